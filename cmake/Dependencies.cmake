@@ -1,0 +1,13 @@
+# Libraries of the platform layer, gathered in one interface target.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(SDL2 IMPORTED_TARGET sdl2)
+
+add_library(mx_platform_deps INTERFACE)
+target_link_libraries(mx_platform_deps INTERFACE PkgConfig::FREETYPE PkgConfig::LIBPNG Threads::Threads ${CMAKE_DL_LIBS})
+if(SDL2_FOUND)
+  target_link_libraries(mx_platform_deps INTERFACE PkgConfig::SDL2)
+  target_compile_definitions(mx_platform_deps INTERFACE MX_HAVE_SDL2=1)
+endif()
