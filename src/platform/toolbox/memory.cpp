@@ -352,6 +352,10 @@ void ReallocateHandle(Handle h, Size byteCount) {
     gMemErr = memLockedErr;
     return;
   }
+  if (byteCount < 0) {
+    gMemErr = memSCErr;
+    return;
+  }
   if (e->ptr != nullptr) FreeBlock(e->ptr);
   e->ptr = nullptr;
   char* data = AllocBlock(e, byteCount, false);

@@ -1,0 +1,63 @@
+#include "windows/window_services.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "database/element_tables.h"
+
+namespace {
+
+int16_t gDbWinKind = 0;
+bool gProgressRunning = false;
+std::vector<ProgressCallRec> gProgressLog;
+
+void Record(ProgressCall call, int32_t a = 0, int32_t b = 0, int32_t c = 0) {
+  gProgressLog.push_back(ProgressCallRec{call, a, b, c});
+}
+
+}  // namespace
+
+int16_t DbWinKind() { return gDbWinKind; }
+void SetDbWinKind(int16_t kind) { gDbWinKind = kind; }
+
+void StoreDbGlobals() {
+  std::memcpy(PlanDbCounts(), ElemCounts(), sizeof(int32_t) * kElemCountWords);
+  std::memcpy(PlanDbHdls(), ElemHdls(), sizeof(tb::Handle) * kElemHdlSlots);
+  std::memcpy(PlanDbHints(), FreeSlotHints(), sizeof(int32_t) * kElemCountWords);
+}
+
+void LoadDbGlobals() {
+  std::memcpy(ElemCounts(), PlanDbCounts(), sizeof(int32_t) * kElemCountWords);
+  std::memcpy(ElemHdls(), PlanDbHdls(), sizeof(tb::Handle) * kElemHdlSlots);
+  std::memcpy(FreeSlotHints(), PlanDbHints(), sizeof(int32_t) * kElemCountWords);
+}
+
+void GetNamedWinTitle(const ElemHead* cutPlane, char* out) {
+  if (out == nullptr) return;
+  int16_t winId = 0;
+  if (cutPlane != nullptr) std::memcpy(&winId, reinterpret_cast<const char*>(cutPlane) + kCutPlaneWinIdOffset, 2);
+  std::snprintf(out, 32, "Section %d", static_cast<int>(winId));
+}
+
+void StartProgress(int16_t titleIndex, int32_t totalSteps, int32_t delayTicks) {
+  gProgressRunning = true;
+  Record(ProgressCall::kStart, titleIndex, totalSteps, delayTicks);
+}
+void BeginProgressSub(int16_t textIndex, int32_t steps) { Record(ProgressCall::kBeginSub, textIndex, steps); }
+void EndProgressSub() { Record(ProgressCall::kEndSub); }
+void NextProgressPhase(int16_t textIndex, int32_t steps) { Record(ProgressCall::kNextPhase, textIndex, steps); }
+void StepProgress(int32_t value) { Record(ProgressCall::kStep, value); }
+void StepProgressBy(int32_t steps) { Record(ProgressCall::kStepBy, steps); }
+void SkipProgress(int32_t n) { Record(ProgressCall::kSkip, n); }
+bool IsProgressRunning() { return gProgressRunning; }
+void StopProgress() {
+  gProgressRunning = false;
+  Record(ProgressCall::kStop);
+}
+void ServeProgressWindow() { Record(ProgressCall::kServe); }
+
+const std::vector<ProgressCallRec>& GetProgressLog() { return gProgressLog; }
+void ClearProgressLog() {
+  gProgressLog.clear();
+  gProgressRunning = false;
+}

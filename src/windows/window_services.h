@@ -1,0 +1,47 @@
+// The window services the database and the system services call: the database context, the floor
+// plan's saved database globals, section window titles and the progress window.
+//
+// The progress window is not shown yet: its services keep the run state and record each call, so
+// that tests can check what a long operation asked for.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "database/elem_head.h"
+
+// Kind of the window whose database is current: 20 floor plan, 22 section or elevation, 21, 23 and 24
+// other drawing windows, 0 when no database is open.
+constexpr int16_t kFloorPlanWinKind = 20;
+constexpr int16_t kSectionWinKind = 22;
+
+int16_t DbWinKind();
+void SetDbWinKind(int16_t kind);
+
+// Copies the current database globals into the floor plan's saved blocks, and back.
+void StoreDbGlobals();
+void LoadDbGlobals();
+
+// The title of the section window that a CutPlane record stands for, zero-terminated, at most 31
+// characters (out holds at least 32 bytes).
+void GetNamedWinTitle(const ElemHead* cutPlane, char* out);
+
+// Progress window.
+void StartProgress(int16_t titleIndex, int32_t totalSteps, int32_t delayTicks);
+void BeginProgressSub(int16_t textIndex, int32_t steps);
+void EndProgressSub();
+void NextProgressPhase(int16_t textIndex, int32_t steps);
+void StepProgress(int32_t value);
+void StepProgressBy(int32_t steps);
+void SkipProgress(int32_t n);
+bool IsProgressRunning();
+void StopProgress();
+void ServeProgressWindow();
+
+enum class ProgressCall { kStart, kBeginSub, kEndSub, kNextPhase, kStep, kStepBy, kSkip, kStop, kServe };
+struct ProgressCallRec {
+  ProgressCall call;
+  int32_t a, b, c;  // the arguments in order, 0 where the call has fewer
+};
+const std::vector<ProgressCallRec>& GetProgressLog();
+void ClearProgressLog();  // also ends a running progress

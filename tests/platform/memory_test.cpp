@@ -1,0 +1,163 @@
+// The Memory Manager behaviour the system's wrappers rely on.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/toolbox/memory.h"
+
+namespace {
+
+class MemoryManager : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    tb::SetMemoryCeiling(0);
+    tb::SetMoveOnResize(false);
+    tb::SetMemFaultHook(nullptr);
+    tb::SetGrowZone(nullptr);
+  }
+  // Leaves only `bytes` of room under the ceiling.
+  static void LeaveRoom(int64_t bytes) { tb::SetMemoryCeiling(tb::GetMemoryInUse() + bytes); }
+};
+
+TEST_F(MemoryManager, MasterPointerStaysWhileBlockMoves) {
+  tb::SetMoveOnResize(true);
+  tb::Handle h = tb::NewHandle(8);
+  ASSERT_NE(h, nullptr);
+  std::memcpy(*h, "abcdefgh", 8);
+  char* before = *h;
+  tb::SetHandleSize(h, 4000);
+  EXPECT_EQ(tb::MemError(), tb::noErr);
+  EXPECT_NE(*h, before) << "the debug switch moves every resized block";
+  EXPECT_EQ(std::memcmp(*h, "abcdefgh", 8), 0);
+  EXPECT_EQ(tb::GetHandleSize(h), 4000);
+  tb::SetHandleSize(h, 3);
+  EXPECT_EQ(std::memcmp(*h, "abc", 3), 0);
+  tb::DisposeHandle(h);
+}
+
+TEST_F(MemoryManager, LockedBlockDoesNotMoveAndStateBitsRoundTrip) {
+  tb::SetMoveOnResize(true);
+  tb::Handle h = tb::NewHandle(64);
+  tb::HLock(h);
+  EXPECT_EQ(tb::HGetState(h) & tb::kHandleLockedBit, tb::kHandleLockedBit);
+  char* before = *h;
+  tb::SetHandleSize(h, 32);
+  EXPECT_EQ(tb::MemError(), tb::noErr);
+  EXPECT_EQ(*h, before);
+  tb::HPurge(h);
+  tb::SignedByte state = tb::HGetState(h);
+  EXPECT_EQ(state & (tb::kHandleLockedBit | tb::kHandlePurgeBit), tb::kHandleLockedBit | tb::kHandlePurgeBit);
+  tb::HUnlock(h);
+  tb::HNoPurge(h);
+  EXPECT_EQ(tb::HGetState(h), 0);
+  tb::HSetState(h, state);
+  EXPECT_EQ(tb::HGetState(h), state);
+  tb::HSetState(h, 0);
+  tb::DisposeHandle(h);
+}
+
+TEST_F(MemoryManager, MemErrorFollowsEveryCall) {
+  tb::Handle h = tb::NewHandle(16);
+  EXPECT_EQ(tb::MemError(), tb::noErr);
+  tb::GetHandleSize(nullptr);
+  EXPECT_EQ(tb::MemError(), tb::nilHandleErr);
+  tb::GetHandleSize(h);
+  EXPECT_EQ(tb::MemError(), tb::noErr);
+  tb::DisposeHandle(h);
+  EXPECT_EQ(tb::MemError(), tb::noErr);
+  tb::DisposeHandle(h);  // a stale handle is recognised, not freed twice
+  EXPECT_NE(tb::MemError(), tb::noErr);
+  EXPECT_EQ(tb::NewHandle(-1), nullptr);
+  EXPECT_NE(tb::MemError(), tb::noErr);
+}
+
+TEST_F(MemoryManager, CeilingMakesAllocationsFailWithMemFull) {
+  tb::Handle keep = tb::NewHandle(100);
+  std::memset(*keep, 7, 100);
+  LeaveRoom(1000);
+  EXPECT_EQ(tb::NewHandle(5000), nullptr);
+  EXPECT_EQ(tb::MemError(), tb::memFullErr);
+  EXPECT_EQ(tb::NewPtr(5000), nullptr);
+  EXPECT_EQ(tb::MemError(), tb::memFullErr);
+  tb::SetHandleSize(keep, 5000);
+  EXPECT_EQ(tb::MemError(), tb::memFullErr);
+  ASSERT_EQ(tb::GetHandleSize(keep), 100) << "a failed resize keeps the block";
+  EXPECT_EQ((*keep)[99], 7);
+  tb::Handle small = tb::NewHandle(200);
+  EXPECT_NE(small, nullptr);
+  tb::DisposeHandle(small);
+  tb::DisposeHandle(keep);
+}
+
+int32_t gGrowZoneAsked = 0;
+tb::Handle gGrowZoneVictim = nullptr;
+tb::Handle gSavedDuringGrowZone = nullptr;
+
+int32_t FreeVictim(tb::Size needed) {
+  gGrowZoneAsked = needed;
+  gSavedDuringGrowZone = tb::GZSaveHnd();
+  if (gGrowZoneVictim == nullptr) return 0;
+  int32_t freed = tb::GetHandleSize(gGrowZoneVictim);
+  tb::DisposeHandle(gGrowZoneVictim);
+  gGrowZoneVictim = nullptr;
+  return freed;
+}
+
+TEST_F(MemoryManager, GrowZoneIsAskedAndCanMakeRoom) {
+  gGrowZoneVictim = tb::NewHandle(20000);
+  tb::Handle grower = tb::NewHandle(16);
+  LeaveRoom(2000);
+  tb::SetGrowZone(FreeVictim);
+  gGrowZoneAsked = 0;
+  tb::SetHandleSize(grower, 10000);
+  EXPECT_EQ(tb::MemError(), tb::noErr);
+  EXPECT_GT(gGrowZoneAsked, 0);
+  EXPECT_EQ(gSavedDuringGrowZone, grower) << "the block being resized is the one to keep";
+  EXPECT_EQ(gGrowZoneVictim, nullptr);
+  // With nothing more to free the grow zone answers 0 and the call fails.
+  gGrowZoneAsked = 0;
+  EXPECT_EQ(tb::NewHandle(100000), nullptr);
+  EXPECT_EQ(tb::MemError(), tb::memFullErr);
+  EXPECT_GT(gGrowZoneAsked, 0);
+  tb::DisposeHandle(grower);
+}
+
+TEST_F(MemoryManager, PurgeableUnlockedBlocksArePurgedUnderPressure) {
+  tb::Handle purgeable = tb::NewHandle(8000);
+  tb::Handle lockedPurgeable = tb::NewHandle(8000);
+  tb::HPurge(purgeable);
+  tb::HPurge(lockedPurgeable);
+  tb::HLock(lockedPurgeable);
+  LeaveRoom(1000);
+  tb::Handle h = tb::NewHandle(6000);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(*purgeable, nullptr) << "the master pointer of a purged block is nil";
+  EXPECT_TRUE(tb::IsValidHandle(purgeable));
+  EXPECT_NE(*lockedPurgeable, nullptr);
+  tb::HUnlock(lockedPurgeable);
+  tb::DisposeHandle(h);
+  tb::DisposeHandle(purgeable);
+  tb::DisposeHandle(lockedPurgeable);
+}
+
+TEST_F(MemoryManager, MungerReplacesInsertsDeletesAndSearches) {
+  tb::Handle h = nullptr;
+  ASSERT_EQ(tb::PtrToHand("one two three", &h, 13), tb::noErr);
+  // Replace the first "two" found from offset 0 with "2".
+  EXPECT_EQ(tb::Munger(h, 0, "two", 3, "2", 1), 5);
+  EXPECT_EQ(tb::GetHandleSize(h), 11);
+  EXPECT_EQ(std::memcmp(*h, "one 2 three", 11), 0);
+  // Insert at offset 0 (nil target of length 0).
+  EXPECT_EQ(tb::Munger(h, 0, nullptr, 0, ">>", 2), 2);
+  EXPECT_EQ(std::memcmp(*h, ">>one 2 three", 13), 0);
+  // Delete the bytes at offset 2, length 4.
+  EXPECT_EQ(tb::Munger(h, 2, nullptr, 4, "", 0), 2);
+  EXPECT_EQ(std::memcmp(*h, ">>2 three", 9), 0);
+  // Search only (nil replacement) and a search that fails.
+  EXPECT_EQ(tb::Munger(h, 0, "three", 5, nullptr, 0), 4);
+  EXPECT_LT(tb::Munger(h, 0, "four", 4, nullptr, 0), 0);
+  EXPECT_EQ(tb::GetHandleSize(h), 9);
+  tb::DisposeHandle(h);
+}
+
+}  // namespace

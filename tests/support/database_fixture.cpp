@@ -1,0 +1,72 @@
+#include "database_fixture.h"
+
+#include <cstring>
+
+#include "base/handle_utils.h"
+#include "base/memory_blocks.h"
+#include "database/element_tables.h"
+#include "dialogs/alerts.h"
+#include "edit/edit_services.h"
+#include "platform/toolbox/memory.h"
+#include "windows/window_services.h"
+
+void DatabaseFixture::SetUp() {
+  ASSERT_TRUE(NewElemTables());
+  std::memset(PlanDbCounts(), 0, sizeof(int32_t) * kElemCountWords);
+  std::memset(PlanDbHdls(), 0, sizeof(tb::Handle) * kElemHdlSlots);
+  std::memset(PlanDbHints(), 0, sizeof(int32_t) * kElemCountWords);
+  SetDbWinKind(kFloorPlanWinKind);
+  ClearAlertLog();
+  ClearMemFullFlag();
+  ClearMemError();
+}
+
+void DatabaseFixture::TearDown() {
+  DisposeElemIndexMaps();
+  if (DbWinKind() != kFloorPlanWinKind) EndOtherDatabase();
+  DisposeElemTables();
+  std::memset(PlanDbCounts(), 0, sizeof(int32_t) * kElemCountWords);
+  std::memset(PlanDbHdls(), 0, sizeof(tb::Handle) * kElemHdlSlots);
+  std::memset(PlanDbHints(), 0, sizeof(int32_t) * kElemCountWords);
+  SetDbWinKind(0);
+  ClearAlertLog();
+  ClearMemFullFlag();
+  ClearMemError();
+  tb::SetMemoryCeiling(0);
+  tb::SetMemFaultHook(nullptr);
+  tb::SetMoveOnResize(false);
+}
+
+void DatabaseFixture::BeginOtherDatabase(int16_t kind) {
+  StoreDbGlobals();
+  // The floor plan's handles now live on in the saved tables only.
+  std::memset(ElemHdls(), 0, sizeof(tb::Handle) * kElemHdlSlots);
+  ASSERT_TRUE(NewElemTables());
+  SetDbWinKind(kind);
+}
+
+void DatabaseFixture::EndOtherDatabase() {
+  DisposeElemTables();
+  LoadDbGlobals();
+  SetDbWinKind(kFloorPlanWinKind);
+}
+
+int32_t DatabaseFixture::AddRecord(ElemTypeCode typeCode, int8_t state, int32_t unId, int16_t story) {
+  const ElemTableInfo* info = GetElemTableInfo(typeCode);
+  if (info == nullptr) return 0;
+  int32_t ind = NewElemIndOfType(typeCode);
+  if (ind == 0) return 0;
+  ElemHead head{};
+  head.state = state;
+  head.tag = info->tag;
+  head.recSize = info->recSize;
+  head.index = ind;
+  head.unId = unId;
+  head.story = story;
+  std::memcpy(GetElemRec(typeCode, ind), &head, sizeof head);
+  return ind;
+}
+
+void DatabaseFixture::SetRecState(ElemTypeCode typeCode, int32_t ind, int8_t state) {
+  GetElemRec(typeCode, ind)->state = state;
+}
