@@ -1,0 +1,801 @@
+// The stored layouts of the 36 element record types.
+//
+// Element tables are written to plan files raw (count x record size bytes), so every byte offset below
+// is part of the file format and is the same in memory and on disk. Each record starts with the
+// 40-byte ElemHead and two int32 fields at 40 and 44; the type's own fields follow from offset 48.
+//
+// Several types share one layout: Wind and Door (kind byte at 65), Symb, Light and VirtSy (kind byte
+// at 113), Arc and Circ. Room repeats the Symb layout in its first 216 bytes and Label the Note layout
+// in its first 168 bytes, under the same field names.
+//
+// Naming: fields without a settled meaning are called rsvNN or bytesNN after their offset; they are
+// kept, converted and copied as their width says and are zero in new records. "bytes" fields are
+// single bytes that a byte-order conversion never touches.
+//
+// Records live inside relocatable table handles, record-heap blocks and file buffers, at offsets that
+// need not suit the struct's alignment: copy a record out with memcpy before using it as a struct when
+// its address is not known to be aligned.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "database/elem_head.h"
+#include "geom/geom_types.h"
+
+// The polygon sub-record of Ceil, Room, NewRoof, Hatch and Wall2: names a POLY block of the record
+// heap and keeps its counts beside it.
+struct PolySubRec {
+  int32_t poly;          // record-heap index of the POLY block
+  uint8_t pen;           // Ceil and NewRoof: the element's pen; Hatch: a second pen
+  uint8_t pen2;          // Hatch: the outline pen
+  int16_t rsv6;
+  int16_t fill;          // the element's fill (quantity listings)
+  int16_t fillOrComp;    // fill, or minus a composite index (selection criteria)
+  int32_t pointCount;
+  int32_t contourCount;  // the int32 16 bytes after the heap index
+  int32_t arcCount;
+  double rsv24;
+  int32_t rsv32[2];
+};
+static_assert(sizeof(PolySubRec) == 40);
+static_assert(offsetof(PolySubRec, fill) == 8 && offsetof(PolySubRec, contourCount) == 16 &&
+              offsetof(PolySubRec, rsv24) == 24);
+
+// An element reference as dimensions store it: a selection item kind, a flag byte, the picked part and
+// the record index.
+struct StoredElemRef {
+  uint8_t kind;  // selection item kind 1..56; 0 none
+  uint8_t flag;
+  int16_t part;
+  int32_t index;
+};
+static_assert(sizeof(StoredElemRef) == 8 && offsetof(StoredElemRef, index) == 4);
+
+// The 48 bytes every record begins with are written out in each struct as `head`, `headId40` and
+// `headId44`; the two int32 fields are converted like the header's ids.
+
+struct Node {
+  ElemHead head;
+  int32_t headId40;
+  int32_t headId44;
+  int16_t useCount;  // number of walls using the node
+  int16_t rsv50;
+  int32_t rsv52;
+  Coord pos;
+};
+
+struct Wall {
+  ElemHead head;
+  int32_t headId40;
+  int32_t headId44;
+  char idText[16];
+  Box3D box3D;          // cached 3D extent
+  int16_t fillPen;
+  int16_t fillInd;      // fill when positive, minus a composite index when negative or zero
+  int32_t label;        // attached Label record
+  int32_t begNode;
+  int32_t endNode;
+  int32_t conWall1;
+  int32_t conWall2;
+  int32_t firstWind;
+  int32_t firstDoor;
+  int32_t firstGable;
+  int32_t oldCeil;      // cleared when old plans are converted
+  uint8_t skinOrder;    // 0 or 2: the last skin is side A; otherwise the first skin is
+  uint8_t byte153;
+  int16_t material1;
+  int16_t material2;
+  int16_t material3;
+  double height;
+  double bottom;        // above the story level
+  double thick;
+  double offset;        // of the first face from the reference line
+  double dirX;          // unit direction, kept by the wall geometry
+  double dirY;
+  double arcAngle;      // signed; curved when |arcAngle| >= 0.0001
+  Coord rsv216[4];
+  int32_t rsv280[4];
+};
+
+struct Wall2 {
+  ElemHead head;
+  int32_t headId40;
+  int32_t headId44;
+  char idText[16];
+  Box3D box3D;
+  int16_t fillPen;
+  int16_t fillInd;
+  int32_t label;
+  Coord begC;
+  Coord endC;
+  PolySubRec shapePoly;  // polygon of a polygon-shaped wall
+  int32_t rsv192[3];
+  int32_t conn[6];       // connection lists (record-heap indexes of CONN blocks)
+  int32_t firstWind;
+  int32_t firstDoor;
+  int32_t firstGable;
+  int32_t rsv240;
+  uint8_t bytes244[2];
+  int16_t material1;
+  int16_t material2;
+  int16_t material3;
+  uint8_t bytes252[4];
+  double height;
+  double bottom;
+  double rsv272[6];
+  PolySubRec outline;
+  int32_t rsv360[3];
+  uint8_t bytes372[4];
+  double arcAngle;
+  uint8_t byte384;
+  uint8_t shape;         // 0 or 1: straight or curved between its ends; other values: a polygon wall
+  uint8_t bytes386[2];
+  int32_t rsv388[3];
+};
+
+struct Colu {
+  ElemHead head;
+  int32_t headId40;
+  int32_t headId44;
+  char idText[16];
+  Box3D box3D;
+  int16_t coreFillPen;
+  int16_t coreFill;
+  int16_t veneerFillPen;
+  int16_t veneerFill;
+  int16_t rsv120;
+  int16_t material;
+  int16_t rsv124;
+  uint8_t bytes126[2];
+  int32_t firstGable;
+  int32_t label;
+  double coreSizeY;    // across the rotation direction (halved for the corner points)
+  double coreSizeX;    // along the rotation direction
+  double veneerThick;  // no veneer below 0.0001
+  double height;
+  double bottom;
+  double rotCos;
+  double rotSin;
+  Coord centre;
+  double rsv208[4];
+};
+
+struct Gable {
+  ElemHead head;
+  int32_t headId40;
+  int32_t headId44;
+  int32_t prevLink;  // Gable chain of the owner
+  int32_t nextLink;
+  double rsv56[4];
+  uint8_t ownerKind;  // 1 column, otherwise wall
+  uint8_t byte89;
+  int16_t rsv90;
+  int32_t rsv92;
+};
+
+// Wind and Door share one layout; the kind byte tells them apart.
+struct Wind {
+  ElemHead head;
+  int32_t headId40;
+  int32_t headId44;
+  char idText[16];
+  uint8_t byte64;
+  uint8_t kind;        // 2 window, 1 door
+  int16_t material;
+  int32_t label;
+  int32_t addPar;      // record-heap index of an ADDP block
+  int32_t libInd;      // library part index
+  int32_t rsv80;
+  int32_t ownerLink;   // previous opening of the wall, or minus the owning wall index
+  int32_t nextLink;    // next opening in the wall chain
+  int32_t winDim;      // attached WinDim record
+  uint8_t byte96;
+  uint8_t depthFlag;   // used with the opening depth
+  uint8_t byte98;
+  uint8_t sideFlag;    // the reveal is measured from the other wall face
+  int32_t rsv100;
+  double pos;          // along the wall
+  double width;
+  double sillHeight;   // of the bottom above the wall bottom
+  double rsv128;
+  double revealDepth;
+  double rsv144[2];
+  double jambStep;     // width of the reveal notch
+  int32_t cacheKey;    // evaluated-data cache key
+  int32_t value239;
+  int32_t rsv176[4];
+};
+using Door = Wind;
+
+// Symb, Light and VirtSy share one layout; the kind byte tells them apart.
+struct Symb {
+  ElemHead head;
+  int32_t headId40;
+  int32_t headId44;
+  char idText[16];
+  Box3D box3D;
+  uint8_t byte112;
+  uint8_t kind;         // 3 object, 4 lamp, 5 virtual symbol
+  int16_t material;
+  int32_t label;
+  int32_t addPar;       // record-heap index of an ADDP block
+  int32_t libInd;
+  uint8_t mirror;
+  uint8_t bytes129[5];
+  int16_t rsv134;
+  Coord pos;
+  double angle;
+  double elev;          // above the story level
+  double sizeX;         // negated in use when mirrored
+  double sizeY;
+  int16_t vsTypeCode;   // VirtSy: the type code of the element it stands for
+  int16_t rsv186;
+  int32_t vsElemInd;    // VirtSy: the index of the element it stands for
+  int32_t symbImage;    // VirtSy: record-heap index of a SYIM block
+  int32_t cacheKey;
+  int32_t value239;
+  int32_t rsv204[3];
+};
+using Light = Symb;
+using VirtSy = Symb;
+
+// The Symb layout, then the room's own fields.
+struct Room {
+  ElemHead head;
+  int32_t headId40;
+  int32_t headId44;
+  char idText[16];
+  Box3D box3D;
+  uint8_t byte112;
+  uint8_t kind;
+  int16_t material;
+  int32_t label;
+  int32_t addPar;
+  int32_t libInd;
+  uint8_t mirror;
+  uint8_t bytes129[5];
+  int16_t rsv134;
+  Coord pos;
+  double angle;
+  double elev;
+  double sizeX;
+  double sizeY;
+  int16_t vsTypeCode;
+  int16_t rsv186;
+  int32_t vsElemInd;
+  int32_t symbImage;
+  int32_t cacheKey;
+  int32_t value239;
+  int32_t rsv204[3];
+  PolySubRec poly;      // the room polygon
+  int32_t roomData;     // record-heap index of an RMDT block
+  int16_t rsv260[2];
+  Box box;              // extent
+  Coord rsv296;
+  uint8_t bytes312[32];
+};
+
+struct Ceil {
+  ElemHead head;
+  int32_t headId40;
+  int32_t headId44;
+  char idText[16];
+  Box3D box3D;
+  double thick;
+  double elev;          // of the slab top above the story level
+  PolySubRec poly;
+  int32_t label;
+  int16_t material1;
+  int16_t material2;
+  int16_t material3;
+  uint8_t bytes178[4];
+  int16_t rsv182;
+  int32_t rsv184[2];
+};
+
+struct OldRoof {
+  ElemHead head;
+  int32_t headId40;
+  int32_t headId44;
+  char idText[16];
+  Box3D box3D;
+  uint8_t bytes112[4];
+  int32_t label;
+  double levelHeights[5];  // their sum is the roof thickness in listings
+  double pivotElev;        // of the pivot line above the story level
+  double rsv168;
+  int16_t rsv176[7];
+  int16_t pointCount;
+  int16_t material;
+  int16_t material2;
+  int32_t pointBlock;      // record-heap index
+  int32_t rsv200[2];
+};
+
+struct NewRoof {
+  ElemHead head;
+  int32_t headId40;
+  int32_t headId44;
+  char idText[16];
+  Box3D box3D;
+  uint8_t bytes112[4];
+  int32_t label;
+  double slopeAngle;   // degrees
+  double thick;
+  double pivotHeight;  // above the story level
+  Coord pivotBeg;
+  Coord pivotEnd;
+  PolySubRec poly;
+  int16_t side;
+  int16_t material1;
+  int16_t material2;
+  int16_t material3;
+  int32_t roofSide;    // record-heap index of an RSID block
+  int16_t rsv228[2];
+  int32_t rsv232[2];
+};
+
+struct Hatch {
+  ElemHead head;
+  int32_t headId40;
+  int32_t headId44;
+  char idText[16];
+  Box box;
+  PolySubRec poly;   // pen at 100, outline pen at 101, fill at 104
+  Coord textPt;      // area text point
+  double value205;
+  int32_t areaNote;  // area Note record
+  int32_t label;
+  uint8_t hideArea;
+  uint8_t byte169;
+  int16_t rsv170;
+  uint32_t word172;  // cleared through field code 2208
+  int32_t rsv176[4];
+};
+
+struct Note {
+  ElemHead head;
+  int32_t headId40;
+  int32_t headId44;
+  Box box;
+  Coord pos;
+  double angle;          // radians
+  float size;            // paper millimetres
+  float slant;           // radians; pi/2 upright
+  float width;
+  int32_t owner;         // owner record index
+  char text[26];         // translated by the font's script
+  uint8_t ownerSubKind;
+  uint8_t ownerKind;     // 0 DimElem, 1 LevDim, 2 ElDim, 3 Hatch, 4 WinDim, 5 AngDim, 6 RadDim
+  char suffix[8];
+  int16_t font;
+  int16_t rsv158;
+  int32_t rsv160[2];
+};
+
+// The Note layout, then the label's own fields. ownerKind holds the owner's element type code
+// (9 for a free label).
+struct Label {
+  ElemHead head;
+  int32_t headId40;
+  int32_t headId44;
+  Box box;
+  Coord pos;
+  double angle;
+  float size;
+  float slant;
+  float width;
+  int32_t owner;
+  char text[26];
+  uint8_t ownerSubKind;
+  uint8_t ownerKind;
+  char suffix[8];
+  int16_t font;
+  int16_t rsv158;
+  int32_t rsv160[2];
+  uint8_t bytes168[6];
+  int16_t pen2;          // a second pen besides the state byte
+  Coord pointerPt1;
+  Coord rsv192;
+  Coord pointerPt2;
+  uint8_t bytes224[4];
+  int32_t rsv228;
+  double rsv232[4];
+  int16_t rsv264[2];
+  uint32_t rsv268;
+  int32_t rsv272[2];
+};
+
+struct Word {
+  ElemHead head;
+  int32_t headId40;
+  int32_t headId44;
+  Coord anchor;
+  double blockWidth;   // paper millimetres
+  double blockHeight;
+  double textSize;
+  double spacing;      // -1 single, -1.5, -2 double; 0 or more an added distance
+  double angle;
+  double slant;        // pi/2 upright
+  int16_t font;
+  int16_t just;        // 0 left, 1 centre, -1 right
+  int32_t lineCount;
+  int32_t text;        // record-heap index of a TEXT block
+  uint8_t byte124;
+  uint8_t byte125;
+  uint8_t face;
+  uint8_t anchorCode;  // 1..9
+  int32_t rsv128[2];
+};
+
+struct LevDim {
+  ElemHead head;
+  int32_t headId40;
+  int32_t headId44;
+  Box box;
+  int32_t ceil;         // measured slab
+  int32_t note1;
+  int32_t note2;
+  uint8_t display;      // 3 draws the LevDim in place of its Note
+  uint8_t bytes93[2];
+  uint8_t refAttached;
+  double rsv96;
+  Coord pt;             // measured point
+  double rsv120;
+  double markerSize;    // paper millimetres
+  int16_t rsv136[2];
+  uint32_t word140;     // cleared when the slab reference becomes invalid
+  Coord rsv144;
+  int32_t rsv160[2];
+};
+
+struct RadDim {
+  ElemHead head;
+  int32_t headId40;
+  int32_t headId44;
+  Box box;
+  double rsv80;
+  int32_t note;
+  uint8_t bytes92[3];
+  uint8_t hasPt4;       // the Coord pt4 is part of the dimension
+  uint8_t byte96;
+  uint8_t refAttached;
+  int16_t rsv98;
+  uint32_t refValid;    // validity word of the element reference
+  StoredElemRef ref;
+  Coord pt1;
+  Coord pt2;
+  Coord pt3;
+  Coord pt4;
+  double rsv176[3];
+  int16_t pen;
+  int16_t rsv202;
+  int32_t rsv204;
+  Coord rsv208;
+};
+
+struct AngDim {
+  ElemHead head;
+  int32_t headId40;
+  int32_t headId44;
+  Box box;
+  double rsv80;
+  int32_t note;
+  uint8_t bytes92[2];
+  uint8_t refAttached;
+  uint8_t byte95;
+  StoredElemRef refs[4];
+  Coord rsv128[2];
+  int16_t rsv160[4];
+  uint32_t refValid[4];
+  Coord leg1[2];
+  Coord rsv216[2];
+  Coord leg2[2];
+  Coord vertex;
+  double rsv296;
+  uint8_t bytes304[2];
+  uint8_t direction;
+  uint8_t byte307;
+  int16_t pen;
+  int16_t rsv310;
+  double rsv312[2];
+  Coord arcPt;
+  int32_t rsv344[2];
+};
+
+struct ElDim {
+  ElemHead head;
+  int32_t headId40;
+  int32_t headId44;
+  Box box;
+  int32_t note;
+  uint8_t markerKind;
+  uint8_t bytes85[3];
+  uint8_t markerDir;
+  uint8_t byte89;
+  int16_t pen;
+  int32_t rsv92;
+  Coord pt;           // measured point
+  double markerSize;  // paper millimetres
+  double rsv120[2];
+  int32_t rsv136[2];
+};
+
+struct Dim {
+  ElemHead head;
+  int32_t headId40;
+  int32_t headId44;
+  Box box;
+  Coord dir;
+  double rsv96;
+  int32_t firstDimElem;
+  uint8_t bytes108[6];
+  int16_t pen;
+  int32_t rsv116[3];
+};
+
+struct DimElem {
+  ElemHead head;
+  int32_t headId40;
+  int32_t headId44;
+  Box box;
+  int32_t dim;         // owning Dim record
+  int32_t note1;
+  int32_t note2;
+  int32_t prevLink;
+  int32_t nextLink;
+  int32_t prevLink2;   // -1000 in the first element of a copied chain
+  StoredElemRef ref;
+  Coord rsv112[2];
+  Coord pt;            // dimension point
+  double rsv160[4];
+  uint8_t byte192;
+  uint8_t flag193;
+  int16_t rsv194;
+  uint32_t refValid;
+  uint8_t refAttached;
+  uint8_t byte201;
+  int16_t rsv202;
+  int32_t rsv204;
+};
+
+struct WinDim {
+  ElemHead head;
+  int32_t headId40;
+  int32_t headId44;
+  Box box;
+  int32_t opening;      // Wind or Door index
+  int32_t note1;
+  int32_t note2;
+  int32_t note3;
+  int32_t note4;
+  uint8_t display[3];   // first Note; second and third; fourth
+  uint8_t byte103;
+  double rsv104[5];
+  double value214;
+  double value213;
+  double rsv160[2];
+  uint8_t openingKind;  // not 0 window, 0 door
+  uint8_t byte177;
+  int16_t rsv178;
+  int32_t rsv180;
+};
+
+struct Line {
+  ElemHead head;
+  int32_t headId40;
+  int32_t headId44;
+  char text[16];
+  Coord beg;
+  Coord end;
+  int32_t arrow;     // attached Arrow record
+  int16_t lineType;
+  int16_t rsv102;
+  uint32_t word104;  // cleared through field code 2208
+  int32_t rsv108[3];
+};
+
+// Arc and Circ share one layout.
+struct Arc {
+  ElemHead head;
+  int32_t headId40;
+  int32_t headId44;
+  char text[16];
+  Box box;
+  Coord centre;
+  double radius;
+  double rsv120[2];
+  double begAng;
+  double endAng;
+  Coord beg;
+  Coord end;
+  int32_t arrow;
+  uint8_t bytes188[4];
+  int16_t lineType;
+  int16_t rsv194;
+  int32_t rsv196[3];
+};
+using Circ = Arc;
+
+struct Spline {
+  ElemHead head;
+  int32_t headId40;
+  int32_t headId44;
+  char text[16];
+  Box box;
+  int32_t bezier;    // record-heap index of a BEZI block
+  int32_t arrow;
+  uint8_t bytes104[2];
+  int16_t lineType;
+  int32_t rsv108[3];
+};
+
+// One end of an Arrow record.
+struct ArrowEnd {
+  uint8_t kind;
+  uint8_t bytes1[3];
+  int32_t value;
+  double vals[3];
+};
+static_assert(sizeof(ArrowEnd) == 32 && offsetof(ArrowEnd, vals) == 8);
+
+// The state byte of an Arrow holds its kind 1..3.
+struct Arrow {
+  ElemHead head;
+  int32_t headId40;
+  int32_t headId44;
+  ArrowEnd end1;
+  ArrowEnd end2;
+  uint8_t bytes112[2];
+  int16_t rsv114;
+  int32_t rsv116;
+};
+
+struct Hot {
+  ElemHead head;
+  int32_t headId40;
+  int32_t headId44;
+  Coord pt;
+  double rsv64;
+  int32_t rsv72[2];
+};
+
+struct PictObj {
+  ElemHead head;
+  int32_t headId40;
+  int32_t headId44;
+  double angle;
+  double rsv56;
+  Coord anchor;
+  Coord corner;   // opposite corner
+  int32_t pict;   // record-heap index of a PICT block
+  uint8_t mirror;
+  uint8_t byte101;
+  int16_t rsv102;
+  int32_t rsv104[2];
+};
+
+struct CutPlane {
+  ElemHead head;
+  int32_t headId40;
+  int32_t headId44;
+  int16_t pen;
+  int16_t winAux;       // kept with the section window number
+  int16_t lineType;
+  int16_t winId;        // section window number; 0 none
+  int16_t font;
+  int16_t pointCount;   // at most 10
+  uint8_t bytes60[8];
+  int16_t rsv68[2];
+  double markerSize;    // the extent adds 1.2 times it around the first and last points
+  Coord pts[10];        // point n is pts[n - 1]
+  double depth;
+  char text[32];        // translated by the font's script
+  double rsv280;
+  char text2[8];
+  double elev;
+  double rsv304;
+  int32_t rsv312[2];
+};
+
+struct Camera {
+  ElemHead head;
+  int32_t headId40;
+  int32_t headId44;
+  char name[32];
+  int32_t prevCam;
+  int32_t nextCam;
+  Coord3D pos;       // z is the elevation
+  Coord3D target;
+  double rsv136[7];
+  int16_t rsv192;
+  int16_t kind;      // 10: a named camera whose name is the text at 48
+  int16_t camSet;    // CamSet index
+  int16_t rsv198[3];
+  int32_t rsv204;
+  double rsv208[3];
+  int32_t rsv232[2];
+};
+
+struct CamSet {
+  ElemHead head;
+  int32_t headId40;
+  int32_t headId44;
+  char name[32];
+  int16_t rsv80;
+  int16_t kind;       // kind 10 sets have a LINK block
+  int32_t link;       // record-heap index of a LINK block
+  int32_t firstCam;
+  int32_t lastCam;
+  uint8_t bytes96[2];
+  int16_t rsv98;
+  int32_t rsv100;
+  int32_t camCount;
+  int32_t rsv108[3];
+};
+
+struct Group {
+  ElemHead head;
+  int32_t headId40;
+  int32_t headId44;
+  char name[32];
+  Box box;
+  int32_t parent;   // id of the group directly containing it; 0 for a top group
+  int32_t rsv116;
+  int32_t grInfo;   // record-heap index of a GRIN block
+  int32_t rsv124[7];
+};
+
+// Sizes are part of the file format.
+static_assert(sizeof(Node) == 72);
+static_assert(sizeof(Wall) == 296);
+static_assert(sizeof(Wall2) == 400);
+static_assert(sizeof(Colu) == 240);
+static_assert(sizeof(Gable) == 96);
+static_assert(sizeof(Wind) == 192);
+static_assert(sizeof(Symb) == 216);
+static_assert(sizeof(Room) == 344);
+static_assert(sizeof(Ceil) == 192);
+static_assert(sizeof(OldRoof) == 208);
+static_assert(sizeof(NewRoof) == 240);
+static_assert(sizeof(Hatch) == 192);
+static_assert(sizeof(Note) == 168);
+static_assert(sizeof(Label) == 280);
+static_assert(sizeof(Word) == 136);
+static_assert(sizeof(LevDim) == 168);
+static_assert(sizeof(RadDim) == 224);
+static_assert(sizeof(AngDim) == 352);
+static_assert(sizeof(ElDim) == 144);
+static_assert(sizeof(Dim) == 128);
+static_assert(sizeof(DimElem) == 208);
+static_assert(sizeof(WinDim) == 184);
+static_assert(sizeof(Line) == 120);
+static_assert(sizeof(Arc) == 208);
+static_assert(sizeof(Spline) == 120);
+static_assert(sizeof(Arrow) == 120);
+static_assert(sizeof(Hot) == 80);
+static_assert(sizeof(PictObj) == 112);
+static_assert(sizeof(CutPlane) == 320);
+static_assert(sizeof(Camera) == 240);
+static_assert(sizeof(CamSet) == 120);
+static_assert(sizeof(Group) == 152);
+
+// Key offsets (the complete table of field offsets is checked by the layout test).
+static_assert(offsetof(Node, pos) == 56);
+static_assert(offsetof(Wall, height) == 160 && offsetof(Wall, arcAngle) == 208);
+static_assert(offsetof(Wall2, shapePoly) == 152 && offsetof(Wall2, outline) == 320 &&
+              offsetof(Wall2, shape) == 385);
+static_assert(offsetof(Wind, kind) == 65 && offsetof(Wind, pos) == 104);
+static_assert(offsetof(Symb, kind) == 113 && offsetof(Symb, pos) == 136);
+static_assert(offsetof(Room, poly) == 216 && offsetof(Room, box) == 264);
+static_assert(offsetof(Ceil, poly) == 128 && offsetof(NewRoof, poly) == 176 &&
+              offsetof(Hatch, poly) == 96);
+static_assert(offsetof(Note, text) == 120 && offsetof(Note, font) == 156);
+static_assert(offsetof(Label, pen2) == 174 && offsetof(Label, pointerPt2) == 208);
+static_assert(offsetof(RadDim, ref) == 104 && offsetof(AngDim, refs) == 96 &&
+              offsetof(DimElem, ref) == 104);
+static_assert(offsetof(Arc, begAng) == 136 && offsetof(Arc, beg) == 152);
+static_assert(offsetof(CutPlane, pts) == 80 && offsetof(CutPlane, text) == 248);
+static_assert(offsetof(Camera, camSet) == 196 && offsetof(CamSet, camCount) == 104);
+static_assert(offsetof(Group, grInfo) == 120);
