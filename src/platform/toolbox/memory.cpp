@@ -7,6 +7,7 @@
 // count is held under the ceiling.
 #include "platform/toolbox/memory.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -154,8 +155,9 @@ bool EnsureRoom(int64_t extra) {
   return gInUse + extra <= gCeiling;
 }
 
-char* AllocBlock(MasterEntry* owner, Size size, bool clear) {
+char* AllocBlock(MasterEntry* owner, Size size, bool clear, int32_t minCap = 0) {
   int32_t cap = RoundCap(size);
+  if (minCap > cap) cap = minCap;
   if (!EnsureRoom(Footprint(cap))) return nullptr;
   void* raw = std::malloc(sizeof(BlockHeader) + static_cast<size_t>(cap));
   if (raw == nullptr) return nullptr;
@@ -238,13 +240,21 @@ BlockHeader* CheckPtr(Ptr p) {
   return hdr;
 }
 
-// Moves a block to fresh memory of capacity newCap, keeping min(old size, newSize) bytes.
+// Moves a block to fresh memory of at least newSize bytes, keeping min(old size, newSize) bytes. A
+// block that grows gets half its old capacity as slack when that fits under the ceiling, so that a
+// handle grown step by step is copied a logarithmic number of times, not once per step.
 char* MoveBlock(MasterEntry* owner, char* old, Size newSize) {
   BlockHeader* oh = HeaderOf(old);
   int32_t newCap = RoundCap(newSize);
+  if (newSize > oh->cap) {
+    int64_t slack = RoundCap(static_cast<Size>(std::min<int64_t>(int64_t{oh->cap} + oh->cap / 2, INT32_MAX - 15)));
+    if (slack > newCap && gInUse + Footprint(static_cast<int32_t>(slack)) <= gCeiling) {
+      newCap = static_cast<int32_t>(slack);
+    }
+  }
   int64_t extra = Footprint(newCap);  // both blocks exist for a moment
   if (!EnsureRoom(extra)) return nullptr;
-  char* data = AllocBlock(owner, newSize, false);
+  char* data = AllocBlock(owner, newSize, false, newCap);
   if (data == nullptr) return nullptr;
   std::memcpy(data, old, static_cast<size_t>(oh->size < newSize ? oh->size : newSize));
   FreeBlock(old);

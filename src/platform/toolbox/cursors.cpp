@@ -1,0 +1,185 @@
+#include "platform/toolbox/cursors.h"
+
+#include <cstring>
+
+namespace tb {
+namespace {
+
+// 16x16 pictures, '#' a black pixel, '.' a white pixel inside the mask, ' ' outside the mask.
+using Picture = const char* [16];
+
+Cursor MakeCursor(const Picture& rows, int16_t hotV, int16_t hotH) {
+  Cursor c{};
+  for (int r = 0; r < 16; ++r) {
+    uint16_t data = 0;
+    uint16_t mask = 0;
+    for (int col = 0; col < 16 && rows[r][col] != '\0'; ++col) {
+      uint16_t bit = static_cast<uint16_t>(0x8000u >> col);
+      if (rows[r][col] == '#') data |= bit;
+      if (rows[r][col] != ' ') mask |= bit;
+    }
+    c.data[r] = data;
+    c.mask[r] = mask;
+  }
+  c.hotSpot = Point{hotV, hotH};
+  return c;
+}
+
+const Picture kArrowPic = {
+    "..              ", ".#.             ", ".##.            ", ".###.           ",
+    ".####.          ", ".#####.         ", ".######.        ", ".#######.       ",
+    ".####....       ", ".#..##.         ", "..  .##.        ", "     .##.       ",
+    "      ..        ", "                ", "                ", "                ",
+};
+const Picture kIBeamPic = {
+    " ..... .....    ", " .###...###.    ", "  ....#....     ", "     .#.        ",
+    "     .#.        ", "     .#.        ", "     .#.        ", "     .#.        ",
+    "     .#.        ", "     .#.        ", "     .#.        ", "     .#.        ",
+    "  ....#....     ", " .###...###.    ", " ..... .....    ", "                ",
+};
+const Picture kCrossPic = {
+    "      ...       ", "      .#.       ", "      .#.       ", "      .#.       ",
+    "      .#.       ", "      .#.       ", "......   ......", ".######.#######.",
+    "......   ......", "      .#.       ", "      .#.       ", "      .#.       ",
+    "      .#.       ", "      .#.       ", "      ...       ", "                ",
+};
+const Picture kPlusPic = {
+    "                ", "     .....      ", "     .###.      ", "     .###.      ",
+    "     .###.      ", " .....###.....  ", " .###########.  ", " .###########.  ",
+    " .###########.  ", " .....###.....  ", "     .###.      ", "     .###.      ",
+    "     .###.      ", "     .....      ", "                ", "                ",
+};
+const Picture kWatchPic = {
+    "    ......      ", "    .####.      ", "   ........     ", "  .########.    ",
+    " .##......##.   ", " .#...#....#.   ", " .#...#....##.  ", " .#...###..##.  ",
+    " .#........#.   ", " .##......##.   ", "  .########.    ", "   ........     ",
+    "    .####.      ", "    ......      ", "                ", "                ",
+};
+// Four frames of the animated busy cursor: a disc with one quarter dark, turning clockwise.
+const Picture kSpinPics[4] = {
+    {"                ", "     ......     ", "   ..######..   ", "  .#######...#. ",
+     "  .#######....#.", " .########.....#", " .########.....#", " .########.....#",
+     " .#.............", " .#............#", "  .#..........#.", "  .#..........#.",
+     "   ..#......#.. ", "     ......     ", "                ", "                "},
+    {"                ", "     ......     ", "   ..#......#.. ", "  .#..........#.",
+     "  .#..........#.", " .#.............", " .#.............", " .#.............",
+     " .#.....########", " .#.....#######.", "  .#....#######.", "  .#....######. ",
+     "   ..#######..  ", "     ......     ", "                ", "                "},
+    {"                ", "     ......     ", "   ..#......#.. ", "  .#..........#.",
+     "  .#..........#.", " .#.............", " .#.............", " .#.............",
+     " .#######......#", " .#######.....#.", "  .######.....#.", "  .######....#. ",
+     "   ..######..   ", "     ......     ", "                ", "                "},
+    {"                ", "     ......     ", "   ..######..   ", "  .#######...#. ",
+     "  .#######....#.", " .#######......#", " .#######......#", " .#######......#",
+     " .#.............", " .#............#", "  .#..........#.", "  .#..........#.",
+     "   ..#......#.. ", "     ......     ", "                ", "                "},
+};
+
+struct CursorEntry {
+  Cursor cursor;
+  Cursor* master;  // the master pointer: the handle is its address
+};
+
+bool gBuilt = false;
+Cursor gArrow;
+CursorEntry gSystem[4];
+Cursor gFrames[4];
+Cursor gShown;
+int16_t gShownId = 0;
+int16_t gLevel = 0;
+bool gObscured = false;
+int16_t gFrame = 0;
+
+void Build() {
+  if (gBuilt) return;
+  gBuilt = true;
+  gArrow = MakeCursor(kArrowPic, 1, 1);
+  gSystem[0].cursor = MakeCursor(kIBeamPic, 7, 6);
+  gSystem[1].cursor = MakeCursor(kCrossPic, 7, 7);
+  gSystem[2].cursor = MakeCursor(kPlusPic, 7, 7);
+  gSystem[3].cursor = MakeCursor(kWatchPic, 7, 6);
+  for (CursorEntry& e : gSystem) e.master = &e.cursor;
+  for (int i = 0; i < 4; ++i) gFrames[i] = MakeCursor(kSpinPics[i], 7, 8);
+  gShown = gArrow;
+}
+
+void Show(const Cursor& c, int16_t id) {
+  gShown = c;
+  gShownId = id;
+  gObscured = false;
+}
+
+}  // namespace
+
+const Cursor& GetQDArrow() {
+  Build();
+  return gArrow;
+}
+
+void InitCursor() {
+  Build();
+  Show(gArrow, 0);
+  gLevel = 0;
+}
+
+void SetCursor(const Cursor* crsr) {
+  Build();
+  if (crsr == nullptr) return;
+  int16_t id = -1;
+  if (crsr == &gArrow) id = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (crsr == &gSystem[i].cursor) id = static_cast<int16_t>(i + 1);
+  }
+  for (const Cursor& f : gFrames) {
+    if (crsr == &f) id = kAnimCursorShownId;
+  }
+  Show(*crsr, id);
+}
+
+CursHandle GetCursor(int16_t cursorID) {
+  Build();
+  if (cursorID < iBeamCursor || cursorID > watchCursor) return nullptr;
+  return &gSystem[cursorID - 1].master;
+}
+
+void HideCursor() { --gLevel; }
+void ShowCursor() {
+  if (gLevel < 0) ++gLevel;
+  gObscured = false;
+}
+void ObscureCursor() { gObscured = true; }
+
+OSErr InitCursorCtl(Handle) {
+  Build();
+  gFrame = 0;
+  return noErr;
+}
+
+void RotateCursor(int32_t counter) {
+  Build();
+  if (counter % 32 != 0) return;
+  gFrame = static_cast<int16_t>((gFrame + (counter < 0 ? 3 : 1)) % 4);
+  Show(gFrames[gFrame], kAnimCursorShownId);
+}
+
+int16_t GetShownCursorId() {
+  Build();
+  return gShownId;
+}
+void GetShownCursor(Cursor* out) {
+  Build();
+  if (out != nullptr) *out = gShown;
+}
+int16_t GetAnimCursorFrame() { return gFrame; }
+int16_t GetAnimCursorFrameCount() { return 4; }
+bool IsCursorVisible() { return gLevel == 0 && !gObscured; }
+void MouseMovedForCursor() { gObscured = false; }
+
+void ResetCursorState() {
+  Build();
+  Show(gArrow, 0);
+  gLevel = 0;
+  gFrame = 0;
+}
+
+}  // namespace tb
