@@ -142,9 +142,14 @@ void TranslateScriptChars(char* buf, int32_t length, int16_t script) {
 }
 
 void TranslateFontChars(char* buf, int32_t length, int16_t fontId) {
+  TranslateFontCharsFor(buf, length, fontId, kPlatformWin);
+}
+
+void TranslateFontCharsFor(char* buf, int32_t length, int16_t fontId, int16_t platform) {
   int16_t script;
   if (!FindFontScript(fontId, &script)) GetPlanFontScript(fontId, &script);
-  TranslateScriptChars(buf, length, script);
+  BuildCharTable(script, platform, &gScratchTable);
+  TranslateThrough(gScratchTable, buf, length);
 }
 
 // ---- Font scripts ------------------------------------------------------------------------------

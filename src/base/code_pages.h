@@ -54,6 +54,9 @@ void TranslatePStrFrom(unsigned char* text, int16_t platform);
 void TranslateScriptChars(char* buf, int32_t length, int16_t script);
 // Macintosh to Windows characters of the script of a plan font.
 void TranslateFontChars(char* buf, int32_t length, int16_t fontId);
+// The characters of the script of a plan font through the table built for a platform: "WW" as
+// TranslateFontChars, "MM" or "UU" from Windows to Macintosh characters.
+void TranslateFontCharsFor(char* buf, int32_t length, int16_t fontId, int16_t platform);
 
 // Font scripts.
 void InitFontScripts();
