@@ -1,0 +1,30 @@
+# The program's resources: every folder resources/<file>/ holds the text files (one per area:
+# strings, alerts, cursors, patterns, data ...) of one resource file, compiled by tools/rescomp into
+# <build>/resources/<file>.rsrc beside the executable.
+add_executable(rescomp ${CMAKE_SOURCE_DIR}/tools/rescomp/rescomp.cpp)
+target_link_libraries(rescomp PRIVATE mxcore)
+
+set(MX_RESOURCE_OUT ${CMAKE_BINARY_DIR}/resources)
+file(MAKE_DIRECTORY ${MX_RESOURCE_OUT})
+file(GLOB MX_RESOURCE_FOLDERS LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*)
+set(MX_RESOURCE_FILES)
+foreach(folder ${MX_RESOURCE_FOLDERS})
+  if(NOT IS_DIRECTORY ${folder})
+    continue()
+  endif()
+  get_filename_component(name ${folder} NAME)
+  file(GLOB sources CONFIGURE_DEPENDS ${folder}/*.txt)
+  list(SORT sources)
+  if(NOT sources)
+    continue()
+  endif()
+  set(out ${MX_RESOURCE_OUT}/${name}.rsrc)
+  add_custom_command(OUTPUT ${out}
+    COMMAND rescomp ${out} ${sources}
+    DEPENDS rescomp ${sources}
+    COMMENT "Compiling resources ${name}.rsrc"
+    VERBATIM)
+  list(APPEND MX_RESOURCE_FILES ${out})
+endforeach()
+add_custom_target(mx_resources ALL DEPENDS ${MX_RESOURCE_FILES})
+add_dependencies(murvidax mx_resources)

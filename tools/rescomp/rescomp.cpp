@@ -1,0 +1,435 @@
+// rescomp: compiles the resource text files of resources/<file>/ into one resource file.
+//
+//   rescomp OUTPUT.rsrc INPUT.txt...
+//
+// The text form (UTF-8; texts are stored as Windows-1252):
+//
+//   # a comment line (a '#' outside quotes also ends a content line, except in picture rows)
+//   TYPE ID ["name"] [purgeable] [locked] [preload] [protected]
+//       content lines, indented
+//
+// A resource header starts in the first column; TYPE has four characters (shorter ones are padded
+// with blanks, so STR is 'STR '; 'quoted' types keep their blanks). Content lines are indented:
+//
+//   STR#, STRf, MSTR   one "string" per line, item 1 first ("" for an empty item)
+//   STR                one "string"
+//   CURS               16 rows of 16 picture characters, then "hotspot V H"; '.' clear, '#' black,
+//                      'o' white, 'x' inverted
+//   PAT                8 rows of 8 characters ('#' set, '.' clear); PAT# one or more such groups
+//   any other type     typed values, one kind per line:
+//                        byte N...  int16 N...  int32 N...  (big-endian)   le16 N...  le32 N...
+//                        hex DIGITS...   ostype CODE...   zero COUNT
+//                        pstr "text" [WIDTH]   cstr "text" [WIDTH]   chars "text" [WIDTH]
+//                      (WIDTH pads the field with zero bytes to that size)
+//
+// Strings take the escapes \n \r \t \\ \" and \xHH (a raw byte). Any error names the file and line
+// and nothing is written.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/intl.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/resources.h"
+
+namespace {
+
+struct Resource {
+  tb::ResType type = 0;
+  int16_t id = 0;
+  bool hasName = false;
+  std::string name;
+  int16_t attrs = 0;
+  std::string data;
+  std::vector<std::string> rows;  // picture rows of CURS / PAT / PAT#
+  std::string where;
+};
+
+struct Token {
+  bool quoted = false;
+  char quote = 0;
+  std::string text;
+};
+
+[[noreturn]] void Fail(const std::string& where, const std::string& msg) {
+  std::fprintf(stderr, "rescomp: %s: %s\n", where.c_str(), msg.c_str());
+  std::exit(1);
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Splits a line into words and quoted strings. Quoted text is converted from UTF-8 to Windows-1252;
+// \xHH escapes give raw bytes.
+std::vector<Token> Tokenize(const std::string& line, const std::string& where, bool comments = true) {
+  std::vector<Token> out;
+  size_t i = 0;
+  while (i < line.size()) {
+    char c = line[i];
+    if (c == ' ' || c == '\t') {
+      ++i;
+      continue;
+    }
+    if (c == '#' && comments) break;  // a comment runs to the end of the line
+    Token t;
+    if (c == '"' || c == '\'') {
+      t.quoted = true;
+      t.quote = c;
+      ++i;
+      std::string utf8;
+      std::string result;
+      bool closed = false;
+      auto flush = [&]() {
+        bool lossy = false;
+        result += tb::Utf8ToWin1252(utf8, '?', &lossy);
+        if (lossy) Fail(where, "a character of \"" + utf8 + "\" has no Windows-1252 code");
+        utf8.clear();
+      };
+      while (i < line.size()) {
+        char d = line[i++];
+        if (d == c) {
+          closed = true;
+          break;
+        }
+        if (d != '\\') {
+          utf8 += d;
+          continue;
+        }
+        if (i >= line.size()) Fail(where, "a backslash ends the line");
+        char e = line[i++];
+        switch (e) {
+          case 'n': utf8 += '\n'; break;
+          case 'r': utf8 += '\r'; break;
+          case 't': utf8 += '\t'; break;
+          case '\\': utf8 += '\\'; break;
+          case '"': utf8 += '"'; break;
+          case '\'': utf8 += '\''; break;
+          case 'x': {
+            if (i + 2 > line.size() || HexValue(line[i]) < 0 || HexValue(line[i + 1]) < 0) {
+              Fail(where, "\\x needs two hex digits");
+            }
+            flush();
+            result += static_cast<char>(HexValue(line[i]) * 16 + HexValue(line[i + 1]));
+            i += 2;
+            break;
+          }
+          default: Fail(where, std::string("unknown escape \\") + e);
+        }
+      }
+      if (!closed) Fail(where, "a quoted text is not closed");
+      flush();
+      t.text = result;
+    } else {
+      size_t j = i;
+      while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
+      t.text = line.substr(i, j - i);
+      i = j;
+    }
+    out.push_back(t);
+  }
+  return out;
+}
+
+long ParseNumber(const std::string& s, long lo, long hi, const std::string& where) {
+  char* end = nullptr;
+  errno = 0;
+  long v = std::strtol(s.c_str(), &end, 0);
+  if (s.empty() || *end != 0 || errno != 0) Fail(where, "not a number: " + s);
+  if (v < lo || v > hi) Fail(where, "number out of range: " + s);
+  return v;
+}
+
+tb::ResType ParseType(const Token& t, const std::string& where) {
+  std::string s = t.text;
+  if (s.empty() || s.size() > 4) Fail(where, "a type has one to four characters: " + s);
+  while (s.size() < 4) s += ' ';
+  return (tb::ResType{static_cast<unsigned char>(s[0])} << 24) | (tb::ResType{static_cast<unsigned char>(s[1])} << 16) |
+         (tb::ResType{static_cast<unsigned char>(s[2])} << 8) | tb::ResType{static_cast<unsigned char>(s[3])};
+}
+
+std::string TypeText(tb::ResType t) {
+  std::string s;
+  for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((t >> shift) & 0xFF);
+  return s;
+}
+
+void PutBE(std::string& d, uint32_t v, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) d += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+void PutLE(std::string& d, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) d += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+void PadTo(std::string& d, const std::string& field, size_t start, const std::vector<Token>& toks, size_t widthAt,
+           const std::string& where) {
+  if (toks.size() <= widthAt) return;
+  long width = ParseNumber(toks[widthAt].text, 1, 65535, where);
+  if (field.size() > static_cast<size_t>(width)) Fail(where, "text longer than its field of " + toks[widthAt].text);
+  d.resize(start + static_cast<size_t>(width), '\0');
+}
+
+enum class Kind { kStrList, kCStrList, kStr, kCursor, kPattern, kPatList, kValues };
+
+Kind KindOf(tb::ResType t) {
+  if (t == tb::FourCC("STR#")) return Kind::kStrList;
+  if (t == tb::FourCC("STRf") || t == tb::FourCC("MSTR")) return Kind::kCStrList;
+  if (t == tb::FourCC("STR ")) return Kind::kStr;
+  if (t == tb::FourCC("CURS")) return Kind::kCursor;
+  if (t == tb::FourCC("PAT ")) return Kind::kPattern;
+  if (t == tb::FourCC("PAT#")) return Kind::kPatList;
+  return Kind::kValues;
+}
+
+void AddContentLine(Resource& r, const std::string& line, const std::string& where, int* items, bool* hotspot) {
+  Kind kind = KindOf(r.type);
+  if (kind == Kind::kCursor || kind == Kind::kPattern || kind == Kind::kPatList) {
+    std::vector<Token> toks = Tokenize(line, where, false);
+    if (kind == Kind::kCursor && !toks.empty() && toks[0].text == "hotspot") {
+      if (toks.size() != 3) Fail(where, "hotspot V H");
+      r.data.clear();
+      PutBE(r.data, static_cast<uint32_t>(ParseNumber(toks[1].text, 0, 15, where)), 2);
+      PutBE(r.data, static_cast<uint32_t>(ParseNumber(toks[2].text, 0, 15, where)), 2);
+      *hotspot = true;
+      return;
+    }
+    if (toks.size() != 1 || toks[0].quoted) Fail(where, "a picture row");
+    r.rows.push_back(toks[0].text);
+    return;
+  }
+  std::vector<Token> toks = Tokenize(line, where);
+  if (toks.empty()) return;
+  if (kind == Kind::kStrList || kind == Kind::kCStrList || kind == Kind::kStr) {
+    if (toks.size() != 1 || !toks[0].quoted || toks[0].quote != '"') Fail(where, "one \"string\" per line");
+    const std::string& s = toks[0].text;
+    if (kind == Kind::kCStrList) {
+      if (s.size() > 126) Fail(where, "an item holds at most 126 characters");
+      if (s.find('\0') != std::string::npos) Fail(where, "an item of a C-string list cannot hold a zero byte");
+      r.data += s;
+      r.data += '\0';
+    } else {
+      if (s.size() > 255) Fail(where, "a string holds at most 255 characters");
+      if (kind == Kind::kStr && *items > 0) Fail(where, "a 'STR ' resource holds one string");
+      r.data += static_cast<char>(s.size());
+      r.data += s;
+    }
+    ++*items;
+    return;
+  }
+  const std::string& what = toks[0].text;
+  auto values = [&](int bytes, bool le, long lo, long hi) {
+    if (toks.size() < 2) Fail(where, what + " needs values");
+    for (size_t i = 1; i < toks.size(); ++i) {
+      long v = ParseNumber(toks[i].text, lo, hi, where);
+      if (le) PutLE(r.data, static_cast<uint32_t>(v), bytes);
+      else PutBE(r.data, static_cast<uint32_t>(v), bytes);
+    }
+  };
+  if (what == "byte") {
+    values(1, false, -128, 255);
+  } else if (what == "int16") {
+    values(2, false, -32768, 65535);
+  } else if (what == "int32") {
+    values(4, false, INT32_MIN, UINT32_MAX);
+  } else if (what == "le16") {
+    values(2, true, -32768, 65535);
+  } else if (what == "le32") {
+    values(4, true, INT32_MIN, UINT32_MAX);
+  } else if (what == "hex") {
+    std::string digits;
+    for (size_t i = 1; i < toks.size(); ++i) digits += toks[i].text;
+    if (digits.size() % 2 != 0) Fail(where, "hex needs whole bytes");
+    for (size_t i = 0; i < digits.size(); i += 2) {
+      int a = HexValue(digits[i]);
+      int b = HexValue(digits[i + 1]);
+      if (a < 0 || b < 0) Fail(where, "not a hex digit");
+      r.data += static_cast<char>(a * 16 + b);
+    }
+  } else if (what == "ostype") {
+    for (size_t i = 1; i < toks.size(); ++i) PutBE(r.data, ParseType(toks[i], where), 4);
+  } else if (what == "zero") {
+    if (toks.size() != 2) Fail(where, "zero COUNT");
+    r.data.append(static_cast<size_t>(ParseNumber(toks[1].text, 0, 1 << 20, where)), '\0');
+  } else if (what == "pstr" || what == "cstr" || what == "chars") {
+    if (toks.size() < 2 || toks.size() > 3 || !toks[1].quoted) Fail(where, what + " \"text\" [WIDTH]");
+    const std::string& s = toks[1].text;
+    size_t start = r.data.size();
+    std::string field;
+    if (what == "pstr") {
+      if (s.size() > 255) Fail(where, "a pstr holds at most 255 characters");
+      field = std::string(1, static_cast<char>(s.size())) + s;
+    } else if (what == "cstr") {
+      field = s + std::string(1, '\0');
+    } else {
+      field = s;
+    }
+    r.data += field;
+    PadTo(r.data, field, start, toks, 2, where);
+  } else {
+    Fail(where, "unknown value kind: " + what);
+  }
+}
+
+void FinishResource(Resource& r, int items, bool hotspot) {
+  Kind kind = KindOf(r.type);
+  const std::string& where = r.where;
+  auto bits = [&](const std::string& row, size_t width, const char* set) {
+    if (row.size() != width) Fail(where, "a picture row has " + std::to_string(width) + " characters");
+    uint32_t v = 0;
+    for (char c : row) {
+      if (std::strchr(".#ox", c) == nullptr) Fail(where, std::string("unknown picture character ") + c);
+      v = (v << 1) | (std::strchr(set, c) ? 1u : 0u);
+    }
+    return v;
+  };
+  switch (kind) {
+    case Kind::kStrList: {
+      std::string d;
+      PutBE(d, static_cast<uint32_t>(items), 2);
+      r.data = d + r.data;
+      break;
+    }
+    case Kind::kStr:
+      if (items != 1) Fail(where, "a 'STR ' resource holds one string");
+      break;
+    case Kind::kCursor: {
+      if (r.rows.size() != 16 || !hotspot) Fail(where, "a cursor has 16 rows and a hotspot");
+      std::string d;
+      for (const auto& row : r.rows) PutBE(d, bits(row, 16, "#x"), 2);
+      for (const auto& row : r.rows) PutBE(d, bits(row, 16, "#o"), 2);
+      r.data = d + r.data;
+      break;
+    }
+    case Kind::kPattern:
+    case Kind::kPatList: {
+      if (r.rows.empty() || r.rows.size() % 8 != 0) Fail(where, "a pattern has 8 rows");
+      if (kind == Kind::kPattern && r.rows.size() != 8) Fail(where, "a 'PAT ' resource holds one pattern");
+      std::string d;
+      if (kind == Kind::kPatList) PutBE(d, static_cast<uint32_t>(r.rows.size() / 8), 2);
+      for (const auto& row : r.rows) d += static_cast<char>(bits(row, 8, "#"));
+      r.data = d;
+      break;
+    }
+    default: break;
+  }
+}
+
+std::vector<Resource> ParseFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Fail(path, "cannot be read");
+  std::vector<Resource> out;
+  std::string line;
+  int lineNo = 0;
+  int items = 0;
+  bool hotspot = false;
+  bool open = false;
+  while (std::getline(in, line)) {
+    ++lineNo;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string where = path + ":" + std::to_string(lineNo);
+    size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') continue;
+    if (first > 0) {
+      if (!open) Fail(where, "content before any resource header");
+      AddContentLine(out.back(), line.substr(first), where, &items, &hotspot);
+      continue;
+    }
+    if (open) FinishResource(out.back(), items, hotspot);
+    std::vector<Token> toks = Tokenize(line, where);
+    if (toks.size() < 2) Fail(where, "a header is TYPE ID [\"name\"] [attributes]");
+    Resource r;
+    r.where = where;
+    r.type = ParseType(toks[0], where);
+    r.id = static_cast<int16_t>(ParseNumber(toks[1].text, -32768, 32767, where));
+    for (size_t i = 2; i < toks.size(); ++i) {
+      if (toks[i].quoted) {
+        if (r.hasName) Fail(where, "two names");
+        r.hasName = true;
+        r.name = toks[i].text;
+        if (r.name.size() > 255) Fail(where, "a name holds at most 255 characters");
+      } else if (toks[i].text == "purgeable") {
+        r.attrs |= tb::resPurgeable;
+      } else if (toks[i].text == "locked") {
+        r.attrs |= tb::resLocked;
+      } else if (toks[i].text == "preload") {
+        r.attrs |= tb::resPreload;
+      } else if (toks[i].text == "protected") {
+        r.attrs |= tb::resProtected;
+      } else {
+        Fail(where, "unknown attribute " + toks[i].text);
+      }
+    }
+    out.push_back(r);
+    open = true;
+    items = 0;
+    hotspot = false;
+  }
+  if (open) FinishResource(out.back(), items, hotspot);
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: rescomp OUTPUT.rsrc INPUT.txt...\n");
+    return 2;
+  }
+  std::vector<Resource> all;
+  for (int i = 2; i < argc; ++i) {
+    std::vector<Resource> part = ParseFile(argv[i]);
+    all.insert(all.end(), part.begin(), part.end());
+  }
+  for (size_t i = 0; i < all.size(); ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      if (all[i].type == all[j].type && all[i].id == all[j].id) {
+        Fail(all[i].where, "'" + TypeText(all[i].type) + "' " + std::to_string(all[i].id) + " is also defined at " +
+                               all[j].where);
+      }
+    }
+  }
+  std::string out = argv[1];
+  size_t slash = out.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : out.substr(0, slash));
+  std::string leaf = slash == std::string::npos ? out : out.substr(slash + 1);
+  std::string tmpLeaf = leaf + ".part";
+  int16_t vRefNum = 0;
+  int32_t dirID = 0;
+  if (tb::HostPathToDirID(dir, &vRefNum, &dirID) != tb::noErr) Fail(out, "its folder cannot be found");
+  tb::Str255 tmpName;
+  tb::Str255 finalName;
+  tb::CopyCStringToPascal(tmpLeaf.c_str(), tmpName);
+  tb::CopyCStringToPascal(leaf.c_str(), finalName);
+  tb::HDelete(vRefNum, dirID, tmpName);
+  if (tb::HCreateDataResFile(vRefNum, dirID, tmpName) != tb::noErr) Fail(out, "cannot be created");
+  int16_t ref = tb::HOpenDataResFile(vRefNum, dirID, tmpName, tb::fsRdWrPerm);
+  if (ref < 0) Fail(out, "cannot be opened");
+  for (const Resource& r : all) {
+    tb::Handle h = tb::NewHandle(static_cast<tb::Size>(r.data.size()));
+    if (h == nullptr) Fail(r.where, "out of memory");
+    if (!r.data.empty()) std::memcpy(*h, r.data.data(), r.data.size());
+    tb::Str255 name;
+    tb::CopyCStringToPascal(r.name.c_str(), name);
+    if (r.hasName) {
+      name[0] = static_cast<unsigned char>(r.name.size());
+      std::memcpy(name + 1, r.name.data(), r.name.size());
+    }
+    tb::AddResource(h, r.type, r.id, r.hasName ? name : nullptr);
+    if (tb::ResError() != tb::noErr) Fail(r.where, "cannot be added");
+    if (r.attrs) tb::SetResAttrs(h, r.attrs);
+  }
+  tb::CloseResFile(ref);
+  if (tb::ResError() != tb::noErr) Fail(out, "cannot be written");
+  tb::HDelete(vRefNum, dirID, finalName);
+  if (tb::HRename(vRefNum, dirID, tmpName, finalName) != tb::noErr) Fail(out, "cannot be renamed into place");
+  return 0;
+}
