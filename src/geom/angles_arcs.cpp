@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/number_texts.h"
 #include "geom/points_boxes.h"
 
 double CalcAng(const Coord* from, const Coord* to) {
@@ -26,13 +27,8 @@ double SafeArcSin(double x) {
   return std::asin(x);
 }
 
-int32_t RoundDbl(double x) {
-  if (std::isnan(x)) return 0;
-  if (x >= 2147483647.0) return INT32_MAX;
-  if (x <= -2147483648.0) return INT32_MIN;
-  if (x > 0.0) return static_cast<int32_t>(x + 0.5);
-  return static_cast<int32_t>(x - 0.5);
-}
+// The geometry's name for the system's one rounding rule.
+int32_t RoundDbl(double x) { return RoundL(x); }
 
 double AngDiff(double a, double b) {
   double d = a - b;
