@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/code_pages.h"
+#include "database/record_layouts.h"
 #include "platform/toolbox/memory.h"
 
 namespace {
@@ -261,6 +262,79 @@ TEST_F(ByteOrderTest, ValueSwapsReverseEachField) {
   Swap3Floats(b + 8);
   const unsigned char mixed[20] = {1, 0, 3, 2, 5, 4, 7, 6, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16};
   EXPECT_EQ(0, std::memcmp(mixed, b, 20));
+}
+
+}  // namespace
+
+namespace {
+
+// The conversion tables agree with the stored record structs: sizes, text areas, fonts, polygon
+// sub-records and element references sit where the structs put them.
+TEST(ByteOrderLayoutTest, TablesMatchTheRecordStructs) {
+  struct Check {
+    RecordLayoutId id;
+    size_t size;
+    std::vector<size_t> texts;
+    std::vector<size_t> fontTexts;
+    size_t font;
+    std::vector<size_t> polys;
+    std::vector<size_t> refs;
+  };
+  const Check checks[] = {
+      {kLayoutNode, sizeof(Node), {}, {}, 0, {}, {}},
+      {kLayoutHot, sizeof(Hot), {}, {}, 0, {}, {}},
+      {kLayoutWall, sizeof(Wall), {offsetof(Wall, idText)}, {}, 0, {}, {}},
+      {kLayoutWall2, sizeof(Wall2), {offsetof(Wall2, idText)}, {}, 0,
+       {offsetof(Wall2, shapePoly), offsetof(Wall2, outline)}, {}},
+      {kLayoutColu, sizeof(Colu), {offsetof(Colu, idText)}, {}, 0, {}, {}},
+      {kLayoutGable, sizeof(Gable), {}, {}, 0, {}, {}},
+      {kLayoutWindDoor, sizeof(Wind), {offsetof(Wind, idText)}, {}, 0, {}, {}},
+      {kLayoutSymb, sizeof(Symb), {offsetof(Symb, idText)}, {}, 0, {}, {}},
+      {kLayoutRoom, sizeof(Room), {offsetof(Room, idText)}, {}, 0, {offsetof(Room, poly)}, {}},
+      {kLayoutCeil, sizeof(Ceil), {offsetof(Ceil, idText)}, {}, 0, {offsetof(Ceil, poly)}, {}},
+      {kLayoutOldRoof, sizeof(OldRoof), {offsetof(OldRoof, idText)}, {}, 0, {}, {}},
+      {kLayoutNewRoof, sizeof(NewRoof), {offsetof(NewRoof, idText)}, {}, 0, {offsetof(NewRoof, poly)}, {}},
+      {kLayoutLevDim, sizeof(LevDim), {}, {}, 0, {}, {}},
+      {kLayoutRadDim, sizeof(RadDim), {}, {}, 0, {}, {offsetof(RadDim, ref)}},
+      {kLayoutAngDim, sizeof(AngDim), {}, {}, 0, {}, {offsetof(AngDim, refs)}},
+      {kLayoutElDim, sizeof(ElDim), {}, {}, 0, {}, {}},
+      {kLayoutDim, sizeof(Dim), {}, {}, 0, {}, {}},
+      {kLayoutDimElem, sizeof(DimElem), {}, {}, 0, {}, {offsetof(DimElem, ref)}},
+      {kLayoutWinDim, sizeof(WinDim), {}, {}, 0, {}, {}},
+      {kLayoutHatch, sizeof(Hatch), {offsetof(Hatch, idText)}, {}, 0, {offsetof(Hatch, poly)}, {}},
+      {kLayoutNote, sizeof(Note), {}, {offsetof(Note, text), offsetof(Note, suffix)}, offsetof(Note, font), {}, {}},
+      {kLayoutLabel, sizeof(Label), {}, {offsetof(Label, text), offsetof(Label, suffix)}, offsetof(Label, font), {}, {}},
+      {kLayoutWord, sizeof(Word), {}, {}, 0, {}, {}},
+      {kLayoutLine, sizeof(Line), {offsetof(Line, text)}, {}, 0, {}, {}},
+      {kLayoutArcCirc, sizeof(Arc), {offsetof(Arc, text)}, {}, 0, {}, {}},
+      {kLayoutSpline, sizeof(Spline), {offsetof(Spline, text)}, {}, 0, {}, {}},
+      {kLayoutPictObj, sizeof(PictObj), {}, {}, 0, {}, {}},
+      {kLayoutArrow, sizeof(Arrow), {}, {}, 0, {}, {}},
+      {kLayoutCutPlane, sizeof(CutPlane), {}, {offsetof(CutPlane, text), offsetof(CutPlane, text2)},
+       offsetof(CutPlane, font), {}, {}},
+      {kLayoutCamera, sizeof(Camera), {offsetof(Camera, name)}, {}, 0, {}, {}},
+      {kLayoutCamSet, sizeof(CamSet), {offsetof(CamSet, name)}, {}, 0, {}, {}},
+      {kLayoutGroup, sizeof(Group), {offsetof(Group, name)}, {}, 0, {}, {}},
+  };
+  for (const Check& c : checks) {
+    const RecordLayout& layout = GetRecordLayout(c.id);
+    EXPECT_EQ(c.size, static_cast<size_t>(layout.recordSize)) << layout.name;
+    std::vector<size_t> texts, fontTexts, polys, refs;
+    for (int32_t i = 0; i < layout.runCount; i++) {
+      const FieldRun& r = layout.runs[i];
+      if (r.kind == kFieldChars) texts.push_back(r.offset);
+      if (r.kind == kFieldFontChars) {
+        fontTexts.push_back(r.offset);
+        EXPECT_EQ(c.font, r.fontOffset) << layout.name;
+      }
+      if (r.kind == kFieldPolySub) polys.push_back(r.offset);
+      if (r.kind == kFieldElemRef) refs.push_back(r.offset);
+    }
+    EXPECT_EQ(c.texts, texts) << layout.name;
+    EXPECT_EQ(c.fontTexts, fontTexts) << layout.name;
+    EXPECT_EQ(c.polys, polys) << layout.name;
+    EXPECT_EQ(c.refs, refs) << layout.name;
+  }
 }
 
 }  // namespace
