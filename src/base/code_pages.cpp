@@ -5,6 +5,7 @@
 #include "output/font_services.h"
 #include "planfile/plan_fonts.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/resources.h"
 
 namespace {
 
@@ -37,14 +38,26 @@ tb::Handle gFontScriptList = nullptr;
 tb::Handle gPlanFontScripts = nullptr;  // (int16 font id, int16 script) pairs
 int32_t gPlanFontScriptCount = 0;
 
-// The pairs of a table resource: int16 count, then count pairs of (Macintosh byte, Windows byte).
-// False when the resource is missing.
+// The pairs of a table resource: int16 count (the program's own order), then count pairs of
+// (Macintosh byte, Windows byte). False when the resource is missing; a count that does not fit the
+// resource or passes 256 pairs is cut to what the resource holds.
 bool FetchCharPairs(int16_t id, uint8_t pairs[256][2], int32_t* count) {
-  (void)kCharTableType;
-  (void)id;
-  (void)pairs;
   *count = 0;
-  return false;
+  tb::Handle h = tb::GetResource(kCharTableType, id);
+  if (!h || !*h) return false;
+  int32_t size = tb::GetHandleSize(h);
+  if (size >= 2) {
+    int16_t n;
+    std::memcpy(&n, *h, sizeof n);
+    int32_t fit = (size - 2) / 2;
+    int32_t use = n < 0 ? 0 : n;
+    if (use > fit) use = fit;
+    if (use > 256) use = 256;
+    std::memcpy(pairs, *h + 2, static_cast<size_t>(use) * 2);
+    *count = use;
+  }
+  tb::ReleaseResource(h);
+  return true;
 }
 
 // False when the resource is missing.

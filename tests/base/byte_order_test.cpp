@@ -10,12 +10,14 @@
 #include "base/code_pages.h"
 #include "database/record_layouts.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/resources.h"
 
 namespace {
 
 class ByteOrderTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_EQ(tb::noErr, tb::OpenProgramResFiles());
     InitFontScripts();
     SetOtherByteOrder(false);
   }
@@ -153,7 +155,7 @@ TEST_F(ByteOrderTest, MacintoshWallReadsBack) {
   PutBE<int16_t>(rec + 12, 296);
   PutBE<int32_t>(rec + 16, 17);
   PutBE<int32_t>(rec + 44, -5);
-  std::strcpy(rec + 48, "Wall-1");
+  std::strcpy(rec + 48, "Wall-1 \x8E");
   PutBE<double>(rec + 64, -1.5);
   PutBE<int16_t>(rec + 114, -3);
   PutBE<int32_t>(rec + 120, 42);
@@ -175,7 +177,7 @@ TEST_F(ByteOrderTest, MacintoshWallReadsBack) {
   EXPECT_EQ(296, Get<int16_t>(w + 12));
   EXPECT_EQ(17, Get<int32_t>(w + 16));
   EXPECT_EQ(-5, Get<int32_t>(w + 44));
-  EXPECT_STREQ("Wall-1", w + 48);
+  EXPECT_STREQ("Wall-1 \xE9", w + 48);  // Macintosh characters become Windows ones
   EXPECT_EQ(-1.5, Get<double>(w + 64));
   EXPECT_EQ(-3, Get<int16_t>(w + 114));
   EXPECT_EQ(42, Get<int32_t>(w + 120));
@@ -187,6 +189,28 @@ TEST_F(ByteOrderTest, MacintoshWallReadsBack) {
   EXPECT_EQ(0x01020304, Get<int32_t>(w + 292));
   // The record before the range is untouched.
   for (int i = 0; i < 296; i++) ASSERT_EQ(0, (*h)[i]) << i;
+  tb::DisposeHandle(h);
+}
+
+// Note texts follow the script of the note's font, read after the font number was converted.
+TEST_F(ByteOrderTest, NoteTextsFollowTheirFont) {
+  ASSERT_TRUE(AddPlanFontScript(0x0102, 7));  // a Cyrillic plan font
+  char rec[168] = {};
+  PutBE<int16_t>(rec + 156, 0x0102);
+  std::strcpy(rec + 120, "\x80\x8E");
+  std::strcpy(rec + 148, "\x80");
+  tb::Handle h = tb::NewHandle(168);
+  std::memcpy(*h, rec, 168);
+  SetOtherByteOrder(true);
+  SwapNoteRec(h, 0, 168);
+  EXPECT_EQ(0x0102, Get<int16_t>(*h + 156));
+  EXPECT_STREQ("\xC0\xCE", *h + 120);
+  EXPECT_STREQ("\xC0", *h + 148);
+  // The same bytes under an unmapped font take the system (Roman) script.
+  PutBE<int16_t>(rec + 156, 0x0201);
+  std::memcpy(*h, rec, 168);
+  SwapNoteRec(h, 0, 168);
+  EXPECT_STREQ("\xC4\xE9", *h + 120);
   tb::DisposeHandle(h);
 }
 

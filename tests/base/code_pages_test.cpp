@@ -6,12 +6,16 @@
 #include <string>
 
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/resources.h"
 
 namespace {
 
 class CodePagesTest : public ::testing::Test {
  protected:
-  void SetUp() override { InitFontScripts(); }
+  void SetUp() override {
+    ASSERT_EQ(tb::noErr, tb::OpenProgramResFiles());
+    InitFontScripts();
+  }
   void TearDown() override {
     DisposeFontScripts();
     DisposeFontScriptList();
@@ -166,6 +170,81 @@ TEST_F(CodePagesTest, PlanFontScriptsAreFoundById) {
   EXPECT_EQ(29, script);
   ClearPlanFontScripts();
   EXPECT_FALSE(FindFontScript(5, &script));
+}
+
+TEST_F(CodePagesTest, RomanTablesConvertBetweenTheCharacterSets) {
+  CharTable toWin = {};
+  BuildCharTable(0, kPlatformWin, &toWin);
+  EXPECT_EQ(0xE9, toWin.table[0x8E]);
+  for (int b = 0; b < 128; b++) ASSERT_EQ(b, toWin.table[b]);
+  CharTable toMac = {};
+  BuildCharTable(0, kPlatformMac, &toMac);
+  EXPECT_EQ(0x8E, toMac.table[0xE9]);
+  CharTable toMacU = {};
+  BuildCharTable(0, kPlatformUnix, &toMacU);
+  EXPECT_EQ(0, std::memcmp(toMac.table, toMacU.table, 256));
+}
+
+TEST_F(CodePagesTest, EveryTableRoundTripsThePrintableRange) {
+  for (int16_t script : {0, 6, 7, 29}) {
+    CharTable toWin = {}, toMac = {};
+    BuildCharTable(script, kPlatformWin, &toWin);
+    BuildCharTable(script, kPlatformMac, &toMac);
+    int changed = 0;
+    for (int b = 32; b < 256; b++) {
+      ASSERT_EQ(b, toWin.table[toMac.table[b]]) << "script " << script << " byte " << b;
+      ASSERT_EQ(b, toMac.table[toWin.table[b]]) << "script " << script << " byte " << b;
+      changed += toWin.table[b] != b;
+    }
+    EXPECT_GT(changed, 20) << "script " << script;  // the table came from its resource
+  }
+  // Scripts with an empty table, or none, pass texts unchanged.
+  for (int16_t script : {1, 25, 99}) {
+    CharTable t = {};
+    BuildCharTable(script, kPlatformWin, &t);
+    for (int b = 0; b < 256; b++) ASSERT_EQ(b, t.table[b]) << "script " << script;
+  }
+}
+
+TEST_F(CodePagesTest, BuildingTheSameTableAgainKeepsIt) {
+  CharTable t = {};
+  BuildCharTable(0, kPlatformWin, &t);
+  t.table[0x8E] = 0x11;  // a reload would bring back 0xE9
+  BuildCharTable(0, kPlatformWin, &t);
+  EXPECT_EQ(0x11, t.table[0x8E]);
+  BuildCharTable(0, kPlatformMac, &t);
+  EXPECT_EQ(0xB6, t.table[0x8E]);  // rebuilt for the new platform: Windows 0x8E is Macintosh 0xB6
+}
+
+TEST_F(CodePagesTest, TranslationsUseTheRightTable) {
+  char c[] = "Caf\x8E";
+  TranslateCStr(c);
+  EXPECT_STREQ("Caf\xE9", c);
+  unsigned char p[] = {2, 0x8E, 0x8E, 0x8E};
+  TranslatePStr(p);
+  EXPECT_EQ(0xE9, p[1]);
+  EXPECT_EQ(0xE9, p[2]);
+  EXPECT_EQ(0x8E, p[3]);  // beyond the length
+
+  char w[] = "Caf\xE9";
+  TranslateCStrFrom(w, kPlatformMac);
+  EXPECT_STREQ("Caf\x8E", w);
+  TranslateCStrFrom(w, kPlatformWin);
+  EXPECT_STREQ("Caf\xE9", w);
+
+  char cyr[] = "\x80";
+  TranslateScriptChars(cyr, 1, 7);
+  EXPECT_EQ(static_cast<char>(0xC0), cyr[0]);
+
+  // A plan font mapped to the Cyrillic script; an unmapped font takes the system script.
+  ASSERT_TRUE(AddPlanFontScript(12, 7));
+  char a[] = "\x80", b[] = "\x80";
+  TranslateFontChars(a, 1, 12);
+  TranslateFontChars(b, 1, 13);
+  EXPECT_EQ(static_cast<char>(0xC0), a[0]);
+  EXPECT_EQ(static_cast<char>(0xC4), b[0]);  // Roman: Macintosh 0x80 is Windows 0xC4
+  // The current table is not disturbed by the scratch table.
+  EXPECT_EQ(0xE9, GetCurrentCharTable()->table[0x8E]);
 }
 
 }  // namespace
