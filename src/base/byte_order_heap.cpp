@@ -4,6 +4,10 @@
 
 #include "base/byte_order.h"
 #include "base/code_pages.h"
+#include "database/element_tables.h"
+#include "database/heap_blocks.h"
+#include "database/record_heap.h"
+#include "database/record_layouts.h"
 #include "planfile/plan_fonts.h"
 #include "platform/toolbox/memory.h"
 
@@ -486,4 +490,18 @@ int16_t SwapSectRecIn(char* block, int32_t length) { return SwapSect(block, leng
 
 int16_t SwapSectRecOut(char* block, int32_t length, int16_t platform) {
   return SwapSect(block, length, false, platform);
+}
+
+int16_t TranslateWordTexts() {
+  if (!MemoHeapHdl() || !MemoIndexHdl() || !ElemHdls()[kWordSlot]) return -1;
+  const int32_t count = ElemCounts()[kWordSlot];
+  for (int32_t i = 1; i <= count; i++) {
+    Word word;
+    std::memcpy(&word, GetWordRec(i), sizeof word);
+    if (word.head.state <= 0 || word.text == 0) continue;
+    char* text = GetTextMemoStr(word.text);  // null unless a sound TEXT block
+    if (!text) return -1;
+    TranslateFontChars(text, GetTextMemoLength(word.text), word.font);
+  }
+  return 0;
 }

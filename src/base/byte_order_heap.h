@@ -25,3 +25,9 @@ int16_t SwapAddParRec(char* rec, int32_t bytesLeft, int32_t* length);
 // walk that passes the length.
 int16_t SwapSectRecIn(char* block, int32_t length);
 int16_t SwapSectRecOut(char* block, int32_t length, int16_t platform);
+
+// After a plan of the other order was read: the characters of the TEXT block of every live Word record,
+// translated through the table of the Word's font. -1 when the heap, its index or the Word table is
+// missing, or a Word refers to a block that is not a TEXT block (a Word without a block, index 0, is
+// passed over).
+int16_t TranslateWordTexts();
