@@ -45,12 +45,6 @@ void SwapTime(char* p, bool in) {
   std::memcpy(p, &t, sizeof t);
 }
 
-int16_t ReadShort(const char* p) {
-  int16_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
 // Length of the text in a chars area: up to its terminator, at most the area.
 int32_t CharsLength(const char* p, int32_t area) {
   const void* zero = std::memchr(p, 0, static_cast<size_t>(area));
@@ -194,7 +188,7 @@ void TranslateRunTexts(const FieldRun* runs, int32_t count, char* rec, int32_t l
       else
         TranslateCharsFrom(p, len, platform);
     } else if (r.kind == kFieldFontChars) {
-      TranslateFontCharsFor(p, len, ReadShort(rec + r.fontOffset), platform);
+      TranslateFontCharsFor(p, len, GetShortAt(rec + r.fontOffset), platform);
     }
   }
 }
@@ -246,6 +240,8 @@ void SwapTableRecords(RecordLayoutId id, tb::Handle table, int32_t offset, int32
 }  // namespace
 
 // ---- Single values -------------------------------------------------------------------------------
+
+void SwapValues(void* p, int width, int count) { SwapRun(p, width, count); }
 
 void SwapShort(void* p) { SwapRun(p, 2, 1); }
 void SwapUShort(void* p) { SwapRun(p, 2, 1); }

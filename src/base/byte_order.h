@@ -8,11 +8,29 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "database/elem_head.h"
 #include "platform/toolbox/types.h"
 
 // ---- Single values (each reverses bytes in place) ---------------------------------------------
+
+// count consecutive values of width 2, 4 or 8 bytes.
+void SwapValues(void* p, int width, int count);
+
+// Values at any byte offset, in the own order.
+inline int16_t GetShortAt(const void* p) {
+  int16_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline int32_t GetLongAt(const void* p) {
+  int32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void PutShortAt(void* p, int16_t v) { std::memcpy(p, &v, sizeof v); }
+inline void PutLongAt(void* p, int32_t v) { std::memcpy(p, &v, sizeof v); }
 
 void SwapShort(void* p);
 void SwapUShort(void* p);

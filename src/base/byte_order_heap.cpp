@@ -13,31 +13,7 @@
 
 namespace {
 
-void SwapN(char* p, int width, int count) {
-  for (int i = 0; i < count; i++, p += width) {
-    if (width == 2)
-      SwapShort(p);
-    else if (width == 4)
-      SwapLong(p);
-    else
-      SwapDouble(p);
-  }
-}
-
-int32_t ReadLong(const char* p) {
-  int32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-int16_t ReadShort(const char* p) {
-  int16_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-void WriteLong(char* p, int32_t v) { std::memcpy(p, &v, sizeof v); }
-void WriteShort(char* p, int16_t v) { std::memcpy(p, &v, sizeof v); }
+void SwapN(char* p, int width, int count) { SwapValues(p, width, count); }
 
 // True when count entries of size bytes at offset lie within length bytes.
 bool Fits(int64_t offset, int64_t count, int64_t size, int64_t length) {
@@ -94,7 +70,7 @@ int16_t SwapBlockPayload(char* p, int16_t kind, int32_t length) {
   if (length < 4 * words) return -1;
   SwapN(p, 4, words);
   int32_t h[8];
-  for (int i = 0; i < words; i++) h[i] = ReadLong(p + 4 * i);
+  for (int i = 0; i < words; i++) h[i] = GetLongAt(p + 4 * i);
 
   BlockArray arrays[4];
   int n = 0;
@@ -259,9 +235,9 @@ void SwapEntry8(const SectConv& c, char* e) {
 
 // A negative kind at +14 becomes 3 with +16 cleared, in the own order.
 void FixEntry9(char* e) {
-  if (ReadShort(e + 14) < 0) {
-    WriteShort(e + 14, 3);
-    WriteLong(e + 16, 0);
+  if (GetShortAt(e + 14) < 0) {
+    PutShortAt(e + 14, 3);
+    PutLongAt(e + 16, 0);
   }
 }
 
@@ -291,8 +267,8 @@ void SwapEntry10(const SectConv& c, char* e) {
 
 // The reference at +72 of a 100-byte entry: 0 when negative or beyond the entries of order 9.
 void FixEntry11(char* e, int32_t order9Count) {
-  int32_t ref = ReadLong(e + 72);
-  if (ref < 0 || ref > order9Count) WriteLong(e + 72, 0);
+  int32_t ref = GetLongAt(e + 72);
+  if (ref < 0 || ref > order9Count) PutLongAt(e + 72, 0);
 }
 
 void SwapEntry11(const SectConv& c, char* e, int32_t order9Count) {
@@ -320,14 +296,14 @@ void SwapEntry11(const SectConv& c, char* e, int32_t order9Count) {
 // an inward one.
 int32_t WalkLong(const SectConv& c, char* p) {
   if (c.in) SwapN(p, 4, 1);
-  int32_t v = ReadLong(p);
+  int32_t v = GetLongAt(p);
   if (!c.in) SwapN(p, 4, 1);
   return v;
 }
 
 int16_t WalkShort(const SectConv& c, char* p) {
   if (c.in) SwapN(p, 2, 1);
-  int16_t v = ReadShort(p);
+  int16_t v = GetShortAt(p);
   if (!c.in) SwapN(p, 2, 1);
   return v;
 }
@@ -342,15 +318,15 @@ bool SwapVariableRecords(const SectConv& c, char* p, int32_t size) {
     if (size - pos < fixed) return false;
     char* r = p + pos;
     // The length and count are checked in the own order before any other field is touched.
-    int32_t recLen = c.in ? static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(ReadLong(r)))) : ReadLong(r);
-    int16_t countRaw = ReadShort(r + (old ? 64 : 72));
+    int32_t recLen = c.in ? static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(GetLongAt(r)))) : GetLongAt(r);
+    int16_t countRaw = GetShortAt(r + (old ? 64 : 72));
     int16_t count = c.in ? static_cast<int16_t>(__builtin_bswap16(static_cast<uint16_t>(countRaw))) : countRaw;
     if (count < 0 || recLen < fixed + int64_t{itemSize} * count || recLen > size - pos) return false;
     // Every item and its doubles must fit the record.
     int64_t itemPos = fixed;
     for (int16_t i = 0; i < count; i++) {
       if (itemPos + itemSize > recLen) return false;
-      int16_t nRaw = ReadShort(r + itemPos + 24);
+      int16_t nRaw = GetShortAt(r + itemPos + 24);
       int16_t nPts = c.in ? static_cast<int16_t>(__builtin_bswap16(static_cast<uint16_t>(nRaw))) : nRaw;
       if (nPts < 0 || itemPos + itemSize + 8 * int64_t{nPts} > recLen) return false;
       itemPos += itemSize + 8 * int64_t{nPts};
@@ -396,7 +372,7 @@ bool IsKnownSectVersion(int32_t v) { return v == 4001 || (v >= 4008 && v <= 4012
 
 int16_t SwapSect(char* block, int32_t length, bool in, int16_t platform) {
   if (!block || length < 4) return -1;
-  int32_t version = ReadLong(block);
+  int32_t version = GetLongAt(block);
   if (in) version = static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(version)));
   if (!IsKnownSectVersion(version)) return -1;
   const SectConv c = {in, platform, version};
@@ -467,14 +443,14 @@ int16_t SwapAddParRec(char* rec, int32_t bytesLeft, int32_t* length) {
   *length = 0;
   if (bytesLeft < 4) return -1;
   SwapN(rec, 4, 1);
-  int32_t len = ReadLong(rec);
+  int32_t len = GetLongAt(rec);
   if (len < 16 || len > bytesLeft) return -1;
   SwapN(rec + 4, 2, 2);
   SwapN(rec + 8, 8, 1);
   const void* end = std::memchr(rec + 16, 0, static_cast<size_t>(len - 16));
   int32_t nameLen = end ? static_cast<int32_t>(static_cast<const char*>(end) - (rec + 16)) : len - 16;
   TranslateChars(rec + 16, nameLen);
-  if (ReadShort(rec + 4) == 12) {
+  if (GetShortAt(rec + 4) == 12) {
     int32_t start = 16 + nameLen + 1;
     if (start < len) {
       const void* end2 = std::memchr(rec + start, 0, static_cast<size_t>(len - start));

@@ -8,12 +8,8 @@
 
 namespace {
 
-void Swap2(char* p, int n = 1) {
-  for (int i = 0; i < n; i++) SwapShort(p + 2 * i);
-}
-void Swap4(char* p, int n = 1) {
-  for (int i = 0; i < n; i++) SwapLong(p + 4 * i);
-}
+void Swap2(char* p, int n = 1) { SwapValues(p, 2, n); }
+void Swap4(char* p, int n = 1) { SwapValues(p, 4, n); }
 
 // A Macintosh time stamp in place, shifted to seconds from 1970.
 void SwapTimeAt(char* p) {
@@ -21,18 +17,6 @@ void SwapTimeAt(char* p) {
   std::memcpy(&t, p, sizeof t);
   t = ConvMacTime(t);
   std::memcpy(p, &t, sizeof t);
-}
-
-int16_t ReadShort(const char* p) {
-  int16_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-int32_t ReadLong(const char* p) {
-  int32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
 }
 
 // A zero-terminated text inside an area of n bytes.
@@ -44,7 +28,7 @@ void TranslateArea(char* p, int32_t n) {
 }  // namespace
 
 void SwapPlatformHdr(char* h) {
-  int16_t code = ReadShort(h);
+  int16_t code = GetShortAt(h);
   Swap2(h + 2);
   Swap4(h + 4);
   Swap2(h + 8, 2);
@@ -55,13 +39,13 @@ void SwapPlatformHdr(char* h) {
   if (code == kPlatformWin) {
     Swap4(h + 84);
     Swap2(h + 88);
-    if (ReadShort(h + 88) > 0) {
+    if (GetShortAt(h + 88) > 0) {
       int16_t v = -1;
       std::memcpy(h + 88, &v, 2);
     }
   } else {
     std::memset(h + 84, 0, 4);
-    if (ReadShort(h + 88) < 0) {
+    if (GetShortAt(h + 88) < 0) {
       int16_t v = 3;
       std::memcpy(h + 88, &v, 2);
     }
@@ -83,13 +67,13 @@ int16_t SwapReserveRecs(tb::Handle h) {
     const int64_t left = size - pos;
     if (left < kReserveRecFixed) return -1;
     // The length and the array counts and offsets are checked in the own order first.
-    int32_t len = static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(ReadLong(r + 8))));
+    int32_t len = static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(GetLongAt(r + 8))));
     if (len < kReserveRecFixed || len > left) return -1;
     static const int kCountAt[5] = {56, 64, 72, 80, 88};
     static const int kEntrySize[5] = {16, 4, 4, 4, 4};
     for (int k = 0; k < 5; k++) {
-      int64_t count = static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(ReadLong(r + kCountAt[k]))));
-      int64_t offset = static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(ReadLong(r + kCountAt[k] + 4))));
+      int64_t count = static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(GetLongAt(r + kCountAt[k]))));
+      int64_t offset = static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(GetLongAt(r + kCountAt[k] + 4))));
       if (count < 0 || offset < 0 || offset + count * kEntrySize[k] > len) return -1;
     }
     Swap4(r);
@@ -98,8 +82,8 @@ int16_t SwapReserveRecs(tb::Handle h) {
     for (int i = 0; i < 5; i++) SwapDouble(r + 16 + 8 * i);  // the Box and the double at 48
     Swap4(r + 56, 10);
     for (int k = 0; k < 5; k++) {
-      int32_t count = ReadLong(r + kCountAt[k]);
-      char* a = r + ReadLong(r + kCountAt[k] + 4);
+      int32_t count = GetLongAt(r + kCountAt[k]);
+      char* a = r + GetLongAt(r + kCountAt[k] + 4);
       for (int32_t i = 0; i < count; i++) {
         if (k == 0)
           SwapCoord(a + 16 * i);
