@@ -177,6 +177,17 @@ void InitFontScripts() {
   BuildCharTable(gDefaultScript, kPlatformWin, &gCurrentTable);
 }
 
+bool UseFontScripts(tb::Handle text, int32_t length) {
+  tb::Handle list = nullptr;
+  int16_t script = gDefaultScript;
+  if (!ParseFontScripts(text, length, &list, &script)) return false;
+  DisposeFontScriptList();
+  gFontScriptList = list;
+  gDefaultScript = script;
+  BuildCharTable(gDefaultScript, kPlatformWin, &gCurrentTable);
+  return true;
+}
+
 void DisposeFontScripts() {
   std::memset(&gScratchTable, 0, sizeof gScratchTable);
   DisposeHandleAndClear(&gPlanFontScripts);

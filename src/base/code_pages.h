@@ -60,6 +60,9 @@ void TranslateFontCharsFor(char* buf, int32_t length, int16_t fontId, int16_t pl
 
 // Font scripts.
 void InitFontScripts();
+// Keeps the font-script list and default script parsed from the text of a font-script file and
+// rebuilds the current table for that script; false (nothing changed) when the text does not parse.
+bool UseFontScripts(tb::Handle text, int32_t length);
 void DisposeFontScripts();
 void DisposeFontScriptList();
 // Parses the text of a font-script file (length bytes of a handle) into a new font-script list and the

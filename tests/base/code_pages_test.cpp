@@ -141,6 +141,26 @@ TEST_F(CodePagesTest, ParseFontScriptsReadsDefaultAndEntries) {
   tb::DisposeHandle(text);
 }
 
+TEST_F(CodePagesTest, AFontScriptFileSetsTheDefaultScriptAndList) {
+  tb::Handle text = TextHandle(".DEFAULTSCRIPT\n29\n.FONTSCRIPTS\n\"Arial CE\" 29\n\"Arial Cyr\" 7\n");
+  ASSERT_TRUE(UseFontScripts(text, tb::GetHandleSize(text)));
+  EXPECT_EQ(29, GetDefaultFontScript());
+  EXPECT_EQ(29, GetCurrentCharTable()->script);
+  EXPECT_EQ(2, CountFontScriptEntries());
+  int16_t script = -1;
+  ASSERT_TRUE(LookupFontScriptEntry("Arial Cyr", &script));
+  EXPECT_EQ(7, script);
+  EXPECT_FALSE(LookupFontScriptEntry("Arial", &script));
+  tb::DisposeHandle(text);
+
+  // A file that does not parse changes nothing.
+  text = TextHandle(".DEFAULTSCRIPT\n!\nnone\n");
+  EXPECT_FALSE(UseFontScripts(text, tb::GetHandleSize(text)));
+  EXPECT_EQ(29, GetDefaultFontScript());
+  EXPECT_EQ(2, CountFontScriptEntries());
+  tb::DisposeHandle(text);
+}
+
 TEST_F(CodePagesTest, FontScriptListGrowsByBlocks) {
   std::string file = ".DEFAULTSCRIPT\n0\n.FONTSCRIPTS\n";
   std::string expected;
