@@ -1,0 +1,148 @@
+// The element arrays of the 3D model: bodies, polygons, polygon edges, edges, vertices and normal
+// vectors, as the geometry library reads them.
+//
+// This is the least of the model store that the polygon tests and the decomposition need: one model
+// with a primary set of arrays and a secondary set, and the current-array switch between them. The
+// getters return a pointer into the array that stays valid until the array next grows; an index
+// outside 1..count gives a zeroed scratch record (never a null pointer), so a caller that writes
+// through it damages nothing.
+//
+// Numbering inside a body is relative: a polygon's first and last polygon edge are 0-based offsets
+// within the body's Pedg range; a polygon edge is a signed 1-based edge number within the body's Edge
+// range (+k walks edge first + k - 1 from v1 to v2, -k backwards, 0 ends a contour); an edge's
+// vertices are 0-based offsets within the body's Vert range and its polygons 0-based offsets within
+// the Pgon range (-1 none); a polygon's normal is a 1-based number within the Vect range, negative when
+// the normal is to be negated. The geometry routines take "base" indexes for this: an absolute index
+// is base + relative number.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/toolbox/types.h"
+
+// Body status bits.
+constexpr uint16_t kBodyDeleted = 0x8000;
+
+struct ModelBody {
+  uint16_t status;
+  int16_t type;       // body kind code
+  int32_t irtxt;      // texture
+  int16_t color;      // pen of the edges
+  int16_t iumat;      // material
+  float box[6];       // xmin, ymin, zmin, xmax, ymax, zmax
+  int32_t pgonFirst, pgonLast;
+  int32_t pedgFirst, pedgLast;
+  int32_t edgeFirst, edgeLast;
+  int32_t vertFirst, vertLast;
+  int32_t vectFirst, vectLast;
+};
+
+// The handle at the end is a native pointer, so the record is larger here than the 28 bytes of the
+// stored form; it is never written out whole.
+struct ModelPgon {
+  uint16_t status;
+  int16_t iumat;
+  int32_t irtxt;
+  int32_t ivect;      // normal, relative and signed
+  int32_t pedgFirst;  // 0-based offsets within the body's Pedg range
+  int32_t pedgLast;
+  int32_t gpgonId;
+  tb::Handle extra;
+};
+
+// Edge status bit 2: a smooth edge (between two faces of one curved surface).
+constexpr uint16_t kEdgeSmooth = 0x0002;
+
+struct ModelEdge {
+  uint16_t status;
+  int16_t color;
+  int32_t v1, v2;        // 0-based offsets within the body's Vert range
+  int32_t pgon1, pgon2;  // 0-based offsets within the body's Pgon range, -1 none
+};
+
+struct ModelVert {
+  double x, y, z;
+};
+
+struct ModelVect {
+  double x, y, z;
+};
+
+static_assert(sizeof(ModelBody) == 76);
+static_assert(offsetof(ModelBody, box) == 12 && offsetof(ModelBody, pgonFirst) == 36 &&
+              offsetof(ModelBody, vectLast) == 72);
+static_assert(offsetof(ModelPgon, ivect) == 8 && offsetof(ModelPgon, gpgonId) == 20);
+static_assert(sizeof(ModelEdge) == 20 && offsetof(ModelEdge, v1) == 4 && offsetof(ModelEdge, pgon2) == 16);
+static_assert(sizeof(ModelVert) == 24 && sizeof(ModelVect) == 24);
+
+// Accessor callbacks: the out pointer is set and returned.
+using GetBodyProc = ModelBody* (*)(ModelBody** out, int32_t ind);
+using GetPgonProc = ModelPgon* (*)(ModelPgon** out, int32_t ind);
+using GetPedgProc = int32_t* (*)(int32_t** out, int32_t ind);
+using GetEdgeProc = ModelEdge* (*)(ModelEdge** out, int32_t ind);
+using GetVertProc = ModelVert* (*)(ModelVert** out, int32_t ind);
+using GetVectProc = ModelVect* (*)(ModelVect** out, int32_t ind);
+
+// The primary arrays.
+ModelBody* GetBody(ModelBody** out, int32_t ind);
+ModelPgon* GetPgon(ModelPgon** out, int32_t ind);
+int32_t* GetPedg(int32_t** out, int32_t ind);
+ModelEdge* GetEdge(ModelEdge** out, int32_t ind);
+ModelVert* GetVert(ModelVert** out, int32_t ind);
+ModelVect* GetVect(ModelVect** out, int32_t ind);
+
+// The current arrays: the primary ones, or the secondary ones while those are in use.
+ModelBody* GetCurBody(ModelBody** out, int32_t ind);
+ModelPgon* GetCurPgon(ModelPgon** out, int32_t ind);
+int32_t* GetCurPedg(int32_t** out, int32_t ind);
+ModelEdge* GetCurEdge(ModelEdge** out, int32_t ind);
+ModelVert* GetCurVert(ModelVert** out, int32_t ind);
+ModelVect* GetCurVect(ModelVect** out, int32_t ind);
+
+int32_t GetBodyNum();
+int32_t GetPgonNum();
+int32_t GetPedgNum();
+int32_t GetEdgeNum();
+int32_t GetVertNum();
+int32_t GetVectNum();
+int32_t GetCurBodyNum();
+int32_t GetCurPgonNum();
+int32_t GetCurPedgNum();
+int32_t GetCurEdgeNum();
+int32_t GetCurVertNum();
+int32_t GetCurVectNum();
+
+// Empties both sets of arrays and makes the primary set current.
+void ResetModel3D();
+// While on, the current getters read the secondary arrays.
+void SetSecondaryArrays(bool on);
+bool HasSecondaryArrays();
+
+// Appending to the primary arrays (or, with secondary set, to the secondary ones). Each returns the
+// new element's absolute index, or -1111 when memory is short.
+int32_t AddModelBody(bool secondary, const ModelBody* body);
+int32_t AddModelPgon(bool secondary, const ModelPgon* pgon);
+int32_t AddModelPedg(bool secondary, int32_t value);
+int32_t AddModelEdge(bool secondary, const ModelEdge* edge);
+int32_t AddModelVert(bool secondary, double x, double y, double z);
+int32_t AddModelVect(bool secondary, double x, double y, double z);
+
+// The model record fields the geometry reads: the status byte, whose top bit marks a failure of the
+// last store, and the folder that receives the scratch files of the model's big arrays.
+uint8_t GetModelStatus();
+void SetModelStatus(uint8_t status);
+int16_t GetModelFolderRef();
+void SetModelFolderRef(int16_t folderRef);
+
+// For each listed edge (edgeBase + |entry|, 0 entries skipped), records pgon as its first polygon when
+// that is unset (negative), else as its second when that is unset and different from the first.
+// Returns the number of edges that already had two other polygons; -1111 for a negative pgon or no
+// entries.
+int32_t SetEdgePgons(int32_t pgon, int32_t edgeBase, int32_t count, const int32_t* entries,
+                     GetEdgeProc getEdge);
+// Offset from firstPgon of the first of count polygons, other than the one at offset skip, whose edge
+// list (polygon edges pedgBase + first .. pedgBase + last) contains the relative edge number edge in
+// either direction; -1 when none.
+int32_t FindPgonOfEdge(int32_t edge, int32_t firstPgon, int32_t count, int32_t skip,
+                       GetPgonProc getPgon, GetPedgProc getPedg, int32_t pedgBase);
