@@ -21,6 +21,18 @@ bool Meet(const LineSeg& a, const LineSeg& b, Coord* out) { return LineLineInter
 
 }  // namespace
 
+// The circle through p and the point on the line (direction u) where it touches the line: the
+// centre of the circle through p, the point and p mirrored in the line's normal through the point.
+static void CircleTouchingAt(Coord* centre, bool* ok, Coord p, Coord onLine, Coord u) {
+  double v = DotVect(u, Sub(p, onLine));
+  if (std::fabs(v) < LenEps) {  // p straight above the point: a diameter
+    MidCoord(&p, &onLine, centre);
+    *ok = true;
+    return;
+  }
+  CalcCircleCenter3(centre, ok, p, onLine, Sub(p, Mul(u, 2.0 * v)));
+}
+
 bool CalcCircleCenter3(Coord* centre, bool* ok, Coord p1, Coord p2, Coord p3) {
   Coord m1, m2;
   MidCoord(&p1, &p2, &m1);
@@ -41,24 +53,11 @@ void CircleTangentToLine(Coord* centre, bool* ok, const TanLineInput* input) {
   double g = DotVect(n, Sub(in.p1, in.lineBeg));
   double m = DotVect(n, Sub(in.p2, in.lineBeg));
   if (std::fabs(g) >= LenEps && std::fabs(m) < LenEps) {
-    // p2 on the line: the circle touches it there.
-    double v = DotVect(u, Sub(in.p1, in.p2));
-    if (std::fabs(v) < LenEps) {
-      MidCoord(&in.p1, &in.p2, centre);
-      *ok = true;
-      return;
-    }
-    CalcCircleCenter3(centre, ok, in.p1, in.p2, Sub(in.p1, Mul(u, 2.0 * v)));
+    CircleTouchingAt(centre, ok, in.p1, in.p2, u);  // p2 on the line
     return;
   }
   if (std::fabs(g) < LenEps) {
-    double v = DotVect(u, Sub(in.p2, in.p1));
-    if (std::fabs(v) < LenEps) {
-      MidCoord(&in.p1, &in.p2, centre);
-      *ok = true;
-      return;
-    }
-    CalcCircleCenter3(centre, ok, in.p1, in.p2, Sub(in.p2, Mul(u, 2.0 * v)));
+    CircleTouchingAt(centre, ok, in.p2, in.p1, u);  // p1 on the line
     return;
   }
   if (g * m < 0.0) return;  // on opposite sides of the line

@@ -196,6 +196,28 @@ void TangentSearch(SplineSearch* w, double t0, double t1, double scaleH, int dep
   TangentSearch(w, tm, t1, scaleH, depth + 1);
 }
 
+// Keeps those of the found results after first whose points pass the test, in their order.
+int32_t KeepParams(Coord** points, SplineDir** dirs, double** params, int32_t first, int32_t found,
+                   bool (*keep)(const void* what, const Coord* pt), const void* what) {
+  int32_t kept = first;
+  for (int32_t i = first; i < first + found; i++) {
+    Coord p;
+    double t = (*params)[i];
+    EvalSplineCoord(points, dirs, &p, t);
+    if (keep(what, &p)) (*params)[kept++] = t;
+  }
+  TruncateParams(params, kept);
+  return kept - first;
+}
+
+bool InBoxEps(const void* box, const Coord* pt) {
+  return CoordInBoxEps(pt, static_cast<const Box*>(box));
+}
+
+bool OnArc(const void* edge, const Coord* pt) {
+  return IsCoordOnArc(static_cast<const ElemEdge*>(edge), pt);
+}
+
 }  // namespace
 
 void SetSplineScaleProc(SplineScaleProc proc) { gScaleProc = proc; }
@@ -233,43 +255,38 @@ int32_t SplineLineSegInters(Coord** points, SplineDir** dirs, bool closed, const
   if (found == 0) return 0;
   Box box;
   LineSegBox(&s, &box);
-  int32_t kept = first;
-  for (int32_t i = first; i < first + found; i++) {
-    Coord p;
-    double t = (*paramsHdl)[i];
-    EvalSplineCoord(points, dirs, &p, t);
-    if (CoordInBoxEps(&p, &box)) (*paramsHdl)[kept++] = t;
-  }
-  TruncateParams(paramsHdl, kept);
-  return kept - first;
+  return KeepParams(points, dirs, paramsHdl, first, found, InBoxEps, &box);
 }
 
-int32_t SplineCircleInters(Coord** points, SplineDir** dirs, bool closed, const Circle* circle,
-                           double** paramsHdl) {
+// The circle search over segments from..to, the new results sorted.
+static int32_t CircleSearchSegs(Coord** points, SplineDir** dirs, int32_t from, int32_t to,
+                                const Circle* circle, int16_t mode, double** paramsHdl,
+                                bool* failed) {
   SplineSearch w;
   InitSplineSearch(&w, points, dirs, paramsHdl);
   w.pt = circle->centre;
   w.len = circle->radius;
-  w.mode = 0;
+  w.mode = mode;
   int32_t first = ParamCount(paramsHdl);
-  int32_t segs = SplineSegCount(points, dirs, closed);
-  for (int32_t seg = 1; seg <= segs && !w.failed; seg++) CircleSearchSeg(&w, seg);
+  for (int32_t seg = from; seg <= to && !w.failed; seg++) CircleSearchSeg(&w, seg);
   SortParams(paramsHdl, first, first + w.count);
+  *failed = w.failed;
   return w.count;
+}
+
+int32_t SplineCircleInters(Coord** points, SplineDir** dirs, bool closed, const Circle* circle,
+                           double** paramsHdl) {
+  bool failed;
+  return CircleSearchSegs(points, dirs, 1, SplineSegCount(points, dirs, closed), circle, 0,
+                          paramsHdl, &failed);
 }
 
 int32_t SplineSegCircleInters(Coord** points, SplineDir** dirs, int32_t seg, const Circle* circle,
                               double** paramsHdl) {
   if (!SegInRange(points, dirs, seg)) return 0;
-  SplineSearch w;
-  InitSplineSearch(&w, points, dirs, paramsHdl);
-  w.pt = circle->centre;
-  w.len = circle->radius;
-  w.mode = 1;
-  int32_t first = ParamCount(paramsHdl);
-  CircleSearchSeg(&w, seg);
-  SortParams(paramsHdl, first, first + w.count);
-  return w.failed ? 0 : w.count;
+  bool failed;
+  int32_t n = CircleSearchSegs(points, dirs, seg, seg, circle, 1, paramsHdl, &failed);
+  return failed ? 0 : n;
 }
 
 int32_t SplineArcInters(Coord** points, SplineDir** dirs, bool closed, const Circle* circle,
@@ -277,15 +294,7 @@ int32_t SplineArcInters(Coord** points, SplineDir** dirs, bool closed, const Cir
   int32_t first = ParamCount(paramsHdl);
   int32_t found = SplineCircleInters(points, dirs, closed, circle, paramsHdl);
   if (found == 0) return 0;
-  int32_t kept = first;
-  for (int32_t i = first; i < first + found; i++) {
-    Coord p;
-    double t = (*paramsHdl)[i];
-    EvalSplineCoord(points, dirs, &p, t);
-    if (IsCoordOnArc(edge, &p)) (*paramsHdl)[kept++] = t;
-  }
-  TruncateParams(paramsHdl, kept);
-  return kept - first;
+  return KeepParams(points, dirs, paramsHdl, first, found, OnArc, edge);
 }
 
 int32_t SplineSplineInters(Coord** points1, SplineDir** dirs1, bool closed1, Coord** points2,

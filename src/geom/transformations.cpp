@@ -80,10 +80,22 @@ void NormaliseOrZ(double* x, double* y, double* z) {
   }
 }
 
-bool Invert3(const double* m, double* inv) {
+// The inverse of the 3x3 part; the inversion's result code.
+int16_t InverseLinear(const Transf* tr, double* inv) {
   double work[9];
-  std::memcpy(work, m, sizeof work);
-  return InvertMatrix(3, work, inv) == 0;
+  GetLinear(tr, work);
+  return InvertMatrix(3, work, inv);
+}
+
+// The plane a*x + b*y + c*z + d = 0 carried by the transformation whose normals transform with the
+// transposed matrix mt: the new normal, and d = normal . translation - d.
+void MovePlane(const Transf* tr, const double* mt, double* a, double* b, double* c, double* d) {
+  double na = *a, nb = *b, nc = *c;
+  ApplyTransposed(mt, &na, &nb, &nc);
+  *a = na;
+  *b = nb;
+  *c = nc;
+  *d = na * tr->tx + nb * tr->ty + nc * tr->tz - *d;
 }
 
 void Mul3(const double* a, const double* b, double* out) {
@@ -351,9 +363,8 @@ void TransfCoord2D(const Transf* tr, double* x, double* y) {
 
 void InvLinTransfCoord3D(const Transf* tr, double* x, double* y, double* z) {
   if (IsIdentity(tr)) return;
-  double m[9], inv[9];
-  GetLinear(tr, m);
-  if (!Invert3(m, inv)) return;
+  double inv[9];
+  if (InverseLinear(tr, inv) != 0) return;
   Apply(inv, x, y, z);
   *x += tr->tx;
   *y += tr->ty;
@@ -369,9 +380,8 @@ void TransfVect3D(const Transf* tr, double* x, double* y, double* z) {
 
 void InvTransfNormal3D(const Transf* tr, double* x, double* y, double* z) {
   if (IsIdentity(tr)) return;
-  double m[9], inv[9];
-  GetLinear(tr, m);
-  if (!Invert3(m, inv)) return;
+  double inv[9];
+  if (InverseLinear(tr, inv) != 0) return;
   MatrixNormal3D(inv, x, y, z);
 }
 
@@ -388,16 +398,10 @@ int16_t TransfPlaneInv(const Transf* tr, double* a, double* b, double* c, double
     *d = -*d;
     return 0;
   }
-  double work[9], inv[9];
-  GetLinear(tr, work);
-  int16_t err = InvertMatrix(3, work, inv);
+  double inv[9];
+  int16_t err = InverseLinear(tr, inv);
   if (err != 0) return err;
-  double na = *a, nb = *b, nc = *c;
-  ApplyTransposed(inv, &na, &nb, &nc);
-  *a = na;
-  *b = nb;
-  *c = nc;
-  *d = na * tr->tx + nb * tr->ty + nc * tr->tz - *d;
+  MovePlane(tr, inv, a, b, c, d);
   return 0;
 }
 
@@ -408,12 +412,7 @@ void TransfPlaneT(const Transf* tr, double* a, double* b, double* c, double* d) 
   }
   double m[9];
   GetLinear(tr, m);
-  double na = *a, nb = *b, nc = *c;
-  ApplyTransposed(m, &na, &nb, &nc);
-  *a = na;
-  *b = nb;
-  *c = nc;
-  *d = na * tr->tx + nb * tr->ty + nc * tr->tz - *d;
+  MovePlane(tr, m, a, b, c, d);
 }
 
 void MakeMatrixCols(double* out, const Coord3D* first, const Coord3D* second,

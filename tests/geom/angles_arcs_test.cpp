@@ -3,22 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
+
+#include "geom_test_support.h"
 
 namespace {
-
-ElemEdge MakeArcEdge(Coord centre, double radius, double a1, double a2, bool cw) {
-  ElemEdge e;
-  std::memset(&e, 0, sizeof e);
-  e.centre = centre;
-  e.radius = radius;
-  e.begAng = a1;
-  e.endAng = a2;
-  e.begPt = {centre.x + radius * std::cos(a1), centre.y + radius * std::sin(a1)};
-  e.endPt = {centre.x + radius * std::cos(a2), centre.y + radius * std::sin(a2)};
-  e.clockwise = cw ? 1 : 0;
-  return e;
-}
 
 TEST(Angles, DirectionAngles) {
   Coord o = {0.0, 0.0};
@@ -78,8 +66,8 @@ TEST(Angles, SweepsOfArcsFromPoints) {
   EXPECT_DOUBLE_EQ(ArcSweepThru(&c, &b, &thruShort, &e), kHalfPi);
   EXPECT_DOUBLE_EQ(ArcSweepThru(&c, &b, &thruLong, &e), kHalfPi - kTwoPi);
 
-  ElemEdge ccw = MakeArcEdge(c, 1.0, 1.0, 2.0, false);
-  ElemEdge cw = MakeArcEdge(c, 1.0, 1.0, 0.5, true);
+  ElemEdge ccw = ArcEdge(c, 1.0, 1.0, 2.0, false);
+  ElemEdge cw = ArcEdge(c, 1.0, 1.0, 0.5, true);
   EXPECT_DOUBLE_EQ(ArcRelAng(&ccw, 0.5), kTwoPi - 0.5);
   EXPECT_DOUBLE_EQ(ArcRelAng(&cw, 0.5), -0.5);
   EXPECT_DOUBLE_EQ(ArcRelAng(&cw, 1.5), 0.5 - kTwoPi);
@@ -113,7 +101,7 @@ TEST(Arcs, CentreFromChordAndSweep) {
 }
 
 TEST(Arcs, PointOnArc) {
-  ElemEdge e = MakeArcEdge({0.0, 0.0}, 1.0, 0.5, 1.5, false);
+  ElemEdge e = ArcEdge({0.0, 0.0}, 1.0, 0.5, 1.5, false);
   Coord offRadius = {1.00009 * std::cos(1.0), 1.00009 * std::sin(1.0)};
   Coord tooFar = {1.00011 * std::cos(1.0), 1.00011 * std::sin(1.0)};
   EXPECT_TRUE(IsCoordOnArc(&e, &offRadius));
@@ -128,7 +116,7 @@ TEST(Arcs, PointOnArc) {
   EXPECT_FALSE(IsCoordOnArc(&e, &opposite));
 
   // A clockwise arc from 0.5 to 5.5 runs through 0, not through pi.
-  ElemEdge cw = MakeArcEdge({0.0, 0.0}, 1.0, 0.5, 5.5, true);
+  ElemEdge cw = ArcEdge({0.0, 0.0}, 1.0, 0.5, 5.5, true);
   Coord atZero = {1.0, 0.0};
   Coord atPi = {-1.0, 0.0};
   EXPECT_TRUE(IsCoordOnArc(&cw, &atZero));

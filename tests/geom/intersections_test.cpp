@@ -3,28 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
 #include "geom/points_boxes.h"
+#include "geom_test_support.h"
 
 namespace {
 
 LineSeg Seg(double x1, double y1, double x2, double y2) { return {{x1, y1}, {x2, y2}}; }
 
 LineSeg RaySeg(double ang) { return Seg(0.0, 0.0, std::cos(ang), std::sin(ang)); }
-
-ElemEdge ArcEdge(Coord centre, double radius, double a1, double a2, bool cw) {
-  ElemEdge e;
-  std::memset(&e, 0, sizeof e);
-  e.centre = centre;
-  e.radius = radius;
-  e.begAng = a1;
-  e.endAng = a2;
-  e.begPt = {centre.x + radius * std::cos(a1), centre.y + radius * std::sin(a1)};
-  e.endPt = {centre.x + radius * std::cos(a2), centre.y + radius * std::sin(a2)};
-  e.clockwise = cw ? 1 : 0;
-  return e;
-}
 
 TEST(LineIntersections, CrossingLines) {
   LineSeg a = Seg(0.0, 0.0, 4.0, 4.0), b = Seg(0.0, 4.0, 4.0, 0.0);

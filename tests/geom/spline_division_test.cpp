@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "geom/points_boxes.h"
-#include "spline_test_support.h"
+#include "geom_test_support.h"
 
 namespace {
 

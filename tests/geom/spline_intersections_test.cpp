@@ -7,7 +7,7 @@
 
 #include "geom/points_boxes.h"
 #include "geom/spline_search.h"
-#include "spline_test_support.h"
+#include "geom_test_support.h"
 
 namespace {
 

@@ -8,25 +8,9 @@
 #include "geom/geom_tolerances.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
+#include "geom_test_support.h"
 
 namespace {
-
-// A spline in two handles, disposed at the end of the test.
-struct SplineHdls {
-  Coord** points = nullptr;
-  SplineDir** dirs = nullptr;
-
-  SplineHdls(const std::vector<Coord>& pts, const std::vector<SplineDir>& ds) {
-    points = reinterpret_cast<Coord**>(tb::NewHandle(static_cast<int32_t>(pts.size() * sizeof(Coord))));
-    dirs = reinterpret_cast<SplineDir**>(tb::NewHandle(static_cast<int32_t>(ds.size() * sizeof(SplineDir))));
-    for (size_t i = 0; i < pts.size(); i++) (*points)[i] = pts[i];
-    for (size_t i = 0; i < ds.size(); i++) (*dirs)[i] = ds[i];
-  }
-  ~SplineHdls() {
-    tb::DisposeHandle(reinterpret_cast<tb::Handle>(points));
-    tb::DisposeHandle(reinterpret_cast<tb::Handle>(dirs));
-  }
-};
 
 tb::MemFault FailPtrs(tb::MemCall call, tb::Size) {
   return call == tb::MemCall::kNewPtr || call == tb::MemCall::kNewPtrClear ? tb::MemFault::kFail
@@ -78,7 +62,7 @@ TEST_F(Splines, HandlesAndInitialDirections) {
 }
 
 TEST_F(Splines, EvaluationAtSegmentEnds) {
-  SplineHdls s({{0, 0}, {1, 0}, {1, 1}}, {{0, 0.3, 0}, {0.3, 0.3, kHalfPi / 2}, {0.3, 0, kHalfPi}});
+  TestSpline s({{0, 0}, {1, 0}, {1, 1}}, {{0, 0.3, 0}, {0.3, 0.3, kHalfPi / 2}, {0.3, 0, kHalfPi}});
   Coord out;
   // t = 1 is the end of segment 0, evaluated on segment 0.
   EvalSplineCoord(s.points, s.dirs, &out, 1.0);
@@ -105,7 +89,7 @@ TEST_F(Splines, TwoPointOpenChainWithoutHandlesIsStraight) {
   ASSERT_TRUE(CalcSplineDirs(pts.data(), dirs.data(), 2, false));
   EXPECT_NEAR(dirs[0].lenNext, 0.0, 1e-12);
   EXPECT_NEAR(dirs[1].lenPrev, 0.0, 1e-12);
-  SplineHdls s(pts, dirs);
+  TestSpline s(pts, dirs);
   for (double t : {0.25, 0.5, 0.8}) {
     Coord p;
     EvalSplineCoord(s.points, s.dirs, &p, t);
@@ -134,7 +118,7 @@ TEST_F(Splines, ClosedChainOnACircleIsSymmetric) {
   EXPECT_NE(dirs[0].lenPrev, 9.0);
   EXPECT_GT(dirs[0].lenNext, 0.45);
   EXPECT_LT(dirs[0].lenNext, 0.65);
-  SplineHdls s(pts, dirs);
+  TestSpline s(pts, dirs);
   Coord p;
   EvalSplineCoord(s.points, s.dirs, &p, 3.5);  // on the closing segment
   EXPECT_NEAR(std::hypot(p.x, p.y), 1.0, 0.02);
@@ -153,7 +137,7 @@ TEST_F(Splines, OpenChainKeepsItsEndConditionsAndIsSmooth) {
   EXPECT_EQ(dirs[0].lenPrev, 7.0);  // not part of the chain
   EXPECT_EQ(dirs[3].lenNext, 7.0);
   // Interior point 1: both segments meet with the same direction.
-  SplineHdls s(pts, dirs);
+  TestSpline s(pts, dirs);
   Coord before, after;
   EvalSplineTangent(s.points, s.dirs, &before, 1.0, false, true);
   EvalSplineTangent(s.points, s.dirs, &after, 1.0, true, true);
@@ -189,7 +173,7 @@ TEST_F(Splines, NoWorkMemoryChangesNothing) {
     EXPECT_EQ(d.lenPrev, 5.0);
     EXPECT_EQ(d.lenNext, 5.0);
   }
-  SplineHdls s(pts, dirs);
+  TestSpline s(pts, dirs);
   EXPECT_FALSE(CalcSplineDirsHdl(s.points, s.dirs, 4, false));  // more points than the handles hold
   EXPECT_TRUE(CalcSplineDirsHdl(s.points, s.dirs, 3, false));
   EXPECT_NE((*s.dirs)[1].lenNext, 5.0);
@@ -218,7 +202,7 @@ TEST_F(Splines, SolverCoefficientsJoinThePoints) {
 }
 
 TEST_F(Splines, NearestPoints) {
-  SplineHdls s({{0, 0}, {4, 0}, {4, 4}}, {{0, 1, 0}, {1, 1, kHalfPi / 2}, {1, 0, kHalfPi}});
+  TestSpline s({{0, 0}, {4, 0}, {4, 4}}, {{0, 1, 0}, {1, 1, kHalfPi / 2}, {1, 0, kHalfPi}});
   Coord pt = {2, -1}, out;
   double sPar = NearestOnSplineSeg(s.points, s.dirs, 1, &pt, &out);
   EXPECT_GT(sPar, 0.0);

@@ -1,11 +1,27 @@
-// Splines in handles for the tests of the spline searches.
+// Arc edges and splines in handles for the geometry tests.
 #pragma once
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
+#include "geom/elem_edge.h"
 #include "geom/splines.h"
 #include "platform/toolbox/memory.h"
+
+// The arc about centre from angle a1 to angle a2, clockwise when cw is set.
+inline ElemEdge ArcEdge(Coord centre, double radius, double a1, double a2, bool cw) {
+  ElemEdge e;
+  std::memset(&e, 0, sizeof e);
+  e.centre = centre;
+  e.radius = radius;
+  e.begAng = a1;
+  e.endAng = a2;
+  e.begPt = {centre.x + radius * std::cos(a1), centre.y + radius * std::sin(a1)};
+  e.endPt = {centre.x + radius * std::cos(a2), centre.y + radius * std::sin(a2)};
+  e.clockwise = cw ? 1 : 0;
+  return e;
+}
 
 struct TestSpline {
   Coord** points = nullptr;
