@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/cursors.h"
 #include "geom/angles_arcs.h"
 #include "geom/circle_constructions.h"
 #include "geom/points_boxes.h"
 #include "geom/polynomials.h"
 #include "geom/spline_search.h"
-#include "platform/toolbox/misc.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ void AppendGlobal(ArcWalk* walk, double v) {
   if (AppendParam(walk->params, v))
     walk->count++;
   else
-    tb::SysBeep(1);  // the piece is lost; the walk goes on
+    Beep(1);  // the piece is lost; the walk goes on
 }
 
 double ArcDeviation(ArcWalk* walk, double u, double v) {

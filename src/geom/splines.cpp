@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/cursors.h"
 #include "base/memory_blocks.h"
 #include "geom/angles_arcs.h"
 #include "geom/points_boxes.h"
 #include "platform/toolbox/memory.h"
-#include "platform/toolbox/misc.h"
 
 namespace {
 
@@ -376,7 +376,7 @@ double NearestOnSplineSeg(Coord** points, SplineDir** dirs, int32_t seg, const C
   int32_t count = GetSplinePointCount(points, dirs);
   if (seg < 1 || seg > count) {
     MakeCoord(out, 0.0, 0.0);
-    for (int k = 0; k < 3; k++) tb::SysBeep(1);
+    for (int k = 0; k < 3; k++) Beep(1);
     return 0.0;
   }
   CubicCoeffs c;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "geom/points_boxes.h"
+#include "platform/toolbox/misc.h"
 #include "geom_test_support.h"
 
 namespace {
@@ -12,11 +13,17 @@ namespace {
 double gTol = 0.001;
 double TestArcFitTol() { return gTol; }
 
+tb::MemFault FailGrow(tb::MemCall call, tb::Size) {
+  return call == tb::MemCall::kSetHandleSize ? tb::MemFault::kFail : tb::MemFault::kNone;
+}
+
 class SplineDivision : public ::testing::Test {
  protected:
+  void SetUp() override { tb::ResetSysBeepCount(); }
   void TearDown() override {
     SetArcFitTolProc(nullptr);
     tb::SetMemFaultHook(nullptr);
+    tb::ResetSysBeepCount();
   }
 };
 
@@ -165,6 +172,21 @@ TEST_F(SplineDivision, ClosedSplineIsNeverOneArc) {
   int32_t n = SplineToArcs(ring.points, ring.dirs, true, true, 0.05, p.h);
   ASSERT_GE(n, 3);
   EXPECT_DOUBLE_EQ(p[n - 1], 4.0);
+}
+
+TEST_F(SplineDivision, ResultHandleThatCannotGrow) {
+  TestSpline s = TestSpline::Polyline({{0, 0}, {4, 0}});
+  Params p;
+  Circle start = {{0, 0}, 0.9};
+  tb::SetMemFaultHook(FailGrow);
+  EXPECT_EQ(DivideSplineByChord(s.points, s.dirs, false, true, &start, p.h), 0);
+  EXPECT_EQ(FlattenSpline(s.points, s.dirs, false, true, 0.01, p.h), 0);
+  // Splitting into arcs beeps for each lost piece and walks on.
+  TestSpline wave = TestSpline::Smooth({{0, 0}, {2, 1}, {4, 0}, {6, -1}, {8, 0}}, false);
+  EXPECT_EQ(SplineToArcs(wave.points, wave.dirs, false, true, 0.005, p.h), 0);
+  EXPECT_GE(tb::GetSysBeepCount(), 2);
+  tb::SetMemFaultHook(nullptr);
+  EXPECT_EQ(p.Count(), 0);
 }
 
 }  // namespace
