@@ -1,0 +1,81 @@
+// The screen framebuffer and its main device.
+#include "platform/backend/framebuffer.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "platform/toolbox/color.h"
+#include "platform/toolbox/memory.h"
+
+namespace tb {
+namespace {
+
+std::unique_ptr<uint8_t[]> gPixels;
+PixMapHandle gScreenMap = nullptr;
+GDHandle gScreenDevice = nullptr;
+
+// The framebuffer's rows are 32-bit pixels; rowBytes keeps to the 14 bits a pixel map can hold.
+constexpr int32_t kMaxWidth = kRowBytesMask / 4;
+
+}  // namespace
+
+bool StartScreen(int16_t width, int16_t height) {
+  StopScreen();
+  if (width <= 0 || height <= 0 || width > kMaxWidth) return false;
+  const int32_t rowBytes = width * 4;
+  const size_t bytes = static_cast<size_t>(rowBytes) * static_cast<size_t>(height);
+  gPixels.reset(new (std::nothrow) uint8_t[bytes]);
+  if (!gPixels) return false;
+  // White: pad 0, then red, green and blue at full intensity.
+  for (size_t i = 0; i < bytes; i += 4) {
+    gPixels[i] = 0;
+    gPixels[i + 1] = gPixels[i + 2] = gPixels[i + 3] = 0xFF;
+  }
+  Handle h = NewHandleClear(sizeof(PixMap));
+  if (h == nullptr) {
+    gPixels.reset();
+    return false;
+  }
+  gScreenMap = reinterpret_cast<PixMapHandle>(h);
+  PixMap& pm = **gScreenMap;
+  pm.baseAddr = reinterpret_cast<Ptr>(gPixels.get());
+  pm.rowBytes = static_cast<int16_t>(rowBytes | kPixMapFlag);
+  pm.bounds = Rect{0, 0, height, width};
+  pm.pmVersion = 0;
+  pm.hRes = pm.vRes = 72 << 16;
+  pm.pixelType = kRGBDirect;
+  pm.pixelSize = 32;
+  pm.cmpCount = 3;
+  pm.cmpSize = 8;
+  pm.pixelFormat = 32;
+  pm.pmTable = nullptr;
+  const auto flags = static_cast<int16_t>((1 << gdDevType) | (1 << ramInit) | (1 << mainScreen) | (1 << allInit) |
+                                          (1 << screenDevice) | static_cast<int32_t>(1u << screenActive));
+  gScreenDevice = NewDeviceForPixMap(gScreenMap, flags);
+  if (gScreenDevice == nullptr) {
+    DisposeHandle(reinterpret_cast<Handle>(gScreenMap));
+    gScreenMap = nullptr;
+    gPixels.reset();
+    return false;
+  }
+  InstallMainDevice(gScreenDevice);
+  return true;
+}
+
+void StopScreen() {
+  if (gScreenDevice != nullptr) {
+    RemoveMainDevice();
+    DisposeHandle(reinterpret_cast<Handle>(gScreenDevice));
+    gScreenDevice = nullptr;
+  }
+  if (gScreenMap != nullptr) {
+    DisposeHandle(reinterpret_cast<Handle>(gScreenMap));
+    gScreenMap = nullptr;
+  }
+  gPixels.reset();
+}
+
+PixMapHandle GetScreenPixMap() { return gScreenMap; }
+
+}  // namespace tb

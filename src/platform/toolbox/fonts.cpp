@@ -1,0 +1,203 @@
+// The font registry.
+#include "platform/toolbox/fonts.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace tb {
+namespace {
+
+struct Family {
+  int16_t number;
+  std::string name;
+  std::string regular;  // resolved paths; empty when missing
+  std::string bold;
+};
+
+struct BuiltIn {
+  int16_t number;
+  const char* name;
+  const char* kind;  // "sans", "serif" or "mono"
+  bool metricMatch;  // served by the metric-compatible family when it is installed
+};
+
+constexpr BuiltIn kBuiltIns[] = {
+    {systemFont, "System", "sans", false},
+    {applFont, "Application", "sans", false},
+    {kFontIDNewYork, "New York", "serif", false},
+    {kFontIDGeneva, "Geneva", "sans", false},
+    {kFontIDMonaco, "Monaco", "mono", false},
+    {kFontIDTimes, "Times", "serif", true},
+    {kFontIDHelvetica, "Helvetica", "sans", true},
+    {kFontIDCourier, "Courier", "mono", true},
+    {1024, "Arial", "sans", true},
+    {1025, "Times New Roman", "serif", true},
+    {1026, "Courier New", "mono", true},
+    {1027, "MS Sans Serif", "sans", false},
+    {1028, "MS Serif", "serif", false},
+    {1029, "DejaVu Sans", "sans", false},
+    {1030, "DejaVu Serif", "serif", false},
+    {1031, "DejaVu Sans Mono", "mono", false},
+};
+
+constexpr int16_t kFirstFreeNumber = 1100;
+
+std::vector<Family> gFamilies;
+bool gFamiliesReady = false;
+bool gFractEnable = false;
+bool gOutlinePreferred = false;
+
+std::vector<std::string> FontDirs() {
+  std::vector<std::string> dirs;
+  if (const char* env = std::getenv("MX_FONT_DIR"); env != nullptr && *env != '\0') dirs.emplace_back(env);
+  dirs.emplace_back("/usr/share/fonts/truetype/dejavu");
+  dirs.emplace_back("/usr/share/fonts/truetype/liberation2");
+  dirs.emplace_back("/usr/share/fonts/truetype/liberation");
+  return dirs;
+}
+
+std::string FindFontFile(const char* file) {
+  if (file == nullptr || *file == '\0') return {};
+  std::error_code ec;
+  std::filesystem::path p(file);
+  if (p.is_absolute()) return std::filesystem::is_regular_file(p, ec) ? p.string() : std::string{};
+  // A bare file name only: no name from outside may reach beyond the font folders.
+  if (p.has_parent_path()) return {};
+  for (const std::string& dir : FontDirs()) {
+    std::filesystem::path full = std::filesystem::path(dir) / p;
+    if (std::filesystem::is_regular_file(full, ec)) return full.string();
+  }
+  return {};
+}
+
+void FilesOfKind(const char* kind, bool metricMatch, std::string* regular, std::string* bold) {
+  struct Files {
+    const char* regular;
+    const char* bold;
+  };
+  Files dejavu{}, liberation{};
+  if (std::strcmp(kind, "serif") == 0) {
+    dejavu = {"DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf"};
+    liberation = {"LiberationSerif-Regular.ttf", "LiberationSerif-Bold.ttf"};
+  } else if (std::strcmp(kind, "mono") == 0) {
+    dejavu = {"DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf"};
+    liberation = {"LiberationMono-Regular.ttf", "LiberationMono-Bold.ttf"};
+  } else {
+    dejavu = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
+    liberation = {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf"};
+  }
+  if (metricMatch) {
+    *regular = FindFontFile(liberation.regular);
+    if (!regular->empty()) {
+      *bold = FindFontFile(liberation.bold);
+      return;
+    }
+  }
+  *regular = FindFontFile(dejavu.regular);
+  *bold = FindFontFile(dejavu.bold);
+}
+
+void EnsureFamilies() {
+  if (gFamiliesReady) return;
+  gFamiliesReady = true;
+  for (const BuiltIn& b : kBuiltIns) {
+    Family f{b.number, b.name, {}, {}};
+    FilesOfKind(b.kind, b.metricMatch, &f.regular, &f.bold);
+    gFamilies.push_back(std::move(f));
+  }
+}
+
+char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(const std::string& a, const char* b, size_t n) {
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (Fold(a[i]) != Fold(b[i])) return false;
+  }
+  return true;
+}
+
+Family* FindNumber(int16_t number) {
+  EnsureFamilies();
+  for (Family& f : gFamilies) {
+    if (f.number == number) return &f;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void InitFonts() { EnsureFamilies(); }
+
+void GetFNum(ConstStringPtr name, int16_t* familyID) {
+  if (familyID == nullptr) return;
+  *familyID = 0;
+  if (name == nullptr) return;
+  EnsureFamilies();
+  const size_t n = name[0];
+  for (const Family& f : gFamilies) {
+    if (SameName(f.name, reinterpret_cast<const char*>(name + 1), n)) {
+      *familyID = f.number;
+      return;
+    }
+  }
+}
+
+void GetFontName(int16_t familyID, StringPtr name) {
+  if (name == nullptr) return;
+  name[0] = 0;
+  const Family* f = FindNumber(familyID);
+  if (f == nullptr) return;
+  const size_t n = f->name.size() > 255 ? 255 : f->name.size();
+  name[0] = static_cast<unsigned char>(n);
+  std::memcpy(name + 1, f->name.data(), n);
+}
+
+Boolean RealFont(int16_t fontNum, int16_t size) {
+  const Family* f = FindNumber(fontNum);
+  return (f != nullptr && !f->regular.empty() && size > 0) ? kTrue : kFalse;
+}
+
+void SetFractEnable(Boolean fractEnable) { gFractEnable = fractEnable != 0; }
+bool GetFractEnable() { return gFractEnable; }
+void SetOutlinePreferred(Boolean outlinePreferred) { gOutlinePreferred = outlinePreferred != 0; }
+Boolean GetOutlinePreferred() { return gOutlinePreferred ? kTrue : kFalse; }
+
+int16_t RegisterFontFamily(const char* name, const char* regularFile, const char* boldFile, int16_t number) {
+  if (name == nullptr || *name == '\0') return 0;
+  EnsureFamilies();
+  Family f{number, name, FindFontFile(regularFile), FindFontFile(boldFile)};
+  if (f.regular.empty()) return 0;
+  for (Family& old : gFamilies) {
+    if (SameName(old.name, name, std::strlen(name))) {
+      f.number = old.number;
+      old = std::move(f);
+      return old.number;
+    }
+  }
+  if (f.number == 0 || FindNumber(f.number) != nullptr) {
+    int16_t next = kFirstFreeNumber;
+    while (FindNumber(next) != nullptr) ++next;
+    f.number = next;
+  }
+  gFamilies.push_back(std::move(f));
+  return gFamilies.back().number;
+}
+
+const char* FontFileFor(int16_t familyID, Style face, bool* syntheticBold) {
+  const Family* f = FindNumber(familyID);
+  if (f == nullptr || f->regular.empty()) f = FindNumber(applFont);
+  if (syntheticBold != nullptr) *syntheticBold = false;
+  if (f == nullptr || f->regular.empty()) return nullptr;
+  if (face & bold) {
+    if (!f->bold.empty()) return f->bold.c_str();
+    if (syntheticBold != nullptr) *syntheticBold = true;
+  }
+  return f->regular.c_str();
+}
+
+}  // namespace tb

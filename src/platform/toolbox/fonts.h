@@ -1,0 +1,46 @@
+// The Font Manager: font numbers, names and the font files behind them.
+//
+// A registry maps Toolbox font numbers and font names (the classic family names and the Windows face
+// names the system stores) to TrueType files. The files are the DejaVu families of fonts-dejavu-core;
+// where a metric-compatible family is installed (Liberation) it serves the faces it was made to
+// match. Directories searched: $MX_FONT_DIR, then the system's TrueType folders. Bold uses the bold
+// file of a family; italic is slanted from the upright glyphs.
+#pragma once
+
+#include "platform/toolbox/quickdraw_types.h"
+
+namespace tb {
+
+// Classic font numbers.
+constexpr int16_t systemFont = 0;
+constexpr int16_t applFont = 1;
+constexpr int16_t kFontIDNewYork = 2;
+constexpr int16_t kFontIDGeneva = 3;
+constexpr int16_t kFontIDMonaco = 4;
+constexpr int16_t kFontIDTimes = 20;
+constexpr int16_t kFontIDHelvetica = 21;
+constexpr int16_t kFontIDCourier = 22;
+
+void InitFonts();
+// The number of the family with that name (compared without regard to case); 0 when unknown.
+void GetFNum(ConstStringPtr name, int16_t* familyID);
+// The family's name, or an empty string for an unknown number.
+void GetFontName(int16_t familyID, StringPtr name);
+// Outline fonts exist at every size above 0.
+Boolean RealFont(int16_t fontNum, int16_t size);
+void SetFractEnable(Boolean fractEnable);
+void SetOutlinePreferred(Boolean outlinePreferred);
+Boolean GetOutlinePreferred();
+
+// The layer's own calls.
+bool GetFractEnable();
+// Adds a family (or replaces the files of one with the same name). Files are names looked up in the
+// font directories or absolute paths; boldFile may be null. number 0 assigns a new number. Returns
+// the family's number, or 0 when the regular file cannot be found.
+int16_t RegisterFontFamily(const char* name, const char* regularFile, const char* boldFile, int16_t number);
+// The file that draws a family in a style: the bold file for bold when there is one. Sets
+// *syntheticBold when bold must be made by thickening. Unknown numbers fall back to the
+// application font. Null when no file at all can be found.
+const char* FontFileFor(int16_t familyID, Style face, bool* syntheticBold);
+
+}  // namespace tb

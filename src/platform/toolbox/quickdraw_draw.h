@@ -1,0 +1,58 @@
+// The drawing core shared by the standard procedures: the port's clip, its colours as pixel values,
+// and the recording of regions and polygons.
+#pragma once
+
+#include <vector>
+
+#include "platform/toolbox/quickdraw_pixels.h"
+#include "platform/toolbox/quickdraw_raster.h"
+#include "platform/toolbox/quickdraw_spans.h"
+#include "platform/toolbox/quickdraw_types.h"
+
+namespace tb::qdraw {
+
+void SetQDErr(OSErr err);
+GrafPtr CurrentPort();
+// Sets a port's drawing state to the defaults of a new port, with portRect and visible region the
+// bounds of its pixel map and the clip region wide open. Leaves the current port alone.
+void ResetPortState(GrafPtr port);
+
+// Everything one drawing call needs of its port.
+struct DrawTarget {
+  GrafPtr port;
+  PixView view;
+  SpanSet clip;  // visible region, clip region and map bounds, in local coordinates
+  IRect limit;   // the clip's bounding box: shapes need not be made outside it
+};
+
+// False when the port cannot be drawn into or its clip is empty.
+bool BeginDraw(GrafPtr port, DrawTarget* t);
+uint32_t ForePixel(const DrawTarget& t);
+uint32_t BackPixel(const DrawTarget& t);
+// Clips the shape and fills it with the pattern in the mode.
+void PaintMode(const DrawTarget& t, const SpanSet& shape, int16_t mode, const Pattern& pat);
+// Clips the shape and draws it as the verb asks: frame and paint with the pen's pattern and mode,
+// erase with the background pattern, invert every colour bit, fill with the port's fill pattern.
+void PaintVerb(const DrawTarget& t, const SpanSet& shape, GrafVerb verb);
+
+// Region recording (OpenRgn .. CloseRgn): framed shapes and lines drawn meanwhile make the region.
+bool IsRecordingRgn(GrafPtr port);
+void RecordRgnLine(GrafPtr port, Point from, Point to);
+void RecordRgnShape(GrafPtr port, const SpanSet& shape);
+// Polygon recording (OpenPoly .. ClosePoly).
+bool IsRecordingPoly(GrafPtr port);
+void RecordPolyLine(GrafPtr port, Point from, Point to);
+// Forgets any recording of a port that is being closed.
+void DropRecordings(GrafPtr port);
+
+// The points of a polygon handle (checked against its size) and its closed edge list.
+bool PolyPoints(PolyHandle poly, std::vector<Point>* pts);
+std::vector<Edge> PolyEdges(const std::vector<Point>& pts);
+
+// Shape sets of the verbs' shapes in local coordinates, limited to `limit` when given.
+SpanSet ShapeOfRect(GrafVerb verb, const Rect& r, Point penSize);
+SpanSet ShapeOfOval(GrafVerb verb, const Rect& r, Point penSize, const IRect* limit);
+SpanSet ShapeOfRRect(GrafVerb verb, const Rect& r, int16_t ow, int16_t oh, Point penSize, const IRect* limit);
+SpanSet FrameOfRgn(const SpanSet& rgn, Point penSize);
+
+}  // namespace tb::qdraw

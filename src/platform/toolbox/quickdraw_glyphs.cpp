@@ -1,0 +1,134 @@
+// FreeType faces, glyph rendering and the glyph cache.
+#include "platform/toolbox/quickdraw_glyphs.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <unordered_map>
+
+#include "platform/toolbox/fonts.h"
+
+namespace tb::qdraw {
+namespace {
+
+constexpr int16_t kDefaultSize = 12;
+constexpr int16_t kMaxSize = 512;
+constexpr size_t kMaxCachedGlyphs = 8192;
+
+FT_Library gLibrary = nullptr;
+bool gLibraryFailed = false;
+std::map<std::string, FT_Face> gFaces;
+std::unordered_map<uint64_t, GlyphImage> gGlyphs;
+
+// Windows-1252 bytes 0x80..0x9F as Unicode; the rest of the page is Latin-1.
+constexpr uint16_t k1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+uint32_t ToUnicode(uint8_t ch) { return (ch >= 0x80 && ch < 0xA0) ? k1252High[ch - 0x80] : ch; }
+
+FT_Face FaceFor(const StrikeSpec& spec, bool* syntheticBold) {
+  if (gLibrary == nullptr) {
+    if (gLibraryFailed) return nullptr;
+    if (FT_Init_FreeType(&gLibrary) != 0) {
+      gLibraryFailed = true;
+      gLibrary = nullptr;
+      return nullptr;
+    }
+  }
+  const char* path = FontFileFor(spec.font, spec.face, syntheticBold);
+  if (path == nullptr) return nullptr;
+  auto it = gFaces.find(path);
+  if (it != gFaces.end()) return it->second;
+  FT_Face face = nullptr;
+  if (FT_New_Face(gLibrary, path, 0, &face) != 0) face = nullptr;
+  gFaces.emplace(path, face);
+  return face;
+}
+
+bool SetSize(FT_Face face, int16_t size) { return FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size)) == 0; }
+
+}  // namespace
+
+int16_t EffectiveTextSize(int16_t txSize) {
+  if (txSize <= 0) return kDefaultSize;
+  return std::min(txSize, kMaxSize);
+}
+
+bool GetStrikeInfo(const StrikeSpec& spec, StrikeInfo* info) {
+  bool synthBold = false;
+  FT_Face face = FaceFor(spec, &synthBold);
+  const int16_t size = EffectiveTextSize(spec.size);
+  if (face == nullptr || !SetSize(face, size)) {
+    *info = StrikeInfo{size, size / 4, size, 0};
+    return false;
+  }
+  const FT_Size_Metrics& m = face->size->metrics;
+  info->ascent = static_cast<int32_t>((m.ascender + 63) >> 6);
+  info->descent = static_cast<int32_t>((-m.descender + 63) >> 6);
+  info->widMax = static_cast<int32_t>((m.max_advance + 63) >> 6) + (synthBold ? 1 : 0);
+  const auto height = static_cast<int32_t>((m.height + 32) >> 6);
+  info->leading = std::max(0, height - info->ascent - info->descent);
+  return true;
+}
+
+const GlyphImage* GetGlyphImage(const StrikeSpec& spec, uint8_t ch) {
+  const bool fract = GetFractEnable();
+  const Style face = static_cast<Style>(spec.face & (bold | italic));
+  const int16_t size = EffectiveTextSize(spec.size);
+  const uint64_t key = (uint64_t{static_cast<uint16_t>(spec.font)} << 33) | (uint64_t{static_cast<uint16_t>(size)} << 17) |
+                       (uint64_t{face} << 9) | (uint64_t{fract} << 8) | ch;
+  auto it = gGlyphs.find(key);
+  if (it != gGlyphs.end()) return &it->second;
+
+  bool synthBold = false;
+  FT_Face ftFace = FaceFor(StrikeSpec{spec.font, size, face}, &synthBold);
+  if (ftFace == nullptr || !SetSize(ftFace, size)) return nullptr;
+  if (face & italic) {
+    FT_Matrix slant{0x10000, 0x3333, 0, 0x10000};  // x' = x + 0.2 y
+    FT_Set_Transform(ftFace, &slant, nullptr);
+  } else {
+    FT_Set_Transform(ftFace, nullptr, nullptr);
+  }
+  GlyphImage img{0, 0, 0, 0, 0, {}};
+  const FT_UInt index = FT_Get_Char_Index(ftFace, ToUnicode(ch));
+  if (FT_Load_Glyph(ftFace, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) == 0) {
+    FT_GlyphSlot slot = ftFace->glyph;
+    if (synthBold && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+      FT_Outline_EmboldenXY(&slot->outline, std::max<FT_Pos>(64, size * 2), 0);
+    }
+    img.advance = fract ? static_cast<int32_t>(slot->linearHoriAdvance >> 10) : static_cast<int32_t>(slot->advance.x);
+    if (!fract) img.advance = (img.advance + 32) & ~63;
+    if (synthBold) img.advance += 64;
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) == 0) {
+      const FT_Bitmap& bm = slot->bitmap;
+      img.left = slot->bitmap_left;
+      img.top = slot->bitmap_top;
+      img.width = static_cast<int32_t>(bm.width);
+      img.rows = static_cast<int32_t>(bm.rows);
+      img.bits.assign(static_cast<size_t>(img.width) * static_cast<size_t>(img.rows), 0);
+      const int pitch = bm.pitch < 0 ? -bm.pitch : bm.pitch;
+      for (int32_t y = 0; y < img.rows; ++y) {
+        const unsigned char* row = bm.buffer + static_cast<size_t>(y) * static_cast<size_t>(pitch);
+        for (int32_t x = 0; x < img.width; ++x) {
+          if (bm.pixel_mode == FT_PIXEL_MODE_MONO) {
+            img.bits[static_cast<size_t>(y * img.width + x)] = (row[x >> 3] >> (7 - (x & 7))) & 1;
+          } else {
+            img.bits[static_cast<size_t>(y * img.width + x)] = row[x] >= 128 ? 1 : 0;
+          }
+        }
+      }
+    }
+  }
+  FT_Set_Transform(ftFace, nullptr, nullptr);
+  if (gGlyphs.size() >= kMaxCachedGlyphs) gGlyphs.clear();
+  return &gGlyphs.emplace(key, std::move(img)).first->second;
+}
+
+}  // namespace tb::qdraw

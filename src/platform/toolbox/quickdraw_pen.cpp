@@ -1,0 +1,95 @@
+// The pen: its state, moves and lines.
+#include "platform/toolbox/quickdraw.h"
+
+namespace tb {
+
+namespace {
+
+int16_t Clamp16(int32_t v) { return static_cast<int16_t>(v < -32768 ? -32768 : (v > 32767 ? 32767 : v)); }
+
+}  // namespace
+
+void HidePen() {
+  if (qd.thePort != nullptr) --qd.thePort->pnVis;
+}
+
+void ShowPen() {
+  if (qd.thePort != nullptr) ++qd.thePort->pnVis;
+}
+
+void GetPen(Point* pt) {
+  if (pt != nullptr && qd.thePort != nullptr) *pt = qd.thePort->pnLoc;
+}
+
+void GetPenState(PenState* pnState) {
+  GrafPtr port = qd.thePort;
+  if (pnState == nullptr || port == nullptr) return;
+  pnState->pnLoc = port->pnLoc;
+  pnState->pnSize = port->pnSize;
+  pnState->pnMode = port->pnMode;
+  pnState->pnPat = port->pnPat;
+}
+
+void SetPenState(const PenState* pnState) {
+  GrafPtr port = qd.thePort;
+  if (pnState == nullptr || port == nullptr) return;
+  port->pnLoc = pnState->pnLoc;
+  port->pnSize = pnState->pnSize;
+  port->pnMode = pnState->pnMode;
+  port->pnPat = pnState->pnPat;
+}
+
+void PenSize(int16_t width, int16_t height) {
+  if (qd.thePort != nullptr) qd.thePort->pnSize = Point{height, width};
+}
+
+void PenMode(int16_t mode) {
+  if (qd.thePort != nullptr) qd.thePort->pnMode = mode;
+}
+
+void PenPat(const Pattern* pat) {
+  if (qd.thePort != nullptr && pat != nullptr) qd.thePort->pnPat = *pat;
+}
+
+void BackPat(const Pattern* pat) {
+  if (qd.thePort != nullptr && pat != nullptr) qd.thePort->bkPat = *pat;
+}
+
+void PenNormal() {
+  GrafPtr port = qd.thePort;
+  if (port == nullptr) return;
+  port->pnSize = Point{1, 1};
+  port->pnMode = patCopy;
+  port->pnPat = BlackPattern();
+}
+
+void MoveTo(int16_t h, int16_t v) {
+  if (qd.thePort != nullptr) qd.thePort->pnLoc = Point{v, h};
+}
+
+void Move(int16_t dh, int16_t dv) {
+  GrafPtr port = qd.thePort;
+  if (port == nullptr) return;
+  port->pnLoc = Point{Clamp16(int32_t{port->pnLoc.v} + dv), Clamp16(int32_t{port->pnLoc.h} + dh)};
+}
+
+void LineTo(int16_t h, int16_t v) {
+  GrafPtr port = qd.thePort;
+  if (port == nullptr) return;
+  const Point to{v, h};
+  if (port->grafProcs != nullptr && port->grafProcs->lineProc != nullptr) {
+    port->grafProcs->lineProc(to);
+  } else {
+    StdLine(to);
+  }
+  // A replacement line procedure need not move the pen; the pen ends at the point all the same.
+  if (qd.thePort == port) port->pnLoc = to;
+}
+
+void Line(int16_t dh, int16_t dv) {
+  GrafPtr port = qd.thePort;
+  if (port == nullptr) return;
+  LineTo(Clamp16(int32_t{port->pnLoc.h} + dh), Clamp16(int32_t{port->pnLoc.v} + dv));
+}
+
+}  // namespace tb

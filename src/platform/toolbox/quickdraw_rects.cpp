@@ -1,0 +1,119 @@
+// Rectangle and point arithmetic, PtToAngle and GetPixel.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/quickdraw_pixels.h"
+
+namespace tb {
+
+namespace {
+
+int16_t Clamp16(int32_t v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
+
+}  // namespace
+
+void SetRect(Rect* r, int16_t left, int16_t top, int16_t right, int16_t bottom) {
+  if (r != nullptr) *r = Rect{top, left, bottom, right};
+}
+
+void OffsetRect(Rect* r, int16_t dh, int16_t dv) {
+  if (r == nullptr) return;
+  r->left = Clamp16(r->left + dh);
+  r->right = Clamp16(r->right + dh);
+  r->top = Clamp16(r->top + dv);
+  r->bottom = Clamp16(r->bottom + dv);
+}
+
+void InsetRect(Rect* r, int16_t dh, int16_t dv) {
+  if (r == nullptr) return;
+  r->left = Clamp16(r->left + dh);
+  r->right = Clamp16(r->right - dh);
+  r->top = Clamp16(r->top + dv);
+  r->bottom = Clamp16(r->bottom - dv);
+  if (r->left >= r->right || r->top >= r->bottom) *r = Rect{0, 0, 0, 0};
+}
+
+Boolean SectRect(const Rect* a, const Rect* b, Rect* dst) {
+  if (a == nullptr || b == nullptr) return kFalse;
+  Rect r{std::max(a->top, b->top), std::max(a->left, b->left), std::min(a->bottom, b->bottom),
+         std::min(a->right, b->right)};
+  const bool ok = r.left < r.right && r.top < r.bottom;
+  if (dst != nullptr) *dst = ok ? r : Rect{0, 0, 0, 0};
+  return ok ? kTrue : kFalse;
+}
+
+void UnionRect(const Rect* a, const Rect* b, Rect* dst) {
+  if (a == nullptr || b == nullptr || dst == nullptr) return;
+  *dst = Rect{std::min(a->top, b->top), std::min(a->left, b->left), std::max(a->bottom, b->bottom),
+              std::max(a->right, b->right)};
+}
+
+Boolean PtInRect(Point pt, const Rect* r) {
+  if (r == nullptr) return kFalse;
+  return (pt.h >= r->left && pt.h < r->right && pt.v >= r->top && pt.v < r->bottom) ? kTrue : kFalse;
+}
+
+void Pt2Rect(Point a, Point b, Rect* dst) {
+  if (dst == nullptr) return;
+  *dst = Rect{std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h)};
+}
+
+void PtToAngle(const Rect* r, Point pt, int16_t* angle) {
+  if (r == nullptr || angle == nullptr) return;
+  // Angles are measured on the rectangle squashed to a square: 45 degrees points at the top-right
+  // corner, whatever the rectangle's proportions.
+  const double w = std::max(1, int32_t{r->right} - r->left), h = std::max(1, int32_t{r->bottom} - r->top);
+  const double dx = (2.0 * pt.h - r->left - r->right) / w;
+  const double dy = (2.0 * pt.v - r->top - r->bottom) / h;
+  if (dx == 0 && dy == 0) {
+    *angle = 0;
+    return;
+  }
+  double deg = std::atan2(dx, -dy) * 180.0 / 3.14159265358979323846;
+  int32_t a = static_cast<int32_t>(std::lround(deg));
+  a = ((a % 360) + 360) % 360;
+  *angle = static_cast<int16_t>(a);
+}
+
+Boolean EqualRect(const Rect* a, const Rect* b) {
+  if (a == nullptr || b == nullptr) return kFalse;
+  return (a->top == b->top && a->left == b->left && a->bottom == b->bottom && a->right == b->right) ? kTrue : kFalse;
+}
+
+Boolean EmptyRect(const Rect* r) {
+  if (r == nullptr) return kTrue;
+  return (r->left >= r->right || r->top >= r->bottom) ? kTrue : kFalse;
+}
+
+void SetPt(Point* pt, int16_t h, int16_t v) {
+  if (pt != nullptr) *pt = Point{v, h};
+}
+
+Boolean EqualPt(Point a, Point b) { return (a.h == b.h && a.v == b.v) ? kTrue : kFalse; }
+
+void AddPt(Point src, Point* dst) {
+  if (dst == nullptr) return;
+  dst->h = Clamp16(dst->h + src.h);
+  dst->v = Clamp16(dst->v + src.v);
+}
+
+void SubPt(Point src, Point* dst) {
+  if (dst == nullptr) return;
+  dst->h = Clamp16(dst->h - src.h);
+  dst->v = Clamp16(dst->v - src.v);
+}
+
+Boolean GetPixel(int16_t h, int16_t v) {
+  qdraw::PixView view;
+  if (!qdraw::ViewOfPort(qd.thePort, &view)) return kFalse;
+  const int32_t x = int32_t{h} - view.bounds.left, y = int32_t{v} - view.bounds.top;
+  if (x < 0 || y < 0 || x >= view.bounds.right - view.bounds.left || y >= view.bounds.bottom - view.bounds.top) {
+    return kFalse;
+  }
+  // True for any pixel that is not white.
+  const RGBColor c = qdraw::PixelToRGB(view, qdraw::GetPixel(view, x, y));
+  return (c.red == 0xFFFF && c.green == 0xFFFF && c.blue == 0xFFFF) ? kFalse : kTrue;
+}
+
+}  // namespace tb

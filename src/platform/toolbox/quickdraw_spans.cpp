@@ -1,0 +1,296 @@
+// Band-and-span set algebra: exact integer union, intersection, difference and exclusive-or.
+#include "platform/toolbox/quickdraw_spans.h"
+
+#include <algorithm>
+#include <climits>
+#include <utility>
+
+namespace tb::qdraw {
+
+IRect ToIRect(const Rect& r) { return IRect{r.top, r.left, r.bottom, r.right}; }
+
+IRect SectIRect(const IRect& a, const IRect& b) {
+  IRect r{std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom),
+          std::min(a.right, b.right)};
+  if (r.Empty()) return IRect{0, 0, 0, 0};
+  return r;
+}
+
+IRect SpanSet::Bounds() const {
+  if (bands.empty()) return IRect{0, 0, 0, 0};
+  IRect r{bands.front().top, INT32_MAX, bands.back().bottom, INT32_MIN};
+  for (const Band& b : bands) {
+    const int32_t* s = Spans(b);
+    r.left = std::min(r.left, s[0]);
+    r.right = std::max(r.right, s[2 * b.count - 1]);
+  }
+  return r;
+}
+
+int32_t NormalizeSpans(int32_t* spans, int32_t count) {
+  std::vector<std::pair<int32_t, int32_t>> v;
+  v.reserve(count);
+  for (int32_t i = 0; i < count; ++i) {
+    if (spans[2 * i] < spans[2 * i + 1]) v.emplace_back(spans[2 * i], spans[2 * i + 1]);
+  }
+  std::sort(v.begin(), v.end());
+  int32_t n = 0;
+  for (const auto& [l, r] : v) {
+    if (n > 0 && l <= spans[2 * n - 1]) {
+      spans[2 * n - 1] = std::max(spans[2 * n - 1], r);
+    } else {
+      spans[2 * n] = l;
+      spans[2 * n + 1] = r;
+      ++n;
+    }
+  }
+  return n;
+}
+
+void SpanBuilder::AddBand(int32_t top, int32_t bottom, const int32_t* spans, int32_t count) {
+  if (bottom <= top) return;
+  // Drop empty spans and join touching ones.
+  scratch_.clear();
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t l = spans[2 * i], r = spans[2 * i + 1];
+    if (l >= r) continue;
+    if (!scratch_.empty() && l <= scratch_.back()) {
+      scratch_.back() = std::max(scratch_.back(), r);
+    } else {
+      scratch_.push_back(l);
+      scratch_.push_back(r);
+    }
+  }
+  if (scratch_.empty()) return;
+  auto n = static_cast<int32_t>(scratch_.size() / 2);
+  if (!out_->bands.empty()) {
+    Band& last = out_->bands.back();
+    if (last.bottom == top && last.count == n &&
+        std::equal(scratch_.begin(), scratch_.end(), out_->xs.begin() + 2 * last.first)) {
+      last.bottom = bottom;
+      return;
+    }
+  }
+  Band b{top, bottom, static_cast<int32_t>(out_->xs.size() / 2), n};
+  out_->xs.insert(out_->xs.end(), scratch_.begin(), scratch_.end());
+  out_->bands.push_back(b);
+}
+
+SpanSet RectSpans(const IRect& r) {
+  SpanSet s;
+  if (r.Empty()) return s;
+  s.bands.push_back(Band{r.top, r.bottom, 0, 1});
+  s.xs = {r.left, r.right};
+  return s;
+}
+
+namespace {
+
+bool Keep(SetOp op, bool inA, bool inB) {
+  switch (op) {
+    case SetOp::kUnion: return inA || inB;
+    case SetOp::kSect: return inA && inB;
+    case SetOp::kDiff: return inA && !inB;
+    case SetOp::kXor: return inA != inB;
+  }
+  return false;
+}
+
+// Combines two sorted span lists into out (pairs).
+void CombineRow(const int32_t* a, int32_t na, const int32_t* b, int32_t nb, SetOp op, std::vector<int32_t>* out) {
+  out->clear();
+  int32_t i = 0, j = 0;  // indexes of boundaries (2 per span)
+  bool inA = false, inB = false, inOut = false;
+  const int32_t ea = 2 * na, eb = 2 * nb;
+  while (i < ea || j < eb) {
+    int32_t x;
+    if (j >= eb || (i < ea && a[i] <= b[j])) {
+      x = a[i];
+    } else {
+      x = b[j];
+    }
+    // Apply every boundary at x before deciding.
+    while (i < ea && a[i] == x) {
+      inA = !inA;
+      ++i;
+    }
+    while (j < eb && b[j] == x) {
+      inB = !inB;
+      ++j;
+    }
+    bool keep = Keep(op, inA, inB);
+    if (keep != inOut) {
+      out->push_back(x);
+      inOut = keep;
+    }
+  }
+}
+
+}  // namespace
+
+void CombineSpans(const SpanSet& a, const SpanSet& b, SetOp op, SpanSet* out) {
+  SpanSet result;
+  SpanBuilder builder(&result);
+  std::vector<int32_t> row;
+  const size_t na = a.bands.size(), nb = b.bands.size();
+  size_t i = 0, j = 0;
+  int64_t y = INT64_MIN;
+  while (i < na || j < nb) {
+    int64_t topA = i < na ? std::max<int64_t>(a.bands[i].top, y) : INT64_MAX;
+    int64_t topB = j < nb ? std::max<int64_t>(b.bands[j].top, y) : INT64_MAX;
+    int64_t y0 = std::min(topA, topB);
+    bool actA = i < na && a.bands[i].top <= y0;
+    bool actB = j < nb && b.bands[j].top <= y0;
+    int64_t y1 = INT64_MAX;
+    if (i < na) y1 = std::min<int64_t>(y1, actA ? a.bands[i].bottom : a.bands[i].top);
+    if (j < nb) y1 = std::min<int64_t>(y1, actB ? b.bands[j].bottom : b.bands[j].top);
+    const int32_t* sa = actA ? a.Spans(a.bands[i]) : nullptr;
+    const int32_t* sb = actB ? b.Spans(b.bands[j]) : nullptr;
+    int32_t ca = actA ? a.bands[i].count : 0;
+    int32_t cb = actB ? b.bands[j].count : 0;
+    CombineRow(sa, ca, sb, cb, op, &row);
+    builder.AddBand(static_cast<int32_t>(y0), static_cast<int32_t>(y1), row.data(),
+                    static_cast<int32_t>(row.size() / 2));
+    y = y1;
+    if (i < na && a.bands[i].bottom <= y) ++i;
+    if (j < nb && b.bands[j].bottom <= y) ++j;
+  }
+  *out = std::move(result);
+}
+
+SpanSet Combined(const SpanSet& a, const SpanSet& b, SetOp op) {
+  SpanSet out;
+  CombineSpans(a, b, op, &out);
+  return out;
+}
+
+SpanSet SectRectSpans(const SpanSet& a, const IRect& r) {
+  SpanSet out;
+  if (r.Empty() || a.Empty()) return out;
+  SpanBuilder builder(&out);
+  std::vector<int32_t> row;
+  for (const Band& b : a.bands) {
+    int32_t top = std::max(b.top, r.top), bottom = std::min(b.bottom, r.bottom);
+    if (top >= bottom) continue;
+    row.clear();
+    const int32_t* s = a.Spans(b);
+    for (int32_t k = 0; k < b.count; ++k) {
+      int32_t l = std::max(s[2 * k], r.left), rr = std::min(s[2 * k + 1], r.right);
+      if (l < rr) {
+        row.push_back(l);
+        row.push_back(rr);
+      }
+    }
+    builder.AddBand(top, bottom, row.data(), static_cast<int32_t>(row.size() / 2));
+  }
+  return out;
+}
+
+void OffsetSpans(SpanSet* s, int32_t dh, int32_t dv) {
+  for (Band& b : s->bands) {
+    b.top += dv;
+    b.bottom += dv;
+  }
+  for (int32_t& x : s->xs) x += dh;
+}
+
+namespace {
+
+// Grows or shrinks every span by d on both sides.
+SpanSet InsetHorizontal(const SpanSet& s, int32_t d) {
+  SpanSet out;
+  SpanBuilder builder(&out);
+  std::vector<int32_t> row;
+  for (const Band& b : s.bands) {
+    const int32_t* sp = s.Spans(b);
+    row.assign(sp, sp + 2 * b.count);
+    for (int32_t k = 0; k < b.count; ++k) {
+      row[2 * k] += d;
+      row[2 * k + 1] -= d;
+    }
+    int32_t n = b.count;
+    if (d < 0) n = NormalizeSpans(row.data(), n);
+    builder.AddBand(b.top, b.bottom, row.data(), n);
+  }
+  return out;
+}
+
+// Vertical dilation: every band stretched by g rows up and down, then the union taken.
+SpanSet GrowVertical(const SpanSet& s, int32_t g) {
+  SpanSet out;
+  if (s.Empty()) return out;
+  SpanBuilder builder(&out);
+  std::vector<int64_t> ys;
+  for (const Band& b : s.bands) {
+    ys.push_back(int64_t{b.top} - g);
+    ys.push_back(int64_t{b.bottom} + g);
+  }
+  std::sort(ys.begin(), ys.end());
+  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+  std::vector<int32_t> row;
+  size_t lo = 0;
+  const size_t n = s.bands.size();
+  for (size_t k = 0; k + 1 < ys.size(); ++k) {
+    int64_t y0 = ys[k], y1 = ys[k + 1];
+    while (lo < n && int64_t{s.bands[lo].bottom} + g <= y0) ++lo;
+    row.clear();
+    for (size_t m = lo; m < n && int64_t{s.bands[m].top} - g <= y0; ++m) {
+      const int32_t* sp = s.Spans(s.bands[m]);
+      row.insert(row.end(), sp, sp + 2 * s.bands[m].count);
+    }
+    if (row.empty()) continue;
+    int32_t cnt = NormalizeSpans(row.data(), static_cast<int32_t>(row.size() / 2));
+    builder.AddBand(static_cast<int32_t>(y0), static_cast<int32_t>(y1), row.data(), cnt);
+  }
+  return out;
+}
+
+}  // namespace
+
+SpanSet InsetSpans(const SpanSet& s, int32_t dh, int32_t dv) {
+  if (s.Empty()) return SpanSet{};
+  SpanSet h = dh != 0 ? InsetHorizontal(s, dh) : s;
+  if (dv == 0 || h.Empty()) return h;
+  if (dv < 0) return GrowVertical(h, -dv);
+  // Shrinking: a pixel stays unless a pixel outside the set lies within dv rows above or below.
+  IRect bb = h.Bounds();
+  IRect around{bb.top - dv - 1, bb.left, bb.bottom + dv + 1, bb.right};
+  SpanSet outside = Combined(RectSpans(around), h, SetOp::kDiff);
+  return Combined(h, GrowVertical(outside, dv), SetOp::kDiff);
+}
+
+bool SpansContain(const SpanSet& s, int32_t h, int32_t v) {
+  auto it = std::upper_bound(s.bands.begin(), s.bands.end(), v,
+                             [](int32_t y, const Band& b) { return y < b.bottom; });
+  if (it == s.bands.end() || v < it->top) return false;
+  const int32_t* sp = s.Spans(*it);
+  for (int32_t k = 0; k < it->count; ++k) {
+    if (h < sp[2 * k]) return false;
+    if (h < sp[2 * k + 1]) return true;
+  }
+  return false;
+}
+
+bool SpansEqual(const SpanSet& a, const SpanSet& b) {
+  if (a.bands.size() != b.bands.size()) return false;
+  for (size_t k = 0; k < a.bands.size(); ++k) {
+    const Band& x = a.bands[k];
+    const Band& y = b.bands[k];
+    if (x.top != y.top || x.bottom != y.bottom || x.count != y.count) return false;
+    if (!std::equal(a.Spans(x), a.Spans(x) + 2 * x.count, b.Spans(y))) return false;
+  }
+  return true;
+}
+
+int64_t SpansArea(const SpanSet& s) {
+  int64_t area = 0;
+  for (const Band& b : s.bands) {
+    const int32_t* sp = s.Spans(b);
+    int64_t w = 0;
+    for (int32_t k = 0; k < b.count; ++k) w += sp[2 * k + 1] - sp[2 * k];
+    area += w * (b.bottom - b.top);
+  }
+  return area;
+}
+
+}  // namespace tb::qdraw

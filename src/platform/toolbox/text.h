@@ -1,0 +1,30 @@
+// Drawing and measuring text in the current port.
+//
+// Text is Windows-1252 bytes drawn from the pen location along the baseline in the port's font,
+// face, size and text mode (srcOr by default; srcCopy also fills the cells' background), and the pen
+// moves on by the text's width. Widths are whole pixels unless fractional widths are on; spExtra is
+// added to every space. Measuring and drawing go through the port's text bottlenecks (txMeasProc,
+// textProc) when it has them. Styles: bold and italic come from the font; underline, outline,
+// shadow, condense and extend are drawn around the glyphs.
+#pragma once
+
+#include "platform/toolbox/quickdraw_types.h"
+
+namespace tb {
+
+void TextFont(int16_t font);
+void TextFace(StyleParameter face);
+void TextMode(int16_t mode);
+void TextSize(int16_t size);
+void SpaceExtra(Fixed extra);
+void CharExtra(Fixed extra);
+void DrawChar(int16_t ch);
+void DrawString(ConstStringPtr s);
+void DrawText(const void* textBuf, int16_t firstByte, int16_t byteCount);
+int16_t CharWidth(int16_t ch);
+int16_t StringWidth(ConstStringPtr s);
+int16_t TextWidth(const void* textBuf, int16_t firstByte, int16_t byteCount);
+void GetFontInfo(FontInfo* info);
+void MeasureText(int16_t count, const void* textAddr, void* charLocs);
+
+}  // namespace tb
