@@ -1,6 +1,7 @@
 // The screen framebuffer and its main device.
 #include "platform/backend/framebuffer.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -18,10 +19,19 @@ GDHandle gScreenDevice = nullptr;
 // The framebuffer's rows are 32-bit pixels; rowBytes keeps to the 14 bits a pixel map can hold.
 constexpr int32_t kMaxWidth = kRowBytesMask / 4;
 
+// The screen's handles are given back before the program's static data goes, so that a program that
+// never stops the screen still ends with every block accounted for.
+void StopScreenAtExit() { StopScreen(); }
+
 }  // namespace
 
 bool StartScreen(int16_t width, int16_t height) {
   StopScreen();
+  static bool atExitSet = false;
+  if (!atExitSet) {
+    std::atexit(StopScreenAtExit);
+    atExitSet = true;
+  }
   if (width <= 0 || height <= 0 || width > kMaxWidth) return false;
   const int32_t rowBytes = width * 4;
   const size_t bytes = static_cast<size_t>(rowBytes) * static_cast<size_t>(height);

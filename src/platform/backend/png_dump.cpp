@@ -44,11 +44,19 @@ bool WritePixMapPNG(const BitMap* map, const char* path) {
   const int32_t w = v.bounds.right - v.bounds.left, h = v.bounds.bottom - v.bounds.top;
   std::vector<uint8_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
   std::vector<png_bytep> rows(static_cast<size_t>(h));
+  RGBColor colors[256];
+  const int32_t n = qdraw::MapColors(v, colors);
   for (int32_t y = 0; y < h; ++y) {
     uint8_t* out = pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(w) * 3;
     rows[static_cast<size_t>(y)] = out;
     for (int32_t x = 0; x < w; ++x) {
-      const RGBColor c = qdraw::PixelToRGB(v, qdraw::GetPixel(v, x, y));
+      const uint32_t pixel = qdraw::GetPixel(v, x, y);
+      RGBColor c{0, 0, 0};
+      if (v.direct) {
+        c = qdraw::PixelToRGB(v, pixel);
+      } else if (static_cast<int64_t>(pixel) < n) {
+        c = colors[pixel];
+      }
       out[3 * x] = static_cast<uint8_t>(c.red >> 8);
       out[3 * x + 1] = static_cast<uint8_t>(c.green >> 8);
       out[3 * x + 2] = static_cast<uint8_t>(c.blue >> 8);

@@ -41,8 +41,9 @@ GDHandle GetMaxDevice(const Rect* globalRect);
 void DisposeGDevice(GDHandle gdh);
 
 // The layer's own calls.
-// The shared standard table of a depth (1, 2, 4, 8); owned by the layer, never disposed by callers.
-CTabHandle StandardColorTable(int32_t depth);
+// The colours of the standard table of a depth (1, 2, 4, 8) into out (room for 256); returns the
+// count, 0 for other depths. An indexed map without a table uses these.
+int32_t GetStandardColors(int32_t depth, RGBColor* out);
 // A new colour table handle of n entries (values 0..n-1), with a new seed.
 CTabHandle NewColorTable(const RGBColor* colors, int32_t n);
 // A device record over a pixel map (gdType from its depth). The device does not own the map.

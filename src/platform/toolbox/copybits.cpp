@@ -18,17 +18,9 @@ namespace {
 
 // The colours of an indexed map, read once per copy (entries beyond the block are left out).
 std::vector<RGBColor> PaletteOf(const PixView& v) {
-  std::vector<RGBColor> colors;
-  if (v.direct) return colors;
-  CTabHandle t = TableForDepth(v.ctab, v.depth);
-  if (t == nullptr || *t == nullptr) return colors;
-  const Size bytes = GetHandleSize(reinterpret_cast<Handle>(t));
-  int32_t n = (*t)->ctSize + 1;
-  const int32_t fits = bytes < 8 ? 0 : (bytes - 8) / static_cast<int32_t>(sizeof(ColorSpec));
-  if (n > fits) n = fits;
-  if (n > 256) n = 256;
-  for (int32_t i = 0; i < n; ++i) colors.push_back((*t)->ctTable[i].rgb);
-  return colors;
+  RGBColor colors[256];
+  const int32_t n = MapColors(v, colors);
+  return std::vector<RGBColor>(colors, colors + n);
 }
 
 bool SameColor(const RGBColor& a, const RGBColor& b) {

@@ -42,17 +42,8 @@ bool ValidDepth(int32_t depth) {
   return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16 || depth == 32;
 }
 
-bool IsSharedTable(CTabHandle t) {
-  for (int32_t d : {1, 2, 4, 8}) {
-    if (StandardColorTable(d) == t) return true;
-  }
-  return false;
-}
-
 void DisposeTable(CTabHandle t) {
-  if (t != nullptr && !IsSharedTable(t) && IsValidHandle(reinterpret_cast<Handle>(t))) {
-    DisposeHandle(reinterpret_cast<Handle>(t));
-  }
+  if (t != nullptr && IsValidHandle(reinterpret_cast<Handle>(t))) DisposeHandle(reinterpret_cast<Handle>(t));
 }
 
 CTabHandle CopyTable(CTabHandle t) {
@@ -95,7 +86,7 @@ OSErr MakeMap(int16_t depth, const Rect& bounds, CTabHandle ctab, NewMap* out) {
   if (rowBytes > kRowBytesMask) return paramErr;
   const int64_t bytes = rowBytes * height;
   if (bytes > INT32_MAX) return memFullErr;
-  out->pixels = NewPtr(static_cast<Size>(bytes));
+  out->pixels = NewPtrClear(static_cast<Size>(bytes));
   if (out->pixels == nullptr) return MemError() != noErr ? MemError() : memFullErr;
   Handle h = NewHandleClear(sizeof(PixMap));
   if (h == nullptr) {
@@ -132,9 +123,7 @@ OSErr MakeMap(int16_t depth, const Rect& bounds, CTabHandle ctab, NewMap* out) {
   qdraw::PixView v;
   qdraw::ViewOfPixMap(out->pm, &v);
   const uint32_t white = qdraw::RGBToPixel(v, RGBColor{0xFFFF, 0xFFFF, 0xFFFF});
-  if (white == 0) {
-    std::memset(out->pixels, 0, static_cast<size_t>(bytes));
-  } else {
+  if (white != 0) {
     for (int32_t y = 0; y < height; ++y) {
       for (int32_t x = 0; x < width; ++x) qdraw::SetPixel(v, x, y, white);
     }

@@ -1,6 +1,9 @@
 // The standard patterns and the pattern lists.
 #include "platform/toolbox/patterns.h"
 
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/resources.h"
+
 namespace tb {
 namespace {
 
@@ -40,14 +43,26 @@ const Pattern& GrayPattern() { return kGray; }
 const Pattern& LtGrayPattern() { return kLtGray; }
 const Pattern& DkGrayPattern() { return kDkGray; }
 
-PatHandle GetPattern(int16_t) {
-  // Pattern resources come with the Resource Manager; until then no 'PAT ' resource exists.
-  return nullptr;
+PatHandle GetPattern(int16_t patID) {
+  Handle h = GetResource(FourCC("PAT "), patID);
+  if (h == nullptr || GetHandleSize(h) < static_cast<Size>(sizeof(Pattern))) return nullptr;
+  return reinterpret_cast<PatHandle>(h);
 }
 
 void GetIndPattern(Pattern* thePattern, int16_t patternListID, int16_t index) {
-  if (thePattern == nullptr) return;
-  if (patternListID == sysPatListID && index >= 1 && index <= kSystemShadeCount) {
+  if (thePattern == nullptr || index < 1) return;
+  // A pattern list: a big-endian count, then the 8-byte patterns.
+  Handle h = GetResource(FourCC("PAT#"), patternListID);
+  if (h != nullptr) {
+    const Size size = GetHandleSize(h);
+    if (size < 2) return;
+    const auto* p = reinterpret_cast<const uint8_t*>(*h);
+    const int32_t count = (p[0] << 8) | p[1];
+    if (index > count || 2 + 8 * int64_t{index} > size) return;
+    for (int32_t i = 0; i < 8; ++i) thePattern->pat[i] = p[2 + 8 * (index - 1) + i];
+    return;
+  }
+  if (patternListID == sysPatListID && index <= kSystemShadeCount) {
     *thePattern = ShadePattern(64 - 8 * (index - 1));
   }
 }

@@ -1,8 +1,10 @@
 // Patterns: the standard ones, 'PAT ' and 'PAT#' resources.
 //
 // A pattern is 8 rows of 8 bits, the top row first and the leftmost pixel in the high bit of each
-// row. GetPattern and GetIndPattern read resources; the system pattern list (id 0) is built in: its
-// items are the shades from black (item 1) to white (item 9), each lighter than the one before.
+// row. GetPattern reads a 'PAT ' resource and GetIndPattern an item of a 'PAT#' list (a big-endian
+// count, then the patterns); an index outside the list leaves the pattern unchanged. The system
+// pattern list (id 0), unless a resource gives it, is built in: its items are the shades from black
+// (item 1) to white (item 9), each one lighter than the one before.
 #pragma once
 
 #include "platform/toolbox/quickdraw_types.h"

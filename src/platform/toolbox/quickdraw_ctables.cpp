@@ -7,9 +7,8 @@
 namespace tb {
 namespace {
 
-// Seeds below 1024 are reserved for the standard tables (their seed is their depth).
+// Seeds below 1024 are reserved for the standard tables (their seed is their id).
 int32_t gNextSeed = 1024;
-CTabHandle gStandard[9] = {};
 
 constexpr RGBColor Gray(uint16_t v) { return RGBColor{v, v, v}; }
 
@@ -71,14 +70,9 @@ int32_t StandardColors(int32_t id, RGBColor* out) {
 
 }  // namespace
 
-CTabHandle StandardColorTable(int32_t depth) {
-  if (depth != 1 && depth != 2 && depth != 4 && depth != 8) return nullptr;
-  if (gStandard[depth] == nullptr || !IsValidHandle(reinterpret_cast<Handle>(gStandard[depth]))) {
-    RGBColor colors[256];
-    const int32_t n = StandardColors(depth, colors);
-    gStandard[depth] = MakeTable(colors, n, depth);
-  }
-  return gStandard[depth];
+int32_t GetStandardColors(int32_t depth, RGBColor* out) {
+  if (out == nullptr || (depth != 1 && depth != 2 && depth != 4 && depth != 8)) return 0;
+  return StandardColors(depth, out);
 }
 
 CTabHandle GetCTable(int16_t ctID) {
@@ -95,9 +89,6 @@ CTabHandle NewColorTable(const RGBColor* colors, int32_t n) {
 
 void DisposeCTable(CTabHandle cTable) {
   if (cTable == nullptr) return;
-  for (CTabHandle& shared : gStandard) {
-    if (shared == cTable) return;  // the shared tables stay
-  }
   DisposeHandle(reinterpret_cast<Handle>(cTable));
 }
 

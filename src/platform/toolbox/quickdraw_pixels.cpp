@@ -1,6 +1,8 @@
 // Pixel access by depth and colour matching.
 #include "platform/toolbox/quickdraw_pixels.h"
 
+#include <algorithm>
+
 #include "platform/toolbox/color.h"
 #include "platform/toolbox/memory.h"
 
@@ -92,28 +94,27 @@ uint32_t PixelMask(int32_t depth) {
   }
 }
 
-CTabHandle TableForDepth(CTabHandle own, int32_t depth) {
-  if (own != nullptr && *own != nullptr) return own;
-  return StandardColorTable(depth);
+int32_t MapColors(const PixView& v, RGBColor* out) {
+  if (v.direct) return 0;
+  CTabHandle t = v.ctab;
+  if (t == nullptr || *t == nullptr) return GetStandardColors(v.depth, out);
+  const Size bytes = GetHandleSize(reinterpret_cast<Handle>(t));
+  int32_t n = (*t)->ctSize + 1;
+  const int32_t fits = bytes < 8 ? 0 : (bytes - 8) / static_cast<int32_t>(sizeof(ColorSpec));
+  n = std::min({n, fits, 256});
+  for (int32_t i = 0; i < n; ++i) out[i] = (*t)->ctTable[i].rgb;
+  return std::max(n, 0);
 }
 
-int32_t ClosestIndex(CTabHandle ctab, const RGBColor& c) {
-  if (ctab == nullptr || *ctab == nullptr) return 0;
-  const Size bytes = GetHandleSize(reinterpret_cast<Handle>(ctab));
-  const ColorTable* t = *ctab;
-  int32_t n = t->ctSize + 1;
-  const int32_t fits = bytes < 8 ? 0 : (bytes - 8) / static_cast<int32_t>(sizeof(ColorSpec));
-  if (n > fits) n = fits;
+int32_t ClosestOf(const RGBColor* colors, int32_t n, const RGBColor& c) {
   int32_t best = 0;
   int64_t bestD = INT64_MAX;
   for (int32_t i = 0; i < n; ++i) {
-    const RGBColor& e = t->ctTable[i].rgb;
+    const RGBColor& e = colors[i];
     const int64_t dr = int64_t{e.red} - c.red, dg = int64_t{e.green} - c.green, db = int64_t{e.blue} - c.blue;
     const int64_t d = dr * dr + dg * dg + db * db;
     if (d < bestD) {
       bestD = d;
-      // Tables made by the system carry their own pixel values in `value` only for device tables;
-      // an entry's position is its index.
       best = i;
       if (d == 0) break;
     }
@@ -125,7 +126,11 @@ uint32_t RGBToPixel(const PixView& v, const RGBColor& c) {
   switch (v.depth) {
     case 32: return (uint32_t{c.red} >> 8) << 16 | (uint32_t{c.green} >> 8) << 8 | (uint32_t{c.blue} >> 8);
     case 16: return (uint32_t{c.red} >> 11) << 10 | (uint32_t{c.green} >> 11) << 5 | (uint32_t{c.blue} >> 11);
-    default: return static_cast<uint32_t>(ClosestIndex(TableForDepth(v.ctab, v.depth), c)) & PixelMask(v.depth);
+    default: {
+      RGBColor colors[256];
+      const int32_t n = MapColors(v, colors);
+      return static_cast<uint32_t>(ClosestOf(colors, n, c)) & PixelMask(v.depth);
+    }
   }
 }
 
@@ -145,14 +150,10 @@ RGBColor PixelToRGB(const PixView& v, uint32_t pixel) {
       return RGBColor{widen((pixel >> 10) & 31), widen((pixel >> 5) & 31), widen(pixel & 31)};
     }
     default: {
-      CTabHandle t = TableForDepth(v.ctab, v.depth);
-      if (t == nullptr || *t == nullptr) return RGBColor{0, 0, 0};
-      const Size bytes = GetHandleSize(reinterpret_cast<Handle>(t));
-      const int32_t fits = bytes < 8 ? 0 : (bytes - 8) / static_cast<int32_t>(sizeof(ColorSpec));
-      int32_t n = (*t)->ctSize + 1;
-      if (n > fits) n = fits;
+      RGBColor colors[256];
+      const int32_t n = MapColors(v, colors);
       if (static_cast<int64_t>(pixel) >= n) return RGBColor{0, 0, 0};
-      return (*t)->ctTable[pixel].rgb;
+      return colors[pixel];
     }
   }
 }

@@ -34,10 +34,11 @@ uint32_t PixelMask(int32_t depth);  // the bits XOR drawing inverts: every colou
 
 uint32_t RGBToPixel(const PixView& v, const RGBColor& c);
 RGBColor PixelToRGB(const PixView& v, uint32_t pixel);
-// The closest entry of a colour table (by squared distance; the first of equals wins).
-int32_t ClosestIndex(CTabHandle ctab, const RGBColor& c);
-// The colour table an indexed map uses: its own, else the standard table of its depth.
-CTabHandle TableForDepth(CTabHandle own, int32_t depth);
+// The colours of an indexed map (at most 256): its own table's entries that lie inside the table's
+// block, or the standard colours of its depth when it has no table. Returns the count.
+int32_t MapColors(const PixView& v, RGBColor* out);
+// The closest of n colours (by squared distance; the first of equals wins).
+int32_t ClosestOf(const RGBColor* colors, int32_t n, const RGBColor& c);
 
 inline uint32_t Load32BE(const uint8_t* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};

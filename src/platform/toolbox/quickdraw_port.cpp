@@ -39,6 +39,7 @@ void InitGraf(void*) {
   qd.gray = GrayPattern();
   qd.ltGray = LtGrayPattern();
   qd.dkGray = DkGrayPattern();
+  qd.arrow = GetQDArrow();
   qd.thePort = nullptr;
   GDHandle main = GetMainDevice();
   if (main != nullptr && (*main)->gdPMap != nullptr) {
@@ -212,7 +213,7 @@ void SetPortBits(const BitMap* bm) {
   pm.pixelSize = 1;
   pm.cmpCount = 1;
   pm.cmpSize = 1;
-  pm.pmTable = StandardColorTable(1);
+  pm.pmTable = nullptr;  // the standard black-and-white colours
 }
 
 const BitMap* GetPortBitMapForCopyBits(CGrafPtr port) {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/toolbox/cursors.h"
 #include "platform/toolbox/types.h"
 
 namespace tb {
@@ -347,6 +348,7 @@ struct QDGlobals {
   Pattern ltGray;
   Pattern black;
   Pattern white;
+  Cursor arrow;
   GrafPtr thePort;
 };
 

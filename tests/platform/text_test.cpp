@@ -1,0 +1,188 @@
+// Text: widths, font metrics, styles, determinism, the font registry and the text bottlenecks.
+#include <cstring>
+#include <string>
+
+#include "platform/toolbox/fonts.h"
+#include "quickdraw_test_fixture.h"
+
+namespace {
+
+using namespace qdtest;
+
+struct PStr {
+  unsigned char s[256];
+  explicit PStr(const char* c) {
+    const size_t n = std::strlen(c);
+    s[0] = static_cast<unsigned char>(n);
+    std::memcpy(s + 1, c, n);
+  }
+};
+
+class Text : public QuickDrawTest {
+ protected:
+  void SetUp() override {
+    QuickDrawTest::SetUp();
+    MakeWorld(32, R(0, 0, 300, 80));
+  }
+};
+
+TEST_F(Text, StringWidthIsTheSumOfCharWidths) {
+  const char* sample = "Wall 2.40 m x Hg; \xC4\xD6\xDC \x80 ij";
+  const int16_t fonts[] = {tb::applFont, tb::kFontIDTimes, tb::kFontIDCourier, tb::systemFont};
+  const tb::Style faces[] = {tb::normal, tb::bold, tb::italic, static_cast<tb::Style>(tb::bold | tb::outline),
+                             tb::condense, tb::extend};
+  for (int16_t font : fonts) {
+    for (int16_t size : {9, 12, 17}) {
+      for (tb::Style face : faces) {
+        tb::TextFont(font);
+        tb::TextSize(size);
+        tb::TextFace(face);
+        int sum = 0;
+        for (const char* p = sample; *p; ++p) sum += tb::CharWidth(static_cast<unsigned char>(*p));
+        EXPECT_EQ(tb::StringWidth(PStr(sample).s), sum) << font << "/" << size << "/" << int(face);
+        EXPECT_EQ(tb::TextWidth(sample, 5, 4), tb::CharWidth('2') + tb::CharWidth('.') + tb::CharWidth('4') +
+                                                   tb::CharWidth('0'));
+      }
+    }
+  }
+  // Space extra widens spaces only.
+  tb::TextFace(tb::normal);
+  const int16_t plain = tb::StringWidth(PStr("a b c").s);
+  tb::SpaceExtra(3 << 16);
+  EXPECT_EQ(tb::StringWidth(PStr("a b c").s), plain + 6);
+  tb::SpaceExtra(0);
+}
+
+TEST_F(Text, FontInfoEnclosesTheInkAndGivesTheLineHeight) {
+  tb::TextFont(tb::applFont);
+  for (int16_t size : {10, 12, 24}) {
+    Clear();
+    tb::TextSize(size);
+    tb::FontInfo fi;
+    tb::GetFontInfo(&fi);
+    EXPECT_GT(fi.ascent, 0);
+    EXPECT_GT(fi.descent, 0);
+    EXPECT_GE(fi.leading, 0);
+    const int lineHeight = fi.ascent + fi.descent + fi.leading;
+    EXPECT_GE(lineHeight, size) << "a line holds the size";
+    EXPECT_LE(lineHeight, 2 * size);
+    EXPECT_GE(fi.widMax, tb::CharWidth('W'));
+    // Tall and deep letters stay within ascent above and descent below the baseline.
+    const int baseline = 40;
+    tb::MoveTo(4, static_cast<int16_t>(baseline));
+    tb::DrawString(PStr("Hgjpqy|Mb").s);
+    int top = 1000, bottom = -1;
+    for (auto [h, v] : Ink()) {
+      top = std::min(top, v);
+      bottom = std::max(bottom, v);
+    }
+    EXPECT_GE(top, baseline - fi.ascent) << size;
+    EXPECT_LT(bottom, baseline + fi.descent) << size;
+    EXPECT_LT(top, baseline - size / 2) << "capitals reach well above the baseline";
+    EXPECT_GE(bottom, baseline + 1) << "descenders go below it";
+  }
+}
+
+TEST_F(Text, BoldIsWiderThanPlain) {
+  // Proportional families: a monospaced bold keeps the cell width of its family.
+  for (int16_t font : {tb::applFont, tb::kFontIDTimes, tb::kFontIDHelvetica}) {
+    tb::TextFont(font);
+    tb::TextSize(12);
+    tb::TextFace(tb::normal);
+    const int16_t plain = tb::StringWidth(PStr("Ground floor plan").s);
+    tb::TextFace(tb::bold);
+    EXPECT_GT(tb::StringWidth(PStr("Ground floor plan").s), plain) << font;
+  }
+}
+
+TEST_F(Text, SameTextGivesTheSamePixelsAndMovesThePen) {
+  const PStr s("Section A-A 1:50 \xE9");
+  tb::TextFont(tb::kFontIDHelvetica);
+  tb::TextSize(14);
+  tb::TextFace(static_cast<tb::Style>(tb::italic | tb::underline));
+  tb::MoveTo(10, 30);
+  tb::DrawString(s.s);
+  tb::Point pen;
+  tb::GetPen(&pen);
+  EXPECT_EQ(pen.h, 10 + tb::StringWidth(s.s));
+  EXPECT_EQ(pen.v, 30);
+  const std::vector<uint8_t> first = Snapshot();
+  EXPECT_FALSE(Ink().empty());
+  EXPECT_TRUE(IsInk(12, 31)) << "the underline starts under the text";
+  Clear();
+  tb::MoveTo(10, 30);
+  tb::DrawString(s.s);
+  EXPECT_EQ(Snapshot(), first);
+  // srcCopy also fills the background of the text's cells.
+  Clear();
+  tb::RGBBackColor(&kBlue);
+  tb::TextMode(tb::srcCopy);
+  tb::TextFace(tb::normal);
+  tb::MoveTo(10, 30);
+  tb::DrawString(PStr("ii").s);
+  EXPECT_TRUE(ColorAt(10, 30 - 2) == kBlue || ColorAt(10, 30 - 2) == kBlack);
+  EXPECT_TRUE(ColorAt(40, 30) == kWhite);
+}
+
+TEST_F(Text, FontNumbersAndNames) {
+  int16_t id = -1;
+  tb::GetFNum(PStr("times").s, &id);
+  EXPECT_EQ(id, tb::kFontIDTimes);
+  tb::GetFNum(PStr("Arial").s, &id);
+  EXPECT_GT(id, 0);
+  unsigned char name[256];
+  tb::GetFontName(id, name);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "Arial");
+  tb::GetFNum(PStr("No Such Face").s, &id);
+  EXPECT_EQ(id, 0);
+  tb::GetFontName(12345, name);
+  EXPECT_EQ(name[0], 0);
+  EXPECT_TRUE(tb::RealFont(tb::kFontIDGeneva, 9));
+  EXPECT_TRUE(tb::RealFont(tb::kFontIDGeneva, 36));
+  EXPECT_FALSE(tb::RealFont(12345, 12));
+  // An unknown number draws in the application font.
+  tb::TextSize(12);
+  tb::TextFont(tb::applFont);
+  const int16_t appl = tb::StringWidth(PStr("Unknown").s);
+  tb::TextFont(12345);
+  EXPECT_EQ(tb::StringWidth(PStr("Unknown").s), appl);
+}
+
+TEST_F(Text, FractionalWidthsKeepTheFraction) {
+  tb::TextFont(tb::kFontIDTimes);
+  tb::TextSize(11);
+  const PStr s("illuminated illumination");
+  const int16_t whole = tb::StringWidth(s.s);
+  tb::SetFractEnable(true);
+  const int16_t fract = tb::StringWidth(s.s);
+  EXPECT_NE(whole, fract) << "rounding each glyph differs from rounding the sum";
+  EXPECT_LE(std::abs(whole - fract), 24);
+  tb::SetFractEnable(false);
+}
+
+int16_t gMeasured = 0;
+int gTextCalls = 0;
+int16_t FixedMeasure(int16_t byteCount, const void*, tb::Point*, tb::Point*, tb::FontInfo*) {
+  gMeasured = byteCount;
+  return static_cast<int16_t>(byteCount * 10);
+}
+void CountText(int16_t, const void*, tb::Point, tb::Point) { ++gTextCalls; }
+
+TEST_F(Text, MeasuringAndDrawingGoThroughTheBottlenecks) {
+  tb::CQDProcs procs;
+  tb::SetStdCProcs(&procs);
+  procs.txMeasProc = FixedMeasure;
+  procs.textProc = CountText;
+  world_->grafProcs = &procs;
+  gTextCalls = 0;
+  EXPECT_EQ(tb::StringWidth(PStr("abc").s), 30);
+  EXPECT_EQ(gMeasured, 3);
+  EXPECT_EQ(tb::CharWidth('x'), 10);
+  tb::DrawString(PStr("abc").s);
+  tb::DrawChar('d');
+  EXPECT_EQ(gTextCalls, 2);
+  EXPECT_TRUE(Ink().empty());
+  world_->grafProcs = nullptr;
+}
+
+}  // namespace
