@@ -65,10 +65,15 @@ void SpanBuilder::AddBand(int32_t top, int32_t bottom, const int32_t* spans, int
   auto n = static_cast<int32_t>(scratch_.size() / 2);
   if (!out_->bands.empty()) {
     Band& last = out_->bands.back();
-    if (last.bottom == top && last.count == n &&
-        std::equal(scratch_.begin(), scratch_.end(), out_->xs.begin() + 2 * last.first)) {
-      last.bottom = bottom;
-      return;
+    if (last.bottom == top && last.count == n) {
+      // Most bands hold a span or two, so a plain loop beats a library compare here.
+      const int32_t* prev = out_->xs.data() + 2 * last.first;
+      bool same = true;
+      for (int32_t k = 0; k < 2 * n && same; ++k) same = prev[k] == scratch_[static_cast<size_t>(k)];
+      if (same) {
+        last.bottom = bottom;
+        return;
+      }
     }
   }
   Band b{top, bottom, static_cast<int32_t>(out_->xs.size() / 2), n};
