@@ -61,18 +61,7 @@ struct Converter {
     const uint32_t key = (uint32_t{c.red} >> 8) << 16 | (uint32_t{c.green} >> 8) << 8 | (uint32_t{c.blue} >> 8);
     const uint32_t slot = (key ^ (key >> 12)) & 4095;
     if (cacheKey[slot] == key) return cacheValue[slot];
-    int32_t best = 0;
-    int64_t bestD = INT64_MAX;
-    for (size_t i = 0; i < dstColors.size(); ++i) {
-      const RGBColor& e = dstColors[i];
-      const int64_t dr = int64_t{e.red} - c.red, dg = int64_t{e.green} - c.green, db = int64_t{e.blue} - c.blue;
-      const int64_t d = dr * dr + dg * dg + db * db;
-      if (d < bestD) {
-        bestD = d;
-        best = static_cast<int32_t>(i);
-        if (d == 0) break;
-      }
-    }
+    const int32_t best = ClosestOf(dstColors.data(), static_cast<int32_t>(dstColors.size()), c);
     // The cache is keyed by 8-bit components, so only colours that are exact at 8 bits are kept.
     if ((c.red & 0xFF) == (c.red >> 8) && (c.green & 0xFF) == (c.green >> 8) && (c.blue & 0xFF) == (c.blue >> 8)) {
       cacheKey[slot] = key;
@@ -86,12 +75,6 @@ struct Converter {
     return FromRGB(ToRGB(pixel));
   }
 };
-
-int64_t FloorDiv(int64_t a, int64_t b) {
-  int64_t q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return q;
-}
 
 }  // namespace
 

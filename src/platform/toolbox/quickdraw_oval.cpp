@@ -17,14 +17,6 @@ int64_t MaxHalfWidth(I128 q, I128 hh) {
   return m;
 }
 
-int64_t FloorDiv(int64_t a, int64_t b) {
-  int64_t q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return q;
-}
-
-int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
-
 // The pixels of row y of the oval inscribed in r: [*left, *right). Empty when left >= right.
 void OvalRow(const IRect& r, int32_t y, int64_t* left, int64_t* right) {
   const int64_t w = int64_t{r.right} - r.left, h = int64_t{r.bottom} - r.top;
@@ -40,8 +32,6 @@ void OvalRow(const IRect& r, int32_t y, int64_t* left, int64_t* right) {
   *left = CeilDiv(sum - m - 1, 2);
   *right = FloorDiv(sum + m - 1, 2) + 1;
 }
-
-int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 void RowRange(const IRect& r, const IRect* limit, int32_t* y0, int32_t* y1) {
   *y0 = r.top;

@@ -1,13 +1,8 @@
 // The pen: its state, moves and lines.
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/quickdraw_spans.h"
 
 namespace tb {
-
-namespace {
-
-int16_t Clamp16(int32_t v) { return static_cast<int16_t>(v < -32768 ? -32768 : (v > 32767 ? 32767 : v)); }
-
-}  // namespace
 
 void HidePen() {
   if (qd.thePort != nullptr) --qd.thePort->pnVis;
@@ -70,7 +65,7 @@ void MoveTo(int16_t h, int16_t v) {
 void Move(int16_t dh, int16_t dv) {
   GrafPtr port = qd.thePort;
   if (port == nullptr) return;
-  port->pnLoc = Point{Clamp16(int32_t{port->pnLoc.v} + dv), Clamp16(int32_t{port->pnLoc.h} + dh)};
+  port->pnLoc = Point{qdraw::Clamp16(int32_t{port->pnLoc.v} + dv), qdraw::Clamp16(int32_t{port->pnLoc.h} + dh)};
 }
 
 void LineTo(int16_t h, int16_t v) {
@@ -89,7 +84,7 @@ void LineTo(int16_t h, int16_t v) {
 void Line(int16_t dh, int16_t dv) {
   GrafPtr port = qd.thePort;
   if (port == nullptr) return;
-  LineTo(Clamp16(int32_t{port->pnLoc.h} + dh), Clamp16(int32_t{port->pnLoc.v} + dv));
+  LineTo(qdraw::Clamp16(int32_t{port->pnLoc.h} + dh), qdraw::Clamp16(int32_t{port->pnLoc.v} + dv));
 }
 
 }  // namespace tb

@@ -3,15 +3,10 @@
 #include <cmath>
 
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/quickdraw_spans.h"
 #include "platform/toolbox/quickdraw_pixels.h"
 
 namespace tb {
-
-namespace {
-
-int16_t Clamp16(int32_t v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
-
-}  // namespace
 
 void SetRect(Rect* r, int16_t left, int16_t top, int16_t right, int16_t bottom) {
   if (r != nullptr) *r = Rect{top, left, bottom, right};
@@ -19,18 +14,18 @@ void SetRect(Rect* r, int16_t left, int16_t top, int16_t right, int16_t bottom) 
 
 void OffsetRect(Rect* r, int16_t dh, int16_t dv) {
   if (r == nullptr) return;
-  r->left = Clamp16(r->left + dh);
-  r->right = Clamp16(r->right + dh);
-  r->top = Clamp16(r->top + dv);
-  r->bottom = Clamp16(r->bottom + dv);
+  r->left = qdraw::Clamp16(r->left + dh);
+  r->right = qdraw::Clamp16(r->right + dh);
+  r->top = qdraw::Clamp16(r->top + dv);
+  r->bottom = qdraw::Clamp16(r->bottom + dv);
 }
 
 void InsetRect(Rect* r, int16_t dh, int16_t dv) {
   if (r == nullptr) return;
-  r->left = Clamp16(r->left + dh);
-  r->right = Clamp16(r->right - dh);
-  r->top = Clamp16(r->top + dv);
-  r->bottom = Clamp16(r->bottom - dv);
+  r->left = qdraw::Clamp16(r->left + dh);
+  r->right = qdraw::Clamp16(r->right - dh);
+  r->top = qdraw::Clamp16(r->top + dv);
+  r->bottom = qdraw::Clamp16(r->bottom - dv);
   if (r->left >= r->right || r->top >= r->bottom) *r = Rect{0, 0, 0, 0};
 }
 
@@ -94,14 +89,14 @@ Boolean EqualPt(Point a, Point b) { return (a.h == b.h && a.v == b.v) ? kTrue : 
 
 void AddPt(Point src, Point* dst) {
   if (dst == nullptr) return;
-  dst->h = Clamp16(dst->h + src.h);
-  dst->v = Clamp16(dst->v + src.v);
+  dst->h = qdraw::Clamp16(dst->h + src.h);
+  dst->v = qdraw::Clamp16(dst->v + src.v);
 }
 
 void SubPt(Point src, Point* dst) {
   if (dst == nullptr) return;
-  dst->h = Clamp16(dst->h - src.h);
-  dst->v = Clamp16(dst->v - src.v);
+  dst->h = qdraw::Clamp16(dst->h - src.h);
+  dst->v = qdraw::Clamp16(dst->v - src.v);
 }
 
 Boolean GetPixel(int16_t h, int16_t v) {
