@@ -268,8 +268,7 @@ void MemFatal(int16_t kind, int32_t size, int16_t err) {
 
 int16_t ReportMemError(int16_t kind, int32_t size, int16_t err) {
   char text[256];
-  std::snprintf(text, sizeof text, "Memory error: call kind %d, size %d, error %d", static_cast<int>(kind),
-                static_cast<int>(size), static_cast<int>(err));
+  FormatIndStr(text, kErrorTextList, 1, "ddd", static_cast<int32_t>(kind), size, static_cast<int32_t>(err));
   return PutStatusMsg(text);
 }
 

@@ -1696,6 +1696,21 @@ std::string GetProgramResourcePath() {
 
 std::string GetConfigFolderPath() { return ConfigFolder(); }
 
+int32_t CloseOpenForks(int16_t vRefNum, int32_t dirID, ConstStringPtr fileName) {
+  Loc loc;
+  if (Resolve(vRefNum, dirID, fileName, &loc) != noErr || loc.disk.empty()) return 0;
+  struct stat st {};
+  if (stat(loc.Path().c_str(), &st) != 0) return 0;
+  int32_t n = 0;
+  for (size_t i = 0; i < gForks.size(); ++i) {
+    if (gForks[i].used && gForks[i].dev == st.st_dev && gForks[i].ino == st.st_ino) {
+      FSClose(static_cast<int16_t>(i + 1));
+      ++n;
+    }
+  }
+  return n;
+}
+
 int32_t CountOpenForks() {
   int32_t n = 0;
   for (const Fork& f : gForks) n += f.used ? 1 : 0;

@@ -368,6 +368,8 @@ std::string GetProgramFolderPath();
 std::string GetProgramResourcePath();
 // The per-user folder of settings ($XDG_CONFIG_HOME/murvidax), made on demand with mode 0700.
 std::string GetConfigFolderPath();
+// Closes every open fork of the named file; the number closed.
+int32_t CloseOpenForks(int16_t vRefNum, int32_t dirID, ConstStringPtr fileName);
 // How many forks are open (tests check that nothing is left open).
 int32_t CountOpenForks();
 

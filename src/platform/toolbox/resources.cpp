@@ -47,6 +47,7 @@ struct ResFile {
 };
 
 std::vector<ResFile> gFiles;  // the chain, oldest first
+bool gLaunched = false;
 int16_t gCur = 0;
 OSErr gResErr = noErr;
 bool gResLoad = true;
@@ -342,8 +343,11 @@ Handle LoadEntry(ResFile* rf, ResEntry* e) {
 }
 
 // Search order: the current file, then the files opened before it.
+void Launch();
+
 template <typename Fn>
 Handle SearchChain(bool oneFile, Fn match) {
+  Launch();
   gResErr = noErr;
   int start = IndexOfRef(gCur);
   if (start < 0) start = static_cast<int>(gFiles.size()) - 1;
@@ -359,6 +363,7 @@ Handle SearchChain(bool oneFile, Fn match) {
 }
 
 int16_t OpenFork(int16_t vRefNum, int32_t dirID, ConstStringPtr fileName, int8_t permission, bool dataFork) {
+  Launch();
   gResErr = noErr;
   std::string path;
   OSErr err = DirIDToHostPath(vRefNum, dirID, fileName, &path);
@@ -443,6 +448,15 @@ bool CanChange(ResFile* rf) {
   return true;
 }
 
+// The program's own resource files are open from the start, as an application's resources are when
+// it is launched: the first use of the Resource Manager opens them.
+void Launch() {
+  if (gLaunched) return;
+  gLaunched = true;
+  OpenProgramResFiles();
+  gResErr = noErr;
+}
+
 }  // namespace
 
 OSErr ResError() { return gResErr; }
@@ -516,7 +530,10 @@ void UseResFile(int16_t refNum) {
   }
 }
 
-int16_t CurResFile() { return gCur; }
+int16_t CurResFile() {
+  Launch();
+  return gCur;
+}
 
 int16_t HomeResFile(Handle theResource) {
   ResFile* rf = nullptr;
@@ -899,6 +916,7 @@ bool gCloseAtExit = false;
 }  // namespace
 
 OSErr OpenProgramResFiles() {
+  gLaunched = true;
   if (!gCloseAtExit) {
     gCloseAtExit = true;
     std::atexit(CloseAllResFiles);
@@ -923,6 +941,9 @@ OSErr OpenProgramResFiles() {
   return first;
 }
 
-int32_t CountOpenResFiles() { return static_cast<int32_t>(gFiles.size()); }
+int32_t CountOpenResFiles() {
+  Launch();
+  return static_cast<int32_t>(gFiles.size());
+}
 
 }  // namespace tb

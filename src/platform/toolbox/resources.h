@@ -97,7 +97,9 @@ int16_t HOpenDataResFile(int16_t vRefNum, int32_t dirID, ConstStringPtr fileName
 OSErr HCreateDataResFile(int16_t vRefNum, int32_t dirID, ConstStringPtr fileName);
 // Opens the program's resource files from its resource folder: "murvidax.rsrc" (the program's own,
 // whose number LMGetCurApRefNum answers) and then "national.rsrc" (the national texts, searched
-// first). Files already open are not opened again. Returns the first error.
+// first). Files already open are not opened again. Returns the first error. The first use of the
+// Resource Manager does this by itself, as the resources of a launched application are open from
+// its start; at the end of the program every resource file is closed.
 OSErr OpenProgramResFiles();
 // How many resource files are open (tests check that nothing is left open).
 int32_t CountOpenResFiles();

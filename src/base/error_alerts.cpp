@@ -1,0 +1,119 @@
+#include "base/error_alerts.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/cursors.h"
+#include "base/handle_utils.h"
+#include "base/report_lines.h"
+#include "base/string_lists.h"
+#include "dialogs/alerts.h"
+#include "platform/toolbox/intl.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/resources.h"
+
+namespace {
+
+constexpr int16_t kAlertTextList = 708;
+constexpr int16_t kMemFullItem = 4;
+constexpr size_t kLineMax = 511;
+
+int16_t gReportMode = kReportBoth;
+uint8_t gMissedMsg = 0;
+uint8_t gReportWritten = 0;
+uint8_t gIndent = 0;
+ReportWinProc gReportWin = nullptr;
+
+void StrText(char* buf, int16_t id) {
+  buf[0] = 0;
+  tb::StringHandle s = tb::GetString(id);
+  if (s != nullptr && *s != nullptr) tb::CopyPascalStringToC(*s, buf);
+}
+
+bool AppendToReportWin(const char* line) { return gReportWin != nullptr && gReportWin(line); }
+
+}  // namespace
+
+int16_t GetReportMode() { return gReportMode; }
+void SetReportMode(int16_t mode) { gReportMode = mode; }
+uint8_t MissedMsgFlag() { return gMissedMsg; }
+void ClearMissedMsgFlag() { gMissedMsg = 0; }
+uint8_t ReportWrittenFlag() { return gReportWritten; }
+void ClearReportWrittenFlag() { gReportWritten = 0; }
+void SetReportIndent(bool on) { gIndent = on ? 1 : 0; }
+uint8_t ReportIndent() { return gIndent; }
+void SetReportWinProc(ReportWinProc proc) { gReportWin = proc; }
+
+bool GetErrorText(char* buf, int16_t err) {
+  if (buf == nullptr) return false;
+  buf[0] = 0;
+  switch (err) {
+    case -1108: StrText(buf, 836); return true;
+    case -1008: StrText(buf, 830); return true;
+    case -1003: tb::getindstring(buf, kAlertTextList, kMemFullItem); return true;
+    case -1001: return true;
+    default: return GetOSErrText(err, buf);
+  }
+}
+
+void ErrorAlert(int16_t listId, int16_t item, int16_t err) {
+  char text[256];
+  GetErrorText(text, err);
+  StopAlertInd(listId, item, text, err, false);
+}
+
+void ErrorAlertStr(int16_t strId, int16_t err) { ErrorAlert(0, strId, err); }
+
+void MemFullAlert(tb::Handle h) {
+  Beep(1);
+  if (h != nullptr) tb::SetHandleSize(h, 0);
+  StopAlertInd(kAlertTextList, kMemFullItem, nullptr, 0, false);
+  SetMemFullFlag();
+}
+
+void ReportMessage(const char* text) {
+  if (MessagesOff()) return;
+  if (text == nullptr) text = "";
+  if (gReportMode == kNoReports) {
+    gMissedMsg = 1;
+    return;
+  }
+  bool placed = false;
+  if (gReportMode == kReportWindow || gReportMode == kReportBoth) {
+    if (AppendToReportWin(text)) {
+      gReportWritten = 1;
+      placed = true;
+    }
+  }
+  if (gReportMode == kReportAlerts || gReportMode == kReportBoth) CautionAlertText(text);
+  if (!placed) PutReportWinLine(text);
+}
+
+void ReportLine(const char* text) {
+  if (text == nullptr) text = "";
+  if (gReportMode == kReportAlerts || gReportMode == kReportBoth) StopAlertText(text);
+  PutReportWinLine(text);
+}
+
+void PutReportWinLine(const char* text) {
+  char line[kLineMax + 1];
+  std::snprintf(line, sizeof line, "%s%s", gIndent ? "    " : "", text != nullptr ? text : "");
+  if (AppendToReportWin(line)) return;
+  char debug[kLineMax + 3];
+  std::snprintf(debug, sizeof debug, "==%s", line);
+  WriteDebugMsg(debug);
+}
+
+bool ReportContinue(const char* text) { return WriteDebugMsg(text); }
+
+void InstallReportProcs() { SetReportProcs(ReportMessage, ReportLine, PutReportWinLine, ReportContinue); }
+
+bool WriteDebugMsg(const char*) { return true; }
+
+void ResetErrorAlerts() {
+  gReportMode = kReportBoth;
+  gMissedMsg = 0;
+  gReportWritten = 0;
+  gIndent = 0;
+  gReportWin = nullptr;
+}

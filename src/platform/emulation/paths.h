@@ -1,0 +1,31 @@
+// The emulation's bridges between Windows path texts and the File Manager's addresses.
+//
+// The system sees full paths as Windows-style texts of Windows-1252 bytes: "\" separators, the root
+// "\" (an optional drive such as "C:" in front is accepted and stands for the root). Input may also
+// use "/". A path with a "." or ".." component, or with an empty name where a name is needed, is
+// refused. Path buffers hold kMaxPathText bytes including the terminating zero.
+#pragma once
+
+#include <string>
+
+#include "platform/toolbox/types.h"
+
+namespace emu {
+
+constexpr int kMaxPathText = 260;
+
+// Registers the folder named by a full path; volume and folder id out. Non-zero on success.
+tb::Boolean InsertDirectory(const char* path, int16_t* vRefNum, void* reserved, int32_t* dirID);
+// Splits a full file path into its folder (registered) and the file's length-prefixed name (at most
+// 63 characters). The file need not exist. Non-zero on success.
+tb::Boolean InsertFile(const char* path, int16_t* vRefNum, int32_t* dirID, tb::StringPtr name);
+// The full path of a folder, without a separator at the end (the root is "\"). Non-zero on success.
+tb::Boolean GetDirectory(int16_t vRefNum, int32_t dirID, char* path);
+// The full path of an item of a folder. Non-zero on success.
+tb::Boolean GetFilePath(int16_t vRefNum, int32_t dirID, tb::ConstStringPtr name, char* path);
+
+// The layer's helpers: a Windows path text to a host path (UTF-8) and back. False for refused paths.
+bool WinPathToHost(const char* path, std::string* host);
+std::string HostPathToWin(const std::string& host);
+
+}  // namespace emu
