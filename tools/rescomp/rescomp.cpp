@@ -384,6 +384,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: rescomp OUTPUT.rsrc INPUT.txt...\n");
     return 2;
   }
+  tb::SkipProgramResFiles();  // this tool writes resource files; it reads none of the program's
   std::vector<Resource> all;
   for (int i = 2; i < argc; ++i) {
     std::vector<Resource> part = ParseFile(argv[i]);

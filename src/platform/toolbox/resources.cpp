@@ -941,6 +941,8 @@ OSErr OpenProgramResFiles() {
   return first;
 }
 
+void SkipProgramResFiles() { gLaunched = true; }
+
 int32_t CountOpenResFiles() {
   Launch();
   return static_cast<int32_t>(gFiles.size());

@@ -101,6 +101,8 @@ OSErr HCreateDataResFile(int16_t vRefNum, int32_t dirID, ConstStringPtr fileName
 // Resource Manager does this by itself, as the resources of a launched application are open from
 // its start; at the end of the program every resource file is closed.
 OSErr OpenProgramResFiles();
+// For tools that build resource files: the first use opens no program resources.
+void SkipProgramResFiles();
 // How many resource files are open (tests check that nothing is left open).
 int32_t CountOpenResFiles();
 

@@ -1,0 +1,145 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/cursors.h"
+#include "base/error_alerts.h"
+#include "base/handle_utils.h"
+#include "base/report_lines.h"
+#include "dialogs/alerts.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/misc.h"
+
+namespace {
+
+std::vector<std::string> gWinLines;
+bool gHasReportWin = false;
+
+bool AppendLine(const char* line) {
+  if (!gHasReportWin) return false;
+  gWinLines.emplace_back(line);
+  return true;
+}
+
+class ErrorAlerts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = GetReportProcs();
+    ResetErrorAlerts();
+    ClearAlertLog();
+    SetMessagesOff(false);
+    gWinLines.clear();
+    gHasReportWin = false;
+    SetReportWinProc(AppendLine);
+  }
+  void TearDown() override {
+    ResetErrorAlerts();
+    ClearAlertLog();
+    SetMessagesOff(false);
+    ClearMemFullFlag();
+    SetReportProcs(saved_.errorMsg, saved_.statusLine, saved_.reportLine, saved_.continueTest);
+  }
+  ReportProcs saved_{};
+};
+
+TEST_F(ErrorAlerts, ErrorTextsOfTheProgramsOwnCodes) {
+  char buf[256];
+  buf[0] = 'x';
+  EXPECT_TRUE(GetErrorText(buf, -1001));
+  EXPECT_STREQ(buf, "");
+  EXPECT_TRUE(GetErrorText(buf, -1003));
+  EXPECT_STREQ(buf, "There is not enough memory to complete this operation.");
+  EXPECT_TRUE(GetErrorText(buf, -1008));
+  EXPECT_STREQ(buf, "There is not enough memory to read the file.");
+  EXPECT_TRUE(GetErrorText(buf, -1108));
+  EXPECT_STREQ(buf, "There is not enough memory to open the plan.");
+  EXPECT_TRUE(GetErrorText(buf, -43));
+  EXPECT_STREQ(buf, "The file or folder cannot be found.");
+  EXPECT_FALSE(GetErrorText(buf, 17));
+  EXPECT_STREQ(buf, "");
+}
+
+TEST_F(ErrorAlerts, ErrorAlertShowsTheItemAndTheErrorText) {
+  ErrorAlert(708, 5, -43);
+  ErrorAlertStr(830, -34);
+  const auto& log = GetAlertLog();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].listId, 708);
+  EXPECT_EQ(log[0].err, -43);
+  EXPECT_EQ(log[0].message, "The operation could not be completed.\nThe file or folder cannot be found. (-43)");
+  EXPECT_EQ(log[1].listId, 0);
+  EXPECT_EQ(log[1].item, 830);
+  EXPECT_EQ(log[1].text, "The disk is full.");
+}
+
+TEST_F(ErrorAlerts, MemFullAlertGivesUpTheHandleFirst) {
+  tb::ResetSysBeepCount();
+  tb::Handle h = tb::NewHandle(5000);
+  ASSERT_NE(h, nullptr);
+  MemFullAlert(h);
+  EXPECT_EQ(tb::GetHandleSize(h), 0);
+  EXPECT_EQ(MemFullFlag(), 1);
+  EXPECT_EQ(tb::GetSysBeepCount(), 1);
+  ASSERT_EQ(GetAlertLog().size(), 1u);
+  EXPECT_EQ(GetAlertLog()[0].item, 4);
+  EXPECT_EQ(GetAlertLog()[0].text, "");
+  tb::DisposeHandle(h);
+}
+
+TEST_F(ErrorAlerts, ReportMessageFollowsTheReportMode) {
+  SetReportMode(kNoReports);
+  ReportMessage("lost");
+  EXPECT_EQ(MissedMsgFlag(), 1);
+  EXPECT_TRUE(GetAlertLog().empty());
+  EXPECT_TRUE(gWinLines.empty());
+
+  gHasReportWin = true;
+  SetReportMode(kReportBoth);
+  ReportMessage("both");
+  ASSERT_EQ(gWinLines.size(), 1u);  // written once, not again as a report line
+  EXPECT_EQ(gWinLines[0], "both");
+  EXPECT_EQ(ReportWrittenFlag(), 1);
+  ASSERT_EQ(GetAlertLog().size(), 1u);
+  EXPECT_EQ(GetAlertLog()[0].kind, 'C');
+  EXPECT_EQ(GetAlertLog()[0].message, "both");
+
+  SetReportMode(kReportAlerts);
+  ReportMessage("alert");
+  EXPECT_EQ(GetAlertLog().size(), 2u);
+  ASSERT_EQ(gWinLines.size(), 2u);  // still appended to the open report window
+  EXPECT_EQ(gWinLines[1], "alert");
+
+  SetMessagesOff(true);
+  ReportMessage("silent");
+  EXPECT_EQ(GetAlertLog().size(), 2u);
+  EXPECT_EQ(gWinLines.size(), 2u);
+}
+
+TEST_F(ErrorAlerts, ReportLinesAreIndentedAndBounded) {
+  gHasReportWin = true;
+  SetReportIndent(true);
+  PutReportWinLine("item");
+  SetReportIndent(false);
+  std::string longText(800, 'x');
+  PutReportWinLine(longText.c_str());
+  ASSERT_EQ(gWinLines.size(), 2u);
+  EXPECT_EQ(gWinLines[0], "    item");
+  EXPECT_EQ(gWinLines[1].size(), 511u);
+  SetReportMode(kReportWindow);
+  ReportLine("status");
+  EXPECT_TRUE(GetAlertLog().empty());
+  EXPECT_EQ(gWinLines.back(), "status");
+  EXPECT_TRUE(ReportContinue("go on?"));
+}
+
+TEST_F(ErrorAlerts, InstalledProceduresCarryTheBuildersMessages) {
+  InstallReportProcs();
+  gHasReportWin = true;
+  SetReportMode(kReportWindow);
+  EXPECT_EQ(ReportError(2, 114), -1111);
+  ASSERT_EQ(gWinLines.size(), 1u);
+  EXPECT_EQ(gWinLines[0], "Internal error 114.");
+}
+
+}  // namespace

@@ -1,0 +1,471 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/file_layer.h"
+#include "base/system_utils.h"
+#include "platform/emulation/paths.h"
+#include "platform/emulation/run_folder.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/intl.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/resources.h"
+
+namespace {
+
+std::string HostRead(const std::string& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void HostWrite(const std::string& p, const std::string& data) {
+  std::ofstream out(p, std::ios::binary);
+  out << data;
+}
+
+bool HostExists(const std::string& p) {
+  struct stat st {};
+  return lstat(p.c_str(), &st) == 0;
+}
+
+constexpr int32_t kTEXT = static_cast<int32_t>(tb::FourCC("TEXT"));
+constexpr int32_t kPLAN = static_cast<int32_t>(tb::FourCC("PLAN"));
+constexpr int32_t kMVDX = static_cast<int32_t>(tb::FourCC("MVDX"));
+
+class FileLayer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/mxlayerXXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    root_ = templ;
+    const char* cfg = std::getenv("XDG_CONFIG_HOME");
+    hadCfg_ = cfg != nullptr;
+    if (cfg) oldCfg_ = cfg;
+    setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
+    ASSERT_EQ(InitFileRefs(), 0);
+    ASSERT_EQ(tb::HostPathToDirID(root_, &vol_, &dirId_), tb::noErr);
+    ASSERT_EQ(NewDirRef(vol_, dirId_, &dir_), 0);
+    EXPECT_GT(dir_, kLastFixedDirRef);
+    forks_ = tb::CountOpenForks();
+  }
+  void TearDown() override {
+    DisposeFileRefs();
+    EXPECT_EQ(tb::CountOpenForks(), forks_);
+    if (hadCfg_) setenv("XDG_CONFIG_HOME", oldCfg_.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+    emu::RemoveHostTree(root_);
+  }
+  int16_t Ref(const char* name) {
+    int16_t ref = 0;
+    EXPECT_EQ(MakeFileRef(dir_, name, &ref), 0) << name;
+    return ref;
+  }
+  std::string root_;
+  int16_t vol_ = 0;
+  int32_t dirId_ = 0;
+  int16_t dir_ = 0;
+  int32_t forks_ = 0;
+  bool hadCfg_ = false;
+  std::string oldCfg_;
+};
+
+TEST_F(FileLayer, EndOfFileIsStickyUntilCleared) {
+  HostWrite(root_ + "/data", "0123456789");
+  int16_t ref = Ref("data");
+  ASSERT_EQ(OpenFileRef(ref, 3), 0);
+  ASSERT_EQ(SetFileRefBuffer(ref, 4096), 0);
+  char buf[16];
+  EXPECT_EQ(ReadFileRef(ref, 10, buf), 0);
+  EXPECT_EQ(GetFileRefCount(ref), 10);
+  EXPECT_EQ(ReadFileRef(ref, 1, buf), tb::eofErr);
+  EXPECT_EQ(ReadFileRef(ref, 1, buf), tb::eofErr);
+  EXPECT_EQ(WriteFileRef(ref, 1, "x"), tb::eofErr);
+  int32_t pos = 99;
+  EXPECT_EQ(GetFileRefPos(ref, &pos), tb::eofErr);
+  EXPECT_EQ(pos, 0);
+  EXPECT_EQ(SetFileRefPos(ref, 0), tb::eofErr);
+  EXPECT_EQ(GetFileRefErr(ref, true), tb::eofErr);
+  EXPECT_EQ(SetFileRefPos(ref, 2), 0);
+  EXPECT_EQ(ReadFileRef(ref, 3, buf), 0);
+  EXPECT_EQ(std::string(buf, 3), "234");
+  EXPECT_EQ(CloseFileRef(ref), 0);
+  EXPECT_EQ(CloseFileRef(ref), 0);  // not open any more
+}
+
+TEST_F(FileLayer, BufferedPositionsCountOnlyDeliveredBytes) {
+  HostWrite(root_ + "/big", std::string(10000, 'a'));
+  int16_t ref = Ref("big");
+  ASSERT_EQ(OpenFileRef(ref, 1), 0);
+  ASSERT_EQ(SetFileRefBuffer(ref, 4096), 0);
+  char buf[16];
+  ASSERT_EQ(ReadFileRef(ref, 10, buf), 0);
+  int32_t pos = 0;
+  EXPECT_EQ(GetFileRefPos(ref, &pos), 0);
+  EXPECT_EQ(pos, 10);
+  int16_t refNum = 0;
+  EXPECT_EQ(GetFileRefRefNum(ref, &refNum), 0);  // gives back the read-ahead bytes
+  int32_t mark = 0;
+  EXPECT_EQ(tb::GetFPos(refNum, &mark), tb::noErr);
+  EXPECT_EQ(mark, 10);
+  EXPECT_EQ(CloseFileRef(ref), 0);
+}
+
+TEST_F(FileLayer, WritesAreHeldUntilTheBufferWouldBeFull) {
+  char name[] = "out";
+  int16_t ref = 0;
+  ASSERT_EQ(CreateFileRef(dir_, name, kTEXT, kMVDX, &ref), 0);
+  ASSERT_EQ(OpenFileRef(ref, 2), 0);
+  ASSERT_EQ(SetFileRefBuffer(ref, 8), 0);
+  EXPECT_EQ(WriteFileRef(ref, 5, "abcde"), 0);
+  EXPECT_EQ(HostRead(root_ + "/out"), "");
+  EXPECT_EQ(WriteFileRef(ref, 3, "fgh"), 0);  // 5 + 3 = the capacity: the held bytes go first
+  EXPECT_EQ(HostRead(root_ + "/out"), "abcde");
+  int32_t pos = 0;
+  EXPECT_EQ(GetFileRefPos(ref, &pos), 0);
+  EXPECT_EQ(pos, 8);
+  EXPECT_EQ(WriteFileRef(ref, 20, "0123456789abcdefghij"), 0);  // larger than the buffer: direct
+  EXPECT_EQ(HostRead(root_ + "/out"), "abcdefgh0123456789abcdefghij");
+  EXPECT_EQ(WriteFileRef(ref, 2, "!!"), 0);
+  EXPECT_EQ(CloseFileRef(ref), 0);
+  EXPECT_EQ(HostRead(root_ + "/out"), "abcdefgh0123456789abcdefghij!!");
+}
+
+TEST_F(FileLayer, SafeSaveReplacesTheOldFileWhole) {
+  char name[] = "plan.pln";
+  int16_t old = 0;
+  ASSERT_EQ(CreateFileRef(dir_, name, kPLAN, kMVDX, &old), 0);
+  ASSERT_EQ(OpenFileRef(old, 2), 0);
+  ASSERT_EQ(WriteFileRef(old, 3, "old"), 0);
+  ASSERT_EQ(CloseFileRef(old), 0);
+
+  int16_t ref = 0;
+  ASSERT_EQ(CreateSaveFileRef(dir_, name, &ref), 0);
+  EXPECT_STREQ(name, "plan.pln");
+  EXPECT_TRUE(HostExists(root_ + "/Murvidax.SCR"));
+  char shown[64];
+  EXPECT_EQ(GetFileRefName(ref, shown), 9);
+  EXPECT_STREQ(shown, "plan.pln");
+  char path[256];
+  GetFileRefPath(ref, false, path);
+  EXPECT_NE(std::strstr(path, "\\Murvidax.SCR"), nullptr) << path;
+  ASSERT_EQ(OpenFileRef(ref, 2), 0);
+  ASSERT_EQ(WriteFileRef(ref, 3, "new"), 0);
+  ASSERT_EQ(CloseFileRef(ref), 0);
+  EXPECT_EQ(HostRead(root_ + "/plan.pln"), "old");  // untouched until the save is finished
+  ASSERT_EQ(FinishSaveFileRef(ref, kMVDX, kPLAN), 0);
+  EXPECT_EQ(HostRead(root_ + "/plan.pln"), "new");
+  EXPECT_FALSE(HostExists(root_ + "/Murvidax.SCR"));
+  ItemInfo info{};
+  ASSERT_EQ(GetFileRefInfo(ref, &info), 0);
+  EXPECT_EQ(info.type, kPLAN);
+  EXPECT_EQ(GetFileRefName(ref, shown), 9);
+}
+
+TEST_F(FileLayer, TwoSafeSavesInOneFolderKeepTheirOwnNames) {
+  char a[] = "a.pln";
+  char b[] = "b.pln";
+  int16_t ra = 0;
+  int16_t rb = 0;
+  ASSERT_EQ(CreateSaveFileRef(dir_, a, &ra), 0);
+  ASSERT_EQ(CreateSaveFileRef(dir_, b, &rb), 0);
+  for (auto [ref, text] : {std::pair<int16_t, const char*>{ra, "A"}, {rb, "B"}}) {
+    ASSERT_EQ(OpenFileRef(ref, 2), 0);
+    ASSERT_EQ(WriteFileRef(ref, 1, text), 0);
+    ASSERT_EQ(CloseFileRef(ref), 0);
+  }
+  ASSERT_EQ(FinishSaveFileRef(rb, kMVDX, kPLAN), 0);
+  ASSERT_EQ(FinishSaveFileRef(ra, kMVDX, kPLAN), 0);
+  EXPECT_EQ(HostRead(root_ + "/a.pln"), "A");
+  EXPECT_EQ(HostRead(root_ + "/b.pln"), "B");
+}
+
+TEST_F(FileLayer, MoveKeepsTheOldTargetWhenTheMoveFails) {
+  int16_t sub = 0;
+  ASSERT_EQ(CreateSubDirRef(dir_, "sub", &sub), 0);
+  HostWrite(root_ + "/sub/doc", "old target");
+  HostWrite(root_ + "/doc", "moving");
+  int16_t ref = Ref("doc");
+  // A source that has gone: the move fails and the file already in the target stays.
+  unlink((root_ + "/doc").c_str());
+  EXPECT_NE(MoveFileRef(ref, sub, true), 0);
+  EXPECT_EQ(HostRead(root_ + "/sub/doc"), "old target");
+  // A real move replaces it.
+  HostWrite(root_ + "/doc", "moving");
+  ref = Ref("doc");
+  ASSERT_EQ(MoveFileRef(ref, sub, true), 0);
+  EXPECT_EQ(HostRead(root_ + "/sub/doc"), "moving");
+  EXPECT_FALSE(HostExists(root_ + "/doc"));
+  ASSERT_EQ(OpenFileRef(ref, 1), 0);  // the reference names the new place
+  EXPECT_EQ(CloseFileRef(ref), 0);
+  // A copy leaves the source.
+  HostWrite(root_ + "/copy", "copied");
+  ref = Ref("copy");
+  ASSERT_EQ(MoveFileRef(ref, sub, false), 0);
+  EXPECT_EQ(HostRead(root_ + "/copy"), "copied");
+  EXPECT_EQ(HostRead(root_ + "/sub/copy"), "copied");
+}
+
+TEST_F(FileLayer, PredefinedReferencesAreNeverDeleted) {
+  int16_t ref = 3;
+  EXPECT_EQ(DeleteFileRef(&ref), 0);
+  EXPECT_EQ(ref, 3);
+  FreeFileRef(&ref);
+  EXPECT_EQ(ref, 3);
+  EXPECT_EQ(DeleteDirRef(75, nullptr), 0);
+  FreeDirRef(75);
+  EXPECT_NE(GetDirRefRec(75)->flags & 1, 0);
+  // Folder references 4 to 75 start at the application folder; 3 is the default folder.
+  int16_t v4 = 0;
+  int32_t d4 = 0;
+  int16_t v3 = 0;
+  int32_t d3 = 0;
+  GetDirRefLoc(4, &v4, &d4);
+  GetDirRefLoc(3, &v3, &d3);
+  EXPECT_EQ(d4, d3);
+  EXPECT_EQ(GetFileRefErr(0, false), tb::fnfErr);
+  int16_t none = 0;
+  EXPECT_EQ(MakeFileRef(dir_, "missing", &none), tb::fnfErr);
+  EXPECT_EQ(none, 0);
+  EXPECT_EQ(GetFileRefErr(0, false), tb::fnfErr);
+  EXPECT_EQ(ReadFileRef(0, 1, nullptr), tb::fnfErr);
+}
+
+TEST_F(FileLayer, DeleteAndFreeReleaseReferences) {
+  HostWrite(root_ + "/gone", "x");
+  int16_t ref = Ref("gone");
+  int16_t second = Ref("gone");
+  EXPECT_NE(ref, second);
+  EXPECT_EQ(DeleteFileRef(&ref), 0);
+  EXPECT_EQ(ref, 0);
+  EXPECT_FALSE(HostExists(root_ + "/gone"));
+  int16_t refused = 7;
+  EXPECT_EQ(MakeFileRef(dir_, "..", &refused), tb::bdNamErr);
+  EXPECT_EQ(refused, 0);
+  EXPECT_EQ(GetFileRefErr(0, false), tb::bdNamErr);
+  FreeFileRef(&second);
+  EXPECT_EQ(second, 0);
+}
+
+TEST_F(FileLayer, FolderEnumerationEndsForGood) {
+  int16_t sub = 0;
+  ASSERT_EQ(CreateSubDirRef(dir_, "enum", &sub), 0);
+  const std::string base = root_ + "/enum";
+  HostWrite(base + "/a", "1");
+  HostWrite(base + "/b", "2");
+  StartDirEnum(sub);
+  ItemInfo info{};
+  EXPECT_EQ(NextDirItem(sub, &info), 0);
+  EXPECT_STREQ(info.name, "a");
+  EXPECT_EQ(info.kind, kItemFile);
+  StepBackDirEnum(sub);
+  EXPECT_EQ(NextDirItem(sub, &info), 0);
+  EXPECT_STREQ(info.name, "a");
+  EXPECT_EQ(NextDirItem(sub, &info), 0);
+  EXPECT_STREQ(info.name, "b");
+  EXPECT_EQ(NextDirItem(sub, &info), tb::fnfErr);
+  HostWrite(base + "/c", "3");
+  EXPECT_EQ(NextDirItem(sub, &info), tb::fnfErr);
+  StepBackDirEnum(sub);
+  EXPECT_EQ(NextDirItem(sub, &info), tb::fnfErr);
+  StartDirEnum(sub);
+  EXPECT_EQ(NextDirItem(sub, &info), 0);
+}
+
+TEST_F(FileLayer, LinesOfEveryConvention) {
+  struct Case {
+    const char* content;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"one\r\ntwo\r\nthree", {"one", "two", "three"}},
+      {"one\ntwo\n", {"one", "two"}},
+      {"one\rtwo\r\r", {"one", "two", ""}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    std::string name = "lines" + std::to_string(n++);
+    HostWrite(root_ + "/" + name, c.content);
+    int16_t ref = Ref(name.c_str());
+    ASSERT_EQ(OpenFileRef(ref, 1), 0);
+    char line[64];
+    EXPECT_EQ(ReadFileRefLine(ref, sizeof line, line), tb::eofErr);  // no buffer yet
+    GetFileRefErr(ref, true);
+    ASSERT_EQ(SetFileRefBuffer(ref, 4), 0);  // small: lines cross refills
+    EXPECT_EQ(ReadFileRefLine(ref, sizeof line, line), -36);  // no convention yet
+    GetFileRefErr(ref, true);
+    EXPECT_TRUE(SetFileRefLineEnd(ref, c.content));
+    std::vector<std::string> got;
+    while (ReadFileRefLine(ref, sizeof line, line) == 0) got.emplace_back(line);
+    EXPECT_EQ(got, c.lines) << c.content;
+    EXPECT_EQ(CloseFileRef(ref), tb::eofErr);
+  }
+  HostWrite(root_ + "/long", "short\nmuch too long for the room\n");
+  int16_t ref = Ref("long");
+  ASSERT_EQ(OpenFileRef(ref, 1), 0);
+  ASSERT_EQ(SetFileRefBuffer(ref, 64), 0);
+  SetFileRefLineEnd(ref, "\n");
+  char line[8];
+  EXPECT_EQ(ReadFileRefLine(ref, sizeof line, line), 0);
+  EXPECT_STREQ(line, "short");
+  EXPECT_EQ(ReadFileRefLine(ref, sizeof line, line), -1111);
+  EXPECT_EQ(CloseFileRef(ref), -1111);
+}
+
+std::vector<std::vector<int32_t>> gLineCalls;
+
+TEST_F(FileLayer, LineWalkReportsOffsetsAndTheEnd) {
+  HostWrite(root_ + "/walk", "ab\ncde\n");
+  int16_t ref = Ref("walk");
+  ASSERT_EQ(OpenFileRef(ref, 1), 0);
+  ASSERT_EQ(SetFileRefBuffer(ref, 256), 0);
+  SetFileRefLineEnd(ref, "\n");
+  gLineCalls.clear();
+  EXPECT_EQ(ReadFileRefLines(ref, 0, nullptr), -1);
+  EXPECT_EQ(ReadFileRefLines(ref, 10, [](int32_t len, int32_t off, int32_t no) {
+              gLineCalls.push_back({len, off, no});
+            }), 0);
+  EXPECT_EQ(gLineCalls, (std::vector<std::vector<int32_t>>{{2, 3, 1}, {3, 7, 2}, {0, -7, 3}}));
+  EXPECT_EQ(CloseFileRef(ref), 0);
+}
+
+TEST(FileLayerText, LineEndsAreDetected) {
+  struct {
+    const char* text;
+    uint8_t kind, ch, len;
+    bool found;
+  } table[] = {{nullptr, 3, 10, 2, false}, {"", 3, 10, 2, false}, {"a\r\nb", 3, 10, 2, true},
+               {"a\rb", 1, 13, 1, true},   {"a\nb", 2, 10, 1, true}, {"ab", 0, 13, 0, false}};
+  for (const auto& row : table) {
+    uint8_t k = 9, c = 9, l = 9;
+    EXPECT_EQ(DetectLineEnd(row.text, &k, &c, &l), row.found);
+    EXPECT_EQ(k, row.kind);
+    EXPECT_EQ(c, row.ch);
+    EXPECT_EQ(l, row.len);
+  }
+  char text[4];
+  LineEndText(3, text);
+  EXPECT_STREQ(text, "\r\n");
+  LineEndText(2, text);
+  EXPECT_STREQ(text, "\n");
+  LineEndText(0, text);
+  EXPECT_STREQ(text, "\r");
+  char c[40];
+  const unsigned char longName[] = "\x28" "0123456789012345678901234567890123456789";
+  PStrToCName31(c, longName);
+  EXPECT_EQ(std::strlen(c), 31u);
+  tb::FSSpec spec{};
+  CNameToSpecName(&spec, "PLAN.TMP");
+  StripTmpSuffix(&spec);
+  EXPECT_EQ(spec.name[0], 4);
+  CNameToSpecName(&spec, ".TMP");
+  StripTmpSuffix(&spec);
+  EXPECT_TRUE(IsEmptyPName(spec.name));
+  tb::FSSpec other = spec;
+  EXPECT_EQ(CompareSpecs(&spec, &other), 0);
+  other.parID++;
+  EXPECT_EQ(CompareSpecs(&spec, &other), 2);
+}
+
+TEST_F(FileLayer, FolderTreesKeepAtFilesAndNeverFollowLinks) {
+  int16_t tree = 0;
+  ASSERT_EQ(CreateSubDirRef(dir_, "tree", &tree), 0);
+  std::string t = root_ + "/tree";
+  ASSERT_EQ(mkdir((t + "/keepsub").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((t + "/dropsub").c_str(), 0755), 0);
+  HostWrite(t + "/@Global.T", "keep");
+  HostWrite(t + "/keepsub/@Sg1.T", "keep");
+  HostWrite(t + "/keepsub/scratch", "drop");
+  HostWrite(t + "/dropsub/x", "drop");
+  HostWrite(t + "/Murvidax.TMP1", "drop");
+  ASSERT_EQ(mkdir((root_ + "/outside").c_str(), 0755), 0);
+  HostWrite(root_ + "/outside/precious", "keep");
+  ASSERT_EQ(symlink((root_ + "/outside").c_str(), (t + "/link").c_str()), 0);
+  EXPECT_EQ(DeleteDirTree(tree, true, true, "tree"), 0);
+  EXPECT_TRUE(HostExists(t + "/@Global.T"));
+  EXPECT_TRUE(HostExists(t + "/keepsub/@Sg1.T"));
+  EXPECT_FALSE(HostExists(t + "/keepsub/scratch"));
+  EXPECT_FALSE(HostExists(t + "/dropsub"));
+  EXPECT_FALSE(HostExists(t + "/Murvidax.TMP1"));
+  EXPECT_FALSE(HostExists(t + "/link"));
+  EXPECT_EQ(HostRead(root_ + "/outside/precious"), "keep");
+  // The wrong name refuses; the right one empties everything.
+  EXPECT_EQ(DeleteDirTree(tree, false, true, "other"), tb::fnfErr);
+  EXPECT_EQ(DeleteDirTree(tree, false, true, "TREE"), 0);
+  EXPECT_FALSE(HostExists(t + "/@Global.T"));
+  EXPECT_EQ(DeleteDirRef(tree, "tree"), 0);
+  EXPECT_FALSE(HostExists(t));
+}
+
+TEST_F(FileLayer, FolderContentsOfASpec) {
+  std::string t = root_ + "/box";
+  ASSERT_EQ(mkdir(t.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((t + "/inner").c_str(), 0755), 0);
+  HostWrite(t + "/@keep", "k");
+  HostWrite(t + "/inner/@notkept", "x");
+  HostWrite(t + "/file", "x");
+  tb::FSSpec spec{};
+  spec.vRefNum = vol_;
+  spec.parID = dirId_;
+  CNameToSpecName(&spec, "box");
+  EXPECT_EQ(DeleteFolderContents(&spec, true, true), 0);
+  EXPECT_TRUE(HostExists(t + "/@keep"));
+  EXPECT_FALSE(HostExists(t + "/inner"));
+  EXPECT_FALSE(HostExists(t + "/file"));
+  EXPECT_EQ(DeleteFolderContents(&spec, false, false), 0);
+  EXPECT_FALSE(HostExists(t));
+}
+
+TEST_F(FileLayer, SystemUtilities) {
+  HostWrite(root_ + "/plain", "x");
+  int16_t v = vol_;
+  int32_t d = dirId_;
+  char name[32] = "plain";
+  EXPECT_EQ(ResolveNameAlias(&v, &d, name, false), 0);
+  EXPECT_EQ(v, vol_);
+  EXPECT_EQ(d, dirId_);
+  EXPECT_STREQ(name, "plain");
+  EXPECT_EQ(ResolveNameAlias(&v, &d, name, true), tb::fnfErr);
+  ASSERT_EQ(symlink("plain", (root_ + "/alias").c_str()), 0);
+  std::strcpy(name, "alias");
+  EXPECT_EQ(ResolveNameAlias(&v, &d, name, false), 0);
+  EXPECT_STREQ(name, "plain");
+  // Names longer than 31 characters are refused, never cut.
+  EXPECT_EQ(CreateFileC(vol_, dirId_, "a-name-that-is-longer-than-31-characters", 0, 0), tb::bdNamErr);
+
+  int32_t count = 0;
+  ASSERT_EQ(mkdir((root_ + "/empty").c_str(), 0755), 0);
+  std::string winPath = emu::HostPathToWin(root_ + "/empty");
+  EXPECT_TRUE(CountFilesInPath(winPath.c_str(), &count));
+  EXPECT_EQ(count, 0);
+  ASSERT_EQ(mkdir((root_ + "/empty/deeper").c_str(), 0755), 0);
+  HostWrite(root_ + "/empty/deeper/f1", "x");
+  HostWrite(root_ + "/empty/f2", "x");
+  HostWrite(root_ + "/empty/.hidden", "x");
+  EXPECT_TRUE(CountFilesInPath(winPath.c_str(), &count));
+  EXPECT_EQ(count, 2);
+  EXPECT_FALSE(CountFilesInPath("\\no\\such\\folder", &count));
+
+  char text[256];
+  int16_t len = GetPathText(vol_, dirId_, "plain", text);
+  EXPECT_EQ(std::string(text), emu::HostPathToWin(root_) + "\\plain");
+  EXPECT_EQ(len, static_cast<int16_t>(std::strlen(text)));
+  int16_t back = 0;
+  ASSERT_EQ(PathToRef(text, false, &back), 0);
+  tb::FSSpec spec{};
+  FileRefToSpec(back, &spec);
+  EXPECT_EQ(spec.parID, dirId_);
+  // A deep path is shown with its start cut off.
+  int32_t deep = dirId_;
+  for (int i = 0; i < 12; ++i) ASSERT_EQ(CreateDirC(vol_, &deep, "a-rather-long-folder-name"), 0);
+  len = GetPathText(vol_, deep, "plain", text);
+  EXPECT_EQ(std::string(text, 3), "...");
+  EXPECT_LE(len, 254);
+}
+
+}  // namespace

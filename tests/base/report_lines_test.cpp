@@ -1,0 +1,146 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/date_texts.h"
+#include "base/report_lines.h"
+
+namespace {
+
+struct Captured {
+  std::vector<std::string> errors;
+  std::vector<std::string> status;
+  std::vector<std::string> lines;
+};
+Captured gOut;
+
+void OnError(const char* t) { gOut.errors.emplace_back(t); }
+void OnStatus(const char* t) { gOut.status.emplace_back(t); }
+void OnLine(const char* t) { gOut.lines.emplace_back(t); }
+bool Refuse(const char*) { return false; }
+
+class ReportLines : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = GetReportProcs();
+    ResetReportLines();
+    gOut = Captured{};
+    SetReportProcs(OnError, OnStatus, OnLine, Refuse);
+  }
+  void TearDown() override {
+    ResetReportLines();
+    SetReportProcs(saved_.errorMsg, saved_.statusLine, saved_.reportLine, saved_.continueTest);
+  }
+  ReportProcs saved_{};
+};
+
+TEST_F(ReportLines, WithoutProceduresEveryBuilderStillFails) {
+  SetReportProcs(nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(ReportError(2, 1), -1111);
+  EXPECT_EQ(ReportMsgNum(4, 1), -1111);
+  EXPECT_EQ(ErrorMsgInd(3), -1111);
+  EXPECT_EQ(PutStatusMsg("x"), -1111);
+  EXPECT_EQ(PutErrorMsgOk("x"), 0);
+  EXPECT_TRUE(AskReportContinue("x"));
+}
+
+TEST_F(ReportLines, BuildersFormatTheirItems) {
+  EXPECT_EQ(ReportError(2, 154), -1111);
+  EXPECT_EQ(ReportErrorStr(3, "wall 7"), -1111);
+  EXPECT_EQ(ReportOSError(4, -43), -1111);
+  EXPECT_EQ(ReportOSError(-2222, -43), -2222);
+  EXPECT_EQ(ReportOSError(-1111, -43), -1111);
+  ReportResultCode(0);
+  ReportResultCode(-39);
+  EXPECT_EQ(gOut.errors, (std::vector<std::string>{"Internal error 154.", "Error: wall 7"}));
+  EXPECT_EQ(gOut.status, (std::vector<std::string>{"File error -43: The file or folder cannot be found."}));
+  EXPECT_EQ(gOut.lines, (std::vector<std::string>{"The run ended with result -39."}));
+  EXPECT_FALSE(AskReportContinue("x"));
+}
+
+TEST_F(ReportLines, ItemsThatDoNotFitTheirValuesAreNotFormatted) {
+  char out[256];
+  // Item 4 of 2006 wants a number and a text.
+  EXPECT_TRUE(FormatIndStr(out, 2006, 4, "ds", -36, "text"));
+  EXPECT_STREQ(out, "File error -36: text");
+  EXPECT_TRUE(FormatIndStr(out, 2006, 4, "dd", -36, 5));  // a text wanted where a number is given
+  EXPECT_STREQ(out, "File error %d: %s");
+  EXPECT_TRUE(FormatIndStr(out, 2006, 4, "d", -36));  // too few values
+  EXPECT_STREQ(out, "File error %d: %s");
+  EXPECT_FALSE(FormatIndStr(out, 2006, 77, "d", 1));
+  EXPECT_STREQ(out, "STR#-2006/77\n");
+}
+
+TEST_F(ReportLines, ElapsedTimeChoosesItsItem) {
+  char buf[256];
+  FormatElapsed(1000, 1059, 3, buf);
+  EXPECT_STREQ(buf, "Elapsed time: 59 s");
+  FormatElapsed(1000, 1060, 3, buf);
+  EXPECT_STREQ(buf, "Elapsed time: 1 min 0 s");
+  FormatElapsed(1000, 4600, 3, buf);
+  EXPECT_STREQ(buf, "Elapsed time: 1 h 0 min 0 s");
+  FormatElapsed(0, 3 * 3600 + 25 * 60 + 7, 16, buf);
+  EXPECT_STREQ(buf, "Frames took 3 h 25 min 7 s");
+  FormatElapsed(0, 10, 40, buf);  // a missing item leaves its fallback text
+  EXPECT_STREQ(buf, "STR#-2015/42\n");
+}
+
+TEST_F(ReportLines, ShortRunsAtLevelZeroReportNothing) {
+  int32_t now = GetTime();
+  ReportRunEnd(0, now - 59, false);
+  EXPECT_TRUE(gOut.lines.empty());
+  ReportRunEnd(0, now - 60, false);
+  ASSERT_EQ(gOut.lines.size(), 1u);
+  EXPECT_EQ(gOut.lines[0].rfind("Elapsed time: 1 min", 0), 0u) << gOut.lines[0];
+  gOut.lines.clear();
+  ReportRunStats(2, now - 5, true, 1, 2, 0, 0, 0, 3, 4);
+  ASSERT_EQ(gOut.lines.size(), 8u);
+  EXPECT_EQ(gOut.lines[1], "Items: 4.");
+  EXPECT_EQ(gOut.lines[2], "Counts: 1, 2, 3.");
+  EXPECT_EQ(gOut.lines[3].rfind("Started: ", 0), 0u);
+  EXPECT_EQ(gOut.lines[4], "----------------------------------------");
+}
+
+TEST_F(ReportLines, ScriptMessagesStopAfterFive) {
+  const unsigned char name[] = "\x04" "Door";
+  for (int i = 0; i < 7; ++i) PutScriptMsg(name, 10 + i, 20);
+  ASSERT_EQ(gOut.errors.size(), 6u);
+  EXPECT_EQ(gOut.errors[0], "Script message 10 (20) in Door.");
+  EXPECT_EQ(gOut.errors[5], "Further script messages are not shown.");
+  EXPECT_EQ(GetMsgTotal(), 6);
+  ResetScriptMsgs();
+  PutScriptMsg(name, 1, 2);
+  EXPECT_EQ(gOut.errors.size(), 7u);
+  EXPECT_EQ(GetMsgTotal(), 7);
+  ClearMsgTotal();
+  EXPECT_EQ(GetMsgTotal(), 0);
+  // A name longer than 31 characters is cut at 31.
+  unsigned char longName[41];
+  longName[0] = 40;
+  for (int i = 1; i <= 40; ++i) longName[i] = 'n';
+  EXPECT_EQ(PutScriptMsgArg(longName, 1, 2, 3), -1111);
+  EXPECT_EQ(gOut.errors.back(), "Script message 1 (2) in " + std::string(31, 'n') + ": 3.");
+}
+
+TEST_F(ReportLines, FrameReportsOpenAndClose) {
+  SetAddOnFlagsProc([](int32_t key) { return key == 9; });
+  ReportFramesBegin(9, "Walk", 1, 10, GetTime());
+  EXPECT_TRUE(FramesReportOpen());
+  ASSERT_EQ(gOut.lines.size(), 6u);
+  EXPECT_EQ(gOut.lines[1], "Rendered by an add-on.");
+  EXPECT_EQ(gOut.lines[2], "Title: Walk");
+  EXPECT_EQ(gOut.lines[4], "Frames 1 to 10 (10 frames)");
+  gOut.lines.clear();
+  ReportFramesEnd(1, 10, 4, nullptr, GetTime());
+  EXPECT_FALSE(FramesReportOpen());
+  ASSERT_EQ(gOut.lines.size(), 4u);
+  EXPECT_EQ(gOut.lines[2], "Frames 1 to 4 done (4 frames of the range).");
+  EXPECT_EQ(gOut.lines[3], "End of frame report");
+  gOut.lines.clear();
+  ReportFramesEnd(3, 10, 3, "stopped", GetTime());
+  EXPECT_EQ(gOut.lines[2], "Frame 3 done.");
+  EXPECT_EQ(gOut.lines[3], "Note: stopped");
+}
+
+}  // namespace
