@@ -108,8 +108,6 @@ bool ReportContinue(const char* text) { return WriteDebugMsg(text); }
 
 void InstallReportProcs() { SetReportProcs(ReportMessage, ReportLine, PutReportWinLine, ReportContinue); }
 
-bool WriteDebugMsg(const char*) { return true; }
-
 void ResetErrorAlerts() {
   gReportMode = kReportBoth;
   gMissedMsg = 0;

@@ -50,7 +50,8 @@ bool ReportContinue(const char* text);
 // Installs the four procedures above as the report procedures.
 void InstallReportProcs();
 
-// The developer diagnostics sink: discards the text and answers true.
+// The developer diagnostics sink: discards the text and answers true (defined with the record store,
+// which names it too).
 bool WriteDebugMsg(const char* text);
 
 // Report mode 3, all flags clear, no report window.
