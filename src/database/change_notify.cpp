@@ -1,0 +1,68 @@
+#include "database/change_notify.h"
+
+#include "addons/elem_change_log.h"
+#include "database/element_tables.h"
+#include "database/record_store.h"
+#include "walls/wall_crossings.h"
+#include "windows/window_services.h"
+
+namespace {
+
+UpdateFlagsRec gUpdateFlags{};
+uint8_t gModelChanged = 0;
+DbChangeRec gDbChange{};
+FrontWinKindProc gFrontWinKindProc = nullptr;
+
+}  // namespace
+
+UpdateFlagsRec& UpdateFlags() { return gUpdateFlags; }
+uint8_t ModelChanged() { return gModelChanged; }
+void SetModelChanged(uint8_t on) { gModelChanged = on; }
+
+DbChangeRec& CurDbChange() { return gDbChange; }
+void SetWinChanged() { gDbChange.winChanged = 1; }
+
+void SetFrontWinKindProc(FrontWinKindProc proc) { gFrontWinKindProc = proc; }
+int16_t FrontWinKind() { return gFrontWinKindProc != nullptr ? gFrontWinKindProc() : DbWinKind(); }
+
+ElemTypeCode ChangeCodeToType(int16_t code, uint8_t* hatchFlag, uint8_t* roomFlag) {
+  switch (code) {
+    case 3: return kWallType;
+    case 4: return kColuType;
+    case 5: return kWindType;
+    case 6: return kDoorType;
+    case 7: return kSymbType;
+    case 8: return kLightType;
+    case 9: return kCeilType;
+    case 10: return kOldRoofType;
+    case 11: return kNewRoofType;
+    case 25: return kCutPlaneType;
+    case 405: return kOldRoofType;
+    case 410: return kWall2Type;
+    case 19:
+      if (roomFlag != nullptr) *roomFlag = 1;
+      return 0;
+    case 20:
+      if (hatchFlag != nullptr) *hatchFlag = 1;
+      return 0;
+    default: return 0;
+  }
+}
+
+void NotifyElemChange(ElemTypeCode type, int32_t ind, bool set3DFlag) {
+  if (type == kWallType) FindWallCrossings(ind, 0);
+  // Wall2 changes reach the add-ons through their own connection updates.
+  if (type != kWall2Type) NoteElemChange(ind, type, 1, 0);
+  // Section markers change neither the model nor the 3D views.
+  if (type != kCutPlaneType) {
+    gModelChanged = 1;
+    if (set3DFlag) gUpdateFlags.model3D = 1;
+    gDbChange.lastChangeTime = GetStampTime();
+  }
+}
+
+void ResetChangeNotify() {
+  gUpdateFlags = UpdateFlagsRec{};
+  gModelChanged = 0;
+  gDbChange = DbChangeRec{};
+}

@@ -1,0 +1,800 @@
+#include "database/elem_links.h"
+
+#include "base/memory_blocks.h"
+#include "base/node_checksums.h"
+#include "database/element_tables.h"
+#include "database/groups.h"
+#include "database/record_heap.h"
+#include "database/record_layouts.h"
+#include "database/record_store.h"
+#include "database/undo_log.h"
+#include "tools/snap_refs.h"
+
+namespace {
+
+ElemLinkProcs gProcs{};
+bool gSectionMarkersChanged = false;
+
+// Field codes of the links changed here.
+constexpr int16_t kSetPrevLink = 1220;
+constexpr int16_t kSetNextLink = 1221;
+constexpr int16_t kSetFirstWind = 1230;
+constexpr int16_t kSetFirstDoor = 1231;
+constexpr int16_t kClearWinDim = 2211;
+constexpr int16_t kSetFirstCamera = 1225;
+constexpr int16_t kClearLastCamera = 2222;
+
+int32_t Count(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
+bool InTable(ElemTypeCode type, int32_t ind) { return ind >= 1 && ind <= Count(type); }
+
+template <typename T>
+T* Rec(ElemTypeCode type, int32_t ind) {
+  return reinterpret_cast<T*>(GetElemRec(type, ind));
+}
+
+bool IsLive(ElemTypeCode type, int32_t ind) { return InTable(type, ind) && GetElemRec(type, ind)->state > 0; }
+
+int8_t Negated(int8_t state) { return state == INT8_MIN ? INT8_MAX : static_cast<int8_t>(-state); }
+
+// Flips the state of a record within its table; returns the direction of the change (+1 live again,
+// -1 deleted), 0 when the index lies outside the table.
+int NegateRec(ElemTypeCode type, int32_t ind) {
+  if (!InTable(type, ind)) return 0;
+  ElemHead* head = GetElemRec(type, ind);
+  head->state = Negated(head->state);
+  return head->state > 0 ? 1 : -1;
+}
+
+void FreeRec(ElemTypeCode type, int32_t ind) {
+  if (InTable(type, ind)) GetElemRec(type, ind)->state = 0;
+}
+
+// Marks a record-heap block of an element: dir -1 deleted, +1 live again. Nothing happens while the
+// heap has no index.
+void MarkMemo(int32_t block, int dir) {
+  if (block > 0 && MemoIndexHdl() != nullptr) SetMemoOwner(block, dir * block);
+}
+
+void FreeMemo(int32_t block) {
+  if (block > 0) SetMemoOwner(block, 0);
+}
+
+ElemTypeCode OpeningType(int16_t kind) { return kind == kWindKind ? kWindType : kDoorType; }
+
+void FreeBinData(int16_t kind, int32_t ind) {
+  if (gProcs.freeElemBinData != nullptr) gProcs.freeElemBinData(kind, ind, 0);
+}
+
+// Walks a gable chain from first, bounded by the table size.
+template <typename F>
+void ForGableChain(int32_t first, F f) {
+  int32_t count = Count(kGableType);
+  int32_t g = first;
+  for (int32_t steps = 0; steps < count && g >= 1 && g <= count; ++steps) {
+    int32_t next = Rec<Gable>(kGableType, g)->nextLink;
+    f(g);
+    g = next;
+  }
+}
+
+template <typename F>
+void ForOpeningChain(int32_t first, int16_t kind, F f) {
+  ElemTypeCode type = OpeningType(kind);
+  int32_t count = Count(type);
+  int32_t o = first;
+  for (int32_t steps = 0; steps < count && o >= 1 && o <= count; ++steps) {
+    int32_t next = Rec<Wind>(type, o)->nextLink;
+    f(o);
+    o = next;
+  }
+}
+
+void NegateGableChain(int32_t first) {
+  ForGableChain(first, [](int32_t g) { NegateRec(kGableType, g); });
+}
+
+// The openings of a wall's chain follow the wall: state, dimension, parameter block and label.
+void NegateOpeningChain(int32_t first, int16_t kind, int dir) {
+  ElemTypeCode type = OpeningType(kind);
+  ForOpeningChain(first, kind, [type, dir](int32_t o) {
+    NegateRec(type, o);
+    const Wind* w = Rec<Wind>(type, o);
+    int32_t winDim = w->winDim;
+    int32_t addPar = w->addPar;
+    int32_t label = w->label;
+    NegateWinDim(winDim);
+    MarkMemo(addPar, dir);
+    NegateRec(kLabelType, label);
+  });
+}
+
+// Takes an opening out of its wall's chain: whatever pointed at it points at its next opening, and
+// the next opening's previous link takes its own. The opening keeps its links, so that it can be put
+// back where it was.
+void UnlinkOpening(int32_t ind, int16_t kind) {
+  ElemTypeCode type = OpeningType(kind);
+  const Wind* o = Rec<Wind>(type, ind);
+  int32_t prev = o->ownerLink;
+  int32_t next = o->nextLink;
+  if (prev <= 0) {
+    int32_t wall = prev == INT32_MIN ? 0 : -prev;
+    int16_t code = kind == kWindKind ? kSetFirstWind : kSetFirstDoor;
+    // The owner is a Wall, or a Wall2 whose chain starts here.
+    if (InTable(kWallType, wall)) {
+      const Wall* w = Rec<Wall>(kWallType, wall);
+      if ((kind == kWindKind ? w->firstWind : w->firstDoor) == ind) {
+        SetWallField(wall, code, &next);
+      } else if (InTable(kWall2Type, wall)) {
+        const Wall2* w2 = Rec<Wall2>(kWall2Type, wall);
+        if ((kind == kWindKind ? w2->firstWind : w2->firstDoor) == ind) SetWall2Field(wall, code, &next);
+      }
+    } else if (InTable(kWall2Type, wall)) {
+      const Wall2* w2 = Rec<Wall2>(kWall2Type, wall);
+      if ((kind == kWindKind ? w2->firstWind : w2->firstDoor) == ind) SetWall2Field(wall, code, &next);
+    }
+  } else if (InTable(type, prev)) {
+    SetWindDoorField(prev, kSetNextLink, &next, kind);
+  }
+  if (next > 0 && InTable(type, next)) SetWindDoorField(next, kSetPrevLink, &prev, kind);
+}
+
+void NegateWallLinks(int32_t label, int32_t firstGable, int32_t firstDoor, int32_t firstWind, int dir) {
+  NegateRec(kLabelType, label);
+  NegateGableChain(firstGable);
+  NegateOpeningChain(firstDoor, kDoorKind, dir);
+  NegateOpeningChain(firstWind, kWindKind, dir);
+}
+
+void NegateNotes(int32_t a, int32_t b) {
+  NegateRec(kNoteType, a);
+  NegateRec(kNoteType, b);
+}
+
+void FreeOpeningParts(int32_t ind, int16_t kind, bool withWinDim) {
+  ElemTypeCode type = OpeningType(kind);
+  if (!InTable(type, ind)) return;
+  Wind* o = Rec<Wind>(type, ind);
+  o->head.state = 0;
+  int32_t addPar = o->addPar;
+  int32_t winDim = o->winDim;
+  int32_t label = o->label;
+  int32_t cacheKey = o->cacheKey;
+  FreeMemo(addPar);
+  if (withWinDim) FreeWinDim(winDim);
+  FreeRec(kLabelType, label);
+  if (cacheKey != 0) FreeBinData(kind, ind);
+}
+
+// Frees a slab, a roof or a room: the record, its blocks and its Label.
+void FreeWithBlocks(ElemTypeCode type, int32_t ind, std::initializer_list<int32_t> blocks, int32_t label) {
+  if (!InTable(type, ind)) return;
+  GetElemRec(type, ind)->state = 0;
+  for (int32_t block : blocks) FreeMemo(block);
+  FreeRec(kLabelType, label);
+}
+
+void LockTables(std::initializer_list<ElemTypeCode> types, tb::SignedByte* states) {
+  int i = 0;
+  for (ElemTypeCode type : types) {
+    tb::Handle h = ElemHdls()[GetElemTableInfo(type)->slot];
+    states[i++] = h != nullptr ? LockHdlState(h) : 0;
+  }
+}
+
+void RestoreTables(std::initializer_list<ElemTypeCode> types, const tb::SignedByte* states) {
+  int i = 0;
+  for (ElemTypeCode type : types) {
+    tb::Handle h = ElemHdls()[GetElemTableInfo(type)->slot];
+    if (h != nullptr) RestoreHdlState(h, states[i]);
+    ++i;
+  }
+}
+
+}  // namespace
+
+void SetElemLinkProcs(const ElemLinkProcs& procs) { gProcs = procs; }
+const ElemLinkProcs& GetElemLinkProcs() { return gProcs; }
+bool SectionMarkersChanged() { return gSectionMarkersChanged; }
+void SetSectionMarkersChanged(bool on) { gSectionMarkersChanged = on; }
+
+// ---- Toggles ----
+
+void NegateWall(int32_t ind) {
+  int dir = NegateRec(kWallType, ind);
+  if (dir == 0) return;
+  const Wall* w = Rec<Wall>(kWallType, ind);
+  NegateWallLinks(w->label, w->firstGable, w->firstDoor, w->firstWind, dir);
+}
+
+void NegateWall2(int32_t ind) {
+  int dir = NegateRec(kWall2Type, ind);
+  if (dir == 0) return;
+  const Wall2* w = Rec<Wall2>(kWall2Type, ind);
+  NegateWallLinks(w->label, w->firstGable, w->firstDoor, w->firstWind, dir);
+}
+
+void NegateColu(int32_t ind) {
+  if (NegateRec(kColuType, ind) == 0) return;
+  const Colu* c = Rec<Colu>(kColuType, ind);
+  NegateRec(kLabelType, c->label);
+  NegateGableChain(c->firstGable);
+}
+
+bool NegateOpening(int32_t ind, int16_t kind) {
+  ElemTypeCode type = OpeningType(kind);
+  if (!IsLive(type, ind)) return false;
+  UnlinkOpening(ind, kind);
+  NegateRec(type, ind);
+  const Wind* o = Rec<Wind>(type, ind);
+  int32_t winDim = o->winDim;
+  int32_t addPar = o->addPar;
+  int32_t label = o->label;
+  NegateWinDim(winDim);
+  MarkMemo(addPar, -1);
+  NegateRec(kLabelType, label);
+  return true;
+}
+
+void NegateWinDim(int32_t ind) {
+  if (NegateRec(kWinDimType, ind) == 0) return;
+  const WinDim* d = Rec<WinDim>(kWinDimType, ind);
+  NegateNotes(d->note1, d->note2);
+  NegateNotes(d->note3, d->note4);
+}
+
+void NegateDim(int32_t ind) {
+  if (NegateRec(kDimType, ind) == 0) return;
+  int32_t count = Count(kDimElemType);
+  int32_t e = Rec<Dim>(kDimType, ind)->firstDimElem;
+  for (int32_t steps = 0; steps < count && e >= 1 && e <= count; ++steps) {
+    NegateRec(kDimElemType, e);
+    const DimElem* de = Rec<DimElem>(kDimElemType, e);
+    NegateNotes(de->note1, de->note2);
+    e = de->nextLink;
+  }
+}
+
+void NegateRoom(int32_t ind) {
+  int dir = NegateRec(kRoomType, ind);
+  if (dir == 0) return;
+  const Room* r = Rec<Room>(kRoomType, ind);
+  MarkMemo(r->addPar, dir);
+  MarkMemo(r->poly.poly, dir);
+  MarkMemo(r->roomData, dir);
+}
+
+void NegateCamSet(int32_t ind) {
+  if (NegateRec(kCamSetType, ind) == 0) return;
+  int32_t count = Count(kCameraType);
+  int32_t c = Rec<CamSet>(kCamSetType, ind)->firstCam;
+  for (int32_t steps = 0; steps < count && c >= 1 && c <= count; ++steps) {
+    NegateRec(kCameraType, c);
+    c = Rec<Camera>(kCameraType, c)->nextCam;
+  }
+}
+
+void NegateCamera(int32_t ind) {
+  if (!IsLive(kCameraType, ind)) return;
+  const Camera* cam = Rec<Camera>(kCameraType, ind);
+  int32_t prev = cam->prevCam;
+  int32_t next = cam->nextCam;
+  int32_t setInd = cam->camSet;
+  if (InTable(kCamSetType, setInd)) {
+    const CamSet* set = Rec<CamSet>(kCamSetType, setInd);
+    int32_t first = set->firstCam;
+    bool wasLast = set->lastCam == ind;
+    int32_t counter = InTable(kCameraType, first) ? Rec<Camera>(kCameraType, first)->prevCam : 0;
+    if (prev <= 0) {
+      SetCamSetField(setInd, kSetFirstCamera, &next);
+    } else if (InTable(kCameraType, prev)) {
+      SetCameraField(prev, kSetNextLink, &next);
+    }
+    if (InTable(kCameraType, next)) SetCameraField(next, kSetPrevLink, &prev);
+    // The first camera's previous word is a counter of 0 or less; a positive value would read as a
+    // link, so it stops at 0.
+    int32_t newFirst = Rec<CamSet>(kCamSetType, setInd)->firstCam;
+    if (InTable(kCameraType, newFirst)) {
+      int32_t raised = counter < 0 ? counter + 1 : 0;
+      SetCameraField(newFirst, kSetPrevLink, &raised);
+    }
+    if (wasLast) SetCamSetField(setInd, kClearLastCamera, nullptr);
+  }
+  NegateRec(kCameraType, ind);
+}
+
+// ---- Undoable removals ----
+
+void RmveWall(int32_t ind) {
+  if (!IsLive(kWallType, ind)) return;
+  NegateWall(ind);
+  const Wall* w = Rec<Wall>(kWallType, ind);
+  UpdNodesCheckSum(w->begNode, w->endNode, -1, nullptr);
+  int32_t count = Count(kWallType);
+  for (int32_t i = 1; i <= count; ++i) {
+    if (i == ind) continue;
+    const Wall* other = Rec<Wall>(kWallType, i);
+    if (other->head.state <= 0 || (other->conWall1 != ind && other->conWall2 != ind)) continue;
+    Wall copy = *other;
+    if (copy.conWall1 == ind) copy.conWall1 = 0;
+    if (copy.conWall2 == ind) copy.conWall2 = 0;
+    PutWallRec(i, &copy);
+  }
+  LogElemChange(kWallChange, -ind);
+}
+
+void RmveWall2(int32_t ind) {
+  if (!IsLive(kWall2Type, ind)) return;
+  NegateWall2(ind);
+  const Wall2* w = Rec<Wall2>(kWall2Type, ind);
+  MarkMemo(w->shapePoly.poly, -1);
+  MarkMemo(w->outline.poly, -1);
+  for (int32_t conn : w->conn) MarkMemo(conn, -1);
+  LogElemChange(kWall2Change, -ind);
+}
+
+void RmveColu(int32_t ind) {
+  if (!IsLive(kColuType, ind)) return;
+  NegateColu(ind);
+  LogElemChange(kColuChange, -ind);
+}
+
+bool RmveOpening(int32_t ind, int16_t kind) {
+  if (!NegateOpening(ind, kind)) return false;
+  LogElemChange(kind == kWindKind ? kWindChange : kDoorChange, -ind);
+  return true;
+}
+
+void RmveSymbKind(int32_t ind, int16_t kind) {
+  if (kind != 3 && kind != 4) return;
+  ElemTypeCode type = kind == 3 ? kSymbType : kLightType;
+  if (!IsLive(type, ind)) return;
+  NegateRec(type, ind);
+  const Symb* s = Rec<Symb>(type, ind);
+  MarkMemo(s->addPar, -1);
+  NegateRec(kLabelType, s->label);
+  LogElemChange(kind == 3 ? kSymbChange : kLightChange, -ind);
+}
+
+void RmveSymb(int32_t ind) { RmveSymbKind(ind, 3); }
+void RmveLight(int32_t ind) { RmveSymbKind(ind, 4); }
+
+void RmveVirtSy(int32_t ind) {
+  if (!IsLive(kVirtSyType, ind)) return;
+  NegateRec(kVirtSyType, ind);
+  const VirtSy* s = Rec<VirtSy>(kVirtSyType, ind);
+  MarkMemo(s->symbImage, -1);
+  NegateRec(kLabelType, s->label);
+  LogElemChange(kVirtSyChange, -ind);
+}
+
+void RmveCeil(int32_t ind) {
+  if (!IsLive(kCeilType, ind)) return;
+  Ceil* c = Rec<Ceil>(kCeilType, ind);
+  c->head.state = -1;
+  MarkMemo(c->poly.poly, -1);
+  NegateRec(kLabelType, c->label);
+  if (gProcs.curStorySlab != nullptr && gProcs.curStorySlab() == ind) {
+    if (gProcs.clearCurStorySlab != nullptr) gProcs.clearCurStorySlab();
+    if (gProcs.setLibKindPairs != nullptr) gProcs.setLibKindPairs(0, 0);
+  }
+  LogElemChange(kCeilChange, -ind);
+}
+
+void RmveOldRoof(int32_t ind) {
+  if (!IsLive(kOldRoofType, ind)) return;
+  NegateRec(kOldRoofType, ind);
+  const OldRoof* r = Rec<OldRoof>(kOldRoofType, ind);
+  MarkMemo(r->pointBlock, -1);
+  NegateRec(kLabelType, r->label);
+  LogElemChange(kOldRoofChange, -ind);
+}
+
+void RmveNewRoof(int32_t ind) {
+  if (!IsLive(kNewRoofType, ind)) return;
+  NewRoof* r = Rec<NewRoof>(kNewRoofType, ind);
+  r->head.state = -1;
+  MarkMemo(r->poly.poly, -1);
+  MarkMemo(r->roofSide, -1);
+  NegateRec(kLabelType, r->label);
+  LogElemChange(kNewRoofChange, -ind);
+}
+
+void RmveDim(int32_t ind) {
+  if (!IsUndoLogging() || !IsLive(kDimType, ind)) return;
+  NegateDim(ind);
+  LogElemChange(kDimChange, -ind);
+}
+
+void RmveRadDim(int32_t ind) {
+  if (!IsUndoLogging() || !IsLive(kRadDimType, ind)) return;
+  NegateRec(kRadDimType, ind);
+  NegateRec(kNoteType, Rec<RadDim>(kRadDimType, ind)->note);
+  LogElemChange(kRadDimChange, -ind);
+}
+
+void RmveLevDim(int32_t ind) {
+  if (!IsUndoLogging() || !IsLive(kLevDimType, ind)) return;
+  NegateRec(kLevDimType, ind);
+  const LevDim* d = Rec<LevDim>(kLevDimType, ind);
+  NegateNotes(d->note1, d->note2);
+  LogElemChange(kLevDimChange, -ind);
+}
+
+void RmveElDim(int32_t ind) {
+  if (!IsLive(kElDimType, ind)) return;
+  NegateRec(kElDimType, ind);
+  NegateRec(kNoteType, Rec<ElDim>(kElDimType, ind)->note);
+  LogElemChange(kElDimChange, -ind);
+}
+
+void RmveAngDim(int32_t ind) {
+  if (!IsUndoLogging() || !IsLive(kAngDimType, ind)) return;
+  NegateRec(kAngDimType, ind);
+  NegateRec(kNoteType, Rec<AngDim>(kAngDimType, ind)->note);
+  LogElemChange(kAngDimChange, -ind);
+}
+
+void RmveWord(int32_t ind) {
+  if (!IsLive(kWordType, ind)) return;
+  NegateRec(kWordType, ind);
+  MarkMemo(Rec<Word>(kWordType, ind)->text, -1);
+  LogElemChange(kWordChange, -ind);
+}
+
+void RmveLabel(int32_t ind) {
+  if (!IsLive(kLabelType, ind)) return;
+  NegateRec(kLabelType, ind);
+  LogElemChange(kLabelChange, -ind);
+}
+
+bool RmveRoom(int32_t ind) {
+  if (!IsUndoLogging() || !IsLive(kRoomType, ind)) return false;
+  NegateRoom(ind);
+  LogElemChange(kRoomChange, -ind);
+  return true;
+}
+
+void RmveHatch(int32_t ind) {
+  if (!IsLive(kHatchType, ind)) return;
+  tb::SignedByte lock;
+  LockTables({kHatchType}, &lock);
+  Hatch* h = Rec<Hatch>(kHatchType, ind);
+  h->head.state = -1;
+  MarkMemo(h->poly.poly, -1);
+  if (h->areaNote > 0) NegateRec(kNoteType, h->areaNote);
+  if (h->label > 0) NegateRec(kLabelType, h->label);
+  RestoreTables({kHatchType}, &lock);
+  LogElemChange(kHatchChange, -ind);
+}
+
+void RmveLine(int32_t ind) {
+  if (!IsLive(kLineType, ind)) return;
+  ForgetSnapElem(SnapRef{kSnapKindLine, ind});
+  NegateRec(kLineType, ind);
+  NegateRec(kArrowType, Rec<Line>(kLineType, ind)->arrow);
+  LogElemChange(kLineChange, -ind);
+}
+
+void RmveArc(int32_t ind) {
+  if (!IsLive(kArcType, ind)) return;
+  ForgetSnapElem(SnapRef{kSnapKindArc, ind});
+  NegateRec(kArcType, ind);
+  NegateRec(kArrowType, Rec<Arc>(kArcType, ind)->arrow);
+  LogElemChange(kArcChange, -ind);
+}
+
+void RmveSpline(int32_t ind) {
+  if (!IsLive(kSplineType, ind)) return;
+  NegateRec(kSplineType, ind);
+  const Spline* s = Rec<Spline>(kSplineType, ind);
+  MarkMemo(s->bezier, -1);
+  NegateRec(kArrowType, s->arrow);
+  LogElemChange(kSplineChange, -ind);
+}
+
+void RmveHot(int32_t ind) {
+  if (!IsLive(kHotType, ind)) return;
+  NegateRec(kHotType, ind);
+  LogElemChange(kHotChange, -ind);
+}
+
+void RmveCutPlane(int32_t ind) {
+  if (!IsLive(kCutPlaneType, ind)) return;
+  NegateRec(kCutPlaneType, ind);
+  LogElemChange(kCutPlaneChange, -ind);
+  gSectionMarkersChanged = true;
+}
+
+void RmveCamera(int32_t ind) {
+  if (!IsLive(kCameraType, ind)) return;
+  NegateCamera(ind);
+  LogElemChange(kCameraChange, -ind);
+}
+
+void RmvePictObj(int32_t ind) {
+  if (!IsLive(kPictObjType, ind)) return;
+  PictObj* p = Rec<PictObj>(kPictObjType, ind);
+  p->head.state = -1;
+  MarkMemo(p->pict, -1);
+  LogElemChange(kPictObjChange, -ind);
+}
+
+void RmveNote(int32_t ind) {
+  if (!IsLive(kNoteType, ind)) return;
+  NegateRec(kNoteType, ind);
+  LogElemChange(kNoteChange, -ind);
+}
+
+void RmveCamSet(int32_t ind) {
+  if (!IsLive(kCamSetType, ind)) return;
+  NegateCamSet(ind);
+  LogElemChange(kCamSetChange, -ind);
+}
+
+void RmveCirc(int32_t ind) {
+  if (!IsLive(kCircType, ind)) return;
+  ForgetSnapElem(SnapRef{kSnapKindCirc, ind});
+  NegateRec(kCircType, ind);
+  LogElemChange(kCircChange, -ind);
+}
+
+void RmveWinDim(int32_t ind) {
+  if (!IsLive(kWinDimType, ind)) return;
+  const WinDim* d = Rec<WinDim>(kWinDimType, ind);
+  int16_t kind = d->openingKind != 0 ? kWindKind : kDoorKind;
+  int32_t opening = d->opening;
+  if (InTable(OpeningType(kind), opening)) SetWindDoorField(opening, kClearWinDim, nullptr, kind);
+  NegateWinDim(ind);
+  LogElemChange(kWinDimChange, -ind);
+}
+
+// ---- Freeing for good ----
+
+void FreeGableChain(int32_t first) {
+  ForGableChain(first, [](int32_t g) { FreeRec(kGableType, g); });
+}
+
+void FreeOpeningChain(int32_t first, int16_t kind, bool withWinDims) {
+  ForOpeningChain(first, kind, [kind, withWinDims](int32_t o) { FreeOpeningParts(o, kind, withWinDims); });
+}
+
+void FreeOpening(int32_t ind, bool unlink, int16_t kind) {
+  ElemTypeCode type = OpeningType(kind);
+  if (!InTable(type, ind)) return;
+  if (unlink) UnlinkOpening(ind, kind);
+  FreeOpeningParts(ind, kind, true);
+}
+
+void FreeWall(int32_t ind, bool withWinDims) {
+  if (!InTable(kWallType, ind)) return;
+  tb::SignedByte states[3];
+  LockTables({kWallType, kWindType, kDoorType}, states);
+  Wall* w = Rec<Wall>(kWallType, ind);
+  w->head.state = 0;
+  FreeRec(kLabelType, w->label);
+  FreeGableChain(w->firstGable);
+  FreeOpeningChain(w->firstDoor, kDoorKind, withWinDims);
+  FreeOpeningChain(w->firstWind, kWindKind, withWinDims);
+  RestoreTables({kWallType, kWindType, kDoorType}, states);
+}
+
+void FreeWall2(int32_t ind, bool withWinDims) {
+  if (!InTable(kWall2Type, ind)) return;
+  tb::SignedByte states[3];
+  LockTables({kWall2Type, kWindType, kDoorType}, states);
+  Wall2* w = Rec<Wall2>(kWall2Type, ind);
+  w->head.state = 0;
+  FreeRec(kLabelType, w->label);
+  FreeGableChain(w->firstGable);
+  FreeOpeningChain(w->firstDoor, kDoorKind, withWinDims);
+  FreeOpeningChain(w->firstWind, kWindKind, withWinDims);
+  FreeMemo(w->shapePoly.poly);
+  FreeMemo(w->outline.poly);
+  for (int32_t conn : w->conn) FreeMemo(conn);
+  RestoreTables({kWall2Type, kWindType, kDoorType}, states);
+}
+
+void FreeColu(int32_t ind) {
+  if (!InTable(kColuType, ind)) return;
+  Colu* c = Rec<Colu>(kColuType, ind);
+  c->head.state = 0;
+  FreeRec(kLabelType, c->label);
+  FreeGableChain(c->firstGable);
+}
+
+void FreeWinDim(int32_t ind) {
+  if (!InTable(kWinDimType, ind)) return;
+  WinDim* d = Rec<WinDim>(kWinDimType, ind);
+  d->head.state = 0;
+  for (int32_t note : {d->note1, d->note2, d->note3, d->note4}) FreeRec(kNoteType, note);
+}
+
+void FreeDim(int32_t ind) {
+  if (!InTable(kDimType, ind)) return;
+  Dim* dim = Rec<Dim>(kDimType, ind);
+  dim->head.state = 0;
+  int32_t count = Count(kDimElemType);
+  int32_t e = dim->firstDimElem;
+  for (int32_t steps = 0; steps < count && e >= 1 && e <= count; ++steps) {
+    DimElem* de = Rec<DimElem>(kDimElemType, e);
+    de->head.state = 0;
+    FreeRec(kNoteType, de->note1);
+    FreeRec(kNoteType, de->note2);
+    e = de->nextLink;
+  }
+}
+
+void FreeSymbKind(int32_t ind, int16_t kind) {
+  ElemTypeCode type = kind == 3 ? kSymbType : kind == 4 ? kLightType : kind == 5 ? kVirtSyType : 0;
+  if (type == 0 || !InTable(type, ind)) return;
+  Symb copy = *Rec<Symb>(type, ind);
+  if (kind == 5) {
+    FreeMemo(copy.symbImage);
+    copy.cacheKey = 0;
+  } else {
+    FreeMemo(copy.addPar);
+  }
+  FreeRec(kLabelType, copy.label);
+  if (copy.cacheKey != 0) FreeBinData(kind, ind);
+  copy.head.state = 0;
+  copy.cacheKey = 0;
+  copy.label = 0;
+  copy.addPar = 0;
+  copy.symbImage = 0;
+  PutSymbKindRec(ind, &copy, kind);
+}
+
+void FreeArrow(int32_t ind) {
+  if (!InTable(kArrowType, ind)) return;
+  Arrow copy = *Rec<Arrow>(kArrowType, ind);
+  copy.head.state = 0;
+  copy.end1.kind = 0;
+  copy.end2.kind = 0;
+  copy.end2.bytes1[0] = copy.end2.bytes1[1] = copy.end2.bytes1[2] = 0;
+  PutArrowRec(ind, &copy);
+}
+
+void FreeLine(int32_t ind) {
+  if (!InTable(kLineType, ind)) return;
+  Line copy = *Rec<Line>(kLineType, ind);
+  FreeArrow(copy.arrow);
+  copy.head.state = 0;
+  copy.arrow = 0;
+  PutLineRec(ind, &copy);
+}
+
+void FreeArc(int32_t ind) {
+  if (!InTable(kArcType, ind)) return;
+  Arc copy = *Rec<Arc>(kArcType, ind);
+  FreeArrow(copy.arrow);
+  copy.head.state = 0;
+  copy.arrow = 0;
+  PutArcRec(ind, &copy);
+}
+
+void FreeHatch(int32_t ind) {
+  if (!InTable(kHatchType, ind)) return;
+  Hatch copy = *Rec<Hatch>(kHatchType, ind);
+  FreeMemo(copy.poly.poly);
+  FreeRec(kNoteType, copy.areaNote);
+  FreeRec(kLabelType, copy.label);
+  copy.areaNote = 0;
+  copy.label = 0;
+  copy.head.state = 0;
+  PutHatchRec(ind, &copy);
+}
+
+void FreeCamSet(int32_t ind) {
+  if (!InTable(kCamSetType, ind)) return;
+  CamSet* set = Rec<CamSet>(kCamSetType, ind);
+  set->head.state = 0;
+  if (set->kind == 10 && set->link > 0) DisposeLinkMemo(set->link);
+  int32_t count = Count(kCameraType);
+  int32_t c = Rec<CamSet>(kCamSetType, ind)->firstCam;
+  for (int32_t steps = 0; steps < count && c >= 1 && c <= count; ++steps) {
+    FreeRec(kCameraType, c);
+    c = Rec<Camera>(kCameraType, c)->nextCam;
+  }
+}
+
+void FreeRemovedElem(int16_t code, int32_t ind) {
+  switch (code) {
+    case kWallChange: FreeWall(ind, true); break;
+    case kColuChange: FreeColu(ind); break;
+    case kWindChange: FreeOpening(ind, false, kWindKind); break;
+    case kDoorChange: FreeOpening(ind, false, kDoorKind); break;
+    case kSymbChange: FreeSymbKind(ind, 3); break;
+    case kLightChange: FreeSymbKind(ind, 4); break;
+    case kVirtSyChange: FreeSymbKind(ind, 5); break;
+    case kCeilChange:
+      if (InTable(kCeilType, ind)) {
+        const Ceil* c = Rec<Ceil>(kCeilType, ind);
+        FreeWithBlocks(kCeilType, ind, {c->poly.poly}, c->label);
+      }
+      break;
+    case kOldRoofChange:
+      if (InTable(kOldRoofType, ind)) {
+        const OldRoof* r = Rec<OldRoof>(kOldRoofType, ind);
+        FreeWithBlocks(kOldRoofType, ind, {r->pointBlock}, r->label);
+      }
+      break;
+    case kNewRoofChange:
+      if (InTable(kNewRoofType, ind)) {
+        const NewRoof* r = Rec<NewRoof>(kNewRoofType, ind);
+        FreeWithBlocks(kNewRoofType, ind, {r->poly.poly, r->roofSide}, r->label);
+      }
+      break;
+    case kDimChange: FreeDim(ind); break;
+    case kRadDimChange:
+      if (InTable(kRadDimType, ind)) {
+        FreeRec(kNoteType, Rec<RadDim>(kRadDimType, ind)->note);
+        FreeRec(kRadDimType, ind);
+      }
+      break;
+    case kAngDimChange:
+      if (InTable(kAngDimType, ind)) {
+        FreeRec(kNoteType, Rec<AngDim>(kAngDimType, ind)->note);
+        FreeRec(kAngDimType, ind);
+      }
+      break;
+    case kLevDimChange:
+      if (InTable(kLevDimType, ind)) {
+        const LevDim* d = Rec<LevDim>(kLevDimType, ind);
+        FreeRec(kNoteType, d->note1);
+        FreeRec(kNoteType, d->note2);
+        FreeRec(kLevDimType, ind);
+      }
+      break;
+    case kElDimChange:
+      if (InTable(kElDimType, ind)) {
+        FreeRec(kNoteType, Rec<ElDim>(kElDimType, ind)->note);
+        FreeRec(kElDimType, ind);
+      }
+      break;
+    case kWordChange:
+      if (InTable(kWordType, ind)) {
+        FreeMemo(Rec<Word>(kWordType, ind)->text);
+        FreeRec(kWordType, ind);
+      }
+      break;
+    case kLabelChange: FreeRec(kLabelType, ind); break;
+    case kRoomChange:
+      if (InTable(kRoomType, ind)) {
+        const Room* r = Rec<Room>(kRoomType, ind);
+        int32_t cacheKey = r->cacheKey;
+        FreeWithBlocks(kRoomType, ind, {r->addPar, r->poly.poly, r->roomData}, 0);
+        if (cacheKey != 0) FreeBinData(6, ind);
+      }
+      break;
+    case kHatchChange: FreeHatch(ind); break;
+    case kLineChange: FreeLine(ind); break;
+    case kArcChange: FreeArc(ind); break;
+    case kSplineChange:
+      if (InTable(kSplineType, ind)) {
+        const Spline* s = Rec<Spline>(kSplineType, ind);
+        FreeMemo(s->bezier);
+        FreeArrow(s->arrow);
+        FreeRec(kSplineType, ind);
+      }
+      break;
+    case kHotChange: FreeRec(kHotType, ind); break;
+    case kCutPlaneChange:
+      FreeRec(kCutPlaneType, ind);
+      gSectionMarkersChanged = true;
+      break;
+    case kCameraChange: FreeRec(kCameraType, ind); break;
+    case kPictObjChange:
+      if (InTable(kPictObjType, ind)) {
+        FreeMemo(Rec<PictObj>(kPictObjType, ind)->pict);
+        FreeRec(kPictObjType, ind);
+      }
+      break;
+    case kNoteChange: FreeRec(kNoteType, ind); break;
+    case kCamSetChange: FreeCamSet(ind); break;
+    case kCircChange: FreeRec(kCircType, ind); break;
+    case kCamSetLinkChange: DisposeLinkMemo(ind); break;
+    case kGroupChange: FreeGroupRec(ind); break;
+    case kWall2Change: FreeWall2(ind, true); break;
+    default: break;  // 405 and unknown codes free nothing
+  }
+}
