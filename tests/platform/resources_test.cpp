@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/intl.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/cursors.h"
 #include "platform/toolbox/resources.h"
 
 namespace {
@@ -288,6 +290,85 @@ TEST(ProgramResources, CompiledResourcesAreReadAtRunTime) {
   // The national texts are searched before the program's own.
   EXPECT_NE(HomeResFile(GetResource(FourCC("STR#"), 801)), LMGetCurApRefNum());
   EXPECT_EQ(HomeResFile(GetResource(FourCC("STR#"), 10000)), LMGetCurApRefNum());
+}
+
+// The resource compiler of the build, run on text of the test's own.
+class ResourceCompiler : public ResourcesTest {
+ protected:
+  int Compile(const std::string& text, const std::string& out) {
+    HostWrite(root_ + "/in.txt", text);
+    std::string tool = std::string(std::getenv("MX_RESOURCE_DIR") ? std::getenv("MX_RESOURCE_DIR") : ".") +
+                       "/../rescomp";
+    std::string cmd = tool + " " + root_ + "/" + out + " " + root_ + "/in.txt 2>/dev/null";
+    return std::system(cmd.c_str());
+  }
+};
+
+TEST_F(ResourceCompiler, CompilesEveryKindOfContent) {
+  std::string rows;
+  for (int r = 0; r < 16; ++r) {
+    std::string row(16, '.');
+    row[static_cast<size_t>(r)] = '#';     // black on the diagonal
+    row[15 - static_cast<size_t>(r)] = 'o';  // white on the other one
+    if (r == 0) row[1] = 'x';               // one inverted pixel
+    rows += "    " + row + "\n";
+  }
+  std::string text =
+      "# a test file\n"
+      "CURS 400 \"diagonal\" purgeable\n" + rows + "    hotspot 3 4\n"
+      "DATA 5\n"
+      "    int16 1 -2   # a comment\n"
+      "    le32 258\n"
+      "    cstr \"ab\" 4\n"
+      "    pstr \"\xC3\xA9\\x01\"\n"
+      "    ostype TEXT\n"
+      "    hex 00ff 7f\n"
+      "    zero 2\n"
+      "STRf 6\n"
+      "    \"one\"\n"
+      "    \"\"\n"
+      "PAT# 7\n"
+      "    #.#.#.#.\n    .#.#.#.#\n    #.#.#.#.\n    .#.#.#.#\n"
+      "    #.#.#.#.\n    .#.#.#.#\n    #.#.#.#.\n    .#.#.#.#\n";
+  ASSERT_EQ(Compile(text, "out.rsrc"), 0);
+  int16_t ref = HOpenDataResFile(vol_, dir_, PName("out.rsrc"), fsRdPerm);
+  ASSERT_GT(ref, 0);
+  opened_.push_back(ref);
+  EXPECT_EQ(BytesOf(Get1Resource(FourCC("DATA"), 5)),
+            std::string("\x00\x01\xFF\xFE\x02\x01\x00\x00" "ab\0\0" "\x02\xE9\x01" "TEXT" "\x00\xFF\x7F" "\0\0", 24));
+  EXPECT_EQ(BytesOf(Get1Resource(FourCC("STRf"), 6)), std::string("one\0\0", 5));
+  EXPECT_EQ(BytesOf(Get1Resource(FourCC("PAT#"), 7)), std::string("\0\1\xAA\x55\xAA\x55\xAA\x55\xAA\x55", 10));
+  Handle curs = Get1Resource(FourCC("CURS"), 400);
+  EXPECT_EQ(GetResAttrs(curs), resPurgeable);
+  CursHandle c = GetCursor(400);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(GetCursor(400), c);
+  EXPECT_EQ((*c)->data[0], 0x8000 | 0x4000);  // black and inverted pixels carry data
+  EXPECT_EQ((*c)->mask[0], 0x8000 | 0x0001);  // black and white pixels carry the mask
+  EXPECT_EQ((*c)->data[5], 0x8000 >> 5);
+  EXPECT_EQ((*c)->mask[5], (0x8000 >> 5) | (0x8000 >> 10));
+  EXPECT_EQ((*c)->hotSpot.v, 3);
+  EXPECT_EQ((*c)->hotSpot.h, 4);
+  EXPECT_EQ(GetCursor(401), nullptr);
+}
+
+TEST_F(ResourceCompiler, RefusesBadTextAndWritesNothing) {
+  const char* bad[] = {
+      "STRf 1\n    \"" "0123456789012345678901234567890123456789012345678901234567890123456789"
+      "0123456789012345678901234567890123456789012345678901234567890\"\n",  // 127 characters
+      "DATA 1\n    word 5\n",
+      "STR# 1\n    \"unclosed\n",
+      "CURS 1\n    ....\n",
+      "    \"content before a header\"\n",
+      "STR# 1\n    \"a\"\nSTR# 1\n    \"b\"\n",
+      "DATA 1\n    pstr \"\xE4\xB8\xAD\"\n",  // no Windows-1252 code
+      "DATA 70000\n",
+  };
+  for (const char* text : bad) {
+    EXPECT_NE(Compile(text, "bad.rsrc"), 0) << text;
+    struct stat st {};
+    EXPECT_NE(stat((root_ + "/bad.rsrc").c_str(), &st), 0) << text;
+  }
 }
 
 }  // namespace

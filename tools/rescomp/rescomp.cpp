@@ -4,7 +4,7 @@
 //
 // The text form (UTF-8; texts are stored as Windows-1252):
 //
-//   # a comment line (a '#' outside quotes also ends a content line, except in picture rows)
+//   # a comment line (a '#' outside quotes also ends a content line; picture rows are never comments)
 //   TYPE ID ["name"] [purgeable] [locked] [preload] [protected]
 //       content lines, indented
 //
@@ -337,7 +337,13 @@ std::vector<Resource> ParseFile(const std::string& path) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::string where = path + ":" + std::to_string(lineNo);
     size_t first = line.find_first_not_of(" \t");
-    if (first == std::string::npos || line[first] == '#') continue;
+    if (first == std::string::npos) continue;
+    if (line[first] == '#') {
+      // A comment, except a picture row of a cursor or pattern, which may begin with a set pixel.
+      Kind kind = open ? KindOf(out.back().type) : Kind::kValues;
+      bool pictureRow = first > 0 && (kind == Kind::kCursor || kind == Kind::kPattern || kind == Kind::kPatList);
+      if (!pictureRow) continue;
+    }
     if (first > 0) {
       if (!open) Fail(where, "content before any resource header");
       AddContentLine(out.back(), line.substr(first), where, &items, &hotspot);

@@ -1,6 +1,11 @@
 #include "platform/toolbox/cursors.h"
 
 #include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/resources.h"
 
 namespace tb {
 namespace {
@@ -80,6 +85,42 @@ struct CursorEntry {
   Cursor* master;  // the master pointer: the handle is its address
 };
 
+// Cursors read from 'CURS' resources, kept for the life of the program so that every call with one id
+// answers the same handle.
+struct ResCursor {
+  int16_t id;
+  Cursor cursor;
+  Cursor* master;
+};
+std::vector<std::unique_ptr<ResCursor>> gResCursors;
+
+uint16_t BE16At(const char* p) {
+  return static_cast<uint16_t>((static_cast<unsigned char>(p[0]) << 8) | static_cast<unsigned char>(p[1]));
+}
+
+// A 'CURS' resource: 16 data rows, 16 mask rows and the hot spot, big-endian words (68 bytes).
+CursHandle ReadCursorResource(int16_t cursorID) {
+  Handle h = GetResource(FourCC("CURS"), cursorID);
+  if (h == nullptr || *h == nullptr) return nullptr;
+  if (GetHandleSize(h) < static_cast<Size>(sizeof(Cursor))) {
+    ReleaseResource(h);
+    return nullptr;
+  }
+  auto entry = std::make_unique<ResCursor>();
+  entry->id = cursorID;
+  const char* p = *h;
+  for (int r = 0; r < 16; ++r) {
+    entry->cursor.data[r] = BE16At(p + 2 * r);
+    entry->cursor.mask[r] = BE16At(p + 32 + 2 * r);
+  }
+  entry->cursor.hotSpot.v = static_cast<int16_t>(BE16At(p + 64));
+  entry->cursor.hotSpot.h = static_cast<int16_t>(BE16At(p + 66));
+  ReleaseResource(h);
+  entry->master = &entry->cursor;
+  gResCursors.push_back(std::move(entry));
+  return &gResCursors.back()->master;
+}
+
 bool gBuilt = false;
 Cursor gArrow;
 CursorEntry gSystem[4];
@@ -133,13 +174,19 @@ void SetCursor(const Cursor* crsr) {
   for (const Cursor& f : gFrames) {
     if (crsr == &f) id = kAnimCursorShownId;
   }
+  for (const auto& r : gResCursors) {
+    if (crsr == &r->cursor) id = r->id;
+  }
   Show(*crsr, id);
 }
 
 CursHandle GetCursor(int16_t cursorID) {
   Build();
-  if (cursorID < iBeamCursor || cursorID > watchCursor) return nullptr;
-  return &gSystem[cursorID - 1].master;
+  if (cursorID >= iBeamCursor && cursorID <= watchCursor) return &gSystem[cursorID - 1].master;
+  for (const auto& r : gResCursors) {
+    if (r->id == cursorID) return &r->master;
+  }
+  return ReadCursorResource(cursorID);
 }
 
 void HideCursor() { --gLevel; }

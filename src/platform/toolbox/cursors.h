@@ -1,8 +1,8 @@
 // Cursor state: the cursor shown, its visibility and the animated cursor of the Cursor Control calls.
 //
 // The screen comes later: these calls only keep the state, and tests ask what is shown. The system
-// cursors 1-4 (text, cross, plus, watch) are built in; other ids give nil until cursor resources are
-// read.
+// cursors 1-4 (text, cross, plus, watch) are built in; other ids are read from 'CURS' resources (nil
+// when there is none).
 #pragma once
 
 #include "platform/toolbox/types.h"

@@ -1,0 +1,201 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "base/keyed_record_file.h"
+#include "base/system_utils.h"
+#include "platform/emulation/run_folder.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/memory.h"
+
+namespace {
+
+const int32_t kType = static_cast<int32_t>(tb::FourCC("PLOT"));
+const int32_t kCreator = static_cast<int32_t>(tb::FourCC("MVDX"));
+const int32_t kData = static_cast<int32_t>(tb::FourCC("DATA"));
+const int32_t kOther = static_cast<int32_t>(tb::FourCC("OTHR"));
+
+tb::Handle Bytes(int32_t size, char fill) {
+  tb::Handle h = tb::NewHandle(size);
+  if (size > 0) std::memset(*h, fill, static_cast<size_t>(size));
+  return h;
+}
+
+std::string Text(tb::Handle h) {
+  std::string s = h ? std::string(*h, static_cast<size_t>(tb::GetHandleSize(h))) : "<nil>";
+  if (h) tb::DisposeHandle(h);
+  return s;
+}
+
+class KeyedRecordFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/mxrecXXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    root_ = templ;
+    ASSERT_EQ(tb::HostPathToDirID(root_, &vol_, &dir_), tb::noErr);
+    ASSERT_EQ(CreateFileC(vol_, dir_, "recs", kCreator, kType), 0);
+    ASSERT_EQ(CreateRecFile(vol_, dir_, "recs", kType, kCreator), 0);
+    ASSERT_EQ(OpenRecFile(vol_, dir_, "recs", kType, kCreator, 3, &ref_), 0);
+  }
+  void TearDown() override {
+    if (ref_) CloseRecFile(ref_);
+    emu::RemoveHostTree(root_);
+  }
+  int32_t FileSize() {
+    struct stat st {};
+    stat((root_ + "/recs").c_str(), &st);
+    return static_cast<int32_t>(st.st_size);
+  }
+  void Put(int32_t type, int16_t id, tb::Handle h) {
+    EXPECT_EQ(WriteRec(ref_, type, id, h), 0);
+    tb::DisposeHandle(h);
+  }
+  std::string root_;
+  int16_t vol_ = 0;
+  int32_t dir_ = 0;
+  int16_t ref_ = 0;
+};
+
+TEST_F(KeyedRecordFile, NewFileAndDirectoryGrowth) {
+  EXPECT_EQ(FileSize(), 420);
+  EXPECT_EQ(CountRecs(ref_, kData), 0);
+  EXPECT_EQ(ReadNthRec(ref_, kData, 0, nullptr), nullptr);
+  for (int16_t i = 1; i <= 20; ++i) Put(kData, i, Bytes(10, static_cast<char>('a' + i)));
+  EXPECT_EQ(FileSize(), 420 + 200);
+  RecEntry first{};
+  ASSERT_EQ(FindRecEntry(ref_, kData, true, 1, false, 0, &first), 1);
+  EXPECT_EQ(first.offset, 420);
+  Put(kOther, 21, Bytes(4, 'z'));  // the 21st record
+  RecFileHdr h{};
+  ASSERT_EQ(ReadRecFileHdr(ref_, &h), 0);
+  EXPECT_EQ(h.capacity, 40);
+  EXPECT_EQ(h.count, 21);
+  ASSERT_EQ(FindRecEntry(ref_, kData, true, 1, false, 0, &first), 1);
+  EXPECT_EQ(first.offset, 820);  // moved 400 bytes up
+  for (int16_t i = 1; i <= 20; ++i) {
+    EXPECT_EQ(Text(ReadRec(ref_, kData, i)), std::string(10, static_cast<char>('a' + i))) << i;
+  }
+  EXPECT_EQ(Text(ReadRec(ref_, kOther, 21)), "zzzz");
+  EXPECT_EQ(CountRecs(ref_, kData), 20);
+  int16_t id = 0;
+  EXPECT_EQ(Text(ReadNthRec(ref_, kData, 3, &id)), std::string(10, 'd'));
+  EXPECT_EQ(id, 3);
+  EXPECT_TRUE(HasRec(ref_, kOther, 21));
+  EXPECT_FALSE(HasRec(ref_, kOther, 1));
+}
+
+TEST_F(KeyedRecordFile, ReplacingWithOtherSizesShiftsTheRest) {
+  Put(kData, 1, Bytes(100, 'a'));
+  Put(kData, 2, Bytes(30, 'b'));
+  Put(kData, 3, Bytes(5, 'c'));
+  int32_t length = FileSize();
+  Put(kData, 1, Bytes(60, 'A'));
+  EXPECT_EQ(FileSize(), length);  // the file is not shortened
+  EXPECT_EQ(Text(ReadRec(ref_, kData, 1)), std::string(60, 'A'));
+  EXPECT_EQ(Text(ReadRec(ref_, kData, 2)), std::string(30, 'b'));
+  EXPECT_EQ(Text(ReadRec(ref_, kData, 3)), std::string(5, 'c'));
+  Put(kData, 2, Bytes(70, 'B'));
+  EXPECT_EQ(Text(ReadRec(ref_, kData, 1)), std::string(60, 'A'));
+  EXPECT_EQ(Text(ReadRec(ref_, kData, 2)), std::string(70, 'B'));
+  EXPECT_EQ(Text(ReadRec(ref_, kData, 3)), std::string(5, 'c'));
+  Put(kData, 3, Bytes(5, 'C'));  // the same size: in place
+  EXPECT_EQ(Text(ReadRec(ref_, kData, 3)), std::string(5, 'C'));
+}
+
+TEST_F(KeyedRecordFile, StringListRecords) {
+  const char list[] = "\0\3one\0two\0three";
+  tb::Handle h = tb::NewHandle(sizeof list);
+  std::memcpy(*h, list, sizeof list);
+  Put(static_cast<int32_t>(tb::FourCC("str#")), 5, h);
+  char text[256];
+  GetRecFileStr(ref_, 5, 2, text);
+  EXPECT_STREQ(text, "two");
+  GetRecFileStr(ref_, 5, 3, text);
+  EXPECT_STREQ(text, "three");
+  GetRecFileStr(ref_, 5, 4, text);
+  EXPECT_STREQ(text, "");
+  GetRecFileStr(ref_, 6, 1, text);
+  EXPECT_STREQ(text, "");
+}
+
+TEST_F(KeyedRecordFile, ImagesInHandlesAnswerTheSame) {
+  Put(kData, 7, Bytes(3, 'x'));
+  Put(kData, 9, Bytes(2, 'y'));
+  int32_t size = FileSize();
+  tb::Handle image = tb::NewHandle(size);
+  ASSERT_EQ(ReadRecData(ref_, 0, size, *image), 0);
+  EXPECT_EQ(CountRecsInHdl(image, kData), 2);
+  EXPECT_EQ(Text(ReadRecInHdl(image, kData, 9)), "yy");
+  int16_t id = 0;
+  EXPECT_EQ(Text(ReadNthRecInHdl(image, kData, 1, &id)), "xxx");
+  EXPECT_EQ(id, 7);
+  // An image cut short refuses the record that no longer fits.
+  tb::SetHandleSize(image, size - 1);
+  EXPECT_EQ(ReadRecInHdl(image, kData, 9), nullptr);
+  tb::DisposeHandle(image);
+}
+
+TEST_F(KeyedRecordFile, DamagedFilesAreRefused) {
+  CloseRecFile(ref_);
+  ref_ = 0;
+  int32_t forks = tb::CountOpenForks();
+  std::string path = root_ + "/recs";
+  auto patch = [&](long offset, uint32_t value) {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(offset);
+    unsigned char b[4] = {static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
+                          static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
+    f.write(reinterpret_cast<char*>(b), 4);
+  };
+  struct {
+    const char* what;
+    long offset;
+    uint32_t value;
+  } damages[] = {
+      {"version 101", 8, 101},
+      {"another type", 0, 0x41424344},
+      {"count above capacity", 16, 21},
+      {"directory beyond the file", 12, 1000},
+      {"negative count", 16, 0xFFFFFFFF},
+  };
+  for (const auto& d : damages) {
+    ASSERT_EQ(CreateRecFile(vol_, dir_, "recs", kType, kCreator), 0);
+    patch(d.offset, d.value);
+    int16_t ref = 99;
+    EXPECT_EQ(OpenRecFile(vol_, dir_, "recs", kType, kCreator, 3, &ref), tb::fnfErr) << d.what;
+    EXPECT_EQ(ref, 0) << d.what;
+  }
+  EXPECT_EQ(tb::CountOpenForks(), forks);
+  // A record whose offset or size points outside the file reads as missing and cannot be replaced.
+  ASSERT_EQ(CreateRecFile(vol_, dir_, "recs", kType, kCreator), 0);
+  ASSERT_EQ(OpenRecFile(vol_, dir_, "recs", kType, kCreator, 3, &ref_), 0);
+  Put(kData, 1, Bytes(8, 'q'));
+  patch(20 + 12, 0x7FFFFFF0);  // size of entry 0
+  EXPECT_EQ(ReadRec(ref_, kData, 1), nullptr);
+  tb::Handle h = Bytes(4, 'r');
+  EXPECT_EQ(WriteRec(ref_, kData, 1, h), -1111);
+  tb::DisposeHandle(h);
+  patch(20 + 12, 8);
+  patch(20 + 8, 4);  // offset inside the directory
+  EXPECT_EQ(ReadRec(ref_, kData, 1), nullptr);
+}
+
+TEST(RecordSwaps, ValuesSwapInPlace) {
+  int16_t s = 0x1234;
+  RecSwapShort(&s);
+  EXPECT_EQ(s, 0x3412);
+  int32_t l = 0x01020304;
+  RecSwapLong(&l);
+  EXPECT_EQ(l, 0x04030201);
+  uint32_t u = 0xA0B0C0D0u;
+  RecSwapULong(&u);
+  EXPECT_EQ(u, 0xD0C0B0A0u);
+}
+
+}  // namespace
