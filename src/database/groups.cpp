@@ -627,6 +627,11 @@ void GroupSelection() {
     if (gSomeInfo) DropInfoGroupsFromSel(map, groupFlags);
   }
   int32_t loose = SelectGroupMembers(map, groupFlags, false);
+  // Groups nested in a marked group take part too, whether or not their members were listed.
+  if (groupFlags != nullptr) {
+    MarkGroupsOfSelected(map, groupFlags);
+    MarkParentGroups(map, groupFlags);
+  }
   KillHandle(&map);
 
   bool anyMarked = false;
@@ -697,6 +702,8 @@ void UngroupTop() {
   MarkParentGroups(map, groupFlags);
   if (gSomeInfo) DropInfoGroupsFromSel(map, groupFlags);
   SelectGroupMembers(map, groupFlags, false);
+  MarkGroupsOfSelected(map, groupFlags);
+  MarkParentGroups(map, groupFlags);
 
   // For each marked group, the ancestor directly below its top group (0 when it lies directly in the
   // top group, or is the top).
