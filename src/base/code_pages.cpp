@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "base/file_layer.h"
 #include "output/font_services.h"
 #include "planfile/plan_fonts.h"
+#include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"
 
@@ -30,7 +32,10 @@ constexpr CharsetRow kCharsetRows[] = {
     {31743, 30, 163}, {32255, 31, 2},
 };
 
+constexpr int32_t kMaxFontScriptFile = 1 << 20;  // a list of font names; anything larger is not one
+
 int16_t gSysPlatform = kPlatformWin;
+int16_t gFontScriptFileRef = 0;
 int16_t gDefaultScript = 0;
 CharTable gCurrentTable;
 CharTable gScratchTable;
@@ -175,7 +180,24 @@ void InitFontScripts() {
   ClearPlanFontScripts();
   gDefaultScript = GetSystemScript();
   BuildCharTable(gDefaultScript, kPlatformWin, &gCurrentTable);
+  if (gFontScriptFileRef == 0 || OpenFileRef(gFontScriptFileRef, 1) != 0) return;
+  int32_t length = 0;
+  tb::Handle text = nullptr;
+  if (GetFileRefEOF(gFontScriptFileRef, &length) == 0 && length > 0 && length <= kMaxFontScriptFile) {
+    text = tb::NewHandle(length);
+    if (text && ReadFileRef(gFontScriptFileRef, length, *text) != 0) {
+      tb::DisposeHandle(text);
+      text = nullptr;
+    }
+  }
+  CloseFileRef(gFontScriptFileRef);
+  if (text) {
+    UseFontScripts(text, length);
+    tb::DisposeHandle(text);
+  }
 }
+
+void SetFontScriptFileRef(int16_t ref) { gFontScriptFileRef = ref; }
 
 bool UseFontScripts(tb::Handle text, int32_t length) {
   tb::Handle list = nullptr;
@@ -367,9 +389,43 @@ void ClearPlanFontScripts() {
 }
 
 void MapPlanFontScripts(int16_t refNum, int16_t planVersion, int32_t offset) {
-  (void)refNum;
-  (void)planVersion;
-  (void)offset;
+  ClearPlanFontScripts();
+  if (CountFontScriptEntries() == 0 || planVersion <= 4219 || offset <= 0) return;
+  int32_t mark = 0;
+  if (tb::GetFPos(refNum, &mark) != tb::noErr) return;
+  int32_t count = 0;
+  tb::Handle ids = nullptr, names = nullptr;
+  bool ok = tb::SetFPos(refNum, tb::fsFromStart, offset) == tb::noErr &&
+            ReadPlanFontList(refNum, &count, &ids, &names) == 0;
+  if (tb::SetFPos(refNum, tb::fsFromStart, mark) != tb::noErr) ok = false;
+  if (ok) {
+    // Every entry of the font-script list whose name is one of the plan's fonts gives that plan font
+    // its script.
+    const char* base = *gFontScriptList;
+    const int32_t used = ReadInt32(base);
+    const int32_t entries = ReadInt32(base + 4);
+    int32_t p = kListHeader;
+    for (int32_t e = 0; ok && e < entries && p < used; e++) {
+      const char* entry = *gFontScriptList + p;
+      const size_t len = strnlen(entry, static_cast<size_t>(used - p));
+      if (p + static_cast<int32_t>(len) + 3 > used) break;
+      int16_t script;
+      std::memcpy(&script, entry + len + 1, sizeof script);
+      const char* name = *names;
+      for (int32_t i = 0; ok && i < count; i++) {
+        if (std::strcmp(name, entry) == 0) {
+          int16_t fontId;
+          std::memcpy(&fontId, *ids + 2 * i, sizeof fontId);
+          ok = AddPlanFontScript(fontId, script);
+        }
+        name += std::strlen(name) + 1;
+      }
+      p += static_cast<int32_t>(len) + 3;
+    }
+  }
+  if (ids) tb::DisposeHandle(ids);
+  if (names) tb::DisposeHandle(names);
+  if (!ok) ClearPlanFontScripts();
 }
 
 // ---- Scripts and character sets ----------------------------------------------------------------

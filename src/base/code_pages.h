@@ -58,7 +58,9 @@ void TranslateFontChars(char* buf, int32_t length, int16_t fontId);
 // TranslateFontChars, "MM" or "UU" from Windows to Macintosh characters.
 void TranslateFontCharsFor(char* buf, int32_t length, int16_t fontId, int16_t platform);
 
-// Font scripts.
+// Font scripts. InitFontScripts resets the tables and lists and reads the font-script file, when start-up
+// has named its file reference (0: none).
+void SetFontScriptFileRef(int16_t ref);
 void InitFontScripts();
 // Keeps the font-script list and default script parsed from the text of a font-script file and
 // rebuilds the current table for that script; false (nothing changed) when the text does not parse.

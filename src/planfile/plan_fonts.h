@@ -7,6 +7,16 @@
 
 #include <cstdint>
 
+#include "platform/toolbox/types.h"
+
+// Reads the font table section (461, or the older 269) of the plan file open as refNum at its current
+// mark: the section head (int16 id, int32 length), then int32 n, int32 size of the names block, (461)
+// int32 size of the faces block, n int16 font ids, (461) n character-set bytes, the names block and
+// (461) the faces block. Numbers are in the file's order, swapped when the other-order flag is set.
+// Gives the count, a handle of the n font ids and a handle of the n zero-terminated names one after
+// another; 0 on success, -1 for a damaged section (nothing is handed out), or the read error.
+int16_t ReadPlanFontList(int16_t refNum, int32_t* count, tb::Handle* fontIds, tb::Handle* names);
+
 // The script of a font of the plan's own font table, stored in *script and returned; the system script
 // when the plan's font tables are not loaded.
 int16_t GetPlanFontScript(int16_t fontId, int16_t* script);
