@@ -739,8 +739,15 @@ int16_t MoveFileRef(int16_t ref, int16_t dirRef, bool move) {
   if (FileExistsAt(tVolume, tFolderId, name.c_str(), nullptr)) {
     // The old file of that name goes only once the new one is in the folder: the file travels under a
     // free name and then takes the place of the old one.
-    std::string travel = FreeNameIn(volume, folderId, "~mv");
-    while (FileExistsAt(tVolume, tFolderId, travel.c_str(), nullptr)) travel = FreeNameIn(tVolume, tFolderId, travel);
+    std::string travel;
+    for (int i = 1; i < 1000 && travel.empty(); ++i) {
+      std::string cand = "~mv" + std::to_string(i);
+      if (!FileExistsAt(volume, folderId, cand.c_str(), nullptr) &&
+          !FileExistsAt(tVolume, tFolderId, cand.c_str(), nullptr)) {
+        travel = cand;
+      }
+    }
+    if (travel.empty()) return Sticky(f, tb::dupFNErr);
     if (move) {
       err = RenameFileC(volume, folderId, name.c_str(), travel.c_str());
       if (err == 0) {
@@ -748,12 +755,10 @@ int16_t MoveFileRef(int16_t ref, int16_t dirRef, bool move) {
         if (err) RenameFileC(volume, folderId, travel.c_str(), name.c_str());
       }
     } else {
-      // A copy: the source stays under its name; the copy is made beside the old target.
-      err = MoveFileC(volume, folderId, name.c_str(), tVolume, tFolderId, false);
-      if (err == tb::dupFNErr) err = 0;
-      travel = name;
+      // A copy: the source stays as it is; the copy is made beside the old target under the free name.
+      err = CopyFileC(volume, folderId, name.c_str(), tVolume, tFolderId, travel.c_str());
     }
-    if (err == 0 && travel != name) err = ReplaceByName(tVolume, tFolderId, travel.c_str(), name.c_str());
+    if (err == 0) err = ReplaceByName(tVolume, tFolderId, travel.c_str(), name.c_str());
   } else {
     err = MoveFileC(volume, folderId, name.c_str(), tVolume, tFolderId, move);
   }

@@ -380,26 +380,53 @@ int16_t ExchangeFilesC(int16_t volume, int32_t folderId1, const char* name1, int
 namespace {
 
 int16_t CopyFork(int16_t volume, int32_t folderId, tb::ConstStringPtr name, int16_t tVolume, int32_t tFolderId,
-                 bool rsrc, int32_t bufSize, tb::Ptr buf) {
+                 tb::ConstStringPtr tName, bool rsrc, int32_t bufSize, tb::Ptr buf) {
   int16_t src = 0;
   int16_t dst = 0;
   tb::OSErr err = rsrc ? tb::HOpenRF(volume, folderId, name, tb::fsRdPerm, &src)
                        : tb::HOpen(volume, folderId, name, tb::fsRdPerm, &src);
   if (err) return err;
-  err = rsrc ? tb::HOpenRF(tVolume, tFolderId, name, tb::fsWrPerm, &dst)
-             : tb::HOpen(tVolume, tFolderId, name, tb::fsWrPerm, &dst);
-  if (err == tb::noErr) {
-    int32_t eof = 0;
-    err = tb::GetEOF(src, &eof);
-    if (err == tb::noErr && (eof > 0 || !rsrc)) err = CopyForkData(src, dst, bufSize, buf);
-    tb::OSErr cerr = tb::FSClose(dst);
-    if (err == tb::noErr) err = cerr;
+  int32_t eof = 0;
+  err = tb::GetEOF(src, &eof);
+  if (err == tb::noErr && (eof > 0 || !rsrc)) {
+    err = rsrc ? tb::HOpenRF(tVolume, tFolderId, tName, tb::fsWrPerm, &dst)
+               : tb::HOpen(tVolume, tFolderId, tName, tb::fsWrPerm, &dst);
+    if (err == tb::noErr) {
+      err = CopyForkData(src, dst, bufSize, buf);
+      tb::OSErr cerr = tb::FSClose(dst);
+      if (err == tb::noErr) err = cerr;
+    }
   }
   tb::FSClose(src);
   return err;
 }
 
 }  // namespace
+
+int16_t CopyFileC(int16_t volume, int32_t folderId, const char* name, int16_t targetVolume, int32_t targetFolderId,
+                  const char* targetName) {
+  PName pn(name);
+  PName tn(targetName);
+  if (!pn.ok || pn.isNil || !tn.ok || tn.isNil) return tb::bdNamErr;
+  int32_t bufSize = 0;
+  tb::Ptr buf = NewCopyBuffer(&bufSize);
+  if (buf == nullptr) return tb::memFullErr;
+  ItemInfo info{};
+  int16_t err = GetItemInfo(volume, folderId, name, &info);
+  if (err == 0) {
+    err = tb::HCreate(targetVolume, targetFolderId, tn.ptr(), static_cast<tb::OSType>(info.creator),
+                      static_cast<tb::OSType>(info.type));
+    if (err == 0) {
+      err = CopyFork(volume, folderId, pn.ptr(), targetVolume, targetFolderId, tn.ptr(), false, bufSize, buf);
+      if (err == 0) {
+        err = CopyFork(volume, folderId, pn.ptr(), targetVolume, targetFolderId, tn.ptr(), true, bufSize, buf);
+      }
+      if (err) tb::HDelete(targetVolume, targetFolderId, tn.ptr());
+    }
+  }
+  tb::DisposePtr(buf);
+  return err;
+}
 
 int16_t MoveFileC(int16_t volume, int32_t folderId, const char* name, int16_t targetVolume, int32_t targetFolderId,
                   bool move) {
@@ -413,17 +440,8 @@ int16_t MoveFileC(int16_t volume, int32_t folderId, const char* name, int16_t ta
     pb.ioNewDirID = targetFolderId;
     return tb::PBCatMoveSync(&pb);
   }
-  int32_t bufSize = 0;
-  tb::Ptr buf = NewCopyBuffer(&bufSize);
-  if (buf == nullptr) return tb::memFullErr;
-  ItemInfo info{};
-  int16_t err = GetItemInfo(volume, folderId, name, &info);
-  if (err == 0) err = tb::HCreate(targetVolume, targetFolderId, pn.ptr(), static_cast<tb::OSType>(info.creator),
-                                  static_cast<tb::OSType>(info.type));
-  if (err == 0) err = CopyFork(volume, folderId, pn.ptr(), targetVolume, targetFolderId, false, bufSize, buf);
-  if (err == 0) err = CopyFork(volume, folderId, pn.ptr(), targetVolume, targetFolderId, true, bufSize, buf);
+  int16_t err = CopyFileC(volume, folderId, name, targetVolume, targetFolderId, name);
   if (err == 0 && move) err = tb::HDelete(volume, folderId, pn.ptr());
-  tb::DisposePtr(buf);
   return err;
 }
 

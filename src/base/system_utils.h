@@ -63,6 +63,10 @@ int16_t OpenFileC(int16_t volume, int32_t folderId, const char* name, int16_t pe
 int16_t ExchangeFilesC(int16_t volume, int32_t folderId1, const char* name1, int32_t folderId2, const char* name2);
 int16_t MoveFileC(int16_t volume, int32_t folderId, const char* name, int16_t targetVolume, int32_t targetFolderId,
                   bool move);
+// Copies both forks of a file into a new file of the target folder named targetName (the same type
+// and creator); the copy is deleted again when a step fails.
+int16_t CopyFileC(int16_t volume, int32_t folderId, const char* name, int16_t targetVolume, int32_t targetFolderId,
+                  const char* targetName);
 // Empties a folder: sub-folders are emptied and deleted, files deleted; with keepAt, files whose name
 // begins with "@" stay (and so do the folders holding them); with closeOpen, open files are closed
 // first. Links are deleted as links, never followed. The first error other than -43.

@@ -210,6 +210,16 @@ TEST_F(FileLayer, MoveKeepsTheOldTargetWhenTheMoveFails) {
   ASSERT_EQ(MoveFileRef(ref, sub, false), 0);
   EXPECT_EQ(HostRead(root_ + "/copy"), "copied");
   EXPECT_EQ(HostRead(root_ + "/sub/copy"), "copied");
+  // A copy over an older file of the same name replaces it; nothing else is left in the folder.
+  HostWrite(root_ + "/copy", "newer");
+  ref = Ref("copy");
+  ASSERT_EQ(MoveFileRef(ref, sub, false), 0);
+  EXPECT_EQ(HostRead(root_ + "/copy"), "newer");
+  EXPECT_EQ(HostRead(root_ + "/sub/copy"), "newer");
+  int16_t items = 0;
+  ItemInfo info{};
+  for (StartDirEnum(sub); NextDirItem(sub, &info) == 0;) ++items;
+  EXPECT_EQ(items, 2);  // doc and copy
 }
 
 TEST_F(FileLayer, PredefinedReferencesAreNeverDeleted) {
@@ -466,6 +476,61 @@ TEST_F(FileLayer, SystemUtilities) {
   len = GetPathText(vol_, deep, "plain", text);
   EXPECT_EQ(std::string(text, 3), "...");
   EXPECT_LE(len, 254);
+}
+
+tb::Handle KindRecord(const char* name, const char* name2, const char* creator, const char* type, const char* ext) {
+  tb::Handle h = tb::NewHandleClear(64);
+  std::strncpy(*h, name, 31);
+  std::strncpy(*h + 32, name2, 12);
+  int32_t c = static_cast<int32_t>(tb::FourCC(*reinterpret_cast<const char(*)[5]>(creator)));
+  int32_t t = static_cast<int32_t>(tb::FourCC(*reinterpret_cast<const char(*)[5]>(type)));
+  std::memcpy(*h + 44, &c, 4);
+  std::memcpy(*h + 48, &t, 4);
+  std::strncpy(*h + 52, ext, 11);
+  return h;
+}
+
+TEST_F(FileLayer, FileKindsFromTheirDescriptions) {
+  tb::Str255 file = {5, 'k', 'i', 'n', 'd', 's'};
+  tb::HCreateResFile(vol_, dirId_, file);
+  int16_t res = tb::HOpenResFile(vol_, dirId_, file, tb::fsRdWrPerm);
+  ASSERT_GT(res, 0);
+  tb::AddResource(KindRecord("Plan", "", "MVDX", "PLAN", ".pln"), tb::FourCC("FFIR"), 7, nullptr);
+  tb::AddResource(KindRecord("Script", "Script", "MVDX", "TEXT", ".gsm"), tb::FourCC("FFIR"), 9, nullptr);
+  tb::AddResource(KindRecord("Text", "", "ttxt", "TEXT", ".txt"), tb::FourCC("FFIR"), 28, nullptr);
+  char name[32];
+  char name2[13];
+  char ext[16];
+  int32_t creator = 0;
+  int32_t type = 0;
+  ASSERT_TRUE(GetFileKindInfo(9, name, name2, &creator, &type, ext));
+  EXPECT_STREQ(name, "Script");
+  EXPECT_STREQ(name2, "Script");
+  EXPECT_EQ(creator, kMVDX);
+  EXPECT_EQ(type, kTEXT);
+  EXPECT_STREQ(ext, ".gsm");
+  EXPECT_FALSE(GetFileKindInfo(9, nullptr, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_FALSE(GetFileKindExt(8, ext));
+  EXPECT_STREQ(ext, "");
+
+  EXPECT_TRUE(IsFileOfKind(7, "house.PLN", 0));
+  EXPECT_TRUE(IsFileOfKind(7, "house", kPLAN));
+  EXPECT_FALSE(IsFileOfKind(7, "house.pl", 0));
+  EXPECT_TRUE(IsFileOfKind(28, "x", static_cast<int32_t>(tb::FourCC("DODA"))));
+  EXPECT_FALSE(IsFileOfKind(90, "x.pln", kPLAN));  // no add-on answers
+  EXPECT_EQ(FindFileKindOf("a.txt", 0, 7, 9, 28, 0, 0, 0), 28);
+  EXPECT_EQ(FindFileKindOf("a.doc", 0, 7, 9, 28, 0, 0, 0), 0);
+
+  // A text file is only taken for a kind that its name or creator confirms.
+  ASSERT_EQ(CreateFileC(vol_, dirId_, "notes.txt", static_cast<int32_t>(tb::FourCC("ttxt")), kTEXT), 0);
+  tb::FSSpec spec{};
+  spec.vRefNum = vol_;
+  spec.parID = dirId_;
+  CNameToSpecName(&spec, "notes.txt");
+  EXPECT_EQ(GuessFileKind("notes.txt", kTEXT, &spec), 28);
+  EXPECT_EQ(GuessFileKind("notes.txt", kTEXT, nullptr), 9);
+  EXPECT_EQ(GuessFileKind("house.pln", 0, &spec), 7);
+  tb::CloseResFile(res);
 }
 
 }  // namespace
