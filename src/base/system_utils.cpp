@@ -39,6 +39,16 @@ void PToC(const unsigned char* p, char* out, size_t room) {
   out[n] = 0;
 }
 
+// The catalogue information of the index-th item of a folder, its name into `name`.
+tb::OSErr IndexedCatInfo(int16_t volume, int32_t folderId, int16_t index, tb::CInfoPBRec* pb, tb::StringPtr name) {
+  *pb = tb::CInfoPBRec{};
+  pb->hFileInfo.ioNamePtr = name;
+  pb->hFileInfo.ioVRefNum = volume;
+  pb->hFileInfo.ioDirID = folderId;
+  pb->hFileInfo.ioFDirIndex = index;
+  return tb::PBGetCatInfoSync(pb);
+}
+
 }  // namespace
 
 bool CNameToPName(const char* name, tb::Str63 out) {
@@ -263,11 +273,7 @@ void CatInfoToItemInfo(const tb::CInfoPBRec* pb, ItemInfo* info) {
 int16_t GetIndItemInfo(int16_t volume, int32_t folderId, int16_t index, ItemInfo* info) {
   tb::CInfoPBRec pb{};
   tb::Str255 n;
-  pb.hFileInfo.ioNamePtr = n;
-  pb.hFileInfo.ioVRefNum = volume;
-  pb.hFileInfo.ioDirID = folderId;
-  pb.hFileInfo.ioFDirIndex = index;
-  tb::OSErr err = tb::PBGetCatInfoSync(&pb);
+  tb::OSErr err = IndexedCatInfo(volume, folderId, index, &pb, n);
   if (err == tb::noErr) CatInfoToItemInfo(&pb, info);
   return err;
 }
@@ -451,11 +457,7 @@ int16_t DeleteFolderTree(int16_t volume, int32_t folderId, bool keepAt, bool clo
   for (;;) {
     tb::CInfoPBRec pb{};
     tb::Str255 n;
-    pb.hFileInfo.ioNamePtr = n;
-    pb.hFileInfo.ioVRefNum = volume;
-    pb.hFileInfo.ioDirID = folderId;
-    pb.hFileInfo.ioFDirIndex = index;
-    tb::OSErr err = tb::PBGetCatInfoSync(&pb);
+    tb::OSErr err = IndexedCatInfo(volume, folderId, index, &pb, n);
     if (err == tb::fnfErr) break;
     if (err) {
       if (first == 0) first = err;
@@ -494,11 +496,7 @@ int16_t FindItemInTree(int16_t* volume, int32_t* folderId, const char* name) {
   for (int16_t index = 1;; ++index) {
     tb::CInfoPBRec pb{};
     tb::Str255 n;
-    pb.hFileInfo.ioNamePtr = n;
-    pb.hFileInfo.ioVRefNum = *volume;
-    pb.hFileInfo.ioDirID = *folderId;
-    pb.hFileInfo.ioFDirIndex = index;
-    tb::OSErr err = tb::PBGetCatInfoSync(&pb);
+    tb::OSErr err = IndexedCatInfo(*volume, *folderId, index, &pb, n);
     if (err) return err;
     if (pb.hFileInfo.ioFlAttrib & tb::kioFlAttribDirMask) {
       int16_t v = *volume;

@@ -577,23 +577,21 @@ Handle Get1Resource(ResType theType, int16_t theID) {
   return SearchChain(true, [&](const ResEntry& e) { return e.type == theType && e.id == theID; });
 }
 
-Handle GetNamedResource(ResType theType, ConstStringPtr name) {
-  return SearchChain(false, [&](const ResEntry& e) {
-    if (e.type != theType || !e.hasName || name == nullptr) return false;
+namespace {
+// Names compare without regard to case, as the Resource Manager compares them.
+Handle SearchNamed(bool oneFile, ResType theType, ConstStringPtr name) {
+  return SearchChain(oneFile, [&](const ResEntry& e) {
+    if (e.type != theType || !e.hasName || name == nullptr || e.name.size() != name[0]) return false;
     Str255 n;
-    CopyCStringToPascal(e.name.c_str(), n);
+    n[0] = name[0];
+    std::memcpy(n + 1, e.name.data(), e.name.size());
     return EqualString(n, name, kFalse, kTrue) != 0;
   });
 }
+}  // namespace
 
-Handle Get1NamedResource(ResType theType, ConstStringPtr name) {
-  return SearchChain(true, [&](const ResEntry& e) {
-    if (e.type != theType || !e.hasName || name == nullptr) return false;
-    Str255 n;
-    CopyCStringToPascal(e.name.c_str(), n);
-    return EqualString(n, name, kFalse, kTrue) != 0;
-  });
-}
+Handle GetNamedResource(ResType theType, ConstStringPtr name) { return SearchNamed(false, theType, name); }
+Handle Get1NamedResource(ResType theType, ConstStringPtr name) { return SearchNamed(true, theType, name); }
 
 Handle GetIndResource(ResType theType, int16_t index) {
   int16_t n = 0;
