@@ -166,21 +166,26 @@ int16_t SameModelVertex(int32_t a, int32_t b, GetVertProc getVert) {
   return 0;
 }
 
+void PlaneFrameOfNormal(double nx, double ny, double nz, double* cosA, double* sinA, double* cosB,
+                        double* sinB) {
+  double h2 = nx * nx + ny * ny;
+  if (h2 >= kAreaEps) {
+    double h = std::sqrt(h2);
+    double len = std::sqrt(h2 + nz * nz);
+    *cosA = nx / h;
+    *sinA = ny / h;
+    *cosB = nz / len;
+    *sinB = h / len;
+  } else {
+    *cosA = *cosB = nz > 0.0 ? 1.0 : -1.0;
+    *sinA = *sinB = 0.0;
+  }
+}
+
 void GetPgonPlaneFrame(int32_t normalBase, int32_t normalInd, double* cosA, double* sinA, double* cosB,
                        double* sinB, GetVectProc getNormal) {
   Coord3D n = ReadNormal(getNormal, normalBase, normalInd);
-  double h2 = n.x * n.x + n.y * n.y;
-  if (h2 >= kAreaEps) {
-    double h = std::sqrt(h2);
-    double len = std::sqrt(h2 + n.z * n.z);
-    *cosA = n.x / h;
-    *sinA = n.y / h;
-    *cosB = n.z / len;
-    *sinB = h / len;
-  } else {
-    *cosA = *cosB = n.z > 0.0 ? 1.0 : -1.0;
-    *sinA = *sinB = 0.0;
-  }
+  PlaneFrameOfNormal(n.x, n.y, n.z, cosA, sinA, cosB, sinB);
 }
 
 int16_t CheckPgonOrient(int32_t normalBase, int32_t normalInd, int32_t edgeBase, int32_t vertBase,

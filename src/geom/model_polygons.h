@@ -30,6 +30,10 @@ int16_t PlaneTurnSign(int32_t plane, int32_t b, int32_t c, int32_t d, GetVertPro
 // 1 when a and b are the same vertex, 2 when they coincide within 0.00001 on each axis, else 0.
 int16_t SameModelVertex(int32_t a, int32_t b, GetVertProc getVert);
 
+// The plane frame of the normal (nx, ny, nz): u = (x cos a + y sin a) cos b - z sin b,
+// v = y cos a - x sin a.
+void PlaneFrameOfNormal(double nx, double ny, double nz, double* cosA, double* sinA, double* cosB,
+                        double* sinB);
 void GetPgonPlaneFrame(int32_t normalBase, int32_t normalInd, double* cosA, double* sinA, double* cosB,
                        double* sinB, GetVectProc getNormal);
 
