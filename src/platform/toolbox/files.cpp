@@ -225,7 +225,11 @@ struct Listing {
   std::vector<std::string> disk;   // disk names (UTF-8)
   std::vector<std::string> names;  // the same as Windows-1252
 };
-Listing gListing;
+// A few recent listings, so that a walk that looks into sub-folders while it steps through a folder
+// by index does not read the folder again at every step.
+constexpr size_t kListingCache = 8;
+Listing gListings[kListingCache];
+size_t gListingNext = 0;
 
 std::string FoldName(const std::string& s) {
   std::string f(s);
@@ -239,9 +243,11 @@ const Listing* ListFolder(const std::string& dir, OSErr* err) {
     *err = errno == ENOENT ? dirNFErr : ErrnoToOSErr(errno);
     return nullptr;
   }
-  if (gListing.dir == dir && gListing.generation == gGeneration && gListing.mtime.tv_sec == st.st_mtim.tv_sec &&
-      gListing.mtime.tv_nsec == st.st_mtim.tv_nsec) {
-    return &gListing;
+  for (Listing& l : gListings) {
+    if (l.dir == dir && l.generation == gGeneration && l.mtime.tv_sec == st.st_mtim.tv_sec &&
+        l.mtime.tv_nsec == st.st_mtim.tv_nsec) {
+      return &l;
+    }
   }
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) {
@@ -258,16 +264,18 @@ const Listing* ListFolder(const std::string& dir, OSErr* err) {
   }
   closedir(d);
   std::sort(items.begin(), items.end());
-  gListing.dir = dir;
-  gListing.generation = gGeneration;
-  gListing.mtime = st.st_mtim;
-  gListing.disk.clear();
-  gListing.names.clear();
+  Listing& l = gListings[gListingNext];
+  gListingNext = (gListingNext + 1) % kListingCache;
+  l.dir = dir;
+  l.generation = gGeneration;
+  l.mtime = st.st_mtim;
+  l.disk.clear();
+  l.names.clear();
   for (auto& it : items) {
-    gListing.disk.push_back(it.second.first);
-    gListing.names.push_back(it.second.second);
+    l.disk.push_back(it.second.first);
+    l.names.push_back(it.second.second);
   }
-  return &gListing;
+  return &l;
 }
 
 void Touched() { ++gGeneration; }
@@ -1096,7 +1104,7 @@ OSErr Allocate(int16_t refNum, int32_t* count) {
   if (!f->canWrite) return wrPermErr;
   // Space is taken as the file grows; the request is granted as asked when the volume has it.
   struct statvfs vs {};
-  if (fstatvfs(f->fd >= 0 ? f->fd : 0, &vs) == 0) {
+  if (statvfs(f->path.c_str(), &vs) == 0) {
     uint64_t avail = static_cast<uint64_t>(vs.f_bavail) * vs.f_frsize;
     if (static_cast<uint64_t>(*count) > avail) {
       *count = static_cast<int32_t>(std::min<uint64_t>(avail, INT32_MAX));
@@ -1267,8 +1275,20 @@ OSErr FSpExchangeFiles(const FSSpec* source, const FSSpec* dest) {
   if (lstat(pa.c_str(), &sa) != 0 || lstat(pb.c_str(), &sb) != 0) return fnfErr;
   if (!S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode)) return notAFileErr;
   if (sa.st_dev != sb.st_dev) return badMovErr;
-  if (IsOpen(pa) || IsOpen(pb)) return fBsyErr;
   if (renameat2(AT_FDCWD, pa.c_str(), AT_FDCWD, pb.c_str(), RENAME_EXCHANGE) != 0) return ErrnoToOSErr(errno);
+  // Open forks follow their contents, now under the other name.
+  for (Fork& f : gForks) {
+    if (!f.used) continue;
+    if (f.path == pa) {
+      f.path = pb;
+      f.name = b.name;
+      f.parID = DirIDOfPath(b.dir);
+    } else if (f.path == pb) {
+      f.path = pa;
+      f.name = a.name;
+      f.parID = DirIDOfPath(a.dir);
+    }
+  }
   // The resource forks and Finder information travel with the contents.
   std::string ssa = SidePath(a.dir, a.disk);
   std::string ssb = SidePath(b.dir, b.disk);
