@@ -26,6 +26,8 @@ bool gSuspended = false;
 bool gSomeInfo = false;
 bool gRightsComputed = false;
 bool gOption = false;
+GroupInfoTransformProc gTransformProc = nullptr;
+tb::Handle gCopyMap = nullptr;  // old id -> new id of the last DupSelGroups
 
 // The groupable types, in the order the group operations walk them.
 constexpr ElemTypeCode kGroupableTypes[] = {
@@ -176,6 +178,7 @@ bool GroupsInForce() { return !gSuspended || gSomeInfo; }
 bool GroupOption() { return gOption; }
 
 void ResetGroupState() {
+  KillHandle(&gCopyMap);
   gSomeInfo = false;
   gRightsComputed = false;
 }
@@ -937,4 +940,286 @@ void ReplayGroupEntry(const UndoEntry& entry, int32_t* bracketGroup) {
     h->topGroup = word;
   }
   UpdElemCheckSum(h, false);
+}
+
+// ---- Copies ----
+
+namespace {
+
+bool CopyMapEntry(int32_t id, int32_t* out) {
+  if (gCopyMap == nullptr || id < 1 || id > MapMaxId(gCopyMap)) return false;
+  *out = ReadMap(gCopyMap, id);
+  return *out > 0;
+}
+
+// Runs the editing transformation over a group's info block, writing the result under the same heap
+// index. False when the block cannot be read or written again.
+bool TransformInfoBlock(int32_t block, int16_t mode, int32_t a, int32_t b) {
+  if (gTransformProc == nullptr || block <= 0) return true;
+  tb::Handle h = nullptr;
+  if (!GetGrInMemo(block, &h) || h == nullptr) return false;
+  gTransformProc(h, mode, a, b);
+  SetMemoOwner(block, 0);
+  if (PutGrInMemo(block, &h)) return true;
+  KillHandle(&h);
+  return false;
+}
+
+bool IsCopyCandidate(tb::Handle groupFlags, int32_t r) {
+  if (!IsFlagSet(groupFlags, r)) return false;
+  const Group* g = GroupRec(r);
+  return g->head.state > 0 && (!gSuspended || g->grInfo > 0);
+}
+
+}  // namespace
+
+void SetGroupInfoTransformProc(GroupInfoTransformProc proc) { gTransformProc = proc; }
+
+void DupSelGroups(int32_t count, int16_t mode, int32_t a, int32_t b) {
+  KillHandle(&gCopyMap);
+  tb::Handle groupFlags = CurSelFlags().flags[kSfGroup];
+  if (groupFlags == nullptr) return;
+  int32_t maxId = GetMaxGroupId();
+  int64_t bytes = (int64_t{maxId} + 2) * 4;
+  if (maxId == 0 || bytes > INT32_MAX || NewHandleClearErr(&gCopyMap, static_cast<int32_t>(bytes)) != 0) return;
+  int32_t n = count < GroupCount() ? count : GroupCount();
+  int32_t firstCopy = GroupCount() + 1;
+  for (int32_t r = 1; r <= n; ++r) {
+    if (!IsCopyCandidate(groupFlags, r)) continue;
+    int32_t oldId = GroupRec(r)->head.group;
+    int32_t mapped = 0;
+    if (oldId < 1 || CopyMapEntry(oldId, &mapped)) continue;
+    int32_t newId = FirstFreeGroupId();
+    int32_t ind = 0;
+    if (newId <= 0) break;
+    DupGroupRec(r, &ind, true);
+    if (ind == 0) break;
+    GroupRec(ind)->head.group = newId;
+    WriteMap(gCopyMap, oldId, newId);
+  }
+  // The copies' tops and parents name copies where their groups were copied too; a copy whose top was
+  // not copied is a top group of its own.
+  for (int32_t ind = firstCopy; ind <= GroupCount(); ++ind) {
+    Group copy = *GroupRec(ind);
+    int32_t top = 0;
+    int32_t parent = 0;
+    if (!CopyMapEntry(copy.head.topGroup, &top)) top = copy.head.group;
+    if (top == copy.head.group || !CopyMapEntry(copy.parent, &parent)) parent = top == copy.head.group ? 0 : top;
+    copy.head.topGroup = top;
+    copy.parent = parent;
+    if (!TransformInfoBlock(copy.grInfo, mode, a, b)) copy.grInfo = 0;
+    PutGroupRec(ind, &copy);
+    LogElemChange(kGroupChange, ind);
+  }
+}
+
+void RemapCopyGroupIds(ElemHead* rec) {
+  if (rec == nullptr) return;
+  int32_t own = 0;
+  int32_t top = 0;
+  if (!CopyMapEntry(rec->group, &own) || !CopyMapEntry(rec->topGroup, &top)) {
+    rec->group = 0;
+    rec->topGroup = 0;
+    return;
+  }
+  rec->group = own;
+  rec->topGroup = top;
+}
+
+void TransformGroupInfos(int16_t mode, int32_t a, int32_t b) {
+  KillHandle(&gCopyMap);
+  tb::Handle groupFlags = CurSelFlags().flags[kSfGroup];
+  if (groupFlags == nullptr) return;
+  int32_t n = GetHdlSize(groupFlags) - 1;
+  if (n > GroupCount()) n = GroupCount();
+  for (int32_t r = 1; r <= n; ++r) {
+    if (!IsFlagSet(groupFlags, r)) continue;
+    Group g = *GroupRec(r);
+    if (g.head.state <= 0 || g.grInfo <= 0) continue;
+    if (!IsUndoLogging()) {
+      if (!TransformInfoBlock(g.grInfo, mode, a, b)) {
+        g.grInfo = 0;
+        PutGroupRec(r, &g);
+      }
+      continue;
+    }
+    // While logging the old record keeps its block for an undo; the copy carries the transformed one.
+    int32_t ind = 0;
+    DupGroupRec(r, &ind, false);
+    if (ind == 0) break;
+    Group copy = *GroupRec(ind);
+    if (!TransformInfoBlock(copy.grInfo, mode, a, b)) copy.grInfo = 0;
+    PutGroupRec(ind, &copy);
+    LogElemChange(kGroupChange, ind);
+    RmveGroup(r);
+  }
+}
+
+// ---- Compaction ----
+
+void PruneGroups() {
+  int32_t count = GroupCount();
+  int32_t maxId = GetMaxGroupId();
+  int64_t bytes = (int64_t{maxId} + 2) * 4;
+  if (bytes > INT32_MAX) return;
+  // Every live group record by id, whatever the suspension.
+  tb::Handle map = NewHdlClear(static_cast<int32_t>(bytes));
+  tb::Handle marks = NewHdlClear(count + 1);
+  tb::Handle used = NewHdlClear(maxId + 2);
+  if (map == nullptr || marks == nullptr || used == nullptr) {
+    KillHandle(&map);
+    KillHandle(&marks);
+    KillHandle(&used);
+    return;
+  }
+  for (int32_t r = 1; r <= count; ++r) {
+    const Group* g = GroupRec(r);
+    if (g->head.state > 0 && g->head.group >= 1 && ReadMap(map, g->head.group) == 0) WriteMap(map, g->head.group, r);
+  }
+  for (ElemTypeCode type : kGroupableTypes) {
+    int32_t n = CountOf(type);
+    for (int32_t i = 1; i <= n; ++i) {
+      const ElemHead* h = GetElemRec(type, i);
+      if (h->state > 0) SetFlag(marks, GroupMapEntry(map, h->topGroup), true);
+    }
+  }
+  SetFlag(marks, 0, false);
+  for (int32_t pass = 0; pass <= count; ++pass) {
+    bool changed = false;
+    for (int32_t r = 1; r <= count; ++r) {
+      const Group* g = GroupRec(r);
+      if (g->head.state <= 0) continue;
+      int32_t top = GroupMapEntry(map, g->head.topGroup);
+      if (top == 0) continue;
+      if (IsMarked(marks, top) != IsMarked(marks, r)) {
+        SetFlag(marks, top, true);
+        SetFlag(marks, r, true);
+        changed = true;
+      }
+    }
+    if (!changed) break;
+  }
+  MarkParentGroups(map, marks);
+  for (int32_t r = 1; r <= count; ++r) {
+    const Group* g = GroupRec(r);
+    if (g->head.state > 0 && IsMarked(marks, r) && g->head.group >= 1) (*used)[g->head.group] = 1;
+  }
+  auto isUsed = [used, maxId](int32_t id) { return id >= 1 && id <= maxId && (*used)[id] != 0; };
+  for (int32_t r = 1; r <= count; ++r) {
+    Group* g = GroupRec(r);
+    if (g->head.state <= 0) continue;
+    if (!isUsed(g->head.group)) {
+      FreeGroupRec(r);
+      continue;
+    }
+    int32_t own = g->head.group;
+    int32_t top = g->head.topGroup;
+    int32_t parent = g->parent;
+    if (top == own) {
+      parent = 0;
+    } else if (!isUsed(top)) {
+      // The top is gone: the nearest used ancestor becomes the top, or the group is a top itself.
+      int32_t found = 0;
+      int32_t p = g->parent;
+      for (int32_t steps = 0; steps < count && p != 0 && p != own; ++steps) {
+        if (isUsed(p)) {
+          found = p;
+          break;
+        }
+        int32_t pr = GroupMapEntry(map, p);
+        if (pr == 0) break;
+        p = GroupRec(pr)->parent;
+      }
+      top = found != 0 ? found : own;
+      parent = found;
+    } else {
+      int32_t found = 0;
+      int32_t p = g->parent;
+      for (int32_t steps = 0; steps < count && p != 0 && p != own; ++steps) {
+        if (isUsed(p)) {
+          found = p;
+          break;
+        }
+        int32_t pr = GroupMapEntry(map, p);
+        if (pr == 0) break;
+        p = GroupRec(pr)->parent;
+      }
+      parent = found != 0 ? found : top;
+    }
+    if (top != g->head.topGroup || parent != g->parent) {
+      g->head.topGroup = top;
+      g->parent = parent;
+      UpdElemCheckSum(g, false);
+    }
+  }
+  KillHandle(&map);
+  KillHandle(&marks);
+  KillHandle(&used);
+}
+
+void RenumberGroupIds() {
+  int32_t count = GroupCount();
+  int32_t maxId = GetMaxGroupId();
+  int64_t bytes = (int64_t{maxId} + 2) * 4;
+  if (maxId == 0 || bytes > INT32_MAX) return;
+  tb::Handle live = NewHdlClear(maxId + 2);
+  tb::Handle trans = NewHdlClear(static_cast<int32_t>(bytes));
+  if (live == nullptr || trans == nullptr) {
+    KillHandle(&live);
+    KillHandle(&trans);
+    return;
+  }
+  for (int32_t r = 1; r <= count; ++r) {
+    const Group* g = GroupRec(r);
+    if (g->head.state > 0 && g->head.group >= 1) (*live)[g->head.group] = 1;
+  }
+  bool gap = false;
+  for (int32_t id = 1; id <= maxId && !gap; ++id) gap = (*live)[id] == 0;
+  if (!gap) {
+    KillHandle(&live);
+    KillHandle(&trans);
+    return;
+  }
+  auto valid = [live, maxId](int32_t id) { return id >= 1 && id <= maxId && (*live)[id] != 0; };
+  int32_t next = 0;
+  auto give = [&](int32_t id) {
+    if (valid(id) && ReadMap(trans, id) == 0) WriteMap(trans, id, ++next);
+  };
+  for (int32_t r = 1; r <= count; ++r) {
+    const Group* g = GroupRec(r);
+    if (g->head.state <= 0) continue;
+    give(g->head.group);
+    give(g->head.topGroup);
+    give(g->parent);
+  }
+  for (int32_t r = 1; r <= count; ++r) {
+    Group* g = GroupRec(r);
+    if (g->head.state <= 0) continue;
+    if (!valid(g->head.group)) {
+      FreeGroupRec(r);
+      continue;
+    }
+    int32_t own = g->head.group;
+    int32_t top = valid(g->head.topGroup) ? g->head.topGroup : own;
+    int32_t parent = top == own ? 0 : (valid(g->parent) ? g->parent : top);
+    g->head.group = ReadMap(trans, own);
+    g->head.topGroup = ReadMap(trans, top);
+    g->parent = parent == 0 ? 0 : ReadMap(trans, parent);
+    UpdElemCheckSum(g, false);
+  }
+  for (ElemTypeCode type : kGroupableTypes) {
+    int32_t n = CountOf(type);
+    for (int32_t i = 1; i <= n; ++i) {
+      ElemHead* h = GetElemRec(type, i);
+      if (h->state <= 0 || (h->group == 0 && h->topGroup == 0)) continue;
+      int32_t own = valid(h->group) ? ReadMap(trans, h->group) : 0;
+      int32_t top = valid(h->topGroup) ? ReadMap(trans, h->topGroup) : 0;
+      if (own == 0 || top == 0) own = top = 0;
+      h->group = own;
+      h->topGroup = top;
+      UpdElemCheckSum(h, false);
+    }
+  }
+  KillHandle(&live);
+  KillHandle(&trans);
 }

@@ -25,7 +25,7 @@ bool SomeGroupHasInfo();
 // Groups count when they are not suspended, or while suspended when some group has an info block.
 bool GroupsInForce();
 bool GroupOption();
-// A new database: suspension kept, the info and rights flags cleared.
+// A new database: suspension kept, the info and rights flags cleared, the copy map dropped.
 void ResetGroupState();
 
 // Queries.
@@ -84,6 +84,25 @@ void ClearGroupsOwner(int16_t member);
 void SetAllGroupsOwner(int16_t member);
 
 void UpdGroupRights();
+
+// Copies (editing): the editing code's transformation of a group-info block, applied to the blocks
+// of copied and transformed groups; without one the blocks are copied unchanged.
+using GroupInfoTransformProc = void (*)(tb::Handle info, int16_t mode, int32_t a, int32_t b);
+void SetGroupInfoTransformProc(GroupInfoTransformProc proc);
+// Duplicates the selected groups among Group records 1..count under first-free ids (new unique ids,
+// copies logged) and keeps the map old id -> new id, which RemapCopyGroupIds reads until the next
+// DupSelGroups or TransformGroupInfos.
+void DupSelGroups(int32_t count, int16_t mode, int32_t a, int32_t b);
+// A copied element's two ids through that map; both 0 when the map is missing or either id has no
+// translation.
+void RemapCopyGroupIds(ElemHead* rec);
+// Transforms the info blocks of the selected groups: in place, or while logging as replaced copies.
+void TransformGroupInfos(int16_t mode, int32_t a, int32_t b);
+
+// Compaction: frees the groups no element refers to and mends the parents and tops of the others;
+// then renumbers the ids densely from 1.
+void PruneGroups();
+void RenumberGroupIds();
 
 // Replays one entry of a group bracket of the undo log: a 411 entry sets the bracket's group id, a
 // member entry gives the element the bracket's group (negative value) or the entry's own word.

@@ -11,6 +11,7 @@
 #include "base/memory_blocks.h"
 #include "base/tools_typesets.h"
 #include "database/element_tables.h"
+#include "database/heap_blocks.h"
 #include "database/record_heap.h"
 #include "database/record_store.h"
 #include "database/selection.h"
@@ -326,6 +327,101 @@ TEST_F(GroupsTest, DroppingInfoKeepsTheOldBlockForUndo) {
   EXPECT_EQ(Ids(kWallType, w1), std::make_pair(2, 2));
   ClearUndoLog();
   EXPECT_EQ(GetMemoBlockAddr(block), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class GroupTreeTest : public GroupsTest {
+ protected:
+  static int32_t AddGroup(int32_t id, int32_t top, int32_t parent) {
+    int32_t g = AddElem(kGroupType);
+    Group* rec = R<Group>(kGroupType, g);
+    rec->head.group = id;
+    rec->head.topGroup = top;
+    rec->parent = parent;
+    return g;
+  }
+  static int32_t AddMember(int32_t own, int32_t top) {
+    int32_t w = AddElem(kWallType);
+    GetElemRec(kWallType, w)->group = own;
+    GetElemRec(kWallType, w)->topGroup = top;
+    return w;
+  }
+};
+
+TEST_F(GroupTreeTest, PruningFreesGroupsNoElementRefersTo) {
+  AddGroup(1, 1, 0);             // top with a member
+  AddGroup(2, 1, 5);             // its parent 5 is gone: the parent becomes the top
+  int32_t lonely = AddGroup(3, 3, 0);  // no member
+  AddGroup(4, 4, 7);             // a top group with a parent
+  AddMember(2, 1);
+  AddMember(4, 4);
+  PruneGroups();
+  EXPECT_EQ(State(kGroupType, lonely), 0);
+  EXPECT_EQ(LiveGroups(), (std::vector<GroupRow>{{1, 1, 0}, {2, 1, 1}, {4, 4, 0}}));
+  for (int32_t i : {2, 3, 4}) EXPECT_TRUE(IsElemCheckSumOK(GetGroupRec(i))) << i;  // the changed ones
+}
+
+TEST_F(GroupTreeTest, RenumberingClosesTheGaps) {
+  AddGroup(7, 7, 0);
+  AddGroup(3, 7, 7);
+  AddGroup(9, 9, 0);
+  int32_t a = AddMember(3, 7);
+  int32_t b = AddMember(9, 9);
+  int32_t c = AddMember(8, 9);  // names a group that does not exist
+  RenumberGroupIds();
+  EXPECT_EQ(LiveGroups(), (std::vector<GroupRow>{{1, 1, 0}, {2, 1, 1}, {3, 3, 0}}));
+  EXPECT_EQ(Ids(kWallType, a), std::make_pair(2, 1));
+  EXPECT_EQ(Ids(kWallType, b), std::make_pair(3, 3));
+  EXPECT_EQ(Ids(kWallType, c), std::make_pair(0, 0));
+  // Dense ids are left alone.
+  RenumberGroupIds();
+  EXPECT_EQ(LiveGroups(), (std::vector<GroupRow>{{1, 1, 0}, {2, 1, 1}, {3, 3, 0}}));
+}
+
+int gTransforms = 0;
+void MarkInfo(tb::Handle info, int16_t mode, int32_t, int32_t) {
+  ++gTransforms;
+  (*info)[0] = static_cast<char>(mode);
+}
+
+TEST_F(GroupTreeTest, CopiedGroupsGetNewIdsAndTransformedInfo) {
+  tb::Handle info = NewHdlClear(16);
+  int32_t top = NewGroup(1, 0, 0, info, false);
+  int32_t inner = NewGroup(2, 1, 1, nullptr, false);
+  int32_t other = NewGroup(3, 0, 0, nullptr, false);
+  int32_t member = AddMember(2, 1);
+  int32_t outsider = AddMember(3, 3);
+  ASSERT_EQ(NewSelFlags(), 0);
+  SetFlag(CurSelFlags().flags[kSfGroup], top, true);
+  SetFlag(CurSelFlags().flags[kSfGroup], inner, true);
+  (void)other;
+  SetGroupInfoTransformProc(MarkInfo);
+  gTransforms = 0;
+  DupSelGroups(GetElemCount(kGroupType, nullptr, false), 5, 0, 0);
+  SetGroupInfoTransformProc(nullptr);
+  DisposeSelFlags();
+  std::vector<GroupRow> groups = LiveGroups();
+  ASSERT_EQ(groups.size(), 5u);
+  EXPECT_EQ(groups[3], (GroupRow{4, 4, 0}));
+  EXPECT_EQ(groups[4], (GroupRow{5, 4, 4}));
+  EXPECT_EQ(gTransforms, 1);
+  const Group* copy = R<Group>(kGroupType, 4);
+  ASSERT_GT(copy->grInfo, 0);
+  EXPECT_NE(copy->grInfo, R<Group>(kGroupType, top)->grInfo);
+  EXPECT_EQ(GetGrInMemoData(copy->grInfo)[0], 5);
+  EXPECT_EQ(GetGrInMemoData(R<Group>(kGroupType, top)->grInfo)[0], 0);
+
+  ElemHead rec = *GetElemRec(kWallType, member);
+  RemapCopyGroupIds(&rec);
+  EXPECT_EQ(rec.group, 5);
+  EXPECT_EQ(rec.topGroup, 4);
+  rec = *GetElemRec(kWallType, outsider);
+  RemapCopyGroupIds(&rec);
+  EXPECT_EQ(rec.group, 0);
+  EXPECT_EQ(rec.topGroup, 0);
 }
 
 }  // namespace

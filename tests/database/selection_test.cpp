@@ -365,7 +365,9 @@ TEST_F(SelectionTest, RenumberingReplacesSplitElementsByTheirPieces) {
     for (const SelItem& i : Items()) indexes.push_back(i.index);
     EXPECT_EQ(indexes, c.indexes) << int(c.selector) << int(c.split) << c.tool;
     EXPECT_EQ(tb::GetSysBeepCount(), beeps + (c.tool != 3 ? 1 : 0));
-    if (c.split && c.tool == 3) EXPECT_EQ(Items().back().kind, 1);
+    if (c.split && c.tool == 3) {
+      EXPECT_EQ(Items().back().kind, 1);
+    }
   }
 }
 
