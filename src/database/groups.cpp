@@ -1117,22 +1117,9 @@ void PruneGroups() {
     int32_t parent = g->parent;
     if (top == own) {
       parent = 0;
-    } else if (!isUsed(top)) {
-      // The top is gone: the nearest used ancestor becomes the top, or the group is a top itself.
-      int32_t found = 0;
-      int32_t p = g->parent;
-      for (int32_t steps = 0; steps < count && p != 0 && p != own; ++steps) {
-        if (isUsed(p)) {
-          found = p;
-          break;
-        }
-        int32_t pr = GroupMapEntry(map, p);
-        if (pr == 0) break;
-        p = GroupRec(pr)->parent;
-      }
-      top = found != 0 ? found : own;
-      parent = found;
     } else {
+      // The nearest used ancestor along the parent chain (a chain longer than the table runs in a
+      // circle).
       int32_t found = 0;
       int32_t p = g->parent;
       for (int32_t steps = 0; steps < count && p != 0 && p != own; ++steps) {
@@ -1144,7 +1131,13 @@ void PruneGroups() {
         if (pr == 0) break;
         p = GroupRec(pr)->parent;
       }
-      parent = found != 0 ? found : top;
+      if (isUsed(top)) {
+        parent = found != 0 ? found : top;
+      } else {
+        // The top is gone: that ancestor becomes the top, or the group is a top itself.
+        top = found != 0 ? found : own;
+        parent = found;
+      }
     }
     if (top != g->head.topGroup || parent != g->parent) {
       g->head.topGroup = top;

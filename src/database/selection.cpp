@@ -779,19 +779,27 @@ void ExpandSelToGroups(bool showMarks) {
 
 // ---- Flags along the links ----
 
-void SelWallOpenings(int32_t wallInd) {
-  if (!InTable(kWallType, wallInd)) return;
-  const Wall* w = Rec<Wall>(kWallType, wallInd);
-  for (int16_t kind : {int16_t{1}, int16_t{2}}) {
-    ElemTypeCode type = kind == 2 ? kWindType : kDoorType;
+namespace {
+
+// Sets the Door and Wind flags of every opening in the two chains starting at firstDoor and firstWind.
+void SelOpeningChains(int32_t firstDoor, int32_t firstWind) {
+  for (ElemTypeCode type : {kDoorType, kWindType}) {
     tb::Handle flags = GetSelFlagsOfType(type, nullptr);
     int32_t count = CountOf(type);
-    int32_t o = kind == 2 ? w->firstWind : w->firstDoor;
+    int32_t o = type == kWindType ? firstWind : firstDoor;
     for (int32_t steps = 0; steps < count && o >= 1 && o <= count; ++steps) {
       SetFlag(flags, o, true);
       o = Rec<Wind>(type, o)->nextLink;
     }
   }
+}
+
+}  // namespace
+
+void SelWallOpenings(int32_t wallInd) {
+  if (!InTable(kWallType, wallInd)) return;
+  const Wall* w = Rec<Wall>(kWallType, wallInd);
+  SelOpeningChains(w->firstDoor, w->firstWind);
 }
 
 void SelOpeningsOfSelWalls(int32_t wallCount) {
@@ -804,16 +812,7 @@ void SelOpeningsOfSelWalls(int32_t wallCount) {
 void SelWall2Openings(int32_t wall2Ind) {
   if (!InTable(kWall2Type, wall2Ind)) return;
   const Wall2* w = Rec<Wall2>(kWall2Type, wall2Ind);
-  for (int16_t kind : {int16_t{1}, int16_t{2}}) {
-    ElemTypeCode type = kind == 2 ? kWindType : kDoorType;
-    tb::Handle flags = GetSelFlagsOfType(type, nullptr);
-    int32_t count = CountOf(type);
-    int32_t o = kind == 2 ? w->firstWind : w->firstDoor;
-    for (int32_t steps = 0; steps < count && o >= 1 && o <= count; ++steps) {
-      SetFlag(flags, o, true);
-      o = Rec<Wind>(type, o)->nextLink;
-    }
-  }
+  SelOpeningChains(w->firstDoor, w->firstWind);
 }
 
 void SelOpeningsOfSelWall2s(int32_t wall2Count) {

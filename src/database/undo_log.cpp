@@ -91,6 +91,18 @@ bool IsRemovedNow(int16_t code, int32_t ind) {
   return GetElemRec(type, ind)->state < 0;
 }
 
+// Logs a story entry going from story key `from` to story key `to`.
+void AppendStoryEntry(int16_t to, int16_t from) {
+  int32_t before = gLog.count;
+  LogElemChange(kStorySwitchCode, 0);
+  if (gLog.count == before) return;
+  UndoEntry added;
+  GetUndoEntry(gLog.count - 1, &added);
+  added.storyKey = to;
+  added.aux = from;
+  SetUndoEntry(gLog.count - 1, added);
+}
+
 bool IsGroupCommand(int16_t cmdId) { return cmdId == 1042 || cmdId == 1043 || cmdId == 1047 || cmdId == 1048; }
 
 }  // namespace
@@ -247,14 +259,7 @@ void LogStorySwitch() {
   }
   UndoEntry from;
   GetUndoEntry(storyIdx >= 0 ? storyIdx : begIdx, &from);
-  int32_t before = gLog.count;
-  LogElemChange(kStorySwitchCode, 0);
-  if (gLog.count > before) {
-    UndoEntry added;
-    GetUndoEntry(gLog.count - 1, &added);
-    added.aux = from.storyKey;
-    SetUndoEntry(gLog.count - 1, added);
-  }
+  AppendStoryEntry(CurStoryKey(), from.storyKey);
 }
 
 void PrepUndoStep() {
@@ -340,15 +345,7 @@ bool CloseUndoStep(int16_t cmdId, bool setFlag, bool dropEmpty) {
       story.storyKey = beg.storyKey;
       SetUndoEntry(storyIdx, story);
     } else if (story.aux != beg.storyKey) {
-      int32_t before = gLog.count;
-      LogElemChange(kStorySwitchCode, 0);
-      if (gLog.count > before) {
-        UndoEntry back;
-        GetUndoEntry(gLog.count - 1, &back);
-        back.storyKey = beg.storyKey;
-        back.aux = story.storyKey;
-        SetUndoEntry(gLog.count - 1, back);
-      }
+      AppendStoryEntry(beg.storyKey, story.storyKey);
     }
   }
   int32_t before = gLog.count;
