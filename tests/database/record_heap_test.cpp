@@ -326,17 +326,18 @@ TEST_F(RecordHeapTest, DamagedBlockSizesAndIndexEntriesAreRefused) {
   struct Damage {
     const char* name;
     void (*apply)(int32_t a);
+    bool refused;  // the damaged block can no longer be read through its index
   };
   const Damage damages[] = {
-      {"size not a multiple of 8", [](int32_t a) { Wr32(GetMemoBlockAddr(a) - 4, 36); }},
-      {"size zero", [](int32_t a) { Wr32(GetMemoBlockAddr(a) - 4, 0); }},
-      {"size negative", [](int32_t a) { Wr32(GetMemoBlockAddr(a) - 4, -32); }},
-      {"size past the heap end", [](int32_t a) { Wr32(GetMemoBlockAddr(a) - 4, 1 << 20); }},
-      {"index entry past the heap", [](int32_t a) { Wr32(*MemoIndexHdl() + 4 * a, 1 << 24); }},
-      {"index entry inside the header", [](int32_t a) { Wr32(*MemoIndexHdl() + 4 * a, 4); }},
-      {"index entry negative", [](int32_t a) { Wr32(*MemoIndexHdl() + 4 * a, -77); }},
-      {"owner beyond the index", [](int32_t a) { Wr32(GetMemoBlockAddr(a) - 8, 1 << 28); }},
-      {"owner most negative", [](int32_t a) { Wr32(GetMemoBlockAddr(a) - 8, INT32_MIN); }},
+      {"size not a multiple of 8", [](int32_t a) { Wr32(GetMemoBlockAddr(a) - 4, 36); }, true},
+      {"size zero", [](int32_t a) { Wr32(GetMemoBlockAddr(a) - 4, 0); }, true},
+      {"size negative", [](int32_t a) { Wr32(GetMemoBlockAddr(a) - 4, -32); }, true},
+      {"size past the heap end", [](int32_t a) { Wr32(GetMemoBlockAddr(a) - 4, 1 << 20); }, true},
+      {"index entry past the heap", [](int32_t a) { Wr32(*MemoIndexHdl() + 4 * a, 1 << 24); }, true},
+      {"index entry inside the header", [](int32_t a) { Wr32(*MemoIndexHdl() + 4 * a, 4); }, true},
+      {"index entry negative", [](int32_t a) { Wr32(*MemoIndexHdl() + 4 * a, -77); }, true},
+      {"owner beyond the index", [](int32_t a) { Wr32(GetMemoBlockAddr(a) - 8, 1 << 28); }, false},
+      {"owner most negative", [](int32_t a) { Wr32(GetMemoBlockAddr(a) - 8, INT32_MIN); }, false},
   };
   for (const Damage& d : damages) {
     InitMemoHeap();
@@ -345,11 +346,20 @@ TEST_F(RecordHeapTest, DamagedBlockSizesAndIndexEntriesAreRefused) {
     const int32_t b = NewPict(8, 'b');
     d.apply(b);
     // Whatever the damage, nothing reads or writes outside the heap or the index.
-    (void)GetMemoBlockAddr(b);
-    (void)GetPictMemoSize(b);
+    const bool addr = GetMemoBlockAddr(b) != nullptr;
+    const int32_t sz = GetPictMemoSize(b);
     tb::Handle h = nullptr;
-    (void)GetPictMemo(b, &h);
+    const bool got = GetPictMemo(b, &h);
     KillHdl(&h);
+    if (d.refused) {
+      EXPECT_FALSE(addr) << d.name;
+      EXPECT_EQ(sz, 0) << d.name;
+      EXPECT_FALSE(got) << d.name;
+    } else {
+      // A bad owner word does not hide the block's data from its own index entry.
+      EXPECT_TRUE(addr && got) << d.name;
+      EXPECT_EQ(sz, 8) << d.name;
+    }
     (void)CheckMemoCheckSums();
     (void)UpdMemoCheckSums();
     UpdMemoCheckSum(b);
