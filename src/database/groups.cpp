@@ -118,6 +118,19 @@ bool AnyGroupableSelected() {
   return false;
 }
 
+// Calls f (type, index, flags) for every selected element of the groupable types (VirtSy too).
+template <typename F>
+void ForSelectedMembers(F f) {
+  for (ElemTypeCode type : kGroupableTypes) {
+    tb::Handle flags = GetSelFlagsOfType(type, nullptr);
+    if (flags == nullptr) continue;
+    int32_t n = CountOf(type);
+    for (int32_t i = 1; i <= n; ++i) {
+      if (IsFlagSet(flags, i)) f(type, i, flags);
+    }
+  }
+}
+
 // Takes the groups with an info block out of the marks and unselects their members: such groups are
 // kept as they are by the group commands.
 void DropInfoGroupsFromSel(tb::Handle map, tb::Handle groupFlags) {
@@ -127,21 +140,15 @@ void DropInfoGroupsFromSel(tb::Handle map, tb::Handle groupFlags) {
     if (IsMarked(groupFlags, r) && GroupRec(r)->grInfo > 0) any = true;
   }
   if (!any) return;
-  for (ElemTypeCode type : kGroupableTypes) {
-    tb::Handle flags = GetSelFlagsOfType(type, nullptr);
-    if (flags == nullptr) continue;
-    int32_t n = CountOf(type);
-    for (int32_t i = 1; i <= n; ++i) {
-      if (!IsFlagSet(flags, i)) continue;
-      const ElemHead* h = GetElemRec(type, i);
-      int32_t own = MappedRec(map, h->group);
-      int32_t top = MappedRec(map, h->topGroup);
-      if ((own > 0 && IsMarked(groupFlags, own) && GroupRec(own)->grInfo > 0) ||
-          (top > 0 && IsMarked(groupFlags, top) && GroupRec(top)->grInfo > 0)) {
-        SetFlag(flags, i, false);
-      }
+  ForSelectedMembers([map, groupFlags](ElemTypeCode type, int32_t i, tb::Handle flags) {
+    const ElemHead* h = GetElemRec(type, i);
+    int32_t own = MappedRec(map, h->group);
+    int32_t top = MappedRec(map, h->topGroup);
+    if ((own > 0 && IsMarked(groupFlags, own) && GroupRec(own)->grInfo > 0) ||
+        (top > 0 && IsMarked(groupFlags, top) && GroupRec(top)->grInfo > 0)) {
+      SetFlag(flags, i, false);
     }
-  }
+  });
   for (int32_t r = 1; r <= count; ++r) {
     if (IsMarked(groupFlags, r) && GroupRec(r)->grInfo > 0) SetFlag(groupFlags, r, false);
   }
@@ -149,19 +156,13 @@ void DropInfoGroupsFromSel(tb::Handle map, tb::Handle groupFlags) {
 
 // Marks own and top groups of the selected elements of the groupable types in groupFlags.
 void MarkGroupsOfSelected(tb::Handle map, tb::Handle groupFlags) {
-  for (ElemTypeCode type : kGroupableTypes) {
-    tb::Handle flags = GetSelFlagsOfType(type, nullptr);
-    if (flags == nullptr) continue;
-    int32_t n = CountOf(type);
-    for (int32_t i = 1; i <= n; ++i) {
-      if (!IsFlagSet(flags, i)) continue;
-      const ElemHead* h = GetElemRec(type, i);
-      int32_t own = MappedRec(map, h->group);
-      int32_t top = MappedRec(map, h->topGroup);
-      if (own > 0) SetFlag(groupFlags, own, true);
-      if (top > 0) SetFlag(groupFlags, top, true);
-    }
-  }
+  ForSelectedMembers([map, groupFlags](ElemTypeCode type, int32_t i, tb::Handle) {
+    const ElemHead* h = GetElemRec(type, i);
+    int32_t own = MappedRec(map, h->group);
+    int32_t top = MappedRec(map, h->topGroup);
+    if (own > 0) SetFlag(groupFlags, own, true);
+    if (top > 0) SetFlag(groupFlags, top, true);
+  });
 }
 
 bool GroupCheckFails(const ElemHead& h, int16_t mode, int16_t variant, int16_t where) {
@@ -402,21 +403,15 @@ void SelGroupsOfSel(tb::Handle* groupFlags) {
   if (target == nullptr) return;
   tb::Handle map = nullptr;
   if (BuildGroupIdMap(&map, nullptr) != 0) return;
-  for (ElemTypeCode type : kGroupableTypes) {
-    tb::Handle flags = GetSelFlagsOfType(type, nullptr);
-    if (flags == nullptr) continue;
-    int32_t n = CountOf(type);
-    for (int32_t i = 1; i <= n; ++i) {
-      if (!IsFlagSet(flags, i)) continue;
-      const ElemHead* h = GetElemRec(type, i);
-      int32_t own = GroupMapEntry(map, h->group);
-      int32_t top = GroupMapEntry(map, h->topGroup);
-      if (own == 0 || top == 0) continue;
-      SetFlag(flags, i, false);
-      SetFlag(target, own, true);
-      SetFlag(target, top, true);
-    }
-  }
+  ForSelectedMembers([map, target](ElemTypeCode type, int32_t i, tb::Handle flags) {
+    const ElemHead* h = GetElemRec(type, i);
+    int32_t own = GroupMapEntry(map, h->group);
+    int32_t top = GroupMapEntry(map, h->topGroup);
+    if (own == 0 || top == 0) return;
+    SetFlag(flags, i, false);
+    SetFlag(target, own, true);
+    SetFlag(target, top, true);
+  });
   MarkParentGroups(map, target);
   KillHandle(&map);
 }
@@ -439,16 +434,10 @@ void PropagateGroupSel(bool checkRights, uint8_t* constrChanged, uint8_t* hatchC
     groupFlags = ownFlags;
   }
   // The top groups of the selected elements.
-  for (ElemTypeCode type : kGroupableTypes) {
-    tb::Handle flags = GetSelFlagsOfType(type, nullptr);
-    if (flags == nullptr) continue;
-    int32_t n = CountOf(type);
-    for (int32_t i = 1; i <= n; ++i) {
-      if (!IsFlagSet(flags, i)) continue;
-      int32_t top = GroupMapEntry(map, GetElemRec(type, i)->topGroup);
-      if (top > 0) SetFlag(groupFlags, top, true);
-    }
-  }
+  ForSelectedMembers([map, groupFlags](ElemTypeCode type, int32_t i, tb::Handle) {
+    int32_t top = GroupMapEntry(map, GetElemRec(type, i)->topGroup);
+    if (top > 0) SetFlag(groupFlags, top, true);
+  });
   // Entries: positive select the members, negative unselect them, 0 leave them.
   for (int32_t id = 1; id <= maxId; ++id) {
     int32_t r = GroupMapEntry(map, id);
