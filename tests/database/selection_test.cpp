@@ -392,6 +392,12 @@ TEST_F(SelectionTest, FlagWalksAlongLinks) {
   AppendSelEntry(5, w2, 1);
   SelWallsOfSelOpenings();
   EXPECT_TRUE(IsElemSelFlagged(kWallType, other));
+  // Owner links that run in a circle name no wall.
+  R<Wind>(kDoorType, d1)->ownerLink = d2;
+  R<Wind>(kDoorType, d2)->ownerLink = d1;
+  EXPECT_EQ(GetDoorWall(d2), 0);
+  EXPECT_EQ(GetWindWall(w1), wall);
+  EXPECT_EQ(GetWindWall(w1 + 50), 0);
 
   // The label of a selected door and the notes of the WinDim of a selected window are dropped.
   int32_t doorLabel = R<Wind>(kDoorType, d1)->label;
