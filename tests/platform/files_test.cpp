@@ -305,6 +305,7 @@ TEST_F(FilesTest, CatalogueShowsLinksAsAliasFilesAndResolvesThem) {
 TEST_F(FilesTest, ExchangeSwapsContentsButNotNames) {
   WriteFile("old", "old contents");
   WriteFile("new", "new contents");
+  int16_t reader = Open("old", fsRdPerm);
   FSSpec a{};
   FSSpec b{};
   ASSERT_EQ(FSMakeFSSpec(vol_, dir_, PName("old"), &a), noErr);
@@ -312,6 +313,15 @@ TEST_F(FilesTest, ExchangeSwapsContentsButNotNames) {
   ASSERT_EQ(FSpExchangeFiles(&a, &b), noErr);
   EXPECT_EQ(HostRead(root_ + "/old"), "new contents");
   EXPECT_EQ(HostRead(root_ + "/new"), "old contents");
+  // A fork open before the exchange goes on reading its contents, now under the other name.
+  char buf[3] = {};
+  int32_t n = 3;
+  EXPECT_EQ(FSRead(reader, &n, buf), noErr);
+  EXPECT_EQ(std::string(buf, 3), "old");
+  std::string path;
+  EXPECT_EQ(RefNumToHostPath(reader, &path), noErr);
+  EXPECT_EQ(path, root_ + "/new");
+  EXPECT_EQ(FSClose(reader), noErr);
 }
 
 TEST_F(FilesTest, FolderIdsAndParentsWalkToTheRoot) {

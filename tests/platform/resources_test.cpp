@@ -297,8 +297,7 @@ class ResourceCompiler : public ResourcesTest {
  protected:
   int Compile(const std::string& text, const std::string& out) {
     HostWrite(root_ + "/in.txt", text);
-    std::string tool = std::string(std::getenv("MX_RESOURCE_DIR") ? std::getenv("MX_RESOURCE_DIR") : ".") +
-                       "/../rescomp";
+    std::string tool = GetProgramFolderPath() + "/rescomp";  // built beside the test programs
     std::string cmd = tool + " " + root_ + "/" + out + " " + root_ + "/in.txt 2>/dev/null";
     return std::system(cmd.c_str());
   }
