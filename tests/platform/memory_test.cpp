@@ -5,6 +5,15 @@
 
 #include "platform/toolbox/memory.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MX_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(MX_TEST_ASAN)
+#define MX_TEST_ASAN 1
+#endif
+
 namespace {
 
 class MemoryManager : public ::testing::Test {
@@ -158,6 +167,68 @@ TEST_F(MemoryManager, MungerReplacesInsertsDeletesAndSearches) {
   EXPECT_LT(tb::Munger(h, 0, "four", 4, nullptr, 0), 0);
   EXPECT_EQ(tb::GetHandleSize(h), 9);
   tb::DisposeHandle(h);
+}
+
+// What the sanitizer reports for a write just past a block: a poisoned byte of the slack, or the heap's
+// own red zone when the size fills the last granule of the capacity.
+constexpr char kOverrun[] = "AddressSanitizer: (use-after-poison|heap-buffer-overflow)";
+
+// Blocks are rounded up in capacity; the bytes past the logical size must still count as outside the
+// block, so that the sanitizer reports overruns of handles and pointers.
+class MemoryManagerDeathTest : public MemoryManager {
+ protected:
+  void SetUp() override {
+#if !defined(MX_TEST_ASAN)
+    GTEST_SKIP() << "only an AddressSanitizer build guards the bytes past a block";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+  }
+  // Writes one byte just past the block and keeps the write from being optimised away.
+  static void WritePast(char* block, tb::Size size) {
+    volatile char* p = block;
+    p[size] = 1;
+  }
+};
+
+TEST_F(MemoryManagerDeathTest, WritingPastAHandleIsReported) {
+  tb::Handle h = tb::NewHandle(17);
+  ASSERT_NE(h, nullptr);
+  std::memset(*h, 0, 17);  // every byte of the block itself is usable
+  EXPECT_DEATH(WritePast(*h, 17), kOverrun);
+  tb::DisposeHandle(h);
+}
+
+TEST_F(MemoryManagerDeathTest, WritingPastAHandleShrunkInPlaceIsReported) {
+  tb::Handle h = tb::NewHandleClear(40);
+  ASSERT_NE(h, nullptr);
+  char* before = *h;
+  tb::SetHandleSize(h, 20);
+  ASSERT_EQ(*h, before) << "the block shrinks where it is";
+  EXPECT_DEATH(WritePast(*h, 20), kOverrun);
+  // Grown again in place, the bytes up to the new size are usable and the next one is not.
+  tb::SetHandleSize(h, 33);
+  ASSERT_EQ(*h, before);
+  std::memset(*h, 2, 33);
+  EXPECT_DEATH(WritePast(*h, 33), kOverrun);
+  tb::DisposeHandle(h);
+}
+
+TEST_F(MemoryManagerDeathTest, WritingPastAMovedBlockOrAPointerIsReported) {
+  tb::SetMoveOnResize(true);
+  tb::Handle h = tb::NewHandle(24);
+  std::memset(*h, 3, 24);
+  tb::SetHandleSize(h, 9);
+  EXPECT_DEATH(WritePast(*h, 9), kOverrun);
+  tb::SetHandleSize(h, 50);
+  std::memset(*h, 4, 50);
+  EXPECT_DEATH(WritePast(*h, 50), kOverrun);
+  tb::DisposeHandle(h);
+  tb::Ptr p = tb::NewPtrClear(5);
+  EXPECT_DEATH(WritePast(p, 5), kOverrun);
+  tb::SetPtrSize(p, 12);
+  std::memset(p, 5, 12);
+  EXPECT_DEATH(WritePast(p, 12), kOverrun);
+  tb::DisposePtr(p);
 }
 
 }  // namespace

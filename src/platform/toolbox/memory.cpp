@@ -5,6 +5,10 @@
 // 32-byte header in front of its data: the owning master entry (nil for pointer blocks), the logical
 // size, the capacity and a magic word. Bytes in use are counted by capacity plus header, and that
 // count is held under the ceiling.
+//
+// Capacities are rounded up to 16 bytes. Under AddressSanitizer the slack between the logical size and
+// the capacity is poisoned, so that a read or write past GetHandleSize/GetPtrSize is reported even
+// though it stays inside the allocation; this module itself only ever touches bytes below the size.
 #include "platform/toolbox/memory.h"
 
 #include <algorithm>
@@ -12,6 +16,18 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MX_MEMORY_POISON 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(MX_MEMORY_POISON)
+#define MX_MEMORY_POISON 1
+#endif
+#if defined(MX_MEMORY_POISON)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace tb {
 namespace {
@@ -57,6 +73,17 @@ int64_t Footprint(int32_t cap) { return int64_t{cap} + int64_t{sizeof(BlockHeade
 
 BlockHeader* HeaderOf(char* data) { return reinterpret_cast<BlockHeader*>(data - sizeof(BlockHeader)); }
 char* DataOf(BlockHeader* hdr) { return reinterpret_cast<char*>(hdr) + sizeof(BlockHeader); }
+
+// Sets the block's logical size and makes exactly its first `size` bytes addressable: the slack up to
+// the capacity is poisoned under AddressSanitizer.
+void SetBlockSize(BlockHeader* hdr, Size size) {
+  hdr->size = size;
+#if defined(MX_MEMORY_POISON)
+  char* data = DataOf(hdr);
+  ASAN_UNPOISON_MEMORY_REGION(data, static_cast<size_t>(size));
+  ASAN_POISON_MEMORY_REGION(data + size, static_cast<size_t>(hdr->cap - size));
+#endif
+}
 
 MasterEntry* EntryOf(Handle h) { return reinterpret_cast<MasterEntry*>(h); }
 
@@ -119,6 +146,9 @@ void FreeBlock(char* data) {
   BlockHeader* hdr = HeaderOf(data);
   gInUse -= Footprint(hdr->cap);
   hdr->magic = kDeadMagic;
+#if defined(MX_MEMORY_POISON)
+  ASAN_UNPOISON_MEMORY_REGION(data, static_cast<size_t>(hdr->cap));
+#endif
   std::free(hdr);
 }
 
@@ -163,12 +193,13 @@ char* AllocBlock(MasterEntry* owner, Size size, bool clear, int32_t minCap = 0) 
   if (raw == nullptr) return nullptr;
   auto* hdr = static_cast<BlockHeader*>(raw);
   hdr->owner = owner;
-  hdr->size = size;
   hdr->cap = cap;
   hdr->magic = kBlockMagic;
   gInUse += Footprint(cap);
   char* data = DataOf(hdr);
+  // The whole capacity is cleared, so that a cleared block grown in place reads zeros in its new bytes.
   if (clear) std::memset(data, 0, static_cast<size_t>(cap));
+  SetBlockSize(hdr, size);
   return data;
 }
 
@@ -322,7 +353,7 @@ void SetHandleSize(Handle h, Size newSize) {
   BlockHeader* hdr = HeaderOf(e->ptr);
   bool locked = (e->state & 0x80) != 0;
   if (newSize <= hdr->cap && !(gMoveOnResize && !locked)) {
-    hdr->size = newSize;
+    SetBlockSize(hdr, newSize);
     gMemErr = noErr;
     return;
   }
@@ -468,7 +499,7 @@ void SetPtrSize(Ptr p, Size newSize) {
     gMemErr = memFullErr;
     return;
   }
-  hdr->size = newSize;
+  SetBlockSize(hdr, newSize);
   gMemErr = noErr;
 }
 
