@@ -133,6 +133,18 @@ TEST_F(CopyBitsTest, OneBitSourcesDrawInTheForeAndBackColours) {
   EXPECT_TRUE(ColorAt(17, 1) == kWhite) << "red source pixels are skipped";
   EXPECT_TRUE(ColorAt(22, 1) == kBlue);
   EXPECT_TRUE(ColorAt(30, 1) == kGreen);
+  // From a one-bit source, transparent draws the set bits and leaves the destination under clear ones.
+  const tb::Rect fourth = R(32, 0, 40, 8);
+  tb::RGBForeColor(&kGreen);
+  tb::PaintRect(&fourth);
+  tb::RGBForeColor(&kRed);
+  tb::RGBBackColor(&kBlue);
+  tb::CopyBits(BitsOf(mask), Bits(), &r, &fourth, tb::transparent, nullptr);
+  for (int v = 0; v < 8; ++v) {
+    for (int h = 0; h < 8; ++h) {
+      EXPECT_TRUE(ColorAt(32 + h, v) == (h < 4 ? kRed : kGreen)) << h << "," << v;
+    }
+  }
 }
 
 TEST_F(CopyBitsTest, MaskRegionAndPortClipLimitTheCopy) {

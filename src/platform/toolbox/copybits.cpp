@@ -145,6 +145,8 @@ void CopyPixels(const PixView& srcIn, const IRect& srcRect, const PixView& dst, 
           const int32_t dx = x - dst.bounds.left;
           uint32_t out;
           if (oneBit) {
+            // A clear bit is the background colour: transparent leaves the destination under it.
+            if (skipBack && sv == 0) continue;
             out = ApplyMode(op, sv != 0, GetPixel(dst, dx, dy), forePix, backPix, mask);
           } else if (op == srcCopy || op == notSrcCopy) {
             RGBColor c = conv.ToRGB(sv);
