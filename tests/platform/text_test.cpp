@@ -53,6 +53,39 @@ TEST_F(Text, StringWidthIsTheSumOfCharWidths) {
   tb::SpaceExtra(0);
 }
 
+TEST_F(Text, CharExtraAddsRoomAfterEveryCharacter) {
+  tb::TextFont(tb::applFont);
+  tb::TextSize(12);
+  const PStr word("a b!");
+  const int16_t plain = tb::StringWidth(word.s);
+  const int16_t ell = tb::CharWidth('l');
+  tb::CharExtra(2 << 16);
+  EXPECT_EQ(tb::qd.thePort->chExtra, 2 << 12) << "the port keeps the extra as 4.12";
+  EXPECT_EQ(tb::StringWidth(word.s), plain + 8) << "two pixels after each of four characters";
+  EXPECT_EQ(tb::CharWidth('l'), ell + 2);
+  int16_t locs[5];
+  tb::MeasureText(4, word.s + 1, locs);
+  EXPECT_EQ(locs[4], plain + 8);
+  tb::CharExtra(1 << 15);
+  EXPECT_EQ(tb::StringWidth(word.s), plain + 2) << "half a pixel after each character";
+  // Drawn: the second letter starts its width plus the extra after the first, and the pen follows.
+  tb::CharExtra(5 << 16);
+  tb::MoveTo(10, 30);
+  tb::DrawString(PStr("ll").s);
+  tb::Point pen;
+  tb::GetPen(&pen);
+  EXPECT_EQ(pen.h, 10 + 2 * (ell + 5));
+  const PixelList spaced = Ink();
+  ASSERT_FALSE(spaced.empty());
+  Clear();
+  tb::CharExtra(0);
+  tb::MoveTo(10, 30);
+  tb::DrawChar('l');
+  tb::MoveTo(static_cast<int16_t>(10 + ell + 5), 30);
+  tb::DrawChar('l');
+  EXPECT_EQ(spaced, Ink());
+}
+
 TEST_F(Text, FontInfoEnclosesTheInkAndGivesTheLineHeight) {
   tb::TextFont(tb::applFont);
   for (int16_t size : {10, 12, 24}) {

@@ -25,11 +25,12 @@ int32_t StyleExtra(Style face) {
   return extra;
 }
 
-// The advance of one character in 1/64 pixel, styles and space extra included.
+// The advance of one character in 1/64 pixel, styles, character extra and space extra included.
 int64_t CharAdvance(GrafPtr port, const qdraw::StrikeSpec& spec, uint8_t ch) {
   const qdraw::GlyphImage* g = qdraw::GetGlyphImage(spec, ch);
   int64_t adv = g != nullptr ? g->advance : 0;
   adv += int64_t{StyleExtra(spec.face)} * 64;
+  adv += int64_t{port->chExtra} >> 6;  // 4.12 to 26.6
   if (ch == ' ') adv += int64_t{port->spExtra} >> 10;  // 16.16 to 26.6
   return std::max<int64_t>(adv, 0);
 }
@@ -111,7 +112,8 @@ void SpaceExtra(Fixed extra) {
 }
 
 void CharExtra(Fixed extra) {
-  if (qd.thePort != nullptr) qd.thePort->chExtra = static_cast<int16_t>(extra >> 12);
+  // The port keeps the extra as 4.12 fixed point; values beyond its range are held at its ends.
+  if (qd.thePort != nullptr) qd.thePort->chExtra = static_cast<int16_t>(std::clamp<int32_t>(extra >> 4, -32768, 32767));
 }
 
 int16_t StdTxMeas(int16_t byteCount, const void* textAddr, Point*, Point*, FontInfo* info) {

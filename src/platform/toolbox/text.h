@@ -3,7 +3,8 @@
 // Text is Windows-1252 bytes drawn from the pen location along the baseline in the port's font,
 // face, size and text mode (srcOr by default; srcCopy also fills the cells' background), and the pen
 // moves on by the text's width. Widths are whole pixels unless fractional widths are on; spExtra is
-// added to every space. Measuring and drawing go through the port's text bottlenecks (txMeasProc,
+// added to every space and chExtra (CharExtra, kept in the port as 4.12 fixed point) to every
+// character, as extra room after it. Measuring and drawing go through the port's text bottlenecks (txMeasProc,
 // textProc) when it has them. Styles: bold and italic come from the font; underline, outline,
 // shadow, condense and extend are drawn around the glyphs.
 #pragma once
