@@ -1,6 +1,9 @@
 // QuickDraw's pixel rules for frames, lines, ovals, rounded rectangles, arcs and polygons.
 #include <algorithm>
+#include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "quickdraw_test_fixture.h"
 
@@ -216,6 +219,79 @@ TEST_F(Shapes, NinetyDegreeArcIsAQuadrantSymmetricAboutItsMiddle) {
   }));
   EXPECT_FALSE(IsInk(33, 19)) << "3 o'clock is outside the arc from 45 back to 270";
   EXPECT_TRUE(IsInk(4, 18)) << "just above 9 o'clock is on it";
+}
+
+// The pixels of a rectangle as rows of '#' (ink) and '.' (white), for exact pictures in messages.
+std::vector<std::string> Picture(const std::function<bool(int, int)>& ink, const tb::Rect& r) {
+  std::vector<std::string> rows;
+  for (int v = r.top; v < r.bottom; ++v) {
+    std::string row;
+    for (int h = r.left; h < r.right; ++h) row += ink(h, v) ? '#' : '.';
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// A pixel is painted when its centre lies inside the ideal shape. The expected pictures were worked
+// out from that rule with exact fractions; none of their pixel centres lies on an edge of its shape,
+// so they hold whichever way a centre on the edge is taken. An oval of 8 x 10; the quadrant from 3 to
+// 6 o'clock of a 12 x 10 oval; and the wedge from 45 to 135 degrees of the same oval, whose edges
+// run through the corners of the rectangle, since angles are measured against its diagonals.
+TEST_F(Shapes, OvalsAndArcsPaintThePixelsWhoseCentresAreInside) {
+  struct Case {
+    const char* what;
+    tb::Rect r;
+    int16_t start, arc;  // arc 360: the whole oval
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"oval 8 x 10", R(20, 6, 28, 16), 0, 360,
+       {"..####..",
+        ".######.",
+        ".######.",
+        "########",
+        "########",
+        "########",
+        "########",
+        ".######.",
+        ".######.",
+        "..####.."}},
+      {"quadrant 90..180", R(20, 6, 32, 16), 90, 90,
+       {"............",
+        "............",
+        "............",
+        "............",
+        "............",
+        "......######",
+        "......######",
+        "......#####.",
+        "......####..",
+        "......###..."}},
+      {"wedge 45..135", R(20, 6, 32, 16), 45, 90,
+       {"............",
+        "............",
+        ".........##.",
+        "........####",
+        ".......#####",
+        ".......#####",
+        "........####",
+        ".........##.",
+        "............",
+        "............"}},
+  };
+  for (const Case& c : cases) {
+    Clear();
+    if (c.arc == 360) {
+      tb::PaintOval(&c.r);
+    } else {
+      tb::PaintArc(&c.r, c.start, c.arc);
+    }
+    EXPECT_EQ(Picture([&](int h, int v) { return IsInk(h, v); }, c.r), c.expected) << c.what;
+    // Nothing outside the rectangle.
+    for (auto [h, v] : Ink()) {
+      EXPECT_TRUE(h >= c.r.left && h < c.r.right && v >= c.r.top && v < c.r.bottom) << c.what << " " << h << "," << v;
+    }
+  }
 }
 
 TEST_F(Shapes, RoundRectanglesCutTheirCornersSymmetrically) {
