@@ -7,28 +7,7 @@ namespace {
 
 CamRangeState gCamRange{};
 
-// Follows the owner links of an opening table. A chain longer than the table has records runs in a
-// circle, which a damaged plan may hold.
-int32_t OpeningWall(ElemTypeCode type, int32_t ind) {
-  int32_t count = GetElemCount(type, nullptr, false);
-  int32_t walls = GetElemCount(kWallType, nullptr, false);
-  for (int32_t steps = 0; steps <= count; ++steps) {
-    if (ind < 1 || ind > count) return 0;
-    int32_t link = reinterpret_cast<const Wind*>(GetElemRec(type, ind))->ownerLink;
-    if (link <= 0) {
-      if (link == INT32_MIN) return 0;
-      return -link <= walls ? -link : 0;
-    }
-    ind = link;
-  }
-  return 0;
-}
-
 }  // namespace
-
-int32_t GetWindWall(int32_t windInd) { return OpeningWall(kWindType, windInd); }
-int32_t GetDoorWall(int32_t doorInd) { return OpeningWall(kDoorType, doorInd); }
-
 
 CamRangeState& CamRange() { return gCamRange; }
 

@@ -1,5 +1,5 @@
-// Element geometry that the selection code asks for: the wall that holds an opening, and whether a
-// camera lies in the range of the current camera set.
+// Whether a camera lies in the range of the current camera set (the wall of an opening comes from
+// wall_geometry, included here for the selection code).
 //
 // The camera subsystem is not built yet: the current camera set, its range-only flag and its two
 // limits are kept here, set by tests and later by the camera code.
@@ -7,10 +7,7 @@
 
 #include <cstdint>
 
-// The wall of a window or door: the owner links are followed until one is 0 or less (minus the
-// wall's index). 0 when an index lies outside its table, and when the links run in a circle.
-int32_t GetWindWall(int32_t windInd);
-int32_t GetDoorWall(int32_t doorInd);
+#include "geom/wall_geometry.h"
 
 struct CamRangeState {
   int32_t curCamSet;  // the current camera set, 0 none

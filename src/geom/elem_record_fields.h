@@ -1,0 +1,63 @@
+// Fields of stored element records that the element geometry reads and that the record layouts keep
+// as unnamed bytes or reserved words: one place that says where each lives.
+//
+// Records sit in relocatable tables and heap blocks, so every field is copied out with memcpy.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "database/record_layouts.h"
+
+namespace elemfields {
+
+template <typename T>
+inline T Read(const void* rec, int offset) {
+  T v;
+  std::memcpy(&v, static_cast<const char*>(rec) + offset, sizeof v);
+  return v;
+}
+
+template <typename T>
+inline void Write(void* rec, int offset, T v) {
+  std::memcpy(static_cast<char*>(rec) + offset, &v, sizeof v);
+}
+
+// Wind and Door: four flag bytes after the window-dimension link.
+constexpr int kOpeningMirror = 96;      // the opening is mirrored
+constexpr int kOpeningSide = 97;        // the opening faces the wall's second face
+constexpr int kOpeningReveal = 98;      // an 8-point outline with a reveal notch is wanted
+constexpr int kOpeningRevealSide = 99;  // the reveal is measured from the second face
+
+// Wall2: thickness and offset of the first face at each end, and the byte that says which end of
+// an arc longer than a half circle keeps its exact radii (1 the begin, 0 the end).
+constexpr int kWall2BegThick = 272;
+constexpr int kWall2EndThick = 280;
+constexpr int kWall2BegOffset = 288;
+constexpr int kWall2EndOffset = 296;
+constexpr int kWall2Side = 384;
+
+// WinDim: three distances in paper millimetres, in record order, and the face byte that is compared
+// with the opening's side byte.
+constexpr int kWinDimDist1 = 104;
+constexpr int kWinDimDist2 = 112;
+constexpr int kWinDimDist3 = 120;
+constexpr int kWinDimSide = 177;
+
+// OldRoof: the number of levels (1..5) whose heights add up to the roof's height.
+constexpr int kOldRoofLevelCount = 176;
+
+// Camera: the symbol angle (degrees), the view angle (degrees), the camera line's angle (radians)
+// and its two lengths behind and ahead of the position, and the number of frames the camera is held.
+constexpr int kCameraSymbolAngle = 136;
+constexpr int kCameraLineAngle = 152;
+constexpr int kCameraLineLength1 = 160;
+constexpr int kCameraLineLength2 = 168;
+constexpr int kCameraHoldFrames = 192;
+
+// CamSet: the first and last camera positions (1-based in the chain) that an animation is limited to;
+// 0 does not restrict.
+constexpr int kCamSetFirstLimit = 100;
+constexpr int kCamSetLastLimit = 108;
+
+}  // namespace elemfields
