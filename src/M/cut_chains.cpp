@@ -1,6 +1,5 @@
 #include "M/cut_chains.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -14,14 +13,7 @@ constexpr double kKeptSlack = 0.00001;
 constexpr double kCrossTol = 1e-10;
 
 // Error item 2 of the numbered error texts, with the number that says where the chains went wrong.
-void ReportChainError(int32_t number) {
-  ReportProcs procs = GetReportProcs();
-  if (procs.errorMsg == nullptr) return;
-  char text[64];
-  std::snprintf(text, sizeof text, "Polygon cut: the cut line crossings do not pair up (%d).",
-                static_cast<int>(number));
-  procs.errorMsg(text);
-}
+void ReportChainError(int32_t number) { ReportError(2, number); }
 
 int CompareTol(double a, double b) {
   if (a < b - kCrossTol) return -1;

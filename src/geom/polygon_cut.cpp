@@ -1,7 +1,6 @@
 #include "geom/polygon_cut.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "M/cut_chains.h"
 #include "base/memory_blocks.h"
@@ -15,19 +14,9 @@ namespace {
 
 constexpr double kKeptSlack = 0.00001;
 
-// Numbered error texts of the cut: item 1 (a crossing out of order, with where it was found) and
-// item 15 (memory short).
-void ReportCutError(int16_t item, int32_t number) {
-  ReportProcs procs = GetReportProcs();
-  if (procs.errorMsg == nullptr) return;
-  char text[96];
-  if (item == 15) {
-    std::snprintf(text, sizeof text, "Not enough memory to cut the polygon (%d).", static_cast<int>(number));
-  } else {
-    std::snprintf(text, sizeof text, "Polygon cut: crossings out of order (%d).", static_cast<int>(number));
-  }
-  procs.errorMsg(text);
-}
+// Numbered error texts of the cut (list 2005): item 1 a crossing out of order, with where it was
+// found; item 15 memory short.
+void ReportCutError(int16_t item, int32_t number) { ReportError(item, number); }
 
 // The signed sweep from p1 to p2 about the centre in the direction of arcAng, within [-2pi, 2pi].
 double SubArcAng(const Coord* centre, const Coord* p1, const Coord* p2, double arcAng) {
