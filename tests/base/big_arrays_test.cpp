@@ -1,0 +1,478 @@
+// Big arrays in memory and paged to scratch files: growth, block placement, sequential writing,
+// refused indexes, bulk copies, sorting and the grow zone.
+#include "base/big_arrays.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "M/model_arrays.h"
+#include "M/model_slots.h"
+#include "base/file_layer.h"
+#include "base/memory_blocks.h"
+#include "base/report_lines.h"
+#include "base/temp_names.h"
+#include "platform/emulation/run_folder.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/memory.h"
+#include "scripthost/reserve_block.h"
+
+namespace {
+
+std::vector<std::string> gErrors;
+std::vector<std::string> gStatus;
+void RecordError(const char* t) { gErrors.emplace_back(t); }
+void RecordStatus(const char* t) { gStatus.emplace_back(t); }
+
+bool HostExists(const std::string& p) {
+  struct stat st {};
+  return lstat(p.c_str(), &st) == 0;
+}
+
+int64_t Value(int32_t i) { return static_cast<int64_t>(i) * 1000003 + 17; }
+
+class BigArrays : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/mxbigXXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    root_ = templ;
+    ASSERT_EQ(InitFileRefs(), 0);
+    ASSERT_EQ(InitScratchRefs(), 0);
+    int16_t vol = 0;
+    int32_t dirId = 0;
+    ASSERT_EQ(tb::HostPathToDirID(root_, &vol, &dirId), tb::noErr);
+    ASSERT_EQ(NewDirRef(vol, dirId, &dir_), 0);
+    SetScratchRef(0, dir_);
+    gErrors.clear();
+    gStatus.clear();
+    saved_ = GetReportProcs();
+    SetReportProcs(RecordError, RecordStatus, nullptr, nullptr);
+    ResetModelSlots();
+    SetBigArrServices(nullptr);
+  }
+  void TearDown() override {
+    RemoveGrowZone();
+    SetBigArrServices(nullptr);
+    ResetModelSlots();
+    tb::SetMemoryCeiling(0);
+    SetReportProcs(saved_.errorMsg, saved_.statusLine, saved_.reportLine, saved_.continueTest);
+    DisposeFileRefs();
+    emu::RemoveHostTree(root_);
+  }
+  static void LeaveRoom(int64_t bytes) { tb::SetMemoryCeiling(tb::GetMemoryInUse() + bytes); }
+
+  // A paged array of int64 elements holding Value(i), written sequentially.
+  static void FillSequential(BigArray* a, int32_t n) {
+    int32_t first = 0;
+    ASSERT_EQ(AddBigArrItems(a, n, &first), 0);
+    SetBigArrRange(a, first, first + n - 1, kBigArrSeqWrite);
+    for (int32_t i = first; i < first + n; i++) *static_cast<int64_t*>(GetBigArrElem(a, i)) = Value(i);
+    SetBigArrRange(a, -1, -2, kBigArrReadWrite);
+  }
+  static int64_t At(BigArray* a, int32_t i) { return *static_cast<int64_t*>(GetBigArrElem(a, i)); }
+
+  std::string root_;
+  int16_t dir_ = 0;
+  ReportProcs saved_{};
+};
+
+TEST_F(BigArrays, InMemoryArrayGrowsByItsPageElems) {
+  BigArray a;
+  ASSERT_EQ(InitBigArr(&a, 100, 8, 6, true), 0);
+  EXPECT_EQ(a.state, kBigArrInMemory);
+  EXPECT_EQ(a.fileCap, 0);
+  for (int32_t i = 1; i <= 100; i++) {
+    int32_t ind = 0;
+    ASSERT_EQ(NewBigArrItem(&a, &ind), 0);
+    ASSERT_EQ(ind, i);
+    *static_cast<int64_t*>(GetBigArrElem(&a, i)) = Value(i);
+  }
+  EXPECT_EQ(a.capacity, 100);
+  int32_t ind = 0;
+  ASSERT_EQ(NewBigArrItem(&a, &ind), 0);
+  EXPECT_EQ(ind, 101);
+  EXPECT_EQ(a.capacity, 200);
+  for (int32_t i = 1; i <= 100; i++) ASSERT_EQ(At(&a, i), Value(i));
+  // A growth that cannot be had changes nothing.
+  LeaveRoom(100);
+  int32_t first = 0;
+  EXPECT_EQ(AddBigArrItems(&a, 500, &first), -1111);
+  tb::SetMemoryCeiling(0);
+  EXPECT_EQ(a.count, 101);
+  EXPECT_EQ(a.capacity, 200);
+  EXPECT_EQ(At(&a, 50), Value(50));
+  DisposeBigArr(&a);
+}
+
+TEST_F(BigArrays, FirstBlockHalvesUntilItCanBeHad) {
+  BigArray a;
+  LeaveRoom(60000);
+  ASSERT_EQ(InitBigArr(&a, 1000, 100, 6, false), 0);
+  EXPECT_EQ(a.pageElems, 500);
+  EXPECT_EQ(a.capacity, 500);
+  EXPECT_EQ(a.fileCap, 2500);
+  EXPECT_EQ(a.resLast, 500);
+  DisposeBigArr(&a);
+  LeaveRoom(30000);
+  ASSERT_EQ(InitBigArr(&a, 1000, 100, 6, false), 0);
+  EXPECT_EQ(a.pageElems, 250);
+  DisposeBigArr(&a);
+  LeaveRoom(50);
+  EXPECT_EQ(InitBigArr(&a, 1000, 100, 6, false), -108);
+  tb::SetMemoryCeiling(0);
+  DisposeBigArr(&a);
+}
+
+TEST_F(BigArrays, BlockFollowsTheAccessRange) {
+  BigArray a;
+  ASSERT_EQ(InitBigArr(&a, 1000, 8, 6, false), 0);
+  LeaveRoom(16 * 1024);  // the block cannot grow to hold everything
+  FillSequential(&a, 6000);
+  EXPECT_EQ(At(&a, 5000), Value(5000));
+  EXPECT_EQ(a.resFirst, 4500);
+  EXPECT_EQ(At(&a, 1), Value(1));
+  EXPECT_EQ(a.resFirst, 1) << "1 - 500 raised to 1";
+  EXPECT_EQ(a.resLast, 1000);
+  EXPECT_EQ(At(&a, 2501), Value(2501));
+  EXPECT_EQ(a.resFirst, 2001);
+  SetBigArrRange(&a, 100, 300, kBigArrReadWrite);
+  EXPECT_EQ(At(&a, 250), Value(250));
+  EXPECT_EQ(a.resFirst, 100);
+  EXPECT_EQ(At(&a, 5000), Value(5000));
+  EXPECT_EQ(a.resFirst, 4500) << "outside the range: centred";
+  // A reversed range leaves the declared one; (-1, -2) clears it.
+  SetBigArrRange(&a, 5, 3, kBigArrReadWrite);
+  EXPECT_EQ(a.accFirst, 100);
+  EXPECT_EQ(a.accLast, 300);
+  SetBigArrRange(&a, -1, -2, kBigArrReadWrite);
+  EXPECT_EQ(a.accFirst, -1);
+  EXPECT_EQ(a.fileOpen, 0) << "no range: the file is closed between operations";
+  tb::SetMemoryCeiling(0);
+  DisposeBigArr(&a);
+}
+
+TEST_F(BigArrays, SequentialWritingReadsNothing) {
+  BigArray a;
+  ASSERT_EQ(InitBigArr(&a, 1000, 8, 6, false), 0);
+  LeaveRoom(12 * 1024);
+  FillSequential(&a, 2000);
+  EXPECT_EQ(At(&a, 1), Value(1));
+  ASSERT_EQ(a.resLast, 1000);
+  SetBigArrRange(&a, -1, -2, kBigArrSeqWrite);
+  int64_t* p = static_cast<int64_t*>(GetBigArrElem(&a, 1001));
+  EXPECT_EQ(a.resFirst, 1001) << "the block follows on";
+  EXPECT_EQ(*p, Value(1)) << "nothing was read: the block still holds what it held";
+  *p = Value(1001);
+  SetBigArrRange(&a, -1, -2, kBigArrReadWrite);
+  EXPECT_EQ(At(&a, 1), Value(1));
+  EXPECT_EQ(At(&a, 1001), Value(1001));
+  tb::SetMemoryCeiling(0);
+  DisposeBigArr(&a);
+}
+
+TEST_F(BigArrays, BadIndexGivesAZeroedScratchElement) {
+  BigArray a;
+  ASSERT_EQ(InitBigArr(&a, 10, 8, 6, true), 0);
+  int32_t first = 0;
+  ASSERT_EQ(AddBigArrItems(&a, 3, &first), 0);
+  for (int32_t i = 1; i <= 3; i++) *static_cast<int64_t*>(GetBigArrElem(&a, i)) = Value(i);
+  auto* bad = static_cast<int64_t*>(GetBigArrElem(&a, 4));
+  ASSERT_NE(bad, GetBigArrElem(&a, 1));
+  EXPECT_EQ(*bad, 0);
+  *bad = 99;  // a careless caller writes through it
+  EXPECT_EQ(At(&a, 1), Value(1));
+  EXPECT_EQ(*static_cast<int64_t*>(GetBigArrElem(&a, 0)), 0);
+  ASSERT_EQ(gErrors.size(), 2u);
+  EXPECT_NE(gErrors[0].find("i = 4, lastind = 3, Body"), std::string::npos) << gErrors[0];
+  EXPECT_EQ(AddBigArrItems(&a, -1, &first), -1111);
+  EXPECT_EQ(first, 3);
+  DisposeBigArr(&a);
+}
+
+TEST_F(BigArrays, MillionElementsComeBackUnchanged) {
+  BigArray a;
+  ASSERT_EQ(InitBigArr(&a, 1000, 8, 10, false), 0);
+  LeaveRoom(256 * 1024);
+  FillSequential(&a, 1000000);
+  ASSERT_EQ(a.count, 1000000);
+  EXPECT_LT(a.resLast - a.resFirst, 20000) << "paged, not held whole";
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int32_t> pick(1, 1000000);
+  SetBigArrRange(&a, -1, -2, kBigArrRead);
+  for (int k = 0; k < 3000; k++) {
+    int32_t i = pick(rng);
+    ASSERT_EQ(At(&a, i), Value(i)) << i;
+  }
+  // Rewrite random elements, then read everything back in shuffled runs.
+  SetBigArrRange(&a, -1, -2, kBigArrReadWrite);
+  std::vector<int32_t> changed;
+  for (int k = 0; k < 2000; k++) {
+    int32_t i = pick(rng);
+    *static_cast<int64_t*>(GetBigArrElem(&a, i)) = -Value(i);
+    changed.push_back(i);
+  }
+  std::vector<int32_t> runs;
+  for (int32_t r = 0; r < 100; r++) runs.push_back(r);
+  std::shuffle(runs.begin(), runs.end(), rng);
+  std::vector<int64_t> buf(10000);
+  std::vector<bool> negative(1000001, false);
+  for (int32_t i : changed) negative[i] = true;
+  for (int32_t r : runs) {
+    int32_t first = r * 10000 + 1;
+    ASSERT_EQ(GetBigArrItems(buf.data(), &a, first, 10000), 0);
+    for (int32_t k = 0; k < 10000; k++) {
+      int32_t i = first + k;
+      ASSERT_EQ(buf[k], negative[i] ? -Value(i) : Value(i)) << i;
+    }
+  }
+  EXPECT_TRUE(gErrors.empty());
+  tb::SetMemoryCeiling(0);
+  char name[64];
+  ASSERT_GT(GetFileRefName(a.fileRef, name), 1);
+  std::string path = root_ + "/" + name;
+  EXPECT_TRUE(HostExists(path));
+  DisposeBigArr(&a);
+  EXPECT_FALSE(HostExists(path)) << "the scratch file goes with the array";
+}
+
+TEST_F(BigArrays, UnreadableScratchFileGivesTheScratchElement) {
+  BigArray a;
+  ASSERT_EQ(InitBigArr(&a, 100, 8, 6, false), 0);
+  LeaveRoom(4 * 1024);
+  FillSequential(&a, 1000);
+  ASSERT_EQ(At(&a, 1000), Value(1000));
+  ASSERT_EQ(FlushBigArr(&a), 0);
+  char name[64];
+  ASSERT_GT(GetFileRefName(a.fileRef, name), 1);
+  ASSERT_EQ(std::remove((root_ + "/" + name).c_str()), 0);
+  gErrors.clear();
+  auto* p = static_cast<int64_t*>(GetBigArrElem(&a, 1));
+  EXPECT_EQ(*p, 0);
+  ASSERT_FALSE(gErrors.empty());
+  *p = 5;
+  EXPECT_EQ(*static_cast<int64_t*>(GetBigArrElem(&a, 2)), 0) << "the block holds nothing it could not read";
+  tb::SetMemoryCeiling(0);
+  DisposeBigArr(&a);
+}
+
+int CompareInt64(const void* a, const void* b) {
+  int64_t x = *static_cast<const int64_t*>(a), y = *static_cast<const int64_t*>(b);
+  return (x > y) - (x < y);
+}
+
+TEST_F(BigArrays, SortPagedAndInMemory) {
+  for (bool inMemory : {true, false}) {
+    BigArray a;
+    ASSERT_EQ(InitBigArr(&a, 200, 8, 6, inMemory), 0);
+    if (!inMemory) LeaveRoom(8 * 1024);  // blocks of a few hundred elements: the partition path runs
+    std::mt19937 rng(21);
+    std::uniform_int_distribution<int64_t> v(-1000000, 1000000);
+    std::vector<int64_t> want;
+    int32_t first = 0;
+    ASSERT_EQ(AddBigArrItems(&a, 5000, &first), 0);
+    SetBigArrRange(&a, -1, -2, kBigArrReadWrite);
+    for (int32_t i = 1; i <= 5000; i++) {
+      int64_t x = v(rng) / (i % 7 == 0 ? 1000 : 1);  // many equal keys too
+      *static_cast<int64_t*>(GetBigArrElem(&a, i)) = x;
+      want.push_back(x);
+    }
+    SetBigArrRange(&a, 10, 20, kBigArrRead);
+    ASSERT_EQ(SortBigArr(&a, CompareInt64), 0);
+    if (!inMemory) {
+      EXPECT_EQ(a.accFirst, 10) << "the caller's range comes back";
+      EXPECT_EQ(a.accMode, kBigArrRead);
+    }
+    std::sort(want.begin(), want.end());
+    std::vector<int64_t> got(5000);
+    ASSERT_EQ(GetBigArrItems(got.data(), &a, 1, 5000), 0);
+    EXPECT_EQ(got, want) << (inMemory ? "in memory" : "paged");
+    tb::SetMemoryCeiling(0);
+    DisposeBigArr(&a);
+  }
+}
+
+TEST_F(BigArrays, BulkCopiesShiftsAndCopies) {
+  for (bool inMemory : {true, false}) {
+    BigArray a, b;
+    ASSERT_EQ(InitBigArr(&a, 100, 8, 6, inMemory), 0);
+    ASSERT_EQ(InitBigArr(&b, 100, 8, 7, inMemory), 0);
+    if (!inMemory) LeaveRoom(12 * 1024);
+    FillSequential(&a, 700);
+    std::vector<int64_t> buf(300);
+    EXPECT_EQ(GetBigArrItems(buf.data(), &a, 201, 0), 0);
+    EXPECT_EQ(GetBigArrItems(buf.data(), &a, 201, -1), -1111);
+    EXPECT_EQ(GetBigArrItems(buf.data(), &a, 600, 300), -1111) << "beyond the count";
+    ASSERT_EQ(GetBigArrItems(buf.data(), &a, 201, 300), 0);
+    EXPECT_EQ(buf[0], Value(201));
+    EXPECT_EQ(buf[299], Value(500));
+    for (int64_t& x : buf) x = -x;
+    ASSERT_EQ(PutBigArrItems(&a, 101, buf.data(), 300), 0);
+    EXPECT_EQ(At(&a, 101), -Value(201));
+    EXPECT_EQ(At(&a, 401), Value(401)) << "elements behind the run stay";
+    EXPECT_EQ(At(&a, 100), Value(100));
+    ASSERT_EQ(AppendBigArrItems(&b, &a, 101, 300), 0);
+    EXPECT_EQ(b.count, 300);
+    EXPECT_EQ(At(&b, 300), -Value(500));
+    EXPECT_EQ(AppendBigArrItems(&b, &a, 600, 200), -1111) << "the source is too short";
+    // Shift elements 401..700 down by 300 to 101..400.
+    ASSERT_EQ(ShiftBigArrItems(&a, 401, 300, 300), 0);
+    EXPECT_EQ(At(&a, 101), Value(401));
+    EXPECT_EQ(At(&a, 400), Value(700));
+    EXPECT_EQ(ShiftBigArrItems(&a, 401, -1, 3), -1111);
+    // An independent copy, then a move that takes over the contents.
+    tb::SetMemoryCeiling(0);
+    BigArray c{}, d{};
+    ASSERT_EQ(CopyBigArr(&c, dir_, &a, 8), 0);
+    *static_cast<int64_t*>(GetBigArrElem(&a, 1)) = 42;
+    EXPECT_EQ(At(&c, 1), Value(1)) << (inMemory ? "in memory" : "paged");
+    EXPECT_EQ(At(&c, 700), Value(700));
+    ASSERT_EQ(InitBigArr(&d, 100, 8, 9, inMemory), 0);
+    ASSERT_EQ(MoveBigArr(&d, &c), 0);
+    EXPECT_EQ(d.nameIdx, 9);
+    EXPECT_EQ(d.count, 700);
+    EXPECT_EQ(At(&d, 650), Value(650));
+    EXPECT_EQ(c.block, nullptr);
+    EXPECT_EQ(MoveBigArr(&d, &d), -1111);
+    DisposeBigArr(&c);
+    if (!inMemory) {
+      char name[64];
+      ASSERT_GT(GetFileRefName(d.fileRef, name), 1);
+      EXPECT_STREQ(name, "Edge") << "the taken-over file has the destination's name";
+    }
+    tb::SetMemoryCeiling(0);
+    DisposeBigArr(&a);
+    DisposeBigArr(&b);
+    DisposeBigArr(&d);
+  }
+}
+
+TEST_F(BigArrays, EmptyResetAndTrim) {
+  BigArray a;
+  ASSERT_EQ(InitBigArr(&a, 100, 8, 6, false), 0);
+  LeaveRoom(16 * 1024);
+  FillSequential(&a, 1000);
+  tb::SetMemoryCeiling(0);
+  ASSERT_EQ(FlushBigArr(&a), 0);
+  char name[64];
+  ASSERT_GT(GetFileRefName(a.fileRef, name), 1);
+  std::string path = root_ + "/" + name;
+  SetBigArrSize(&a, 300, 2000);
+  EXPECT_EQ(a.capacity, 2000);
+  ASSERT_EQ(TrimBigArr(&a), 0);
+  EXPECT_EQ(a.capacity, 301);
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 301 * 8) << "the file is cut to the capacity";
+  EXPECT_EQ(At(&a, 300), Value(300));
+  EmptyBigArr(&a, true);
+  EXPECT_EQ(a.count, 0);
+  EXPECT_EQ(a.accMode, kBigArrReadWrite);
+  EXPECT_EQ(a.resFirst, 1);
+  ASSERT_EQ(ResetBigArr(&a), 0);
+  EXPECT_EQ(a.fileRef, 0);
+  EXPECT_FALSE(HostExists(path));
+  EXPECT_EQ(SetBigArrState(&a, 2), -1111) << "a paged array cannot go into memory";
+  EXPECT_EQ(SetBigArrState(&a, 1), 0);
+  EXPECT_EQ(a.state, kBigArrWindowed);
+  DisposeBigArr(&a);
+}
+
+TEST_F(BigArrays, WindowServesAccessesBeyondAShortBlock) {
+  BigArray a;
+  ASSERT_EQ(InitBigArr(&a, 100, 8, 6, false), 0);
+  LeaveRoom(8 * 1024);
+  FillSequential(&a, 3000);
+  SetBigArrState(&a, 1);
+  a.winMode = 1;
+  // A range longer than the block: the block takes its start, the window the rest.
+  SetBigArrRange(&a, 1, 2900, kBigArrReadWrite);
+  EXPECT_EQ(At(&a, 1), Value(1));
+  ASSERT_GT(a.shortRange, 0);
+  int32_t blockEnd = a.resLast;
+  EXPECT_EQ(At(&a, blockEnd + 10), Value(blockEnd + 10));
+  EXPECT_GT(a.winLoads, 0);
+  EXPECT_GT(a.winFirst, blockEnd) << "the window never overlaps the block";
+  *static_cast<int64_t*>(GetBigArrElem(&a, blockEnd + 10)) = -1;
+  EXPECT_EQ(At(&a, 5), Value(5)) << "the block is still there";
+  SetBigArrState(&a, 0);
+  SetBigArrRange(&a, -1, -2, kBigArrReadWrite);
+  EXPECT_EQ(At(&a, blockEnd + 10), -1) << "the window was written back";
+  EXPECT_EQ(a.win, nullptr);
+  tb::SetMemoryCeiling(0);
+  DisposeBigArr(&a);
+}
+
+TEST_F(BigArrays, GrowZoneFreesOtherModelsThenTheReserve) {
+  InstallModelBigArrServices();
+  SetModelFolderRef(dir_);
+  BigArray other, mine;
+  ASSERT_EQ(InitBigArr(&other, 4000, 8, 6, false), 0);
+  ASSERT_EQ(InitBigArr(&mine, 100, 8, 7, false), 0);
+  FillSequential(&other, 4000);
+  ASSERT_EQ(FlushBigArr(&other), 0);  // its scratch file exists before memory runs short
+  BigArray* otherArrs[] = {&other};
+  BigArray* mineArrs[] = {&mine};
+  SetModelSlotArrays(2, otherArrs, 1);
+  SetModelSlotArrays(0, mineArrs, 1);
+  SetCurrentModelSlot(0);
+  InstallGrowZone();
+  LeaveRoom(8 * 1024);
+  tb::Handle h = NewHdl(24 * 1024);
+  ASSERT_NE(h, nullptr) << "the other model's block made room";
+  EXPECT_EQ(GetCurrentModelSlot(), 0) << "the current model comes back";
+  EXPECT_LT(GetHdlSize(other.block != nullptr ? other.block : h), 32000 + 1);
+  DisposeHdl(h);
+  tb::SetMemoryCeiling(0);
+  for (int32_t i : {1, 2000, 4000}) EXPECT_EQ(At(&other, i), Value(i)) << "written back before it went";
+
+  // Nothing left to free in other models: the reserve block goes while a system dialog is open.
+  SetModelSlotArrays(2, nullptr, 0);
+  NewReserveBlock();
+  SetSysDlgOpen();
+  LeaveRoom(4 * 1024);
+  h = NewHdl(40 * 1024);
+  EXPECT_NE(h, nullptr);
+  EXPECT_EQ(ReserveBlock(), nullptr);
+  if (h != nullptr) DisposeHdl(h);
+  tb::SetMemoryCeiling(0);
+  ClearSysDlgOpen();
+  EXPECT_NE(ReserveBlock(), nullptr);
+  FreeReserveBlock();
+  RemoveGrowZone();
+  SetModelFolderRef(0);
+  DisposeBigArr(&other);
+  DisposeBigArr(&mine);
+}
+
+TEST_F(BigArrays, PurgeKeepsTheRangeAndDropFreesTheBlock) {
+  BigArray a;
+  ASSERT_EQ(InitBigArr(&a, 100, 8, 6, false), 0);
+  FillSequential(&a, 5000);
+  SetBigArrRange(&a, 1, 5000, kBigArrReadWrite);
+  EXPECT_EQ(At(&a, 1), Value(1));
+  ASSERT_GE(a.resLast - a.resFirst + 1, 5000) << "the whole range fitted";
+  SetBigArrRange(&a, 2001, 2100, kBigArrReadWrite);
+  int32_t before = GetHdlSize(a.block);
+  int32_t freed = PurgeBigArr(&a, false);
+  EXPECT_EQ(freed, before - 100 * 8) << "the range of 100 elements is kept";
+  EXPECT_EQ(a.resFirst, 2001);
+  EXPECT_EQ(a.resLast, 2100);
+  EXPECT_EQ(At(&a, 2050), Value(2050));
+  EXPECT_EQ(At(&a, 4999), Value(4999));
+  SetBigArrRange(&a, -1, -2, kBigArrReadWrite);
+  EXPECT_GT(DropBigArr(&a), 0);
+  EXPECT_EQ(a.block, nullptr);
+  EXPECT_EQ(a.purged, 1);
+  EXPECT_EQ(At(&a, 3), Value(3)) << "the next operation reloads";
+  EXPECT_EQ(a.purged, 0);
+  DisposeBigArr(&a);
+}
+
+}  // namespace
