@@ -1,5 +1,5 @@
 // What the system services ask of the plan-file layer about the plan being read: the script of a plan
-// font and the conversion of symbol images of the other byte order.
+// font and (declared in symbol_image_swap.h) the conversion of symbol images of the other byte order.
 //
 // The plan's font tables are loaded by the plan reader; until it exists no plan has font tables, so a
 // plan font takes the system script.
@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "planfile/symbol_image_swap.h"
 #include "platform/toolbox/types.h"
 
 // Reads the font table section (461, or the older 269) of the plan file open as refNum at its current
@@ -21,6 +22,3 @@ int16_t ReadPlanFontList(int16_t refNum, int32_t* count, tb::Handle* fontIds, tb
 // when the plan's font tables are not loaded.
 int16_t GetPlanFontScript(int16_t fontId, int16_t* script);
 
-// Converts the symbol-image records of a SYIM block to the own byte order; 0 on success, -1 when the
-// data are shorter than 88 bytes or cannot be converted.
-int16_t SwapSymbImage(char* data, int32_t size, int16_t platform);
