@@ -691,11 +691,14 @@ int16_t AddBigArrItems(BigArray* arr, int32_t n, int32_t* first) {
       a->resLast = a->count + m;
       a->capacity = a->count + std::max(n, m);
     }
+    // Elements beyond the block need the scratch file behind them.
     err = EnsureFile(a);
     if (err == 0) err = SetFileRefEOF(a->fileRef, a->capacity * a->elemSize);
     if (err != 0) {
-      GetFileRefErr(a->fileRef, true);
-      err = 0;  // the file grows when it is written; a refused length is not fatal here
+      if (a->fileRef != 0) GetFileRefErr(a->fileRef, true);
+      *first = a->count;
+      EndOp(a);
+      return err;
     }
   }
   *first = a->count + 1;
