@@ -10,7 +10,8 @@
 #include "database/heap_blocks.h"
 #include "database/record_layouts.h"
 #include "database/undo_log.h"
-#include "geom/elem_geometry_standins.h"
+#include "geom/elem_ref_points.h"
+#include "geom/wall_geometry.h"
 #include "plandraw/selection_marks.h"
 #include "shell/shell_services.h"
 

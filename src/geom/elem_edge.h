@@ -23,8 +23,9 @@ struct ElemEdge {
   Coord begPt;
   Coord endPt;
   int32_t arrow;
-  uint8_t clockwise;    // non-zero: the arc runs clockwise from begPt to endPt
-  uint8_t flags[3];
+  uint8_t byte188;
+  uint8_t clockwise;    // non-zero: the arc runs clockwise from begPt to endPt (the Arc record's byte)
+  uint8_t flags[2];
   int16_t lineType;
   int16_t reserved2;
   int32_t reserved3[3];
@@ -39,5 +40,5 @@ static_assert(offsetof(ElemEdge, endAng) == 144);
 static_assert(offsetof(ElemEdge, begPt) == 152);
 static_assert(offsetof(ElemEdge, endPt) == 168);
 static_assert(offsetof(ElemEdge, arrow) == 184);
-static_assert(offsetof(ElemEdge, clockwise) == 188);
+static_assert(offsetof(ElemEdge, clockwise) == 189);
 static_assert(offsetof(ElemEdge, lineType) == 192);

@@ -47,6 +47,9 @@ constexpr int kWinDimSide = 177;
 // OldRoof: the number of levels (1..5) whose heights add up to the roof's height.
 constexpr int kOldRoofLevelCount = 176;
 
+// CutPlane: the byte that puts the depth on the left of the marker line's first segment.
+constexpr int kCutPlaneSide = 62;
+
 // Camera: the symbol angle (degrees), the view angle (degrees), the camera line's angle (radians)
 // and its two lengths behind and ahead of the position, and the number of frames the camera is held.
 constexpr int kCameraSymbolAngle = 136;

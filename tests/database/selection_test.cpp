@@ -15,7 +15,9 @@
 #include "database/element_tables.h"
 #include "database/groups.h"
 #include "edit/edit_services.h"
-#include "geom/elem_geometry_standins.h"
+#include "geom/elem_record_fields.h"
+#include "geom/elem_ref_points.h"
+#include "geom/wall_geometry.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
 #include "plandraw/selection_marks.h"
@@ -468,11 +470,16 @@ TEST_F(SelectionTest, CamerasAreDeselectedByRange) {
   R<CamSet>(kCamSetType, set)->firstCam = c1;
   R<Camera>(kCameraType, c1)->nextCam = c2;
   R<Camera>(kCameraType, c2)->nextCam = c1;  // a damaged chain runs in a circle
+  R<Camera>(kCameraType, c2)->prevCam = c1;
   int32_t hot = AddElem(kHotType);
   AppendSelEntry(kSelKindCamera, c1, 1);
   AppendSelEntry(kSelKindCamera, c2, 1);
   AppendSelEntry(32, hot, 1);
-  CamRange() = CamRangeState{set, 1, 2, 0};
+  static int32_t curSet;
+  curSet = set;
+  SetCurCamSetProc([] { return curSet; });
+  CamAnim().rangeOnly = 1;
+  elemfields::Write<int32_t>(R<CamSet>(kCamSetType, set), elemfields::kCamSetFirstLimit, 2);
   DeselectCameras(true);
   std::vector<SelItem> items = Items();
   ASSERT_EQ(items.size(), 2u);

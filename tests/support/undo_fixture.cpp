@@ -14,7 +14,7 @@
 #include "database/undo_log.h"
 #include "dimensions/assoc_dims.h"
 #include "edit/edit_services.h"
-#include "geom/elem_geometry_standins.h"
+#include "geom/elem_ref_points.h"
 #include "platform/toolbox/misc.h"
 #include "plandraw/selection_marks.h"
 #include "shell/shell_services.h"
@@ -40,7 +40,8 @@ void ResetModules() {
   if (GroupOption()) ToggleGroupOption(true);
   ResetGroupState();
   SetSectionMarkersChanged(false);
-  CamRange() = CamRangeState{};
+  ResetCamAnim();
+  SetCurCamSetProc(nullptr);
   ResetSelMarkCalls();
   ClearWallCrossingCalls();
   ClearForgottenSnapRefs();

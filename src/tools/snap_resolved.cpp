@@ -1,0 +1,7 @@
+#include "tools/snap_resolved.h"
+
+namespace {
+uint8_t gSnapRefResolved = 0;
+}
+
+uint8_t& SnapRefResolved() { return gSnapRefResolved; }
