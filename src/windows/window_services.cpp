@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "database/element_tables.h"
+#include "database/plan_db.h"
 
 namespace {
 
 int16_t gDbWinKind = 0;
+WinRef gDbWinRef = nullptr;
 bool gProgressRunning = false;
 std::vector<ProgressCallRec> gProgressLog;
 
@@ -20,17 +22,11 @@ void Record(ProgressCall call, int32_t a = 0, int32_t b = 0, int32_t c = 0) {
 int16_t DbWinKind() { return gDbWinKind; }
 void SetDbWinKind(int16_t kind) { gDbWinKind = kind; }
 
-void StoreDbGlobals() {
-  std::memcpy(PlanDbCounts(), ElemCounts(), sizeof(int32_t) * kElemCountWords);
-  std::memcpy(PlanDbHdls(), ElemHdls(), sizeof(tb::Handle) * kElemHdlSlots);
-  std::memcpy(PlanDbHints(), FreeSlotHints(), sizeof(int32_t) * kElemCountWords);
-}
+WinRef DbWinRef() { return gDbWinRef; }
+void SetDbWinRef(WinRef window) { gDbWinRef = window; }
 
-void LoadDbGlobals() {
-  std::memcpy(ElemCounts(), PlanDbCounts(), sizeof(int32_t) * kElemCountWords);
-  std::memcpy(ElemHdls(), PlanDbHdls(), sizeof(tb::Handle) * kElemHdlSlots);
-  std::memcpy(FreeSlotHints(), PlanDbHints(), sizeof(int32_t) * kElemCountWords);
-}
+void StoreDbGlobals() { SavePlanDbGlobals(); }
+void LoadDbGlobals() { LoadPlanDbGlobals(); }
 
 void GetNamedWinTitle(const ElemHead* cutPlane, char* out) {
   if (out == nullptr) return;

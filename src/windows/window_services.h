@@ -18,7 +18,16 @@ constexpr int16_t kSectionWinKind = 22;
 int16_t DbWinKind();
 void SetDbWinKind(int16_t kind);
 
-// Copies the current database globals into the floor plan's saved blocks, and back.
+// The window system's reference of a window (opaque to the database), and the window whose database
+// is in use (null for none).
+using WinRef = void*;
+WinRef DbWinRef();
+void SetDbWinRef(WinRef window);
+
+// Copies every database global of the database in use (counts, handles, free-slot hints, window
+// context, undo log, drawing scale and StoryInfo) into the floor plan's saved blocks, and back. The
+// undo log is the plan's and its section windows' together: moving between those databases keeps
+// the log in use, so no entry logged meanwhile is lost.
 void StoreDbGlobals();
 void LoadDbGlobals();
 
