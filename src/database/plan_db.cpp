@@ -143,7 +143,10 @@ void DisposePlanDb(int16_t kind) {
   if (kind != kSectionWinKind) DisposeUndoLog();
   SyncPlanFamilyLog(kind);
   KillHandle(&CurStoryInfo().entries);
+  // A section's log is the floor plan's: the reset of the context must not empty it.
+  UndoLogRec log = CurUndoLog();
   ResetPlanDbState(nullptr, 0, true, 0);
+  if (kind == kSectionWinKind) CurUndoLog() = log;
 }
 
 void ResetPlanDbState(WinRef ctxWindow, int16_t kind, bool setContext, int16_t sectionId) {
