@@ -1,11 +1,14 @@
 #include "database/element_tables.h"
 
+#include "base/story_lookups.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
+#include "base/story_lookups.h"
 #include "dialogs/alerts.h"
 #include "platform/toolbox/memory.h"
 #include "windows/window_services.h"
@@ -427,7 +430,12 @@ ElemHead* FindOpeningByUnId(int32_t unId, int16_t kind, int16_t* story, char* st
     int16_t recStory;
     std::memcpy(&recStory, reinterpret_cast<const char*>(rec) + offsetof(ElemHead, story), 2);
     if (story != nullptr) *story = recStory;
-    if (storyName != nullptr) std::snprintf(storyName, 32, "%d", static_cast<int>(recStory));
+    if (storyName != nullptr) {
+      // The story's own text, cut to the 31 characters the caller's buffer is sure to hold.
+      char full[256] = {};
+      GetStoryName(recStory, full, nullptr);
+      std::snprintf(storyName, 32, "%s", full);
+    }
     return rec;
   }
   return nullptr;

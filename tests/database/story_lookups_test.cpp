@@ -6,6 +6,7 @@
 #include "base/memory_blocks.h"
 #include "base/story_lookups.h"
 #include "database/change_notify.h"
+#include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/stories.h"
 #include "shared/share_services.h"
@@ -115,6 +116,18 @@ TEST_F(StoryLookups, KeysFindStoriesButNeverTheTopEntry) {
   EXPECT_EQ(FindStoryByKey(3), 1);
   EXPECT_EQ(FindStoryByKey(77), kNoStory);
   EXPECT_EQ(FindStoryByKey(99), kNoStory);
+}
+
+TEST_F(StoryLookups, OpeningsFoundByIdNameTheirStory) {
+  MakeStories(0, 2);
+  Rename(2, "Roof space");
+  const int32_t ind = AddOn(kDoorType, 2);
+  GetElemRec(kDoorType, ind)->unId = 41;
+  int16_t story = -1;
+  char name[32] = "x";
+  ASSERT_EQ(FindOpeningByUnId(41, 2, &story, name), GetDoorRec(ind));
+  EXPECT_EQ(story, 2);
+  EXPECT_STREQ(name, "Roof space");
 }
 
 TEST_F(StoryLookups, NamesAndTheirNumberFallback) {
