@@ -15,6 +15,7 @@
 #include "geom/elem_record_fields.h"
 #include "geom/geom_tolerances.h"
 #include "geom/points_boxes.h"
+#include "geom/elem_geometry_test_support.h"
 #include "support/database_fixture.h"
 #include "windows/view_mapping_services.h"
 
@@ -23,13 +24,6 @@ namespace ef = elemfields;
 namespace {
 
 constexpr double kTol = 1e-9;
-
-#define EXPECT_COORD(a, b)               \
-  do {                                   \
-    Coord a_ = (a), b_ = (b);            \
-    EXPECT_NEAR(a_.x, b_.x, kTol) << #a; \
-    EXPECT_NEAR(a_.y, b_.y, kTol) << #a; \
-  } while (0)
 
 int32_t Code(uint8_t kind, int16_t part) {
   return static_cast<int32_t>(kind) | static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(part)) << 16);
@@ -54,11 +48,6 @@ class ElemEdgesTest : public DatabaseFixture {
     DatabaseFixture::TearDown();
   }
 
-  template <typename T>
-  static T* Rec(ElemTypeCode type, int32_t ind) {
-    return reinterpret_cast<T*>(GetElemRec(type, ind));
-  }
-
   // A Hatch whose polygon has the points (entry 0 unused), contour ends and arcs given.
   static int32_t AddHatch(const std::vector<Coord>& pts, const std::vector<int32_t>& ends,
                           const std::vector<PolyArc>& arcs) {
@@ -76,11 +65,6 @@ class ElemEdgesTest : public DatabaseFixture {
     return h;
   }
 
-  static int32_t AddNode(Coord p) {
-    int32_t n = AddRecord(kNodeType, 1);
-    Rec<Node>(kNodeType, n)->pos = p;
-    return n;
-  }
 };
 
 TEST_F(ElemEdgesTest, IteratingARectangleGivesFourEdges) {
@@ -153,8 +137,8 @@ TEST_F(ElemEdgesTest, EdgesNeverJoinTwoContours) {
 TEST_F(ElemEdgesTest, WallEdgesAreCurvedBeyondTheThreshold) {
   int32_t w = AddRecord(kWallType, 1);
   Wall* wall = Rec<Wall>(kWallType, w);
-  wall->begNode = AddNode({0, 0});
-  wall->endNode = AddNode({4, 0});
+  wall->begNode = AddNodeAt({0, 0});
+  wall->endNode = AddNodeAt({4, 0});
   wall->arcAngle = -kHalfPi;
   LineSeg seg;
   uint8_t isArc = 0;
@@ -217,11 +201,7 @@ TEST_F(ElemEdgesTest, SectionMarkerSegmentsAndDepthLine) {
 
 TEST_F(ElemEdgesTest, OldRoofEdgeBetweenNumberedPoints) {
   const Coord pts[5] = {{0, 0}, {1, 1}, {5, 1}, {5, 4}, {1, 4}};
-  int32_t net = NewNetMemoInd();
-  const void* p[4] = {pts, nullptr, nullptr, nullptr};
-  const int32_t bytes[4] = {sizeof pts, 0, 0, 0};
-  const tb::Handle none[4] = {nullptr, nullptr, nullptr, nullptr};
-  ASSERT_TRUE(WriteNetMemo(net, none, p, bytes));
+  int32_t net = AddPointBlock(pts, 5);
   int32_t r = AddRecord(kOldRoofType, 1);
   Rec<OldRoof>(kOldRoofType, r)->pointBlock = net;
   Rec<OldRoof>(kOldRoofType, r)->pointCount = 4;

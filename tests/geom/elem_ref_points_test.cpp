@@ -19,6 +19,7 @@
 #include "geom/wall_geometry.h"
 #include "library/lib_part_geometry.h"
 #include "plandraw/symbol_services.h"
+#include "geom/elem_geometry_test_support.h"
 #include "support/database_fixture.h"
 #include "tools/snap_resolved.h"
 #include "windows/view_mapping_services.h"
@@ -28,13 +29,6 @@ namespace ef = elemfields;
 namespace {
 
 constexpr double kTol = 1e-9;
-
-#define EXPECT_COORD(a, b)               \
-  do {                                   \
-    Coord a_ = (a), b_ = (b);            \
-    EXPECT_NEAR(a_.x, b_.x, kTol) << #a; \
-    EXPECT_NEAR(a_.y, b_.y, kTol) << #a; \
-  } while (0)
 
 std::vector<Coord> Pts(tb::Handle h, int32_t n) {
   std::vector<Coord> v(static_cast<size_t>(n));
@@ -64,27 +58,6 @@ class ElemRefPointsTest : public DatabaseFixture {
     ResetScreenMapping();
     SnapRefResolved() = 0;
     ClearAttrKinds(kAttrKindCount);
-  }
-
-  template <typename T>
-  static T* Rec(ElemTypeCode type, int32_t ind) {
-    return reinterpret_cast<T*>(GetElemRec(type, ind));
-  }
-
-  static int32_t AddNode(Coord p) {
-    int32_t n = AddRecord(kNodeType, 1);
-    Rec<Node>(kNodeType, n)->pos = p;
-    return n;
-  }
-  static int32_t AddWall(Coord b, Coord e, double offset, double thick) {
-    int32_t w = AddRecord(kWallType, 1);
-    Wall* wall = Rec<Wall>(kWallType, w);
-    wall->begNode = AddNode(b);
-    wall->endNode = AddNode(e);
-    wall->offset = offset;
-    wall->thick = thick;
-    UpdWallDir(wall);
-    return w;
   }
 
   // A camera set of the kind with cameras holding the given frames, linked both ways; the first
@@ -526,7 +499,7 @@ TEST_F(ElemRefPointsTest, SymbolHotspotsByNumberRunWithoutDrawing) {
 }
 
 TEST_F(ElemRefPointsTest, OpeningReferencePoints) {
-  int32_t w = AddWall({0, 0}, {10, 0}, 0, 0.4);
+  int32_t w = AddWallAt({0, 0}, {10, 0}, 0, 0.4, 0.0);
   int32_t d = AddRecord(kDoorType, 1);
   Wind* door = Rec<Wind>(kDoorType, d);
   door->ownerLink = -w;
@@ -579,7 +552,7 @@ TEST_F(ElemRefPointsTest, ColumnAndWallPointsAndUnresolvedKinds) {
   GetElemRefCoord(&out, &item);
   EXPECT_COORD(out, (Coord{3, 4}));
 
-  int32_t w = AddWall({0, 0}, {10, 0}, 0, 0.4);
+  int32_t w = AddWallAt({0, 0}, {10, 0}, 0, 0.4, 0.0);
   Rec<Wall>(kWallType, w)->skinOrder = 1;
   Rec<Wall>(kWallType, w)->rsv216[1] = {10, 0.5};
   item = {3, 0, 2, w};

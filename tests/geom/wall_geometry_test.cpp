@@ -16,6 +16,7 @@
 #include "geom/points_boxes.h"
 #include "library/lib_part_geometry.h"
 #include "platform/toolbox/misc.h"
+#include "geom/elem_geometry_test_support.h"
 #include "support/database_fixture.h"
 #include "windows/window_services.h"
 
@@ -24,13 +25,6 @@ namespace ef = elemfields;
 namespace {
 
 constexpr double kTol = 1e-9;
-
-#define EXPECT_COORD(a, b)                   \
-  do {                                       \
-    Coord a_ = (a), b_ = (b);                \
-    EXPECT_NEAR(a_.x, b_.x, kTol) << #a;     \
-    EXPECT_NEAR(a_.y, b_.y, kTol) << #a;     \
-  } while (0)
 
 double Dist(Coord a, Coord b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
@@ -171,29 +165,6 @@ class WallGeometryTest : public DatabaseFixture {
     DatabaseFixture::TearDown();
   }
 
-  template <typename T>
-  static T* Rec(ElemTypeCode type, int32_t ind) {
-    return reinterpret_cast<T*>(GetElemRec(type, ind));
-  }
-
-  static int32_t AddNode(Coord p) {
-    int32_t n = AddRecord(kNodeType, 1);
-    Rec<Node>(kNodeType, n)->pos = p;
-    return n;
-  }
-
-  static int32_t AddWall(Coord b, Coord e, double offset, double thick, double arc) {
-    int32_t w = AddRecord(kWallType, 1);
-    Wall* wall = Rec<Wall>(kWallType, w);
-    wall->begNode = AddNode(b);
-    wall->endNode = AddNode(e);
-    wall->offset = offset;
-    wall->thick = thick;
-    wall->arcAngle = arc;
-    UpdWallDir(wall);
-    return w;
-  }
-
   // An opening of the table type in wall w (owner link minus the wall index).
   static int32_t AddOpening(ElemTypeCode type, int32_t w, double pos, double width) {
     int32_t o = AddRecord(type, 1);
@@ -212,7 +183,7 @@ class WallGeometryTest : public DatabaseFixture {
 };
 
 TEST_F(WallGeometryTest, WallCornersFormTheRingAndGiveTheReferenceLine) {
-  int32_t w = AddWall({0, 0}, {4, 0}, 0.1, 0.3, 0.0);
+  int32_t w = AddWallAt({0, 0}, {4, 0}, 0.1, 0.3, 0.0);
   Coord corners[4];
   LineSeg ref;
   CalcWallCorners(Rec<Wall>(kWallType, w), corners, &ref);
@@ -225,7 +196,7 @@ TEST_F(WallGeometryTest, WallCornersFormTheRingAndGiveTheReferenceLine) {
 }
 
 TEST_F(WallGeometryTest, UpdWallDirNeedsTwoDistinctNodesInTheTable) {
-  int32_t w = AddWall({0, 0}, {0, 3}, 0, 0.2, 0);
+  int32_t w = AddWallAt({0, 0}, {0, 3}, 0, 0.2, 0);
   Wall* wall = Rec<Wall>(kWallType, w);
   EXPECT_NEAR(wall->dirX, 0.0, kTol);
   EXPECT_NEAR(wall->dirY, 1.0, kTol);
@@ -240,7 +211,7 @@ TEST_F(WallGeometryTest, UpdWallDirNeedsTwoDistinctNodesInTheTable) {
 
 TEST_F(WallGeometryTest, OffsetLineIsTheFirstFace) {
   for (double arc : {0.0, 0.8, -0.8}) {
-    int32_t w = AddWall({1, 2}, {5, 3}, 0.3, 0.2, arc);
+    int32_t w = AddWallAt({1, 2}, {5, 3}, 0.3, 0.2, arc);
     Coord b, e, corners[4];
     GetWallOffsetLine(Rec<Wall>(kWallType, w), &b, &e);
     CalcWallCorners(Rec<Wall>(kWallType, w), corners, nullptr);
@@ -250,7 +221,7 @@ TEST_F(WallGeometryTest, OffsetLineIsTheFirstFace) {
 }
 
 TEST_F(WallGeometryTest, FaceMidpointsOfBothWallKinds) {
-  int32_t w = AddWall({0, 0}, {4, 0}, -0.1, 0.3, 0.0);
+  int32_t w = AddWallAt({0, 0}, {4, 0}, -0.1, 0.3, 0.0);
   Coord out;
   EXPECT_COORD(GetWallFaceMid(w, 0, &out), (Coord{2, -0.1}));
   EXPECT_COORD(GetWallFaceMid(w, 1, &out), (Coord{2, 0.2}));
@@ -270,7 +241,7 @@ TEST_F(WallGeometryTest, FaceMidpointsOfBothWallKinds) {
 
 TEST_F(WallGeometryTest, MidCoordOfACurvedWallLiesHalfwayAlongItsArc) {
   for (double arc : {kHalfPi, -kHalfPi}) {
-    int32_t w = AddWall({2, 0}, {0.0, arc > 0 ? 2.0 : -2.0}, 0, 0.2, arc);
+    int32_t w = AddWallAt({2, 0}, {0.0, arc > 0 ? 2.0 : -2.0}, 0, 0.2, arc);
     Coord m;
     GetWallMidCoord(Rec<Wall>(kWallType, w), &m);
     const double k = std::sqrt(2.0);
@@ -285,7 +256,7 @@ TEST_F(WallGeometryTest, MidCoordOfACurvedWallLiesHalfwayAlongItsArc) {
 }
 
 TEST_F(WallGeometryTest, FacePointOfAStraightWall) {
-  int32_t w = AddWall({0, 0}, {4, 0}, 0.1, 0.3, 0.0);
+  int32_t w = AddWallAt({0, 0}, {4, 0}, 0.1, 0.3, 0.0);
   Coord out;
   EXPECT_COORD(CalcWallFacePoint(w, 0, &out, 1.0, 0.5, 0.2), (Coord{1.5, -0.1}));
   EXPECT_COORD(CalcWallFacePoint(w, 1, &out, 1.0, 0.0, 0.2), (Coord{1.0, 0.6}));
@@ -297,7 +268,7 @@ TEST_F(WallGeometryTest, FacePointOfACurvedWallFollowsTheArcInItsOwnDirection) {
   // offset 0.25 and the point a quarter of the length along.
   for (double arc : {kHalfPi, -kHalfPi}) {
     const double g = arc > 0 ? 1.0 : -1.0;
-    int32_t w = AddWall({2, 0}, {0, 2 * g}, 0.25, 0.5, arc);
+    int32_t w = AddWallAt({2, 0}, {0, 2 * g}, 0.25, 0.5, arc);
     const double len = kHalfPi * 2.0;
     Coord out;
     CalcWallFacePoint(w, 0, &out, len / 4.0, 0.0, 0.1);
@@ -367,7 +338,7 @@ TEST_F(WallGeometryTest, ColumnPointsByNumber) {
 // The wall of an opening
 
 TEST_F(WallGeometryTest, OpeningWallFollowsOwnerLinksWithinTheTables) {
-  int32_t w = AddWall({0, 0}, {4, 0}, 0, 0.2, 0);
+  int32_t w = AddWallAt({0, 0}, {4, 0}, 0, 0.2, 0);
   int32_t d1 = AddOpening(kDoorType, w, 1, 0.9);
   int32_t d2 = AddOpening(kDoorType, w, 2, 0.9);
   Rec<Wind>(kDoorType, d2)->ownerLink = d1;  // the second door of the chain
@@ -388,8 +359,8 @@ TEST_F(WallGeometryTest, OpeningWallFollowsOwnerLinksWithinTheTables) {
 }
 
 TEST_F(WallGeometryTest, OpeningWallOfTheFloorPlanWhileAnotherDatabaseIsCurrent) {
-  int32_t w1 = AddWall({0, 0}, {4, 0}, 0, 0.2, 0);
-  int32_t w2 = AddWall({0, 5}, {4, 5}, 0, 0.2, 0);
+  int32_t w1 = AddWallAt({0, 0}, {4, 0}, 0, 0.2, 0);
+  int32_t w2 = AddWallAt({0, 5}, {4, 5}, 0, 0.2, 0);
   GetWallRec(w2)->layer = 7;
   int32_t win = AddOpening(kWindType, w2, 1, 1);
   int32_t door = AddOpening(kDoorType, w1, 1, 1);
@@ -414,7 +385,7 @@ TEST_F(WallGeometryTest, OpeningWallOfTheFloorPlanWhileAnotherDatabaseIsCurrent)
 }
 
 TEST_F(WallGeometryTest, EditableOpeningWallNeedsLiveElementsOfAnOpeningType) {
-  int32_t w = AddWall({0, 0}, {4, 0}, 0, 0.2, 0);
+  int32_t w = AddWallAt({0, 0}, {4, 0}, 0, 0.2, 0);
   int32_t d = AddOpening(kDoorType, w, 1, 1);
   GetDoorRec(d)->unId = 77;
   int32_t opening = -1, wall = -1;
@@ -436,7 +407,7 @@ TEST_F(WallGeometryTest, EditableOpeningWallNeedsLiveElementsOfAnOpeningType) {
 // Openings in straight walls
 
 TEST_F(WallGeometryTest, OpeningCornersInAStraightWallWithFrames) {
-  int32_t w = AddWall({0, 0}, {10, 0}, 0.1, 0.3, 0);
+  int32_t w = AddWallAt({0, 0}, {10, 0}, 0.1, 0.3, 0);
   int32_t win = AddOpening(kWindType, w, 4, 1);
   Rec<Wind>(kWindType, win)->libInd = 3;
   LibPartGeom g{};
@@ -463,7 +434,7 @@ TEST_F(WallGeometryTest, OpeningCornersInAStraightWallWithFrames) {
 }
 
 TEST_F(WallGeometryTest, RevealOutlinesFromEitherFace) {
-  int32_t w = AddWall({0, 0}, {10, 0}, 0, 0.4, 0);
+  int32_t w = AddWallAt({0, 0}, {10, 0}, 0, 0.4, 0);
   int32_t d = AddOpening(kDoorType, w, 5, 2);
   Wind* op = Rec<Wind>(kDoorType, d);
   op->revealDepth = 0.1;
@@ -486,7 +457,7 @@ TEST_F(WallGeometryTest, RevealOutlinesFromEitherFace) {
 }
 
 TEST_F(WallGeometryTest, OpeningCornersOfAnotherKindTouchNothing) {
-  int32_t w = AddWall({0, 0}, {10, 0}, 0, 0.4, 0);
+  int32_t w = AddWallAt({0, 0}, {10, 0}, 0, 0.4, 0);
   int32_t d = AddOpening(kDoorType, w, 5, 2);
   Wall wall = WallCopy(w);
   Coord corners[4] = {{9, 9}, {9, 9}, {9, 9}, {9, 9}};
@@ -504,7 +475,7 @@ TEST_F(WallGeometryTest, OpeningInACurvedWallSpansItsWidthAsAChord) {
   // part, no frames: its corners on the reference line lie exactly its width apart, in the order of
   // travel, whichever way the wall turns.
   for (double arc : {kPi, -kPi}) {
-    int32_t w = AddWall({5, 0}, {-5, 0}, 0, 0.3, arc);
+    int32_t w = AddWallAt({5, 0}, {-5, 0}, 0, 0.3, arc);
     const double len = kPi * 5.0;
     int32_t win = AddOpening(kWindType, w, len / 2, 2);
     Wall wall = WallCopy(w);
@@ -531,7 +502,7 @@ TEST_F(WallGeometryTest, OpeningInACurvedWallSpansItsWidthAsAChord) {
 
 TEST_F(WallGeometryTest, OpeningNearTheWallEndIsClampedToTheWall) {
   for (double arc : {1.0, -1.0}) {
-    int32_t w = AddWall({5, 0}, {5 * std::cos(arc), 5 * std::sin(arc)}, 0, 0.3, arc);
+    int32_t w = AddWallAt({5, 0}, {5 * std::cos(arc), 5 * std::sin(arc)}, 0, 0.3, arc);
     int32_t win = AddOpening(kWindType, w, 0.2, 2);
     Wall wall = WallCopy(w);
     Wind op;
@@ -545,7 +516,7 @@ TEST_F(WallGeometryTest, OpeningNearTheWallEndIsClampedToTheWall) {
 }
 
 TEST_F(WallGeometryTest, OpeningPlaneDepthWithALibraryPart) {
-  int32_t w = AddWall({5, 0}, {-5, 0}, 0.1, 0.4, kPi);
+  int32_t w = AddWallAt({5, 0}, {-5, 0}, 0.1, 0.4, kPi);
   int32_t win = AddOpening(kWindType, w, kPi * 2.5, 0.0);
   Wind* rec = Rec<Wind>(kWindType, win);
   rec->libInd = 2;
@@ -572,7 +543,7 @@ TEST_F(WallGeometryTest, OpeningPlaneDepthWithALibraryPart) {
 // Window dimensions
 
 TEST_F(WallGeometryTest, WindowDimensionPointsOffTheFaces) {
-  int32_t w = AddWall({0, 0}, {10, 0}, 0.0, 0.3, 0);
+  int32_t w = AddWallAt({0, 0}, {10, 0}, 0.0, 0.3, 0);
   int32_t win = AddOpening(kWindType, w, 4, 1);
   int32_t wd = AddRecord(kWinDimType, 1);
   WinDim* rec = Rec<WinDim>(kWinDimType, wd);
@@ -597,8 +568,8 @@ TEST_F(WallGeometryTest, WindowDimensionPointsOffTheFaces) {
 // Room points on walls
 
 TEST_F(WallGeometryTest, RoomPointsGetTheirPositionsAlongTheirWalls) {
-  int32_t straight = AddWall({0, 0}, {10, 0}, 0, 0.3, 0);
-  int32_t curved = AddWall({5, 0}, {0, 5}, 0, 0.3, kHalfPi);
+  int32_t straight = AddWallAt({0, 0}, {10, 0}, 0, 0.3, 0);
+  int32_t curved = AddWallAt({5, 0}, {0, 5}, 0, 0.3, kHalfPi);
   const Coord pts[5] = {{0, 0}, {3, 1}, {5 * std::cos(0.5), 5 * std::sin(0.5)}, {1, 1}, {3, 1}};
   const int32_t ends[2] = {0, 4};
   int32_t poly = NewPolyMemoInd();
