@@ -8,6 +8,7 @@
 #include "attributes/attr_store.h"
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
+#include "database/stories.h"
 #include "geom/angles_arcs.h"
 #include "geom/elem_record_fields.h"
 #include "geom/points_boxes.h"
@@ -28,7 +29,6 @@ constexpr int32_t kHotspotGrowth = 30;   // entries added when a hotspot handle 
 constexpr double kNoRefX = 1100000000.0;
 
 CamAnimSettings gAnim{};
-CurCamSetProc gCurCamSetProc = nullptr;
 
 // ---------------------------------------------------------------------------------------------
 // Point handles
@@ -418,9 +418,7 @@ CamAnimSettings& CamAnim() { return gAnim; }
 
 void ResetCamAnim() { gAnim = CamAnimSettings{}; }
 
-void SetCurCamSetProc(CurCamSetProc proc) { gCurCamSetProc = proc; }
-
-int32_t GetCurCamSet() { return gCurCamSetProc != nullptr ? gCurCamSetProc() : 0; }
+int32_t GetCurCamSet() { return PlanStoryInfo().curCamSet; }
 
 Coord CalcCamDirCoord(Coord* out, const Camera* camera) {
   const Coord pos = Plan(camera->pos), target = Plan(camera->target);

@@ -72,10 +72,7 @@ struct CamAnimSettings {
 CamAnimSettings& CamAnim();
 void ResetCamAnim();
 
-// The plan's current camera set comes from the story record of the floor plan, which installs
-// this procedure; until then there is no current set.
-using CurCamSetProc = int32_t (*)();
-void SetCurCamSetProc(CurCamSetProc proc);
+// The plan's current camera set (of the floor plan's story record); 0 none.
 int32_t GetCurCamSet();
 
 // The plan point of a selection or snapping entry, by its kind (part is the point's number); out is

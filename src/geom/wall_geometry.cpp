@@ -8,6 +8,7 @@
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
+#include "database/plan_db.h"
 #include "database/memo_layouts.h"
 #include "database/record_heap.h"
 #include "geom/angles_arcs.h"
@@ -21,8 +22,6 @@
 namespace ef = elemfields;
 
 namespace {
-
-double gDrawScaleFactor = 0.1;  // 1:100: a paper millimetre is 0.1 m of model
 
 bool IsCurved(double arcAngle) { return std::fabs(arcAngle) >= kWallArcEps; }
 
@@ -559,19 +558,16 @@ Coord CalcWinDimCoord(int32_t winDimInd, int16_t which, Coord* out) {
   const ElemHead* op = window ? GetWindRec(opening) : GetDoorRec(opening);
   const double pos = reinterpret_cast<const Wind*>(op)->pos;
   const bool sameSide = ef::Read<uint8_t>(op, ef::kOpeningSide) == ef::Read<uint8_t>(rec, ef::kWinDimSide);
-  const double d1 = ef::Read<double>(rec, ef::kWinDimDist1) * gDrawScaleFactor;
-  const double d2 = ef::Read<double>(rec, ef::kWinDimDist2) * gDrawScaleFactor;
-  const double d3 = ef::Read<double>(rec, ef::kWinDimDist3) * gDrawScaleFactor;
+  const double scale = CurDrawScale().factor;
+  const double d1 = ef::Read<double>(rec, ef::kWinDimDist1) * scale;
+  const double d2 = ef::Read<double>(rec, ef::kWinDimDist2) * scale;
+  const double d3 = ef::Read<double>(rec, ef::kWinDimDist3) * scale;
   switch (which) {
     case 0: return CalcWallFacePoint(wall, sameSide ? 0 : 1, out, pos, 0.0, d3 / 2.0 + d2);
     case 1: return CalcWallFacePoint(wall, sameSide ? 0 : 1, out, pos, 0.0, d2);
     default: return CalcWallFacePoint(wall, sameSide ? 1 : 0, out, pos, 0.0, d1);
   }
 }
-
-void SetDrawScaleFactor(double modelPerPaperMM) { gDrawScaleFactor = modelPerPaperMM; }
-
-double GetDrawScaleFactor() { return gDrawScaleFactor; }
 
 // ---------------------------------------------------------------------------------------------
 // Room boundary points on walls

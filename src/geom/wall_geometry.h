@@ -77,13 +77,9 @@ const Wall* GetEditableOpeningWall(ElemTypeCode elemType, int32_t unId, int32_t*
                                    int32_t* wallOut);
 // The layer of the wall holding a window (type 11) or door (any other type); 1 without a wall.
 int16_t GetOpeningWallLayer(ElemTypeCode elemType, int32_t openingInd);
-// A point measured by a window dimension: which 0, 1 or 2; (0, 0) for any other.
+// A point measured by a window dimension: which 0, 1 or 2; (0, 0) for any other. Its distances are
+// paper millimetres, turned into model lengths by the database's drawing scale.
 Coord CalcWinDimCoord(int32_t winDimInd, int16_t which, Coord* out);
-
-// The model length of one paper millimetre at the plan's drawing scale, by which window dimension
-// distances are multiplied (the plan settings set it; 1:100 until then).
-void SetDrawScaleFactor(double modelPerPaperMM);
-double GetDrawScaleFactor();
 
 // Writes the positions along their walls of the room polygon points whose room data entry refers to a
 // wall; *changedOut becomes 1 when an entry was written. Entries naming a wall outside the table lose

@@ -14,6 +14,7 @@
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
 #include "database/groups.h"
+#include "database/stories.h"
 #include "edit/edit_services.h"
 #include "geom/elem_record_fields.h"
 #include "geom/elem_ref_points.h"
@@ -475,9 +476,7 @@ TEST_F(SelectionTest, CamerasAreDeselectedByRange) {
   AppendSelEntry(kSelKindCamera, c1, 1);
   AppendSelEntry(kSelKindCamera, c2, 1);
   AppendSelEntry(32, hot, 1);
-  static int32_t curSet;
-  curSet = set;
-  SetCurCamSetProc([] { return curSet; });
+  PlanStoryInfo().curCamSet = static_cast<int16_t>(set);
   CamAnim().rangeOnly = 1;
   elemfields::Write<int32_t>(R<CamSet>(kCamSetType, set), elemfields::kCamSetFirstLimit, 2);
   DeselectCameras(true);
@@ -487,6 +486,7 @@ TEST_F(SelectionTest, CamerasAreDeselectedByRange) {
   DeselectCameras(false);
   ASSERT_EQ(Items().size(), 1u);
   EXPECT_EQ(Items()[0].kind, 32);
+  PlanStoryInfo().curCamSet = 0;
 }
 
 TEST_F(SelectionTest, SummaryOfTheSelection) {

@@ -14,6 +14,7 @@
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
 #include "database/record_heap.h"
+#include "database/stories.h"
 #include "geom/elem_record_fields.h"
 #include "geom/geom_tolerances.h"
 #include "geom/wall_geometry.h"
@@ -36,8 +37,6 @@ std::vector<Coord> Pts(tb::Handle h, int32_t n) {
   return v;
 }
 
-int32_t gCurSet = 0;
-
 class ElemRefPointsTest : public DatabaseFixture {
  protected:
   void SetUp() override {
@@ -53,8 +52,7 @@ class ElemRefPointsTest : public DatabaseFixture {
     ClearLibPartGeoms();
     ClearSymbolHotspots();
     ResetCamAnim();
-    gCurSet = 0;
-    SetCurCamSetProc(nullptr);
+    PlanStoryInfo().curCamSet = 0;
     ResetScreenMapping();
     SnapRefResolved() = 0;
     ClearAttrKinds(kAttrKindCount);
@@ -77,8 +75,7 @@ class ElemRefPointsTest : public DatabaseFixture {
       prev = c;
     }
     if (!cams->empty()) Rec<Camera>(kCameraType, cams->front())->prevCam = -static_cast<int32_t>(cams->size());
-    gCurSet = set;
-    SetCurCamSetProc([] { return gCurSet; });
+    PlanStoryInfo().curCamSet = static_cast<int16_t>(set);
     return set;
   }
 };
@@ -401,7 +398,7 @@ TEST_F(ElemRefPointsTest, CameraChainsOfTheCurrentSet) {
   EXPECT_LE(CountCamChain(cams[0]), 4);
   EXPECT_EQ(GetSetLastCamLink(), 0);
 
-  gCurSet = set + 1;  // no such set
+  PlanStoryInfo().curCamSet = static_cast<int16_t>(set + 1);  // no such set
   EXPECT_EQ(GetNthCamInSet(1), 0);
   EXPECT_EQ(SumCamHoldFrames(3), 0);
   EXPECT_EQ(GetCamOfFrame(1), 0);
@@ -422,7 +419,7 @@ TEST_F(ElemRefPointsTest, CamerasInTheRangeOfTheSet) {
   CamAnim().rangeOnly = 0;
   Rec<CamSet>(kCamSetType, set)->kind = 11;
   EXPECT_TRUE(IsCamInRange(cams[3]));
-  gCurSet = 0;
+  PlanStoryInfo().curCamSet = 0;
   EXPECT_FALSE(IsCamInRange(cams[1]));
 }
 

@@ -10,6 +10,7 @@
 
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
+#include "database/plan_db.h"
 #include "database/record_heap.h"
 #include "geom/angles_arcs.h"
 #include "geom/elem_record_fields.h"
@@ -156,12 +157,12 @@ class WallGeometryTest : public DatabaseFixture {
     DatabaseFixture::SetUp();
     InitMemoHeap();
     ClearLibPartGeoms();
-    SetDrawScaleFactor(0.1);
+    savedScale_ = CurDrawScale();
     tb::ResetSysBeepCount();
   }
   void TearDown() override {
     ClearLibPartGeoms();
-    SetDrawScaleFactor(0.1);
+    CurDrawScale() = savedScale_;
     DatabaseFixture::TearDown();
   }
 
@@ -174,6 +175,8 @@ class WallGeometryTest : public DatabaseFixture {
     op->width = width;
     return o;
   }
+
+  DrawScaleRec savedScale_{};
 
   static Wall WallCopy(int32_t w) {
     Wall wall;
@@ -552,7 +555,7 @@ TEST_F(WallGeometryTest, WindowDimensionPointsOffTheFaces) {
   ef::Write<double>(rec, ef::kWinDimDist1, 2.0);
   ef::Write<double>(rec, ef::kWinDimDist2, 4.0);
   ef::Write<double>(rec, ef::kWinDimDist3, 6.0);
-  SetDrawScaleFactor(0.05);  // 1:50
+  CurDrawScale() = {50, 0.05};
   Coord out;
   // Same side bytes: 0 and 1 outward of the first face (below it), 2 outward of the second.
   EXPECT_COORD(CalcWinDimCoord(wd, 0, &out), (Coord{4, -(0.15 + 0.2)}));

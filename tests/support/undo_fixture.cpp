@@ -41,7 +41,6 @@ void ResetModules() {
   ResetGroupState();
   SetSectionMarkersChanged(false);
   ResetCamAnim();
-  SetCurCamSetProc(nullptr);
   ResetSelMarkCalls();
   ClearWallCrossingCalls();
   ClearForgottenSnapRefs();

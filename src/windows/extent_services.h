@@ -1,0 +1,23 @@
+// The extent services of the window system that the element extents use: the plan box of an arc, of
+// an element polygon, and of one wall, Wall2, column or old roof.
+//
+// A small stand-in for the drawing extents: wall junctions are not resolved yet, so a wall widens
+// the box by its band (both faces, with the bulge of a curved wall) and a Wall2 by its stored work
+// outline, or its band when it has none. The filter keeps walls on visible layers only.
+#pragma once
+
+#include <cstdint>
+
+#include "database/record_layouts.h"
+#include "geom/geom_types.h"
+
+// The box of the arc running counter-clockwise from beg to end about centre, found by quadrants.
+void CalcArcBox(Box* box, const Coord* beg, const Coord* end, const Coord* centre);
+// Widens box by every point of an element polygon, each turned about the origin by angle when rotate
+// is set, and by the bulge of each of its arcs.
+void AddRotatedBox(const PolySubRec* poly, Box* box, bool rotate, double angle);
+// Widen box by one element's outline (the record given, or record ind of its table).
+void AddWallExtent(const Wall* wall, int32_t ind, Box* box, bool filter);
+void AddWall2Extent(const Wall2* wall2, int32_t ind, Box* box, bool filter);
+void AddColuExtent(const Colu* colu, int32_t ind, Box* box, bool filter);
+void AddOldRoofExtent(int32_t oldRoofInd, Box* box, bool filter);
