@@ -18,7 +18,8 @@ void GetLibPartHdrValue(int32_t libInd, const void* rec, double* out);
 // The nominal sizes of an opening's part: a and b are the frame widths beside the opening; any out
 // may be null.
 void GetLibPartSizes(int32_t libInd, const void* rec, double* a, double* b, double* c, double* d);
-// True when the part table says that the part's 2D box is already in real size (placed unscaled).
+// True when the part's LibPartTable entry says that its 2D box is already in real size (bit 4 of
+// the fifth flag byte; the part is then placed unscaled).
 bool IsLibPartBoxRealSize(int32_t libInd);
 
 // The stand-in's own controls.

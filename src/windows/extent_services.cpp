@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "attributes/attr_store.h"
+#include "base/story_lookups.h"
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
 #include "geom/angles_arcs.h"
@@ -44,8 +45,11 @@ void WidenByArc(Box* box, Coord b, Coord e, double arcAngle) {
   WidenBox(box, arcBox);
 }
 
-bool LayerShown(int16_t layer) {
-  const char* rec = GetAttrRecQuick(kAttrLayer, layer);
+// With the filter only elements on the current story and on a layer that is not hidden count.
+bool Counts(const ElemHead& head, bool filter) {
+  if (!filter) return true;
+  if (head.story != GetCurStory()) return false;
+  const char* rec = GetAttrRecQuick(kAttrLayer, head.layer);
   if (rec == nullptr) return true;
   int16_t flags;
   std::memcpy(&flags, rec + offsetof(AttrRecHeader, flags), sizeof flags);
@@ -114,7 +118,7 @@ void AddRotatedBox(const PolySubRec* poly, Box* box, bool rotate, double angle) 
 void AddWallExtent(const Wall* wall, int32_t ind, Box* box, bool filter) {
   Wall rec;
   std::memcpy(&rec, wall != nullptr ? static_cast<const void*>(wall) : GetWallRec(ind), sizeof rec);
-  if (filter && !LayerShown(rec.head.layer)) return;
+  if (!Counts(rec.head, filter)) return;
   const Coord b = reinterpret_cast<const Node*>(GetNodeRec(rec.begNode))->pos;
   const Coord e = reinterpret_cast<const Node*>(GetNodeRec(rec.endNode))->pos;
   AddBand(box, b, e, rec.offset, rec.offset, rec.thick, rec.thick, rec.arcAngle, 1);
@@ -123,7 +127,7 @@ void AddWallExtent(const Wall* wall, int32_t ind, Box* box, bool filter) {
 void AddWall2Extent(const Wall2* wall2, int32_t ind, Box* box, bool filter) {
   Wall2 rec;
   std::memcpy(&rec, wall2 != nullptr ? static_cast<const void*>(wall2) : GetWall2Rec(ind), sizeof rec);
-  if (filter && !LayerShown(rec.head.layer)) return;
+  if (!Counts(rec.head, filter)) return;
   if (rec.outline.pointCount > 0 && GetPolyPointCount(rec.outline.poly) > 0) {
     AddRotatedBox(&rec.outline, box, false, 0.0);
     return;
@@ -136,7 +140,7 @@ void AddWall2Extent(const Wall2* wall2, int32_t ind, Box* box, bool filter) {
 void AddColuExtent(const Colu* colu, int32_t ind, Box* box, bool filter) {
   Colu rec;
   std::memcpy(&rec, colu != nullptr ? static_cast<const void*>(colu) : GetColuRec(ind), sizeof rec);
-  if (filter && !LayerShown(rec.head.layer)) return;
+  if (!Counts(rec.head, filter)) return;
   Coord core[4], veneer[4];
   CalcColuCorners(&rec, core, veneer);
   for (const Coord& p : veneer) Widen(box, p);
@@ -145,7 +149,7 @@ void AddColuExtent(const Colu* colu, int32_t ind, Box* box, bool filter) {
 void AddOldRoofExtent(int32_t oldRoofInd, Box* box, bool filter) {
   OldRoof rec;
   std::memcpy(&rec, GetOldRoofRec(oldRoofInd), sizeof rec);
-  if (filter && !LayerShown(rec.head.layer)) return;
+  if (!Counts(rec.head, filter)) return;
   const int32_t n = GetOldRoofPointCount(&rec);
   Coord p;
   for (int32_t i = 1; i <= n; ++i) {

@@ -3,7 +3,8 @@
 //
 // A small stand-in for the drawing extents: wall junctions are not resolved yet, so a wall widens
 // the box by its band (both faces, with the bulge of a curved wall) and a Wall2 by its stored work
-// outline, or its band when it has none. The filter keeps walls on visible layers only.
+// outline, or its band when it has none. The filter keeps elements on the current story and on
+// visible layers only.
 #pragma once
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "attributes/attr_store.h"
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
@@ -67,6 +68,7 @@ class ElemExtentsTest : public DatabaseFixture {
     DisposeHdl(CurStoryInfo().entries);
     CurStoryInfo() = savedInfo_;
     ClearLibPartGeoms();
+    ClearAttrKinds(kAttrKindCount);
     DatabaseFixture::TearDown();
   }
 
@@ -128,6 +130,25 @@ TEST_F(ElemExtentsTest, PolygonBoxTakesArcBulges) {
   box = {1e6, 1e6, -1e6, -1e6};
   AddRotatedBox(&poly, &box, false, 0.0);
   ExpectBox(box, 0, 0, 2, 3);
+}
+
+TEST_F(ElemExtentsTest, FilteredOutlinesCountOnTheCurrentStoryAndVisibleLayersOnly) {
+  int32_t w = AddWallAt({0, 0}, {4, 0}, 0.0, 0.3, 0.0, 1);
+  int16_t hidden = 0;
+  AddAttrWith(kAttrLayer, "hidden", kLayerHidden, nullptr, 0, &hidden);
+  const Box empty{1e25, 1e25, -1e25, -1e25};
+  Box box = empty;
+  AddWallExtent(nullptr, w, &box, true);  // the current story is 0
+  EXPECT_EQ(box.xMin, 1e25);
+  CurStoryInfo().current = 1;
+  AddWallExtent(nullptr, w, &box, true);
+  ExpectBox(box, 0, 0, 4, 0.3);
+  GetWallRec(w)->layer = hidden;
+  box = empty;
+  AddWallExtent(nullptr, w, &box, true);
+  EXPECT_EQ(box.xMin, 1e25);
+  AddWallExtent(nullptr, w, &box, false);
+  ExpectBox(box, 0, 0, 4, 0.3);
 }
 
 // ---------------------------------------------------------------------------------------------
