@@ -1,0 +1,21 @@
+#include "output/print_state.h"
+
+namespace {
+
+bool gPrinting = false;
+int16_t gHRes = 300;
+int16_t gScaleWord = 100;
+
+}  // namespace
+
+bool IsPrinting() { return gPrinting; }
+int16_t GetPrinterHRes() { return gHRes; }
+int16_t GetPrintScaleWord() { return gScaleWord; }
+
+void SetPrintState(bool printing, int16_t hRes, int16_t scaleWord) {
+  gPrinting = printing;
+  gHRes = hRes;
+  gScaleWord = scaleWord;
+}
+
+void ResetPrintState() { SetPrintState(false, 300, 100); }

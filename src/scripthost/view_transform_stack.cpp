@@ -1,0 +1,34 @@
+#include "scripthost/view_transform_stack.h"
+
+#include "windows/screen_services.h"
+
+namespace {
+
+int16_t gDepth = 0;
+ViewTransformEntry gEntries[kMaxViewTransformDepth];
+
+}  // namespace
+
+bool PushViewTransform(const ViewTransformEntry& entry) {
+  if (gDepth >= kMaxViewTransformDepth) return false;
+  gEntries[gDepth++] = entry;
+  return true;
+}
+
+void PopViewTransform() {
+  if (gDepth > 0) --gDepth;
+}
+
+int16_t GetViewTransformDepth() { return gDepth; }
+void ResetViewTransformStack() { gDepth = 0; }
+
+void SetMappingFrom3DView() {
+  if (gDepth <= 0) return;
+  const ViewTransformEntry& e = gEntries[gDepth - 1];
+  if (e.scaleX == 0.0f || e.scaleY == 0.0f) return;
+  ScreenMapping* m = GetScreenMapping();
+  m->ScaleH = 1.0 / e.scaleX;
+  m->ScaleV = 1.0 / e.scaleY;
+  m->OriginX = -static_cast<double>(e.offsetX) / e.scaleX;
+  m->OriginY = -static_cast<double>(e.offsetY) / e.scaleY;
+}
