@@ -1,0 +1,43 @@
+// The emulation library's exported settings and small services the system reads: dialog font sizes,
+// the shell look, the default Windows font, the program's version string, the key table and key
+// map, the black-output switch and cursor inhibition.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/toolbox/types.h"
+
+namespace emu {
+
+// Point sizes of number edit fields, of 9-point and of 12-point dialog text.
+extern int16_t FontSizeNumET_9;
+extern int16_t FontSize_9;
+extern int16_t FontSize_12;
+// Key codes of the emulation's keyboard by key-map position.
+extern uint8_t vKeyTable[128];
+// Set when every colour is printed black.
+extern uint8_t allColorsToBlack;
+
+// The newer shell with its 3D look (true unless a test turns it off).
+tb::Boolean IsNewShell();
+void SetNewShell(bool on);
+// The default Windows font's face name, cut to room - 1 bytes.
+void GetDefaultWindowsFont(char* name, int16_t room);
+// The program's version string, zero-terminated (at most 255 bytes).
+void GetVersionString(char* out);
+void SetVersionString(const char* text);
+// The keyboard: one bit per key-map position (byte position / 8, bit position % 8).
+using KeyMap = uint8_t[16];
+void GetKey(KeyMap keys);
+void SetKeyDown(int16_t position, bool down);
+// True when colours must be drawn black (allColorsToBlack).
+tb::Boolean NeedAllColorsToBlack();
+// Cursor inhibition (on 1, off 0); the layer counts the state.
+void InhibitCursor(int16_t on);
+bool IsCursorInhibited();
+
+// Back to the defaults: sizes 9, 9 and 12, the identity key table, no keys down, newer shell,
+// colours kept, cursor free, version "1.0 (Murvidax)".
+void ResetUiSettings();
+
+}  // namespace emu
