@@ -64,7 +64,7 @@ double SnapPatternAxis(double p, const PatternGridAxis& a) {
 }  // namespace
 
 void SetWindowTransform(const tb::Rect* rect, const Box* zoomBox, tb::GrafPtr window) {
-  ScreenMapping* m = GetScreenMapping();
+  ScreenMappingRec* m = &ScreenMapping();
   ViewStateRec* view = GetViewState();
   const int16_t kind = GetWinKind(window);
   if (kind == kWinKind3D || kind == kWinKind3DLinked) {
@@ -77,10 +77,10 @@ void SetWindowTransform(const tb::Rect* rect, const Box* zoomBox, tb::GrafPtr wi
     // The 3D view code owns the meaning of this value; it is the window height mapped horizontally.
     view->viewBox.yMax = PixToX(height);
   } else if (kind == kWinKindPicture || kind == kWinKindPicture2) {
-    m->ScaleH = 1.0;
-    m->ScaleV = 1.0;
-    m->OriginX = 0.0;
-    m->OriginY = static_cast<double>(rect->top) + rect->bottom;
+    m->scaleH = 1.0;
+    m->scaleV = 1.0;
+    m->originX = 0.0;
+    m->originY = static_cast<double>(rect->top) + rect->bottom;
   } else {
     Box box;
     if (zoomBox != nullptr) {
@@ -89,10 +89,10 @@ void SetWindowTransform(const tb::Rect* rect, const Box* zoomBox, tb::GrafPtr wi
       view->viewBox = box;
     }
     const Box& v = view->viewBox;
-    m->ScaleH = (v.xMax - v.xMin) / Extent(rect->left, rect->right);
-    m->ScaleV = (v.yMax - v.yMin) / Extent(rect->top, rect->bottom);
-    m->OriginX = v.xMin - rect->left * m->ScaleH;
-    m->OriginY = v.yMin + rect->bottom * m->ScaleV;
+    m->scaleH = (v.xMax - v.xMin) / Extent(rect->left, rect->right);
+    m->scaleV = (v.yMax - v.yMin) / Extent(rect->top, rect->bottom);
+    m->originX = v.xMin - rect->left * m->scaleH;
+    m->originY = v.yMin + rect->bottom * m->scaleV;
   }
 
   const DrawScaleRec* scale = GetDrawScale();
@@ -102,7 +102,7 @@ void SetWindowTransform(const tb::Rect* rect, const Box* zoomBox, tb::GrafPtr wi
                     ? static_cast<double>(GetPrinterHRes()) / scaleWord * scale->mPerMM * kMetreToInch
                     : 0.0;
   } else {
-    gPixPerMM = m->ScaleH != 0.0 ? scale->mPerMM / m->ScaleH : 0.0;
+    gPixPerMM = m->scaleH != 0.0 ? scale->mPerMM / m->scaleH : 0.0;
   }
 
   if (window != nullptr && window == FindWin(kWinKindPlan)) {
@@ -136,23 +136,23 @@ void FitBoxToRect(Box* box, const tb::Rect* rect) {
 }
 
 double PixToX(int16_t h) {
-  const ScreenMapping* m = GetScreenMapping();
-  return h * m->ScaleH + m->OriginX;
+  const ScreenMappingRec* m = &ScreenMapping();
+  return h * m->scaleH + m->originX;
 }
 
 double PixToY(int16_t v) {
-  const ScreenMapping* m = GetScreenMapping();
-  return m->OriginY - v * m->ScaleV;
+  const ScreenMappingRec* m = &ScreenMapping();
+  return m->originY - v * m->scaleV;
 }
 
 double XToPixReal(double x) {
-  const ScreenMapping* m = GetScreenMapping();
-  return (x - m->OriginX) / m->ScaleH;
+  const ScreenMappingRec* m = &ScreenMapping();
+  return (x - m->originX) / m->scaleH;
 }
 
 double YToPixReal(double y) {
-  const ScreenMapping* m = GetScreenMapping();
-  return (m->OriginY - y) / m->ScaleV;
+  const ScreenMappingRec* m = &ScreenMapping();
+  return (m->originY - y) / m->scaleV;
 }
 
 int16_t XToPix(double x) { return RoundPix(XToPixReal(x)); }
@@ -164,13 +164,6 @@ tb::Point XYToPt(double x, double y) { return tb::Point{YToPix(y), XToPix(x)}; }
 tb::Point CoordToPt(Coord c) { return XYToPt(c.x, c.y); }
 Coord PtToCoord(tb::Point pt) { return Coord{PixToX(pt.h), PixToY(pt.v)}; }
 Coord PtToCoordL(const tb::Point* pt) { return PtToCoord(*pt); }
-
-void BoxToPixRect(tb::Rect* rect, double xMin, double yMin, double xMax, double yMax) {
-  rect->left = XToPix(xMin);
-  rect->bottom = YToPix(yMin);
-  rect->right = XToPix(xMax);
-  rect->top = YToPix(yMax);
-}
 
 void PixRectToBox(const tb::Rect* rect, Box* box) {
   box->xMin = PixToX(rect->left);
@@ -212,13 +205,6 @@ void LocalToGlobalRect(tb::Rect* rect) {
   rect->left = topLeft.h;
   rect->bottom = botRight.v;
   rect->right = botRight.h;
-}
-
-void BoxToCorners(Coord corners[4], const Box* box) {
-  corners[0] = Coord{box->xMin, box->yMin};
-  corners[1] = Coord{box->xMax, box->yMin};
-  corners[2] = Coord{box->xMax, box->yMax};
-  corners[3] = Coord{box->xMin, box->yMax};
 }
 
 void BoxToCornersCW(Coord corners[4], const Box* box) {

@@ -1,8 +1,8 @@
 // Model coordinates (doubles, metres) on drawing windows (16-bit QuickDraw pixels), and the small
 // geometric routines of the drawing code.
 //
-// The current ScreenMapping (windows/screen_services.h) maps x = h * ScaleH + OriginX and
-// y = OriginY - v * ScaleV. Every conversion to 16-bit pixels rounds half away from zero and clamps
+// The current screen mapping (windows/view_mapping_services.h) maps x = h * scaleH + originX and
+// y = originY - v * scaleV. BoxToPixRect and BoxToCorners are defined with that record. Every conversion to 16-bit pixels rounds half away from zero and clamps
 // to +-kPixLimit, so a value far outside the window lands on the limit and never wraps.
 //
 // Corner orders: BoxToCorners runs (xMin, yMin), (xMax, yMin), (xMax, yMax), (xMin, yMax);

@@ -26,9 +26,9 @@ void SetMappingFrom3DView() {
   if (gDepth <= 0) return;
   const ViewTransformEntry& e = gEntries[gDepth - 1];
   if (e.scaleX == 0.0f || e.scaleY == 0.0f) return;
-  ScreenMapping* m = GetScreenMapping();
-  m->ScaleH = 1.0 / e.scaleX;
-  m->ScaleV = 1.0 / e.scaleY;
-  m->OriginX = -static_cast<double>(e.offsetX) / e.scaleX;
-  m->OriginY = -static_cast<double>(e.offsetY) / e.scaleY;
+  ScreenMappingRec& m = ScreenMapping();
+  m.scaleH = 1.0 / e.scaleX;
+  m.scaleV = 1.0 / e.scaleY;
+  m.originX = -static_cast<double>(e.offsetX) / e.scaleX;
+  m.originY = -static_cast<double>(e.offsetY) / e.scaleY;
 }

@@ -10,7 +10,6 @@ struct DrawWin {
   std::vector<Box> zooms;
 };
 
-ScreenMapping gMapping{1.0, 1.0, 0.0, 0.0};
 DrawScaleRec gDrawScale{100, 0.1};
 ViewStateRec gViewState{};
 std::vector<DrawWin> gWins;
@@ -25,7 +24,6 @@ DrawWin* FindDrawWin(tb::GrafPtr win) {
 
 }  // namespace
 
-ScreenMapping* GetScreenMapping() { return &gMapping; }
 DrawScaleRec* GetDrawScale() { return &gDrawScale; }
 
 void SetDrawScale(int32_t scale) {
@@ -90,7 +88,7 @@ void GetMainScreenRect(tb::Rect* rect, int16_t* width, int16_t* height) {
 void SetMainScreenRect(const tb::Rect& rect) { gScreenRect = rect; }
 
 void ResetScreenServices() {
-  gMapping = ScreenMapping{1.0, 1.0, 0.0, 0.0};
+  ResetScreenMapping();
   SetDrawScale(100);
   gViewState = ViewStateRec{};
   gWins.clear();

@@ -1,6 +1,6 @@
-// The window system's drawing globals that the system services read and update: the screen mapping
-// of the current drawing, the drawing scale, the view state (view box and drawn box), the kinds of
-// the drawing windows, their zoom histories, and the main screen.
+// The window system's drawing globals that the system services read and update: the drawing scale,
+// the view state (view box and drawn box), the kinds of the drawing windows, their zoom histories,
+// and the main screen. The screen mapping itself is the record of windows/view_mapping_services.h.
 //
 // The Window Manager is not built yet: drawing windows are ports registered here with their kind, so
 // that the mapping code can tell a 3D, picture or plan window from the others.
@@ -10,15 +10,7 @@
 
 #include "geom/geom_types.h"
 #include "platform/toolbox/quickdraw_types.h"
-
-// Model units per pixel and the model origin of pixel 0: x = h * ScaleH + OriginX,
-// y = OriginY - v * ScaleV.
-struct ScreenMapping {
-  double ScaleH;
-  double ScaleV;
-  double OriginX;
-  double OriginY;
-};
+#include "windows/view_mapping_services.h"
 
 // The drawing scale of the plan: 1:scale, and the metres of model per millimetre of paper
 // (scale * 0.001).
@@ -44,7 +36,6 @@ constexpr int16_t kWinKind3DLinked = 28;
 constexpr int16_t kWinKindPicture = 30;
 constexpr int16_t kWinKindPicture2 = 31;
 
-ScreenMapping* GetScreenMapping();
 DrawScaleRec* GetDrawScale();
 // Sets the scale denominator and the metres per paper millimetre that follow from it.
 void SetDrawScale(int32_t scale);
@@ -65,6 +56,6 @@ bool GetLastZoomBox(tb::GrafPtr win, Box* box);
 void GetMainScreenRect(tb::Rect* rect, int16_t* width, int16_t* height);
 void SetMainScreenRect(const tb::Rect& rect);
 
-// Back to the start state: identity mapping, scale 1:100, empty view state, no windows, the
+// Back to the start state: one model unit per pixel, scale 1:100, empty view state, no windows, the
 // default screen.
 void ResetScreenServices();

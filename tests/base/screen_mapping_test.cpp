@@ -43,11 +43,11 @@ class ScreenMappingTest : public ::testing::Test {
 
 TEST_F(ScreenMappingTest, ZoomBoxFillsTheRectangle) {
   MapPlan();
-  const ScreenMapping* m = GetScreenMapping();
-  EXPECT_DOUBLE_EQ(m->ScaleH, 0.1);
-  EXPECT_DOUBLE_EQ(m->ScaleV, 0.1);
-  EXPECT_DOUBLE_EQ(m->OriginX, 0.0);
-  EXPECT_DOUBLE_EQ(m->OriginY, 10.0);
+  const ScreenMappingRec* m = &ScreenMapping();
+  EXPECT_DOUBLE_EQ(m->scaleH, 0.1);
+  EXPECT_DOUBLE_EQ(m->scaleV, 0.1);
+  EXPECT_DOUBLE_EQ(m->originX, 0.0);
+  EXPECT_DOUBLE_EQ(m->originY, 10.0);
   EXPECT_EQ(XToPix(0.0), 0);
   EXPECT_EQ(XToPix(20.0), 200);
   EXPECT_EQ(YToPix(10.0), 0);  // the box's top is the rectangle's top
@@ -95,7 +95,7 @@ TEST_F(ScreenMappingTest, ZoomHistoryServesWhenNoBoxIsGiven) {
   const tb::Rect r = R(10, 10, 110, 110);
   SetWindowTransform(&r, nullptr, &gOtherPort);
   EXPECT_DOUBLE_EQ(GetViewState()->viewBox.xMin, 10.0);
-  EXPECT_DOUBLE_EQ(GetScreenMapping()->ScaleH, 0.2);
+  EXPECT_DOUBLE_EQ(ScreenMapping().scaleH, 0.2);
   // The box maps onto the whole rectangle, whose corner is not at pixel 0.
   EXPECT_EQ(XToPix(10.0), 10);
   EXPECT_EQ(XToPix(30.0), 110);
@@ -118,11 +118,11 @@ TEST_F(ScreenMappingTest, ThreeDWindowsTakeTheTopViewTransform) {
   ASSERT_TRUE(PushViewTransform(ViewTransformEntry{4.0f, 2.0f, 100.0f, 50.0f}));
   const tb::Rect r = R(0, 0, 400, 200);
   SetWindowTransform(&r, nullptr, &g3DPort);
-  const ScreenMapping* m = GetScreenMapping();
-  EXPECT_DOUBLE_EQ(m->ScaleH, 0.25);
-  EXPECT_DOUBLE_EQ(m->ScaleV, 0.5);
-  EXPECT_DOUBLE_EQ(m->OriginX, -25.0);
-  EXPECT_DOUBLE_EQ(m->OriginY, -25.0);
+  const ScreenMappingRec* m = &ScreenMapping();
+  EXPECT_DOUBLE_EQ(m->scaleH, 0.25);
+  EXPECT_DOUBLE_EQ(m->scaleV, 0.5);
+  EXPECT_DOUBLE_EQ(m->originX, -25.0);
+  EXPECT_DOUBLE_EQ(m->originY, -25.0);
   const Box& v = GetViewState()->viewBox;
   EXPECT_DOUBLE_EQ(v.xMin, -25.0);
   EXPECT_DOUBLE_EQ(v.yMin, -25.0);
