@@ -15,6 +15,7 @@
 #include "database/record_heap.h"
 #include "database/record_store.h"
 #include "database/selection.h"
+#include "database/stories.h"
 #include "database/undo_log.h"
 #include "M/model_refs.h"
 #include "platform/toolbox/memory.h"
@@ -26,7 +27,6 @@ namespace {
 constexpr int16_t kSetLabelField = 1207;
 
 tb::Handle gMemoTrans = nullptr;
-CompactStoryDataProc gStoryDataProc = nullptr;
 
 int32_t RdI32(const char* p) {
   int32_t v;
@@ -182,23 +182,20 @@ void RelinkWall2Chains() {
   }
 }
 
+// The story data of the database in use: its current camera set, the spline of its camera path and
+// the slab of each story entry.
 void RemapStoryData(const int32_t* oldCounts) {
-  CompactStoryData data{};
-  if (gStoryDataProc == nullptr || !gStoryDataProc(&data)) return;
-  if (data.curCamSet != nullptr) {
-    int32_t cs = *data.curCamSet;
-    InOldRange(kCamSetType, OldCount(oldCounts, kCamSetType), cs);
-    *data.curCamSet = static_cast<int16_t>(cs);
-  }
-  if (data.camPathSpline != nullptr) {
-    InOldRange(kSplineType, OldCount(oldCounts, kSplineType), *data.camPathSpline);
-  }
-  tb::Handle entries = data.entries;
+  StoryInfo& info = CurStoryInfo();
+  int32_t camSet = info.curCamSet;
+  InOldRange(kCamSetType, OldCount(oldCounts, kCamSetType), camSet);
+  info.curCamSet = static_cast<int16_t>(camSet);
+  InOldRange(kSplineType, OldCount(oldCounts, kSplineType), info.markSpline);
+  tb::Handle entries = info.entries;
   if (entries == nullptr || *entries == nullptr) return;
   const int32_t oldCeils = OldCount(oldCounts, kCeilType);
-  const int32_t n = GetHdlSize(entries) / 48;
+  const int32_t n = GetHdlSize(entries) / kStoryEntrySize;
   for (int32_t e = 0; e < n; ++e) {
-    char* at = *entries + static_cast<int64_t>(48) * e + 36;
+    char* at = *entries + static_cast<int64_t>(kStoryEntrySize) * e + offsetof(StoryEntry, slab);
     int32_t slab = RdI32(at);
     if (slab > oldCeils) slab = 0;
     Positive(kCeilType, slab);
@@ -594,8 +591,6 @@ void RecountNodeUses(bool keepNodesOfDeleted) {
 }
 
 // ---- The whole database ----
-
-void SetCompactStoryDataProc(CompactStoryDataProc proc) { gStoryDataProc = proc; }
 
 void CompactPlanDb(bool sectionDb) {
   if (MemFullFlag() != 0) return;

@@ -60,14 +60,3 @@ void RemapItemRef(StoredElemRef* ref, uint32_t* valid, bool clearInvalid);
 // makes every Node with a use count live (state 1) and every other one free. With keepNodesOfDeleted,
 // the nodes named by deleted walls that an undo can restore stay live too.
 void RecountNodeUses(bool keepNodesOfDeleted);
-
-// The story data of the database in use, as the stories module hands it to compaction: the story
-// record's current camera set, its camera path spline and its story entries handle (48-byte entries,
-// slab index int32 at 36). While no procedure is set there is no story data to translate.
-struct CompactStoryData {
-  int16_t* curCamSet;
-  int32_t* camPathSpline;
-  tb::Handle entries;
-};
-using CompactStoryDataProc = bool (*)(CompactStoryData* out);
-void SetCompactStoryDataProc(CompactStoryDataProc proc);
