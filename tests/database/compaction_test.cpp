@@ -142,6 +142,27 @@ TEST_F(CompactionTest, WallsOpeningsAndLabelsFollowTheNewNumbers) {
   (void)win2;
 }
 
+TEST_F(CompactionTest, LabelFieldsNeverNameAnotherElementsLabel) {
+  // A label deleted on its own leaves its owner's label field behind; after compaction that number
+  // would name another label.
+  const int32_t goneLabel = AddLive(kLabelType);
+  const int32_t symbLabel = AddLive(kLabelType);
+  const int32_t w = AddWallAt({0, 0}, {2, 0});
+  R<Wall>(kWallType, w)->label = goneLabel;
+  R<Label>(kLabelType, goneLabel)->ownerKind = kWallType;
+  R<Label>(kLabelType, goneLabel)->owner = w;
+  SetRecState(kLabelType, goneLabel, -1);
+  const int32_t symb = AddLive(kSymbType);
+  R<Symb>(kSymbType, symb)->label = symbLabel;
+  R<Label>(kLabelType, symbLabel)->ownerKind = kSymbType;
+  R<Label>(kLabelType, symbLabel)->owner = symb;
+  CompactPlanDb(false);
+  ASSERT_EQ(Count(kLabelType), 1);
+  EXPECT_EQ(R<Wall>(kWallType, 1)->label, 0);
+  EXPECT_EQ(R<Symb>(kSymbType, 1)->label, 1);
+  EXPECT_EQ(R<Label>(kLabelType, 1)->owner, 1);
+}
+
 TEST_F(CompactionTest, NodeUseCountsComeFromTheLiveWalls) {
   const int32_t a = AddWallAt({0, 0}, {1, 0});
   const int32_t b = AddWallAt({1, 0}, {2, 0});

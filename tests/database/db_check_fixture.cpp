@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "attributes/attr_store.h"
 #include "base/memory_blocks.h"
 #include "database/compaction.h"
 #include "database/db_check.h"
@@ -20,6 +21,7 @@
 
 void PlanCheckFixture::SetUp() {
   UndoFixture::SetUp();
+  ClearAttrKinds(kAttrKindCount);
   ResetPlanCheck();
   ResetPlanReadState();
   ResetPlanSettings();
@@ -31,6 +33,7 @@ void PlanCheckFixture::SetUp() {
 
 void PlanCheckFixture::TearDown() {
   DisposeTransTables();
+  ClearAttrKinds(kAttrKindCount);
   ResetPlanCheck();
   ResetPlanReadState();
   ResetPlanSettings();
