@@ -19,6 +19,7 @@
 #include "database/record_store.h"
 #include "database/undo_log.h"
 #include "geom/angles_arcs.h"
+#include "geom/elem_extents.h"
 #include "geom/points_boxes.h"
 #include "planfile/plan_read_state.h"
 #include "settings/plan_settings.h"
@@ -585,6 +586,7 @@ int16_t CheckPlanDb(bool mergeMode, bool fromFile, bool skipUpdates, uint8_t* br
   if (PlanSettings().ArcFitTol < 0.001) PlanSettings().ArcFitTol = 0.05;
   NewUnIds(version, revision);
   if (!mergeMode && !skipUpdates && version < 4240) NewCutPlaneIds();
+  if (version < 4490 && !skipUpdates) UpdAllExtentsAndBoxes();
   ReleaseUnclaimedMemos(kinds);
   gKeepDeleted = false;
   return 0;

@@ -11,6 +11,7 @@
 #include "database/elem_links.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
+#include "geom/elem_extents.h"
 #include "shell/shell_services.h"
 #include "settings/plan_settings.h"
 
@@ -304,9 +305,9 @@ bool ClaimNote(int32_t note, int32_t owner, uint8_t subKind, uint8_t ownerKind, 
 }
 
 void CheckDim(int32_t dim, int16_t version) {
-  (void)version;
+  if (!InTable(kDimType, dim) || GetDimRec(dim)->state <= 0) return;
+  if (version < 4175) UpdDimBox(dim);
   Dim d = *Rec<Dim>(kDimType, dim);
-  if (d.head.state <= 0) return;
   if (!CheckRecLayer(&d.head)) {
     PutDimRec(dim, &d);
     return;

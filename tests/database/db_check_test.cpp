@@ -251,6 +251,8 @@ TEST_F(DbCheckTest, OldPlansAreBroughtUpToDate) {
   const int32_t w = AddWallAt({0, 0}, {3, 0});
   R<Wall>(kWallType, w)->oldCeil = ceil;
   R<Wall>(kWallType, w)->bottom = 1.0;
+  R<Wall>(kWallType, w)->thick = 0.3;
+  R<Wall>(kWallType, w)->height = 2.0;
   // An arc of an old revision: angles and radius follow its points.
   const int32_t arc = AddLive(kArcType);
   R<Arc>(kArcType, arc)->lineType = 1;
@@ -267,6 +269,8 @@ TEST_F(DbCheckTest, OldPlansAreBroughtUpToDate) {
   EXPECT_EQ(R<Ceil>(kCeilType, ceil)->poly.fillOrComp, max);
   EXPECT_EQ(R<Wall>(kWallType, w)->bottom, 1.25);
   EXPECT_EQ(R<Wall>(kWallType, w)->oldCeil, 0);
+  // The cached extents of plans before 4490 are recomputed.
+  EXPECT_NEAR(R<Wall>(kWallType, w)->box3D.xMax, 3.0, 1e-9);
   EXPECT_NEAR(R<Arc>(kArcType, arc)->radius, 2.0, 1e-12);
   EXPECT_NEAR(R<Arc>(kArcType, arc)->endAng, M_PI / 2, 1e-12);
   EXPECT_GT(GetElemRec(kCutPlaneType, cut)->unId, 100);
@@ -283,7 +287,9 @@ TEST_F(DbCheckTest, CurrentPlansKeepTheirValues) {
   R<Wall>(kWallType, w)->oldCeil = 5;
   const int32_t cut = AddLive(kCutPlaneType);
   R<CutPlane>(kCutPlaneType, cut)->winId = 15003;
+  R<Wall>(kWallType, w)->thick = 0.3;
   ASSERT_EQ(RunCheck(), 0);
+  EXPECT_EQ(R<Wall>(kWallType, w)->box3D.xMax, 0.0);
   EXPECT_EQ(PlanSettings().ArcFitTol, 0.2);
   EXPECT_EQ(R<Wall>(kWallType, w)->oldCeil, 5);
   EXPECT_EQ(R<CutPlane>(kCutPlaneType, cut)->winId, 15003);

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <set>
 #include <vector>
 
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
+#include "database/compaction.h"
 #include "database/db_check.h"
 #include "database/heap_blocks.h"
 #include "database/memo_layouts.h"
@@ -314,6 +317,71 @@ TEST_F(HeapCheckTest, VirtualSymbolWithoutImageGoesWithItsLabel) {
   EXPECT_EQ(State(kLabelType, label), 0);
   EXPECT_EQ(R<Group>(kGroupType, g)->grInfo, 0);
   EXPECT_TRUE(IsElemCheckSumOK(GetGroupRec(g)));
+}
+
+// Damage anywhere in a heap: whatever the bytes say, the check leaves a heap whose blocks can be
+// walked to its exact end, an index whose every entry names a block of that index, and records that
+// each name a block of their own kind that no other record names.
+TEST_F(HeapCheckTest, RandomDamageLeavesASoundHeap) {
+  std::mt19937 rng(1234);
+  for (int round = 0; round < 150; ++round) {
+    SCOPED_TRACE(round);
+    AddCeil(AddSquare(1.0 + round));
+    AddWord(AddText({"one", "two"}));
+    AddCeil(AddPolyBlock(4, 1, 3));
+    const int32_t size = GetHdlSize(MemoHeapHdl());
+    const int hits = 1 + static_cast<int>(rng() % 3);
+    for (int h = 0; h < hits; ++h) {
+      const int32_t at = 8 + static_cast<int32_t>(rng() % static_cast<uint32_t>(size - 8));
+      // Sizes and owners are the words that hurt most; aim at word starts half of the time.
+      const int32_t where = rng() % 2 == 0 ? at / 4 * 4 : at;
+      const int32_t values[] = {0, -1, 1, 8, 12, 0x7FFFFFFF, static_cast<int32_t>(rng())};
+      const int32_t v = values[rng() % 7];
+      std::memcpy(*MemoHeapHdl() + where, &v, where + 4 <= size ? 4 : 1);
+    }
+    ASSERT_EQ(RunCheck(), 0);
+    const int32_t total = GetHdlSize(MemoHeapHdl());
+    ASSERT_EQ(Rd32(*MemoHeapHdl()), total);
+    int32_t at = 8;
+    while (at < total) {
+      const int32_t bs = Rd32(*MemoHeapHdl() + at + 4);
+      ASSERT_GE(bs, 8);
+      ASSERT_EQ(bs % 8, 0);
+      ASSERT_LE(bs, total - at);
+      at += bs;
+    }
+    ASSERT_EQ(at, total);
+    for (int32_t i = 1; i <= MemoIndCount(); ++i) {
+      const int32_t entry = Rd32(*MemoIndexHdl() + 4 * i);
+      if (entry == -1) continue;
+      ASSERT_GE(entry, 16);
+      ASSERT_LE(entry, total - 8);
+      const int32_t owner = Rd32(*MemoHeapHdl() + entry - 8);
+      ASSERT_EQ(owner < 0 ? -owner : owner, i);
+    }
+    // Compaction after the check keeps every record with its block.
+    int32_t liveWords = 0;
+    for (int32_t w = 1; w <= GetElemCount(kWordType, nullptr, false); ++w) liveWords += State(kWordType, w) > 0;
+    if (round % 5 == 4) {
+      CompactPlanDb(false);
+      ASSERT_EQ(GetElemCount(kWordType, nullptr, false), liveWords);
+    }
+    std::set<int32_t> used;
+    for (int32_t c = 1; c <= GetElemCount(kCeilType, nullptr, false); ++c) {
+      if (State(kCeilType, c) <= 0) continue;
+      const int32_t p = R<Ceil>(kCeilType, c)->poly.poly;
+      ASSERT_NE(GetMemoData(p, kMemoPoly), nullptr);
+      ASSERT_NE(GetPolyCoords(p), nullptr);
+      ASSERT_TRUE(used.insert(p).second);
+    }
+    for (int32_t w = 1; w <= GetElemCount(kWordType, nullptr, false); ++w) {
+      if (State(kWordType, w) <= 0) continue;
+      const int32_t t = R<Word>(kWordType, w)->text;
+      ASSERT_NE(GetTextMemoStr(t), nullptr);
+      EXPECT_EQ(GetTextMemoLength(t), 7);
+      ASSERT_TRUE(used.insert(t).second);
+    }
+  }
 }
 
 }  // namespace
