@@ -592,10 +592,22 @@ void RecountNodeUses(bool keepNodesOfDeleted) {
 
 // ---- The whole database ----
 
+void FitCountsToTables() {
+  for (int slot = 0; slot < kElemTableNum; ++slot) {
+    const ElemTableInfo& info = GetElemTableInfoAt(slot);
+    int32_t& count = ElemCounts()[info.countWord];
+    tb::Handle h = ElemHdls()[info.slot];
+    const int32_t held = h != nullptr && *h != nullptr ? GetHdlSize(h) / info.recSize : 0;
+    if (count < 0) count = 0;
+    if (count > held) count = held;
+  }
+}
+
 void CompactPlanDb(bool sectionDb) {
   if (MemFullFlag() != 0) return;
   SetModelRefsStale(1);
   if (CurUndoLog().count > 0) ClearUndoLog();
+  FitCountsToTables();
   RecountNodeUses(false);
   if (!NewTransTables()) return;
   tb::SignedByte states[kElemTableNum];
@@ -627,5 +639,6 @@ void CompactPlanDb(bool sectionDb) {
   }
   DisposeTransTables();
   RestoreElemTables(states);
+  ClearFreeSlotHints();
   if (sectionDb && AllTablesEmpty()) SetSectIdCounter(1);
 }

@@ -18,6 +18,10 @@
 #include "database/record_layouts.h"
 #include "platform/toolbox/types.h"
 
+// Cuts every table's count back to the records its handle holds (a negative count to 0), so that no
+// walk over a table read from a file goes past its handle.
+void FitCountsToTables();
+
 // Compacts the database in use; sectionDb is set for a section window's database. Nothing happens
 // while MemFullFlag is set.
 void CompactPlanDb(bool sectionDb);

@@ -59,18 +59,6 @@ bool Broken(const uint8_t* breakFlag) { return breakFlag != nullptr && *breakFla
 // (which the wall check reads with any non-zero state) unless they must be kept for undo.
 bool Visited(const ElemHead* h) { return h->state > 0; }
 
-// Counts beyond what a table's handle holds are cut back, so that no walk reads past a table.
-void FitCountsToTables() {
-  for (int slot = 0; slot < kElemTableNum; ++slot) {
-    const ElemTableInfo& info = GetElemTableInfoAt(slot);
-    int32_t& count = ElemCounts()[info.countWord];
-    tb::Handle h = ElemHdls()[info.slot];
-    const int32_t held = h != nullptr && *h != nullptr ? GetHdlSize(h) / info.recSize : 0;
-    if (count < 0) count = 0;
-    if (count > held) count = held;
-  }
-}
-
 void LineTypeTest(int16_t* lineType) {
   if (*lineType < 1 || *lineType > gCheck.gCheckLineTypeCount) *lineType = 1;
 }

@@ -1,5 +1,6 @@
 #include "database/heap_check.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -362,6 +363,51 @@ void CheckAddParRef(tb::Handle table, char letter, int32_t ind, int32_t* ref, El
   UpdElemCheckSum(rec, false);
 }
 
+// Every heap index a record refers to, by the offsets of its reference fields (the six connection
+// lists of a Wall2 included).
+template <typename F>
+void ForMemoRefs(ElemTypeCode type, const char* rec, F f) {
+  auto at = [rec, &f](size_t offset) { f(RdI32(rec + offset)); };
+  switch (type) {
+    case kCeilType: at(offsetof(Ceil, poly)); break;
+    case kWall2Type:
+      at(offsetof(Wall2, shapePoly));
+      at(offsetof(Wall2, outline));
+      for (int k = 0; k < 6; ++k) at(offsetof(Wall2, conn) + 4 * k);
+      break;
+    case kNewRoofType: at(offsetof(NewRoof, poly)); at(offsetof(NewRoof, roofSide)); break;
+    case kOldRoofType: at(offsetof(OldRoof, pointBlock)); break;
+    case kRoomType: at(offsetof(Room, poly)); at(offsetof(Room, roomData)); at(offsetof(Room, addPar)); break;
+    case kWindType: case kDoorType: at(offsetof(Wind, addPar)); break;
+    case kSymbType: case kLightType: at(offsetof(Symb, addPar)); break;
+    case kVirtSyType: at(offsetof(VirtSy, symbImage)); break;
+    case kGroupType: at(offsetof(Group, grInfo)); break;
+    case kHatchType: at(offsetof(Hatch, poly)); break;
+    case kSplineType: at(offsetof(Spline, bezier)); break;
+    case kWordType: at(offsetof(Word, text)); break;
+    case kPictObjType: at(offsetof(PictObj, pict)); break;
+    case kCamSetType: at(offsetof(CamSet, link)); break;
+    default: break;
+  }
+}
+
+// The blocks of deleted records stay while an undo can bring the records back: not every removal
+// marks its blocks as a deleted element's.
+void SpareBlocksOfDeleted(tb::Handle table) {
+  for (ElemTypeCode type : {kCeilType, kWall2Type, kNewRoofType, kOldRoofType, kRoomType, kWindType, kDoorType,
+                            kSymbType, kLightType, kVirtSyType, kGroupType, kHatchType, kSplineType, kWordType,
+                            kPictObjType, kCamSetType}) {
+    const int32_t n = Count(type);
+    for (int32_t i = 1; i <= n; ++i) {
+      const ElemHead* h = GetElemRec(type, i);
+      if (h->state >= 0) continue;
+      ForMemoRefs(type, reinterpret_cast<const char*>(h), [table](int32_t r) {
+        if (TableEntry(table, r) != 0) (*table)[r] = 0;
+      });
+    }
+  }
+}
+
 }  // namespace
 
 int16_t CheckMemoHeap() {
@@ -487,6 +533,7 @@ void CheckLateMemoRefs(tb::Handle table) {
 }
 
 void ReleaseUnclaimedMemos(tb::Handle table) {
+  if (KeepDeletedRecords()) SpareBlocksOfDeleted(table);
   const int32_t count = MemoCount();
   for (int32_t i = 1; i <= count; ++i) {
     if (TableEntry(table, i) == 0) continue;

@@ -23,6 +23,7 @@
 #include "database/undo_log.h"
 #include "db_check_fixture.h"
 #include "M/model_refs.h"
+#include "platform/toolbox/memory.h"
 #include "windows/window_services.h"
 
 namespace {
@@ -400,6 +401,28 @@ TEST_F(CompactionTest, NothingHappensWhileMemoryIsShort) {
   SetMemFullFlag();
   CompactPlanDb(false);
   EXPECT_EQ(Count(kLineType), 1);
+  ClearMemFullFlag();
+}
+
+int gClearAllocs = 0;
+tb::MemFault FailTenthClearAlloc(tb::MemCall call, tb::Size) {
+  if (call != tb::MemCall::kNewHandleClear) return tb::MemFault::kNone;
+  return ++gClearAllocs >= 10 ? tb::MemFault::kFail : tb::MemFault::kNone;
+}
+
+TEST_F(CompactionTest, TranslationTablesThatCannotBeHadStopEverything) {
+  const int32_t line = AddLive(kLineType);
+  SetRecState(kLineType, line, -1);
+  gClearAllocs = 0;
+  tb::SetMemFaultHook(FailTenthClearAlloc);
+  CompactPlanDb(false);
+  tb::SetMemFaultHook(nullptr);
+  EXPECT_EQ(MemFullFlag(), 1);
+  EXPECT_EQ(Count(kLineType), 1);
+  for (ElemTypeCode type = kFirstElemType; type <= kLastElemType; ++type) {
+    EXPECT_EQ(GetElemMarkHdl(type), nullptr) << type;
+  }
+  EXPECT_EQ(GetMemoTransTab(), nullptr);
   ClearMemFullFlag();
 }
 

@@ -13,6 +13,7 @@
 #include "base/memory_blocks.h"
 #include "database/compaction.h"
 #include "database/db_check.h"
+#include "database/elem_links.h"
 #include "database/heap_blocks.h"
 #include "database/memo_layouts.h"
 #include "database/record_heap.h"
@@ -282,6 +283,25 @@ TEST_F(HeapCheckTest, UnclaimedBlocksAreReleasedButNotThoseOfDeletedElements) {
   EXPECT_EQ(BlockKind(orphan), -1);
   EXPECT_EQ(BlockKind(text), kMemoText);
   EXPECT_EQ(State(kWordType, w), -1);
+}
+
+TEST_F(HeapCheckTest, BlocksOfRecordsAnUndoCanRestoreStay) {
+  // Removing a camera set leaves its link block's owner as it was.
+  const int32_t link = NewLinkMemoInd();
+  tb::Handle h = NewHdlClear(32);
+  ASSERT_TRUE(PutLinkMemo(link, 0, 1, &h));
+  DisposeHdl(h);
+  const int32_t set = AddLive(kCamSetType);
+  R<CamSet>(kCamSetType, set)->link = link;
+  BegUndoStep(1);
+  RmveCamSet(set);
+  EndUndoStep(1);
+  ASSERT_EQ(RunCheck(), 0);
+  EXPECT_EQ(BlockKind(link), kMemoLink);
+  // A plan without an undo log has nothing to restore: the block goes.
+  ResetUndoLog();
+  ASSERT_EQ(RunCheck(), 0);
+  EXPECT_EQ(BlockKind(link), -1);
 }
 
 TEST_F(HeapCheckTest, SlabAndRoomClaims) {
