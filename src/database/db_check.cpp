@@ -55,8 +55,7 @@ bool InTable(ElemTypeCode type, int32_t ind) { return ind >= 1 && ind <= Count(t
 bool IsLiveRec(ElemTypeCode type, int32_t ind) { return InTable(type, ind) && GetElemRec(type, ind)->state > 0; }
 bool Broken(const uint8_t* breakFlag) { return breakFlag != nullptr && *breakFlag != 0; }
 
-// A record of a table that the check looks at: live ones, and the deleted ones of a wall table
-// (which the wall check reads with any non-zero state) unless they must be kept for undo.
+// The records the per-type checks look at: the live ones (the wall check reads its own table).
 bool Visited(const ElemHead* h) { return h->state > 0; }
 
 void LineTypeTest(int16_t* lineType) {
