@@ -18,6 +18,7 @@ constexpr int16_t kTempNameList = 10000;
 constexpr int16_t kNotOpenErr = -38;
 constexpr int16_t kLastKind = 75;
 constexpr int32_t kLineRoomForCount = 4096;
+constexpr size_t kSpecNameMax = 63;  // a spec's name is one item name of a Str63
 
 tb::Handle gDirTab = nullptr;   // entries 0..gDirCount
 int32_t gDirCount = 0;
@@ -145,7 +146,7 @@ void ReleaseFile(int16_t ref) {
 // Makes a file reference; on failure out is 0 and entry 0 holds the error.
 int16_t NewFileRef(int16_t volume, int32_t folderId, const char* name, int16_t* out) {
   *out = 0;
-  if (name == nullptr || std::strlen(name) > 31) {
+  if (!IsItemName(name)) {
     SetEntry0Err(tb::bdNamErr);
     return tb::bdNamErr;
   }
@@ -526,7 +527,7 @@ int16_t GetRefVolInfo(int16_t reference, bool isFolder, ItemInfo* info) {
 int16_t MakeFileRef(int16_t dirRef, const char* name, int16_t* ref) {
   *ref = 0;
   DirRefRec* d = Dir(dirRef);
-  if (d == nullptr || name == nullptr || std::strlen(name) > 31) {
+  if (d == nullptr || !IsItemName(name)) {
     SetEntry0Err(d == nullptr ? tb::paramErr : tb::bdNamErr);
     return Entry0Err();
   }
@@ -655,6 +656,11 @@ int16_t CreateFileRef(int16_t dirRef, char* name, int32_t type, int32_t creator,
   int16_t volume = d->volume;
   int32_t folderId = d->folderId;
   bool temp = type == 0 && creator == 0;
+  // The wanted name of a safe save is checked now, before anything is made under the temporary name.
+  if (!IsItemName(name)) {
+    SetEntry0Err(tb::bdNamErr);
+    return tb::bdNamErr;
+  }
   std::string wanted = name;
   std::string useName = wanted;
   if (temp) {
@@ -675,9 +681,6 @@ int16_t CreateFileRef(int16_t dirRef, char* name, int32_t type, int32_t creator,
     DeleteFileC(volume, folderId, useName.c_str());
     type = static_cast<int32_t>(tb::FourCC("????"));
     creator = static_cast<int32_t>(tb::FourCC("????"));
-  } else if (wanted.size() > 31) {
-    SetEntry0Err(tb::bdNamErr);
-    return tb::bdNamErr;
   }
   int16_t err = CreateFileC(volume, folderId, useName.c_str(), creator, type);
   if (err == 0) {
@@ -1337,6 +1340,7 @@ int16_t GuessFileKind(const char* name, int32_t type, const tb::FSSpec* spec) {
 int16_t ReplaceFile(const tb::FSSpec* spec, int16_t* refNum, int32_t type, int32_t creator) {
   if (spec == nullptr || refNum == nullptr) return tb::paramErr;
   *refNum = 0;
+  if (!IsItemPName(spec->name, kSpecNameMax)) return tb::bdNamErr;
   tb::OSErr err = tb::FSpDelete(spec);
   if (err != tb::noErr && err != tb::fnfErr) return err;
   err = tb::FSpCreate(spec, static_cast<tb::OSType>(creator), static_cast<tb::OSType>(type));
@@ -1346,6 +1350,7 @@ int16_t ReplaceFile(const tb::FSSpec* spec, int16_t* refNum, int32_t type, int32
 
 int16_t FinishReplaceFile(const tb::FSSpec* spec, int16_t refNum, tb::ConstStringPtr finalName) {
   if (spec == nullptr || finalName == nullptr) return tb::paramErr;
+  if (!IsItemPName(spec->name, kSpecNameMax) || !IsItemPName(finalName, kSpecNameMax)) return tb::bdNamErr;
   int16_t err = tb::FSClose(refNum);
   if (err) return err;
   tb::CInfoPBRec mine{};
@@ -1381,6 +1386,7 @@ int16_t FinishReplaceFile(const tb::FSSpec* spec, int16_t refNum, tb::ConstStrin
 
 int16_t DeleteFileSpec(const tb::FSSpec* spec) {
   if (spec == nullptr) return tb::paramErr;
+  if (!IsItemPName(spec->name, kSpecNameMax)) return tb::bdNamErr;
   tb::OSErr err = tb::FSpDelete(spec);
   if (err == tb::fBsyErr) {
     CloseFileRefsAt(spec->vRefNum, spec->parID, spec->name);
@@ -1393,6 +1399,7 @@ int16_t DeleteFileSpec(const tb::FSSpec* spec) {
 
 int16_t DeleteFolderSpec(const tb::FSSpec* spec) {
   if (spec == nullptr) return tb::paramErr;
+  if (!IsItemPName(spec->name, kSpecNameMax)) return tb::bdNamErr;
   tb::OSErr err = tb::HDelete(spec->vRefNum, spec->parID, spec->name);
   tb::FlushVol(nullptr, spec->vRefNum);
   return err;
@@ -1400,6 +1407,7 @@ int16_t DeleteFolderSpec(const tb::FSSpec* spec) {
 
 int16_t DeleteFolderContents(const tb::FSSpec* spec, bool keepAt, bool keepFolder) {
   if (spec == nullptr) return tb::paramErr;
+  if (!IsItemPName(spec->name, kSpecNameMax)) return tb::bdNamErr;
   char name[64];
   PNameToC(name, spec->name);
   tb::CInfoPBRec self{};

@@ -9,6 +9,10 @@
 // file table holds the error of the last failed attempt to make a reference (and the last error of a
 // freed one); every operation on reference 0 returns it.
 //
+// Every name handed to the layer (a file or folder name, the wanted name of a safe save, the name of a
+// spec) is one item name (IsItemName); a path, "." or ".." is refused with -37 before anything is
+// touched. Full paths are read only by PathToRef and PathToRefResolved.
+//
 // Folder references 1 to 75 and file references 1 to 3 are predefined by InitFileRefs and never freed
 // or deleted here.
 //

@@ -1,6 +1,7 @@
 #include "base/system_utils.h"
 
 #include <cstring>
+#include <string>
 
 #include "base/file_layer.h"
 #include "platform/emulation/paths.h"
@@ -51,14 +52,33 @@ tb::OSErr IndexedCatInfo(int16_t volume, int32_t folderId, int16_t index, tb::CI
 
 }  // namespace
 
+namespace {
+bool IsItemBytes(const char* p, size_t n, size_t maxLen) {
+  if (n == 0 || n > maxLen) return false;
+  if (p[0] == '.' && (n == 1 || (n == 2 && p[1] == '.'))) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (p[i] == '/' || p[i] == '\\' || p[i] == ':' || p[i] == 0) return false;
+  }
+  return true;
+}
+}  // namespace
+
+bool IsItemName(const char* name, size_t maxLen) {
+  return name != nullptr && IsItemBytes(name, std::strlen(name), maxLen);
+}
+
+bool IsItemPName(tb::ConstStringPtr name, size_t maxLen) {
+  return name != nullptr && IsItemBytes(reinterpret_cast<const char*>(name + 1), name[0], maxLen);
+}
+
 bool CNameToPName(const char* name, tb::Str63 out) {
-  size_t n = name ? std::strlen(name) : 0;
-  if (n > kMaxName) {
+  if (!IsItemName(name, kMaxName)) {
     out[0] = 0;
     return false;
   }
+  size_t n = std::strlen(name);
   out[0] = static_cast<unsigned char>(n);
-  if (n) std::memcpy(out + 1, name, n);
+  std::memcpy(out + 1, name, n);
   return true;
 }
 
@@ -186,13 +206,13 @@ int16_t PathToLoc(const char* path, int16_t* volume, int32_t* folderId, char* na
     if (folderId) *folderId = d;
     return 0;
   }
-  if (path == nullptr || std::strlen(path) > 255) return tb::bdNamErr;
-  tb::Str255 p;
-  tb::CopyCStringToPascal(path, p);
+  // The one place where a text is read as a path: a full Windows path as plans store it.
+  std::string host;
+  if (path == nullptr || std::strlen(path) > 255 || !emu::WinPathToHost(path, &host)) return tb::bdNamErr;
   tb::FSSpec spec{};
-  tb::OSErr err = tb::FSMakeFSSpec(0, 0, p, &spec);
+  tb::OSErr err = tb::HostPathToFSSpec(host, &spec);
   if (err != tb::noErr && err != tb::fnfErr) return err;
-  if (spec.name[0] > kMaxName) return tb::bdNamErr;
+  if (!IsItemPName(spec.name, kMaxName)) return tb::bdNamErr;
   if (volume) *volume = spec.vRefNum;
   if (folderId) *folderId = spec.parID;
   PToC(spec.name, name, 32);

@@ -1,9 +1,11 @@
 // Thin functions over the File Manager, the Resource Manager and the system calls, taking names as
-// zero-terminated strings (at most 31 characters; a longer name is refused with -37, never cut) and
+// zero-terminated strings (one item name of at most 31 characters, see IsItemName; any other name is
+// refused with -37, a longer one is never cut) and
 // giving catalogue information in the program's ItemInfo record. Every function returns the toolbox
 // result code (0 for success) unless said.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/toolbox/files.h"
@@ -88,5 +90,11 @@ int16_t CopyForkData(int16_t srcRef, int16_t dstRef, int32_t bufSize, tb::Ptr bu
 int32_t CountFolderFiles(int16_t dirRef, int32_t* count);
 bool CountFilesInPath(const char* path, int32_t* count);
 
-// Converts a C name of at most 31 characters into a length-prefixed one; false when longer.
+// A name of one item of a folder: 1 to maxLen bytes, no '/', '\', ':' or zero byte, not "." or "..".
+// Names from plans, dialogs and users are checked with these before they reach the File Manager, and
+// refused with -37 otherwise, so that no name reaches outside the folder it is meant for.
+bool IsItemName(const char* name, size_t maxLen = 31);
+bool IsItemPName(tb::ConstStringPtr name, size_t maxLen = 31);
+// Converts a C item name (see IsItemName) into a length-prefixed one; false (and out empty) for
+// anything else.
 bool CNameToPName(const char* name, tb::Str63 out);

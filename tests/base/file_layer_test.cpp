@@ -1,6 +1,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -53,6 +55,9 @@ class FileLayer : public ::testing::Test {
     ASSERT_EQ(tb::HostPathToDirID(root_, &vol_, &dirId_), tb::noErr);
     ASSERT_EQ(NewDirRef(vol_, dirId_, &dir_), 0);
     EXPECT_GT(dir_, kLastFixedDirRef);
+    // The program's resource files open on first use and stay open: open them before counting forks.
+    tb::Str255 text;
+    GetTempSaveName(text);
     forks_ = tb::CountOpenForks();
   }
   void TearDown() override {
@@ -476,6 +481,176 @@ TEST_F(FileLayer, SystemUtilities) {
   len = GetPathText(vol_, deep, "plain", text);
   EXPECT_EQ(std::string(text, 3), "...");
   EXPECT_LE(len, 254);
+}
+
+// Names from plans, dialogs and users that try to reach outside the folder they are meant for.
+std::vector<std::string> HostileNames(const std::string& root, const std::string& leaf) {
+  std::string win = emu::HostPathToWin(root + "/" + leaf);
+  return {root + "/" + leaf,  // absolute
+          win,
+          "C:" + win,
+          "..",
+          ".",
+          "../" + leaf,
+          "a/../../" + leaf,
+          "a\\..\\..\\" + leaf,
+          "a\\b",
+          "a/b",
+          "C:x",
+          "",
+          std::string(64, 'n')};
+}
+
+TEST_F(FileLayer, NamesThatLeaveTheirFolderAreRefusedEverywhere) {
+  // box is the folder the names are handed to; victim and outdir lie beside it, a/b inside it.
+  ASSERT_EQ(mkdir((root_ + "/box").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((root_ + "/box/a").c_str(), 0755), 0);
+  HostWrite(root_ + "/box/a/b", "inner");
+  HostWrite(root_ + "/box/own", "own");
+  HostWrite(root_ + "/victim", "precious");
+  ASSERT_EQ(mkdir((root_ + "/outdir").c_str(), 0755), 0);
+  HostWrite(root_ + "/outdir/keep", "keep");
+  int32_t boxId = 0;
+  ASSERT_EQ(GetFolderIdByName(vol_, dirId_, "box", &boxId), 0);
+  int16_t box = 0;
+  ASSERT_EQ(NewDirRef(vol_, boxId, &box), 0);
+  int16_t own = 0;
+  ASSERT_EQ(MakeFileRef(box, "own", &own), 0);
+  auto specOf = [&](const std::string& name) {
+    tb::FSSpec spec{};
+    spec.vRefNum = vol_;
+    spec.parID = boxId;
+    size_t n = std::min<size_t>(name.size(), 63);
+    spec.name[0] = static_cast<unsigned char>(n);
+    std::memcpy(spec.name + 1, name.data(), n);
+    return spec;
+  };
+  constexpr int16_t kBad = tb::bdNamErr;
+
+  for (const std::string& n : HostileNames(root_, "victim")) {
+    const char* c = n.c_str();
+    SCOPED_TRACE("name \"" + n + "\"");
+    int16_t ref = 7;
+    EXPECT_EQ(MakeFileRef(box, c, &ref), kBad);
+    EXPECT_EQ(ref, 0);
+    EXPECT_EQ(GetFileRefErr(0, false), kBad);
+    ref = 7;
+    EXPECT_EQ(FindFileRefInTree(box, c, &ref), kBad);
+    EXPECT_EQ(ref, 0);
+    std::vector<char> wanted(n.begin(), n.end());
+    wanted.push_back(0);
+    ref = 7;
+    EXPECT_EQ(CreateSaveFileRef(box, wanted.data(), &ref), kBad);
+    EXPECT_EQ(ref, 0);
+    ItemInfo info{};
+    EXPECT_EQ(GetDirItemInfo(box, c, &info), kBad);
+    EXPECT_EQ(GetItemInfo(vol_, boxId, c, &info), kBad);
+    info.type = kTEXT;
+    EXPECT_EQ(SetItemInfo(vol_, boxId, c, &info), kBad);
+    EXPECT_EQ(DeleteFileC(vol_, boxId, c), kBad);
+    int16_t refNum = 0;
+    EXPECT_EQ(OpenFileC(vol_, boxId, c, 3, &refNum), kBad);
+    EXPECT_EQ(RenameFileC(vol_, boxId, c, "stolen"), kBad);
+    EXPECT_EQ(RenameFileC(vol_, boxId, "own", c), kBad);
+    EXPECT_EQ(ExchangeFilesC(vol_, boxId, "own", boxId, c), kBad);
+    EXPECT_EQ(MoveFileC(vol_, boxId, c, vol_, boxId, true), kBad);
+    EXPECT_EQ(CopyFileC(vol_, boxId, "own", vol_, boxId, c), kBad);
+    EXPECT_EQ(CreateResFileC(vol_, boxId, c), kBad);
+    EXPECT_EQ(OpenResFileC(vol_, boxId, c, 3, &refNum), kBad);
+    char alias[80];
+    std::snprintf(alias, sizeof alias, "%s", c);
+    int16_t v = vol_;
+    int32_t d = boxId;
+    EXPECT_EQ(ResolveNameAlias(&v, &d, alias, false), kBad);
+    v = vol_;
+    d = boxId;
+    EXPECT_EQ(FindItemInTree(&v, &d, c), kBad);
+    EXPECT_EQ(RenameFileRef(own, c), kBad);
+    EXPECT_EQ(GetFileRefErr(own, true), kBad);
+    if (!n.empty() && n.size() <= 63) {
+      tb::FSSpec spec = specOf(n);
+      ref = 7;
+      EXPECT_EQ(SpecToFileRef(&spec, &ref), kBad);
+      EXPECT_EQ(ref, 0);
+      EXPECT_EQ(DeleteFileSpec(&spec), kBad);
+      EXPECT_EQ(ReplaceFile(&spec, &refNum, kTEXT, kMVDX), kBad);
+      tb::FSSpec ownSpec = specOf("own");
+      tb::Str63 finalName;
+      finalName[0] = spec.name[0];
+      std::memcpy(finalName + 1, spec.name + 1, spec.name[0]);
+      EXPECT_EQ(FinishReplaceFile(&ownSpec, 0, finalName), kBad);
+    }
+  }
+  for (const std::string& n : HostileNames(root_, "made")) {
+    const char* c = n.c_str();
+    SCOPED_TRACE("name \"" + n + "\"");
+    std::vector<char> name(n.begin(), n.end());
+    name.push_back(0);
+    int16_t ref = 7;
+    EXPECT_EQ(CreateFileRef(box, name.data(), kTEXT, kMVDX, &ref), kBad);
+    EXPECT_EQ(ref, 0);
+    EXPECT_EQ(CreateFileC(vol_, boxId, c, kMVDX, kTEXT), kBad);
+    int32_t folder = boxId;
+    EXPECT_EQ(CreateDirC(vol_, &folder, c), kBad);
+    EXPECT_EQ(folder, boxId);
+    int16_t sub = 7;
+    EXPECT_EQ(CreateSubDirRef(box, c, &sub), kBad);
+  }
+  for (const std::string& n : HostileNames(root_, "outdir")) {
+    const char* c = n.c_str();
+    SCOPED_TRACE("name \"" + n + "\"");
+    int16_t sub = 7;
+    EXPECT_EQ(OpenSubDirRef(box, c, &sub), kBad);
+    EXPECT_EQ(sub, 0);
+    int32_t id = 0;
+    EXPECT_EQ(GetFolderIdByName(vol_, boxId, c, &id), kBad);
+    if (!n.empty() && n.size() <= 63) {
+      tb::FSSpec spec = specOf(n);
+      EXPECT_EQ(DeleteFolderContents(&spec, false, false), kBad);
+      EXPECT_EQ(DeleteFolderSpec(&spec), kBad);
+    }
+  }
+  // Nothing outside the folder was read into a reference, changed, made or deleted; nothing inside
+  // was added or lost.
+  EXPECT_EQ(HostRead(root_ + "/victim"), "precious");
+  EXPECT_FALSE(HostExists(root_ + "/._victim"));
+  EXPECT_FALSE(HostExists(root_ + "/made"));
+  EXPECT_FALSE(HostExists(root_ + "/stolen"));
+  EXPECT_EQ(HostRead(root_ + "/outdir/keep"), "keep");
+  EXPECT_EQ(HostRead(root_ + "/box/own"), "own");
+  EXPECT_EQ(HostRead(root_ + "/box/a/b"), "inner");
+  std::vector<std::string> inBox;
+  ItemInfo info{};
+  for (StartDirEnum(box); NextDirItem(box, &info) == 0;) inBox.emplace_back(info.name);
+  EXPECT_EQ(inBox, (std::vector<std::string>{"a", "own"}));
+}
+
+TEST_F(FileLayer, PathsAreReadOnlyAsFullPaths) {
+  ASSERT_EQ(mkdir((root_ + "/Sub").c_str(), 0755), 0);
+  HostWrite(root_ + "/Sub/Plan.pln", "x");
+  int32_t subId = 0;
+  ASSERT_EQ(GetFolderIdByName(vol_, dirId_, "Sub", &subId), 0);
+  // A stored Windows path finds its file, by the case fold where the case differs.
+  std::string win = emu::HostPathToWin(root_) + "\\SUB\\plan.PLN";
+  int16_t v = 0;
+  int32_t d = 0;
+  char name[32];
+  EXPECT_EQ(PathToLoc(("C:" + win).c_str(), &v, &d, name), 0);
+  EXPECT_EQ(d, subId);
+  EXPECT_STREQ(name, "Plan.pln");
+  EXPECT_EQ(PathToLoc(win.c_str(), &v, &d, name), 0);
+  EXPECT_EQ(d, subId);
+  // A missing file is named in its folder; "..", "." and relative paths are refused.
+  EXPECT_EQ(PathToLoc((emu::HostPathToWin(root_) + "\\Sub\\new.pln").c_str(), &v, &d, name), tb::fnfErr);
+  EXPECT_EQ(d, subId);
+  EXPECT_STREQ(name, "new.pln");
+  for (std::string bad : {emu::HostPathToWin(root_) + "\\Sub\\..\\..\\victim", emu::HostPathToWin(root_) + "\\.\\x",
+                          std::string("Sub\\Plan.pln"), std::string("..\\x")}) {
+    EXPECT_EQ(PathToLoc(bad.c_str(), &v, &d, name), tb::bdNamErr) << bad;
+  }
+  int16_t ref = 7;
+  EXPECT_EQ(PathToRef("..\\x", false, &ref), tb::bdNamErr);
+  EXPECT_EQ(ref, 0);
 }
 
 tb::Handle KindRecord(const char* name, const char* name2, const char* creator, const char* type, const char* ext) {

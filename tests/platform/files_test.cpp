@@ -153,25 +153,95 @@ TEST_F(FilesTest, NamesAreFoundWithTheWindows1252CaseFold) {
 }
 
 TEST_F(FilesTest, NamesNeverLeaveTheirFolder) {
-  HostWrite(root_ + "/../mx_outside_probe", "x");
-  const char* bad[] = {"..", ".", "../mx_outside_probe", "a:b", "._side", "sub/../../mx_outside_probe", "x\\..\\..\\y"};
-  for (const char* name : bad) {
+  // "box" is the folder the names are given to; "victim" and "outdir" lie beside it.
+  int32_t box = 0;
+  ASSERT_EQ(DirCreate(vol_, dir_, PName("box"), &box), noErr);
+  ASSERT_EQ(DirCreate(vol_, box, PName("a"), nullptr), noErr);
+  HostWrite(root_ + "/victim", "precious");
+  ASSERT_EQ(mkdir((root_ + "/outdir").c_str(), 0755), 0);
+  HostWrite(root_ + "/box/own", "own");
+  std::string win = root_;
+  for (char& c : win) c = c == '/' ? '\\' : c;
+  auto hostile = [&](const std::string& leaf) {
+    return std::vector<std::string>{root_ + "/" + leaf, win + "\\" + leaf, "C:" + win + "\\" + leaf,
+                                    "C:" + root_ + "/" + leaf, "../" + leaf, "a/../../" + leaf,
+                                    "a\\..\\..\\" + leaf, "..", ".", "a/./../../" + leaf, "/", "\\",
+                                    "C:x", "._own", "a//b"};
+  };
+  for (const std::string& n : hostile("victim")) {
+    SCOPED_TRACE("name \"" + n + "\"");
+    PName name(n.c_str());
     int16_t ref = 0;
-    EXPECT_NE(HOpen(vol_, dir_, PName(name), fsRdPerm, &ref), noErr) << name;
-    EXPECT_NE(Create(name), noErr) << name;
+    EXPECT_NE(HOpen(vol_, box, name, fsRdWrPerm, &ref), noErr);
+    EXPECT_NE(HOpenRF(vol_, box, name, fsRdWrPerm, &ref), noErr);
+    EXPECT_NE(HDelete(vol_, box, name), noErr);
+    EXPECT_NE(HRename(vol_, box, name, PName("stolen")), noErr);
+    EXPECT_NE(HRename(vol_, box, PName("own"), name), noErr);
+    FInfo fi{};
+    fi.fdType = FourCC("XXXX");
+    EXPECT_NE(HGetFInfo(vol_, box, name, &fi), noErr);
+    EXPECT_NE(HSetFInfo(vol_, box, name, &fi), noErr);
+    FSSpec spec{};
+    EXPECT_NE(FSMakeFSSpec(vol_, box, name, &spec), noErr);
+    CInfoPBRec pb{};
+    pb.hFileInfo.ioNamePtr = name;
+    pb.hFileInfo.ioVRefNum = vol_;
+    pb.hFileInfo.ioDirID = box;
+    EXPECT_NE(PBGetCatInfoSync(&pb), noErr);
+    pb.hFileInfo.ioNamePtr = name;
+    pb.hFileInfo.ioDirID = box;
+    pb.hFileInfo.ioFlMdDat = 1;
+    EXPECT_NE(PBSetCatInfoSync(&pb), noErr);
+    CMovePBRec mv{};
+    mv.ioVRefNum = vol_;
+    mv.ioDirID = box;
+    mv.ioNamePtr = name;
+    mv.ioNewDirID = box;
+    EXPECT_NE(PBCatMoveSync(&mv), noErr);
+    std::string host;
+    EXPECT_NE(DirIDToHostPath(vol_, box, name, &host), noErr);
+    EXPECT_EQ(CloseOpenForks(vol_, box, name), 0);
   }
-  unlink((root_ + "/../mx_outside_probe").c_str());
-  // Paths inside the folder work with either separator.
+  for (const std::string& n : hostile("made")) {
+    SCOPED_TRACE("name \"" + n + "\"");
+    EXPECT_NE(HCreate(vol_, box, PName(n.c_str()), 0, 0), noErr);
+    EXPECT_NE(DirCreate(vol_, box, PName(n.c_str()), nullptr), noErr);
+  }
+  // Moving the box's own file into a folder named by a path outside is refused too.
+  CMovePBRec mv{};
+  PName own("own");
+  std::string outside = root_ + "/outdir";
+  PName outName(outside.c_str());
+  mv.ioVRefNum = vol_;
+  mv.ioDirID = box;
+  mv.ioNamePtr = own;
+  mv.ioNewDirID = box;
+  mv.ioNewName = outName;
+  EXPECT_NE(PBCatMoveSync(&mv), noErr);
+  EXPECT_EQ(HostRead(root_ + "/victim"), "precious");
+  EXPECT_FALSE(HostExists(root_ + "/._victim"));
+  EXPECT_FALSE(HostExists(root_ + "/made"));
+  EXPECT_FALSE(HostExists(root_ + "/stolen"));
+  EXPECT_FALSE(HostExists(root_ + "/outdir/own"));
+  EXPECT_EQ(HostRead(root_ + "/box/own"), "own");
+
+  // Partial paths below the folder work with either separator.
   int32_t sub = 0;
   ASSERT_EQ(DirCreate(vol_, dir_, PName("sub"), &sub), noErr);
   ASSERT_EQ(HCreate(vol_, sub, PName("f"), 0, 0), noErr);
   FSSpec spec{};
   EXPECT_EQ(FSMakeFSSpec(vol_, dir_, PName("SUB\\F"), &spec), noErr);
   EXPECT_EQ(spec.parID, sub);
-  std::string drivePath = "C:" + root_ + "/sub/f";
-  for (char& c : drivePath) c = c == '/' ? '\\' : c;
-  EXPECT_EQ(FSMakeFSSpec(0, 0, PName(drivePath.c_str()), &spec), noErr);
+  EXPECT_EQ(FSMakeFSSpec(vol_, dir_, PName("sub/F"), &spec), noErr);
   EXPECT_EQ(spec.parID, sub);
+  // A full path is a specification only through the explicit call, with the case fold on the way.
+  EXPECT_EQ(HostPathToFSSpec(root_ + "/SUB/F", &spec), noErr);
+  EXPECT_EQ(spec.parID, sub);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(spec.name + 1), spec.name[0]), "f");
+  EXPECT_EQ(HostPathToFSSpec(root_ + "/sub/new", &spec), fnfErr);
+  EXPECT_EQ(spec.parID, sub);
+  EXPECT_EQ(HostPathToFSSpec(root_ + "/sub/../victim", &spec), bdNamErr);
+  EXPECT_EQ(HostPathToFSSpec("sub/f", &spec), bdNamErr);
 }
 
 TEST_F(FilesTest, FinderInfoLivesInASideFileOnlyWhenNeeded) {

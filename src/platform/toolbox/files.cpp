@@ -316,47 +316,13 @@ struct Loc {
 
 bool IsSep(char c) { return c == '/' || c == '\\'; }
 
-// Resolves (volume, folder id, name). A name with separators is a path (see the header). A nil or
-// empty name addresses the folder itself.
-OSErr Resolve(int16_t vRefNum, int32_t dirID, ConstStringPtr pname, Loc* loc) {
-  std::string name = PStr(pname);
-  std::string dir;
-  bool isPath = std::any_of(name.begin(), name.end(), IsSep);
-  if (isPath && (IsSep(name[0]) || (name.size() >= 2 && name[1] == ':'))) {
-    dir = "/";
-    name = name.substr(name[1] == ':' ? 2 : 0);
-  } else {
-    OSErr err = FolderPath(vRefNum, dirID, &dir);
-    if (err) return err;
-  }
-  if (!isPath) {
-    loc->dir = dir;
-    loc->name = name;
-    if (name.empty()) {
-      struct stat st {};
-      if (stat(dir.c_str(), &st) != 0) return dirNFErr;
-      loc->exists = true;
-      return noErr;
-    }
-    if (!ValidName(name)) return bdNamErr;
-    OSErr err = LookupName(dir, name, &loc->disk);
-    loc->exists = err == noErr;
-    return err;
-  }
-  // A path: every component but the last must be a folder (links to folders are followed).
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (size_t i = 0; i <= name.size(); ++i) {
-    if (i == name.size() || IsSep(name[i])) {
-      std::string part = name.substr(start, i - start);
-      if (!part.empty() && part != ".") parts.push_back(part);
-      start = i + 1;
-    }
-  }
-  for (const auto& part : parts) {
-    if (!ValidName(part)) return bdNamErr;
-  }
+// Walks the folders named by all parts but the last, starting at `dir`, and looks up the last part
+// in the folder reached. Every part is a single valid name, so the walk never climbs. A link met on
+// the way is followed: a link inside a folder stands for an alias the user made there.
+OSErr WalkParts(std::string dir, const std::vector<std::string>& parts, Loc* loc) {
   if (parts.empty()) {
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return dirNFErr;
     loc->dir = dir;
     loc->exists = true;
     return noErr;
@@ -382,6 +348,52 @@ OSErr Resolve(int16_t vRefNum, int32_t dirID, ConstStringPtr pname, Loc* loc) {
   loc->name = parts.back();
   OSErr err = LookupName(dir, loc->name, &loc->disk);
   loc->exists = err == noErr;
+  return err;
+}
+
+// Resolves (volume, folder id, name). A nil or empty name addresses the folder itself. A name holding
+// '/' or '\' is a partial path below the folder (see the header): it never starts with a separator
+// and each of its parts is a valid name, so no name becomes an absolute host path or climbs with "..".
+OSErr Resolve(int16_t vRefNum, int32_t dirID, ConstStringPtr pname, Loc* loc) {
+  std::string name = PStr(pname);
+  std::string dir;
+  OSErr err = FolderPath(vRefNum, dirID, &dir);
+  if (err) return err;
+  if (name.empty()) {
+    loc->dir = dir;
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0) return dirNFErr;
+    loc->exists = true;
+    return noErr;
+  }
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= name.size(); ++i) {
+    if (i == name.size() || IsSep(name[i])) {
+      parts.push_back(name.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  for (const auto& part : parts) {
+    if (!ValidName(part)) return bdNamErr;
+  }
+  return WalkParts(dir, parts, loc);
+}
+
+// Fills a file specification from a resolved address (err: the resolution's noErr or fnfErr).
+OSErr SpecOfLoc(const Loc& loc, OSErr err, FSSpec* spec) {
+  if (loc.disk.empty()) {
+    // The folder itself: named by its parent and its own name.
+    spec->vRefNum = VolumeOfPath(loc.dir);
+    spec->parID = loc.dir == "/" ? fsRtParID : DirIDOfPath(ParentPath(loc.dir));
+    SetPStr(spec->name, loc.dir == "/" ? std::string() : Utf8ToWin1252(LeafName(loc.dir)), kMaxNameLen);
+    return noErr;
+  }
+  if (loc.name.size() > kMaxNameLen) return bdNamErr;
+  spec->vRefNum = VolumeOfPath(loc.dir);
+  spec->parID = DirIDOfPath(loc.dir);
+  // The stored name is the one on disk when it exists (the lookup may have matched another case).
+  SetPStr(spec->name, loc.exists ? Utf8ToWin1252(loc.disk) : loc.name, kMaxNameLen);
   return err;
 }
 
@@ -1211,19 +1223,7 @@ OSErr FSMakeFSSpec(int16_t vRefNum, int32_t dirID, ConstStringPtr fileName, FSSp
   Loc loc;
   OSErr err = Resolve(vRefNum, dirID, fileName, &loc);
   if (err != noErr && err != fnfErr) return err;
-  if (loc.disk.empty()) {
-    // The folder itself: named by its parent and its own name.
-    spec->vRefNum = VolumeOfPath(loc.dir);
-    spec->parID = loc.dir == "/" ? fsRtParID : DirIDOfPath(ParentPath(loc.dir));
-    SetPStr(spec->name, loc.dir == "/" ? std::string() : Utf8ToWin1252(LeafName(loc.dir)), kMaxNameLen);
-    return noErr;
-  }
-  if (loc.name.size() > kMaxNameLen) return bdNamErr;
-  spec->vRefNum = VolumeOfPath(loc.dir);
-  spec->parID = DirIDOfPath(loc.dir);
-  // The stored name is the one on disk when it exists (the lookup may have matched another case).
-  SetPStr(spec->name, loc.exists ? Utf8ToWin1252(loc.disk) : loc.name, kMaxNameLen);
-  return err;
+  return SpecOfLoc(loc, err, spec);
 }
 
 OSErr FSpCreate(const FSSpec* spec, OSType creator, OSType fileType, int16_t) {
@@ -1695,6 +1695,27 @@ OSErr DirIDToHostPath(int16_t vRefNum, int32_t dirID, ConstStringPtr name, std::
   if (err != noErr && err != fnfErr) return err;
   *hostPath = loc.Path();
   return err;
+}
+
+OSErr HostPathToFSSpec(const std::string& hostPath, FSSpec* spec) {
+  if (spec == nullptr) return paramErr;
+  std::memset(spec, 0, sizeof *spec);
+  if (hostPath.empty() || hostPath[0] != '/') return bdNamErr;
+  std::vector<std::string> parts;
+  size_t start = 1;
+  for (size_t i = 1; i <= hostPath.size(); ++i) {
+    if (i < hostPath.size() && hostPath[i] != '/') continue;
+    std::string part = hostPath.substr(start, i - start);
+    start = i + 1;
+    if (part.empty()) continue;
+    std::string name = Utf8ToWin1252(part);
+    if (!ValidName(name)) return bdNamErr;
+    parts.push_back(name);
+  }
+  Loc loc;
+  OSErr err = WalkParts("/", parts, &loc);
+  if (err != noErr && err != fnfErr) return err;
+  return SpecOfLoc(loc, err, spec);
 }
 
 OSErr RefNumToHostPath(int16_t refNum, std::string* hostPath) {

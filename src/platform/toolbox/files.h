@@ -6,7 +6,8 @@
 // (references -1, -2, ...); a volume only tells where free space is measured, since folder ids are
 // unique across volumes. Names are looked up exactly, then case-insensitively with the fixed
 // Windows-1252 fold by a scan of the folder. A name never holds '/', '\', ':' or a zero byte and is
-// never "." or ".."; such names are refused with bdNamErr, so no name escapes its folder.
+// never "." or ".."; such names are refused with bdNamErr, so no name escapes its folder. (The one
+// exception is the partial path below a folder, see FSMakeFSSpec, whose parts obey the same rule.)
 //
 // Files have two forks. The data fork is the host file. The resource fork and the Finder information
 // (type, creator, flags) and a creation date set by the program live in an AppleDouble side file
@@ -308,8 +309,9 @@ OSErr DirCreate(int16_t vRefNum, int32_t parentDirID, ConstStringPtr directoryNa
 OSErr HGetFInfo(int16_t vRefNum, int32_t dirID, ConstStringPtr fileName, FInfo* fndrInfo);
 OSErr HSetFInfo(int16_t vRefNum, int32_t dirID, ConstStringPtr fileName, const FInfo* fndrInfo);
 
-// File specifications. A name holding '/' or '\' is taken as a path: absolute when it starts with
-// '/', '\' or a drive ("C:\", which stands for the root), else relative to the folder given.
+// File specifications. Every call that takes a name also takes a partial path below the folder given:
+// names joined by '/' or '\', each a valid name, none "." or "..", and no separator first. A name never
+// becomes an absolute host path; full paths are made into specifications by HostPathToFSSpec only.
 OSErr FSMakeFSSpec(int16_t vRefNum, int32_t dirID, ConstStringPtr fileName, FSSpec* spec);
 OSErr FSpCreate(const FSSpec* spec, OSType creator, OSType fileType, int16_t scriptTag = 0);
 OSErr FSpOpenDF(const FSSpec* spec, int8_t permission, int16_t* refNum);
@@ -356,6 +358,10 @@ void LMSetCurApRefNum(int16_t refNum);
 // The layer's own calls (not Toolbox calls).
 // Registers a host folder path (UTF-8) and gives its volume and folder id.
 OSErr HostPathToDirID(const std::string& hostPath, int16_t* vRefNum, int32_t* dirID);
+// The specification of an absolute host path (UTF-8): each folder on the way is looked up like a name
+// (exactly, then by the case fold); the last item need not exist (fnfErr, the specification filled).
+// A "." or ".." part or a part that is not a valid name is refused with bdNamErr.
+OSErr HostPathToFSSpec(const std::string& hostPath, FSSpec* spec);
 // The host path (UTF-8) of a folder, or of an item in it when name is given (nil: the folder).
 OSErr DirIDToHostPath(int16_t vRefNum, int32_t dirID, ConstStringPtr name, std::string* hostPath);
 // The host path of an open fork's file.
