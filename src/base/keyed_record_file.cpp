@@ -24,6 +24,9 @@ bool EntryFits(const RecEntry& e, const RecFileHdr& h, int64_t length) {
   return e.offset >= dataStart && e.size >= 0 && int64_t{e.offset} + e.size <= length;
 }
 
+// An entry index whose file offset is an int32.
+bool EntryIndexFits(int32_t n) { return n >= 0 && n <= (INT32_MAX - kRecHeaderSize) / kRecEntrySize - 1; }
+
 int16_t SeekRead(int16_t refNum, int32_t offset, int32_t size, void* data) {
   tb::OSErr err = tb::SetFPos(refNum, tb::fsFromStart, offset);
   if (err) return err;
@@ -104,12 +107,14 @@ int16_t WriteRecFileHdr(int16_t refNum, const RecFileHdr* hdr) {
 }
 
 int16_t ReadRecEntry(int16_t refNum, int32_t n, RecEntry* entry) {
+  if (!EntryIndexFits(n)) return tb::paramErr;
   int16_t err = SeekRead(refNum, kRecHeaderSize + kRecEntrySize * n, kRecEntrySize, entry);
   SwapRecEntry(entry);
   return err;
 }
 
 int16_t WriteRecEntry(int16_t refNum, int32_t n, const RecEntry* entry) {
+  if (!EntryIndexFits(n)) return tb::paramErr;
   RecEntry be = *entry;
   SwapRecEntry(&be);
   return SeekWrite(refNum, kRecHeaderSize + kRecEntrySize * n, kRecEntrySize, &be);
@@ -133,8 +138,8 @@ int32_t GetRecFileEnd(int16_t refNum) {
 int16_t ShiftRecFileUp(int16_t refNum, int32_t from, int32_t n) {
   int32_t end = GetRecFileEnd(refNum);
   int32_t left = end - from;
+  if (n > 0 && int64_t{end} + n > INT32_MAX) return tb::dskFulErr;
   if (left <= 0 || n <= 0) return 0;
-  if (int64_t{end} + n > INT32_MAX) return tb::dskFulErr;
   // The mark cannot pass the end of the file: the file grows first.
   int16_t grown = tb::SetEOF(refNum, end + n);
   if (grown) return grown;
@@ -214,7 +219,8 @@ int16_t CloseRecFile(int16_t refNum) { return tb::FSClose(refNum); }
 
 int32_t FindRecEntry(int16_t refNum, int32_t type, bool byId, int16_t id, bool byNumber, int32_t n, RecEntry* entry) {
   RecFileHdr h{};
-  if (ReadRecFileHdr(refNum, &h) != 0 || !HdrFits(h, FileLength(refNum))) return 0;
+  int32_t length = FileLength(refNum);
+  if (ReadRecFileHdr(refNum, &h) != 0 || !HdrFits(h, length)) return 0;
   int32_t found = 0;
   for (int32_t i = 0; i < h.count; ++i) {
     RecEntry e{};
@@ -222,6 +228,7 @@ int32_t FindRecEntry(int16_t refNum, int32_t type, bool byId, int16_t id, bool b
     if (e.type != type) continue;
     ++found;
     if ((byId && e.id == id) || (byNumber && found == n)) {
+      if (!EntryFits(e, h, length)) return 0;  // a record pointing outside its file is missing
       if (entry) *entry = e;
       return 1;
     }
@@ -272,17 +279,19 @@ int16_t WriteRec(int16_t refNum, int32_t type, int16_t id, tb::Handle data) {
   if (err) return err;
   int32_t eof = FileLength(refNum);
   if (!HdrFits(h, eof)) return kDamaged;
-  // The record of that type and id, if there is one.
+  // The record of that type and id, if there is one. Every entry is checked before anything is
+  // moved: the offsets of the others are shifted below, and a damaged one would be moved out of
+  // range (or overflow) and take the rest of the file with it.
   int32_t index = -1;
   RecEntry old{};
   for (int32_t i = 0; i < h.count; ++i) {
     RecEntry e{};
     err = ReadRecEntry(refNum, i, &e);
     if (err) return err;
-    if (e.type == type && e.id == id) {
+    if (!EntryFits(e, h, eof)) return kDamaged;
+    if (index < 0 && e.type == type && e.id == id) {
       index = i;
       old = e;
-      break;
     }
   }
   int16_t first = 0;
@@ -290,10 +299,11 @@ int16_t WriteRec(int16_t refNum, int32_t type, int16_t id, tb::Handle data) {
     if (e && first == 0) first = e;
   };
   if (index >= 0) {
-    if (!EntryFits(old, h, eof)) return kDamaged;
     int32_t diff = size - old.size;
-    if (diff > 0) keep(ShiftRecFileUp(refNum, old.offset, diff));
-    else if (diff < 0) keep(ShiftRecFileDown(refNum, old.offset + size, -diff));
+    // A shift that fails leaves the records where they were: the directory is not touched then.
+    if (diff > 0) err = ShiftRecFileUp(refNum, old.offset, diff);
+    else if (diff < 0) err = ShiftRecFileDown(refNum, old.offset + size, -diff);
+    if (err) return err;
     if (size > 0) keep(WriteRecData(refNum, old.offset, size, *data));
     if (diff != 0) {
       for (int32_t i = 0; i < h.count; ++i) {
@@ -313,7 +323,8 @@ int16_t WriteRec(int16_t refNum, int32_t type, int16_t id, tb::Handle data) {
   }
   if (h.count == h.capacity) {
     int32_t growth = kRecEntrySize * kRecDirGrowth;
-    keep(ShiftRecFileUp(refNum, kRecHeaderSize + kRecEntrySize * h.count, growth));
+    err = ShiftRecFileUp(refNum, kRecHeaderSize + kRecEntrySize * h.count, growth);
+    if (err) return err;
     for (int32_t i = 0; i < h.count; ++i) {
       RecEntry e{};
       keep(ReadRecEntry(refNum, i, &e));

@@ -186,6 +186,68 @@ TEST_F(KeyedRecordFile, DamagedFilesAreRefused) {
   EXPECT_EQ(ReadRec(ref_, kData, 1), nullptr);
 }
 
+std::string HostBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(KeyedRecordFile, DamagedEntriesStopEveryWriteBeforeItTouchesTheFile) {
+  CloseRecFile(ref_);
+  ref_ = 0;
+  std::string path = root_ + "/recs";
+  auto patch = [&](long offset, uint32_t value) {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(offset);
+    unsigned char b[4] = {static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
+                          static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
+    f.write(reinterpret_cast<char*>(b), 4);
+  };
+  constexpr long kOffsetField = 8;
+  constexpr long kSizeField = 12;
+  // Records 1..count of 8 bytes each; entry `entry` (from 0) gets `value` in one field; then record
+  // `writeId` is written with `writeSize` bytes (a new id when above count).
+  struct {
+    const char* what;
+    int16_t count;
+    int32_t entry;
+    long field;
+    uint32_t value;
+    int16_t writeId;
+    int32_t writeSize;
+  } damages[] = {
+      {"another offset near the top, record grows", 3, 1, kOffsetField, 0x7FFFFFF0, 1, 200},
+      {"another offset near the top, record shrinks", 3, 2, kOffsetField, 0x7FFFFFF8, 1, 2},
+      {"another offset past the end", 3, 2, kOffsetField, 5000, 1, 20},
+      {"another offset inside the directory", 3, 2, kOffsetField, 24, 2, 30},
+      {"another size negative", 3, 0, kSizeField, 0xFFFFFFFB, 3, 16},
+      {"another size past the end", 3, 0, kSizeField, 0x7FFFFFF0, 2, 4},
+      {"full directory grows over an offset near the top", 20, 4, kOffsetField, 0x7FFFFFF0, 21, 8},
+      {"new record beside a damaged size", 3, 1, kSizeField, 0x40000000, 9, 8},
+  };
+  for (const auto& d : damages) {
+    SCOPED_TRACE(d.what);
+    ASSERT_EQ(CreateRecFile(vol_, dir_, "recs", kType, kCreator), 0);
+    ASSERT_EQ(OpenRecFile(vol_, dir_, "recs", kType, kCreator, 3, &ref_), 0);
+    for (int16_t i = 1; i <= d.count; ++i) Put(kData, i, Bytes(8, static_cast<char>('a' + i)));
+    patch(kRecHeaderSize + kRecEntrySize * d.entry + d.field, d.value);
+    std::string before = HostBytes(path);
+    tb::Handle h = Bytes(d.writeSize, 'w');
+    EXPECT_EQ(WriteRec(ref_, kData, d.writeId, h), -1111);
+    tb::DisposeHandle(h);
+    EXPECT_EQ(HostBytes(path), before);
+    // The damaged record reads as missing; the others are still there.
+    auto damagedId = static_cast<int16_t>(d.entry + 1);
+    RecEntry e{};
+    EXPECT_EQ(FindRecEntry(ref_, kData, true, damagedId, false, 0, &e), 0);
+    EXPECT_EQ(FindRecEntry(ref_, kData, false, 0, true, d.entry + 1, &e), 0);
+    EXPECT_FALSE(HasRec(ref_, kData, damagedId));
+    int16_t good = damagedId == 1 ? 2 : 1;
+    EXPECT_EQ(Text(ReadRec(ref_, kData, good)), std::string(8, static_cast<char>('a' + good)));
+    CloseRecFile(ref_);
+    ref_ = 0;
+  }
+}
+
 TEST(RecordSwaps, ValuesSwapInPlace) {
   int16_t s = 0x1234;
   RecSwapShort(&s);
