@@ -248,17 +248,27 @@ std::string FreeNameIn(int16_t volume, int32_t folderId, const std::string& base
 
 // Puts the file `from` in its place as `to` (both in one folder): when `to` exists, the contents are
 // exchanged and the old contents, now under `from`, deleted; else `from` is renamed. At no point are
-// both the old and the new contents gone.
-int16_t ReplaceByName(int16_t volume, int32_t folderId, const char* from, const char* to) {
+// both the old and the new contents gone. *placed tells whether the new contents are under `to`,
+// which they can be even when the result is an error (the old contents could not be deleted).
+int16_t ReplaceByName(int16_t volume, int32_t folderId, const char* from, const char* to, bool* placed) {
+  *placed = false;
   if (FileExistsAt(volume, folderId, to, nullptr)) {
     int16_t err = ExchangeFilesC(volume, folderId, from, folderId, to);
     if (err) return err;
+    *placed = true;
     tb::Str63 p;
     CNameToPName(from, p);
     CloseFileRefsAt(volume, folderId, p);
     return DeleteFileC(volume, folderId, from);
   }
-  return RenameFileC(volume, folderId, from, to);
+  int16_t err = RenameFileC(volume, folderId, from, to);
+  *placed = err == 0;
+  return err;
+}
+
+void SetStoredName(int16_t ref, const std::string& name) {
+  std::memset(NameAt(ref), 0, kNameSlot);
+  std::memcpy(NameAt(ref), name.c_str(), std::min<size_t>(name.size(), kNameSlot - 1));
 }
 
 void SetPName(tb::StringPtr out, const char* c, size_t max) {
@@ -709,11 +719,15 @@ int16_t RenameFileRef(int16_t ref, const char* newName) {
   if (f->flags & kFileRefTempName) {
     target = gWantedNames[static_cast<size_t>(ref)];
     if (target.size() > 31) return Sticky(f, tb::bdNamErr);
-    err = ReplaceByName(volume, folderId, from.c_str(), target.c_str());
+    bool placed = false;
+    err = ReplaceByName(volume, folderId, from.c_str(), target.c_str(), &placed);
     f = File(ref);
-    if (err == 0) {
+    if (placed) {
+      // The new contents are under the wanted name even if the old ones could not be deleted: the
+      // reference follows them, never the temporary name that may now hold the old contents.
       f->flags = static_cast<int16_t>(f->flags & ~kFileRefTempName);
       gWantedNames[static_cast<size_t>(ref)].clear();
+      SetStoredName(ref, target);
     }
   } else {
     target = newName ? newName : "";
@@ -722,8 +736,7 @@ int16_t RenameFileRef(int16_t ref, const char* newName) {
     f = File(ref);
   }
   if (err) return Sticky(f, err);
-  std::memset(NameAt(ref), 0, kNameSlot);
-  std::strcpy(NameAt(ref), target.c_str());
+  SetStoredName(ref, target);
   tb::FlushVol(nullptr, volume);
   return 0;
 }
@@ -751,20 +764,53 @@ int16_t MoveFileRef(int16_t ref, int16_t dirRef, bool move) {
       }
     }
     if (travel.empty()) return Sticky(f, tb::dupFNErr);
+    // Where the file is when a step fails: the reference is left naming it.
+    int16_t atVolume = volume;
+    int32_t atFolderId = folderId;
+    std::string atName = name;
     if (move) {
       err = RenameFileC(volume, folderId, name.c_str(), travel.c_str());
       if (err == 0) {
+        atName = travel;
         err = MoveFileC(volume, folderId, travel.c_str(), tVolume, tFolderId, true);
-        if (err) RenameFileC(volume, folderId, travel.c_str(), name.c_str());
+        if (err == 0) {
+          atVolume = tVolume;
+          atFolderId = tFolderId;
+        } else if (RenameFileC(volume, folderId, travel.c_str(), name.c_str()) == 0) {
+          atName = name;
+        }
       }
     } else {
       // A copy: the source stays as it is; the copy is made beside the old target under the free name.
       err = CopyFileC(volume, folderId, name.c_str(), tVolume, tFolderId, travel.c_str());
     }
-    if (err == 0) err = ReplaceByName(tVolume, tFolderId, travel.c_str(), name.c_str());
-  } else {
-    err = MoveFileC(volume, folderId, name.c_str(), tVolume, tFolderId, move);
+    if (err == 0) {
+      bool placed = false;
+      err = ReplaceByName(tVolume, tFolderId, travel.c_str(), name.c_str(), &placed);
+      if (placed) {
+        atVolume = tVolume;
+        atFolderId = tFolderId;
+        atName = name;
+      } else if (err != 0 && !move) {
+        DeleteFileC(tVolume, tFolderId, travel.c_str());  // the copy that could not take its place
+      } else if (err != 0) {
+        // The file could not take the old one's place: it goes back where it came from, or, when
+        // that fails too, the reference names it in the target folder under its travel name.
+        if (MoveFileC(tVolume, tFolderId, travel.c_str(), volume, folderId, true) == 0) {
+          atVolume = volume;
+          atFolderId = folderId;
+          if (RenameFileC(volume, folderId, travel.c_str(), name.c_str()) == 0) atName = name;
+        }
+      }
+    }
+    f = File(ref);
+    f->volume = atVolume;
+    f->folderId = atFolderId;
+    SetStoredName(ref, atName);
+    if (err) return Sticky(f, err);
+    return 0;
   }
+  err = MoveFileC(volume, folderId, name.c_str(), tVolume, tFolderId, move);
   f = File(ref);
   if (err) return Sticky(f, err);
   f->volume = tVolume;

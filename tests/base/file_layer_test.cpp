@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -225,6 +226,130 @@ TEST_F(FileLayer, MoveKeepsTheOldTargetWhenTheMoveFails) {
   ItemInfo info{};
   for (StartDirEnum(sub); NextDirItem(sub, &info) == 0;) ++items;
   EXPECT_EQ(items, 2);  // doc and copy
+}
+
+std::vector<std::string> HostItems(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The items of a folder as the layer lists them (side files are not items).
+std::vector<std::string> ItemsOf(int16_t dirRef) {
+  std::vector<std::string> names;
+  ItemInfo info{};
+  for (StartDirEnum(dirRef); NextDirItem(dirRef, &info) == 0;) names.emplace_back(info.name);
+  return names;
+}
+
+std::string ReadThroughRef(int16_t ref) {
+  if (OpenFileRef(ref, 1) != 0) return "<not opened>";
+  int32_t eof = 0;
+  GetFileRefEOF(ref, &eof);
+  std::string text(static_cast<size_t>(eof), 0);
+  if (eof > 0 && ReadFileRef(ref, eof, text.data()) != 0) text = "<not read>";
+  CloseFileRef(ref);
+  return text;
+}
+
+TEST_F(FileLayer, MoveThatCannotReplaceLeavesTheReferenceOnTheFile) {
+  int16_t sub = 0;
+  ASSERT_EQ(CreateSubDirRef(dir_, "sub", &sub), 0);
+  int16_t subVol = 0;
+  int32_t subId = 0;
+  GetDirRefLoc(sub, &subVol, &subId);
+
+  // A folder of the file's name in the target: the file cannot take its place and goes back.
+  ASSERT_EQ(mkdir((root_ + "/sub/doc").c_str(), 0755), 0);
+  HostWrite(root_ + "/doc", "moving");
+  int16_t ref = Ref("doc");
+  EXPECT_NE(MoveFileRef(ref, sub, true), 0);
+  EXPECT_NE(GetFileRefErr(ref, true), 0);
+  EXPECT_EQ(HostRead(root_ + "/doc"), "moving");
+  EXPECT_EQ(HostItems(root_ + "/sub"), std::vector<std::string>{"doc"});
+  EXPECT_EQ(ReadThroughRef(ref), "moving");
+  // A copy that cannot take its place is not left behind.
+  EXPECT_NE(MoveFileRef(ref, sub, false), 0);
+  GetFileRefErr(ref, true);
+  EXPECT_EQ(HostItems(root_ + "/sub"), std::vector<std::string>{"doc"});
+  EXPECT_EQ(ReadThroughRef(ref), "moving");
+  ASSERT_EQ(rmdir((root_ + "/sub/doc").c_str()), 0);
+
+  // The old target is held open elsewhere: the contents are exchanged but the old ones cannot be
+  // deleted. The file is in its new place, and the reference names it there.
+  HostWrite(root_ + "/sub/doc", "old target");
+  int16_t holder = 0;
+  tb::Str63 docName = {3, 'd', 'o', 'c'};
+  ASSERT_EQ(tb::HOpen(subVol, subId, docName, tb::fsRdPerm, &holder), tb::noErr);
+  EXPECT_EQ(MoveFileRef(ref, sub, true), tb::fBsyErr);
+  EXPECT_EQ(GetFileRefErr(ref, true), tb::fBsyErr);
+  EXPECT_FALSE(HostExists(root_ + "/doc"));
+  EXPECT_EQ(HostRead(root_ + "/sub/doc"), "moving");
+  EXPECT_EQ(ReadThroughRef(ref), "moving");
+  int16_t v = 0;
+  int32_t d = 0;
+  tb::Str63 name;
+  GetFileRefLoc(ref, &v, &d, name);
+  EXPECT_EQ(d, subId);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "doc");
+  EXPECT_EQ(tb::FSClose(holder), tb::noErr);
+}
+
+TEST_F(FileLayer, SafeSaveLeavesOneFileAndItsReferenceOnTheNewContents) {
+  int16_t box = 0;
+  ASSERT_EQ(CreateSubDirRef(dir_, "box", &box), 0);
+  const std::string dir = root_ + "/box";
+  auto save = [&](const char* text, int16_t* ref) {
+    char name[] = "plan.pln";
+    EXPECT_EQ(CreateSaveFileRef(box, name, ref), 0);
+    EXPECT_EQ(OpenFileRef(*ref, 2), 0);
+    EXPECT_EQ(WriteFileRef(*ref, static_cast<int32_t>(std::strlen(text)), text), 0);
+    EXPECT_EQ(CloseFileRef(*ref), 0);
+  };
+  // Over nothing, over an older file of the same kind, and over one of another kind.
+  int16_t ref = 0;
+  save("first", &ref);
+  ASSERT_EQ(FinishSaveFileRef(ref, kMVDX, kPLAN), 0);
+  EXPECT_EQ(ItemsOf(box), std::vector<std::string>{"plan.pln"});
+  save("second", &ref);
+  ASSERT_EQ(FinishSaveFileRef(ref, kMVDX, kPLAN), 0);
+  EXPECT_EQ(ItemsOf(box), std::vector<std::string>{"plan.pln"});
+  EXPECT_EQ(HostRead(dir + "/plan.pln"), "second");
+  ItemInfo other{};
+  ASSERT_EQ(GetFileRefInfo(ref, &other), 0);
+  other.type = kTEXT;  // the file on disk becomes another kind
+  ASSERT_EQ(SetFileRefInfo(ref, &other), 0);
+  save("third", &ref);
+  ASSERT_EQ(FinishSaveFileRef(ref, kMVDX, kPLAN), 0);
+  EXPECT_EQ(ItemsOf(box), std::vector<std::string>{"plan.pln"});
+  EXPECT_EQ(HostRead(dir + "/plan.pln"), "third");
+  ItemInfo info{};
+  ASSERT_EQ(GetDirItemInfo(box, "plan.pln", &info), 0);
+  EXPECT_EQ(info.type, kPLAN);
+
+  // The old file is held open elsewhere, so its contents cannot be deleted after the exchange: the
+  // new contents are under the wanted name and the reference names them, not the temporary file.
+  int16_t boxVol = 0;
+  int32_t boxId = 0;
+  GetDirRefLoc(box, &boxVol, &boxId);
+  int16_t holder = 0;
+  tb::Str63 planName = {8, 'p', 'l', 'a', 'n', '.', 'p', 'l', 'n'};
+  ASSERT_EQ(tb::HOpen(boxVol, boxId, planName, tb::fsRdPerm, &holder), tb::noErr);
+  save("fourth", &ref);
+  EXPECT_EQ(FinishSaveFileRef(ref, kMVDX, kPLAN), tb::fBsyErr);
+  EXPECT_EQ(GetFileRefErr(ref, true), tb::fBsyErr);
+  EXPECT_EQ(HostRead(dir + "/plan.pln"), "fourth");
+  char shown[64];
+  GetFileRefName(ref, shown);
+  EXPECT_STREQ(shown, "plan.pln");
+  EXPECT_EQ(ReadThroughRef(ref), "fourth");
+  EXPECT_EQ(tb::FSClose(holder), tb::noErr);
 }
 
 TEST_F(FileLayer, PredefinedReferencesAreNeverDeleted) {
