@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -477,6 +479,58 @@ TEST_F(RunFolderTest, TemporaryFolderIsPrivateLockedAndTellsCrashedRuns) {
   EXPECT_TRUE(HostExists(run + "/@Global.T"));
   emu::DisposeRunTempFolder();
   EXPECT_FALSE(HostExists(run));
+}
+
+// What the orphan scan reported while the run's folder was being made.
+std::vector<std::string> gSeenWhileMaking;
+std::vector<std::string> gMakingPaths;
+
+TEST_F(RunFolderTest, StartingRunsNeverTakeAFolderBeingMadeForACrashedOne) {
+  gSeenWhileMaking.clear();
+  gMakingPaths.clear();
+  emu::SetRunFolderProbe([](const std::string& path) {
+    gMakingPaths.push_back(path);
+    for (const std::string& o : emu::FindOrphanedRunFolders()) gSeenWhileMaking.push_back(o);
+  });
+  std::string run = emu::GetRunTempFolderPath();
+  emu::SetRunFolderProbe(nullptr);
+  ASSERT_FALSE(run.empty());
+  EXPECT_EQ(gMakingPaths.size(), 2u);  // before and after the lock is taken
+  EXPECT_TRUE(gSeenWhileMaking.empty()) << gSeenWhileMaking[0];
+  // Made, it has its run name, its lock is held, and nothing is left under the name it was made as.
+  std::string parent = root_ + "/murvidax";
+  EXPECT_EQ(run.compare(0, parent.size() + 5, parent + "/run-"), 0) << run;
+  for (const std::string& p : gMakingPaths) EXPECT_FALSE(HostExists(p)) << p;
+  int fd = open((run + "/lock").c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0);
+  close(fd);
+  EXPECT_TRUE(emu::FindOrphanedRunFolders().empty());
+
+  // Folders left half made: a fresh one may belong to a run starting now and is left alone; an old
+  // one whose lock is free or missing is the remains of a run, one whose lock is held is not.
+  auto makeFolder = [&](const std::string& name, bool withLock, bool old) {
+    std::string path = parent + "/" + name;
+    EXPECT_EQ(mkdir(path.c_str(), 0700), 0);
+    if (withLock) HostWrite(path + "/lock", "");
+    if (old) {
+      struct timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 2 * 3600, 0}};
+      EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+    return path;
+  };
+  makeFolder("making-1-fresh", false, false);
+  makeFolder("making-2-freshlock", true, false);
+  std::string oldFree = makeFolder("making-3-oldfree", true, true);
+  std::string oldBare = makeFolder("making-4-oldbare", false, true);
+  std::string oldHeld = makeFolder("making-5-oldheld", true, true);
+  int held = open((oldHeld + "/lock").c_str(), O_RDWR);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  auto orphans = emu::FindOrphanedRunFolders();
+  std::sort(orphans.begin(), orphans.end());
+  EXPECT_EQ(orphans, (std::vector<std::string>{oldFree, oldBare}));
+  close(held);
 }
 
 TEST_F(FilesTest, TreeRemovalNeverFollowsLinks) {
