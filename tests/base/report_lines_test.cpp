@@ -1,3 +1,5 @@
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -5,6 +7,10 @@
 
 #include "base/date_texts.h"
 #include "base/report_lines.h"
+#include "platform/emulation/run_folder.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/resources.h"
 
 namespace {
 
@@ -141,6 +147,55 @@ TEST_F(ReportLines, FrameReportsOpenAndClose) {
   ReportFramesEnd(3, 10, 3, "stopped", GetTime());
   EXPECT_EQ(gOut.lines[2], "Frame 3 done.");
   EXPECT_EQ(gOut.lines[3], "Note: stopped");
+}
+
+// A string list resource (count, then length-prefixed items) as the Resource Manager keeps it.
+tb::Handle StringList(const std::vector<std::string>& items) {
+  std::string bytes;
+  bytes += static_cast<char>(items.size() >> 8);
+  bytes += static_cast<char>(items.size() & 0xFF);
+  for (const std::string& item : items) {
+    bytes += static_cast<char>(item.size());
+    bytes += item;
+  }
+  tb::Handle h = tb::NewHandle(static_cast<tb::Size>(bytes.size()));
+  std::memcpy(*h, bytes.data(), bytes.size());
+  return h;
+}
+
+TEST_F(ReportLines, TextsLongerThanALineAreCutAt255Bytes) {
+  const std::string longText(300, 'x');
+  EXPECT_EQ(ReportErrorStr(3, longText.c_str()), -1111);
+  ASSERT_EQ(gOut.errors.size(), 1u);
+  EXPECT_EQ(gOut.errors[0], "Error: " + std::string(255 - 7, 'x'));
+
+  ReportFramesBegin(0, longText.c_str(), 1, 1, GetTime());
+  ASSERT_GE(gOut.lines.size(), 2u);
+  EXPECT_EQ(gOut.lines[1], "Title: " + std::string(255 - 7, 'x'));
+  EXPECT_EQ(gOut.lines[2].rfind("Frames started: ", 0), 0u) << gOut.lines[2];  // the next line is whole
+
+  // An OS error text and a status item that are each near the longest a list item can be: the line
+  // holds the first 255 bytes of the two together.
+  char folder[] = "/tmp/mxrepXXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  int16_t v = 0;
+  int32_t d = 0;
+  ASSERT_EQ(tb::HostPathToDirID(folder, &v, &d), tb::noErr);
+  tb::Str255 file = {5, 't', 'e', 'x', 't', 's'};
+  tb::HCreateResFile(v, d, file);
+  int16_t ref = tb::HOpenResFile(v, d, file, tb::fsRdWrPerm);
+  ASSERT_GT(ref, 0);
+  const std::string format = std::string(240, 'f') + " %d: %s";
+  std::vector<std::string> osTexts(11, "unused");
+  osTexts[10] = std::string(250, 'e');  // item 11: -43
+  tb::AddResource(StringList({"a", "b", "c", format}), tb::FourCC("STR#"), 2006, nullptr);
+  tb::AddResource(StringList(osTexts), tb::FourCC("STR#"), 801, nullptr);
+  EXPECT_EQ(ReportOSError(4, -43), -1111);
+  tb::CloseResFile(ref);
+  EXPECT_TRUE(emu::RemoveHostTree(folder));
+  ASSERT_EQ(gOut.status.size(), 1u);
+  std::string whole = std::string(240, 'f') + " -43: " + std::string(250, 'e');
+  EXPECT_EQ(gOut.status[0], whole.substr(0, 255));
 }
 
 }  // namespace
