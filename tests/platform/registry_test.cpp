@@ -1,0 +1,120 @@
+#include "platform/win32/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+class RegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/mx_registry_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    file_ = dir_ + "/config/murvidax/registry";
+    w32::SetRegistryFile(file_);
+  }
+  void TearDown() override {
+    w32::SetRegistryFile("");
+    std::filesystem::remove_all(dir_);
+  }
+  static w32::HKEY Create(const char* path) {
+    w32::HKEY key = nullptr;
+    EXPECT_EQ(w32::RegCreateKeyExA(w32::HKEY_CURRENT_USER, path, 0, nullptr, 0, w32::KEY_ALL_ACCESS, nullptr, &key,
+                                   nullptr),
+              w32::ERROR_SUCCESS);
+    return key;
+  }
+  std::string dir_, file_;
+};
+
+TEST_F(RegistryTest, ValuesSurviveInTheSettingsFile) {
+  w32::HKEY key = Create("Software\\Murvidax\\Test");
+  const w32::DWORD n = 42;
+  ASSERT_EQ(w32::RegSetValueExA(key, "Count", 0, w32::REG_DWORD, reinterpret_cast<const w32::BYTE*>(&n), 4),
+            w32::ERROR_SUCCESS);
+  const char text[] = "C:\\Plans\\House.pln";
+  ASSERT_EQ(w32::RegSetValueExA(key, "Path", 0, w32::REG_SZ, reinterpret_cast<const w32::BYTE*>(text),
+                                sizeof text - 1),  // the zero is added when missing
+            w32::ERROR_SUCCESS);
+  w32::RegCloseKey(key);
+  // The file is the user's own.
+  EXPECT_EQ(std::filesystem::status(dir_ + "/config/murvidax").permissions() & std::filesystem::perms::group_all,
+            std::filesystem::perms::none);
+
+  w32::SetRegistryFile(file_);  // forget everything and read the file again
+  w32::HKEY again = nullptr;
+  ASSERT_EQ(w32::RegOpenKeyExA(w32::HKEY_CURRENT_USER, "software\\MURVIDAX\\test", 0, w32::KEY_READ, &again),
+            w32::ERROR_SUCCESS);
+  w32::DWORD type = 0, size = 0, value = 0;
+  ASSERT_EQ(w32::RegQueryValueExA(again, "count", nullptr, &type, nullptr, &size), w32::ERROR_SUCCESS);
+  EXPECT_EQ(type, w32::REG_DWORD);
+  EXPECT_EQ(size, 4u);
+  ASSERT_EQ(w32::RegQueryValueExA(again, "COUNT", nullptr, &type, reinterpret_cast<w32::BYTE*>(&value), &size),
+            w32::ERROR_SUCCESS);
+  EXPECT_EQ(value, 42u);
+  char buf[8];
+  size = sizeof buf;
+  EXPECT_EQ(w32::RegQueryValueExA(again, "Path", nullptr, &type, reinterpret_cast<w32::BYTE*>(buf), &size),
+            w32::ERROR_MORE_DATA);
+  EXPECT_EQ(size, sizeof text);
+  char big[64];
+  size = sizeof big;
+  ASSERT_EQ(w32::RegQueryValueExA(again, "Path", nullptr, &type, reinterpret_cast<w32::BYTE*>(big), &size),
+            w32::ERROR_SUCCESS);
+  EXPECT_STREQ(big, text);
+  EXPECT_EQ(w32::RegDeleteValueA(again, "Path"), w32::ERROR_SUCCESS);
+  EXPECT_EQ(w32::RegQueryValueExA(again, "Path", nullptr, &type, nullptr, &size), w32::ERROR_FILE_NOT_FOUND);
+  w32::RegCloseKey(again);
+}
+
+TEST_F(RegistryTest, KeysMustExistToBeOpened) {
+  w32::HKEY key = nullptr;
+  EXPECT_EQ(w32::RegOpenKeyExA(w32::HKEY_CURRENT_USER, "Software\\Nothing", 0, w32::KEY_READ, &key),
+            w32::ERROR_FILE_NOT_FOUND);
+  w32::HKEY made = Create("Software\\A\\B");
+  w32::RegCloseKey(made);
+  // The parent of a created key exists; it cannot be deleted while it has a sub-key.
+  EXPECT_EQ(w32::RegOpenKeyExA(w32::HKEY_CURRENT_USER, "Software\\A", 0, w32::KEY_READ, &key), w32::ERROR_SUCCESS);
+  w32::RegCloseKey(key);
+  EXPECT_EQ(w32::RegDeleteKeyA(w32::HKEY_CURRENT_USER, "Software\\A"), w32::ERROR_ACCESS_DENIED);
+  EXPECT_EQ(w32::RegDeleteKeyA(w32::HKEY_CURRENT_USER, "Software\\A\\B"), w32::ERROR_SUCCESS);
+  EXPECT_EQ(w32::RegOpenKeyExA(w32::HKEY_CURRENT_USER, "Software\\A\\B", 0, w32::KEY_READ, &key),
+            w32::ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(w32::RegCreateKeyExA(w32::HKEY_CURRENT_USER, "Bad\\\\Name", 0, nullptr, 0, 0, nullptr, &key, nullptr),
+            w32::ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(RegistryTest, DamagedLinesAreSkipped) {
+  std::filesystem::create_directories(dir_ + "/config/murvidax");
+  std::ofstream out(file_);
+  // "k" = 6b; value "v" (76) holds the dword 7. Around it: bad hex, an unknown type, a value of odd
+  // length, a line of junk and an oversize hex run.
+  out << "K 6b\n"
+      << "V 6b 76 4 07000000\n"
+      << "V 6b 77 4 0z000000\n"
+      << "V 6b 78 99 00\n"
+      << "V 6b 79 1 abc\n"
+      << "garbage line\n"
+      << "V 6b 7a 3 " << std::string(3 * 1024 * 1024, 'a') << "\n";
+  out.close();
+  w32::SetRegistryFile(file_);
+  w32::HKEY key = nullptr;
+  ASSERT_EQ(w32::RegOpenKeyExA(w32::HKEY_CURRENT_USER, "K", 0, w32::KEY_READ, &key), w32::ERROR_SUCCESS);
+  w32::DWORD v = 0, size = 4, type = 0;
+  EXPECT_EQ(w32::RegQueryValueExA(key, "v", nullptr, &type, reinterpret_cast<w32::BYTE*>(&v), &size), w32::ERROR_SUCCESS);
+  EXPECT_EQ(v, 7u);
+  for (const char* bad : {"w", "x", "y", "z"}) {
+    EXPECT_EQ(w32::RegQueryValueExA(key, bad, nullptr, &type, nullptr, &size), w32::ERROR_FILE_NOT_FOUND) << bad;
+  }
+  w32::RegCloseKey(key);
+}
+
+}  // namespace
