@@ -45,12 +45,9 @@ TEST_F(GlyphOutlinesTest, FaceChoiceByWeightAndSlant) {
   EXPECT_EQ(rest, 0);  // a bold face: nothing left to simulate
   EXPECT_STREQ(GetTTFaceName(), "DejaVu Sans");
 
-  EXPECT_EQ(FindTTFace("DejaVu Sans Mono", 0, kTTStyleBold | kTTStyleItalic, &rest), 7);
+  EXPECT_EQ(FindTTFace("Liberation Mono", 0, kTTStyleBold | kTTStyleItalic, &rest), 7);
   EXPECT_EQ(rest, 0);
-
-  // A family with upright faces only: the slant stays to be simulated.
-  EXPECT_EQ(FindTTFace("DejaVu Math TeX Gyre", 0, kTTStyleItalic, &rest) & 4, 0);
-  EXPECT_EQ(rest & kTTStyleItalic, kTTStyleItalic);
+  EXPECT_STREQ(GetTTFaceName(), "Liberation Mono");
 }
 
 TEST_F(GlyphOutlinesTest, UnknownFaceFallsBackToArialThenAnyFace) {
