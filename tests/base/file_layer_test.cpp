@@ -14,6 +14,7 @@
 
 #include "base/file_layer.h"
 #include "base/system_utils.h"
+#include "base/temp_names.h"
 #include "platform/emulation/paths.h"
 #include "platform/emulation/run_folder.h"
 #include "platform/toolbox/files.h"
@@ -748,6 +749,40 @@ TEST_F(FileLayer, NamesThatLeaveTheirFolderAreRefusedEverywhere) {
   ItemInfo info{};
   for (StartDirEnum(box); NextDirItem(box, &info) == 0;) inBox.emplace_back(info.name);
   EXPECT_EQ(inBox, (std::vector<std::string>{"a", "own"}));
+}
+
+TEST_F(FileLayer, TemporaryNamesFromTheTextsStayInTheirFolder) {
+  // The temporary names come from the national texts: damaged ones that name a place outside the
+  // folder are refused like any other name.
+  ASSERT_EQ(mkdir((root_ + "/box").c_str(), 0755), 0);
+  int16_t box = 0;
+  ASSERT_EQ(OpenSubDirRef(dir_, "box", &box), 0);
+  tb::Str255 file = {5, 't', 'e', 'x', 't', 's'};
+  tb::HCreateResFile(vol_, dirId_, file);
+  int16_t res = tb::HOpenResFile(vol_, dirId_, file, tb::fsRdWrPerm);
+  ASSERT_GT(res, 0);
+  std::vector<std::string> items = {root_ + "/ev", root_ + "/save"};
+  std::string list;
+  list += static_cast<char>(0);
+  list += static_cast<char>(items.size());
+  for (const std::string& item : items) list += static_cast<char>(item.size()) + item;
+  tb::Handle h = tb::NewHandle(static_cast<tb::Size>(list.size()));
+  std::memcpy(*h, list.data(), list.size());
+  tb::AddResource(h, tb::FourCC("STR#"), 10000, nullptr);
+  tb::Str255 text;
+  GetTempSaveName(text);
+  ASSERT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), items[1]);
+
+  char name[] = "plan.pln";
+  int16_t ref = 7;
+  EXPECT_EQ(CreateSaveFileRef(box, name, &ref), tb::bdNamErr);
+  EXPECT_EQ(ref, 0);
+  EXPECT_EQ(CreateTempFileRef(box, 0, &ref), tb::bdNamErr);
+  EXPECT_EQ(CreateTempFileRef(box, 2, &ref), tb::bdNamErr);
+  tb::CloseResFile(res);
+  EXPECT_FALSE(HostExists(root_ + "/save"));
+  EXPECT_FALSE(HostExists(root_ + "/ev1"));
+  EXPECT_TRUE(ItemsOf(box).empty());
 }
 
 TEST_F(FileLayer, PathsAreReadOnlyAsFullPaths) {
