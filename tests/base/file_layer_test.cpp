@@ -39,6 +39,14 @@ bool HostExists(const std::string& p) {
   return lstat(p.c_str(), &st) == 0;
 }
 
+// The items of a folder as the layer lists them (side files are not items).
+std::vector<std::string> ItemsOf(int16_t dirRef) {
+  std::vector<std::string> names;
+  ItemInfo info{};
+  for (StartDirEnum(dirRef); NextDirItem(dirRef, &info) == 0;) names.emplace_back(info.name);
+  return names;
+}
+
 constexpr int32_t kTEXT = static_cast<int32_t>(tb::FourCC("TEXT"));
 constexpr int32_t kPLAN = static_cast<int32_t>(tb::FourCC("PLAN"));
 constexpr int32_t kMVDX = static_cast<int32_t>(tb::FourCC("MVDX"));
@@ -238,14 +246,6 @@ std::vector<std::string> HostItems(const std::string& dir) {
     closedir(d);
   }
   std::sort(names.begin(), names.end());
-  return names;
-}
-
-// The items of a folder as the layer lists them (side files are not items).
-std::vector<std::string> ItemsOf(int16_t dirRef) {
-  std::vector<std::string> names;
-  ItemInfo info{};
-  for (StartDirEnum(dirRef); NextDirItem(dirRef, &info) == 0;) names.emplace_back(info.name);
   return names;
 }
 
@@ -745,10 +745,7 @@ TEST_F(FileLayer, NamesThatLeaveTheirFolderAreRefusedEverywhere) {
   EXPECT_EQ(HostRead(root_ + "/outdir/keep"), "keep");
   EXPECT_EQ(HostRead(root_ + "/box/own"), "own");
   EXPECT_EQ(HostRead(root_ + "/box/a/b"), "inner");
-  std::vector<std::string> inBox;
-  ItemInfo info{};
-  for (StartDirEnum(box); NextDirItem(box, &info) == 0;) inBox.emplace_back(info.name);
-  EXPECT_EQ(inBox, (std::vector<std::string>{"a", "own"}));
+  EXPECT_EQ(ItemsOf(box), (std::vector<std::string>{"a", "own"}));
 }
 
 TEST_F(FileLayer, TemporaryNamesFromTheTextsStayInTheirFolder) {

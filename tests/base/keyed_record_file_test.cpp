@@ -32,6 +32,15 @@ std::string Text(tb::Handle h) {
   return s;
 }
 
+// Overwrites four bytes of a file with a big-endian value.
+void PatchBE32(const std::string& path, long offset, uint32_t value) {
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(offset);
+  unsigned char b[4] = {static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
+                        static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
+  f.write(reinterpret_cast<char*>(b), 4);
+}
+
 class KeyedRecordFile : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -146,13 +155,7 @@ TEST_F(KeyedRecordFile, DamagedFilesAreRefused) {
   ref_ = 0;
   int32_t forks = tb::CountOpenForks();
   std::string path = root_ + "/recs";
-  auto patch = [&](long offset, uint32_t value) {
-    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(offset);
-    unsigned char b[4] = {static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
-                          static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
-    f.write(reinterpret_cast<char*>(b), 4);
-  };
+  auto patch = [&](long offset, uint32_t value) { PatchBE32(path, offset, value); };
   struct {
     const char* what;
     long offset;
@@ -195,13 +198,7 @@ TEST_F(KeyedRecordFile, DamagedEntriesStopEveryWriteBeforeItTouchesTheFile) {
   CloseRecFile(ref_);
   ref_ = 0;
   std::string path = root_ + "/recs";
-  auto patch = [&](long offset, uint32_t value) {
-    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(offset);
-    unsigned char b[4] = {static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
-                          static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
-    f.write(reinterpret_cast<char*>(b), 4);
-  };
+  auto patch = [&](long offset, uint32_t value) { PatchBE32(path, offset, value); };
   constexpr long kOffsetField = 8;
   constexpr long kSizeField = 12;
   // Records 1..count of 8 bytes each; entry `entry` (from 0) gets `value` in one field; then record
