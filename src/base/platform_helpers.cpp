@@ -16,7 +16,9 @@
 #include "platform/emulation/paths.h"
 #include "platform/emulation/port_context.h"
 #include "platform/emulation/ui_settings.h"
+#include "platform/toolbox/copybits.h"
 #include "platform/toolbox/fonts.h"
+#include "platform/toolbox/gworld.h"
 #include "platform/toolbox/intl.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
@@ -238,6 +240,88 @@ void DrawProgressBlocks(const tb::Rect* rect, int16_t position) {
     tb::PaintRect(&block);
   }
   tb::RGBForeColor(&fore);
+}
+
+namespace {
+
+struct Rgb8 {
+  int r, g, b;
+};
+
+Rgb8 ToRgb8(const tb::RGBColor& c) { return Rgb8{c.red >> 8, c.green >> 8, c.blue >> 8}; }
+
+bool Matches(const Rgb8& a, const Rgb8& b) {
+  auto near = [](int x, int y) { return (x > y ? x - y : y - x) < 16; };
+  return near(a.r, b.r) && near(a.g, b.g) && near(a.b, b.b);
+}
+
+}  // namespace
+
+void HiliteRectSys(const tb::Rect* rect, bool on) {
+  tb::GrafPtr port = nullptr;
+  tb::GetPort(&port);
+  if (rect == nullptr || port == nullptr || port->portPixMap == nullptr || *port->portPixMap == nullptr) return;
+  const tb::PixMap& pm = **port->portPixMap;
+  if (pm.pixelSize != 32 || pm.baseAddr == nullptr) return;
+  tb::Rect vis;
+  if (!tb::SectRect(rect, &pm.bounds, &vis)) return;
+  tb::Rect bound;
+  if (port->visRgn != nullptr) {
+    tb::GetRegionBounds(port->visRgn, &bound);
+    if (!tb::SectRect(&vis, &bound, &vis)) return;
+  }
+  if (port->clipRgn != nullptr) {
+    tb::GetRegionBounds(port->clipRgn, &bound);
+    if (!tb::SectRect(&vis, &bound, &vis)) return;
+  }
+  const Rgb8 back = ToRgb8(port->rgbBkColor), fore = ToRgb8(port->rgbFgColor);
+  const Rgb8 hi = ToRgb8(SysRGB(w32::COLOR_HIGHLIGHT)), hiText = ToRgb8(SysRGB(w32::COLOR_HIGHLIGHTTEXT));
+  const int rowBytes = pm.rowBytes & tb::kRowBytesMask;
+  auto pixel = [&](int h, int v) {
+    const auto* p = reinterpret_cast<const uint8_t*>(pm.baseAddr) + (v - pm.bounds.top) * rowBytes + 4 * (h - pm.bounds.left);
+    return Rgb8{p[1], p[2], p[3]};
+  };
+  int32_t nBack = 0, nFore = 0, nHi = 0, nHiText = 0;
+  for (int v = vis.top; v < vis.bottom; ++v) {
+    for (int h = vis.left; h < vis.right; ++h) {
+      const Rgb8 c = pixel(h, v);
+      nBack += Matches(c, back);
+      nFore += Matches(c, fore);
+      nHi += Matches(c, hi);
+      nHiText += Matches(c, hiText);
+    }
+  }
+  const Rgb8 replaced = on ? (nBack >= nFore ? back : fore) : (nHi >= nHiText ? hi : hiText);
+  // A one-bit mask of everything but the replaced colour, copied back in the new colours.
+  const tb::Rect maskBounds{0, 0, static_cast<int16_t>(vis.bottom - vis.top), static_cast<int16_t>(vis.right - vis.left)};
+  tb::GWorldPtr mask = nullptr;
+  tb::CGrafPtr savedPort = nullptr;
+  tb::GDHandle savedDevice = nullptr;
+  tb::GetGWorld(&savedPort, &savedDevice);
+  if (tb::NewGWorld(&mask, 1, &maskBounds, nullptr, nullptr, 0) != tb::noErr || mask == nullptr) return;
+  tb::SetGWorld(savedPort, savedDevice);
+  const tb::PixMap& mm = **tb::GetGWorldPixMap(mask);
+  const int maskRow = mm.rowBytes & tb::kRowBytesMask;
+  auto* bits = reinterpret_cast<uint8_t*>(mm.baseAddr);
+  for (int v = vis.top; v < vis.bottom; ++v) {
+    for (int h = vis.left; h < vis.right; ++h) {
+      if (Matches(pixel(h, v), replaced)) continue;
+      const int x = h - vis.left;
+      bits[(v - vis.top) * maskRow + (x >> 3)] |= static_cast<uint8_t>(0x80 >> (x & 7));
+    }
+  }
+  tb::RGBColor savedFore, savedBack;
+  tb::GetForeColor(&savedFore);
+  tb::GetBackColor(&savedBack);
+  const tb::RGBColor newFore = on ? SysRGB(w32::COLOR_HIGHLIGHTTEXT) : savedFore;
+  const tb::RGBColor newBack = on ? SysRGB(w32::COLOR_HIGHLIGHT) : savedBack;
+  tb::RGBForeColor(&newFore);
+  tb::RGBBackColor(&newBack);
+  tb::CopyBits(reinterpret_cast<const tb::BitMap*>(&mm), reinterpret_cast<const tb::BitMap*>(&pm), &maskBounds, &vis,
+               tb::srcCopy, nullptr);
+  tb::RGBForeColor(&savedFore);
+  tb::RGBBackColor(&savedBack);
+  tb::DisposeGWorld(mask);
 }
 
 uint8_t ColorsDiffer(w32::COLORREF a, w32::COLORREF b) {

@@ -28,6 +28,12 @@ void DrawEtchedLine(tb::Point begin, tb::Point end, bool olderStyle);
 void DrawPatLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 // Progress blocks inside the rectangle inset by 1, filled up to the horizontal position.
 void DrawProgressBlocks(const tb::Rect* rect, int16_t position);
+// Highlights (on) or restores the visible part of a rectangle in the system highlight colours: the
+// pixels of the colour most of them have (the port's background or foreground when highlighting, the
+// highlight or highlight-text colour when restoring) become the back colour (highlight, or the port's
+// background), all others the fore colour (highlight text, or the port's foreground). Colours match
+// when each 8-bit component differs by less than 16. Ports of 32-bit pixels only.
+void HiliteRectSys(const tb::Rect* rect, bool on);
 // The bitwise or of the absolute differences of the three 8-bit components.
 uint8_t ColorsDiffer(w32::COLORREF a, w32::COLORREF b);
 void SetDlgBackColor(tb::RGBColor* save);

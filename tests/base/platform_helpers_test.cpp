@@ -373,3 +373,29 @@ TEST_F(PlatformDrawingTest, ProgressBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlatformDrawingTest, HighlightAndRestore) {
+  tb::ForeColor(tb::blackColor);
+  tb::BackColor(tb::whiteColor);
+  const tb::Rect ink = qdtest::R(12, 12, 16, 16);
+  tb::PaintRect(&ink);
+  const tb::Rect r = qdtest::R(10, 10, 30, 20);
+  HiliteRectSys(&r, true);
+  const tb::RGBColor highlight{0, 0, 0x8080};
+  EXPECT_TRUE(qdtest::operator==(ColorAt(20, 15), highlight));  // the background
+  EXPECT_TRUE(qdtest::operator==(ColorAt(13, 13), qdtest::kWhite));  // the ink in highlight text
+  EXPECT_FALSE(IsInk(9, 15));   // outside stays
+  EXPECT_FALSE(IsInk(30, 15));
+  tb::RGBColor fore;
+  tb::GetForeColor(&fore);
+  EXPECT_TRUE(qdtest::operator==(fore, qdtest::kBlack));
+  HiliteRectSys(&r, false);
+  EXPECT_FALSE(IsInk(20, 15));
+  EXPECT_TRUE(qdtest::operator==(ColorAt(13, 13), qdtest::kBlack));
+  EXPECT_TRUE(qdtest::operator==(ColorAt(15, 15), qdtest::kBlack));
+  EXPECT_FALSE(IsInk(16, 16));
+}
+
+}  // namespace
