@@ -1,0 +1,49 @@
+// The input tools' services that selecting by area uses: the marquee (the drawn selection area) and
+// its point tests, dragging a selection rectangle, the pending-update set, and a camera search along
+// a chain.
+//
+// A small stand-in for the input tools: the marquee is a record the tools (and tests) set, and the
+// rectangle drag hands out the rectangle that was scripted for it; the point tests against a polygon
+// marquee are the real classification.
+#pragma once
+
+#include <cstdint>
+
+#include "base/tools_typesets.h"
+#include "geom/elem_edges.h"
+#include "geom/geom_types.h"
+#include "platform/toolbox/types.h"
+
+// Where a point lies against a polygon of n points (0-based; a last point repeating the first is
+// ignored): 1 strictly inside, 0 on the boundary (within InterEps of an edge), -1 outside. Fewer than
+// three distinct points have no inside.
+int16_t ClassifyMarqueePoint(const Coord* pt, int32_t n, const Coord* poly);
+// The polygon marquee's point tests: some point inside or on the boundary, and some point not
+// strictly inside. False when the marquee has no polygon.
+bool AnyCoordInMarquee(int32_t count, const Coord* coords, const AreaShape* marquee);
+bool AnyCoordOutsideMarquee(int32_t count, const Coord* coords, const AreaShape* marquee);
+
+// The marquee of the plan window: whether one is drawn, and its area.
+struct MarqueeRec {
+  uint8_t shown;
+  AreaShape area;
+  int32_t setCount;  // SetMarquee calls, for tests
+};
+MarqueeRec& CurMarquee();
+// Makes area the current reference area (16 bytes: a pixel rectangle and a kind word in the tools'
+// own form) and hides the marquee when the area is empty.
+void SetMarquee(const tb::Rect* area, void* window, bool first, bool second);
+void ResetMarquee();
+
+// Drags a selection rectangle from the click; false when the user cancelled. The stand-in hands out
+// what SetDragSelRectResult scripted (cancelled by default).
+bool DragSelRect(tb::Point click, tb::Rect* pixRect);
+void SetDragSelRectResult(bool done, const tb::Rect& rect);
+
+// The index of the camera with the unique id in the chain from first (next links), -1 when none.
+int32_t FindCamInChain(int32_t first, int32_t unId);
+
+// The pending updates of the input tools (member 3: the plan must be redrawn).
+TypeSet& PendingUpdates();
+// The byte of the event handling that marks a click with the extend-selection modifier.
+uint8_t& ExtendSelModifier();
