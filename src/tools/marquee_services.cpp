@@ -15,6 +15,7 @@ bool gDragDone = false;
 tb::Rect gDragRect{0, 0, 0, 0};
 TypeSet gPending{};
 uint8_t gExtendSel = 0;
+uint8_t gCommandKey = 0;
 
 double SegDist(const Coord& p, const Coord& a, const Coord& b) {
   double dx = b.x - a.x, dy = b.y - a.y;
@@ -108,3 +109,4 @@ int32_t FindCamInChain(int32_t first, int32_t unId) {
 
 TypeSet& PendingUpdates() { return gPending; }
 uint8_t& ExtendSelModifier() { return gExtendSel; }
+uint8_t& CommandKeyHeld() { return gCommandKey; }

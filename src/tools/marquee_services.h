@@ -47,3 +47,5 @@ int32_t FindCamInChain(int32_t first, int32_t unId);
 TypeSet& PendingUpdates();
 // The byte of the event handling that marks a click with the extend-selection modifier.
 uint8_t& ExtendSelModifier();
+// Whether the Command key (key code 55 of the key map) is held.
+uint8_t& CommandKeyHeld();

@@ -1,0 +1,48 @@
+// The dimension and calculation services that selecting, deleting and the updates across databases
+// call: room names, the room boundary marks of a deletion, dimension chain and text updates, fill
+// area texts, room wall surfaces, the story dimension update and label geometry.
+//
+// Dimensions and rooms are not built yet: the calls are recorded for tests, room names and marked
+// rooms are what tests register, and UpdStoryDims can be told to stop the run (as a user break does)
+// after a number of stories.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The room name from the room's parameters; false (empty out) when none is known. out holds 256
+// bytes.
+bool GetRoomName(int32_t room, char* out);
+void SetRoomName(int32_t room, const std::string& name);
+
+void WalkRoomsBoundary();
+bool RoomHasMarkedWalls(int32_t room);
+void SetRoomMarkedWalls(int32_t room, bool on);
+void UpdRoomsAfterDelete(int16_t a, int16_t b, int16_t c, int32_t roomCount);
+void RecalcDimChain(int32_t dim);
+void UpdDimTexts(int32_t dim, int16_t mode);
+void UpdHatchAreaText(int32_t hatch);
+void CalcRoomWallSurf(void* room);
+void UpdStoryDims(int16_t mode, int16_t recalc, int16_t all, int32_t scale, int16_t story);
+void UpdLabelGeom(void* label);
+
+struct StoryDimsCall {
+  int16_t mode, recalc, all;
+  int32_t scale;
+  int16_t story;
+};
+struct DimServiceCalls {
+  int32_t walkRooms = 0;
+  int32_t roomsAfterDelete = 0;
+  std::vector<int32_t> recalcChains;
+  std::vector<int32_t> dimTexts;
+  std::vector<int32_t> hatchTexts;
+  int32_t roomWallSurf = 0;
+  std::vector<StoryDimsCall> storyDims;
+  int32_t labelGeom = 0;
+};
+const DimServiceCalls& GetDimServiceCalls();
+// UpdStoryDims raises MemFullFlag (as a user break in the update does) once it ran n times; -1 never.
+void SetStoryDimsBreakAfter(int32_t n);
+void ResetDimServices();

@@ -1,0 +1,141 @@
+#include "edit/edit_command_services.h"
+
+#include <cstring>
+
+#include "base/memory_blocks.h"
+#include "database/element_tables.h"
+#include "database/groups.h"
+#include "database/record_layouts.h"
+#include "database/record_store.h"
+#include "database/selection.h"
+#include "shell/shell_services.h"
+
+namespace {
+
+constexpr int32_t kSectEntrySize = 20;
+
+EditServiceCalls gCalls;
+LastChangedItemRec gLastChanged{};
+int32_t gDrawListItems = 0;
+
+int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
+
+int32_t CountFlags(ElemTypeCode type) {
+  tb::Handle h = GetSelFlagsOfType(type, nullptr);
+  int32_t n = 0;
+  for (int32_t i = 1; i <= CountOf(type); ++i) {
+    if (IsFlagSet(h, i)) ++n;
+  }
+  return n;
+}
+
+struct SectEntry {
+  int32_t typeCode;
+  int32_t virtSy;
+  int32_t planInd;
+  int32_t group;
+  int32_t spare;
+};
+static_assert(sizeof(SectEntry) == kSectEntrySize);
+
+}  // namespace
+
+void UnlinkWall(int32_t wall) { gCalls.unlinkWall.push_back(wall); }
+
+int32_t DupLabel(int32_t label, int32_t newOwner, int16_t, int16_t) {
+  if (label < 1 || label > CountOf(kLabelType)) return 0;
+  Label copy;
+  std::memcpy(&copy, GetLabelRec(label), sizeof copy);
+  int32_t ind = NewLabelInd();
+  if (ind == 0) return 0;
+  copy.owner = newOwner;
+  copy.head.unId = GetNewUnId();
+  PutLabelRec(ind, &copy);
+  return ind;
+}
+
+int32_t CountSelForRedraw(int32_t* counts, int32_t* total, int32_t* weighted, bool withConstr) {
+  (void)counts;
+  int32_t w = 0;
+  for (ElemTypeCode t : {kCeilType, kColuType, kWallType, kWall2Type, kDoorType, kWindType, kSymbType, kLightType,
+                         kVirtSyType, kOldRoofType, kNewRoofType, kNoteType, kRoomType, kCutPlaneType, kCameraType,
+                         kHatchType, kLineType, kWordType, kArcType, kCircType, kSplineType, kPictObjType, kHotType}) {
+    w += CountFlags(t);
+  }
+  tb::Handle dims = GetSelFlagsOfType(kDimType, nullptr);
+  for (int32_t d = 1; d <= CountOf(kDimType); ++d) {
+    if (!IsFlagSet(dims, d)) continue;
+    ++w;
+    int32_t n = CountOf(kDimElemType);
+    int32_t e = reinterpret_cast<const Dim*>(GetDimRec(d))->firstDimElem;
+    for (int32_t steps = 0; steps < n && e >= 1 && e <= n; ++steps) {
+      const DimElem* de = reinterpret_cast<const DimElem*>(GetDimElemRec(e));
+      if (de->head.state > 0) ++w;
+      e = de->nextLink;
+    }
+  }
+  for (ElemTypeCode t : {kRadDimType, kLevDimType, kElDimType, kAngDimType}) w += 2 * CountFlags(t);
+  if (withConstr) w += 4 * CountFlags(kLabelType);
+  if (total != nullptr) *total = gDrawListItems;
+  if (weighted != nullptr) *weighted = w;
+  return w;
+}
+
+void SetDrawListItemCount(int32_t n) { gDrawListItems = n; }
+
+LastChangedItemRec& LastChangedItem() { return gLastChanged; }
+
+bool CollectSectPlanElems(int32_t virtSyCount, int32_t* n, tb::Handle* list) {
+  if (n == nullptr || list == nullptr) return false;
+  *n = 0;
+  *list = NewHdl(0);
+  if (*list == nullptr) return false;
+  tb::Handle flags = GetSelFlagsOfType(kVirtSyType, nullptr);
+  int32_t count = virtSyCount < CountOf(kVirtSyType) ? virtSyCount : CountOf(kVirtSyType);
+  for (int32_t i = 1; i <= count; ++i) {
+    if (!IsFlagSet(flags, i)) continue;
+    const VirtSy* vs = reinterpret_cast<const VirtSy*>(GetVirtSyRec(i));
+    int32_t planInd = 0;
+    ElemHead* plan = FindPlanElemByUnId(vs->vsTypeCode, vs->vsElemInd, &planInd);
+    if (plan == nullptr || plan->state <= 0) {
+      SetFlag(flags, i, false);
+      continue;
+    }
+    SectEntry e{vs->vsTypeCode, i, planInd, plan->group, 0};
+    int32_t size = GetHdlSize(*list);
+    if (SetHdlSize(*list, size + kSectEntrySize) != 0) break;
+    std::memcpy(*(*list) + size, &e, sizeof e);
+    ++*n;
+  }
+  return true;
+}
+
+void FilterSectPlanElems(int32_t*, tb::Handle) {}
+
+void SelectSectPlanElems(int32_t n, tb::Handle list, bool withOpenings) {
+  if (list == nullptr) return;
+  int32_t held = GetHdlSize(list) / kSectEntrySize;
+  for (int32_t k = 0; k < n && k < held; ++k) {
+    SectEntry e;
+    std::memcpy(&e, *list + static_cast<int64_t>(k) * kSectEntrySize, sizeof e);
+    SetElemSelFlag(static_cast<ElemTypeCode>(e.typeCode), e.planInd, true);
+    if (withOpenings && e.typeCode == kWallType) SelWallOpenings(e.planInd);
+  }
+  PropagateGroupSel(false, nullptr, nullptr, nullptr, nullptr);
+}
+
+void EndSectPlanElems(int32_t, tb::Handle) {}
+
+void MarkModelCandidates(int16_t) { ++gCalls.modelCandidates; }
+bool ProjElemHitsArea(ElemTypeCode, int32_t, const AreaShape*, int16_t) { return false; }
+
+void RebuildWallOutline(int32_t wall) { gCalls.rebuildWall.push_back(wall); }
+void RebuildWall2Outline(int32_t wall2) { gCalls.rebuildWall2.push_back(wall2); }
+
+const EditServiceCalls& GetEditServiceCalls() { return gCalls; }
+
+void ResetEditServices() {
+  gCalls = EditServiceCalls{};
+  gLastChanged = LastChangedItemRec{};
+  gDrawListItems = 0;
+}

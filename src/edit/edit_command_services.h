@@ -1,0 +1,58 @@
+// The element-editing services that selecting, deleting and the updates across databases call:
+// unlinking a wall from its neighbours, duplicating a label, the redraw estimate of a deletion, the
+// record of the last changed item, the plan elements behind a section's virtual symbols, the 3D
+// window's candidate marking and projected area test, and wall outline rebuilds.
+//
+// Element editing is not built yet. What the database relies on is done for real where it is small
+// (a label copy, the weighted count of the selection, the section-to-plan collection); the rest is
+// recorded: there is no 3D model, so no element is a 3D candidate and no projected element hits an
+// area.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "database/elem_head.h"
+#include "database/sel_item.h"
+#include "geom/elem_edges.h"
+#include "platform/toolbox/types.h"
+
+void UnlinkWall(int32_t wall);
+// A copy of the Label for a new owner (new unique id); its index, 0 when none could be made.
+int32_t DupLabel(int32_t label, int32_t newOwner, int16_t a, int16_t b);
+
+// total: the items of the plan drawing's cached lists (what a full redraw draws); weighted: the
+// selected elements, weighted by their drawing cost. Returns weighted.
+int32_t CountSelForRedraw(int32_t* counts, int32_t* total, int32_t* weighted, bool withConstr);
+void SetDrawListItemCount(int32_t n);
+
+// The editing's record of the last changed item and its vertex shift word.
+struct LastChangedItemRec {
+  SelItem item;
+  int16_t vertexShift;
+};
+LastChangedItemRec& LastChangedItem();
+
+// The plan elements that the selected virtual symbols of the section database in use stand for:
+// 20-byte entries (type code, VirtSy index, plan index, group id, 0). Entries whose plan element is
+// not live or may not be edited are not collected and their symbol is unselected.
+bool CollectSectPlanElems(int32_t virtSyCount, int32_t* n, tb::Handle* list);
+void FilterSectPlanElems(int32_t* n, tb::Handle list);
+// Sets the selected flags of the listed plan elements (with the openings of listed walls).
+void SelectSectPlanElems(int32_t n, tb::Handle list, bool withOpenings);
+void EndSectPlanElems(int32_t n, tb::Handle list);
+
+void MarkModelCandidates(int16_t tool);
+bool ProjElemHitsArea(ElemTypeCode typeCode, int32_t index, const AreaShape* area, int16_t mode);
+
+void RebuildWallOutline(int32_t wall);
+void RebuildWall2Outline(int32_t wall2);
+
+struct EditServiceCalls {
+  std::vector<int32_t> unlinkWall;
+  std::vector<int32_t> rebuildWall;
+  std::vector<int32_t> rebuildWall2;
+  int32_t modelCandidates = 0;
+};
+const EditServiceCalls& GetEditServiceCalls();
+void ResetEditServices();

@@ -1,0 +1,67 @@
+#include "plandraw/plan_draw_services.h"
+
+#include "database/element_tables.h"
+
+namespace {
+
+uint8_t gErase = 0;
+uint8_t gImmediate = 0;
+PlanViewSettingsRec gView{1, 0, 0};
+FoundViewsRec gFound{};
+PlanDrawCalls gCalls;
+
+void Record(ElemTypeCode type, int32_t ind) { gCalls.draws.push_back({type, ind, gErase != 0, gImmediate != 0}); }
+
+bool OnStory(ElemTypeCode type, int32_t index, int16_t story) {
+  if (index < 1 || index > GetElemCount(type, nullptr, false)) return false;
+  return GetElemRec(type, index)->story == story;
+}
+
+}  // namespace
+
+uint8_t& EraseMode() { return gErase; }
+uint8_t& ImmediateMode() { return gImmediate; }
+
+void DrwElem(ElemTypeCode type, int32_t ind) { Record(type, ind); }
+void DrwRoom(int32_t room, int16_t, int16_t) { Record(kRoomType, room); }
+void DrwDimNote(int32_t note) { Record(kNoteType, note); }
+void DrwCamSet(int32_t camSet) { Record(kCamSetType, camSet); }
+void DrwCamPath() { Record(kDrawCamPath, 0); }
+void DrwRoofEdgeLine(int32_t roof, int16_t, int16_t) { Record(kDrawRoofEdge, roof); }
+
+void DrwLastSelMarks() { ++gCalls.lastSelMarks; }
+void ClearSelGWorld() { ++gCalls.clearSelGWorld; }
+bool RedrawWindow(int16_t, void*) {
+  ++gCalls.redrawWindow;
+  return true;
+}
+void UpdPlanWindow() { ++gCalls.updPlanWindow; }
+
+bool IsLibElemOnStory(int32_t index, int16_t kind, int16_t story) {
+  ElemTypeCode type = kind == 4 ? kLightType : kind == 5 ? kVirtSyType : kind == 6 ? kRoomType : kSymbType;
+  return OnStory(type, index, story);
+}
+bool IsCeilOnStory(int32_t index, int16_t story) { return OnStory(kCeilType, index, story); }
+bool IsOldRoofOnStory(int32_t index, int16_t story) { return OnStory(kOldRoofType, index, story); }
+bool IsNewRoofOnStory(int32_t index, int16_t story) { return OnStory(kNewRoofType, index, story); }
+
+PlanViewSettingsRec& PlanViewSettings() { return gView; }
+FoundViewsRec& FoundViews() { return gFound; }
+
+const PlanDrawCalls& GetPlanDrawCalls() { return gCalls; }
+
+void ResetPlanDrawServices() {
+  gErase = 0;
+  gImmediate = 0;
+  gView = PlanViewSettingsRec{1, 0, 0};
+  gFound = FoundViewsRec{};
+  gCalls = PlanDrawCalls{};
+}
+
+int32_t CountDraws(ElemTypeCode type, int32_t index, bool erase) {
+  int32_t n = 0;
+  for (const DrawCall& c : gCalls.draws) {
+    if (c.type == type && c.index == index && c.erase == erase) ++n;
+  }
+  return n;
+}
