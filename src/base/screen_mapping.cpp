@@ -105,7 +105,7 @@ void SetWindowTransform(const tb::Rect* rect, const Box* zoomBox, tb::GrafPtr wi
     gPixPerMM = m->scaleH != 0.0 ? scale->mPerMM / m->scaleH : 0.0;
   }
 
-  if (window != nullptr && window == FindWin(kWinKindPlan)) {
+  if (window != nullptr && window == FindDrawWinPort(kWinKindPlan)) {
     const int16_t state = GetInputState();
     InputRectRec* in = GetInputRect();
     if ((state == kInputStateRect || state == kInputStateRect2) && in->shown) {

@@ -10,10 +10,12 @@
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
 #include "base/number_texts.h"
+#include "base/text_measure.h"
 #include "database/compaction.h"
 #include "database/dim_check.h"
 #include "database/element_tables.h"
 #include "database/elem_links.h"
+#include "database/heap_blocks.h"
 #include "database/heap_check.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
@@ -533,6 +535,47 @@ void RemapFonts(int16_t count, const int16_t* oldFonts, const int16_t* newFonts)
 
 // ---- The whole check ----
 
+// Text metrics of the Words of old plans, measured again with fractional widths: a line wider than its
+// block scales the character size down, and a text height that does not match the measured lines
+// gives the leading that makes it match.
+void UpdWordMetrics(uint8_t* breakFlag) {
+  if (Broken(breakFlag)) return;
+  const bool wasFract = SetPlanFractFonts(true);
+  const int32_t n = Count(kWordType);
+  for (int32_t i = 1; i <= n; ++i) {
+    if (PollCheckBreak(breakFlag)) break;
+    Word w = *Rec<Word>(kWordType, i);
+    if (w.head.state <= 0) continue;
+    const char* text = GetTextMemoStr(w.text);
+    const int16_t* starts = GetTextMemoStyles(w.text);
+    const int32_t len = GetTextMemoLength(w.text);
+    const int32_t lines = GetTextMemoStyleCount(w.text);
+    if (text == nullptr || starts == nullptr || lines < 1 || w.textSize <= 0.0) continue;
+    double widest = 0.0;
+    char line[256];
+    for (int32_t k = 1; k <= lines; ++k) {
+      GetTextLine(text, starts, k, false, line);
+      const double width = MeasureTextWidth(w.font, w.face, w.slant, w.textSize, line);
+      if (width > widest) widest = width;
+    }
+    if (widest > w.blockWidth && widest > 0.0 && w.blockWidth > 0.0) w.textSize *= w.blockWidth / widest;
+    double lineHeight = 0.0, baseline = 0.0;
+    MeasureTextLine(w.font, w.face, w.slant, w.textSize, w.spacing, &lineHeight, &baseline);
+    const int32_t lineCount = w.lineCount + ((len > 0 && text[len - 1] == '\r') ? 1 : 0);
+    if (lineCount > 0 && std::fabs(lineCount * lineHeight - w.blockHeight) > 0.0001) {
+      lineHeight = w.blockHeight / lineCount;
+      w.spacing = lineHeight - w.textSize;
+      if (w.spacing < 0.0) {
+        w.spacing = 0.0;
+        MeasureTextLine(w.font, w.face, w.slant, w.textSize, w.spacing, &lineHeight, &baseline);
+        w.blockHeight = lineCount * lineHeight;
+      }
+    }
+    std::memcpy(Rec<Word>(kWordType, i), &w, sizeof w);
+  }
+  SetPlanFractFonts(wasFract);
+}
+
 int16_t CheckPlanDb(bool mergeMode, bool fromFile, bool skipUpdates, uint8_t* breakFlag, int16_t version,
                     int16_t revision, int16_t fontCount, const int16_t* oldFonts, const int16_t* newFonts) {
   if (SkipPlanCheck() != 0) return 0;
@@ -569,6 +612,7 @@ int16_t CheckPlanDb(bool mergeMode, bool fromFile, bool skipUpdates, uint8_t* br
   if (version >= 4100 && fromFile) RemapFonts(fontCount, oldFonts, newFonts);
   PopCursor();
   CheckLateMemoRefs(kinds);
+  if (version <= 4160) UpdWordMetrics(breakFlag);
   if (version < 4240) PlanSettings().ArcFitTol = 0.01;
   if (PlanSettings().ArcFitTol < 0.001) PlanSettings().ArcFitTol = 0.05;
   NewUnIds(version, revision);

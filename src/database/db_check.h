@@ -47,6 +47,8 @@ void CheckElemRecords(int16_t revision, uint8_t* breakFlag);
 void CheckOpeningChains();
 void CheckOpeningPositions();
 void CheckLabelOwners();
+// The text metrics of every live Word measured again (plans up to version 4160).
+void UpdWordMetrics(uint8_t* breakFlag);
 void RemapFonts(int16_t count, const int16_t* oldFonts, const int16_t* newFonts);
 
 // Helpers the checks share.

@@ -61,7 +61,7 @@ int16_t GetWinKind(tb::GrafPtr win) {
   return w != nullptr ? w->kind : kWinKindOther;
 }
 
-tb::GrafPtr FindWin(int16_t kind) {
+tb::GrafPtr FindDrawWinPort(int16_t kind) {
   for (const DrawWin& w : gWins) {
     if (w.kind == kind) return w.port;
   }

@@ -47,7 +47,7 @@ void RegisterDrawWin(tb::GrafPtr win, int16_t kind);
 void UnregisterDrawWin(tb::GrafPtr win);
 int16_t GetWinKind(tb::GrafPtr win);
 // The first window of the kind, or null.
-tb::GrafPtr FindWin(int16_t kind);
+tb::GrafPtr FindDrawWinPort(int16_t kind);
 // The zoom history of a window: boxes pushed as the user zooms; the last one is the current zoom.
 void PushZoomBox(tb::GrafPtr win, const Box& box);
 bool GetLastZoomBox(tb::GrafPtr win, Box* box);

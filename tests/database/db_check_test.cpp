@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text_measure.h"
+#include "platform/toolbox/fonts.h"
+#include "platform/toolbox/gworld.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -318,6 +322,78 @@ TEST_F(DbCheckTest, FontsAreRenumberedByTheFileTables) {
   EXPECT_EQ(R<CutPlane>(kCutPlaneType, cut)->font, 30);
   EXPECT_EQ(PlanSettings().fonts[1], 50);
   EXPECT_TRUE(IsElemCheckSumOK(GetNoteRec(note)));
+}
+
+TEST_F(DbCheckTest, OldWordsGetTheirTextMetricsMeasuredAgain) {
+  const double kUpright = 1.5707963267948966;
+  auto addWord = [&](double blockWidth, double blockHeight) {
+    const int32_t w = AddLive(kWordType);
+    Word* r = R<Word>(kWordType, w);
+    r->font = -1;
+    r->face = 0;
+    r->slant = kUpright;
+    r->textSize = 2.0;
+    r->spacing = -1.0;
+    r->lineCount = 2;
+    r->blockWidth = blockWidth;
+    r->blockHeight = blockHeight;
+    r->text = AddText({"Wall", "Kitchen door"});
+    return w;
+  };
+  // Text is measured in the current port: an offscreen world stands for the plan window.
+  tb::CGrafPtr savedPort = nullptr;
+  tb::GDHandle savedDevice = nullptr;
+  tb::GetGWorld(&savedPort, &savedDevice);
+  tb::GWorldPtr world = nullptr;
+  const tb::Rect bounds{0, 0, 100, 100};
+  ASSERT_EQ(tb::NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), tb::noErr);
+  tb::SetGWorld(world, nullptr);
+  SetDefPlanFont(tb::kFontIDHelvetica);
+  struct Restore {
+    tb::CGrafPtr port;
+    tb::GDHandle device;
+    tb::GWorldPtr world;
+    ~Restore() {
+      tb::SetGWorld(port, device);
+      tb::DisposeGWorld(world);
+      ResetFractFonts();
+    }
+  } restore{savedPort, savedDevice, world};
+
+  SetPlanFractFonts(true);
+  const double widest = MeasureTextWidth(-1, 0, kUpright, 2.0, "Kitchen door");
+  SetPlanFractFonts(false);
+  ASSERT_GT(widest, 0.0);
+  const int32_t narrow = addWord(widest / 2, 100.0);  // too narrow: the size shrinks
+  const int32_t tall = addWord(widest * 2, 10.0);     // too tall for its lines: leading grows
+  const int32_t flat = addWord(widest * 2, 0.1);      // too flat: no leading, height from the lines
+  const int32_t newer = addWord(widest / 2, 0.1);
+
+  // A newer plan keeps its words as they are.
+  ASSERT_EQ(RunCheck(4161), 0);
+  EXPECT_EQ(R<Word>(kWordType, newer)->textSize, 2.0);
+  EXPECT_EQ(R<Word>(kWordType, newer)->blockHeight, 0.1);
+
+  ASSERT_EQ(RunCheck(4160), 0);
+  const Word* n = R<Word>(kWordType, narrow);
+  EXPECT_NEAR(n->textSize, 1.0, 0.1);
+  EXPECT_LT(n->textSize, 2.0);
+  EXPECT_EQ(n->blockHeight, 100.0);
+  EXPECT_NEAR(n->spacing, 50.0 - n->textSize, 1e-9);
+
+  const Word* t = R<Word>(kWordType, tall);
+  EXPECT_EQ(t->textSize, 2.0);
+  EXPECT_NEAR(t->spacing, 5.0 - 2.0, 1e-9);
+  EXPECT_EQ(t->blockHeight, 10.0);
+
+  const Word* f = R<Word>(kWordType, flat);
+  EXPECT_EQ(f->spacing, 0.0);
+  double lineHeight = 0.0, baseline = 0.0;
+  SetPlanFractFonts(true);
+  MeasureTextLine(-1, 0, kUpright, 2.0, 0.0, &lineHeight, &baseline);
+  SetPlanFractFonts(false);
+  EXPECT_GT(f->blockHeight, 0.1);
+  EXPECT_NEAR(f->blockHeight, 2 * lineHeight, 1e-9);
 }
 
 }  // namespace
