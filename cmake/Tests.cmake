@@ -33,3 +33,6 @@ foreach(dir ${MX_TEST_DIRS})
     ENVIRONMENT "MX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;MX_RESOURCE_DIR=${CMAKE_BINARY_DIR}/resources"
     TIMEOUT 900)
 endforeach()
+
+# Every global symbol of the library is defined by exactly one module.
+add_test(NAME library_symbols COMMAND bash ${CMAKE_SOURCE_DIR}/tools/check_symbols.sh $<TARGET_FILE:mxcore>)
