@@ -1,0 +1,25 @@
+// The default settings of the library-part tools, and the layer masks of the library-part symbol
+// windows.
+//
+// The library parts subsystem is not built yet: a default record per part kind is kept here, of
+// which the system services read the layer in its header; the symbol windows' masks are kept per
+// window.
+#pragma once
+
+#include <cstdint>
+
+#include "database/elem_head.h"
+#include "platform/toolbox/quickdraw_types.h"
+
+// The default settings record of a library-part tool of the part kind (1 door, 2 window, 3 object,
+// 4 lamp, 6 room): its element header (a and b are not used). Kinds never set give layer 1.
+void GetLibDefault(int16_t partKind, int32_t a, int32_t b, ElemHead* out);
+void SetLibDefaultLayer(int16_t partKind, int16_t layer);
+
+// In a symbol window (kind 21) shows (on) or hides one of the layers 1 .. 16 (bit layer - 1 of the
+// window's own mask) or, with all set, all of them. Other layers change nothing.
+void SetWinLayerMask(tb::GrafPtr window, int16_t layer, bool all, bool on);
+// The window's mask; all 16 layers shown for a window never set.
+uint16_t GetWinLayerMask(tb::GrafPtr window);
+
+void ResetLibDefaults();

@@ -1,0 +1,32 @@
+#include "settings/tool_settings.h"
+
+#include <map>
+
+namespace {
+
+std::map<int16_t, int16_t> gLayers;
+ToolSettingsProc gProc = nullptr;
+std::vector<int16_t> gLog;
+
+}  // namespace
+
+int16_t GetToolDefaultLayer(int16_t tool) {
+  const auto it = gLayers.find(tool);
+  return it != gLayers.end() ? it->second : 1;
+}
+
+void SetToolDefaultLayer(int16_t tool, int16_t layer) { gLayers[tool] = layer; }
+
+void DoToolSettings(int16_t tool) {
+  gLog.push_back(tool);
+  if (gProc != nullptr) gProc(tool);
+}
+
+void SetToolSettingsProc(ToolSettingsProc proc) { gProc = proc; }
+const std::vector<int16_t>& GetToolSettingsLog() { return gLog; }
+
+void ResetToolSettings() {
+  gLayers.clear();
+  gProc = nullptr;
+  gLog.clear();
+}

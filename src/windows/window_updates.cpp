@@ -1,0 +1,33 @@
+#include "windows/window_updates.h"
+
+namespace {
+
+tb::GrafPtr gCurWin = nullptr;
+bool gStdDisplay = true;
+WindowUpdateCalls gCalls;
+
+}  // namespace
+
+tb::GrafPtr CurWin() { return gCurWin; }
+void SetCurWin(tb::GrafPtr win) { gCurWin = win; }
+
+void MarkWinsRebuild(bool plan, int16_t reserved, bool sections) {
+  (void)reserved;
+  if (plan) ++gCalls.rebuildPlan;
+  if (sections) ++gCalls.rebuildSections;
+}
+
+void DrawCtlBoxItem() { ++gCalls.ctlBoxItem; }
+void MarkDocChanged() { ++gCalls.docChanged; }
+void StampDocModDate(bool plan) { gCalls.modDates.push_back(plan); }
+
+bool IsPlanStdDisplay() { return gStdDisplay; }
+void SetPlanStdDisplay(bool on) { gStdDisplay = on; }
+
+const WindowUpdateCalls& GetWindowUpdateCalls() { return gCalls; }
+
+void ResetWindowUpdates() {
+  gCurWin = nullptr;
+  gStdDisplay = true;
+  gCalls = WindowUpdateCalls{};
+}
