@@ -1,6 +1,8 @@
-// The add-on side of element changes: the start of the change log that tells add-ons of changes.
+// The add-on side of element changes and the service table handed to add-ons.
 //
-// The add-on manager is not built yet: each start is counted so that tests can check it.
+// The add-on manager is not built yet: each start of the change log is counted so that tests can
+// check it, and the service table is a plain table of entry points that the modules serving add-ons
+// fill slot by slot. An add-on calls a slot through the entry's own type.
 #pragma once
 
 #include <cstdint>
@@ -9,3 +11,9 @@
 void StartChangeLog();
 int32_t GetChangeLogStarts();
 void ResetChangeLogStarts();
+
+constexpr int kAddOnServiceSlots = 39;
+using AddOnServiceProc = void (*)();
+// The table of entry points handed to add-ons (slots 0 .. 38; unfilled slots are null).
+AddOnServiceProc* AddOnServices();
+void ClearAddOnServices();

@@ -1,0 +1,76 @@
+#include "base/pen_colours.h"
+
+#include <cstring>
+
+#include "attributes/attr_store.h"
+#include "base/glyph_outlines.h"
+#include "plandraw/draw_target.h"
+#include "platform/toolbox/color.h"
+
+namespace {
+
+constexpr int kPenColourOffset = 52;
+constexpr int16_t kLastPenAttr = 99;
+
+int16_t gCurPen = 0;
+tb::RGBColor gProgramColors[2] = {{0, 0, 0}, {0, 0, 0}};
+
+// The pen record's colour; false for a pen outside 1 .. 99 or without a record long enough to hold it.
+bool PenRecColor(int16_t pen, tb::RGBColor* color) {
+  if (pen < 1 || pen > kLastPenAttr) return false;
+  const char* rec = GetAttrRecQuick(kAttrPen, pen);
+  if (rec == nullptr) return false;
+  int32_t length;
+  std::memcpy(&length, rec, 4);
+  if (length < kPenColourOffset + static_cast<int32_t>(sizeof *color)) return false;
+  std::memcpy(color, rec + kPenColourOffset, sizeof *color);
+  return true;
+}
+
+}  // namespace
+
+void GetPenColor(int16_t pen, tb::RGBColor* color) {
+  if (color == nullptr) return;
+  if (!PenRecColor(pen, color)) *color = tb::RGBColor{65535, 65535, 65535};
+}
+
+void SetPenFore(int16_t pen) {
+  if (pen == gCurPen || pen < 1 || ExtentPassFlag() != 0) return;
+  gCurPen = pen;
+  if (NeedAllBlack() || pen > kLastProgramPen) {
+    tb::ForeColor(tb::blackColor);
+    return;
+  }
+  tb::RGBColor c;
+  if (pen >= kFirstProgramPen) {
+    c = gProgramColors[pen - kFirstProgramPen];
+  } else if (!PenRecColor(pen, &c)) {
+    tb::ForeColor(tb::blackColor);
+    return;
+  }
+  tb::RGBForeColor(&c);
+}
+
+int16_t GetCurPenFore() { return gCurPen; }
+void ForgetPenFore() { gCurPen = 0; }
+
+void SetProgramPenColor(int16_t pen, const tb::RGBColor& color) {
+  if (pen >= kFirstProgramPen && pen <= kLastProgramPen) gProgramColors[pen - kFirstProgramPen] = color;
+}
+
+void GetProgramPenColor(int16_t pen, tb::RGBColor* color) {
+  if (color == nullptr) return;
+  *color = pen >= kFirstProgramPen && pen <= kLastProgramPen ? gProgramColors[pen - kFirstProgramPen]
+                                                            : tb::RGBColor{0, 0, 0};
+}
+
+bool IsSpecialDrawTarget() {
+  const uint8_t t = gDrawTarget();
+  return (t >= 4 && t <= 7) || ExtentPassFlag() != 0;
+}
+
+void ResetPenColours() {
+  gCurPen = 0;
+  gProgramColors[0] = tb::RGBColor{0, 0, 0};
+  gProgramColors[1] = tb::RGBColor{0, 0, 0};
+}

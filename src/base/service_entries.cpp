@@ -1,0 +1,60 @@
+#include "base/service_entries.h"
+
+#include "M/env_models.h"
+#include "addons/addon_services.h"
+#include "dialogs/layer_dialogs.h"
+#include "output/font_menus.h"
+#include "primitives/plan_conversion.h"
+#include "scripthost/model_build.h"
+#include "shell/shell_services.h"
+#include "windows/window_list.h"
+#include "windows/window_services.h"
+
+namespace {
+
+constexpr int16_t kFlagFilteredLayerList = 8;
+constexpr int16_t kUserBreakCode = -2222;
+constexpr int16_t kRefusedCode = -1111;
+
+}  // namespace
+
+void SvcLayerListInDlg(tb::GrafPtr dialog, int16_t item, int16_t selLayer, void** list) {
+  NewLayerListInDlg(dialog, item, kFlagFilteredLayerList, selLayer, list, 0);
+}
+
+void SvcLayerPopup(tb::MenuHandle menu, int16_t layer, int16_t* item) { SetupLayerPopup(menu, layer, item); }
+
+int16_t SvcFontMenuToId(int16_t item) { return FontMenuToId(item); }
+
+int16_t SvcBuildPlanModel(int16_t option) {
+  WinRef plan = FindWin(kFloorPlanWinKind);
+  if (plan == nullptr) return kRefusedCode;
+  ActivateWin(plan, true);
+  // Converting into a model entry that could not be selected would fill whatever model is current.
+  if (SelectModelEntry(kAddOnModelEntry, true) != 0) return kRefusedCode;
+  ConvertPlanToModel(plan, option);
+  if (IsUserBreak()) {
+    DisposeSectionModel(kAddOnModelEntry);
+    ReselectEnvModel();
+    return kUserBreakCode;
+  }
+  EndModelBuild(1, 1);
+  return 0;
+}
+
+int16_t SvcEndPlanModel() {
+  StopProgress();
+  DisposeSectionModel(kAddOnModelEntry);
+  ReselectEnvModel();
+  ClearModelForBuild();
+  return 0;
+}
+
+void InstallServiceEntries() {
+  AddOnServiceProc* table = AddOnServices();
+  table[kSvcLayerListSlot] = reinterpret_cast<AddOnServiceProc>(&SvcLayerListInDlg);
+  table[kSvcLayerPopupSlot] = reinterpret_cast<AddOnServiceProc>(&SvcLayerPopup);
+  table[kSvcFontMenuSlot] = reinterpret_cast<AddOnServiceProc>(&SvcFontMenuToId);
+  table[kSvcBuildPlanModelSlot] = reinterpret_cast<AddOnServiceProc>(&SvcBuildPlanModel);
+  table[kSvcEndPlanModelSlot] = reinterpret_cast<AddOnServiceProc>(&SvcEndPlanModel);
+}

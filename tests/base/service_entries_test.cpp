@@ -1,0 +1,151 @@
+// The add-on service entries: their slots, the layer pop-up, font menu items, and building and ending
+// the floor plan's model for an add-on, interrupted or not.
+#include "base/service_entries.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "M/env_models.h"
+#include "platform/toolbox/events.h"
+#include "addons/addon_services.h"
+#include "attributes/attr_store.h"
+#include "dialogs/layer_dialogs.h"
+#include "output/font_menus.h"
+#include "primitives/plan_conversion.h"
+#include "scripthost/model_build.h"
+#include "shell/shell_services.h"
+#include "support/database_fixture.h"
+#include "windows/window_list.h"
+#include "windows/window_services.h"
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+
+class ServiceEntries : public DatabaseFixture {
+ protected:
+  void SetUp() override {
+    DatabaseFixture::SetUp();
+    ResetAll();
+  }
+  void TearDown() override {
+    ResetAll();
+    DatabaseFixture::TearDown();
+  }
+  static void ResetAll() {
+    ResetWinList();
+    ResetWinListCalls();
+    ResetEnvModels();
+    ResetPlanConversion();
+    ResetModelClearCount();
+    ClearProgressLog();
+    ClearUserBreak();
+    ClearAddOnServices();
+    ResetLayerDialogs();
+    ClearAttrKinds(kAttrKindCount);
+    SetFontMenuFonts(nullptr, 0);
+  }
+};
+
+TEST_F(ServiceEntries, InstalledInTheirSlots) {
+  InstallServiceEntries();
+  AddOnServiceProc* t = AddOnServices();
+  EXPECT_EQ(reinterpret_cast<void*>(t[16]), reinterpret_cast<void*>(&SvcLayerListInDlg));
+  EXPECT_EQ(reinterpret_cast<void*>(t[17]), reinterpret_cast<void*>(&SvcLayerPopup));
+  EXPECT_EQ(reinterpret_cast<void*>(t[18]), reinterpret_cast<void*>(&SvcFontMenuToId));
+  EXPECT_EQ(reinterpret_cast<void*>(t[24]), reinterpret_cast<void*>(&SvcBuildPlanModel));
+  EXPECT_EQ(reinterpret_cast<void*>(t[25]), reinterpret_cast<void*>(&SvcEndPlanModel));
+  EXPECT_EQ(t[15], nullptr);
+  // An add-on calls a slot through the entry's own type.
+  const int16_t fonts[] = {22, 4};
+  SetFontMenuFonts(fonts, 2);
+  auto fontEntry = reinterpret_cast<int16_t (*)(int16_t)>(t[18]);
+  EXPECT_EQ(fontEntry(4), 4);
+}
+
+TEST_F(ServiceEntries, FontMenuItems) {
+  const int16_t fonts[] = {22, 4, 9};
+  SetFontMenuFonts(fonts, 3);
+  struct Case {
+    int16_t item, id;
+  };
+  const Case cases[] = {{1, -1}, {2, static_cast<int16_t>(0xFE00)}, {3, 22}, {5, 9}, {6, 0}, {0, 0}, {-2, 0}};
+  for (const Case& c : cases) EXPECT_EQ(SvcFontMenuToId(c.item), c.id) << "item " << c.item;
+}
+
+TEST_F(ServiceEntries, LayerListAndPopupPassTheirArguments) {
+  tb::CGrafPort dialog{};
+  void* list = reinterpret_cast<void*>(1);
+  SvcLayerListInDlg(&dialog, 7, 3, &list);
+  ASSERT_EQ(GetLayerListLog().size(), 1u);
+  const LayerListCall& call = GetLayerListLog()[0];
+  EXPECT_EQ(call.dialog, &dialog);
+  EXPECT_EQ(call.item, 7);
+  EXPECT_EQ(call.listKind, 8) << "add-ons always get the list filtered by layer flags";
+  EXPECT_EQ(call.selLayer, 3);
+
+  int16_t a = 0, b = 0, gone = 0;
+  AddAttrWith(kAttrLayer, "Walls", 0, nullptr, 0, &a);
+  AddAttrWith(kAttrLayer, "Gone", 0, nullptr, 0, &gone);
+  AddAttrWith(kAttrLayer, "Roofs", 0, nullptr, 0, &b);
+  DeleteAttr(kAttrLayer, gone);
+  const unsigned char title[] = {1, 'L'};
+  tb::MenuHandle menu = tb::NewMenu(300, title);
+  const unsigned char stale[] = {5, 's', 't', 'a', 'l', 'e'};
+  tb::AppendMenu(menu, stale);
+  int16_t item = -1;
+  SvcLayerPopup(menu, b, &item);
+  EXPECT_EQ(tb::CountMItems(menu), 2);
+  EXPECT_EQ(item, 2);
+  int16_t mark;
+  tb::GetItemMark(menu, 2, &mark);
+  EXPECT_EQ(mark, tb::checkMark);
+  unsigned char text[256];
+  tb::GetMenuItemText(menu, 1, text);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "Walls");
+  tb::DisposeMenu(menu);
+}
+
+TEST_F(ServiceEntries, BuildsThePlanModelIntoEntryFour) {
+  WinRef plan = NewPlanWin();
+  EXPECT_EQ(SvcBuildPlanModel(3), 0);
+  EXPECT_EQ(FrontWin(), plan);
+  EXPECT_EQ(GetEnvModelLog(), (Log{"select 4 1", "end 1 1"}));
+  ASSERT_EQ(GetPlanConversionLog().size(), 1u);
+  EXPECT_EQ(GetPlanConversionLog()[0].window, plan);
+  EXPECT_EQ(GetPlanConversionLog()[0].option, 3);
+}
+
+void SetBreak(void*, int16_t) {
+  tb::PostEventRecord(tb::EventRecord{tb::keyDown, '.', 0, {0, 0}, tb::cmdKey});
+  TestUserBreak();
+}
+
+TEST_F(ServiceEntries, InterruptedBuildReleasesTheModel) {
+  NewPlanWin();
+  SetPlanConversionProc(SetBreak);
+  EXPECT_EQ(SvcBuildPlanModel(0), -2222);
+  EXPECT_EQ(GetEnvModelLog(), (Log{"select 4 1", "dispose 4", "reselect"}));
+}
+
+TEST_F(ServiceEntries, NoBuildWithoutAPlanWindowOrAModelEntry) {
+  EXPECT_EQ(SvcBuildPlanModel(0), -1111);
+  EXPECT_TRUE(GetEnvModelLog().empty());
+  NewPlanWin();
+  SetSelectModelEntryResult(-1111);
+  EXPECT_EQ(SvcBuildPlanModel(0), -1111);
+  EXPECT_TRUE(GetPlanConversionLog().empty()) << "nothing is converted into a model not selected";
+}
+
+TEST_F(ServiceEntries, EndPlanModelStopsProgressAndReleasesTheModel) {
+  StartProgress(1, 10, 0);
+  EXPECT_EQ(SvcEndPlanModel(), 0);
+  EXPECT_FALSE(IsProgressRunning());
+  EXPECT_EQ(GetEnvModelLog(), (Log{"dispose 4", "reselect"}));
+  EXPECT_EQ(GetModelClearCount(), 1);
+}
+
+}  // namespace
