@@ -1,0 +1,10 @@
+#include "tools/coord_input.h"
+
+namespace {
+
+CoordInputRec gInput{0, 0, 0, 1.0, 0.0, Coord3D{0.0, 0.0, 0.0}};
+
+}  // namespace
+
+CoordInputRec& CoordInput() { return gInput; }
+void ResetCoordInput() { gInput = CoordInputRec{0, 0, 0, 1.0, 0.0, Coord3D{0.0, 0.0, 0.0}}; }
