@@ -92,7 +92,7 @@ void CloseSectionWin(WinRef window, bool writeBack) {
   } else {
     KillHandle(&r->sel.items);
   }
-  WinRef back = wasCurrent ? FindWin(kFloorPlanWinKind) : cur;
+  WinRef back = wasCurrent ? FindListWin(kFloorPlanWinKind) : cur;
   if (back != nullptr) LoadWinContext(back, false);
 }
 
@@ -112,7 +112,7 @@ void ResetWinList() {
 const std::vector<WinRecord*>& WinList() { return gList; }
 WinRecord* WinRec(WinRef window) { return Rec(window); }
 
-WinRef FindWin(int16_t kind) {
+WinRef FindListWin(int16_t kind) {
   for (WinRecord* r : gList) {
     if (r->kind == kind) return r;
   }
@@ -138,7 +138,7 @@ int16_t GetWinId(WinRef window) {
   return r != nullptr ? r->id : 0;
 }
 
-int16_t GetWinKind(WinRef window) {
+int16_t ListWinKind(WinRef window) {
   WinRecord* r = Rec(window);
   return r != nullptr ? r->kind : 0;
 }

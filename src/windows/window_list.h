@@ -46,11 +46,11 @@ void ResetWinList();
 const std::vector<WinRecord*>& WinList();
 WinRecord* WinRec(WinRef window);
 
-WinRef FindWin(int16_t kind);
+WinRef FindListWin(int16_t kind);
 WinRef FindWinById(int16_t kind, int16_t id);
 WinRef FindWinByRef(int16_t kind, int32_t cutPlaneUnId);
 int16_t GetWinId(WinRef window);
-int16_t GetWinKind(WinRef window);
+int16_t ListWinKind(WinRef window);
 WinRef FrontWin();
 
 // Stores the database in use into the window's context, and makes a window's context current.

@@ -23,6 +23,12 @@
 #include "tools/marquee_services.h"
 #include "walls/wall_link_services.h"
 #include "windows/window_list.h"
+#include "database/step_db.h"
+#include "database/record_store.h"
+#include "database/undo_redo.h"
+#include "dialogs/delete_alerts.h"
+#include "shell/command_state.h"
+#include "database/stories.h"
 
 namespace {
 
@@ -61,6 +67,8 @@ DbSnapshot TakeSnapshot() {
     tb::Handle h = ElemHdls()[slot];
     std::vector<char> bytes;
     if (h != nullptr && *h != nullptr) bytes.assign(*h, *h + GetHdlSize(h));
+    // The heap's "compacted" byte is a hint that every owner change clears; it holds no data.
+    if (slot == kMemoHeapSlot && bytes.size() > 5) bytes[5] = 0;
     s.handles.push_back(bytes);
   }
   UndoEntry e;
@@ -131,11 +139,20 @@ void DbOpsFixture::SetUp() {
   gWrites = 0;
   SetTempFolder(TempFolderRec{1, 99});
   SetDbTempFileProcs(DbTempFileProcs{ReadSection, WriteSection});
+  ResetDeleteAlerts();
+  ResetCommandState();
+  InstallStoryServices();
+  InstallStepDbProcs();
+  InstallUndoRedo();
 }
 
 void DbOpsFixture::TearDown() {
   ResetWinList();
   SetFrontWinKindProc(nullptr);
+  SetStepDbWinProcs(StepDbWinProcs{});
+  SetStoryHooks(StoryHooks{nullptr, nullptr});
+  ResetDeleteAlerts();
+  ResetCommandState();
   SetDbTempFileProcs(DbTempFileProcs{});
   SetTempFolder(TempFolderRec{0, 0});
   DisposeFindCriteria();

@@ -11,7 +11,8 @@
 #include "database/undo_log.h"
 #include "stories_fixture.h"
 
-// Every table, the record heap and its index, the counts and the undo log of the database in use.
+// Every table, the record heap and its index, the counts and the undo log of the database in use
+// (the heap's compacted hint aside).
 struct DbSnapshot {
   std::vector<int32_t> counts;
   std::vector<std::vector<char>> handles;

@@ -1,0 +1,372 @@
+// Undo and redo: round trips that compare every table, the record heap and the log byte for byte,
+// the refusals at the ends of the log, the replay across section databases (open windows and
+// temporary files), group brackets, redrawing, and the abort flag.
+#include "database/undo_redo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "base/handle_utils.h"
+#include "base/memory_blocks.h"
+#include "database/delete_elems.h"
+#include "database/elem_links.h"
+#include "database/element_tables.h"
+#include "database/groups.h"
+#include "database/heap_blocks.h"
+#include "database/plan_db.h"
+#include "database/record_heap.h"
+#include "database/record_store.h"
+#include "database/selection.h"
+#include "database/step_db.h"
+#include "database/stories.h"
+#include "database/undo_log.h"
+#include "plandraw/plan_draw_services.h"
+#include "platform/toolbox/memory.h"
+#include "shell/command_state.h"
+#include "undo_redo_fixture.h"
+#include "walls/wall_link_services.h"
+#include "windows/window_list.h"
+
+namespace {
+
+class UndoRedoTest : public DbOpsFixture {
+ protected:
+  void TearDown() override {
+    tb::SetMemFaultHook(nullptr);
+    DbOpsFixture::TearDown();
+  }
+
+  static void Undo() { DoUndoRedo(-1, &CurUndoLog().position); }
+  static void Redo() { DoUndoRedo(1, &CurUndoLog().position); }
+
+  // A block of the kind with a little payload, for the elements that own one.
+  static int32_t TextBlock() {
+    int32_t b = NewTextMemoInd();
+    EXPECT_TRUE(PutTextMemoData(b, "text", nullptr, 4, 0));
+    return b;
+  }
+
+  // One element of nearly every kind, each with what it owns, all selected.
+  void BuildSceneAndSelect() {
+    int32_t wall = AddWallAt({0, 0}, {5, 0});
+    AddOpening(wall, 1);
+    AddOpening(wall, 2);
+    AddGable(wall);
+    int32_t wallLabel = AddElem(kLabelType);
+    R<Label>(kLabelType, wallLabel)->ownerKind = kWallType;
+    R<Label>(kLabelType, wallLabel)->owner = wall;
+    R<Wall>(kWallType, wall)->label = wallLabel;
+    AppendSelElem(kWallType, wall, 1);
+
+    int32_t lone = AddWallAt({0, 5}, {5, 5});
+    int32_t door = AddOpening(lone, 1);
+    AppendSelElem(kDoorType, door, 1);
+
+    int32_t colu = AddElem(kColuType);
+    AppendSelElem(kColuType, colu, 1);
+
+    int32_t symb = AddElem(kSymbType);
+    R<Symb>(kSymbType, symb)->kind = 3;
+    R<Symb>(kSymbType, symb)->addPar = AddParBlock();
+    AppendSelElem(kSymbType, symb, 1);
+
+    int32_t slab = AddElem(kCeilType);
+    R<Ceil>(kCeilType, slab)->poly.poly = AddPolyBlock(4, 1, 3);
+    AppendSelElem(kCeilType, slab, 1);
+
+    int32_t roof = AddElem(kNewRoofType);
+    R<NewRoof>(kNewRoofType, roof)->poly.poly = AddPolyBlock(4, 0, 0);
+    AppendSelElem(kNewRoofType, roof, 1);
+
+    int32_t hatch = AddElem(kHatchType);
+    int32_t area = AddElem(kNoteType);
+    R<Note>(kNoteType, area)->owner = hatch;
+    R<Note>(kNoteType, area)->ownerKind = 3;
+    R<Hatch>(kHatchType, hatch)->poly.poly = AddPolyBlock(3, 0, 0);
+    R<Hatch>(kHatchType, hatch)->areaNote = area;
+    AppendSelElem(kHatchType, hatch, 1);
+
+    int32_t line = AddElem(kLineType);
+    R<Line>(kLineType, line)->arrow = AddElem(kArrowType);
+    AppendSelElem(kLineType, line, 1);
+
+    int32_t word = AddElem(kWordType);
+    R<Word>(kWordType, word)->text = TextBlock();
+    AppendSelElem(kWordType, word, 1);
+
+    int32_t room = AddElem(kRoomType);
+    R<Room>(kRoomType, room)->poly.poly = AddPolyBlock(4, 0, 0);
+    R<Room>(kRoomType, room)->addPar = AddParBlock();
+    AppendSelElem(kRoomType, room, 1);
+
+    int32_t lev = AddElem(kLevDimType);
+    R<LevDim>(kLevDimType, lev)->note1 = AddElem(kNoteType);
+    AppendSelElem(kLevDimType, lev, 1);
+
+    int32_t rad = AddElem(kRadDimType);
+    R<RadDim>(kRadDimType, rad)->note = AddElem(kNoteType);
+    AppendSelElem(kRadDimType, rad, 1);
+
+    for (ElemTypeCode t : {kHotType, kCircType, kArcType, kElDimType, kAngDimType}) {
+      AppendSelElem(t, AddElem(t), 1);
+    }
+    int32_t pict = AddElem(kPictObjType);
+    AppendSelElem(kPictObjType, pict, 1);
+    // Something not selected stays as it is throughout.
+    AddLineAt({9, 9}, {10, 10});
+  }
+};
+
+TEST_F(UndoRedoTest, DeleteUndoRedoUndoRestoresEveryTableAndTheHeapByteForByte) {
+  BuildSceneAndSelect();
+  UpdAllCheckSums(false);  // the records as stored, so that restamped checksums compare
+  // Relinking a door stores its wall, which moves the wall's time stamp; undo keeps that stamp.
+  bool stamping = IsTimeStampOn();
+  TimeStampOff();
+  DbSnapshot before = TakeSnapshot();
+  DeleteSelection();
+  DbSnapshot deleted = TakeSnapshot();
+  ASSERT_NE(SnapshotDiff(before, deleted, false), "");
+  Undo();
+  DbSnapshot undone = TakeSnapshot();
+  EXPECT_EQ(SnapshotDiff(before, undone, false), "");
+  EXPECT_EQ(CurUndoLog().position, 0);
+  Redo();
+  DbSnapshot redone = TakeSnapshot();
+  EXPECT_EQ(SnapshotDiff(deleted, redone), "");
+  Undo();
+  EXPECT_EQ(SnapshotDiff(undone, TakeSnapshot()), "");
+  Redo();
+  EXPECT_EQ(SnapshotDiff(deleted, TakeSnapshot()), "");
+  if (stamping) TimeStampOn();
+}
+
+TEST_F(UndoRedoTest, AWallDeletionUndoneBringsBackItsOpeningsAndNodeUseCounts) {
+  int32_t wall = AddWallAt({0, 0}, {5, 0});
+  int32_t door = AddOpening(wall, 1);
+  int32_t beg = R<Wall>(kWallType, wall)->begNode;
+  NewPlanWin();
+  AppendSelElem(kWallType, wall, 1);
+  DeleteSelection();
+  ASSERT_EQ(R<Node>(kNodeType, beg)->useCount, 0);
+  ASSERT_LT(State(kDoorType, door), 0);
+  ResetPlanDrawServices();
+  ResetWallLinkCalls();
+  Undo();
+  EXPECT_EQ(State(kWallType, wall), 1);
+  EXPECT_EQ(State(kDoorType, door), 1);
+  EXPECT_EQ(State(kWinDimType, R<Wind>(kDoorType, door)->winDim), 1);
+  EXPECT_EQ(R<Node>(kNodeType, beg)->useCount, 1);
+  EXPECT_EQ(GetWallLinkCalls().joinWallNodes, std::vector<int32_t>{wall});
+  // The wall is erased once before and drawn once after, through the walls to redraw.
+  EXPECT_EQ(CountDraws(kWallType, wall, true), 1);
+  EXPECT_EQ(CountDraws(kWallType, wall, false), 1);
+  EXPECT_EQ(UndoRanFlag(), 1);
+}
+
+TEST_F(UndoRedoTest, NothingHappensWithoutAStepToReplay) {
+  int32_t pos = 0;
+  DoUndoRedo(-1, &pos);
+  DoUndoRedo(1, &pos);
+  EXPECT_EQ(pos, 0);
+  int32_t line = AddLineAt({0, 0}, {1, 1});
+  AppendSelElem(kLineType, line, 1);
+  DeleteSelection();
+  DbSnapshot deleted = TakeSnapshot();
+  Redo();  // at the end of the log
+  DoUndoRedo(2, &CurUndoLog().position);
+  int32_t one = 1;
+  DoUndoRedo(-1, &one);  // below 2
+  EXPECT_EQ(SnapshotDiff(deleted, TakeSnapshot()), "");
+  // A position that does not follow an end entry.
+  int32_t mid = CurUndoLog().count - 1;
+  DoUndoRedo(-1, &mid);
+  EXPECT_EQ(mid, CurUndoLog().count - 1);
+  EXPECT_EQ(SnapshotDiff(deleted, TakeSnapshot()), "");
+  Undo();
+  EXPECT_EQ(State(kLineType, line), 1);
+  Undo();  // nothing left to undo
+  EXPECT_EQ(State(kLineType, line), 1);
+  EXPECT_EQ(CurUndoLog().position, 0);
+}
+
+TEST_F(UndoRedoTest, ALabelAndItsElementStayInStep) {
+  int32_t wall = AddWallAt({0, 0}, {1, 0});
+  int32_t label = AddElem(kLabelType);
+  R<Label>(kLabelType, label)->ownerKind = kWallType;
+  R<Label>(kLabelType, label)->owner = wall;
+  R<Wall>(kWallType, wall)->label = label;
+  AppendSelElem(kLabelType, label, 1);
+  DeleteSelection();
+  ASSERT_EQ(R<Wall>(kWallType, wall)->label, 0);
+  Undo();
+  EXPECT_EQ(State(kLabelType, label), 1);
+  EXPECT_EQ(R<Wall>(kWallType, wall)->label, label);
+  Redo();
+  EXPECT_EQ(R<Wall>(kWallType, wall)->label, 0);
+  EXPECT_LT(State(kLabelType, label), 0);
+}
+
+TEST_F(UndoRedoTest, AWall2ComesBackWithAllItsBlocks) {
+  int32_t w = AddElem(kWall2Type);
+  Wall2* wall = R<Wall2>(kWall2Type, w);
+  wall->shapePoly.poly = AddPolyBlock(4, 0, 0);
+  wall->outline.poly = AddPolyBlock(4, 0, 0);
+  wall->conn[0] = AddParBlock();
+  int32_t conn = wall->conn[0];
+  AppendSelElem(kWall2Type, w, 1);
+  UpdAllCheckSums(false);
+  DbSnapshot before = TakeSnapshot();
+  DeleteSelection();
+  ASSERT_EQ(BlockOwner(conn), -conn);
+  Undo();
+  EXPECT_EQ(BlockOwner(conn), conn);
+  EXPECT_EQ(SnapshotDiff(before, TakeSnapshot(), false), "");
+  EXPECT_EQ(GetWallLinkCalls().updWall2Links, std::vector<int32_t>{w});
+}
+
+TEST_F(UndoRedoTest, DroppingAnUndoneStepFreesWhatItHadAdded) {
+  int32_t slab = AddSlabWithHole(0, 0, 8);
+  AppendSelEntry(12, slab, 7);
+  GetSelItemPtr(1)->inHole = 1;
+  DeleteSelection();
+  int32_t copy = GetElemCount(kCeilType, nullptr, false);
+  int32_t copyBlock = R<Ceil>(kCeilType, copy)->poly.poly;
+  Undo();
+  EXPECT_EQ(State(kCeilType, slab), 1);
+  EXPECT_EQ(State(kCeilType, copy), -1);
+  EXPECT_EQ(BlockOwner(copyBlock), -copyBlock);
+  // A new step drops the redo part: the copy is freed for good, the original kept.
+  TrimUndoLog();
+  EXPECT_EQ(State(kCeilType, copy), 0);
+  EXPECT_EQ(GetMemoBlockAddr(copyBlock), nullptr);
+  EXPECT_EQ(State(kCeilType, slab), 1);
+  EXPECT_NE(GetMemoBlockAddr(R<Ceil>(kCeilType, slab)->poly.poly), nullptr);
+}
+
+TEST_F(UndoRedoTest, AGroupBracketChangesOnlyGroupIdsAndChecksums) {
+  int32_t a = AddLineAt({0, 0}, {1, 1});
+  int32_t b = AddLineAt({0, 0}, {2, 2});
+  // A step that put both lines into group 7: a bracket with the group id in its word, and each
+  // member with its old top group (none).
+  BegUndoStep(1042);
+  LogElemChangeEx(kGroupBracketCode, 0, 7);
+  LogElemChangeEx(kLineChange, a, 0);
+  LogElemChangeEx(kLineChange, b, 0);
+  LogElemChangeEx(kGroupBracketCode, 0, 7);
+  for (int32_t l : {a, b}) {
+    GetLineRec(l)->group = 7;
+    GetLineRec(l)->topGroup = 7;
+    UpdElemCheckSum(GetLineRec(l), false);
+  }
+  EndUndoStep(1042);
+  DbSnapshot grouped = TakeSnapshot();
+  Undo();
+  EXPECT_EQ(GetLineRec(a)->group, 0);
+  EXPECT_EQ(GetLineRec(b)->topGroup, 0);
+  EXPECT_EQ(State(kLineType, a), 1);
+  EXPECT_TRUE(IsElemCheckSumOK(GetLineRec(a)));
+  Redo();
+  EXPECT_EQ(SnapshotDiff(grouped, TakeSnapshot()), "");
+}
+
+TEST_F(UndoRedoTest, TheAbortFlagDuringTheReplayRestoresButDrawsNothing) {
+  int32_t line = AddLineAt({0, 0}, {1, 1});
+  NewPlanWin();
+  AppendSelElem(kLineType, line, 1);
+  DeleteSelection();
+  ResetPlanDrawServices();
+  // The window list of the replay cannot be made: the abort flag goes up.
+  tb::SetMemFaultHook([](tb::MemCall call, tb::Size size) {
+    return call == tb::MemCall::kNewHandleClear && size == static_cast<tb::Size>(sizeof(void*)) ? tb::MemFault::kFail
+                                                                                                 : tb::MemFault::kNone;
+  });
+  Undo();
+  tb::SetMemFaultHook(nullptr);
+  EXPECT_EQ(State(kLineType, line), 1);
+  EXPECT_EQ(CountDraws(kLineType, line, false), 0);
+  EXPECT_NE(MemFullFlag(), 0);
+}
+
+TEST_F(UndoRedoTest, AStepAcrossTwoSectionsReplaysTheClosedOneInItsTemporaryFile) {
+  WinRef plan = NewPlanWin();
+  // Section A stays open, section B is closed: its database lives in its temporary file.
+  OpenElemWin(plan, kSectionWinKind, 15000, false);
+  WinRef secA = FindWinById(kSectionWinKind, 15000);
+  ASSERT_NE(secA, nullptr);
+  ActivateWin(secA, true);
+  int32_t lineA = AddElem(kLineType);
+  GetLineRec(lineA)->story = 15000;
+  // B's file holds one line.
+  WinRef secB = OpenElemWin(plan, kSectionWinKind, 15001, false);
+  ActivateWin(secB, true);
+  int32_t lineB = AddElem(kLineType);
+  GetLineRec(lineB)->story = 15001;
+  ActivateWin(secA, true);
+  CloseSectionWin(secB, true);
+  ASSERT_EQ(FindWinById(kSectionWinKind, 15001), nullptr);
+
+  // The step: in A, a line removed; then in B (loaded for the command), a line removed.
+  BegUndoStep(5);
+  RmveLine(lineA);
+  ASSERT_TRUE(EnterStepDb(15001));
+  LogStorySwitch();
+  RmveLine(lineB);
+  LeaveStepDb();
+  ASSERT_EQ(DbWinRef(), secA);
+  LogStorySwitch();
+  EndUndoStep(5);
+  ASSERT_EQ(SectionFiles().count(15001), 1u);
+  ASSERT_EQ(SectionFiles()[15001].counts[kLineSlot], 1);
+  EXPECT_EQ(SectionFiles()[15001].handles[kLineSlot][0], -1);
+
+  // A is closed too and the plan is in front: the undo opens A and replays B from its file.
+  ActivateWin(plan, true);
+  CloseSectionWin(secA, true);
+  ASSERT_EQ(FindWinById(kSectionWinKind, 15000), nullptr);
+  int32_t reads = SectionFileReads();
+  Undo();
+  WinRef reopened = FindWinById(kSectionWinKind, 15000);
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(FrontWin(), reopened);
+  EXPECT_EQ(DbWinRef(), reopened);
+  EXPECT_EQ(GetLineRec(lineA)->state, 1);
+  EXPECT_GT(SectionFileReads(), reads);
+  EXPECT_EQ(SectionFiles()[15001].handles[kLineSlot][0], 1);  // restored in the file
+  EXPECT_EQ(FindWinById(kSectionWinKind, 15001), nullptr);
+  EXPECT_EQ(CurUndoLog().position, 0);
+
+  Redo();
+  EXPECT_LT(GetLineRec(lineA)->state, 0);
+  EXPECT_EQ(SectionFiles()[15001].handles[kLineSlot][0], -1);
+  EXPECT_EQ(CurUndoLog().position, CurUndoLog().count);
+}
+
+TEST_F(UndoRedoTest, UndoingAStepOfAnotherStorySwitchesToIt) {
+  MakeStories(0, 1);
+  CurStoryInfo().current = 1;
+  int32_t line = AddLineAt({0, 0}, {1, 1});
+  AppendSelElem(kLineType, line, 1);
+  DeleteSelection();
+  CurStoryInfo().current = 0;
+  NewPlanWin();
+  Undo();
+  EXPECT_EQ(CurStoryInfo().current, 1);
+  EXPECT_EQ(GetCommandStateCalls().selectStory, 1);
+  EXPECT_EQ(State(kLineType, line), 1);
+}
+
+TEST_F(UndoRedoTest, KeysTurnIntoStoriesOfTheDatabaseInUse) {
+  MakeStories(-1, 2);  // keys 1 .. 4 from story -1 up
+  EXPECT_EQ(UndoKeyToStory(2), 0);
+  EXPECT_EQ(UndoKeyToStory(4), 2);
+  EXPECT_EQ(UndoKeyToStory(15003), 15003);
+  EXPECT_EQ(UndoKeyToStory(99), kNoStory);
+  SetDbWinKind(23);
+  EXPECT_EQ(UndoKeyToStory(3), 1);
+  EXPECT_EQ(UndoKeyToStory(15003), kNoStory);
+  SetDbWinKind(kFloorPlanWinKind);
+}
+
+}  // namespace
