@@ -812,7 +812,7 @@ void HideOldRoofEdge(int32_t roof, int16_t pointA, int16_t pointB) {
 }
 
 void DelSectionSelInPlan() {
-  WinRef plan = FindListWin(kFloorPlanWinKind);
+  WinRef plan = FindWin(kFloorPlanWinKind);
   if (plan == nullptr) return;
   int32_t n = 0;
   tb::Handle list = nullptr;

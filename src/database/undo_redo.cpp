@@ -788,7 +788,7 @@ WinRef ReadWinRef(tb::Handle list, int32_t k) {
 
 // The window of a story-change target: a section window by its id, else the plan window.
 WinRef TargetWindow(int16_t target) {
-  return target >= kSectionKeyBase ? FindWinById(kSectionWinKind, target) : FindListWin(kFloorPlanWinKind);
+  return target >= kSectionKeyBase ? FindWinById(kSectionWinKind, target) : FindWin(kFloorPlanWinKind);
 }
 
 int16_t TargetKey(const UndoEntry& e, int16_t dir) { return dir > 0 ? e.storyKey : e.aux; }
@@ -864,7 +864,7 @@ void BringStepWindow(int16_t key, int16_t story) {
     if (front != nullptr && !(ListWinKind(front) == kFloorPlanWinKind && DbWinKind() == kFloorPlanWinKind)) {
       if (DbWinRef() != front) LoadWinContext(front, false);
       if (ListWinKind(front) != kFloorPlanWinKind) {
-        WinRef plan = FindListWin(kFloorPlanWinKind);
+        WinRef plan = FindWin(kFloorPlanWinKind);
         if (plan != nullptr) ActivateWin(plan, true);
       }
     }
@@ -879,7 +879,7 @@ void BringStepWindow(int16_t key, int16_t story) {
     if (w != front) ActivateWin(w, true);
     return;
   }
-  w = OpenElemWin(FindListWin(kFloorPlanWinKind), kSectionWinKind, key, false);
+  w = OpenElemWin(FindWin(kFloorPlanWinKind), kSectionWinKind, key, false);
   if (w == nullptr) return;
   ActivateWin(w, true);
   RedrawWindow(6, front);

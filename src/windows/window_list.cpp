@@ -92,7 +92,7 @@ void CloseSectionWin(WinRef window, bool writeBack) {
   } else {
     KillHandle(&r->sel.items);
   }
-  WinRef back = wasCurrent ? FindListWin(kFloorPlanWinKind) : cur;
+  WinRef back = wasCurrent ? FindWin(kFloorPlanWinKind) : cur;
   if (back != nullptr) LoadWinContext(back, false);
 }
 
@@ -112,7 +112,7 @@ void ResetWinList() {
 const std::vector<WinRecord*>& WinList() { return gList; }
 WinRecord* WinRec(WinRef window) { return Rec(window); }
 
-WinRef FindListWin(int16_t kind) {
+WinRef FindWin(int16_t kind) {
   for (WinRecord* r : gList) {
     if (r->kind == kind) return r;
   }

@@ -46,7 +46,7 @@ void ResetWinList();
 const std::vector<WinRecord*>& WinList();
 WinRecord* WinRec(WinRef window);
 
-WinRef FindListWin(int16_t kind);
+WinRef FindWin(int16_t kind);
 WinRef FindWinById(int16_t kind, int16_t id);
 WinRef FindWinByRef(int16_t kind, int32_t cutPlaneUnId);
 int16_t GetWinId(WinRef window);
