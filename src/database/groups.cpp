@@ -175,6 +175,7 @@ bool GroupCheckFails(const ElemHead& h, int16_t mode, int16_t variant, int16_t w
 
 bool AreGroupsSuspended() { return gSuspended; }
 bool SomeGroupHasInfo() { return gSomeInfo; }
+void SetSomeGroupHasInfo(bool on) { gSomeInfo = on; }
 bool GroupsInForce() { return !gSuspended || gSomeInfo; }
 bool GroupOption() { return gOption; }
 

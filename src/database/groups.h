@@ -22,6 +22,8 @@
 // Module flags.
 bool AreGroupsSuspended();
 bool SomeGroupHasInfo();
+// Set when a database with group info blocks is read in.
+void SetSomeGroupHasInfo(bool on);
 // Groups count when they are not suspended, or while suspended when some group has an info block.
 bool GroupsInForce();
 bool GroupOption();

@@ -1,0 +1,29 @@
+// Cut planes and their section windows: each cut plane of the floor plan may own a section window
+// (its number, from 15000 on, in the CutPlane record), whose database lives in a temporary file while
+// the window is closed. This module hands out section numbers, lists the cut planes that own a
+// window (and removes the windows of cut planes that are gone), and reads and writes a section
+// window's database around a change of the current window context.
+//
+// Everything here works on the floor plan's tables: the live ones while the floor plan is in use,
+// else its saved ones (stored from the live tables first when the floor plan is the front window).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/toolbox/types.h"
+#include "windows/window_services.h"
+
+// The smallest number from 15000 up that no floor-plan CutPlane carries (in any state), through
+// number when given; stored (without a new time stamp) in cut plane cutPlaneInd when it lies in the
+// table.
+void NewSectionNumber(int32_t cutPlaneInd, int16_t* number);
+// Two parallel handles: numbers (int16) and unIds (int32) of the cut planes with a section window,
+// each with one spare entry; deleted cut planes are listed with their number negated unless liveOnly.
+// The numbers of cut planes that are gone are cleared, their temporary files (nameKind) deleted and
+// their section models released. Both null when nothing was collected or memory was short (then the
+// memory error is returned).
+int16_t CollectCutPlanes(tb::Handle* numbers, tb::Handle* unIds, bool liveOnly, int16_t nameKind);
+// Reads the database of window from the temporary file of number (-43 for a null window).
+int16_t ReadSectionDb(WinRef window, int16_t number);
+void WriteSectionDbOfCutPlane(int32_t unId, WinRef window);
+void WriteSectionDb(WinRef window, int16_t number, bool refreshParts);

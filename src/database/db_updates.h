@@ -1,0 +1,25 @@
+// Updates that must reach every element of the project, not only those of the database in use: a
+// new drawing scale (label geometry and dimension texts), deleted layers (their elements go with
+// them) and changed composites (walls and slabs take the new thickness or, when the composite is
+// gone, the default fill). They run on the floor plan's database and then on every section database,
+// loading the databases of closed section windows from their temporary files and writing them back.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/toolbox/types.h"
+#include "windows/window_services.h"
+
+// Labels and dimensions of the database in use after a scale change (labels only when scale differs
+// from the database's scale). story 15000 or more is a section's; otherwise every story is updated.
+// A stop (the abort flag, a user break) ends the dimension updates and shows note alert 776.
+void UpdScaleLabelsDims(bool recalcAll, int32_t scale, int16_t story);
+// With a window: that window's database with the given scale. Without: the floor plan's and every
+// section database, each with its own scale. Nothing without a plan window.
+void UpdScaleAllDbs(WinRef window, bool recalcAll, int32_t scale);
+// Frees the elements of the count layers listed (int16 indexes) in the plan database (whose undo log
+// is cleared) and in every section database.
+void PurgeLayersAllDbs(int32_t count, tb::Handle layers);
+// changed: one byte per composite index, set for each composite changed or deleted. Updates the wall
+// and slab defaults and every Wall, Wall2 and Ceil of the plan database, then its dimensions.
+void UpdCompositeUsers(tb::Handle changed);

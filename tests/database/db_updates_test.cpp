@@ -1,0 +1,194 @@
+// Updates across the plan and its section databases: scale changes of one window or of all, layer
+// purges that reach open and closed section windows, and composite changes of walls and slabs.
+#include "database/db_updates.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "attributes/attr_store.h"
+#include "base/memory_blocks.h"
+#include "database/delete_elems.h"
+#include "database/element_tables.h"
+#include "database/selection.h"
+#include "database/plan_db.h"
+#include "database/record_layouts.h"
+#include "database/undo_log.h"
+#include "dialogs/delete_alerts.h"
+#include "dimensions/dim_services.h"
+#include "edit/edit_command_services.h"
+#include "platform/toolbox/misc.h"
+#include "settings/composite_defaults.h"
+#include "undo_redo_fixture.h"
+#include "windows/window_list.h"
+
+namespace {
+
+class DbUpdatesTest : public DbOpsFixture {
+ protected:
+  void SetUp() override {
+    DbOpsFixture::SetUp();
+    ResetCompDefaults();
+    plan_ = NewPlanWin();
+  }
+  void TearDown() override {
+    ResetCompDefaults();
+    DbOpsFixture::TearDown();
+  }
+  // A cut plane of the plan with a section window number; the section's database gets one element
+  // of the type on the layer, and the window stays open or is closed (its database in its file).
+  int32_t AddSection(int16_t id, bool open, ElemTypeCode type, int16_t layer) {
+    int32_t cut = AddElem(kCutPlaneType);
+    R<CutPlane>(kCutPlaneType, cut)->winId = id;
+    WinRef w = OpenElemWin(plan_, kSectionWinKind, id, false);
+    ActivateWin(w, true);
+    int32_t e = AddElem(type);
+    GetElemRec(type, e)->layer = layer;
+    GetElemRec(type, e)->story = id;
+    ActivateWin(plan_, true);
+    if (!open) CloseSectionWin(w, true);
+    return e;
+  }
+  // The state of element ind of a section, open or closed.
+  int8_t SectionState(int16_t id, ElemTypeCode type, int32_t ind) {
+    WinRef w = FindWinById(kSectionWinKind, id);
+    if (w == nullptr) {
+      const DbSnapshot& f = SectionFiles()[id];
+      const std::vector<char>& table = f.handles[static_cast<size_t>(GetElemTableInfo(type)->slot)];
+      return static_cast<int8_t>(table[static_cast<size_t>((ind - 1) * GetElemRecSize(type))]);
+    }
+    ActivateWin(w, true);
+    int8_t s = GetElemRec(type, ind)->state;
+    ActivateWin(plan_, true);
+    return s;
+  }
+  static int16_t AddComposite(float thick) {
+    int16_t ind = 0;
+    EXPECT_EQ(AddAttrWith(kAttrComposite, "Comp", 0, &thick, sizeof thick, &ind), 0);
+    return ind;
+  }
+  WinRef plan_ = nullptr;
+};
+
+TEST_F(DbUpdatesTest, ChangingTheScaleOfOneSectionTouchesOnlyItsDatabase) {
+  AddElem(kLabelType);
+  AddSection(15000, true, kLabelType, 1);
+  AddSection(15001, true, kLabelType, 1);
+  WinRef a = FindWinById(kSectionWinKind, 15000);
+  UpdScaleAllDbs(a, false, 50);
+  EXPECT_EQ(GetDimServiceCalls().labelGeom, 1);
+  ASSERT_EQ(GetDimServiceCalls().storyDims.size(), 1u);
+  EXPECT_EQ(GetDimServiceCalls().storyDims[0].story, 15000);
+  EXPECT_EQ(GetDimServiceCalls().storyDims[0].scale, 50);
+  EXPECT_EQ(WinRec(a)->rebuild, 1);
+  EXPECT_EQ(WinRec(FindWinById(kSectionWinKind, 15001))->rebuild, 0);
+  EXPECT_EQ(DbWinRef(), plan_);
+}
+
+TEST_F(DbUpdatesTest, AScaleUpdateOfAllDatabasesVisitsEachWithItsOwnScale) {
+  MakeStories(0, 1);
+  AddSection(15000, true, kLabelType, 1);
+  AddSection(15001, false, kLabelType, 1);
+  UpdScaleAllDbs(nullptr, true, 20);
+  std::vector<int16_t> stories;
+  for (const StoryDimsCall& c : GetDimServiceCalls().storyDims) stories.push_back(c.story);
+  EXPECT_EQ(stories, (std::vector<int16_t>{0, 1, 15000, 15001}));
+  EXPECT_EQ(GetDimServiceCalls().labelGeom, 0);  // each with its own scale: no label changes
+  EXPECT_EQ(WinRec(plan_)->rebuild, 1);
+  EXPECT_EQ(DbWinRef(), plan_);
+}
+
+TEST_F(DbUpdatesTest, AStoppedDimensionUpdateEndsTheStoriesAndSaysSo) {
+  MakeStories(0, 2);
+  SetStoryDimsBreakAfter(1);
+  UpdScaleLabelsDims(false, CurDrawScale().denom, 0);
+  EXPECT_EQ(GetDimServiceCalls().storyDims.size(), 1u);
+  EXPECT_EQ(NoteAlertStrLog(), std::vector<int16_t>{776});
+  EXPECT_EQ(CurStoryInfo().current, 0);
+}
+
+TEST_F(DbUpdatesTest, DeletingALayerReachesEveryDatabaseAndEmptiesThePlansLog) {
+  int32_t planGone = AddLineAt({0, 0}, {1, 1});
+  GetLineRec(planGone)->layer = 3;
+  int32_t planKept = AddLineAt({0, 0}, {1, 1});
+  GetLineRec(planKept)->layer = 2;
+  int32_t openGone = AddSection(15000, true, kLineType, 3);
+  int32_t closedGone = AddSection(15001, false, kLineType, 3);
+  int32_t closedKept = AddSection(15002, false, kLineType, 2);
+  AppendSelElem(kLineType, planKept, 1);
+  DeleteSelection();  // a step in the log
+  ASSERT_GT(CurUndoLog().count, 0);
+  tb::Handle layers = NewHdl(2);
+  int16_t three = 3;
+  std::memcpy(*layers, &three, 2);
+  PurgeLayersAllDbs(1, layers);
+  DisposeHdl(layers);
+  EXPECT_EQ(GetLineRec(planGone)->state, 0);
+  EXPECT_EQ(SectionState(15000, kLineType, openGone), 0);
+  EXPECT_EQ(SectionState(15001, kLineType, closedGone), 0);
+  EXPECT_EQ(SectionState(15002, kLineType, closedKept), 1);
+  EXPECT_EQ(CurUndoLog().count, 0);
+  EXPECT_EQ(GetLineRec(planKept)->state, 0);  // freed with the step that had deleted it
+}
+
+TEST_F(DbUpdatesTest, NothingIsPurgedForAnEmptyOrZeroLayerList) {
+  int32_t line = AddLineAt({0, 0}, {1, 1});
+  tb::Handle layers = NewHdlClear(2);
+  PurgeLayersAllDbs(1, layers);
+  PurgeLayersAllDbs(0, layers);
+  DisposeHdl(layers);
+  EXPECT_EQ(GetLineRec(line)->state, 1);
+}
+
+TEST_F(DbUpdatesTest, WallsFollowTheirComposites) {
+  int16_t gone = AddComposite(0.25f);
+  int16_t same = AddComposite(0.3f);
+  int16_t thicker = AddComposite(0.5f);
+  int32_t w1 = AddWallAt({0, 0}, {1, 0});
+  int32_t w2 = AddWallAt({0, 1}, {1, 1});
+  int32_t w3 = AddWallAt({0, 2}, {1, 2});
+  int32_t w4 = AddWallAt({0, 3}, {1, 3});
+  for (int32_t w : {w1, w2}) R<Wall>(kWallType, w)->fillInd = static_cast<int16_t>(-gone);
+  R<Wall>(kWallType, w3)->fillInd = static_cast<int16_t>(-same);
+  R<Wall>(kWallType, w3)->thick = 0.30005;
+  R<Wall>(kWallType, w4)->fillInd = static_cast<int16_t>(-thicker);
+  R<Wall>(kWallType, w4)->thick = 0.3;
+  int32_t slab = AddElem(kCeilType);
+  R<Ceil>(kCeilType, slab)->poly.fillOrComp = static_cast<int16_t>(-thicker);
+  WallToolCompDefaults().fillInd = static_cast<int16_t>(-thicker);
+  WallToolCompDefaults().length2 = 0.4;
+  int16_t fill = 0;
+  ASSERT_EQ(AddAttrWith(kAttrFill, "Plain", 0, nullptr, 0, &fill), 0);
+  int16_t defFill = 0;
+  ASSERT_EQ(AddAttrWith(kAttrFill, "Default", 2, nullptr, 0, &defFill), 0);
+  ASSERT_EQ(DeleteAttr(kAttrComposite, gone), 0);
+  tb::Handle changed = NewHdlClear(256);
+  for (int16_t c : {gone, same, thicker}) (*changed)[c] = 1;
+  tb::ResetSysBeepCount();
+  UpdCompositeUsers(changed);
+  DisposeHdl(changed);
+  EXPECT_EQ(R<Wall>(kWallType, w1)->fillInd, defFill);
+  EXPECT_EQ(R<Wall>(kWallType, w2)->fillInd, defFill);
+  EXPECT_EQ(R<Wall>(kWallType, w1)->thick, 0.0);  // keeps its thickness
+  EXPECT_EQ(tb::GetSysBeepCount(), 1);
+  EXPECT_EQ(R<Wall>(kWallType, w3)->thick, 0.30005);  // within the tolerance: untouched
+  EXPECT_NEAR(R<Wall>(kWallType, w4)->thick, 0.5, 1e-6);
+  EXPECT_EQ(GetEditServiceCalls().rebuildWall, std::vector<int32_t>{w4});
+  EXPECT_NEAR(R<Ceil>(kCeilType, slab)->thick, 0.5, 1e-6);
+  EXPECT_NEAR(WallToolCompDefaults().thick, 0.5, 1e-6);
+  EXPECT_EQ(WallToolCompDefaults().length2, 0.0);
+  ASSERT_FALSE(GetDimServiceCalls().storyDims.empty());
+  EXPECT_EQ(GetDimServiceCalls().storyDims.back().story, kNoStory);
+}
+
+TEST_F(DbUpdatesTest, NoChangedCompositeChangesNothing) {
+  int32_t w = AddWallAt({0, 0}, {1, 0});
+  R<Wall>(kWallType, w)->fillInd = -1;
+  tb::Handle changed = NewHdlClear(256);
+  UpdCompositeUsers(changed);
+  DisposeHdl(changed);
+  EXPECT_EQ(R<Wall>(kWallType, w)->fillInd, -1);
+  EXPECT_TRUE(GetDimServiceCalls().storyDims.empty());
+}
+
+}  // namespace
