@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/memory_blocks.h"
+#include "base/text_measure.h"
 #include "database/element_tables.h"
 #include "database/plan_db.h"
 #include "geom/angles_arcs.h"
@@ -249,26 +250,12 @@ bool LabelHitsArea(const Label* label, const AreaShape* area, int16_t mode) {
   return ElemHitsSelRect(mode, 2, pts, area);
 }
 
-void CalcWordCorners(const Word* word, Coord corners[4]) {
-  double scale = CurDrawScale().denom;
-  double w = scale * word->blockWidth * 0.001;
-  double h = scale * word->blockHeight * 0.001;
-  Coord p = word->anchor;
-  // Column and row of the anchor: 1..3 top, 4..6 middle, 7..9 bottom; left, centre, right.
-  int code = word->anchorCode >= 1 && word->anchorCode <= 9 ? word->anchorCode : 1;
-  int col = (code - 1) % 3;
-  int row = (code - 1) / 3;
-  double xMin = p.x - w * 0.5 * col;
-  double yMin = row == 0 ? p.y - h : row == 1 ? p.y - h * 0.5 : p.y;
-  Box box{xMin, yMin, xMin + w, yMin + h};
-  Coord c[4] = {{box.xMin, box.yMin}, {box.xMax, box.yMin}, {box.xMax, box.yMax}, {box.xMin, box.yMax}};
-  double s = std::sin(word->angle), co = std::cos(word->angle);
-  for (int i = 0; i < 4; ++i) RotCoordAround(&p, &c[i], &corners[i], s, co);
-}
-
 bool WordHitsArea(const Word* word, const AreaShape* area, int16_t mode) {
+  // The text block at the database's drawing scale, its corners turned about the anchor.
   Coord pts[5];
-  CalcWordCorners(word, pts);
+  Box block;
+  CalcTextBox(pts, &block, CurDrawScale().denom, word->anchorCode, word->blockWidth, word->blockHeight, word->angle,
+              &word->anchor);
   MidCoord(&pts[0], &pts[2], &pts[4]);
   return ElemHitsSelRect(mode, 5, pts, area);
 }

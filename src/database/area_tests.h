@@ -52,7 +52,3 @@ bool PolyElemHitsArea(int16_t mode, int32_t count, const Coord* coords, const Po
                       const AreaShape* area);
 // The polygon's box (its points turned by minus angle when rotate) overlaps box strictly.
 bool RotBoxHitsArea(const PolySubRec* poly, const Box* box, bool rotate, double angle);
-
-// The four corners of a Word's text block in model units (anchor code, block size and angle, at the
-// database's drawing scale), turned about its anchor; the order goes round the block.
-void CalcWordCorners(const Word* word, Coord corners[4]);

@@ -8,6 +8,7 @@
 #include "base/handle_utils.h"
 #include "base/layer_checks.h"
 #include "base/memory_blocks.h"
+#include "base/screen_mapping.h"
 #include "base/story_lookups.h"
 #include "base/string_lists.h"
 #include "database/area_tests.h"
@@ -32,7 +33,6 @@
 #include "plandraw/selection_marks.h"
 #include "shell/shell_services.h"
 #include "tools/marquee_services.h"
-#include "windows/view_mapping_services.h"
 #include "windows/window_list.h"
 #include "windows/window_services.h"
 
@@ -1063,15 +1063,6 @@ void FindStep(int16_t tool, bool withOpenings, bool withCriteria, int16_t op) {
   }
 }
 
-// x = h * scaleH + originX, y = originY - v * scaleV.
-void PixRectToModelBox(const tb::Rect& r, Box* box) {
-  const ScreenMappingRec& m = ScreenMapping();
-  box->xMin = r.left * m.scaleH + m.originX;
-  box->xMax = r.right * m.scaleH + m.originX;
-  box->yMin = m.originY - r.bottom * m.scaleV;
-  box->yMax = m.originY - r.top * m.scaleV;
-}
-
 void ClearMarkers() { gMarkers = SelChangeMarkers{}; }
 
 }  // namespace
@@ -1257,7 +1248,7 @@ int16_t SelectInMarquee(tb::Point clickPoint) {
   AreaShape area{};
   area.kind = 1;
   area.count = 4;
-  PixRectToModelBox(pix, &area.box);
+  PixRectToBox(&pix, &area.box);
   area.points = NewHdl(4 * static_cast<int32_t>(sizeof(Coord)));
   if (area.points == nullptr) return -108;
   Coord corners[4];

@@ -178,12 +178,6 @@ TEST_F(AreaTestsTest, DimensionsLabelsAndWords) {
   EXPECT_FALSE(WordHitsArea(&word, &rect, kAreaModeInside));
   word.angle = kPi;
   EXPECT_TRUE(WordHitsArea(&word, &rect, kAreaModeInside));
-  Coord c[4];
-  word.anchorCode = 5;
-  word.angle = 0.7;
-  CalcWordCorners(&word, c);
-  EXPECT_NEAR((c[0].x + c[2].x) / 2, -0.5, 1e-12);  // centre anchor: the block's centre
-  EXPECT_NEAR((c[0].y + c[2].y) / 2, 1, 1e-12);
   CurDrawScale().denom = 0;
 }
 

@@ -138,6 +138,9 @@ TEST_F(SelectCriteriaTest, LibraryPartNamesFoldCaseButIdsDoNot) {
   std::strcpy(Crit().namePattern, "DOO");
   Crit().nameMode = 2;
   EXPECT_FALSE(LibElemMeetsCrit(&symb));  // offset 0 is below 1: the default text
+  std::strcpy(Crit().namePattern, "UNNAMED");
+  EXPECT_TRUE(LibElemMeetsCrit(&symb));
+  std::strcpy(Crit().namePattern, "DOO");
   unsigned char second[6] = {4, 'd', 'o', 'o', 'r'};
   std::memcpy(spec.name, second, sizeof second);
   int32_t off2 = AppendPoolTitle(0, 0, &spec, false);
