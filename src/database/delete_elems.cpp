@@ -799,7 +799,7 @@ void HideOldRoofEdge(int32_t roof, int16_t pointA, int16_t pointB) {
   Erase(kOldRoofType, roof);
   int32_t pairs = a4 != nullptr ? GetHdlSize(a4) / 4 : 0;
   if (a4 == nullptr) a4 = NewHdl(0);
-  bool ok = a4 != nullptr && SetHdlSize(a4, (pairs + 1) * 4) == 0;
+  bool ok = a4 != nullptr && SetHandleSizeErr(a4, (pairs + 1) * 4) == 0;
   if (ok) {
     int16_t pair[2] = {pointA, pointB};
     std::memcpy(*a4 + int64_t{pairs} * 4, pair, 4);
@@ -942,7 +942,12 @@ void DeleteSelection() {
   int32_t begEntry = CurUndoLog().count - 1;
   if (NewSelFlags() != 0) SetMemFullFlag();
   if (MemFullFlag() == 0) {
-    SelListToFlags(true, false, false, false);
+    // Roof edges (item kind 14) are hidden below, not deleted with their roof; the other sub-items
+    // (marquee, camera path positions) have no flags.
+    TypeSet kinds;
+    FullTypeSet(&kinds);
+    DelFromTypeSet(&kinds, 14);
+    SelListToFlagsByKind(kinds, true, false, false);
     if (DbWinKind() == kSectionWinKind) DelSectionSelInPlan();
   }
   bool allStories = false;

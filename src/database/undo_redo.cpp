@@ -294,7 +294,7 @@ void UnhideOldRoofEdge(int32_t roof) {
   EraseMode() = 1;
   DrwElem(kOldRoofType, roof);
   int32_t pairs = a4 != nullptr ? GetHdlSize(a4) / 4 : 0;
-  bool ok = pairs > 0 && SetHdlSize(a4, (pairs - 1) * 4) == 0;
+  bool ok = pairs > 0 && SetHandleSizeErr(a4, (pairs - 1) * 4) == 0;
   if (ok) {
     DisposeRoofPolyMemo(block);
     ok = PutNetMemo(block, &a1, &a2, &a3, &a4);

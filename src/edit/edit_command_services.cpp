@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/handle_utils.h"
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
 #include "database/groups.h"
@@ -103,7 +104,7 @@ bool CollectSectPlanElems(int32_t virtSyCount, int32_t* n, tb::Handle* list) {
     }
     SectEntry e{vs->vsTypeCode, i, planInd, plan->group, 0};
     int32_t size = GetHdlSize(*list);
-    if (SetHdlSize(*list, size + kSectEntrySize) != 0) break;
+    if (SetHandleSizeErr(*list, size + kSectEntrySize) != 0) break;
     std::memcpy(*(*list) + size, &e, sizeof e);
     ++*n;
   }

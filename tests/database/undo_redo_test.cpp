@@ -343,6 +343,71 @@ TEST_F(UndoRedoTest, AStepAcrossTwoSectionsReplaysTheClosedOneInItsTemporaryFile
   EXPECT_EQ(CurUndoLog().position, CurUndoLog().count);
 }
 
+TEST_F(UndoRedoTest, DeletingVirtualSymbolsDeletesThePlanElementsTheyStandForAndUndoBringsBothBack) {
+  WinRef plan = NewPlanWin();
+  int32_t wall = AddWallAt({0, 0}, {4, 0});
+  GetWallRec(wall)->unId = 501;
+  WinRef sec = OpenElemWin(plan, kSectionWinKind, 15000, false);
+  ActivateWin(sec, true);
+  int32_t vs = AddElem(kVirtSyType);
+  VirtSy* v = R<VirtSy>(kVirtSyType, vs);
+  v->kind = 5;
+  v->vsTypeCode = kWallType;
+  v->vsElemInd = 501;
+  v->head.story = 15000;
+  AppendSelElem(kVirtSyType, vs, 1);
+  DeleteSelection();
+  EXPECT_LT(State(kVirtSyType, vs), 0);
+  EXPECT_EQ(DbWinRef(), sec);
+  ActivateWin(plan, true);
+  EXPECT_LT(State(kWallType, wall), 0);
+  // The step switched to the plan and back.
+  int32_t switches = 0;
+  UndoEntry e;
+  for (int32_t i = 0; GetUndoEntry(i, &e); ++i) switches += e.code == kStorySwitchCode;
+  EXPECT_GE(switches, 2);
+  Undo();
+  EXPECT_EQ(FrontWin(), sec);
+  EXPECT_EQ(State(kVirtSyType, vs), 1);
+  ActivateWin(plan, true);
+  EXPECT_EQ(State(kWallType, wall), 1);
+  Redo();
+  EXPECT_LT(State(kVirtSyType, vs), 0);
+  ActivateWin(plan, true);
+  EXPECT_LT(State(kWallType, wall), 0);
+}
+
+TEST_F(UndoRedoTest, AHiddenRoofEdgeIsShownAgainByUndoAndHiddenByRedo) {
+  int32_t roof = AddElem(kOldRoofType);
+  Coord pts[5] = {{0, 0}, {0, 0}, {4, 0}, {4, 4}, {0, 4}};
+  int16_t edges[2] = {0, 0};
+  int16_t faces[2] = {0, 0};
+  const void* parts[4] = {pts, edges, faces, nullptr};
+  const int32_t bytes[4] = {sizeof pts, sizeof edges, sizeof faces, 0};
+  int32_t block = NewNetMemoInd();
+  ASSERT_TRUE(WriteNetMemo(block, nullptr, parts, bytes));
+  R<OldRoof>(kOldRoofType, roof)->pointBlock = block;
+  // The edge from point 2 to point 3: the low byte names the first point, the high byte the second.
+  AppendSelEntry(14, roof, static_cast<int16_t>(2 | (3 << 8)));
+  auto hidden = [block]() {
+    tb::Handle a1 = nullptr, a2 = nullptr, a3 = nullptr, a4 = nullptr;
+    std::vector<int16_t> v;
+    if (GetNetMemo(block, &a1, &a2, &a3, &a4) && a4 != nullptr) {
+      v.resize(static_cast<size_t>(GetHdlSize(a4) / 2));
+      if (!v.empty()) std::memcpy(v.data(), *a4, v.size() * 2);
+    }
+    DisposeHdl4(&a1, &a2, &a3, &a4);
+    return v;
+  };
+  DeleteSelection();
+  EXPECT_EQ(hidden(), (std::vector<int16_t>{2, 3}));
+  EXPECT_EQ(State(kOldRoofType, roof), 1);
+  Undo();
+  EXPECT_TRUE(hidden().empty());
+  Redo();
+  EXPECT_EQ(hidden(), (std::vector<int16_t>{2, 3}));
+}
+
 TEST_F(UndoRedoTest, UndoingAStepOfAnotherStorySwitchesToIt) {
   MakeStories(0, 1);
   CurStoryInfo().current = 1;
