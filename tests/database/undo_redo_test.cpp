@@ -408,6 +408,50 @@ TEST_F(UndoRedoTest, AHiddenRoofEdgeIsShownAgainByUndoAndHiddenByRedo) {
   EXPECT_EQ(hidden(), (std::vector<int16_t>{2, 3}));
 }
 
+TEST_F(UndoRedoTest, ARoomLosesAHoleWithItsWallDataAndGetsItBackByUndo) {
+  // The slab outline of AddSlabWithHole serves as the room polygon: 5 outer points and a hole of 5.
+  int32_t slab = AddSlabWithHole(0, 0, 8);
+  int32_t poly = R<Ceil>(kCeilType, slab)->poly.poly;
+  R<Ceil>(kCeilType, slab)->head.state = 0;
+  int32_t room = AddElem(kRoomType);
+  Room* r = R<Room>(kRoomType, room);
+  r->poly.poly = poly;
+  r->poly.pointCount = 10;
+  r->poly.contourCount = 2;
+  r->addPar = AddParBlock();
+  // Wall data: one 32-byte entry per point (entry 0 included), each tagged with its point number.
+  std::vector<int32_t> data(11 * 8, 0);
+  for (int32_t i = 0; i <= 10; ++i) data[static_cast<size_t>(i) * 8] = i;
+  int32_t rd = NewRoomDataMemoInd();
+  ASSERT_TRUE(PutRoomDataMemoFrom(rd, data.data(), 10));
+  R<Room>(kRoomType, room)->roomData = rd;
+  AppendSelEntry(18, room, 8);
+  GetSelItemPtr(1)->inHole = 1;
+  DeleteSelection();
+  DbSnapshot deleted = TakeSnapshot();
+  int32_t copy = GetElemCount(kRoomType, nullptr, false);
+  ASSERT_GT(copy, room);
+  EXPECT_LT(State(kRoomType, room), 0);
+  const Room* c = R<Room>(kRoomType, copy);
+  EXPECT_EQ(c->poly.pointCount, 5);
+  EXPECT_NE(c->addPar, R<Room>(kRoomType, room)->addPar);
+  tb::Handle h = nullptr;
+  ASSERT_TRUE(GetRoomDataMemo(c->roomData, &h));
+  ASSERT_EQ(GetHdlSize(h), 6 * 32);
+  int32_t last;
+  std::memcpy(&last, *h + 5 * 32, 4);
+  EXPECT_EQ(last, 5);
+  DisposeHdl(h);
+  Undo();
+  EXPECT_EQ(State(kRoomType, room), 1);
+  EXPECT_LT(State(kRoomType, copy), 0);
+  DbSnapshot undone = TakeSnapshot();
+  Redo();
+  EXPECT_EQ(SnapshotDiff(deleted, TakeSnapshot()), "");
+  Undo();
+  EXPECT_EQ(SnapshotDiff(undone, TakeSnapshot()), "");
+}
+
 TEST_F(UndoRedoTest, UndoingAStepOfAnotherStorySwitchesToIt) {
   MakeStories(0, 1);
   CurStoryInfo().current = 1;
