@@ -11,6 +11,7 @@
 #include "database/selection.h"
 #include "library/lib_defaults.h"
 #include "plandraw/plan_draw_services.h"
+#include "plandraw/plan_output.h"
 #include "windows/window_services.h"
 #include "windows/window_list.h"
 #include "windows/window_updates.h"
@@ -159,7 +160,7 @@ void ShowAllLayers() {
   MarkWinsRebuild(true, 0, true);
   ResetPlanViewFlags();
   ExpandSelToGroups(true);
-  if ((front == kFloorPlanWinKind || front == kSectionWinKind) && IsPlanStdDisplay()) RedrawWindow(0, CurWin());
+  if ((front == kFloorPlanWinKind || front == kSectionWinKind) && PlanDisplayMode() == kStdDisplayMode) RedrawWindow(0, CurWin());
   MarkDocChanged();
   StampDocModDate(front == kFloorPlanWinKind);
   StartChangeLog();

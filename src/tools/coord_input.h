@@ -26,5 +26,10 @@ struct CoordInputRec {
 };
 
 CoordInputRec& CoordInput();
-// No input, no tracking, no plane, an unrotated grid (cosine 1), the origin at 0.
+// No input, no tracking, no plane, an unrotated grid (cosine 1), the origin at 0, no mouse resets.
 void ResetCoordInput();
+
+// The last mouse point of the input tools, forgotten when a window's controls are redrawn (the
+// next mouse move counts as a move). The number of resets is kept for tests.
+void ResetLastMousePoint();
+int32_t GetLastMousePointResets();

@@ -3,7 +3,6 @@
 namespace {
 
 tb::GrafPtr gCurWin = nullptr;
-bool gStdDisplay = true;
 WindowUpdateCalls gCalls;
 
 }  // namespace
@@ -21,13 +20,9 @@ void DrawCtlBoxItem() { ++gCalls.ctlBoxItem; }
 void MarkDocChanged() { ++gCalls.docChanged; }
 void StampDocModDate(bool plan) { gCalls.modDates.push_back(plan); }
 
-bool IsPlanStdDisplay() { return gStdDisplay; }
-void SetPlanStdDisplay(bool on) { gStdDisplay = on; }
-
 const WindowUpdateCalls& GetWindowUpdateCalls() { return gCalls; }
 
 void ResetWindowUpdates() {
   gCurWin = nullptr;
-  gStdDisplay = true;
   gCalls = WindowUpdateCalls{};
 }

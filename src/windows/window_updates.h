@@ -1,6 +1,5 @@
 // The window services that layer, redraw and document changes call: the current window, rebuild
-// flags, the control box's layer item, the document's changed flags and modification date, and
-// the plan window's display.
+// flags, the control box's layer item, and the document's changed flags and modification date.
 //
 // The Window Manager is not built yet: the current window is a port that the window code (and tests)
 // set, and each service records its call so that tests can check what the windows were asked to do.
@@ -25,10 +24,6 @@ void MarkDocChanged();
 // Stamps the modification date of the plan (plan true) or of the current view.
 void StampDocModDate(bool plan);
 
-// Whether the plan window shows its standard display (not a temporary one such as a preview).
-bool IsPlanStdDisplay();
-void SetPlanStdDisplay(bool on);
-
 struct WindowUpdateCalls {
   int32_t rebuildPlan = 0;      // MarkWinsRebuild calls with plan set
   int32_t rebuildSections = 0;  // and with sections set
@@ -38,5 +33,5 @@ struct WindowUpdateCalls {
 };
 const WindowUpdateCalls& GetWindowUpdateCalls();
 
-// No current window, standard display, empty record.
+// No current window, empty record.
 void ResetWindowUpdates();

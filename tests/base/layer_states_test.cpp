@@ -13,6 +13,7 @@
 #include "database/change_notify.h"
 #include "library/lib_defaults.h"
 #include "plandraw/plan_draw_services.h"
+#include "plandraw/plan_output.h"
 #include "platform/toolbox/memory.h"
 #include "support/undo_fixture.h"
 #include "windows/window_list.h"
@@ -48,6 +49,7 @@ class LayerStatesTest : public UndoFixture {
     ResetWinListCalls();
     ResetLibDefaults();
     ResetChangeLogStarts();
+    ResetPlanOutput();
   }
   static int16_t AddLayer(const char* name, int16_t flags) {
     int16_t ind = 0;
@@ -247,7 +249,7 @@ TEST_F(LayerStatesTest, ShowAllLayersWithNothingHiddenOnlyDropsTheCombination) {
 TEST_F(LayerStatesTest, ShowAllLayersRedrawsOnlyAStandardPlanDisplay) {
   AddLayer("A", kLayerHidden);
   gFront = 22;
-  SetPlanStdDisplay(false);
+  PlanDisplayMode() = 3;
   ShowAllLayers();
   EXPECT_EQ(GetPlanDrawCalls().redrawWindow, 0);
   EXPECT_EQ(GetWindowUpdateCalls().modDates, std::vector<bool>{false}) << "a section stamps its view";

@@ -1,0 +1,57 @@
+// The plan drawing services that window redraws and plan pictures call: the plan's extent and
+// background colour, drawing the whole plan or a list of elements into the current port, the plan
+// window's display mode, marquee and overlays, and the stored image of a 3D window.
+//
+// Plan drawing is not built yet: every call is recorded, and the drawing calls run the procedure that
+// the caller (a test) set, so that what would be drawn can be painted and checked.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "geom/geom_types.h"
+#include "platform/toolbox/quickdraw_types.h"
+#include "platform/toolbox/types.h"
+
+// The extent of all elements of the plan (the first argument is not used).
+void GetDrawingExtent(int16_t unused, Box* box);
+void SetDrawingExtent(const Box& box);
+
+// Draws every visible element of the plan into the port; the elements of an element list (its Box at
+// offset 8) with a pen into the current port.
+void DrwPlanElems(tb::GrafPtr port);
+void DrawElemList(int16_t pen, tb::Handle list, tb::GrafPtr window);
+using PlanPaintProc = void (*)(tb::Handle list);  // list nil for the whole plan
+void SetPlanPaintProc(PlanPaintProc proc);
+
+// The plan background colour and the plan window's display mode (kStdDisplayMode the standard
+// display; 3 is drawn as 2 in pictures).
+constexpr int16_t kStdDisplayMode = 1;
+tb::RGBColor& PlanBackColor();
+int16_t& PlanDisplayMode();
+
+// The plan window's marquee, hidden while the window is drawn unless its display is frozen.
+void HideMarquee();
+void ShowMarquee();
+uint8_t& MarqueeFrozen();
+// The plan overlays (reserved areas, reference marks), the shared-project overlay and its display
+// switch, and the control box's overlay on the plan window.
+void DrawPlanOverlays(tb::GrafPtr window);
+void DrawShareOverlay(tb::GrafPtr window);
+uint8_t& ShareOverlayShown();
+void DrawCtlBoxOverlay(tb::GrafPtr window);
+// Draws a window's content with the element drawers (the whole plan for plan windows); false when
+// the drawing failed or was broken off.
+bool DrawWinContent(tb::GrafPtr window);
+void SetWinContentResult(bool ok);
+// Draws a 3D window's content from its stored image (kind 28); false when it has none.
+bool DrawWinStoredImage(tb::GrafPtr window);
+void SetWinStoredImageResult(bool ok);
+
+// The calls in order ("plan", "list 3", "content", "hideMarquee", "showMarquee", "overlays", "share",
+// "ctlBoxOverlay", "storedImage").
+const std::vector<std::string>& GetPlanOutputLog();
+void ClearPlanOutputLog();
+// Empty extent, white background, display mode 1, nothing frozen or shown, no procedure, empty log.
+void ResetPlanOutput();

@@ -1,0 +1,224 @@
+// Plan pictures: what is shown, the pixels of the bitmap picture, the settings put back, and the
+// refused cases; bitmap pictures made and drawn.
+#include "base/plan_pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "base/memory_blocks.h"
+#include "base/pen_colours.h"
+#include "base/screen_mapping.h"
+#include "plandraw/dib_pictures.h"
+#include "plandraw/plan_output.h"
+#include "platform/quickdraw_test_fixture.h"
+#include "platform/toolbox/memory.h"
+#include "windows/screen_services.h"
+#include "windows/view_mapping_services.h"
+#include "windows/window_frames.h"
+
+namespace {
+
+using qdtest::operator==;
+
+constexpr tb::RGBColor kSky{0x8000, 0xC000, 0xFFFF};
+
+int16_t gModeSeen = 0;
+int32_t gPaints = 0;
+
+// Paints the model square (0, 0)-(10, 10) red, as an element would be drawn.
+void PaintSquare(tb::Handle) {
+  ++gPaints;
+  gModeSeen = PlanDisplayMode();
+  tb::Rect r;
+  BoxToPixRect(&r, 0, 0, 10, 10);
+  tb::RGBForeColor(&qdtest::kRed);
+  tb::PaintRect(&r);
+}
+
+// The colour of pixel (x, y) from the top of a bitmap picture.
+tb::RGBColor PictPixel(tb::Handle pict, int x, int y) {
+  int32_t w, h;
+  std::memcpy(&w, *pict + 24 + 4, 4);
+  std::memcpy(&h, *pict + 24 + 8, 4);
+  const auto* p = reinterpret_cast<const uint8_t*>(*pict + kDIBPixelOffset) + (static_cast<size_t>(h - 1 - y) * w + x) * 4;
+  return tb::RGBColor{static_cast<uint16_t>(p[2] * 0x101), static_cast<uint16_t>(p[1] * 0x101),
+                      static_cast<uint16_t>(p[0] * 0x101)};
+}
+
+tb::Handle ElemList(const Box& box) {
+  tb::Handle list = NewHdlClear(8 + sizeof(Box) + 8);
+  std::memcpy(*list + 8, &box, sizeof box);
+  return list;
+}
+
+bool Near(const tb::RGBColor& a, const tb::RGBColor& b) {
+  auto d = [](uint16_t x, uint16_t y) { return x > y ? x - y : y - x; };
+  return d(a.red, b.red) < 0x200 && d(a.green, b.green) < 0x200 && d(a.blue, b.blue) < 0x200;
+}
+
+class PlanPictures : public qdtest::QuickDrawTest {
+ protected:
+  void SetUp() override {
+    QuickDrawTest::SetUp();
+    ResetAll();
+    SetPlanPaintProc(PaintSquare);
+    PlanBackColor() = kSky;
+    gPaints = 0;
+  }
+  void TearDown() override {
+    ResetAll();
+    tb::SetMemoryCeiling(0);
+    QuickDrawTest::TearDown();
+  }
+  static void ResetAll() {
+    ResetPlanOutput();
+    ResetScreenServices();
+    ResetWindowFrames();
+    ResetPenColours();
+  }
+};
+
+TEST_F(PlanPictures, WholePlanFillsThePicture) {
+  SetDrawingExtent(Box{0, 0, 10, 10});
+  const tb::Rect r{0, 0, 20, 20};
+  Box shown{};
+  tb::Handle pict = RenderPlanPicture(&r, &shown, nullptr);
+  ASSERT_NE(pict, nullptr);
+  ASSERT_TRUE(IsDIBPictValid(pict));
+  tb::Rect frame;
+  ASSERT_TRUE(GetDIBPictFrame(pict, &frame));
+  EXPECT_EQ(frame.right, 20);
+  EXPECT_EQ(frame.bottom, 20);
+  EXPECT_TRUE(Near(PictPixel(pict, 10, 10), qdtest::kRed));
+  EXPECT_TRUE(Near(PictPixel(pict, 1, 18), qdtest::kRed));
+  EXPECT_DOUBLE_EQ(shown.xMax, 10);
+  EXPECT_EQ(GetPlanOutputLog(), std::vector<std::string>{"plan"});
+  tb::DisposeHandle(pict);
+
+  // The given box widens the extent.
+  Box wider{0, 0, 20, 10};
+  pict = RenderPlanPicture(&r, &wider, nullptr);
+  ASSERT_NE(pict, nullptr);
+  EXPECT_DOUBLE_EQ(wider.xMax, 20);
+  EXPECT_DOUBLE_EQ(wider.yMin, -5) << "fitted to the square rectangle about its centre";
+  EXPECT_TRUE(Near(PictPixel(pict, 5, 10), qdtest::kRed));
+  EXPECT_TRUE(Near(PictPixel(pict, 15, 10), kSky)) << "the plan's background colour";
+  tb::DisposeHandle(pict);
+}
+
+TEST_F(PlanPictures, ListIsShownWithAMargin) {
+  tb::Handle list = ElemList(Box{0, 0, 10, 10});
+  const tb::Rect r{0, 0, 24, 24};
+  Box shown{};
+  tb::Handle pict = RenderPlanPicture(&r, &shown, list);
+  ASSERT_NE(pict, nullptr);
+  EXPECT_DOUBLE_EQ(shown.xMin, -1);
+  EXPECT_DOUBLE_EQ(shown.yMax, 11);
+  EXPECT_TRUE(Near(PictPixel(pict, 0, 0), kSky));
+  EXPECT_TRUE(Near(PictPixel(pict, 23, 23), kSky));
+  EXPECT_TRUE(Near(PictPixel(pict, 12, 12), qdtest::kRed));
+  EXPECT_EQ(GetPlanOutputLog(), std::vector<std::string>{"list 0"});
+  tb::DisposeHandle(pict);
+
+  tb::Handle thumb = RenderPlanThumb(list);
+  ASSERT_NE(thumb, nullptr);
+  tb::Rect frame;
+  ASSERT_TRUE(GetDIBPictFrame(thumb, &frame));
+  EXPECT_EQ(frame.right, 128);
+  EXPECT_EQ(frame.bottom, 128);
+  tb::DisposeHandle(thumb);
+  KillHdl(&list);
+  EXPECT_EQ(RenderPlanThumb(nullptr), nullptr);
+}
+
+TEST_F(PlanPictures, EverySettingIsPutBack) {
+  ScreenMapping() = ScreenMappingRec{0.5, 0.25, 3, 4};
+  PlanDisplayMode() = 3;
+  SetPenFore(1);
+  tb::RGBForeColor(&qdtest::kGreen);
+  tb::RGBBackColor(&qdtest::kBlue);
+  tb::CGrafPtr port = nullptr;
+  tb::GDHandle device = nullptr;
+  tb::GetGWorld(&port, &device);
+  SetDrawingExtent(Box{0, 0, 10, 10});
+  const tb::Rect r{0, 0, 16, 16};
+  tb::Handle pict = RenderPlanPicture(&r, nullptr, nullptr);
+  ASSERT_NE(pict, nullptr);
+  EXPECT_EQ(gModeSeen, 2) << "display mode 3 is drawn as 2";
+  EXPECT_EQ(PlanDisplayMode(), 3);
+  tb::CGrafPtr portAfter = nullptr;
+  tb::GDHandle deviceAfter = nullptr;
+  tb::GetGWorld(&portAfter, &deviceAfter);
+  EXPECT_EQ(portAfter, port);
+  tb::RGBColor c;
+  tb::GetForeColor(&c);
+  EXPECT_TRUE(c == qdtest::kGreen);
+  tb::GetBackColor(&c);
+  EXPECT_TRUE(c == qdtest::kBlue);
+  EXPECT_DOUBLE_EQ(ScreenMapping().scaleH, 0.5);
+  EXPECT_DOUBLE_EQ(ScreenMapping().originY, 4);
+  EXPECT_EQ(GetCurPenFore(), 0) << "the next pen sets the port's colour again";
+  tb::DisposeHandle(pict);
+
+  // With a plan window the mapping is recomputed from the window's drawing rectangle.
+  tb::GrafPtr plan = reinterpret_cast<tb::GrafPtr>(world_);
+  RegisterDrawWin(plan, kWinKindPlan);
+  SetWinDrawRect(plan, tb::Rect{0, 0, 48, 64});
+  PushZoomBox(plan, Box{0, 0, 128, 96});
+  pict = RenderPlanPicture(&r, nullptr, nullptr);
+  ASSERT_NE(pict, nullptr);
+  EXPECT_DOUBLE_EQ(ScreenMapping().scaleH, 2.0);
+  tb::DisposeHandle(pict);
+}
+
+TEST_F(PlanPictures, RefusedCases) {
+  const tb::Rect empty{0, 0, 0, 10};
+  EXPECT_EQ(RenderPlanPicture(&empty, nullptr, nullptr), nullptr);
+  EXPECT_EQ(RenderPlanPicture(nullptr, nullptr, nullptr), nullptr);
+  tb::Handle shortList = NewHdlClear(20);
+  const tb::Rect r{0, 0, 16, 16};
+  EXPECT_EQ(RenderPlanPicture(&r, nullptr, shortList), nullptr) << "a list too short to hold its box";
+  KillHdl(&shortList);
+  EXPECT_EQ(gPaints, 0);
+
+  ScreenMapping() = ScreenMappingRec{0.5, 0.5, 1, 1};
+  const tb::Rect big{0, 0, 2000, 2000};
+  tb::SetMemoryCeiling(tb::GetMemoryInUse() + 4096);
+  EXPECT_EQ(RenderPlanPicture(&big, nullptr, nullptr), nullptr);
+  tb::SetMemoryCeiling(0);
+  EXPECT_DOUBLE_EQ(ScreenMapping().scaleH, 0.5) << "the mapping is put back after a failure";
+}
+
+TEST_F(PlanPictures, BitmapPicturesAreCheckedBeforeUse) {
+  Clear();
+  tb::RGBForeColor(&qdtest::kBlue);
+  const tb::Rect dot{2, 3, 3, 4};
+  tb::PaintRect(&dot);
+  const tb::Rect part{1, 2, 5, 8};
+  tb::Handle pict = PixMapToDIBPict(tb::GetGWorldPixMap(world_), &part, 64, 0);
+  ASSERT_NE(pict, nullptr);
+  int32_t offset;
+  std::memcpy(&offset, *pict + 20, 4);
+  EXPECT_EQ(offset, 64);
+  EXPECT_TRUE(PictPixel(pict, 1, 1) == qdtest::kBlue);
+  EXPECT_TRUE(PictPixel(pict, 0, 0) == qdtest::kWhite);
+
+  Clear();
+  tb::SetPort(reinterpret_cast<tb::GrafPtr>(world_));
+  ASSERT_TRUE(DrawDIBPict(pict, 10, 20));
+  EXPECT_TRUE(ColorAt(11, 21) == qdtest::kBlue);
+  EXPECT_EQ(Ink(), (qdtest::PixelList{{11, 21}}));
+
+  const int32_t bad[] = {0, 1 << 20, -4};
+  for (int32_t height : bad) {
+    std::memcpy(*pict + 24 + 8, &height, 4);
+    EXPECT_FALSE(IsDIBPictValid(pict)) << height;
+    EXPECT_FALSE(DrawDIBPict(pict, 0, 0));
+  }
+  tb::DisposeHandle(pict);
+  const tb::Rect outside{100, 100, 120, 120};
+  EXPECT_EQ(PixMapToDIBPict(tb::GetGWorldPixMap(world_), &outside, 64, 0), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,259 @@
+// Window repaints: what the frame and the content ask for and in which case, pictures drawn from the
+// window's image, the grid display mode and the dark background flag.
+#include "base/window_redraw.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "plandraw/dib_pictures.h"
+#include "plandraw/plan_output.h"
+#include "plandraw/selection_marks.h"
+#include "platform/quickdraw_test_fixture.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/menus.h"
+#include "scripthost/model_build.h"
+#include "shared/share_services.h"
+#include "tools/coord_input.h"
+#include "windows/screen_services.h"
+#include "windows/view_mapping_services.h"
+#include "windows/window_frames.h"
+
+namespace {
+
+using Log = std::vector<std::string>;
+using qdtest::operator==;
+
+class WindowRedraw : public qdtest::QuickDrawTest {
+ protected:
+  void SetUp() override {
+    QuickDrawTest::SetUp();
+    ResetAll();
+    win_ = reinterpret_cast<tb::GrafPtr>(world_);
+    const tb::Rect other{0, 0, 10, 10};
+    ASSERT_EQ(tb::NewGWorld(&other_, 32, &other, nullptr, nullptr, 0), tb::noErr);
+    tb::SetGWorld(world_, nullptr);
+  }
+  void TearDown() override {
+    ResetAll();
+    tb::DisposeGWorld(other_);
+    QuickDrawTest::TearDown();
+  }
+  static void ResetAll() {
+    ResetWindowRedraw();
+    ResetWindowFrames();
+    ResetPlanOutput();
+    ResetScreenServices();
+    ResetSelMarkCalls();
+    ResetModelClearCount();
+    ResetCoordInput();
+    ResetShareState();
+    tb::ResetMenuManager();
+  }
+  static Log Frames() {
+    Log l = GetWindowFrameLog();
+    ClearWindowFrameLog();
+    return l;
+  }
+  static Log Output() {
+    Log l = GetPlanOutputLog();
+    ClearPlanOutputLog();
+    return l;
+  }
+  // The window as the port and the context of another window, as a repaint finds them.
+  tb::GrafPtr OtherPort() const { return reinterpret_cast<tb::GrafPtr>(other_); }
+  void FromElsewhere() {
+    tb::SetGWorld(other_, nullptr);
+    LoadWinContextOf(OtherPort());
+    ClearWindowFrameLog();
+  }
+  tb::GrafPtr CurPort() const {
+    tb::GrafPtr p = nullptr;
+    tb::GetPort(&p);
+    return p;
+  }
+  tb::GrafPtr win_ = nullptr;
+  tb::GWorldPtr other_ = nullptr;
+};
+
+TEST_F(WindowRedraw, GridModeRequests) {
+  struct Case {
+    uint8_t from;
+    int16_t request;
+    uint8_t to;
+  };
+  const Case cases[] = {
+      {1, 1, 3}, {2, 1, 4}, {3, 1, 3}, {4, 1, 4}, {0, 1, 1},
+      {1, 2, 2}, {3, 2, 2}, {2, 2, 2},
+      {2, 3, 1}, {4, 3, 1}, {1, 3, 1},
+      {1, 9, 1},
+  };
+  for (const Case& c : cases) {
+    GridMode() = c.from;
+    ToggleGridMode(c.request, true);
+    EXPECT_EQ(GridMode(), c.to) << "from " << int{c.from} << " request " << c.request;
+    EXPECT_EQ(Frames().size(), c.from == c.to ? 0u : 1u) << "the Info box is rebuilt only after a change";
+  }
+  GridMode() = 1;
+  ToggleGridMode(1, false);
+  ToggleGridMode(1, false);
+  EXPECT_EQ(GridMode(), 3) << "toggling twice from 1 gives 3, then stays";
+}
+
+TEST_F(WindowRedraw, GridChangeMarksTheMenuAndTheIndicator) {
+  const unsigned char title[] = {4, 'V', 'i', 'e', 'w'};
+  tb::MenuHandle menu = tb::NewMenu(131, title);
+  const unsigned char items[] = {7, 'a', ';', 'b', ';', 'c', ';', 'g'};
+  tb::AppendMenu(menu, items);
+  tb::InsertMenu(menu, 0);
+  RegisterDrawWin(win_, kWinKindPlan);
+  FromElsewhere();
+  int16_t mark = 0;
+
+  ToggleGridMode(3, false);
+  tb::GetItemMark(menu, 4, &mark);
+  EXPECT_EQ(mark, tb::checkMark);
+  EXPECT_EQ(Frames(), Log{"gridIndicator"});
+  EXPECT_EQ(CurPort(), OtherPort()) << "the port comes back";
+
+  ToggleGridMode(1, false);
+  tb::GetItemMark(menu, 4, &mark);
+  EXPECT_EQ(mark, tb::noMark) << "hidden";
+  EXPECT_EQ(Frames(), Log{"gridIndicator"});
+
+  CtlBoxDrawing() = 1;
+  ToggleGridMode(3, false);
+  EXPECT_EQ(GridMode(), 1);
+  EXPECT_TRUE(Frames().empty()) << "no indicator while the control box draws";
+  CtlBoxDrawing() = 0;
+  PlanDisplayMode() = 2;
+  ToggleGridMode(2, false);
+  EXPECT_TRUE(Frames().empty()) << "nor outside the standard display";
+  tb::DisposeMenu(menu);
+}
+
+TEST_F(WindowRedraw, DarkBackgroundByValue) {
+  struct Case {
+    tb::RGBColor back;
+    uint8_t dark;
+  };
+  const Case cases[] = {
+      {{65535, 65535, 65535}, 0}, {{0, 0, 0}, 1}, {{0, 0, 14999}, 1}, {{15000, 0, 0}, 0}, {{3000, 60000, 2000}, 0},
+  };
+  for (const Case& c : cases) {
+    PlanBackColor() = c.back;
+    CheckDarkBackColor();
+    EXPECT_EQ(DarkBackground(), c.dark) << c.back.red << " " << c.back.green << " " << c.back.blue;
+  }
+}
+
+TEST_F(WindowRedraw, FrameOfThePlanWindow) {
+  RegisterDrawWin(win_, kWinKindPlan);
+  FromElsewhere();
+  GridMode() = 2;
+  SetShareMode('V');
+  DrawWindowFrame(kWinKindPlan, win_);
+  EXPECT_EQ(Frames(), (Log{"context", "growIcon", "winControls", "gridIndicator", "controls", "context"}));
+  EXPECT_EQ(Output(), (Log{"overlays", "share", "ctlBoxOverlay"}));
+  EXPECT_EQ(GetLastMousePointResets(), 1);
+  EXPECT_EQ(CurContextWin(), OtherPort());
+  EXPECT_EQ(CurPort(), OtherPort());
+
+  // A window whose context is current already; no grid, no shared project, another kind.
+  LoadWinContextOf(win_);
+  ClearWindowFrameLog();
+  GridMode() = 3;
+  SetShareMode(0);
+  DrawWindowFrame(22, win_);
+  EXPECT_EQ(Frames(), (Log{"growIcon", "winControls", "controls"}));
+  EXPECT_EQ(Output(), (Log{"overlays", "ctlBoxOverlay"})) << "the registered plan port still gets its overlay";
+  ShareOverlayShown() = 1;
+  DrawWindowFrame(kWinKindPlan, win_);
+  EXPECT_EQ(Output(), (Log{"overlays", "share", "ctlBoxOverlay"})) << "the shared-project display is on";
+}
+
+TEST_F(WindowRedraw, PlanContentIsDrawnBetweenTheMarqueeAndMapped) {
+  RegisterDrawWin(win_, kWinKindPlan);
+  const tb::Rect drawRect{0, 0, 48, 64};
+  SetWinDrawRect(win_, drawRect);
+  PushZoomBox(win_, Box{0, 0, 64, 48});
+  ScreenMapping() = ScreenMappingRec{5, 5, 100, 100};
+  FromElsewhere();
+
+  EXPECT_FALSE(DrawWindowContents(win_, true)) << "drawn completely";
+  EXPECT_EQ(Output(), (Log{"hideMarquee", "content", "showMarquee"}));
+  EXPECT_EQ(Frames(), (Log{"context", "growIcon", "context", "valid"}));
+  EXPECT_EQ(GetSelMarkCalls().redraw, 1);
+  EXPECT_EQ(GetModelClearCount(), 1);
+  EXPECT_DOUBLE_EQ(ScreenMapping().scaleH, 1.0) << "the plan's mapping is recomputed";
+  EXPECT_EQ(CurPort(), OtherPort());
+
+  SetWinContentResult(false);
+  MarqueeFrozen() = 1;
+  SuspendSelMarks();
+  EXPECT_TRUE(DrawWindowContents(win_, false)) << "the drawing failed";
+  EXPECT_EQ(Output(), Log{"content"}) << "a frozen display keeps its marquee";
+  EXPECT_EQ(GetSelMarkCalls().redraw, 1) << "suspended marks are not redrawn";
+}
+
+TEST_F(WindowRedraw, PictureWindowsDrawTheirPicture) {
+  RegisterDrawWin(win_, 27);
+  // A picture of 2 x 1 pixels: red, then blue.
+  tb::GWorldPtr src = nullptr;
+  const tb::Rect sr{0, 0, 1, 2};
+  ASSERT_EQ(tb::NewGWorld(&src, 32, &sr, nullptr, nullptr, 0), tb::noErr);
+  tb::SetGWorld(src, nullptr);
+  tb::RGBForeColor(&qdtest::kRed);
+  const tb::Rect left{0, 0, 1, 1};
+  tb::PaintRect(&left);
+  tb::RGBForeColor(&qdtest::kBlue);
+  const tb::Rect right{0, 1, 1, 2};
+  tb::PaintRect(&right);
+  tb::Handle pict = PixMapToDIBPict(tb::GetGWorldPixMap(src), &sr, 64, 0);
+  tb::SetGWorld(world_, nullptr);
+  tb::DisposeGWorld(src);
+  ASSERT_NE(pict, nullptr);
+  SetWinImage(win_, pict);
+  Clear();
+
+  EXPECT_FALSE(DrawWindowContents(win_, true));
+  EXPECT_TRUE(ColorAt(0, 0) == qdtest::kRed);
+  EXPECT_TRUE(ColorAt(1, 0) == qdtest::kBlue);
+  EXPECT_TRUE(ColorAt(2, 0) == qdtest::kWhite) << "at the picture's own size";
+  EXPECT_EQ(Output(), Log{}) << "nothing else is drawn";
+  EXPECT_EQ(GetSelMarkCalls().redraw, 1) << "the selection marks of a picture window";
+  EXPECT_FALSE(tb::HGetState(pict) & 0x80) << "the picture's lock state is put back";
+
+  // Picture display off: the window is erased with its background colour.
+  PictWinsShown() = 0;
+  SetWinBackColor(win_, qdtest::kGreen);
+  EXPECT_TRUE(DrawWindowContents(win_, true)) << "only erased";
+  EXPECT_TRUE(ColorAt(0, 0) == qdtest::kGreen);
+  EXPECT_TRUE(ColorAt(30, 20) == qdtest::kGreen);
+  EXPECT_EQ(Output(), Log{});
+  EXPECT_FALSE(DrawWindowPicture(win_, 27));
+
+  // A damaged picture is not drawn: the content is drawn instead.
+  PictWinsShown() = 1;
+  const int32_t huge = 1 << 20;
+  std::memcpy(*pict + 24 + 8, &huge, 4);
+  EXPECT_FALSE(DrawWindowPicture(win_, 27));
+  EXPECT_FALSE(DrawWindowContents(win_, true));
+  EXPECT_EQ(Output(), Log{"content"});
+  tb::DisposeHandle(pict);
+}
+
+TEST_F(WindowRedraw, StoredImageWindowsAndRedrawOfContents) {
+  RegisterDrawWin(win_, 28);
+  SetWinUpdatePending(win_, true);
+  SetWinStoredImageResult(false);
+  RedrawWinContents(win_);
+  EXPECT_FALSE(IsWinUpdatePending(win_));
+  EXPECT_EQ(Output(), Log{"storedImage"});
+  const Log frames = Frames();
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(frames.front(), "updateRgn");
+}
+
+}  // namespace
