@@ -144,10 +144,7 @@ void FixToolLayer(int16_t layer) {
   } else if (char* rec = GetAttrRec(kAttrLayer, layer)) {
     int16_t flags;
     std::memcpy(&flags, rec + offsetof(AttrRecHeader, flags), 2);
-    flags = static_cast<int16_t>(flags & ~(kLayerHidden | kLayerLocked));
-    std::memcpy(rec + offsetof(AttrRecHeader, flags), &flags, 2);
-    const uint16_t sum = CalcAttrChecksum(rec);
-    std::memcpy(rec + offsetof(AttrRecHeader, checkSum), &sum, 2);
+    SetLayerRecFlags(rec, static_cast<int16_t>(flags & ~(kLayerHidden | kLayerLocked)));
     if (IsLayerInCurCombo(layer)) {
       SetCurLayerComb(0);
       RebuildLayerComboMenu();

@@ -34,13 +34,13 @@ int16_t RecFlags(const char* rec) {
   return flags;
 }
 
-void SetRecFlags(char* rec, int16_t flags) {
+}  // namespace
+
+void SetLayerRecFlags(char* rec, int16_t flags) {
   std::memcpy(rec + kFlagsOffset, &flags, 2);
   const uint16_t sum = CalcAttrChecksum(rec);
   std::memcpy(rec + kCheckSumOffset, &sum, 2);
 }
-
-}  // namespace
 
 int16_t SaveLayerStates(LayerStates** out) {
   if (out == nullptr) return -1111;
@@ -82,7 +82,7 @@ void RestoreLayerStates(const LayerStates* states) {
     char* rec = GetAttrRec(kAttrLayer, e.layer);
     if (rec == nullptr) continue;
     constexpr int16_t kStateBits = kLayerHidden | kLayerLocked;
-    SetRecFlags(rec, static_cast<int16_t>((RecFlags(rec) & ~kStateBits) | (e.flags & kStateBits)));
+    SetLayerRecFlags(rec, static_cast<int16_t>((RecFlags(rec) & ~kStateBits) | (e.flags & kStateBits)));
   }
 }
 
@@ -149,7 +149,7 @@ void ShowAllLayers() {
   for (int16_t i = 1; i <= max; ++i) {
     char* rec = GetAttrRec(kAttrLayer, i);
     if (rec == nullptr || (RecFlags(rec) & kLayerHidden) == 0) continue;
-    SetRecFlags(rec, static_cast<int16_t>(RecFlags(rec) & ~kLayerHidden));
+    SetLayerRecFlags(rec, static_cast<int16_t>(RecFlags(rec) & ~kLayerHidden));
     changed = true;
   }
   if (gCurComb != 0) {

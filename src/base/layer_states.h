@@ -31,6 +31,9 @@ static_assert(sizeof(LayerStates) == 56 && offsetof(LayerStates, count) == 48);
 constexpr int32_t kLayerComboEntries = 56;  // offset of the first entry
 constexpr int16_t kFirstComboMenuItem = 4;  // items 1 to 3 are the menu's fixed commands
 
+// Stores a layer record's flag word and recomputes its checksum.
+void SetLayerRecFlags(char* rec, int16_t flags);
+
 // A LayerStates block of the live layers in *out; on failure of a count or of the allocation that
 // code, with *out nil.
 int16_t SaveLayerStates(LayerStates** out);
