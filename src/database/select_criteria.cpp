@@ -829,44 +829,37 @@ void SelLabelsByCrit(int16_t mode, const AreaShape* area, int16_t mask, int16_t 
   });
 }
 
-void SelWordsByCrit(int16_t mode, const AreaShape* area, int16_t mask, int16_t first, int16_t last,
+// The select loop of a drafting type whose records are tested as they stand: layer, story range, area
+// and the type's criteria.
+template <typename T>
+void SelPlainByCrit(ElemTypeCode type, bool (*hits)(const T*, const AreaShape*, int16_t), bool (*meets)(const T*),
+                    int16_t mode, const AreaShape* area, int16_t mask, int16_t first, int16_t last,
                     bool withCriteria, int16_t op) {
-  RunLoop(kWordType, false, op, 0, [&](int32_t i, const ElemHead& h) {
-    const Word* w = Rec<Word>(kWordType, i);
-    return LayerPasses(h.layer, mask, h, kWordType) && InRange(h.story, first, last) &&
-           HitsArea(mode, kWordType, i, area, [&] { return WordHitsArea(w, area, mode); }) &&
-           (!withCriteria || WordMeetsCrit(w));
+  RunLoop(type, false, op, 0, [&](int32_t i, const ElemHead& h) {
+    const T* r = Rec<T>(type, i);
+    return LayerPasses(h.layer, mask, h, type) && InRange(h.story, first, last) &&
+           HitsArea(mode, type, i, area, [&] { return hits(r, area, mode); }) && (!withCriteria || meets(r));
   });
+}
+
+void SelWordsByCrit(int16_t mode, const AreaShape* area, int16_t mask, int16_t first, int16_t last,
+                      bool withCriteria, int16_t op) {
+  SelPlainByCrit<Word>(kWordType, WordHitsArea, WordMeetsCrit, mode, area, mask, first, last, withCriteria, op);
 }
 
 void SelLinesByCrit(int16_t mode, const AreaShape* area, int16_t mask, int16_t first, int16_t last,
-                    bool withCriteria, int16_t op) {
-  RunLoop(kLineType, false, op, 0, [&](int32_t i, const ElemHead& h) {
-    const Line* l = Rec<Line>(kLineType, i);
-    return LayerPasses(h.layer, mask, h, kLineType) && InRange(h.story, first, last) &&
-           HitsArea(mode, kLineType, i, area, [&] { return LineHitsArea(l, area, mode); }) &&
-           (!withCriteria || LineMeetsCrit(l));
-  });
+                      bool withCriteria, int16_t op) {
+  SelPlainByCrit<Line>(kLineType, LineHitsArea, LineMeetsCrit, mode, area, mask, first, last, withCriteria, op);
 }
 
 void SelArcsByCrit(int16_t mode, const AreaShape* area, int16_t mask, int16_t first, int16_t last,
-                   bool withCriteria, int16_t op) {
-  RunLoop(kArcType, false, op, 0, [&](int32_t i, const ElemHead& h) {
-    const Arc* a = Rec<Arc>(kArcType, i);
-    return LayerPasses(h.layer, mask, h, kArcType) && InRange(h.story, first, last) &&
-           HitsArea(mode, kArcType, i, area, [&] { return ArcHitsArea(a, area, mode); }) &&
-           (!withCriteria || ArcMeetsCrit(a));
-  });
+                     bool withCriteria, int16_t op) {
+  SelPlainByCrit<Arc>(kArcType, ArcHitsArea, ArcMeetsCrit, mode, area, mask, first, last, withCriteria, op);
 }
 
 void SelCircsByCrit(int16_t mode, const AreaShape* area, int16_t mask, int16_t first, int16_t last,
-                    bool withCriteria, int16_t op) {
-  RunLoop(kCircType, false, op, 0, [&](int32_t i, const ElemHead& h) {
-    const Circ* c = Rec<Circ>(kCircType, i);
-    return LayerPasses(h.layer, mask, h, kCircType) && InRange(h.story, first, last) &&
-           HitsArea(mode, kCircType, i, area, [&] { return CircHitsArea(c, area, mode); }) &&
-           (!withCriteria || CircMeetsCrit(c));
-  });
+                      bool withCriteria, int16_t op) {
+  SelPlainByCrit<Circ>(kCircType, CircHitsArea, CircMeetsCrit, mode, area, mask, first, last, withCriteria, op);
 }
 
 void SelSplinesByCrit(int16_t mode, const AreaShape* area, int16_t mask, int16_t first, int16_t last,
