@@ -157,7 +157,7 @@ void FixToolLayer(int16_t layer) {
 }  // namespace
 
 int16_t GetLayerFlags(int16_t layer) {
-  const char* rec = GetAttrRecQuick(kAttrLayer, layer);
+  const char* rec = GetAttrRec(kAttrLayer, layer);
   if (rec == nullptr) return 0;
   int16_t flags;
   std::memcpy(&flags, rec + offsetof(AttrRecHeader, flags), sizeof flags);

@@ -18,7 +18,7 @@ tb::RGBColor gProgramColors[2] = {{0, 0, 0}, {0, 0, 0}};
 // The pen record's colour; false for a pen outside 1 .. 99 or without a record long enough to hold it.
 bool PenRecColor(int16_t pen, tb::RGBColor* color) {
   if (pen < 1 || pen > kLastPenAttr) return false;
-  const char* rec = GetAttrRecQuick(kAttrPen, pen);
+  const char* rec = GetAttrRec(kAttrPen, pen);
   if (rec == nullptr) return false;
   int32_t length;
   std::memcpy(&length, rec, 4);

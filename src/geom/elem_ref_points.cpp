@@ -201,7 +201,7 @@ bool GetVisObjCorners(int32_t ind, int16_t kind, Coord corners[4]) {
   bool ok = false;
   const ElemHead* rec = ObjRec(kind, ind);
   if (rec->state > 0) {
-    const char* layer = GetAttrRecQuick(kAttrLayer, rec->layer);
+    const char* layer = GetAttrRec(kAttrLayer, rec->layer);
     int16_t flags = 0;
     if (layer != nullptr) std::memcpy(&flags, layer + offsetof(AttrRecHeader, flags), sizeof flags);
     if ((flags & kLayerHidden) == 0) ok = CalcVisObjCorners(ind, rec, kind, corners);

@@ -49,7 +49,7 @@ void WidenByArc(Box* box, Coord b, Coord e, double arcAngle) {
 bool Counts(const ElemHead& head, bool filter) {
   if (!filter) return true;
   if (head.story != GetCurStory()) return false;
-  const char* rec = GetAttrRecQuick(kAttrLayer, head.layer);
+  const char* rec = GetAttrRec(kAttrLayer, head.layer);
   if (rec == nullptr) return true;
   int16_t flags;
   std::memcpy(&flags, rec + offsetof(AttrRecHeader, flags), sizeof flags);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "attributes/attr_store.h"
+#include "support/attr_store_reset.h"
 #include "base/layer_states.h"
 #include "base/memory_blocks.h"
 #include "base/tools_typesets.h"
@@ -42,7 +43,7 @@ class LayerChecks : public UndoFixture {
     UndoFixture::TearDown();
   }
   static void ResetAll() {
-    ClearAttrKinds(kAttrKindCount);
+    ResetAttrStore();
     ResetLayerStates();
     ResetLayerDialogs();
     ClearNoteAlertLog();
@@ -278,7 +279,7 @@ TEST_F(LayerChecks, FixingTheLayerShowsAndUnlocksIt) {
   QueueLayerDialogAnswer(3);
   EXPECT_TRUE(CheckToolLayer(layer, 31));
   EXPECT_EQ(Flags(layer), kOwnBit) << "hidden and locked cleared, the rest kept";
-  EXPECT_EQ(CheckAttrCheckSums(false), 0) << "the checksum follows the flags";
+  EXPECT_EQ(RepairAttrChecksums(false), 0) << "the checksum follows the flags";
   EXPECT_EQ(CurLayerComb(), 0);
   EXPECT_EQ(GetPlanDrawCalls().redrawWindow, 1);
   EXPECT_EQ(GetWindowUpdateCalls().ctlBoxItem, 1);

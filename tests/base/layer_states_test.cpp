@@ -15,6 +15,7 @@
 #include "plandraw/plan_draw_services.h"
 #include "plandraw/plan_output.h"
 #include "platform/toolbox/memory.h"
+#include "support/attr_store_reset.h"
 #include "support/undo_fixture.h"
 #include "windows/window_list.h"
 #include "windows/window_updates.h"
@@ -42,7 +43,7 @@ class LayerStatesTest : public UndoFixture {
     UndoFixture::TearDown();
   }
   static void ResetAll() {
-    ClearAttrKinds(kAttrKindCount);
+    ResetAttrStore();
     ResetLayerStates();
     ResetWindowUpdates();
     ResetPlanDrawServices();
@@ -127,19 +128,19 @@ TEST_F(LayerStatesTest, SaveAndRestoreBringBackHiddenAndLocked) {
   EXPECT_EQ(Flags(a), kLayerHidden | 0x40) << "low bits from the entry, other bits kept";
   EXPECT_EQ(Flags(b), kLayerLocked) << "the restriction bit is not restored";
   EXPECT_EQ(Flags(c), 0x40);
-  EXPECT_EQ(CheckAttrCheckSums(false), 0) << "every changed record's checksum recomputed";
+  EXPECT_EQ(RepairAttrChecksums(false), 0) << "every changed record's checksum recomputed";
 
   // An entry whose layer was deleted since is skipped.
   ASSERT_EQ(DeleteAttr(kAttrLayer, c), 0);
-  const int16_t before = Flags(c);
+  tb::Handle layerBlock = GetAttrBlockHdl(kAttrLayer);
+  const std::string before(*layerBlock, static_cast<size_t>(GetHdlSize(layerBlock)));
   states->count = 3;
-  char* cRec = GetAttrRecQuick(kAttrLayer, c);
   const int16_t hiddenC = kLayerHidden;
   std::memcpy(reinterpret_cast<char*>(states) + 56 + 16 + 2, &hiddenC, 2);
   RestoreLayerStates(states);
-  int16_t after;
-  std::memcpy(&after, cRec + offsetof(AttrRecHeader, flags), 2);
-  EXPECT_EQ(after, before);
+  EXPECT_EQ(CheckAttrInd(kAttrLayer, c), kAttrDeleted);
+  EXPECT_EQ(std::string(*layerBlock, static_cast<size_t>(GetHdlSize(layerBlock))), before)
+      << "no layer written for the deleted one";
   DisposeBlock(reinterpret_cast<tb::Ptr>(states));
 }
 
@@ -157,10 +158,13 @@ TEST_F(LayerStatesTest, RestoreReadsNoEntryBeyondTheBlock) {
 
 TEST_F(LayerStatesTest, SaveFailsWithoutLayersOrMemory) {
   LayerStates* states = reinterpret_cast<LayerStates*>(1);
+  ASSERT_EQ(DisposeAttrBlock(kAttrLayer), 0);
   EXPECT_EQ(SaveLayerStates(&states), kAttrNoBlock);
   EXPECT_EQ(states, nullptr);
 
-  for (int i = 0; i < 300; ++i) AddLayer("L", 0);
+  tb::Handle empty = NewHdl(0);
+  ASSERT_EQ(InstallAttrBlock(kAttrLayer, 0, &empty), 0);
+  for (int i = 0; i < 300; ++i) AddLayer(("L" + std::to_string(i)).c_str(), 0);
   tb::SetMemoryCeiling(tb::GetMemoryInUse() + 64);
   EXPECT_EQ(SaveLayerStates(&states), tb::memFullErr);
   EXPECT_EQ(states, nullptr);
@@ -221,7 +225,7 @@ TEST_F(LayerStatesTest, ShowAllLayersClearsHiddenAndTellsTheWindows) {
   ShowAllLayers();
   EXPECT_EQ(Flags(a), kLayerLocked) << "the lock stays";
   EXPECT_EQ(Flags(b), 0);
-  EXPECT_EQ(CheckAttrCheckSums(false), 0);
+  EXPECT_EQ(RepairAttrChecksums(false), 0);
   EXPECT_EQ(CurLayerComb(), 0);
   EXPECT_EQ(tb::CountMItems(menu_), 4) << "the menu was rebuilt";
   const WindowUpdateCalls& calls = GetWindowUpdateCalls();

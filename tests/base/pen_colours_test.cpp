@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "attributes/attr_store.h"
+#include "support/attr_store_reset.h"
 #include "base/glyph_outlines.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/pen_services.h"
@@ -30,18 +32,21 @@ class PenColours : public qdtest::QuickDrawTest {
     QuickDrawTest::TearDown();
   }
   static void ResetAll() {
-    ClearAttrKinds(kAttrKindCount);
+    ResetAttrStore();
     ResetPenColours();
     ResetDrawTarget();
     SetBlackOutput(false);
     emu::allColorsToBlack = 0;
   }
   static void AddPen(tb::RGBColor c) {
-    char body[12] = {};
+    char body[16] = {};  // a pen record is 64 bytes
     const float width = 0.25f;
     std::memcpy(body, &width, 4);
     std::memcpy(body + 4, &c, sizeof c);
-    ASSERT_EQ(AddAttrWith(kAttrPen, "pen", 0, body, sizeof body, nullptr), 0);
+    int16_t max = 0;
+    GetAttrMaxInd(kAttrPen, &max);
+    const std::string name = "pen " + std::to_string(max + 1);
+    ASSERT_EQ(AddAttrWith(kAttrPen, name.c_str(), 0, body, sizeof body, nullptr), 0);
   }
   static tb::RGBColor Fore() {
     tb::RGBColor c;

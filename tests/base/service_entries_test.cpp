@@ -11,6 +11,7 @@
 #include "platform/toolbox/events.h"
 #include "addons/addon_services.h"
 #include "attributes/attr_store.h"
+#include "support/attr_store_reset.h"
 #include "dialogs/layer_dialogs.h"
 #include "output/font_menus.h"
 #include "primitives/plan_conversion.h"
@@ -45,7 +46,7 @@ class ServiceEntries : public DatabaseFixture {
     ClearUserBreak();
     ClearAddOnServices();
     ResetLayerDialogs();
-    ClearAttrKinds(kAttrKindCount);
+    ResetAttrStore();
     SetFontMenuFonts(nullptr, 0);
   }
 };

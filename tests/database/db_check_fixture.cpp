@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "attributes/attr_store.h"
+#include "support/attr_store_reset.h"
 #include "base/memory_blocks.h"
 #include "database/compaction.h"
 #include "database/db_check.h"
@@ -21,7 +22,7 @@
 
 void PlanCheckFixture::SetUp() {
   UndoFixture::SetUp();
-  ClearAttrKinds(kAttrKindCount);
+  ResetAttrStore();
   ResetPlanCheck();
   ResetPlanReadState();
   ResetPlanSettings();
@@ -33,7 +34,7 @@ void PlanCheckFixture::SetUp() {
 
 void PlanCheckFixture::TearDown() {
   DisposeTransTables();
-  ClearAttrKinds(kAttrKindCount);
+  ResetAttrStore();
   ResetPlanCheck();
   ResetPlanReadState();
   ResetPlanSettings();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "attributes/attr_store.h"
+#include "support/attr_store_reset.h"
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
 #include "database/record_heap.h"
@@ -46,7 +47,7 @@ class RecordStoreTest : public DatabaseFixture {
     TimeStampOn();
     SetUnIdCounter(0);
     SetStoryHooks({nullptr, nullptr});
-    ClearAttrKinds(kAttrKindCount);
+    ResetAttrStore();
     tb::FlushEvents(tb::everyEvent, 0);
     DatabaseFixture::TearDown();
   }

@@ -1,9 +1,11 @@
 #include "undo_redo_fixture.h"
 
 #include <cstring>
+#include <string>
 #include <sstream>
 
 #include "attributes/attr_store.h"
+#include "support/attr_store_reset.h"
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
 #include "database/db_temp_files.h"
@@ -129,7 +131,7 @@ void DbOpsFixture::SetUp() {
   ResetWallLinkCalls();
   ClearLibPartNames();
   ClearLibPartTable();
-  ClearAttrKinds(kAttrKindCount);
+  ResetAttrStore();
   ASSERT_TRUE(InitFindCriteria());
   ASSERT_TRUE(InitStringPools());
   SetToolCode(1);
@@ -157,7 +159,7 @@ void DbOpsFixture::TearDown() {
   SetTempFolder(TempFolderRec{0, 0});
   DisposeFindCriteria();
   DisposeStringPools();
-  ClearAttrKinds(kAttrKindCount);
+  ResetAttrStore();
   ClearLibPartNames();
   ClearLibPartTable();
   ResetPlanDrawServices();
@@ -172,8 +174,10 @@ void DbOpsFixture::TearDown() {
 
 int16_t DbOpsFixture::AddLayer(int16_t flags) {
   int16_t ind = 0;
-  char body[8] = {};
-  EXPECT_EQ(AddAttrWith(kAttrLayer, "Layer", flags, body, sizeof body, &ind), 0);
+  int16_t max = 0;
+  GetAttrMaxInd(kAttrLayer, &max);
+  const std::string name = "Layer " + std::to_string(max + 1);
+  EXPECT_EQ(AddAttrWith(kAttrLayer, name.c_str(), flags, nullptr, 0, &ind), 0);
   return ind;
 }
 

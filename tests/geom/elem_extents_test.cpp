@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "attributes/attr_store.h"
+#include "support/attr_store_reset.h"
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
@@ -68,7 +69,7 @@ class ElemExtentsTest : public DatabaseFixture {
     DisposeHdl(CurStoryInfo().entries);
     CurStoryInfo() = savedInfo_;
     ClearLibPartGeoms();
-    ClearAttrKinds(kAttrKindCount);
+    ResetAttrStore();
     DatabaseFixture::TearDown();
   }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "attributes/attr_store.h"
+#include "support/attr_store_reset.h"
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
@@ -55,7 +56,7 @@ class ElemRefPointsTest : public DatabaseFixture {
     PlanStoryInfo().curCamSet = 0;
     ResetScreenMapping();
     SnapRefResolved() = 0;
-    ClearAttrKinds(kAttrKindCount);
+    ResetAttrStore();
   }
 
   // A camera set of the kind with cameras holding the given frames, linked both ways; the first
