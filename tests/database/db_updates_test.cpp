@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "attributes/attr_store.h"
 #include "base/memory_blocks.h"
@@ -64,7 +65,12 @@ class DbUpdatesTest : public DbOpsFixture {
   }
   static int16_t AddComposite(float thick) {
     int16_t ind = 0;
-    EXPECT_EQ(AddAttrWith(kAttrComposite, "Comp", 0, &thick, sizeof thick, &ind), 0);
+    int16_t max = 0;
+    GetAttrMaxInd(kAttrComposite, &max);
+    const std::string name = "Comp " + std::to_string(max + 1);
+    char body[8] = {};  // totalThick, no variations
+    std::memcpy(body, &thick, sizeof thick);
+    EXPECT_EQ(AddAttrWith(kAttrComposite, name.c_str(), 0, body, sizeof body, &ind), 0);
     return ind;
   }
   WinRef plan_ = nullptr;
