@@ -1,15 +1,34 @@
 #include "platform/toolbox/events.h"
 
+#include <cstring>
 #include <deque>
 
 #include "platform/toolbox/misc.h"
+#include "platform/toolbox/quickdraw.h"
 
 namespace tb {
 namespace {
 
+constexpr EventMask kDefaultSystemMask = everyEvent & ~keyUpMask;
+
 std::deque<EventRecord> gQueue;
 bool gButton = false;
 Point gMouse = {0, 0};
+uint8_t gKeys[16] = {};
+EventMask gSystemMask = kDefaultSystemMask;
+const WindowEventSource* gWindowSource = nullptr;
+InputPumpProc gPump = nullptr;
+bool gPumping = false;
+
+// The key that repeats while held: its message, and the tick of its last key-down or repeat.
+struct HeldKey {
+  bool down;
+  uint8_t keyCode;
+  uint32_t message;
+  uint32_t since;
+  bool repeated;
+};
+HeldKey gHeld = {};
 
 bool InMask(EventKind what, EventMask mask) { return what < 16 && (mask & (1u << what)) != 0; }
 
@@ -19,32 +38,89 @@ bool Matches(const EventRecord& e, EventMask mask) {
   return InMask(e.what, mask);
 }
 
+bool KeyIsDown(uint8_t code) { return code < 128 && (gKeys[code >> 3] & (1u << (code & 7))) != 0; }
+
 void FillNull(EventRecord* e) {
   e->what = nullEvent;
   e->message = 0;
   e->when = TickCount();
   e->where = gMouse;
-  e->modifiers = gButton ? 0 : btnState;
+  e->modifiers = GetModifiers();
+}
+
+// The pump may itself post events or read the mouse; it is never run from inside itself.
+void Pump() {
+  if (gPump == nullptr || gPumping) return;
+  gPumping = true;
+  gPump();
+  gPumping = false;
+}
+
+bool AutoKeyDue(uint32_t now) {
+  if (!gHeld.down) return false;
+  const uint32_t wait = gHeld.repeated ? kKeyRepThresh : kKeyThresh;
+  return now - gHeld.since >= wait;
+}
+
+// Looks for the next event in the documented order; remove takes it from wherever it came from.
+bool NextEvent(EventMask mask, EventRecord* out, bool remove) {
+  EventRecord e{};
+  if ((mask & activMask) != 0 && gWindowSource != nullptr && gWindowSource->nextActivate(&e, remove)) {
+    *out = e;
+    return true;
+  }
+  for (auto it = gQueue.begin(); it != gQueue.end(); ++it) {
+    if (!Matches(*it, mask)) continue;
+    *out = *it;
+    if (remove) gQueue.erase(it);
+    return true;
+  }
+  const uint32_t now = TickCount();
+  if ((mask & autoKeyMask) != 0 && AutoKeyDue(now)) {
+    *out = EventRecord{autoKey, gHeld.message, now, gMouse, GetModifiers()};
+    if (remove) {
+      gHeld.since = now;
+      gHeld.repeated = true;
+    }
+    return true;
+  }
+  if ((mask & updateMask) != 0 && gWindowSource != nullptr && gWindowSource->nextUpdate(&e)) {
+    *out = e;
+    return true;
+  }
+  return false;
+}
+
+EventModifiers ModifierFor(uint8_t keyCode) {
+  switch (keyCode) {
+    case kCommandKeyCode: return cmdKey;
+    case kShiftKeyCode: return shiftKey;
+    case kCapsLockKeyCode: return alphaLock;
+    case kOptionKeyCode: return optionKey;
+    case kControlKeyCode: return controlKey;
+    default: return 0;
+  }
 }
 
 }  // namespace
 
 OSErr PostEvent(EventKind eventNum, uint32_t eventMsg) {
-  EventRecord e{eventNum, eventMsg, TickCount(), gMouse, static_cast<EventModifiers>(gButton ? 0 : btnState)};
+  EventRecord e{eventNum, eventMsg, TickCount(), gMouse, GetModifiers()};
   return PostEventRecord(e);
 }
 
 OSErr PostEventRecord(const EventRecord& event) {
+  if (event.what != kHighLevelEvent && !InMask(event.what, gSystemMask)) return evtNotEnb;
   if (gQueue.size() >= kEventQueueCapacity) gQueue.pop_front();
   gQueue.push_back(event);
   return noErr;
 }
 
 Boolean GetNextEvent(EventMask eventMask, EventRecord* theEvent) {
-  for (auto it = gQueue.begin(); it != gQueue.end(); ++it) {
-    if (!Matches(*it, eventMask)) continue;
-    if (theEvent != nullptr) *theEvent = *it;
-    gQueue.erase(it);
+  Pump();
+  EventRecord e;
+  if (NextEvent(eventMask, &e, true)) {
+    if (theEvent != nullptr) *theEvent = e;
     return kTrue;
   }
   if (theEvent != nullptr) FillNull(theEvent);
@@ -56,8 +132,9 @@ Boolean WaitNextEvent(EventMask eventMask, EventRecord* theEvent, uint32_t, void
 }
 
 Boolean EventAvail(EventMask eventMask, EventRecord* theEvent) {
-  for (const EventRecord& e : gQueue) {
-    if (!Matches(e, eventMask)) continue;
+  Pump();
+  EventRecord e;
+  if (NextEvent(eventMask, &e, false)) {
     if (theEvent != nullptr) *theEvent = e;
     return kTrue;
   }
@@ -76,9 +153,13 @@ void FlushEvents(EventMask eventMask, EventMask stopMask) {
   }
 }
 
-Boolean Button() { return gButton ? kTrue : kFalse; }
+Boolean Button() {
+  Pump();
+  return gButton ? kTrue : kFalse;
+}
 
 Boolean StillDown() {
+  Pump();
   if (!gButton) return kFalse;
   for (const EventRecord& e : gQueue) {
     if (e.what == mouseUp || e.what == mouseDown) return kFalse;
@@ -87,17 +168,70 @@ Boolean StillDown() {
 }
 
 void GetMouse(Point* mouseLoc) {
-  if (mouseLoc != nullptr) *mouseLoc = gMouse;
+  Pump();
+  if (mouseLoc == nullptr) return;
+  *mouseLoc = gMouse;
+  // The answer is in the current port's local coordinates.
+  GlobalToLocal(mouseLoc);
 }
+
+void GetKeys(KeyMap theKeys) {
+  Pump();
+  if (theKeys != nullptr) std::memcpy(theKeys, gKeys, sizeof(gKeys));
+}
+
+void GetKey(KeyMap theKeys) { GetKeys(theKeys); }
+
+void SetEventMask(EventMask theMask) { gSystemMask = theMask; }
+uint32_t GetDblTime() { return kDoubleClickTicks; }
+uint32_t GetCaretTime() { return kCaretTicks; }
+void SystemClick(const EventRecord*, void*) {}
+Boolean SystemEdit(int16_t) { return kFalse; }
+
+void SetWindowEventSource(const WindowEventSource* source) { gWindowSource = source; }
+void SetInputPump(InputPumpProc pump) { gPump = pump; }
 
 void SetMouseButton(bool down) { gButton = down; }
 void SetMousePlace(Point where) { gMouse = where; }
+
+EventModifiers GetModifiers() {
+  EventModifiers m = gButton ? 0 : btnState;
+  for (uint8_t code : {kCommandKeyCode, kShiftKeyCode, kCapsLockKeyCode, kOptionKeyCode, kControlKeyCode}) {
+    if (KeyIsDown(code)) m = static_cast<EventModifiers>(m | ModifierFor(code));
+  }
+  return m;
+}
+
+void PressKey(uint8_t charCode, uint8_t keyCode) {
+  if (keyCode >= 128) return;
+  gKeys[keyCode >> 3] = static_cast<uint8_t>(gKeys[keyCode >> 3] | (1u << (keyCode & 7)));
+  if (ModifierFor(keyCode) != 0) return;
+  const uint32_t message = (uint32_t{keyCode} << 8) | charCode;
+  PostEvent(keyDown, message);
+  gHeld = HeldKey{true, keyCode, message, TickCount(), false};
+}
+
+void ReleaseKey(uint8_t keyCode) {
+  if (keyCode >= 128 || !KeyIsDown(keyCode)) return;
+  gKeys[keyCode >> 3] = static_cast<uint8_t>(gKeys[keyCode >> 3] & ~(1u << (keyCode & 7)));
+  if (ModifierFor(keyCode) != 0) return;
+  if (gHeld.down && gHeld.keyCode == keyCode) {
+    PostEvent(keyUp, gHeld.message);
+    gHeld = HeldKey{};
+  } else {
+    PostEvent(keyUp, uint32_t{keyCode} << 8);
+  }
+}
+
 int CountQueuedEvents() { return static_cast<int>(gQueue.size()); }
 
 void ResetEventQueue() {
   gQueue.clear();
   gButton = false;
   gMouse = Point{0, 0};
+  std::memset(gKeys, 0, sizeof(gKeys));
+  gHeld = HeldKey{};
+  gSystemMask = kDefaultSystemMask;
 }
 
 }  // namespace tb

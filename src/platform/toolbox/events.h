@@ -1,7 +1,10 @@
-// The Event Manager's queue of posted events, the mouse button state and event polling.
+// The Event Manager: the queue of posted events, the mouse, the keyboard state and event polling.
 //
-// Nothing feeds the queue from a screen yet: events are posted by the program or by tests. Calls that
-// would wait (WaitNextEvent's sleep time) return at once.
+// A backend feeds input through the input pump, which every polling call (the event calls, Button,
+// StillDown, GetMouse, GetKeys) runs first. Events come out in the documented order: a pending
+// deactivate, then activate, then queued events, then auto-key repeats of the held key, then updates
+// of windows with something to redraw (both from the Window Manager), then a null event. Calls that
+// would wait (WaitNextEvent's sleep time) return at once; the backend's pump lets time pass.
 #pragma once
 
 #include "platform/toolbox/types.h"
@@ -53,9 +56,11 @@ enum : EventModifiers {
 constexpr uint32_t charCodeMask = 0x000000FF;
 constexpr uint32_t keyCodeMask = 0x0000FF00;
 
+// message holds a window pointer in update and activate events, so it is pointer-wide here; key and
+// mouse events keep their 32-bit values in its low bits.
 struct EventRecord {
   EventKind what;
-  uint32_t message;
+  uintptr_t message;
   uint32_t when;
   Point where;
   EventModifiers modifiers;
@@ -78,13 +83,62 @@ Boolean Button();
 Boolean StillDown();
 void GetMouse(Point* mouseLoc);
 
+// The key map: bit (k mod 8) of byte (k div 8) is set while the key with virtual key code k is down.
+using KeyMap = uint8_t[16];
+void GetKeys(KeyMap theKeys);
+// The emulation's name for the same reading of the keyboard.
+void GetKey(KeyMap theKeys);
+
+// The system event mask: PostEvent refuses kinds outside it (evtNotEnb). Key-up events are off by
+// default, as documented.
+constexpr OSErr evtNotEnb = 1;
+void SetEventMask(EventMask theMask);
+// Ticks between the clicks of a double click, and between caret blinks.
+uint32_t GetDblTime();
+uint32_t GetCaretTime();
+// Desk-accessory remnants: nothing to do on this platform.
+void SystemClick(const EventRecord* theEvent, void* theWindow);
+Boolean SystemEdit(int16_t editCmd);
+
+// Virtual key codes of the modifier keys, as they appear in the key map.
+enum : uint8_t {
+  kCommandKeyCode = 55,
+  kShiftKeyCode = 56,
+  kCapsLockKeyCode = 57,
+  kOptionKeyCode = 58,
+  kControlKeyCode = 59,
+};
+// A held key repeats as auto-key events: the first after kKeyThresh ticks, then every kKeyRepThresh.
+constexpr uint32_t kKeyThresh = 24;
+constexpr uint32_t kKeyRepThresh = 6;
+constexpr uint32_t kDoubleClickTicks = 30;
+constexpr uint32_t kCaretTicks = 32;
+
+// Where activate and update events come from (the Window Manager fills it). Each function fills the
+// event and answers true when one is due; remove false only looks (EventAvail).
+struct WindowEventSource {
+  bool (*nextActivate)(EventRecord* event, bool remove);
+  bool (*nextUpdate)(EventRecord* event);
+};
+void SetWindowEventSource(const WindowEventSource* source);  // nullptr: none
+
+// The backend's input pump, run at the start of every polling call; nullptr: none.
+using InputPumpProc = void (*)();
+void SetInputPump(InputPumpProc pump);
+
 // The layer's own controls: post a complete event record (its modifiers and place as given), set the
 // button and the mouse place, the number of queued events, and empty the queue.
 constexpr int kEventQueueCapacity = 120;
 OSErr PostEventRecord(const EventRecord& event);
 void SetMouseButton(bool down);
 void SetMousePlace(Point where);
+// Press and release of a key as a keyboard does it: the key map follows, a key-down (or key-up when
+// enabled) is posted, and the pressed key repeats while held. Modifier keys change the modifiers
+// of later events; their presses post nothing.
+void PressKey(uint8_t charCode, uint8_t keyCode);
+void ReleaseKey(uint8_t keyCode);
+EventModifiers GetModifiers();  // the modifier keys down now, and btnState while the button is up
 int CountQueuedEvents();
-void ResetEventQueue();  // also releases the button and puts the mouse at (0, 0)
+void ResetEventQueue();  // also releases the button and the keys, puts the mouse at (0, 0), restores the mask
 
 }  // namespace tb

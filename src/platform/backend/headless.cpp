@@ -1,0 +1,134 @@
+#include "platform/backend/headless.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+
+#include "platform/backend/framebuffer.h"
+#include "platform/toolbox/misc.h"
+
+namespace tb {
+namespace {
+
+enum class StepKind : uint8_t { move, down, up, keyDown, keyUp, wait };
+
+struct Step {
+  StepKind kind;
+  Point where;
+  uint8_t charCode;
+  uint8_t keyCode;
+  uint32_t ticks;
+};
+
+std::deque<Step> gScript;
+bool gRunning = false;
+int32_t gWatchdogLimit = kDefaultWatchdogPolls;
+int32_t gIdlePolls = 0;
+WatchdogProc gWatchdog = nullptr;
+
+void DefaultWatchdog(const char* message) {
+  std::fprintf(stderr, "%s\n", message);
+  std::fflush(stderr);
+  std::abort();
+}
+
+void Apply(const Step& s) {
+  switch (s.kind) {
+    case StepKind::move: SetMousePlace(s.where); break;
+    case StepKind::down:
+      SetMouseButton(true);
+      PostEvent(mouseDown, 0);
+      break;
+    case StepKind::up:
+      SetMouseButton(false);
+      PostEvent(mouseUp, 0);
+      break;
+    case StepKind::keyDown: PressKey(s.charCode, s.keyCode); break;
+    case StepKind::keyUp: ReleaseKey(s.keyCode); break;
+    case StepKind::wait: AdvanceTicks(s.ticks); break;
+  }
+}
+
+void HeadlessPump() {
+  AdvanceTicks(1);
+  if (gScript.empty()) {
+    ++gIdlePolls;
+    if (gWatchdogLimit > 0 && gIdlePolls >= gWatchdogLimit) {
+      gIdlePolls = 0;
+      (gWatchdog != nullptr ? gWatchdog : DefaultWatchdog)(
+          "headless watchdog: the program kept polling for input and the input script is empty");
+    }
+    return;
+  }
+  gIdlePolls = 0;
+  const Step s = gScript.front();
+  gScript.pop_front();
+  Apply(s);
+}
+
+void Add(const Step& s) { gScript.push_back(s); }
+
+}  // namespace
+
+bool StartHeadless(int16_t width, int16_t height) {
+  if (!StartScreen(width, height)) return false;
+  SetVirtualTicks(true, 0);
+  gScript.clear();
+  gIdlePolls = 0;
+  SetInputPump(HeadlessPump);
+  gRunning = true;
+  return true;
+}
+
+void StopHeadless() {
+  SetInputPump(nullptr);
+  SetVirtualTicks(false);
+  gScript.clear();
+  gIdlePolls = 0;
+  gWatchdogLimit = kDefaultWatchdogPolls;
+  gWatchdog = nullptr;
+  ResetEventQueue();
+  StopScreen();
+  gRunning = false;
+}
+
+bool IsHeadlessRunning() { return gRunning; }
+
+void ScriptMouseMove(Point where) { Add(Step{StepKind::move, where, 0, 0, 0}); }
+void ScriptMouseDown() { Add(Step{StepKind::down, {}, 0, 0, 0}); }
+void ScriptMouseUp() { Add(Step{StepKind::up, {}, 0, 0, 0}); }
+void ScriptKeyDown(uint8_t charCode, uint8_t keyCode) { Add(Step{StepKind::keyDown, {}, charCode, keyCode, 0}); }
+void ScriptKeyUp(uint8_t keyCode) { Add(Step{StepKind::keyUp, {}, 0, keyCode, 0}); }
+void ScriptWait(uint32_t ticks) { Add(Step{StepKind::wait, {}, 0, 0, ticks}); }
+
+void ScriptClick(Point where) {
+  ScriptMouseMove(where);
+  ScriptMouseDown();
+  ScriptMouseUp();
+}
+
+void ScriptDrag(Point from, Point to, int16_t steps) {
+  ScriptMouseMove(from);
+  ScriptMouseDown();
+  const int32_t n = steps < 1 ? 1 : steps;
+  for (int32_t i = 1; i <= n; ++i) {
+    const int32_t h = from.h + (int32_t{to.h} - from.h) * i / n;
+    const int32_t v = from.v + (int32_t{to.v} - from.v) * i / n;
+    ScriptMouseMove(Point{static_cast<int16_t>(v), static_cast<int16_t>(h)});
+  }
+  ScriptMouseUp();
+}
+
+void ScriptType(uint8_t charCode, uint8_t keyCode) {
+  ScriptKeyDown(charCode, keyCode);
+  ScriptKeyUp(keyCode);
+}
+
+int CountScriptSteps() { return static_cast<int>(gScript.size()); }
+void ClearScript() { gScript.clear(); }
+
+void SetWatchdogLimit(int32_t polls) { gWatchdogLimit = polls < 0 ? 0 : polls; }
+void SetWatchdogProc(WatchdogProc proc) { gWatchdog = proc; }
+int32_t GetIdlePolls() { return gIdlePolls; }
+
+}  // namespace tb

@@ -1,0 +1,46 @@
+// The headless backend: the screen without a display, input from a script.
+//
+// Tests (and runs without a display) write the user's actions as a list of steps; the steps are
+// consumed one per poll of the program (every event call, Button, StillDown, GetMouse, GetKeys), so
+// a tracking loop sees the mouse move step by step, exactly as the script says. Each poll moves the
+// virtual clock on by one tick; a wait step moves it on by its ticks.
+//
+// The watchdog guards against a program that waits for input that never comes: after the set number
+// of polls with the script empty it calls the watchdog procedure, which by default writes a clear
+// message and ends the process (a test then fails instead of hanging).
+#pragma once
+
+#include "platform/toolbox/events.h"
+
+namespace tb {
+
+// Makes the screen (width x height), switches to the virtual clock (starting at 0), installs the
+// input pump and empties the script. False when the screen cannot be had.
+bool StartHeadless(int16_t width, int16_t height);
+// Removes the pump, leaves the virtual clock, stops the screen and empties the script and the queue.
+void StopHeadless();
+bool IsHeadlessRunning();
+
+// Script steps, appended in order.
+void ScriptMouseMove(Point where);          // the mouse goes to a global place
+void ScriptMouseDown();                     // the button goes down: a mouse-down is posted
+void ScriptMouseUp();                       // the button comes up: a mouse-up is posted
+void ScriptKeyDown(uint8_t charCode, uint8_t keyCode);
+void ScriptKeyUp(uint8_t keyCode);
+void ScriptWait(uint32_t ticks);            // nothing happens for that long
+// Helpers made of the steps above.
+void ScriptClick(Point where);              // move, down, up
+void ScriptDrag(Point from, Point to, int16_t steps);  // move, down, steps moves along the line, up
+void ScriptType(uint8_t charCode, uint8_t keyCode);    // key down, key up
+
+int CountScriptSteps();
+void ClearScript();
+
+// The watchdog: a limit of consecutive polls with an empty script (0 turns it off) and what to do.
+constexpr int32_t kDefaultWatchdogPolls = 100000;
+using WatchdogProc = void (*)(const char* message);
+void SetWatchdogLimit(int32_t polls);
+void SetWatchdogProc(WatchdogProc proc);  // nullptr: the default, which ends the process
+int32_t GetIdlePolls();
+
+}  // namespace tb

@@ -1,0 +1,169 @@
+// The Event Manager with the headless backend: masks, keys, auto-key, event order, scripted input.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/backend/headless.h"
+#include "platform/toolbox/events.h"
+#include "platform/toolbox/misc.h"
+
+namespace {
+
+class Events : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(tb::StartHeadless(320, 240)); }
+  void TearDown() override {
+    tb::SetWindowEventSource(nullptr);
+    tb::StopHeadless();
+  }
+};
+
+TEST_F(Events, SystemMaskRefusesKeyUpsUntilEnabled) {
+  EXPECT_EQ(tb::PostEvent(tb::keyUp, 'a'), tb::evtNotEnb);
+  EXPECT_EQ(tb::CountQueuedEvents(), 0);
+  tb::SetEventMask(tb::everyEvent);
+  EXPECT_EQ(tb::PostEvent(tb::keyUp, 'a'), tb::noErr);
+  tb::SetEventMask(static_cast<tb::EventMask>(tb::everyEvent & ~tb::mDownMask));
+  EXPECT_EQ(tb::PostEvent(tb::mouseDown, 0), tb::evtNotEnb);
+  EXPECT_EQ(tb::CountQueuedEvents(), 1);
+}
+
+TEST_F(Events, KeyMapAndModifiersFollowTheKeys) {
+  tb::PressKey(0, tb::kShiftKeyCode);
+  tb::PressKey('A', 0);
+  tb::KeyMap keys;
+  tb::GetKeys(keys);
+  EXPECT_EQ(keys[0] & 1, 1) << "key code 0";
+  EXPECT_EQ(keys[tb::kShiftKeyCode / 8] & (1 << (tb::kShiftKeyCode % 8)), 1 << (tb::kShiftKeyCode % 8));
+  tb::EventRecord e;
+  ASSERT_TRUE(tb::GetNextEvent(tb::everyEvent, &e));
+  EXPECT_EQ(e.what, tb::keyDown);
+  EXPECT_EQ(e.message, uintptr_t{'A'}) << "char code in the low byte, key code 0 above it";
+  EXPECT_EQ(e.modifiers, tb::shiftKey | tb::btnState);
+  EXPECT_FALSE(tb::GetNextEvent(tb::everyEvent, &e)) << "the modifier key itself posts nothing";
+  tb::ReleaseKey(tb::kShiftKeyCode);
+  tb::ReleaseKey(0);
+  tb::GetKey(keys);
+  for (uint8_t b : keys) EXPECT_EQ(b, 0);
+  EXPECT_EQ(tb::GetModifiers(), tb::btnState);
+}
+
+TEST_F(Events, HeldKeyRepeatsAfterThresholdThenAtTheRepeatRate) {
+  tb::SetInputPump(nullptr);  // the clock moves only as the test says
+  tb::PressKey('x', 7);
+  tb::EventRecord e;
+  ASSERT_TRUE(tb::GetNextEvent(tb::everyEvent, &e));
+  EXPECT_EQ(e.what, tb::keyDown);
+  tb::AdvanceTicks(tb::kKeyThresh - 1);
+  EXPECT_FALSE(tb::GetNextEvent(tb::everyEvent, &e));
+  tb::AdvanceTicks(1);
+  EXPECT_FALSE(tb::GetNextEvent(static_cast<tb::EventMask>(tb::everyEvent & ~tb::autoKeyMask), &e));
+  ASSERT_TRUE(tb::EventAvail(tb::everyEvent, &e));
+  ASSERT_TRUE(tb::GetNextEvent(tb::everyEvent, &e));
+  EXPECT_EQ(e.what, tb::autoKey);
+  EXPECT_EQ(e.message & tb::charCodeMask, uintptr_t{'x'});
+  EXPECT_EQ((e.message & tb::keyCodeMask) >> 8, 7u);
+  tb::AdvanceTicks(tb::kKeyRepThresh - 1);
+  EXPECT_FALSE(tb::GetNextEvent(tb::everyEvent, &e));
+  tb::AdvanceTicks(1);
+  ASSERT_TRUE(tb::GetNextEvent(tb::everyEvent, &e));
+  EXPECT_EQ(e.what, tb::autoKey);
+  tb::ReleaseKey(7);
+  tb::AdvanceTicks(100);
+  EXPECT_FALSE(tb::GetNextEvent(tb::everyEvent, &e)) << "a released key does not repeat";
+}
+
+// A stand-in window list with one activate and one update due.
+int gActivates = 0;
+int gUpdates = 0;
+bool FakeActivate(tb::EventRecord* e, bool remove) {
+  if (gActivates == 0) return false;
+  *e = tb::EventRecord{tb::activateEvt, 0x1234, 0, {}, tb::activeFlag};
+  if (remove) --gActivates;
+  return true;
+}
+bool FakeUpdate(tb::EventRecord* e) {
+  if (gUpdates == 0) return false;
+  *e = tb::EventRecord{tb::updateEvt, 0x5678, 0, {}, 0};
+  --gUpdates;
+  return true;
+}
+
+TEST_F(Events, ActivateComesFirstAndUpdatesOnlyWhenNothingElseIsDue) {
+  static const tb::WindowEventSource source{FakeActivate, FakeUpdate};
+  tb::SetWindowEventSource(&source);
+  gActivates = 1;
+  gUpdates = 1;
+  tb::PostEvent(tb::mouseDown, 0);
+  tb::EventRecord e;
+  ASSERT_TRUE(tb::EventAvail(tb::everyEvent, &e));
+  EXPECT_EQ(e.what, tb::activateEvt);
+  EXPECT_EQ(gActivates, 1) << "EventAvail leaves the activate pending";
+  std::string order;
+  while (tb::GetNextEvent(tb::everyEvent, &e)) order += std::to_string(e.what) + " ";
+  EXPECT_EQ(order, "8 1 6 ");
+}
+
+TEST_F(Events, ScriptIsConsumedOnePollAtATimeAndTheClockMoves) {
+  const uint32_t start = tb::TickCount();
+  tb::ScriptDrag(tb::Point{10, 20}, tb::Point{30, 60}, 2);
+  EXPECT_EQ(tb::CountScriptSteps(), 5);
+  tb::EventRecord e;
+  EXPECT_FALSE(tb::GetNextEvent(tb::everyEvent, &e)) << "first step only moves the mouse";
+  EXPECT_EQ(e.where.h, 20);
+  ASSERT_TRUE(tb::GetNextEvent(tb::everyEvent, &e));
+  EXPECT_EQ(e.what, tb::mouseDown);
+  EXPECT_EQ(e.where.v, 10);
+  tb::Point p;
+  std::string path;
+  while (tb::StillDown()) {
+    tb::GetMouse(&p);
+    path += std::to_string(p.h) + "," + std::to_string(p.v) + " ";
+  }
+  // StillDown consumes the first move, GetMouse the second, the next StillDown the release.
+  EXPECT_EQ(path, "60,30 ");
+  ASSERT_TRUE(tb::GetNextEvent(tb::everyEvent, &e));
+  EXPECT_EQ(e.what, tb::mouseUp);
+  EXPECT_EQ(e.where.h, 60);
+  EXPECT_EQ(tb::TickCount() - start, 6u) << "one tick per poll";
+  tb::ScriptWait(100);
+  tb::Button();
+  EXPECT_EQ(tb::TickCount() - start, 107u);
+}
+
+std::string gWatchdogMessage;
+void RecordWatchdog(const char* message) { gWatchdogMessage = message; }
+
+TEST_F(Events, WatchdogFiresAfterTheLimitOfIdlePolls) {
+  gWatchdogMessage.clear();
+  tb::SetWatchdogProc(RecordWatchdog);
+  tb::SetWatchdogLimit(50);
+  tb::ScriptType('q', 12);
+  tb::EventRecord e;
+  int polls = 0;
+  while (gWatchdogMessage.empty() && polls < 1000) {
+    tb::WaitNextEvent(tb::everyEvent, &e, 10, nullptr);
+    ++polls;
+  }
+  EXPECT_EQ(polls, 52) << "two polls with input, then fifty without";
+  EXPECT_NE(gWatchdogMessage.find("watchdog"), std::string::npos);
+}
+
+TEST(EventsDeathTest, DefaultWatchdogEndsTheProgramWithAMessage) {
+  EXPECT_DEATH(
+      {
+        tb::StartHeadless(64, 64);
+        tb::SetWatchdogLimit(10);
+        tb::EventRecord e;
+        for (;;) tb::WaitNextEvent(tb::everyEvent, &e, 60, nullptr);
+      },
+      "headless watchdog");
+}
+
+TEST_F(Events, TimesAndDeskAccessoryRemnants) {
+  EXPECT_EQ(tb::GetDblTime(), tb::kDoubleClickTicks);
+  EXPECT_EQ(tb::GetCaretTime(), tb::kCaretTicks);
+  EXPECT_FALSE(tb::SystemEdit(3));
+}
+
+}  // namespace
