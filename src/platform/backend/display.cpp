@@ -1,0 +1,38 @@
+#include "platform/backend/display.h"
+
+#include <cstdlib>
+
+#include "platform/backend/headless.h"
+
+namespace tb {
+namespace {
+
+DisplayKind gKind = DisplayKind::none;
+
+bool DisplayThere() {
+  const char* x = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  return (x != nullptr && *x != '\0') || (w != nullptr && *w != '\0');
+}
+
+}  // namespace
+
+DisplayKind StartDisplay(int16_t width, int16_t height) {
+  StopDisplay();
+  if (DisplayThere() && StartSDLDisplay(width, height)) {
+    gKind = DisplayKind::sdl;
+  } else if (StartHeadless(width, height)) {
+    gKind = DisplayKind::headless;
+  }
+  return gKind;
+}
+
+void StopDisplay() {
+  if (gKind == DisplayKind::sdl) StopSDLDisplay();
+  if (gKind == DisplayKind::headless) StopHeadless();
+  gKind = DisplayKind::none;
+}
+
+DisplayKind GetDisplayKind() { return gKind; }
+
+}  // namespace tb
