@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -114,6 +115,76 @@ TEST_F(RegistryTest, DamagedLinesAreSkipped) {
   for (const char* bad : {"w", "x", "y", "z"}) {
     EXPECT_EQ(w32::RegQueryValueExA(key, bad, nullptr, &type, nullptr, &size), w32::ERROR_FILE_NOT_FOUND) << bad;
   }
+  w32::RegCloseKey(key);
+}
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+w32::LONG SetNumber(w32::HKEY key, const char* name, w32::DWORD n) {
+  return w32::RegSetValueExA(key, name, 0, w32::REG_DWORD, reinterpret_cast<const w32::BYTE*>(&n), 4);
+}
+
+TEST_F(RegistryTest, LinksAtTheTemporaryNamesAreNeverFollowed) {
+  fs::create_directories(dir_ + "/config/murvidax");
+  const std::string victim = dir_ + "/victim";
+  WriteFile(victim, "precious");
+  fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+  const auto victimPerms = fs::status(victim).permissions();
+  // Links at every name but the last, and at the plain name a writer might pick: the file is
+  // written under the last one.
+  fs::create_symlink(victim, file_ + ".tmp");
+  for (int n = 0; n + 1 < w32::kRegistryTempNames; ++n) {
+    fs::create_symlink(victim, w32::RegistryTempName(file_, n));
+  }
+  w32::HKEY key = Create("Software\\Murvidax");
+  ASSERT_EQ(SetNumber(key, "n", 5), w32::ERROR_SUCCESS);
+  EXPECT_EQ(ReadFile(victim), "precious");
+  EXPECT_EQ(fs::status(victim).permissions(), victimPerms);
+  EXPECT_FALSE(fs::is_symlink(file_));
+  EXPECT_NE(ReadFile(file_).find("V "), std::string::npos);
+  EXPECT_EQ(fs::status(file_).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(w32::RegistryTempName(file_, w32::kRegistryTempNames - 1))));
+  for (int n = 0; n + 1 < w32::kRegistryTempNames; ++n) {
+    EXPECT_TRUE(fs::is_symlink(w32::RegistryTempName(file_, n))) << n;
+  }
+  // Links at every name: nothing is written and the failure is reported.
+  fs::create_symlink(victim, w32::RegistryTempName(file_, w32::kRegistryTempNames - 1));
+  const std::string saved = ReadFile(file_);
+  EXPECT_EQ(SetNumber(key, "n", 6), w32::ERROR_WRITE_FAULT);
+  EXPECT_EQ(ReadFile(victim), "precious");
+  EXPECT_EQ(ReadFile(file_), saved);
+  w32::RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, OnlyARealFolderIsWrittenTo) {
+  // A linked folder is refused, and what it leads to stays untouched.
+  const std::string elsewhere = dir_ + "/elsewhere";
+  fs::create_directories(elsewhere);
+  fs::create_directories(dir_ + "/config");
+  fs::create_directory_symlink(elsewhere, dir_ + "/config/murvidax");
+  w32::HKEY key = nullptr;
+  EXPECT_EQ(w32::RegCreateKeyExA(w32::HKEY_CURRENT_USER, "Software", 0, nullptr, 0, w32::KEY_ALL_ACCESS, nullptr,
+                                 &key, nullptr),
+            w32::ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+  // A missing folder is made for the owner alone.
+  fs::remove(dir_ + "/config/murvidax");
+  w32::SetRegistryFile(file_);
+  key = Create("Software");
+  ASSERT_EQ(SetNumber(key, "n", 1), w32::ERROR_SUCCESS);
+  EXPECT_EQ(fs::status(dir_ + "/config/murvidax").permissions() & (fs::perms::group_all | fs::perms::others_all),
+            fs::perms::none);
   w32::RegCloseKey(key);
 }
 

@@ -1,8 +1,10 @@
 #include "platform/win32/registry.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -125,31 +127,67 @@ void Load() {
   }
 }
 
-bool Save() {
-  const std::string file = FilePath();
-  if (file.empty()) return false;
-  // The folder is the user's own: made with owner-only rights when missing.
-  const std::string dir = file.substr(0, file.rfind('/'));
+// The folder of the settings file: the user's own. A missing one is made with owner-only rights; one
+// that is a symbolic link or belongs to someone else is not written to.
+LONG PrepareFolder(const std::string& dir) {
   std::error_code ec;
-  if (std::filesystem::create_directories(dir, ec)) chmod(dir.c_str(), 0700);
-  const std::string tmp = file + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    for (const std::string& k : gKeys) out << "K " << Hex(k) << '\n';
-    for (const auto& [path, values] : gValues) {
-      for (const auto& [fn, v] : values) {
-        const auto it = gNames.find(path + '\x01' + fn);
-        const std::string& name = it != gNames.end() ? it->second : fn;
-        out << "V " << Hex(path) << ' ' << Hex(name) << ' ' << v.type << ' '
-            << Hex(std::string(v.data.begin(), v.data.end())) << '\n';
-      }
-    }
-    out.flush();
-    if (!out) return false;
+  const std::filesystem::path parent = std::filesystem::path(dir).parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return ERROR_WRITE_FAULT;
+  struct stat st;
+  if (lstat(dir.c_str(), &st) != 0) return ERROR_WRITE_FAULT;
+  if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
+    std::fprintf(stderr, "settings not saved: %s is not a folder of this user\n", dir.c_str());
+    return ERROR_ACCESS_DENIED;
   }
-  chmod(tmp.c_str(), 0600);
-  return std::rename(tmp.c_str(), file.c_str()) == 0;
+  return ERROR_SUCCESS;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+LONG Save() {
+  const std::string file = FilePath();
+  if (file.empty()) return ERROR_WRITE_FAULT;
+  const std::string dir = file.substr(0, file.rfind('/'));
+  if (const LONG err = PrepareFolder(dir); err != ERROR_SUCCESS) return err;
+  std::string text;
+  for (const std::string& k : gKeys) text += "K " + Hex(k) + '\n';
+  for (const auto& [path, values] : gValues) {
+    for (const auto& [fn, v] : values) {
+      const auto it = gNames.find(path + '\x01' + fn);
+      const std::string& name = it != gNames.end() ? it->second : fn;
+      text += "V " + Hex(path) + ' ' + Hex(name) + ' ' + std::to_string(v.type) + ' ' +
+              Hex(std::string(v.data.begin(), v.data.end())) + '\n';
+    }
+  }
+  // A new file of our own under a name nobody holds: whatever sits at a name already (a link
+  // included) is left alone and the next name tried.
+  for (int n = 0; n < kRegistryTempNames; ++n) {
+    const std::string tmp = RegistryTempName(file, n);
+    const int fd = open(tmp.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST || errno == ELOOP) continue;
+      return ERROR_WRITE_FAULT;
+    }
+    const bool written = WriteAll(fd, text) && fsync(fd) == 0;
+    const bool closed = close(fd) == 0;
+    if (!written || !closed || std::rename(tmp.c_str(), file.c_str()) != 0) {
+      unlink(tmp.c_str());
+      return ERROR_WRITE_FAULT;
+    }
+    return ERROR_SUCCESS;
+  }
+  std::fprintf(stderr, "settings not saved: no free temporary name next to %s\n", file.c_str());
+  return ERROR_WRITE_FAULT;
 }
 
 bool IsKey(HKEY key) {
@@ -190,7 +228,7 @@ LONG RegCreateKeyExA(HKEY parent, LPCSTR subKey, DWORD, char*, DWORD, DWORD, voi
   const bool existed = KeyExists(path);
   if (!existed) {
     AddKeyWithParents(path);
-    if (!Save()) return ERROR_WRITE_FAULT;
+    if (const LONG err = Save(); err != ERROR_SUCCESS) return err;
   }
   if (disposition != nullptr) *disposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
   *result = OpenHandle(path);
@@ -253,7 +291,7 @@ LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data, 
   const std::string fn = Fold(given);
   gValues[key->path][fn] = std::move(v);
   gNames[key->path + '\x01' + fn] = given;
-  return Save() ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+  return Save();
 }
 
 LONG RegDeleteValueA(HKEY key, LPCSTR name) {
@@ -263,7 +301,7 @@ LONG RegDeleteValueA(HKEY key, LPCSTR name) {
   auto values = gValues.find(key->path);
   if (values == gValues.end() || values->second.erase(fn) == 0) return ERROR_FILE_NOT_FOUND;
   gNames.erase(key->path + '\x01' + fn);
-  return Save() ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+  return Save();
 }
 
 LONG RegDeleteKeyA(HKEY parent, LPCSTR subKey) {
@@ -280,7 +318,7 @@ LONG RegDeleteKeyA(HKEY parent, LPCSTR subKey) {
     for (const auto& [fn, v] : values->second) gNames.erase(path + '\x01' + fn);
     gValues.erase(values);
   }
-  return Save() ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+  return Save();
 }
 
 void SetRegistryFile(const std::string& hostPath) {
@@ -289,6 +327,8 @@ void SetRegistryFile(const std::string& hostPath) {
 }
 
 std::string GetRegistryFile() { return FilePath(); }
+
+std::string RegistryTempName(const std::string& file, int n) { return file + ".tmp" + std::to_string(n); }
 
 void ResetRegistry() {
   gLoaded = false;

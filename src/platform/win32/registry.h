@@ -52,4 +52,11 @@ void SetRegistryFile(const std::string& hostPath);
 std::string GetRegistryFile();
 void ResetRegistry();
 
+// The settings file is written to a new temporary file next to it, made exclusively with owner-only
+// rights and never through a link, then moved over it; these are the names tried, in order. The
+// folder must be a real folder of the user (a missing one is made owner-only); otherwise nothing is
+// written and the call that changed a value gives ERROR_ACCESS_DENIED.
+constexpr int kRegistryTempNames = 32;
+std::string RegistryTempName(const std::string& file, int n);
+
 }  // namespace w32
