@@ -15,6 +15,7 @@
 #include "database/record_heap.h"
 #include "database/record_store.h"
 #include "database/selection.h"
+#include "database/step_db.h"
 #include "database/stories.h"
 #include "database/undo_log.h"
 #include "M/model_refs.h"
@@ -516,14 +517,14 @@ void RemapElemRefs(bool sectionDb, bool remapCameras, bool clearInvalid, const i
   });
   ForEachRec<Dim>(kDimType, [](int32_t, Dim& r) { Always(kDimElemType, r.firstDimElem); });
   const int32_t oldDimElems = OldCount(oldCounts, kDimElemType);
-  ForEachRec<DimElem>(kDimElemType, [oldDimElems](int32_t, DimElem& r) {
+  ForEachRec<DimElem>(kDimElemType, [oldDimElems, clearInvalid](int32_t, DimElem& r) {
     Always(kDimType, r.dim);
     Positive(kDimElemType, r.prevLink);
     Positive(kDimElemType, r.nextLink);
     InOldRange(kDimElemType, oldDimElems, r.prevLink2);
     Positive(kNoteType, r.note1);
     Positive(kNoteType, r.note2);
-    RemapItemRef(&r.ref, &r.refValid, false);
+    RemapItemRef(&r.ref, &r.refValid, clearInvalid);
   });
   ForEachRec<LevDim>(kLevDimType, [clearInvalid](int32_t, LevDim& r) {
     Always(kNoteType, r.note1);
@@ -603,18 +604,21 @@ void FitCountsToTables() {
   }
 }
 
-void CompactPlanDb(bool sectionDb) {
-  if (MemFullFlag() != 0) return;
+bool CompactPlanDb(bool sectionDb) {
+  // While an undo step's database is entered the undo log is being walked: it must not be cleared
+  // nor the records its entries name renumbered.
+  if (MemFullFlag() != 0 || InStepDb()) return false;
   SetModelRefsStale(1);
   if (CurUndoLog().count > 0) ClearUndoLog();
   FitCountsToTables();
   RecountNodeUses(false);
-  if (!NewTransTables()) return;
+  if (!NewTransTables()) return false;
   tb::SignedByte states[kElemTableNum];
   LockElemTables(states);
   UnlockIfThere(MemoHeapHdl());
   UnlockIfThere(MemoIndexHdl());
-  if (MemFullFlag() == 0) {
+  const bool compacted = MemFullFlag() == 0;
+  if (compacted) {
     int32_t oldCounts[kElemCountWords];
     std::memcpy(oldCounts, ElemCounts(), sizeof oldCounts);
     // Groups are pruned while the Group records and their info blocks still match the heap: pruning
@@ -641,4 +645,5 @@ void CompactPlanDb(bool sectionDb) {
   RestoreElemTables(states);
   ClearFreeSlotHints();
   if (sectionDb && AllTablesEmpty()) SetSectIdCounter(1);
+  return compacted;
 }

@@ -22,9 +22,11 @@
 // walk over a table read from a file goes past its handle.
 void FitCountsToTables();
 
-// Compacts the database in use; sectionDb is set for a section window's database. Nothing happens
-// while MemFullFlag is set.
-void CompactPlanDb(bool sectionDb);
+// Compacts the database in use; sectionDb is set for a section window's database. True when it was
+// compacted; false, with nothing changed, while MemFullFlag is set or while an undo step's database
+// is entered (the undo log is being walked then), and false when the translation tables cannot be
+// had.
+bool CompactPlanDb(bool sectionDb);
 
 // Allocates the 37 translation tables, cleared, sized from the current counts; a failure sets
 // MemFullFlag and disposes what was made (false then). Tables left from an earlier use are disposed

@@ -19,6 +19,7 @@
 #include "database/record_heap.h"
 #include "database/record_store.h"
 #include "database/selection.h"
+#include "database/step_db.h"
 #include "database/stories.h"
 #include "database/undo_log.h"
 #include "db_check_fixture.h"
@@ -312,6 +313,28 @@ TEST_F(CompactionTest, DimensionElementLosesItsDroppedElement) {
   EXPECT_EQ(R<Dim>(kDimType, 1)->firstDimElem, 1);
 }
 
+TEST_F(CompactionTest, MergedDimensionElementOfADroppedElementLosesItsValidity) {
+  const int32_t goneWall = AddWallAt({0, 0}, {1, 0});
+  const int32_t keptWall = AddWallAt({0, 1}, {1, 1});
+  const int32_t gone = AddLive(kDimElemType);
+  const int32_t kept = AddLive(kDimElemType);
+  R<DimElem>(kDimElemType, gone)->ref = {1, 0, 0, goneWall};
+  R<DimElem>(kDimElemType, kept)->ref = {1, 0, 0, keptWall};
+  for (int32_t e : {gone, kept}) R<DimElem>(kDimElemType, e)->refValid = 5;
+  // The tables as a merge fills them: the first wall dropped, the second becoming the first.
+  ASSERT_TRUE(NewTransTables());
+  int32_t counts[kElemCountWords];
+  std::memcpy(counts, ElemCounts(), sizeof counts);
+  const int32_t one = 1;
+  std::memcpy(*GetElemMarkHdl(kWallType) + 4 * keptWall, &one, 4);
+  RemapElemRefs(false, false, true, counts);
+  DisposeTransTables();
+  EXPECT_EQ(R<DimElem>(kDimElemType, gone)->ref.index, 0);
+  EXPECT_EQ(R<DimElem>(kDimElemType, gone)->refValid, 0u);
+  EXPECT_EQ(R<DimElem>(kDimElemType, kept)->ref.index, 1);
+  EXPECT_EQ(R<DimElem>(kDimElemType, kept)->refValid, 5u);
+}
+
 TEST_F(CompactionTest, Wall2ConnectionListsAndChainsFollowTheirWall2s) {
   const int32_t gone = AddLive(kWall2Type);
   const int32_t a = AddLive(kWall2Type);
@@ -379,6 +402,26 @@ TEST_F(CompactionTest, TheUndoLogIsClearedBeforeRecordsAreRenumbered) {
   EXPECT_EQ(CurUndoLog().count, 0);
   ASSERT_EQ(Count(kWallType), 1);
   EXPECT_EQ(Unid(kWallType, 1), w);
+}
+
+TEST_F(CompactionTest, NoCompactionWhileAnUndoStepsDatabaseIsEntered) {
+  AddWallAt({0, 0}, {1, 0});
+  AddWallAt({0, 0}, {2, 0});
+  BegUndoStep(1);
+  RmveWall(1);
+  EndUndoStep(1);
+  const int32_t logged = CurUndoLog().count;
+  ASSERT_GT(logged, 0);
+  ASSERT_TRUE(EnterStepDb(1));  // the floor plan, as a walk of the log enters it
+  EXPECT_FALSE(CompactPlanDb(false));
+  LeaveStepDb();
+  EXPECT_EQ(CurUndoLog().count, logged);
+  EXPECT_EQ(Count(kWallType), 2);
+  EXPECT_EQ(State(kWallType, 1), -1);
+  // Once the walk is over the compaction runs.
+  EXPECT_TRUE(CompactPlanDb(false));
+  EXPECT_EQ(CurUndoLog().count, 0);
+  EXPECT_EQ(Count(kWallType), 1);
 }
 
 TEST_F(CompactionTest, EmptiedSectionDatabaseRestartsItsIds) {
