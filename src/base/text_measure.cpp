@@ -168,11 +168,14 @@ void MeasureTextLine(int16_t font, uint8_t face, double slant, double size, doub
   if (baseline != nullptr) *baseline = b;
 }
 
-int32_t GetTextLine(const char* text, const int16_t* lineStarts, int32_t n, bool trim, char* buf) {
+int32_t GetTextLine(const char* text, int32_t textLen, const int16_t* lineStarts, int32_t n, bool trim,
+                    char* buf) {
   if (buf == nullptr) return 0;
   buf[0] = '\0';
   if (text == nullptr || lineStarts == nullptr || n < 1) return 0;
-  const int32_t begin = lineStarts[n - 1], end = lineStarts[n];
+  const int32_t begin = lineStarts[n - 1];
+  // A line start past the text ends the line at the text's end.
+  const int32_t end = lineStarts[n] < textLen ? lineStarts[n] : textLen;
   if (begin < 0 || end <= begin) return 0;
   int32_t len = end - begin;
   if (len > 255) len = 255;
@@ -189,7 +192,7 @@ void GetWidestTextLine(Word* word, const char* text, const int16_t* lineStarts) 
   double widest = 0.0;
   char line[256];
   for (int32_t i = 1; i <= word->lineCount; ++i) {
-    GetTextLine(text, lineStarts, i, word->just == -1, line);
+    GetTextLine(text, lineStarts[word->lineCount], lineStarts, i, word->just == -1, line);
     const double w = MeasureTextWidth(word->font, word->face, word->slant, word->textSize, line);
     if (w > widest) widest = w;
   }

@@ -45,8 +45,10 @@ void MeasureTextLine(int16_t font, uint8_t face, double slant, double size, doub
                      double* baseline);
 // Copies line n (from 1) of a multi-line text into buf (at most 255 bytes and the zero): from line
 // start n-1 to line start n, without a trailing carriage return, with trim also without trailing
-// blanks (while more than one character is left). The length; 0 for a nil text or table.
-int32_t GetTextLine(const char* text, const int16_t* lineStarts, int32_t n, bool trim, char* buf);
+// blanks (while more than one character is left). Nothing at or past textLen is read. The length; 0
+// for a nil text or table.
+int32_t GetTextLine(const char* text, int32_t textLen, const int16_t* lineStarts, int32_t n, bool trim,
+                    char* buf);
 // Stores the width of the record's widest line in its block width.
 void GetWidestTextLine(Word* word, const char* text, const int16_t* lineStarts);
 // The start point of line n of a text block: by the justification, turned about the anchor.

@@ -69,10 +69,10 @@ void IndexTest(int32_t* ind, ElemTypeCode type) {
 }
 
 // The old slab reference of a wall of an old plan: the slab's elevation joins the wall's bottom
-// offset, and the reference goes.
+// offset, and the reference goes. The first slab of those plans is never a wall's base.
 void ConvertOldSlabRef(int32_t* ref, double* bottom, int16_t version) {
   if (*ref == 0 || version > 4603) return;
-  if (version <= 4500 && InTable(kCeilType, *ref)) {
+  if (version <= 4500 && *ref > 1 && InTable(kCeilType, *ref)) {
     const Ceil* c = Rec<Ceil>(kCeilType, *ref);
     if (c->head.state == 1) *bottom += c->elev;
   }
@@ -554,7 +554,7 @@ void UpdWordMetrics(uint8_t* breakFlag) {
     double widest = 0.0;
     char line[256];
     for (int32_t k = 1; k <= lines; ++k) {
-      GetTextLine(text, starts, k, false, line);
+      GetTextLine(text, len, starts, k, false, line);
       const double width = MeasureTextWidth(w.font, w.face, w.slant, w.textSize, line);
       if (width > widest) widest = width;
     }
@@ -571,7 +571,7 @@ void UpdWordMetrics(uint8_t* breakFlag) {
         w.blockHeight = lineCount * lineHeight;
       }
     }
-    std::memcpy(Rec<Word>(kWordType, i), &w, sizeof w);
+    PutWordRec(i, &w);
   }
   SetPlanFractFonts(wasFract);
 }

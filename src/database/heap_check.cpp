@@ -175,7 +175,9 @@ bool WalkAndRepairHeap(tb::Handle heap, int32_t count) {
       const int64_t m = owner < 0 ? -int64_t{owner} : owner;
       bool lose = m > count || (*seen)[m] != 0 || bs < kMemoBlockHeadSize;
       if (!lose) lose = bs > KindSizeLimit(static_cast<uint8_t>(p[at + 8]));
-      if (!lose && owner > 0) lose = !CheckBlockContents(p + at, bs);
+      // A deleted element's block is checked as well: a live record may still name it and would
+      // then read its contents.
+      if (!lose) lose = !CheckBlockContents(p + at, bs);
       if (lose) {
         WrI32(p + at, 0);
       } else {
@@ -241,9 +243,13 @@ uint8_t TableEntry(tb::Handle table, int32_t r) {
 // A reference is good for a kind when it names an index whose block is of that kind and unclaimed.
 bool IsGoodRef(tb::Handle table, int32_t r, uint8_t kind) { return kind != 0 && TableEntry(table, r) == kind; }
 
+// Only live records claim. A block still marked as a deleted element's becomes the claiming
+// record's, so that the release of unclaimed blocks and compaction keep it.
 bool Claim(tb::Handle table, int32_t r, uint8_t kind) {
   if (!IsGoodRef(table, r, kind)) return false;
   (*table)[r] = 0;
+  char* k = GetMemoBlockAddr(r);
+  if (k != nullptr && RdI32(k - kMemoBlockPrefix) < 0) WrI32(k - kMemoBlockPrefix, r);
   return true;
 }
 
@@ -416,6 +422,13 @@ int16_t CheckMemoHeap() {
   WrI32(*heap, GetHdlSize(heap));
   int32_t& count = ElemCounts()[kMemoCountWord];
   if (count < 0) count = 0;
+  // The count read from the file drives the index and the marks: it may reach past the index the
+  // file supplied only as far as the heap has room for blocks (16 bytes at least each).
+  tb::Handle index = MemoIndexHdl();
+  const int32_t supplied = index == nullptr || *index == nullptr ? 0 : GetHdlSize(index) / 4 - 1;
+  const int32_t room = (GetHdlSize(heap) - kMemoHeapHeadSize) / 16;
+  const int32_t bound = supplied > room ? supplied : room;
+  if (count > bound) count = bound;
   if (!EnsureIndexEntries(count)) return kHeapCheckWalkFailed;
   if (!WalkAndRepairHeap(heap, count)) return kHeapCheckWalkFailed;
   if (!RebuildIndexFromBlocks(heap, count)) return kHeapCheckIndexFailed;

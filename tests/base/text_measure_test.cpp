@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "base/platform_helpers.h"
@@ -121,23 +122,37 @@ TEST_F(TextMeasureTest, LineHeightsBySpacing) {
 
 TEST_F(TextMeasureTest, TextLines) {
   std::string text = "first line  \rsecond\r" + std::string(300, 'x') + "\r";
+  const int32_t n = static_cast<int32_t>(text.size());
   const int16_t starts[4] = {0, 13, 20, 321};
   char buf[256];
-  EXPECT_EQ(GetTextLine(text.c_str(), starts, 1, false, buf), 12);
+  EXPECT_EQ(GetTextLine(text.c_str(), n, starts, 1, false, buf), 12);
   EXPECT_STREQ(buf, "first line  ");
-  EXPECT_EQ(GetTextLine(text.c_str(), starts, 1, true, buf), 10);
+  EXPECT_EQ(GetTextLine(text.c_str(), n, starts, 1, true, buf), 10);
   EXPECT_STREQ(buf, "first line");
-  EXPECT_EQ(GetTextLine(text.c_str(), starts, 2, true, buf), 6);
-  EXPECT_EQ(GetTextLine(text.c_str(), starts, 3, false, buf), 255);
+  EXPECT_EQ(GetTextLine(text.c_str(), n, starts, 2, true, buf), 6);
+  EXPECT_EQ(GetTextLine(text.c_str(), n, starts, 3, false, buf), 255);
   EXPECT_EQ(std::strlen(buf), 255u);
   const char blanks[] = "    ";
   const int16_t s2[2] = {0, 4};
-  EXPECT_EQ(GetTextLine(blanks, s2, 1, true, buf), 1);  // one character always stays
-  EXPECT_EQ(GetTextLine(nullptr, starts, 1, false, buf), 0);
+  EXPECT_EQ(GetTextLine(blanks, 4, s2, 1, true, buf), 1);  // one character always stays
+  EXPECT_EQ(GetTextLine(nullptr, n, starts, 1, false, buf), 0);
   EXPECT_STREQ(buf, "");
-  EXPECT_EQ(GetTextLine(text.c_str(), nullptr, 1, false, buf), 0);
+  EXPECT_EQ(GetTextLine(text.c_str(), n, nullptr, 1, false, buf), 0);
   const int16_t backwards[2] = {10, 4};
-  EXPECT_EQ(GetTextLine(text.c_str(), backwards, 1, false, buf), 0);
+  EXPECT_EQ(GetTextLine(text.c_str(), n, backwards, 1, false, buf), 0);
+}
+
+TEST_F(TextMeasureTest, TextLinesStopAtTheTextsEnd) {
+  // Exactly four bytes on the heap: any read past them is caught.
+  std::unique_ptr<char[]> text(new char[4]);
+  std::memcpy(text.get(), "abcd", 4);
+  const int16_t far[2] = {0, 2000};
+  char buf[256];
+  EXPECT_EQ(GetTextLine(text.get(), 4, far, 1, false, buf), 4);
+  EXPECT_STREQ(buf, "abcd");
+  const int16_t beyond[2] = {6, 2000};
+  EXPECT_EQ(GetTextLine(text.get(), 4, beyond, 1, false, buf), 0);
+  EXPECT_STREQ(buf, "");
 }
 
 TEST_F(TextMeasureTest, TextBoxesByAnchor) {

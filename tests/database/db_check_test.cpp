@@ -247,16 +247,25 @@ TEST_F(DbCheckTest, OldPlansAreBroughtUpToDate) {
   const int32_t savedCounter = GetUnIdCounter();
   SetUnIdCounter(100);
   PlanSettings().ArcFitTol = 0.2;
-  // A slab of an old plan: it gets the empty fill.
+  // Slabs of an old plan: they get the empty fill.
+  const int32_t first = AddLive(kCeilType);
+  R<Ceil>(kCeilType, first)->poly.poly = AddSquare();
+  R<Ceil>(kCeilType, first)->elev = 0.5;
   const int32_t ceil = AddLive(kCeilType);
+  ASSERT_GT(ceil, 1);
   R<Ceil>(kCeilType, ceil)->poly.poly = AddSquare();
   R<Ceil>(kCeilType, ceil)->elev = 0.25;
-  // A wall resting on that slab.
+  // A wall resting on the second slab, and one naming the first, which is never a wall's base.
   const int32_t w = AddWallAt({0, 0}, {3, 0});
   R<Wall>(kWallType, w)->oldCeil = ceil;
   R<Wall>(kWallType, w)->bottom = 1.0;
   R<Wall>(kWallType, w)->thick = 0.3;
   R<Wall>(kWallType, w)->height = 2.0;
+  const int32_t onFirst = AddWallAt({0, 1}, {3, 1});
+  R<Wall>(kWallType, onFirst)->oldCeil = first;
+  R<Wall>(kWallType, onFirst)->bottom = 1.0;
+  R<Wall>(kWallType, onFirst)->thick = 0.3;
+  R<Wall>(kWallType, onFirst)->height = 2.0;
   // An arc of an old revision: angles and radius follow its points.
   const int32_t arc = AddLive(kArcType);
   R<Arc>(kArcType, arc)->lineType = 1;
@@ -273,6 +282,8 @@ TEST_F(DbCheckTest, OldPlansAreBroughtUpToDate) {
   EXPECT_EQ(R<Ceil>(kCeilType, ceil)->poly.fillOrComp, max);
   EXPECT_EQ(R<Wall>(kWallType, w)->bottom, 1.25);
   EXPECT_EQ(R<Wall>(kWallType, w)->oldCeil, 0);
+  EXPECT_EQ(R<Wall>(kWallType, onFirst)->bottom, 1.0);
+  EXPECT_EQ(R<Wall>(kWallType, onFirst)->oldCeil, 0);
   // The cached extents of plans before 4490 are recomputed.
   EXPECT_NEAR(R<Wall>(kWallType, w)->box3D.xMax, 3.0, 1e-9);
   EXPECT_NEAR(R<Arc>(kArcType, arc)->radius, 2.0, 1e-12);
@@ -394,6 +405,8 @@ TEST_F(DbCheckTest, OldWordsGetTheirTextMetricsMeasuredAgain) {
   SetPlanFractFonts(false);
   EXPECT_GT(f->blockHeight, 0.1);
   EXPECT_NEAR(f->blockHeight, 2 * lineHeight, 1e-9);
+  // The measured words are stored with their checksums.
+  for (int32_t w : {narrow, tall, flat}) EXPECT_TRUE(IsElemCheckSumOK(GetElemRec(kWordType, w))) << w;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "base/handle_utils.h"
@@ -257,13 +258,43 @@ TEST_F(HeapCheckTest, CountsBeyondTheIndexAndOwnersBeyondTheCountAreSafe) {
   const int32_t b = AddSquare();
   // b's block claims an index past the count; the count runs past what the index holds.
   Wr32(*MemoHeapHdl() + BlockStart(b), 5000);
-  ElemCounts()[kMemoCountWord] = 40;
+  const int32_t room = (GetHdlSize(MemoHeapHdl()) - 8) / 16;
+  ASSERT_GT(room, 3);
+  ElemCounts()[kMemoCountWord] = room;
   SetHdlSize(MemoIndexHdl(), 4 * 3);
   ASSERT_EQ(CheckMemoHeap(), 0);
-  EXPECT_GE(GetHdlSize(MemoIndexHdl()), 4 * 41);
+  EXPECT_EQ(ElemCounts()[kMemoCountWord], room);
+  EXPECT_GE(GetHdlSize(MemoIndexHdl()), 4 * (room + 1));
   EXPECT_NE(GetMemoBlockAddr(a), nullptr);
   EXPECT_EQ(GetMemoBlockAddr(b), nullptr);
-  for (int32_t i = 3; i <= 40; ++i) EXPECT_EQ(Rd32(*MemoIndexHdl() + 4 * i), -1) << i;
+  for (int32_t i = 3; i <= room; ++i) EXPECT_EQ(Rd32(*MemoIndexHdl() + 4 * i), -1) << i;
+}
+
+TEST_F(HeapCheckTest, CountIsBoundByTheHeapAndTheIndexBeforeTheIndexGrows) {
+  const int32_t a = AddSquare();
+  const int32_t heapSize = GetHdlSize(MemoHeapHdl());
+  const int32_t room = (heapSize - 8) / 16;
+  {
+    SCOPED_TRACE("index shorter than the heap's room");
+    SetHdlSize(MemoIndexHdl(), 4 * 2);
+    ElemCounts()[kMemoCountWord] = 50000000;
+    ASSERT_EQ(CheckMemoHeap(), 0);
+    EXPECT_EQ(ElemCounts()[kMemoCountWord], room);
+    EXPECT_LE(GetHdlSize(MemoIndexHdl()), 4 * (room + 1));
+    EXPECT_NE(GetMemoBlockAddr(a), nullptr);
+  }
+  {
+    SCOPED_TRACE("index longer than the heap's room");
+    const int32_t entries = room + 50;
+    const int32_t had = GetHdlSize(MemoIndexHdl()) / 4;
+    SetHdlSize(MemoIndexHdl(), 4 * entries);
+    for (int32_t i = had; i < entries; ++i) Wr32(*MemoIndexHdl() + 4 * i, -1);
+    ElemCounts()[kMemoCountWord] = 50000000;
+    ASSERT_EQ(CheckMemoHeap(), 0);
+    EXPECT_EQ(ElemCounts()[kMemoCountWord], entries - 1);
+    EXPECT_EQ(GetHdlSize(MemoIndexHdl()), 4 * entries);
+    EXPECT_NE(GetMemoBlockAddr(a), nullptr);
+  }
 }
 
 TEST_F(HeapCheckTest, HeapShorterThanItsHeaderFails) {
@@ -283,6 +314,38 @@ TEST_F(HeapCheckTest, UnclaimedBlocksAreReleasedButNotThoseOfDeletedElements) {
   EXPECT_EQ(BlockKind(orphan), -1);
   EXPECT_EQ(BlockKind(text), kMemoText);
   EXPECT_EQ(State(kWordType, w), -1);
+}
+
+TEST_F(HeapCheckTest, LiveRecordsOnBlocksMarkedDeleted) {
+  {
+    SCOPED_TRACE("damaged text");
+    // Line starts past the text: the contents are checked whatever the owner's sign, so the live
+    // Word cannot claim the block and no later step reads past the text.
+    const std::vector<char> payload = TextPayload({0, 2000}, "abcd");
+    const int32_t text = AddRawBlock(kMemoText, static_cast<int32_t>(payload.size()), payload.data(),
+                                     static_cast<int32_t>(payload.size()));
+    SetMemoOwner(text, -text);
+    const int32_t w = AddWord(text);
+    ASSERT_EQ(RunCheck(4100), 0);
+    EXPECT_EQ(State(kWordType, w), 0);
+    EXPECT_EQ(BlockKind(text), -1);
+  }
+  {
+    SCOPED_TRACE("sound text");
+    // The live Word takes the block over: compaction keeps it and the Word's text.
+    const int32_t text = AddText({"abcd"});
+    SetMemoOwner(text, -text);
+    const int32_t w = AddWord(text);
+    ASSERT_EQ(RunCheck(), 0);
+    ASSERT_EQ(State(kWordType, w), 1);
+    EXPECT_EQ(Rd32(GetMemoBlockAddr(text) - 8), text);
+    CompactPlanDb(false);
+    ASSERT_EQ(GetElemCount(kWordType, nullptr, false), 1);
+    const int32_t t = R<Word>(kWordType, 1)->text;
+    ASSERT_NE(t, 0);
+    ASSERT_NE(GetTextMemoStr(t), nullptr);
+    EXPECT_EQ(std::string(GetTextMemoStr(t), GetTextMemoLength(t)), "abcd");
+  }
 }
 
 TEST_F(HeapCheckTest, BlocksOfRecordsAnUndoCanRestoreStay) {
