@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "attributes/attr_blocks_io.h"
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
 #include "platform/toolbox/datetime.h"
@@ -810,6 +811,24 @@ int16_t RepairAttrChecksums(bool silent) {
 // ---- alternative layer set ----
 
 bool AltLayerSetInstalled() { return gAlt.installed; }
+
+int16_t LoadAltLayerSet(int16_t resFile, int16_t resId) {
+  // While installed, the alternative's handles are the live layers: leave them be.
+  if (gAlt.installed) return 0;
+  DisposeDesc(&gAlt.set);
+  gAlt.loaded = false;
+  const AttrKindDesc main = gKinds[kAttrLayer];
+  gKinds[kAttrLayer] = AttrKindDesc{};
+  gKinds[kAttrLayer].tag = main.tag;
+  if (ReadAttrRes(kAttrLayer, resFile, resId) == 0) {
+    gAlt.set = gKinds[kAttrLayer];
+    gAlt.loaded = true;
+  } else {
+    DisposeDesc(&gKinds[kAttrLayer]);
+  }
+  gKinds[kAttrLayer] = main;
+  return 0;
+}
 
 int16_t UseAltLayerSet() {
   if (gAlt.installed) return 0;

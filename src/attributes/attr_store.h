@@ -168,6 +168,9 @@ int16_t CountBadChecksums(const void* block, int32_t size);
 int16_t RepairAttrChecksums(bool silent);
 
 // Alternative layer set.
+// Reads the layers resource resId of resFile as the alternative layer set (replacing one loaded
+// before); the plan's layers are untouched. A failed read leaves no alternative set. Always 0.
+int16_t LoadAltLayerSet(int16_t resFile, int16_t resId);
 int16_t UseAltLayerSet();
 int16_t UseMainLayerSet();
 bool AltLayerSetInstalled();

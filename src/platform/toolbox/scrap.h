@@ -1,0 +1,25 @@
+// The Scrap Manager: the program's clipboard, a list of entries each holding one type's bytes.
+// ZeroScrap empties it, PutScrap appends (or replaces) one type's entry, GetScrap copies an entry into
+// a handle. The clipboard lives in this process; the host clipboard is not reached.
+#pragma once
+
+#include "platform/toolbox/types.h"
+
+namespace tb {
+
+constexpr OSErr noScrapErr = -100;
+constexpr OSErr noTypeErr = -102;
+
+// Empties the clipboard and starts a new one (the change count goes up). Returns 0.
+int32_t ZeroScrap();
+// Stores length bytes under theType; an entry of that type already there is replaced. A negative
+// length gives paramErr (-50); a memory failure gives its error and leaves the clipboard unchanged.
+OSErr PutScrap(int32_t length, ResType theType, const void* source);
+// Copies the entry of theType into destination (resized to fit; may be null to ask only the size)
+// and gives its position among the entries in *offset (may be null). Returns the entry's length, or
+// noTypeErr when the clipboard has no such entry, or a memory error.
+int32_t GetScrap(Handle destination, ResType theType, int32_t* offset);
+// How many times ZeroScrap ran.
+int16_t ScrapChangeCount();
+
+}  // namespace tb
