@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "attributes/attr_layouts.h"
+#include "attributes/attr_old_convert.h"
 #include "attributes/attr_swap.h"
 #include "base/byte_order.h"
 #include "base/code_pages.h"
@@ -61,13 +62,15 @@ int16_t InstallCarried(AttrKind kind, tb::Handle* block) {
   return err;
 }
 
-// Found under an old tag: older record layouts are not taken in, so the block is given up as not
-// found.
+// Found under an old tag: rebuilt in the current layout, then installed. A block that cannot be
+// converted counts as not found.
 int16_t TakeOldBlock(AttrKind kind, uint32_t oldTag, tb::Handle* block) {
-  (void)kind;
-  (void)oldTag;
-  KillHdl(block);
-  return kAttrNotFound;
+  int32_t size = GetHdlSize(*block);
+  if (ConvOldAttrBlock(kind, oldTag, block, &size) != 0) {
+    KillHdl(block);
+    return kAttrNotFound;
+  }
+  return InstallAttrBlock(kind, size, block);
 }
 
 int16_t WriteBytes(int16_t refnum, const void* p, int32_t n) {
@@ -168,9 +171,8 @@ int16_t ReadAttrSection(int16_t refnum, AttrKind kind, int32_t sectionLength, in
 
   int16_t convErr = 0;
   if (kind == kAttrLayerComb && fileRevision < 16) {
-    // Layer combinations of such plans have an older record layout that is not taken in: they are
-    // dropped, as a block that fails to convert is.
-    convErr = kAttrBadRecord;
+    int32_t length = size;
+    convErr = ConvOldLayerCombs(&length, &block, swap);
   } else if (swap) {
     const int32_t bad = CountBadChecksums(*block, size);
     if (badCount != nullptr) *badCount += bad;

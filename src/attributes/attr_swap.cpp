@@ -250,6 +250,8 @@ int16_t SwapVariable(AttrKind kind, int32_t minLen, int32_t length, char* record
 
 }  // namespace
 
+void SwapAttrRecHead(char* rec) { SwapHead(rec); }
+
 int16_t SwapAttrRecs(AttrKind kind, uint32_t tag, int32_t length, char* records) {
   if (kind < 1 || kind > kAttrKindCount) return kAttrBadKind;
   if (tag != AttrKindTag(kind)) return kAttrBadTag;

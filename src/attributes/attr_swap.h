@@ -14,4 +14,8 @@
 
 #include "attributes/attr_store.h"
 
+// Swaps the 48-byte head of one record in place (name through the current character table, time
+// from the other platform's clock); the checksum is left as read.
+void SwapAttrRecHead(char* rec);
+
 int16_t SwapAttrRecs(AttrKind kind, uint32_t tag, int32_t length, char* records);

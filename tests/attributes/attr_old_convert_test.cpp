@@ -1,0 +1,413 @@
+#include "attributes/attr_old_convert.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "attributes/attr_blocks_io.h"
+#include "attributes/attr_layouts.h"
+#include "attributes/attr_store.h"
+#include "base/memory_blocks.h"
+#include "planfile/plan_stream.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/scrap.h"
+#include "support/attr_store_reset.h"
+
+namespace {
+
+template <typename T>
+T At(const char* p, size_t off) {
+  T v{};
+  std::memcpy(&v, p + off, sizeof v);
+  return v;
+}
+template <typename T>
+void Put(std::string* s, size_t off, T v) {
+  std::memcpy(s->data() + off, &v, sizeof v);
+}
+
+// An old record: length, length-prefixed name (or zero-terminated), index, flags, then zeros.
+std::string Old(int32_t length, const char* name, int16_t index, uint16_t flags = 0, bool cName = false) {
+  std::string r(static_cast<size_t>(length), '\0');
+  Put<int32_t>(&r, 0, length);
+  const size_t n = std::strlen(name);
+  if (cName) {
+    std::memcpy(r.data() + 4, name, n);
+  } else {
+    r[4] = static_cast<char>(n);
+    std::memcpy(r.data() + 5, name, n);
+  }
+  Put<int16_t>(&r, 36, index);
+  Put<uint16_t>(&r, 38, flags);
+  return r;
+}
+
+uint32_t TagOf(const char* t) {
+  return static_cast<uint32_t>(static_cast<unsigned char>(t[0])) << 24 | static_cast<uint32_t>(static_cast<unsigned char>(t[1])) << 16 |
+         static_cast<uint32_t>(static_cast<unsigned char>(t[2])) << 8 | static_cast<uint32_t>(static_cast<unsigned char>(t[3]));
+}
+
+std::string BytesOf(tb::Handle h) { return std::string(*h, static_cast<size_t>(tb::GetHandleSize(h))); }
+
+tb::Handle HandleOf(const std::string& s) {
+  tb::Handle h = NewHdl(static_cast<int32_t>(s.size()));
+  if (!s.empty()) std::memcpy(*h, s.data(), s.size());
+  return h;
+}
+
+class AttrOldConvert : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetAttrStore();
+    DisposeAttrBlocks(kAttrKindCount);
+    tb::ZeroScrap();
+  }
+  void TearDown() override {
+    if (block_ != nullptr) DisposeHdl(block_);
+    EndPlanMemRead();
+    tb::ZeroScrap();
+    ResetAttrStore();
+  }
+  // Converts old bytes; on success the new bytes in out_.
+  int16_t Convert(AttrKind kind, const char* tag, const std::string& old) {
+    if (block_ != nullptr) DisposeHdl(block_);
+    block_ = HandleOf(old);
+    int32_t size = static_cast<int32_t>(old.size());
+    const int16_t err = ConvOldAttrBlock(kind, TagOf(tag), &block_, &size);
+    if (err == 0) {
+      EXPECT_EQ(size, tb::GetHandleSize(block_));
+      out_ = BytesOf(block_);
+    } else {
+      EXPECT_EQ(BytesOf(block_), old);  // the old block stays the caller's, unchanged
+    }
+    return err;
+  }
+  const char* Rec(size_t off = 0) const { return out_.data() + off; }
+
+  tb::Handle block_ = nullptr;
+  std::string out_;
+};
+
+void ExpectHead(const char* rec, int32_t length, const char* name, int16_t index, uint16_t flags, int16_t version) {
+  EXPECT_EQ(At<int32_t>(rec, 0), length);
+  EXPECT_STREQ(rec + 4, name);
+  EXPECT_EQ(At<int16_t>(rec, offsetof(AttrRecHeader, index)), index);
+  EXPECT_EQ(At<uint16_t>(rec, offsetof(AttrRecHeader, flags)), flags);
+  EXPECT_NE(At<uint32_t>(rec, offsetof(AttrRecHeader, modTime)), 0u);
+  EXPECT_EQ(At<int16_t>(rec, offsetof(AttrRecHeader, version)), version);
+  EXPECT_TRUE(CheckAttrChecksum(rec));
+}
+
+TEST_F(AttrOldConvert, FixedLengthTagsCarryTheirFields) {
+  // Layers keep flag bits 1 and 2; bytes after the last whole record are ignored.
+  ASSERT_EQ(Convert(kAttrLayer, "LAYE", Old(40, "Walls", 3, 0x00FF) + Old(40, "Roof", 4, 2) + "xyz"), 0);
+  ASSERT_EQ(out_.size(), 96u);
+  ExpectHead(Rec(), 48, "Walls", 3, 3, 2);
+  ExpectHead(Rec(48), 48, "Roof", 4, 2, 2);
+
+  std::string pen = Old(56, "Pen", 7, 5);
+  Put<float>(&pen, 40, 0.35f);
+  Put<uint16_t>(&pen, 44, 0xFFFF);
+  Put<uint16_t>(&pen, 48, 0x1234);
+  Put<int16_t>(&pen, 50, 9);
+  Put<int16_t>(&pen, 52, 11);
+  Put<int16_t>(&pen, 54, 13);
+  ASSERT_EQ(Convert(kAttrPen, "PEN_", pen), 0);
+  ASSERT_EQ(out_.size(), 64u);
+  ExpectHead(Rec(), 64, "Pen", 7, 0, 2);
+  EXPECT_FLOAT_EQ(At<float>(Rec(), offsetof(PenRec, width)), 0.35f);
+  EXPECT_EQ(At<uint16_t>(Rec(), offsetof(PenRec, rgb)), 0xFFFF);
+  EXPECT_EQ(At<uint16_t>(Rec(), offsetof(PenRec, rgb) + 4), 0x1234);
+  EXPECT_EQ(At<int16_t>(Rec(), offsetof(PenRec, carousel)), 9);
+  EXPECT_EQ(At<int16_t>(Rec(), offsetof(PenRec, penResID)), 13);
+
+  std::string city = Old(46, "Graz", 1);
+  Put<int16_t>(&city, 40, 47);
+  Put<int16_t>(&city, 42, 15);
+  Put<int16_t>(&city, 44, -1);
+  ASSERT_EQ(Convert(kAttrCity, "CITY", city), 0);
+  ExpectHead(Rec(), 56, "Graz", 1, 0, 2);
+  EXPECT_EQ(At<int16_t>(Rec(), offsetof(CityRec, latitude)), 47);
+  EXPECT_EQ(At<int16_t>(Rec(), offsetof(CityRec, zone)), -1);
+}
+
+TEST_F(AttrOldConvert, DimensionStandardFillsAllEightEntries) {
+  std::string std = Old(56, "Metric", 2);
+  Put<int16_t>(&std, 40, 6);
+  Put<int16_t>(&std, 42, 4);
+  Put<int16_t>(&std, 44, 3);
+  Put<int16_t>(&std, 46, 1);
+  std[48] = 1;
+  std[49] = 1;
+  std[50] = 1;
+  ASSERT_EQ(Convert(kAttrDimStandard, "STND", std), 0);
+  ASSERT_EQ(out_.size(), 160u);
+  ExpectHead(Rec(), 160, "Metric", 2, 0, 3);
+  for (int e = 0; e < kDimStdEntries; ++e) {
+    const size_t at = offsetof(DimStdRec, entries) + static_cast<size_t>(e) * sizeof(DimStdEntry);
+    EXPECT_EQ(At<int16_t>(Rec(), at + offsetof(DimStdEntry, norm)), 6);
+    EXPECT_EQ(At<int16_t>(Rec(), at + offsetof(DimStdEntry, lenDecimals)), 3);
+    EXPECT_EQ(Rec()[at + offsetof(DimStdEntry, show0Whole)], 1);
+    EXPECT_EQ(Rec()[at + offsetof(DimStdEntry, showSmall5)], 0);
+  }
+  EXPECT_EQ(At<int16_t>(Rec(), offsetof(DimStdRec, angleDecimals)), 1);
+  EXPECT_EQ(At<int16_t>(Rec(), offsetof(DimStdRec, angleAccuracy)), 2);
+}
+
+TEST_F(AttrOldConvert, MaterialsAndTextureNames) {
+  std::string mat = Old(76, "Brick", 1);
+  Put<int16_t>(&mat, 40, 2);
+  Put<int16_t>(&mat, 74, 33);
+  ASSERT_EQ(Convert(kAttrMaterial, "MAT#", mat), 0);
+  ExpectHead(Rec(), 152, "Brick", 1, 0, 2);
+  EXPECT_EQ(At<int16_t>(Rec(), offsetof(MaterialRec, mtype)), 2);
+  EXPECT_EQ(At<int16_t>(Rec(), offsetof(MaterialRec, ifill)), 33);
+
+  std::string tex = Old(144, "Wood", 2, 0, true);
+  std::memcpy(tex.data() + 76, "oak.jpg", 7);
+  Put<double>(&tex, 112, 1.5);
+  Put<int32_t>(&tex, 140, 77);
+  ASSERT_EQ(Convert(kAttrMaterial, "MAT1", tex), 0);
+  ExpectHead(Rec(), 152, "Wood", 2, 0, 2);
+  EXPECT_STREQ(Rec(offsetof(MaterialRec, texName)), "oak.jpg");
+  EXPECT_DOUBLE_EQ(At<double>(Rec(), offsetof(MaterialRec, xSize)), 1.5);
+  EXPECT_EQ(At<int32_t>(Rec(), offsetof(MaterialRec, reserved2)), 77);
+
+  std::string unterminated = tex;
+  std::memset(unterminated.data() + 76, 'a', 32);
+  EXPECT_EQ(Convert(kAttrMaterial, "MAT1", unterminated), kAttrBadLength);
+}
+
+// A 'CW55' record: variations of (variation, thicknesses).
+std::string Cw55(const char* name, const std::vector<std::vector<float>>& vars) {
+  std::string r = Old(static_cast<int32_t>(48 + 100 * vars.size()), name, 1);
+  Put<float>(&r, 40, 0.5f);
+  Put<int16_t>(&r, 44, static_cast<int16_t>(vars.size()));
+  for (size_t v = 0; v < vars.size(); ++v) {
+    const size_t at = 48 + 100 * v;
+    Put<int16_t>(&r, at, static_cast<int16_t>(v + 10));
+    Put<int16_t>(&r, at + 2, static_cast<int16_t>(vars[v].size()));
+    for (size_t i = 0; i < vars[v].size(); ++i) {
+      Put<int16_t>(&r, at + 4 + 12 * i, static_cast<int16_t>(i + 1));
+      Put<int16_t>(&r, at + 4 + 12 * i + 6, 0x0100);
+      Put<float>(&r, at + 4 + 12 * i + 8, vars[v][i]);
+    }
+  }
+  return r;
+}
+
+uint16_t SkinFlags(const char* rec, int v, int i) {
+  return At<uint16_t>(rec, sizeof(CompositeRec) + static_cast<size_t>(v) * sizeof(CompVariation) +
+                               offsetof(CompVariation, skins) + static_cast<size_t>(i) * sizeof(SkinSlot) +
+                               offsetof(SkinSlot, flagBits));
+}
+
+TEST_F(AttrOldConvert, CompositesGetTheirCoreSkin) {
+  ASSERT_EQ(Convert(kAttrComposite, "CW55", Cw55("Wall", {{0.1f, 0.3f, 0.3f, 0.1f}, {0.2f, 0.5f, 0.1f}})), 0);
+  ExpectHead(Rec(), 56 + 2 * 136, "Wall", 1, 0, 2);
+  EXPECT_EQ(At<int16_t>(Rec(), offsetof(CompositeRec, nVariation)), 2);
+  const uint16_t expected[2][4] = {{0x0100, 0x0100, 0x0102, 0x0100}, {0x0100, 0x0102, 0x0100, 0}};
+  for (int v = 0; v < 2; ++v)
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(SkinFlags(Rec(), v, i), expected[v][i]) << v << "," << i;
+  EXPECT_EQ(At<int16_t>(Rec(), sizeof(CompositeRec) + sizeof(CompVariation)), 11);
+
+  std::string cwal = Old(46 + 6 * 3, "Old", 4);
+  Put<float>(&cwal, 40, 0.4f);
+  Put<int16_t>(&cwal, 44, 3);
+  for (int i = 0; i < 3; ++i) {
+    Put<int16_t>(&cwal, 46 + 6 * static_cast<size_t>(i), static_cast<int16_t>(20 + i));
+    Put<float>(&cwal, 48 + 6 * static_cast<size_t>(i), i == 0 ? 0.3f : 0.05f);
+  }
+  ASSERT_EQ(Convert(kAttrComposite, "CWAL", cwal), 0);
+  ExpectHead(Rec(), 192, "Old", 4, 0, 2);
+  const char* skin0 = Rec(sizeof(CompositeRec) + offsetof(CompVariation, skins));
+  EXPECT_EQ(At<int16_t>(Rec(), sizeof(CompositeRec) + offsetof(CompVariation, nSkins)), 3);
+  EXPECT_EQ(At<int16_t>(skin0, offsetof(SkinSlot, fillID)), 20);
+  EXPECT_EQ(At<int16_t>(skin0, offsetof(SkinSlot, fillPen)), 2);
+  EXPECT_EQ(At<uint16_t>(skin0, offsetof(SkinSlot, flagBits)), 2);
+}
+
+TEST_F(AttrOldConvert, FillsKeepHatchLinesOrBecomePlainPatterns) {
+  std::string fill = Old(66 + 26 + 16, "Hatch", 1, 0x000F);
+  Put<double>(&fill, 48, 2.5);
+  Put<int16_t>(&fill, 64, 1);
+  Put<double>(&fill, 66, 0.75);
+  Put<int16_t>(&fill, 66 + 24, 2);
+  Put<double>(&fill, 66 + 26, 1.25);
+  Put<double>(&fill, 66 + 34, -0.5);
+  std::string broken = Old(66 + 26, "Broken", 2);
+  Put<int16_t>(&broken, 64, 1);
+  Put<int16_t>(&broken, 66 + 24, 4);  // four parts that are not there
+  ASSERT_EQ(Convert(kAttrFill, "FILL", fill + broken), 0);
+  ASSERT_EQ(out_.size(), 80u + 32u + 16u + 80u);
+  ExpectHead(Rec(), 128, "Hatch", 1, 7, 2);
+  EXPECT_DOUBLE_EQ(At<double>(Rec(), offsetof(FillRec, hSpac)), 2.5);
+  EXPECT_EQ(At<int16_t>(Rec(), offsetof(FillRec, hLineNumb)), 1);
+  EXPECT_DOUBLE_EQ(At<double>(Rec(), 80), 0.75);
+  EXPECT_EQ(At<int16_t>(Rec(), 80 + offsetof(HatchLine, lPartNumb)), 2);
+  EXPECT_DOUBLE_EQ(At<double>(Rec(), 112), 1.25);
+  EXPECT_DOUBLE_EQ(At<double>(Rec(), 120), -0.5);
+  const char* plain = Rec(128);
+  ExpectHead(plain, 80, "Broken", 2, 0, 2);
+  EXPECT_EQ(At<int16_t>(plain, offsetof(FillRec, hLineNumb)), 0);
+  EXPECT_EQ(std::string(plain + 48, 8), std::string("\x70\x80\x08\x10\x20\x00\x20\x00", 8));
+}
+
+TEST_F(AttrOldConvert, LineTypesOfTheFirstLayoutMoveUpEightBytes) {
+  // One item: a dash (type 3) of two parameters.
+  std::string lin = Old(184 + 8 + 16, "Dashed", 6, 1, true);
+  Put<uint32_t>(&lin, 68 + 4 * 3, 184);
+  Put<int16_t>(&lin, 182, 1);
+  Put<int16_t>(&lin, 184 + 4, 3);
+  Put<int16_t>(&lin, 184 + 6, 2);
+  Put<double>(&lin, 184 + 16, 4.0);
+  Put<double>(&lin, 40, 99.0);
+  Put<double>(&lin, 48, 5.0);
+  Put<double>(&lin, 56, 0.5);
+  Put<int16_t>(&lin, 64, 2);
+  Put<int16_t>(&lin, 66, 1);
+  ASSERT_EQ(Convert(kAttrLineType, "LIN1", lin), 0);
+  ASSERT_EQ(out_.size(), 192u + 24u);
+  ExpectHead(Rec(), 192 + 24, "Dashed", 6, 1, 2);
+  EXPECT_EQ(At<uint32_t>(Rec(), offsetof(LineTypeRec, longOffs) + 4 * 3), 192u);
+  EXPECT_EQ(At<uint32_t>(Rec(), offsetof(LineTypeRec, longOffs)), 0u);
+  EXPECT_EQ(At<int16_t>(Rec(), offsetof(LineTypeRec, numberOfLItems)), 1);
+  EXPECT_EQ(At<double>(Rec(), 192 + 16), 4.0);
+  EXPECT_EQ(At<double>(Rec(), offsetof(LineTypeRec, defineScale)), 0.0);
+  EXPECT_EQ(At<double>(Rec(), offsetof(LineTypeRec, linePeriod)), 5.0);
+  EXPECT_EQ(At<double>(Rec(), offsetof(LineTypeRec, lineHeight)), 0.5);
+  EXPECT_EQ(At<int16_t>(Rec(), offsetof(LineTypeRec, lineType)), 2);
+  EXPECT_TRUE(CheckLineTypeSums(out_.data()));
+  // Segment-list line types are not converted.
+  EXPECT_NE(Convert(kAttrLineType, "LTYP", Old(48, "Seg", 1)), 0);
+}
+
+TEST_F(AttrOldConvert, DamagedOldRecordsAreRefused) {
+  std::string lcomOver = Old(42 + 4, "C", 1);
+  Put<int16_t>(&lcomOver, 40, 5);
+  std::string cwalMany = Old(46 + 6 * 9, "W", 1);
+  Put<int16_t>(&cwalMany, 44, 9);
+  std::string cw55Skins = Cw55("W", {{0.1f}});
+  Put<int16_t>(&cw55Skins, 50, 9);
+  std::string pastBlock = Old(60, "C", 1);
+  Put<int32_t>(&pastBlock, 0, 600);
+  struct Case {
+    const char* what;
+    AttrKind kind;
+    const char* tag;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"entries past the record", kAttrLayerComb, "LCOM", lcomOver},
+      {"negative entry count", kAttrLayerComb, "LCOM", [] { std::string r = Old(42, "C", 1); Put<int16_t>(&r, 40, -1); return r; }()},
+      {"record past the block", kAttrLayerComb, "LCOM", pastBlock},
+      {"record shorter than its head", kAttrComposite, "CWAL", [] { std::string r = Old(50, "W", 1); Put<int32_t>(&r, 0, 20); return r; }()},
+      {"nine old skins", kAttrComposite, "CWAL", cwalMany},
+      {"nine skins in a variation", kAttrComposite, "CW55", cw55Skins},
+      {"material length below the head", kAttrMaterial, "MAT#", [] { std::string r = Old(76, "M", 1); Put<int32_t>(&r, 0, 8); return r; }()},
+      {"line type shorter than its items", kAttrLineType, "LIN1", Old(100, "L", 1, 0, true) + std::string(100, '\0')},
+      {"fill shorter than its head", kAttrFill, "FILL", [] { std::string r = Old(80, "F", 1); Put<int32_t>(&r, 0, 50); return r; }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Convert(c.kind, c.tag, c.bytes), kAttrBadLength);
+  }
+  EXPECT_EQ(Convert(kAttrRoomCat, "LCOM", Old(42, "C", 1)), kAttrBadKind);
+}
+
+TEST_F(AttrOldConvert, LayerCombinationsOfOldPlansKeepOnlyLiveLayers) {
+  std::string layers;
+  for (int16_t i : {1, 3}) {
+    std::string l(48, '\0');
+    Put<int32_t>(&l, 0, 48);
+    l[4] = static_cast<char>('A' + i);
+    Put<int16_t>(&l, 36, i);
+    layers += l;
+  }
+  tb::Handle lh = HandleOf(layers);
+  ASSERT_EQ(InstallAttrBlock(kAttrLayer, static_cast<int32_t>(layers.size()), &lh), 0);
+
+  auto comb = [](const char* name, int16_t index, std::initializer_list<int16_t> inds) {
+    std::string r(56 + 8 * inds.size(), '\0');
+    Put<int32_t>(&r, 0, static_cast<int32_t>(r.size()));
+    std::memcpy(r.data() + 4, name, std::strlen(name));
+    Put<int16_t>(&r, 36, index);
+    Put<int16_t>(&r, 48, static_cast<int16_t>(inds.size()));
+    size_t at = 56;
+    for (int16_t ind : inds) {
+      Put<int16_t>(&r, at, ind);
+      Put<int16_t>(&r, at + 2, static_cast<int16_t>(ind * 10));
+      Put<int32_t>(&r, at + 4, 999);
+      at += 8;
+    }
+    return r;
+  };
+  const std::string recs = comb("Mixed", 1, {1, 2, 3, 9}) + comb("Gone", 2, {2, 7}) + comb("Empty", 3, {});
+
+  // Through a plan section of revision 15.
+  std::string sect(80, '\0');
+  sect += recs;
+  tb::Handle mem = HandleOf(sect);
+  BeginPlanMemRead(mem);
+  int32_t bad = 0;
+  ASSERT_EQ(ReadAttrSection(0, kAttrLayerComb, static_cast<int32_t>(sect.size()), 15, false, &bad), 0);
+  EndPlanMemRead();
+  DisposeHdl(mem);
+
+  const char* mixed = GetAttrRec(kAttrLayerComb, 1);
+  ASSERT_NE(mixed, nullptr);
+  EXPECT_EQ(At<int32_t>(mixed, 0), 56 + 16);
+  EXPECT_EQ(At<int16_t>(mixed, offsetof(LayerCombRec, lNumb)), 2);
+  EXPECT_EQ(At<int16_t>(mixed, 56), 1);
+  EXPECT_EQ(At<int16_t>(mixed, 58), 10);
+  EXPECT_EQ(At<int32_t>(mixed, 60), 0);
+  EXPECT_EQ(At<int16_t>(mixed, 64), 3);
+  EXPECT_EQ(At<int16_t>(mixed, 66), 30);
+  EXPECT_TRUE(CheckAttrChecksum(mixed));
+  for (int16_t i : {2, 3}) {
+    const char* r = GetAttrRec(kAttrLayerComb, i);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(At<int32_t>(r, 0), 64);
+    EXPECT_EQ(At<int16_t>(r, offsetof(LayerCombRec, lNumb)), 1);
+    EXPECT_EQ(At<int16_t>(r, 56), 1);
+    EXPECT_TRUE(CheckAttrChecksum(r));
+  }
+
+  // A damaged old block is dropped: the plan goes on with no layer combinations.
+  ASSERT_EQ(DisposeAttrBlock(kAttrLayerComb), 0);
+  std::string damaged = std::string(80, '\0') + comb("X", 1, {1});
+  Put<int16_t>(&damaged, 80 + 48, 40);
+  mem = HandleOf(damaged);
+  BeginPlanMemRead(mem);
+  ASSERT_EQ(ReadAttrSection(0, kAttrLayerComb, static_cast<int32_t>(damaged.size()), 15, false, &bad), 0);
+  EndPlanMemRead();
+  DisposeHdl(mem);
+  int16_t count = -1;
+  ASSERT_EQ(GetAttrCount(kAttrLayerComb, &count), 0);
+  EXPECT_EQ(count, 0);
+}
+
+TEST_F(AttrOldConvert, OldClipboardEntriesAndResourcesAreConvertedOnReading) {
+  std::string fill = Old(66, "Solid", 5, 1);
+  ASSERT_EQ(tb::PutScrap(static_cast<int32_t>(fill.size()), tb::FourCC("FILL"), fill.data()), tb::noErr);
+  ASSERT_EQ(ReadAttrScrap(kAttrFill), 0);
+  const char* rec = GetAttrRec(kAttrFill, 5);
+  ASSERT_NE(rec, nullptr);
+  ExpectHead(rec, 80, "Solid", 5, 1, 2);
+
+  // The second old tag of a kind is tried when the first is absent.
+  std::string pen = Old(56, "P", 2);
+  ASSERT_EQ(tb::PutScrap(56, tb::FourCC("PEN_"), pen.data()), tb::noErr);
+  ASSERT_EQ(ReadAttrScrap(kAttrPen), 0);
+  EXPECT_NE(GetAttrRec(kAttrPen, 2), nullptr);
+
+  // A block that cannot be converted counts as not found and leaves the kind without a block.
+  std::string tex = Old(144, "T", 1, 0, true);
+  std::memset(tex.data() + 4, 'n', 32);
+  ASSERT_EQ(tb::PutScrap(144, tb::FourCC("MAT1"), tex.data()), tb::noErr);
+  EXPECT_EQ(ReadAttrScrap(kAttrMaterial), kAttrNotFound);
+  EXPECT_EQ(GetAttrBlockHdl(kAttrMaterial), nullptr);
+}
+
+}  // namespace
