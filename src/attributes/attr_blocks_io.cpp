@@ -210,6 +210,49 @@ int16_t ReadAttrSection(int16_t refnum, AttrKind kind, int32_t sectionLength, in
   return 0;
 }
 
+void SwapOldBlockHeader(OldAttrBlockHeader* header) {
+  SwapShort(&header->word);
+  uint32_t tag;
+  std::memcpy(&tag, header->tag, 4);
+  SwapLong(&tag);
+  std::memcpy(header->tag, &tag, 4);
+  // The name holds at most 63 characters; a larger length byte would run past the header.
+  if (header->name[0] > 63) header->name[0] = 63;
+  TranslatePStr(header->name);
+}
+
+int16_t ReadOldAttrSection(int16_t refnum, AttrKind kind, int32_t sectionLength, bool swap) {
+  if (!GoodKind(kind)) return kAttrBadKind;
+  if (HasBlock(kind)) return kAttrHasBlock;
+  if (sectionLength < kOldAttrBlockHeaderSize) return kAttrBadLength;
+  int32_t left = 0;
+  int16_t err = PlanBytesLeft(refnum, &left);
+  if (err != 0) return err;
+  if (sectionLength > left) return tb::eofErr;
+
+  OldAttrBlockHeader header;
+  err = ReadBytes(refnum, &header, kOldAttrBlockHeaderSize);
+  if (err != 0) return err;
+  if (swap) SwapOldBlockHeader(&header);
+  uint32_t tag;
+  std::memcpy(&tag, header.tag, 4);
+
+  int32_t size = sectionLength - kOldAttrBlockHeaderSize;
+  tb::Handle block = NewHdlClear(size);
+  if (block == nullptr) {
+    const int16_t memErr = GetMemError();
+    return memErr != 0 ? memErr : tb::memFullErr;
+  }
+  if (size > 0) err = ReadBytes(refnum, *block, size);
+  if (err == 0 && swap) err = SwapOldAttrRecs(kind, tag, size, *block);
+  if (err == 0 && ConvOldAttrBlock(kind, tag, &block, &size) != 0) err = kAttrNotFound;
+  if (err != 0) {
+    DisposeHdl(block);
+    return err;
+  }
+  return InstallAttrBlock(kind, size, &block);
+}
+
 void UpgradeDimStandards(bool fromResource) {
   int16_t maxInd = 0;
   if (GetAttrMaxInd(kAttrDimStandard, &maxInd) != 0) return;

@@ -45,6 +45,18 @@ int16_t WriteAttrBlock(int16_t refnum, int16_t sectionId, AttrBlockHeader* heade
 int16_t ReadAttrSection(int16_t refnum, AttrKind kind, int32_t sectionLength, int16_t fileRevision,
                         bool swap, int32_t* badCount);
 
+// Sections of older plans: a 70-byte old block header (a 16-bit word, the old tag, a name of a
+// length byte and up to 63 characters), then records under that tag, converted before they are
+// installed. A block that cannot be converted gives 1913.
+struct OldAttrBlockHeader {
+  int16_t word;
+  char tag[4];   // the old tag, as stored
+  unsigned char name[64];
+};
+static_assert(sizeof(OldAttrBlockHeader) == 70);
+void SwapOldBlockHeader(OldAttrBlockHeader* header);
+int16_t ReadOldAttrSection(int16_t refnum, AttrKind kind, int32_t sectionLength, bool swap);
+
 // Resources.
 int16_t ReadAttrRes(AttrKind kind, int16_t resFile, int16_t resId);
 int16_t ReadOldAttrRes(AttrKind kind, int16_t resFile, int16_t resId);

@@ -248,7 +248,208 @@ int16_t SwapVariable(AttrKind kind, int32_t minLen, int32_t length, char* record
   return off != length ? kAttrBadRecord : 0;
 }
 
+// ---- old tags ----
+
+constexpr uint32_t OldTag(const char (&t)[5]) {
+  return (static_cast<uint32_t>(static_cast<unsigned char>(t[0])) << 24) |
+         (static_cast<uint32_t>(static_cast<unsigned char>(t[1])) << 16) |
+         (static_cast<uint32_t>(static_cast<unsigned char>(t[2])) << 8) |
+         static_cast<uint32_t>(static_cast<unsigned char>(t[3]));
+}
+
+// The 40-byte old head: length, name (a length byte and up to 31 characters, or a zero-terminated
+// text in the same 32 bytes), index, flags.
+void SwapOldHead(char* r, bool zeroTerminatedName) {
+  SwapLong(r);
+  if (zeroTerminatedName) {
+    TranslateText(r + 4, 32);
+  } else {
+    int32_t n = static_cast<unsigned char>(r[4]);
+    if (n > 31) n = 31;
+    TranslateChars(r + 5, n);
+  }
+  SwapShort(r + 36);
+  SwapShort(r + 38);
+}
+
+void SwapOldPen(char* r) {
+  SwapLong(r + 40);  // width, a single
+  SwapShorts(r + 44, 6);
+}
+void SwapOldCity(char* r) { SwapShorts(r + 40, 3); }
+void SwapOldDimStd(char* r) {
+  SwapShorts(r + 40, 4);
+  SwapLong(r + 52);
+}
+void SwapOldMaterial(char* r) { SwapShorts(r + 40, 18); }
+void SwapOldMaterialTex(char* r) {
+  SwapShorts(r + 40, 18);
+  TranslateText(r + 76, 32);
+  SwapShorts(r + 108, 2);
+  SwapDoubles(r + 112, 3);
+  SwapLongs(r + 136, 2);
+}
+
+int16_t SwapOldFixed(int32_t recLen, bool checkLength, bool cName, FixedBody body, int32_t length, char* records) {
+  if (length % recLen != 0) return kAttrBadLength;
+  for (int32_t off = 0; off < length; off += recLen) {
+    char* r = records + off;
+    if (checkLength && SwappedLong(r) != recLen) return kAttrBadFixedLen;
+    SwapOldHead(r, cName);
+    if (body != nullptr) body(r);
+  }
+  return 0;
+}
+
+bool SwapOldSegments(char* r, int32_t length) {
+  SwapLong(r + 40);  // scale, a single
+  SwapShorts(r + 44, 2);
+  const int16_t n = Short(r + 46);
+  if (n < 0 || 48 + 12 * static_cast<int32_t>(n) > length) return false;
+  for (int16_t i = 0; i < n; ++i) {
+    char* seg = r + 48 + 12 * i;
+    SwapShort(seg);
+    SwapLongs(seg + 2, 2);
+    SwapShort(seg + 10);
+  }
+  return true;
+}
+
+bool SwapOldLineType(char* r, int32_t length) {
+  SwapDoubles(r + 40, 3);
+  SwapShorts(r + 64, 2);
+  SwapLongs(r + 68, kLineItemTypes + 4);
+  SwapShorts(r + 180, 2);
+  const int16_t count = Short(r + 182);
+  if (count < 0) return false;
+  int32_t off = 184;
+  for (int16_t k = 0; k < count; ++k) {
+    if (length - off < static_cast<int32_t>(sizeof(LineItem))) return false;
+    char* item = r + off;
+    SwapLong(item);
+    SwapShorts(item + 4, 2);
+    const int16_t params = Short(item + 6);
+    if (LineItemSize(Short(item + 4)) == 0 || params < 0 || 8 * static_cast<int32_t>(params) > length - off - 8)
+      return false;
+    SwapDoubles(item + 8, params);
+    off += 8 + 8 * params;
+  }
+  return true;
+}
+
+bool SwapOldFill(char* r, int32_t length) {
+  SwapDoubles(r + 48, 2);
+  SwapShort(r + 64);
+  const int16_t lines = Short(r + 64);
+  int32_t off = 66;
+  for (int16_t i = 0; i < lines; ++i) {
+    if (length - off < 26) return false;
+    char* line = r + off;
+    SwapDoubles(line, 2);
+    SwapLongs(line + 16, 2);
+    SwapShort(line + 24);
+    const int16_t parts = Short(line + 24);
+    if (parts < 0 || 8 * static_cast<int32_t>(parts) > length - off - 26) return false;
+    SwapDoubles(line + 26, parts);
+    off += 26 + 8 * parts;
+  }
+  return true;
+}
+
+bool SwapOldCompositeWall(char* r, int32_t length) {
+  SwapLong(r + 40);
+  SwapShort(r + 44);
+  const int16_t n = Short(r + 44);
+  if (n < 0 || 46 + 6 * static_cast<int32_t>(n) > length) return false;
+  for (int16_t i = 0; i < n; ++i) {
+    SwapShort(r + 46 + 6 * i);
+    SwapLong(r + 48 + 6 * i);
+  }
+  return true;
+}
+
+bool SwapOldComposite55(char* r, int32_t length) {
+  SwapLong(r + 40);
+  SwapShorts(r + 44, 2);
+  const int16_t nVar = Short(r + 44);
+  if (nVar < 0 || 48 + 100 * static_cast<int32_t>(nVar) > length) return false;
+  for (int16_t v = 0; v < nVar; ++v) {
+    char* var = r + 48 + 100 * v;
+    SwapShorts(var, 2);
+    const int16_t nSkins = Short(var + 2);
+    if (nSkins < 0 || nSkins > kMaxSkins) return false;
+    for (int16_t i = 0; i < nSkins; ++i) {
+      SwapShorts(var + 4 + 12 * i, 4);
+      SwapLong(var + 4 + 12 * i + 8);
+    }
+  }
+  return true;
+}
+
+bool SwapOldLayerComb(char* r, int32_t length) {
+  SwapShort(r + 40);
+  const int16_t n = Short(r + 40);
+  if (n < 0 || 42 + 4 * static_cast<int32_t>(n) > length) return false;
+  SwapShorts(r + 42, 2 * n);
+  return true;
+}
+
+int16_t SwapOldVariable(int32_t minLen, bool cName, VarBody body, int32_t length, char* records) {
+  int32_t off = 0;
+  while (length - off >= minLen) {
+    char* r = records + off;
+    const int32_t recLen = SwappedLong(r);
+    if (recLen < minLen || recLen > length - off) return kAttrBadLength;
+    SwapOldHead(r, cName);
+    if (!body(r, recLen)) return kAttrBadRecord;
+    off += recLen;
+  }
+  return off != length ? kAttrBadRecord : 0;
+}
+
 }  // namespace
+
+int16_t SwapOldAttrRecs(AttrKind kind, uint32_t oldTag, int32_t length, char* records) {
+  if (kind < 1 || kind > kAttrKindCount) return kAttrBadKind;
+  if (length < 0 || (length > 0 && records == nullptr)) return kAttrBadLength;
+  switch (kind) {
+    case kAttrLayer:
+      if (oldTag == OldTag("LAYE")) return SwapOldFixed(40, true, false, nullptr, length, records);
+      break;
+    case kAttrLineType:
+      if (oldTag == OldTag("LTYP")) return SwapOldVariable(48, false, SwapOldSegments, length, records);
+      if (oldTag == OldTag("LIN1")) return SwapOldVariable(184, true, SwapOldLineType, length, records);
+      break;
+    case kAttrFill:
+      if (oldTag == OldTag("FILL")) return SwapOldVariable(66, false, SwapOldFill, length, records);
+      break;
+    case kAttrPen:
+      if (oldTag == OldTag("PEN ") || oldTag == OldTag("PEN_"))
+        return SwapOldFixed(56, false, false, SwapOldPen, length, records);
+      break;
+    case kAttrComposite:
+      if (oldTag == OldTag("CWAL")) return SwapOldVariable(46, false, SwapOldCompositeWall, length, records);
+      if (oldTag == OldTag("CW55")) return SwapOldVariable(48, false, SwapOldComposite55, length, records);
+      break;
+    case kAttrMaterial:
+      if (oldTag == OldTag("MAT#") || oldTag == OldTag("MAT_"))
+        return SwapOldFixed(76, false, false, SwapOldMaterial, length, records);
+      if (oldTag == OldTag("MAT1")) return SwapOldFixed(144, false, true, SwapOldMaterialTex, length, records);
+      break;
+    case kAttrCity:
+      if (oldTag == OldTag("CITY")) return SwapOldFixed(46, false, false, SwapOldCity, length, records);
+      break;
+    case kAttrLayerComb:
+      if (oldTag == OldTag("LCOM")) return SwapOldVariable(42, false, SwapOldLayerComb, length, records);
+      break;
+    case kAttrDimStandard:
+      if (oldTag == OldTag("STND")) return SwapOldFixed(56, false, false, SwapOldDimStd, length, records);
+      break;
+    default:
+      break;
+  }
+  return kAttrBadTag;
+}
 
 void SwapAttrRecHead(char* rec) { SwapHead(rec); }
 

@@ -19,3 +19,6 @@
 void SwapAttrRecHead(char* rec);
 
 int16_t SwapAttrRecs(AttrKind kind, uint32_t tag, int32_t length, char* records);
+// The same for blocks under the old tags of a kind (the records stay in their old layouts; they
+// carry no time or checksum). A tag that is not one of the kind's old tags gives 1918.
+int16_t SwapOldAttrRecs(AttrKind kind, uint32_t oldTag, int32_t length, char* records);

@@ -8,6 +8,7 @@
 #include "attributes/attr_blocks_io.h"
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
+#include "base/code_pages.h"
 #include "base/memory_blocks.h"
 #include "planfile/plan_stream.h"
 #include "platform/toolbox/memory.h"
@@ -408,6 +409,150 @@ TEST_F(AttrOldConvert, OldClipboardEntriesAndResourcesAreConvertedOnReading) {
   ASSERT_EQ(tb::PutScrap(144, tb::FourCC("MAT1"), tex.data()), tb::noErr);
   EXPECT_EQ(ReadAttrScrap(kAttrMaterial), kAttrNotFound);
   EXPECT_EQ(GetAttrBlockHdl(kAttrMaterial), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+void BE16(std::string* s, size_t off, uint16_t v) {
+  (*s)[off] = static_cast<char>(v >> 8);
+  (*s)[off + 1] = static_cast<char>(v);
+}
+void BE32(std::string* s, size_t off, uint32_t v) {
+  for (size_t i = 0; i < 4; ++i) (*s)[off + i] = static_cast<char>(v >> (24 - 8 * i));
+}
+
+// An old section body: the 70-byte old block header, then the records.
+std::string OldSection(const char* tag, const std::string& records, bool swapped) {
+  std::string s(70, '\0');
+  const uint32_t t = TagOf(tag);
+  if (swapped) {
+    BE16(&s, 0, 1);
+    BE32(&s, 2, t);
+  } else {
+    Put<int16_t>(&s, 0, 1);
+    Put<uint32_t>(&s, 2, t);
+  }
+  s[6] = static_cast<char>(200);  // a length byte larger than the name field
+  return s + records;
+}
+
+class AttrOldSections : public AttrOldConvert {
+ protected:
+  void SetUp() override {
+    AttrOldConvert::SetUp();
+    table_ = const_cast<CharTable*>(GetCurrentCharTable());
+    saved_ = *table_;
+    BuildCharTable(GetSystemScript(), GetSysPlatform(), table_);
+  }
+  void TearDown() override {
+    *table_ = saved_;
+    AttrOldConvert::TearDown();
+  }
+  int16_t Read(AttrKind kind, const std::string& body, bool swap) {
+    tb::Handle mem = HandleOf(body);
+    BeginPlanMemRead(mem);
+    const int16_t err = ReadOldAttrSection(0, kind, static_cast<int32_t>(body.size()), swap);
+    EndPlanMemRead();
+    DisposeHdl(mem);
+    return err;
+  }
+  CharTable* table_ = nullptr;
+  CharTable saved_{};
+};
+
+TEST_F(AttrOldSections, OldSectionsInBothByteOrdersAreConvertedAndInstalled) {
+  std::string city = Old(46, "Wien", 4);
+  Put<int16_t>(&city, 40, 48);
+  Put<int16_t>(&city, 44, 1);
+  ASSERT_EQ(Read(kAttrCity, OldSection("CITY", city, false), false), 0);
+  const char* c = GetAttrRec(kAttrCity, 4);
+  ASSERT_NE(c, nullptr);
+  EXPECT_STREQ(c + 4, "Wien");
+  EXPECT_EQ(At<int16_t>(c, offsetof(CityRec, latitude)), 48);
+
+  // Pens written in the other byte order.
+  std::string pen(56, '\0');
+  BE32(&pen, 0, 56);
+  pen[4] = 3;
+  std::memcpy(pen.data() + 5, "Ink", 3);
+  BE16(&pen, 36, 9);
+  uint32_t width;
+  const float w = 0.25f;
+  std::memcpy(&width, &w, 4);
+  BE32(&pen, 40, width);
+  BE16(&pen, 44, 0xABCD);
+  BE16(&pen, 54, 300);
+  ASSERT_EQ(Read(kAttrPen, OldSection("PEN ", pen, true), true), 0);
+  const char* p = GetAttrRec(kAttrPen, 9);
+  ASSERT_NE(p, nullptr);
+  EXPECT_STREQ(p + 4, "Ink");
+  EXPECT_FLOAT_EQ(At<float>(p, offsetof(PenRec, width)), 0.25f);
+  EXPECT_EQ(At<uint16_t>(p, offsetof(PenRec, rgb)), 0xABCD);
+  EXPECT_EQ(At<int16_t>(p, offsetof(PenRec, penResID)), 300);
+  EXPECT_TRUE(CheckAttrChecksum(p));
+
+  // Layer combinations in the other byte order: entries swapped too.
+  std::string lcom(42 + 8, '\0');
+  BE32(&lcom, 0, 50);
+  lcom[4] = 1;
+  lcom[5] = 'K';
+  BE16(&lcom, 36, 2);
+  BE16(&lcom, 40, 2);
+  BE16(&lcom, 42, 5);
+  BE16(&lcom, 44, 0x0102);
+  BE16(&lcom, 46, 6);
+  ASSERT_EQ(Read(kAttrLayerComb, OldSection("LCOM", lcom, true), true), 0);
+  const char* k = GetAttrRec(kAttrLayerComb, 2);
+  ASSERT_NE(k, nullptr);
+  EXPECT_EQ(At<int16_t>(k, offsetof(LayerCombRec, lNumb)), 2);
+  EXPECT_EQ(At<int16_t>(k, 56), 5);
+  EXPECT_EQ(At<int16_t>(k, 58), 0x0102);
+  EXPECT_EQ(At<int16_t>(k, 64), 6);
+}
+
+TEST_F(AttrOldSections, DamagedOldSectionsLeaveTheKindWithoutABlock) {
+  std::string laye(40, '\0');
+  BE32(&laye, 0, 44);  // an old layer must say 40
+  std::string fillParts(66 + 26, '\0');
+  BE32(&fillParts, 0, 66 + 26);
+  BE16(&fillParts, 64, 1);
+  BE16(&fillParts, 66 + 24, 3);  // parts that are not there
+  std::string cw55(48 + 100, '\0');
+  BE32(&cw55, 0, 148);
+  BE16(&cw55, 44, 1);
+  BE16(&cw55, 48 + 2, 12);  // twelve skins
+  std::string lcomTail(42 + 10, '\0');
+  BE32(&lcomTail, 0, 42);  // ten bytes after the last record
+  std::string lin1(184 + 8, '\0');
+  BE32(&lin1, 0, 184 + 8);
+  BE16(&lin1, 182, 1);
+  BE16(&lin1, 184 + 4, 5);  // an item type without data
+  struct Case {
+    const char* what;
+    AttrKind kind;
+    std::string body;
+    bool swap;
+    int16_t err;
+  };
+  const Case cases[] = {
+      {"shorter than its header", kAttrCity, std::string(60, '\0'), false, kAttrBadLength},
+      {"tag of another kind", kAttrPen, OldSection("CITY", std::string(56, '\0'), true), true, kAttrBadTag},
+      {"old layer of another length", kAttrLayer, OldSection("LAYE", laye, true), true, kAttrBadFixedLen},
+      {"pens not a whole number of records", kAttrPen, OldSection("PEN_", std::string(60, '\0'), true), true, kAttrBadLength},
+      {"hatch line past its record", kAttrFill, OldSection("FILL", fillParts, true), true, kAttrBadRecord},
+      {"too many skins", kAttrComposite, OldSection("CW55", cw55, true), true, kAttrBadRecord},
+      {"bytes after the last record", kAttrLayerComb, OldSection("LCOM", lcomTail, true), true, kAttrBadRecord},
+      {"line item of no size", kAttrLineType, OldSection("LIN1", lin1, true), true, kAttrBadRecord},
+      {"not convertible", kAttrLineType, OldSection("LTYP", Old(48, "S", 1), false), false, kAttrNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Read(c.kind, c.body, c.swap), c.err);
+    EXPECT_EQ(GetAttrBlockHdl(c.kind), nullptr);
+  }
+  EXPECT_EQ(Read(0, OldSection("CITY", "", false), false), kAttrBadKind);
 }
 
 }  // namespace
