@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <numbers>
 #include <vector>
 
 #include "attributes/attr_layouts.h"
@@ -338,6 +340,252 @@ int16_t ConvLineTypes1(const char* old, int32_t size, Bytes* out) {
   return 0;
 }
 
+// ---- 'LTYP': segment lists turned into line items ----
+
+struct OldSegment {
+  int16_t kind;
+  float aux;      // the single at offset 2
+  double length;  // stored as a single
+  int16_t flags;
+};
+
+// The elements made so far, per item type, each a run of doubles of that type's size.
+struct LineElements {
+  std::vector<double> params[kLineItemTypes];
+  int32_t count[kLineItemTypes] = {};
+
+  void Make(int16_t type, std::initializer_list<double> values) {
+    params[type].insert(params[type].end(), values.begin(), values.end());
+    ++count[type];
+  }
+  // Takes back the last element of a type; its place is free for the next one.
+  void TakeBack(int16_t type) {
+    if (count[type] == 0) return;
+    params[type].resize(params[type].size() - static_cast<size_t>(LineItemSize(type) / 8));
+    --count[type];
+  }
+  int32_t Total() const {
+    int32_t n = 0;
+    for (int32_t c : count) n += c;
+    return n;
+  }
+};
+
+struct LineWalk {
+  double X = 0, L = 0, R = 0, T = 0, P = 0, H = 0;
+  int32_t symbols = 0;
+  uint16_t prev = 0, cur = 0;
+  double lastDashT = 0;  // the run of the last dash made
+  LineElements el;
+
+  void CloseRun() {
+    if (!(prev & 8)) return;
+    if (!(prev & 0x80) && T > 0) {
+      el.Make(3, {R, T});
+      lastDashT = T;
+    } else {
+      el.Make(2, {X});
+    }
+  }
+};
+
+// A segment list that draws nothing or holds a segment of no meaning is one long drawn segment.
+void NormaliseSegments(std::vector<OldSegment>* segs) {
+  bool bad = false;
+  bool nothingDrawn = true;
+  for (const OldSegment& g : *segs) {
+    if (g.kind < 0 || g.kind > 6 || g.length <= -0.0001) bad = true;
+    if (!(g.kind == 5 || (g.kind == 6 && !(g.flags & 0x20)))) nothingDrawn = false;
+  }
+  if (bad || nothingDrawn) *segs = {OldSegment{6, 0.0f, 1e12, 32}};
+}
+
+void WalkSymbol(LineWalk* w, const OldSegment& g) {
+  if (w->symbols == 0) w->H = w->L;
+  const double X = w->X, H = w->H, h = H / 2;
+  const int16_t f = g.flags;
+  const uint16_t pv = w->prev & 0x12;
+  LineElements& el = w->el;
+  switch (g.kind) {
+    case 0: {
+      if ((pv == 2 && (f & 4)) || (pv == 0x10 && (f & 1))) {
+        el.TakeBack(6);
+        el.Make(1, {X});
+      } else if (pv == 0) {
+        switch (f & 5) {
+          case 1: el.Make(6, {X, -h, h}); break;
+          case 4: el.Make(6, {X, 0, h}); break;
+          case 5: el.Make(1, {X}); break;
+          default: break;
+        }
+      }
+      auto edge = [&](int v, double y) {
+        if (v == 1) el.Make(7, {X, y, h});
+        else if (v == 2) el.Make(7, {X + h, y, h});
+        else if (v == 3) el.Make(7, {X, y, H});
+      };
+      edge(f & 3, -h);
+      edge((f & 12) >> 2, h);
+      switch (f & 10) {
+        case 2:
+          w->cur |= 3;
+          el.Make(6, {X + H, -h, h});
+          break;
+        case 8:
+          w->cur |= 0x50;
+          el.Make(6, {X + H, 0, h});
+          break;
+        case 10:
+          w->cur |= 0x53;
+          el.Make(1, {X + H});
+          break;
+        default: break;
+      }
+      break;
+    }
+    case 1: {
+      const bool q[4] = {(f & 8) != 0, (f & 4) != 0, (f & 1) != 0, (f & 2) != 0};
+      if (q[0] && q[1] && q[2] && q[3]) {
+        el.Make(11, {X + h, 0, h});
+        break;
+      }
+      const double quarter = std::numbers::pi / 2;
+      for (int i = 0; i < 4;) {
+        if (!q[i]) {
+          ++i;
+          continue;
+        }
+        int j = i;
+        while (j < 4 && q[j]) ++j;
+        el.Make(12, {X + h, 0, h, i * quarter, j * quarter});
+        i = j;
+      }
+      break;
+    }
+    case 2:
+      if (f & 1) el.Make(9, {X, 0, X + h, -h});
+      if (f & 2) {
+        w->cur |= 4;
+        el.Make(9, {X + h, -h, X + H, 0});
+      }
+      if (f & 4) el.Make(9, {X, 0, X + h, h});
+      if (f & 8) {
+        w->cur |= 0x20;
+        el.Make(9, {X + h, h, X + H, 0});
+      }
+      break;
+    case 3:
+      if (f & 1) {
+        w->cur |= 1;
+        el.Make(7, {X, -h, H});
+      }
+      if (f & 2) {
+        w->cur |= 0x12;
+        el.Make(1, {X + H});
+      }
+      if (f & 4) {
+        w->cur |= 0x40;
+        el.Make(7, {X, h, H});
+      }
+      if (f & 8) {
+        if (pv == 2 || pv == 0x10) {
+          el.TakeBack(6);
+          el.Make(1, {X});
+        } else if (pv != 0x12) {
+          el.Make(1, {X});
+        }
+      }
+      break;
+    default: break;
+  }
+  ++w->symbols;
+}
+
+// Builds one current line-type record from an old segment list; false when it cannot be made.
+bool ConvSegmentLineType(const char* o, int32_t length, Bytes* out) {
+  const int16_t n = Get<int16_t>(o + 46);
+  if (n < 0 || 48 + 12 * static_cast<int32_t>(n) > length) return false;
+  std::vector<OldSegment> segs;
+  for (int16_t i = 0; i < n; ++i) {
+    const char* g = o + 48 + 12 * i;
+    segs.push_back(OldSegment{Get<int16_t>(g), Get<float>(g + 2), Get<float>(g + 6), Get<int16_t>(g + 10)});
+  }
+  NormaliseSegments(&segs);
+
+  LineWalk w;
+  for (const OldSegment& g : segs) {
+    w.L = g.length;
+    w.cur = (g.flags & 0x20) ? 8 : 0;
+    if (g.kind >= 0 && g.kind <= 3) {
+      WalkSymbol(&w, g);
+    } else if (g.kind == 4) {
+      w.L = 0;
+      w.cur = (w.prev & 8) ? w.prev : static_cast<uint16_t>(w.prev | 0x88);
+    }
+    if ((w.cur & 8) == (w.prev & 8)) {
+      w.T += w.L;
+    } else {
+      w.CloseRun();
+      w.P += w.T;
+      w.R = w.P;
+      w.T = w.L;
+    }
+    w.X += w.L;
+    w.prev = w.cur;
+  }
+  w.CloseRun();
+  w.P += w.T;
+
+  // Size: the items in type order after the fixed part.
+  int32_t newLen = sizeof(LineTypeRec);
+  int16_t items = 0;
+  for (int16_t t = 0; t < kLineItemTypes; ++t) {
+    if (w.el.count[t] <= 0) continue;
+    const int64_t doubles = static_cast<int64_t>(w.el.params[t].size());
+    if (doubles > INT16_MAX || newLen > INT32_MAX - 8 - 8 * doubles) return false;
+    newLen += static_cast<int32_t>(8 + 8 * doubles);
+    ++items;
+  }
+  char name[32];
+  OldName(o, false, name);
+  const size_t at = NewRecord(out, newLen, o, name, 0, kAttrRecVersion);
+  char* r = out->data() + at;
+  Set<double>(r + offsetof(LineTypeRec, defineScale), Get<float>(o + 40));
+  Set<double>(r + offsetof(LineTypeRec, linePeriod), w.P);
+  Set<double>(r + offsetof(LineTypeRec, lineHeight), w.H);
+  Set<int16_t>(r + offsetof(LineTypeRec, lineFlags), (OldFlags(o) & 0x0001) ? 1 : 2);
+  int16_t lineType = 2;
+  if (w.symbols != 0)
+    lineType = 3;
+  else if (w.el.Total() == 1 && w.el.count[3] == 1 && w.lastDashT == w.P)
+    lineType = 1;
+  Set<int16_t>(r + offsetof(LineTypeRec, lineType), lineType);
+  Set<int16_t>(r + offsetof(LineTypeRec, numberOfLItems), items);
+  int32_t off = sizeof(LineTypeRec);
+  for (int16_t t = 0; t < kLineItemTypes; ++t) {
+    if (w.el.count[t] <= 0) continue;
+    const std::vector<double>& p = w.el.params[t];
+    Set<uint32_t>(r + offsetof(LineTypeRec, longOffs) + 4 * t, static_cast<uint32_t>(off));
+    Set<int16_t>(r + off + offsetof(LineItem, type), t);
+    Set<int16_t>(r + off + offsetof(LineItem, numOfParams), static_cast<int16_t>(p.size()));
+    std::memcpy(r + off + sizeof(LineItem), p.data(), 8 * p.size());
+    off += static_cast<int32_t>(8 + 8 * p.size());
+  }
+  if (!SetLineTypeSums(r)) return false;
+  StoreSum(r);
+  return true;
+}
+
+int16_t ConvLineTypesSeg(const char* old, int32_t size, Bytes* out) {
+  for (int32_t off = 0; off < size;) {
+    const int32_t length = OldLength(old, off, size, 48);
+    if (length == 0) return kAttrBadLength;
+    if (!ConvSegmentLineType(old + off, length, out)) return kAttrBadLength;
+    off += length;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int16_t ConvOldAttrBlock(AttrKind kind, uint32_t oldTag, tb::Handle* block, int32_t* size) {
@@ -351,8 +599,7 @@ int16_t ConvOldAttrBlock(AttrKind kind, uint32_t oldTag, tb::Handle* block, int3
   switch (kind) {
     case kAttrLayer: err = ConvFixed(old, n, 40, ConvLayer, &out); break;
     case kAttrLineType:
-      // Segment-list line types are not taken in.
-      err = oldTag == Tag("LTYP") ? kAttrNotFound : ConvLineTypes1(old, n, &out);
+      err = oldTag == Tag("LTYP") ? ConvLineTypesSeg(old, n, &out) : ConvLineTypes1(old, n, &out);
       break;
     case kAttrFill: err = ConvFills(old, n, &out); break;
     case kAttrPen: err = ConvFixed(old, n, 56, ConvPen, &out); break;

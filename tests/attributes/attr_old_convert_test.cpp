@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <numbers>
 #include <string>
 
 #include "attributes/attr_blocks_io.h"
@@ -280,8 +281,86 @@ TEST_F(AttrOldConvert, LineTypesOfTheFirstLayoutMoveUpEightBytes) {
   EXPECT_EQ(At<double>(Rec(), offsetof(LineTypeRec, lineHeight)), 0.5);
   EXPECT_EQ(At<int16_t>(Rec(), offsetof(LineTypeRec, lineType)), 2);
   EXPECT_TRUE(CheckLineTypeSums(out_.data()));
-  // Segment-list line types are not converted.
-  EXPECT_NE(Convert(kAttrLineType, "LTYP", Old(48, "Seg", 1)), 0);
+}
+
+struct Segment {
+  int16_t kind;
+  float length;
+  int16_t flags;
+};
+
+std::string SegmentLineType(const char* name, float scale, uint16_t flags, const std::vector<Segment>& segs) {
+  std::string r = Old(static_cast<int32_t>(48 + 12 * segs.size()), name, 3, flags);
+  Put<float>(&r, 40, scale);
+  Put<int16_t>(&r, 46, static_cast<int16_t>(segs.size()));
+  for (size_t i = 0; i < segs.size(); ++i) {
+    Put<int16_t>(&r, 48 + 12 * i, segs[i].kind);
+    Put<float>(&r, 48 + 12 * i + 6, segs[i].length);
+    Put<int16_t>(&r, 48 + 12 * i + 10, segs[i].flags);
+  }
+  return r;
+}
+
+// The doubles of item type t of a converted line type; empty when it has none.
+std::vector<double> ItemParams(const char* rec, int t) {
+  const uint32_t off = At<uint32_t>(rec, offsetof(LineTypeRec, longOffs) + 4 * static_cast<size_t>(t));
+  if (off == 0) return {};
+  EXPECT_EQ(At<int16_t>(rec, off + offsetof(LineItem, type)), t);
+  const int16_t n = At<int16_t>(rec, off + offsetof(LineItem, numOfParams));
+  std::vector<double> v(static_cast<size_t>(n));
+  std::memcpy(v.data(), rec + off + 8, 8 * v.size());
+  return v;
+}
+
+TEST_F(AttrOldConvert, SegmentLineTypesBecomeLineItems) {
+  struct Case {
+    const char* what;
+    std::vector<Segment> segs;
+    double period, height;
+    int16_t lineType;
+    std::vector<std::pair<int, std::vector<double>>> items;
+  };
+  const double q = std::numbers::pi / 2;
+  const Case cases[] = {
+      {"nothing drawn", {{5, 1, 0}, {5, 2, 0}}, 1e12, 0, 1, {{3, {0, 1e12}}}},
+      {"no segments", {}, 1e12, 0, 1, {{3, {0, 1e12}}}},
+      {"a negative length", {{6, 2, 0x20}, {6, -1, 0}}, 1e12, 0, 1, {{3, {0, 1e12}}}},
+      {"dash gap dash", {{6, 2, 0x20}, {6, 1, 0}, {6, 2, 0x20}}, 5, 0, 2, {{3, {0, 2, 3, 2}}}},
+      {"dash and gap", {{6, 4, 0x20}, {5, 1, 0}}, 5, 0, 2, {{3, {0, 4}}}},
+      {"a dot between gaps", {{5, 1, 0}, {4, 3, 0}, {5, 1, 0}}, 2, 0, 2, {{2, {1}}}},
+      {"a circle", {{6, 1, 0x20}, {1, 2, 0x0F}}, 3, 2, 3, {{3, {0, 1}}, {11, {2, 0, 1}}}},
+      {"two arcs", {{1, 2, 0x09}}, 2, 2, 3, {{12, {1, 0, 1, 0, q, 1, 0, 1, 2 * q, 3 * q}}}},
+      {"zigzag", {{2, 2, 0x03}}, 2, 2, 3, {{9, {0, 0, 1, -1, 1, -1, 2, 0}}}},
+      {"box sides", {{3, 2, 0x05}}, 2, 2, 3, {{7, {0, -1, 2, 0, 1, 2}}}},
+      {"tick with edges", {{0, 2, 0x05}}, 2, 2, 3, {{1, {0}}, {7, {0, -1, 1, 0, 1, 1}}}},
+      // The corner made at the end of the first symbol is taken back for the tick of the second.
+      {"corner taken back", {{0, 2, 0x02}, {3, 5, 0x08}}, 7, 2, 3, {{1, {2}}, {7, {1, -1, 1}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Convert(kAttrLineType, "LTYP", SegmentLineType("Seg", 1.5f, 1, c.segs)), 0);
+    const char* rec = Rec();
+    EXPECT_EQ(At<int32_t>(rec, 0), static_cast<int32_t>(out_.size()));
+    ExpectHead(rec, static_cast<int32_t>(out_.size()), "Seg", 3, 0, 2);
+    EXPECT_TRUE(CheckLineTypeSums(out_.data()));
+    EXPECT_DOUBLE_EQ(At<double>(rec, offsetof(LineTypeRec, defineScale)), 1.5);
+    EXPECT_DOUBLE_EQ(At<double>(rec, offsetof(LineTypeRec, linePeriod)), c.period);
+    EXPECT_DOUBLE_EQ(At<double>(rec, offsetof(LineTypeRec, lineHeight)), c.height);
+    EXPECT_EQ(At<int16_t>(rec, offsetof(LineTypeRec, lineType)), c.lineType);
+    EXPECT_EQ(At<int16_t>(rec, offsetof(LineTypeRec, lineFlags)), 1);
+    EXPECT_EQ(At<int16_t>(rec, offsetof(LineTypeRec, numberOfLItems)), static_cast<int16_t>(c.items.size()));
+    size_t found = 0;
+    for (int t = 0; t < kLineItemTypes; ++t) {
+      const std::vector<double> got = ItemParams(rec, t);
+      if (got.empty()) continue;
+      ASSERT_LT(found, c.items.size());
+      EXPECT_EQ(t, c.items[found].first);
+      ASSERT_EQ(got.size(), c.items[found].second.size()) << t;
+      for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.items[found].second[i], 1e-9) << t << "/" << i;
+      ++found;
+    }
+    EXPECT_EQ(found, c.items.size());
+  }
 }
 
 TEST_F(AttrOldConvert, DamagedOldRecordsAreRefused) {
@@ -545,7 +624,7 @@ TEST_F(AttrOldSections, DamagedOldSectionsLeaveTheKindWithoutABlock) {
       {"too many skins", kAttrComposite, OldSection("CW55", cw55, true), true, kAttrBadRecord},
       {"bytes after the last record", kAttrLayerComb, OldSection("LCOM", lcomTail, true), true, kAttrBadRecord},
       {"line item of no size", kAttrLineType, OldSection("LIN1", lin1, true), true, kAttrBadRecord},
-      {"not convertible", kAttrLineType, OldSection("LTYP", Old(48, "S", 1), false), false, kAttrNotFound},
+      {"segments past the record", kAttrLineType, OldSection("LTYP", [] { std::string r = Old(48, "S", 1); Put<int16_t>(&r, 46, 3); return r; }(), false), false, kAttrNotFound},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
