@@ -552,6 +552,17 @@ TEST_F(AttrBlocksIo, MissingResourceUnderEveryTagIsNotFound) {
   EXPECT_EQ(ReadAttrRes(kAttrRoomCat, file, 128), kAttrNotFound);
   EXPECT_EQ(GetAttrBlockHdl(kAttrMaterial), nullptr);
   EXPECT_EQ(ReadAttrRes(0, file, 128), kAttrBadKind);
+  // A file that is not open: the Resource Manager's error, and the current file stays.
+  EXPECT_EQ(ReadAttrRes(kAttrMaterial, 9999, 128), tb::resFNotFound);
+  EXPECT_EQ(tb::CurResFile(), cur_);
+}
+
+TEST_F(AttrBlocksIo, WriteErrorsArePassedOn) {
+  Install(kAttrPen, Rec(kAttrPen, "A", 1));
+  EXPECT_EQ(WriteAttrSection(9999, 128, kAttrPen, 436), tb::rfNumErr);
+  EXPECT_EQ(WriteAttrSection(0, 128, kAttrCity, 439), kAttrNoBlock);
+  EXPECT_EQ(WriteAttrSection(0, 128, 12, 439), kAttrBadKind);
+  EXPECT_EQ(WriteAttrRes(kAttrPen, 9999, 128, false), tb::resFNotFound);
 }
 
 // ---- clipboard ----
