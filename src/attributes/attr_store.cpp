@@ -73,7 +73,6 @@ int16_t Rd16(const char* p) {
   std::memcpy(&v, p, 2);
   return v;
 }
-void Wr32(char* p, int32_t v) { std::memcpy(p, &v, 4); }
 void Wr16(char* p, int16_t v) { std::memcpy(p, &v, 2); }
 
 int32_t* Offsets(const AttrKindDesc& d) { return reinterpret_cast<int32_t*>(*d.offsets); }
@@ -177,10 +176,6 @@ void DisposeDesc(AttrKindDesc* d) {
   KillHandle(&d->block);
   d->maxInd = 0;
   d->count = 0;
-}
-
-bool SameHandles(const AttrKindDesc& a, const AttrKindDesc& b) {
-  return a.block == b.block && a.offsets == b.offsets;
 }
 
 // Copies of a descriptor's table and block.

@@ -13,7 +13,10 @@ constexpr size_t kBufSize = 256;
 void AppendBounded(char* buf, const char* text) {
   size_t have = std::strlen(buf);
   if (have >= kBufSize - 1) return;
-  std::strncat(buf, text, kBufSize - 1 - have);
+  const size_t room = kBufSize - 1 - have;
+  const size_t len = strnlen(text, room);
+  std::memcpy(buf + have, text, len);
+  buf[have + len] = '\0';
 }
 
 void DateText(uint32_t clock, tb::DateForm form, char* out) {

@@ -122,7 +122,9 @@ TEST_F(ElemLinksTest, RemovingAWallReleasesNodesAndConnectedWalls) {
   EXPECT_TRUE(IsElemCheckSumOK(GetNodeRec(beg)));
   for (int32_t i = 1; i <= GetElemCount(kWallType, nullptr, false); ++i) {
     const Wall* x = R<Wall>(kWallType, i);
-    if (x->head.state > 0) EXPECT_TRUE(x->conWall1 != wall && x->conWall2 != wall) << i;
+    if (x->head.state > 0) {
+      EXPECT_TRUE(x->conWall1 != wall && x->conWall2 != wall) << i;
+    }
   }
   EXPECT_TRUE(IsElemCheckSumOK(GetWallRec(other)));
   EXPECT_EQ(R<Wall>(kWallType, other)->head.modTime, GetStampTime());

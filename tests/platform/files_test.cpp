@@ -410,7 +410,8 @@ TEST_F(FilesTest, FolderIdsAndParentsWalkToTheRoot) {
     pb.dirInfo.ioDrDirID = id;
     pb.dirInfo.ioFDirIndex = -1;
     ASSERT_EQ(PBGetCatInfoSync(&pb), noErr);
-    walked = "/" + std::string(reinterpret_cast<char*>(name + 1), name[0]) + walked;
+    walked.insert(0, reinterpret_cast<char*>(name + 1), name[0]);
+    walked.insert(walked.begin(), '/');
     id = pb.dirInfo.ioDrParID;
   }
   EXPECT_EQ(walked, "/" + root_ + "/sub");  // the root's own name is empty
