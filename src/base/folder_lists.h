@@ -69,7 +69,7 @@ void MergeDirLists(tb::Handle source, tb::Handle target);
 // Revalidates every entry (by its volume, else by its volume name) and returns the number found
 // valid; *total receives the count.
 int32_t CountDirListAliases(tb::Handle list, int32_t* total);
-// Passes every entry, taken as a file specification, through alias resolution, then refreshes the
+// Passes every entry, taken as an FSSpec, through alias resolution, then refreshes the
 // folder ids; the list stays as it was when it cannot take the new entries. The number of aliases.
 int32_t ResolveDirList(tb::Handle list);
 // Looks every entry up in the catalogue by volume, folder id and name and stores the folder id found

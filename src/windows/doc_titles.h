@@ -1,7 +1,7 @@
 // Document titles of the window system, as the string pools ask for them.
 //
 // A small stand-in for the window records' titles: the title of a document is the name of its file
-// (the specification's name), whatever the title kind; the window system will add the kinds' own
+// (the FSSpec's name), whatever the title kind; the window system will add the kinds' own
 // decorations.
 #pragma once
 

@@ -236,7 +236,7 @@ TEST_F(FilesTest, NamesNeverLeaveTheirFolder) {
   EXPECT_EQ(spec.parID, sub);
   EXPECT_EQ(FSMakeFSSpec(vol_, dir_, PName("sub/F"), &spec), noErr);
   EXPECT_EQ(spec.parID, sub);
-  // A full path is a specification only through the explicit call, with the case fold on the way.
+  // A full path becomes an FSSpec only through the explicit call, with the case fold on the way.
   EXPECT_EQ(HostPathToFSSpec(root_ + "/SUB/F", &spec), noErr);
   EXPECT_EQ(spec.parID, sub);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(spec.name + 1), spec.name[0]), "f");

@@ -380,7 +380,7 @@ OSErr Resolve(int16_t vRefNum, int32_t dirID, ConstStringPtr pname, Loc* loc) {
   return WalkParts(dir, parts, loc);
 }
 
-// Fills a file specification from a resolved address (err: the resolution's noErr or fnfErr).
+// Fills an FSSpec from a resolved address (err: the resolution's noErr or fnfErr).
 OSErr SpecOfLoc(const Loc& loc, OSErr err, FSSpec* spec) {
   if (loc.disk.empty()) {
     // The folder itself: named by its parent and its own name.

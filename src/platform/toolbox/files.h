@@ -123,7 +123,7 @@ struct DXInfo {
 };
 static_assert(sizeof(DXInfo) == 16);
 
-// A file specification with natural alignment, 72 bytes as the emulation lays it out.
+// An FSSpec (volume, parent folder id, name) with natural alignment, 72 bytes as the emulation lays it out.
 struct FSSpec {
   int16_t vRefNum;
   int32_t parID;
@@ -309,9 +309,9 @@ OSErr DirCreate(int16_t vRefNum, int32_t parentDirID, ConstStringPtr directoryNa
 OSErr HGetFInfo(int16_t vRefNum, int32_t dirID, ConstStringPtr fileName, FInfo* fndrInfo);
 OSErr HSetFInfo(int16_t vRefNum, int32_t dirID, ConstStringPtr fileName, const FInfo* fndrInfo);
 
-// File specifications. Every call that takes a name also takes a partial path below the folder given:
+// FSSpec records. Every call that takes a name also takes a partial path below the folder given:
 // names joined by '/' or '\', each a valid name, none "." or "..", and no separator first. A name never
-// becomes an absolute host path; full paths are made into specifications by HostPathToFSSpec only.
+// becomes an absolute host path; full paths are made into FSSpec records by HostPathToFSSpec only.
 OSErr FSMakeFSSpec(int16_t vRefNum, int32_t dirID, ConstStringPtr fileName, FSSpec* spec);
 OSErr FSpCreate(const FSSpec* spec, OSType creator, OSType fileType, int16_t scriptTag = 0);
 OSErr FSpOpenDF(const FSSpec* spec, int8_t permission, int16_t* refNum);
@@ -358,8 +358,8 @@ void LMSetCurApRefNum(int16_t refNum);
 // The layer's own calls (not Toolbox calls).
 // Registers a host folder path (UTF-8) and gives its volume and folder id.
 OSErr HostPathToDirID(const std::string& hostPath, int16_t* vRefNum, int32_t* dirID);
-// The specification of an absolute host path (UTF-8): each folder on the way is looked up like a name
-// (exactly, then by the case fold); the last item need not exist (fnfErr, the specification filled).
+// The FSSpec of an absolute host path (UTF-8): each folder on the way is looked up like a name
+// (exactly, then by the case fold); the last item need not exist (fnfErr, the FSSpec filled).
 // A "." or ".." part or a part that is not a valid name is refused with bdNamErr.
 OSErr HostPathToFSSpec(const std::string& hostPath, FSSpec* spec);
 // The host path (UTF-8) of a folder, or of an item in it when name is given (nil: the folder).
