@@ -53,13 +53,13 @@ constexpr int32_t kVersionOff = offsetof(AttrRecHeader, version);
 AttrKindDesc gKinds[kAttrKindCount + 1];
 std::vector<AttrSavedEntry> gSaved;
 
-struct AltLayers {
+struct AltLayerSet {
   bool loaded = false;
   bool installed = false;
   AttrKindDesc set{};   // the alternative layers while not installed
   AttrKindDesc main{};  // the plan's layers while the alternative is installed
 };
-AltLayers gAlt;
+AltLayerSet gAlt;
 
 bool GoodKind(AttrKind kind) { return kind >= 1 && kind <= kAttrKindCount; }
 
@@ -257,7 +257,7 @@ int16_t InitAttrManager() {
   }
   gKinds[0] = AttrKindDesc{};
   gSaved.clear();
-  gAlt = AltLayers{};
+  gAlt = AltLayerSet{};
   return 0;
 }
 
@@ -788,7 +788,7 @@ int16_t CountBadChecksums(const void* block, int32_t size) {
   return static_cast<int16_t>(bad > INT16_MAX ? INT16_MAX : bad);
 }
 
-int16_t RepairAttrChecksums(bool silent) {
+int16_t CheckAttrCheckSums(bool silent) {
   int32_t repaired = 0;
   for (AttrKind k = 1; k <= kAttrKindCount; ++k) {
     const AttrKindDesc& d = gKinds[k];

@@ -165,7 +165,7 @@ uint16_t CalcSwappedChecksum(const void* rec);
 int16_t CountBadChecksums(const void* block, int32_t size);
 // Stores the right checksum in every live record whose checksum is wrong; the number repaired, or 0
 // when silent.
-int16_t RepairAttrChecksums(bool silent);
+int16_t CheckAttrCheckSums(bool silent);
 
 // Alternative layer set.
 // Reads the layers resource resId of resFile as the alternative layer set (replacing one loaded

@@ -589,7 +589,7 @@ int32_t CheckElemCheckSums(uint8_t* stop, bool attrArg) {
     if (stop != nullptr && *stop) return total;
   }
   total += CheckMemoCheckSums();
-  total += RepairAttrChecksums(attrArg);
+  total += CheckAttrCheckSums(attrArg);
   return total;
 }
 

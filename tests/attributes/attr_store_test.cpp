@@ -423,10 +423,10 @@ TEST_F(AttrStore, RepairChecksumsCountsUnlessSilent) {
   AddFill("b");
   GetAttrRec(kAttrFill, 1)[60] = 7;
   GetAttrRec(kAttrFill, 2)[60] = 7;
-  EXPECT_EQ(RepairAttrChecksums(false), 2);
-  EXPECT_EQ(RepairAttrChecksums(false), 0);
+  EXPECT_EQ(CheckAttrCheckSums(false), 2);
+  EXPECT_EQ(CheckAttrCheckSums(false), 0);
   GetAttrRec(kAttrFill, 2)[61] = 7;
-  EXPECT_EQ(RepairAttrChecksums(true), 0);
+  EXPECT_EQ(CheckAttrCheckSums(true), 0);
   EXPECT_TRUE(CheckAttrChecksum(GetAttrRec(kAttrFill, 2)));
 }
 

@@ -279,7 +279,7 @@ TEST_F(LayerChecks, FixingTheLayerShowsAndUnlocksIt) {
   QueueLayerDialogAnswer(3);
   EXPECT_TRUE(CheckToolLayer(layer, 31));
   EXPECT_EQ(Flags(layer), kOwnBit) << "hidden and locked cleared, the rest kept";
-  EXPECT_EQ(RepairAttrChecksums(false), 0) << "the checksum follows the flags";
+  EXPECT_EQ(CheckAttrCheckSums(false), 0) << "the checksum follows the flags";
   EXPECT_EQ(CurLayerComb(), 0);
   EXPECT_EQ(GetPlanDrawCalls().redrawWindow, 1);
   EXPECT_EQ(GetWindowUpdateCalls().ctlBoxItem, 1);

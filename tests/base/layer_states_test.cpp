@@ -128,7 +128,7 @@ TEST_F(LayerStatesTest, SaveAndRestoreBringBackHiddenAndLocked) {
   EXPECT_EQ(Flags(a), kLayerHidden | 0x40) << "low bits from the entry, other bits kept";
   EXPECT_EQ(Flags(b), kLayerLocked) << "the restriction bit is not restored";
   EXPECT_EQ(Flags(c), 0x40);
-  EXPECT_EQ(RepairAttrChecksums(false), 0) << "every changed record's checksum recomputed";
+  EXPECT_EQ(CheckAttrCheckSums(false), 0) << "every changed record's checksum recomputed";
 
   // An entry whose layer was deleted since is skipped.
   ASSERT_EQ(DeleteAttr(kAttrLayer, c), 0);
@@ -225,7 +225,7 @@ TEST_F(LayerStatesTest, ShowAllLayersClearsHiddenAndTellsTheWindows) {
   ShowAllLayers();
   EXPECT_EQ(Flags(a), kLayerLocked) << "the lock stays";
   EXPECT_EQ(Flags(b), 0);
-  EXPECT_EQ(RepairAttrChecksums(false), 0);
+  EXPECT_EQ(CheckAttrCheckSums(false), 0);
   EXPECT_EQ(CurLayerComb(), 0);
   EXPECT_EQ(tb::CountMItems(menu_), 4) << "the menu was rebuilt";
   const WindowUpdateCalls& calls = GetWindowUpdateCalls();
