@@ -1,7 +1,10 @@
 # The program's resources: every folder resources/<file>/ holds the text files (one per area:
 # strings, alerts, cursors, patterns, data ...) of one resource file, compiled by tools/rescomp into
 # <build>/resources/<file>.rsrc beside the executable.
-add_executable(rescomp ${CMAKE_SOURCE_DIR}/tools/rescomp/rescomp.cpp)
+# Every source of tools/rescomp/ goes into the compiler: readable forms of further resource types
+# live in modules of their own beside rescomp.cpp.
+file(GLOB MX_RESCOMP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/rescomp/*.cpp)
+add_executable(rescomp ${MX_RESCOMP_SOURCES})
 target_link_libraries(rescomp PRIVATE mxcore)
 
 set(MX_RESOURCE_OUT ${CMAKE_BINARY_DIR}/resources)
