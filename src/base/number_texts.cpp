@@ -64,15 +64,35 @@ int32_t DecimalScale(int16_t decimals, int32_t otherwise) {
   return decimals >= 0 && decimals <= 4 ? kScales[decimals] : otherwise;
 }
 
-// Writes x with the given decimals in fixed form into the buffer; %g when the fixed form does not fit.
-void PrintFixed(char* text, int decimals, double x) {
-  if (decimals < 0) decimals = 0;
-  if (decimals > 40) decimals = 40;
-  int n = std::snprintf(text, kNumTextSize, "%.*f", decimals, x);
-  if (n < 0 || static_cast<size_t>(n) >= kNumTextSize) std::snprintf(text, kNumTextSize, "%g", x);
+// Writes the overflow mark when a value, scaled to the smallest whole part of its form, is NaN or
+// beyond the int32 range; true when it was written.
+bool PutOverflowMark(char* text, double scaled) {
+  if (std::fabs(scaled) < 2147483647.0) return false;
+  std::snprintf(text, kNumTextSize, "%s", kNumOverflowMark);
+  return true;
+}
+
+// The same for NaN and infinities only.
+bool PutNonFiniteMark(char* text, double x) {
+  if (std::isfinite(x)) return false;
+  std::snprintf(text, kNumTextSize, "%s", kNumOverflowMark);
+  return true;
 }
 
 }  // namespace
+
+void PrintFixedText(char* text, int decimals, double x) {
+  if (PutNonFiniteMark(text, x)) return;
+  if (decimals < 0) decimals = 0;
+  if (decimals > 40) decimals = 40;
+  int n = std::snprintf(text, kNumTextSize, "%.*f", decimals, x);
+  if (n < 0 || static_cast<size_t>(n) >= kNumTextSize) {
+    std::snprintf(text, kNumTextSize, "%g", x);
+    return;
+  }
+  size_t len = std::strlen(text);
+  if (text[0] == '-' && std::strspn(text + 1, "0.") == len - 1) std::memmove(text, text + 1, len);
+}
 
 // ---- Module state ----------------------------------------------------------------------------
 
@@ -161,7 +181,7 @@ char* LongToStr(int32_t n, char* text) {
 }
 
 char* RealToStr(int16_t decimals, char* text, double x) {
-  PrintFixed(text, decimals, x);
+  PrintFixedText(text, decimals, x);
   return SetDecimalChar(text);
 }
 
@@ -265,6 +285,7 @@ char* AngleToStr(bool isAngle, bool useWorking, double x, const AngleFormat* fmt
 }
 
 char* WriteDMS(int16_t precision, char* text, double x, bool sysDecimal) {
+  if (PutOverflowMark(text, x)) return text;
   bool negative = x < 0;
   if (negative) x = -x;
   int64_t d = 0;
@@ -317,6 +338,7 @@ char* WriteDMS(int16_t precision, char* text, double x, bool sysDecimal) {
       d++;
     }
   }
+  if (d == 0 && m == 0 && s == 0) negative = false;  // no sign on an angle shown as zero
   std::snprintf(text, kNumTextSize, "%s%" PRId64, negative ? "-" : "", d);
   AppendText(text, GetUnitMark(kMarkDegree));
   if (precision >= 1) {
@@ -327,7 +349,7 @@ char* WriteDMS(int16_t precision, char* text, double x, bool sysDecimal) {
       if (precision == 2) {
         LongToStr(static_cast<int32_t>(s), num);
       } else {
-        PrintFixed(num, 2, s);
+        PrintFixedText(num, 2, s);
         if (sysDecimal) SetDecimalChar(num);
       }
       AppendText(text, num);
@@ -340,7 +362,7 @@ char* WriteDMS(int16_t precision, char* text, double x, bool sysDecimal) {
 char* DMSToStr(int16_t precision, char* text, double x) { return WriteDMS(precision, text, x, true); }
 
 char* WriteBearing(int16_t precision, char* text, double a, bool sysDecimal) {
-  if (!std::isfinite(a)) a = 0;
+  if (PutNonFiniteMark(text, a)) return text;
   // Whole turns of a huge angle are taken off at once; the loop then brings it into -180..180.
   if (std::fabs(a) > 1e6) a = std::fmod(a, 360.0);
   while (std::fabs(a) > 180.0) a += a <= 0 ? 360.0 : -360.0;
@@ -366,6 +388,7 @@ char* FeetDecInchToStr(int16_t decimals, bool alwaysFeet, double x, bool alwaysI
   bool negative = x < 0;
   if (negative) x = -x;
   int32_t scale = DecimalScale(decimals, 100);
+  if (PutOverflowMark(text, scale * x * kMetreToInch)) return text;
   int32_t n = RoundL(scale * x * kMetreToInch);
   int32_t feet = n / (12 * scale);
   int32_t rest = n % (12 * scale);
@@ -381,7 +404,7 @@ char* FeetDecInchToStr(int16_t decimals, bool alwaysFeet, double x, bool alwaysI
   }
   if (showInches) {
     char num[kNumTextSize];
-    PrintFixed(num, decimals, static_cast<double>(rest) / scale);
+    PrintFixedText(num, decimals, static_cast<double>(rest) / scale);
     if (sysDecimal) SetDecimalChar(num);
     AppendText(text, num);
     AppendChar(text, kInchMark);
@@ -394,6 +417,7 @@ char* FracInchToStr(int16_t den, bool alwaysFeet, double x, bool alwaysInches, b
   text[0] = 0;
   if (fracText) fracText[0] = 0;
   if (den < 1) den = 1;
+  if (PutOverflowMark(text, den * x * kMetreToInch)) return text;
   bool negative = x < 0;
   if (negative) x = -x;
   int32_t n = RoundL(den * x * kMetreToInch);

@@ -107,12 +107,22 @@ int16_t ClassifyReal(double x);
 
 // ---- Formatting (text buffers of kNumTextSize bytes) -----------------------------------------------
 
+// The text of a value that a form cannot show: NaN, an infinity, or a magnitude beyond the whole
+// numbers of degree, feet and inch texts (2147483647). Fixed forms too long for the buffer fall back
+// to the %g form instead, which shows any finite value.
+constexpr char kNumOverflowMark[] = "####";
+
 char* LongToStr(int32_t n, char* text);
+// x in fixed form with 0 to 40 decimals and a full stop; the %g form when that does not fit the
+// buffer, the overflow mark for NaN and infinities; no sign on a text of zeros.
+void PrintFixedText(char* text, int decimals, double x);
 // x with the given decimals and the decimal character; a value too long for the buffer in fixed form
 // is written in the %g form.
 char* RealToStr(int16_t decimals, char* text, double x);
 char* RealToLenDecStr(char* text, double x);
 char* SetDecimalChar(char* text);
+// Separators into the first run of digits; the text stays as it is when they would not fit its
+// buffer of kNumTextSize bytes, which starts at text.
 char* InsertThousandSep(char* text);
 char* LengthToStr(bool plain, char* text, double x);
 // units is read only when useWorking is false; fracText (may be nil) receives a stacked fraction.

@@ -66,6 +66,10 @@ int32_t RoundHalfAway(double x) { return RoundL(x); }
 
 char* FormatNumStr(const char* flags, int16_t width, double x, int16_t precision, bool half, bool keep,
                    char* text) {
+  if (!std::isfinite(x)) {
+    std::snprintf(text, kNumTextSize, "%s", kNumOverflowMark);
+    return text;
+  }
   SafeFlags f = SanitizeFlags(flags);
   int w = ClampInt(width, 0, kMaxFieldWidth);
   int p = precision < 9 ? precision : 9;
@@ -131,6 +135,10 @@ char* FormatLenStr(int16_t code, const char* flags, double x, int16_t width, int
       FormatFeetDecInch(precision < 0 ? 2 : precision, option1, x, option3, text);
       break;
     case 11: {
+      if (!std::isfinite(x)) {
+        std::snprintf(text, kNumTextSize, "%s", kNumOverflowMark);
+        break;
+      }
       SafeFlags f = SanitizeFlags(flags);
       char format[32];
       std::snprintf(format, sizeof format, "%%%s%d.%de", f.text, ClampInt(width, 0, kMaxFieldWidth),
@@ -223,16 +231,12 @@ char* FormatFracInch(int16_t den, bool alwaysFeet, double x, bool alwaysInches, 
 }
 
 char* FormatFixed(int16_t decimals, char* text, double x) {
-  int n = std::snprintf(text, kNumTextSize, "%.*f", ClampInt(decimals, 0, 40), x);
-  if (n < 0 || static_cast<size_t>(n) >= kNumTextSize) std::snprintf(text, kNumTextSize, "%g", x);
+  PrintFixedText(text, decimals, x);
   return text;
 }
 
 char* PutSysDecimalChar(char* text) { return SetDecimalChar(text); }
 
-char* PutSysThousandSeps(char* text) {
-  char* p = text;
-  while (*p == ' ') p++;
-  InsertThousandSep(p);
-  return text;
-}
+// The separators go into the first run of digits, after any blanks of a right-aligned field; the
+// room is measured from the start of the buffer.
+char* PutSysThousandSeps(char* text) { return InsertThousandSep(text); }

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -149,3 +153,74 @@ TEST_F(ValueTextsTest, SmallHelpers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A text buffer of exactly kNumTextSize bytes on the heap, so that a write past it is caught.
+struct ExactBuf {
+  std::unique_ptr<char[]> p{new char[kNumTextSize]};
+  char* get() { return p.get(); }
+};
+
+bool Has(const char* text, const char* part) { return std::strstr(text, part) != nullptr; }
+
+}  // namespace
+
+TEST_F(ValueTextsTest, ExtremeValuesGiveBoundedTextsWithTheOverflowMark) {
+  struct Case {
+    double x;
+    bool finite;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const double den = std::numeric_limits<double>::denorm_min();
+  const Case cases[] = {{1e300, true}, {-1e300, true}, {std::nan(""), false}, {inf, false},
+                        {-inf, false}, {den, true},     {-den, true},         {-3 * den, true}};
+  SetIntlSeparators(',', '.');
+  ExactBuf t;
+  for (const Case& c : cases) {
+    std::vector<std::string> texts;
+    for (int16_t code : {1, 2, 3, 5, 6, 7, 8, 9, 11}) {
+      texts.push_back(FormatLenStr(code, "+#", c.x, 200, -1, true, true, true, true, t.get()));
+      texts.push_back(FormatLenStr(code, "-", c.x, 200, 40, false, false, false, true, t.get()));
+    }
+    for (int16_t code : {1, 2, 3, 5, 9, 4}) {
+      FormatAreaStr(code, "0", c.x, 200, -1, true, true, t.get());
+      texts.push_back(t.get());
+    }
+    for (int16_t code : {0, 1, 2, 3, 4}) texts.push_back(FormatAngleStr(code, " ", c.x, 200, -1, true, true, t.get()));
+    for (const std::string& s : texts) {
+      ASSERT_LT(s.size(), kNumTextSize);
+      EXPECT_FALSE(Has(s.c_str(), "nan") || Has(s.c_str(), "inf")) << s;
+      // Denormals that round to zero are written without a sign.
+      bool negativeZero = Has(s.c_str(), "-") && s.find_first_of("123456789") == std::string::npos;
+      EXPECT_FALSE(negativeZero) << s;
+      if (!c.finite) {
+        EXPECT_TRUE(Has(s.c_str(), kNumOverflowMark)) << s;
+      }
+    }
+  }
+  // A huge value that a fixed or general form can show keeps its value; forms of whole degrees,
+  // feet and inches cannot and show the mark, never a clamped number.
+  EXPECT_STREQ("1e+300", FormatLenStr(1, "", 1e300, 0, -1, false, false, false, false, t.get()));
+  EXPECT_STREQ(kNumOverflowMark, FormatDMS(3, t.get(), 1e300));
+  EXPECT_STREQ(kNumOverflowMark, FormatDMS(1, t.get(), -3e9));
+  EXPECT_STREQ(kNumOverflowMark, FormatFeetDecInch(2, false, -1e300, false, t.get()));
+  EXPECT_STREQ(kNumOverflowMark, FormatFracInch(16, false, 1e9, false, true, t.get()));
+  EXPECT_STREQ("2147483646\xB0" "0'0.00\"", FormatDMS(3, t.get(), 2147483646.0));
+}
+
+TEST_F(ValueTextsTest, ThousandsOfAPaddedNumberStayInTheBuffer) {
+  // Blanks of a right-aligned field count toward the room: the separator would end the text at the
+  // 257th byte, so the number stays without it.
+  ExactBuf t;
+  std::string padded(kNumTextSize - 6, ' ');
+  padded += "12345";
+  std::memcpy(t.get(), padded.c_str(), padded.size() + 1);
+  EXPECT_EQ(padded, PutSysThousandSeps(t.get()));
+  padded.erase(0, 2);
+  std::memcpy(t.get(), padded.c_str(), padded.size() + 1);
+  EXPECT_EQ(padded.substr(0, padded.size() - 5) + "12,345", PutSysThousandSeps(t.get()));
+  // The widest padded area still gets its separators.
+  FormatAreaStr(1, "", 1234567.0, 200, 2, false, false, t.get());
+  EXPECT_EQ(std::string(190, ' ') + "1,234,567.00", t.get());
+}

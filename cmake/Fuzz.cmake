@@ -1,0 +1,31 @@
+# Fuzz targets of the readers of stored data (fuzz/targets/<target>.cpp).
+#
+# With MX_FUZZ=ON (the clang build that fuzz/run configures, sanitizer and fuzzer flags given by it)
+# every target becomes a libFuzzer program fuzz_<target>. Otherwise, when the tests are built, all
+# targets go into one plain program, fuzz_replay, and ctest replays each target's committed corpus
+# fuzz/corpus/<target>/ through it, so every test run checks the corpora without clang.
+option(MX_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+
+file(GLOB MX_FUZZ_TARGETS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/targets/*.cpp)
+list(SORT MX_FUZZ_TARGETS)
+set(MX_FUZZ_SUPPORT ${CMAKE_SOURCE_DIR}/fuzz/fuzz_support.cpp)
+
+if(MX_FUZZ)
+  foreach(src ${MX_FUZZ_TARGETS})
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(fuzz_${name} ${src} ${MX_FUZZ_SUPPORT})
+    target_include_directories(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR}/fuzz ${CMAKE_SOURCE_DIR}/tools)
+    target_compile_definitions(fuzz_${name} PRIVATE MX_FUZZ_LIBFUZZER=1)
+    target_link_libraries(fuzz_${name} PRIVATE mxcore)
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  endforeach()
+elseif(MX_BUILD_TESTS)
+  add_executable(fuzz_replay ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp ${MX_FUZZ_SUPPORT} ${MX_FUZZ_TARGETS})
+  target_include_directories(fuzz_replay PRIVATE ${CMAKE_SOURCE_DIR}/fuzz ${CMAKE_SOURCE_DIR}/tools)
+  target_link_libraries(fuzz_replay PRIVATE mxcore)
+  foreach(src ${MX_FUZZ_TARGETS})
+    get_filename_component(name ${src} NAME_WE)
+    add_test(NAME fuzz_${name} COMMAND fuzz_replay ${name} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
+    set_tests_properties(fuzz_${name} PROPERTIES TIMEOUT 900)
+  endforeach()
+endif()
