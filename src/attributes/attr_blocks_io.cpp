@@ -200,7 +200,7 @@ int16_t ReadAttrSection(int16_t refnum, AttrKind kind, int32_t sectionLength, in
     tb::GetDateTime(&now);
     int16_t maxInd = 0;
     GetAttrMaxInd(kind, &maxInd);
-    for (int16_t i = 1; i <= maxInd; ++i) {
+    for (int32_t i = 1; i <= maxInd; ++i) {
       char* rec = GetAttrRec(kind, i);
       if (rec == nullptr) continue;
       std::memcpy(rec + offsetof(AttrRecHeader, modTime), &now, 4);
@@ -256,7 +256,7 @@ int16_t ReadOldAttrSection(int16_t refnum, AttrKind kind, int32_t sectionLength,
 void UpgradeDimStandards(bool fromResource) {
   int16_t maxInd = 0;
   if (GetAttrMaxInd(kAttrDimStandard, &maxInd) != 0) return;
-  for (int16_t i = 1; i <= maxInd; ++i) {
+  for (int32_t i = 1; i <= maxInd; ++i) {
     char* rec = GetAttrRec(kAttrDimStandard, i);
     if (rec == nullptr) continue;
     int16_t version = 0;

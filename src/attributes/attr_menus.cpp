@@ -17,7 +17,7 @@ int16_t AppendAttrNamesToMenu(int16_t kind, tb::MenuHandle menu, int16_t mode, c
   const int16_t err = GetAttrMaxInd(kind, &max);
   if (err != 0) return err;
   std::vector<int16_t> live;
-  for (int16_t i = 1; i <= max; ++i) {
+  for (int32_t i = 1; i <= max; ++i) {
     if (GetAttrRec(kind, i) != nullptr) live.push_back(i);
   }
   // The id list is made before the menu changes, so that a shortage leaves the menu as it was.

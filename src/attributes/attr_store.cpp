@@ -140,7 +140,7 @@ bool SameName(const char* a, const char* b) { return tb::equalstring(a, b, false
 
 // The live index other than skip whose name equals name, or 0.
 int16_t FindName(const AttrKindDesc& d, const char* name, int16_t skip) {
-  for (int16_t i = 1; i <= d.maxInd; ++i) {
+  for (int32_t i = 1; i <= d.maxInd; ++i) {
     if (i == skip) continue;
     const char* rec = LiveRec(d, i);
     if (rec == nullptr) continue;
@@ -218,7 +218,7 @@ int16_t ResizeRecSpace(AttrKindDesc* d, int32_t pos, int32_t oldLen, int32_t new
     std::memmove(*d->block + pos + newLen, *d->block + pos + oldLen, static_cast<size_t>(tail));
   }
   int32_t* offs = Offsets(*d);
-  for (int16_t i = 1; i <= d->maxInd; ++i) {
+  for (int32_t i = 1; i <= d->maxInd; ++i) {
     if (offs[i] >= pos + oldLen) offs[i] += delta;
   }
   if (delta < 0) return ResizeHdl(d->block, size + delta);
@@ -226,7 +226,7 @@ int16_t ResizeRecSpace(AttrKindDesc* d, int32_t pos, int32_t oldLen, int32_t new
 }
 
 int16_t IndexFor(const AttrKindDesc& d) {
-  for (int16_t i = 1; i <= d.maxInd; ++i) {
+  for (int32_t i = 1; i <= d.maxInd; ++i) {
     if (OffsetOf(d, i) < 0) return i;
   }
   return d.maxInd >= INT16_MAX ? 0 : static_cast<int16_t>(d.maxInd + 1);
@@ -404,7 +404,7 @@ int16_t AskAttrib(AttrKind kind, int16_t index, tb::Ptr* copy) {
   if (index < 1) return kAttrBadIndex;
   if (index > d.maxInd || OffsetOf(d, index) < 0) {
     index = 0;
-    for (int16_t i = 1; i <= d.maxInd && index == 0; ++i) {
+    for (int32_t i = 1; i <= d.maxInd && index == 0; ++i) {
       if (OffsetOf(d, i) >= 0) index = i;
     }
     if (index == 0) return kAttrDeleted;

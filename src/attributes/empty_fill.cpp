@@ -31,7 +31,7 @@ bool IsEmptyFill(const char* rec) {
 int16_t FindEmptyFill() {
   int16_t max = 0;
   if (GetAttrMaxInd(kAttrFill, &max) == 0) {
-    for (int16_t i = 1; i <= max; ++i) {
+    for (int32_t i = 1; i <= max; ++i) {
       const char* rec = GetAttrRec(kAttrFill, i);
       if (rec != nullptr && IsEmptyFill(rec)) return i;
     }

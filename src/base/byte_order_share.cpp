@@ -62,19 +62,26 @@ int16_t SwapReserveRecs(tb::Handle h) {
   if (!h || !*h) return -1;
   const int64_t size = tb::GetHandleSize(h);
   int64_t pos = 0;
+  static const int kCountAt[5] = {56, 64, 72, 80, 88};
+  static const int kEntrySize[5] = {16, 4, 4, 4, 4};
   while (pos < size) {
     char* r = *h + pos;
     const int64_t left = size - pos;
     if (left < kReserveRecFixed) return -1;
-    // The length and the array counts and offsets are checked in the own order first.
+    // The length and the array counts and offsets are checked in the own order first, and the swap
+    // then works from these checked values: an array lies after the fixed part and within the record,
+    // so swapping it can change neither the fixed part nor anything outside the record.
     int32_t len = static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(GetLongAt(r + 8))));
     if (len < kReserveRecFixed || len > left) return -1;
-    static const int kCountAt[5] = {56, 64, 72, 80, 88};
-    static const int kEntrySize[5] = {16, 4, 4, 4, 4};
+    int32_t counts[5];
+    int32_t offsets[5];
     for (int k = 0; k < 5; k++) {
-      int64_t count = static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(GetLongAt(r + kCountAt[k]))));
-      int64_t offset = static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(GetLongAt(r + kCountAt[k] + 4))));
-      if (count < 0 || offset < 0 || offset + count * kEntrySize[k] > len) return -1;
+      counts[k] = static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(GetLongAt(r + kCountAt[k]))));
+      offsets[k] = static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(GetLongAt(r + kCountAt[k] + 4))));
+      if (counts[k] < 0 || offsets[k] < 0) return -1;
+      if (counts[k] > 0 && (offsets[k] < kReserveRecFixed ||
+                            int64_t{offsets[k]} + int64_t{counts[k]} * kEntrySize[k] > len))
+        return -1;
     }
     Swap4(r);
     Swap2(r + 4, 2);
@@ -82,9 +89,8 @@ int16_t SwapReserveRecs(tb::Handle h) {
     for (int i = 0; i < 5; i++) SwapDouble(r + 16 + 8 * i);  // the Box and the double at 48
     Swap4(r + 56, 10);
     for (int k = 0; k < 5; k++) {
-      int32_t count = GetLongAt(r + kCountAt[k]);
-      char* a = r + GetLongAt(r + kCountAt[k] + 4);
-      for (int32_t i = 0; i < count; i++) {
+      char* a = r + offsets[k];
+      for (int32_t i = 0; i < counts[k]; i++) {
         if (k == 0)
           SwapCoord(a + 16 * i);
         else

@@ -58,10 +58,10 @@ int16_t SaveLayerStates(LayerStates** out) {
   LayerStates* states = reinterpret_cast<LayerStates*>(block);
   states->head.length = length;
   int16_t n = 0;
-  for (int16_t i = 1; i <= max && n < count; ++i) {
+  for (int32_t i = 1; i <= max && n < count; ++i) {
     const char* rec = GetAttrRec(kAttrLayer, i);
     if (rec == nullptr) continue;
-    const LayerComboEntry e{i, RecFlags(rec), 0};
+    const LayerComboEntry e{static_cast<int16_t>(i), RecFlags(rec), 0};
     std::memcpy(block + kLayerComboEntries + 8 * n, &e, sizeof e);
     ++n;
   }
@@ -146,7 +146,7 @@ void ShowAllLayers() {
     return;
   }
   bool changed = false;
-  for (int16_t i = 1; i <= max; ++i) {
+  for (int32_t i = 1; i <= max; ++i) {
     char* rec = GetAttrRec(kAttrLayer, i);
     if (rec == nullptr || (RecFlags(rec) & kLayerHidden) == 0) continue;
     SetLayerRecFlags(rec, static_cast<int16_t>(RecFlags(rec) & ~kLayerHidden));

@@ -147,7 +147,7 @@ void CheckOpeningsOfWall(const Wall& w) {
 }
 
 int16_t MapFont(int16_t font, int16_t count, const int16_t* oldFonts, const int16_t* newFonts) {
-  for (int16_t j = 1; j <= count; ++j) {
+  for (int32_t j = 1; j <= count; ++j) {
     if (oldFonts[j] == font) return newFonts[j];
   }
   return font;

@@ -103,7 +103,7 @@ WinRef EnterWindow(WinRef window) {
 int16_t DefaultFill() {
   int16_t max = 0;
   if (GetAttrMaxInd(kAttrFill, &max) != 0) return 1;
-  for (int16_t i = 1; i <= max; ++i) {
+  for (int32_t i = 1; i <= max; ++i) {
     const char* rec = GetAttrRec(kAttrFill, i);
     if (rec == nullptr) continue;
     int16_t flags;

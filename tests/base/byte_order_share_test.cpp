@@ -94,6 +94,9 @@ TEST_F(ShareSwapTest, DamagedReservationsAreRefused) {
       {"length beyond the handle", 8, 121}, {"negative count", 64, -1},
       {"array beyond the record", 64, 3},   {"negative offset", 60, -8},
       {"coords beyond the record", 56, 2},  {"offset beyond the record", 92, 200},
+      // An array over the counts and offsets of the later ones would swap them back after they
+      // were checked, and the swap of those arrays would then run anywhere.
+      {"array inside the fixed part", 68, 72}, {"array over the head", 68, 0},
   };
   for (const Damage& d : cases) {
     std::vector<char> bytes = ReserveRec();
@@ -106,6 +109,11 @@ TEST_F(ShareSwapTest, DamagedReservationsAreRefused) {
   std::vector<char> bytes = ReserveRec();
   bytes.resize(bytes.size() + 20);
   EXPECT_EQ(-1, SwapReserveRecs(Hold(bytes)));
+  // An empty array may name any offset.
+  bytes = ReserveRec();
+  PutBE<int32_t>(bytes.data() + 72, 0);
+  PutBE<int32_t>(bytes.data() + 76, 8);
+  EXPECT_EQ(0, SwapReserveRecs(Hold(bytes)));
   // An empty handle has nothing to convert.
   EXPECT_EQ(0, SwapReserveRecs(Hold({})));
 }
