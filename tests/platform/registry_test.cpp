@@ -189,3 +189,47 @@ TEST_F(RegistryTest, OnlyARealFolderIsWrittenTo) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string HexOf(const std::string& s) {
+  static const char* kDigits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : s) {
+    out.push_back(kDigits[c >> 4]);
+    out.push_back(kDigits[c & 15]);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(RegistryTest, AKeyPathOfManyPartsIsOneKeyNotOnePerPrefix) {
+  // 500 parts in one line: every parent opens, yet the file written back keeps the one line.
+  std::string path = "p";
+  for (int i = 1; i < 500; ++i) path += "\\p";
+  std::filesystem::create_directories(dir_ + "/config/murvidax");
+  WriteFile(file_, "K " + HexOf(path) + "\n");
+  const size_t loaded = ReadFile(file_).size();
+  w32::SetRegistryFile(file_);
+  w32::HKEY key = nullptr;
+  const std::string half = path.substr(0, 499);  // 250 parts
+  ASSERT_EQ(w32::RegOpenKeyExA(w32::HKEY_CURRENT_USER, half.c_str(), 0, w32::KEY_READ, &key), w32::ERROR_SUCCESS);
+  w32::RegCloseKey(key);
+  EXPECT_EQ(w32::RegOpenKeyExA(w32::HKEY_CURRENT_USER, (path + "\\p").c_str(), 0, w32::KEY_READ, &key),
+            w32::ERROR_FILE_NOT_FOUND);
+  w32::RegCloseKey(Create("Other"));
+  const std::string saved = ReadFile(file_);
+  EXPECT_LT(saved.size(), loaded + 64) << "the prefixes of the path were stored as keys";
+
+  // A parent cannot go while it has sub-keys; when its last sub-key goes, it stays.
+  EXPECT_EQ(w32::RegDeleteKeyA(w32::HKEY_CURRENT_USER, half.c_str()), w32::ERROR_ACCESS_DENIED);
+  ASSERT_EQ(w32::RegDeleteKeyA(w32::HKEY_CURRENT_USER, path.c_str()), w32::ERROR_SUCCESS);
+  const std::string parent = path.substr(0, path.size() - 2);
+  ASSERT_EQ(w32::RegOpenKeyExA(w32::HKEY_CURRENT_USER, parent.c_str(), 0, w32::KEY_READ, &key), w32::ERROR_SUCCESS);
+  w32::RegCloseKey(key);
+  w32::SetRegistryFile(file_);
+  ASSERT_EQ(w32::RegOpenKeyExA(w32::HKEY_CURRENT_USER, parent.c_str(), 0, w32::KEY_READ, &key), w32::ERROR_SUCCESS);
+  w32::RegCloseKey(key);
+  EXPECT_EQ(w32::RegOpenKeyExA(w32::HKEY_CURRENT_USER, path.c_str(), 0, w32::KEY_READ, &key), w32::ERROR_FILE_NOT_FOUND);
+}

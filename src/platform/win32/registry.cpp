@@ -86,12 +86,16 @@ bool Unhex(const std::string& hex, size_t limit, std::string* out) {
   return true;
 }
 
-void AddKeyWithParents(const std::string& folded) {
-  if (folded.empty()) return;
-  gKeys.insert(folded);
-  for (size_t p = folded.find('\\'); p != std::string::npos; p = folded.find('\\', p + 1)) {
-    gKeys.insert(folded.substr(0, p));
-  }
+// Keys are stored by their own paths only: the parents of a stored key exist without being stored, so
+// a key path of many parts costs one entry in memory and one line in the file, never one per prefix.
+void AddKey(const std::string& folded) {
+  if (!folded.empty()) gKeys.insert(folded);
+}
+
+bool HasSubKeys(const std::string& path) {
+  const std::string prefix = path + '\\';
+  const auto it = gKeys.lower_bound(prefix);
+  return it != gKeys.end() && it->compare(0, prefix.size(), prefix) == 0;
 }
 
 // Lines: "K <hex path>" and "V <hex path> <hex name> <type> <hex data>". Anything else is skipped.
@@ -113,14 +117,14 @@ void Load() {
     }
     std::string path, name, data;
     if (parts.size() == 2 && parts[0] == "K" && Unhex(parts[1], 4 * kMaxRegNameBytes, &path)) {
-      AddKeyWithParents(Fold(path));
+      AddKey(Fold(path));
     } else if (parts.size() == 5 && parts[0] == "V" && Unhex(parts[1], 4 * kMaxRegNameBytes, &path) &&
                Unhex(parts[2], kMaxRegNameBytes, &name) && Unhex(parts[4], kMaxRegValueBytes, &data)) {
       char* end = nullptr;
       const unsigned long type = std::strtoul(parts[3].c_str(), &end, 10);
       if (end == parts[3].c_str() || *end != '\0' || type > 11) continue;
       const std::string fp = Fold(path), fn = Fold(name);
-      AddKeyWithParents(fp);
+      AddKey(fp);
       gValues[fp][fn] = Value{static_cast<DWORD>(type), std::vector<BYTE>(data.begin(), data.end())};
       gNames[fp + '\x01' + fn] = name;
     }
@@ -215,7 +219,7 @@ HKEY OpenHandle(const std::string& path) {
   return gOpen.back().get();
 }
 
-bool KeyExists(const std::string& path) { return path.empty() || gKeys.count(path) != 0; }
+bool KeyExists(const std::string& path) { return path.empty() || gKeys.count(path) != 0 || HasSubKeys(path); }
 
 }  // namespace
 
@@ -227,7 +231,7 @@ LONG RegCreateKeyExA(HKEY parent, LPCSTR subKey, DWORD, char*, DWORD, DWORD, voi
   if (!IsKey(parent) || result == nullptr || !SubPath(parent, subKey, &path)) return ERROR_INVALID_PARAMETER;
   const bool existed = KeyExists(path);
   if (!existed) {
-    AddKeyWithParents(path);
+    AddKey(path);
     if (const LONG err = Save(); err != ERROR_SUCCESS) return err;
   }
   if (disposition != nullptr) *disposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
@@ -309,11 +313,10 @@ LONG RegDeleteKeyA(HKEY parent, LPCSTR subKey) {
   std::string path;
   if (!IsKey(parent) || !SubPath(parent, subKey, &path) || path.empty()) return ERROR_INVALID_PARAMETER;
   if (!KeyExists(path)) return ERROR_FILE_NOT_FOUND;
-  const std::string prefix = path + '\\';
-  for (const std::string& k : gKeys) {
-    if (k.compare(0, prefix.size(), prefix) == 0) return ERROR_ACCESS_DENIED;
-  }
+  if (HasSubKeys(path)) return ERROR_ACCESS_DENIED;
   gKeys.erase(path);
+  // The parent stays when its last sub-key goes.
+  if (const size_t cut = path.rfind('\\'); cut != std::string::npos) gKeys.insert(path.substr(0, cut));
   if (auto values = gValues.find(path); values != gValues.end()) {
     for (const auto& [fn, v] : values->second) gNames.erase(path + '\x01' + fn);
     gValues.erase(values);
