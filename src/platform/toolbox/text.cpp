@@ -169,6 +169,15 @@ void MeasureText(int16_t count, const void* textAddr, void* charLocs) {
   }
 }
 
+void GetCharAdvances(int32_t advances[256]) {
+  GrafPtr port = qd.thePort;
+  if (advances == nullptr) return;
+  const qdraw::StrikeSpec spec = port != nullptr ? SpecOf(port) : qdraw::StrikeSpec{};
+  for (int32_t ch = 0; ch < 256; ++ch) {
+    advances[ch] = port != nullptr ? static_cast<int32_t>(CharAdvance(port, spec, static_cast<uint8_t>(ch))) : 0;
+  }
+}
+
 void StdText(int16_t byteCount, const void* textBuf, Point, Point) {
   GrafPtr port = qd.thePort;
   if (port == nullptr || textBuf == nullptr || byteCount <= 0) return;

@@ -28,4 +28,9 @@ int16_t TextWidth(const void* textBuf, int16_t firstByte, int16_t byteCount);
 void GetFontInfo(FontInfo* info);
 void MeasureText(int16_t count, const void* textAddr, void* charLocs);
 
+// The layer's own: the advance of every byte value in the current port's font, face and size, the
+// extras included, in 1/64 pixel. A run's width is (sum + 32) / 64, as TextWidth measures it when the
+// port has no measuring bottleneck. All zero without a port.
+void GetCharAdvances(int32_t advances[256]);
+
 }  // namespace tb
