@@ -1560,6 +1560,29 @@ bool DetectLineEnd(const char* text, uint8_t* kind, uint8_t* character, uint8_t*
   return found;
 }
 
+int32_t ReadTextLine(const char* text, int32_t end, int32_t* pos, char* buf, int32_t size, uint8_t lineEndChar,
+                     uint8_t lineEndLen) {
+  if (text == nullptr || pos == nullptr || buf == nullptr || size < 1) return -1;
+  if (*pos >= end) return -1010;
+  int32_t start = *pos < 0 ? 0 : *pos;
+  const void* hit = std::memchr(text + start, lineEndChar, static_cast<size_t>(end - start));
+  int32_t len;
+  if (hit != nullptr) {
+    int32_t q = static_cast<int32_t>(static_cast<const char*>(hit) - text);
+    // The line end is left out; a line end at the very start of the line leaves an empty line.
+    len = q - lineEndLen + 1 - start;
+    if (len < 0) len = 0;
+    *pos = q + 1;
+  } else {
+    len = end - start;
+    *pos = end + 1;
+  }
+  if (len > size - 1) len = size - 1;
+  std::memcpy(buf, text + start, static_cast<size_t>(len));
+  buf[len] = 0;
+  return len;
+}
+
 void LineEndText(int16_t kind, char* text) {
   if (text == nullptr) return;
   if (kind == 2) std::snprintf(text, 2, "%c", 10);

@@ -47,15 +47,15 @@ bool FormatFits(const char* fmt, const char* kinds) {
   return true;
 }
 
-bool VFormatIndStr(char* out, int16_t listId, int16_t item, const char* kinds, va_list ap) {
-  char fmt[kBufSize];
-  if (!GetIndStr(fmt, listId, item)) {
-    std::memcpy(out, fmt, std::strlen(fmt) + 1);
-    return false;
-  }
+// Formats fmt with the values described by kinds into out (256 bytes), conversion by conversion so that
+// printf only ever sees a single checked value; a format that does not fit its values is copied as it
+// stands.
+void VFormatFitting(char* out, const char* fmt, const char* kinds, va_list ap) {
   if (!FormatFits(fmt, kinds)) {
-    std::memcpy(out, fmt, std::strlen(fmt) + 1);
-    return true;
+    size_t n = strnlen(fmt, kBufSize - 1);
+    std::memmove(out, fmt, n);
+    out[n] = 0;
+    return;
   }
   // Every value is passed as the format's conversion expects it: ints widened for 'd'.
   const void* args[8] = {};
@@ -70,7 +70,6 @@ bool VFormatIndStr(char* out, int16_t listId, int16_t item, const char* kinds, v
       ints[i] = static_cast<int>(va_arg(ap, int32_t));
     }
   }
-  // Build the text conversion by conversion so that printf only ever sees a single checked value.
   std::string text;
   size_t k = 0;
   for (const char* p = fmt; *p;) {
@@ -95,6 +94,15 @@ bool VFormatIndStr(char* out, int16_t listId, int16_t item, const char* kinds, v
   }
   if (text.size() > kBufSize - 1) text.resize(kBufSize - 1);
   std::memcpy(out, text.c_str(), text.size() + 1);
+}
+
+bool VFormatIndStr(char* out, int16_t listId, int16_t item, const char* kinds, va_list ap) {
+  char fmt[kBufSize];
+  if (!GetIndStr(fmt, listId, item)) {
+    std::memcpy(out, fmt, std::strlen(fmt) + 1);
+    return false;
+  }
+  VFormatFitting(out, fmt, kinds, ap);
   return true;
 }
 
@@ -144,6 +152,15 @@ void PutReportLine(const char* text) {
 bool AskReportContinue(const char* text) {
   if (gProcs.continueTest == nullptr) return true;
   return gProcs.continueTest(text != nullptr ? text : "");
+}
+
+void FormatFitting(char* out, const char* fmt, const char* kinds, ...) {
+  if (out == nullptr) return;
+  if (fmt == nullptr) fmt = "";
+  va_list ap;
+  va_start(ap, kinds);
+  VFormatFitting(out, fmt, kinds, ap);
+  va_end(ap);
 }
 
 bool FormatIndStr(char* out, int16_t listId, int16_t item, const char* kinds, ...) {

@@ -588,3 +588,5 @@ void DirAngles(double* angle1, double* angle2, double x, double y, double z) {
 void SetGlobTransf(const Transf* tr) { gGlobTransf = *tr; }
 
 void GetGlobTransf(Transf* tr) { *tr = gGlobTransf; }
+
+void SaveTransf(const Transf* tr) { SetGlobTransf(tr); }

@@ -89,3 +89,5 @@ void DirAngles(double* angle1, double* angle2, double x, double y, double z);
 // The one global transformation slot.
 void SetGlobTransf(const Transf* tr);
 void GetGlobTransf(Transf* tr);
+// Keeps a copy of tr as the saved transformation (the global slot above).
+void SaveTransf(const Transf* tr);

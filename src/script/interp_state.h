@@ -1,0 +1,204 @@
+// The interpreter's run state: the value stack, the mark stack, the string pool and the records of the
+// last error, the script position and the debugger.
+//
+// The interpreter is a stack machine. One QZLState exists per engine, allocated at engine start and
+// reset at the start of every run; values live on one value stack (the caller state saved by each
+// script call, the parameters and variables of every script on the call chain and the operands of the
+// expression being evaluated). Strings live in a pool of 256-byte cells and are referred to by cell
+// number; a string is never changed in place.
+#pragma once
+
+#include <cstdint>
+
+#include "base/dyn_arrays.h"
+#include "scripthost/host_env.h"
+
+// Value types.
+enum : int16_t {
+  kValNumber = 0,
+  kValLoopMark = 1,
+  kValReturnMark = 2,
+  kValString = 3,
+};
+
+// Value origins.
+enum : int16_t {
+  kOriginTemp = 0,
+  kOriginVar = 1,
+  kOriginParam = 2,
+};
+
+struct QZLValue {
+  int32_t aux;     // parameter number, loop variable cell or return position
+  int16_t type;    // kValNumber ...
+  int16_t origin;  // kOriginTemp ...
+  int16_t varKind; // in a variable cell: 1 user variable, 2 parameter
+  double value;    // the number, or the string-pool cell of a string
+};
+
+// Cells of a script's frame relative to varBase; parameters and variables start at kFirstVarCell.
+enum : int32_t {
+  kFrameCodeIndex = 0,
+  kFrameReturnPos = 1,
+  kFrameVarBase = 2,
+  kFrameBottom = 3,
+  kFrameMarkCount = 4,
+  kFramePen = 5,
+  kFrameModel = 6,
+  kFrameShadow = 7,
+  kFrameFirstLine = 8,
+  kFrameLastLine = 9,
+  kFrameRangeLine = 10,
+  kFrameStepByte = 11,
+  kFrameTransfBase = 12,
+  kFrameCutBase = 13,
+  kFrameAttrRefs = 14,    // 14..21: MATERIAL, FILL, LINE_TYPE, STYLE as kind and value
+  kFrameDefCounts = 22,   // 22..26: definitions of the five kinds
+  kFrameBoxFlag = 27,
+  kFrameResolution = 28,  // 28..32: mode and its four values
+  kFirstVarCell = 33,
+};
+
+// Result flags of a run.
+enum : uint32_t {
+  kRunCalledPart = 0x1,
+  kRunUsedRnd = 0x2,
+  kRunUsedReq = 0x4,
+  kRunReadN = 0x8,
+  kRunReadKtoP = 0x10,
+  kRunFragment2 = 0x20,
+  kRunProject2 = 0x40,
+  kRunDefineFill = 0x80,
+  kRunPicture = 0x100,
+  kRunDefineMaterial = 0x200,
+  kRunBinary = 0x400,
+  kRunModel = 0x800,
+  kRunDefineTexture = 0x2000,
+  kRunRequest = 0x10000,
+};
+
+constexpr int32_t kLetterVarCount = 52;
+constexpr int32_t kPoolCellSize = 256;
+
+// One entry of the code cache: a script's source and the handle of its compiled code.
+struct CodeCacheEntry {
+  QZLSource source;
+  tb::Handle code;
+};
+
+struct QZLState {
+  QZLSource source;
+  uint8_t storeCode;
+  uint8_t debugRun;
+  uint8_t codeGiven;
+  int32_t callDepth;      // -1 while no run is active
+  double* letterVars;     // the caller's 52 letter variable values
+  DynArr transfEntries;
+  int32_t transfTop;
+  int32_t transfBase;
+  double matrix[12];
+  int32_t cutDepth;
+  int32_t cutBase;
+  DynArr ValueStack;      // QZLValue, entries 0..top-1 (element place 0 of the array is entry 0)
+  DynArr MarkStack;       // int32_t positions
+  DynArr CodeCache;       // code cache entries
+  DynArr StringPool;      // 256-byte cells, numbered from 1
+  DynArr putBuffer;       // doubles of PUT; count is NSP
+  uint32_t letterUse1;
+  uint32_t letterUse2;
+  uint32_t runFlags;
+  int16_t kind;
+  int32_t strResultKind;
+  int32_t returnPos;
+  int32_t varBase;
+  int32_t frameBottom;
+  int32_t top;
+  int32_t codeIndex;
+  int32_t markCount;
+};
+
+constexpr int32_t kErrTextSize = 257;
+
+struct QZLWhere {
+  QZLSource source;
+  int32_t firstLine;
+  int32_t lastLine;
+};
+
+struct QZLErrRec {
+  int16_t code;
+  int16_t loadCode;
+  char* text;          // kErrTextSize characters
+  int32_t depth;
+  QZLWhere where;
+  QZLWhere mainWhere;
+};
+
+struct RunLinePos {
+  int32_t firstLine;
+  int32_t lastLine;
+  int32_t rangeLine;
+  uint8_t posKind;
+  int32_t posFirst;
+  int32_t posLast;
+  uint8_t posByte1;
+  uint8_t posByte2;
+};
+
+struct QZLDebugState {
+  tb::Handle params;
+  uint8_t stepOver;
+  uint8_t stepIn;
+  uint8_t runToBreak;
+  uint8_t cont;
+  uint8_t breaksOff;
+  uint8_t oneShot;
+  uint8_t savedStep1;
+  uint8_t savedStep2;
+  int32_t stepDepth;
+};
+
+// Engine start and stop: the state, the error record with its text, the line position and the
+// debugger state. New: 0 or -1111 (everything made is freed again).
+int16_t NewQZLState();
+void DisposeQZLState();
+QZLState* GetQZLState();
+QZLErrRec* GetQZLErrRec();
+RunLinePos* GetRunLinePos();
+QZLDebugState* GetQZLDebugState();
+
+// Run start: the arrays set up anew, counters and masks 0, lines 1. 0 or -1111.
+int16_t ResetQZLState();
+// Run end: the arrays freed.
+void FreeQZLStateArrays();
+
+// Pushes. The value given is copied whole, then its type and origin fields are set.
+int16_t PushNumber(const QZLValue* v);
+int16_t PushTemp(const QZLValue* v);
+int16_t PushVarValue(const QZLValue* v);
+int16_t PushParamValue(const QZLValue* v);
+int16_t PushStrLiteral(const char* text);
+int16_t PushStrTemp(const char* text);
+int16_t PushStrParam(const char* text, int32_t paramNum);
+// A plain number as a temporary.
+int16_t PushTempNumber(double x);
+
+// The pool cell of a text, found by exact comparison or appended (cells from 1); -1111 on failure.
+int32_t FindOrAddPoolString(const char* text);
+// Copies cell n into buffer (256 bytes); an empty text for a cell outside the pool. False then.
+bool GetPoolString(int32_t cell, char* buffer);
+int32_t GetPoolCount();
+
+// Pops: -30 below the frame bottom or on a marker (the marker is gone then).
+int16_t PopValue(QZLValue* out);
+int16_t PopValues(int32_t n);
+// The value stack entry at index i (0..top-1), or nil.
+QZLValue* ValueAt(int32_t i);
+
+int16_t PushMark();
+int16_t PopMark(int32_t* out);
+// Pops the innermost mark; the number of values pushed since. Negative counts fail with -1.
+int16_t GetArgCount(int32_t* out);
+
+// True when the current transformation matrix is the identity.
+bool IsTransfIdentity();
