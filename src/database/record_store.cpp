@@ -511,15 +511,43 @@ void SetElemField(ElemTypeCode typeCode, int32_t ind, int16_t code, const void* 
 
 // ---- Checksums ----
 
-// No record is longer than 400 bytes: a larger recSize field is damage and is not followed.
-constexpr int32_t kMaxElemRecSize = 400;
+namespace {
+
+// The bytes a record's checksum may cover, whatever its own recSize field says (that field comes from
+// a file): the record size of the table whose handle holds the record, and no more than the handle
+// holds from it; for a record elsewhere (a copy) the record size of the table its tag names; for a
+// record of no table only its head.
+int32_t ElemCheckSumLimit(const char* rec) {
+  const auto at = reinterpret_cast<uintptr_t>(rec);
+  for (int slot = 0; slot < kElemTableNum; ++slot) {
+    const ElemTableInfo& info = GetElemTableInfoAt(slot);
+    for (tb::Handle h : {ElemHdls()[info.slot], PlanDbHdls()[info.slot]}) {
+      if (h == nullptr || *h == nullptr) continue;
+      const auto start = reinterpret_cast<uintptr_t>(*h);
+      const int32_t size = GetHdlSize(h);
+      if (size <= 0 || at < start || at >= start + static_cast<uintptr_t>(size)) continue;
+      const auto left = static_cast<int32_t>(start + static_cast<uintptr_t>(size) - at);
+      return info.recSize < left ? info.recSize : left;
+    }
+  }
+  const tb::OSType tag = RdU32(rec + offsetof(ElemHead, tag));
+  for (int slot = 0; slot < kElemTableNum; ++slot) {
+    const ElemTableInfo& info = GetElemTableInfoAt(slot);
+    if (info.tag == tag) return info.recSize;
+  }
+  return static_cast<int32_t>(sizeof(ElemHead));
+}
+
+}  // namespace
 
 uint16_t CalcElemCheckSum(const void* rec) {
-  return CheckSumUpTo(static_cast<const char*>(rec), kMaxElemRecSize, false);
+  const char* r = static_cast<const char*>(rec);
+  return CheckSumUpTo(r, ElemCheckSumLimit(r), false);
 }
 
 uint16_t CalcSwappedCheckSum(const void* rec) {
-  return CheckSumUpTo(static_cast<const char*>(rec), kMaxElemRecSize, true);
+  const char* r = static_cast<const char*>(rec);
+  return CheckSumUpTo(r, ElemCheckSumLimit(r), true);
 }
 
 bool IsElemCheckSumOK(const void* rec) {

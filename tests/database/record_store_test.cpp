@@ -13,6 +13,7 @@
 #include "support/attr_store_reset.h"
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
+#include "platform/toolbox/memory.h"
 #include "database/record_heap.h"
 #include "dialogs/alerts.h"
 #include "platform/toolbox/datetime.h"
@@ -141,10 +142,13 @@ TEST_F(RecordStoreTest, ChecksumCoversEveryByteFromTheTagOn) {
 }
 
 TEST_F(RecordStoreTest, ChecksumStopsAtTheLastWholeWordOfRecSize) {
+  // A copy of a wall record (its tag names the table, whose records are longer than 80 bytes).
   std::vector<uint8_t> rec(80, 0);
   rec[0] = 1;
   const int16_t recSize = 75;
   std::memcpy(rec.data() + 12, &recSize, 2);
+  const tb::OSType wallTag = GetElemTableInfo(kWallType)->tag;
+  std::memcpy(rec.data() + 8, &wallTag, 4);
   const uint16_t sum = CalcElemCheckSum(rec.data());
   rec[72] = rec[73] = rec[74] = 0xEE;
   EXPECT_EQ(CalcElemCheckSum(rec.data()), sum);
@@ -158,6 +162,28 @@ TEST_F(RecordStoreTest, ChecksumStopsAtTheLastWholeWordOfRecSize) {
   std::memcpy(two.data() + 8, &tag, 4);
   // words: 0xFFFF0002 and 0x00000010 -> 0xFFFF0012 -> 0x0012 + 0xFFFF = 0x10011 -> 0x0011
   EXPECT_EQ(CalcElemCheckSum(two.data()), 0x0011);
+}
+
+TEST_F(RecordStoreTest, ChecksumOfADamagedRecordStaysInsideItsTableRecord) {
+  // The recSize field says 400, more than a node record: the sum covers the node record only, so the
+  // next record does not change it, and the last record of the table is not read past.
+  const int32_t a = AddRecord(kNodeType, 1);
+  const int32_t b = AddRecord(kNodeType, 1);
+  const int16_t nodeSize = GetElemTableInfo(kNodeType)->recSize;
+  for (int32_t ind : {a, b}) GetElemRec(kNodeType, ind)->recSize = 400;
+  const uint16_t sumA = CalcElemCheckSum(GetElemRec(kNodeType, a));
+  reinterpret_cast<char*>(GetElemRec(kNodeType, b))[nodeSize - 4] ^= 0x5A;
+  EXPECT_EQ(CalcElemCheckSum(GetElemRec(kNodeType, a)), sumA);
+  tb::Handle h = ElemHdls()[GetElemTableInfo(kNodeType)->slot];
+  tb::SetHandleSize(h, 2 * nodeSize);  // the last record ends the handle
+  CalcElemCheckSum(GetElemRec(kNodeType, b));
+  // A copy of a record whose tag names no table is summed over its head only.
+  std::vector<uint8_t> loose(48, 0);
+  const int16_t big = 400;
+  std::memcpy(loose.data() + 12, &big, 2);
+  const uint16_t head = CalcElemCheckSum(loose.data());
+  loose[44] = 0x77;
+  EXPECT_EQ(CalcElemCheckSum(loose.data()), head);
 }
 
 // Each field code writes its value at its offset and nowhere else in the record's body.
