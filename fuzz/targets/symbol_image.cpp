@@ -1,0 +1,57 @@
+// Symbol images of the other byte order (the 2D symbol data of SYIM heap blocks): converted in place
+// in a buffer of exactly the input's size.
+#include <cstring>
+#include <memory>
+
+#include "base/code_pages.h"
+#include "fuzz_target.h"
+#include "planfile/symbol_image_swap.h"
+
+MX_FUZZ_TARGET(symbol_image) {
+  std::unique_ptr<char[]> buf(new char[size > 0 ? size : 1]);
+  if (size > 0) std::memcpy(buf.get(), data, size);
+  SwapSymbImage(buf.get(), static_cast<int32_t>(size), GetSysPlatform());
+  return 0;
+}
+
+namespace {
+
+// A record of the other (big-endian) order: its length and kind, then fields put by offset.
+struct BigRecord {
+  std::string bytes;
+  BigRecord(int32_t length, uint8_t kind) : bytes(static_cast<size_t>(length), '\0') {
+    Put<int32_t>(0, length);
+    bytes[4] = static_cast<char>(kind);
+  }
+  template <typename T>
+  void Put(size_t at, T v) {
+    char b[sizeof v];
+    std::memcpy(b, &v, sizeof v);
+    for (size_t i = 0; i < sizeof v; ++i) bytes[at + i] = b[sizeof v - 1 - i];
+  }
+};
+
+}  // namespace
+
+MX_FUZZ_SEEDS(symbol_image) {
+  BigRecord header(88, 1);
+  header.bytes[5] = 14;  // version
+  header.Put<int16_t>(6, kPlatformMac);
+  header.Put<double>(8, -2.5);
+  header.Put<int32_t>(48, 768);
+  BigRecord line(48, 3);
+  for (int i = 0; i < 4; ++i) line.Put<double>(8 + 8 * static_cast<size_t>(i), 1.5 * i);
+  BigRecord text(96, 5);
+  text.bytes[11] = 5;
+  text.Put<int32_t>(60, 2);
+  text.Put<int32_t>(64, 5);
+  text.Put<int32_t>(68, 80);
+  text.Put<int32_t>(72, 6);
+  text.Put<int32_t>(76, 88);
+  std::memcpy(text.bytes.data() + 80, "ab\ncd", 5);
+  text.Put<int16_t>(90, 3);
+  text.Put<int16_t>(92, 5);
+  BigRecord end(8, 0);
+  out.Add("seed-line-and-text", header.bytes + line.bytes + text.bytes + end.bytes);
+  out.Add("seed-header-only", header.bytes + end.bytes);
+}
