@@ -8,7 +8,7 @@ option(MX_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 
 file(GLOB MX_FUZZ_TARGETS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/targets/*.cpp)
 list(SORT MX_FUZZ_TARGETS)
-set(MX_FUZZ_SUPPORT ${CMAKE_SOURCE_DIR}/fuzz/fuzz_support.cpp)
+set(MX_FUZZ_SUPPORT ${CMAKE_SOURCE_DIR}/fuzz/fuzz_support.cpp ${CMAKE_SOURCE_DIR}/fuzz/db_image.cpp)
 
 if(MX_FUZZ)
   foreach(src ${MX_FUZZ_TARGETS})
