@@ -610,4 +610,25 @@ TEST_F(AttrBlocksIo, PutAttrScrapCopiesTheLayersResource) {
   EXPECT_EQ(PutAttrScrap(file, 132, true, 0, 128), kAttrNotFound);
 }
 
+TEST_F(AttrBlocksIo, ARecordAtTheHighestIndexEndsEveryWalk) {
+  // Index 32767 is the last an int16 can hold: walks over the indexes must end after it.
+  const std::string stds = Rec(kAttrDimStandard, "Low", 1) + Rec(kAttrDimStandard, "High", INT16_MAX);
+  ASSERT_EQ(tb::PutScrap(static_cast<int32_t>(stds.size()), tb::FourCC("STN2"), stds.data()), tb::noErr);
+  ASSERT_EQ(ReadAttrScrap(kAttrDimStandard), 0);
+  UpgradeDimStandards(false);
+  int16_t found = 0;
+  EXPECT_EQ(FindAttrByName(kAttrDimStandard, "high", &found), 0);
+  EXPECT_EQ(found, INT16_MAX);
+  EXPECT_EQ(FindAttrByName(kAttrDimStandard, "None", &found), kAttrNoName);
+  // A new record takes the first free index; one more than the highest does not exist.
+  const std::string body(static_cast<size_t>(AttrFixedLength(kAttrDimStandard) - kAttrHeadSize), '\0');
+  int16_t index = 0;
+  ASSERT_EQ(AddAttrWith(kAttrDimStandard, "New", 0, body.data(), static_cast<int32_t>(body.size()), &index), 0);
+  EXPECT_EQ(index, 2);
+  tb::Ptr copy = nullptr;
+  ASSERT_EQ(AskAttrib(kAttrDimStandard, 3, &copy), 0);
+  tb::DisposePtr(copy);
+  EXPECT_EQ(DeleteAttr(kAttrDimStandard, INT16_MAX), 0);
+}
+
 }  // namespace
