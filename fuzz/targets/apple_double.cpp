@@ -54,6 +54,7 @@ MX_FUZZ_TARGET(apple_double) {
     if (h != nullptr) {
       std::memcpy(*h, "fuzz", 4);
       tb::AddResource(h, tb::FourCC("fzzA"), 128, nullptr);
+      if (tb::ResError() != tb::noErr) tb::DisposeHandle(h);  // a refused handle stays the caller's
     }
     tb::CloseResFile(ref);
   }

@@ -67,6 +67,7 @@ MX_FUZZ_TARGET(resource_file) {
   if (added != nullptr) {
     std::memcpy(*added, "added", 5);
     tb::AddResource(added, tb::FourCC("fzzA"), tb::Unique1ID(tb::FourCC("fzzA")), name);
+    if (tb::ResError() != tb::noErr) tb::DisposeHandle(added);  // a refused handle stays the caller's
   }
   tb::UpdateResFile(ref);
   tb::CloseResFile(ref);
