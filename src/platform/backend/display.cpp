@@ -35,4 +35,19 @@ void StopDisplay() {
 
 DisplayKind GetDisplayKind() { return gKind; }
 
+bool SetHostClipboardText(const std::string& utf8) {
+  if (gKind == DisplayKind::sdl) return SetSDLClipboardText(utf8);
+  SetHeadlessClipboardText(utf8);
+  return true;
+}
+
+bool GetHostClipboardText(std::string* utf8) {
+  if (gKind == DisplayKind::sdl) return GetSDLClipboardText(utf8);
+  return GetHeadlessClipboardText(utf8);
+}
+
+uint32_t GetHostClipboardMark() {
+  return gKind == DisplayKind::sdl ? GetSDLClipboardMark() : GetHeadlessClipboardMark();
+}
+
 }  // namespace tb

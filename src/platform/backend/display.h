@@ -2,6 +2,8 @@
 // there (DISPLAY or WAYLAND_DISPLAY set and SDL starts), the headless backend otherwise.
 #pragma once
 
+#include <string>
+
 #include "platform/toolbox/types.h"
 
 namespace tb {
@@ -18,5 +20,17 @@ bool StartSDLDisplay(int16_t width, int16_t height);
 void StopSDLDisplay();
 // Shows the framebuffer now (the pump also does it every few ticks).
 void PresentDisplay();
+
+// The host clipboard, as UTF-8 text: the desktop's clipboard while the SDL backend runs, otherwise
+// the headless backend's string. The mark changes whenever the clipboard's content changes, by this
+// program or another, so that a reader can tell that someone else put something there.
+bool SetHostClipboardText(const std::string& utf8);
+bool GetHostClipboardText(std::string* utf8);  // false when the clipboard holds no text
+uint32_t GetHostClipboardMark();
+// The SDL backend's part of the above. Zero bytes go to the desktop as blanks (its clipboard text
+// ends at a zero byte).
+bool SetSDLClipboardText(const std::string& utf8);
+bool GetSDLClipboardText(std::string* utf8);
+uint32_t GetSDLClipboardMark();
 
 }  // namespace tb

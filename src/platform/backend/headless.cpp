@@ -25,6 +25,9 @@ bool gRunning = false;
 int32_t gWatchdogLimit = kDefaultWatchdogPolls;
 int32_t gIdlePolls = 0;
 WatchdogProc gWatchdog = nullptr;
+std::string gClipboard;
+bool gClipboardHasText = false;
+uint32_t gClipboardMark = 0;
 
 void DefaultWatchdog(const char* message) {
   std::fprintf(stderr, "%s\n", message);
@@ -130,5 +133,25 @@ void ClearScript() { gScript.clear(); }
 void SetWatchdogLimit(int32_t polls) { gWatchdogLimit = polls < 0 ? 0 : polls; }
 void SetWatchdogProc(WatchdogProc proc) { gWatchdog = proc; }
 int32_t GetIdlePolls() { return gIdlePolls; }
+
+void SetHeadlessClipboardText(const std::string& utf8) {
+  gClipboard = utf8;
+  gClipboardHasText = true;
+  ++gClipboardMark;
+}
+
+void ClearHeadlessClipboard() {
+  gClipboard.clear();
+  gClipboardHasText = false;
+  ++gClipboardMark;
+}
+
+bool GetHeadlessClipboardText(std::string* utf8) {
+  if (!gClipboardHasText) return false;
+  if (utf8 != nullptr) *utf8 = gClipboard;
+  return true;
+}
+
+uint32_t GetHeadlessClipboardMark() { return gClipboardMark; }
 
 }  // namespace tb

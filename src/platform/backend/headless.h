@@ -10,6 +10,8 @@
 // message and ends the process (a test then fails instead of hanging).
 #pragma once
 
+#include <string>
+
 #include "platform/toolbox/events.h"
 
 namespace tb {
@@ -42,5 +44,13 @@ using WatchdogProc = void (*)(const char* message);
 void SetWatchdogLimit(int32_t polls);
 void SetWatchdogProc(WatchdogProc proc);  // nullptr: the default, which ends the process
 int32_t GetIdlePolls();
+
+// The host clipboard without a display: a string that tests set (as another program would, or as
+// the program does through the Scrap Manager) and read. It lives apart from the screen, so it also
+// serves a program that runs with no backend at all. Setting it moves its mark on.
+void SetHeadlessClipboardText(const std::string& utf8);
+void ClearHeadlessClipboard();
+bool GetHeadlessClipboardText(std::string* utf8);  // false when it holds no text
+uint32_t GetHeadlessClipboardMark();
 
 }  // namespace tb

@@ -1,6 +1,9 @@
 // The SDL2 backend: a window showing the framebuffer; its mouse and keys become Toolbox input.
 #include "platform/backend/display.h"
 
+#include <algorithm>
+#include <string>
+
 #ifdef MX_HAVE_SDL2
 #include <SDL.h>
 #endif
@@ -147,8 +150,52 @@ void PresentDisplay() {
   gLastPresent = TickCount();
 }
 
+namespace {
+
+// The desktop clipboard's last content as seen here; the mark moves when it differs.
+std::string gSeenClipboard;
+bool gSeenClipboardText = false;
+uint32_t gClipboardMark = 0;
+
+void NoteClipboard(bool hasText, const std::string& text) {
+  if (hasText != gSeenClipboardText || text != gSeenClipboard) {
+    gSeenClipboard = text;
+    gSeenClipboardText = hasText;
+    ++gClipboardMark;
+  }
+}
+
+}  // namespace
+
+bool SetSDLClipboardText(const std::string& utf8) {
+  std::string text = utf8;
+  std::replace(text.begin(), text.end(), '\0', ' ');
+  if (SDL_SetClipboardText(text.c_str()) != 0) return false;
+  NoteClipboard(true, text);
+  return true;
+}
+
+bool GetSDLClipboardText(std::string* utf8) {
+  if (SDL_HasClipboardText() != SDL_TRUE) return false;
+  char* text = SDL_GetClipboardText();
+  if (text == nullptr) return false;
+  if (utf8 != nullptr) utf8->assign(text);
+  SDL_free(text);
+  return true;
+}
+
+uint32_t GetSDLClipboardMark() {
+  std::string text;
+  const bool has = GetSDLClipboardText(&text);
+  NoteClipboard(has, text);
+  return gClipboardMark;
+}
+
 #else
 
+bool SetSDLClipboardText(const std::string&) { return false; }
+bool GetSDLClipboardText(std::string*) { return false; }
+uint32_t GetSDLClipboardMark() { return 0; }
 bool StartSDLDisplay(int16_t, int16_t) { return false; }
 void StopSDLDisplay() {}
 void PresentDisplay() {}

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/toolbox/intl.h"
 #include "platform/toolbox/memory.h"
 
 namespace emu {
@@ -16,21 +17,6 @@ int32_t LengthOf(const char* text, int32_t length) {
   return n > INT32_MAX ? -1 : static_cast<int32_t>(n);
 }
 
-// CR LF and LF become CR; gives the new length. `out` may be `in` (the text only shrinks).
-int32_t ToCROnly(const char* in, int32_t length, char* out) {
-  int32_t n = 0;
-  for (int32_t i = 0; i < length; ++i) {
-    const char c = in[i];
-    if (c == kCR && i + 1 < length && in[i + 1] == kLF) {
-      out[n++] = kCR;
-      ++i;
-    } else {
-      out[n++] = c == kLF ? kCR : c;
-    }
-  }
-  return n;
-}
-
 }  // namespace
 
 void ForceCalText(tb::TEHandle hTE) { tb::TEForceCalText(hTE); }
@@ -41,7 +27,8 @@ tb::Handle CreateTEWText(const char* text, int32_t length, int32_t* newLength) {
   if (n < 0) return nullptr;
   tb::Handle h = tb::NewHandle(n);
   if (h == nullptr) return nullptr;
-  const int32_t m = n > 0 ? ToCROnly(text, n, *h) : 0;
+  if (n > 0) std::memcpy(*h, text, static_cast<size_t>(n));
+  const auto m = static_cast<int32_t>(n > 0 ? tb::ToCRLineEnds(*h, static_cast<size_t>(n)) : 0);
   tb::SetHandleSize(h, m);
   if (newLength != nullptr) *newLength = m;
   return h;
@@ -51,7 +38,7 @@ tb::OSErr MakeTEWHandle(tb::Handle text) {
   if (text == nullptr) return tb::paramErr;
   const int32_t n = tb::GetHandleSize(text);
   if (n <= 0) return tb::noErr;
-  const int32_t m = ToCROnly(*text, n, *text);
+  const auto m = static_cast<int32_t>(tb::ToCRLineEnds(*text, static_cast<size_t>(n)));
   tb::SetHandleSize(text, m);
   return tb::MemError();
 }

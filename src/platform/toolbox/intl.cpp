@@ -1,5 +1,6 @@
 #include "platform/toolbox/intl.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tb {
@@ -238,5 +239,17 @@ std::string Utf8ToWin1252(const std::string& text, char replacement, bool* lossy
   if (lossy) *lossy = replaced;
   return out;
 }
+
+size_t ToCRLineEnds(char* text, size_t length) {
+  size_t n = 0;
+  for (size_t i = 0; i < length; ++i) {
+    const char c = text[i];
+    if (c == '\r' && i + 1 < length && text[i + 1] == '\n') ++i;
+    text[n++] = c == '\n' ? '\r' : c;
+  }
+  return n;
+}
+
+void ToLFLineEnds(std::string* text) { std::replace(text->begin(), text->end(), '\r', '\n'); }
 
 }  // namespace tb

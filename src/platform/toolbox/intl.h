@@ -61,5 +61,9 @@ std::string Win1252ToUtf8(const std::string& text);
 // UTF-8 to Windows-1252. A code point the code page lacks becomes `replacement`; a byte that is not
 // valid UTF-8 is taken as a Windows-1252 byte of its own. Sets *lossy when anything was replaced.
 std::string Utf8ToWin1252(const std::string& text, char replacement = '_', bool* lossy = nullptr);
+// Line ends of texts that cross the boundary: CR LF and LF become CR (the system's line end) in
+// place, giving the new length; and CR becomes LF (the host's).
+size_t ToCRLineEnds(char* text, size_t length);
+void ToLFLineEnds(std::string* text);
 
 }  // namespace tb
