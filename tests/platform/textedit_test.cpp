@@ -1,14 +1,19 @@
 // TextEdit: layout, keys, selections, clicks, scrap, styled text, drawing; the emulation's line-end
 // conversions.
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/emulation/te_text.h"
 #include "platform/toolbox/events.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/intl.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
+#include "platform/toolbox/resources.h"
 #include "platform/toolbox/scrap.h"
 #include "platform/toolbox/textedit.h"
 #include "quickdraw_test_fixture.h"
@@ -469,6 +474,78 @@ TEST_F(TextEdit, StyledRunsGiveLinesTheirOwnHeights) {
     tb::DisposeHandle(hb);
   }
   tb::DisposeHandle(hs);
+}
+
+// 'TEXT' and 'styl' written as resource text, compiled by the build's resource compiler, read back
+// and inserted, as the start-up warning dialog shows its texts.
+class StyledResources : public TextEdit {
+ protected:
+  void SetUp() override {
+    TextEdit::SetUp();
+    char templ[] = "/tmp/mxtextXXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    root_ = templ;
+    ASSERT_EQ(tb::HostPathToDirID(root_, &vol_, &dir_), tb::noErr);
+  }
+  void TearDown() override {
+    if (ref_ > 0) tb::CloseResFile(ref_);
+    std::system(("rm -rf " + root_).c_str());
+    TextEdit::TearDown();
+  }
+  int Compile(const std::string& text) {
+    std::ofstream(root_ + "/in.txt", std::ios::binary) << text;
+    const std::string cmd = tb::GetProgramFolderPath() + "/rescomp " + root_ + "/out.rsrc " + root_ + "/in.txt 2>/dev/null";
+    return std::system(cmd.c_str());
+  }
+  void Open() {
+    tb::Str255 name;
+    tb::CopyCStringToPascal("out.rsrc", name);
+    ref_ = tb::HOpenDataResFile(vol_, dir_, name, tb::fsRdPerm);
+    ASSERT_GT(ref_, 0);
+  }
+  std::string root_;
+  int16_t vol_ = 0;
+  int32_t dir_ = 0;
+  int16_t ref_ = 0;
+};
+
+TEST_F(StyledResources, CompiledRunsGiveTwoLineHeights) {
+  ASSERT_EQ(Compile("TEXT 600\n"
+                    "    \"K\xC3\xBC" "che\\n\"\n"
+                    "    \"BIG\"\n"
+                    "styl 600\n"
+                    "    run 0 font 1 size 12\n"
+                    "    run 6 font 1 size 24 face bold+italic color 65535 0 0\n"),
+            0);
+  Open();
+  tb::Handle text = tb::Get1Resource(tb::FourCC("TEXT"), 600);
+  tb::Handle styl = tb::Get1Resource(tb::FourCC("styl"), 600);
+  ASSERT_NE(text, nullptr);
+  ASSERT_NE(styl, nullptr);
+  EXPECT_EQ(std::string(*text, static_cast<size_t>(tb::GetHandleSize(text))), "K\xFC" "che\rBIG");
+  ASSERT_EQ(tb::GetHandleSize(styl), 2 + 2 * tb::kStylRunBytes);
+  tb::TEHandle te = NewStyled(R(0, 0, 300, 200));
+  tb::TEStyleInsert(*text, tb::GetHandleSize(text), styl, te);
+  EXPECT_GT(tb::TEGetHeight(2, 2, te), tb::TEGetHeight(1, 1, te) + 6);
+  tb::TextStyle st{};
+  tb::TEGetStyle(7, &st, nullptr, nullptr, te);
+  EXPECT_EQ(st.tsSize, 24);
+  EXPECT_EQ(st.tsFace, tb::bold | tb::italic);
+  EXPECT_EQ(st.tsColor.red, 65535);
+  EXPECT_EQ(st.tsColor.green, 0);
+}
+
+TEST_F(StyledResources, BadRunsAreRefusedByTheCompiler) {
+  const char* bad[] = {
+      "styl 1\n    run 4 font 1 size 12\n",                               // not from 0
+      "styl 1\n    run 0 font 1 size 12\n    run 0 font 1 size 24\n",  // starts not rising
+      "styl 1\n    run 0 font 1\n",                                       // no size
+      "styl 1\n    run 0 font 1 size 12 face heavy\n",
+      "styl 1\n    run 0 font 1 size 12 color 1 2\n",
+      "styl 1\n",
+      "TEXT 1\n    words without quotes\n",
+  };
+  for (const char* text : bad) EXPECT_NE(Compile(text), 0) << text;
 }
 
 TEST(TextEditConversions, LineEndsBetweenTextEditAndFiles) {

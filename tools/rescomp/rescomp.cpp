@@ -13,6 +13,7 @@
 //
 //   STR#, STRf, MSTR   one "string" per line, item 1 first ("" for an empty item)
 //   STR                one "string"
+//   TEXT, styl         see rescomp_text.h
 //   CURS               16 rows of 16 picture characters, then "hotspot V H"; '.' clear, '#' black,
 //                      'o' white, 'x' inverted
 //   PAT                8 rows of 8 characters ('#' set, '.' clear); PAT# one or more such groups
@@ -37,6 +38,7 @@
 #include "platform/toolbox/intl.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"
+#include "rescomp_text.h"
 
 namespace {
 
@@ -208,6 +210,13 @@ void AddContentLine(Resource& r, const std::string& line, const std::string& whe
   }
   std::vector<Token> toks = Tokenize(line, where);
   if (toks.empty()) return;
+  if (rescomp::IsTextResType(r.type)) {
+    std::vector<rescomp::Word> words;
+    for (const Token& t : toks) words.push_back(rescomp::Word{t.quoted, t.text});
+    const std::string err = rescomp::AddTextResLine(r.type, words, &r.data);
+    if (!err.empty()) Fail(where, err);
+    return;
+  }
   if (kind == Kind::kStrList || kind == Kind::kCStrList || kind == Kind::kStr) {
     if (toks.size() != 1 || !toks[0].quoted || toks[0].quote != '"') Fail(where, "one \"string\" per line");
     const std::string& s = toks[0].text;
@@ -319,7 +328,12 @@ void FinishResource(Resource& r, int items, bool hotspot) {
       r.data = d;
       break;
     }
-    default: break;
+    default:
+      if (rescomp::IsTextResType(r.type)) {
+        const std::string err = rescomp::FinishTextRes(r.type, &r.data);
+        if (!err.empty()) Fail(where, err);
+      }
+      break;
   }
 }
 
