@@ -105,6 +105,12 @@ int16_t AppendCode(const void* src, int32_t position, int32_t len) {
 
 int32_t GetCodePos() { return gRec.pos; }
 
+int16_t CutCodeAt(int32_t position) {
+  if (position < 0 || position > gRec.used) return kBadPos;
+  gRec.used = gRec.pos = position;
+  return 0;
+}
+
 int16_t SetCodePos(int32_t position) {
   if (position < 0 || position > gRec.used) return kBadPos;
   gRec.pos = position;

@@ -35,6 +35,8 @@ tb::Handle DetachCode(int32_t* used);
 // Copies len bytes to position (-1 the end of the used bytes, -2 the write position).
 int16_t AppendCode(const void* src, int32_t position, int32_t len);
 int32_t GetCodePos();
+// Drops the bytes from position on (code that folding or a constant condition replaces).
+int16_t CutCodeAt(int32_t position);
 int16_t SetCodePos(int32_t position);
 
 int16_t EmitByte(int32_t v);

@@ -1,0 +1,28 @@
+// Script text into statements and statements into tokens: the keyword table built at engine start,
+// the reading of one statement (continued lines joined, comments removed), the scanner with its
+// numbers, unit marks, strings, names and operators, and the snapshot for looking ahead.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "script/compiler_state.h"
+
+// Fetches the 207 keywords through the host's text slot and sorts their index. 0 or -1.
+int16_t BuildKeywordTable();
+void FreeKeywordTable();
+// The keyword number of a text (upper case), or a value below 1.
+int16_t FindKeyword(const char* text);
+// The text of keyword n, "" outside the table.
+const char* KeywordText(int16_t n);
+
+// 0, -3 when the script has no further text, -1 after a reported error.
+int16_t ReadStatement();
+// 0 or -1 (reported).
+int16_t ScanToken();
+// The whole token state, to scan ahead and come back.
+TokenState SaveScan();
+void RestoreScan(const TokenState& state);
+// The first physical line of the statement whose running total is not below the offset; 0 when the
+// offset lies beyond every recorded line.
+int32_t LineOfOffset(int32_t offset);
