@@ -14,6 +14,7 @@
 //   STR#, STRf, MSTR   one "string" per line, item 1 first ("" for an empty item)
 //   STR                one "string"
 //   TEXT, styl         see rescomp_text.h
+//   MENU MBAR CNTL DLOG DITL ALRT WDLG WSTR   readable forms of their own (rescomp_ui.cpp)
 //   CURS               16 rows of 16 picture characters, then "hotspot V H"; '.' clear, '#' black,
 //                      'o' white, 'x' inverted
 //   PAT                8 rows of 8 characters ('#' set, '.' clear); PAT# one or more such groups
@@ -38,26 +39,10 @@
 #include "platform/toolbox/intl.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"
+#include "rescomp.h"
 #include "rescomp_text.h"
 
-namespace {
-
-struct Resource {
-  tb::ResType type = 0;
-  int16_t id = 0;
-  bool hasName = false;
-  std::string name;
-  int16_t attrs = 0;
-  std::string data;
-  std::vector<std::string> rows;  // picture rows of CURS / PAT / PAT#
-  std::string where;
-};
-
-struct Token {
-  bool quoted = false;
-  char quote = 0;
-  std::string text;
-};
+namespace rescomp {
 
 [[noreturn]] void Fail(const std::string& where, const std::string& msg) {
   std::fprintf(stderr, "rescomp: %s: %s\n", where.c_str(), msg.c_str());
@@ -73,7 +58,7 @@ int HexValue(char c) {
 
 // Splits a line into words and quoted strings. Quoted text is converted from UTF-8 to Windows-1252;
 // \xHH escapes give raw bytes.
-std::vector<Token> Tokenize(const std::string& line, const std::string& where, bool comments = true) {
+std::vector<Token> Tokenize(const std::string& line, const std::string& where, bool comments) {
   std::vector<Token> out;
   size_t i = 0;
   while (i < line.size()) {
@@ -159,18 +144,37 @@ tb::ResType ParseType(const Token& t, const std::string& where) {
          (tb::ResType{static_cast<unsigned char>(s[2])} << 8) | tb::ResType{static_cast<unsigned char>(s[3])};
 }
 
-std::string TypeText(tb::ResType t) {
-  std::string s;
-  for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((t >> shift) & 0xFF);
-  return s;
-}
-
 void PutBE(std::string& d, uint32_t v, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) d += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 void PutLE(std::string& d, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) d += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
+
+}  // namespace rescomp
+
+namespace {
+
+using namespace rescomp;
+
+struct Resource {
+  tb::ResType type = 0;
+  int16_t id = 0;
+  bool hasName = false;
+  std::string name;
+  int16_t attrs = 0;
+  std::string data;
+  std::vector<std::string> rows;  // picture rows of CURS / PAT / PAT#
+  std::vector<UiLine> uiLines;    // content of the types rescomp_ui compiles
+  std::string where;
+};
+
+std::string TypeText(tb::ResType t) {
+  std::string s;
+  for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((t >> shift) & 0xFF);
+  return s;
+}
+
 
 void PadTo(std::string& d, const std::string& field, size_t start, const std::vector<Token>& toks, size_t widthAt,
            const std::string& where) {
@@ -193,6 +197,11 @@ Kind KindOf(tb::ResType t) {
 }
 
 void AddContentLine(Resource& r, const std::string& line, const std::string& where, int* items, bool* hotspot) {
+  if (IsUiType(r.type)) {
+    std::vector<Token> toks = Tokenize(line, where);
+    if (!toks.empty()) r.uiLines.push_back(UiLine{where, toks});
+    return;
+  }
   Kind kind = KindOf(r.type);
   if (kind == Kind::kCursor || kind == Kind::kPattern || kind == Kind::kPatList) {
     std::vector<Token> toks = Tokenize(line, where, false);
@@ -289,6 +298,10 @@ void AddContentLine(Resource& r, const std::string& line, const std::string& whe
 }
 
 void FinishResource(Resource& r, int items, bool hotspot) {
+  if (IsUiType(r.type)) {
+    r.data = CompileUi(r.type, r.id, r.uiLines, r.where);
+    return;
+  }
   Kind kind = KindOf(r.type);
   const std::string& where = r.where;
   auto bits = [&](const std::string& row, size_t width, const char* set) {

@@ -10,7 +10,7 @@
 namespace tb {
 namespace {
 
-enum class StepKind : uint8_t { move, down, up, keyDown, keyUp, wait };
+enum class StepKind : uint8_t { move, down, up, keyDown, keyUp, wait, rightDown, rightUp, call };
 
 struct Step {
   StepKind kind;
@@ -18,6 +18,8 @@ struct Step {
   uint8_t charCode;
   uint8_t keyCode;
   uint32_t ticks;
+  ScriptProc proc = nullptr;
+  void* data = nullptr;
 };
 
 std::deque<Step> gScript;
@@ -49,6 +51,11 @@ void Apply(const Step& s) {
     case StepKind::keyDown: PressKey(s.charCode, s.keyCode); break;
     case StepKind::keyUp: ReleaseKey(s.keyCode); break;
     case StepKind::wait: AdvanceTicks(s.ticks); break;
+    case StepKind::rightDown: PostEvent(app1Evt, 0); break;
+    case StepKind::rightUp: PostEvent(app2Evt, 0); break;
+    case StepKind::call:
+      if (s.proc != nullptr) s.proc(s.data);
+      break;
   }
 }
 
@@ -103,6 +110,9 @@ void ScriptMouseUp() { Add(Step{StepKind::up, {}, 0, 0, 0}); }
 void ScriptKeyDown(uint8_t charCode, uint8_t keyCode) { Add(Step{StepKind::keyDown, {}, charCode, keyCode, 0}); }
 void ScriptKeyUp(uint8_t keyCode) { Add(Step{StepKind::keyUp, {}, 0, keyCode, 0}); }
 void ScriptWait(uint32_t ticks) { Add(Step{StepKind::wait, {}, 0, 0, ticks}); }
+void ScriptRightDown() { Add(Step{StepKind::rightDown, {}, 0, 0, 0}); }
+void ScriptRightUp() { Add(Step{StepKind::rightUp, {}, 0, 0, 0}); }
+void ScriptCall(ScriptProc proc, void* data) { Add(Step{StepKind::call, {}, 0, 0, 0, proc, data}); }
 
 void ScriptClick(Point where) {
   ScriptMouseMove(where);

@@ -30,6 +30,13 @@ void ScriptMouseUp();                       // the button comes up: a mouse-up i
 void ScriptKeyDown(uint8_t charCode, uint8_t keyCode);
 void ScriptKeyUp(uint8_t keyCode);
 void ScriptWait(uint32_t ticks);            // nothing happens for that long
+// The secondary (right) button: pressed posts application event 1, released application event 2.
+void ScriptRightDown();
+void ScriptRightUp();
+// A procedure the test runs when the program polls at that step (to look at the screen while a
+// tracking loop of the program runs).
+using ScriptProc = void (*)(void* data);
+void ScriptCall(ScriptProc proc, void* data);
 // Helpers made of the steps above.
 void ScriptClick(Point where);              // move, down, up
 void ScriptDrag(Point from, Point to, int16_t steps);  // move, down, steps moves along the line, up

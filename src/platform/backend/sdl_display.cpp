@@ -10,6 +10,7 @@
 
 #include "platform/backend/framebuffer.h"
 #include "platform/toolbox/events.h"
+#include "platform/toolbox/menus.h"
 #include "platform/toolbox/misc.h"
 
 namespace tb {
@@ -20,6 +21,7 @@ namespace {
 SDL_Window* gWindow = nullptr;
 SDL_Renderer* gRenderer = nullptr;
 SDL_Texture* gTexture = nullptr;
+SDL_Texture* gBarTexture = nullptr;  // the menu bar strip shown above the screen
 uint32_t gLastPresent = 0;
 
 // Virtual key codes of the keys the program names, by SDL scancode; 0xFF: none.
@@ -69,9 +71,10 @@ uint8_t CharCodeOf(const SDL_Keysym& k) {
   }
 }
 
+// The window shows the menu bar strip on top of the screen, so its rows start at v -kMenuBarHeight.
 Point PointOf(int32_t x, int32_t y) {
   auto clamp = [](int32_t v) { return static_cast<int16_t>(v < -32767 ? -32767 : (v > 32767 ? 32767 : v)); };
-  return Point{clamp(y), clamp(x)};
+  return Point{clamp(y - kMenuBarHeight), clamp(x)};
 }
 
 void SDLPump() {
@@ -81,6 +84,12 @@ void SDLPump() {
       case SDL_MOUSEMOTION: SetMousePlace(PointOf(ev.motion.x, ev.motion.y)); break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
+        if (ev.button.button == SDL_BUTTON_RIGHT) {
+          // The secondary button: application event 1 when pressed, 2 (the context-menu click) when released.
+          SetMousePlace(PointOf(ev.button.x, ev.button.y));
+          PostEvent(ev.type == SDL_MOUSEBUTTONDOWN ? app1Evt : app2Evt, 0);
+          break;
+        }
         if (ev.button.button != SDL_BUTTON_LEFT) break;
         SetMousePlace(PointOf(ev.button.x, ev.button.y));
         SetMouseButton(ev.type == SDL_MOUSEBUTTONDOWN);
@@ -112,14 +121,18 @@ bool StartSDLDisplay(int16_t width, int16_t height) {
     SDL_Quit();
     return false;
   }
-  gWindow = SDL_CreateWindow("Murvidax", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, 0);
+  gWindow = SDL_CreateWindow("Murvidax", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
+                             height + kMenuBarHeight, 0);
   gRenderer = gWindow != nullptr ? SDL_CreateRenderer(gWindow, -1, 0) : nullptr;
   // Each framebuffer pixel is the bytes pad, red, green, blue: read as a little-endian 32-bit value
   // that is blue, green, red, pad from the high byte down.
   gTexture = gRenderer != nullptr
                  ? SDL_CreateTexture(gRenderer, SDL_PIXELFORMAT_BGRX8888, SDL_TEXTUREACCESS_STREAMING, width, height)
                  : nullptr;
-  if (gTexture == nullptr) {
+  gBarTexture = gRenderer != nullptr ? SDL_CreateTexture(gRenderer, SDL_PIXELFORMAT_BGRX8888,
+                                                         SDL_TEXTUREACCESS_STREAMING, width, kMenuBarHeight)
+                                      : nullptr;
+  if (gTexture == nullptr || gBarTexture == nullptr) {
     StopSDLDisplay();
     return false;
   }
@@ -131,6 +144,8 @@ bool StartSDLDisplay(int16_t width, int16_t height) {
 void StopSDLDisplay() {
   SetInputPump(nullptr);
   if (gTexture != nullptr) SDL_DestroyTexture(gTexture);
+  if (gBarTexture != nullptr) SDL_DestroyTexture(gBarTexture);
+  gBarTexture = nullptr;
   if (gRenderer != nullptr) SDL_DestroyRenderer(gRenderer);
   if (gWindow != nullptr) SDL_DestroyWindow(gWindow);
   gTexture = nullptr;
@@ -145,7 +160,14 @@ void PresentDisplay() {
   PixMapHandle pm = GetScreenPixMap();
   if (gTexture == nullptr || pm == nullptr) return;
   SDL_UpdateTexture(gTexture, nullptr, (*pm)->baseAddr, (*pm)->rowBytes & kRowBytesMask);
-  SDL_RenderCopy(gRenderer, gTexture, nullptr, nullptr);
+  const SDL_Rect bar{0, 0, (*pm)->bounds.right - (*pm)->bounds.left, kMenuBarHeight};
+  const SDL_Rect screen{0, kMenuBarHeight, bar.w, (*pm)->bounds.bottom - (*pm)->bounds.top};
+  PixMapHandle barMap = GetMenuBarPixMap();
+  if (barMap != nullptr && (*barMap)->bounds.right - (*barMap)->bounds.left == bar.w) {
+    SDL_UpdateTexture(gBarTexture, nullptr, (*barMap)->baseAddr, (*barMap)->rowBytes & kRowBytesMask);
+    SDL_RenderCopy(gRenderer, gBarTexture, nullptr, &bar);
+  }
+  SDL_RenderCopy(gRenderer, gTexture, nullptr, &screen);
   SDL_RenderPresent(gRenderer);
   gLastPresent = TickCount();
 }

@@ -193,6 +193,7 @@ void SetInputPump(InputPumpProc pump) { gPump = pump; }
 
 void SetMouseButton(bool down) { gButton = down; }
 void SetMousePlace(Point where) { gMouse = where; }
+Point GetMousePlace() { return gMouse; }
 
 EventModifiers GetModifiers() {
   EventModifiers m = gButton ? 0 : btnState;

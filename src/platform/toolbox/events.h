@@ -25,6 +25,9 @@ enum : EventKind {
   updateEvt = 6,
   diskEvt = 7,
   activateEvt = 8,
+  app1Evt = 12,  // the emulation's application events: the secondary button pressed,
+  app2Evt = 13,  // the secondary button released (the context-menu click),
+  app3Evt = 14,  // the digitizer's button
   osEvt = 15,
   kHighLevelEvent = 23,
 };
@@ -138,6 +141,9 @@ void SetMousePlace(Point where);
 void PressKey(uint8_t charCode, uint8_t keyCode);
 void ReleaseKey(uint8_t keyCode);
 EventModifiers GetModifiers();  // the modifier keys down now, and btnState while the button is up
+// The mouse in global coordinates as the last poll left it (this call does not poll), so that a
+// tracking loop can look at every place the mouse passes, one poll of StillDown each.
+Point GetMousePlace();
 int CountQueuedEvents();
 void ResetEventQueue();  // also releases the button and the keys, puts the mouse at (0, 0), restores the mask
 

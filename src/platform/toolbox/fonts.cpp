@@ -200,4 +200,27 @@ const char* FontFileFor(int16_t familyID, Style face, bool* syntheticBold) {
   return f->regular.c_str();
 }
 
+namespace {
+bool Listed(const Family& f) { return f.number != systemFont && f.number != applFont && !f.regular.empty(); }
+}  // namespace
+
+int16_t CountFontFamilies() {
+  EnsureFamilies();
+  int16_t n = 0;
+  for (const Family& f : gFamilies) n = static_cast<int16_t>(n + (Listed(f) ? 1 : 0));
+  return n;
+}
+
+bool GetIndFontFamily(int16_t index, int16_t* familyID, StringPtr name) {
+  EnsureFamilies();
+  int16_t n = 0;
+  for (const Family& f : gFamilies) {
+    if (!Listed(f) || ++n != index) continue;
+    if (familyID != nullptr) *familyID = f.number;
+    if (name != nullptr) GetFontName(f.number, name);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace tb

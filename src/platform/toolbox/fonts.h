@@ -42,5 +42,9 @@ int16_t RegisterFontFamily(const char* name, const char* regularFile, const char
 // *syntheticBold when bold must be made by thickening. Unknown numbers fall back to the
 // application font. Null when no file at all can be found.
 const char* FontFileFor(int16_t familyID, Style face, bool* syntheticBold);
+// The families that can be drawn (the System and Application pseudo-families left out), in the
+// registry's order: index 1 .. CountFontFamilies. False for an index outside.
+int16_t CountFontFamilies();
+bool GetIndFontFamily(int16_t index, int16_t* familyID, StringPtr name);
 
 }  // namespace tb

@@ -460,6 +460,7 @@ void Launch() {
 }  // namespace
 
 OSErr ResError() { return gResErr; }
+void SetResError(OSErr err) { gResErr = err; }
 
 int16_t HOpenResFile(int16_t vRefNum, int32_t dirID, ConstStringPtr fileName, int8_t permission) {
   return OpenFork(vRefNum, dirID, fileName, permission, false);

@@ -91,6 +91,8 @@ void GetIndString(StringPtr theString, int16_t strListID, int16_t index);
 void getindstring(char* theString, int16_t strListID, int16_t index);
 
 // The layer's own calls (not Toolbox calls).
+// Sets what ResError answers: the managers that read standard templates report damaged ones so.
+void SetResError(OSErr err);
 // Opens a whole data fork as a resource file (the program's own resource files are kept so).
 int16_t HOpenDataResFile(int16_t vRefNum, int32_t dirID, ConstStringPtr fileName, int8_t permission);
 // Makes an empty resource file in a data fork (creating the file when it is missing).

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/menus.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/resources.h"
 #include "platform/toolbox/window_frames.h"
@@ -218,7 +219,7 @@ void InitWindows() {
 }
 
 WindowPtr NewWindow(void* wStorage, const Rect* boundsRect, ConstStringPtr title, Boolean visible, int16_t procID,
-                    WindowPtr behind, Boolean goAwayFlag, int32_t refCon) {
+                    WindowPtr behind, Boolean goAwayFlag, intptr_t refCon) {
   if (boundsRect == nullptr) return nullptr;
   SetWindowEventSource(&kEventSource);
   WindowPeek w = static_cast<WindowPeek>(wStorage);
@@ -271,7 +272,7 @@ WindowPtr NewWindow(void* wStorage, const Rect* boundsRect, ConstStringPtr title
 }
 
 WindowPtr NewCWindow(void* wStorage, const Rect* boundsRect, ConstStringPtr title, Boolean visible, int16_t procID,
-                     WindowPtr behind, Boolean goAwayFlag, int32_t refCon) {
+                     WindowPtr behind, Boolean goAwayFlag, intptr_t refCon) {
   return NewWindow(wStorage, boundsRect, title, visible, procID, behind, goAwayFlag, refCon);
 }
 
@@ -397,6 +398,11 @@ WindowPtr GetNextWindow(WindowPtr theWindow) {
 
 int16_t FindWindow(Point thePoint, WindowPtr* theWindow) {
   if (theWindow != nullptr) *theWindow = nullptr;
+  const Rect screen = ScreenRect();
+  if (thePoint.v < screen.top && thePoint.v >= screen.top - kMenuBarHeight && thePoint.h >= screen.left &&
+      thePoint.h < screen.right) {
+    return inMenuBar;
+  }
   for (WindowPeek p = gList; p != nullptr; p = p->nextWindow) {
     if (!p->visible || !PtInRgn(thePoint, p->strucRgn)) continue;
     if (theWindow != nullptr) *theWindow = AsPtr(p);
@@ -480,10 +486,10 @@ void GetWTitle(WindowPtr theWindow, Str255 title) {
   std::memcpy(title, *w->titleHandle, static_cast<size_t>((*w->titleHandle)[0]) + 1);
 }
 
-void SetWRefCon(WindowPtr theWindow, int32_t data) {
+void SetWRefCon(WindowPtr theWindow, intptr_t data) {
   if (theWindow != nullptr) Peek(theWindow)->refCon = data;
 }
-int32_t GetWRefCon(WindowPtr theWindow) { return theWindow != nullptr ? Peek(theWindow)->refCon : 0; }
+intptr_t GetWRefCon(WindowPtr theWindow) { return theWindow != nullptr ? Peek(theWindow)->refCon : 0; }
 void SetWindowPic(WindowPtr theWindow, Handle pic) {
   if (theWindow != nullptr) Peek(theWindow)->windowPic = pic;
 }
@@ -623,3 +629,7 @@ void ResetWindowManager() {
 }
 
 }  // namespace tb
+
+namespace emu {
+int16_t MFindWindow(tb::Point thePoint, tb::WindowPtr* theWindow) { return tb::FindWindow(thePoint, theWindow); }
+}  // namespace emu

@@ -42,7 +42,7 @@ struct WindowRecord {
   Handle controlList;
   WindowRecord* nextWindow;
   Handle windowPic;
-  int32_t refCon;
+  intptr_t refCon;  // pointer-wide: the program keeps handles here
   // This layer's own fields.
   int16_t procID;
   Boolean ownsStorage;   // made by NewWindow without storage: DisposeWindow frees it
@@ -88,9 +88,9 @@ inline WindowPtr const kFrontmost = reinterpret_cast<WindowPtr>(-1);
 
 void InitWindows();
 WindowPtr NewWindow(void* wStorage, const Rect* boundsRect, ConstStringPtr title, Boolean visible,
-                    int16_t procID, WindowPtr behind, Boolean goAwayFlag, int32_t refCon);
+                    int16_t procID, WindowPtr behind, Boolean goAwayFlag, intptr_t refCon);
 WindowPtr NewCWindow(void* wStorage, const Rect* boundsRect, ConstStringPtr title, Boolean visible,
-                     int16_t procID, WindowPtr behind, Boolean goAwayFlag, int32_t refCon);
+                     int16_t procID, WindowPtr behind, Boolean goAwayFlag, intptr_t refCon);
 // From the 'WIND' resource windowID; nullptr when it is missing or malformed.
 WindowPtr GetNewWindow(int16_t windowID, void* wStorage, WindowPtr behind);
 WindowPtr GetNewCWindow(int16_t windowID, void* wStorage, WindowPtr behind);
@@ -107,6 +107,7 @@ void HiliteWindow(WindowPtr theWindow, Boolean fHilite);
 WindowPtr FrontWindow();        // the frontmost visible window
 WindowPtr GetWindowList();      // the first window of the list, visible or not
 WindowPtr GetNextWindow(WindowPtr theWindow);
+// inMenuBar for a point in the menu bar strip above the screen (Menu Manager).
 int16_t FindWindow(Point thePoint, WindowPtr* theWindow);
 
 void MoveWindow(WindowPtr theWindow, int16_t hGlobal, int16_t vGlobal, Boolean front);
@@ -123,8 +124,8 @@ void DrawGrowIcon(WindowPtr theWindow);
 
 void SetWTitle(WindowPtr theWindow, ConstStringPtr title);
 void GetWTitle(WindowPtr theWindow, Str255 title);
-void SetWRefCon(WindowPtr theWindow, int32_t data);
-int32_t GetWRefCon(WindowPtr theWindow);
+void SetWRefCon(WindowPtr theWindow, intptr_t data);
+intptr_t GetWRefCon(WindowPtr theWindow);
 void SetWindowPic(WindowPtr theWindow, Handle pic);
 Handle GetWindowPic(WindowPtr theWindow);
 
@@ -147,3 +148,8 @@ constexpr RGBColor kDeskColor{0x5555, 0x6666, 0x8888};
 void ResetWindowManager();
 
 }  // namespace tb
+
+namespace emu {
+// The emulation's form of FindWindow.
+int16_t MFindWindow(tb::Point thePoint, tb::WindowPtr* theWindow);
+}  // namespace emu

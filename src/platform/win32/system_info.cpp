@@ -69,6 +69,13 @@ COLORREF GetSysColor(int index) {
     case COLOR_3DHILIGHT: return RGB(255, 255, 255);
     case COLOR_3DDKSHADOW: return RGB(0, 0, 0);
     case COLOR_3DLIGHT: return RGB(223, 223, 223);
+    case COLOR_SCROLLBAR: return RGB(192, 192, 192);
+    case COLOR_MENU: return RGB(192, 192, 192);
+    case COLOR_MENUTEXT: return RGB(0, 0, 0);
+    case COLOR_BTNTEXT: return RGB(0, 0, 0);
+    case COLOR_GRAYTEXT: return RGB(128, 128, 128);
+    case COLOR_INFOTEXT: return RGB(0, 0, 0);
+    case COLOR_INFOBK: return RGB(255, 255, 225);
     default: return RGB(0, 0, 0);
   }
 }

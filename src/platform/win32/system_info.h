@@ -11,6 +11,13 @@
 namespace w32 {
 
 // System colour indexes.
+constexpr int COLOR_SCROLLBAR = 0;
+constexpr int COLOR_MENU = 4;
+constexpr int COLOR_MENUTEXT = 7;
+constexpr int COLOR_BTNTEXT = 18;
+constexpr int COLOR_GRAYTEXT = 17;
+constexpr int COLOR_INFOTEXT = 23;
+constexpr int COLOR_INFOBK = 24;
 constexpr int COLOR_WINDOW = 5;
 constexpr int COLOR_WINDOWTEXT = 8;
 constexpr int COLOR_ACTIVECAPTION = 2;
