@@ -24,6 +24,7 @@
 #include "platform/toolbox/intl.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
+#include "platform/toolbox/port_state.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/scrap.h"
@@ -215,83 +216,6 @@ LayoutKey KeyOf(const TERec& te) {
 }
 
 // ---- the port ---------------------------------------------------------------------------------
-
-// Makes the record's port current with its text state kept, and restores both at the end.
-class PortScope {
- public:
-  explicit PortScope(const TERec& te) {
-    GetPort(&old_);
-    if (te.inPort != nullptr) SetPort(te.inPort);
-    port_ = qd.thePort;
-    if (port_ != nullptr) {
-      font_ = port_->txFont;
-      face_ = port_->txFace;
-      size_ = port_->txSize;
-      mode_ = port_->txMode;
-      pen_ = port_->pnLoc;
-      fg_ = port_->rgbFgColor;
-      fgIndex_ = port_->fgColor;
-    }
-  }
-  ~PortScope() {
-    if (port_ != nullptr) {
-      if (colored_) {
-        RGBForeColor(&fg_);
-        port_->fgColor = fgIndex_;
-      }
-      port_->txFont = font_;
-      port_->txFace = face_;
-      port_->txSize = size_;
-      port_->txMode = mode_;
-      port_->pnLoc = pen_;
-    }
-    SetPort(old_);
-  }
-  PortScope(const PortScope&) = delete;
-  PortScope& operator=(const PortScope&) = delete;
-  GrafPtr Port() const { return port_; }
-  void Colored() { colored_ = true; }
-  const RGBColor& PortForeColor() const { return fg_; }
-
- private:
-  GrafPtr old_ = nullptr;
-  GrafPtr port_ = nullptr;
-  int16_t font_ = 0, size_ = 0, mode_ = 0;
-  Style face_ = 0;
-  Point pen_{};
-  RGBColor fg_{};
-  int32_t fgIndex_ = 0;
-  bool colored_ = false;
-};
-
-// Clips drawing to the view rectangle (inside the port's own clip) while it lives.
-class ClipScope {
- public:
-  ClipScope(const Rect& view, bool on) {
-    if (!on || qd.thePort == nullptr) return;
-    saved_ = NewRgn();
-    RgnHandle v = NewRgn();
-    if (saved_ == nullptr || v == nullptr) {
-      if (v != nullptr) DisposeRgn(v);
-      return;
-    }
-    GetClip(saved_);
-    RectRgn(v, &view);
-    SectRgn(v, saved_, v);
-    SetClip(v);
-    DisposeRgn(v);
-  }
-  ~ClipScope() {
-    if (saved_ == nullptr) return;
-    SetClip(saved_);
-    DisposeRgn(saved_);
-  }
-  ClipScope(const ClipScope&) = delete;
-  ClipScope& operator=(const ClipScope&) = delete;
-
- private:
-  RgnHandle saved_ = nullptr;
-};
 
 // ---- measuring -------------------------------------------------------------------------------
 
@@ -606,7 +530,7 @@ Rect CaretRect(const TERec& te) {
 
 void InvertCaret(const TERec& te) {
   const Rect r = CaretRect(te);
-  ClipScope clip(te.viewRect, true);
+  ClipSave clip(te.viewRect);
   InvertRect(&r);
 }
 
@@ -647,7 +571,7 @@ Rect SelectionRectOnLine(const TERec& te, int32_t line, int32_t s, int32_t e) {
   return MakeRect(LineTop(te, line), x1, LineBottom(te, line), x2);
 }
 
-void DrawLineText(const TERec& te, int32_t line, PortScope* scope) {
+void DrawLineText(const TERec& te, int32_t line, PortSave* scope) {
   if (line >= te.nLines) return;
   GrafPtr port = qd.thePort;
   const uint8_t* text = Bytes(te);
@@ -668,7 +592,6 @@ void DrawLineText(const TERec& te, int32_t line, PortScope* scope) {
       st = p->runs[r].style;
       if (r + 1 < p->runs.size()) b = std::min(b, p->runs[r + 1].start);
       RGBForeColor(&st.tsColor);
-      scope->Colored();
     }
     port->txFont = st.tsFont;
     port->txFace = st.tsFace;
@@ -681,7 +604,7 @@ void DrawLineText(const TERec& te, int32_t line, PortScope* scope) {
     x += RangeAdvance(te, a, b);
     a = b;
   }
-  if (p->styled) RGBForeColor(&scope->PortForeColor());
+  if (p->styled) RGBForeColor(&scope->SavedForeColor());
 }
 
 // Frames the selection's outline (inactive records with outline highlighting), clipped to a band.
@@ -702,7 +625,7 @@ void FrameSelection(const TERec& te, const Rect& band) {
     RectRgn(one, &r);
     UnionRgn(all, one, all);
   }
-  ClipScope clip(band, true);
+  ClipSave clip(band);
   PenState pen;
   GetPenState(&pen);
   PenNormal();
@@ -714,14 +637,14 @@ void FrameSelection(const TERec& te, const Rect& band) {
 
 // Draws the shown lines first .. last that lie in the view, and with toEnd also clears the view
 // below the last line. The port is the record's.
-void DrawLines(TERec& te, int32_t first, int32_t last, bool toEnd, PortScope* scope) {
+void DrawLines(TERec& te, int32_t first, int32_t last, bool toEnd, PortSave* scope) {
   if (qd.thePort == nullptr) return;
   const int32_t shown = ShownLines(te);
   const Rect& view = te.viewRect;
   first = std::max(first, LineAtV(te, view.top));
   last = std::min({last, LineAtV(te, view.bottom - 1), shown - 1});
   if (toEnd) last = std::min(shown - 1, LineAtV(te, view.bottom - 1));
-  ClipScope clip(view, true);
+  ClipSave clip(view);
   int32_t bandTop = INT32_MAX, bandBottom = INT32_MIN;
   for (int32_t line = first; line <= last; ++line) {
     const int32_t top = LineTop(te, line);
@@ -756,10 +679,10 @@ void DrawLines(TERec& te, int32_t first, int32_t last, bool toEnd, PortScope* sc
   }
 }
 
-void DrawAll(TERec& te, PortScope* scope) { DrawLines(te, 0, ShownLines(te) - 1, true, scope); }
+void DrawAll(TERec& te, PortSave* scope) { DrawLines(te, 0, ShownLines(te) - 1, true, scope); }
 
 // Redraws what a change of the selection from [os, oe) to the record's one changes.
-void RedrawSelectionChange(TERec& te, int32_t os, int32_t oe, PortScope* scope) {
+void RedrawSelectionChange(TERec& te, int32_t os, int32_t oe, PortSave* scope) {
   const int32_t ns = te.selStart, ne = te.selEnd;
   if (os == ns && oe == ne) return;
   const bool hilited = te.active != 0 || te.tePrivate->outline;
@@ -772,7 +695,7 @@ void RedrawSelectionChange(TERec& te, int32_t os, int32_t oe, PortScope* scope) 
   DrawLines(te, LineOf(te, std::min(oe, ne)), LineOf(te, std::max(oe, ne)), false, scope);
 }
 
-void SetSelection(TERec& te, int32_t s, int32_t e, PortScope* scope) {
+void SetSelection(TERec& te, int32_t s, int32_t e, PortSave* scope) {
   s = std::clamp<int32_t>(s, 0, te.teLength);
   e = std::clamp<int32_t>(e, 0, te.teLength);
   if (s > e) std::swap(s, e);
@@ -785,7 +708,7 @@ void SetSelection(TERec& te, int32_t s, int32_t e, PortScope* scope) {
 
 // ---- scrolling -------------------------------------------------------------------------------
 
-void ScrollBy(TERec& te, int32_t dh, int32_t dv, PortScope* scope) {
+void ScrollBy(TERec& te, int32_t dh, int32_t dv, PortSave* scope) {
   if (dh == 0 && dv == 0) return;
   const bool caret = te.caretState != 0;
   HideCaret(te);
@@ -798,7 +721,7 @@ void ScrollBy(TERec& te, int32_t dh, int32_t dv, PortScope* scope) {
   if (caret) ShowCaret(te);
 }
 
-void ShowSelection(TERec& te, PortScope* scope) {
+void ShowSelection(TERec& te, PortSave* scope) {
   if (!te.tePrivate->autoView) return;
   const Rect& view = te.viewRect;
   const int32_t line = LineOf(te, te.selStart);
@@ -830,7 +753,7 @@ bool TooLong(const TERec& te, int64_t removed, int64_t added) {
 // none: the style at from), lays out again, selects [selS, selE) and redraws what changed. False
 // (and a beep) when the text would pass 32767 bytes or memory fails; nothing changes then.
 bool ReplaceRange(TERec& te, int32_t from, int32_t to, const uint8_t* bytes, int32_t count,
-                  const std::vector<StyleRun>* runs, int32_t selS, int32_t selE, PortScope* scope) {
+                  const std::vector<StyleRun>* runs, int32_t selS, int32_t selE, PortSave* scope) {
   if (count < 0 || TooLong(te, to - from, count)) {
     SysBeep(1);
     return false;
@@ -995,7 +918,7 @@ TERec* RecordOf(TEHandle hTE) {
 // Inserts bytes at the selection start, keeping the selected text selected (TEInsert's rule).
 void InsertKeepingSelection(TERec& te, const void* text, int32_t length, const std::vector<StyleRun>* runs) {
   if (text == nullptr || length <= 0) return;
-  PortScope scope(te);
+  PortSave scope(te.inPort);
   EnsureLayout(te);
   const int32_t at = te.selStart;
   ReplaceRange(te, at, at, static_cast<const uint8_t*>(text), length, runs, te.selStart + length, te.selEnd + length,
@@ -1045,7 +968,7 @@ TEHandle MakeRecord(const Rect* destRect, const Rect* viewRect, bool styled) {
     if (qd.thePort != nullptr) st.tsColor = qd.thePort->rgbFgColor;
     priv->runs.push_back(StyleRun{0, st});
   }
-  PortScope scope(te);
+  PortSave scope(te.inPort);
   LayoutAll(te);
   NoteSelPoint(te);
   return h;
@@ -1071,7 +994,7 @@ Boolean DefaultClickLoop(TEPtr pTE) {
     dh = -std::min<int32_t>(16, te.destRect.right - view.right);
   }
   if (dh != 0 || dv != 0) {
-    PortScope scope(te);
+    PortSave scope(te.inPort);
     ScrollBy(te, dh, dv, &scope);
   }
   return kTrue;
@@ -1104,7 +1027,7 @@ void TESetText(const void* text, int32_t length, TEHandle hTE) {
     SysBeep(1);
     return;
   }
-  PortScope scope(*te);
+  PortSave scope(te->inPort);
   Sanitize(*te);
   HideCaret(*te);
   SetHandleSize(te->hText, length);
@@ -1132,7 +1055,7 @@ CharsHandle TEGetText(TEHandle hTE) {
 void TECalText(TEHandle hTE) {
   TERec* te = RecordOf(hTE);
   if (te == nullptr) return;
-  PortScope scope(*te);
+  PortSave scope(te->inPort);
   Sanitize(*te);
   LayoutAll(*te);
   NoteSelPoint(*te);
@@ -1147,7 +1070,7 @@ void TEForceCalText(TEHandle hTE) {
 void TEUpdate(const Rect* rUpdate, TEHandle hTE) {
   TERec* te = RecordOf(hTE);
   if (te == nullptr) return;
-  PortScope scope(*te);
+  PortSave scope(te->inPort);
   EnsureLayout(*te);
   Rect area = te->viewRect;
   if (rUpdate != nullptr && !SectRect(rUpdate, &te->viewRect, &area)) return;
@@ -1170,7 +1093,7 @@ void TEKey(int16_t key, TEHandle hTE) {
   TERec* te = RecordOf(hTE);
   if (te == nullptr) return;
   TERec& r = *te;
-  PortScope scope(r);
+  PortSave scope(r.inPort);
   EnsureLayout(r);
   const auto c = static_cast<uint8_t>(key & 0xFF);
   const int32_t s = r.selStart, e = r.selEnd;
@@ -1229,7 +1152,7 @@ void TEKey(int16_t key, TEHandle hTE) {
 void TEClick(Point pt, Boolean fExtend, TEHandle hTE) {
   TERec* te = RecordOf(hTE);
   if (te == nullptr) return;
-  PortScope scope(*te);
+  PortSave scope(te->inPort);
   EnsureLayout(*te);
   HideCaret(*te);
   TEPrivate* p = te->tePrivate;
@@ -1277,7 +1200,7 @@ void TEIdle(TEHandle hTE) {
   if (te == nullptr || !CaretWanted(*te)) return;
   const auto now = static_cast<int32_t>(TickCount());
   if (static_cast<uint32_t>(now - te->caretTime) < GetCaretTime()) return;
-  PortScope scope(*te);
+  PortSave scope(te->inPort);
   EnsureLayout(*te);
   InvertCaret(*te);
   te->caretState = te->caretState != 0 ? 0 : 1;
@@ -1287,7 +1210,7 @@ void TEIdle(TEHandle hTE) {
 void TEActivate(TEHandle hTE) {
   TERec* te = RecordOf(hTE);
   if (te == nullptr || te->active != 0) return;
-  PortScope scope(*te);
+  PortSave scope(te->inPort);
   EnsureLayout(*te);
   te->active = 1;
   if (te->selStart < te->selEnd) {
@@ -1299,7 +1222,7 @@ void TEActivate(TEHandle hTE) {
 void TEDeactivate(TEHandle hTE) {
   TERec* te = RecordOf(hTE);
   if (te == nullptr || te->active == 0) return;
-  PortScope scope(*te);
+  PortSave scope(te->inPort);
   EnsureLayout(*te);
   HideCaret(*te);
   te->active = 0;
@@ -1311,7 +1234,7 @@ void TEDeactivate(TEHandle hTE) {
 void TESetSelect(int32_t selStart, int32_t selEnd, TEHandle hTE) {
   TERec* te = RecordOf(hTE);
   if (te == nullptr) return;
-  PortScope scope(*te);
+  PortSave scope(te->inPort);
   EnsureLayout(*te);
   HideCaret(*te);
   SetSelection(*te, selStart, selEnd, &scope);
@@ -1342,7 +1265,7 @@ bool IsStyleScrapSound(const void* styl, int32_t stylLength, int32_t textLength)
 void TEDelete(TEHandle hTE) {
   TERec* te = RecordOf(hTE);
   if (te == nullptr) return;
-  PortScope scope(*te);
+  PortSave scope(te->inPort);
   EnsureLayout(*te);
   if (te->selStart < te->selEnd) {
     ReplaceRange(*te, te->selStart, te->selEnd, nullptr, 0, nullptr, te->selStart, te->selStart, &scope);
@@ -1352,7 +1275,7 @@ void TEDelete(TEHandle hTE) {
 void TECopy(TEHandle hTE) {
   TERec* te = RecordOf(hTE);
   if (te == nullptr) return;
-  PortScope scope(*te);
+  PortSave scope(te->inPort);
   EnsureLayout(*te);
   if (te->selStart < te->selEnd && !CopyToScrap(*te, te->selStart, te->selEnd)) SysBeep(1);
 }
@@ -1360,7 +1283,7 @@ void TECopy(TEHandle hTE) {
 void TECut(TEHandle hTE) {
   TERec* te = RecordOf(hTE);
   if (te == nullptr) return;
-  PortScope scope(*te);
+  PortSave scope(te->inPort);
   EnsureLayout(*te);
   if (te->selStart >= te->selEnd) return;
   if (!CopyToScrap(*te, te->selStart, te->selEnd)) {
@@ -1373,7 +1296,7 @@ void TECut(TEHandle hTE) {
 void TEPaste(TEHandle hTE) {
   TERec* te = RecordOf(hTE);
   if (te == nullptr || !EnsureScrap()) return;
-  PortScope scope(*te);
+  PortSave scope(te->inPort);
   EnsureLayout(*te);
   const int32_t n = GetHandleSize(gScrap);
   const int32_t s = te->selStart, e = te->selEnd;
@@ -1433,7 +1356,7 @@ void TESetScrapLength(int32_t length) {
 void TEScroll(int16_t dh, int16_t dv, TEHandle hTE) {
   TERec* te = RecordOf(hTE);
   if (te == nullptr) return;
-  PortScope scope(*te);
+  PortSave scope(te->inPort);
   EnsureLayout(*te);
   ScrollBy(*te, dh, dv, &scope);
 }
@@ -1449,7 +1372,7 @@ void TEAutoView(Boolean fAuto, TEHandle hTE) {
 void TESelView(TEHandle hTE) {
   TERec* te = RecordOf(hTE);
   if (te == nullptr) return;
-  PortScope scope(*te);
+  PortSave scope(te->inPort);
   EnsureLayout(*te);
   ShowSelection(*te, &scope);
 }
@@ -1473,7 +1396,7 @@ int16_t TEFeatureFlag(int16_t feature, int16_t action, TEHandle hTE) {
     if (action == teBitSet || action == teBitClear) {
       p->outline = action == teBitSet;
       if (old != p->outline && te->active == 0 && te->selStart < te->selEnd) {
-        PortScope scope(*te);
+        PortSave scope(te->inPort);
         EnsureLayout(*te);
         DrawLines(*te, LineOf(*te, te->selStart), LineOf(*te, te->selEnd), false, &scope);
       }
@@ -1492,7 +1415,7 @@ int16_t TEFeatureFlag(int16_t feature, int16_t action, TEHandle hTE) {
 int16_t TEGetOffset(Point pt, TEHandle hTE) {
   TERec* te = RecordOf(hTE);
   if (te == nullptr) return 0;
-  PortScope scope(*te);
+  PortSave scope(te->inPort);
   EnsureLayout(*te);
   return static_cast<int16_t>(OffsetAtPoint(*te, pt));
 }
@@ -1500,7 +1423,7 @@ int16_t TEGetOffset(Point pt, TEHandle hTE) {
 Point TEGetPoint(int16_t offset, TEHandle hTE) {
   TERec* te = RecordOf(hTE);
   if (te == nullptr) return Point{0, 0};
-  PortScope scope(*te);
+  PortSave scope(te->inPort);
   EnsureLayout(*te);
   const int32_t off = std::clamp<int32_t>(offset, 0, te->teLength);
   const int32_t line = LineOf(*te, off);
@@ -1510,7 +1433,7 @@ Point TEGetPoint(int16_t offset, TEHandle hTE) {
 int32_t TEGetHeight(int32_t endLine, int32_t startLine, TEHandle hTE) {
   TERec* te = RecordOf(hTE);
   if (te == nullptr) return 0;
-  PortScope scope(*te);
+  PortSave scope(te->inPort);
   EnsureLayout(*te);
   const int32_t shown = ShownLines(*te);
   int32_t a = std::clamp(std::min(startLine, endLine), 1, shown);
@@ -1521,13 +1444,13 @@ int32_t TEGetHeight(int32_t endLine, int32_t startLine, TEHandle hTE) {
 void TEGetStyle(int16_t offset, TextStyle* theStyle, int16_t* lineHeight, int16_t* fontAscent, TEHandle hTE) {
   TERec* te = RecordOf(hTE);
   if (te == nullptr) return;
-  PortScope scope(*te);
+  PortSave scope(te->inPort);
   EnsureLayout(*te);
   const int32_t off = std::clamp<int32_t>(offset, 0, te->teLength);
   const TEPrivate* p = te->tePrivate;
   if (theStyle != nullptr) {
     *theStyle = p->styled && !p->runs.empty() ? p->runs[RunAt(p->runs, off > 0 ? off - 1 : 0)].style : PlainStyle(*te);
-    if (!p->styled && scope.Port() != nullptr) theStyle->tsColor = scope.PortForeColor();
+    if (!p->styled && scope.Port() != nullptr) theStyle->tsColor = scope.SavedForeColor();
   }
   const int32_t line = LineOf(*te, off);
   if (lineHeight != nullptr) *lineHeight = Clamp16(LineBottom(*te, line) - LineTop(*te, line));
