@@ -1,8 +1,11 @@
 #include "geom/polygon_decomp.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <queue>
+#include <vector>
 
 #include "base/memory_blocks.h"
 #include "geom/geom_tolerances.h"
@@ -37,62 +40,608 @@ struct Region {
 static_assert(sizeof(SweepPt) == 32);
 static_assert(sizeof(Region) == 16);
 
-SlotPool gPts{};
-SlotPool gRegions{};
+// A pool of fixed-size slots in one handle that always hands out the lowest free slot, growing by
+// whole steps when no free slot would be left above the one handed out (the rules of the slot pools
+// of the base layer). A free slot holds kFreeSlotMark in its first int32; a two-level bitmap of the
+// free slots finds the lowest one without a scan of the pool.
+struct Pool {
+  tb::Handle hdl = nullptr;
+  int32_t capacity = 0;
+  int32_t step = 0;
+  int32_t lastUsed = 0;
+  int32_t elemSize = 0;
+  std::vector<uint64_t> freeBits;   // bit set: slot free
+  std::vector<uint64_t> freeWords;  // bit set: that word of freeBits has a free slot
+
+  char* Ptr(int32_t i) const { return *hdl + static_cast<size_t>(i) * static_cast<size_t>(elemSize); }
+  int32_t Word(int32_t i) const {
+    int32_t w;
+    std::memcpy(&w, Ptr(i), 4);
+    return w;
+  }
+  void SetWord(int32_t i, int32_t w) { std::memcpy(Ptr(i), &w, 4); }
+  bool IsFree(int32_t i) const { return hdl != nullptr && i >= 0 && i < capacity && Word(i) == kFreeSlotMark; }
+
+  void MarkFree(int32_t i, bool free) {
+    uint64_t bit = uint64_t{1} << (i & 63);
+    uint64_t& w = freeBits[static_cast<size_t>(i) >> 6];
+    w = free ? (w | bit) : (w & ~bit);
+    size_t wi = static_cast<size_t>(i) >> 6;
+    uint64_t sbit = uint64_t{1} << (wi & 63);
+    uint64_t& s = freeWords[wi >> 6];
+    s = w != 0 ? (s | sbit) : (s & ~sbit);
+  }
+
+  // The lowest free slot at or above from, or capacity when there is none.
+  int32_t LowestFree(int32_t from) const {
+    if (from >= capacity) return capacity;
+    size_t wi = static_cast<size_t>(from) >> 6;
+    uint64_t w = freeBits[wi] & (~uint64_t{0} << (from & 63));
+    if (w != 0) return std::min(capacity, static_cast<int32_t>((wi << 6) + static_cast<size_t>(__builtin_ctzll(w))));
+    size_t next = wi + 1, si = next >> 6;
+    if (si >= freeWords.size()) return capacity;
+    uint64_t sw = freeWords[si] & (~uint64_t{0} << (next & 63));
+    for (;;) {
+      if (sw != 0) {
+        size_t word = (si << 6) + static_cast<size_t>(__builtin_ctzll(sw));
+        size_t slot = (word << 6) + static_cast<size_t>(__builtin_ctzll(freeBits[word]));
+        return std::min(capacity, static_cast<int32_t>(slot));
+      }
+      if (++si >= freeWords.size()) return capacity;
+      sw = freeWords[si];
+    }
+  }
+
+  bool Resize(int32_t newCapacity) {
+    int64_t bytes = int64_t{newCapacity} * elemSize;
+    if (bytes > INT32_MAX) return false;
+    if (hdl == nullptr) {
+      hdl = NewHdl(static_cast<int32_t>(bytes));
+      if (hdl == nullptr) return false;
+    } else if (SetHdlSize(hdl, static_cast<int32_t>(bytes)) != bytes) {
+      return false;
+    }
+    size_t words = (static_cast<size_t>(newCapacity) + 63) >> 6;
+    freeBits.resize(words, 0);
+    freeWords.resize((words + 63) >> 6, 0);
+    int32_t old = capacity;
+    capacity = newCapacity;
+    for (int32_t i = old; i < capacity; i++) {
+      SetWord(i, kFreeSlotMark);
+      MarkFree(i, true);
+    }
+    return true;
+  }
+
+  bool Init(int32_t count, int32_t size) {
+    Release();
+    step = count;
+    elemSize = size;
+    return Resize(count);
+  }
+
+  void Release() {
+    if (hdl != nullptr) DisposeHdl(hdl);
+    hdl = nullptr;
+    capacity = step = lastUsed = elemSize = 0;
+    freeBits.clear();
+    freeWords.clear();
+  }
+
+  int32_t New() {
+    if (hdl == nullptr) return -1;
+    int32_t result = LowestFree(0);
+    int64_t newCapacity = capacity;
+    if (result >= capacity || LowestFree(result + 1) >= capacity) {
+      newCapacity += step;
+      while (newCapacity < int64_t{result} + 2) newCapacity += step;
+    }
+    if (newCapacity != capacity && (newCapacity > INT32_MAX || !Resize(static_cast<int32_t>(newCapacity)))) {
+      return -1;
+    }
+    if (result > lastUsed) lastUsed = result;
+    SetWord(result, 0);
+    MarkFree(result, false);
+    return result;
+  }
+
+  void Free(int32_t i) {
+    if (hdl == nullptr || i < 0 || i >= capacity) return;
+    SetWord(i, kFreeSlotMark);
+    MarkFree(i, true);
+  }
+};
+
+Pool gPts;
+Pool gRegions;
 int32_t* gOrder = nullptr;
-tb::Handle gRank = nullptr;  // sweep position of every point slot
+std::vector<int32_t> gRank;  // sweep position of every point slot
+
 int32_t gWalkLimit = 0;
 uint8_t gInvalid = 0;
 DynArr gOut{};
 bool gEmit = false;
 bool gOutFailed = false;
 double gEps = 0.0;
+double gRange = 0.0;
 int32_t gPieces = 0;
 
 // Relative size of a turn below which three points count as collinear in the walks.
 constexpr double kTurnSlack = 1e-12;
 
-SweepPt& P(int32_t i) { return *reinterpret_cast<SweepPt*>(SlotPtr(&gPts, i)); }
-Region& R(int32_t i) { return *reinterpret_cast<Region*>(SlotPtr(&gRegions, i)); }
-int32_t& Rank(int32_t i) { return reinterpret_cast<int32_t*>(*gRank)[i]; }
+inline SweepPt& P(int32_t i) { return *reinterpret_cast<SweepPt*>(gPts.Ptr(i)); }
+inline Region& R(int32_t i) { return *reinterpret_cast<Region*>(gRegions.Ptr(i)); }
 
-bool Live(int32_t i) { return !IsSlotFree(&gPts, i); }
+inline bool Live(int32_t i) { return !gPts.IsFree(i); }
+inline bool RegionLive(int32_t r) { return !gRegions.IsFree(r); }
 
-double Cross(int32_t a, int32_t b, int32_t c) {
+inline double Cross(int32_t a, int32_t b, int32_t c) {
   const SweepPt &pa = P(a), &pb = P(b), &pc = P(c);
   return (pb.x - pa.x) * (pc.y - pb.y) - (pb.y - pa.y) * (pc.x - pb.x);
 }
 
-// -1, 0 or 1 for the turn a -> b -> c, with turns within rounding of collinear counted as 0.
+// -1, 0 or 1 for the turn a -> b -> c, with turns within rounding of collinear counted as 0. The
+// slack is the product of the two edge lengths; a square root of the product of the squares decides
+// all but the turns right at the slack, which are decided with the lengths themselves.
 int TurnSign(int32_t a, int32_t b, int32_t c) {
   const SweepPt &pa = P(a), &pb = P(b), &pc = P(c);
-  double l1 = std::hypot(pb.x - pa.x, pb.y - pa.y), l2 = std::hypot(pc.x - pb.x, pc.y - pb.y);
-  double t = Cross(a, b, c);
-  double slack = kTurnSlack * l1 * l2;
+  double ax = pb.x - pa.x, ay = pb.y - pa.y, bx = pc.x - pb.x, by = pc.y - pb.y;
+  double t = ax * by - ay * bx;
+  double sq = (ax * ax + ay * ay) * (bx * bx + by * by);
+  if (std::isnormal(sq)) {
+    double slack = kTurnSlack * std::sqrt(sq);
+    if (t > slack * (1.0 + 1e-9)) return 1;
+    if (t < -slack * (1.0 + 1e-9)) return -1;
+    if (std::fabs(t) < slack * (1.0 - 1e-9)) return 0;
+  }
+  double slack = kTurnSlack * std::hypot(ax, ay) * std::hypot(bx, by);
   if (t > slack) return 1;
   if (t < -slack) return -1;
   return 0;
 }
 
-bool EnsureRankRoom() {
-  int32_t need = gPts.capacity * static_cast<int32_t>(sizeof(int32_t));
-  if (GetHdlSize(gRank) >= need) return true;
-  return SetHdlSize(gRank, need) == need;
+// Whether f lies below the line of the edge a -> b (running left), above for an edge running right:
+// in both cases on the edge's left, the polygon's side; slack widens (positive) or narrows
+// (negative) that side. Decided like the turns: the exact length only near the boundary.
+bool LeftOfEdge(int32_t a, int32_t b, int32_t f, double slack) {
+  const SweepPt &pa = P(a), &pb = P(b), &pf = P(f);
+  double dx = pb.x - pa.x, dy = pb.y - pa.y;
+  double c = dx * (pf.y - pa.y) - dy * (pf.x - pa.x);
+  double sq = dx * dx + dy * dy;
+  if (std::isnormal(sq)) {
+    double bound = -slack * std::sqrt(sq);
+    double margin = std::fabs(bound) * 1e-9;
+    if (c > bound + margin) return true;
+    if (c < bound - margin) return false;
+  }
+  return c >= -slack * std::hypot(dx, dy);
+}
+
+// Between the region's upper boundary edge (upper frontier to its next) and its lower boundary edge
+// (the lower frontier's prev to it), widened by slack.
+bool RegionContains(int32_t r, int32_t f, double slack) {
+  const Region& g = R(r);
+  return LeftOfEdge(g.upper, P(g.upper).next, f, slack) && LeftOfEdge(P(g.lower).prev, g.lower, f, slack);
+}
+
+// ---- Finding regions -------------------------------------------------------------------------------
+// Regions are found by their frontier points through counts per point slot (with the one region
+// when a single one refers to the point), and by containment through a y-interval per region kept in
+// an interval tree: the range of y that the region's two boundary lines (widened by eps) can hold
+// while the sweep moves from where the interval was taken to the nearer frontier. An interval is
+// taken again whenever the region's frontiers, the links at its frontiers or the points of its
+// boundary edges change, or the sweep passes the end of its x range. Candidates from the tree are
+// then tested exactly as before, and the lowest region slot that passes is the answer, so the
+// results are those of a scan over all regions.
+
+struct FrontierRefs {
+  std::vector<int32_t> count;  // per point slot: regions whose frontier it is
+  std::vector<int32_t> owner;  // per point slot two entries: regions known to have it as frontier, or -1
+};
+FrontierRefs gUpperRefs, gLowerRefs;
+std::vector<int32_t> gBoxRefs;  // per point slot: region intervals taken from it
+
+struct RegionBox {
+  double yLo, yHi;  // the y range the region can hold
+  double x0, x1;    // the sweep x range over which that holds
+  double maxHi;     // the largest yHi in the tree below this node
+  int32_t refs[4];  // point slots the interval was taken from
+  int32_t left, right;
+  uint32_t prio;
+  uint32_t stamp;
+  uint8_t inTree, loose, dirty, hasRefs;
+};
+std::vector<RegionBox> gBoxes;
+int32_t gRoot = -1;
+std::vector<int32_t> gDirty, gLoose, gCandidates;
+struct Expiry {
+  double x1;
+  int32_t region;
+  uint32_t stamp;
+  bool operator<(const Expiry& o) const { return x1 > o.x1; }
+};
+std::priority_queue<Expiry> gExpiries;
+uint32_t gPrioSeed = 0x9E3779B9u;
+double gSweepX = 0.0;
+
+bool EnsurePointRoom() {
+  size_t n = static_cast<size_t>(gPts.capacity);
+  if (gRank.size() >= n) return true;
+  gRank.resize(n, 0);
+  gUpperRefs.count.resize(n, 0);
+  gUpperRefs.owner.resize(2 * n, -1);
+  gLowerRefs.count.resize(n, 0);
+  gLowerRefs.owner.resize(2 * n, -1);
+  gBoxRefs.resize(n, 0);
+  return true;
+}
+
+void EnsureRegionRoom() {
+  if (gBoxes.size() < static_cast<size_t>(gRegions.capacity)) gBoxes.resize(static_cast<size_t>(gRegions.capacity));
+}
+
+void AddRef(FrontierRefs& refs, int32_t pt, int32_t r) {
+  size_t i = static_cast<size_t>(pt);
+  refs.count[i]++;
+  if (refs.owner[2 * i] < 0) {
+    refs.owner[2 * i] = r;
+  } else if (refs.owner[2 * i + 1] < 0) {
+    refs.owner[2 * i + 1] = r;
+  }
+}
+
+void DropRef(FrontierRefs& refs, int32_t pt, int32_t r) {
+  size_t i = static_cast<size_t>(pt);
+  refs.count[i]--;
+  if (refs.owner[2 * i] == r) {
+    refs.owner[2 * i] = -1;
+  } else if (refs.owner[2 * i + 1] == r) {
+    refs.owner[2 * i + 1] = -1;
+  }
+}
+
+// The known regions of a frontier point when they are all of them (at most two), else false.
+bool KnownOwners(const FrontierRefs& refs, int32_t pt, int32_t* a, int32_t* b) {
+  size_t i = static_cast<size_t>(pt);
+  *a = refs.owner[2 * i];
+  *b = refs.owner[2 * i + 1];
+  return (*a >= 0) + (*b >= 0) == refs.count[i];
+}
+
+void MarkDirty(int32_t r) {
+  RegionBox& b = gBoxes[static_cast<size_t>(r)];
+  if (b.dirty) return;
+  b.dirty = 1;
+  gDirty.push_back(r);
+}
+
+// The lowest live region whose upper (or lower) frontier is pt, or -1.
+int32_t RegionByFrontier(FrontierRefs& refs, int32_t pt, bool upper) {
+  if (pt < 0 || static_cast<size_t>(pt) >= refs.count.size() || refs.count[static_cast<size_t>(pt)] == 0) return -1;
+  int32_t a, b;
+  if (KnownOwners(refs, pt, &a, &b)) {
+    if (a < 0) return b;
+    if (b < 0) return a;
+    return std::min(a, b);
+  }
+  int32_t found = -1, n = 0;
+  size_t i = static_cast<size_t>(pt);
+  refs.owner[2 * i] = refs.owner[2 * i + 1] = -1;
+  for (int32_t r = 0; r <= gRegions.lastUsed; r++) {
+    if (RegionLive(r) && (upper ? R(r).upper : R(r).lower) == pt) {
+      if (found < 0) found = r;
+      if (n < 2) refs.owner[2 * i + static_cast<size_t>(n)] = r;
+      n++;
+    }
+  }
+  return found;
+}
+
+// Every region whose frontier is pt needs its interval taken again.
+void DirtyByFrontier(FrontierRefs& refs, int32_t pt, bool upper) {
+  if (refs.count[static_cast<size_t>(pt)] == 0) return;
+  int32_t a, b;
+  if (KnownOwners(refs, pt, &a, &b)) {
+    if (a >= 0) MarkDirty(a);
+    if (b >= 0) MarkDirty(b);
+    return;
+  }
+  for (int32_t r = 0; r <= gRegions.lastUsed; r++) {
+    if (RegionLive(r) && (upper ? R(r).upper : R(r).lower) == pt) MarkDirty(r);
+  }
+}
+
+void SetNext(int32_t a, int32_t c) {
+  P(a).next = c;
+  DirtyByFrontier(gUpperRefs, a, true);
+}
+
+void SetPrev(int32_t c, int32_t a) {
+  P(c).prev = a;
+  DirtyByFrontier(gLowerRefs, c, false);
+}
+
+// A point slot is written anew: every region whose interval was taken from it is taken again.
+void PointRewritten(int32_t s) {
+  if (gBoxRefs[static_cast<size_t>(s)] == 0) return;
+  for (int32_t r = 0; r <= gRegions.lastUsed; r++) {
+    const RegionBox& b = gBoxes[static_cast<size_t>(r)];
+    if (RegionLive(r) && b.hasRefs && (b.refs[0] == s || b.refs[1] == s || b.refs[2] == s || b.refs[3] == s)) {
+      MarkDirty(r);
+    }
+  }
+}
+
+// Interval tree: a treap keyed by (yLo, slot) with the largest yHi of each subtree.
+void Pull(int32_t n) {
+  RegionBox& b = gBoxes[static_cast<size_t>(n)];
+  b.maxHi = b.yHi;
+  if (b.left >= 0) b.maxHi = std::max(b.maxHi, gBoxes[static_cast<size_t>(b.left)].maxHi);
+  if (b.right >= 0) b.maxHi = std::max(b.maxHi, gBoxes[static_cast<size_t>(b.right)].maxHi);
+}
+
+bool KeyLess(int32_t a, int32_t b) {
+  const RegionBox &ba = gBoxes[static_cast<size_t>(a)], &bb = gBoxes[static_cast<size_t>(b)];
+  if (ba.yLo != bb.yLo) return ba.yLo < bb.yLo;
+  return a < b;
+}
+
+void Split(int32_t t, int32_t key, int32_t* l, int32_t* r) {  // l: keys below key, r: the rest
+  if (t < 0) {
+    *l = *r = -1;
+    return;
+  }
+  RegionBox& b = gBoxes[static_cast<size_t>(t)];
+  if (KeyLess(t, key)) {
+    Split(b.right, key, &b.right, r);
+    *l = t;
+  } else {
+    Split(b.left, key, l, &b.left);
+    *r = t;
+  }
+  Pull(t);
+}
+
+int32_t Join(int32_t l, int32_t r) {
+  if (l < 0) return r;
+  if (r < 0) return l;
+  RegionBox &bl = gBoxes[static_cast<size_t>(l)], &br = gBoxes[static_cast<size_t>(r)];
+  if (bl.prio > br.prio) {
+    bl.right = Join(bl.right, r);
+    Pull(l);
+    return l;
+  }
+  br.left = Join(l, br.left);
+  Pull(r);
+  return r;
+}
+
+void TreeInsert(int32_t n) {
+  RegionBox& b = gBoxes[static_cast<size_t>(n)];
+  gPrioSeed = gPrioSeed * 1664525u + 1013904223u;
+  b.prio = gPrioSeed;
+  b.left = b.right = -1;
+  b.maxHi = b.yHi;
+  int32_t l, r;
+  Split(gRoot, n, &l, &r);
+  gRoot = Join(Join(l, n), r);
+  b.inTree = 1;
+}
+
+int32_t TreeErase(int32_t t, int32_t n) {
+  if (t < 0) return -1;
+  RegionBox& b = gBoxes[static_cast<size_t>(t)];
+  if (t == n) return Join(b.left, b.right);
+  if (KeyLess(n, t)) {
+    b.left = TreeErase(b.left, n);
+  } else {
+    b.right = TreeErase(b.right, n);
+  }
+  Pull(t);
+  return t;
+}
+
+void Stab(int32_t t, double y) {
+  while (t >= 0) {
+    const RegionBox& b = gBoxes[static_cast<size_t>(t)];
+    if (!(b.maxHi >= y)) return;
+    Stab(b.left, y);
+    if (!(b.yLo <= y)) return;
+    if (b.yHi >= y) gCandidates.push_back(t);
+    t = b.right;
+  }
+}
+
+void Unindex(int32_t r) {
+  RegionBox& b = gBoxes[static_cast<size_t>(r)];
+  if (b.inTree) gRoot = TreeErase(gRoot, r);
+  b.inTree = 0;
+  if (b.loose) gLoose.erase(std::find(gLoose.begin(), gLoose.end(), r));
+  b.loose = 0;
+  if (b.hasRefs) {
+    for (int32_t s : b.refs) gBoxRefs[static_cast<size_t>(s)]--;
+  }
+  b.hasRefs = 0;
+}
+
+// Narrows [lo, hi] by the half-plane on the left of the edge a -> b widened by eps, over the sweep
+// x range [x0, x1]; false when the bound is not a number.
+bool EdgeBound(int32_t a, int32_t b, double x0, double x1, double* lo, double* hi) {
+  const SweepPt &pa = P(a), &pb = P(b);
+  double dx = pb.x - pa.x, dy = pb.y - pa.y;
+  if (dx == 0.0) return std::isfinite(dy);  // a vertical edge bounds x only
+  double slope = dy / dx;
+  double y0 = pa.y + slope * (x0 - pa.x), y1 = pa.y + slope * (x1 - pa.x);
+  double widen = gEps * std::hypot(dx, dy) / std::fabs(dx);
+  double margin = 1e-9 * (std::fabs(pa.y) + std::fabs(y0) + std::fabs(y1) +
+                          std::fabs(slope) * (std::fabs(x0 - pa.x) + std::fabs(x1 - pa.x)) + widen + gRange);
+  if (!std::isfinite(y0) || !std::isfinite(y1) || !std::isfinite(widen + margin)) return false;
+  if (dx < 0.0) {
+    *hi = std::min(*hi, std::max(y0, y1) + widen + margin);
+  } else {
+    *lo = std::max(*lo, std::min(y0, y1) - widen - margin);
+  }
+  return true;
+}
+
+void TakeInterval(int32_t r) {
+  RegionBox& b = gBoxes[static_cast<size_t>(r)];
+  const Region& g = R(r);
+  const int32_t u = g.upper, nu = P(u).next, pl = P(g.lower).prev, l = g.lower;
+  const double x1 = std::max(gSweepX, std::min(std::max(P(u).x, P(nu).x), std::max(P(pl).x, P(l).x)));
+  double lo = -HUGE_VAL, hi = HUGE_VAL;
+  const bool bounded = EdgeBound(u, nu, gSweepX, x1, &lo, &hi) && EdgeBound(pl, l, gSweepX, x1, &lo, &hi);
+  if (b.hasRefs) {
+    for (int32_t s : b.refs) gBoxRefs[static_cast<size_t>(s)]--;
+  }
+  b.refs[0] = u;
+  b.refs[1] = nu;
+  b.refs[2] = pl;
+  b.refs[3] = l;
+  for (int32_t s : b.refs) gBoxRefs[static_cast<size_t>(s)]++;
+  b.hasRefs = 1;
+  b.stamp++;
+  b.x0 = gSweepX;
+  b.x1 = x1;
+  if (bounded && b.inTree && b.yLo <= lo && hi <= b.yHi && b.yHi - b.yLo <= 2.0 * (hi - lo) + 4.0 * gEps) {
+    // The interval in the tree still holds the region: only its x range is new.
+    if (std::isfinite(x1)) gExpiries.push(Expiry{x1, r, b.stamp});
+    return;
+  }
+  if (b.inTree) gRoot = TreeErase(gRoot, r);
+  b.inTree = 0;
+  if (b.loose) gLoose.erase(std::find(gLoose.begin(), gLoose.end(), r));
+  b.loose = 0;
+  if (!bounded) {
+    b.loose = 1;
+    gLoose.push_back(r);
+    return;
+  }
+  // Kept a little wider than needed, so that the small moves of a region's frontiers from one
+  // event to the next seldom need the tree.
+  double spare = std::isfinite(hi - lo) ? 0.25 * (hi - lo) + gEps : 0.0;
+  b.yLo = lo - spare;
+  b.yHi = hi + spare;
+  TreeInsert(r);
+  if (std::isfinite(x1)) gExpiries.push(Expiry{x1, r, b.stamp});
+}
+
+// Brings every interval up to date for a query at x.
+void RefreshIntervals(double x) {
+  gSweepX = x;
+  while (!gExpiries.empty() && gExpiries.top().x1 < x) {
+    Expiry e = gExpiries.top();
+    gExpiries.pop();
+    const RegionBox& b = gBoxes[static_cast<size_t>(e.region)];
+    if (RegionLive(e.region) && b.stamp == e.stamp && (b.inTree || b.loose)) MarkDirty(e.region);
+  }
+  for (size_t i = 0; i < gDirty.size(); i++) {
+    int32_t r = gDirty[i];
+    gBoxes[static_cast<size_t>(r)].dirty = 0;
+    if (RegionLive(r)) TakeInterval(r);
+  }
+  gDirty.clear();
+}
+
+// The lowest live region other than skip1 and skip2 that contains f widened by slack (at most eps
+// either way), or -1.
+int32_t FindContaining(int32_t f, double slack, int32_t skip1, int32_t skip2) {
+  RefreshIntervals(P(f).x);
+  gCandidates.clear();
+  Stab(gRoot, P(f).y);
+  int32_t best = -1;
+  auto consider = [&](int32_t r) {
+    if (r != skip1 && r != skip2 && (best < 0 || r < best) && RegionContains(r, f, slack)) best = r;
+  };
+  for (int32_t r : gCandidates) consider(r);
+  for (int32_t r : gLoose) consider(r);
+  return best;
+}
+
+// A point that lies inside another open region (by more than eps: points of the boundary that
+// zigzags at the scale of eps stay clear) breaks the polygon. Once the polygon is broken the answer
+// changes nothing, so it is not sought again.
+void CheckInsideOtherRegion(int32_t f, int32_t skip1, int32_t skip2) {
+  if (gInvalid == 0 && FindContaining(f, -gEps, skip1, skip2) >= 0) gInvalid = 1;
+}
+
+int32_t LowestLiveRegion() {
+  for (int32_t r = 0; r <= gRegions.lastUsed; r++) {
+    if (RegionLive(r)) return r;
+  }
+  return -1;
+}
+
+int32_t NewRegion(int32_t upper, int32_t apex, int32_t lower) {
+  int32_t r = gRegions.New();
+  if (r < 0) return -1;
+  EnsureRegionRoom();
+  R(r) = Region{0, upper, apex, lower};
+  RegionBox& b = gBoxes[static_cast<size_t>(r)];
+  b.inTree = b.loose = b.dirty = b.hasRefs = 0;
+  AddRef(gUpperRefs, upper, r);
+  AddRef(gLowerRefs, lower, r);
+  MarkDirty(r);
+  return r;
+}
+
+void SetUpper(int32_t r, int32_t pt) {
+  DropRef(gUpperRefs, R(r).upper, r);
+  R(r).upper = pt;
+  AddRef(gUpperRefs, pt, r);
+  MarkDirty(r);
+}
+
+void SetLower(int32_t r, int32_t pt) {
+  DropRef(gLowerRefs, R(r).lower, r);
+  R(r).lower = pt;
+  AddRef(gLowerRefs, pt, r);
+  MarkDirty(r);
+}
+
+void FreeRegion(int32_t r) {
+  Unindex(r);
+  DropRef(gUpperRefs, R(r).upper, r);
+  DropRef(gLowerRefs, R(r).lower, r);
+  gRegions.Free(r);
+}
+
+void ResetRegionIndex() {
+  gRoot = -1;
+  gDirty.clear();
+  gLoose.clear();
+  gBoxes.clear();
+  gExpiries = std::priority_queue<Expiry>();
+  std::fill(gUpperRefs.count.begin(), gUpperRefs.count.end(), 0);
+  std::fill(gLowerRefs.count.begin(), gLowerRefs.count.end(), 0);
+  std::fill(gUpperRefs.owner.begin(), gUpperRefs.owner.end(), -1);
+  std::fill(gLowerRefs.owner.begin(), gLowerRefs.owner.end(), -1);
+  std::fill(gBoxRefs.begin(), gBoxRefs.end(), 0);
 }
 
 // A new point slot copying an existing one (the two ends of a diagonal are doubled).
 int32_t CopyPoint(int32_t src) {
-  int32_t s = NewSlot(&gPts);
-  if (s < 0 || !EnsureRankRoom()) return -1;
+  int32_t s = gPts.New();
+  if (s < 0 || !EnsurePointRoom()) return -1;
   SweepPt copy = P(src);
   P(s) = copy;
-  Rank(s) = Rank(src);
+  gRank[static_cast<size_t>(s)] = gRank[static_cast<size_t>(src)];
+  PointRewritten(s);
   return s;
 }
 
 void WritePiece(int32_t n, const int32_t* verts) {
   if (!gEmit || gOutFailed) return;
   int32_t head = -n;
+  // The list grows by doubling rather than by its step, so that writing it stays linear.
+  int64_t need = int64_t{gOut.count} + n + 2;
+  if (need >= gOut.capacity) {
+    int64_t wanted = std::max<int64_t>(need, int64_t{gOut.capacity} * 2);
+    if (wanted > INT32_MAX / 8 || SetDynArrSize(&gOut, -1, static_cast<int32_t>(wanted)) != 0) {
+      gOutFailed = true;
+      return;
+    }
+  }
   if (AppendDynArrItems(&gOut, &head, 1) != 0 || AppendDynArrItems(&gOut, verts, n) != 0) {
     gOutFailed = true;
     return;
@@ -110,9 +659,9 @@ void CutTri(int32_t a, int32_t b, int32_t c, bool rightIsInvalid) {
     int32_t v[3] = {P(a).vertex, P(b).vertex, P(c).vertex};
     WritePiece(3, v);
   }
-  P(a).next = c;
-  P(c).prev = a;
-  FreeSlot(&gPts, b);
+  SetNext(a, c);
+  SetPrev(c, a);
+  gPts.Free(b);
 }
 
 // Walks along the prev links from the newest point f of a region's lower boundary.
@@ -165,79 +714,42 @@ void NextEars(int32_t k, int32_t f) {
   }
 }
 
-// Whether f lies below the line of the edge a -> b (running left), above for an edge running right:
-// in both cases on the edge's left, the polygon's side; slack widens (positive) or narrows
-// (negative) that side.
-bool LeftOfEdge(int32_t a, int32_t b, int32_t f, double slack) {
-  const SweepPt &pa = P(a), &pb = P(b), &pf = P(f);
-  double len = std::hypot(pb.x - pa.x, pb.y - pa.y);
-  double c = (pb.x - pa.x) * (pf.y - pa.y) - (pb.y - pa.y) * (pf.x - pa.x);
-  return c >= -slack * len;
-}
-
-// Between the region's upper boundary edge (upper frontier to its next) and its lower boundary edge
-// (the lower frontier's prev to it), widened by slack.
-bool RegionContains(int32_t r, int32_t f, double slack) {
-  const Region& g = R(r);
-  return LeftOfEdge(g.upper, P(g.upper).next, f, slack) && LeftOfEdge(P(g.lower).prev, g.lower, f, slack);
-}
-
-template <typename Pred>
-int32_t FindRegion(Pred pred) {
-  for (int32_t r = 0; r <= gRegions.lastUsed; r++) {
-    if (!IsSlotFree(&gRegions, r) && pred(r)) return r;
-  }
-  return -1;
-}
-
-// A point that lies inside another open region (by more than eps: points of the boundary that
-// zigzags at the scale of eps stay clear) breaks the polygon.
-bool InsideOtherRegion(int32_t f, int32_t skip1, int32_t skip2) {
-  return FindRegion([&](int32_t r) { return r != skip1 && r != skip2 && RegionContains(r, f, -gEps); }) >= 0;
-}
-
-int32_t NewRegion(int32_t upper, int32_t apex, int32_t lower) {
-  int32_t r = NewSlot(&gRegions);
-  if (r < 0) return -1;
-  R(r) = Region{0, upper, apex, lower};
-  return r;
-}
-
 // One event; false when the sweep cannot go on.
 bool HandleEvent(int32_t f) {
   const int32_t b = P(f).prev, d = P(f).next;
-  const bool bRight = Rank(b) > Rank(f), dRight = Rank(d) > Rank(f);
+  const bool bRight = gRank[static_cast<size_t>(b)] > gRank[static_cast<size_t>(f)];
+  const bool dRight = gRank[static_cast<size_t>(d)] > gRank[static_cast<size_t>(f)];
   const double turn = Cross(b, f, d);
   if (bRight && dRight) {
     if (turn > 0.0) {  // start: the polygon opens between the two edges
-      if (InsideOtherRegion(f, -1, -1)) gInvalid = 1;
+      CheckInsideOtherRegion(f, -1, -1);
       return NewRegion(b, f, d) >= 0;
     }
     // Split: the point pokes into an open region from below its upper boundary; a diagonal to the
     // region's apex divides it.
-    int32_t k = FindRegion([&](int32_t r) { return RegionContains(r, f, gEps); });
+    int32_t k = FindContaining(f, gEps, -1, -1);
     if (k < 0) {
       gInvalid = 1;
-      k = FindRegion([](int32_t) { return true; });
+      k = LowestLiveRegion();
       if (k < 0) return false;
     }
     const int32_t l = R(k).apex;
     const int32_t l2 = CopyPoint(l), f2 = CopyPoint(f);
     if (l2 < 0 || f2 < 0) return false;
     const int32_t oldNext = P(l).next;
-    P(l).next = f;
-    P(f).prev = l;
+    SetNext(l, f);
+    SetPrev(f, l);
     P(l).dir = 1;
-    P(b).next = f2;
-    P(f2).prev = b;
-    P(f2).next = l2;
+    SetNext(b, f2);
+    SetPrev(f2, b);
+    SetNext(f2, l2);
     P(f2).dir = -1;
-    P(l2).prev = f2;
-    P(l2).next = oldNext;
-    P(oldNext).prev = l2;
+    SetPrev(l2, f2);
+    SetNext(l2, oldNext);
+    SetPrev(oldNext, l2);
     const int32_t n = NewRegion(b, l2, R(k).lower);
     if (n < 0) return false;
-    R(k).lower = d;
+    SetLower(k, d);
     PrevFan(k, f);
     PrevEars(k, f);
     NextFan(n, f2);
@@ -245,13 +757,13 @@ bool HandleEvent(int32_t f) {
     return true;
   }
   if (!bRight && !dRight) {
-    const int32_t k = FindRegion([&](int32_t r) { return R(r).lower == f; });
+    const int32_t k = RegionByFrontier(gLowerRefs, f, false);
     if (turn > 0.0) {  // end: the region closes at this point
       if (k < 0 || R(k).upper != f) {
         gInvalid = 1;
         return false;
       }
-      if (InsideOtherRegion(f, k, -1)) gInvalid = 1;
+      CheckInsideOtherRegion(f, k, -1);
       for (int32_t steps = 0; steps < gWalkLimit; steps++) {
         int32_t x = P(f).next;
         int32_t y = P(x).next;
@@ -259,64 +771,110 @@ bool HandleEvent(int32_t f) {
         CutTri(f, x, y, true);
       }
       int32_t last = P(f).next;
-      if (last != f) FreeSlot(&gPts, last);
-      FreeSlot(&gPts, f);
-      FreeSlot(&gRegions, k);
+      if (last != f) gPts.Free(last);
+      gPts.Free(f);
+      FreeRegion(k);
       return true;
     }
     // Merge: the regions above and below the point become one.
-    const int32_t lr = FindRegion([&](int32_t r) { return R(r).upper == f; });
+    const int32_t lr = RegionByFrontier(gUpperRefs, f, true);
     if (k < 0 || lr < 0 || k == lr) {
       gInvalid = 1;
       return false;
     }
-    if (InsideOtherRegion(f, k, lr)) gInvalid = 1;
+    CheckInsideOtherRegion(f, k, lr);
     PrevFan(k, f);
     PrevEars(k, f);
     NextFan(lr, f);
     NextEars(lr, f);
-    R(k).lower = R(lr).lower;
+    SetLower(k, R(lr).lower);
     R(k).apex = f;
-    FreeSlot(&gRegions, lr);
+    FreeRegion(lr);
     return true;
   }
   if (dRight) {  // on a lower boundary
-    const int32_t k = FindRegion([&](int32_t r) { return R(r).lower == f; });
+    const int32_t k = RegionByFrontier(gLowerRefs, f, false);
     if (k < 0) {
       gInvalid = 1;
       return false;
     }
-    if (InsideOtherRegion(f, k, -1)) gInvalid = 1;
+    CheckInsideOtherRegion(f, k, -1);
     if (!LeftOfEdge(R(k).upper, P(R(k).upper).next, f, gEps)) gInvalid = 1;
-    R(k).lower = d;
+    SetLower(k, d);
     PrevFan(k, f);
     PrevEars(k, f);
     return true;
   }
   // On an upper boundary.
-  const int32_t k = FindRegion([&](int32_t r) { return R(r).upper == f; });
+  const int32_t k = RegionByFrontier(gUpperRefs, f, true);
   if (k < 0) {
     gInvalid = 1;
     return false;
   }
-  if (InsideOtherRegion(f, k, -1)) gInvalid = 1;
+  CheckInsideOtherRegion(f, k, -1);
   if (!LeftOfEdge(P(R(k).lower).prev, R(k).lower, f, gEps)) gInvalid = 1;
-  R(k).upper = b;
+  SetUpper(k, b);
   NextFan(k, f);
   NextEars(k, f);
   return true;
 }
 
+// The clean-up never moves a point further than eps from where it was, and drops a point as lying
+// on the line between its neighbours only when every point dropped so far between those neighbours
+// would lie on that line too; so the cleaned outline stays within the tolerance of the caller's.
+struct Original {
+  double x, y;
+  int32_t next;    // the ring neighbour before the clean-up
+  uint8_t onLine;  // dropped as lying on the line between its neighbours
+};
+std::vector<Original> gOrig;
+
+// Most points dropped as lying on the line that one edge of the cleaned outline may stand for.
+constexpr int32_t kMaxRun = 256;
+
+void RememberOriginals() {
+  gOrig.assign(static_cast<size_t>(gPts.lastUsed) + 1, Original{0.0, 0.0, -1, 0});
+  for (int32_t s = 0; s <= gPts.lastUsed; s++) {
+    if (!Live(s)) continue;
+    gOrig[static_cast<size_t>(s)] = Original{P(s).x, P(s).y, P(s).next, 0};
+  }
+}
+
+// Whether point (qx, qy) lies on the line between a and b: its turn is almost none (the sine below
+// 0.001) and it lies between them, not beyond either.
+bool OnLineBetween(double ax, double ay, double qx, double qy, double bx, double by) {
+  double ux = qx - ax, uy = qy - ay, vx = bx - qx, vy = by - qy;
+  double t = std::hypot(vx, vy), s = std::hypot(ux, uy);
+  if (t * s < kAreaEps) return true;
+  return ux * vx + uy * vy > 0.0 && std::fabs(ux * vy - uy * vx) / (t * s) < 0.001;
+}
+
+// Whether the points already dropped from the ring between p and n (other than j) would all lie on
+// the line between p and n, at their original places.
+bool RunStaysOnLine(int32_t p, int32_t j, int32_t n) {
+  const SweepPt &pp = P(p), &pn = P(n);
+  int32_t checked = 0;
+  for (int32_t q = gOrig[static_cast<size_t>(p)].next; q != n; q = gOrig[static_cast<size_t>(q)].next) {
+    if (q < 0 || ++checked > kMaxRun) return false;
+    const Original& o = gOrig[static_cast<size_t>(q)];
+    if (q != j && o.onLine && !OnLineBetween(pp.x, pp.y, o.x, o.y, pn.x, pn.y)) return false;
+  }
+  return true;
+}
+
+// Whether point i may be put at (x, y): no further than eps from where it was.
+bool WithinEpsOfOriginal(int32_t i, double x, double y) {
+  const Original& o = gOrig[static_cast<size_t>(i)];
+  return std::hypot(x - o.x, y - o.y) < gEps;
+}
+
+// An edge whose ends differ in x by less than eps counts as vertical. Its end is not moved onto the
+// vertical: the sweep orders points by rank, not by exact x, and the triangles are written at the
+// caller's points, so a point moved for the sweep would leave slivers uncovered or covered twice.
 void SetDirection(int32_t j) {
   SweepPt& pj = P(j);
-  SweepPt& pn = P(pj.next);
-  double dx = pn.x - pj.x;
-  if (std::fabs(dx) >= gEps) {
-    pj.dir = dx > 0.0 ? 1 : -1;
-  } else {
-    pj.dir = 0;
-    pn.x = pj.x;
-  }
+  double dx = P(pj.next).x - pj.x;
+  pj.dir = std::fabs(dx) >= gEps ? (dx > 0.0 ? 1 : -1) : 0;
 }
 
 // Removes points closer than eps to their next point and points on the line between their
@@ -327,31 +885,33 @@ bool CleanPass() {
     if (!Live(j)) continue;
     const int32_t p = P(j).prev, n = P(j).next;
     if (p == j) {  // a ring of one point
-      FreeSlot(&gPts, j);
+      gPts.Free(j);
       changed = true;
       continue;
     }
     const SweepPt &pp = P(p), &pj = P(j), &pn = P(n);
     double t = std::hypot(pn.x - pj.x, pn.y - pj.y);
     double s = std::hypot(pj.x - pp.x, pj.y - pp.y);
-    bool drop = t < gEps;
-    if (!drop && t * s >= kAreaEps) {
+    bool merge = t < gEps, onLine = false;
+    if (!merge && t * s >= kAreaEps) {
       double c = (pj.x - pp.x) * (pn.y - pj.y) - (pj.y - pp.y) * (pn.x - pj.x);
-      drop = std::fabs(c) / (t * s) < 0.001;
+      double dot = (pj.x - pp.x) * (pn.x - pj.x) + (pj.y - pp.y) * (pn.y - pj.y);
+      onLine = dot > 0.0 && std::fabs(c) / (t * s) < 0.001 && RunStaysOnLine(p, j, n);
     }
-    if (!drop) {
+    if (!merge && !onLine) {
       SetDirection(j);
       continue;
     }
-    if (t < gEps) {
+    if (merge && WithinEpsOfOriginal(n, pj.x, pj.y)) {
       SweepPt& next = P(n);
       next.x = pj.x;
       next.y = pj.y;
       next.vertex = pj.vertex;
     }
+    gOrig[static_cast<size_t>(j)].onLine = onLine ? 1 : 0;
     P(p).next = n;
     P(n).prev = p;
-    FreeSlot(&gPts, j);
+    gPts.Free(j);
     if (p != n) SetDirection(p);
     changed = true;
   }
@@ -363,12 +923,10 @@ bool CleanPass() {
 int16_t InitSweepPools(int32_t count) {
   FreeSweepPools();
   if (count < 1) count = 1;
-  bool ok = InitSlotPool(&gPts, count, sizeof(SweepPt)) == 0 &&
-            InitSlotPool(&gRegions, count, sizeof(Region)) == 0;
+  bool ok = gPts.Init(count, sizeof(SweepPt)) && gRegions.Init(count, sizeof(Region));
   if (ok) {
     gOrder = reinterpret_cast<int32_t*>(NewBlock(count * static_cast<int32_t>(sizeof(int32_t))));
-    gRank = NewHdl(count * static_cast<int32_t>(sizeof(int32_t)));
-    ok = gOrder != nullptr && gRank != nullptr;
+    ok = gOrder != nullptr && EnsurePointRoom();
   }
   if (!ok) {
     FreeSweepPools();
@@ -379,20 +937,40 @@ int16_t InitSweepPools(int32_t count) {
 }
 
 void FreeSweepPools() {
-  FreeSlotPool(&gPts);
-  FreeSlotPool(&gRegions);
+  gPts.Release();
+  gRegions.Release();
   if (gOrder != nullptr) DisposeBlock(reinterpret_cast<tb::Ptr>(gOrder));
-  if (gRank != nullptr) DisposeHdl(gRank);
   gOrder = nullptr;
-  gRank = nullptr;
+  gRank.clear();
+  gUpperRefs.count.clear();
+  gUpperRefs.owner.clear();
+  gLowerRefs.count.clear();
+  gLowerRefs.owner.clear();
+  gBoxRefs.clear();
+  ResetRegionIndex();
+  gOrig.clear();
   gWalkLimit = 0;
 }
 
 int32_t* SweepOrder() { return gOrder; }
 bool SweepInvalid() { return gInvalid != 0; }
 
+namespace {
+
+// Contour ends that start at 0, rise with every contour and stay within the points.
+bool ContoursConsistent(int32_t nContours, const int32_t* contourEnds, int32_t nPoints) {
+  if (nContours < 1 || nPoints < 3 || contourEnds == nullptr || contourEnds[0] != 0) return false;
+  for (int32_t c = 1; c <= nContours; c++) {
+    if (contourEnds[c] <= contourEnds[c - 1] || contourEnds[c] > nPoints) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int16_t FillSweepPoints(int32_t nContours, const int32_t* contourEnds, int32_t nPoints, const Coord* coords,
                         double* rangeOut, int32_t* countOut) {
+  if (coords == nullptr || !ContoursConsistent(nContours, contourEnds, nPoints)) return kNilHandleCode;
   double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
   int32_t count = 0;
   for (int32_t c = 1; c <= nContours; c++) {
@@ -400,7 +978,7 @@ int16_t FillSweepPoints(int32_t nContours, const int32_t* contourEnds, int32_t n
     if (first > end || end > nPoints) return kNilHandleCode;
     int32_t firstSlot = -1, prevSlot = -1;
     for (int32_t i = first; i <= end; i++) {
-      int32_t s = NewSlot(&gPts);
+      int32_t s = gPts.New();
       if (s < 0) return kNilHandleCode;
       const Coord& pt = coords[i];
       P(s) = SweepPt{0, prevSlot, -1, i, pt.x, pt.y};
@@ -454,7 +1032,7 @@ int16_t FillModelSweepPoints(const int32_t* entries, int32_t count, int32_t edge
     double u = (mv->x * cosA + mv->y * sinA) * cosB - mv->z * sinB;
     double v = mv->y * cosA - mv->x * sinA;
     if (prevSlot >= 0 && std::hypot(u - P(prevSlot).x, v - P(prevSlot).y) < kAreaEps) continue;
-    int32_t s = NewSlot(&gPts);
+    int32_t s = gPts.New();
     if (s < 0) return kNilHandleCode;
     P(s) = SweepPt{0, prevSlot, -1, vert, u, v};
     if (prevSlot >= 0) P(prevSlot).next = s;
@@ -484,8 +1062,11 @@ int32_t SweepPolygon(bool emit, int32_t* order, int32_t count, double range) {
   gPieces = 0;
   if (range < kAreaEps || count <= 2 || order == nullptr) return kNilHandleCode;
   gEps = range * 0.00001;
-  if (!EnsureRankRoom()) return kNilHandleCode;
+  gRange = range;
+  if (gPts.hdl == nullptr || !EnsurePointRoom()) return kNilHandleCode;
+  ResetRegionIndex();
 
+  RememberOriginals();
   for (int32_t pass = 0; pass < count && CleanPass(); pass++) {
   }
 
@@ -507,15 +1088,17 @@ int32_t SweepPolygon(bool emit, int32_t* order, int32_t count, double range) {
     if (Cross(P(j).prev, j, P(j).next) < 0.0) reflex++;
   }
   // Rings, walked once each; the sweep ranks are assigned only after this, so they mark the visits.
-  for (int32_t i = 0; i < live; i++) Rank(order[i]) = -1;
+  for (int32_t i = 0; i < live; i++) gRank[static_cast<size_t>(order[i])] = -1;
   for (int32_t i = 0; i < live; i++) {
     int32_t j = order[i];
-    if (Rank(j) != -1) continue;
+    if (gRank[static_cast<size_t>(j)] != -1) continue;
     rings++;
     int32_t k = j;
-    for (int32_t steps = 0; steps <= count && Rank(k) == -1; steps++, k = P(k).next) Rank(k) = 0;
+    for (int32_t steps = 0; steps <= count && gRank[static_cast<size_t>(k)] == -1; steps++, k = P(k).next) {
+      gRank[static_cast<size_t>(k)] = 0;
+    }
   }
-  for (int32_t i = 0; i < live; i++) Rank(order[i]) = i;
+  for (int32_t i = 0; i < live; i++) gRank[static_cast<size_t>(order[i])] = i;
   if (reflex >= count - 2) gInvalid = 1;
   if (reflex == 0) {
     // A polygon with holes always has reflex points; a convex outline goes through whole.
@@ -547,7 +1130,7 @@ int32_t SweepPolygon(bool emit, int32_t* order, int32_t count, double range) {
     }
     if (gInvalid != 0 && !emit) return kNilHandleCode;
   }
-  if (FindRegion([](int32_t) { return true; }) >= 0) gInvalid = 1;
+  if (LowestLiveRegion() >= 0) gInvalid = 1;
   return kSweepTriangles;
 }
 
@@ -556,14 +1139,6 @@ uint8_t NormPolyContours(int32_t nContours, const int32_t* contourEnds, int32_t 
 }
 
 namespace {
-
-bool ContoursConsistent(int32_t nContours, const int32_t* contourEnds, int32_t nPoints) {
-  if (nContours < 1 || nPoints < 3 || contourEnds == nullptr || contourEnds[0] != 0) return false;
-  for (int32_t c = 1; c <= nContours; c++) {
-    if (contourEnds[c] <= contourEnds[c - 1] || contourEnds[c] > nPoints) return false;
-  }
-  return true;
-}
 
 // Fills the pools from a plan polygon and sweeps it; the pools stay for the caller to read.
 int32_t SweepPlanPolygon(bool emit, int32_t nContours, const int32_t* contourEnds, int32_t nPoints,
@@ -661,6 +1236,28 @@ bool IsUndecomposedKind(int16_t kind) {
   return hundreds == 1 || hundreds == 2 || hundreds == 3 || hundreds == 5 || hundreds == 6 || hundreds == 7;
 }
 
+// Newell's normal of the first contour of an edge entry list: its length is twice the contour's
+// area, and the contour turns counter-clockwise seen from its tip.
+Coord3D OutlineNormal(const int32_t* entries, int32_t count, int32_t edgeBase, int32_t vertBase, GetEdgeProc getEdge,
+                      GetVertProc getVert) {
+  std::vector<Coord3D> pts;
+  for (int32_t i = 0; i < count && entries[i] != 0; i++) {
+    ModelEdge* edge;
+    getEdge(&edge, edgeBase + (entries[i] < 0 ? -entries[i] : entries[i]));
+    ModelVert* mv;
+    getVert(&mv, vertBase + (entries[i] > 0 ? edge->v1 : edge->v2));
+    pts.push_back(Coord3D{mv->x, mv->y, mv->z});
+  }
+  Coord3D n{0, 0, 0};
+  for (size_t i = 0; i < pts.size(); i++) {
+    const Coord3D &a = pts[i], &c = pts[(i + 1) % pts.size()];
+    n.x += (a.y - c.y) * (a.z + c.z);
+    n.y += (a.z - c.z) * (a.x + c.x);
+    n.z += (a.x - c.x) * (a.y + c.y);
+  }
+  return n;
+}
+
 int32_t SweepEntries(const int32_t* entries, int32_t count, int32_t edgeBase, int32_t vertBase,
                      GetEdgeProc getEdge, GetVertProc getVert, const Coord3D* normal) {
   if (InitSweepPools(count + 2) != 0) return kNilHandleCode;
@@ -676,7 +1273,7 @@ int32_t SweepEntries(const int32_t* entries, int32_t count, int32_t edgeBase, in
 }  // namespace
 
 int32_t DecomposeModelPgon(int32_t bodyInd, int32_t pgonInd, bool primary, DynArr* out) {
-  ClearDynArr(out);
+  FreeDynArr(out);
   if (InitDynArr(out, 30, sizeof(int32_t)) != 0) return kNilHandleCode;
   *reinterpret_cast<int32_t*>(DynArrItemPtr(out, 0)) = 0;
   ModelBody* body;
@@ -710,29 +1307,40 @@ int32_t DecomposeModelPgon(int32_t bodyInd, int32_t pgonInd, bool primary, DynAr
     }
     entries[i] = *pe;
   }
-  ModelVect* nv;
-  int32_t vi = b.vectFirst - 1 + (pg.ivect < 0 ? -pg.ivect : pg.ivect);
-  if (primary) {
-    GetVect(&nv, vi);
+  GetEdgeProc getEdge = primary ? GetEdge : GetCurEdge;
+  GetVertProc getVert = primary ? GetVert : GetCurVert;
+  Coord3D normal{0, 0, 0};
+  if (pg.ivect != 0) {
+    ModelVect* nv;
+    int32_t vi = b.vectFirst - 1 + (pg.ivect < 0 ? -pg.ivect : pg.ivect);
+    if (primary) {
+      GetVect(&nv, vi);
+    } else {
+      GetCurVect(&nv, vi);
+    }
+    normal = Coord3D{nv->x, nv->y, nv->z};
+    if (pg.ivect < 0) normal = Coord3D{-normal.x, -normal.y, -normal.z};
   } else {
-    GetCurVect(&nv, vi);
+    // A polygon without a normal of its own is seen from the side its outline turns about.
+    normal = OutlineNormal(entries, count, b.edgeFirst - 1, b.vertFirst, getEdge, getVert);
   }
-  Coord3D normal{nv->x, nv->y, nv->z};
-  if (pg.ivect <= 0) normal = Coord3D{-normal.x, -normal.y, -normal.z};
-  DynArr saved = gOut;
-  gOut = *out;
-  int32_t r = SweepEntries(entries, count, b.edgeFirst - 1, b.vertFirst, primary ? GetEdge : GetCurEdge,
-                           primary ? GetVert : GetCurVert, &normal);
-  *out = gOut;
-  gOut = saved;
-  FreeSweepPools();
+  int32_t r = kNilHandleCode;
+  if (normal.x != 0.0 || normal.y != 0.0 || normal.z != 0.0) {
+    DynArr saved = gOut;
+    gOut = *out;
+    r = SweepEntries(entries, count, b.edgeFirst - 1, b.vertFirst, getEdge, getVert, &normal);
+    *out = gOut;
+    gOut = saved;
+    FreeSweepPools();
+  }
   DisposeBlock(reinterpret_cast<tb::Ptr>(entries));
+  if (out->hdl != nullptr) TrimDynArr(out);
   return r;
 }
 
 int32_t DecomposeEdgeList(const int32_t* edges, int32_t count, int32_t edgeBase, int32_t vertBase,
                           GetEdgeProc getEdge, GetVertProc getVert, const Coord3D* normal, DynArr* out) {
-  ClearDynArr(out);
+  FreeDynArr(out);
   DynArr list{};
   if (InitDynArr(&list, 30, sizeof(int32_t)) != 0) return kNilHandleCode;
   *reinterpret_cast<int32_t*>(DynArrItemPtr(&list, 0)) = 0;
@@ -743,6 +1351,7 @@ int32_t DecomposeEdgeList(const int32_t* edges, int32_t count, int32_t edgeBase,
   gOut = saved;
   FreeSweepPools();
   if (r == kSweepTriangles) {
+    TrimDynArr(&list);
     *out = list;
   } else {
     FreeDynArr(&list);

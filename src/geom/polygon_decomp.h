@@ -47,13 +47,15 @@ int32_t CountPieceTriangles();
 int32_t PiecesToTriangles(Coord* out, const Coord* coords, int32_t max);
 
 // Sweeps one polygon of the model (primary or current arrays; pgonInd is the polygon's index in
-// the array) into triangles. *out receives the
+// the array) into triangles. A list the caller passes in *out is freed first; *out receives the
 // output list (empty for bodies that are not decomposed); the result is the sweep's, or -1111 when
-// the list cannot be had. The caller frees the list (FreeDynArr).
+// the list cannot be had. The caller frees the list (FreeDynArr). A polygon whose normal index is 0
+// has no normal of its own and is seen from the side its outline turns counter-clockwise about.
 int32_t DecomposeModelPgon(int32_t bodyInd, int32_t pgonInd, bool primary, DynArr* out);
 
-// The same sweep over an edge entry list given by the caller, with its own normal. Only result 16
-// hands the output list over in *out; for any other result (also 0 and 64) *out is left empty.
+// The same sweep over an edge entry list given by the caller, with its own normal. A list passed in
+// *out is freed first. Only result 16 hands the output list over in *out; for any other result (also
+// 0 and 64) *out is left empty.
 int32_t DecomposeEdgeList(const int32_t* edges, int32_t count, int32_t edgeBase, int32_t vertBase,
                           GetEdgeProc getEdge, GetVertProc getVert, const Coord3D* normal, DynArr* out);
 
@@ -61,7 +63,9 @@ int32_t DecomposeEdgeList(const int32_t* edges, int32_t count, int32_t edgeBase,
 // With emit clear nothing is written and the run stops at the first problem.
 int32_t SweepPolygon(bool emit, int32_t* order, int32_t count, double range);
 
-// Prepare the point pool: one ring per contour, range = the larger extent. 0 or -1111.
+// Prepare the point pool: one ring per contour, range = the larger extent. 0, or -1111 when the
+// pool cannot grow or the contour ends are not consistent (the first 0, each above the one before,
+// none beyond nPoints, at least three points).
 int16_t FillSweepPoints(int32_t nContours, const int32_t* contourEnds, int32_t nPoints, const Coord* coords,
                         double* rangeOut, int32_t* countOut);
 int16_t FillModelSweepPoints(const int32_t* entries, int32_t count, int32_t edgeBase, int32_t vertBase,

@@ -1,6 +1,8 @@
 // The decomposition's results pinned on a table of polygons: the same triangles (every coordinate,
 // in the same order) and the same verdicts, whatever is done to make the sweep faster. Each case
 // keeps a 64-bit digest of what the sweep gave; MX_PRINT_DIGESTS=1 prints the digests of a run.
+// Outlines that run out to the tip of a needle and straight back keep the tip (it does not lie
+// between its neighbours), so a needle of no width is refused.
 #include <gtest/gtest.h>
 
 #include <cinttypes>
@@ -205,7 +207,7 @@ TEST(DecompositionResults, StayTheSame) {
       {"grid polygon 17", [] { return RandomGridPolygon(17, 4); }, 0x2a3aee433a2743a9ull, 0x47fe0d7eaf8e51e3ull},
       {"grid polygon 18", [] { return RandomGridPolygon(18, 5); }, 0x5836b45196fdacfbull, 0xa21be3a779a78c59ull},
       {"grid polygon 19", [] { return RandomGridPolygon(19, 6); }, 0x5836b45196fdacfbull, 0xa21be3a779a78c59ull},
-      {"grid polygon 20", [] { return RandomGridPolygon(20, 7); }, 0xba86b068e1dd27dcull, 0xa21be3a779a78c59ull},
+      {"grid polygon 20", [] { return RandomGridPolygon(20, 7); }, 0x18b6448d53b502f9ull, 0xa21be3a779a78c59ull},  // a needle: its tip stays
       {"grid polygon 21", [] { return RandomGridPolygon(21, 8); }, 0x5836b45196fdacfbull, 0xa21be3a779a78c59ull},
       {"grid polygon 22", [] { return RandomGridPolygon(22, 9); }, 0x5836b45196fdacfbull, 0xa21be3a779a78c59ull},
       {"grid polygon 23", [] { return RandomGridPolygon(23, 10); }, 0x5836b45196fdacfbull, 0xa21be3a779a78c59ull},
@@ -219,12 +221,12 @@ TEST(DecompositionResults, StayTheSame) {
       {"grid polygon 31", [] { return RandomGridPolygon(31, 18); }, 0x5836b45196fdacfbull, 0xa21be3a779a78c59ull},
       {"grid polygon 32", [] { return RandomGridPolygon(32, 19); }, 0x5836b45196fdacfbull, 0xa21be3a779a78c59ull},
       {"grid polygon 33", [] { return RandomGridPolygon(33, 20); }, 0x5836b45196fdacfbull, 0xa21be3a779a78c59ull},
-      {"grid polygon 34", [] { return RandomGridPolygon(34, 4); }, 0xac8e876755a0d6e6ull, 0x47fe0d7eaf8e51e3ull},
+      {"grid polygon 34", [] { return RandomGridPolygon(34, 4); }, 0x5836b45196fdacfbull, 0xa21be3a779a78c59ull},  // a needle: refused
       {"grid polygon 35", [] { return RandomGridPolygon(35, 5); }, 0x0d3e452a7f369d3eull, 0xffaaa804297e06d9ull},
       {"grid polygon 36", [] { return RandomGridPolygon(36, 6); }, 0x5836b45196fdacfbull, 0xa21be3a779a78c59ull},
       {"grid polygon 37", [] { return RandomGridPolygon(37, 7); }, 0x5836b45196fdacfbull, 0xa21be3a779a78c59ull},
       {"grid polygon 38", [] { return RandomGridPolygon(38, 8); }, 0x5836b45196fdacfbull, 0xa21be3a779a78c59ull},
-      {"grid polygon 39", [] { return RandomGridPolygon(39, 9); }, 0x7aa6382556b41c6dull, 0xa21be3a779a78c59ull},
+      {"grid polygon 39", [] { return RandomGridPolygon(39, 9); }, 0x5836b45196fdacfbull, 0xa21be3a779a78c59ull},  // a needle: refused
       {"grid polygon 40", [] { return RandomGridPolygon(40, 10); }, 0x5836b45196fdacfbull, 0xa21be3a779a78c59ull},
   };
   const bool print = std::getenv("MX_PRINT_DIGESTS") != nullptr;

@@ -16,6 +16,8 @@
 #include "M/model_arrays.h"
 #include "base/memory_blocks.h"
 #include "geom/geom_tolerances.h"
+#include "platform/toolbox/memory.h"
+#include "support/polygon_shapes.h"
 
 namespace {
 
@@ -494,6 +496,140 @@ TEST_F(ModelDecomp, EdgeListHandsOverOnlyTriangulations) {
   const Coord3D down{0, 0, -1};
   EXPECT_EQ(DecomposeEdgeList(arrow, 5, 0, 1, GetEdge, GetVert, &down, &list), -1111);
   EXPECT_EQ(list.hdl, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The clean-up before the sweep keeps dense and spiky outlines: the triangles add up to the
+// polygon's area, with and without their signs, and none of them is clockwise.
+void ExpectAreaKept(const shapes::Poly& p, const char* name) {
+  Coord* tris = nullptr;
+  int32_t n = TriangulatePoly(p.nContours(), p.ends.data(), p.nPoints(), p.coords.data(), &tris);
+  ASSERT_GT(n, 0) << name;
+  double sum = 0.0, absSum = 0.0;
+  int32_t clockwise = 0;
+  for (int32_t k = 0; k < n; k++) {
+    double a = TriArea(tris + 3 * k);
+    sum += a;
+    absSum += std::fabs(a);
+    if (a <= 0.0) clockwise++;
+  }
+  DisposeBlock(reinterpret_cast<tb::Ptr>(tris));
+  double area = shapes::CoveredArea(p);
+  EXPECT_NEAR(sum, area, 1e-6 * area) << name;
+  EXPECT_NEAR(absSum, area, 1e-6 * area) << name;
+  EXPECT_EQ(clockwise, 0) << name;
+}
+
+TEST(TriangulatePoly, CleanUpKeepsDenseAndSpikyOutlines) {
+  // Dense circles: the near-vertical edges at their left and right ends are made vertical one by
+  // one, which must not flatten a whole cap.
+  for (int n : {1000, 20000, 100000}) {
+    std::string name = "regular " + std::to_string(n) + "-gon";
+    ExpectAreaKept(shapes::RegularPolygon(n), name.c_str());
+  }
+  // Needles: a tip turns back by almost 180 degrees and must not be taken for a point on a line.
+  for (int n : {1000, 10000, 100000}) {
+    std::string name = "spiky star " + std::to_string(n);
+    ExpectAreaKept(shapes::SpikyStar(n), name.c_str());
+  }
+  ExpectAreaKept(shapes::WavyStar(20000), "wavy star");
+  ExpectAreaKept(shapes::Comb(4000), "comb");
+  ExpectAreaKept(shapes::CombAcross(4000), "comb across");
+  ExpectAreaKept(shapes::Holes(4000), "grid of holes");
+  ExpectAreaKept(shapes::SquareHoles(4000), "grid of square holes");
+}
+
+// Points dropped one after another as lying on a line must not add up to a curve cut short: a long,
+// slowly bending arc of many points keeps its bulge.
+TEST(TriangulatePoly, CollinearPointsDroppedInCascadeStayOnTheOutline) {
+  std::vector<Coord> c;
+  const int n = 4000;
+  for (int i = 0; i <= n; i++) {
+    double a = 0.0015 * (static_cast<double>(i) / n - 0.5);  // a bend of 0.0015 radians in all
+    c.push_back({1000.0 * std::sin(a), 1000.0 * (std::cos(a) - 1.0)});
+  }
+  c.push_back({c.back().x, -10.0});
+  c.push_back({c.front().x, -10.0});
+  std::reverse(c.begin(), c.end());
+  shapes::Poly p;
+  p.Add(c);
+  ExpectAreaKept(p, "bent arc");
+}
+
+TEST(FillSweepPoints, RefusesContourEndsThatDoNotFit) {
+  const Coord pts[] = {{0, 0}, {0, 0}, {1, 0}, {1, 1}, {0, 0}};
+  struct Case {
+    const char* name;
+    int32_t nContours;
+    std::vector<int32_t> ends;
+  } cases[] = {
+      {"first end not 0", 1, {1, 4}},
+      {"negative start", 1, {-3, 4}},
+      {"beyond the points", 1, {0, 5}},
+      {"falling ends", 2, {0, 4, 2}},
+      {"no contour", 0, {0}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(InitSweepPools(8), 0);
+    double range = -1;
+    int32_t count = -1;
+    EXPECT_EQ(FillSweepPoints(c.nContours, c.ends.data(), 4, pts, &range, &count), -1111) << c.name;
+    FreeSweepPools();
+  }
+  ASSERT_EQ(InitSweepPools(8), 0);
+  double range = -1;
+  int32_t count = -1;
+  const int32_t ends[] = {0, 4};
+  EXPECT_EQ(FillSweepPoints(1, ends, 4, pts, &range, &count), 0);
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(range, 1.0);
+  FreeSweepPools();
+}
+
+TEST_F(ModelDecomp, ListsPassedInAreFreedAndPolygonsWithoutNormalFaceTheirOutline) {
+  // The normal before the body's own (another body's, pointing up) must not be read for a
+  // polygon with normal index 0: seen from below, the outline would be clockwise.
+  AddModelVect(false, 0, 0, 1);
+  const Coord l[] = {{0, 0}, {3, 0}, {3, 1}, {1, 1}, {1, 3}, {0, 3}};
+  for (const Coord& p : l) AddModelVert(false, p.x, p.y, 0.0);
+  for (int i = 0; i < 6; i++) {
+    ModelEdge e{0, 0, i, (i + 1) % 6, -1, -1};
+    AddModelEdge(false, &e);
+  }
+  for (int i = 1; i <= 6; i++) AddModelPedg(false, i);
+  AddModelVect(false, 0, 0, 1);
+  ModelPgon pg{0, 0, 0, 0, 0, 5, 0, nullptr};
+  AddModelPgon(false, &pg);
+  ModelBody body{};
+  body.type = 30200;
+  body.pgonFirst = body.pgonLast = 1;
+  body.pedgFirst = 1;
+  body.pedgLast = 6;
+  body.edgeFirst = 1;
+  body.edgeLast = 6;
+  body.vertFirst = 1;
+  body.vertLast = 6;
+  body.vectFirst = body.vectLast = 2;
+  AddModelBody(false, &body);
+
+  DynArr list{};
+  ASSERT_EQ(InitDynArr(&list, 1000, sizeof(int32_t)), 0);
+  const int64_t before = tb::GetMemoryInUse();
+  ASSERT_EQ(DecomposeModelPgon(1, 1, true, &list), kSweepTriangles);
+  EXPECT_EQ(*reinterpret_cast<const int32_t*>(*list.hdl), -4);
+  FreeDynArr(&list);
+  EXPECT_LT(tb::GetMemoryInUse(), before) << "the list passed in was freed";
+
+  const Coord3D up{0, 0, 1};
+  const int32_t entries[] = {1, 2, 3, 4, 5, 6};
+  ASSERT_EQ(InitDynArr(&list, 1000, sizeof(int32_t)), 0);
+  const int64_t before2 = tb::GetMemoryInUse();
+  ASSERT_EQ(DecomposeEdgeList(entries, 6, 0, 1, GetEdge, GetVert, &up, &list), kSweepTriangles);
+  FreeDynArr(&list);
+  EXPECT_LT(tb::GetMemoryInUse(), before2) << "the list passed in was freed";
 }
 
 }  // namespace
