@@ -1,6 +1,7 @@
 #include "script/engine.h"
 
 #include "script/builtins.h"
+#include "script/eval_expr.h"
 #include "script/interp_state.h"
 #include "script/run_block.h"
 #include "script/tokens.h"
@@ -27,7 +28,7 @@ int16_t StartQZLEngine(GetStrfTextProc stringFetch) {
   SetRunEnv(0, &env);
   GetRunBlock()->pen = 1;
   GetQZLState()->callDepth = -1;
-  if (BuildKeywordTable() != 0) {
+  if (BuildKeywordTable() != 0 || BuildEvalKeywords() != 0) {
     StopQZLEngine(1);
     return -1;
   }
@@ -36,7 +37,10 @@ int16_t StartQZLEngine(GetStrfTextProc stringFetch) {
 }
 
 void StopQZLEngine(int16_t freeKeywords) {
-  if (freeKeywords > 0) FreeKeywordTable();
+  if (freeKeywords > 0) {
+    FreeKeywordTable();
+    FreeEvalKeywords();
+  }
   DisposeQZLState();
   DisposeRunBlock();
   gStarted = false;

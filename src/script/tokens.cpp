@@ -54,28 +54,35 @@ void CutComment(char* line, unsigned char* inString) {
   *inString = open;
 }
 
+// A text being scanned for a number: its bytes up to end.
+struct NumText {
+  const char* p;
+  int32_t end;
+  unsigned char At(int32_t i) const { return i >= 0 && i < end ? static_cast<unsigned char>(p[i]) : 0; }
+};
+
 // Digits from position p: their count.
-int32_t Digits(int32_t p) {
+int32_t Digits(const NumText& t, int32_t p) {
   int32_t n = 0;
-  while (IsDigit(At(p + n))) ++n;
+  while (IsDigit(t.At(p + n))) ++n;
   return n;
 }
 
 // A plain number (digits, fraction, exponent) from p: its end, or -1 when it does not parse; real
 // tells whether it had a point or an exponent.
-int32_t NumberEnd(int32_t p, bool* real) {
-  int32_t q = p + Digits(p);
+int32_t NumberEnd(const NumText& t, int32_t p, bool* real) {
+  int32_t q = p + Digits(t, p);
   *real = false;
-  if (At(q) == '.') {
-    int32_t d = Digits(q + 1);
+  if (t.At(q) == '.') {
+    int32_t d = Digits(t, q + 1);
     if (d == 0) return -1;
     q += 1 + d;
     *real = true;
   }
-  if (At(q) == 'E' || At(q) == 'e') {
+  if (t.At(q) == 'E' || t.At(q) == 'e') {
     int32_t r = q + 1;
-    if (At(r) == '+' || At(r) == '-') ++r;
-    int32_t d = Digits(r);
+    if (t.At(r) == '+' || t.At(r) == '-') ++r;
+    int32_t d = Digits(t, r);
     if (d == 0) return -1;
     q = r + d;
     *real = true;
@@ -84,92 +91,49 @@ int32_t NumberEnd(int32_t p, bool* real) {
 }
 
 // The value of the number text [p, q); huge exponents give infinity or zero without looping.
-double NumberValue(int32_t p, int32_t q) {
-  std::string s = CS().text.substr(static_cast<size_t>(p), static_cast<size_t>(q - p));
+double NumberValue(const NumText& t, int32_t p, int32_t q) {
+  std::string s(t.p + p, static_cast<size_t>(q - p));
   return std::strtod(s.c_str(), nullptr);
 }
 
 // An integer at p: its end or -1.
-int32_t IntegerEnd(int32_t p) {
-  int32_t d = Digits(p);
+int32_t IntegerEnd(const NumText& t, int32_t p) {
+  int32_t d = Digits(t, p);
   return d > 0 ? p + d : -1;
 }
 
 // After an integer n ending at p: " a/b" or "/b" directly followed by a quote or an apostrophe. The
 // value of the fraction part (a mixed number adds n) and the end, or -1.
-int32_t FractionEnd(int32_t p, double n, double* value) {
+int32_t FractionEnd(const NumText& t, int32_t p, double n, double* value) {
   int32_t q = p;
   double whole = 0, num = n;
-  if (At(q) == ' ') {
-    int32_t e = IntegerEnd(q + 1);
-    if (e < 0 || At(e) != '/') return -1;
+  if (t.At(q) == ' ') {
+    int32_t e = IntegerEnd(t, q + 1);
+    if (e < 0 || t.At(e) != '/') return -1;
     whole = n;
-    num = NumberValue(q + 1, e);
+    num = NumberValue(t, q + 1, e);
     q = e;
   }
-  if (At(q) != '/') return -1;
-  int32_t e = IntegerEnd(q + 1);
+  if (t.At(q) != '/') return -1;
+  int32_t e = IntegerEnd(t, q + 1);
   if (e < 0) return -1;
-  double den = NumberValue(q + 1, e);
+  double den = NumberValue(t, q + 1, e);
   if (den == 0.0) return -1;
-  if (At(e) != '"' && At(e) != '\'') return -1;
+  if (t.At(e) != '"' && t.At(e) != '\'') return -1;
   *value = whole + num / den;
   return e;
 }
 
 int16_t ScanNumber() {
   CompileState& s = CS();
-  int32_t p = s.tok.pos;
-  bool real = false;
-  int32_t q = NumberEnd(p, &real);
-  if (q < 0) return -6;
-  double v = NumberValue(p, q);
-  s.tok.kind = real ? tkReal : tkInteger;
-  if (real) {
-    if (At(q) == '"' || At(q) == '\'') {
-      v *= At(q) == '"' ? kInch : kFoot;
-      ++q;
-      s.tok.kind = tkUnit;
-    }
-  } else if (At(q) == '"') {
-    v *= kInch;
-    ++q;
-    s.tok.kind = tkUnit;
-  } else if (At(q) == '\'') {
-    v *= kFoot;
-    ++q;
-    s.tok.kind = tkUnit;
-    // Inches after the feet: an optional '-', a number (an integer may carry a fraction) and '"'.
-    int32_t r = q;
-    if (At(r) == '-') ++r;
-    bool r2 = false;
-    int32_t e = IsDigit(At(r)) || At(r) == '.' ? NumberEnd(r, &r2) : -1;
-    if (e >= 0) {
-      double inches = NumberValue(r, e);
-      if (!r2) {
-        double frac = 0;
-        int32_t fe = FractionEnd(e, inches, &frac);
-        if (fe >= 0 && At(fe) == '"') {
-          inches = frac;
-          e = fe;
-        }
-      }
-      if (At(e) == '"') {
-        v += inches * kInch;
-        q = e + 1;
-      }
-    }
-  } else if (At(q) == ' ' || At(q) == '/') {
-    double frac = 0;
-    int32_t e = FractionEnd(q, v, &frac);
-    if (e >= 0) {
-      v = frac * (At(e) == '"' ? kInch : kFoot);
-      q = e + 1;
-      s.tok.kind = tkUnit;
-    }
-  }
+  double v = 0;
+  int16_t kind = 0;
+  int32_t next = 0;
+  int16_t r = ScanNumberText(s.text.data(), TextEnd(), s.tok.pos, &v, &kind, &next);
+  if (r != 0) return r;
+  s.tok.kind = kind;
   s.tok.number = v;
-  s.tok.pos = q;
+  s.tok.pos = next;
   return 0;
 }
 
@@ -236,6 +200,63 @@ int16_t ScanName() {
 }
 
 }  // namespace
+
+int16_t ScanNumberText(const char* text, int32_t end, int32_t pos, double* value, int16_t* kind, int32_t* next) {
+  NumText t{text, end};
+  int32_t p = pos;
+  bool real = false;
+  int32_t q = NumberEnd(t, p, &real);
+  if (q < 0) return -6;
+  double v = NumberValue(t, p, q);
+  int16_t k = real ? tkReal : tkInteger;
+  if (real) {
+    if (t.At(q) == '"' || t.At(q) == '\'') {
+      v *= t.At(q) == '"' ? kInch : kFoot;
+      ++q;
+      k = tkUnit;
+    }
+  } else if (t.At(q) == '"') {
+    v *= kInch;
+    ++q;
+    k = tkUnit;
+  } else if (t.At(q) == '\'') {
+    v *= kFoot;
+    ++q;
+    k = tkUnit;
+    // Inches after the feet: an optional '-', a number (an integer may carry a fraction) and '"'.
+    int32_t r = q;
+    if (t.At(r) == '-') ++r;
+    bool r2 = false;
+    int32_t e = IsDigit(t.At(r)) || t.At(r) == '.' ? NumberEnd(t, r, &r2) : -1;
+    if (e >= 0) {
+      double inches = NumberValue(t, r, e);
+      if (!r2) {
+        double frac = 0;
+        int32_t fe = FractionEnd(t, e, inches, &frac);
+        if (fe >= 0 && t.At(fe) == '"') {
+          inches = frac;
+          e = fe;
+        }
+      }
+      if (t.At(e) == '"') {
+        v += inches * kInch;
+        q = e + 1;
+      }
+    }
+  } else if (t.At(q) == ' ' || t.At(q) == '/') {
+    double frac = 0;
+    int32_t e = FractionEnd(t, q, v, &frac);
+    if (e >= 0) {
+      v = frac * (t.At(e) == '"' ? kInch : kFoot);
+      q = e + 1;
+      k = tkUnit;
+    }
+  }
+  *value = v;
+  *kind = k;
+  *next = q;
+  return 0;
+}
 
 int16_t BuildKeywordTable() {
   gKeywords.assign(kKeywordCount + 1, "____");

@@ -16,6 +16,11 @@ int16_t FindKeyword(const char* text);
 // The text of keyword n, "" outside the table.
 const char* KeywordText(int16_t n);
 
+// A number at pos of text[0..end): digits, fraction, exponent, and the feet and inch marks with their
+// mixed and fractional forms (converted to metres). Its value, token kind (1 integer, 2 real, 3 with a
+// unit mark) and end; 0, or -6 when it does not parse.
+int16_t ScanNumberText(const char* text, int32_t end, int32_t pos, double* value, int16_t* kind, int32_t* next);
+
 // 0, -3 when the script has no further text, -1 after a reported error.
 int16_t ReadStatement();
 // 0 or -1 (reported).
