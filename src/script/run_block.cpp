@@ -315,6 +315,11 @@ int16_t CallResetWarnings(const QZLSource* source, const void* params, int32_t p
   return proc(source, params, paramLen) < 0 ? -1 : 0;
 }
 
+int16_t CheckStoredCode(const QZLSource* part) {
+  if (gBlock == nullptr || gBlock->srcInMemory || gBlock->env.ScriptKind != kScript3D) return 0;
+  return ReadLibPartHeader(part);
+}
+
 int16_t GetScriptKind() { return gBlock != nullptr ? gBlock->env.ScriptKind : static_cast<int16_t>(kScript3D); }
 
 void SetScriptKind(int16_t kind) {

@@ -104,6 +104,8 @@ int16_t SetBodyCounter(int32_t n);
 int16_t ForceFlushBody();
 int16_t SetMacroSource(tb::Handle source, int16_t kind);
 int16_t CallResetWarnings(const QZLSource* source, const void* params, int32_t paramLen);
+// For a 3D run of a script that is not in memory: the part file's header read again.
+int16_t CheckStoredCode(const QZLSource* part);
 int16_t GetScriptKind();
 void SetScriptKind(int16_t kind);
 void GetEnvVersion(int32_t* out);

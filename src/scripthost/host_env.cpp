@@ -56,3 +56,11 @@ bool HostGetStrfText(char* buf, int16_t listId, int16_t n) {
 }
 
 bool HostGetIndStr(char* buf, int16_t listId, int16_t n) { return GetIndStr(buf, listId, n); }
+
+void InitTextHostEnv(QZLHostEnv* env, int16_t scriptKind) {
+  if (env == nullptr) return;
+  ClearHostEnv(env);
+  env->ScriptKind = scriptKind;
+  env->callbacks.GetStrfText = HostGetStrfText;
+  env->callbacks.GetIndStr = HostGetIndStr;
+}

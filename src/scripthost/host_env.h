@@ -368,3 +368,5 @@ const char* GetHostSlotName(int32_t n);
 // a missing item, so that name lists end there; GetIndStr keeps the resources' fallback text.
 bool HostGetStrfText(char* buf, int16_t listId, int16_t n);
 bool HostGetIndStr(char* buf, int16_t listId, int16_t n);
+// A zeroed record of the given script kind with only the two text slots filled (compiling, checks).
+void InitTextHostEnv(QZLHostEnv* env, int16_t scriptKind);

@@ -86,11 +86,8 @@ void ResetRecorder() {
 }
 
 void MakeRecordingEnv(QZLHostEnv* env, int16_t scriptKind) {
-  ClearHostEnv(env);
-  env->ScriptKind = scriptKind;
+  InitTextHostEnv(env, scriptKind);
   HostCallbacks& h = env->callbacks;
-  h.GetStrfText = HostGetStrfText;
-  h.GetIndStr = HostGetIndStr;
   h.PutReportLine = RecReportLine;
   h.ResetWarnings = RecResetWarnings;
   h.PutWarning = RecPutWarning;
