@@ -136,11 +136,17 @@ class UiTest : public ::testing::Test {
     return status;
   }
 
-  // Adds a resource of raw bytes to the current file (for damaged templates).
+  // Adds a resource of raw bytes to the test's file (for damaged templates), made when missing.
   tb::Handle AddRaw(const char* type, int16_t id, const std::string& bytes) {
+    if (ref_ <= 0) Load("# raw resources only\n");
     tb::Handle h = tb::NewHandle(static_cast<tb::Size>(bytes.size()));
     if (!bytes.empty()) std::memcpy(*h, bytes.data(), bytes.size());
     tb::AddResource(h, tb::FourCC(*reinterpret_cast<const char(*)[5]>(type)), id, nullptr);
+    EXPECT_EQ(tb::ResError(), tb::noErr);
+    if (tb::ResError() != tb::noErr) {
+      tb::DisposeHandle(h);
+      return nullptr;
+    }
     return h;
   }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/toolbox/controls.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/misc.h"
@@ -301,6 +302,7 @@ WindowPtr GetNewCWindow(int16_t windowID, void* wStorage, WindowPtr behind) {
 void CloseWindow(WindowPtr theWindow) {
   WindowPeek w = Peek(theWindow);
   if (w == nullptr || !InList(w)) return;
+  KillControls(theWindow);
   WindowPeek before = FirstVisible();
   Snapshot s = TakeSnapshot();
   Unlink(w);
