@@ -198,10 +198,15 @@ TEST_F(TextEdit, EditsLayOutAsAFreshLayoutDoes) {
   std::string start;
   for (int i = 0; i < 120; ++i) start += words[rng() % 10];
   for (int16_t crOnly : {0, -1}) {
+    Clear();
     tb::TEHandle te = New(R(0, 0, w, 100), R(0, 0, w, 100));
     (*te)->crOnly = crOnly;
     SetText(te, start);
-    tb::TEHandle fresh = New(R(0, 0, w, 100), R(0, 0, w, 100));
+    tb::TEActivate(te);
+    const tb::Rect all = (*te)->viewRect;
+    tb::TEUpdate(&all, te);
+    const tb::Rect away = R(0, 300, w, 400);  // laid out only, never drawn in view
+    tb::TEHandle fresh = New(away, away);
     (*fresh)->crOnly = crOnly;
     for (int step = 0; step < 400; ++step) {
       const int len = (*te)->teLength;
@@ -211,6 +216,12 @@ TEST_F(TextEdit, EditsLayOutAsAFreshLayoutDoes) {
       tb::TEKey(keys[rng() % 7], te);
       SetText(fresh, TextOf(te));
       ASSERT_EQ(Starts(te), Starts(fresh)) << "crOnly " << crOnly << ", step " << step;
+      // What the edits drew equals a full drawing of the result.
+      const std::vector<uint8_t> drawn = Snapshot();
+      const tb::Rect view = (*te)->viewRect;
+      tb::EraseRect(&view);
+      tb::TEUpdate(&view, te);
+      ASSERT_TRUE(drawn == Snapshot()) << "crOnly " << crOnly << ", step " << step;
     }
   }
 }

@@ -404,6 +404,46 @@ bool SetCellBytes(ListRec& l, size_t i, int32_t keep, const void* add, int32_t a
   return true;
 }
 
+// Rows (byRow) or columns: `count` new empty ones before `at` (held inside the list); the number of
+// the first, -1 when refused.
+int16_t AddLines(ListHandle lh, bool byRow, int32_t count, int32_t at) {
+  ListRec* l = RecordOf(lh);
+  if (l == nullptr || count <= 0) return -1;
+  const int32_t rows = Rows(*l), cols = Cols(*l);
+  at = std::clamp<int32_t>(at, 0, byRow ? rows : cols);
+  const bool ok = Rearrange(*l, byRow ? rows + count : rows, byRow ? cols : cols + count, [&](int32_t row, int32_t col) {
+    int32_t k = byRow ? row : col;
+    if (k >= at && k < at + count) return -1;
+    if (k >= at + count) k -= count;
+    return byRow ? k * cols + col : row * cols + k;
+  });
+  if (!ok) return -1;
+  SetVisible(*l, l->visible.top, l->visible.left);
+  BarShowValue(*l);
+  DrawCells(lh, nullptr);
+  return static_cast<int16_t>(at);
+}
+
+// Removes `count` rows or columns from `at` on; a count of 0 removes them all.
+void DeleteLines(ListHandle lh, bool byRow, int32_t count, int32_t at) {
+  ListRec* l = RecordOf(lh);
+  if (l == nullptr || count < 0) return;
+  const int32_t rows = Rows(*l), cols = Cols(*l);
+  const int32_t along = byRow ? rows : cols;
+  if ((at < 0 || at >= along) && count != 0) return;
+  const int32_t from = count == 0 ? 0 : at;
+  const int32_t n = count == 0 ? along : std::min<int32_t>(count, along - from);
+  const bool ok = Rearrange(*l, byRow ? rows - n : rows, byRow ? cols : cols - n, [&](int32_t row, int32_t col) {
+    const int32_t k = byRow ? row : col;
+    const int32_t old = k < from ? k : k + n;
+    return byRow ? old * cols + col : row * cols + old;
+  });
+  if (!ok) return;
+  SetVisible(*l, l->visible.top, l->visible.left);
+  BarShowValue(*l);
+  DrawCells(lh, nullptr);
+}
+
 }  // namespace
 
 // ---- the calls ---------------------------------------------------------------------------------
@@ -492,71 +532,10 @@ void LDispose(ListHandle lHandle) {
   DisposeHandle(reinterpret_cast<Handle>(lHandle));
 }
 
-int16_t LAddRow(int16_t count, int16_t rowNum, ListHandle lHandle) {
-  ListRec* l = RecordOf(lHandle);
-  if (l == nullptr || count <= 0) return -1;
-  const int32_t rows = Rows(*l), cols = Cols(*l);
-  const int32_t at = std::clamp<int32_t>(rowNum, 0, rows);
-  const bool ok = Rearrange(*l, rows + count, cols, [&](int32_t row, int32_t col) {
-    if (row < at) return row * cols + col;
-    if (row < at + count) return -1;
-    return (row - count) * cols + col;
-  });
-  if (!ok) return -1;
-  SetVisible(*l, l->visible.top, l->visible.left);
-  BarShowValue(*l);
-  DrawCells(lHandle, nullptr);
-  return static_cast<int16_t>(at);
-}
-
-void LDelRow(int16_t count, int16_t rowNum, ListHandle lHandle) {
-  ListRec* l = RecordOf(lHandle);
-  if (l == nullptr || count < 0) return;
-  const int32_t rows = Rows(*l), cols = Cols(*l);
-  if (rowNum < 0 || rowNum >= rows) {
-    if (count != 0) return;
-  }
-  const int32_t from = count == 0 ? 0 : rowNum;
-  const int32_t n = count == 0 ? rows : std::min<int32_t>(count, rows - from);
-  const bool ok = Rearrange(*l, rows - n, cols, [&](int32_t row, int32_t col) {
-    return (row < from ? row : row + n) * cols + col;
-  });
-  if (!ok) return;
-  SetVisible(*l, l->visible.top, l->visible.left);
-  BarShowValue(*l);
-  DrawCells(lHandle, nullptr);
-}
-
-int16_t LAddColumn(int16_t count, int16_t colNum, ListHandle lHandle) {
-  ListRec* l = RecordOf(lHandle);
-  if (l == nullptr || count <= 0) return -1;
-  const int32_t rows = Rows(*l), cols = Cols(*l);
-  const int32_t at = std::clamp<int32_t>(colNum, 0, cols);
-  const bool ok = Rearrange(*l, rows, cols + count, [&](int32_t row, int32_t col) {
-    if (col < at) return row * cols + col;
-    if (col < at + count) return -1;
-    return row * cols + col - count;
-  });
-  if (!ok) return -1;
-  SetVisible(*l, l->visible.top, l->visible.left);
-  DrawCells(lHandle, nullptr);
-  return static_cast<int16_t>(at);
-}
-
-void LDelColumn(int16_t count, int16_t colNum, ListHandle lHandle) {
-  ListRec* l = RecordOf(lHandle);
-  if (l == nullptr || count < 0) return;
-  const int32_t rows = Rows(*l), cols = Cols(*l);
-  if ((colNum < 0 || colNum >= cols) && count != 0) return;
-  const int32_t from = count == 0 ? 0 : colNum;
-  const int32_t n = count == 0 ? cols : std::min<int32_t>(count, cols - from);
-  const bool ok = Rearrange(*l, rows, cols - n, [&](int32_t row, int32_t col) {
-    return row * cols + (col < from ? col : col + n);
-  });
-  if (!ok) return;
-  SetVisible(*l, l->visible.top, l->visible.left);
-  DrawCells(lHandle, nullptr);
-}
+int16_t LAddRow(int16_t count, int16_t rowNum, ListHandle lHandle) { return AddLines(lHandle, true, count, rowNum); }
+void LDelRow(int16_t count, int16_t rowNum, ListHandle lHandle) { DeleteLines(lHandle, true, count, rowNum); }
+int16_t LAddColumn(int16_t count, int16_t colNum, ListHandle lHandle) { return AddLines(lHandle, false, count, colNum); }
+void LDelColumn(int16_t count, int16_t colNum, ListHandle lHandle) { DeleteLines(lHandle, false, count, colNum); }
 
 void LSetCell(const void* dataPtr, int16_t dataLen, Cell theCell, ListHandle lHandle) {
   ListRec* l = RecordOf(lHandle);

@@ -340,7 +340,8 @@ void EnsureLayout(TERec& te) {
 
 struct LayoutChange {
   int32_t firstLine;
-  bool restMoved;  // lines behind the change moved up or down
+  int32_t lastLine;  // the lines firstLine .. lastLine were laid out anew
+  bool restMoved;    // lines behind them moved up or down
 };
 
 // Lays out again after the bytes [from, oldEnd) of the old text became [from, newEnd).
@@ -354,7 +355,7 @@ LayoutChange RelayoutEdit(TERec& te, int32_t from, int32_t oldEnd, int32_t newEn
   expect.length = static_cast<int16_t>(te.teLength - delta);
   if (!known || !(p->laidOut == expect)) {
     LayoutAll(te);
-    return LayoutChange{0, true};
+    return LayoutChange{0, INT32_MAX, true};
   }
   std::vector<int16_t> old(te.lineStarts, te.lineStarts + oldN + 1);
   int32_t k = 0;
@@ -366,6 +367,7 @@ LayoutChange RelayoutEdit(TERec& te, int32_t from, int32_t oldEnd, int32_t newEn
   int32_t n = k;
   int32_t s = old[static_cast<size_t>(k)];
   size_t j = static_cast<size_t>(k) + 1;
+  int32_t last = INT32_MAX;
   while (s < te.teLength) {
     s = NextLineStart(te, s);
     te.lineStarts[++n] = static_cast<int16_t>(s);
@@ -373,6 +375,7 @@ LayoutChange RelayoutEdit(TERec& te, int32_t from, int32_t oldEnd, int32_t newEn
       const int32_t target = s - delta;
       while (j < static_cast<size_t>(oldN) && old[j] < target) ++j;
       if (j < static_cast<size_t>(oldN) && old[j] == target && target >= oldEnd) {
+        last = n - 1;  // the line starting here is the old one, moved by delta characters
         for (size_t m = j + 1; m <= static_cast<size_t>(oldN); ++m) {
           te.lineStarts[++n] = static_cast<int16_t>(old[m] + delta);
         }
@@ -384,7 +387,7 @@ LayoutChange RelayoutEdit(TERec& te, int32_t from, int32_t oldEnd, int32_t newEn
   const bool heightsMoved = p->styled;
   MeasureStyledLines(te);
   p->laidOut = KeyOf(te);
-  return LayoutChange{k, n != oldN || heightsMoved};
+  return LayoutChange{k, last, n != oldN || heightsMoved};
 }
 
 // ---- geometry of lines and offsets ------------------------------------------------------------
@@ -802,7 +805,7 @@ bool ReplaceRange(TERec& te, int32_t from, int32_t to, const uint8_t* bytes, int
   const LayoutChange change = RelayoutEdit(te, from, to, from + count);
   te.selStart = static_cast<int16_t>(std::clamp<int32_t>(std::min(selS, selE), 0, newLen));
   te.selEnd = static_cast<int16_t>(std::clamp<int32_t>(std::max(selS, selE), 0, newLen));
-  const int32_t lastChanged = change.restMoved ? ShownLines(te) - 1 : LineOf(te, from + count);
+  const int32_t lastChanged = change.restMoved ? ShownLines(te) - 1 : std::min(change.lastLine, ShownLines(te) - 1);
   DrawLines(te, change.firstLine, lastChanged, change.restMoved, scope);
   NoteSelPoint(te);
   ShowSelection(te, scope);
