@@ -1,5 +1,6 @@
 // TextEdit: layout, keys, selections, clicks, scrap, styled text, drawing; the emulation's line-end
 // conversions.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -427,6 +428,48 @@ TEST_F(TextEdit, CaretBlinksWithIdle) {
   tb::TEDeactivate(te);
   EXPECT_FALSE(IsInk(x2, 10));
   tb::SetVirtualTicks(false);
+}
+
+TEST_F(TextEdit, TextBoxDrawsWrappedTextInsideTheBox) {
+  tb::PaintRect(&Map().bounds);  // the box is erased first
+  const tb::Rect box = R(20, 20, 20 + Width("wall slab "), 80);
+  tb::TETextBox("wall slab roof", 14, &box, tb::teJustCenter);
+  EXPECT_FALSE(IsInk(21, 78)) << "erased";
+  EXPECT_TRUE(IsInk(10, 10)) << "outside the box nothing changed";
+  int firstLine = 0, secondLine = 0;
+  for (int h = 20; h < box.right; ++h) {
+    for (int v = 20; v < 35; ++v) firstLine += IsInk(h, v) ? 1 : 0;
+    for (int v = 35; v < 50; ++v) secondLine += IsInk(h, v) ? 1 : 0;
+  }
+  EXPECT_GT(firstLine, 20);
+  EXPECT_GT(secondLine, 10) << "roof wraps to a second line";
+  // Centred: the second line's ink starts right of the box's left edge.
+  int leftmost = box.right;
+  for (int h = 20; h < box.right; ++h) {
+    for (int v = 35; v < 50; ++v) {
+      if (IsInk(h, v)) leftmost = std::min(leftmost, h);
+    }
+  }
+  EXPECT_GT(leftmost, 20 + (Width("wall slab ") - Width("roof")) / 2 - 3);
+}
+
+tb::MemFault FailGrowth(tb::MemCall call, tb::Size) {
+  return call == tb::MemCall::kSetHandleSize ? tb::MemFault::kFail : tb::MemFault::kNone;
+}
+
+TEST_F(TextEdit, MemoryFailureLeavesTheTextAsItWas) {
+  tb::TEHandle te = New(R(0, 0, 300, 100), R(0, 0, 300, 100));
+  SetText(te, "abc");
+  tb::SetMemFaultHook(FailGrowth);
+  tb::TEKey('d', te);
+  tb::TEInsert("xyz", 3, te);
+  tb::SetMemFaultHook(nullptr);
+  EXPECT_EQ(TextOf(te), "abc");
+  EXPECT_EQ((*te)->teLength, 3);
+  EXPECT_EQ(Starts(te), (std::vector<int>{0, 3}));
+  EXPECT_EQ(tb::GetSysBeepCount(), 2);
+  tb::TEKey('d', te);
+  EXPECT_EQ(TextOf(te), "abcd");
 }
 
 // A 'styl' scrap of n runs: (start, size) pairs in font applFont, plain, black.
