@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/headless.h"
+#include "platform/toolbox/controls.h"
 #include "platform/toolbox/lists.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
@@ -26,7 +28,7 @@ void Put(tb::ListHandle l, tb::Cell c, const std::string& s) {
   tb::LSetCell(s.data(), static_cast<int16_t>(s.size()), c, l);
 }
 
-std::vector<int> SelectedRows(tb::ListHandle l) {
+std::vector<int> SelectedRowsOf(tb::ListHandle l) {
   std::vector<int> rows;
   tb::Cell c{0, 0};
   while (tb::LGetSelect(true, &c, l)) {
@@ -120,12 +122,12 @@ TEST_F(Lists, RowsAndColumnsMoveCellsAndSelection) {
   EXPECT_EQ(CellText(l, C(0, 1)), "");
   EXPECT_EQ(CellText(l, C(0, 3)), "row1");
   EXPECT_EQ(CellText(l, C(0, 4)), "row2");
-  EXPECT_EQ(SelectedRows(l), (std::vector<int>{4}));
+  EXPECT_EQ(SelectedRowsOf(l), (std::vector<int>{4}));
   EXPECT_EQ(tb::LAddRow(1, 99, l), 5) << "rows past the end are added at the end";
   tb::LDelRow(2, 1, l);
   EXPECT_EQ((*l)->dataBounds.bottom, 4);
   EXPECT_EQ(CellText(l, C(0, 1)), "row1");
-  EXPECT_EQ(SelectedRows(l), (std::vector<int>{2}));
+  EXPECT_EQ(SelectedRowsOf(l), (std::vector<int>{2}));
   tb::LAddColumn(1, 0, l);
   EXPECT_EQ(CellText(l, C(1, 1)), "row1");
   EXPECT_EQ(CellText(l, C(0, 1)), "");
@@ -161,19 +163,19 @@ TEST_F(Lists, ClicksSelectByTheRules) {
   tb::AdvanceTicks(100);
   tb::LClick(Middle(l, C(0, 0)), 0, l);
   tb::LClick(Middle(l, C(0, 2)), tb::shiftKey, l);
-  EXPECT_EQ(SelectedRows(l), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(SelectedRowsOf(l), (std::vector<int>{0, 1, 2}));
   tb::LClick(Middle(l, C(0, 1)), tb::cmdKey, l);
-  EXPECT_EQ(SelectedRows(l), (std::vector<int>{0, 2}));
+  EXPECT_EQ(SelectedRowsOf(l), (std::vector<int>{0, 2}));
   // One row only: the modifiers change nothing.
   (*l)->selFlags = tb::lOnlyOne;
   tb::LClick(Middle(l, C(0, 0)), 0, l);
   tb::LClick(Middle(l, C(0, 2)), tb::shiftKey, l);
-  EXPECT_EQ(SelectedRows(l), (std::vector<int>{2}));
+  EXPECT_EQ(SelectedRowsOf(l), (std::vector<int>{2}));
   tb::LClick(Middle(l, C(0, 1)), tb::cmdKey, l);
-  EXPECT_EQ(SelectedRows(l), (std::vector<int>{1}));
+  EXPECT_EQ(SelectedRowsOf(l), (std::vector<int>{1}));
   // Below the last row: nothing selected.
   tb::LClick(tb::Point{100, 50}, 0, l);
-  EXPECT_TRUE(SelectedRows(l).empty());
+  EXPECT_TRUE(SelectedRowsOf(l).empty());
 }
 
 TEST_F(Lists, AutoScrollBringsTheSelectionIntoView) {
@@ -312,6 +314,105 @@ TEST_F(Lists, SearchFindsCellsFromAPlaceOn) {
   c.v = 0;
   ASSERT_TRUE(tb::LSearch("Sl", 2, prefix, &c, l));
   EXPECT_EQ(c.v, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Lists in a window of the headless screen, with their scroll bars.
+class ListBars : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tb::StartHeadless(400, 300));
+    tb::InitGraf(nullptr);
+    tb::InitWindows();
+    tb::SetWatchdogLimit(1000);
+    const tb::Rect bounds{40, 40, 260, 360};
+    window_ = tb::NewCWindow(nullptr, &bounds, reinterpret_cast<const unsigned char*>("\0"), tb::kTrue, tb::plainDBox,
+                             tb::kFrontmost, tb::kFalse, 0);
+    ASSERT_NE(window_, nullptr);
+    tb::SetPort(window_);
+    tb::TextFont(tb::applFont);
+    tb::TextSize(12);
+    tb::SetVirtualTicks(true, 1000);
+  }
+  void TearDown() override {
+    if (list_ != nullptr) tb::LDispose(list_);
+    tb::ResetWindowManager();
+    tb::StopHeadless();
+  }
+  void MakeList(int rows) {
+    const tb::Rect view{10, 10, 106, 200};  // six rows of 16 pixels
+    const tb::Rect bounds{0, 0, static_cast<int16_t>(rows), 1};
+    list_ = tb::LNew(&view, &bounds, tb::Point{16, 0}, 0, window_, true, false, false, true);
+    ASSERT_NE(list_, nullptr);
+    for (int r = 0; r < rows; ++r) {
+      const std::string s = "row " + std::to_string(r);
+      tb::LSetCell(s.data(), static_cast<int16_t>(s.size()), tb::Cell{static_cast<int16_t>(r), 0}, list_);
+    }
+  }
+  tb::Point PartMiddle(int16_t part) {
+    tb::Rect r{};
+    EXPECT_TRUE(tb::GetControlPartRect((*list_)->vScroll, part, &r));
+    return tb::Point{static_cast<int16_t>((r.top + r.bottom) / 2), static_cast<int16_t>((r.left + r.right) / 2)};
+  }
+  tb::WindowPtr window_ = nullptr;
+  tb::ListHandle list_ = nullptr;
+};
+
+TEST_F(ListBars, TheBarShowsAndScrollsTheRows) {
+  MakeList(50);
+  tb::ControlHandle bar = (*list_)->vScroll;
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ((*bar)->contrlRect.left, 200);
+  EXPECT_EQ(tb::GetControlReference(bar), reinterpret_cast<intptr_t>(list_));
+  EXPECT_EQ(tb::GetControlMaximum(bar), 44);
+  tb::LSetSelect(true, tb::Cell{39, 0}, list_);
+  tb::LAutoScroll(list_);
+  EXPECT_EQ(tb::GetControlValue(bar), (*list_)->visible.top);
+
+  tb::LScroll(0, -100, list_);
+  EXPECT_FALSE(tb::LClick(PartMiddle(tb::inDownButton), 0, list_));
+  EXPECT_EQ((*list_)->visible.top, 1) << "an arrow scrolls one row";
+  tb::LClick(PartMiddle(tb::inPageDown), 0, list_);
+  EXPECT_EQ((*list_)->visible.top, 6) << "a page is the rows shown less one";
+  EXPECT_EQ(tb::GetControlValue(bar), 6);
+  tb::LClick(PartMiddle(tb::inUpButton), 0, list_);
+  EXPECT_EQ((*list_)->visible.top, 5);
+  EXPECT_TRUE(SelectedRowsOf(list_) == std::vector<int>{39}) << "scrolling leaves the selection";
+
+  // The thumb dragged to the bottom shows the last rows.
+  const tb::Point thumb = PartMiddle(tb::inThumb);
+  tb::Point global = thumb;
+  tb::LocalToGlobal(&global);
+  tb::SetMousePlace(global);
+  tb::SetMouseButton(true);
+  tb::ScriptMouseMove(tb::Point{static_cast<int16_t>(global.v + 40), global.h});
+  tb::ScriptMouseMove(tb::Point{static_cast<int16_t>(global.v + 200), global.h});
+  tb::ScriptMouseUp();
+  tb::LClick(thumb, 0, list_);
+  EXPECT_EQ((*list_)->visible.top, 44);
+  EXPECT_EQ(tb::GetControlValue(bar), 44);
+}
+
+TEST_F(ListBars, ABarWithNothingToScrollIsInactiveAndGoesWithTheList) {
+  MakeList(3);
+  tb::ControlHandle bar = (*list_)->vScroll;
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(tb::GetControlMaximum(bar), 0);
+  EXPECT_EQ((*bar)->contrlHilite, 255);
+  tb::LAddRow(10, 3, list_);
+  EXPECT_EQ(tb::GetControlMaximum(bar), 7);
+  EXPECT_EQ((*bar)->contrlHilite, 0);
+  tb::LActivate(false, list_);
+  EXPECT_EQ((*bar)->contrlHilite, 255);
+  tb::LSize(190, 48, list_);
+  EXPECT_EQ((*bar)->contrlRect.bottom, 10 + 48 + 1);
+  EXPECT_EQ(tb::GetControlMaximum(bar), 10);
+  tb::LDispose(list_);
+  list_ = nullptr;
+  EXPECT_FALSE(tb::IsValidControl(bar));
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 // or columns builds the new arrangement whole and only then replaces the old one, so a refusal or a
 // memory failure leaves the list as it was.
 //
-// The vertical scroll bar goes through a small seam (the Bar* functions): the list keeps its first
-// shown row itself, and the seam shows it on the bar and turns clicks on the bar into scrolling.
+// The list keeps its first shown row itself; the Bar* functions show it on the vertical scroll bar
+// and turn clicks on the bar into scrolling.
 #include "platform/toolbox/lists.h"
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/toolbox/controls.h"
 #include "platform/toolbox/intl.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
@@ -64,9 +65,12 @@ int32_t CellW(const ListRec& l) { return std::max<int32_t>(1, l.cellSize.h); }
 int32_t FullRows(const ListRec& l) { return std::max<int32_t>(1, (int32_t{l.rView.bottom} - l.rView.top) / CellH(l)); }
 int32_t FullCols(const ListRec& l) { return std::max<int32_t>(1, (int32_t{l.rView.right} - l.rView.left) / CellW(l)); }
 
+// The last first-shown row: the one that shows the last row at the bottom.
+int32_t LastTop(const ListRec& l) { return std::max<int32_t>(0, Rows(l) - FullRows(l)); }
+
 // The shown cells from the first shown row and column: as many as touch the view.
 void SetVisible(ListRec& l, int32_t top, int32_t left) {
-  top = std::clamp<int32_t>(top, 0, std::max<int32_t>(0, Rows(l) - FullRows(l)));
+  top = std::clamp<int32_t>(top, 0, LastTop(l));
   left = std::clamp<int32_t>(left, 0, std::max<int32_t>(0, Cols(l) - FullCols(l)));
   const int32_t h = std::max<int32_t>(0, int32_t{l.rView.bottom} - l.rView.top);
   const int32_t w = std::max<int32_t>(0, int32_t{l.rView.right} - l.rView.left);
@@ -86,18 +90,86 @@ bool IsShown(const ListRec& l, Cell c) {
   return c.v >= l.visible.top && c.v < l.visible.bottom && c.h >= l.visible.left && c.h < l.visible.right;
 }
 
-// ---- the scroll bar seam ------------------------------------------------------------------------
+// ---- the vertical scroll bar -----------------------------------------------------------------
 //
-// The Control Manager's scroll bars are not part of the layer yet: until they are, a list keeps no
-// bar (vScroll stays nil), these functions have nothing to show, and a click beside the view is not
-// taken. Scrolling by dragging past the view's edges, by the keys the program handles and by
-// LScroll and LAutoScroll works without the bar.
+// A list made with scrollVert has a scroll bar control beside the view's right edge, as tall as the
+// view and its frame. Its value is the first shown row; its maximum the rows that do not fit. The
+// bar's reference is the list. ScrollTo is defined further down.
 
-void BarShowValue(ListRec&) {}
-void BarPlace(ListRec&) {}
-void BarDraw(ListRec&) {}
-bool BarTrack(ListHandle, Point) { return false; }
-void BarDispose(ListRec&) {}
+void ScrollTo(ListHandle lh, int32_t top, int32_t left);
+
+Rect BarRect(const ListRec& l) {
+  return Rect{Clamp16(int32_t{l.rView.top} - 1), l.rView.right, Clamp16(int32_t{l.rView.bottom} + 1),
+              Clamp16(int32_t{l.rView.right} + kScrollBarWidth)};
+}
+
+void BarShowValue(ListRec& l) {
+  if (l.vScroll == nullptr || !IsValidControl(l.vScroll)) return;
+  PortSave save(l.port);
+  SetControlMaximum(l.vScroll, static_cast<int16_t>(LastTop(l)));
+  SetControlValue(l.vScroll, l.visible.top);
+  HiliteControl(l.vScroll, (l.lActive != 0 && LastTop(l) > 0) ? 0 : 255);
+}
+
+// Controls live in windows: a list drawn into another port (an offscreen world) has no bar.
+bool IsWindowPort(GrafPtr port) {
+  for (WindowPtr w = GetWindowList(); w != nullptr; w = GetNextWindow(w)) {
+    if (w == port) return true;
+  }
+  return false;
+}
+
+void BarPlace(ListRec& l, ListHandle lh) {
+  if (!l.lPrivate->hasVBar || !IsWindowPort(l.port)) return;
+  const Rect r = BarRect(l);
+  if (l.vScroll == nullptr || !IsValidControl(l.vScroll)) {
+    l.vScroll = NewControl(l.port, &r, reinterpret_cast<ConstStringPtr>("\0"), l.lPrivate->drawing ? kTrue : kFalse,
+                           0, 0, 0, scrollBarProc, reinterpret_cast<intptr_t>(lh));
+  } else {
+    PortSave save(l.port);
+    MoveControl(l.vScroll, r.left, r.top);
+    SizeControl(l.vScroll, static_cast<int16_t>(r.right - r.left), static_cast<int16_t>(r.bottom - r.top));
+  }
+  BarShowValue(l);
+}
+
+void BarDraw(ListRec& l) {
+  if (l.vScroll != nullptr && IsValidControl(l.vScroll)) Draw1Control(l.vScroll);
+}
+
+// Arrows scroll a row, page parts the rows shown less one, at every poll while the mouse is there.
+void BarAction(ControlHandle bar, int16_t part) {
+  auto lh = reinterpret_cast<ListHandle>(GetControlReference(bar));
+  if (lh == nullptr || *lh == nullptr) return;
+  const ListRec& l = **lh;
+  const int32_t page = std::max<int32_t>(1, FullRows(l) - 1);
+  int32_t d = 0;
+  if (part == inUpButton) d = -1;
+  if (part == inDownButton) d = 1;
+  if (part == inPageUp) d = -page;
+  if (part == inPageDown) d = page;
+  if (d != 0) ScrollTo(lh, l.visible.top + d, l.visible.left);
+}
+
+bool BarTrack(ListHandle lh, Point pt) {
+  ListRec& l = **lh;
+  if (l.vScroll == nullptr || !IsValidControl(l.vScroll)) return false;
+  PortSave save(l.port);
+  const int16_t part = TestControl(l.vScroll, pt);
+  if (part == 0) return false;
+  if (part == inThumb) {
+    if (TrackControl(l.vScroll, pt, nullptr) == inThumb) ScrollTo(lh, GetControlValue((*lh)->vScroll), (*lh)->visible.left);
+  } else {
+    TrackControl(l.vScroll, pt, BarAction);
+  }
+  return true;
+}
+
+// The bar may have gone with its window already.
+void BarDispose(ListRec& l) {
+  if (l.vScroll != nullptr && IsValidControl(l.vScroll)) DisposeControl(l.vScroll);
+  l.vScroll = nullptr;
+}
 
 // ---- the built-in definitions -------------------------------------------------------------------
 
@@ -508,7 +580,7 @@ ListHandle LNew(const Rect* rView, const ListBounds* dataBounds, Point cSize, in
     PortSave save(l.port);
     l.listDefProc(lInitMsg, kFalse, nullptr, Cell{0, 0}, 0, 0, lh);
   }
-  BarPlace(l);
+  BarPlace(l, lh);
   return lh;
 }
 
@@ -699,6 +771,7 @@ void LActivate(Boolean act, ListHandle lHandle) {
   ListRec* l = RecordOf(lHandle);
   if (l == nullptr || (l->lActive != 0) == (act != 0)) return;
   l->lActive = act != 0 ? kTrue : kFalse;
+  BarShowValue(*l);
   for (int32_t row = l->visible.top; row < l->visible.bottom && row < Rows(*l); ++row) {
     for (int32_t col = l->visible.left; col < l->visible.right && col < Cols(*l); ++col) {
       const Cell c{static_cast<int16_t>(row), static_cast<int16_t>(col)};
@@ -732,7 +805,7 @@ void LSize(int16_t listWidth, int16_t listHeight, ListHandle lHandle) {
   l->rView.right = Clamp16(int32_t{l->rView.left} + std::max<int16_t>(listWidth, 0));
   l->rView.bottom = Clamp16(int32_t{l->rView.top} + std::max<int16_t>(listHeight, 0));
   SetVisible(*l, l->visible.top, l->visible.left);
-  BarPlace(*l);
+  BarPlace(*l, lHandle);
   DrawCells(lHandle, nullptr);
 }
 
@@ -742,6 +815,7 @@ void LCellSize(Point cSize, ListHandle lHandle) {
   if (cSize.v > 0) l->cellSize.v = cSize.v;
   if (cSize.h > 0) l->cellSize.h = cSize.h;
   SetVisible(*l, l->visible.top, l->visible.left);
+  BarShowValue(*l);
   DrawCells(lHandle, nullptr);
 }
 

@@ -1,5 +1,6 @@
 // The List Manager: a grid of cells (rows and columns of bytes) shown in a rectangle of a window,
-// scrolled by a vertical scroll bar, selected by clicks.
+// scrolled by a vertical scroll bar (a scroll bar control right of the view, its reference the list),
+// selected by clicks.
 //
 // A cell holds bytes (text or a record of the program's own). All the cells' bytes live one after
 // another in the list's `cells` handle, at most 32767 bytes together, and at most 32767 cells; an
@@ -15,6 +16,7 @@
 // and moves rView, cellSize, visible, selFlags, refCon, port (the list's window) and vScroll.
 #pragma once
 
+#include "platform/toolbox/controls.h"
 #include "platform/toolbox/windows.h"
 
 namespace tb {
@@ -22,9 +24,6 @@ namespace tb {
 using Cell = Point;  // v is the row, h the column
 using ListBounds = Rect;
 using DataHandle = char**;
-
-struct ControlRecord;
-using ControlHandle = ControlRecord**;
 
 struct ListRec;
 using ListPtr = ListRec*;
