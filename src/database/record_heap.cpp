@@ -90,7 +90,9 @@ int32_t MemoBlockOffset(const MemoHeapView& view, int32_t ind) {
   if (ind < 1 || ind > view.count || view.index == nullptr || *view.index == nullptr) return -1;
   if (static_cast<int64_t>(ind) * 4 + 4 > GetHdlSize(view.index)) return -1;
   const int32_t entry = RdI32(*view.index + 4 * ind);
-  if (entry == -1) return -1;
+  // An entry read from a file may be anything: one that cannot name a kind byte after the heap
+  // header is refused before the block start is worked out from it.
+  if (entry < kMemoHeapHeadSize + kMemoBlockPrefix) return -1;
   const int32_t total = CheckedHeapSize(view.heap);
   const int32_t start = entry - kMemoBlockPrefix;
   const int32_t size = SoundBlockSize(*view.heap, start, total);
@@ -133,6 +135,12 @@ int32_t NewMemoInd(tb::Handle index, int32_t* count, int32_t* hint, int32_t n) {
     }
   }
   const int64_t wanted = static_cast<int64_t>(n) * (static_cast<int64_t>(*count) + 2);
+  // A count that runs ahead of the entries the index holds (a damaged plan) is followed only as far
+  // as the heap could hold blocks for (16 bytes at least each); beyond that the count is not to be
+  // trusted with an allocation.
+  tb::Handle heap = MemoHeapHdl();
+  const int32_t room = heap == nullptr || *heap == nullptr ? 0 : (GetHdlSize(heap) - kMemoHeapHeadSize) / 16;
+  if (*count > entries - 1 && *count > room) return 0;
   if (entries < wanted) {
     // Grow by n x 10 entries, and at least to the entries the new index needs.
     int64_t grown = static_cast<int64_t>(entries) + 10 * static_cast<int64_t>(n);
@@ -311,7 +319,7 @@ bool AllocMemoBlock(tb::Handle heap, int32_t bodySize, int32_t owner, int32_t* o
 }
 
 void SetBlockOwner(tb::Handle heap, int32_t offset, int32_t owner) {
-  if (offset == -1) return;
+  if (offset < kMemoHeapHeadSize + kMemoBlockPrefix) return;
   const int32_t total = CheckedHeapSize(heap);
   const int32_t start = offset - kMemoBlockPrefix;
   int32_t size = SoundBlockSize(*heap, start, total);

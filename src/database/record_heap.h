@@ -60,6 +60,8 @@ void RebuildMemoIndex(tb::Handle heap);
 // Owner changes: 0 frees the block and then the index; -ind marks the block of a deleted element,
 // +ind live again. Invalid indexes are ignored.
 void SetMemoOwner(int32_t ind, int32_t owner);
+// Writes the owner of the block whose kind byte is at offset; an offset that cannot name a block
+// (-1, or inside the heap header) is ignored.
 void SetBlockOwner(tb::Handle heap, int32_t offset, int32_t owner);
 void FreeMemoInd(int32_t ind);
 

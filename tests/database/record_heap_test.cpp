@@ -251,6 +251,18 @@ TEST_F(RecordHeapTest, IndexShorterThanItsCountIsGrownFarEnough) {
   EXPECT_EQ(IndexEntry(41), -1);
 }
 
+TEST_F(RecordHeapTest, CountFarBeyondTheIndexAndTheHeapIsNotFollowed) {
+  // A count word of a damaged plan must not make the index grow to gigabytes in one allocation.
+  const int32_t size = GetHdlSize(MemoIndexHdl());
+  ElemCounts()[kMemoCountWord] = 0x1FFFFFFF;
+  EXPECT_EQ(NewPolyMemoInd(), 0);
+  EXPECT_EQ(GetHdlSize(MemoIndexHdl()), size);
+  EXPECT_EQ(MemoIndCount(), 0x1FFFFFFF);
+  // As far as the heap could hold blocks the count is still followed.
+  ElemCounts()[kMemoCountWord] = (4000 / 16) - 1;
+  EXPECT_EQ(NewPolyMemoInd(), 4000 / 16);
+}
+
 TEST_F(RecordHeapTest, ExtendMemoIndexAppendsFreeIndexes) {
   const int32_t a = NewPict(8, 'a');
   ASSERT_TRUE(ExtendMemoIndex(5));
@@ -336,6 +348,7 @@ TEST_F(RecordHeapTest, DamagedBlockSizesAndIndexEntriesAreRefused) {
       {"index entry past the heap", [](int32_t a) { Wr32(*MemoIndexHdl() + 4 * a, 1 << 24); }, true},
       {"index entry inside the header", [](int32_t a) { Wr32(*MemoIndexHdl() + 4 * a, 4); }, true},
       {"index entry negative", [](int32_t a) { Wr32(*MemoIndexHdl() + 4 * a, -77); }, true},
+      {"index entry most negative", [](int32_t a) { Wr32(*MemoIndexHdl() + 4 * a, INT32_MIN); }, true},
       {"owner beyond the index", [](int32_t a) { Wr32(GetMemoBlockAddr(a) - 8, 1 << 28); }, false},
       {"owner most negative", [](int32_t a) { Wr32(GetMemoBlockAddr(a) - 8, INT32_MIN); }, false},
   };
