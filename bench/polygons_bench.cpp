@@ -1,9 +1,7 @@
 // Triangulation by the sweep, from 10 to 100,000 vertices: a wavy star (few regions open at once),
 // a spiky star (every other point the tip of a needle), a regular n-gon, a comb with its teeth
 // pointing up (one region at a time) and one with its teeth across the sweep (one region per tooth
-// open at once), and squares with grids of holes. Each reports how the time grows with n; the
-// reference is a plain ear-clipping loop of the same polygons (bench_polygons_reference.js times the
-// npm package earcut on the same shapes).
+// open at once), and squares with grids of holes. Each reports how the time grows with n.
 #include <benchmark/benchmark.h>
 
 #include <vector>
