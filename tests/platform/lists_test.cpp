@@ -198,11 +198,12 @@ TEST_F(Lists, AutoScrollBringsTheSelectionIntoView) {
   EXPECT_EQ((*l)->visible.bottom, 3);
 }
 
-int gDraws = 0, gInits = 0, gCloses = 0;
+int gDraws = 0, gInits = 0, gCloses = 0, gHilites = 0;
 std::vector<std::string> gDrawn;
 void CountingDef(int16_t msg, tb::Boolean, tb::Rect*, tb::Cell, int16_t offset, int16_t len, tb::ListHandle l) {
   if (msg == tb::lInitMsg) ++gInits;
   if (msg == tb::lCloseMsg) ++gCloses;
+  if (msg == tb::lHiliteMsg) ++gHilites;
   if (msg == tb::lDrawMsg) {
     ++gDraws;
     gDrawn.emplace_back(*(*l)->cells + offset, static_cast<size_t>(len));
@@ -221,6 +222,15 @@ TEST_F(Lists, RegisteredDefinitionsDrawEachShownCellOnce) {
   EXPECT_EQ(gDraws, 6) << "the six shown rows";
   EXPECT_EQ(gDrawn.front(), "cell0");
   EXPECT_EQ(gDrawn.back(), "cell5");
+  // A selection change of a shown cell is a highlight message, of a hidden one nothing.
+  gDraws = gHilites = 0;
+  tb::LSetSelect(true, C(0, 2), l);
+  tb::LSetSelect(true, C(0, 8), l);
+  EXPECT_EQ(gHilites, 1);
+  tb::LActivate(false, l);
+  EXPECT_EQ(gHilites, 2) << "the shown selected cell loses its highlight";
+  EXPECT_EQ(gDraws, 0);
+  tb::LActivate(true, l);
   gDraws = 0;
   tb::LDoDraw(false, l);
   tb::LUpdate(nullptr, l);

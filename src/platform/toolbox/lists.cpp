@@ -370,13 +370,26 @@ void RedrawCell(ListHandle lh, Cell c) {
   DrawCell(lh, c);
 }
 
+// A shown cell of an active list changes its highlight through the definition's highlight message.
+void Hilite(ListHandle lh, Cell c, bool on) {
+  ListRec& l = **lh;
+  if (!Drawing(l) || !IsShown(l, c)) return;
+  PortSave save(l.port);
+  ClipSave clip(l.rView);
+  Rect r = CellRect(l, c);
+  const auto i = static_cast<size_t>(IndexOf(l, c));
+  const int32_t off = l.lPrivate->offsets[i];
+  l.listDefProc(lHiliteMsg, on ? kTrue : kFalse, &r, c, static_cast<int16_t>(off),
+                static_cast<int16_t>(l.lPrivate->offsets[i + 1] - off), lh);
+}
+
 void Select(ListHandle lh, Cell c, bool on) {
   ListRec& l = **lh;
   if (!Inside(l, c)) return;
   uint8_t& s = l.lPrivate->selected[static_cast<size_t>(IndexOf(l, c))];
   if ((s != 0) == on) return;
   s = on ? 1 : 0;
-  RedrawCell(lh, c);
+  if (l.lActive != 0) Hilite(lh, c, on);
 }
 
 void SelectOnly(ListHandle lh, Cell keep) {
@@ -775,7 +788,7 @@ void LActivate(Boolean act, ListHandle lHandle) {
   for (int32_t row = l->visible.top; row < l->visible.bottom && row < Rows(*l); ++row) {
     for (int32_t col = l->visible.left; col < l->visible.right && col < Cols(*l); ++col) {
       const Cell c{static_cast<int16_t>(row), static_cast<int16_t>(col)};
-      if (IsSelected(*l, c)) RedrawCell(lHandle, c);
+      if (IsSelected(*l, c)) Hilite(lHandle, c, act != 0);
     }
   }
 }
