@@ -18,14 +18,6 @@ using namespace uitest;
 using tb::Point;
 using tb::Rect;
 
-std::string FixtureText(const char* name) {
-  const char* dir = std::getenv("MX_TEST_DATA");
-  std::ifstream in(std::string(dir != nullptr ? dir : "tests/data") + "/ui/" + name, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 class MenuBar : public UiTest {
  protected:
   void SetUp() override {

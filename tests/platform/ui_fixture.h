@@ -67,6 +67,17 @@ inline tb::RGBColor Pixel(int h, int v) {
   return v < 0 ? MapPixel(tb::GetMenuBarPixMap(), h, v) : MapPixel(tb::GetScreenPixMap(), h, v);
 }
 
+// A resource text of tests/data/ui.
+inline std::string FixtureText(const char* name) {
+  const char* dir = std::getenv("MX_TEST_DATA");
+  const std::string path = std::string(dir != nullptr ? dir : "tests/data") + "/ui/" + name;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) ADD_FAILURE() << "the fixture " << path << " cannot be read (MX_TEST_DATA names tests/data)";
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
 inline tb::Point Mid(const tb::Rect& r) {
   return tb::Point{static_cast<int16_t>((r.top + r.bottom) / 2), static_cast<int16_t>((r.left + r.right) / 2)};
 }

@@ -86,11 +86,13 @@ bool StartHeadless(int16_t width, int16_t height) {
   gScript.clear();
   gIdlePolls = 0;
   SetInputPump(HeadlessPump);
+  InstallModalAnswers();
   gRunning = true;
   return true;
 }
 
 void StopHeadless() {
+  RemoveModalAnswers();
   SetInputPump(nullptr);
   SetVirtualTicks(false);
   gScript.clear();

@@ -623,6 +623,10 @@ bool GetControlPartRect(ControlHandle c, int16_t part, Rect* r) {
       default: return false;
     }
   }
+  if (ctl::KindOf(c) == popupMenuProc && part == inPopUpMenu) {
+    *r = ctl::PopupBox(c);
+    return true;
+  }
   if (ctl::KindOf(c) == kPicturePopupProc && part > 1000) {
     const ctl::PictureCells cells = ctl::PictureLayout(c);
     if (part - 1000 > cells.count) return false;

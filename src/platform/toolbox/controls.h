@@ -132,7 +132,8 @@ using PictureDrawProc = void (*)(Handle picture, const Rect* frame);
 void SetControlPictureProc(PictureDrawProc proc);
 // A push button with the default frame (dialogs mark their default item).
 void SetControlDefault(ControlHandle theControl, bool isDefault);
-// The rectangle of a part (an arrow, the thumb, a page area, a picture cell k as part 1000 + k).
+// The rectangle of a part (an arrow, the thumb, a page area, the box of a pop-up menu, a picture
+// cell k as part 1000 + k).
 bool GetControlPartRect(ControlHandle theControl, int16_t part, Rect* r);
 bool IsValidControl(ControlHandle theControl);
 

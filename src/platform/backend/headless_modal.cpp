@@ -1,0 +1,184 @@
+// The headless backend's answers to modal dialogs and alerts, and the record of those shown.
+#include <algorithm>
+#include <deque>
+
+#include "platform/backend/headless.h"
+#include "platform/toolbox/controls.h"
+#include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/menus.h"
+
+namespace tb {
+namespace {
+
+struct Answer {
+  int16_t id;
+  std::vector<ModalStep> steps;
+};
+
+std::deque<Answer> gAnswers;
+std::vector<ModalRecord> gLog;
+std::vector<std::pair<DialogPtr, size_t>> gOpen;  // dialogs up and their entry in the log
+bool gWaits = false;
+
+// Virtual key codes of the keys the steps press.
+uint8_t KeyCodeOf(uint8_t ch) {
+  switch (ch) {
+    case 3: return 76;     // enter
+    case 8: return 51;     // backspace
+    case 9: return 48;     // tab
+    case 13: return 36;    // return
+    case 27: return 53;    // escape
+    case 28: return 123;   // left arrow
+    case 29: return 124;   // right arrow
+    case 127: return 117;  // forward delete
+    default: return 0x7F;
+  }
+}
+
+Point Mid(const Rect& r) {
+  return Point{static_cast<int16_t>((r.top + r.bottom) / 2), static_cast<int16_t>((r.left + r.right) / 2)};
+}
+
+void Play(DialogPtr d, const std::vector<ModalStep>& steps) {
+  for (const ModalStep& s : steps) {
+    Rect r{};
+    const bool hasItem = s.kind != ModalStep::Kind::key && GetDialogItemGlobalRect(d, s.item, &r);
+    switch (s.kind) {
+      case ModalStep::Kind::click:
+        if (hasItem) ScriptClick(Mid(r));
+        break;
+      case ModalStep::Kind::type: {
+        if (!hasItem) break;
+        ScriptClick(Mid(r));
+        int16_t type = 0;
+        Handle h = nullptr;
+        GetDialogItem(d, s.item, &type, &h, nullptr);
+        Str255 old;
+        GetDialogItemText(h, old);
+        for (int i = 0; i < old[0]; ++i) ScriptType(29, KeyCodeOf(29));
+        for (int i = 0; i < old[0]; ++i) ScriptType(8, KeyCodeOf(8));
+        for (char c : s.text) ScriptType(static_cast<uint8_t>(c), KeyCodeOf(static_cast<uint8_t>(c)));
+        break;
+      }
+      case ModalStep::Kind::pick: {
+        if (!hasItem) break;
+        int16_t type = 0;
+        Handle h = nullptr;
+        Rect local{};
+        GetDialogItem(d, s.item, &type, &h, &local);
+        ControlHandle c = reinterpret_cast<ControlHandle>(h);
+        MenuHandle m = GetControlPopupMenuHandle(c);
+        Rect box{};
+        if (m == nullptr || !GetControlPartRect(c, inPopUpMenu, &box)) break;
+        OffsetRect(&box, static_cast<int16_t>(r.left - local.left), static_cast<int16_t>(r.top - local.top));
+        Rect entry{};
+        if (!GetPopUpItemRect(m, static_cast<int16_t>(box.top + 2), static_cast<int16_t>(box.left + 2),
+                              GetControlValue(c), s.entry, &entry)) {
+          break;
+        }
+        ScriptMouseMove(Mid(box));
+        ScriptMouseDown();
+        ScriptMouseMove(Mid(entry));
+        ScriptMouseUp();
+        break;
+      }
+      case ModalStep::Kind::key: ScriptType(s.charCode, KeyCodeOf(s.charCode)); break;
+    }
+  }
+}
+
+void Shown(DialogPtr d) {
+  const DialogPeek p = reinterpret_cast<DialogPeek>(d);
+  ModalRecord rec{p->resID, p->alertKind != 0 ? static_cast<char>(p->alertKind) : 'D', {}, 0};
+  for (int i = 0; i < 4; ++i) {
+    char text[256];
+    GetParamText(i, text);
+    rec.params[i] = text;
+  }
+  gLog.push_back(rec);
+  gOpen.emplace_back(d, gLog.size() - 1);
+  auto it = std::find_if(gAnswers.begin(), gAnswers.end(), [&](const Answer& a) { return a.id == p->resID; });
+  if (it == gAnswers.end()) return;
+  const std::vector<ModalStep> steps = it->steps;
+  gAnswers.erase(it);
+  Play(d, steps);
+}
+
+bool Poll(DialogPtr, int16_t* itemHit) {
+  if (gWaits || CountScriptSteps() > 0 || CountQueuedEvents() > 0) return false;
+  *itemHit = 2;
+  return true;
+}
+
+void Ended(DialogPtr d, int16_t id, char kind, int16_t item) {
+  auto open = std::find_if(gOpen.begin(), gOpen.end(), [&](const auto& e) { return d != nullptr && e.first == d; });
+  if (open != gOpen.end()) {
+    gLog[open->second].item = item;
+    gOpen.erase(open);
+    return;
+  }
+  ModalRecord rec{id, kind, {}, item};
+  for (int i = 0; i < 4; ++i) {
+    char text[256];
+    GetParamText(i, text);
+    rec.params[i] = text;
+  }
+  gLog.push_back(rec);
+}
+
+const ModalHook kHook{Shown, Poll, Ended};
+
+}  // namespace
+
+ModalStep ClickItem(int16_t item) {
+  ModalStep s;
+  s.kind = ModalStep::Kind::click;
+  s.item = item;
+  return s;
+}
+
+ModalStep TypeIntoItem(int16_t item, const std::string& text) {
+  ModalStep s;
+  s.kind = ModalStep::Kind::type;
+  s.item = item;
+  s.text = text;
+  return s;
+}
+
+ModalStep PickPopupEntry(int16_t item, int16_t entry) {
+  ModalStep s;
+  s.kind = ModalStep::Kind::pick;
+  s.item = item;
+  s.entry = entry;
+  return s;
+}
+
+ModalStep PressModalKey(uint8_t charCode) {
+  ModalStep s;
+  s.kind = ModalStep::Kind::key;
+  s.charCode = charCode;
+  return s;
+}
+
+void AnswerModal(int16_t id, const std::vector<ModalStep>& steps) { gAnswers.push_back(Answer{id, steps}); }
+void SetModalWaits(bool wait) { gWaits = wait; }
+int CountModalAnswers() { return static_cast<int>(gAnswers.size()); }
+const std::vector<ModalRecord>& GetModalLog() { return gLog; }
+void ClearModalLog() { gLog.clear(); }
+
+void InstallModalAnswers() {
+  gAnswers.clear();
+  gOpen.clear();
+  gLog.clear();
+  gWaits = false;
+  SetModalHook(&kHook);
+}
+
+void RemoveModalAnswers() {
+  SetModalHook(nullptr);
+  gAnswers.clear();
+  gOpen.clear();
+  gWaits = false;
+}
+
+}  // namespace tb
