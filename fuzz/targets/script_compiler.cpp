@@ -1,6 +1,8 @@
 // The script compiler: script texts come from library part files and from what users type. The input is
 // the text of a script (bytes, any line ends); the first two bytes choose the warnings and debug
 // switches and a parameter list. Whatever the compiler accepts must pass the check of stored code.
+// The keyword texts come from the program's resources (MX_RESOURCE_DIR names their folder when the
+// fuzzer runs outside the test build).
 #include <cstring>
 #include <string>
 
