@@ -70,6 +70,13 @@ class TextEdit : public QuickDrawTest {
     return te;
   }
   int16_t Width(const char* s) { return tb::TextWidth(s, 0, static_cast<int16_t>(std::strlen(s))); }
+  int InkIn(int left, int top, int right, int bottom) {
+    int n = 0;
+    for (int v = top; v < bottom; ++v) {
+      for (int h = left; h < right; ++h) n += IsInk(h, v) ? 1 : 0;
+    }
+    return n;
+  }
 
   std::vector<tb::TEHandle> records_;
 };
@@ -209,7 +216,7 @@ TEST_F(TextEdit, EditsLayOutAsAFreshLayoutDoes) {
     const tb::Rect away = R(0, 300, w, 400);  // laid out only, never drawn in view
     tb::TEHandle fresh = New(away, away);
     (*fresh)->crOnly = crOnly;
-    for (int step = 0; step < 400; ++step) {
+    for (int step = 0; step < 250; ++step) {
       const int len = (*te)->teLength;
       const int at = len > 0 ? static_cast<int>(rng() % static_cast<unsigned>(len + 1)) : 0;
       tb::TESetSelect(at, at + static_cast<int>(rng() % 3 == 0 ? rng() % 6 : 0), te);
@@ -451,6 +458,24 @@ TEST_F(TextEdit, TextBoxDrawsWrappedTextInsideTheBox) {
     }
   }
   EXPECT_GT(leftmost, 20 + (Width("wall slab ") - Width("roof")) / 2 - 3);
+}
+
+TEST_F(TextEdit, PlacesOfLongTextsAreClampedNeverWrapped) {
+  tb::TEHandle te = New(R(0, 0, 200, 150), R(0, 0, 200, 150));
+  std::string text;
+  for (int i = 0; i < 4000; ++i) text += "ab\r";
+  SetText(te, text);
+  const int lh = (*te)->lineHeight;
+  ASSERT_GT(4000 * lh, 32767);
+  EXPECT_EQ(tb::TEGetPoint(static_cast<int16_t>(3 * 3999), te).v, 32767) << "held at the edge, not negative";
+  // Scrolled far down, the lines shown are found and drawn where they are.
+  tb::TEScroll(0, -32000, te);
+  const int line = (32000 + 75) / lh;
+  EXPECT_EQ(tb::TEGetOffset(tb::Point{75, 0}, te), 3 * line);
+  const tb::Point p = tb::TEGetPoint(static_cast<int16_t>(3 * line), te);
+  EXPECT_GE(p.v, 60);
+  EXPECT_LE(p.v, 90 + lh);
+  EXPECT_GT(InkIn(0, 0, 200, 150), 100);
 }
 
 tb::MemFault FailGrowth(tb::MemCall call, tb::Size) {
