@@ -44,10 +44,7 @@
 
 namespace rescomp {
 
-[[noreturn]] void Fail(const std::string& where, const std::string& msg) {
-  std::fprintf(stderr, "rescomp: %s: %s\n", where.c_str(), msg.c_str());
-  std::exit(1);
-}
+[[noreturn]] void Fail(const std::string& where, const std::string& msg) { throw Failure{where + ": " + msg}; }
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -412,7 +409,10 @@ std::vector<Resource> ParseFile(const std::string& path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+#ifndef MX_RESCOMP_NO_MAIN
+namespace {
+
+int Compile(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: rescomp OUTPUT.rsrc INPUT.txt...\n");
     return 2;
@@ -467,3 +467,15 @@ int main(int argc, char** argv) {
   if (tb::HRename(vRefNum, dirID, tmpName, finalName) != tb::noErr) Fail(out, "cannot be renamed into place");
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Compile(argc, argv);
+  } catch (const rescomp::Failure& f) {
+    std::fprintf(stderr, "rescomp: %s\n", f.text.c_str());
+    return 1;
+  }
+}
+#endif

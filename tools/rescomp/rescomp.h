@@ -21,6 +21,11 @@ struct UiLine {
   std::vector<Token> toks;
 };
 
+// An error in the input: Fail throws it with the file and line and what is wrong; main reports it
+// and writes nothing.
+struct Failure {
+  std::string text;
+};
 [[noreturn]] void Fail(const std::string& where, const std::string& msg);
 std::vector<Token> Tokenize(const std::string& line, const std::string& where, bool comments = true);
 long ParseNumber(const std::string& s, long lo, long hi, const std::string& where);
