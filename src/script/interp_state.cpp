@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "base/memory_blocks.h"
+#include "script/transf_stack.h"
 
 namespace {
 
@@ -15,14 +16,7 @@ constexpr int32_t kPoolStep = 1024;
 constexpr int32_t kPutStep = 30;
 constexpr int32_t kTransfStep = 50;
 constexpr int16_t kStackErr = -30;
-
-// Size of one transformation stack entry: kind, deleted flag, three parameters and a 3x3 matrix.
-struct TransfEntrySize {
-  int32_t kind;
-  int16_t deleted;
-  double p[3];
-  double r[9];
-};
+constexpr int16_t kRunTooLarge = -122;
 
 QZLState* gState = nullptr;
 QZLErrRec* gErr = nullptr;
@@ -46,6 +40,7 @@ QZLValue* Entry(int32_t i) { return reinterpret_cast<QZLValue*>(DynArrItemPtr(&g
 // Room for one more value at the top.
 int16_t MakeRoom() {
   if (gState == nullptr) return kNilHandleCode;
+  if (gState->top >= kMaxRunValues) return kRunTooLarge;
   if (gState->top >= gState->ValueStack.count) {
     if (NewDynArrItem(&gState->ValueStack) < 0) return kNilHandleCode;
   }
@@ -53,7 +48,8 @@ int16_t MakeRoom() {
 }
 
 int16_t PushWith(const QZLValue* v, int16_t type, int16_t origin, int16_t varKind, bool setVarKind) {
-  if (MakeRoom() != 0) return kNilHandleCode;
+  int16_t room = MakeRoom();
+  if (room != 0) return room;
   QZLValue* e = Entry(gState->top);
   *e = *v;
   e->type = type;
@@ -65,7 +61,7 @@ int16_t PushWith(const QZLValue* v, int16_t type, int16_t origin, int16_t varKin
 
 int16_t PushString(const char* text, int32_t aux, int16_t origin, int16_t varKind, bool auxIsCell) {
   int32_t cell = FindOrAddPoolString(text);
-  if (cell < 0) return kNilHandleCode;
+  if (cell < 0) return static_cast<int16_t>(cell);
   QZLValue v{};
   v.aux = auxIsCell ? cell : aux;
   v.value = cell;
@@ -115,7 +111,7 @@ int16_t ResetQZLState() {
   if (gState == nullptr) return kNilHandleCode;
   QZLState* s = gState;
   FreeArrays(s);
-  if (InitDynArr(&s->transfEntries, kTransfStep, sizeof(TransfEntrySize)) != 0 ||
+  if (InitDynArr(&s->transfEntries, kTransfStep, sizeof(TransfEntry)) != 0 ||
       InitDynArr(&s->ValueStack, kValueStep, sizeof(QZLValue)) != 0 ||
       InitDynArr(&s->MarkStack, kMarkStep, sizeof(int32_t)) != 0 ||
       InitDynArr(&s->CodeCache, kCacheStep, sizeof(CodeCacheEntry)) != 0 ||
@@ -141,7 +137,8 @@ void FreeQZLStateArrays() {
 
 int16_t PushNumber(const QZLValue* v) {
   if (gState == nullptr || v == nullptr) return kNilHandleCode;
-  if (MakeRoom() != 0) return kNilHandleCode;
+  int16_t room = MakeRoom();
+  if (room != 0) return room;
   QZLValue* e = Entry(gState->top);
   *e = *v;
   e->type = kValNumber;
@@ -158,6 +155,15 @@ int16_t PushStrLiteral(const char* text) { return PushString(text, 0, kOriginVar
 int16_t PushStrTemp(const char* text) { return PushString(text, 0, kOriginTemp, 0, true); }
 int16_t PushStrParam(const char* text, int32_t paramNum) { return PushString(text, paramNum, kOriginParam, 2, false); }
 
+int16_t PushValueCopy(const QZLValue* v) {
+  if (v == nullptr) return kNilHandleCode;
+  int16_t room = MakeRoom();
+  if (room != 0) return room;
+  *Entry(gState->top) = *v;
+  ++gState->top;
+  return 0;
+}
+
 int16_t PushTempNumber(double x) {
   QZLValue v{};
   v.value = x;
@@ -171,6 +177,7 @@ int32_t FindOrAddPoolString(const char* text) {
   std::string key(text, strnlen(text, kPoolCellSize - 1));
   auto found = gPoolIndex.find(key);
   if (found != gPoolIndex.end()) return found->second;
+  if (gState->StringPool.count >= kMaxPoolCells) return kRunTooLarge;
   int32_t cell = NewDynArrItem(&gState->StringPool);
   if (cell < 0) return kNilHandleCode;
   char* p = DynArrItemPtr(&gState->StringPool, cell);

@@ -78,6 +78,10 @@ enum : uint32_t {
 };
 
 constexpr int32_t kLetterVarCount = 52;
+// Ceilings of one run: values on the stack, string cells, transformation entries (-122 beyond).
+constexpr int32_t kMaxRunValues = 4194304;
+constexpr int32_t kMaxPoolCells = 262144;
+constexpr int32_t kMaxTransfEntries = 100000;
 constexpr int32_t kPoolCellSize = 256;
 
 // One entry of the code cache: a script's source and the handle of its compiled code.
@@ -172,7 +176,8 @@ int16_t ResetQZLState();
 // Run end: the arrays freed.
 void FreeQZLStateArrays();
 
-// Pushes. The value given is copied whole, then its type and origin fields are set.
+// Pushes. The value given is copied whole, then its type and origin fields are set. Results: 0,
+// -1111 without memory, -122 beyond the run's ceiling.
 int16_t PushNumber(const QZLValue* v);
 int16_t PushTemp(const QZLValue* v);
 int16_t PushVarValue(const QZLValue* v);
@@ -182,6 +187,8 @@ int16_t PushStrTemp(const char* text);
 int16_t PushStrParam(const char* text, int32_t paramNum);
 // A plain number as a temporary.
 int16_t PushTempNumber(double x);
+// The value as it is, type and all.
+int16_t PushValueCopy(const QZLValue* v);
 
 // The pool cell of a text, found by exact comparison or appended (cells from 1); -1111 on failure.
 int32_t FindOrAddPoolString(const char* text);

@@ -1,0 +1,1212 @@
+#include "script/interpreter.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/file_layer.h"
+#include "base/memory_blocks.h"
+#include "base/user_break.h"
+#include "library/library_services.h"
+#include "library/par_records.h"
+#include "library/part_store.h"
+#include "script/attr_defs.h"
+#include "script/builtins.h"
+#include "script/code_reader.h"
+#include "script/code_verify.h"
+#include "script/code_writer.h"
+#include "script/compile_driver.h"
+#include "script/interp_state.h"
+#include "script/keywords.h"
+#include "script/messages.h"
+#include "script/run_block.h"
+#include "script/script_source.h"
+#include "script/transf_stack.h"
+
+namespace r = qzlreader;
+
+namespace {
+
+constexpr int16_t kFail = -1111;
+constexpr double kPi = 3.141592653589793;
+
+int64_t gBudget = kDefaultInstructionBudget;
+int64_t gSteps = 0;
+uint32_t gWords[3] = {0, 0, 0x20000000u};
+tb::Handle gCallerCode = nullptr;  // a precompiled block handed in: never disposed here
+tb::Handle gParams = nullptr;      // the run's parameter list
+int32_t gParamLen = 0;
+
+QZLState* S() { return GetQZLState(); }
+
+CodeCacheEntry* CacheAt(int32_t i) {
+  return reinterpret_cast<CodeCacheEntry*>(DynArrItemPtr(&S()->CodeCache, i));
+}
+
+// A double as a 32-bit integer, truncated and saturated.
+int32_t ToInt(double v) {
+  double t = std::trunc(v);
+  if (!(t >= -2147483648.0)) return t != t ? 0 : INT32_MIN;
+  if (t > 2147483647.0) return INT32_MAX;
+  return static_cast<int32_t>(t);
+}
+
+bool IsZero(double v) { return v == 0.0; }
+
+// --- Values -------------------------------------------------------------------------------------
+
+int16_t Pop(QZLValue* v) { return PopValue(v); }
+
+int16_t PopNumber(double* x) {
+  QZLValue v{};
+  int16_t rr = Pop(&v);
+  if (rr != 0) return rr;
+  *x = v.value;
+  return 0;
+}
+
+// The text of a string value, or a number written with "%g".
+void TextOf(const QZLValue& v, char* text) {
+  if (v.type == kValString) GetPoolString(ToInt(v.value), text);
+  else std::snprintf(text, 256, "%g", v.value);
+}
+
+QZLValue* Cell(int32_t cell) { return ValueAt(S()->varBase + cell); }
+
+int16_t PushResult(double x) {
+  QZLValue v{};
+  v.value = x;
+  return PushNumber(&v);
+}
+
+// --- Frames -------------------------------------------------------------------------------------
+
+int16_t PushParams(const char* list, int32_t len) {
+  int32_t n = 0;
+  for (int32_t off = 0;; ++n) {
+    int16_t type = 0;
+    double value = 0;
+    char text[256];
+    if (!ReadParRecord(list, len, off, &type, &value, nullptr, text)) break;
+    int16_t rr;
+    if (type == kParString) {
+      rr = PushStrParam(text, n + 1);
+    } else {
+      QZLValue v{};
+      v.aux = n + 1;
+      v.value = value;
+      rr = PushParamValue(&v);
+    }
+    if (rr != 0) return rr;
+    int32_t reclen = 0;
+    std::memcpy(&reclen, list + off, 4);
+    off += reclen;
+  }
+  return 0;
+}
+
+int16_t PushCallFrame(int32_t callerIndex, const char* params, int32_t paramLen) {
+  QZLState* s = S();
+  RunBlock* b = GetRunBlock();
+  const RunLinePos* lp = GetRunLinePos();
+  int32_t frame = s->top;
+  double cells[kFirstVarCell] = {};
+  cells[kFrameCodeIndex] = callerIndex;
+  cells[kFrameReturnPos] = s->returnPos;
+  cells[kFrameVarBase] = s->varBase;
+  cells[kFrameBottom] = s->frameBottom;
+  cells[kFrameMarkCount] = s->markCount;
+  cells[kFramePen] = b->pen;
+  cells[kFrameModel] = b->modelMode;
+  cells[kFrameShadow] = b->shadowMode + 4.0 * b->shadowKind;
+  cells[kFrameFirstLine] = lp->firstLine;
+  cells[kFrameLastLine] = lp->lastLine;
+  cells[kFrameRangeLine] = lp->rangeLine;
+  cells[kFrameStepByte] = GetQZLDebugState()->savedStep1;
+  cells[kFrameTransfBase] = s->transfBase;
+  cells[kFrameCutBase] = s->cutBase;
+  const AttrRef refs[4] = {b->curMaterial, b->curFill, b->curLineType, b->curStyle};
+  for (int i = 0; i < 4; ++i) {
+    cells[kFrameAttrRefs + 2 * i] = refs[i].kind;
+    cells[kFrameAttrRefs + 2 * i + 1] = refs[i].value;
+  }
+  for (int16_t k = 1; k <= 5; ++k) {
+    int32_t n = 0;
+    GetDefCount(k, &n);
+    cells[kFrameDefCounts + k - 1] = n;
+  }
+  cells[kFrameBoxFlag] = b->boxFlag;
+  cells[kFrameResolution] = b->resolMode;
+  cells[kFrameResolution + 1] = b->resolR1;
+  cells[kFrameResolution + 2] = b->resolR2;
+  cells[kFrameResolution + 3] = b->resolN1;
+  cells[kFrameResolution + 4] = b->resolN2;
+  for (double c : cells) {
+    int16_t rr = PushResult(c);
+    if (rr != 0) return rr;
+  }
+  int16_t rr = PushParams(params, paramLen);
+  if (rr != 0) return rr;
+  // A frame holds at least the cells the code uses, whatever the parameter list holds.
+  int32_t want = frame + kFirstVarCell + r::GetCodeRec()->header.cellCount;
+  while (s->top < want) {
+    QZLValue v{};
+    if ((rr = PushVarValue(&v)) != 0) return rr;
+  }
+  s->varBase = frame;
+  s->frameBottom = s->top;
+  return 0;
+}
+
+int16_t PopCallFrame(int32_t frame) {
+  QZLState* s = S();
+  RunBlock* b = GetRunBlock();
+  RunLinePos* lp = GetRunLinePos();
+  double c[kFirstVarCell];
+  for (int32_t i = 0; i < kFirstVarCell; ++i) {
+    const QZLValue* v = ValueAt(frame + i);
+    if (v == nullptr) return -30;
+    c[i] = v->value;
+  }
+  s->codeIndex = ToInt(c[kFrameCodeIndex]);
+  s->returnPos = ToInt(c[kFrameReturnPos]);
+  s->varBase = ToInt(c[kFrameVarBase]);
+  s->frameBottom = ToInt(c[kFrameBottom]);
+  s->markCount = ToInt(c[kFrameMarkCount]);
+  lp->firstLine = ToInt(c[kFrameFirstLine]);
+  lp->lastLine = ToInt(c[kFrameLastLine]);
+  if (c[kFrameRangeLine] > 0) lp->rangeLine = ToInt(c[kFrameRangeLine]);
+  s->transfBase = ToInt(c[kFrameTransfBase]);
+  s->cutBase = ToInt(c[kFrameCutBase]);
+  s->top = frame;
+  if (SetRunPen(c[kFramePen]) != 0) return -1;
+  if (SetModelMode(ToInt(c[kFrameModel])) != 0) return -1;
+  int32_t shadow = ToInt(c[kFrameShadow]);
+  SetShadowMode(shadow % 4, shadow / 4);
+  for (int16_t i = 0; i < 4; ++i) {
+    AttrRef ref{static_cast<int16_t>(ToInt(c[kFrameAttrRefs + 2 * i])),
+                static_cast<int16_t>(ToInt(c[kFrameAttrRefs + 2 * i + 1]))};
+    SetAttrRef(static_cast<int16_t>(i + 1), ref);
+  }
+  for (int16_t k = 1; k <= 5; ++k) TruncDefinitions(k, ToInt(c[kFrameDefCounts + k - 1]));
+  b->boxFlag = static_cast<uint8_t>(ToInt(c[kFrameBoxFlag]));
+  b->resolMode = ToInt(c[kFrameResolution]);
+  b->resolR1 = c[kFrameResolution + 1];
+  b->resolR2 = c[kFrameResolution + 2];
+  b->resolN1 = ToInt(c[kFrameResolution + 3]);
+  b->resolN2 = ToInt(c[kFrameResolution + 4]);
+  return 0;
+}
+
+// --- Code -------------------------------------------------------------------------------------
+
+int32_t FindCachedCode(const QZLSource* source) {
+  QZLState* s = S();
+  for (int32_t i = 1; i <= s->CodeCache.count; ++i) {
+    CodeCacheEntry* e = CacheAt(i);
+    if (CompareSpecs(&e->source, source) != 0) continue;
+    if (e->code != nullptr && GetHdlSize(e->code) > 0) return i;
+    if (e->code != nullptr && e->code != gCallerCode) DisposeHdl(e->code);
+    e->code = nullptr;
+    return -i;
+  }
+  return 0;
+}
+
+// The stored or handed-in code of a script, when it is sound and current; nil otherwise.
+tb::Handle LoadStoredCode(const QZLSource* source, tb::Handle code) {
+  tb::Handle h = code;
+  if (h == nullptr) {
+    tb::Handle src = nullptr;
+    int16_t kind = 0;
+    qzlsrc::GetRunSource(&src, &kind);
+    if (src != nullptr) return nullptr;
+    int16_t rr = qzlsrc::LoadScriptCode(source, &h);
+    if (rr != 0) GetQZLErrRec()->loadCode = rr;
+  }
+  if (h == nullptr) return nullptr;
+  int32_t len = GetHdlSize(h);
+  uint32_t date = 0;
+  GetPartModDate(source, &date);
+  CodeHeader hd{};
+  bool ok = len >= kCodeHeaderSize && VerifyCompiledCodeHdl(h, len) == 0;
+  if (ok) {
+    std::memcpy(&hd, *h, sizeof hd);
+    ok = hd.timeStamp >= date && hd.debugFlag == S()->debugRun;
+  }
+  if (!ok) {
+    if (h != code) DisposeHdl(h);
+    return nullptr;
+  }
+  return h;
+}
+
+// Makes the code of source current: cached, stored or compiled. 0 or -1.
+int16_t GetRunCode(const QZLSource* source, tb::Handle params, int32_t paramLen, tb::Handle code, bool store) {
+  QZLState* s = S();
+  int32_t index = FindCachedCode(source);
+  tb::Handle h = nullptr;
+  bool compiled = false;
+  if (index > 0) {
+    h = CacheAt(index)->code;
+  } else {
+    if (index == 0) {
+      index = NewDynArrItem(&s->CodeCache);
+      if (index < 0) return -1;
+      CodeCacheEntry e{};
+      if (source != nullptr) e.source = *source;
+      std::memcpy(CacheAt(index), &e, sizeof e);
+    } else {
+      index = -index;
+    }
+    h = LoadStoredCode(source, code);
+    if (h == nullptr) {
+      int16_t rr = QZLCompile(source, params != nullptr ? *params : nullptr, paramLen, true,
+                              GetEngineCheckMode() != 0, false, store, s->debugRun != 0);
+      if (rr != 0) return -1;
+      int32_t used = 0;
+      h = qzlwriter::DetachCode(&used);
+      SetHdlSize(h, used);
+      compiled = true;
+    }
+    CacheAt(index)->code = h;
+  }
+  s->source = CacheAt(index)->source;
+  s->codeIndex = index;
+  if (r::SetCurrentCode(h) != 0) return -1;
+  uint32_t w[3];
+  if (compiled) GetCompileMasks(w);
+  else if (r::ReadFlagWords(&w[0], &w[1], &w[2]) != 0) return -1;
+  uint32_t plain = (gWords[2] & w[2] & 0x20000000u);
+  gWords[0] |= w[0];
+  gWords[1] |= w[1];
+  gWords[2] = ((gWords[2] | w[2]) & ~0x20000000u) | plain;
+  if (!(w[0] & w[1] & w[2] & 0x40000000u)) gWords[2] |= 0x10000000u;
+  return 0;
+}
+
+// --- Statements -----------------------------------------------------------------------------------
+
+// Argument count of a setting keyword; -26/-27 for a wrong count.
+int16_t SettingArgs(uint8_t kw, int32_t* count, int32_t* base) {
+  int32_t n = 0;
+  int16_t rr = GetArgCount(&n);
+  if (rr != 0) return rr;
+  int32_t want = -1;
+  switch (kw) {
+    case kwBOX: case kwSHADOW: break;
+    case kwBASE: want = 0; break;
+    case kwRADIUS: want = 2; break;
+    case kwPEN: case kwMODEL: case kwSFLINE: case kwRESOL: case kwTOLER: case kwPOSITION: case kwBREAKPOINT:
+      want = 1;
+      break;
+    default: return -62;
+  }
+  if (want >= 0 && n < want) return -26;
+  if (want >= 0 && n > want) return -27;
+  *count = n;
+  *base = S()->top - n - 1;
+  return 0;
+}
+
+int16_t DoSetting() {
+  uint8_t kw = 0;
+  if (r::ReadCodeByte(&kw) != 0) return -1;
+  int32_t count = 0, base = 0;
+  int16_t rr = SettingArgs(kw, &count, &base);
+  if (rr != 0) return rr;
+  auto arg = [&](int32_t i) { return i <= count ? ValueAt(base + i)->value : 0.0; };
+  if (kw == kwSFLINE && GetSfLineCount() > 0) return -42;
+  switch (kw) {
+    case kwBOX:
+      if (count == 1) SetBoxFlag(arg(1) != 0.0 ? 1 : 0);
+      else if (count > 1) rr = CheckBox3D(arg(1), arg(2), arg(3), arg(4), arg(5), arg(6));
+      break;
+    case kwRADIUS: rr = SetResolution(0, 6, arg(1), arg(2), 36); break;
+    case kwPEN: rr = SetRunPen(arg(1)); break;
+    case kwMODEL:
+      rr = SetModelMode(ToInt(arg(1)));
+      S()->runFlags |= kRunModel;
+      break;
+    case kwSHADOW:
+      if (count == 1) rr = SetShadowMode(ToInt(arg(1)), 1);
+      else if (count == 2) rr = SetShadowMode(ToInt(arg(1)), ToInt(arg(2)));
+      break;
+    case kwBASE: rr = BeginBodyItems(); break;
+    case kwSFLINE: rr = SetSfLineCount(ToInt(arg(1))); break;
+    case kwRESOL: rr = SetResolution(2, ToInt(arg(1)), 0, 0, 0); break;
+    case kwTOLER: rr = SetResolution(1, 0, arg(1), 0, 0); break;
+    case kwPOSITION: SetPosition(static_cast<int16_t>(ToInt(arg(1)))); break;
+    default: break;  // BREAKPOINT: the debugger is not part of these runs
+  }
+  if (rr != 0) return rr;
+  return PopValues(count);
+}
+
+// Which transformation statements act in a script kind.
+bool TransfActs(uint8_t code, int16_t kind) {
+  if (kind == kScriptProps) return false;
+  if (code == opDel || code == opDelTop) return true;
+  bool is2D = code >= opAdd2 && code <= opRot2;
+  if ((kind == kScript2D || kind == kScriptUI) && !is2D) return false;
+  if (kind == kScript3D && is2D) return false;
+  return true;
+}
+
+int16_t DoTransform(uint8_t code) {
+  int32_t lo = 0, hi = 0;
+  switch (code) {
+    case opOrigo: case opAddT: case opMulT: lo = hi = 3; break;
+    case opRot: lo = hi = 4; break;
+    case opXform: lo = hi = 12; break;
+    case opDel: lo = 1; hi = 2; break;
+    case opDelTop: lo = hi = 0; break;
+    case opAdd2: case opMul2: lo = hi = 2; break;
+    default: lo = hi = 1; break;
+  }
+  int32_t n = 0;
+  int16_t rr = GetArgCount(&n);
+  if (rr != 0) return rr;
+  // Too many values is -27 and too few -26, as for every other statement.
+  if (n > hi) return -27;
+  if (n < lo) return -26;
+  double v[12] = {};
+  int32_t base = S()->top - n;
+  for (int32_t i = 0; i < n; ++i) v[i] = ValueAt(base + i)->value;
+  if (TransfActs(code, S()->kind)) {
+    switch (code) {
+      case opOrigo: rr = OrigoTransf(v[0], v[1], v[2]); break;
+      case opDel: rr = DelTransf(v[0], v[1], n == 2); break;
+      case opDelTop: DelTopTransf(); break;
+      default: rr = PushTransf(code, v, n); break;
+    }
+    if (rr < 0) return rr;
+    int16_t t = HandTransfToRun();
+    if (t < 0) return t;
+  }
+  return PopValues(n);
+}
+
+int16_t DoPrint() {
+  int32_t n = 0;
+  int16_t rr = GetArgCount(&n);
+  if (rr != 0) return rr;
+  std::vector<QZLValue> vals(static_cast<size_t>(n));
+  for (int32_t i = n - 1; i >= 0; --i) {
+    if ((rr = Pop(&vals[static_cast<size_t>(i)])) != 0) return rr;
+  }
+  std::string line;
+  for (const QZLValue& v : vals) {
+    char piece[512];
+    if (v.type == kValString) {
+      char text[256], out[256];
+      GetPoolString(ToInt(v.value), text);
+      UnescapeOrWarn(text, out, 0, 0);
+      std::snprintf(piece, sizeof piece, "%s", out);
+    } else {
+      std::snprintf(piece, sizeof piece, " %g ", v.value);
+    }
+    if (line.size() + std::strlen(piece) <= 254) line += piece;
+  }
+  return qzlsrc::PrintReportLine(line.c_str());
+}
+
+int16_t DoDefine() {
+  int16_t kind = 0;
+  if (r::ReadCodeShort(&kind) != 0) return -1;
+  int32_t count = 0;
+  int16_t rr = GetArgCount(&count);
+  if (rr != 0) return rr;
+  int32_t m = count - 1;
+  if (m < 0) return -26;
+  bool twoTexts = kind == 4 || kind == 5;
+  tb::Handle values = NewHdlClear(static_cast<int32_t>((m > 0 ? m : 1) * sizeof(double)));
+  if (values == nullptr) return -1;
+  int32_t take = twoTexts ? m - 1 : m;
+  for (int32_t i = take; i >= 1; --i) {
+    QZLValue v{};
+    if ((rr = Pop(&v)) != 0) {
+      DisposeHdl(values);
+      return rr;
+    }
+    // Text values take no place value: their places stay 0.
+    if (v.type != kValString) reinterpret_cast<double*>(*values)[twoTexts ? i : i - 1] = v.value;
+  }
+  char second[256] = "";
+  QZLValue v{};
+  if (twoTexts) {
+    if ((rr = Pop(&v)) != 0) {
+      DisposeHdl(values);
+      return rr;
+    }
+    TextOf(v, second);
+  }
+  char name[256];
+  if ((rr = Pop(&v)) != 0) {
+    DisposeHdl(values);
+    return rr;
+  }
+  TextOf(v, name);
+  rr = DefineAttr(kind, name, second, m, values);
+  DisposeHdl(values);
+  if (kind == 2) S()->runFlags |= kRunDefineFill;
+  if (kind == 1) S()->runFlags |= kRunDefineMaterial;
+  if (kind == 5) S()->runFlags |= kRunDefineTexture;
+  return rr;
+}
+
+int16_t DoSetAttr(bool byName) {
+  int16_t kind = 0;
+  if (r::ReadCodeShort(&kind) != 0) return -1;
+  QZLValue v{};
+  int16_t rr = Pop(&v);
+  if (rr != 0) return rr;
+  int32_t n = 0;
+  if (byName) {
+    char text[256];
+    TextOf(v, text);
+    if ((rr = FindAttrIndex(kind, text, &n)) < 0) return rr;
+  } else {
+    n = ToInt(v.value);
+  }
+  AttrRef ref = n < 0 ? AttrRef{0, static_cast<int16_t>(n < -32767 ? 32767 : -n)}
+                      : AttrRef{1, static_cast<int16_t>(n > 32767 ? 32767 : n)};
+  SetAttrRef(kind, ref);
+  int32_t mark = 0;
+  return PopMark(&mark);
+}
+
+int16_t PushOrigin(const QZLValue& like, const char* text) {
+  if (like.origin == kOriginParam) return PushStrParam(text, like.aux);
+  if (like.origin == kOriginVar) return PushStrLiteral(text);
+  return PushStrTemp(text);
+}
+
+int16_t DoFunction() {
+  uint8_t fn = 0;
+  if (r::ReadCodeByte(&fn) != 0) return -1;
+  QZLState* s = S();
+  int16_t rr = 0;
+  switch (fn) {
+    case kwMIN:
+    case kwMAX: {
+      int32_t n = 0;
+      if ((rr = GetArgCount(&n)) != 0) return rr;
+      double acc = fn == kwMIN ? 1e100 : -1e100;
+      for (int32_t i = 0; i < n; ++i) {
+        double x = 0;
+        if ((rr = PopNumber(&x)) != 0) return rr;
+        acc = fn == kwMIN ? (x <= acc ? x : acc) : (x >= acc ? x : acc);
+      }
+      return PushResult(acc);
+    }
+    case kwPI: return PushResult(kPi);
+    case kwRND: s->runFlags |= kRunUsedRnd; break;
+    case kwGET:
+    case kwUSE: {
+      double nd = 0;
+      if ((rr = PopNumber(&nd)) != 0) return rr;
+      int32_t n = ToInt(nd);
+      if (n < 1 || n > s->putBuffer.count) return -58;
+      std::vector<double> vals(static_cast<size_t>(n));
+      std::memcpy(vals.data(), DynArrItemPtr(&s->putBuffer, 1), static_cast<size_t>(n) * sizeof(double));
+      for (double x : vals) {
+        if ((rr = PushResult(x)) != 0) return rr;
+      }
+      if (fn == kwGET) {
+        for (int32_t i = 0; i < n; ++i) DeleteDynArrItem(&s->putBuffer, 1);
+      }
+      return 0;
+    }
+    case kwNSP: return PushResult(s->putBuffer.count);
+    case kwNTR: return PushResult(CountLiveTransf());
+    case kwSTRLEN:
+    case kwSTRSTR:
+    case kwSTRSUB: {
+      QZLValue a{}, b{}, c{};
+      if (fn == kwSTRSUB) {
+        if (Pop(&c) != 0 || Pop(&b) != 0 || Pop(&a) != 0) return -1;
+        if (a.type != kValString || b.type == kValString || c.type == kValString) return -1;
+        char text[256], out[256];
+        GetPoolString(ToInt(a.value), text);
+        FnStrSub(text, b.value, c.value, out);
+        return PushOrigin(a, out);
+      }
+      if (fn == kwSTRSTR && Pop(&b) != 0) return -1;
+      if (Pop(&a) != 0) return -1;
+      if (a.type != kValString || (fn == kwSTRSTR && b.type != kValString)) return -1;
+      char text[256], pattern[256];
+      GetPoolString(ToInt(a.value), text);
+      double out = 0;
+      if (fn == kwSTRLEN) {
+        FnStrLen(text, &out);
+      } else {
+        GetPoolString(ToInt(b.value), pattern);
+        FnStrStr(text, pattern, &out);
+      }
+      return PushResult(out);
+    }
+    case kwSTR: {
+      int16_t form = 0;
+      if (r::ReadCodeShort(&form) != 0) return -1;
+      if (form != 0) return -62;  // the format form comes with value formatting
+      double d = 0, w = 0;
+      QZLValue x{};
+      if ((rr = PopNumber(&d)) != 0 || (rr = PopNumber(&w)) != 0 || (rr = Pop(&x)) != 0) return rr;
+      // The format is built from checked integers only.
+      if (!(w >= -100 && w <= 100 && d >= 0 && d <= 20 && d <= std::fabs(std::trunc(w)) - 1)) return -61;
+      int wi = static_cast<int>(std::trunc(w)), di = static_cast<int>(std::trunc(d));
+      char text[256];
+      if (di > 0) std::snprintf(text, sizeof text, "%#*.*f", wi, di, x.value);
+      else std::snprintf(text, sizeof text, "%*d", wi, ToInt(x.value));
+      return PushOrigin(x, text);
+    }
+    default: break;
+  }
+  if (!IsFunctionKeyword(fn) || fn == kwREQ || fn == kwINPUT || fn == kwIND || fn == kwSURFACE3D ||
+      fn == kwVOLUME3D || fn == kwOPEN || fn == kwSTW || fn == kwREQUEST) {
+    return -62;
+  }
+  double x = 0;
+  if ((rr = PopNumber(&x)) != 0) return rr;
+  double out = 0;
+  rr = EvalNumOp(opFunc, fn, x, 0, &out);
+  if (rr != 0) return rr;
+  return PushResult(out);
+}
+
+// --- Operators and control flow ------------------------------------------------------------------
+
+int16_t DoBinary(uint8_t k) {
+  QZLValue b{}, a{};
+  int16_t rr = Pop(&b);
+  if (rr == 0) rr = Pop(&a);
+  if (rr != 0) return rr;
+  bool strA = a.type == kValString, strB = b.type == kValString;
+  if (strA != strB) return -63;
+  QZLValue res{};
+  bool text = false;
+  char buf[256] = "";
+  if (!strA) {
+    rr = EvalNumOp(k, 0, a.value, b.value, &res.value);
+    if (rr != 0) return rr;
+  } else {
+    char ta[256], tb2[256];
+    GetPoolString(ToInt(a.value), ta);
+    GetPoolString(ToInt(b.value), tb2);
+    // Two strings take + and the comparisons only.
+    if ((rr = QZLStrOp(k, ta, tb2, buf, &res.value, &text)) != 0) return rr == -62 ? -66 : rr;
+  }
+  const QZLValue* param = a.origin == kOriginParam && b.origin == kOriginTemp   ? &a
+                          : b.origin == kOriginParam && a.origin == kOriginTemp ? &b
+                                                                                : nullptr;
+  if (param != nullptr) {
+    if (text) return PushStrParam(buf, param->aux);
+    res.aux = param->aux;
+    return PushParamValue(&res);
+  }
+  if (text) return PushStrLiteral(buf);
+  return PushVarValue(&res);
+}
+
+// The cell of an array element from the two dimensions and indexes on the stack.
+int16_t ArrayIndex(int32_t first, int32_t* cell) {
+  double i2 = 0, i1 = 0, d2 = 0, d1 = 0;
+  int16_t rr;
+  if ((rr = PopNumber(&i2)) != 0 || (rr = PopNumber(&i1)) != 0 || (rr = PopNumber(&d2)) != 0 ||
+      (rr = PopNumber(&d1)) != 0) {
+    return rr;
+  }
+  int64_t a = ToInt(i1), b = ToInt(i2), e1 = ToInt(d1), e2 = ToInt(d2);
+  if (a < 0 || b < 0) return -105;
+  if (e1 < a || e2 < b) return -106;
+  int64_t c;
+  if (e2 != 0) {
+    if (a < 1 || b < 1) return -105;
+    c = first + (a - 1) * e2 + (b - 1);
+  } else {
+    if (a < 1) return -105;
+    c = first + a - 1;
+  }
+  // Whatever dimensions the code pushed, the cell lies in the frame.
+  QZLState* s = S();
+  if (c < kFirstVarCell || s->varBase + c >= s->frameBottom) return -106;
+  *cell = static_cast<int32_t>(c);
+  return 0;
+}
+
+int16_t LoadCell(int32_t cell) {
+  QZLState* s = S();
+  if (cell < kFirstVarCell || s->varBase + cell >= s->frameBottom) return -106;
+  QZLValue v = *Cell(cell);
+  if (v.type != kValString) v.type = kValNumber;
+  return PushValueCopy(&v);
+}
+
+int16_t StoreCell(int32_t cell, QZLValue v) {
+  QZLState* s = S();
+  if (cell < kFirstVarCell || s->varBase + cell >= s->frameBottom) return -106;
+  QZLValue* c = Cell(cell);
+  v.varKind = c->varKind;
+  *c = v;
+  return 0;
+}
+
+// --- Calls ----------------------------------------------------------------------------------------
+
+// Sets the called part's parameters from the values on the stack (above the name at base + 1).
+int16_t SetCallParams(int16_t form, int32_t count, const char* macro, tb::Handle* params, int32_t* paramLen) {
+  QZLState* s = S();
+  int32_t n = count - 1;
+  int32_t base = s->top - n;  // first value
+  if (*params != nullptr) {
+    int32_t have = CountPars(nullptr, *params, *paramLen);
+    if (form == 1) {
+      if (have < n / 2) return -27;
+      for (int32_t i = n - 2; i >= 0; i -= 2) {
+        const QZLValue* name = ValueAt(base + i);
+        const QZLValue* value = ValueAt(base + i + 1);
+        if (name == nullptr || value == nullptr || name->type != kValString) return -1;
+        char pname[256], text[256];
+        GetPoolString(ToInt(name->value), pname);
+        TextOf(*value, text);
+        int16_t rr = SetParValue(*params, paramLen, -1, pname, value->value, value->type == kValString, text);
+        if (rr == -3) return ReportQZLErrorStr(-70, pname);
+        if (rr != 0) return ReportQZLErrorStr(-69, pname);
+      }
+    } else {
+      if (n > 26) return -27;
+      for (int32_t p = n; p < have; ++p) SetParValue(*params, paramLen, p, nullptr, 0, false, nullptr);
+      bool missing = false;
+      for (int32_t j = n - 1; j >= 0; --j) {
+        const QZLValue* value = ValueAt(base + j);
+        char letter[2] = {static_cast<char>('A' + j), 0};
+        if (value->type == kValString) return ReportQZLErrorStr(-77, letter);
+        int16_t rr = SetParValue(*params, paramLen, -1, letter, value->value, false, nullptr);
+        if (rr == -3) return ReportQZLErrorStr(-70, letter);
+        if (rr != 0) missing = true;
+      }
+      if (missing && GetEngineCheckMode()) ReportQZLErrorStr(-75, macro);
+    }
+  } else {
+    if (form == 1) return -76;
+    if (n > 26) return -27;
+    for (int32_t j = 0; j < n; ++j) {
+      const QZLValue* value = ValueAt(base + j);
+      if (value->type == kValString) return -65;
+      char letter[2] = {static_cast<char>('A' + j), 0};
+      if (AppendParRecord(params, paramLen, letter, 4, value->value, nullptr) != 0) return -1;
+    }
+  }
+  return PopValues(n);
+}
+
+int16_t DoCall() {
+  QZLState* s = S();
+  int16_t form = 0;
+  if (r::ReadCodeShort(&form) != 0) return -1;
+  if (GetSfLineCount() > 0) return -42;
+  s->returnPos = r::GetCodePos();
+  int32_t count = 0;
+  int16_t rr = GetArgCount(&count);
+  if (rr != 0) return rr;
+  if (count < 1) return -26;
+  const QZLValue* nameValue = ValueAt(s->top - count);
+  char macro[256];
+  TextOf(*nameValue, macro);
+  if (s->callDepth + 1 > kMaxCallDepth) return kErrCallsTooDeep;
+  QZLSource called{};
+  rr = CheckMacroName(macro, &called);
+  if (rr < 0) return -1;
+  if (rr > 0) return 0;  // reported; the name and values stay, the script goes on
+  tb::Handle params = nullptr;
+  int32_t paramLen = 0;
+  GetPartParams(&called, &params, &paramLen);
+  if (params != nullptr && paramLen == 0) {
+    DisposeHdl(params);
+    params = nullptr;
+  }
+  rr = SetCallParams(form, count, macro, &params, &paramLen);
+  QZLValue dropped{};
+  if (rr == 0) rr = Pop(&dropped);
+  if (rr == 0 && HostSlots().HostCallMacro != nullptr) {
+    rr = HostSlots().HostCallMacro(&called, params, paramLen, &GetRunBlock()->transf);
+    DisposeHdl(params);
+    if (rr < 0) return -1;
+    s->runFlags |= kRunCalledPart;
+    return 0;
+  }
+  if (rr != 0) {
+    DisposeHdl(params);
+    return rr;
+  }
+  int32_t caller = s->codeIndex;
+  // A called part's script comes from the part store, never from the caller's text in memory.
+  tb::Handle text = nullptr;
+  int16_t textKind = 0;
+  qzlsrc::GetRunSource(&text, &textKind);
+  qzlsrc::SetRunSource(nullptr, 0);
+  rr = GetRunCode(&called, params, paramLen, nullptr, s->storeCode != 0);
+  qzlsrc::SetRunSource(text, textKind);
+  if (rr != 0) {
+    DisposeHdl(params);
+    ReportQZLWarningStr(14, macro);
+    return -1;
+  }
+  rr = PushCallFrame(caller, params != nullptr ? *params : nullptr, paramLen);
+  DisposeHdl(params);
+  if (rr != 0) return rr;
+  s->transfBase = s->transfTop;
+  s->cutBase = s->cutDepth;
+  ++s->callDepth;
+  RunLinePos* lp = GetRunLinePos();
+  lp->rangeLine = lp->firstLine = lp->lastLine = 1;
+  s->runFlags |= kRunCalledPart;
+  return r::SetCodePos(kCodeHeaderSize);
+}
+
+int16_t DoEnd() {
+  QZLState* s = S();
+  if (s->callDepth > 0) {
+    if (ForceFlushBody() != 0) return -1;
+    if (SetBodyCounter(GetRunBlock()->bodyCounter + 1) != 0) return -1;
+  }
+  if (GetSfLineCount() > 0) return -42;
+  if (s->transfTop != s->transfBase) {
+    s->transfTop = s->transfBase;
+    RebuildTransf();
+    HandTransfToRun();
+  }
+  if (s->cutDepth > s->cutBase) {
+    ReportQZLWarning(17);
+    s->cutDepth = s->cutBase;
+  }
+  int16_t rr = PopCallFrame(s->varBase);
+  if (rr != 0) return rr;
+  if (s->codeIndex > 0) {
+    CodeCacheEntry* e = CacheAt(s->codeIndex);
+    s->source = e->source;
+    if (e->code == nullptr || r::SetCurrentCode(e->code) != 0) return -1;
+    if (r::SetCodePos(s->returnPos) != 0) return -1;
+  }
+  --s->callDepth;
+  return 0;
+}
+
+// The jump target and the loop variable's cell of a FOR head or NEXT: the values since the mark end
+// with the cell number, after the array reference when there are arrayCount of them.
+int16_t LoopCell(int32_t arrayCount, int32_t* target, int32_t* cell) {
+  if (r::ReadCodeLong(target) != 0) return -1;
+  int32_t count = 0;
+  int16_t rr = GetArgCount(&count);
+  if (rr != 0) return rr;
+  if (count > arrayCount) return -27;
+  double cellNum = 0;
+  if ((rr = PopNumber(&cellNum)) != 0) return rr;
+  *cell = ToInt(cellNum);
+  if (count == arrayCount) return ArrayIndex(*cell, cell);
+  return 0;
+}
+
+int16_t DoForHead() {
+  int32_t exitPos = 0, cell = 0;
+  int16_t rr = LoopCell(7, &exitPos, &cell);
+  if (rr != 0) return rr;
+  QZLState* s = S();
+  if (cell < kFirstVarCell || s->varBase + cell >= s->frameBottom) return -106;
+  double current = Cell(cell)->value;
+  double step = 0, limit = 0;
+  if ((rr = PopNumber(&step)) != 0 || (rr = PopNumber(&limit)) != 0) return rr;
+  if ((step < 0 && current < limit) || (step > 0 && current > limit)) return r::SetCodePos(exitPos);
+  if ((rr = PushMark()) != 0 || (rr = PushResult(limit)) != 0 || (rr = PushResult(step)) != 0) return rr;
+  QZLValue marker{};
+  marker.aux = cell;
+  marker.origin = kOriginVar;
+  marker.type = kValLoopMark;
+  return PushValueCopy(&marker);
+}
+
+int16_t DoNext() {
+  int32_t back = 0, cell = 0;
+  int16_t rr = LoopCell(5, &back, &cell);
+  if (rr != 0) return rr;
+  QZLState* s = S();
+  int32_t i = s->top - 1;
+  for (; i >= s->frameBottom; --i) {
+    const QZLValue* v = ValueAt(i);
+    if (v->type == kValLoopMark && v->aux == cell) break;
+  }
+  if (i < s->frameBottom) return -39;
+  s->top = i;
+  double step = 0;
+  if ((rr = PopNumber(&step)) != 0) return rr;
+  if (cell < kFirstVarCell || s->varBase + cell >= s->frameBottom) return -106;
+  Cell(cell)->value += step;
+  if ((rr = PushResult(step)) != 0) return rr;
+  if ((rr = r::SetCodePos(back)) != 0) return rr;
+  int32_t mark = 0;
+  return PopMark(&mark);
+}
+
+int16_t DoLine(bool isLong) {
+  int32_t n = 0;
+  if (isLong) {
+    if (r::ReadCodeLong(&n) != 0) return -1;
+  } else {
+    int16_t sn = 0;
+    if (r::ReadCodeShort(&sn) != 0) return -1;
+    n = sn;
+  }
+  RunLinePos* lp = GetRunLinePos();
+  lp->firstLine = lp->rangeLine = lp->lastLine = n;
+  QZLState* s = S();
+  int32_t innermost = -1;
+  if (s->markCount > 0) std::memcpy(&innermost, DynArrItemPtr(&s->MarkStack, s->markCount), sizeof innermost);
+  if (s->markCount == 0 || innermost != s->top) return PushMark();
+  return 0;
+}
+
+int16_t GotoLabel(double label) {
+  int32_t pos = r::FindLabel(ToInt(label));
+  if (pos < 0) return -1;
+  return r::SetCodePos(pos);
+}
+
+int16_t Step(uint8_t code) {
+  QZLState* s = S();
+  int16_t rr = 0;
+  switch (code) {
+    case opNop: return 0;
+    case opSwap: {
+      QZLValue a{}, b{};
+      if ((rr = Pop(&a)) != 0 || (rr = Pop(&b)) != 0) return rr;
+      if ((rr = PushNumber(&a)) != 0) return rr;
+      return PushNumber(&b);
+    }
+    case opNot: {
+      double x = 0;
+      if ((rr = PopNumber(&x)) != 0) return rr;
+      double out = 0;
+      if ((rr = EvalNumOp(opFunc, kwNOT, x, 0, &out)) != 0) return rr;
+      return PushResult(out);
+    }
+    case opNeg: {
+      QZLValue v{};
+      if ((rr = Pop(&v)) != 0) return rr;
+      if (v.type == kValString) return -66;
+      v.value = -v.value;
+      return PushValueCopy(&v);
+    }
+    case opPushReal: {
+      double x = 0;
+      if (r::ReadCodeDouble(&x) != 0) return -1;
+      return PushTempNumber(x);
+    }
+    case opPushByte: {
+      uint8_t b = 0;
+      if (r::ReadCodeByte(&b) != 0) return -1;
+      return PushTempNumber(b);
+    }
+    case opPushShort: {
+      int16_t v = 0;
+      if (r::ReadCodeShort(&v) != 0) return -1;
+      return PushTempNumber(v);
+    }
+    case opPushZero: return PushTempNumber(0);
+    case opPushOne: return PushTempNumber(1);
+    case opLoadVar: {
+      int16_t cell = 0;
+      if (r::ReadCodeShort(&cell) != 0) return -1;
+      return LoadCell(cell);
+    }
+    case opStoreVar:
+    case opStoreLetter: {
+      int32_t count = 0;
+      if ((rr = GetArgCount(&count)) != 0) return rr;
+      if (count > 1) return -27;
+      int16_t operand = 0;
+      if (r::ReadCodeShort(&operand) != 0) return -1;
+      QZLValue v{};
+      if ((rr = Pop(&v)) != 0) return rr;
+      if (code == opStoreVar) return StoreCell(operand, v);
+      if (operand < 0 || operand >= kLetterVarCount) return -43;
+      if (s->letterVars != nullptr) s->letterVars[operand] = v.value;
+      return 0;
+    }
+    case opLoadLetter: {
+      int16_t i = 0;
+      if (r::ReadCodeShort(&i) != 0) return -1;
+      if (i < 0 || i >= kLetterVarCount) return -43;
+      QZLValue v{};
+      v.value = s->letterVars != nullptr ? s->letterVars[i] : 0.0;
+      if (i < 26) s->letterUse1 |= 1u << i;
+      else s->letterUse2 |= 1u << (i - 26);
+      return PushVarValue(&v);
+    }
+    case opFunc: return DoFunction();
+    case opCommand: {
+      uint8_t kw = 0;
+      if (r::ReadCodeByte(&kw) != 0) return -1;
+      return -62;  // the graphic command executor is not part of the engine yet
+    }
+    case opSetting: return DoSetting();
+    case opPrint: return DoPrint();
+    case opCall: return DoCall();
+    case opEnd: return DoEnd();
+    case opForHead: return DoForHead();
+    case opNext: return DoNext();
+    case opGoto: {
+      int32_t target = 0;
+      if (r::ReadCodeLong(&target) != 0) return -1;
+      if ((rr = r::SetCodePos(target)) != 0) return rr;
+      int32_t mark = 0;
+      PopMark(&mark);
+      return 0;
+    }
+    case opGotoExpr: {
+      int32_t count = 0;
+      if ((rr = GetArgCount(&count)) != 0) return rr;
+      if (count > 1) return -27;
+      double label = 0;
+      if ((rr = PopNumber(&label)) != 0) return rr;
+      return GotoLabel(label);
+    }
+    case opGosub:
+    case opGosubExpr: {
+      int32_t target = 0;
+      if (code == opGosub) {
+        if (r::ReadCodeLong(&target) != 0) return -1;
+      } else {
+        int32_t count = 0;
+        if ((rr = GetArgCount(&count)) != 0) return rr;
+        double label = 0;
+        if ((rr = PopNumber(&label)) != 0) return rr;
+        target = r::FindLabel(ToInt(label));
+        if (target < 0) return -1;
+      }
+      QZLValue marker{};
+      marker.type = kValReturnMark;
+      marker.aux = r::GetCodePos();
+      if ((rr = PushValueCopy(&marker)) != 0) return rr;
+      if ((rr = r::SetCodePos(target)) != 0) return rr;
+      if (code == opGosub) {
+        int32_t mark = 0;
+        PopMark(&mark);
+      }
+      return 0;
+    }
+    case opJumpIfTrue: {
+      int32_t target = 0;
+      if (r::ReadCodeLong(&target) != 0) return -1;
+      int32_t count = 0;
+      if ((rr = GetArgCount(&count)) != 0) return rr;
+      double c = 0;
+      if ((rr = PopNumber(&c)) != 0) return rr;
+      return IsZero(c) ? 0 : r::SetCodePos(target);
+    }
+    case opIfGotoExpr: {
+      int32_t count = 0;
+      if ((rr = GetArgCount(&count)) != 0) return rr;
+      if (count > 2) return -27;
+      double label = 0, c = 0;
+      if ((rr = PopNumber(&label)) != 0 || (rr = PopNumber(&c)) != 0) return rr;
+      return IsZero(c) ? 0 : GotoLabel(label);
+    }
+    case opReturn: {
+      int32_t i = s->top - 1;
+      for (; i >= s->frameBottom; --i) {
+        if (ValueAt(i)->type == kValReturnMark) break;
+      }
+      if (i < s->frameBottom) return -40;
+      int32_t back = ValueAt(i)->aux;
+      s->top = i;
+      if ((rr = r::SetCodePos(back)) != 0) return rr;
+      int32_t mark = 0;
+      PopMark(&mark);
+      return 0;
+    }
+    case opLine: return DoLine(false);
+    case opLineLong: return DoLine(true);
+    case opLineEnd:
+    case opLineEndLong: {
+      int32_t n = 0;
+      if (code == opLineEndLong) {
+        if (r::ReadCodeLong(&n) != 0) return -1;
+      } else {
+        int16_t sn = 0;
+        if (r::ReadCodeShort(&sn) != 0) return -1;
+        n = sn;
+      }
+      GetRunLinePos()->lastLine = n;
+      return 0;
+    }
+    case opDefine: return DoDefine();
+    case opSetAttr: return DoSetAttr(false);
+    case opSetAttrName: return DoSetAttr(true);
+    case opMark: return PushMark();
+    case opUnmark: {
+      int32_t mark = 0;
+      return PopMark(&mark);
+    }
+    case opPushStr: {
+      double index = 0;
+      if (r::ReadCodeDouble(&index) != 0) return -1;
+      char text[256];
+      if (r::ReadPoolString(ToInt(index), text) != 0) return -1;
+      return PushStrTemp(text);
+    }
+    case opLoadElem:
+    case opStoreElem: {
+      QZLValue v{};
+      if (code == opStoreElem && (rr = Pop(&v)) != 0) return rr;
+      int16_t first = 0;
+      if (r::ReadCodeShort(&first) != 0) return -1;
+      int32_t cell = 0;
+      if ((rr = ArrayIndex(first, &cell)) != 0) return rr;
+      return code == opLoadElem ? LoadCell(cell) : StoreCell(cell, v);
+    }
+    default:
+      if ((code >= opOrigo && code <= opDelTop) || (code >= opAdd2 && code <= opRot2)) return DoTransform(code);
+      if (code >= opPower && code <= opExor) return DoBinary(code);
+      return -43;
+  }
+}
+
+int16_t QZLExec() {
+  QZLState* s = S();
+  int16_t result = 0;
+  while (result == 0 || result == kMsgSilent) {
+    if (++gSteps > gBudget) {
+      result = kErrBudgetSpent;
+      break;
+    }
+    // The user break is polled now and then at every call depth.
+    if ((gSteps & 0xFFFF) == 0 && CheckInterrupt(0)) {
+      result = -2;
+      break;
+    }
+    uint8_t code = opEnd;
+    RunLinePos* lp = GetRunLinePos();
+    if (r::GetCodePos() >= r::CodeEnd()) {
+      if (lp->rangeLine < lp->lastLine) lp->rangeLine = lp->lastLine;
+    } else {
+      if (r::ReadCodeByte(&code) != 0) return -1;
+      if (code == opEnd) lp->rangeLine = lp->lastLine;
+    }
+    result = Step(code);
+    if (code == opEnd && result == 0 && s->codeIndex == 0) break;
+  }
+  if (s->letterUse1 & (1u << 13)) s->runFlags |= kRunReadN;
+  if (s->letterUse2 & 0xFC00u) s->runFlags |= kRunReadKtoP;
+  if (result < 0) {
+    if (result == kFail) return -1;
+    ReportQZLError(result);
+    return -1;
+  }
+  if (result > 0 && result != kMsgSilent) return ReportQZLWarning(result);
+  return 0;
+}
+
+// --- Run ------------------------------------------------------------------------------------------
+
+int16_t ResetRun(tb::Handle sourceText, int16_t partType, double* letterVars, const Transf* startTransf, int16_t pen,
+                 int16_t material) {
+  QZLState* s = S();
+  s->callDepth = 0;
+  s->letterVars = letterVars;
+  QZLErrRec* e = GetQZLErrRec();
+  e->code = e->loadCode = 0;
+  s->kind = kScript3D;
+  gWords[0] = gWords[1] = 0;
+  gWords[2] = 0x20000000u;
+  gSteps = 0;
+  if (BeginRunBlock() != 0) return -1;
+  if (ResetQZLState() != 0) return -1;
+  s->callDepth = 0;
+  if (startTransf != nullptr) {
+    double v[12];
+    std::memcpy(v, &startTransf->m11, sizeof v);
+    if (PushTransf(48, v, 12) != 0) return -1;
+    s->transfBase = 1;
+  }
+  RebuildTransf();
+  SetRunPen(pen < 0 ? -static_cast<double>(pen) : pen);
+  SetAttrRef(1, AttrRef{1, material});
+  SetAttrRef(2, AttrRef{1, 0});
+  SetAttrRef(3, AttrRef{1, 1});
+  SetAttrRef(4, AttrRef{0, 0});
+  SetRunTransf(s->matrix, true);
+  BeginBodyItems();
+  SetSfLineCount(0);
+  qzlsrc::SetRunSource(sourceText, partType);
+  s->kind = GetScriptKind();
+  static const int16_t kTypeCodes[] = {4, 4, 2, 3, 5, 4, 4, 4, 1, 10, 7, 0, 6};
+  SetPosition(partType >= 1 && partType <= 12 ? kTypeCodes[partType] : 4);
+  return 0;
+}
+
+int16_t EndRun(int32_t keepIndex) {
+  (void)keepIndex;
+  QZLState* s = S();
+  int16_t result = ForceFlushBody() != 0 ? -1 : 0;
+  s->callDepth = -1;
+  for (int32_t i = 1; i <= s->CodeCache.count; ++i) {
+    CodeCacheEntry* e = CacheAt(i);
+    if (e->code != nullptr && e->code != gCallerCode) DisposeHdl(e->code);
+    e->code = nullptr;
+  }
+  r::SetCurrentCode(nullptr);
+  FreeQZLStateArrays();
+  qzlsrc::SetRunSource(nullptr, 0);
+  if (EndRunBlock() != 0) result = -1;
+  return result;
+}
+
+}  // namespace
+
+void SetQZLInstructionBudget(int64_t budget) { gBudget = budget > 0 ? budget : kDefaultInstructionBudget; }
+
+uint32_t GetQZLRunFlags() { return S() != nullptr ? S()->runFlags : 0; }
+
+int16_t QZLRun(const QZLSource* source, tb::Handle sourceText, tb::Handle code, int16_t partType, double* letterVars,
+               tb::Handle paramList, int32_t paramLen, const Transf* startTransf, int16_t pen, int16_t material,
+               bool storeCode) {
+  QZLState* s = S();
+  if (s == nullptr || GetRunBlock() == nullptr) return kFail;
+  if (sourceText == nullptr && (source == nullptr || source->vRefNum == 0) && code == nullptr) return kFail;
+  s->codeGiven = code != nullptr ? 1 : 0;
+  gCallerCode = code;
+  gParams = paramList;
+  gParamLen = paramLen;
+  int16_t rr = ResetRun(sourceText, partType, letterVars, startTransf, pen, material);
+  if (rr != 0) {
+    EndRun(0);
+    gCallerCode = nullptr;
+    return kFail;
+  }
+  s->storeCode = storeCode ? 1 : 0;
+  QZLSource none{};
+  const QZLSource* src = source != nullptr ? source : &none;
+  rr = GetRunCode(src, paramList, paramLen, code, storeCode);
+  if (rr == 0) {
+    rr = PushCallFrame(0, paramList != nullptr ? *paramList : nullptr, paramLen);
+    if (rr != 0 && rr != -1) rr = ReportQZLError(rr);
+    if (rr == 0) rr = r::SetCodePos(kCodeHeaderSize);
+    if (rr == 0) rr = QZLExec();
+  }
+  int16_t end = EndRun(s->codeIndex);
+  gCallerCode = nullptr;
+  return rr == 0 && end == 0 ? 0 : kFail;
+}
+
+int16_t CompileQZLOnly(const QZLSource* source, tb::Handle sourceText, int16_t partType, tb::Handle paramList,
+                       int32_t paramLen, bool keepCode, bool warnings, bool progress, bool store) {
+  qzlsrc::SetRunSource(sourceText, partType);
+  QZLSource none{};
+  int16_t rr = QZLCompile(source != nullptr ? source : &none, paramList != nullptr ? *paramList : nullptr, paramLen,
+                          keepCode, warnings, progress, store, false);
+  qzlsrc::SetRunSource(nullptr, 0);
+  return rr == 0 ? 0 : kFail;
+}

@@ -1,0 +1,33 @@
+// Running a script: the run entry with its code cache, the statement loop over compiled code, and the
+// calls of other scripts with their frames.
+//
+// Scripts come with library parts and are untrusted: every code block is checked before it runs
+// (refused code is compiled again), a run has an instruction budget (-120 when spent), calls nest at
+// most kMaxCallDepth deep (-121), and the stacks and pools of a run have ceilings (-122). A failing run
+// still ends through the host's end callbacks.
+#pragma once
+
+#include <cstdint>
+
+#include "geom/transformations.h"
+#include "platform/toolbox/types.h"
+#include "scripthost/host_env.h"
+
+constexpr int32_t kMaxCallDepth = 200;
+constexpr int64_t kDefaultInstructionBudget = 200000000;
+constexpr int16_t kErrBudgetSpent = -120;
+constexpr int16_t kErrCallsTooDeep = -121;
+constexpr int16_t kErrRunTooLarge = -122;
+
+// 0, or -1111 whatever the failure (reported by then). code: precompiled code of the script, owned by
+// the caller and never disposed by the engine.
+int16_t QZLRun(const QZLSource* source, tb::Handle sourceText, tb::Handle code, int16_t partType, double* letterVars,
+               tb::Handle paramList, int32_t paramLen, const Transf* startTransf, int16_t pen, int16_t material,
+               bool storeCode);
+// Compiles without running; 0 or -1111.
+int16_t CompileQZLOnly(const QZLSource* source, tb::Handle sourceText, int16_t partType, tb::Handle paramList,
+                       int32_t paramLen, bool keepCode, bool warnings, bool progress, bool store);
+// The instruction budget of the following runs (a run driver sets it; kDefaultInstructionBudget until).
+void SetQZLInstructionBudget(int64_t budget);
+// The run's result flags and the feature words after the last run.
+uint32_t GetQZLRunFlags();

@@ -1,0 +1,279 @@
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/memory_blocks.h"
+#include "compile_fixture.h"
+#include "library/par_records.h"
+#include "library/part_store.h"
+#include "platform/toolbox/resources.h"
+#include "script/code_writer.h"
+#include "script/compile_driver.h"
+#include "script/interp_state.h"
+#include "script/interpreter.h"
+#include "script/run_block.h"
+#include "script/transf_stack.h"
+#include "support/recording_host.h"
+
+namespace {
+
+class RunTest : public CompileTest {
+ protected:
+  void TearDown() override {
+    ClearPartStore();
+    SetQZLInstructionBudget(0);
+    CompileTest::TearDown();
+  }
+  // Runs a script text of the given kind from memory; the run's result.
+  int16_t Run(const std::string& text, int16_t kind = kScript3D, tb::Handle params = nullptr, int32_t paramLen = 0) {
+    MakeRecordingEnv(&env_, kind);
+    SetRunEnv(0, &env_);
+    ResetRecorder();
+    tb::Handle h = NewHdl(static_cast<int32_t>(text.size()));
+    if (!text.empty()) std::memcpy(*h, text.data(), text.size());
+    int16_t r = QZLRun(nullptr, h, nullptr, 1, letters_, params, paramLen, nullptr, 1, 1, false);
+    DisposeHdl(h);
+    return r;
+  }
+  std::vector<std::string> Printed() {
+    std::vector<std::string> out;
+    for (const HostCall& c : CallsOf("PutReportLine")) out.push_back(c.text);
+    return out;
+  }
+  int16_t ErrorCode() { return GetQZLErrRec()->code; }
+  double letters_[52] = {};
+};
+
+TEST_F(RunTest, NothingToRun) {
+  ResetRecorder();
+  EXPECT_EQ(QZLRun(nullptr, nullptr, nullptr, 1, letters_, nullptr, 0, nullptr, 1, 1, false), -1111);
+  EXPECT_EQ(CallSequence(), "");
+}
+
+TEST_F(RunTest, PrintAndArithmetic) {
+  ASSERT_EQ(Run("PRINT 1, \"a\", 2\nX = 2\nPRINT X * 3 + 1, \"b\\tc\""), 0);
+  EXPECT_EQ(Printed(), (std::vector<std::string>{" 1 a 2 ", " 7 b\tc"}));
+  // The run's begin and end reach the host in their order.
+  std::string seq = CallSequence();
+  EXPECT_EQ(seq.find("ResetWarnings BeginBody3D BeginProps BeginChannels BeginUI BeginValues"), 0u) << seq;
+  EXPECT_NE(seq.find("EndChannels EndBody3D EndProps EndUI EndValues"), std::string::npos) << seq;
+  ASSERT_EQ(Run("A_ = 4\nPRINT A_ + B~"), 0);
+  EXPECT_EQ(letters_[0], 4);
+  ASSERT_EQ(Run("S = \"" + std::string(200, 'x') + "\"\nT = S + S\nPRINT STRLEN(T), STRSTR(T, \"xx\"), STRSUB(\"abc\", 2, 5)"), 0);
+  EXPECT_EQ(Printed(), (std::vector<std::string>{" 254  1 bc"}));
+  ASSERT_EQ(Run("PRINT STR(-2.5, 6, 1), STR(7.9, 4, 0), MIN(3, A, 5), NOT(1)"), 0);
+  EXPECT_EQ(Printed(), (std::vector<std::string>{"  -2.5   7 0  0 "}));
+  EXPECT_EQ(Run("PRINT STR(1, 2, 2)"), -1111);
+  EXPECT_EQ(ErrorCode(), -61);
+}
+
+TEST_F(RunTest, LoopsAndJumps) {
+  ASSERT_EQ(Run("X = 0\nFOR I = 1 TO 0\nX = 1\nNEXT I\nPRINT X"), 0);
+  EXPECT_EQ(Printed(), (std::vector<std::string>{" 0 "}));
+  ASSERT_EQ(Run("FOR I = 10 TO 1 STEP -4\nNEXT I\nPRINT I"), 0);
+  EXPECT_EQ(Printed(), (std::vector<std::string>{" -2 "}));
+  ASSERT_EQ(Run("S = 0\nFOR I = 1 TO 3\nFOR J = 1 TO 2\nS = S + I * J\nNEXT J\nNEXT I\nPRINT S"), 0);
+  EXPECT_EQ(Printed(), (std::vector<std::string>{" 18 "}));
+  ASSERT_EQ(Run("N = 0\nWHILE N < 5 DO\nN = N + 2\nENDWHILE\nREPEAT\nN = N - 1\nUNTIL N < 3\nPRINT N"), 0);
+  EXPECT_EQ(Printed(), (std::vector<std::string>{" 2 "}));
+  ASSERT_EQ(Run("IF 2 > 1 THEN\nPRINT 1\nELSE\nPRINT 2\nENDIF\nIF A THEN PRINT 3 ELSE PRINT 4"), 0);
+  EXPECT_EQ(Printed(), (std::vector<std::string>{" 1 ", " 4 "}));
+  // GOTO out of a loop, then GOSUB and RETURN.
+  ASSERT_EQ(Run("FOR I = 1 TO 5\nIF I = 2 THEN 10\nNEXT I\n10: GOSUB 20\nPRINT I\nEND\n20: I = I * 10\nRETURN"), 0);
+  EXPECT_EQ(Printed(), (std::vector<std::string>{" 20 "}));
+  ASSERT_EQ(Run("L = 30\nGOTO L\nPRINT 1\n30: PRINT 2"), 0);
+  EXPECT_EQ(Printed(), (std::vector<std::string>{" 2 "}));
+  // A script without END stops at the end of its code.
+  ASSERT_EQ(Run("X = 1"), 0);
+}
+
+TEST_F(RunTest, RunTimeErrors) {
+  const struct {
+    const char* text;
+    int16_t code;
+    int32_t line;
+  } kCases[] = {
+      {"J = 1\nGOTO 10\nFOR J = 1 TO 2\n10: NEXT J", -39, 4},
+      {"X = 1\nRETURN", -40, 2},
+      {"DIM A[3]\nI = 0\nX = A[I]", -105, 3},
+      {"DIM A[3]\nI = 4\nX = A[I]", -106, 3},
+      {"X = 1\nY = X / (X - 1)", -32, 2},
+      {"L = 99\nGOTO L", -41, 2},
+      {"BLOCK 1, 1, 1", -62, 1},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(Run(c.text), -1111) << c.text;
+    EXPECT_EQ(ErrorCode(), c.code) << c.text;
+    ASSERT_FALSE(CallsOf("PutError").empty()) << c.text;
+    EXPECT_EQ(CallsOf("PutError")[0].first, c.line) << c.text;
+    // The host's end calls run after a failure too.
+    EXPECT_NE(CallSequence().find("EndValues"), std::string::npos) << c.text;
+  }
+  SetQZLInstructionBudget(100000);
+  EXPECT_EQ(Run("FOR I = 1 TO 2 STEP 0\nNEXT I"), -1111);
+  EXPECT_EQ(ErrorCode(), -120);
+  EXPECT_EQ(Run("10: GOTO 10"), -1111);
+  EXPECT_EQ(ErrorCode(), -120);
+}
+
+TEST_F(RunTest, TransformationsBySciptKind) {
+  ASSERT_EQ(Run("ADD 1, 0, 0\nMUL 2, 2, 2\nROTX 30\nDEL 1, 2\nPRINT NTR()\nDEL 1\nPRINT NTR()"), 0);
+  // DEL 1, 2 marks the MUL; DEL 1 then removes the ROTX.
+  EXPECT_EQ(Printed(), (std::vector<std::string>{" 2 ", " 1 "}));
+  ASSERT_EQ(Run("ADDX 1\nADD2 1, 1\nPRINT NTR()", kScript2D), 0);
+  EXPECT_EQ(Printed(), (std::vector<std::string>{" 1 "}));
+  ASSERT_EQ(Run("MUL2 1, 1\nPRINT NTR()"), 0);
+  EXPECT_EQ(Printed(), (std::vector<std::string>{" 0 "}));
+  ASSERT_EQ(Run("ADD 1, 2, 3\nDEL TOP\nPRINT NTR()", kScriptProps), 0);
+  EXPECT_EQ(Printed(), (std::vector<std::string>{" 0 "}));
+  ASSERT_EQ(Run("ADD 1, 0, 0\nADD 1, 0, 0\nADD 1, 0, 0\nDEL 5\nPRINT NTR()\nROT 0, 0, 0, 45\nPRINT NTR()"), 0);
+  EXPECT_EQ(Printed(), (std::vector<std::string>{" 0 ", " 1 "}));
+  EXPECT_EQ(CallsOf("PutWarning").size(), 2u);  // 12 and 13
+}
+
+TEST_F(RunTest, TransformationOrder) {
+  ASSERT_EQ(ResetQZLState(), 0);
+  RebuildTransf();
+  auto apply = [](double x, double y, double z) {
+    const double* m = GetQZLState()->matrix;
+    return std::vector<double>{m[0] * x + m[1] * y + m[2] * z + m[3], m[4] * x + m[5] * y + m[6] * z + m[7],
+                               m[8] * x + m[9] * y + m[10] * z + m[11]};
+  };
+  const double add[3] = {1, 0, 0}, rot[1] = {90};
+  ASSERT_EQ(PushTransf(36, add, 3), 0);
+  ASSERT_EQ(PushTransf(47, rot, 1), 0);
+  std::vector<double> p = apply(1, 0, 0);
+  EXPECT_NEAR(p[0], 1, 1e-12);
+  EXPECT_NEAR(p[1], 1, 1e-12);
+  RebuildTransf();
+  p = apply(1, 0, 0);
+  EXPECT_NEAR(p[0], 1, 1e-12);
+  EXPECT_NEAR(p[1], 1, 1e-12);
+  GetQZLState()->transfTop = 0;
+  RebuildTransf();
+  ASSERT_EQ(PushTransf(47, rot, 1), 0);
+  ASSERT_EQ(PushTransf(36, add, 3), 0);
+  p = apply(1, 0, 0);
+  EXPECT_NEAR(p[0], 0, 1e-12);
+  EXPECT_NEAR(p[1], 2, 1e-12);
+  // XFORM takes its twelve values row by row.
+  GetQZLState()->transfTop = 0;
+  RebuildTransf();
+  const double xf[12] = {0, -1, 0, 5, 1, 0, 0, 6, 0, 0, 1, 7};
+  ASSERT_EQ(PushTransf(48, xf, 12), 0);
+  p = apply(1, 0, 0);
+  EXPECT_EQ(p, (std::vector<double>{5, 7, 7}));
+  FreeQZLStateArrays();
+}
+
+TEST_F(RunTest, Settings) {
+  // The main script's frame gives the run's drawing state back at its end.
+  ASSERT_EQ(Run("PEN 5\nRESOL 12\nMODEL WIRE\nPRINT 1"), 0);
+  EXPECT_EQ(GetRunBlock()->resolN1, 36);
+  EXPECT_EQ(CallsOf("PutWarning").size(), 0u);
+  ASSERT_EQ(Run("PEN 100\nPRINT 1"), 0);
+  EXPECT_EQ(CallsOf("PutWarning").size(), 1u);
+  EXPECT_EQ(Printed().size(), 1u);
+  EXPECT_EQ(Run("SFLINE 2\nSFLINE 1"), -1111);
+  EXPECT_EQ(ErrorCode(), -42);
+}
+
+// A store part with a script and parameters A, B, C (numbers) and T (a text).
+QZLSource AddPart(const char* name, const std::string& script) {
+  QZLSource src{};
+  AddStorePart(name, tb::FourCC("TEXT"), &src);
+  SetStorePartScript(&src, 3, script);
+  tb::Handle list = nullptr;
+  int32_t len = 0;
+  AppendParRecord(&list, &len, "A", 4, 7, nullptr);
+  AppendParRecord(&list, &len, "B", 4, 8, nullptr);
+  AppendParRecord(&list, &len, "C", 4, 9, nullptr);
+  AppendParRecord(&list, &len, "T", kParString, 0, "text");
+  SetStorePartParams(&src, *list, len);
+  DisposeHdl(list);
+  return src;
+}
+
+TEST_F(RunTest, Calls) {
+  AddPart("sub", "PRINT A, B, C, T\nADD 1, 2, 3\nEND");
+  ASSERT_EQ(Run("CALL \"sub\" 1, 2\nPRINT NTR()"), 0);
+  EXPECT_EQ(Printed(), (std::vector<std::string>{" 1  2  0 text", " 0 "}));
+  ASSERT_EQ(Run("CALL \"sub\" PARAMETERS B = 5, T = \"x\"\nCALL \"SUB\" PARAMETERS A = 1"), 0);
+  EXPECT_EQ(Printed(), (std::vector<std::string>{" 7  5  9 x", " 1  8  9 text"}));
+  // Compiled once for the two calls: one compile after the run's start.
+  EXPECT_EQ(CallsOf("ResetWarnings").size(), 3u);
+  ASSERT_EQ(Run("CALL \"missing\"\nPRINT 1"), 0);
+  EXPECT_EQ(CallsOf("PutWarning").size(), 1u);
+  EXPECT_EQ(Printed(), (std::vector<std::string>{" 1 "}));
+  EXPECT_EQ(Run("CALL \"sub\" PARAMETERS Q = 1"), -1111);
+  EXPECT_EQ(ErrorCode(), -69);
+  EXPECT_EQ(Run("CALL \"sub\" \"a\""), -1111);
+  EXPECT_EQ(ErrorCode(), -77);
+  AddPart("self", "CALL \"self\"");
+  EXPECT_EQ(Run("CALL \"self\""), -1111);
+  EXPECT_EQ(ErrorCode(), -121);
+  AddPart("bad", "X = (");
+  EXPECT_EQ(Run("CALL \"bad\"\nPRINT 1"), -1111);
+}
+
+TEST_F(RunTest, CodeFromTheStoreAndHandedIn) {
+  QZLSource src = AddPart("door", "PRINT 1");
+  SetStorePartModDate(&src, 100);
+  MakeRecordingEnv(&env_, kScript3D);
+  SetRunEnv(0, &env_);
+  // Stored code: too short, damaged, older than the file, or sound.
+  tb::Handle shortCode = NewHdlClear(75);
+  int16_t status = 0;
+  ASSERT_EQ(PutPartCode(&src, shortCode, 75, 0, 3, &status), 0);
+  DisposeHdl(shortCode);
+  ResetRecorder();
+  ASSERT_EQ(QZLRun(&src, nullptr, nullptr, 1, letters_, nullptr, 0, nullptr, 1, 1, true), 0);
+  EXPECT_EQ(Printed(), (std::vector<std::string>{" 1 "}));
+  EXPECT_EQ(CallsOf("ResetWarnings").size(), 2u);  // compiled, and stored with the part
+  tb::Handle stored = nullptr;
+  ASSERT_EQ(GetPartCode(&src, &stored, 3), 0);
+  ResetRecorder();
+  ASSERT_EQ(QZLRun(&src, nullptr, nullptr, 1, letters_, nullptr, 0, nullptr, 1, 1, false), 0);
+  EXPECT_EQ(CallsOf("ResetWarnings").size(), 1u);  // reused
+  // A damaged block is compiled again, never run.
+  std::memset(*stored + 80, 70, 1);
+  PutPartCode(&src, stored, GetHdlSize(stored), 0, 3, &status);
+  ResetRecorder();
+  ASSERT_EQ(QZLRun(&src, nullptr, nullptr, 1, letters_, nullptr, 0, nullptr, 1, 1, false), 0);
+  EXPECT_EQ(CallsOf("ResetWarnings").size(), 2u);
+  EXPECT_EQ(Printed(), (std::vector<std::string>{" 1 "}));
+  // A handed-in block is the caller's: never disposed, also when its script fails.
+  ASSERT_EQ(Compile("X = 1 / A"), 0);
+  tb::Handle code = NewHdl(static_cast<int32_t>(code_.size()));
+  std::memcpy(*code, code_.data(), code_.size());
+  EXPECT_EQ(QZLRun(&src, nullptr, code, 1, letters_, nullptr, 0, nullptr, 1, 1, false), -1111);
+  EXPECT_EQ(GetHdlSize(code), static_cast<int32_t>(code_.size()));
+  std::memset(*code, 0, 4);  // refused: compiled from the part instead
+  ResetRecorder();
+  EXPECT_EQ(QZLRun(&src, nullptr, code, 1, letters_, nullptr, 0, nullptr, 1, 1, false), 0);
+  EXPECT_EQ(Printed(), (std::vector<std::string>{" 1 "}));
+  EXPECT_EQ(GetHdlSize(code), static_cast<int32_t>(code_.size()));
+  DisposeHdl(code);
+  DisposeHdl(stored);
+}
+
+TEST_F(RunTest, ParametersOfTheRun) {
+  tb::Handle list = nullptr;
+  int32_t len = 0;
+  AppendParRecord(&list, &len, "W", 4, 2.5, nullptr);
+  AppendParRecord(&list, &len, "NAME", kParString, 0, "door");
+  MakeRecordingEnv(&env_, kScript3D);
+  SetRunEnv(0, &env_);
+  tb::Handle h = NewHdl(31);
+  std::memcpy(*h, "PRINT W * 2, NAME + \"!\", X + 1", 31);
+  ResetRecorder();
+  ASSERT_EQ(QZLRun(nullptr, h, nullptr, 1, letters_, list, len, nullptr, 1, 1, false), 0);
+  EXPECT_EQ(Printed(), (std::vector<std::string>{" 5 door! 1 "}));
+  DisposeHdl(h);
+  DisposeHdl(list);
+}
+
+}  // namespace
