@@ -1,6 +1,8 @@
 # The program's resources: every folder resources/<file>/ holds the text files (one per area:
 # strings, alerts, cursors, patterns, data ...) of one resource file, compiled by tools/rescomp into
-# <build>/resources/<file>.rsrc beside the executable.
+# <build>/resources/<file>.rsrc beside the executable. resources/national/ holds the national texts:
+# it compiles to the national file murvidax.nrsrc. PNG files of a folder are the pictures its texts
+# name.
 # Every source of tools/rescomp/ goes into the compiler: readable forms of further resource types
 # live in modules of their own beside rescomp.cpp.
 file(GLOB MX_RESCOMP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/rescomp/*.cpp)
@@ -17,14 +19,19 @@ foreach(folder ${MX_RESOURCE_FOLDERS})
   endif()
   get_filename_component(name ${folder} NAME)
   file(GLOB sources CONFIGURE_DEPENDS ${folder}/*.txt)
+  file(GLOB pictures CONFIGURE_DEPENDS ${folder}/*.png)
   list(SORT sources)
   if(NOT sources)
     continue()
   endif()
-  set(out ${MX_RESOURCE_OUT}/${name}.rsrc)
+  if(name STREQUAL "national")
+    set(out ${MX_RESOURCE_OUT}/murvidax.nrsrc)
+  else()
+    set(out ${MX_RESOURCE_OUT}/${name}.rsrc)
+  endif()
   add_custom_command(OUTPUT ${out}
     COMMAND rescomp ${out} ${sources}
-    DEPENDS rescomp ${sources}
+    DEPENDS rescomp ${sources} ${pictures}
     COMMENT "Compiling resources ${name}.rsrc"
     VERBATIM)
   list(APPEND MX_RESOURCE_FILES ${out})

@@ -6,8 +6,8 @@
 #include "base/memory_blocks.h"
 #include "base/pen_colours.h"
 #include "base/screen_mapping.h"
-#include "plandraw/dib_pictures.h"
 #include "plandraw/plan_output.h"
+#include "platform/emulation/dib_pictures.h"
 #include "platform/toolbox/color.h"
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/quickdraw.h"
@@ -19,7 +19,6 @@ namespace {
 
 constexpr int32_t kListBoxOffset = 8;
 constexpr int16_t kThumbSize = 128;
-constexpr int32_t kDIBValue = 64;
 
 // The element list's box grown by a tenth of its width and height on each side.
 bool ListBox(tb::Handle list, Box* box) {
@@ -113,7 +112,7 @@ tb::Handle RenderPlanPicture(const tb::Rect* rect, Box* box, tb::Handle list) {
     DrwPlanElems(reinterpret_cast<tb::GrafPtr>(world));
   }
   if (box != nullptr) *box = shown;
-  tb::Handle pict = PixMapToDIBPict(pm, rect, kDIBValue, 0);
+  tb::Handle pict = emu::PixMapToDIBPict(pm, rect, emu::kDIBPictValue, 0);
   tb::UnlockPixels(pm);
   tb::SetGWorld(prevPort, prevDevice);  // leave the world before it goes
   tb::DisposeGWorld(world);

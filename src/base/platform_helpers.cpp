@@ -15,6 +15,8 @@
 #include "platform/emulation/file_checks.h"
 #include "platform/emulation/paths.h"
 #include "platform/emulation/port_context.h"
+#include "platform/emulation/res_library.h"
+#include "platform/emulation/startup.h"
 #include "platform/emulation/ui_settings.h"
 #include "platform/toolbox/copybits.h"
 #include "platform/toolbox/fonts.h"
@@ -585,7 +587,7 @@ void GetVersionText(char* out) {
     return;
   }
   char version[256] = {};
-  emu::GetVersionString(version);
+  emu::GetVersionString(emu::hInst, version);
   if (char* paren = std::strchr(version, '(')) *paren = '\0';
   std::snprintf(out, 256, "%s", version);
 }

@@ -1,13 +1,14 @@
 #include "base/window_redraw.h"
 
 #include "base/screen_mapping.h"
-#include "plandraw/dib_pictures.h"
 #include "plandraw/plan_output.h"
 #include "plandraw/selection_marks.h"
+#include "platform/emulation/dib_pictures.h"
 #include "platform/toolbox/color.h"
 #include "platform/toolbox/color_picker.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
+#include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "scripthost/model_build.h"
 #include "shared/share_services.h"
@@ -126,12 +127,12 @@ bool DrawWindowPicture(tb::GrafPtr window, int16_t kind) {
   if (window == nullptr) return false;
   if (kind == kSymbolPicWinKind && PictWinsShown() == 0) return false;
   tb::Handle pict = GetWinImage(window);
-  if (pict == nullptr) return false;
-  const tb::SignedByte state = tb::HGetState(pict);
-  tb::HLock(pict);
-  const bool drawn = DrawDIBPict(pict, window->portRect.left, window->portRect.top);
-  tb::HSetState(pict, state);
-  return drawn;
+  tb::Rect frame;
+  if (pict == nullptr || !emu::GetDIBPictFrame(pict, &frame)) return false;
+  // At the picture's own size, from the window's top-left corner.
+  const tb::Rect& p = window->portRect;
+  const tb::Rect dst{p.top, p.left, static_cast<int16_t>(p.top + frame.bottom), static_cast<int16_t>(p.left + frame.right)};
+  return tb::DrawPictureChecked(reinterpret_cast<tb::PicHandle>(pict), &dst);
 }
 
 bool DrawWindowContents(tb::GrafPtr window, bool withPicture) {

@@ -1,5 +1,5 @@
 // Plan pictures: what is shown, the pixels of the bitmap picture, the settings put back, and the
-// refused cases; bitmap pictures made and drawn.
+// refused cases.
 #include "base/plan_pictures.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include "base/memory_blocks.h"
 #include "base/pen_colours.h"
 #include "base/screen_mapping.h"
-#include "plandraw/dib_pictures.h"
+#include "platform/emulation/dib_pictures.h"
 #include "plandraw/plan_output.h"
 #include "platform/quickdraw_test_fixture.h"
 #include "platform/toolbox/memory.h"
@@ -41,7 +41,7 @@ tb::RGBColor PictPixel(tb::Handle pict, int x, int y) {
   int32_t w, h;
   std::memcpy(&w, *pict + 24 + 4, 4);
   std::memcpy(&h, *pict + 24 + 8, 4);
-  const auto* p = reinterpret_cast<const uint8_t*>(*pict + kDIBPixelOffset) + (static_cast<size_t>(h - 1 - y) * w + x) * 4;
+  const auto* p = reinterpret_cast<const uint8_t*>(*pict + emu::kDIBPictValue) + (static_cast<size_t>(h - 1 - y) * w + x) * 4;
   return tb::RGBColor{static_cast<uint16_t>(p[2] * 0x101), static_cast<uint16_t>(p[1] * 0x101),
                       static_cast<uint16_t>(p[0] * 0x101)};
 }
@@ -85,9 +85,9 @@ TEST_F(PlanPictures, WholePlanFillsThePicture) {
   Box shown{};
   tb::Handle pict = RenderPlanPicture(&r, &shown, nullptr);
   ASSERT_NE(pict, nullptr);
-  ASSERT_TRUE(IsDIBPictValid(pict));
+  ASSERT_TRUE(emu::IsDIBPictValid(pict));
   tb::Rect frame;
-  ASSERT_TRUE(GetDIBPictFrame(pict, &frame));
+  ASSERT_TRUE(emu::GetDIBPictFrame(pict, &frame));
   EXPECT_EQ(frame.right, 20);
   EXPECT_EQ(frame.bottom, 20);
   EXPECT_TRUE(Near(PictPixel(pict, 10, 10), qdtest::kRed));
@@ -124,7 +124,7 @@ TEST_F(PlanPictures, ListIsShownWithAMargin) {
   tb::Handle thumb = RenderPlanThumb(list);
   ASSERT_NE(thumb, nullptr);
   tb::Rect frame;
-  ASSERT_TRUE(GetDIBPictFrame(thumb, &frame));
+  ASSERT_TRUE(emu::GetDIBPictFrame(thumb, &frame));
   EXPECT_EQ(frame.right, 128);
   EXPECT_EQ(frame.bottom, 128);
   tb::DisposeHandle(thumb);
@@ -188,37 +188,6 @@ TEST_F(PlanPictures, RefusedCases) {
   EXPECT_EQ(RenderPlanPicture(&big, nullptr, nullptr), nullptr);
   tb::SetMemoryCeiling(0);
   EXPECT_DOUBLE_EQ(ScreenMapping().scaleH, 0.5) << "the mapping is put back after a failure";
-}
-
-TEST_F(PlanPictures, BitmapPicturesAreCheckedBeforeUse) {
-  Clear();
-  tb::RGBForeColor(&qdtest::kBlue);
-  const tb::Rect dot{2, 3, 3, 4};
-  tb::PaintRect(&dot);
-  const tb::Rect part{1, 2, 5, 8};
-  tb::Handle pict = PixMapToDIBPict(tb::GetGWorldPixMap(world_), &part, 64, 0);
-  ASSERT_NE(pict, nullptr);
-  int32_t offset;
-  std::memcpy(&offset, *pict + 20, 4);
-  EXPECT_EQ(offset, 64);
-  EXPECT_TRUE(PictPixel(pict, 1, 1) == qdtest::kBlue);
-  EXPECT_TRUE(PictPixel(pict, 0, 0) == qdtest::kWhite);
-
-  Clear();
-  tb::SetPort(reinterpret_cast<tb::GrafPtr>(world_));
-  ASSERT_TRUE(DrawDIBPict(pict, 10, 20));
-  EXPECT_TRUE(ColorAt(11, 21) == qdtest::kBlue);
-  EXPECT_EQ(Ink(), (qdtest::PixelList{{11, 21}}));
-
-  const int32_t bad[] = {0, 1 << 20, -4};
-  for (int32_t height : bad) {
-    std::memcpy(*pict + 24 + 8, &height, 4);
-    EXPECT_FALSE(IsDIBPictValid(pict)) << height;
-    EXPECT_FALSE(DrawDIBPict(pict, 0, 0));
-  }
-  tb::DisposeHandle(pict);
-  const tb::Rect outside{100, 100, 120, 120};
-  EXPECT_EQ(PixMapToDIBPict(tb::GetGWorldPixMap(world_), &outside, 64, 0), nullptr);
 }
 
 }  // namespace

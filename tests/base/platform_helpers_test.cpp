@@ -180,16 +180,16 @@ TEST_F(PlatformHelpersTest, MetricsAndColours) {
 TEST_F(PlatformHelpersTest, VersionText) {
   char text[256];
   GetVersionText(text);
-  EXPECT_STREQ(text, "1.0 ");
+  EXPECT_STREQ(text, "5.1 R4 ");  // the program's 'vers' 1 up to its "("
   SetBuildNumber(4321);
   GetVersionText(text);
-  EXPECT_STREQ(text, "1.0 ");  // the build only with the Ctrl key
+  EXPECT_STREQ(text, "5.1 R4 ");  // the build only with the Ctrl key
   emu::SetKeyDown(59, true);
   GetVersionText(text);
   EXPECT_STREQ(text, "4321. ");
   SetBuildNumber(0);
   GetVersionText(text);
-  EXPECT_STREQ(text, "1.0 ");
+  EXPECT_STREQ(text, "5.1 R4 ");
 }
 
 TEST_F(PlatformHelpersTest, ListFontsFromTheNationalTexts) {

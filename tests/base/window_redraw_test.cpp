@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "plandraw/dib_pictures.h"
+#include "platform/emulation/dib_pictures.h"
 #include "plandraw/plan_output.h"
 #include "plandraw/selection_marks.h"
 #include "platform/quickdraw_test_fixture.h"
@@ -210,7 +210,7 @@ TEST_F(WindowRedraw, PictureWindowsDrawTheirPicture) {
   tb::RGBForeColor(&qdtest::kBlue);
   const tb::Rect right{0, 1, 1, 2};
   tb::PaintRect(&right);
-  tb::Handle pict = PixMapToDIBPict(tb::GetGWorldPixMap(src), &sr, 64, 0);
+  tb::Handle pict = emu::PixMapToDIBPict(tb::GetGWorldPixMap(src), &sr, 64, 0);
   tb::SetGWorld(world_, nullptr);
   tb::DisposeGWorld(src);
   ASSERT_NE(pict, nullptr);

@@ -256,12 +256,18 @@ TEST_F(FilesTest, FinderInfoLivesInASideFileOnlyWhenNeeded) {
   EXPECT_EQ(fi.fdType, FourCC("TEXT"));
   EXPECT_EQ(fi.fdCreator, FourCC("MVDX"));
   // A derived kind needs no side file; a different one does.
-  SetFileTypeDeriveProc([](const unsigned char*, OSType* type, OSType* creator) {
+  // The procedure gets the file's full path in the system's form.
+  static std::string seen;
+  SetFileTypeDeriveProc([](const char* fullPath, OSType* type, OSType* creator) {
+    seen = fullPath;
     *type = FourCC("PLAN");
     *creator = FourCC("MVDX");
   });
   ASSERT_EQ(HGetFInfo(vol_, dir_, PName("plain"), &fi), noErr);
   EXPECT_EQ(fi.fdType, FourCC("PLAN"));
+  std::string expected = root_ + "/plain";
+  for (char& c : expected) c = c == '/' ? '\\' : c;
+  EXPECT_EQ(seen, expected);
   ASSERT_EQ(HSetFInfo(vol_, dir_, PName("plain"), &fi), noErr);
   EXPECT_FALSE(HostExists(root_ + "/._plain"));
   fi.fdType = FourCC("TEXT");

@@ -14,7 +14,9 @@
 //   STR#, STRf, MSTR   one "string" per line, item 1 first ("" for an empty item)
 //   STR                one "string"
 //   TEXT, styl         see rescomp_text.h
-//   MENU MBAR CNTL DLOG DITL ALRT WDLG WSTR   readable forms of their own (rescomp_ui.cpp)
+//   MENU MBAR CNTL DLOG DITL ALRT WDLG WSTR   readable forms of their own (rescomp_ui.cpp); the id of a
+//                      'WSTR' is its string id, 0 to 65535, kept as the 16-bit resource id
+//   PICT, vers         a picture from a PNG file, a version (rescomp_forms.h)
 //   CURS               16 rows of 16 picture characters, then "hotspot V H"; '.' clear, '#' black,
 //                      'o' white, 'x' inverted
 //   PAT                8 rows of 8 characters ('#' set, '.' clear); PAT# one or more such groups
@@ -40,6 +42,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"
 #include "rescomp.h"
+#include "rescomp_forms.h"
 #include "rescomp_text.h"
 
 namespace rescomp {
@@ -162,8 +165,9 @@ struct Resource {
   int16_t attrs = 0;
   std::string data;
   std::vector<std::string> rows;  // picture rows of CURS / PAT / PAT#
-  std::vector<UiLine> uiLines;    // content of the types rescomp_ui compiles
+  std::vector<UiLine> uiLines;    // content of the types rescomp_ui and rescomp_forms compile
   std::string where;
+  std::string folder;  // of the text file: the files a resource names lie there
 };
 
 std::string TypeText(tb::ResType t) {
@@ -194,7 +198,7 @@ Kind KindOf(tb::ResType t) {
 }
 
 void AddContentLine(Resource& r, const std::string& line, const std::string& where, int* items, bool* hotspot) {
-  if (IsUiType(r.type)) {
+  if (IsUiType(r.type) || IsFormType(r.type)) {
     std::vector<Token> toks = Tokenize(line, where);
     if (!toks.empty()) r.uiLines.push_back(UiLine{where, toks});
     return;
@@ -299,6 +303,10 @@ void FinishResource(Resource& r, int items, bool hotspot) {
     r.data = CompileUi(r.type, r.id, r.uiLines, r.where);
     return;
   }
+  if (IsFormType(r.type)) {
+    r.data = CompileForm(r.type, r.uiLines, r.where, r.folder);
+    return;
+  }
   Kind kind = KindOf(r.type);
   const std::string& where = r.where;
   auto bits = [&](const std::string& row, size_t width, const char* set) {
@@ -379,7 +387,9 @@ std::vector<Resource> ParseFile(const std::string& path) {
     Resource r;
     r.where = where;
     r.type = ParseType(toks[0], where);
-    r.id = static_cast<int16_t>(ParseNumber(toks[1].text, -32768, 32767, where));
+    r.folder = path.rfind('/') == std::string::npos ? "." : path.substr(0, path.rfind('/'));
+    const long idMax = r.type == tb::FourCC("WSTR") ? 65535 : 32767;
+    r.id = static_cast<int16_t>(static_cast<uint16_t>(ParseNumber(toks[1].text, -32768, idMax, where)));
     for (size_t i = 2; i < toks.size(); ++i) {
       if (toks[i].quoted) {
         if (r.hasName) Fail(where, "two names");

@@ -8,6 +8,7 @@ namespace tb {
 namespace {
 
 DisplayKind gKind = DisplayKind::none;
+HostCloseProc gCloseProc = nullptr;
 
 bool DisplayThere() {
   const char* x = std::getenv("DISPLAY");
@@ -48,6 +49,16 @@ bool GetHostClipboardText(std::string* utf8) {
 
 uint32_t GetHostClipboardMark() {
   return gKind == DisplayKind::sdl ? GetSDLClipboardMark() : GetHeadlessClipboardMark();
+
+void SetHostCloseProc(HostCloseProc proc) { gCloseProc = proc; }
+
+void HostCloseRequested() {
+  if (gCloseProc != nullptr) gCloseProc();
+}
+
+void ShowDisplayCursor(const Cursor& cursor, bool visible) {
+  ShowSDLCursor(cursor, visible);  // nothing without an SDL window
+  if (IsHeadlessRunning()) SetHeadlessCursor(cursor, visible);
 }
 
 }  // namespace tb

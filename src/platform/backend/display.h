@@ -8,6 +8,8 @@
 
 namespace tb {
 
+struct Cursor;
+
 enum class DisplayKind : uint8_t { none, headless, sdl };
 
 // Starts the screen at width x height with the backend the environment allows.
@@ -32,5 +34,16 @@ uint32_t GetHostClipboardMark();
 bool SetSDLClipboardText(const std::string& utf8);
 bool GetSDLClipboardText(std::string* utf8);
 uint32_t GetSDLClipboardMark();
+
+// The host window's close (its close box, the window system's quit): the backend calls the
+// procedure from its input pump; nullptr: closing does nothing.
+using HostCloseProc = void (*)();
+void SetHostCloseProc(HostCloseProc proc);
+void HostCloseRequested();
+
+// The cursor the screen shows: the 16 x 16 data, mask and hot spot, and whether it is visible. The
+// Cursor calls tell the running backend of every change; SDL shows it, headless keeps it.
+void ShowDisplayCursor(const Cursor& cursor, bool visible);
+void ShowSDLCursor(const Cursor& cursor, bool visible);
 
 }  // namespace tb

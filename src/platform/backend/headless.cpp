@@ -4,13 +4,14 @@
 #include <cstdlib>
 #include <deque>
 
+#include "platform/backend/display.h"
 #include "platform/backend/framebuffer.h"
 #include "platform/toolbox/misc.h"
 
 namespace tb {
 namespace {
 
-enum class StepKind : uint8_t { move, down, up, keyDown, keyUp, wait, rightDown, rightUp, call };
+enum class StepKind : uint8_t { move, down, up, keyDown, keyUp, wait, rightDown, rightUp, call, hostClose };
 
 struct Step {
   StepKind kind;
@@ -31,6 +32,9 @@ std::string gClipboard;
 bool gClipboardHasText = false;
 uint32_t gClipboardMark = 0;
 
+Cursor gCursor{};
+bool gCursorVisible = true;
+
 void DefaultWatchdog(const char* message) {
   std::fprintf(stderr, "%s\n", message);
   std::fflush(stderr);
@@ -39,7 +43,10 @@ void DefaultWatchdog(const char* message) {
 
 void Apply(const Step& s) {
   switch (s.kind) {
-    case StepKind::move: SetMousePlace(s.where); break;
+    case StepKind::move:
+      SetMousePlace(s.where);
+      MouseMovedForCursor();
+      break;
     case StepKind::down:
       SetMouseButton(true);
       PostEvent(mouseDown, 0);
@@ -56,6 +63,8 @@ void Apply(const Step& s) {
     case StepKind::call:
       if (s.proc != nullptr) s.proc(s.data);
       break;
+
+    case StepKind::hostClose: HostCloseRequested(); break;
   }
 }
 
@@ -88,6 +97,7 @@ bool StartHeadless(int16_t width, int16_t height) {
   SetInputPump(HeadlessPump);
   InstallModalAnswers();
   gRunning = true;
+  SendCursorToDisplay();
   return true;
 }
 
@@ -116,6 +126,8 @@ void ScriptRightDown() { Add(Step{StepKind::rightDown, {}, 0, 0, 0}); }
 void ScriptRightUp() { Add(Step{StepKind::rightUp, {}, 0, 0, 0}); }
 void ScriptCall(ScriptProc proc, void* data) { Add(Step{StepKind::call, {}, 0, 0, 0, proc, data}); }
 
+void ScriptHostClose() { Add(Step{StepKind::hostClose, {}, 0, 0, 0}); }
+
 void ScriptClick(Point where) {
   ScriptMouseMove(where);
   ScriptMouseDown();
@@ -141,6 +153,16 @@ void ScriptType(uint8_t charCode, uint8_t keyCode) {
 
 int CountScriptSteps() { return static_cast<int>(gScript.size()); }
 void ClearScript() { gScript.clear(); }
+
+void SetHeadlessCursor(const Cursor& cursor, bool visible) {
+  gCursor = cursor;
+  gCursorVisible = visible;
+}
+
+void GetHeadlessCursor(Cursor* cursor, bool* visible) {
+  if (cursor != nullptr) *cursor = gCursor;
+  if (visible != nullptr) *visible = gCursorVisible;
+}
 
 void SetWatchdogLimit(int32_t polls) { gWatchdogLimit = polls < 0 ? 0 : polls; }
 void SetWatchdogProc(WatchdogProc proc) { gWatchdog = proc; }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/toolbox/cursors.h"
 #include "platform/toolbox/events.h"
 
 namespace tb {
@@ -38,6 +39,8 @@ void ScriptRightUp();
 // tracking loop of the program runs).
 using ScriptProc = void (*)(void* data);
 void ScriptCall(ScriptProc proc, void* data);
+
+void ScriptHostClose();                     // the host window's close box is clicked
 // Helpers made of the steps above.
 void ScriptClick(Point where);              // move, down, up
 void ScriptDrag(Point from, Point to, int16_t steps);  // move, down, steps moves along the line, up
@@ -45,6 +48,10 @@ void ScriptType(uint8_t charCode, uint8_t keyCode);    // key down, key up
 
 int CountScriptSteps();
 void ClearScript();
+
+// The cursor as the screen shows it: the last one the Cursor calls gave, and its visibility.
+void SetHeadlessCursor(const Cursor& cursor, bool visible);
+void GetHeadlessCursor(Cursor* cursor, bool* visible);
 
 // The watchdog: a limit of consecutive polls with an empty script (0 turns it off) and what to do.
 constexpr int32_t kDefaultWatchdogPolls = 100000;

@@ -9,6 +9,7 @@
 #endif
 
 #include "platform/backend/framebuffer.h"
+#include "platform/toolbox/cursors.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/misc.h"
@@ -22,6 +23,8 @@ SDL_Window* gWindow = nullptr;
 SDL_Renderer* gRenderer = nullptr;
 SDL_Texture* gTexture = nullptr;
 SDL_Texture* gBarTexture = nullptr;  // the menu bar strip shown above the screen
+
+SDL_Cursor* gCursor = nullptr;
 uint32_t gLastPresent = 0;
 
 // Virtual key codes of the keys the program names, by SDL scancode; 0xFF: none.
@@ -81,7 +84,10 @@ void SDLPump() {
   SDL_Event ev;
   while (SDL_PollEvent(&ev) != 0) {
     switch (ev.type) {
-      case SDL_MOUSEMOTION: SetMousePlace(PointOf(ev.motion.x, ev.motion.y)); break;
+      case SDL_MOUSEMOTION:
+        SetMousePlace(PointOf(ev.motion.x, ev.motion.y));
+        MouseMovedForCursor();
+        break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         if (ev.button.button == SDL_BUTTON_RIGHT) {
@@ -100,6 +106,10 @@ void SDLPump() {
           const uint8_t code = KeyCodeOf(ev.key.keysym.scancode);
           PressKey(CharCodeOf(ev.key.keysym), code == 0xFF ? 0x7F : code);
         }
+        break;
+      case SDL_QUIT: HostCloseRequested(); break;
+      case SDL_WINDOWEVENT:
+        if (ev.window.event == SDL_WINDOWEVENT_CLOSE) HostCloseRequested();
         break;
       case SDL_KEYUP: {
         const uint8_t code = KeyCodeOf(ev.key.keysym.scancode);
@@ -138,11 +148,14 @@ bool StartSDLDisplay(int16_t width, int16_t height) {
   }
   SetInputPump(SDLPump);
   PresentDisplay();
+  SendCursorToDisplay();
   return true;
 }
 
 void StopSDLDisplay() {
   SetInputPump(nullptr);
+  if (gCursor != nullptr) SDL_FreeCursor(gCursor);
+  gCursor = nullptr;
   if (gTexture != nullptr) SDL_DestroyTexture(gTexture);
   if (gBarTexture != nullptr) SDL_DestroyTexture(gBarTexture);
   gBarTexture = nullptr;
@@ -213,12 +226,35 @@ uint32_t GetSDLClipboardMark() {
   return gClipboardMark;
 }
 
+// A Toolbox cursor and an SDL cursor read their bits alike: data and mask set black, data alone
+// clear white, neither transparent, data without mask inverted. Rows are big-endian words.
+void ShowSDLCursor(const Cursor& cursor, bool visible) {
+  if (gWindow == nullptr) return;
+  uint8_t data[32];
+  uint8_t mask[32];
+  for (int r = 0; r < 16; ++r) {
+    data[2 * r] = static_cast<uint8_t>(cursor.data[r] >> 8);
+    data[2 * r + 1] = static_cast<uint8_t>(cursor.data[r]);
+    mask[2 * r] = static_cast<uint8_t>(cursor.mask[r] >> 8);
+    mask[2 * r + 1] = static_cast<uint8_t>(cursor.mask[r]);
+  }
+  auto clampHot = [](int16_t v) { return v < 0 ? 0 : (v > 15 ? 15 : v); };
+  SDL_Cursor* made = SDL_CreateCursor(data, mask, 16, 16, clampHot(cursor.hotSpot.h), clampHot(cursor.hotSpot.v));
+  if (made != nullptr) {
+    SDL_SetCursor(made);
+    if (gCursor != nullptr) SDL_FreeCursor(gCursor);
+    gCursor = made;
+  }
+  SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
 #else
 
 bool SetSDLClipboardText(const std::string&) { return false; }
 bool GetSDLClipboardText(std::string*) { return false; }
 uint32_t GetSDLClipboardMark() { return 0; }
 bool StartSDLDisplay(int16_t, int16_t) { return false; }
+void ShowSDLCursor(const Cursor&, bool) {}
 void StopSDLDisplay() {}
 void PresentDisplay() {}
 

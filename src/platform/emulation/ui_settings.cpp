@@ -15,7 +15,6 @@ uint8_t allColorsToBlack = 0;
 namespace {
 
 bool gNewShell = true;
-std::string gVersion = "1.0 (Murvidax)";
 uint8_t gKeys[16] = {};
 bool gInhibited = false;
 
@@ -35,12 +34,6 @@ void GetDefaultWindowsFont(char* name, int16_t room) {
   if (name == nullptr || room <= 0) return;
   std::snprintf(name, static_cast<size_t>(room), "%s", "MS Sans Serif");
 }
-
-void GetVersionString(char* out) {
-  if (out != nullptr) std::snprintf(out, 256, "%s", gVersion.c_str());
-}
-
-void SetVersionString(const char* text) { gVersion = text != nullptr ? text : ""; }
 
 void GetKey(KeyMap keys) {
   std::memcpy(keys, gKeys, sizeof gKeys);
@@ -65,7 +58,6 @@ void ResetUiSettings() {
   FillKeyTable();
   allColorsToBlack = 0;
   gNewShell = true;
-  gVersion = "1.0 (Murvidax)";
   std::memset(gKeys, 0, sizeof gKeys);
   gInhibited = false;
 }

@@ -1,6 +1,6 @@
 // The emulation library's exported settings and small services the system reads: dialog font sizes,
-// the shell look, the default Windows font, the program's version string, the key table and key
-// map, the black-output switch and cursor inhibition.
+// the shell look, the default Windows font, the key table and key map, the black-output switch and
+// cursor inhibition.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +23,6 @@ tb::Boolean IsNewShell();
 void SetNewShell(bool on);
 // The default Windows font's face name, cut to room - 1 bytes.
 void GetDefaultWindowsFont(char* name, int16_t room);
-// The program's version string, zero-terminated (at most 255 bytes).
-void GetVersionString(char* out);
-void SetVersionString(const char* text);
 // The keyboard: one bit per key-map position (byte position / 8, bit position % 8).
 using KeyMap = uint8_t[16];
 void GetKey(KeyMap keys);
@@ -37,7 +34,7 @@ void InhibitCursor(int16_t on);
 bool IsCursorInhibited();
 
 // Back to the defaults: sizes 9, 9 and 12, the identity key table, no keys down, newer shell,
-// colours kept, cursor free, version "1.0 (Murvidax)".
+// colours kept, cursor free.
 void ResetUiSettings();
 
 }  // namespace emu

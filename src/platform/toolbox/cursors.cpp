@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/backend/display.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"
 
@@ -144,10 +145,27 @@ void Build() {
   gShown = gArrow;
 }
 
+bool Visible() { return gLevel == 0 && !gObscured; }
+
+// The backend learns of a change only when something it shows changed.
+Cursor gSent{};
+bool gSentVisible = false;
+bool gSentOnce = false;
+
+void Send(bool force) {
+  const bool visible = Visible();
+  if (!force && gSentOnce && visible == gSentVisible && std::memcmp(&gSent, &gShown, sizeof gShown) == 0) return;
+  gSent = gShown;
+  gSentVisible = visible;
+  gSentOnce = true;
+  ShowDisplayCursor(gShown, visible);
+}
+
 void Show(const Cursor& c, int16_t id) {
   gShown = c;
   gShownId = id;
   gObscured = false;
+  Send(false);
 }
 
 }  // namespace
@@ -159,8 +177,8 @@ const Cursor& GetQDArrow() {
 
 void InitCursor() {
   Build();
-  Show(gArrow, 0);
   gLevel = 0;
+  Show(gArrow, 0);
 }
 
 void SetCursor(const Cursor* crsr) {
@@ -189,12 +207,19 @@ CursHandle GetCursor(int16_t cursorID) {
   return ReadCursorResource(cursorID);
 }
 
-void HideCursor() { --gLevel; }
+void HideCursor() {
+  --gLevel;
+  Send(false);
+}
 void ShowCursor() {
   if (gLevel < 0) ++gLevel;
   gObscured = false;
+  Send(false);
 }
-void ObscureCursor() { gObscured = true; }
+void ObscureCursor() {
+  gObscured = true;
+  Send(false);
+}
 
 OSErr InitCursorCtl(Handle) {
   Build();
@@ -219,14 +244,22 @@ void GetShownCursor(Cursor* out) {
 }
 int16_t GetAnimCursorFrame() { return gFrame; }
 int16_t GetAnimCursorFrameCount() { return 4; }
-bool IsCursorVisible() { return gLevel == 0 && !gObscured; }
-void MouseMovedForCursor() { gObscured = false; }
+bool IsCursorVisible() { return Visible(); }
+void MouseMovedForCursor() {
+  gObscured = false;
+  Send(false);
+}
 
 void ResetCursorState() {
   Build();
-  Show(gArrow, 0);
   gLevel = 0;
   gFrame = 0;
+  Show(gArrow, 0);
+}
+
+void SendCursorToDisplay() {
+  Build();
+  Send(true);
 }
 
 }  // namespace tb

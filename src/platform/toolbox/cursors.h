@@ -1,8 +1,8 @@
 // Cursor state: the cursor shown, its visibility and the animated cursor of the Cursor Control calls.
 //
-// The screen comes later: these calls only keep the state, and tests ask what is shown. The system
-// cursors 1-4 (text, cross, plus, watch) are built in; other ids are read from 'CURS' resources (nil
-// when there is none).
+// Every change of the cursor or of its visibility reaches the screen's backend (an SDL window shows
+// it, the headless screen keeps it). The system cursors 1-4 (text, cross, plus, watch) are built in;
+// other ids are read from 'CURS' resources (nil when there is none or it is shorter than 68 bytes).
 #pragma once
 
 #include "platform/toolbox/types.h"
@@ -56,6 +56,7 @@ int16_t GetAnimCursorFrameCount();
 bool IsCursorVisible();
 void MouseMovedForCursor();  // ends an ObscureCursor
 void ResetCursorState();     // the arrow, visible, frame 0
+void SendCursorToDisplay();  // tells a newly started backend what is shown
 constexpr int16_t kAnimCursorShownId = -2;
 
 }  // namespace tb

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <deque>
+#include <vector>
 
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/quickdraw.h"
@@ -19,6 +20,7 @@ EventMask gSystemMask = kDefaultSystemMask;
 const WindowEventSource* gWindowSource = nullptr;
 InputPumpProc gPump = nullptr;
 bool gPumping = false;
+std::vector<void (*)()> gAfterPump;
 
 // The key that repeats while held: its message, and the tick of its last key-down or repeat.
 struct HeldKey {
@@ -54,6 +56,9 @@ void Pump() {
   gPumping = true;
   gPump();
   gPumping = false;
+  std::vector<void (*)()> tasks;
+  tasks.swap(gAfterPump);
+  for (auto task : tasks) task();
 }
 
 bool AutoKeyDue(uint32_t now) {
@@ -190,6 +195,16 @@ Boolean SystemEdit(int16_t) { return kFalse; }
 
 void SetWindowEventSource(const WindowEventSource* source) { gWindowSource = source; }
 void SetInputPump(InputPumpProc pump) { gPump = pump; }
+InputPumpProc GetInputPump() { return gPump; }
+
+void CallAfterPump(void (*proc)()) {
+  if (proc == nullptr) return;
+  if (gPumping) {
+    gAfterPump.push_back(proc);
+  } else {
+    proc();
+  }
+}
 
 void SetMouseButton(bool down) { gButton = down; }
 void SetMousePlace(Point where) { gMouse = where; }

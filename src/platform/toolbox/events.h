@@ -128,6 +128,11 @@ void SetWindowEventSource(const WindowEventSource* source);  // nullptr: none
 // The backend's input pump, run at the start of every polling call; nullptr: none.
 using InputPumpProc = void (*)();
 void SetInputPump(InputPumpProc pump);
+InputPumpProc GetInputPump();
+// Runs proc once right after the input pump's current run ends, still inside the polling call that
+// ran the pump, where input can be polled again (a quit request may open dialogs); at once when the
+// pump is not running.
+void CallAfterPump(void (*proc)());
 
 // The layer's own controls: post a complete event record (its modifiers and place as given), set the
 // button and the mouse place, the number of queued events, and empty the queue.

@@ -562,13 +562,16 @@ OSErr NormaliseSide(const std::string& sidePath, Side* s) {
   return err;
 }
 
-void DerivedInfo(const std::string& name, OSType* type, OSType* creator) {
+// The derived type and creator of the file at a host path.
+void DerivedInfo(const std::string& path, OSType* type, OSType* creator) {
   *type = 0;
   *creator = 0;
   if (gDeriveProc == nullptr) return;
-  Str63 p;
-  SetPStr(p, name, kMaxNameLen);
-  gDeriveProc(p, type, creator);
+  std::string win = Utf8ToWin1252(path);
+  for (char& c : win) {
+    if (c == '/') c = '\\';
+  }
+  gDeriveProc(win.c_str(), type, creator);
 }
 
 // --- Open forks ---
@@ -743,10 +746,10 @@ void FillFinder(const std::string& path, const std::string& name, const Side& s,
     fi->fdCreator = GetBE32(s.finder + 4);
     fi->fdFlags = static_cast<uint16_t>((s.finder[8] << 8) | s.finder[9]);
   } else {
-    DerivedInfo(name, &fi->fdType, &fi->fdCreator);
+    DerivedInfo(path, &fi->fdType, &fi->fdCreator);
   }
   if (isLink) fi->fdFlags |= kIsAlias;
-  (void)path;
+  (void)name;
 }
 
 OSErr FillCatInfo(const Loc& loc, CInfoPBRec* pb) {
@@ -811,7 +814,7 @@ OSErr FillCatInfo(const Loc& loc, CInfoPBRec* pb) {
 }
 
 // Sets Finder information and the creation date of a file, writing the side file only when needed.
-OSErr StoreFinderInfo(const std::string& dir, const std::string& disk, const std::string& name, const FInfo* fi,
+OSErr StoreFinderInfo(const std::string& dir, const std::string& disk, const std::string& /*name*/, const FInfo* fi,
                       const uint32_t* crDate) {
   std::string path = Join(dir, disk);
   struct stat st {};
@@ -824,7 +827,7 @@ OSErr StoreFinderInfo(const std::string& dir, const std::string& disk, const std
   if (fi != nullptr) {
     OSType dType = 0;
     OSType dCreator = 0;
-    DerivedInfo(name, &dType, &dCreator);
+    DerivedInfo(path, &dType, &dCreator);
     bool isDerived = fi->fdType == dType && fi->fdCreator == dCreator && (fi->fdFlags & ~kIsAlias) == 0;
     if (isDerived && !s.hasFinder) {
       // nothing to keep

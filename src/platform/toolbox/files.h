@@ -366,8 +366,9 @@ OSErr HostPathToFSSpec(const std::string& hostPath, FSSpec* spec);
 OSErr DirIDToHostPath(int16_t vRefNum, int32_t dirID, ConstStringPtr name, std::string* hostPath);
 // The host path of an open fork's file.
 OSErr RefNumToHostPath(int16_t refNum, std::string* hostPath);
-// The Finder type and creator a file has when no side file says otherwise.
-using FileTypeDeriveProc = void (*)(const unsigned char* name, OSType* fileType, OSType* creator);
+// The Finder type and creator a file has when no side file says otherwise; the procedure gets the
+// file's full path as a Windows path text ("\\" separators, Windows-1252).
+using FileTypeDeriveProc = void (*)(const char* fullPath, OSType* fileType, OSType* creator);
 void SetFileTypeDeriveProc(FileTypeDeriveProc proc);
 // The program's folder (holding the executable) and its resource folder.
 std::string GetProgramFolderPath();

@@ -914,6 +914,49 @@ void CloseAllResFiles() {
 bool gCloseAtExit = false;
 }  // namespace
 
+namespace {
+
+// The national file that OpenProgramResFiles opens: a host path, or empty for the default name in
+// the resource folder.
+std::string gNationalPath;
+int16_t gNationalRef = 0;
+
+// Opens a whole data fork read-only as a resource file and moves it to the bottom of the chain, so
+// that every other open file is searched before it. The current file stays as it was.
+int16_t OpenAtBottom(const std::string& hostPath) {
+  std::string dir = hostPath.substr(0, hostPath.rfind('/'));
+  if (dir.empty()) dir = "/";
+  const std::string leaf = Utf8ToWin1252(hostPath.substr(hostPath.rfind('/') + 1));
+  int16_t vRefNum = 0;
+  int32_t dirID = 0;
+  OSErr err = HostPathToDirID(dir, &vRefNum, &dirID);
+  if (err != noErr || leaf.empty() || leaf.size() > 63) {
+    gResErr = err != noErr ? err : bdNamErr;
+    return -1;
+  }
+  Str255 name;
+  name[0] = static_cast<unsigned char>(leaf.size());
+  std::memcpy(name + 1, leaf.data(), leaf.size());
+  const int16_t saved = gCur;
+  const int16_t ref = HOpenDataResFile(vRefNum, dirID, name, fsRdPerm);
+  const OSErr openErr = gResErr;
+  gCur = saved != 0 && IndexOfRef(saved) >= 0 ? saved : gCur;
+  if (ref < 0) {
+    gResErr = openErr;
+    return -1;
+  }
+  const int idx = IndexOfRef(ref);
+  std::rotate(gFiles.begin(), gFiles.begin() + idx, gFiles.begin() + idx + 1);
+  gResErr = noErr;
+  return ref;
+}
+
+std::string NationalPath() {
+  return gNationalPath.empty() ? GetProgramResourcePath() + "/" + kDefaultNationalFile : gNationalPath;
+}
+
+}  // namespace
+
 OSErr OpenProgramResFiles() {
   gLaunched = true;
   if (!gCloseAtExit) {
@@ -928,16 +971,46 @@ OSErr OpenProgramResFiles() {
     gResErr = err;
     return err;
   }
+  // The national texts lie below the program's own file: a resource that both hold is the
+  // program's, one that only the national file holds is found there.
+  int16_t nat = IndexOfRef(gNationalRef) >= 0 ? gNationalRef : OpenAtBottom(NationalPath());
+  OSErr first = nat < 0 ? ResError() : noErr;
+  if (nat > 0) gNationalRef = nat;
   Str255 name;
-  CopyCStringToPascal("murvidax.rsrc", name);
+  CopyCStringToPascal(kProgramResFile, name);
   int16_t app = HOpenDataResFile(vRefNum, dirID, name, fsRdPerm);
-  OSErr first = app < 0 ? ResError() : noErr;
+  if (app < 0) first = ResError();
   if (app > 0) LMSetCurApRefNum(app);
-  CopyCStringToPascal("national.rsrc", name);
-  int16_t nat = HOpenDataResFile(vRefNum, dirID, name, fsRdPerm);
-  if (nat < 0 && first == noErr) first = ResError();
   gResErr = first;
   return first;
+}
+
+OSErr UseNationalResFile(const std::string& hostPath) {
+  if (hostPath.empty() || hostPath[0] != '/') {
+    gResErr = bdNamErr;
+    return gResErr;
+  }
+  if (!gLaunched) {
+    gNationalPath = hostPath;
+    gResErr = noErr;
+    return noErr;
+  }
+  const int16_t ref = OpenAtBottom(hostPath);
+  if (ref < 0) return gResErr;
+  if (gNationalRef != 0 && gNationalRef != ref && IndexOfRef(gNationalRef) >= 0) {
+    const int16_t saved = gCur;
+    CloseResFile(gNationalRef);
+    if (IndexOfRef(saved) >= 0) gCur = saved;
+  }
+  gNationalRef = ref;
+  gNationalPath = hostPath;
+  gResErr = noErr;
+  return noErr;
+}
+
+int16_t GetNationalResFile() {
+  Launch();
+  return IndexOfRef(gNationalRef) >= 0 ? gNationalRef : 0;
 }
 
 void SkipProgramResFiles() { gLaunched = true; }

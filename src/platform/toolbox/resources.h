@@ -97,12 +97,26 @@ void SetResError(OSErr err);
 int16_t HOpenDataResFile(int16_t vRefNum, int32_t dirID, ConstStringPtr fileName, int8_t permission);
 // Makes an empty resource file in a data fork (creating the file when it is missing).
 OSErr HCreateDataResFile(int16_t vRefNum, int32_t dirID, ConstStringPtr fileName);
-// Opens the program's resource files from its resource folder: "murvidax.rsrc" (the program's own,
-// whose number LMGetCurApRefNum answers) and then "national.rsrc" (the national texts, searched
-// first). Files already open are not opened again. Returns the first error. The first use of the
-// Resource Manager does this by itself, as the resources of a launched application are open from
-// its start; at the end of the program every resource file is closed.
+// The program's own resource file and the national texts, in the program's resource folder. National
+// files are data only: resource files whose names begin with the program's first three letters and
+// end in kNationalFileEnding, which the program's own file lacks.
+constexpr const char* kProgramResFile = "murvidax.rsrc";
+constexpr const char* kNationalFileEnding = ".nrsrc";
+constexpr const char* kDefaultNationalFile = "murvidax.nrsrc";
+// Opens the program's resource files: the national file (kDefaultNationalFile, or the one that
+// UseNationalResFile chose) and above it "murvidax.rsrc" (the program's own, current afterwards,
+// whose number LMGetCurApRefNum answers), so that the program's file is searched first and the
+// national file further down the chain. Files already open are not opened again. Returns the first
+// error. The first use of the Resource Manager does this by itself, as the resources of a launched
+// application are open from its start; at the end of the program every resource file is closed.
 OSErr OpenProgramResFiles();
+// Chooses the national file by its host path (absolute). Before the program's files are open it is
+// only noted; afterwards it is opened read-only at the bottom of the chain in place of the national
+// file there (which is closed), the current file staying as it was. An error leaves the chain as it
+// was.
+OSErr UseNationalResFile(const std::string& hostPath);
+// The reference number of the national file in the chain (0 when none is open).
+int16_t GetNationalResFile();
 // For tools that build resource files: the first use opens no program resources.
 void SkipProgramResFiles();
 // How many resource files are open (tests check that nothing is left open).

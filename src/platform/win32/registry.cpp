@@ -324,6 +324,27 @@ LONG RegDeleteKeyA(HKEY parent, LPCSTR subKey) {
   return Save();
 }
 
+LONG RegDeleteTreeA(HKEY parent, LPCSTR subKey) {
+  Load();
+  std::string path;
+  if (!IsKey(parent) || !SubPath(parent, subKey, &path) || path.empty()) return ERROR_INVALID_PARAMETER;
+  if (!KeyExists(path)) return ERROR_FILE_NOT_FOUND;
+  const std::string prefix = path + '\\';
+  auto inside = [&](const std::string& k) { return k == path || k.compare(0, prefix.size(), prefix) == 0; };
+  for (auto k = gKeys.begin(); k != gKeys.end();) {
+    k = inside(*k) ? gKeys.erase(k) : std::next(k);
+  }
+  for (auto v = gValues.begin(); v != gValues.end();) {
+    if (!inside(v->first)) {
+      ++v;
+      continue;
+    }
+    for (const auto& [fn, value] : v->second) gNames.erase(v->first + '\x01' + fn);
+    v = gValues.erase(v);
+  }
+  return Save();
+}
+
 void SetRegistryFile(const std::string& hostPath) {
   ResetRegistry();
   gFile = hostPath;

@@ -45,6 +45,8 @@ LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYT
 LONG RegDeleteValueA(HKEY key, LPCSTR name);
 // Deletes a key without sub-keys, with its values.
 LONG RegDeleteKeyA(HKEY parent, LPCSTR subKey);
+// Deletes a key with its values and every key below it; nothing outside it.
+LONG RegDeleteTreeA(HKEY parent, LPCSTR subKey);
 
 // The layer's own calls: the settings file in use (tests point it elsewhere; the values are read
 // again from the new file at the next call), and forgetting everything held in memory.

@@ -1,0 +1,117 @@
+#include "platform/emulation/print_state.h"
+
+#include <cstring>
+
+#include "platform/emulation/ui_settings.h"
+
+namespace emu {
+
+uint8_t ditherOnPrinter = 0;
+uint8_t usePrinterRes = 0;
+char driverName[kPrinterNameSize] = "Murvidax Print";
+char deviceName[kPrinterNameSize] = "File";
+char outputName[kPrinterNameSize] = "FILE:";
+
+namespace {
+
+struct Paper {
+  int32_t width = 2100;
+  int32_t height = 2970;
+  int32_t margins[4] = {64, 64, 64, 64};
+  int16_t resolution = 300;
+  int16_t orientation = 0;
+};
+Paper gPaper;
+
+bool NameSound(const char* name) {
+  const void* end = std::memchr(name, 0, kPrinterNameSize);
+  if (end == nullptr) return false;
+  for (const char* p = name; p != end; ++p) {
+    if (static_cast<unsigned char>(*p) < 32) return false;
+  }
+  return true;
+}
+
+// Paper of 1 cm to 2 m a side, margins that leave at least 1 cm, and a page that fits the 16-bit
+// coordinates of a print record at the resolution.
+bool PaperSound(const PrintPrefsRecord& r) {
+  if (r.resolution < 72 || r.resolution > 2400 || (r.orientation != 0 && r.orientation != 1)) return false;
+  if (r.paperWidth < 100 || r.paperHeight < 100 || r.paperWidth > 20000 || r.paperHeight > 20000) return false;
+  for (int32_t m : r.margins) {
+    if (m < 0 || m > 10000) return false;
+  }
+  if (r.margins[1] + r.margins[3] > r.paperWidth - 100 || r.margins[0] + r.margins[2] > r.paperHeight - 100) {
+    return false;
+  }
+  const int64_t longest = r.paperWidth > r.paperHeight ? r.paperWidth : r.paperHeight;
+  return longest * r.resolution / 254 <= 32767;
+}
+
+}  // namespace
+
+PrintPrefsRecord CurrentPrintPrefs() {
+  PrintPrefsRecord r{};
+  r.version = kPrintPrefsVersion;
+  r.length = sizeof r;
+  std::memcpy(r.driverName, driverName, kPrinterNameSize);
+  std::memcpy(r.deviceName, deviceName, kPrinterNameSize);
+  std::memcpy(r.outputName, outputName, kPrinterNameSize);
+  r.driverName[kPrinterNameSize - 1] = r.deviceName[kPrinterNameSize - 1] = r.outputName[kPrinterNameSize - 1] = 0;
+  r.paperWidth = gPaper.width;
+  r.paperHeight = gPaper.height;
+  std::memcpy(r.margins, gPaper.margins, sizeof r.margins);
+  r.resolution = gPaper.resolution;
+  r.orientation = gPaper.orientation;
+  r.ditherOnPrinter = ditherOnPrinter != 0;
+  r.allColorsToBlack = allColorsToBlack != 0;
+  r.usePrinterRes = usePrinterRes != 0;
+  return r;
+}
+
+tb::Boolean GetPrintPrefs(int32_t* size, void* data) {
+  if (size == nullptr) return tb::kFalse;
+  constexpr auto kSize = static_cast<int32_t>(sizeof(PrintPrefsRecord));
+  if (data == nullptr) {
+    *size = kSize;
+    return tb::kTrue;
+  }
+  if (*size < kSize) return tb::kFalse;
+  const PrintPrefsRecord r = CurrentPrintPrefs();
+  std::memcpy(data, &r, sizeof r);
+  *size = kSize;
+  return tb::kTrue;
+}
+
+tb::Boolean SetPrintPrefs(int32_t size, const void* data) {
+  if (data == nullptr || size != static_cast<int32_t>(sizeof(PrintPrefsRecord))) return tb::kFalse;
+  PrintPrefsRecord r;
+  std::memcpy(&r, data, sizeof r);
+  if (r.version != kPrintPrefsVersion || r.length != size) return tb::kFalse;
+  if (!NameSound(r.driverName) || !NameSound(r.deviceName) || !NameSound(r.outputName)) return tb::kFalse;
+  if (r.ditherOnPrinter > 1 || r.allColorsToBlack > 1 || r.usePrinterRes > 1 || r.reserved != 0) return tb::kFalse;
+  if (!PaperSound(r)) return tb::kFalse;
+  std::memcpy(driverName, r.driverName, kPrinterNameSize);
+  std::memcpy(deviceName, r.deviceName, kPrinterNameSize);
+  std::memcpy(outputName, r.outputName, kPrinterNameSize);
+  gPaper.width = r.paperWidth;
+  gPaper.height = r.paperHeight;
+  std::memcpy(gPaper.margins, r.margins, sizeof gPaper.margins);
+  gPaper.resolution = r.resolution;
+  gPaper.orientation = r.orientation;
+  ditherOnPrinter = r.ditherOnPrinter;
+  allColorsToBlack = r.allColorsToBlack;
+  usePrinterRes = r.usePrinterRes;
+  return tb::kTrue;
+}
+
+void ResetPrintState() {
+  gPaper = Paper{};
+  ditherOnPrinter = 0;
+  usePrinterRes = 0;
+  allColorsToBlack = 0;
+  std::strcpy(driverName, "Murvidax Print");
+  std::strcpy(deviceName, "File");
+  std::strcpy(outputName, "FILE:");
+}
+
+}  // namespace emu

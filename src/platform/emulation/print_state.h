@@ -1,0 +1,55 @@
+// The emulation's print state: the printer names, the paper and its margins, the orientation and
+// resolution, and the output switches. PrintDefault makes print records from it; the program stores
+// it in its preferences file through GetPrintPrefs and SetPrintPrefs.
+//
+// Stored form (the program's byte order): int32 version, int32 length (the whole record), then the
+// fields of PrintPrefsRecord. SetPrintPrefs refuses anything that is not exactly such a record with
+// sound values, and then changes nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/toolbox/types.h"
+
+namespace emu {
+
+constexpr int32_t kPrintPrefsVersion = 1;
+constexpr int kPrinterNameSize = 64;
+
+struct PrintPrefsRecord {
+  int32_t version;
+  int32_t length;
+  char driverName[kPrinterNameSize];
+  char deviceName[kPrinterNameSize];
+  char outputName[kPrinterNameSize];
+  int32_t paperWidth;   // tenths of a millimetre, portrait
+  int32_t paperHeight;
+  int32_t margins[4];   // top, left, bottom, right, tenths of a millimetre
+  int16_t resolution;   // dots per inch, 72 to 2400
+  int16_t orientation;  // 0 portrait, 1 landscape
+  uint8_t ditherOnPrinter;
+  uint8_t allColorsToBlack;
+  uint8_t usePrinterRes;
+  uint8_t reserved;
+};
+static_assert(sizeof(PrintPrefsRecord) == 232 && offsetof(PrintPrefsRecord, paperWidth) == 200 &&
+              offsetof(PrintPrefsRecord, resolution) == 224);
+
+// Output switches the program reads and sets (also in the print state).
+extern uint8_t ditherOnPrinter;
+extern uint8_t usePrinterRes;
+extern char driverName[kPrinterNameSize];
+extern char deviceName[kPrinterNameSize];
+extern char outputName[kPrinterNameSize];
+
+// With data nil, *size gets the bytes needed; otherwise *size must be at least that and the record
+// is written (and *size set to its length). False for a nil size or a buffer too small.
+tb::Boolean GetPrintPrefs(int32_t* size, void* data);
+tb::Boolean SetPrintPrefs(int32_t size, const void* data);
+// The record as it is now (version and length filled).
+PrintPrefsRecord CurrentPrintPrefs();
+// A4 portrait, margins of 6.4 mm, 300 dots per inch, the default printer names and switches.
+void ResetPrintState();
+
+}  // namespace emu

@@ -1,0 +1,45 @@
+// Pictures as this platform keeps them: a 24-byte header, then a packed device-independent bitmap
+// (kind 0) or an enhanced metafile (kind 1), never Macintosh picture opcodes.
+//
+// Header: bytes 0-3 the byte size of a bitmap picture (0 for a metafile), 4-11 the frame (top,
+// left, bottom, right), 12-15 the index of a cached metafile (0: none), 16-17 zero, 18-19 the kind,
+// 20-23 the value the header was made with (the data offset of a metafile: 24). A bitmap starts at
+// byte 24 (see platform/emulation/dib_pictures.h).
+//
+// DrawPicture draws a bitmap picture scaled to the rectangle, each destination pixel taking the
+// bitmap pixel under its centre, through the port's bits bottleneck (clipped as CopyBits is). A
+// picture that fails the checks, and a metafile picture (not played yet), draw nothing.
+#pragma once
+
+#include "platform/toolbox/quickdraw_types.h"
+#include "platform/toolbox/types.h"
+
+namespace tb {
+
+struct Picture {
+  int32_t picSize;
+  Rect picFrame;
+  int32_t metaIndex;
+  int16_t reserved;
+  int16_t kind;
+  int32_t dataOffset;
+};
+static_assert(sizeof(Picture) == 24 && offsetof(Picture, picFrame) == 4 && offsetof(Picture, metaIndex) == 12 &&
+              offsetof(Picture, kind) == 18 && offsetof(Picture, dataOffset) == 20);
+using PicPtr = Picture*;
+using PicHandle = Picture**;
+
+constexpr int16_t kDIBPictKind = 0;
+constexpr int16_t kMetaPictKind = 1;
+
+// The 'PICT' resource of that id (a resource handle: ReleaseResource or KillPicture frees it).
+PicHandle GetPicture(int16_t picID);
+void DrawPicture(PicHandle myPicture, const Rect* dstRect);
+// Disposes of a picture; a resource picture is released.
+void KillPicture(PicHandle myPicture);
+
+// The layer's own: true when DrawPicture drew the picture (false for a damaged picture or a kind it
+// cannot draw).
+bool DrawPictureChecked(PicHandle myPicture, const Rect* dstRect);
+
+}  // namespace tb

@@ -1,0 +1,107 @@
+// The Print Manager's records and the calls that make and check them.
+//
+// The print record is the classic one in natural 32-bit alignment, 124 bytes. Its two pointer slots
+// (the idle procedure and the print-to-file name) stay 32 bits wide and 0, so the record can be
+// stored as it is; the layer keeps the procedure and the name of a record beside it
+// (SetPrIdleProc, SetPrFileName). PrintDefault fills a record from the emulation's print state
+// (paper, margins, orientation, resolution: platform/emulation/print_state.h); PrValidate repairs a
+// record that cannot be right and says whether it changed anything. Documents and pages are not
+// printed yet.
+#pragma once
+
+#include "platform/toolbox/types.h"
+
+namespace tb {
+
+struct TPrInfo {
+  int16_t iDev;
+  int16_t iVRes;
+  int16_t iHRes;
+  Rect rPage;
+};
+static_assert(sizeof(TPrInfo) == 14);
+
+struct TPrStl {
+  int16_t wDev;
+  int16_t iPageV;  // paper height and width in 1/120 inch
+  int16_t iPageH;
+  int8_t bPort;
+  int8_t feed;
+};
+static_assert(sizeof(TPrStl) == 8);
+
+struct TPrXInfo {
+  int16_t iRowBytes;
+  int16_t iBandV;
+  int16_t iBandH;
+  int16_t iDevBytes;
+  int16_t iBands;
+  int8_t bPatScale;
+  int8_t bUlThick;
+  int8_t bUlOffset;
+  int8_t bUlShadow;
+  int8_t scan;
+  int8_t bXInfoX;
+};
+static_assert(sizeof(TPrXInfo) == 16);
+
+struct TPrJob {
+  int16_t iFstPage;
+  int16_t iLstPage;
+  int16_t iCopies;
+  int8_t bJDocLoop;  // bDraftLoop or bSpoolLoop
+  Boolean fFromUsr;
+  uint32_t pIdleProc;  // 0: the procedure is kept beside the record
+  uint32_t pFileName;  // 0: the name is kept beside the record
+  int16_t iFileVol;
+  int8_t bFileVers;
+  int8_t bJobX;
+};
+static_assert(sizeof(TPrJob) == 20 && alignof(TPrJob) == 4 && offsetof(TPrJob, pIdleProc) == 8);
+
+struct TPrint {
+  int16_t iPrVersion;
+  TPrInfo prInfo;
+  Rect rPaper;
+  TPrStl prStl;
+  TPrInfo prInfoPT;
+  TPrXInfo prXInfo;
+  TPrJob prJob;
+  int16_t printX[19];
+};
+static_assert(sizeof(TPrint) == 124 && offsetof(TPrint, rPaper) == 16 && offsetof(TPrint, prStl) == 24 &&
+              offsetof(TPrint, prInfoPT) == 32 && offsetof(TPrint, prXInfo) == 46 && offsetof(TPrint, prJob) == 64 &&
+              offsetof(TPrint, prJob) + offsetof(TPrJob, pIdleProc) == 72 &&
+              offsetof(TPrint, prJob) + offsetof(TPrJob, pFileName) == 76 &&
+              offsetof(TPrint, prJob) + offsetof(TPrJob, iFileVol) == 80 && offsetof(TPrint, printX) == 84);
+using TPPrint = TPrint*;
+using THPrint = TPrint**;
+
+constexpr int16_t kPrintRecordVersion = 3;
+constexpr int8_t bDraftLoop = 0;
+constexpr int8_t bSpoolLoop = 1;
+constexpr int16_t iPrPgMax = 9999;
+constexpr OSErr iPrAbort = 128;
+constexpr OSErr iPrSavPFil = -1;
+constexpr OSErr iMemFullErr = -108;
+
+using PrIdleProcPtr = void (*)();
+
+void PrOpen();
+void PrClose();
+OSErr PrError();
+void PrSetError(OSErr iErr);
+void PrintDefault(THPrint hPrint);
+// True when the record had to be changed.
+Boolean PrValidate(THPrint hPrint);
+
+// The layer's own: the procedure and the print-to-file name kept beside a record.
+void SetPrIdleProc(THPrint hPrint, PrIdleProcPtr proc);
+PrIdleProcPtr GetPrIdleProc(THPrint hPrint);
+void SetPrFileName(THPrint hPrint, ConstStringPtr name);
+void GetPrFileName(THPrint hPrint, StringPtr name);
+// How often PrOpen was called without its PrClose.
+int32_t GetPrOpenCount();
+void ResetPrintManager();
+
+}  // namespace tb

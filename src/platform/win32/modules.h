@@ -1,0 +1,56 @@
+// Win32 stand-ins for modules and their string tables, and the message queue size.
+//
+// On this platform the program's module is its own resource file: GetModuleFileNameA answers the
+// full path of "murvidax.rsrc" in the program's resource folder, so that files beside it are found
+// by the folder and the first three letters of that name. National files are data only: LoadLibraryA
+// of a plain file name that ends in the national ending opens that file of the resource folder
+// (by its absolute path, read-only) as a resource module; it is never mapped or run, and a file that
+// is no sound resource file (a program, a damaged map) fails with ERROR_BAD_FORMAT. Any other name
+// fails with ERROR_MOD_NOT_FOUND.
+//
+// String tables: string n (0 to 65535) of a module is its 'WSTR' resource whose 16-bit id holds n (a
+// little-endian count of UTF-16 units, then the units); LoadStringA gives it in Windows-1252.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/win32/file_find.h"
+
+namespace w32 {
+
+struct ModuleRec;
+using HMODULE = ModuleRec*;
+using HINSTANCE = ModuleRec*;
+using WCHAR = char16_t;
+
+constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
+constexpr DWORD ERROR_BAD_FORMAT = 11;
+constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+
+HMODULE LoadLibraryA(LPCSTR lpLibFileName);
+// Releases one load; the file closes with the last one (a file the resource chain uses as its
+// national file stays open).
+BOOL FreeLibrary(HMODULE hLibModule);
+// The module's full path as a Windows path text (nil: the program's). Returns the characters
+// copied; a buffer too small gets the path cut with its zero, the result nSize and
+// ERROR_INSUFFICIENT_BUFFER.
+DWORD GetModuleFileNameA(HMODULE hModule, char* lpFilename, DWORD nSize);
+// Copies string uID of the module (nil: the program's) into the buffer, cut to cchBufferMax - 1
+// characters and a zero; answers the characters copied, 0 when there is none.
+int LoadStringA(HINSTANCE hInstance, uint32_t uID, char* lpBuffer, int cchBufferMax);
+int LoadStringW(HINSTANCE hInstance, uint32_t uID, WCHAR* lpBuffer, int cchBufferMax);
+// The message queue holds at most 120 messages: a larger request (or one below 1) fails.
+BOOL SetMessageQueue(int cMessagesMax);
+
+// The layer's own calls.
+HMODULE GetProgramModule();
+// The resource file of a module (0 when there is none).
+int16_t GetModuleResFile(HMODULE hModule);
+// Whether a plain file name is one of a national file (ends in the national ending, no folder part).
+bool IsNationalFileName(const char* name);
+// The host path of a national file of the resource folder; false for a name that is not one.
+bool NationalFileHostPath(const char* name, std::string* hostPath);
+int CountLoadedModules();
+
+}  // namespace w32
