@@ -8,6 +8,7 @@
 #include "platform/toolbox/copybits.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/quickdraw_draw.h"
 
 namespace emu {
 namespace {
@@ -86,6 +87,69 @@ bool ReadPict(tb::Handle pict, Layout* out) {
   std::memcpy(&kind, *pict + 18, 2);
   if (kind != 0 || picSize < 0 || picSize > size) return false;
   return ReadSound(*pict + kPictHeaderSize, size - kPictHeaderSize, out);
+}
+
+// 32-bit bitmap pixels (blue, green, red, pad) to screen pixels (pad, red, green, blue): the bytes of
+// each pixel reversed and the pad cleared. Whole vectors at a time: this is the hot path of drawing a
+// picture of the screen's size, which should cost little more than copying its pixels.
+using U32x4 = uint32_t __attribute__((vector_size(16)));
+using U32x8 = uint32_t __attribute__((vector_size(32)));
+using U32x16 = uint32_t __attribute__((vector_size(64)));
+
+template <typename V>
+inline void SwapVectors(const uint8_t* p, uint32_t* out, int32_t count) {
+  constexpr int32_t kLanes = sizeof(V) / 4;
+  int32_t i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    __builtin_prefetch(p + 4 * static_cast<size_t>(i) + 2048);
+    V v;
+    std::memcpy(&v, p + 4 * static_cast<size_t>(i), sizeof v);
+    const V o = ((v & 0xFF) << 24) | ((v & 0xFF00) << 8) | ((v >> 8) & 0xFF00);
+    std::memcpy(out + i, &o, sizeof o);
+  }
+  for (; i < count; ++i) {
+    uint32_t v;
+    std::memcpy(&v, p + 4 * static_cast<size_t>(i), 4);
+    out[i] = __builtin_bswap32(v) & 0xFFFFFF00u;
+  }
+}
+
+void SwapPixelsBase(const uint8_t* p, uint32_t* out, int32_t count) { SwapVectors<U32x4>(p, out, count); }
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void SwapPixelsWide(const uint8_t* p, uint32_t* out, int32_t count) {
+  SwapVectors<U32x8>(p, out, count);
+}
+__attribute__((target("avx512f"))) void SwapPixelsWidest(const uint8_t* p, uint32_t* out, int32_t count) {
+  SwapVectors<U32x16>(p, out, count);
+}
+#endif
+
+using SwapProc = void (*)(const uint8_t*, uint32_t*, int32_t);
+
+SwapProc ChooseSwap() {
+#if defined(__x86_64__) || defined(__i386__)
+  if (__builtin_cpu_supports("avx512f")) return SwapPixelsWidest;
+  if (__builtin_cpu_supports("avx2")) return SwapPixelsWide;
+#endif
+  return SwapPixelsBase;
+}
+
+void SwapPixels(const uint8_t* p, uint32_t* out, int32_t count) {
+  static const SwapProc proc = ChooseSwap();
+  // A load whose address bits below 4096 match those of the store just made waits for it: when the
+  // bitmap lies just above the destination so, the pixels go through a small buffer.
+  const auto distance = (reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(out)) & 4095;
+  if (distance == 0 || distance > 64) {
+    proc(p, out, count);
+    return;
+  }
+  uint32_t buffer[256];
+  for (int32_t i = 0; i < count; i += 256) {
+    const int32_t n = std::min<int32_t>(256, count - i);
+    proc(p + 4 * static_cast<size_t>(i), buffer, n);
+    std::memcpy(out + i, buffer, 4 * static_cast<size_t>(n));
+  }
 }
 
 uint32_t Load16LE(const uint8_t* p) { return uint32_t{p[0]} | (uint32_t{p[1]} << 8); }
@@ -168,8 +232,7 @@ struct Converter {
   // count pixels from source column first, unscaled.
   void Run(const uint8_t* row, int32_t first, int32_t count, uint32_t* out) const {
     if (form == Form::rgb32) {
-      const uint8_t* p = row + 4 * static_cast<size_t>(first);
-      for (int32_t i = 0; i < count; ++i) out[i] = __builtin_bswap32(Load32LE(p + 4 * i)) & 0xFFFFFF00u;
+      SwapPixels(row + 4 * static_cast<size_t>(first), out, count);
       return;
     }
     for (int32_t i = 0; i < count; ++i) out[i] = Pixel(row, first + i);
@@ -283,6 +346,28 @@ bool DrawPackedDIB(const void* dib, int64_t available, const tb::Rect* dst) {
   if (!unscaled) {
     columns.resize(static_cast<size_t>(right - left));
     for (int32_t x = left; x < right; ++x) columns[static_cast<size_t>(x - left)] = SourceOf(x - dst->left, dw, l.width);
+  }
+  // Straight into the port's own 32-bit pixels when nothing stands between: the bits bottleneck not
+  // replaced, no scaling, 32-bit pixels on both sides. The same pixels as through CopyBits.
+  const bool ownBits = port->grafProcs == nullptr || port->grafProcs->bitsProc == nullptr;
+  if (unscaled && ownBits && conv.form == Converter::Form::rgb32) {
+    tb::qdraw::DrawTarget t;
+    if (!tb::qdraw::BeginDraw(port, &t)) return true;  // nothing visible
+    if (t.view.depth == 32) {
+      const tb::qdraw::SpanSet region = tb::qdraw::SectRectSpans(t.clip, tb::qdraw::IRect{top, left, bottom, right});
+      for (const tb::qdraw::Band& b : region.bands) {
+        const int32_t* spans = region.Spans(b);
+        for (int32_t y = b.top; y < b.bottom; ++y) {
+          const uint8_t* row = conv.Row(y - dst->top);
+          auto* out = reinterpret_cast<uint32_t*>(t.view.base + static_cast<size_t>(y - t.view.bounds.top) * t.view.rowBytes);
+          for (int32_t k = 0; k < b.count; ++k) {
+            const int32_t x0 = spans[2 * k], x1 = spans[2 * k + 1];
+            conv.Run(row, x0 - dst->left, x1 - x0, out + (x0 - t.view.bounds.left));
+          }
+        }
+      }
+      return true;
+    }
   }
   const int32_t tileCols = std::min(right - left, kTileCols);
   std::vector<uint32_t> tile(static_cast<size_t>(tileCols) * kTileRows);

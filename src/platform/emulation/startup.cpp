@@ -52,7 +52,8 @@ void EmulationPump() {
     tb::QueueCoreAppleEvent(tb::kAEQuitApplication);
   }
   const bool posted = tb::PostPendingAppleEvent();
-  if (gQuietHeadless && !posted && tb::IsHeadlessRunning() && tb::CountScriptSteps() == 0) usleep(5000);
+  // A headless run without a script waits for a signal: idle polls rest a little.
+  if (gQuietHeadless && !posted && tb::IsHeadlessRunning() && tb::GetIdlePolls() > 100) usleep(5000);
 }
 
 // The words of a command line text: blanks separate, double quotes group.
@@ -183,7 +184,7 @@ void DestroyMACEmulation() {
   }
   gHeadlessOption = false;
   gQuietHeadless = false;
-  tb::ResetAppleEvents();
+  tb::ClearPendingAppleEvents();
 }
 
 bool IsEmulationRunning() { return gRunning; }

@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "platform/toolbox/types.h"
+#include "platform/emulation/paths.h"
 #include "platform/win32/modules.h"
 
 namespace emu {

@@ -408,10 +408,14 @@ bool GetPendingAppleEvent(int n, AEEventClass* theClass, AEEventID* theID) {
   return true;
 }
 
-void ResetAppleEvents() {
-  gHandlers.clear();
+void ClearPendingAppleEvents() {
   for (AppleEvent& e : gPending) AEDisposeDesc(&e);
   gPending.clear();
+}
+
+void ResetAppleEvents() {
+  gHandlers.clear();
+  ClearPendingAppleEvents();
 }
 
 }  // namespace tb

@@ -101,7 +101,8 @@ bool PostPendingAppleEvent();
 int CountPendingAppleEvents();
 // The class and id of pending event n (0 = the next), for tests; false past the end.
 bool GetPendingAppleEvent(int n, AEEventClass* theClass, AEEventID* theID);
-// Drops every handler and pending event.
+// Drops the pending events (the emulation's end); ResetAppleEvents also the handlers.
+void ClearPendingAppleEvents();
 void ResetAppleEvents();
 
 }  // namespace tb

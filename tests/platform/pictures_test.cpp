@@ -1,0 +1,328 @@
+// Bitmap pictures: made from pixel maps and from PNG files by the resource compiler, drawn at their
+// size and scaled by the rule CopyBits scales by, at every depth and in both row orders, and damaged
+// ones refused without drawing or reading past their handle.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "platform/emulation/dib_pictures.h"
+#include "platform/emulation/run_folder.h"
+#include "platform/quickdraw_test_fixture.h"
+#include "platform/toolbox/color.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/intl.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/pictures.h"
+#include "platform/toolbox/regions.h"
+#include "platform/toolbox/resources.h"
+
+namespace {
+
+using qdtest::operator==;
+using Image = std::vector<std::vector<uint32_t>>;  // rows from the top, 0xRRGGBB
+
+tb::RGBColor ColorOf(uint32_t rgb) {
+  return tb::RGBColor{static_cast<uint16_t>(((rgb >> 16) & 0xFF) * 0x101), static_cast<uint16_t>(((rgb >> 8) & 0xFF) * 0x101),
+                      static_cast<uint16_t>((rgb & 0xFF) * 0x101)};
+}
+
+// Red, green, blue on the top row; yellow, black, white below.
+const Image kSix = {{0xFF0000, 0x00FF00, 0x0000FF}, {0xFFFF00, 0x000000, 0xFFFFFF}};
+
+// A bitmap picture of the image at a depth (a table of its colours up to 8 bits), rows stored from
+// the bottom up or (topDown) from the top down.
+tb::Handle MakePict(const Image& image, int bits, bool topDown) {
+  const int32_t h = static_cast<int32_t>(image.size()), w = static_cast<int32_t>(image[0].size());
+  std::vector<uint32_t> table;
+  if (bits <= 8) {
+    for (const auto& row : image) {
+      for (uint32_t c : row) {
+        if (std::find(table.begin(), table.end(), c) == table.end()) table.push_back(c);
+      }
+    }
+  }
+  const int32_t rowBytes = (w * bits + 31) / 32 * 4;
+  const int32_t offset = emu::kDIBPictValue + static_cast<int32_t>(table.size()) * 4;
+  tb::Handle pict = tb::NewHandleClear(offset + rowBytes * h);
+  w32::BITMAPINFOHEADER info{40, w, topDown ? -h : h, 1, static_cast<uint16_t>(bits), w32::BI_RGB, 0, 0, 0,
+                             static_cast<uint32_t>(table.size()), 0};
+  std::memcpy(*pict + emu::kPictHeaderSize, &info, sizeof info);
+  for (size_t i = 0; i < table.size(); ++i) {
+    const uint8_t q[4] = {static_cast<uint8_t>(table[i]), static_cast<uint8_t>(table[i] >> 8),
+                          static_cast<uint8_t>(table[i] >> 16), 0};
+    std::memcpy(*pict + emu::kDIBPictValue + 4 * i, q, 4);
+  }
+  for (int32_t y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<uint8_t*>(*pict + offset) + static_cast<size_t>(topDown ? y : h - 1 - y) * rowBytes;
+    for (int32_t x = 0; x < w; ++x) {
+      const uint32_t c = image[static_cast<size_t>(y)][static_cast<size_t>(x)];
+      const uint8_t r = static_cast<uint8_t>(c >> 16), g = static_cast<uint8_t>(c >> 8), b = static_cast<uint8_t>(c);
+      if (bits <= 8) {
+        const auto index = static_cast<uint32_t>(std::find(table.begin(), table.end(), c) - table.begin());
+        const int bit = x * bits;
+        row[bit >> 3] = static_cast<uint8_t>(row[bit >> 3] | (index << (8 - bits - (bit & 7))));
+      } else if (bits == 16) {
+        const uint16_t v = static_cast<uint16_t>(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
+        row[2 * x] = static_cast<uint8_t>(v);
+        row[2 * x + 1] = static_cast<uint8_t>(v >> 8);
+      } else {
+        const int n = bits / 8;
+        row[n * x] = b;
+        row[n * x + 1] = g;
+        row[n * x + 2] = r;
+      }
+    }
+  }
+  EXPECT_TRUE(emu::SetDIBPictureHeader(pict, emu::kDIBPictValue));
+  return pict;
+}
+
+class Pictures : public qdtest::QuickDrawTest {
+ protected:
+  bool Draw(tb::Handle pict, const tb::Rect& dst) {
+    return tb::DrawPictureChecked(reinterpret_cast<tb::PicHandle>(pict), &dst);
+  }
+  // Expects the image drawn at (left, top), each pixel a block of scale x scale.
+  void ExpectImage(const Image& image, int left, int top, int scale, const char* what) {
+    for (size_t y = 0; y < image.size() * scale; ++y) {
+      for (size_t x = 0; x < image[0].size() * scale; ++x) {
+        EXPECT_TRUE(ColorAt(left + static_cast<int>(x), top + static_cast<int>(y)) == ColorOf(image[y / scale][x / scale]))
+            << what << " at " << x << "," << y;
+      }
+    }
+  }
+};
+
+TEST_F(Pictures, EveryDepthInBothRowOrders) {
+  const Image twoColours = {{0x000000, 0xFFFFFF, 0x000000}, {0xFFFFFF, 0xFFFFFF, 0x000000}};
+  for (int bits : {1, 4, 8, 16, 24, 32}) {
+    for (bool topDown : {false, true}) {
+      const Image& image = bits == 1 ? twoColours : kSix;
+      tb::Handle pict = MakePict(image, bits, topDown);
+      tb::RGBBackColor(&qdtest::kGreen);
+      const tb::Rect all = Map().bounds;
+      tb::EraseRect(&all);
+      ASSERT_TRUE(Draw(pict, qdtest::R(5, 7, 8, 9))) << bits;
+      const std::string what = std::to_string(bits) + (topDown ? " top-down" : " bottom-up");
+      ExpectImage(image, 5, 7, 1, what.c_str());
+      EXPECT_TRUE(ColorAt(8, 7) == qdtest::kGreen) << what;
+      EXPECT_TRUE(ColorAt(5, 9) == qdtest::kGreen) << what;
+      tb::RGBColor back;
+      tb::GetBackColor(&back);
+      EXPECT_TRUE(back == qdtest::kGreen) << "the port's colours are put back";
+      tb::DisposeHandle(pict);
+    }
+  }
+}
+
+TEST_F(Pictures, ScaledByTheRuleOfCopyBitsAndClipped) {
+  tb::Handle pict = MakePict(kSix, 24, false);
+  Clear();
+  ASSERT_TRUE(Draw(pict, qdtest::R(10, 10, 16, 14)));
+  ExpectImage(kSix, 10, 10, 2, "doubled");
+
+  // An uneven scale takes the same pixels as CopyBits of the same image.
+  tb::GWorldPtr src = nullptr;
+  const tb::Rect sb{0, 0, 2, 3};
+  ASSERT_EQ(tb::NewGWorld(&src, 32, &sb, nullptr, nullptr, 0), tb::noErr);
+  ASSERT_TRUE(Draw(pict, qdtest::R(0, 0, 64, 48)));  // fills the world; copied below
+  tb::SetGWorld(src, nullptr);
+  ASSERT_TRUE(Draw(pict, sb));
+  tb::SetGWorld(world_, nullptr);
+  Clear();
+  const tb::Rect odd = qdtest::R(3, 4, 10, 9);
+  tb::CopyBits(reinterpret_cast<const tb::BitMap*>(*tb::GetGWorldPixMap(src)), Bits(), &sb, &odd, tb::srcCopy, nullptr);
+  const std::vector<uint8_t> byCopyBits = Snapshot();
+  Clear();
+  ASSERT_TRUE(Draw(pict, odd));
+  EXPECT_TRUE(Snapshot() == byCopyBits);
+  tb::DisposeGWorld(src);
+
+  // The port's clip region limits the drawing.
+  Clear();
+  tb::RgnHandle saved = tb::NewRgn();
+  tb::GetClip(saved);
+  const tb::Rect clip = qdtest::R(0, 0, 11, 48);
+  tb::ClipRect(&clip);
+  ASSERT_TRUE(Draw(pict, qdtest::R(10, 10, 16, 14)));
+  tb::SetClip(saved);
+  tb::DisposeRgn(saved);
+  EXPECT_TRUE(ColorAt(10, 10) == qdtest::kRed);
+  EXPECT_TRUE(ColorAt(11, 10) == qdtest::kWhite) << "outside the clip";
+  tb::DisposeHandle(pict);
+}
+
+TEST_F(Pictures, DamagedBitmapsDrawNothing) {
+  struct Damage {
+    const char* what;
+    int at;          // offset in the handle, -1 for none
+    int32_t value;   // written there
+    int width;       // of the write: 2 or 4
+    int cut;         // bytes taken from the handle's end
+  };
+  const int info = emu::kPictHeaderSize;
+  const Damage damages[] = {
+      {"size word past the handle", 0, 1 << 20, 4, 0},
+      {"pixels past the handle", -1, 0, 0, 1},
+      {"biSize not 40", info + 0, 12, 4, 0},
+      {"biSize of a later header", info + 0, 124, 4, 0},
+      {"two planes", info + 12, 2, 2, 0},
+      {"5 bits", info + 14, 5, 2, 0},
+      {"compressed as JPEG", info + 16, 4, 4, 0},
+      {"width 0", info + 4, 0, 4, 0},
+      {"negative width", info + 4, -3, 4, 0},
+      {"height 0", info + 8, 0, 4, 0},
+      {"width x height x bits past 2^31", info + 4, 32767, 4, 0},
+      {"over 256 colours", info + 32, 257, 4, 0},
+      {"pixel offset past the end", info + 32, 256, 4, 0},
+      {"a metafile's kind", 18, 1, 2, 0},
+  };
+  for (const Damage& d : damages) {
+    tb::Handle pict = MakePict(kSix, 8, false);
+    if (d.at >= 0) std::memcpy(*pict + d.at, &d.value, static_cast<size_t>(d.width));
+    if (d.at == info + 4 && d.value == 32767) {
+      const int32_t height = 32767;
+      std::memcpy(*pict + info + 8, &height, 4);
+      const uint16_t bits = 32;
+      std::memcpy(*pict + info + 14, &bits, 2);
+    }
+    if (d.cut > 0) tb::SetHandleSize(pict, tb::GetHandleSize(pict) - d.cut);
+    // The handle ends where its bytes end: a read past them is a fault of the sanitizer build.
+    Clear();
+    const std::vector<uint8_t> before = Snapshot();
+    EXPECT_FALSE(emu::IsDIBPictValid(pict)) << d.what;
+    EXPECT_FALSE(Draw(pict, qdtest::R(0, 0, 30, 20))) << d.what;
+    const tb::Rect dst = qdtest::R(0, 0, 3, 2);
+    tb::DrawPicture(reinterpret_cast<tb::PicHandle>(pict), &dst);
+    EXPECT_TRUE(Snapshot() == before) << d.what;
+    tb::Rect frame;
+    EXPECT_FALSE(emu::GetDIBPictFrame(pict, &frame)) << d.what;
+    tb::DisposeHandle(pict);
+  }
+  EXPECT_FALSE(Draw(nullptr, qdtest::R(0, 0, 1, 1)));
+}
+
+TEST_F(Pictures, BitmapInformationAndHeader) {
+  // Colours, row length and offsets of a few headers.
+  struct Case {
+    uint16_t bits;
+    uint32_t compression;
+    int32_t width, height;
+    uint32_t used, sizeImage;
+    int32_t colors, rowBytes, offset, stored, full;
+  };
+  const Case cases[] = {
+      {1, w32::BI_RGB, 9, 2, 0, 0, 2, 4, 48, 8, 8},
+      {4, w32::BI_RGB, 3, -2, 5, 0, 5, 4, 60, 8, 8},
+      {8, w32::BI_RLE8, 5, 3, 0, 20, 256, 8, 1064, 20, 24},
+      {16, w32::BI_BITFIELDS, 3, 1, 0, 0, 3, 8, 52, 8, 8},
+      {24, w32::BI_RGB, 3, 2, 0, 0, 0, 12, 40, 24, 24},
+      {32, w32::BI_RGB, 2, 2, 16, 0, 16, 8, 104, 16, 16},
+  };
+  for (const Case& c : cases) {
+    const w32::BITMAPINFOHEADER h{40, c.width, c.height, 1, c.bits, c.compression, c.sizeImage, 0, 0, c.used, 0};
+    int32_t colors = -1, table = -1, row = -1, offset = -1, stored = -1, full = -1;
+    ASSERT_TRUE(emu::GetDIBInfo(&h, &colors, &table, &row, &offset, &stored, &full)) << c.bits;
+    EXPECT_EQ(colors, c.colors) << c.bits;
+    EXPECT_EQ(table, c.colors * 4) << c.bits;
+    EXPECT_EQ(row, c.rowBytes) << c.bits;
+    EXPECT_EQ(offset, c.offset) << c.bits;
+    EXPECT_EQ(stored, c.stored) << c.bits;
+    EXPECT_EQ(full, c.full) << c.bits;
+    EXPECT_TRUE(emu::GetDIBInfo(&h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+  }
+  const w32::BITMAPINFOHEADER rleDown{40, 4, -4, 1, 8, w32::BI_RLE8, 10, 0, 0, 0, 0};
+  EXPECT_FALSE(emu::GetDIBInfo(&rleDown, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+
+  // A picture of part of a pixel map: the header, the frame, the value, the rows from the bottom.
+  Clear();
+  tb::RGBForeColor(&qdtest::kBlue);
+  const tb::Rect dot = qdtest::R(3, 2, 4, 3);
+  tb::PaintRect(&dot);
+  const tb::Rect part = qdtest::R(2, 1, 8, 5);
+  tb::Handle pict = emu::PixMapToDIBPict(tb::GetGWorldPixMap(world_), &part, emu::kDIBPictValue, 0);
+  ASSERT_NE(pict, nullptr);
+  tb::Picture head;
+  std::memcpy(&head, *pict, sizeof head);
+  EXPECT_EQ(head.picSize, tb::GetHandleSize(pict));
+  EXPECT_EQ(head.picFrame.bottom, 4);
+  EXPECT_EQ(head.picFrame.right, 6);
+  EXPECT_EQ(head.kind, tb::kDIBPictKind);
+  EXPECT_EQ(head.dataOffset, 64);
+  const auto* px = reinterpret_cast<const uint8_t*>(*pict + emu::kDIBPictValue) + (3 - 1) * 6 * 4 + 1 * 4;
+  EXPECT_EQ(px[0], 0xFF) << "blue first";
+  EXPECT_EQ(px[2], 0x00);
+  Clear();
+  ASSERT_TRUE(Draw(pict, qdtest::R(10, 20, 16, 24)));
+  EXPECT_EQ(Ink(), (qdtest::PixelList{{11, 21}}));
+  tb::DisposeHandle(pict);
+  const tb::Rect outside = qdtest::R(100, 100, 120, 120);
+  EXPECT_EQ(emu::PixMapToDIBPict(tb::GetGWorldPixMap(world_), &outside, 64, 0), nullptr);
+}
+
+TEST_F(Pictures, PngCompiledIntoAPictureResource) {
+  char tmpl[] = "/tmp/mx_pict_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string root = tmpl;
+  // The 3 x 2 image as a PNG file, and a text naming it.
+  tb::GWorldPtr src = nullptr;
+  const tb::Rect sb{0, 0, 2, 3};
+  ASSERT_EQ(tb::NewGWorld(&src, 32, &sb, nullptr, nullptr, 0), tb::noErr);
+  tb::SetGWorld(src, nullptr);
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 3; ++x) {
+      const tb::RGBColor c = ColorOf(kSix[static_cast<size_t>(y)][static_cast<size_t>(x)]);
+      tb::RGBForeColor(&c);
+      const tb::Rect px = qdtest::R(static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x + 1),
+                                    static_cast<int16_t>(y + 1));
+      tb::PaintRect(&px);
+    }
+  }
+  tb::SetGWorld(world_, nullptr);
+  ASSERT_TRUE(tb::WritePixMapPNG(reinterpret_cast<const tb::BitMap*>(*tb::GetGWorldPixMap(src)), (root + "/six.png").c_str()));
+  tb::DisposeGWorld(src);
+  std::ofstream(root + "/pictures.txt") << "PICT 2001 purgeable\n    png \"six.png\"\n";
+  const std::string cmd = tb::GetProgramFolderPath() + "/rescomp " + root + "/pictures.rsrc " + root + "/pictures.txt";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+
+  int16_t vol = 0;
+  int32_t dir = 0;
+  ASSERT_EQ(tb::HostPathToDirID(root, &vol, &dir), tb::noErr);
+  tb::Str255 name;
+  tb::CopyCStringToPascal("pictures.rsrc", name);
+  const int16_t saved = tb::CurResFile();
+  const int16_t ref = tb::HOpenDataResFile(vol, dir, name, tb::fsRdPerm);
+  ASSERT_GT(ref, 0);
+  tb::PicHandle pic = tb::GetPicture(2001);
+  ASSERT_NE(pic, nullptr);
+  EXPECT_EQ((*pic)->picFrame.right, 3);
+  EXPECT_EQ((*pic)->picFrame.bottom, 2);
+  Clear();
+  const tb::Rect one = qdtest::R(1, 1, 4, 3);
+  tb::DrawPicture(pic, &one);
+  ExpectImage(kSix, 1, 1, 1, "1:1");
+  const tb::Rect two = qdtest::R(20, 20, 26, 24);
+  tb::DrawPicture(pic, &two);
+  ExpectImage(kSix, 20, 20, 2, "scaled by 2");
+  tb::KillPicture(pic);  // a resource picture is released
+  EXPECT_NE(tb::GetPicture(2001), nullptr) << "and can be had again";
+  tb::CloseResFile(ref);
+  tb::UseResFile(saved);
+  EXPECT_EQ(tb::GetPicture(2001), nullptr);
+  emu::RemoveHostTree(root);
+
+  // What the compiler refuses: a missing file, a file that is no PNG.
+  std::filesystem::create_directory(root);
+  std::ofstream(root + "/bad.png") << "not a picture";
+  for (const char* line : {"    png \"missing.png\"\n", "    png \"bad.png\"\n", "    hex 00\n"}) {
+    std::ofstream(root + "/pictures.txt") << "PICT 1\n" << line;
+    EXPECT_NE(std::system((cmd + " 2>/dev/null").c_str()), 0) << line;
+  }
+  emu::RemoveHostTree(root);
+}
+
+}  // namespace
