@@ -1,13 +1,14 @@
 // Bitmap pictures: a picture handle holding the input's bytes (as pictures are kept in plan files
 // and on the clipboard) is checked, its frame read and, when valid, drawn into a small offscreen
-// port at an offset the input gives.
+// port at an offset the input gives, at its size and scaled.
 #include <cstdlib>
 #include <cstring>
 
 #include "fuzz_target.h"
-#include "plandraw/dib_pictures.h"
+#include "platform/emulation/dib_pictures.h"
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace {
@@ -37,12 +38,17 @@ MX_FUZZ_TARGET(bitmap_pictures) {
   if (pict == nullptr) return 0;
   if (!bytes.empty()) std::memcpy(*pict, bytes.data(), bytes.size());
   tb::Rect frame;
-  if (IsDIBPictValid(pict) && GetDIBPictFrame(pict, &frame)) {
+  tb::DrawPicture(reinterpret_cast<tb::PicHandle>(pict), nullptr);
+  if (emu::IsDIBPictValid(pict) && emu::GetDIBPictFrame(pict, &frame)) {
     tb::CGrafPtr port = nullptr;
     tb::GDHandle device = nullptr;
     tb::GetGWorld(&port, &device);
     tb::SetGWorld(reinterpret_cast<tb::CGrafPtr>(World()), nullptr);
-    DrawDIBPict(pict, static_cast<int16_t>(h % 200), static_cast<int16_t>(v % 200));
+    const int16_t left = static_cast<int16_t>(h % 200), top = static_cast<int16_t>(v % 200);
+    const tb::Rect at{top, left, static_cast<int16_t>(top + frame.bottom), static_cast<int16_t>(left + frame.right)};
+    tb::DrawPicture(reinterpret_cast<tb::PicHandle>(pict), &at);
+    const tb::Rect scaled{top, left, static_cast<int16_t>(top + 17), static_cast<int16_t>(left + 23)};
+    tb::DrawPicture(reinterpret_cast<tb::PicHandle>(pict), &scaled);
     tb::SetGWorld(port, device);
   }
   tb::DisposeHandle(pict);
@@ -54,7 +60,7 @@ MX_FUZZ_SEEDS(bitmap_pictures) {
   tb::Rect rects[] = {{0, 0, 48, 64}, {5, 7, 9, 20}, {0, 0, 1, 1}};
   const char* names[] = {"seed-whole", "seed-part", "seed-one-pixel"};
   for (int i = 0; i < 3; ++i) {
-    tb::Handle pict = PixMapToDIBPict(tb::GetGWorldPixMap(World()), &rects[i], 64, 0);
+    tb::Handle pict = emu::PixMapToDIBPict(tb::GetGWorldPixMap(World()), &rects[i], emu::kDIBPictValue, 0);
     if (pict == nullptr) continue;
     int16_t at[2] = {3, 4};
     out.Add(names[i], std::string(reinterpret_cast<const char*>(at), 4) +

@@ -49,6 +49,7 @@ bool GetHostClipboardText(std::string* utf8) {
 
 uint32_t GetHostClipboardMark() {
   return gKind == DisplayKind::sdl ? GetSDLClipboardMark() : GetHeadlessClipboardMark();
+}
 
 void SetHostCloseProc(HostCloseProc proc) { gCloseProc = proc; }
 
