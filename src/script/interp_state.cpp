@@ -135,6 +135,41 @@ void FreeQZLStateArrays() {
   if (gState != nullptr) FreeArrays(gState);
 }
 
+struct QZLStateAside {
+  QZLState state;
+  RunLinePos linePos;
+  std::unordered_map<std::string, int32_t> poolIndex;
+};
+
+QZLStateAside* MoveQZLStateAside() {
+  if (gState == nullptr) return nullptr;
+  QZLStateAside* aside = new (std::nothrow) QZLStateAside{};
+  if (aside == nullptr) return nullptr;
+  aside->state = *gState;
+  if (gLinePos != nullptr) aside->linePos = *gLinePos;
+  aside->poolIndex.swap(gPoolIndex);
+  // The running state keeps no array: the nested run makes its own.
+  for (DynArr* a : {&gState->transfEntries, &gState->ValueStack, &gState->MarkStack, &gState->CodeCache,
+                    &gState->StringPool, &gState->putBuffer}) {
+    ClearDynArr(a);
+  }
+  return aside;
+}
+
+void RestoreQZLStateAside(QZLStateAside* aside) {
+  if (aside == nullptr || gState == nullptr) return;
+  FreeArrays(gState);
+  uint32_t use1 = gState->letterUse1, use2 = gState->letterUse2, flags = gState->runFlags;
+  *gState = aside->state;
+  // What the nested run read and used counts for the run it served.
+  gState->letterUse1 |= use1;
+  gState->letterUse2 |= use2;
+  gState->runFlags |= flags;
+  if (gLinePos != nullptr) *gLinePos = aside->linePos;
+  gPoolIndex.swap(aside->poolIndex);
+  delete aside;
+}
+
 int16_t PushNumber(const QZLValue* v) {
   if (gState == nullptr || v == nullptr) return kNilHandleCode;
   int16_t room = MakeRoom();

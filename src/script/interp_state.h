@@ -175,6 +175,11 @@ QZLDebugState* GetQZLDebugState();
 int16_t ResetQZLState();
 // Run end: the arrays freed.
 void FreeQZLStateArrays();
+// A nested run (SURFACE3D, VOLUME3D) works on a state of its own: the running state is moved aside,
+// arrays and all, and moved back afterwards (the nested run's arrays freed). nil without memory.
+struct QZLStateAside;
+QZLStateAside* MoveQZLStateAside();
+void RestoreQZLStateAside(QZLStateAside* aside);
 
 // Pushes. The value given is copied whole, then its type and origin fields are set. Results: 0,
 // -1111 without memory, -122 beyond the run's ceiling.

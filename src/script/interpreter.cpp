@@ -21,9 +21,11 @@
 #include "script/interp_state.h"
 #include "script/keywords.h"
 #include "script/messages.h"
+#include "script/requests.h"
 #include "script/run_block.h"
 #include "script/script_source.h"
 #include "script/transf_stack.h"
+#include "script/value_format.h"
 
 namespace r = qzlreader;
 
@@ -38,6 +40,7 @@ uint32_t gWords[3] = {0, 0, 0x20000000u};
 tb::Handle gCallerCode = nullptr;  // a precompiled block handed in: never disposed here
 tb::Handle gParams = nullptr;      // the run's parameter list
 int32_t gParamLen = 0;
+std::vector<char> gAnswers;        // the REQUEST answer records of the run
 
 QZLState* S() { return GetQZLState(); }
 
@@ -484,6 +487,92 @@ int16_t PushOrigin(const QZLValue& like, const char* text) {
   return PushStrTemp(text);
 }
 
+// Pushes the count of a REQUEST or INPUT and its answers, each answered variable's value with a mark
+// (the compiled stores after the call take one each), the variables without an answer 0.
+int16_t PushAnswers(int32_t n, const RequestAnswers& a) {
+  int16_t rr = PushResult(a.count < 0 ? 0 : a.count);
+  int32_t count = a.count < 0 ? 0 : (a.count > n ? n : a.count);
+  for (int32_t i = count; i < n && rr == 0; ++i) {
+    rr = PushResult(0);
+    if (rr == 0) rr = PushMark();
+  }
+  for (int32_t i = count - 1; i >= 0 && rr == 0; --i) {
+    if (static_cast<size_t>(i) >= a.values.size()) rr = PushResult(0);
+    else if (a.values[static_cast<size_t>(i)].isText) rr = PushStrLiteral(a.values[static_cast<size_t>(i)].text.c_str());
+    else {
+      QZLValue v{};
+      v.value = a.values[static_cast<size_t>(i)].number;
+      rr = PushVarValue(&v);
+    }
+    if (rr == 0) rr = PushMark();
+  }
+  return rr;
+}
+
+// One record of the answer buffer: size, n, argument (256), id, reserved, number bytes, text bytes,
+// then the numbers and the texts.
+void KeepAnswers(int32_t n, const char* argument, const RequestAnswers& a) {
+  for (size_t off = 0; off + 280 <= gAnswers.size();) {
+    int32_t size = 0, id = 0;
+    std::memcpy(&size, &gAnswers[off], 4);
+    std::memcpy(&id, &gAnswers[off + 264], 4);
+    if (id == a.requestId) return;
+    if (size <= 0) break;
+    off += static_cast<size_t>(size);
+  }
+  std::vector<char> numbers, texts;
+  for (const RequestAnswer& v : a.values) {
+    if (v.isText) {
+      texts.insert(texts.end(), v.text.begin(), v.text.end());
+      texts.push_back(0);
+    } else {
+      const char* p = reinterpret_cast<const char*>(&v.number);
+      numbers.insert(numbers.end(), p, p + 8);
+    }
+  }
+  int32_t data = static_cast<int32_t>(numbers.size() + texts.size());
+  int32_t size = 288 + ((data + 7) & ~7);
+  std::vector<char> rec(static_cast<size_t>(size), 0);
+  std::memcpy(&rec[0], &size, 4);
+  std::memcpy(&rec[4], &n, 4);
+  std::strncpy(&rec[8], argument, 255);
+  std::memcpy(&rec[264], &a.requestId, 4);
+  int32_t nb = static_cast<int32_t>(numbers.size()), tbytes = static_cast<int32_t>(texts.size());
+  std::memcpy(&rec[272], &nb, 4);
+  std::memcpy(&rec[276], &tbytes, 4);
+  if (nb > 0) std::memcpy(&rec[280], numbers.data(), numbers.size());
+  if (tbytes > 0) std::memcpy(&rec[280 + static_cast<size_t>(nb)], texts.data(), texts.size());
+  gAnswers.insert(gAnswers.end(), rec.begin(), rec.end());
+}
+
+int16_t DoRequest() {
+  QZLState* s = S();
+  s->runFlags |= kRunRequest;
+  double nd = 0;
+  QZLValue arg{}, name{};
+  int16_t rr;
+  if ((rr = PopNumber(&nd)) != 0 || (rr = Pop(&arg)) != 0 || (rr = Pop(&name)) != 0) return rr;
+  if (name.type != kValString) return -1;
+  int32_t n = ToInt(nd);
+  if (n < 0 || n > 1000) return -27;
+  char argument[256], text[256];
+  if (arg.type == kValString) GetPoolString(ToInt(arg.value), argument);
+  else std::snprintf(argument, sizeof argument, "%g", arg.value);
+  GetPoolString(ToInt(name.value), text);
+  const QZLSource* mainPart = nullptr;
+  const QZLValue* callerCell = ValueAt(s->varBase);
+  if (callerCell != nullptr) {
+    const CodeCacheEntry* e = CacheAt(ToInt(callerCell->value));
+    if (e != nullptr && ToInt(callerCell->value) >= 1) mainPart = &e->source;
+  }
+  RequestAnswers answers;
+  rr = FnRequest(text, argument, &s->source, mainPart, n, &answers);
+  if (rr < 0) return -1;
+  if ((rr = PushAnswers(n, answers)) != 0) return rr;
+  if (answers.keep) KeepAnswers(n, argument, answers);
+  return 0;
+}
+
 int16_t DoFunction() {
   uint8_t fn = 0;
   if (r::ReadCodeByte(&fn) != 0) return -1;
@@ -551,7 +640,14 @@ int16_t DoFunction() {
     case kwSTR: {
       int16_t form = 0;
       if (r::ReadCodeShort(&form) != 0) return -1;
-      if (form != 0) return -62;  // the format form comes with value formatting
+      if (form != 0) {
+        QZLValue x{}, f{};
+        if ((rr = Pop(&x)) != 0 || (rr = Pop(&f)) != 0) return rr;
+        char format[256], text[256];
+        TextOf(f, format);
+        if ((rr = FormatValueStr(text, format, x.value)) != 0) return rr;
+        return PushOrigin(x, text);
+      }
       double d = 0, w = 0;
       QZLValue x{};
       if ((rr = PopNumber(&d)) != 0 || (rr = PopNumber(&w)) != 0 || (rr = Pop(&x)) != 0) return rr;
@@ -562,6 +658,63 @@ int16_t DoFunction() {
       if (di > 0) std::snprintf(text, sizeof text, "%#*.*f", wi, di, x.value);
       else std::snprintf(text, sizeof text, "%*d", wi, ToInt(x.value));
       return PushOrigin(x, text);
+    }
+    case kwREQ: {
+      s->runFlags |= kRunUsedReq;
+      QZLValue v{};
+      if ((rr = Pop(&v)) != 0) return rr;
+      char text[256];
+      TextOf(v, text);
+      double out = 0;
+      if (FnReq(text, &out) != 0) return -1;
+      return PushResult(out);
+    }
+    case kwREQUEST: return DoRequest();
+    case kwIND: {
+      double kind = 0;
+      QZLValue name{};
+      if ((rr = PopNumber(&kind)) != 0 || (rr = Pop(&name)) != 0) return rr;
+      char text[256];
+      TextOf(name, text);
+      int32_t index = 0;
+      if ((rr = FindAttrIndex(static_cast<int16_t>(ToInt(kind)), text, &index)) < 0) return rr;
+      return PushResult(index);
+    }
+    case kwSTW: {
+      QZLValue v{};
+      if (Pop(&v) != 0 || v.type != kValString) return -1;
+      char text[256];
+      GetPoolString(ToInt(v.value), text);
+      MeasureTextProc proc = HostSlots().MeasureText;
+      return PushResult(proc != nullptr ? proc(GetRunBlock()->curStyle.value, text) : 0.0);
+    }
+    case kwSURFACE3D:
+    case kwVOLUME3D: {
+      RunBlock* b = GetRunBlock();
+      if (b->surf3D < 0 || b->vol3D < 0) {
+        GetSurfVol3DProc proc = HostSlots().GetSurfVol3D;
+        if (proc == nullptr) return PushResult(0);
+        // The host runs another script for it: the run block, the interpreter state and the current
+        // code are kept aside meanwhile.
+        RunBlock saved = *b;
+        r::CodeRec code = *r::GetCodeRec();
+        std::vector<char> answers;
+        answers.swap(gAnswers);
+        tb::Handle callerCode = gCallerCode;
+        QZLStateAside* aside = MoveQZLStateAside();
+        if (aside == nullptr) return -1;
+        double surface = 0, volume = 0;
+        rr = proc(0, 0, 0, &surface, &volume);
+        RestoreQZLStateAside(aside);
+        gCallerCode = callerCode;
+        gAnswers.swap(answers);
+        *r::GetCodeRec() = code;
+        *b = saved;
+        if (rr < 0) return -1;
+        b->surf3D = surface;
+        b->vol3D = volume;
+      }
+      return PushResult(fn == kwSURFACE3D ? b->surf3D : b->vol3D);
     }
     default: break;
   }
@@ -1170,6 +1323,8 @@ void SetQZLInstructionBudget(int64_t budget) { gBudget = budget > 0 ? budget : k
 
 uint32_t GetQZLRunFlags() { return S() != nullptr ? S()->runFlags : 0; }
 
+const std::vector<char>& GetQZLRequestAnswers() { return gAnswers; }
+
 int16_t QZLRun(const QZLSource* source, tb::Handle sourceText, tb::Handle code, int16_t partType, double* letterVars,
                tb::Handle paramList, int32_t paramLen, const Transf* startTransf, int16_t pen, int16_t material,
                bool storeCode) {
@@ -1180,6 +1335,7 @@ int16_t QZLRun(const QZLSource* source, tb::Handle sourceText, tb::Handle code, 
   gCallerCode = code;
   gParams = paramList;
   gParamLen = paramLen;
+  gAnswers.clear();
   int16_t rr = ResetRun(sourceText, partType, letterVars, startTransf, pen, material);
   if (rr != 0) {
     EndRun(0);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "geom/transformations.h"
 #include "platform/toolbox/types.h"
@@ -31,3 +32,6 @@ int16_t CompileQZLOnly(const QZLSource* source, tb::Handle sourceText, int16_t p
 void SetQZLInstructionBudget(int64_t budget);
 // The run's result flags and the feature words after the last run.
 uint32_t GetQZLRunFlags();
+// The REQUEST answer records of the last run, one per request id: size, variables asked, argument text
+// (256 bytes), id, reserved, number bytes, text bytes, then the numbers and the texts.
+const std::vector<char>& GetQZLRequestAnswers();

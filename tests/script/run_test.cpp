@@ -277,3 +277,99 @@ TEST_F(RunTest, ParametersOfTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string gColorText;
+int16_t gColorCode = 0;
+
+double RecColor(int16_t code, const char* text) {
+  gColorCode = code;
+  gColorText = text;
+  return code == 7 ? -4.0 : 0.5;
+}
+
+TEST_F(RunTest, Requests) {
+  MakeRecordingEnv(&env_, kScript3D);
+  ASSERT_EQ(Run("PRINT REQ(\"qzl_version\"), REQ(\"NO_SUCH\")"), 0);
+  EXPECT_EQ(Printed(), (std::vector<std::string>{" 1.234  -1 "}));
+  // A run with the color slot: the argument after the blank, or the whole text without one.
+  auto runWithColor = [&](const std::string& text) {
+    MakeRecordingEnv(&env_, kScript3D);
+    env_.callbacks.GetColorValue = RecColor;
+    SetRunEnv(0, &env_);
+    ResetRecorder();
+    tb::Handle h = NewHdl(static_cast<int32_t>(text.size()));
+    std::memcpy(*h, text.data(), text.size());
+    int16_t r = QZLRun(nullptr, h, nullptr, 1, letters_, nullptr, 0, nullptr, 1, 1, false);
+    DisposeHdl(h);
+    return r;
+  };
+  ASSERT_EQ(runWithColor("X = REQ(\"RED_OF_PEN 3\")"), 0);
+  EXPECT_EQ(gColorCode, 7);
+  EXPECT_EQ(gColorText, "3");
+  ASSERT_EQ(runWithColor("X = REQ(\"RED_OF_PEN\")"), 0);
+  EXPECT_EQ(gColorText, "RED_OF_PEN");
+  ASSERT_EQ(runWithColor("N = REQUEST(\"RGB_OF_PEN\", 3, R, G, B)\nPRINT N, R, G, B\n"
+                         "N = REQUEST(\"RGB_OF_PEN\", 3, R)\nN = REQUEST(\"name_of_program\", \"\", P)\nPRINT N"),
+            0);
+  EXPECT_EQ(Printed(), (std::vector<std::string>{" 3  -1  0.5  0.5 ", " 1 "}));
+  // Two requests of one id keep one record.
+  const std::vector<char>& answers = GetQZLRequestAnswers();
+  ASSERT_GE(answers.size(), 288u);
+  int32_t size = 0, id = 0;
+  std::memcpy(&size, answers.data(), 4);
+  std::memcpy(&id, answers.data() + 264, 4);
+  EXPECT_EQ(static_cast<size_t>(size), answers.size());
+  EXPECT_EQ(id, 3);
+  ASSERT_EQ(Run("N = REQUEST(\"NAME_OF_STYLE\", 0, S)\nPRINT N, S"), 0);
+  EXPECT_EQ(Printed(), (std::vector<std::string>{" 1 "}));
+  EXPECT_EQ(CallsOf("PutWarning").size(), 0u);
+  ASSERT_EQ(Run("N = REQUEST(\"NO_SUCH_NAME\", \"\", X)\nPRINT N, X"), 0);
+  EXPECT_EQ(Printed(), (std::vector<std::string>{" 0  0 "}));
+}
+
+TEST_F(RunTest, DefinitionsAndLookups) {
+  // A computed name may be defined twice; the newest definition is found.
+  ASSERT_EQ(Run("N = \"a\"\nDEFINE FILL N 1\nDEFINE FILL N 2\nPRINT IND(FILL, \"A\")\nPRINT IND(STYLE, \"x\")"), 0);
+  EXPECT_EQ(Printed(), (std::vector<std::string>{" -2 ", " 0 "}));
+  EXPECT_EQ(CallsOf("PutWarning").size(), 1u);  // 1112, also without the check mode
+  MakeRecordingEnv(&env_, kScript3D);
+  env_.CheckMode = 1;
+  SetRunEnv(0, &env_);
+  ResetRecorder();
+  tb::Handle h = NewHdl(42);
+  std::memcpy(*h, "DEFINE TEXTURE \"t\" \"p\", 1, 1, 1\nPRINT 1\n\n", 42);
+  QZLRun(nullptr, h, nullptr, 1, letters_, nullptr, 0, nullptr, 1, 1, false);
+  DisposeHdl(h);
+  bool warned1116 = false;
+  char want[256];
+  HostGetIndStr(want, 10028, 116);
+  for (const HostCall& c : CallsOf("PutWarning")) warned1116 |= c.text == want;
+  EXPECT_TRUE(warned1116);
+  // A called script's definitions are gone after its END.
+  QZLSource src{};
+  AddStorePart("mat", tb::FourCC("TEXT"), &src);
+  SetStorePartScript(&src, 3, "DEFINE MATERIAL \"m\" 1, 2, 3\nPRINT IND(MATERIAL, \"m\")");
+  ASSERT_EQ(Run("CALL \"mat\"\nPRINT IND(MATERIAL, \"m\")"), 0);
+  EXPECT_EQ(Printed(), (std::vector<std::string>{" -1 ", " 1 "}));
+}
+
+TEST_F(RunTest, ValueFormats) {
+  ASSERT_EQ(Run("PRINT STR(\"\", 1.23456), \"|\", STR(\"%.1cm\", 0.1234), \"|\", STR(\"%8.2m\", 2.5), \"|\", "
+                "STR(\"%.2dd\", 45)"),
+            0);
+  ASSERT_EQ(Printed().size(), 1u);
+  EXPECT_EQ(Printed()[0].substr(0, 20), "1.235|12.3|    2.50|");
+  const struct {
+    const char* format;
+    int16_t code;
+  } kErrors[] = {{"1m", -81}, {"%,m", -82}, {"%3,m", -83}, {"%cm3", -84}, {"%km", -84}, {"%m x", -84}};
+  for (const auto& c : kErrors) {
+    EXPECT_EQ(Run(std::string("X = STR(\"") + c.format + "\", 1)"), -1111) << c.format;
+    EXPECT_EQ(ErrorCode(), c.code) << c.format;
+  }
+  ASSERT_EQ(Run("PRINT STR(\"%CM \", 1), STR(\"%.2 3m\", 1)"), 0);
+}
+
+}  // namespace
