@@ -26,6 +26,8 @@ struct Interface {
 
 Interface gInterface{};
 bool gSet = false;
+char gMenuHelp[kMenuHelpTextSize] = "";
+int16_t gHelpMenu = 0, gHelpItem = 0;
 
 // The File Manager's question about a file without side file, passed on to slot 1 with the full
 // path in the system's own form.
@@ -51,6 +53,8 @@ bool HasApplicationInterface() { return gSet; }
 void ClearApplicationInterface() {
   gInterface = Interface{};
   gSet = false;
+  gMenuHelp[0] = '\0';
+  gHelpMenu = gHelpItem = 0;
   tb::SetFileTypeDeriveProc(nullptr);
 }
 
@@ -128,5 +132,15 @@ void CallMenuHelpStr(int16_t helpType, int16_t id, int16_t index, char* text, in
 void CallRegisterProg(bool registerFlag) {
   if (gInterface.registerProg != nullptr) gInterface.registerProg(registerFlag ? 1 : 0);
 }
+
+void NoteMenuItemHighlighted(int16_t menuID, int16_t item) {
+  if (menuID == gHelpMenu && item == gHelpItem) return;
+  gHelpMenu = menuID;
+  gHelpItem = item;
+  gMenuHelp[0] = '\0';
+  if (menuID != 0 && item > 0) CallMenuHelpStr(1, menuID, item, gMenuHelp, sizeof gMenuHelp);
+}
+
+const char* GetMenuHelpText() { return gMenuHelp; }
 
 }  // namespace emu

@@ -6,10 +6,11 @@
 //   1  the Finder type and creator of a file that no side file describes (the File Manager asks,
 //      with the file's full path as a Windows path text; a result of 0 leaves type and creator 0);
 //   5  when the host window is closed (with no interface the close queues a 'quit' Apple event);
+//   12 when a menu item is highlighted (its help text is kept for the status line);
 //   13 the "--register" and "--unregister" options of the command line.
 // The other moments (2 when a Windows dialog template is laid out, 3 for a window's icon, 4 for user
-// items without a procedure, 8 to 10 when a host resize changes a window, 12 while a menu item is
-// highlighted) call the slots through the callers below as the layer grows those moments.
+// items without a procedure, 8 to 10 when a host resize changes a window) call the slots through the
+// callers below as the layer grows those moments.
 #pragma once
 
 #include <cstdint>
@@ -70,5 +71,10 @@ void CallNotice(int16_t code, int32_t value);
 // The help text of a menu or dialog item into text (at most room - 1 bytes and a zero).
 void CallMenuHelpStr(int16_t helpType, int16_t id, int16_t index, char* text, int32_t room);
 void CallRegisterProg(bool registerFlag);
+
+// The Menu Manager tells which item is highlighted (menu 0: none); the help text of that item (slot
+// 12, help type 1) is kept as the status line's text until the highlight moves.
+void NoteMenuItemHighlighted(int16_t menuID, int16_t item);
+const char* GetMenuHelpText();
 
 }  // namespace emu

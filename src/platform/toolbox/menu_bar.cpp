@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/emulation/app_interface.h"
 #include "platform/toolbox/color.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/gworld.h"
@@ -371,7 +372,10 @@ class Tracker {
     return static_cast<size_t>(title_) < titles.size() && PtInRect(pt, &titles[static_cast<size_t>(title_)].second);
   }
 
-  void CloseAll() { CloseFrom(0); }
+  void CloseAll() {
+    CloseFrom(0);
+    emu::NoteMenuItemHighlighted(0, 0);
+  }
 
  private:
   int DeepestAt(Point pt) const {
@@ -387,6 +391,7 @@ class Tracker {
     p->hot = item;
     DrawItem(*p, old);
     DrawItem(*p, item);
+    emu::NoteMenuItemHighlighted(item != 0 ? (*p->menu)->menuID : 0, item);  // its help text
   }
 
   void OpenSubmenu(int16_t id, int16_t item) {
