@@ -73,7 +73,9 @@ void ResetModules() {
   SetModelRefsStale(0);
   ClearUserBreak();
   tb::FlushEvents(tb::everyEvent, 0);
-  ClearAlertLog();
+  // No screen runs here: alerts are off, so none waits for an answer.
+  ResetAlerts();
+  SetMessagesOff(true);
   ClearMemFullFlag();
   ClearMemError();
 }

@@ -14,7 +14,7 @@
 #include "database/record_layouts.h"
 #include "database/stories.h"
 #include "dialogs/layer_dialogs.h"
-#include "dialogs/note_alerts.h"
+#include "dialogs/alerts.h"
 #include "geom/wall_geometry.h"
 #include "library/lib_defaults.h"
 #include "plandraw/plan_draw_services.h"
@@ -129,7 +129,7 @@ bool CheckCamSetOwner() {
     GetMemberName(MemberTable(), owner, name);
     GetIndStr(text, kShareTexts, kCamSetOwnerItem);
     SubstParamText(text, name, nullptr, nullptr, nullptr, message);
-    NoteAlertIndPlain(kShareTexts, kCamSetOwnerItem, message);
+    NoteAlertIndPlain(0, 0, message);
   } else {
     NoteAlertIndPlain(kShareTexts, kCamSetUnownedItem, nullptr);
   }

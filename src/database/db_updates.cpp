@@ -20,7 +20,7 @@
 #include "database/record_store.h"
 #include "database/stories.h"
 #include "database/undo_log.h"
-#include "dialogs/delete_alerts.h"
+#include "dialogs/alerts.h"
 #include "dimensions/dim_services.h"
 #include "edit/edit_command_services.h"
 #include "settings/composite_defaults.h"
@@ -158,7 +158,7 @@ void UpdScaleLabelsDims(bool recalcAll, int32_t scale, int16_t story) {
     for (int32_t s = info.first; s <= info.last && MemFullFlag() == 0; ++s) one(static_cast<int16_t>(s));
   }
   CurStoryInfo().current = saved;
-  if (MemFullFlag() != 0) NoteAlertStr(kScaleStoppedAlert, nullptr, true);
+  if (MemFullFlag() != 0) NoteAlertStr(kScaleStoppedAlert, 0, true);
 }
 
 void UpdScaleAllDbs(WinRef window, bool recalcAll, int32_t scale) {

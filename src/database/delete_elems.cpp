@@ -19,7 +19,7 @@
 #include "database/selection.h"
 #include "database/stories.h"
 #include "database/undo_log.h"
-#include "dialogs/delete_alerts.h"
+#include "dialogs/alerts.h"
 #include "dimensions/dim_services.h"
 #include "edit/edit_command_services.h"
 #include "geom/elem_ref_points.h"
@@ -550,7 +550,7 @@ void DelSelCutPlanes(bool drawEach) {
     const CutPlane* c = Rec<CutPlane>(kCutPlaneType, i);
     if (c->winId >= kSectionKeyBase) {
       if (!asked) {
-        keep = AskKeepSectCutPlanes() == 1;
+        keep = StopAlert836() == 1;
         asked = true;
       }
       if (keep) continue;

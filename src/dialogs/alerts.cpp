@@ -1,63 +1,328 @@
 #include "dialogs/alerts.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "base/string_lists.h"
-#include "platform/toolbox/intl.h"
+#include "base/error_alerts.h"
+#include "base/user_break.h"
+#include "dialogs/dialog_bracket.h"
+#include "dialogs/dialog_context.h"
+#include "dialogs/dialog_filter.h"
+#include "dialogs/dialog_items.h"
+#include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/notification.h"
 #include "platform/toolbox/resources.h"
+#include "scripthost/reserve_block.h"
 
 namespace {
-std::vector<AlertCall> gLog;
-bool gSuppressed = false;
-uint8_t gMessagesOff = 0;
 
-// The text of string list listId item item, or of the 'STR ' resource item when listId is 0.
-std::string ItemText(int16_t listId, int16_t item) {
-  char buf[256];
-  if (listId != 0) {
-    GetIndStr(buf, listId, item);
-    return buf;
-  }
-  tb::StringHandle s = tb::GetString(item);
-  if (s == nullptr || *s == nullptr) {
-    std::snprintf(buf, sizeof buf, "STR -%d\n", static_cast<int>(item));
-    return buf;
-  }
-  tb::CopyPascalStringToC(*s, buf);
-  return buf;
+constexpr size_t kTextRoom = 256;
+constexpr int16_t kNotifyIcon = 300;
+constexpr char kJoin = '\n';
+
+uint8_t gShown = 0;
+uint8_t gOff = 0;
+uint8_t gBackground = 0;
+int16_t gPendingKind = 0;
+char gNotifyText[kTextRoom] = {};
+tb::NMRec gNotification{};
+
+// Appends text to out (256 bytes), never beyond 255 bytes nor into the middle of a character.
+void Append(char* out, const char* text) {
+  if (text == nullptr) return;
+  const size_t used = std::strlen(out);
+  if (used >= kTextRoom - 1) return;
+  const size_t n = CutAtCharBoundary(text, std::strlen(text), kTextRoom - 1 - used);
+  std::memcpy(out + used, text, n);
+  out[used + n] = 0;
 }
+
+void AppendJoin(char* out) {
+  const char join[2] = {kJoin, 0};
+  Append(out, join);
+}
+
+void StrText(int16_t strId, char* out) {
+  out[0] = 0;
+  tb::StringHandle s = tb::GetString(strId);
+  if (s == nullptr || *s == nullptr) return;
+  const size_t room = static_cast<size_t>(tb::GetHandleSize(reinterpret_cast<tb::Handle>(s)));
+  const size_t n = room > 0 ? std::min<size_t>((*s)[0], room - 1) : 0;
+  std::memcpy(out, *s + 1, n);
+  out[n] = 0;
+}
+
+int16_t RunAlert(int16_t alertId, int16_t kind) {
+  tb::ModalFilterUPP filter = GetDlgFilter();
+  switch (kind) {
+    case kStopAlertKind: return tb::StopAlert(alertId, filter);
+    case kNoteAlertKind: return tb::NoteAlert(alertId, filter);
+    case kCautionAlertKind: return tb::CautionAlert(alertId, filter);
+    case kPlainAlertKind: return tb::Alert(alertId, filter);
+    default: return tb::NoteAlert(alertId, filter);
+  }
+}
+
+// An alert inside the bracket, with the system-dialog flag raised; the texts set as ^0 .. ^2 when
+// any is given.
+int16_t Show(int16_t alertId, int16_t kind, const char* t0, const char* t1 = nullptr, const char* t2 = nullptr) {
+  SetSysDlgOpen();
+  OpenDlg(alertId, kPlaceAlert);
+  const bool any = (t0 != nullptr && *t0 != 0) || (t1 != nullptr && *t1 != 0) || (t2 != nullptr && *t2 != 0);
+  if (any) tb::paramtext(t0 != nullptr ? t0 : "", t1 != nullptr ? t1 : "", t2 != nullptr ? t2 : "", "");
+  const int16_t item = RunAlert(alertId, kind);
+  CloseDlg();
+  ClearSysDlgOpen();
+  return item;
+}
+
+// The suppressing alerts: dropped when one was shown in this pass (unless forced) or alerts are off;
+// in the background a notification instead. Returns the item hit, 0 when nothing was shown.
+int16_t Suppressing(int16_t alertId, int16_t kind, int16_t notifyKind, const char* text, bool force) {
+  if ((gShown != 0 && !force) || gOff != 0) return 0;
+  int16_t item = 0;
+  if (gBackground != 0) NotifyInBackground(notifyKind, text);
+  else item = Show(alertId, kind, text);
+  if (!force) gShown = 1;
+  return item;
+}
+
+// Runs a dialog of the layer until one of the items that end it is hit.
+int16_t RunChoice(int16_t dialogId, int16_t lastItem, const char* text) {
+  tb::DialogPtr dialog = OpenDlg(dialogId, kPlaceStored);
+  if (dialog == nullptr) {
+    CloseDlg();
+    return 2;
+  }
+  if (text != nullptr) {
+    char item4[kTextRoom], shown[kTextRoom];
+    GetDItemText(4, item4);
+    SubstParamText(item4, text, nullptr, nullptr, nullptr, shown);
+    SetDItemText(4, shown);
+  }
+  ShowDlg();
+  int16_t hit = 0;
+  while (hit < 1 || hit > lastItem) {
+    tb::ModalDialog(GetDlgFilter(), &hit);
+    if (!tb::IsDialog(dialog)) break;
+  }
+  CloseDlg();
+  return hit >= 1 && hit <= lastItem ? hit : 2;
+}
+
 }  // namespace
 
-void StopAlertInd(int16_t listId, int16_t item, const char* text, int16_t err, bool always) {
-  bool shown = (always || !gSuppressed) && gMessagesOff == 0;
-  if (!always && shown) gSuppressed = true;
-  AlertCall call{listId, item, text != nullptr ? text : "", err, always, shown, 'S', ItemText(listId, item)};
-  if (!call.text.empty()) call.message += "\n" + call.text;
-  if (err != 0) call.message += " (" + std::to_string(err) + ")";
-  gLog.push_back(call);
+// ---- With the suppression rules ----
+
+void StopAlertInd(int16_t listId, int16_t index, const char* text, bool force) {
+  char message[kTextRoom];
+  GetAlertText(listId, index, text, message);
+  Suppressing(kTextAlertId, kStopAlertKind, kStopAlertKind, message, force);
 }
 
-void CautionAlertText(const char* text) {
-  std::string t = text != nullptr ? text : "";
-  AlertCall call{0, 0, t, 0, true, gMessagesOff == 0, 'C', t};
-  gLog.push_back(call);
+void StopAlertInd(int16_t listId, int16_t index, const char* text, int16_t err, bool force) {
+  char errText[kTextRoom] = "";
+  if ((text == nullptr || *text == 0) && err != 0) GetErrorText(errText, err);
+  StopAlertInd(listId, index, errText[0] != 0 ? errText : text, force);
 }
 
-void StopAlertText(const char* text) {
-  std::string t = text != nullptr ? text : "";
-  AlertCall call{0, 0, t, 0, true, gMessagesOff == 0, 'S', t};
-  gLog.push_back(call);
+void NoteAlertInd(int16_t listId, int16_t index, const char* text, bool force) {
+  char message[kTextRoom];
+  GetAlertText(listId, index, text, message);
+  Suppressing(kTextAlertId, kNoteAlertKind, kNoteAlertKind, message, force);
 }
 
-uint8_t MessagesOff() { return gMessagesOff; }
-void SetMessagesOff(bool off) { gMessagesOff = off ? 1 : 0; }
-
-const std::vector<AlertCall>& GetAlertLog() { return gLog; }
-
-void ClearAlertLog() {
-  gLog.clear();
-  gSuppressed = false;
+void StopAlertPath(const char* text, bool force) {
+  Suppressing(kTextAlertId, kStopAlertKind, kStopAlertKind, text != nullptr ? text : "", force);
 }
 
-void ResetAlertSuppression() { gSuppressed = false; }
+void NoteAlertStr(int16_t strId1, int16_t strId2, bool force) {
+  char message[kTextRoom];
+  StrText(strId1, message);
+  if (strId2 > 0) {
+    char second[kTextRoom];
+    StrText(strId2, second);
+    AppendJoin(message);
+    Append(message, second);
+  }
+  Suppressing(kTextAlertId, kNoteAlertKind, kNoteAlertKind, message, force);
+}
+
+void NoteAlertStrText(int16_t strId1, int16_t strId2, const char* text, bool force) {
+  char message[kTextRoom] = "";
+  if (strId1 >= 1) StrText(strId1, message);
+  Append(message, text);
+  if (strId2 > 0) {
+    char second[kTextRoom];
+    StrText(strId2, second);
+    AppendJoin(message);
+    Append(message, second);
+  }
+  Suppressing(kTextAlertId, kNoteAlertKind, kNoteAlertKind, message, force);
+}
+
+void NoteAlertSubst(int16_t listId, int16_t index, const char* param, bool force) {
+  if (listId < 1 || index < 1) return;
+  char text[kTextRoom], message[kTextRoom];
+  tb::getindstring(text, listId, index);
+  SubstParamText(text, param, nullptr, nullptr, nullptr, message);
+  Suppressing(kTextAlertId, kNoteAlertKind, kNoteAlertKind, message, force);
+}
+
+void CautionAlertInterrupt(const char* text, bool force) {
+  if (IsInterrupted()) return;
+  if (Suppressing(kInterruptAlertId, kCautionAlertKind, kStopAlertKind, text != nullptr ? text : "", force) == 2) {
+    SetInterrupted();
+  }
+}
+
+void StopAlertAbort(const char* text) {
+  if (IsInterrupted()) return;
+  Suppressing(kTextAlertId, kStopAlertKind, kStopAlertKind, text != nullptr ? text : "", true);
+  SetInterrupted();
+}
+
+bool AskCaution(const char* text) {
+  if (gShown != 0) return true;
+  if (gBackground != 0 || gOff != 0) return false;
+  const bool yes = Show(kQuestionAlertId, kCautionAlertKind, text != nullptr ? text : "") == 1;
+  gShown = 1;
+  return yes;
+}
+
+bool AskCautionInd(int16_t listId, int16_t index, const char* text) {
+  if (gShown != 0) return true;
+  if (gBackground != 0 || gOff != 0) return false;
+  char question[kTextRoom] = "";
+  if (listId < 1) Append(question, text);
+  else tb::getindstring(question, listId, index);
+  return Show(kQuestionAlertId, kCautionAlertKind, question) == 1;
+}
+
+// ---- Always shown ----
+
+namespace {
+
+void PlainText(int16_t listId, int16_t index, const char* text, char* out) {
+  out[0] = 0;
+  if (listId < 1) Append(out, text);
+  else tb::getindstring(out, listId, index);
+}
+
+}  // namespace
+
+void NoteAlertIndPlain(int16_t listId, int16_t index, const char* text) {
+  char message[kTextRoom];
+  PlainText(listId, index, text, message);
+  Show(kTextAlertId, kNoteAlertKind, message);
+}
+
+void StopAlertIndPlain(int16_t listId, int16_t index, const char* text) {
+  char message[kTextRoom];
+  PlainText(listId, index, text, message);
+  Show(kTextAlertId, kStopAlertKind, message);
+}
+
+int16_t DoAlertText(int16_t alertId, int16_t kind, const char* text0, const char* text1, const char* text2, bool force) {
+  if ((gShown != 0 && !force) || gOff != 0) return 0;
+  if (kind < kStopAlertKind || kind > kPlainAlertKind) return 0;
+  return Show(alertId, kind, text0, text1, text2);
+}
+
+void CautionAlertText(const char* text) { DoAlertText(kTextAlertId, kCautionAlertKind, text, nullptr, nullptr, true); }
+void StopAlertText(const char* text) { DoAlertText(kTextAlertId, kStopAlertKind, text, nullptr, nullptr, true); }
+
+int16_t StopAlertNum(int16_t alertId, int32_t number) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%d", number);
+  return Show(alertId, kStopAlertKind, text);
+}
+
+int16_t StopAlertId(int16_t alertId) { return Show(alertId, kStopAlertKind, nullptr); }
+int16_t NoteAlertId(int16_t alertId) { return Show(alertId, kNoteAlertKind, nullptr); }
+int16_t CautionAlertId(int16_t alertId) { return Show(alertId, kCautionAlertKind, nullptr); }
+int16_t StopAlert695() { return StopAlertId(695); }
+int16_t StopAlert836() { return StopAlertId(836); }
+bool StopAlert696() { return StopAlertId(696) != 1; }
+bool AskCaution258(bool flag) { return CautionAlertId(flag ? 259 : 258) == 1; }
+bool AskCaution1104() { return CautionAlertId(1104) == 1; }
+int16_t AskChoice1233() { return RunChoice(1233, 4, nullptr); }
+
+int16_t AskChoiceDlg(int16_t dialogId, const char* text) {
+  const bool twoButtons = dialogId == 1234 || dialogId == 1246;
+  return RunChoice(dialogId, twoButtons ? 2 : 3, twoButtons ? nullptr : (text != nullptr ? text : ""));
+}
+
+int16_t LayerProblemDialog(const char* layerName, int16_t dialogId) { return AskChoiceDlg(dialogId, layerName); }
+
+// ---- Texts ----
+
+void GetAlertText(int16_t listId, int16_t index, const char* text, char* out) {
+  if (out == nullptr) return;
+  out[0] = 0;
+  if (listId != 0 && index != 0) tb::getindstring(out, listId, index);
+  else if (listId == 0 && index != 0) StrText(index, out);
+  if (out[0] != 0) AppendJoin(out);
+  if (text != nullptr && *text != 0) Append(out, text);
+}
+
+void SubstParamText(const char* text, const char* p0, const char* p1, const char* p2, const char* p3, char* out) {
+  if (out == nullptr) return;
+  out[0] = 0;
+  const char* params[4] = {p0, p1, p2, p3};
+  char one[2] = {0, 0};
+  for (const char* s = text != nullptr ? text : ""; *s != 0; ++s) {
+    if (s[0] == '^' && s[1] >= '0' && s[1] <= '3') {
+      Append(out, params[s[1] - '0']);
+      ++s;
+    } else {
+      one[0] = *s;
+      Append(out, one);
+    }
+  }
+}
+
+// ---- Background and the pass of the main loop ----
+
+void NotifyInBackground(int16_t kind, const char* text) {
+  if (gBackground == 0 || gPendingKind != 0) return;
+  gNotification = tb::NMRec{};
+  gNotification.qType = tb::nmType;
+  gNotification.nmMark = 1;
+  gNotification.nmIcon = tb::GetResource(tb::FourCC("SICN"), kNotifyIcon);
+  gNotification.nmSound = reinterpret_cast<tb::Handle>(-1);
+  gNotification.nmStr = nullptr;
+  gNotification.nmResp = nullptr;
+  tb::NMInstall(&gNotification);
+  gNotifyText[0] = 0;
+  Append(gNotifyText, text);
+  gPendingKind = kind;
+}
+
+void PostPendingAlert() {
+  if (gBackground != 0 || gPendingKind == 0) return;
+  const int16_t kind = gPendingKind >= kStopAlertKind && gPendingKind <= kPlainAlertKind ? gPendingKind : kNoteAlertKind;
+  gPendingKind = 0;
+  Show(kTextAlertId, kind, gNotifyText);
+  tb::NMRemove(&gNotification);
+}
+
+int16_t GetPendingAlertKind() { return gPendingKind; }
+void SetAppInBackground(bool background) { gBackground = background ? 1 : 0; }
+bool IsAppInBackground() { return gBackground != 0; }
+bool IsAlertShown() { return gShown != 0; }
+void SetAlertShown(bool shown) { gShown = shown ? 1 : 0; }
+void ClearAlertShown() { gShown = 0; }
+uint8_t MessagesOff() { return gOff; }
+void SetMessagesOff(bool off) { gOff = off ? 1 : 0; }
+
+void ResetAlerts() {
+  tb::NMRemove(&gNotification);
+  gShown = 0;
+  gOff = 0;
+  gBackground = 0;
+  gPendingKind = 0;
+  gNotifyText[0] = 0;
+}

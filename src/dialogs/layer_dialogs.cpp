@@ -1,7 +1,6 @@
 #include "dialogs/layer_dialogs.h"
 
 #include <cstring>
-#include <deque>
 
 #include "attributes/attr_menus.h"
 #include "attributes/attr_store.h"
@@ -9,29 +8,9 @@
 
 namespace {
 
-std::deque<int16_t> gAnswers;
-std::vector<LayerDialogCall> gDialogLog;
 std::vector<LayerListCall> gListLog;
 
-bool HasThirdButton(int16_t dialogId) { return dialogId >= 1235 && dialogId <= 1237; }
-
 }  // namespace
-
-int16_t LayerProblemDialog(const char* layerName, int16_t dialogId) {
-  int16_t item = 2;
-  if (!gAnswers.empty()) {
-    item = gAnswers.front();
-    gAnswers.pop_front();
-  }
-  // Dialogs without the third button cannot end with it.
-  if (item == 3 && !HasThirdButton(dialogId)) item = 2;
-  std::string name = HasThirdButton(dialogId) && layerName != nullptr ? layerName : "";
-  gDialogLog.push_back({dialogId, name, item});
-  return item;
-}
-
-void QueueLayerDialogAnswer(int16_t item) { gAnswers.push_back(item); }
-const std::vector<LayerDialogCall>& GetLayerDialogLog() { return gDialogLog; }
 
 void NewLayerListInDlg(tb::GrafPtr dialog, int16_t item, int16_t listKind, int16_t selLayer, void** list,
                        int32_t reserved) {
@@ -60,7 +39,5 @@ void SetupLayerPopup(tb::MenuHandle menu, int16_t layer, int16_t* item) {
 const std::vector<LayerListCall>& GetLayerListLog() { return gListLog; }
 
 void ResetLayerDialogs() {
-  gAnswers.clear();
-  gDialogLog.clear();
   gListLog.clear();
 }

@@ -10,6 +10,7 @@
 #include "dialogs/alerts.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
+#include "support/alert_rig.h"
 
 namespace {
 
@@ -27,16 +28,14 @@ class ErrorAlerts : public ::testing::Test {
   void SetUp() override {
     saved_ = GetReportProcs();
     ResetErrorAlerts();
-    ClearAlertLog();
-    SetMessagesOff(false);
+    StartAlertRig();
     gWinLines.clear();
     gHasReportWin = false;
     SetReportWinProc(AppendLine);
   }
   void TearDown() override {
     ResetErrorAlerts();
-    ClearAlertLog();
-    SetMessagesOff(false);
+    StopAlertRig();
     ClearMemFullFlag();
     SetReportProcs(saved_.errorMsg, saved_.statusLine, saved_.reportLine, saved_.continueTest);
   }
@@ -62,15 +61,15 @@ TEST_F(ErrorAlerts, ErrorTextsOfTheProgramsOwnCodes) {
 
 TEST_F(ErrorAlerts, ErrorAlertShowsTheItemAndTheErrorText) {
   ErrorAlert(708, 5, -43);
+  ClearAlertShown();  // a new pass of the main loop
   ErrorAlertStr(830, -34);
-  const auto& log = GetAlertLog();
+  const auto& log = ShownAlerts();
   ASSERT_EQ(log.size(), 2u);
-  EXPECT_EQ(log[0].listId, 708);
-  EXPECT_EQ(log[0].err, -43);
-  EXPECT_EQ(log[0].message, "The operation could not be completed.\nThe file or folder cannot be found. (-43)");
-  EXPECT_EQ(log[1].listId, 0);
-  EXPECT_EQ(log[1].item, 830);
-  EXPECT_EQ(log[1].text, "The disk is full.");
+  EXPECT_EQ(log[0].id, 697);
+  EXPECT_EQ(log[0].kind, 'S');
+  EXPECT_EQ(log[0].params[0], "The operation could not be completed.\nThe file or folder cannot be found.");
+  EXPECT_EQ(log[1].params[0], "There is not enough memory to read the file.\nThe disk is full.")
+      << "'STR ' 830 and the error's text";
 }
 
 TEST_F(ErrorAlerts, MemFullAlertGivesUpTheHandleFirst) {
@@ -80,10 +79,9 @@ TEST_F(ErrorAlerts, MemFullAlertGivesUpTheHandleFirst) {
   MemFullAlert(h);
   EXPECT_EQ(tb::GetHandleSize(h), 0);
   EXPECT_EQ(MemFullFlag(), 1);
-  EXPECT_EQ(tb::GetSysBeepCount(), 1);
-  ASSERT_EQ(GetAlertLog().size(), 1u);
-  EXPECT_EQ(GetAlertLog()[0].item, 4);
-  EXPECT_EQ(GetAlertLog()[0].text, "");
+  EXPECT_EQ(tb::GetSysBeepCount(), 2) << "its own beep and the alert's";
+  ASSERT_EQ(ShownAlerts().size(), 1u);
+  EXPECT_EQ(ShownAlerts()[0].params[0], ListItemText(708, 4) + "\n") << "the memory-full text alone";
   tb::DisposeHandle(h);
 }
 
@@ -91,7 +89,7 @@ TEST_F(ErrorAlerts, ReportMessageFollowsTheReportMode) {
   SetReportMode(kNoReports);
   ReportMessage("lost");
   EXPECT_EQ(MissedMsgFlag(), 1);
-  EXPECT_TRUE(GetAlertLog().empty());
+  EXPECT_TRUE(ShownAlerts().empty());
   EXPECT_TRUE(gWinLines.empty());
 
   gHasReportWin = true;
@@ -100,19 +98,19 @@ TEST_F(ErrorAlerts, ReportMessageFollowsTheReportMode) {
   ASSERT_EQ(gWinLines.size(), 1u);  // written once, not again as a report line
   EXPECT_EQ(gWinLines[0], "both");
   EXPECT_EQ(ReportWrittenFlag(), 1);
-  ASSERT_EQ(GetAlertLog().size(), 1u);
-  EXPECT_EQ(GetAlertLog()[0].kind, 'C');
-  EXPECT_EQ(GetAlertLog()[0].message, "both");
+  ASSERT_EQ(ShownAlerts().size(), 1u);
+  EXPECT_EQ(ShownAlerts()[0].kind, 'C');
+  EXPECT_EQ(ShownAlerts()[0].params[0], "both");
 
   SetReportMode(kReportAlerts);
   ReportMessage("alert");
-  EXPECT_EQ(GetAlertLog().size(), 2u);
+  EXPECT_EQ(ShownAlerts().size(), 2u);
   ASSERT_EQ(gWinLines.size(), 2u);  // still appended to the open report window
   EXPECT_EQ(gWinLines[1], "alert");
 
   SetMessagesOff(true);
   ReportMessage("silent");
-  EXPECT_EQ(GetAlertLog().size(), 2u);
+  EXPECT_EQ(ShownAlerts().size(), 2u);
   EXPECT_EQ(gWinLines.size(), 2u);
 }
 
@@ -128,7 +126,7 @@ TEST_F(ErrorAlerts, ReportLinesAreIndentedAndBounded) {
   EXPECT_EQ(gWinLines[1].size(), 511u);
   SetReportMode(kReportWindow);
   ReportLine("status");
-  EXPECT_TRUE(GetAlertLog().empty());
+  EXPECT_TRUE(ShownAlerts().empty());
   EXPECT_EQ(gWinLines.back(), "status");
   EXPECT_TRUE(ReportContinue("go on?"));
 }

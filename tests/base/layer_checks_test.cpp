@@ -14,13 +14,13 @@
 #include "base/tools_typesets.h"
 #include "database/change_notify.h"
 #include "database/stories.h"
-#include "dialogs/layer_dialogs.h"
-#include "dialogs/note_alerts.h"
+#include "dialogs/dialog_items.h"
 #include "library/lib_defaults.h"
 #include "plandraw/plan_draw_services.h"
 #include "settings/tool_settings.h"
 #include "shared/member_names.h"
 #include "shared/share_services.h"
+#include "support/alert_rig.h"
 #include "support/undo_fixture.h"
 #include "windows/window_updates.h"
 
@@ -28,6 +28,14 @@ namespace {
 
 int16_t gFront = 20;
 int16_t FrontKind() { return gFront; }
+
+// Item 4 of the dialog up when the script reaches this step: the text naming the layer.
+std::string gItem4;
+void ReadItem4(void*) {
+  char text[256];
+  GetDItemText(4, text);
+  gItem4 = text;
+}
 
 class LayerChecks : public UndoFixture {
  protected:
@@ -45,8 +53,8 @@ class LayerChecks : public UndoFixture {
   static void ResetAll() {
     ResetAttrStore();
     ResetLayerStates();
-    ResetLayerDialogs();
-    ClearNoteAlertLog();
+    ClearShownAlerts();
+    tb::ClearScript();
     ResetToolSettings();
     ResetLibDefaults();
     ResetWindowUpdates();
@@ -247,17 +255,23 @@ TEST_F(LayerChecks, ToolLayerDialogsByTheLayerState) {
       {restricted, 22, 31, 1235, "Restricted"},
   };
   for (const Case& c : cases) {
-    ResetLayerDialogs();
+    ClearShownAlerts();
     gFront = c.front;
-    EXPECT_FALSE(CheckToolLayer(c.layer, c.tool)) << "the empty answer queue cancels";
-    ASSERT_EQ(GetLayerDialogLog().size(), 1u);
-    EXPECT_EQ(GetLayerDialogLog()[0].dialogId, c.dialog) << "layer " << c.layer << " front " << c.front;
-    EXPECT_EQ(GetLayerDialogLog()[0].layerName, c.name);
+    gItem4.clear();
+    tb::ScriptCall(ReadItem4, nullptr);
+    EXPECT_FALSE(CheckToolLayer(c.layer, c.tool)) << "a dialog without an answer is cancelled";
+    ASSERT_EQ(ShownAlerts().size(), 1u);
+    EXPECT_EQ(ShownAlerts()[0].id, c.dialog) << "layer " << c.layer << " front " << c.front;
+    EXPECT_EQ(ShownAlerts()[0].item, 2);
+    if (c.name[0] != 0) {
+      EXPECT_NE(gItem4.find(std::string("\"") + c.name + "\""), std::string::npos) << gItem4;
+      EXPECT_EQ(gItem4.find("^0"), std::string::npos) << gItem4;
+    }
   }
-  ResetLayerDialogs();
+  ClearShownAlerts();
   gFront = 20;
   EXPECT_TRUE(CheckToolLayer(1, 3)) << "layer 1 is never locked, not even for a tool";
-  EXPECT_TRUE(GetLayerDialogLog().empty());
+  EXPECT_TRUE(ShownAlerts().empty());
 }
 
 TEST_F(LayerChecks, FixingTheLayerShowsAndUnlocksIt) {
@@ -276,7 +290,7 @@ TEST_F(LayerChecks, FixingTheLayerShowsAndUnlocksIt) {
   tb::CGrafPort win{};
   SetCurWin(&win);
 
-  QueueLayerDialogAnswer(3);
+  tb::AnswerModal(1235, {tb::ClickItem(3)});
   EXPECT_TRUE(CheckToolLayer(layer, 31));
   EXPECT_EQ(Flags(layer), kOwnBit) << "hidden and locked cleared, the rest kept";
   EXPECT_EQ(CheckAttrCheckSums(false), 0) << "the checksum follows the flags";
@@ -285,8 +299,10 @@ TEST_F(LayerChecks, FixingTheLayerShowsAndUnlocksIt) {
   EXPECT_EQ(GetWindowUpdateCalls().ctlBoxItem, 1);
 
   // The third answer is not offered for a missing layer.
-  QueueLayerDialogAnswer(3);
+  tb::AnswerModal(1234, {tb::ClickItem(3)});
   EXPECT_FALSE(CheckToolLayer(55, 31));
+  EXPECT_EQ(ShownAlerts().back().id, 1234);
+  EXPECT_EQ(ShownAlerts().back().item, 2);
 }
 
 TEST_F(LayerChecks, FixingInASymbolWindowSwitchesItsOwnMask) {
@@ -296,7 +312,7 @@ TEST_F(LayerChecks, FixingInASymbolWindowSwitchesItsOwnMask) {
   SetCurWin(&win);
   SetWinLayerMask(&win, 0, true, false);
   gFront = 21;
-  QueueLayerDialogAnswer(3);
+  tb::AnswerModal(1237, {tb::ClickItem(3)});
   EXPECT_TRUE(CheckToolLayer(layer, 7));
   EXPECT_EQ(GetWinLayerMask(&win), 1u << (layer - 1));
   EXPECT_EQ(Flags(layer), kLayerHidden) << "the layer record is left alone";
@@ -331,10 +347,10 @@ TEST_F(LayerChecks, SettingsAnswerChecksTheNewDefaultLayer) {
       {26, true, 1},   // a camera goes to layer 1
   };
   for (const Case& c : cases) {
-    ResetLayerDialogs();
-    QueueLayerDialogAnswer(1);
+    ClearShownAlerts();
+    tb::AnswerModal(1235, {tb::ClickItem(1)});
     EXPECT_EQ(CheckToolLayer(locked, c.tool), c.result) << "tool " << c.tool;
-    EXPECT_EQ(GetLayerDialogLog().size(), c.dialogs) << "tool " << c.tool;
+    EXPECT_EQ(ShownAlerts().size(), c.dialogs) << "tool " << c.tool;
     EXPECT_EQ(GetToolSettingsLog().back(), c.tool);
   }
   DisposeHdl(users);
@@ -346,7 +362,7 @@ TEST_F(LayerChecks, SharedProjectRefusesOtherModesAndLockedStories) {
   EXPECT_FALSE(CheckToolLayer(layer, 3));
   Share(true);
   EXPECT_TRUE(CheckToolLayer(layer, 3));
-  EXPECT_TRUE(GetLayerDialogLog().empty());
+  EXPECT_TRUE(ShownAlerts().empty());
 
   // The current story is reserved by another member: only the camera-path tool (25) may place.
   StoryInfo& plan = PlanStoryInfo();
@@ -357,7 +373,7 @@ TEST_F(LayerChecks, SharedProjectRefusesOtherModesAndLockedStories) {
   std::memcpy(*plan.entries, &e, sizeof e);
   EXPECT_FALSE(CheckToolLayer(layer, 3));
   EXPECT_TRUE(CheckToolLayer(layer, 25));
-  EXPECT_TRUE(GetLayerDialogLog().empty());
+  EXPECT_TRUE(ShownAlerts().empty());
   KillHdl(&plan.entries);
   plan = StoryInfo{};
 }
@@ -378,22 +394,24 @@ TEST_F(LayerChecks, CameraToolNeedsTheMembersOwnCameraSet) {
 
   PlanStoryInfo().curCamSet = static_cast<int16_t>(own);
   EXPECT_TRUE(CheckToolLayer(99, 26)) << "the layer is not asked for a camera";
-  EXPECT_TRUE(GetNoteAlertLog().empty());
+  EXPECT_TRUE(ShownAlerts().empty());
 
   PlanStoryInfo().curCamSet = static_cast<int16_t>(foreign);
   EXPECT_FALSE(CheckToolLayer(99, 26));
-  ASSERT_EQ(GetNoteAlertLog().size(), 1u);
-  EXPECT_EQ(GetNoteAlertLog()[0].item, 17);
-  EXPECT_NE(GetNoteAlertLog()[0].message.find("Ada"), std::string::npos) << GetNoteAlertLog()[0].message;
+  ASSERT_EQ(ShownAlerts().size(), 1u);
+  EXPECT_EQ(ShownAlerts()[0].kind, 'N');
+  const std::string owned = ShownAlerts()[0].params[0];
+  EXPECT_NE(owned.find("Ada"), std::string::npos) << owned;
+  EXPECT_EQ(owned.find("^0"), std::string::npos) << owned;
 
   PlanStoryInfo().curCamSet = static_cast<int16_t>(nobody);
   EXPECT_FALSE(CheckToolLayer(99, 26));
-  ASSERT_EQ(GetNoteAlertLog().size(), 2u);
-  EXPECT_EQ(GetNoteAlertLog()[1].item, 16);
+  ASSERT_EQ(ShownAlerts().size(), 2u);
+  EXPECT_EQ(ShownAlerts()[1].params[0], ListItemText(553, 16));
 
   PlanStoryInfo().curCamSet = 4;
   EXPECT_FALSE(CheckToolLayer(99, 26)) << "a camera set outside the table";
-  EXPECT_EQ(GetNoteAlertLog().size(), 2u);
+  EXPECT_EQ(ShownAlerts().size(), 2u);
   SetMemberTable(nullptr);
   DisposeHdl(table);
 }

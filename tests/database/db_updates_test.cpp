@@ -15,11 +15,12 @@
 #include "database/plan_db.h"
 #include "database/record_layouts.h"
 #include "database/undo_log.h"
-#include "dialogs/delete_alerts.h"
+#include "dialogs/dialog_bracket.h"
 #include "dimensions/dim_services.h"
 #include "edit/edit_command_services.h"
 #include "platform/toolbox/misc.h"
 #include "settings/composite_defaults.h"
+#include "support/alert_rig.h"
 #include "undo_redo_fixture.h"
 #include "windows/window_list.h"
 
@@ -109,7 +110,12 @@ TEST_F(DbUpdatesTest, AStoppedDimensionUpdateEndsTheStoriesAndSaysSo) {
   SetStoryDimsBreakAfter(1);
   UpdScaleLabelsDims(false, CurDrawScale().denom, 0);
   EXPECT_EQ(GetDimServiceCalls().storyDims.size(), 1u);
-  EXPECT_EQ(NoteAlertStrLog(), std::vector<int16_t>{776});
+  ASSERT_EQ(ShownAlerts().size(), 1u);
+  EXPECT_EQ(ShownAlerts()[0].id, 697);
+  EXPECT_EQ(ShownAlerts()[0].kind, 'N');
+  char text[256];
+  GetCStr(text, 776);
+  EXPECT_EQ(ShownAlerts()[0].params[0], text);
   EXPECT_EQ(CurStoryInfo().current, 0);
 }
 

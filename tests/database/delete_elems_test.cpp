@@ -16,9 +16,9 @@
 #include "database/record_heap.h"
 #include "database/selection.h"
 #include "database/undo_log.h"
-#include "dialogs/delete_alerts.h"
 #include "edit/edit_command_services.h"
 #include "plandraw/plan_draw_services.h"
+#include "support/alert_rig.h"
 #include "undo_redo_fixture.h"
 
 namespace {
@@ -305,9 +305,11 @@ TEST_F(DeleteElemsTest, CutPlanesWithSectionWindowsAreKeptWhenTheUserSaysSo) {
   R<CutPlane>(kCutPlaneType, windowed1)->winId = 15000;
   R<CutPlane>(kCutPlaneType, windowed2)->winId = 15001;
   for (int32_t c : {windowed1, windowed2, plain}) ASSERT_EQ(AppendSelElem(kCutPlaneType, c, 1), 0);
-  SetAskKeepSectCutPlanesAnswer(1);
+  tb::AnswerModal(836, {tb::ClickItem(1)});
   DeleteSelection();
-  EXPECT_EQ(AskKeepSectCutPlanesCount(), 1);
+  ASSERT_EQ(ShownAlerts().size(), 1u) << "asked once for both";
+  EXPECT_EQ(ShownAlerts()[0].id, 836);
+  EXPECT_EQ(ShownAlerts()[0].item, 1);
   EXPECT_GT(State(kCutPlaneType, windowed1), 0);
   EXPECT_GT(State(kCutPlaneType, windowed2), 0);
   EXPECT_LT(State(kCutPlaneType, plain), 0);

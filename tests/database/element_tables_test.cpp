@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
-#include "dialogs/alerts.h"
+#include "base/string_lists.h"
 #include "edit/edit_services.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/resources.h"
+#include "scripthost/reserve_block.h"
+#include "support/alert_rig.h"
 #include "support/database_fixture.h"
 #include "windows/window_services.h"
 
@@ -162,7 +166,8 @@ TEST_F(ElementTables, CamSetsAreAlwaysAppended) {
 tb::MemFault gFailResizes = tb::MemFault::kNone;
 int gResizeCalls = 0;
 tb::MemFault FailResizes(tb::MemCall call, tb::Size) {
-  if (call != tb::MemCall::kSetHandleSize) return tb::MemFault::kNone;
+  // The alert's own memory is not the table's.
+  if (call != tb::MemCall::kSetHandleSize || IsSysDlgOpen()) return tb::MemFault::kNone;
   ++gResizeCalls;
   return gFailResizes;
 }
@@ -174,10 +179,14 @@ TEST_F(ElementTables, GrowthFailureRetriesOnceThenAlertsAndKeepsTheTable) {
   gResizeCalls = 0;
   EXPECT_EQ(NewWordInd(), 0);
   EXPECT_EQ(gResizeCalls, 2);
-  ASSERT_EQ(GetAlertLog().size(), 1u);
-  EXPECT_EQ(GetAlertLog()[0].listId, 708);
-  EXPECT_EQ(GetAlertLog()[0].item, 5);
-  EXPECT_EQ(GetAlertLog()[0].err, -108);
+  ASSERT_EQ(ShownAlerts().size(), 1u);
+  EXPECT_EQ(ShownAlerts()[0].id, 697);
+  EXPECT_EQ(ShownAlerts()[0].kind, 'S');
+  char item5[256];
+  tb::getindstring(item5, 708, 5);
+  char memory[256];
+  GetOSErrText(-108, memory);
+  EXPECT_EQ(ShownAlerts()[0].params[0], std::string(item5) + "\n" + memory) << "the list text and the error's";
   EXPECT_EQ(GetElemCount(kWordType, nullptr, false), 50);
   EXPECT_EQ(GetWordRec(50)->unId, 50);
 
@@ -187,7 +196,7 @@ TEST_F(ElementTables, GrowthFailureRetriesOnceThenAlertsAndKeepsTheTable) {
   gResizeCalls = 0;
   EXPECT_EQ(NewWordInd(), 51);
   EXPECT_EQ(gResizeCalls, 1);
-  EXPECT_EQ(GetAlertLog().size(), 1u);
+  EXPECT_EQ(ShownAlerts().size(), 1u);
   EXPECT_EQ(tb::GetHandleSize(ElemHdls()[kWordSlot]), 100 * kWordRecSize - 1);
 }
 
@@ -218,7 +227,7 @@ TEST_F(ElementTables, GrowElemTableAppendsZeroedRecords) {
 TEST_F(ElementTables, GrowElemTableRefusesAnImpossibleCountFromAFile) {
   AddRecord(kWall2Type, 1, 9);
   EXPECT_EQ(GrowElemTableOfType(kWall2Type, INT32_MAX), 0);
-  ASSERT_EQ(GetAlertLog().size(), 1u);
+  ASSERT_EQ(ShownAlerts().size(), 1u);
   EXPECT_EQ(GetElemCount(kWall2Type, nullptr, false), 1);
   EXPECT_EQ(GetWall2Rec(1)->unId, 9);
 }

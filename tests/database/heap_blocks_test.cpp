@@ -13,9 +13,9 @@
 #include "database/element_tables.h"
 #include "database/memo_layouts.h"
 #include "database/record_heap.h"
-#include "dialogs/alerts.h"
 #include "platform/toolbox/memory.h"
 #include "primitives/primitive_services.h"
+#include "support/alert_rig.h"
 #include "support/database_fixture.h"
 
 namespace {
@@ -145,7 +145,7 @@ TEST_F(HeapBlocksTest, InvalidIndexOrOtherKindGivesNothing) {
   tb::Handle h = nullptr;
   EXPECT_FALSE(GetPictMemo(poly, &h));
   EXPECT_EQ(h, nullptr);
-  EXPECT_TRUE(GetAlertLog().empty());  // another kind is no memory failure
+  EXPECT_TRUE(ShownAlerts().empty());  // another kind is no memory failure
 }
 
 TEST_F(HeapBlocksTest, TextAndBezierRoundTrip) {
@@ -292,7 +292,7 @@ TEST_F(HeapBlocksTest, AddParListsWithAndWithoutAB) {
   KillHandle(&h);
   // Another kind: false without an alert.
   EXPECT_FALSE(GetAddParMemo(NewPoly(), &h, &count, true));
-  EXPECT_TRUE(GetAlertLog().empty());
+  EXPECT_TRUE(ShownAlerts().empty());
 }
 
 TEST_F(HeapBlocksTest, MakeAbParHeaderRefusesAShortHandle) {
@@ -343,8 +343,9 @@ TEST_F(HeapBlocksTest, CopyFailingToAllocateSetsTheFlag) {
   tb::SetMemFaultHook(nullptr);
   EXPECT_EQ(copy, 0);
   EXPECT_TRUE(MemFullFlag());
-  ASSERT_FALSE(GetAlertLog().empty());
-  EXPECT_EQ(GetAlertLog().back().listId, 708);
+  ASSERT_FALSE(ShownAlerts().empty());
+  EXPECT_EQ(ShownAlerts().back().id, 697);
+  EXPECT_EQ(ShownAlerts().back().params[0], ListItemText(708, 4) + "\n") << "the memory-full text";
 }
 
 TEST_F(HeapBlocksTest, DupVariantsAndTheirZeroRules) {

@@ -10,9 +10,9 @@
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
-#include "dialogs/alerts.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
+#include "support/alert_rig.h"
 #include "support/database_fixture.h"
 
 namespace {
@@ -218,9 +218,9 @@ TEST_F(RecordHeapTest, FailedGrowthLeavesTheHeapAndAlerts) {
   tb::SetMemFaultHook(nullptr);
   EXPECT_EQ(IndexEntry(b), -1);
   EXPECT_EQ(GetMemoBlockAddr(b), nullptr);
-  ASSERT_FALSE(GetAlertLog().empty());
-  EXPECT_EQ(GetAlertLog().back().listId, 708);
-  EXPECT_EQ(GetAlertLog().back().item, 4);
+  ASSERT_FALSE(ShownAlerts().empty());
+  EXPECT_EQ(ShownAlerts().back().kind, 'S');
+  EXPECT_EQ(ShownAlerts().back().params[0], ListItemText(708, 4) + "\n") << "the memory-full text";
   const std::vector<char> after(*MemoHeapHdl(), *MemoHeapHdl() + GetHdlSize(MemoHeapHdl()));
   EXPECT_EQ(before, after);
   EXPECT_EQ(GetPictMemoSize(a), 3000);
@@ -236,8 +236,8 @@ TEST_F(RecordHeapTest, IndexGrowsInStepsAndAlertsWhenItCannot) {
   EXPECT_EQ(NewPolyMemoInd(), 0);
   tb::SetMemFaultHook(nullptr);
   EXPECT_EQ(MemoIndCount(), 19);
-  ASSERT_FALSE(GetAlertLog().empty());
-  EXPECT_EQ(GetAlertLog().back().item, 4);
+  ASSERT_FALSE(ShownAlerts().empty());
+  EXPECT_EQ(ShownAlerts().back().params[0], ListItemText(708, 4) + "\n");
   EXPECT_EQ(NewPolyMemoInd(), 20);
   EXPECT_EQ(IndexEntry(20), -1);
 }

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "attributes/attr_store.h"
+#include "support/alert_rig.h"
 #include "support/attr_store_reset.h"
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
 #include "platform/toolbox/memory.h"
 #include "database/record_heap.h"
-#include "dialogs/alerts.h"
 #include "platform/toolbox/datetime.h"
 #include "platform/toolbox/events.h"
 #include "shared/share_services.h"
@@ -376,12 +376,12 @@ TEST_F(RecordStoreTest, SharedProjectIdsUseTheMembersTwoBlocks) {
   EXPECT_EQ(GetNewUnId(), 1002);
   EXPECT_EQ(GetNewUnId(), 5000);  // after the end of block 1 comes the start of block 2
   EXPECT_EQ(GetNewUnId(), 5001);
-  EXPECT_TRUE(GetAlertLog().empty());
+  EXPECT_TRUE(ShownAlerts().empty());
   // Used up: an id past the range could be another member's; none is handed out.
   EXPECT_EQ(GetNewUnId(), 0);
   EXPECT_EQ(GetNewUnId(), 0);
-  ASSERT_FALSE(GetAlertLog().empty());
-  EXPECT_EQ(GetAlertLog().front().listId, 553);
+  ASSERT_FALSE(ShownAlerts().empty());
+  EXPECT_EQ(ShownAlerts().front().params[0], ListItemText(553, 20) + "\n") << "the ids-used-up text";
   EXPECT_EQ(GetMemberIdRange()->current, 5001);
   EXPECT_EQ(GetUnIdCounter(), 1);
 }

@@ -28,7 +28,6 @@
 #include "database/step_db.h"
 #include "database/record_store.h"
 #include "database/undo_redo.h"
-#include "dialogs/delete_alerts.h"
 #include "shell/command_state.h"
 #include "database/stories.h"
 
@@ -141,7 +140,6 @@ void DbOpsFixture::SetUp() {
   gWrites = 0;
   SetTempFolder(TempFolderRec{1, 99});
   SetDbTempFileProcs(DbTempFileProcs{ReadSection, WriteSection});
-  ResetDeleteAlerts();
   ResetCommandState();
   InstallStoryServices();
   InstallStepDbProcs();
@@ -153,7 +151,6 @@ void DbOpsFixture::TearDown() {
   SetFrontWinKindProc(nullptr);
   SetStepDbWinProcs(StepDbWinProcs{});
   SetStoryHooks(StoryHooks{nullptr, nullptr});
-  ResetDeleteAlerts();
   ResetCommandState();
   SetDbTempFileProcs(DbTempFileProcs{});
   SetTempFolder(TempFolderRec{0, 0});

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "alert_rig.h"
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
-#include "dialogs/alerts.h"
 #include "edit/edit_services.h"
 #include "platform/toolbox/memory.h"
 #include "windows/window_services.h"
@@ -16,7 +16,8 @@ void DatabaseFixture::SetUp() {
   std::memset(PlanDbHdls(), 0, sizeof(tb::Handle) * kElemHdlSlots);
   std::memset(PlanDbHints(), 0, sizeof(int32_t) * kElemCountWords);
   SetDbWinKind(kFloorPlanWinKind);
-  ClearAlertLog();
+  StartAlertRig();
+  ClearShownAlerts();
   ClearMemFullFlag();
   ClearMemError();
 }
@@ -29,7 +30,7 @@ void DatabaseFixture::TearDown() {
   std::memset(PlanDbHdls(), 0, sizeof(tb::Handle) * kElemHdlSlots);
   std::memset(PlanDbHints(), 0, sizeof(int32_t) * kElemCountWords);
   SetDbWinKind(0);
-  ClearAlertLog();
+  StopAlertRig();
   ClearMemFullFlag();
   ClearMemError();
   tb::SetMemoryCeiling(0);

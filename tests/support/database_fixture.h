@@ -8,7 +8,7 @@
 #include "database/elem_head.h"
 
 // SetUp makes an empty current database of the floor plan (window kind 20) with empty saved
-// floor-plan tables, clears the alert log, the memory-full flag and the last memory error; TearDown
+// floor-plan tables, starts the alert rig (support/alert_rig.h), the memory-full flag and the last memory error; TearDown
 // disposes everything it made (also the saved tables' handles when a test loaded another database)
 // and restores the Memory Manager's test switches.
 class DatabaseFixture : public ::testing::Test {

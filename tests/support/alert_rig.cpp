@@ -1,0 +1,67 @@
+#include "alert_rig.h"
+
+#include "dialogs/alerts.h"
+#include "dialogs/dialog_bracket.h"
+#include "dialogs/dialog_context.h"
+#include "dialogs/dialog_filter.h"
+#include "dialogs/number_fields.h"
+#include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/menus.h"
+#include "platform/toolbox/notification.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/resources.h"
+#include "platform/toolbox/windows.h"
+#include "scripthost/reserve_block.h"
+
+namespace {
+
+bool gRunning = false;
+
+void ResetLayer() {
+  ResetDlgContexts();
+  ResetDlgBracket();
+  ResetDlgFilter();
+  ResetDlgUnits();
+  ResetAlerts();
+  tb::ResetNotifications();
+}
+
+}  // namespace
+
+void StartAlertRig() {
+  if (gRunning) return;
+  if (!tb::StartHeadless(640, 480)) return;
+  tb::InitGraf(nullptr);
+  tb::InitWindows();
+  tb::InitDialogs(nullptr);
+  tb::SetWatchdogLimit(2000);
+  ResetLayer();
+  // The text alert is at hand before any test makes memory fail, as it is in a running program.
+  tb::GetResource(tb::FourCC("ALRT"), 697);
+  tb::GetResource(tb::FourCC("DITL"), 697);
+  gRunning = true;
+}
+
+void StopAlertRig() {
+  if (!gRunning) return;
+  ResetLayer();
+  tb::ResetDialogManager();
+  tb::ResetWindowManager();
+  tb::StopHeadless();
+  // Closing an alert makes the reserve block again; it is the test's to give back.
+  FreeReserveBlock();
+  gRunning = false;
+}
+
+bool IsAlertRigRunning() { return gRunning; }
+
+const std::vector<tb::ModalRecord>& ShownAlerts() { return tb::GetModalLog(); }
+void ClearShownAlerts() { tb::ClearModalLog(); }
+
+std::string LastAlertText() { return ShownAlerts().empty() ? std::string() : ShownAlerts().back().params[0]; }
+
+std::string ListItemText(int16_t listId, int16_t index) {
+  char text[256];
+  tb::getindstring(text, listId, index);
+  return text;
+}
