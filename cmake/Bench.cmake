@@ -6,3 +6,11 @@ foreach(src ${MX_BENCH_SOURCES})
   add_executable(bench_${name} ${src})
   target_link_libraries(bench_${name} PRIVATE mxcore benchmark::benchmark benchmark::benchmark_main)
 endforeach()
+
+# The script engine's benchmarks run each case beside the same chunk in Lua, a reference used by the
+# benchmark only and never linked into the program.
+if(TARGET bench_script_bench)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.4)
+  target_link_libraries(bench_script_bench PRIVATE PkgConfig::LUA)
+endif()

@@ -112,7 +112,11 @@ void MakeDimFormat(int16_t dimKind, char* out) {
   if (proc != nullptr) proc(dimKind, &unit, &frac, &prec, &show, &zeroInch);
   std::string f = "%";
   if (show == 0) f += '#';
-  auto withNumber = [&](int16_t n) { f += "." + std::to_string(n); };
+  auto withNumber = [&](int16_t n) {
+    char part[16];
+    std::snprintf(part, sizeof part, ".%d", static_cast<int>(n));
+    f += part;
+  };
   if (dimKind == 8) {
     withNumber(prec);
     static const char* kAngles[] = {"dd", "dms", "gr", "rad", "surv"};
