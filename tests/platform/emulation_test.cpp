@@ -254,7 +254,7 @@ TEST(EmulationInterface, CallersCheckWhatComesBack) {
                                },
                                nullptr);
   const auto* metrics = reinterpret_cast<const w32::TEXTMETRICA*>(&gSeen);
-  EXPECT_EQ(emu::CallDlgFontScale(metrics), 8) << "brought into 4..8";
+  EXPECT_EQ(emu::CallDlgFontScale(metrics), 8) << "brought into 1..8";
   char text[16];
   emu::CallMenuHelpStr(1, 129, 3, text, sizeof text);
   EXPECT_EQ(std::strlen(text), 15u);

@@ -69,8 +69,9 @@ bool CallGetFileType(const char* fullPath, tb::OSType* fileType, tb::OSType* cre
 
 int32_t CallDlgFontScale(const w32::TEXTMETRICA* metrics) {
   if (gInterface.dlgFontScale == nullptr || metrics == nullptr) return 4;
+  // The program answers 4 to 8, and below 4 for windows it wants narrow; never 0 or less.
   const int32_t scale = gInterface.dlgFontScale(metrics);
-  return scale < 4 ? 4 : (scale > 8 ? 8 : scale);
+  return scale < 1 ? 1 : (scale > 8 ? 8 : scale);
 }
 
 int16_t CallWinIconId(tb::WindowPtr window, tb::Handle kindHandle, bool flag) {

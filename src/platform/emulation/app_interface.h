@@ -56,7 +56,7 @@ void ClearApplicationInterface();
 // The layer's callers, one per slot: each does nothing (and answers 0 or false) when its slot is
 // empty, and checks what it passes and what comes back.
 bool CallGetFileType(const char* fullPath, tb::OSType* fileType, tb::OSType* creator);
-// The dialog font scale, brought into 4..8 (4 without a procedure).
+// The dialog font scale, brought into 1..8 (4 without a procedure).
 int32_t CallDlgFontScale(const w32::TEXTMETRICA* metrics);
 int16_t CallWinIconId(tb::WindowPtr window, tb::Handle kindHandle, bool flag);
 bool CallDrawUserItem(int16_t pictureId, void* itemWindow, bool draw);

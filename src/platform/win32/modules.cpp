@@ -78,8 +78,9 @@ bool ReadTableString(HMODULE m, uint32_t id, std::u16string* out) {
   return !out->empty();
 }
 
-// UTF-16 to the system's Windows-1252 (characters it lacks become '?').
-std::string Utf16ToWin1252(const std::u16string& text) {
+}  // namespace
+
+std::string WideToWin1252(const std::u16string& text) {
   std::string utf8;
   for (size_t i = 0; i < text.size(); ++i) {
     char32_t c = text[i];
@@ -107,7 +108,26 @@ std::string Utf16ToWin1252(const std::u16string& text) {
   return tb::Utf8ToWin1252(utf8, '?');
 }
 
-}  // namespace
+std::u16string Win1252ToWide(const std::string& text) {
+  const std::string utf8 = tb::Win1252ToUtf8(text);
+  std::u16string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    // Windows-1252 has only code points below 0x10000: one, two or three bytes.
+    if (c >= 0xE0 && i + 2 < utf8.size()) {
+      out.push_back(static_cast<char16_t>(((c & 0x0F) << 12) | ((utf8[i + 1] & 0x3F) << 6) | (utf8[i + 2] & 0x3F)));
+      i += 3;
+    } else if (c >= 0xC0 && i + 1 < utf8.size()) {
+      out.push_back(static_cast<char16_t>(((c & 0x1F) << 6) | (utf8[i + 1] & 0x3F)));
+      i += 2;
+    } else {
+      out.push_back(c);
+      ++i;
+    }
+  }
+  return out;
+}
+
 
 bool IsNationalFileName(const char* name) {
   if (name == nullptr) return false;
@@ -206,7 +226,7 @@ int LoadStringA(HINSTANCE hInstance, uint32_t uID, char* lpBuffer, int cchBuffer
   lpBuffer[0] = '\0';
   std::u16string wide;
   if (!ReadTableString(hInstance, uID, &wide)) return 0;
-  const std::string text = Utf16ToWin1252(wide);
+  const std::string text = WideToWin1252(wide);
   const size_t n = std::min(text.size(), static_cast<size_t>(cchBufferMax - 1));
   std::memcpy(lpBuffer, text.data(), n);
   lpBuffer[n] = '\0';

@@ -52,5 +52,8 @@ bool IsNationalFileName(const char* name);
 // The host path of a national file of the resource folder; false for a name that is not one.
 bool NationalFileHostPath(const char* name, std::string* hostPath);
 int CountLoadedModules();
+// Texts between UTF-16 and the system's Windows-1252 (characters the code page lacks become '?').
+std::string WideToWin1252(const std::u16string& text);
+std::u16string Win1252ToWide(const std::string& text);
 
 }  // namespace w32
