@@ -670,6 +670,48 @@ int16_t DoFunction() {
       return PushResult(out);
     }
     case kwREQUEST: return DoRequest();
+    case kwOPEN: {
+      QZLValue param{}, file{}, filter{};
+      if ((rr = Pop(&param)) != 0 || (rr = Pop(&file)) != 0 || (rr = Pop(&filter)) != 0) return rr;
+      char p1[256], p2[256], p3[256];
+      TextOf(param, p1);
+      TextOf(file, p2);
+      TextOf(filter, p3);
+      int16_t channel = 0;
+      OpenChannelProc proc = HostSlots().OpenChannel;
+      if (proc != nullptr) {
+        rr = proc(p3, p2, p1, &channel);
+        if (rr < 0) return rr == -1 ? -1 : ReportQZLErrorStr(rr, p3);
+      }
+      return PushResult(channel);
+    }
+    case kwINPUT: {
+      double nd = 0, channel = 0;
+      QZLValue field{}, record{};
+      if ((rr = PopNumber(&nd)) != 0 || (rr = Pop(&field)) != 0 || (rr = Pop(&record)) != 0 ||
+          (rr = PopNumber(&channel)) != 0) {
+        return rr;
+      }
+      int32_t n = ToInt(nd);
+      if (n < 0 || n > 1000) return -27;
+      char recordId[256], fieldId[256];
+      TextOf(record, recordId);
+      TextOf(field, fieldId);
+      RequestAnswers answers;
+      answers.count = -1;
+      InputChannelProc proc = HostSlots().InputChannel;
+      if (proc != nullptr && n > 0) {
+        std::vector<double> numbers(static_cast<size_t>(n), 0.0);
+        std::vector<int16_t> types(static_cast<size_t>(n), 0);
+        int32_t read = -1;
+        rr = proc(static_cast<int16_t>(ToInt(channel)), recordId, fieldId, n, numbers.data(), nullptr, types.data(),
+                  &read);
+        if (rr < 0) return -1;
+        answers.count = read;
+        for (int32_t i = 0; i < read && i < n; ++i) answers.values.push_back({false, numbers[static_cast<size_t>(i)], ""});
+      }
+      return PushAnswers(n, answers);
+    }
     case kwIND: {
       double kind = 0;
       QZLValue name{};
@@ -718,10 +760,7 @@ int16_t DoFunction() {
     }
     default: break;
   }
-  if (!IsFunctionKeyword(fn) || fn == kwREQ || fn == kwINPUT || fn == kwIND || fn == kwSURFACE3D ||
-      fn == kwVOLUME3D || fn == kwOPEN || fn == kwSTW || fn == kwREQUEST) {
-    return -62;
-  }
+  if (!IsFunctionKeyword(fn)) return -62;
   double x = 0;
   if ((rr = PopNumber(&x)) != 0) return rr;
   double out = 0;

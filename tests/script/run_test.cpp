@@ -373,3 +373,13 @@ TEST_F(RunTest, ValueFormats) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RunTest, ChannelsWithoutAProvider) {
+  // Without channel slots nothing is opened or read: the neutral results.
+  ASSERT_EQ(Run("C = OPEN(\"TXT\", \"f\", \"\")\nN = INPUT(C, 1, 1, X, Y)\nPRINT C, N, X, Y"), 0);
+  EXPECT_EQ(Printed(), (std::vector<std::string>{" 0  0  0  0 "}));
+}
+
+}  // namespace
