@@ -310,9 +310,9 @@ TEST_F(Dialogs, UserItemsDrawWithTheirProcedureOrTheCallback) {
   EXPECT_EQ(Pixel(Mid(g).h, Mid(g).v), (tb::RGBColor{0, 0xFFFF, 0}));
   tb::SetDialogItem(d, 7, tb::userItem, nullptr, &r);
   gCallbackItem = 0;
-  tb::SetUserItemCallback([](DialogPtr, int16_t item) { gCallbackItem = item; });
+  tb::SetUserItemCallback([](DialogPtr, int16_t item, int16_t picture) { gCallbackItem = item * 1000 + picture; });
   tb::DrawDialog(d);
-  EXPECT_EQ(gCallbackItem, 7);
+  EXPECT_EQ(gCallbackItem, 7 * 1000 + 511) << "the item and its picture id";
 }
 
 TEST_F(Dialogs, ModelessDialogEventsGoThroughDialogSelect) {

@@ -13,7 +13,8 @@
 //   ALRT ID           rect ...  [items N]  [position N]  and every stage spelled out:
 //                     stage 1..4 default 1|2 drawn|hidden beeps 0..3
 //   DITL ID           one item a line: KIND rect ... ["text" | id N] [disabled], KIND one of
-//                     user button check radio control static edit icon picture
+//                     user button check radio control static edit icon picture (a user item may
+//                     carry a picture id: user rect ... id N)
 //   WDLG ID           style N [exstyle N] rect X Y CX CY [title "text"] [font POINTS "face"]
 //                     control ID CLASS rect X Y CX CY ["text"] [style N] [exstyle N]
 //                     (CLASS button edit static listbox scrollbar combobox or a "class name")
@@ -370,10 +371,12 @@ std::string CompileItemList(const std::vector<UiLine>& lines, const std::string&
     }
     if (!r.set) Fail(line.where, "an item needs its rect");
     const int type = kind->second;
-    const bool byId = type == 7 || type == 32 || type == 64;
-    if (byId && (hasText || !hasId)) Fail(line.where, "a " + k.text + " item names its resource: id N");
-    if (!byId && hasId) Fail(line.where, "a " + k.text + " item has no resource id");
+    const bool named = type == 7 || type == 32 || type == 64;
+    if (named && (hasText || !hasId)) Fail(line.where, "a " + k.text + " item names its resource: id N");
+    if (!named && type != 0 && hasId) Fail(line.where, "a " + k.text + " item has no resource id");
     if (type == 0 && hasText) Fail(line.where, "a user item has no text");
+    // A user item may carry the id of the picture the application draws for it.
+    const bool byId = named || (type == 0 && hasId);
     if (count == 32767) Fail(line.where, "too many items");
     ++count;
     PutBE(body, 0, 4);  // the handle slot

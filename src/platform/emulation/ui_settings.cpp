@@ -9,6 +9,8 @@ namespace emu {
 int16_t FontSizeNumET_9 = 9;
 int16_t FontSize_9 = 9;
 int16_t FontSize_12 = 12;
+int16_t ListSize_12 = 12;
+int16_t ListSize_16 = 16;
 uint8_t vKeyTable[128] = {};
 uint8_t allColorsToBlack = 0;
 
@@ -55,6 +57,8 @@ void ResetUiSettings() {
   FontSizeNumET_9 = 9;
   FontSize_9 = 9;
   FontSize_12 = 12;
+  ListSize_12 = 12;
+  ListSize_16 = 16;
   FillKeyTable();
   allColorsToBlack = 0;
   gNewShell = true;

@@ -13,6 +13,9 @@ namespace emu {
 extern int16_t FontSizeNumET_9;
 extern int16_t FontSize_9;
 extern int16_t FontSize_12;
+// Row heights of lists in dialogs: for 12-pixel and for 16-pixel rows.
+extern int16_t ListSize_12;
+extern int16_t ListSize_16;
 // Key codes of the emulation's keyboard by key-map position.
 extern uint8_t vKeyTable[128];
 // Set when every colour is printed black.
@@ -33,8 +36,8 @@ tb::Boolean NeedAllColorsToBlack();
 void InhibitCursor(int16_t on);
 bool IsCursorInhibited();
 
-// Back to the defaults: sizes 9, 9 and 12, the identity key table, no keys down, newer shell,
-// colours kept, cursor free.
+// Back to the defaults: sizes 9, 9 and 12, list rows 12 and 16, the identity key table, no keys
+// down, newer shell, colours kept, cursor free.
 void ResetUiSettings();
 
 }  // namespace emu

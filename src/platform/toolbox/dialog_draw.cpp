@@ -95,7 +95,7 @@ void DrawOne(DialogPtr d, int16_t itemNo) {
     case picItem: ctl::DrawPicture(it->handle, it->rect); break;
     case userItem:
       if (it->proc != nullptr) it->proc(d, itemNo);
-      else if (UserItemCallback() != nullptr) UserItemCallback()(d, itemNo);
+      else if (UserItemCallback() != nullptr) UserItemCallback()(d, itemNo, it->resID);
       break;
     default: break;
   }

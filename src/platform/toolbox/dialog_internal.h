@@ -58,7 +58,7 @@ void DrawAlertIcon(DialogPtr d);
 bool HandleEvent(DialogPtr d, const EventRecord& e, int16_t* itemHit);
 
 const ModalHook* Hook();
-UserItemProcPtr UserItemCallback();
+UserItemCallbackProc UserItemCallback();
 OtherUpdateProc ModalUpdateCallback();
 // Tells the hook that a modal dialog or alert is up (once per dialog).
 void NoteShown(DialogPtr d);

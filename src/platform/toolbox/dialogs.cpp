@@ -21,7 +21,7 @@ namespace {
 std::vector<DialogPeek> gDialogs;  // every dialog made and not yet disposed
 Str255 gParams[4] = {};
 const ModalHook* gHook = nullptr;
-UserItemProcPtr gUserItemCallback = nullptr;
+UserItemCallbackProc gUserItemCallback = nullptr;
 OtherUpdateProc gModalUpdate = nullptr;
 
 constexpr int16_t kHiddenOffset = 16384;
@@ -182,7 +182,7 @@ void SetEditField(DialogPtr d, int16_t itemNo) {
 }
 
 const ModalHook* Hook() { return gHook; }
-UserItemProcPtr UserItemCallback() { return gUserItemCallback; }
+UserItemCallbackProc UserItemCallback() { return gUserItemCallback; }
 OtherUpdateProc ModalUpdateCallback() { return gModalUpdate; }
 
 void NoteShown(DialogPtr d) {
@@ -232,7 +232,7 @@ DialogPtr NewDialog(void* dStorage, const Rect* boundsRect, ConstStringPtr title
     it.type = p.type;
     it.rect = p.rect;
     const int16_t base = dlg::BaseType(it);
-    const bool byId = base == ctrlItem + resCtrl || base == iconItem || base == picItem;
+    const bool byId = base == ctrlItem + resCtrl || base == iconItem || base == picItem || base == userItem;
     if (byId && p.data.size() >= 2) {
       it.resID = static_cast<int16_t>(Be16(reinterpret_cast<const unsigned char*>(p.data.data())));
     }
@@ -531,7 +531,7 @@ bool GetDialogItemGlobalRect(DialogPtr theDialog, int16_t itemNo, Rect* r) {
   return true;
 }
 
-void SetUserItemCallback(UserItemProcPtr proc) { gUserItemCallback = proc; }
+void SetUserItemCallback(UserItemCallbackProc proc) { gUserItemCallback = proc; }
 void SetModalUpdateCallback(OtherUpdateProc proc) { gModalUpdate = proc; }
 void SetModalHook(const ModalHook* hook) { gHook = hook; }
 

@@ -120,8 +120,10 @@ void GetDialogItemFontNum(DialogPtr theDialog, int16_t itemNo, int16_t* font, in
 // Draws one item with the port's present colours (the callers may have set the gray-text colour).
 void DrawDialogItem(DialogPtr theDialog, int16_t itemNo);
 
-// Draws user items that have no procedure of their own (the application interface's callback).
-void SetUserItemCallback(UserItemProcPtr proc);
+// Draws user items that have no procedure of their own (the application interface's callback): the
+// dialog, the item and the item's picture id (the 2-byte id a 'DITL' user item may carry; 0 none).
+using UserItemCallbackProc = void (*)(DialogPtr theDialog, int16_t itemNo, int16_t pictureID);
+void SetUserItemCallback(UserItemCallbackProc proc);
 // Answers update events of windows other than the modal dialog while it runs; without one their
 // update regions are simply validated.
 using OtherUpdateProc = void (*)(WindowPtr window);

@@ -19,6 +19,7 @@ uint8_t gKeys[16] = {};
 EventMask gSystemMask = kDefaultSystemMask;
 const WindowEventSource* gWindowSource = nullptr;
 InputPumpProc gPump = nullptr;
+NullEventProc gNullProc = nullptr;
 bool gPumping = false;
 std::vector<void (*)()> gAfterPump;
 
@@ -129,6 +130,7 @@ Boolean GetNextEvent(EventMask eventMask, EventRecord* theEvent) {
     return kTrue;
   }
   if (theEvent != nullptr) FillNull(theEvent);
+  if (gNullProc != nullptr) gNullProc();
   return kFalse;
 }
 
@@ -205,6 +207,8 @@ void CallAfterPump(void (*proc)()) {
     proc();
   }
 }
+
+void SetNullEventProc(NullEventProc proc) { gNullProc = proc; }
 
 void SetMouseButton(bool down) { gButton = down; }
 void SetMousePlace(Point where) { gMouse = where; }

@@ -125,6 +125,11 @@ struct WindowEventSource {
 };
 void SetWindowEventSource(const WindowEventSource* source);  // nullptr: none
 
+// Idle work of the layer (tool tips) run whenever GetNextEvent or WaitNextEvent hand out a null
+// event; nullptr: none.
+using NullEventProc = void (*)();
+void SetNullEventProc(NullEventProc proc);
+
 // The backend's input pump, run at the start of every polling call; nullptr: none.
 using InputPumpProc = void (*)();
 void SetInputPump(InputPumpProc pump);

@@ -3,12 +3,14 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/emulation/tool_tips.h"
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/resources.h"
 #include "platform/toolbox/window_frames.h"
+#include "platform/win32/host_windows.h"
 
 namespace tb {
 namespace {
@@ -303,6 +305,8 @@ void CloseWindow(WindowPtr theWindow) {
   WindowPeek w = Peek(theWindow);
   if (w == nullptr || !InList(w)) return;
   KillControls(theWindow);
+  w32::ForgetHostWindows(theWindow);
+  emu::RemoveToolTips(theWindow);
   WindowPeek before = FirstVisible();
   Snapshot s = TakeSnapshot();
   Unlink(w);

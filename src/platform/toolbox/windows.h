@@ -48,6 +48,7 @@ struct WindowRecord {
   Boolean ownsStorage;   // made by NewWindow without storage: DisposeWindow frees it
   RgnHandle savedVisRgn;  // the visible region kept between BeginUpdate and EndUpdate
   Rect userState;         // content rectangle (global) before zooming out
+  Handle palette;         // the Palette Manager's palette of the window (not owned)
 };
 using CWindowRecord = WindowRecord;
 
