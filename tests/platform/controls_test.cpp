@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/emulation/dib_pictures.h"
 #include "platform/toolbox/events.h"
+#include "platform/toolbox/gworld.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -218,6 +220,39 @@ TEST_F(Controls, PicturePopupPicksCellsInAStripOrFromThePoppedPicture) {
   EXPECT_EQ(tb::GetControlValue(pop), 7);
   EXPECT_EQ(Track(pop, Point{115, 115}, {Point{350, 400}}), 0) << "let go outside the picture";
   EXPECT_EQ(tb::GetControlValue(pop), 7);
+}
+
+TEST_F(Controls, PicturePopupShowsItsBitmapPicture) {
+  // Three cells of 30 by 30: red, green, blue.
+  tb::GWorldPtr world = nullptr;
+  const Rect bounds{0, 0, 30, 90};
+  ASSERT_EQ(tb::NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), tb::noErr);
+  tb::CGrafPtr savePort;
+  tb::GDHandle saveDevice;
+  tb::GetGWorld(&savePort, &saveDevice);
+  tb::SetGWorld(world, nullptr);
+  const tb::RGBColor colours[] = {{0xFFFF, 0, 0}, {0, 0xFFFF, 0}, {0, 0, 0xFFFF}};
+  for (int16_t k = 0; k < 3; ++k) {
+    tb::RGBForeColor(&colours[k]);
+    const Rect cell{0, static_cast<int16_t>(30 * k), 30, static_cast<int16_t>(30 * k + 30)};
+    tb::PaintRect(&cell);
+  }
+  tb::SetGWorld(savePort, saveDevice);
+  tb::Handle pict = emu::PixMapToDIBPict(tb::GetGWorldPixMap(world), &bounds, 64, 0);
+  tb::DisposeGWorld(world);
+  ASSERT_NE(pict, nullptr);
+  AddRaw("PICT", 1200, std::string(*pict, static_cast<size_t>(tb::GetHandleSize(pict))));
+  tb::DisposeHandle(pict);
+  tb::SetPort(window_);
+  ControlHandle strip = Make(Rect{10, 10, 40, 100}, "", tb::kPicturePopupProc, 1, 1, 3, 1200);
+  tb::DrawControls(window_);
+  Rect cell{};
+  ASSERT_TRUE(tb::GetControlPartRect(strip, 1002, &cell));
+  const Point mid = G(Mid(cell));
+  EXPECT_EQ(Pixel(mid.h, mid.v), colours[1]) << "the picture's second cell";
+  ASSERT_TRUE(tb::GetControlPartRect(strip, 1001, &cell));
+  const Point edge = G(Point{static_cast<int16_t>(cell.top + 5), cell.left});
+  EXPECT_NE(Pixel(edge.h, edge.v), colours[0]) << "the chosen cell is framed";
 }
 
 TEST_F(Controls, ValuesStayWithinTheLimitsAndTitlesRoundTrip) {

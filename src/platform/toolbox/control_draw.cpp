@@ -5,6 +5,7 @@
 
 #include "platform/toolbox/control_internal.h"
 #include "platform/toolbox/menus.h"
+#include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/text.h"
 #include "platform/toolbox/ui_look.h"
@@ -12,8 +13,6 @@
 
 namespace tb {
 namespace {
-
-PictureDrawProc gPictureProc = nullptr;
 
 int16_t Clamp16(int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, -32767, 32767)); }
 
@@ -192,12 +191,10 @@ void DrawPicturePopup(ControlHandle c) {
 
 }  // namespace
 
-void SetControlPictureProc(PictureDrawProc proc) { gPictureProc = proc; }
-
 namespace ctl {
 
 void DrawPicture(Handle picture, const Rect& frame) {
-  if (gPictureProc != nullptr && picture != nullptr) gPictureProc(picture, &frame);
+  if (picture != nullptr) tb::DrawPicture(reinterpret_cast<PicHandle>(picture), &frame);
 }
 
 void DrawPictureCells(ControlHandle c, const PictureCells& cells, Point origin, const Rect& clip) {
@@ -206,8 +203,9 @@ void DrawPictureCells(ControlHandle c, const PictureCells& cells, Point origin, 
   ClipTo(clip, portClip);
   const Rect whole{origin.v, origin.h, Clamp16(origin.v + cells.height), Clamp16(origin.h + cells.width)};
   look::FillSys(whole, w32::COLOR_BTNFACE);
-  if (cells.picture != nullptr) DrawPicture(cells.picture, whole);
-  if (cells.picture == nullptr || gPictureProc == nullptr) {
+  if (cells.picture != nullptr) {
+    DrawPicture(cells.picture, whole);
+  } else {
     for (int16_t k = 1; k <= cells.count; ++k) look::FrameSys(CellRect(cells, origin, k), w32::COLOR_3DSHADOW);
   }
   const int16_t v = (*c)->contrlValue;

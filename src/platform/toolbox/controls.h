@@ -126,10 +126,6 @@ void SetControlAction(ControlHandle theControl, ControlActionUPP actionProc);
 MenuHandle GetControlPopupMenuHandle(ControlHandle theControl);
 
 // The layer's own calls.
-// Draws a picture handle into a rectangle of the current port (the picture module supplies it);
-// without one a picture pop-up shows only its cells' frames and the chosen cell.
-using PictureDrawProc = void (*)(Handle picture, const Rect* frame);
-void SetControlPictureProc(PictureDrawProc proc);
 // A push button with the default frame (dialogs mark their default item).
 void SetControlDefault(ControlHandle theControl, bool isDefault);
 // The rectangle of a part (an arrow, the thumb, a page area, the box of a pop-up menu, a picture
