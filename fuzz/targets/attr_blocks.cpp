@@ -1,6 +1,6 @@
 // Attribute blocks on every carrier: a plan section (header and records, in this or the other byte
-// order), a section of an older plan (old block header and records under an old tag), and a
-// clipboard entry under the current or an old tag. What the reader installs is then used as the
+// order), a section of an older plan (old block header and records under an old tag), a clipboard
+// entry and a resource, each under the current or an old tag. What the reader installs is then used as the
 // program uses it: counted, looked up by index and name, added to, deleted from, saved and restored,
 // and the layer and fill helpers walk it.
 #include <cstring>
@@ -13,12 +13,15 @@
 #include "base/memory_blocks.h"
 #include "fuzz_target.h"
 #include "planfile/plan_stream.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/intl.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/resources.h"
 #include "platform/toolbox/scrap.h"
 
 namespace {
 
-enum Carrier : uint8_t { kSection, kOldSection, kScrap, kOldScrap, kCarriers };
+enum Carrier : uint8_t { kSection, kOldSection, kScrap, kOldScrap, kResource, kOldResource, kCarriers };
 
 struct Header {
   uint8_t carrier;
@@ -38,6 +41,40 @@ void ResetStore() {
   }
 }
 
+uint32_t CarrierTag(Carrier carrier, AttrKind kind, uint8_t oldTag) {
+  if (carrier != kOldScrap && carrier != kOldResource) return AttrKindTag(kind);
+  const uint32_t* tags = OldAttrTags(kind);
+  int n = 0;
+  while (tags[n] != 0) ++n;
+  return n == 0 ? 0 : tags[oldTag % n];
+}
+
+// The records as resource 128 of a resource file of their own, read from there by number.
+int16_t ReadResource(Carrier carrier, AttrKind kind, uint8_t oldTag, const std::string& body) {
+  const uint32_t tag = CarrierTag(carrier, kind, oldTag);
+  if (tag == 0) return kAttrNotFound;
+  int16_t vol = 0;
+  int32_t dir = 0;
+  mxfuzz::ScratchFolder(&vol, &dir);
+  tb::Str255 name;
+  tb::CopyCStringToPascal("attrs", name);
+  std::remove((mxfuzz::ScratchDir() + "/attrs").c_str());
+  if (tb::HCreateDataResFile(vol, dir, name) != tb::noErr) return tb::ioErr;
+  const int16_t saved = tb::CurResFile();
+  int16_t ref = tb::HOpenDataResFile(vol, dir, name, tb::fsRdWrPerm);
+  if (ref <= 0) return tb::ioErr;
+  tb::Handle h = tb::NewHandle(static_cast<tb::Size>(body.size()));
+  if (h != nullptr) {
+    if (!body.empty()) std::memcpy(*h, body.data(), body.size());
+    tb::AddResource(h, tag, 128, nullptr);
+    if (tb::ResError() != tb::noErr) tb::DisposeHandle(h);
+  }
+  tb::UseResFile(saved);
+  int16_t err = carrier == kResource ? ReadAttrRes(kind, ref, 128) : ReadOldAttrRes(kind, ref, 128);
+  tb::CloseResFile(ref);
+  return err;
+}
+
 int16_t ReadSection(Carrier carrier, AttrKind kind, const std::string& body, int16_t revision, bool swap) {
   tb::Handle mem = tb::NewHandle(static_cast<tb::Size>(body.size()));
   if (mem == nullptr) return tb::memFullErr;
@@ -54,14 +91,8 @@ int16_t ReadSection(Carrier carrier, AttrKind kind, const std::string& body, int
 
 int16_t ReadScrap(Carrier carrier, AttrKind kind, uint8_t oldTag, const std::string& body) {
   tb::ZeroScrap();
-  uint32_t tag = AttrKindTag(kind);
-  if (carrier == kOldScrap) {
-    const uint32_t* tags = OldAttrTags(kind);
-    int n = 0;
-    while (tags[n] != 0) ++n;
-    if (n == 0) return kAttrNotFound;
-    tag = tags[oldTag % n];
-  }
+  const uint32_t tag = CarrierTag(carrier, kind, oldTag);
+  if (tag == 0) return kAttrNotFound;
   tb::PutScrap(static_cast<int32_t>(body.size()), tag, body.data());
   int16_t err = carrier == kScrap ? ReadAttrScrap(kind) : ReadOldAttrScrap(kind);
   tb::ZeroScrap();
@@ -103,6 +134,7 @@ void UseStore(AttrKind kind) {
 }  // namespace
 
 MX_FUZZ_TARGET(attr_blocks) {
+  tb::SkipProgramResFiles();
   mxfuzz::Input in(data, size);
   Header h = in.Take<Header>();
   std::string body = in.Rest();
@@ -111,9 +143,9 @@ MX_FUZZ_TARGET(attr_blocks) {
 
   ResetStore();
   DisposeAttrBlock(kind);
-  int16_t err = carrier == kSection || carrier == kOldSection
-                    ? ReadSection(carrier, kind, body, h.revision, h.swap & 1)
-                    : ReadScrap(carrier, kind, h.oldTag, body);
+  int16_t err = carrier == kSection || carrier == kOldSection ? ReadSection(carrier, kind, body, h.revision, h.swap & 1)
+                : carrier == kScrap || carrier == kOldScrap    ? ReadScrap(carrier, kind, h.oldTag, body)
+                                                               : ReadResource(carrier, kind, h.oldTag, body);
   if (err == 0) UseStore(kind);
   DisposeAttrManager();
   return 0;
@@ -176,6 +208,7 @@ MX_FUZZ_SEEDS(attr_blocks) {
     std::string n = std::to_string(kind);
     out.Add("seed-section-" + n, HeaderBytes(kSection, kind, false, 28) + head + records);
     out.Add("seed-scrap-" + n, HeaderBytes(kScrap, kind, false, 28) + records);
+    out.Add("seed-resource-" + n, HeaderBytes(kResource, kind, false, 28) + records);
     SwapAttrBlockHeader(&header);
     std::string swappedHead(reinterpret_cast<const char*>(&header), sizeof header);
     out.Add("seed-section-other-order-" + n, HeaderBytes(kSection, kind, true, 28) + swappedHead + OtherOrderHeads(records));
