@@ -1,0 +1,75 @@
+// Running scripts: the scripts of library parts are untrusted. The input is a script text (the first
+// byte chooses the script kind); it is compiled and run with a small instruction budget, beside a part
+// "sub" of the part store that it may call. Whatever the script does, the run ends through the host's
+// end calls without reading or writing outside the engine's memory.
+// The keyword texts come from the program's resources (MX_RESOURCE_DIR names their folder when the
+// fuzzer runs outside the test build).
+#include <cstring>
+#include <string>
+
+#include "base/memory_blocks.h"
+#include "fuzz_target.h"
+#include "library/par_records.h"
+#include "library/part_store.h"
+#include "platform/toolbox/resources.h"
+#include "script/engine.h"
+#include "script/interpreter.h"
+#include "script/run_block.h"
+
+namespace {
+
+bool StartEngine() {
+  static bool started = false;
+  if (started) return true;
+  if (StartQZLEngine(HostGetStrfText) != 0) return false;
+  SetQZLInstructionBudget(20000);
+  tb::FSSpec sub{};
+  AddStorePart("sub", tb::FourCC("TEXT"), &sub);
+  SetStorePartScript(&sub, 3, "PRINT A, B, T\nADD 1, 2, 3\nDEFINE MATERIAL \"m\" 1, 2\nEND");
+  tb::Handle list = nullptr;
+  int32_t len = 0;
+  AppendParRecord(&list, &len, "A", 4, 1, nullptr);
+  AppendParRecord(&list, &len, "B", 4, 2, nullptr);
+  AppendParRecord(&list, &len, "T", kParString, 0, "text");
+  SetStorePartParams(&sub, *list, len);
+  DisposeHdl(list);
+  started = true;
+  return true;
+}
+
+}  // namespace
+
+MX_FUZZ_TARGET(script_run) {
+  if (!StartEngine()) return 0;
+  mxfuzz::Input in(data, size);
+  uint8_t kind = in.Take<uint8_t>();
+  std::string text = in.Rest();
+  QZLHostEnv env;
+  InitTextHostEnv(&env, static_cast<int16_t>(1 + kind % 5));
+  SetRunEnv(0, &env);
+  tb::Handle h = NewHdl(static_cast<int32_t>(text.size()));
+  if (h == nullptr) return 0;
+  if (!text.empty()) std::memcpy(*h, text.data(), text.size());
+  double letters[52] = {};
+  QZLRun(nullptr, h, nullptr, 1, letters, nullptr, 0, nullptr, 1, 1, false);
+  DisposeHdl(h);
+  return 0;
+}
+
+MX_FUZZ_SEEDS(script_run) {
+  const char* scripts[] = {
+      "FOR I = 1 TO 10\nS = S + I\nNEXT I\nPRINT S\n",
+      "IF A THEN B = 1 : C = 2 ELSE D = 3\nIF A GOSUB 100\nEND\n100: PRINT \"x\", STR(\"%.2cm\", 1)\nRETURN\n",
+      "DIM T[2][3]\nT[1][2] = MIN(A, 1; 2) + 5'-6\"\nCALL \"sub\" PARAMETERS A = 1, T = \"a\"\nCALL \"sub\" 1, 2\n",
+      "N = \"a\"\nDEFINE FILL N 1\nSET FILL N\nPRINT IND(FILL, N), REQ(\"QZL_VERSION\")\n",
+      "DO\nX = X + 1\nWHILE X < 3\nREPEAT\nY = Y + 1\nUNTIL Y > 2\nN = REQUEST(\"NAME_OF_STYLE\", 0, S)\n",
+      "ADD 1, 2, 3\nROT 0, 0, 1, 45\nXFORM 1,0,0,0, 0,1,0,0, 0,0,1,0\nDEL 1, 2\nDEL TOP\nPRINT NTR()\n",
+      "S = \"abc\"\nPRINT STRSUB(S + S, 2, 3), STRLEN(S), STRSTR(S, \"c\")\nL = 10\nGOTO L\n10: END\n",
+  };
+  uint8_t kind = 2;
+  int n = 0;
+  for (const char* s : scripts) {
+    out.Add("seed-" + std::to_string(++n), std::string(1, static_cast<char>(kind)) + s);
+    kind = static_cast<uint8_t>((kind + 1) % 5);
+  }
+}
