@@ -1,0 +1,558 @@
+#include "platform/win32/dialog_boxes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/emulation/app_interface.h"
+#include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/intl.h"
+#include "platform/toolbox/lists.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/resources.h"
+#include "platform/win32/file_find.h"
+
+namespace w32 {
+namespace {
+
+constexpr int kMaxControls = 255;
+constexpr int kMaxItemId = 4095;  // controls of larger ids (and 0, 0xFFFF) come after, unnamed
+constexpr size_t kMaxTemplateText = 1024;  // UTF-16 units of one text
+constexpr WORD kButtonClass = 0x80, kEditClass = 0x81, kStaticClass = 0x82, kListBoxClass = 0x83;
+constexpr int16_t kScrollBarWidth = 16;
+
+struct ControlTemplate {
+  DWORD style = 0;
+  int16_t x = 0, y = 0, cx = 0, cy = 0;
+  WORD id = 0;
+  WORD atom = 0;  // 0: a class given by name
+  std::string text;
+};
+
+struct DialogTemplate {
+  DWORD style = 0;
+  int16_t x = 0, y = 0, cx = 0, cy = 0;
+  std::string title;
+  std::vector<ControlTemplate> controls;
+};
+
+// Reads the template's little-endian fields, never past its bytes.
+class Reader {
+ public:
+  Reader(const uint8_t* p, size_t n) : p_(p), n_(n) {}
+  bool Word(WORD* v) {
+    if (at_ > n_ || n_ - at_ < 2) return false;
+    *v = static_cast<WORD>(p_[at_] | (p_[at_ + 1] << 8));
+    at_ += 2;
+    return true;
+  }
+  bool Short(int16_t* v) {
+    WORD w;
+    if (!Word(&w)) return false;
+    *v = static_cast<int16_t>(w);
+    return true;
+  }
+  bool Dword(DWORD* v) {
+    WORD lo, hi;
+    if (!Word(&lo) || !Word(&hi)) return false;
+    *v = (DWORD{hi} << 16) | lo;
+    return true;
+  }
+  // A zero-terminated UTF-16 text.
+  bool Text(std::u16string* out) {
+    out->clear();
+    for (;;) {
+      WORD w;
+      if (!Word(&w)) return false;
+      if (w == 0) return true;
+      if (out->size() >= kMaxTemplateText) return false;
+      out->push_back(static_cast<char16_t>(w));
+    }
+  }
+  // Nothing (0), an ordinal (0xFFFF then the number) or a text.
+  bool TextOrOrdinal(WORD* ordinal, std::u16string* text) {
+    WORD first;
+    *ordinal = 0;
+    text->clear();
+    if (!Word(&first)) return false;
+    if (first == 0) return true;
+    if (first == 0xFFFF) return Word(ordinal);
+    at_ -= 2;
+    return Text(text);
+  }
+  bool Align4() {
+    at_ = (at_ + 3) & ~size_t{3};
+    return at_ <= n_;
+  }
+
+ private:
+  const uint8_t* p_;
+  size_t n_;
+  size_t at_ = 0;
+};
+
+bool ParseTemplate(const uint8_t* p, size_t n, DialogTemplate* t) {
+  Reader r(p, n);
+  DWORD exStyle;
+  WORD count, menuOrd, classOrd;
+  std::u16string text, menu, cls;
+  if (!r.Dword(&t->style) || !r.Dword(&exStyle) || !r.Word(&count) || !r.Short(&t->x) || !r.Short(&t->y) ||
+      !r.Short(&t->cx) || !r.Short(&t->cy) || !r.TextOrOrdinal(&menuOrd, &menu) || !r.TextOrOrdinal(&classOrd, &cls) ||
+      !r.Text(&text)) {
+    return false;
+  }
+  if (count > kMaxControls || t->cx <= 0 || t->cy <= 0) return false;
+  t->title = WideToWin1252(text);
+  if (t->style & DS_SETFONT) {
+    WORD points;
+    std::u16string face;
+    if (!r.Word(&points) || !r.Text(&face)) return false;
+  }
+  for (WORD i = 0; i < count; ++i) {
+    ControlTemplate c;
+    DWORD cEx;
+    WORD extra;
+    std::u16string className, title;
+    WORD titleOrd;
+    if (!r.Align4() || !r.Dword(&c.style) || !r.Dword(&cEx) || !r.Short(&c.x) || !r.Short(&c.y) || !r.Short(&c.cx) ||
+        !r.Short(&c.cy) || !r.Word(&c.id) || !r.TextOrOrdinal(&c.atom, &className) ||
+        !r.TextOrOrdinal(&titleOrd, &title) || !r.Word(&extra)) {
+      return false;
+    }
+    // Creation data is not used; it is skipped within the template.
+    for (WORD k = 0; k < (extra + 1) / 2; ++k) {
+      WORD skip;
+      if (!r.Word(&skip)) return false;
+    }
+    if (c.cx < 0 || c.cy < 0) return false;
+    c.text = WideToWin1252(title);
+    t->controls.push_back(c);
+  }
+  return true;
+}
+
+// The order of a sorted list box: letters alike whatever their case and accents (as a reader
+// expects "Íslenska" among the I), then by the code page ignoring case.
+int CompareForList(const std::string& a, const std::string& b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const auto fa = tb::Win1252Upper(tb::Win1252StripDiacritic(static_cast<unsigned char>(a[i])));
+    const auto fb = tb::Win1252Upper(tb::Win1252StripDiacritic(static_cast<unsigned char>(b[i])));
+    if (fa != fb) return fa < fb ? -1 : 1;
+  }
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  return lstrcmpiA(a.c_str(), b.c_str());
+}
+
+void PutBE16(std::string& d, int32_t v) {
+  d += static_cast<char>((v >> 8) & 0xFF);
+  d += static_cast<char>(v & 0xFF);
+}
+
+struct ListBox {
+  int id = 0;
+  HWND hwnd = nullptr;
+  DWORD style = 0;
+  tb::ListHandle list = nullptr;
+  tb::Rect box{};  // the item's rectangle: the list, its scroll bar and a border
+  std::vector<std::string> texts;
+  std::vector<LPARAM> data;
+};
+
+struct DialogBox {
+  tb::DialogPtr dialog = nullptr;
+  HWND hwnd = nullptr;
+  DLGPROC proc = nullptr;
+  bool ended = false;
+  INT_PTR result = 0;
+  bool closeBox = false;
+  bool escape = false;
+  bool doubleClick = false;
+  std::vector<std::unique_ptr<ListBox>> lists;
+  std::vector<ControlTemplate> controls;
+};
+
+std::vector<DialogBox*> gBoxes;  // the dialog boxes up, the front one last
+
+DialogBox* BoxOf(HWND dialog) {
+  for (DialogBox* b : gBoxes) {
+    if (b->hwnd == dialog) return b;
+  }
+  return nullptr;
+}
+
+ListBox* ListOf(HWND window, DialogBox** owner = nullptr) {
+  for (DialogBox* b : gBoxes) {
+    for (const auto& l : b->lists) {
+      if (l->hwnd == window) {
+        if (owner != nullptr) *owner = b;
+        return l.get();
+      }
+    }
+  }
+  return nullptr;
+}
+
+ListBox* ListOfItem(tb::DialogPtr d, int16_t item) {
+  for (DialogBox* b : gBoxes) {
+    if (b->dialog != d) continue;
+    for (const auto& l : b->lists) {
+      if (l->id == item) return l.get();
+    }
+  }
+  return nullptr;
+}
+
+// The list box's user item: the list, and a border round it.
+void DrawListBox(tb::DialogPtr d, int16_t item) {
+  ListBox* l = ListOfItem(d, item);
+  if (l == nullptr || l->list == nullptr) return;
+  if (l->style & WS_BORDER) tb::FrameRect(&l->box);
+  tb::LUpdate(nullptr, l->list);
+  if ((*l->list)->vScroll != nullptr) tb::Draw1Control((*l->list)->vScroll);
+}
+
+void SetRow(ListBox* l, int row) {
+  tb::Cell c{0, 0};
+  while (tb::LGetSelect(true, &c, l->list)) {
+    tb::LSetSelect(false, c, l->list);
+    ++c.v;
+  }
+  if (row >= 0 && row < static_cast<int>(l->texts.size())) {
+    tb::LSetSelect(true, tb::Cell{static_cast<int16_t>(row), 0}, l->list);
+    tb::LAutoScroll(l->list);
+  }
+}
+
+LRESULT ListMessage(ListBox* l, UINT message, WPARAM wParam, LPARAM lParam, bool wide) {
+  const int count = static_cast<int>(l->texts.size());
+  const bool inRange = static_cast<intptr_t>(wParam) >= 0 && static_cast<intptr_t>(wParam) < count;
+  const int row = static_cast<int>(wParam);
+  switch (message) {
+    case LB_ADDSTRING: {
+      if (lParam == 0 || count >= tb::kMaxListCells - 1) return LB_ERR;
+      const std::string text = wide ? WideToWin1252(reinterpret_cast<const char16_t*>(lParam))
+                                    : std::string(reinterpret_cast<const char*>(lParam));
+      if (text.size() > 255) return LB_ERR;
+      int at = count;
+      if (l->style & LBS_SORT) {
+        at = 0;
+        while (at < count && CompareForList(l->texts[static_cast<size_t>(at)], text) <= 0) ++at;
+      }
+      if (tb::LAddRow(1, static_cast<int16_t>(at), l->list) < 0) return LB_ERR;
+      tb::LSetCell(text.data(), static_cast<int16_t>(text.size()), tb::Cell{static_cast<int16_t>(at), 0}, l->list);
+      l->texts.insert(l->texts.begin() + at, text);
+      l->data.insert(l->data.begin() + at, 0);
+      return at;
+    }
+    case LB_DELETESTRING:
+      if (!inRange) return LB_ERR;
+      tb::LDelRow(1, static_cast<int16_t>(row), l->list);
+      l->texts.erase(l->texts.begin() + row);
+      l->data.erase(l->data.begin() + row);
+      return count - 1;
+    case LB_RESETCONTENT:
+      tb::LDelRow(0, 0, l->list);
+      l->texts.clear();
+      l->data.clear();
+      return 0;
+    case LB_GETCOUNT: return count;
+    case LB_SETCURSEL:
+      if (static_cast<intptr_t>(wParam) == -1) {
+        SetRow(l, -1);
+        return LB_ERR;
+      }
+      if (!inRange) return LB_ERR;
+      SetRow(l, row);
+      return row;
+    case LB_GETCURSEL: {
+      tb::Cell c{0, 0};
+      return tb::LGetSelect(true, &c, l->list) ? c.v : LB_ERR;
+    }
+    case LB_SETITEMDATA:
+      if (!inRange) return LB_ERR;
+      l->data[static_cast<size_t>(row)] = lParam;
+      return 0;
+    case LB_GETITEMDATA: return inRange ? l->data[static_cast<size_t>(row)] : LB_ERR;
+    case LB_GETTEXTLEN:
+      return inRange ? static_cast<LRESULT>(wide ? Win1252ToWide(l->texts[static_cast<size_t>(row)]).size()
+                                                 : l->texts[static_cast<size_t>(row)].size())
+                     : LB_ERR;
+    case LB_GETTEXT: {
+      if (!inRange || lParam == 0) return LB_ERR;
+      const std::string& text = l->texts[static_cast<size_t>(row)];
+      if (wide) {
+        const std::u16string w = Win1252ToWide(text);
+        std::memcpy(reinterpret_cast<char16_t*>(lParam), w.c_str(), (w.size() + 1) * sizeof(char16_t));
+        return static_cast<LRESULT>(w.size());
+      }
+      std::memcpy(reinterpret_cast<char*>(lParam), text.c_str(), text.size() + 1);
+      return static_cast<LRESULT>(text.size());
+    }
+    default: return 0;
+  }
+}
+
+LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool wide) {
+  if (ListBox* l = ListOf(window)) return ListMessage(l, message, wParam, lParam, wide);
+  if (DialogBox* b = BoxOf(window)) return b->proc != nullptr ? b->proc(window, message, wParam, lParam) : 0;
+  return 0;
+}
+
+// Clicks in list boxes and the close box, and the Escape key, are the dialog box's own.
+tb::Boolean Filter(tb::DialogPtr d, tb::EventRecord* e, int16_t* itemHit) {
+  if (gBoxes.empty() || gBoxes.back()->dialog != d) return tb::kFalse;
+  DialogBox* b = gBoxes.back();
+  if (e->what == tb::mouseDown) {
+    tb::WindowPtr w = nullptr;
+    const int16_t part = tb::FindWindow(e->where, &w);
+    if (w == d && part == tb::inGoAway) {
+      if (tb::TrackGoAway(d, e->where)) {
+        b->closeBox = true;
+        *itemHit = 0;
+        return tb::kTrue;
+      }
+      e->what = tb::nullEvent;
+      return tb::kFalse;
+    }
+    if (w == d && part == tb::inContent) {
+      tb::GrafPtr saved = nullptr;
+      tb::GetPort(&saved);
+      tb::SetPort(d);
+      tb::Point local = e->where;
+      tb::GlobalToLocal(&local);
+      tb::SetPort(saved);
+      for (const auto& l : b->lists) {
+        if (tb::PtInRect(local, &l->box)) {
+          b->doubleClick = tb::LClick(local, e->modifiers, l->list) != 0;
+          *itemHit = static_cast<int16_t>(l->id);
+          return tb::kTrue;
+        }
+      }
+    }
+  }
+  if ((e->what == tb::keyDown || e->what == tb::autoKey) && (e->message & tb::charCodeMask) == 27) {
+    b->escape = true;
+    *itemHit = 0;
+    return tb::kTrue;
+  }
+  return tb::kFalse;
+}
+
+// The 'WDLG' resource of the module: by name, or by number.
+tb::Handle TemplateResource(HINSTANCE instance, LPCSTR name) {
+  const int16_t file = GetModuleResFile(instance);
+  if (file <= 0 || name == nullptr) return nullptr;
+  const int16_t saved = tb::CurResFile();
+  tb::UseResFile(file);
+  tb::Handle h = nullptr;
+  const auto number = reinterpret_cast<uintptr_t>(name);
+  if (number < 0x10000) {
+    h = tb::Get1Resource(tb::FourCC("WDLG"), static_cast<int16_t>(number));
+  } else {
+    tb::Str255 pname;
+    tb::CopyCStringToPascal(name, pname);
+    h = tb::Get1NamedResource(tb::FourCC("WDLG"), pname);
+  }
+  tb::UseResFile(saved);
+  return h;
+}
+
+}  // namespace
+
+INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM initParam) {
+  tb::Handle res = TemplateResource(instance, templateName);
+  if (res == nullptr || *res == nullptr) return -1;
+  // The template is read into a copy: the resource may be purged while the dialog runs.
+  const std::string bytes(*res, static_cast<size_t>(tb::GetHandleSize(res)));
+  return DialogBoxTemplateA(bytes.data(), bytes.size(), owner, proc, initParam);
+}
+
+INT_PTR DialogBoxTemplateA(const void* bytes, size_t size, HWND owner, DLGPROC proc, LPARAM initParam) {
+  DialogTemplate t;
+  if (bytes == nullptr || proc == nullptr || !ParseTemplate(static_cast<const uint8_t*>(bytes), size, &t)) return -1;
+  // Dialog units: a quarter of the dialog font's average character width (the application
+  // interface may scale it) and an eighth of its height.
+  const LONG base = GetDialogBaseUnits();
+  TEXTMETRICA tm{};
+  tm.tmAveCharWidth = LOWORD(static_cast<uintptr_t>(base));
+  tm.tmHeight = HIWORD(static_cast<uintptr_t>(base));
+  const int32_t scale = emu::CallDlgFontScale(&tm);
+  auto X = [&](int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v * tm.tmAveCharWidth / scale, -8000, 8000)); };
+  auto Y = [&](int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v * tm.tmHeight / 8, -8000, 8000)); };
+
+  // Item n is the control with id n; ids between are empty user items out of sight, and controls
+  // without such an id follow.
+  auto Named = [](const ControlTemplate& c) { return c.id >= 1 && c.id <= kMaxItemId; };
+  int maxId = 0;
+  for (const ControlTemplate& c : t.controls) {
+    if (Named(c)) maxId = std::max<int>(maxId, c.id);
+  }
+  std::vector<const ControlTemplate*> byItem(static_cast<size_t>(maxId) + 1, nullptr);
+  for (const ControlTemplate& c : t.controls) {
+    if (!Named(c)) continue;
+    if (byItem[c.id] != nullptr) return -1;  // two controls with one id
+    byItem[c.id] = &c;
+  }
+  for (const ControlTemplate& c : t.controls) {
+    if (!Named(c)) byItem.push_back(&c);
+  }
+  const int itemCount = static_cast<int>(byItem.size()) - 1;
+  std::string ditl;
+  PutBE16(ditl, itemCount - 1);
+  int16_t defaultItem = 1;
+  for (int id = 1; id <= itemCount; ++id) {
+    const ControlTemplate* c = byItem[static_cast<size_t>(id)];
+    tb::Rect r{-100, 16384, -90, 16394};
+    uint8_t type = tb::userItem | tb::itemDisable;
+    std::string text;
+    if (c != nullptr) {
+      r = tb::Rect{Y(c->y), X(c->x), static_cast<int16_t>(Y(c->y) + Y(c->cy)), static_cast<int16_t>(X(c->x) + X(c->cx))};
+      const DWORD kind = c->style & 0xF;
+      switch (c->atom) {
+        case kButtonClass:
+          if (kind == 2 || kind == 3) type = tb::ctrlItem + tb::chkCtrl;
+          else if (kind == 4 || kind == 9) type = tb::ctrlItem + tb::radCtrl;
+          else if (kind == 7) type = tb::statText | tb::itemDisable;
+          else type = tb::ctrlItem + tb::btnCtrl;
+          if (kind == BS_DEFPUSHBUTTON) defaultItem = static_cast<int16_t>(id);
+          text = c->text;
+          break;
+        case kEditClass: type = tb::editText; text = c->text; break;
+        case kStaticClass: type = tb::statText | tb::itemDisable; text = c->text; break;
+        case kListBoxClass: type = tb::userItem; break;
+        default: type = tb::userItem | tb::itemDisable; break;
+      }
+    }
+    if (text.size() > 255) text.resize(255);
+    PutBE16(ditl, 0);
+    PutBE16(ditl, 0);
+    PutBE16(ditl, r.top);
+    PutBE16(ditl, r.left);
+    PutBE16(ditl, r.bottom);
+    PutBE16(ditl, r.right);
+    ditl += static_cast<char>(type);
+    ditl += static_cast<char>(text.size());
+    ditl += text;
+    if (ditl.size() % 2 != 0) ditl += '\0';
+  }
+  tb::Handle items = nullptr;
+  if (itemCount > 0 && tb::PtrToHand(ditl.data(), &items, static_cast<int32_t>(ditl.size())) != tb::noErr) return -1;
+
+  // Placed at its units from the screen's top left, or centred.
+  const tb::Rect screen = tb::qd.screenBits.bounds;
+  const int16_t w = X(t.cx), h = Y(t.cy);
+  tb::Rect bounds{static_cast<int16_t>(screen.top + 20 + Y(t.y)), static_cast<int16_t>(screen.left + X(t.x)), 0, 0};
+  if ((t.style & DS_CENTER) || bounds.left + w > screen.right || bounds.top + h > screen.bottom) {
+    bounds.left = static_cast<int16_t>(screen.left + std::max(0, (screen.right - screen.left - w) / 2));
+    bounds.top = static_cast<int16_t>(screen.top + std::max(20, (screen.bottom - screen.top - h) / 3));
+  }
+  bounds.bottom = static_cast<int16_t>(bounds.top + h);
+  bounds.right = static_cast<int16_t>(bounds.left + w);
+  tb::Str255 title;
+  tb::CopyCStringToPascal(t.title.c_str(), title);
+  (void)owner;
+  tb::DialogPtr d = tb::NewDialog(nullptr, &bounds, title, tb::kTrue, tb::movableDBoxProc, tb::kFrontmost,
+                                  (t.style & WS_SYSMENU) != 0 ? tb::kTrue : tb::kFalse, 0, items);
+  if (items != nullptr) tb::DisposeHandle(items);
+  if (d == nullptr) return -1;
+  reinterpret_cast<tb::DialogPeek>(d)->aDefItem = defaultItem;
+
+  DialogBox box;
+  box.dialog = d;
+  box.hwnd = GetWindowHWND(d);
+  box.proc = proc;
+  box.controls = t.controls;
+  tb::GrafPtr savedPort = nullptr;
+  tb::GetPort(&savedPort);
+  tb::SetPort(d);
+  for (const ControlTemplate& c : t.controls) {
+    if (c.atom != kListBoxClass || !Named(c)) continue;
+    auto l = std::make_unique<ListBox>();
+    l->id = c.id;
+    l->style = c.style;
+    l->hwnd = GetDlgItem(box.hwnd, c.id);
+    int16_t type = 0;
+    tb::Handle unused = nullptr;
+    tb::GetDialogItem(d, static_cast<int16_t>(c.id), &type, &unused, &l->box);
+    tb::SetDialogItem(d, static_cast<int16_t>(c.id), tb::userItem, reinterpret_cast<tb::Handle>(&DrawListBox), &l->box);
+    tb::Rect view = l->box;
+    tb::InsetRect(&view, 1, 1);
+    if (c.style & WS_VSCROLL) view.right = static_cast<int16_t>(view.right - kScrollBarWidth);
+    const tb::ListBounds none{0, 0, 0, 1};
+    const tb::Point cell{static_cast<int16_t>(std::max<LONG>(tm.tmHeight, 12)), static_cast<int16_t>(view.right - view.left)};
+    l->list = tb::LNew(&view, &none, cell, 0, d, tb::kTrue, tb::kFalse, tb::kFalse, (c.style & WS_VSCROLL) ? tb::kTrue : tb::kFalse);
+    if (l->list == nullptr) continue;
+    (*l->list)->selFlags = tb::lOnlyOne;
+    box.lists.push_back(std::move(l));
+  }
+  tb::SetPort(savedPort);
+
+  gBoxes.push_back(&box);
+  HWND focus = nullptr;
+  for (const ControlTemplate& c : t.controls) {
+    if (c.atom != kStaticClass) {
+      focus = GetDlgItem(box.hwnd, c.id);
+      break;
+    }
+  }
+  proc(box.hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(focus), initParam);
+  while (!box.ended) {
+    int16_t hit = 0;
+    box.closeBox = box.escape = box.doubleClick = false;
+    tb::ModalDialog(Filter, &hit);
+    if (box.closeBox) {
+      if (proc(box.hwnd, WM_CLOSE, 0, 0) == 0 && !box.ended) {
+        proc(box.hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      }
+      continue;
+    }
+    if (box.escape) {
+      proc(box.hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      continue;
+    }
+    if (hit < 1) continue;
+    HWND item = GetDlgItem(box.hwnd, hit);
+    if (ListBox* l = ListOfItem(d, hit)) {
+      if (l->style & LBS_NOTIFY) {
+        proc(box.hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(hit), LBN_SELCHANGE), reinterpret_cast<LPARAM>(item));
+        if (box.doubleClick && !box.ended) {
+          proc(box.hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(hit), LBN_DBLCLK), reinterpret_cast<LPARAM>(item));
+        }
+      }
+      continue;
+    }
+    proc(box.hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(hit), BN_CLICKED), reinterpret_cast<LPARAM>(item));
+  }
+  gBoxes.pop_back();
+  for (auto& l : box.lists) {
+    if (l->list != nullptr) tb::LDispose(l->list);
+  }
+  tb::DisposeDialog(d);
+  return box.result;
+}
+
+BOOL EndDialog(HWND dialog, INT_PTR result) {
+  DialogBox* b = BoxOf(dialog);
+  if (b == nullptr) return 0;
+  b->ended = true;
+  b->result = result;
+  return 1;
+}
+
+LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return Send(window, message, wParam, lParam, false);
+}
+
+LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return Send(window, message, wParam, lParam, true);
+}
+
+LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
+  return SendMessageA(GetDlgItem(dialog, id), message, wParam, lParam);
+}
+
+}  // namespace w32

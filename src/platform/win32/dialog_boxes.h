@@ -1,0 +1,95 @@
+// Windows dialog boxes from dialog templates ('WDLG' resources in the published little-endian
+// template layout), run as modal dialogs of the layer, with their dialog procedure, the messages it
+// is sent and the list boxes it fills.
+//
+// DialogBoxParamA lays the template out (dialog units through the dialog base units and the
+// application interface's font scale), makes a dialog whose item n is the control with id n (ids 1
+// to 4095; ids between are left empty, controls of other ids such as 0xFFFF follow), sends the procedure WM_INITDIALOG and then, as the user acts,
+// WM_COMMAND (buttons: BN_CLICKED; list boxes with LBS_NOTIFY: LBN_SELCHANGE and LBN_DBLCLK; the
+// Escape key: IDCANCEL) and WM_CLOSE (the close box). EndDialog ends it with its result. Every
+// count, size and text of a template is checked against its resource; a damaged template gives -1.
+//
+// List boxes hold texts (Windows-1252; the wide messages convert) and a 32-bit value per row; with
+// LBS_SORT a new text goes in order ignoring case and accents. Buttons, check boxes, radio buttons, static and
+// edit texts become the dialog's own items.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win32/host_windows.h"
+#include "platform/win32/modules.h"
+
+namespace w32 {
+
+using WPARAM = uintptr_t;
+using LRESULT = intptr_t;
+using INT_PTR = intptr_t;
+using DLGPROC = INT_PTR (*)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The text metrics of a font (the dialog font's go to the application interface's scale slot).
+struct TEXTMETRICA {
+  LONG tmHeight;
+  LONG tmAscent;
+  LONG tmDescent;
+  LONG tmInternalLeading;
+  LONG tmExternalLeading;
+  LONG tmAveCharWidth;
+  LONG tmMaxCharWidth;
+  LONG tmWeight;
+  LONG tmOverhang;
+  LONG tmDigitizedAspectX;
+  LONG tmDigitizedAspectY;
+  BYTE tmFirstChar;
+  BYTE tmLastChar;
+  BYTE tmDefaultChar;
+  BYTE tmBreakChar;
+  BYTE tmItalic;
+  BYTE tmUnderlined;
+  BYTE tmStruckOut;
+  BYTE tmPitchAndFamily;
+  BYTE tmCharSet;
+};
+
+constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_INITDIALOG = 0x0110;
+constexpr UINT WM_COMMAND = 0x0111;
+constexpr UINT LB_ADDSTRING = 0x0180;
+constexpr UINT LB_DELETESTRING = 0x0182;
+constexpr UINT LB_SETCURSEL = 0x0186;
+constexpr UINT LB_GETCURSEL = 0x0188;
+constexpr UINT LB_GETTEXT = 0x0189;
+constexpr UINT LB_GETTEXTLEN = 0x018A;
+constexpr UINT LB_GETCOUNT = 0x018B;
+constexpr UINT LB_RESETCONTENT = 0x0184;
+constexpr UINT LB_GETITEMDATA = 0x0199;
+constexpr UINT LB_SETITEMDATA = 0x019A;
+constexpr LRESULT LB_ERR = -1;
+constexpr WORD BN_CLICKED = 0;
+constexpr WORD LBN_SELCHANGE = 1;
+constexpr WORD LBN_DBLCLK = 2;
+constexpr DWORD LBS_NOTIFY = 0x0001;
+constexpr DWORD LBS_SORT = 0x0002;
+constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
+constexpr DWORD WS_VSCROLL = 0x00200000;
+constexpr DWORD WS_BORDER = 0x00800000;
+constexpr DWORD WS_SYSMENU = 0x00080000;
+constexpr DWORD DS_SETFONT = 0x0040;
+constexpr DWORD DS_CENTER = 0x0800;
+
+constexpr WORD LOWORD(uintptr_t v) { return static_cast<WORD>(v & 0xFFFF); }
+constexpr WORD HIWORD(uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
+constexpr WPARAM MAKEWPARAM(WORD low, WORD high) { return (WPARAM{high} << 16) | low; }
+// A template named by number instead of by name.
+inline LPCSTR MAKEINTRESOURCEA(uint16_t id) { return reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(id)); }
+
+// The template of the module (nil: the program's) named templateName ('WDLG' by name, or by number
+// through MAKEINTRESOURCEA); -1 when it is missing or damaged or no dialog can be made.
+INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM initParam);
+// The layer's own: a dialog box from template bytes of a known size (checked against it).
+INT_PTR DialogBoxTemplateA(const void* bytes, size_t size, HWND owner, DLGPROC proc, LPARAM initParam);
+BOOL EndDialog(HWND dialog, INT_PTR result);
+LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
+
+}  // namespace w32

@@ -1,0 +1,161 @@
+// Windows dialog boxes from templates: the program's "LANGSELECT" run with a dialog procedure as the
+// national-library choice uses it (a sorted list box whose rows carry the candidates' indexes, OK,
+// the close box), list box messages, and damaged templates.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/emulation/startup.h"
+#include "platform/toolbox/dialogs.h"
+#include "platform/win32/dialog_boxes.h"
+#include "ui_fixture.h"
+
+namespace {
+
+using namespace uitest;
+
+// The candidates' display names in the order they were found.
+const std::u16string kNames[] = {u"Svenska", u"Deutsch", u"English", u"\u00CDslenska"};
+
+// The dialog procedure of the choice: every name with its index as the row's value, the first row
+// selected; OK ends with the selected row's value (0 without one), closing with -1.
+w32::INT_PTR ChooseProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wParam, w32::LPARAM) {
+  switch (message) {
+    case w32::WM_INITDIALOG: {
+      w32::HWND list = w32::GetDlgItem(dialog, 2);
+      if (list == nullptr) return 1;
+      for (int i = 0; i < 4; ++i) {
+        const w32::LRESULT row = w32::SendMessageW(list, w32::LB_ADDSTRING, 0, reinterpret_cast<w32::LPARAM>(kNames[i].c_str()));
+        w32::SendMessageW(list, w32::LB_SETITEMDATA, static_cast<w32::WPARAM>(row), i);
+      }
+      w32::SendMessageW(list, w32::LB_SETCURSEL, 0, 0);
+      return 1;
+    }
+    case w32::WM_COMMAND:
+      if (w32::LOWORD(wParam) == 1) {
+        w32::HWND list = w32::GetDlgItem(dialog, 2);
+        const w32::LRESULT row = w32::SendMessageA(list, w32::LB_GETCURSEL, 0, 0);
+        w32::EndDialog(dialog, row == w32::LB_ERR ? 0 : w32::SendMessageA(list, w32::LB_GETITEMDATA, row, 0));
+        return 1;
+      }
+      return 0;
+    case w32::WM_CLOSE:
+      w32::EndDialog(dialog, -1);
+      return 1;
+    default: return 0;
+  }
+}
+
+// What the scripted user does once the dialog is up, chosen by the test.
+enum class Act { returnKey, secondRow, doubleClickThird, noRow, closeBox };
+Act gAct = Act::returnKey;
+std::vector<std::string> gRows;
+
+tb::Point Mid(const tb::Rect& r) { return tb::Point{static_cast<int16_t>((r.top + r.bottom) / 2), static_cast<int16_t>((r.left + r.right) / 2)}; }
+
+void ActOnDialog(void*) {
+  tb::DialogPtr d = tb::FrontWindow();
+  ASSERT_TRUE(tb::IsDialog(d));
+  w32::HWND dialog = w32::GetWindowHWND(d);
+  w32::HWND list = w32::GetDlgItem(dialog, 2);
+  gRows.clear();
+  char text[256];
+  for (w32::LRESULT i = 0; i < w32::SendMessageA(list, w32::LB_GETCOUNT, 0, 0); ++i) {
+    w32::SendMessageA(list, w32::LB_GETTEXT, static_cast<w32::WPARAM>(i), reinterpret_cast<w32::LPARAM>(text));
+    gRows.emplace_back(text);
+  }
+  tb::Rect listBox{}, ok{};
+  ASSERT_TRUE(tb::GetDialogItemGlobalRect(d, 2, &listBox));
+  ASSERT_TRUE(tb::GetDialogItemGlobalRect(d, 1, &ok));
+  // Rows of the list from its top (one line of the dialog font each).
+  auto row = [&](int n) {
+    return tb::Point{static_cast<int16_t>(listBox.top + 2 + n * 13 + 6), static_cast<int16_t>(listBox.left + 20)};
+  };
+  switch (gAct) {
+    case Act::returnKey: tb::ScriptType(13, 36); break;
+    case Act::secondRow:
+      tb::ScriptClick(row(1));
+      tb::ScriptClick(Mid(ok));
+      break;
+    case Act::doubleClickThird:
+      tb::ScriptClick(row(2));
+      tb::ScriptClick(row(2));  // a double click chooses nothing by itself
+      tb::ScriptType(13, 36);
+      break;
+    case Act::noRow:
+      w32::SendMessageA(list, w32::LB_SETCURSEL, static_cast<w32::WPARAM>(-1), 0);
+      tb::ScriptClick(Mid(ok));
+      break;
+    case Act::closeBox: {
+      tb::Rect frame{};
+      tb::GetRegionBounds(reinterpret_cast<tb::WindowPeek>(d)->strucRgn, &frame);
+      for (int16_t h = frame.left; h < frame.right; ++h) {
+        const tb::Point p{static_cast<int16_t>(frame.top + 8), h};
+        tb::WindowPtr w = nullptr;
+        if (tb::FindWindow(p, &w) == tb::inGoAway) {
+          tb::ScriptClick(p);
+          break;
+        }
+      }
+      break;
+    }
+  }
+}
+
+class DialogBoxes : public UiTest {};
+
+TEST_F(DialogBoxes, TheNationalLibraryChoice) {
+  struct Case {
+    Act act;
+    w32::INT_PTR result;
+  };
+  // Sorted: Deutsch (1), English (2), Islenska (3), Svenska (0).
+  const Case cases[] = {{Act::returnKey, 1}, {Act::secondRow, 2}, {Act::doubleClickThird, 3}, {Act::noRow, 0},
+                        {Act::closeBox, -1}};
+  for (const Case& c : cases) {
+    gAct = c.act;
+    tb::ScriptCall(ActOnDialog, nullptr);
+    EXPECT_EQ(w32::DialogBoxParamA(emu::hInst, "LANGSELECT", nullptr, ChooseProc, 0), c.result)
+        << static_cast<int>(c.act);
+    EXPECT_EQ(tb::FrontWindow(), nullptr) << "the dialog is gone";
+  }
+  EXPECT_EQ(gRows, (std::vector<std::string>{"Deutsch", "English", "\xCDslenska", "Svenska"}));
+}
+
+TEST_F(DialogBoxes, DamagedTemplatesGiveMinusOne) {
+  // A sound template of one button, then the same cut short or with counts past its end.
+  const std::string text =
+      "WDLG 800\n    style 0x80C80000\n    rect 0 0 100 40\n    title \"T\"\n"
+      "    control 1 button rect 10 10 40 14 \"OK\" style 0x50010001\n";
+  Load(text);
+  tb::Handle h = tb::Get1Resource(tb::FourCC("WDLG"), 800);
+  ASSERT_NE(h, nullptr);
+  const std::string good(*h, static_cast<size_t>(tb::GetHandleSize(h)));
+  auto proc = [](w32::HWND d, w32::UINT m, w32::WPARAM, w32::LPARAM) -> w32::INT_PTR {
+    if (m == w32::WM_INITDIALOG) w32::EndDialog(d, 7);
+    return 1;
+  };
+  EXPECT_EQ(w32::DialogBoxParamA(nullptr, w32::MAKEINTRESOURCEA(800), nullptr, proc, 0), -1)
+      << "the program's file has no template 800";
+  struct Damage {
+    const char* what;
+    std::string bytes;
+  };
+  std::string manyControls = good;
+  manyControls[8] = static_cast<char>(0xFF);  // control count
+  std::string unterminated = good.substr(0, 26) + std::string(40, 'x');
+  const Damage damages[] = {{"cut in the header", good.substr(0, 10)},
+                            {"cut in a control", good.substr(0, good.size() - 6)},
+                            {"count past the end", manyControls},
+                            {"title without its end", unterminated}};
+  EXPECT_EQ(w32::DialogBoxTemplateA(good.data(), good.size(), nullptr, proc, 0), 7) << "the sound template";
+  for (const Damage& d : damages) {
+    // An exact copy: a read past its end is a fault of the sanitizer build.
+    std::vector<char> bytes(d.bytes.begin(), d.bytes.end());
+    EXPECT_EQ(w32::DialogBoxTemplateA(bytes.data(), bytes.size(), nullptr, proc, 0), -1) << d.what;
+  }
+}
+
+}  // namespace
