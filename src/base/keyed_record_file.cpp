@@ -306,12 +306,18 @@ int16_t WriteRec(int16_t refNum, int32_t type, int16_t id, tb::Handle data) {
     if (err) return err;
     if (size > 0) keep(WriteRecData(refNum, old.offset, size, *data));
     if (diff != 0) {
+      // The entries whose data moved. Growing moves everything from the record's own offset up: a
+      // record stored at that same offset after an empty one moved with it. Empty records at that
+      // offset stay at the start of the grown record (moved, they would lie inside it, and a later
+      // growth of theirs would split it). Shrinking moves only what lay behind the old record's end.
       for (int32_t i = 0; i < h.count; ++i) {
         RecEntry e{};
         keep(ReadRecEntry(refNum, i, &e));
+        bool moved = diff > 0 ? e.offset > old.offset || (e.offset == old.offset && e.size > 0)
+                              : e.offset >= old.offset + old.size;
         if (i == index) {
           e.size = size;
-        } else if (e.offset > old.offset) {
+        } else if (moved) {
           e.offset += diff;
         } else {
           continue;

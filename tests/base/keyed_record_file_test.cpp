@@ -3,7 +3,10 @@
 
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <random>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +118,78 @@ TEST_F(KeyedRecordFile, ReplacingWithOtherSizesShiftsTheRest) {
   EXPECT_EQ(Text(ReadRec(ref_, kData, 3)), std::string(5, 'c'));
   Put(kData, 3, Bytes(5, 'C'));  // the same size: in place
   EXPECT_EQ(Text(ReadRec(ref_, kData, 3)), std::string(5, 'C'));
+}
+
+TEST_F(KeyedRecordFile, EmptyRecordsKeepTheirNeighboursWhenTheyGrowOrShrink) {
+  // An empty record shares its offset with the record written after it; each replacement must move
+  // exactly the records whose bytes moved.
+  Put(kData, 1, Bytes(0, 0));
+  Put(kData, 2, Bytes(12, 'b'));
+  Put(kData, 3, Bytes(0, 0));
+  Put(kData, 4, Bytes(7, 'd'));
+  Put(kData, 1, Bytes(20, 'A'));  // grows from 0 over record 2's offset
+  EXPECT_EQ(Text(ReadRec(ref_, kData, 1)), std::string(20, 'A'));
+  EXPECT_EQ(Text(ReadRec(ref_, kData, 2)), std::string(12, 'b'));
+  EXPECT_EQ(Text(ReadRec(ref_, kData, 4)), std::string(7, 'd'));
+  Put(kData, 3, Bytes(5, 'C'));  // grows from 0 over record 4's offset
+  Put(kData, 2, Bytes(0, 0));    // shrinks to nothing: record 3 comes down onto its offset
+  EXPECT_EQ(Text(ReadRec(ref_, kData, 2)), "");
+  EXPECT_EQ(Text(ReadRec(ref_, kData, 3)), std::string(5, 'C'));
+  EXPECT_EQ(Text(ReadRec(ref_, kData, 4)), std::string(7, 'd'));
+  Put(kData, 2, Bytes(9, 'B'));  // and grows again
+  EXPECT_EQ(Text(ReadRec(ref_, kData, 1)), std::string(20, 'A'));
+  EXPECT_EQ(Text(ReadRec(ref_, kData, 2)), std::string(9, 'B'));
+  EXPECT_EQ(Text(ReadRec(ref_, kData, 3)), std::string(5, 'C'));
+  EXPECT_EQ(Text(ReadRec(ref_, kData, 4)), std::string(7, 'd'));
+}
+
+TEST_F(KeyedRecordFile, RandomWritesReadBackLikeAMap) {
+  // Puts of new and existing keys with lengths 0..300, and deletes (the format has no removal: a
+  // deleted record is stored empty). After every step, and after reopening, every record reads
+  // back exactly what a plain map holds.
+  std::mt19937 rng(12);
+  std::map<std::pair<int32_t, int16_t>, std::string> model;
+  const int32_t types[] = {kData, kOther};
+  auto check = [&](int step) {
+    for (int32_t type : types) {
+      for (int16_t id = 1; id <= 14; ++id) {
+        auto it = model.find({type, id});
+        tb::Handle h = ReadRec(ref_, type, id);
+        if (it == model.end()) {
+          EXPECT_EQ(h, nullptr) << "step " << step << " id " << id;
+          if (h) tb::DisposeHandle(h);
+        } else {
+          ASSERT_EQ(Text(h), it->second) << "step " << step << " id " << id;
+        }
+      }
+    }
+  };
+  for (int step = 0; step < 600; ++step) {
+    int32_t type = types[rng() % 2];
+    auto id = static_cast<int16_t>(1 + rng() % 14);
+    std::string value;
+    if (rng() % 6 != 0) {
+      // Lengths 0 and short ones often, to meet empty records sharing their offsets.
+      int32_t len = rng() % 3 == 0 ? static_cast<int32_t>(rng() % 4) : static_cast<int32_t>(rng() % 301);
+      for (int32_t i = 0; i < len; ++i) value.push_back(static_cast<char>('a' + rng() % 26));
+    }
+    tb::Handle h = tb::NewHandle(static_cast<int32_t>(value.size()));
+    if (!value.empty()) std::memcpy(*h, value.data(), value.size());
+    ASSERT_EQ(WriteRec(ref_, type, id, h), 0) << "step " << step;
+    tb::DisposeHandle(h);
+    model[{type, id}] = value;
+    check(step);
+    if (HasFailure()) return;
+    if (step % 97 == 96) {
+      ASSERT_EQ(CloseRecFile(ref_), 0);
+      ASSERT_EQ(OpenRecFile(vol_, dir_, "recs", kType, kCreator, 3, &ref_), 0);
+      check(step);
+    }
+  }
+  ASSERT_EQ(CloseRecFile(ref_), 0);
+  ASSERT_EQ(OpenRecFile(vol_, dir_, "recs", kType, kCreator, 3, &ref_), 0);
+  check(600);
+  EXPECT_EQ(CountRecs(ref_, kData) + CountRecs(ref_, kOther), static_cast<int32_t>(model.size()));
 }
 
 TEST_F(KeyedRecordFile, StringListRecords) {
