@@ -57,6 +57,9 @@ std::string gDefaultDir;  // host path of the default folder
 std::vector<std::string> gWDPaths;
 uint32_t gGeneration = 0;  // bumped by every change this layer makes to a folder
 FileTypeDeriveProc gDeriveProc = nullptr;
+FileFaultHook gFaultHook = nullptr;
+
+OSErr Fault(FileCall call, const std::string& path) { return gFaultHook != nullptr ? gFaultHook(call, path) : noErr; }
 int16_t gCurApRefNum = 0;
 
 std::string ParentPath(const std::string& path) {
@@ -898,6 +901,7 @@ bool FolderIsEmpty(const std::string& path) {
 }
 
 OSErr RenamePath(const std::string& from, const std::string& to, bool isDir) {
+  if (OSErr fault = Fault(FileCall::kRename, from)) return fault;
   if (rename(from.c_str(), to.c_str()) != 0) return ErrnoToOSErr(errno);
   if (isDir) {
     RenameDirPaths(from, to);
@@ -1033,6 +1037,7 @@ OSErr FSWrite(int16_t refNum, int32_t* count, const void* buffPtr) {
   *count = 0;
   if (n == 0) return noErr;
   if (f->mark + n > INT32_MAX) return dskFulErr;
+  if (OSErr fault = Fault(FileCall::kWrite, f->path)) return fault;
   if (f->rsrc) {
     OSErr err = MaterialiseRsrc(f);
     if (err) return err;
@@ -1070,6 +1075,7 @@ OSErr SetEOF(int16_t refNum, int32_t logEOF) {
   if (f == nullptr) return rfNumErr;
   if (logEOF < 0) return paramErr;
   if (!f->canWrite) return wrPermErr;
+  if (OSErr fault = Fault(FileCall::kSetEOF, f->path)) return fault;
   if (f->rsrc) {
     if (f->fd < 0 && logEOF == 0) return noErr;
     OSErr err = MaterialiseRsrc(f);
@@ -1117,6 +1123,10 @@ OSErr Allocate(int16_t refNum, int32_t* count) {
   if (f == nullptr) return rfNumErr;
   if (count == nullptr || *count < 0) return paramErr;
   if (!f->canWrite) return wrPermErr;
+  if (OSErr fault = Fault(FileCall::kAllocate, f->path)) {
+    *count = 0;
+    return fault;
+  }
   // Space is taken as the file grows; the request is granted as asked when the volume has it.
   struct statvfs vs {};
   if (statvfs(f->path.c_str(), &vs) == 0) {
@@ -1146,6 +1156,7 @@ OSErr HDelete(int16_t vRefNum, int32_t dirID, ConstStringPtr fileName) {
   std::string path = loc.Path();
   struct stat st {};
   if (lstat(path.c_str(), &st) != 0) return ErrnoToOSErr(errno);
+  if (OSErr fault = Fault(FileCall::kDelete, path)) return fault;
   if (S_ISDIR(st.st_mode)) {
     if (!FolderIsEmpty(path)) return fBsyErr;
     if (rmdir(path.c_str()) != 0) return ErrnoToOSErr(errno);
@@ -1181,6 +1192,34 @@ OSErr HRename(int16_t vRefNum, int32_t dirID, ConstStringPtr oldName, ConstStrin
   if (err == noErr && !S_ISDIR(st.st_mode)) {
     MoveOpenForks(from, to, VolumeOfDev(st.st_dev, loc.dir), DirIDOfPath(loc.dir), newStr);
   }
+  return err;
+}
+
+OSErr HRenameReplacing(int16_t vRefNum, int32_t dirID, ConstStringPtr oldName, ConstStringPtr newName) {
+  Loc loc;
+  OSErr err = Resolve(vRefNum, dirID, oldName, &loc);
+  if (err) return err;
+  if (loc.disk.empty()) return bdNamErr;
+  std::string newStr = PStr(newName);
+  if (!ValidName(newStr) || newStr.size() > kMaxNameLen) return bdNamErr;
+  std::string from = loc.Path();
+  struct stat st {};
+  if (lstat(from.c_str(), &st) != 0) return ErrnoToOSErr(errno);
+  if (S_ISDIR(st.st_mode)) return notAFileErr;
+  std::string newDisk;
+  OSErr lerr = LookupName(loc.dir, newStr, &newDisk);
+  if (lerr != noErr && lerr != fnfErr) return lerr;
+  std::string to = Join(loc.dir, lerr == noErr ? newDisk : Win1252ToUtf8(newStr));
+  if (from == to) return noErr;
+  if (lerr == noErr) {
+    struct stat old {};
+    if (lstat(to.c_str(), &old) != 0) return ErrnoToOSErr(errno);
+    if (S_ISDIR(old.st_mode)) return notAFileErr;
+    if (!S_ISLNK(old.st_mode) && IsOpen(to)) return fBsyErr;
+  }
+  // rename() puts the new file in the old one's place atomically.
+  err = RenamePath(from, to, false);
+  if (err == noErr) MoveOpenForks(from, to, VolumeOfDev(st.st_dev, loc.dir), DirIDOfPath(loc.dir), newStr);
   return err;
 }
 
@@ -1754,6 +1793,8 @@ int32_t CloseOpenForks(int16_t vRefNum, int32_t dirID, ConstStringPtr fileName) 
   }
   return n;
 }
+
+void SetFileFaultHook(FileFaultHook hook) { gFaultHook = hook; }
 
 int32_t CountOpenForks() {
   int32_t n = 0;

@@ -377,6 +377,17 @@ std::string GetProgramResourcePath();
 std::string GetConfigFolderPath();
 // Closes every open fork of the named file; the number closed.
 int32_t CloseOpenForks(int16_t vRefNum, int32_t dirID, ConstStringPtr fileName);
+// Gives a file of the folder the new name in one step, taking the place of a file that has that name
+// (looked up like any name, so an item differing only in letter case is the one replaced); the old
+// file's contents go only once the new ones carry its name, and its side file goes with them. A
+// folder of the new name is refused (notAFileErr), a replaced file that is open too (fBsyErr).
+OSErr HRenameReplacing(int16_t vRefNum, int32_t dirID, ConstStringPtr oldName, ConstStringPtr newName);
+// A fault hook through which tests script the failure of a call that changes the disk: the hook is
+// asked before the call acts, with the host path of the file; an answer other than noErr is the
+// call's result and nothing is done.
+enum class FileCall : int { kWrite, kSetEOF, kAllocate, kRename, kDelete };
+using FileFaultHook = OSErr (*)(FileCall call, const std::string& path);
+void SetFileFaultHook(FileFaultHook hook);
 // How many forks are open (tests check that nothing is left open).
 int32_t CountOpenForks();
 
