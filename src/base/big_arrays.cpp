@@ -117,6 +117,8 @@ void ReserveFileSpace(BigArray* a, int32_t want) {
   }
 }
 
+void DeleteFile(BigArray* a);
+
 // Makes the scratch file when there is none yet, and opens it.
 int16_t EnsureFile(BigArray* a) {
   if (a->fileRef == 0) {
@@ -126,8 +128,19 @@ int16_t EnsureFile(BigArray* a) {
     a->fileRef = ref;
     a->fileOpen = 0;
     if ((err = OpenFile(a)) != 0) return err;
-    ReserveFileSpace(a, std::max(a->fileCap, a->capacity));
-    return SetFileRefEOF(a->fileRef, a->capacity * a->elemSize);
+    // A new file has no space of its own: what fileCap promised until now is reserved here, and
+    // counts only once it was granted.
+    int32_t want = std::max(a->fileCap, a->capacity);
+    a->fileCap = 0;
+    ReserveFileSpace(a, want);
+    err = SetFileRefEOF(a->fileRef, a->capacity * a->elemSize);
+    if (err != 0) {
+      // A file that does not reach the capacity could take no element beyond its end: it goes, and
+      // the next write makes it again.
+      DeleteFile(a);
+      a->fileCap = want;
+    }
+    return err;
   }
   return OpenFile(a);
 }
@@ -199,11 +212,14 @@ int16_t ReloadBlock(BigArray* a) {
     if (n == 0) return tb::memFullErr;
     if (n < a->pageElems) a->pageElems = static_cast<int16_t>(n);
   }
+  // A window may hold newer copies of elements the block is about to read from the file.
+  int16_t err = WriteBackWin(a);
+  if (err != 0) return err;
   a->purged = 0;
   a->flags &= ~kBigArrDirty;
   a->resFirst = 1;
   a->resLast = std::min(BlockElems(a), a->capacity);
-  int16_t err = ReadElems(a, 1, std::min(a->count, a->resLast), *a->block);
+  err = ReadElems(a, 1, std::min(a->count, a->resLast), *a->block);
   if (err != 0) {
     a->resFirst = -1;
     a->resLast = -2;
@@ -215,7 +231,10 @@ int16_t ReloadBlock(BigArray* a) {
 int16_t BeginOp(BigArray* a) {
   if (a->win != nullptr) {
     if (a->state == kBigArrPaged) {
-      WriteBackWin(a);
+      // A window whose elements could not be written back holds the only copy of them: it stays,
+      // and the operation fails until a write-back succeeds.
+      int16_t err = WriteBackWin(a);
+      if (err != 0) return err;
       FreeWindow(a);
     } else if (ElemsOf(a, a->win) > a->winSize) {
       if (WriteBackWin(a) == 0) {
@@ -294,7 +313,10 @@ char* FetchPaged(BigArray* a, int32_t i) {
     }
     if (a->shortRange != 0 && RangeLen(a) >= a->shortRange) {
       a->shortRange = std::max(0, a->shortRange - a->winSize);
-      return MoveWindow(a, i);
+      char* p = MoveWindow(a, i);
+      // Without memory for a window the block is paged instead; a window that could not be written
+      // back or loaded fails the fetch.
+      if (p != nullptr || a->win != nullptr) return p;
     }
   }
   if (WriteBackWin(a) != 0 || WriteBackBlock(a) != 0) return nullptr;
@@ -360,8 +382,11 @@ int16_t CopyRun(BigArray* a, int32_t first, int32_t n, char* buf, bool toArray) 
   int16_t mode = a->accMode;
   if (!toArray && mode == kBigArrSeqWrite) a->accMode = kBigArrReadWrite;
   // Copies in read around the run: overwriting existing elements, a block paged in without reading
-  // would carry stale bytes over the elements behind the run back to the file.
-  if (toArray && mode == kBigArrRead) a->accMode = kBigArrReadWrite;
+  // would carry stale bytes over the elements behind the run back to the file. Sequential writing
+  // (which reads nothing) is kept only for a run that ends the array, where no element follows it.
+  if (toArray && (mode == kBigArrRead || (mode == kBigArrSeqWrite && first + n - 1 < a->count))) {
+    a->accMode = kBigArrReadWrite;
+  }
   a->accFirst = first;
   a->accLast = first + n - 1;
   int32_t done = 0;
@@ -621,11 +646,12 @@ int16_t AddBigArrItems(BigArray* arr, int32_t n, int32_t* first) {
     return kNilHandleCode;
   }
   BigArray* a = arr;
-  const int32_t newCount = a->count + n;
-  if (!Fits(newCount, a->elemSize)) {
+  const int64_t wanted = int64_t{a->count} + n;
+  if (wanted > INT32_MAX || !Fits(wanted, a->elemSize)) {
     *first = a->count;
     return kNilHandleCode;
   }
+  const auto newCount = static_cast<int32_t>(wanted);
   if (InMemory(a)) {
     if (newCount > a->capacity) {
       int32_t shortfall = newCount - a->capacity;
@@ -662,9 +688,12 @@ int16_t AddBigArrItems(BigArray* arr, int32_t n, int32_t* first) {
     }
     int32_t want = std::max<int32_t>(a->pageElems, static_cast<int32_t>(cap) - a->resFirst + 1);
     int32_t oldLast = a->resLast;
+    const int32_t oldCap = a->capacity;
     if (ResizeBlock(a, want) >= want) {
       if (a->count > oldLast) {
-        err = ReadElems(a, oldLast + 1, a->count - oldLast, BlockAt(a, oldLast + 1));
+        // The window may hold newer copies of elements about to be read from the file.
+        err = WriteBackWin(a);
+        if (err == 0) err = ReadElems(a, oldLast + 1, a->count - oldLast, BlockAt(a, oldLast + 1));
         if (err != 0) {
           // The block holds only what it held; the grown array is still whole in the file.
           a->resLast = oldLast;
@@ -695,7 +724,15 @@ int16_t AddBigArrItems(BigArray* arr, int32_t n, int32_t* first) {
     err = EnsureFile(a);
     if (err == 0) err = SetFileRefEOF(a->fileRef, a->capacity * a->elemSize);
     if (err != 0) {
+      // The file ends where it ended: so does the array, or its new places would lie beyond the
+      // file's end, where they can be neither written back nor read.
       if (a->fileRef != 0) GetFileRefErr(a->fileRef, true);
+      a->capacity = oldCap;
+      if (a->resLast > oldCap) a->resLast = oldCap;
+      if (a->resFirst > a->resLast) {
+        a->resFirst = -1;
+        a->resLast = -2;
+      }
       *first = a->count;
       EndOp(a);
       return err;
@@ -713,8 +750,14 @@ int16_t NewBigArrItem(BigArray* arr, int32_t* index) { return AddBigArrItems(arr
 
 int16_t ReserveBigArr(BigArray* arr, int32_t n, bool startRange) {
   if (n <= 0) return 0;
+  const int64_t wanted = int64_t{arr->count} + n;
+  if (wanted > INT32_MAX || !Fits(wanted, arr->elemSize)) {
+    ReportMsgNum(kStatusAlloc, kNilHandleCode);
+    return kNilHandleCode;
+  }
+  const auto total = static_cast<int32_t>(wanted);
   if (InMemory(arr)) {
-    int32_t want = std::max<int32_t>(arr->count + n, arr->pageElems);
+    int32_t want = std::max<int32_t>(total, arr->pageElems);
     if (want <= arr->capacity) return 0;
     if (ResizeBlock(arr, want) < want) {
       ReportMsgNum(kStatusAlloc, kNilHandleCode);
@@ -724,10 +767,11 @@ int16_t ReserveBigArr(BigArray* arr, int32_t n, bool startRange) {
     return 0;
   }
   if (startRange) arr->accFirst = arr->count + 1;
-  arr->accLast = arr->count + n;
+  arr->accLast = total;
   if (arr->fileCap < arr->capacity) arr->fileCap = arr->capacity;
-  if (arr->count + n > arr->fileCap) {
-    int32_t want = std::max(arr->count + n, arr->fileCap + arr->pageElems);
+  if (total > arr->fileCap) {
+    int32_t want = static_cast<int32_t>(std::min<int64_t>(
+        std::max<int64_t>(total, int64_t{arr->fileCap} + arr->pageElems), INT32_MAX));
     if (arr->fileRef == 0) {
       arr->fileCap = want;  // reserved when the file is made
     } else if (OpenFile(arr) == 0) {
@@ -861,7 +905,22 @@ int16_t ShiftBigArrItems(BigArray* arr, int32_t from, int32_t by, int32_t n) {
   return err;
 }
 
+namespace {
+
+// Frees what an array record owns: window, block and (paged) scratch file.
+void ReleaseArr(BigArray* a) {
+  FreeWindow(a);
+  if (a->block != nullptr) DisposeHdl(a->block);
+  a->block = nullptr;
+  if (!InMemory(a)) DeleteFile(a);
+}
+
+}  // namespace
+
 int16_t CopyBigArr(BigArray* dest, int16_t folderRef, BigArray* src, int16_t nameIdx) {
+  if (dest == src) return kNilHandleCode;
+  // The destination keeps what it holds until the copy is whole; then its old block, window and
+  // file are freed.
   BigArray saved = *dest;
   if (InMemory(src)) {
     *dest = *src;
@@ -877,12 +936,14 @@ int16_t CopyBigArr(BigArray* dest, int16_t folderRef, BigArray* src, int16_t nam
       }
     }
     dest->nameIdx = nameIdx;
+    ReleaseArr(&saved);
     return 0;
   }
   if (src->count == 0 && src->capacity == 0 && src->block == nullptr && src->fileRef == 0) {
     *dest = *src;
     dest->nameIdx = nameIdx;
     dest->folderRef = folderRef;
+    ReleaseArr(&saved);
     return 0;
   }
   ItemInfo info{};
@@ -894,7 +955,10 @@ int16_t CopyBigArr(BigArray* dest, int16_t folderRef, BigArray* src, int16_t nam
   if (FlushBigArr(src) != 0) return kNilHandleCode;
   *dest = *src;
   dest->folderRef = folderRef;
-  dest->nameIdx = nameIdx;
+  // The copy's file is made under a free temporary name: the name it is to have may still be that
+  // of the destination's old file (or of the source's), which must not be deleted before the copy
+  // is whole. It takes its name once the old file is gone.
+  dest->nameIdx = 0;
   dest->fileRef = 0;
   dest->fileOpen = 0;
   dest->fileOpens = 0;
@@ -929,7 +993,15 @@ int16_t CopyBigArr(BigArray* dest, int16_t folderRef, BigArray* src, int16_t nam
     *dest = saved;
     return err;
   }
-  if (!HasRange(dest)) CloseFile(dest);
+  ReleaseArr(&saved);
+  dest->nameIdx = nameIdx;
+  CloseFile(dest);
+  char name[256];
+  GetIndStr(name, kNameList, nameIdx);
+  if (RenameFileRef(dest->fileRef, name) != 0) {
+    // A file of that name that is not ours stays; the copy keeps working under its free name.
+    GetFileRefErr(dest->fileRef, true);
+  }
   return 0;
 }
 
@@ -947,6 +1019,10 @@ int16_t MoveBigArr(BigArray* dest, BigArray* src) {
     CloseFile(dest);
     char name[256];
     GetIndStr(name, kNameList, nameIdx);
+    // An error left from the source's earlier writes would refuse the renaming, and a file that
+    // kept the source's name could be taken for the source's next scratch file and deleted. The
+    // elements those writes concerned are still in the block, marked for writing back.
+    GetFileRefErr(dest->fileRef, true);
     err = RenameFileRef(dest->fileRef, name);
     if (err != 0) GetFileRefErr(dest->fileRef, true);
   }

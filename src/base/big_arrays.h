@@ -100,6 +100,8 @@ int16_t PutBigArrItems(BigArray* arr, int32_t first, const void* src, int32_t n)
 int16_t PutBigArrItemsHdl(BigArray* arr, int32_t first, tb::Handle src, int32_t srcOffset, int32_t n);
 int16_t AppendBigArrItems(BigArray* dest, BigArray* src, int32_t first, int32_t n);
 int16_t ShiftBigArrItems(BigArray* arr, int32_t from, int32_t by, int32_t n);
+// The destination is an initialised (or zeroed) record; what it holds is freed once the copy is
+// whole, and kept as it was when the copy fails. Destination and source the same give -1111.
 int16_t CopyBigArr(BigArray* dest, int16_t folderRef, BigArray* src, int16_t nameIdx);
 // The destination takes over the source's contents; the source record is cleared (it owns nothing
 // any more and may be disposed harmlessly).

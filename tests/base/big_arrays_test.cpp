@@ -1,13 +1,17 @@
+
 // Big arrays in memory and paged to scratch files: growth, block placement, sequential writing,
 // refused indexes, bulk copies, sorting and the grow zone.
 #include "base/big_arrays.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <climits>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -473,6 +477,312 @@ TEST_F(BigArrays, PurgeKeepsTheRangeAndDropFreesTheBlock) {
   EXPECT_EQ(At(&a, 3), Value(3)) << "the next operation reloads";
   EXPECT_EQ(a.purged, 0);
   DisposeBigArr(&a);
+}
+
+// The files of a folder (side files are not files of their own).
+int CountFiles(const std::string& dir) {
+  int n = 0;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return -1;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] != '.') ++n;
+  }
+  closedir(d);
+  return n;
+}
+
+// Writes (and size changes) of the scratch files fail while this is set, as on a full disk.
+bool gFailWrites = false;
+tb::OSErr FailWrites(tb::FileCall call, const std::string&) {
+  bool writes = call == tb::FileCall::kWrite || call == tb::FileCall::kSetEOF || call == tb::FileCall::kAllocate;
+  return gFailWrites && writes ? tb::dskFulErr : tb::noErr;
+}
+
+class BigArraysFailing : public BigArrays {
+ protected:
+  void SetUp() override {
+    BigArrays::SetUp();
+    gFailWrites = false;
+    tb::SetFileFaultHook(FailWrites);
+  }
+  void TearDown() override {
+    tb::SetFileFaultHook(nullptr);
+    gFailWrites = false;
+    BigArrays::TearDown();
+  }
+};
+
+TEST_F(BigArraysFailing, AWindowThatCannotBeWrittenBackIsKept) {
+  BigArray a;
+  ASSERT_EQ(InitBigArr(&a, 100, 8, 6, false), 0);
+  LeaveRoom(8 * 1024);
+  FillSequential(&a, 3000);
+  SetBigArrState(&a, 1);
+  a.winMode = 1;
+  SetBigArrRange(&a, 1, 2900, kBigArrReadWrite);
+  EXPECT_EQ(At(&a, 1), Value(1));
+  int32_t inWindow = a.resLast + 10;
+  *static_cast<int64_t*>(GetBigArrElem(&a, inWindow)) = -7;
+  ASSERT_NE(a.win, nullptr);
+  ASSERT_NE(a.winFlags & kBigWinDirty, 0);
+  SetBigArrRange(&a, -1, -2, kBigArrReadWrite);
+  // Back in state 0 the window goes at the next operation, but only once its elements are in the
+  // file: the write fails, so the window stays and the operation reports.
+  SetBigArrState(&a, 0);
+  gFailWrites = true;
+  gErrors.clear();
+  GetBigArrElem(&a, 5);
+  EXPECT_FALSE(gErrors.empty());
+  EXPECT_NE(a.win, nullptr) << "the window holds the only copy of its elements";
+  gFailWrites = false;
+  FlushBigArrFile(&a, false);  // takes the sticky error
+  EXPECT_EQ(At(&a, inWindow), -7);
+  EXPECT_EQ(a.win, nullptr) << "written back and freed";
+  tb::SetMemoryCeiling(0);
+  DisposeBigArr(&a);
+}
+
+TEST_F(BigArraysFailing, ScratchSpaceIsReservedWhenTheFileIsMade) {
+  BigArray a;
+  ASSERT_EQ(InitBigArr(&a, 100, 8, 6, false), 0);
+  EXPECT_EQ(a.fileCap, 500);
+  // The file is made by the first growth beyond the block; the disk has no room for the reserve.
+  tb::SetFileFaultHook([](tb::FileCall call, const std::string&) {
+    return call == tb::FileCall::kAllocate ? tb::dskFulErr : tb::noErr;
+  });
+  LeaveRoom(2 * 1024);
+  FillSequential(&a, 300);
+  tb::SetMemoryCeiling(0);
+  ASSERT_NE(a.fileRef, 0);
+  ASSERT_FALSE(gStatus.empty()) << "the refusal is reported";
+  EXPECT_NE(gStatus[0].find("could not be reserved"), std::string::npos) << gStatus[0];
+  EXPECT_LT(a.fileCap, 500) << "space not granted is not counted as reserved";
+  tb::SetFileFaultHook(FailWrites);
+  EXPECT_EQ(At(&a, 300), Value(300));
+  DisposeBigArr(&a);
+  // With room, the file reserves what fileCap promised.
+  gStatus.clear();
+  ASSERT_EQ(InitBigArr(&a, 100, 8, 6, false), 0);
+  LeaveRoom(2 * 1024);
+  FillSequential(&a, 300);
+  tb::SetMemoryCeiling(0);
+  EXPECT_TRUE(gStatus.empty());
+  EXPECT_GE(a.fileCap, 500);
+  DisposeBigArr(&a);
+}
+
+TEST_F(BigArrays, CountsNearTheLimitAreRefusedWithoutOverflow) {
+  for (bool inMemory : {true, false}) {
+    BigArray a;
+    ASSERT_EQ(InitBigArr(&a, 100, 1, 6, inMemory), 0);
+    int32_t first = 0;
+    ASSERT_EQ(AddBigArrItems(&a, 50, &first), 0);
+    // A count as a damaged or enormous array might hold it: adding to it must not wrap.
+    a.count = INT32_MAX - 5;
+    EXPECT_EQ(AddBigArrItems(&a, 10, &first), -1111);
+    EXPECT_EQ(first, INT32_MAX - 5);
+    EXPECT_EQ(ReserveBigArr(&a, 10, true), -1111);
+    EXPECT_EQ(a.count, INT32_MAX - 5);
+    a.count = 50;
+    DisposeBigArr(&a);
+  }
+}
+
+TEST_F(BigArrays, CopyIntoAnArrayFreesWhatItHeld) {
+  for (bool inMemory : {true, false}) {
+    SCOPED_TRACE(inMemory ? "in memory" : "paged");
+    BigArray src, dest;
+    ASSERT_EQ(InitBigArr(&src, 100, 8, 6, inMemory), 0);
+    ASSERT_EQ(InitBigArr(&dest, 100, 8, 7, inMemory), 0);
+    if (!inMemory) LeaveRoom(4 * 1024);
+    FillSequential(&src, 700);
+    FillSequential(&dest, 900);
+    tb::SetMemoryCeiling(0);
+    ASSERT_EQ(FlushBigArr(&dest), 0);
+    std::string oldFile;
+    if (!inMemory) {
+      char name[64];
+      ASSERT_GT(GetFileRefName(dest.fileRef, name), 1);
+      oldFile = root_ + "/" + name;
+      ASSERT_TRUE(HostExists(oldFile));
+    }
+    int64_t inUse = tb::GetMemoryInUse();
+    int64_t destBlock = GetHdlSize(dest.block);
+    ASSERT_EQ(CopyBigArr(&dest, dir_, &src, 7), 0);
+    EXPECT_EQ(dest.count, 700);
+    for (int32_t i : {1, 350, 700}) EXPECT_EQ(At(&dest, i), Value(i));
+    // The old block went: memory grew by no more than the copy of the source's block.
+    EXPECT_LE(tb::GetMemoryInUse() - inUse, GetHdlSize(src.block) - destBlock + 64);
+    if (!inMemory) {
+      char name[64];
+      ASSERT_GT(GetFileRefName(dest.fileRef, name), 1);
+      EXPECT_STREQ(name, "Pgon") << "the copy's file has the name asked for";
+      EXPECT_EQ(root_ + "/" + name, oldFile) << "and took the old file's place";
+      EXPECT_EQ(CountFiles(root_), 2) << "the source's and the copy's, no third";
+    }
+    EXPECT_EQ(CopyBigArr(&dest, dir_, &dest, 7), -1111);
+    DisposeBigArr(&src);
+    DisposeBigArr(&dest);
+  }
+}
+
+// A big array under random adds, deletes, moves and copies, at a small memory ceiling, with the
+// scratch files' writes failing now and then: every element reported stored reads back.
+TEST_F(BigArraysFailing, RandomOperationsNeverLoseAStoredElement) {
+  for (uint32_t seed : {3u, 8u, 13u, 21u, 7u}) {
+    const bool inMemory = seed == 7u;
+    SCOPED_TRACE((inMemory ? "in memory, seed " : "paged, seed ") + std::to_string(seed));
+    std::mt19937 rng(seed);
+    auto pick = [&](int32_t lo, int32_t hi) { return lo + static_cast<int32_t>(rng() % (hi - lo + 1)); };
+    BigArray a, b;
+    ASSERT_EQ(InitBigArr(&a, 64, 8, 6, inMemory), 0);
+    ASSERT_EQ(InitBigArr(&b, 64, 8, 7, inMemory), 0);
+    std::vector<std::optional<int64_t>> m, mb;  // what each array holds; nullopt: not known
+    int64_t next = 1;
+    LeaveRoom(inMemory ? 48 * 1024 : 12 * 1024);
+    auto errs = [] { return gErrors.size(); };
+    auto put = [&](BigArray* arr, std::vector<std::optional<int64_t>>& model, int32_t first, int32_t n) {
+      std::vector<int64_t> v(static_cast<size_t>(n));
+      for (int64_t& x : v) x = next++;
+      bool ok = PutBigArrItems(arr, first, v.data(), n) == 0;
+      for (int32_t k = 0; k < n; ++k) {
+        model[static_cast<size_t>(first - 1 + k)] = ok ? std::optional<int64_t>(v[static_cast<size_t>(k)]) : std::nullopt;
+      }
+    };
+    auto verify = [&](BigArray* arr, const std::vector<std::optional<int64_t>>& model, int step) {
+      ASSERT_EQ(arr->count, static_cast<int32_t>(model.size())) << "step " << step;
+      FlushBigArrFile(arr, false);
+      if (model.empty()) return;
+      std::vector<int64_t> all(model.size());
+      ASSERT_EQ(GetBigArrItems(all.data(), arr, 1, arr->count), 0) << "step " << step;
+      for (size_t i = 0; i < model.size(); ++i) {
+        if (model[i]) {
+          ASSERT_EQ(all[i], *model[i]) << "step " << step << " element " << i + 1;
+        }
+      }
+    };
+    for (int step = 0; step < 1500 && !HasFailure(); ++step) {
+      if (!inMemory) gFailWrites = pick(0, 3) == 0;
+      int32_t count = a.count;
+      switch (pick(0, 11)) {
+        case 0:
+        case 1: {  // add and fill
+          int32_t n = pick(1, 150);
+          int32_t first = 0;
+          if (AddBigArrItems(&a, n, &first) == 0) {
+            ASSERT_EQ(first, count + 1);
+            m.resize(m.size() + static_cast<size_t>(n));
+            put(&a, m, first, n);
+          } else {
+            ASSERT_EQ(a.count, count) << "a failed add adds nothing";
+          }
+          break;
+        }
+        case 2:  // overwrite a run
+          if (count > 0) {
+            int32_t first = pick(1, count);
+            put(&a, m, first, pick(1, count - first + 1));
+          }
+          break;
+        case 3:  // one element through its pointer: written, or only read in the read-only mode
+          if (count > 0) {
+            int32_t i = pick(1, count);
+            size_t before = errs();
+            auto* p = static_cast<int64_t*>(GetBigArrElem(&a, i));
+            if (errs() != before) break;
+            std::optional<int64_t>& known = m[static_cast<size_t>(i - 1)];
+            if (a.accMode == kBigArrRead) {
+              if (known) {
+                ASSERT_EQ(*p, *known) << "step " << step << " element " << i;
+              }
+            } else {
+              *p = next;
+              known = next++;
+            }
+          }
+          break;
+        case 4: {  // delete a run: the rest moves down, the count shrinks
+          if (count == 0) break;
+          int32_t first = pick(1, count);
+          int32_t k = pick(1, std::min(40, count - first + 1));
+          int32_t rest = count - (first + k) + 1;
+          if (rest > 0 && ShiftBigArrItems(&a, first + k, k, rest) != 0) {
+            for (int32_t i = first; i <= count; ++i) m[static_cast<size_t>(i - 1)].reset();
+            break;
+          }
+          m.erase(m.begin() + (first - 1), m.begin() + (first - 1 + k));
+          SetBigArrSize(&a, count - k, a.capacity);
+          break;
+        }
+        case 5:  // access ranges and the window
+          if (!inMemory) {
+            SetBigArrState(&a, static_cast<int16_t>(pick(0, 1)));
+            a.winMode = static_cast<uint8_t>(pick(0, 1));
+            if (count > 0 && pick(0, 1) == 0) {
+              int32_t f = pick(1, count);
+              // Reading or reading and writing: sequential writing promises to write every element
+              // of each block from its start, which the single writes here do not keep.
+              SetBigArrRange(&a, f, pick(f, count), pick(0, 1) == 0 ? kBigArrRead : kBigArrReadWrite);
+            } else {
+              SetBigArrRange(&a, -1, -2, kBigArrReadWrite);
+            }
+          }
+          break;
+        case 6:  // copy to the second array
+          if (CopyBigArr(&b, dir_, &a, 7) == 0) mb = m;
+          break;
+        case 7:  // append from the second array
+          if (b.count > 0) {
+            int32_t first = pick(1, b.count);
+            int32_t n = pick(1, b.count - first + 1);
+            int32_t at = count + 1;
+            int16_t err = AppendBigArrItems(&a, &b, first, n);
+            if (a.count > count) {
+              m.resize(static_cast<size_t>(a.count));
+              for (int32_t k = 0; k < n; ++k) {
+                m[static_cast<size_t>(at - 1 + k)] =
+                    err == 0 ? mb[static_cast<size_t>(first - 1 + k)] : std::nullopt;
+              }
+            }
+          }
+          break;
+        case 8:  // move the second array's contents over the first
+          if (b.count > 0 && pick(0, 3) == 0) {
+            ASSERT_EQ(MoveBigArr(&a, &b), 0);
+            m = mb;
+            mb.clear();
+            ASSERT_EQ(InitBigArr(&b, 64, 8, 7, inMemory), 0);
+          }
+          break;
+        case 9:  // memory pressure
+          if (pick(0, 1) == 0) {
+            PurgeBigArr(&a, pick(0, 1) == 1);
+          } else {
+            DropBigArr(&a);
+          }
+          break;
+        case 10:
+          FlushBigArr(&a);
+          break;
+        case 11:
+          TrimBigArr(&a);
+          break;
+      }
+      if (step % 10 == 9) {
+        gFailWrites = false;
+        SCOPED_TRACE("array a");
+        verify(&a, m, step);
+        SCOPED_TRACE("array b");
+        verify(&b, mb, step);
+      }
+    }
+    gFailWrites = false;
+    verify(&a, m, 1500);
+    verify(&b, mb, 1500);
+    tb::SetMemoryCeiling(0);
+    DisposeBigArr(&a);
+    DisposeBigArr(&b);
+  }
 }
 
 }  // namespace
