@@ -1423,9 +1423,9 @@ int16_t FinishReplaceFile(const tb::FSSpec* spec, int16_t refNum, tb::ConstStrin
     err = tb::PBSetCatInfoSync(&mine);
     if (err) return err;
   }
-  err = tb::HDelete(spec->vRefNum, spec->parID, finalName);
-  if (err != tb::noErr && err != tb::fnfErr) return err;
-  err = tb::HRename(spec->vRefNum, spec->parID, spec->name, finalName);
+  // The new file takes the old one's place in one step: until that succeeded the user's document is
+  // still there under its own name, and a failure leaves it untouched.
+  err = tb::HRenameReplacing(spec->vRefNum, spec->parID, spec->name, finalName);
   tb::FlushVol(nullptr, spec->vRefNum);
   return err;
 }
@@ -1466,13 +1466,16 @@ int16_t DeleteFolderContents(const tb::FSSpec* spec, bool keepAt, bool keepFolde
   if (err) return err;
   if (!(self.dirInfo.ioFlAttrib & tb::kioFlAttribDirMask)) return tb::dirNFErr;
   int32_t folderId = self.dirInfo.ioDrDirID;
-  for (int16_t index = 1;;) {
+  // The index counts only the items kept so far (deleted ones move the rest down). The catalog
+  // call takes a 16-bit index: past that many kept items the visit ends instead of wrapping round to
+  // the folder itself and starting over for ever.
+  for (int32_t index = 1; index <= INT16_MAX;) {
     tb::CInfoPBRec pb{};
     tb::FSSpec item{};
     pb.hFileInfo.ioNamePtr = item.name;
     pb.hFileInfo.ioVRefNum = spec->vRefNum;
     pb.hFileInfo.ioDirID = folderId;
-    pb.hFileInfo.ioFDirIndex = index;
+    pb.hFileInfo.ioFDirIndex = static_cast<int16_t>(index);
     if (tb::PBGetCatInfoSync(&pb) != tb::noErr) break;
     item.vRefNum = spec->vRefNum;
     item.parID = folderId;

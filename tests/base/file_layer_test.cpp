@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -560,6 +561,86 @@ TEST_F(FileLayer, FolderContentsOfASpec) {
   EXPECT_FALSE(HostExists(t + "/file"));
   EXPECT_EQ(DeleteFolderContents(&spec, false, false), 0);
   EXPECT_FALSE(HostExists(t));
+}
+
+tb::OSErr FailRenames(tb::FileCall call, const std::string&) {
+  return call == tb::FileCall::kRename ? tb::ioErr : tb::noErr;
+}
+
+TEST_F(FileLayer, ReplacingAFileRenamesTheNewOneOverTheOld) {
+  tb::FSSpec spec{};
+  spec.vRefNum = vol_;
+  spec.parID = dirId_;
+  CNameToSpecName(&spec, "plan.tmp");
+  tb::Str63 finalName = {8, 'h', 'o', 'u', 's', 'e', '.', 'p', 'n'};
+  std::string doc = root_ + "/house.pn";
+  auto write = [&](const std::string& data) {
+    int16_t refNum = 0;
+    EXPECT_EQ(ReplaceFile(&spec, &refNum, kPLAN, kMVDX), 0);
+    int32_t n = static_cast<int32_t>(data.size());
+    EXPECT_EQ(tb::FSWrite(refNum, &n, data.data()), 0);
+    return refNum;
+  };
+  // No document yet: the new file takes the name.
+  ASSERT_EQ(FinishReplaceFile(&spec, write("first"), finalName), 0);
+  EXPECT_EQ(HostRead(doc), "first");
+  EXPECT_FALSE(HostExists(root_ + "/plan.tmp"));
+  // A rename that fails leaves the user's document readable under its own name, and the new
+  // contents under the temporary one.
+  tb::SetFileFaultHook(FailRenames);
+  EXPECT_EQ(FinishReplaceFile(&spec, write("second"), finalName), tb::ioErr);
+  tb::SetFileFaultHook(nullptr);
+  EXPECT_EQ(HostRead(doc), "first");
+  EXPECT_EQ(HostRead(root_ + "/plan.tmp"), "second");
+  // Replacing keeps the document's creation date and leaves one file.
+  ItemInfo before{};
+  ASSERT_EQ(GetItemInfo(vol_, dirId_, "house.pn", &before), 0);
+  before.date1 = 123456789;
+  ASSERT_EQ(SetItemInfo(vol_, dirId_, "house.pn", &before), 0);
+  ASSERT_EQ(FinishReplaceFile(&spec, write("third"), finalName), 0);
+  EXPECT_EQ(HostRead(doc), "third");
+  EXPECT_FALSE(HostExists(root_ + "/plan.tmp"));
+  ItemInfo after{};
+  ASSERT_EQ(GetItemInfo(vol_, dirId_, "house.pn", &after), 0);
+  EXPECT_EQ(after.date1, 123456789);
+  // A folder of the final name is never replaced.
+  ASSERT_EQ(mkdir((root_ + "/folder").c_str(), 0755), 0);
+  tb::Str63 folderName = {6, 'f', 'o', 'l', 'd', 'e', 'r'};
+  EXPECT_NE(FinishReplaceFile(&spec, write("fourth"), folderName), 0);
+  struct stat st {};
+  ASSERT_EQ(stat((root_ + "/folder").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST_F(FileLayer, FolderContentsBeyondTheCatalogIndexEndTheVisit) {
+  // More kept items than a 16-bit catalog index can count: the visit must end (it went round for
+  // ever when the index wrapped) and delete only what it could reach.
+  std::string t = root_ + "/many";
+  ASSERT_EQ(mkdir(t.c_str(), 0755), 0);
+  HostWrite(t + "/0first", "x");
+  for (int i = 0; i < 32800; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "@%05d", i);
+    int fd = open((t + "/" + name).c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  tb::FSSpec spec{};
+  spec.vRefNum = vol_;
+  spec.parID = dirId_;
+  CNameToSpecName(&spec, "many");
+  EXPECT_EXIT(
+      {
+        alarm(60);
+        _exit(DeleteFolderContents(&spec, true, true) == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_FALSE(HostExists(t + "/0first"));
+  EXPECT_TRUE(HostExists(t + "/@00000"));
+  EXPECT_TRUE(HostExists(t + "/@32799"));
+  // Deleting the folder too fails: it is not empty.
+  EXPECT_NE(DeleteFolderContents(&spec, true, false), 0);
+  EXPECT_TRUE(HostExists(t));
 }
 
 TEST_F(FileLayer, SystemUtilities) {
