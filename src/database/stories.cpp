@@ -338,10 +338,10 @@ bool InsertStoryEntry(int16_t at) {
   char* base = *info.entries;
   std::memmove(base + int64_t{k + 1} * kStoryEntrySize, base + int64_t{k} * kStoryEntrySize,
                static_cast<size_t>(oldCount - k) * kStoryEntrySize);
-  StoryEntry e;
-  std::memcpy(&e, base + int64_t{k} * kStoryEntrySize, sizeof e);
-  std::memset(e.name, 0, sizeof e.name);
-  e.slab = 0;
+  // The new story takes over only the level of the entry it pushed up: no name, no slab, and
+  // none of that story's other bytes (a shared project's lock among them).
+  StoryEntry e{};
+  std::memcpy(&e.level, base + int64_t{k} * kStoryEntrySize + offsetof(StoryEntry, level), sizeof e.level);
   info.lastKey = static_cast<int16_t>(info.lastKey + 1);
   e.key = info.lastKey;
   std::memcpy(base + int64_t{k} * kStoryEntrySize, &e, sizeof e);
@@ -355,9 +355,16 @@ bool RemoveStoryEntry(int16_t at) {
   if (GetHdlSize(info.entries) < count * kStoryEntrySize) return false;
   int32_t k = EntryIndex(info, at);
   char* base = *info.entries;
+  StoryEntry removed;
+  std::memcpy(&removed, base + int64_t{k} * kStoryEntrySize, sizeof removed);
   std::memmove(base + int64_t{k} * kStoryEntrySize, base + int64_t{k + 1} * kStoryEntrySize,
                static_cast<size_t>(count - k - 1) * kStoryEntrySize);
   if (SetHandleSizeErr(info.entries, (count - 1) * kStoryEntrySize) != 0) {
+    // The list stays as it was: the entries move back and the removed one returns to its place.
+    base = *info.entries;
+    std::memmove(base + int64_t{k + 1} * kStoryEntrySize, base + int64_t{k} * kStoryEntrySize,
+                 static_cast<size_t>(count - k - 1) * kStoryEntrySize);
+    std::memcpy(base + int64_t{k} * kStoryEntrySize, &removed, sizeof removed);
     SetMemFullFlag();
     return false;
   }
@@ -409,6 +416,9 @@ void DeleteStory(int16_t s) {
   // A plan keeps at least one story, and the list must match the story range before it is cut.
   if (!StoryInList(info, s) || info.first == info.last || !IsStoryListSound(info)) return;
   double h = LevelOf(info, static_cast<int16_t>(s + 1)) - LevelOf(info, s);
+  // The entry goes first, being the one step that can fail: when it does, no element has been
+  // freed or renumbered, and the story numbers still agree with the list.
+  if (!RemoveStoryEntry(s)) return;
   bool held = s == gOps.heldStory;
   if (!held) {
     for (const LibKindTable& k : kLibKinds) FreeStoryLibData(k.kind, s, false);
@@ -428,7 +438,6 @@ void DeleteStory(int16_t s) {
     }
   });
   RestampStoryTables();
-  if (!RemoveStoryEntry(s)) return;
   if (basement) {
     ShiftStoryVars(info.first, s, 1);
     info.first = static_cast<int16_t>(info.first + 1);

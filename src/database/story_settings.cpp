@@ -46,10 +46,11 @@ void RenameStory(int16_t story, const uint8_t* data) {
   if (story < info.first || story > info.last) return;
   StoryEntry e;
   if (!GetStoryEntry(info, story, &e)) return;
-  std::memset(e.name, 0, sizeof e.name);
-  // The stored name holds 25 characters and its terminator; the dialog's text field may hold more.
+  // The stored name holds 25 characters and its terminator; a longer name (the dialog's text field
+  // may hold more) is refused like everywhere else, and the story keeps its name.
   size_t n = strnlen(reinterpret_cast<const char*>(data), sizeof StoryOp{}.data);
-  if (n > sizeof e.name - 1) n = sizeof e.name - 1;
+  if (n > sizeof e.name - 1) return;
+  std::memset(e.name, 0, sizeof e.name);
   std::memcpy(e.name, data, n);
   PutStoryEntry(info, story, e);
 }

@@ -211,6 +211,52 @@ TEST_F(Stories, AnEntryListThatCannotGrowStopsTheInsertionWithNothingChanged) {
   EXPECT_EQ(StoryOf(kWallType, wall), 1);
 }
 
+TEST_F(Stories, ANewStoryTakesOnlyTheLevelOfTheEntryItPushesUp) {
+  MakeStories(0, 2);
+  StoryEntry e = Entry(2);
+  std::strcpy(e.name, "Roof");
+  e.slab = 7;
+  e.locked = 1;  // reserved by another member of a shared project
+  std::memset(e.bytes41, 0x5A, sizeof e.bytes41);
+  ASSERT_TRUE(PutStoryEntry(CurStoryInfo(), 2, e));
+  InsertStoryAbove(1);
+  StoryEntry added = Entry(2);
+  EXPECT_DOUBLE_EQ(added.level, 6.0);
+  EXPECT_EQ(added.name[0], '\0');
+  EXPECT_EQ(added.slab, 0);
+  EXPECT_EQ(added.locked, 0) << "a new story starts unlocked";
+  for (uint8_t b : added.bytes41) EXPECT_EQ(b, 0);
+  EXPECT_EQ(Entry(3).locked, 1) << "the story pushed up keeps its lock";
+  EXPECT_STREQ(Entry(3).name, "Roof");
+}
+
+TEST_F(Stories, AListThatCannotShrinkStopsTheDeletionWithNothingChanged) {
+  MakeStories(-1, 3);
+  int32_t on = AddOn(kWallType, 1);
+  int32_t above = AddOn(kWallType, 2);
+  int32_t below = AddOn(kWallType, -1);
+  std::vector<StoryEntry> before;
+  for (int16_t s = -1; s <= 4; ++s) before.push_back(Entry(s));
+  tb::SetMemFaultHook([](tb::MemCall call, tb::Size) {
+    return call == tb::MemCall::kSetHandleSize ? tb::MemFault::kFail : tb::MemFault::kNone;
+  });
+  DeleteStory(1);
+  tb::SetMemFaultHook(nullptr);
+  EXPECT_EQ(MemFullFlag(), 1);
+  const StoryInfo& info = CurStoryInfo();
+  EXPECT_EQ(info.first, -1);
+  EXPECT_EQ(info.last, 3);
+  ASSERT_TRUE(IsStoryListSound(info));
+  for (int16_t s = -1; s <= 4; ++s) {
+    StoryEntry now = Entry(s);
+    EXPECT_EQ(std::memcmp(&now, &before[static_cast<size_t>(s + 1)], sizeof now), 0) << "story " << s;
+  }
+  EXPECT_EQ(GetWallRec(on)->state, 1);
+  EXPECT_EQ(StoryOf(kWallType, on), 1);
+  EXPECT_EQ(StoryOf(kWallType, above), 2);
+  EXPECT_EQ(StoryOf(kWallType, below), -1);
+}
+
 TEST_F(Stories, AListOfTheWrongSizeIsNotRenumbered) {
   MakeStories(0, 2);
   ASSERT_EQ(SetHandleSizeErr(CurStoryInfo().entries, 2 * kStoryEntrySize), 0);

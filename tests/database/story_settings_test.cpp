@@ -201,11 +201,11 @@ TEST_F(StorySettings, HoldThenANewSourceFreesTheHeldElementsAtOnce) {
 TEST_F(StorySettings, RenameAndLevelChangesUpdateTheDimensionsOfTheChangedStories) {
   MakePlan();
   StoryOp rename = Op(kStoryOpRename, 2);
-  std::strcpy(reinterpret_cast<char*>(rename.data), "Twenty-nine characters, right");
+  std::strcpy(reinterpret_cast<char*>(rename.data), "Twenty-five characters ok");
   gSeen.script = {rename, LevelOp(kStoryOpLevel, 1, 0.5), LevelOp(kStoryOpLevelPart, 3, 1.0),
                   LevelOp(kStoryOpLevelPart, -1, -2.0)};
   ApplyStorySettings(0);
-  EXPECT_STREQ(Entry(2).name, "Twenty-nine characters, r");
+  EXPECT_STREQ(Entry(2).name, "Twenty-five characters ok");
   EXPECT_DOUBLE_EQ(Level(1), 3.5);
   EXPECT_DOUBLE_EQ(Level(3), 9.0);
   EXPECT_DOUBLE_EQ(Level(4), 13.0);
@@ -227,6 +227,22 @@ TEST_F(StorySettings, RenameAndLevelChangesUpdateTheDimensionsOfTheChangedStorie
   EXPECT_TRUE(Called("title"));
   EXPECT_EQ(CurDbChange().winChanged, 1);
   EXPECT_EQ(UpdateFlags().model3D, 1);
+}
+
+TEST_F(StorySettings, NamesTooLongForTheEntryAreRefusedAndTheOldNameKept) {
+  MakePlan();
+  StoryEntry e = Entry(3);
+  std::strcpy(e.name, "Attic");
+  ASSERT_TRUE(PutStoryEntry(CurStoryInfo(), 3, e));
+  // A 40-character name fills the operation's 32 bytes without a terminator; a 26-character one
+  // is one too long for the entry.
+  StoryOp forty = Op(kStoryOpRename, 3);
+  std::memset(forty.data, 'x', sizeof forty.data);
+  StoryOp twentySix = Op(kStoryOpRename, 3);
+  std::strcpy(reinterpret_cast<char*>(twentySix.data), "Twenty-six characters, yes");
+  gSeen.script = {forty, twentySix};
+  ApplyStorySettings(0);
+  EXPECT_STREQ(Entry(3).name, "Attic");
 }
 
 TEST_F(StorySettings, ChangesAwayFromTheCurrentStoryLeaveItsLevelDimensionsAlone) {
