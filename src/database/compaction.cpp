@@ -316,10 +316,13 @@ int16_t CompactElemTable(tb::Handle h, int32_t* count, int32_t recSize, int32_t 
 
 // ---- Record heap ----
 
-void CompactMemo(tb::Handle map) {
+bool CompactMemo(tb::Handle map) {
   tb::Handle heap = MemoHeapHdl();
   tb::Handle index = MemoIndexHdl();
-  if (heap == nullptr || *heap == nullptr || GetHdlSize(heap) < kMemoHeapHeadSize) return;
+  if (heap == nullptr || *heap == nullptr || GetHdlSize(heap) < kMemoHeapHeadSize) return false;
+  // Every remaining block takes its new number from the map: without an entry for each memo index
+  // every block would end up owned by 0, that is freed.
+  if (map == nullptr || *map == nullptr || GetHdlSize(map) / 4 < int64_t{MemoIndCount()} + 1) return false;
   int32_t total = GetHdlSize(heap);
   if (RdI32(*heap) != total) {
     WrI32(*heap, total);
@@ -378,6 +381,7 @@ void CompactMemo(tb::Handle map) {
     if (owner >= 1 && owner <= oldCount) WrI32(p + at, TransIndex(map, owner));
     at += size;
   }
+  return true;
 }
 
 // ---- References ----

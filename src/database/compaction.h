@@ -53,7 +53,8 @@ int16_t CompactElemTable(tb::Handle h, int32_t* count, int32_t recSize, int32_t 
 
 // Drops the blocks of the record heap whose owner is 0 or below, rebuilds the index, compacts the
 // index and renumbers the owners; map (old memo count + 1 entries) receives the new memo numbers.
-void CompactMemo(tb::Handle map);
+// A missing map, or one with fewer entries, is refused (false) and nothing is changed.
+bool CompactMemo(tb::Handle map);
 
 // Translates a Wall2 connection-list field: the record-heap index, then each entry of the list
 // (minus a Wall2 index keeps its sign) through the Wall2 table.

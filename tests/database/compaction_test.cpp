@@ -222,6 +222,28 @@ TEST_F(CompactionTest, HeapBlocksOfDroppedElementsGoAndReferencesFollow) {
   EXPECT_NE(AddSquare(), 0);
 }
 
+TEST_F(CompactionTest, HeapCompactionWithoutAWholeTranslationTableIsRefused) {
+  const int32_t a = AddText({"first"});
+  const int32_t b = AddSquare();
+  ASSERT_EQ(MemoIndCount(), 2);
+  const int32_t size = GetHdlSize(MemoHeapHdl());
+  const std::string heapBefore(*MemoHeapHdl(), static_cast<size_t>(size));
+  tb::Handle shortMap = NewHdlClear(2 * 4);  // entries 0 and 1 only, for a count of 2
+  EXPECT_FALSE(CompactMemo(nullptr));
+  EXPECT_FALSE(CompactMemo(shortMap));
+  DisposeHdl(shortMap);
+  ASSERT_EQ(GetHdlSize(MemoHeapHdl()), size);
+  EXPECT_EQ(std::string(*MemoHeapHdl(), static_cast<size_t>(size)), heapBefore) << "no block lost its owner";
+  EXPECT_EQ(MemoIndCount(), 2);
+  EXPECT_EQ(std::string(GetTextMemoStr(a), GetTextMemoLength(a)), "first");
+  EXPECT_NE(GetPolyCoords(b), nullptr);
+  tb::Handle map = NewHdlClear(3 * 4);
+  EXPECT_TRUE(CompactMemo(map));
+  EXPECT_EQ(Rd32(*map + 4), 1);
+  EXPECT_EQ(Rd32(*map + 8), 2);
+  DisposeHdl(map);
+}
+
 TEST_F(CompactionTest, PrunedGroupReleasesItsOwnInfoBlockOnly) {
   // Heap indexes: 1 a removed word's text, 2 the info block of a group nothing uses, 3 and 4 live
   // words' texts. Once the heap is compacted, old index 2 would name a live text: the pruned group
