@@ -44,16 +44,6 @@ void AppendJoin(char* out) {
   Append(out, join);
 }
 
-void StrText(int16_t strId, char* out) {
-  out[0] = 0;
-  tb::StringHandle s = tb::GetString(strId);
-  if (s == nullptr || *s == nullptr) return;
-  const size_t room = static_cast<size_t>(tb::GetHandleSize(reinterpret_cast<tb::Handle>(s)));
-  const size_t n = room > 0 ? std::min<size_t>((*s)[0], room - 1) : 0;
-  std::memcpy(out, *s + 1, n);
-  out[n] = 0;
-}
-
 int16_t RunAlert(int16_t alertId, int16_t kind) {
   tb::ModalFilterUPP filter = GetDlgFilter();
   switch (kind) {
@@ -140,10 +130,10 @@ void StopAlertPath(const char* text, bool force) {
 
 void NoteAlertStr(int16_t strId1, int16_t strId2, bool force) {
   char message[kTextRoom];
-  StrText(strId1, message);
+  GetCStr(message, strId1);
   if (strId2 > 0) {
     char second[kTextRoom];
-    StrText(strId2, second);
+    GetCStr(second, strId2);
     AppendJoin(message);
     Append(message, second);
   }
@@ -152,11 +142,11 @@ void NoteAlertStr(int16_t strId1, int16_t strId2, bool force) {
 
 void NoteAlertStrText(int16_t strId1, int16_t strId2, const char* text, bool force) {
   char message[kTextRoom] = "";
-  if (strId1 >= 1) StrText(strId1, message);
+  if (strId1 >= 1) GetCStr(message, strId1);
   Append(message, text);
   if (strId2 > 0) {
     char second[kTextRoom];
-    StrText(strId2, second);
+    GetCStr(second, strId2);
     AppendJoin(message);
     Append(message, second);
   }
@@ -263,7 +253,7 @@ void GetAlertText(int16_t listId, int16_t index, const char* text, char* out) {
   if (out == nullptr) return;
   out[0] = 0;
   if (listId != 0 && index != 0) tb::getindstring(out, listId, index);
-  else if (listId == 0 && index != 0) StrText(index, out);
+  else if (listId == 0 && index != 0) GetCStr(out, index);
   if (out[0] != 0) AppendJoin(out);
   if (text != nullptr && *text != 0) Append(out, text);
 }

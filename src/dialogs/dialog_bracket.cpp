@@ -299,7 +299,12 @@ void GetStrRes(tb::StringPtr out, int16_t strId) {
   if (out == nullptr) return;
   out[0] = 0;
   tb::StringHandle s = tb::GetString(strId);
-  if (s != nullptr && *s != nullptr) std::memcpy(out, *s, static_cast<size_t>((*s)[0]) + 1);
+  if (s == nullptr || *s == nullptr) return;
+  // The length byte is read from the file: never beyond what the resource holds.
+  const tb::Size size = tb::GetHandleSize(reinterpret_cast<tb::Handle>(s));
+  const size_t n = size > 0 ? std::min<size_t>((*s)[0], static_cast<size_t>(size - 1)) : 0;
+  out[0] = static_cast<unsigned char>(n);
+  std::memcpy(out + 1, *s + 1, n);
 }
 
 void GetCStr(char* out, int16_t strId) {

@@ -17,16 +17,17 @@ namespace {
 
 bool gRunning = false;
 
-void ResetLayer() {
+}  // namespace
+
+void ResetDialogLayer() {
   ResetDlgContexts();
   ResetDlgBracket();
   ResetDlgFilter();
   ResetDlgUnits();
   ResetAlerts();
   tb::ResetNotifications();
+  FreeReserveBlock();
 }
-
-}  // namespace
 
 void StartAlertRig() {
   if (gRunning) return;
@@ -35,7 +36,7 @@ void StartAlertRig() {
   tb::InitWindows();
   tb::InitDialogs(nullptr);
   tb::SetWatchdogLimit(2000);
-  ResetLayer();
+  ResetDialogLayer();
   // The text alert is at hand before any test makes memory fail, as it is in a running program.
   tb::GetResource(tb::FourCC("ALRT"), 697);
   tb::GetResource(tb::FourCC("DITL"), 697);
@@ -44,12 +45,10 @@ void StartAlertRig() {
 
 void StopAlertRig() {
   if (!gRunning) return;
-  ResetLayer();
+  ResetDialogLayer();
   tb::ResetDialogManager();
   tb::ResetWindowManager();
   tb::StopHeadless();
-  // Closing an alert makes the reserve block again; it is the test's to give back.
-  FreeReserveBlock();
   gRunning = false;
 }
 

@@ -23,3 +23,6 @@ void ClearShownAlerts();
 std::string LastAlertText();
 // Item index of string list listId as the national texts hold it (empty when missing).
 std::string ListItemText(int16_t listId, int16_t index);
+// Clears the whole dialog layer (contexts, stack, bracket, filter, units, alert state, notifications)
+// without touching the screen.
+void ResetDialogLayer();
