@@ -128,17 +128,7 @@ void StopAlertPath(const char* text, bool force) {
   Suppressing(kTextAlertId, kStopAlertKind, kStopAlertKind, text != nullptr ? text : "", force);
 }
 
-void NoteAlertStr(int16_t strId1, int16_t strId2, bool force) {
-  char message[kTextRoom];
-  GetCStr(message, strId1);
-  if (strId2 > 0) {
-    char second[kTextRoom];
-    GetCStr(second, strId2);
-    AppendJoin(message);
-    Append(message, second);
-  }
-  Suppressing(kTextAlertId, kNoteAlertKind, kNoteAlertKind, message, force);
-}
+void NoteAlertStr(int16_t strId1, int16_t strId2, bool force) { NoteAlertStrText(strId1, strId2, nullptr, force); }
 
 void NoteAlertStrText(int16_t strId1, int16_t strId2, const char* text, bool force) {
   char message[kTextRoom] = "";

@@ -58,15 +58,6 @@ bool Push(int16_t item) {
   return true;
 }
 
-template <typename Work>
-void InPort(tb::GrafPtr port, Work&& work) {
-  tb::GrafPtr saved;
-  tb::GetPort(&saved);
-  tb::SetPort(port);
-  work();
-  tb::SetPort(saved);
-}
-
 }  // namespace
 
 tb::DialogPtr OpenDlg(int16_t dlgId, int16_t placeKind) {
@@ -168,7 +159,7 @@ tb::Handle GetDItemHandle(tb::DialogPtr dialog, int16_t item) {
 void ValidDItem(tb::DialogPtr dialog, int16_t item) {
   if (dialog == nullptr) return;
   const tb::Rect r = DItemRectOf(dialog, item);
-  InPort(dialog, [&] { tb::ValidRect(&r); });
+  InDlgPort(dialog, [&] { tb::ValidRect(&r); });
 }
 
 tb::MenuHandle GetPopupMenuHdl(tb::DialogPtr dialog, int16_t item, tb::ControlHandle* control) {
@@ -200,7 +191,7 @@ void HiliteDItem(tb::DialogPtr dialog, int16_t item, bool enable) {
 void DrawDItemLabel(tb::DialogPtr dialog, int16_t item, const char* text, int16_t style) {
   if (dialog == nullptr) return;
   const tb::Rect r = DItemRectOf(dialog, item);
-  InPort(dialog, [&] {
+  InDlgPort(dialog, [&] {
     tb::TextFace(static_cast<tb::StyleParameter>(style));
     tb::Str255 p;
     tb::CopyCStringToPascal(text != nullptr ? text : "", p);
@@ -216,7 +207,7 @@ void SetDItemTextFit(tb::DialogPtr dialog, int16_t item, char* text) {
   const tb::Rect r = DItemRectOf(dialog, item);
   int16_t font = 0, size = emu::FontSize_12;
   GetDItemFont(item, &font, &size);
-  InPort(dialog, [&] {
+  InDlgPort(dialog, [&] {
     tb::TextFont(font);
     tb::TextSize(size);
     TruncStrWidth(text, static_cast<int16_t>(r.right - r.left));
@@ -252,7 +243,7 @@ void SetDItemNumText(tb::DialogPtr dialog, int16_t item, int32_t total, int32_t 
   SetDItemText(item, "                     ");
   tb::Rect r = DItemRectOf(dialog, item);
   int16_t width = 0;
-  InPort(dialog, [&] {
+  InDlgPort(dialog, [&] {
     tb::TextFont(1);
     tb::TextSize(emu::FontSize_9);
     width = tb::TextWidth(text, 0, static_cast<int16_t>(std::strlen(text)));

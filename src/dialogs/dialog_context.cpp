@@ -18,7 +18,6 @@
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/resources.h"
 #include "platform/toolbox/text.h"
-#include "platform/win32/system_info.h"
 
 // Placement of the resource rectangle before the dialog is made, by placement kind:
 //   1, 4, 11  centred on the main screen, 40 pixels below its top (4: an 'ALRT')
@@ -576,9 +575,6 @@ void UpdateDlgWin(tb::WindowPtr window) {
   DlgContextHandle savedCtx = gCurr;
   gCurr = ctx;
   const tb::RGBColor black{0, 0, 0};
-  const w32::COLORREF grayRef = w32::GetSysColor(w32::COLOR_GRAYTEXT);
-  const tb::RGBColor gray{static_cast<uint16_t>((grayRef & 0xFF) * 0x101), static_cast<uint16_t>(((grayRef >> 8) & 0xFF) * 0x101),
-                          static_cast<uint16_t>(((grayRef >> 16) & 0xFF) * 0x101)};
   tb::RGBForeColor(&black);
   tb::EraseRgn(window->visRgn);
   RestoreStdTextState();
@@ -590,26 +586,22 @@ void UpdateDlgWin(tb::WindowPtr window) {
     if (kind == tb::editText) tb::InsetRect(&r, -3, -3);
     if (!tb::RectInRgn(&r, window->visRgn)) continue;
     const DlgItemRec* rec = DItemRec(item);
-    const bool grayed = rec != nullptr && rec->grayed != 0;
     switch (kind) {
-      case tb::userItem:
       case tb::statText:
-      case tb::iconItem:
-      case tb::picItem:
-        if (kind == tb::statText && rec != nullptr) ApplyDItemFont(window, item, rec->fontNum, rec->fontSize);
-        tb::RGBForeColor(grayed ? &gray : &black);
-        tb::DrawDialogItem(window, item);
+        if (rec != nullptr) ApplyDItemFont(window, item, rec->fontNum, rec->fontSize);
+        RedrawDItem(window, item);
         break;
+      case tb::userItem:
+      case tb::iconItem:
+      case tb::picItem: RedrawDItem(window, item); break;
       case tb::editText:
         if (rec != nullptr && rec->hidden != 0) break;
-        if (rec != nullptr && CurrEditField(window) == item && !grayed) FitDlgTEToItem(window, item);
+        if (rec != nullptr && CurrEditField(window) == item && rec->grayed == 0) FitDlgTEToItem(window, item);
         else if (rec != nullptr) ApplyDItemFont(window, item, rec->fontNum, rec->fontSize);
-        tb::RGBForeColor(grayed ? &gray : &black);
-        tb::DrawDialogItem(window, item);
+        RedrawDItem(window, item);
         break;
       default: break;  // controls are drawn
     }
-    tb::RGBForeColor(&black);
   }
   tb::EndUpdate(window);
   RestoreStdTextState();

@@ -81,20 +81,10 @@ int32_t ToLong(double v) {
   return static_cast<int32_t>(v);
 }
 
-// Runs work with the dialog as the current port.
-template <typename Work>
-void InPort(tb::DialogPtr dialog, Work&& work) {
-  tb::GrafPtr saved;
-  tb::GetPort(&saved);
-  tb::SetPort(dialog);
-  work();
-  tb::SetPort(saved);
-}
-
 void InvalIn(tb::DialogPtr dialog, tb::Rect r, int16_t outset) {
   if (r.left > kHiddenEdge) return;
   tb::InsetRect(&r, static_cast<int16_t>(-outset), static_cast<int16_t>(-outset));
-  InPort(dialog, [&] { tb::InvalRect(&r); });
+  InDlgPort(dialog, [&] { tb::InvalRect(&r); });
 }
 
 tb::RGBColor SysRGB(int index) {
@@ -180,13 +170,15 @@ void SetDItemValue(int16_t item, bool callProc, double value) {
       return;
     }
     case tb::ctrlItem + tb::chkCtrl:
-    case tb::ctrlItem + tb::radCtrl: {
+    case tb::ctrlItem + tb::radCtrl:
+    case tb::ctrlItem + tb::resCtrl: {
       tb::ControlHandle c = ControlOfItem(it);
       const int16_t old = tb::GetControlValue(c);
       const int16_t now = ToShort(std::trunc(value));
       tb::SetControlValue(c, now);
       if (!settingUp && old == now) return;
-      const int16_t group = it.rec->radioGroup;
+      // A button turned on turns the others of its radio group off.
+      const int16_t group = it.kind == tb::ctrlItem + tb::resCtrl ? 0 : it.rec->radioGroup;
       if (now != 0 && group != 0) {
         const int16_t count = tb::CountDITL(it.dialog);
         for (int16_t other = 1; other <= count; ++other) {
@@ -201,16 +193,6 @@ void SetDItemValue(int16_t item, bool callProc, double value) {
           }
         }
       }
-      MarkChanged(item);
-      if (callProc) CallItemProc(item, old, value);
-      return;
-    }
-    case tb::ctrlItem + tb::resCtrl: {
-      tb::ControlHandle c = ControlOfItem(it);
-      const int16_t old = tb::GetControlValue(c);
-      const int16_t now = ToShort(std::trunc(value));
-      tb::SetControlValue(c, now);
-      if (!settingUp && old == now) return;
       MarkChanged(item);
       if (callProc) CallItemProc(item, old, value);
       return;
@@ -344,7 +326,7 @@ void SetDItemText(int16_t item, const char* text) {
   } else if (textItem) {
     if (it.kind == tb::editText && CurrEditField(it.dialog) == item) {
       tb::setdialogitemtext(it.handle, shown);
-      InPort(it.dialog, [&] {
+      InDlgPort(it.dialog, [&] {
         EraseDItemRect(&it.rect);
         FitDlgTEToItem(it.dialog, item);
         if (tb::TEHandle te = DialogTE(it.dialog); te != nullptr) tb::TEUpdate(&(**te).viewRect, te);
@@ -648,7 +630,7 @@ void NewDItemList(int16_t item, int16_t rows, int16_t listDef, int16_t rowHeight
   const tb::ListBounds bounds{0, 0, static_cast<int16_t>(std::max<int16_t>(rows, 0)), 1};
   const tb::Point cell{rowHeight, static_cast<int16_t>(view.right - view.left - 1)};
   tb::ListHandle list = nullptr;
-  InPort(it.dialog, [&] {
+  InDlgPort(it.dialog, [&] {
     list = tb::lnew(&view, &bounds, &cell, single ? listDef : static_cast<int16_t>(-listDef), it.dialog, tb::kTrue,
                     grow ? tb::kTrue : tb::kFalse, tb::kFalse, tb::kTrue);
   });
@@ -671,7 +653,7 @@ void NewDItemTE(int16_t item, int16_t font, int16_t size, int16_t vItem, int16_t
   DlgInfo* info = CurrDlgInfo();
   tb::TEHandle te = nullptr;
   int32_t lines = 1;
-  InPort(it.dialog, [&] {
+  InDlgPort(it.dialog, [&] {
     ApplyDItemFont(it.dialog, item, font, size);
     tb::Rect view = it.rect;
     tb::InsetRect(&view, 3, 3);
@@ -755,7 +737,7 @@ void FitDlgTEToItem(tb::DialogPtr dialog, int16_t item) {
   const DlgItemRec* rec = DItemRecOf(dialog, item);
   if (te == nullptr || rec == nullptr) return;
   const tb::Rect r = DItemRectOf(dialog, item);
-  InPort(dialog, [&] {
+  InDlgPort(dialog, [&] {
     tb::TextFont(rec->fontNum);
     tb::TextSize(rec->fontSize);
     tb::FontInfo fi;
@@ -779,7 +761,7 @@ void FitDlgTEToItem(tb::DialogPtr dialog, int16_t item) {
 void RedrawDItem(tb::DialogPtr dialog, int16_t item) {
   const DlgItemRec* rec = DItemRecOf(dialog, item);
   const bool grayed = rec != nullptr && rec->grayed != 0;
-  InPort(dialog, [&] {
+  InDlgPort(dialog, [&] {
     tb::RGBColor fore;
     tb::GetForeColor(&fore);
     const tb::RGBColor black{0, 0, 0};

@@ -15,6 +15,7 @@
 #include "dialogs/dialog_context.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/lists.h"
+#include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/textedit.h"
 
 // Values and limits.
@@ -68,6 +69,16 @@ void NewDItemTE(int16_t item, int16_t font, int16_t size, int16_t vItem, int16_t
                 tb::TEHandle* out, bool enabled, bool noWrap);
 
 // ---- Inside the layer ----
+
+// Runs work with a port current; the port before is current again afterwards.
+template <typename Work>
+void InDlgPort(tb::GrafPtr port, Work&& work) {
+  tb::GrafPtr saved;
+  tb::GetPort(&saved);
+  tb::SetPort(port);
+  work();
+  tb::SetPort(saved);
+}
 
 void ApplyDItemFont(tb::DialogPtr dialog, int16_t item, int16_t font, int16_t size);
 void FitDlgTEToItem(tb::DialogPtr dialog, int16_t item);

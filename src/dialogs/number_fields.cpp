@@ -95,6 +95,19 @@ const char* AfterLetter(const char* spec, char letter) {
   return p != nullptr ? p + 1 : nullptr;
 }
 
+// What a typed number becomes: stored when it is one within the limits (false: the text stays as
+// typed); otherwise one beep and the stored value, or the limit it passed, is shown again (true).
+template <typename T>
+bool TakeWithinLimits(bool number, T typed, T min, T max, T* stored) {
+  if (number && typed >= min && typed <= max) {
+    *stored = typed;
+    return false;
+  }
+  tb::SysBeep(1);
+  if (number) *stored = typed > max ? max : min;
+  return true;
+}
+
 void CallProc(const DlgItemRec* rec, int16_t item, double oldValue, double newValue) {
   if (rec->itemProc != nullptr) rec->itemProc(item, oldValue, newValue);
 }
@@ -471,46 +484,22 @@ void CommitDItemNumbers(bool emptyAllowed) {
     if (rec->numKind != kNumReal) {
       const int32_t old = rec->value.l;
       int64_t v = 0;
-      bool rewrite = false;
-      if (!ReadLong(text, &v)) {
-        tb::SysBeep(1);
-        rewrite = true;
-      } else if (v > rec->maxVal.l) {
-        tb::SysBeep(1);
-        rec->value.l = rec->maxVal.l;
-        rewrite = true;
-      } else if (v < rec->minVal.l) {
-        tb::SysBeep(1);
-        rec->value.l = rec->minVal.l;
-        rewrite = true;
-      } else {
-        rec->value.l = static_cast<int32_t>(v);
-      }
-      const int32_t now = rec->value.l;
+      const bool number = ReadLong(text, &v);
+      int64_t now = old;
+      const bool rewrite = TakeWithinLimits<int64_t>(number, v, rec->minVal.l, rec->maxVal.l, &now);
+      rec->value.l = static_cast<int32_t>(now);
       if (rewrite) {
-        std::snprintf(shown, sizeof shown, "%d", now);
+        std::snprintf(shown, sizeof shown, "%d", rec->value.l);
         SetDItemText(item, shown);
       }
-      if (now != old) CallProc(DItemRec(item), item, old, now);
+      if (now != old) CallProc(DItemRec(item), item, old, static_cast<double>(now));
     } else {
       const double old = rec->value.d;
       double v = 0;
-      bool rewrite = false;
-      if (!ParseDlgNumber(text, &v, rec->format)) {
-        tb::SysBeep(1);
-        rewrite = true;
-      } else if (v > rec->maxVal.d) {
-        tb::SysBeep(1);
-        rec->value.d = rec->maxVal.d;
-        rewrite = true;
-      } else if (v < rec->minVal.d) {
-        tb::SysBeep(1);
-        rec->value.d = rec->minVal.d;
-        rewrite = true;
-      } else {
-        rec->value.d = v;
-      }
-      const double now = rec->value.d;
+      const bool number = ParseDlgNumber(text, &v, rec->format);
+      double now = old;
+      const bool rewrite = TakeWithinLimits<double>(number, v, rec->minVal.d, rec->maxVal.d, &now);
+      rec->value.d = now;
       if (rewrite) SetDItemText(item, FormatDlgNumber(shown, rec->format, now));
       if (std::fabs(old - now) > (std::fabs(old) + std::fabs(now)) * 1e-8) CallProc(DItemRec(item), item, old, now);
     }

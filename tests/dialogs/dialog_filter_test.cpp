@@ -26,14 +26,6 @@ void CountRadio(int16_t, double, double) { ++gRadioCalls; }
 
 class Filter : public DlgLayerTest {
  protected:
-  tb::DialogPtr OpenShown(int16_t id) {
-    tb::DialogPtr d = OpenDlg(id, kPlaceStored);
-    EXPECT_NE(d, nullptr);
-    if (d == nullptr) return nullptr;
-    ShowDlg();
-    UpdateDlgWin(d);
-    return d;
-  }
   void PutScrapText(const std::string& text) {
     tb::ZeroScrap();
     tb::PutScrap(static_cast<int32_t>(text.size()), tb::FourCC("TEXT"), text.data());

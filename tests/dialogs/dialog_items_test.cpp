@@ -22,18 +22,7 @@ struct Call {
 std::vector<Call> gCalls;
 void Record(int16_t item, double oldValue, double newValue) { gCalls.push_back({item, oldValue, newValue}); }
 
-class DItems : public DlgLayerTest {
- protected:
-  tb::DialogPtr OpenShown(int16_t id) {
-    tb::DialogPtr d = OpenDlg(id, kPlaceStored);
-    EXPECT_NE(d, nullptr);
-    if (d == nullptr) return nullptr;
-    ShowDlg();
-    UpdateDlgWin(d);  // the first update ends setting up
-    gCalls.clear();
-    return d;
-  }
-};
+class DItems : public DlgLayerTest {};
 
 TEST_F(DItems, ARadioButtonTurnsOffTheOthersOfItsGroupOnly) {
   tb::DialogPtr d = OpenShown(kRadios);
@@ -82,6 +71,7 @@ TEST_F(DItems, LongValuesRoundHalvesAwayFromZeroAndTinyRealsAreZero) {
 TEST_F(DItems, NumberChangesCallTheProcedureOnlyBeyondTheTolerance) {
   tb::DialogPtr d = OpenShown(kNumbers);
   ASSERT_NE(d, nullptr);
+  gCalls.clear();
   SetDItemProc(kRealField, Record);
   SetDItemValue(kRealField, true, 10);
   SetDItemValue(kRealField, true, 10 * (1 + 1e-10));

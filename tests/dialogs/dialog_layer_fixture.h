@@ -49,6 +49,16 @@ class DlgLayerTest : public uitest::UiTest {
     UiTest::TearDown();
   }
 
+  // Opens a fixture dialog (placement as stored), shows it and gives it its first update, which ends
+  // setting up.
+  static tb::DialogPtr OpenShown(int16_t id) {
+    tb::DialogPtr d = OpenDlg(id, kPlaceStored);
+    EXPECT_NE(d, nullptr);
+    if (d == nullptr) return nullptr;
+    ShowDlg();
+    UpdateDlgWin(d);
+    return d;
+  }
   // The Dialog Manager's own text of an item (what the field shows).
   static std::string Shown(tb::DialogPtr d, int16_t item) {
     int16_t type = 0;
