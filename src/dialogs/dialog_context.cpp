@@ -9,6 +9,7 @@
 #include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"
 #include "dialogs/number_fields.h"
+#include "platform/emulation/dialog_extras.h"
 #include "platform/emulation/ui_settings.h"
 #include "platform/toolbox/color.h"
 #include "platform/toolbox/gworld.h"
@@ -367,7 +368,8 @@ void PrepareDlgItems() {
         if (rec->numKind == kNumReal && rec->format == 2 && IsDlgImperial()) {
           rec->fontNum = 1;
           rec->fontSize = emu::FontSize_9;
-          tb::SetDialogItemFontNum(dialog, item, rec->fontNum, rec->fontSize);
+          ApplyDItemFont(dialog, item, rec->fontNum, rec->fontSize);
+          RestoreStdTextState();
         }
         break;
       }
@@ -435,7 +437,7 @@ void ShowDlg() {
   } else if (const int16_t field = CurrEditField(dialog); field > 0) {
     tb::SelectDialogItemText(dialog, field, 0, tb::kTEMaxLength);
   }
-  tb::ShowWindow(dialog);
+  emu::MShowWindow(dialog);
 }
 
 tb::DialogPtr GetCurrDlg() {

@@ -7,6 +7,7 @@
 
 #include "dialogs/dialog_filter.h"
 #include "dialogs/number_fields.h"
+#include "platform/emulation/dialog_extras.h"
 #include "platform/emulation/ui_settings.h"
 #include "platform/toolbox/color.h"
 #include "platform/toolbox/controls.h"
@@ -16,6 +17,7 @@
 #include "platform/toolbox/text.h"
 #include "platform/toolbox/ui_look.h"
 #include "platform/toolbox/windows.h"
+#include "platform/win32/host_windows.h"
 #include "platform/win32/system_info.h"
 
 namespace {
@@ -411,8 +413,14 @@ void GrayDItem(int16_t item, bool dim) {
     case tb::ctrlItem + tb::chkCtrl:
     case tb::ctrlItem + tb::radCtrl:
     case tb::ctrlItem + tb::resCtrl: tb::HiliteControl(ControlOfItem(it), dim ? 255 : 0); break;
-    case tb::editText: InvalIn(it.dialog, it.rec->frameRect, 3); break;
-    default: InvalIn(it.dialog, it.rect, 0); break;
+    case tb::editText:
+      EnableDItemWindow(it.dialog, item, dim);
+      InvalIn(it.dialog, it.rec->frameRect, 3);
+      break;
+    default:
+      EnableDItemWindow(it.dialog, item, dim);
+      InvalIn(it.dialog, it.rect, 0);
+      break;
   }
 }
 
@@ -550,7 +558,11 @@ void SetDItemRef(int16_t item, int32_t value) {
 void ApplyDItemFont(tb::DialogPtr dialog, int16_t item, int16_t font, int16_t size) {
   tb::TextFont(font);
   tb::TextSize(size);
-  tb::SetDialogItemFontNum(dialog, item, font, size);
+  emu::SetDialogItemFont(dialog, item);
+}
+
+void EnableDItemWindow(tb::DialogPtr dialog, int16_t item, bool dim) {
+  w32::EnableWindow(w32::GetDlgItem(w32::GetWindowHWND(dialog), item), dim ? 0 : 1);
 }
 
 void SetDItemFont(int16_t item, int16_t font, int16_t size) {
@@ -767,7 +779,7 @@ void RedrawDItem(tb::DialogPtr dialog, int16_t item) {
     const tb::RGBColor black{0, 0, 0};
     const tb::RGBColor gray = SysRGB(w32::COLOR_GRAYTEXT);
     tb::RGBForeColor(grayed ? &gray : &black);
-    tb::DrawDialogItem(dialog, item);
+    emu::UpdateDialogItem(dialog, item);
     tb::RGBForeColor(&fore);
   });
 }

@@ -60,9 +60,7 @@ void GetDItemFont(int16_t item, int16_t* font, int16_t* size);
 void SetDItemProc(int16_t item, DItemProc proc);
 void SetDItemDrawProc(int16_t item, tb::UserItemProcPtr proc);
 
-// User items with lists and texts. The row height of list rows.
-constexpr int16_t kListRowHeight12 = 12;
-constexpr int16_t kListRowHeight16 = 16;
+// User items with lists and texts (row heights: the emulation's ListSize_12 and ListSize_16).
 void NewDItemList(int16_t item, int16_t rows, int16_t listDef, int16_t rowHeight, bool single, bool keepSel, bool grow,
                   tb::ListHandle* out);
 void NewDItemTE(int16_t item, int16_t font, int16_t size, int16_t vItem, int16_t hItem, const char* text,
@@ -82,7 +80,10 @@ void InDlgPort(tb::GrafPtr port, Work&& work) {
 
 void ApplyDItemFont(tb::DialogPtr dialog, int16_t item, int16_t font, int16_t size);
 void FitDlgTEToItem(tb::DialogPtr dialog, int16_t item);
+// Redraws an item now (in the gray-text colour while it is dimmed).
 void RedrawDItem(tb::DialogPtr dialog, int16_t item);
+// Enables or disables the Windows window of an item.
+void EnableDItemWindow(tb::DialogPtr dialog, int16_t item, bool dim);
 void EraseDItemRect(const tb::Rect* r);
 void FrameDItemRect(const tb::Rect* r);
 void DrawEditFrame(const tb::Rect* r, bool whole);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dialog_layer_fixture.h"
+#include "platform/win32/host_windows.h"
 
 namespace {
 
@@ -133,8 +134,14 @@ TEST_F(DItems, DimmingAndLimits) {
   EXPECT_EQ((**Control(d, kCheckBox)).contrlHilite, 255);
   GrayDItem(kCheckBox, false);
   EXPECT_EQ((**Control(d, kCheckBox)).contrlHilite, 0);
+  w32::HWND label = w32::GetDlgItem(w32::GetWindowHWND(d), 3);
+  ASSERT_NE(label, nullptr);
+  EXPECT_NE(w32::IsWindowEnabled(label), 0);
   GrayDItem(3, true);
   EXPECT_EQ(DItemRec(3)->grayed, 1);
+  EXPECT_EQ(w32::IsWindowEnabled(label), 0) << "its Windows window is disabled with it";
+  GrayDItem(3, false);
+  EXPECT_NE(w32::IsWindowEnabled(label), 0);
 
   SetDItemMin(kScrollBar, 10);
   SetDItemMax(kScrollBar, 50);
@@ -173,7 +180,7 @@ TEST_F(DItems, AListInAUserItemKeepsItsSelectedRow) {
   tb::DialogPtr d = OpenShown(kNumbers);
   ASSERT_NE(d, nullptr);
   tb::ListHandle list = nullptr;
-  NewDItemList(kUserItem, 8, 0, kListRowHeight16, true, false, false, &list);
+  NewDItemList(kUserItem, 8, 0, emu::ListSize_16, true, false, false, &list);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(DItemRec(kUserItem)->subKind, kUserList);
   EXPECT_EQ(GetDItemValue(kUserItem), -1);
