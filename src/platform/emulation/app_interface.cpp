@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/files.h"
 
 namespace emu {
@@ -35,6 +36,14 @@ void DeriveFileType(const char* fullPath, tb::OSType* fileType, tb::OSType* crea
   CallGetFileType(fullPath, fileType, creator);
 }
 
+// A dialog's user item without a procedure: the program draws it (slot 4) in the item's window.
+void DrawUserItem(tb::DialogPtr dialog, int16_t itemNo, int16_t pictureID) {
+  CallDrawUserItem(pictureID, w32::GetDlgItem(w32::GetWindowHWND(dialog), itemNo), true);
+}
+
+// Another window's update while a modal dialog runs (slot 7).
+void UpdateOtherWindow(tb::WindowPtr window) { CallUpdateWindow(window); }
+
 }  // namespace
 
 void SetApplicationInterface(GetFileTypeProc getFileType, DlgFontScaleProc dlgFontScale, WinIconIdProc winIconId,
@@ -46,6 +55,8 @@ void SetApplicationInterface(GetFileTypeProc getFileType, DlgFontScaleProc dlgFo
                          windowResized, minMaxSize,  fixedSize, notice,       menuHelpStr, registerProg};
   gSet = true;
   tb::SetFileTypeDeriveProc(getFileType != nullptr ? DeriveFileType : nullptr);
+  tb::SetUserItemCallback(drawUserItem != nullptr ? DrawUserItem : nullptr);
+  tb::SetModalUpdateCallback(updateWindow != nullptr ? UpdateOtherWindow : nullptr);
 }
 
 bool HasApplicationInterface() { return gSet; }
@@ -56,6 +67,8 @@ void ClearApplicationInterface() {
   gMenuHelp[0] = '\0';
   gHelpMenu = gHelpItem = 0;
   tb::SetFileTypeDeriveProc(nullptr);
+  tb::SetUserItemCallback(nullptr);
+  tb::SetModalUpdateCallback(nullptr);
 }
 
 bool CallGetFileType(const char* fullPath, tb::OSType* fileType, tb::OSType* creator) {
@@ -78,7 +91,7 @@ int16_t CallWinIconId(tb::WindowPtr window, tb::Handle kindHandle, bool flag) {
   return gInterface.winIconId != nullptr ? gInterface.winIconId(window, kindHandle, flag ? 1 : 0) : 0;
 }
 
-bool CallDrawUserItem(int16_t pictureId, void* itemWindow, bool draw) {
+bool CallDrawUserItem(int16_t pictureId, w32::HWND itemWindow, bool draw) {
   return gInterface.drawUserItem != nullptr && gInterface.drawUserItem(pictureId, itemWindow, draw ? 1 : 0) != 0;
 }
 

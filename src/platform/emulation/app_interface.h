@@ -5,18 +5,21 @@
 // Where the layer calls them now:
 //   1  the Finder type and creator of a file that no side file describes (the File Manager asks,
 //      with the file's full path as a Windows path text; a result of 0 leaves type and creator 0);
+//   2  when a Windows dialog template is laid out (the scale of its dialog units);
+//   4  when a dialog's user item without a procedure of its own is drawn;
 //   5  when the host window is closed (with no interface the close queues a 'quit' Apple event);
+//   7  for an update of another window while a modal dialog runs;
 //   12 when a menu item is highlighted (its help text is kept for the status line);
 //   13 the "--register" and "--unregister" options of the command line.
-// The other moments (2 when a Windows dialog template is laid out, 3 for a window's icon, 4 for user
-// items without a procedure, 8 to 10 when a host resize changes a window) call the slots through the
-// callers below as the layer grows those moments.
+// Slots 3 (a window's icon), 6 (document windows), 8 to 10 (a host resize of a window) and 11
+// (notices) have no moment in the layer yet: the host window keeps one size and shows no icons.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/toolbox/types.h"
 #include "platform/toolbox/windows.h"
+#include "platform/win32/host_windows.h"
 
 namespace w32 {
 struct TEXTMETRICA;
@@ -28,8 +31,8 @@ namespace emu {
 using GetFileTypeProc = int32_t (*)(const char* fullPath, tb::OSType* fileType, tb::OSType* creator);
 using DlgFontScaleProc = int32_t (*)(const w32::TEXTMETRICA* metrics);
 using WinIconIdProc = int16_t (*)(tb::WindowPtr window, tb::Handle kindHandle, uint8_t flag);
-// itemWindow: the host window record of the user item (nil when it has none).
-using DrawUserItemProc = int32_t (*)(int16_t pictureId, void* itemWindow, uint8_t draw);
+// itemWindow: the Windows window of the user item (nil when it has none).
+using DrawUserItemProc = int32_t (*)(int16_t pictureId, w32::HWND itemWindow, uint8_t draw);
 using QuitRequestProc = int32_t (*)();
 using IsDocWindowProc = int32_t (*)(tb::WindowPtr window);
 using UpdateWindowProc = void (*)(tb::WindowPtr window);
@@ -59,7 +62,7 @@ bool CallGetFileType(const char* fullPath, tb::OSType* fileType, tb::OSType* cre
 // The dialog font scale, brought into 1..8 (4 without a procedure).
 int32_t CallDlgFontScale(const w32::TEXTMETRICA* metrics);
 int16_t CallWinIconId(tb::WindowPtr window, tb::Handle kindHandle, bool flag);
-bool CallDrawUserItem(int16_t pictureId, void* itemWindow, bool draw);
+bool CallDrawUserItem(int16_t pictureId, w32::HWND itemWindow, bool draw);
 // True when a quit procedure was there to ask (its answer goes to *leave).
 bool CallQuitRequest(int32_t* leave);
 bool CallIsDocWindow(tb::WindowPtr window);
