@@ -398,7 +398,12 @@ tb::DialogPtr DisposeDlgContext(bool* lastClosed) {
     if (kind != kPlaceModelessBare) DisposeDItemExtras();
     tb::DisposeDialog(dialog);
   }
-  if (!modeless && res != nullptr) {
+  // A nested dialog of the same resource shares its handle: only the last context releases it.
+  const bool shared = std::count_if(gLive.begin(), gLive.end(), [&](DlgContextHandle c) {
+                        const DlgInfo* other = InfoOf(c);
+                        return c != gCurr && other != nullptr && other->dlgRes == res;
+                      }) > 0;
+  if (!modeless && res != nullptr && !shared) {
     tb::HPurge(res);
     tb::ReleaseResource(res);
   }

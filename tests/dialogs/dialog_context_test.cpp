@@ -11,6 +11,7 @@
 #include "base/report_lines.h"
 #include "dialog_layer_fixture.h"
 #include "platform/toolbox/gworld.h"
+#include "platform/toolbox/memory.h"
 
 namespace {
 
@@ -63,6 +64,19 @@ TEST_F(DlgStack, ElevenNestedDialogsOpenTheTwelfthIsRefusedAndTheProgramGoesOn) 
   EXPECT_EQ(GetDlgStackDepth(), 0);
   // And a new dialog opens as the first level again.
   EXPECT_NE(OpenDlg(kNested, kPlaceStored), nullptr);
+  CloseDlg();
+  EXPECT_EQ(GetDlgStackDepth(), 0);
+}
+
+TEST_F(DlgStack, NestedDialogsOfOneResourceKeepItUntilTheLastCloses) {
+  ASSERT_NE(OpenDlg(kNested, kPlaceStored), nullptr);
+  const tb::Handle res = CurrDlgInfo()->dlgRes;
+  ASSERT_NE(res, nullptr);
+  ASSERT_NE(OpenDlg(kNested, kPlaceStored), nullptr);
+  EXPECT_EQ(CurrDlgInfo()->dlgRes, res);
+  CloseDlg();
+  EXPECT_TRUE(tb::IsValidHandle(res)) << "the outer dialog still holds it";
+  EXPECT_EQ(CurrDlgInfo()->dlgRes, res);
   CloseDlg();
   EXPECT_EQ(GetDlgStackDepth(), 0);
 }

@@ -123,6 +123,35 @@ TEST_F(Filter, AFullFieldDropsACharacterButTakesBackspace) {
   CloseDlg();
 }
 
+TEST_F(Filter, HiddenEntryTypesFillCharactersAndRefusesASeventiethCharacter) {
+  tb::DialogPtr d = OpenShown(kNumbers);
+  ASSERT_NE(d, nullptr);
+  SetDItemHiddenEntry(kTextField, true, '#');
+  SetDItemText(kTextField, "ab");
+  Focus(d, kTextField);
+  tb::EventRecord e{};
+  e.what = tb::keyDown;
+  e.message = 'c';
+  int16_t hit = -1;
+  EXPECT_FALSE(DispatchDlgFilter(d, &e, &hit));
+  EXPECT_EQ(e.message & 0xFF, static_cast<uintptr_t>('#')) << "the field is given the fill character";
+  EXPECT_EQ(Text(kTextField), "abc");
+  tb::SelectDialogItemText(d, kTextField, 1, 2);
+  EXPECT_FALSE(Key(d, kBackspace, &hit));
+  EXPECT_EQ(Text(kTextField), "ac") << "the selected character is deleted";
+  tb::SelectDialogItemText(d, kTextField, 0, 0);
+  EXPECT_FALSE(Key(d, 127, &hit));
+  EXPECT_EQ(Text(kTextField), "c") << "forward delete takes the next one and inserts nothing";
+
+  SetDItemText(kTextField, std::string(69, 'k').c_str());
+  Focus(d, kTextField);
+  tb::ResetSysBeepCount();
+  EXPECT_TRUE(Key(d, 'z', &hit)) << "the hidden text is full";
+  EXPECT_EQ(tb::GetSysBeepCount(), 1);
+  EXPECT_EQ(Text(kTextField), std::string(69, 'k'));
+  CloseDlg();
+}
+
 TEST_F(Filter, APasteKeepsTheFirstLineAndAtMost255Characters) {
   tb::DialogPtr d = OpenShown(kNumbers);
   ASSERT_NE(d, nullptr);

@@ -289,4 +289,20 @@ TEST_F(NumberFields, ChangingUnitsRewritesRealFields) {
   CloseDlg();
 }
 
+TEST_F(NumberFields, AUnitChangeTakesAPalettesEntryInTheOldUnitsFirst) {
+  tb::DialogPtr palette = NewDlgContext(kNumbers, kPlaceModeless);
+  ASSERT_NE(palette, nullptr);
+  (**CurrDlgContext()).winKind = kDlgWindowContextKind;  // as the window layer marks its palettes
+  Type(kLengthField, "1000");  // millimetres
+  SetCurrDlgContext(nullptr);
+  SetDlgUnits(2, 2, 3);
+  EXPECT_EQ(CurrDlgContext(), nullptr) << "the context before is current again";
+  ASSERT_TRUE(SelectDlgOfWin(palette));
+  EXPECT_EQ(DItemRec(kLengthField)->pending, 0);
+  EXPECT_EQ(GetDItemValue(kLengthField), 1.0) << "read as 1000 mm";
+  EXPECT_EQ(Shown(palette, kLengthField), "100.00") << "shown in centimetres";
+  bool last = false;
+  DisposeDlgContext(&last);
+}
+
 }  // namespace
