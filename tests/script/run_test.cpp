@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -380,6 +381,114 @@ TEST_F(RunTest, ChannelsWithoutAProvider) {
   // Without channel slots nothing is opened or read: the neutral results.
   ASSERT_EQ(Run("C = OPEN(\"TXT\", \"f\", \"\")\nN = INPUT(C, 1, 1, X, Y)\nPRINT C, N, X, Y"), 0);
   EXPECT_EQ(Printed(), (std::vector<std::string>{" 0  0  0  0 "}));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<double> gMaterialValues;
+
+int16_t RecDefineMaterial(int16_t, const char*, int32_t n, tb::Handle values, const char*, int32_t, tb::Handle) {
+  gMaterialValues.assign(reinterpret_cast<const double*>(*values), reinterpret_cast<const double*>(*values) + n);
+  return 1;
+}
+
+class HostSlotRunTest : public RunTest {
+ protected:
+  // Runs a script with the recording slots and the ones set by fill.
+  template <typename Fill>
+  int16_t RunWith(const std::string& text, Fill fill) {
+    MakeRecordingEnv(&env_, kScript3D);
+    fill(&env_);
+    SetRunEnv(0, &env_);
+    ResetRecorder();
+    tb::Handle h = NewHdl(static_cast<int32_t>(text.size()));
+    std::memcpy(*h, text.data(), text.size());
+    int16_t r = QZLRun(nullptr, h, nullptr, 1, letters_, nullptr, 0, nullptr, 1, 1, false);
+    DisposeHdl(h);
+    return r;
+  }
+};
+
+TEST_F(HostSlotRunTest, DefinedMaterialTextPlacesAreZero) {
+  gMaterialValues.clear();
+  ASSERT_EQ(RunWith("T = \"x\"\nDEFINE MATERIAL \"m\" 2, T, 0.5, \"y\"",
+                    [](QZLHostEnv* e) { e->callbacks.DefineMaterial = RecDefineMaterial; }),
+            0);
+  EXPECT_EQ(gMaterialValues, (std::vector<double>{2, 0, 0.5, 0}));
+}
+
+TEST_F(RunTest, AnswersWithoutTheirSlots) {
+  // SURFACE3D and VOLUME3D without the host's slot push 0.
+  ASSERT_EQ(Run("PRINT SURFACE3D(), VOLUME3D()"), 0);
+  EXPECT_EQ(Printed(), (std::vector<std::string>{" 0  0 "}));
+  // No integer, or one outside the index range, in a NAME_OF_* argument, and STORY or HOME_STORY
+  // without their slots: no answer (count 0), so the variables receive 0.
+  const struct {
+    const char* request;
+    const char* printed;
+  } kNoAnswer[] = {
+      {"REQUEST(\"NAME_OF_MATERIAL\", \"abc\", S)", " 0  0  8 "},
+      {"REQUEST(\"NAME_OF_FILL\", \"\", S)", " 0  0  8 "},
+      {"REQUEST(\"NAME_OF_LINE_TYPE\", \"99999\", S)", " 0  0  8 "},
+      {"REQUEST(\"NAME_OF_STYLE\", \"-40000\", S)", " 0  0  8 "},
+      {"REQUEST(\"NAME_OF_FILL\", \"99999999999999999999\", S)", " 0  0  8 "},
+      {"REQUEST(\"STORY\", \"\", I, S)", " 0  0  0 "},
+      {"REQUEST(\"HOME_STORY\", \"\", I, S)", " 0  0  0 "},
+  };
+  for (const auto& c : kNoAnswer) {
+    ASSERT_EQ(Run(std::string("S = 7\nI = 8\nN = ") + c.request + "\nPRINT N, S, I"), 0) << c.request;
+    EXPECT_EQ(Printed(), (std::vector<std::string>{c.printed})) << c.request;
+    EXPECT_EQ(CallsOf("PutWarning").size(), 0u) << c.request;
+  }
+  // A leading integer is read as such: a material index without the name slot answers an empty name.
+  ASSERT_EQ(Run("S = 7\nN = REQUEST(\"NAME_OF_MATERIAL\", \" 3rd\", S)\nPRINT N, \"[\", S, \"]\""), 0);
+  EXPECT_EQ(Printed(), (std::vector<std::string>{" 1 []"}));
+}
+
+TEST_F(RunTest, StringOperators) {
+  // Two strings take + and the comparisons; any other operator is refused, whether the types are
+  // of literals, variables or array cells.
+  ASSERT_EQ(Run("S = \"ab\"\nT = \"b\"\nPRINT S + T, S < T, S = T, S <> T, S >= T"), 0);
+  EXPECT_EQ(Printed(), (std::vector<std::string>{"abb 1  0  1  0 "}));
+  char want[256];
+  HostGetIndStr(want, 10020, 66);
+  const char* kOps[] = {"-", "*", "/", "^", "%", "MOD", "AND", "OR", "EXOR"};
+  for (const char* op : kOps) {
+    const std::string kScripts[] = {
+        std::string("X = \"a\" ") + op + " \"b\"",
+        std::string("S = \"a\"\nT = \"b\"\nX = S ") + op + " T",
+        std::string("DIM A[2]\nA[1] = \"a\"\nA[2] = \"b\"\nX = A[1] ") + op + " A[2]",
+    };
+    for (const std::string& text : kScripts) {
+      EXPECT_EQ(Run(text), -1111) << text;
+      std::vector<HostCall> errors = CallsOf("PutError");
+      ASSERT_EQ(errors.size(), 1u) << text;
+      EXPECT_EQ(errors[0].text, want) << text;
+      EXPECT_EQ(errors[0].first, static_cast<int32_t>(std::count(text.begin(), text.end(), '\n')) + 1) << text;
+    }
+  }
+}
+
+TEST_F(RunTest, ScriptTextsAreData) {
+  // Texts of the script reach printed lines and messages as they stand, never as formats.
+  ASSERT_EQ(Run("PRINT \"%s%n%d %x\", 1, \"%%\""), 0);
+  EXPECT_EQ(Printed(), (std::vector<std::string>{"%s%n%d %x 1 %%"}));
+  ASSERT_EQ(Run("CALL \"%n%s%s%99999d\"\nPRINT 1"), 0);
+  std::vector<HostCall> warnings = CallsOf("PutWarning");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].text.find("%n%s%s%99999d"), std::string::npos) << warnings[0].text;
+  EXPECT_EQ(Printed(), (std::vector<std::string>{" 1 "}));
+}
+
+TEST_F(RunTest, StyleIndexes) {
+  // IND(STYLE, name) finds a style the script defined; an unknown name gives 0 and a warning.
+  ASSERT_EQ(Run("DEFINE STYLE \"s1\" \"Arial\", 2, 1, 0\nDEFINE STYLE \"s2\" \"Arial\", 3, 1, 0\n"
+                "PRINT IND(STYLE, \"S2\"), IND(STYLE, \"s1\"), IND(STYLE, \"s3\")"),
+            0);
+  EXPECT_EQ(Printed(), (std::vector<std::string>{" -2  -1  0 "}));
+  EXPECT_EQ(CallsOf("PutWarning").size(), 1u);
 }
 
 }  // namespace
