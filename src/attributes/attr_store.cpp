@@ -262,7 +262,9 @@ int16_t InitAttrManager() {
 }
 
 void DisposeAttrManager() {
-  DropAllSavedAttrBlocks();
+  // Every saved entry, however many were pushed, not only the ten a full save makes.
+  while (DropSavedAttrBlock() == 0) {
+  }
   UseMainLayerSet();
   for (AttrKind k = 1; k <= kAttrKindCount; ++k) DisposeDesc(&gKinds[k]);
   DisposeDesc(&gAlt.set);
@@ -440,10 +442,11 @@ int16_t ModifyAttr(AttrKind kind, tb::Ptr rec) {
   AttrKindDesc& d = gKinds[kind];
   if (d.block == nullptr) return kAttrNoBlock;
   if (rec == nullptr) return kAttrBadLength;
-  const uint32_t now = Now();
-  std::memcpy(rec + kTimeOff, &now, 4);
+  // The size first: the modification time lies at offset 40, beyond the end of a short record.
   int16_t err = CheckPtrRec(kind, rec);
   if (err != 0) return err;
+  const uint32_t now = Now();
+  std::memcpy(rec + kTimeOff, &now, 4);
   if (!NameLengthOk(rec)) return kAttrBadName;
   const int16_t index = Rd16(rec + kIndexOff);
   char name[32];
@@ -725,9 +728,13 @@ int16_t SwapSavedAttrBlock(int16_t entry, AttrKind kind) {
   if (entry < 0 || entry >= static_cast<int32_t>(gSaved.size())) return kAttrNoSaved;
   AttrSavedEntry& e = gSaved[static_cast<size_t>(entry)];
   if (!GoodKind(kind) || e.kind != kind) return kAttrBadKind;
-  const AttrKindDesc live = gKinds[kind];
-  gKinds[kind] = e.desc;
-  e.desc = live;
+  // While the alternative layer set is installed the live layers descriptor holds its handles,
+  // which the stack must never own (dropping the entry would free them): the plan's own layers,
+  // kept aside meanwhile, are exchanged instead.
+  AttrKindDesc& live = kind == kAttrLayer && gAlt.installed ? gAlt.main : gKinds[kind];
+  const AttrKindDesc mine = live;
+  live = e.desc;
+  e.desc = mine;
   return 0;
 }
 
@@ -788,7 +795,7 @@ int16_t CountBadChecksums(const void* block, int32_t size) {
   return static_cast<int16_t>(bad > INT16_MAX ? INT16_MAX : bad);
 }
 
-int16_t CheckAttrCheckSums(bool silent) {
+int16_t RepairAttrChecksums(bool silent) {
   int32_t repaired = 0;
   for (AttrKind k = 1; k <= kAttrKindCount; ++k) {
     const AttrKindDesc& d = gKinds[k];
@@ -802,6 +809,8 @@ int16_t CheckAttrCheckSums(bool silent) {
   if (silent) return 0;
   return static_cast<int16_t>(repaired > INT16_MAX ? INT16_MAX : repaired);
 }
+
+int16_t CheckAttrCheckSums(bool zeroCount) { return RepairAttrChecksums(zeroCount); }
 
 // ---- alternative layer set ----
 

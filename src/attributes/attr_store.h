@@ -154,6 +154,8 @@ int16_t DropAllSavedAttrBlocks();
 int16_t GetSavedAttr(AttrKind kind, int16_t index, tb::Ptr* copy);
 int16_t GetSavedAttrAt(int16_t entry, AttrKind kind, int16_t index, tb::Ptr* copy);
 int16_t GetSavedAttrName(int16_t entry, AttrKind kind, int16_t index, char* name);
+// Exchanges the kind's live descriptor with the entry's; for layers while the alternative set is
+// installed, the plan's layers kept aside are exchanged (the alternative stays installed).
 int16_t SwapSavedAttrBlock(int16_t entry, AttrKind kind);
 int16_t CountSavedAttrBlocks();
 
@@ -165,7 +167,9 @@ uint16_t CalcSwappedChecksum(const void* rec);
 int16_t CountBadChecksums(const void* block, int32_t size);
 // Stores the right checksum in every live record whose checksum is wrong; the number repaired, or 0
 // when silent.
-int16_t CheckAttrCheckSums(bool silent);
+int16_t RepairAttrChecksums(bool silent);
+// The same, under the name the database check calls.
+int16_t CheckAttrCheckSums(bool zeroCount);
 
 // Alternative layer set.
 // Reads the layers resource resId of resFile as the alternative layer set (replacing one loaded

@@ -532,6 +532,29 @@ TEST_F(AttrBlocksIo, WriteAttrResourcesWritesTheMainLayersWhileTheAlternativeIsI
   UseMainLayerSet();
 }
 
+TEST_F(AttrBlocksIo, SwappingSavedLayersWhileTheAlternativeIsInUseLeavesItsHandlesAlone) {
+  const int16_t file = MakeResFile("prefs");
+  AddRes(file, tb::FourCC("LAY2"), 130, Rec(kAttrLayer, "Alt", 1));
+  Install(kAttrLayer, Rec(kAttrLayer, "Main", 1));
+  ASSERT_EQ(SaveAttrBlock(kAttrLayer), 0);  // another plan's layers, as a merge pushes them
+  EXPECT_EQ(LoadAltLayerSet(file, 130), 0);
+  ASSERT_EQ(UseAltLayerSet(), 0);
+  tb::Handle altBlock = GetAttrBlockHdl(kAttrLayer);
+  // The exchange concerns the plan's own layers, kept aside while the alternative is installed.
+  ASSERT_EQ(SwapSavedAttrBlock(0, kAttrLayer), 0);
+  EXPECT_EQ(GetAttrBlockHdl(kAttrLayer), altBlock);
+  EXPECT_STREQ(GetAttrRec(kAttrLayer, 1) + 4, "Alt");
+  // Dropping the entry frees what the stack owns: never the alternative set.
+  ASSERT_EQ(DropSavedAttrBlock(), 0);
+  EXPECT_STREQ(GetAttrRec(kAttrLayer, 1) + 4, "Alt");
+  UseMainLayerSet();
+  EXPECT_STREQ(GetAttrRec(kAttrLayer, 1) + 4, "Main");
+  ASSERT_EQ(UseAltLayerSet(), 0);
+  EXPECT_EQ(GetAttrBlockHdl(kAttrLayer), altBlock);
+  EXPECT_STREQ(GetAttrRec(kAttrLayer, 1) + 4, "Alt");
+  UseMainLayerSet();
+}
+
 TEST_F(AttrBlocksIo, AltLayerSetThatCannotBeReadLeavesNone) {
   const int16_t file = MakeResFile("prefs");
   std::string broken = Rec(kAttrLayer, "Alt", 1);

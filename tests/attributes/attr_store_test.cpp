@@ -423,11 +423,39 @@ TEST_F(AttrStore, RepairChecksumsCountsUnlessSilent) {
   AddFill("b");
   GetAttrRec(kAttrFill, 1)[60] = 7;
   GetAttrRec(kAttrFill, 2)[60] = 7;
-  EXPECT_EQ(CheckAttrCheckSums(false), 2);
-  EXPECT_EQ(CheckAttrCheckSums(false), 0);
+  EXPECT_EQ(RepairAttrChecksums(false), 2);
+  EXPECT_EQ(RepairAttrChecksums(false), 0);
   GetAttrRec(kAttrFill, 2)[61] = 7;
-  EXPECT_EQ(CheckAttrCheckSums(true), 0);
+  EXPECT_EQ(RepairAttrChecksums(true), 0);
   EXPECT_TRUE(CheckAttrChecksum(GetAttrRec(kAttrFill, 2)));
+  // The database check's name does the same.
+  GetAttrRec(kAttrFill, 1)[62] = 7;
+  EXPECT_EQ(CheckAttrCheckSums(false), 1);
+  EXPECT_TRUE(CheckAttrChecksum(GetAttrRec(kAttrFill, 1)));
+}
+
+TEST_F(AttrStore, ModifyRefusesAShortRecordBeforeWritingToIt) {
+  AddFill("a");
+  // An 8-byte block whose length field says 80: its modification time would lie beyond its end.
+  tb::Ptr q = NewBlock(8);
+  const int32_t length = 80;
+  std::memcpy(q, &length, 4);
+  std::memset(q + 4, 'n', 4);
+  EXPECT_EQ(ModifyAttr(kAttrFill, q), kAttrBadLength);
+  KillPointer(&q);
+  EXPECT_EQ(NameAt(kAttrFill, 1), "a");
+}
+
+TEST_F(AttrStore, DisposingTheManagerFreesEverySavedBlock) {
+  DisposeAttrManager();
+  const int64_t empty = tb::GetMemoryInUse();
+  ResetAttrStore();
+  AddFill("a", 400);
+  for (int i = 0; i < 12; ++i) ASSERT_EQ(SaveAttrBlock(kAttrFill), 0);
+  ASSERT_EQ(CountSavedAttrBlocks(), 12);
+  DisposeAttrManager();
+  EXPECT_EQ(CountSavedAttrBlocks(), 0);
+  EXPECT_EQ(tb::GetMemoryInUse(), empty) << "no saved copy is left behind";
 }
 
 TEST_F(AttrStore, AlternativeLayerSet) {
