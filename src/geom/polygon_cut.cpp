@@ -15,7 +15,16 @@ namespace {
 constexpr double kKeptSlack = 0.00001;
 
 // Numbered error texts of the cut (list 2005): item 1 a crossing out of order, with where it was
-// found; item 15 memory short.
+// found; item 15 memory short (155); item 16 a polygon that cannot be cut as it is, with what was
+// wrong: 156 its contours or arcs do not fit its points, 157 the cut's chains could not be joined,
+// 158 they could not be assembled into polygons. The last must not send the user to free memory.
+constexpr int16_t kErrOrder = 1;
+constexpr int16_t kErrMemory = 15;
+constexpr int16_t kErrMalformed = 16;
+constexpr int32_t kMemoryShort = 155;
+constexpr int32_t kBadPolygon = 156;
+constexpr int32_t kBadChains = 157;
+constexpr int32_t kBadAssembly = 158;
 void ReportCutError(int16_t item, int32_t number) { ReportError(item, number); }
 
 // The signed sweep from p1 to p2 about the centre in the direction of arcAng, within [-2pi, 2pi].
@@ -234,7 +243,7 @@ void WalkContour(int32_t first, int32_t end, const PolyOut* in, const double* si
       }
       int32_t idx = emitFirstOr(pj, emj, vmj);
       if (g.isArc) w->AddArc(idx, sweep);
-      if (!inside) ReportCutError(1, 14);
+      if (!inside) ReportCutError(kErrOrder, 14);
       pend = Pending{true, x};
       inside = false;
     } else if (keptK) {
@@ -252,7 +261,7 @@ void WalkContour(int32_t first, int32_t end, const PolyOut* in, const double* si
       if (e) {
         idx = emitFirstOr(y, emj, 0);
       } else {
-        if (inside) ReportCutError(1, 24);
+        if (inside) ReportCutError(kErrOrder, 24);
         emitPending();
         idx = w->Emit(y, emj, 0, false);
       }
@@ -314,7 +323,7 @@ int16_t CutPolyByLine(const double* line, const PolyOut* in, PolyOut* out) {
   if (in->nPolys >= 1 && in->polyEnds != nullptr && in->polyEnds[1] < nC) nC = in->polyEnds[1];
   if (nC > kCutMaxContours || in->nPoints > kCutMaxPoints) return kCutRefusedLimits;
   if (nC < 1 || !IsPolyConsistent(in, nC)) {
-    ReportCutError(15, 155);
+    ReportCutError(kErrMalformed, kBadPolygon);
     return kNilHandleCode;
   }
   const Line ln{line[0], line[1], line[2]};
@@ -322,7 +331,7 @@ int16_t CutPolyByLine(const double* line, const PolyOut* in, PolyOut* out) {
 
   double* side = NewArray<double>(n + 1);
   if (side == nullptr) {
-    ReportCutError(15, 155);
+    ReportCutError(kErrMemory, kMemoryShort);
     return kNilHandleCode;
   }
   bool someKept = false, allKept = true;
@@ -390,7 +399,7 @@ int16_t CutPolyByLine(const double* line, const PolyOut* in, PolyOut* out) {
       res.vertexMap == nullptr) {
     releaseWork();
     releaseOut();
-    ReportCutError(15, 155);
+    ReportCutError(kErrMemory, kMemoryShort);
     return kNilHandleCode;
   }
 
@@ -399,28 +408,33 @@ int16_t CutPolyByLine(const double* line, const PolyOut* in, PolyOut* out) {
   }
   int32_t listCount = w.m;
   int32_t nExits = 0, nEnds = 0;
-  int16_t result = kCutMade;
-  if (!w.overflow && CountCutChains(listCount, w.chain, &nExits, &nEnds)) {
+  // What went wrong, when something did: memory, or chains that do not hold together.
+  int32_t failure = w.overflow || listCount + 2 > cap ? kBadChains : 0;
+  if (failure == 0 && CountCutChains(listCount, w.chain, &nExits, &nEnds)) {
     uint8_t flag = 0;
     bool byX = std::fabs(ln.a) <= std::fabs(ln.b);
+    // With room for the list, the join fails only for memory.
     if (JoinCutChains(cap, &listCount, &w.chain, w.co, nExits, nEnds, &flag,
                       byX ? CompareCrossX : CompareCrossY, byX ? SortCrossX : SortCrossY) != 0) {
-      result = kNilHandleCode;
+      failure = kMemoryShort;
     }
   }
   res.polyEnds[0] = 0;
   res.contourEnds[0] = 0;
-  if (w.overflow) result = kNilHandleCode;
-  if (result == kCutMade && listCount >= 3) {
-    if (AssembleChains(nExits, listCount, w.chain, w.co, w.nArcs, w.arcs, w.em, w.vm, &res) < 0) {
-      result = kNilHandleCode;
+  if (failure == 0 && listCount >= 3) {
+    // A list that starts with a chain end holds no chain to assemble; with a sound list the
+    // assembly fails only for memory.
+    if (w.chain[1] == 0) {
+      failure = kBadAssembly;
+    } else if (AssembleChains(nExits, listCount, w.chain, w.co, w.nArcs, w.arcs, w.em, w.vm, &res) < 0) {
+      failure = kMemoryShort;
     }
   }
   releaseWork();
-  if (result != kCutMade) {
+  if (failure != 0) {
     releaseOut();
-    ReportCutError(15, 155);
-    return result;
+    ReportCutError(failure == kMemoryShort ? kErrMemory : kErrMalformed, failure);
+    return kNilHandleCode;
   }
   *out = res;
   return kCutMade;

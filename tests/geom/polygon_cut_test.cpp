@@ -292,7 +292,10 @@ TEST_F(PolygonCut, MemoryShortIsRefusedNotEmpty) {
   tb::SetMemoryCeiling(0);
   EXPECT_EQ(out.coords, in.coords);
   EXPECT_EQ(out.nPoints, 5);
-  ASSERT_FALSE(gErrors.empty());
+  // The memory text (or, with the memory too short to load it, the list and item that stand for it).
+  ASSERT_EQ(gErrors.size(), 1u);
+  EXPECT_TRUE(gErrors[0] == "Not enough memory to cut the polygon (155)." || gErrors[0].find("2005/15") != std::string::npos)
+      << gErrors[0];
   FreePoly(&in);
 }
 
@@ -302,6 +305,9 @@ TEST_F(PolygonCut, DamagedContourEndsAreRefused) {
   PolyOut out{};
   EXPECT_EQ(SplitPolyByLine(&in, 1.0, 0.0, 1.0, &out), kNilHandleCode);
   EXPECT_EQ(out.coords, in.coords);
+  // The user is told the polygon is damaged, not that memory is short.
+  ASSERT_EQ(gErrors.size(), 1u);
+  EXPECT_EQ(gErrors[0], "The polygon cannot be cut: its outline does not hold together (156).");
   FreePoly(&in);
 }
 
