@@ -65,6 +65,25 @@ TEST_F(ReportLines, BuildersFormatTheirItems) {
   EXPECT_FALSE(AskReportContinue("x"));
 }
 
+TEST_F(ReportLines, TextsThatGetDetailsAppendedHoldNoFormatDirective) {
+  // Items that the builders print as they stand, with a text or a date appended, or alone.
+  struct {
+    int16_t list;
+    int16_t item;
+  } appended[] = {{2005, 3}, {2005, 5},  {2005, 6},  {2015, 1}, {2015, 2}, {2015, 14},
+                  {2015, 15}, {2021, 3}, {2021, 9}, {2015, 6}, {2015, 7}, {2021, 1},
+                  {2021, 2},  {2021, 11}, {2006, 3}, {2006, 52}};
+  for (const auto& a : appended) {
+    char text[256];
+    tb::getindstring(text, a.list, a.item);
+    EXPECT_NE(text[0], 0) << a.list << " item " << a.item;
+    EXPECT_EQ(std::strchr(text, '%'), nullptr) << a.list << " item " << a.item << ": " << text;
+  }
+  ReportErrorStr(5, "i = 11, lastind = 3, Body");
+  ASSERT_EQ(gOut.errors.size(), 1u);
+  EXPECT_EQ(gOut.errors[0], "Big array index out of range: i = 11, lastind = 3, Body");
+}
+
 TEST_F(ReportLines, ItemsThatDoNotFitTheirValuesAreNotFormatted) {
   char out[256];
   // Item 4 of 2006 wants a number and a text.
