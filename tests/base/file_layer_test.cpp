@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -923,7 +924,7 @@ TEST_F(FileLayer, FileKindsFromTheirDescriptions) {
   EXPECT_EQ(type, kTEXT);
   EXPECT_STREQ(ext, ".gsm");
   EXPECT_FALSE(GetFileKindInfo(9, nullptr, nullptr, nullptr, nullptr, nullptr));
-  EXPECT_FALSE(GetFileKindExt(8, ext));
+  EXPECT_FALSE(GetFileKindExt(16, ext));  // a kind no file has
   EXPECT_STREQ(ext, "");
 
   EXPECT_TRUE(IsFileOfKind(7, "house.PLN", 0));
@@ -944,6 +945,54 @@ TEST_F(FileLayer, FileKindsFromTheirDescriptions) {
   EXPECT_EQ(GuessFileKind("notes.txt", kTEXT, nullptr), 9);
   EXPECT_EQ(GuessFileKind("house.pln", 0, &spec), 7);
   tb::CloseResFile(res);
+}
+
+TEST(FileKinds, EveryKindTheSystemUsesIsDescribed) {
+  // The kinds the system reads and writes: settings, attributes, plans, archive plans, library
+  // parts, QZL script text, listings as text and RTF, pictures.
+  const struct {
+    int16_t kind;
+    const char* type;
+  } used[] = {{5, "SETS"},  {6, "ATTR"},  {7, "PLAN"},  {11, "PLAR"}, {22, "GSYM"}, {23, "DSYM"},
+              {24, "WSYM"}, {25, "LSYM"}, {26, "RSYM"}, {27, "MSYM"}, {28, "TEXT"}, {34, "TEXT"},
+              {35, "RTF "}, {48, "PICT"}, {50, "BMP "}, {52, "TIFF"}, {53, "JPEG"}, {54, "GIFf"},
+              {55, "EMF "}, {63, "WMF "}, {70, ".WPS"}, {74, ".FPS"}, {75, "TEXT"}};
+  for (const auto& u : used) {
+    char name[32], name2[13], ext[16];
+    int32_t creator = 0, type = 0;
+    ASSERT_TRUE(GetFileKindInfo(u.kind, name, name2, &creator, &type, ext)) << "kind " << u.kind;
+    EXPECT_NE(name[0], 0) << "kind " << u.kind;
+    EXPECT_EQ(ext[0], '.') << "kind " << u.kind;
+    EXPECT_EQ(type, static_cast<int32_t>(tb::FourCC(*reinterpret_cast<const char(*)[5]>(u.type)))) << "kind " << u.kind;
+    EXPECT_TRUE(creator == static_cast<int32_t>(tb::FourCC("MVDX")) || creator == static_cast<int32_t>(tb::FourCC("CVMX")))
+        << "kind " << u.kind;
+  }
+}
+
+TEST(FileKinds, GuessFileKindKnowsAFileOfEveryKindByItsExtension) {
+  int described = 0;
+  for (int16_t kind = 1; kind <= 75; ++kind) {
+    char ext[16];
+    if (!GetFileKindExt(kind, ext)) continue;
+    ++described;
+    const std::string file = std::string("drawing") + ext;
+    std::string upper = file;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (kind == 60 || kind == 61) {
+      // Decided by the exchange add-on's own test, which is not installed here.
+      EXPECT_FALSE(IsFileOfKind(kind, file.c_str(), 0)) << "kind " << kind;
+      continue;
+    }
+    EXPECT_TRUE(IsFileOfKind(kind, upper.c_str(), 0)) << "kind " << kind << " " << upper;
+    // The guess tries the kinds from 7 on: each extension is its kind's alone.
+    if (kind >= 7) {
+      EXPECT_EQ(GuessFileKind(file.c_str(), 0, nullptr), kind) << file;
+    }
+  }
+  EXPECT_GE(described, 40);
+  EXPECT_EQ(GuessFileKind("drawing.unknown", 0, nullptr), 0);
+  // By type alone: a plan without an extension.
+  EXPECT_EQ(GuessFileKind("house", static_cast<int32_t>(tb::FourCC("PLAN")), nullptr), 7);
 }
 
 }  // namespace

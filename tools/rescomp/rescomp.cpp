@@ -23,6 +23,8 @@
 //   any other type     typed values, one kind per line:
 //                        byte N...  int16 N...  int32 N...  (big-endian)   le16 N...  le32 N...
 //                        hex DIGITS...   ostype CODE...   zero COUNT
+//                        leostype CODE...   (a four-character code as a little-endian int32, for
+//                        records the program reads in its own byte order)
 //                        pstr "text" [WIDTH]   cstr "text" [WIDTH]   chars "text" [WIDTH]
 //                      (WIDTH pads the field with zero bytes to that size)
 //
@@ -275,6 +277,8 @@ void AddContentLine(Resource& r, const std::string& line, const std::string& whe
     }
   } else if (what == "ostype") {
     for (size_t i = 1; i < toks.size(); ++i) PutBE(r.data, ParseType(toks[i], where), 4);
+  } else if (what == "leostype") {
+    for (size_t i = 1; i < toks.size(); ++i) PutLE(r.data, ParseType(toks[i], where), 4);
   } else if (what == "zero") {
     if (toks.size() != 2) Fail(where, "zero COUNT");
     r.data.append(static_cast<size_t>(ParseNumber(toks[1].text, 0, 1 << 20, where)), '\0');
