@@ -24,6 +24,7 @@
 #include "geom/wall_geometry.h"
 #include "plandraw/plan_draw_services.h"
 #include "plandraw/selection_marks.h"
+#include "platform/toolbox/quickdraw.h"
 #include "shell/command_state.h"
 #include "walls/wall_link_services.h"
 #include "windows/window_list.h"
@@ -83,6 +84,12 @@ void KillMemo(int32_t memo) {
 int32_t AbsValue(int32_t v) { return v < 0 ? (v == INT32_MIN ? INT32_MAX : -v) : v; }
 
 bool HasCurrentWindow() { return DbWinRef() != nullptr; }
+
+// Makes the window whose database is in use the port, when it has one (a database loaded only for
+// the replay has no window, and the port stays).
+void MakeDbWindowThePort() {
+  if (tb::GrafPtr port = GetWinPort(DbWinRef())) tb::SetPort(port);
+}
 
 ElemTypeCode OpeningType(int16_t kind) { return kind == kWindKind ? kWindType : kDoorType; }
 
@@ -291,8 +298,12 @@ void UnhideOldRoofEdge(int32_t roof) {
     return;
   }
   uint8_t was = EraseMode();
+  // The roof goes with the pen hidden: its drawing with the edge hidden is taken off without a line
+  // being drawn, then the roof is drawn whole.
   EraseMode() = 1;
+  tb::HidePen();
   DrwElem(kOldRoofType, roof);
+  tb::ShowPen();
   int32_t pairs = a4 != nullptr ? GetHdlSize(a4) / 4 : 0;
   bool ok = pairs > 0 && SetHandleSizeErr(a4, (pairs - 1) * 4) == 0;
   if (ok) {
@@ -794,15 +805,16 @@ WinRef TargetWindow(int16_t target) {
 int16_t TargetKey(const UndoEntry& e, int16_t dir) { return dir > 0 ? e.storyKey : e.aux; }
 
 // The story change of an entry (the database switch of the step databases).
-void ReplayStoryChange(const UndoEntry& e, int16_t dir) {
+bool ReplayStoryChange(const UndoEntry& e, int16_t dir) {
   int16_t target = TargetKey(e, dir);
   bool inSection = DbWinKind() == kSectionWinKind;
-  if (target < kSectionKeyBase && !inSection) return;
-  if (inSection && target == CurStoryInfo().current) return;
+  if (target < kSectionKeyBase && !inSection) return false;
+  if (inSection && target == CurStoryInfo().current) return false;
   ClearFreeSlotHints();
   gReplay.switched = true;
   gReplay.entered = true;
   gReplay.loadFailed = !EnterStepDb(target);
+  return true;
 }
 
 // Leaves the databases a replay entered and makes the remembered window's context current again.
@@ -933,6 +945,8 @@ void RedrawUndoWindows(int32_t count, tb::Handle list, bool cameraChanged) {
     return;
   }
   WinRef current = DbWinRef();
+  tb::GrafPtr savedPort = nullptr;
+  tb::GetPort(&savedPort);
   if (current != nullptr) StoreWinContext(current);
   for (int32_t k = 0; k < count; ++k) {
     WinRef w = ReadWinRef(list, k);
@@ -942,9 +956,11 @@ void RedrawUndoWindows(int32_t count, tb::Handle list, bool cameraChanged) {
       continue;
     }
     if (DbWinRef() != w) LoadWinContext(w, false);
+    MakeDbWindowThePort();
     RedrawOneWindow(ListWinKind(w), cameraChanged);
     StoreWinContext(w);
   }
+  tb::SetPort(savedPort);
   if (current != nullptr && DbWinRef() != current) LoadWinContext(current, false);
 }
 
@@ -1015,6 +1031,10 @@ void DoUndoRedo(int16_t dir, int32_t* pos) {
 
   gReplay.switched = false;
   gReplay.loadFailed = false;
+  // The toggles draw into the window of the database they run in: the port follows the story
+  // changes and is put back at the end.
+  tb::GrafPtr savedPort = nullptr;
+  tb::GetPort(&savedPort);
   bool inBracket = false;
   int32_t bracketGroup = 0;
   int32_t last = i;
@@ -1022,7 +1042,7 @@ void DoUndoRedo(int16_t dir, int32_t* pos) {
   for (; GetUndoEntry(k, &e) && e.code > 0; k += dir) {
     last = k;
     if (e.code == kStorySwitchCode) {
-      ReplayStoryChange(e, dir);
+      if (ReplayStoryChange(e, dir)) MakeDbWindowThePort();
       continue;
     }
     if (gReplay.loadFailed) continue;
@@ -1056,6 +1076,7 @@ void DoUndoRedo(int16_t dir, int32_t* pos) {
     SetUndoEntry(k, e);
   }
   bool switched = gReplay.switched;
+  tb::SetPort(savedPort);
   LeaveReplayDbs(remembered);
   if (switched && DbWinKind() == kSectionWinKind) {
     CurDbChange().lastChangeTime = GetStampTime();

@@ -1,6 +1,7 @@
 #include "plandraw/plan_draw_services.h"
 
 #include "database/element_tables.h"
+#include "platform/toolbox/quickdraw.h"
 
 namespace {
 
@@ -10,7 +11,11 @@ PlanViewSettingsRec gView{1, 0, 0};
 FoundViewsRec gFound{};
 PlanDrawCalls gCalls;
 
-void Record(ElemTypeCode type, int32_t ind) { gCalls.draws.push_back({type, ind, gErase != 0, gImmediate != 0}); }
+void Record(ElemTypeCode type, int32_t ind) {
+  tb::GrafPtr port = nullptr;
+  tb::GetPort(&port);
+  gCalls.draws.push_back({type, ind, gErase != 0, gImmediate != 0, port, port != nullptr && port->pnVis < 0});
+}
 
 bool OnStory(ElemTypeCode type, int32_t index, int16_t story) {
   if (index < 1 || index > GetElemCount(type, nullptr, false)) return false;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "database/elem_head.h"
+#include "platform/toolbox/quickdraw_types.h"
 
 // The two bytes of the drawing layer read by every drawer.
 uint8_t& EraseMode();
@@ -62,6 +63,8 @@ struct DrawCall {
   int32_t index;
   bool erase;
   bool immediate;
+  tb::GrafPtr port;  // the current port at the call
+  bool penHidden;    // the port's pen was hidden
 };
 struct PlanDrawCalls {
   std::vector<DrawCall> draws;

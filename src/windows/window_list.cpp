@@ -143,6 +143,15 @@ int16_t ListWinKind(WinRef window) {
   return r != nullptr ? r->kind : 0;
 }
 
+tb::GrafPtr GetWinPort(WinRef window) {
+  WinRecord* r = Rec(window);
+  return r != nullptr ? r->port : nullptr;
+}
+
+void SetWinPort(WinRef window, tb::GrafPtr port) {
+  if (WinRecord* r = Rec(window)) r->port = port;
+}
+
 WinRef FrontWin() { return gFront; }
 
 void StoreWinContext(WinRef window) {

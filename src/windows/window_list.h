@@ -16,6 +16,7 @@
 
 #include "database/plan_db.h"
 #include "database/selection.h"
+#include "platform/toolbox/quickdraw_types.h"
 #include "platform/toolbox/types.h"
 #include "windows/window_services.h"
 
@@ -28,6 +29,7 @@ struct WinRecord {
   bool ctxStored;
   uint8_t rebuild;
   uint8_t changed;
+  tb::GrafPtr port;     // the window's port, once the window system gave it one (null before)
 };
 
 // Makes the database in use (a floor plan) the floor plan window's, opens no section window, and
@@ -51,6 +53,10 @@ WinRef FindWinById(int16_t kind, int16_t id);
 WinRef FindWinByRef(int16_t kind, int32_t cutPlaneUnId);
 int16_t GetWinId(WinRef window);
 int16_t ListWinKind(WinRef window);
+// The port of a window of the list (null for none, or for a window without a port), and the port the
+// window system gives a window.
+tb::GrafPtr GetWinPort(WinRef window);
+void SetWinPort(WinRef window, tb::GrafPtr port);
 WinRef FrontWin();
 
 // Stores the database in use into the window's context, and makes a window's context current.

@@ -22,13 +22,26 @@
 #include "database/stories.h"
 #include "database/undo_log.h"
 #include "plandraw/plan_draw_services.h"
+#include "platform/toolbox/gworld.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
 #include "shell/command_state.h"
 #include "undo_redo_fixture.h"
 #include "walls/wall_link_services.h"
 #include "windows/window_list.h"
 
 namespace {
+
+// An offscreen world standing for a window's port.
+struct TestPort {
+  tb::GWorldPtr world = nullptr;
+  TestPort() {
+    const tb::Rect bounds{0, 0, 40, 40};
+    EXPECT_EQ(tb::NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), tb::noErr);
+  }
+  ~TestPort() { tb::DisposeGWorld(world); }
+  tb::GrafPtr port() const { return reinterpret_cast<tb::GrafPtr>(world); }
+};
 
 class UndoRedoTest : public DbOpsFixture {
  protected:
@@ -402,10 +415,72 @@ TEST_F(UndoRedoTest, AHiddenRoofEdgeIsShownAgainByUndoAndHiddenByRedo) {
   DeleteSelection();
   EXPECT_EQ(hidden(), (std::vector<int16_t>{2, 3}));
   EXPECT_EQ(State(kOldRoofType, roof), 1);
+  TestPort port;
+  tb::GrafPtr before = nullptr;
+  tb::GetPort(&before);
+  tb::SetPort(port.port());
+  ResetPlanDrawServices();
   Undo();
   EXPECT_TRUE(hidden().empty());
+  // The roof is erased with the pen hidden, then drawn whole with the pen shown again.
+  std::vector<DrawCall> roofDraws;
+  for (const DrawCall& d : GetPlanDrawCalls().draws) {
+    if (d.type == kOldRoofType && d.index == roof) roofDraws.push_back(d);
+  }
+  ASSERT_GE(roofDraws.size(), 2u);
+  EXPECT_TRUE(roofDraws[roofDraws.size() - 2].erase);
+  EXPECT_TRUE(roofDraws[roofDraws.size() - 2].penHidden);
+  EXPECT_FALSE(roofDraws.back().erase);
+  EXPECT_FALSE(roofDraws.back().penHidden);
+  EXPECT_EQ(port.port()->pnVis, 0);
+  tb::SetPort(before);
   Redo();
   EXPECT_EQ(hidden(), (std::vector<int16_t>{2, 3}));
+}
+
+TEST_F(UndoRedoTest, TheReplayDrawsInTheWindowOfEachDatabaseAndPutsThePortBack) {
+  TestPort planPort, sectionPort, callerPort;
+  tb::GrafPtr before = nullptr;
+  tb::GetPort(&before);
+  WinRef plan = NewPlanWin();
+  InstallWinListProcs();  // the replay loads the open section window's database
+  SetWinPort(plan, planPort.port());
+  WinRef sec = OpenElemWin(plan, kSectionWinKind, 15000, false);
+  ASSERT_NE(sec, nullptr);
+  SetWinPort(sec, sectionPort.port());
+  ActivateWin(sec, true);
+  int32_t inSection = AddElem(kLineType);
+  GetLineRec(inSection)->story = 15000;
+  ActivateWin(plan, true);
+  int32_t inPlan = AddLineAt({0, 0}, {1, 1});
+  // One step: a line removed in the plan, then one in the section window's database.
+  BegUndoStep(5);
+  RmveLine(inPlan);
+  ASSERT_TRUE(EnterStepDb(15000));
+  LogStorySwitch();
+  RmveLine(inSection);
+  LeaveStepDb();
+  ASSERT_EQ(DbWinRef(), plan);
+  LogStorySwitch();
+  EndUndoStep(5);
+
+  tb::SetPort(callerPort.port());
+  ResetPlanDrawServices();
+  Undo();
+  tb::GrafPtr after = nullptr;
+  tb::GetPort(&after);
+  EXPECT_EQ(after, callerPort.port()) << "the caller's port comes back";
+  EXPECT_EQ(State(kLineType, inPlan), 1);
+  const std::vector<DrawCall>& draws = GetPlanDrawCalls().draws;
+  bool planDrawn = false, sectionDrawn = false;
+  for (const DrawCall& d : draws) {
+    if (d.type != kLineType || d.erase) continue;
+    if (d.index == inPlan && d.port == planPort.port()) planDrawn = true;
+    if (d.index == inSection && d.port == sectionPort.port()) sectionDrawn = true;
+  }
+  EXPECT_TRUE(planDrawn) << "the plan's line is drawn in the plan window";
+  EXPECT_TRUE(sectionDrawn) << "the section's line is drawn in the section window";
+  tb::SetPort(before);
 }
 
 TEST_F(UndoRedoTest, ARoomLosesAHoleWithItsWallDataAndGetsItBackByUndo) {
