@@ -30,7 +30,7 @@ foreach(dir ${MX_TEST_DIRS})
   target_link_libraries(test_${name} PRIVATE mxtestsupport GTest::gtest_main)
   add_test(NAME ${name} COMMAND test_${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "MX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;MX_RESOURCE_DIR=${CMAKE_BINARY_DIR}/resources"
+    ENVIRONMENT "MX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;MX_RESOURCE_DIR=${CMAKE_BINARY_DIR}/resources;MX_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output"
     TIMEOUT 900)
 endforeach()
 

@@ -17,6 +17,7 @@
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/text.h"
+#include "support/test_output.h"
 
 namespace qdtest {
 
@@ -54,7 +55,8 @@ class QuickDrawTest : public ::testing::Test {
       for (char& c : name) {
         if (c == '/') c = '_';
       }
-      tb::WritePixMapPNG(reinterpret_cast<const tb::BitMap*>(*tb::GetGWorldPixMap(world_)), name.c_str());
+      tb::WritePixMapPNG(reinterpret_cast<const tb::BitMap*>(*tb::GetGWorldPixMap(world_)),
+                         TestOutputPath(name).c_str());
     }
     tb::SetGWorld(savedPort_, savedDevice_);
     if (world_ != nullptr) tb::DisposeGWorld(world_);

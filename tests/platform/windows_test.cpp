@@ -8,6 +8,7 @@
 #include "platform/backend/framebuffer.h"
 #include "platform/backend/headless.h"
 #include "platform/backend/png_dump.h"
+#include "support/test_output.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/windows.h"
 
@@ -46,7 +47,10 @@ class Windows : public ::testing::Test {
     tb::SetWatchdogLimit(1000);
   }
   void TearDown() override {
-    if (HasFailure()) tb::WriteScreenPNG((std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png").c_str());
+    if (HasFailure()) {
+      const char* name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+      tb::WriteScreenPNG(TestOutputPath(std::string(name) + ".png").c_str());
+    }
     tb::ResetWindowManager();
     tb::StopHeadless();
   }
