@@ -44,6 +44,22 @@ std::vector<char> gAnswers;        // the REQUEST answer records of the run
 
 QZLState* S() { return GetQZLState(); }
 
+// The reader's record lives as long as the program; its address is taken once so that the operands
+// of every instruction are read here, with the reader's bounds check, without a call per operand.
+r::CodeRec* const gCode = r::GetCodeRec();
+
+template <typename T>
+int16_t ReadOperand(T* v) {
+  r::CodeRec* c = gCode;
+  constexpr int32_t n = static_cast<int32_t>(sizeof(T));
+  if (c->hdl != nullptr && *c->hdl != nullptr && c->pos >= 0 && c->pos <= c->length - n) {
+    std::memcpy(v, *c->hdl + c->pos, sizeof(T));
+    c->pos += n;
+    return 0;
+  }
+  return r::ReadCode(v, -2, n);  // out of the code: the reader reports it
+}
+
 CodeCacheEntry* CacheAt(int32_t i) {
   return reinterpret_cast<CodeCacheEntry*>(DynArrItemPtr(&S()->CodeCache, i));
 }
@@ -316,7 +332,7 @@ int16_t SettingArgs(uint8_t kw, int32_t* count, int32_t* base) {
 
 int16_t DoSetting() {
   uint8_t kw = 0;
-  if (r::ReadCodeByte(&kw) != 0) return -1;
+  if (ReadOperand(&kw) != 0) return -1;
   int32_t count = 0, base = 0;
   int16_t rr = SettingArgs(kw, &count, &base);
   if (rr != 0) return rr;
@@ -418,7 +434,7 @@ int16_t DoPrint() {
 
 int16_t DoDefine() {
   int16_t kind = 0;
-  if (r::ReadCodeShort(&kind) != 0) return -1;
+  if (ReadOperand(&kind) != 0) return -1;
   int32_t count = 0;
   int16_t rr = GetArgCount(&count);
   if (rr != 0) return rr;
@@ -462,7 +478,7 @@ int16_t DoDefine() {
 
 int16_t DoSetAttr(bool byName) {
   int16_t kind = 0;
-  if (r::ReadCodeShort(&kind) != 0) return -1;
+  if (ReadOperand(&kind) != 0) return -1;
   QZLValue v{};
   int16_t rr = Pop(&v);
   if (rr != 0) return rr;
@@ -575,7 +591,7 @@ int16_t DoRequest() {
 
 int16_t DoFunction() {
   uint8_t fn = 0;
-  if (r::ReadCodeByte(&fn) != 0) return -1;
+  if (ReadOperand(&fn) != 0) return -1;
   QZLState* s = S();
   int16_t rr = 0;
   switch (fn) {
@@ -639,7 +655,7 @@ int16_t DoFunction() {
     }
     case kwSTR: {
       int16_t form = 0;
-      if (r::ReadCodeShort(&form) != 0) return -1;
+      if (ReadOperand(&form) != 0) return -1;
       if (form != 0) {
         QZLValue x{}, f{};
         if ((rr = Pop(&x)) != 0 || (rr = Pop(&f)) != 0) return rr;
@@ -898,7 +914,7 @@ int16_t SetCallParams(int16_t form, int32_t count, const char* macro, tb::Handle
 int16_t DoCall() {
   QZLState* s = S();
   int16_t form = 0;
-  if (r::ReadCodeShort(&form) != 0) return -1;
+  if (ReadOperand(&form) != 0) return -1;
   if (GetSfLineCount() > 0) return -42;
   s->returnPos = r::GetCodePos();
   int32_t count = 0;
@@ -990,7 +1006,7 @@ int16_t DoEnd() {
 // The jump target and the loop variable's cell of a FOR head or NEXT: the values since the mark end
 // with the cell number, after the array reference when there are arrayCount of them.
 int16_t LoopCell(int32_t arrayCount, int32_t* target, int32_t* cell) {
-  if (r::ReadCodeLong(target) != 0) return -1;
+  if (ReadOperand(target) != 0) return -1;
   int32_t count = 0;
   int16_t rr = GetArgCount(&count);
   if (rr != 0) return rr;
@@ -1045,10 +1061,10 @@ int16_t DoNext() {
 int16_t DoLine(bool isLong) {
   int32_t n = 0;
   if (isLong) {
-    if (r::ReadCodeLong(&n) != 0) return -1;
+    if (ReadOperand(&n) != 0) return -1;
   } else {
     int16_t sn = 0;
-    if (r::ReadCodeShort(&sn) != 0) return -1;
+    if (ReadOperand(&sn) != 0) return -1;
     n = sn;
   }
   RunLinePos* lp = GetRunLinePos();
@@ -1093,24 +1109,24 @@ int16_t Step(uint8_t code) {
     }
     case opPushReal: {
       double x = 0;
-      if (r::ReadCodeDouble(&x) != 0) return -1;
+      if (ReadOperand(&x) != 0) return -1;
       return PushTempNumber(x);
     }
     case opPushByte: {
       uint8_t b = 0;
-      if (r::ReadCodeByte(&b) != 0) return -1;
+      if (ReadOperand(&b) != 0) return -1;
       return PushTempNumber(b);
     }
     case opPushShort: {
       int16_t v = 0;
-      if (r::ReadCodeShort(&v) != 0) return -1;
+      if (ReadOperand(&v) != 0) return -1;
       return PushTempNumber(v);
     }
     case opPushZero: return PushTempNumber(0);
     case opPushOne: return PushTempNumber(1);
     case opLoadVar: {
       int16_t cell = 0;
-      if (r::ReadCodeShort(&cell) != 0) return -1;
+      if (ReadOperand(&cell) != 0) return -1;
       return LoadCell(cell);
     }
     case opStoreVar:
@@ -1119,7 +1135,7 @@ int16_t Step(uint8_t code) {
       if ((rr = GetArgCount(&count)) != 0) return rr;
       if (count > 1) return -27;
       int16_t operand = 0;
-      if (r::ReadCodeShort(&operand) != 0) return -1;
+      if (ReadOperand(&operand) != 0) return -1;
       QZLValue v{};
       if ((rr = Pop(&v)) != 0) return rr;
       if (code == opStoreVar) return StoreCell(operand, v);
@@ -1129,7 +1145,7 @@ int16_t Step(uint8_t code) {
     }
     case opLoadLetter: {
       int16_t i = 0;
-      if (r::ReadCodeShort(&i) != 0) return -1;
+      if (ReadOperand(&i) != 0) return -1;
       if (i < 0 || i >= kLetterVarCount) return -43;
       QZLValue v{};
       v.value = s->letterVars != nullptr ? s->letterVars[i] : 0.0;
@@ -1140,7 +1156,7 @@ int16_t Step(uint8_t code) {
     case opFunc: return DoFunction();
     case opCommand: {
       uint8_t kw = 0;
-      if (r::ReadCodeByte(&kw) != 0) return -1;
+      if (ReadOperand(&kw) != 0) return -1;
       return -62;  // the graphic command executor is not part of the engine yet
     }
     case opSetting: return DoSetting();
@@ -1151,7 +1167,7 @@ int16_t Step(uint8_t code) {
     case opNext: return DoNext();
     case opGoto: {
       int32_t target = 0;
-      if (r::ReadCodeLong(&target) != 0) return -1;
+      if (ReadOperand(&target) != 0) return -1;
       if ((rr = r::SetCodePos(target)) != 0) return rr;
       int32_t mark = 0;
       PopMark(&mark);
@@ -1169,7 +1185,7 @@ int16_t Step(uint8_t code) {
     case opGosubExpr: {
       int32_t target = 0;
       if (code == opGosub) {
-        if (r::ReadCodeLong(&target) != 0) return -1;
+        if (ReadOperand(&target) != 0) return -1;
       } else {
         int32_t count = 0;
         if ((rr = GetArgCount(&count)) != 0) return rr;
@@ -1191,7 +1207,7 @@ int16_t Step(uint8_t code) {
     }
     case opJumpIfTrue: {
       int32_t target = 0;
-      if (r::ReadCodeLong(&target) != 0) return -1;
+      if (ReadOperand(&target) != 0) return -1;
       int32_t count = 0;
       if ((rr = GetArgCount(&count)) != 0) return rr;
       double c = 0;
@@ -1225,10 +1241,10 @@ int16_t Step(uint8_t code) {
     case opLineEndLong: {
       int32_t n = 0;
       if (code == opLineEndLong) {
-        if (r::ReadCodeLong(&n) != 0) return -1;
+        if (ReadOperand(&n) != 0) return -1;
       } else {
         int16_t sn = 0;
-        if (r::ReadCodeShort(&sn) != 0) return -1;
+        if (ReadOperand(&sn) != 0) return -1;
         n = sn;
       }
       GetRunLinePos()->lastLine = n;
@@ -1244,7 +1260,7 @@ int16_t Step(uint8_t code) {
     }
     case opPushStr: {
       double index = 0;
-      if (r::ReadCodeDouble(&index) != 0) return -1;
+      if (ReadOperand(&index) != 0) return -1;
       char text[256];
       if (r::ReadPoolString(ToInt(index), text) != 0) return -1;
       return PushStrTemp(text);
@@ -1254,7 +1270,7 @@ int16_t Step(uint8_t code) {
       QZLValue v{};
       if (code == opStoreElem && (rr = Pop(&v)) != 0) return rr;
       int16_t first = 0;
-      if (r::ReadCodeShort(&first) != 0) return -1;
+      if (ReadOperand(&first) != 0) return -1;
       int32_t cell = 0;
       if ((rr = ArrayIndex(first, &cell)) != 0) return rr;
       return code == opLoadElem ? LoadCell(cell) : StoreCell(cell, v);
@@ -1281,10 +1297,10 @@ int16_t QZLExec() {
     }
     uint8_t code = opEnd;
     RunLinePos* lp = GetRunLinePos();
-    if (r::GetCodePos() >= r::CodeEnd()) {
+    if (gCode->pos >= gCode->header.labelOffset) {
       if (lp->rangeLine < lp->lastLine) lp->rangeLine = lp->lastLine;
     } else {
-      if (r::ReadCodeByte(&code) != 0) return -1;
+      if (ReadOperand(&code) != 0) return -1;
       if (code == opEnd) lp->rangeLine = lp->lastLine;
     }
     result = Step(code);
