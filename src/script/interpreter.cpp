@@ -548,17 +548,19 @@ void KeepAnswers(int32_t n, const char* argument, const RequestAnswers& a) {
   }
   int32_t data = static_cast<int32_t>(numbers.size() + texts.size());
   int32_t size = 288 + ((data + 7) & ~7);
-  std::vector<char> rec(static_cast<size_t>(size), 0);
-  std::memcpy(&rec[0], &size, 4);
-  std::memcpy(&rec[4], &n, 4);
-  std::strncpy(&rec[8], argument, 255);
-  std::memcpy(&rec[264], &a.requestId, 4);
+  // The record is written in place at the end of the buffer; the zero fill ends the argument text.
+  size_t at = gAnswers.size();
+  gAnswers.resize(at + static_cast<size_t>(size), 0);
+  char* rec = gAnswers.data() + at;
+  std::memcpy(rec, &size, 4);
+  std::memcpy(rec + 4, &n, 4);
+  std::memcpy(rec + 8, argument, strnlen(argument, 255));
+  std::memcpy(rec + 264, &a.requestId, 4);
   int32_t nb = static_cast<int32_t>(numbers.size()), tbytes = static_cast<int32_t>(texts.size());
-  std::memcpy(&rec[272], &nb, 4);
-  std::memcpy(&rec[276], &tbytes, 4);
-  if (nb > 0) std::memcpy(&rec[280], numbers.data(), numbers.size());
-  if (tbytes > 0) std::memcpy(&rec[280 + static_cast<size_t>(nb)], texts.data(), texts.size());
-  gAnswers.insert(gAnswers.end(), rec.begin(), rec.end());
+  std::memcpy(rec + 272, &nb, 4);
+  std::memcpy(rec + 276, &tbytes, 4);
+  if (nb > 0) std::memcpy(rec + 280, numbers.data(), numbers.size());
+  if (tbytes > 0) std::memcpy(rec + 280 + static_cast<size_t>(nb), texts.data(), texts.size());
 }
 
 int16_t DoRequest() {
