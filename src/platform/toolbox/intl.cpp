@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/toolbox/resources.h"
+
 namespace tb {
 namespace {
 
@@ -251,5 +253,10 @@ size_t ToCRLineEnds(char* text, size_t length) {
 }
 
 void ToLFLineEnds(std::string* text) { std::replace(text->begin(), text->end(), '\r', '\n'); }
+
+Handle GetIntlResource(int16_t theID) {
+  if (theID != 0) return nullptr;
+  return GetResource(FourCC("itl0"), 0);
+}
 
 }  // namespace tb

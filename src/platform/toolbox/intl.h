@@ -66,4 +66,8 @@ std::string Utf8ToWin1252(const std::string& text, char replacement = '_', bool*
 size_t ToCRLineEnds(char* text, size_t length);
 void ToLFLineEnds(std::string* text);
 
+// The international resource of the system script: 0 the number and date formats ('itl0', whose
+// first two bytes are the decimal separator and the thousands separator). Nil when there is none.
+Handle GetIntlResource(int16_t theID);
+
 }  // namespace tb

@@ -59,6 +59,7 @@ static_assert(sizeof(BlockHeader) == 32);
 
 OSErr gMemErr = noErr;
 int64_t gCeiling = kDefaultCeiling;
+void* gApplLimit = nullptr;
 int64_t gInUse = 0;
 bool gMoveOnResize = false;
 MemFaultHook gFaultHook = nullptr;
@@ -634,7 +635,11 @@ void PurgeMem(Size cbNeeded) {
 void ReserveMem(Size cbNeeded) { gMemErr = EnsureRoom(cbNeeded) ? noErr : memFullErr; }
 void MaxApplZone() { gMemErr = noErr; }
 void MoreMasters() { gMemErr = noErr; }
-void SetApplLimit(void*) { gMemErr = noErr; }
+void SetApplLimit(void* zoneLimit) {
+  gApplLimit = zoneLimit;
+  gMemErr = noErr;
+}
+void* GetApplLimit() { return gApplLimit; }
 int32_t StackSpace() { return 1 << 20; }
 
 void SetMemoryCeiling(int64_t bytes) { gCeiling = bytes > 0 ? bytes : kDefaultCeiling; }

@@ -72,6 +72,8 @@ void ReserveMem(Size cbNeeded);
 void MaxApplZone();
 void MoreMasters();
 void SetApplLimit(void* zoneLimit);
+// The zone's limit as SetApplLimit last set it (the layer's zone has no limit of its own).
+void* GetApplLimit();
 int32_t StackSpace();
 
 // The layer's own controls (not Toolbox calls): the memory ceiling, the block-moving debug switch,

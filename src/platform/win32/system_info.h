@@ -38,6 +38,7 @@ constexpr int SM_CXBORDER = 5;
 constexpr int SM_CYBORDER = 6;
 constexpr int SM_CXMINTRACK = 34;
 constexpr int SM_CYMINTRACK = 35;
+constexpr int SM_DBCSENABLED = 42;  // 0: single-byte text only
 constexpr int SM_CXEDGE = 45;
 constexpr int SM_CYEDGE = 46;
 

@@ -1,0 +1,24 @@
+#include "M/model_startup.h"
+
+#include "base/standin_calls.h"
+
+namespace {
+int16_t gEngineResult = 0;
+}  // namespace
+
+int16_t Init3DModelStore() {
+  RecordStandInCall("Init3DModelStore");
+  return 0;
+}
+
+void Init3DEnvironment() { RecordStandInCall("Init3DEnvironment"); }
+void Reset3DEnvironment() { RecordStandInCall("Reset3DEnvironment"); }
+void Reset3DColours() { RecordStandInCall("Reset3DColours"); }
+void Apply3DColours() { RecordStandInCall("Apply3DColours"); }
+
+int16_t Start3DEngine(bool flag) {
+  RecordStandInCall("Start3DEngine", flag ? 1 : 0);
+  return gEngineResult;
+}
+
+void Set3DEngineStartResult(int16_t result) { gEngineResult = result; }

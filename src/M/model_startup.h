@@ -1,0 +1,18 @@
+// The 3D model's part of the program's start: the model store, the 3D environment records and
+// colours, and the 3D engine.
+//
+// The engine is not built yet: its start succeeds (tests may set another result) and the calls are
+// recorded (see base/standin_calls.h).
+#pragma once
+
+#include <cstdint>
+
+// 0, or negative when the store cannot be started.
+int16_t Init3DModelStore();
+void Init3DEnvironment();
+void Reset3DEnvironment();
+void Reset3DColours();
+void Apply3DColours();
+// 0 when the engine started; the flag is the registry's choice of the engine's mode.
+int16_t Start3DEngine(bool flag);
+void Set3DEngineStartResult(int16_t result);

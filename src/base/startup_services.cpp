@@ -1,0 +1,53 @@
+#include "base/startup_services.h"
+
+#include "base/file_layer.h"
+#include "base/standin_calls.h"
+#include "platform/emulation/prog_registry.h"
+#include "platform/toolbox/events.h"
+#include "platform/toolbox/resources.h"
+
+namespace {
+
+constexpr int16_t kSpecialMenuId = 144;
+constexpr uint32_t kSpecialMenuValue = 32001;
+constexpr int16_t kSpecialMenuKey = 61;
+
+int16_t gBreakLevel = 0;
+int32_t gBreakCounters[4] = {};
+
+}  // namespace
+
+int16_t ResetWorkRefs() { return ResetFolderRefs(); }
+
+void RegisterProgSounds(bool registerThem, int16_t flag) {
+  RecordStandInCall(registerThem ? "RegisterProgSounds" : "UnregisterProgSounds", flag);
+}
+
+void ResetBreakTest() {
+  gBreakLevel = 0;
+  for (int32_t& c : gBreakCounters) c = 0;
+}
+
+void SetBreakTestLevel(int16_t level) { gBreakLevel = level; }
+int16_t GetBreakTestLevel() { return gBreakLevel; }
+
+void UpdRecentFilesMenu(int16_t fileRef, bool add) { RecordStandInCall(add ? "AddRecentFile" : "UpdRecentFilesMenu", fileRef); }
+
+bool ReadKeyMap(int16_t keyCode) {
+  if (keyCode < 0 || keyCode >= 128) return false;
+  tb::KeyMap keys{};
+  tb::GetKeys(keys);
+  return (keys[keyCode >> 3] >> (keyCode & 7) & 1) != 0;
+}
+
+tb::MenuHandle GetSpecialMenu() {
+  tb::MenuHandle menu = tb::GetMenu(kSpecialMenuId);
+  if (menu == nullptr) return nullptr;
+  const bool byKey = ReadKeyMap(kSpecialMenuKey);
+  if (byKey || emu::GetRegistryDword(nullptr, kSpecialMenuValue, 0, 0) != 0) {
+    if (byKey) tb::EnableItem(menu, 1);
+    return menu;
+  }
+  tb::ReleaseResource(reinterpret_cast<tb::Handle>(menu));
+  return nullptr;
+}

@@ -1,0 +1,12 @@
+// The library parts' part of the program's start: the library-part maker's work record (840 bytes)
+// and the library tables.
+//
+// The library tables are not built yet: their start is recorded (see base/standin_calls.h).
+#pragma once
+
+#include "platform/toolbox/types.h"
+
+bool InitLibMakerWork();
+void DisposeLibMakerWork();
+tb::Handle LibMakerWork();
+void InitLibTables();

@@ -1,0 +1,29 @@
+// The application interface: the thirteen procedures through which the emulation asks the program
+// for what only it can decide (a file's Macintosh type, a window's icon, the system's user items in
+// dialogs, whether the program may quit, which windows are documents, window updates and sizes, the
+// status-line help of menus, and the program's registration), handed over once before the emulation
+// starts.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/emulation/app_interface.h"
+#include "platform/toolbox/windows.h"
+#include "platform/win32/window_metrics.h"
+
+// Registers the interface and the two dialog help lists (5051, 5050), then chooses the national
+// support library (SelectResLibrary); its result.
+bool InitApplInterface(w32::HINSTANCE instance);
+
+int32_t GetFileTypeCallBack(const char* fullPath, tb::OSType* fileType, tb::OSType* creator);
+int32_t DlgFontScaleCallBack(const w32::TEXTMETRICA* metrics);
+int16_t WinIconIdCallBack(tb::WindowPtr window, tb::Handle kindHandle, uint8_t flag);
+int32_t DrawUserItemCallBack(int16_t pictureId, void* itemWindow, uint8_t draw);
+int32_t QuitRequestCallBack();
+int32_t IsDocWindowCallBack(tb::WindowPtr window);
+void UpdateWindowCallBack(tb::WindowPtr window);
+void WindowResizedCallBack(tb::WindowPtr window);
+void MinMaxSizeCallBack(tb::WindowPtr window, w32::MINMAXINFO* info);
+int32_t FixedSizeCallBack(tb::WindowPtr window, int32_t* width, int32_t* height);
+void NoticeCallBack(int16_t code, int32_t value);
+void RegisterProgCallBack(uint8_t registerFlag);

@@ -1,0 +1,65 @@
+#include "shell/apple_event_handlers.h"
+
+#include "shell/main_loop.h"
+#include "shell/start_document.h"
+#include "windows/open_windows.h"
+
+namespace {
+constexpr tb::OSErr kUserCanceled = -128;
+}  // namespace
+
+tb::OSErr CheckRequiredParams(const tb::AppleEvent* event) {
+  tb::DescType type = 0;
+  tb::Size size = 0;
+  const tb::OSErr err =
+      tb::AEGetAttributePtr(event, tb::keyMissedKeywordAttr, tb::typeWildCard, &type, nullptr, 0, &size);
+  if (err == tb::errAEDescNotFound) return tb::noErr;
+  if (err == tb::noErr) return tb::errAEEventNotHandled;
+  return err;
+}
+
+tb::OSErr AEQuitAppHandler(const tb::AppleEvent* event, tb::AppleEvent*, int32_t) {
+  tb::OSErr err = CheckRequiredParams(event);
+  if (err == tb::noErr) {
+    if (CloseAllWins(0)) {
+      SetLeaveLoop(true);
+    } else {
+      err = kUserCanceled;
+    }
+  }
+  ClearQuitFlag();
+  return err;
+}
+
+tb::OSErr AEOpenAppHandler(const tb::AppleEvent* event, tb::AppleEvent*, int32_t) {
+  const tb::OSErr err = CheckRequiredParams(event);
+  OpenStartDocument(-1, 0, nullptr);
+  UpdMenusAtStart();
+  return err;
+}
+
+tb::OSErr AEOpenDocsHandler(const tb::AppleEvent* event, tb::AppleEvent* reply, int32_t refcon) {
+  return AEOpenAppHandler(event, reply, refcon);
+}
+
+tb::OSErr AEPrintDocsHandler(const tb::AppleEvent* event, tb::AppleEvent* reply, int32_t refcon) {
+  return AEOpenAppHandler(event, reply, refcon);
+}
+
+tb::OSErr InstallAppleEventHandlers() {
+  struct Entry {
+    tb::AEEventID id;
+    tb::AEEventHandlerProcPtr handler;
+  };
+  static constexpr Entry kHandlers[] = {
+      {tb::kAEQuitApplication, AEQuitAppHandler},
+      {tb::kAEOpenApplication, AEOpenAppHandler},
+      {tb::kAEOpenDocuments, AEOpenDocsHandler},
+      {tb::kAEPrintDocuments, AEPrintDocsHandler},
+  };
+  for (const Entry& e : kHandlers) {
+    const tb::OSErr err = tb::AEInstallEventHandler(tb::kCoreEventClass, e.id, e.handler, 0, tb::kFalse);
+    if (err != tb::noErr) return err;
+  }
+  return tb::noErr;
+}

@@ -1,0 +1,210 @@
+#include "shell/program_entry.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/emulation/res_library.h"
+#include "platform/toolbox/resources.h"
+#include "platform/win32/file_find.h"
+#include "shell/app_main.h"
+#include "shell/appl_interface.h"
+#include "shell/start_trace.h"
+
+namespace {
+
+constexpr int kMessageQueueSize = 120;
+constexpr const char* kEnvVersionMessage = "The Environment support library has incorrect version";
+constexpr const char* kNoLibraryMessage = "The national support library is missing or has incorrect version";
+
+std::string gLanguage;
+bool gHeadlessArg = false;
+bool gExitHookSet = false;
+
+// Messages before the toolbox runs: standard error.
+void ShowEntryMessage(const char* text) { std::fprintf(stderr, "murvidax: %s\n", text); }
+
+// The emulation ends on every way out of the program, also through exit().
+void DestroyEmulationAtExit() {
+  if (emu::IsEmulationRunning()) emu::DestroyMACEmulation();
+}
+
+// Words of a version string: the n-th (from 0) as [start, end); false when there is no such word.
+bool VersionWord(const char* text, int n, size_t* start, size_t* end) {
+  size_t at = 0;
+  for (int i = 0; i < n; ++i) {
+    const char* space = std::strchr(text + at, ' ');
+    if (space == nullptr) return false;
+    at = static_cast<size_t>(space - text) + 1;
+  }
+  const char* space = std::strchr(text + at, ' ');
+  *start = at;
+  *end = space != nullptr ? static_cast<size_t>(space - text) : std::strlen(text);
+  return true;
+}
+
+bool SameWord(const char* a, const char* b, int n) {
+  size_t as = 0, ae = 0, bs = 0, be = 0;
+  if (!VersionWord(a, n, &as, &ae) || !VersionWord(b, n, &bs, &be)) return false;
+  return ae - as == be - bs && std::memcmp(a + as, b + bs, ae - as) == 0;
+}
+
+void ToWide(const char* text, w32::WCHAR* out, int room) {
+  int i = 0;
+  for (; i < room - 1 && text[i] != '\0'; ++i) out[i] = static_cast<w32::WCHAR>(static_cast<unsigned char>(text[i]));
+  out[i] = 0;
+}
+
+std::string FromWide(const w32::WCHAR* text) {
+  std::string out;
+  for (; *text != 0; ++text) out += static_cast<char>(*text < 256 ? *text : '?');
+  return out;
+}
+
+bool HeadlessRun() {
+  if (gHeadlessArg) return true;
+  const char* x = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  return (x == nullptr || x[0] == '\0') && (w == nullptr || w[0] == '\0');
+}
+
+}  // namespace
+
+int WinMain(w32::HINSTANCE instance, w32::HINSTANCE, const char* commandLine, int) {
+  TraceStartStep("WinMain", 1);
+  if (emu::MacVersionCheck(5, 1, 4, 0) == 0) {
+    char text[256];
+    if (w32::LoadStringA(nullptr, kEnvVersionMessageId, text, sizeof text) <= 0) {
+      std::snprintf(text, sizeof text, "%s", kEnvVersionMessage);
+    }
+    ShowEntryMessage(text);
+    return 1;
+  }
+  TraceStartStep("WinMain", 2);
+  for (int size = kMessageQueueSize; size > 0 && !w32::SetMessageQueue(size); --size) {
+  }
+  TraceStartStep("WinMain", 3);
+  if (!InitApplInterface(instance)) return -2;
+  TraceStartStep("WinMain", 4);
+  int32_t result = 0;
+  if (emu::InitMacEmulation(instance, commandLine, 1, &result) == 0) return result;
+  if (!gExitHookSet) {
+    std::atexit(DestroyEmulationAtExit);
+    gExitHookSet = true;
+  }
+  TraceStartStep("WinMain", 5);
+  try {
+    MXMain();
+  } catch (...) {
+    emu::DestroyMACEmulation();
+    throw;
+  }
+  emu::DestroyMACEmulation();
+  return 0;
+}
+
+int ProgramMain(int argc, const char* const* argv) {
+  emu::SetProgramArguments(argc, argv);
+  gLanguage.clear();
+  gHeadlessArg = false;
+  std::string commandLine;
+  for (int i = 1; i < argc && argv != nullptr; ++i) {
+    const std::string arg = argv[i] != nullptr ? argv[i] : "";
+    if (arg == "--headless") gHeadlessArg = true;
+    if (arg.rfind("--language=", 0) == 0) gLanguage = arg.substr(11);
+    if (arg == "--language" && i + 1 < argc && argv[i + 1] != nullptr) gLanguage = argv[i + 1];
+    if (!commandLine.empty()) commandLine += ' ';
+    commandLine += '"' + arg + '"';
+  }
+  return WinMain(emu::hInst, nullptr, commandLine.c_str(), 1);
+}
+
+bool SelectResLibrary(w32::HINSTANCE) {
+  char path[w32::MAX_PATH] = {};
+  const w32::DWORD n = w32::GetModuleFileNameA(nullptr, path, sizeof path);
+  LangCandidateTable table{};
+  int index = -1;
+  if (n > 0 && n < sizeof path) {
+    const char* slash = std::strrchr(path, '\\');
+    const size_t folderEnd = slash != nullptr ? static_cast<size_t>(slash - path) + 1 : 0;
+    const std::string name = path + folderEnd;
+    const std::string prefix = name.substr(0, std::min<size_t>(3, name.size()));
+    const std::string pattern = std::string(path, folderEnd) + prefix + "*" + tb::kNationalFileEnding;
+    w32::WIN32_FIND_DATAA found{};
+    w32::HANDLE find = w32::FindFirstFileA(pattern.c_str(), &found);
+    if (find != w32::INVALID_HANDLE_VALUE) {
+      do {
+        if (table.count >= kMaxLangCandidates) break;
+        LangCandidate& slot = table.items[table.count];
+        if (CheckResLibVersion(found.cFileName, slot.displayName)) {
+          std::snprintf(slot.fileName, sizeof slot.fileName, "%s", found.cFileName);
+          ++table.count;
+        }
+      } while (w32::FindNextFileA(find, &found));
+      w32::FindClose(find);
+    }
+    if (table.count == 1) index = 0;
+    if (table.count > 1) index = DoLangSelectDlg(&table);
+  }
+  if (index >= 0 && index < table.count && emu::SetResLibrary(table.items[index].fileName)) return true;
+  ShowEntryMessage(kNoLibraryMessage);
+  return false;
+}
+
+bool VersionStringsFit(const char* library, const char* program) {
+  if (std::strchr(library, ' ') == nullptr || std::strchr(program, ' ') == nullptr) return false;
+  if (!SameWord(library, program, 0)) return false;
+  size_t start = 0, end = 0;
+  if (!VersionWord(library, 1, &start, &end)) return false;
+  const char release = library[start];
+  if (library[end] != ' ') return false;
+  if (release != 'B' && !SameWord(library, program, 1)) return false;
+  return true;
+}
+
+bool CheckResLibVersion(const char* fileName, w32::WCHAR* displayName) {
+  if (fileName == nullptr) return false;
+  w32::HMODULE module = w32::LoadLibraryA(fileName);
+  if (module == nullptr) return false;
+  char library[emu::kVersionStringSize] = {};
+  char program[emu::kVersionStringSize] = {};
+  const bool fits = emu::GetVersionString(module, library) && emu::GetVersionString(emu::hInst, program) &&
+                    VersionStringsFit(library, program);
+  if (fits && displayName != nullptr) {
+    if (w32::LoadStringW(module, kLangDisplayNameId, displayName, kLangDisplayNameSize) <= 0) {
+      ToWide(fileName, displayName, kLangDisplayNameSize);
+    }
+  }
+  w32::FreeLibrary(module);
+  return fits;
+}
+
+int DoLangSelectDlg(const LangCandidateTable* table) {
+  if (table == nullptr || table->count <= 0) return -1;
+  if (!gLanguage.empty()) {
+    for (int i = 0; i < table->count; ++i) {
+      if (w32::lstrcmpiA(table->items[i].fileName, gLanguage.c_str()) == 0 ||
+          w32::lstrcmpiA(FromWide(table->items[i].displayName).c_str(), gLanguage.c_str()) == 0) {
+        return i;
+      }
+    }
+  }
+  // Without a screen to show the list on, the first library found is taken.
+  if (HeadlessRun()) return 0;
+  return 0;
+}
+
+int LangSelectResult(bool closed, int selectedRow, const int* rowData, int rowCount) {
+  if (closed) return -1;
+  if (rowData == nullptr || selectedRow < 0 || selectedRow >= rowCount) return 0;
+  return rowData[selectedRow];
+}
+
+const char* LanguageOption() { return gLanguage.c_str(); }
+void SetLanguageOption(const char* name) { gLanguage = name != nullptr ? name : ""; }
+
+void MXMain() {
+  SetProgramResFile(0);
+  AppMain();
+}

@@ -1,0 +1,12 @@
+#include "shell/quit_sequence.h"
+
+#include "base/standin_calls.h"
+#include "shell/app_main.h"
+#include "windows/open_windows.h"
+
+void QuitApplication(bool normal) {
+  RecordStandInCall("QuitApplication", normal ? 1 : 0);
+  CloseAllWins(1);
+  ClearQuitFlag();
+  DisposeStartRecords();
+}

@@ -1,0 +1,33 @@
+// The input tools' part of the program's start: the snap-grid map, the input feedback with the keys
+// of coordinate input, the snap directions and the tool controls.
+//
+// The input tools are not built yet: the snap-grid map and the key letters are kept; the other calls
+// are recorded (see base/standin_calls.h).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/toolbox/types.h"
+
+constexpr int kInputKeyLetters = 10;
+constexpr int kInputKeyPositions = 7;
+
+bool NewSnapGridMap();  // the 40-byte snap-grid mapping record
+void DisposeSnapGridMap();
+tb::Handle SnapGridMap();
+
+// Loads the marquee patterns, empties the marquee, resets the feedback flags and has the key
+// positions of coordinate input loaded by loadKeys.
+using InputKeysLoader = void (*)(int16_t positions[kInputKeyPositions]);
+void InitInputFeedback(InputKeysLoader loadKeys);
+// The ten letters of the coordinate-input keys (pairs 1-5, 2-6, 3-7, 4-8 and 9-10 are one key).
+void SetInputKeyLetters(const int16_t letters[kInputKeyLetters]);
+const int16_t* InputKeyLetters();
+// Replaces the seven key positions by the key codes of letters 5, 6, 10, 7 and 8 and of the first
+// and second decimal-point key of the key table, as bit positions in the key map.
+void MapInputKeys(int16_t positions[kInputKeyPositions]);
+// The key positions in use (as the last InitInputFeedback left them).
+const int16_t* InputKeyPositions();
+
+void SetUpSnapDirections();
+void InitToolControls();

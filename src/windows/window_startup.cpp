@@ -1,0 +1,97 @@
+#include "windows/window_startup.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/handle_utils.h"
+#include "base/standin_calls.h"
+#include "platform/toolbox/memory.h"
+
+namespace {
+
+constexpr int32_t kWinListEntries = 20;
+constexpr int32_t kWinListEntrySize = 16;
+constexpr int32_t kZoomEntries = 20;
+constexpr int32_t kZoomEntrySize = 32;
+constexpr int32_t kPromptEntries = 5;
+constexpr int32_t kPromptEntrySize = 40;
+constexpr int32_t kNumberedEntrySize = 44;
+constexpr int32_t kNumberedNameOffset = 12;
+
+tb::Handle gWinList = nullptr;
+tb::Handle gZoomHistory = nullptr;
+tb::Handle gPromptTable = nullptr;
+TextDelimiters gDelimiters{};
+
+}  // namespace
+
+bool NewWinListRecord() {
+  KillHandle(&gWinList);
+  return NewHandleClearErr(&gWinList, kWinListEntries * kWinListEntrySize) == 0;
+}
+
+bool NewZoomHistory() {
+  KillHandle(&gZoomHistory);
+  return NewHandleClearErr(&gZoomHistory, kZoomEntries * kZoomEntrySize) == 0;
+}
+
+bool NewPromptTable() {
+  KillHandle(&gPromptTable);
+  if (NewHandleClearErr(&gPromptTable, kPromptEntries * kPromptEntrySize) != 0) return false;
+  const int16_t none = 32767;
+  for (int32_t i = 0; i < kPromptEntries; ++i) std::memcpy(*gPromptTable + i * kPromptEntrySize + 2, &none, 2);
+  return true;
+}
+
+tb::Handle WinListRecord() { return gWinList; }
+tb::Handle ZoomHistoryRecord() { return gZoomHistory; }
+tb::Handle PromptTableRecord() { return gPromptTable; }
+
+void DisposeWinStartRecords() {
+  KillHandle(&gWinList);
+  KillHandle(&gZoomHistory);
+  KillHandle(&gPromptTable);
+}
+
+void InitViewStateModule() { RecordStandInCall("InitViewStateModule"); }
+void ResetViewState() { RecordStandInCall("ResetViewState"); }
+void InitExtentsModule() { RecordStandInCall("InitExtentsModule"); }
+void InitStoredViewsModule() { RecordStandInCall("InitStoredViewsModule"); }
+void InitTextWins() { RecordStandInCall("InitTextWins"); }
+void InitSmallWins() { RecordStandInCall("InitSmallWins"); }
+void InitInfoBoxState() { RecordStandInCall("InitInfoBoxState"); }
+void InitInfoBoxToolTips(bool on) { RecordStandInCall("InitInfoBoxToolTips", on ? 1 : 0); }
+void OpenInfoBox() { RecordStandInCall("OpenInfoBox"); }
+void OpenToolBox() { RecordStandInCall("OpenToolBox"); }
+void OpenCoordBox() { RecordStandInCall("OpenCoordBox"); }
+void OpenStoredViewsPalette() { RecordStandInCall("OpenStoredViewsPalette"); }
+void SetPaletteItemTexts() { RecordStandInCall("SetPaletteItemTexts"); }
+tb::GrafPtr FrontPalette() { return nullptr; }
+void Set3DModeForKind(tb::GrafPtr, int16_t kind) { RecordStandInCall("Set3DModeForKind", kind); }
+void Set3DViewFromCam() { RecordStandInCall("Set3DViewFromCam"); }
+
+void SetTextDelimiters(const TextDelimiters& delimiters) { gDelimiters = delimiters; }
+const TextDelimiters& GetTextDelimiters() { return gDelimiters; }
+
+void FillNumberedMenu(tb::MenuHandle menu, tb::Handle table, int16_t count, bool withNumbers) {
+  if (menu == nullptr || table == nullptr || count <= 0) return;
+  if (tb::GetHandleSize(table) < (count + 1) * kNumberedEntrySize) return;
+  for (int16_t i = 0; i < count; ++i) {
+    const char* entry = *table + i * kNumberedEntrySize;
+    int16_t number = 0;
+    std::memcpy(&number, entry + 2, 2);
+    char name[32];
+    std::memcpy(name, entry + kNumberedNameOffset, sizeof name);
+    name[sizeof name - 1] = '\0';
+    char text[64];
+    if (withNumbers) {
+      std::snprintf(text, sizeof text, "%d %s", number, name);
+    } else {
+      std::snprintf(text, sizeof text, "%s", name);
+    }
+    // A placeholder item named afterwards, so that characters of the name are never read as the
+    // Menu Manager's item metacharacters.
+    tb::insertmenuitem(menu, "x", i);
+    tb::setmenuitemtext(menu, static_cast<int16_t>(i + 1), text);
+  }
+}

@@ -1,0 +1,56 @@
+// The window system's part of the program's start: its work records, its modules' start, the
+// palettes and the small windows opened at start-up, and the numbered entries of a menu.
+//
+// The palettes, the Info box and the text windows are not built yet: these calls are recorded (see
+// base/standin_calls.h) and open nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/toolbox/menus.h"
+#include "platform/toolbox/types.h"
+
+// Work records kept for the whole run: the window list (count 0, room for 20 entries of 16 bytes),
+// the zoom history (20 entries of 32 bytes) and the prompt table (5 entries of 40 bytes, each with
+// 32767 in its second word). False when memory is short.
+bool NewWinListRecord();
+bool NewZoomHistory();
+bool NewPromptTable();
+tb::Handle WinListRecord();
+tb::Handle ZoomHistoryRecord();
+tb::Handle PromptTableRecord();
+void DisposeWinStartRecords();
+
+void InitViewStateModule();
+void ResetViewState();
+void InitExtentsModule();
+void InitStoredViewsModule();
+void InitTextWins();
+void InitSmallWins();
+void InitInfoBoxState();
+void InitInfoBoxToolTips(bool on);
+void OpenInfoBox();
+void OpenToolBox();
+// The coordinate box palette at start-up (the box's own drawing is windows/coord_box_window.h).
+void OpenCoordBox();
+void OpenStoredViewsPalette();
+void SetPaletteItemTexts();
+// The front palette and whether it is a modeless palette dialog (kind 10); none yet.
+tb::GrafPtr FrontPalette();
+// Selects the 3D display mode of a window's kind (nil window: of the kind given).
+void Set3DModeForKind(tb::GrafPtr window, int16_t kind);
+void Set3DViewFromCam();
+
+// The delimiter tables of the text windows: the word delimiters, the bracket pairs (each character
+// after the escape character 27) and the special characters, each a zero-terminated string.
+struct TextDelimiters {
+  char words[8];
+  char brackets[16];
+  char specials[8];
+};
+void SetTextDelimiters(const TextDelimiters& delimiters);
+const TextDelimiters& GetTextDelimiters();
+
+// Puts the entries of a numbered menu table (44-byte entries, name at byte 12) in front of the
+// menu's items; withNumbers shows each entry's number before its name.
+void FillNumberedMenu(tb::MenuHandle menu, tb::Handle table, int16_t count, bool withNumbers);
