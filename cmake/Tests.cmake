@@ -34,5 +34,10 @@ foreach(dir ${MX_TEST_DIRS})
     TIMEOUT 900)
 endforeach()
 
+# The shell's tests run the program itself, and compile resources with the resource compiler.
+if(TARGET test_shell)
+  add_dependencies(test_shell murvidax rescomp)
+endif()
+
 # Every global symbol of the library is defined by exactly one module.
 add_test(NAME library_symbols COMMAND bash ${CMAKE_SOURCE_DIR}/tools/check_symbols.sh $<TARGET_FILE:mxcore>)

@@ -43,6 +43,7 @@
 #include "shell/menu_bar.h"
 #include "shell/prefs_file.h"
 #include "shell/quit_sequence.h"
+#include "shell/service_installs.h"
 #include "shell/settings_handover.h"
 #include "shell/splash_window.h"
 #include "shell/start_document.h"
@@ -172,6 +173,7 @@ void InitToolbox() {
   std::memset(ElemHdls(), 0, sizeof(tb::Handle) * kElemHdlSlots);
 
   Step("InitToolbox", 13);
+  InstallLayerServices();
   ClearFreeSlotHints();
   bool ok = NewZoomHistory() && NewPromptTable() && NewStartChoiceRecord();
   KillHandle(&gLibDirList);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/backend/display.h"
 #include "platform/emulation/res_library.h"
 #include "platform/toolbox/resources.h"
 #include "platform/win32/file_find.h"
@@ -16,11 +17,14 @@ namespace {
 
 constexpr int kMessageQueueSize = 120;
 constexpr const char* kEnvVersionMessage = "The Environment support library has incorrect version";
+constexpr const char* kNoDisplayMessage =
+    "There is no display to show the program's window on; start it with --headless to run without one";
 constexpr const char* kNoLibraryMessage = "The national support library is missing or has incorrect version";
 
 std::string gLanguage;
 bool gHeadlessArg = false;
 bool gExitHookSet = false;
+int32_t gLangSelects = 0;
 
 // Messages before the toolbox runs: standard error.
 void ShowEntryMessage(const char* text) { std::fprintf(stderr, "murvidax: %s\n", text); }
@@ -89,6 +93,13 @@ int WinMain(w32::HINSTANCE instance, w32::HINSTANCE, const char* commandLine, in
   TraceStartStep("WinMain", 4);
   int32_t result = 0;
   if (emu::InitMacEmulation(instance, commandLine, 1, &result) == 0) return result;
+  // Without a display the emulation runs on its headless screen; the program shows nothing then and
+  // only runs that way when asked to.
+  if (tb::GetDisplayKind() != tb::DisplayKind::sdl && !gHeadlessArg) {
+    emu::DestroyMACEmulation();
+    ShowEntryMessage(kNoDisplayMessage);
+    return 1;
+  }
   if (!gExitHookSet) {
     std::atexit(DestroyEmulationAtExit);
     gExitHookSet = true;
@@ -120,34 +131,38 @@ int ProgramMain(int argc, const char* const* argv) {
   return WinMain(emu::hInst, nullptr, commandLine.c_str(), 1);
 }
 
-bool SelectResLibrary(w32::HINSTANCE) {
+int16_t FindResLibCandidates(LangCandidateTable* table) {
+  *table = LangCandidateTable{};
   char path[w32::MAX_PATH] = {};
   const w32::DWORD n = w32::GetModuleFileNameA(nullptr, path, sizeof path);
-  LangCandidateTable table{};
-  int index = -1;
-  if (n > 0 && n < sizeof path) {
-    const char* slash = std::strrchr(path, '\\');
-    const size_t folderEnd = slash != nullptr ? static_cast<size_t>(slash - path) + 1 : 0;
-    const std::string name = path + folderEnd;
-    const std::string prefix = name.substr(0, std::min<size_t>(3, name.size()));
-    const std::string pattern = std::string(path, folderEnd) + prefix + "*" + tb::kNationalFileEnding;
-    w32::WIN32_FIND_DATAA found{};
-    w32::HANDLE find = w32::FindFirstFileA(pattern.c_str(), &found);
-    if (find != w32::INVALID_HANDLE_VALUE) {
-      do {
-        if (table.count >= kMaxLangCandidates) break;
-        LangCandidate& slot = table.items[table.count];
-        if (CheckResLibVersion(found.cFileName, slot.displayName)) {
-          std::snprintf(slot.fileName, sizeof slot.fileName, "%s", found.cFileName);
-          ++table.count;
-        }
-      } while (w32::FindNextFileA(find, &found));
-      w32::FindClose(find);
+  if (n == 0 || n >= sizeof path) return 0;
+  const char* slash = std::strrchr(path, '\\');
+  const size_t folderEnd = slash != nullptr ? static_cast<size_t>(slash - path) + 1 : 0;
+  const std::string name = path + folderEnd;
+  const std::string prefix = name.substr(0, std::min<size_t>(3, name.size()));
+  const std::string pattern = std::string(path, folderEnd) + prefix + "*" + tb::kNationalFileEnding;
+  w32::WIN32_FIND_DATAA found{};
+  w32::HANDLE find = w32::FindFirstFileA(pattern.c_str(), &found);
+  if (find == w32::INVALID_HANDLE_VALUE) return 0;
+  do {
+    if (table->count >= kMaxLangCandidates) break;
+    LangCandidate& slot = table->items[table->count];
+    if (CheckResLibVersion(found.cFileName, slot.displayName)) {
+      std::snprintf(slot.fileName, sizeof slot.fileName, "%s", found.cFileName);
+      ++table->count;
     }
-    if (table.count == 1) index = 0;
-    if (table.count > 1) index = DoLangSelectDlg(&table);
-  }
-  if (index >= 0 && index < table.count && emu::SetResLibrary(table.items[index].fileName)) return true;
+  } while (w32::FindNextFileA(find, &found));
+  w32::FindClose(find);
+  return table->count;
+}
+
+bool SelectResLibrary(w32::HINSTANCE) {
+  LangCandidateTable table{};
+  const int16_t count = FindResLibCandidates(&table);
+  int index = -1;
+  if (count == 1) index = 0;
+  if (count > 1) index = DoLangSelectDlg(&table);
+  if (index >= 0 && index < count && emu::SetResLibrary(table.items[index].fileName)) return true;
   ShowEntryMessage(kNoLibraryMessage);
   return false;
 }
@@ -181,6 +196,7 @@ bool CheckResLibVersion(const char* fileName, w32::WCHAR* displayName) {
 }
 
 int DoLangSelectDlg(const LangCandidateTable* table) {
+  ++gLangSelects;
   if (table == nullptr || table->count <= 0) return -1;
   if (!gLanguage.empty()) {
     for (int i = 0; i < table->count; ++i) {
@@ -200,6 +216,8 @@ int LangSelectResult(bool closed, int selectedRow, const int* rowData, int rowCo
   if (rowData == nullptr || selectedRow < 0 || selectedRow >= rowCount) return 0;
   return rowData[selectedRow];
 }
+
+int32_t CountLangSelectDialogs() { return gLangSelects; }
 
 const char* LanguageOption() { return gLanguage.c_str(); }
 void SetLanguageOption(const char* name) { gLanguage = name != nullptr ? name : ""; }

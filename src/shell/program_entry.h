@@ -36,6 +36,9 @@ int WinMain(w32::HINSTANCE instance, w32::HINSTANCE prevInstance, const char* co
 int ProgramMain(int argc, const char* const* argv);
 
 bool SelectResLibrary(w32::HINSTANCE instance);
+// The fitting national libraries beside the program's resource file, in the order they are found
+// (at most 25; files past the 25th fitting one are not looked at); their count.
+int16_t FindResLibCandidates(LangCandidateTable* table);
 // True when the national library of that file name fits the program; the display name out (string
 // 33041 of the library, else the file name).
 bool CheckResLibVersion(const char* fileName, w32::WCHAR* displayName);
@@ -45,6 +48,7 @@ bool CheckResLibVersion(const char* fileName, w32::WCHAR* displayName);
 bool VersionStringsFit(const char* library, const char* program);
 // The index of the chosen candidate, or -1 when the choice was closed.
 int DoLangSelectDlg(const LangCandidateTable* table);
+int32_t CountLangSelectDialogs();
 // The choice of the list dialog: the item data of the selected row (a candidate index), 0 when no
 // row is selected; -1 when the dialog was closed.
 int LangSelectResult(bool closed, int selectedRow, const int* rowData, int rowCount);

@@ -1,0 +1,39 @@
+#include "shell/service_installs.h"
+
+#include "base/big_arrays.h"
+#include "base/error_alerts.h"
+#include "base/service_entries.h"
+#include "base/story_lookups.h"
+#include "database/step_db.h"
+#include "database/stories.h"
+#include "database/undo_redo.h"
+#include "dialogs/note_alerts.h"
+#include "geom/spline_division.h"
+#include "geom/spline_intersections.h"
+#include "M/model_slots.h"
+#include "settings/plan_settings.h"
+#include "shared/member_names.h"
+#include "windows/view_mapping_services.h"
+#include "windows/window_list.h"
+
+namespace {
+
+void MemberName(int16_t memberId, char* out) { GetMemberName(MemberTable(), memberId, out); }
+double PlanArcFitTol() { return PlanSettings().ArcFitTol; }
+double WindowScale() { return WinScaleX(); }
+
+}  // namespace
+
+void InstallLayerServices() {
+  InstallStoryServices();
+  InstallStepDbProcs();
+  InstallUndoRedo();
+  InstallWinListProcs();
+  InstallModelBigArrServices();
+  InstallGrowZone();
+  InstallServiceEntries();
+  InstallReportProcs();
+  SetStoryLookupProcs(StoryLookupProcs{NoteAlertIndPlain, MemberName});
+  SetArcFitTolProc(PlanArcFitTol);
+  SetSplineScaleProc(WindowScale);
+}

@@ -1,0 +1,7 @@
+// The procedures that the lower layers are handed at start-up: the database's story, step-database
+// and undo services, the window list's, the 3D model's services to the big arrays, the grow zone, the
+// add-on service entries, the report procedures, the story lookups' alerts and member names, and the
+// geometry's arc tolerance and screen scale.
+#pragma once
+
+void InstallLayerServices();

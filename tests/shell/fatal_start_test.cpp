@@ -1,0 +1,91 @@
+// Fatal steps of the start: each, made to fail, shows its stop alert and ends the program with exit
+// status 3. Every case runs the whole start headless in a child process.
+#include <gtest/gtest.h>
+
+#include "dialogs/start_warning.h"
+#include "M/model_startup.h"
+#include "platform/zunt/zunt.h"
+#include "shell/dde_link.h"
+#include "shell/program_entry.h"
+#include "shell/start_trace.h"
+
+namespace {
+
+int RunHeadless() {
+  const char* argv[] = {"murvidax", "--headless"};
+  return ProgramMain(2, argv);
+}
+
+struct FatalCase {
+  const char* routine;
+  int16_t step;
+  const char* message;  // what standard error must show
+};
+
+class FatalStartDeathTest : public ::testing::TestWithParam<FatalCase> {};
+
+TEST_P(FatalStartDeathTest, StopsWithItsAlertAndStatus3) {
+  const FatalCase& c = GetParam();
+  EXPECT_EXIT(
+      {
+        ForceStartFailure(c.routine, c.step);
+        RunHeadless();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(3), c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ForcedSteps, FatalStartDeathTest,
+    ::testing::Values(FatalCase{"InitToolbox", 2, "alert 604"},       // the 3D model store
+                      FatalCase{"InitToolbox", 8, "alert 604"},       // an Apple-event handler
+                      FatalCase{"InitToolbox", 9, "alert 604"},       // the link server
+                      FatalCase{"InitApplication", 2, "'STR ' 4004"}, // the settings library's version
+                      FatalCase{"InitApplication", 3, "alert 604"},   // the file references
+                      FatalCase{"InitApplication", 25, "alert 604"}), // the 3D engine
+    [](const ::testing::TestParamInfo<FatalCase>& info) {
+      return std::string(info.param.routine) + std::to_string(info.param.step);
+    });
+
+// The same ends reached through the services' own answers rather than a forced step.
+TEST(FatalStartAnswerDeathTest, SettingsLibraryOfAnotherVersion) {
+  EXPECT_EXIT(
+      {
+        emu::SetDCVersionCheckAnswer(0);
+        RunHeadless();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(3), "'STR ' 4004: The settings library has the wrong version");
+}
+
+TEST(FatalStartAnswerDeathTest, LinkServerThatDoesNotStart) {
+  EXPECT_EXIT(
+      {
+        SetLinkServerStartResult(-1);
+        RunHeadless();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(3), "alert 604: Murvidax cannot start");
+}
+
+TEST(FatalStartAnswerDeathTest, EngineThatDoesNotStart) {
+  EXPECT_EXIT(
+      {
+        Set3DEngineStartResult(-4);
+        RunHeadless();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(3), "alert 604");
+}
+
+TEST(FatalStartAnswerDeathTest, QuitFromTheStartWarning) {
+  EXPECT_EXIT(
+      {
+        SetStartWarningAnswer(true);
+        RunHeadless();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(3), "");
+}
+
+}  // namespace
