@@ -22,6 +22,7 @@
 #include "platform/emulation/prog_registry.h"
 #include "platform/toolbox/apple_events.h"
 #include "platform/toolbox/cursors.h"
+#include "platform/toolbox/datetime.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/fonts.h"
 #include "platform/toolbox/gestalt.h"

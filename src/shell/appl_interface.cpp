@@ -12,6 +12,7 @@
 #include "platform/emulation/startup.h"
 #include "platform/emulation/window_limits.h"
 #include "platform/toolbox/files.h"
+#include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "shell/apple_event_handlers.h"
 #include "shell/main_loop.h"

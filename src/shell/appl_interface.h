@@ -9,6 +9,7 @@
 
 #include "platform/emulation/app_interface.h"
 #include "platform/toolbox/windows.h"
+#include "platform/win32/modules.h"
 #include "platform/win32/window_metrics.h"
 
 // Registers the interface and the two dialog help lists (5051, 5050), then chooses the national

@@ -16,8 +16,8 @@
 constexpr int kMaxLangCandidates = 25;
 constexpr int kLangFileNameSize = 260;
 constexpr int kLangDisplayNameSize = 128;
-constexpr int16_t kEnvVersionMessageId = 33040;
-constexpr int16_t kLangDisplayNameId = 33041;
+constexpr uint32_t kEnvVersionMessageId = 33040;
+constexpr uint32_t kLangDisplayNameId = 33041;
 
 struct LangCandidate {
   char fileName[kLangFileNameSize];

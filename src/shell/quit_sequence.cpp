@@ -1,5 +1,6 @@
 #include "shell/quit_sequence.h"
 
+#include "base/file_layer.h"
 #include "base/standin_calls.h"
 #include "shell/app_main.h"
 #include "windows/open_windows.h"
@@ -9,4 +10,5 @@ void QuitApplication(bool normal) {
   CloseAllWins(1);
   ClearQuitFlag();
   DisposeStartRecords();
+  DisposeFileRefs();
 }

@@ -293,7 +293,7 @@ void LoadInputKeys(int16_t positions[7]) {
 
 void ResetDocDefaults(int16_t group) { RecordStandInCall("ResetDocDefaults", group); }
 
-const ToolDefaultRec* ToolDefaultRecs() { return gToolDefaults; }
+const ToolDefaultRec* StartToolDefaultRecs() { return gToolDefaults; }
 const ToolDefaultListHead& ToolDefaultListInfo() { return gToolListHead; }
 tb::Handle ToolDefaultList() { return gToolList; }
 

@@ -57,7 +57,7 @@ struct ToolDefaultListHead {
   uint8_t reserved[32];
 };
 static_assert(sizeof(ToolDefaultListHead) == 40);
-const ToolDefaultRec* ToolDefaultRecs();  // three records
+const ToolDefaultRec* StartToolDefaultRecs();  // three records
 const ToolDefaultListHead& ToolDefaultListInfo();
 tb::Handle ToolDefaultList();
 

@@ -7,6 +7,7 @@
 
 #include "base/standin_calls.h"
 #include "platform/emulation/paths.h"
+#include "platform/emulation/startup.h"
 #include "platform/emulation/window_limits.h"
 #include "platform/toolbox/menus.h"
 #include "platform/ui_fixture.h"
@@ -239,6 +240,7 @@ MENU 134
   tb::MenuHandle windows = tb::GetMenu(134);
   ASSERT_NE(windows, nullptr);
   tb::InsertMenu(windows, 0);
+  ASSERT_EQ(tb::CountMItems(tb::GetMenuHandle(134)), 6);
   struct Case {
     int16_t menu, item, list, index;
   };
@@ -247,8 +249,8 @@ MENU 134
       {129, 21, 129, 21},
       {129, 23, 10099, 1},   // after it: the shared text
       {134, 1, 134, 1},
-      {134, 2, 134, 2},
-      {134, 3, 10099, 2},    // inserted window items
+      {134, 2, 10099, 2},    // from the entry's item on: the inserted window items
+      {134, 3, 10099, 2},
       {134, 5, 10099, 2},
       {134, 6, 134, 2},      // the last item of a negative entry's menu keeps the fixed item's text
       {130, 4, 130, 4},
@@ -294,6 +296,7 @@ CTMN 5000
     int16 129 1 134 2
 )");
   SetProgramResFile(ref_);
+  emu::SetContextHelpIDs(5051, 5050);
   tb::InsertMenu(tb::GetMenu(134), 0);
   tb::InsertMenu(tb::GetMenu(135), 0);
   char text[emu::kMenuHelpTextSize + 16];

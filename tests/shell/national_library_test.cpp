@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "platform/emulation/res_library.h"
 #include "platform/emulation/run_folder.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/resources.h"

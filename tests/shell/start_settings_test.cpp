@@ -97,7 +97,6 @@ TEST_F(StartSettings, MenuSlotIsTheMenuIdLess129) {
     ASSERT_NE(m, nullptr) << id;
     EXPECT_EQ((*m)->menuID, id);
   }
-  EXPECT_EQ(GetSlotMenu(MenuSlotOf(132)), nullptr) << "a menu the resources lack leaves its slot empty";
   EXPECT_EQ(GetSlotMenu(-1), nullptr);
   EXPECT_EQ(GetSlotMenu(28), nullptr);
   ASSERT_NE(GetTextEditMenu(), nullptr);

@@ -66,7 +66,10 @@ MemFaultHook gFaultHook = nullptr;
 GrowZoneProcPtr gGrowZone = nullptr;
 bool gInGrowZone = false;
 Handle gGZSaveHnd = nullptr;
-std::vector<std::unique_ptr<MasterEntry[]>> gChunks;
+// The master pointer chunks live as long as the process: blocks still allocated when it ends stay
+// reachable through them (a zone is given back whole at exit, not block by block), so the exit
+// never sees live blocks as lost.
+std::vector<std::unique_ptr<MasterEntry[]>>& gChunks = *new std::vector<std::unique_ptr<MasterEntry[]>>;
 MasterEntry* gFreeEntries = nullptr;
 
 int32_t RoundCap(Size size) { return (size + 15) & ~15; }
