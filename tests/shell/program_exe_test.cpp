@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,6 +19,7 @@
 
 #include "platform/emulation/run_folder.h"
 #include "platform/toolbox/files.h"
+#include "platform/win32/system_info.h"
 
 namespace {
 
@@ -36,8 +39,9 @@ class ProgramProcess : public ::testing::Test {
   }
   void TearDown() override { emu::RemoveHostTree(root_); }
 
-  // Starts the program with the arguments and a private environment; its process id.
-  pid_t Start(const std::vector<std::string>& args, const std::string& resourceDir) {
+  // Starts the program with the arguments and a private environment; its process id. A display
+  // name makes it show its window there.
+  pid_t Start(const std::vector<std::string>& args, const std::string& resourceDir, const std::string& display = "") {
     const std::string err = root_ + "/stderr.txt";
     const pid_t pid = fork();
     if (pid == 0) {
@@ -49,6 +53,11 @@ class ProgramProcess : public ::testing::Test {
       setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
       unsetenv("DISPLAY");
       unsetenv("WAYLAND_DISPLAY");
+      if (!display.empty()) {
+        setenv("DISPLAY", display.c_str(), 1);
+        // The desktop libraries under SDL keep allocations to the end of the process.
+        setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
+      }
       std::vector<char*> argv;
       argv.push_back(const_cast<char*>(exe_.c_str()));
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -108,6 +117,109 @@ TEST_F(ProgramProcess, HeadlessRunEndsOnSigtermWithStatus0AndNoTemporaryFolder) 
   kill(pid, SIGTERM);
   EXPECT_EQ(Wait(pid), 0) << Stderr();
   EXPECT_EQ(CountRunFolders(), 0);
+}
+
+// A screenshot of an X display (xwd's dump of the root window), as rows of RGB pixels.
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  const uint8_t* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+
+bool ReadXwd(const std::string& path, Shot* shot) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto be = [&](size_t i) {
+    return static_cast<uint32_t>(d[i] << 24 | d[i + 1] << 16 | d[i + 2] << 8 | d[i + 3]);
+  };
+  if (d.size() < 100) return false;
+  const uint32_t headerSize = be(0), byteOrder = be(28), bytesPerLine = be(48);
+  const uint32_t colours = be(76);
+  shot->width = static_cast<int>(be(16));
+  shot->height = static_cast<int>(be(20));
+  const size_t base = headerSize + static_cast<size_t>(colours) * 12;
+  // 24-bit visuals store each pixel in 32 bits (bytes per line = 4 x width).
+  if (shot->width <= 0 || shot->height <= 0 || bytesPerLine < static_cast<uint32_t>(shot->width) * 4 ||
+      base + static_cast<size_t>(bytesPerLine) * shot->height > d.size()) {
+    return false;
+  }
+  shot->rgb.resize(static_cast<size_t>(shot->width) * shot->height * 3);
+  for (int y = 0; y < shot->height; ++y) {
+    for (int x = 0; x < shot->width; ++x) {
+      const uint8_t* p = &d[base + static_cast<size_t>(y) * bytesPerLine + static_cast<size_t>(x) * 4];
+      uint8_t* o = &shot->rgb[(static_cast<size_t>(y) * shot->width + x) * 3];
+      if (byteOrder == 0) {
+        o[0] = p[2], o[1] = p[1], o[2] = p[0];
+      } else {
+        o[0] = p[1], o[1] = p[2], o[2] = p[3];
+      }
+    }
+  }
+  return true;
+}
+
+bool OnPath(const char* tool) {
+  const std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+// The menu bar: a row mostly in the menu colour with dark title text within it.
+bool ShowsMenuBar(const Shot& shot) {
+  const w32::COLORREF c = w32::GetSysColor(w32::COLOR_MENU);
+  const uint8_t menu[3] = {static_cast<uint8_t>(c & 0xFF), static_cast<uint8_t>(c >> 8 & 0xFF),
+                           static_cast<uint8_t>(c >> 16 & 0xFF)};
+  for (int y = 0; y + 20 < shot.height; ++y) {
+    int run = 0;
+    for (int x = 0; x < shot.width; ++x) {
+      const uint8_t* p = shot.At(x, y);
+      run += (std::abs(p[0] - menu[0]) < 8 && std::abs(p[1] - menu[1]) < 8 && std::abs(p[2] - menu[2]) < 8) ? 1 : 0;
+    }
+    if (run < 400) continue;
+    // Titles below this edge: dark pixels within the next rows.
+    int dark = 0;
+    for (int v = y; v < y + 20; ++v) {
+      for (int x = 0; x < shot.width; ++x) dark += shot.At(x, v)[0] < 64 && shot.At(x, v)[1] < 64 ? 1 : 0;
+    }
+    if (dark > 50) return true;
+  }
+  return false;
+}
+
+TEST_F(ProgramProcess, OnADisplayTheWindowShowsTheMenuBar) {
+  if (!OnPath("Xvfb") || !OnPath("xwd")) GTEST_SKIP() << "Xvfb and xwd are not installed";
+  const std::string display = ":" + std::to_string(60 + getpid() % 300);
+  const pid_t server = fork();
+  if (server == 0) {
+    const int fd = ::open("/dev/null", O_WRONLY);
+    if (fd >= 0) dup2(fd, 2);
+    execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
+    _exit(127);
+  }
+  const std::string dump = root_ + "/shot.xwd";
+  const std::string grab = "xwd -root -silent -display " + display + " -out " + dump + " 2>/dev/null";
+  bool serverUp = false;
+  for (int i = 0; i < 100 && !serverUp; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    serverUp = std::system(grab.c_str()) == 0;
+  }
+  if (!serverUp) {
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    GTEST_SKIP() << "Xvfb did not start on " << display;
+  }
+  const pid_t pid = Start({}, buildRes_, display);
+  Shot shot;
+  bool shown = false;
+  for (int i = 0; i < 60 && !shown; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    shown = std::system(grab.c_str()) == 0 && ReadXwd(dump, &shot) && ShowsMenuBar(shot);
+  }
+  kill(pid, SIGTERM);
+  const int status = Wait(pid);
+  kill(server, SIGTERM);
+  waitpid(server, nullptr, 0);
+  EXPECT_TRUE(shown) << "no menu bar on the display; " << Stderr();
+  EXPECT_EQ(status, 0) << Stderr();
 }
 
 }  // namespace
