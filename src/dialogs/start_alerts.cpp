@@ -33,14 +33,11 @@ std::string FirstStaticText(tb::Handle ditl) {
   return std::string();
 }
 
-void Report(const std::string& text) {
-  StopAlertText(text.c_str());
-  std::fprintf(stderr, "murvidax: %s\n", text.c_str());
-}
+void Report(const std::string& text) { std::fprintf(stderr, "murvidax: %s\n", text.c_str()); }
 
 }  // namespace
 
-void GetAlertText(int16_t alertId, char* text, int32_t room) {
+void GetAlertItemText(int16_t alertId, char* text, int32_t room) {
   if (text == nullptr || room <= 0) return;
   text[0] = '\0';
   tb::Handle alrt = tb::GetResource(tb::FourCC("ALRT"), alertId);
@@ -54,13 +51,14 @@ void GetAlertText(int16_t alertId, char* text, int32_t room) {
   text[n] = '\0';
 }
 
-void StopAlert(int16_t alertId) {
+void StopStartAlert(int16_t alertId) {
   char text[256];
-  GetAlertText(alertId, text, sizeof text);
+  GetAlertItemText(alertId, text, sizeof text);
   Report(std::string("alert ") + std::to_string(alertId) + (text[0] != '\0' ? std::string(": ") + text : std::string()));
+  StopAlertId(alertId);
 }
 
-void StopAlertStr(int16_t strId) {
+void StopStartAlertStr(int16_t strId) {
   std::string text;
   tb::Handle h = tb::GetResource(tb::FourCC("STR "), strId);
   if (h != nullptr && tb::GetHandleSize(h) >= 1) {
@@ -69,4 +67,6 @@ void StopAlertStr(int16_t strId) {
     text.assign(reinterpret_cast<const char*>(p + 1), static_cast<size_t>(length));
   }
   Report(std::string("'STR ' ") + std::to_string(strId) + (text.empty() ? std::string() : ": " + text));
+  // List id 0 names a 'STR ' resource; the alert is forced (no alert of this pass may hold it back).
+  StopAlertInd(0, strId, nullptr, true);
 }

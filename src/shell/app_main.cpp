@@ -23,6 +23,7 @@
 #include "platform/toolbox/apple_events.h"
 #include "platform/toolbox/cursors.h"
 #include "platform/toolbox/datetime.h"
+#include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/fonts.h"
 #include "platform/toolbox/gestalt.h"
@@ -139,6 +140,7 @@ void InitToolbox() {
   tb::InitWindows();
   tb::InitMenus();
   tb::TEInit();
+  tb::InitDialogs(nullptr);
   tb::InitCursorCtl(nullptr);
   tb::InitCursor();
 
@@ -201,7 +203,7 @@ void InitMovieWriters() {
 }
 
 void FatalStartError() {
-  StopAlert(kFatalAlert);
+  StopStartAlert(kFatalAlert);
   EndProgram(3);
 }
 
@@ -212,7 +214,7 @@ void InitApplication() {
 
   Step(kRoutine, 2);
   if (Failed(emu::DCVersionCheck(5, 1, 4, 0) == 0, kRoutine, 2)) {
-    StopAlertStr(kSettingsLibraryStr);
+    StopStartAlertStr(kSettingsLibraryStr);
     EndProgram(3);
   }
 
@@ -238,7 +240,8 @@ void InitApplication() {
   LoadLocaleSettings(gProgResFile);
 
   Step(kRoutine, 7);
-  ResetAlertSuppression();
+  ClearAlertShown();
+  SetMessagesOff(false);
   gThirdStartFlag = 0;
   gStartupRunning = true;
 

@@ -7,13 +7,18 @@
 #include "base/file_layer.h"
 #include "base/standin_calls.h"
 #include "base/startup_services.h"
+#include "platform/emulation/dialog_extras.h"
 #include "platform/emulation/paths.h"
+#include "platform/emulation/ui_settings.h"
 #include "platform/emulation/prog_registry.h"
 #include "platform/emulation/startup.h"
 #include "platform/emulation/window_limits.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/win32/gdi_dc.h"
+#include "platform/win32/host_windows.h"
+#include "platform/win32/system_info.h"
 #include "shell/apple_event_handlers.h"
 #include "shell/main_loop.h"
 #include "shell/menu_help.h"
@@ -167,14 +172,65 @@ int32_t DrawUserItemCallBack(int16_t pictureId, void* itemWindow, uint8_t draw) 
       return 0;
   }
   if (itemWindow == nullptr) return 1;
-  // The layer's dialog items have no host windows of their own to draw into yet.
-  RecordStandInCall("DrawSystemUserItem", draw != 0 ? pictureId : -pictureId);
+  auto* item = static_cast<w32::HWND>(itemWindow);
+  w32::RECT client{};
+  w32::GetClientRect(item, &client);
+  const bool horizontal = pictureId == 511 || pictureId == 512 || pictureId == 757 || pictureId == 5111;
+  if (emu::IsNewShell()) {
+    // Separator lines take the height (or width) of the system's edge.
+    const int edgeH = w32::GetSystemMetrics(w32::SM_CYEDGE), edgeW = w32::GetSystemMetrics(w32::SM_CXEDGE);
+    if (horizontal && client.bottom != edgeH) {
+      w32::SetWindowPos(item, nullptr, 0, 0, client.right, edgeH, w32::SWP_NOMOVE | w32::SWP_NOZORDER | w32::SWP_NOACTIVATE);
+      client.bottom = edgeH;
+    } else if (pictureId == 513 && client.right != edgeW) {
+      w32::SetWindowPos(item, nullptr, 0, 0, edgeW, client.bottom, w32::SWP_NOMOVE | w32::SWP_NOZORDER | w32::SWP_NOACTIVATE);
+      client.right = edgeW;
+    }
+  }
+  tb::WindowPtr parent = w32::GetHWNDWindow(w32::GetParent(item));
+  if (draw == 0 || parent == nullptr) return 1;
+  // The item's rectangle in the parent's local coordinates.
+  w32::RECT screen{};
+  w32::GetWindowRect(item, &screen);
+  tb::GrafPtr save = nullptr;
+  tb::GetPort(&save);
+  tb::SetPort(parent);
+  tb::Point topLeft{static_cast<int16_t>(screen.top), static_cast<int16_t>(screen.left)};
+  tb::GlobalToLocal(&topLeft);
+  w32::RECT r{topLeft.h, topLeft.v, topLeft.h + client.right, topLeft.v + client.bottom};
+  if (pictureId == 5101) emu::ExcludeSTEXTFromClip(reinterpret_cast<tb::DialogPtr>(parent));
+  if (emu::IsNewShell()) {
+    const w32::UINT sides = horizontal ? w32::BF_TOP : (pictureId == 513 ? w32::BF_LEFT : w32::BF_RECT);
+    w32::DrawEdge(w32::GetPortContext(parent, 0), &r, w32::EDGE_ETCHED, sides);
+  } else {
+    const tb::Rect q{static_cast<int16_t>(r.top), static_cast<int16_t>(r.left), static_cast<int16_t>(r.bottom),
+                     static_cast<int16_t>(r.right)};
+    const bool gray = pictureId == 757 || pictureId == 5101 || pictureId == 5111;
+    tb::PenState pen{};
+    tb::GetPenState(&pen);
+    tb::PenNormal();
+    if (gray) tb::PenPat(&tb::qd.gray);
+    auto line = [](int h1, int v1, int h2, int v2) {
+      tb::MoveTo(static_cast<int16_t>(h1), static_cast<int16_t>(v1));
+      tb::LineTo(static_cast<int16_t>(h2), static_cast<int16_t>(v2));
+    };
+    switch (pictureId) {
+      case 250: case 5101: tb::FrameRect(&q); break;
+      case 511: line(q.left, q.top, q.right - 1, q.top); line(q.left, q.top + 2, q.right - 1, q.top + 2); break;
+      case 512: line(q.left, q.top, q.right - 1, q.top); break;
+      case 513: line(q.left, q.top, q.left, q.bottom - 1); line(q.left + 2, q.top, q.left + 2, q.bottom - 1); break;
+      default: tb::PaintRect(&q); break;
+    }
+    tb::SetPenState(&pen);
+  }
+  if (pictureId == 5101) tb::ClipRect(&parent->portRect);
+  tb::SetPort(save);
   return 1;
 }
 
 int32_t QuitRequestCallBack() {
   tb::WindowPtr front = tb::FrontWindow();
-  if (front != nullptr && reinterpret_cast<tb::WindowPeek>(front)->windowKind == tb::dialogKind) return 0;
+  if (front != nullptr && emu::IsEMUDIALOGClass(w32::GetWindowHWND(front))) return 0;
   tb::AppleEvent empty{tb::typeNull, nullptr};
   tb::AppleEvent reply{tb::typeNull, nullptr};
   AEQuitAppHandler(&empty, &reply, 0);

@@ -1,5 +1,6 @@
 #include "shell/main_loop.h"
 
+#include "dialogs/alerts.h"
 #include "platform/toolbox/apple_events.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/menus.h"
@@ -70,6 +71,8 @@ void DoEvent(const tb::EventRecord& event) {
 void MainEventLoop() {
   ++gNesting;
   while (!gLeave) {
+    // At most one alert that is not forced in each pass.
+    ClearAlertShown();
     tb::EventRecord event{};
     if (tb::WaitNextEvent(tb::everyEvent, &event, 0, nullptr)) {
       DoEvent(event);

@@ -6,9 +6,11 @@
 #include <string>
 
 #include "platform/backend/display.h"
+#include "platform/emulation/dialog_extras.h"
 #include "platform/emulation/res_library.h"
 #include "platform/toolbox/resources.h"
 #include "platform/win32/file_find.h"
+#include "platform/win32/host_windows.h"
 #include "shell/app_main.h"
 #include "shell/appl_interface.h"
 #include "shell/start_trace.h"
@@ -26,8 +28,9 @@ bool gHeadlessArg = false;
 bool gExitHookSet = false;
 int32_t gLangSelects = 0;
 
-// Messages before the toolbox runs: standard error.
-void ShowEntryMessage(const char* text) { std::fprintf(stderr, "murvidax: %s\n", text); }
+// Messages before the toolbox runs: a message box without a caption (on standard error, as long as
+// there is no screen).
+void ShowEntryMessage(const char* text) { w32::MessageBoxA(emu::GetDialogParentWindow(), text, nullptr, w32::MB_OK); }
 
 // The emulation ends on every way out of the program, also through exit().
 void DestroyEmulationAtExit() {

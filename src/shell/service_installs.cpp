@@ -7,7 +7,7 @@
 #include "database/step_db.h"
 #include "database/stories.h"
 #include "database/undo_redo.h"
-#include "dialogs/note_alerts.h"
+#include "dialogs/alerts.h"
 #include "geom/spline_division.h"
 #include "geom/spline_intersections.h"
 #include "M/model_slots.h"

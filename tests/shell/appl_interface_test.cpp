@@ -9,6 +9,8 @@
 #include "platform/emulation/paths.h"
 #include "platform/emulation/startup.h"
 #include "platform/emulation/window_limits.h"
+#include "platform/win32/host_windows.h"
+#include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/menus.h"
 #include "platform/ui_fixture.h"
 #include "shell/app_main.h"
@@ -154,17 +156,73 @@ TEST_F(ApplInterface, DocumentWindowsAreTheDrawingPictureAndStoredViewKinds) {
 }
 
 TEST_F(ApplInterface, QuitRequestWaitsWhileADialogIsInFront) {
-  tb::WindowPtr dialog = Win(1);
-  reinterpret_cast<tb::WindowPeek>(dialog)->windowKind = tb::dialogKind;
+  tb::WindowPtr plan = Win(20);
+  const tb::Rect bounds{80, 80, 200, 300};
+  tb::Handle items = tb::NewHandleClear(2);  // an item list without items (count - 1 = -1)
+  (*items)[0] = (*items)[1] = static_cast<char>(0xFF);
+  tb::DialogPtr dialog = tb::NewDialog(nullptr, &bounds, uitest::P("").data(), tb::kTrue, tb::dBoxProc, tb::kFrontmost,
+                                       tb::kFalse, 0, items);
+  tb::DisposeHandle(items);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_EQ(tb::FrontWindow(), dialog);
   EXPECT_EQ(QuitRequestCallBack(), 0);
   EXPECT_FALSE(LeaveLoopSet());
-  EXPECT_FALSE(IsQuitting());
+  bool planOpen = false;
+  for (tb::WindowPtr w = tb::GetWindowList(); w != nullptr; w = tb::GetNextWindow(w)) planOpen |= w == plan;
+  EXPECT_TRUE(planOpen) << "nothing was closed";
+  tb::DisposeDialog(dialog);
 
   // With a document in front the windows are closed and the loop is told to end.
-  Win(20);
   EXPECT_EQ(QuitRequestCallBack(), 1);
   EXPECT_TRUE(LeaveLoopSet());
   EXPECT_FALSE(IsQuitting()) << "the closing flag is cleared afterwards";
+}
+
+TEST_F(ApplInterface, SystemUserItemsBecomeEtchedLinesOfTheEdgesSize) {
+  Load(R"(
+DLOG 600
+    rect 60 60 260 360
+    proc dbox
+    visible yes
+    items 600
+DITL 600
+    user rect 40 20 50 280
+    user rect 60 20 150 30
+    user rect 60 100 150 200
+)");
+  tb::DialogPtr dialog = tb::GetNewDialog(600, nullptr, tb::kFrontmost);
+  ASSERT_NE(dialog, nullptr);
+  w32::HWND host = w32::GetWindowHWND(dialog);
+  w32::HWND line = w32::GetDlgItem(host, 1), bar = w32::GetDlgItem(host, 2), frame = w32::GetDlgItem(host, 3);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(DrawUserItemCallBack(999, line, 1), 0) << "not one of the system's items";
+  EXPECT_EQ(DrawUserItemCallBack(511, nullptr, 1), 1) << "without an item window: handled at once";
+
+  EXPECT_EQ(DrawUserItemCallBack(511, line, 1), 1);
+  w32::RECT r{};
+  w32::GetClientRect(line, &r);
+  EXPECT_EQ(r.right, 260) << "the width stays";
+  EXPECT_EQ(r.bottom, w32::GetSystemMetrics(w32::SM_CYEDGE));
+  EXPECT_EQ(DrawUserItemCallBack(513, bar, 1), 1);
+  w32::GetClientRect(bar, &r);
+  EXPECT_EQ(r.right, w32::GetSystemMetrics(w32::SM_CXEDGE));
+  EXPECT_EQ(r.bottom, 90) << "the height stays";
+
+  // An etched edge: the top row of the line item is drawn in a shade, the frame's four sides too.
+  EXPECT_EQ(DrawUserItemCallBack(250, frame, 1), 1);
+  w32::GetClientRect(frame, &r);
+  EXPECT_EQ(r.right, 100) << "a frame keeps its size";
+  tb::SetPort(dialog);
+  tb::Point lineAt{40, 150}, frameTop{60, 150}, frameLeft{100, 100}, inside{100, 150};
+  tb::LocalToGlobal(&lineAt);
+  tb::LocalToGlobal(&frameTop);
+  tb::LocalToGlobal(&frameLeft);
+  tb::LocalToGlobal(&inside);
+  const tb::RGBColor paper = uitest::Pixel(inside.h, inside.v);
+  EXPECT_FALSE(uitest::Pixel(lineAt.h, lineAt.v) == paper);
+  EXPECT_FALSE(uitest::Pixel(frameTop.h, frameTop.v) == paper);
+  EXPECT_FALSE(uitest::Pixel(frameLeft.h, frameLeft.v) == paper);
+  tb::DisposeDialog(dialog);
 }
 
 TEST_F(ApplInterface, TrackingSizesFollowTheLimitRectangle) {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "dialogs/dialog_units.h"
+#include "dialogs/dialog_context.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/menus.h"
 #include "platform/ui_fixture.h"
@@ -144,10 +144,9 @@ TEST(DialogSizes, SmallScreensGetTheSecondSize30) {
   for (int16_t height : {360, 361, 300, 768}) {
     ASSERT_TRUE(tb::StartHeadless(640, height));
     InitModuleDefaults();
-    int16_t first = 0, second = 0;
-    GetDlgPosition(&first, &second);
-    EXPECT_EQ(first, 78);
-    EXPECT_EQ(second, height > 360 ? 78 : 30) << height;
+    const tb::Point at = GetDlgPosition();
+    EXPECT_EQ(at.h, 78);
+    EXPECT_EQ(at.v, height > 360 ? 78 : 30) << height;
     tb::StopHeadless();
   }
 }

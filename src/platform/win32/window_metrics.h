@@ -1,5 +1,5 @@
-// Win32 records and calls of window and dialog geometry: the text metrics of a dialog font, the
-// sizes a window may be tracked to, and the dialog base units.
+// Win32 records of window and dialog geometry: the text metrics of a dialog font and the sizes a
+// window may be tracked to (the dialog base units are platform/win32/host_windows.h's).
 #pragma once
 
 #include <cstdint>
@@ -38,9 +38,5 @@ struct MINMAXINFO {
   POINT ptMinTrackSize;
   POINT ptMaxTrackSize;
 };
-
-// The dialog base units of the system font: the average character width in the low word, the
-// character height in the high word.
-LONG GetDialogBaseUnits();
 
 }  // namespace w32
