@@ -164,7 +164,7 @@ int16_t WinIconIdCallBack(tb::WindowPtr window, tb::Handle kindHandle, uint8_t f
   }
 }
 
-int32_t DrawUserItemCallBack(int16_t pictureId, void* itemWindow, uint8_t draw) {
+int32_t DrawUserItemCallBack(int16_t pictureId, w32::HWND itemWindow, uint8_t draw) {
   switch (pictureId) {
     case 250: case 511: case 512: case 513: case 757: case 5101: case 5111:
       break;
@@ -172,7 +172,7 @@ int32_t DrawUserItemCallBack(int16_t pictureId, void* itemWindow, uint8_t draw) 
       return 0;
   }
   if (itemWindow == nullptr) return 1;
-  auto* item = static_cast<w32::HWND>(itemWindow);
+  w32::HWND item = itemWindow;
   w32::RECT client{};
   w32::GetClientRect(item, &client);
   const bool horizontal = pictureId == 511 || pictureId == 512 || pictureId == 757 || pictureId == 5111;

@@ -9,6 +9,7 @@
 
 #include "platform/emulation/app_interface.h"
 #include "platform/toolbox/windows.h"
+#include "platform/win32/host_windows.h"
 #include "platform/win32/modules.h"
 #include "platform/win32/window_metrics.h"
 
@@ -19,7 +20,7 @@ bool InitApplInterface(w32::HINSTANCE instance);
 int32_t GetFileTypeCallBack(const char* fullPath, tb::OSType* fileType, tb::OSType* creator);
 int32_t DlgFontScaleCallBack(const w32::TEXTMETRICA* metrics);
 int16_t WinIconIdCallBack(tb::WindowPtr window, tb::Handle kindHandle, uint8_t flag);
-int32_t DrawUserItemCallBack(int16_t pictureId, void* itemWindow, uint8_t draw);
+int32_t DrawUserItemCallBack(int16_t pictureId, w32::HWND itemWindow, uint8_t draw);
 int32_t QuitRequestCallBack();
 int32_t IsDocWindowCallBack(tb::WindowPtr window);
 void UpdateWindowCallBack(tb::WindowPtr window);
