@@ -469,7 +469,7 @@ int16_t ModifyAttr(AttrKind kind, tb::Ptr rec) {
     std::memcpy(*d.block + pos, rec, static_cast<size_t>(newLen));
     const int32_t delta = newLen - oldLen;
     int32_t* offs = Offsets(d);
-    for (int16_t i = 1; i <= d.maxInd; ++i) {
+    for (int32_t i = 1; i <= d.maxInd; ++i) {
       if (offs[i] >= pos + oldLen) offs[i] += delta;
     }
     if (delta < 0) err = ResizeHdl(d.block, GetHdlSize(d.block) + delta);
@@ -799,7 +799,7 @@ int16_t RepairAttrChecksums(bool silent) {
   int32_t repaired = 0;
   for (AttrKind k = 1; k <= kAttrKindCount; ++k) {
     const AttrKindDesc& d = gKinds[k];
-    for (int16_t i = 1; i <= d.maxInd; ++i) {
+    for (int32_t i = 1; i <= d.maxInd; ++i) {
       char* rec = LiveRec(d, i);
       if (rec == nullptr || CheckAttrChecksum(rec)) continue;
       StoreSum(rec);

@@ -650,7 +650,10 @@ TEST_F(AttrBlocksIo, ARecordAtTheHighestIndexEndsEveryWalk) {
   EXPECT_EQ(index, 2);
   tb::Ptr copy = nullptr;
   ASSERT_EQ(AskAttrib(kAttrDimStandard, 3, &copy), 0);
+  // Storing a record back and repairing the checksums walk every index too.
+  EXPECT_EQ(ModifyAttr(kAttrDimStandard, copy), 0);
   tb::DisposePtr(copy);
+  EXPECT_EQ(RepairAttrChecksums(true), 0);
   EXPECT_EQ(DeleteAttr(kAttrDimStandard, INT16_MAX), 0);
 }
 
