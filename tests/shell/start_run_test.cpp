@@ -15,6 +15,7 @@
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/windows.h"
 #include "platform/ui_fixture.h"
+#include "support/test_output.h"
 #include "shell/app_main.h"
 #include "shell/main_loop.h"
 #include "shell/menu_bar.h"
@@ -92,8 +93,9 @@ void LookAtTheProgram() {
     }
   }
 
-  gSeen.pngWritten = tb::WriteScreenPNG("StartRun_screen.png") &&
-                     tb::WritePixMapPNG(reinterpret_cast<const tb::BitMap*>(*tb::GetMenuBarPixMap()), "StartRun_bar.png");
+  gSeen.pngWritten =
+      tb::WriteScreenPNG(TestOutputPath("StartRun_screen.png").c_str()) &&
+      tb::WritePixMapPNG(reinterpret_cast<const tb::BitMap*>(*tb::GetMenuBarPixMap()), TestOutputPath("StartRun_bar.png").c_str());
   ASSERT_TRUE(tb::GetMenuTitleRect(kFileMenuId, &gSeen.fileTitle));
   const tb::Rect& t = gSeen.fileTitle;
   for (int v = t.top; v < t.bottom; ++v) {
