@@ -2,9 +2,15 @@
 // status 3. Every case runs the whole start headless in a child process.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <stdexcept>
+
 #include "dialogs/start_warning.h"
 #include "M/model_startup.h"
+#include "platform/emulation/startup.h"
 #include "platform/zunt/zunt.h"
+#include "shell/main_loop.h"
 #include "shell/dde_link.h"
 #include "shell/program_entry.h"
 #include "shell/start_trace.h"
@@ -86,6 +92,23 @@ TEST(FatalStartAnswerDeathTest, QuitFromTheStartWarning) {
         std::exit(0);
       },
       ::testing::ExitedWithCode(3), "");
+}
+
+// An exception that leaves the program's main still ends the emulation before it passes on.
+TEST(ProgramEntryDeathTest, AnExceptionLeavingTheMainEndsTheEmulation) {
+  EXPECT_EXIT(
+      {
+        SetMainLoopIdleProc([] { throw std::runtime_error("stopped in the main loop"); });
+        int code = 1;
+        try {
+          RunHeadless();
+        } catch (const std::runtime_error&) {
+          code = emu::IsEmulationRunning() ? 2 : 7;
+        }
+        // What the main had made stays behind the exception: the child ends without the exit's checks.
+        _exit(code);
+      },
+      ::testing::ExitedWithCode(7), "");
 }
 
 }  // namespace
