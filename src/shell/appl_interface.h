@@ -9,6 +9,7 @@
 
 #include "platform/emulation/app_interface.h"
 #include "platform/toolbox/windows.h"
+#include "platform/win32/dialog_boxes.h"
 #include "platform/win32/host_windows.h"
 #include "platform/win32/modules.h"
 #include "platform/win32/window_metrics.h"

@@ -8,7 +8,14 @@
 #include "platform/backend/display.h"
 #include "platform/emulation/dialog_extras.h"
 #include "platform/emulation/res_library.h"
+#include "platform/toolbox/cursors.h"
+#include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/fonts.h"
+#include "platform/toolbox/menus.h"
+#include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/resources.h"
+#include "platform/toolbox/textedit.h"
+#include "platform/toolbox/windows.h"
 #include "platform/win32/file_find.h"
 #include "platform/win32/host_windows.h"
 #include "shell/app_main.h"
@@ -18,6 +25,10 @@
 namespace {
 
 constexpr int kMessageQueueSize = 120;
+constexpr const char* kLangSelectTemplate = "LANGSELECT";
+// The screen the national library's choice is shown on, before the emulation starts.
+constexpr int16_t kChoiceScreenWidth = 640;
+constexpr int16_t kChoiceScreenHeight = 480;
 constexpr const char* kEnvVersionMessage = "The Environment support library has incorrect version";
 constexpr const char* kNoDisplayMessage =
     "There is no display to show the program's window on; start it with --headless to run without one";
@@ -209,9 +220,67 @@ int DoLangSelectDlg(const LangCandidateTable* table) {
       }
     }
   }
-  // Without a screen to show the list on, the first library found is taken.
+  // Without a display there is nobody to ask: the first library found is taken.
   if (HeadlessRun()) return 0;
-  return 0;
+  // The emulation has not started yet: the screen is up only for the choice.
+  const bool ownScreen = tb::GetDisplayKind() == tb::DisplayKind::none;
+  if (ownScreen) {
+    if (tb::StartDisplay(kChoiceScreenWidth, kChoiceScreenHeight) != tb::DisplayKind::sdl) {
+      tb::StopDisplay();
+      return 0;
+    }
+    tb::InitGraf(&tb::qd.thePort);
+    tb::InitFonts();
+    tb::InitWindows();
+    tb::InitMenus();
+    tb::TEInit();
+    tb::InitDialogs(nullptr);
+    tb::InitCursor();
+  }
+  const int index = RunLangSelectDlg(table);
+  if (ownScreen) {
+    tb::ResetWindowManager();
+    tb::StopDisplay();
+  }
+  return index;
+}
+
+int RunLangSelectDlg(const LangCandidateTable* table) {
+  const w32::INT_PTR result = w32::DialogBoxParamA(nullptr, kLangSelectTemplate, emu::GetDialogParentWindow(),
+                                                   LangSelectDlgProc, reinterpret_cast<w32::LPARAM>(table));
+  return result >= -1 && table != nullptr && result < table->count ? static_cast<int>(result) : -1;
+}
+
+w32::INT_PTR LangSelectDlgProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wParam, w32::LPARAM lParam) {
+  constexpr int kListId = 2;
+  switch (message) {
+    case w32::WM_INITDIALOG: {
+      w32::HWND list = w32::GetDlgItem(dialog, kListId);
+      const auto* table = reinterpret_cast<const LangCandidateTable*>(lParam);
+      if (list == nullptr || table == nullptr) return 1;
+      for (int i = 0; i < table->count && i < kMaxLangCandidates; ++i) {
+        const w32::LRESULT row =
+            w32::SendMessageW(list, w32::LB_ADDSTRING, 0, reinterpret_cast<w32::LPARAM>(table->items[i].displayName));
+        if (row >= 0) w32::SendMessageW(list, w32::LB_SETITEMDATA, static_cast<w32::WPARAM>(row), i);
+      }
+      w32::SendMessageW(list, w32::LB_SETCURSEL, 0, 0);
+      return 1;
+    }
+    case w32::WM_COMMAND:
+      if (w32::LOWORD(wParam) == w32::IDOK) {
+        w32::HWND list = w32::GetDlgItem(dialog, kListId);
+        const w32::LRESULT row = w32::SendMessageW(list, w32::LB_GETCURSEL, 0, 0);
+        const w32::LRESULT data = row != w32::LB_ERR ? w32::SendMessageW(list, w32::LB_GETITEMDATA, static_cast<w32::WPARAM>(row), 0) : 0;
+        w32::EndDialog(dialog, data);
+        return 1;
+      }
+      return 0;
+    case w32::WM_CLOSE:
+      w32::EndDialog(dialog, -1);
+      return 1;
+    default:
+      return 0;
+  }
 }
 
 int LangSelectResult(bool closed, int selectedRow, const int* rowData, int rowCount) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "platform/emulation/startup.h"
+#include "platform/win32/dialog_boxes.h"
 #include "platform/win32/modules.h"
 
 constexpr int kMaxLangCandidates = 25;
@@ -46,8 +47,16 @@ bool CheckResLibVersion(const char* fileName, w32::WCHAR* displayName);
 // be equal and the library's must have at least three words; unless the library's release word
 // begins with "B", the first two words must be equal too.
 bool VersionStringsFit(const char* library, const char* program);
-// The index of the chosen candidate, or -1 when the choice was closed.
+// The index of the chosen candidate, or -1 when the choice was closed: the candidate that
+// "--language" names, else the choice of the "LANGSELECT" dialog on the display, else (headless)
+// the first candidate.
 int DoLangSelectDlg(const LangCandidateTable* table);
+// Runs the "LANGSELECT" dialog of the program's own resources on the screen that is up; its result.
+int RunLangSelectDlg(const LangCandidateTable* table);
+// The dialog procedure: fills the sorted list (id 2) with the display names, each row's data its
+// candidate's index, selects the first row; OK (1) ends with the selected row's data (0 without a
+// selected row), closing the window with -1.
+w32::INT_PTR LangSelectDlgProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wParam, w32::LPARAM lParam);
 int32_t CountLangSelectDialogs();
 // The choice of the list dialog: the item data of the selected row (a candidate index), 0 when no
 // row is selected; -1 when the dialog was closed.

@@ -3,6 +3,7 @@
 // menu table's slots.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "dialogs/dialog_context.h"
@@ -10,6 +11,7 @@
 #include "platform/toolbox/menus.h"
 #include "platform/ui_fixture.h"
 #include "shell/menu_bar.h"
+#include "shell/program_entry.h"
 #include "shell/start_settings.h"
 #include "tools/tool_startup.h"
 
@@ -138,6 +140,23 @@ TEST_F(StartSettings, WorkUnitsAreImperialForTheUnitedStatesRegion) {
   LoadLocaleSettings(ref_);
   EXPECT_FALSE(ImperialWorkUnits()) << "without a version: metric";
   EXPECT_EQ(tb::CurResFile(), ref_) << "the current resource file is restored";
+}
+
+TEST_F(StartSettings, LanguageChoiceListsTheNamesSortedAndOkTakesTheSelectedRowsCandidate) {
+  LangCandidateTable table{};
+  const char16_t* names[] = {u"Fran\u00E7ais", u"Deutsch", u"English"};
+  for (int i = 0; i < 3; ++i) {
+    std::snprintf(table.items[i].fileName, sizeof table.items[i].fileName, "mur%d.nrsrc", i);
+    std::u16string n = names[i];
+    std::copy(n.begin(), n.end(), table.items[i].displayName);
+  }
+  table.count = 3;
+  tb::ClearModalLog();
+  // The first row (Deutsch, the second candidate found) is selected when the dialog opens.
+  tb::AnswerModal(0, {tb::ClickItem(1)});
+  EXPECT_EQ(RunLangSelectDlg(&table), 1);
+  ASSERT_FALSE(tb::GetModalLog().empty());
+  EXPECT_EQ(tb::GetModalLog().back().item, 1);
 }
 
 TEST(DialogSizes, SmallScreensGetTheSecondSize30) {
