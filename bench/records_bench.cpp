@@ -1,6 +1,9 @@
 // Storing and reading element records, and the record heap under allocation churn and compaction.
+// The heap cases come in pairs with the same work done by malloc/free (BM_Malloc...), so that the
+// ratio of the two is visible in one run.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -94,5 +97,149 @@ void BM_HeapChurnAndCompaction(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * live * 3);
 }
 BENCHMARK(BM_HeapChurnAndCompaction)->Arg(200)->Arg(2000);
+
+// Payload sizes of the heap cases: 8 to 512 bytes in steps of 8 from a fixed sequence.
+std::vector<int32_t> PayloadSizes(size_t n, uint32_t seed) {
+  std::vector<int32_t> out(n);
+  for (auto& s : out) {
+    seed = seed * 1103515245u + 12345u;
+    s = 8 + static_cast<int32_t>((seed >> 9) % 64) * 8;
+  }
+  return out;
+}
+
+const char* SourceBytes() {
+  static std::vector<char> bytes(4096, 'm');
+  return bytes.data();
+}
+
+// Random picks of the churn cases.
+std::vector<uint32_t> Picks(size_t n, uint32_t live) {
+  std::vector<uint32_t> out(n);
+  uint32_t seed = 777;
+  for (auto& p : out) {
+    seed = seed * 1664525u + 1013904223u;
+    p = (seed >> 8) % live;
+  }
+  return out;
+}
+
+int32_t NewPictBlock(int32_t bytes) {
+  const int32_t ind = NewPictMemoInd();
+  PutPictMemoFrom(ind, SourceBytes(), bytes);
+  return ind;
+}
+
+// n blocks written into a fresh heap (grown from its first 4000 bytes).
+void BM_MemoBuild(benchmark::State& state) {
+  const auto n = static_cast<size_t>(state.range(0));
+  const std::vector<int32_t> sizes = PayloadSizes(n, 1);
+  for (auto _ : state) {
+    NewElemTables();
+    InitMemoHeap();
+    for (int32_t s : sizes) benchmark::DoNotOptimize(NewPictBlock(s));
+    DisposeElemTables();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));
+}
+BENCHMARK(BM_MemoBuild)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void BM_MallocBuild(benchmark::State& state) {
+  const auto n = static_cast<size_t>(state.range(0));
+  const std::vector<int32_t> sizes = PayloadSizes(n, 1);
+  std::vector<char*> blocks(n);
+  for (auto _ : state) {
+    for (size_t i = 0; i < n; ++i) {
+      blocks[i] = static_cast<char*>(std::malloc(static_cast<size_t>(sizes[i]) + 16));
+      std::memcpy(blocks[i] + 16, SourceBytes(), static_cast<size_t>(sizes[i]));
+    }
+    benchmark::DoNotOptimize(blocks.data());
+    for (char* b : blocks) std::free(b);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));
+}
+BENCHMARK(BM_MallocBuild)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// n blocks written, then 2n times a block picked at random freed and a new one written, with the
+// heap compacted after every n of them; building is part of the measured work.
+void BM_MemoChurn(benchmark::State& state) {
+  const auto n = static_cast<size_t>(state.range(0));
+  const std::vector<int32_t> sizes = PayloadSizes(n, 1);
+  const std::vector<int32_t> later = PayloadSizes(2 * n, 2);
+  const std::vector<uint32_t> picks = Picks(2 * n, static_cast<uint32_t>(n));
+  std::vector<int32_t> inds(n);
+  for (auto _ : state) {
+    NewElemTables();
+    InitMemoHeap();
+    for (size_t i = 0; i < n; ++i) inds[i] = NewPictBlock(sizes[i]);
+    for (size_t k = 0; k < 2 * n; ++k) {
+      int32_t& ind = inds[picks[k]];
+      SetMemoOwner(ind, 0);
+      ind = NewPictBlock(later[k]);
+      if ((k + 1) % n == 0) CompactMemoHeap(MemoHeapHdl());
+    }
+    benchmark::DoNotOptimize(GetMemoBlockAddr(inds[0]));
+    DisposeElemTables();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(3 * n));
+}
+BENCHMARK(BM_MemoChurn)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void BM_MallocChurn(benchmark::State& state) {
+  const auto n = static_cast<size_t>(state.range(0));
+  const std::vector<int32_t> sizes = PayloadSizes(n, 1);
+  const std::vector<int32_t> later = PayloadSizes(2 * n, 2);
+  const std::vector<uint32_t> picks = Picks(2 * n, static_cast<uint32_t>(n));
+  std::vector<char*> blocks(n);
+  auto fill = [](int32_t size) {
+    char* b = static_cast<char*>(std::malloc(static_cast<size_t>(size) + 16));
+    std::memcpy(b + 16, SourceBytes(), static_cast<size_t>(size));
+    return b;
+  };
+  for (auto _ : state) {
+    for (size_t i = 0; i < n; ++i) blocks[i] = fill(sizes[i]);
+    for (size_t k = 0; k < 2 * n; ++k) {
+      char*& b = blocks[picks[k]];
+      std::free(b);
+      b = fill(later[k]);
+    }
+    benchmark::DoNotOptimize(blocks.data());
+    for (char* b : blocks) std::free(b);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(3 * n));
+}
+BENCHMARK(BM_MallocChurn)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// Compaction of a heap of 40k blocks (about 6.5 MB) in which every other block was freed; the
+// reference is one memmove of the heap's bytes.
+void BM_CompactHeapWithHoles(benchmark::State& state) {
+  const std::vector<int32_t> sizes = PayloadSizes(40000, 3);
+  for (auto _ : state) {
+    state.PauseTiming();
+    NewElemTables();
+    InitMemoHeap();
+    std::vector<int32_t> inds;
+    for (int32_t s : sizes) inds.push_back(NewPictBlock(s));
+    for (size_t i = 0; i < inds.size(); i += 2) SetMemoOwner(inds[i], 0);
+    state.ResumeTiming();
+    CompactMemoHeap(MemoHeapHdl());
+    state.PauseTiming();
+    DisposeElemTables();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CompactHeapWithHoles)->Unit(benchmark::kMillisecond);
+
+void BM_MemmoveHeapBytes(benchmark::State& state) {
+  const std::vector<int32_t> sizes = PayloadSizes(40000, 3);
+  size_t total = 0;
+  for (int32_t s : sizes) total += static_cast<size_t>(s) + 16;
+  std::vector<char> heap(total + 64, 'h');
+  for (auto _ : state) {
+    std::memmove(heap.data(), heap.data() + 64, total);
+    benchmark::DoNotOptimize(heap.data());
+  }
+}
+BENCHMARK(BM_MemmoveHeapBytes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
