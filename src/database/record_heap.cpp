@@ -109,6 +109,7 @@ bool ResetMemoHeap(tb::Handle heap, uint8_t format, int32_t size) {
   p[4] = static_cast<char>(format);
   p[5] = 1;
   if (size >= kMinBlock) {
+    std::memset(p + kMemoHeapHeadSize, 0, static_cast<size_t>(size));
     WrI32(p + 8, 0);
     WrI32(p + 12, size);
     WriteFreeHeader(p + 8, size);
@@ -208,6 +209,9 @@ bool GrowMemoHeap(tb::Handle heap, int32_t need) {
   if (ok) {
     char* p = *heap;
     std::memmove(p + kMemoHeapHeadSize + grow, p + kMemoHeapHeadSize, oldSize - kMemoHeapHeadSize);
+    // Bytes of the new first block that held no heap bytes before are zeroed: plans store the heap
+    // raw, and it must not carry whatever the memory held.
+    if (oldSize < kMemoHeapHeadSize + grow) std::memset(p + oldSize, 0, kMemoHeapHeadSize + grow - oldSize);
     WrI32(p + 8, 0);
     WrI32(p + 12, firstSize);
     WriteFreeHeader(p + 8, firstSize);

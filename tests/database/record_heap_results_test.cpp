@@ -298,6 +298,7 @@ class RecordHeapResultsTest : public DatabaseFixture {
       d.Add(tb::GetSysBeepCount());
       d.Add(static_cast<int64_t>(GetAlertLog().size()));
       AddLayout(d);
+      if (std::getenv("MX_TRACE_STEPS") != nullptr) std::printf("%u %d op %d %016" PRIx64 "\n", seed, step, op, d.h);
     }
     gFailLeft = 0;
     if (other) EndOtherDatabase();
@@ -317,7 +318,7 @@ const Pinned kPinned[] = {
     {1, 4, 2500, 0x18d565e56353f992}, {2, 5, 800, 0x0dfe8fb6de90e4fa},  {2, 6, 1500, 0x963bd58b89989a56},
     {3, 7, 800, 0xa8c666a6c05a9994},  {3, 8, 1500, 0x232df7711b4d34f9}, {4, 9, 600, 0xd2ba84a80a1ffc2b},
     {4, 10, 1200, 0xc7dd30d5950c5320}, {5, 11, 600, 0x626e5c18eda9ed06}, {5, 12, 1200, 0x4729861887d23cef},
-    {6, 13, 800, 0xc7e60a317c0dfb0c}, {6, 14, 1500, 0x09c1a30f3b50062c},
+    {6, 13, 800, 0xbe6ec2f6faab2636}, {6, 14, 1500, 0xce279dbcd14e0e53},
 };
 
 TEST_F(RecordHeapResultsTest, SequencesGiveThePinnedLayouts) {
