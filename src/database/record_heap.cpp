@@ -72,6 +72,23 @@ bool IsCompacted(tb::Handle heap) { return (*heap)[5] != 0; }
 
 bool FitsBlock(int32_t size, int32_t need) { return size == need || size >= need + 8; }
 
+// Bytes of a handle past `old` that a resize which did not take left there are cut off again, or
+// zeroed when even that fails, so that a refused resize never leaves bytes nobody wrote.
+void CutBackTo(tb::Handle h, int32_t old) {
+  if (GetHdlSize(h) <= old) return;
+  SetHdlSize(h, old);
+  const int32_t now = GetHdlSize(h);
+  if (now > old) std::memset(*h + old, 0, static_cast<size_t>(now - old));
+}
+
+// Resizes a handle of the heap or the index; false when the size did not take.
+bool ResizeOrKeep(tb::Handle h, int32_t size) {
+  const int32_t old = GetHdlSize(h);
+  if (SetHdlSize(h, size) == size) return true;
+  CutBackTo(h, old);
+  return false;
+}
+
 }  // namespace
 
 tb::Handle MemoHeapHdl() { return ElemHdls()[kHeapSlot]; }
@@ -102,7 +119,7 @@ int32_t MemoBlockOffset(const MemoHeapView& view, int32_t ind) {
 
 bool ResetMemoHeap(tb::Handle heap, uint8_t format, int32_t size) {
   if (heap == nullptr || size < 0 || size % 8 != 0 || size > kMaxHeapSize) return false;
-  if (SetHdlSize(heap, size + kMemoHeapHeadSize) != size + kMemoHeapHeadSize) return false;
+  if (!ResizeOrKeep(heap, size + kMemoHeapHeadSize)) return false;
   char* p = *heap;
   std::memset(p, 0, kMemoHeapHeadSize);
   WrI32(p, size + kMemoHeapHeadSize);
@@ -147,7 +164,7 @@ int32_t NewMemoInd(tb::Handle index, int32_t* count, int32_t* hint, int32_t n) {
     int64_t grown = static_cast<int64_t>(entries) + 10 * static_cast<int64_t>(n);
     if (grown < wanted) grown = wanted;
     if (grown * 4 > kMaxHeapSize ||
-        SetHdlSize(index, static_cast<int32_t>(grown * 4)) != static_cast<int32_t>(grown * 4)) {
+        !ResizeOrKeep(index, static_cast<int32_t>(grown * 4))) {
       AlertMemoFull();
       return 0;
     }
@@ -183,7 +200,7 @@ bool ExtendMemoIndex(int32_t n) {
   const int64_t entries = static_cast<int64_t>(count) + n + 1;
   if (entries * 4 > kMaxHeapSize) return false;
   const int32_t oldEntries = GetHdlSize(index) / 4;
-  if (SetHdlSize(index, static_cast<int32_t>(entries * 4)) != static_cast<int32_t>(entries * 4)) {
+  if (!ResizeOrKeep(index, static_cast<int32_t>(entries * 4))) {
     return false;
   }
   for (int64_t i = count + 1; i < entries; ++i) WrI32(*index + 4 * i, -1);
@@ -204,7 +221,7 @@ bool GrowMemoHeap(tb::Handle heap, int32_t need) {
   }
   if (ok) {
     ok = SetHdlSize(heap, oldSize + grow) == oldSize + grow;
-    if (!ok && GetHdlSize(heap) != oldSize) SetHdlSize(heap, oldSize);
+    if (!ok) CutBackTo(heap, oldSize);
   }
   if (ok) {
     char* p = *heap;

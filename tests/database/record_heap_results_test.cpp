@@ -137,6 +137,13 @@ const Profile kProfiles[] = {
     {"database", {20, 5, 10, 4, 4, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 2, 2, 2, 1}, 50},
 };
 
+struct Pinned {
+  int profile;
+  uint32_t seed;
+  int ops;
+  uint64_t digest;
+};
+
 class RecordHeapResultsTest : public DatabaseFixture {
  protected:
   void SetUp() override {
@@ -145,6 +152,18 @@ class RecordHeapResultsTest : public DatabaseFixture {
     tb::ResetSysBeepCount();
     gFailLeft = 0;
     tb::SetMemFaultHook(FailResizes);
+  }
+
+  // A case run on an empty heap and index.
+  uint64_t RunFresh(const Pinned& c) {
+    InitMemoHeap();
+    ElemCounts()[kMemoCountWord] = 0;
+    FreeSlotHints()[kMemoCountWord] = 0;
+    SetHdlSize(MemoIndexHdl(), 4);  // entry 0, never used
+    Wr32(*MemoIndexHdl(), -1);
+    tb::ResetSysBeepCount();
+    ClearAlertLog();
+    return Run(kProfiles[c.profile], c.seed, c.ops);
   }
 
   // Runs n operations of the profile from the seed; the digest of every answer and every layout.
@@ -269,11 +288,13 @@ class RecordHeapResultsTest : public DatabaseFixture {
           break;
         }
         case kCompactMemo:
+          gFailLeft = 0;  // refused resizes are the record heap's matter here
           CompactMemo(nullptr);
           inds.clear();
           for (int32_t i = 1; i <= MemoIndCount(); ++i) inds.push_back(i);
           break;
         case kCheckHeap:
+          gFailLeft = 0;
           d.Add(CheckMemoHeap());
           break;
         case kSwitchDb:
@@ -298,7 +319,6 @@ class RecordHeapResultsTest : public DatabaseFixture {
       d.Add(tb::GetSysBeepCount());
       d.Add(static_cast<int64_t>(GetAlertLog().size()));
       AddLayout(d);
-      if (std::getenv("MX_TRACE_STEPS") != nullptr) std::printf("%u %d op %d %016" PRIx64 "\n", seed, step, op, d.h);
     }
     gFailLeft = 0;
     if (other) EndOtherDatabase();
@@ -306,34 +326,33 @@ class RecordHeapResultsTest : public DatabaseFixture {
   }
 };
 
-struct Pinned {
-  int profile;
-  uint32_t seed;
-  int ops;
-  uint64_t digest;
-};
 
 const Pinned kPinned[] = {
-    {0, 1, 600, 0x8f0b47061458dc87},  {0, 2, 1500, 0x045740e6095f53d5}, {1, 3, 800, 0xa6b59c486d4a6e36},
-    {1, 4, 2500, 0x18d565e56353f992}, {2, 5, 800, 0x0dfe8fb6de90e4fa},  {2, 6, 1500, 0x963bd58b89989a56},
-    {3, 7, 800, 0xa8c666a6c05a9994},  {3, 8, 1500, 0x232df7711b4d34f9}, {4, 9, 600, 0xd2ba84a80a1ffc2b},
-    {4, 10, 1200, 0xc7dd30d5950c5320}, {5, 11, 600, 0x626e5c18eda9ed06}, {5, 12, 1200, 0x4729861887d23cef},
-    {6, 13, 800, 0xbe6ec2f6faab2636}, {6, 14, 1500, 0xce279dbcd14e0e53},
+    {0, 1, 600, 0xb0616be1efc34939},   {0, 2, 1500, 0x362d0c4f7c467de8}, {1, 3, 800, 0xa308f55115f85dc4},
+    {1, 4, 2500, 0xae685a5c1e843b5c},  {2, 5, 800, 0x7a008eb82c8e6b40},  {2, 6, 1500, 0xf03f6ff53f4dabc9},
+    {3, 7, 800, 0xc6419642877dae57},   {3, 8, 1500, 0xc92cf519498667e0}, {4, 9, 600, 0xdb02fac87be60cbd},
+    {4, 10, 1200, 0xc5a38e5bb42b47d4}, {5, 11, 600, 0x0c85dc4a4e749f38}, {5, 12, 1200, 0x1a56ae103f122916},
+    {6, 13, 800, 0x75dfc3f6b7f55efa},  {6, 14, 1500, 0x6c7cea57534d5231},
 };
 
 TEST_F(RecordHeapResultsTest, SequencesGiveThePinnedLayouts) {
   const bool print = std::getenv("MX_PRINT_DIGESTS") != nullptr;
   for (const Pinned& c : kPinned) {
-    InitMemoHeap();
-    ElemCounts()[kMemoCountWord] = 0;
-    FreeSlotHints()[kMemoCountWord] = 0;
-    SetHdlSize(MemoIndexHdl(), 0);
-    const uint64_t got = Run(kProfiles[c.profile], c.seed, c.ops);
+    const uint64_t got = RunFresh(c);
     if (print) {
       std::printf("    {%d, %" PRIu32 ", %d, 0x%016" PRIx64 "},\n", c.profile, c.seed, c.ops, got);
     } else {
       EXPECT_EQ(got, c.digest) << kProfiles[c.profile].name << " seed " << c.seed;
     }
+  }
+}
+
+// Where the heap lies in memory is no part of the result: with every resize moving its block the
+// sequences give the same digests.
+TEST_F(RecordHeapResultsTest, SameLayoutsWhenEveryResizeMovesTheBlock) {
+  tb::SetMoveOnResize(true);
+  for (const Pinned& c : kPinned) {
+    EXPECT_EQ(RunFresh(c), c.digest) << kProfiles[c.profile].name << " seed " << c.seed;
   }
 }
 

@@ -242,6 +242,34 @@ TEST_F(RecordHeapTest, IndexGrowsInStepsAndAlertsWhenItCannot) {
   EXPECT_EQ(IndexEntry(20), -1);
 }
 
+int gShortResizes = 0;
+
+TEST_F(RecordHeapTest, ResizesThatDoNotTakeLeaveNoUnwrittenBytes) {
+  // A growing resize answered one byte short: the index and the heap are set back to what they held.
+  for (int i = 1; i <= 10; ++i) ASSERT_EQ(NewPolyMemoInd(), i);
+  const int32_t a = NewPict(3000, 'a');
+  for (int i = 12; i <= 19; ++i) ASSERT_EQ(NewPolyMemoInd(), i);
+  const std::vector<char> index(*MemoIndexHdl(), *MemoIndexHdl() + GetHdlSize(MemoIndexHdl()));
+  const std::vector<char> heap(*MemoHeapHdl(), *MemoHeapHdl() + GetHdlSize(MemoHeapHdl()));
+  tb::SetMemFaultHook([](tb::MemCall call, tb::Size) {
+    if (call != tb::MemCall::kSetHandleSize || gShortResizes == 0) return tb::MemFault::kNone;
+    --gShortResizes;
+    return tb::MemFault::kShortBlock;
+  });
+  gShortResizes = 1;
+  EXPECT_EQ(NewPolyMemoInd(), 0);  // the index must grow
+  gShortResizes = 1;
+  EXPECT_FALSE(ExtendMemoIndex(50));
+  gShortResizes = 1;
+  std::vector<char> big(2000, 'b');
+  EXPECT_FALSE(PutPictMemoFrom(19, big.data(), 2000));  // the heap must grow
+  tb::SetMemFaultHook(nullptr);
+  EXPECT_EQ(std::vector<char>(*MemoIndexHdl(), *MemoIndexHdl() + GetHdlSize(MemoIndexHdl())), index);
+  EXPECT_EQ(std::vector<char>(*MemoHeapHdl(), *MemoHeapHdl() + GetHdlSize(MemoHeapHdl())), heap);
+  EXPECT_EQ(GetPictMemoSize(a), 3000);
+  EXPECT_EQ(MemoIndCount(), 19);
+}
+
 TEST_F(RecordHeapTest, IndexShorterThanItsCountIsGrownFarEnough) {
   // A count that ran ahead of the index handle (a damaged file): the new entry must still fit.
   ElemCounts()[kMemoCountWord] = 40;
