@@ -60,11 +60,38 @@ tb::Ptr CheckedNewPtr(int32_t size, bool clear) {
 }
 
 // Resizes with the handle unlocked; the caller restores the state where the handle survives.
-int16_t ResizeUnlocked(tb::Handle h, int32_t size) {
+int16_t ResizeUnlocked(tb::Handle h, int32_t size, void (*resize)(tb::Handle, tb::Size) = tb::SetHandleSize) {
   tb::HUnlock(h);
   AllocScope scope;
-  tb::SetHandleSize(h, size);
+  resize(h, size);
   return tb::MemError();
+}
+
+int32_t SetSizeKeeping(tb::Handle h, int32_t size, void (*resize)(tb::Handle, tb::Size)) {
+  if (h == nullptr) {
+    gLastMemErr = kNilHandleCode;
+    return 0;
+  }
+  int32_t oldSize = tb::GetHandleSize(h);
+  if (oldSize == size && tb::MemError() == 0) {
+    gLastMemErr = 0;
+    return size;
+  }
+  tb::SignedByte state = tb::HGetState(h);
+  int16_t err = ResizeUnlocked(h, size, resize);
+  gLastMemErr = err;
+  int32_t result;
+  if (err == tb::memFullErr) {
+    result = oldSize;
+  } else if (err != 0) {
+    MemFatal(kMemCallResize, size, err);
+    result = kNilHandleCode;
+  } else {
+    result = tb::GetHandleSize(h);
+    if (result != size) gLastMemErr = tb::memFullErr;
+  }
+  tb::HSetState(h, state);
+  return result;
 }
 
 // Runs one release, lock or state call; an error is fatal with the given kind.
@@ -105,32 +132,8 @@ tb::Handle ReSizeHdl(tb::Handle h, int32_t size) {
   return h;
 }
 
-int32_t SetHdlSize(tb::Handle h, int32_t size) {
-  if (h == nullptr) {
-    gLastMemErr = kNilHandleCode;
-    return 0;
-  }
-  int32_t oldSize = tb::GetHandleSize(h);
-  if (oldSize == size && tb::MemError() == 0) {
-    gLastMemErr = 0;
-    return size;
-  }
-  tb::SignedByte state = tb::HGetState(h);
-  int16_t err = ResizeUnlocked(h, size);
-  gLastMemErr = err;
-  int32_t result;
-  if (err == tb::memFullErr) {
-    result = oldSize;
-  } else if (err != 0) {
-    MemFatal(kMemCallResize, size, err);
-    result = kNilHandleCode;
-  } else {
-    result = tb::GetHandleSize(h);
-    if (result != size) gLastMemErr = tb::memFullErr;
-  }
-  tb::HSetState(h, state);
-  return result;
-}
+int32_t SetHdlSize(tb::Handle h, int32_t size) { return SetSizeKeeping(h, size, tb::SetHandleSize); }
+int32_t SetHdlSizeFront(tb::Handle h, int32_t size) { return SetSizeKeeping(h, size, tb::SetHandleSizeFront); }
 
 void ShrinkHdl(tb::Handle h, int32_t size) {
   if (h == nullptr) {

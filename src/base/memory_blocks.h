@@ -38,6 +38,8 @@ tb::Handle ReSizeHdl(tb::Handle h, int32_t size);
 // Resizes keeping the handle in every case: the size read back, the old size when memory ran short
 // (-108 in the last error), -1111 on another error; 0 for nil.
 int32_t SetHdlSize(tb::Handle h, int32_t size);
+// SetHdlSize with the bytes added or removed at the front of the handle (tb::SetHandleSizeFront).
+int32_t SetHdlSizeFront(tb::Handle h, int32_t size);
 void ShrinkHdl(tb::Handle h, int32_t size);
 int32_t GetHdlSize(tb::Handle h);
 tb::Ptr NewBlock(int32_t size);

@@ -1,6 +1,7 @@
 #include "database/record_heap.h"
 
 #include <cstring>
+#include <vector>
 
 #include "base/cursors.h"
 #include "base/memory_blocks.h"
@@ -219,16 +220,26 @@ bool GrowMemoHeap(tb::Handle heap, int32_t need) {
     const int32_t size = SoundBlockSize(*heap, kMemoHeapHeadSize, oldSize);
     if (size > 0 && RdI32(*heap + kMemoHeapHeadSize) == 0) firstSize += size;
   }
+  // The new bytes go in at the front of the handle, so the blocks stay where they are in memory
+  // and only their offsets rise by grow.
   if (ok) {
-    ok = SetHdlSize(heap, oldSize + grow) == oldSize + grow;
-    if (!ok) CutBackTo(heap, oldSize);
+    ok = SetHdlSizeFront(heap, oldSize + grow) == oldSize + grow;
+    if (!ok) {
+      // A size that did not take is cut back at the end, the old bytes first.
+      const int32_t got = GetHdlSize(heap);
+      if (got > oldSize) std::memmove(*heap, *heap + (got - oldSize), static_cast<size_t>(oldSize));
+      CutBackTo(heap, oldSize);
+    }
   }
   if (ok) {
     char* p = *heap;
-    std::memmove(p + kMemoHeapHeadSize + grow, p + kMemoHeapHeadSize, oldSize - kMemoHeapHeadSize);
-    // Bytes of the new first block that held no heap bytes before are zeroed: plans store the heap
-    // raw, and it must not carry whatever the memory held.
-    if (oldSize < kMemoHeapHeadSize + grow) std::memset(p + oldSize, 0, kMemoHeapHeadSize + grow - oldSize);
+    // The header comes first again. The new first block holds what the first grow bytes of the
+    // old block area held, as if the blocks had been moved up over them; bytes that held no heap
+    // bytes before are zeroed, so that saved plans never carry whatever the memory held.
+    std::memcpy(p, p + grow, kMemoHeapHeadSize);
+    const int32_t kept = oldSize - kMemoHeapHeadSize < grow ? oldSize - kMemoHeapHeadSize : grow;
+    std::memcpy(p + kMemoHeapHeadSize, p + grow + kMemoHeapHeadSize, static_cast<size_t>(kept));
+    std::memset(p + kMemoHeapHeadSize + kept, 0, static_cast<size_t>(grow - kept));
     WrI32(p + 8, 0);
     WrI32(p + 12, firstSize);
     WriteFreeHeader(p + 8, firstSize);
@@ -238,31 +249,62 @@ bool GrowMemoHeap(tb::Handle heap, int32_t need) {
   return ok;
 }
 
+namespace {
+
+// Sizes of the blocks the running compaction removed, in address order.
+std::vector<int32_t> gRemovedSizes;
+
+// When the heap could not be cut back after compaction, the bytes past its new end are what the
+// removals left there one by one: each removal of s bytes moved the rest of the heap down and left
+// behind a copy of the last s bytes of the heap, which are the original heap's last s bytes. Those
+// are still in place (compaction writes only below the new end), so the leftovers are laid out
+// again from them, so that a heap whose size is repaired later reads the same bytes.
+void LayOutLeftovers(char* p, int32_t total, int32_t end) {
+  int32_t longest = 0;
+  for (int32_t s : gRemovedSizes) longest = s > longest ? s : longest;
+  if (longest > total - end) return;
+  const std::vector<char> tail(p + total - longest, p + total);
+  int32_t at = total;
+  for (int32_t s : gRemovedSizes) {
+    at -= s;
+    std::memcpy(p + at, tail.data() + (longest - s), static_cast<size_t>(s));
+  }
+}
+
+}  // namespace
+
 void CompactMemoHeap(tb::Handle heap) {
   const int32_t total = CheckedHeapSize(heap);
   if (total <= kMemoHeapHeadSize || IsCompacted(heap)) return;
   PushCursor(2);
   char* p = *heap;
   int32_t end = total;
-  int32_t removed = 0;
-  int32_t at = kMemoHeapHeadSize + SoundBlockSize(p, kMemoHeapHeadSize, end);
-  if (at > kMemoHeapHeadSize) {
-    while (at < end) {
-      const int32_t size = SoundBlockSize(p, at, end);
-      if (size == 0) break;  // a damaged block ends the walk; what follows is left as it is
+  gRemovedSizes.clear();
+  const int32_t firstSize = SoundBlockSize(p, kMemoHeapHeadSize, total);
+  if (firstSize > 0) {
+    // One pass: runs of kept blocks slide down over the free blocks before them. A damaged block
+    // ends the walk; it and everything after it move down as one piece.
+    int32_t to = kMemoHeapHeadSize + firstSize;  // where the next kept byte goes
+    int32_t run = to;                             // start of the kept run not yet moved
+    for (int32_t at = run; at < total;) {
+      const int32_t size = SoundBlockSize(p, at, total);
+      if (size == 0) break;
       if (RdI32(p + at) == 0) {
-        std::memmove(p + at, p + at + size, end - at - size);
-        end -= size;
-        removed += size;
-      } else {
-        at += size;
+        if (to != run) std::memmove(p + to, p + run, static_cast<size_t>(at - run));
+        to += at - run;
+        run = at + size;
+        gRemovedSizes.push_back(size);
       }
+      at += size;
     }
+    if (to != run) std::memmove(p + to, p + run, static_cast<size_t>(total - run));
+    end = to + (total - run);
   }
   SetCompacted(heap, 1);
-  if (removed > 0) {
+  if (end < total) {
     WrI32(p, end);
     SetHdlSize(heap, end);  // shrinking keeps the block
+    if (GetHdlSize(heap) >= total) LayOutLeftovers(*heap, total, end);
     RebuildMemoIndex(heap);
   }
   PopCursor();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "platform/toolbox/memory.h"
 
@@ -175,6 +176,72 @@ constexpr char kOverrun[] = "AddressSanitizer: (use-after-poison|heap-buffer-ove
 
 // Blocks are rounded up in capacity; the bytes past the logical size must still count as outside the
 // block, so that the sanitizer reports overruns of handles and pointers.
+// Resizing at the front: bytes come and go before the first one, the others keep their values; a
+// handle lengthened at its front step by step is copied only now and then, and its bytes stay put
+// while it grows into the room it keeps in front.
+TEST_F(MemoryManager, ResizingAtTheFrontKeepsTheLaterBytes) {
+  tb::Handle h = tb::NewHandle(16);
+  ASSERT_NE(h, nullptr);
+  std::memcpy(*h, "0123456789abcdef", 16);
+  int moves = 0;
+  char* last = *h;
+  for (int i = 1; i <= 200; ++i) {
+    tb::SetHandleSizeFront(h, 16 + 8 * i);
+    ASSERT_EQ(tb::MemError(), tb::noErr);
+    ASSERT_EQ(tb::GetHandleSize(h), 16 + 8 * i);
+    ASSERT_EQ(std::memcmp(*h + 8 * i, "0123456789abcdef", 16), 0) << i;
+    std::memset(*h, 'x', 8);  // every new byte is usable
+    if (*h + 8 != last) ++moves;
+    last = *h;
+  }
+  EXPECT_LE(moves, 12) << "copied a logarithmic number of times";
+  // Shrinking at the front drops the first bytes; an odd step works too.
+  tb::SetHandleSizeFront(h, 19);
+  EXPECT_EQ(tb::MemError(), tb::noErr);
+  ASSERT_EQ(tb::GetHandleSize(h), 19);
+  EXPECT_EQ(std::memcmp(*h + 3, "0123456789abcdef", 16), 0);
+  tb::SetHandleSizeFront(h, 22);
+  EXPECT_EQ(std::memcmp(*h + 6, "0123456789abcdef", 16), 0);
+  // An ordinary resize at the end still works on such a block, and it is disposed cleanly.
+  tb::SetHandleSize(h, 4000);
+  EXPECT_EQ(std::memcmp(*h + 6, "0123456789abcdef", 16), 0);
+  tb::DisposeHandle(h);
+  EXPECT_EQ(tb::MemError(), tb::noErr);
+}
+
+TEST_F(MemoryManager, ResizingAtTheFrontFollowsTheSameRulesAsAtTheEnd) {
+  const int64_t inUse = tb::GetMemoryInUse();
+  tb::Handle h = tb::NewHandle(32);
+  std::memset(*h, 'k', 32);
+  // The fault hook answers for it as for SetHandleSize.
+  tb::SetMemFaultHook([](tb::MemCall call, tb::Size) {
+    return call == tb::MemCall::kSetHandleSize ? tb::MemFault::kFail : tb::MemFault::kNone;
+  });
+  tb::SetHandleSizeFront(h, 64);
+  EXPECT_EQ(tb::MemError(), tb::memFullErr);
+  EXPECT_EQ(tb::GetHandleSize(h), 32);
+  tb::SetMemFaultHook(nullptr);
+  // A locked handle changes only within the room it has: none yet.
+  tb::HLock(h);
+  tb::SetHandleSizeFront(h, 64);
+  EXPECT_EQ(tb::MemError(), tb::memFullErr);
+  tb::HUnlock(h);
+  // Under the ceiling the room is left out; without room for the bytes themselves it fails.
+  LeaveRoom(0);
+  tb::SetHandleSizeFront(h, 4096);
+  EXPECT_EQ(tb::MemError(), tb::memFullErr);
+  EXPECT_EQ(tb::GetHandleSize(h), 32);
+  tb::SetMemoryCeiling(0);
+  // The debug switch moves the block on every front resize as well.
+  tb::SetMoveOnResize(true);
+  char* before = *h;
+  tb::SetHandleSizeFront(h, 40);
+  EXPECT_NE(*h, before);
+  EXPECT_EQ(std::memcmp(*h + 8, std::string(32, 'k').data(), 32), 0);
+  tb::DisposeHandle(h);
+  EXPECT_EQ(tb::GetMemoryInUse(), inUse) << "the room in front is counted and given back";
+}
+
 class MemoryManagerDeathTest : public MemoryManager {
  protected:
   void SetUp() override {
@@ -229,6 +296,16 @@ TEST_F(MemoryManagerDeathTest, WritingPastAMovedBlockOrAPointerIsReported) {
   std::memset(p, 5, 12);
   EXPECT_DEATH(WritePast(p, 12), kOverrun);
   tb::DisposePtr(p);
+}
+
+TEST_F(MemoryManagerDeathTest, BytesBeforeAHandleResizedAtTheFrontAreGuarded) {
+  tb::Handle h = tb::NewHandle(64);
+  tb::SetHandleSizeFront(h, 128);  // a new block with room in front
+  tb::SetHandleSizeFront(h, 136);  // the header moves back into the room
+  std::memset(*h, 6, 136);
+  EXPECT_DEATH(WritePast(*h, 136), kOverrun);
+  EXPECT_DEATH(WritePast(*h - 40, 0), kOverrun);  // in the room before the block's header
+  tb::DisposeHandle(h);
 }
 
 }  // namespace

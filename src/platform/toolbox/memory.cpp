@@ -2,9 +2,13 @@
 //
 // Master pointers live in chunks that are never released, so a handle (the address of its master
 // pointer) stays valid until disposed and a stale handle can be recognised. Each block carries a
-// 32-byte header in front of its data: the owning master entry (nil for pointer blocks), the logical
-// size, the capacity and a magic word. Bytes in use are counted by capacity plus header, and that
-// count is held under the ceiling.
+// 32-byte header right in front of its data: the owning master entry (nil for pointer blocks), the
+// logical size, the capacity, a magic word and the room kept before the header. Bytes in use are
+// counted by room, header and capacity, and that count is held under the ceiling.
+//
+// Room before the header exists only in handles resized at their front (SetHandleSizeFront): the
+// header then moves back into it, so that a handle lengthened at its front again and again is copied
+// a logarithmic number of times.
 //
 // Capacities are rounded up to 16 bytes. Under AddressSanitizer the slack between the logical size and
 // the capacity is poisoned, so that a read or write past GetHandleSize/GetPtrSize is reported even
@@ -48,14 +52,17 @@ struct MasterEntry {
 };
 static_assert(offsetof(MasterEntry, ptr) == 0);
 
-struct alignas(16) BlockHeader {
+// 32 bytes keep the data of a fresh block 16-byte aligned; a block resized at its front moves its
+// header in steps of 8, so the header needs 8-byte alignment only.
+struct BlockHeader {
   MasterEntry* owner;
   int32_t size;
   int32_t cap;
   uint32_t magic;
-  uint32_t pad[3];
+  int32_t front;  // bytes of room between the start of the allocation and this header
+  uint32_t pad[2];
 };
-static_assert(sizeof(BlockHeader) == 32);
+static_assert(sizeof(BlockHeader) == 32 && alignof(BlockHeader) == 8);
 
 OSErr gMemErr = noErr;
 int64_t gCeiling = kDefaultCeiling;
@@ -74,6 +81,7 @@ MasterEntry* gFreeEntries = nullptr;
 
 int32_t RoundCap(Size size) { return (size + 15) & ~15; }
 int64_t Footprint(int32_t cap) { return int64_t{cap} + int64_t{sizeof(BlockHeader)}; }
+int64_t BlockFootprint(const BlockHeader* hdr) { return Footprint(hdr->cap) + hdr->front; }
 
 BlockHeader* HeaderOf(char* data) { return reinterpret_cast<BlockHeader*>(data - sizeof(BlockHeader)); }
 char* DataOf(BlockHeader* hdr) { return reinterpret_cast<char*>(hdr) + sizeof(BlockHeader); }
@@ -148,12 +156,14 @@ void ReleaseEntry(MasterEntry* e) {
 
 void FreeBlock(char* data) {
   BlockHeader* hdr = HeaderOf(data);
-  gInUse -= Footprint(hdr->cap);
+  gInUse -= BlockFootprint(hdr);
   hdr->magic = kDeadMagic;
+  char* raw = reinterpret_cast<char*>(hdr) - hdr->front;
 #if defined(MX_MEMORY_POISON)
+  ASAN_UNPOISON_MEMORY_REGION(raw, static_cast<size_t>(hdr->front));
   ASAN_UNPOISON_MEMORY_REGION(data, static_cast<size_t>(hdr->cap));
 #endif
-  std::free(hdr);
+  std::free(raw);
 }
 
 // Frees the blocks of unlocked purgeable handles (never the one saved for the grow zone).
@@ -165,7 +175,7 @@ int64_t PurgeBlocks(int64_t wanted) {
       if (!e.live || e.ptr == nullptr) continue;
       if ((e.state & 0x40) == 0 || (e.state & 0x80) != 0) continue;
       if (reinterpret_cast<Handle>(&e) == gGZSaveHnd) continue;
-      freed += Footprint(HeaderOf(e.ptr)->cap);
+      freed += BlockFootprint(HeaderOf(e.ptr));
       FreeBlock(e.ptr);
       e.ptr = nullptr;
     }
@@ -199,6 +209,7 @@ char* AllocBlock(MasterEntry* owner, Size size, bool clear, int32_t minCap = 0) 
   hdr->owner = owner;
   hdr->cap = cap;
   hdr->magic = kBlockMagic;
+  hdr->front = 0;
   gInUse += Footprint(cap);
   char* data = DataOf(hdr);
   // The whole capacity is cleared, so that a cleared block grown in place reads zeros in its new bytes.
@@ -275,10 +286,52 @@ BlockHeader* CheckPtr(Ptr p) {
   return hdr;
 }
 
-// Moves a block to fresh memory of at least newSize bytes, keeping min(old size, newSize) bytes. A
-// block that grows gets half its old capacity as slack when that fits under the ceiling, so that a
-// handle grown step by step is copied a logarithmic number of times, not once per step.
-char* MoveBlock(MasterEntry* owner, char* old, Size newSize) {
+// Poisons the room in front of a block's header under AddressSanitizer.
+void GuardRoom(BlockHeader* hdr) {
+#if defined(MX_MEMORY_POISON)
+  ASAN_POISON_MEMORY_REGION(reinterpret_cast<char*>(hdr) - hdr->front, static_cast<size_t>(hdr->front));
+#else
+  (void)hdr;
+#endif
+}
+
+// Grows a block's allocation with realloc, so that the allocator can extend it where it lies or
+// move its pages without copying: the block then has `room` bytes in front of its header (at least
+// what it had), a capacity of `cap` (at least what it had) and the given size; its old bytes move to
+// data offset `at`. Nil when the memory cannot be had, the block unchanged.
+char* GrowBlock(char* old, int32_t room, int32_t cap, Size size, Size at) {
+  BlockHeader hdr = *HeaderOf(old);
+  if (!EnsureRoom(Footprint(cap) + room)) return nullptr;  // counted as if both blocks existed
+  char* raw = reinterpret_cast<char*>(HeaderOf(old)) - hdr.front;
+  const size_t oldTotal = static_cast<size_t>(hdr.front) + sizeof(BlockHeader) + static_cast<size_t>(hdr.cap);
+#if defined(MX_MEMORY_POISON)
+  ASAN_UNPOISON_MEMORY_REGION(raw, oldTotal);
+#endif
+  char* grown = static_cast<char*>(std::realloc(raw, static_cast<size_t>(room) + sizeof(BlockHeader) + static_cast<size_t>(cap)));
+  if (grown == nullptr) {
+    GuardRoom(HeaderOf(old));
+    SetBlockSize(HeaderOf(old), hdr.size);
+    return nullptr;
+  }
+  (void)oldTotal;
+  gInUse -= BlockFootprint(&hdr);
+  char* data = grown + room + sizeof(BlockHeader);
+  char* was = grown + hdr.front + sizeof(BlockHeader);
+  if (hdr.size > 0 && was != data + at) std::memmove(data + at, was, static_cast<size_t>(hdr.size));
+  hdr.front = room;
+  hdr.cap = cap;
+  std::memcpy(data - sizeof(BlockHeader), &hdr, sizeof hdr);
+  gInUse += BlockFootprint(&hdr);
+  GuardRoom(HeaderOf(data));
+  SetBlockSize(HeaderOf(data), size);
+  return data;
+}
+
+// Gives a block a new size beyond its capacity, or moves it (the debug switch, MoveHHi): a block
+// that grows gets half its old capacity as slack when that fits under the ceiling, so that a handle
+// grown step by step is reallocated a logarithmic number of times, not once per step. Growth goes
+// through realloc; a move takes fresh memory and copies min(old size, newSize) bytes.
+char* MoveBlock(MasterEntry* owner, char* old, Size newSize, bool move) {
   BlockHeader* oh = HeaderOf(old);
   int32_t newCap = RoundCap(newSize);
   if (newSize > oh->cap) {
@@ -286,6 +339,7 @@ char* MoveBlock(MasterEntry* owner, char* old, Size newSize) {
     if (slack > newCap && gInUse + Footprint(static_cast<int32_t>(slack)) <= gCeiling) {
       newCap = static_cast<int32_t>(slack);
     }
+    if (!move) return GrowBlock(old, oh->front, newCap, newSize, 0);
   }
   int64_t extra = Footprint(newCap);  // both blocks exist for a moment
   if (!EnsureRoom(extra)) return nullptr;
@@ -330,30 +384,63 @@ Size GetHandleSize(Handle h) {
   return HeaderOf(e->ptr)->size;
 }
 
-void SetHandleSize(Handle h, Size newSize) {
+namespace {
+
+// The checks and the fault hook shared by the resizing calls. Gives the entry to resize, with the
+// size the hook may have shortened; nil when the call ends here (MemError set).
+MasterEntry* BeginResize(Handle h, Size* newSize) {
   MasterEntry* e = CheckHandle(h);
-  if (e == nullptr) return;
+  if (e == nullptr) return nullptr;
   if (e->ptr == nullptr) {
     gMemErr = nilHandleErr;
-    return;
+    return nullptr;
   }
-  if (newSize < 0) {
+  if (*newSize < 0) {
     gMemErr = memSCErr;
-    return;
+    return nullptr;
   }
-  switch (AskFault(MemCall::kSetHandleSize, newSize)) {
+  switch (AskFault(MemCall::kSetHandleSize, *newSize)) {
     case MemFault::kFail:
       gMemErr = memFullErr;
-      return;
+      return nullptr;
     case MemFault::kNilNoError:
       gMemErr = noErr;
-      return;
+      return nullptr;
     case MemFault::kShortBlock:
-      if (newSize > 0) newSize -= 1;
+      if (*newSize > 0) *newSize -= 1;
       break;
     case MemFault::kNone:
       break;
   }
+  return e;
+}
+
+// Moves the header of a block by delta bytes (a multiple of 8; negative: back into the room before
+// it), keeping every data byte where it is: the data then starts delta bytes later and its size and
+// capacity change by -delta.
+char* ShiftHeader(char* data, int32_t delta) {
+  BlockHeader* hdr = HeaderOf(data);
+  BlockHeader moved = *hdr;
+  moved.front += delta;
+  moved.cap -= delta;
+  moved.size -= delta;
+  char* newData = data + delta;
+#if defined(MX_MEMORY_POISON)
+  if (delta < 0) ASAN_UNPOISON_MEMORY_REGION(newData - sizeof(BlockHeader), sizeof(BlockHeader) - delta);
+#endif
+  std::memcpy(newData - sizeof(BlockHeader), &moved, sizeof moved);
+#if defined(MX_MEMORY_POISON)
+  char* raw = newData - sizeof(BlockHeader) - moved.front;
+  ASAN_POISON_MEMORY_REGION(raw, static_cast<size_t>(moved.front));
+#endif
+  return newData;
+}
+
+}  // namespace
+
+void SetHandleSize(Handle h, Size newSize) {
+  MasterEntry* e = BeginResize(h, &newSize);
+  if (e == nullptr) return;
   BlockHeader* hdr = HeaderOf(e->ptr);
   bool locked = (e->state & 0x80) != 0;
   if (newSize <= hdr->cap && !(gMoveOnResize && !locked)) {
@@ -368,13 +455,64 @@ void SetHandleSize(Handle h, Size newSize) {
   }
   Handle savedGZ = gGZSaveHnd;
   gGZSaveHnd = h;
-  char* moved = MoveBlock(e, e->ptr, newSize);
+  char* moved = MoveBlock(e, e->ptr, newSize, gMoveOnResize);
   gGZSaveHnd = savedGZ;
   if (moved == nullptr) {
     gMemErr = memFullErr;
     return;
   }
   e->ptr = moved;
+  gMemErr = noErr;
+}
+
+void SetHandleSizeFront(Handle h, Size newSize) {
+  MasterEntry* e = BeginResize(h, &newSize);
+  if (e == nullptr) return;
+  BlockHeader* hdr = HeaderOf(e->ptr);
+  const bool locked = (e->state & 0x80) != 0;
+  const Size oldSize = hdr->size;
+  const int32_t delta = oldSize - newSize;  // where the data's new start lies from the old one
+  // In place: the header moves by whole 8-byte steps within the block's room.
+  if (delta % 8 == 0 && !(gMoveOnResize && !locked) && -delta <= hdr->front &&
+      int64_t{hdr->cap} - delta >= newSize) {
+    char* data = ShiftHeader(e->ptr, delta);
+    e->ptr = data;
+    SetBlockSize(HeaderOf(data), newSize);
+    gMemErr = noErr;
+    return;
+  }
+  if (locked) {
+    gMemErr = memFullErr;
+    return;
+  }
+  // A bigger block with room in front of half the new size (when that fits under the ceiling), the
+  // kept bytes at its end.
+  int32_t room = static_cast<int32_t>(std::min<int64_t>(int64_t{newSize} / 2, INT32_MAX / 4)) & ~15;
+  const int32_t cap = RoundCap(newSize);
+  if (gInUse + Footprint(cap) + room > gCeiling) room = 0;
+  Handle savedGZ = gGZSaveHnd;
+  gGZSaveHnd = h;
+  char* data = nullptr;
+  if (newSize > oldSize && !gMoveOnResize) {
+    data = GrowBlock(e->ptr, std::max(room, hdr->front), std::max(cap, hdr->cap), newSize, newSize - oldSize);
+  } else {
+    data = AllocBlock(e, newSize + room, false, cap + room);
+    if (data != nullptr) {
+      if (room > 0) {
+        data = ShiftHeader(data, room);
+        SetBlockSize(HeaderOf(data), newSize);
+      }
+      const Size kept = std::min(oldSize, newSize);
+      std::memcpy(data + (newSize - kept), e->ptr + (oldSize - kept), static_cast<size_t>(kept));
+      FreeBlock(e->ptr);
+    }
+  }
+  gGZSaveHnd = savedGZ;
+  if (data == nullptr) {
+    gMemErr = memFullErr;
+    return;
+  }
+  e->ptr = data;
   gMemErr = noErr;
 }
 
@@ -460,7 +598,7 @@ void MoveHHi(Handle h) {
     return;
   }
   if (gMoveOnResize && e->ptr != nullptr) {
-    char* moved = MoveBlock(e, e->ptr, HeaderOf(e->ptr)->size);
+    char* moved = MoveBlock(e, e->ptr, HeaderOf(e->ptr)->size, true);
     if (moved != nullptr) e->ptr = moved;
   }
   gMemErr = noErr;

@@ -28,6 +28,11 @@ Handle NewEmptyHandle();
 void DisposeHandle(Handle h);
 Size GetHandleSize(Handle h);
 void SetHandleSize(Handle h, Size newSize);
+// The layer's own call: SetHandleSize at the front of the block. Bytes are added or removed before
+// the handle's first byte, the others keep their order and values (the added ones are undefined).
+// The block keeps room in front of its data, so a handle lengthened at its front step by step is
+// copied a logarithmic number of times; a locked handle changes only within that room.
+void SetHandleSizeFront(Handle h, Size newSize);
 void EmptyHandle(Handle h);
 void ReallocateHandle(Handle h, Size byteCount);
 Handle RecoverHandle(Ptr p);
