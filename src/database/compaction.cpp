@@ -381,6 +381,7 @@ bool CompactMemo(tb::Handle map) {
     if (owner >= 1 && owner <= oldCount) WrI32(p + at, TransIndex(map, owner));
     at += size;
   }
+  MemoHeapChanged();
   return true;
 }
 

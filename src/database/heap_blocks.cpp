@@ -195,7 +195,7 @@ bool ValidIndex(int32_t ind) {
          static_cast<int64_t>(ind) * 4 + 4 <= GetHdlSize(index);
 }
 
-void SetIndexEntry(int32_t ind, int32_t value) { WrI32(*MemoIndexHdl() + 4 * ind, value); }
+void SetIndexEntry(int32_t ind, int32_t value) { SetMemoIndexEntry(ind, value); }
 
 // Writes a block of the given kind for heap index ind: header (whose array offsets the caller has
 // filled in), then the pieces one after another, padded with zeros to a multiple of 8. A block that

@@ -429,6 +429,7 @@ int16_t CheckMemoHeap() {
   const int32_t room = (GetHdlSize(heap) - kMemoHeapHeadSize) / 16;
   const int32_t bound = supplied > room ? supplied : room;
   if (count > bound) count = bound;
+  MemoHeapChanged();  // the walk and the rebuild below write owners, sizes and entries
   if (!EnsureIndexEntries(count)) return kHeapCheckWalkFailed;
   if (!WalkAndRepairHeap(heap, count)) return kHeapCheckWalkFailed;
   if (!RebuildIndexFromBlocks(heap, count)) return kHeapCheckIndexFailed;

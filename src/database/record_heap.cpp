@@ -1,11 +1,14 @@
 #include "database/record_heap.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "base/cursors.h"
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
+#include "database/record_heap_maps.h"
 #include "dialogs/alerts.h"
 #include "windows/window_services.h"
 
@@ -90,6 +93,228 @@ bool ResizeOrKeep(tb::Handle h, int32_t size) {
   return false;
 }
 
+// ---- What the allocator knows of the current heap ----
+//
+// Walking the heap for a free block, walking it again to rebuild the index after every growth and
+// scanning the index from its start for a free entry would cost time in proportion to the heap for
+// every allocation. While the current heap and index change only through this module, it keeps
+// instead:
+// - the free blocks after the first, by their distance from the heap's end (which growth at the
+//   front leaves alone), when the heap is sound to its end ("blocks");
+// - whether the index agrees with the owners ("owners"): every block whose index lies within the
+//   count and the index has its entry pointing at it, no two blocks claim the same index, and every
+//   other entry within them is -1. Rebuilding the index after growth then comes to adding the growth
+//   to every entry that is not -1. From an allocation until its caller stores the new offset one new
+//   block may be pending, and one freed block may keep its entry until the entry is cleared;
+// - which index entries are free ("entries").
+// Each part is tied to the handles, their block addresses and sizes (and the count); code that
+// changes owners, block sizes or index entries in any other way calls MemoHeapChanged.
+struct Knowledge {
+  tb::Handle heap = nullptr;
+  const char* heapData = nullptr;
+  int32_t heapSize = 0;
+  tb::Handle index = nullptr;
+  const char* indexData = nullptr;
+  int32_t indexSize = 0;
+  int32_t count = 0;
+  bool blocks = false;
+  bool owners = false;
+  bool entries = false;
+  FreeBlockMap freeBlocks;
+  FreeEntryBits freeEntries;
+  int32_t maxClaim = 0;    // the largest index any block claims
+  int32_t pendingInd = 0;  // a new block of this index whose offset is not yet stored
+  int32_t pendingNew = -1;
+  int32_t pendingOld = -1;  // the entry of that index at the time
+  int32_t orphanInd = 0;    // an index whose entry still names its just freed block
+  int32_t orphanOffset = -1;
+};
+Knowledge gKnow;
+
+void ClearTransitions() {
+  gKnow.pendingInd = 0;
+  gKnow.orphanInd = 0;
+}
+
+void ForgetOwners() {
+  gKnow.owners = false;
+  ClearTransitions();
+}
+
+void ForgetBlocks() {
+  gKnow.blocks = false;
+  ForgetOwners();
+}
+
+void ForgetAll() {
+  ForgetBlocks();
+  gKnow.entries = false;
+}
+
+// Records the handles as they are now, after this module changed them.
+void NoteHandles() {
+  tb::Handle heap = MemoHeapHdl();
+  tb::Handle index = MemoIndexHdl();
+  if (heap != gKnow.heap) ForgetBlocks();
+  if (index != gKnow.index) ForgetAll();
+  gKnow.heapData = heap != nullptr ? *heap : nullptr;
+  gKnow.heapSize = heap != nullptr && *heap != nullptr ? GetHdlSize(heap) : 0;
+  gKnow.indexData = index != nullptr ? *index : nullptr;
+  gKnow.indexSize = index != nullptr && *index != nullptr ? GetHdlSize(index) : 0;
+  gKnow.count = MemoIndCount();
+}
+
+// Whether what is known of the index entries still holds; forgets it when the index changed.
+bool EntriesKnown() {
+  tb::Handle index = MemoIndexHdl();
+  if (index == nullptr || index != gKnow.index || *index != gKnow.indexData || *index == nullptr ||
+      GetHdlSize(index) != gKnow.indexSize) {
+    gKnow.entries = false;
+    ForgetOwners();
+    return false;
+  }
+  return gKnow.entries;
+}
+
+// Whether the free blocks of heap are known (heap must be the current heap).
+bool BlocksKnown(tb::Handle heap) {
+  if (heap == nullptr || heap != MemoHeapHdl() || heap != gKnow.heap) return false;
+  if (*heap != gKnow.heapData || *heap == nullptr || GetHdlSize(heap) != gKnow.heapSize) {
+    ForgetBlocks();
+    return false;
+  }
+  return gKnow.blocks;
+}
+
+bool OwnersKnown(tb::Handle heap) {
+  const bool entries = EntriesKnown();
+  (void)entries;
+  if (!BlocksKnown(heap) || MemoIndexHdl() != gKnow.index || *MemoIndexHdl() != gKnow.indexData ||
+      GetHdlSize(MemoIndexHdl()) != gKnow.indexSize || MemoIndCount() != gKnow.count) {
+    ForgetOwners();
+    return false;
+  }
+  return gKnow.owners;
+}
+
+// Entries within both the count and the index handle.
+int32_t IndexLimit() {
+  const int32_t entries = gKnow.indexSize / 4;
+  return gKnow.count < entries - 1 ? gKnow.count : entries - 1;
+}
+
+int32_t EntryOf(int32_t ind) { return RdI32(*gKnow.index + 4 * ind); }
+
+// Learns the free entries of the current index from its contents.
+void LearnEntries() {
+  tb::Handle index = MemoIndexHdl();
+  if (index != gKnow.index) {
+    ForgetAll();
+    gKnow.index = index;
+  }
+  gKnow.indexData = index != nullptr ? *index : nullptr;
+  gKnow.indexSize = index != nullptr && *index != nullptr ? GetHdlSize(index) : 0;
+  const int32_t n = gKnow.indexSize / 4;
+  gKnow.freeEntries.Reset(n);
+  for (int32_t i = 0; i < n; ++i) {
+    if (RdI32(*index + 4 * i) == -1) gKnow.freeEntries.Set(i, true);
+  }
+  gKnow.entries = index != nullptr && *index != nullptr;
+}
+
+// An entry written by this module.
+void NoteEntry(int32_t ind, int32_t value) {
+  if (gKnow.entries) gKnow.freeEntries.Set(ind, value == -1);
+}
+
+std::vector<uint8_t> gClaimed;  // scratch of LearnHeap: which indexes a block claims
+
+// Learns the current heap by one walk: its free blocks, and whether the index agrees with the
+// owners. With rebuild set, the walk also does RebuildMemoIndex's work: every owned block's entry
+// is set to it.
+void LearnHeap(tb::Handle heap, int32_t total, bool rebuild) {
+  if (!EntriesKnown()) LearnEntries();
+  gKnow.heap = heap;
+  gKnow.freeBlocks.Clear();
+  ClearTransitions();
+  gKnow.maxClaim = 0;
+  tb::Handle index = MemoIndexHdl();
+  gKnow.count = MemoIndCount();
+  const bool haveIndex = index != nullptr && *index != nullptr;
+  const int32_t entries = haveIndex ? GetHdlSize(index) / 4 : 0;
+  const int32_t lim = gKnow.count < entries - 1 ? gKnow.count : entries - 1;
+  gClaimed.assign(static_cast<size_t>(lim > 0 ? lim + 1 : 1), 0);
+  bool sound = true;
+  bool agree = haveIndex;
+  int32_t claimed = 0;
+  const char* p = *heap;
+  int32_t at = kMemoHeapHeadSize;
+  while (at < total) {
+    const int32_t size = SoundBlockSize(p, at, total);
+    if (size == 0) {
+      sound = false;
+      break;
+    }
+    const int32_t owner = RdI32(p + at);
+    if (owner == 0) {
+      if (at != kMemoHeapHeadSize) gKnow.freeBlocks.Insert(total - at, size);
+    } else if (owner != INT32_MIN) {
+      const int32_t ind = owner < 0 ? -owner : owner;
+      if (ind > gKnow.maxClaim) gKnow.maxClaim = ind;
+      if (rebuild && haveIndex && ind <= gKnow.count && ind < entries) {
+        WrI32(*index + 4 * ind, at + kMemoBlockPrefix);
+        NoteEntry(ind, at + kMemoBlockPrefix);
+      }
+      if (ind <= lim) {
+        if (gClaimed[static_cast<size_t>(ind)] != 0) agree = false;
+        gClaimed[static_cast<size_t>(ind)] = 1;
+        ++claimed;
+        if (agree && RdI32(*index + 4 * ind) != at + kMemoBlockPrefix) agree = false;
+      }
+    }
+    at += size;
+  }
+  if (agree && sound) {
+    int32_t used = 0;
+    for (int32_t i = 1; i <= lim; ++i) used += RdI32(*index + 4 * i) != -1;
+    agree = used == claimed;
+  }
+  gKnow.blocks = sound;
+  gKnow.owners = sound && agree;
+  NoteHandles();
+}
+
+// A raised count or a longer index brings entries into view that a block may already claim.
+void NoteLimitRaised(int32_t oldLimit) {
+  if (gKnow.owners && gKnow.maxClaim > oldLimit) ForgetOwners();
+}
+
+// A block at start gets an owner where it had none, or loses it (blocks known).
+void NoteFreeBlock(int32_t total, int32_t start, int32_t size, bool isFree) {
+  if (start == kMemoHeapHeadSize) return;  // the first block is never in the map
+  if (isFree) {
+    if (gKnow.freeBlocks.SizeAt(total - start) != 0) {
+      gKnow.freeBlocks.SetSize(total - start, size);
+    } else {
+      gKnow.freeBlocks.Insert(total - start, size);
+    }
+  } else {
+    gKnow.freeBlocks.Erase(total - start);
+  }
+}
+
+// Whether start is where a block starts, by what is known: the first block, a known free block or
+// the block an index entry (or the pending allocation) names.
+bool IsKnownBlockStart(const char* p, int32_t total, int32_t start, int32_t size) {
+  if (start == kMemoHeapHeadSize) return true;
+  const int32_t owner = RdI32(p + start);
+  if (owner == 0) return gKnow.freeBlocks.SizeAt(total - start) == size;
+  if (!gKnow.owners || owner == INT32_MIN) return false;
+  if (gKnow.pendingInd != 0 && start + kMemoBlockPrefix == gKnow.pendingNew) return true;
+  const int32_t ind = owner < 0 ? -owner : owner;
+  return ind <= IndexLimit() && EntryOf(ind) == start + kMemoBlockPrefix;
+}
+
 }  // namespace
 
 tb::Handle MemoHeapHdl() { return ElemHdls()[kHeapSlot]; }
@@ -120,6 +345,7 @@ int32_t MemoBlockOffset(const MemoHeapView& view, int32_t ind) {
 
 bool ResetMemoHeap(tb::Handle heap, uint8_t format, int32_t size) {
   if (heap == nullptr || size < 0 || size % 8 != 0 || size > kMaxHeapSize) return false;
+  if (heap == gKnow.heap) ForgetBlocks();
   if (!ResizeOrKeep(heap, size + kMemoHeapHeadSize)) return false;
   char* p = *heap;
   std::memset(p, 0, kMemoHeapHeadSize);
@@ -132,14 +358,30 @@ bool ResetMemoHeap(tb::Handle heap, uint8_t format, int32_t size) {
     WrI32(p + 12, size);
     WriteFreeHeader(p + 8, size);
   }
+  if (heap == MemoHeapHdl()) {
+    // One free block: nothing after it. The index may still name blocks that are gone.
+    gKnow.heap = heap;
+    gKnow.freeBlocks.Clear();
+    gKnow.blocks = true;
+    gKnow.maxClaim = 0;
+    NoteHandles();
+  }
   return true;
 }
 
 void InitMemoHeap() {
-  ResetMemoHeap(MemoHeapHdl(), kMemoHeapFormat, kMemoInitialSize);
+  const bool reset = ResetMemoHeap(MemoHeapHdl(), kMemoHeapFormat, kMemoInitialSize);
   ElemCounts()[kHeapSlot] = 0;
   FreeSlotHints()[kHeapSlot] = 0;
+  if (reset && BlocksKnown(MemoHeapHdl())) {
+    // No index is in use: the owners agree with it trivially.
+    NoteHandles();
+    ClearTransitions();
+    gKnow.owners = MemoIndexHdl() != nullptr && *MemoIndexHdl() != nullptr;
+  }
 }
+
+void MemoHeapChanged() { ForgetAll(); }
 
 int32_t NewMemoInd(tb::Handle index, int32_t* count, int32_t* hint, int32_t n) {
   if (index == nullptr || count == nullptr || hint == nullptr || n < 1 || *count < 0) return 0;
@@ -147,12 +389,27 @@ int32_t NewMemoInd(tb::Handle index, int32_t* count, int32_t* hint, int32_t n) {
   // Reuse the first free index after the hint, within the entries the handle really holds.
   const int32_t start = *hint < 0 ? 0 : *hint;
   const int32_t last = *count < entries - 1 ? *count : entries - 1;
-  for (int32_t i = start + 1; i <= last; ++i) {
-    if (RdI32(*index + 4 * i) == -1) {
+  const bool current = index == MemoIndexHdl();
+  if (current && *index != nullptr && !EntriesKnown()) LearnEntries();
+  if (current && gKnow.entries) {
+    const int32_t i = gKnow.freeEntries.FirstFree(start + 1, last);
+    if (i > 0) {
       *hint = i;
       return i;
     }
+  } else {
+    for (int32_t i = start + 1; i <= last; ++i) {
+      if (RdI32(*index + 4 * i) == -1) {
+        *hint = i;
+        return i;
+      }
+    }
   }
+  // The owners are followed only through the current count word.
+  const bool ownCount = count == &ElemCounts()[kHeapSlot];
+  if (current && !ownCount) ForgetOwners();
+  const bool owners = current && ownCount && OwnersKnown(MemoHeapHdl());
+  const int32_t oldLimit = owners ? IndexLimit() : 0;
   const int64_t wanted = static_cast<int64_t>(n) * (static_cast<int64_t>(*count) + 2);
   // A count that runs ahead of the entries the index holds (a damaged plan) is followed only as far
   // as the heap could hold blocks for (16 bytes at least each); beyond that the count is not to be
@@ -166,14 +423,30 @@ int32_t NewMemoInd(tb::Handle index, int32_t* count, int32_t* hint, int32_t n) {
     if (grown < wanted) grown = wanted;
     if (grown * 4 > kMaxHeapSize ||
         !ResizeOrKeep(index, static_cast<int32_t>(grown * 4))) {
+      if (current) {
+        if (GetHdlSize(index) == entries * 4) {
+          NoteHandles();  // the same entries, maybe elsewhere
+        } else {
+          ForgetAll();
+        }
+      }
       AlertMemoFull();
       return 0;
     }
-    for (int64_t i = entries; i < grown; ++i) WrI32(*index + 4 * i, -1);
+    if (current && gKnow.entries) gKnow.freeEntries.Resize(static_cast<int32_t>(grown));
+    for (int64_t i = entries; i < grown; ++i) {
+      WrI32(*index + 4 * i, -1);
+      if (current) NoteEntry(static_cast<int32_t>(i), -1);
+    }
   }
   *count += 1;
   *hint = *count;
   WrI32(*index + 4 * *count, -1);
+  if (current) {
+    NoteEntry(*count, -1);
+    NoteHandles();
+    if (owners) NoteLimitRaised(oldLimit);
+  }
   return *count;
 }
 
@@ -201,18 +474,64 @@ bool ExtendMemoIndex(int32_t n) {
   const int64_t entries = static_cast<int64_t>(count) + n + 1;
   if (entries * 4 > kMaxHeapSize) return false;
   const int32_t oldEntries = GetHdlSize(index) / 4;
+  const bool owners = OwnersKnown(MemoHeapHdl());
+  const int32_t oldLimit = owners ? IndexLimit() : 0;
+  if (!EntriesKnown() && *index != nullptr) LearnEntries();
   if (!ResizeOrKeep(index, static_cast<int32_t>(entries * 4))) {
+    if (GetHdlSize(index) == oldEntries * 4) {
+      NoteHandles();
+    } else {
+      ForgetAll();
+    }
     return false;
   }
-  for (int64_t i = count + 1; i < entries; ++i) WrI32(*index + 4 * i, -1);
-  for (int64_t i = oldEntries; i <= count && i < entries; ++i) WrI32(*index + 4 * i, -1);
+  if (gKnow.entries) gKnow.freeEntries.Resize(static_cast<int32_t>(entries));
+  for (int64_t i = count + 1; i < entries; ++i) {
+    WrI32(*index + 4 * i, -1);
+    NoteEntry(static_cast<int32_t>(i), -1);
+  }
+  for (int64_t i = oldEntries; i <= count && i < entries; ++i) {
+    WrI32(*index + 4 * i, -1);
+    NoteEntry(static_cast<int32_t>(i), -1);
+  }
   count += n;
+  NoteHandles();
+  if (owners) NoteLimitRaised(oldLimit);
   return true;
 }
+
+namespace {
+
+// RebuildMemoIndex after growth by grow bytes (0 when growth failed): while the owners agree with
+// the index, every entry in use simply moves up by grow, which is what the walk would write.
+void RebuildAfterGrowth(tb::Handle heap, int32_t grow) {
+  if (!OwnersKnown(heap) || gKnow.pendingInd != 0 || gKnow.orphanInd != 0) {
+    RebuildMemoIndex(heap);
+    return;
+  }
+  CheckedHeapSize(heap);
+  PushCursor(2);
+  if (grow != 0) {
+    // In chunks copied out and back, so that the loop runs over whole vectors of entries.
+    const int32_t lim = IndexLimit();
+    char* entries = *MemoIndexHdl();
+    int32_t chunk[256] = {};
+    for (int32_t from = 1; from <= lim; from += 256) {
+      const int32_t n = lim - from + 1 < 256 ? lim - from + 1 : 256;
+      std::memcpy(chunk, entries + 4 * from, 4 * static_cast<size_t>(n));
+      for (int32_t& e : chunk) e += e != -1 ? grow : 0;
+      std::memcpy(entries + 4 * from, chunk, 4 * static_cast<size_t>(n));
+    }
+  }
+  PopCursor();
+}
+
+}  // namespace
 
 bool GrowMemoHeap(tb::Handle heap, int32_t need) {
   const int32_t oldSize = CheckedHeapSize(heap);
   if (oldSize == 0 || need < 0) return false;
+  const bool known = BlocksKnown(heap);
   const int32_t grow = need > kMemoGrowStep ? need : kMemoGrowStep;
   bool ok = static_cast<int64_t>(oldSize) + grow <= kMaxHeapSize && grow % 8 == 0;
   int32_t firstSize = grow;
@@ -245,14 +564,24 @@ bool GrowMemoHeap(tb::Handle heap, int32_t need) {
     WriteFreeHeader(p + 8, firstSize);
     WrI32(p, oldSize + grow);
   }
-  RebuildMemoIndex(heap);
+  // Free blocks keep their distance from the end; the new first block is not one of them.
+  if (known && GetHdlSize(heap) == (ok ? oldSize + grow : oldSize)) {
+    NoteHandles();
+  } else if (heap == gKnow.heap) {
+    ForgetBlocks();
+  }
+  RebuildAfterGrowth(heap, ok ? grow : 0);
   return ok;
 }
 
 namespace {
 
-// Sizes of the blocks the running compaction removed, in address order.
+// Sizes of the blocks the running compaction removed, in address order, and the index entries of
+// the blocks it kept, at their new places.
 std::vector<int32_t> gRemovedSizes;
+std::vector<std::pair<int32_t, int32_t>> gHoles;  // free blocks (start, size) of a known heap
+std::vector<int32_t> gRemovedBefore;
+std::vector<int32_t> gFirstHole;
 
 // When the heap could not be cut back after compaction, the bytes past its new end are what the
 // removals left there one by one: each removal of s bytes moved the rest of the heap down and left
@@ -271,15 +600,79 @@ void LayOutLeftovers(char* p, int32_t total, int32_t end) {
   }
 }
 
+// Compaction of the current heap while its free blocks and owners are known: the free blocks come
+// from the map, so the runs between them slide down without a walk, and each entry in use moves
+// down by the free bytes before its block, which is what rebuilding the index would write.
+void CompactKnownHeap(tb::Handle heap, int32_t total) {
+  char* p = *heap;
+  gKnow.freeBlocks.Collect(&gHoles);
+  for (auto& h : gHoles) h.first = total - h.first;  // start offsets
+  std::sort(gHoles.begin(), gHoles.end());
+  int32_t to = gHoles.empty() ? total : gHoles[0].first;
+  for (size_t k = 0; k < gHoles.size(); ++k) {
+    const int32_t run = gHoles[k].first + gHoles[k].second;
+    const int32_t runEnd = k + 1 < gHoles.size() ? gHoles[k + 1].first : total;
+    if (runEnd > run) std::memmove(p + to, p + run, static_cast<size_t>(runEnd - run));
+    to += runEnd - run;
+    gRemovedSizes.push_back(gHoles[k].second);
+  }
+  const int32_t end = to;
+  SetCompacted(heap, 1);
+  if (end == total) return;
+  WrI32(p, end);
+  SetHdlSize(heap, end);  // shrinking keeps the block
+  if (GetHdlSize(heap) != end) {
+    ForgetBlocks();
+    if (GetHdlSize(heap) >= total) LayOutLeftovers(*heap, total, end);
+    RebuildMemoIndex(heap);
+    return;
+  }
+  PushCursor(2);
+  CheckedHeapSize(heap);
+  // removedBefore[k]: the free bytes of the first k free blocks; firstHole[page]: the first free
+  // block at or after the page's start (pages of 4 KB of the old heap).
+  const size_t holes = gHoles.size();
+  gRemovedBefore.assign(holes + 1, 0);
+  for (size_t k = 0; k < holes; ++k) gRemovedBefore[k + 1] = gRemovedBefore[k] + gHoles[k].second;
+  constexpr int kPageShift = 12;
+  gFirstHole.assign(static_cast<size_t>(total >> kPageShift) + 1, static_cast<int32_t>(holes));
+  for (size_t k = holes; k-- > 0;) gFirstHole[static_cast<size_t>(gHoles[k].first >> kPageShift)] = static_cast<int32_t>(k);
+  for (size_t pg = gFirstHole.size() - 1; pg-- > 0;) gFirstHole[pg] = std::min(gFirstHole[pg], gFirstHole[pg + 1]);
+  char* entries = *MemoIndexHdl();
+  const int32_t lim = IndexLimit();
+  for (int32_t i = 1; i <= lim; ++i) {
+    const int32_t e = RdI32(entries + 4 * i);
+    if (e == -1) continue;
+    size_t k = static_cast<size_t>(gFirstHole[static_cast<size_t>(e >> kPageShift)]);
+    while (k < holes && gHoles[k].first < e) ++k;
+    WrI32(entries + 4 * i, e - gRemovedBefore[k]);
+  }
+  gKnow.freeBlocks.Clear();
+  NoteHandles();
+  PopCursor();
+}
+
 }  // namespace
 
 void CompactMemoHeap(tb::Handle heap) {
   const int32_t total = CheckedHeapSize(heap);
   if (total <= kMemoHeapHeadSize || IsCompacted(heap)) return;
+  if (BlocksKnown(heap) && gKnow.freeBlocks.LargestKeyFitting(kMinBlock) == 0) {
+    // No free block after the first: the walk would find nothing to remove.
+    PushCursor(2);
+    SetCompacted(heap, 1);
+    PopCursor();
+    return;
+  }
   PushCursor(2);
   char* p = *heap;
   int32_t end = total;
   gRemovedSizes.clear();
+  if (OwnersKnown(heap) && gKnow.pendingInd == 0 && gKnow.orphanInd == 0) {
+    CompactKnownHeap(heap, total);
+    PopCursor();
+    return;
+  }
   const int32_t firstSize = SoundBlockSize(p, kMemoHeapHeadSize, total);
   if (firstSize > 0) {
     // One pass: runs of kept blocks slide down over the free blocks before them. A damaged block
@@ -302,6 +695,7 @@ void CompactMemoHeap(tb::Handle heap) {
   }
   SetCompacted(heap, 1);
   if (end < total) {
+    if (heap == gKnow.heap) ForgetBlocks();
     WrI32(p, end);
     SetHdlSize(heap, end);  // shrinking keeps the block
     if (GetHdlSize(heap) >= total) LayOutLeftovers(*heap, total, end);
@@ -314,6 +708,15 @@ void RebuildMemoIndex(tb::Handle heap) {
   const int32_t total = CheckedHeapSize(heap);
   tb::Handle index = MemoIndexHdl();
   if (total == 0 || index == nullptr || *index == nullptr) return;
+  if (heap == MemoHeapHdl()) {
+    PushCursor(2);
+    LearnHeap(heap, total, true);
+    PopCursor();
+    return;
+  }
+  if (heap == gKnow.heap) ForgetBlocks();
+  ForgetOwners();  // the current index is written from another heap
+  gKnow.entries = false;
   PushCursor(2);
   const int32_t count = MemoIndCount();
   const int32_t entries = GetHdlSize(index) / 4;
@@ -332,6 +735,36 @@ void RebuildMemoIndex(tb::Handle heap) {
   PopCursor();
 }
 
+namespace {
+
+// What an allocation changed: the free block at found (size foundSize) shrank or was used whole,
+// and the block at start (size need) got its owner.
+void NoteAllocation(int32_t total, int32_t found, int32_t foundSize, int32_t start, int32_t need,
+                    int32_t owner) {
+  if (start != found) {
+    NoteFreeBlock(total, found, foundSize - need, true);
+  } else {
+    NoteFreeBlock(total, found, 0, false);
+  }
+  if (owner == 0) {
+    NoteFreeBlock(total, start, need, true);  // a free block without a free header
+    return;
+  }
+  if (!gKnow.owners) return;
+  if (owner == INT32_MIN) return;  // claims no index
+  const int32_t ind = owner < 0 ? -owner : owner;
+  if (ind > gKnow.maxClaim) gKnow.maxClaim = ind;
+  if (gKnow.pendingInd != 0 || gKnow.orphanInd != 0 || ind > IndexLimit()) {
+    ForgetOwners();
+    return;
+  }
+  gKnow.pendingInd = ind;
+  gKnow.pendingNew = start + kMemoBlockPrefix;
+  gKnow.pendingOld = EntryOf(ind);
+}
+
+}  // namespace
+
 bool AllocMemoBlock(tb::Handle heap, int32_t bodySize, int32_t owner, int32_t* offset) {
   if (offset != nullptr) *offset = -1;
   if (offset == nullptr || bodySize < kMinBlock || bodySize % 8 != 0 ||
@@ -346,10 +779,32 @@ bool AllocMemoBlock(tb::Handle heap, int32_t bodySize, int32_t owner, int32_t* o
     int32_t found = -1;
     int32_t foundSize = 0;
     const int32_t firstSize = SoundBlockSize(p, kMemoHeapHeadSize, total);
+    bool known = heap == MemoHeapHdl() && BlocksKnown(heap);
     if (firstSize > 0 && RdI32(p + kMemoHeapHeadSize) == 0 && FitsBlock(firstSize, need)) {
       found = kMemoHeapHeadSize;
       foundSize = firstSize;
     } else if (firstSize > 0 && !IsCompacted(heap)) {
+      if (!known && heap == MemoHeapHdl()) {
+        LearnHeap(heap, total, false);
+        known = gKnow.blocks;
+      }
+      if (known) {
+        // The first free block in address order that is big enough: sizes are multiples of 8, so
+        // every block of at least need bytes fits.
+        const int32_t key = gKnow.freeBlocks.LargestKeyFitting(need);
+        if (key > 0) {
+          const int32_t at = total - key;
+          if (SoundBlockSize(p, at, total) == gKnow.freeBlocks.SizeAt(key) && RdI32(p + at) == 0) {
+            found = at;
+            foundSize = gKnow.freeBlocks.SizeAt(key);
+          } else {
+            ForgetBlocks();
+            known = false;
+          }
+        }
+      }
+    }
+    if (found < 0 && firstSize > 0 && !IsCompacted(heap) && !known) {
       for (int32_t at = kMemoHeapHeadSize + firstSize; at < total;) {
         const int32_t size = SoundBlockSize(p, at, total);
         if (size == 0) break;
@@ -371,6 +826,7 @@ bool AllocMemoBlock(tb::Handle heap, int32_t bodySize, int32_t owner, int32_t* o
       WrI32(p + start, owner);
       WrI32(p + start + 4, need);
       *offset = start + kMemoBlockPrefix;
+      if (known) NoteAllocation(total, found, foundSize, start, need, owner);
       return true;
     }
     if (attempt == 1) break;
@@ -381,6 +837,32 @@ bool AllocMemoBlock(tb::Handle heap, int32_t bodySize, int32_t owner, int32_t* o
   return false;
 }
 
+namespace {
+
+// An owner change of the block at offset from was to owner, as it bears on the index (owners known).
+void NoteOwnerChange(int32_t offset, int32_t was, int32_t owner) {
+  if (was == owner) return;
+  if (was == 0 || was == INT32_MIN || owner == INT32_MIN) {
+    ForgetOwners();
+    return;
+  }
+  const int32_t ind = was < 0 ? -was : was;
+  if (owner != 0) {
+    // A deleted element's block marked live again or the other way: the same index.
+    if (owner != -was) ForgetOwners();
+    return;
+  }
+  if (gKnow.pendingInd == ind && offset == gKnow.pendingOld) return;  // the block a rewrite replaces
+  if (gKnow.orphanInd == 0 && ind <= IndexLimit() && EntryOf(ind) == offset && gKnow.pendingInd != ind) {
+    gKnow.orphanInd = ind;  // its entry is cleared next
+    gKnow.orphanOffset = offset;
+    return;
+  }
+  ForgetOwners();
+}
+
+}  // namespace
+
 void SetBlockOwner(tb::Handle heap, int32_t offset, int32_t owner) {
   if (offset < kMemoHeapHeadSize + kMemoBlockPrefix) return;
   const int32_t total = CheckedHeapSize(heap);
@@ -388,24 +870,76 @@ void SetBlockOwner(tb::Handle heap, int32_t offset, int32_t owner) {
   int32_t size = SoundBlockSize(*heap, start, total);
   if (size == 0) return;
   char* p = *heap;
+  bool known = BlocksKnown(heap);
+  if (known && !IsKnownBlockStart(p, total, start, size)) {
+    ForgetBlocks();
+    known = false;
+  } else if (!known && heap == gKnow.heap) {
+    ForgetBlocks();
+  }
+  const int32_t was = RdI32(p + start);
+  if (known && gKnow.owners) NoteOwnerChange(offset, was, owner);
   SetCompacted(heap, 0);
   WrI32(p + start, owner);
-  if (owner != 0) return;
+  if (owner != 0) {
+    if (known && was == 0) NoteFreeBlock(total, start, size, false);
+    if (known) gKnow.maxClaim = std::max(gKnow.maxClaim, owner == INT32_MIN ? INT32_MAX : (owner < 0 ? -owner : owner));
+    return;
+  }
   const int32_t next = start + size;
   const int32_t nextSize = next < total ? SoundBlockSize(p, next, total) : 0;
   if (nextSize > 0 && RdI32(p + next) == 0) {
     size += nextSize;
     WrI32(p + start + 4, size);
+    if (known) NoteFreeBlock(total, next, 0, false);
   }
   WriteFreeHeader(p + start, size);
+  if (known) NoteFreeBlock(total, start, size, true);
 }
+
+namespace {
+
+// An entry of the current index about to be written (ind within the count and the index).
+void NoteEntryChange(int32_t ind, int32_t value) {
+  if (EntriesKnown()) NoteEntry(ind, value);
+  if (!OwnersKnown(MemoHeapHdl())) return;
+  const int32_t was = EntryOf(ind);
+  const char* p = *MemoHeapHdl();
+  auto claims = [&](int32_t at) {
+    if (at < kMemoHeapHeadSize + kMemoBlockPrefix || at > gKnow.heapSize) return false;
+    const int32_t owner = RdI32(p + at - kMemoBlockPrefix);
+    return owner == ind || owner == -ind;
+  };
+  if (gKnow.pendingInd == ind) {
+    // The caller of an allocation stores the new block's offset; the block it replaced is free.
+    const bool settled = value == gKnow.pendingNew && claims(gKnow.pendingNew) &&
+                         (gKnow.pendingOld == -1 || gKnow.pendingOld == gKnow.pendingNew || !claims(gKnow.pendingOld));
+    gKnow.pendingInd = 0;
+    if (!settled) ForgetOwners();
+  } else if (gKnow.orphanInd == ind && value == -1) {
+    gKnow.orphanInd = 0;
+  } else if (value != was) {
+    ForgetOwners();
+  }
+}
+
+}  // namespace
 
 void FreeMemoInd(int32_t ind) {
   tb::Handle index = MemoIndexHdl();
   if (ind < 1 || ind > MemoIndCount() || index == nullptr || *index == nullptr) return;
   if (static_cast<int64_t>(ind) * 4 + 4 > GetHdlSize(index)) return;
+  NoteEntryChange(ind, -1);
   WrI32(*index + 4 * ind, -1);
   FreeSlotHints()[kHeapSlot] = 0;
+}
+
+void SetMemoIndexEntry(int32_t ind, int32_t value) {
+  tb::Handle index = MemoIndexHdl();
+  if (ind < 1 || ind > MemoIndCount() || index == nullptr || *index == nullptr) return;
+  if (static_cast<int64_t>(ind) * 4 + 4 > GetHdlSize(index)) return;
+  NoteEntryChange(ind, value);
+  WrI32(*index + 4 * ind, value);
 }
 
 void SetMemoOwner(int32_t ind, int32_t owner) {

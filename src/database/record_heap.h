@@ -64,6 +64,12 @@ void SetMemoOwner(int32_t ind, int32_t owner);
 // (-1, or inside the heap header) is ignored.
 void SetBlockOwner(tb::Handle heap, int32_t offset, int32_t owner);
 void FreeMemoInd(int32_t ind);
+// Writes index entry ind (within the count and the index): the offset of a block's kind byte, or -1.
+void SetMemoIndexEntry(int32_t ind, int32_t value);
+// The allocator keeps what it learnt of the current heap and index (their free blocks and entries)
+// while they change through this module only. Code that writes block owners, block sizes or index
+// entries in another way (reading, repairing or renumbering them) calls this afterwards.
+void MemoHeapChanged();
 
 void DisposePolyMemo(int32_t ind);
 void DisposeRoofPolyMemo(int32_t ind);

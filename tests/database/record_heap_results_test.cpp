@@ -285,6 +285,7 @@ class RecordHeapResultsTest : public DatabaseFixture {
           const int32_t offset = MemoBlockOffset(CurMemoHeapView(), ind);
           d.Add(offset);
           if (offset > 0) Wr32(*MemoHeapHdl() + offset - 4, pick(2) == 0 ? 12 : 1 << 24);
+          MemoHeapChanged();  // as a reader of a damaged file would
           break;
         }
         case kCompactMemo:
