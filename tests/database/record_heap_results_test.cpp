@@ -23,7 +23,7 @@
 #include "database/heap_blocks.h"
 #include "database/heap_check.h"
 #include "database/record_heap.h"
-#include "dialogs/alerts.h"
+#include "support/alert_rig.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
 #include "support/database_fixture.h"
@@ -162,7 +162,7 @@ class RecordHeapResultsTest : public DatabaseFixture {
     SetHdlSize(MemoIndexHdl(), 4);  // entry 0, never used
     Wr32(*MemoIndexHdl(), -1);
     tb::ResetSysBeepCount();
-    ClearAlertLog();
+    ClearShownAlerts();
     return Run(kProfiles[c.profile], c.seed, c.ops);
   }
 
@@ -288,12 +288,15 @@ class RecordHeapResultsTest : public DatabaseFixture {
           MemoHeapChanged();  // as a reader of a damaged file would
           break;
         }
-        case kCompactMemo:
+        case kCompactMemo: {
           gFailLeft = 0;  // refused resizes are the record heap's matter here
-          CompactMemo(nullptr);
+          tb::Handle map = NewHdlClear(4 * (MemoIndCount() + 1));
+          d.Add(CompactMemo(map));
+          DisposeHdl(map);
           inds.clear();
           for (int32_t i = 1; i <= MemoIndCount(); ++i) inds.push_back(i);
           break;
+        }
         case kCheckHeap:
           gFailLeft = 0;
           d.Add(CheckMemoHeap());
@@ -318,7 +321,7 @@ class RecordHeapResultsTest : public DatabaseFixture {
           break;
       }
       d.Add(tb::GetSysBeepCount());
-      d.Add(static_cast<int64_t>(GetAlertLog().size()));
+      d.Add(static_cast<int64_t>(ShownAlerts().size()));
       AddLayout(d);
     }
     gFailLeft = 0;
@@ -329,11 +332,11 @@ class RecordHeapResultsTest : public DatabaseFixture {
 
 
 const Pinned kPinned[] = {
-    {0, 1, 600, 0xb0616be1efc34939},   {0, 2, 1500, 0x362d0c4f7c467de8}, {1, 3, 800, 0xa308f55115f85dc4},
-    {1, 4, 2500, 0xae685a5c1e843b5c},  {2, 5, 800, 0x7a008eb82c8e6b40},  {2, 6, 1500, 0xf03f6ff53f4dabc9},
-    {3, 7, 800, 0xc6419642877dae57},   {3, 8, 1500, 0xc92cf519498667e0}, {4, 9, 600, 0xdb02fac87be60cbd},
-    {4, 10, 1200, 0xc5a38e5bb42b47d4}, {5, 11, 600, 0x0c85dc4a4e749f38}, {5, 12, 1200, 0x1a56ae103f122916},
-    {6, 13, 800, 0x75dfc3f6b7f55efa},  {6, 14, 1500, 0x6c7cea57534d5231},
+    {0, 1, 600, 0xb0616be1efc34939}, {0, 2, 1500, 0x362d0c4f7c467de8}, {1, 3, 800, 0xa308f55115f85dc4},
+    {1, 4, 2500, 0xae685a5c1e843b5c}, {2, 5, 800, 0x7a008eb82c8e6b40}, {2, 6, 1500, 0xf03f6ff53f4dabc9},
+    {3, 7, 800, 0xc6419642877dae57}, {3, 8, 1500, 0xc92cf519498667e0}, {4, 9, 600, 0x0944910a2e3320af},
+    {4, 10, 1200, 0x936ce82e80ac19b9}, {5, 11, 600, 0x8db2ec6be0a63e94}, {5, 12, 1200, 0x9295984b3d81d45a},
+    {6, 13, 800, 0xcdde320918a4af9d}, {6, 14, 1500, 0xd2e8bf3e783f6c1f},
 };
 
 TEST_F(RecordHeapResultsTest, SequencesGiveThePinnedLayouts) {
