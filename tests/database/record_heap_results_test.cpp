@@ -1,7 +1,8 @@
 // The record heap's results pinned on a table of operation sequences: after the same calls the heap
 // has the same blocks at the same offsets with the same bytes, the index the same entries, and every
 // call the same answer, whatever is done to make the allocator faster. Each sequence keeps a 64-bit
-// digest of what it gave; MX_PRINT_DIGESTS=1 prints the digests of a run.
+// digest of what it gave (run with the resources, as ctest does: the memory-full alert is counted);
+// MX_PRINT_DIGESTS=1 prints the digests of a run.
 //
 // The sequences mix the calls the system makes (writing, rewriting and freeing blocks, deleting and
 // restoring elements, compaction, growth) with the odd ones (blocks allocated without an index entry,
@@ -334,7 +335,7 @@ class RecordHeapResultsTest : public DatabaseFixture {
 const Pinned kPinned[] = {
     {0, 1, 600, 0xb0616be1efc34939}, {0, 2, 1500, 0x362d0c4f7c467de8}, {1, 3, 800, 0xa308f55115f85dc4},
     {1, 4, 2500, 0xae685a5c1e843b5c}, {2, 5, 800, 0x7a008eb82c8e6b40}, {2, 6, 1500, 0xf03f6ff53f4dabc9},
-    {3, 7, 800, 0xc6419642877dae57}, {3, 8, 1500, 0xc92cf519498667e0}, {4, 9, 600, 0x0944910a2e3320af},
+    {3, 7, 800, 0xc6419642877dae57}, {3, 8, 1500, 0xc92cf519498667e0}, {4, 9, 600, 0xd60c03f9633cc2b7},
     {4, 10, 1200, 0x936ce82e80ac19b9}, {5, 11, 600, 0x8db2ec6be0a63e94}, {5, 12, 1200, 0x9295984b3d81d45a},
     {6, 13, 800, 0xcdde320918a4af9d}, {6, 14, 1500, 0xd2e8bf3e783f6c1f},
 };
