@@ -1,10 +1,12 @@
 // Big arrays: sequential and random element access, in memory and paged to a scratch file with a
-// block much smaller than the array.
+// block much smaller than the array. The scratch files take their names from the resources: run
+// with MX_RESOURCE_DIR naming the build's resources folder.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "base/big_arrays.h"
 #include "base/file_layer.h"
@@ -69,6 +71,9 @@ void Sequential(benchmark::State& state) {
 
 void Random(benchmark::State& state) {
   ScratchFolder folder;
+  // Other live handles (the second argument): paging must not cost more with many of them.
+  std::vector<tb::Handle> others(static_cast<size_t>(state.range(1)));
+  for (auto& h : others) h = tb::NewEmptyHandle();
   BigArray a;
   if (!MakeArray(&a, state.range(0) != 0)) state.SkipWithError("array not made");
   std::mt19937 rng(1);
@@ -83,9 +88,16 @@ void Random(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * reads);
   tb::SetMemoryCeiling(0);
   DisposeBigArr(&a);
+  for (tb::Handle h : others) tb::DisposeHandle(h);
 }
 
 BENCHMARK(Sequential)->Arg(1)->Arg(0)->ArgName("inMemory")->Unit(benchmark::kMillisecond);
-BENCHMARK(Random)->Arg(1)->Arg(0)->ArgName("inMemory")->Unit(benchmark::kMillisecond);
+BENCHMARK(Random)
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({0, 100000})
+    ->Args({0, 1000000})
+    ->ArgNames({"inMemory", "otherHandles"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -60,6 +60,30 @@ int32_t ResizeBlock(BigArray* a, int32_t elems) {
   return BlockElems(a);
 }
 
+// The last growth of a block toward its access range that failed: paging misses one after another
+// would ask for the same size again, each time running the grow zone and purging for nothing. It is
+// asked again once memory was given back since (more room under the ceiling than after the failure).
+struct FailedGrowth {
+  const BigArray* arr = nullptr;
+  int32_t elems = 0;
+  int64_t room = 0;
+};
+FailedGrowth gFailedGrowth;
+
+int64_t RoomLeft() { return tb::GetMemoryCeiling() - tb::GetMemoryInUse(); }
+
+bool SameGrowthFails(const BigArray* a, int32_t elems) {
+  return gFailedGrowth.arr == a && gFailedGrowth.elems == elems && RoomLeft() <= gFailedGrowth.room;
+}
+
+void NoteGrowth(const BigArray* a, int32_t elems, bool ok) {
+  if (ok) {
+    if (gFailedGrowth.arr == a) gFailedGrowth.arr = nullptr;
+  } else {
+    gFailedGrowth = {a, elems, RoomLeft()};
+  }
+}
+
 // "i = %d, lastind = %d, %s" with the index, the count and the scratch file's name (the array's name
 // while it has no file), after the error item.
 void ReportIndex(int16_t item, const BigArray* a, int32_t index) {
@@ -322,7 +346,10 @@ char* FetchPaged(BigArray* a, int32_t i) {
   if (WriteBackWin(a) != 0 || WriteBackBlock(a) != 0) return nullptr;
   int32_t m = BlockElems(a);
   int32_t len = RangeLen(a);
-  if (len > m) m = ResizeBlock(a, len);
+  if (len > m && !SameGrowthFails(a, len)) {
+    m = ResizeBlock(a, len);
+    NoteGrowth(a, len, m >= len);
+  }
   a->shortRange = len > m ? len : 0;
   int32_t f;
   if (HasRange(a) && a->accFirst <= i && i <= a->accLast && len <= m) {
@@ -532,6 +559,7 @@ int16_t ResetBigArr(BigArray* arr) {
 
 void DisposeBigArr(BigArray* arr) {
   if (arr == nullptr) return;
+  if (gFailedGrowth.arr == arr) gFailedGrowth.arr = nullptr;
   FreeWindow(arr);
   if (arr->block != nullptr) DisposeHdl(arr->block);
   arr->block = nullptr;

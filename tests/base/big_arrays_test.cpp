@@ -162,6 +162,32 @@ TEST_F(BigArrays, BlockFollowsTheAccessRange) {
   DisposeBigArr(&a);
 }
 
+int gGrowZoneCalls = 0;
+
+// With an access range longer than the block can grow to, the first miss tries to grow it (the grow
+// zone is asked); the misses after it do not ask for the same size again until memory was freed.
+TEST_F(BigArrays, AGrowthThatFailedIsNotRetriedUntilMemoryIsFreed) {
+  BigArray a;
+  ASSERT_EQ(InitBigArr(&a, 1000, 8, 6, false), 0);
+  LeaveRoom(16 * 1024);
+  FillSequential(&a, 6000);
+  tb::SetGrowZone([](tb::Size) { return ++gGrowZoneCalls, int32_t{0}; });
+  gGrowZoneCalls = 0;
+  SetBigArrRange(&a, 1, 5000, kBigArrRead);
+  for (int32_t i : {4000, 1, 3000, 4999, 10, 2500, 4800, 1200}) EXPECT_EQ(At(&a, i), Value(i)) << i;
+  EXPECT_EQ(gGrowZoneCalls, 1) << "the growth to the range is asked for once";
+  SetBigArrRange(&a, 1, 6000, kBigArrRead);  // another size: asked for again
+  EXPECT_EQ(At(&a, 5900), Value(5900));
+  EXPECT_EQ(gGrowZoneCalls, 2);
+  // Once memory is given back, the block may grow to the whole range.
+  tb::SetMemoryCeiling(0);
+  EXPECT_EQ(At(&a, 10), Value(10));  // outside the block: a miss
+  EXPECT_EQ(a.resFirst, 1);
+  EXPECT_EQ(a.resLast, 6000);
+  tb::SetGrowZone(nullptr);
+  DisposeBigArr(&a);
+}
+
 TEST_F(BigArrays, SequentialWritingReadsNothing) {
   BigArray a;
   ASSERT_EQ(InitBigArr(&a, 1000, 8, 6, false), 0);

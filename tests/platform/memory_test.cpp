@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/toolbox/memory.h"
 
@@ -148,6 +149,45 @@ TEST_F(MemoryManager, PurgeableUnlockedBlocksArePurgedUnderPressure) {
   tb::DisposeHandle(h);
   tb::DisposeHandle(purgeable);
   tb::DisposeHandle(lockedPurgeable);
+}
+
+// Among thousands of handles in many chunks, purging takes purgeable unlocked blocks in the order
+// their handles were made and stops when enough is freed; a purge bit cleared, a handle disposed
+// or locked keeps its block out of it.
+TEST_F(MemoryManager, PurgingGoesThroughPurgeableHandlesInTheirOrder) {
+  std::vector<tb::Handle> all;
+  for (int i = 0; i < 5000; ++i) all.push_back(tb::NewHandle(i % 100 == 0 ? 1000 : 8));
+  std::vector<tb::Handle> marked;
+  for (int i = 0; i < 5000; i += 100) {
+    tb::HPurge(all[static_cast<size_t>(i)]);
+    marked.push_back(all[static_cast<size_t>(i)]);
+  }
+  tb::HNoPurge(marked[1]);
+  tb::HLock(marked[2]);
+  tb::HSetState(marked[3], 0);
+  tb::DisposeHandle(marked[4]);
+  tb::Handle again = tb::NewHandle(1000);  // reuses the disposed handle's entry, not purgeable
+  tb::PurgeMem(2500);  // three blocks of 1000 bytes and their headers are enough
+  EXPECT_EQ(*marked[0], nullptr);
+  for (int k : {1, 2, 3}) EXPECT_NE(*marked[static_cast<size_t>(k)], nullptr) << k;
+  EXPECT_NE(*again, nullptr);
+  EXPECT_EQ(*marked[5], nullptr);
+  EXPECT_EQ(*marked[6], nullptr);
+  EXPECT_NE(*marked[7], nullptr) << "purging stops once enough is freed";
+  tb::PurgeMem(0);  // everything purgeable
+  for (size_t k = 7; k < marked.size(); ++k) EXPECT_EQ(*marked[k], nullptr) << k;
+  // Handles are recognised wherever they lie; addresses that are not handles are refused.
+  EXPECT_TRUE(tb::IsValidHandle(all.back()));
+  EXPECT_FALSE(tb::IsValidHandle(reinterpret_cast<tb::Handle>(reinterpret_cast<char*>(all.back()) + 8)));
+  int local = 0;
+  EXPECT_FALSE(tb::IsValidHandle(reinterpret_cast<tb::Handle>(&local)));
+  if (marked[4] != again) EXPECT_FALSE(tb::IsValidHandle(marked[4])) << "a disposed handle";
+  tb::HUnlock(marked[2]);
+  for (tb::Handle h : all) {
+    if (h != marked[4]) tb::DisposeHandle(h);
+  }
+  EXPECT_FALSE(tb::IsValidHandle(all.back())) << "a disposed handle";
+  tb::DisposeHandle(again);
 }
 
 TEST_F(MemoryManager, MungerReplacesInsertsDeletesAndSearches) {

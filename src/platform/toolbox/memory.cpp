@@ -1,7 +1,10 @@
 // The Memory Manager over the C heap.
 //
 // Master pointers live in chunks that are never released, so a handle (the address of its master
-// pointer) stays valid until disposed and a stale handle can be recognised. Each block carries a
+// pointer) stays valid until disposed and a stale handle can be recognised. Chunks are aligned to
+// their size and their addresses kept in a hash table, so recognising a handle takes constant time
+// however many chunks there are; purgeable handles are marked in a bitmap over the entries (in
+// chunk order), so purging visits only them. Each block carries a
 // 32-byte header right in front of its data: the owning master entry (nil for pointer blocks), the
 // logical size, the capacity, a magic word and the room kept before the header. Bytes in use are
 // counted by room, header and capacity, and that count is held under the ceiling.
@@ -16,6 +19,7 @@
 #include "platform/toolbox/memory.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -41,16 +45,19 @@ constexpr uint32_t kBlockMagic = 0x424C4B31;  // "BLK1"
 constexpr uint32_t kDeadMagic = 0xDEADB10C;
 constexpr int64_t kDefaultCeiling = int64_t{1} << 40;
 constexpr int kEntriesPerChunk = 1024;
+constexpr uintptr_t kChunkBytes = 32768;  // kEntriesPerChunk entries of 32 bytes, and their alignment
 constexpr OSErr memSCErr = -116;
 
 struct MasterEntry {
   char* ptr;  // must stay the first member: a Handle is the address of this field
+  MasterEntry* nextFree;
   uint32_t magic;
+  uint32_t serial;  // chunk number x kEntriesPerChunk + place in the chunk
   uint8_t state;
   uint8_t live;
-  MasterEntry* nextFree;
 };
 static_assert(offsetof(MasterEntry, ptr) == 0);
+static_assert(sizeof(MasterEntry) * kEntriesPerChunk == kChunkBytes);
 
 // 32 bytes keep the data of a fresh block 16-byte aligned; a block resized at its front moves its
 // header in steps of 8, so the header needs 8-byte alignment only.
@@ -76,8 +83,13 @@ Handle gGZSaveHnd = nullptr;
 // The master pointer chunks live as long as the process: blocks still allocated when it ends stay
 // reachable through them (a zone is given back whole at exit, not block by block), so the exit
 // never sees live blocks as lost.
-std::vector<std::unique_ptr<MasterEntry[]>>& gChunks = *new std::vector<std::unique_ptr<MasterEntry[]>>;
+std::vector<MasterEntry*>& gChunks = *new std::vector<MasterEntry*>;
 MasterEntry* gFreeEntries = nullptr;
+// Open addressing over chunk addresses (0 = empty), at most half full.
+std::vector<uintptr_t>& gChunkTable = *new std::vector<uintptr_t>;
+// Bit per entry serial: the handle is live and its purge bit is set; with a summary bit per word.
+std::vector<uint64_t>& gPurgeable = *new std::vector<uint64_t>;
+std::vector<uint64_t>& gPurgeableWords = *new std::vector<uint64_t>;
 
 int32_t RoundCap(Size size) { return (size + 15) & ~15; }
 int64_t Footprint(int32_t cap) { return int64_t{cap} + int64_t{sizeof(BlockHeader)}; }
@@ -99,15 +111,57 @@ void SetBlockSize(BlockHeader* hdr, Size size) {
 
 MasterEntry* EntryOf(Handle h) { return reinterpret_cast<MasterEntry*>(h); }
 
-bool IsOurEntry(Handle h) {
-  if (h == nullptr) return false;
-  auto p = reinterpret_cast<uintptr_t>(h);
-  for (const auto& chunk : gChunks) {
-    auto lo = reinterpret_cast<uintptr_t>(chunk.get());
-    auto hi = lo + sizeof(MasterEntry) * kEntriesPerChunk;
-    if (p >= lo && p < hi) return (p - lo) % sizeof(MasterEntry) == 0;
+size_t ChunkSlot(uintptr_t chunk, size_t mask) {
+  return static_cast<size_t>(((chunk / kChunkBytes) * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+}
+
+uintptr_t gLastChunk = 1;  // the chunk last found (1: none), looked at first
+
+bool IsOurChunk(uintptr_t chunk) {
+  if (chunk == gLastChunk) return true;
+  if (gChunkTable.empty()) return false;
+  const size_t mask = gChunkTable.size() - 1;
+  for (size_t i = ChunkSlot(chunk, mask);; i = (i + 1) & mask) {
+    if (gChunkTable[i] == chunk) {
+      gLastChunk = chunk;
+      return true;
+    }
+    if (gChunkTable[i] == 0) return false;
   }
-  return false;
+}
+
+void AddChunkToTable(uintptr_t chunk) {
+  if ((gChunks.size() + 1) * 2 > gChunkTable.size()) {
+    std::vector<uintptr_t> bigger(gChunkTable.empty() ? 64 : gChunkTable.size() * 2, 0);
+    gChunkTable.swap(bigger);
+    for (MasterEntry* c : gChunks) AddChunkToTable(reinterpret_cast<uintptr_t>(c));
+    if (IsOurChunk(chunk)) return;
+  }
+  const size_t mask = gChunkTable.size() - 1;
+  size_t i = ChunkSlot(chunk, mask);
+  while (gChunkTable[i] != 0) i = (i + 1) & mask;
+  gChunkTable[i] = chunk;
+}
+
+inline bool IsOurEntry(Handle h) {
+  auto p = reinterpret_cast<uintptr_t>(h);
+  if (p % sizeof(MasterEntry) != 0) return false;
+  const uintptr_t chunk = p & ~(kChunkBytes - 1);
+  return chunk == gLastChunk || (h != nullptr && IsOurChunk(chunk));
+}
+
+// Keeps the purgeable bitmap in step with an entry's state.
+void NotePurgeable(const MasterEntry* e) {
+  const bool on = e->live != 0 && (e->state & 0x40) != 0;
+  const size_t w = e->serial / 64;
+  const uint64_t bit = uint64_t{1} << (e->serial % 64);
+  if (on) {
+    gPurgeable[w] |= bit;
+    gPurgeableWords[w / 64] |= uint64_t{1} << (w % 64);
+  } else if (gPurgeable[w] & bit) {
+    gPurgeable[w] &= ~bit;
+    if (gPurgeable[w] == 0) gPurgeableWords[w / 64] &= ~(uint64_t{1} << (w % 64));
+  }
 }
 
 // Checks a handle passed in; sets the error and gives nil when it is nil or not a live handle.
@@ -130,10 +184,15 @@ MasterEntry* CheckHandle(Handle h) {
 
 MasterEntry* NewEntry() {
   if (gFreeEntries == nullptr) {
-    gChunks.push_back(std::make_unique<MasterEntry[]>(kEntriesPerChunk));
-    MasterEntry* chunk = gChunks.back().get();
+    auto* chunk = static_cast<MasterEntry*>(std::aligned_alloc(kChunkBytes, kChunkBytes));
+    if (chunk == nullptr) std::abort();
+    const auto first = static_cast<uint32_t>(gChunks.size() * kEntriesPerChunk);
+    AddChunkToTable(reinterpret_cast<uintptr_t>(chunk));
+    gChunks.push_back(chunk);
+    gPurgeable.resize(gChunks.size() * kEntriesPerChunk / 64, 0);
+    gPurgeableWords.resize((gPurgeable.size() + 63) / 64, 0);
     for (int i = kEntriesPerChunk - 1; i >= 0; --i) {
-      chunk[i] = MasterEntry{nullptr, kEntryMagic, 0, 0, gFreeEntries};
+      chunk[i] = MasterEntry{nullptr, gFreeEntries, kEntryMagic, first + static_cast<uint32_t>(i), 0, 0};
       gFreeEntries = &chunk[i];
     }
   }
@@ -150,6 +209,7 @@ void ReleaseEntry(MasterEntry* e) {
   e->ptr = nullptr;
   e->live = 0;
   e->state = 0;
+  NotePurgeable(e);
   e->nextFree = gFreeEntries;
   gFreeEntries = e;
 }
@@ -166,18 +226,22 @@ void FreeBlock(char* data) {
   std::free(raw);
 }
 
-// Frees the blocks of unlocked purgeable handles (never the one saved for the grow zone).
+// Frees the blocks of unlocked purgeable handles in the order of their entries (never the one saved
+// for the grow zone), going through the purgeable ones only.
 int64_t PurgeBlocks(int64_t wanted) {
   int64_t freed = 0;
-  for (const auto& chunk : gChunks) {
-    for (int i = 0; i < kEntriesPerChunk && freed < wanted; ++i) {
-      MasterEntry& e = chunk[i];
-      if (!e.live || e.ptr == nullptr) continue;
-      if ((e.state & 0x40) == 0 || (e.state & 0x80) != 0) continue;
-      if (reinterpret_cast<Handle>(&e) == gGZSaveHnd) continue;
-      freed += BlockFootprint(HeaderOf(e.ptr));
-      FreeBlock(e.ptr);
-      e.ptr = nullptr;
+  for (size_t s = 0; s < gPurgeableWords.size() && freed < wanted; ++s) {
+    for (uint64_t words = gPurgeableWords[s]; words != 0 && freed < wanted; words &= words - 1) {
+      const size_t w = s * 64 + static_cast<size_t>(std::countr_zero(words));
+      for (uint64_t bits = gPurgeable[w]; bits != 0 && freed < wanted; bits &= bits - 1) {
+        const size_t serial = w * 64 + static_cast<size_t>(std::countr_zero(bits));
+        MasterEntry& e = gChunks[serial / kEntriesPerChunk][serial % kEntriesPerChunk];
+        if (e.ptr == nullptr || (e.state & 0x80) != 0) continue;
+        if (reinterpret_cast<Handle>(&e) == gGZSaveHnd) continue;
+        freed += BlockFootprint(HeaderOf(e.ptr));
+        FreeBlock(e.ptr);
+        e.ptr = nullptr;
+      }
     }
   }
   return freed;
@@ -570,7 +634,9 @@ SignedByte HGetState(Handle h) {
 void HSetState(Handle h, SignedByte flags) {
   MasterEntry* e = CheckHandle(h);
   if (e == nullptr) return;
+  const uint8_t was = e->state;
   e->state = static_cast<uint8_t>(flags) & 0xE0;
+  if ((was ^ e->state) & 0x40) NotePurgeable(e);
   gMemErr = noErr;
 }
 
@@ -578,7 +644,9 @@ namespace {
 void SetStateBits(Handle h, uint8_t set, uint8_t clear) {
   MasterEntry* e = CheckHandle(h);
   if (e == nullptr) return;
+  const uint8_t was = e->state;
   e->state = static_cast<uint8_t>((e->state & ~clear) | set);
+  if ((was ^ e->state) & 0x40) NotePurgeable(e);
   gMemErr = noErr;
 }
 }  // namespace
