@@ -106,13 +106,19 @@ void BM_PaintPolygon(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintPolygon)->Arg(8)->Arg(64);
 
-void BM_UnionOfManyRects(benchmark::State& state) {
+std::vector<tb::Rect> ScatteredRects(size_t n) {
   std::mt19937 rng(3);
-  std::vector<tb::Rect> rects(static_cast<size_t>(state.range(0)));
+  std::vector<tb::Rect> rects(n);
   for (tb::Rect& r : rects) {
     const auto h = static_cast<int16_t>(rng() % 1200), v = static_cast<int16_t>(rng() % 1000);
     r = tb::Rect{v, h, static_cast<int16_t>(v + 1 + rng() % 60), static_cast<int16_t>(h + 1 + rng() % 80)};
   }
+  return rects;
+}
+
+// n rectangles gathered by one UnionRgn each, and the same union through RectsRgn (a balanced tree).
+void BM_UnionOfManyRects(benchmark::State& state) {
+  const std::vector<tb::Rect> rects = ScatteredRects(static_cast<size_t>(state.range(0)));
   tb::RgnHandle acc = tb::NewRgn(), one = tb::NewRgn();
   for (auto _ : state) {
     tb::SetEmptyRgn(acc);
@@ -126,7 +132,19 @@ void BM_UnionOfManyRects(benchmark::State& state) {
   tb::DisposeRgn(one);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * rects.size()));
 }
-BENCHMARK(BM_UnionOfManyRects)->Arg(100)->Arg(1000);
+BENCHMARK(BM_UnionOfManyRects)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_RectsRgn(benchmark::State& state) {
+  const std::vector<tb::Rect> rects = ScatteredRects(static_cast<size_t>(state.range(0)));
+  tb::RgnHandle acc = tb::NewRgn();
+  for (auto _ : state) {
+    tb::RectsRgn(acc, rects.data(), static_cast<int32_t>(rects.size()));
+    benchmark::DoNotOptimize(**acc);
+  }
+  tb::DisposeRgn(acc);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * rects.size()));
+}
+BENCHMARK(BM_RectsRgn)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_DrawString(benchmark::State& state) {
   Screen s;

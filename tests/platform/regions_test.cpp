@@ -173,6 +173,56 @@ TEST_F(Regions, SetOperationsAgreeWithThePixelModel) {
   tb::StopScreen();
 }
 
+// Unions of many pieces give the very bytes of the pieces added one by one with UnionRgn, and the
+// pixels of the pixel model; nil regions are left out and the result may go into one of them.
+TEST_F(Regions, UnionsOfManyPiecesMatchTheUnionsOneByOne) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 40; ++round) {
+    const int n = round < 5 ? round : 1 + static_cast<int>(rng() % 300);
+    std::vector<tb::Rect> rects;
+    Grid want;
+    tb::RgnHandle oneByOne = New();
+    tb::RgnHandle piece = New();
+    for (int k = 0; k < n; ++k) {
+      const auto h = static_cast<int16_t>(kOff + static_cast<int>(rng() % 44));
+      const auto v = static_cast<int16_t>(kOff + static_cast<int>(rng() % 36));
+      // Some empty and some inverted rectangles among them.
+      const tb::Rect r{v, h, static_cast<int16_t>(v + static_cast<int>(rng() % 9) - 1),
+                       static_cast<int16_t>(h + static_cast<int>(rng() % 11) - 1)};
+      rects.push_back(r);
+      tb::RectRgn(piece, &r);
+      tb::UnionRgn(oneByOne, piece, oneByOne);
+      for (int y = std::max<int>(r.top, kOff); y < std::min<int>(r.bottom, kOff + kH); ++y) {
+        for (int x = std::max<int>(r.left, kOff); x < std::min<int>(r.right, kOff + kW); ++x) want.At(x, y) = 1;
+      }
+    }
+    auto bytes = [](tb::RgnHandle r) {
+      const char* p = reinterpret_cast<const char*>(*r);
+      return std::vector<char>(p, p + tb::GetHandleSize(reinterpret_cast<tb::Handle>(r)));
+    };
+    tb::RgnHandle fromRects = New();
+    tb::RectsRgn(fromRects, rects.data(), static_cast<int32_t>(rects.size()));
+    EXPECT_EQ(bytes(fromRects), bytes(oneByOne)) << "round " << round;
+    EXPECT_EQ(GridOfRgn(fromRects).px, want.px) << "round " << round;
+    // The same through regions, with nil entries, into the first region.
+    std::vector<tb::RgnHandle> pieces;
+    for (const tb::Rect& r : rects) {
+      pieces.push_back(New());
+      tb::RectRgn(pieces.back(), &r);
+      if (rng() % 4 == 0) pieces.push_back(nullptr);
+    }
+    if (!pieces.empty() && pieces[0] != nullptr) {
+      tb::UnionRgns(pieces.data(), static_cast<int32_t>(pieces.size()), pieces[0]);
+      EXPECT_EQ(bytes(pieces[0]), bytes(oneByOne)) << "round " << round;
+    }
+  }
+  tb::RgnHandle none = New();
+  const tb::Rect square{0, 0, 5, 5};
+  tb::RectRgn(none, &square);
+  tb::UnionRgns(nullptr, 0, none);
+  EXPECT_TRUE(tb::EmptyRgn(none));
+}
+
 TEST_F(Regions, RightAndBottomEdgesAreOutside) {
   tb::RgnHandle r = New();
   tb::SetRectRgn(r, 10, 10, 20, 20);

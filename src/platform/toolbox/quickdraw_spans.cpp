@@ -169,6 +169,23 @@ SpanSet Combined(const SpanSet& a, const SpanSet& b, SetOp op) {
   return out;
 }
 
+SpanSet UnionOfAll(std::vector<SpanSet> pieces) {
+  if (pieces.empty()) return SpanSet{};
+  while (pieces.size() > 1) {
+    size_t kept = 0;
+    for (size_t i = 0; i < pieces.size(); i += 2) {
+      if (i + 1 < pieces.size()) {
+        CombineSpans(pieces[i], pieces[i + 1], SetOp::kUnion, &pieces[kept]);
+      } else if (kept != i) {
+        pieces[kept] = std::move(pieces[i]);
+      }
+      ++kept;
+    }
+    pieces.resize(kept);
+  }
+  return std::move(pieces[0]);
+}
+
 SpanSet SectRectSpans(const SpanSet& a, const IRect& r) {
   SpanSet out;
   if (r.Empty() || a.Empty()) return out;

@@ -82,6 +82,10 @@ enum class SetOp { kUnion, kSect, kDiff, kXor };
 SpanSet RectSpans(const IRect& r);
 void CombineSpans(const SpanSet& a, const SpanSet& b, SetOp op, SpanSet* out);
 SpanSet Combined(const SpanSet& a, const SpanSet& b, SetOp op);
+// The union of many sets, taken as a balanced tree of unions (neighbours in pairs, then the pairs in
+// pairs ...), so that n pieces cost about n log n span operations instead of the n^2 of adding them
+// one by one. The pieces are used up.
+SpanSet UnionOfAll(std::vector<SpanSet> pieces);
 SpanSet SectRectSpans(const SpanSet& a, const IRect& r);
 void OffsetSpans(SpanSet* s, int32_t dh, int32_t dv);
 // Positive dh, dv shrink the set (a pixel stays when the whole (2dh+1) x (2dv+1) box around it is

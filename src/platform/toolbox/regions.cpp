@@ -1,6 +1,8 @@
 // The region calls over the span-set algebra.
 #include "platform/toolbox/regions.h"
 
+#include <vector>
+
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw_draw.h"
 #include "platform/toolbox/quickdraw_rgncodec.h"
@@ -71,6 +73,24 @@ void SectRgn(RgnHandle a, RgnHandle b, RgnHandle dst) { Combine(a, b, dst, SetOp
 void UnionRgn(RgnHandle a, RgnHandle b, RgnHandle dst) { Combine(a, b, dst, SetOp::kUnion); }
 void DiffRgn(RgnHandle a, RgnHandle b, RgnHandle dst) { Combine(a, b, dst, SetOp::kDiff); }
 void XorRgn(RgnHandle a, RgnHandle b, RgnHandle dst) { Combine(a, b, dst, SetOp::kXor); }
+
+void UnionRgns(const RgnHandle* rgns, int32_t count, RgnHandle dstRgn) {
+  if (dstRgn == nullptr || (rgns == nullptr && count > 0)) return;
+  std::vector<SpanSet> pieces;
+  pieces.reserve(count > 0 ? static_cast<size_t>(count) : 0);
+  for (int32_t i = 0; i < count; ++i) {
+    if (rgns[i] != nullptr) pieces.push_back(qdraw::RgnSpans(rgns[i]));
+  }
+  Store(qdraw::UnionOfAll(std::move(pieces)), dstRgn);
+}
+
+void RectsRgn(RgnHandle dstRgn, const Rect* rects, int32_t count) {
+  if (dstRgn == nullptr || (rects == nullptr && count > 0)) return;
+  std::vector<SpanSet> pieces;
+  pieces.reserve(count > 0 ? static_cast<size_t>(count) : 0);
+  for (int32_t i = 0; i < count; ++i) pieces.push_back(qdraw::RectSpans(qdraw::ToIRect(rects[i])));
+  Store(qdraw::UnionOfAll(std::move(pieces)), dstRgn);
+}
 
 Boolean PtInRgn(Point pt, RgnHandle rgn) {
   return qdraw::SpansContain(qdraw::RgnSpans(rgn), pt.h, pt.v) ? kTrue : kFalse;

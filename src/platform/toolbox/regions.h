@@ -30,4 +30,10 @@ Boolean EqualRgn(RgnHandle rgnA, RgnHandle rgnB);
 Boolean EmptyRgn(RgnHandle rgn);
 void GetRegionBounds(RgnHandle rgn, Rect* bounds);
 
+// The layer's own calls for regions made of many pieces: the union of count regions (nil ones are
+// left out) and of count rectangles, in dstRgn (which may be one of the regions). They give what
+// UnionRgn piece by piece would, at about n log n cost instead of n^2.
+void UnionRgns(const RgnHandle* rgns, int32_t count, RgnHandle dstRgn);
+void RectsRgn(RgnHandle dstRgn, const Rect* rects, int32_t count);
+
 }  // namespace tb

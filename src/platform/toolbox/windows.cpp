@@ -62,23 +62,37 @@ GrafPtr ScreenPort() { return wm::ScreenPort(); }
 Rect ScreenRect() { return ScreenPort()->portRect; }
 
 // The part of w's structure that shows: inside the screen, outside visible windows in front of it.
+// Takes from out the structures of the visible windows in front of upTo (all of them when nil):
+// their union is made once (a balanced union, for many windows) and taken away in one step.
+void DiffFrontStrucs(WindowPeek upTo, RgnHandle out) {
+  std::vector<RgnHandle> strucs;
+  for (WindowPeek p = gList; p != nullptr && p != upTo; p = p->nextWindow) {
+    if (p->visible) strucs.push_back(p->strucRgn);
+  }
+  if (strucs.empty()) return;
+  RgnHandle front = strucs.size() > 1 ? NewRgn() : nullptr;
+  if (front == nullptr) {
+    for (RgnHandle r : strucs) DiffRgn(out, r, out);
+    return;
+  }
+  UnionRgns(strucs.data(), static_cast<int32_t>(strucs.size()), front);
+  DiffRgn(out, front, out);
+  DisposeRgn(front);
+}
+
 void VisibleStruc(WindowPeek w, RgnHandle out) {
   SetEmptyRgn(out);
   if (w == nullptr || !w->visible) return;
   const Rect screen = ScreenRect();
   RectRgn(out, &screen);
   SectRgn(out, w->strucRgn, out);
-  for (WindowPeek p = gList; p != nullptr && p != w; p = p->nextWindow) {
-    if (p->visible) DiffRgn(out, p->strucRgn, out);
-  }
+  DiffFrontStrucs(w, out);
 }
 
 void DeskRgn(RgnHandle out) {
   const Rect screen = ScreenRect();
   RectRgn(out, &screen);
-  for (WindowPeek p = gList; p != nullptr; p = p->nextWindow) {
-    if (p->visible) DiffRgn(out, p->strucRgn, out);
-  }
+  DiffFrontStrucs(nullptr, out);
 }
 
 // What showed of every window and of the desk before a change, so that only the newly uncovered parts
@@ -617,9 +631,7 @@ void CalcVis(WindowPtr window) {
   const Rect screen = ScreenRect();
   RectRgn(vis, &screen);
   SectRgn(vis, w->contRgn, vis);
-  for (WindowPeek p = gList; p != nullptr && p != w; p = p->nextWindow) {
-    if (p->visible) DiffRgn(vis, p->strucRgn, vis);
-  }
+  DiffFrontStrucs(w, vis);
   ToLocal(w, vis);
 }
 
