@@ -1,5 +1,7 @@
 // QuickDraw hot paths: filling the screen (against a plain memset of the same bytes), lines,
-// polygons, region unions and text.
+// polygons, region unions and text; short lines, small fills and a line of text at 32 and 8 bits
+// beside plain loops that write the same pixels (a Bresenham loop, a row loop, cached glyph bitmaps
+// blitted one by one).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -9,7 +11,9 @@
 
 #include "platform/backend/framebuffer.h"
 #include "platform/toolbox/fonts.h"
+#include "platform/toolbox/gworld.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/quickdraw_glyphs.h"
 #include "platform/toolbox/text.h"
 
 namespace {
@@ -160,5 +164,158 @@ void BM_DrawString(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_DrawString);
+
+// An offscreen world of 1024 x 768 at the given depth, made current, cleared to white.
+struct Canvas {
+  tb::GWorldPtr world = nullptr;
+  tb::CGrafPtr savedPort = nullptr;
+  tb::GDHandle savedDevice = nullptr;
+  explicit Canvas(int depth) {
+    tb::StartScreen(640, 480);
+    tb::InitGraf(nullptr);
+    tb::GetGWorld(&savedPort, &savedDevice);
+    const tb::Rect bounds{0, 0, 768, 1024};
+    tb::NewGWorld(&world, static_cast<int16_t>(depth), &bounds, nullptr, nullptr, 0);
+    tb::SetGWorld(world, nullptr);
+    tb::EraseRect(&bounds);
+    base = reinterpret_cast<uint8_t*>(Map().baseAddr);
+    rowBytes = static_cast<size_t>(Map().rowBytes & 0x3FFF);
+    depth = Map().pixelSize;
+  }
+  ~Canvas() {
+    tb::SetGWorld(savedPort, savedDevice);
+    tb::DisposeGWorld(world);
+    tb::StopScreen();
+  }
+  const tb::PixMap& Map() const { return **tb::GetGWorldPixMap(world); }
+  uint8_t* Row(int y) const { return base + static_cast<size_t>(y) * rowBytes; }
+  int Depth() const { return depth; }
+  uint8_t* base = nullptr;
+  size_t rowBytes = 0;
+  int depth = 0;
+  // The pixel a plain loop writes: black.
+  uint32_t Black() const { return Depth() == 8 ? 255 : 0; }
+};
+
+void Plot(const Canvas& c, int x, int y, uint32_t value) {
+  uint8_t* row = c.Row(y);
+  if (c.Depth() == 8) {
+    row[x] = static_cast<uint8_t>(value);
+  } else {
+    std::memcpy(row + 4 * static_cast<size_t>(x), &value, 4);
+  }
+}
+
+// 100-pixel lines (100 across, 37 down) through LineTo, and the same pixels from a Bresenham loop.
+void BM_ShortLine(benchmark::State& state) {
+  Canvas c(static_cast<int>(state.range(0)));
+  int y = 0;
+  for (auto _ : state) {
+    tb::MoveTo(100, static_cast<int16_t>(y));
+    tb::LineTo(200, static_cast<int16_t>(y + 37));
+    y = y >= 700 ? 0 : y + 1;
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 101);
+}
+BENCHMARK(BM_ShortLine)->Arg(32)->Arg(8);
+
+void BM_BresenhamLine(benchmark::State& state) {
+  Canvas c(static_cast<int>(state.range(0)));
+  const uint32_t black = c.Black();
+  int y = 0;
+  for (auto _ : state) {
+    const int dx = 100, dy = 37;
+    int err = 2 * dy - dx, py = y;
+    for (int x = 100; x <= 200; ++x) {
+      Plot(c, x, py, black);
+      if (err > 0) {
+        ++py;
+        err -= 2 * dx;
+      }
+      err += 2 * dy;
+    }
+    benchmark::ClobberMemory();
+    y = y >= 700 ? 0 : y + 1;
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 101);
+}
+BENCHMARK(BM_BresenhamLine)->Arg(32)->Arg(8);
+
+// 16 x 16 rectangles through PaintRect, and the same rows filled by a loop.
+void BM_SmallPaintRect(benchmark::State& state) {
+  Canvas c(static_cast<int>(state.range(0)));
+  int x = 0;
+  for (auto _ : state) {
+    const tb::Rect r{100, static_cast<int16_t>(x), 116, static_cast<int16_t>(x + 16)};
+    tb::PaintRect(&r);
+    x = x >= 1000 ? 0 : x + 3;
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_SmallPaintRect)->Arg(32)->Arg(8);
+
+void BM_RowLoopRect(benchmark::State& state) {
+  Canvas c(static_cast<int>(state.range(0)));
+  const uint32_t black = c.Black();
+  int x = 0;
+  for (auto _ : state) {
+    for (int y = 100; y < 116; ++y) {
+      if (c.Depth() == 8) {
+        std::memset(c.Row(y) + x, static_cast<int>(black), 16);
+      } else {
+        std::fill_n(reinterpret_cast<uint32_t*>(c.Row(y)) + x, 16, black);
+      }
+    }
+    benchmark::ClobberMemory();
+    x = x >= 1000 ? 0 : x + 3;
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_RowLoopRect)->Arg(32)->Arg(8);
+
+// 60 characters through DrawString, and the cached glyph bitmaps of the same characters blitted
+// one by one at the same places.
+const unsigned char kLine60[] = "\x3CWall 2.40 x 0.30 m, storey 1, layer Structure: ok (edited)..";
+static_assert(sizeof kLine60 == 62);
+
+void BM_DrawString60(benchmark::State& state) {
+  Canvas c(static_cast<int>(state.range(0)));
+  tb::TextFont(tb::applFont);
+  tb::TextSize(12);
+  int16_t v = 20;
+  for (auto _ : state) {
+    tb::MoveTo(10, v);
+    tb::DrawString(kLine60);
+    v = static_cast<int16_t>(v >= 740 ? 20 : v + 14);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 60);
+}
+BENCHMARK(BM_DrawString60)->Arg(32)->Arg(8);
+
+void BM_GlyphBlitLoop60(benchmark::State& state) {
+  Canvas c(static_cast<int>(state.range(0)));
+  const uint32_t black = c.Black();
+  const tb::qdraw::StrikeSpec spec{tb::applFont, 12, 0};
+  int v = 20;
+  for (auto _ : state) {
+    int x = 10 * 64;
+    for (int i = 1; i <= 60; ++i) {
+      const tb::qdraw::GlyphImage* g = tb::qdraw::GetGlyphImage(spec, kLine60[i]);
+      if (g == nullptr) continue;
+      const int gx = ((x + 32) >> 6) + g->left, gy = v - g->top;
+      for (int yy = 0; yy < g->rows; ++yy) {
+        const uint8_t* bits = g->bits.data() + static_cast<size_t>(yy) * g->width;
+        for (int xx = 0; xx < g->width; ++xx) {
+          if (bits[xx]) Plot(c, gx + xx, gy + yy, black);
+        }
+      }
+      x += g->advance;
+    }
+    benchmark::ClobberMemory();
+    v = v >= 740 ? 20 : v + 14;
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 60);
+}
+BENCHMARK(BM_GlyphBlitLoop60)->Arg(32)->Arg(8);
 
 }  // namespace

@@ -180,4 +180,38 @@ TEST_F(QuickDrawResults, ScriptsGiveThePinnedPixels) {
   }
 }
 
+// At 8 bits the pen's colour is looked up in the map's colour table: a table changed in place (even
+// without a new seed) gives the new index on the next call, for lines, rectangles and text.
+TEST_F(QuickDrawResults, PenColoursFollowAColourTableChangedInPlace) {
+  MakeWorld(8, R(0, 0, 64, 48));
+  Clear();
+  tb::CTabHandle table = Map().pmTable;
+  ASSERT_NE(table, nullptr);
+  const tb::RGBColor odd{0x1234, 0x5678, 0x9ABC};
+  auto drawAll = [&](int16_t v) {
+    tb::RGBForeColor(&odd);
+    tb::MoveTo(2, v);
+    tb::LineTo(20, v);
+    const tb::Rect r = R(30, v, 40, static_cast<int16_t>(v + 3));
+    tb::PaintRect(&r);
+    tb::TextMode(tb::srcOr);
+    tb::MoveTo(45, static_cast<int16_t>(v + 9));
+    tb::DrawString(reinterpret_cast<const unsigned char*>("\x01I"));
+  };
+  drawAll(5);
+  const uint32_t before = IndexAt(10, 5);
+  EXPECT_EQ(IndexAt(35, 6), before);
+  // Entry 77 becomes the exact colour: it must win from now on.
+  (*table)->ctTable[77].rgb = odd;
+  drawAll(20);
+  EXPECT_NE(before, 77u);
+  EXPECT_EQ(IndexAt(10, 20), 77u);
+  EXPECT_EQ(IndexAt(35, 21), 77u);
+  bool textInk = false;
+  for (int v = 20; v < 32; ++v) {
+    for (int h = 44; h < 56; ++h) textInk = textInk || IndexAt(h, v) == 77u;
+  }
+  EXPECT_TRUE(textInk);
+}
+
 }  // namespace

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
+
+#include "platform/toolbox/memory.h"
 
 namespace tb::qdraw {
 namespace {
@@ -42,11 +45,12 @@ void Fill32Row(uint8_t* row, int32_t x0, int32_t x1, int32_t op, uint8_t patRow,
       }
       default: if (!bit) return; value = nBack; break;
     }
-    if (reinterpret_cast<uintptr_t>(p) % alignof(uint32_t) == 0) {
-      std::fill_n(reinterpret_cast<uint32_t*>(p), n, value);
-    } else {
-      for (int32_t i = 0; i < n; ++i) std::memcpy(p + 4 * i, &value, 4);
-    }
+    // Sixteen bytes (four pixels) a store.
+    uint8_t block[16];
+    for (int k = 0; k < 4; ++k) std::memcpy(block + 4 * k, &value, 4);
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) std::memcpy(p + 4 * i, block, 16);
+    for (; i < n; ++i) std::memcpy(p + 4 * i, &value, 4);
     return;
   }
   for (int32_t i = 0; i < n; ++i) {
@@ -79,7 +83,176 @@ void Fill8Row(uint8_t* row, int32_t x0, int32_t x1, int32_t op, uint8_t patRow, 
   }
 }
 
+// One run of a row (map-relative x0 .. x1, row py) as FillSpans fills it.
+inline void FillRun(const PixView& v, uint8_t* row, int32_t py, int32_t x0, int32_t x1, int32_t op,
+                    uint8_t patRow, uint32_t fore, uint32_t back, uint32_t mask) {
+  if (v.depth == 32) {
+    Fill32Row(row, x0, x1, op, patRow, fore, back);
+  } else if (v.depth == 8) {
+    Fill8Row(row, x0, x1, op, patRow, fore, back);
+  } else {
+    for (int32_t x = x0; x < x1; ++x) {
+      const bool bit = (patRow >> (7 - (x & 7))) & 1;
+      SetPixel(v, x, py, ApplyMode(op, bit, GetPixel(v, x, py), fore, back, mask));
+    }
+  }
+}
+
+// The colours of the last indexed table seen (its bytes, or nil with the depth for a standard
+// table) and the pixels found in it for a few colours.
+struct ColorCache {
+  CTabHandle table = nullptr;
+  int32_t depth = 0;
+  std::vector<char> bytes;
+  struct Entry {
+    RGBColor rgb;
+    uint32_t pixel;
+  };
+  Entry entries[8];
+  int32_t used = 0;
+  int32_t next = 0;
+};
+ColorCache gColors;
+
+bool SameTable(const PixView& v) {
+  if (v.ctab != gColors.table || v.depth != gColors.depth) return false;
+  if (v.ctab == nullptr || *v.ctab == nullptr) return v.ctab == nullptr;
+  const auto size = static_cast<size_t>(GetHandleSize(reinterpret_cast<Handle>(v.ctab)));
+  return size == gColors.bytes.size() && std::memcmp(*v.ctab, gColors.bytes.data(), size) == 0;
+}
+
+// The pixel of a colour in the table the cache holds (checked by the caller).
+uint32_t LookUpColor(const PixView& v, const RGBColor& c) {
+  for (int32_t i = 0; i < gColors.used; ++i) {
+    const RGBColor& e = gColors.entries[i].rgb;
+    if (e.red == c.red && e.green == c.green && e.blue == c.blue) return gColors.entries[i].pixel;
+  }
+  const uint32_t pixel = RGBToPixel(v, c);
+  gColors.entries[gColors.next] = {c, pixel};
+  gColors.next = (gColors.next + 1) % 8;
+  if (gColors.used < 8) ++gColors.used;
+  return pixel;
+}
+
 }  // namespace
+
+void CachedPenPixels(const PixView& v, const RGBColor& fore, const RGBColor& back, uint32_t* forePix,
+                     uint32_t* backPix) {
+  *forePix = CachedRGBToPixel(v, fore);
+  *backPix = v.depth >= 16 ? RGBToPixel(v, back) : LookUpColor(v, back);
+}
+
+uint32_t CachedRGBToPixel(const PixView& v, const RGBColor& c) {
+  if (v.depth >= 16) return RGBToPixel(v, c);
+  if (!SameTable(v)) {
+    gColors.table = v.ctab;
+    gColors.depth = v.depth;
+    gColors.used = 0;
+    gColors.next = 0;
+    gColors.bytes.clear();
+    if (v.ctab != nullptr && *v.ctab != nullptr) {
+      const char* p = reinterpret_cast<const char*>(*v.ctab);
+      gColors.bytes.assign(p, p + GetHandleSize(reinterpret_cast<Handle>(v.ctab)));
+    }
+  }
+  return LookUpColor(v, c);
+}
+
+void FillRectPixels(const PixView& v, const IRect& r, int16_t mode, const Pattern& pat, uint32_t fore,
+                    uint32_t back) {
+  const int32_t op = mode & 7;
+  const uint32_t mask = PixelMask(v.depth);
+  const int32_t x0 = r.left - v.bounds.left, x1 = r.right - v.bounds.left;
+  if ((op & 3) == 0 && v.depth == 8) {
+    // Copy at 8 bits: rows of a solid pattern row are one byte value.
+    const size_t n = static_cast<size_t>(x1 - x0);
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+      const int32_t py = y - v.bounds.top;
+      uint8_t* row = v.base + static_cast<size_t>(py) * v.rowBytes;
+      const uint8_t patRow = pat.pat[py & 7];
+      if (patRow != 0x00 && patRow != 0xFF) {
+        FillRun(v, row, py, x0, x1, op, patRow, fore, back, mask);
+        continue;
+      }
+      const bool bit = (patRow == 0xFF) != ((op & 4) != 0);
+      std::memset(row + x0, static_cast<int>(bit ? fore : back), n);
+    }
+    return;
+  }
+  for (int32_t y = r.top; y < r.bottom; ++y) {
+    const int32_t py = y - v.bounds.top;
+    FillRun(v, v.base + static_cast<size_t>(py) * v.rowBytes, py, x0, x1, op, pat.pat[py & 7], fore, back, mask);
+  }
+}
+
+void FillPixels(const PixView& v, const int32_t* xy, int32_t count, int16_t mode, const Pattern& pat,
+                uint32_t fore, uint32_t back) {
+  const int32_t op = mode & 7;
+  const uint32_t mask = PixelMask(v.depth);
+  const uint32_t invert = (op & 4) != 0 ? 1 : 0;
+  if (v.depth == 32) {
+    // Per pixel what Fill32Row writes: fore and back whole words, xor flipping the colour bits.
+    const uint32_t nFore = Native32(fore), nBack = Native32(back), nMask = Native32(0x00FFFFFFu);
+    for (int32_t i = 0; i < count; ++i) {
+      const int32_t x = xy[2 * i] - v.bounds.left, py = xy[2 * i + 1] - v.bounds.top;
+      const uint32_t bit = ((pat.pat[py & 7] >> (7 - (x & 7))) & 1) ^ invert;
+      uint8_t* p = v.base + static_cast<size_t>(py) * v.rowBytes + 4 * static_cast<size_t>(x);
+      uint32_t w;
+      switch (op & 3) {
+        case 0: w = bit ? nFore : nBack; break;
+        case 1:
+          if (!bit) continue;
+          w = nFore;
+          break;
+        case 2:
+          if (!bit) continue;
+          std::memcpy(&w, p, 4);
+          w ^= nMask;
+          break;
+        default:
+          if (!bit) continue;
+          w = nBack;
+          break;
+      }
+      std::memcpy(p, &w, 4);
+    }
+    return;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t x = xy[2 * i] - v.bounds.left, py = xy[2 * i + 1] - v.bounds.top;
+    const bool bit = (pat.pat[py & 7] >> (7 - (x & 7))) & 1;
+    if (v.depth == 8) {
+      uint8_t& px = v.base[static_cast<size_t>(py) * v.rowBytes + static_cast<size_t>(x)];
+      px = static_cast<uint8_t>(ApplyMode(op, bit, px, fore, back, 0xFF));
+    } else {
+      SetPixel(v, x, py, ApplyMode(op, bit, GetPixel(v, x, py), fore, back, mask));
+    }
+  }
+}
+
+void SetImagePixels(const PixView& v, const IRect& clip, const uint8_t* bits, int32_t width, int32_t rows,
+                    int32_t h, int32_t top, uint32_t value) {
+  const IRect area = SectIRect(SectIRect(clip, v.bounds), IRect{top, h, top + rows, h + width});
+  for (int32_t y = area.top; y < area.bottom; ++y) {
+    const uint8_t* src = bits + static_cast<size_t>(y - top) * width;
+    const int32_t py = y - v.bounds.top;
+    uint8_t* row = v.base + static_cast<size_t>(py) * v.rowBytes;
+    for (int32_t x = area.left; x < area.right; ++x) {
+      if (src[x - h] == 0) continue;
+      const int32_t px = x - v.bounds.left;
+      if (v.depth == 32) {
+        // As SetPixel: the colour bytes, the pad byte left alone.
+        row[4 * px + 1] = static_cast<uint8_t>(value >> 16);
+        row[4 * px + 2] = static_cast<uint8_t>(value >> 8);
+        row[4 * px + 3] = static_cast<uint8_t>(value);
+      } else if (v.depth == 8) {
+        row[px] = static_cast<uint8_t>(value);
+      } else {
+        SetPixel(v, px, py, value);
+      }
+    }
+  }
+}
 
 void FillSpans(const PixView& v, const SpanSet& spans, int16_t mode, const Pattern& pat, uint32_t fore,
                uint32_t back) {
@@ -93,17 +266,7 @@ void FillSpans(const PixView& v, const SpanSet& spans, int16_t mode, const Patte
       uint8_t* row = v.base + static_cast<size_t>(py) * v.rowBytes;
       const uint8_t patRow = pat.pat[py & 7];
       for (int32_t k = 0; k < b.count; ++k) {
-        const int32_t x0 = sp[2 * k] - v.bounds.left, x1 = sp[2 * k + 1] - v.bounds.left;
-        if (v.depth == 32) {
-          Fill32Row(row, x0, x1, op, patRow, fore, back);
-        } else if (v.depth == 8) {
-          Fill8Row(row, x0, x1, op, patRow, fore, back);
-        } else {
-          for (int32_t x = x0; x < x1; ++x) {
-            const bool bit = (patRow >> (7 - (x & 7))) & 1;
-            SetPixel(v, x, py, ApplyMode(op, bit, GetPixel(v, x, py), fore, back, mask));
-          }
-        }
+        FillRun(v, row, py, sp[2 * k] - v.bounds.left, sp[2 * k + 1] - v.bounds.left, op, patRow, fore, back, mask);
       }
     }
   }

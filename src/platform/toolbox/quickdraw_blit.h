@@ -26,5 +26,28 @@ inline uint32_t ApplyMode(int32_t op, bool bit, uint32_t dst, uint32_t fore, uin
 // pixel values of the map.
 void FillSpans(const PixView& v, const SpanSet& spans, int16_t mode, const Pattern& pat, uint32_t fore,
                uint32_t back);
+// FillSpans of one rectangle (local coordinates, already inside the map's bounds), without a span set.
+void FillRectPixels(const PixView& v, const IRect& r, int16_t mode, const Pattern& pat, uint32_t fore,
+                    uint32_t back);
+// FillSpans of single pixels (local coordinates inside the map's bounds), one call for a list of
+// them: each gets what FillSpans gives it.
+void FillPixels(const PixView& v, const int32_t* xy, int32_t count, int16_t mode, const Pattern& pat,
+                uint32_t fore, uint32_t back);
+// Sets the pixels of a one-byte-a-pixel image (bits, width x rows) whose top-left lies at local
+// (h, v) to value, where a bit is set and the pixel lies inside clip (and the map): what CopyBits of
+// the image as a one-bit source gives in the modes that change set bits only.
+void SetImagePixels(const PixView& v, const IRect& clip, const uint8_t* bits, int32_t width, int32_t rows,
+                    int32_t h, int32_t top, uint32_t value);
+
+// RGBToPixel that keeps the pixels it found for an indexed map's colour table while the table's
+// bytes stay the same, so that drawing in one colour does not search the table on every call.
+uint32_t CachedRGBToPixel(const PixView& v, const RGBColor& c);
+// Both colours of a pen with one look at the table.
+void CachedPenPixels(const PixView& v, const RGBColor& fore, const RGBColor& back, uint32_t* forePix,
+                     uint32_t* backPix);
+
+// The clip of a port as one rectangle (local coordinates, inside the map's bounds; may be empty)
+// when its visible and clip regions are both rectangles; false otherwise.
+bool RectClipOfPort(GrafPtr port, const PixView& v, IRect* clip);
 
 }  // namespace tb::qdraw

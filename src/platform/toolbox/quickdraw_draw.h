@@ -55,4 +55,10 @@ SpanSet ShapeOfOval(GrafVerb verb, const Rect& r, Point penSize, const IRect* li
 SpanSet ShapeOfRRect(GrafVerb verb, const Rect& r, int16_t ow, int16_t oh, Point penSize, const IRect* limit);
 SpanSet FrameOfRgn(const SpanSet& rgn, Point penSize);
 
+// The standard procedures' ways round the span sets for a port whose clip is a rectangle: the same
+// pixels written straight into the map. False when they do not apply (the caller then takes the
+// general way).
+bool FastRectVerb(GrafPtr port, GrafVerb verb, const Rect& r);  // paint, erase, invert and fill
+bool FastLine(GrafPtr port, Point from, Point to);                // a pen of one pixel
+
 }  // namespace tb::qdraw

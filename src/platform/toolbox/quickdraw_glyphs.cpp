@@ -6,6 +6,7 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -23,6 +24,16 @@ FT_Library gLibrary = nullptr;
 bool gLibraryFailed = false;
 std::map<std::string, FT_Face> gFaces;
 std::unordered_map<uint64_t, GlyphImage> gGlyphs;
+uint32_t gGlyphsCleared = 0;  // times the cache was emptied: pointers into it held elsewhere expire
+
+// The glyphs of the strike drawn last, by character byte, so that a run of text in one strike does
+// not look every character up in the cache.
+struct LastStrike {
+  uint64_t key = ~uint64_t{0};
+  uint32_t cleared = 0;
+  const GlyphImage* glyphs[256] = {};
+};
+LastStrike gLast;
 
 // Windows-1252 bytes 0x80..0x9F as Unicode; the rest of the page is Latin-1.
 constexpr uint16_t k1252High[32] = {
@@ -84,8 +95,15 @@ const GlyphImage* GetGlyphImage(const StrikeSpec& spec, uint8_t ch) {
   const int16_t size = EffectiveTextSize(spec.size);
   const uint64_t key = (uint64_t{static_cast<uint16_t>(spec.font)} << 33) | (uint64_t{static_cast<uint16_t>(size)} << 17) |
                        (uint64_t{face} << 9) | (uint64_t{fract} << 8) | ch;
+  const uint64_t strike = key & ~uint64_t{0xFF};
+  if (gLast.key != strike || gLast.cleared != gGlyphsCleared) {
+    gLast.key = strike;
+    gLast.cleared = gGlyphsCleared;
+    std::fill(std::begin(gLast.glyphs), std::end(gLast.glyphs), nullptr);
+  }
+  if (gLast.glyphs[ch] != nullptr) return gLast.glyphs[ch];
   auto it = gGlyphs.find(key);
-  if (it != gGlyphs.end()) return &it->second;
+  if (it != gGlyphs.end()) return gLast.glyphs[ch] = &it->second;
 
   bool synthBold = false;
   FT_Face ftFace = FaceFor(StrikeSpec{spec.font, size, face}, &synthBold);
@@ -127,8 +145,14 @@ const GlyphImage* GetGlyphImage(const StrikeSpec& spec, uint8_t ch) {
     }
   }
   FT_Set_Transform(ftFace, nullptr, nullptr);
-  if (gGlyphs.size() >= kMaxCachedGlyphs) gGlyphs.clear();
-  return &gGlyphs.emplace(key, std::move(img)).first->second;
+  if (gGlyphs.size() >= kMaxCachedGlyphs) {
+    gGlyphs.clear();
+    ++gGlyphsCleared;
+    gLast.key = ~uint64_t{0};
+  }
+  const GlyphImage* made = &gGlyphs.emplace(key, std::move(img)).first->second;
+  if (gLast.key == strike) gLast.glyphs[ch] = made;
+  return made;
 }
 
 }  // namespace tb::qdraw

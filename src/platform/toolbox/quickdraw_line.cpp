@@ -1,8 +1,12 @@
-// Lines drawn with a rectangular pen, and odd-even polygon fills.
+// Lines drawn with a rectangular pen (one-pixel pens straight into a port clipped to a rectangle),
+// and odd-even polygon fills.
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
+#include "platform/toolbox/quickdraw_blit.h"
+#include "platform/toolbox/quickdraw_draw.h"
 #include "platform/toolbox/quickdraw_raster.h"
 
 namespace tb::qdraw {
@@ -77,6 +81,114 @@ SpanSet LineSpans(int32_t h1, int32_t v1, int32_t h2, int32_t v2, int32_t penW, 
     if (l < r) b.AddRowSpan(static_cast<int32_t>(y), Clamp32(l), Clamp32(r));
   }
   return out;
+}
+
+namespace {
+
+// Walks the pixels LineSpans gives a one-pixel pen, from the same fixed end, with the divisions
+// done as running remainders; put(x, y) gets each.
+template <typename Put>
+void WalkLine(int32_t h1, int32_t v1, int32_t h2, int32_t v2, Put put) {
+  const int32_t dx = std::abs(h2 - h1), dy = std::abs(v2 - v1);
+  const bool shallow = dx >= dy;
+  if ((shallow && h2 < h1) || (!shallow && v2 < v1)) {
+    std::swap(h1, h2);
+    std::swap(v1, v2);
+  }
+  if (shallow) {
+    // Row step j = floor((2 k dy + dx) / (2 dx)).
+    const int32_t sy = v2 >= v1 ? 1 : -1;
+    int32_t y = v1, rem = dx;
+    for (int32_t k = 0; k <= dx; ++k) {
+      put(h1 + k, y);
+      rem += 2 * dy;
+      if (rem >= 2 * dx) {
+        rem -= 2 * dx;
+        y += sy;
+      }
+    }
+  } else {
+    // Column step i = floor((2 k dx + dy) / (2 dy)).
+    const int32_t sx = h2 >= h1 ? 1 : -1;
+    int32_t x = h1, rem = dy;
+    for (int32_t k = 0; k <= dy; ++k) {
+      put(x, v1 + k);
+      rem += 2 * dx;
+      if (rem >= 2 * dy) {
+        rem -= 2 * dy;
+        x += sx;
+      }
+    }
+  }
+}
+
+// The value every pixel of a line gets when the pattern and mode give one whatever the pixel
+// (copy of a solid pattern, or and bic where the pattern sets every bit); false otherwise.
+bool UniformValue(int16_t mode, const Pattern& pat, uint32_t fore, uint32_t back, uint32_t* value) {
+  const uint8_t first = pat.pat[0];
+  if (first != 0x00 && first != 0xFF) return false;
+  for (uint8_t row : pat.pat) {
+    if (row != first) return false;
+  }
+  const int32_t op = mode & 7;
+  const bool bit = (first == 0xFF) != ((op & 4) != 0);
+  switch (op & 3) {
+    case 0: *value = bit ? fore : back; return true;
+    case 1: *value = fore; return bit;
+    case 3: *value = back; return bit;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool FastLine(GrafPtr port, Point from, Point to) {
+  if (port->pnSize.h != 1 || port->pnSize.v != 1) return false;
+  PixView v;
+  IRect clip;
+  if (!ViewOfPort(port, &v) || !RectClipOfPort(port, v, &clip)) return false;
+  if (clip.Empty()) return true;
+  uint32_t fore = 0, back = 0;
+  CachedPenPixels(v, port->rgbFgColor, port->rgbBkColor, &fore, &back);
+  const IRect box{std::min(from.v, to.v), std::min(from.h, to.h), std::max(from.v, to.v) + 1,
+                  std::max(from.h, to.h) + 1};
+  const bool inside = box.left >= clip.left && box.right <= clip.right && box.top >= clip.top &&
+                      box.bottom <= clip.bottom;
+  auto in = [&](int32_t x, int32_t y) {
+    return inside || (x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom);
+  };
+  uint32_t value = 0;
+  if ((v.depth == 32 || v.depth == 8) && UniformValue(port->pnMode, port->pnPat, fore, back, &value)) {
+    // One value for every pixel, stored as FillSpans stores it (a 32-bit pixel as a whole word).
+    const int32_t left = v.bounds.left, top = v.bounds.top;
+    if (v.depth == 32) {
+      uint8_t word[4];
+      Store32BE(word, value);
+      WalkLine(from.h, from.v, to.h, to.v, [&](int32_t x, int32_t y) {
+        if (in(x, y)) std::memcpy(v.base + static_cast<size_t>(y - top) * v.rowBytes + 4 * static_cast<size_t>(x - left), word, 4);
+      });
+    } else {
+      const auto byte = static_cast<uint8_t>(value);
+      WalkLine(from.h, from.v, to.h, to.v, [&](int32_t x, int32_t y) {
+        if (in(x, y)) v.base[static_cast<size_t>(y - top) * v.rowBytes + static_cast<size_t>(x - left)] = byte;
+      });
+    }
+    return true;
+  }
+  constexpr int32_t kBatch = 256;
+  int32_t xy[2 * kBatch];
+  int32_t n = 0;
+  WalkLine(from.h, from.v, to.h, to.v, [&](int32_t x, int32_t y) {
+    if (!in(x, y)) return;
+    xy[2 * n] = x;
+    xy[2 * n + 1] = y;
+    if (++n == kBatch) {
+      FillPixels(v, xy, n, port->pnMode, port->pnPat, fore, back);
+      n = 0;
+    }
+  });
+  if (n > 0) FillPixels(v, xy, n, port->pnMode, port->pnPat, fore, back);
+  return true;
 }
 
 SpanSet PolyFillSpans(const std::vector<Edge>& edgesIn, const IRect* limit) {

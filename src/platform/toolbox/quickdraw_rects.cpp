@@ -1,12 +1,66 @@
-// Rectangle and point arithmetic, PtToAngle and GetPixel.
+// Rectangle and point arithmetic, PtToAngle and GetPixel; rectangles painted straight into a port
+// whose clip is a rectangle.
 #include <algorithm>
 #include <cmath>
 
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/patterns.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/quickdraw_blit.h"
+#include "platform/toolbox/quickdraw_draw.h"
 #include "platform/toolbox/quickdraw_spans.h"
 #include "platform/toolbox/quickdraw_pixels.h"
 
 namespace tb {
+
+namespace qdraw {
+namespace {
+
+// A region handle that holds a rectangle (rgnSize 10): its box.
+bool RectOfRgn(RgnHandle rgn, IRect* r) {
+  if (rgn == nullptr || *rgn == nullptr || GetHandleSize(reinterpret_cast<Handle>(rgn)) < 10) return false;
+  if ((*rgn)->rgnSize != 10) return false;
+  *r = ToIRect((*rgn)->rgnBBox);
+  return true;
+}
+
+}  // namespace
+
+bool RectClipOfPort(GrafPtr port, const PixView& v, IRect* clip) {
+  IRect vis, cl;
+  if (port == nullptr || !RectOfRgn(port->visRgn, &vis) || !RectOfRgn(port->clipRgn, &cl)) return false;
+  *clip = SectIRect(SectIRect(v.bounds, vis), cl);
+  return true;
+}
+
+bool FastRectVerb(GrafPtr port, GrafVerb verb, const Rect& r) {
+  PixView v;
+  IRect clip;
+  if (!ViewOfPort(port, &v) || !RectClipOfPort(port, v, &clip)) return false;
+  const IRect area = SectIRect(ToIRect(r), clip);
+  if (area.Empty()) return true;
+  int16_t mode = patCopy;
+  const Pattern* pat = nullptr;
+  switch (verb) {
+    case kQDGrafVerbPaint:
+      mode = port->pnMode;
+      pat = &port->pnPat;
+      break;
+    case kQDGrafVerbErase: pat = &port->bkPat; break;
+    case kQDGrafVerbInvert:
+      mode = patXor;
+      pat = &BlackPattern();
+      break;
+    case kQDGrafVerbFill: pat = &port->fillPat; break;
+    default: return false;
+  }
+  uint32_t fore = 0, back = 0;
+  CachedPenPixels(v, port->rgbFgColor, port->rgbBkColor, &fore, &back);
+  FillRectPixels(v, area, mode, *pat, fore, back);
+  return true;
+}
+
+}  // namespace qdraw
 
 void SetRect(Rect* r, int16_t left, int16_t top, int16_t right, int16_t bottom) {
   if (r != nullptr) *r = Rect{top, left, bottom, right};

@@ -22,7 +22,7 @@ void StdLine(Point newPt) {
   const Point from = port->pnLoc;
   if (qdraw::IsRecordingPoly(port)) qdraw::RecordPolyLine(port, from, newPt);
   if (qdraw::IsRecordingRgn(port)) qdraw::RecordRgnLine(port, from, newPt);
-  if (port->pnVis >= 0) {
+  if (port->pnVis >= 0 && !qdraw::FastLine(port, from, newPt)) {
     DrawTarget t;
     if (qdraw::BeginDraw(port, &t)) {
       SpanSet s = qdraw::LineSpans(from.h, from.v, newPt.h, newPt.v, port->pnSize.h, port->pnSize.v, &t.limit);
@@ -39,6 +39,7 @@ void StdRect(GrafVerb verb, const Rect* r) {
     qdraw::RecordRgnShape(port, qdraw::RectSpans(qdraw::ToIRect(*r)));
   }
   if (!PenShows(port, verb)) return;
+  if (verb != kQDGrafVerbFrame && qdraw::FastRectVerb(port, verb, *r)) return;
   DrawTarget t;
   if (!qdraw::BeginDraw(port, &t)) return;
   qdraw::PaintVerb(t, qdraw::ShapeOfRect(verb, *r, port->pnSize), verb);

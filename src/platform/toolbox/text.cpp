@@ -7,6 +7,7 @@
 #include "platform/toolbox/fonts.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/quickdraw_copy.h"
+#include "platform/toolbox/quickdraw_blit.h"
 #include "platform/toolbox/quickdraw_draw.h"
 #include "platform/toolbox/quickdraw_glyphs.h"
 
@@ -178,6 +179,46 @@ void GetCharAdvances(int32_t advances[256]) {
   }
 }
 
+namespace {
+
+// Text whose drawing only ever sets pixels where glyph bits are (srcOr, srcBic and transparent, no
+// outline or shadow) into a port clipped to a rectangle: each cached glyph image goes straight into
+// the map, which gives what the one-bit mask copied through CopyBits gives. False when it does not
+// apply.
+bool DrawTextStraight(GrafPtr port, const qdraw::StrikeSpec& spec, const uint8_t* bytes, int32_t count,
+                      int64_t startX, int32_t baseline, int64_t total) {
+  if (port->txFace & (outline | shadow)) return false;
+  int32_t op = port->txMode & ~ditherCopy;
+  if (op >= patCopy && op <= notPatBic) op -= patCopy;
+  if (op != srcOr && op != srcBic && op != transparent) return false;
+  qdraw::PixView v;
+  qdraw::IRect clip;
+  if (!qdraw::ViewOfPort(port, &v) || !qdraw::RectClipOfPort(port, v, &clip)) return false;
+  if (clip.Empty()) return true;
+  uint32_t fore = 0, back = 0;
+  qdraw::CachedPenPixels(v, port->rgbFgColor, port->rgbBkColor, &fore, &back);
+  const uint32_t value = op == srcBic ? back : fore;
+  int64_t x = startX;
+  for (int32_t i = 0; i < count; ++i) {
+    if (const qdraw::GlyphImage* g = qdraw::GetGlyphImage(spec, bytes[i]); g != nullptr && !g->bits.empty()) {
+      const auto gx = static_cast<int32_t>((x + 32) >> 6) + g->left;
+      qdraw::SetImagePixels(v, clip, g->bits.data(), g->width, g->rows, gx, baseline - g->top, value);
+    }
+    x += CharAdvance(port, spec, bytes[i]);
+  }
+  if (port->txFace & underline) {
+    const auto x0 = static_cast<int32_t>(startX >> 6);
+    const auto x1 = static_cast<int32_t>((startX + total + 32) >> 6);
+    if (x1 > x0) {
+      const std::vector<uint8_t> line(static_cast<size_t>(x1 - x0), 1);
+      qdraw::SetImagePixels(v, clip, line.data(), x1 - x0, 1, x0, baseline + 1, value);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void StdText(int16_t byteCount, const void* textBuf, Point, Point) {
   GrafPtr port = qd.thePort;
   if (port == nullptr || textBuf == nullptr || byteCount <= 0) return;
@@ -189,7 +230,7 @@ void StdText(int16_t byteCount, const void* textBuf, Point, Point) {
   const int64_t total = RunAdvance(port, bytes, byteCount);
 
   qdraw::DrawTarget t;
-  if (qdraw::BeginDraw(port, &t)) {
+  if (!DrawTextStraight(port, spec, bytes, byteCount, startX, baseline, total) && qdraw::BeginDraw(port, &t)) {
     qdraw::StrikeInfo si;
     qdraw::GetStrikeInfo(spec, &si);
     // The box the text can touch: its cells, and every glyph image with room for the styles.
