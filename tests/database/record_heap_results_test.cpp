@@ -28,6 +28,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
 #include "support/database_fixture.h"
+#include "support/digest.h"
 
 namespace {
 
@@ -37,22 +38,6 @@ int32_t Rd32(const char* p) {
   return v;
 }
 void Wr32(char* p, int32_t v) { std::memcpy(p, &v, 4); }
-
-struct Digest {
-  uint64_t h = 1469598103934665603ull;
-  void Add(const void* p, size_t n) {
-    const auto* b = static_cast<const unsigned char*>(p);
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-      uint64_t w;
-      std::memcpy(&w, b + i, 8);
-      h = (h ^ w) * 1099511628211ull;
-      h ^= h >> 29;
-    }
-    for (; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
-  }
-  void Add(int64_t v) { Add(&v, sizeof v); }
-};
 
 // The heap as the system sees it: header, then every block reachable by the walk (owner, size; the
 // whole block when owned, the free header when free) and where the walk stopped; then the index.
@@ -330,7 +315,6 @@ class RecordHeapResultsTest : public DatabaseFixture {
     return d.h;
   }
 };
-
 
 const Pinned kPinned[] = {
     {0, 1, 600, 0xb0616be1efc34939}, {0, 2, 1500, 0x362d0c4f7c467de8}, {1, 3, 800, 0xa308f55115f85dc4},

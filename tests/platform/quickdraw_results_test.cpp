@@ -10,26 +10,11 @@
 
 #include "platform/toolbox/color.h"
 #include "quickdraw_test_fixture.h"
+#include "support/digest.h"
 
 namespace {
 
 using namespace qdtest;
-
-struct Digest {
-  uint64_t h = 1469598103934665603ull;
-  void Add(const void* p, size_t n) {
-    const auto* b = static_cast<const unsigned char*>(p);
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-      uint64_t w;
-      std::memcpy(&w, b + i, 8);
-      h = (h ^ w) * 1099511628211ull;
-      h ^= h >> 29;
-    }
-    for (; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
-  }
-  void Add(int64_t v) { Add(&v, sizeof v); }
-};
 
 enum Kind { kLines, kRects, kTexts, kMixed };
 enum ClipKind { kOpen, kInside, kPastEdge, kTwoRects, kNothing, kClipKinds };
