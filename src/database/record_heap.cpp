@@ -383,6 +383,16 @@ void InitMemoHeap() {
 
 void MemoHeapChanged() { ForgetAll(); }
 
+// A count that runs ahead of the entries the index holds (a damaged plan) is followed only as far
+// as the heap could hold blocks for (16 bytes at least each); beyond that the count is not to be
+// trusted with an allocation.
+static bool IndexCountTrusted(int32_t count, int64_t entries) {
+  if (count <= entries - 1) return true;
+  tb::Handle heap = MemoHeapHdl();
+  const int32_t room = heap == nullptr || *heap == nullptr ? 0 : (GetHdlSize(heap) - kMemoHeapHeadSize) / 16;
+  return count <= room;
+}
+
 int32_t NewMemoInd(tb::Handle index, int32_t* count, int32_t* hint, int32_t n) {
   if (index == nullptr || count == nullptr || hint == nullptr || n < 1 || *count < 0) return 0;
   const int32_t entries = GetHdlSize(index) / 4;
@@ -411,12 +421,7 @@ int32_t NewMemoInd(tb::Handle index, int32_t* count, int32_t* hint, int32_t n) {
   const bool owners = current && ownCount && OwnersKnown(MemoHeapHdl());
   const int32_t oldLimit = owners ? IndexLimit() : 0;
   const int64_t wanted = static_cast<int64_t>(n) * (static_cast<int64_t>(*count) + 2);
-  // A count that runs ahead of the entries the index holds (a damaged plan) is followed only as far
-  // as the heap could hold blocks for (16 bytes at least each); beyond that the count is not to be
-  // trusted with an allocation.
-  tb::Handle heap = MemoHeapHdl();
-  const int32_t room = heap == nullptr || *heap == nullptr ? 0 : (GetHdlSize(heap) - kMemoHeapHeadSize) / 16;
-  if (*count > entries - 1 && *count > room) return 0;
+  if (!IndexCountTrusted(*count, entries)) return 0;
   if (entries < wanted) {
     // Grow by n x 10 entries, and at least to the entries the new index needs.
     int64_t grown = static_cast<int64_t>(entries) + 10 * static_cast<int64_t>(n);
@@ -474,6 +479,7 @@ bool ExtendMemoIndex(int32_t n) {
   const int64_t entries = static_cast<int64_t>(count) + n + 1;
   if (entries * 4 > kMaxHeapSize) return false;
   const int32_t oldEntries = GetHdlSize(index) / 4;
+  if (!IndexCountTrusted(count, oldEntries)) return false;
   const bool owners = OwnersKnown(MemoHeapHdl());
   const int32_t oldLimit = owners ? IndexLimit() : 0;
   if (!EntriesKnown() && *index != nullptr) LearnEntries();

@@ -286,6 +286,10 @@ TEST_F(RecordHeapTest, CountFarBeyondTheIndexAndTheHeapIsNotFollowed) {
   EXPECT_EQ(NewPolyMemoInd(), 0);
   EXPECT_EQ(GetHdlSize(MemoIndexHdl()), size);
   EXPECT_EQ(MemoIndCount(), 0x1FFFFFFF);
+  ElemCounts()[kMemoCountWord] = 419000000;
+  EXPECT_FALSE(ExtendMemoIndex(3));
+  EXPECT_EQ(GetHdlSize(MemoIndexHdl()), size);
+  EXPECT_EQ(MemoIndCount(), 419000000);
   // As far as the heap could hold blocks the count is still followed.
   ElemCounts()[kMemoCountWord] = (4000 / 16) - 1;
   EXPECT_EQ(NewPolyMemoInd(), 4000 / 16);
