@@ -434,7 +434,9 @@ ElemHead* FindOpeningByUnId(int32_t unId, int16_t kind, int16_t* story, char* st
       // The story's own text, cut to the 31 characters the caller's buffer is sure to hold.
       char full[256] = {};
       GetStoryName(recStory, full, nullptr);
-      std::snprintf(storyName, 32, "%s", full);
+      const size_t len = strnlen(full, 31);
+      std::memcpy(storyName, full, len);
+      storyName[len] = '\0';
     }
     return rec;
   }
