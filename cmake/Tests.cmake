@@ -41,3 +41,8 @@ endif()
 
 # Every global symbol of the library is defined by exactly one module.
 add_test(NAME library_symbols COMMAND bash ${CMAKE_SOURCE_DIR}/tools/check_symbols.sh $<TARGET_FILE:mxcore>)
+
+# The preferences tests read the program's compiled resources (factory settings texts, dialogs).
+if(TARGET test_prefs)
+  add_dependencies(test_prefs mx_resources)
+endif()
