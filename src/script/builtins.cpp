@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "script/attr_defs.h"
 #include "script/keywords.h"
+#include "script/run_block.h"
 
 namespace {
 
@@ -195,5 +197,16 @@ int16_t FnStrSub(const char* text, double start, double count, char* destination
   size_t from = static_cast<size_t>(s), k = static_cast<size_t>(n);
   std::memcpy(destination, text + from, k);
   destination[k] = 0;
+  return 0;
+}
+
+int16_t FnStw(const char* text, double* out) {
+  if (out == nullptr) return -1;
+  *out = 0;
+  RunBlock* b = GetRunBlock();
+  if (b == nullptr) return 0;
+  int16_t style = ResolveStyleRef(&b->curStyle);
+  MeasureTextProc proc = HostSlots().MeasureText;
+  if (proc != nullptr) *out = proc(style, text != nullptr ? text : "");
   return 0;
 }

@@ -25,3 +25,6 @@ int32_t NextRandom();
 int16_t FnStrLen(const char* text, double* out);
 int16_t FnStrStr(const char* text, const char* pattern, double* out);
 int16_t FnStrSub(const char* text, double start, double count, char* destination);
+// The width of a text in the current style: the style is resolved (defined with the host again) and
+// the host's MeasureText slot measures; 0 without that slot.
+int16_t FnStw(const char* text, double* out);

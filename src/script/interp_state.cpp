@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "base/memory_blocks.h"
+#include "script/keywords.h"
 #include "script/transf_stack.h"
 
 namespace {
@@ -280,6 +281,55 @@ int16_t GetArgCount(int32_t* out) {
   int32_t n = gState->top - mark;
   if (n < 0) return -1;
   if (out != nullptr) *out = n;
+  return 0;
+}
+
+namespace {
+
+constexpr int8_t kVariable = -1;
+constexpr int8_t kNoCommand = -2;
+
+// Fixed argument counts of the graphic commands by keyword number: kVariable where the command checks
+// its own count, kNoCommand for keywords that are no command.
+struct ArgCountTable {
+  int8_t count[kKeywordCount + 1];
+  constexpr ArgCountTable() : count{} {
+    for (int8_t& c : count) c = kNoCommand;
+    const int16_t fixed[][2] = {
+        {kwNODE, 3},     {kwLINE, 2},     {kwTRI, 3},       {kwTETRA, 4},    {kwCIRCLE, 1},   {kwARC, 3},
+        {kwBRICK, 3},    {kwBLOCK, 3},    {kwSPHERE, 1},    {kwCYLIND, 2},   {kwCONE, 5},     {kwELLIPS, 2},
+        {kwARMC, 6},     {kwARME, 5},     {kwELBOW, 3},     {kwRECT, 2},     {kwRECT_, 4},    {kwLIN_, 6},
+        {kwBODY, 1},     {kwVERT, 3},     {kwVECT, 3},      {kwEDGE, 5},     {kwCOOR, 5},     {kwLIGHT, 11},
+        {kwPICTURE, 4},  {kwHOTSPOT2, 2}, {kwARC2, 5},      {kwLINE2, 4},    {kwCIRCLE2, 3},  {kwRECT2, 4},
+        {kwFRAGMENT2, 2}, {kwPROJECT2, 3}, {kwCUTEND, 0},   {kwDESCRIPTOR, 1}, {kwCLOSE, 1},  {kwPICTURE2, 4},
+        {kwCUTSHAPE, 1}, {kwSIZE, 2},
+    };
+    for (const auto& f : fixed) count[f[0]] = static_cast<int8_t>(f[1]);
+    const int16_t variable[] = {
+        kwBINARY, kwPLANE,   kwPLANE_,  kwPOLY,    kwPOLY_,    kwPRISM,   kwPRISM_,   kwCPRISM_,  kwBPRISM_,
+        kwSLAB,   kwSLAB_,   kwCSLAB_,  kwWALL_,   kwCWALL_,   kwBWALL_,  kwREVOLVE,  kwPYRAMID,  kwEXTRUDE,
+        kwSWEEP,  kwTUBE,    kwRULED,   kwMESH,    kwCOONS,    kwPGON,    kwPIPG,     kwPUT,      kwPOLY2,
+        kwPOLY2_, kwTEXT2,   kwTEXT,    kwCUTPLANE, kwCOMPONENT, kwCROOF_, kwSPLINE2, kwOUTPUT,   kwVOCA,
+        kwFPRISM_, kwPOLY2_A, kwSPLINE2A, kwCUTPOLY, kwINFIELD, kwOUTFIELD, kwBUTTON, kwVALUES,
+    };
+    for (int16_t k : variable) count[k] = kVariable;
+  }
+};
+
+constexpr ArgCountTable kArgCounts;
+
+}  // namespace
+
+int16_t CheckArgCount(int16_t keyword, int32_t* count, int32_t* base) {
+  int32_t n = 0;
+  int16_t r = GetArgCount(&n);
+  if (r != 0) return r;
+  if (keyword < 1 || keyword > kKeywordCount || kArgCounts.count[keyword] == kNoCommand) return -62;
+  int32_t want = kArgCounts.count[keyword];
+  if (want != kVariable && n < want) return -26;
+  if (want != kVariable && n > want) return -27;
+  if (count != nullptr) *count = n;
+  if (base != nullptr) *base = gState->top - n - 1;
   return 0;
 }
 

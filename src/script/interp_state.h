@@ -212,5 +212,10 @@ int16_t PopMark(int32_t* out);
 // Pops the innermost mark; the number of values pushed since. Negative counts fail with -1.
 int16_t GetArgCount(int32_t* out);
 
+// The argument frame of a graphic command (keyword number): the count as GetArgCount gives it, checked
+// against the command's fixed count where it has one (-26 fewer, -27 more); -62 for a keyword that is
+// no command. Argument k (1-based) is the value stack entry base + k.
+int16_t CheckArgCount(int16_t keyword, int32_t* count, int32_t* base);
+
 // True when the current transformation matrix is the identity.
 bool IsTransfIdentity();

@@ -745,8 +745,9 @@ int16_t DoFunction() {
       if (Pop(&v) != 0 || v.type != kValString) return -1;
       char text[256];
       GetPoolString(ToInt(v.value), text);
-      MeasureTextProc proc = HostSlots().MeasureText;
-      return PushResult(proc != nullptr ? proc(GetRunBlock()->curStyle.value, text) : 0.0);
+      double width = 0;
+      FnStw(text, &width);
+      return PushResult(width);
     }
     case kwSURFACE3D:
     case kwVOLUME3D: {
@@ -1159,7 +1160,10 @@ int16_t Step(uint8_t code) {
     case opCommand: {
       uint8_t kw = 0;
       if (ReadOperand(&kw) != 0) return -1;
-      return -62;  // the graphic command executor is not part of the engine yet
+      int32_t count = 0, base = 0;
+      if ((rr = CheckArgCount(kw, &count, &base)) != 0) return rr;
+      // The graphic command executor is not part of the engine yet: no command runs.
+      return -62;
     }
     case opSetting: return DoSetting();
     case opPrint: return DoPrint();

@@ -15,6 +15,7 @@
 #include "script/compile_driver.h"
 #include "script/interp_state.h"
 #include "script/interpreter.h"
+#include "script/keywords.h"
 #include "script/run_block.h"
 #include "script/transf_stack.h"
 #include "support/recording_host.h"
@@ -103,7 +104,9 @@ TEST_F(RunTest, RunTimeErrors) {
       {"DIM A[3]\nI = 4\nX = A[I]", -106, 3},
       {"X = 1\nY = X / (X - 1)", -32, 2},
       {"L = 99\nGOTO L", -41, 2},
+      // No graphic command runs yet.
       {"BLOCK 1, 1, 1", -62, 1},
+      {"X = 1\nPRISM_ 3, 1, 0, 0, 15, 1, 0, 15, 0, 1, 15", -62, 2},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(Run(c.text), -1111) << c.text;
@@ -118,6 +121,37 @@ TEST_F(RunTest, RunTimeErrors) {
   EXPECT_EQ(ErrorCode(), -120);
   EXPECT_EQ(Run("10: GOTO 10"), -1111);
   EXPECT_EQ(ErrorCode(), -120);
+}
+
+TEST_F(RunTest, GraphicCommandArgumentFrames) {
+  ASSERT_EQ(ResetQZLState(), 0);
+  const struct {
+    int16_t keyword;
+    int32_t pushed;
+    int16_t result;
+  } kCases[] = {
+      {kwBLOCK, 3, 0},      {kwBLOCK, 2, -26},  {kwCIRCLE, 2, -27}, {kwCUTEND, 0, 0},   {kwCUTEND, 1, -27},
+      {kwLIGHT, 11, 0},     {kwLIGHT, 10, -26}, {kwPRISM_, 0, 0},   {kwPRISM_, 40, 0},  {kwPUT, 7, 0},
+      {kwABS, 1, -62},      {kwPRINT, 0, -62},  {0, 0, -62},        {208, 0, -62},      {kwRECT_, 4, 0},
+      {kwRECT, 4, -27},
+  };
+  for (const auto& c : kCases) {
+    ASSERT_EQ(PushTempNumber(99), 0);
+    ASSERT_EQ(PushMark(), 0);
+    for (int32_t i = 1; i <= c.pushed; ++i) ASSERT_EQ(PushTempNumber(i), 0);
+    int32_t count = -1, base = -1;
+    EXPECT_EQ(CheckArgCount(c.keyword, &count, &base), c.result) << c.keyword << " " << c.pushed;
+    if (c.result == 0) {
+      EXPECT_EQ(count, c.pushed);
+      // Argument k is the entry base + k; base itself is the value below the frame.
+      EXPECT_EQ(ValueAt(base)->value, 99);
+      if (c.pushed > 0) EXPECT_EQ(ValueAt(base + c.pushed)->value, c.pushed);
+    }
+    ASSERT_EQ(PopValues(c.pushed + 1), 0);
+  }
+  // Without a mark there is no frame.
+  EXPECT_EQ(CheckArgCount(kwBLOCK, nullptr, nullptr), -30);
+  FreeQZLStateArrays();
 }
 
 TEST_F(RunTest, TransformationsBySciptKind) {
