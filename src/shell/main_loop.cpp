@@ -1,98 +1,485 @@
 #include "shell/main_loop.h"
 
+#include "base/cursors.h"
+#include "base/standin_calls.h"
+#include "database/record_store.h"
 #include "dialogs/alerts.h"
+#include "plandraw/plan_draw_services.h"
+#include "plandraw/selection_marks.h"
 #include "platform/toolbox/apple_events.h"
-#include "platform/toolbox/events.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/misc.h"
-#include "platform/toolbox/windows.h"
-#include "shell/menu_bar.h"
+#include "platform/toolbox/quickdraw.h"
+#include "shell/input_translate.h"
+#include "shell/menu_dispatch.h"
+#include "shell/menu_state.h"
+#include "tools/loop_tools.h"
+#include "windows/loop_windows.h"
 #include "windows/open_windows.h"
+#include "dimensions/area_calc_seams.h"
+#include "listing/listing_seams.h"
 
 namespace {
 
-bool gLeave = false;
-int16_t gNesting = 0;
-int16_t gPendingState = 0;
-int16_t gPointInputNesting = 0;
-uint8_t gPendingClick = 0;
+MainLoopState gLoop;
 uint32_t gStartTicks = 0;
 int32_t gIdlePasses = 0;
 MainLoopIdleProc gIdleProc = nullptr;
+uint8_t gElemCheckPref = 0;
 
-void DoMouseDown(const tb::EventRecord& event) {
-  tb::WindowPtr window = nullptr;
-  const int16_t part = tb::FindWindow(event.where, &window);
-  switch (part) {
-    case tb::inMenuBar:
-      DoMenuChoice(tb::MenuSelect(event.where));
-      break;
-    case tb::inDrag:
-      tb::DragWindow(window, event.where, nullptr);
-      break;
-    case tb::inGoAway:
-      if (tb::TrackGoAway(window, event.where)) CloseWin(window);
-      break;
-    case tb::inContent:
-      if (window != tb::FrontWindow()) tb::SelectWindow(window);
-      break;
-    default:
-      break;
+int32_t CountBadElemCheckSums() {
+  uint8_t stop = 0;
+  return CheckElemCheckSums(&stop, false);
+}
+CheckSumCounter gCheckSums = CountBadElemCheckSums;
+
+bool PointInputRuns() { return gLoop.firstPointInput != 0 || gLoop.furtherPointInput != 0; }
+
+// The element pick of the option and option-command clicks: kinds outside the mask win over kinds
+// in it; a kind in the mask replaces a remembered kind in the mask.
+constexpr uint32_t kPickMask = 0x55BD5244u;
+bool KindInMask(int16_t kind) { return kind >= 0 && kind < 32 && ((kPickMask >> kind) & 1u) != 0; }
+
+void PickElement() {
+  int32_t index = 0;
+  const int16_t kind = SnapCursorPt(&index);
+  if (kind == 0) return;
+  const bool replace = !KindInMask(kind) || (KindInMask(gLoop.pickKind) && gLoop.pickKind < 32) ||
+                       gLoop.pickKind == 0;
+  if (replace) {
+    gLoop.pickKind = kind;
+    gLoop.pickIndex = index;
   }
 }
 
-void DoKeyDown(const tb::EventRecord& event) {
-  if ((event.modifiers & tb::cmdKey) == 0) return;
-  DoMenuChoice(tb::MenuKey(static_cast<int16_t>(event.message & tb::charCodeMask)));
+void CloseBoxClicked() {
+  if (LoopWin().palette1329Open && LoopWinKind(gLoop.eventWin) == 1329) {
+    RecordStandInCall("ClosePalette1329Plan");
+    return;
+  }
+  if (gLoop.eventWin != nullptr) CloseWin(gLoop.eventWin);
 }
 
-void DoEvent(const tb::EventRecord& event) {
-  switch (event.what) {
-    case tb::mouseDown:
-      DoMouseDown(event);
-      break;
-    case tb::keyDown:
-    case tb::autoKey:
-      DoKeyDown(event);
-      break;
-    case tb::updateEvt:
-      UpdateWin(reinterpret_cast<tb::WindowPtr>(event.message), 1);
-      break;
-    case tb::kHighLevelEvent:
-      tb::AEProcessAppleEvent(&event);
-      break;
-    default:
-      break;
+void ClickDialogWin() {
+  const int16_t kind = LoopFrontKind();
+  if (kind == 50) RecordStandInCall("LibPartEditorClick");
+  else if (kind >= 52 && kind <= 56) DialogWinClick(kind, gLoop.shift != 0);
+  else if (kind == 57) ListWinClick();
+}
+
+void KeyInDialogWin() {
+  const int16_t kind = LoopFrontKind();
+  const uint8_t ch = static_cast<uint8_t>(gLoop.event.message & tb::charCodeMask);
+  if (kind == 50) RecordStandInCall("LibPartEditorKey", ch);
+  else if ((kind >= 52 && kind <= 56) || kind == 57) DialogWinKey(kind, ch);
+}
+
+void TextClick() {
+  const LoopToolState& tools = LoopTools();
+  if (tools.tool == kTextTool && tools.textInput == 3) {
+    if (gLoop.inDrawArea) {
+      RecordStandInCall("TEClick", gLoop.shift);
+    } else {
+      gLoop.state = kStateDone;
+      gLoop.result = 1;
+      gLoop.leave = 1;
+    }
+    return;
+  }
+  TextWinClick(gLoop.shift != 0);
+}
+
+void TextKey() {
+  const LoopToolState& tools = LoopTools();
+  const uint8_t ch = static_cast<uint8_t>(gLoop.event.message & tb::charCodeMask);
+  if (tools.tool == kTextTool && tools.textInput == 3) {
+    RecordStandInCall("TEKey", ch);
+    return;
+  }
+  TextWinKey(ch);
+}
+
+void SuspendState() {
+  if (PointInputRuns() && LoopTools().interruptible) {
+    RepostState(kStateSuspend);
+    gLoop.result = 0;
+    gLoop.leave = 1;
+    return;
+  }
+  SuspendApp();
+}
+
+void ArrowKey() {
+  const uint8_t ch = static_cast<uint8_t>(gLoop.event.message & tb::charCodeMask);
+  const int16_t cls = LoopFrontClass();
+  const int16_t kind = LoopFrontKind();
+  if (cls == 1 && kind != 23 && kind != 24) SelectToolByArrow(ch);
+  else if (cls == 2 || cls == 4) NudgeMarquee(ch);
+}
+
+void CheckSumPass(bool& checkPending) {
+  if (PointInputRuns() || !checkPending || gElemCheckPref == 0) return;
+  checkPending = false;
+  if (gCheckSums() <= 0) return;
+  // Button 1 asks to quit. It goes through the normal quit request, so the windows are closed with
+  // their save questions and the run's temporary files stay until the quit sequence removes them.
+  if (AskChoiceDlg(1308, nullptr) == 1) {
+    if (CloseAllWins(0)) gLoop.leave = 1;
+    ClearQuitFlag();
   }
 }
 
 }  // namespace
 
+MainLoopState& LoopState() { return gLoop; }
+
+void RepostState(InputState state) {
+  gLoop.pendingState = state;
+  gLoop.pendingEvent = gLoop.event;
+}
+
+void DispatchInputState() {
+  const tb::Point where = gLoop.event.where;
+  switch (gLoop.state) {
+    case kStateCancel:
+      gLoop.result = 0;
+      gLoop.leave = 1;
+      break;
+    case kStateMenu:
+      if (!IsMenuCmdBlocked()) DoMenuCommand();
+      break;
+    case kStateGrow:
+    case kStateZoomIn:
+    case kStateZoomOut:
+      GrowZoomWin(gLoop.eventWin, where);
+      break;
+    case kStateDrag:
+      DragWin(gLoop.eventWin, static_cast<int16_t>(gLoop.event.modifiers), where, gLoop.longOperation != 0);
+      break;
+    case kStateClose:
+      CloseBoxClicked();
+      break;
+    case kStateSortLayers:
+      SortWinLayers();
+      break;
+    case kStateClickOther:
+      ClickOtherWin(gLoop.eventWin);
+      break;
+    case kStateClickDialog:
+      ClickDialogWin();
+      break;
+    case kStateOptCmdClick:
+    case kStateOptClick:
+      PickElement();
+      if (gLoop.pickKind != 0) {
+        RecordStandInCall(gLoop.state == kStateOptCmdClick ? "ElemOptCmdClick" : "ElemOptClick", gLoop.pickKind);
+      }
+      break;
+    case kStateCmdClick:
+      RecordStandInCall("EditClick", gLoop.shift);
+      break;
+    case kStateTextClick:
+      TextClick();
+      break;
+    case kStateToolClick:
+      DoToolClick(LoopTools().cursor);
+      break;
+    case kStateSecondClick:
+      DoToolSecondClick(LoopTools().cursor);
+      break;
+    case kStateModifierKey:
+      ModifierFeedback();
+      break;
+    case kStateDialogKey:
+      KeyInDialogWin();
+      break;
+    case kStateTextKey:
+      TextKey();
+      break;
+    case kStateClearSel:
+    case kStateClearMarquee:
+      RecordStandInCall("ClearCmd", 8);
+      break;
+    case kStateDone:
+      gLoop.result = 1;
+      gLoop.leave = 1;
+      break;
+    case kStateReturn:
+      DoToolClick(LoopTools().inputPoint);
+      break;
+    case kStateUpdate:
+      UpdateWin(reinterpret_cast<tb::WindowPtr>(gLoop.event.message), gLoop.longOperation);
+      break;
+    case kStateReactivate:
+      ClickOtherWin(gLoop.rememberedWin);
+      break;
+    case kStatePictScroll:
+      TrackWinScrollBar(where);
+      break;
+    case kStatePaletteIdle:
+    case kStatePalette:
+      DispatchPaletteEvent(LoopWin().frontPalette, gLoop.event);
+      break;
+    case kStateActivate:
+      ActivateLoopWin(LoopCurWin(), true);
+      break;
+    case kStateDeactivate:
+      DeactivateWin(0);
+      break;
+    case kStateResume:
+      ResumeApp(1, gLoop.longOperation != 0);
+      gLoop.resumeRedraw = 1;
+      break;
+    case kStateSuspend:
+      SuspendState();
+      break;
+    case kStateArrow:
+      ArrowKey();
+      break;
+    case kStateHighLevel:
+      tb::AEProcessAppleEvent(&gLoop.event);
+      break;
+    case kStateReclose:
+      if (gLoop.rememberedWin != nullptr) CloseWin(gLoop.rememberedWin);
+      break;
+    case kStateZoomKey17:
+    case kStateZoomKey16:
+      DoZoomKey(LoopCurWin());
+      break;
+    case kStateControl19:
+      if (LoopWin().win19Exists) ControlWinCommand();
+      else Beep(1);
+      break;
+    case kStateStoredViews:
+      StoredViewsClick();
+      break;
+    default:
+      break;
+  }
+  gLoop.dispatchedFlag = 1;
+  UpdStampTime();
+}
+
+bool IsMenuCmdBlocked() {
+  if (gLoop.longOperation || gLoop.nesting < 2) return false;
+  const int16_t cls = LoopFrontClass();
+  if (cls != 2 && cls != 4) return false;
+  const LoopToolState& tools = LoopTools();
+  if (!PointInputRuns() && tools.textInput != 3) return false;
+  const bool deferred = gLoop.menu == 129 || gLoop.menu == 130 || gLoop.menu == 132 ||
+                        (gLoop.menu == 133 && gLoop.item > 1);
+  if (!deferred) return false;
+  RepostState(kStateMenu);
+  gLoop.rememberedWin = LoopCurWin();
+  gLoop.result = 0;
+  gLoop.leave = 1;
+  return true;
+}
+
+void ClickOtherWin(tb::WindowPtr window) {
+  const int16_t kind = LoopWinKind(window);
+  if (kind == 27) Switch3DMode(window);
+  ActivateLoopWin(window, true);
+  switch (kind) {
+    case 22:
+    case 24:
+    case 27:
+    case 28:
+      RefreshWinOfKind(kind);
+      break;
+    case 23:
+      ShowAreaCalcWin();
+      break;
+    case 37:
+      UpdListing1();
+      break;
+    case 38:
+      UpdListing2();
+      break;
+    default:
+      break;
+  }
+}
+
+void NudgeMarquee(uint8_t arrow) {
+  LoopToolState& tools = LoopTools();
+  if (tools.tool != kMarqueeTool || tools.marqueeDrag) return;
+  if (tools.interruptible && PointInputRuns() && tools.toolModeWord != 3) return;
+  RecordStandInCall("HideMarquee");
+  RecordStandInCall("MoveMarqueeBy", arrow);
+  RecordStandInCall("ShowMarquee");
+  if (LoopFrontClass() == 4) ScrollWinTo(LoopCurWin());
+}
+
+void FlushPendingInput(bool mouse, bool keys) {
+  tb::EventMask mask = 0;
+  if (mouse) mask |= tb::mDownMask | tb::mUpMask;
+  if (keys) mask |= tb::keyDownMask | tb::keyUpMask | tb::autoKeyMask;
+  if (mask == 0) return;
+  tb::EventRecord e{};
+  while (tb::EventAvail(mask, &e)) tb::GetNextEvent(mask, &e);
+}
+
+bool WaitDoubleClick(uint32_t firstTick, const tb::Rect& rect) {
+  tb::EventRecord e{};
+  for (;;) {
+    if (tb::EventAvail(tb::mDownMask, &e)) {
+      tb::GetNextEvent(tb::mDownMask, &e);
+      tb::Point p = e.where;
+      tb::GlobalToLocal(&p);
+      return e.when - firstTick <= tb::GetDblTime() && tb::PtInRect(p, &rect);
+    }
+    if (tb::TickCount() - firstTick > tb::GetDblTime()) return false;
+    tb::Point mouse{};
+    tb::GetMouse(&mouse);
+    if (!tb::PtInRect(mouse, &rect)) return false;
+  }
+}
+
+void FlushWinUpdates() {
+  LoopWin().updatesPending = false;
+  RecordStandInCall("DrawPendingUpdates");
+}
+
+bool ApplyLinkChanges() { return false; }
+
+bool PollInputDuringOperation() {
+  if (gLoop.userBreak) return true;
+  const uint8_t wasLong = gLoop.longOperation;
+  for (int i = 0; i < 10 && !gLoop.userBreak; ++i) {
+    tb::EventRecord peek{};
+    if (!tb::EventAvail(tb::everyEvent & ~tb::updateMask, &peek)) break;
+    gLoop.longOperation = 1;
+    gLoop.state = kStateNone;
+    if (!GetNextInput() || !EventToState()) continue;
+    const InputState s = gLoop.state;
+    const bool strict = gLoop.strictOperation != 0;
+    switch (s) {
+      case kStateMenu:
+        if (strict) break;
+        if (gLoop.menu == 139) {
+          Beep(1);
+        } else {
+          gLoop.userBreak = 1;
+          RepostState(s);
+        }
+        break;
+      case kStateDrag:
+      case kStateUpdate:
+      case kStateResume:
+      case kStateSuspend:
+        DispatchInputState();
+        break;
+      case kStateBreak:
+        if (!strict) gLoop.userBreak = 1;
+        break;
+      case kStateZoomKey17:
+      case kStateZoomKey16:
+      case kStateStoredViews:
+        if (!strict) {
+          gLoop.userBreak = 1;
+          RepostState(s);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  gLoop.longOperation = wasLong;
+  return gLoop.userBreak != 0;
+}
+
 void MainEventLoop() {
-  ++gNesting;
-  while (!gLeave) {
-    // At most one alert that is not forced in each pass.
-    ClearAlertShown();
-    tb::EventRecord event{};
-    if (tb::WaitNextEvent(tb::everyEvent, &event, 0, nullptr)) {
-      DoEvent(event);
+  ++gLoop.nesting;
+  bool checkPending = false;
+  while (gLoop.leave == 0) {
+    bool hadInput = true;
+    // 1. A plan-type window marked for rebuilding is redrawn while nothing else waits.
+    if (gLoop.pendingState == kStateNone && !PointInputRuns() && LoopFrontClass() == 1 &&
+        LoopWin().rebuildCurrent) {
+      LoopWin().rebuildCurrent = false;
+      RedrawWindow(6, LoopCurWin());
+    }
+    // 2. A re-posted state comes first.
+    bool fromPending = false;
+    if (gLoop.pendingState != kStateNone) {
+      gLoop.state = gLoop.pendingState;
+      gLoop.event = gLoop.pendingEvent;
+      gLoop.pendingState = kStateNone;
+      fromPending = true;
+    } else {
+      gLoop.state = kStateNone;
+      gLoop.clearHadInput = 0;
+    }
+    UpdStampTime();
+    // 4. Fetch and translate, or the palette's idle time.
+    if (!fromPending) {
+      hadInput = GetNextInput() && EventToState();
+      const LoopWinState& win = LoopWin();
+      if (!hadInput && win.frontPalette != nullptr && win.paletteIsModelessDlg &&
+          (!win.paletteDlgActive || win.infoBoxEditing)) {
+        gLoop.state = kStatePaletteIdle;
+        DispatchInputState();
+      }
+    }
+    // 5. Dispatch and the work after an input.
+    if (hadInput) {
+      DispatchInputState();
+      LoopWinState& win = LoopWin();
+      if (win.layerRepaint) {
+        win.layerRepaint = false;
+        LayerRepaint();
+      }
+      if (gLoop.nesting <= 1) ResumeSelMarks();
+      if (win.updatesPending) FlushWinUpdates();
+      if (gLoop.clearHadInput) hadInput = false;
+      if (gLoop.furtherPointInput == 0) {
+        const InputState s = gLoop.state;
+        const bool unhilite = s == kStateCancel || s == kStateSortLayers || s == kStateClickOther ||
+                              s == kStateClickDialog || s == kStateClearSel || s == kStateClearMarquee ||
+                              s == kStateDone || s == kStateActivate || s == kStateDeactivate ||
+                              (s == kStateMenu && !(gLoop.menu == 133 && gLoop.item >= 6 && gLoop.item <= 8));
+        if (unhilite) tb::HiliteMenu(0);
+      }
+      ResetPassToolFlags();
+      if (win.toolBoxRedraw) {
+        win.toolBoxRedraw = false;
+        UpdToolBox();
+      }
+      UpdMenusForWindow(false);
+      UpdPrompt();
+      if (gLoop.resumeRedraw) {
+        if (ApplyLinkChanges()) RedrawWindow(6, LoopCurWin());
+        gLoop.resumeRedraw = 0;
+      }
     } else {
       ++gIdlePasses;
       if (gIdleProc != nullptr) gIdleProc();
     }
+    // 7. The element checksum check, once in the pass after each handled input.
+    CheckSumPass(checkPending);
+    if (hadInput) checkPending = true;
+    // 10. At most one error alert in each pass.
+    ClearAlertShown();
+    if (!gLoop.firstPassDone) {
+      gLoop.firstPassDone = 1;
+      gLoop.firstPassTicks = tb::TickCount();
+    }
+    if (LoopWin().reportMode == 2 || LoopWin().reportMode == 3) BeepOnReport();
   }
-  gLeave = false;
-  --gNesting;
+  --gLoop.nesting;
+  // A nested loop's caller clears the leave flag; the outermost loop leaves it for the quit.
+  if (gLoop.nesting == 0) gLoop.leave = 0;
 }
 
-void SetLeaveLoop(bool leave) { gLeave = leave; }
-bool LeaveLoopSet() { return gLeave; }
-int16_t MainLoopNesting() { return gNesting; }
+void SetLeaveLoop(bool leave) { gLoop.leave = leave ? 1 : 0; }
+bool LeaveLoopSet() { return gLoop.leave != 0; }
+int16_t MainLoopNesting() { return gLoop.nesting; }
 
 void ResetMainLoop() {
-  gPendingState = 0;
-  gPointInputNesting = 0;
-  gPendingClick = 0;
+  const int16_t nesting = gLoop.nesting;
+  gLoop = MainLoopState{};
+  gLoop.nesting = nesting;
   gIdlePasses = 0;
   gStartTicks = tb::TickCount();
 }
@@ -100,14 +487,17 @@ void ResetMainLoop() {
 uint32_t MainLoopStartTicks() { return gStartTicks; }
 
 void DoMenuChoice(int32_t choice) {
-  const int16_t menuId = static_cast<int16_t>(choice >> 16);
-  const int16_t item = static_cast<int16_t>(choice & 0xFFFF);
-  if (menuId == kFileMenuId && item > 0 && item == tb::CountMItems(GetSlotMenu(MenuSlotOf(kFileMenuId)))) {
-    if (CloseAllWins(0)) SetLeaveLoop(true);
-    ClearQuitFlag();
-  }
-  tb::HiliteMenu(0);
+  if (choice == 0) return;
+  gLoop.menu = static_cast<int16_t>(choice >> 16);
+  gLoop.item = static_cast<int16_t>(choice & 0xFFFF);
+  gLoop.state = kStateMenu;
+  DispatchInputState();
 }
 
 void SetMainLoopIdleProc(MainLoopIdleProc proc) { gIdleProc = proc; }
 int32_t CountIdlePasses() { return gIdlePasses; }
+void SetCheckSumCounter(CheckSumCounter counter) {
+  gCheckSums = counter;
+  if (gCheckSums == nullptr) gCheckSums = &CountBadElemCheckSums;
+}
+uint8_t& ElemCheckPref() { return gElemCheckPref; }

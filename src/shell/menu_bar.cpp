@@ -16,6 +16,7 @@ tb::Handle gMenuTable = nullptr;  // kMenuSlotCount MenuHandles
 int16_t gMenuCount = 0;
 int16_t gMenuWord = 0;  // cleared by InstallMenuBar, kept for the menu updates
 tb::MenuHandle gTextEditMenu = nullptr;
+tb::MenuHandle gEditMenu = nullptr;  // menu 130, kept while menu 230 takes its slot
 tb::Handle gNumberedTable = nullptr;
 int16_t gNumberedCount = 0;
 
@@ -55,6 +56,7 @@ void DisposeMenuTable() {
   gMenuCount = 0;
   gNumberedCount = 0;
   gTextEditMenu = nullptr;
+  gEditMenu = nullptr;
 }
 
 int16_t MenuTableCount() { return gMenuCount; }
@@ -68,6 +70,16 @@ tb::MenuHandle GetSlotMenu(int16_t slot) {
 int16_t MenuSlotOf(int16_t menuId) { return static_cast<int16_t>(menuId - kFirstMenuId); }
 
 tb::MenuHandle GetTextEditMenu() { return gTextEditMenu; }
+
+tb::MenuHandle EditMenuHandle() {
+  if (gEditMenu == nullptr) gEditMenu = GetSlotMenu(1);
+  return gEditMenu;
+}
+
+void SetSlotMenu(int16_t slot, tb::MenuHandle menu) {
+  if (slot == 1 && gEditMenu == nullptr) gEditMenu = GetSlotMenu(1);
+  if (Slots() != nullptr && slot >= 0 && slot < kMenuSlotCount) Slots()[slot] = menu;
+}
 
 void InstallMenu(int16_t slot, int16_t menuId, int16_t beforeId, tb::MenuHandle handle) {
   if (slot < 0 || slot >= kMenuSlotCount || Slots() == nullptr) return;

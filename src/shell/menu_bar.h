@@ -28,6 +28,9 @@ tb::MenuHandle GetSlotMenu(int16_t slot);
 int16_t MenuSlotOf(int16_t menuId);  // menu id - 129
 // Menu 230, kept aside for text windows.
 tb::MenuHandle GetTextEditMenu();
+// Menu 130 (kept aside while menu 230 sits in its slot), and a slot's handle set directly.
+tb::MenuHandle EditMenuHandle();
+void SetSlotMenu(int16_t slot, tb::MenuHandle menu);
 
 // Stores handle (or, without one, menu menuId of the resources for a positive id; else none) in the
 // slot and inserts a stored menu before beforeId (0 appends to the bar, -1 makes it hierarchical).

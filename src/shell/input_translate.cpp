@@ -1,0 +1,550 @@
+#include "shell/input_translate.h"
+
+#include <cstring>
+
+#include "base/standin_calls.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/menus.h"
+#include "platform/toolbox/misc.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/resources.h"
+#include "shell/menu_bar.h"
+#include "database/selection.h"
+#include "shell/menu_state.h"
+#include "tools/loop_tools.h"
+#include "windows/loop_windows.h"
+#include "windows/open_windows.h"
+
+namespace {
+
+constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kDeleteChar = 127;
+constexpr uint8_t kReturn = 13;
+constexpr uint8_t kEnter = 3;
+constexpr uint8_t kTab = 9;
+// How deep the command-tab walk follows submenus; a menu that names itself as its own submenu
+// stops there instead of recursing for ever.
+constexpr int kMaxSubmenuDepth = 4;
+
+MainLoopState& S() { return LoopState(); }
+bool PointInputRuns() { return S().firstPointInput != 0 || S().furtherPointInput != 0; }
+uint8_t EventChar() { return static_cast<uint8_t>(S().event.message & tb::charCodeMask); }
+
+bool ItemEnabled(int16_t menuId, int16_t item) {
+  tb::MenuHandle menu = nullptr;
+  const int16_t slot = static_cast<int16_t>(menuId - kFirstMenuId);
+  if (slot >= 0 && slot < kMenuSlotCount) menu = GetSlotMenu(slot);
+  if (menu == nullptr) menu = tb::GetMenuHandle(menuId);
+  if (menu == nullptr) return false;
+  return tb::IsMenuItemEnabled(menu, 0) && (item > 31 || tb::IsMenuItemEnabled(menu, item));
+}
+
+InputState MenuState(int16_t menuId, int16_t item) {
+  S().menu = menuId;
+  S().item = item;
+  return kStateMenu;
+}
+
+// A palette dialog in front that is not the active window lets other windows' events through only
+// while it is active.
+bool PaletteBlocks() {
+  const LoopWinState& win = LoopWin();
+  return win.frontPalette != nullptr && win.paletteIsModelessDlg && !win.paletteDlgActive;
+}
+
+bool IsDialogClass() { return S().eventClass == 5 || LoopFrontClass() == 5; }
+
+// One step of the command-tab walk through menuId; found tells whether the current (checked) item
+// was passed. Returns true when an item was chosen.
+bool WalkMenu(int16_t menuId, int16_t first, bool backwards, bool& found, int depth) {
+  tb::MenuHandle menu = tb::GetMenuHandle(menuId);
+  if (menu == nullptr) return false;
+  const int16_t count = tb::CountMItems(menu);
+  if (first < 1) first = 1;
+  for (int16_t n = 0; n <= count - first; ++n) {
+    const int16_t item = backwards ? static_cast<int16_t>(count - n) : static_cast<int16_t>(first + n);
+    char text[256];
+    tb::getmenuitemtext(menu, item, text);
+    if (text[0] == '-') continue;
+    int16_t cmd = 0;
+    tb::GetItemCmd(menu, item, &cmd);
+    int16_t mark = 0;
+    tb::GetItemMark(menu, item, &mark);
+    if (cmd == tb::hMenuCmd) {
+      if (depth < kMaxSubmenuDepth && WalkMenu(mark, 1, backwards, found, depth + 1)) return true;
+      continue;
+    }
+    if (mark == kCheckMark) {
+      found = true;
+      continue;
+    }
+    if (found && tb::IsMenuItemEnabled(menu, item)) {
+      MenuState(menuId, item);
+      return true;
+    }
+  }
+  return false;
+}
+
+InputState FirstPointFilter(InputState s, bool* dispatch) {
+  const LoopToolState& tools = LoopTools();
+  const bool suppressElemStates = (S().firstPointInput && !tools.keepFirstPointStates) || S().furtherPointInput;
+  if (suppressElemStates && (s == kStateOptCmdClick || s == kStateOptClick || s == kStateCmdClick ||
+                             s == kStateToolClick || s == kStateClearSel || s == kStateClearMarquee)) {
+    *dispatch = false;
+  }
+  if (S().firstPointInput && tools.tool == 12 &&
+      (s == kStateGrow || s == kStateClose || s == kStateZoomIn || s == kStateZoomOut)) {
+    *dispatch = false;
+  }
+  return s;
+}
+
+// Reads the 'CTMN' pairs (big-endian menu id, item); a trailing odd byte (or half pair) is ignored.
+void BuildContextMenu(tb::MenuHandle ctm, tb::Handle pairs) {
+  const int32_t count = tb::GetHandleSize(pairs) / 4;
+  tb::MenuHandle inputMenu = nullptr;
+  for (int32_t i = 0; i < count; ++i) {
+    const auto* p = reinterpret_cast<const unsigned char*>(*pairs) + i * 4;
+    const int16_t menuId = static_cast<int16_t>((p[0] << 8) | p[1]);
+    const int16_t item = static_cast<int16_t>((p[2] << 8) | p[3]);
+    if (menuId == 0) {
+      tb::appendmenu(ctm, "-");
+      continue;
+    }
+    tb::MenuHandle source = nullptr;
+    if (menuId == kInputContextMenu) {
+      if (inputMenu == nullptr) inputMenu = tb::GetMenu(kInputContextMenu);
+      source = inputMenu;
+    } else {
+      source = tb::GetMenuHandle(menuId);
+    }
+    tb::appendmenu(ctm, "Zzz...");
+    const int16_t added = tb::CountMItems(ctm);
+    if (source == nullptr || item < 1 || item > tb::CountMItems(source)) {
+      tb::DisableItem(ctm, added);
+      continue;
+    }
+    char text[256];
+    tb::getmenuitemtext(source, item, text);
+    tb::setmenuitemtext(ctm, added, text);
+    if (!tb::IsMenuItemEnabled(source, 0) || !tb::IsMenuItemEnabled(source, item)) tb::DisableItem(ctm, added);
+    int16_t mark = 0;
+    tb::GetItemMark(source, item, &mark);
+    if (mark == kCheckMark) tb::SetItemMark(ctm, added, kCheckMark);
+  }
+  if (inputMenu != nullptr) tb::DisposeMenu(inputMenu);
+}
+
+// The pair that the chosen item of the temporary menu stands for.
+int32_t ContextPairOf(tb::Handle pairs, int16_t chosenItem) {
+  const int32_t count = tb::GetHandleSize(pairs) / 4;
+  if (chosenItem < 1 || chosenItem > count) return 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(*pairs) + (chosenItem - 1) * 4;
+  const int16_t menuId = static_cast<int16_t>((p[0] << 8) | p[1]);
+  const int16_t item = static_cast<int16_t>((p[2] << 8) | p[3]);
+  return menuId == 0 ? 0 : (static_cast<int32_t>(menuId) << 16) | static_cast<uint16_t>(item);
+}
+
+constexpr int16_t kTempContextMenuId = 4990;
+
+}  // namespace
+
+bool GetNextInput() {
+  MainLoopState& s = S();
+  s.menu = 0;
+  s.item = 0;
+  const bool got = tb::WaitNextEvent(tb::everyEvent, &s.event, s.sleepTime, nullptr);
+  s.controlHit = 0;
+  s.eventWin = nullptr;
+  s.part = tb::FindWindow(s.event.where, &s.eventWin);
+  s.eventKind = LoopWinKind(s.eventWin);
+  if (s.part == tb::inSysWindow) {
+    if (s.event.what == tb::mouseDown) {
+      tb::SystemClick(&s.event, s.eventWin);
+      return false;
+    }
+    if (s.event.what == tb::mouseUp || s.event.what == tb::keyUp) return false;
+  }
+  s.eventClass = s.eventKind > 2 ? GetWinClass(s.eventKind) : 0;
+  s.local = s.event.where;
+  s.inDrawArea = 0;
+  tb::WindowPtr cur = LoopCurWin();
+  if (cur != nullptr) {
+    tb::GrafPtr old = nullptr;
+    tb::GetPort(&old);
+    tb::SetPort(reinterpret_cast<tb::GrafPtr>(cur));
+    tb::GlobalToLocal(&s.local);
+    tb::SetPort(old);
+    tb::Rect area{};
+    GetWinDrawRect(cur, 0, &area);
+    s.inDrawArea = (s.eventWin == cur && tb::PtInRect(s.local, &area)) ? 1 : 0;
+  }
+  if (s.event.what == tb::mouseDown) {
+    s.mouseDownTicks = s.event.when;
+    if (s.part == tb::inContent && s.eventWin == cur && LoopFrontClass() == 1 && !s.inDrawArea) {
+      s.controlHit = LoopWin().controlHit;
+    }
+  }
+  const uint16_t m = s.event.modifiers;
+  s.option = (m & tb::optionKey) ? 1 : 0;
+  s.command = (m & tb::cmdKey) ? 1 : 0;
+  if (!LoopWin().infoBoxEditing) s.shift = (m & tb::shiftKey) ? 1 : 0;
+  s.capsLock = (m & tb::alphaLock) ? 1 : 0;
+  s.control = (m & tb::controlKey) ? 1 : 0;
+  const int16_t cls = LoopFrontClass();
+  if (cls == 1 || cls == 2 || cls == 4) TrackToolCursor();
+  return got;
+}
+
+bool EventToState() {
+  MainLoopState& s = S();
+  bool dispatch = true;
+  InputState state = kStateNone;
+  LoopWinState& win = LoopWin();
+  if (win.frontPalette != nullptr && win.paletteIsModelessDlg && s.eventWin != win.frontPalette &&
+      s.event.what != tb::keyDown && s.event.what != tb::autoKey && s.event.what != tb::updateEvt &&
+      s.event.what != tb::nullEvent) {
+    win.paletteDlgActive = true;
+    RecordStandInCall("ActivateDlg");
+  }
+  switch (s.event.what) {
+    case tb::mouseDown:
+      state = MouseDownToState(&dispatch);
+      break;
+    case tb::mouseUp:
+      state = MouseUpToState(&dispatch);
+      break;
+    case tb::keyDown:
+    case tb::autoKey:
+      state = KeyDownToState(&dispatch);
+      break;
+    case tb::keyUp:
+      dispatch = false;
+      break;
+    case tb::updateEvt:
+      state = kStateUpdate;
+      break;
+    case tb::activateEvt:
+      state = (s.event.modifiers & tb::activeFlag) ? kStateActivate : kStateDeactivate;
+      break;
+    case tb::app1Evt:
+      state = AppEvent1ToState(&dispatch);
+      break;
+    case tb::app2Evt:
+      state = ContextMenuToState(0, &dispatch);
+      break;
+    case tb::app3Evt:
+      state = DigitizerToState(&dispatch);
+      break;
+    case tb::osEvt:
+      if ((s.event.message >> 24) == 1) {  // suspend/resume message
+        if (s.event.message & 1) {
+          state = kStateResume;
+          s.sleepTime = 0;
+          s.suspended = 0;
+        } else {
+          state = kStateSuspend;
+          s.sleepTime = s.longOperation ? 300 : 32767;
+          s.suspended = 1;
+        }
+      }
+      break;
+    case tb::kHighLevelEvent:
+      state = kStateHighLevel;
+      break;
+    default:
+      break;
+  }
+  state = FirstPointFilter(state, &dispatch);
+  s.state = state;
+  if (state == kStateNone) dispatch = false;
+  return dispatch;
+}
+
+InputState MouseDownToState(bool* dispatch) {
+  MainLoopState& s = S();
+  const LoopToolState& tools = LoopTools();
+  const bool pointInput = PointInputRuns();
+  switch (s.part) {
+    case tb::inDesk:
+      if (pointInput) {
+        if (tools.clickMethod == 1) return kStateCancel;
+        *dispatch = false;
+      }
+      return kStateNone;
+    case tb::inMenuBar:
+      return MenuSelectToState(0, s.event, false);
+    case tb::inContent: {
+      if (!LoopWin().winsOrdered) return kStateSortLayers;
+      if (s.eventKind >= 5 && s.eventKind <= 13) return ClickPaletteToState();
+      if (s.eventKind == 14) return kStateStoredViews;
+      if (s.eventKind == 15) return kStateNone;
+      if (s.eventWin != GetFrontDocWin(1)) return kStateClickOther;
+      const int16_t frontClass = LoopFrontClass();
+      if (frontClass == 5) return kStateClickDialog;
+      if (frontClass == 3) return kStateTextClick;
+      if (s.eventClass == 4) {
+        if (!s.inDrawArea) return kStatePictScroll;
+        return (pointInput && tools.clickMethod == 1) ? kStateDone : kStateToolClick;
+      }
+      if (s.eventClass == 1 || s.eventClass == 2) {
+        if (!s.inDrawArea) return ClickControlToState();
+        if (s.option && s.command) return kStateOptCmdClick;
+        if (s.option) return kStateOptClick;
+        if (s.command) return kStateCmdClick;
+        if (tools.tool == kTextTool && tools.textInput == 3) return kStateTextClick;
+        if (pointInput && tools.clickMethod == 1) return kStateDone;
+        return kStateToolClick;
+      }
+      return kStateNone;
+    }
+    case tb::inDrag:
+      return kStateDrag;
+    case tb::inGrow:
+      return kStateGrow;
+    case tb::inGoAway:
+      if (tb::TrackGoAway(s.eventWin, s.event.where)) return kStateClose;
+      *dispatch = false;
+      return kStateNone;
+    case tb::inZoomIn:
+      return kStateZoomIn;
+    case tb::inZoomOut:
+      return kStateZoomOut;
+    default:
+      return kStateNone;
+  }
+}
+
+InputState ClickPaletteToState() {
+  MainLoopState& s = S();
+  LoopWinState& win = LoopWin();
+  ActivateLoopWin(s.eventWin, false);
+  if (s.eventKind == 8 || s.eventKind == 9) return win.stopButton ? kStateBreak : kStateNone;
+  if (s.eventKind != 10) return kStateNone;
+  if (win.paletteId < 1 || win.paletteId > 4) return kStatePalette;
+  DispatchPaletteEvent(s.eventWin, s.event);
+  if (!win.paletteFinishing) return kStateNone;
+  if (!PointInputRuns()) {
+    SetInputIndicators(0, 0);
+    return kStateNone;
+  }
+  if (win.paletteCancel || LoopTools().keepFirstPointStates) return kStateCancel;
+  if (LoopTools().textInput != 3) FinishRunningFeedback();
+  return kStateDone;
+}
+
+InputState ClickControlToState() {
+  MainLoopState& s = S();
+  InputState state = kStateOtherControl;
+  const bool longOp = s.longOperation != 0;
+  switch (s.controlHit) {
+    case 13: state = MenuState(133, 8); break;
+    case 14: state = MenuState(133, 6); break;
+    case 15: state = MenuState(133, 7); break;
+    case 16: state = kStateZoomKey16; break;
+    case 17: state = kStateZoomKey17; break;
+    case 18: state = longOp ? kStateOtherControl : MenuState(133, 15); break;
+    case 19: state = longOp ? kStateOtherControl : kStateControl19; break;
+    case 20: state = longOp ? kStateOtherControl : MenuState(133, 12); break;
+    default: break;
+  }
+  if (state == kStateMenu && !ItemEnabled(s.menu, s.item)) {
+    s.menu = 0;
+    s.item = 0;
+    return kStateNone;
+  }
+  return state;
+}
+
+InputState MouseUpToState(bool* dispatch) {
+  MainLoopState& s = S();
+  if (IsDialogClass() || PaletteBlocks()) {
+    *dispatch = false;
+    return kStateNone;
+  }
+  if (s.ignoreMouseUp) {
+    s.ignoreMouseUp = 0;
+    *dispatch = false;
+    return kStateNone;
+  }
+  if (!PointInputRuns() || LoopTools().clickMethod != 2) return kStateNone;
+  if (s.part == tb::inDesk) return kStateCancel;
+  if (((s.eventClass == 1 || s.eventClass == 2) && s.inDrawArea) || LoopFrontClass() == 4) return kStateDone;
+  return kStateNone;
+}
+
+InputState AppEvent1ToState(bool* dispatch) {
+  MainLoopState& s = S();
+  if (IsDialogClass() || PaletteBlocks()) {
+    *dispatch = false;
+    return kStateNone;
+  }
+  if (!PointInputRuns() && s.part == tb::inContent && s.eventClass == 1 && s.inDrawArea) return kStateSecondClick;
+  return kStateNone;
+}
+
+InputState DigitizerToState(bool*) {
+  MainLoopState& s = S();
+  const int16_t cls = LoopFrontClass();
+  if (cls == 3 || cls == 5 || s.event.message == 0) return kStateNone;
+  tb::SysBeep(1);
+  return PointInputRuns() ? kStateDone : kStateToolClick;
+}
+
+InputState ContextMenuToState(int32_t selected, bool* dispatch) {
+  MainLoopState& s = S();
+  (void)selected;
+  if (IsDialogClass() || PaletteBlocks() || s.part != tb::inContent) {
+    *dispatch = false;
+    return kStateNone;
+  }
+  int16_t menuId = 0;
+  const LoopToolState& tools = LoopTools();
+  if ((s.eventClass == 1 || s.eventClass == 2 || s.eventClass == 3) && s.inDrawArea) {
+    if (s.eventClass == 1) {
+      if (PointInputRuns()) {
+        menuId = tools.constructionMethod == 1 ? 5004 : tools.constructionMethod == 6 ? 5005 : 5006;
+      } else {
+        menuId = SelListCount() > 0 ? 5001 : 5002;
+      }
+    } else {
+      menuId = s.eventClass == 2 ? 5003 : 5000;
+    }
+  } else if ((s.eventKind >= 5 && s.eventKind <= 13 && LoopWin().paletteId >= 1 && LoopWin().paletteId <= 4) ||
+             s.eventKind == 14) {
+    menuId = 135;
+  }
+  if (menuId == 0) {
+    *dispatch = false;
+    return kStateNone;
+  }
+  const int32_t choice = RunContextMenu(menuId);
+  const int16_t menu = static_cast<int16_t>(choice >> 16);
+  const int16_t item = static_cast<int16_t>(choice & 0xFFFF);
+  if (menu == 0 || item == 0) {
+    *dispatch = false;
+    return kStateNone;
+  }
+  if (menu == kInputContextMenu) {
+    if (item >= 1 && item <= 3) return kStateCancel;
+    if (item == 4 || item == 5) return kStateDone;
+    if (item == 6) {
+      InputContextOption();
+      return kStateDone;
+    }
+    *dispatch = false;
+    return kStateNone;
+  }
+  if (menu == 133 && (item == 6 || item == 7)) s.windowCmdFlag = 1;
+  return MenuState(menu, item);
+}
+
+int32_t RunContextMenu(int16_t menuId) {
+  const tb::Point where = S().event.where;
+  if (menuId < 5000) {
+    tb::MenuHandle menu = tb::GetMenuHandle(menuId);
+    if (menu == nullptr) return 0;
+    return tb::PopUpMenuSelect(menu, where.v, where.h, 0);
+  }
+  tb::Handle pairs = tb::GetResource(tb::FourCC("CTMN"), menuId);
+  if (pairs == nullptr) return 0;
+  uint8_t title[4] = {3, 'C', 't', 'M'};
+  tb::MenuHandle ctm = tb::NewMenu(kTempContextMenuId, title);
+  if (ctm == nullptr) {
+    tb::ReleaseResource(pairs);
+    return 0;
+  }
+  BuildContextMenu(ctm, pairs);
+  tb::InsertMenu(ctm, -1);
+  tb::InitCursor();
+  const int32_t chosen = tb::PopUpMenuSelect(ctm, where.v, where.h, 0);
+  int32_t result = 0;
+  if ((chosen >> 16) == kTempContextMenuId) result = ContextPairOf(pairs, static_cast<int16_t>(chosen & 0xFFFF));
+  tb::DeleteMenu(kTempContextMenuId);
+  tb::DisposeMenu(ctm);
+  tb::ReleaseResource(pairs);
+  return result;
+}
+
+InputState KeyDownToState(bool* dispatch) {
+  MainLoopState& s = S();
+  const LoopToolState& tools = LoopTools();
+  const LoopWinState& win = LoopWin();
+  const uint8_t ch = EventChar();
+  const int16_t frontClass = LoopFrontClass();
+  const bool textTyping = tools.tool == kTextTool && tools.textInput == 3;
+  if (s.gridKeyDown) {
+    *dispatch = false;
+    return kStateNone;
+  }
+  if (PaletteBlocks() || win.infoBoxEditing) return kStatePalette;
+  if (s.option && !s.command && frontClass != 3 && frontClass != 5) {
+    return textTyping ? kStateTextKey : kStateModifierKey;
+  }
+  if (s.control && tools.cursor3D && frontClass == 2) return kStateModifierKey;
+  if (s.command && ch != 1 && ch != 4) {
+    if (ch == kTab) {
+      if (CycleMenuItem(134, 3, true)) return kStateMenu;
+      *dispatch = false;
+      return kStateNone;
+    }
+    return MenuSelectToState(ch, s.event, true);
+  }
+  if (frontClass == 5) return kStateDialogKey;
+  if (frontClass == 3) return kStateTextKey;
+  if (textTyping && ch != kEnter) return kStateTextKey;
+  const bool pointInput = PointInputRuns();
+  if (ch == kBackspace || ch == kDeleteChar) {
+    const int16_t kind = LoopFrontKind();
+    if (frontClass == 1 && kind != 23 && kind != 24) {
+      if (!pointInput && SelListCount() > 0) return kStateClearSel;
+      if (!pointInput && tools.tool == kMarqueeTool && !tools.marqueeDrag && !tools.marqueeEdit) {
+        return kStateClearMarquee;
+      }
+      if (pointInput) return kStateCancel;
+      *dispatch = false;
+      return kStateNone;
+    }
+    if (pointInput) return kStateCancel;
+    if (frontClass == 2 || kind == 23 || kind == 24) return kStateClearSel;
+    *dispatch = false;
+    return kStateNone;
+  }
+  if (ch == kReturn || ch == kEnter) return pointInput ? kStateDone : kStateReturn;
+  if (ch >= 28 && ch <= 31) return kStateArrow;
+  RecordStandInCall("InfoBoxToFront");
+  return kStatePalette;
+}
+
+InputState MenuSelectToState(uint8_t character, const tb::EventRecord& event, bool byKey) {
+  MainLoopState& s = S();
+  if (s.longOperation) {
+    if (byKey && character == '.' && !s.option) return kStateBreak;
+    tb::HiliteMenu(0);
+    UpdMenusForWindow(false);
+  }
+  int32_t choice = 0;
+  if (byKey) {
+    choice = tb::MenuKey(character);
+  } else {
+    const bool variants = s.option || s.shift;
+    if (variants) SetModifierItemTexts(s.option != 0, s.shift != 0);
+    choice = tb::MenuSelect(event.where);
+    if (variants) SetModifierItemTexts(false, false);
+  }
+  return MenuState(static_cast<int16_t>(choice >> 16), static_cast<int16_t>(choice & 0xFFFF));
+}
+
+bool CycleMenuItem(int16_t menuId, int16_t firstItem, bool fromStart) {
+  (void)fromStart;
+  const bool backwards = S().shift != 0;
+  bool found = false;
+  if (WalkMenu(menuId, firstItem, backwards, found, 0)) return true;
+  // The end was reached after the current item: once more from the beginning.
+  if (found) {
+    bool again = true;
+    return WalkMenu(menuId, firstItem, backwards, again, 0);
+  }
+  return false;
+}

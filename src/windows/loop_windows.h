@@ -1,0 +1,76 @@
+// The window system's state that the event loop reads, and the window services the loop calls.
+//
+// The window system is not built yet: the front window's kind comes from the real front window
+// (its registered kind, screen_services.h) unless a test or the window code sets it here; palettes,
+// the flags below and the drawing area's extra controls are plain values. Every service records its
+// call (base/standin_calls.h) so that tests can see what the loop asked the windows to do.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/toolbox/events.h"
+#include "platform/toolbox/windows.h"
+
+struct LoopWinState {
+  int16_t frontKindOverride = 0;      // nonzero: the front window's kind as the window code says
+  tb::WindowPtr frontPalette = nullptr;
+  int16_t frontPaletteKind = 0;
+  bool paletteIsModelessDlg = false;  // the front palette is a modeless palette dialog
+  bool paletteDlgActive = false;      // and its dialog is the active one
+  bool infoBoxEditing = false;        // an Info box field is being edited
+  bool winsOrdered = true;            // the windows are in their layer order
+  bool rebuildCurrent = false;        // the current window's rebuild flag
+  bool updatesPending = false;        // update regions wait to be drawn
+  bool layerRepaint = false;          // a window-layer repaint was asked for
+  bool toolBoxRedraw = false;         // the toolbox is marked for redrawing
+  bool palette1329Open = false;
+  int16_t reportMode = 0;             // the report window's mode (2, 3: beep on report)
+  int16_t controlHit = 0;             // the extra control under the next click outside the drawing area
+  int16_t paletteId = 0;              // palette id (second word) of the event window, for palettes
+  bool paletteFinishing = false;      // the palette reported a finishing click
+  bool paletteCancel = false;         // ... on its cancel button (else on its done button)
+  bool stopButton = false;            // a progress window reports its stop button
+  bool win19Exists = true;            // the window that control 19 commands exists
+};
+LoopWinState& LoopWin();
+void ResetLoopWin();
+
+// The front (current) window, its kind (0: none) and class (0: none).
+tb::WindowPtr LoopCurWin();
+int16_t LoopFrontKind();
+int16_t LoopFrontClass();
+// The kind of any window (0 for none).
+int16_t LoopWinKind(tb::WindowPtr window);
+// The front document window (palettes and small windows excluded).
+tb::WindowPtr GetFrontDocWin(int16_t which);
+
+// Recorded window services.
+void GrowZoomWin(tb::WindowPtr window, tb::Point where);
+void DragWin(tb::WindowPtr window, int16_t modifiers, tb::Point where, bool longOperation);
+void SortWinLayers();
+void ActivateLoopWin(tb::WindowPtr window, bool flag);
+void DeactivateWin(int16_t flag);
+void DispatchPaletteEvent(tb::WindowPtr palette, const tb::EventRecord& event);
+void ResumeApp(int16_t flag, bool longOperation);
+void SuspendApp();
+void SelectToolByArrow(uint8_t arrow);
+void DoZoomKey(tb::WindowPtr window);
+void ControlWinCommand();
+void TrackWinScrollBar(tb::Point where);
+void StoredViewsClick();
+void ListWinClick();
+void TextWinClick(bool shift);
+void TextWinKey(uint8_t ch);
+void DialogWinClick(int16_t kind, bool shift);
+void DialogWinKey(int16_t kind, uint8_t ch);
+void UpdToolBox();
+void UpdPrompt();
+void LayerRepaint();
+void ScrollWinTo(tb::WindowPtr window);
+void SetInputIndicators(int16_t on, int16_t flag);
+void StartPromptInput();
+void EndPromptInput();
+void Switch3DMode(tb::WindowPtr window);
+void RefreshWinOfKind(int16_t kind);
+void UpdateTextCaret();
+void BeepOnReport();

@@ -1,0 +1,210 @@
+// The event loop's translation of events into input states and the menu-command dispatcher, on the
+// headless screen with the front window's kind, the tool and the point input set by the test.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/standin_calls.h"
+#include "platform/toolbox/menus.h"
+#include "platform/ui_fixture.h"
+#include "shell/input_translate.h"
+#include "shell/main_loop.h"
+#include "shell/menu_bar.h"
+#include "shell/menu_dispatch.h"
+#include "tools/loop_tools.h"
+#include "windows/loop_windows.h"
+
+namespace {
+
+tb::MenuHandle MakeMenu(int16_t id, int items) {
+  uint8_t title[2] = {1, 'M'};
+  tb::MenuHandle m = tb::NewMenu(id, title);
+  for (int i = 1; i <= items; ++i) tb::appendmenu(m, ("Item " + std::to_string(i)).c_str());
+  return m;
+}
+
+class InputStatesTest : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    ResetMainLoop();
+    ResetLoopWin();
+    ResetLoopTools();
+    ResetMenuDispatch();
+    ClearStandInCalls();
+    ASSERT_TRUE(AllocMenuTable());
+    InstallMenu(MenuSlotOf(129), 129, 0, MakeMenu(129, 23));
+    InstallMenu(MenuSlotOf(130), 130, 0, MakeMenu(130, 29));
+    InstallMenu(MenuSlotOf(133), 133, 0, MakeMenu(133, 15));
+    InstallMenu(MenuSlotOf(147), 147, -1, MakeMenu(147, 4));
+    LoopWin().frontKindOverride = 20;  // the floor plan in front
+  }
+  void TearDown() override {
+    DisposeMenuTable();
+    LoopState() = MainLoopState{};
+    UiTest::TearDown();
+  }
+  // Translates one event as the loop would after fetching it.
+  bool Translate(tb::EventKind what, uint32_t message, uint16_t modifiers = 0) {
+    MainLoopState& s = LoopState();
+    s.event = tb::EventRecord{what, message, 0, tb::Point{100, 100}, modifiers};
+    s.option = (modifiers & tb::optionKey) != 0;
+    s.command = (modifiers & tb::cmdKey) != 0;
+    s.shift = (modifiers & tb::shiftKey) != 0;
+    return EventToState();
+  }
+};
+
+TEST_F(InputStatesTest, KeyUpNeverDispatchesAndUpdatesAlwaysDo) {
+  EXPECT_FALSE(Translate(tb::keyUp, 'a'));
+  for (uint8_t point : {0, 1}) {
+    LoopState().firstPointInput = point;
+    EXPECT_TRUE(Translate(tb::updateEvt, 0));
+    EXPECT_EQ(LoopState().state, kStateUpdate);
+  }
+}
+
+TEST_F(InputStatesTest, KeysInAPlanWindowByInputAndTool) {
+  struct Case {
+    uint8_t ch;
+    bool pointInput;
+    int16_t tool;
+    bool dispatch;
+    InputState state;
+  } cases[] = {
+      {'7', false, kArrowTool, true, kStatePalette},     // digits go to the Info box
+      {8, true, kArrowTool, true, kStateCancel},         // backspace cancels point input
+      {8, false, kArrowTool, false, kStateNone},         // no selection, not the marquee: nothing
+      {8, false, kMarqueeTool, true, kStateClearMarquee},
+      {13, false, kArrowTool, true, kStateReturn},
+      {13, true, kArrowTool, true, kStateDone},
+      {29, false, kArrowTool, true, kStateArrow},
+  };
+  for (const Case& c : cases) {
+    LoopState().furtherPointInput = c.pointInput ? 1 : 0;
+    LoopTools().tool = c.tool;
+    EXPECT_EQ(Translate(tb::keyDown, c.ch), c.dispatch) << int(c.ch);
+    if (c.dispatch) EXPECT_EQ(LoopState().state, c.state) << int(c.ch);
+  }
+}
+
+TEST_F(InputStatesTest, ControlHitsGiveViewCommandsUnlessDisabled) {
+  LoopState().controlHit = 13;
+  EXPECT_EQ(ClickControlToState(), kStateMenu);
+  EXPECT_EQ(LoopState().menu, 133);
+  EXPECT_EQ(LoopState().item, 8);
+  tb::DisableItem(GetSlotMenu(MenuSlotOf(133)), 8);
+  EXPECT_EQ(ClickControlToState(), kStateNone);
+  LoopState().controlHit = 16;
+  EXPECT_EQ(ClickControlToState(), kStateZoomKey16);
+  LoopState().controlHit = 99;
+  EXPECT_EQ(ClickControlToState(), kStateOtherControl);
+}
+
+TEST_F(InputStatesTest, CommandTabWalksTheWindowMenuAndWraps) {
+  tb::MenuHandle windows = MakeMenu(134, 5);
+  tb::InsertMenu(windows, 0);
+  LoopState().shift = 0;
+  tb::SetItemMark(windows, 5, kCheckMark);  // the last listed window is current
+  ASSERT_TRUE(CycleMenuItem(134, 3, true));
+  EXPECT_EQ(LoopState().item, 3);  // wrapped to the first listed window
+  tb::SetItemMark(windows, 5, 0);
+  tb::SetItemMark(windows, 3, kCheckMark);
+  ASSERT_TRUE(CycleMenuItem(134, 3, true));
+  EXPECT_EQ(LoopState().item, 4);
+}
+
+TEST_F(InputStatesTest, SelfNamingSubmenuEndsTheWalk) {
+  tb::MenuHandle windows = MakeMenu(134, 3);
+  tb::InsertMenu(windows, 0);
+  tb::SetItemCmd(windows, 3, tb::hMenuCmd);
+  tb::SetItemMark(windows, 3, 134);  // item 3 opens menu 134 itself
+  EXPECT_FALSE(CycleMenuItem(134, 3, true));
+}
+
+TEST_F(InputStatesTest, MenuChoiceDuringPointInputIn3DIsDeferredToTheOuterLoop) {
+  LoopWin().frontKindOverride = 27;
+  LoopState().nesting = 2;
+  LoopState().furtherPointInput = 1;
+  for (int16_t menu : {129, 130, 132}) {
+    LoopState().menu = menu;
+    LoopState().item = 2;
+    LoopState().leave = 0;
+    EXPECT_TRUE(IsMenuCmdBlocked()) << menu;
+    EXPECT_EQ(LoopState().pendingState, kStateMenu);
+    EXPECT_EQ(LoopState().result, 0);
+    EXPECT_EQ(LoopState().leave, 1);
+  }
+  LoopState().pendingState = kStateNone;
+  LoopState().menu = 131;
+  EXPECT_FALSE(IsMenuCmdBlocked());
+  EXPECT_EQ(LoopState().pendingState, kStateNone);
+}
+
+TEST_F(InputStatesTest, OnlyRepeatableCommandsAreRemembered) {
+  auto run = [](int16_t menu, int16_t item) {
+    LoopState().menu = menu;
+    LoopState().item = item;
+    DoMenuCommand();
+  };
+  run(130, 5);
+  EXPECT_EQ(LastCmdMenu(), 130);
+  EXPECT_EQ(LastCmdItem(), 5);
+  for (int16_t item : {1, 2, 3, 9, 10, 12}) {
+    run(130, item);
+    EXPECT_EQ(LastCmdItem(), 5) << item;
+  }
+  run(133, 11);
+  EXPECT_EQ(LastCmdMenu(), 130);
+  run(147, 1);
+  EXPECT_EQ(LastCmdMenu(), 147);
+  EXPECT_EQ(LastCmdItem(), 1);
+}
+
+TEST_F(InputStatesTest, RepeatWithNothingRememberedDoesNothing) {
+  LoopState().menu = 130;
+  LoopState().item = 3;
+  DoMenuCommand();
+  EXPECT_EQ(CountStandInCalls("DoEditMenu"), 0);
+  LoopState().menu = 148;
+  LoopState().item = 2;
+  DoMenuCommand();
+  LoopState().menu = 130;
+  LoopState().item = 3;
+  DoMenuCommand();
+  EXPECT_EQ(CountStandInCalls("DoLineTransformMenu"), 2);
+}
+
+TEST_F(InputStatesTest, SleepQueueOnlyWithAPowerManager) {
+  LoopState().menu = 133;
+  LoopState().item = 1;
+  DoMenuCommand();
+  EXPECT_EQ(CountSleepQInstalls(), 0);
+  PowerMgrAttr() = 1;
+  DoMenuCommand();
+  EXPECT_EQ(CountSleepQInstalls(), 1);
+}
+
+TEST_F(InputStatesTest, QuitOnlyForTheFileMenusLastItem) {
+  LoopState().menu = 129;
+  LoopState().item = 22;
+  DoMenuCommand();
+  EXPECT_FALSE(LeaveLoopSet());
+  EXPECT_EQ(CountStandInCalls("DoFileMenu"), 1);
+  LoopState().item = 23;
+  DoMenuCommand();
+  EXPECT_TRUE(LeaveLoopSet());
+  EXPECT_EQ(CountStandInCalls("DoFileMenu"), 1);
+}
+
+TEST_F(InputStatesTest, TextWindowEditMenuSplitsAtItemTen) {
+  LoopState().menu = 230;
+  LoopState().item = 9;
+  DoMenuCommand();
+  LoopState().item = 10;
+  DoMenuCommand();
+  EXPECT_EQ(CountStandInCalls("DoEditMenu"), 1);
+  EXPECT_EQ(CountStandInCalls("TextWinMenuCmd"), 1);
+}
+
+}  // namespace
