@@ -232,7 +232,7 @@ bool EventToState() {
       state = AppEvent1ToState(&dispatch);
       break;
     case tb::app2Evt:
-      state = ContextMenuToState(0, &dispatch);
+      state = ContextMenuToState(GetLastSelInd(), &dispatch);
       break;
     case tb::app3Evt:
       state = DigitizerToState(&dispatch);
@@ -394,7 +394,6 @@ InputState DigitizerToState(bool*) {
 
 InputState ContextMenuToState(int32_t selected, bool* dispatch) {
   MainLoopState& s = S();
-  (void)selected;
   if (IsDialogClass() || PaletteBlocks() || s.part != tb::inContent) {
     *dispatch = false;
     return kStateNone;
@@ -406,16 +405,21 @@ InputState ContextMenuToState(int32_t selected, bool* dispatch) {
       if (PointInputRuns()) {
         menuId = tools.constructionMethod == 1 ? 5004 : tools.constructionMethod == 6 ? 5005 : 5006;
       } else {
-        menuId = SelListCount() > 0 ? 5001 : 5002;
+        menuId = selected > 0 ? 5001 : 5002;
       }
     } else {
       menuId = s.eventClass == 2 ? 5003 : 5000;
     }
-  } else if ((s.eventKind >= 5 && s.eventKind <= 13 && LoopWin().paletteId >= 1 && LoopWin().paletteId <= 4) ||
-             s.eventKind == 14) {
+  } else if ((s.eventClass == 7 && LoopWin().paletteId >= 1 && LoopWin().paletteId <= 4) || s.eventKind == 14) {
     menuId = 135;
   }
   if (menuId == 0) {
+    *dispatch = false;
+    return kStateNone;
+  }
+  // The control box and the toolbox may take a context click themselves.
+  if (s.eventClass == 7 && (LoopWin().paletteId == 1 || LoopWin().paletteId == 2) &&
+      PaletteContextClick(s.eventWin)) {
     *dispatch = false;
     return kStateNone;
   }
@@ -498,7 +502,7 @@ InputState KeyDownToState(bool* dispatch) {
   if (ch == kBackspace || ch == kDeleteChar) {
     const int16_t kind = LoopFrontKind();
     if (frontClass == 1 && kind != 23 && kind != 24) {
-      if (!pointInput && SelListCount() > 0) return kStateClearSel;
+      if (!pointInput && GetLastSelInd() > 0) return kStateClearSel;
       if (!pointInput && tools.tool == kMarqueeTool && !tools.marqueeDrag && !tools.marqueeEdit) {
         return kStateClearMarquee;
       }

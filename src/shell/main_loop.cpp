@@ -10,6 +10,8 @@
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/quickdraw.h"
+#include "scripthost/reserve_block.h"
+#include "shell/commands/menu_commands.h"
 #include "shell/input_translate.h"
 #include "shell/menu_dispatch.h"
 #include "shell/menu_state.h"
@@ -112,8 +114,9 @@ void SuspendState() {
 void ArrowKey() {
   const uint8_t ch = static_cast<uint8_t>(gLoop.event.message & tb::charCodeMask);
   const int16_t cls = LoopFrontClass();
-  const int16_t kind = LoopFrontKind();
-  if (cls == 1 && kind != 23 && kind != 24) SelectToolByArrow(ch);
+  // Plan-type windows (the calculation windows among them) walk the tools; 3D and picture windows
+  // nudge the marquee.
+  if (cls == 1) SelectToolByArrow(ch);
   else if (cls == 2 || cls == 4) NudgeMarquee(ch);
 }
 
@@ -146,6 +149,8 @@ void DispatchInputState() {
       gLoop.leave = 1;
       break;
     case kStateMenu:
+      MenuChoiceId() = gLoop.menu;
+      MenuChoiceItem() = gLoop.item;
       if (!IsMenuCmdBlocked()) DoMenuCommand();
       break;
     case kStateGrow:
@@ -456,9 +461,16 @@ void MainEventLoop() {
       ++gIdlePasses;
       if (gIdleProc != nullptr) gIdleProc();
     }
+    // 6. The memory reserve is made again when a system dialog used it up.
+    if (ReserveBlock() == nullptr) {
+      SetSysDlgOpen();
+      ClearSysDlgOpen();
+    }
     // 7. The element checksum check, once in the pass after each handled input.
     CheckSumPass(checkPending);
     if (hadInput) checkPending = true;
+    // 9. Input that queued up while the periodic save ran is dropped.
+    if (!PointInputRuns() && PeriodicSaveDue()) FlushPendingInput(true, true);
     // 10. At most one error alert in each pass.
     ClearAlertShown();
     if (!gLoop.firstPassDone) {

@@ -116,7 +116,7 @@ int32_t CountSleepQInstalls() { return gSleepInstalls; }
 bool IsRepeatableCmd(int16_t menu, int16_t item) {
   if (item <= 0) return false;
   if (menu == 147 || menu == 148) return true;
-  if (menu != 130 && menu != kTextEditMenuId) return false;
+  if (menu != 130) return false;
   return !(item == 1 || item == 2 || item == 3 || item == 9 || item == 10 || item == 12);
 }
 
@@ -128,19 +128,14 @@ void QuitRequest() {
 }
 
 void DoMenuCommand() {
-  // The loop's chosen command becomes the dispatcher's (Repeat writes the pair itself).
-  MainLoopState& loop = LoopState();
-  if (loop.menu != 0) {
-    gMenuChoiceId = loop.menu;
-    gMenuChoiceItem = loop.item;
-  }
   const int16_t menuId = gMenuChoiceId;
   const int16_t item = gMenuChoiceItem;
-  if (IsRepeatableCmd(menuId == kTextEditMenuId && item < 10 ? 130 : menuId, item) && menuId != kTextEditMenuId) {
+  if (IsRepeatableCmd(menuId, item)) {
     gLastCmdMenu = menuId;
     gLastCmdItem = item;
   }
-  const bool fromKey = loop.event.what == tb::keyDown || loop.event.what == tb::autoKey;
+  const tb::EventRecord& event = LoopState().event;
+  const bool fromKey = event.what == tb::keyDown || event.what == tb::autoKey;
   SleepQInstallCmd();
   DispatchMenu(menuId, item, fromKey);
   SleepQRemoveCmd();
@@ -152,8 +147,6 @@ void DoMenuCommand() {
 
 void RepeatLastCommand() {
   if (!IsRepeatableCmd(gLastCmdMenu, gLastCmdItem)) return;
-  MainLoopState& loop = LoopState();
-  loop.menu = 0;  // the dispatcher takes the pair written here
   gMenuChoiceId = gLastCmdMenu;
   gMenuChoiceItem = gLastCmdItem;
   DoMenuCommand();

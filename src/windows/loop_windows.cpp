@@ -69,3 +69,7 @@ void Switch3DMode(tb::WindowPtr) { RecordStandInCall("Switch3DMode"); }
 void RefreshWinOfKind(int16_t kind) { RecordStandInCall("RefreshWinOfKind", kind); }
 void UpdateTextCaret() { RecordStandInCall("UpdateTextCaret"); }
 void BeepOnReport() { RecordStandInCall("BeepOnReport"); }
+bool PaletteContextClick(tb::WindowPtr) {
+  RecordStandInCall("PaletteContextClick");
+  return false;
+}

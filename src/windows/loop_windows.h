@@ -74,3 +74,5 @@ void Switch3DMode(tb::WindowPtr window);
 void RefreshWinOfKind(int16_t kind);
 void UpdateTextCaret();
 void BeepOnReport();
+// A context click in the control box or the toolbox: true when the palette handled it itself.
+bool PaletteContextClick(tb::WindowPtr palette);

@@ -84,7 +84,9 @@ TEST_F(InputStatesTest, KeysInAPlanWindowByInputAndTool) {
     LoopState().furtherPointInput = c.pointInput ? 1 : 0;
     LoopTools().tool = c.tool;
     EXPECT_EQ(Translate(tb::keyDown, c.ch), c.dispatch) << int(c.ch);
-    if (c.dispatch) EXPECT_EQ(LoopState().state, c.state) << int(c.ch);
+    if (c.dispatch) {
+      EXPECT_EQ(LoopState().state, c.state) << int(c.ch);
+    }
   }
 }
 
@@ -143,8 +145,8 @@ TEST_F(InputStatesTest, MenuChoiceDuringPointInputIn3DIsDeferredToTheOuterLoop) 
 
 TEST_F(InputStatesTest, OnlyRepeatableCommandsAreRemembered) {
   auto run = [](int16_t menu, int16_t item) {
-    LoopState().menu = menu;
-    LoopState().item = item;
+    MenuChoiceId() = menu;
+    MenuChoiceItem() = item;
     DoMenuCommand();
   };
   run(130, 5);
@@ -162,22 +164,22 @@ TEST_F(InputStatesTest, OnlyRepeatableCommandsAreRemembered) {
 }
 
 TEST_F(InputStatesTest, RepeatWithNothingRememberedDoesNothing) {
-  LoopState().menu = 130;
-  LoopState().item = 3;
+  MenuChoiceId() = 130;
+  MenuChoiceItem() = 3;
   DoMenuCommand();
   EXPECT_EQ(CountStandInCalls("DoEditMenu"), 0);
-  LoopState().menu = 148;
-  LoopState().item = 2;
+  MenuChoiceId() = 148;
+  MenuChoiceItem() = 2;
   DoMenuCommand();
-  LoopState().menu = 130;
-  LoopState().item = 3;
+  MenuChoiceId() = 130;
+  MenuChoiceItem() = 3;
   DoMenuCommand();
   EXPECT_EQ(CountStandInCalls("DoLineTransformMenu"), 2);
 }
 
 TEST_F(InputStatesTest, SleepQueueOnlyWithAPowerManager) {
-  LoopState().menu = 133;
-  LoopState().item = 1;
+  MenuChoiceId() = 133;
+  MenuChoiceItem() = 1;
   DoMenuCommand();
   EXPECT_EQ(CountSleepQInstalls(), 0);
   PowerMgrAttr() = 1;
@@ -186,22 +188,22 @@ TEST_F(InputStatesTest, SleepQueueOnlyWithAPowerManager) {
 }
 
 TEST_F(InputStatesTest, QuitOnlyForTheFileMenusLastItem) {
-  LoopState().menu = 129;
-  LoopState().item = 22;
+  MenuChoiceId() = 129;
+  MenuChoiceItem() = 22;
   DoMenuCommand();
   EXPECT_FALSE(LeaveLoopSet());
   EXPECT_EQ(CountStandInCalls("DoFileMenu"), 1);
-  LoopState().item = 23;
+  MenuChoiceItem() = 23;
   DoMenuCommand();
   EXPECT_TRUE(LeaveLoopSet());
   EXPECT_EQ(CountStandInCalls("DoFileMenu"), 1);
 }
 
 TEST_F(InputStatesTest, TextWindowEditMenuSplitsAtItemTen) {
-  LoopState().menu = 230;
-  LoopState().item = 9;
+  MenuChoiceId() = 230;
+  MenuChoiceItem() = 9;
   DoMenuCommand();
-  LoopState().item = 10;
+  MenuChoiceItem() = 10;
   DoMenuCommand();
   EXPECT_EQ(CountStandInCalls("DoEditMenu"), 1);
   EXPECT_EQ(CountStandInCalls("TextWinMenuCmd"), 1);

@@ -37,3 +37,4 @@ void DoHelpMenu(int16_t item) { RecordStandInCall("DoHelpMenu", item); }
 void TextWinMenuCmd(int16_t item) { RecordStandInCall("TextWinMenuCmd", item); }
 void DoRecentFileItem(int16_t item) { RecordStandInCall("DoRecentFileItem", item); }
 void DoPictureGuideItem(int16_t item) { RecordStandInCall("DoPictureGuideItem", item); }
+bool PeriodicSaveDue() { return false; }

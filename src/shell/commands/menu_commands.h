@@ -30,3 +30,5 @@ void DoHelpMenu(int16_t item);
 void TextWinMenuCmd(int16_t item);
 void DoRecentFileItem(int16_t item);
 void DoPictureGuideItem(int16_t item);
+// The periodic save's timer: true when it saved in this pass (input queued meanwhile is dropped).
+bool PeriodicSaveDue();
