@@ -1,8 +1,8 @@
 #include "script/interp_state.h"
 
 #include <cstring>
-#include <string>
-#include <unordered_map>
+#include <cstdlib>
+#include <vector>
 
 #include "base/memory_blocks.h"
 #include "script/keywords.h"
@@ -11,9 +11,9 @@
 namespace {
 
 constexpr int32_t kValueStep = 1024;
-constexpr int32_t kMarkStep = 20;
+constexpr int32_t kMarkStep = 32;
 constexpr int32_t kCacheStep = 20;
-constexpr int32_t kPoolStep = 1024;
+constexpr int32_t kPoolStep = 256;
 constexpr int32_t kPutStep = 30;
 constexpr int32_t kTransfStep = 50;
 constexpr int16_t kStackErr = -30;
@@ -23,29 +23,103 @@ QZLState* gState = nullptr;
 QZLErrRec* gErr = nullptr;
 RunLinePos* gLinePos = nullptr;
 QZLDebugState* gDebug = nullptr;
-// Index of the string pool by text, so that a lookup never walks the whole pool.
-std::unordered_map<std::string, int32_t> gPoolIndex;
+
+// Index of the string pool by text, so that a lookup never walks the whole pool: open addressing over
+// cell numbers (0 free), a power of two in size, at most half full.
+struct PoolIndex {
+  std::vector<int32_t> slots;
+  void Clear() { std::vector<int32_t>().swap(slots); }
+};
+PoolIndex gPoolIndex;
+
+uint64_t HashText(const char* text, size_t n) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, text + i, 8);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  uint64_t w = 0;
+  std::memcpy(&w, text + i, n - i);
+  h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+  return h ^ (h >> 29);
+}
+
+const char* CellText(int32_t cell) { return gState->StringPool + static_cast<size_t>(cell - 1) * kPoolCellSize; }
+
+// The slot of a text: its cell there, or a free slot (0).
+int32_t* PoolSlot(const char* text, size_t n) {
+  std::vector<int32_t>& slots = gPoolIndex.slots;
+  size_t mask = slots.size() - 1;
+  for (size_t i = HashText(text, n) & mask;; i = (i + 1) & mask) {
+    int32_t cell = slots[i];
+    if (cell == 0) return &slots[i];
+    const char* have = CellText(cell);
+    if (std::memcmp(have, text, n) == 0 && have[n] == 0) return &slots[i];
+  }
+}
+
+// Twice the slots, every cell entered again. False without memory.
+bool GrowPoolIndex() {
+  std::vector<int32_t> old;
+  old.swap(gPoolIndex.slots);
+  size_t size = old.empty() ? 1024 : old.size() * 2;
+  try {
+    gPoolIndex.slots.assign(size, 0);
+  } catch (...) {
+    gPoolIndex.slots.swap(old);
+    return false;
+  }
+  for (int32_t cell : old) {
+    if (cell == 0) continue;
+    const char* t = CellText(cell);
+    *PoolSlot(t, std::strlen(t)) = cell;
+  }
+  return true;
+}
+
+template <typename T>
+void FreeRaw(T*& p, int32_t* cap) {
+  std::free(p);
+  p = nullptr;
+  *cap = 0;
+}
+
+// Grows a plain array to at least want entries (doubling), never beyond limit. False without memory
+// or beyond the limit.
+template <typename T>
+bool GrowRaw(T*& p, int32_t* cap, int32_t want, int32_t step, int32_t limit, size_t itemSize = sizeof(T)) {
+  if (want > limit) return false;
+  int64_t n = *cap > 0 ? static_cast<int64_t>(*cap) * 2 : step;
+  if (n < want) n = want;
+  if (n > limit) n = limit;
+  void* q = std::realloc(p, static_cast<size_t>(n) * itemSize);
+  if (q == nullptr) return false;
+  p = static_cast<T*>(q);
+  *cap = static_cast<int32_t>(n);
+  return true;
+}
 
 void FreeArrays(QZLState* s) {
   FreeDynArr(&s->transfEntries);
-  FreeDynArr(&s->ValueStack);
-  FreeDynArr(&s->MarkStack);
+  FreeRaw(s->ValueStack, &s->valueCap);
+  FreeRaw(s->MarkStack, &s->markCap);
   FreeDynArr(&s->CodeCache);
-  FreeDynArr(&s->StringPool);
+  FreeRaw(s->StringPool, &s->poolCap);
+  s->poolCount = 0;
   FreeDynArr(&s->putBuffer);
-  gPoolIndex.clear();
+  gPoolIndex.Clear();
 }
 
-QZLValue* Entry(int32_t i) { return reinterpret_cast<QZLValue*>(DynArrItemPtr(&gState->ValueStack, i + 1)); }
+QZLValue* Entry(int32_t i) { return gState->ValueStack + i; }
 
 // Room for one more value at the top.
-int16_t MakeRoom() {
+inline int16_t MakeRoom() {
   if (gState == nullptr) return kNilHandleCode;
-  if (gState->top >= kMaxRunValues) return kRunTooLarge;
-  if (gState->top >= gState->ValueStack.count) {
-    if (NewDynArrItem(&gState->ValueStack) < 0) return kNilHandleCode;
-  }
-  return 0;
+  if (gState->top < gState->valueCap) return 0;
+  return GrowValueStack();
 }
 
 int16_t PushWith(const QZLValue* v, int16_t type, int16_t origin, int16_t varKind, bool setVarKind) {
@@ -70,6 +144,23 @@ int16_t PushString(const char* text, int32_t aux, int16_t origin, int16_t varKin
 }
 
 }  // namespace
+
+int16_t GrowValueStack() {
+  if (gState == nullptr) return kNilHandleCode;
+  if (gState->top < gState->valueCap) return 0;
+  if (gState->top >= kMaxRunValues) return kRunTooLarge;
+  return GrowRaw(gState->ValueStack, &gState->valueCap, gState->top + 1, kValueStep, kMaxRunValues) ? 0
+                                                                                                     : kNilHandleCode;
+}
+
+int16_t GrowMarkStack() {
+  if (gState == nullptr) return kNilHandleCode;
+  if (gState->markCount < gState->markCap) return 0;
+  // Marks never outnumber the values by much; the value ceiling bounds them too.
+  return GrowRaw(gState->MarkStack, &gState->markCap, gState->markCount + 1, kMarkStep, kMaxRunValues + 1)
+             ? 0
+             : kRunTooLarge;
+}
 
 int16_t NewQZLState() {
   DisposeQZLState();
@@ -113,11 +204,11 @@ int16_t ResetQZLState() {
   QZLState* s = gState;
   FreeArrays(s);
   if (InitDynArr(&s->transfEntries, kTransfStep, sizeof(TransfEntry)) != 0 ||
-      InitDynArr(&s->ValueStack, kValueStep, sizeof(QZLValue)) != 0 ||
-      InitDynArr(&s->MarkStack, kMarkStep, sizeof(int32_t)) != 0 ||
+      !GrowRaw(s->ValueStack, &s->valueCap, kValueStep, kValueStep, kMaxRunValues) ||
+      !GrowRaw(s->MarkStack, &s->markCap, kMarkStep, kMarkStep, kMaxRunValues + 1) ||
       InitDynArr(&s->CodeCache, kCacheStep, sizeof(CodeCacheEntry)) != 0 ||
-      InitDynArr(&s->StringPool, kPoolStep, kPoolCellSize) != 0 ||
-      InitDynArr(&s->putBuffer, kPutStep, sizeof(double)) != 0) {
+      !GrowRaw(s->StringPool, &s->poolCap, kPoolStep, kPoolStep, kMaxPoolCells, kPoolCellSize) ||
+      InitDynArr(&s->putBuffer, kPutStep, sizeof(double)) != 0 || !GrowPoolIndex()) {
     FreeArrays(s);
     return kNilHandleCode;
   }
@@ -139,7 +230,7 @@ void FreeQZLStateArrays() {
 struct QZLStateAside {
   QZLState state;
   RunLinePos linePos;
-  std::unordered_map<std::string, int32_t> poolIndex;
+  PoolIndex poolIndex;
 };
 
 QZLStateAside* MoveQZLStateAside() {
@@ -148,12 +239,13 @@ QZLStateAside* MoveQZLStateAside() {
   if (aside == nullptr) return nullptr;
   aside->state = *gState;
   if (gLinePos != nullptr) aside->linePos = *gLinePos;
-  aside->poolIndex.swap(gPoolIndex);
+  aside->poolIndex.slots.swap(gPoolIndex.slots);
   // The running state keeps no array: the nested run makes its own.
-  for (DynArr* a : {&gState->transfEntries, &gState->ValueStack, &gState->MarkStack, &gState->CodeCache,
-                    &gState->StringPool, &gState->putBuffer}) {
-    ClearDynArr(a);
-  }
+  for (DynArr* a : {&gState->transfEntries, &gState->CodeCache, &gState->putBuffer}) ClearDynArr(a);
+  gState->ValueStack = nullptr;
+  gState->MarkStack = nullptr;
+  gState->StringPool = nullptr;
+  gState->valueCap = gState->markCap = gState->poolCap = gState->poolCount = 0;
   return aside;
 }
 
@@ -167,7 +259,7 @@ void RestoreQZLStateAside(QZLStateAside* aside) {
   gState->letterUse2 |= use2;
   gState->runFlags |= flags;
   if (gLinePos != nullptr) *gLinePos = aside->linePos;
-  gPoolIndex.swap(aside->poolIndex);
+  gPoolIndex.slots.swap(aside->poolIndex.slots);
   delete aside;
 }
 
@@ -207,32 +299,50 @@ int16_t PushTempNumber(double x) {
 }
 
 int32_t FindOrAddPoolString(const char* text) {
-  if (gState == nullptr) return kNilHandleCode;
+  if (gState == nullptr || gState->StringPool == nullptr || gPoolIndex.slots.empty()) return kNilHandleCode;
   if (text == nullptr) text = "";
   // Cells hold at most 255 characters; a longer text is the same string as its first 255.
-  std::string key(text, strnlen(text, kPoolCellSize - 1));
-  auto found = gPoolIndex.find(key);
-  if (found != gPoolIndex.end()) return found->second;
-  if (gState->StringPool.count >= kMaxPoolCells) return kRunTooLarge;
-  int32_t cell = NewDynArrItem(&gState->StringPool);
-  if (cell < 0) return kNilHandleCode;
-  char* p = DynArrItemPtr(&gState->StringPool, cell);
-  std::memcpy(p, key.c_str(), key.size() + 1);
-  gPoolIndex.emplace(std::move(key), cell);
+  size_t n = strnlen(text, kPoolCellSize - 1);
+  int32_t* slot = PoolSlot(text, n);
+  if (*slot != 0) return *slot;
+  QZLState* s = gState;
+  if (s->poolCount >= kMaxPoolCells) return kRunTooLarge;
+  if (s->poolCount >= s->poolCap &&
+      !GrowRaw(s->StringPool, &s->poolCap, s->poolCount + 1, kPoolStep, kMaxPoolCells, kPoolCellSize)) {
+    return kNilHandleCode;
+  }
+  int32_t cell = ++s->poolCount;
+  char* p = s->StringPool + static_cast<size_t>(cell - 1) * kPoolCellSize;
+  std::memcpy(p, text, n);
+  p[n] = 0;
+  if (static_cast<size_t>(cell) * 2 > gPoolIndex.slots.size()) {
+    if (!GrowPoolIndex()) {
+      --s->poolCount;
+      return kNilHandleCode;
+    }
+    slot = PoolSlot(text, n);
+  }
+  *slot = cell;
   return cell;
 }
 
 bool GetPoolString(int32_t cell, char* buffer) {
   if (buffer == nullptr) return false;
   buffer[0] = 0;
-  if (gState == nullptr || cell < 1 || cell > gState->StringPool.count) return false;
-  const char* p = DynArrItemPtr(&gState->StringPool, cell);
-  std::memcpy(buffer, p, strnlen(p, kPoolCellSize - 1));
-  buffer[strnlen(p, kPoolCellSize - 1)] = 0;
+  if (gState == nullptr || cell < 1 || cell > gState->poolCount) return false;
+  const char* p = CellText(cell);
+  size_t n = strnlen(p, kPoolCellSize - 1);
+  std::memcpy(buffer, p, n);
+  buffer[n] = 0;
   return true;
 }
 
-int32_t GetPoolCount() { return gState ? gState->StringPool.count : 0; }
+const char* PoolText(int32_t cell) {
+  if (gState == nullptr || cell < 1 || cell > gState->poolCount) return nullptr;
+  return CellText(cell);
+}
+
+int32_t GetPoolCount() { return gState ? gState->poolCount : 0; }
 
 int16_t PopValue(QZLValue* out) {
   if (gState == nullptr || gState->top <= gState->frameBottom) return kStackErr;
@@ -258,19 +368,15 @@ QZLValue* ValueAt(int32_t i) {
 
 int16_t PushMark() {
   if (gState == nullptr) return kNilHandleCode;
-  if (gState->markCount >= gState->MarkStack.count && NewDynArrItem(&gState->MarkStack) < 0) return kNilHandleCode;
-  int32_t pos = gState->top;
-  std::memcpy(DynArrItemPtr(&gState->MarkStack, gState->markCount + 1), &pos, sizeof pos);
-  ++gState->markCount;
+  if (gState->markCount >= gState->markCap && GrowMarkStack() != 0) return kNilHandleCode;
+  gState->MarkStack[gState->markCount++] = gState->top;
   return 0;
 }
 
 int16_t PopMark(int32_t* out) {
   if (gState == nullptr || gState->markCount <= 0) return kStackErr;
   --gState->markCount;
-  int32_t pos = 0;
-  std::memcpy(&pos, DynArrItemPtr(&gState->MarkStack, gState->markCount + 1), sizeof pos);
-  if (out != nullptr) *out = pos;
+  if (out != nullptr) *out = gState->MarkStack[gState->markCount];
   return 0;
 }
 

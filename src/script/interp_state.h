@@ -103,10 +103,16 @@ struct QZLState {
   double matrix[12];
   int32_t cutDepth;
   int32_t cutBase;
-  DynArr ValueStack;      // QZLValue, entries 0..top-1 (element place 0 of the array is entry 0)
-  DynArr MarkStack;       // int32_t positions
+  // The value stack, the mark stack and the string pool are plain arrays that grow geometrically:
+  // the statement loop pushes and pops on them in place.
+  QZLValue* ValueStack;   // entries 0..top-1
+  int32_t valueCap;
+  int32_t* MarkStack;     // positions, entries 0..markCount-1
+  int32_t markCap;
   DynArr CodeCache;       // code cache entries
-  DynArr StringPool;      // 256-byte cells, numbered from 1
+  char* StringPool;       // 256-byte cells, numbered from 1 (cell n at (n - 1) * 256)
+  int32_t poolCount;
+  int32_t poolCap;
   DynArr putBuffer;       // doubles of PUT; count is NSP
   uint32_t letterUse1;
   uint32_t letterUse2;
@@ -181,6 +187,10 @@ struct QZLStateAside;
 QZLStateAside* MoveQZLStateAside();
 void RestoreQZLStateAside(QZLStateAside* aside);
 
+// Room for one more value at the top: 0, -1111 without memory, -122 beyond the run's ceiling.
+int16_t GrowValueStack();
+int16_t GrowMarkStack();
+
 // Pushes. The value given is copied whole, then its type and origin fields are set. Results: 0,
 // -1111 without memory, -122 beyond the run's ceiling.
 int16_t PushNumber(const QZLValue* v);
@@ -199,6 +209,8 @@ int16_t PushValueCopy(const QZLValue* v);
 int32_t FindOrAddPoolString(const char* text);
 // Copies cell n into buffer (256 bytes); an empty text for a cell outside the pool. False then.
 bool GetPoolString(int32_t cell, char* buffer);
+// The text of cell n in place (valid until the pool grows), or nil.
+const char* PoolText(int32_t cell);
 int32_t GetPoolCount();
 
 // Pops: -30 below the frame bottom or on a marker (the marker is gone then).

@@ -1074,7 +1074,7 @@ int16_t DoLine(bool isLong) {
   lp->firstLine = lp->rangeLine = lp->lastLine = n;
   QZLState* s = S();
   int32_t innermost = -1;
-  if (s->markCount > 0) std::memcpy(&innermost, DynArrItemPtr(&s->MarkStack, s->markCount), sizeof innermost);
+  if (s->markCount > 0) innermost = s->MarkStack[s->markCount - 1];
   if (s->markCount == 0 || innermost != s->top) return PushMark();
   return 0;
 }
@@ -1288,8 +1288,249 @@ int16_t Step(uint8_t code) {
   }
 }
 
+// --- The statement loop -----------------------------------------------------------------------------
+
+// An operand at pos of the code, when it lies in the code.
+template <typename T>
+inline bool At(const char* base, int32_t len, int32_t pos, T* v) {
+  if (pos > len - static_cast<int32_t>(sizeof(T))) return false;
+  std::memcpy(v, base + pos, sizeof(T));
+  return true;
+}
+
+inline bool IsMarker(const QZLValue& v) { return v.type == kValLoopMark || v.type == kValReturnMark; }
+
+// The frequent instructions done in place on the stacks. Each one checks everything that could fail
+// before it changes anything: when a check fails it returns false with the state as it was, and Step
+// runs the instruction with its errors. pos is just past the instruction code.
+inline bool FastStep(uint8_t code, QZLState* s, RunLinePos* lp, r::CodeRec* c, const char* base) {
+  const int32_t pos = c->pos, len = c->length;
+  QZLValue* v = s->ValueStack;
+  const int32_t top = s->top, bottom = s->frameBottom;
+  switch (code) {
+    case opNop: return true;
+    case opLine:
+    case opLineLong: {
+      int32_t n = 0;
+      int32_t next = pos;
+      if (code == opLine) {
+        int16_t sn = 0;
+        if (!At(base, len, pos, &sn)) return false;
+        n = sn;
+        next += 2;
+      } else {
+        if (!At(base, len, pos, &n)) return false;
+        next += 4;
+      }
+      if (s->markCount == 0 || s->MarkStack[s->markCount - 1] != top) {
+        if (s->markCount >= s->markCap) return false;
+        s->MarkStack[s->markCount++] = top;
+      }
+      lp->firstLine = lp->rangeLine = lp->lastLine = n;
+      c->pos = next;
+      return true;
+    }
+    case opLineEnd: {
+      int16_t n = 0;
+      if (!At(base, len, pos, &n)) return false;
+      lp->lastLine = n;
+      c->pos = pos + 2;
+      return true;
+    }
+    case opMark:
+      if (s->markCount >= s->markCap) return false;
+      s->MarkStack[s->markCount++] = top;
+      return true;
+    case opUnmark:
+      if (s->markCount <= 0) return false;
+      --s->markCount;
+      return true;
+    case opPushByte:
+    case opPushShort:
+    case opPushReal:
+    case opPushZero:
+    case opPushOne: {
+      if (top >= s->valueCap) return false;
+      double x = 0;
+      int32_t next = pos;
+      if (code == opPushByte) {
+        uint8_t b = 0;
+        if (!At(base, len, pos, &b)) return false;
+        x = b;
+        next += 1;
+      } else if (code == opPushShort) {
+        int16_t h = 0;
+        if (!At(base, len, pos, &h)) return false;
+        x = h;
+        next += 2;
+      } else if (code == opPushReal) {
+        if (!At(base, len, pos, &x)) return false;
+        next += 8;
+      } else {
+        x = code == opPushOne ? 1.0 : 0.0;
+      }
+      v[top] = QZLValue{0, kValNumber, kOriginTemp, 0, x};
+      s->top = top + 1;
+      c->pos = next;
+      return true;
+    }
+    case opLoadVar: {
+      int16_t cell = 0;
+      if (!At(base, len, pos, &cell) || top >= s->valueCap) return false;
+      int32_t at = s->varBase + cell;
+      if (cell < kFirstVarCell || at >= bottom) return false;
+      QZLValue x = v[at];
+      if (x.type != kValString) x.type = kValNumber;
+      v[top] = x;
+      s->top = top + 1;
+      c->pos = pos + 2;
+      return true;
+    }
+    case opStoreVar: {
+      if (s->markCount <= 0) return false;
+      int32_t count = top - s->MarkStack[s->markCount - 1];
+      int16_t cell = 0;
+      if (count < 0 || count > 1 || !At(base, len, pos, &cell) || top <= bottom) return false;
+      int32_t at = s->varBase + cell;
+      QZLValue x = v[top - 1];
+      if (IsMarker(x) || cell < kFirstVarCell || at >= bottom) return false;
+      --s->markCount;
+      s->top = top - 1;
+      x.varKind = v[at].varKind;
+      v[at] = x;
+      c->pos = pos + 2;
+      return true;
+    }
+    case opJumpIfTrue:
+    case opGoto: {
+      int32_t target = 0;
+      if (!At(base, len, pos, &target)) return false;
+      if (code == opGoto) {
+        if (target < 0 || target > len) return false;
+        if (s->markCount > 0) --s->markCount;
+        c->pos = target;
+        return true;
+      }
+      if (s->markCount <= 0 || top - s->MarkStack[s->markCount - 1] < 0 || top <= bottom || IsMarker(v[top - 1])) {
+        return false;
+      }
+      bool jump = v[top - 1].value != 0.0;
+      if (jump && (target < 0 || target > len)) return false;
+      --s->markCount;
+      s->top = top - 1;
+      c->pos = jump ? target : pos + 4;
+      return true;
+    }
+    case opGosub: {
+      int32_t target = 0;
+      if (!At(base, len, pos, &target) || target < 0 || target > len || top >= s->valueCap) return false;
+      v[top] = QZLValue{pos + 4, kValReturnMark, kOriginTemp, 0, 0.0};
+      s->top = top + 1;
+      if (s->markCount > 0) --s->markCount;
+      c->pos = target;
+      return true;
+    }
+    case opReturn: {
+      int32_t i = top - 1;
+      while (i >= bottom && v[i].type != kValReturnMark) --i;
+      if (i < bottom) return false;
+      int32_t back = v[i].aux;
+      if (back < 0 || back > len) return false;
+      s->top = i;
+      if (s->markCount > 0) --s->markCount;
+      c->pos = back;
+      return true;
+    }
+    case opForHead: {
+      // Limit, step and the loop variable's cell on the stack.
+      int32_t exitPos = 0;
+      // Seven values since the mark would be an array element's reference: Step reads those.
+      if (!At(base, len, pos, &exitPos) || s->markCount <= 0 || top - s->MarkStack[s->markCount - 1] < 0 ||
+          top - s->MarkStack[s->markCount - 1] >= 7 ||
+          top - 3 < bottom || IsMarker(v[top - 1]) || IsMarker(v[top - 2]) || IsMarker(v[top - 3])) {
+        return false;
+      }
+      int32_t cell = ToInt(v[top - 1].value);
+      if (cell < kFirstVarCell || s->varBase + cell >= bottom) return false;
+      double current = v[s->varBase + cell].value;
+      double step = v[top - 2].value, limit = v[top - 3].value;
+      if ((step < 0 && current < limit) || (step > 0 && current > limit)) {
+        if (exitPos < 0 || exitPos > len) return false;
+        --s->markCount;
+        s->top = top - 3;
+        c->pos = exitPos;
+        return true;
+      }
+      // The mark of the loop, limit, step and the loop marker: in the places of the three values.
+      s->MarkStack[s->markCount - 1] = top - 3;
+      v[top - 3] = QZLValue{0, kValNumber, kOriginTemp, 0, limit};
+      v[top - 2] = QZLValue{0, kValNumber, kOriginTemp, 0, step};
+      v[top - 1] = QZLValue{cell, kValLoopMark, kOriginVar, 0, 0.0};
+      c->pos = pos + 4;
+      return true;
+    }
+    case opNext: {
+      // The loop variable's cell on the stack; the loop's marker above its step.
+      int32_t back = 0;
+      if (!At(base, len, pos, &back) || back < 0 || back > len || s->markCount < 2 ||
+          top - s->MarkStack[s->markCount - 1] < 0 || top - s->MarkStack[s->markCount - 1] >= 5 || top <= bottom ||
+          IsMarker(v[top - 1])) {
+        return false;
+      }
+      int32_t cell = ToInt(v[top - 1].value);
+      int32_t i = top - 2;
+      while (i >= bottom && !(v[i].type == kValLoopMark && v[i].aux == cell)) --i;
+      if (i - 1 < bottom || IsMarker(v[i - 1])) return false;
+      if (cell < kFirstVarCell || s->varBase + cell >= bottom) return false;
+      double step = v[i - 1].value;
+      v[s->varBase + cell].value += step;
+      v[i - 1] = QZLValue{0, kValNumber, kOriginTemp, 0, step};
+      s->top = i;
+      s->markCount -= 2;
+      c->pos = back;
+      return true;
+    }
+    default:
+      break;
+  }
+  if (code >= opPower && code <= opExor) {
+    if (top - 2 < bottom) return false;
+    const QZLValue& a = v[top - 2];
+    const QZLValue& b = v[top - 1];
+    if (a.type != kValNumber || b.type != kValNumber) return false;
+    double x = a.value, y = b.value, out = 0;
+    switch (code) {
+      case opAdd: out = x + y; break;
+      case opSub: out = x - y; break;
+      case opMul: out = x * y; break;
+      case opEq: out = x == y ? 1.0 : 0.0; break;
+      case opNe: out = x != y ? 1.0 : 0.0; break;
+      case opLt: out = x < y ? 1.0 : 0.0; break;
+      case opLe: out = x <= y ? 1.0 : 0.0; break;
+      case opGt: out = x > y ? 1.0 : 0.0; break;
+      case opGe: out = x >= y ? 1.0 : 0.0; break;
+      default:
+        if (EvalNumOp(code, 0, x, y, &out) != 0) return false;
+        break;
+    }
+    // A parameter's value changed by a temporary keeps the parameter's number.
+    if (a.origin == kOriginParam && b.origin == kOriginTemp) {
+      v[top - 2] = QZLValue{a.aux, kValNumber, kOriginParam, 2, out};
+    } else if (b.origin == kOriginParam && a.origin == kOriginTemp) {
+      v[top - 2] = QZLValue{b.aux, kValNumber, kOriginParam, 2, out};
+    } else {
+      v[top - 2] = QZLValue{0, kValNumber, kOriginVar, 1, out};
+    }
+    s->top = top - 1;
+    return true;
+  }
+  return false;
+}
+
 int16_t QZLExec() {
   QZLState* s = S();
+  RunLinePos* lp = GetRunLinePos();
+  r::CodeRec* c = gCode;
   int16_t result = 0;
   while (result == 0 || result == kMsgSilent) {
     if (++gSteps > gBudget) {
@@ -1302,11 +1543,19 @@ int16_t QZLExec() {
       break;
     }
     uint8_t code = opEnd;
-    RunLinePos* lp = GetRunLinePos();
-    if (gCode->pos >= gCode->header.labelOffset) {
+    if (c->pos >= c->header.labelOffset) {
       if (lp->rangeLine < lp->lastLine) lp->rangeLine = lp->lastLine;
     } else {
-      if (ReadOperand(&code) != 0) return -1;
+      const char* base = c->hdl != nullptr ? *c->hdl : nullptr;
+      if (base != nullptr && c->pos >= 0 && c->pos < c->length) {
+        code = static_cast<uint8_t>(base[c->pos++]);
+        if (code != opEnd && FastStep(code, s, lp, c, base)) {
+          result = 0;
+          continue;
+        }
+      } else if (ReadOperand(&code) != 0) {
+        return -1;
+      }
       if (code == opEnd) lp->rangeLine = lp->lastLine;
     }
     result = Step(code);
