@@ -13,7 +13,6 @@ namespace {
 constexpr int32_t kValueStep = 1024;
 constexpr int32_t kMarkStep = 32;
 constexpr int32_t kCacheStep = 20;
-constexpr int32_t kPoolStep = 256;
 constexpr int32_t kPutStep = 30;
 constexpr int32_t kTransfStep = 50;
 constexpr int16_t kStackErr = -30;
@@ -25,14 +24,28 @@ RunLinePos* gLinePos = nullptr;
 QZLDebugState* gDebug = nullptr;
 
 // Index of the string pool by text, so that a lookup never walks the whole pool: open addressing over
-// cell numbers (0 free), a power of two in size, at most half full.
+// cell numbers (0 free), a power of two in size, at most half full; the hash of every cell is kept so
+// that probes compare texts only on equal hashes and growth never reads the texts again.
 struct PoolIndex {
   std::vector<int32_t> slots;
-  void Clear() { std::vector<int32_t>().swap(slots); }
+  std::vector<uint32_t> hashes;  // by cell number
+  // Emptied at run end; the memory stays for the next run's pool.
+  void Clear() {
+    slots.clear();
+    hashes.clear();
+  }
+  void Release() {
+    std::vector<int32_t>().swap(slots);
+    std::vector<uint32_t>().swap(hashes);
+  }
+  void Swap(PoolIndex& other) {
+    slots.swap(other.slots);
+    hashes.swap(other.hashes);
+  }
 };
 PoolIndex gPoolIndex;
 
-uint64_t HashText(const char* text, size_t n) {
+uint32_t HashText(const char* text, size_t n) {
   uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
@@ -44,40 +57,105 @@ uint64_t HashText(const char* text, size_t n) {
   uint64_t w = 0;
   std::memcpy(&w, text + i, n - i);
   h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
-  return h ^ (h >> 29);
+  return static_cast<uint32_t>(h ^ (h >> 29));
 }
 
-const char* CellText(int32_t cell) { return gState->StringPool + static_cast<size_t>(cell - 1) * kPoolCellSize; }
+const char* CellText(int32_t cell) {
+  return gState->StringPool[(cell - 1) >> kPoolBlockShift] +
+         static_cast<size_t>((cell - 1) & (kPoolBlockCells - 1)) * kPoolCellSize;
+}
 
 // The slot of a text: its cell there, or a free slot (0).
-int32_t* PoolSlot(const char* text, size_t n) {
+int32_t* PoolSlot(const char* text, size_t n, uint32_t hash) {
   std::vector<int32_t>& slots = gPoolIndex.slots;
   size_t mask = slots.size() - 1;
-  for (size_t i = HashText(text, n) & mask;; i = (i + 1) & mask) {
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
     int32_t cell = slots[i];
     if (cell == 0) return &slots[i];
+    if (gPoolIndex.hashes[static_cast<size_t>(cell)] != hash) continue;
     const char* have = CellText(cell);
     if (std::memcmp(have, text, n) == 0 && have[n] == 0) return &slots[i];
   }
 }
 
-// Twice the slots, every cell entered again. False without memory.
+// Twice the slots, every cell entered again by its kept hash. False without memory.
 bool GrowPoolIndex() {
+  std::vector<int32_t>& slots = gPoolIndex.slots;
+  if (slots.empty()) {
+    // An empty index starts as large as the last run's (a power of two).
+    size_t size = slots.capacity() > 1024 ? slots.capacity() : 1024;
+    while ((size & (size - 1)) != 0) size &= size - 1;
+    try {
+      slots.assign(size, 0);
+    } catch (...) {
+      return false;
+    }
+    return true;
+  }
   std::vector<int32_t> old;
-  old.swap(gPoolIndex.slots);
-  size_t size = old.empty() ? 1024 : old.size() * 2;
   try {
-    gPoolIndex.slots.assign(size, 0);
+    old.assign(slots.size() * 2, 0);
   } catch (...) {
-    gPoolIndex.slots.swap(old);
     return false;
   }
+  old.swap(slots);
+  size_t mask = slots.size() - 1;
   for (int32_t cell : old) {
     if (cell == 0) continue;
-    const char* t = CellText(cell);
-    *PoolSlot(t, std::strlen(t)) = cell;
+    size_t i = gPoolIndex.hashes[static_cast<size_t>(cell)] & mask;
+    while (slots[i] != 0) i = (i + 1) & mask;
+    slots[i] = cell;
   }
   return true;
+}
+
+// Pool blocks of ended runs kept for the next runs (at most kSpareBlocks, 16 MB), so that a run does
+// not fault its pool's pages in anew each time.
+constexpr size_t kSpareBlocks = 64;
+char* gSpareBlocks[kSpareBlocks];
+size_t gSpareCount = 0;
+
+char* NewPoolBlock() {
+  if (gSpareCount > 0) return gSpareBlocks[--gSpareCount];
+  return static_cast<char*>(std::malloc(static_cast<size_t>(kPoolBlockCells) * kPoolCellSize));
+}
+
+void FreePoolBlock(char* p) {
+  if (p == nullptr) return;
+  if (gSpareCount < kSpareBlocks) {
+    gSpareBlocks[gSpareCount++] = p;
+    return;
+  }
+  std::free(p);
+}
+
+void FreeSpareBlocks() {
+  while (gSpareCount > 0) std::free(gSpareBlocks[--gSpareCount]);
+}
+
+void FreePool(QZLState* s) {
+  if (s->StringPool != nullptr) {
+    for (int32_t i = 0; i < s->poolBlocks; ++i) FreePoolBlock(s->StringPool[i]);
+  }
+  std::free(s->StringPool);
+  s->StringPool = nullptr;
+  s->poolBlocks = s->poolCount = 0;
+}
+
+// The block table and the first block of an empty pool. False without memory.
+bool NewPool(QZLState* s) {
+  s->StringPool = static_cast<char**>(std::calloc(kMaxPoolCells / kPoolBlockCells, sizeof(char*)));
+  if (s->StringPool == nullptr) return false;
+  s->StringPool[0] = NewPoolBlock();
+  if (s->StringPool[0] == nullptr) return false;
+  s->poolBlocks = 1;
+  s->poolCount = 0;
+  try {
+    gPoolIndex.hashes.assign(1, 0);
+  } catch (...) {
+    return false;
+  }
+  return GrowPoolIndex();
 }
 
 template <typename T>
@@ -107,8 +185,7 @@ void FreeArrays(QZLState* s) {
   FreeRaw(s->ValueStack, &s->valueCap);
   FreeRaw(s->MarkStack, &s->markCap);
   FreeDynArr(&s->CodeCache);
-  FreeRaw(s->StringPool, &s->poolCap);
-  s->poolCount = 0;
+  FreePool(s);
   FreeDynArr(&s->putBuffer);
   gPoolIndex.Clear();
 }
@@ -182,6 +259,8 @@ int16_t NewQZLState() {
 
 void DisposeQZLState() {
   if (gState != nullptr) FreeArrays(gState);
+  FreeSpareBlocks();
+  gPoolIndex.Release();
   delete gState;
   gState = nullptr;
   if (gErr != nullptr) delete[] gErr->text;
@@ -207,8 +286,7 @@ int16_t ResetQZLState() {
       !GrowRaw(s->ValueStack, &s->valueCap, kValueStep, kValueStep, kMaxRunValues) ||
       !GrowRaw(s->MarkStack, &s->markCap, kMarkStep, kMarkStep, kMaxRunValues + 1) ||
       InitDynArr(&s->CodeCache, kCacheStep, sizeof(CodeCacheEntry)) != 0 ||
-      !GrowRaw(s->StringPool, &s->poolCap, kPoolStep, kPoolStep, kMaxPoolCells, kPoolCellSize) ||
-      InitDynArr(&s->putBuffer, kPutStep, sizeof(double)) != 0 || !GrowPoolIndex()) {
+      !NewPool(s) || InitDynArr(&s->putBuffer, kPutStep, sizeof(double)) != 0) {
     FreeArrays(s);
     return kNilHandleCode;
   }
@@ -239,13 +317,13 @@ QZLStateAside* MoveQZLStateAside() {
   if (aside == nullptr) return nullptr;
   aside->state = *gState;
   if (gLinePos != nullptr) aside->linePos = *gLinePos;
-  aside->poolIndex.slots.swap(gPoolIndex.slots);
+  aside->poolIndex.Swap(gPoolIndex);
   // The running state keeps no array: the nested run makes its own.
   for (DynArr* a : {&gState->transfEntries, &gState->CodeCache, &gState->putBuffer}) ClearDynArr(a);
   gState->ValueStack = nullptr;
   gState->MarkStack = nullptr;
   gState->StringPool = nullptr;
-  gState->valueCap = gState->markCap = gState->poolCap = gState->poolCount = 0;
+  gState->valueCap = gState->markCap = gState->poolBlocks = gState->poolCount = 0;
   return aside;
 }
 
@@ -259,7 +337,7 @@ void RestoreQZLStateAside(QZLStateAside* aside) {
   gState->letterUse2 |= use2;
   gState->runFlags |= flags;
   if (gLinePos != nullptr) *gLinePos = aside->linePos;
-  gPoolIndex.slots.swap(aside->poolIndex.slots);
+  gPoolIndex.Swap(aside->poolIndex);
   delete aside;
 }
 
@@ -303,24 +381,35 @@ int32_t FindOrAddPoolString(const char* text) {
   if (text == nullptr) text = "";
   // Cells hold at most 255 characters; a longer text is the same string as its first 255.
   size_t n = strnlen(text, kPoolCellSize - 1);
-  int32_t* slot = PoolSlot(text, n);
+  uint32_t hash = HashText(text, n);
+  int32_t* slot = PoolSlot(text, n, hash);
   if (*slot != 0) return *slot;
   QZLState* s = gState;
   if (s->poolCount >= kMaxPoolCells) return kRunTooLarge;
-  if (s->poolCount >= s->poolCap &&
-      !GrowRaw(s->StringPool, &s->poolCap, s->poolCount + 1, kPoolStep, kMaxPoolCells, kPoolCellSize)) {
+  int32_t cell = s->poolCount + 1;
+  int32_t block = (cell - 1) >> kPoolBlockShift;
+  if (block >= s->poolBlocks) {
+    char* p = NewPoolBlock();
+    if (p == nullptr) return kNilHandleCode;
+    s->StringPool[block] = p;
+    s->poolBlocks = block + 1;
+  }
+  try {
+    gPoolIndex.hashes.push_back(hash);
+  } catch (...) {
     return kNilHandleCode;
   }
-  int32_t cell = ++s->poolCount;
-  char* p = s->StringPool + static_cast<size_t>(cell - 1) * kPoolCellSize;
+  s->poolCount = cell;
+  char* p = const_cast<char*>(CellText(cell));
   std::memcpy(p, text, n);
   p[n] = 0;
   if (static_cast<size_t>(cell) * 2 > gPoolIndex.slots.size()) {
     if (!GrowPoolIndex()) {
       --s->poolCount;
+      gPoolIndex.hashes.pop_back();
       return kNilHandleCode;
     }
-    slot = PoolSlot(text, n);
+    slot = PoolSlot(text, n, hash);
   }
   *slot = cell;
   return cell;

@@ -83,6 +83,8 @@ constexpr int32_t kMaxRunValues = 4194304;
 constexpr int32_t kMaxPoolCells = 262144;
 constexpr int32_t kMaxTransfEntries = 100000;
 constexpr int32_t kPoolCellSize = 256;
+constexpr int32_t kPoolBlockShift = 10;
+constexpr int32_t kPoolBlockCells = 1 << kPoolBlockShift;
 
 // One entry of the code cache: a script's source and the handle of its compiled code.
 struct CodeCacheEntry {
@@ -110,9 +112,9 @@ struct QZLState {
   int32_t* MarkStack;     // positions, entries 0..markCount-1
   int32_t markCap;
   DynArr CodeCache;       // code cache entries
-  char* StringPool;       // 256-byte cells, numbered from 1 (cell n at (n - 1) * 256)
+  char** StringPool;      // blocks of kPoolBlockCells 256-byte cells, numbered from 1; cells never move
   int32_t poolCount;
-  int32_t poolCap;
+  int32_t poolBlocks;     // blocks allocated (the table holds kMaxPoolCells / kPoolBlockCells)
   DynArr putBuffer;       // doubles of PUT; count is NSP
   uint32_t letterUse1;
   uint32_t letterUse2;

@@ -66,6 +66,8 @@ CodeCacheEntry* CacheAt(int32_t i) {
 
 // A double as a 32-bit integer, truncated and saturated.
 int32_t ToInt(double v) {
+  // In range the conversion itself truncates toward zero.
+  if (v > -2147483648.0 && v < 2147483648.0) return static_cast<int32_t>(v);
   double t = std::trunc(v);
   if (!(t >= -2147483648.0)) return t != t ? 0 : INT32_MIN;
   if (t > 2147483647.0) return INT32_MAX;
@@ -73,6 +75,27 @@ int32_t ToInt(double v) {
 }
 
 bool IsZero(double v) { return v == 0.0; }
+
+// An integer as "%*d" writes it: right-aligned in width places, left-aligned for a negative width
+// (|width| at most 100, so the text fits 256 bytes).
+void FormatIntWidth(char* text, int width, int32_t v) {
+  char digits[16];
+  int n = 0;
+  int64_t m = v < 0 ? -static_cast<int64_t>(v) : v;
+  do {
+    digits[n++] = static_cast<char>('0' + m % 10);
+    m /= 10;
+  } while (m != 0);
+  if (v < 0) digits[n++] = '-';
+  bool left = width < 0;
+  int w = left ? -width : width;
+  int pad = w > n ? w - n : 0;
+  char* p = text;
+  if (!left) p = static_cast<char*>(std::memset(p, ' ', static_cast<size_t>(pad))) + pad;
+  for (int i = n - 1; i >= 0; --i) *p++ = digits[i];
+  if (left) p = static_cast<char*>(std::memset(p, ' ', static_cast<size_t>(pad))) + pad;
+  *p = 0;
+}
 
 // --- Values -------------------------------------------------------------------------------------
 
@@ -636,9 +659,8 @@ int16_t DoFunction() {
       if (fn == kwSTRSUB) {
         if (Pop(&c) != 0 || Pop(&b) != 0 || Pop(&a) != 0) return -1;
         if (a.type != kValString || b.type == kValString || c.type == kValString) return -1;
-        char text[256], out[256];
-        GetPoolString(ToInt(a.value), text);
-        FnStrSub(text, b.value, c.value, out);
+        char out[256];
+        FnStrSub(PoolText(ToInt(a.value)), b.value, c.value, out);
         return PushOrigin(a, out);
       }
       if (fn == kwSTRSTR && Pop(&b) != 0) return -1;
@@ -674,7 +696,7 @@ int16_t DoFunction() {
       int wi = static_cast<int>(std::trunc(w)), di = static_cast<int>(std::trunc(d));
       char text[256];
       if (di > 0) std::snprintf(text, sizeof text, "%#*.*f", wi, di, x.value);
-      else std::snprintf(text, sizeof text, "%*d", wi, ToInt(x.value));
+      else FormatIntWidth(text, wi, ToInt(x.value));
       return PushOrigin(x, text);
     }
     case kwREQ: {
@@ -804,11 +826,10 @@ int16_t DoBinary(uint8_t k) {
     rr = EvalNumOp(k, 0, a.value, b.value, &res.value);
     if (rr != 0) return rr;
   } else {
-    char ta[256], tb2[256];
-    GetPoolString(ToInt(a.value), ta);
-    GetPoolString(ToInt(b.value), tb2);
     // Two strings take + and the comparisons only.
-    if ((rr = QZLStrOp(k, ta, tb2, buf, &res.value, &text)) != 0) return rr == -62 ? -66 : rr;
+    if ((rr = QZLStrOp(k, PoolText(ToInt(a.value)), PoolText(ToInt(b.value)), buf, &res.value, &text)) != 0) {
+      return rr == -62 ? -66 : rr;
+    }
   }
   const QZLValue* param = a.origin == kOriginParam && b.origin == kOriginTemp   ? &a
                           : b.origin == kOriginParam && a.origin == kOriginTemp ? &b
@@ -1300,266 +1321,295 @@ inline bool At(const char* base, int32_t len, int32_t pos, T* v) {
 
 inline bool IsMarker(const QZLValue& v) { return v.type == kValLoopMark || v.type == kValReturnMark; }
 
-// The frequent instructions done in place on the stacks. Each one checks everything that could fail
-// before it changes anything: when a check fails it returns false with the state as it was, and Step
-// runs the instruction with its errors. pos is just past the instruction code.
-inline bool FastStep(uint8_t code, QZLState* s, RunLinePos* lp, r::CodeRec* c, const char* base) {
-  const int32_t pos = c->pos, len = c->length;
-  QZLValue* v = s->ValueStack;
-  const int32_t top = s->top, bottom = s->frameBottom;
-  switch (code) {
-    case opNop: return true;
-    case opLine:
-    case opLineLong: {
-      int32_t n = 0;
-      int32_t next = pos;
-      if (code == opLine) {
-        int16_t sn = 0;
-        if (!At(base, len, pos, &sn)) return false;
-        n = sn;
-        next += 2;
-      } else {
-        if (!At(base, len, pos, &n)) return false;
-        next += 4;
-      }
-      if (s->markCount == 0 || s->MarkStack[s->markCount - 1] != top) {
-        if (s->markCount >= s->markCap) return false;
-        s->MarkStack[s->markCount++] = top;
-      }
-      lp->firstLine = lp->rangeLine = lp->lastLine = n;
-      c->pos = next;
-      return true;
-    }
-    case opLineEnd: {
-      int16_t n = 0;
-      if (!At(base, len, pos, &n)) return false;
-      lp->lastLine = n;
-      c->pos = pos + 2;
-      return true;
-    }
-    case opMark:
-      if (s->markCount >= s->markCap) return false;
-      s->MarkStack[s->markCount++] = top;
-      return true;
-    case opUnmark:
-      if (s->markCount <= 0) return false;
-      --s->markCount;
-      return true;
-    case opPushByte:
-    case opPushShort:
-    case opPushReal:
-    case opPushZero:
-    case opPushOne: {
-      if (top >= s->valueCap) return false;
-      double x = 0;
-      int32_t next = pos;
-      if (code == opPushByte) {
-        uint8_t b = 0;
-        if (!At(base, len, pos, &b)) return false;
-        x = b;
-        next += 1;
-      } else if (code == opPushShort) {
-        int16_t h = 0;
-        if (!At(base, len, pos, &h)) return false;
-        x = h;
-        next += 2;
-      } else if (code == opPushReal) {
-        if (!At(base, len, pos, &x)) return false;
-        next += 8;
-      } else {
-        x = code == opPushOne ? 1.0 : 0.0;
-      }
-      v[top] = QZLValue{0, kValNumber, kOriginTemp, 0, x};
-      s->top = top + 1;
-      c->pos = next;
-      return true;
-    }
-    case opLoadVar: {
-      int16_t cell = 0;
-      if (!At(base, len, pos, &cell) || top >= s->valueCap) return false;
-      int32_t at = s->varBase + cell;
-      if (cell < kFirstVarCell || at >= bottom) return false;
-      QZLValue x = v[at];
-      if (x.type != kValString) x.type = kValNumber;
-      v[top] = x;
-      s->top = top + 1;
-      c->pos = pos + 2;
-      return true;
-    }
-    case opStoreVar: {
-      if (s->markCount <= 0) return false;
-      int32_t count = top - s->MarkStack[s->markCount - 1];
-      int16_t cell = 0;
-      if (count < 0 || count > 1 || !At(base, len, pos, &cell) || top <= bottom) return false;
-      int32_t at = s->varBase + cell;
-      QZLValue x = v[top - 1];
-      if (IsMarker(x) || cell < kFirstVarCell || at >= bottom) return false;
-      --s->markCount;
-      s->top = top - 1;
-      x.varKind = v[at].varKind;
-      v[at] = x;
-      c->pos = pos + 2;
-      return true;
-    }
-    case opJumpIfTrue:
-    case opGoto: {
-      int32_t target = 0;
-      if (!At(base, len, pos, &target)) return false;
-      if (code == opGoto) {
-        if (target < 0 || target > len) return false;
-        if (s->markCount > 0) --s->markCount;
-        c->pos = target;
-        return true;
-      }
-      if (s->markCount <= 0 || top - s->MarkStack[s->markCount - 1] < 0 || top <= bottom || IsMarker(v[top - 1])) {
-        return false;
-      }
-      bool jump = v[top - 1].value != 0.0;
-      if (jump && (target < 0 || target > len)) return false;
-      --s->markCount;
-      s->top = top - 1;
-      c->pos = jump ? target : pos + 4;
-      return true;
-    }
-    case opGosub: {
-      int32_t target = 0;
-      if (!At(base, len, pos, &target) || target < 0 || target > len || top >= s->valueCap) return false;
-      v[top] = QZLValue{pos + 4, kValReturnMark, kOriginTemp, 0, 0.0};
-      s->top = top + 1;
-      if (s->markCount > 0) --s->markCount;
-      c->pos = target;
-      return true;
-    }
-    case opReturn: {
-      int32_t i = top - 1;
-      while (i >= bottom && v[i].type != kValReturnMark) --i;
-      if (i < bottom) return false;
-      int32_t back = v[i].aux;
-      if (back < 0 || back > len) return false;
-      s->top = i;
-      if (s->markCount > 0) --s->markCount;
-      c->pos = back;
-      return true;
-    }
-    case opForHead: {
-      // Limit, step and the loop variable's cell on the stack.
-      int32_t exitPos = 0;
-      // Seven values since the mark would be an array element's reference: Step reads those.
-      if (!At(base, len, pos, &exitPos) || s->markCount <= 0 || top - s->MarkStack[s->markCount - 1] < 0 ||
-          top - s->MarkStack[s->markCount - 1] >= 7 ||
-          top - 3 < bottom || IsMarker(v[top - 1]) || IsMarker(v[top - 2]) || IsMarker(v[top - 3])) {
-        return false;
-      }
-      int32_t cell = ToInt(v[top - 1].value);
-      if (cell < kFirstVarCell || s->varBase + cell >= bottom) return false;
-      double current = v[s->varBase + cell].value;
-      double step = v[top - 2].value, limit = v[top - 3].value;
-      if ((step < 0 && current < limit) || (step > 0 && current > limit)) {
-        if (exitPos < 0 || exitPos > len) return false;
-        --s->markCount;
-        s->top = top - 3;
-        c->pos = exitPos;
-        return true;
-      }
-      // The mark of the loop, limit, step and the loop marker: in the places of the three values.
-      s->MarkStack[s->markCount - 1] = top - 3;
-      v[top - 3] = QZLValue{0, kValNumber, kOriginTemp, 0, limit};
-      v[top - 2] = QZLValue{0, kValNumber, kOriginTemp, 0, step};
-      v[top - 1] = QZLValue{cell, kValLoopMark, kOriginVar, 0, 0.0};
-      c->pos = pos + 4;
-      return true;
-    }
-    case opNext: {
-      // The loop variable's cell on the stack; the loop's marker above its step.
-      int32_t back = 0;
-      if (!At(base, len, pos, &back) || back < 0 || back > len || s->markCount < 2 ||
-          top - s->MarkStack[s->markCount - 1] < 0 || top - s->MarkStack[s->markCount - 1] >= 5 || top <= bottom ||
-          IsMarker(v[top - 1])) {
-        return false;
-      }
-      int32_t cell = ToInt(v[top - 1].value);
-      int32_t i = top - 2;
-      while (i >= bottom && !(v[i].type == kValLoopMark && v[i].aux == cell)) --i;
-      if (i - 1 < bottom || IsMarker(v[i - 1])) return false;
-      if (cell < kFirstVarCell || s->varBase + cell >= bottom) return false;
-      double step = v[i - 1].value;
-      v[s->varBase + cell].value += step;
-      v[i - 1] = QZLValue{0, kValNumber, kOriginTemp, 0, step};
-      s->top = i;
-      s->markCount -= 2;
-      c->pos = back;
-      return true;
-    }
-    default:
-      break;
-  }
-  if (code >= opPower && code <= opExor) {
-    if (top - 2 < bottom) return false;
-    const QZLValue& a = v[top - 2];
-    const QZLValue& b = v[top - 1];
-    if (a.type != kValNumber || b.type != kValNumber) return false;
-    double x = a.value, y = b.value, out = 0;
-    switch (code) {
-      case opAdd: out = x + y; break;
-      case opSub: out = x - y; break;
-      case opMul: out = x * y; break;
-      case opEq: out = x == y ? 1.0 : 0.0; break;
-      case opNe: out = x != y ? 1.0 : 0.0; break;
-      case opLt: out = x < y ? 1.0 : 0.0; break;
-      case opLe: out = x <= y ? 1.0 : 0.0; break;
-      case opGt: out = x > y ? 1.0 : 0.0; break;
-      case opGe: out = x >= y ? 1.0 : 0.0; break;
-      default:
-        if (EvalNumOp(code, 0, x, y, &out) != 0) return false;
-        break;
-    }
-    // A parameter's value changed by a temporary keeps the parameter's number.
-    if (a.origin == kOriginParam && b.origin == kOriginTemp) {
-      v[top - 2] = QZLValue{a.aux, kValNumber, kOriginParam, 2, out};
-    } else if (b.origin == kOriginParam && a.origin == kOriginTemp) {
-      v[top - 2] = QZLValue{b.aux, kValNumber, kOriginParam, 2, out};
-    } else {
-      v[top - 2] = QZLValue{0, kValNumber, kOriginVar, 1, out};
-    }
-    s->top = top - 1;
-    return true;
-  }
-  return false;
-}
-
+// The statement loop. The frequent instructions (lines, marks, pushes, variables, numeric operators,
+// jumps, GOSUB and RETURN, FOR and NEXT) run in place on the stacks, with the read position, the stack
+// tops and the step count held in locals, each one going on to the next by its own jump. Each of them
+// checks everything that could fail before it changes anything; when a check fails, or for any other
+// instruction, the locals are written back and Step runs the instruction with its errors.
 int16_t QZLExec() {
   QZLState* s = S();
   RunLinePos* lp = GetRunLinePos();
   r::CodeRec* c = gCode;
   int16_t result = 0;
-  while (result == 0 || result == kMsgSilent) {
-    if (++gSteps > gBudget) {
+  // Where each instruction code goes; the general path for the ones not listed.
+  const void* ops[256];
+  for (const void*& o : ops) o = &&general;
+  ops[opNop] = &&nop;
+  ops[opLine] = ops[opLineLong] = &&line;
+  ops[opLineEnd] = &&lineEnd;
+  ops[opMark] = &&mark;
+  ops[opUnmark] = &&unmark;
+  ops[opPushByte] = &&pushByte;
+  ops[opPushShort] = &&pushShort;
+  ops[opPushReal] = &&pushReal;
+  ops[opPushZero] = ops[opPushOne] = &&pushConst;
+  ops[opLoadVar] = &&loadVar;
+  ops[opStoreVar] = &&storeVar;
+  ops[opGoto] = &&jump;
+  ops[opJumpIfTrue] = &&jumpIfTrue;
+  ops[opGosub] = &&gosub;
+  ops[opReturn] = &&ret;
+  ops[opForHead] = &&forHead;
+  ops[opNext] = &&next;
+  for (int k = opPower; k <= opExor; ++k) ops[k] = &&binary;
+  for (;;) {
+    const char* const base = c->hdl != nullptr ? *c->hdl : nullptr;
+    const int32_t len = c->length;
+    const int32_t end = base == nullptr ? 0 : c->header.labelOffset < len ? c->header.labelOffset : len;
+    int32_t pos = c->pos;
+    QZLValue* const v = s->ValueStack;
+    const int32_t cap = s->valueCap, bottom = s->frameBottom, varBase = s->varBase;
+    int32_t top = s->top;
+    int32_t* const marks = s->MarkStack;
+    const int32_t markCap = s->markCap;
+    int32_t mc = s->markCount;
+    int64_t steps = gSteps;
+    // The first step that the general path takes whatever the instruction: past the budget, or one
+    // of the steps at which the user break is polled (every 65536th, at every call depth).
+    const int64_t poll = (steps | 0xFFFF) + 1;
+    const int64_t stop = gBudget < poll ? gBudget + 1 : poll;
+    int32_t at = pos;  // the current instruction's code
+    uint8_t code = 0;
+
+// Counts the next instruction's step and goes to its code, or to the general path.
+#define QZL_DISPATCH()                                                                                     \
+  do {                                                                                                     \
+    if (++steps >= stop || static_cast<uint32_t>(pos) >= static_cast<uint32_t>(end)) goto out;             \
+    at = pos;                                                                                              \
+    code = static_cast<uint8_t>(base[pos++]);                                                              \
+    goto* ops[code];                                                                                       \
+  } while (0)
+
+    QZL_DISPATCH();
+  nop:
+    QZL_DISPATCH();
+  line : {
+    int32_t n = 0;
+    if (code == opLine) {
+      int16_t sn = 0;
+      if (!At(base, len, pos, &sn)) goto general;
+      n = sn;
+      pos += 2;
+    } else {
+      if (!At(base, len, pos, &n)) goto general;
+      pos += 4;
+    }
+    if (mc == 0 || marks[mc - 1] != top) {
+      if (mc >= markCap) goto general;
+      marks[mc++] = top;
+    }
+    lp->firstLine = lp->rangeLine = lp->lastLine = n;
+    QZL_DISPATCH();
+  }
+  lineEnd : {
+    int16_t n = 0;
+    if (!At(base, len, pos, &n)) goto general;
+    lp->lastLine = n;
+    pos += 2;
+    QZL_DISPATCH();
+  }
+  mark:
+    if (mc >= markCap) goto general;
+    marks[mc++] = top;
+    QZL_DISPATCH();
+  unmark:
+    if (mc <= 0) goto general;
+    --mc;
+    QZL_DISPATCH();
+  pushByte : {
+    uint8_t b = 0;
+    if (top >= cap || !At(base, len, pos, &b)) goto general;
+    v[top++] = QZLValue{0, kValNumber, kOriginTemp, 0, static_cast<double>(b)};
+    pos += 1;
+    QZL_DISPATCH();
+  }
+  pushShort : {
+    int16_t h = 0;
+    if (top >= cap || !At(base, len, pos, &h)) goto general;
+    v[top++] = QZLValue{0, kValNumber, kOriginTemp, 0, static_cast<double>(h)};
+    pos += 2;
+    QZL_DISPATCH();
+  }
+  pushReal : {
+    double x = 0;
+    if (top >= cap || !At(base, len, pos, &x)) goto general;
+    v[top++] = QZLValue{0, kValNumber, kOriginTemp, 0, x};
+    pos += 8;
+    QZL_DISPATCH();
+  }
+  pushConst:
+    if (top >= cap) goto general;
+    v[top++] = QZLValue{0, kValNumber, kOriginTemp, 0, code == opPushOne ? 1.0 : 0.0};
+    QZL_DISPATCH();
+  loadVar : {
+    int16_t cell = 0;
+    if (top >= cap || !At(base, len, pos, &cell) || cell < kFirstVarCell || varBase + cell >= bottom) goto general;
+    QZLValue x = v[varBase + cell];
+    if (x.type != kValString) x.type = kValNumber;
+    v[top++] = x;
+    pos += 2;
+    QZL_DISPATCH();
+  }
+  storeVar : {
+    // One value at most since the statement's mark.
+    int16_t cell = 0;
+    if (mc <= 0 || top - marks[mc - 1] < 0 || top - marks[mc - 1] > 1 || !At(base, len, pos, &cell) ||
+        top <= bottom || IsMarker(v[top - 1]) || cell < kFirstVarCell || varBase + cell >= bottom) {
+      goto general;
+    }
+    --mc;
+    QZLValue x = v[--top];
+    QZLValue& to = v[varBase + cell];
+    x.varKind = to.varKind;
+    to = x;
+    pos += 2;
+    QZL_DISPATCH();
+  }
+  jump : {
+    int32_t target = 0;
+    if (!At(base, len, pos, &target) || target < 0 || target > len) goto general;
+    if (mc > 0) --mc;
+    pos = target;
+    QZL_DISPATCH();
+  }
+  jumpIfTrue : {
+    int32_t target = 0;
+    if (!At(base, len, pos, &target) || mc <= 0 || top - marks[mc - 1] < 0 || top <= bottom ||
+        IsMarker(v[top - 1])) {
+      goto general;
+    }
+    bool taken = v[top - 1].value != 0.0;
+    if (taken && (target < 0 || target > len)) goto general;
+    --mc;
+    --top;
+    pos = taken ? target : pos + 4;
+    QZL_DISPATCH();
+  }
+  gosub : {
+    int32_t target = 0;
+    if (!At(base, len, pos, &target) || target < 0 || target > len || top >= cap) goto general;
+    v[top++] = QZLValue{pos + 4, kValReturnMark, kOriginTemp, 0, 0.0};
+    if (mc > 0) --mc;
+    pos = target;
+    QZL_DISPATCH();
+  }
+  ret : {
+    int32_t i = top - 1;
+    while (i >= bottom && v[i].type != kValReturnMark) --i;
+    if (i < bottom || v[i].aux < 0 || v[i].aux > len) goto general;
+    pos = v[i].aux;
+    top = i;
+    if (mc > 0) --mc;
+    QZL_DISPATCH();
+  }
+  forHead : {
+    // Limit, step and the loop variable's cell on the stack; seven values since the mark would be an
+    // array element's reference, which Step reads.
+    int32_t exitPos = 0;
+    if (!At(base, len, pos, &exitPos) || mc <= 0 || top - marks[mc - 1] < 0 || top - marks[mc - 1] >= 7 ||
+        top - 3 < bottom || IsMarker(v[top - 1]) || IsMarker(v[top - 2]) || IsMarker(v[top - 3])) {
+      goto general;
+    }
+    int32_t cell = ToInt(v[top - 1].value);
+    if (cell < kFirstVarCell || varBase + cell >= bottom) goto general;
+    double current = v[varBase + cell].value;
+    double step = v[top - 2].value, limit = v[top - 3].value;
+    if ((step < 0 && current < limit) || (step > 0 && current > limit)) {
+      if (exitPos < 0 || exitPos > len) goto general;
+      --mc;
+      top -= 3;
+      pos = exitPos;
+      QZL_DISPATCH();
+    }
+    // The loop's mark, limit, step and marker in the places of the three values.
+    marks[mc - 1] = top - 3;
+    v[top - 3] = QZLValue{0, kValNumber, kOriginTemp, 0, limit};
+    v[top - 2] = QZLValue{0, kValNumber, kOriginTemp, 0, step};
+    v[top - 1] = QZLValue{cell, kValLoopMark, kOriginVar, 0, 0.0};
+    pos += 4;
+    QZL_DISPATCH();
+  }
+  next : {
+    // The loop variable's cell on the stack (five values since the mark would be an array element's
+    // reference); the loop's marker above its step.
+    int32_t back = 0;
+    if (!At(base, len, pos, &back) || back < 0 || back > len || mc < 2 || top - marks[mc - 1] < 0 ||
+        top - marks[mc - 1] >= 5 || top <= bottom || IsMarker(v[top - 1])) {
+      goto general;
+    }
+    int32_t cell = ToInt(v[top - 1].value);
+    int32_t i = top - 2;
+    while (i >= bottom && !(v[i].type == kValLoopMark && v[i].aux == cell)) --i;
+    if (i - 1 < bottom || IsMarker(v[i - 1]) || cell < kFirstVarCell || varBase + cell >= bottom) goto general;
+    double step = v[i - 1].value;
+    v[varBase + cell].value += step;
+    v[i - 1] = QZLValue{0, kValNumber, kOriginTemp, 0, step};
+    top = i;
+    mc -= 2;
+    pos = back;
+    // Back at the loop's head, which pushes the variable's cell and checks the FOR: both taken at once
+    // when no stop falls on their steps.
+    if (steps + 2 < stop && back + 7 <= end && base[back] == static_cast<char>(opPushByte) &&
+        base[back + 2] == static_cast<char>(opForHead) && top < cap) {
+      v[top++] = QZLValue{0, kValNumber, kOriginTemp, 0, static_cast<double>(static_cast<uint8_t>(base[back + 1]))};
+      steps += 2;
+      at = back + 2;
+      code = opForHead;
+      pos = back + 3;
+      goto forHead;
+    }
+    QZL_DISPATCH();
+  }
+  binary : {
+    if (top - 2 < bottom) goto general;
+    const QZLValue& a = v[top - 2];
+    const QZLValue& b = v[top - 1];
+    if (a.type != kValNumber || b.type != kValNumber) goto general;
+    double x = a.value, y = b.value, res = 0;
+    if (code == opAdd) res = x + y;
+    else if (code == opSub) res = x - y;
+    else if (code == opMul) res = x * y;
+    else if (code == opLt) res = x < y ? 1.0 : 0.0;
+    else if (code == opGt) res = x > y ? 1.0 : 0.0;
+    else if (EvalNumOp(code, 0, x, y, &res) != 0) goto general;
+    // A parameter's value changed by a temporary keeps the parameter's number.
+    if (a.origin == kOriginParam && b.origin == kOriginTemp) {
+      v[top - 2] = QZLValue{a.aux, kValNumber, kOriginParam, 2, res};
+    } else if (b.origin == kOriginParam && a.origin == kOriginTemp) {
+      v[top - 2] = QZLValue{b.aux, kValNumber, kOriginParam, 2, res};
+    } else {
+      v[top - 2] = QZLValue{0, kValNumber, kOriginVar, 1, res};
+    }
+    --top;
+    QZL_DISPATCH();
+  }
+#undef QZL_DISPATCH
+  general:
+    pos = at;
+  out:
+    s->top = top;
+    s->markCount = mc;
+    c->pos = pos;
+    gSteps = steps;
+    if (gSteps > gBudget) {
       result = kErrBudgetSpent;
       break;
     }
-    // The user break is polled now and then at every call depth.
+    // One instruction the general way; its step is counted.
     if ((gSteps & 0xFFFF) == 0 && CheckInterrupt(0)) {
       result = -2;
       break;
     }
-    uint8_t code = opEnd;
+    uint8_t op = opEnd;
     if (c->pos >= c->header.labelOffset) {
       if (lp->rangeLine < lp->lastLine) lp->rangeLine = lp->lastLine;
     } else {
-      const char* base = c->hdl != nullptr ? *c->hdl : nullptr;
-      if (base != nullptr && c->pos >= 0 && c->pos < c->length) {
-        code = static_cast<uint8_t>(base[c->pos++]);
-        if (code != opEnd && FastStep(code, s, lp, c, base)) {
-          result = 0;
-          continue;
-        }
-      } else if (ReadOperand(&code) != 0) {
-        return -1;
-      }
-      if (code == opEnd) lp->rangeLine = lp->lastLine;
+      if (ReadOperand(&op) != 0) return -1;
+      if (op == opEnd) lp->rangeLine = lp->lastLine;
     }
-    result = Step(code);
-    if (code == opEnd && result == 0 && s->codeIndex == 0) break;
+    result = Step(op);
+    if (op == opEnd && result == 0 && s->codeIndex == 0) break;
+    if (result != 0 && result != kMsgSilent) break;
   }
   if (s->letterUse1 & (1u << 13)) s->runFlags |= kRunReadN;
   if (s->letterUse2 & 0xFC00u) s->runFlags |= kRunReadKtoP;

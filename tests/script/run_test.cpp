@@ -145,7 +145,9 @@ TEST_F(RunTest, GraphicCommandArgumentFrames) {
       EXPECT_EQ(count, c.pushed);
       // Argument k is the entry base + k; base itself is the value below the frame.
       EXPECT_EQ(ValueAt(base)->value, 99);
-      if (c.pushed > 0) EXPECT_EQ(ValueAt(base + c.pushed)->value, c.pushed);
+      if (c.pushed > 0) {
+        EXPECT_EQ(ValueAt(base + c.pushed)->value, c.pushed);
+      }
     }
     ASSERT_EQ(PopValues(c.pushed + 1), 0);
   }
