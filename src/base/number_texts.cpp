@@ -7,6 +7,8 @@
 
 const char kImperialSeps[6] = {kFeetMark, kFeetInchSep, ' ', kFractionBar, kInchMark, 0};
 
+int16_t gPixLimit = kScreenPixLimit;
+
 namespace {
 
 constexpr UnitPrefs kDefaultUnits = {1, 16, 2, 2, 0, 0, 0, 0, 2, 2};
@@ -141,11 +143,11 @@ int32_t RoundLong(double x) {
 
 int16_t RoundShort(double x) { return static_cast<int16_t>(ClampTrunc(RoundAway(x), -32767, 32767)); }
 
-int16_t RoundPix(double x) { return static_cast<int16_t>(ClampTrunc(RoundAway(x), -kPixLimit, kPixLimit)); }
+int16_t RoundPix(double x) { return static_cast<int16_t>(ClampTrunc(RoundAway(x), -gPixLimit, gPixLimit)); }
 
 int32_t TruncL(double x) { return static_cast<int32_t>(ClampTrunc(x, kInt32Min, kInt32Max)); }
 
-int16_t TruncPix(double x) { return static_cast<int16_t>(ClampTrunc(x, -kPixLimit, kPixLimit)); }
+int16_t TruncPix(double x) { return static_cast<int16_t>(ClampTrunc(x, -gPixLimit, gPixLimit)); }
 
 double RoundToLenDecimals(double x) {
   int16_t d = gUnits.lengthDecimals;

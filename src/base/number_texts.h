@@ -15,8 +15,11 @@
 
 constexpr size_t kNumTextSize = 256;
 
-// Largest pixel coordinate on either side of 0.
-constexpr int16_t kPixLimit = 16000;
+// Largest pixel coordinate QuickDraw is handed, on either side of 0: 16000 on the screen, 32767 while
+// printing (the print state sets it).
+extern int16_t gPixLimit;
+constexpr int16_t kScreenPixLimit = 16000;
+constexpr int16_t kPrintPixLimit = 32767;
 
 // The working units: a 16-byte record of the preferences.
 struct UnitPrefs {
@@ -98,9 +101,9 @@ extern const char kImperialSeps[6];  // the five characters as a C string
 int32_t RoundL(double x);       // clamped to the int32 range
 int32_t RoundLong(double x);    // clamped to +-2147483647
 int16_t RoundShort(double x);   // clamped to +-32767
-int16_t RoundPix(double x);     // clamped to +-kPixLimit
+int16_t RoundPix(double x);     // clamped to +-gPixLimit
 int32_t TruncL(double x);       // toward zero, clamped to the int32 range
-int16_t TruncPix(double x);     // toward zero, clamped to +-kPixLimit
+int16_t TruncPix(double x);     // toward zero, clamped to +-gPixLimit
 double RoundToLenDecimals(double x);
 // 0 signalling NaN, 1 quiet NaN, 2 infinite, 3 zero, 4 normal, 5 denormal.
 int16_t ClassifyReal(double x);

@@ -12,7 +12,6 @@
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/quickdraw.h"
 #include "windows/screen_services.h"
-#include "windows/view_mapping_services.h"
 #include "windows/window_frames.h"
 
 namespace {

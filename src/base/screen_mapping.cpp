@@ -5,6 +5,7 @@
 #include "base/number_texts.h"
 #include "geom/points_boxes.h"
 #include "output/print_state.h"
+#include "plandraw/draw_procs.h"
 #include "plandraw/pen_services.h"
 #include "platform/toolbox/quickdraw.h"
 #include "scripthost/view_transform_stack.h"
@@ -13,12 +14,13 @@
 
 namespace {
 
+ScreenMappingRec gMapping{1.0, 1.0, 0.0, 0.0};
 double gPixPerMM = 0.0;
 int16_t gTempLinePen = 0;
 
 int16_t ClampPix(int32_t x) {
-  if (x > kPixLimit) return kPixLimit;
-  if (x < -kPixLimit) return -kPixLimit;
+  if (x > gPixLimit) return gPixLimit;
+  if (x < -gPixLimit) return -gPixLimit;
   return static_cast<int16_t>(x);
 }
 
@@ -62,6 +64,30 @@ double SnapPatternAxis(double p, const PatternGridAxis& a) {
 }
 
 }  // namespace
+
+ScreenMappingRec& ScreenMapping() { return gMapping; }
+void ResetScreenMapping() { gMapping = {1.0, 1.0, 0.0, 0.0}; }
+
+void SetScreenMapping(double scaleH, double scaleV, double originX, double originY) {
+  gMapping = ScreenMappingRec{scaleH, scaleV, originX, originY};
+}
+
+void GetScreenMapping(double* scaleH, double* scaleV, double* originX, double* originY) {
+  if (scaleH != nullptr) *scaleH = gMapping.scaleH;
+  if (scaleV != nullptr) *scaleV = gMapping.scaleV;
+  if (originX != nullptr) *originX = gMapping.originX;
+  if (originY != nullptr) *originY = gMapping.originY;
+}
+
+void PixToModelH(int16_t h, double* x) {
+  if (x != nullptr) *x = PixToX(h);
+}
+void PixToModelV(int16_t v, double* y) {
+  if (y != nullptr) *y = PixToY(v);
+}
+
+double WinScaleX() { return gMapping.scaleH; }
+Box GetVisibleModelBox() { return GetViewState()->viewBox; }
 
 void SetWindowTransform(const tb::Rect* rect, const Box* zoomBox, tb::GrafPtr window) {
   ScreenMappingRec* m = &ScreenMapping();
@@ -255,7 +281,7 @@ tb::Point RotatePixPt(tb::Point centre, tb::Point pt, double sinA, double cosA) 
   const int64_t v = static_cast<int64_t>(RoundL(dh * sinA + dv * cosA)) + centre.v;
   // A point turned off the plane stays on its edge instead of wrapping round.
   auto clamp = [](int64_t x) {
-    return static_cast<int16_t>(x > kPixLimit ? kPixLimit : (x < -kPixLimit ? -kPixLimit : x));
+    return static_cast<int16_t>(x > gPixLimit ? gPixLimit : (x < -gPixLimit ? -gPixLimit : x));
   };
   return tb::Point{clamp(v), clamp(h)};
 }
@@ -383,4 +409,19 @@ void DrawTempLine(bool erase, const Coord* a, const Coord* b) {
   SetPenFore(gTempLinePen);
   tb::MoveTo(pa.h, pa.v);
   tb::LineTo(pb.h, pb.v);
+}
+
+void BoxToPixRect(tb::Rect* rect, double xMin, double yMin, double xMax, double yMax) {
+  rect->left = RoundPix((xMin - gMapping.originX) / gMapping.scaleH);
+  rect->right = RoundPix((xMax - gMapping.originX) / gMapping.scaleH);
+  rect->bottom = RoundPix((gMapping.originY - yMin) / gMapping.scaleV);
+  rect->top = RoundPix((gMapping.originY - yMax) / gMapping.scaleV);
+}
+
+void BoxToCorners(Coord corners[4], const Box* box) {
+  const Box b = *box;
+  corners[0] = {b.xMin, b.yMin};
+  corners[1] = {b.xMax, b.yMin};
+  corners[2] = {b.xMax, b.yMax};
+  corners[3] = {b.xMin, b.yMax};
 }

@@ -1,9 +1,9 @@
 // Model coordinates (doubles, metres) on drawing windows (16-bit QuickDraw pixels), and the small
 // geometric routines of the drawing code.
 //
-// The current screen mapping (windows/view_mapping_services.h) maps x = h * scaleH + originX and
-// y = originY - v * scaleV. BoxToPixRect and BoxToCorners are defined with that record. Every conversion to 16-bit pixels rounds half away from zero and clamps
-// to +-kPixLimit, so a value far outside the window lands on the limit and never wraps.
+// The screen mapping of the live drawing port maps a pixel (h, v) to x = h * scaleH + originX and
+// y = originY - v * scaleV. Every conversion to 16-bit pixels rounds half away from zero and clamps
+// to +-gPixLimit, so a value far outside the window lands on the limit and never wraps.
 //
 // Corner orders: BoxToCorners runs (xMin, yMin), (xMax, yMin), (xMax, yMax), (xMin, yMax);
 // BoxToCornersCW runs (xMin, yMin), (xMin, yMax), (xMax, yMax), (xMax, yMin). Anchor codes 1 to 9
@@ -15,6 +15,24 @@
 
 #include "geom/geom_types.h"
 #include "platform/toolbox/quickdraw_types.h"
+
+// The four doubles of the live drawing port's mapping.
+struct ScreenMappingRec {
+  double scaleH;   // model units (metres) per pixel, horizontally
+  double scaleV;   // and vertically
+  double originX;  // model x at pixel column 0
+  double originY;  // model y at pixel row 0 (the top edge)
+};
+ScreenMappingRec& ScreenMapping();
+void ResetScreenMapping();  // one model unit per pixel, origin at (0, 0)
+void SetScreenMapping(double scaleH, double scaleV, double originX, double originY);
+void GetScreenMapping(double* scaleH, double* scaleV, double* originX, double* originY);
+void PixToModelH(int16_t h, double* x);
+void PixToModelV(int16_t v, double* y);
+// The current window's model units per pixel along x.
+double WinScaleX();
+// The visible model box of the current window, as the window transform set it.
+Box GetVisibleModelBox();
 
 // Sets the mapping of a window: 3D windows from the 3D view transform, picture windows one pixel per
 // unit with y running up from the bottom edge, other windows so that the zoom box (or, with none,
@@ -45,7 +63,7 @@ void CoordsToPts(const Coord coords[4], tb::Point pts[4]);
 // True when both points fall on the same 32-bit pixel position.
 bool SameScreenPt(const Coord* a, const Coord* b);
 
-// Rectangles and points with every value clamped to +-kPixLimit.
+// Rectangles and points with every value clamped to +-gPixLimit.
 void SetPixRect(tb::Rect* rect, int32_t left, int32_t top, int32_t right, int32_t bottom);
 int16_t SetPixPt(tb::Point* pt, int32_t h, int32_t v);  // returns the clamped v
 void LocalToGlobalRect(tb::Rect* rect);

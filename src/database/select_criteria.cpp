@@ -30,6 +30,7 @@
 #include "library/library_services.h"
 #include "platform/toolbox/intl.h"
 #include "plandraw/plan_draw_services.h"
+#include "plandraw/story_tests.h"
 #include "plandraw/selection_marks.h"
 #include "shell/shell_services.h"
 #include "tools/marquee_services.h"

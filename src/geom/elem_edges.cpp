@@ -13,7 +13,7 @@
 #include "geom/angles_arcs.h"
 #include "geom/elem_ref_points.h"
 #include "geom/points_boxes.h"
-#include "windows/view_mapping_services.h"
+#include "base/screen_mapping.h"
 
 namespace {
 

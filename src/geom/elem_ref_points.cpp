@@ -17,7 +17,7 @@
 #include "plandraw/symbol_services.h"
 #include "tools/snap_resolved.h"
 #include "walls/wall_poly_corners.h"
-#include "windows/view_mapping_services.h"
+#include "base/screen_mapping.h"
 
 namespace ef = elemfields;
 

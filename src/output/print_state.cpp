@@ -1,5 +1,7 @@
 #include "output/print_state.h"
 
+#include "base/number_texts.h"
+
 namespace {
 
 bool gPrinting = false;
@@ -14,6 +16,7 @@ int16_t GetPrintScaleWord() { return gScaleWord; }
 
 void SetPrintState(bool printing, int16_t hRes, int16_t scaleWord) {
   gPrinting = printing;
+  gPixLimit = printing ? kPrintPixLimit : kScreenPixLimit;
   gHRes = hRes;
   gScaleWord = scaleWord;
 }

@@ -1,6 +1,7 @@
 #include "plandraw/plan_draw_services.h"
 
 #include "database/element_tables.h"
+
 #include "platform/toolbox/quickdraw.h"
 
 namespace {
@@ -15,11 +16,6 @@ void Record(ElemTypeCode type, int32_t ind) {
   tb::GrafPtr port = nullptr;
   tb::GetPort(&port);
   gCalls.draws.push_back({type, ind, gErase != 0, gImmediate != 0, port, port != nullptr && port->pnVis < 0});
-}
-
-bool OnStory(ElemTypeCode type, int32_t index, int16_t story) {
-  if (index < 1 || index > GetElemCount(type, nullptr, false)) return false;
-  return GetElemRec(type, index)->story == story;
 }
 
 }  // namespace
@@ -41,14 +37,6 @@ bool RedrawWindow(int16_t, void*) {
   return true;
 }
 void UpdPlanWindow() { ++gCalls.updPlanWindow; }
-
-bool IsLibElemOnStory(int32_t index, int16_t kind, int16_t story) {
-  ElemTypeCode type = kind == 4 ? kLightType : kind == 5 ? kVirtSyType : kind == 6 ? kRoomType : kSymbType;
-  return OnStory(type, index, story);
-}
-bool IsCeilOnStory(int32_t index, int16_t story) { return OnStory(kCeilType, index, story); }
-bool IsOldRoofOnStory(int32_t index, int16_t story) { return OnStory(kOldRoofType, index, story); }
-bool IsNewRoofOnStory(int32_t index, int16_t story) { return OnStory(kNewRoofType, index, story); }
 
 PlanViewSettingsRec& PlanViewSettings() { return gView; }
 FoundViewsRec& FoundViews() { return gFound; }

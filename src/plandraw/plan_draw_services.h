@@ -1,10 +1,10 @@
 // The plan drawing services that selecting, deleting and undoing call: the erase and immediate modes,
-// the element drawers, window redraws, whether an element shows on a story, the view settings that
-// the selection reads, and the view-state marks that a selection raises.
+// the element drawers, window redraws, the view settings that the selection reads, and the view-state
+// marks that a selection raises. (Whether an element shows on a story is plandraw/story_tests.h.)
 //
 // Plan drawing is not built yet: every drawer records one call (what it drew, and whether the erase
-// mode was on), the redraws are counted, and an element shows on its home story only. Tests read the
-// record to check what would have been erased and drawn.
+// mode was on) and the redraws are counted. Tests read the record to check what would have been
+// erased and drawn.
 #pragma once
 
 #include <cstdint>
@@ -34,12 +34,6 @@ void DrwLastSelMarks();
 void ClearSelGWorld();
 bool RedrawWindow(int16_t mode, void* window);
 void UpdPlanWindow();
-
-// Whether an element shows on a story: its own story (the stand-in knows no other).
-bool IsLibElemOnStory(int32_t index, int16_t kind, int16_t story);
-bool IsCeilOnStory(int32_t index, int16_t story);
-bool IsOldRoofOnStory(int32_t index, int16_t story);
-bool IsNewRoofOnStory(int32_t index, int16_t story);
 
 // View settings read by the selection.
 struct PlanViewSettingsRec {

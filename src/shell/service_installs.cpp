@@ -13,7 +13,8 @@
 #include "M/model_slots.h"
 #include "settings/plan_settings.h"
 #include "shared/member_names.h"
-#include "windows/view_mapping_services.h"
+#include "base/screen_mapping.h"
+#include "plandraw/draw_procs.h"
 #include "windows/window_list.h"
 
 namespace {
@@ -33,6 +34,7 @@ void InstallLayerServices() {
   InstallGrowZone();
   InstallServiceEntries();
   InstallReportProcs();
+  InitDrawProcs();
   SetStoryLookupProcs(StoryLookupProcs{NoteAlertIndPlain, MemberName});
   SetArcFitTolProc(PlanArcFitTol);
   SetSplineScaleProc(WindowScale);

@@ -1,6 +1,6 @@
 // The window system's drawing globals that the system services read and update: the drawing scale,
 // the view state (view box and drawn box), the kinds of the drawing windows, their zoom histories,
-// and the main screen. The screen mapping itself is the record of windows/view_mapping_services.h.
+// and the main screen. The screen mapping itself is the record of base/screen_mapping.h.
 //
 // The Window Manager is not built yet: drawing windows are ports registered here with their kind, so
 // that the mapping code can tell a 3D, picture or plan window from the others.
@@ -10,7 +10,7 @@
 
 #include "geom/geom_types.h"
 #include "platform/toolbox/quickdraw_types.h"
-#include "windows/view_mapping_services.h"
+#include "base/screen_mapping.h"
 
 // The drawing scale of the plan: 1:scale, and the metres of model per millimetre of paper
 // (scale * 0.001).

@@ -14,7 +14,6 @@
 #include "platform/quickdraw_test_fixture.h"
 #include "platform/toolbox/memory.h"
 #include "windows/screen_services.h"
-#include "windows/view_mapping_services.h"
 #include "windows/window_frames.h"
 
 namespace {

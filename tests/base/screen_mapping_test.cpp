@@ -70,22 +70,22 @@ TEST_F(ScreenMappingTest, RoundTripStaysWithinHalfAPixel) {
 
 TEST_F(ScreenMappingTest, FarValuesClampToThePixelLimit) {
   MapPlan();
-  EXPECT_EQ(XToPix(1e9), kPixLimit);
-  EXPECT_EQ(XToPix(-1e9), -kPixLimit);
-  EXPECT_EQ(YToPix(-1e12), kPixLimit);
-  EXPECT_EQ(YToPix(1e12), -kPixLimit);
+  EXPECT_EQ(XToPix(1e9), gPixLimit);
+  EXPECT_EQ(XToPix(-1e9), -gPixLimit);
+  EXPECT_EQ(YToPix(-1e12), gPixLimit);
+  EXPECT_EQ(YToPix(1e12), -gPixLimit);
   const tb::Point p = XYToPt(5e6, -5e6);
-  EXPECT_EQ(p.h, kPixLimit);
-  EXPECT_EQ(p.v, kPixLimit);
+  EXPECT_EQ(p.h, gPixLimit);
+  EXPECT_EQ(p.v, gPixLimit);
   // The 32-bit variants keep what the 16-bit ones cannot.
   EXPECT_EQ(XToPixL(4000.0), 40000);
   EXPECT_DOUBLE_EQ(XToPixReal(4000.04), 40000.4);
   tb::Rect r;
   BoxToPixRect(&r, -1e7, -1e7, 1e7, 1e7);
-  EXPECT_EQ(r.left, -kPixLimit);
-  EXPECT_EQ(r.right, kPixLimit);
-  EXPECT_EQ(r.top, -kPixLimit);
-  EXPECT_EQ(r.bottom, kPixLimit);
+  EXPECT_EQ(r.left, -gPixLimit);
+  EXPECT_EQ(r.right, gPixLimit);
+  EXPECT_EQ(r.top, -gPixLimit);
+  EXPECT_EQ(r.bottom, gPixLimit);
 }
 
 TEST_F(ScreenMappingTest, ZoomHistoryServesWhenNoBoxIsGiven) {
@@ -225,20 +225,20 @@ TEST_F(ScreenMappingTest, CornersAndAnchors) {
 TEST_F(ScreenMappingTest, PixelPointsAndRectanglesAreClamped) {
   tb::Rect r;
   SetPixRect(&r, -20000, 5, 70000, 16000);
-  EXPECT_EQ(r.left, -kPixLimit);
+  EXPECT_EQ(r.left, -gPixLimit);
   EXPECT_EQ(r.top, 5);
-  EXPECT_EQ(r.right, kPixLimit);
+  EXPECT_EQ(r.right, gPixLimit);
   EXPECT_EQ(r.bottom, 16000);
   tb::Point p;
-  EXPECT_EQ(SetPixPt(&p, 40000, -40000), -kPixLimit);
-  EXPECT_EQ(p.h, kPixLimit);
+  EXPECT_EQ(SetPixPt(&p, 40000, -40000), -gPixLimit);
+  EXPECT_EQ(p.h, gPixLimit);
 
   const tb::Point centre{10, 10};
   const tb::Point q = RotatePixPt(centre, tb::Point{10, 20}, 1.0, 0.0);  // a quarter turn
   EXPECT_EQ(q.h, 10);
   EXPECT_EQ(q.v, 20);
   const tb::Point far = RotatePixPt(tb::Point{15000, 15000}, tb::Point{-15000, -15000}, 1.0, 0.0);
-  EXPECT_EQ(far.h, kPixLimit);
+  EXPECT_EQ(far.h, gPixLimit);
   EXPECT_EQ(far.v, -15000);
 }
 

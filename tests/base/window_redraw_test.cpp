@@ -17,7 +17,7 @@
 #include "shared/share_services.h"
 #include "tools/coord_input.h"
 #include "windows/screen_services.h"
-#include "windows/view_mapping_services.h"
+#include "base/screen_mapping.h"
 #include "windows/window_frames.h"
 
 namespace {

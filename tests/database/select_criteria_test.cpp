@@ -20,7 +20,7 @@
 #include "plandraw/selection_marks.h"
 #include "tools/marquee_services.h"
 #include "undo_redo_fixture.h"
-#include "windows/view_mapping_services.h"
+#include "base/screen_mapping.h"
 
 namespace {
 

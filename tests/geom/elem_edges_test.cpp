@@ -17,7 +17,7 @@
 #include "geom/points_boxes.h"
 #include "geom/elem_geometry_test_support.h"
 #include "support/database_fixture.h"
-#include "windows/view_mapping_services.h"
+#include "base/screen_mapping.h"
 
 namespace ef = elemfields;
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "platform/toolbox/color.h"
 #include "platform/toolbox/memory.h"
@@ -15,6 +16,13 @@ namespace {
 std::unique_ptr<uint8_t[]> gPixels;
 PixMapHandle gScreenMap = nullptr;
 GDHandle gScreenDevice = nullptr;
+
+struct ExtraScreen {
+  std::unique_ptr<uint8_t[]> pixels;
+  PixMapHandle map = nullptr;
+  GDHandle device = nullptr;
+};
+std::vector<ExtraScreen> gExtras;
 
 // The framebuffer's rows are 32-bit pixels; rowBytes keeps to the 14 bits a pixel map can hold.
 constexpr int32_t kMaxWidth = kRowBytesMask / 4;
@@ -73,7 +81,62 @@ bool StartScreen(int16_t width, int16_t height) {
   return true;
 }
 
+bool AddScreen(const Rect& place, int16_t depth) {
+  GDHandle main = GetMainDevice();
+  if (main == nullptr) return false;
+  const int32_t width = static_cast<int32_t>(place.right) - place.left;
+  const int32_t height = static_cast<int32_t>(place.bottom) - place.top;
+  if (width <= 0 || height <= 0) return false;
+  if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16 && depth != 32) return false;
+  const int32_t rowBytes = ((width * depth + 31) / 32) * 4;
+  if (rowBytes > kRowBytesMask) return false;
+  ExtraScreen extra;
+  const size_t bytes = static_cast<size_t>(rowBytes) * static_cast<size_t>(height);
+  extra.pixels.reset(new (std::nothrow) uint8_t[bytes]);
+  if (!extra.pixels) return false;
+  std::memset(extra.pixels.get(), depth > 8 ? 0xFF : 0, bytes);
+  Handle h = NewHandleClear(sizeof(PixMap));
+  if (h == nullptr) return false;
+  extra.map = reinterpret_cast<PixMapHandle>(h);
+  PixMap& pm = **extra.map;
+  pm.baseAddr = reinterpret_cast<Ptr>(extra.pixels.get());
+  pm.rowBytes = static_cast<int16_t>(rowBytes | kPixMapFlag);
+  pm.bounds = place;
+  pm.hRes = pm.vRes = 72 << 16;
+  pm.pixelType = depth > 8 ? kRGBDirect : kIndexedPixel;
+  pm.pixelSize = depth;
+  pm.cmpCount = depth > 8 ? 3 : 1;
+  pm.cmpSize = depth == 32 ? 8 : depth == 16 ? 5 : depth;
+  pm.pixelFormat = static_cast<uint32_t>(depth);
+  pm.pmTable = depth <= 8 ? GetCTable(depth) : nullptr;
+  const auto flags = static_cast<int16_t>((1 << ramInit) | (1 << allInit) | (1 << screenDevice) |
+                                          static_cast<int32_t>(1u << screenActive));
+  extra.device = NewDeviceForPixMap(extra.map, flags);
+  if (extra.device == nullptr) {
+    if (pm.pmTable != nullptr) DisposeCTable(pm.pmTable);
+    DisposeHandle(h);
+    return false;
+  }
+  // Chained behind the last device.
+  GDHandle last = main;
+  while ((*last)->gdNextGD != nullptr) last = (*last)->gdNextGD;
+  (*last)->gdNextGD = extra.device;
+  gExtras.push_back(std::move(extra));
+  return true;
+}
+
+void RemoveExtraScreens() {
+  if (gScreenDevice != nullptr) (*gScreenDevice)->gdNextGD = nullptr;
+  for (ExtraScreen& e : gExtras) {
+    if (e.map != nullptr && (*e.map)->pmTable != nullptr) DisposeCTable((*e.map)->pmTable);
+    if (e.device != nullptr) DisposeHandle(reinterpret_cast<Handle>(e.device));
+    if (e.map != nullptr) DisposeHandle(reinterpret_cast<Handle>(e.map));
+  }
+  gExtras.clear();
+}
+
 void StopScreen() {
+  RemoveExtraScreens();
   if (gScreenDevice != nullptr) {
     RemoveMainDevice();
     DisposeHandle(reinterpret_cast<Handle>(gScreenDevice));

@@ -2,6 +2,7 @@
 #include "platform/toolbox/text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/toolbox/fonts.h"
@@ -13,6 +14,8 @@
 
 namespace tb {
 namespace {
+
+float gTextAngle = 0.0f;  // radians, counter-clockwise; set through the emulation's TextAngle
 
 qdraw::StrikeSpec SpecOf(GrafPtr port) { return qdraw::StrikeSpec{port->txFont, port->txSize, port->txFace}; }
 
@@ -88,6 +91,41 @@ void ApplyOutline(Mask* m, bool withShadow) {
     }
   }
   m->px.swap(ring);
+}
+
+// The mask turned by angle about the pen (penH, penV): a source pixel at (sx, sy) from the pen, sx
+// along the baseline and sy down, lands at pen + (sx cos a + sy sin a, -sx sin a + sy cos a). Each
+// target pixel takes the source pixel nearest to its inverse image, so the turned glyphs have no holes.
+Mask RotateMask(const Mask& m, int32_t penH, int32_t penV, double angle) {
+  const double c = std::cos(angle), s = std::sin(angle);
+  double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+  const int32_t xs[2] = {m.box.left - penH, m.box.right - penH};
+  const int32_t ys[2] = {m.box.top - penV, m.box.bottom - penV};
+  for (int32_t sx : xs) {
+    for (int32_t sy : ys) {
+      const double x = sx * c + sy * s, y = -sx * s + sy * c;
+      minX = std::min(minX, x);
+      maxX = std::max(maxX, x);
+      minY = std::min(minY, y);
+      maxY = std::max(maxY, y);
+    }
+  }
+  Mask r;
+  r.box = qdraw::IRect{penV + static_cast<int32_t>(std::floor(minY)) - 1, penH + static_cast<int32_t>(std::floor(minX)) - 1,
+                       penV + static_cast<int32_t>(std::ceil(maxY)) + 1, penH + static_cast<int32_t>(std::ceil(maxX)) + 1};
+  r.w = r.box.right - r.box.left;
+  r.h = r.box.bottom - r.box.top;
+  r.px.assign(static_cast<size_t>(r.w) * static_cast<size_t>(r.h), 0);
+  for (int32_t y = r.box.top; y < r.box.bottom; ++y) {
+    for (int32_t x = r.box.left; x < r.box.right; ++x) {
+      const double dx = x + 0.5 - penH, dy = y + 0.5 - penV;
+      const auto sx = static_cast<int32_t>(std::floor(dx * c - dy * s)) + penH;
+      const auto sy = static_cast<int32_t>(std::floor(dx * s + dy * c)) + penV;
+      if (sx < m.box.left || sx >= m.box.right || sy < m.box.top || sy >= m.box.bottom) continue;
+      if (m.px[static_cast<size_t>((sy - m.box.top) * m.w + (sx - m.box.left))]) r.At(x, y) = 1;
+    }
+  }
+  return r;
 }
 
 }  // namespace
@@ -229,8 +267,9 @@ void StdText(int16_t byteCount, const void* textBuf, Point, Point) {
   const int32_t baseline = port->pnLoc.v;
   const int64_t total = RunAdvance(port, bytes, byteCount);
 
+  const bool turned = gTextAngle != 0.0f;
   qdraw::DrawTarget t;
-  if (!DrawTextStraight(port, spec, bytes, byteCount, startX, baseline, total) && qdraw::BeginDraw(port, &t)) {
+  if ((turned || !DrawTextStraight(port, spec, bytes, byteCount, startX, baseline, total)) && qdraw::BeginDraw(port, &t)) {
     qdraw::StrikeInfo si;
     qdraw::GetStrikeInfo(spec, &si);
     // The box the text can touch: its cells, and every glyph image with room for the styles.
@@ -247,9 +286,9 @@ void StdText(int16_t byteCount, const void* textBuf, Point, Point) {
       }
       x += CharAdvance(port, spec, bytes[i]);
     }
-    // Only the part the clip lets through is made.
-    const qdraw::IRect cut = qdraw::SectIRect(box, qdraw::IRect{t.limit.top - 2, t.limit.left - 2,
-                                                                t.limit.bottom + 2, t.limit.right + 2});
+    // Only the part the clip lets through is made (turned text: all of it, the turn moves it).
+    const qdraw::IRect cut = turned ? box : qdraw::SectIRect(box, qdraw::IRect{t.limit.top - 2, t.limit.left - 2,
+                                                                               t.limit.bottom + 2, t.limit.right + 2});
     if (!cut.Empty()) {
       Mask m;
       m.box = cut;
@@ -282,6 +321,8 @@ void StdText(int16_t byteCount, const void* textBuf, Point, Point) {
           for (int32_t px = x0; px < x1; ++px) m.At(px, uy) = 1;
         }
       }
+      if (turned) m = RotateMask(m, port->pnLoc.h, baseline, gTextAngle);
+      const qdraw::IRect mcut = m.box;
       // Pack the mask into a one-bit map and copy it in the text mode.
       const int32_t rowBytes = (m.w + 31) / 32 * 4;
       std::vector<uint8_t> bits(static_cast<size_t>(rowBytes) * static_cast<size_t>(m.h), 0);
@@ -292,14 +333,27 @@ void StdText(int16_t byteCount, const void* textBuf, Point, Point) {
           }
         }
       }
-      qdraw::PixView src{bits.data(), rowBytes, cut, 1, false, nullptr};
-      qdraw::CopyPixels(src, cut, t.view, cut, port->txMode, &t.clip, port->rgbFgColor, port->rgbBkColor);
+      qdraw::PixView src{bits.data(), rowBytes, mcut, 1, false, nullptr};
+      qdraw::CopyPixels(src, mcut, t.view, mcut, port->txMode, &t.clip, port->rgbFgColor, port->rgbBkColor);
     }
+  }
+  if (turned) {
+    // The pen moves along the turned baseline.
+    const double adv = static_cast<double>(total) / 64.0;
+    const double h = port->pnLoc.h + adv * std::cos(gTextAngle);
+    const double v = port->pnLoc.v - adv * std::sin(gTextAngle);
+    port->pnLoc.h = static_cast<int16_t>(std::clamp(std::lround(h), -32768L, 32767L));
+    port->pnLoc.v = static_cast<int16_t>(std::clamp(std::lround(v), -32768L, 32767L));
+    port->pnLocHFrac = 0;
+    return;
   }
   const int64_t endX = startX + total;
   port->pnLoc.h = static_cast<int16_t>(std::clamp<int64_t>(endX >> 6, -32768, 32767));
   port->pnLocHFrac = fract ? static_cast<int16_t>((endX & 63) << 9) : 0;
 }
+
+void SetTextDrawAngle(float angle) { gTextAngle = std::isfinite(angle) ? angle : 0.0f; }
+float GetTextDrawAngle() { return gTextAngle; }
 
 void DrawText(const void* textBuf, int16_t firstByte, int16_t byteCount) {
   GrafPtr port = qd.thePort;

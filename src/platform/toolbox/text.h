@@ -32,5 +32,10 @@ void MeasureText(int16_t count, const void* textAddr, void* charLocs);
 // extras included, in 1/64 pixel. A run's width is (sum + 32) / 64, as TextWidth measures it when the
 // port has no measuring bottleneck. All zero without a port.
 void GetCharAdvances(int32_t advances[256]);
+// The angle at which text is drawn (the emulation's TextAngle): radians counter-clockwise about the
+// pen, the baseline along (cos a, -sin a); the glyphs are rendered upright and their image turned.
+// The pen then moves along the turned baseline. 0 (the start) draws upright text.
+void SetTextDrawAngle(float angle);
+float GetTextDrawAngle();
 
 }  // namespace tb

@@ -644,6 +644,7 @@ void ResetWindowManager() {
   gPendingActivate = gPendingDeactivate = nullptr;
   SetWindowEventSource(nullptr);
   wm::CloseScreenPort();
+  DisposeGrayRgn();
 }
 
 }  // namespace tb

@@ -144,6 +144,13 @@ void PaintBehind(WindowPtr startWindow, RgnHandle clobberedRgn);
 void CalcVis(WindowPtr window);
 void CalcVisBehind(WindowPtr startWindow, RgnHandle clobberedRgn);
 
+// The desktop: the union of every screen's rectangle (global), kept by the Window Manager and
+// recomputed on each call (the caller must not dispose it). ScreenRes gives the screens' resolution in
+// dots per inch (96, as the host's screen settings report).
+RgnHandle GetGrayRgn();
+void ScreenRes(int16_t* scrnHRes, int16_t* scrnVRes);
+void DisposeGrayRgn();  // the layer's own: gives the kept region back
+
 // The layer's own: the desk colour, and closing every window and the manager's screen port.
 constexpr RGBColor kDeskColor{0x5555, 0x6666, 0x8888};
 void ResetWindowManager();

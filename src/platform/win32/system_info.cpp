@@ -87,6 +87,13 @@ int GetSystemMetrics(int index) {
     case SM_CXVSCROLL: return 16;
     case SM_CXBORDER:
     case SM_CYBORDER: return 1;
+    case SM_CYCAPTION: return 19;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME: return 3;
+    case SM_CXFRAME:
+    case SM_CYFRAME: return 1;
+    case SM_CXMIN: return 112;
+    case SM_CYMIN: return 27;
     case SM_CXMINTRACK: return 112;
     case SM_CYMINTRACK: return 27;
     case SM_CXEDGE:

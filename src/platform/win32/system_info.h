@@ -30,12 +30,20 @@ constexpr int COLOR_3DHILIGHT = 20;
 constexpr int COLOR_3DDKSHADOW = 21;
 constexpr int COLOR_3DLIGHT = 22;
 
-// System metric indexes.
+// System metric indexes. The frame measures are those of the Window Manager's frames: a 19-pixel
+// title bar, a 1-pixel border around titled windows and a 3-pixel border around dialog boxes.
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
 constexpr int SM_CXVSCROLL = 2;
 constexpr int SM_CXBORDER = 5;
 constexpr int SM_CYBORDER = 6;
+constexpr int SM_CXDLGFRAME = 7;
+constexpr int SM_CYDLGFRAME = 8;
+constexpr int SM_CYCAPTION = 4;
+constexpr int SM_CXMIN = 28;
+constexpr int SM_CYMIN = 29;
+constexpr int SM_CXFRAME = 32;
+constexpr int SM_CYFRAME = 33;
 constexpr int SM_CXMINTRACK = 34;
 constexpr int SM_CYMINTRACK = 35;
 constexpr int SM_DBCSENABLED = 42;  // 0: single-byte text only

@@ -1,0 +1,88 @@
+// What the window list, creation and contexts call of window services that are not built yet:
+// closing, titles and the Window menu, zoom records, window bars, text windows, stored-views lists,
+// window palettes, the snap grid, window images and their offscreen drawing, picture windows, and the
+// answers of the library-part editor and the shared project.
+//
+// Each does the least that keeps the callers sound: nothing, an empty answer, or (closing) the
+// disposal of the window without a save question. Tests can make a close be refused.
+#pragma once
+
+#include <cstdint>
+
+#include "geom/geom_types.h"
+#include "platform/toolbox/pictures.h"
+#include "platform/toolbox/quickdraw_types.h"
+
+// Closing one window with the save question; false when the user kept it open. Until closing is
+// built the window is disposed at once (no question), unless a test set the refusal.
+bool CloseOneWin(tb::GrafPtr window, bool askSave);
+void SetCloseRefused(bool refused);  // tests: the next closes are refused
+
+// The window title of a kind from its file name, title and number (the title, else the file name).
+void MakeWinTitle(int16_t kind, int16_t number, const char* fileName, const char* title, char* out, int32_t room);
+void RegisterWinMenu(tb::GrafPtr window, int16_t kind, int16_t suffix, tb::GrafPtr owner, const char* menuText);
+void SetWinMenuName(tb::GrafPtr window, const char* name);
+
+void NewWinZoomRec(tb::GrafPtr window);
+void LayoutWinBars(tb::GrafPtr window);
+void SetImageWinBars(tb::GrafPtr window, const tb::Rect* pictRect);
+void ClipToContent(tb::GrafPtr window);
+void NewTextWinTE(tb::GrafPtr window);
+void NewViewList(tb::GrafPtr window);
+void SetTextPortFont(tb::GrafPtr window, int16_t kind);
+// The window's colour palette by class (1 pen, 2 model, 4 image) and the palette refresh of a context
+// load.
+void SetWinPaletteOf(tb::GrafPtr window, int16_t winClass);
+void RefreshWinPalette(tb::GrafPtr window);
+
+// The snap grid laid over a drawing rectangle, and its start.
+void SetSnapGridRect(const tb::Rect* rect);
+void InitSnapGrid();
+
+// Pixel-map rotation of an offscreen world; false (nothing made) until built.
+bool RotatePixMap(tb::GWorldPtr src, double angle, tb::GWorldPtr* out);
+
+// Window images: the offscreen drawing of a 3D or picture window and its stored picture. The picture
+// handed to SaveWinImage is the window's from then on (disposed while images are not kept).
+bool OpenWinOffscreen(tb::GrafPtr window);
+tb::PicHandle CloseWinOffscreen(tb::GrafPtr window);
+void SaveWinImage(tb::GrafPtr window, tb::PicHandle picture);
+// A picture window of the frame's size; nil until picture windows are built.
+tb::GrafPtr OpenPictWin(const char* title, const tb::Rect* frame);
+
+// The library-part editor: the kind-21 drawing window of an editor window, its changed state, and
+// the six display words of its drawing windows.
+tb::GrafPtr GetLibPartWin(tb::GrafPtr editor);
+bool IsLibEditorChanged(tb::GrafPtr editor);
+void SetLibEditorChanged(tb::GrafPtr editor, bool changed);
+void GetEditorWords(tb::GrafPtr editor, int16_t words[6]);
+void SetEditorWords(tb::GrafPtr editor, const int16_t words[6]);
+
+// The opening of the door (isDoor) or window whose library-part editor a plan window is linked to:
+// width, reference y, the wall tool's thickness, the reveal depth of frame kind 2 and the symbol's
+// extra widths. False when the window shows no such opening.
+struct OpeningRefInfo {
+  bool isDoor;
+  double width;
+  double refY;
+  double wallThick;
+  int16_t frameKind;
+  double reveal;
+  double extraLeft;
+  double extraRight;
+};
+bool GetOpeningRefInfo(tb::GrafPtr window, OpeningRefInfo* info);
+// Registers (or, removing, removes) a snap point of the opening's wall reference.
+void RegisterOpeningSnap(Coord point, int16_t snapKind, int16_t key, bool removing);
+
+// The shared project: its active flag (the palette is open), the project mode letter, the current
+// member and the palette refresh.
+struct SharedProjectState {
+  bool active = false;
+  char modeLetter = 0;
+  int16_t member = 0;
+};
+SharedProjectState& SharedProject();
+void RefreshSharedPalette();
+
+void ResetWindowSeams();
