@@ -123,6 +123,7 @@ void LoadPlanDbGlobals() {
 }
 
 const DrawScaleRec& SavedPlanDrawScale() { return gPlanSaved.scale; }
+DbGlobals& SavedPlanGlobals() { return gPlanSaved; }
 
 bool NewPlanDb(WinRef ctxWindow, int16_t kind, int16_t sectionId) {
   // What was in use was disposed or saved by the caller: let go of it without disposing.

@@ -67,6 +67,9 @@ void SavePlanDbGlobals();
 void LoadPlanDbGlobals();
 // The floor plan's saved drawing scale (meaningful while another database is in use).
 const DrawScaleRec& SavedPlanDrawScale();
+// The floor plan's saved context globals (the plan save area's own part: window, change counter,
+// context values, undo, scale and stories).
+DbGlobals& SavedPlanGlobals();
 
 // Creation and disposal. NewPlanDb always answers true; allocation failures show in the toolbox
 // error and MemFullFlag.

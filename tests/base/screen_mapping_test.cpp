@@ -7,6 +7,7 @@
 #include "base/number_texts.h"
 #include "geom/points_boxes.h"
 #include "output/print_state.h"
+#include "plandraw/draw_procs.h"
 #include "plandraw/pen_services.h"
 #include "platform/quickdraw_test_fixture.h"
 #include "scripthost/view_transform_stack.h"
@@ -358,6 +359,7 @@ class ScreenMappingDrawTest : public qdtest::QuickDrawTest {
  protected:
   void SetUp() override {
     QuickDrawTest::SetUp();
+    InitDrawProcs();  // the pens of the temporary line go through the drawing table
     ResetScreenServices();
     ResetPenServices();
     SetTempLinePen(0);

@@ -480,6 +480,7 @@ void ZoomWindow(WindowPtr theWindow, int16_t partCode, Boolean front) {
     const Rect screen = ScreenRect();
     target = Rect{static_cast<int16_t>(screen.top + 22), static_cast<int16_t>(screen.left + 4),
                   static_cast<int16_t>(screen.bottom - 4), static_cast<int16_t>(screen.right - 4)};
+    if (!EmptyRect(&w->stdState)) target = w->stdState;
   } else if (partCode == inZoomIn && !EmptyRect(&w->userState)) {
     target = w->userState;
   } else {
@@ -489,6 +490,20 @@ void ZoomWindow(WindowPtr theWindow, int16_t partCode, Boolean front) {
   SizeWindow(theWindow, static_cast<int16_t>(target.right - target.left),
              static_cast<int16_t>(target.bottom - target.top), kTrue);
   if (partCode == inZoomIn) w->userState = Rect{0, 0, 0, 0};
+}
+
+void SetWindowZoomStates(WindowPtr window, const Rect* userState, const Rect* stdState) {
+  WindowPeek w = Peek(window);
+  if (w == nullptr || !InList(w)) return;
+  if (userState != nullptr) w->userState = *userState;
+  if (stdState != nullptr) w->stdState = *stdState;
+}
+
+void GetWindowZoomStates(WindowPtr window, Rect* userState, Rect* stdState) {
+  WindowPeek w = Peek(window);
+  const bool ok = w != nullptr && InList(w);
+  if (userState != nullptr) *userState = ok ? w->userState : Rect{0, 0, 0, 0};
+  if (stdState != nullptr) *stdState = ok ? w->stdState : Rect{0, 0, 0, 0};
 }
 
 void SetWTitle(WindowPtr theWindow, ConstStringPtr title) {

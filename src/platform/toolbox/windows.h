@@ -49,6 +49,7 @@ struct WindowRecord {
   RgnHandle savedVisRgn;  // the visible region kept between BeginUpdate and EndUpdate
   Rect userState;         // content rectangle (global) before zooming out
   Handle palette;         // the Palette Manager's palette of the window (not owned)
+  Rect stdState;          // content rectangle (global) when zoomed out; empty: the screen's
 };
 using CWindowRecord = WindowRecord;
 
@@ -149,7 +150,11 @@ void CalcVisBehind(WindowPtr startWindow, RgnHandle clobberedRgn);
 // dots per inch (96, as the host's screen settings report).
 RgnHandle GetGrayRgn();
 void ScreenRes(int16_t* scrnHRes, int16_t* scrnVRes);
-void DisposeGrayRgn();  // the layer's own: gives the kept region back
+void DisposeGrayRgn();
+// The zoom states of a window (global content rectangles): the user state and the standard state that
+// ZoomWindow zooms out to (an empty standard state: the screen less a margin).
+void SetWindowZoomStates(WindowPtr window, const Rect* userState, const Rect* stdState);
+void GetWindowZoomStates(WindowPtr window, Rect* userState, Rect* stdState);  // the layer's own: gives the kept region back
 
 // The layer's own: the desk colour, and closing every window and the manager's screen port.
 constexpr RGBColor kDeskColor{0x5555, 0x6666, 0x8888};
