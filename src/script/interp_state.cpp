@@ -45,19 +45,27 @@ struct PoolIndex {
 };
 PoolIndex gPoolIndex;
 
+// Four lanes of 8 bytes each step, independent of each other so that long texts hash quickly.
 uint32_t HashText(const char* text, size_t n) {
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  constexpr uint64_t kMul = 0xFF51AFD7ED558CCDull;
+  uint64_t h[4] = {0x9E3779B97F4A7C15ull ^ n, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull, 0x27D4EB2F165667C5ull};
   size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, text + i, 8);
-    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-    h ^= h >> 32;
+  for (; i + 32 <= n; i += 32) {
+    for (int k = 0; k < 4; ++k) {
+      uint64_t w;
+      std::memcpy(&w, text + i + 8 * k, 8);
+      h[k] = (h[k] ^ w) * kMul;
+      h[k] ^= h[k] >> 32;
+    }
   }
-  uint64_t w = 0;
-  std::memcpy(&w, text + i, n - i);
-  h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
-  return static_cast<uint32_t>(h ^ (h >> 29));
+  for (int k = 0; i < n; i += 8, ++k) {
+    uint64_t w = 0;
+    std::memcpy(&w, text + i, n - i < 8 ? n - i : 8);
+    h[k] = (h[k] ^ w) * kMul;
+    h[k] ^= h[k] >> 32;
+  }
+  uint64_t x = (h[0] ^ (h[1] * 0xC4CEB9FE1A85EC53ull)) ^ ((h[2] ^ (h[3] * kMul)) * 0xC4CEB9FE1A85EC53ull);
+  return static_cast<uint32_t>(x ^ (x >> 29));
 }
 
 const char* CellText(int32_t cell) {

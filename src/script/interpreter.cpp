@@ -35,6 +35,7 @@ constexpr int16_t kFail = -1111;
 constexpr double kPi = 3.141592653589793;
 
 int64_t gBudget = kDefaultInstructionBudget;
+bool gInPlace = true;
 int64_t gSteps = 0;
 uint32_t gWords[3] = {0, 0, 0x20000000u};
 tb::Handle gCallerCode = nullptr;  // a precompiled block handed in: never disposed here
@@ -821,7 +822,8 @@ int16_t DoBinary(uint8_t k) {
   if (strA != strB) return -63;
   QZLValue res{};
   bool text = false;
-  char buf[256] = "";
+  char buf[256];
+  buf[0] = 0;
   if (!strA) {
     rr = EvalNumOp(k, 0, a.value, b.value, &res.value);
     if (rr != 0) return rr;
@@ -1321,6 +1323,22 @@ inline bool At(const char* base, int32_t len, int32_t pos, T* v) {
 
 inline bool IsMarker(const QZLValue& v) { return v.type == kValLoopMark || v.type == kValReturnMark; }
 
+// A numeric operator on two numbers with the origin rule: a parameter's value changed by a temporary
+// keeps the parameter's number. False when the operator fails (Step then reports it).
+inline bool NumBinary(uint8_t code, const QZLValue& a, const QZLValue& b, QZLValue* out) {
+  double x = a.value, y = b.value, res = 0;
+  if (code == opAdd) res = x + y;
+  else if (code == opSub) res = x - y;
+  else if (code == opMul) res = x * y;
+  else if (code == opLt) res = x < y ? 1.0 : 0.0;
+  else if (code == opGt) res = x > y ? 1.0 : 0.0;
+  else if (EvalNumOp(code, 0, x, y, &res) != 0) return false;
+  if (a.origin == kOriginParam && b.origin == kOriginTemp) *out = QZLValue{a.aux, kValNumber, kOriginParam, 2, res};
+  else if (b.origin == kOriginParam && a.origin == kOriginTemp) *out = QZLValue{b.aux, kValNumber, kOriginParam, 2, res};
+  else *out = QZLValue{0, kValNumber, kOriginVar, 1, res};
+  return true;
+}
+
 // The statement loop. The frequent instructions (lines, marks, pushes, variables, numeric operators,
 // jumps, GOSUB and RETURN, FOR and NEXT) run in place on the stacks, with the read position, the stack
 // tops and the step count held in locals, each one going on to the next by its own jump. Each of them
@@ -1355,7 +1373,7 @@ int16_t QZLExec() {
   for (;;) {
     const char* const base = c->hdl != nullptr ? *c->hdl : nullptr;
     const int32_t len = c->length;
-    const int32_t end = base == nullptr ? 0 : c->header.labelOffset < len ? c->header.labelOffset : len;
+    const int32_t end = base == nullptr || !gInPlace ? 0 : c->header.labelOffset < len ? c->header.labelOffset : len;
     int32_t pos = c->pos;
     QZLValue* const v = s->ValueStack;
     const int32_t cap = s->valueCap, bottom = s->frameBottom, varBase = s->varBase;
@@ -1399,6 +1417,60 @@ int16_t QZLExec() {
       marks[mc++] = top;
     }
     lp->firstLine = lp->rangeLine = lp->lastLine = n;
+    // Two frequent statements are taken whole when no stop falls on their steps. NEXT: a mark, the
+    // push of the variable's cell and the NEXT itself.
+    if (steps + 3 < stop && pos + 8 <= end && base[pos] == static_cast<char>(opMark) &&
+        base[pos + 1] == static_cast<char>(opPushByte) && base[pos + 3] == static_cast<char>(opNext) &&
+        mc < markCap && top < cap) {
+      marks[mc++] = top;
+      v[top++] = QZLValue{0, kValNumber, kOriginTemp, 0, static_cast<double>(static_cast<uint8_t>(base[pos + 2]))};
+      steps += 3;
+      at = pos + 3;
+      code = opNext;
+      pos += 4;
+      goto next;
+    }
+    // A variable set to a variable and an operator with a variable or a small constant: the two values
+    // pushed, the operator and the store, with the line's mark taken by the store.
+    if (steps + 4 < stop && pos + 10 <= end && base[pos] == static_cast<char>(opLoadVar) && top + 2 <= cap &&
+        mc > 0 && marks[mc - 1] == top) {
+      int16_t ca = 0;
+      std::memcpy(&ca, base + pos + 1, 2);
+      int32_t p = pos + 3;
+      const uint8_t second = static_cast<uint8_t>(base[p]);
+      QZLValue b{0, kValNumber, kOriginTemp, 0, 0.0};
+      bool ok = ca >= kFirstVarCell && varBase + ca < bottom && v[varBase + ca].type != kValString;
+      if (second == opLoadVar) {
+        int16_t cb = 0;
+        std::memcpy(&cb, base + p + 1, 2);
+        ok = ok && cb >= kFirstVarCell && varBase + cb < bottom && v[varBase + cb].type != kValString;
+        if (ok) b = v[varBase + cb];
+        p += 3;
+      } else if (second == opPushByte) {
+        b.value = static_cast<uint8_t>(base[p + 1]);
+        p += 2;
+      } else if (second == opPushOne || second == opPushZero) {
+        b.value = second == opPushOne ? 1.0 : 0.0;
+        p += 1;
+      } else {
+        ok = false;
+      }
+      const uint8_t op = static_cast<uint8_t>(base[p]);
+      int16_t cc = 0;
+      if (ok && op >= opPower && op <= opExor && base[p + 1] == static_cast<char>(opStoreVar)) {
+        std::memcpy(&cc, base + p + 2, 2);
+        QZLValue a = v[varBase + ca], res;
+        a.type = kValNumber;
+        b.type = kValNumber;
+        if (cc >= kFirstVarCell && varBase + cc < bottom && NumBinary(op, a, b, &res)) {
+          res.varKind = v[varBase + cc].varKind;
+          v[varBase + cc] = res;
+          --mc;
+          steps += 4;
+          pos = p + 4;
+        }
+      }
+    }
     QZL_DISPATCH();
   }
   lineEnd : {
@@ -1564,22 +1636,9 @@ int16_t QZLExec() {
     if (top - 2 < bottom) goto general;
     const QZLValue& a = v[top - 2];
     const QZLValue& b = v[top - 1];
-    if (a.type != kValNumber || b.type != kValNumber) goto general;
-    double x = a.value, y = b.value, res = 0;
-    if (code == opAdd) res = x + y;
-    else if (code == opSub) res = x - y;
-    else if (code == opMul) res = x * y;
-    else if (code == opLt) res = x < y ? 1.0 : 0.0;
-    else if (code == opGt) res = x > y ? 1.0 : 0.0;
-    else if (EvalNumOp(code, 0, x, y, &res) != 0) goto general;
-    // A parameter's value changed by a temporary keeps the parameter's number.
-    if (a.origin == kOriginParam && b.origin == kOriginTemp) {
-      v[top - 2] = QZLValue{a.aux, kValNumber, kOriginParam, 2, res};
-    } else if (b.origin == kOriginParam && a.origin == kOriginTemp) {
-      v[top - 2] = QZLValue{b.aux, kValNumber, kOriginParam, 2, res};
-    } else {
-      v[top - 2] = QZLValue{0, kValNumber, kOriginVar, 1, res};
-    }
+    QZLValue res;
+    if (a.type != kValNumber || b.type != kValNumber || !NumBinary(code, a, b, &res)) goto general;
+    v[top - 2] = res;
     --top;
     QZL_DISPATCH();
   }
@@ -1678,6 +1737,8 @@ int16_t EndRun(int32_t keepIndex) {
 }
 
 }  // namespace
+
+void SetQZLInPlaceSteps(bool on) { gInPlace = on; }
 
 void SetQZLInstructionBudget(int64_t budget) { gBudget = budget > 0 ? budget : kDefaultInstructionBudget; }
 

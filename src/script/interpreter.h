@@ -30,6 +30,9 @@ int16_t CompileQZLOnly(const QZLSource* source, tb::Handle sourceText, int16_t p
                        int32_t paramLen, bool keepCode, bool warnings, bool progress, bool store);
 // The instruction budget of the following runs (a run driver sets it; kDefaultInstructionBudget until).
 void SetQZLInstructionBudget(int64_t budget);
+// With false, every instruction runs the general way, one call per instruction: the reference that the
+// statement loop's in-place instructions must agree with (on by default).
+void SetQZLInPlaceSteps(bool on);
 // The run's result flags and the feature words after the last run.
 uint32_t GetQZLRunFlags();
 // The REQUEST answer records of the last run, one per request id: size, variables asked, argument text

@@ -1,0 +1,95 @@
+// The statement loop runs its frequent instructions in place and takes some statements whole; every
+// run must end exactly as when each instruction runs the general way: the same lines printed, the same
+// errors at the same lines, the same letter variables, also when the instruction budget runs out in
+// the middle of a statement.
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/memory_blocks.h"
+#include "compile_fixture.h"
+#include "library/par_records.h"
+#include "script/interp_state.h"
+#include "script/interpreter.h"
+#include "script/run_block.h"
+#include "support/recording_host.h"
+
+namespace {
+
+class InPlaceSteps : public CompileTest {
+ protected:
+  void TearDown() override {
+    SetQZLInPlaceSteps(true);
+    SetQZLInstructionBudget(0);
+    CompileTest::TearDown();
+  }
+  // Everything a run leaves for its host and caller, as one text.
+  std::string Outcome(const std::vector<uint8_t>& code, bool inPlace, int64_t budget, tb::Handle params,
+                      int32_t paramLen) {
+    SetQZLInPlaceSteps(inPlace);
+    SetQZLInstructionBudget(budget);
+    MakeRecordingEnv(&env_, kScript3D);
+    SetRunEnv(0, &env_);
+    ResetRecorder();
+    tb::Handle h = NewHdl(static_cast<int32_t>(code.size()));
+    std::memcpy(*h, code.data(), code.size());
+    double letters[52] = {};
+    letters[0] = 2;
+    int16_t r = QZLRun(nullptr, nullptr, h, 1, letters, params, paramLen, nullptr, 1, 1, false);
+    DisposeHdl(h);
+    std::ostringstream out;
+    out.precision(17);
+    out << "result " << r << " code " << GetQZLErrRec()->code << "\n";
+    for (const HostCall& c : Recorder().calls) {
+      if (c.slot == "PutReportLine" || c.slot == "PutError" || c.slot == "PutWarning") {
+        out << c.slot << " " << c.first << "-" << c.last << " " << c.text << "\n";
+      }
+    }
+    for (double x : letters) out << x << " ";
+    return out.str();
+  }
+};
+
+TEST_F(InPlaceSteps, RunsEndAsInTheGeneralWay) {
+  const char* kScripts[] = {
+      "S = 0\nFOR I = 1 TO 20\nS = S + I\nNEXT I\nPRINT S, I\nD_ = S\nE_ = I",
+      "S = 0\nFOR I = 10 TO 1 STEP -3\nFOR J = 1 TO I\nS = S * 2 - J\nNEXT J\nNEXT I\nD_ = S\nE_ = I\nF_ = J",
+      "N = 12\nGOSUB 10\nPRINT N\nEND\n10: IF N > 0 THEN\nN = N - 1\nGOSUB 10\nENDIF\nRETURN",
+      "DIM A[5]\nFOR A[2] = 1 TO 3\nX = X + A[2]\nNEXT A[2]\nPRINT X, A[2]",
+      "S = \"\"\nFOR I = 1 TO 12\nS = STRSUB(S + STR(I, 3, 0), 1, 20)\nNEXT I\nPRINT S",
+      "X = 5\nY = X - 5\nZ = X / Y\nPRINT Z",
+      "X = 5\nY = 0\nZ = X MOD Y",
+      "S = \"a\"\nT = \"b\"\nX = S + T\nDIM A[2]\nA[1] = S\nA[2] = 1\nX = A[2] + A[1]",
+      "J = 1\nGOTO 10\nFOR J = 1 TO 2\n10: NEXT J",
+      "I = 0\nWHILE I < 7 DO\nI = I + 1\nIF I = 3 THEN 20\nENDWHILE\n20: PRINT I\nREPEAT\nI = I - 2\nUNTIL I < 0\nPRINT I",
+      "FOR I = 1 TO 4\nB_ = B_ + A_ * I\nC_ = I\nNEXT I",
+      "X = W + 1\nY = X * D\nZ = 2 - W\nPRINT X, Y, Z, W - D, STR(W, 5, 1)\nD_ = X / 3\nE_ = Y / 7\nF_ = Z",
+      "S = 0\nFOR I = 1 TO 3 STEP 0.3\nS = S + I / 7\nNEXT I\nD_ = S\nE_ = I",
+      "FOR I = 1 TO 5\nIF I = 3 THEN GOTO 30\nNEXT I\n30: PRINT I\nFOR K = 1 TO 2\nNEXT K\nPRINT K",
+      "X = 1\nFOR I = 1 TO 9\nX = X * 2\nX = X > 40\nX = I < 4\nNEXT I\nPRINT X\nRETURN",
+      "FOR I = 1 TO 2 STEP 0\nNEXT I",
+  };
+  tb::Handle params = nullptr;
+  int32_t paramLen = 0;
+  AppendParRecord(&params, &paramLen, "W", 4, 2.5, nullptr);
+  AppendParRecord(&params, &paramLen, "D", 4, 4, nullptr);
+  for (const char* text : kScripts) {
+    ASSERT_EQ(Compile(text, false, {{"W", 4}, {"D", 4}}), 0) << text;
+    std::vector<uint8_t> code = code_;
+    // The whole run (the endless loop ends by its budget), then budgets that end it at each of its
+    // first steps.
+    std::vector<int64_t> budgets = {100000};
+    for (int64_t b = 1; b <= 160; ++b) budgets.push_back(b);
+    for (int64_t b : budgets) {
+      std::string general = Outcome(code, false, b, params, paramLen);
+      std::string inPlace = Outcome(code, true, b, params, paramLen);
+      ASSERT_EQ(inPlace, general) << text << "\nbudget " << b;
+    }
+  }
+  DisposeHdl(params);
+}
+
+}  // namespace
