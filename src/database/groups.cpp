@@ -802,7 +802,7 @@ void DropGroupInfos() {
 
 void UngroupSelection() {
   uint8_t kept = 0;
-  GetSelSummary(nullptr, nullptr, nullptr, nullptr, nullptr, &kept);
+  SummarizeSel(nullptr, nullptr, nullptr, nullptr, nullptr, &kept);
   if (kept != 0) {
     DropGroupInfos();
   } else {

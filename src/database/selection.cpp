@@ -70,14 +70,6 @@ void DisposeSlots(std::initializer_list<int> slots) {
   for (int slot : slots) KillHandle(&gFlags.flags[slot]);
 }
 
-// The edit-right test of a list entry: the special kind always passes, kinds without a type fail.
-int16_t ItemEditRight(const SelItem& item) {
-  if (item.kind == kSelKindSpecial) return 0;
-  ElemTypeCode type = KindToTypeCode(item.kind);
-  if (type == 0) return -1;
-  return CheckElemEditRight(type, item.index, 1, 0);
-}
-
 bool ReadItem(int32_t pos, SelItem* item) {
   if (gList.items == nullptr || pos < 1 || pos > gList.count) return false;
   if (static_cast<int64_t>(pos + 1) * kItemSize > GetHdlSize(gList.items)) return false;
@@ -238,7 +230,7 @@ int32_t FindSelEntry(bool editableOnly, bool unique, bool skipSpecial) {
   for (int32_t pos = gList.count; pos >= 1; --pos) {
     if (!ReadItem(pos, &item) || item.kind == 0) continue;
     if (skipSpecial && (item.kind == kSelKindCamera || item.kind == kSelKindCutPlane)) continue;
-    if (editableOnly && ItemEditRight(item) != 0) continue;
+    if (editableOnly && CheckSelEditRight(item, 1, false) != 0) continue;
     if (!unique) return pos;
     if (found != 0) return 0;
     found = pos;
@@ -256,13 +248,13 @@ int32_t NextSelInd(int32_t from, bool editableOnly) {
   SelItem item;
   for (int32_t pos = from < 1 ? 1 : from; pos <= gList.count; ++pos) {
     if (!ReadItem(pos, &item) || item.kind == 0) continue;
-    if (editableOnly && ItemEditRight(item) != 0) continue;
+    if (editableOnly && CheckSelEditRight(item, 1, false) != 0) continue;
     return pos;
   }
   return 0;
 }
 
-int32_t CountSelEntries(int32_t* editableCount) {
+int32_t CountSelItems(int32_t* editableCount) {
   if (gList.items == nullptr) return 0;
   int32_t n = 0;
   int32_t editable = 0;
@@ -270,7 +262,7 @@ int32_t CountSelEntries(int32_t* editableCount) {
   for (int32_t pos = 1; pos <= gList.count; ++pos) {
     if (!ReadItem(pos, &item) || item.kind == 0) continue;
     ++n;
-    if (ItemEditRight(item) == 0) ++editable;
+    if (CheckSelEditRight(item, 1, false) == 0) ++editable;
   }
   if (editableCount != nullptr) *editableCount = editable;
   return n;
@@ -290,7 +282,7 @@ bool FindSelEntryOf(const SelItem& item, int32_t* pos) {
   return false;
 }
 
-bool IsSelOnlyVirtSy(uint8_t* allOpenings) {
+bool SelOnlySectionItems(uint8_t* allOpenings) {
   if (allOpenings != nullptr) *allOpenings = 0;
   if (gList.items == nullptr) return false;
   bool openings = true;
@@ -307,7 +299,7 @@ bool IsSelOnlyVirtSy(uint8_t* allOpenings) {
   return true;
 }
 
-int32_t GetSelSummary(uint8_t* anyValid, uint8_t* anyEditable, uint8_t* singleValid, uint8_t* anyGrouped,
+int32_t SummarizeSel(uint8_t* anyValid, uint8_t* anyEditable, uint8_t* singleValid, uint8_t* anyGrouped,
                       uint8_t* editableGrouped, uint8_t* keptGroup) {
   for (uint8_t* out : {anyValid, anyEditable, singleValid, anyGrouped, editableGrouped, keptGroup}) {
     if (out != nullptr) *out = 0;
@@ -338,6 +330,12 @@ int32_t GetSelSummary(uint8_t* anyValid, uint8_t* anyEditable, uint8_t* singleVa
   if (anyValid != nullptr && valid > 0) *anyValid = 1;
   if (singleValid != nullptr && valid == 1) *singleValid = 1;
   return last;
+}
+
+int16_t GetSelElem(const SelItem& entry, int16_t, int32_t* index) {
+  if (index != nullptr) *index = entry.index;
+  if (entry.kind == 0 || entry.kind == kSelKindSpecial) return 0;
+  return KindToTool(&entry, nullptr);
 }
 
 int16_t ClearSelList() {

@@ -1,11 +1,18 @@
 #include "shared/share_services.h"
 
+#include "database/element_tables.h"
+#include "database/stories.h"
+
 namespace {
 uint8_t gShareMode = 0;
 int16_t gCurMemberId = 0;
 MemberIdRange gRange = {0, 0, 0, 0};
 uint8_t gMemberOverride = 0;
 uint8_t gViewOwner = 0;
+bool gAdmin = false;
+bool gDone = false;
+bool gReadOnly = false;
+bool gExportEmpty = true;
 }  // namespace
 
 uint8_t ShareMode() { return gShareMode; }
@@ -24,4 +31,33 @@ void ResetShareState() {
   gRange = {0, 0, 0, 0};
   gMemberOverride = 0;
   gViewOwner = 0;
+  gAdmin = false;
+  gDone = false;
+  gReadOnly = false;
+  gExportEmpty = true;
 }
+
+bool IsAreaMine(int16_t holder) { return holder == gCurMemberId; }
+
+bool IsStoryLockedForMe(int16_t key) {
+  if (key >= kFirstSectionKey) {
+    char name[256] = {0};
+    const ElemHead* marker = FindCutPlaneOfWin(key, name);
+    return marker != nullptr && marker->ownerId != gCurMemberId;
+  }
+  const StoryInfo& info = PlanStoryInfo();
+  StoryEntry entry{};
+  for (int32_t story = info.first; story <= info.last; ++story) {
+    if (GetStoryEntry(info, static_cast<int16_t>(story), &entry) && entry.key == key) return entry.locked != 0;
+  }
+  return false;
+}
+
+bool IsCurMemberAdmin() { return gAdmin; }
+void SetCurMemberAdmin(bool on) { gAdmin = on; }
+bool IsProjectDone() { return gDone; }
+void SetProjectDone(bool on) { gDone = on; }
+bool IsShareReadOnly() { return gReadOnly; }
+void SetShareReadOnly(bool on) { gReadOnly = on; }
+bool IsShareExportListEmpty() { return gExportEmpty; }
+void SetShareExportListEmpty(bool on) { gExportEmpty = on; }

@@ -26,5 +26,20 @@ uint8_t MemberOverride();
 void SetMemberOverride(uint8_t on);
 uint8_t ViewOwner();
 void SetViewOwner(uint8_t on);
+// True when the reservation area of that holder belongs to the current member.
+bool IsAreaMine(int16_t holder);
+// A story key below 15000: the story's reserved-by-another-member byte; a section key: whether the
+// section's marker belongs to another member. False for a key that names nothing.
+bool IsStoryLockedForMe(int16_t key);
+// The current member is the project's administrator; the project is marked done; the plan is read
+// only; the export list is empty.
+bool IsCurMemberAdmin();
+void SetCurMemberAdmin(bool on);
+bool IsProjectDone();
+void SetProjectDone(bool on);
+bool IsShareReadOnly();
+void SetShareReadOnly(bool on);
+bool IsShareExportListEmpty();
+void SetShareExportListEmpty(bool on);
 // Back to a plan that is not shared: mode 0, member 0, an empty range.
 void ResetShareState();

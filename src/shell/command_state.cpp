@@ -16,7 +16,6 @@ void SelectStory(int16_t story, bool) {
   CurStoryInfo().current = story;
 }
 
-void UpdToolMenuItems() { ++gCalls.toolMenu; }
 const CommandStateCalls& GetCommandStateCalls() { return gCalls; }
 
 void ResetCommandState() {

@@ -202,7 +202,11 @@ bool EventToState() {
   bool dispatch = true;
   InputState state = kStateNone;
   LoopWinState& win = LoopWin();
-  if (win.frontPalette != nullptr && win.paletteIsModelessDlg && s.eventWin != win.frontPalette &&
+  // Update and activate events belong to the window in their message, the others to the window
+  // under their place.
+  const bool windowEvent = s.event.what == tb::updateEvt || s.event.what == tb::activateEvt;
+  const tb::WindowPtr owner = windowEvent ? reinterpret_cast<tb::WindowPtr>(s.event.message) : s.eventWin;
+  if (win.frontPalette != nullptr && win.paletteIsModelessDlg && owner != win.frontPalette &&
       s.event.what != tb::keyDown && s.event.what != tb::autoKey && s.event.what != tb::updateEvt &&
       s.event.what != tb::nullEvent) {
     win.paletteDlgActive = true;
@@ -277,7 +281,7 @@ InputState MouseDownToState(bool* dispatch) {
       return MenuSelectToState(0, s.event, false);
     case tb::inContent: {
       if (!LoopWin().winsOrdered) return kStateSortLayers;
-      if (s.eventKind >= 5 && s.eventKind <= 13) return ClickPaletteToState();
+      if (s.eventKind >= 1 && s.eventKind <= 13) return ClickPaletteToState();
       if (s.eventKind == 14) return kStateStoredViews;
       if (s.eventKind == 15) return kStateNone;
       if (s.eventWin != GetFrontDocWin(1)) return kStateClickOther;
@@ -319,7 +323,7 @@ InputState MouseDownToState(bool* dispatch) {
 InputState ClickPaletteToState() {
   MainLoopState& s = S();
   LoopWinState& win = LoopWin();
-  ActivateLoopWin(s.eventWin, false);
+  if (s.eventKind >= 5) ActivateLoopWin(s.eventWin, false);
   if (s.eventKind == 8 || s.eventKind == 9) return win.stopButton ? kStateBreak : kStateNone;
   if (s.eventKind != 10) return kStateNone;
   if (win.paletteId < 1 || win.paletteId > 4) return kStatePalette;

@@ -1,10 +1,13 @@
 #include "shell/main_loop.h"
 
 #include "base/cursors.h"
+#include "base/screen_mapping.h"
+#include "base/tools_typesets.h"
 #include "base/standin_calls.h"
 #include "database/record_store.h"
 #include "dialogs/alerts.h"
 #include "plandraw/plan_draw_services.h"
+#include "plandraw/plan_output.h"
 #include "plandraw/selection_marks.h"
 #include "platform/toolbox/apple_events.h"
 #include "platform/toolbox/menus.h"
@@ -17,8 +20,11 @@
 #include "shell/menu_state.h"
 #include "tools/loop_tools.h"
 #include "windows/loop_windows.h"
+#include "windows/view_mapping_services.h"
 #include "windows/open_windows.h"
 #include "dimensions/area_calc_seams.h"
+#include "edit/edit_seams.h"
+#include "planfile/plan_edit_seams.h"
 #include "listing/listing_seams.h"
 
 namespace {
@@ -43,8 +49,11 @@ constexpr uint32_t kPickMask = 0x55BD5244u;
 bool KindInMask(int16_t kind) { return kind >= 0 && kind < 32 && ((kPickMask >> kind) & 1u) != 0; }
 
 void PickElement() {
+  const LoopToolState& tools = LoopTools();
+  TypeSet kinds{};
+  GetToolTypeSet(&kinds, tools.tool);
   int32_t index = 0;
-  const int16_t kind = SnapCursorPt(&index);
+  const int16_t kind = SnapCursorPt(CoordToPt(tools.cursor), kinds, &index);
   if (kind == 0) return;
   const bool replace = !KindInMask(kind) || (KindInMask(gLoop.pickKind) && gLoop.pickKind < 32) ||
                        gLoop.pickKind == 0;
@@ -55,8 +64,13 @@ void PickElement() {
 }
 
 void CloseBoxClicked() {
-  if (LoopWin().palette1329Open && LoopWinKind(gLoop.eventWin) == 1329) {
-    RecordStandInCall("ClosePalette1329Plan");
+  // The window that shows palette 1329 closes the floor plan, activated first.
+  const LoopWinState& win = LoopWin();
+  if (win.palette1329Open && win.palette1329Win != nullptr && gLoop.eventWin == win.palette1329Win) {
+    tb::WindowPtr plan = FindLoopWin(20);
+    if (plan == nullptr) return;
+    if (plan != LoopCurWin()) ActivateLoopWin(plan, true);
+    CloseWin(plan);
     return;
   }
   if (gLoop.eventWin != nullptr) CloseWin(gLoop.eventWin);
@@ -79,8 +93,8 @@ void KeyInDialogWin() {
 void TextClick() {
   const LoopToolState& tools = LoopTools();
   if (tools.tool == kTextTool && tools.textInput == 3) {
-    if (gLoop.inDrawArea) {
-      RecordStandInCall("TEClick", gLoop.shift);
+    if (PtInTextField(gLoop.local)) {
+      TextFieldClick(gLoop.local, gLoop.shift != 0);
     } else {
       gLoop.state = kStateDone;
       gLoop.result = 1;
@@ -139,6 +153,8 @@ MainLoopState& LoopState() { return gLoop; }
 void RepostState(InputState state) {
   gLoop.pendingState = state;
   gLoop.pendingEvent = gLoop.event;
+  gLoop.pendingMenu = gLoop.menu;
+  gLoop.pendingItem = gLoop.item;
 }
 
 void DispatchInputState() {
@@ -176,12 +192,10 @@ void DispatchInputState() {
     case kStateOptCmdClick:
     case kStateOptClick:
       PickElement();
-      if (gLoop.pickKind != 0) {
-        RecordStandInCall(gLoop.state == kStateOptCmdClick ? "ElemOptCmdClick" : "ElemOptClick", gLoop.pickKind);
-      }
+      if (gLoop.pickKind != 0) ElemOptionClickCmd(gLoop.state, gLoop.pickKind, gLoop.pickIndex);
       break;
     case kStateCmdClick:
-      RecordStandInCall("EditClick", gLoop.shift);
+      EditClickCmd(LoopTools().cursor, gLoop.shift != 0);
       break;
     case kStateTextClick:
       TextClick();
@@ -203,7 +217,7 @@ void DispatchInputState() {
       break;
     case kStateClearSel:
     case kStateClearMarquee:
-      RecordStandInCall("ClearCmd", 8);
+      PlanEditCmd(8);
       break;
     case kStateDone:
       gLoop.result = 1;
@@ -310,9 +324,29 @@ void NudgeMarquee(uint8_t arrow) {
   LoopToolState& tools = LoopTools();
   if (tools.tool != kMarqueeTool || tools.marqueeDrag) return;
   if (tools.interruptible && PointInputRuns() && tools.toolModeWord != 3) return;
-  RecordStandInCall("HideMarquee");
-  RecordStandInCall("MoveMarqueeBy", arrow);
-  RecordStandInCall("ShowMarquee");
+  // One pixel of the screen mapping, in model units.
+  const double dh = ScreenMapping().scaleH;
+  const double dv = ScreenMapping().scaleV;
+  double dx = 0;
+  double dy = 0;
+  switch (arrow) {
+    case 28: dx = -dh; break;
+    case 29: dx = dh; break;
+    case 30: dy = dv; break;
+    case 31: dy = -dv; break;
+    default: return;
+  }
+  tb::GrafPtr old = nullptr;
+  tb::GetPort(&old);
+  if (LoopCurWin() != nullptr) tb::SetPort(reinterpret_cast<tb::GrafPtr>(LoopCurWin()));
+  HideMarquee();
+  Box& box = tools.marquee.box;
+  box.xMin += dx;
+  box.xMax += dx;
+  box.yMin += dy;
+  box.yMax += dy;
+  ShowMarquee();
+  tb::SetPort(old);
   if (LoopFrontClass() == 4) ScrollWinTo(LoopCurWin());
 }
 
@@ -410,6 +444,8 @@ void MainEventLoop() {
     if (gLoop.pendingState != kStateNone) {
       gLoop.state = gLoop.pendingState;
       gLoop.event = gLoop.pendingEvent;
+      gLoop.menu = gLoop.pendingMenu;
+      gLoop.item = gLoop.pendingItem;
       gLoop.pendingState = kStateNone;
       fromPending = true;
     } else {

@@ -66,6 +66,7 @@ struct MainLoopState {
   InputState state = kStateNone;
   InputState pendingState = kStateNone;
   tb::EventRecord pendingEvent{};
+  int16_t pendingMenu = 0, pendingItem = 0;  // the command of a re-posted state 2
   uint8_t leave = 0;
   uint8_t result = 0;              // how a nested loop ended: 1 done, 0 cancelled
   int16_t nesting = 0;

@@ -5,6 +5,7 @@
 #include "shell/commands/menu_commands.h"
 #include "shell/main_loop.h"
 #include "shell/menu_bar.h"
+#include "windows/loop_windows.h"
 #include "windows/open_windows.h"
 
 namespace {
@@ -120,7 +121,6 @@ bool IsRepeatableCmd(int16_t menu, int16_t item) {
   return !(item == 1 || item == 2 || item == 3 || item == 9 || item == 10 || item == 12);
 }
 
-bool IsWinListMenu(int16_t) { return false; }
 
 void QuitRequest() {
   if (CloseAllWins(0)) SetLeaveLoop(true);

@@ -25,8 +25,6 @@ bool IsRepeatableCmd(int16_t menu, int16_t item);
 // The quit request of the File menu's last item: the windows are closed with their questions, and
 // when all closed the loop is left.
 void QuitRequest();
-// Whether a menu id is a window-list menu of the window system.
-bool IsWinListMenu(int16_t menuId);
 // Sleep-queue installs and removals (counted; the platform has no power manager calls).
 int32_t CountSleepQInstalls();
 void ResetMenuDispatch();

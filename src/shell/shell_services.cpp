@@ -1,6 +1,5 @@
 #include "shell/shell_services.h"
 
-#include "database/element_tables.h"
 #include "platform/toolbox/events.h"
 
 namespace {
@@ -54,11 +53,3 @@ void ResetParamSettings() { gSettings = kDefaultSettings; }
 
 const TempFolderRec& TempFolder() { return gTempFolder; }
 void SetTempFolder(const TempFolderRec& folder) { gTempFolder = folder; }
-
-int16_t CheckEditRight(int16_t, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t) { return 0; }
-
-int16_t CheckElemEditRight(int16_t typeCode, int32_t index, int16_t, int16_t) {
-  if (GetElemTableInfo(typeCode) == nullptr) return -1;
-  if (index < 1 || index > GetElemCount(typeCode, nullptr, false)) return -1;
-  return GetElemRec(typeCode, index)->state > 0 ? 0 : -1;
-}

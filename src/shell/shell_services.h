@@ -43,8 +43,5 @@ struct TempFolderRec {
 const TempFolderRec& TempFolder();
 void SetTempFolder(const TempFolderRec& folder);
 
-// 0 when an element with these header fields may be edited, otherwise the reason.
-int16_t CheckEditRight(int16_t layer, int16_t ownerId, int16_t shareId, int16_t typeCode, int16_t mode,
-                       int16_t variant, int16_t where);
-// The same for an element given by type code and index; -1 when it does not exist.
-int16_t CheckElemEditRight(int16_t typeCode, int32_t index, int16_t mode, int16_t where);
+// The edit-right checks (CheckEditRight, CheckElemEditRight, CheckSelEditRight).
+#include "shell/edit_rights.h"

@@ -1,13 +1,33 @@
 #include "tools/loop_tools.h"
 
+#include <cmath>
+#include <cstring>
+
+#include "base/handle_utils.h"
+#include "platform/toolbox/memory.h"
 #include "base/standin_calls.h"
+#include "windows/view_mapping_services.h"
+#include "plandraw/plan_output.h"
 
 namespace {
 LoopToolState gTools;
+constexpr int16_t kMaxTools = 256;
+// Kept as "unavailable" so that the zero start state makes every tool available.
+uint8_t gOff[kMaxTools + 1];
+uint8_t gPrevOff[kMaxTools + 1];
+bool ToolInRange(int16_t tool) { return tool >= 1 && tool <= kMaxTools; }
+int16_t gLastWorkingTool = 0;
+int16_t gToolChangeLock = 0;
 }  // namespace
 
 LoopToolState& LoopTools() { return gTools; }
-void ResetLoopTools() { gTools = LoopToolState{}; }
+void ResetLoopTools() {
+  gTools = LoopToolState{};
+  std::memset(gOff, 0, sizeof gOff);
+  std::memset(gPrevOff, 0, sizeof gPrevOff);
+  gLastWorkingTool = 0;
+  gToolChangeLock = 0;
+}
 
 void DoToolClick(const Coord&) { RecordStandInCall("DoToolClick", gTools.tool); }
 void DoToolSecondClick(const Coord&) { RecordStandInCall("DoToolSecondClick", gTools.tool); }
@@ -25,7 +45,63 @@ void FinishRunningFeedback() { RecordStandInCall("FinishRunningFeedback"); }
 void Show3DCursor(bool on) { RecordStandInCall("Show3DCursor", on ? 1 : 0); }
 void StartRubberBand(const Coord&) { RecordStandInCall("StartRubberBand"); }
 void FinishRubberBand(const Coord&) { RecordStandInCall("FinishRubberBand"); }
-int16_t SnapCursorPt(int32_t* index) {
+int16_t SnapCursorPt(tb::Point, const TypeSet&, int32_t* index) {
   if (index != nullptr) *index = gTools.snapIndex;
   return gTools.snapKind;
 }
+void StartGuideFeedback(const Coord&) {
+  RecordStandInCall("StartGuideFeedback");
+  gTools.guideFeedback = true;
+}
+void SetUniformFeedbackCursor(int16_t kind) { RecordStandInCall("SetUniformFeedbackCursor", kind); }
+void KillMarquee() {
+  RecordStandInCall("KillMarquee");
+  HideMarquee();
+  gTools.marquee = MarqueeRec{};
+  gTools.marqueeDrawn = false;
+}
+int16_t HitBoxCorner(const Coord& at) {
+  if (CoordBuf() == nullptr) return -1;
+  const auto* buf = reinterpret_cast<const Coord*>(*CoordBuf());
+  for (int16_t i = 0; i < 4 && i < CoordBufCount(); ++i) {
+    const Coord& c = buf[i];
+    if (std::fabs(c.x - at.x) <= 3 * ScreenMapping().scaleH && std::fabs(c.y - at.y) <= 3 * ScreenMapping().scaleV) return i;
+  }
+  return -1;
+}
+void ActivateTextField(bool on) { RecordStandInCall("ActivateTextField", on ? 1 : 0); }
+void TextFieldClick(tb::Point, bool shift) { RecordStandInCall("TEClick", shift ? 1 : 0); }
+void FrameTextField(const tb::Rect&) { RecordStandInCall("FrameTextField"); }
+bool PtInTextField(tb::Point where) {
+  return gTools.textFieldExists && where.h >= gTools.textField.left && where.h < gTools.textField.right &&
+         where.v >= gTools.textField.top && where.v < gTools.textField.bottom;
+}
+int16_t ToolCount() {
+  const int16_t users = UserToolCount();
+  const int16_t count = users > kBuiltInTools ? users : kBuiltInTools;
+  return count < kMaxTools ? count : kMaxTools;
+}
+bool IsToolAvailable(int16_t tool) { return ToolInRange(tool) && gOff[tool] == 0; }
+void SetToolAvailable(int16_t tool, bool on) {
+  if (ToolInRange(tool)) gOff[tool] = on ? 0 : 1;
+}
+bool WasToolAvailable(int16_t tool) { return ToolInRange(tool) && gPrevOff[tool] == 0; }
+void SaveToolAvailability(int16_t tool) {
+  if (ToolInRange(tool)) gPrevOff[tool] = gOff[tool];
+}
+int16_t ToolLibPartKind(int16_t tool) {
+  if (tool <= kBuiltInTools || tool > UserToolCount() || UserTools() == nullptr) return 0;
+  const int64_t at = int64_t{tool} * 16 + 14;
+  if (at + 2 > tb::GetHandleSize(UserTools())) return 0;
+  int16_t kind = 0;
+  std::memcpy(&kind, *UserTools() + at, sizeof kind);
+  return kind;
+}
+bool ToolKindName(int16_t, char* name) {
+  if (name != nullptr) name[0] = '\0';
+  return false;
+}
+int16_t& LastWorkingTool() { return gLastWorkingTool; }
+int16_t& ToolChangeLock() { return gToolChangeLock; }
+void SetToolCursors() { RecordStandInCall("SetToolCursors"); }
+void EnableMarqueeFeedback(bool on) { RecordStandInCall("EnableMarqueeFeedback", on ? 1 : 0); }

@@ -7,11 +7,29 @@
 
 #include <cstdint>
 
+#include "base/tools_typesets.h"
 #include "geom/geom_types.h"
+#include "platform/toolbox/types.h"
 
 constexpr int16_t kArrowTool = 1;
 constexpr int16_t kMarqueeTool = 2;
 constexpr int16_t kTextTool = 17;
+
+// How an input point was snapped (the tools' 24-byte record).
+struct SnapInfo {
+  int16_t kind;      // what the point snapped to (0: nothing)
+  int16_t part;
+  int32_t index;
+  Coord offset;
+};
+static_assert(sizeof(SnapInfo) == 24);
+
+// The marquee: its model box and whether it is drawn.
+struct MarqueeRec {
+  Box box;
+  bool shown;
+  bool enabled;
+};
 
 struct LoopToolState {
   int16_t tool = kArrowTool;      // the current tool
@@ -34,6 +52,27 @@ struct LoopToolState {
   int16_t snapKind = 0;           // what SnapCursorPt finds under the cursor: selection-item kind
   int32_t snapIndex = 0;          // and index
   int32_t trackCount = 0;         // cursor-tracking calls (not recorded: one per pass)
+  Coord startPoint{};             // the rubber band's origin during further-point input
+  SnapInfo snap{};                // how the input point was snapped
+  SnapInfo prevSnap{};            // the snap information kept at the start of a first point
+  SnapInfo startSnap{};           // the start point's, given by the caller
+  int16_t inputMethod = 0;        // the tool's input method
+  bool guideFeedback = false;     // the guide-line feedback runs
+  bool guideLinesOn = true;       // the guide lines are switched on
+  bool infoRefSet = false;        // the Info box shows a reference point
+  Coord infoRef{};                // the Info box's reference point
+  SnapInfo infoRefSnap{};         // and its information
+  bool textFieldExists = false;   // the text input has a text edit record and a field
+  tb::Rect textField{};           // the text field (local coordinates)
+  bool paletteDoneClick = false;  // the last done came from a palette's done button
+  bool cornerHit = false;         // the last GetInputPoint click hit a corner of the edited box
+  int16_t cornerIndex = 0;        // which corner (0 .. 3)
+  MarqueeRec marquee{};
+  bool transformInput = false;    // a transform's input runs
+  bool infoBoxHoldsKeys = false;  // the Info box takes the keys of that input
+  bool handleEdit = false;        // an element is being edited by its handles
+  bool digitizerOn = false;
+  int16_t pen = 1;                // the current pen
 };
 LoopToolState& LoopTools();
 void ResetLoopTools();
@@ -56,4 +95,34 @@ void Show3DCursor(bool on);
 void StartRubberBand(const Coord& at);
 void FinishRubberBand(const Coord& at);
 // The element under the cursor among the tool's element kinds: its selection-item kind (0: none).
-int16_t SnapCursorPt(int32_t* index);
+int16_t SnapCursorPt(tb::Point where, const TypeSet& kinds, int32_t* index);
+void StartGuideFeedback(const Coord& from);
+void SetUniformFeedbackCursor(int16_t kind);
+// The marquee hidden and emptied.
+void KillMarquee();
+// The corner of the box in the coordinate buffer (base/handle_utils.h) that the point hits (-1: none).
+int16_t HitBoxCorner(const Coord& at);
+// The text field of the running text input: its text edit record activated or deactivated, a click
+// handed to it, its frame drawn in the black-and-white invert mode (drawn twice it is gone).
+void ActivateTextField(bool on);
+void TextFieldClick(tb::Point where, bool shift);
+void FrameTextField(const tb::Rect& frame);
+bool PtInTextField(tb::Point where);
+// The toolbox's tools: 1 .. ToolCount() (26 built-in, then the user tools), each available or not,
+// with its availability before the last SetToolsForWinKind that remembered it.
+constexpr int16_t kBuiltInTools = 26;
+int16_t ToolCount();
+bool IsToolAvailable(int16_t tool);
+void SetToolAvailable(int16_t tool, bool on);
+bool WasToolAvailable(int16_t tool);
+void SaveToolAvailability(int16_t tool);
+// The library-part kind of a user tool's default (0 for the built-in tools).
+int16_t ToolLibPartKind(int16_t tool);
+// The name of a user tool's library-part file kind (false: none).
+bool ToolKindName(int16_t tool, char* name);
+// The last tool other than the arrow, and the word that locks tool changes.
+int16_t& LastWorkingTool();
+int16_t& ToolChangeLock();
+void SetToolCursors();
+// The marquee's feedback in a window other than the current one.
+void EnableMarqueeFeedback(bool on);

@@ -1,17 +1,33 @@
 #include "windows/loop_windows.h"
 
+#include <string>
+
 #include "base/standin_calls.h"
+#include "shell/main_loop.h"
 #include "windows/open_windows.h"
 #include "windows/screen_services.h"
 
 namespace {
 LoopWinState gWin;
+std::string gLastNote;
 }  // namespace
 
 LoopWinState& LoopWin() { return gWin; }
-void ResetLoopWin() { gWin = LoopWinState{}; }
+void ResetLoopWin() {
+  gWin = LoopWinState{};
+  gLastNote.clear();
+}
 
 tb::WindowPtr LoopCurWin() { return tb::FrontWindow(); }
+
+int16_t LoopRawFrontKind() {
+  if (gWin.frontKindOverride != 0) return gWin.frontKindOverride;
+  return LoopWinKind(tb::FrontWindow());
+}
+
+bool LoopHasPlanWin() {
+  return gWin.planWinOpen || LoopFrontKind() == kWinKindPlan || FindLoopWin(kWinKindPlan) != nullptr;
+}
 
 int16_t LoopWinKind(tb::WindowPtr window) {
   if (window == nullptr) return 0;
@@ -32,7 +48,22 @@ int16_t LoopFrontClass() {
 
 tb::WindowPtr GetFrontDocWin(int16_t) { return LoopCurWin(); }
 
-void GrowZoomWin(tb::WindowPtr, tb::Point) { RecordStandInCall("GrowZoomWin"); }
+tb::WindowPtr FindLoopWin(int16_t kind) {
+  for (tb::WindowPtr w = tb::FrontWindow(); w != nullptr; w = tb::GetNextWindow(w)) {
+    if (LoopWinKind(w) == kind) return w;
+  }
+  return nullptr;
+}
+
+void GrowZoomWin(tb::WindowPtr, tb::Point) {
+  RecordStandInCall("GrowZoomWin");
+  // A window resized during point input cancels the input: its points no longer match the window.
+  MainLoopState& loop = LoopState();
+  if (loop.firstPointInput != 0 || loop.furtherPointInput != 0) {
+    loop.result = 0;
+    loop.leave = 1;
+  }
+}
 void DragWin(tb::WindowPtr window, int16_t, tb::Point where, bool) {
   RecordStandInCall("DragWin");
   if (window != nullptr) tb::DragWindow(window, where, nullptr);
@@ -73,3 +104,19 @@ bool PaletteContextClick(tb::WindowPtr) {
   RecordStandInCall("PaletteContextClick");
   return false;
 }
+void ShowCursorNote(const char* text) {
+  RecordStandInCall("ShowCursorNote");
+  gLastNote = text != nullptr ? text : "";
+}
+const char* LastCursorNote() { return gLastNote.c_str(); }
+void EnablePalettes(bool on) { gWin.palettesEnabled = on; }
+void EnableInfoBoxEdit(bool on) { gWin.infoBoxEditEnabled = on; }
+bool Set3DProjForWin(tb::WindowPtr) { return gWin.projForWin; }
+int16_t Get3DWinKindFor(tb::WindowPtr) { return gWin.linked3DKind; }
+bool Is3DOrPictWin(tb::WindowPtr) { return gWin.cur3DOrPict; }
+bool TextWinCanUndo() { return gWin.textWinCanUndo; }
+int32_t ZoomHistoryCount(tb::WindowPtr) { return gWin.zoomHistory; }
+void RedrawToolButton() { RecordStandInCall("RedrawToolButton"); }
+void RedrawToolPalettes() { RecordStandInCall("RedrawToolPalettes"); }
+void UpdCameraPalette() { RecordStandInCall("UpdCameraPalette"); }
+bool IsWinListMenu(int16_t) { return false; }

@@ -24,6 +24,7 @@ struct LoopWinState {
   bool layerRepaint = false;          // a window-layer repaint was asked for
   bool toolBoxRedraw = false;         // the toolbox is marked for redrawing
   bool palette1329Open = false;
+  tb::WindowPtr palette1329Win = nullptr;  // the window that shows palette 1329
   int16_t reportMode = 0;             // the report window's mode (2, 3: beep on report)
   int16_t controlHit = 0;             // the extra control under the next click outside the drawing area
   int16_t paletteId = 0;              // palette id (second word) of the event window, for palettes
@@ -31,16 +32,34 @@ struct LoopWinState {
   bool paletteCancel = false;         // ... on its cancel button (else on its done button)
   bool stopButton = false;            // a progress window reports its stop button
   bool win19Exists = true;            // the window that control 19 commands exists
+  bool planWinOpen = false;           // a floor plan window exists (besides one in front)
+  bool select3DFlag = false;          // elements are selected in the plan's 3D window
+  bool fullScreen = false;            // full-screen mode
+  bool sectionForeign = false;        // the front section window's marker belongs to another member
+  bool sectionWinOpen = false;        // (tests) a section window is in front although none is open
+  bool textWinCanUndo = false;        // the front text window can undo
+  bool projForWin = true;             // the 3D window of the current window takes a projection
+  int16_t linked3DKind = 0;           // kind of the 3D window of the current (picture) window; 0 none
+  bool cur3DOrPict = false;           // the current window is a 3D or picture window
+  int32_t zoomHistory = 0;            // rectangles in the current window's zoom history
+  bool palettesEnabled = true;        // palettes take edits
+  bool infoBoxEditEnabled = true;     // the Info box takes edits
 };
 LoopWinState& LoopWin();
 void ResetLoopWin();
 
+// The kind of the front window as the window list sees it (0 none, 1 a dialog, 2 a window outside
+// the list), and whether a floor plan window exists.
+int16_t LoopRawFrontKind();
+bool LoopHasPlanWin();
 // The front (current) window, its kind (0: none) and class (0: none).
 tb::WindowPtr LoopCurWin();
 int16_t LoopFrontKind();
 int16_t LoopFrontClass();
 // The kind of any window (0 for none).
 int16_t LoopWinKind(tb::WindowPtr window);
+// The first window of a kind in the window list (null: none).
+tb::WindowPtr FindLoopWin(int16_t kind);
 // The front document window (palettes and small windows excluded).
 tb::WindowPtr GetFrontDocWin(int16_t which);
 
@@ -69,10 +88,28 @@ void LayerRepaint();
 void ScrollWinTo(tb::WindowPtr window);
 void SetInputIndicators(int16_t on, int16_t flag);
 void StartPromptInput();
+
 void EndPromptInput();
 void Switch3DMode(tb::WindowPtr window);
 void RefreshWinOfKind(int16_t kind);
 void UpdateTextCaret();
 void BeepOnReport();
+// A short note beside the cursor (the last one shown is kept for tests).
+void ShowCursorNote(const char* text);
+const char* LastCursorNote();
 // A context click in the control box or the toolbox: true when the palette handled it itself.
 bool PaletteContextClick(tb::WindowPtr palette);
+// Window services the menu updates call.
+void EnablePalettes(bool on);
+void EnableInfoBoxEdit(bool on);
+bool Set3DProjForWin(tb::WindowPtr window);
+int16_t Get3DWinKindFor(tb::WindowPtr window);
+bool Is3DOrPictWin(tb::WindowPtr window);
+bool TextWinCanUndo();
+int32_t ZoomHistoryCount(tb::WindowPtr window);
+// The current tool's button, and the toolbox, control box item, layer label and element list palette.
+void RedrawToolButton();
+void RedrawToolPalettes();
+void UpdCameraPalette();
+// Menus the window system builds for window lists.
+bool IsWinListMenu(int16_t menuId);

@@ -120,6 +120,8 @@ TEST_F(DbUpdatesTest, AStoppedDimensionUpdateEndsTheStoriesAndSaysSo) {
 }
 
 TEST_F(DbUpdatesTest, DeletingALayerReachesEveryDatabaseAndEmptiesThePlansLog) {
+  ASSERT_EQ(AddLayer(0), 2);
+  ASSERT_EQ(AddLayer(0), 3);
   int32_t planGone = AddLineAt({0, 0}, {1, 1});
   GetLineRec(planGone)->layer = 3;
   int32_t planKept = AddLineAt({0, 0}, {1, 1});

@@ -134,7 +134,7 @@ TEST_F(SelectionTest, QueriesSkipEmptyEntries) {
   EXPECT_EQ(GetSingleSelInd(), 0);
   EXPECT_EQ(GetSingleEditSelInd(), 0);
   int32_t editable = -1;
-  EXPECT_EQ(CountSelEntries(&editable), 3);
+  EXPECT_EQ(CountSelItems(&editable), 3);
   EXPECT_EQ(editable, 2);
   EXPECT_EQ(NextSelInd(2, true), 3);
   DeselectSelEntry(3);
@@ -497,11 +497,11 @@ TEST_F(SelectionTest, SummaryOfTheSelection) {
   AppendSelEntry(1, w1, 1);
   AppendSelEntry(kSelKindSpecial, 0, 1);
   uint8_t valid, editable, single, grouped, editGrouped, kept;
-  EXPECT_EQ(GetSelSummary(&valid, &editable, &single, &grouped, &editGrouped, &kept), 1);
+  EXPECT_EQ(SummarizeSel(&valid, &editable, &single, &grouped, &editGrouped, &kept), 1);
   EXPECT_EQ(single, 1);
   EXPECT_EQ(grouped, 0);
   AppendSelEntry(1, w2, 1);
-  EXPECT_EQ(GetSelSummary(&valid, &editable, &single, &grouped, &editGrouped, &kept), 3);
+  EXPECT_EQ(SummarizeSel(&valid, &editable, &single, &grouped, &editGrouped, &kept), 3);
   EXPECT_EQ(valid, 1);
   EXPECT_EQ(editable, 1);
   EXPECT_EQ(single, 0);
@@ -510,7 +510,7 @@ TEST_F(SelectionTest, SummaryOfTheSelection) {
   EXPECT_EQ(kept, 0);
   R<Group>(kGroupType, g)->grInfo = AddParBlock();
   ToggleGroupSuspend(false);  // refreshes the info flag
-  GetSelSummary(nullptr, nullptr, nullptr, nullptr, nullptr, &kept);
+  SummarizeSel(nullptr, nullptr, nullptr, nullptr, nullptr, &kept);
   EXPECT_EQ(kept, 1);
 }
 

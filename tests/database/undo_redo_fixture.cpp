@@ -131,6 +131,8 @@ void DbOpsFixture::SetUp() {
   ClearLibPartNames();
   ClearLibPartTable();
   ResetAttrStore();
+  // Layer 1, on which the fixture's records lie, so that they can be edited.
+  ASSERT_EQ(AddLayer(0), 1);
   ASSERT_TRUE(InitFindCriteria());
   ASSERT_TRUE(InitStringPools());
   SetToolCode(1);

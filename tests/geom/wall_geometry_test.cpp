@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
+#include "attributes/attr_store.h"
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
 #include "database/plan_db.h"
@@ -362,6 +364,11 @@ TEST_F(WallGeometryTest, OpeningWallFollowsOwnerLinksWithinTheTables) {
 }
 
 TEST_F(WallGeometryTest, OpeningWallOfTheFloorPlanWhileAnotherDatabaseIsCurrent) {
+  // Layers up to 7 exist (the fixture made layer 1), so that the wall on layer 7 can be edited.
+  for (int16_t layer = 1; layer != 7;) {
+    const std::string name = "Layer " + std::to_string(layer + 1);
+    ASSERT_EQ(AddAttrWith(kAttrLayer, name.c_str(), 0, nullptr, 0, &layer), 0);
+  }
   int32_t w1 = AddWallAt({0, 0}, {4, 0}, 0, 0.2, 0);
   int32_t w2 = AddWallAt({0, 5}, {4, 5}, 0, 0.2, 0);
   GetWallRec(w2)->layer = 7;

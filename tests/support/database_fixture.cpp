@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "alert_rig.h"
+#include "attr_store_reset.h"
+#include "attributes/attr_store.h"
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
@@ -16,6 +18,11 @@ void DatabaseFixture::SetUp() {
   std::memset(PlanDbHdls(), 0, sizeof(tb::Handle) * kElemHdlSlots);
   std::memset(PlanDbHints(), 0, sizeof(int32_t) * kElemCountWords);
   SetDbWinKind(kFloorPlanWinKind);
+  // Records are made on layer 1, an unlocked layer, so that the edit-right checks let them be edited.
+  ResetAttrStore();
+  int16_t layer = 0;
+  ASSERT_EQ(AddAttrWith(kAttrLayer, "Layer 1", 0, nullptr, 0, &layer), 0);
+  ASSERT_EQ(layer, 1);
   StartAlertRig();
   ClearShownAlerts();
   ClearMemFullFlag();
@@ -64,6 +71,7 @@ int32_t DatabaseFixture::AddRecord(ElemTypeCode typeCode, int8_t state, int32_t 
   head.index = ind;
   head.unId = unId;
   head.story = story;
+  head.layer = 1;
   std::memcpy(GetElemRec(typeCode, ind), &head, sizeof head);
   return ind;
 }

@@ -8,7 +8,8 @@
 #include "database/elem_head.h"
 
 // SetUp makes an empty current database of the floor plan (window kind 20) with empty saved
-// floor-plan tables, starts the alert rig (support/alert_rig.h), the memory-full flag and the last memory error; TearDown
+// floor-plan tables, an attribute store whose only layer is layer 1 (unlocked: records on it pass
+// the edit-right checks), starts the alert rig (support/alert_rig.h), the memory-full flag and the last memory error; TearDown
 // disposes everything it made (also the saved tables' handles when a test loaded another database)
 // and restores the Memory Manager's test switches.
 class DatabaseFixture : public ::testing::Test {
@@ -16,8 +17,8 @@ class DatabaseFixture : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Appends a record of the type through New<Type>Ind and gives it a header: state, unId, story, the
-  // table's tag, size and the record's own index. Returns the index (0 on failure).
+  // Appends a record of the type through New<Type>Ind and gives it a header: state, unId, story,
+  // layer 1, the table's tag, size and the record's own index. Returns the index (0 on failure).
   static int32_t AddRecord(ElemTypeCode typeCode, int8_t state, int32_t unId = 0, int16_t story = 0);
   // Sets the state byte of an existing record.
   static void SetRecState(ElemTypeCode typeCode, int32_t ind, int8_t state);

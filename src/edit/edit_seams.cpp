@@ -1,0 +1,7 @@
+#include "edit/edit_seams.h"
+
+#include "base/standin_calls.h"
+
+void ElemOptionClickCmd(int16_t state, int32_t kind, int32_t) { RecordStandInCall(state == 12 ? "ElemOptCmdClick" : "ElemOptClick", kind); }
+void EditClickCmd(const Coord&, bool shift) { RecordStandInCall("EditClickCmd", shift ? 1 : 0); }
+void TransformSel1(int16_t count, bool) { RecordStandInCall("TransformSel1", count); }

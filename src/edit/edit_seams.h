@@ -1,0 +1,15 @@
+// The element-editing entries that the event loop and point input call. The element commands are
+// not built yet: each call is recorded (base/standin_calls.h).
+#pragma once
+
+#include <cstdint>
+
+#include "geom/geom_types.h"
+
+// The element command of an option click (state 13) or an option-command click (state 12) on the
+// element picked under the cursor (selection-item kind and index).
+void ElemOptionClickCmd(int16_t state, int32_t kind, int32_t index);
+// The editing click of a command click at the cursor's model coordinates.
+void EditClickCmd(const Coord& at, bool shift);
+// The transform worker in mode 1 on the selection.
+void TransformSel1(int16_t count, bool flag);

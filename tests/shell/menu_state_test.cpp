@@ -1,0 +1,224 @@
+// Menu enabling by the front window, the Edit menu swap, the undo and repeat texts and the menu-bar
+// redraw, on menus compiled from resource text and installed as start-up installs them.
+#include "shell/menu_state.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/standin_calls.h"
+#include "platform/toolbox/menus.h"
+#include "platform/ui_fixture.h"
+#include "shared/share_services.h"
+#include "shell/main_loop.h"
+#include "shell/menu_bar.h"
+#include "shell/menu_dispatch.h"
+#include "tools/loop_tools.h"
+#include "windows/loop_windows.h"
+
+namespace {
+
+// The menus and their item counts.
+const std::pair<int16_t, int> kMenus[] = {
+    {129, 23}, {130, 29}, {154, 10}, {131, 22}, {132, 17}, {149, 8}, {139, 11}, {133, 15}, {134, 5},
+    {155, 6},  {145, 2},  {135, 7},  {136, 5},  {150, 4},  {137, 7}, {138, 6},  {146, 4},  {140, 4},
+    {141, 4},  {147, 4},  {148, 3},  {153, 3},  {230, 25},
+};
+
+std::string MenuText() {
+  std::string text;
+  for (const auto& [id, items] : kMenus) {
+    text += "MENU " + std::to_string(id) + "\n    title \"M" + std::to_string(id) + "\"\n";
+    for (int i = 1; i <= items; ++i) text += "    item \"" + std::to_string(id) + "-" + std::to_string(i) + "\"\n";
+  }
+  text += "STR# 850 \"Undo texts\"\n    \"Undo\"\n    \"Redo\"\n    \"Move\"\n";
+  text += "STR# 855 \"Repeat texts\"\n    \"Repeat\"\n    \"Repeat \"\n";
+  return text;
+}
+
+class MenuStateTest : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    Load(MenuText());
+    ResetMainLoop();
+    ResetLoopWin();
+    ResetLoopTools();
+    ResetMenuDispatch();
+    ResetMenuState();
+    ResetShareState();
+    ClearStandInCalls();
+    ASSERT_TRUE(AllocMenuTable());
+    special_ = tb::NewMenu(144, uitest::P("Special").data());
+    for (int i = 1; i <= 34; ++i) tb::appendmenu(special_, ("S" + std::to_string(i)).c_str());
+    InstallMenuBar(special_);
+  }
+  void TearDown() override {
+    DisposeMenuTable();
+    LoopState() = MainLoopState{};
+    UiTest::TearDown();
+  }
+  static bool On(int16_t menuId, int16_t item) {
+    tb::MenuHandle m = FindMenuById(menuId);
+    return m != nullptr && tb::IsMenuItemEnabled(m, item);
+  }
+  // The enabled items 0 .. count of a menu.
+  static std::vector<int> Enabled(int16_t menuId) {
+    std::vector<int> out;
+    tb::MenuHandle m = FindMenuById(menuId);
+    const int count = std::min<int>(tb::CountMItems(m), 31);
+    for (int i = 0; i <= count; ++i) {
+      if (tb::IsMenuItemEnabled(m, static_cast<int16_t>(i))) out.push_back(i);
+    }
+    return out;
+  }
+  static std::string ItemText(int16_t menuId, int16_t item) {
+    char text[256] = {0};
+    tb::getmenuitemtext(FindMenuById(menuId), item, text);
+    return text;
+  }
+  static std::vector<int16_t> BarOrder() {
+    std::vector<std::pair<int16_t, int16_t>> lefts;
+    for (int16_t id : {129, 130, 230, 154, 131, 132, 149, 139, 133, 134, 155, 144}) {
+      tb::Rect r{};
+      if (tb::GetMenuTitleRect(id, &r)) lefts.emplace_back(r.left, id);
+    }
+    std::sort(lefts.begin(), lefts.end());
+    std::vector<int16_t> ids;
+    for (const auto& l : lefts) ids.push_back(l.second);
+    return ids;
+  }
+  tb::MenuHandle special_ = nullptr;
+};
+
+TEST_F(MenuStateTest, NoWindowOffersTheDocumentlessCommandsOnly) {
+  UpdMenusForWindow(false);
+  // File: the menu, New, Open, items 10-12, the recent files beside Open, Quit.
+  EXPECT_EQ(Enabled(129), (std::vector<int>{0, 1, 2, 10, 11, 12, 21, 23}));
+  EXPECT_EQ(Enabled(136), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(Enabled(134), (std::vector<int>{0, 3, 4, 5}));
+  EXPECT_EQ(Enabled(139), (std::vector<int>{0, 1}));
+  for (int16_t id : {130, 154, 131, 132, 133, 149}) EXPECT_FALSE(On(id, 0)) << id;
+  EXPECT_TRUE(On(155, 0)) << "the common pass always enables Help";
+  SetShareMode('C');
+  UpdMenusForWindow(false);
+  EXPECT_FALSE(On(139, 0)) << "connected: no shared-project items without a window";
+}
+
+TEST_F(MenuStateTest, DialogInFrontLeavesOnlyHelp) {
+  LoopWin().frontKindOverride = 1;
+  UpdMenusForWindow(false);
+  // The Special menu is never disabled while palette 1329 is closed.
+  EXPECT_EQ(GetMenuEnableMask(), (1u << MenuSlotOf(kHelpMenuId)) | (1u << MenuSlotOf(kSpecialMenuId)));
+}
+
+TEST_F(MenuStateTest, QuitIsEnabledInEveryClass) {
+  for (int16_t kind : {20, 27, 39, 30, 50, 57, 23}) {
+    LoopWin().frontKindOverride = kind;
+    UpdMenusForWindow(false);
+    EXPECT_TRUE(On(129, 23)) << kind;
+    EXPECT_EQ(QuitItem(), 23);
+  }
+}
+
+TEST_F(MenuStateTest, TextWindowSwapsTheEditMenuInPlaceAndBack) {
+  const std::vector<int16_t> plan = BarOrder();
+  ASSERT_EQ(plan[1], 130);
+  ASSERT_EQ(plan[2], 154);
+  LoopWin().frontKindOverride = 39;  // a text window
+  UpdMenusForWindow(false);
+  std::vector<int16_t> text = BarOrder();
+  EXPECT_EQ(text[1], 230);
+  EXPECT_EQ(text[2], 154);
+  EXPECT_EQ((*GetSlotMenu(1))->menuID, 230);
+  EXPECT_EQ(ItemText(230, 2), "-") << "Redo shows a separator line";
+  EXPECT_EQ(ItemText(230, 1), "Undo ");
+  EXPECT_FALSE(On(230, 1)) << "the text cannot be undone";
+  LoopWin().textWinCanUndo = true;
+  UpdMenusForWindow(false);
+  EXPECT_TRUE(On(230, 1));
+  LoopWin().frontKindOverride = 20;
+  UpdMenusForWindow(false);
+  EXPECT_EQ(BarOrder(), plan);
+  EXPECT_EQ((*GetSlotMenu(1))->menuID, 130);
+}
+
+TEST_F(MenuStateTest, UndoTextsNameTheStepsPlace) {
+  LoopWin().frontKindOverride = 20;
+  EXPECT_EQ(BuildUndoItemText(3, 77, false, 1), "Undo Move / ***") << "no story has key 77";
+  EXPECT_EQ(BuildUndoItemText(3, 77, true, 2), "Redo Move /+ ***");
+  EXPECT_EQ(BuildUndoItemText(0, 0, false, 1), "Undo ");
+  EXPECT_EQ(BuildUndoItemText(0, 0, false, 0), " ");
+  LoopWin().frontKindOverride = 23;
+  EXPECT_EQ(BuildUndoItemText(3, 77, false, 1), "Undo Move") << "only plan and section windows name the place";
+}
+
+TEST_F(MenuStateTest, RepeatTextIsBoundedAndFollowsTheRememberedItem) {
+  LoopWin().frontKindOverride = 20;
+  bool disabled = false;
+  EXPECT_EQ(BuildRepeatItemText(&disabled), "Repeat");
+  EXPECT_TRUE(disabled) << "nothing remembered";
+  const std::string longName(400, 'x');
+  tb::setmenuitemtext(FindMenuById(147), 2, longName.c_str());
+  MenuChoiceId() = 147;
+  MenuChoiceItem() = 2;
+  DoMenuCommand();
+  const std::string text = BuildRepeatItemText(&disabled);
+  EXPECT_EQ(text.size(), 255u);
+  EXPECT_EQ(text.rfind("Repeat xx", 0), 0u);
+  EXPECT_FALSE(disabled);
+  tb::DisableItem(FindMenuById(147), 2);
+  BuildRepeatItemText(&disabled);
+  EXPECT_TRUE(disabled) << "the remembered item is disabled now";
+}
+
+TEST_F(MenuStateTest, MenuBarIsRedrawnOnlyWhenATitleChanged) {
+  LoopWin().frontKindOverride = 20;
+  UpdMenusForWindow(false);
+  const int32_t draws = tb::GetMenuBarDrawCount();
+  UpdMenusForWindow(false);
+  EXPECT_EQ(tb::GetMenuBarDrawCount(), draws) << "nothing changed";
+  LoopWin().frontKindOverride = 1;
+  UpdMenusForWindow(false);
+  EXPECT_EQ(tb::GetMenuBarDrawCount(), draws + 1);
+  UpdMenusForWindow(false);
+  EXPECT_EQ(tb::GetMenuBarDrawCount(), draws + 1);
+}
+
+TEST_F(MenuStateTest, SpecialItemsStayUnlessPalette1329IsOpen) {
+  const int16_t slot = MenuSlotOf(kSpecialMenuId);
+  SetMenuItemsEnabled(slot, 0xFFFFFFFFu, false);
+  EXPECT_TRUE(tb::IsMenuItemEnabled(special_, 3));
+  SetMenuItemEnabled(3, slot, false);
+  EXPECT_TRUE(tb::IsMenuItemEnabled(special_, 3));
+  LoopWin().palette1329Open = true;
+  SetMenuItemsEnabled(slot, ~1u, false);  // every item but the whole menu
+  EXPECT_FALSE(tb::IsMenuItemEnabled(special_, 3));
+  EXPECT_TRUE(tb::IsMenuItemEnabled(special_, 32)) << "items above 31 are not touched";
+}
+
+TEST_F(MenuStateTest, PlanWindowSelectionAndInput) {
+  LoopWin().frontKindOverride = 20;
+  UpdMenusForWindow(false);
+  EXPECT_FALSE(On(130, 5)) << "no selection: nothing to cut";
+  EXPECT_FALSE(On(130, 6));
+  EXPECT_FALSE(On(130, 1)) << "nothing to undo";
+  EXPECT_TRUE(On(131, 0));
+  EXPECT_FALSE(On(133, 4));
+  LoopTools().tool = kMarqueeTool;
+  LoopTools().marqueeDrawn = true;
+  UpdMenusForWindow(false);
+  EXPECT_TRUE(On(130, 6)) << "the marquee's contents can be copied";
+  // During point input only the input set remains.
+  LoopState().firstPointInput = 1;
+  UpdMenusForWindow(false);
+  EXPECT_FALSE(On(129, 0));
+  EXPECT_TRUE(On(133, 6));
+  EXPECT_TRUE(On(135, 2)) << "plan window: all palettes";
+  EXPECT_FALSE(LoopWin().palettesEnabled);
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+// Point input and the loop around it: nested loops ended by clicks, keys and pending states on the
+// headless screen, the rubber band drawn and erased, menu commands deferred to the outer loop, the
+// palette's idle time and the once-per-pass alert flag.
+#include "shell/point_input.h"
+
+#include <gtest/gtest.h>
+
+#include "base/standin_calls.h"
+#include "dialogs/alerts.h"
+#include "platform/ui_fixture.h"
+#include "shell/main_loop.h"
+#include "shell/menu_dispatch.h"
+#include "tools/loop_tools.h"
+#include "windows/loop_windows.h"
+#include "windows/screen_services.h"
+
+namespace {
+
+class PointInputTest : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    ResetMainLoop();
+    ResetLoopWin();
+    ResetLoopTools();
+    ResetMenuDispatch();
+    ClearStandInCalls();
+    const tb::Rect bounds{60, 40, 360, 440};
+    win_ = tb::NewCWindow(nullptr, &bounds, uitest::P("Plan").data(), tb::kTrue, tb::zoomDocProc, tb::kFrontmost,
+                          tb::kTrue, 0);
+    RegisterDrawWin(reinterpret_cast<tb::GrafPtr>(win_), kWinKindPlan);
+    tb::SetPort(reinterpret_cast<tb::GrafPtr>(win_));
+  }
+  void TearDown() override {
+    SetMainLoopIdleProc(nullptr);
+    UnregisterDrawWin(reinterpret_cast<tb::GrafPtr>(win_));
+    tb::DisposeWindow(win_);
+    LoopState() = MainLoopState{};
+    UiTest::TearDown();
+  }
+  // A global place inside the window's drawing area.
+  tb::Point InDrawArea() const { return tb::Point{200, 200}; }
+  tb::WindowPtr win_ = nullptr;
+};
+
+// The running loop's input flags as a ScriptCall saw them.
+struct Seen {
+  bool inputRunning = false;
+};
+
+TEST_F(PointInputTest, ClickMethodOneEndsTheInputOnTheMouseDown) {
+  LoopTools().clickMethod = 1;
+  LoopTools().inputPoint = Coord{3.5, -1.25};
+  tb::ScriptClick(InDrawArea());
+  Coord point{};
+  EXPECT_EQ(GetInputPoint(&point, nullptr), 1);
+  EXPECT_EQ(point.x, 3.5);
+  EXPECT_EQ(LoopState().firstPointInput, 0);
+  EXPECT_EQ(LoopState().leave, 0) << "the caller of a nested loop clears the leave flag";
+  EXPECT_EQ(LoopState().nesting, 0);
+}
+
+TEST_F(PointInputTest, ClickMethodTwoEndsTheInputOnlyOnTheMouseUp) {
+  LoopTools().clickMethod = 2;
+  Seen seen;
+  tb::ScriptMouseMove(InDrawArea());
+  tb::ScriptMouseDown();
+  tb::ScriptWait(2);
+  tb::ScriptCall([](void* data) { static_cast<Seen*>(data)->inputRunning = LoopState().firstPointInput != 0; }, &seen);
+  tb::ScriptMouseUp();
+  EXPECT_EQ(GetInputPoint(nullptr, nullptr), 1);
+  EXPECT_TRUE(seen.inputRunning) << "the mouse-down alone did not end the input";
+  EXPECT_EQ(CountStandInCalls("DoToolClick"), 0) << "a tool click is not dispatched during point input";
+}
+
+TEST_F(PointInputTest, DeskClickCancels) {
+  LoopTools().clickMethod = 1;
+  tb::ScriptClick(tb::Point{450, 600});  // below the window, on the desk
+  EXPECT_EQ(GetInputPoint(nullptr, nullptr), 0);
+}
+
+TEST_F(PointInputTest, RubberLineIsDrawnAndErasedOnceOnlyInItsMode) {
+  for (int16_t mode : {7, 4}) {
+    ClearStandInCalls();
+    LoopTools().feedbackMode = mode;
+    tb::PostEvent(tb::keyDown, 13);  // return: done
+    EXPECT_EQ(GetPointFrom(Coord{0, 0}, nullptr, nullptr, nullptr, nullptr), 1) << mode;
+    EXPECT_EQ(CountStandInCalls("DrawRubberLine"), mode == 7 ? 2 : 0) << mode;
+    EXPECT_EQ(CountStandInCalls("DrawRubberShape"), 0) << mode;
+  }
+}
+
+TEST_F(PointInputTest, GrowBoxCancelOfAMarqueeDragLeavesFeedbackModeZero) {
+  for (int16_t mode : {1, 4}) {
+    LoopTools().feedbackMode = mode;
+    LoopState().pendingState = kStateGrow;
+    LoopState().pendingEvent = tb::EventRecord{tb::mouseDown, 0, 0, tb::Point{355, 435}, 0};
+    EXPECT_EQ(GetPointFrom(Coord{0, 0}, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(LoopTools().feedbackMode, mode == 1 ? 0 : mode);
+  }
+}
+
+TEST_F(PointInputTest, BackspaceCancelsAndReturnFinishes) {
+  tb::PostEvent(tb::keyDown, 8);
+  EXPECT_EQ(GetInputPoint(nullptr, nullptr), 0);
+  tb::PostEvent(tb::keyDown, 3);  // enter
+  EXPECT_EQ(GetInputPoint(nullptr, nullptr), 1);
+}
+
+// The outer loop's idle procedure of the deferral test: the first idle pass runs a point input
+// during which the menu command arrives; a later one ends the loop.
+struct Deferral {
+  int16_t menu = 130;
+  const char* handler = "DoEditMenu";
+  uint8_t inputResult = 9;
+  int inputs = 0;
+  int callsWhenInputEnded = -1;
+};
+Deferral* gDeferral = nullptr;
+
+void DeferralIdle() {
+  Deferral& d = *gDeferral;
+  if (d.inputs++ > 0) {
+    SetLeaveLoop(true);
+    return;
+  }
+  MainLoopState& loop = LoopState();
+  loop.pendingMenu = d.menu;
+  loop.pendingItem = 5;
+  loop.pendingState = kStateMenu;
+  loop.pendingEvent = tb::EventRecord{tb::mouseDown, 0, 0, tb::Point{-10, 30}, 0};
+  d.inputResult = GetPointFrom(Coord{0, 0}, nullptr, nullptr, nullptr, nullptr);
+  d.callsWhenInputEnded = CountStandInCalls(d.handler);
+}
+
+TEST_F(PointInputTest, MenuChoiceDuringInputIn3DCancelsItAndRunsOutside) {
+  const struct {
+    int16_t menu;
+    const char* handler;
+  } menus[] = {{129, "DoFileMenu"}, {130, "DoEditMenu"}, {132, "Do3DMenu"}};
+  for (const auto& m : menus) {
+    ClearStandInCalls();
+    LoopWin().frontKindOverride = kWinKind3D;
+    Deferral d;
+    d.menu = m.menu;
+    d.handler = m.handler;
+    gDeferral = &d;
+    SetMainLoopIdleProc(DeferralIdle);
+    MainEventLoop();
+    EXPECT_EQ(d.inputResult, 0) << m.menu << ": the point input was cancelled";
+    EXPECT_EQ(d.callsWhenInputEnded, 0) << m.menu << ": the command did not run inside the input";
+    EXPECT_EQ(CountStandInCalls(m.handler), 1) << m.menu << ": it ran once in the outer loop";
+  }
+  // Another menu runs at once inside the input.
+  ClearStandInCalls();
+  Deferral d;
+  gDeferral = &d;
+  SetMainLoopIdleProc([] {
+    Deferral& dd = *gDeferral;
+    if (dd.inputs++ > 0) {
+      SetLeaveLoop(true);
+      return;
+    }
+    LoopState().pendingMenu = 131;
+    LoopState().pendingItem = 4;
+    LoopState().pendingState = kStateMenu;
+    tb::PostEvent(tb::keyDown, 13);
+    dd.inputResult = GetPointFrom(Coord{0, 0}, nullptr, nullptr, nullptr, nullptr);
+    dd.callsWhenInputEnded = CountStandInCalls("DoOptionsMenu");
+  });
+  MainEventLoop();
+  EXPECT_EQ(d.inputResult, 1);
+  EXPECT_EQ(d.callsWhenInputEnded, 1);
+}
+
+int gPasses = 0;
+
+TEST_F(PointInputTest, ModelessPaletteGetsIdleTimeOnlyWhileInactive) {
+  for (bool active : {false, true}) {
+    ClearStandInCalls();
+    LoopWin().frontPalette = win_;
+    LoopWin().paletteIsModelessDlg = true;
+    LoopWin().paletteDlgActive = active;
+    gPasses = 0;
+    SetMainLoopIdleProc([] {
+      if (++gPasses == 5) SetLeaveLoop(true);
+    });
+    MainEventLoop();
+    EXPECT_EQ(CountStandInCalls("DispatchPaletteEvent"), active ? 0 : 5) << active;
+  }
+}
+
+TEST_F(PointInputTest, AlertFlagIsClearedOncePerPass) {
+  gPasses = 0;
+  static bool clearedEachPass = true;
+  clearedEachPass = true;
+  SetMainLoopIdleProc([] {
+    if (gPasses > 0 && IsAlertShown()) clearedEachPass = false;
+    SetAlertShown(true);
+    if (++gPasses == 4) SetLeaveLoop(true);
+  });
+  MainEventLoop();
+  EXPECT_TRUE(clearedEachPass);
+  EXPECT_FALSE(IsAlertShown()) << "cleared after the last pass as well";
+}
+
+}  // namespace
