@@ -20,7 +20,6 @@
 #include "shell/menu_state.h"
 #include "tools/loop_tools.h"
 #include "windows/loop_windows.h"
-#include "windows/view_mapping_services.h"
 #include "windows/open_windows.h"
 #include "dimensions/area_calc_seams.h"
 #include "edit/edit_seams.h"

@@ -14,7 +14,6 @@
 #include "shell/main_loop.h"
 #include "shell/menu_state.h"
 #include "windows/loop_windows.h"
-#include "windows/view_mapping_services.h"
 #include "windows/window_list.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "base/handle_utils.h"
 #include "platform/toolbox/memory.h"
 #include "base/standin_calls.h"
-#include "windows/view_mapping_services.h"
+#include "base/screen_mapping.h"
 #include "plandraw/plan_output.h"
 
 namespace {
