@@ -1412,13 +1412,51 @@ int16_t QZLExec() {
       if (!At(base, len, pos, &n)) goto general;
       pos += 4;
     }
-    if (mc == 0 || marks[mc - 1] != top) {
+    const bool pushed = mc == 0 || marks[mc - 1] != top;
+    if (pushed) {
       if (mc >= markCap) goto general;
       marks[mc++] = top;
     }
     lp->firstLine = lp->rangeLine = lp->lastLine = n;
-    // Two frequent statements are taken whole when no stop falls on their steps. NEXT: a mark, the
-    // push of the variable's cell and the NEXT itself.
+    // Two frequent statements are taken whole when no stop falls on their steps. NEXT of the innermost
+    // loop: a mark, the push of the variable's cell and the NEXT, then at the loop's head the cell's
+    // push and the FOR. The loop's mark, limit, step and marker stay as they were when it goes on.
+    if (pushed && steps + 5 < stop && pos + 8 <= end && mc >= 2 && mc < markCap && top < cap && top - 3 >= bottom &&
+        base[pos] == static_cast<char>(opMark) && base[pos + 1] == static_cast<char>(opPushByte) &&
+        base[pos + 3] == static_cast<char>(opNext)) {
+      const uint8_t cell = static_cast<uint8_t>(base[pos + 2]);
+      int32_t back = 0, exitPos = 0;
+      std::memcpy(&back, base + pos + 4, 4);
+      const int32_t loopMark = marks[mc - 2];
+      if (back >= 0 && back <= end - 7 && base[back] == static_cast<char>(opPushByte) &&
+          static_cast<uint8_t>(base[back + 1]) == cell && base[back + 2] == static_cast<char>(opForHead) &&
+          v[top - 1].type == kValLoopMark && v[top - 1].aux == cell && !IsMarker(v[top - 2]) &&
+          !IsMarker(v[top - 3]) && cell >= kFirstVarCell && varBase + cell < bottom && top - loopMark >= 0 &&
+          top - loopMark < 7) {
+        std::memcpy(&exitPos, base + back + 3, 4);
+        const double step = v[top - 2].value, limit = v[top - 3].value;
+        const double current = v[varBase + cell].value + step;
+        const bool exits = (step < 0 && current < limit) || (step > 0 && current > limit);
+        if (!exits || (exitPos >= 0 && exitPos <= len)) {
+          v[varBase + cell].value = current;
+          steps += 5;
+          mc -= 1;
+          if (exits) {
+            --mc;
+            top -= 3;
+            pos = exitPos;
+          } else {
+            marks[mc - 1] = top - 3;
+            v[top - 3] = QZLValue{0, kValNumber, kOriginTemp, 0, limit};
+            v[top - 2] = QZLValue{0, kValNumber, kOriginTemp, 0, step};
+            v[top - 1] = QZLValue{cell, kValLoopMark, kOriginVar, 0, 0.0};
+            pos = back + 7;
+          }
+          QZL_DISPATCH();
+        }
+      }
+    }
+    // Or a mark, the push of the variable's cell and the NEXT itself.
     if (steps + 3 < stop && pos + 8 <= end && base[pos] == static_cast<char>(opMark) &&
         base[pos + 1] == static_cast<char>(opPushByte) && base[pos + 3] == static_cast<char>(opNext) &&
         mc < markCap && top < cap) {
