@@ -521,10 +521,29 @@ int16_t DoSetAttr(bool byName) {
   return PopMark(&mark);
 }
 
+// A text value in pool cell `cell` made from `like`: a parameter's text keeps its number, other texts
+// keep the origin and refer to their cell.
+QZLValue TextValue(const QZLValue& like, int32_t cell) {
+  if (like.origin == kOriginParam) return QZLValue{like.aux, kValString, kOriginParam, 2, static_cast<double>(cell)};
+  int16_t origin = like.origin == kOriginVar ? kOriginVar : kOriginTemp;
+  return QZLValue{cell, kValString, origin, 0, static_cast<double>(cell)};
+}
+
 int16_t PushOrigin(const QZLValue& like, const char* text) {
-  if (like.origin == kOriginParam) return PushStrParam(text, like.aux);
-  if (like.origin == kOriginVar) return PushStrLiteral(text);
-  return PushStrTemp(text);
+  int32_t cell = FindOrAddPoolString(text);
+  if (cell < 0) return static_cast<int16_t>(cell);
+  QZLValue v = TextValue(like, cell);
+  return PushValueCopy(&v);
+}
+
+// STR's number form: x in w places with d decimals, the format built from checked integers only.
+// 0, or -61 for a width or decimals out of their range.
+int16_t StrNumber(double x, double w, double d, char* text) {
+  if (!(w >= -100 && w <= 100 && d >= 0 && d <= 20 && d <= std::fabs(std::trunc(w)) - 1)) return -61;
+  int wi = static_cast<int>(std::trunc(w)), di = static_cast<int>(std::trunc(d));
+  if (di > 0) std::snprintf(text, 256, "%#*.*f", wi, di, x);
+  else FormatIntWidth(text, wi, ToInt(x));
+  return 0;
 }
 
 // Pushes the count of a REQUEST or INPUT and its answers, each answered variable's value with a mark
@@ -692,12 +711,8 @@ int16_t DoFunction() {
       double d = 0, w = 0;
       QZLValue x{};
       if ((rr = PopNumber(&d)) != 0 || (rr = PopNumber(&w)) != 0 || (rr = Pop(&x)) != 0) return rr;
-      // The format is built from checked integers only.
-      if (!(w >= -100 && w <= 100 && d >= 0 && d <= 20 && d <= std::fabs(std::trunc(w)) - 1)) return -61;
-      int wi = static_cast<int>(std::trunc(w)), di = static_cast<int>(std::trunc(d));
       char text[256];
-      if (di > 0) std::snprintf(text, sizeof text, "%#*.*f", wi, di, x.value);
-      else FormatIntWidth(text, wi, ToInt(x.value));
+      if ((rr = StrNumber(x.value, w, d, text)) != 0) return rr;
       return PushOrigin(x, text);
     }
     case kwREQ: {
@@ -1370,6 +1385,7 @@ int16_t QZLExec() {
   ops[opForHead] = &&forHead;
   ops[opNext] = &&next;
   for (int k = opPower; k <= opExor; ++k) ops[k] = &&binary;
+  ops[opFunc] = &&func;
   for (;;) {
     const char* const base = c->hdl != nullptr ? *c->hdl : nullptr;
     const int32_t len = c->length;
@@ -1675,9 +1691,55 @@ int16_t QZLExec() {
     const QZLValue& a = v[top - 2];
     const QZLValue& b = v[top - 1];
     QZLValue res;
+    if (code == opAdd && a.type == kValString && b.type == kValString) {
+      // Two texts joined (at most 254 characters).
+      char buf[256];
+      double number = 0;
+      bool isText = false;
+      if (QZLStrOp(code, PoolText(ToInt(a.value)), PoolText(ToInt(b.value)), buf, &number, &isText) != 0 || !isText) {
+        goto general;
+      }
+      int32_t cell = FindOrAddPoolString(buf);
+      if (cell < 0) goto general;
+      if (a.origin == kOriginParam && b.origin == kOriginTemp) res = TextValue(a, cell);
+      else if (b.origin == kOriginParam && a.origin == kOriginTemp) res = TextValue(b, cell);
+      else res = QZLValue{cell, kValString, kOriginVar, 0, static_cast<double>(cell)};
+      v[top - 2] = res;
+      --top;
+      QZL_DISPATCH();
+    }
     if (a.type != kValNumber || b.type != kValNumber || !NumBinary(code, a, b, &res)) goto general;
     v[top - 2] = res;
     --top;
+    QZL_DISPATCH();
+  }
+  func : {
+    // The text functions of string building: STRSUB, and STR's number form.
+    uint8_t fn = 0;
+    if (!At(base, len, pos, &fn) || top - 3 < bottom || IsMarker(v[top - 1]) || IsMarker(v[top - 2]) ||
+        IsMarker(v[top - 3])) {
+      goto general;
+    }
+    const QZLValue& x = v[top - 3];
+    char text[256];
+    int32_t next = pos + 1;
+    if (fn == kwSTRSUB) {
+      if (x.type != kValString || v[top - 2].type == kValString || v[top - 1].type == kValString) goto general;
+      FnStrSub(PoolText(ToInt(x.value)), v[top - 2].value, v[top - 1].value, text);
+    } else if (fn == kwSTR) {
+      int16_t form = 1;
+      if (!At(base, len, pos + 1, &form) || form != 0 || StrNumber(x.value, v[top - 2].value, v[top - 1].value, text) != 0) {
+        goto general;
+      }
+      next += 2;
+    } else {
+      goto general;
+    }
+    int32_t cell = FindOrAddPoolString(text);
+    if (cell < 0) goto general;
+    v[top - 3] = TextValue(x, cell);
+    top -= 2;
+    pos = next;
     QZL_DISPATCH();
   }
 #undef QZL_DISPATCH

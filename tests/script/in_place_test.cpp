@@ -71,6 +71,8 @@ TEST_F(InPlaceSteps, RunsEndAsInTheGeneralWay) {
       "FOR I = 1 TO 5\nIF I = 3 THEN GOTO 30\nNEXT I\n30: PRINT I\nFOR K = 1 TO 2\nNEXT K\nPRINT K",
       "X = 1\nFOR I = 1 TO 9\nX = X * 2\nX = X > 40\nX = I < 4\nNEXT I\nPRINT X\nRETURN",
       "FOR I = 1 TO 2 STEP 0\nNEXT I",
+      "T = STR(W, 6, 2) + \"x\"\nU = \"[\" + STR(D, -3, 0) + T\nPRINT T, U, STRSUB(U, 2, 3), STRSUB(U, 40, 1), "
+      "STRSUB(U, 2, 0), STR(-2.5, 6, 1)\nX = STR(1, 2, 2)",
   };
   tb::Handle params = nullptr;
   int32_t paramLen = 0;
