@@ -36,6 +36,9 @@ constexpr double kPi = 3.141592653589793;
 
 int64_t gBudget = kDefaultInstructionBudget;
 bool gInPlace = true;
+// Calls of the runs that wait for a nested run (SURFACE3D, VOLUME3D): they count toward the call depth
+// of the nested run, so that runs nested in runs stop at the same depth as calls.
+int32_t gOuterDepth = 0;
 int64_t gSteps = 0;
 uint32_t gWords[3] = {0, 0, 0x20000000u};
 tb::Handle gCallerCode = nullptr;  // a precompiled block handed in: never disposed here
@@ -793,8 +796,9 @@ int16_t DoFunction() {
       if (b->surf3D < 0 || b->vol3D < 0) {
         GetSurfVol3DProc proc = HostSlots().GetSurfVol3D;
         if (proc == nullptr) return PushResult(0);
-        // The host runs another script for it: the run block, the interpreter state and the current
-        // code are kept aside meanwhile.
+        // The host runs another script for it, one call level deeper: the run block, the interpreter
+        // state and the current code are kept aside meanwhile.
+        if (gOuterDepth + s->callDepth + 1 > kMaxCallDepth) return kErrCallsTooDeep;
         RunBlock saved = *b;
         r::CodeRec code = *r::GetCodeRec();
         std::vector<char> answers;
@@ -803,7 +807,10 @@ int16_t DoFunction() {
         QZLStateAside* aside = MoveQZLStateAside();
         if (aside == nullptr) return -1;
         double surface = 0, volume = 0;
+        int32_t outer = gOuterDepth;
+        gOuterDepth += s->callDepth + 1;
         rr = proc(0, 0, 0, &surface, &volume);
+        gOuterDepth = outer;
         RestoreQZLStateAside(aside);
         gCallerCode = callerCode;
         gAnswers.swap(answers);
@@ -965,7 +972,7 @@ int16_t DoCall() {
   const QZLValue* nameValue = ValueAt(s->top - count);
   char macro[256];
   TextOf(*nameValue, macro);
-  if (s->callDepth + 1 > kMaxCallDepth) return kErrCallsTooDeep;
+  if (gOuterDepth + s->callDepth + 1 > kMaxCallDepth) return kErrCallsTooDeep;
   QZLSource called{};
   rr = CheckMacroName(macro, &called);
   if (rr < 0) return -1;

@@ -207,6 +207,56 @@ TEST_F(RunState, WholeNumbersInTheirWidth) {
   }
 }
 
+// A host whose SURFACE3D and VOLUME3D run the script given here again, nested in the run that asks.
+std::string gNestedScript;
+int gNestedRuns = 0;
+int gDeepest = 0;
+
+int16_t NestedSurface(double, double, double, double* surface, double* volume) {
+  ++gNestedRuns;
+  static int depth = 0;
+  ++depth;
+  if (depth > gDeepest) gDeepest = depth;
+  tb::Handle h = NewHdl(static_cast<int32_t>(gNestedScript.size()));
+  std::memcpy(*h, gNestedScript.data(), gNestedScript.size());
+  double letters[52] = {};
+  int16_t r = QZLRun(nullptr, h, nullptr, 1, letters, nullptr, 0, nullptr, 1, 1, false);
+  DisposeHdl(h);
+  --depth;
+  *surface = 12.5;
+  *volume = 3;
+  return r == 0 ? 0 : -1;
+}
+
+TEST_F(RunState, NestedRunsCountAsCalls) {
+  MakeRecordingEnv(&env_, kScript3D);
+  env_.callbacks.PutReportLine = ReportLine;
+  env_.callbacks.GetSurfVol3D = NestedSurface;
+  ASSERT_EQ(SetRunEnv(0, &env_), 0);
+  auto run = [&](const std::string& text) {
+    gNestedRuns = gDeepest = 0;
+    gLines.clear();
+    ResetRecorder();
+    tb::Handle h = NewHdl(static_cast<int32_t>(text.size()));
+    std::memcpy(*h, text.data(), text.size());
+    double letters[52] = {};
+    int16_t r = QZLRun(nullptr, h, nullptr, 1, letters, nullptr, 0, nullptr, 1, 1, false);
+    DisposeHdl(h);
+    return r;
+  };
+  // One nested run answers both values; the asking run goes on where it was.
+  gNestedScript = "PRINT 7";
+  ASSERT_EQ(run("X = 2\nPRINT SURFACE3D(), VOLUME3D(), X"), 0);
+  EXPECT_EQ(gNestedRuns, 1);
+  EXPECT_EQ(gLines, (std::vector<std::string>{" 7 ", " 12.5  3  2 "}));
+  // A script whose SURFACE3D runs itself stops at the call depth, not when memory or stack runs out.
+  gNestedScript = "X = SURFACE3D()";
+  EXPECT_EQ(run(gNestedScript), -1111);
+  EXPECT_EQ(GetQZLErrRec()->code, kErrCallsTooDeep);
+  EXPECT_EQ(gDeepest, kMaxCallDepth);
+  EXPECT_EQ(CallsOf("PutError").size(), 1u);
+}
+
 TEST_F(RunState, StoredCodeTakenWhileNotOlderThanThePart) {
   QZLSource src{};
   AddStorePart("door", tb::FourCC("TEXT"), &src);
