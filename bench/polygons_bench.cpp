@@ -4,6 +4,9 @@
 // open at once), and squares with grids of holes. Each reports how the time grows with n.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "../tests/support/polygon_shapes.h"
@@ -31,6 +34,44 @@ void BM_Triangulate(benchmark::State& state) {
 
 Poly WavyStar(int n) { return shapes::WavyStar(n); }
 Poly SpikyStar(int n) { return shapes::SpikyStar(n); }
+
+// With MX_POLYGON_DUMP set to a folder, every shape and size the benchmarks run is also written
+// there as SHAPE-N.json (flat vertex list without closing repeats, and the first vertex of each
+// hole), so bench/earcut/compare.mjs can time another triangulator on the very same polygons.
+void DumpShape(const char* dir, const char* name, int n, const Poly& p) {
+  const std::string path = std::string(dir) + "/" + name + "-" + std::to_string(n) + ".json";
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (f == nullptr) return;
+  std::fprintf(f, "{\"vertices\":[");
+  std::vector<int32_t> holes;
+  int32_t written = 0;
+  for (int32_t k = 0; k < p.nContours(); k++) {
+    if (k > 0) holes.push_back(written);
+    for (const Coord& q : p.Contour(k)) {
+      std::fprintf(f, "%s%.17g,%.17g", written == 0 ? "" : ",", q.x, q.y);
+      written++;
+    }
+  }
+  std::fprintf(f, "],\"holes\":[");
+  for (size_t i = 0; i < holes.size(); i++) std::fprintf(f, "%s%d", i == 0 ? "" : ",", holes[i]);
+  std::fprintf(f, "]}\n");
+  std::fclose(f);
+}
+
+const bool gDumped = [] {
+  const char* dir = std::getenv("MX_POLYGON_DUMP");
+  if (dir == nullptr || *dir == '\0') return false;
+  for (int n = 10; n <= 100000; n *= 10) {
+    DumpShape(dir, "WavyStar", n, WavyStar(n));
+    DumpShape(dir, "SpikyStar", n, SpikyStar(n));
+    DumpShape(dir, "shapes::RegularPolygon", n, shapes::RegularPolygon(n));
+    DumpShape(dir, "shapes::Comb", n, shapes::Comb(n));
+    DumpShape(dir, "shapes::CombAcross", n, shapes::CombAcross(n));
+    DumpShape(dir, "shapes::Holes", n, shapes::Holes(n));
+    DumpShape(dir, "shapes::SquareHoles", n, shapes::SquareHoles(n));
+  }
+  return true;
+}();
 
 BENCHMARK(BM_Triangulate<WavyStar>)->RangeMultiplier(10)->Range(10, 100000)->Complexity();
 BENCHMARK(BM_Triangulate<SpikyStar>)->RangeMultiplier(10)->Range(10, 100000)->Complexity();
