@@ -137,19 +137,19 @@ void RebuildLayerComboMenu() {
   }
 }
 
-void ShowAllLayers() {
+namespace {
+
+// Clears a flag bit of every layer; no combination stays current. When a layer changed, the windows
+// are rebuilt and the document marked as changed (the rest of ShowAllLayers's work).
+void ClearAllLayersBit(int16_t bit) {
   int16_t max = 0;
   if (GetAttrMaxInd(kAttrLayer, &max) != 0) return;
   const int16_t front = FrontWinKind();
-  if (front == kSymbolWinKind) {
-    SetWinLayerMask(CurWin(), 0, true, true);
-    return;
-  }
   bool changed = false;
   for (int32_t i = 1; i <= max; ++i) {
     char* rec = GetAttrRec(kAttrLayer, i);
-    if (rec == nullptr || (RecFlags(rec) & kLayerHidden) == 0) continue;
-    SetLayerRecFlags(rec, static_cast<int16_t>(RecFlags(rec) & ~kLayerHidden));
+    if (rec == nullptr || (RecFlags(rec) & bit) == 0) continue;
+    SetLayerRecFlags(rec, static_cast<int16_t>(RecFlags(rec) & ~bit));
     changed = true;
   }
   if (gCurComb != 0) {
@@ -165,6 +165,20 @@ void ShowAllLayers() {
   StampDocModDate(front == kFloorPlanWinKind);
   StartChangeLog();
 }
+
+}  // namespace
+
+void ShowAllLayers() {
+  if (FrontWinKind() == kSymbolWinKind) {
+    int16_t max = 0;
+    if (GetAttrMaxInd(kAttrLayer, &max) != 0) return;
+    SetWinLayerMask(CurWin(), 0, true, true);
+    return;
+  }
+  ClearAllLayersBit(kLayerHidden);
+}
+
+void UnlockAllLayers() { ClearAllLayersBit(kLayerLocked); }
 
 void ResetLayerStates() {
   gCurComb = 0;

@@ -64,6 +64,8 @@ void RebuildLayerComboMenu();
 // rebuilding, the selection is extended to whole groups, the current plan window redrawn, the
 // document marked as changed and stamped, and a change-log step started.
 void ShowAllLayers();
+// The same for the locked bit of every layer (in every window).
+void UnlockAllLayers();
 
 // No current combination, no menu, no kept list.
 void ResetLayerStates();

@@ -1,5 +1,6 @@
 #include "shared/share_services.h"
 
+#include "base/standin_calls.h"
 #include "database/element_tables.h"
 #include "database/stories.h"
 
@@ -61,3 +62,5 @@ bool IsShareReadOnly() { return gReadOnly; }
 void SetShareReadOnly(bool on) { gReadOnly = on; }
 bool IsShareExportListEmpty() { return gExportEmpty; }
 void SetShareExportListEmpty(bool on) { gExportEmpty = on; }
+void MemberAccessCmd(int16_t member) { RecordStandInCall("MemberAccessCmd", member); }
+void SetSelOwnerCmd(int16_t member) { RecordStandInCall("SetSelOwnerCmd", member); }

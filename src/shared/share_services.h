@@ -41,5 +41,9 @@ bool IsShareReadOnly();
 void SetShareReadOnly(bool on);
 bool IsShareExportListEmpty();
 void SetShareExportListEmpty(bool on);
+// Shared-project commands of the menus (not built yet: recorded): the access of a member (-1, -2:
+// the two member lists), the owner of the selection (0: none).
+void MemberAccessCmd(int16_t member);
+void SetSelOwnerCmd(int16_t member);
 // Back to a plan that is not shared: mode 0, member 0, an empty range.
 void ResetShareState();

@@ -1,7 +1,8 @@
 #include "shell/menu_dispatch.h"
 
-#include "base/standin_calls.h"
 #include "platform/toolbox/menus.h"
+#include "addons/addon_menu_seams.h"
+#include "dialogs/settings/command_dialog_seams.h"
 #include "shell/commands/menu_commands.h"
 #include "shell/main_loop.h"
 #include "shell/menu_bar.h"
@@ -62,18 +63,17 @@ void DispatchMenu(int16_t menuId, int16_t item, bool fromKey) {
     case 134: DoWindowListMenu(134, item); break;
     case 135: DoPaletteMenu(item); break;
     case 136: DoElemDataMenu(item); break;
-    case 137: DoPreferencesMenu(item); break;
+    case 137: PreferencesDlg(item); break;
     case 138: DoStoryMenu(item); break;
     case 139:
-      RecordStandInCall("SetProgressKind", item);
+      SetProgressKind(item);
       DoSharedProjectMenu(item);
-      RecordStandInCall("SetProgressKind", 0);
+      SetProgressKind(0);
       break;
-    case 140:
-      if (item == 2) RecordStandInCall("UnlockAllLayers");
-      else DoLayerCombMenu(item);
+    case 140: DoLayerCombMenu(item); break;
+    case 141:
+      if (item >= 1 && item <= 4) RenderingSettingsDlg(item);
       break;
-    case 141: DoRenderingMenu(item); break;
     case 144: DoSpecialMenu(item); break;
     case 145: RunMenuAddOn(item); break;
     case 146: DoPolyEditMenu(item); break;
@@ -93,9 +93,7 @@ void DispatchMenu(int16_t menuId, int16_t item, bool fromKey) {
       }
       break;
     case 4099: DoRecentFileItem(item); break;
-    case -16490:
-      if (item != 0) DoPictureGuideItem(item);
-      break;
+    case -16490: DoPictureGuideItem(item); break;
     default:
       if (IsWinListMenu(menuId)) DoWindowListMenu(menuId, item);
       break;

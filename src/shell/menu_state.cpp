@@ -35,7 +35,7 @@ int16_t gRedoCmdId = -1;
 int16_t gViewItem2Index = kNoViewIndex;
 uint8_t gDisplayFlag1 = 1;
 uint8_t gDisplayOption5 = 0;
-TypeSet gDisplayTypes{};
+TypeSet gDisplayTypes{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
 bool gToolButtonRedraw = false;
 
 int16_t SlotOf(int16_t menuId) {
@@ -534,6 +534,7 @@ int16_t UndoCmdId() { return gUndoCmdId; }
 int16_t RedoCmdId() { return gRedoCmdId; }
 uint8_t& DisplayFlag1() { return gDisplayFlag1; }
 uint8_t& DisplayOption5() { return gDisplayOption5; }
+TypeSet& DisplayTypeSet() { return gDisplayTypes; }
 
 void ResetMenuState() {
   gQuitItem = kNoQuitMenuItem;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/tools_typesets.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/windows.h"
 
@@ -49,5 +50,7 @@ int16_t RedoCmdId();
 // display type set) and the display option of item 5.
 uint8_t& DisplayFlag1();
 uint8_t& DisplayOption5();
+// The element types the plan shows (member 3 follows the display flag of item 1).
+TypeSet& DisplayTypeSet();
 // Forgets the cached texts (before a new menu bar).
 void ResetMenuState();

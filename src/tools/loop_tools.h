@@ -126,3 +126,5 @@ int16_t& ToolChangeLock();
 void SetToolCursors();
 // The marquee's feedback in a window other than the current one.
 void EnableMarqueeFeedback(bool on);
+// Fits the selected elements to a clicked element (the tools' fitting input).
+void FitElemCmd(int16_t flag);

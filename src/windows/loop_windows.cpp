@@ -120,3 +120,12 @@ void RedrawToolButton() { RecordStandInCall("RedrawToolButton"); }
 void RedrawToolPalettes() { RecordStandInCall("RedrawToolPalettes"); }
 void UpdCameraPalette() { RecordStandInCall("UpdCameraPalette"); }
 bool IsWinListMenu(int16_t) { return false; }
+void ToggleAllPalettes() { RecordStandInCall("ToggleAllPalettes"); }
+void TogglePalette(int16_t kind, int16_t number, int16_t, int16_t, int16_t) {
+  RecordStandInCall("TogglePalette", kind * 100 + number);
+}
+void OpenElemDataWin(int16_t tool, int16_t, int16_t, int16_t) { RecordStandInCall("OpenElemDataWin", tool); }
+int16_t FindPictureGuide(int16_t item) { return gWin.pictureGuidesOpen ? item : -1; }
+void ShowPictureGuide(int16_t item) { RecordStandInCall("ShowPictureGuide", item); }
+void TextWinMenuCmd(int16_t item) { RecordStandInCall("TextWinMenuCmd", item); }
+void SetProgressKind(int16_t kind) { RecordStandInCall("SetProgressKind", kind); }

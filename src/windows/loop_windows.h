@@ -44,6 +44,7 @@ struct LoopWinState {
   int32_t zoomHistory = 0;            // rectangles in the current window's zoom history
   bool palettesEnabled = true;        // palettes take edits
   bool infoBoxEditEnabled = true;     // the Info box takes edits
+  bool pictureGuidesOpen = false;     // the picture-guide resource file is open and its flag set
 };
 LoopWinState& LoopWin();
 void ResetLoopWin();
@@ -113,3 +114,15 @@ void RedrawToolPalettes();
 void UpdCameraPalette();
 // Menus the window system builds for window lists.
 bool IsWinListMenu(int16_t menuId);
+// Palettes: all shown (or all hidden when the first one is), one palette of a kind and number.
+void ToggleAllPalettes();
+void TogglePalette(int16_t kind, int16_t number, int16_t a, int16_t b, int16_t c);
+// The modeless element data window of a tool.
+void OpenElemDataWin(int16_t tool, int16_t a, int16_t b, int16_t c);
+// The picture guides: the index of a guide (negative: none) and showing it.
+int16_t FindPictureGuide(int16_t item);
+void ShowPictureGuide(int16_t item);
+// The text windows' own commands (menu 230 from item 10).
+void TextWinMenuCmd(int16_t item);
+// The progress window's kind around a shared-project command.
+void SetProgressKind(int16_t kind);

@@ -2,7 +2,9 @@
 // headless screen with the front window's kind, the tool and the point input set by the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/standin_calls.h"
 #include "platform/toolbox/menus.h"
@@ -174,7 +176,7 @@ TEST_F(InputStatesTest, RepeatWithNothingRememberedDoesNothing) {
   MenuChoiceId() = 130;
   MenuChoiceItem() = 3;
   DoMenuCommand();
-  EXPECT_EQ(CountStandInCalls("DoLineTransformMenu"), 2);
+  EXPECT_EQ(CountStandInCalls("LineTransformCmd"), 2) << "Repeat ran the line transform again";
 }
 
 TEST_F(InputStatesTest, SleepQueueOnlyWithAPowerManager) {
@@ -207,6 +209,49 @@ TEST_F(InputStatesTest, TextWindowEditMenuSplitsAtItemTen) {
   DoMenuCommand();
   EXPECT_EQ(CountStandInCalls("DoEditMenu"), 1);
   EXPECT_EQ(CountStandInCalls("TextWinMenuCmd"), 1);
+}
+
+TEST_F(InputStatesTest, ForwardingHandlersReachTheirOperations) {
+  struct Case {
+    int16_t menu, item;
+    const char* call;
+    int32_t value;
+  };
+  const Case cases[] = {
+      {131, 8, "LayersDlg", 0},          {131, 14, "DefaultObjectSettingsDlg", 0},
+      {135, 3, "TogglePalette", 1004},   {135, 7, "TogglePalette", 1400},
+      {136, 2, "OpenElemDataWin", 9},    {137, 4, "PreferencesDlg", 4},
+      {140, 1, "LayersDlg", 0},          {140, 5, "ApplyLayerCombItem", 5},
+      {141, 3, "RenderingSettingsDlg", 3}, {145, 2, "RunMenuAddOn", 2},
+      {146, 3, "PolyEditCmd", 1},        {146, 4, "PolyEditCmd", 0},
+      {147, 2, "FitWallsToRoofs", 1},    {147, 3, "FitWallsToRoofs", 0},
+      {148, 2, "LineTransformCmd", 1027}, {149, 2, "DoListing1", 0},
+      {149, 8, "DoAreaCalc", 0},         {153, 1, "MemberAccessCmd", 1},
+      {154, 10, "ArrangeSelCmd", 1046},  {139, 4, "DoSharedProjectMenu", 4},
+  };
+  for (const Case& c : cases) {
+    ClearStandInCalls();
+    MenuChoiceId() = c.menu;
+    MenuChoiceItem() = c.item;
+    DoMenuCommand();
+    const std::vector<StandInCall>& calls = GetStandInCalls();
+    const auto hit = std::find_if(calls.begin(), calls.end(), [&](const StandInCall& r) { return r.name == c.call; });
+    ASSERT_NE(hit, calls.end()) << c.menu << "/" << c.item;
+    EXPECT_EQ(hit->value, c.value) << c.menu << "/" << c.item;
+  }
+  // Members 2 and 3 only while connected; picture guides only while their file is open.
+  ClearStandInCalls();
+  MenuChoiceId() = 153;
+  MenuChoiceItem() = 2;
+  DoMenuCommand();
+  MenuChoiceId() = -16490;
+  MenuChoiceItem() = 1;
+  DoMenuCommand();
+  EXPECT_EQ(CountStandInCalls("MemberAccessCmd"), 0);
+  EXPECT_EQ(CountStandInCalls("ShowPictureGuide"), 0);
+  LoopWin().pictureGuidesOpen = true;
+  DoMenuCommand();
+  EXPECT_EQ(CountStandInCalls("ShowPictureGuide"), 1);
 }
 
 }  // namespace

@@ -1,34 +1,44 @@
-// The handlers of the menus' commands. The commands are not built yet: each handler records its
-// call with the item (base/standin_calls.h) and does nothing else.
+// The handlers of the menus' commands.
+//
+// The forwarding handlers of the dispatcher's own tables (Options, Palettes, Element data windows,
+// layer combinations, rendering settings, polygon editing, element fitting, line transforms,
+// calculation, members, arrangement, picture guides) are built: they call the operations of the
+// subsystems that own the commands. The menus whose commands are their own larger jobs (File, Edit,
+// 3D, View, Window, Stories, Shared project, Special, Save special, Help, recent files) are not built
+// yet: each of those handlers records its call with the item (base/standin_calls.h).
 #pragma once
 
 #include <cstdint>
 
+// Not built yet (recorded).
 void DoFileMenu(int16_t item);
 void DoEditMenu(int16_t item, bool fromKey);
-void DoOptionsMenu(int16_t item);
 void Do3DMenu(int16_t item);
 void DoViewMenu(int16_t item);
+// View item 11: the whole drawing in the window (recorded with the input state it ran in).
+void FitInWindow();
 void DoWindowListMenu(int16_t menuId, int16_t item);
-void DoPaletteMenu(int16_t item);
-void DoElemDataMenu(int16_t item);
-void DoPreferencesMenu(int16_t item);
 void DoStoryMenu(int16_t item);
 void DoSharedProjectMenu(int16_t item);
-void DoLayerCombMenu(int16_t item);
-void DoRenderingMenu(int16_t item);
+void ApplyLayerCombItem(int16_t item);
 void DoSpecialMenu(int16_t item);
-void RunMenuAddOn(int16_t item);
+void DoSaveSpecialMenu(int16_t item);
+void DoHelpMenu(int16_t item);
+void DoRecentFileItem(int16_t item);
+// Fits the selected walls and columns to the roofs (flag: Element fitting item 2).
+void FitWallsToRoofs(bool flag);
+// The periodic save's timer: true when it saved in this pass (input queued meanwhile is dropped).
+bool PeriodicSaveDue();
+
+// The dispatcher's forwarding handlers.
+void DoOptionsMenu(int16_t item);
+void DoPaletteMenu(int16_t item);
+void DoElemDataMenu(int16_t item);
+void DoLayerCombMenu(int16_t item);
 void DoPolyEditMenu(int16_t item);
 void DoElemFitMenu(int16_t item);
 void DoLineTransformMenu(int16_t item);
 void DoCalcMenu(int16_t item);
-void DoSaveSpecialMenu(int16_t item);
 void DoMembersMenu(int16_t item);
 void DoArrangeMenu(int16_t item);
-void DoHelpMenu(int16_t item);
-void TextWinMenuCmd(int16_t item);
-void DoRecentFileItem(int16_t item);
 void DoPictureGuideItem(int16_t item);
-// The periodic save's timer: true when it saved in this pass (input queued meanwhile is dropped).
-bool PeriodicSaveDue();

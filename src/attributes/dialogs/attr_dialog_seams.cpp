@@ -1,0 +1,17 @@
+#include "attributes/dialogs/attr_dialog_seams.h"
+
+#include "base/standin_calls.h"
+
+namespace {
+bool Recorded(const char* name) {
+  RecordStandInCall(name);
+  return false;
+}
+}  // namespace
+
+bool LayersDlg() { return Recorded("LayersDlg"); }
+bool PensColorsDlg() { return Recorded("PensColorsDlg"); }
+bool LineTypesDlg() { return Recorded("LineTypesDlg"); }
+bool FillTypesDlg() { return Recorded("FillTypesDlg"); }
+bool MaterialsDlg() { return Recorded("MaterialsDlg"); }
+bool CompositesDlg() { return Recorded("CompositesDlg"); }

@@ -1,0 +1,10 @@
+// The attribute settings dialogs that the menus open. Not built yet: each call is recorded
+// (base/standin_calls.h) and answers Cancel.
+#pragma once
+
+bool LayersDlg();
+bool PensColorsDlg();
+bool LineTypesDlg();
+bool FillTypesDlg();
+bool MaterialsDlg();
+bool CompositesDlg();

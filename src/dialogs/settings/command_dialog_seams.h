@@ -1,0 +1,20 @@
+// The dialogs of menu commands and preferences that the menus open. Not built yet: each call is
+// recorded (base/standin_calls.h) with its page or kind, and answers Cancel.
+#pragma once
+
+#include <cstdint>
+
+// The seven-page preferences dialog 1981 on a page.
+bool PreferencesDlg(int16_t page);
+// The four-page rendering settings dialog on a page.
+bool RenderingSettingsDlg(int16_t page);
+// The grid and background dialog 250.
+bool GridBackgroundDlg();
+// The display options dialog 1253 and the polygon editing options dialog 256.
+bool DisplayOptionsDlg();
+bool PolyEditOptionsDlg();
+// The setup dialogs of the first (1) and second (2) listing, and of the area calculation.
+bool ListingSetupDlg(int16_t which);
+bool AreaCalcSetupDlg();
+// The Info box and toolbox options dialog 699.
+bool InfoBoxOptionsDlg();

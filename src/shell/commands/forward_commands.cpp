@@ -1,0 +1,175 @@
+// The dispatcher's forwarding handlers: each item calls the operation of the subsystem that owns it.
+#include "addons/addon_menu_seams.h"
+#include "attributes/dialogs/attr_dialog_seams.h"
+#include "base/layer_states.h"
+#include "base/tools_typesets.h"
+#include "base/window_redraw.h"
+#include "database/groups.h"
+#include "database/selection.h"
+#include "dialogs/settings/command_dialog_seams.h"
+#include "dimensions/area_calc_seams.h"
+#include "edit/edit_seams.h"
+#include "listing/listing_seams.h"
+#include "plandraw/plan_draw_services.h"
+#include "settings/settings_seams.h"
+#include "shared/share_services.h"
+#include "shell/commands/menu_commands.h"
+#include "shell/menu_state.h"
+#include "tools/loop_tools.h"
+#include "windows/loop_windows.h"
+#include "windows/window_updates.h"
+
+namespace {
+
+constexpr int16_t kVirtSyToolCode = 406;
+constexpr int16_t kArrangeCmdName = 1046;
+constexpr int16_t kLineTransformCmdNames[] = {1026, 1027, 1028};
+constexpr int16_t kElemDataTools[] = {3, 9, 11, 20, 4};
+
+bool PlanTypeInFront() { return LoopFrontClass() == 1; }
+void RedrawCurrent() { RedrawWindow(6, LoopCurWin()); }
+
+// Options item 22: the settings of the last selected element, or of the current tool's defaults.
+void OpenLastSelSettings() {
+  int16_t code = LoopTools().tool;
+  int32_t index = 0;
+  SelItem last{};
+  if (GetLastSelInd() == 0 || !GetSelItem(GetLastSelInd(), &last)) {
+    if (code > kBuiltInTools && code <= ToolCount()) code = ToolLibPartKind(code);
+  } else {
+    code = GetSelElem(last, 0, &index);
+    if (code == kVirtSyToolCode) code = GetVirtSyTool(index);
+  }
+  if (code == kArrowTool || code == kMarqueeTool) return;
+  OpenElemSettings(0, code, index);
+}
+
+}  // namespace
+
+void DoOptionsMenu(int16_t item) {
+  switch (item) {
+    case 1:
+      DisplayFlag1() = DisplayFlag1() != 0 ? 0 : 1;
+      if (DisplayFlag1() != 0) AddToTypeSet(&DisplayTypeSet(), 3);
+      else DelFromTypeSet(&DisplayTypeSet(), 3);
+      MarkMenuItem(131, 1, DisplayFlag1() != 0);
+      MarkWinsRebuild(true, 0, true);
+      if (LoopFrontKind() == 20) RedrawCurrent();
+      break;
+    case 2:
+      DisplayOptionsDlg();
+      MarkMenuItem(131, 1, DisplayFlag1() != 0);
+      break;
+    case 4:
+      if (PlanTypeInFront()) ToggleGridMode(-1, true);
+      break;
+    case 5:
+      if (!PlanTypeInFront()) break;
+      DisplayOption5() = DisplayOption5() != 0 ? 0 : 1;
+      MarkDisplayOption();
+      RedrawCurrent();
+      break;
+    case 6: GridBackgroundDlg(); break;
+    case 8: LayersDlg(); break;
+    case 9: PensColorsDlg(); break;
+    case 10: LineTypesDlg(); break;
+    case 11: FillTypesDlg(); break;
+    case 12: MaterialsDlg(); break;
+    case 13: CompositesDlg(); break;
+    case 14: DefaultObjectSettingsDlg(); break;
+    case 21:
+      if (PlanTypeInFront()) PickUpSettings();
+      break;
+    case 22:
+      if (PlanTypeInFront() || LoopFrontClass() == 2) OpenLastSelSettings();
+      break;
+    default:
+      break;
+  }
+}
+
+void DoPaletteMenu(int16_t item) {
+  switch (item) {
+    case 1: InfoBoxOptionsDlg(); break;
+    case 2: ToggleAllPalettes(); break;
+    case 3: TogglePalette(10, 4, 1, 0, 1); break;
+    case 4: TogglePalette(10, 1, 1, 0, 1); break;
+    case 5: TogglePalette(10, 3, 1, 0, 1); break;
+    case 6: TogglePalette(10, 2, 1, 0, 1); break;
+    case 7: TogglePalette(14, 0, 1, 0, 1); break;
+    default: break;
+  }
+}
+
+void DoElemDataMenu(int16_t item) {
+  if (item >= 1 && item <= 5) OpenElemDataWin(kElemDataTools[item - 1], 32767, 0, 0);
+}
+
+void DoLayerCombMenu(int16_t item) {
+  if (item == 1) LayersDlg();
+  else if (item == 2) UnlockAllLayers();
+  else if (item >= 3) ApplyLayerCombItem(item);
+}
+
+void DoPolyEditMenu(int16_t item) {
+  if (item == 1) PolyEditOptionsDlg();
+  else if (item == 3) PolyEditCmd(1);
+  else if (item == 4) PolyEditCmd(0);
+}
+
+void DoElemFitMenu(int16_t item) {
+  switch (item) {
+    case 1: FitElemCmd(0); break;
+    case 2: FitWallsToRoofs(true); break;
+    case 3: FitWallsToRoofs(false); break;
+    case 4: PointEditCmd(); break;
+    default: break;
+  }
+}
+
+void DoLineTransformMenu(int16_t item) {
+  if (item >= 1 && item <= 3) LineTransformCmd(kLineTransformCmdNames[item - 1]);
+}
+
+void DoCalcMenu(int16_t item) {
+  switch (item) {
+    case 1:
+      if (ListingSetupDlg(1) && LoopFrontKind() == 37) UpdListing1();
+      break;
+    case 2: DoListing1(); break;
+    case 4:
+      if (ListingSetupDlg(2) && LoopFrontKind() == 38) UpdListing2();
+      break;
+    case 5: DoListing2(); break;
+    case 7:
+      if (AreaCalcSetupDlg() && LoopFrontKind() == 23) ShowAreaCalcWin();
+      break;
+    case 8: DoAreaCalc(); break;
+    default: break;
+  }
+}
+
+void DoMembersMenu(int16_t item) {
+  const bool connected = ShareMode() == kShareModeMember;
+  if (item == 1) MemberAccessCmd(connected ? CurMemberId() : 1);
+  else if (item == 2 && connected) MemberAccessCmd(-2);
+  else if (item == 3 && connected) MemberAccessCmd(-1);
+}
+
+void DoArrangeMenu(int16_t item) {
+  switch (item) {
+    case 1: GroupSelection(); break;
+    case 2: UngroupSelection(); break;
+    case 3: ToggleGroupSuspend(true); break;
+    case 4: ToggleGroupOption(true); break;
+    case 6: SetSelOwnerCmd(ShareMode() == kShareModeMember ? CurMemberId() : 1); break;
+    case 7: SetSelOwnerCmd(0); break;
+    case 10: ArrangeSelCmd(kArrangeCmdName); break;
+    default: break;
+  }
+}
+
+void DoPictureGuideItem(int16_t item) {
+  if (!LoopWin().pictureGuidesOpen || item == 0) return;
+  if (FindPictureGuide(item) >= 0) ShowPictureGuide(item);
+}
