@@ -162,11 +162,11 @@ TEST_F(PointInputTest, MenuChoiceDuringInputIn3DCancelsItAndRunsOutside) {
       return;
     }
     LoopState().pendingMenu = 131;
-    LoopState().pendingItem = 4;
+    LoopState().pendingItem = 8;  // the layers dialog
     LoopState().pendingState = kStateMenu;
     tb::PostEvent(tb::keyDown, 13);
     dd.inputResult = GetPointFrom(Coord{0, 0}, nullptr, nullptr, nullptr, nullptr);
-    dd.callsWhenInputEnded = CountStandInCalls("DoOptionsMenu");
+    dd.callsWhenInputEnded = CountStandInCalls("LayersDlg");
   });
   MainEventLoop();
   EXPECT_EQ(d.inputResult, 1);
