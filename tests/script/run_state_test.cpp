@@ -257,6 +257,23 @@ TEST_F(RunState, NestedRunsCountAsCalls) {
   EXPECT_EQ(CallsOf("PutError").size(), 1u);
 }
 
+TEST_F(RunState, RunCeilings) {
+  // More transformations or texts than a run may hold end it with its error at the statement's line,
+  // and the run still ends through the host's end calls.
+  const char* kScripts[] = {
+      "X = 1\n10: ADD 1, 0, 0\nGOTO 10",
+      "X = 1\nFOR I = 1 TO 300000\nS = STR(I, 8, 0)\nNEXT I",
+  };
+  for (const char* text : kScripts) {
+    EXPECT_EQ(Run(text), -1111) << text;
+    EXPECT_EQ(GetQZLErrRec()->code, kErrRunTooLarge) << text;
+    std::vector<HostCall> errors = CallsOf("PutError");
+    ASSERT_EQ(errors.size(), 1u) << text;
+    EXPECT_GE(errors[0].first, 2) << text;
+    EXPECT_NE(CallSequence().find("EndValues"), std::string::npos) << text;
+  }
+}
+
 TEST_F(RunState, StoredCodeTakenWhileNotOlderThanThePart) {
   QZLSource src{};
   AddStorePart("door", tb::FourCC("TEXT"), &src);
