@@ -1444,9 +1444,9 @@ int16_t QZLExec() {
     // Two frequent statements are taken whole when no stop falls on their steps. NEXT of the innermost
     // loop: a mark, the push of the variable's cell and the NEXT, then at the loop's head the cell's
     // push and the FOR. The loop's mark, limit, step and marker stay as they were when it goes on.
-    if (pushed && steps + 5 < stop && pos + 8 <= end && mc >= 2 && mc < markCap && top < cap && top - 3 >= bottom &&
-        base[pos] == static_cast<char>(opMark) && base[pos + 1] == static_cast<char>(opPushByte) &&
-        base[pos + 3] == static_cast<char>(opNext)) {
+    if (pos + 8 <= end && base[pos] == static_cast<char>(opMark) && base[pos + 1] == static_cast<char>(opPushByte) &&
+        base[pos + 3] == static_cast<char>(opNext) && pushed && steps + 5 < stop && mc >= 2 && mc < markCap &&
+        top < cap && top - 3 >= bottom) {
       const uint8_t cell = static_cast<uint8_t>(base[pos + 2]);
       int32_t back = 0, exitPos = 0;
       std::memcpy(&back, base + pos + 4, 4);
@@ -1480,7 +1480,7 @@ int16_t QZLExec() {
       }
     }
     // Or a mark, the push of the variable's cell and the NEXT itself.
-    if (steps + 3 < stop && pos + 8 <= end && base[pos] == static_cast<char>(opMark) &&
+    if (pos + 8 <= end && base[pos] == static_cast<char>(opMark) && steps + 3 < stop &&
         base[pos + 1] == static_cast<char>(opPushByte) && base[pos + 3] == static_cast<char>(opNext) &&
         mc < markCap && top < cap) {
       marks[mc++] = top;
@@ -1493,7 +1493,7 @@ int16_t QZLExec() {
     }
     // A variable set to a variable and an operator with a variable or a small constant: the two values
     // pushed, the operator and the store, with the line's mark taken by the store.
-    if (steps + 4 < stop && pos + 10 <= end && base[pos] == static_cast<char>(opLoadVar) && top + 2 <= cap &&
+    if (pos + 10 <= end && base[pos] == static_cast<char>(opLoadVar) && steps + 4 < stop && top + 2 <= cap &&
         mc > 0 && marks[mc - 1] == top) {
       int16_t ca = 0;
       std::memcpy(&ca, base + pos + 1, 2);
