@@ -28,19 +28,23 @@ QZLDebugState* gDebug = nullptr;
 // that probes compare texts only on equal hashes and growth never reads the texts again.
 struct PoolIndex {
   std::vector<int32_t> slots;
-  std::vector<uint32_t> hashes;  // by cell number
+  std::vector<uint32_t> hashes;     // by cell number
+  std::vector<const char*> texts;  // by cell number
   // Emptied at run end; the memory stays for the next run's pool.
   void Clear() {
     slots.clear();
     hashes.clear();
+    texts.clear();
   }
   void Release() {
     std::vector<int32_t>().swap(slots);
     std::vector<uint32_t>().swap(hashes);
+    std::vector<const char*>().swap(texts);
   }
   void Swap(PoolIndex& other) {
     slots.swap(other.slots);
     hashes.swap(other.hashes);
+    texts.swap(other.texts);
   }
 };
 PoolIndex gPoolIndex;
@@ -68,10 +72,7 @@ uint32_t HashText(const char* text, size_t n) {
   return static_cast<uint32_t>(x ^ (x >> 29));
 }
 
-const char* CellText(int32_t cell) {
-  return gState->StringPool[(cell - 1) >> kPoolBlockShift] +
-         static_cast<size_t>((cell - 1) & (kPoolBlockCells - 1)) * kPoolCellSize;
-}
+const char* CellText(int32_t cell) { return gPoolIndex.texts[static_cast<size_t>(cell)]; }
 
 // The slot of a text: its cell there, or a free slot (0).
 int32_t* PoolSlot(const char* text, size_t n, uint32_t hash) {
@@ -125,7 +126,7 @@ size_t gSpareCount = 0;
 
 char* NewPoolBlock() {
   if (gSpareCount > 0) return gSpareBlocks[--gSpareCount];
-  return static_cast<char*>(std::malloc(static_cast<size_t>(kPoolBlockCells) * kPoolCellSize));
+  return static_cast<char*>(std::malloc(kPoolBlockBytes));
 }
 
 void FreePoolBlock(char* p) {
@@ -147,19 +148,20 @@ void FreePool(QZLState* s) {
   }
   std::free(s->StringPool);
   s->StringPool = nullptr;
-  s->poolBlocks = s->poolCount = 0;
+  s->poolBlocks = s->poolCount = s->poolUsed = 0;
 }
 
 // The block table and the first block of an empty pool. False without memory.
 bool NewPool(QZLState* s) {
-  s->StringPool = static_cast<char**>(std::calloc(kMaxPoolCells / kPoolBlockCells, sizeof(char*)));
+  s->StringPool = static_cast<char**>(std::calloc(kPoolBlockTable, sizeof(char*)));
   if (s->StringPool == nullptr) return false;
   s->StringPool[0] = NewPoolBlock();
   if (s->StringPool[0] == nullptr) return false;
   s->poolBlocks = 1;
-  s->poolCount = 0;
+  s->poolCount = s->poolUsed = 0;
   try {
     gPoolIndex.hashes.assign(1, 0);
+    gPoolIndex.texts.assign(1, nullptr);
   } catch (...) {
     return false;
   }
@@ -331,7 +333,7 @@ QZLStateAside* MoveQZLStateAside() {
   gState->ValueStack = nullptr;
   gState->MarkStack = nullptr;
   gState->StringPool = nullptr;
-  gState->valueCap = gState->markCap = gState->poolBlocks = gState->poolCount = 0;
+  gState->valueCap = gState->markCap = gState->poolBlocks = gState->poolCount = gState->poolUsed = 0;
   return aside;
 }
 
@@ -395,26 +397,31 @@ int32_t FindOrAddPoolString(const char* text) {
   QZLState* s = gState;
   if (s->poolCount >= kMaxPoolCells) return kRunTooLarge;
   int32_t cell = s->poolCount + 1;
-  int32_t block = (cell - 1) >> kPoolBlockShift;
-  if (block >= s->poolBlocks) {
+  if (s->poolUsed + static_cast<int32_t>(n) + 1 > kPoolBlockBytes) {
+    if (s->poolBlocks >= kPoolBlockTable) return kRunTooLarge;
     char* p = NewPoolBlock();
     if (p == nullptr) return kNilHandleCode;
-    s->StringPool[block] = p;
-    s->poolBlocks = block + 1;
+    s->StringPool[s->poolBlocks++] = p;
+    s->poolUsed = 0;
   }
+  char* p = s->StringPool[s->poolBlocks - 1] + s->poolUsed;
   try {
     gPoolIndex.hashes.push_back(hash);
+    gPoolIndex.texts.push_back(p);
   } catch (...) {
+    if (gPoolIndex.hashes.size() > static_cast<size_t>(cell)) gPoolIndex.hashes.pop_back();
     return kNilHandleCode;
   }
-  s->poolCount = cell;
-  char* p = const_cast<char*>(CellText(cell));
   std::memcpy(p, text, n);
   p[n] = 0;
+  s->poolUsed += static_cast<int32_t>(n) + 1;
+  s->poolCount = cell;
   if (static_cast<size_t>(cell) * 2 > gPoolIndex.slots.size()) {
     if (!GrowPoolIndex()) {
       --s->poolCount;
+      s->poolUsed -= static_cast<int32_t>(n) + 1;
       gPoolIndex.hashes.pop_back();
+      gPoolIndex.texts.pop_back();
       return kNilHandleCode;
     }
     slot = PoolSlot(text, n, hash);

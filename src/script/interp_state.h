@@ -83,8 +83,10 @@ constexpr int32_t kMaxRunValues = 4194304;
 constexpr int32_t kMaxPoolCells = 262144;
 constexpr int32_t kMaxTransfEntries = 100000;
 constexpr int32_t kPoolCellSize = 256;
-constexpr int32_t kPoolBlockShift = 10;
-constexpr int32_t kPoolBlockCells = 1 << kPoolBlockShift;
+constexpr int32_t kPoolBlockBytes = 262144;
+// A block is closed with less than a cell's room left, so it holds more than kPoolBlockBytes / 256 - 1
+// texts: the ceiling's cells fit this many blocks.
+constexpr int32_t kPoolBlockTable = kMaxPoolCells / (kPoolBlockBytes / kPoolCellSize - 1) + 1;
 
 // One entry of the code cache: a script's source and the handle of its compiled code.
 struct CodeCacheEntry {
@@ -112,9 +114,12 @@ struct QZLState {
   int32_t* MarkStack;     // positions, entries 0..markCount-1
   int32_t markCap;
   DynArr CodeCache;       // code cache entries
-  char** StringPool;      // blocks of kPoolBlockCells 256-byte cells, numbered from 1; cells never move
-  int32_t poolCount;
-  int32_t poolBlocks;     // blocks allocated (the table holds kMaxPoolCells / kPoolBlockCells)
+  // The pool's cells hold at most 255 characters each, numbered from 1. Their texts lie one after the
+  // other, each with its terminator, in blocks of kPoolBlockBytes that never move.
+  char** StringPool;      // the blocks (the table holds kPoolBlockTable)
+  int32_t poolCount;      // cells
+  int32_t poolBlocks;     // blocks in use
+  int32_t poolUsed;       // bytes used in the last block
   DynArr putBuffer;       // doubles of PUT; count is NSP
   uint32_t letterUse1;
   uint32_t letterUse2;

@@ -257,6 +257,17 @@ TEST_F(RunState, NestedRunsCountAsCalls) {
   EXPECT_EQ(CallsOf("PutError").size(), 1u);
 }
 
+TEST_F(RunState, LongTextsKeptOverManyPoolBlocks) {
+  // 3000 texts of 248 characters fill several of the pool's blocks; every one reads back as written.
+  const std::string head(240, 'x');
+  ASSERT_EQ(Run("S = \"" + head + "\"\nDIM A[3000]\nFOR I = 1 TO 3000\nA[I] = S + STR(I, 8, 0)\nNEXT I\n"
+                "FOR I = 1 TO 3000 STEP 1499\nPRINT STRLEN(A[I]), STRSUB(A[I], 239, 10)\nNEXT I\n"
+                "PRINT STRSUB(A[2999] + A[3000], 250, 5), STRLEN(A[5] + A[6] + A[7])"),
+            0);
+  EXPECT_EQ(gLines, (std::vector<std::string>{" 248 xx       1", " 248 xx    1500", " 248 xx    2999",
+                                              "xxxxx 254 "}));
+}
+
 TEST_F(RunState, RunCeilings) {
   // More transformations or texts than a run may hold end it with its error at the statement's line,
   // and the run still ends through the host's end calls.
