@@ -544,18 +544,25 @@ void RefreshIntervals(double x) {
 }
 
 // The lowest live region other than skip1 and skip2 that contains f widened by slack (at most eps
-// either way), or -1.
-int32_t FindContaining(int32_t f, double slack, int32_t skip1, int32_t skip2) {
+// either way), or -1. With preferExact, a region that contains f without widening comes before
+// any that holds it only within the slack.
+int32_t FindContaining(int32_t f, double slack, int32_t skip1, int32_t skip2, bool preferExact = false) {
   RefreshIntervals(P(f).x);
   gCandidates.clear();
   Stab(gRoot, P(f).y);
-  int32_t best = -1;
+  int32_t best = -1, exact = -1;
   auto consider = [&](int32_t r) {
-    if (r != skip1 && r != skip2 && (best < 0 || r < best) && RegionContains(r, f, slack)) best = r;
+    if (r == skip1 || r == skip2) return;
+    if (preferExact && (exact < 0 || r < exact) && RegionContains(r, f, 0.0)) {
+      exact = r;
+      best = r;
+    } else if (exact < 0 && (best < 0 || r < best) && RegionContains(r, f, slack)) {
+      best = r;
+    }
   };
   for (int32_t r : gCandidates) consider(r);
   for (int32_t r : gLoose) consider(r);
-  return best;
+  return exact >= 0 ? exact : best;
 }
 
 // A point that lies inside another open region (by more than eps: points of the boundary that
@@ -726,8 +733,10 @@ bool HandleEvent(int32_t f) {
       return NewRegion(b, f, d) >= 0;
     }
     // Split: the point pokes into an open region from below its upper boundary; a diagonal to the
-    // region's apex divides it.
-    int32_t k = FindContaining(f, gEps, -1, -1);
+    // region's apex divides it. Where boundaries run closer than eps (fine needles side by side) the
+    // point can lie within eps of a neighbouring region too; a diagonal to that region's apex would
+    // cross the boundary between them, so the region that holds the point itself is taken first.
+    int32_t k = FindContaining(f, gEps, -1, -1, true);
     if (k < 0) {
       gInvalid = 1;
       k = LowestLiveRegion();

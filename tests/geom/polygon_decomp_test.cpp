@@ -169,6 +169,20 @@ TEST(TriangulatePoly, EveryStartPointAndBothOrientations) {
   }
 }
 
+// A split point whose own region runs closer than eps (here range * 0.00001 = 0.001) to another
+// open region: a slot enters from the left and tapers to a tip whose walls are under eps apart, and a
+// notch from the right reaches under its lower wall. The notch's tip lies within eps of the region
+// above the slot too; joined to that region's apex its diagonal would cross the slot. Also mirrored,
+// so that the two regions open in the other order.
+TEST(TriangulatePoly, SplitPointJoinsTheRegionThatHoldsItNotANeighbourWithinEps) {
+  const Contour slot = {{0, 0},   {100, 0},   {100, 40},       {30, 49.9993}, {100, 45}, {100, 100},
+                        {0, 100}, {0, 51},    {10, 50.0004},   {60, 50},      {10, 49.9996}, {0, 49}};
+  Contour mirrored;
+  for (auto it = slot.rbegin(); it != slot.rend(); ++it) mirrored.push_back({it->x, 100.0 - it->y});
+  EXPECT_EQ(CheckTriangulation({slot}, 2000), 10);
+  EXPECT_EQ(CheckTriangulation({mirrored}, 2000), 10);
+}
+
 TEST(TriangulatePoly, ClockwiseOutlineIsInvalidUnlessReoriented) {
   PlanPoly p = MakePlan({{{0, 0}, {0, 2}, {1, 1}, {2, 2}, {2, 0}}});
   ASSERT_EQ(InitSweepPools(p.nPoints() + 2), 0);
@@ -535,7 +549,10 @@ TEST(TriangulatePoly, CleanUpKeepsDenseAndSpikyOutlines) {
     std::string name = "spiky star " + std::to_string(n);
     ExpectAreaKept(shapes::SpikyStar(n), name.c_str());
   }
+  // Wavy stars: at 100,000 points the jitter makes needles side by side closer than eps, where
+  // split points lie within eps of a neighbouring region.
   ExpectAreaKept(shapes::WavyStar(20000), "wavy star");
+  ExpectAreaKept(shapes::WavyStar(100000), "wavy star 100000");
   ExpectAreaKept(shapes::Comb(4000), "comb");
   ExpectAreaKept(shapes::CombAcross(4000), "comb across");
   ExpectAreaKept(shapes::Holes(4000), "grid of holes");
