@@ -2,7 +2,10 @@
 
 #include <cstring>
 
-#include "base/standin_calls.h"
+#include "base/cursors.h"
+#include "base/startup_services.h"
+#include "base/window_redraw.h"
+#include "shell/menu_dispatch.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/misc.h"
@@ -22,6 +25,8 @@ constexpr uint8_t kDeleteChar = 127;
 constexpr uint8_t kReturn = 13;
 constexpr uint8_t kEnter = 3;
 constexpr uint8_t kTab = 9;
+constexpr int16_t kGridKeyCode = 50;
+constexpr int16_t kToolKeyCode = 54;
 // How deep the command-tab walk follows submenus; a menu that names itself as its own submenu
 // stops there instead of recursing for ever.
 constexpr int kMaxSubmenuDepth = 4;
@@ -148,6 +153,24 @@ int32_t ContextPairOf(tb::Handle pairs, int16_t chosenItem) {
 
 constexpr int16_t kTempContextMenuId = 4990;
 
+// Releasing the mouse on an item that opens an enabled submenu chooses item 1 of the submenu.
+int32_t SubmenuTitleChoice() {
+  const int32_t under = tb::MenuChoice();
+  const auto menuId = static_cast<int16_t>(under >> 16);
+  const auto item = static_cast<int16_t>(under & 0xFFFF);
+  tb::MenuHandle menu = menuId != 0 ? FindMenuById(menuId) : nullptr;
+  if (menu == nullptr || item < 1 || item > tb::CountMItems(menu)) return 0;
+  int16_t cmd = 0;
+  tb::GetItemCmd(menu, item, &cmd);
+  if (cmd != tb::hMenuCmd) return 0;
+  int16_t subId = 0;
+  tb::GetItemMark(menu, item, &subId);
+  tb::MenuHandle sub = FindMenuById(subId);
+  if (sub == nullptr || !tb::IsMenuItemEnabled(sub, 0) || !tb::IsMenuItemEnabled(menu, item)) return 0;
+  ViaSubmenuTitle() = 1;
+  return (static_cast<int32_t>(subId) << 16) | 1;
+}
+
 }  // namespace
 
 bool GetNextInput() {
@@ -193,7 +216,27 @@ bool GetNextInput() {
   s.capsLock = (m & tb::alphaLock) ? 1 : 0;
   s.control = (m & tb::controlKey) ? 1 : 0;
   const int16_t cls = LoopFrontClass();
+  LoopToolState& tools = LoopTools();
+  if (!s.longOperation && (cls == 1 || (cls == 2 && tools.cursor3D))) {
+    // The guide lines end unless a constrained further point is being input.
+    const bool constrained = (s.shift || tools.constraintKey) && s.furtherPointInput != 0 &&
+                             tools.toolModeWord != 3 && tools.toolModeWord != 7;
+    if (!constrained && tools.guideFeedback) {
+      EndGuideFeedback();
+      tools.guideFeedback = false;
+    }
+    // Each press and each release of the grid key toggles the grid.
+    const bool gridKey = ReadKeyMap(kGridKeyCode);
+    if (gridKey != (s.gridKeyDown != 0)) {
+      s.gridKeyDown = gridKey ? 1 : 0;
+      ToggleGridMode(-1, true);
+      tools.cursorUpdate = true;
+    }
+  }
+  tools.key54 = cls != 5 && ReadKeyMap(kToolKeyCode);
   if (cls == 1 || cls == 2 || cls == 4) TrackToolCursor();
+  else if (cls == 5) TrackDialogCursor();
+  else if (cls == 3) TrackTextCursor();
   return got;
 }
 
@@ -209,8 +252,13 @@ bool EventToState() {
   if (win.frontPalette != nullptr && win.paletteIsModelessDlg && owner != win.frontPalette &&
       s.event.what != tb::keyDown && s.event.what != tb::autoKey && s.event.what != tb::updateEvt &&
       s.event.what != tb::nullEvent) {
-    win.paletteDlgActive = true;
-    RecordStandInCall("ActivateDlg");
+    ActivatePaletteDlg(win.frontPalette);
+  }
+  // The text window's caret follows clicks in the find palette and input in the text window.
+  const bool textFront = LoopFrontClass() == 3;
+  if ((s.event.what == tb::mouseDown && textFront && win.frontPaletteKind == 1914) ||
+      (owner == LoopCurWin() && s.eventClass == 3 && s.event.what != tb::updateEvt && s.event.what != tb::nullEvent)) {
+    UpdateTextCaret();
   }
   switch (s.event.what) {
     case tb::mouseDown:
@@ -521,7 +569,7 @@ InputState KeyDownToState(bool* dispatch) {
   }
   if (ch == kReturn || ch == kEnter) return pointInput ? kStateDone : kStateReturn;
   if (ch >= 28 && ch <= 31) return kStateArrow;
-  RecordStandInCall("InfoBoxToFront");
+  ActivateInfoBox();
   return kStatePalette;
 }
 
@@ -529,6 +577,7 @@ InputState MenuSelectToState(uint8_t character, const tb::EventRecord& event, bo
   MainLoopState& s = S();
   if (s.longOperation) {
     if (byKey && character == '.' && !s.option) return kStateBreak;
+    PushCursor(1);
     tb::HiliteMenu(0);
     UpdMenusForWindow(false);
   }
@@ -539,8 +588,10 @@ InputState MenuSelectToState(uint8_t character, const tb::EventRecord& event, bo
     const bool variants = s.option || s.shift;
     if (variants) SetModifierItemTexts(s.option != 0, s.shift != 0);
     choice = tb::MenuSelect(event.where);
+    if (choice == 0) choice = SubmenuTitleChoice();
     if (variants) SetModifierItemTexts(false, false);
   }
+  if (s.longOperation) PopCursor();
   return MenuState(static_cast<int16_t>(choice >> 16), static_cast<int16_t>(choice & 0xFFFF));
 }
 

@@ -1,10 +1,12 @@
 #include "shell/main_loop.h"
 
 #include "base/cursors.h"
+#include "base/handle_utils.h"
 #include "base/screen_mapping.h"
 #include "base/tools_typesets.h"
 #include "base/standin_calls.h"
 #include "database/record_store.h"
+#include "database/selection.h"
 #include "dialogs/alerts.h"
 #include "plandraw/plan_draw_services.h"
 #include "plandraw/plan_output.h"
@@ -131,6 +133,25 @@ void ArrowKey() {
   // nudge the marquee.
   if (cls == 1) SelectToolByArrow(ch);
   else if (cls == 2 || cls == 4) NudgeMarquee(ch);
+}
+
+// The navigation palette shows the selected cameras: refilled when none was shown, updated when
+// their count or the last of them changed.
+void UpdNavPaletteCameras() {
+  int32_t count = 0;
+  int32_t last = 0;
+  SelItem item{};
+  for (int32_t pos = 1; pos <= CurSelList().count; ++pos) {
+    if (!GetSelItem(pos, &item) || item.kind != kSelKindCamera) continue;
+    ++count;
+    last = item.index;
+  }
+  LoopWinState& win = LoopWin();
+  if (count == win.navCameraCount && last == win.navLastCamera) return;
+  if (win.navCameraCount == 0) FillNavPalette();
+  win.navCameraCount = count;
+  win.navLastCamera = last;
+  UpdViewPalette();
 }
 
 void CheckSumPass(bool& checkPending) {
@@ -381,51 +402,104 @@ void FlushWinUpdates() {
 
 bool ApplyLinkChanges() { return false; }
 
+namespace {
+
+constexpr uint8_t kEscapeChar = 0x1B;
+constexpr uint8_t kPeriodKeyCode = 47;
+constexpr uint8_t kEscapeKeyCode = 53;
+constexpr uint8_t kCommandKeyCode = 55;
+constexpr int kPollEvents = 10;
+
+bool KeyDown(const tb::KeyMap keys, uint8_t code) { return (keys[code / 8] >> (code % 8) & 1) != 0; }
+
+// The break keys held down now: command-period or escape.
+bool BreakKeysHeld() {
+  tb::KeyMap keys{};
+  tb::GetKeys(keys);
+  return KeyDown(keys, kEscapeKeyCode) || (KeyDown(keys, kCommandKeyCode) && KeyDown(keys, kPeriodKeyCode));
+}
+
+// The queued key events searched for command-period or escape (at most ten are taken).
+bool CheckCmdPeriod() {
+  tb::EventRecord e{};
+  for (int i = 0; i < kPollEvents; ++i) {
+    if (!tb::GetNextEvent(tb::keyDownMask | tb::autoKeyMask, &e)) return false;
+    const auto ch = static_cast<uint8_t>(e.message & tb::charCodeMask);
+    if (ch == kEscapeChar || (ch == '.' && (e.modifiers & tb::cmdKey) != 0)) return true;
+  }
+  return false;
+}
+
+// The restricted dispatch of a state during a long operation.
+void DispatchDuringOperation(InputState s) {
+  const bool strict = gLoop.strictOperation != 0;
+  switch (s) {
+    case kStateMenu:
+      // A command key without a command (menu 0) is no menu choice.
+      if (strict || gLoop.menu == 0) break;
+      if (gLoop.menu == 139) {
+        Beep(1);
+      } else {
+        gLoop.userBreak = 1;
+        RepostState(s);
+      }
+      break;
+    case kStateDrag:
+    case kStateResume:
+    case kStateSuspend:
+      DispatchInputState();
+      break;
+    case kStateUpdate:
+      if (!LoopWin().drawingBlocked) DispatchInputState();
+      break;
+    case kStateBreak:
+      if (!strict) gLoop.userBreak = 1;
+      break;
+    case kStateZoomKey17:
+    case kStateZoomKey16:
+    case kStateStoredViews:
+      if (!strict) {
+        gLoop.userBreak = 1;
+        RepostState(s);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
 bool PollInputDuringOperation() {
   if (gLoop.userBreak) return true;
-  const uint8_t wasLong = gLoop.longOperation;
-  for (int i = 0; i < 10 && !gLoop.userBreak; ++i) {
-    tb::EventRecord peek{};
-    if (!tb::EventAvail(tb::everyEvent & ~tb::updateMask, &peek)) break;
-    gLoop.longOperation = 1;
-    gLoop.state = kStateNone;
-    if (!GetNextInput() || !EventToState()) continue;
-    const InputState s = gLoop.state;
-    const bool strict = gLoop.strictOperation != 0;
-    switch (s) {
-      case kStateMenu:
-        if (strict) break;
-        if (gLoop.menu == 139) {
-          Beep(1);
-        } else {
-          gLoop.userBreak = 1;
-          RepostState(s);
-        }
-        break;
-      case kStateDrag:
-      case kStateUpdate:
-      case kStateResume:
-      case kStateSuspend:
-        DispatchInputState();
-        break;
-      case kStateBreak:
-        if (!strict) gLoop.userBreak = 1;
-        break;
-      case kStateZoomKey17:
-      case kStateZoomKey16:
-      case kStateStoredViews:
-        if (!strict) {
-          gLoop.userBreak = 1;
-          RepostState(s);
-        }
-        break;
-      default:
-        break;
-    }
+  const int16_t raw = LoopRawFrontKind();
+  if (raw == 1 || raw == 2) {
+    // A dialog or a window outside the list: only the keys held down count.
+    if (LoopWin().watchDialogs && BreakKeysHeld()) gLoop.userBreak = 1;
+    return gLoop.userBreak != 0;
   }
-  gLoop.longOperation = wasLong;
+  if (raw > 2) {
+    const uint8_t wasLong = gLoop.longOperation;
+    const InputState keptState = gLoop.state;
+    const tb::EventRecord keptEvent = gLoop.event;
+    tb::EventRecord peek{};
+    for (int i = 0; i < kPollEvents && gLoop.userBreak == 0 && tb::EventAvail(tb::everyEvent, &peek); ++i) {
+      gLoop.longOperation = 1;
+      gLoop.state = kStateNone;
+      if (GetNextInput() && EventToState()) DispatchDuringOperation(gLoop.state);
+    }
+    gLoop.longOperation = wasLong;
+    // The operation's own handler goes on with its state and event.
+    gLoop.state = keptState;
+    gLoop.event = keptEvent;
+    return gLoop.userBreak != 0;
+  }
+  if (gLoop.suspended ? BreakKeysHeld() : CheckCmdPeriod()) gLoop.userBreak = 1;
   return gLoop.userBreak != 0;
 }
+
+bool IsUserBreak() { return gLoop.userBreak != 0; }
+void ClearUserBreak() { gLoop.userBreak = 0; }
 
 void MainEventLoop() {
   ++gLoop.nesting;
@@ -450,6 +524,7 @@ void MainEventLoop() {
     } else {
       gLoop.state = kStateNone;
       gLoop.clearHadInput = 0;
+      ClearMemFullFlag();
     }
     UpdStampTime();
     // 4. Fetch and translate, or the palette's idle time.
@@ -465,6 +540,7 @@ void MainEventLoop() {
     // 5. Dispatch and the work after an input.
     if (hadInput) {
       DispatchInputState();
+      if (LoopFrontKind() == 20) UpdNavPaletteCameras();
       LoopWinState& win = LoopWin();
       if (win.layerRepaint) {
         win.layerRepaint = false;

@@ -121,6 +121,9 @@ bool ApplyLinkChanges();
 // The user-break poll of long operations: hands queued input to the restricted dispatch; returns
 // the user-break flag.
 bool PollInputDuringOperation();
+// The user-break flag of the running long operation (sticky until cleared).
+bool IsUserBreak();
+void ClearUserBreak();
 
 void SetLeaveLoop(bool leave);
 bool LeaveLoopSet();

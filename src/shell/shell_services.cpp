@@ -1,13 +1,8 @@
 #include "shell/shell_services.h"
 
-#include "platform/toolbox/events.h"
+#include "shell/main_loop.h"
 
 namespace {
-
-constexpr int kBreakPollEvents = 10;
-constexpr uint8_t kEscapeChar = 0x1B;
-
-bool gUserBreak = false;
 
 constexpr ParamSettingsRec kDefaultSettings = {
     20,     // undo steps
@@ -27,26 +22,9 @@ constexpr ParamSettingsRec kDefaultSettings = {
 ParamSettingsRec gSettings = kDefaultSettings;
 TempFolderRec gTempFolder = {0, 0};
 
-bool IsBreakKey(const tb::EventRecord& e) {
-  auto ch = static_cast<uint8_t>(e.message & tb::charCodeMask);
-  if (ch == kEscapeChar) return true;
-  return ch == '.' && (e.modifiers & tb::cmdKey) != 0;
-}
-
 }  // namespace
 
-bool TestUserBreak() {
-  if (gUserBreak) return true;
-  tb::EventRecord e;
-  for (int pass = 0; pass < kBreakPollEvents && !gUserBreak; ++pass) {
-    if (!tb::GetNextEvent(tb::keyDownMask | tb::autoKeyMask, &e)) break;
-    if (IsBreakKey(e)) gUserBreak = true;
-  }
-  return gUserBreak;
-}
-
-bool IsUserBreak() { return gUserBreak; }
-void ClearUserBreak() { gUserBreak = false; }
+bool TestUserBreak() { return PollInputDuringOperation(); }
 
 ParamSettingsRec& ParamSettings() { return gSettings; }
 void ResetParamSettings() { gSettings = kDefaultSettings; }

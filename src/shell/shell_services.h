@@ -8,11 +8,11 @@
 
 #include <cstdint>
 
-// Polls pending input for a user break: at most 10 queued key events are taken; Command-period or
-// Escape sets the break flag. Returns the flag (which stays set until ClearUserBreak).
+// Polls pending input for a user break through the event loop's poll of long operations
+// (PollInputDuringOperation): with no window, at most 10 queued key events are taken and
+// Command-period or Escape sets the break flag. Returns the flag (which stays set until
+// ClearUserBreak; both in shell/main_loop.h).
 bool TestUserBreak();
-bool IsUserBreak();
-void ClearUserBreak();
 
 // Preference values read by the database core.
 struct ParamSettingsRec {
@@ -42,6 +42,8 @@ struct TempFolderRec {
 };
 const TempFolderRec& TempFolder();
 void SetTempFolder(const TempFolderRec& folder);
+
+#include "shell/main_loop.h"
 
 // The edit-right checks (CheckEditRight, CheckElemEditRight, CheckSelEditRight).
 #include "shell/edit_rights.h"

@@ -72,6 +72,9 @@ struct LoopToolState {
   bool infoBoxHoldsKeys = false;  // the Info box takes the keys of that input
   bool handleEdit = false;        // an element is being edited by its handles
   bool digitizerOn = false;
+  bool constraintKey = false;     // the tools' constraint key is held
+  bool cursorUpdate = false;      // the cursor is to be set again
+  bool key54 = false;             // key code 54 is held (outside dialog windows)
   int16_t pen = 1;                // the current pen
 };
 LoopToolState& LoopTools();

@@ -45,6 +45,10 @@ struct LoopWinState {
   bool palettesEnabled = true;        // palettes take edits
   bool infoBoxEditEnabled = true;     // the Info box takes edits
   bool pictureGuidesOpen = false;     // the picture-guide resource file is open and its flag set
+  bool watchDialogs = true;           // long operations under a dialog watch the break keys
+  bool drawingBlocked = false;        // drawing is blocked (no updates during long operations)
+  int32_t navCameraCount = 0;         // the selected cameras the navigation palette shows
+  int32_t navLastCamera = 0;
 };
 LoopWinState& LoopWin();
 void ResetLoopWin();
@@ -126,3 +130,13 @@ void ShowPictureGuide(int16_t item);
 void TextWinMenuCmd(int16_t item);
 // The progress window's kind around a shared-project command.
 void SetProgressKind(int16_t kind);
+// The cursor over dialog windows and text windows follows the mouse.
+void TrackDialogCursor();
+void TrackTextCursor();
+// The Info box made the front palette (typing goes there).
+void ActivateInfoBox();
+// The front palette's dialog made active, and its keyboard focus given up.
+void ActivatePaletteDlg(tb::WindowPtr palette);
+// The navigation palette filled with the cameras, and brought up to date.
+void FillNavPalette();
+void UpdViewPalette();

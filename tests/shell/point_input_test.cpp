@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "base/standin_calls.h"
 #include "dialogs/alerts.h"
+#include "platform/toolbox/misc.h"
 #include "platform/ui_fixture.h"
 #include "shell/main_loop.h"
 #include "shell/menu_dispatch.h"
 #include "tools/loop_tools.h"
 #include "windows/loop_windows.h"
+#include "windows/open_windows.h"
 #include "windows/screen_services.h"
 
 namespace {
@@ -202,6 +206,84 @@ TEST_F(PointInputTest, AlertFlagIsClearedOncePerPass) {
   MainEventLoop();
   EXPECT_TRUE(clearedEachPass);
   EXPECT_FALSE(IsAlertShown()) << "cleared after the last pass as well";
+}
+
+// Damaged check sums after an input: dialog 1308 once in the next pass; its Quit button goes through
+// the quit request (the windows are closed with their questions), Continue goes on.
+TEST_F(PointInputTest, DamagedCheckSumsAskOnceAndQuitThroughTheQuitRequest) {
+  Load(R"(DLOG 1308
+    rect 140 110 270 530
+    proc dbox
+    visible no
+    items 1308
+
+DITL 1308
+    button rect 96 320 116 404 "Quit"
+    button rect 96 226 116 310 "Continue"
+    static rect 14 16 84 404 "Damaged."
+)");
+  // The check repairs what it counted: two damaged records, then none.
+  static int32_t damaged = 0;
+  SetCheckSumCounter([]() -> int32_t { return std::exchange(damaged, 0); });
+  ElemCheckPref() = 1;
+  tb::WindowPtr plan = OpenWinOfKind(nullptr, 0, kWinKindPlan, 0);
+  ASSERT_NE(plan, nullptr);
+  ASSERT_EQ(CountProgramWins(), 1);
+  // Continue: the loop goes on; the check runs again only after the next input.
+  tb::ClearModalLog();
+  damaged = 2;
+  tb::AnswerModal(1308, {tb::ClickItem(2)});
+  tb::PostEvent(tb::keyDown, 'a');
+  gPasses = 0;
+  SetMainLoopIdleProc([] {
+    if (++gPasses == 6) SetLeaveLoop(true);
+  });
+  MainEventLoop();
+  ASSERT_EQ(tb::GetModalLog().size(), 1u);
+  EXPECT_EQ(tb::GetModalLog()[0].id, 1308);
+  EXPECT_EQ(CountProgramWins(), 1);
+  // Quit: the windows are closed through the quit request and the loop ends.
+  tb::ClearModalLog();
+  damaged = 2;
+  tb::AnswerModal(1308, {tb::ClickItem(1)});
+  tb::PostEvent(tb::keyDown, 'a');
+  gPasses = 0;
+  SetMainLoopIdleProc([] {
+    if (++gPasses == 50) SetLeaveLoop(true);  // not reached when the quit works
+  });
+  MainEventLoop();
+  EXPECT_LT(gPasses, 50);
+  ASSERT_EQ(tb::GetModalLog().size(), 1u);
+  EXPECT_EQ(tb::GetModalLog()[0].item, 1);
+  EXPECT_EQ(CountProgramWins(), 0) << "the windows were closed by the quit request";
+  EXPECT_FALSE(IsQuitting()) << "the quit flag is cleared again";
+  SetCheckSumCounter(nullptr);
+  ElemCheckPref() = 0;
+}
+
+// The poll of a long operation with a window in front: command-period breaks (not in a strictly
+// restricted operation), a window drag is dispatched at once, other input waits.
+TEST_F(PointInputTest, LongOperationPollBreaksOnCommandPeriod) {
+  auto post = [](tb::EventKind what, uint32_t message, tb::Point where, tb::EventModifiers mods) {
+    tb::PostEventRecord(tb::EventRecord{what, message, tb::TickCount(), where, mods});
+  };
+  tb::FlushEvents(tb::everyEvent, 0);
+  post(tb::keyDown, 'a', tb::Point{200, 200}, 0);
+  EXPECT_FALSE(PollInputDuringOperation()) << "a plain key does not stop the operation";
+  EXPECT_EQ(CountStandInCalls("DispatchPaletteEvent"), 0) << "nor is it typed into the Info box now";
+  LoopState().strictOperation = 1;
+  post(tb::keyDown, '.', tb::Point{200, 200}, tb::cmdKey);
+  EXPECT_FALSE(PollInputDuringOperation());
+  LoopState().strictOperation = 0;
+  post(tb::mouseDown, 0, tb::Point{50, 200}, 0);  // the window's title bar
+  post(tb::keyDown, '.', tb::Point{200, 200}, tb::cmdKey);
+  EXPECT_TRUE(PollInputDuringOperation());
+  EXPECT_EQ(CountStandInCalls("DragWin"), 1);
+  EXPECT_TRUE(IsUserBreak());
+  EXPECT_TRUE(PollInputDuringOperation()) << "the break stays until it is cleared";
+  ClearUserBreak();
+  EXPECT_FALSE(IsUserBreak());
+  EXPECT_EQ(LoopState().longOperation, 0);
 }
 
 }  // namespace
