@@ -333,6 +333,26 @@ int16_t GetRunCode(const QZLSource* source, tb::Handle params, int32_t paramLen,
   return 0;
 }
 
+// Makes the code of a script current again (a caller's, when a called script ends): cached, or stored
+// and sound; never compiled. 0, or -1 when there is no such code.
+int16_t EnterCode(const QZLSource* source) {
+  QZLState* s = S();
+  int32_t index = FindCachedCode(source);
+  tb::Handle h = nullptr;
+  if (index > 0) {
+    h = CacheAt(index)->code;
+  } else {
+    if (index == 0) return -1;
+    index = -index;
+    h = LoadStoredCode(source, nullptr);
+    if (h == nullptr) return -1;
+    CacheAt(index)->code = h;
+  }
+  s->source = CacheAt(index)->source;
+  s->codeIndex = index;
+  return r::SetCurrentCode(h) != 0 ? -1 : 0;
+}
+
 // --- Statements -----------------------------------------------------------------------------------
 
 // Argument count of a setting keyword; -26/-27 for a wrong count.
@@ -637,7 +657,7 @@ int16_t DoRequest() {
   return 0;
 }
 
-int16_t DoFunction() {
+int16_t CallBuiltin() {
   uint8_t fn = 0;
   if (ReadOperand(&fn) != 0) return -1;
   QZLState* s = S();
@@ -1042,9 +1062,8 @@ int16_t DoEnd() {
   int16_t rr = PopCallFrame(s->varBase);
   if (rr != 0) return rr;
   if (s->codeIndex > 0) {
-    CodeCacheEntry* e = CacheAt(s->codeIndex);
-    s->source = e->source;
-    if (e->code == nullptr || r::SetCurrentCode(e->code) != 0) return -1;
+    QZLSource source = CacheAt(s->codeIndex)->source;
+    if (EnterCode(&source) != 0) return -1;
     if (r::SetCodePos(s->returnPos) != 0) return -1;
   }
   --s->callDepth;
@@ -1201,7 +1220,7 @@ int16_t Step(uint8_t code) {
       else s->letterUse2 |= 1u << (i - 26);
       return PushVarValue(&v);
     }
-    case opFunc: return DoFunction();
+    case opFunc: return CallBuiltin();
     case opCommand: {
       uint8_t kw = 0;
       if (ReadOperand(&kw) != 0) return -1;

@@ -130,11 +130,18 @@ int16_t PushTransf(int32_t kind, const double* v, int32_t count) {
       break;
   }
   std::memcpy(Entry(s->transfTop), &e, sizeof e);
+  ApplyTransfEntry(s->transfTop);
+  return 0;
+}
+
+void ApplyTransfEntry(int32_t i) {
+  QZLState* s = GetQZLState();
+  const TransfEntry* e = i >= 1 && i <= s->transfTop ? Entry(i) : nullptr;
+  if (e == nullptr) return;
   // Composed from the right: matrix = matrix · E.
   double E[12];
-  EntryMatrix(e, E);
+  EntryMatrix(*e, E);
   Mul(s->matrix, E, s->matrix);
-  return 0;
 }
 
 int16_t OrigoTransf(double x, double y, double z) {

@@ -19,6 +19,8 @@ void DelTopTransf();
 // DEL n (b = 0) and DEL n, b: -38 for bad arguments, warning 12 when fewer entries could go.
 int16_t DelTransf(double n, double b, bool withBase);
 void RebuildTransf();
+// Composes entry i into the current matrix from the right (matrix = matrix · E(i)).
+void ApplyTransfEntry(int32_t i);
 // Live (not deleted) entries above the base.
 int32_t CountLiveTransf();
 // The current matrix to the run block.
