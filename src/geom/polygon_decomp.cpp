@@ -276,8 +276,35 @@ bool EnsurePointRoom() {
   return true;
 }
 
+// ---- The regions in their order along the sweep line ------------------------------------------------
+// In a simple polygon the open regions cut the sweep line into intervals one above the other, in an
+// order that holds while they live. The regions are kept in that order (a treap with parent links,
+// and links to the neighbours below and above), and every two neighbours carry a check that holds
+// while the sweep moves right: the lower bounds of their y intervals (the line of the lower boundary
+// edge less a rounding margin) rise from the lower region to the upper one, and so do the upper
+// bounds (the upper edge's line plus a margin). While every check holds, the regions that can
+// contain a point (without widening) are a run of neighbours, found by descending the treap, and
+// each is tested exactly as before; so the answer is that of the scan over all regions. A check
+// that fails, a boundary edge that does not run the way a region's edges run, or an edge that gives
+// no bound, turns the order off for the rest of the sweep, and the interval tree answers alone.
+struct OrderNode {
+  int32_t left, right, parent;  // treap links
+  int32_t below, above;         // neighbours along the sweep line
+  uint32_t prio;
+  uint32_t stamp;               // of the check between this region and the one above
+  uint8_t inOrder, checkDirty;
+};
+std::vector<OrderNode> gOrderNodes;
+int32_t gOrderRoot = -1;
+bool gOrderOk = false;
+std::vector<int32_t> gCheckDirty;
+std::priority_queue<Expiry> gCheckExpiries;
+
 void EnsureRegionRoom() {
   if (gBoxes.size() < static_cast<size_t>(gRegions.capacity)) gBoxes.resize(static_cast<size_t>(gRegions.capacity));
+  if (gOrderNodes.size() < static_cast<size_t>(gRegions.capacity)) {
+    gOrderNodes.resize(static_cast<size_t>(gRegions.capacity), OrderNode{-1, -1, -1, -1, -1, 0, 0, 0, 0});
+  }
 }
 
 void AddRef(FrontierRefs& refs, int32_t pt, int32_t r) {
@@ -526,6 +553,182 @@ void TakeInterval(int32_t r) {
   if (std::isfinite(x1)) gExpiries.push(Expiry{x1, r, b.stamp});
 }
 
+inline OrderNode& N(int32_t r) { return gOrderNodes[static_cast<size_t>(r)]; }
+
+// The line of the edge a -> b at x with its slope and a margin that covers the rounding of both this
+// value and the exact side test (LeftOfEdge) anywhere in the polygon's extent; false when the edge
+// does not run the way wanted (left for an upper boundary, right for a lower one) or gives no bound.
+bool LineAt(int32_t a, int32_t b, bool runsLeft, double x, double* y, double* slope, double* margin) {
+  const SweepPt &pa = P(a), &pb = P(b);
+  double dx = pb.x - pa.x, dy = pb.y - pa.y;
+  if (runsLeft ? !(dx < 0.0) : !(dx > 0.0)) return false;
+  *slope = dy / dx;
+  *y = pa.y + *slope * (x - pa.x);
+  *margin = 1e-9 * (std::fabs(pa.y) + std::fabs(pb.y) + (gRange + std::fabs(pa.x)) * (1.0 + std::fabs(*slope)));
+  return std::isfinite(*y) && std::isfinite(*margin) && std::isfinite(*slope * gRange);
+}
+
+bool UpperAt(int32_t r, double x, double* y, double* slope, double* margin) {
+  const int32_t u = R(r).upper;
+  return LineAt(u, P(u).next, true, x, y, slope, margin);
+}
+
+bool LowerAt(int32_t r, double x, double* y, double* slope, double* margin) {
+  const int32_t l = R(r).lower;
+  return LineAt(P(l).prev, l, false, x, y, slope, margin);
+}
+
+void CheckDirty(int32_t r) {
+  if (r < 0 || N(r).checkDirty) return;
+  N(r).checkDirty = 1;
+  gCheckDirty.push_back(r);
+}
+
+// The check between region a and the region above it, taken at the sweep's x.
+void CheckPair(int32_t a) {
+  OrderNode& na = N(a);
+  na.stamp++;
+  const int32_t b = na.above;
+  if (b < 0) return;
+  const double x = gSweepX;
+  double la, sla, mla, lb, slb, mlb, ha, sha, mha, hb, shb, mhb;
+  if (!LowerAt(a, x, &la, &sla, &mla) || !LowerAt(b, x, &lb, &slb, &mlb) || !UpperAt(a, x, &ha, &sha, &mha) ||
+      !UpperAt(b, x, &hb, &shb, &mhb)) {
+    gOrderOk = false;
+    return;
+  }
+  const double gLow = (lb - mlb) - (la - mla), sLow = slb - sla;
+  const double gHigh = (hb + mhb) - (ha + mha), sHigh = shb - sha;
+  if (!(gLow >= 0.0) || !(gHigh >= 0.0)) {
+    gOrderOk = false;
+    return;
+  }
+  double until = HUGE_VAL;
+  if (sLow < 0.0) until = std::min(until, x + gLow / -sLow);
+  if (sHigh < 0.0) until = std::min(until, x + gHigh / -sHigh);
+  if (until < HUGE_VAL) gCheckExpiries.push(Expiry{until, a, na.stamp});
+}
+
+void RotateUp(int32_t x) {
+  const int32_t p = N(x).parent, g = N(p).parent;
+  if (N(p).left == x) {
+    N(p).left = N(x).right;
+    if (N(x).right >= 0) N(N(x).right).parent = p;
+    N(x).right = p;
+  } else {
+    N(p).right = N(x).left;
+    if (N(x).left >= 0) N(N(x).left).parent = p;
+    N(x).left = p;
+  }
+  N(p).parent = x;
+  N(x).parent = g;
+  if (g < 0) {
+    gOrderRoot = x;
+  } else if (N(g).left == p) {
+    N(g).left = x;
+  } else {
+    N(g).right = x;
+  }
+}
+
+// Puts region r into the order just below region q (at the top when q is -1).
+void OrderInsertBelow(int32_t r, int32_t q) {
+  OrderNode& n = N(r);
+  gPrioSeed = gPrioSeed * 1664525u + 1013904223u;
+  n = OrderNode{-1, -1, -1, -1, -1, gPrioSeed, n.stamp + 1, 1, 0};
+  int32_t below;
+  if (q >= 0) {
+    below = N(q).below;
+    if (N(q).left < 0) {
+      N(q).left = r;
+      n.parent = q;
+    } else {
+      int32_t t = N(q).left;
+      while (N(t).right >= 0) t = N(t).right;
+      N(t).right = r;
+      n.parent = t;
+    }
+    N(q).below = r;
+  } else {
+    below = -1;
+    if (gOrderRoot < 0) {
+      gOrderRoot = r;
+    } else {
+      int32_t t = gOrderRoot;
+      while (N(t).right >= 0) t = N(t).right;
+      N(t).right = r;
+      n.parent = t;
+      below = t;
+    }
+  }
+  n.below = below;
+  n.above = q;
+  if (below >= 0) N(below).above = r;
+  while (n.parent >= 0 && N(n.parent).prio < n.prio) RotateUp(r);
+  CheckDirty(r);
+  CheckDirty(below);
+}
+
+void OrderErase(int32_t r) {
+  OrderNode& n = N(r);
+  if (!n.inOrder) return;
+  for (;;) {
+    const int32_t l = n.left, rt = n.right;
+    if (l < 0 && rt < 0) break;
+    RotateUp(rt < 0 || (l >= 0 && N(l).prio > N(rt).prio) ? l : rt);
+  }
+  if (n.parent < 0) {
+    gOrderRoot = -1;
+  } else if (N(n.parent).left == r) {
+    N(n.parent).left = -1;
+  } else {
+    N(n.parent).right = -1;
+  }
+  if (n.below >= 0) N(n.below).above = n.above;
+  if (n.above >= 0) N(n.above).below = n.below;
+  CheckDirty(n.below);
+  n.inOrder = 0;
+  n.stamp++;
+  n.left = n.right = n.parent = n.below = n.above = -1;
+}
+
+// The first region in the order whose upper bound at x is at or above y, or -1; -2 (and the order
+// off) when a bound cannot be had.
+int32_t FirstReaching(double x, double y) {
+  int32_t t = gOrderRoot, first = -1;
+  while (t >= 0) {
+    double h, sh, mh;
+    if (!UpperAt(t, x, &h, &sh, &mh)) {
+      gOrderOk = false;
+      return -2;
+    }
+    if (h + mh >= y) {
+      first = t;
+      t = N(t).left;
+    } else {
+      t = N(t).right;
+    }
+  }
+  return first;
+}
+
+// The lowest region other than skip1 and skip2 that contains f narrowed by -slack >= 0, found
+// through the order; meaningful only while the order stays on.
+int32_t OrderedContaining(int32_t f, double slack, int32_t skip1, int32_t skip2) {
+  const double x = P(f).x, y = P(f).y;
+  int32_t best = -1;
+  for (int32_t r = FirstReaching(x, y); r >= 0; r = N(r).above) {
+    double l, sl, ml;
+    if (!LowerAt(r, x, &l, &sl, &ml)) {
+      gOrderOk = false;
+      return -1;
+    }
+    if (l - ml > y) break;
+    if (r != skip1 && r != skip2 && (best < 0 || r < best) && RegionContains(r, f, slack)) best = r;
+  }
+  return best;
+}
+
 // Brings every interval up to date for a query at x.
 void RefreshIntervals(double x) {
   gSweepX = x;
@@ -538,9 +741,27 @@ void RefreshIntervals(double x) {
   for (size_t i = 0; i < gDirty.size(); i++) {
     int32_t r = gDirty[i];
     gBoxes[static_cast<size_t>(r)].dirty = 0;
-    if (RegionLive(r)) TakeInterval(r);
+    if (RegionLive(r)) {
+      TakeInterval(r);
+      if (gOrderOk) CheckDirty(r);
+    }
   }
   gDirty.clear();
+  if (!gOrderOk) return;
+  for (size_t i = 0; i < gCheckDirty.size() && gOrderOk; i++) {
+    int32_t r = gCheckDirty[i];
+    N(r).checkDirty = 0;
+    if (!RegionLive(r) || !N(r).inOrder) continue;
+    if (N(r).below >= 0) CheckPair(N(r).below);
+    if (gOrderOk) CheckPair(r);
+  }
+  for (int32_t r : gCheckDirty) N(r).checkDirty = 0;
+  gCheckDirty.clear();
+  while (gOrderOk && !gCheckExpiries.empty() && gCheckExpiries.top().x1 < x) {
+    Expiry e = gCheckExpiries.top();
+    gCheckExpiries.pop();
+    if (RegionLive(e.region) && N(e.region).inOrder && N(e.region).stamp == e.stamp) gOrderOk = false;
+  }
 }
 
 // The lowest live region other than skip1 and skip2 that contains f widened by slack (at most eps
@@ -548,6 +769,10 @@ void RefreshIntervals(double x) {
 // any that holds it only within the slack.
 int32_t FindContaining(int32_t f, double slack, int32_t skip1, int32_t skip2, bool preferExact = false) {
   RefreshIntervals(P(f).x);
+  if (gOrderOk && (slack <= 0.0 || preferExact)) {
+    int32_t r = OrderedContaining(f, std::min(slack, 0.0), skip1, skip2);
+    if (gOrderOk && (slack <= 0.0 || r >= 0)) return r;
+  }
   gCandidates.clear();
   Stab(gRoot, P(f).y);
   int32_t best = -1, exact = -1;
@@ -579,16 +804,30 @@ int32_t LowestLiveRegion() {
   return -1;
 }
 
-int32_t NewRegion(int32_t upper, int32_t apex, int32_t lower) {
+// A new region, put into the order just below region above (at the apex's place along the sweep
+// line when above is -1).
+int32_t NewRegion(int32_t upper, int32_t apex, int32_t lower, int32_t above) {
   int32_t r = gRegions.New();
   if (r < 0) return -1;
   EnsureRegionRoom();
   R(r) = Region{0, upper, apex, lower};
   RegionBox& b = gBoxes[static_cast<size_t>(r)];
   b.inTree = b.loose = b.dirty = b.hasRefs = 0;
+  N(r).inOrder = 0;
   AddRef(gUpperRefs, upper, r);
   AddRef(gLowerRefs, lower, r);
   MarkDirty(r);
+  if (gOrderOk) {
+    if (above < 0) {
+      RefreshIntervals(P(apex).x);
+      if (gOrderOk) above = FirstReaching(P(apex).x, P(apex).y);
+    }
+    if (gOrderOk && (above == -1 || N(above).inOrder)) {
+      OrderInsertBelow(r, above);
+    } else {
+      gOrderOk = false;
+    }
+  }
   return r;
 }
 
@@ -608,6 +847,7 @@ void SetLower(int32_t r, int32_t pt) {
 
 void FreeRegion(int32_t r) {
   Unindex(r);
+  if (gOrderOk) OrderErase(r);
   DropRef(gUpperRefs, R(r).upper, r);
   DropRef(gLowerRefs, R(r).lower, r);
   gRegions.Free(r);
@@ -619,6 +859,11 @@ void ResetRegionIndex() {
   gLoose.clear();
   gBoxes.clear();
   gExpiries = std::priority_queue<Expiry>();
+  gOrderNodes.clear();
+  gOrderRoot = -1;
+  gOrderOk = true;
+  gCheckDirty.clear();
+  gCheckExpiries = std::priority_queue<Expiry>();
   std::fill(gUpperRefs.count.begin(), gUpperRefs.count.end(), 0);
   std::fill(gLowerRefs.count.begin(), gLowerRefs.count.end(), 0);
   std::fill(gUpperRefs.owner.begin(), gUpperRefs.owner.end(), -1);
@@ -730,7 +975,7 @@ bool HandleEvent(int32_t f) {
   if (bRight && dRight) {
     if (turn > 0.0) {  // start: the polygon opens between the two edges
       CheckInsideOtherRegion(f, -1, -1);
-      return NewRegion(b, f, d) >= 0;
+      return NewRegion(b, f, d, -1) >= 0;
     }
     // Split: the point pokes into an open region from below its upper boundary; a diagonal to the
     // region's apex divides it. Where boundaries run closer than eps (fine needles side by side) the
@@ -756,7 +1001,7 @@ bool HandleEvent(int32_t f) {
     SetPrev(l2, f2);
     SetNext(l2, oldNext);
     SetPrev(oldNext, l2);
-    const int32_t n = NewRegion(b, l2, R(k).lower);
+    const int32_t n = NewRegion(b, l2, R(k).lower, k);
     if (n < 0) return false;
     SetLower(k, d);
     PrevFan(k, f);
