@@ -12,3 +12,6 @@ int16_t InitLinkServer() {
 }
 
 void SetLinkServerStartResult(int16_t result) { gResult = result; }
+
+int32_t CountLinkChanges() { return 0; }
+void ReloadChangedParts(int16_t kind) { RecordStandInCall("ReloadChangedParts", kind); }

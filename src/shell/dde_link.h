@@ -9,3 +9,7 @@
 // 0 when the server runs.
 int16_t InitLinkServer();
 void SetLinkServerStartResult(int16_t result);
+// The list of changes that partner programs announced while the program was in the background
+// (the link does not receive any yet, so the list stays empty), and their reload by kind.
+int32_t CountLinkChanges();
+void ReloadChangedParts(int16_t kind);

@@ -4,6 +4,7 @@
 #include "base/handle_utils.h"
 #include "base/screen_mapping.h"
 #include "base/tools_typesets.h"
+#include "base/user_break.h"
 #include "base/standin_calls.h"
 #include "database/record_store.h"
 #include "database/selection.h"
@@ -17,6 +18,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "scripthost/reserve_block.h"
 #include "shell/commands/menu_commands.h"
+#include "shell/dde_link.h"
 #include "shell/input_translate.h"
 #include "shell/menu_dispatch.h"
 #include "shell/menu_state.h"
@@ -400,7 +402,11 @@ void FlushWinUpdates() {
   RecordStandInCall("DrawPendingUpdates");
 }
 
-bool ApplyLinkChanges() { return false; }
+bool ApplyLinkChanges() {
+  if (CountLinkChanges() == 0) return false;
+  ReloadChangedParts(0);
+  return LoopWin().rebuildCurrent;
+}
 
 namespace {
 
@@ -558,6 +564,7 @@ void MainEventLoop() {
         if (unhilite) tb::HiliteMenu(0);
       }
       ResetPassToolFlags();
+      ClearInterrupted();
       if (win.toolBoxRedraw) {
         win.toolBoxRedraw = false;
         UpdToolBox();

@@ -254,4 +254,57 @@ TEST_F(InputStatesTest, ForwardingHandlersReachTheirOperations) {
   EXPECT_EQ(CountStandInCalls("ShowPictureGuide"), 1);
 }
 
+// What the temporary context menu held while it was up.
+struct ContextSeen {
+  int items = -1;
+  std::string first, second;
+  bool thirdEnabled = true;
+  int16_t fourthMark = 0;
+};
+
+void LookAtContextMenu(void* data) {
+  auto* seen = static_cast<ContextSeen*>(data);
+  tb::MenuHandle ctm = tb::GetMenuHandle(4990);
+  if (ctm == nullptr) return;
+  seen->items = tb::CountMItems(ctm);
+  char text[256] = {0};
+  tb::getmenuitemtext(ctm, 1, text);
+  seen->first = text;
+  tb::getmenuitemtext(ctm, 2, text);
+  seen->second = text;
+  seen->thirdEnabled = tb::IsMenuItemEnabled(ctm, 3);
+  tb::GetItemMark(ctm, 4, &seen->fourthMark);
+}
+
+TEST_F(InputStatesTest, ContextMenuIsBuiltFromItsPairsAndDisposed) {
+  tb::MenuHandle view = GetSlotMenu(MenuSlotOf(133));
+  tb::DisableItem(GetSlotMenu(MenuSlotOf(130)), 6);
+  tb::SetItemMark(view, 7, kCheckMark);
+  // (130, 5), a separator, (130, 6), (133, 7), and one byte more that is no pair.
+  const std::string pairs("\x00\x82\x00\x05" "\x00\x00\x00\x00" "\x00\x82\x00\x06" "\x00\x85\x00\x07" "\x01", 17);
+  ASSERT_NE(AddRaw("CTMN", 5001, pairs), nullptr);
+  LoopState().event = tb::EventRecord{tb::app2Evt, 0, 0, tb::Point{100, 120}, 0};
+  // The click on the fourth item, placed by a menu of the same items.
+  tb::MenuHandle replica = MakeMenu(4991, 0);
+  for (const char* item : {"Item 5", "-", "Item 6", "Item 7"}) tb::appendmenu(replica, item);
+  tb::Rect fourth{};
+  ASSERT_TRUE(tb::GetPopUpItemRect(replica, 100, 120, 0, 4, &fourth));
+  tb::DisposeMenu(replica);
+  ContextSeen seen;
+  tb::ScriptCall(LookAtContextMenu, &seen);
+  tb::ScriptMouseMove(uitest::Mid(fourth));
+  tb::ScriptMouseDown();
+  tb::ScriptMouseUp();
+  const int32_t choice = RunContextMenu(5001);
+  EXPECT_EQ(seen.items, 4) << "the odd byte at the end adds no item";
+  EXPECT_EQ(seen.first, "Item 5");
+  EXPECT_EQ(seen.second, "-");
+  EXPECT_FALSE(seen.thirdEnabled) << "the source item is disabled";
+  EXPECT_EQ(seen.fourthMark, kCheckMark);
+  EXPECT_EQ(choice, (133 << 16) | 7);
+  EXPECT_EQ(tb::GetMenuHandle(4990), nullptr) << "the temporary menu is gone";
+  // A missing resource chooses nothing.
+  EXPECT_EQ(RunContextMenu(5050), 0);
+}
+
 }  // namespace

@@ -286,4 +286,35 @@ TEST_F(PointInputTest, LongOperationPollBreaksOnCommandPeriod) {
   EXPECT_EQ(LoopState().longOperation, 0);
 }
 
+TEST_F(PointInputTest, TextFieldInputEndedByAClickOutsideReportsTheClick) {
+  LoopTools().tool = kTextTool;
+  LoopTools().textFieldExists = true;
+  LoopTools().textField = tb::Rect{10, 10, 30, 110};  // local
+  tb::PostEvent(tb::keyDown, 'x');                     // typed into the field
+  tb::ScriptClick(InDrawArea());                       // then a click outside it
+  tb::Point at{};
+  bool clicked = false;
+  EXPECT_EQ(InputTextField(&at, &clicked), 1);
+  EXPECT_TRUE(clicked);
+  tb::Point local = InDrawArea();
+  tb::GlobalToLocal(&local);
+  EXPECT_EQ(at.h, local.h);
+  EXPECT_EQ(at.v, local.v);
+  EXPECT_EQ(CountStandInCalls("FrameTextField"), 2) << "the frame is drawn and removed";
+  EXPECT_EQ(LoopTools().textInput, 0);
+  LoopTools().textFieldExists = false;
+  EXPECT_EQ(InputTextField(&at, &clicked), 0) << "no field: nothing to type into";
+}
+
+TEST_F(PointInputTest, MarqueeOfNoWidthIsRemoved) {
+  LoopTools().tool = kMarqueeTool;
+  for (double dx : {0.0, 12.0}) {
+    ClearStandInCalls();
+    LoopTools().inputPoint = Coord{5.0 + dx, 20.0};
+    tb::PostEvent(tb::keyDown, 13);
+    EXPECT_EQ(InputMarquee(Coord{5.0, 7.0}), dx != 0) << dx;
+    EXPECT_EQ(CountStandInCalls("KillMarquee"), dx != 0 ? 0 : 1) << dx;
+  }
+}
+
 }  // namespace
