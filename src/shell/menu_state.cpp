@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "attributes/attr_store.h"
 #include "base/text_measure.h"
 #include "base/tools_typesets.h"
 #include "database/element_tables.h"
@@ -493,8 +494,7 @@ void CommonPass(uint32_t maskBefore) {
   Whole(kHelpMenuId, true);
   if (FindMenuById(kSpecialMenuId) != nullptr && !LoopWin().palette1329Open) Items(kSpecialMenuId, {5}, false);
   UpdViewItemTexts();
-  // The attributes switch to the main layer set unless a library part's window is in front; the
-  // attribute store has a single layer set today.
+  if (kind != 21 && kind != 24) UseMainLayerSet();
   Items(149, {7, 8});
   tb::MenuHandle slot1 = GetSlotMenu(1);
   if (slot1 != nullptr && (*slot1)->menuID == kEditMenuId) {

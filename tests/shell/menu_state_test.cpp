@@ -221,4 +221,30 @@ TEST_F(MenuStateTest, PlanWindowSelectionAndInput) {
   EXPECT_FALSE(LoopWin().palettesEnabled);
 }
 
+TEST_F(MenuStateTest, ToolAvailabilityFollowsTheWindowKind) {
+  auto available = [] {
+    std::vector<int> tools;
+    for (int16_t t = 1; t <= ToolCount(); ++t) {
+      if (IsToolAvailable(t)) tools.push_back(t);
+    }
+    return tools;
+  };
+  EXPECT_TRUE(SetToolsForWinKind(22, true)) << "sections lose tools";
+  std::vector<int> want;
+  for (int t = 1; t <= 26; ++t) {
+    if (t != 14 && t != 19 && t != 25 && t != 26) want.push_back(t);
+  }
+  EXPECT_EQ(available(), want);
+  EXPECT_FALSE(SetToolsForWinKind(22, true)) << "nothing changed the second time";
+  EXPECT_TRUE(SetToolsForWinKind(21, true));
+  EXPECT_EQ(available(), (std::vector<int>{1, 2, 17, 20, 21, 22, 23, 24}));
+  EXPECT_FALSE(SetToolsForWinKind(27, true)) << "the 3D window only while it selects";
+  LoopWin().select3DFlag = true;
+  EXPECT_TRUE(SetToolsForWinKind(27, true));
+  EXPECT_EQ(available(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+  EXPECT_TRUE(SetToolsForWinKind(20, true));
+  EXPECT_EQ(available().size(), 26u) << "the floor plan has every tool";
+  EXPECT_FALSE(SetToolsForWinKind(20, false)) << "without remembering nothing is reported";
+}
+
 }  // namespace
