@@ -7,9 +7,15 @@
 
 #include <cstdint>
 
+#include "platform/toolbox/types.h"
+
 // Scans the add-on folders; 0 when nothing was loaded.
 int16_t InitAddOns();
 void InitExchangeSettings(bool flag);
 void InitLinkedViewList();
 void InitAddOnServices(bool flag);
-void UnpackAddOnData(int32_t data);
+// The add-ons' data of the preferences: a new handle of it (nil when there is none; the caller
+// disposes it), and stored data handed back (nil clears it). Without add-ons the data handed back
+// is kept as it came, so that it survives to the next preferences file.
+tb::Handle PackAddOnData();
+void UnpackAddOnData(tb::Handle data);

@@ -693,6 +693,13 @@ int16_t CreateFileRef(int16_t dirRef, char* name, int32_t type, int32_t creator,
     creator = static_cast<int32_t>(tb::FourCC("????"));
   }
   int16_t err = CreateFileC(volume, folderId, useName.c_str(), creator, type);
+  if (err == 0 && temp) {
+    // The file of a safe save is the owner's alone until it takes its place.
+    tb::Str63 p;
+    CNameToPName(useName.c_str(), p);
+    err = tb::HSetOwnerOnly(volume, folderId, p);
+    if (err) DeleteFileC(volume, folderId, useName.c_str());
+  }
   if (err == 0) {
     err = NewFileRef(volume, folderId, useName.c_str(), ref);
     if (err) {
@@ -898,6 +905,15 @@ int16_t FinishSaveFileRef(int16_t ref, int32_t creator, int32_t type) {
   info.type = type;
   err = SetFileRefInfo(ref, &info);
   if (err) return err;
+  // The new contents are on the disk before they take the old file's place.
+  FileRefRec* f = File(ref);
+  if (f != nullptr && (f->flags & kFileRefTempName)) {
+    tb::Str63 p;
+    CNameToPName(StoredName(ref), p);
+    err = tb::HSetOwnerOnly(f->volume, f->folderId, p);  // the resource fork came later
+    if (err == 0) err = tb::HSyncFile(f->volume, f->folderId, p);
+    if (err) return Sticky(File(ref), err);
+  }
   return RenameFileRef(ref, nullptr);
 }
 

@@ -181,8 +181,7 @@ void InitToolbox() {
   bool ok = NewZoomHistory() && NewPromptTable() && NewStartChoiceRecord();
   KillHandle(&gLibDirList);
   gLibDirList = NewDirList();
-  KillHandle(&gPrintRecord);
-  ok = ok && gLibDirList != nullptr && NewHandleClearErr(&gPrintRecord, kPrintRecordSize) == 0;
+  ok = ok && gLibDirList != nullptr && NewPrintRecord();
   if (!ok) FatalStartError();
 }
 
@@ -330,7 +329,7 @@ void InitApplication() {
     ClearDirList(&gLibDirList);
     Reset3DColours();
     Apply3DColours();
-    UnpackAddOnData(0);
+    UnpackAddOnData(nullptr);
     Reset3DEnvironment();
     InitToolDefaults(ImperialWorkUnits() ? 129 : 128);
     tb::PrOpen();
@@ -402,6 +401,11 @@ bool StartupRunning() { return gStartupRunning; }
 void SetStartupRunning(bool on) { gStartupRunning = on; }
 const int16_t* ElemRecSizes() { return gRecSizes; }
 tb::Handle PrintRecordHandle() { return gPrintRecord; }
+
+bool NewPrintRecord() {
+  KillHandle(&gPrintRecord);
+  return NewHandleClearErr(&gPrintRecord, kPrintRecordSize) == 0;
+}
 tb::Handle* LibraryFolderListVar() { return &gLibDirList; }
 void* StartupGWorld() { return gWorld; }
 tb::Handle ProgramFileName() { return gProgramName; }

@@ -59,6 +59,8 @@ void SetStartupRunning(bool on);
 const int16_t* ElemRecSizes();
 // The print record (124 bytes), the library folder list and the 1-by-1 off-screen world of the run.
 tb::Handle PrintRecordHandle();
+// Makes the run's print record anew (cleared); false when memory is short.
+bool NewPrintRecord();
 tb::Handle* LibraryFolderListVar();
 void* StartupGWorld();
 // The program file's name (a 256-byte handle holding a C string).

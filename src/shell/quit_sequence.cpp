@@ -3,12 +3,20 @@
 #include "base/file_layer.h"
 #include "base/standin_calls.h"
 #include "shell/app_main.h"
+#include "shell/prefs_file.h"
+#include "shell/temp_folder.h"
 #include "windows/open_windows.h"
 
 void QuitApplication(bool normal) {
   RecordStandInCall("QuitApplication", normal ? 1 : 0);
   CloseAllWins(1);
   ClearQuitFlag();
+  if (normal) {
+    char name[32];
+    GetPrefsFileName(name);
+    WritePrefsFile(name);
+  }
   DisposeStartRecords();
+  DeleteTempFolder(true);
   DisposeFileRefs();
 }

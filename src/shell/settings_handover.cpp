@@ -3,6 +3,7 @@
 #include "attributes/attr_blocks_io.h"
 #include "attributes/attr_store.h"
 #include "base/fatal.h"
+#include "base/file_layer.h"
 #include "base/standin_calls.h"
 #include "dialogs/alerts.h"
 #include "platform/zunt/zunt.h"
@@ -15,9 +16,17 @@ constexpr int16_t kAlertList = 708;
 constexpr int16_t kAttrDefaultsItem = 15;
 }  // namespace
 
-void InitAttrDefaultsAndZunt(int16_t, bool headerRead) {
+void InitAttrDefaultsAndZunt(int16_t prefsRef, bool headerRead) {
   RecordStandInCall("InitAttrDefaultsAndZunt", headerRead ? 1 : 0);
-  const int16_t err = ReadAttrResources(ProgramResFile(), kAttrResBase, kAttrKindCount, ImperialWorkUnits());
+  int16_t err = 1;
+  // The preferences file's attributes, when it was read; a damaged set there falls back to the
+  // program's own defaults instead of ending the start.
+  int16_t prefsRes = 0;
+  if (headerRead && GetFileRefResRefNum(prefsRef, &prefsRes) == 0 && prefsRes != 0) {
+    err = ReadAttrResources(prefsRes, kAttrResBase, kAttrKindCount, false);
+    if (err == kAttrHasBlock) err = 0;
+  }
+  if (err != 0) err = ReadAttrResources(ProgramResFile(), kAttrResBase, kAttrKindCount, ImperialWorkUnits());
   if (err != 0 && err != kAttrHasBlock) {
     StopAlertInd(kAlertList, kAttrDefaultsItem, nullptr, err, true);
     EndProgram(3);

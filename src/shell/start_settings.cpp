@@ -298,6 +298,12 @@ const ToolDefaultRec* StartToolDefaultRecs() { return gToolDefaults; }
 const ToolDefaultListHead& ToolDefaultListInfo() { return gToolListHead; }
 tb::Handle ToolDefaultList() { return gToolList; }
 
+void SetToolDefaultList(tb::Handle list, const ToolDefaultListHead& head) {
+  if (list != gToolList) KillHandle(&gToolList);
+  gToolList = list;
+  gToolListHead = head;
+}
+
 void DisposeStartSettings() {
   KillHandle(&gVersion);
   KillHandle(&gToolList);

@@ -60,6 +60,8 @@ static_assert(sizeof(ToolDefaultListHead) == 40);
 const ToolDefaultRec* StartToolDefaultRecs();  // three records
 const ToolDefaultListHead& ToolDefaultListInfo();
 tb::Handle ToolDefaultList();
+// Takes a new tool default list (the old one is disposed); the handle holds head.lastSlot + 1 records.
+void SetToolDefaultList(tb::Handle list, const ToolDefaultListHead& head);
 
 // Gives back what these steps kept (folder references, the version resource, the tool default list).
 void DisposeStartSettings();

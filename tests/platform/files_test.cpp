@@ -474,7 +474,7 @@ TEST_F(RunFolderTest, TemporaryFolderIsPrivateLockedAndTellsCrashedRuns) {
   EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0);
   close(fd);
   // A folder left by a crashed run (lock free) is found; the live run's is not.
-  std::string crashed = root_ + "/murvidax/run-1-crashed";
+  std::string crashed = root_ + "/murvidax/" + emu::GetRunFolderBaseName() + "-7";
   ASSERT_EQ(mkdir(crashed.c_str(), 0700), 0);
   HostWrite(crashed + "/lock", "");
   HostWrite(crashed + "/@Global.T", "left over");
@@ -506,7 +506,7 @@ TEST_F(RunFolderTest, StartingRunsNeverTakeAFolderBeingMadeForACrashedOne) {
   EXPECT_TRUE(gSeenWhileMaking.empty()) << gSeenWhileMaking[0];
   // Made, it has its run name, its lock is held, and nothing is left under the name it was made as.
   std::string parent = root_ + "/murvidax";
-  EXPECT_EQ(run.compare(0, parent.size() + 5, parent + "/run-"), 0) << run;
+  EXPECT_EQ(run, parent + "/" + emu::GetRunFolderBaseName());
   for (const std::string& p : gMakingPaths) EXPECT_FALSE(HostExists(p)) << p;
   int fd = open((run + "/lock").c_str(), O_RDWR);
   ASSERT_GE(fd, 0);

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "dialogs/start_warning.h"
+#include "platform/backend/headless.h"
 #include "M/model_startup.h"
 #include "platform/emulation/startup.h"
 #include "platform/zunt/zunt.h"
@@ -87,7 +88,7 @@ TEST(FatalStartAnswerDeathTest, EngineThatDoesNotStart) {
 TEST(FatalStartAnswerDeathTest, QuitFromTheStartWarning) {
   EXPECT_EXIT(
       {
-        SetStartWarningAnswer(true);
+        SetStartWarningHook([] { tb::AnswerModal(614, {tb::ClickItem(1)}); });
         RunHeadless();
         std::exit(0);
       },

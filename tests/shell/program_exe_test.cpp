@@ -87,7 +87,7 @@ class ProgramProcess : public ::testing::Test {
     const std::string parent = root_ + "/cache/murvidax";
     if (!std::filesystem::exists(parent)) return 0;
     for (const auto& e : std::filesystem::directory_iterator(parent)) {
-      if (e.path().filename().string().rfind("run-", 0) == 0) ++n;
+      if (e.is_directory() && e.path().filename().string().rfind("making-", 0) != 0) ++n;
     }
     return n;
   }
@@ -207,6 +207,13 @@ TEST_F(ProgramProcess, OnADisplayTheWindowShowsTheMenuBar) {
     waitpid(server, nullptr, 0);
     GTEST_SKIP() << "Xvfb did not start on " << display;
   }
+  // A user who saw the start-up warning before: the preferences written at that run's end keep its
+  // flags, so the warning does not come up again in front of the window.
+  const pid_t first = Start({"--headless"}, buildRes_);
+  for (int i = 0; i < 600 && CountRunFolders() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  kill(first, SIGTERM);
+  ASSERT_EQ(Wait(first), 0) << Stderr();
   const pid_t pid = Start({}, buildRes_, display);
   Shot shot;
   bool shown = false;

@@ -15,6 +15,7 @@
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/windows.h"
 #include "platform/ui_fixture.h"
+#include "support/fresh_home.h"
 #include "support/test_output.h"
 #include "shell/app_main.h"
 #include "shell/main_loop.h"
@@ -77,7 +78,9 @@ void LookAtTheProgram() {
   tb::WindowPtr front = tb::FrontWindow();
   gSeen.frontKind = front != nullptr ? GetWinKind(front) : 0;
   if (front != nullptr) gSeen.frontFrame = (*reinterpret_cast<tb::WindowPeek>(front)->strucRgn)->rgnBBox;
-  for (const StartWarningCall& c : GetStartWarningCalls()) gSeen.warningFlags.push_back(c.flags);
+  for (const tb::ModalRecord& r : tb::GetModalLog()) {
+    if (r.id == 614) gSeen.warningFlags.push_back(GetStartFlags());
+  }
   for (int slot = 0; slot < kElemTableNum; ++slot) {
     if (ElemRecSizes()[slot] != GetElemTableInfoAt(slot).recSize) gSeen.recSizesMatch = false;
   }
@@ -123,10 +126,13 @@ class StartRun : public ::testing::Test {
   static void SetUpTestSuite() {
     ClearStartTrace();
     ClearStandInCalls();
-    ClearStartWarningCalls();
     SetMainLoopIdleProc(LookAtTheProgram);
     const char* argv[] = {"murvidax", "--headless"};
-    gSeen.exitStatus = ProgramMain(2, argv);
+    {
+      // A first start of this user: no preferences yet.
+      FreshHome home("start-run");
+      gSeen.exitStatus = ProgramMain(2, argv);
+    }
     SetMainLoopIdleProc(nullptr);
   }
 };

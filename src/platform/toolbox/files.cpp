@@ -976,6 +976,45 @@ OSErr HCreate(int16_t vRefNum, int32_t dirID, ConstStringPtr fileName, OSType cr
   return noErr;
 }
 
+namespace {
+
+// Runs work on the plain file at path and on its side file when there is one, each opened without
+// following a link.
+template <typename Work>
+OSErr OnFileAndSide(const std::string& path, Work&& work) {
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno == ELOOP ? notAFileErr : ErrnoToOSErr(errno);
+  struct stat st {};
+  OSErr err = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? noErr : notAFileErr;
+  if (err == noErr && !work(fd)) err = ioErr;
+  close(fd);
+  if (err != noErr) return err;
+  int side = open(SidePathOf(path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (side >= 0) {
+    if (!work(side)) err = ioErr;
+    close(side);
+  }
+  return err;
+}
+
+}  // namespace
+
+OSErr HSetOwnerOnly(int16_t vRefNum, int32_t dirID, ConstStringPtr fileName) {
+  Loc loc;
+  OSErr err = Resolve(vRefNum, dirID, fileName, &loc);
+  if (err) return err;
+  if (loc.disk.empty()) return bdNamErr;
+  return OnFileAndSide(loc.Path(), [](int fd) { return fchmod(fd, 0600) == 0; });
+}
+
+OSErr HSyncFile(int16_t vRefNum, int32_t dirID, ConstStringPtr fileName) {
+  Loc loc;
+  OSErr err = Resolve(vRefNum, dirID, fileName, &loc);
+  if (err) return err;
+  if (loc.disk.empty()) return bdNamErr;
+  return OnFileAndSide(loc.Path(), [](int fd) { return fsync(fd) == 0; });
+}
+
 OSErr HOpen(int16_t vRefNum, int32_t dirID, ConstStringPtr fileName, int8_t permission, int16_t* refNum) {
   return OpenFork(vRefNum, dirID, fileName, permission, false, refNum);
 }

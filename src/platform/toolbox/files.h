@@ -375,6 +375,11 @@ std::string GetProgramFolderPath();
 std::string GetProgramResourcePath();
 // The per-user folder of settings ($XDG_CONFIG_HOME/murvidax), made on demand with mode 0700.
 std::string GetConfigFolderPath();
+// For a safe save: makes the named file (a plain file, never through a link) and its side file
+// readable and writable by the owner only (HSetOwnerOnly), or writes their contents through to the
+// disk (HSyncFile). fnfErr for a missing file, notAFileErr for anything but a plain file.
+OSErr HSetOwnerOnly(int16_t vRefNum, int32_t dirID, ConstStringPtr fileName);
+OSErr HSyncFile(int16_t vRefNum, int32_t dirID, ConstStringPtr fileName);
 // Closes every open fork of the named file; the number closed.
 int32_t CloseOpenForks(int16_t vRefNum, int32_t dirID, ConstStringPtr fileName);
 // Gives a file of the folder the new name in one step, taking the place of a file that has that name

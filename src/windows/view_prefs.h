@@ -1,0 +1,31 @@
+// The window system's blocks in the preferences file: the plan view state, the display options, the
+// window-state handle and the window list, and the window text fonts completed after reading.
+//
+// The view state and the window text fonts are not built yet: the blocks are kept here as bytes, so
+// that what the preferences stored comes back at the next start.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/toolbox/types.h"
+
+constexpr int32_t kPlanViewBlockSize = 16;
+constexpr int32_t kDisplayOptionsSize = 32;
+constexpr int32_t kWinStateSize = 64;
+constexpr int32_t kWinListMinSize = 12;
+constexpr int32_t kWinListMaxSize = 3072;
+
+// Copies the view states of the open plan windows into the globals before the preferences are written.
+void SaveViewStates();
+void GetPlanViewBlocks(uint8_t first[kPlanViewBlockSize], uint8_t second[kPlanViewBlockSize]);
+void SetPlanViewBlocks(const uint8_t first[kPlanViewBlockSize], const uint8_t second[kPlanViewBlockSize]);
+void GetDisplayOptions(uint8_t block[kDisplayOptionsSize]);
+void SetDisplayOptions(const uint8_t block[kDisplayOptionsSize]);
+// The window-state handle of fixed size (kWinStateSize), made on first use; nil when memory is short.
+tb::Handle GetWinStateHdl();
+// The window list handle (the start-up window list record) and the sizes it may take.
+void GetWinListHdl(tb::Handle* handle, int32_t* minSize, int32_t* maxSize);
+// Completes the table of window text fonts after the preferences were read.
+void CompleteWinFonts();
+// The blocks back to zero (no preferences read) and the window-state handle given back.
+void ResetViewPrefs();

@@ -1,0 +1,414 @@
+// The preferences file: every section written and read back, the header's checks, damaged files of
+// every kind read cleanly, and the safe save that never loses the old file nor writes through a link.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "addons/addon_startup.h"
+#include "base/file_layer.h"
+#include "base/folder_lists.h"
+#include "base/handle_utils.h"
+#include "base/number_texts.h"
+#include "library/lib_defaults.h"
+#include "M/env_prefs.h"
+#include "planfile/prefs_blocks.h"
+#include "platform/emulation/paths.h"
+#include "platform/emulation/print_state.h"
+#include "platform/emulation/run_folder.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/print.h"
+#include "shell/app_main.h"
+#include "shell/factory_settings.h"
+#include "shell/prefs_file.h"
+#include "shell/shell_services.h"
+#include "shell/start_document.h"
+#include "shell/start_settings.h"
+#include "support/attr_store_reset.h"
+#include "support/fresh_home.h"
+#include "windows/view_prefs.h"
+#include "windows/window_startup.h"
+
+namespace {
+
+std::string ReadHost(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteHost(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+bool HostExists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+template <typename T>
+void Put(std::string* bytes, size_t offset, T value) {
+  std::memcpy(bytes->data() + offset, &value, sizeof value);
+}
+
+class PrefsFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = std::make_unique<FreshHome>("prefs");
+    ASSERT_EQ(InitFileRefs(), 0);
+    InitNumberTexts();
+    ResetParamSettings();
+    ResetLibDefaults();
+    ResetFactorySettings();
+    ResetAttrStore();
+    ResetViewPrefs();
+    Reset3DEnvPrefs();
+    ResetPlanFilePrefs();
+    UnpackAddOnData(nullptr);
+    emu::ResetPrintState();
+    ResetPrefsFile();
+    ASSERT_TRUE(NewStartChoiceRecord());
+    ASSERT_TRUE(NewWinListRecord());
+    ASSERT_TRUE(NewPrintRecord());
+    KillHandle(LibraryFolderListVar());
+    *LibraryFolderListVar() = NewDirList();
+    InitToolDefaults(128);
+    GetPrefsFileName(name_);
+    path_ = home_->ConfigFolder() + "/" + name_;
+  }
+  void TearDown() override {
+    tb::SetFileFaultHook(nullptr);
+    ResetPrefsFile();
+    DisposeStartRecords();
+    DisposeFileRefs();
+    ResetFactorySettings();
+    ResetViewPrefs();
+    UnpackAddOnData(nullptr);
+    home_.reset();
+  }
+
+  // Reads the file as start-up does: the header, then the sections; the forks closed afterwards.
+  int16_t ReadBack(int32_t* flags = nullptr) {
+    int16_t ref = 0;
+    if (!ReadPrefsHeader(&ref)) return -100;
+    int32_t saved = 0;
+    const int16_t result = ReadPrefsFile(&saved);
+    CloseFileRef(ref);
+    CloseResFileRef(ref);
+    if (flags != nullptr) *flags = saved;
+    return result;
+  }
+
+  // The offset of the window list's length in a file written with an empty library folder list.
+  static constexpr size_t kWinListOffset = 40 + 4 + (4 + 720) + 32 + (2 + 4 + 4) + (2 + 4 + 264) + (4 + 32) + (4 + 64);
+  // The first settings text's length: behind the window list (320 bytes), the three folder places
+  // (all 0), the 3D environment and the drawing settings.
+  static constexpr size_t kTextsOffset = kWinListOffset + 4 + 320 + 3 * 4 + (4 + k3DEnvPrefsSize) + kDrawSettingsSize;
+
+  std::unique_ptr<FreshHome> home_;
+  char name_[32] = {};
+  std::string path_;
+};
+
+TEST_F(PrefsFile, EverySectionReadsBackAsWritten) {
+  // Values in every section.
+  SetStartFlag(0x2000);
+  std::memset(*StartChoiceRecord(), 0x5A, 720);
+  uint8_t first[16], second[16], display[32], env[k3DEnvPrefsSize], draw[kDrawSettingsSize], s519[kSect519Size];
+  for (int i = 0; i < 16; ++i) first[i] = static_cast<uint8_t>(i), second[i] = static_cast<uint8_t>(100 + i);
+  for (int i = 0; i < 32; ++i) display[i] = static_cast<uint8_t>(3 * i);
+  for (int i = 0; i < k3DEnvPrefsSize; ++i) env[i] = static_cast<uint8_t>(i ^ 0x33);
+  for (int i = 0; i < kDrawSettingsSize; ++i) draw[i] = static_cast<uint8_t>(200 - i);
+  for (int i = 0; i < kSect519Size; ++i) s519[i] = static_cast<uint8_t>(i * 7);
+  SetPlanViewBlocks(first, second);
+  SetDisplayOptions(display);
+  Set3DEnvPrefs(env);
+  SetDrawSettings(draw);
+  SetSect519(s519);
+  std::memset(*GetWinStateHdl(), 0x11, kWinStateSize);
+  tb::SetHandleSize(WinListRecord(), 48);
+  std::memset(*WinListRecord(), 0x22, 48);
+  ASSERT_GE(AddDirListItem(*LibraryFolderListVar(), 1, 0, 0, "Library One"), 0);
+  ParamSettings().undoStepLimit = 37;
+  SetTextFontSetting(1, 1024);
+  SetProgramSwitch(2, 5, true);
+  ToolDefaultListHead head{};
+  head.inUse = 3;
+  head.lastSlot = 12;
+  tb::Handle tools = tb::NewHandleClear(13 * 120);
+  for (int i = 0; i < 3 * 120; ++i) (*tools)[i] = static_cast<char>(i);
+  SetToolDefaultList(tools, head);
+  tb::Handle addOn = tb::NewHandle(5);
+  std::memcpy(*addOn, "addon", 5);
+  UnpackAddOnData(addOn);
+  tb::DisposeHandle(addOn);
+  tb::PrOpen();
+  tb::PrintDefault(reinterpret_cast<tb::THPrint>(PrintRecordHandle()));
+  tb::PrClose();
+  const std::string printRecord(*PrintRecordHandle(), 124);
+  const std::string folder = home_->Root() + "/kept folder";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  int16_t placeRef = 0;
+  ASSERT_EQ(PathToRef(emu::HostPathToWin(folder).c_str(), true, &placeRef), 0);
+  int16_t placeVol = 0;
+  int32_t placeDir = 0;
+  GetDirRefLoc(placeRef, &placeVol, &placeDir);
+  FreeDirRef(placeRef);
+  SetDirRefLoc(11, placeVol, placeDir);
+  const unsigned char vol[] = "\x07Scratch";
+  SetPrefsVolumeName(vol);
+
+  ASSERT_EQ(WritePrefsFile(name_), 0);
+  const std::string bytes = ReadHost(path_);
+  ASSERT_GE(bytes.size(), 40u);
+  int16_t order, zero;
+  int32_t version;
+  std::memcpy(&order, bytes.data(), 2);
+  std::memcpy(&zero, bytes.data() + 2, 2);
+  std::memcpy(&version, bytes.data() + 4, 4);
+  EXPECT_EQ(order, 0x5757);
+  EXPECT_EQ(zero, 0);
+  EXPECT_EQ(version, 5100);
+  EXPECT_EQ(bytes.substr(8, 8), std::string("\x07Scratch", 8));
+
+  // Everything back to its start-up state, then read.
+  ClearStartFlags();
+  std::memset(*StartChoiceRecord(), 0, 720);
+  ResetViewPrefs();
+  Reset3DEnvPrefs();
+  ResetPlanFilePrefs();
+  ResetParamSettings();
+  ResetFactorySettings();
+  InitToolDefaults(128);
+  UnpackAddOnData(nullptr);
+  std::memset(*PrintRecordHandle(), 0, 124);
+  ClearDirList(LibraryFolderListVar());
+  tb::SetHandleSize(WinListRecord(), 320);
+  SetDirRefLoc(11, 0, 0);
+  SetPrefsVolumeName(nullptr);
+
+  int32_t flags = 0;
+  ASSERT_EQ(ReadBack(&flags), 0);
+  EXPECT_EQ(flags, 0x2000);
+  EXPECT_EQ(PrefsVolumeName()[0], 7);
+  EXPECT_EQ(std::memcmp(*StartChoiceRecord(), std::string(720, 0x5A).data(), 720), 0);
+  uint8_t got1[16], got2[16], gotDisplay[32], gotEnv[k3DEnvPrefsSize], gotDraw[kDrawSettingsSize], got519[kSect519Size];
+  GetPlanViewBlocks(got1, got2);
+  GetDisplayOptions(gotDisplay);
+  Get3DEnvPrefs(gotEnv);
+  GetDrawSettings(gotDraw);
+  GetSect519(got519);
+  EXPECT_EQ(std::memcmp(got1, first, 16), 0);
+  EXPECT_EQ(std::memcmp(got2, second, 16), 0);
+  EXPECT_EQ(std::memcmp(gotDisplay, display, 32), 0);
+  EXPECT_EQ(std::memcmp(gotEnv, env, sizeof env), 0);
+  EXPECT_EQ(std::memcmp(gotDraw, draw, sizeof draw), 0);
+  EXPECT_EQ(std::memcmp(got519, s519, sizeof s519), 0);
+  EXPECT_EQ((*GetWinStateHdl())[kWinStateSize - 1], 0x11);
+  EXPECT_EQ(tb::GetHandleSize(WinListRecord()), 48);
+  EXPECT_EQ((*WinListRecord())[47], 0x22);
+  EXPECT_EQ(CountDirList(*LibraryFolderListVar()), 1);
+  EXPECT_EQ(ParamSettings().undoStepLimit, 37);
+  EXPECT_EQ(GetTextFontSetting(1), 1024);
+  EXPECT_TRUE(GetProgramSwitch(2, 5));
+  EXPECT_EQ(ToolDefaultListInfo().inUse, 3);
+  EXPECT_EQ(ToolDefaultListInfo().lastSlot, 12);
+  EXPECT_EQ(tb::GetHandleSize(ToolDefaultList()), 13 * 120);
+  EXPECT_EQ(static_cast<uint8_t>((*ToolDefaultList())[3 * 120 - 1]), static_cast<uint8_t>(3 * 120 - 1));
+  EXPECT_EQ((*ToolDefaultList())[3 * 120], 0);
+  tb::Handle data = PackAddOnData();
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(std::string(*data, 5), "addon");
+  tb::DisposeHandle(data);
+  EXPECT_EQ(std::string(*PrintRecordHandle(), 124), printRecord);
+  int16_t v = 0;
+  int32_t d = 0;
+  GetDirRefLoc(11, &v, &d);
+  EXPECT_EQ(d, placeDir);
+}
+
+TEST_F(PrefsFile, AnOlderVersionIsSetAsideAndWrittenAnewAtQuit) {
+  ASSERT_EQ(WritePrefsFile(name_), 0);
+  std::string bytes = ReadHost(path_);
+  Put<int32_t>(&bytes, 4, 5000);
+  WriteHost(path_, bytes);
+  int16_t ref = 0;
+  EXPECT_FALSE(ReadPrefsHeader(&ref));
+  // Nothing deleted: the old file stands beside under another name.
+  const std::string aside = home_->ConfigFolder() + "/" + std::string(name_).substr(0, 23) + " old";
+  EXPECT_EQ(ReadHost(aside), bytes);
+  EXPECT_FALSE(HostExists(path_));
+  ASSERT_EQ(WritePrefsFile(name_), 0);
+  EXPECT_EQ(ReadBack(), 0);
+}
+
+TEST_F(PrefsFile, AWindowListOfEightBytesFailsTheFirstSection) {
+  ASSERT_EQ(WritePrefsFile(name_), 0);
+  std::string bytes = ReadHost(path_);
+  int32_t n = 0;
+  std::memcpy(&n, bytes.data() + kWinListOffset, 4);
+  ASSERT_EQ(n, 320);  // where the window list's length stands
+  Put<int32_t>(&bytes, kWinListOffset, 8);
+  WriteHost(path_, bytes);
+  EXPECT_EQ(ReadBack(), kPrefsSectState);
+}
+
+TEST_F(PrefsFile, ATextOfAnotherValueCountStopsBeforeTheToolList) {
+  uint8_t env[k3DEnvPrefsSize];
+  std::memset(env, 0x77, sizeof env);
+  Set3DEnvPrefs(env);
+  ToolDefaultListHead head{};
+  head.inUse = 1;
+  head.lastSlot = 4;
+  SetToolDefaultList(tb::NewHandleClear(5 * 120), head);
+  ASSERT_EQ(WritePrefsFile(name_), 0);
+  std::string bytes = ReadHost(path_);
+  int32_t count = 0;
+  std::memcpy(&count, bytes.data() + kTextsOffset + 4, 4);
+  int32_t roster = 0;
+  ParamRoster(0, &roster);
+  ASSERT_EQ(count, roster);  // where the first text's value count stands
+  Put<int32_t>(&bytes, kTextsOffset + 4, count + 1);
+  WriteHost(path_, bytes);
+  Reset3DEnvPrefs();
+  InitToolDefaults(128);
+  EXPECT_EQ(ReadBack(), kPrefsSectTexts);
+  uint8_t got[k3DEnvPrefsSize];
+  Get3DEnvPrefs(got);
+  EXPECT_EQ(got[0], 0x77);  // an earlier section stays in effect
+  EXPECT_EQ(ToolDefaultListInfo().lastSlot, 9);  // the tool list was not read
+}
+
+// A damaged file of any kind ends the reading with a result and leaves nothing broken behind.
+TEST_F(PrefsFile, DamagedFilesFailCleanly) {
+  ToolDefaultListHead head{};
+  head.inUse = 2;
+  head.lastSlot = 3;
+  SetToolDefaultList(tb::NewHandleClear(4 * 120), head);
+  ASSERT_EQ(WritePrefsFile(name_), 0);
+  const std::string good = ReadHost(path_);
+  ASSERT_EQ(ReadBack(), 0);
+
+  // Cut anywhere: every section's framing is checked before it is used.
+  for (size_t cut = 0; cut < good.size(); cut += (cut < kTextsOffset ? 37 : 11)) {
+    SCOPED_TRACE(cut);
+    WriteHost(path_, good.substr(0, cut));
+    const int16_t r = ReadBack();
+    EXPECT_NE(r, 0);
+    if (r == -100) {
+      ASSERT_EQ(WritePrefsFile(name_), 0);  // set aside: write it again
+    }
+  }
+
+  struct Patch {
+    const char* what;
+    size_t offset;
+    int32_t value;
+    int16_t section;
+  };
+  const size_t tools = kTextsOffset;  // patched below to the tool list's head
+  std::vector<Patch> patches = {
+      {"length 0", kTextsOffset, 0, kPrefsSectTexts},
+      {"length -1", kTextsOffset, -1, kPrefsSectTexts},
+      {"length 40961", kTextsOffset, 40961, kPrefsSectTexts},
+      {"length 2^31-1", kTextsOffset, INT32_MAX, kPrefsSectTexts},
+      {"length -2^31", kTextsOffset, INT32_MIN, kPrefsSectTexts},
+      {"choice block size", 44, 719, kPrefsSectState},
+      {"window list 3073", kWinListOffset, 3073, kPrefsSectState},
+      {"window list huge", kWinListOffset, INT32_MAX, kPrefsSectState},
+      {"513-byte path", kWinListOffset + 4 + 320, 513, kPrefsSectState},
+      {"negative path", kWinListOffset + 4 + 320, -4, kPrefsSectState},
+  };
+  (void)tools;
+  // The tool list's head follows the three texts.
+  size_t toolHead = kTextsOffset;
+  for (int i = 0; i < 3; ++i) {
+    int32_t length = 0;
+    std::memcpy(&length, good.data() + toolHead, 4);
+    toolHead += 8 + static_cast<size_t>(length);
+  }
+  patches.push_back({"count above last slot + 1", toolHead, 5, kPrefsSectTools});
+  patches.push_back({"last slot huge", toolHead + 4, INT32_MAX, kPrefsSectTools});
+  patches.push_back({"negative count", toolHead, -1, kPrefsSectTools});
+  const size_t addOn = toolHead + 40 + 2 * 120;
+  patches.push_back({"add-on data beyond the file", addOn, 1 << 30, kPrefsSectAddOns});
+  patches.push_back({"font table of -1", addOn + 4, -1, kPrefsSectFonts});
+  patches.push_back({"font count huge", addOn + 8, 1 << 20, kPrefsSectFonts});
+
+  for (const Patch& p : patches) {
+    SCOPED_TRACE(p.what);
+    std::string bytes = good;
+    Put<int32_t>(&bytes, p.offset, p.value);
+    WriteHost(path_, bytes);
+    EXPECT_EQ(ReadBack(), p.section);
+  }
+}
+
+int gFaults = 0;
+std::string gFaultPath;
+tb::OSErr DiskFull(tb::FileCall call, const std::string& path) {
+  if (call == tb::FileCall::kWrite && path.find(gFaultPath) != std::string::npos) {
+    ++gFaults;
+    return tb::dskFulErr;
+  }
+  return tb::noErr;
+}
+
+TEST_F(PrefsFile, AFullDiskLeavesTheOldFileAsItWas) {
+  ASSERT_EQ(WritePrefsFile(name_), 0);
+  const std::string before = ReadHost(path_);
+  const std::string sideBefore = ReadHost(home_->ConfigFolder() + "/._" + name_);
+  ParamSettings().undoStepLimit = 99;
+  tb::Str255 temp;
+  GetTempSaveName(temp);
+  gFaultPath = std::string(reinterpret_cast<const char*>(temp + 1), temp[0]);
+  gFaults = 0;
+  tb::SetFileFaultHook(DiskFull);
+  EXPECT_NE(WritePrefsFile(name_), 0);
+  tb::SetFileFaultHook(nullptr);
+  EXPECT_GT(gFaults, 0);
+  EXPECT_EQ(ReadHost(path_), before);
+  EXPECT_EQ(ReadHost(home_->ConfigFolder() + "/._" + name_), sideBefore);
+  EXPECT_FALSE(HostExists(home_->ConfigFolder() + "/" + gFaultPath));  // the new file is gone
+}
+
+TEST_F(PrefsFile, ALinkAtTheNameIsNeverWrittenThrough) {
+  const std::string outside = home_->Root() + "/outside";
+  WriteHost(outside, "precious");
+  ASSERT_EQ(symlink(outside.c_str(), path_.c_str()), 0);
+  int16_t ref = 0;
+  EXPECT_FALSE(ReadPrefsHeader(&ref));
+  EXPECT_NE(WritePrefsFile(name_), 0);
+  EXPECT_EQ(ReadHost(outside), "precious");
+  struct stat st {};
+  ASSERT_EQ(lstat(path_.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST_F(PrefsFile, AFolderAtTheNameStays) {
+  ASSERT_EQ(mkdir(path_.c_str(), 0700), 0);
+  WriteHost(path_ + "/inside", "kept");
+  int16_t ref = 0;
+  EXPECT_FALSE(ReadPrefsHeader(&ref));
+  EXPECT_NE(WritePrefsFile(name_), 0);
+  EXPECT_EQ(ReadHost(path_ + "/inside"), "kept");
+}
+
+TEST_F(PrefsFile, TheNewFileIsOwnerOnly) {
+  ASSERT_EQ(WritePrefsFile(name_), 0);
+  struct stat st {};
+  ASSERT_EQ(stat(path_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 077, 0u);
+}
+
+}  // namespace
