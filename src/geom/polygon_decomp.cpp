@@ -286,13 +286,22 @@ bool EnsurePointRoom() {
 // contain a point (without widening) are a run of neighbours, found by descending the treap, and
 // each is tested exactly as before; so the answer is that of the scan over all regions. A check
 // that fails, a boundary edge that does not run the way a region's edges run, or an edge that gives
-// no bound, turns the order off for the rest of the sweep, and the interval tree answers alone.
+// no bound, turns the order off for the rest of the sweep, and the interval tree answers alone. The
+// tree is not kept while the order answers: when the order goes off (also for a split point that no
+// region holds but one holds within eps, which the order cannot answer), every region takes its
+// interval at once.
+struct Line {
+  double y, slope, margin;  // at the x the lines were taken
+  double At(double x, double x0) const { return y + slope * (x - x0); }
+};
 struct OrderNode {
   int32_t left, right, parent;  // treap links
   int32_t below, above;         // neighbours along the sweep line
   uint32_t prio;
   uint32_t stamp;               // of the check between this region and the one above
   uint8_t inOrder, checkDirty;
+  double x0;                    // where the region's boundary lines were last taken
+  Line lower, upper;
 };
 std::vector<OrderNode> gOrderNodes;
 int32_t gOrderRoot = -1;
@@ -303,7 +312,7 @@ std::priority_queue<Expiry> gCheckExpiries;
 void EnsureRegionRoom() {
   if (gBoxes.size() < static_cast<size_t>(gRegions.capacity)) gBoxes.resize(static_cast<size_t>(gRegions.capacity));
   if (gOrderNodes.size() < static_cast<size_t>(gRegions.capacity)) {
-    gOrderNodes.resize(static_cast<size_t>(gRegions.capacity), OrderNode{-1, -1, -1, -1, -1, 0, 0, 0, 0});
+    gOrderNodes.resize(static_cast<size_t>(gRegions.capacity), OrderNode{-1, -1, -1, -1, -1, 0, 0, 0, 0, 0.0, {}, {}});
   }
 }
 
@@ -511,6 +520,22 @@ bool EdgeBound(int32_t a, int32_t b, double x0, double x1, double* lo, double* h
   return true;
 }
 
+// Notes the point slots of the region's two boundary edges, so that a slot written anew marks the
+// region for another look.
+void TakeRefs(int32_t r) {
+  RegionBox& b = gBoxes[static_cast<size_t>(r)];
+  const Region& g = R(r);
+  if (b.hasRefs) {
+    for (int32_t s : b.refs) gBoxRefs[static_cast<size_t>(s)]--;
+  }
+  b.refs[0] = g.upper;
+  b.refs[1] = P(g.upper).next;
+  b.refs[2] = P(g.lower).prev;
+  b.refs[3] = g.lower;
+  for (int32_t s : b.refs) gBoxRefs[static_cast<size_t>(s)]++;
+  b.hasRefs = 1;
+}
+
 void TakeInterval(int32_t r) {
   RegionBox& b = gBoxes[static_cast<size_t>(r)];
   const Region& g = R(r);
@@ -518,15 +543,7 @@ void TakeInterval(int32_t r) {
   const double x1 = std::max(gSweepX, std::min(std::max(P(u).x, P(nu).x), std::max(P(pl).x, P(l).x)));
   double lo = -HUGE_VAL, hi = HUGE_VAL;
   const bool bounded = EdgeBound(u, nu, gSweepX, x1, &lo, &hi) && EdgeBound(pl, l, gSweepX, x1, &lo, &hi);
-  if (b.hasRefs) {
-    for (int32_t s : b.refs) gBoxRefs[static_cast<size_t>(s)]--;
-  }
-  b.refs[0] = u;
-  b.refs[1] = nu;
-  b.refs[2] = pl;
-  b.refs[3] = l;
-  for (int32_t s : b.refs) gBoxRefs[static_cast<size_t>(s)]++;
-  b.hasRefs = 1;
+  TakeRefs(r);
   b.stamp++;
   b.x0 = gSweepX;
   b.x1 = x1;
@@ -554,6 +571,16 @@ void TakeInterval(int32_t r) {
 }
 
 inline OrderNode& N(int32_t r) { return gOrderNodes[static_cast<size_t>(r)]; }
+
+// While the order answers, the interval tree is not kept; once the order is off, every region
+// takes its interval at the next look.
+void OrderOff() {
+  if (!gOrderOk) return;
+  gOrderOk = false;
+  for (int32_t r = 0; r <= gRegions.lastUsed; r++) {
+    if (RegionLive(r)) MarkDirty(r);
+  }
+}
 
 // The line of the edge a -> b at x with its slope and a margin that covers the rounding of both this
 // value and the exact side test (LeftOfEdge) anywhere in the polygon's extent; false when the edge
@@ -584,23 +611,32 @@ void CheckDirty(int32_t r) {
   gCheckDirty.push_back(r);
 }
 
-// The check between region a and the region above it, taken at the sweep's x.
+// Takes the region's boundary lines at the sweep's x; false (and the order off) when they give no
+// bound.
+bool TakeLines(int32_t r) {
+  OrderNode& n = N(r);
+  n.x0 = gSweepX;
+  if (LowerAt(r, gSweepX, &n.lower.y, &n.lower.slope, &n.lower.margin) &&
+      UpperAt(r, gSweepX, &n.upper.y, &n.upper.slope, &n.upper.margin)) {
+    return true;
+  }
+  OrderOff();
+  return false;
+}
+
+// The check between region a and the region above it, from their lines as last taken.
 void CheckPair(int32_t a) {
   OrderNode& na = N(a);
   na.stamp++;
   const int32_t b = na.above;
   if (b < 0) return;
+  const OrderNode& nb = N(b);
   const double x = gSweepX;
-  double la, sla, mla, lb, slb, mlb, ha, sha, mha, hb, shb, mhb;
-  if (!LowerAt(a, x, &la, &sla, &mla) || !LowerAt(b, x, &lb, &slb, &mlb) || !UpperAt(a, x, &ha, &sha, &mha) ||
-      !UpperAt(b, x, &hb, &shb, &mhb)) {
-    gOrderOk = false;
-    return;
-  }
-  const double gLow = (lb - mlb) - (la - mla), sLow = slb - sla;
-  const double gHigh = (hb + mhb) - (ha + mha), sHigh = shb - sha;
+  const double gLow = (nb.lower.At(x, nb.x0) - nb.lower.margin) - (na.lower.At(x, na.x0) - na.lower.margin);
+  const double gHigh = (nb.upper.At(x, nb.x0) + nb.upper.margin) - (na.upper.At(x, na.x0) + na.upper.margin);
+  const double sLow = nb.lower.slope - na.lower.slope, sHigh = nb.upper.slope - na.upper.slope;
   if (!(gLow >= 0.0) || !(gHigh >= 0.0)) {
-    gOrderOk = false;
+    OrderOff();
     return;
   }
   double until = HUGE_VAL;
@@ -635,7 +671,7 @@ void RotateUp(int32_t x) {
 void OrderInsertBelow(int32_t r, int32_t q) {
   OrderNode& n = N(r);
   gPrioSeed = gPrioSeed * 1664525u + 1013904223u;
-  n = OrderNode{-1, -1, -1, -1, -1, gPrioSeed, n.stamp + 1, 1, 0};
+  n = OrderNode{-1, -1, -1, -1, -1, gPrioSeed, n.stamp + 1, 1, 0, 0.0, {}, {}};
   int32_t below;
   if (q >= 0) {
     below = N(q).below;
@@ -692,17 +728,12 @@ void OrderErase(int32_t r) {
   n.left = n.right = n.parent = n.below = n.above = -1;
 }
 
-// The first region in the order whose upper bound at x is at or above y, or -1; -2 (and the order
-// off) when a bound cannot be had.
+// The first region in the order whose upper bound at x is at or above y, or -1.
 int32_t FirstReaching(double x, double y) {
   int32_t t = gOrderRoot, first = -1;
   while (t >= 0) {
-    double h, sh, mh;
-    if (!UpperAt(t, x, &h, &sh, &mh)) {
-      gOrderOk = false;
-      return -2;
-    }
-    if (h + mh >= y) {
+    const OrderNode& n = N(t);
+    if (n.upper.At(x, n.x0) + n.upper.margin >= y) {
       first = t;
       t = N(t).left;
     } else {
@@ -718,12 +749,8 @@ int32_t OrderedContaining(int32_t f, double slack, int32_t skip1, int32_t skip2)
   const double x = P(f).x, y = P(f).y;
   int32_t best = -1;
   for (int32_t r = FirstReaching(x, y); r >= 0; r = N(r).above) {
-    double l, sl, ml;
-    if (!LowerAt(r, x, &l, &sl, &ml)) {
-      gOrderOk = false;
-      return -1;
-    }
-    if (l - ml > y) break;
+    const OrderNode& n = N(r);
+    if (n.lower.At(x, n.x0) - n.lower.margin > y) break;
     if (r != skip1 && r != skip2 && (best < 0 || r < best) && RegionContains(r, f, slack)) best = r;
   }
   return best;
@@ -741,13 +768,21 @@ void RefreshIntervals(double x) {
   for (size_t i = 0; i < gDirty.size(); i++) {
     int32_t r = gDirty[i];
     gBoxes[static_cast<size_t>(r)].dirty = 0;
-    if (RegionLive(r)) {
+    if (!RegionLive(r)) continue;
+    if (gOrderOk) {
+      TakeRefs(r);
+      CheckDirty(r);
+    } else {
       TakeInterval(r);
-      if (gOrderOk) CheckDirty(r);
     }
   }
   gDirty.clear();
   if (!gOrderOk) return;
+  // Every changed region takes its lines first, so that no check reads lines out of date.
+  for (size_t i = 0; i < gCheckDirty.size() && gOrderOk; i++) {
+    int32_t r = gCheckDirty[i];
+    if (RegionLive(r) && N(r).inOrder) TakeLines(r);
+  }
   for (size_t i = 0; i < gCheckDirty.size() && gOrderOk; i++) {
     int32_t r = gCheckDirty[i];
     N(r).checkDirty = 0;
@@ -760,7 +795,7 @@ void RefreshIntervals(double x) {
   while (gOrderOk && !gCheckExpiries.empty() && gCheckExpiries.top().x1 < x) {
     Expiry e = gCheckExpiries.top();
     gCheckExpiries.pop();
-    if (RegionLive(e.region) && N(e.region).inOrder && N(e.region).stamp == e.stamp) gOrderOk = false;
+    if (RegionLive(e.region) && N(e.region).inOrder && N(e.region).stamp == e.stamp) OrderOff();
   }
 }
 
@@ -773,6 +808,10 @@ int32_t FindContaining(int32_t f, double slack, int32_t skip1, int32_t skip2, bo
     int32_t r = OrderedContaining(f, std::min(slack, 0.0), skip1, skip2);
     if (gOrderOk && (slack <= 0.0 || r >= 0)) return r;
   }
+  // A point held by no region but within the slack of one (or an order gone off) needs the tree:
+  // every region takes its interval now.
+  OrderOff();
+  RefreshIntervals(P(f).x);
   gCandidates.clear();
   Stab(gRoot, P(f).y);
   int32_t best = -1, exact = -1;
@@ -825,7 +864,7 @@ int32_t NewRegion(int32_t upper, int32_t apex, int32_t lower, int32_t above) {
     if (gOrderOk && (above == -1 || N(above).inOrder)) {
       OrderInsertBelow(r, above);
     } else {
-      gOrderOk = false;
+      OrderOff();
     }
   }
   return r;
