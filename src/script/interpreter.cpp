@@ -1413,9 +1413,12 @@ int16_t QZLExec() {
   for (int k = opPower; k <= opExor; ++k) ops[k] = &&binary;
   ops[opFunc] = &&func;
   for (;;) {
+    // Operands and jump targets of the instructions done in place lie before the end of the executable
+    // code; anything else is left to the general path.
     const char* const base = c->hdl != nullptr ? *c->hdl : nullptr;
-    const int32_t len = c->length;
-    const int32_t end = base == nullptr || !gInPlace ? 0 : c->header.labelOffset < len ? c->header.labelOffset : len;
+    const int32_t end = base == nullptr || !gInPlace              ? 0
+                        : c->header.labelOffset < c->length ? c->header.labelOffset
+                                                             : c->length;
     int32_t pos = c->pos;
     QZLValue* const v = s->ValueStack;
     const int32_t cap = s->valueCap, bottom = s->frameBottom, varBase = s->varBase;
@@ -1447,11 +1450,11 @@ int16_t QZLExec() {
     int32_t n = 0;
     if (code == opLine) {
       int16_t sn = 0;
-      if (!At(base, len, pos, &sn)) goto general;
+      if (!At(base, end, pos, &sn)) goto general;
       n = sn;
       pos += 2;
     } else {
-      if (!At(base, len, pos, &n)) goto general;
+      if (!At(base, end, pos, &n)) goto general;
       pos += 4;
     }
     const bool pushed = mc == 0 || marks[mc - 1] != top;
@@ -1479,7 +1482,7 @@ int16_t QZLExec() {
         const double step = v[top - 2].value, limit = v[top - 3].value;
         const double current = v[varBase + cell].value + step;
         const bool exits = (step < 0 && current < limit) || (step > 0 && current > limit);
-        if (!exits || (exitPos >= 0 && exitPos <= len)) {
+        if (!exits || (exitPos >= 0 && exitPos <= end)) {
           v[varBase + cell].value = current;
           steps += 5;
           mc -= 1;
@@ -1555,7 +1558,7 @@ int16_t QZLExec() {
   }
   lineEnd : {
     int16_t n = 0;
-    if (!At(base, len, pos, &n)) goto general;
+    if (!At(base, end, pos, &n)) goto general;
     lp->lastLine = n;
     pos += 2;
     QZL_DISPATCH();
@@ -1570,21 +1573,21 @@ int16_t QZLExec() {
     QZL_DISPATCH();
   pushByte : {
     uint8_t b = 0;
-    if (top >= cap || !At(base, len, pos, &b)) goto general;
+    if (top >= cap || !At(base, end, pos, &b)) goto general;
     v[top++] = QZLValue{0, kValNumber, kOriginTemp, 0, static_cast<double>(b)};
     pos += 1;
     QZL_DISPATCH();
   }
   pushShort : {
     int16_t h = 0;
-    if (top >= cap || !At(base, len, pos, &h)) goto general;
+    if (top >= cap || !At(base, end, pos, &h)) goto general;
     v[top++] = QZLValue{0, kValNumber, kOriginTemp, 0, static_cast<double>(h)};
     pos += 2;
     QZL_DISPATCH();
   }
   pushReal : {
     double x = 0;
-    if (top >= cap || !At(base, len, pos, &x)) goto general;
+    if (top >= cap || !At(base, end, pos, &x)) goto general;
     v[top++] = QZLValue{0, kValNumber, kOriginTemp, 0, x};
     pos += 8;
     QZL_DISPATCH();
@@ -1595,7 +1598,7 @@ int16_t QZLExec() {
     QZL_DISPATCH();
   loadVar : {
     int16_t cell = 0;
-    if (top >= cap || !At(base, len, pos, &cell) || cell < kFirstVarCell || varBase + cell >= bottom) goto general;
+    if (top >= cap || !At(base, end, pos, &cell) || cell < kFirstVarCell || varBase + cell >= bottom) goto general;
     QZLValue x = v[varBase + cell];
     if (x.type != kValString) x.type = kValNumber;
     v[top++] = x;
@@ -1605,7 +1608,7 @@ int16_t QZLExec() {
   storeVar : {
     // One value at most since the statement's mark.
     int16_t cell = 0;
-    if (mc <= 0 || top - marks[mc - 1] < 0 || top - marks[mc - 1] > 1 || !At(base, len, pos, &cell) ||
+    if (mc <= 0 || top - marks[mc - 1] < 0 || top - marks[mc - 1] > 1 || !At(base, end, pos, &cell) ||
         top <= bottom || IsMarker(v[top - 1]) || cell < kFirstVarCell || varBase + cell >= bottom) {
       goto general;
     }
@@ -1619,19 +1622,19 @@ int16_t QZLExec() {
   }
   jump : {
     int32_t target = 0;
-    if (!At(base, len, pos, &target) || target < 0 || target > len) goto general;
+    if (!At(base, end, pos, &target) || target < 0 || target > end) goto general;
     if (mc > 0) --mc;
     pos = target;
     QZL_DISPATCH();
   }
   jumpIfTrue : {
     int32_t target = 0;
-    if (!At(base, len, pos, &target) || mc <= 0 || top - marks[mc - 1] < 0 || top <= bottom ||
+    if (!At(base, end, pos, &target) || mc <= 0 || top - marks[mc - 1] < 0 || top <= bottom ||
         IsMarker(v[top - 1])) {
       goto general;
     }
     bool taken = v[top - 1].value != 0.0;
-    if (taken && (target < 0 || target > len)) goto general;
+    if (taken && (target < 0 || target > end)) goto general;
     --mc;
     --top;
     pos = taken ? target : pos + 4;
@@ -1639,7 +1642,7 @@ int16_t QZLExec() {
   }
   gosub : {
     int32_t target = 0;
-    if (!At(base, len, pos, &target) || target < 0 || target > len || top >= cap) goto general;
+    if (!At(base, end, pos, &target) || target < 0 || target > end || top >= cap) goto general;
     v[top++] = QZLValue{pos + 4, kValReturnMark, kOriginTemp, 0, 0.0};
     if (mc > 0) --mc;
     pos = target;
@@ -1648,7 +1651,7 @@ int16_t QZLExec() {
   ret : {
     int32_t i = top - 1;
     while (i >= bottom && v[i].type != kValReturnMark) --i;
-    if (i < bottom || v[i].aux < 0 || v[i].aux > len) goto general;
+    if (i < bottom || v[i].aux < 0 || v[i].aux > end) goto general;
     pos = v[i].aux;
     top = i;
     if (mc > 0) --mc;
@@ -1658,7 +1661,7 @@ int16_t QZLExec() {
     // Limit, step and the loop variable's cell on the stack; seven values since the mark would be an
     // array element's reference, which Step reads.
     int32_t exitPos = 0;
-    if (!At(base, len, pos, &exitPos) || mc <= 0 || top - marks[mc - 1] < 0 || top - marks[mc - 1] >= 7 ||
+    if (!At(base, end, pos, &exitPos) || mc <= 0 || top - marks[mc - 1] < 0 || top - marks[mc - 1] >= 7 ||
         top - 3 < bottom || IsMarker(v[top - 1]) || IsMarker(v[top - 2]) || IsMarker(v[top - 3])) {
       goto general;
     }
@@ -1667,7 +1670,7 @@ int16_t QZLExec() {
     double current = v[varBase + cell].value;
     double step = v[top - 2].value, limit = v[top - 3].value;
     if ((step < 0 && current < limit) || (step > 0 && current > limit)) {
-      if (exitPos < 0 || exitPos > len) goto general;
+      if (exitPos < 0 || exitPos > end) goto general;
       --mc;
       top -= 3;
       pos = exitPos;
@@ -1685,7 +1688,7 @@ int16_t QZLExec() {
     // The loop variable's cell on the stack (five values since the mark would be an array element's
     // reference); the loop's marker above its step.
     int32_t back = 0;
-    if (!At(base, len, pos, &back) || back < 0 || back > len || mc < 2 || top - marks[mc - 1] < 0 ||
+    if (!At(base, end, pos, &back) || back < 0 || back > end || mc < 2 || top - marks[mc - 1] < 0 ||
         top - marks[mc - 1] >= 5 || top <= bottom || IsMarker(v[top - 1])) {
       goto general;
     }
@@ -1742,7 +1745,7 @@ int16_t QZLExec() {
   func : {
     // The text functions of string building: STRSUB, and STR's number form.
     uint8_t fn = 0;
-    if (!At(base, len, pos, &fn) || top - 3 < bottom || IsMarker(v[top - 1]) || IsMarker(v[top - 2]) ||
+    if (!At(base, end, pos, &fn) || top - 3 < bottom || IsMarker(v[top - 1]) || IsMarker(v[top - 2]) ||
         IsMarker(v[top - 3])) {
       goto general;
     }
@@ -1754,7 +1757,7 @@ int16_t QZLExec() {
       FnStrSub(PoolText(ToInt(x.value)), v[top - 2].value, v[top - 1].value, text);
     } else if (fn == kwSTR) {
       int16_t form = 1;
-      if (!At(base, len, pos + 1, &form) || form != 0 || StrNumber(x.value, v[top - 2].value, v[top - 1].value, text) != 0) {
+      if (!At(base, end, pos + 1, &form) || form != 0 || StrNumber(x.value, v[top - 2].value, v[top - 1].value, text) != 0) {
         goto general;
       }
       next += 2;
