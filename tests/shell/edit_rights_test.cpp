@@ -9,6 +9,8 @@
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/selection.h"
+#include "database/stories.h"
+#include "platform/toolbox/memory.h"
 #include "platform/toolbox/events.h"
 #include "shared/share_services.h"
 #include "support/attr_store_reset.h"
@@ -168,6 +170,37 @@ TEST_F(EditRightsTest, NoteItemsByCodeStateAndAllowLocked) {
     SetShareMode(c.shareMode);
     EXPECT_EQ(EditRightNoteItem(c.code, c.owner, c.share, c.allowLocked), c.item) << c.code << " " << c.owner;
   }
+}
+
+TEST_F(EditRightsTest, ReservationsOfAreasStoriesAndSections) {
+  SetCurMemberId(3);
+  EXPECT_TRUE(IsAreaMine(3));
+  EXPECT_FALSE(IsAreaMine(4));
+  // Stories 0 and 1 (keys 10 and 11), the second reserved by another member.
+  StoryInfo& info = PlanStoryInfo();
+  const StoryInfo kept = info;
+  info.first = 0;
+  info.last = 1;
+  info.entries = tb::NewHandleClear(3 * kStoryEntrySize);
+  ASSERT_NE(info.entries, nullptr);
+  StoryEntry entry{};
+  entry.key = 10;
+  ASSERT_TRUE(PutStoryEntry(info, 0, entry));
+  entry.key = 11;
+  entry.locked = 1;
+  ASSERT_TRUE(PutStoryEntry(info, 1, entry));
+  EXPECT_FALSE(IsStoryLockedForMe(10));
+  EXPECT_TRUE(IsStoryLockedForMe(11));
+  EXPECT_FALSE(IsStoryLockedForMe(12)) << "a key that names no story";
+  tb::DisposeHandle(info.entries);
+  info = kept;
+  // A section window's marker in the floor plan, owned by another member, then by this one.
+  const int32_t marker = Add(kCutPlaneType, plain_, 4);
+  reinterpret_cast<CutPlane*>(GetElemRec(kCutPlaneType, marker))->winId = 15002;
+  EXPECT_TRUE(IsStoryLockedForMe(15002));
+  GetElemRec(kCutPlaneType, marker)->ownerId = 3;
+  EXPECT_FALSE(IsStoryLockedForMe(15002));
+  EXPECT_FALSE(IsStoryLockedForMe(15003)) << "no marker for that section";
 }
 
 }  // namespace
