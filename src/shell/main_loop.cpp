@@ -82,7 +82,7 @@ void CloseBoxClicked() {
 void ClickDialogWin() {
   const int16_t kind = LoopFrontKind();
   if (kind == 50) RecordStandInCall("LibPartEditorClick");
-  else if (kind >= 52 && kind <= 56) DialogWinClick(kind, gLoop.shift != 0);
+  else if (kind >= 52 && kind <= 56 && DialogWinClick(kind, gLoop.shift != 0)) ShowHideWin(LoopCurWin(), 1);
   else if (kind == 57) ListWinClick();
 }
 

@@ -87,7 +87,11 @@ void StoredViewsClick() { RecordStandInCall("StoredViewsClick"); }
 void ListWinClick() { RecordStandInCall("ListWinClick"); }
 void TextWinClick(bool shift) { RecordStandInCall("TextWinClick", shift ? 1 : 0); }
 void TextWinKey(uint8_t ch) { RecordStandInCall("TextWinKey", ch); }
-void DialogWinClick(int16_t kind, bool) { RecordStandInCall("DialogWinClick", kind); }
+bool DialogWinClick(int16_t kind, bool) {
+  RecordStandInCall("DialogWinClick", kind);
+  return false;
+}
+void ShowHideWin(tb::WindowPtr, int16_t show) { RecordStandInCall("ShowHideWin", show); }
 void DialogWinKey(int16_t kind, uint8_t) { RecordStandInCall("DialogWinKey", kind); }
 void UpdToolBox() { RecordStandInCall("UpdToolBox"); }
 void UpdPrompt() { RecordStandInCall("UpdPrompt"); }

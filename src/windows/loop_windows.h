@@ -85,7 +85,9 @@ void StoredViewsClick();
 void ListWinClick();
 void TextWinClick(bool shift);
 void TextWinKey(uint8_t ch);
-void DialogWinClick(int16_t kind, bool shift);
+// A click in an element data window; true when the current window is to be shown again.
+bool DialogWinClick(int16_t kind, bool shift);
+void ShowHideWin(tb::WindowPtr window, int16_t show);
 void DialogWinKey(int16_t kind, uint8_t ch);
 void UpdToolBox();
 void UpdPrompt();
