@@ -35,7 +35,8 @@ try {
     if (!m) continue;
     const [, shape, n] = m;
     const poly = JSON.parse(readFileSync(join(dir, `${shape}-${n}.json`), 'utf8'));
-    const oursMs = toMs(b.real_time, b.time_unit);
+    // A polygon the sweep refused is reported as such, not as a time of 0.
+    const oursMs = b.error_occurred ? NaN : toMs(b.real_time, b.time_unit);
     let earcutMs = NaN;
     try {
       earcutMs = timeEarcut(poly);
@@ -45,7 +46,7 @@ try {
     }
     const r = { shape, n: Number(n), oursMs, earcutMs, ratio: oursMs / earcutMs };
     console.log(
-      `${r.shape.padEnd(24)} ${String(r.n).padStart(6)} ${r.oursMs.toFixed(3).padStart(11)} ` +
+      `${r.shape.padEnd(24)} ${String(r.n).padStart(6)} ${fmt(r.oursMs, 3, 11)} ` +
         `${fmt(r.earcutMs, 3, 11)} ${fmt(r.ratio, 2, 12)}`,
     );
   }
