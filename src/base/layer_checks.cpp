@@ -13,7 +13,7 @@
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/stories.h"
-#include "dialogs/layer_dialogs.h"
+#include "dialogs/alerts.h"
 #include "dialogs/alerts.h"
 #include "geom/wall_geometry.h"
 #include "library/lib_defaults.h"

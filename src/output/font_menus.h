@@ -15,3 +15,15 @@ constexpr int16_t kDefaultFontId = static_cast<int16_t>(0xFE00);
 int16_t FontMenuToId(int16_t item);
 // The installed fonts of the menu, in order (copied).
 void SetFontMenuFonts(const int16_t* fontIds, int16_t count);
+
+// The font list of the font service: the installed fonts first (those set above), then the fonts that
+// plans use but this system lacks, each with the name it is shown under.
+int16_t CountFontList(int16_t* available);
+// The font number and name (at most 255 characters) of entry index (from 0); false outside the list.
+bool GetFontListEntry(int16_t index, int16_t* fontId, char* name);
+// The place (from 1) of the font in the list, 0 when it is not there.
+int16_t FindFontInList(int16_t fontId);
+// Adds a used font that this system lacks under the name it is shown with (once).
+void AddUsedFont(int16_t fontId, const char* name);
+// Empties the used fonts (the list is rebuilt).
+void RebuildFontList();

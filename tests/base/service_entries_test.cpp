@@ -12,7 +12,7 @@
 #include "addons/addon_services.h"
 #include "attributes/attr_store.h"
 #include "support/attr_store_reset.h"
-#include "dialogs/layer_dialogs.h"
+#include "dialogs/dialog_utils.h"
 #include "output/font_menus.h"
 #include "primitives/plan_conversion.h"
 #include "scripthost/model_build.h"
@@ -45,7 +45,8 @@ class ServiceEntries : public DatabaseFixture {
     ClearProgressLog();
     ClearUserBreak();
     ClearAddOnServices();
-    ResetLayerDialogs();
+    ResetDialogUtils();
+    RebuildFontList();
     ResetAttrStore();
     SetFontMenuFonts(nullptr, 0);
   }
@@ -78,35 +79,27 @@ TEST_F(ServiceEntries, FontMenuItems) {
 }
 
 TEST_F(ServiceEntries, LayerListAndPopupPassTheirArguments) {
+  // The layer list needs its dialog to be the current one: otherwise no list and the error flag.
   tb::CGrafPort dialog{};
   void* list = reinterpret_cast<void*>(1);
   SvcLayerListInDlg(&dialog, 7, 3, &list);
-  ASSERT_EQ(GetLayerListLog().size(), 1u);
-  const LayerListCall& call = GetLayerListLog()[0];
-  EXPECT_EQ(call.dialog, &dialog);
-  EXPECT_EQ(call.item, 7);
-  EXPECT_EQ(call.listKind, 8) << "add-ons always get the list filtered by layer flags";
-  EXPECT_EQ(call.selLayer, 3);
+  EXPECT_EQ(list, nullptr);
+  EXPECT_TRUE(LayerListError());
 
-  int16_t a = 0, b = 0, gone = 0;
-  AddAttrWith(kAttrLayer, "Walls", 0, nullptr, 0, &a);
-  AddAttrWith(kAttrLayer, "Gone", 0, nullptr, 0, &gone);
-  AddAttrWith(kAttrLayer, "Roofs", 0, nullptr, 0, &b);
-  DeleteAttr(kAttrLayer, gone);
-  const unsigned char title[] = {1, 'L'};
+  // The pop-up of slot 17 is the font pop-up: three fixed items, then the fonts.
+  const int16_t fonts[] = {1024, 1025};
+  SetFontMenuFonts(fonts, 2);
+  const unsigned char title[] = {1, 'F'};
   tb::MenuHandle menu = tb::NewMenu(300, title);
-  const unsigned char stale[] = {5, 's', 't', 'a', 'l', 'e'};
-  tb::AppendMenu(menu, stale);
+  const unsigned char fixed[] = {5, 'a', ';', 'b', ';', 'c'};
+  tb::AppendMenu(menu, fixed);
   int16_t item = -1;
-  SvcLayerPopup(menu, b, &item);
-  EXPECT_EQ(tb::CountMItems(menu), 2);
-  EXPECT_EQ(item, 2);
-  int16_t mark;
-  tb::GetItemMark(menu, 2, &mark);
-  EXPECT_EQ(mark, tb::checkMark);
+  SvcLayerPopup(menu, 1025, &item);
+  EXPECT_EQ(tb::CountMItems(menu), 5);
+  EXPECT_EQ(item, 5);
   unsigned char text[256];
-  tb::GetMenuItemText(menu, 1, text);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "Walls");
+  tb::GetMenuItemText(menu, 4, text);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "Arial");
   tb::DisposeMenu(menu);
 }
 

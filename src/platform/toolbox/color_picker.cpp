@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 namespace tb {
 
@@ -12,7 +13,30 @@ SmallFract ToFract(double f) {
   return static_cast<SmallFract>(std::floor(v + 0.5));
 }
 
+struct PickerAnswer {
+  bool ok;
+  RGBColor color;
+};
+std::deque<PickerAnswer> gAnswers;
+Point gLastPlace{0, 0};
+
 }  // namespace
+
+Boolean GetColor(Point where, ConstStringPtr, const RGBColor* inColor, RGBColor* outColor) {
+  gLastPlace = where;
+  if (outColor == nullptr) return kFalse;
+  *outColor = inColor != nullptr ? *inColor : RGBColor{0, 0, 0};
+  if (gAnswers.empty()) return kFalse;
+  const PickerAnswer a = gAnswers.front();
+  gAnswers.pop_front();
+  if (!a.ok) return kFalse;
+  *outColor = a.color;
+  return kTrue;
+}
+
+void SetColorPickerAnswer(bool ok, const RGBColor& color) { gAnswers.push_back(PickerAnswer{ok, color}); }
+void ClearColorPickerAnswers() { gAnswers.clear(); }
+Point LastColorPickerPlace() { return gLastPlace; }
 
 void RGB2HSV(const RGBColor* rgb, HSVColor* hsv) {
   if (rgb == nullptr || hsv == nullptr) return;

@@ -1,0 +1,309 @@
+// The dialog utilities: the name and number dialogs, the nudge arrows' steps and timing, font pop-ups
+// with the fonts a plan lacks, the layer list, the colour picker call, the grid cell under the mouse,
+// pop-ups from texts and multi-page dialogs joined from several resources.
+#include "dialogs/dialog_utils.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "attributes/attr_store.h"
+#include "dialogs/dialog_layer_fixture.h"
+#include "output/font_menus.h"
+#include "platform/backend/headless.h"
+#include "platform/toolbox/color_picker.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/menus.h"
+#include "platform/toolbox/misc.h"
+#include "support/attr_store_reset.h"
+
+namespace {
+
+using dlgtest::DlgLayerTest;
+
+struct Step {
+  uint32_t tick;
+  double value;
+};
+std::vector<Step> gSteps;
+void RecordStep(int16_t, double, double value) { gSteps.push_back(Step{tb::TickCount(), value}); }
+
+// The press on the arrows: its mouse-down taken, the button held for ticks polls.
+void HoldButton(int ticks) {
+  tb::FlushEvents(tb::everyEvent, 0);
+  tb::ScriptMouseDown();
+  for (int i = 0; i < ticks; ++i) tb::ScriptWait(1);
+  tb::ScriptMouseUp();
+  tb::EventRecord e{};
+  while (!tb::GetNextEvent(tb::mDownMask, &e)) {
+  }
+}
+
+std::string ItemText(tb::MenuHandle menu, int16_t item) {
+  unsigned char text[256];
+  tb::GetMenuItemText(menu, item, text);
+  return std::string(reinterpret_cast<char*>(text + 1), text[0]);
+}
+
+class DialogUtils : public DlgLayerTest {
+ protected:
+  void SetUp() override {
+    DlgLayerTest::SetUp();
+    ResetDialogUtils();
+    ResetAttrStore();
+    SetFontMenuFonts(nullptr, 0);
+    RebuildFontList();
+    tb::ClearColorPickerAnswers();
+  }
+  void TearDown() override {
+    SetFontMenuFonts(nullptr, 0);
+    RebuildFontList();
+    ResetAttrStore();
+    DlgLayerTest::TearDown();
+  }
+};
+
+TEST_F(DialogUtils, ChoiceNamesAreRefusedWhenEmptyOrBeginningWithAMinus) {
+  char name[kChoiceNameSize] = "Old";
+  const int32_t beeps = tb::GetSysBeepCount();
+  tb::AnswerModal(1992, {tb::TypeIntoItem(4, "-x"), tb::ClickItem(1)});
+  EXPECT_FALSE(DoChoiceDlg(2, kAttrLayer, name));
+  EXPECT_EQ(tb::GetSysBeepCount(), beeps + 1);
+  tb::AnswerModal(1992, {tb::TypeIntoItem(4, ""), tb::ClickItem(1)});
+  EXPECT_FALSE(DoChoiceDlg(2, kAttrLayer, name));
+  tb::AnswerModal(1992, {tb::TypeIntoItem(4, "Walls"), tb::ClickItem(1)});
+  EXPECT_TRUE(DoChoiceDlg(1, kAttrLayer, name));
+  EXPECT_STREQ(name, "Walls");
+  // Cancel is false whatever was typed.
+  tb::AnswerModal(1992, {tb::TypeIntoItem(4, "Roofs"), tb::ClickItem(2)});
+  EXPECT_FALSE(DoChoiceDlg(1, kAttrLayer, name));
+}
+
+TEST_F(DialogUtils, ChoiceNamesFillTheirBufferBounded) {
+  char buffer[kChoiceNameSize + 8];
+  std::memset(buffer, 'G', sizeof buffer);
+  buffer[0] = 'a';
+  buffer[1] = '\0';
+  tb::AnswerModal(1992, {tb::TypeIntoItem(4, std::string(60, 'n')), tb::ClickItem(1)});
+  EXPECT_TRUE(DoChoiceDlg(1, kAttrFill, buffer));
+  EXPECT_EQ(std::strlen(buffer), kChoiceNameSize - 1);
+  EXPECT_EQ(buffer[kChoiceNameSize - 1], '\0');
+  EXPECT_EQ(buffer[kChoiceNameSize], 'G');  // nothing written past the 32 bytes
+  // A copy's name shows with the prefix of the texts, within 30 characters.
+  char copy[kChoiceNameSize] = "A rather long layer name here!";
+  tb::AnswerModal(1992, {tb::ClickItem(1)});
+  EXPECT_TRUE(DoChoiceDlg(3, kAttrLayer, copy));
+  EXPECT_EQ(std::string(copy).rfind("Copy of ", 0), 0u) << copy;
+  EXPECT_LE(std::strlen(copy), 30u);
+}
+
+TEST_F(DialogUtils, NumberDialogTakesTheFieldOnOK) {
+  int16_t value = 4;
+  tb::AnswerModal(233, {tb::TypeIntoItem(4, "7"), tb::ClickItem(1)});
+  EXPECT_TRUE(AskNumberDlg(&value, 1, 9, 0, "How many?"));
+  EXPECT_EQ(value, 7);
+  tb::AnswerModal(233, {tb::TypeIntoItem(4, "2"), tb::ClickItem(2)});
+  EXPECT_FALSE(AskNumberDlg(&value, 1, 9, 0, "How many?"));
+  EXPECT_EQ(value, 7);
+}
+
+TEST_F(DialogUtils, NudgeArrowsWrapOnlyWithWrapAndRepeatFasterAndFaster) {
+  tb::DialogPtr d = OpenShown(dlgtest::kNumbers);
+  ASSERT_NE(d, nullptr);
+  SetDItemValue(dlgtest::kIntField, false, 10);
+  SetDItemProc(dlgtest::kIntField, RecordStep);
+  // Held at the maximum without wrap: nothing moves.
+  gSteps.clear();
+  HoldButton(40);
+  TrackNudgeArrows(d, dlgtest::kUserItem, dlgtest::kIntField, 1, true, false, true);
+  EXPECT_TRUE(gSteps.empty());
+  EXPECT_EQ(GetDItemLong(dlgtest::kIntField), 10);
+  tb::ClearScript();
+  // With wrap the first step goes to the minimum, then up again at 24, 6 ... 4 ... 2 ticks.
+  gSteps.clear();
+  HoldButton(400);
+  TrackNudgeArrows(d, dlgtest::kUserItem, dlgtest::kIntField, 1, true, true, true);
+  tb::ClearScript();
+  ASSERT_GE(gSteps.size(), 15u);
+  EXPECT_EQ(gSteps[0].value, 0);
+  EXPECT_EQ(gSteps[1].value, 1);
+  for (size_t k = 1; k < 15; ++k) {
+    EXPECT_EQ(gSteps[k].tick - gSteps[k - 1].tick, static_cast<uint32_t>(NudgeDelay(static_cast<int32_t>(k))))
+        << "repeat " << k;
+  }
+  EXPECT_EQ(NudgeDelay(1), 24);
+  EXPECT_EQ(NudgeDelay(6), 6);
+  EXPECT_EQ(NudgeDelay(7), 4);
+  EXPECT_EQ(NudgeDelay(13), 2);
+  CloseDlg();
+}
+
+TEST_F(DialogUtils, FontPopupsShowMissingFontsInBrackets) {
+  const int16_t fonts[] = {1024, 1025};
+  SetFontMenuFonts(fonts, 2);
+  AddUsedFont(900, "Plan Face");
+  auto makeMenu = [] {
+    const unsigned char title[] = {1, 'F'};
+    tb::MenuHandle m = tb::NewMenu(320, title);
+    const unsigned char fixed[] = {21, 'P', 'l', 'o', 't', 't', 'e', 'r', ';', 'D', 'e', 'f', 'a', 'u', 'l', 't', ';', '(', '-', ' ', ' ', ' '};
+    tb::AppendMenu(m, fixed);
+    return m;
+  };
+  tb::MenuHandle menu = makeMenu();
+  ASSERT_EQ(tb::CountMItems(menu), 3);
+  int16_t selected = 0;
+  bool missing = true;
+  SetupFontPopup(0, 1025, menu, &selected, &missing);
+  EXPECT_EQ(selected, 5);
+  EXPECT_FALSE(missing);
+  EXPECT_EQ(tb::CountMItems(menu), 6);
+  EXPECT_EQ(ItemText(menu, 4), "Arial");
+  EXPECT_EQ(ItemText(menu, 6), "[Plan Face]");
+  tb::DisposeMenu(menu);
+  // A font without any name: " ID n " in brackets, added behind the list as a used font.
+  menu = makeMenu();
+  SetupFontPopup(0, 77, menu, &selected, &missing);
+  EXPECT_TRUE(missing);
+  EXPECT_EQ(selected, 7);
+  EXPECT_EQ(ItemText(menu, 7), "[ ID 77 ]");
+  EXPECT_EQ(FindFontInList(77), 4);
+  tb::DisposeMenu(menu);
+  // Without the missing out the selection is item 4; the fixed fonts select items 1 and 2.
+  RebuildFontList();
+  menu = makeMenu();
+  SetupFontPopup(0, 78, menu, &selected, nullptr);
+  EXPECT_EQ(selected, 4);
+  SetupFontPopup(0, -1, menu, &selected, nullptr);
+  EXPECT_EQ(selected, 1);
+  SetupLayerPopup(menu, static_cast<int16_t>(0xFE00), &selected);
+  EXPECT_EQ(selected, 2);
+  tb::DisposeMenu(menu);
+  tb::Str255 name;
+  ClassicFontName(12, name);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "Los Angeles");
+  ClassicFontName(13, name);
+  EXPECT_EQ(name[0], 0);
+}
+
+TEST_F(DialogUtils, LayerListsSelectTheLayerAndDimOKWithoutOne) {
+  int16_t walls = 0, roofs = 0;
+  AddAttrWith(kAttrLayer, "Walls", 0, nullptr, 0, &walls);
+  AddAttrWith(kAttrLayer, "Roofs", 0, nullptr, 0, &roofs);
+  tb::DialogPtr d = OpenShown(dlgtest::kNumbers);
+  ASSERT_NE(d, nullptr);
+  tb::ListHandle list = nullptr;
+  tb::Handle indexes = nullptr;
+  ASSERT_EQ(NewLayerListInDlg(dlgtest::kUserItem, roofs, 1, &list, &indexes, false), 0);
+  ASSERT_NE(list, nullptr);
+  tb::Cell cell{0, 0};
+  ASSERT_TRUE(tb::LGetSelect(tb::kTrue, &cell, list));
+  int16_t layer = 0;
+  std::memcpy(&layer, *indexes + 2 * cell.v, 2);
+  EXPECT_EQ(layer, roofs);
+  tb::DisposeHandle(indexes);
+  CloseDlg();
+  // Outside a dialog: the error and the flag.
+  ClearLayerListError();
+  void* none = reinterpret_cast<void*>(1);
+  tb::CGrafPort port{};
+  NewLayerListInDlg(&port, 3, 8, 1, &none, 0);
+  EXPECT_EQ(none, nullptr);
+  EXPECT_TRUE(LayerListError());
+}
+
+TEST_F(DialogUtils, PickColorChangesOnlyOnANewColour) {
+  tb::RGBColor colour{100, 200, 300};
+  bool ok = false;
+  tb::SetColorPickerAnswer(true, tb::RGBColor{65535, 0, 0});
+  EXPECT_TRUE(PickColor(&ok, &colour));
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(colour.red, 65535);
+  tb::SetColorPickerAnswer(true, colour);
+  EXPECT_FALSE(PickColor(&ok, &colour));
+  EXPECT_TRUE(ok);
+  tb::SetColorPickerAnswer(false, tb::RGBColor{0, 0, 0});
+  EXPECT_FALSE(PickColor(&ok, &colour));
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(colour.red, 65535);
+}
+
+TEST_F(DialogUtils, GridCellsHoldTheirEdges) {
+  const tb::Rect r{10, 20, 110, 220};
+  tb::Point cell{};
+  ASSERT_TRUE(GridCellAt(tb::Point{60, 220}, 4, 5, &r, &cell));
+  EXPECT_EQ(cell.h, 3);  // the right edge is the last column
+  EXPECT_EQ(cell.v, 2);
+  ASSERT_TRUE(GridCellAt(tb::Point{10, 20}, 4, 5, &r, &cell));
+  EXPECT_EQ(cell.h, 0);
+  EXPECT_EQ(cell.v, 0);
+  ASSERT_TRUE(GridCellAt(tb::Point{110, 69}, 4, 5, &r, &cell));
+  EXPECT_EQ(cell.h, 0);
+  EXPECT_EQ(cell.v, 4);
+  EXPECT_FALSE(GridCellAt(tb::Point{9, 50}, 4, 5, &r, &cell));
+}
+
+// A 'DITL' of n static items, as the resource holds it.
+std::string Ditl(int n) {
+  std::string d;
+  d += static_cast<char>(((n - 1) >> 8) & 0xFF);
+  d += static_cast<char>((n - 1) & 0xFF);
+  for (int i = 0; i < n; ++i) {
+    d += std::string(4, '\0');
+    const int16_t rect[4] = {static_cast<int16_t>(10 * i), 0, static_cast<int16_t>(10 * i + 8), 40};
+    for (int16_t v : rect) {
+      d += static_cast<char>((v >> 8) & 0xFF);
+      d += static_cast<char>(v & 0xFF);
+    }
+    const std::string text = i % 2 == 0 ? "abc" : "ab";
+    d += static_cast<char>(8);  // static text
+    d += static_cast<char>(text.size());
+    d += text;
+    if (text.size() % 2 != 0) d += '\0';
+  }
+  return d;
+}
+
+std::string Dlog(int16_t height, int16_t width) {
+  std::string d;
+  const int16_t rect[4] = {0, 0, height, width};
+  for (int16_t v : rect) {
+    d += static_cast<char>((v >> 8) & 0xFF);
+    d += static_cast<char>(v & 0xFF);
+  }
+  d += std::string(12, '\0');
+  return d;
+}
+
+TEST_F(DialogUtils, PagedDialogsNumberJoinedItemsStraightThrough) {
+  AddRaw("DLOG", 700, Dlog(100, 200));
+  AddRaw("DITL", 700, Ditl(3));
+  AddRaw("DLOG", 701, Dlog(120, 220));
+  AddRaw("DITL", 701, Ditl(2));
+  AddRaw("DLOG", 702, Dlog(130, 230));
+  AddRaw("DITL", 702, Ditl(5));
+  PagedDlgRec rec{};
+  ASSERT_FALSE(BuildPagedDlg(700, 3, &rec));
+  EXPECT_EQ(rec.pageCount, 3);
+  EXPECT_EQ(rec.baseItems, 3);
+  EXPECT_EQ(rec.pageFirstItem[1], 4);
+  EXPECT_EQ(rec.pageItems[1], 2);
+  EXPECT_EQ(rec.pageFirstItem[2], 6);
+  EXPECT_EQ(rec.pageItems[2], 5);
+  EXPECT_EQ(rec.itemTotal, 10);
+  EXPECT_EQ(rec.pageWidth[2], 230);
+  EXPECT_EQ(rec.pageHeight[1], 120);
+  ASSERT_NE(rec.ditl, nullptr);
+  EXPECT_EQ(CountDitlItems(reinterpret_cast<const unsigned char*>(*rec.ditl), tb::GetHandleSize(rec.ditl)), 10);
+  tb::DisposeHandle(rec.ditl);
+  // A missing page fails.
+  EXPECT_TRUE(BuildPagedDlg(700, 4, &rec));
+  EXPECT_TRUE(BuildPagedDlg(700, 0, &rec));
+  // A damaged item list is not joined.
+  AddRaw("DLOG", 710, Dlog(10, 10));
+  AddRaw("DITL", 710, Ditl(2).substr(0, 20));
+  EXPECT_TRUE(BuildPagedDlg(710, 1, &rec));
+}
+
+}  // namespace
