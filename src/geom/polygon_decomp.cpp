@@ -306,6 +306,7 @@ struct OrderNode {
 std::vector<OrderNode> gOrderNodes;
 int32_t gOrderRoot = -1;
 bool gOrderOk = false;
+bool gUseOrder = true;
 std::vector<int32_t> gCheckDirty;
 std::priority_queue<Expiry> gCheckExpiries;
 
@@ -900,7 +901,7 @@ void ResetRegionIndex() {
   gExpiries = std::priority_queue<Expiry>();
   gOrderNodes.clear();
   gOrderRoot = -1;
-  gOrderOk = true;
+  gOrderOk = gUseOrder;
   gCheckDirty.clear();
   gCheckExpiries = std::priority_queue<Expiry>();
   std::fill(gUpperRefs.count.begin(), gUpperRefs.count.end(), 0);
@@ -1137,6 +1138,19 @@ void RememberOriginals() {
 // 0.001) and it lies between them, not beyond either.
 bool OnLineBetween(double ax, double ay, double qx, double qy, double bx, double by) {
   double ux = qx - ax, uy = qy - ay, vx = bx - qx, vy = by - qy;
+  // The squares decide wherever they leave no doubt (far beyond their rounding from either bound);
+  // only near a bound are the lengths taken.
+  const double t2 = vx * vx + vy * vy, s2 = ux * ux + uy * uy, p2 = t2 * s2;
+  if (t2 > 1e-290 && s2 > 1e-290 && p2 < 1e200) {
+    constexpr double kSure = 1e-9;
+    if (p2 < kAreaEps * kAreaEps * (1.0 - kSure)) return true;
+    if (p2 > kAreaEps * kAreaEps * (1.0 + kSure)) {
+      if (!(ux * vx + uy * vy > 0.0)) return false;
+      const double c = ux * vy - uy * vx;
+      if (c * c < 1e-6 * p2 * (1.0 - kSure)) return true;
+      if (c * c > 1e-6 * p2 * (1.0 + kSure)) return false;
+    }
+  }
   double t = std::hypot(vx, vy), s = std::hypot(ux, uy);
   if (t * s < kAreaEps) return true;
   return ux * vx + uy * vy > 0.0 && std::fabs(ux * vy - uy * vx) / (t * s) < 0.001;
@@ -1244,6 +1258,8 @@ void FreeSweepPools() {
   gOrig.clear();
   gWalkLimit = 0;
 }
+
+void SetSweepRegionOrder(bool on) { gUseOrder = on; }
 
 int32_t* SweepOrder() { return gOrder; }
 bool SweepInvalid() { return gInvalid != 0; }

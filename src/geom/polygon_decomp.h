@@ -72,6 +72,11 @@ int16_t FillModelSweepPoints(const int32_t* entries, int32_t count, int32_t edge
                              GetEdgeProc getEdge, GetVertProc getVert, const Coord3D* normal,
                              double* rangeOut, int32_t* countOut);
 
+// The sweep finds the open region around a point through the regions' order along the sweep line
+// while that order holds, else through an interval tree of the regions' y ranges; both give the
+// same answers. With false only the tree is used (to compare the two in tests and measurements).
+void SetSweepRegionOrder(bool on);
+
 // Create (count slots each) and release the point pool, the region pool and the order array; -1111
 // when anything cannot be had (everything released).
 int16_t InitSweepPools(int32_t count);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -574,6 +575,143 @@ TEST(TriangulatePoly, CollinearPointsDroppedInCascadeStayOnTheOutline) {
   shapes::Poly p;
   p.Add(c);
   ExpectAreaKept(p, "bent arc");
+}
+
+// The order of the regions along the sweep line only finds the same regions faster: with it and
+// with the interval tree alone the sweep gives the same triangles, bit for bit, and the same
+// verdicts, on needles at every angle, holes closer than eps to each other or touching, dense
+// outlines and self-intersecting ones.
+std::vector<Coord> SweepTriangles(const shapes::Poly& p, int32_t* count, int16_t* verdict) {
+  Coord* tris = nullptr;
+  *count = TriangulatePoly(p.nContours(), p.ends.data(), p.nPoints(), p.coords.data(), &tris);
+  std::vector<Coord> out;
+  if (tris != nullptr) {
+    out.assign(tris, tris + 3 * static_cast<size_t>(*count));
+    DisposeBlock(reinterpret_cast<tb::Ptr>(tris));
+  }
+  shapes::Poly copy = p;
+  *verdict = DecomposePoly(copy.nContours(), copy.ends.data(), copy.nPoints(), copy.coords.data());
+  return out;
+}
+
+// The output list of the model sweep over all contours of p lifted into z = 0 (the list keeps its
+// triangles also where the polygon is found invalid), with the sweep's result in front.
+std::vector<int32_t> EdgeListSweep(const shapes::Poly& p) {
+  ResetModel3D();
+  std::vector<int32_t> entries;
+  int32_t vert = 0;
+  for (int32_t k = 0; k < p.nContours(); k++) {
+    const std::vector<Coord> c = p.Contour(k);
+    const int32_t first = vert;
+    for (const Coord& q : c) AddModelVert(false, q.x, q.y, 0.0);
+    for (size_t i = 0; i < c.size(); i++) {
+      ModelEdge e{0, 0, first + static_cast<int32_t>(i), first + static_cast<int32_t>((i + 1) % c.size()), -1, -1};
+      AddModelEdge(false, &e);
+      entries.push_back(first + static_cast<int32_t>(i) + 1);
+    }
+    vert += static_cast<int32_t>(c.size());
+    if (k + 1 < p.nContours()) entries.push_back(0);
+  }
+  const Coord3D up{0, 0, 1};
+  DynArr list{};
+  std::vector<int32_t> out = {
+      DecomposeEdgeList(entries.data(), static_cast<int32_t>(entries.size()), 0, 1, GetEdge, GetVert, &up, &list)};
+  if (list.hdl != nullptr) {
+    const int32_t* items = reinterpret_cast<const int32_t*>(*list.hdl);
+    out.insert(out.end(), items, items + list.count + 1);
+    FreeDynArr(&list);
+  }
+  ResetModel3D();
+  return out;
+}
+
+shapes::Poly Turned(shapes::Poly p, double a) {
+  for (size_t i = 1; i < p.coords.size(); i++) {
+    const Coord c = p.coords[i];
+    p.coords[i] = {c.x * std::cos(a) - c.y * std::sin(a), c.x * std::sin(a) + c.y * std::cos(a)};
+  }
+  return p;
+}
+
+// A star outline around a lattice of star holes whose gaps are gap wide (0: touching, below 0:
+// overlapping).
+shapes::Poly LatticeOfHoles(uint32_t seed, int k, double gap) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  shapes::Poly p;
+  std::vector<Coord> outline;
+  const int m = 8 + static_cast<int>(seed % 50);
+  for (int i = 0; i < m; i++) {
+    double a = kTwoPi * i / m, r = (k + 1.5) * 1.5 + u(rng) * 2.0 * (seed % 2);
+    outline.push_back({r * std::cos(a), r * std::sin(a)});
+  }
+  p.Add(outline);
+  for (int i = -k / 2; i <= k / 2; i++) {
+    for (int j = -k / 2; j <= k / 2; j++) {
+      if (u(rng) < 0.3) continue;
+      const int corners = 3 + static_cast<int>(rng() % 12);
+      std::vector<Coord> hole;
+      for (int t = 0; t < corners; t++) {
+        double a = kTwoPi * t / corners, r = (0.5 - gap) * (0.4 + 0.6 * u(rng));
+        hole.push_back({i + r * std::cos(a), j + r * std::sin(a)});
+      }
+      if (seed % 3 == 0) std::reverse(hole.begin(), hole.end());
+      p.Add(hole);
+    }
+  }
+  return p;
+}
+
+TEST(TriangulatePoly, RegionOrderFindsWhatTheIntervalTreeFinds) {
+  std::vector<std::pair<std::string, shapes::Poly>> cases;
+  for (uint32_t s = 1; s <= 24; s++) {
+    cases.push_back({"turned spiky star " + std::to_string(s), Turned(shapes::SpikyStar(20 + 37 * s, s), 0.37 * s)});
+    cases.push_back({"turned wavy star " + std::to_string(s), Turned(shapes::WavyStar(100 + 61 * s, s), 0.37 * s)});
+    const double gap = s % 4 == 0 ? 0.0 : (s % 4 == 1 ? 1e-6 : (s % 4 == 2 ? -0.05 : 0.05));
+    cases.push_back({"lattice of holes " + std::to_string(s), Turned(LatticeOfHoles(s, 2 + s % 7, gap), 0.1 * s)});
+    cases.push_back({"turned comb " + std::to_string(s), Turned(shapes::Comb(20 + 13 * s), 0.37 * s)});
+  }
+  // A notch whose tip pokes a hair (under eps) through the outline below a hole: no region holds the
+  // split point itself, the region below the hole holds it within eps.
+  for (int k = 0; k < 4; k++) {
+    shapes::Poly p;
+    p.Add({{0, 0}, {100, 0}, {100, 5}, {50, -0.0005 + 0.0003 * k}, {100, 10}, {100, 100}, {0, 100}, {-10, 50}});
+    p.Add({{20, 50}, {40, 60}, {60, 50}, {40, 40}});
+    cases.push_back({"notch through the outline " + std::to_string(k), Turned(p, 0.01 * k)});
+  }
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> coord(0, 12);
+  for (int s = 0; s < 200; s++) {
+    std::vector<Coord> c;
+    for (int i = 0; i < 4 + s % 25; i++) c.push_back({static_cast<double>(coord(rng)), static_cast<double>(coord(rng))});
+    shapes::Poly p;
+    p.Add(c);
+    cases.push_back({"grid polygon " + std::to_string(s), p});
+  }
+  cases.push_back({"wavy star 100000", shapes::WavyStar(100000)});
+  int valid = 0;
+  for (const auto& [name, p] : cases) {
+    int32_t n1 = 0, n2 = 0;
+    int16_t v1 = 0, v2 = 0;
+    SetSweepRegionOrder(true);
+    std::vector<Coord> withOrder = SweepTriangles(p, &n1, &v1);
+    std::vector<int32_t> listWithOrder = EdgeListSweep(p);
+    SetSweepRegionOrder(false);
+    std::vector<Coord> treeAlone = SweepTriangles(p, &n2, &v2);
+    std::vector<int32_t> listTreeAlone = EdgeListSweep(p);
+    SetSweepRegionOrder(true);
+    EXPECT_EQ(listWithOrder, listTreeAlone) << name;
+    EXPECT_EQ(n1, n2) << name;
+    EXPECT_EQ(v1, v2) << name;
+    EXPECT_TRUE(withOrder.size() == treeAlone.size() &&
+                (withOrder.empty() ||
+                 std::memcmp(withOrder.data(), treeAlone.data(), withOrder.size() * sizeof(Coord)) == 0))
+        << name;
+    valid += v1 == 0 ? 1 : 0;
+  }
+  // Both kinds are among the cases: polygons the sweep takes and polygons it refuses.
+  EXPECT_GT(valid, 50);
+  EXPECT_GT(static_cast<int>(cases.size()) - valid, 50);
 }
 
 TEST(FillSweepPoints, RefusesContourEndsThatDoNotFit) {
