@@ -28,11 +28,13 @@ foreach(dir ${MX_TEST_DIRS})
   endif()
   add_executable(test_${name} ${srcs})
   target_link_libraries(test_${name} PRIVATE mxtestsupport GTest::gtest_main)
-  add_test(NAME ${name} COMMAND test_${name} --gtest_brief=1)
   # Each test binary keeps its settings and temporary folders under the build folder, never in the
-  # user's own.
+  # user's own, and starts every run with them empty: preferences or run folders a previous run left
+  # would change what the program does at its start (a start warning already seen is not shown again).
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
-  file(MAKE_DIRECTORY ${home}/config ${home}/cache)
+  add_test(NAME ${name}
+           COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1/config\" \"$1/cache\" && exec \"$2\" --gtest_brief=1"
+                   sh ${home} $<TARGET_FILE:test_${name}>)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "MX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;MX_RESOURCE_DIR=${CMAKE_BINARY_DIR}/resources;MX_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache"
     TIMEOUT 900)
