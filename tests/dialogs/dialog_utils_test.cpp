@@ -306,4 +306,52 @@ TEST_F(DialogUtils, PagedDialogsNumberJoinedItemsStraightThrough) {
   EXPECT_TRUE(BuildPagedDlg(710, 1, &rec));
 }
 
+TEST_F(DialogUtils, AngleModeSwitchesBetweenTypingAndTheChoice) {
+  tb::DialogPtr d = OpenShown(dlgtest::kNumbers);
+  ASSERT_NE(d, nullptr);
+  using namespace dlgtest;
+  // The choice of 75 degrees back to typing shows 75.
+  int16_t mode = 3;
+  SetDItemValue(kCheckBox, false, 1);
+  SetDItemValue(kIntField, false, 1);
+  SwitchAngleMode(&mode, kIntField, kCheckBox, kRealField, kTextField);
+  EXPECT_EQ(mode, 1);
+  EXPECT_EQ(GetDItemValue(kRealField), 75);
+  EXPECT_FALSE(IsDItemVisible(d, kCheckBox));
+  EXPECT_TRUE(IsDItemVisible(d, kRealField));
+  EXPECT_NEAR(GetModeAngle(mode, kRealField, kCheckBox), 75 * 0.017453292519943295, 1e-15);
+  // Typing 85 and choosing again: within 10 degrees of 90, the choice is off (90 degrees).
+  SetDItemValue(kRealField, false, 85);
+  SetDItemValue(kIntField, false, 4);
+  SwitchAngleMode(&mode, kIntField, kCheckBox, kRealField, kTextField);
+  EXPECT_EQ(mode, 4);
+  EXPECT_EQ(GetDItemLong(kCheckBox), 0);
+  EXPECT_TRUE(IsDItemVisible(d, kCheckBox));
+  EXPECT_FALSE(IsDItemVisible(d, kRealField));
+  EXPECT_EQ(GetModeAngle(mode, kRealField, kCheckBox), 1.5707963267948966);
+  SetDItemValue(kCheckBox, false, 1);
+  EXPECT_EQ(GetModeAngle(mode, kRealField, kCheckBox), 1.3089969389957472);
+  CloseDlg();
+}
+
+TEST_F(DialogUtils, DialogsCentreBelowTheBand) {
+  const tb::Rect r = CenterDlogOnScreen(dlgtest::kNumbers);
+  EXPECT_NEAR(r.left + r.right, 640, 1);
+  EXPECT_NEAR(r.top + r.bottom, 480 + 20, 1);
+  // The moved rectangle is what the next opening of the dialog uses.
+  tb::Handle res = tb::GetResource(tb::FourCC("DLOG"), dlgtest::kNumbers);
+  const auto* p = reinterpret_cast<const unsigned char*>(*res);
+  EXPECT_EQ(static_cast<int16_t>(p[2] << 8 | p[3]), r.left);
+}
+
+TEST_F(DialogUtils, PreviewSlotsKeepTheirValues) {
+  SetPreviewValue(3, 42, nullptr, 0);
+  EXPECT_EQ(GetPreviewValue(3), 42);
+  EXPECT_EQ(CurrentPreviewSlot(), 3);
+  SetPreviewValue(7, 5, nullptr, 0);  // outside the seven slots: ignored
+  SetPreviewValue(-1, 5, nullptr, 0);
+  EXPECT_EQ(CurrentPreviewSlot(), 3);
+  EXPECT_EQ(GetPreviewValue(7), 0);
+}
+
 }  // namespace
