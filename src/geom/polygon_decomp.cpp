@@ -155,7 +155,19 @@ struct Pool {
 Pool gPts;
 Pool gRegions;
 int32_t* gOrder = nullptr;
-std::vector<int32_t> gRank;  // sweep position of every point slot
+// What the sweep keeps per point slot, side by side so that an event reads one cache line for it:
+// the slot's sweep position, the number of region intervals taken from it, and per kind of frontier
+// (upper, lower) the number of regions whose frontier it is, with up to two of them known (or -1).
+struct PointSide {
+  int32_t rank;
+  int32_t boxRefs;
+  int32_t count[2];
+  int32_t owner[2][2];
+};
+static_assert(sizeof(PointSide) == 32);
+std::vector<PointSide> gSide;
+constexpr int kUpperRefs = 0, kLowerRefs = 1;
+inline int32_t& Rank(int32_t s) { return gSide[static_cast<size_t>(s)].rank; }
 
 int32_t gWalkLimit = 0;
 uint8_t gInvalid = 0;
@@ -234,13 +246,6 @@ bool RegionContains(int32_t r, int32_t f, double slack) {
 // then tested exactly as before, and the lowest region slot that passes is the answer, so the
 // results are those of a scan over all regions.
 
-struct FrontierRefs {
-  std::vector<int32_t> count;  // per point slot: regions whose frontier it is
-  std::vector<int32_t> owner;  // per point slot two entries: regions known to have it as frontier, or -1
-};
-FrontierRefs gUpperRefs, gLowerRefs;
-std::vector<int32_t> gBoxRefs;  // per point slot: region intervals taken from it
-
 struct RegionBox {
   double yLo, yHi;  // the y range the region can hold
   double x0, x1;    // the sweep x range over which that holds
@@ -266,13 +271,8 @@ double gSweepX = 0.0;
 
 bool EnsurePointRoom() {
   size_t n = static_cast<size_t>(gPts.capacity);
-  if (gRank.size() >= n) return true;
-  gRank.resize(n, 0);
-  gUpperRefs.count.resize(n, 0);
-  gUpperRefs.owner.resize(2 * n, -1);
-  gLowerRefs.count.resize(n, 0);
-  gLowerRefs.owner.resize(2 * n, -1);
-  gBoxRefs.resize(n, 0);
+  if (gSide.size() >= n) return true;
+  gSide.resize(n, PointSide{0, 0, {0, 0}, {{-1, -1}, {-1, -1}}});
   return true;
 }
 
@@ -310,39 +310,42 @@ bool gUseOrder = true;
 std::vector<int32_t> gCheckDirty;
 std::priority_queue<Expiry> gCheckExpiries;
 
-void EnsureRegionRoom() {
-  if (gBoxes.size() < static_cast<size_t>(gRegions.capacity)) gBoxes.resize(static_cast<size_t>(gRegions.capacity));
-  if (gOrderNodes.size() < static_cast<size_t>(gRegions.capacity)) {
-    gOrderNodes.resize(static_cast<size_t>(gRegions.capacity), OrderNode{-1, -1, -1, -1, -1, 0, 0, 0, 0, 0.0, {}, {}});
+// Room in the per-region arrays for region slot r. Slots are handed out lowest first, so the arrays
+// grow with the most regions open at once, not with the size of the pool.
+void EnsureRegionRoom(int32_t r) {
+  const size_t need = static_cast<size_t>(r) + 1;
+  if (gBoxes.size() < need) gBoxes.resize(std::max(need, 2 * gBoxes.size()));
+  if (gOrderNodes.size() < need) {
+    gOrderNodes.resize(std::max(need, 2 * gOrderNodes.size()), OrderNode{-1, -1, -1, -1, -1, 0, 0, 0, 0, 0.0, {}, {}});
   }
 }
 
-void AddRef(FrontierRefs& refs, int32_t pt, int32_t r) {
+void AddRef(int kind, int32_t pt, int32_t r) {
   size_t i = static_cast<size_t>(pt);
-  refs.count[i]++;
-  if (refs.owner[2 * i] < 0) {
-    refs.owner[2 * i] = r;
-  } else if (refs.owner[2 * i + 1] < 0) {
-    refs.owner[2 * i + 1] = r;
+  gSide[i].count[kind]++;
+  if (gSide[i].owner[kind][0] < 0) {
+    gSide[i].owner[kind][0] = r;
+  } else if (gSide[i].owner[kind][1] < 0) {
+    gSide[i].owner[kind][1] = r;
   }
 }
 
-void DropRef(FrontierRefs& refs, int32_t pt, int32_t r) {
+void DropRef(int kind, int32_t pt, int32_t r) {
   size_t i = static_cast<size_t>(pt);
-  refs.count[i]--;
-  if (refs.owner[2 * i] == r) {
-    refs.owner[2 * i] = -1;
-  } else if (refs.owner[2 * i + 1] == r) {
-    refs.owner[2 * i + 1] = -1;
+  gSide[i].count[kind]--;
+  if (gSide[i].owner[kind][0] == r) {
+    gSide[i].owner[kind][0] = -1;
+  } else if (gSide[i].owner[kind][1] == r) {
+    gSide[i].owner[kind][1] = -1;
   }
 }
 
 // The known regions of a frontier point when they are all of them (at most two), else false.
-bool KnownOwners(const FrontierRefs& refs, int32_t pt, int32_t* a, int32_t* b) {
+bool KnownOwners(int kind, int32_t pt, int32_t* a, int32_t* b) {
   size_t i = static_cast<size_t>(pt);
-  *a = refs.owner[2 * i];
-  *b = refs.owner[2 * i + 1];
-  return (*a >= 0) + (*b >= 0) == refs.count[i];
+  *a = gSide[i].owner[kind][0];
+  *b = gSide[i].owner[kind][1];
+  return (*a >= 0) + (*b >= 0) == gSide[i].count[kind];
 }
 
 void MarkDirty(int32_t r) {
@@ -353,21 +356,21 @@ void MarkDirty(int32_t r) {
 }
 
 // The lowest live region whose upper (or lower) frontier is pt, or -1.
-int32_t RegionByFrontier(FrontierRefs& refs, int32_t pt, bool upper) {
-  if (pt < 0 || static_cast<size_t>(pt) >= refs.count.size() || refs.count[static_cast<size_t>(pt)] == 0) return -1;
+int32_t RegionByFrontier(int kind, int32_t pt, bool upper) {
+  if (pt < 0 || static_cast<size_t>(pt) >= gSide.size() || gSide[static_cast<size_t>(pt)].count[kind] == 0) return -1;
   int32_t a, b;
-  if (KnownOwners(refs, pt, &a, &b)) {
+  if (KnownOwners(kind, pt, &a, &b)) {
     if (a < 0) return b;
     if (b < 0) return a;
     return std::min(a, b);
   }
   int32_t found = -1, n = 0;
   size_t i = static_cast<size_t>(pt);
-  refs.owner[2 * i] = refs.owner[2 * i + 1] = -1;
+  gSide[i].owner[kind][0] = gSide[i].owner[kind][1] = -1;
   for (int32_t r = 0; r <= gRegions.lastUsed; r++) {
     if (RegionLive(r) && (upper ? R(r).upper : R(r).lower) == pt) {
       if (found < 0) found = r;
-      if (n < 2) refs.owner[2 * i + static_cast<size_t>(n)] = r;
+      if (n < 2) gSide[i].owner[kind][n] = r;
       n++;
     }
   }
@@ -375,10 +378,10 @@ int32_t RegionByFrontier(FrontierRefs& refs, int32_t pt, bool upper) {
 }
 
 // Every region whose frontier is pt needs its interval taken again.
-void DirtyByFrontier(FrontierRefs& refs, int32_t pt, bool upper) {
-  if (refs.count[static_cast<size_t>(pt)] == 0) return;
+void DirtyByFrontier(int kind, int32_t pt, bool upper) {
+  if (gSide[static_cast<size_t>(pt)].count[kind] == 0) return;
   int32_t a, b;
-  if (KnownOwners(refs, pt, &a, &b)) {
+  if (KnownOwners(kind, pt, &a, &b)) {
     if (a >= 0) MarkDirty(a);
     if (b >= 0) MarkDirty(b);
     return;
@@ -390,17 +393,17 @@ void DirtyByFrontier(FrontierRefs& refs, int32_t pt, bool upper) {
 
 void SetNext(int32_t a, int32_t c) {
   P(a).next = c;
-  DirtyByFrontier(gUpperRefs, a, true);
+  DirtyByFrontier(kUpperRefs, a, true);
 }
 
 void SetPrev(int32_t c, int32_t a) {
   P(c).prev = a;
-  DirtyByFrontier(gLowerRefs, c, false);
+  DirtyByFrontier(kLowerRefs, c, false);
 }
 
 // A point slot is written anew: every region whose interval was taken from it is taken again.
 void PointRewritten(int32_t s) {
-  if (gBoxRefs[static_cast<size_t>(s)] == 0) return;
+  if (gSide[static_cast<size_t>(s)].boxRefs == 0) return;
   for (int32_t r = 0; r <= gRegions.lastUsed; r++) {
     const RegionBox& b = gBoxes[static_cast<size_t>(r)];
     if (RegionLive(r) && b.hasRefs && (b.refs[0] == s || b.refs[1] == s || b.refs[2] == s || b.refs[3] == s)) {
@@ -496,7 +499,7 @@ void Unindex(int32_t r) {
   if (b.loose) gLoose.erase(std::find(gLoose.begin(), gLoose.end(), r));
   b.loose = 0;
   if (b.hasRefs) {
-    for (int32_t s : b.refs) gBoxRefs[static_cast<size_t>(s)]--;
+    for (int32_t s : b.refs) gSide[static_cast<size_t>(s)].boxRefs--;
   }
   b.hasRefs = 0;
 }
@@ -527,13 +530,13 @@ void TakeRefs(int32_t r) {
   RegionBox& b = gBoxes[static_cast<size_t>(r)];
   const Region& g = R(r);
   if (b.hasRefs) {
-    for (int32_t s : b.refs) gBoxRefs[static_cast<size_t>(s)]--;
+    for (int32_t s : b.refs) gSide[static_cast<size_t>(s)].boxRefs--;
   }
   b.refs[0] = g.upper;
   b.refs[1] = P(g.upper).next;
   b.refs[2] = P(g.lower).prev;
   b.refs[3] = g.lower;
-  for (int32_t s : b.refs) gBoxRefs[static_cast<size_t>(s)]++;
+  for (int32_t s : b.refs) gSide[static_cast<size_t>(s)].boxRefs++;
   b.hasRefs = 1;
 }
 
@@ -849,13 +852,13 @@ int32_t LowestLiveRegion() {
 int32_t NewRegion(int32_t upper, int32_t apex, int32_t lower, int32_t above) {
   int32_t r = gRegions.New();
   if (r < 0) return -1;
-  EnsureRegionRoom();
+  EnsureRegionRoom(r);
   R(r) = Region{0, upper, apex, lower};
   RegionBox& b = gBoxes[static_cast<size_t>(r)];
   b.inTree = b.loose = b.dirty = b.hasRefs = 0;
   N(r).inOrder = 0;
-  AddRef(gUpperRefs, upper, r);
-  AddRef(gLowerRefs, lower, r);
+  AddRef(kUpperRefs, upper, r);
+  AddRef(kLowerRefs, lower, r);
   MarkDirty(r);
   if (gOrderOk) {
     if (above < 0) {
@@ -872,24 +875,24 @@ int32_t NewRegion(int32_t upper, int32_t apex, int32_t lower, int32_t above) {
 }
 
 void SetUpper(int32_t r, int32_t pt) {
-  DropRef(gUpperRefs, R(r).upper, r);
+  DropRef(kUpperRefs, R(r).upper, r);
   R(r).upper = pt;
-  AddRef(gUpperRefs, pt, r);
+  AddRef(kUpperRefs, pt, r);
   MarkDirty(r);
 }
 
 void SetLower(int32_t r, int32_t pt) {
-  DropRef(gLowerRefs, R(r).lower, r);
+  DropRef(kLowerRefs, R(r).lower, r);
   R(r).lower = pt;
-  AddRef(gLowerRefs, pt, r);
+  AddRef(kLowerRefs, pt, r);
   MarkDirty(r);
 }
 
 void FreeRegion(int32_t r) {
   Unindex(r);
   if (gOrderOk) OrderErase(r);
-  DropRef(gUpperRefs, R(r).upper, r);
-  DropRef(gLowerRefs, R(r).lower, r);
+  DropRef(kUpperRefs, R(r).upper, r);
+  DropRef(kLowerRefs, R(r).lower, r);
   gRegions.Free(r);
 }
 
@@ -904,11 +907,7 @@ void ResetRegionIndex() {
   gOrderOk = gUseOrder;
   gCheckDirty.clear();
   gCheckExpiries = std::priority_queue<Expiry>();
-  std::fill(gUpperRefs.count.begin(), gUpperRefs.count.end(), 0);
-  std::fill(gLowerRefs.count.begin(), gLowerRefs.count.end(), 0);
-  std::fill(gUpperRefs.owner.begin(), gUpperRefs.owner.end(), -1);
-  std::fill(gLowerRefs.owner.begin(), gLowerRefs.owner.end(), -1);
-  std::fill(gBoxRefs.begin(), gBoxRefs.end(), 0);
+  for (PointSide& side : gSide) side = PointSide{side.rank, 0, {0, 0}, {{-1, -1}, {-1, -1}}};
 }
 
 // A new point slot copying an existing one (the two ends of a diagonal are doubled).
@@ -917,7 +916,7 @@ int32_t CopyPoint(int32_t src) {
   if (s < 0 || !EnsurePointRoom()) return -1;
   SweepPt copy = P(src);
   P(s) = copy;
-  gRank[static_cast<size_t>(s)] = gRank[static_cast<size_t>(src)];
+  Rank(s) = Rank(src);
   PointRewritten(s);
   return s;
 }
@@ -1009,8 +1008,8 @@ void NextEars(int32_t k, int32_t f) {
 // One event; false when the sweep cannot go on.
 bool HandleEvent(int32_t f) {
   const int32_t b = P(f).prev, d = P(f).next;
-  const bool bRight = gRank[static_cast<size_t>(b)] > gRank[static_cast<size_t>(f)];
-  const bool dRight = gRank[static_cast<size_t>(d)] > gRank[static_cast<size_t>(f)];
+  const bool bRight = Rank(b) > Rank(f);
+  const bool dRight = Rank(d) > Rank(f);
   const double turn = Cross(b, f, d);
   if (bRight && dRight) {
     if (turn > 0.0) {  // start: the polygon opens between the two edges
@@ -1051,7 +1050,7 @@ bool HandleEvent(int32_t f) {
     return true;
   }
   if (!bRight && !dRight) {
-    const int32_t k = RegionByFrontier(gLowerRefs, f, false);
+    const int32_t k = RegionByFrontier(kLowerRefs, f, false);
     if (turn > 0.0) {  // end: the region closes at this point
       if (k < 0 || R(k).upper != f) {
         gInvalid = 1;
@@ -1071,7 +1070,7 @@ bool HandleEvent(int32_t f) {
       return true;
     }
     // Merge: the regions above and below the point become one.
-    const int32_t lr = RegionByFrontier(gUpperRefs, f, true);
+    const int32_t lr = RegionByFrontier(kUpperRefs, f, true);
     if (k < 0 || lr < 0 || k == lr) {
       gInvalid = 1;
       return false;
@@ -1087,7 +1086,7 @@ bool HandleEvent(int32_t f) {
     return true;
   }
   if (dRight) {  // on a lower boundary
-    const int32_t k = RegionByFrontier(gLowerRefs, f, false);
+    const int32_t k = RegionByFrontier(kLowerRefs, f, false);
     if (k < 0) {
       gInvalid = 1;
       return false;
@@ -1100,7 +1099,7 @@ bool HandleEvent(int32_t f) {
     return true;
   }
   // On an upper boundary.
-  const int32_t k = RegionByFrontier(gUpperRefs, f, true);
+  const int32_t k = RegionByFrontier(kUpperRefs, f, true);
   if (k < 0) {
     gInvalid = 1;
     return false;
@@ -1248,12 +1247,7 @@ void FreeSweepPools() {
   gRegions.Release();
   if (gOrder != nullptr) DisposeBlock(reinterpret_cast<tb::Ptr>(gOrder));
   gOrder = nullptr;
-  gRank.clear();
-  gUpperRefs.count.clear();
-  gUpperRefs.owner.clear();
-  gLowerRefs.count.clear();
-  gLowerRefs.owner.clear();
-  gBoxRefs.clear();
+  gSide.clear();
   ResetRegionIndex();
   gOrig.clear();
   gWalkLimit = 0;
@@ -1397,17 +1391,17 @@ int32_t SweepPolygon(bool emit, int32_t* order, int32_t count, double range) {
     if (Cross(P(j).prev, j, P(j).next) < 0.0) reflex++;
   }
   // Rings, walked once each; the sweep ranks are assigned only after this, so they mark the visits.
-  for (int32_t i = 0; i < live; i++) gRank[static_cast<size_t>(order[i])] = -1;
+  for (int32_t i = 0; i < live; i++) Rank(order[i]) = -1;
   for (int32_t i = 0; i < live; i++) {
     int32_t j = order[i];
-    if (gRank[static_cast<size_t>(j)] != -1) continue;
+    if (Rank(j) != -1) continue;
     rings++;
     int32_t k = j;
-    for (int32_t steps = 0; steps <= count && gRank[static_cast<size_t>(k)] == -1; steps++, k = P(k).next) {
-      gRank[static_cast<size_t>(k)] = 0;
+    for (int32_t steps = 0; steps <= count && Rank(k) == -1; steps++, k = P(k).next) {
+      Rank(k) = 0;
     }
   }
-  for (int32_t i = 0; i < live; i++) gRank[static_cast<size_t>(order[i])] = i;
+  for (int32_t i = 0; i < live; i++) Rank(order[i]) = i;
   if (reflex >= count - 2) gInvalid = 1;
   if (reflex == 0) {
     // A polygon with holes always has reflex points; a convex outline goes through whole.
