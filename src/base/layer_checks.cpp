@@ -21,7 +21,11 @@
 #include "settings/tool_settings.h"
 #include "shared/member_names.h"
 #include "shared/share_services.h"
-#include "windows/screen_services.h"
+#include "database/plan_db.h"
+#include "windows/view_contexts.h"
+#include "windows/section_windows.h"
+#include "windows/window_list.h"
+#include "windows/window_records.h"
 #include "windows/window_services.h"
 #include "windows/window_updates.h"
 

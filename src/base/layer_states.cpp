@@ -13,7 +13,9 @@
 #include "plandraw/plan_draw_services.h"
 #include "plandraw/plan_output.h"
 #include "windows/window_services.h"
+#include "windows/section_windows.h"
 #include "windows/window_list.h"
+#include "windows/window_records.h"
 #include "windows/window_updates.h"
 
 namespace {

@@ -11,7 +11,11 @@
 #include "platform/toolbox/color.h"
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/quickdraw.h"
-#include "windows/screen_services.h"
+#include "database/plan_db.h"
+#include "windows/view_contexts.h"
+#include "windows/section_windows.h"
+#include "windows/window_list.h"
+#include "windows/window_records.h"
 #include "windows/window_frames.h"
 
 namespace {
@@ -58,7 +62,7 @@ class SavedDrawing {
     tb::RGBBackColor(&back_);
     PlanDisplayMode() = mode_;
     ForgetPenFore();
-    tb::GrafPtr plan = FindDrawWinPort(kWinKindPlan);
+    tb::GrafPtr plan = FindWin(kWinKindPlan);
     const tb::Rect r = plan != nullptr ? GetWinDrawRect(plan, kWinKindPlan) : tb::Rect{0, 0, 0, 0};
     if (plan != nullptr && r.right > r.left && r.bottom > r.top) {
       SetWindowTransform(&r, nullptr, plan);
@@ -90,7 +94,7 @@ tb::Handle RenderPlanPicture(const tb::Rect* rect, Box* box, tb::Handle list) {
     if (box != nullptr) UniteBox(&shown, *box);
   }
   SavedDrawing saved;
-  tb::GrafPtr plan = FindDrawWinPort(kWinKindPlan);
+  tb::GrafPtr plan = FindWin(kWinKindPlan);
   FitBoxToRect(&shown, rect);
   SetWindowTransform(rect, &shown, plan);
 

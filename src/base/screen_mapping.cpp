@@ -10,7 +10,11 @@
 #include "platform/toolbox/quickdraw.h"
 #include "scripthost/view_transform_stack.h"
 #include "tools/input_globals.h"
-#include "windows/screen_services.h"
+#include "database/plan_db.h"
+#include "windows/view_contexts.h"
+#include "windows/section_windows.h"
+#include "windows/window_list.h"
+#include "windows/window_records.h"
 
 namespace {
 
@@ -35,7 +39,7 @@ bool DrawnBoxFrozen() { return IsPictureCapture() || IsPrinting(); }
 void ClampIntoView(Coord* pt) {
   const int16_t kind = GetInputKind();
   if (kind >= 1 && kind <= 5) return;
-  const Box& v = GetViewState()->viewBox;
+  const Box& v = ShownRect();
   if (pt->x < v.xMin) pt->x = v.xMin;
   if (pt->x > v.xMax) pt->x = v.xMax;
   if (pt->y < v.yMin) pt->y = v.yMin;
@@ -87,21 +91,21 @@ void PixToModelV(int16_t v, double* y) {
 }
 
 double WinScaleX() { return gMapping.scaleH; }
-Box GetVisibleModelBox() { return GetViewState()->viewBox; }
+Box GetVisibleModelBox() { return ShownRect(); }
 
 void SetWindowTransform(const tb::Rect* rect, const Box* zoomBox, tb::GrafPtr window) {
   ScreenMappingRec* m = &ScreenMapping();
-  ViewStateRec* view = GetViewState();
+  Box& shown = ShownRect();
   const int16_t kind = GetWinKind(window);
   if (kind == kWinKind3D || kind == kWinKind3DLinked) {
     SetMappingFrom3DView();
     const int16_t width = ClampPix(static_cast<int32_t>(rect->right) - rect->left);
     const int16_t height = ClampPix(static_cast<int32_t>(rect->bottom) - rect->top);
-    view->viewBox.xMin = PixToX(0);
-    view->viewBox.yMin = PixToY(0);
-    view->viewBox.xMax = PixToX(width);
+    shown.xMin = PixToX(0);
+    shown.yMin = PixToY(0);
+    shown.xMax = PixToX(width);
     // The 3D view code owns the meaning of this value; it is the window height mapped horizontally.
-    view->viewBox.yMax = PixToX(height);
+    shown.yMax = PixToX(height);
   } else if (kind == kWinKindPicture || kind == kWinKindPicture2) {
     m->scaleH = 1.0;
     m->scaleV = 1.0;
@@ -110,28 +114,30 @@ void SetWindowTransform(const tb::Rect* rect, const Box* zoomBox, tb::GrafPtr wi
   } else {
     Box box;
     if (zoomBox != nullptr) {
-      view->viewBox = *zoomBox;
-    } else if (GetLastZoomBox(window, &box)) {
-      view->viewBox = box;
+      shown = *zoomBox;
+    } else if (GetWinViewRect(window, &box)) {
+      shown = box;
+    } else {
+      shown = LiveZoomTop();
     }
-    const Box& v = view->viewBox;
+    const Box& v = shown;
     m->scaleH = (v.xMax - v.xMin) / Extent(rect->left, rect->right);
     m->scaleV = (v.yMax - v.yMin) / Extent(rect->top, rect->bottom);
     m->originX = v.xMin - rect->left * m->scaleH;
     m->originY = v.yMin + rect->bottom * m->scaleV;
   }
 
-  const DrawScaleRec* scale = GetDrawScale();
+  const DrawScaleRec* scale = &CurDrawScale();
   if (IsPrinting()) {
     const int16_t scaleWord = GetPrintScaleWord();
     gPixPerMM = scaleWord != 0
-                    ? static_cast<double>(GetPrinterHRes()) / scaleWord * scale->mPerMM * kMetreToInch
+                    ? static_cast<double>(GetPrinterHRes()) / scaleWord * scale->factor * kMetreToInch
                     : 0.0;
   } else {
-    gPixPerMM = m->scaleH != 0.0 ? scale->mPerMM / m->scaleH : 0.0;
+    gPixPerMM = m->scaleH != 0.0 ? scale->factor / m->scaleH : 0.0;
   }
 
-  if (window != nullptr && window == FindDrawWinPort(kWinKindPlan)) {
+  if (window != nullptr && window == FindWin(kWinKindPlan)) {
     const int16_t state = GetInputState();
     InputRectRec* in = GetInputRect();
     if ((state == kInputStateRect || state == kInputStateRect2) && in->shown) {
@@ -286,15 +292,19 @@ tb::Point RotatePixPt(tb::Point centre, tb::Point pt, double sinA, double cosA) 
   return tb::Point{clamp(v), clamp(h)};
 }
 
+void ResetDrawnBox() {
+  DrawnBox() = Box{0.0, 0.0, 0.0, 0.0};
+  DrawnBoxValid() = 0;
+}
+
 void AddToDrawnBox(const Box* box) {
   if (DrawnBoxFrozen()) return;
-  ViewStateRec* view = GetViewState();
-  if (!view->drawnBoxValid) {
-    view->drawnBox = *box;
-    view->drawnBoxValid = 1;
+  if (!DrawnBoxValid()) {
+    DrawnBox() = *box;
+    DrawnBoxValid() = 1;
     return;
   }
-  Box& d = view->drawnBox;
+  Box& d = DrawnBox();
   if (box->xMin < d.xMin) d.xMin = box->xMin;
   if (box->yMin < d.yMin) d.yMin = box->yMin;
   if (box->xMax > d.xMax) d.xMax = box->xMax;

@@ -81,6 +81,7 @@ tb::Point RotatePixPt(tb::Point centre, tb::Point pt, double sinA, double cosA);
 // The drawn box of the view state: nothing happens while drawing is captured into a picture or
 // printed; the first addition after a reset copies, later ones widen.
 void AddToDrawnBox(const Box* box);
+void ResetDrawnBox();  // the drawn box holds nothing
 void ExtendDrawnBox(const Box* box);
 void AddPtToDrawnBox(const Coord* pt);
 void AddPtsToDrawnBox(int32_t n, const Coord* pts);

@@ -7,7 +7,9 @@
 #include "primitives/plan_conversion.h"
 #include "scripthost/model_build.h"
 #include "shell/shell_services.h"
+#include "windows/section_windows.h"
 #include "windows/window_list.h"
+#include "windows/window_records.h"
 #include "windows/window_services.h"
 
 namespace {

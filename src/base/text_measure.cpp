@@ -18,7 +18,11 @@
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/resources.h"
 #include "platform/toolbox/text.h"
-#include "windows/screen_services.h"
+#include "database/plan_db.h"
+#include "windows/view_contexts.h"
+#include "windows/section_windows.h"
+#include "windows/window_list.h"
+#include "windows/window_records.h"
 
 namespace {
 
@@ -201,7 +205,7 @@ void GetWidestTextLine(Word* word, const char* text, const int16_t* lineStarts) 
 
 void CalcTextLinePos(const Word* word, const Box* block, Coord* out, double sinA, double cosA, int32_t n,
                      const char* lineText) {
-  const double mPerMM = GetDrawScale()->mPerMM;
+  const double mPerMM = CurDrawScale().factor;
   Coord p{block->xMin, 0.0};
   if (word->just != 0) {
     const double w = MeasureTextWidth(word->font, word->face, word->slant, word->textSize, lineText) * mPerMM;
@@ -228,7 +232,7 @@ void CalcTextBox(Coord corners[4], Box* box, double scale, int16_t anchor, doubl
 }
 
 void CalcWordBox(TextBoxRec* out, const Word* word, bool withRgn) {
-  CalcTextBox(out->corners, &out->box, GetDrawScale()->scale, word->anchorCode, word->blockWidth, word->blockHeight,
+  CalcTextBox(out->corners, &out->box, CurDrawScale().denom, word->anchorCode, word->blockWidth, word->blockHeight,
               word->angle, &word->anchor);
   out->rgn = nullptr;
   if (withRgn) CalcTextBoxRgn(out);
@@ -252,7 +256,7 @@ void CalcTextBoxRgn(TextBoxRec* rec) {
   tb::MoveTo(pts[0].h, pts[0].v);
   for (int i = 1; i <= 4; ++i) tb::LineTo(pts[i % 4].h, pts[i % 4].v);
   tb::CloseRgn(shape);
-  const Box& v = GetViewState()->viewBox;
+  const Box& v = ShownRect();
   tb::Rect r;
   BoxToPixRect(&r, v.xMin, v.yMin, v.xMax, v.yMax);
   tb::RectRgn(view, &r);
@@ -280,7 +284,7 @@ void NoteToWord(const Note* note, Word* word, uint8_t* abort) {
   MeasureTextLine(word->font, word->face, word->slant, word->textSize, word->spacing, &h, &b);
   word->blockHeight = h;
   word->blockWidth = static_cast<double>(note->width) + note->size;
-  const double d = (h - b) * GetDrawScale()->mPerMM;
+  const double d = (h - b) * CurDrawScale().factor;
   word->anchor = Coord{note->pos.x + std::sin(note->angle) * d, note->pos.y - std::cos(note->angle) * d};
   // The stored texts need not end with a zero: take no more than their fields hold.
   char text[sizeof note->text + sizeof note->suffix + 1];

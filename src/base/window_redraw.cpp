@@ -13,7 +13,11 @@
 #include "scripthost/model_build.h"
 #include "shared/share_services.h"
 #include "tools/coord_input.h"
-#include "windows/screen_services.h"
+#include "database/plan_db.h"
+#include "windows/view_contexts.h"
+#include "windows/section_windows.h"
+#include "windows/window_list.h"
+#include "windows/window_records.h"
 #include "windows/window_frames.h"
 
 namespace {
@@ -32,10 +36,13 @@ bool GridShown(uint8_t m) { return m == 1 || m == 2; }
 // Makes a window's context current and the window the port for the life of the object.
 class InWindow {
  public:
-  explicit InWindow(tb::GrafPtr window) {
-    prevContext_ = CurContextWin();
+  explicit InWindow(tb::GrafPtr window) : window_(window) {
+    prevContext_ = DbWinRef();
     switched_ = prevContext_ != window;
-    if (switched_) LoadWinContextOf(window);
+    if (switched_) {
+      StoreWinContext(prevContext_);
+      LoadWinContext(window, true);
+    }
     tb::GetPort(&prevPort_);
     tb::SetPort(window);
   }
@@ -45,13 +52,17 @@ class InWindow {
   }
   // Puts the previous context back while the window stays the port.
   void RestoreContext() {
-    if (switched_) LoadWinContextOf(prevContext_);
+    if (switched_) {
+      StoreWinContext(window_);
+      LoadWinContext(prevContext_, true);
+    }
     switched_ = false;
   }
   InWindow(const InWindow&) = delete;
   InWindow& operator=(const InWindow&) = delete;
 
  private:
+  tb::GrafPtr window_ = nullptr;
   tb::GrafPtr prevContext_ = nullptr;
   tb::GrafPtr prevPort_ = nullptr;
   bool switched_ = false;
@@ -81,7 +92,7 @@ void ToggleGridMode(int16_t request, bool fromInfoBox) {
   }
   if (next == m) return;
   gGridMode = next;
-  tb::GrafPtr plan = FindDrawWinPort(kWinKindPlan);
+  tb::GrafPtr plan = FindWin(kWinKindPlan);
   if (plan != nullptr && PlanDisplayMode() == kStdDisplayMode && CtlBoxDrawing() == 0) {
     tb::GrafPtr saved = nullptr;
     tb::GetPort(&saved);
@@ -174,8 +185,7 @@ bool DrawWindowContents(tb::GrafPtr window, bool withPicture) {
 
 void RedrawWinContents(tb::GrafPtr window) {
   if (window == nullptr) return;
-  SetWinUpdatePending(window, false);
-  AddWinUpdateRgn(window, nullptr, 0);
+  AddWinUpdateRgn(window, false, false);
   DrawWindowContents(window, false);
 }
 

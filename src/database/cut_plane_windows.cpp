@@ -16,7 +16,9 @@
 #include "database/undo_log.h"
 #include "library/lib_part_names.h"
 #include "platform/toolbox/files.h"
+#include "windows/section_windows.h"
 #include "windows/window_list.h"
+#include "windows/window_records.h"
 
 namespace {
 

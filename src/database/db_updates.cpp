@@ -24,7 +24,9 @@
 #include "dimensions/dim_services.h"
 #include "edit/edit_command_services.h"
 #include "settings/composite_defaults.h"
+#include "windows/section_windows.h"
 #include "windows/window_list.h"
+#include "windows/window_records.h"
 
 namespace {
 

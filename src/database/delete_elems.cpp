@@ -30,7 +30,9 @@
 #include "shell/command_state.h"
 #include "tools/marquee_services.h"
 #include "walls/wall_link_services.h"
+#include "windows/section_windows.h"
 #include "windows/window_list.h"
+#include "windows/window_records.h"
 #include "windows/window_services.h"
 
 namespace {

@@ -34,7 +34,9 @@
 #include "plandraw/selection_marks.h"
 #include "shell/shell_services.h"
 #include "tools/marquee_services.h"
+#include "windows/section_windows.h"
 #include "windows/window_list.h"
+#include "windows/window_records.h"
 #include "windows/window_services.h"
 
 namespace {

@@ -73,7 +73,10 @@ tb::Handle NamePool() { return gNamePool; }
 int32_t AppendPoolTitle(int16_t a, int16_t b, const tb::FSSpec* spec, bool flag) {
   if (spec == nullptr) return -1;
   unsigned char title[kPoolStrLimit];
-  GetDocTitle(flag ? kDocTitleKindFlagged : kDocTitleKindPlain, a, b, spec, title);
+    (void)a;
+  (void)b;
+  // The title of the file the spec names: a text file (flag) or a library part.
+  GetDocTitle(flag ? 28 : 22, spec->vRefNum, spec->parID, spec->name, title);
   return AppendHdlBlock(gTitlePool, title, title[0] + 1);
 }
 

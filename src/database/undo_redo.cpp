@@ -27,7 +27,9 @@
 #include "platform/toolbox/quickdraw.h"
 #include "shell/command_state.h"
 #include "walls/wall_link_services.h"
+#include "windows/section_windows.h"
 #include "windows/window_list.h"
+#include "windows/window_records.h"
 #include "windows/window_services.h"
 
 namespace {

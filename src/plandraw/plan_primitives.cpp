@@ -26,7 +26,10 @@
 #include "platform/toolbox/text.h"
 #include "platform/toolbox/windows.h"
 #include "views3d/view3d_state.h"
-#include "windows/screen_services.h"
+#include "database/plan_db.h"
+#include "windows/view_contexts.h"
+#include "windows/window_list.h"
+#include "windows/window_records.h"
 #include "windows/window_seams.h"
 
 namespace {
@@ -415,7 +418,7 @@ tb::OSErr ArcToCoords(Coord centre, Coord begin, double arcAngle, tb::Handle* co
   if (plotting) {
     e = kDefaultPlotterStep * 0.00005;
   } else if (target == 4 || target == 5 || target == 6) {
-    e = GetDrawScale()->scale * 0.00005;
+    e = CurDrawScale().denom * 0.00005;
   } else {
     e = pixelSize * 0.5;
   }

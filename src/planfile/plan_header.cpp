@@ -4,23 +4,35 @@
 
 #include "platform/toolbox/files.h"
 
-int16_t ReadPlanFileHeader(int16_t refNum, int32_t* version) {
-  if (version != nullptr) *version = 0;
+namespace {
+
+uint32_t Swap32(uint32_t v) { return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24); }
+uint16_t Swap16(uint16_t v) { return static_cast<uint16_t>((v >> 8) | (v << 8)); }
+
+}  // namespace
+
+int16_t ReadPlanFileHeader(int16_t refNum, PlanFileHeader* header) {
+  if (header == nullptr) return -1111;
   if (tb::SetFPos(refNum, tb::fsFromStart, 0) != tb::noErr) return -39;
-  uint8_t header[kPlanHeaderSize];
+  uint8_t bytes[kPlanHeaderSize];
   int32_t count = kPlanHeaderSize;
-  const tb::OSErr err = tb::FSRead(refNum, &count, header);
+  const tb::OSErr err = tb::FSRead(refNum, &count, bytes);
   if (count < kPlanHeaderSize) return -39;
   if (err != tb::noErr) return err;
-  uint16_t order = 0;
-  std::memcpy(&order, header, 2);
-  uint32_t v = 0;
-  std::memcpy(&v, header + 4, 4);
-  if (order == 0x4D4D) {
-    v = (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-  } else if (order != 0x5757 && order != 0x5555) {
+  std::memcpy(header, bytes, sizeof *header);
+  if (header->byteOrder == kByteOrderMac) {
+    header->form = static_cast<int16_t>(Swap16(static_cast<uint16_t>(header->form)));
+    header->version = static_cast<int32_t>(Swap32(static_cast<uint32_t>(header->version)));
+  } else if (header->byteOrder != kByteOrderWindows && header->byteOrder != kByteOrderOld) {
     return -39;
   }
-  if (version != nullptr) *version = static_cast<int32_t>(v);
   return 0;
+}
+
+int16_t ReadPlanFileHeader(int16_t refNum, int32_t* version) {
+  if (version != nullptr) *version = 0;
+  PlanFileHeader h{};
+  const int16_t r = ReadPlanFileHeader(refNum, &h);
+  if (r == 0 && version != nullptr) *version = h.version;
+  return r;
 }

@@ -1,6 +1,6 @@
 #include "scripthost/view_transform_stack.h"
 
-#include "windows/screen_services.h"
+#include "base/screen_mapping.h"
 
 namespace {
 

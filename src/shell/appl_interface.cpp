@@ -24,7 +24,11 @@
 #include "shell/menu_help.h"
 #include "shell/program_entry.h"
 #include "windows/open_windows.h"
-#include "windows/screen_services.h"
+#include "database/plan_db.h"
+#include "windows/view_contexts.h"
+#include "windows/section_windows.h"
+#include "windows/window_list.h"
+#include "windows/window_records.h"
 
 namespace {
 
@@ -282,7 +286,7 @@ void MinMaxSizeCallBack(tb::WindowPtr window, w32::MINMAXINFO* info) {
   if (limits.top == 0 && limits.left == 0) {
     const int16_t kind = GetWinKind(window);
     if (kind != 14 && kind != 30 && kind != 31 && kind != 50) return;
-    GetWinSizeLimits(window, &limits);
+    GetWinSizeLimits(kind, window, &limits);
     if (EmptyLimits(limits)) return;
   }
   info->ptMinTrackSize = FrameSize(window, limits.left, limits.top);
@@ -296,7 +300,7 @@ int32_t FixedSizeCallBack(tb::WindowPtr window, int32_t* width, int32_t* height)
   const int16_t kind = GetWinKind(window);
   if (kind != 30 && kind != 31) return 0;
   tb::Rect limits{};
-  GetWinSizeLimits(window, &limits);
+  GetWinSizeLimits(kind, window, &limits);
   if (EmptyLimits(limits)) return 0;
   const w32::POINT size = FrameSize(window, limits.right - 1, limits.bottom - 1);
   *width = size.x;

@@ -17,6 +17,7 @@
 #include "tools/loop_tools.h"
 #include "windows/loop_windows.h"
 #include "windows/open_windows.h"
+#include "windows/window_records.h"
 
 namespace {
 
@@ -199,8 +200,7 @@ bool GetNextInput() {
     tb::SetPort(reinterpret_cast<tb::GrafPtr>(cur));
     tb::GlobalToLocal(&s.local);
     tb::SetPort(old);
-    tb::Rect area{};
-    GetWinDrawRect(cur, 0, &area);
+    const tb::Rect area = GetWinDrawRect(cur, 0);
     s.inDrawArea = (s.eventWin == cur && tb::PtInRect(s.local, &area)) ? 1 : 0;
   }
   if (s.event.what == tb::mouseDown) {

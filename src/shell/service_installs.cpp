@@ -15,7 +15,9 @@
 #include "shared/member_names.h"
 #include "base/screen_mapping.h"
 #include "plandraw/draw_procs.h"
+#include "windows/section_windows.h"
 #include "windows/window_list.h"
+#include "windows/window_records.h"
 
 namespace {
 

@@ -5,7 +5,13 @@
 #include "geom/geom_types.h"
 #include "platform/toolbox/quickdraw.h"
 #include "windows/open_windows.h"
-#include "windows/screen_services.h"
+#include "windows/window_create.h"
+#include "windows/window_updates.h"
+#include "database/plan_db.h"
+#include "windows/view_contexts.h"
+#include "windows/section_windows.h"
+#include "windows/window_list.h"
+#include "windows/window_records.h"
 #include "windows/window_startup.h"
 
 namespace {
@@ -22,12 +28,13 @@ constexpr Box kFirstZoom{-10.0, -7.5, 10.0, 7.5};
 void OpenStartWindows() {
   InitSmallWins();
   InitInfoBoxState();
+  InitDefaultViews();
   for (int i = 0; i < 2; ++i) {
     const int16_t kind = static_cast<int16_t>(27 + i);
     tb::Rect defaults{}, stored{};
-    GetDefaultWinRect(kind, &defaults);
-    stored = defaults;
-    RestoreWinPlace(kind, &stored);
+    DefaultWinRect(kind, &defaults);
+    GetDefaultWinRect(kind, &stored);
+    if (tb::EmptyRect(&stored)) stored = defaults;
     g3DSizeDelta[i] = tb::Rect{static_cast<int16_t>(stored.top - defaults.top), static_cast<int16_t>(stored.left - defaults.left),
                                static_cast<int16_t>(stored.bottom - defaults.bottom),
                                static_cast<int16_t>(stored.right - defaults.right)};
@@ -41,16 +48,18 @@ void OpenStartWindows() {
   OpenStoredViewsPalette();
   SetPaletteItemTexts();
 
-  tb::Rect rect{};
-  GetDefaultWinRect(kFloorPlanKind, &rect);
-  RestoreWinPlace(kFloorPlanKind, &rect);
-  gPlanWin = OpenWinOfKind(nullptr, 0, kFloorPlanKind, 0);
+  gPlanWin = OpenWinOfKind(nullptr, nullptr, kFloorPlanKind, nullptr);
   if (gPlanWin == nullptr) return;
+  // The floor plan becomes the current window, shown in front, with its first zoom.
+  SetCurWin(gPlanWin);
+  tb::ShowWindow(gPlanWin);
+  tb::SelectWindow(gPlanWin);
   tb::SetPort(gPlanWin);
-  tb::Rect drawRect{};
-  GetWinDrawRect(gPlanWin, 0, &drawRect);
+  const tb::Rect drawRect = GetWinDrawRect(gPlanWin, 0);
   Box zoom = kFirstZoom;
   FitBoxToRect(&zoom, &drawRect);
+  SetShownRect(zoom);
+  StoreWinContext(gPlanWin);
   SetWindowTransform(&drawRect, &zoom, gPlanWin);
 }
 

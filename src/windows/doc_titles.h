@@ -1,19 +1,47 @@
-// Document titles of the window system, as the string pools ask for them.
-//
-// A small stand-in for the window records' titles: the title of a document is the name of its file
-// (the FSSpec's name), whatever the title kind; the window system will add the kinds' own
-// decorations.
+// The document record of a window (file, document kind, title) and the titles shown for files.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/toolbox/files.h"
-#include "platform/toolbox/types.h"
+#include "platform/toolbox/windows.h"
+#include "windows/window_list.h"
 
-// Title kinds the string pools use.
-constexpr int16_t kDocTitleKindPlain = 22;
-constexpr int16_t kDocTitleKindFlagged = 28;
+// The document record, 80 bytes (kept with the window; its layout is fixed).
+struct WinDocRec {
+  int16_t docKind;   // file kind of the document (7 and 11 plan files)
+  int16_t vRefNum;
+  int32_t dirId;
+  char fileName[32];  // zero-terminated, at most 31 characters
+  char title[32];     // the title base, likewise
+  int16_t number;     // window number shown in the title
+  int16_t extra;      // kept for the window manager
+  uint8_t hasFile;    // vRefNum and dirId are valid
+  uint8_t hasFile2;
+  uint8_t spare[2];
+};
+static_assert(sizeof(WinDocRec) == 80 && offsetof(WinDocRec, fileName) == 8 && offsetof(WinDocRec, title) == 40 &&
+              offsetof(WinDocRec, number) == 72 && offsetof(WinDocRec, hasFile) == 76);
 
-// Fills out (a 256-byte length-prefixed string) with the title of kind titleKind of the document
-// named by spec; an empty string without spec.
-void GetDocTitle(int16_t titleKind, int16_t a, int16_t b, const tb::FSSpec* spec, unsigned char* out);
+// Makes the document record and composes the window title into titleOut (room bytes; may be nil).
+// number 0 becomes the next free number of the kind.
+void NewWinDocRec(WinKind kind, tb::WindowPtr window, const char* fileName, int16_t docKind, int16_t* number,
+                  const char* title, char* titleOut, int32_t room);
+int16_t NextWinNumber(WinKind kind);
+// fileName and title get 32 bytes each (may be nil).
+void GetWinFileName(tb::WindowPtr window, char* fileName, char* title);
+void SetWinDocTitle(tb::WindowPtr window, const char* fileName, const char* title);
+// The title to show for a file (length-prefixed name in, length-prefixed title out, 256 bytes): 0, or
+// -1 with the name without its extension when the file or its header cannot be read. File headers
+// are untrusted: a damaged one gives -1, and a title read from one has at most 31 characters.
+int16_t MakeDocTitle(int16_t fileKind, int16_t vRefNum, int32_t dirId, const unsigned char* name, unsigned char* out);
+int16_t GetDocTitle(int16_t fileKind, int16_t vRefNum, int32_t dirId, const unsigned char* name, unsigned char* out);
+void SetPlanWinTitle(int16_t storyId);
+void UpdDocTitles(tb::WindowPtr window);
+void SetWinDocKind(tb::WindowPtr window, int16_t docKind);
+int16_t GetWinDocKind(tb::WindowPtr window);
+void SetWinDocExtra(tb::WindowPtr window, int16_t extra);
+int16_t GetWinDocExtra(tb::WindowPtr window);
+bool GetWinDocFlags(tb::WindowPtr window, bool* hasFile2);
+void SetWinDocFlag2(tb::WindowPtr window, bool value);
+void UpdWinDocSpec(tb::WindowPtr window, bool clear);
+bool GetWinDocSpec(tb::WindowPtr window, int16_t* vRefNum, int32_t* dirId, unsigned char* name);

@@ -5,7 +5,7 @@
 #include "base/standin_calls.h"
 #include "shell/main_loop.h"
 #include "windows/open_windows.h"
-#include "windows/screen_services.h"
+#include "windows/window_list.h"
 
 namespace {
 LoopWinState gWin;
@@ -46,8 +46,6 @@ int16_t LoopFrontClass() {
   return GetWinClass(kind);
 }
 
-tb::WindowPtr GetFrontDocWin(int16_t) { return LoopCurWin(); }
-
 tb::WindowPtr FindLoopWin(int16_t kind) {
   for (tb::WindowPtr w = tb::FrontWindow(); w != nullptr; w = tb::GetNextWindow(w)) {
     if (LoopWinKind(w) == kind) return w;
@@ -68,7 +66,6 @@ void DragWin(tb::WindowPtr window, int16_t, tb::Point where, bool) {
   RecordStandInCall("DragWin");
   if (window != nullptr) tb::DragWindow(window, where, nullptr);
 }
-void SortWinLayers() { RecordStandInCall("SortWinLayers"); }
 void ActivateLoopWin(tb::WindowPtr window, bool flag) {
   RecordStandInCall("ActivateWin", flag ? 1 : 0);
   if (window != nullptr && window != tb::FrontWindow()) tb::SelectWindow(window);

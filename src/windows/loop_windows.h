@@ -1,7 +1,7 @@
 // The window system's state that the event loop reads, and the window services the loop calls.
 //
 // The window system is not built yet: the front window's kind comes from the real front window
-// (its registered kind, screen_services.h) unless a test or the window code sets it here; palettes,
+// (its kind in the window list) unless a test or the window code sets it here; palettes,
 // the flags below and the drawing area's extra controls are plain values. Every service records its
 // call (base/standin_calls.h) so that tests can see what the loop asked the windows to do.
 #pragma once
@@ -10,6 +10,7 @@
 
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/windows.h"
+#include "windows/window_list.h"
 
 struct LoopWinState {
   int16_t frontKindOverride = 0;      // nonzero: the front window's kind as the window code says
@@ -65,13 +66,10 @@ int16_t LoopFrontClass();
 int16_t LoopWinKind(tb::WindowPtr window);
 // The first window of a kind in the window list (null: none).
 tb::WindowPtr FindLoopWin(int16_t kind);
-// The front document window (palettes and small windows excluded).
-tb::WindowPtr GetFrontDocWin(int16_t which);
 
 // Recorded window services.
 void GrowZoomWin(tb::WindowPtr window, tb::Point where);
 void DragWin(tb::WindowPtr window, int16_t modifiers, tb::Point where, bool longOperation);
-void SortWinLayers();
 void ActivateLoopWin(tb::WindowPtr window, bool flag);
 void DeactivateWin(int16_t flag);
 void DispatchPaletteEvent(tb::WindowPtr palette, const tb::EventRecord& event);

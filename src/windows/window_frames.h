@@ -1,10 +1,11 @@
 // The window services that repainting a window calls: its frame parts (grow icon, controls), its
-// stored picture and background colour, its database context, its drawing rectangle, its pending
-// update, the Info box, the grid indicator and the control box's state.
+// stored picture and background colour, the Info box, the grid indicator and the control box's state.
+// (Drawing rectangles, pending update regions and contexts are windows/window_records.h's and
+// windows/view_contexts.h's.)
 //
-// The Window and Control Managers are not built yet: windows are the ports registered with their kind
-// in windows/screen_services.h, the per-window values are kept here, and every service that would draw
-// records its call, so that tests can check what a repaint asked for and in which order.
+// Window frames, images and the palettes are not built yet: the per-window values are kept here, and
+// every service that would draw records its call, so that tests can check what a repaint asked for
+// and in which order.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +21,6 @@ void DrawWinControls(tb::GrafPtr window);
 void DrawControlsOf(tb::GrafPtr window);
 // Stands for the Window Manager's ValidRect in the window.
 void ValidWinRect(tb::GrafPtr window, const tb::Rect* rect);
-// Adds a region (nil: none) to the pending update region of the window's view.
-void AddWinUpdateRgn(tb::GrafPtr window, tb::RgnHandle rgn, int16_t reserved);
 // Rebuilds the Info box (1 for the current tool, 4 after the group toggles).
 void UpdInfoBox(int16_t mode);
 // Inverts the grid indicator of the plan window in the current port.
@@ -34,22 +33,11 @@ void SetWinImage(tb::GrafPtr window, tb::Handle picture);
 uint8_t& PictWinsShown();
 tb::RGBColor GetWinBackColor(tb::GrafPtr window);
 void SetWinBackColor(tb::GrafPtr window, const tb::RGBColor& color);
-// The drawing rectangle of a window (empty until set).
-tb::Rect GetWinDrawRect(tb::GrafPtr window, int16_t kind);
-void SetWinDrawRect(tb::GrafPtr window, const tb::Rect& rect);
 
-// A window's pending-update flag.
-bool IsWinUpdatePending(tb::GrafPtr window);
-void SetWinUpdatePending(tb::GrafPtr window, bool on);
 // The control box is in its drawing state (an input of the drawing tools runs).
 uint8_t& CtlBoxDrawing();
 
-// The window whose database context is current; making another's current stores the previous one.
-tb::GrafPtr CurContextWin();
-void LoadWinContextOf(tb::GrafPtr window);
-
-// The calls in order ("growIcon", "winControls", "controls", "valid", "updateRgn", "infoBox 1",
-// "gridIndicator", "context").
+// The calls in order ("growIcon", "winControls", "controls", "valid", "infoBox 1", "gridIndicator").
 const std::vector<std::string>& GetWindowFrameLog();
 void ClearWindowFrameLog();
 void ResetWindowFrames();

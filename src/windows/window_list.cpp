@@ -1,277 +1,403 @@
 #include "windows/window_list.h"
 
-#include <algorithm>
-#include <memory>
+#include <cstring>
 
-#include "database/change_notify.h"
-#include "database/db_temp_files.h"
-#include "database/element_tables.h"
-#include "database/step_db.h"
-#include "database/undo_log.h"
-#include "base/handle_utils.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/regions.h"
 
 namespace {
 
-std::vector<std::unique_ptr<WinRecord>> gOwned;
-std::vector<WinRecord*> gList;
-WinRecord* gFront = nullptr;
-int32_t gCamPalette = 0;
-int32_t gPromptDepth = 0;
-std::vector<int32_t> gSectionViews;
-WinListCalls gCalls;
+struct WinListEntry {
+  tb::WindowPtr window;
+  WinKind kind;
+  int16_t number;
+  WinClass winClass;
+};
 
-WinRecord* Rec(WinRef w) {
-  for (WinRecord* r : gList) {
-    if (r == w) return r;
+struct WinListHead {
+  int32_t count;
+  int32_t capacity;
+};
+
+constexpr int32_t kFirstCapacity = 20;
+constexpr int32_t kGrowBy = 20;
+constexpr WinKind kPaletteRank = 13;   // kinds up to here stand in the palette layer
+constexpr WinKind kDocumentRank = 15;  // kinds up to here are not documents
+
+tb::Handle gList = nullptr;
+tb::WindowPtr gTopWin = nullptr;
+bool gTopIsPaletteDialog = false;
+bool gAppInBackground = false;
+
+WinListHead* Head() { return gList != nullptr ? reinterpret_cast<WinListHead*>(*gList) : nullptr; }
+WinListEntry* Entries() { return reinterpret_cast<WinListEntry*>(*gList + sizeof(WinListHead)); }
+int32_t Count() { return gList != nullptr ? Head()->count : 0; }
+WinListEntry& At(int32_t i) { return Entries()[i]; }
+
+tb::WindowPeek Peek(tb::WindowPtr w) { return reinterpret_cast<tb::WindowPeek>(w); }
+tb::WindowPtr Next(tb::WindowPtr w) { return w != nullptr ? reinterpret_cast<tb::WindowPtr>(Peek(w)->nextWindow) : nullptr; }
+
+// Whether the pointer is a window of the Window Manager (only then are its fields read).
+bool IsToolboxWindow(tb::WindowPtr w) {
+  for (tb::WindowPtr p = tb::GetWindowList(); p != nullptr; p = Next(p)) {
+    if (p == w) return true;
   }
-  return nullptr;
+  return false;
 }
 
-WinRecord* NewRec(int16_t kind, int16_t id, int32_t unId) {
-  gOwned.push_back(std::make_unique<WinRecord>());
-  WinRecord* r = gOwned.back().get();
-  *r = WinRecord{};
-  r->kind = kind;
-  r->id = id;
-  r->cutPlaneUnId = unId;
-  gList.push_back(r);
-  return r;
+int32_t IndexOf(tb::WindowPtr w) {
+  if (w == nullptr) return -1;
+  for (int32_t i = 0; i < Count(); ++i) {
+    if (At(i).window == w) return i;
+  }
+  return -1;
 }
 
-int16_t FrontKind() {
-  if (gFront != nullptr) return gFront->kind;
-  return DbWinKind();
-}
-
-bool LoadSectionWinById(int16_t id) {
-  WinRef w = FindWinById(kSectionWinKind, id);
-  if (w == nullptr) return false;
-  LoadWinContext(w, false);
+bool Grow() {
+  WinListHead* h = Head();
+  const int32_t oldCap = h->capacity;
+  const int64_t bytes = static_cast<int64_t>(sizeof(WinListHead)) + int64_t{oldCap + kGrowBy} * sizeof(WinListEntry);
+  tb::SetHandleSize(gList, static_cast<tb::Size>(bytes));
+  if (tb::MemError() != tb::noErr) return false;
+  std::memset(*gList + sizeof(WinListHead) + oldCap * sizeof(WinListEntry), 0, kGrowBy * sizeof(WinListEntry));
+  Head()->capacity = oldCap + kGrowBy;
   return true;
 }
 
-void StoreCurrent() {
-  WinRef cur = DbWinRef();
-  if (Rec(cur) != nullptr) StoreWinContext(cur);
+void InsertAt(int32_t slot, const WinListEntry& e) {
+  WinListEntry* es = Entries();
+  std::memmove(es + slot + 1, es + slot, static_cast<size_t>(Count() - slot) * sizeof(WinListEntry));
+  es[slot] = e;
+  ++Head()->count;
+}
+
+WinListEntry TakeAt(int32_t slot) {
+  WinListEntry* es = Entries();
+  const WinListEntry e = es[slot];
+  std::memmove(es + slot, es + slot + 1, static_cast<size_t>(Count() - slot - 1) * sizeof(WinListEntry));
+  --Head()->count;
+  std::memset(es + Count(), 0, sizeof(WinListEntry));
+  return e;
+}
+
+void PaintAndCalc(tb::WindowPtr w) {
+  tb::PaintOne(w, Peek(w)->strucRgn);
+  tb::CalcVis(w);
 }
 
 }  // namespace
 
-WinRef NewPlanWin() {
-  WinRecord* r = NewRec(kFloorPlanWinKind, 0, 0);
-  SetDbWinRef(r);
-  SetDbWinKind(kFloorPlanWinKind);
-  r->ctxStored = true;
-  gFront = r;
-  return r;
+WinRecHandle GetWinRecHandle(tb::WindowPtr window) {
+  // Only a window of the Window Manager has a reference constant to read.
+  if (IndexOf(window) < 0 || !IsToolboxWindow(window)) return nullptr;
+  return reinterpret_cast<WinRecHandle>(tb::GetWRefCon(window));
 }
 
-WinRef AddSectionWin(int16_t id, int32_t cutPlaneUnId) {
-  WinRecord* r = NewRec(kSectionWinKind, id, cutPlaneUnId);
-  SetDbWinRef(r);
-  StoreWinContext(r);
-  return r;
+WinRec* GetWinRec(tb::WindowPtr window) {
+  WinRecHandle h = GetWinRecHandle(window);
+  return h != nullptr && *h != nullptr ? *h : nullptr;
 }
 
-void CloseSectionWin(WinRef window, bool writeBack) {
-  WinRecord* r = Rec(window);
-  if (r == nullptr || r->kind != kSectionWinKind) return;
-  WinRef cur = DbWinRef();
-  bool wasCurrent = cur == window;
-  if (!wasCurrent) StoreCurrent();
-  LoadWinContext(window, false);
-  if (writeBack) WriteSectDbTempFile(r->id, 1);
-  DisposePlanDb(kSectionWinKind);
-  gList.erase(std::find(gList.begin(), gList.end(), r));
-  if (gFront == r) {
-    // The next window in front takes its selection list back.
-    DisposeSelListHdl();
-    gFront = gList.empty() ? nullptr : gList.front();
-    CurSelList() = gFront != nullptr ? gFront->sel : SelListRec{nullptr, 0, 0};
-    if (gFront != nullptr) gFront->sel = SelListRec{nullptr, 0, 0};
-  } else {
-    KillHandle(&r->sel.items);
-  }
-  WinRef back = wasCurrent ? FindWin(kFloorPlanWinKind) : cur;
-  if (back != nullptr) LoadWinContext(back, false);
+bool NewWinList() {
+  if (gList != nullptr) return true;
+  gList = tb::NewHandleClear(static_cast<tb::Size>(sizeof(WinListHead) + kFirstCapacity * sizeof(WinListEntry)));
+  if (gList == nullptr) return false;
+  Head()->capacity = kFirstCapacity;
+  return true;
 }
 
-void ResetWinList() {
-  for (WinRecord* r : std::vector<WinRecord*>(gList)) {
-    if (r->kind == kSectionWinKind) CloseSectionWin(r, false);
-  }
-  gList.clear();
-  gOwned.clear();
-  gFront = nullptr;
-  gCamPalette = 0;
-  gPromptDepth = 0;
-  gSectionViews.clear();
-  gCalls = WinListCalls{};
+void DisposeWinList() {
+  if (gList != nullptr) tb::DisposeHandle(gList);
+  gList = nullptr;
+  gTopWin = nullptr;
+  gTopIsPaletteDialog = false;
+  gAppInBackground = false;
 }
 
-const std::vector<WinRecord*>& WinList() { return gList; }
-WinRecord* WinRec(WinRef window) { return Rec(window); }
+int32_t CountWinList() { return Count(); }
+int32_t GetWinListCapacity() { return gList != nullptr ? Head()->capacity : 0; }
+tb::WindowPtr GetWinListWindow(int32_t index) { return index >= 0 && index < Count() ? At(index).window : nullptr; }
 
-WinRef FindWin(int16_t kind) {
-  for (WinRecord* r : gList) {
-    if (r->kind == kind) return r;
+tb::WindowPtr FindWin(WinKind kind) {
+  for (int32_t i = 0; i < Count(); ++i) {
+    if (At(i).kind == kind) return At(i).window;
   }
   return nullptr;
 }
 
-WinRef FindWinById(int16_t kind, int16_t id) {
-  for (WinRecord* r : gList) {
-    if (r->kind == kind && r->id == id) return r;
+tb::WindowPtr FindWinOfNumber(WinKind kind, int16_t number) {
+  for (int32_t i = 0; i < Count(); ++i) {
+    if (At(i).kind == kind && (number == 0 || At(i).number == number)) return At(i).window;
   }
   return nullptr;
 }
 
-WinRef FindWinByRef(int16_t kind, int32_t cutPlaneUnId) {
-  for (WinRecord* r : gList) {
-    if (r->kind == kind && r->cutPlaneUnId == cutPlaneUnId) return r;
+namespace {
+
+template <typename Match>
+tb::WindowPtr FindByRecord(WinKind kind, Match match) {
+  for (int32_t i = 0; i < Count(); ++i) {
+    if (At(i).kind != kind) continue;
+    const WinRec* r = GetWinRec(At(i).window);
+    if (r != nullptr && match(*r)) return At(i).window;
   }
   return nullptr;
 }
 
-int16_t GetWinId(WinRef window) {
-  WinRecord* r = Rec(window);
-  return r != nullptr ? r->id : 0;
+}  // namespace
+
+tb::WindowPtr FindWinOfOwner(WinKind kind, tb::WindowPtr owner) {
+  return FindByRecord(kind, [owner](const WinRec& r) { return owner == nullptr || r.owner == owner; });
 }
 
-int16_t ListWinKind(WinRef window) {
-  WinRecord* r = Rec(window);
-  return r != nullptr ? r->kind : 0;
+tb::WindowPtr FindWinByRef(WinKind kind, int32_t ref, tb::WindowPtr owner) {
+  return FindByRecord(kind, [=](const WinRec& r) { return r.ref == ref && (owner == nullptr || r.owner == owner); });
 }
 
-tb::GrafPtr GetWinPort(WinRef window) {
-  WinRecord* r = Rec(window);
-  return r != nullptr ? r->port : nullptr;
+tb::WindowPtr FindWinById(WinKind kind, int16_t cutWinId, tb::WindowPtr owner) {
+  return FindByRecord(kind,
+                      [=](const WinRec& r) { return r.cutWinId == cutWinId && (owner == nullptr || r.owner == owner); });
 }
 
-void SetWinPort(WinRef window, tb::GrafPtr port) {
-  if (WinRecord* r = Rec(window)) r->port = port;
+tb::WindowPtr FindWinIndex(tb::WindowPtr window, WinKind kind) {
+  const int32_t from = IndexOf(window) + 1;  // 0 for a nil or unlisted window
+  for (int32_t i = from; i < Count(); ++i) {
+    if (At(i).kind == kind) return At(i).window;
+  }
+  return nullptr;
 }
 
-WinRef FrontWin() { return gFront; }
+int32_t GetWinListIndex(tb::WindowPtr window) { return IndexOf(window); }
 
-void StoreWinContext(WinRef window) {
-  WinRecord* r = Rec(window);
-  if (r == nullptr || DbWinRef() != window) return;
-  if (r->kind == kFloorPlanWinKind) {
-    SavePlanDbGlobals();
+WinKind GetWinKind(tb::WindowPtr window) {
+  if (window == nullptr) return 0;
+  const int32_t i = IndexOf(window);
+  if (i >= 0) {
+    const WinRec* r = GetWinRec(window);
+    return r != nullptr ? r->kind : At(i).kind;
+  }
+  if (IsToolboxWindow(window) && Peek(window)->windowKind == tb::dialogKind) return 1;
+  return 2;
+}
+
+WinClass GetWinClass(WinKind kind) {
+  if (kind >= 20 && kind <= 24) return 1;
+  if (kind == 27 || kind == 28) return 2;
+  if ((kind >= 35 && kind <= 49) || kind == 51) return 3;
+  if (kind == 30 || kind == 31) return 4;
+  if (kind == 50 || (kind >= 52 && kind <= 57)) return 5;
+  if (kind == 8 || kind == 9) return 6;
+  if (kind == 10) return 7;
+  if (kind == 14) return 8;
+  if (kind == 3) return 9;
+  return 0;
+}
+
+int16_t GetWinNumber(tb::WindowPtr window) {
+  const WinRec* r = GetWinRec(window);
+  return r != nullptr ? r->number : 0;
+}
+
+tb::WindowPtr GetLinkedWin(tb::WindowPtr window) {
+  WinRec* r = GetWinRec(window);
+  if (r == nullptr || r->owner == nullptr) return nullptr;
+  if (IndexOf(r->owner) < 0) {
+    r->owner = nullptr;
+    return nullptr;
+  }
+  return r->owner;
+}
+
+WinKind GetLinkedWinKind(tb::WindowPtr window) {
+  tb::WindowPtr owner = GetLinkedWin(window);
+  return owner != nullptr ? GetWinKind(owner) : 0;
+}
+
+tb::WindowPtr GetFrontDocWin(bool visibleOnly) {
+  tb::WindowPtr w = (visibleOnly || gTopWin == nullptr) ? tb::GetWindowList() : gTopWin;
+  if (w == nullptr || GetWinRec(w) == nullptr) return nullptr;
+  for (; w != nullptr; w = Next(w)) {
+    if (GetWinKind(w) <= kDocumentRank) continue;
+    if (visibleOnly && !Peek(w)->visible) continue;
+    return w;
+  }
+  return nullptr;
+}
+
+bool AddToWinList(tb::WindowPtr window, WinKind kind, int16_t number, WinClass winClass, tb::WindowPtr behind) {
+  if (window == nullptr || (gList == nullptr && !NewWinList())) return false;
+  if (Count() + 1 >= Head()->capacity && !Grow()) return false;
+  const WinListEntry e{window, kind, number, winClass};
+  if (behind == nullptr) {
+    InsertAt(Count(), e);
+    return true;
+  }
+  const int32_t b = behind == tb::kFrontmost ? -1 : IndexOf(behind);
+  InsertAt(b + 1, e);  // right behind it, or at the front when it is not listed
+  return true;
+}
+
+void RemoveFromWinList(tb::WindowPtr window) {
+  const int32_t i = IndexOf(window);
+  if (i < 0) return;
+  for (int32_t k = 0; k < Count(); ++k) {
+    if (k == i) continue;
+    WinRec* r = GetWinRec(At(k).window);
+    if (r != nullptr && r->owner == window) r->owner = nullptr;
+  }
+  TakeAt(i);
+  if (gTopWin == window) {
+    gTopWin = nullptr;
+    gTopIsPaletteDialog = false;
+  }
+}
+
+void MoveInWinList(tb::WindowPtr window, tb::WindowPtr behind) {
+  const int32_t i = IndexOf(window);
+  if (i < 0) return;
+  if (behind == tb::kFrontmost) {
+    if (i == 0) return;
+    InsertAt(0, TakeAt(i));
+    return;
+  }
+  const int32_t b = IndexOf(behind);
+  if (b >= 0 && i == b + 1) return;
+  const WinListEntry e = TakeAt(i);
+  const int32_t nb = IndexOf(behind);
+  InsertAt(nb >= 0 ? nb + 1 : Count(), e);
+}
+
+tb::WindowPtr GetTopWin() { return gTopWin; }
+bool IsTopPaletteDialog() { return gTopIsPaletteDialog; }
+void SetTopWin(tb::WindowPtr window) {
+  gTopWin = window;
+  gTopIsPaletteDialog = window != nullptr && GetWinKind(window) == 10;
+}
+
+bool AreWinsOrdered() {
+  if (gTopWin == nullptr || Count() == 0) return true;
+  bool documents = false;
+  for (tb::WindowPtr w = tb::GetWindowList(); w != nullptr; w = Next(w)) {
+    if (IndexOf(w) >= 0) {
+      const WinKind k = GetWinKind(w);
+      if (k > kPaletteRank) {
+        documents = true;
+      } else if (documents) {
+        return false;
+      }
+    } else if (!documents && Peek(w)->windowKind != tb::dialogKind) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void SortWinLayers() {
+  if (gTopWin == nullptr || Count() == 0) return;
+  // 1. Foreign windows to the back.
+  tb::WindowPtr firstSent = nullptr;
+  const tb::WindowPtr lastListed = At(Count() - 1).window;
+  for (tb::WindowPtr w = tb::GetWindowList(); w != nullptr;) {
+    if (w == firstSent || w == lastListed) break;
+    if (IndexOf(w) >= 0) {
+      w = Next(w);
+      continue;
+    }
+    tb::SendBehind(w, nullptr);
+    PaintAndCalc(w);
+    if (firstSent == nullptr) firstSent = w;
+    w = tb::GetWindowList();
+  }
+  // 2. Palettes in front of the documents, each layer in its own order.
+  int32_t placed = 0;
+  bool documentSeen = false;
+  for (int32_t i = 0; i < Count(); ++i) {
+    if (At(i).kind > kPaletteRank) {
+      documentSeen = true;
+      continue;
+    }
+    if (documentSeen) InsertAt(placed, TakeAt(i));
+    ++placed;
+  }
+  // 3. The first entry at the top.
+  SetTopWin(At(0).window);
+  tb::BringToFront(gTopWin);
+  // 4. The screen chain follows the list.
+  for (int32_t i = 1; i < Count(); ++i) {
+    const tb::WindowPtr prev = At(i - 1).window;
+    const tb::WindowPtr w = At(i).window;
+    if (Next(prev) != w) {
+      tb::SendBehind(w, prev);
+      PaintAndCalc(w);
+    }
+  }
+  // 5.
+  HiliteWinList(true);
+}
+
+void HiliteWinList(bool active) {
+  bool firstDocument = true;
+  for (int32_t i = 0; i < Count(); ++i) {
+    const tb::WindowPtr w = At(i).window;
+    bool on = false;
+    if (At(i).kind <= kDocumentRank) {
+      on = Peek(w)->visible && active;
+    } else {
+      on = firstDocument && active && !gAppInBackground;
+      firstDocument = false;
+    }
+    if ((Peek(w)->hilited != 0) != on) tb::HiliteWindow(w, on ? tb::kTrue : tb::kFalse);
+  }
+}
+
+tb::WindowPtr GetWinInFront(tb::WindowPtr window) {
+  for (tb::WindowPtr w = gTopWin; w != nullptr; w = Next(w)) {
+    if (Next(w) == window) return w;
+  }
+  return nullptr;
+}
+
+void SendWinBehind(tb::WindowPtr window, tb::WindowPtr behind, tb::WindowPtr firstCovering) {
+  if (window == nullptr || window == behind) return;
+  tb::RgnHandle covered = tb::NewRgn();
+  tb::RgnHandle one = tb::NewRgn();
+  if (covered == nullptr || one == nullptr) {
+    if (covered != nullptr) tb::DisposeRgn(covered);
+    if (one != nullptr) tb::DisposeRgn(one);
+    return;
+  }
+  for (tb::WindowPtr w = firstCovering; w != nullptr && w != window; w = Next(w)) {
+    tb::UnionRgn(covered, Peek(w)->strucRgn, covered);
+  }
+  tb::SectRgn(covered, Peek(window)->strucRgn, covered);
+  tb::SendBehind(window, behind);
+  MoveInWinList(window, behind);
+  tb::PaintBehind(window, covered);
+  tb::CopyRgn(Peek(window)->strucRgn, one);
+  tb::CalcVisBehind(window, one);
+  tb::DisposeRgn(covered);
+  tb::DisposeRgn(one);
+}
+
+void KeepQuickViewsBehind(tb::WindowPtr window, bool strict) {
+  const tb::WindowPtr qv = FindWin(14);
+  if (window == nullptr || qv == nullptr || window == qv) return;
+  if (Next(window) == qv) return;
+  if (strict && Next(qv) == window) return;
+  tb::GrafPtr save = nullptr;
+  tb::GetPort(&save);
+  if (Next(qv) == window) {
+    if (Peek(qv)->visible && Peek(window)->visible) {
+      SendWinBehind(window, GetWinInFront(qv), qv);
+    } else {
+      tb::SendBehind(qv, window);
+      MoveInWinList(qv, window);
+    }
   } else {
-    GetDbGlobals(&r->ctx);
+    SendWinBehind(qv, window, Next(window));
   }
-  r->ctxStored = true;
+  tb::SetPort(save);
 }
 
-void LoadWinContext(WinRef window, bool redraw) {
-  (void)redraw;
-  WinRecord* r = Rec(window);
-  if (r == nullptr || !r->ctxStored) return;
-  if (r->kind == kFloorPlanWinKind) {
-    LoadPlanDbGlobals();
-  } else {
-    PutDbGlobals(r->ctx);
-  }
-  SetDbWinRef(r);
-}
-
-void ActivateWin(WinRef window, bool flag) {
-  (void)flag;
-  WinRecord* r = Rec(window);
-  if (r == nullptr) return;
-  ++gCalls.activations;
-  if (DbWinRef() != window) {
-    StoreCurrent();
-    LoadWinContext(window, false);
-  }
-  // The selection list belongs to the front window.
-  if (gFront != r) {
-    if (gFront != nullptr) gFront->sel = CurSelList();
-    CurSelList() = r->sel;
-    r->sel = SelListRec{nullptr, 0, 0};
-  }
-  gFront = r;
-}
-
-WinRef OpenElemWin(WinRef owner, int16_t kind, int16_t id, bool flag) {
-  (void)owner;
-  (void)flag;
-  if (kind != kSectionWinKind) return nullptr;
-  ++gCalls.opens;
-  WinRef cur = DbWinRef();
-  StoreCurrent();
-  if (DbWinKind() == kFloorPlanWinKind) SavePlanDbGlobals();
-  // The section's database is made beside the one in use, whose globals were stored.
-  NewPlanDb(nullptr, kSectionWinKind, id);
-  ReadDbTempFile(id, 1);
-  char name[32];
-  ElemHead* cut = FindCutPlaneOfWin(id, name);
-  WinRecord* r = NewRec(kSectionWinKind, id, cut != nullptr ? cut->unId : 0);
-  SetDbWinRef(r);
-  StoreWinContext(r);
-  if (Rec(cur) != nullptr) LoadWinContext(cur, false);
-  return r;
-}
-
-void SetWinRebuild(int16_t kind, bool on, WinRef window) {
-  (void)kind;
-  WinRecord* r = Rec(window);
-  if (r == nullptr) return;
-  r->rebuild = on ? 1 : 0;
-  if (on) gCalls.rebuilds.push_back(r->id);
-}
-
-void SetWinChanged(WinRef window, bool changed) {
-  WinRecord* r = Rec(window);
-  if (r != nullptr) r->changed = changed ? 1 : 0;
-  if (window == DbWinRef()) CurDbChange().winChanged = changed ? 1 : 0;
-}
-
-void ResetPlanViewFlags() { ++gCalls.resetViewFlags; }
-int32_t& CamPaletteIndex() { return gCamPalette; }
-
-void PushPrompt(int16_t listId, int16_t item, int32_t param) {
-  (void)listId;
-  (void)item;
-  (void)param;
-  ++gCalls.prompts;
-  if (gPromptDepth < 5) ++gPromptDepth;
-}
-
-void PopPrompt() {
-  if (gPromptDepth > 0) --gPromptDepth;
-}
-
-void NormalizePixRect(tb::Rect* rect, const tb::Rect* other) {
-  if (rect == nullptr) return;
-  if (other != nullptr) {
-    // The two points: rect's top-left and other's top-left.
-    tb::Rect r{other->top, other->left, rect->top, rect->left};
-    *rect = r;
-  }
-  if (rect->left > rect->right) std::swap(rect->left, rect->right);
-  if (rect->top > rect->bottom) std::swap(rect->top, rect->bottom);
-}
-
-std::vector<int32_t>& StoredSectionViews() { return gSectionViews; }
-
-bool RemoveOrphanSectionViews(const int32_t* unIds, int32_t count) {
-  size_t before = gSectionViews.size();
-  gSectionViews.erase(std::remove_if(gSectionViews.begin(), gSectionViews.end(),
-                                     [unIds, count](int32_t id) {
-                                       if (unIds == nullptr) return true;
-                                       return std::find(unIds, unIds + std::max(count, 0), id) == unIds + std::max(count, 0);
-                                     }),
-                      gSectionViews.end());
-  return gSectionViews.size() != before;
-}
-
-const WinListCalls& GetWinListCalls() { return gCalls; }
-void ResetWinListCalls() { gCalls = WinListCalls{}; }
-
-void InstallWinListProcs() {
-  SetFrontWinKindProc(FrontKind);
-  SetStepDbWinProcs(StepDbWinProcs{LoadSectionWinById, [] { StoreCurrent(); }});
-}
+bool& AppInBackground() { return gAppInBackground; }

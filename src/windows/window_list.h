@@ -1,98 +1,97 @@
-// The window list as the database sees it: the floor plan window and the section windows, each with
-// its database context, the front window, and the window services that deleting, undoing and the
-// updates across databases call (finding, activating and opening windows, storing and loading their
-// contexts, rebuild and changed flags, the prompt line, the camera palette and the stored section
-// views).
+// The window list: every window the system opens itself, front to back, with its kind, number and
+// class, and the window record in each window's reference constant. Lookups by kind, number, owner,
+// reference and section id; insertion, removal and moves; and the layer order (palettes, kinds 13
+// and below, in front of the documents) with the operations that restore it.
 //
-// A small stand-in for the window system: windows are records in a list, nothing is shown. The floor
-// plan window's context is the floor plan's saved database globals (the ones section databases read
-// the plan through); a section window keeps its whole database context in its record while another
-// database is in use. Loading a context does not store the one in use: callers store first, as the
-// window code does.
+// Windows the toolbox or the dialog layer make without a record (modal dialogs, alerts) are not in
+// the list: GetWinKind answers 1 for such a dialog, 2 for any other foreign window, 0 for nil.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
-#include "database/plan_db.h"
-#include "database/selection.h"
-#include "platform/toolbox/quickdraw_types.h"
 #include "platform/toolbox/types.h"
-#include "windows/window_services.h"
+#include "platform/toolbox/windows.h"
 
-struct WinRecord {
-  int16_t kind;         // 20 floor plan, 22 section
-  int16_t id;           // section window id (15000 and above), 0 for the plan
-  int32_t cutPlaneUnId; // unique id of the cut plane the section window shows
-  DbGlobals ctx;        // the stored context (section windows)
-  SelListRec sel;       // the stored selection list
-  bool ctxStored;
-  uint8_t rebuild;
+using WinKind = int16_t;
+using WinClass = int16_t;
+
+// Kinds the drawing code tells apart.
+constexpr WinKind kWinKindDialog = 1;
+constexpr WinKind kWinKindOther = 2;
+constexpr WinKind kWinKindPlan = 20;
+constexpr WinKind kWinKind3D = 27;
+constexpr WinKind kWinKind3DLinked = 28;
+constexpr WinKind kWinKindPicture = 30;
+constexpr WinKind kWinKindPicture2 = 31;
+
+// The window record: a relocatable block, zero-filled at creation, whose handle is the window's
+// reference constant.
+struct WinRec {
+  WinKind kind;
+  int16_t templateId;       // dialog or window template; stored image id of kinds 27, 28, 30, 31
+  tb::Handle contentRec;    // the content record of the module that fills the window
+  tb::Handle viewHolder;    // view holder of drawing, 3D and picture windows
+  tb::Handle zoomRec;       // zoom and scale record of drawing windows
+  tb::WindowPtr owner;      // owner window of linked kinds; cleared when the owner leaves the list
+  tb::Handle controls;      // eight control handle slots
+  tb::Handle docRec;        // document record (WinDocRec)
+  WinClass winClass;
+  int16_t cutWinId;         // section windows: the window id of their section marker
+  int32_t ref;              // element or view reference; section windows: the marker's unique id
   uint8_t changed;
-  tb::GrafPtr port;     // the window's port, once the window system gave it one (null before)
+  uint8_t marked;
+  uint8_t open;             // palettes: the user wants it shown; other windows 1
+  uint8_t rebuild;
+  uint8_t pendingA;
+  uint8_t pendingB;
+  int16_t number;           // instance number within the kind
+  uint8_t shownWith[8];     // palettes: front-window kinds they show with, bit 0 the first byte's high bit
 };
+using WinRecHandle = WinRec**;
 
-// Makes the database in use (a floor plan) the floor plan window's, opens no section window, and
-// makes the plan window the front and current window.
-WinRef NewPlanWin();
-// Makes a section window for id whose database is the one in use (a section database just made);
-// it is added behind the others and does not become the front window.
-WinRef AddSectionWin(int16_t id, int32_t cutPlaneUnId);
-// Closes a section window: its database is made current, written to its temporary file when
-// writeBack, and disposed; the window that was current stays current (the plan when it was the one
-// closed).
-void CloseSectionWin(WinRef window, bool writeBack);
-// Disposes every section window's database and forgets the list (the plan's database stays).
-void ResetWinList();
+// The record of a listed window (nil for nil or unlisted windows); valid until the block moves.
+WinRec* GetWinRec(tb::WindowPtr window);
+WinRecHandle GetWinRecHandle(tb::WindowPtr window);
 
-const std::vector<WinRecord*>& WinList();
-WinRecord* WinRec(WinRef window);
+// The list: made at start-up with room for 20 entries; it lives for the whole run.
+bool NewWinList();
+void DisposeWinList();  // forgets every entry (tests and quit)
+int32_t CountWinList();
+int32_t GetWinListCapacity();
+tb::WindowPtr GetWinListWindow(int32_t index);  // front first; nil outside 0..count-1
 
-WinRef FindWin(int16_t kind);
-WinRef FindWinById(int16_t kind, int16_t id);
-WinRef FindWinByRef(int16_t kind, int32_t cutPlaneUnId);
-int16_t GetWinId(WinRef window);
-int16_t ListWinKind(WinRef window);
-// The port of a window of the list (null for none, or for a window without a port), and the port the
-// window system gives a window.
-tb::GrafPtr GetWinPort(WinRef window);
-void SetWinPort(WinRef window, tb::GrafPtr port);
-WinRef FrontWin();
+tb::WindowPtr FindWin(WinKind kind);
+tb::WindowPtr FindWinOfNumber(WinKind kind, int16_t number);  // number 0: any
+tb::WindowPtr FindWinOfOwner(WinKind kind, tb::WindowPtr owner);  // owner nil: any
+tb::WindowPtr FindWinByRef(WinKind kind, int32_t ref, tb::WindowPtr owner = nullptr);
+tb::WindowPtr FindWinById(WinKind kind, int16_t cutWinId, tb::WindowPtr owner = nullptr);
+// The first window of the kind behind the window (from the front for a nil or unlisted window).
+tb::WindowPtr FindWinIndex(tb::WindowPtr window, WinKind kind);
+int32_t GetWinListIndex(tb::WindowPtr window);
+WinKind GetWinKind(tb::WindowPtr window);
+WinClass GetWinClass(WinKind kind);
+int16_t GetWinNumber(tb::WindowPtr window);
+tb::WindowPtr GetLinkedWin(tb::WindowPtr window);
+WinKind GetLinkedWinKind(tb::WindowPtr window);
+tb::WindowPtr GetFrontDocWin(bool visibleOnly);
 
-// Stores the database in use into the window's context, and makes a window's context current.
-void StoreWinContext(WinRef window);
-void LoadWinContext(WinRef window, bool redraw);
-// Makes the window the front and current window: the current context is stored first.
-void ActivateWin(WinRef window, bool flag);
-// Opens the section window with the id: a new section database filled from its temporary file (an
-// empty one when the file cannot be read). The window is not activated; the database in use stays.
-WinRef OpenElemWin(WinRef owner, int16_t kind, int16_t id, bool flag);
+// behind: nil appends at the back, a listed window inserts right behind it, anything else (the
+// creation code passes tb::kFrontmost) at the front. False (nothing changed) when the list cannot grow.
+bool AddToWinList(tb::WindowPtr window, WinKind kind, int16_t number, WinClass winClass, tb::WindowPtr behind);
+void RemoveFromWinList(tb::WindowPtr window);
+void MoveInWinList(tb::WindowPtr window, tb::WindowPtr behind);
 
-void SetWinRebuild(int16_t kind, bool on, WinRef window);
-void SetWinChanged(WinRef window, bool changed);
-void ResetPlanViewFlags();
-// The camera index shown by the camera palette.
-int32_t& CamPaletteIndex();
-// Pushes a prompt of a string list on the control box's prompt stack (at most 5).
-void PushPrompt(int16_t listId, int16_t item, int32_t param);
-void PopPrompt();
-// Orders the corners of a pixel rectangle; with other, the rectangle of the two points.
-void NormalizePixRect(tb::Rect* rect, const tb::Rect* other);
+// The window at the top of the system's layer order, and whether it is a palette dialog (kind 10).
+tb::WindowPtr GetTopWin();
+bool IsTopPaletteDialog();
+void SetTopWin(tb::WindowPtr window);
 
-// The stored views of sections, by the unique id of their cut plane. Removing the views whose id is
-// not listed answers whether any was removed.
-std::vector<int32_t>& StoredSectionViews();
-bool RemoveOrphanSectionViews(const int32_t* unIds, int32_t count);
+bool AreWinsOrdered();
+void SortWinLayers();
+void HiliteWinList(bool active);
+tb::WindowPtr GetWinInFront(tb::WindowPtr window);
+void SendWinBehind(tb::WindowPtr window, tb::WindowPtr behind, tb::WindowPtr firstCovering);
+void KeepQuickViewsBehind(tb::WindowPtr window, bool strict);
 
-struct WinListCalls {
-  int32_t activations = 0;
-  int32_t opens = 0;
-  int32_t resetViewFlags = 0;
-  int32_t prompts = 0;
-  std::vector<int16_t> rebuilds;  // the ids (0 for the plan) whose rebuild flag was set
-};
-const WinListCalls& GetWinListCalls();
-void ResetWinListCalls();
-// Installs the front window's kind for the database core and the section-window procedures of the
-// step databases.
-void InstallWinListProcs();
+// Whether the program is in the background (its windows are then not highlighted).
+bool& AppInBackground();

@@ -2,6 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
+
+#include "base/file_layer.h"
+#include "windows/window_create.h"
 
 
 namespace {
@@ -13,7 +17,9 @@ SharedProjectState gShared;
 
 bool CloseOneWin(tb::GrafPtr window, bool) {
   if (window == nullptr) return true;
-  return !gCloseRefused;
+  if (gCloseRefused) return false;
+  DisposeWin(window);
+  return true;
 }
 
 void SetCloseRefused(bool refused) { gCloseRefused = refused; }
@@ -67,7 +73,82 @@ void RegisterOpeningSnap(Coord, int16_t, int16_t, bool) {}
 SharedProjectState& SharedProject() { return gShared; }
 void RefreshSharedPalette() {}
 
+
+namespace {
+bool gPaletteShown[5] = {true, true, true, true, true};  // kind 10 numbers 1-4, then kind 14
+ContextRefreshCounts gRefresh;
+int16_t gLastToolKind = 0;
+
+int PaletteSlot(int16_t kind, int16_t number) {
+  if (kind == 14) return 4;
+  if (kind == 10 && number >= 1 && number <= 4) return number - 1;
+  return -1;
+}
+}  // namespace
+
+bool GetPaletteShownFlag(int16_t kind, int16_t number) {
+  const int i = PaletteSlot(kind, number);
+  return i < 0 || gPaletteShown[i];
+}
+void SetPaletteShownFlag(int16_t kind, int16_t number, bool shown) {
+  const int i = PaletteSlot(kind, number);
+  if (i >= 0) gPaletteShown[i] = shown;
+}
+void ResetPaletteShownFlags() {
+  for (bool& b : gPaletteShown) b = true;
+}
+void BringPaletteForward(tb::GrafPtr) {}
+
+const ContextRefreshCounts& GetContextRefreshCounts() { return gRefresh; }
+void ResetContextRefreshCounts() {
+  gRefresh = ContextRefreshCounts{};
+  gLastToolKind = 0;
+}
+bool SetToolAvailabilityFor(int16_t kind) {
+  // The tools of the library-part drawing windows differ from the plan's.
+  const int16_t group = (kind == 21 || kind == 24) ? 2 : 1;
+  const bool changed = gLastToolKind != 0 && gLastToolKind != group;
+  gLastToolKind = group;
+  return changed;
+}
+void RefreshToolBox() { ++gRefresh.toolBox; }
+void RefreshInfoBox(bool full, int16_t, int16_t) {
+  if (full) {
+    ++gRefresh.infoBoxFull;
+  } else {
+    ++gRefresh.infoBoxButtons;
+  }
+}
+void RefreshCoordBox() { ++gRefresh.coordBox; }
+void RefreshMarqueeTool(bool) {}
+void RefreshToolMenuItems() {}
+void ForgetToolMenuTexts() {}
+void SetImageViewFeedback(bool) {}
+void SetMarqueeKind2(bool) {}
+void UseAltLayerSet(bool) {}
+bool GetCurFileRef(int16_t, int16_t* vRefNum, int32_t* dirId) {
+  if (vRefNum != nullptr) *vRefNum = 0;
+  if (dirId != nullptr) *dirId = 0;
+  return false;
+}
+
+bool StripFileKindExt(char* name) {
+  if (name == nullptr) return false;
+  char* dot = std::strrchr(name, '.');
+  if (dot == nullptr) return false;
+  for (int16_t kind : {10, 11, 12, 13, 7, 8}) {
+    char ext[32] = {};
+    if (GetFileKindExt(kind, ext) && ext[0] != '\0' && strcasecmp(dot, ext) == 0) {
+      *dot = '\0';
+      return true;
+    }
+  }
+  return false;
+}
+
 void ResetWindowSeams() {
   gCloseRefused = false;
   gShared = SharedProjectState{};
+  ResetPaletteShownFlags();
+  ResetContextRefreshCounts();
 }

@@ -85,4 +85,37 @@ struct SharedProjectState {
 SharedProjectState& SharedProject();
 void RefreshSharedPalette();
 
+// Palettes: the shown flag of a palette (kind 10 numbers 1-4, kind 14), reset at start-up, and
+// bringing a new palette forward.
+bool GetPaletteShownFlag(int16_t kind, int16_t number);
+void SetPaletteShownFlag(int16_t kind, int16_t number, bool shown);
+void ResetPaletteShownFlags();
+void BringPaletteForward(tb::GrafPtr palette);
+
+// What loading the current window's context refreshes (the tool box, the Info box, the coordinate
+// box, the marquee tool and the tool menu items), and the input feedback's flags. Counted for tests.
+struct ContextRefreshCounts {
+  int32_t toolBox = 0;
+  int32_t infoBoxFull = 0;
+  int32_t infoBoxButtons = 0;
+  int32_t coordBox = 0;
+};
+const ContextRefreshCounts& GetContextRefreshCounts();
+void ResetContextRefreshCounts();
+bool SetToolAvailabilityFor(int16_t kind);  // true when the tools available changed
+void RefreshToolBox();
+void RefreshInfoBox(bool full, int16_t kind, int16_t tool);
+void RefreshCoordBox();
+void RefreshMarqueeTool(bool on);
+void RefreshToolMenuItems();
+void ForgetToolMenuTexts();
+void SetImageViewFeedback(bool on);
+void SetMarqueeKind2(bool on);
+// The attribute layer set of library-part drawing windows (alternative) or of the plan (main).
+void UseAltLayerSet(bool alt);
+// The current file of a document kind (false when none).
+bool GetCurFileRef(int16_t docKind, int16_t* vRefNum, int32_t* dirId);
+// Removes a plan-like extension (file kinds 10, 11, 12, 13, 7, 8) from a name, in place.
+bool StripFileKindExt(char* name);
+
 void ResetWindowSeams();

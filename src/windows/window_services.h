@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "database/elem_head.h"
+#include "platform/toolbox/windows.h"
 
 // Kind of the window whose database is current: 20 floor plan, 22 section or elevation, 21, 23 and 24
 // other drawing windows, 0 when no database is open.
@@ -18,9 +19,9 @@ constexpr int16_t kSectionWinKind = 22;
 int16_t DbWinKind();
 void SetDbWinKind(int16_t kind);
 
-// The window system's reference of a window (opaque to the database), and the window whose database
-// is in use (null for none).
-using WinRef = void*;
+// The window system's reference of a window, and the window whose database is in use (the context
+// window; null for none).
+using WinRef = tb::WindowPtr;
 WinRef DbWinRef();
 void SetDbWinRef(WinRef window);
 

@@ -6,11 +6,11 @@
 #include "base/handle_utils.h"
 #include "base/standin_calls.h"
 #include "platform/toolbox/memory.h"
+#include "windows/view_contexts.h"
+#include "windows/window_list.h"
 
 namespace {
 
-constexpr int32_t kWinListEntries = 20;
-constexpr int32_t kWinListEntrySize = 16;
 constexpr int32_t kZoomEntries = 20;
 constexpr int32_t kZoomEntrySize = 32;
 constexpr int32_t kPromptEntries = 5;
@@ -18,17 +18,13 @@ constexpr int32_t kPromptEntrySize = 40;
 constexpr int32_t kNumberedEntrySize = 44;
 constexpr int32_t kNumberedNameOffset = 12;
 
-tb::Handle gWinList = nullptr;
 tb::Handle gZoomHistory = nullptr;
 tb::Handle gPromptTable = nullptr;
 TextDelimiters gDelimiters{};
 
 }  // namespace
 
-bool NewWinListRecord() {
-  KillHandle(&gWinList);
-  return NewHandleClearErr(&gWinList, kWinListEntries * kWinListEntrySize) == 0;
-}
+bool NewWinListRecord() { return NewViewGlobals(); }
 
 bool NewZoomHistory() {
   KillHandle(&gZoomHistory);
@@ -43,12 +39,12 @@ bool NewPromptTable() {
   return true;
 }
 
-tb::Handle WinListRecord() { return gWinList; }
 tb::Handle ZoomHistoryRecord() { return gZoomHistory; }
 tb::Handle PromptTableRecord() { return gPromptTable; }
 
 void DisposeWinStartRecords() {
-  KillHandle(&gWinList);
+  DisposeWinList();
+  DisposeViewGlobals();
   KillHandle(&gZoomHistory);
   KillHandle(&gPromptTable);
 }

@@ -10,13 +10,12 @@
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/types.h"
 
-// Work records kept for the whole run: the window list (count 0, room for 20 entries of 16 bytes),
-// the zoom history (20 entries of 32 bytes) and the prompt table (5 entries of 40 bytes, each with
-// 32767 in its second word). False when memory is short.
+// Work records kept for the whole run: the window list with the window places and the default views
+// (windows/view_contexts.h NewViewGlobals), the zoom history (20 entries of 32 bytes) and the prompt
+// table (5 entries of 40 bytes, each with 32767 in its second word). False when memory is short.
 bool NewWinListRecord();
 bool NewZoomHistory();
 bool NewPromptTable();
-tb::Handle WinListRecord();
 tb::Handle ZoomHistoryRecord();
 tb::Handle PromptTableRecord();
 void DisposeWinStartRecords();

@@ -10,12 +10,6 @@ WindowUpdateCalls gCalls;
 tb::GrafPtr CurWin() { return gCurWin; }
 void SetCurWin(tb::GrafPtr win) { gCurWin = win; }
 
-void MarkWinsRebuild(bool plan, int16_t reserved, bool sections) {
-  (void)reserved;
-  if (plan) ++gCalls.rebuildPlan;
-  if (sections) ++gCalls.rebuildSections;
-}
-
 void DrawCtlBoxItem() { ++gCalls.ctlBoxItem; }
 void MarkDocChanged() { ++gCalls.docChanged; }
 void StampDocModDate(bool plan) { gCalls.modDates.push_back(plan); }

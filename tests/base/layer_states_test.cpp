@@ -17,7 +17,9 @@
 #include "platform/toolbox/memory.h"
 #include "support/attr_store_reset.h"
 #include "support/undo_fixture.h"
+#include "windows/section_windows.h"
 #include "windows/window_list.h"
+#include "windows/window_records.h"
 #include "windows/window_updates.h"
 
 namespace {
@@ -36,6 +38,7 @@ class LayerStatesTest : public UndoFixture {
     SetFrontWinKindProc(FrontKind);
   }
   void TearDown() override {
+    ResetWinList();
     ResetAll();
     if (menu_ != nullptr) tb::DisposeMenu(menu_);
     SetFrontWinKindProc(nullptr);
@@ -219,6 +222,7 @@ TEST_F(LayerStatesTest, ShowAllLayersClearsHiddenAndTellsTheWindows) {
   const int16_t gone = AddLayer("Gone", kLayerHidden);
   ASSERT_EQ(DeleteAttr(kAttrLayer, gone), 0);
   SetCurLayerComb(AddCombo("Combo", {a}));
+  const WinRef plan = NewPlanWin();
   tb::CGrafPort win{};
   SetCurWin(&win);
 
@@ -229,8 +233,7 @@ TEST_F(LayerStatesTest, ShowAllLayersClearsHiddenAndTellsTheWindows) {
   EXPECT_EQ(CurLayerComb(), 0);
   EXPECT_EQ(tb::CountMItems(menu_), 4) << "the menu was rebuilt";
   const WindowUpdateCalls& calls = GetWindowUpdateCalls();
-  EXPECT_EQ(calls.rebuildPlan, 1);
-  EXPECT_EQ(calls.rebuildSections, 1);
+  EXPECT_EQ(GetWinRebuild(plan), 1) << "the plan windows are to be rebuilt";
   EXPECT_EQ(GetWinListCalls().resetViewFlags, 1);
   EXPECT_EQ(calls.docChanged, 1);
   EXPECT_EQ(calls.modDates, std::vector<bool>{true});
@@ -242,10 +245,11 @@ TEST_F(LayerStatesTest, ShowAllLayersWithNothingHiddenOnlyDropsTheCombination) {
   MakeMenu();
   AddLayer("A", kLayerLocked);
   SetCurLayerComb(AddCombo("Combo", {1}));
+  const WinRef plan = NewPlanWin();
   ShowAllLayers();
   EXPECT_EQ(CurLayerComb(), 0);
   EXPECT_EQ(GetWindowUpdateCalls().docChanged, 0);
-  EXPECT_EQ(GetWindowUpdateCalls().rebuildPlan, 0);
+  EXPECT_EQ(GetWinRebuild(plan), 0);
   EXPECT_EQ(GetPlanDrawCalls().redrawWindow, 0);
   EXPECT_EQ(GetChangeLogStarts(), 0);
 }

@@ -13,7 +13,12 @@
 #include "plandraw/plan_output.h"
 #include "platform/quickdraw_test_fixture.h"
 #include "platform/toolbox/memory.h"
-#include "windows/screen_services.h"
+#include "database/plan_db.h"
+#include "support/window_rig.h"
+#include "windows/view_contexts.h"
+#include "windows/section_windows.h"
+#include "windows/window_list.h"
+#include "windows/window_records.h"
 #include "windows/window_frames.h"
 
 namespace {
@@ -72,7 +77,7 @@ class PlanPictures : public qdtest::QuickDrawTest {
   }
   static void ResetAll() {
     ResetPlanOutput();
-    ResetScreenServices();
+    ResetScreenView();
     ResetWindowFrames();
     ResetPenColours();
   }
@@ -160,15 +165,17 @@ TEST_F(PlanPictures, EverySettingIsPutBack) {
   EXPECT_EQ(GetCurPenFore(), 0) << "the next pen sets the port's colour again";
   tb::DisposeHandle(pict);
 
-  // With a plan window the mapping is recomputed from the window's drawing rectangle.
+  // With a plan window the mapping is recomputed from the window's drawing rectangle (its port less
+  // the scroll bars: 64 pixels wide) and the shown rectangle.
+  MakeWorld(32, qdtest::R(0, 0, 79, 63));
   tb::GrafPtr plan = reinterpret_cast<tb::GrafPtr>(world_);
-  RegisterDrawWin(plan, kWinKindPlan);
-  SetWinDrawRect(plan, tb::Rect{0, 0, 48, 64});
-  PushZoomBox(plan, Box{0, 0, 128, 96});
+  ListPortAsWindow(plan, kWinKindPlan);
+  SetShownRect(Box{0, 0, 128, 96});
   pict = RenderPlanPicture(&r, nullptr, nullptr);
   ASSERT_NE(pict, nullptr);
   EXPECT_DOUBLE_EQ(ScreenMapping().scaleH, 2.0);
   tb::DisposeHandle(pict);
+  UnlistPort(plan);
 }
 
 TEST_F(PlanPictures, RefusedCases) {

@@ -12,7 +12,12 @@
 #include "platform/quickdraw_test_fixture.h"
 #include "scripthost/view_transform_stack.h"
 #include "tools/input_globals.h"
-#include "windows/screen_services.h"
+#include "database/plan_db.h"
+#include "support/window_rig.h"
+#include "windows/view_contexts.h"
+#include "windows/section_windows.h"
+#include "windows/window_list.h"
+#include "windows/window_records.h"
 
 namespace {
 
@@ -26,7 +31,7 @@ class ScreenMappingTest : public ::testing::Test {
   void SetUp() override { ResetAll(); }
   void TearDown() override { ResetAll(); }
   static void ResetAll() {
-    ResetScreenServices();
+    ResetScreenView();
     ResetInputGlobals();
     ResetPenServices();
     ResetPrintState();
@@ -35,7 +40,7 @@ class ScreenMappingTest : public ::testing::Test {
   }
   // A plan-style window of 200 x 100 pixels showing the box (0, 0)-(20, 10).
   static void MapPlan() {
-    RegisterDrawWin(&gPlanPort, kWinKindPlan);
+    ListPortAsWindow(&gPlanPort, kWinKindPlan);
     const tb::Rect r = R(0, 0, 200, 100);
     const Box box{0.0, 0.0, 20.0, 10.0};
     SetWindowTransform(&r, &box, &gPlanPort);
@@ -53,7 +58,7 @@ TEST_F(ScreenMappingTest, ZoomBoxFillsTheRectangle) {
   EXPECT_EQ(XToPix(20.0), 200);
   EXPECT_EQ(YToPix(10.0), 0);  // the box's top is the rectangle's top
   EXPECT_EQ(YToPix(0.0), 100);
-  EXPECT_DOUBLE_EQ(GetViewState()->viewBox.xMax, 20.0);
+  EXPECT_DOUBLE_EQ(ShownRect().xMax, 20.0);
   // 1:100 gives 0.1 m per paper millimetre; at 0.1 m per pixel that is one pixel per millimetre.
   EXPECT_DOUBLE_EQ(GetPixPerMM(), 1.0);
 }
@@ -89,13 +94,13 @@ TEST_F(ScreenMappingTest, FarValuesClampToThePixelLimit) {
   EXPECT_EQ(r.bottom, gPixLimit);
 }
 
-TEST_F(ScreenMappingTest, ZoomHistoryServesWhenNoBoxIsGiven) {
-  RegisterDrawWin(&gOtherPort, 23);
-  PushZoomBox(&gOtherPort, Box{0, 0, 1, 1});
-  PushZoomBox(&gOtherPort, Box{10, 20, 30, 40});
+TEST_F(ScreenMappingTest, TheShownRectangleServesWhenNoBoxIsGiven) {
+  ListPortAsWindow(&gOtherPort, 23);  // a window without a view of its own: the live zoom top serves
+  SetShownRect(Box{0, 0, 1, 1});
+  SetShownRect(Box{10, 20, 30, 40});
   const tb::Rect r = R(10, 10, 110, 110);
   SetWindowTransform(&r, nullptr, &gOtherPort);
-  EXPECT_DOUBLE_EQ(GetViewState()->viewBox.xMin, 10.0);
+  EXPECT_DOUBLE_EQ(ShownRect().xMin, 10.0);
   EXPECT_DOUBLE_EQ(ScreenMapping().scaleH, 0.2);
   // The box maps onto the whole rectangle, whose corner is not at pixel 0.
   EXPECT_EQ(XToPix(10.0), 10);
@@ -105,7 +110,7 @@ TEST_F(ScreenMappingTest, ZoomHistoryServesWhenNoBoxIsGiven) {
 }
 
 TEST_F(ScreenMappingTest, PictureWindowsCountPixelsUpFromTheBottom) {
-  RegisterDrawWin(&gPictPort, kWinKindPicture2);
+  ListPortAsWindow(&gPictPort, kWinKindPicture2);
   const tb::Rect r = R(0, 0, 300, 150);
   SetWindowTransform(&r, nullptr, &gPictPort);
   EXPECT_DOUBLE_EQ(PixToX(17), 17.0);
@@ -114,7 +119,7 @@ TEST_F(ScreenMappingTest, PictureWindowsCountPixelsUpFromTheBottom) {
 }
 
 TEST_F(ScreenMappingTest, ThreeDWindowsTakeTheTopViewTransform) {
-  RegisterDrawWin(&g3DPort, kWinKind3D);
+  ListPortAsWindow(&g3DPort, kWinKind3D);
   ASSERT_TRUE(PushViewTransform(ViewTransformEntry{1.0f, 1.0f, 0.0f, 0.0f}));
   ASSERT_TRUE(PushViewTransform(ViewTransformEntry{4.0f, 2.0f, 100.0f, 50.0f}));
   const tb::Rect r = R(0, 0, 400, 200);
@@ -124,7 +129,7 @@ TEST_F(ScreenMappingTest, ThreeDWindowsTakeTheTopViewTransform) {
   EXPECT_DOUBLE_EQ(m->scaleV, 0.5);
   EXPECT_DOUBLE_EQ(m->originX, -25.0);
   EXPECT_DOUBLE_EQ(m->originY, -25.0);
-  const Box& v = GetViewState()->viewBox;
+  const Box& v = ShownRect();
   EXPECT_DOUBLE_EQ(v.xMin, -25.0);
   EXPECT_DOUBLE_EQ(v.yMin, -25.0);
   EXPECT_DOUBLE_EQ(v.xMax, 75.0);
@@ -153,7 +158,7 @@ TEST_F(ScreenMappingTest, ShownInputRectangleFollowsThePlanMapping) {
   MapPlan();
   EXPECT_EQ(in->pixRect.right, 0);
   in->shown = 1;
-  RegisterDrawWin(&gOtherPort, 23);
+  ListPortAsWindow(&gOtherPort, 23);
   const tb::Rect r = R(0, 0, 10, 10);
   const Box box{0, 0, 1, 1};
   SetWindowTransform(&r, &box, &gOtherPort);
@@ -254,31 +259,30 @@ TEST_F(ScreenMappingTest, DrawnBoxStartsWithTheFirstAddition) {
   ResetDrawnBox();
   const Coord p{5.0, 6.0};
   AddPtToDrawnBox(&p);  // a first point far from the origin is the whole box
-  ViewStateRec* v = GetViewState();
-  ASSERT_TRUE(v->drawnBoxValid);
-  EXPECT_DOUBLE_EQ(v->drawnBox.xMin, 5.0);
-  EXPECT_DOUBLE_EQ(v->drawnBox.yMax, 6.0);
+  ASSERT_TRUE(DrawnBoxValid());
+  EXPECT_DOUBLE_EQ(DrawnBox().xMin, 5.0);
+  EXPECT_DOUBLE_EQ(DrawnBox().yMax, 6.0);
   const Coord pts[2] = {{7.0, 1.0}, {4.0, 2.0}};
   AddPtsToDrawnBox(2, pts);
   const Box more{0.0, 3.0, 1.0, 9.0};
   ExtendDrawnBox(&more);
-  EXPECT_DOUBLE_EQ(v->drawnBox.xMin, 0.0);
-  EXPECT_DOUBLE_EQ(v->drawnBox.yMin, 1.0);
-  EXPECT_DOUBLE_EQ(v->drawnBox.xMax, 7.0);
-  EXPECT_DOUBLE_EQ(v->drawnBox.yMax, 9.0);
+  EXPECT_DOUBLE_EQ(DrawnBox().xMin, 0.0);
+  EXPECT_DOUBLE_EQ(DrawnBox().yMin, 1.0);
+  EXPECT_DOUBLE_EQ(DrawnBox().xMax, 7.0);
+  EXPECT_DOUBLE_EQ(DrawnBox().yMax, 9.0);
 
   ResetDrawnBox();
   SetPictureCapture(true);
   AddToDrawnBox(&more);
-  EXPECT_FALSE(v->drawnBoxValid);
+  EXPECT_FALSE(DrawnBoxValid());
   SetPictureCapture(false);
   SetPrintState(true, 300, 100);
   AddPtToDrawnBox(&p);
-  EXPECT_FALSE(v->drawnBoxValid);
+  EXPECT_FALSE(DrawnBoxValid());
 }
 
 TEST_F(ScreenMappingTest, SnapToGridPerAxis) {
-  GetViewState()->viewBox = Box{-100, -100, 100, 100};
+  ShownRect() = Box{-100, -100, 100, 100};
   SnapGridRec* g = GetSnapGrid();
   g->stepX = 0.5;
   g->stepY = 0.0;  // no snapping in y
@@ -301,7 +305,7 @@ TEST_F(ScreenMappingTest, SnapToGridPerAxis) {
 }
 
 TEST_F(ScreenMappingTest, SnapToPatternGrid) {
-  GetViewState()->viewBox = Box{-100, -100, 100, 100};
+  ShownRect() = Box{-100, -100, 100, 100};
   SnapGridRec* g = GetSnapGrid();
   g->patX = PatternGridAxis{1, 4, 1.0, 0.25};  // period 2: one step of 1, four of 0.25
   g->patY = PatternGridAxis{0, 4, 1.0, 0.25};  // no main steps: y stays
@@ -360,14 +364,14 @@ class ScreenMappingDrawTest : public qdtest::QuickDrawTest {
   void SetUp() override {
     QuickDrawTest::SetUp();
     InitDrawProcs();  // the pens of the temporary line go through the drawing table
-    ResetScreenServices();
+    ResetScreenView();
     ResetPenServices();
     SetTempLinePen(0);
   }
   void TearDown() override {
     SetTempLinePen(0);
     ResetPenServices();
-    ResetScreenServices();
+    ResetScreenView();
     QuickDrawTest::TearDown();
   }
 };

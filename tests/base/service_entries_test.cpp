@@ -18,7 +18,9 @@
 #include "scripthost/model_build.h"
 #include "shell/shell_services.h"
 #include "support/database_fixture.h"
+#include "windows/section_windows.h"
 #include "windows/window_list.h"
+#include "windows/window_records.h"
 #include "windows/window_services.h"
 
 namespace {

@@ -19,7 +19,12 @@
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/text.h"
 #include "support/database_fixture.h"
-#include "windows/screen_services.h"
+#include "database/plan_db.h"
+#include "support/window_rig.h"
+#include "windows/view_contexts.h"
+#include "windows/section_windows.h"
+#include "windows/window_list.h"
+#include "windows/window_records.h"
 
 namespace {
 
@@ -31,7 +36,7 @@ class TextMeasureTest : public DatabaseFixture {
   void SetUp() override {
     DatabaseFixture::SetUp();
     InitMemoHeap();
-    ResetScreenServices();
+    ResetScreenView();
     ResetFractFonts();
     tb::GetGWorld(&savedPort_, &savedDevice_);
     const tb::Rect bounds{0, 0, 200, 300};
@@ -42,7 +47,7 @@ class TextMeasureTest : public DatabaseFixture {
   void TearDown() override {
     tb::SetGWorld(savedPort_, savedDevice_);
     tb::DisposeGWorld(world_);
-    ResetScreenServices();
+    ResetScreenView();
     ResetFractFonts();
     ResetPrintState();
     DatabaseFixture::TearDown();
@@ -196,11 +201,11 @@ Word MakeWord() {
 }
 
 TEST_F(TextMeasureTest, WordBoxAndRegion) {
-  SetDrawScale(100);
-  GetViewState()->viewBox = Box{0.0, 0.0, 20.0, 10.0};
+  CurDrawScale() = DrawScaleRec{100, 100 * 0.001};
+  ShownRect() = Box{0.0, 0.0, 20.0, 10.0};
   const tb::Rect r{0, 0, 100, 200};
-  RegisterDrawWin(world_, kWinKindPlan);
-  SetWindowTransform(&r, &GetViewState()->viewBox, world_);
+  ListPortAsWindow(world_, kWinKindPlan);
+  SetWindowTransform(&r, &ShownRect(), world_);
   const Word w = MakeWord();
   TextBoxRec rec{};
   CalcWordBox(&rec, &w, false);
@@ -228,7 +233,7 @@ TEST_F(TextMeasureTest, WordBoxAndRegion) {
 }
 
 TEST_F(TextMeasureTest, WidestLineAndLinePositions) {
-  SetDrawScale(100);
+  CurDrawScale() = DrawScaleRec{100, 100 * 0.001};
   Word w = MakeWord();
   w.lineCount = 3;
   w.just = -1;
@@ -263,7 +268,7 @@ TEST_F(TextMeasureTest, WidestLineAndLinePositions) {
 }
 
 TEST_F(TextMeasureTest, NoteBecomesAText) {
-  SetDrawScale(100);
+  CurDrawScale() = DrawScaleRec{100, 100 * 0.001};
   Note note{};
   note.head.state = 3;
   note.head.story = 2;

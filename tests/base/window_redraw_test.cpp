@@ -16,7 +16,12 @@
 #include "scripthost/model_build.h"
 #include "shared/share_services.h"
 #include "tools/coord_input.h"
-#include "windows/screen_services.h"
+#include "database/plan_db.h"
+#include "support/window_rig.h"
+#include "windows/view_contexts.h"
+#include "windows/section_windows.h"
+#include "windows/window_list.h"
+#include "windows/window_records.h"
 #include "base/screen_mapping.h"
 #include "windows/window_frames.h"
 
@@ -44,7 +49,7 @@ class WindowRedraw : public qdtest::QuickDrawTest {
     ResetWindowRedraw();
     ResetWindowFrames();
     ResetPlanOutput();
-    ResetScreenServices();
+    ResetScreenView();
     ResetSelMarkCalls();
     ResetModelClearCount();
     ResetCoordInput();
@@ -65,7 +70,7 @@ class WindowRedraw : public qdtest::QuickDrawTest {
   tb::GrafPtr OtherPort() const { return reinterpret_cast<tb::GrafPtr>(other_); }
   void FromElsewhere() {
     tb::SetGWorld(other_, nullptr);
-    LoadWinContextOf(OtherPort());
+    SetDbWinRef(OtherPort());  // another window's context is the live one
     ClearWindowFrameLog();
   }
   tb::GrafPtr CurPort() const {
@@ -107,7 +112,7 @@ TEST_F(WindowRedraw, GridChangeMarksTheMenuAndTheIndicator) {
   const unsigned char items[] = {7, 'a', ';', 'b', ';', 'c', ';', 'g'};
   tb::AppendMenu(menu, items);
   tb::InsertMenu(menu, 0);
-  RegisterDrawWin(win_, kWinKindPlan);
+  ListPortAsWindow(win_, kWinKindPlan);
   FromElsewhere();
   int16_t mark = 0;
 
@@ -149,19 +154,19 @@ TEST_F(WindowRedraw, DarkBackgroundByValue) {
 }
 
 TEST_F(WindowRedraw, FrameOfThePlanWindow) {
-  RegisterDrawWin(win_, kWinKindPlan);
+  ListPortAsWindow(win_, kWinKindPlan);
   FromElsewhere();
   GridMode() = 2;
   SetShareMode('V');
   DrawWindowFrame(kWinKindPlan, win_);
-  EXPECT_EQ(Frames(), (Log{"context", "growIcon", "winControls", "gridIndicator", "controls", "context"}));
+  EXPECT_EQ(Frames(), (Log{"growIcon", "winControls", "gridIndicator", "controls"}));
   EXPECT_EQ(Output(), (Log{"overlays", "share", "ctlBoxOverlay"}));
   EXPECT_EQ(GetLastMousePointResets(), 1);
-  EXPECT_EQ(CurContextWin(), OtherPort());
+  EXPECT_EQ(DbWinRef(), OtherPort()) << "the other window's context is live again";
   EXPECT_EQ(CurPort(), OtherPort());
 
   // A window whose context is current already; no grid, no shared project, another kind.
-  LoadWinContextOf(win_);
+  SetDbWinRef(win_);
   ClearWindowFrameLog();
   GridMode() = 3;
   SetShareMode(0);
@@ -174,16 +179,16 @@ TEST_F(WindowRedraw, FrameOfThePlanWindow) {
 }
 
 TEST_F(WindowRedraw, PlanContentIsDrawnBetweenTheMarqueeAndMapped) {
-  RegisterDrawWin(win_, kWinKindPlan);
-  const tb::Rect drawRect{0, 0, 48, 64};
-  SetWinDrawRect(win_, drawRect);
-  PushZoomBox(win_, Box{0, 0, 64, 48});
+  ListPortAsWindow(win_, kWinKindPlan);
+  // The drawing rectangle is the port less the scroll bars: 49 x 33 pixels for the shown 49 x 33 m.
+  SetShownRect(Box{0, 0, 49, 33});
   ScreenMapping() = ScreenMappingRec{5, 5, 100, 100};
   FromElsewhere();
 
   EXPECT_FALSE(DrawWindowContents(win_, true)) << "drawn completely";
   EXPECT_EQ(Output(), (Log{"hideMarquee", "content", "showMarquee"}));
-  EXPECT_EQ(Frames(), (Log{"context", "growIcon", "context", "valid"}));
+  EXPECT_EQ(Frames(), (Log{"growIcon", "valid"}));
+  EXPECT_EQ(DbWinRef(), OtherPort());
   EXPECT_EQ(GetSelMarkCalls().redraw, 1);
   EXPECT_EQ(GetModelClearCount(), 1);
   EXPECT_DOUBLE_EQ(ScreenMapping().scaleH, 1.0) << "the plan's mapping is recomputed";
@@ -198,7 +203,7 @@ TEST_F(WindowRedraw, PlanContentIsDrawnBetweenTheMarqueeAndMapped) {
 }
 
 TEST_F(WindowRedraw, PictureWindowsDrawTheirPicture) {
-  RegisterDrawWin(win_, 27);
+  ListPortAsWindow(win_, 27);
   // A picture of 2 x 1 pixels: red, then blue.
   tb::GWorldPtr src = nullptr;
   const tb::Rect sr{0, 0, 1, 2};
@@ -245,15 +250,14 @@ TEST_F(WindowRedraw, PictureWindowsDrawTheirPicture) {
 }
 
 TEST_F(WindowRedraw, StoredImageWindowsAndRedrawOfContents) {
-  RegisterDrawWin(win_, 28);
-  SetWinUpdatePending(win_, true);
+  ListPortAsWindow(win_, 28);
   SetWinStoredImageResult(false);
   RedrawWinContents(win_);
   EXPECT_FALSE(IsWinUpdatePending(win_));
   EXPECT_EQ(Output(), Log{"storedImage"});
   const Log frames = Frames();
   ASSERT_FALSE(frames.empty());
-  EXPECT_EQ(frames.front(), "updateRgn");
+  EXPECT_EQ(frames.back(), "valid");
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include "database/record_layouts.h"
 #include "library/lib_part_names.h"
 #include "undo_redo_fixture.h"
+#include "windows/section_windows.h"
 #include "windows/window_list.h"
+#include "windows/window_records.h"
 
 namespace {
 
@@ -105,7 +107,7 @@ TEST_F(CutPlaneWindowsTest, SectionDatabasesGoToTheirFilesAndComeBack) {
   SetWinChanged(sec, true);
   WriteSectionDb(sec, 15000, true);
   EXPECT_EQ(RefreshPlacedLibPartDataCalls(), 1);
-  EXPECT_EQ(WinRec(sec)->changed, 0);
+  EXPECT_EQ(GetWinRec(sec)->changed, 0);
   EXPECT_EQ(DbWinRef(), plan);
   ASSERT_EQ(SectionFiles().count(15000), 1u);
   // A change in the window is undone by reading the file back.

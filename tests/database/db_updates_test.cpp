@@ -22,7 +22,9 @@
 #include "settings/composite_defaults.h"
 #include "support/alert_rig.h"
 #include "undo_redo_fixture.h"
+#include "windows/section_windows.h"
 #include "windows/window_list.h"
+#include "windows/window_records.h"
 
 namespace {
 
@@ -87,8 +89,8 @@ TEST_F(DbUpdatesTest, ChangingTheScaleOfOneSectionTouchesOnlyItsDatabase) {
   ASSERT_EQ(GetDimServiceCalls().storyDims.size(), 1u);
   EXPECT_EQ(GetDimServiceCalls().storyDims[0].story, 15000);
   EXPECT_EQ(GetDimServiceCalls().storyDims[0].scale, 50);
-  EXPECT_EQ(WinRec(a)->rebuild, 1);
-  EXPECT_EQ(WinRec(FindWinById(kSectionWinKind, 15001))->rebuild, 0);
+  EXPECT_EQ(GetWinRec(a)->rebuild, 1);
+  EXPECT_EQ(GetWinRec(FindWinById(kSectionWinKind, 15001))->rebuild, 0);
   EXPECT_EQ(DbWinRef(), plan_);
 }
 
@@ -101,7 +103,7 @@ TEST_F(DbUpdatesTest, AScaleUpdateOfAllDatabasesVisitsEachWithItsOwnScale) {
   for (const StoryDimsCall& c : GetDimServiceCalls().storyDims) stories.push_back(c.story);
   EXPECT_EQ(stories, (std::vector<int16_t>{0, 1, 15000, 15001}));
   EXPECT_EQ(GetDimServiceCalls().labelGeom, 0);  // each with its own scale: no label changes
-  EXPECT_EQ(WinRec(plan_)->rebuild, 1);
+  EXPECT_EQ(GetWinRec(plan_)->rebuild, 1);
   EXPECT_EQ(DbWinRef(), plan_);
 }
 

@@ -15,8 +15,8 @@
 
 namespace {
 
-int gPlanWin = 0;
-int gSectWin = 0;
+tb::CGrafPort gPlanWin{};  // a stand-in window: only its address is used
+tb::CGrafPort gSectWin{};  // a stand-in window: only its address is used
 WinRef PlanWin() { return &gPlanWin; }
 WinRef SectWin() { return &gSectWin; }
 

@@ -17,7 +17,7 @@ void NewFeedback(WinRef) { gCalls.push_back("feedback"); }
 void DisposeFeedback() { gCalls.push_back("dispose feedback"); }
 void ClearGWorld() { gCalls.push_back("clear gworld"); }
 
-int gWin = 0;
+tb::CGrafPort gWin{};  // a stand-in window: only its address is used
 
 class SelState : public UndoFixture {
  protected:

@@ -44,7 +44,7 @@ bool LoadOpenSection(int16_t id) {
 }
 void StoreWin() { ++gWinStores; }
 
-int gPlanWin = 0;
+tb::CGrafPort gPlanWin{};  // a stand-in window: only its address is used
 
 class StepDb : public StoriesFixture {
  protected:

@@ -28,7 +28,9 @@
 #include "shell/command_state.h"
 #include "undo_redo_fixture.h"
 #include "walls/wall_link_services.h"
+#include "windows/section_windows.h"
 #include "windows/window_list.h"
+#include "windows/window_records.h"
 
 namespace {
 
@@ -439,15 +441,13 @@ TEST_F(UndoRedoTest, AHiddenRoofEdgeIsShownAgainByUndoAndHiddenByRedo) {
 }
 
 TEST_F(UndoRedoTest, TheReplayDrawsInTheWindowOfEachDatabaseAndPutsThePortBack) {
-  TestPort planPort, sectionPort, callerPort;
+  TestPort callerPort;
   tb::GrafPtr before = nullptr;
   tb::GetPort(&before);
   WinRef plan = NewPlanWin();
   InstallWinListProcs();  // the replay loads the open section window's database
-  SetWinPort(plan, planPort.port());
   WinRef sec = OpenElemWin(plan, kSectionWinKind, 15000, false);
   ASSERT_NE(sec, nullptr);
-  SetWinPort(sec, sectionPort.port());
   ActivateWin(sec, true);
   int32_t inSection = AddElem(kLineType);
   GetLineRec(inSection)->story = 15000;
@@ -475,8 +475,8 @@ TEST_F(UndoRedoTest, TheReplayDrawsInTheWindowOfEachDatabaseAndPutsThePortBack) 
   bool planDrawn = false, sectionDrawn = false;
   for (const DrawCall& d : draws) {
     if (d.type != kLineType || d.erase) continue;
-    if (d.index == inPlan && d.port == planPort.port()) planDrawn = true;
-    if (d.index == inSection && d.port == sectionPort.port()) sectionDrawn = true;
+    if (d.index == inPlan && d.port == plan) planDrawn = true;
+    if (d.index == inSection && d.port == sec) sectionDrawn = true;
   }
   EXPECT_TRUE(planDrawn) << "the plan's line is drawn in the plan window";
   EXPECT_TRUE(sectionDrawn) << "the section's line is drawn in the section window";

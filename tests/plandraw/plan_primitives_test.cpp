@@ -18,7 +18,12 @@
 #include "platform/quickdraw_test_fixture.h"
 #include "platform/toolbox/memory.h"
 #include "support/attr_store_reset.h"
-#include "windows/screen_services.h"
+#include "database/plan_db.h"
+#include "support/window_rig.h"
+#include "windows/view_contexts.h"
+#include "windows/section_windows.h"
+#include "windows/window_list.h"
+#include "windows/window_records.h"
 
 namespace {
 
@@ -30,12 +35,12 @@ class PlanPrimitivesTest : public qdtest::QuickDrawTest {
     QuickDrawTest::SetUp();
     InitDrawProcs();
     ResetDisplayOptions();
-    ResetScreenServices();
+    ResetScreenView();
     ResetDrawTarget();
   }
   void TearDown() override {
     ResetDisplayOptions();
-    ResetScreenServices();
+    ResetScreenView();
     QuickDrawTest::TearDown();
   }
 };

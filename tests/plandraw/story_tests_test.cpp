@@ -9,7 +9,12 @@
 #include "database/record_layouts.h"
 #include "plandraw/story_tests.h"
 #include "support/database_fixture.h"
-#include "windows/screen_services.h"
+#include "database/plan_db.h"
+#include "support/window_rig.h"
+#include "windows/view_contexts.h"
+#include "windows/section_windows.h"
+#include "windows/window_list.h"
+#include "windows/window_records.h"
 
 namespace {
 
@@ -76,8 +81,8 @@ TEST_F(StoryTestsTest, LabelsShowWithWhatTheyAreAttachedTo) {
 }
 
 TEST_F(StoryTestsTest, DimensionChainsFromAPlanStopAfterTheTableCount) {
-  ResetScreenServices();
-  GetViewState()->viewBox = Box{0, 0, 10, 10};
+  ResetScreenView();
+  ShownRect() = Box{0, 0, 10, 10};
   const int32_t a = AddRecord(kDimElemType, 1);
   const int32_t b = AddRecord(kDimElemType, 1);
   auto* ra = reinterpret_cast<DimElem*>(GetElemRec(kDimElemType, a));
@@ -91,12 +96,12 @@ TEST_F(StoryTestsTest, DimensionChainsFromAPlanStopAfterTheTableCount) {
   EXPECT_TRUE(IsDimInView(a, 1.5));
   rb->nextLink = a;  // a damaged chain that runs in a circle ends after the table's count of steps
   EXPECT_FALSE(IsDimInView(a, 1.5)) << "the walk ends back at the first element";
-  ResetScreenServices();
+  ResetScreenView();
 }
 
 TEST(ViewBoxTests, BoxesAndPointLists) {
-  ResetScreenServices();
-  GetViewState()->viewBox = Box{0, 0, 10, 10};
+  ResetScreenView();
+  ShownRect() = Box{0, 0, 10, 10};
   const Box touching{10, 0, 20, 10};
   const Box apart{10.5, 0, 20, 10};
   const Box view{0, 0, 10, 10};
@@ -107,7 +112,7 @@ TEST(ViewBoxTests, BoxesAndPointLists) {
   const Coord inside[2] = {{9, 2}, {12, 8}};
   EXPECT_TRUE(IsCoordsInView(2, inside));
   EXPECT_FALSE(IsCoordsInView(0, inside));
-  ResetScreenServices();
+  ResetScreenView();
 }
 
 }  // namespace

@@ -17,8 +17,13 @@
 #include "shell/appl_interface.h"
 #include "shell/main_loop.h"
 #include "shell/menu_help.h"
+#include "support/window_rig.h"
 #include "windows/open_windows.h"
-#include "windows/screen_services.h"
+#include "database/plan_db.h"
+#include "windows/view_contexts.h"
+#include "windows/section_windows.h"
+#include "windows/window_list.h"
+#include "windows/window_records.h"
 
 namespace {
 
@@ -35,7 +40,7 @@ class ApplInterface : public UiTest {
  protected:
   void TearDown() override {
     for (tb::WindowPtr w : windows_) {
-      UnregisterDrawWin(w);
+      UnlistPort(w);
       tb::DisposeWindow(w);
     }
     emu::minMaxRect = tb::Rect{0, 0, 0, 0};
@@ -49,7 +54,7 @@ class ApplInterface : public UiTest {
   tb::WindowPtr Win(int16_t kind, const tb::Rect& bounds = tb::Rect{60, 40, 260, 340}) {
     tb::WindowPtr w = tb::NewCWindow(nullptr, &bounds, uitest::P("w").data(), tb::kTrue, tb::zoomDocProc,
                                      tb::kFrontmost, tb::kTrue, 0);
-    RegisterDrawWin(w, kind);
+    ListPortAsWindow(w, kind);
     windows_.push_back(w);
     return w;
   }

@@ -15,8 +15,9 @@
 #include "shell/menu_dispatch.h"
 #include "tools/loop_tools.h"
 #include "windows/loop_windows.h"
+#include "support/window_rig.h"
 #include "windows/open_windows.h"
-#include "windows/screen_services.h"
+#include "windows/window_list.h"
 
 namespace {
 
@@ -32,12 +33,12 @@ class PointInputTest : public uitest::UiTest {
     const tb::Rect bounds{60, 40, 360, 440};
     win_ = tb::NewCWindow(nullptr, &bounds, uitest::P("Plan").data(), tb::kTrue, tb::zoomDocProc, tb::kFrontmost,
                           tb::kTrue, 0);
-    RegisterDrawWin(reinterpret_cast<tb::GrafPtr>(win_), kWinKindPlan);
+    ListPortAsWindow(reinterpret_cast<tb::GrafPtr>(win_), kWinKindPlan);
     tb::SetPort(reinterpret_cast<tb::GrafPtr>(win_));
   }
   void TearDown() override {
     SetMainLoopIdleProc(nullptr);
-    UnregisterDrawWin(reinterpret_cast<tb::GrafPtr>(win_));
+    UnlistPort(reinterpret_cast<tb::GrafPtr>(win_));
     tb::DisposeWindow(win_);
     LoopState() = MainLoopState{};
     UiTest::TearDown();

@@ -23,7 +23,11 @@
 #include "shell/program_entry.h"
 #include "shell/start_trace.h"
 #include "database/element_tables.h"
-#include "windows/screen_services.h"
+#include "database/plan_db.h"
+#include "windows/view_contexts.h"
+#include "windows/section_windows.h"
+#include "windows/window_list.h"
+#include "windows/window_records.h"
 
 namespace {
 

@@ -1,0 +1,142 @@
+// The screen mapping of a window, and the contexts of the floor plan and its section windows.
+#include <gtest/gtest.h>
+
+#include "base/screen_mapping.h"
+#include "database/elem_links.h"
+#include "database/element_tables.h"
+#include "database/undo_log.h"
+#include "platform/toolbox/memory.h"
+#include "windows/windows_fixture.h"
+
+namespace {
+
+class ViewContexts : public WindowsFixture {};
+
+TEST_F(ViewContexts, WindowTransformFillsThePixelsWithTheBox) {
+  const tb::Rect pix{0, 0, 300, 400};
+  const Box box{0, 0, 40, 30};
+  SetWindowTransform(&pix, &box, nullptr);
+  double sh = 0, sv = 0, ox = 0, oy = 0;
+  GetScreenMapping(&sh, &sv, &ox, &oy);
+  EXPECT_DOUBLE_EQ(sh, 0.1);
+  EXPECT_DOUBLE_EQ(sv, 0.1);
+  EXPECT_DOUBLE_EQ(ox, 0.0);
+  EXPECT_DOUBLE_EQ(oy, 30.0);
+  EXPECT_EQ(XToPix(10.0), 100);
+  EXPECT_EQ(YToPix(0.0), 300);
+  double x = 0;
+  PixToModelH(100, &x);
+  EXPECT_DOUBLE_EQ(x, 10.0);
+}
+
+TEST_F(ViewContexts, EachPlanWindowKeepsItsOwnDatabase) {
+  AddRecord(kLineType, 1);
+  AddRecord(kLineType, 1);
+  ASSERT_EQ(GetElemCount(kLineType, nullptr, false), 2);
+  tb::WindowPtr sec = OpenElemWin(plan_, kSectionWinKind, 15000, false);
+  ASSERT_NE(sec, nullptr);
+  EXPECT_EQ(DbWinRef(), plan_) << "the plan's database stays in use";
+  ActivateWin(sec, true);
+  EXPECT_EQ(DbWinRef(), sec);
+  EXPECT_EQ(DbWinKind(), kSectionWinKind);
+  EXPECT_EQ(GetElemCount(kLineType, nullptr, false), 0) << "the section's own empty database";
+  AddRecord(kLineType, 1);
+  ActivateWin(plan_, true);
+  EXPECT_EQ(GetElemCount(kLineType, nullptr, false), 2) << "the plan's database, from the plan save area";
+  ActivateWin(sec, true);
+  EXPECT_EQ(GetElemCount(kLineType, nullptr, false), 1);
+  ActivateWin(plan_, true);
+}
+
+TEST_F(ViewContexts, AnUndoStepOfASectionLandsInThePlanSaveArea) {
+  tb::WindowPtr sec = OpenElemWin(plan_, kSectionWinKind, 15000, false);
+  ASSERT_NE(sec, nullptr);
+  ActivateWin(sec, true);
+  const int16_t before = CurUndoLog().stepCount;
+  const int32_t line = AddRecord(kLineType, 1);
+  BegUndoStep(5);
+  RmveLine(line);
+  EndUndoStep(5);
+  ASSERT_EQ(CurUndoLog().stepCount, before + 1);
+  StoreWinContext(sec);
+  EXPECT_EQ(SavedPlanGlobals().undo.stepCount, before + 1) << "the section's undo block is the plan's";
+  ActivateWin(plan_, true);
+  EXPECT_EQ(CurUndoLog().stepCount, before + 1) << "the plan finds the step in its log";
+}
+
+// Every allocation of a view holder fails.
+tb::MemFault FailHolders(tb::MemCall call, tb::Size size) {
+  return call == tb::MemCall::kNewHandleClear && size == static_cast<tb::Size>(sizeof(ViewState)) ? tb::MemFault::kFail
+                                                                                                 : tb::MemFault::kNone;
+}
+
+TEST_F(ViewContexts, AWindowWithoutAHolderIgnoresContextCalls) {
+  tb::Handle h = nullptr;
+  EXPECT_EQ(NewHandleChecked(&h, 64), 0);
+  EXPECT_EQ(tb::GetHandleSize(h), 64);
+  tb::DisposeHandle(h);
+  tb::SetMemFaultHook(FailHolders);
+  EXPECT_NE(NewHandleChecked(&h, sizeof(ViewState)), 0);
+  EXPECT_EQ(h, nullptr);
+  const tb::Rect r{100, 100, 400, 500};
+  tb::WindowPtr w = CreateWin(&r, "p", "p", tb::zoomDocProc, nullptr, 23, 0, nullptr, 0, nullptr);
+  tb::SetMemFaultHook(nullptr);
+  ASSERT_NE(w, nullptr) << "the window is made without a holder";
+  EXPECT_EQ(GetViewHolder(w), nullptr);
+  EXPECT_EQ(GetWinRec(w)->viewHolder, nullptr);
+  const int32_t lines = GetElemCount(kLineType, nullptr, false);
+  const tb::WindowPtr context = DbWinRef();
+  StoreWinContext(w);
+  LoadWinContext(w, false);
+  AddWinUpdateRgn(w, true, true);
+  DisposeViewHolder(23, w);
+  EXPECT_EQ(DbWinRef(), context) << "nothing was loaded";
+  EXPECT_EQ(GetElemCount(kLineType, nullptr, false), lines);
+  EXPECT_FALSE(IsWinUpdatePending(w));
+  Box b{};
+  EXPECT_FALSE(GetWinViewRect(w, &b));
+}
+
+TEST_F(ViewContexts, SwitchingWithTheSameToolRefreshesOnlyTheInfoBoxButtons) {
+  tb::WindowPtr sec = OpenElemWin(plan_, kSectionWinKind, 15000, false);
+  ASSERT_NE(sec, nullptr);
+  GetLiveView().toolCode = 1;  // the arrow, as the section window starts with
+  StoreWinContext(plan_);
+  ResetContextRefreshCounts();
+  ActivateWin(sec, true);
+  EXPECT_EQ(GetContextRefreshCounts().infoBoxButtons, 1);
+  EXPECT_EQ(GetContextRefreshCounts().infoBoxFull, 0);
+  EXPECT_EQ(GetContextRefreshCounts().toolBox, 0);
+  EXPECT_EQ(GetContextRefreshCounts().coordBox, 0);
+  // A quiet load of a window with another tool: the refresh waits for the current window's load.
+  GetLiveView().toolCode = 21;
+  StoreWinContext(sec);
+  ActivateWin(plan_, true);
+  ResetContextRefreshCounts();
+  SetCurWin(plan_);
+  LoadWinContext(sec, true);
+  EXPECT_EQ(ViewRefreshPending(), 1);
+  LoadWinContext(plan_, false);
+  EXPECT_EQ(GetContextRefreshCounts().infoBoxFull, 1);
+  EXPECT_EQ(GetContextRefreshCounts().toolBox, 1);
+  EXPECT_EQ(GetContextRefreshCounts().coordBox, 1);
+  EXPECT_EQ(ViewRefreshPending(), 0);
+}
+
+TEST_F(ViewContexts, AShownRectangleOfAnotherAspectIsWidened) {
+  ViewHolder* h = GetViewHolder(plan_);
+  ASSERT_NE(h, nullptr);
+  auto* v = reinterpret_cast<ViewState*>(*h->view);
+  v->zoomCount = 1;
+  v->zoomHist[0] = Box{0, 0, 10, 10};  // square, while the drawing rectangle is not
+  LoadWinContext(plan_, true);
+  const tb::Rect d = gDrawRect();
+  const double want = static_cast<double>(d.right - d.left) / (d.bottom - d.top);
+  const Box top = LiveZoomTop();
+  EXPECT_NEAR((top.xMax - top.xMin) / (top.yMax - top.yMin), want, 1e-9);
+  EXPECT_NEAR((top.xMin + top.xMax) / 2, 5.0, 1e-9) << "widened about its centre";
+  const ScreenMappingRec m = ScreenMapping();
+  EXPECT_NEAR(m.scaleH, m.scaleV, 1e-9);
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// A screen, the window list with its places and default views, and a floor plan window whose
+// database is the fixture's empty plan.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "platform/backend/framebuffer.h"
+#include "platform/emulation/qd_forwards.h"
+#include "platform/emulation/ui_settings.h"
+#include "platform/toolbox/misc.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/windows.h"
+#include "support/database_fixture.h"
+#include "windows/section_windows.h"
+#include "windows/view_contexts.h"
+#include "windows/window_create.h"
+#include "windows/window_list.h"
+#include "windows/window_records.h"
+#include "windows/window_seams.h"
+#include "windows/window_updates.h"
+
+namespace tb {
+inline bool operator==(const Rect& a, const Rect& b) {
+  return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+}
+inline std::ostream& operator<<(std::ostream& os, const Rect& r) {
+  return os << "(" << r.left << "," << r.top << "," << r.right << "," << r.bottom << ")";
+}
+}  // namespace tb
+
+class WindowsFixture : public DatabaseFixture {
+ protected:
+  void SetUp() override {
+    DatabaseFixture::SetUp();
+    ASSERT_TRUE(tb::StartScreen(1024, 768));
+    tb::InitGraf(nullptr);
+    tb::InitWindows();
+    ASSERT_TRUE(NewViewGlobals());
+    InitDefaultViews();
+    ResetWindowSeams();
+    emu::SetNewShell(true);
+    tb::ResetSysBeepCount();
+    plan_ = NewPlanWin();
+    ASSERT_NE(plan_, nullptr);
+  }
+  void TearDown() override {
+    // Every window but the plan's and the sections' goes first; the plan lets go of the database,
+    // which the database fixture disposes.
+    for (int32_t i = CountWinList() - 1; i >= 0; --i) {
+      tb::WindowPtr w = GetWinListWindow(i);
+      const WinKind k = GetWinKind(w);
+      if (k != 20 && k != 22 && GetWinRec(w) != nullptr) DisposeWin(w);
+    }
+    ResetWinList();
+    DisposeWinList();
+    DisposeViewGlobals();
+    ResetWindowSeams();
+    emu::ForgetFullScreenWindow();
+    emu::SetNewShell(true);
+    tb::ResetWindowManager();
+    tb::StopScreen();
+    DatabaseFixture::TearDown();
+  }
+  tb::WindowPtr plan_ = nullptr;
+};
