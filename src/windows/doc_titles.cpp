@@ -278,6 +278,28 @@ void UpdWinDocSpec(tb::WindowPtr window, bool clear) {
   d->hasFile = d->hasFile2 = 1;
 }
 
+bool GetWinDocInfo(tb::WindowPtr window, int16_t* docKind) {
+  const WinDocRec* d = DocOf(window);
+  if (docKind != nullptr) *docKind = d != nullptr ? d->docKind : -1;
+  if (d == nullptr || d->hasFile == 0) return false;
+  return IsFileLocationValid(d->docKind, d->vRefNum, d->dirId);
+}
+
+void SetProjectName(const char* name) {
+  tb::Handle rec = PlanLocationRecord();
+  if (rec == nullptr || name == nullptr || tb::GetHandleSize(rec) != kPlanLocationSize) return;
+  std::memset(*rec, 0, 64);
+  std::memcpy(*rec, name, std::min<size_t>(std::strlen(name), 63));
+}
+
+void GetProjectName(char* out) {
+  if (out == nullptr) return;
+  std::memset(out, 0, 64);
+  tb::Handle rec = PlanLocationRecord();
+  if (rec == nullptr || tb::GetHandleSize(rec) < 64) return;
+  std::memcpy(out, *rec, 63);
+}
+
 bool GetWinDocSpec(tb::WindowPtr window, int16_t* vRefNum, int32_t* dirId, unsigned char* name) {
   const WinDocRec* d = DocOf(window);
   if (d == nullptr || d->hasFile == 0) return false;

@@ -45,3 +45,9 @@ bool GetWinDocFlags(tb::WindowPtr window, bool* hasFile2);
 void SetWinDocFlag2(tb::WindowPtr window, bool value);
 void UpdWinDocSpec(tb::WindowPtr window, bool clear);
 bool GetWinDocSpec(tb::WindowPtr window, int16_t* vRefNum, int32_t* dirId, unsigned char* name);
+// The document kind, and whether the document's file place is a valid one (false without a file).
+bool GetWinDocInfo(tb::WindowPtr window, int16_t* docKind);
+// The shared project's name, in the first 64 bytes of its 720-byte plan location record (at most 63
+// characters; set only while the record has its full size).
+void SetProjectName(const char* name);
+void GetProjectName(char* out);  // 64 bytes

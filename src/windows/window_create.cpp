@@ -153,8 +153,9 @@ void NewWinControls(tb::WindowPtr window, WinKind kind) {
   auto bars = [&](bool wide) {
     const tb::Rect v{port.top, port.left, port.bottom, static_cast<int16_t>(port.left + 16)};
     const tb::Rect hz{port.top, port.left, static_cast<int16_t>(port.top + 16), port.right};
-    tb::ControlHandle cv = tb::NewControl(window, &v, nullptr, tb::kTrue, 0, 0, 0, tb::scrollBarProc, 11);
-    tb::ControlHandle ch = tb::NewControl(window, &hz, nullptr, tb::kTrue, 0, 0, 0, tb::scrollBarProc, 12);
+    // Hidden until the bars are laid out along the window's edges.
+    tb::ControlHandle cv = tb::NewControl(window, &v, nullptr, tb::kFalse, 0, 0, 0, tb::scrollBarProc, 11);
+    tb::ControlHandle ch = tb::NewControl(window, &hz, nullptr, tb::kFalse, 0, 0, 0, tb::scrollBarProc, 12);
     if (wide) {
       if (cv != nullptr) tb::SetControlMaximum(cv, 20000);
       if (ch != nullptr) tb::SetControlMaximum(ch, 20000);

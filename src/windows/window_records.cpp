@@ -684,6 +684,44 @@ void CountModification() {
   ++SavedPlanGlobals().change.changeCount;
 }
 
+void GetPlanSelBlock(void* out) {
+  if (out == nullptr) return;
+  std::memset(out, 0, sizeof(SelContext));
+  tb::WindowPtr plan = FindWin(kPlanKind);
+  ViewHolder* h = GetViewHolder(plan);
+  if (h == nullptr || h->sel == nullptr) return;
+  if (plan == DbWinRef()) {
+    StoreDbContext(kPlanKind, nullptr, nullptr, h->sel);  // the live state is the plan's
+    h = GetViewHolder(plan);
+  }
+  std::memcpy(out, *h->sel, sizeof(SelContext));
+}
+
+void ClearImageWinMarquee(tb::WindowPtr window) {
+  const WinKind k = GetWinKind(window);
+  ViewHolder* h = GetViewHolder(window);
+  if (h == nullptr || h->sel == nullptr || (k != 27 && k != 28 && k != 30 && k != 31)) return;
+  std::memset(reinterpret_cast<SelContext*>(*h->sel)->marquee, 0, sizeof(SelContext::marquee));
+  RefreshSharedPalette();
+}
+
+bool StoreViewOf3DWin(tb::WindowPtr window, uint8_t out[176]) {
+  if (out == nullptr) return false;
+  const WinKind k = GetWinKind(window);
+  tb::WindowPtr w = (k == 27 || k == 28) ? window : (k == 21 || k == 24 || k == 50) ? FindWinOfOwner(28, GetLinkedWin(window) != nullptr ? GetLinkedWin(window) : window) : FindWin(27);
+  ViewHolder* h = GetViewHolder(w);
+  if (h == nullptr || h->view3D == nullptr) return false;
+  std::memcpy(out, *h->view3D, 176);
+  return true;
+}
+
+void Set3DWinView(tb::WindowPtr window, const uint8_t view[176]) {
+  const WinKind k = GetWinKind(window);
+  ViewHolder* h = GetViewHolder(window);
+  if (view == nullptr || h == nullptr || h->view3D == nullptr || (k != 27 && k != 28)) return;
+  std::memcpy(*h->view3D, view, 176);
+}
+
 void SetSectionWinId(tb::WindowPtr window, int16_t id, int16_t value) {
   if (GetWinKind(window) != kSectionKind) return;
   if (WinRec* r = GetWinRec(window)) r->cutWinId = id;

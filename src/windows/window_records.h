@@ -94,3 +94,12 @@ int32_t CountPlanModWins();
 void CountModification();
 void ResetPlanViewFlags();
 void SetSectionWinId(tb::WindowPtr window, int16_t id, int16_t value);
+// The floor plan's selection block (its saved selection list and marquee record), zero without a
+// floor plan window; out holds sizeof(SelContext) bytes.
+void GetPlanSelBlock(void* out);
+// 3D and picture windows: the marquee of the saved selection block is marked empty.
+void ClearImageWinMarquee(tb::WindowPtr window);
+// The 176-byte 3D view record of a 3D window (for another window, of the plan's 3D window), and its
+// replacement.
+bool StoreViewOf3DWin(tb::WindowPtr window, uint8_t out[176]);
+void Set3DWinView(tb::WindowPtr window, const uint8_t view[176]);

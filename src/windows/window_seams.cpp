@@ -5,6 +5,8 @@
 #include <strings.h>
 
 #include "base/file_layer.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/memory.h"
 #include "windows/window_create.h"
 
 
@@ -130,6 +132,20 @@ bool GetCurFileRef(int16_t, int16_t* vRefNum, int32_t* dirId) {
   if (vRefNum != nullptr) *vRefNum = 0;
   if (dirId != nullptr) *dirId = 0;
   return false;
+}
+
+bool IsFileLocationValid(int16_t, int16_t vRefNum, int32_t dirId) {
+  tb::CInfoPBRec pb{};
+  pb.dirInfo.ioVRefNum = vRefNum;
+  pb.dirInfo.ioDrDirID = dirId;
+  pb.dirInfo.ioFDirIndex = -1;
+  return tb::PBGetCatInfoSync(&pb) == tb::noErr;
+}
+
+tb::Handle PlanLocationRecord() {
+  static tb::Handle rec = nullptr;
+  if (rec == nullptr) rec = tb::NewHandleClear(kPlanLocationSize);
+  return rec;
 }
 
 bool StripFileKindExt(char* name) {

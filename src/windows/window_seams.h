@@ -115,6 +115,11 @@ void SetMarqueeKind2(bool on);
 void UseAltLayerSet(bool alt);
 // The current file of a document kind (false when none).
 bool GetCurFileRef(int16_t docKind, int16_t* vRefNum, int32_t* dirId);
+// Whether a file place (kind, volume, folder) is a valid one.
+bool IsFileLocationValid(int16_t docKind, int16_t vRefNum, int32_t dirId);
+// The shared project's plan location record (720 bytes), made on first use.
+constexpr int32_t kPlanLocationSize = 720;
+tb::Handle PlanLocationRecord();
 // Removes a plan-like extension (file kinds 10, 11, 12, 13, 7, 8) from a name, in place.
 bool StripFileKindExt(char* name);
 

@@ -25,6 +25,7 @@
 #include "database/element_tables.h"
 #include "database/plan_db.h"
 #include "windows/view_contexts.h"
+#include "windows/window_create.h"
 #include "windows/section_windows.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
@@ -49,6 +50,8 @@ struct Seen {
   int handlersAnswering = 0;
   bool recSizesMatch = true;
   tb::RGBColor deskPixel{}, framePixel{}, contentPixel{}, barBackground{};
+  tb::Rect planContent{}, planDefault{};
+  tb::RGBColor contentCorners[4]{}, outsideLeft{}, borderLeft{};
   int barDarkPixels = 0;
   bool pngWritten = false;
   int exitStatus = -1;
@@ -113,6 +116,18 @@ void LookAtTheProgram() {
   gSeen.framePixel = Pixel((gSeen.frontFrame.left + gSeen.frontFrame.right) / 2, gSeen.frontFrame.top + 3);
   gSeen.contentPixel = Pixel((gSeen.frontFrame.left + gSeen.frontFrame.right) / 2,
                              (gSeen.frontFrame.top + gSeen.frontFrame.bottom) / 2);
+  // The floor plan stands at its default rectangle, as for a new user with no places stored.
+  GetWinGlobalRect(front, &gSeen.planContent);
+  DefaultWinRect(20, &gSeen.planDefault);
+  const tb::Rect& c = gSeen.planContent;
+  const int16_t inH[4] = {static_cast<int16_t>(c.left + 1), static_cast<int16_t>(c.right - 17), static_cast<int16_t>(c.left + 1),
+                          static_cast<int16_t>(c.right - 17)};
+  const int16_t inV[4] = {static_cast<int16_t>(c.top + 1), static_cast<int16_t>(c.top + 1), static_cast<int16_t>(c.bottom - 17),
+                          static_cast<int16_t>(c.bottom - 17)};
+  for (int i = 0; i < 4; ++i) gSeen.contentCorners[i] = Pixel(inH[i], inV[i]);
+  const int16_t midV = static_cast<int16_t>((c.top + c.bottom) / 2);
+  gSeen.borderLeft = Pixel(gSeen.frontFrame.left, midV);
+  gSeen.outsideLeft = Pixel(gSeen.frontFrame.left - 1, midV);
 
   // Quit: press on the File title, release on the menu's last item.
   tb::MenuHandle file = GetSlotMenu(0);
@@ -174,6 +189,20 @@ TEST_F(StartRun, FloorPlanWindowIsInFrontAndTheScreenShowsBarAndFrame) {
   EXPECT_GT(gSeen.barDarkPixels, 10) << "the File title is drawn in the bar";
   EXPECT_FALSE(gSeen.framePixel == gSeen.deskPixel) << "the window's frame covers the desk";
   EXPECT_EQ(gSeen.contentPixel, (tb::RGBColor{0xFFFF, 0xFFFF, 0xFFFF})) << "the empty plan is white";
+}
+
+TEST_F(StartRun, FloorPlanOpensAtItsDefaultRectangleWithItsFrameThere) {
+  const tb::Rect& c = gSeen.planContent;
+  const tb::Rect& d = gSeen.planDefault;
+  EXPECT_EQ(c.top, d.top);
+  EXPECT_EQ(c.left, d.left);
+  EXPECT_EQ(c.bottom, d.bottom);
+  EXPECT_EQ(c.right, d.right);
+  EXPECT_LT(gSeen.frontFrame.top, c.top) << "the title bar stands above the content";
+  EXPECT_EQ(gSeen.frontFrame.left, c.left - 1) << "a one-pixel border";
+  for (const tb::RGBColor& px : gSeen.contentCorners) EXPECT_EQ(px, (tb::RGBColor{0xFFFF, 0xFFFF, 0xFFFF}));
+  EXPECT_FALSE(gSeen.borderLeft == gSeen.outsideLeft) << "the frame's border is drawn at its place";
+  EXPECT_EQ(gSeen.outsideLeft, gSeen.deskPixel) << "the desk shows left of the frame";
 }
 
 TEST_F(StartRun, RequiredAppleEventsReachTheirHandlers) { EXPECT_EQ(gSeen.handlersAnswering, 3); }
