@@ -14,6 +14,7 @@
 #include "shell/main_loop.h"
 #include "shell/menu_state.h"
 #include "windows/loop_windows.h"
+#include "windows/section_windows.h"
 #include "windows/window_list.h"
 
 namespace {

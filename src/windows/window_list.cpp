@@ -216,7 +216,8 @@ WinKind GetLinkedWinKind(tb::WindowPtr window) {
 
 tb::WindowPtr GetFrontDocWin(bool visibleOnly) {
   tb::WindowPtr w = (visibleOnly || gTopWin == nullptr) ? tb::GetWindowList() : gTopWin;
-  if (w == nullptr || GetWinRec(w) == nullptr) return nullptr;
+  // A start window that is not one of the system's (a foreign window in front) gives no result.
+  if (w == nullptr || IndexOf(w) < 0) return nullptr;
   for (; w != nullptr; w = Next(w)) {
     if (GetWinKind(w) <= kDocumentRank) continue;
     if (visibleOnly && !Peek(w)->visible) continue;

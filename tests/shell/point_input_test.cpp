@@ -17,6 +17,7 @@
 #include "windows/loop_windows.h"
 #include "support/window_rig.h"
 #include "windows/open_windows.h"
+#include "windows/section_windows.h"
 #include "windows/window_list.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include "shell/menu_state.h"
 #include "tools/loop_tools.h"
 #include "windows/loop_windows.h"
+#include "windows/window_records.h"
 #include "windows/window_updates.h"
 
 namespace {
