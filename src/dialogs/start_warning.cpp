@@ -23,7 +23,7 @@
 #include "platform/toolbox/windows.h"
 #include "scripthost/reserve_block.h"
 #include "shell/temp_folder.h"
-#include "windows/screen_services.h"
+#include "windows/window_create.h"
 
 namespace {
 

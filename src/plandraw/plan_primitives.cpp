@@ -31,6 +31,7 @@
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 #include "windows/window_seams.h"
+#include "windows/window_updates.h"
 
 namespace {
 
@@ -259,7 +260,7 @@ void DrawRotText(const char* text, int16_t start, int16_t length, const char* ra
 double GetPenWidthMM(int16_t pen) {
   if (GetDisplayOptions().trueLineWidths == 0 || DrawModes().miniature != 0) return 0.0;
   if (pen < 1 || pen > 99) return 0.0;
-  if (GetWinKind(tb::FrontWindow()) == 23) return 0.0;
+  if (GetWinKind(CurWin()) == 23) return 0.0;  // the front (current) window
   const char* rec = GetAttrRecQuick(kAttrPen, pen);
   if (rec == nullptr) return 0.0;
   float width = 0.0f;

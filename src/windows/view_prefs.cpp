@@ -5,6 +5,7 @@
 #include "base/handle_utils.h"
 #include "base/standin_calls.h"
 #include "platform/toolbox/memory.h"
+#include "windows/window_records.h"
 #include "windows/window_startup.h"
 
 namespace {
@@ -12,7 +13,6 @@ namespace {
 uint8_t gViewFirst[kPlanViewBlockSize];
 uint8_t gViewSecond[kPlanViewBlockSize];
 uint8_t gDisplay[kDisplayOptionsSize];
-tb::Handle gWinState = nullptr;
 
 }  // namespace
 
@@ -32,12 +32,13 @@ void GetDisplayOptions(uint8_t block[kDisplayOptionsSize]) { std::memcpy(block, 
 void SetDisplayOptions(const uint8_t block[kDisplayOptionsSize]) { std::memcpy(gDisplay, block, kDisplayOptionsSize); }
 
 tb::Handle GetWinStateHdl() {
-  if (gWinState == nullptr) gWinState = tb::NewHandleClear(kWinStateSize);
-  return gWinState;
+  if (GetWinPlaceBlock() == nullptr) NewWinPlaces();
+  return GetWinPlaceBlock();
 }
 
 void GetWinListHdl(tb::Handle* handle, int32_t* minSize, int32_t* maxSize) {
-  if (handle != nullptr) *handle = WinListRecord();
+  if (GetPaletteWinPlaces(nullptr, nullptr) == nullptr) NewWinPlaces();
+  if (handle != nullptr) *handle = GetPaletteWinPlaces(nullptr, nullptr);
   if (minSize != nullptr) *minSize = kWinListMinSize;
   if (maxSize != nullptr) *maxSize = kWinListMaxSize;
 }
@@ -48,5 +49,5 @@ void ResetViewPrefs() {
   std::memset(gViewFirst, 0, sizeof gViewFirst);
   std::memset(gViewSecond, 0, sizeof gViewSecond);
   std::memset(gDisplay, 0, sizeof gDisplay);
-  KillHandle(&gWinState);
+  ClearWinPlaces();
 }

@@ -11,7 +11,7 @@
 
 constexpr int32_t kPlanViewBlockSize = 16;
 constexpr int32_t kDisplayOptionsSize = 32;
-constexpr int32_t kWinStateSize = 64;
+constexpr int32_t kWinStateSize = 288;  // the window places, one rectangle per kind
 constexpr int32_t kWinListMinSize = 12;
 constexpr int32_t kWinListMaxSize = 3072;
 
@@ -21,11 +21,12 @@ void GetPlanViewBlocks(uint8_t first[kPlanViewBlockSize], uint8_t second[kPlanVi
 void SetPlanViewBlocks(const uint8_t first[kPlanViewBlockSize], const uint8_t second[kPlanViewBlockSize]);
 void GetDisplayOptions(uint8_t block[kDisplayOptionsSize]);
 void SetDisplayOptions(const uint8_t block[kDisplayOptionsSize]);
-// The window-state handle of fixed size (kWinStateSize), made on first use; nil when memory is short.
+// The window-state handle of fixed size (kWinStateSize): the window places of windows/window_records.h,
+// made on first use; nil when memory is short.
 tb::Handle GetWinStateHdl();
-// The window list handle (the start-up window list record) and the sizes it may take.
+// The second window-state handle, the palette places, and the sizes it may take.
 void GetWinListHdl(tb::Handle* handle, int32_t* minSize, int32_t* maxSize);
 // Completes the table of window text fonts after the preferences were read.
 void CompleteWinFonts();
-// The blocks back to zero (no preferences read) and the window-state handle given back.
+// The blocks back to zero (no preferences read) and the window places cleared.
 void ResetViewPrefs();

@@ -74,6 +74,9 @@ int32_t PlaceSlot(WinKind kind) {
   }
 }
 
+// The last slot (70) ends the place block.
+static_assert(70 * 4 + sizeof(tb::Rect) == kWinPlaceBlockSize);
+
 PalettePlace* PaletteEntries() { return reinterpret_cast<PalettePlace*>(*gPalettePlaces); }
 
 }  // namespace
@@ -395,6 +398,11 @@ void StoreWinPlaceById(WinKind kind, int16_t dialogId, const tb::Rect* rect) {
     return;
   }
   if (gPalettePlaces == nullptr || rect == nullptr) return;
+  // The list comes from the preferences: its count and capacity are taken only within the block.
+  const int32_t room = tb::GetHandleSize(gPalettePlaces) / static_cast<int32_t>(sizeof(PalettePlace));
+  if (room < 1) return;
+  if (PaletteEntries()[0].kind < 1 || PaletteEntries()[0].kind > room) PaletteEntries()[0].kind = 1;
+  PaletteEntries()[0].dialogId = static_cast<int16_t>(room);
   const int16_t count = PaletteEntries()[0].kind;
   for (int16_t i = 1; i < count; ++i) {
     PalettePlace& e = PaletteEntries()[i];
@@ -404,7 +412,7 @@ void StoreWinPlaceById(WinKind kind, int16_t dialogId, const tb::Rect* rect) {
     }
   }
   const int16_t capacity = PaletteEntries()[0].dialogId;
-  if (count == capacity - 1) {
+  if (count >= capacity - 1) {
     const int32_t bytes = (capacity + 5) * static_cast<int32_t>(sizeof(PalettePlace));
     if (bytes > kPalettePlaceMaxSize) return;
     tb::SetHandleSize(gPalettePlaces, bytes);

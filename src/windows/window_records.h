@@ -57,6 +57,7 @@ struct PalettePlace {
 };
 static_assert(sizeof(PalettePlace) == 12);
 constexpr int32_t kWinPlaceBlockSize = 288;
+static_assert(sizeof(tb::Rect) == 8);
 constexpr int32_t kPalettePlaceMaxSize = 3072;
 bool NewWinPlaces();
 void DisposeWinPlaces();

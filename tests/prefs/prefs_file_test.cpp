@@ -39,6 +39,15 @@
 
 namespace {
 
+// The second window-state handle of the preferences: the palette places, five entries of 12 bytes
+// at the start.
+constexpr int32_t kPaletteListBytes = 60;
+tb::Handle PaletteList() {
+  tb::Handle h = nullptr;
+  GetWinListHdl(&h, nullptr, nullptr);
+  return h;
+}
+
 std::string ReadHost(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
@@ -110,10 +119,10 @@ class PrefsFile : public ::testing::Test {
   }
 
   // The offset of the window list's length in a file written with an empty library folder list.
-  static constexpr size_t kWinListOffset = 40 + 4 + (4 + 720) + 32 + (2 + 4 + 4) + (2 + 4 + 264) + (4 + 32) + (4 + 64);
-  // The first settings text's length: behind the window list (320 bytes), the three folder places
+  static constexpr size_t kWinListOffset = 40 + 4 + (4 + 720) + 32 + (2 + 4 + 4) + (2 + 4 + 264) + (4 + 32) + (4 + kWinStateSize);
+  // The first settings text's length: behind the window list (the palette places, 60 bytes), the three folder places
   // (all 0), the 3D environment and the drawing settings.
-  static constexpr size_t kTextsOffset = kWinListOffset + 4 + 320 + 3 * 4 + (4 + k3DEnvPrefsSize) + kDrawSettingsSize;
+  static constexpr size_t kTextsOffset = kWinListOffset + 4 + kPaletteListBytes + 3 * 4 + (4 + k3DEnvPrefsSize) + kDrawSettingsSize;
 
   std::unique_ptr<FreshHome> home_;
   char name_[32] = {};
@@ -136,8 +145,8 @@ TEST_F(PrefsFile, EverySectionReadsBackAsWritten) {
   SetDrawSettings(draw);
   SetSect519(s519);
   std::memset(*GetWinStateHdl(), 0x11, kWinStateSize);
-  tb::SetHandleSize(WinListRecord(), 48);
-  std::memset(*WinListRecord(), 0x22, 48);
+  tb::SetHandleSize(PaletteList(), 48);
+  std::memset(*PaletteList(), 0x22, 48);
   ASSERT_GE(AddDirListItem(*LibraryFolderListVar(), 1, 0, 0, "Library One"), 0);
   ParamSettings().undoStepLimit = 37;
   SetTextFontSetting(1, 1024);
@@ -193,7 +202,7 @@ TEST_F(PrefsFile, EverySectionReadsBackAsWritten) {
   UnpackAddOnData(nullptr);
   std::memset(*PrintRecordHandle(), 0, 124);
   ClearDirList(LibraryFolderListVar());
-  tb::SetHandleSize(WinListRecord(), 320);
+  tb::SetHandleSize(PaletteList(), kPaletteListBytes);
   SetDirRefLoc(11, 0, 0);
   SetPrefsVolumeName(nullptr);
 
@@ -215,8 +224,8 @@ TEST_F(PrefsFile, EverySectionReadsBackAsWritten) {
   EXPECT_EQ(std::memcmp(gotDraw, draw, sizeof draw), 0);
   EXPECT_EQ(std::memcmp(got519, s519, sizeof s519), 0);
   EXPECT_EQ((*GetWinStateHdl())[kWinStateSize - 1], 0x11);
-  EXPECT_EQ(tb::GetHandleSize(WinListRecord()), 48);
-  EXPECT_EQ((*WinListRecord())[47], 0x22);
+  EXPECT_EQ(tb::GetHandleSize(PaletteList()), 48);
+  EXPECT_EQ((*PaletteList())[47], 0x22);
   EXPECT_EQ(CountDirList(*LibraryFolderListVar()), 1);
   EXPECT_EQ(ParamSettings().undoStepLimit, 37);
   EXPECT_EQ(GetTextFontSetting(1), 1024);
@@ -257,7 +266,7 @@ TEST_F(PrefsFile, AWindowListOfEightBytesFailsTheFirstSection) {
   std::string bytes = ReadHost(path_);
   int32_t n = 0;
   std::memcpy(&n, bytes.data() + kWinListOffset, 4);
-  ASSERT_EQ(n, 320);  // where the window list's length stands
+  ASSERT_EQ(n, kPaletteListBytes);  // where the window list's length stands
   Put<int32_t>(&bytes, kWinListOffset, 8);
   WriteHost(path_, bytes);
   EXPECT_EQ(ReadBack(), kPrefsSectState);
@@ -326,8 +335,8 @@ TEST_F(PrefsFile, DamagedFilesFailCleanly) {
       {"choice block size", 44, 719, kPrefsSectState},
       {"window list 3073", kWinListOffset, 3073, kPrefsSectState},
       {"window list huge", kWinListOffset, INT32_MAX, kPrefsSectState},
-      {"513-byte path", kWinListOffset + 4 + 320, 513, kPrefsSectState},
-      {"negative path", kWinListOffset + 4 + 320, -4, kPrefsSectState},
+      {"513-byte path", kWinListOffset + 4 + kPaletteListBytes, 513, kPrefsSectState},
+      {"negative path", kWinListOffset + 4 + kPaletteListBytes, -4, kPrefsSectState},
   };
   (void)tools;
   // The tool list's head follows the three texts.

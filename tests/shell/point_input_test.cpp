@@ -18,6 +18,7 @@
 #include "support/window_rig.h"
 #include "windows/open_windows.h"
 #include "windows/section_windows.h"
+#include "windows/window_create.h"
 #include "windows/window_list.h"
 
 namespace {
@@ -30,6 +31,7 @@ class PointInputTest : public uitest::UiTest {
     ResetLoopWin();
     ResetLoopTools();
     ResetMenuDispatch();
+    ResetScreenView();  // one model unit a pixel, whatever window an earlier test opened
     ClearStandInCalls();
     const tb::Rect bounds{60, 40, 360, 440};
     win_ = tb::NewCWindow(nullptr, &bounds, uitest::P("Plan").data(), tb::kTrue, tb::zoomDocProc, tb::kFrontmost,
@@ -228,7 +230,7 @@ DITL 1308
   static int32_t damaged = 0;
   SetCheckSumCounter([]() -> int32_t { return std::exchange(damaged, 0); });
   ElemCheckPref() = 1;
-  tb::WindowPtr plan = OpenWinOfKind(nullptr, 0, kWinKindPlan, 0);
+  tb::WindowPtr plan = OpenWinOfKind(nullptr, nullptr, kWinKindPlan, nullptr);
   ASSERT_NE(plan, nullptr);
   ASSERT_EQ(CountProgramWins(), 1);
   // Continue: the loop goes on; the check runs again only after the next input.

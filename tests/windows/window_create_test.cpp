@@ -2,7 +2,15 @@
 // floor plan window.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "attributes/attr_layouts.h"
+#include "attributes/attr_store.h"
+#include "base/screen_mapping.h"
+#include "plandraw/display_options.h"
+#include "plandraw/plan_primitives.h"
 #include "platform/toolbox/controls.h"
+#include "support/attr_store_reset.h"
 #include "platform/toolbox/memory.h"
 #include "windows/doc_titles.h"
 #include "windows/windows_fixture.h"
@@ -171,6 +179,29 @@ TEST_F(WindowCreate, AListThatCannotGrowRefusesTheWindow) {
   int32_t windowsAfter = 0;
   for (tb::WindowPtr w = tb::GetWindowList(); w != nullptr; w = tb::GetNextWindow(w)) ++windowsAfter;
   EXPECT_EQ(windowsAfter, windowsBefore) << "the toolbox window is disposed of again";
+}
+
+TEST_F(WindowCreate, PensInTheAreaCalculationWindowAreHairlines) {
+  ResetAttrStore();
+  float width = 2.0f;
+  uint8_t body[sizeof(PenRec) - sizeof(AttrRecHeader)] = {};
+  std::memcpy(body, &width, sizeof width);
+  ASSERT_EQ(AddAttrWith(kAttrPen, "pen", 0, body, sizeof body, nullptr), 0);
+  GetDisplayOptions().trueLineWidths = 1;
+  CurDrawScale() = DrawScaleRec{100, 0.1};
+  const tb::Rect pix{0, 0, 100, 100};
+  const Box box{0, 0, 10, 10};
+  SetWindowTransform(&pix, &box, nullptr);  // one pixel a paper millimetre
+  SetCurWin(plan_);
+  EXPECT_EQ(GetPenPixWidth(1), 2);
+  const tb::Rect r{100, 100, 400, 500};
+  tb::WindowPtr calc = CreateWin(&r, "calc", "calc", tb::zoomDocProc, nullptr, 23, 0, nullptr, 0, nullptr);
+  ASSERT_NE(calc, nullptr);
+  SetCurWin(calc);
+  EXPECT_EQ(GetPenPixWidth(1), 0) << "the area calculation window draws thin lines";
+  SetCurWin(plan_);
+  ResetDisplayOptions();
+  ResetAttrStore();
 }
 
 }  // namespace
