@@ -24,7 +24,7 @@
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/resources.h"
-#include "windows/screen_services.h"
+#include "windows/window_create.h"
 
 namespace {
 

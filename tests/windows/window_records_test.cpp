@@ -126,4 +126,36 @@ TEST_F(WindowRecords, UpdateRegionsArePendingUntilFlushed) {
   EXPECT_FALSE(tb::EmptyRgn(reinterpret_cast<tb::WindowPeek>(plan_)->updateRgn)) << "the region was invalidated";
 }
 
+TEST_F(WindowRecords, TheDrawingWindowACommandActsOn) {
+  tb::WindowPtr sec = OpenElemWin(plan_, kSectionWinKind, 15000, false);
+  ASSERT_NE(sec, nullptr);
+  SetCurWin(plan_);
+  EXPECT_EQ(GetCurrDrawWinKind(false, false), 20);
+  SetCurWin(sec);
+  EXPECT_EQ(GetCurrDrawWinKind(false, false), 20) << "other kinds act on the floor plan";
+  ActivateWin(sec, true);
+  EXPECT_EQ(GetCurrDrawWinKind(true, true), 20);
+  EXPECT_EQ(DbWinRef(), plan_) << "with load the floor plan's context is loaded";
+  SetCurWin(nullptr);
+  ResetWinList();
+  plan_ = nullptr;
+  EXPECT_EQ(GetCurrDrawWinKind(false, false), 0) << "no floor plan window";
+  plan_ = NewPlanWin();
+}
+
+TEST_F(WindowRecords, ADocumentChangeReachesTheWindowHoldingIt) {
+  tb::WindowPtr sec = OpenElemWin(plan_, kSectionWinKind, 15000, false);
+  ASSERT_NE(sec, nullptr);
+  SetDocChanged(sec, true);
+  EXPECT_EQ(GetWinRec(sec)->changed, 1);
+  EXPECT_EQ(GetWinRec(plan_)->changed, 1) << "the floor plan holds the section's document";
+  SetDocChanged(sec, false);
+  EXPECT_EQ(GetWinRec(sec)->changed, 0);
+  EXPECT_EQ(GetWinRec(plan_)->changed, 0);
+  SharedProject().modeLetter = 'V';
+  SetDocChanged(sec, true);
+  EXPECT_EQ(GetWinRec(plan_)->changed, 0) << "not while the plan is locked";
+  SharedProject() = SharedProjectState{};
+}
+
 }  // namespace
