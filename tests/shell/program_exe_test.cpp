@@ -190,11 +190,26 @@ TEST_F(ProgramProcess, OnADisplayTheWindowShowsTheMenuBar) {
   const std::string display = ":" + std::to_string(60 + getpid() % 300);
   const pid_t server = fork();
   if (server == 0) {
+    // The server writes nowhere the test runner reads: a server holding the runner's output open
+    // would keep the runner waiting after the test.
     const int fd = ::open("/dev/null", O_WRONLY);
-    if (fd >= 0) dup2(fd, 2);
+    if (fd >= 0) {
+      dup2(fd, 1);
+      dup2(fd, 2);
+    }
     execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
     _exit(127);
   }
+  // The server ends with the test on every path, a failed assertion included.
+  struct ServerGuard {
+    pid_t pid;
+    ~ServerGuard() {
+      if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+      }
+    }
+  } guard{server};
   const std::string dump = root_ + "/shot.xwd";
   const std::string grab = "xwd -root -silent -display " + display + " -out " + dump + " 2>/dev/null";
   bool serverUp = false;
@@ -202,11 +217,7 @@ TEST_F(ProgramProcess, OnADisplayTheWindowShowsTheMenuBar) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     serverUp = std::system(grab.c_str()) == 0;
   }
-  if (!serverUp) {
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
-    GTEST_SKIP() << "Xvfb did not start on " << display;
-  }
+  if (!serverUp) GTEST_SKIP() << "Xvfb did not start on " << display;
   // A user who saw the start-up warning before: the preferences written at that run's end keep its
   // flags, so the warning does not come up again in front of the window.
   const pid_t first = Start({"--headless"}, buildRes_);
@@ -223,8 +234,6 @@ TEST_F(ProgramProcess, OnADisplayTheWindowShowsTheMenuBar) {
   }
   kill(pid, SIGTERM);
   const int status = Wait(pid);
-  kill(server, SIGTERM);
-  waitpid(server, nullptr, 0);
   EXPECT_TRUE(shown) << "no menu bar on the display; " << Stderr();
   EXPECT_EQ(status, 0) << Stderr();
 }
