@@ -1,5 +1,7 @@
 #include "database/elem_links.h"
 
+#include <initializer_list>
+
 #include "base/memory_blocks.h"
 #include "base/node_checksums.h"
 #include "database/element_tables.h"
@@ -8,7 +10,7 @@
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "database/undo_log.h"
-#include "tools/snap_refs.h"
+#include "tools/snap_grid.h"
 
 namespace {
 
@@ -469,7 +471,7 @@ void RmveHatch(int32_t ind) {
 
 void RmveLine(int32_t ind) {
   if (!IsLive(kLineType, ind)) return;
-  ForgetSnapElem(SnapRef{kSnapKindLine, ind});
+  ForgetSnapElem16(SnapRef{kSnapKindLine, 0, 0, ind});
   NegateRec(kLineType, ind);
   NegateRec(kArrowType, Rec<Line>(kLineType, ind)->arrow);
   LogElemChange(kLineChange, -ind);
@@ -477,7 +479,7 @@ void RmveLine(int32_t ind) {
 
 void RmveArc(int32_t ind) {
   if (!IsLive(kArcType, ind)) return;
-  ForgetSnapElem(SnapRef{kSnapKindArc, ind});
+  ForgetSnapElem16(SnapRef{kSnapKindArc, 0, 0, ind});
   NegateRec(kArcType, ind);
   NegateRec(kArrowType, Rec<Arc>(kArcType, ind)->arrow);
   LogElemChange(kArcChange, -ind);
@@ -533,7 +535,7 @@ void RmveCamSet(int32_t ind) {
 
 void RmveCirc(int32_t ind) {
   if (!IsLive(kCircType, ind)) return;
-  ForgetSnapElem(SnapRef{kSnapKindCirc, ind});
+  ForgetSnapElem16(SnapRef{kSnapKindCirc, 0, 0, ind});
   NegateRec(kCircType, ind);
   LogElemChange(kCircChange, -ind);
 }

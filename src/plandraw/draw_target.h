@@ -11,4 +11,8 @@
 
 uint8_t& gDrawTarget();
 uint8_t& ExtentPassFlag();
-void ResetDrawTarget();  // the screen, no extent pass
+// While a plan window is drawn on screen the drawers register what they draw in the snap grid
+// (gRecording); gRemoving makes them take their earlier registration back instead.
+uint8_t& gRecording();
+uint8_t& gRemoving();
+void ResetDrawTarget();  // the screen, no extent pass, no snap registration

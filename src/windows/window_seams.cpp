@@ -43,8 +43,6 @@ void NewViewList(tb::GrafPtr) {}
 void SetTextPortFont(tb::GrafPtr, int16_t) {}
 void SetWinPaletteOf(tb::GrafPtr, int16_t) {}
 void RefreshWinPalette(tb::GrafPtr) {}
-void SetSnapGridRect(const tb::Rect*) {}
-void InitSnapGrid() {}
 
 bool RotatePixMap(tb::GWorldPtr, double, tb::GWorldPtr* out) {
   if (out != nullptr) *out = nullptr;

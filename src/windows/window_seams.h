@@ -1,6 +1,6 @@
 // What the window list, creation and contexts call of window services that are not built yet:
 // closing, titles and the Window menu, zoom records, window bars, text windows, stored-views lists,
-// window palettes, the snap grid, window images and their offscreen drawing, picture windows, and the
+// window palettes, window images and their offscreen drawing, picture windows, and the
 // answers of the library-part editor and the shared project.
 //
 // Each does the least that keeps the callers sound: nothing, an empty answer, or (closing) the
@@ -12,6 +12,7 @@
 #include "geom/geom_types.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw_types.h"
+#include "tools/snap_grid.h"  // SetSnapGridRect, InitSnapGrid
 
 // Closing one window with the save question; false when the user kept it open. Until closing is
 // built the window is disposed at once (no question), unless a test set the refusal.
@@ -35,9 +36,6 @@ void SetTextPortFont(tb::GrafPtr window, int16_t kind);
 void SetWinPaletteOf(tb::GrafPtr window, int16_t winClass);
 void RefreshWinPalette(tb::GrafPtr window);
 
-// The snap grid laid over a drawing rectangle, and its start.
-void SetSnapGridRect(const tb::Rect* rect);
-void InitSnapGrid();
 
 // Pixel-map rotation of an offscreen world; false (nothing made) until built.
 bool RotatePixMap(tb::GWorldPtr src, double angle, tb::GWorldPtr* out);

@@ -11,7 +11,8 @@
 #include "database/record_store.h"
 #include "database/undo_log.h"
 #include "support/undo_fixture.h"
-#include "tools/snap_refs.h"
+#include "tools/snap_grid.h"
+#include "tools/tool_startup.h"
 
 namespace {
 
@@ -269,10 +270,18 @@ TEST_F(ElemLinksTest, SideEffectsOfLineWinDimAndSectionRemovals) {
   int32_t line = AddElem(kLineType);
   int32_t arrow = AddElem(kArrowType);
   R<Line>(kLineType, line)->arrow = arrow;
+  // The line's drawn segment sits in the snap grid; its removal takes it out of every cell.
+  ASSERT_TRUE(NewSnapGridMap());
+  const tb::Rect grid{0, 0, 200, 360};
+  ASSERT_TRUE(InitSnapGrid(&grid));
+  AddSnapSegment(tb::Point{5, 5}, tb::Point{5, 100}, Coord{5, -5}, Coord{100, -5}, SnapRef{kSnapKindLine, 0, 3, line});
+  ASSERT_EQ(SnapCellSegs(0)[0].index, line);
   RmveLine(line);
-  ASSERT_EQ(GetForgottenSnapRefs().size(), 1u);
-  EXPECT_EQ(GetForgottenSnapRefs()[0].kind, kSnapKindLine);
-  EXPECT_EQ(GetForgottenSnapRefs()[0].index, line);
+  for (int32_t c = 0; c < kSnapCells; ++c) {
+    for (int i = 0; i < kSnapCellSlots; ++i) ASSERT_EQ(SnapCellSegs(c)[i].kind, 0) << c;
+  }
+  DisposeSnapGrid();
+  DisposeSnapGridMap();
   EXPECT_EQ(State(kArrowType, arrow), -1);
 
   int32_t wall = AddWall();

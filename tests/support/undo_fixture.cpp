@@ -18,7 +18,7 @@
 #include "platform/toolbox/misc.h"
 #include "plandraw/selection_marks.h"
 #include "shell/shell_services.h"
-#include "tools/snap_refs.h"
+#include "tools/snap_grid.h"
 #include "walls/wall_crossings.h"
 
 namespace {
@@ -43,7 +43,7 @@ void ResetModules() {
   ResetCamAnim();
   ResetSelMarkCalls();
   ClearWallCrossingCalls();
-  ClearForgottenSnapRefs();
+  DisposeSnapGrid();
   ResetAssocDimCalls();
   ClearElemChangeNotes();
   tb::ResetSysBeepCount();

@@ -1,0 +1,102 @@
+// The snap grid over a 1920 x 1080 drawing rectangle: registration of points as a zoomed-out redraw
+// makes it (time per point), and of 10k drawn lines, arcs, circles and polygon edges.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "base/screen_mapping.h"
+#include "tools/snap_grid.h"
+#include "tools/tool_startup.h"
+
+namespace {
+
+constexpr tb::Rect kScreen{0, 0, 1080, 1920};
+
+void StartGrid() {
+  ResetScreenMapping();  // one model unit a pixel: x = h, y = -v
+  NewSnapGridMap();
+  InitSnapGrid(&kScreen);
+}
+
+void StopGrid() {
+  DisposeSnapGrid();
+  DisposeSnapGridMap();
+}
+
+// Points spread over the screen with a dense patch, as the corners of a zoomed-out plan fall.
+std::vector<tb::Point> PlanPoints(int32_t n) {
+  std::mt19937 rng(7);
+  std::vector<tb::Point> pts;
+  pts.reserve(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    if (i % 3 == 0) {  // a third of them in one crowded block of about 4 x 3 cells
+      pts.push_back(tb::Point{static_cast<int16_t>(500 + rng() % 160), static_cast<int16_t>(900 + rng() % 220)});
+    } else {
+      pts.push_back(tb::Point{static_cast<int16_t>(rng() % 1080), static_cast<int16_t>(rng() % 1920)});
+    }
+  }
+  return pts;
+}
+
+void BM_SnapGridRegister(benchmark::State& state) {
+  const auto pts = PlanPoints(static_cast<int32_t>(state.range(0)));
+  StartGrid();
+  for (auto _ : state) {
+    ResetSnapGrid(&kScreen);
+    int32_t index = 1;
+    for (const tb::Point& p : pts) AddSnapPoint(p, SnapKey{1, 0, static_cast<int16_t>(index & 3)}, index++);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  StopGrid();
+}
+BENCHMARK(BM_SnapGridRegister)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// 10k elements: a quarter each lines, arcs, circles and four-edged polygons.
+void BM_SnapGridRegisterElements(benchmark::State& state) {
+  std::mt19937 rng(11);
+  auto rnd = [&](double lo, double hi) { return lo + (hi - lo) * (rng() / static_cast<double>(rng.max())); };
+  StartGrid();
+  for (auto _ : state) {
+    ResetSnapGrid(&kScreen);
+    for (int32_t i = 1; i <= 10000; ++i) {
+      const Coord c{rnd(0, 1919), -rnd(0, 1079)};
+      const double r = rnd(2, 60);
+      switch (i % 4) {
+        case 0: {
+          const Coord d{c.x + rnd(-200, 200), c.y + rnd(-200, 200)};
+          AddSnapSegment(CoordToPt(c), CoordToPt(d), c, d, SnapRef{26, 0, 0, i});
+          break;
+        }
+        case 1: {
+          ElemEdge e{};
+          e.centre = c;
+          e.begPt = Coord{c.x + r, c.y};
+          e.endPt = Coord{c.x, c.y + r};
+          AddSnapArc(e, SnapRef{28, 0, 0, i});
+          break;
+        }
+        case 2:
+          AddSnapCircle(Circle{c, r}, SnapRef{30, 0, 0, i});
+          break;
+        default: {
+          const Coord q[4] = {c, {c.x + r, c.y}, {c.x + r, c.y + r}, {c.x, c.y + r}};
+          for (int k = 0; k < 4; ++k) {
+            const Coord& a = q[k];
+            const Coord& b = q[(k + 1) % 4];
+            AddSnapSegment(CoordToPt(a), CoordToPt(b), a, b, SnapRef{12, 0, static_cast<int16_t>(k + 1), i});
+            AddSnapPoint(CoordToPt(a), SnapKey{12, 0, static_cast<int16_t>(k + 1)}, i);
+          }
+        }
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 10000);
+  StopGrid();
+}
+BENCHMARK(BM_SnapGridRegisterElements)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,590 @@
+#include "tools/snap_grid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <cstring>
+
+#include "base/handle_utils.h"
+#include "base/number_texts.h"
+#include "base/screen_mapping.h"
+#include "database/element_tables.h"
+#include "dialogs/alerts.h"
+#include "geom/angles_arcs.h"
+#include "output/print_state.h"
+#include "plandraw/draw_target.h"
+#include "plandraw/pen_services.h"
+#include "plandraw/plan_primitives.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
+#include "shell/edit_rights.h"
+#include "tools/tool_startup.h"
+#include "windows/extent_services.h"
+
+namespace {
+
+constexpr int16_t kOutOfMemoryList = 708;
+constexpr int16_t kOutOfMemoryItem = 4;
+
+SnapGridStores gOwnStores;
+SnapGridStores* gStores = &gOwnStores;
+// The out-of-memory alert of a failed growth was shown during this redraw.
+bool gGrowAlertShown = false;
+
+SnapGridMapRec* MapRec() {
+  tb::Handle h = SnapGridMap();
+  if (h == nullptr || *h == nullptr || tb::GetHandleSize(h) != static_cast<tb::Size>(sizeof(SnapGridMapRec))) return nullptr;
+  return reinterpret_cast<SnapGridMapRec*>(*h);
+}
+
+SnapPointEntry* Points() {
+  tb::Handle h = gStores->points;
+  return h == nullptr || *h == nullptr ? nullptr : reinterpret_cast<SnapPointEntry*>(*h);
+}
+
+SnapCellHdr* Cells() {
+  tb::Handle h = gStores->cells;
+  return h == nullptr || *h == nullptr ? nullptr : reinterpret_cast<SnapCellHdr*>(*h);
+}
+
+SnapRef* Segs() {
+  tb::Handle h = gStores->segs;
+  return h == nullptr || *h == nullptr ? nullptr : reinterpret_cast<SnapRef*>(*h);
+}
+
+int32_t PointCount() {
+  return gStores->points == nullptr ? 0 : static_cast<int32_t>(tb::GetHandleSize(gStores->points) / sizeof(SnapPointEntry));
+}
+
+// Registration is for the screen only: not while printing, capturing a picture or drawing into an
+// off-screen copy (any draw target other than the screen).
+bool PassBlocked() { return IsPrinting() || IsPictureCapture() || gDrawTarget() != 0; }
+
+bool InGridRect(tb::Point pt) {
+  const SnapGridMapRec* m = MapRec();
+  return m != nullptr && tb::PtInRect(pt, &m->rect);
+}
+
+bool SameRef(const SnapRef& a, const SnapRef& b) { return a.kind == b.kind && a.index == b.index && a.sub == b.sub; }
+
+void ShowGrowAlert() {
+  if (gGrowAlertShown) return;
+  gGrowAlertShown = true;
+  StopAlertInd(kOutOfMemoryList, kOutOfMemoryItem, nullptr, false);
+}
+
+void InsertPoint(int32_t c, const SnapPointEntry& entry) {
+  SnapCellHdr* cells = Cells();
+  SnapPointEntry* pts = Points();
+  if (cells == nullptr || pts == nullptr) return;
+  SnapCellHdr& cell = cells[c];
+  if (cell.count < cell.capacity) {
+    pts[cell.first + cell.count] = entry;
+    ++cell.count;
+    return;
+  }
+  // A slot borrowed from the nearest following cell with room: the spans between move up by one.
+  for (int32_t j = c + 1; j <= std::min(c + kSnapBorrowReach, kSnapCells - 1); ++j) {
+    if (cells[j].capacity <= cells[j].count) continue;
+    const int32_t from = cells[c + 1].first;
+    const int32_t last = cells[j + 1].first - 2;
+    if (last >= from) std::memmove(&pts[from + 1], &pts[from], static_cast<size_t>(last - from + 1) * sizeof(SnapPointEntry));
+    for (int32_t k = c + 1; k <= j; ++k) ++cells[k].first;
+    --cells[j].capacity;
+    ++cell.capacity;
+    ++cell.count;
+    pts[from] = entry;
+    return;
+  }
+  // Else from the nearest preceding cell with room: the spans between move down by one.
+  for (int32_t k = c - 1; k >= std::max(c - kSnapBorrowReach, 0); --k) {
+    if (cells[k].capacity <= cells[k].count) continue;
+    const int32_t from = cells[k + 1].first;
+    const int32_t end = cell.first;  // exclusive
+    if (end > from) std::memmove(&pts[from - 1], &pts[from], static_cast<size_t>(end - from) * sizeof(SnapPointEntry));
+    for (int32_t m = k + 1; m <= c; ++m) --cells[m].first;
+    --cells[k].capacity;
+    ++cell.capacity;
+    ++cell.count;
+    pts[cell.first] = entry;
+    return;
+  }
+  // Else the whole array grows; a failure loses only this point.
+  const int32_t oldCount = PointCount();
+  const int32_t newCount = oldCount + kSnapGrowBy;
+  if (SetHandleSizeErr(gStores->points, newCount * static_cast<int32_t>(sizeof(SnapPointEntry))) != 0) {
+    ShowGrowAlert();
+    return;
+  }
+  cells = Cells();
+  pts = Points();
+  const int32_t from = cells[c + 1].first;
+  const int32_t end = cells[kSnapCells].first + cells[kSnapCells].capacity;
+  if (end > from) std::memmove(&pts[from + kSnapGrowBy], &pts[from], static_cast<size_t>(end - from) * sizeof(SnapPointEntry));
+  pts[from] = entry;
+  cells[c].capacity += kSnapGrowBy;
+  ++cells[c].count;
+  for (int32_t m = c + 1; m <= kSnapCells; ++m) cells[m].first += kSnapGrowBy;
+}
+
+// ---- Segment slots ----
+
+void MarkSnapCell(int32_t row, int32_t col, const SnapRef& ref) {
+  if (row < 0 || row >= kSnapRows || col < 0 || col >= kSnapCols) return;
+  SnapRef* segs = Segs();
+  if (segs == nullptr) return;
+  SnapRef* slots = segs + (row * kSnapCols + col) * kSnapCellSlots;
+  for (int i = 0; i < kSnapCellSlots; ++i) {
+    if (SameRef(slots[i], ref)) return;
+  }
+  for (int i = 0; i < kSnapCellSlots - 1; ++i) {
+    if (slots[i].kind == 0) {
+      slots[i] = ref;
+      return;
+    }
+  }
+  slots[kSnapCellSlots - 1] = ref;
+}
+
+// The seventh slot of a cell, to be compacted into the first six afterwards.
+void MarkLastSlot(int32_t row, int32_t col, const SnapRef& ref) {
+  if (row < 0 || row >= kSnapRows || col < 0 || col >= kSnapCols) return;
+  SnapRef* segs = Segs();
+  if (segs == nullptr) return;
+  segs[(row * kSnapCols + col) * kSnapCellSlots + kSnapCellSlots - 1] = ref;
+}
+
+int16_t ClampPix(int32_t x) { return static_cast<int16_t>(std::clamp<int32_t>(x, -32768, 32767)); }
+
+void MarkSnapNearPt(int32_t v, int32_t h, const SnapRef& ref) {
+  int32_t done[4][2];
+  int n = 0;
+  const int32_t dv[4] = {-3, 3, -3, 3};
+  const int32_t dh[4] = {-3, -3, 3, 3};
+  for (int i = 0; i < 4; ++i) {
+    const int32_t row = SnapGridRow(ClampPix(v + dv[i]));
+    const int32_t col = SnapGridCol(ClampPix(h + dh[i]));
+    bool seen = false;
+    for (int j = 0; j < n; ++j) seen = seen || (done[j][0] == row && done[j][1] == col);
+    if (seen) continue;
+    done[n][0] = row;
+    done[n][1] = col;
+    ++n;
+    MarkLastSlot(row, col, ref);
+  }
+}
+
+void MarkSnapRowCrossing(int32_t i, int32_t h, const SnapRef& ref) {
+  const int32_t col = SnapGridCol(ClampPix(h));
+  int32_t cols[3] = {col, SnapGridCol(ClampPix(h - 3)), SnapGridCol(ClampPix(h + 3))};
+  for (int k = 0; k < 3; ++k) {
+    if (k > 0 && (cols[k] == col || (k == 2 && cols[2] == cols[1]))) continue;
+    if (i > 0) MarkLastSlot(i - 1, cols[k], ref);
+    if (i < kSnapRows) MarkLastSlot(i, cols[k], ref);
+  }
+}
+
+void MarkSnapColCrossing(int32_t j, int32_t v, const SnapRef& ref) {
+  const int32_t row = SnapGridRow(ClampPix(v));
+  int32_t rows[3] = {row, SnapGridRow(ClampPix(v - 3)), SnapGridRow(ClampPix(v + 3))};
+  for (int k = 0; k < 3; ++k) {
+    if (k > 0 && (rows[k] == row || (k == 2 && rows[2] == rows[1]))) continue;
+    if (j > 0) MarkLastSlot(rows[k], j - 1, ref);
+    if (j < kSnapCols) MarkLastSlot(rows[k], j, ref);
+  }
+}
+
+void CompactSnapCells(int32_t row1, int32_t row2, int32_t col1, int32_t col2, const SnapRef& ref) {
+  SnapRef* segs = Segs();
+  if (segs == nullptr) return;
+  row1 = std::max(row1, 0);
+  row2 = std::min<int32_t>(row2, kSnapRows - 1);
+  col1 = std::max(col1, 0);
+  col2 = std::min<int32_t>(col2, kSnapCols - 1);
+  for (int32_t r = row1; r <= row2; ++r) {
+    for (int32_t c = col1; c <= col2; ++c) {
+      SnapRef* slots = segs + (r * kSnapCols + c) * kSnapCellSlots;
+      SnapRef& last = slots[kSnapCellSlots - 1];
+      if (last.kind != ref.kind || last.index != ref.index) continue;
+      for (int i = 0; i < kSnapCellSlots - 1; ++i) {
+        if (SameRef(slots[i], last)) {  // already held: the seventh slot is only a copy
+          last = SnapRef{};
+          break;
+        }
+        if (slots[i].kind == 0) {
+          slots[i] = last;
+          last = SnapRef{};
+          break;
+        }
+      }
+    }
+  }
+}
+
+bool PtInBox(int32_t v, int32_t h, const tb::Rect& r) { return v >= r.top && v <= r.bottom && h >= r.left && h <= r.right; }
+
+// The circle or arc (begAng/endAng set) registered through its extreme points and the crossings of the
+// cell boundaries; pixBox is the figure's pixel box before clipping to the grid.
+void RegisterRound(Coord centre, double r, const tb::Rect& pixBox, const double* begAng, const double* endAng,
+                   const Coord* ends, const SnapRef& ref) {
+  const SnapGridMapRec* m = MapRec();
+  if (m == nullptr || m->pixPerCol < 1e-12 || m->pixPerRow < 1e-12) return;
+  tb::Rect box;
+  if (!tb::SectRect(&pixBox, &m->rect, &box)) return;
+  const int32_t row1 = SnapGridRow(box.top);
+  const int32_t col1 = SnapGridCol(box.left);
+  const int32_t row2 = SnapGridRow(box.bottom);
+  const int32_t col2 = SnapGridCol(box.right);
+  const bool arc = begAng != nullptr;
+  auto angleOk = [&](double a) { return !arc || IsAngBetween(*begAng, *endAng, a); };
+  auto offsetAngle = [&](double dx, double dy) {
+    double a = SafeArcTan2(dy, dx);
+    if (a < 0) a += 2 * M_PI;
+    return a;
+  };
+
+  if (arc) {
+    for (int i = 0; i < 2; ++i) {
+      const tb::Point p = CoordToPt(ends[i]);
+      if (PtInBox(p.v, p.h, box)) MarkSnapNearPt(p.v, p.h, ref);
+    }
+  }
+  const int32_t vc = YToPix(centre.y);
+  const int32_t hc = XToPix(centre.x);
+  const int32_t extremes[4][2] = {{vc, XToPix(centre.x + r)}, {vc, XToPix(centre.x - r)}, {YToPix(centre.y + r), hc},
+                                  {YToPix(centre.y - r), hc}};
+  const double extremeAng[4] = {0, M_PI, M_PI / 2, 3 * M_PI / 2};
+  for (int i = 0; i < 4; ++i) {
+    if (PtInBox(extremes[i][0], extremes[i][1], box) && angleOk(extremeAng[i])) MarkSnapNearPt(extremes[i][0], extremes[i][1], ref);
+  }
+
+  if (row1 != row2 || col1 != col2) {
+    const int32_t height = m->rect.bottom - m->rect.top;
+    const int32_t width = m->rect.right - m->rect.left;
+    for (int32_t i = row1; i <= row2 + 1; ++i) {
+      const int32_t v = RoundL(i * height * kSnapRowFactor + m->rect.top);
+      if (v < box.top || v > box.bottom) continue;
+      const double dy = PixToY(ClampPix(v)) - centre.y;
+      const double d = r * r - dy * dy;
+      if (d <= 1e-12) continue;
+      const double s = std::sqrt(d);
+      for (double dx : {s, -s}) {
+        const int32_t h = XToPix(centre.x + dx);
+        if (h >= box.left && h <= box.right && angleOk(offsetAngle(dx, dy))) MarkSnapRowCrossing(i, h, ref);
+      }
+    }
+    for (int32_t j = col1; j <= col2 + 1; ++j) {
+      const int32_t h = RoundL(j * width * kSnapColFactor + m->rect.left);
+      if (h < box.left || h > box.right) continue;
+      const double dx = PixToX(ClampPix(h)) - centre.x;
+      const double d = r * r - dx * dx;
+      if (d <= 1e-12) continue;
+      const double s = std::sqrt(d);
+      for (double dy : {s, -s}) {
+        const int32_t v = YToPix(centre.y + dy);
+        if (v >= box.top && v <= box.bottom && angleOk(offsetAngle(dx, dy))) MarkSnapColCrossing(j, v, ref);
+      }
+    }
+  }
+  CompactSnapCells(row1 - 1, row2 + 1, col1 - 1, col2 + 1, ref);
+}
+
+}  // namespace
+
+SnapGridStores& CurSnapGrid() { return *gStores; }
+void SelectSnapGrid(SnapGridStores* stores) { gStores = stores != nullptr ? stores : &gOwnStores; }
+
+void DisposeSnapGrid(SnapGridStores* stores) {
+  SnapGridStores* s = stores != nullptr ? stores : gStores;
+  KillHandle(&s->points);
+  KillHandle(&s->cells);
+  KillHandle(&s->segs);
+}
+
+void SetSnapGridRect(const tb::Rect* rect) {
+  SnapGridMapRec* m = MapRec();
+  if (m == nullptr || rect == nullptr) return;
+  const int32_t width = rect->right - rect->left;
+  const int32_t height = rect->bottom - rect->top;
+  if (width <= 0 || height <= 0) {
+    *m = SnapGridMapRec{};
+    return;
+  }
+  m->colsPerPix = static_cast<double>(kSnapCols) / width;
+  m->rowsPerPix = static_cast<double>(kSnapRows) / height;
+  m->pixPerCol = width * kSnapColFactor;
+  m->pixPerRow = height * kSnapRowFactor;
+  m->rect = *rect;
+}
+
+const SnapGridMapRec* GetSnapGridMap() { return MapRec(); }
+
+bool InitSnapGrid(const tb::Rect* rect) {
+  DisposeSnapGrid();
+  if (NewHandleClearErr(&gStores->points, kSnapPointsInit * static_cast<int32_t>(sizeof(SnapPointEntry))) != 0 ||
+      NewHandleClearErr(&gStores->cells, (kSnapCells + 1) * static_cast<int32_t>(sizeof(SnapCellHdr))) != 0 ||
+      NewHandleClearErr(&gStores->segs, kSnapSegSlots * static_cast<int32_t>(sizeof(SnapRef))) != 0) {
+    DisposeSnapGrid();
+    return false;
+  }
+  const tb::Rect none{0, 0, 0, 0};
+  ResetSnapGrid(rect != nullptr ? rect : &none);
+  return true;
+}
+
+void ResetSnapGrid(const tb::Rect* rect) {
+  SetSnapGridRect(rect);
+  EmptySnapPointCells();
+  if (SnapRef* segs = Segs()) std::memset(segs, 0, kSnapSegSlots * sizeof(SnapRef));
+}
+
+void EmptySnapPointCells() {
+  gGrowAlertShown = false;
+  SnapCellHdr* cells = Cells();
+  if (cells == nullptr) return;
+  for (int32_t i = 0; i <= kSnapCells; ++i) cells[i] = SnapCellHdr{kSnapCellSlots * i, 0, kSnapCellSlots};
+  if (gStores->points != nullptr && PointCount() != kSnapPointsInit) {
+    // Shrinking cannot fail; should a growth back to the initial size fail, the cells are laid over
+    // what the array holds so that no span points past its end.
+    if (SetHandleSizeErr(gStores->points, kSnapPointsInit * static_cast<int32_t>(sizeof(SnapPointEntry))) != 0) {
+      const int32_t n = PointCount();
+      for (int32_t i = 0; i <= kSnapCells; ++i) {
+        cells[i].first = std::min(cells[i].first, n);
+        cells[i].capacity = std::clamp(n - cells[i].first, 0, kSnapCellSlots);
+      }
+    }
+  }
+}
+
+int16_t SnapGridRow(int16_t v) {
+  const SnapGridMapRec* m = MapRec();
+  if (m == nullptr) return 0;
+  const double r = std::trunc((v - m->rect.top) * m->rowsPerPix);
+  return static_cast<int16_t>(std::clamp(r, 0.0, static_cast<double>(kSnapRows - 1)));
+}
+
+int16_t SnapGridCol(int16_t h) {
+  const SnapGridMapRec* m = MapRec();
+  if (m == nullptr) return 0;
+  const double c = std::trunc((h - m->rect.left) * m->colsPerPix);
+  return static_cast<int16_t>(std::clamp(c, 0.0, static_cast<double>(kSnapCols - 1)));
+}
+
+void AddSnapPoint(tb::Point pt, SnapKey key, int32_t index) {
+  if (PassBlocked() || !InGridRect(pt) || Cells() == nullptr) return;
+  const int32_t c = SnapGridRow(pt.v) * kSnapCols + SnapGridCol(pt.h);
+  InsertPoint(c, SnapPointEntry{pt.v, pt.h, SnapRef{key.kind, key.flag, key.sub, index}});
+}
+
+void RemoveSnapPoint(tb::Point pt, SnapKey key, int32_t index) {
+  if (!InGridRect(pt)) return;
+  SnapCellHdr* cells = Cells();
+  SnapPointEntry* pts = Points();
+  if (cells == nullptr || pts == nullptr) return;
+  SnapCellHdr& cell = cells[SnapGridRow(pt.v) * kSnapCols + SnapGridCol(pt.h)];
+  const SnapRef want{key.kind, key.flag, key.sub, index};
+  int32_t i = 0;
+  while (i < cell.count) {
+    SnapPointEntry& e = pts[cell.first + i];
+    if (SameRef(e.ref, want)) {
+      e = pts[cell.first + cell.count - 1];
+      --cell.count;
+    } else {
+      ++i;
+    }
+  }
+}
+
+void AddSnapSegment(tb::Point p1, tb::Point p2, Coord c1, Coord c2, SnapRef ref) {
+  const SnapGridMapRec* m = MapRec();
+  if (PassBlocked() || m == nullptr || m->pixPerCol < 1e-12 || m->pixPerRow < 1e-12 || Segs() == nullptr) return;
+  if (tb::EqualPt(p1, p2)) return;
+  const bool in1 = tb::PtInRect(p1, &m->rect);
+  const bool in2 = tb::PtInRect(p2, &m->rect);
+  if (!in1 || !in2) {
+    const Box visible = GetVisibleModelBox();
+    if (!ClipSegToBox(&c1, &c2, &visible, false, true)) return;
+    auto replace = [&](Coord c, tb::Point* p) {
+      const double x = XToPixReal(c.x);
+      const double y = YToPixReal(c.y);
+      if (std::fabs(x) >= gPixLimit || std::fabs(y) >= gPixLimit) return false;
+      *p = CoordToPt(c);
+      return true;
+    };
+    if (!in1 && !replace(c1, &p1)) return;
+    if (!in2 && !replace(c2, &p2)) return;
+  }
+  const double ppc = m->pixPerCol;
+  const double ppr = m->pixPerRow;
+  int32_t row = SnapGridRow(p1.v);
+  int32_t col = SnapGridCol(p1.h);
+  // Both ends relative to the grid's top-left corner.
+  const int32_t h1 = p1.h - m->rect.left;
+  const int32_t v1 = p1.v - m->rect.top;
+  const int32_t h2 = p2.h - m->rect.left;
+  const int32_t v2 = p2.v - m->rect.top;
+  auto left = [&] { return RoundL(col * ppc); };
+  auto right = [&] { return RoundL((col + 1) * ppc); };
+  auto top = [&] { return RoundL(row * ppr); };
+  auto bottom = [&] { return RoundL((row + 1) * ppr); };
+  MarkSnapCell(row, col, ref);
+  const int32_t dh = h2 < left() ? -1 : (h2 > right() ? 1 : 0);
+  const int32_t dv = v2 < top() ? -1 : (v2 > bottom() ? 1 : 0);
+  // Every walk moves away from p1 toward p2 one cell at a time; the bound keeps a degenerate mapping
+  // from walking on.
+  int32_t steps = 0;
+  constexpr int32_t kMaxSteps = 4 * (kSnapRows + kSnapCols);
+  auto beyondV = [&] { return dv < 0 ? v2 < top() : (dv > 0 && v2 > bottom()); };
+  auto beyondH = [&] { return dh < 0 ? h2 < left() : (dh > 0 && h2 > right()); };
+  if (dh != 0 && dv != 0 && h2 != h1) {
+    const double s = static_cast<double>(v2 - v1) / (h2 - h1);
+    auto colBound = [&] { return dh < 0 ? left() : right(); };
+    auto crossV = [&] { return RoundL(v1 + s * (colBound() - h1)); };
+    int32_t b = crossV();
+    while ((dh < 0 ? h2 < colBound() : h2 > colBound()) && steps++ < kMaxSteps) {
+      if (dv < 0 ? b < top() : b > bottom()) {
+        row += dv;
+      } else {
+        col += dh;
+        b = crossV();
+      }
+      MarkSnapCell(row, col, ref);
+    }
+  } else if (dh != 0) {
+    while (beyondH() && steps++ < kMaxSteps) {
+      col += dh;
+      MarkSnapCell(row, col, ref);
+    }
+  }
+  while (beyondV() && steps++ < kMaxSteps) {
+    row += dv;
+    MarkSnapCell(row, col, ref);
+  }
+}
+
+void AddSnapCircle(const Circle& circle, SnapRef ref) {
+  if (PassBlocked() || Segs() == nullptr) return;
+  const double r = circle.radius;
+  const Coord c = circle.centre;
+  tb::Rect pixBox{YToPix(c.y + r), XToPix(c.x - r), YToPix(c.y - r), XToPix(c.x + r)};
+  RegisterRound(c, r, pixBox, nullptr, nullptr, nullptr, ref);
+}
+
+void AddSnapArc(const ElemEdge& edge, SnapRef ref) {
+  if (PassBlocked() || Segs() == nullptr) return;
+  Box box;
+  CalcArcBox(&box, &edge.begPt, &edge.endPt, &edge.centre);
+  tb::Rect pixBox{YToPix(box.yMax), XToPix(box.xMin), YToPix(box.yMin), XToPix(box.xMax)};
+  const double r = std::hypot(edge.begPt.x - edge.centre.x, edge.begPt.y - edge.centre.y);
+  const double begAng = CalcAng(&edge.centre, &edge.begPt);
+  const double endAng = CalcAng(&edge.centre, &edge.endPt);
+  const Coord ends[2] = {edge.begPt, edge.endPt};
+  RegisterRound(edge.centre, r, pixBox, &begAng, &endAng, ends, ref);
+}
+
+void AddOpeningSnapPoints(int32_t index, int16_t kind, const Coord corners[4], int16_t count, const Coord* jambs) {
+  if (gRecording() == 0 || corners == nullptr) return;
+  const bool removing = gRemoving() != 0;
+  auto put = [&](Coord c, int16_t sub) {
+    const SnapKey key{static_cast<uint8_t>(kind), 0, sub};
+    if (removing) {
+      RemoveSnapPoint(CoordToPt(c), key, index);
+    } else {
+      AddSnapPoint(CoordToPt(c), key, index);
+    }
+  };
+  for (int16_t i = 0; i < 4; ++i) put(corners[i], i);
+  put(Coord{(corners[0].x + corners[1].x) / 2, (corners[0].y + corners[1].y) / 2}, 4);
+  if (count >= 5 && jambs != nullptr) {
+    const int32_t s = (jambs[0].x == corners[0].x && jambs[0].y == corners[0].y) ? 1 : 0;
+    const int32_t offs[6] = {0, 1, 2, 4, 5, 6};
+    for (int16_t i = 0; i < 6; ++i) {
+      const int32_t n = s + offs[i];
+      if (n >= count) break;  // only the jamb points the caller gave
+      put(jambs[n], static_cast<int16_t>(21 + i));
+    }
+  }
+}
+
+void ForgetSnapElem(SnapRef ref) {
+  SnapRef* segs = Segs();
+  if (segs == nullptr) return;
+  for (int32_t i = 0; i < kSnapSegSlots; ++i) {
+    SnapRef& s = segs[i];
+    if (s.kind == ref.kind && s.flag == ref.flag && s.sub == ref.sub && s.index == ref.index) {
+      s.kind = 0;
+      s.flag = 0;
+      s.sub = 0;
+    }
+  }
+}
+
+void ForgetSnapElem16(SnapRef ref) {
+  SnapRef* segs = Segs();
+  if (segs == nullptr) return;
+  for (int32_t i = 0; i < kSnapSegSlots; ++i) {
+    SnapRef& s = segs[i];
+    if (s.kind == ref.kind && s.flag == ref.flag && s.index == ref.index) {
+      s.kind = 0;
+      s.flag = 0;
+    }
+  }
+}
+
+void ForgetSnapElemKind(SnapRef ref) {
+  SnapRef* segs = Segs();
+  if (segs == nullptr) return;
+  for (int32_t i = 0; i < kSnapSegSlots; ++i) {
+    SnapRef& s = segs[i];
+    if (s.kind == ref.kind && s.index == ref.index) s.kind = 0;
+  }
+}
+
+SnapPointEntry* SnapPointAt(int32_t n) {
+  SnapPointEntry* pts = Points();
+  if (pts == nullptr || n < 0 || n >= PointCount()) return nullptr;
+  return pts + n;
+}
+
+int32_t SnapPointCapacity() { return PointCount(); }
+
+const SnapCellHdr* SnapCellAt(int32_t k) {
+  SnapCellHdr* cells = Cells();
+  if (cells == nullptr || k < 0 || k > kSnapCells) return nullptr;
+  return cells + k;
+}
+
+const SnapRef* SnapCellSegs(int32_t cell) {
+  SnapRef* segs = Segs();
+  if (segs == nullptr || cell < 0 || cell >= kSnapCells) return nullptr;
+  return segs + cell * kSnapCellSlots;
+}
+
+const SnapPointEntry* NextSnapPoint(int16_t row, int16_t col, const TypeSet* kinds, int32_t* pos, bool editableOnly) {
+  if (pos == nullptr || row < 0 || row >= kSnapRows || col < 0 || col >= kSnapCols) return nullptr;
+  const SnapCellHdr* cell = SnapCellAt(row * kSnapCols + col);
+  SnapPointEntry* pts = Points();
+  if (cell == nullptr || pts == nullptr) return nullptr;
+  while (*pos >= 0 && *pos < cell->count) {
+    const SnapPointEntry* e = pts + cell->first + *pos;
+    ++*pos;
+    if (kinds != nullptr && !InTypeSet(kinds, e->ref.kind)) continue;
+    if (!IsSnapElemLive(e->ref.kind, e->ref.index)) continue;
+    if (editableOnly) {
+      SelItem item;
+      std::memcpy(&item, &e->ref, sizeof item);
+      if (CheckSelEditRight(item, 1, false) != 0) continue;
+    }
+    return e;
+  }
+  return nullptr;
+}
+
+bool IsSnapElemLive(int16_t kind, int32_t index) {
+  if (kind == 41 || kind == 42 || kind == 43) return true;
+  const ElemTypeCode type = KindToTypeCode(kind);
+  if (type == 0) return true;
+  if (index < 1 || index > GetElemCount(type, nullptr, false)) return false;
+  const ElemHead* rec = GetElemRec(type, index);
+  return rec != nullptr && rec->state > 0;
+}

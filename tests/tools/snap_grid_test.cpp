@@ -1,0 +1,381 @@
+// The snap grid: the mapping, the point cells with their borrowing and growth, removal, the segment
+// slots of segments, circles and arcs, and the element references the database drops.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <set>
+
+#include "base/screen_mapping.h"
+#include "output/print_state.h"
+#include "plandraw/draw_target.h"
+#include "plandraw/pen_services.h"
+#include "platform/toolbox/memory.h"
+#include "dialogs/alerts.h"
+#include "support/alert_rig.h"
+#include "tools/snap_grid.h"
+#include "tools/tool_startup.h"
+
+namespace {
+
+constexpr tb::Rect kGrid{0, 0, 200, 360};  // 10 x 10 pixels a cell
+
+// The centre pixel of cell (row, col) of kGrid.
+tb::Point CellPt(int row, int col, int dv = 0, int dh = 0) {
+  return tb::Point{static_cast<int16_t>(row * 10 + 5 + dv), static_cast<int16_t>(col * 10 + 5 + dh)};
+}
+
+// Fails the growth of the point array by 200 entries and nothing else.
+tb::MemFault FailGrowth(tb::MemCall call, tb::Size requested) {
+  const bool growth = call == tb::MemCall::kSetHandleSize && requested == (kSnapPointsInit + kSnapGrowBy) * 12;
+  return growth ? tb::MemFault::kFail : tb::MemFault::kNone;
+}
+
+SnapKey Key(uint8_t kind, int16_t sub = 0) { return SnapKey{kind, 0, sub}; }
+
+class SnapGridTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetScreenMapping();  // one model unit a pixel: x = h, y = -v
+    ResetDrawTarget();
+    ResetPrintState();
+    ASSERT_TRUE(NewSnapGridMap());
+    ASSERT_TRUE(InitSnapGrid(&kGrid));
+  }
+  void TearDown() override {
+    tb::SetMemFaultHook(nullptr);
+    DisposeSnapGrid();
+    DisposeSnapGridMap();
+    if (IsAlertRigRunning()) StopAlertRig();
+  }
+
+  static void ExpectSpansChained() {
+    for (int32_t k = 0; k < kSnapCells; ++k) {
+      const SnapCellHdr* a = SnapCellAt(k);
+      const SnapCellHdr* b = SnapCellAt(k + 1);
+      ASSERT_EQ(b->first, a->first + a->capacity) << "cell " << k;
+      ASSERT_LE(a->count, a->capacity) << "cell " << k;
+    }
+    const SnapCellHdr* end = SnapCellAt(kSnapCells);
+    ASSERT_EQ(end->first + end->capacity, SnapPointCapacity());
+  }
+
+  // The refs (kind, index, sub) registered in cell k.
+  static std::multiset<std::tuple<int, int, int>> CellPoints(int32_t k) {
+    std::multiset<std::tuple<int, int, int>> out;
+    const SnapCellHdr* c = SnapCellAt(k);
+    for (int32_t i = 0; i < c->count; ++i) {
+      const SnapPointEntry* e = SnapPointAt(c->first + i);
+      out.insert({e->ref.kind, e->ref.index, e->ref.sub});
+    }
+    return out;
+  }
+
+  static bool CellHolds(int row, int col, uint8_t kind, int32_t index) {
+    const SnapRef* s = SnapCellSegs(row * kSnapCols + col);
+    for (int i = 0; i < kSnapCellSlots; ++i) {
+      if (s[i].kind == kind && s[i].index == index) return true;
+    }
+    return false;
+  }
+
+  static std::set<std::pair<int, int>> CellsHolding(uint8_t kind, int32_t index) {
+    std::set<std::pair<int, int>> out;
+    for (int r = 0; r < kSnapRows; ++r) {
+      for (int c = 0; c < kSnapCols; ++c) {
+        if (CellHolds(r, c, kind, index)) out.insert({r, c});
+      }
+    }
+    return out;
+  }
+};
+
+TEST_F(SnapGridTest, MappingAndEmptyCells) {
+  const SnapGridMapRec* m = GetSnapGridMap();
+  ASSERT_NE(m, nullptr);
+  EXPECT_DOUBLE_EQ(m->colsPerPix, 0.1);
+  EXPECT_DOUBLE_EQ(m->rowsPerPix, 0.1);
+  EXPECT_DOUBLE_EQ(m->pixPerCol, 360 * 0.027777777777777776);
+  EXPECT_DOUBLE_EQ(m->pixPerRow, 10.0);
+  EXPECT_EQ(SnapPointCapacity(), 5047);
+  for (int32_t i = 0; i <= kSnapCells; ++i) {
+    EXPECT_EQ(SnapCellAt(i)->first, 7 * i);
+    EXPECT_EQ(SnapCellAt(i)->count, 0);
+    EXPECT_EQ(SnapCellAt(i)->capacity, 7);
+  }
+  // Pixels outside map to the border cells.
+  EXPECT_EQ(SnapGridRow(-50), 0);
+  EXPECT_EQ(SnapGridRow(500), 19);
+  EXPECT_EQ(SnapGridCol(-1), 0);
+  EXPECT_EQ(SnapGridCol(359), 35);
+  EXPECT_EQ(SnapGridCol(4000), 35);
+
+  // An empty rectangle zeroes the mapping and no segment is registered afterwards.
+  const tb::Rect empty{10, 10, 10, 50};
+  SetSnapGridRect(&empty);
+  EXPECT_EQ(GetSnapGridMap()->colsPerPix, 0.0);
+  EXPECT_EQ(GetSnapGridMap()->pixPerRow, 0.0);
+  AddSnapSegment(tb::Point{5, 5}, tb::Point{5, 100}, Coord{5, -5}, Coord{100, -5}, SnapRef{26, 0, 0, 1});
+  EXPECT_TRUE(CellsHolding(26, 1).empty());
+}
+
+TEST_F(SnapGridTest, PointsOnTheEdgeTwiceAndRemoved) {
+  AddSnapPoint(tb::Point{100, 360}, Key(1), 1);  // right edge: outside the rectangle
+  AddSnapPoint(tb::Point{200, 100}, Key(1), 2);  // bottom edge
+  for (int32_t k = 0; k < kSnapCells; ++k) ASSERT_EQ(SnapCellAt(k)->count, 0);
+
+  const tb::Point p = CellPt(3, 4);
+  AddSnapPoint(p, Key(1, 2), 7);
+  AddSnapPoint(p, Key(1, 2), 7);
+  AddSnapPoint(CellPt(3, 4, 1, 1), Key(1, 3), 7);
+  AddSnapPoint(CellPt(3, 4, 2, 2), SnapKey{1, 9, 2}, 7);  // another flag byte: still the same point
+  const int32_t cell = 3 * kSnapCols + 4;
+  EXPECT_EQ(SnapCellAt(cell)->count, 4);
+  RemoveSnapPoint(CellPt(3, 4, -2, -2), Key(1, 2), 7);
+  EXPECT_EQ(CellPoints(cell), (std::multiset<std::tuple<int, int, int>>{{1, 7, 3}}));
+}
+
+TEST_F(SnapGridTest, PassFlagsKeepTheGridUntouched) {
+  SetPrintState(true, 300, 100);
+  AddSnapPoint(CellPt(1, 1), Key(1), 1);
+  ResetPrintState();
+  SetPictureCapture(true);
+  AddSnapPoint(CellPt(1, 1), Key(1), 1);
+  AddSnapSegment(CellPt(0, 0), CellPt(0, 5), Coord{5, -5}, Coord{55, -5}, SnapRef{26, 0, 0, 1});
+  SetPictureCapture(false);
+  gDrawTarget() = 5;
+  AddSnapPoint(CellPt(1, 1), Key(1), 1);
+  gDrawTarget() = 0;
+  EXPECT_EQ(SnapCellAt(kSnapCols + 1)->count, 0);
+  EXPECT_TRUE(CellsHolding(26, 1).empty());
+}
+
+TEST_F(SnapGridTest, FullCellBorrowsForwardThenBackwardThenGrows) {
+  // Forward: cell 100's eighth point takes the last slot of cell 101.
+  for (int i = 0; i < 8; ++i) AddSnapPoint(CellPt(2, 28), Key(1, static_cast<int16_t>(i)), 1);
+  const int32_t c = 2 * kSnapCols + 28;
+  EXPECT_EQ(SnapCellAt(c)->capacity, 8);
+  EXPECT_EQ(SnapCellAt(c + 1)->capacity, 6);
+  EXPECT_EQ(SnapCellAt(c)->count, 8);
+  ExpectSpansChained();
+
+  // Backward: the last cell has nothing after it; cell 718 lends instead.
+  for (int i = 0; i < 8; ++i) AddSnapPoint(CellPt(19, 35), Key(1, static_cast<int16_t>(i)), 2);
+  EXPECT_EQ(SnapCellAt(719)->capacity, 8);
+  EXPECT_EQ(SnapCellAt(718)->capacity, 6);
+  ExpectSpansChained();
+  std::multiset<std::tuple<int, int, int>> want;
+  for (int i = 0; i < 8; ++i) want.insert({1, 2, i});
+  EXPECT_EQ(CellPoints(719), want);
+
+  // Growth: with every cell within 20 either way full, the array grows by 200.
+  const int32_t g = 10 * kSnapCols;  // row 10, column 0
+  for (int32_t k = g - 20; k <= g + 20; ++k) {
+    for (int i = 0; i < 7; ++i) AddSnapPoint(CellPt(k / kSnapCols, k % kSnapCols), Key(2, static_cast<int16_t>(i)), k);
+  }
+  const auto before = CellPoints(g + 21);
+  AddSnapPoint(CellPt(10, 0), Key(3), 99);
+  EXPECT_EQ(SnapPointCapacity(), 5247);
+  EXPECT_EQ(SnapCellAt(g)->capacity, 207);
+  EXPECT_EQ(SnapCellAt(g)->count, 8);
+  EXPECT_EQ(CellPoints(g + 21), before);
+  ExpectSpansChained();
+
+  // The next reset brings the array back.
+  ResetSnapGrid(&kGrid);
+  EXPECT_EQ(SnapPointCapacity(), 5047);
+  ExpectSpansChained();
+}
+
+TEST_F(SnapGridTest, RandomInsertionsAndRemovalsKeepTheSpansChained) {
+  std::mt19937 rng(23);
+  std::multiset<std::tuple<int, int, int>> want[kSnapCells];
+  for (int n = 0; n < 6000; ++n) {
+    // A few crowded rows so that borrowing and growth both happen.
+    const int row = (rng() % 4 == 0) ? static_cast<int>(rng() % 20) : 7;
+    const int col = static_cast<int>(rng() % 36);
+    const int32_t cell = row * kSnapCols + col;
+    const auto kind = static_cast<uint8_t>(1 + rng() % 3);
+    const int32_t index = static_cast<int32_t>(1 + rng() % 5);
+    if (rng() % 5 == 0) {
+      RemoveSnapPoint(CellPt(row, col), Key(kind), index);
+      want[cell].erase(std::make_tuple(static_cast<int>(kind), static_cast<int>(index), 0));
+    } else {
+      AddSnapPoint(CellPt(row, col), Key(kind), index);
+      want[cell].insert({kind, index, 0});
+    }
+  }
+  ExpectSpansChained();
+  EXPECT_GT(SnapPointCapacity(), 5047);
+  for (int32_t k = 0; k < kSnapCells; ++k) ASSERT_EQ(CellPoints(k), want[k]) << "cell " << k;
+}
+
+TEST_F(SnapGridTest, FailedGrowthWarnsOncePerRedrawAndLosesOnlyThePoint) {
+  StartAlertRig();
+  ClearShownAlerts();
+  for (int32_t k = 0; k <= 20; ++k) {
+    for (int i = 0; i < 7; ++i) AddSnapPoint(CellPt(0, k), Key(1, static_cast<int16_t>(i)), k + 1);
+  }
+  tb::SetMemFaultHook(FailGrowth);
+  for (int i = 0; i < 5; ++i) AddSnapPoint(CellPt(0, 0), Key(5), 50 + i);
+  EXPECT_EQ(ShownAlerts().size(), 1u);
+  EXPECT_EQ(SnapCellAt(0)->count, 7);
+  EXPECT_EQ(SnapPointCapacity(), 5047);
+  ExpectSpansChained();
+  // A new redraw (in a later pass of the event loop) may warn again.
+  tb::SetMemFaultHook(nullptr);
+  ClearAlertShown();
+  ResetSnapGrid(&kGrid);
+  for (int32_t k = 0; k <= 20; ++k) {
+    for (int i = 0; i < 7; ++i) AddSnapPoint(CellPt(0, k), Key(1, static_cast<int16_t>(i)), k + 1);
+  }
+  tb::SetMemFaultHook(FailGrowth);
+  AddSnapPoint(CellPt(0, 0), Key(5), 50);
+  EXPECT_EQ(ShownAlerts().size(), 2u);
+}
+
+TEST_F(SnapGridTest, SegmentsMarkTheCellsTheyCross) {
+  struct Case {
+    tb::Point a, b;
+    std::set<std::pair<int, int>> cells;
+  };
+  const Case cases[] = {
+      // Along row 0, left to right and back.
+      {CellPt(0, 0), CellPt(0, 3), {{0, 0}, {0, 1}, {0, 2}, {0, 3}}},
+      {CellPt(0, 3), CellPt(0, 0), {{0, 0}, {0, 1}, {0, 2}, {0, 3}}},
+      // Down column 2.
+      {CellPt(1, 2), CellPt(4, 2), {{1, 2}, {2, 2}, {3, 2}, {4, 2}}},
+      // A shallow diagonal down-right: from (5,5) to (25,35) pixels.
+      {tb::Point{5, 5}, tb::Point{25, 35}, {{0, 0}, {0, 1}, {1, 1}, {1, 2}, {2, 2}, {2, 3}}},
+      // Up-left through a cell corner: the column steps first.
+      {tb::Point{15, 15}, tb::Point{5, 5}, {{1, 1}, {1, 0}, {0, 0}}},
+  };
+  int32_t index = 1;
+  for (const Case& t : cases) {
+    ResetSnapGrid(&kGrid);
+    AddSnapSegment(t.a, t.b, PtToCoord(t.a), PtToCoord(t.b), SnapRef{26, 0, 0, index});
+    EXPECT_EQ(CellsHolding(26, index), t.cells) << index;
+    ++index;
+  }
+  // Coinciding pixel ends register nothing.
+  ResetSnapGrid(&kGrid);
+  AddSnapSegment(CellPt(2, 2), CellPt(2, 2), Coord{25, -25}, Coord{25.2, -25}, SnapRef{26, 0, 0, 9});
+  EXPECT_TRUE(CellsHolding(26, 9).empty());
+}
+
+TEST_F(SnapGridTest, CellCrossedByEightElementsKeepsTheFirstSixAndTheLatest) {
+  for (int32_t i = 1; i <= 8; ++i) {
+    AddSnapSegment(CellPt(5, 5, -3, 0), CellPt(5, 7), PtToCoord(CellPt(5, 5, -3, 0)), PtToCoord(CellPt(5, 7)),
+                   SnapRef{26, 0, 0, i});
+  }
+  const SnapRef* s = SnapCellSegs(5 * kSnapCols + 5);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(s[i].index, i + 1);
+  EXPECT_EQ(s[6].index, 8);
+  // A reference already held is not taken again.
+  AddSnapSegment(CellPt(5, 5), CellPt(5, 6), PtToCoord(CellPt(5, 5)), PtToCoord(CellPt(5, 6)), SnapRef{26, 0, 0, 3});
+  EXPECT_EQ(s[6].index, 8);
+}
+
+TEST_F(SnapGridTest, CirclesAndArcsRegisterTheCellsOfTheirOutline) {
+  // A circle of radius 40 pixels about (100, 100): centre cell (10, 10) is not on the outline.
+  AddSnapCircle(Circle{Coord{100, -100}, 40}, SnapRef{30, 0, 0, 1});
+  const auto cells = CellsHolding(30, 1);
+  EXPECT_TRUE(cells.count({10, 14}));  // the right extreme (v 100, h 140)
+  EXPECT_TRUE(cells.count({6, 10}));   // the top extreme (v 60)
+  EXPECT_TRUE(cells.count({12, 12}));  // on the outline at 45 degrees below right (128, 128)
+  EXPECT_FALSE(cells.count({10, 10}));
+  EXPECT_FALSE(cells.count({0, 0}));
+  // Compacted: no cell holds the circle only in its seventh slot while one of its first six is free.
+  for (auto [r, c] : cells) {
+    const SnapRef* s = SnapCellSegs(r * kSnapCols + c);
+    EXPECT_EQ(s[0].kind, 30) << r << "," << c;
+    EXPECT_EQ(s[6].kind, 0) << r << "," << c;
+  }
+
+  // The upper half of the same circle: nothing below the centre row.
+  ElemEdge arc{};
+  arc.centre = Coord{100, -100};
+  arc.begPt = Coord{140, -100};
+  arc.endPt = Coord{60, -100};
+  AddSnapArc(arc, SnapRef{28, 0, 0, 2});
+  const auto arcCells = CellsHolding(28, 2);
+  EXPECT_TRUE(arcCells.count({6, 10}));
+  EXPECT_FALSE(arcCells.count({12, 12}));
+  EXPECT_FALSE(arcCells.count({14, 10}));
+  for (auto [r, c] : arcCells) EXPECT_LE(r, 10) << r << "," << c;
+}
+
+TEST_F(SnapGridTest, ForgetVariantsClearWhatTheyMatch) {
+  auto put = [](int col, SnapRef ref) { AddSnapSegment(CellPt(0, col), CellPt(0, col, 0, 2), PtToCoord(CellPt(0, col)),
+                                                       PtToCoord(CellPt(0, col, 0, 2)), ref); };
+  put(0, SnapRef{26, 1, 2, 5});
+  put(1, SnapRef{26, 1, 3, 5});
+  put(2, SnapRef{26, 0, 2, 5});
+  put(3, SnapRef{26, 1, 2, 6});
+  ForgetSnapElem(SnapRef{26, 1, 2, 5});  // all four fields
+  EXPECT_EQ(SnapCellSegs(0)[0].kind, 0);
+  EXPECT_EQ(SnapCellSegs(0)[0].sub, 0);
+  EXPECT_EQ(SnapCellSegs(1)[0].kind, 26);
+  EXPECT_EQ(SnapCellSegs(2)[0].kind, 26);
+  ForgetSnapElem16(SnapRef{26, 1, 0, 5});  // kind and flag bytes and index: any sub-index
+  EXPECT_EQ(SnapCellSegs(1)[0].kind, 0);
+  EXPECT_EQ(SnapCellSegs(1)[0].sub, 3);
+  EXPECT_EQ(SnapCellSegs(2)[0].kind, 26);
+  ForgetSnapElemKind(SnapRef{26, 7, 9, 5});  // kind byte and index only
+  EXPECT_EQ(SnapCellSegs(2)[0].kind, 0);
+  EXPECT_EQ(SnapCellSegs(3)[0].kind, 26);
+}
+
+TEST_F(SnapGridTest, OpeningSnapPointsFollowTheRecordingFlags) {
+  const Coord corners[4] = {{10, -10}, {30, -10}, {30, -20}, {10, -20}};
+  const Coord jambs[8] = {{10, -10}, {11, -11}, {12, -12}, {13, -13}, {14, -14}, {15, -15}, {16, -16}, {17, -17}};
+  AddOpeningSnapPoints(4, 5, corners, 8, jambs);  // not recording: nothing
+  int32_t total = 0;
+  for (int32_t k = 0; k < kSnapCells; ++k) total += SnapCellAt(k)->count;
+  EXPECT_EQ(total, 0);
+
+  gRecording() = 1;
+  AddOpeningSnapPoints(4, 5, corners, 8, jambs);
+  std::multiset<int> subs;
+  for (int32_t k = 0; k < kSnapCells; ++k) {
+    for (const auto& [kind, index, sub] : CellPoints(k)) {
+      EXPECT_EQ(kind, 5);
+      EXPECT_EQ(index, 4);
+      subs.insert(sub);
+    }
+  }
+  EXPECT_EQ(subs, (std::multiset<int>{0, 1, 2, 3, 4, 21, 22, 23, 24, 25, 26}));
+  // Jamb point 0 equals corner 0, so the jambs start at 1: sub 24 is jamb point 5 at (15, 15) pixels.
+  EXPECT_EQ(CellPoints(kSnapCols + 1).count({5, 4, 24}), 1u);
+  // Too few jamb points for the last ones: only those given are read.
+  ResetSnapGrid(&kGrid);
+  AddOpeningSnapPoints(4, 5, corners, 5, jambs);
+  total = 0;
+  for (int32_t k = 0; k < kSnapCells; ++k) total += SnapCellAt(k)->count;
+  EXPECT_EQ(total, 5 + 3);
+
+  gRemoving() = 1;
+  AddOpeningSnapPoints(4, 5, corners, 5, jambs);
+  total = 0;
+  for (int32_t k = 0; k < kSnapCells; ++k) total += SnapCellAt(k)->count;
+  EXPECT_EQ(total, 0);
+}
+
+TEST_F(SnapGridTest, KindsWithoutATypeAreAlwaysLive) {
+  EXPECT_TRUE(IsSnapElemLive(57, 0));
+  EXPECT_TRUE(IsSnapElemLive(41, -3));
+  EXPECT_FALSE(IsSnapElemLive(1, 0));  // a wall index below 1
+}
+
+TEST_F(SnapGridTest, StoresBelongToTheSelectedWindow) {
+  AddSnapPoint(CellPt(0, 0), Key(1), 1);
+  SnapGridStores other;
+  SelectSnapGrid(&other);
+  ASSERT_TRUE(InitSnapGrid(&kGrid));
+  EXPECT_EQ(SnapCellAt(0)->count, 0);
+  DisposeSnapGrid();
+  SelectSnapGrid(nullptr);
+  EXPECT_EQ(SnapCellAt(0)->count, 1);
+}
+
+}  // namespace
