@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "base/screen_mapping.h"
+#include "tools/cursor_snap.h"
 #include "tools/snap_grid.h"
+#include "tools/snap_inputs.h"
 #include "tools/tool_startup.h"
 
 namespace {
@@ -98,5 +100,42 @@ void BM_SnapGridRegisterElements(benchmark::State& state) {
   StopGrid();
 }
 BENCHMARK(BM_SnapGridRegisterElements)->Unit(benchmark::kMillisecond);
+
+// A mouse move over every cell of a grid filled as a zoomed-out redraw fills it (10k elements: their
+// points and the references of their edges), the densest cell included; time per move.
+void BM_SnapCursorPt(benchmark::State& state) {
+  StartGrid();
+  std::mt19937 rng(5);
+  const auto pts = PlanPoints(40000);
+  int32_t index = 1;
+  for (const tb::Point& p : pts) {
+    // Points of the input's own kind (live without a database) so that every one is looked at.
+    AddSnapPoint(p, SnapKey{34, 0, static_cast<int16_t>(index & 3)}, index);
+    ++index;
+  }
+  for (int32_t i = 1; i <= 10000; ++i) {
+    const tb::Point a = pts[static_cast<size_t>(i)];
+    const tb::Point b{static_cast<int16_t>(a.v + rng() % 200), static_cast<int16_t>(a.h + rng() % 200)};
+    AddSnapSegment(a, b, PtToCoord(a), PtToCoord(b), SnapRef{26, 0, 0, i});
+  }
+  SnapInputs().frontKind = 20;
+  SnapInputs().gravity = 1;  // tight: most points are looked at and passed over
+  TypeSet kinds;
+  FullTypeSet(&kinds);
+  int32_t cell = 0;
+  for (auto _ : state) {
+    const int32_t row = cell / kSnapCols;
+    const int32_t col = cell % kSnapCols;
+    tb::Point pt{static_cast<int16_t>(row * 54 + 27), static_cast<int16_t>(col * 53 + 26)};
+    Coord coord{};
+    SnapRef hit{};
+    SnapInputs().modelPtValid = false;
+    benchmark::DoNotOptimize(SnapCursorPt(&pt, &coord, nullptr, &kinds, &hit, false, false));
+    cell = (cell + 1) % kSnapCells;
+  }
+  ResetSnapInputs();
+  StopGrid();
+}
+BENCHMARK(BM_SnapCursorPt)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

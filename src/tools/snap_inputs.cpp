@@ -1,0 +1,10 @@
+#include "tools/snap_inputs.h"
+
+namespace {
+
+SnapInputState gInputs;
+
+}  // namespace
+
+SnapInputState& SnapInputs() { return gInputs; }
+void ResetSnapInputs() { gInputs = SnapInputState{}; }
