@@ -10,6 +10,7 @@
 #include "geom/vectors3d.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tools/coord_input.h"
+#include "tools/coord_lock.h"
 #include "tools/input_globals.h"
 #include "tools/marquee_services.h"
 #include "windows/coord_box_window.h"
@@ -28,15 +29,24 @@ struct BoxState {
   double shown[5] = {0.0, 0.0, 0.0, kNoDistance, kNoAngle};
   bool everShown[5] = {false, false, false, false, false};
   bool lastLive = false;
-  bool relXY = false;
-  bool relPolar = false;
-  Coord3D xyRef{0.0, 0.0, 0.0};
-  Coord3D polarRef{0.0, 0.0, 0.0};
   Coord lastPlanPt{0.0, 0.0};
   Coord3D last3DPt{0.0, 0.0, 0.0};
 };
 
 BoxState gBox;
+
+// The two relative modes and their references are the coordinate lock's own state: the origin of
+// relative x and y values and the reference of relative distance and angle values.
+bool RelXYOn() { return CoordLockVars().relXYMode != 0; }
+bool RelPolarOn() { return CoordLockVars().relPolarMode != 0; }
+Coord3D XYRef() {
+  const CoordLockState& l = CoordLockVars();
+  return Coord3D{l.inputOrigin.x, l.inputOrigin.y, l.originZ};
+}
+Coord3D PolarRef() {
+  const CoordLockState& l = CoordLockVars();
+  return Coord3D{l.inputRelRef.x, l.inputRelRef.y, l.relRefZ};
+}
 
 // Draws inside the box's port with its font, fractional widths off, and puts everything back.
 class BoxDrawing {
@@ -87,20 +97,29 @@ Coord Plan(const Coord3D& p) { return Coord{p.x, p.y}; }
 // The plan's reference mark: the polar reference while that mode is on, else the x/y reference. The
 // mark's area is the reference point itself, 16 bytes.
 void UpdRefMark() {
-  const bool polar = gBox.relPolar;
-  Coord at = Plan(polar ? gBox.polarRef : gBox.xyRef);
+  const bool polar = RelPolarOn();
+  Coord at = Plan(polar ? PolarRef() : XYRef());
   unsigned char area[sizeof(Coord)];
   std::memcpy(area, &at, sizeof area);
   SetMarquee(reinterpret_cast<const tb::Rect*>(area), nullptr, !polar, polar);
 }
 
-void ToggleMode(bool* mode, Coord3D* ref, int16_t icon, const Coord3D* point, bool apply) {
-  *mode = !*mode;
-  DrawCoordBox(*mode, icon, 0);
+void ToggleMode(bool polar, int16_t icon, const Coord3D* point, bool apply) {
+  CoordLockState& l = CoordLockVars();
+  uint8_t& mode = polar ? l.relPolarMode : l.relXYMode;
+  mode = mode != 0 ? 0 : 1;
+  DrawCoordBox(mode != 0, icon, 0);
   const CoordInputRec& in = CoordInput();
   if ((in.inputRunning != 0 && in.tracking != 0) || !apply) return;
-  *ref = *mode && point != nullptr ? *point : in.userOrigin;
-  if (icon == kRelPolarIcon || !gBox.relPolar) UpdRefMark();
+  const Coord3D ref = mode != 0 && point != nullptr ? *point : in.userOrigin;
+  if (polar) {
+    l.inputRelRef = Coord{ref.x, ref.y};
+    l.relRefZ = ref.z;
+  } else {
+    l.inputOrigin = Coord{ref.x, ref.y};
+    l.originZ = ref.z;
+  }
+  if (icon == kRelPolarIcon || !RelPolarOn()) UpdRefMark();
   RedrawCoordBox2D();
 }
 
@@ -112,8 +131,9 @@ void ShowCoordXYZ(bool force, const Coord3D* p) {
   const CoordInputRec& in = CoordInput();
   const bool live = in.inputRunning != 0 || in.tracking != 0;
   Coord3D v = *p;
-  if (gBox.relXY && in.inputRunning != 0) {
-    v = Coord3D{p->x - gBox.xyRef.x, p->y - gBox.xyRef.y, p->z - gBox.xyRef.z};
+  if (RelXYOn() && in.inputRunning != 0) {
+    const Coord3D r = XYRef();
+    v = Coord3D{p->x - r.x, p->y - r.y, p->z - r.z};
   }
   if (live != gBox.lastLive) force = true;
   gBox.lastLive = live;
@@ -132,7 +152,10 @@ void ShowDistAngle3D(bool force, const Coord3D* p) {
   const bool live = in.inputRunning != 0 && in.tracking != 0;
   if (live) {
     Coord3D d = *p;
-    if (gBox.relPolar) d = Coord3D{p->x - gBox.polarRef.x, p->y - gBox.polarRef.y, p->z - gBox.polarRef.z};
+    if (RelPolarOn()) {
+      const Coord3D r = PolarRef();
+      d = Coord3D{p->x - r.x, p->y - r.y, p->z - r.z};
+    }
     Coord3D u{0.0, 0.0, 0.0};
     dist = NormCoord3D(&d, &u);
     angle = PlaneAngle(u) * kRadToDeg;
@@ -146,14 +169,15 @@ void ShowDeltaXY(bool force, const Coord* p) {
   if (!IsCoordBoxOpen() || p == nullptr) return;
   gBox.lastPlanPt = *p;
   BoxDrawing drawing;
-  PutField(1, true, p->x - gBox.xyRef.x, -1.0, force);
-  PutField(2, true, p->y - gBox.xyRef.y, -1.0, force);
+  const Coord3D r = XYRef();
+  PutField(1, true, p->x - r.x, -1.0, force);
+  PutField(2, true, p->y - r.y, -1.0, force);
 }
 
 void ShowPolar(bool force, bool resetAngle, const Coord* p) {
   if (!IsCoordBoxOpen() || p == nullptr) return;
   gBox.lastPlanPt = *p;
-  const Coord ref = Plan(gBox.polarRef);
+  const Coord ref = Plan(PolarRef());
   const double r = DistVect(ref, *p);
   double angle = gBox.shown[4];
   if (r > kPolarMinDist) {
@@ -179,17 +203,17 @@ void RedrawCoordBox3D() {
 }
 
 void ToggleRelXY(const Coord3D* point, bool apply) {
-  ToggleMode(&gBox.relXY, &gBox.xyRef, kRelXYIcon, point, apply);
+  ToggleMode(false, kRelXYIcon, point, apply);
 }
 
 void ToggleRelPolar(const Coord3D* point, bool apply) {
-  ToggleMode(&gBox.relPolar, &gBox.polarRef, kRelPolarIcon, point, apply);
+  ToggleMode(true, kRelPolarIcon, point, apply);
 }
 
-bool IsRelXY() { return gBox.relXY; }
-bool IsRelPolar() { return gBox.relPolar; }
-Coord3D GetRelXYRef() { return gBox.xyRef; }
-Coord3D GetRelPolarRef() { return gBox.polarRef; }
+bool IsRelXY() { return RelXYOn(); }
+bool IsRelPolar() { return RelPolarOn(); }
+Coord3D GetRelXYRef() { return XYRef(); }
+Coord3D GetRelPolarRef() { return PolarRef(); }
 
 void GridRectCorners(const Coord* a, const Coord* b, Coord* c, Coord* d) {
   const double cs = CoordInput().gridCos;
@@ -227,4 +251,13 @@ void OrderGridCorners(const Coord* a, const Coord* b, Coord* c, Coord* d) {
   }
 }
 
-void ResetCoordBoxValues() { gBox = BoxState{}; }
+void ResetCoordBoxValues() {
+  gBox = BoxState{};
+  CoordLockState& l = CoordLockVars();
+  l.relXYMode = 0;
+  l.relPolarMode = 0;
+  l.inputOrigin = Coord{};
+  l.inputRelRef = Coord{};
+  l.originZ = 0;
+  l.relRefZ = 0;
+}

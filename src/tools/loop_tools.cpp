@@ -37,7 +37,6 @@ void DrawRubberShape(const Coord&, const Coord&) { RecordStandInCall("DrawRubber
 void SetFeedbackCursors(const int16_t kinds[6]) { RecordStandInCall("SetFeedbackCursors", kinds[0]); }
 void SetToolCursorKinds(int16_t which) { RecordStandInCall("SetToolCursorKinds", which); }
 void SetInputMethod(int16_t method) { RecordStandInCall("SetInputMethod", method); }
-void EndGuideFeedback() { RecordStandInCall("EndGuideFeedback"); }
 void ResetPassToolFlags() {}
 void TrackToolCursor() { ++gTools.trackCount; }
 void InputContextOption() { RecordStandInCall("InputContextOption"); }

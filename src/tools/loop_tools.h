@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "base/tools_typesets.h"
+#include "tools/snap_dirs.h"  // EndGuideFeedback
 #include "geom/geom_types.h"
 #include "platform/toolbox/types.h"
 
@@ -89,7 +90,6 @@ void DrawRubberShape(const Coord& from, const Coord& to);
 void SetFeedbackCursors(const int16_t kinds[6]);
 void SetToolCursorKinds(int16_t which);
 void SetInputMethod(int16_t method);
-void EndGuideFeedback();
 void ResetPassToolFlags();
 void TrackToolCursor();
 void InputContextOption();

@@ -15,6 +15,7 @@
 #include "plandraw/draw_target.h"
 #include "plandraw/pen_services.h"
 #include "plandraw/plan_primitives.h"
+#include "platform/emulation/qd_forwards.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "shell/edit_rights.h"
@@ -62,7 +63,7 @@ bool PassBlocked() { return IsPrinting() || IsPictureCapture() || gDrawTarget() 
 
 bool InGridRect(tb::Point pt) {
   const SnapGridMapRec* m = MapRec();
-  return m != nullptr && tb::PtInRect(pt, &m->rect);
+  return m != nullptr && emu::MPtInRect(pt, &m->rect);
 }
 
 bool SameRef(const SnapRef& a, const SnapRef& b) { return a.kind == b.kind && a.index == b.index && a.sub == b.sub; }

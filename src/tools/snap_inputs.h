@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "geom/geom_types.h"
+#include "platform/toolbox/types.h"
 
 struct SnapInputState {
   int16_t gravity = 4;           // SnapGravity: pixels; 0 no snapping; below 0 exact coincidence only
@@ -19,6 +20,9 @@ struct SnapInputState {
   int16_t pointInputKind = 0;    // PointInputKind of the running point input
   int16_t frontKind = 0;         // the front window's kind
   bool option3D = false;         // the 3D input option (snapping in the 3D window)
+  bool controlKey = false;       // the control key of the last event
+  int16_t gridSnapMode = 0;      // the window's grid snap (1 and 2 show the cursor mark anyway)
+  tb::Point cursorPix{};         // the cursor in window pixels, where the lock mark is shown
   Coord tempSnapCoord{};         // TempSnapCoord: the point being entered (kind 34, sub 0 and 1)
   std::vector<Coord> inputPts;   // InputPtsHdl: the points entered so far (kind 34, sub 2..)
 };

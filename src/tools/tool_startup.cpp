@@ -4,6 +4,7 @@
 
 #include "base/handle_utils.h"
 #include "base/standin_calls.h"
+#include "tools/snap_dirs.h"
 
 namespace {
 
@@ -55,5 +56,8 @@ void MapInputKeys(int16_t positions[kInputKeyPositions]) {
 
 const int16_t* InputKeyPositions() { return gPositions; }
 
-void SetUpSnapDirections() { RecordStandInCall("SetUpSnapDirections"); }
+void SetUpSnapDirections() {
+  if (SnapDirCount() == 0 && GuideLineCount() == 0) InitSnapDirLists();
+  SetupSnapDirs();
+}
 void InitToolControls() { RecordStandInCall("InitToolControls"); }

@@ -1,8 +1,8 @@
 // The input tools' part of the program's start: the snap-grid map, the input feedback with the keys
 // of coordinate input, the snap directions and the tool controls.
 //
-// The input tools are not built yet: the snap-grid map and the key letters are kept; the other calls
-// are recorded (see base/standin_calls.h).
+// The input feedback and the tool controls are not built yet: those calls are recorded (see
+// base/standin_calls.h).
 #pragma once
 
 #include <cstdint>
@@ -29,5 +29,6 @@ void MapInputKeys(int16_t positions[kInputKeyPositions]);
 // The key positions in use (as the last InitInputFeedback left them).
 const int16_t* InputKeyPositions();
 
+// Allocates the snap-direction lists when needed and lays the directions of the settings.
 void SetUpSnapDirections();
 void InitToolControls();

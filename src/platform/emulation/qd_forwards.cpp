@@ -18,6 +18,8 @@ void MPaintRgn(tb::RgnHandle rgn) { tb::PaintRgn(rgn); }
 void MInvertRgn(tb::RgnHandle rgn) { tb::InvertRgn(rgn); }
 void MDrawText(const void* textBuf, int16_t firstByte, int16_t byteCount) { tb::DrawText(textBuf, firstByte, byteCount); }
 void MSetPort(tb::GrafPtr port) { tb::SetPort(port); }
+void MInvertRect(const tb::Rect* r) { tb::InvertRect(r); }
+tb::Boolean MPtInRect(tb::Point pt, const tb::Rect* r) { return tb::PtInRect(pt, r); }
 
 void RegisterFullScreenWindow(tb::GrafPtr window, int16_t command, int16_t item) {
   gFullScreen = FullScreenWindowRec{window, command, item};

@@ -17,6 +17,8 @@ void MPaintRgn(tb::RgnHandle rgn);
 void MInvertRgn(tb::RgnHandle rgn);
 void MDrawText(const void* textBuf, int16_t firstByte, int16_t byteCount);
 void MSetPort(tb::GrafPtr port);
+void MInvertRect(const tb::Rect* r);
+tb::Boolean MPtInRect(tb::Point pt, const tb::Rect* r);
 
 // Registers a window for the emulation's full-screen mode with the menu command and item that switch
 // it. The registration is recorded; the screen has no full-screen mode of its own.

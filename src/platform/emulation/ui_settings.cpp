@@ -48,6 +48,11 @@ void SetKeyDown(int16_t position, bool down) {
   else gKeys[position >> 3] &= static_cast<uint8_t>(~mask);
 }
 
+bool ReadKeyMap(int16_t position) {
+  if (position < 0 || position >= 128) return false;
+  return (gKeys[position >> 3] & (1u << (position & 7))) != 0;
+}
+
 tb::Boolean NeedAllColorsToBlack() { return allColorsToBlack != 0 ? tb::kTrue : tb::kFalse; }
 
 void InhibitCursor(int16_t on) { gInhibited = on != 0; }

@@ -1,0 +1,139 @@
+// The coordinate lock: the lock kinds and values with their mark at the cursor, the coordinate keys,
+// the locks from a point, and the reference points with their mark.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "base/coord_box_values.h"
+#include "base/screen_mapping.h"
+#include "platform/emulation/ui_settings.h"
+#include "platform/quickdraw_test_fixture.h"
+#include "platform/toolbox/misc.h"
+#include "tools/coord_lock.h"
+#include "tools/snap_grid.h"
+#include "tools/snap_inputs.h"
+#include "tools/tool_startup.h"
+
+namespace {
+
+using qdtest::PixelList;
+
+class CoordLockTest : public qdtest::QuickDrawTest {
+ protected:
+  void SetUp() override {
+    QuickDrawTest::SetUp();
+    Clear();
+    ResetScreenMapping();
+    ResetCoordLock();
+    ResetCoordBoxValues();
+    ResetSnapInputs();
+    SnapInputs().frontKind = 20;
+    SnapInputs().cursorPix = tb::Point{20, 30};
+    tb::ResetSysBeepCount();
+  }
+  void TearDown() override {
+    for (int16_t k : kCoordKeyPositions) emu::SetKeyDown(k, false);
+    ResetCoordLock();
+    ResetCoordBoxValues();
+    ResetSnapInputs();
+    QuickDrawTest::TearDown();
+  }
+};
+
+TEST_F(CoordLockTest, AngleLockGivesItsCosineAndSine) {
+  SetCoordLockValue(kLockAngle, 90);
+  EXPECT_NEAR(CoordLockVars().lockCos, 0.0, 1e-15);
+  EXPECT_DOUBLE_EQ(CoordLockVars().lockSin, 1.0);
+  EXPECT_EQ(CoordLockVars().lockValue, 90.0);
+  EXPECT_EQ(CoordLock(), kLockAngle);
+}
+
+TEST_F(CoordLockTest, TheLockMarkShowsWhileALockHolds) {
+  SetCoordLock(kLockX);
+  const PixelList mark = Ink();
+  EXPECT_EQ(mark, (PixelList{{29, 19}, {30, 19}, {29, 20}, {30, 20}})) << "a 2 x 2 square at the cursor";
+  SetCoordLockValue(kLockY, 4);  // from one lock to another: the mark stays
+  EXPECT_EQ(Ink(), mark);
+  SetCoordLock(kLockY);  // unchanged kind: nothing
+  EXPECT_EQ(Ink(), mark);
+  SetCoordLock(kLockNone);
+  EXPECT_TRUE(Ink().empty());
+  // The grid snap shows a mark of its own: the lock leaves the pixels alone.
+  SnapInputs().gridSnapMode = 1;
+  SetCoordLock(kLockDist);
+  EXPECT_TRUE(Ink().empty());
+}
+
+TEST_F(CoordLockTest, CoordinateKeysLockTheShownValuesOnlyInPlanWindows) {
+  struct Case {
+    char ch;
+    int16_t kind;
+    double value;
+  };
+  for (const Case& c : {Case{'x', kLockX, 1.5}, Case{'Y', kLockY, 2.5}, Case{'d', kLockDist, 3.5}, Case{'a', kLockAngle, 45},
+                        Case{'q', kLockNone, 45}}) {
+    CoordKeyCmd(c.ch, 1.5, 2.5, 3.5, 45);
+    EXPECT_EQ(CoordLock(), c.kind) << c.ch;
+    if (c.kind != kLockNone) {
+      EXPECT_EQ(CoordLockVars().lockValue, c.value) << c.ch;
+    }
+  }
+  // A held key is read from the key map: y's key.
+  emu::SetKeyDown(kCoordKeyPositions[1], true);
+  EXPECT_EQ(ReadCoordKey(), 'y');
+  CoordKeyCmd(0, 1.5, 2.5, 3.5, 45);
+  EXPECT_EQ(CoordLock(), kLockY);
+  emu::SetKeyDown(kCoordKeyPositions[1], false);
+  EXPECT_EQ(ReadCoordKey(), 0);
+
+  // A text window beeps and changes nothing.
+  SnapInputs().frontKind = 39;
+  CoordKeyCmd('x', 9, 9, 9, 9);
+  EXPECT_EQ(tb::GetSysBeepCount(), 1);
+  EXPECT_EQ(CoordLock(), kLockY);
+  SetCoordLockInPlan(kLockX, 7);  // likewise outside a plan window
+  EXPECT_EQ(CoordLock(), kLockY);
+}
+
+TEST_F(CoordLockTest, LockFromPointTakesThePolarReferenceForItsTime) {
+  CoordLockVars().inputRefCoord = Coord{1, 1};
+  LockFromPoint(kLockDist, Coord{5, 6}, 2.0);
+  EXPECT_EQ(CoordLock(), kLockDist);
+  EXPECT_TRUE(IsRelPolar());
+  EXPECT_EQ(CoordLockVars().inputRelRef.x, 5.0);
+  EXPECT_EQ(GetRelPolarRef().y, 6.0) << "the coordinate box reads the same reference";
+  EXPECT_EQ(CoordLockVars().toolDistLock, 1);
+  UnlockFromPoint();
+  EXPECT_EQ(CoordLock(), kLockNone);
+  EXPECT_FALSE(IsRelPolar());
+  EXPECT_EQ(CoordLockVars().toolDistLock, 0);
+}
+
+TEST_F(CoordLockTest, InputReferencePointMovesOnlyWithAFlag) {
+  ASSERT_TRUE(NewSnapGridMap());
+  const tb::Rect grid{0, 0, 48, 64};
+  ASSERT_TRUE(InitSnapGrid(&grid));
+  CoordLockVars().inputRefCoord = Coord{3, -3};
+  SetInputRefPoint(Coord{10, -10}, nullptr, false, false);
+  EXPECT_EQ(CoordLockVars().inputRefCoord.x, 3.0);
+  EXPECT_TRUE(Ink().empty());
+
+  SetInputRefPoint(Coord{10, -10}, nullptr, true, false);
+  EXPECT_EQ(CoordLockVars().inputRefCoord.x, 10.0);
+  EXPECT_EQ(CoordLockVars().inputOrigin.x, 10.0);
+  EXPECT_EQ(CoordLockVars().inputRelRef.x, 0.0);
+  EXPECT_TRUE(IsInk(10, 10));
+  const int32_t cell = SnapGridRow(10) * kSnapCols + SnapGridCol(10);
+  EXPECT_EQ(SnapCellAt(cell)->count, 1) << "the mark is a snap point";
+
+  SetInputRefPoint(Coord{40, -20}, nullptr, false, true);
+  EXPECT_FALSE(IsInk(10, 10)) << "the old mark is erased";
+  EXPECT_TRUE(IsInk(40, 20));
+  EXPECT_EQ(SnapCellAt(cell)->count, 0);
+  EXPECT_EQ(CoordLockVars().inputRelRef.x, 40.0);
+  EXPECT_EQ(CoordLockVars().inputOrigin.x, 10.0);
+  DisposeSnapGrid();
+  DisposeSnapGridMap();
+}
+
+}  // namespace
