@@ -31,7 +31,7 @@
 #include "settings/plan_settings.h"
 #include "shared/share_services.h"
 #include "shell/shell_services.h"
-#include "tools/snap_refs.h"
+#include "tools/snap_grid.h"
 #include "walls/wall_crossings.h"
 #include "windows/window_services.h"
 
@@ -62,7 +62,7 @@ void ResetModules() {
   ResetCamAnim();
   ResetSelMarkCalls();
   ClearWallCrossingCalls();
-  ClearForgottenSnapRefs();
+  DisposeSnapGrid();
   ResetAssocDimCalls();
   ClearElemChangeNotes();
   tb::ResetSysBeepCount();
