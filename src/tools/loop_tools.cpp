@@ -29,7 +29,6 @@ void ResetLoopTools() {
   gToolChangeLock = 0;
 }
 
-void DoToolClick(const Coord&) { RecordStandInCall("DoToolClick", gTools.tool); }
 void DoToolSecondClick(const Coord&) { RecordStandInCall("DoToolSecondClick", gTools.tool); }
 void ModifierFeedback() { RecordStandInCall("ModifierFeedback"); }
 void DrawRubberLine(const Coord&, const Coord&) { RecordStandInCall("DrawRubberLine"); }

@@ -9,6 +9,7 @@
 
 #include "base/tools_typesets.h"
 #include "tools/snap_dirs.h"  // EndGuideFeedback
+#include "tools/tool_dispatch.h"  // DoToolClick
 #include "geom/geom_types.h"
 #include "platform/toolbox/types.h"
 
@@ -82,7 +83,6 @@ LoopToolState& LoopTools();
 void ResetLoopTools();
 
 // Recorded tool services.
-void DoToolClick(const Coord& at);
 void DoToolSecondClick(const Coord& at);
 void ModifierFeedback();
 void DrawRubberLine(const Coord& from, const Coord& to);

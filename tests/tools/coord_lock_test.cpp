@@ -6,7 +6,7 @@
 
 #include "base/coord_box_values.h"
 #include "base/screen_mapping.h"
-#include "platform/emulation/ui_settings.h"
+#include "platform/toolbox/events.h"
 #include "platform/quickdraw_test_fixture.h"
 #include "platform/toolbox/misc.h"
 #include "tools/coord_lock.h"
@@ -32,7 +32,8 @@ class CoordLockTest : public qdtest::QuickDrawTest {
     tb::ResetSysBeepCount();
   }
   void TearDown() override {
-    for (int16_t k : kCoordKeyPositions) emu::SetKeyDown(k, false);
+    for (int16_t k : kCoordKeyPositions) tb::ReleaseKey(static_cast<uint8_t>(k));
+    tb::FlushEvents(tb::everyEvent, 0);
     ResetCoordLock();
     ResetCoordBoxValues();
     ResetSnapInputs();
@@ -79,11 +80,11 @@ TEST_F(CoordLockTest, CoordinateKeysLockTheShownValuesOnlyInPlanWindows) {
     }
   }
   // A held key is read from the key map: y's key.
-  emu::SetKeyDown(kCoordKeyPositions[1], true);
+  tb::PressKey(0, kCoordKeyPositions[1]);
   EXPECT_EQ(ReadCoordKey(), 'y');
   CoordKeyCmd(0, 1.5, 2.5, 3.5, 45);
   EXPECT_EQ(CoordLock(), kLockY);
-  emu::SetKeyDown(kCoordKeyPositions[1], false);
+  tb::ReleaseKey(kCoordKeyPositions[1]);
   EXPECT_EQ(ReadCoordKey(), 0);
 
   // A text window beeps and changes nothing.

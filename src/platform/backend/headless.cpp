@@ -134,6 +134,20 @@ void ScriptClick(Point where) {
   ScriptMouseUp();
 }
 
+void ScriptModifiedClick(Point where, EventModifiers modifiers) {
+  static constexpr struct {
+    EventModifiers bit;
+    uint8_t code;
+  } kKeys[] = {{cmdKey, kCommandKeyCode}, {shiftKey, kShiftKeyCode}, {alphaLock, kCapsLockKeyCode}, {optionKey, kOptionKeyCode}};
+  for (const auto& k : kKeys) {
+    if ((modifiers & k.bit) != 0) ScriptKeyDown(0, k.code);
+  }
+  ScriptClick(where);
+  for (const auto& k : kKeys) {
+    if ((modifiers & k.bit) != 0) ScriptKeyUp(k.code);
+  }
+}
+
 void ScriptDrag(Point from, Point to, int16_t steps) {
   ScriptMouseMove(from);
   ScriptMouseDown();

@@ -43,6 +43,9 @@ void ScriptCall(ScriptProc proc, void* data);
 void ScriptHostClose();                     // the host window's close box is clicked
 // Helpers made of the steps above.
 void ScriptClick(Point where);              // move, down, up
+// A click with modifier keys held: for each of the bits cmdKey, shiftKey, alphaLock and optionKey in
+// modifiers its key goes down before the click and up after it (Caps Lock too, as a held key).
+void ScriptModifiedClick(Point where, EventModifiers modifiers);
 void ScriptDrag(Point from, Point to, int16_t steps);  // move, down, steps moves along the line, up
 void ScriptType(uint8_t charCode, uint8_t keyCode);    // key down, key up
 

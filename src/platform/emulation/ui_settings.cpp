@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/toolbox/events.h"
+
 namespace emu {
 
 int16_t FontSizeNumET_9 = 9;
@@ -50,7 +52,9 @@ void SetKeyDown(int16_t position, bool down) {
 
 bool ReadKeyMap(int16_t position) {
   if (position < 0 || position >= 128) return false;
-  return (gKeys[position >> 3] & (1u << (position & 7))) != 0;
+  tb::KeyMap keys;
+  tb::GetKey(keys);
+  return (keys[position >> 3] & (1u << (position & 7))) != 0;
 }
 
 tb::Boolean NeedAllColorsToBlack() { return allColorsToBlack != 0 ? tb::kTrue : tb::kFalse; }

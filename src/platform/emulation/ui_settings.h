@@ -30,7 +30,8 @@ void GetDefaultWindowsFont(char* name, int16_t room);
 using KeyMap = uint8_t[16];
 void GetKey(KeyMap keys);
 void SetKeyDown(int16_t position, bool down);
-// True while the key at a key-map position (0..127) is down; false for any other position.
+// True while the key at a key-map position (0..127) is down in the keyboard that events read (the
+// one headless scripts press); false for any other position.
 bool ReadKeyMap(int16_t position);
 // True when colours must be drawn black (allColorsToBlack).
 tb::Boolean NeedAllColorsToBlack();
