@@ -2,12 +2,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "base/coord_box_values.h"
-#include "base/handle_utils.h"
 #include "base/screen_mapping.h"
 #include "geom/angles_arcs.h"
-#include "platform/toolbox/memory.h"
 #include "tools/coord_lock.h"
 #include "tools/loop_tools.h"
 
@@ -18,10 +18,13 @@ constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kRadToDeg = 57.29577951308232;
 
 SnapDirSettings gSettings;
-tb::Handle gDirs = nullptr;
+// Both lists live in plain vectors (a failed growth adds nothing); the counts are the lists' int16
+// counts.
+std::vector<SnapDir> gDirList;
 int16_t gDirCount = 0;
-tb::Handle gGuides = nullptr;
+std::vector<GuideLine> gGuideList;
 int16_t gGuideCount = 0;
+bool gListsReady = false;
 
 struct DirSnapState {
   bool on = false;
@@ -36,12 +39,19 @@ struct DirSnapState {
 };
 DirSnapState gSnap;
 
-SnapDir* Dirs() { return gDirs == nullptr || *gDirs == nullptr ? nullptr : reinterpret_cast<SnapDir*>(*gDirs); }
-GuideLine* Guides() {
-  return gGuides == nullptr || *gGuides == nullptr ? nullptr : reinterpret_cast<GuideLine*>(*gGuides);
-}
+SnapDir* Dirs() { return gListsReady ? gDirList.data() : nullptr; }
+GuideLine* Guides() { return gListsReady ? gGuideList.data() : nullptr; }
 
-int32_t HandleSize(tb::Handle h) { return h == nullptr ? 0 : static_cast<int32_t>(tb::GetHandleSize(h)); }
+// Room for n entries; false (nothing changed) when memory runs out.
+template <typename T>
+bool Reserve(std::vector<T>* v, size_t n) {
+  try {
+    if (v->size() < n) v->resize(n);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
 
 // The direction of from -> to folded into [0, pi].
 double FoldedAngle(Coord from, Coord to) {
@@ -56,16 +66,16 @@ SnapDirSettings& SnapDirPrefs() { return gSettings; }
 
 bool InitSnapDirLists() {
   DisposeSnapDirLists();
-  if (NewHandleClearErr(&gDirs, 0) != 0 || NewHandleClearErr(&gGuides, 0) != 0) {
-    DisposeSnapDirLists();
-    return false;
-  }
+  gListsReady = true;
   return true;
 }
 
+bool SnapDirListsReady() { return gListsReady; }
+
 void DisposeSnapDirLists() {
-  KillHandle(&gDirs);
-  KillHandle(&gGuides);
+  std::vector<SnapDir>().swap(gDirList);
+  std::vector<GuideLine>().swap(gGuideList);
+  gListsReady = false;
   gDirCount = 0;
   gGuideCount = 0;
   gSnap = DirSnapState{};
@@ -79,12 +89,8 @@ const GuideLine* GuideLineAt(int16_t i) {
 }
 
 void AddSnapDirRaw(int16_t kind, uint8_t flag, double angle) {
-  if (gDirs == nullptr || FindSnapDir(angle) >= 0) return;
-  const int32_t need = (gDirCount + 1) * static_cast<int32_t>(sizeof(SnapDir));
-  if (HandleSize(gDirs) < need &&
-      SetHandleSizeErr(gDirs, (gDirCount + 2) * static_cast<int32_t>(sizeof(SnapDir))) != 0) {
-    return;
-  }
+  if (!gListsReady || FindSnapDir(angle) >= 0 || gDirCount == INT16_MAX) return;
+  if (static_cast<int32_t>(gDirList.size()) < gDirCount + 1 && !Reserve(&gDirList, static_cast<size_t>(gDirCount) + 2)) return;
   SnapDir d{};
   d.angle = angle;
   d.kind = kind;
@@ -149,11 +155,10 @@ void SetupSnapDirs() {
 }
 
 void AddGuideLine(Coord p, Coord q, const Coord3D* data1, const Coord3D* data2, bool newEntry, bool pair, uint8_t flag) {
-  if (gGuides == nullptr) return;
+  if (!gListsReady) return;
   if (newEntry) {
     const int16_t add = pair ? 2 : 1;
-    const int32_t size = (gGuideCount + add) * static_cast<int32_t>(sizeof(GuideLine));
-    if (SetHandleSizeErr(gGuides, size) != 0) return;
+    if (gGuideCount > INT16_MAX - add || !Reserve(&gGuideList, static_cast<size_t>(gGuideCount + add))) return;
     GuideLine* g = Guides();
     std::memset(g + gGuideCount, 0, add * sizeof(GuideLine));
     if (pair) {
@@ -188,7 +193,7 @@ void ClearGuideLines() {
   RemoveSnapDirs(kDirGuide, true);
   EndGuideFeedback();
   gGuideCount = 0;
-  if (gGuides != nullptr) tb::SetHandleSize(gGuides, 0);
+  gGuideList.clear();
 }
 
 void SetDirRef(Coord modelPt, const Coord3D* pt3D, bool fromModel) {

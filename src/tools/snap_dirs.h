@@ -51,8 +51,9 @@ struct SnapDirSettings {
 };
 SnapDirSettings& SnapDirPrefs();
 
-// The two lists: allocated empty by InitSnapDirLists, disposed by DisposeSnapDirLists.
+// The two lists: made empty by InitSnapDirLists, released by DisposeSnapDirLists.
 bool InitSnapDirLists();
+bool SnapDirListsReady();
 void DisposeSnapDirLists();
 int16_t SnapDirCount();
 const SnapDir* SnapDirAt(int16_t i);

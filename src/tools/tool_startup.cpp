@@ -57,7 +57,7 @@ void MapInputKeys(int16_t positions[kInputKeyPositions]) {
 const int16_t* InputKeyPositions() { return gPositions; }
 
 void SetUpSnapDirections() {
-  if (SnapDirCount() == 0 && GuideLineCount() == 0) InitSnapDirLists();
+  if (!SnapDirListsReady()) InitSnapDirLists();
   SetupSnapDirs();
 }
 void InitToolControls() { RecordStandInCall("InitToolControls"); }
