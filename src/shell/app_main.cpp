@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "addons/addon_startup.h"
+#include "attributes/attr_list_draw.h"
 #include "base/cursors.h"
 #include "base/fatal.h"
 #include "base/file_layer.h"
@@ -146,6 +147,7 @@ void InitToolbox() {
 
   Step("InitToolbox", 6);
   InitColorLists();
+  RegisterAttrListDefs();
   InitWinPalettes();
   InitMovieWriters();
 
