@@ -141,6 +141,11 @@ void FillFontMenu(int16_t item, int16_t font, tb::MenuHandle menu) {
   int16_t available = 0;
   CountFontList(&available);
   int16_t value = 0;
+  // The fonts are the menu's items 1 to n (the pop-up's value is a font's place); the items of a
+  // former filling, the menu staying loaded between openings of the dialog, go first.
+  if (menu != nullptr) {
+    for (int16_t i = tb::CountMItems(menu); i > 0; --i) tb::DeleteMenuItem(menu, i);
+  }
   for (int16_t p = 1; p <= available; ++p) {
     int16_t id = 0;
     char name[256] = {};
@@ -153,6 +158,9 @@ void FillFontMenu(int16_t item, int16_t font, tb::MenuHandle menu) {
   }
   tb::ControlHandle c = ItemControl(GetCurrDlgWin(), item);
   if (c != nullptr) {
+    // A font that is not available selects no item (rather than the first font): the pop-up then
+    // goes down to 0.
+    tb::SetControlMinimum(c, value == 0 ? 0 : 1);
     tb::SetControlMaximum(c, available);
     tb::SetControlValue(c, value);
   }
@@ -316,6 +324,9 @@ tb::MenuHandle FillPopupFromTexts(int16_t item, int16_t count, tb::Handle texts)
   tb::MenuHandle menu = GetPopupMenuHdl(GetCurrDlgWin(), item, nullptr);
   static const unsigned char kBlank[] = {1, ' '};
   if (menu != nullptr) {
+    // The menu stays loaded between openings of the dialog: its items of a former filling go first,
+    // so that they are not offered twice.
+    for (int16_t i = tb::CountMItems(menu); i > 0; --i) tb::DeleteMenuItem(menu, i);
     const int32_t size = texts != nullptr ? tb::GetHandleSize(texts) : 0;
     int32_t pos = 0;
     for (int16_t i = 0; i < count && pos < size; ++i) {
@@ -332,6 +343,8 @@ tb::MenuHandle FillPopupFromTexts(int16_t item, int16_t count, tb::Handle texts)
       }
     }
     if (count <= 0) tb::AppendMenu(menu, kBlank);
+    // The pop-up can show each item it now holds.
+    SetPopupMax(item, tb::CountMItems(menu));
   }
   if (texts != nullptr) tb::DisposeHandle(texts);
   return menu;
@@ -482,7 +495,8 @@ int16_t CurrentPreviewSlot() { return gPreviewSlot; }
 void SetDItemToolTip(tb::DialogPtr dialog, int16_t item, DItemTipRec* tip) {
   if (tip == nullptr) return;
   tb::ControlHandle c = ItemControl(dialog, item);
-  if (c == nullptr || (*c)->contrlVis == 0) return;
+  // An item the dialog layer hides keeps its control shown somewhere out of sight: both must be shown.
+  if (c == nullptr || (*c)->contrlVis == 0 || !IsDItemVisible(dialog, item)) return;
   const tb::Rect r = (*c)->contrlRect;
   if (tip->rects != nullptr) tip->rects[tip->count] = r;
   if (tip->textIds != nullptr) tip->textIds[tip->count] = tip->textId;

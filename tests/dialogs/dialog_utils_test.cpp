@@ -12,12 +12,15 @@
 #include "attributes/attr_store.h"
 #include "dialogs/dialog_layer_fixture.h"
 #include "output/font_menus.h"
+#include "dialogs/start_warning.h"
 #include "platform/backend/headless.h"
+#include "platform/emulation/tool_tips.h"
 #include "platform/toolbox/color_picker.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/misc.h"
 #include "support/attr_store_reset.h"
+#include "windows/screen_services.h"
 
 namespace {
 
@@ -352,6 +355,185 @@ TEST_F(DialogUtils, PreviewSlotsKeepTheirValues) {
   SetPreviewValue(-1, 5, nullptr, 0);
   EXPECT_EQ(CurrentPreviewSlot(), 3);
   EXPECT_EQ(GetPreviewValue(7), 0);
+}
+
+// ---- Pop-ups, links, tips and placing (dialog 504) ----
+
+constexpr int16_t kPopups = 504;
+constexpr int16_t kLinkField = 3;
+constexpr int16_t kUnitPopup = 4;
+constexpr int16_t kKindPopup = 5;
+constexpr int16_t kFontPopup = 6;
+constexpr int16_t kHiddenButton = 7;
+
+int gProcCalls = 0;
+void CountProc(int16_t, double, double) { ++gProcCalls; }
+
+std::vector<std::string> Items(tb::MenuHandle menu) {
+  std::vector<std::string> out;
+  for (int16_t i = 1; i <= tb::CountMItems(menu); ++i) out.push_back(ItemText(menu, i));
+  return out;
+}
+
+tb::Handle Block(const std::string& bytes) {
+  tb::Handle h = tb::NewHandle(static_cast<tb::Size>(bytes.size()));
+  if (!bytes.empty()) std::memcpy(*h, bytes.data(), bytes.size());
+  return h;
+}
+
+TEST_F(DialogUtils, PopupsFillFromTextBlocks) {
+  using V = std::vector<std::string>;
+  const std::string longText(300, 'x');
+  struct Case {
+    const char* what;
+    int16_t count;
+    std::string block;
+    V items;
+  };
+  const Case cases[] = {
+      {"plain and empty texts", 3, std::string("one\0\0a;b(c<", 12), V{"one", " ", "a;b(c<"}},
+      {"a long text is cut to 255", 1, longText + std::string(1, '\0'), V{std::string(255, 'x')}},
+      {"the last text needs no zero", 2, std::string("a\0tail", 6), V{"a", "tail"}},
+      {"more texts asked than held", 5, std::string("a\0b\0", 4), V{"a", "b"}},
+      {"count 0: one blank", 0, std::string("a\0", 2), V{" "}},
+      {"no block: one blank", -1, std::string(), V{" "}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NE(OpenShown(kPopups), nullptr);
+    tb::Handle block = c.block.empty() ? nullptr : Block(c.block);
+    tb::MenuHandle menu = FillPopupFromTexts(kKindPopup, c.count, block);
+    ASSERT_NE(menu, nullptr) << c.what;
+    EXPECT_EQ(menu, GetPopupMenuHdl(GetCurrDlgWin(), kKindPopup, nullptr)) << c.what;
+    EXPECT_EQ(Items(menu), c.items) << c.what;
+    // The menu belongs to the pop-up, which can now show its last item.
+    SetDItemValue(kKindPopup, false, static_cast<double>(c.items.size()));
+    EXPECT_EQ(GetDItemLong(kKindPopup), static_cast<int32_t>(c.items.size())) << c.what;
+    CloseDlg();
+  }
+}
+
+TEST_F(DialogUtils, LinkedFieldPassesEachNewValueToItsPopup) {
+  tb::DialogPtr d = OpenShown(kPopups);
+  ASSERT_NE(d, nullptr);
+  LinkFieldToPopup(d, kUnitPopup, 2);
+  EXPECT_EQ(GetDItemLong(kUnitPopup), 2);
+  EXPECT_EQ(tb::GetControlReference(Control(d, kUnitPopup)), kLinkField);
+  for (int v : {3, 1, 2}) {
+    SetDItemValue(kLinkField, true, v);
+    EXPECT_EQ(GetDItemLong(kUnitPopup), v);
+  }
+  // Without the procedure call the pop-up stays.
+  SetDItemValue(kLinkField, false, 3);
+  EXPECT_EQ(GetDItemLong(kUnitPopup), 2);
+  CloseDlg();
+}
+
+TEST_F(DialogUtils, ToolTipsGoOnVisibleControlsAtTheCounter) {
+  tb::DialogPtr d = OpenShown(kPopups);
+  ASSERT_NE(d, nullptr);
+  HideDItem(kHiddenButton, true);
+  tb::Rect rects[4] = {};
+  int32_t ids[4] = {};
+  DItemTipRec tip{0, rects, ids, 1};  // one tip entered before
+  const int32_t before = emu::CountToolTips(d);
+  struct Case {
+    int16_t item;
+    int32_t textId;
+    bool taken;
+  };
+  for (const Case& c : {Case{kUnitPopup, 901, true}, Case{kHiddenButton, 902, false}, Case{kFontPopup, 903, true}}) {
+    const int16_t at = tip.count;
+    tip.textId = c.textId;
+    SetDItemToolTip(d, c.item, &tip);
+    EXPECT_EQ(tip.count, at + (c.taken ? 1 : 0)) << c.item;
+    if (c.taken) {
+      EXPECT_EQ(ids[at], c.textId);
+      const tb::Rect want = (*Control(d, c.item))->contrlRect;
+      EXPECT_EQ(rects[at].left, want.left);
+      EXPECT_EQ(rects[at].bottom, want.bottom);
+    }
+  }
+  EXPECT_EQ(ids[3], 0);  // nothing written past the entries made
+  EXPECT_EQ(emu::CountToolTips(d), before + 2);
+  CloseDlg();
+}
+
+TEST_F(DialogUtils, FontMenusListOnlyTheAvailableFonts) {
+  const int16_t fonts[] = {1024, 1025, 1026};
+  SetFontMenuFonts(fonts, 3);
+  AddUsedFont(900, "Plan Face");
+  struct Case {
+    int16_t font;
+    int32_t value;
+  };
+  for (const Case& c : {Case{1025, 2}, Case{1024, 1}, Case{900, 0}, Case{-1, 0}}) {
+    tb::DialogPtr d = OpenShown(kPopups);
+    ASSERT_NE(d, nullptr);
+    gProcCalls = 0;
+    SetDItemProc(kFontPopup, CountProc);
+    tb::MenuHandle menu = GetPopupMenuHdl(d, kFontPopup, nullptr);
+    FillFontMenu(kFontPopup, c.font, menu);
+    ASSERT_EQ(tb::CountMItems(menu), 3) << c.font;
+    for (int16_t i = 0; i < 3; ++i) {
+      int16_t id = 0;
+      char name[256] = {};
+      ASSERT_TRUE(GetFontListEntry(i, &id, name));
+      EXPECT_EQ(ItemText(menu, static_cast<int16_t>(i + 1)), name);
+    }
+    EXPECT_EQ(tb::GetControlMaximum(Control(d, kFontPopup)), 3);
+    EXPECT_EQ(GetDItemLong(kFontPopup), c.value) << c.font;
+    EXPECT_EQ(gProcCalls, 0);
+    CloseDlg();
+  }
+}
+
+TEST_F(DialogUtils, DialogsOpenCentredOnThePointInsideTheScreen) {
+  // Dialog 500 is 400 wide and 230 high; the screen 640 by 480, less 8 pixels at each side.
+  SetMainScreenRect(tb::Rect{0, 0, 480, 640});
+  struct Case {
+    tb::Point at;   // global
+    tb::Rect want;  // top, left, bottom, right
+  };
+  const Case cases[] = {
+      {{240, 320}, {125, 120, 355, 520}},  // room all round: centred
+      {{20, 30}, {8, 8, 238, 408}},        // near the top left: held at the limit
+      {{470, 630}, {242, 232, 472, 632}},  // near the bottom right
+  };
+  // The point is given in the current port: where its origin lies on the screen is taken off.
+  tb::Point origin{0, 0};
+  tb::LocalToGlobal(&origin);
+  auto local = [&](tb::Point global) {
+    return tb::Point{static_cast<int16_t>(global.v - origin.v), static_cast<int16_t>(global.h - origin.h)};
+  };
+  for (const Case& c : cases) {
+    PlaceDlgAtPoint(dlgtest::kNumbers, local(c.at));
+    tb::Handle res = tb::GetResource(tb::FourCC("DLOG"), dlgtest::kNumbers);
+    ASSERT_NE(res, nullptr);
+    const auto* p = reinterpret_cast<const unsigned char*>(*res);
+    auto at = [&](int o) { return static_cast<int16_t>(p[o] << 8 | p[o + 1]); };
+    EXPECT_EQ(at(0), c.want.top) << c.at.h << "," << c.at.v;
+    EXPECT_EQ(at(2), c.want.left) << c.at.h << "," << c.at.v;
+    EXPECT_EQ(at(4), c.want.bottom) << c.at.h << "," << c.at.v;
+    EXPECT_EQ(at(6), c.want.right) << c.at.h << "," << c.at.v;
+  }
+  // A dialog larger than the screen ends on the limit's right and bottom edges.
+  SetMainScreenRect(tb::Rect{0, 0, 200, 300});
+  PlaceDlgAtPoint(dlgtest::kNumbers, local(tb::Point{100, 150}));
+  tb::Handle res = tb::GetResource(tb::FourCC("DLOG"), dlgtest::kNumbers);
+  const auto* p = reinterpret_cast<const unsigned char*>(*res);
+  EXPECT_EQ(static_cast<int16_t>(p[6] << 8 | p[7]), 292);
+  EXPECT_EQ(static_cast<int16_t>(p[4] << 8 | p[5]), 192);
+  // The dialog opens where it was placed.
+  SetMainScreenRect(tb::Rect{0, 0, 480, 640});
+  PlaceDlgAtPoint(dlgtest::kNumbers, local(tb::Point{240, 320}));
+  tb::DialogPtr d = OpenDlg(dlgtest::kNumbers, kPlaceStored);
+  ASSERT_NE(d, nullptr);
+  tb::Point corner{0, 0};
+  tb::SetPort(d);
+  tb::LocalToGlobal(&corner);
+  EXPECT_EQ(corner.h, 120);
+  EXPECT_EQ(corner.v, 125);
+  CloseDlg();
 }
 
 }  // namespace
