@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "attributes/attr_menus.h"
@@ -24,6 +25,7 @@
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/resources.h"
+#include "platform/win32/dialog_boxes.h"
 #include "windows/window_create.h"
 
 namespace {
@@ -42,6 +44,47 @@ constexpr int16_t kLineType = 31;
 bool gLayerListError = false;
 int16_t gPreview[7] = {};
 int16_t gPreviewSlot = 0;
+// The first page's dialog template as stored, by id: a multi-page dialog built again is joined from
+// it, not from the template already extended.
+std::map<int16_t, std::string> gStoredTemplates;
+
+// The template kept with a 'DLOG': the 'WDLG' of the same id in the same resource file.
+tb::Handle KeptTemplate(tb::Handle dlog, int16_t id) {
+  const int16_t home = dlog != nullptr ? tb::HomeResFile(dlog) : -1;
+  if (home < 0) return nullptr;
+  const int16_t saved = tb::CurResFile();
+  tb::UseResFile(home);
+  tb::Handle h = tb::Get1Resource(tb::FourCC("WDLG"), id);
+  tb::UseResFile(saved);
+  return h;
+}
+
+// Extends the dialog template kept with 'DLOG' first (when there is one) by the templates of the
+// pages, each page's control ids raised by the items before it. False when a page's template is
+// missing or damaged; the kept template is then unchanged.
+bool JoinPageTemplates(int16_t first, tb::Handle dlog, const PagedDlgRec& rec) {
+  tb::Handle base = KeptTemplate(dlog, first);
+  if (base == nullptr) return true;  // no template kept with this dialog
+  auto stored = gStoredTemplates.find(first);
+  if (stored == gStoredTemplates.end()) {
+    stored = gStoredTemplates.emplace(first, std::string(*base, static_cast<size_t>(tb::GetHandleSize(base)))).first;
+  }
+  std::string joined = stored->second;
+  for (int16_t p = 1; p < rec.pageCount; ++p) {
+    const int16_t id = static_cast<int16_t>(first + p);
+    tb::Handle page = KeptTemplate(tb::GetResource(tb::FourCC("DLOG"), id), id);
+    if (page == nullptr) return false;
+    const bool ok = w32::AppendTemplateControls(&joined, *page, static_cast<size_t>(tb::GetHandleSize(page)),
+                                                static_cast<w32::WORD>(rec.pageFirstItem[p] - 1));
+    tb::ReleaseResource(page);
+    if (!ok) return false;
+  }
+  tb::SetHandleSize(base, static_cast<tb::Size>(joined.size()));
+  if (tb::MemError() != tb::noErr) return false;
+  std::memcpy(*base, joined.data(), joined.size());
+  tb::HNoPurge(base);
+  return true;
+}
 
 void SetPStr(tb::StringPtr out, const std::string& text) {
   const size_t n = text.size() > 255 ? 255 : text.size();
@@ -591,6 +634,11 @@ bool BuildPagedDlg(int16_t first, int16_t count, PagedDlgRec* rec) {
     rec->itemTotal = items;
   }
   if (count == 1) rec->itemTotal = items;
+  tb::HNoPurge(joined);
+  if (!JoinPageTemplates(first, dlog, *rec)) {
+    tb::DisposeHandle(joined);
+    return true;
+  }
   tb::HNoPurge(dlog);
   rec->dlog = dlog;
   rec->ditl = joined;
@@ -601,4 +649,5 @@ void ResetDialogUtils() {
   gLayerListError = false;
   std::memset(gPreview, 0, sizeof gPreview);
   gPreviewSlot = 0;
+  gStoredTemplates.clear();
 }

@@ -309,6 +309,85 @@ TEST_F(DialogUtils, PagedDialogsNumberJoinedItemsStraightThrough) {
   EXPECT_TRUE(BuildPagedDlg(710, 1, &rec));
 }
 
+// A dialog template (little-endian): no menu, no class, a title, then one push button per id, each
+// on a 4-byte boundary with a title of its own length.
+std::string Wdlg(const std::vector<std::pair<uint16_t, std::string>>& controls) {
+  std::string t;
+  auto word = [&](uint32_t v) {
+    t += static_cast<char>(v & 0xFF);
+    t += static_cast<char>((v >> 8) & 0xFF);
+  };
+  auto text = [&](const std::string& s) {
+    for (char c : s) word(static_cast<unsigned char>(c));
+    word(0);
+  };
+  word(0), word(0x80C8);  // style
+  word(0), word(0);       // extended style
+  word(static_cast<uint32_t>(controls.size()));
+  word(0), word(0), word(200), word(100);
+  word(0), word(0);
+  text("T");
+  for (const auto& [id, title] : controls) {
+    t.resize((t.size() + 3) & ~size_t{3}, '\0');
+    word(0), word(0x5000);
+    word(0), word(0);
+    word(10), word(10), word(50), word(14);
+    word(id);
+    word(0xFFFF), word(0x0080);
+    text(title);
+    word(0);
+  }
+  return t;
+}
+
+std::string ResBytes(const char* type, int16_t id) {
+  tb::Handle h = tb::GetResource(tb::FourCC(*reinterpret_cast<const char(*)[5]>(type)), id);
+  return h == nullptr ? std::string("<none>") : std::string(*h, static_cast<size_t>(tb::GetHandleSize(h)));
+}
+
+TEST_F(DialogUtils, PagedDialogsJoinTheTemplatesKeptWithThemNumberedAsTheItems) {
+  AddRaw("DLOG", 700, Dlog(100, 200));
+  AddRaw("DITL", 700, Ditl(3));
+  AddRaw("DLOG", 701, Dlog(120, 220));
+  AddRaw("DITL", 701, Ditl(2));
+  AddRaw("DLOG", 702, Dlog(130, 230));
+  AddRaw("DITL", 702, Ditl(5));
+  AddRaw("WDLG", 700, Wdlg({{1, "OK"}, {2, "Cancel"}}));
+  AddRaw("WDLG", 701, Wdlg({{1, "Odd"}}));
+  AddRaw("WDLG", 702, Wdlg({{1, "A"}, {2, "Longer title"}}));
+  // Page 1 starts at item 4, page 2 at item 6: their ids go up by 3 and 5.
+  const std::string want = Wdlg({{1, "OK"}, {2, "Cancel"}, {4, "Odd"}, {6, "A"}, {7, "Longer title"}});
+  PagedDlgRec rec{};
+  ASSERT_FALSE(BuildPagedDlg(700, 3, &rec));
+  EXPECT_EQ(ResBytes("WDLG", 700), want);
+  tb::DisposeHandle(rec.ditl);
+  // Built again, the dialog is joined from its stored template, not from the joined one.
+  ASSERT_FALSE(BuildPagedDlg(700, 3, &rec));
+  EXPECT_EQ(ResBytes("WDLG", 700), want);
+  tb::DisposeHandle(rec.ditl);
+  // The first two pages only.
+  ASSERT_FALSE(BuildPagedDlg(700, 2, &rec));
+  EXPECT_EQ(ResBytes("WDLG", 700), Wdlg({{1, "OK"}, {2, "Cancel"}, {4, "Odd"}}));
+  tb::DisposeHandle(rec.ditl);
+  // A damaged page template fails and leaves the kept template as it was.
+  AddRaw("DLOG", 720, Dlog(100, 200));
+  AddRaw("DITL", 720, Ditl(1));
+  AddRaw("DLOG", 721, Dlog(100, 200));
+  AddRaw("DITL", 721, Ditl(1));
+  AddRaw("WDLG", 720, Wdlg({{1, "OK"}}));
+  AddRaw("WDLG", 721, Wdlg({{1, "Cut short"}}).substr(0, 40));
+  EXPECT_TRUE(BuildPagedDlg(720, 2, &rec));
+  EXPECT_EQ(ResBytes("WDLG", 720), Wdlg({{1, "OK"}}));
+  // A dialog without a kept template is joined from its item lists alone.
+  AddRaw("DLOG", 730, Dlog(100, 200));
+  AddRaw("DITL", 730, Ditl(1));
+  AddRaw("DLOG", 731, Dlog(100, 200));
+  AddRaw("DITL", 731, Ditl(2));
+  ASSERT_FALSE(BuildPagedDlg(730, 2, &rec));
+  EXPECT_EQ(rec.itemTotal, 3);
+  tb::DisposeHandle(rec.ditl);
+}
+
 TEST_F(DialogUtils, AngleModeSwitchesBetweenTypingAndTheChoice) {
   tb::DialogPtr d = OpenShown(dlgtest::kNumbers);
   ASSERT_NE(d, nullptr);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/emulation/app_interface.h"
@@ -87,6 +88,7 @@ class Reader {
     at_ = (at_ + 3) & ~size_t{3};
     return at_ <= n_;
   }
+  size_t At() const { return at_; }
 
  private:
   const uint8_t* p_;
@@ -94,7 +96,9 @@ class Reader {
   size_t at_ = 0;
 };
 
-bool ParseTemplate(const uint8_t* p, size_t n, DialogTemplate* t) {
+// spans (optional): where each control's bytes begin (on its 4-byte boundary) and end.
+bool ParseTemplate(const uint8_t* p, size_t n, DialogTemplate* t,
+                   std::vector<std::pair<size_t, size_t>>* spans = nullptr) {
   Reader r(p, n);
   DWORD exStyle;
   WORD count, menuOrd, classOrd;
@@ -117,7 +121,9 @@ bool ParseTemplate(const uint8_t* p, size_t n, DialogTemplate* t) {
     WORD extra;
     std::u16string className, title;
     WORD titleOrd;
-    if (!r.Align4() || !r.Dword(&c.style) || !r.Dword(&cEx) || !r.Short(&c.x) || !r.Short(&c.y) || !r.Short(&c.cx) ||
+    if (!r.Align4()) return false;
+    const size_t start = r.At();
+    if (!r.Dword(&c.style) || !r.Dword(&cEx) || !r.Short(&c.x) || !r.Short(&c.y) || !r.Short(&c.cx) ||
         !r.Short(&c.cy) || !r.Word(&c.id) || !r.TextOrOrdinal(&c.atom, &className) ||
         !r.TextOrOrdinal(&titleOrd, &title) || !r.Word(&extra)) {
       return false;
@@ -128,6 +134,7 @@ bool ParseTemplate(const uint8_t* p, size_t n, DialogTemplate* t) {
       if (!r.Word(&skip)) return false;
     }
     if (c.cx < 0 || c.cy < 0) return false;
+    if (spans != nullptr) spans->emplace_back(start, r.At());
     c.text = WideToWin1252(title);
     t->controls.push_back(c);
   }
@@ -533,6 +540,33 @@ INT_PTR DialogBoxTemplateA(const void* bytes, size_t size, HWND owner, DLGPROC p
   }
   tb::DisposeDialog(d);
   return box.result;
+}
+
+bool AppendTemplateControls(std::string* joined, const void* page, size_t size, WORD idOffset) {
+  if (joined == nullptr || page == nullptr) return false;
+  DialogTemplate base, extra;
+  std::vector<std::pair<size_t, size_t>> spans;
+  const auto* p = static_cast<const uint8_t*>(page);
+  if (!ParseTemplate(reinterpret_cast<const uint8_t*>(joined->data()), joined->size(), &base) ||
+      !ParseTemplate(p, size, &extra, &spans)) {
+    return false;
+  }
+  const size_t count = base.controls.size() + extra.controls.size();
+  if (count > static_cast<size_t>(kMaxControls)) return false;
+  std::string out = *joined;
+  constexpr size_t kCountAt = 8, kIdAt = 16;  // the header's count word, a control's id word
+  for (const auto& [start, end] : spans) {
+    out.resize((out.size() + 3) & ~size_t{3}, '\0');
+    const size_t at = out.size();
+    out.append(reinterpret_cast<const char*>(p + start), end - start);
+    const WORD id = static_cast<WORD>((p[start + kIdAt] | (p[start + kIdAt + 1] << 8)) + idOffset);
+    out[at + kIdAt] = static_cast<char>(id & 0xFF);
+    out[at + kIdAt + 1] = static_cast<char>(id >> 8);
+  }
+  out[kCountAt] = static_cast<char>(count & 0xFF);
+  out[kCountAt + 1] = static_cast<char>(count >> 8);
+  *joined = std::move(out);
+  return true;
 }
 
 BOOL EndDialog(HWND dialog, INT_PTR result) {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/win32/host_windows.h"
 #include "platform/win32/modules.h"
@@ -87,6 +88,11 @@ inline LPCSTR MAKEINTRESOURCEA(uint16_t id) { return reinterpret_cast<LPCSTR>(st
 INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM initParam);
 // The layer's own: a dialog box from template bytes of a known size (checked against it).
 INT_PTR DialogBoxTemplateA(const void* bytes, size_t size, HWND owner, DLGPROC proc, LPARAM initParam);
+// The layer's own: appends the controls of a page's template behind those of a joined template (its
+// bytes), each control on a 4-byte boundary with its id raised by idOffset, and raises the joined
+// template's control count. False, the joined bytes unchanged, when either template is damaged or the
+// joined one would hold more controls than a template may.
+bool AppendTemplateControls(std::string* joined, const void* page, size_t size, WORD idOffset);
 BOOL EndDialog(HWND dialog, INT_PTR result);
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
