@@ -20,7 +20,7 @@
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/misc.h"
 #include "support/attr_store_reset.h"
-#include "windows/screen_services.h"
+#include "windows/window_create.h"
 
 namespace {
 
@@ -567,51 +567,59 @@ TEST_F(DialogUtils, FontMenusListOnlyTheAvailableFonts) {
 }
 
 TEST_F(DialogUtils, DialogsOpenCentredOnThePointInsideTheScreen) {
-  // Dialog 500 is 400 wide and 230 high; the screen 640 by 480, less 8 pixels at each side.
-  SetMainScreenRect(tb::Rect{0, 0, 480, 640});
+  // Dialog 500 is 400 wide and 230 high; the limit is the main screen less 8 pixels at each side.
+  tb::Rect screen{};
+  int16_t sw = 0, sh = 0;
+  GetMainScreenRect(&screen, &sw, &sh);
+  ASSERT_GE(sw, 420);
+  ASSERT_GE(sh, 250);
+  const int l = screen.left + 8, t = screen.top + 8, r = screen.right - 8, b = screen.bottom - 8;
+  const int ch = (screen.left + screen.right) / 2, cv = (screen.top + screen.bottom) / 2;
   struct Case {
-    tb::Point at;   // global
-    tb::Rect want;  // top, left, bottom, right
+    int h, v;                          // global
+    int top, left;                     // where the dialog goes
   };
   const Case cases[] = {
-      {{240, 320}, {125, 120, 355, 520}},  // room all round: centred
-      {{20, 30}, {8, 8, 238, 408}},        // near the top left: held at the limit
-      {{470, 630}, {242, 232, 472, 632}},  // near the bottom right
+      {ch, cv, cv - 115, ch - 200},        // room all round: centred
+      {l + 5, t + 5, t, l},                // near the top left: held at the limit
+      {r - 5, b - 5, b - 230, r - 400},    // near the bottom right
   };
   // The point is given in the current port: where its origin lies on the screen is taken off.
   tb::Point origin{0, 0};
   tb::LocalToGlobal(&origin);
-  auto local = [&](tb::Point global) {
-    return tb::Point{static_cast<int16_t>(global.v - origin.v), static_cast<int16_t>(global.h - origin.h)};
+  auto local = [&](int h, int v) {
+    return tb::Point{static_cast<int16_t>(v - origin.v), static_cast<int16_t>(h - origin.h)};
   };
-  for (const Case& c : cases) {
-    PlaceDlgAtPoint(dlgtest::kNumbers, local(c.at));
-    tb::Handle res = tb::GetResource(tb::FourCC("DLOG"), dlgtest::kNumbers);
-    ASSERT_NE(res, nullptr);
+  auto rectOf = [](int16_t id) {
+    tb::Handle res = tb::GetResource(tb::FourCC("DLOG"), id);
+    EXPECT_NE(res, nullptr);
     const auto* p = reinterpret_cast<const unsigned char*>(*res);
     auto at = [&](int o) { return static_cast<int16_t>(p[o] << 8 | p[o + 1]); };
-    EXPECT_EQ(at(0), c.want.top) << c.at.h << "," << c.at.v;
-    EXPECT_EQ(at(2), c.want.left) << c.at.h << "," << c.at.v;
-    EXPECT_EQ(at(4), c.want.bottom) << c.at.h << "," << c.at.v;
-    EXPECT_EQ(at(6), c.want.right) << c.at.h << "," << c.at.v;
+    return tb::Rect{at(0), at(2), at(4), at(6)};
+  };
+  for (const Case& c : cases) {
+    PlaceDlgAtPoint(dlgtest::kNumbers, local(c.h, c.v));
+    const tb::Rect got = rectOf(dlgtest::kNumbers);
+    EXPECT_EQ(got.top, c.top) << c.h << "," << c.v;
+    EXPECT_EQ(got.left, c.left) << c.h << "," << c.v;
+    EXPECT_EQ(got.bottom - got.top, 230);
+    EXPECT_EQ(got.right - got.left, 400);
   }
   // A dialog larger than the screen ends on the limit's right and bottom edges.
-  SetMainScreenRect(tb::Rect{0, 0, 200, 300});
-  PlaceDlgAtPoint(dlgtest::kNumbers, local(tb::Point{100, 150}));
-  tb::Handle res = tb::GetResource(tb::FourCC("DLOG"), dlgtest::kNumbers);
-  const auto* p = reinterpret_cast<const unsigned char*>(*res);
-  EXPECT_EQ(static_cast<int16_t>(p[6] << 8 | p[7]), 292);
-  EXPECT_EQ(static_cast<int16_t>(p[4] << 8 | p[5]), 192);
+  AddRaw("DLOG", 740, Dlog(static_cast<int16_t>(sh + 100), static_cast<int16_t>(sw + 100)));
+  PlaceDlgAtPoint(740, local(ch, cv));
+  const tb::Rect big = rectOf(740);
+  EXPECT_EQ(big.right, r);
+  EXPECT_EQ(big.bottom, b);
   // The dialog opens where it was placed.
-  SetMainScreenRect(tb::Rect{0, 0, 480, 640});
-  PlaceDlgAtPoint(dlgtest::kNumbers, local(tb::Point{240, 320}));
+  PlaceDlgAtPoint(dlgtest::kNumbers, local(ch, cv));
   tb::DialogPtr d = OpenDlg(dlgtest::kNumbers, kPlaceStored);
   ASSERT_NE(d, nullptr);
   tb::Point corner{0, 0};
   tb::SetPort(d);
   tb::LocalToGlobal(&corner);
-  EXPECT_EQ(corner.h, 120);
-  EXPECT_EQ(corner.v, 125);
+  EXPECT_EQ(corner.h, ch - 200);
+  EXPECT_EQ(corner.v, cv - 115);
   CloseDlg();
 }
 
