@@ -15,6 +15,7 @@
 #include "shared/member_names.h"
 #include "base/screen_mapping.h"
 #include "plandraw/draw_procs.h"
+#include "tools/snap_grid.h"
 #include "windows/section_windows.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
@@ -37,6 +38,7 @@ void InstallLayerServices() {
   InstallServiceEntries();
   InstallReportProcs();
   InitDrawProcs();
+  InstallSnapGridSelProcs();
   SetStoryLookupProcs(StoryLookupProcs{NoteAlertIndPlain, MemberName});
   SetArcFitTolProc(PlanArcFitTol);
   SetSplineScaleProc(WindowScale);

@@ -9,6 +9,7 @@
 #include "base/number_texts.h"
 #include "base/screen_mapping.h"
 #include "database/element_tables.h"
+#include "database/sel_state.h"
 #include "dialogs/alerts.h"
 #include "geom/angles_arcs.h"
 #include "output/print_state.h"
@@ -300,6 +301,17 @@ void DisposeSnapGrid(SnapGridStores* stores) {
   KillHandle(&s->points);
   KillHandle(&s->cells);
   KillHandle(&s->segs);
+}
+
+void InstallSnapGridSelProcs() {
+  SelStateProcs procs{};
+  procs.initSnapGrid = [] {
+    CurSnapGrid() = SnapGridStores{};
+    InitSnapGrid();
+  };
+  procs.clearSnapGrid = [] { CurSnapGrid() = SnapGridStores{}; };
+  procs.disposeSnapGrid = [] { DisposeSnapGrid(); };
+  SetSelStateProcs(procs);
 }
 
 void SetSnapGridRect(const tb::Rect* rect) {

@@ -91,6 +91,11 @@ void SelectSnapGrid(SnapGridStores* stores);
 // Disposes the stores (the current ones without an argument).
 void DisposeSnapGrid(SnapGridStores* stores = nullptr);
 
+// Hands the selection state its snap grid procedures: a new window's drawing state gets stores of its
+// own (the stores in use belong to the window whose context was stored before), a window that takes
+// another's drawing state forgets them, and a disposed state disposes its own.
+void InstallSnapGridSelProcs();
+
 // The mapping for a rectangle; width or height not above 0 zeroes it. Nothing happens without a map
 // handle of the record's size.
 void SetSnapGridRect(const tb::Rect* rect);

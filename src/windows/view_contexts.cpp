@@ -189,6 +189,7 @@ void StoreDbContext(int16_t kind, tb::Handle db, tb::Handle, tb::Handle sel) {
     auto* s = reinterpret_cast<SelContext*>(*sel);
     s->state = CurSelState();
     s->list = CurSelList();
+    s->snap = CurSnapGrid();
   }
 }
 
@@ -205,6 +206,7 @@ void LoadDbContext(tb::Handle db, tb::Handle, tb::Handle sel, int16_t kind) {
     const auto* s = reinterpret_cast<const SelContext*>(*sel);
     CurSelState() = s->state;
     CurSelList() = s->list;
+    CurSnapGrid() = s->snap;
   }
 }
 

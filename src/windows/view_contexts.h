@@ -16,6 +16,7 @@
 #include "geom/geom_types.h"
 #include "platform/toolbox/quickdraw_types.h"
 #include "platform/toolbox/windows.h"
+#include "tools/snap_grid.h"
 
 constexpr int32_t kZoomHistoryLen = 20;
 
@@ -48,6 +49,7 @@ struct SelContext {
   SelStateRec state;
   SelListRec list;
   uint8_t marquee[64];  // the marquee record of the marquee tool
+  SnapGridStores snap;  // the window's snap grid: point array, cell headers, segment table
 };
 
 // The holder of a drawing, 3D or picture window (kinds 20-24, 27, 28, 30, 31).

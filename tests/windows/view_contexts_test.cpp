@@ -6,6 +6,7 @@
 #include "database/element_tables.h"
 #include "database/undo_log.h"
 #include "platform/toolbox/memory.h"
+#include "tools/snap_grid.h"
 #include "windows/windows_fixture.h"
 
 namespace {
@@ -95,6 +96,34 @@ TEST_F(ViewContexts, AWindowWithoutAHolderIgnoresContextCalls) {
   EXPECT_FALSE(IsWinUpdatePending(w));
   Box b{};
   EXPECT_FALSE(GetWinViewRect(w, &b));
+}
+
+TEST_F(ViewContexts, EachDrawingWindowKeepsItsOwnSnapGrid) {
+  InstallSnapGridSelProcs();
+  struct Uninstall {
+    ~Uninstall() { SetSelStateProcs(SelStateProcs{}); }
+  } uninstall;
+  tb::WindowPtr a = OpenElemWin(plan_, kSectionWinKind, 15000, false);
+  ASSERT_NE(a, nullptr);
+  ActivateWin(a, true);
+  const SnapGridStores ga = CurSnapGrid();
+  ASSERT_NE(ga.points, nullptr);
+  ASSERT_NE(ga.cells, nullptr);
+  const int32_t pointsSize = tb::GetHandleSize(ga.points);
+  // A second window gets stores of its own; the first window's are neither taken nor disposed.
+  tb::WindowPtr b = OpenElemWin(plan_, kSectionWinKind, 15001, false);
+  ASSERT_NE(b, nullptr);
+  ActivateWin(b, true);
+  const SnapGridStores gb = CurSnapGrid();
+  ASSERT_NE(gb.points, nullptr);
+  EXPECT_NE(gb.points, ga.points);
+  EXPECT_NE(gb.cells, ga.cells);
+  EXPECT_EQ(tb::GetHandleSize(ga.points), pointsSize);
+  ActivateWin(a, true);
+  EXPECT_EQ(CurSnapGrid().points, ga.points);
+  EXPECT_EQ(CurSnapGrid().segs, ga.segs);
+  ActivateWin(b, true);
+  EXPECT_EQ(CurSnapGrid().points, gb.points);
 }
 
 TEST_F(ViewContexts, SwitchingWithTheSameToolRefreshesOnlyTheInfoBoxButtons) {
