@@ -6,6 +6,10 @@
 
 #include <stdexcept>
 
+#if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/lsan_interface.h>)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "dialogs/start_warning.h"
 #include "platform/backend/headless.h"
 #include "M/model_startup.h"
@@ -23,6 +27,16 @@ int RunHeadless() {
   return ProgramMain(2, argv);
 }
 
+// A fatal start ends the process with exit status 3 while the start's memory is still held: what is
+// checked is the alert and the status, not what the process holds when it stops, so the child's
+// allocations from here on are left out of the leak check at its exit.
+int RunHeadlessToFatalEnd() {
+#if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/lsan_interface.h>)
+  __lsan_disable();
+#endif
+  return RunHeadless();
+}
+
 struct FatalCase {
   const char* routine;
   int16_t step;
@@ -36,7 +50,7 @@ TEST_P(FatalStartDeathTest, StopsWithItsAlertAndStatus3) {
   EXPECT_EXIT(
       {
         ForceStartFailure(c.routine, c.step);
-        RunHeadless();
+        RunHeadlessToFatalEnd();
         std::exit(0);
       },
       ::testing::ExitedWithCode(3), c.message);
@@ -59,7 +73,7 @@ TEST(FatalStartAnswerDeathTest, SettingsLibraryOfAnotherVersion) {
   EXPECT_EXIT(
       {
         emu::SetDCVersionCheckAnswer(0);
-        RunHeadless();
+        RunHeadlessToFatalEnd();
         std::exit(0);
       },
       ::testing::ExitedWithCode(3), "'STR ' 4004: The settings library has the wrong version");
@@ -69,7 +83,7 @@ TEST(FatalStartAnswerDeathTest, LinkServerThatDoesNotStart) {
   EXPECT_EXIT(
       {
         SetLinkServerStartResult(-1);
-        RunHeadless();
+        RunHeadlessToFatalEnd();
         std::exit(0);
       },
       ::testing::ExitedWithCode(3), "alert 604: Murvidax cannot start");
@@ -79,7 +93,7 @@ TEST(FatalStartAnswerDeathTest, EngineThatDoesNotStart) {
   EXPECT_EXIT(
       {
         Set3DEngineStartResult(-4);
-        RunHeadless();
+        RunHeadlessToFatalEnd();
         std::exit(0);
       },
       ::testing::ExitedWithCode(3), "alert 604");
@@ -89,7 +103,7 @@ TEST(FatalStartAnswerDeathTest, QuitFromTheStartWarning) {
   EXPECT_EXIT(
       {
         SetStartWarningHook([] { tb::AnswerModal(614, {tb::ClickItem(1)}); });
-        RunHeadless();
+        RunHeadlessToFatalEnd();
         std::exit(0);
       },
       ::testing::ExitedWithCode(3), "");
