@@ -507,11 +507,18 @@ void CommonPass(uint32_t maskBefore) {
   gToolButtonRedraw = false;
 }
 
-// View item 13 and the recent-files item follow the items they stand beside.
-void PlatformItems() {
-  Items(133, {13}, LoopWin().fullScreen || LoopFrontKind() == 20);
+// View item 13: in full-screen mode, or with the floor plan in front.
+void UpdFullScreenItem() { Items(133, {13}, LoopWin().fullScreen || LoopFrontKind() == 20); }
+
+// The File item two above Quit carries the recent files: enabled with Open or with item 10.
+void UpdRecentFilesItems() {
   const int16_t recent = static_cast<int16_t>(gQuitItem - 2);
   if (recent > 0) Items(129, {recent}, ItemOn(129, 2) || ItemOn(129, 10));
+}
+
+void PlatformItems() {
+  UpdFullScreenItem();
+  UpdRecentFilesItems();
   emu::SetToolBtnState();
 }
 

@@ -9,6 +9,8 @@
 
 #include "base/standin_calls.h"
 #include "dialogs/alerts.h"
+#include "base/handle_utils.h"
+#include "base/screen_mapping.h"
 #include "platform/toolbox/misc.h"
 #include "platform/ui_fixture.h"
 #include "shell/main_loop.h"
@@ -319,6 +321,81 @@ TEST_F(PointInputTest, MarqueeOfNoWidthIsRemoved) {
     EXPECT_EQ(InputMarquee(Coord{5.0, 7.0}), dx != 0) << dx;
     EXPECT_EQ(CountStandInCalls("KillMarquee"), dx != 0 ? 0 : 1) << dx;
   }
+}
+
+TEST_F(PointInputTest, ArrowsNudgeTheMarqueeByOnePixel) {
+  ScreenMapping().scaleH = 0.5;
+  ScreenMapping().scaleV = 0.25;
+  LoopTools().marquee.box = Box{0, 0, 2, 2};
+  LoopTools().tool = kArrowTool;
+  NudgeMarquee(29);
+  EXPECT_EQ(LoopTools().marquee.box.xMin, 0.0) << "only the marquee tool nudges";
+  LoopTools().tool = kMarqueeTool;
+  NudgeMarquee(29);
+  NudgeMarquee(30);
+  EXPECT_EQ(LoopTools().marquee.box.xMin, 0.5);
+  EXPECT_EQ(LoopTools().marquee.box.yMax, 2.25);
+  NudgeMarquee(28);
+  NudgeMarquee(31);
+  EXPECT_EQ(LoopTools().marquee.box.xMax, 2.0);
+  EXPECT_EQ(LoopTools().marquee.box.yMin, 0.0);
+  ResetScreenMapping();
+}
+
+TEST_F(PointInputTest, FlushAndDoubleClickLookAtTheQueue) {
+  tb::FlushEvents(tb::everyEvent, 0);
+  tb::PostEvent(tb::mouseDown, 0);
+  tb::PostEvent(tb::keyDown, 'k');
+  FlushPendingInput(true, false);
+  tb::EventRecord e{};
+  EXPECT_FALSE(tb::EventAvail(tb::mDownMask, &e));
+  EXPECT_TRUE(tb::EventAvail(tb::keyDownMask, &e)) << "keys stay unless asked for";
+  FlushPendingInput(true, true);
+  EXPECT_FALSE(tb::EventAvail(tb::keyDownMask, &e));
+  // A second press inside the rectangle within the double-click time counts; none does not.
+  tb::Point local = InDrawArea();
+  tb::GlobalToLocal(&local);
+  const tb::Rect localAround{static_cast<int16_t>(local.v - 10), static_cast<int16_t>(local.h - 10),
+                             static_cast<int16_t>(local.v + 10), static_cast<int16_t>(local.h + 10)};
+  tb::ScriptMouseMove(InDrawArea());
+  tb::ScriptMouseDown();
+  tb::ScriptMouseUp();
+  EXPECT_TRUE(WaitDoubleClick(tb::TickCount(), localAround));
+  tb::ScriptMouseMove(InDrawArea());
+  tb::ScriptWait(2 * tb::GetDblTime());
+  EXPECT_FALSE(WaitDoubleClick(tb::TickCount(), localAround));
+}
+
+TEST_F(PointInputTest, CancelledMarqueeDragGoesBack) {
+  ResetScreenMapping();
+  LoopTools().marquee.box = Box{0, 0, 10, 10};
+  LoopTools().inputPoint = Coord{4, 0};  // the drag reached 4 pixels to the right
+  tb::PostEvent(tb::keyDown, 8);          // backspace: cancel
+  EXPECT_EQ(MoveMarquee(Coord{0, 0}), 0);
+  EXPECT_EQ(LoopTools().marquee.box.xMin, -4.0) << "moved back by the drag's pixels";
+  EXPECT_EQ(LoopTools().marquee.box.xMax, 6.0);
+}
+
+TEST_F(PointInputTest, InputPointFromKeepsTheInfoBoxReference) {
+  LoopTools().infoRef = Coord{9, 9};
+  LoopTools().feedbackMode = 4;
+  tb::PostEvent(tb::keyDown, 13);
+  EXPECT_EQ(InputPointFrom(Coord{1, 2}, nullptr, SnapInfo{}, nullptr, nullptr), 1);
+  EXPECT_EQ(LoopTools().infoRef.x, 9.0) << "the reference point is restored";
+  EXPECT_FALSE(LoopTools().infoRefSet);
+  EXPECT_EQ(CountStandInCalls("StartGuideFeedback"), 1);
+  EXPECT_GE(CountStandInCalls("EndGuideFeedback"), 1);
+  EXPECT_FALSE(LoopTools().guideFeedback) << "the guide lines end with the input";
+}
+
+TEST_F(PointInputTest, BoxCornersNeedABufferAndKeepTheBoxWhenCancelled) {
+  tb::Rect r{20, 30, 60, 90};
+  tb::PostEvent(tb::keyDown, 8);  // the first corner input is cancelled
+  EXPECT_TRUE(EditBoxCorners(&r));
+  EXPECT_EQ(r.top, 20);
+  EXPECT_EQ(r.right, 90);
+  EXPECT_EQ(CoordBufCount(), 0) << "the buffer is freed again";
+  EXPECT_FALSE(StretchSelBox()) << "no coordinate buffer: a beep and nothing else";
 }
 
 }  // namespace
