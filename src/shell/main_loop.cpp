@@ -362,11 +362,7 @@ void NudgeMarquee(uint8_t arrow) {
   tb::GetPort(&old);
   if (LoopCurWin() != nullptr) tb::SetPort(reinterpret_cast<tb::GrafPtr>(LoopCurWin()));
   HideMarquee();
-  Box& box = tools.marquee.box;
-  box.xMin += dx;
-  box.xMax += dx;
-  box.yMin += dy;
-  box.yMax += dy;
+  MoveMarqueeBox(dx, dy);
   ShowMarquee();
   tb::SetPort(old);
   if (LoopFrontClass() == 4) ScrollWinTo(LoopCurWin());

@@ -227,7 +227,7 @@ void PlanTypeUpdater(bool hasPlan) {
   UndoRedoItem(1);
   UndoRedoItem(2);
   const LoopToolState& tools = LoopTools();
-  const bool marquee = tools.tool == kMarqueeTool && tools.marqueeDrawn;
+  const bool marquee = tools.tool == kMarqueeTool && IsMarqueeDrawn();
   if (!anySel) {
     Items(131, {21}, false);
     if (!marquee) Items(130, {6}, false);
@@ -346,7 +346,7 @@ void ThreeDUpdater(bool hasPlan) {
   }
   ItemRange(136, 0, 5);
   Items(130, {0, 9});
-  if (LoopTools().marqueeDrawn) Items(130, {6});
+  if (IsMarqueeDrawn()) Items(130, {6});
   if (LoopWin().select3DFlag && kind == 27) {
     Items(130, {10});
     if (FindSelEntry(false, false, false) > 0) {

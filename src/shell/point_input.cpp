@@ -211,8 +211,7 @@ bool InputMarquee(const Coord& start) {
   LoopToolState& tools = LoopTools();
   SetInputIndicators(1, 0);
   HideMarquee();
-  tools.marquee.box = Box{start.x, start.y, start.x, start.y};
-  tools.marqueeDrawn = true;
+  SetMarqueeBox(Box{start.x, start.y, start.x, start.y});
   ShowMarquee();
   const int16_t keptMode = tools.feedbackMode;
   tools.feedbackMode = kModeMarquee;
@@ -223,8 +222,8 @@ bool InputMarquee(const Coord& start) {
   const tb::Point p1 = CoordToPt(end);
   const bool drawn = done != 0 && p0.h != p1.h && p0.v != p1.v;
   if (drawn) {
-    tools.marquee.box = Box{std::fmin(start.x, end.x), std::fmin(start.y, end.y), std::fmax(start.x, end.x),
-                            std::fmax(start.y, end.y)};
+    SetMarqueeBox(Box{std::fmin(start.x, end.x), std::fmin(start.y, end.y), std::fmax(start.x, end.x),
+                      std::fmax(start.y, end.y)});
   } else {
     HideMarquee();
     KillMarquee();
@@ -250,10 +249,7 @@ uint8_t MoveMarquee(const Coord& start) {
       const tb::Point p1 = CoordToPt(last);
       const double dx = (p0.h - p1.h) * ScreenMapping().scaleH;
       const double dy = (p1.v - p0.v) * ScreenMapping().scaleV;
-      tools.marquee.box.xMin += dx;
-      tools.marquee.box.xMax += dx;
-      tools.marquee.box.yMin += dy;
-      tools.marquee.box.yMax += dy;
+      MoveMarqueeBox(dx, dy);
     } else {
       UpdMenusForWindow(false);
     }

@@ -8,6 +8,7 @@
 #include "base/standin_calls.h"
 #include "base/screen_mapping.h"
 #include "plandraw/plan_output.h"
+#include "tools/marquee_services.h"
 
 namespace {
 LoopToolState gTools;
@@ -27,6 +28,7 @@ void ResetLoopTools() {
   std::memset(gPrevOff, 0, sizeof gPrevOff);
   gLastWorkingTool = 0;
   gToolChangeLock = 0;
+  ResetMarquee();
 }
 
 void DoToolSecondClick(const Coord&) { RecordStandInCall("DoToolSecondClick", gTools.tool); }
@@ -52,11 +54,28 @@ void StartGuideFeedback(const Coord&) {
   gTools.guideFeedback = true;
 }
 void SetUniformFeedbackCursor(int16_t kind) { RecordStandInCall("SetUniformFeedbackCursor", kind); }
+bool IsMarqueeDrawn() { return CurMarquee().shown != 0; }
+Box GetMarqueeBox() { return CurMarquee().area.box; }
+void SetMarqueeBox(const Box& box) {
+  MarqueeRec& m = CurMarquee();
+  m.shown = 1;
+  m.area.empty = 0;
+  m.area.kind = 1;
+  m.area.box = box;
+}
+void MoveMarqueeBox(double dx, double dy) {
+  Box& box = CurMarquee().area.box;
+  box.xMin += dx;
+  box.xMax += dx;
+  box.yMin += dy;
+  box.yMax += dy;
+}
 void KillMarquee() {
   RecordStandInCall("KillMarquee");
   HideMarquee();
-  gTools.marquee = MarqueeRec{};
-  gTools.marqueeDrawn = false;
+  MarqueeRec& m = CurMarquee();
+  m.shown = 0;
+  m.area.empty = 1;
 }
 int16_t HitBoxCorner(const Coord& at) {
   if (CoordBuf() == nullptr) return -1;

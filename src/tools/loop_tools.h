@@ -26,13 +26,6 @@ struct SnapInfo {
 };
 static_assert(sizeof(SnapInfo) == 24);
 
-// The marquee: its model box and whether it is drawn.
-struct MarqueeRec {
-  Box box;
-  bool shown;
-  bool enabled;
-};
-
 struct LoopToolState {
   int16_t tool = kArrowTool;      // the current tool
   int16_t clickMethod = 1;        // 1: a point is entered by the mouse-down; 2: by the mouse-up
@@ -44,7 +37,6 @@ struct LoopToolState {
   int16_t inputMode = 0;          // the input mode word (3: the input runs in the Info box)
   bool interruptible = false;     // the running input may be interrupted (suspend, menus)
   bool keepFirstPointStates = false;  // the running tool takes element clicks during its first point
-  bool marqueeDrawn = false;
   bool marqueeDrag = false;
   bool marqueeEdit = false;
   bool cursor3D = false;          // the 3D cursor feedback (and tracking) is on
@@ -69,7 +61,6 @@ struct LoopToolState {
   bool paletteDoneClick = false;  // the last done came from a palette's done button
   bool cornerHit = false;         // the last GetInputPoint click hit a corner of the edited box
   int16_t cornerIndex = 0;        // which corner (0 .. 3)
-  MarqueeRec marquee{};
   bool transformInput = false;    // a transform's input runs
   bool infoBoxHoldsKeys = false;  // the Info box takes the keys of that input
   bool handleEdit = false;        // an element is being edited by its handles
@@ -80,6 +71,7 @@ struct LoopToolState {
   int16_t pen = 1;                // the current pen
 };
 LoopToolState& LoopTools();
+// Back to the start state (the marquee emptied as well).
 void ResetLoopTools();
 
 // Recorded tool services.
@@ -101,7 +93,12 @@ void FinishRubberBand(const Coord& at);
 int16_t SnapCursorPt(tb::Point where, const TypeSet& kinds, int32_t* index);
 void StartGuideFeedback(const Coord& from);
 void SetUniformFeedbackCursor(int16_t kind);
-// The marquee hidden and emptied.
+// The plan window's marquee (tools/marquee_services.h): whether one is drawn, its box (an axis-aligned
+// box area) set and moved, and the marquee hidden and emptied.
+bool IsMarqueeDrawn();
+Box GetMarqueeBox();
+void SetMarqueeBox(const Box& box);
+void MoveMarqueeBox(double dx, double dy);
 void KillMarquee();
 // The corner of the box in the coordinate buffer (base/handle_utils.h) that the point hits (-1: none).
 int16_t HitBoxCorner(const Coord& at);

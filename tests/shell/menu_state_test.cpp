@@ -209,7 +209,7 @@ TEST_F(MenuStateTest, PlanWindowSelectionAndInput) {
   EXPECT_TRUE(On(131, 0));
   EXPECT_FALSE(On(133, 4));
   LoopTools().tool = kMarqueeTool;
-  LoopTools().marqueeDrawn = true;
+  SetMarqueeBox(Box{0, 0, 1, 1});
   UpdMenusForWindow(false);
   EXPECT_TRUE(On(130, 6)) << "the marquee's contents can be copied";
   // During point input only the input set remains.

@@ -326,19 +326,19 @@ TEST_F(PointInputTest, MarqueeOfNoWidthIsRemoved) {
 TEST_F(PointInputTest, ArrowsNudgeTheMarqueeByOnePixel) {
   ScreenMapping().scaleH = 0.5;
   ScreenMapping().scaleV = 0.25;
-  LoopTools().marquee.box = Box{0, 0, 2, 2};
+  SetMarqueeBox(Box{0, 0, 2, 2});
   LoopTools().tool = kArrowTool;
   NudgeMarquee(29);
-  EXPECT_EQ(LoopTools().marquee.box.xMin, 0.0) << "only the marquee tool nudges";
+  EXPECT_EQ(GetMarqueeBox().xMin, 0.0) << "only the marquee tool nudges";
   LoopTools().tool = kMarqueeTool;
   NudgeMarquee(29);
   NudgeMarquee(30);
-  EXPECT_EQ(LoopTools().marquee.box.xMin, 0.5);
-  EXPECT_EQ(LoopTools().marquee.box.yMax, 2.25);
+  EXPECT_EQ(GetMarqueeBox().xMin, 0.5);
+  EXPECT_EQ(GetMarqueeBox().yMax, 2.25);
   NudgeMarquee(28);
   NudgeMarquee(31);
-  EXPECT_EQ(LoopTools().marquee.box.xMax, 2.0);
-  EXPECT_EQ(LoopTools().marquee.box.yMin, 0.0);
+  EXPECT_EQ(GetMarqueeBox().xMax, 2.0);
+  EXPECT_EQ(GetMarqueeBox().yMin, 0.0);
   ResetScreenMapping();
 }
 
@@ -368,12 +368,12 @@ TEST_F(PointInputTest, FlushAndDoubleClickLookAtTheQueue) {
 
 TEST_F(PointInputTest, CancelledMarqueeDragGoesBack) {
   ResetScreenMapping();
-  LoopTools().marquee.box = Box{0, 0, 10, 10};
+  SetMarqueeBox(Box{0, 0, 10, 10});
   LoopTools().inputPoint = Coord{4, 0};  // the drag reached 4 pixels to the right
   tb::PostEvent(tb::keyDown, 8);          // backspace: cancel
   EXPECT_EQ(MoveMarquee(Coord{0, 0}), 0);
-  EXPECT_EQ(LoopTools().marquee.box.xMin, -4.0) << "moved back by the drag's pixels";
-  EXPECT_EQ(LoopTools().marquee.box.xMax, 6.0);
+  EXPECT_EQ(GetMarqueeBox().xMin, -4.0) << "moved back by the drag's pixels";
+  EXPECT_EQ(GetMarqueeBox().xMax, 6.0);
 }
 
 TEST_F(PointInputTest, InputPointFromKeepsTheInfoBoxReference) {
