@@ -99,7 +99,7 @@ InputState FirstPointFilter(InputState s, bool* dispatch) {
                              s == kStateToolClick || s == kStateClearSel || s == kStateClearMarquee)) {
     *dispatch = false;
   }
-  if (S().firstPointInput && tools.tool == 12 &&
+  if (S().firstPointInput && ToolCode() == 12 &&
       (s == kStateGrow || s == kStateClose || s == kStateZoomIn || s == kStateZoomOut)) {
     *dispatch = false;
   }
@@ -345,7 +345,7 @@ InputState MouseDownToState(bool* dispatch) {
         if (s.option && s.command) return kStateOptCmdClick;
         if (s.option) return kStateOptClick;
         if (s.command) return kStateCmdClick;
-        if (tools.tool == kTextTool && tools.textInput == 3) return kStateTextClick;
+        if (ToolCode() == kTextTool && tools.textInput == 3) return kStateTextClick;
         if (pointInput && tools.clickMethod == 1) return kStateDone;
         return kStateToolClick;
       }
@@ -529,7 +529,7 @@ InputState KeyDownToState(bool* dispatch) {
   const LoopWinState& win = LoopWin();
   const uint8_t ch = EventChar();
   const int16_t frontClass = LoopFrontClass();
-  const bool textTyping = tools.tool == kTextTool && tools.textInput == 3;
+  const bool textTyping = ToolCode() == kTextTool && tools.textInput == 3;
   if (s.gridKeyDown) {
     *dispatch = false;
     return kStateNone;
@@ -555,7 +555,7 @@ InputState KeyDownToState(bool* dispatch) {
     const int16_t kind = LoopFrontKind();
     if (frontClass == 1 && kind != 23 && kind != 24) {
       if (!pointInput && GetLastSelInd() > 0) return kStateClearSel;
-      if (!pointInput && tools.tool == kMarqueeTool && !tools.marqueeDrag && !tools.marqueeEdit) {
+      if (!pointInput && ToolCode() == kMarqueeTool && !tools.marqueeDrag && !tools.marqueeEdit) {
         return kStateClearMarquee;
       }
       if (pointInput) return kStateCancel;

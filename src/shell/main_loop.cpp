@@ -54,7 +54,7 @@ bool KindInMask(int16_t kind) { return kind >= 0 && kind < 32 && ((kPickMask >> 
 void PickElement() {
   const LoopToolState& tools = LoopTools();
   TypeSet kinds{};
-  GetToolTypeSet(&kinds, tools.tool);
+  GetToolTypeSet(&kinds, ToolCode());
   int32_t index = 0;
   const int16_t kind = SnapCursorPt(CoordToPt(tools.cursor), kinds, &index);
   if (kind == 0) return;
@@ -95,7 +95,7 @@ void KeyInDialogWin() {
 
 void TextClick() {
   const LoopToolState& tools = LoopTools();
-  if (tools.tool == kTextTool && tools.textInput == 3) {
+  if (ToolCode() == kTextTool && tools.textInput == 3) {
     if (PtInTextField(gLoop.local)) {
       TextFieldClick(gLoop.local, gLoop.shift != 0);
     } else {
@@ -111,7 +111,7 @@ void TextClick() {
 void TextKey() {
   const LoopToolState& tools = LoopTools();
   const uint8_t ch = static_cast<uint8_t>(gLoop.event.message & tb::charCodeMask);
-  if (tools.tool == kTextTool && tools.textInput == 3) {
+  if (ToolCode() == kTextTool && tools.textInput == 3) {
     RecordStandInCall("TEKey", ch);
     return;
   }
@@ -344,7 +344,7 @@ void ClickOtherWin(tb::WindowPtr window) {
 
 void NudgeMarquee(uint8_t arrow) {
   LoopToolState& tools = LoopTools();
-  if (tools.tool != kMarqueeTool || tools.marqueeDrag) return;
+  if (ToolCode() != kMarqueeTool || tools.marqueeDrag) return;
   if (tools.interruptible && PointInputRuns() && tools.toolModeWord != 3) return;
   // One pixel of the screen mapping, in model units.
   const double dh = ScreenMapping().scaleH;

@@ -226,8 +226,7 @@ void PlanTypeUpdater(bool hasPlan) {
   if (SetToolsForWinKind(kind, true)) gToolButtonRedraw = true;
   UndoRedoItem(1);
   UndoRedoItem(2);
-  const LoopToolState& tools = LoopTools();
-  const bool marquee = tools.tool == kMarqueeTool && IsMarqueeDrawn();
+  const bool marquee = ToolCode() == kMarqueeTool && IsMarqueeDrawn();
   if (!anySel) {
     Items(131, {21}, false);
     if (!marquee) Items(130, {6}, false);
@@ -632,13 +631,13 @@ void UpdToolMenuItems() {
     SetItemText(kEditMenuId, 9, ListText(302, 1));
     return;
   }
-  int16_t textTool = LoopTools().tool;
+  int16_t textTool = ToolCode();
   std::string options22;
   if (cls == 4 || kind == 28 || (kind == 27 && !LoopWin().select3DFlag) || kind == 24 || kind == 23) {
     textTool = kArrowTool;
     options22 = " ";
   } else {
-    int16_t code = LoopTools().tool;
+    int16_t code = ToolCode();
     const int32_t last = GetLastSelInd();
     SelItem entry{};
     if (last > 0 && GetSelItem(last, &entry)) {
@@ -659,7 +658,7 @@ void UpdToolMenuItems() {
         if (options22.empty()) options22 = ListText(301, code);
       }
     }
-    textTool = LoopTools().tool;
+    textTool = ToolCode();
     RedrawToolPalettes();
   }
   if (options22.empty()) options22 = " ";
@@ -673,7 +672,7 @@ void UpdToolAfterSel(int16_t previousTool, tb::WindowPtr window) {
   FullTypeSet(&gDisplayTypes);
   if (gDisplayFlag1 == 0) DelFromTypeSet(&gDisplayTypes, 3);
   UpdToolMenuItems();
-  const int16_t tool = LoopTools().tool;
+  const int16_t tool = ToolCode();
   if (window != nullptr && ToolChangeLock() == 0) {
     if (tool != kArrowTool) LastWorkingTool() = tool;
     if (window == LoopCurWin() && (tool == kArrowTool || previousTool == kArrowTool) && tool != previousTool) {

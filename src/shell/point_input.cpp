@@ -34,7 +34,7 @@ constexpr int16_t kToolCursors[6] = {6, 9, 12, 15, 18, 21};
 void SetInputFeedbackCursors() {
   LoopToolState& tools = LoopTools();
   if (tools.callerSetCursors) return;
-  SetFeedbackCursors(tools.tool == kArrowTool ? kArrowCursors : kToolCursors);
+  SetFeedbackCursors(ToolCode() == kArrowTool ? kArrowCursors : kToolCursors);
 }
 
 // Runs the nested loop with the prompt line in its input mode.

@@ -29,9 +29,10 @@ void ResetLoopTools() {
   gLastWorkingTool = 0;
   gToolChangeLock = 0;
   ResetMarquee();
+  SetToolCode(kArrowTool);
 }
 
-void DoToolSecondClick(const Coord&) { RecordStandInCall("DoToolSecondClick", gTools.tool); }
+void DoToolSecondClick(const Coord&) { RecordStandInCall("DoToolSecondClick", ToolCode()); }
 void ModifierFeedback() { RecordStandInCall("ModifierFeedback"); }
 void DrawRubberLine(const Coord&, const Coord&) { RecordStandInCall("DrawRubberLine"); }
 void DrawRubberShape(const Coord&, const Coord&) { RecordStandInCall("DrawRubberShape"); }

@@ -27,7 +27,6 @@ struct SnapInfo {
 static_assert(sizeof(SnapInfo) == 24);
 
 struct LoopToolState {
-  int16_t tool = kArrowTool;      // the current tool
   int16_t clickMethod = 1;        // 1: a point is entered by the mouse-down; 2: by the mouse-up
   Coord cursor{};                 // the cursor's model coordinates
   Coord inputPoint{};             // the point of the last click or key
@@ -73,6 +72,7 @@ struct LoopToolState {
 LoopToolState& LoopTools();
 // Back to the start state (the marquee emptied as well).
 void ResetLoopTools();
+// The current tool is the toolbox's (ToolCode, base/tools_typesets.h).
 
 // Recorded tool services.
 void DoToolSecondClick(const Coord& at);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/standin_calls.h"
+#include "base/tools_typesets.h"
 #include "platform/toolbox/menus.h"
 #include "platform/ui_fixture.h"
 #include "shell/input_translate.h"
@@ -84,7 +85,7 @@ TEST_F(InputStatesTest, KeysInAPlanWindowByInputAndTool) {
   };
   for (const Case& c : cases) {
     LoopState().furtherPointInput = c.pointInput ? 1 : 0;
-    LoopTools().tool = c.tool;
+    SetToolCode(c.tool);
     EXPECT_EQ(Translate(tb::keyDown, c.ch), c.dispatch) << int(c.ch);
     if (c.dispatch) {
       EXPECT_EQ(LoopState().state, c.state) << int(c.ch);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/standin_calls.h"
+#include "base/tools_typesets.h"
 #include "platform/toolbox/menus.h"
 #include "platform/ui_fixture.h"
 #include "shared/share_services.h"
@@ -208,7 +209,7 @@ TEST_F(MenuStateTest, PlanWindowSelectionAndInput) {
   EXPECT_FALSE(On(130, 1)) << "nothing to undo";
   EXPECT_TRUE(On(131, 0));
   EXPECT_FALSE(On(133, 4));
-  LoopTools().tool = kMarqueeTool;
+  SetToolCode(kMarqueeTool);
   SetMarqueeBox(Box{0, 0, 1, 1});
   UpdMenusForWindow(false);
   EXPECT_TRUE(On(130, 6)) << "the marquee's contents can be copied";

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/standin_calls.h"
+#include "base/tools_typesets.h"
 #include "dialogs/alerts.h"
 #include "base/handle_utils.h"
 #include "base/screen_mapping.h"
@@ -293,7 +294,7 @@ TEST_F(PointInputTest, LongOperationPollBreaksOnCommandPeriod) {
 }
 
 TEST_F(PointInputTest, TextFieldInputEndedByAClickOutsideReportsTheClick) {
-  LoopTools().tool = kTextTool;
+  SetToolCode(kTextTool);
   LoopTools().textFieldExists = true;
   LoopTools().textField = tb::Rect{10, 10, 30, 110};  // local
   tb::PostEvent(tb::keyDown, 'x');                     // typed into the field
@@ -313,7 +314,7 @@ TEST_F(PointInputTest, TextFieldInputEndedByAClickOutsideReportsTheClick) {
 }
 
 TEST_F(PointInputTest, MarqueeOfNoWidthIsRemoved) {
-  LoopTools().tool = kMarqueeTool;
+  SetToolCode(kMarqueeTool);
   for (double dx : {0.0, 12.0}) {
     ClearStandInCalls();
     LoopTools().inputPoint = Coord{5.0 + dx, 20.0};
@@ -327,10 +328,10 @@ TEST_F(PointInputTest, ArrowsNudgeTheMarqueeByOnePixel) {
   ScreenMapping().scaleH = 0.5;
   ScreenMapping().scaleV = 0.25;
   SetMarqueeBox(Box{0, 0, 2, 2});
-  LoopTools().tool = kArrowTool;
+  SetToolCode(kArrowTool);
   NudgeMarquee(29);
   EXPECT_EQ(GetMarqueeBox().xMin, 0.0) << "only the marquee tool nudges";
-  LoopTools().tool = kMarqueeTool;
+  SetToolCode(kMarqueeTool);
   NudgeMarquee(29);
   NudgeMarquee(30);
   EXPECT_EQ(GetMarqueeBox().xMin, 0.5);

@@ -32,7 +32,7 @@ void RedrawCurrent() { RedrawWindow(6, LoopCurWin()); }
 
 // Options item 22: the settings of the last selected element, or of the current tool's defaults.
 void OpenLastSelSettings() {
-  int16_t code = LoopTools().tool;
+  int16_t code = ToolCode();
   int32_t index = 0;
   SelItem last{};
   if (GetLastSelInd() == 0 || !GetSelItem(GetLastSelInd(), &last)) {
