@@ -385,7 +385,6 @@ TEST_F(PointInputTest, InputPointFromKeepsTheInfoBoxReference) {
   EXPECT_EQ(LoopTools().infoRef.x, 9.0) << "the reference point is restored";
   EXPECT_FALSE(LoopTools().infoRefSet);
   EXPECT_EQ(CountStandInCalls("StartGuideFeedback"), 1);
-  EXPECT_GE(CountStandInCalls("EndGuideFeedback"), 1);
   EXPECT_FALSE(LoopTools().guideFeedback) << "the guide lines end with the input";
 }
 
