@@ -22,7 +22,9 @@
 #include "shell/input_translate.h"
 #include "shell/menu_dispatch.h"
 #include "shell/menu_state.h"
+#include "tools/cursor_snap.h"
 #include "tools/loop_tools.h"
+#include "tools/snap_inputs.h"
 #include "windows/loop_windows.h"
 #include "windows/open_windows.h"
 #include "dimensions/area_calc_seams.h"
@@ -55,8 +57,13 @@ void PickElement() {
   const LoopToolState& tools = LoopTools();
   TypeSet kinds{};
   GetToolTypeSet(&kinds, ToolCode());
-  int32_t index = 0;
-  const int16_t kind = SnapCursorPt(CoordToPt(tools.cursor), kinds, &index);
+  tb::Point pix = CoordToPt(tools.cursor);
+  Coord at = tools.cursor;
+  SnapRef hit{};
+  SnapInputs().modelPtValid = true;
+  SnapCursorPt(&pix, &at, nullptr, &kinds, &hit, true, false);
+  const int16_t kind = hit.kind;
+  const int32_t index = hit.index;
   if (kind == 0) return;
   const bool replace = !KindInMask(kind) || (KindInMask(gLoop.pickKind) && gLoop.pickKind < 32) ||
                        gLoop.pickKind == 0;

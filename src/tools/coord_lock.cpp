@@ -9,6 +9,7 @@
 #include "platform/emulation/ui_settings.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/quickdraw.h"
+#include "tools/loop_tools.h"
 #include "tools/snap_grid.h"
 #include "tools/snap_inputs.h"
 #include "tools/tool_startup.h"
@@ -140,6 +141,9 @@ void LockFromPoint(int16_t kind, Coord refPt, double value) {
 
 void UnlockFromPoint() {
   if (gLock.lockSetRel != 0) {
+    // The point input goes on from the reference the lock was taken from, unless relative x-y input
+    // keeps its own.
+    if (gLock.relXYMode == 0) LoopTools().inputPoint = gLock.savedRelRef;
     if (gLock.relPolarMode != 0) {
       const Coord3D ref = Flat(gLock.savedRelRef);
       ToggleRelPolar(&ref, true);

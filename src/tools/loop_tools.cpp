@@ -8,6 +8,7 @@
 #include "base/standin_calls.h"
 #include "base/screen_mapping.h"
 #include "plandraw/plan_output.h"
+#include "tools/coord_lock.h"
 #include "tools/marquee_services.h"
 
 namespace {
@@ -38,7 +39,8 @@ void DrawRubberLine(const Coord&, const Coord&) { RecordStandInCall("DrawRubberL
 void DrawRubberShape(const Coord&, const Coord&) { RecordStandInCall("DrawRubberShape"); }
 void SetFeedbackCursors(const int16_t kinds[6]) { RecordStandInCall("SetFeedbackCursors", kinds[0]); }
 void SetToolCursorKinds(int16_t which) { RecordStandInCall("SetToolCursorKinds", which); }
-void SetInputMethod(int16_t method) { RecordStandInCall("SetInputMethod", method); }
+// A point input ending resets the input method: that is releasing the coordinate lock.
+void SetInputMethod(int16_t method) { SetCoordLock(method); }
 void ResetPassToolFlags() {}
 void TrackToolCursor() { ++gTools.trackCount; }
 void InputContextOption() { RecordStandInCall("InputContextOption"); }
@@ -46,10 +48,6 @@ void FinishRunningFeedback() { RecordStandInCall("FinishRunningFeedback"); }
 void Show3DCursor(bool on) { RecordStandInCall("Show3DCursor", on ? 1 : 0); }
 void StartRubberBand(const Coord&) { RecordStandInCall("StartRubberBand"); }
 void FinishRubberBand(const Coord&) { RecordStandInCall("FinishRubberBand"); }
-int16_t SnapCursorPt(tb::Point, const TypeSet&, int32_t* index) {
-  if (index != nullptr) *index = gTools.snapIndex;
-  return gTools.snapKind;
-}
 void StartGuideFeedback(const Coord&) {
   RecordStandInCall("StartGuideFeedback");
   gTools.guideFeedback = true;

@@ -42,8 +42,6 @@ struct LoopToolState {
   bool polygonFeedback = false;
   bool callerSetCursors = false;  // the caller set the feedback cursors itself
   int16_t constructionMethod = 0;
-  int16_t snapKind = 0;           // what SnapCursorPt finds under the cursor: selection-item kind
-  int32_t snapIndex = 0;          // and index
   int32_t trackCount = 0;         // cursor-tracking calls (not recorded: one per pass)
   Coord startPoint{};             // the rubber band's origin during further-point input
   SnapInfo snap{};                // how the input point was snapped
@@ -89,8 +87,6 @@ void FinishRunningFeedback();
 void Show3DCursor(bool on);
 void StartRubberBand(const Coord& at);
 void FinishRubberBand(const Coord& at);
-// The element under the cursor among the tool's element kinds: its selection-item kind (0: none).
-int16_t SnapCursorPt(tb::Point where, const TypeSet& kinds, int32_t* index);
 void StartGuideFeedback(const Coord& from);
 void SetUniformFeedbackCursor(int16_t kind);
 // The plan window's marquee (tools/marquee_services.h): whether one is drawn, its box (an axis-aligned

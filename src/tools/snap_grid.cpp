@@ -486,7 +486,7 @@ void AddSnapCircle(const Circle& circle, SnapRef ref) {
 void AddSnapArc(const ElemEdge& edge, SnapRef ref) {
   if (PassBlocked() || Segs() == nullptr) return;
   Box box;
-  CalcArcBox(&box, &edge.begPt, &edge.endPt, &edge.centre);
+  CalcArcBox(&edge.begPt, &edge.endPt, &edge.centre, &box);
   tb::Rect pixBox{YToPix(box.yMax), XToPix(box.xMin), YToPix(box.yMin), XToPix(box.xMax)};
   const double r = std::hypot(edge.begPt.x - edge.centre.x, edge.begPt.y - edge.centre.y);
   const double begAng = CalcAng(&edge.centre, &edge.begPt);

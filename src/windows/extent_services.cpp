@@ -69,7 +69,7 @@ void AddBand(Box* box, Coord b, Coord e, double begOff, double endOff, double be
 
 }  // namespace
 
-void CalcArcBox(Box* box, const Coord* beg, const Coord* end, const Coord* centre) {
+void CalcArcBox(const Coord* beg, const Coord* end, const Coord* centre, Box* box) {
   const Coord c = *centre, b = *beg, e = *end;
   const Coord db{b.x - c.x, b.y - c.y}, de{e.x - c.x, e.y - c.y};
   const double r = std::hypot(db.x, db.y);

@@ -13,7 +13,11 @@
 #include "geom/geom_types.h"
 
 // The box of the arc running counter-clockwise from beg to end about centre, found by quadrants.
-void CalcArcBox(Box* box, const Coord* beg, const Coord* end, const Coord* centre);
+void CalcArcBox(const Coord* beg, const Coord* end, const Coord* centre, Box* out);
+// The same with the box first, as the extent code calls it.
+inline void CalcArcBox(Box* box, const Coord* beg, const Coord* end, const Coord* centre) {
+  CalcArcBox(beg, end, centre, box);
+}
 // Widens box by every point of an element polygon, each turned about the origin by angle when rotate
 // is set, and by the bulge of each of its arcs.
 void AddRotatedBox(const PolySubRec* poly, Box* box, bool rotate, double angle);

@@ -15,6 +15,8 @@
 #include "shell/menu_bar.h"
 #include "shell/menu_dispatch.h"
 #include "tools/loop_tools.h"
+#include "tools/snap_inputs.h"
+#include "tools/tool_dispatch.h"
 #include "windows/loop_windows.h"
 
 namespace {
@@ -91,6 +93,29 @@ TEST_F(InputStatesTest, KeysInAPlanWindowByInputAndTool) {
       EXPECT_EQ(LoopState().state, c.state) << int(c.ch);
     }
   }
+}
+
+Coord gToolClickAt{};
+int gToolClicks = 0;
+
+TEST_F(InputStatesTest, ReturnOutsidePointInputClicksAtTheLastInputPoint) {
+  ResetToolDispatch();
+  ToolRoutines().inputLine = [](Coord at) {
+    gToolClickAt = at;
+    ++gToolClicks;
+  };
+  SnapInputs().frontKind = 20;
+  SetToolCode(21);  // the line tool
+  LoopTools().inputPoint = Coord{2.5, -1.25};
+  gToolClicks = 0;
+  ASSERT_TRUE(Translate(tb::keyDown, 13));
+  ASSERT_EQ(LoopState().state, kStateReturn);
+  DispatchInputState();
+  EXPECT_EQ(gToolClicks, 1);
+  EXPECT_EQ(gToolClickAt.x, 2.5);
+  EXPECT_EQ(gToolClickAt.y, -1.25);
+  ResetToolDispatch();
+  ResetSnapInputs();
 }
 
 TEST_F(InputStatesTest, ControlHitsGiveViewCommandsUnlessDisabled) {

@@ -10,6 +10,7 @@
 #include "platform/quickdraw_test_fixture.h"
 #include "platform/toolbox/misc.h"
 #include "tools/coord_lock.h"
+#include "tools/loop_tools.h"
 #include "tools/snap_grid.h"
 #include "tools/snap_inputs.h"
 #include "tools/tool_startup.h"
@@ -104,10 +105,28 @@ TEST_F(CoordLockTest, LockFromPointTakesThePolarReferenceForItsTime) {
   EXPECT_EQ(CoordLockVars().inputRelRef.x, 5.0);
   EXPECT_EQ(GetRelPolarRef().y, 6.0) << "the coordinate box reads the same reference";
   EXPECT_EQ(CoordLockVars().toolDistLock, 1);
+  LoopTools().inputPoint = Coord{9, 9};
   UnlockFromPoint();
   EXPECT_EQ(CoordLock(), kLockNone);
   EXPECT_FALSE(IsRelPolar());
   EXPECT_EQ(CoordLockVars().toolDistLock, 0);
+  EXPECT_EQ(LoopTools().inputPoint.x, 1.0) << "the point input goes on from the saved reference";
+  EXPECT_EQ(LoopTools().inputPoint.y, 1.0);
+}
+
+TEST_F(CoordLockTest, UnlockKeepsTheInputPointWithRelativeXY) {
+  CoordLockVars().inputRefCoord = Coord{1, 1};
+  CoordLockVars().relXYMode = 1;
+  LockFromPoint(kLockDist, Coord{5, 6}, 2.0);
+  LoopTools().inputPoint = Coord{9, 9};
+  UnlockFromPoint();
+  EXPECT_EQ(LoopTools().inputPoint.x, 9.0);
+}
+
+TEST_F(CoordLockTest, EndingAnInputMethodReleasesTheLock) {
+  SetCoordLockValue(kLockX, 2.0);
+  SetInputMethod(0);
+  EXPECT_EQ(CoordLock(), kLockNone);
 }
 
 TEST_F(CoordLockTest, InputReferencePointMovesOnlyWithAFlag) {
