@@ -1,22 +1,157 @@
 #include "plandraw/draw_target.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "addons/exchange_sinks.h"
+#include "attributes/attr_store.h"
+#include "base/cursors.h"
+#include "base/layer_checks.h"
+#include "base/screen_mapping.h"
+#include "base/story_lookups.h"
+#include "database/element_tables.h"
+#include "output/plot_driver.h"
+#include "plandraw/plan_primitives.h"
+#include "plandraw/story_tests.h"
+#include "shell/main_loop.h"
+
 namespace {
 
 uint8_t gTarget = 0;
 uint8_t gExtentPass = 0;
 uint8_t gRecord = 0;
 uint8_t gRemove = 0;
+uint8_t gInterrupted = 0;
+uint8_t gAborted = 0;
+uint8_t gPlot = 0;
+uint8_t gPrint = 0;
+uint8_t gToPicture = 0;
+uint8_t gMini = 0;
+uint8_t gScreenCode = 0;
+uint8_t gRoomOrder = 0;
+uint8_t gMiniSwitches[kMiniGroupCount];
+
+constexpr int kTableSize = kLastElemType - kFirstElemType + 1;
+ElemDrawer gDrawers[kTableSize] = {};
+PassDrawer gPassDrawers[kPassDrawerCount] = {};
+
+bool InTable(ElemTypeCode type) { return type >= kFirstElemType && type <= kLastElemType; }
 
 }  // namespace
 
 uint8_t& gDrawTarget() { return gTarget; }
+bool IsScreenTarget() { return gTarget == kTargetScreen || gTarget == kTargetScreenAlt; }
 uint8_t& ExtentPassFlag() { return gExtentPass; }
 uint8_t& gRecording() { return gRecord; }
 uint8_t& gRemoving() { return gRemove; }
+uint8_t& gDrawInterrupted() { return gInterrupted; }
+uint8_t& gOpAborted() { return gAborted; }
+uint8_t& gPlotPass() { return gPlot; }
+uint8_t& gPrinting() { return gPrint; }
+uint8_t& gDrawToPicture() { return gToPicture; }
+uint8_t& gMiniature() { return gMini; }
+bool gUserBreak() { return IsUserBreak(); }
+bool DrawingStopped() { return gAborted != 0 || IsUserBreak(); }
+uint8_t& gScreenTarget() { return gScreenCode; }
+uint8_t& gRoomFillOrder() { return gRoomOrder; }
+void SetScreenTarget(int value) { gScreenCode = value >= 1 ? 1 : 0; }
+
+uint8_t& MiniatureSwitch(MiniatureGroup group) {
+  static uint8_t spare = 0;
+  if (group < 0 || group >= kMiniGroupCount) {
+    spare = 0;
+    return spare;
+  }
+  return gMiniSwitches[group];
+}
+
+void ResetMiniatureSwitches() {
+  std::fill(std::begin(gMiniSwitches), std::end(gMiniSwitches), uint8_t{1});
+  gMiniSwitches[kMiniCamSets] = 0;
+}
 
 void ResetDrawTarget() {
   gTarget = 0;
   gExtentPass = 0;
   gRecord = 0;
   gRemove = 0;
+  gInterrupted = 0;
+  gAborted = 0;
+  gPlot = 0;
+  gToPicture = 0;
+  gMini = 0;
+  gScreenCode = 0;
+  gRoomOrder = 0;
+  ResetMiniatureSwitches();
+}
+
+void SetElemDrawer(ElemTypeCode type, ElemDrawer drawer) {
+  if (InTable(type)) gDrawers[type - kFirstElemType] = drawer;
+}
+
+ElemDrawer GetElemDrawer(ElemTypeCode type) {
+  return InTable(type) ? gDrawers[type - kFirstElemType] : nullptr;
+}
+
+void DrawElem(ElemTypeCode type, int32_t index, int16_t arg) {
+  if (ElemDrawer drawer = GetElemDrawer(type)) drawer(index, arg);
+}
+
+void SetPassDrawer(PassDrawerSlot slot, PassDrawer drawer) {
+  if (slot >= 0 && slot < kPassDrawerCount) gPassDrawers[slot] = drawer;
+}
+
+PassDrawer GetPassDrawer(PassDrawerSlot slot) {
+  return slot >= 0 && slot < kPassDrawerCount ? gPassDrawers[slot] : nullptr;
+}
+
+void DrawPass(PassDrawerSlot slot, int16_t arg) {
+  if (PassDrawer drawer = GetPassDrawer(slot)) drawer(arg);
+}
+
+void ClearDrawerTables() {
+  std::fill(std::begin(gDrawers), std::end(gDrawers), nullptr);
+  std::fill(std::begin(gPassDrawers), std::end(gPassDrawers), nullptr);
+}
+
+bool BeginElemDraw(ElemTypeCode type, int32_t index, void* rec, int32_t recSize, ElemBoxFn boxOf,
+                   ElemStoryFn storyTest) {
+  if (rec == nullptr || recSize < static_cast<int32_t>(sizeof(ElemHead))) return false;
+  const ElemHead* live = GetElemRec(type, index);
+  if (live == nullptr) return false;
+  // Bad indexes give the zeroed dummy record, which the pen test below skips.
+  const int32_t tableSize = GetElemRecSize(type);
+  const int32_t copied = std::min(recSize, tableSize);
+  std::memcpy(rec, live, static_cast<size_t>(copied));
+  if (copied < recSize) std::memset(static_cast<char*>(rec) + copied, 0, static_cast<size_t>(recSize - copied));
+  ElemHead head;
+  std::memcpy(&head, rec, sizeof head);
+
+  if (gTarget != kTargetExport) {
+    if (head.state <= 0) return false;
+    if ((GetLayerFlags(head.layer) & kLayerHidden) != 0) return false;
+    const int16_t story = GetCurStory();
+    if (storyTest != nullptr ? !storyTest(index, story) : head.story != story) return false;
+  }
+
+  if (IsScreenTarget() && gPlot == 0 && boxOf != nullptr) {
+    Box box{};
+    if (boxOf(rec, &box)) {
+      if (gRecord != 0 && gRemove == 0) AddToDrawnBox(&box);
+      const double grow = GetPenPixWidth(head.state) * WinScaleX();
+      const Box wide{box.xMin - grow, box.yMin - grow, box.xMax + grow, box.yMax + grow};
+      const Box view = GetVisibleModelBox();
+      if (IsBoxOutside(&wide, &view)) return false;
+    }
+  }
+
+  if (gTarget == kTargetPagemonde) PutPQBegGroup(type, rec);
+
+  if (CheckUserBreak()) {
+    gInterrupted = 1;
+    return false;
+  }
+
+  if (gPlot != 0 && !ActivePen(head.state, 0.0)) return false;
+  return true;
 }

@@ -1,18 +1,131 @@
-// The output target of element drawing and the extent pass, two bytes of the drawing layer that the
-// pen and colour routines read.
+// Where element drawing goes and how: the draw target, the drawing-mode flags, the table of element
+// drawers and the prologue every element drawer runs before it draws.
 //
-// gDrawTarget: 0 the screen; 2 a wall part's outline for the room listing; 3 model primitive
-// conversion; 4 the DXF/DWG collector; 5 the layout capture; 6 and 7 further export and capture
-// kinds; 9 the QZL 2D writer; 10 the plan dump. Every pass that changes it saves and restores it.
-// The extent flag is set while the drawers only measure the extent of what they would draw.
+// Every byte here is a global of the drawing layer (0 = off). Every pass that changes the target or
+// a flag for its own work saves and restores it.
 #pragma once
 
 #include <cstdint>
 
+#include "database/elem_head.h"
+#include "geom/geom_types.h"
+
+// Draw target codes (gDrawTarget).
+enum : uint8_t {
+  kTargetScreen = 0,       // the current port, screen mode 0
+  kTargetScreenAlt = 1,    // the current port, screen mode 1; pictures, plots and prints use it too
+  kTargetWallOutline = 2,  // nothing drawn: the wall outline is computed for its geometry
+  kTargetModelPrims = 3,   // model primitives of the element conversion
+  kTargetExport = 4,       // the DXF/DWG export: lines and fills become export primitives
+  kTargetPagemonde = 5,    // the Pagemonde drawing writer
+  kTargetNone = 6,         // no output
+  kTargetLibPart = 7,      // the 2D lines of a library part made from a window's contents
+  kTargetLtSample = 8,     // drawn like the screen (line-type sample pictures)
+  kTargetQzl = 9,          // the QZL script writer
+  kTargetDump = 10,        // the plan dump
+};
+
 uint8_t& gDrawTarget();
-uint8_t& ExtentPassFlag();
-// While a plan window is drawn on screen the drawers register what they draw in the snap grid
-// (gRecording); gRemoving makes them take their earlier registration back instead.
-uint8_t& gRecording();
-uint8_t& gRemoving();
-void ResetDrawTarget();  // the screen, no extent pass, no snap registration
+// Target 0 or 1. Both are treated alike everywhere in plan drawing except in the wall drawer.
+bool IsScreenTarget();
+
+// Drawing-mode flags.
+uint8_t& gRecording();        // drawers write display-list records, snap points, widen the drawn box
+uint8_t& gRemoving();         // drawers draw white and take their records and snap points back
+uint8_t& gDrawInterrupted();  // a drawer met a user break: the next plan redraw is a full one
+uint8_t& gOpAborted();        // memory or output failed: drawing loops skip every further element
+uint8_t& gPlotPass();         // plotting: draw only what ActivePen accepts; no cull, no size tests
+uint8_t& gPrinting();         // a window is being printed
+uint8_t& gDrawToPicture();    // drawing into a picture: no grow icon, grid or user origin
+uint8_t& gMiniature();        // the whole plan into an offscreen miniature
+uint8_t& ExtentPassFlag();    // the drawers only measure the extent of what they would draw
+
+// The user-break flag of the event polling (the event loop's; cleared by ClearUserBreak).
+bool gUserBreak();
+// gOpAborted or gUserBreak: a drawing loop draws no further element.
+bool DrawingStopped();
+
+// Settings read by the redraw.
+uint8_t& gScreenTarget();   // 0 or 1: the target of every full redraw on screen
+uint8_t& gRoomFillOrder();  // 3: room fills before all fills; 2: right after them; else stamp pass only
+void SetScreenTarget(int value);  // clamped to 0 or 1 (as the display options dialog does)
+
+// The miniature type switches, one byte per group of element types; all on for a new document except
+// the camera-set switch.
+enum MiniatureGroup : int16_t {
+  kMiniConstr,    // walls, columns, slabs, roofs
+  kMiniSymbols,   // objects, lamps, virtual symbols, rooms
+  kMiniDims,      // dimensions
+  kMini2D,        // fills, lines, arcs, circles, splines, hotspots
+  kMiniTexts,     // texts, labels, notes
+  kMiniCutPlanes, // section and elevation lines
+  kMiniCamSets,   // the camera set
+  kMiniGroupCount,
+};
+uint8_t& MiniatureSwitch(MiniatureGroup group);
+void ResetMiniatureSwitches();  // all on but the camera sets
+
+// The screen target, no extent pass, every flag off; room order 0; miniature switches reset.
+void ResetDrawTarget();
+
+// ---------------------------------------------------------------------------------------------
+// The drawer table
+
+// Pass and flag arguments of the drawers that take one.
+constexpr int16_t kRoomFillPass = 1;   // DrwRoom: the room's fill
+constexpr int16_t kRoomStampPass = 2;  // DrwRoom: the room's stamp and contour
+constexpr int16_t kHatchNoAreaText = 0;  // DrwHatch: the fill without its area text
+constexpr int16_t kHatchAreaText = 1;    // DrwHatch: with its area text
+constexpr int16_t kSymbKindObject = 3;   // DrwSymb: objects, lamps, virtual symbols
+constexpr int16_t kSymbKindLamp = 4;
+constexpr int16_t kSymbKindVirtual = 5;
+
+// An element drawer: draws element index (1-based) of its type. arg is the pass or flag argument of
+// the drawers that take one (above), 0 for the others.
+using ElemDrawer = void (*)(int32_t index, int16_t arg);
+
+// One entry per element type 10..45, set at start-up by the modules that draw the type. An empty entry
+// draws nothing. Codes outside 10..45 are ignored.
+void SetElemDrawer(ElemTypeCode type, ElemDrawer drawer);
+ElemDrawer GetElemDrawer(ElemTypeCode type);
+// Calls the type's drawer; nothing when the entry is empty.
+void DrawElem(ElemTypeCode type, int32_t index, int16_t arg = 0);
+
+// Drawers of what is not one element, run by the redraw and the plot passes.
+enum PassDrawerSlot : int16_t {
+  kGridDrawer,          // the construction grid; arg: a pen replacing the grid's own (0: its own)
+  kUserOriginDrawer,    // the user origin mark
+  kUserOriginSnap,      // registers the user origin as a snap point without drawing it
+  kReservationDrawer,   // the reservation areas of the shared project
+  kOpeningFrameDrawer,  // the opening frame in a door's or window's library-part drawing window
+  kPassDrawerCount,
+};
+using PassDrawer = void (*)(int16_t arg);
+void SetPassDrawer(PassDrawerSlot slot, PassDrawer drawer);
+PassDrawer GetPassDrawer(PassDrawerSlot slot);
+void DrawPass(PassDrawerSlot slot, int16_t arg = 0);
+// Empties both tables.
+void ClearDrawerTables();
+
+// ---------------------------------------------------------------------------------------------
+// The common drawer prologue
+
+// The model box of an element from its record copy; false when the element has no box (never culled).
+using ElemBoxFn = bool (*)(const void* rec, Box* box);
+// An element's own story rule; null: its story must be the current story.
+using ElemStoryFn = bool (*)(int32_t index, int16_t story);
+
+// Run by every element drawer before it draws, in this order:
+//  1. copies record index of the type into rec (recSize bytes at most, the rest zeroed);
+//  2. unless the target is the DXF/DWG export: skips the element when its pen byte is not above 0,
+//     its layer is hidden, or it is not on the current story (storyTest, else its own story);
+//  3. on a screen target while not plotting: widens the drawn box by the element's box while
+//     recording and not removing, and skips it when that box, widened by the pen's width, misses the
+//     visible model box;
+//  4. on the Pagemonde target opens the element's group;
+//  5. asks the user-break test: a break sets gDrawInterrupted and skips the element;
+//  6. while plotting skips the element unless ActivePen accepts its pen.
+// True when the drawer goes on to draw. The drawer then draws through the target's primitives and,
+// while recording, writes its display-list records and snap points (removing: takes them back).
+bool BeginElemDraw(ElemTypeCode type, int32_t index, void* rec, int32_t recSize, ElemBoxFn boxOf,
+                   ElemStoryFn storyTest = nullptr);

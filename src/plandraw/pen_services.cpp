@@ -1,15 +1,11 @@
 #include "plandraw/pen_services.h"
 
-namespace {
+#include "plandraw/draw_target.h"
 
-bool gPictureCapture = false;
-
-}  // namespace
-
-bool IsPictureCapture() { return gPictureCapture; }
-void SetPictureCapture(bool on) { gPictureCapture = on; }
+bool IsPictureCapture() { return gDrawToPicture() != 0; }
+void SetPictureCapture(bool on) { gDrawToPicture() = on ? 1 : 0; }
 
 void ResetPenServices() {
   ForgetPenFore();
-  gPictureCapture = false;
+  gDrawToPicture() = 0;
 }

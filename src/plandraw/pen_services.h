@@ -1,6 +1,6 @@
-// The picture-capture flag of plan drawing (set while drawing is recorded into a picture instead of
-// shown), which the system services read. The pen and fill helpers are plandraw/draw_procs.h's; the
-// foreground colour of a pen (SetPenFore) is the system services' own, in base/pen_colours.h.
+// The picture-capture flag of plan drawing (gDrawToPicture: set while drawing is recorded into a
+// picture instead of shown), which the system services read. The pen and fill helpers are
+// plandraw/draw_procs.h's; the foreground colour of a pen (SetPenFore) is base/pen_colours.h's.
 #pragma once
 
 #include <cstdint>

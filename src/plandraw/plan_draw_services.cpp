@@ -1,13 +1,12 @@
 #include "plandraw/plan_draw_services.h"
 
 #include "database/element_tables.h"
+#include "plandraw/draw_target.h"
 
 #include "platform/toolbox/quickdraw.h"
 
 namespace {
 
-uint8_t gErase = 0;
-uint8_t gImmediate = 0;
 PlanViewSettingsRec gView{1, 0, 0};
 FoundViewsRec gFound{};
 PlanDrawCalls gCalls;
@@ -15,13 +14,13 @@ PlanDrawCalls gCalls;
 void Record(ElemTypeCode type, int32_t ind) {
   tb::GrafPtr port = nullptr;
   tb::GetPort(&port);
-  gCalls.draws.push_back({type, ind, gErase != 0, gImmediate != 0, port, port != nullptr && port->pnVis < 0});
+  gCalls.draws.push_back({type, ind, gRemoving() != 0, gRecording() != 0, port, port != nullptr && port->pnVis < 0});
 }
 
 }  // namespace
 
-uint8_t& EraseMode() { return gErase; }
-uint8_t& ImmediateMode() { return gImmediate; }
+uint8_t& EraseMode() { return gRemoving(); }
+uint8_t& ImmediateMode() { return gRecording(); }
 
 void DrwElem(ElemTypeCode type, int32_t ind) { Record(type, ind); }
 void DrwRoom(int32_t room, int16_t, int16_t) { Record(kRoomType, room); }
@@ -44,8 +43,8 @@ FoundViewsRec& FoundViews() { return gFound; }
 const PlanDrawCalls& GetPlanDrawCalls() { return gCalls; }
 
 void ResetPlanDrawServices() {
-  gErase = 0;
-  gImmediate = 0;
+  gRemoving() = 0;
+  gRecording() = 0;
   gView = PlanViewSettingsRec{1, 0, 0};
   gFound = FoundViewsRec{};
   gCalls = PlanDrawCalls{};

@@ -13,7 +13,7 @@
 #include "database/elem_head.h"
 #include "platform/toolbox/quickdraw_types.h"
 
-// The two bytes of the drawing layer read by every drawer.
+// The two mode bytes under their older names: EraseMode is gRemoving, ImmediateMode gRecording.
 uint8_t& EraseMode();
 uint8_t& ImmediateMode();
 

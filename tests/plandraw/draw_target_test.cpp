@@ -1,0 +1,219 @@
+// The drawer table and the prologue every element drawer runs: which elements it lets through on
+// which target, the drawn box, the view cull, the user break and the plot pen test.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "addons/exchange_sinks.h"
+#include "attributes/attr_store.h"
+#include "base/cursors.h"
+#include "base/screen_mapping.h"
+#include "base/standin_calls.h"
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "output/plot_driver.h"
+#include "output/print_state.h"
+#include "plandraw/draw_target.h"
+#include "plandraw/pen_services.h"
+#include "plandraw/plan_draw_services.h"
+#include "platform/toolbox/events.h"
+#include "shell/main_loop.h"
+#include "support/database_fixture.h"
+#include "support/window_rig.h"
+#include "windows/view_contexts.h"
+
+namespace {
+
+struct Drawn {
+  int32_t index;
+  int16_t arg;
+};
+std::vector<Drawn> gDrawn;
+void RecordingDrawer(int32_t index, int16_t arg) { gDrawn.push_back({index, arg}); }
+
+bool LineBox(const void* rec, Box* box) {
+  const auto* line = static_cast<const Line*>(rec);
+  box->xMin = std::min(line->beg.x, line->end.x);
+  box->xMax = std::max(line->beg.x, line->end.x);
+  box->yMin = std::min(line->beg.y, line->end.y);
+  box->yMax = std::max(line->beg.y, line->end.y);
+  return true;
+}
+
+class DrawTargetTest : public DatabaseFixture {
+ protected:
+  void SetUp() override {
+    DatabaseFixture::SetUp();
+    ResetDrawTarget();
+    ClearDrawerTables();
+    ResetScreenView();
+    ResetPlotDriver();
+    ClearStandInCalls();
+    ClearUserBreak();
+    tb::FlushEvents(tb::everyEvent, 0);
+    gDrawn.clear();
+    SetShownRect(Box{0.0, 0.0, 100.0, 100.0});
+  }
+  void TearDown() override {
+    ResetDrawTarget();
+    ClearDrawerTables();
+    ResetPlotDriver();
+    ClearUserBreak();
+    tb::FlushEvents(tb::everyEvent, 0);
+    DatabaseFixture::TearDown();
+  }
+  static int32_t AddLine(Coord a, Coord b, int16_t story = 0) {
+    const int32_t ind = AddRecord(kLineType, 3, 0, story);
+    auto* line = reinterpret_cast<Line*>(GetElemRec(kLineType, ind));
+    line->beg = a;
+    line->end = b;
+    return ind;
+  }
+  static bool Begin(int32_t ind, ElemStoryFn story = nullptr) {
+    Line copy{};
+    return BeginElemDraw(kLineType, ind, &copy, sizeof copy, LineBox, story);
+  }
+};
+
+TEST_F(DrawTargetTest, TableCallsTheTypesDrawerAndEmptyEntriesDrawNothing) {
+  DrawElem(kLineType, 4);  // nothing set yet
+  SetElemDrawer(kRoomType, RecordingDrawer);
+  SetElemDrawer(9, RecordingDrawer);   // outside the element types: ignored
+  SetElemDrawer(46, RecordingDrawer);
+  EXPECT_EQ(GetElemDrawer(9), nullptr);
+  EXPECT_EQ(GetElemDrawer(46), nullptr);
+  DrawElem(kRoomType, 7, kRoomStampPass);
+  DrawElem(kLineType, 2);
+  DrawElem(9, 1);
+  ASSERT_EQ(gDrawn.size(), 1u);
+  EXPECT_EQ(gDrawn[0].index, 7);
+  EXPECT_EQ(gDrawn[0].arg, kRoomStampPass);
+
+  SetPassDrawer(kGridDrawer, [](int16_t pen) { gDrawn.push_back({-1, pen}); });
+  DrawPass(kGridDrawer, 5);
+  DrawPass(kUserOriginDrawer);
+  ASSERT_EQ(gDrawn.size(), 2u);
+  EXPECT_EQ(gDrawn[1].arg, 5);
+  ClearDrawerTables();
+  DrawElem(kRoomType, 1);
+  DrawPass(kGridDrawer);
+  EXPECT_EQ(gDrawn.size(), 2u);
+}
+
+TEST_F(DrawTargetTest, PrologueSkipsDeletedFreeHiddenAndOtherStoryElements) {
+  const int32_t live = AddLine({1, 1}, {2, 2});
+  EXPECT_TRUE(Begin(live));
+  Line copy{};
+  ASSERT_TRUE(BeginElemDraw(kLineType, live, &copy, sizeof copy, LineBox));
+  EXPECT_EQ(copy.end.x, 2.0) << "the drawer works on a copy of the record";
+
+  const int32_t deleted = AddLine({1, 1}, {2, 2});
+  SetRecState(kLineType, deleted, -3);
+  EXPECT_FALSE(Begin(deleted));
+  EXPECT_FALSE(Begin(99)) << "an index past the table gives the empty record";
+  EXPECT_FALSE(Begin(0));
+
+  const int32_t upstairs = AddLine({1, 1}, {2, 2}, 1);
+  EXPECT_FALSE(Begin(upstairs));
+  EXPECT_TRUE(Begin(upstairs, [](int32_t, int16_t) { return true; })) << "the element's own story rule";
+  EXPECT_FALSE(Begin(live, [](int32_t, int16_t) { return false; }));
+
+  char* layer = GetAttrRec(kAttrLayer, 1);
+  ASSERT_NE(layer, nullptr);
+  int16_t flags = kLayerHidden;
+  std::memcpy(layer + offsetof(AttrRecHeader, flags), &flags, sizeof flags);
+  EXPECT_FALSE(Begin(live)) << "hidden layer";
+
+  gDrawTarget() = kTargetExport;  // the export filters for itself
+  EXPECT_TRUE(Begin(live));
+  EXPECT_TRUE(Begin(deleted));
+  EXPECT_TRUE(Begin(upstairs));
+}
+
+TEST_F(DrawTargetTest, ScreenTargetCullsToTheViewAndWidensTheDrawnBoxOnlyWhileRecording) {
+  const int32_t inside = AddLine({10, 10}, {20, 30});
+  const int32_t outside = AddLine({200, 200}, {300, 300});
+  ResetDrawnBox();
+  EXPECT_TRUE(Begin(inside));
+  EXPECT_FALSE(DrawnBoxValid()) << "not recording";
+  gRecording() = 1;
+  EXPECT_FALSE(Begin(outside));
+  EXPECT_TRUE(Begin(inside));
+  ASSERT_TRUE(DrawnBoxValid());
+  EXPECT_EQ(DrawnBox().xMin, 10.0);
+  EXPECT_EQ(DrawnBox().yMax, 300.0) << "an element out of view still widens the drawn box";
+  ResetDrawnBox();
+  gRemoving() = 1;
+  EXPECT_TRUE(Begin(inside));
+  EXPECT_FALSE(DrawnBoxValid()) << "removing does not widen it";
+
+  gRemoving() = 0;
+  for (uint8_t target : {kTargetWallOutline, kTargetQzl, kTargetDump}) {
+    gDrawTarget() = target;
+    EXPECT_TRUE(Begin(outside)) << "no cull off screen, target " << int{target};
+  }
+  gDrawTarget() = kTargetScreenAlt;
+  EXPECT_FALSE(Begin(outside));
+  gPlotPass() = 1;
+  EXPECT_TRUE(Begin(outside)) << "no cull while plotting";
+}
+
+TEST_F(DrawTargetTest, PagemondeTargetOpensTheElementsGroup) {
+  const int32_t ind = AddLine({1, 1}, {2, 2});
+  gDrawTarget() = kTargetPagemonde;
+  EXPECT_TRUE(Begin(ind));
+  EXPECT_EQ(CountStandInCalls("PutPQBegGroup"), 1);
+  gDrawTarget() = kTargetScreen;
+  EXPECT_TRUE(Begin(ind));
+  EXPECT_EQ(CountStandInCalls("PutPQBegGroup"), 1);
+}
+
+TEST_F(DrawTargetTest, UserBreakSkipsTheElementAndAsksForAFullRedraw) {
+  const int32_t ind = AddLine({1, 1}, {2, 2});
+  SetBreakInterval(-1);
+  tb::PostEvent(tb::keyDown, 0x1B);
+  EXPECT_FALSE(Begin(ind));
+  EXPECT_EQ(gDrawInterrupted(), 1);
+  EXPECT_TRUE(DrawingStopped());
+  SetBreakInterval(0);
+}
+
+TEST_F(DrawTargetTest, PlotPassDrawsOnlyPensThePlotterAccepts) {
+  const int32_t a = AddLine({1, 1}, {2, 2});
+  gPlotPass() = 1;
+  EXPECT_TRUE(Begin(a));
+  for (int8_t pen : {int8_t{100}, int8_t{101}, int8_t{120}}) {
+    SetRecState(kLineType, a, pen);
+    EXPECT_FALSE(Begin(a)) << "pen " << int{pen};
+  }
+  SetRecState(kLineType, a, 123);
+  EXPECT_TRUE(Begin(a)) << "pen 123 is always accepted";
+}
+
+TEST_F(DrawTargetTest, OlderNamesForwardToTheModeFlags) {
+  EraseMode() = 1;
+  ImmediateMode() = 1;
+  SetPictureCapture(true);
+  SetPrintState(true, 300, 100);
+  EXPECT_EQ(gRemoving(), 1);
+  EXPECT_EQ(gRecording(), 1);
+  EXPECT_EQ(gDrawToPicture(), 1);
+  EXPECT_EQ(gPrinting(), 1);
+  gRemoving() = 0;
+  gDrawToPicture() = 0;
+  EXPECT_EQ(EraseMode(), 0);
+  EXPECT_FALSE(IsPictureCapture());
+  ResetPrintState();
+  EXPECT_FALSE(IsPrinting());
+
+  SetScreenTarget(7);
+  EXPECT_EQ(gScreenTarget(), 1);
+  SetScreenTarget(-2);
+  EXPECT_EQ(gScreenTarget(), 0);
+  ResetDrawTarget();
+  EXPECT_EQ(MiniatureSwitch(kMiniCamSets), 0);
+  EXPECT_EQ(MiniatureSwitch(kMiniConstr), 1);
+}
+
+}  // namespace
