@@ -11,14 +11,13 @@
 #include "base/pen_colours.h"
 #include "base/screen_mapping.h"
 #include "database/plan_db.h"
-#include "plandraw/display_options.h"
+#include "output/plot_driver.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/plan_primitives.h"
 #include "platform/emulation/qd_forwards.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/text.h"
-#include "shell/main_loop.h"
 
 namespace {
 
@@ -34,10 +33,7 @@ Coord At(tb::Handle h, int32_t i) {
   return c;
 }
 
-bool OnScreenTarget() {
-  const uint8_t t = gDrawTarget();
-  return (t == 0 || t == 1) && DrawModes().plotPass == 0;
-}
+bool OnScreenTarget() { return IsScreenTarget() && gPlotPass() == 0; }
 
 // Clip edge tests: strictly inside, strictly outside.
 bool StrictIn(const Coord& p, int16_t edge, double v) {
@@ -362,7 +358,7 @@ bool DrwHatchFamily(const FillPolygon& poly, const HatchFill& fill, const HatchF
   const int64_t from = static_cast<int64_t>(RoundL(yMin / m)) - 1;
   const int64_t to = static_cast<int64_t>(RoundL(yMax / m)) + 1;
   for (int64_t i = from; i <= to; ++i) {
-    if (IsUserBreak()) return false;
+    if (gUserBreak()) return false;
     DrwHatchScanLine(framePoly, static_cast<double>(i) * m + phase, &family, h, org, c, s, out);
     if (out->interrupted) return false;
   }
@@ -416,6 +412,31 @@ void FillPolySolid(const FillPolygon& poly, int16_t pen) {
   std::memset(black.pat, 0xFF, sizeof black.pat);
   emu::MFillRgn(rgn, &black);
   tb::DisposeRgn(rgn);
+}
+
+// ---- Plotter ---------------------------------------------------------------------------------------
+
+bool PlotFilledPoly(int32_t nContours, const Coord* coords, const int32_t* ends) {
+  if (nContours < 1 || coords == nullptr || ends == nullptr || ends[0] != 0) return true;
+  for (int32_t k = 1; k <= nContours; ++k) {
+    if (ends[k] < ends[k - 1]) return true;
+  }
+  const int64_t n = ends[nContours];
+  if ((n + 1) * 16 > INT32_MAX || (static_cast<int64_t>(nContours) + 1) * 4 > INT32_MAX) return true;
+  tb::Handle pts = tb::NewHandle(static_cast<tb::Size>((n + 1) * 16));
+  tb::Handle endH = pts != nullptr ? tb::NewHandle(static_cast<tb::Size>((nContours + 1) * 4)) : nullptr;
+  bool ok = true;
+  if (pts != nullptr && endH != nullptr) {
+    std::memcpy(*pts, coords, static_cast<size_t>(n + 1) * 16);
+    std::memcpy(*endH, ends, static_cast<size_t>(nContours + 1) * 4);
+    if (ActivePen(124, 0.0) && PlotPolygon(nContours, pts, endH, 100) != 0) {
+      gOpAborted() = 1;
+      ok = false;
+    }
+  }
+  if (pts != nullptr) tb::DisposeHandle(pts);
+  if (endH != nullptr) tb::DisposeHandle(endH);
+  return ok;
 }
 
 // ---- Text frames ----------------------------------------------------------------------------------
