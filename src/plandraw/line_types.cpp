@@ -8,15 +8,19 @@
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
 #include "base/cursors.h"
+#include "base/pen_colours.h"
+#include "base/standin_calls.h"
 #include "base/number_texts.h"
 #include "base/screen_mapping.h"
 #include "database/plan_db.h"
-#include "plandraw/display_options.h"
+#include "plandraw/disp_list.h"
+#include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/plan_primitives.h"
 #include "platform/emulation/qd_forwards.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
+#include "output/plot_driver.h"
 
 namespace {
 
@@ -28,22 +32,28 @@ constexpr double kTrueEnd = 1e-6;     // end extension that marks the end point 
 
 // ---- the output the engine draws to -------------------------------------------------------------
 
-bool Plotting() { return DrawModes().plotPass != 0; }
+bool Plotting() { return gPlotPass() != 0; }
+bool OpAborted() { return gOpAborted() != 0; }
 
-uint8_t gAbortedHere = 0;  // set when a plotter line failed
-bool OpAborted() { return gAbortedHere != 0; }
-void SetOpAborted() { gAbortedHere = 1; }
+// Plotter output of one line in plotter units; a failure stops the drawing.
+void PlotLineOut(const Coord& a, const Coord& b) {
+  if (PlotLine(a.x, a.y, b.x, b.y) != 0) gOpAborted() = 1;
+}
+double PlotterStep() {
+  double step = 0.0;
+  GetPlotterStep(&step);
+  return step;
+}
 
-// Plotter output of one line in plotter units; non-zero when it failed.
-int16_t PlotLineOut(const Coord&, const Coord&) { return 0; }
-double PlotterStep() { return 1.0; }
+// A model point in plotter units: millimetres from the lower left corner of the current view.
+Coord ModelToPlotCoord(const Coord& p) {
+  const Box v = GetVisibleModelBox();
+  return Coord{(p.x - v.xMin) * 1000.0, (p.y - v.yMin) * 1000.0};
+}
 
 // A model point in output units: plotter units while plotting, pixel doubles otherwise.
 Coord ModelToOutput(const Coord& p) {
-  if (Plotting()) {
-    const Box v = GetVisibleModelBox();
-    return Coord{(p.x - v.xMin) * 1000.0, (p.y - v.yMin) * 1000.0};
-  }
+  if (Plotting()) return ModelToPlotCoord(p);
   return Coord{XToPixReal(p.x), YToPixReal(p.y)};
 }
 
@@ -446,7 +456,7 @@ void InitLineTypeState(LineTypeState* st, const LineTypeDef* lt, const LTPenCtx*
 void DrwSolidSeg(const Coord* beg, const Coord* end, const LTPenCtx* pen) {
   if (beg == nullptr || end == nullptr) return;
   if (Plotting()) {
-    if (PlotLineOut(*beg, *end) != 0) SetOpAborted();
+    if (!OpAborted()) PlotLineOut(*beg, *end);  // after a failure nothing more goes to the plotter
     return;
   }
   const uint8_t target = gDrawTarget();
@@ -865,4 +875,140 @@ bool DrwLineTypeSample(const LTSampleRec* sample) {
   gDrawTarget() = savedTarget;
   tb::SetPort(savedPort);
   return patterned;
+}
+
+// ---- line records ------------------------------------------------------------------------------------
+
+namespace {
+
+// Receivers of the exchange targets, not built yet: each line is noted under the receiver's name.
+void DxfLineOut(const Line* line) { RecordStandInCall("DxfLine", line->lineType); }
+void PQLineOut(const Line* line) { RecordStandInCall("PutPQLineRec", line->lineType); }
+void LibPartLineOut(const Line* line) { RecordStandInCall("LibMakerPutLine", line->lineType); }
+void QzlLineOut(const Line* line) { RecordStandInCall("QZLPutLine", line->lineType); }
+
+// The model box line-typed drawing is clipped to: the visible box grown by half the printed width of
+// the pen and the line type's extents.
+void LTCullBox(Box* box, int16_t lineType, int16_t pen) {
+  *box = GetVisibleModelBox();
+  const double grow = 0.0005 * (GetPenWidthMM(pen) * CurDrawScale().denom + GetLineTypePeriodMM(lineType) +
+                                GetLineTypeHeightMM(lineType));
+  if (!std::isfinite(grow) || grow < 0.0) return;
+  box->xMin -= grow;
+  box->yMin -= grow;
+  box->xMax += grow;
+  box->yMax += grow;
+}
+
+uint8_t LinePen(const Line* line) {
+  uint8_t pen = 0;
+  std::memcpy(&pen, line, 1);
+  return pen;
+}
+
+}  // namespace
+
+void DrwLineRec(const Line* line, int32_t key, bool removeRecs, int16_t pixWidth) {
+  if (line == nullptr) return;
+  switch (gDrawTarget()) {
+    case kTargetExport:
+      DxfLineOut(line);
+      return;
+    case kTargetPagemonde:
+      PQLineOut(line);
+      return;
+    case kTargetNone:
+      return;
+    case kTargetLibPart:
+      LibPartLineOut(line);
+      return;
+    case kTargetQzl:
+      QzlLineOut(line);
+      return;
+    default:
+      break;
+  }
+  const uint8_t pen = LinePen(line);
+  const bool removing = gRemoving() != 0;
+  if (removing) PenPatWhite();
+  SetPenFore(pen);
+  if (Plotting() && !ActivePen(pen, 0.0)) return;
+  const bool recordIt = gRecording() != 0 && key != 0;
+  const LTPenCtx penCtx = MakeLTPen(pixWidth);
+
+  if (line->lineType > 1 && gMiniature() == 0) {
+    Box cull{};
+    LTCullBox(&cull, line->lineType, pen);
+    DispLTLineRec rec{};
+    if (!DrwLineTypeLine(line->beg, line->end, &cull, line->lineType, &penCtx, false, &rec.begin, &rec.end,
+                         &rec.phase, &rec.endMark) ||
+        !recordIt) {
+      return;
+    }
+    if (removing) {
+      if (removeRecs) RemoveDispRecs(kDispLTLine, key);
+      return;
+    }
+    rec.h = DispRec{kDispLTLine, 0, pen, 0, line->lineType, pixWidth, key, static_cast<int32_t>(sizeof rec)};
+    AddDispRec(&gMainDispList(), &rec, sizeof rec, false);
+    return;
+  }
+
+  if (Plotting()) {
+    if (!OpAborted()) PlotLineOut(ModelToPlotCoord(line->beg), ModelToPlotCoord(line->end));
+    return;
+  }
+  tb::Point a = CoordToPt(line->beg), b = CoordToPt(line->end);
+  if (ClipSegToWinRect(&line->beg, &line->end, &a, &b)) return;
+  if (pixWidth <= 1) {
+    emu::MMoveTo(a.h, a.v);
+    emu::MLineTo(b.h, b.v);
+  } else {
+    DrwPenLine(pixWidth, a, b);
+  }
+  if (!recordIt) return;
+  if (removing) {
+    if (removeRecs) RemoveDispRecs(kDispLine, key);
+    return;
+  }
+  DispLineRec rec{};
+  rec.h = DispRec{kDispLine, 0, pen, 0, line->lineType, pixWidth, key, static_cast<int32_t>(sizeof rec)};
+  rec.from = a;
+  rec.to = b;
+  AddDispRec(&gMainDispList(), &rec, sizeof rec, false);
+}
+
+// ---- display-list replay -----------------------------------------------------------------------------
+
+namespace {
+
+void ReplayLTArc(const DispReplayArgs& args) {
+  const LTPenCtx pen = MakeLTPen(args.head.width);
+  Box cull{};
+  LTCullBox(&cull, args.head.lineTypeInd, args.head.pen);
+  DrwLineTypeArc(args.centre, args.begin, args.sweep, args.head.lineTypeInd, &pen, &cull);
+}
+
+void ReplayLTRun(const DispReplayArgs& args) {
+  if (args.points == nullptr || args.pointCount < 2) return;
+  const LTPenCtx pen = MakeLTPen(args.head.width);
+  DrwLineTypePoly(args.pointCount, args.points, args.head.lineTypeInd, &pen, args.phase, args.factor,
+                  &args.startDir);
+}
+
+void ReplayLTLine(const DispReplayArgs& args) {
+  if (args.rec == nullptr || args.size < static_cast<int32_t>(sizeof(DispLTLineRec))) return;
+  const DispLTLineRec rec = ReadDispRec<DispLTLineRec>(args.rec);
+  const LTPenCtx pen = MakeLTPen(rec.h.width);
+  DrwCachedLTSeg(rec.begin, rec.end, rec.h.lineTypeInd, &pen, rec.phase, rec.endMark);
+}
+
+}  // namespace
+
+void InstallLineTypeReplays() {
+  SetDispReplayHook(kDispLTArc, ReplayLTArc);
+  SetDispReplayHook(kDispSlab, ReplayLTRun);
+  SetDispReplayHook(kDispNewRoof, ReplayLTRun);
+  SetDispReplayHook(kDispPolyline, ReplayLTRun);
+  SetDispReplayHook(kDispLTLine, ReplayLTLine);
 }

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "database/record_layouts.h"
 #include "geom/geom_types.h"
 #include "platform/toolbox/quickdraw_types.h"
 #include "platform/toolbox/types.h"
@@ -144,3 +145,13 @@ struct LTSampleRec {
   double scale;       // sample scale in millimetres
 };
 bool DrwLineTypeSample(const LTSampleRec* sample);
+
+// One segment of a line record (its pen, ends and line type) to the current target: the exchange
+// writers of targets 4, 5, 7 and 9, nothing for 6, else the port (line-typed through DrwLineTypeLine, or
+// solid) or the plotter. While recording with a key (not 0) it appends the line's display-list record
+// (opcode 51 line-typed, 1 solid); while removing with removeRecs it takes the key's records back.
+void DrwLineRec(const Line* line, int32_t key, bool removeRecs, int16_t pixWidth);
+
+// Sets the display-list replays of line-typed records: arcs (2), runs of slabs, roofs and polylines
+// (19, 21, 49) and straight lines (51).
+void InstallLineTypeReplays();

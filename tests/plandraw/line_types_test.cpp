@@ -13,7 +13,11 @@
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
 #include "base/screen_mapping.h"
+#include "base/standin_calls.h"
 #include "database/plan_db.h"
+#include "database/record_layouts.h"
+#include "output/plot_driver.h"
+#include "plandraw/disp_list.h"
 #include "plandraw/display_options.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/line_types.h"
@@ -121,7 +125,7 @@ class LineTypesTest : public qdtest::QuickDrawTest {
   }
 
   // A model line along row v from column h1 to h2.
-  bool Line(int16_t lt, double h1, double h2, int v, const Box* clip = nullptr) {
+  bool DrawModelLine(int16_t lt, double h1, double h2, int v, const Box* clip = nullptr) {
     const LTPenCtx pen = MakeLTPen(1);
     return DrwLineTypeLine(Coord{h1, -double(v)}, Coord{h2, -double(v)}, clip, lt, &pen, false, nullptr, nullptr,
                            nullptr, nullptr);
@@ -153,17 +157,17 @@ TEST_F(LineTypesTest, APeriodBelowTwoPixelsIsSolidAndTwoIsPatterned) {
 
 TEST_F(LineTypesTest, DashedLinesStartingWithADashEndWithAWholeDashOrAreSolid) {
   const int16_t lt = AddLineType(LineTypeRecord(2, 0, 8.0, 0, {{3, {0.0, 4.0}}}), "dash");
-  EXPECT_TRUE(Line(lt, 10, 17, 5));  // 7 pixels: shorter than two dashes
+  EXPECT_TRUE(DrawModelLine(lt, 10, 17, 5));  // 7 pixels: shorter than two dashes
   EXPECT_EQ(Runs(5), (std::vector<InkRun>{{10, 17}}));
-  EXPECT_TRUE(Line(lt, 10, 40, 15));
+  EXPECT_TRUE(DrawModelLine(lt, 10, 40, 15));
   // The pattern runs to 36, where the last dash (4 pixels) is drawn whole to the end.
   EXPECT_EQ(Runs(15), (std::vector<InkRun>{{10, 14}, {18, 22}, {26, 30}, {34, 40}}));
   // Exactly two dashes long is patterned.
-  EXPECT_TRUE(Line(lt, 10, 18, 25));
+  EXPECT_TRUE(DrawModelLine(lt, 10, 18, 25));
   EXPECT_EQ(Runs(25), (std::vector<InkRun>{{10, 18}}));
   // A first dash that does not start the period leaves the end to the pattern.
   const int16_t late = AddLineType(LineTypeRecord(2, 0, 8.0, 0, {{3, {2.0, 4.0}}}), "late");
-  EXPECT_TRUE(Line(late, 10, 20, 35));
+  EXPECT_TRUE(DrawModelLine(late, 10, 20, 35));
   EXPECT_EQ(Runs(35), (std::vector<InkRun>{{10, 10}, {12, 16}, {20, 20}})) << "start dot, one dash, end dot";
 }
 
@@ -183,7 +187,7 @@ TEST_F(LineTypesTest, InvalidItemsAndSolidOrMissingTypesDrawSolid) {
   int v = 2;
   for (const Case& c : cases) {
     const int16_t lt = AddLineType(c.rec, c.name);
-    Line(lt, 10, 60, v);
+    DrawModelLine(lt, 10, 60, v);
     EXPECT_EQ(Runs(v), (std::vector<InkRun>{{10, 60}})) << c.name;
     v += 3;
   }
@@ -191,7 +195,7 @@ TEST_F(LineTypesTest, InvalidItemsAndSolidOrMissingTypesDrawSolid) {
   const int16_t gone = AddLineType(LineTypeRecord(2, 0, 8.0, 0, dash), "gone");
   ASSERT_EQ(DeleteAttr(kAttrLineType, gone), 0);
   for (int16_t lt : {gone, int16_t(99), int16_t(1), int16_t(0), int16_t(-4)}) {
-    Line(lt, 10, 60, v);
+    DrawModelLine(lt, 10, 60, v);
     EXPECT_EQ(Runs(v), (std::vector<InkRun>{{10, 60}})) << lt;
     EXPECT_TRUE(IsSolidLineType(lt)) << lt;
     v += 3;
@@ -256,7 +260,7 @@ TEST_F(LineTypesTest, DamagedRecordsAreInvalidAndNeverReadPastTheirEnd) {
     if (c.name != cases.back().name) {
       const int16_t lt = AddLineType(c.rec, c.name);
       ASSERT_GT(lt, 0) << c.name;
-      Line(lt, 10, 60, v);
+      DrawModelLine(lt, 10, 60, v);
       EXPECT_EQ(Runs(v), (std::vector<InkRun>{{10, 60}})) << c.name;
       LTSampleRec sample{2, nullptr, lt, R(0, v + 1, 60, v + 3), nullptr, 0, 1.0};
       EXPECT_FALSE(DrwLineTypeSample(&sample)) << c.name;
@@ -281,7 +285,7 @@ TEST_F(LineTypesTest, AClippedLineKeepsItsPhase) {
   EXPECT_NEAR(phase, std::fmod(33.0, 8.0) / 8.0, 1e-12) << "the distance cut off, modulo the period";
   EXPECT_DOUBLE_EQ(endExt, 1e-6) << "the end is the line's true end";
   // The same line unclipped: the same dashes from the clip edge on.
-  Line(lt, -13, 90, 20);
+  DrawModelLine(lt, -13, 90, 20);
   std::vector<InkRun> unclipped = Runs(20), clipped = Runs(10);
   while (!unclipped.empty() && unclipped.front().last < 20) unclipped.erase(unclipped.begin());
   if (!unclipped.empty()) unclipped.front().first = std::max(unclipped.front().first, 20);
@@ -575,6 +579,196 @@ TEST_F(LineTypesTest, WidePensKeepThePortsPenSize) {
   DrwLineTypePoly(2, pts, dash, &pen, 0.0, 0.0, nullptr);
   EXPECT_TRUE(Ink().empty());
   gDrawTarget() = 0;
+}
+
+// Line records on the port with their display-list records, and the replays of those records.
+class LineRecTest : public LineTypesTest {
+ protected:
+  void SetUp() override {
+    LineTypesTest::SetUp();
+    ResetDispListModule();
+    InitDispLists();
+    InstallLineTypeReplays();
+    ResetPlotDriver();
+    ClearStandInCalls();
+    const tb::Rect pix = R(0, 0, 160, 64);
+    const Box view{0, -64, 160, 0};
+    SetWindowTransform(&pix, &view, nullptr);  // one model unit a pixel, with its visible box
+    dash_ = AddLineType(LineTypeRecord(2, 0, 8.0, 0, {{3, {0.0, 4.0}}}), "dash");
+  }
+  void TearDown() override {
+    DisposeDispLists();
+    ResetDispListModule();
+    ResetPlotDriver();
+    ResetDrawTarget();
+    LineTypesTest::TearDown();
+  }
+  static Line MakeLine(uint8_t pen, Coord a, Coord b, int16_t lineType) {
+    Line l{};
+    std::memcpy(&l, &pen, 1);
+    l.beg = a;
+    l.end = b;
+    l.lineType = lineType;
+    return l;
+  }
+  std::vector<DispRec> MainRecs() const {
+    std::vector<DispRec> out;
+    const DispList& list = gMainDispList();
+    for (int32_t off = 0; off + 16 <= list.used;) {
+      const DispRec h = ReadDispRec<DispRec>(*list.data + off);
+      out.push_back(h);
+      if (h.size <= 0) break;
+      off += h.size;
+    }
+    return out;
+  }
+  // Calls the replay hook of the record at offset as the list walk does.
+  void Replay(int32_t offset) {
+    const DispList& list = gMainDispList();
+    DispReplayArgs args{};
+    args.rec = reinterpret_cast<const uint8_t*>(*list.data + offset);
+    args.head = ReadDispRec<DispRec>(args.rec);
+    args.size = args.head.size;
+    DispReplayHook hook = GetDispReplayHook(args.head.opcode);
+    ASSERT_NE(hook, nullptr);
+    hook(args);
+  }
+  int16_t dash_ = 0;
+};
+
+TEST_F(LineRecTest, SolidAndDashedLinesRecordWhatTheyDrewAndReplayIt) {
+  gRecording() = 1;
+  const Line solid = MakeLine(1, Coord{10, -10}, Coord{60, -10}, 1);
+  const Line dashed = MakeLine(2, Coord{10, -20}, Coord{60, -26}, dash_);
+  DrwLineRec(&solid, 7, true, 1);
+  DrwLineRec(&dashed, 8, true, 1);
+  DrwLineRec(&solid, 0, true, 1);  // no key: drawn, not recorded
+  const std::vector<DispRec> recs = MainRecs();
+  ASSERT_EQ(recs.size(), 2u);
+  EXPECT_EQ(recs[0].opcode, kDispLine);
+  EXPECT_EQ(recs[0].size, 24);
+  EXPECT_EQ(recs[0].key, 7);
+  const DispLineRec line = ReadDispRec<DispLineRec>(*gMainDispList().data);
+  EXPECT_EQ(line.from.h, 10);
+  EXPECT_EQ(line.to.h, 60);
+  EXPECT_EQ(line.to.v, 10);
+  EXPECT_EQ(recs[1].opcode, kDispLTLine);
+  EXPECT_EQ(recs[1].size, 64);
+  EXPECT_EQ(recs[1].lineTypeInd, dash_);
+  EXPECT_EQ(recs[1].pen, 2);
+  EXPECT_EQ(Runs(10), (std::vector<InkRun>{{10, 60}}));
+  // The dashed line's replay draws exactly what the line drew.
+  std::vector<uint8_t> drawn = Snapshot();
+  Clear();
+  DrwLineRec(&solid, 0, true, 1);
+  Replay(24);
+  EXPECT_TRUE(Snapshot() == drawn);
+  // Removing takes the key's record back.
+  gRemoving() = 1;
+  DrwLineRec(&dashed, 8, true, 1);
+  gRemoving() = 0;
+  ASSERT_EQ(MainRecs().size(), 1u);
+  EXPECT_EQ(MainRecs()[0].key, 7);
+}
+
+TEST_F(LineRecTest, TargetsMiniaturesAndPlots) {
+  const Line dashed = MakeLine(2, Coord{10, -20}, Coord{60, -20}, dash_);
+  struct Case {
+    uint8_t target;
+    const char* receiver;
+  };
+  const Case cases[] = {{kTargetExport, "DxfLine"},
+                        {kTargetPagemonde, "PutPQLineRec"},
+                        {kTargetLibPart, "LibMakerPutLine"},
+                        {kTargetQzl, "QZLPutLine"},
+                        {kTargetNone, nullptr}};
+  for (const Case& c : cases) {
+    ClearStandInCalls();
+    gDrawTarget() = c.target;
+    DrwLineRec(&dashed, 3, true, 1);
+    EXPECT_EQ(GetStandInCalls().size(), c.receiver != nullptr ? 1u : 0u) << int(c.target);
+    if (c.receiver != nullptr) {
+      EXPECT_EQ(CountStandInCalls(c.receiver), 1) << c.receiver;
+    }
+  }
+  gDrawTarget() = kTargetScreen;
+  EXPECT_TRUE(Ink().empty());
+  // A miniature draws every line thin and solid.
+  gMiniature() = 1;
+  DrwLineRec(&dashed, 3, true, 1);
+  gMiniature() = 0;
+  EXPECT_EQ(Runs(20), (std::vector<InkRun>{{10, 60}}));
+  // Plotted: a solid line is one plotter line, a dashed one a line per dash; a failure stops it.
+  Clear();
+  gPlotPass() = 1;
+  const Line solid = MakeLine(2, Coord{10, -20}, Coord{60, -20}, 1);
+  DrwLineRec(&solid, 3, true, 1);
+  auto lines = [] {
+    int n = 0;
+    for (const std::string& s : GetPlotLog()) n += s == "line";
+    return n;
+  };
+  EXPECT_EQ(lines(), 1);
+  ResetPlotDriver();
+  DrwLineRec(&dashed, 3, true, 1);  // 50 m: 50000 plotter units, a period of 8000
+  EXPECT_EQ(lines(), 8) << "the start dot, 6 dashes and the whole dash at the end";
+  ResetPlotDriver();
+  PlotDriverSettings().outputResult = 1;
+  DrwLineRec(&dashed, 3, true, 1);
+  EXPECT_EQ(lines(), 1) << "the first failure stops the line";
+  EXPECT_EQ(gOpAborted(), 1);
+  DrwLineRec(&solid, 3, true, 1);
+  EXPECT_EQ(lines(), 1) << "nor does anything after it";
+  gPlotPass() = 0;
+  EXPECT_TRUE(Ink().empty());
+}
+
+TEST_F(LineRecTest, RunAndArcReplays) {
+  const LTPenCtx pen = MakeLTPen(1);
+  // A run replay draws the piece with its phase, factor and start direction.
+  const Coord pts[] = {{10, 10}, {40, 10}, {40, 40}};
+  DrwLineTypePoly(3, pts, dash_, &pen, 0.25, 0.0, nullptr);
+  const std::vector<uint8_t> drawn = Snapshot();
+  Clear();
+  for (uint8_t opcode : {kDispSlab, kDispNewRoof, kDispPolyline}) {
+    DispReplayArgs args{};
+    args.head.opcode = opcode;
+    args.head.lineTypeInd = dash_;
+    args.head.width = 1;
+    args.points = pts;
+    args.pointCount = 3;
+    args.phase = 0.25;
+    args.factor = 1.0;
+    args.startDir = Coord{1, 0};
+    GetDispReplayHook(opcode)(args);
+    EXPECT_TRUE(Snapshot() == drawn) << int(opcode);
+    Clear();
+  }
+  // The arc replay draws the line-typed arc of model coordinates within the view.
+  DrwLineTypeArc(Coord{50, -40}, Coord{70, -40}, 2.0, dash_, &pen, nullptr);
+  const std::vector<uint8_t> arc = Snapshot();
+  ASSERT_FALSE(Ink().empty());
+  Clear();
+  DispReplayArgs args{};
+  args.head.opcode = kDispLTArc;
+  args.head.lineTypeInd = dash_;
+  args.head.width = 1;
+  args.centre = Coord{50, -40};
+  args.begin = Coord{70, -40};
+  args.sweep = 2.0;
+  GetDispReplayHook(kDispLTArc)(args);
+  EXPECT_TRUE(Snapshot() == arc);
+  // A line record too short for its fields draws nothing.
+  Clear();
+  DispLTLineRec small{};
+  small.h.opcode = kDispLTLine;
+  small.h.lineTypeInd = dash_;
+  DispReplayArgs shortArgs{};
+  shortArgs.rec = reinterpret_cast<const uint8_t*>(&small);
+  shortArgs.size = 48;
+  shortArgs.head = small.h;
+  GetDispReplayHook(kDispLTLine)(shortArgs);
+  EXPECT_TRUE(Ink().empty());
 }
 
 }  // namespace
