@@ -1,0 +1,63 @@
+// The construction grid: thin lines laid over the plan as a drawing aid, vertical lines at x
+// positions and horizontal lines at y positions, each direction in a rhythm of two spacings.
+//
+// In one direction a period holds N1 lines at the first spacing s1 and then N2 lines at the second
+// spacing s2; the period P = N1 s1 + N2 s2 repeats from the model origin. N1 = 2, s1 = 1, N2 = 1,
+// s2 = 0.5 puts lines at 0, 1, 2, 2.5, 3.5, 4.5, 5, 6 ...
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The 48-byte grid record (each plan-type window keeps one in its view state).
+struct ConstrGridRec {
+  uint8_t plotPen;  // the pen the grid is plotted with
+  uint8_t rsv1[3];
+  int16_t yN2;      // y direction: count of lines at the second spacing
+  int16_t yN1;      // y direction: count of lines at the first spacing
+  double yS2;       // y direction: second spacing (model units)
+  double yS1;       // y direction: first spacing
+  double xS2;
+  double xS1;
+  int16_t xN2;
+  int16_t xN1;
+  int16_t rsv44[2];
+};
+static_assert(sizeof(ConstrGridRec) == 48);
+static_assert(offsetof(ConstrGridRec, yN2) == 4 && offsetof(ConstrGridRec, yN1) == 6 &&
+              offsetof(ConstrGridRec, yS2) == 8 && offsetof(ConstrGridRec, yS1) == 16 &&
+              offsetof(ConstrGridRec, xS2) == 24 && offsetof(ConstrGridRec, xS1) == 32 &&
+              offsetof(ConstrGridRec, xN2) == 40 && offsetof(ConstrGridRec, xN1) == 42);
+
+// One direction of the grid.
+struct GridAxis {
+  int16_t n1;
+  int16_t n2;
+  double s1;
+  double s2;
+};
+GridAxis GridAxisX(const ConstrGridRec& grid);
+GridAxis GridAxisY(const ConstrGridRec& grid);
+
+// True when the direction has lines: a count above 0 with a spacing above 0.0001, and a finite
+// positive period walked by non-negative counts (any other record would never pass the view's end).
+bool GridAxisHasLines(const GridAxis& axis);
+
+// The line positions of a direction over [min, max]: a line within 0.0001 of min is left out, one
+// within 0.0001 of max is kept. Empty for a direction without lines or with more than
+// kMaxGridLines lines in the range.
+constexpr int32_t kMaxGridLines = 1000000;
+std::vector<double> GridLinePositions(const GridAxis& axis, double min, double max);
+
+// Draws the grid of the record over the shown model rectangle into the current port, or in a plot
+// pass to the plotter with the record's plot pen. On the screen nothing is drawn while the grid is
+// hidden or when a used spacing is below 4 pixels. While recording, one display-list record of
+// opcode 23 (key 1) holds all drawn lines as pixel pairs.
+void DrwGrid(const ConstrGridRec* grid);
+// The grid record of the live view.
+ConstrGridRec GetLiveGridRec();
+
+// Set while the grid is drawn: the line drawer then draws thin lines with the fast axis-parallel
+// routine.
+uint8_t& GridLineMode();
