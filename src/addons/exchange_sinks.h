@@ -8,6 +8,9 @@
 #include <cstdint>
 
 #include "database/elem_head.h"
+#include "database/record_layouts.h"
+#include "geom/geom_types.h"
+#include "geom/splines.h"
 
 // Pagemonde: the group of the element whose primitives follow (rec: its record copy); automatic groups
 // inside it.
@@ -18,3 +21,25 @@ void PutPQEndAutoGroup();
 // DXF/DWG: the brackets of one element's primitives.
 void BegExpElem(bool flag, bool insertFillBlocks);
 void EndExpElem();
+
+// Pagemonde primitives of the drafting elements (records as the element drawers hold them; marker
+// records may be nil).
+void PutPQLineRec(const Line* line);
+void PutPQMarkerLine(const Line* line, const Arrow* markers);
+void PutPQArc(const Arc* arc, const Arrow* markers);
+void PutPQCircle(const Arc* circle);
+// A polygon fill (desc: pens, fill and counts; coords from index 1, contour ends from 0) with its
+// contour; also the filled marker shapes with the solid fill.
+void PQPutPolyFill(const PolySubRec* desc, const Coord* coords, const int32_t* ends, const PolyArc* arcs, int32_t flags);
+void PutPQSpline(const Spline* spline, const Coord* points, const SplineDir* items, int32_t count);
+
+// DXF/DWG entities: an arc (circles pass 0 and 2 pi; with filled a solid sector, or a solid disc when
+// both angles are 0), a polyline and a filled triangle.
+void DxfArc(Coord centre, double radius, double begAng, double endAng, bool filled, int16_t pen, int16_t lineType);
+void DxfPutPolyline(int16_t pen, int16_t lineType, int32_t count, const Coord* points);
+void DxfSolid(const Coord corners[3], int16_t pen);
+// The export option that brackets the primitives of each fill, column and wall as one element.
+uint8_t& DxfElemBracket();
+
+// Clears the export option.
+void ResetExchangeSinks();

@@ -3,6 +3,17 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/pen_colours.h"
+#include "base/screen_mapping.h"
+#include "plandraw/basic_elems.h"
+#include "plandraw/disp_list.h"
+#include "plandraw/display_options.h"
+#include "plandraw/draw_procs.h"
+#include "plandraw/draw_target.h"
+#include "plandraw/elem_seams.h"
+#include "plandraw/plan_primitives.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
 #include "windows/view_contexts.h"
 
 namespace {
@@ -74,4 +85,85 @@ ConstrGridRec GetLiveGridRec() {
   ConstrGridRec rec{};
   std::memcpy(&rec, GetLiveView().grid, sizeof rec);
   return rec;
+}
+
+namespace {
+
+// A used spacing (count above 0) shorter than 4 pixels hides the whole grid on the screen.
+bool TooDense(int16_t n, double s, double scale) { return n > 0 && std::fabs(s / scale) < 4.0; }
+
+}  // namespace
+
+void DrwGrid(const ConstrGridRec* grid) {
+  if (grid == nullptr) return;
+  const bool plot = gPlotPass() != 0;
+  const GridAxis ax = GridAxisX(*grid), ay = GridAxisY(*grid);
+  const Box view = ShownRect();
+  uint8_t pen = kFirstProgramPen;
+  if (plot) {
+    pen = grid->plotPen;
+  } else {
+    ForgetPenFore();
+    SetPenFore(kFirstProgramPen);
+    const ScreenMappingRec& m = ScreenMapping();
+    if (TooDense(ax.n1, ax.s1, m.scaleH) || TooDense(ax.n2, ax.s2, m.scaleH) || TooDense(ay.n1, ay.s1, m.scaleV) ||
+        TooDense(ay.n2, ay.s2, m.scaleV)) {
+      return;
+    }
+    if (GetDisplayOptions().showGrid == 0) return;
+    if (std::fabs(ax.s2) > kGridEps && !(std::fabs(view.xMax / ax.s2) <= 2147483647.0)) return;
+  }
+  const bool record = !plot && gRecording() != 0 && gRemoving() == 0;
+  tb::Handle pairs = nullptr;
+  int32_t pairCount = 0;
+  if (!plot && gRecording() != 0) {
+    if (gRemoving() != 0) {
+      RemoveDispRecs(kDispGrid, 1);
+    } else {
+      pairs = tb::NewHandle(0);
+    }
+    PenPatGray();
+  }
+  gGridLineMode = 1;
+  auto draw = [&](Coord a, Coord b) {
+    Line l = MakeLineRec(pen, 0, a, b, 1);
+    DrwLineRecSeam(&l, 0, false, 1);
+    if (record && pairs != nullptr) {
+      tb::Point pa = CoordToPt(a), pb = CoordToPt(b);
+      if (!ClipSegToWinRect(&a, &b, &pa, &pb)) {
+        int32_t va = 0, vb = 0;
+        std::memcpy(&va, &pa, sizeof va);
+        std::memcpy(&vb, &pb, sizeof vb);
+        AddPairToHdl(&pairs, &pairCount, va, vb);
+      }
+    }
+  };
+  // The top end of the vertical lines: a point on pixel row 0 is moved to row -1 so that the line
+  // reaches the port's top edge.
+  double top = view.yMax;
+  if (YToPixL(top) == 0) PixToModelV(-1, &top);
+  WalkGridAxis(ax, view.xMin, view.xMax, [&](double x) { draw(Coord{x, view.yMin}, Coord{x, top}); });
+  WalkGridAxis(ay, view.yMin, view.yMax, [&](double y) { draw(Coord{view.xMin, y}, Coord{view.xMax, y}); });
+  if (record) {
+    DispGridRec rec{};
+    rec.h.opcode = kDispGrid;
+    rec.h.pen = kFirstProgramPen;
+    rec.h.lineTypeInd = 1;
+    rec.h.key = 1;
+    rec.lineCount = pairCount;
+    rec.h.size = static_cast<int32_t>(sizeof rec) + pairCount * 8;
+    DispList& list = gRoomFillOrder() == 3 ? gRoomDispList() : gFillDispList();
+    if (AddDispRec(&list, &rec, sizeof rec, true) == 0 && pairCount > 0 && pairs != nullptr) {
+      AddDispData(&list, pairs, 0, pairCount * 8);
+    }
+  }
+  if (pairs != nullptr) tb::DisposeHandle(pairs);
+  gGridLineMode = 0;
+  tb::PenNormal();
+}
+
+void DrwGridPass(int16_t pen) {
+  ConstrGridRec grid = GetLiveGridRec();
+  if (pen > 0) grid.plotPen = static_cast<uint8_t>(pen);
+  DrwGrid(&grid);
 }

@@ -55,6 +55,9 @@ std::vector<double> GridLinePositions(const GridAxis& axis, double min, double m
 // hidden or when a used spacing is below 4 pixels. While recording, one display-list record of
 // opcode 23 (key 1) holds all drawn lines as pixel pairs.
 void DrwGrid(const ConstrGridRec* grid);
+// The grid pass of the redraw and the plot passes: the live view's grid, plotted with pen when it is
+// above 0 (else the record's own plot pen).
+void DrwGridPass(int16_t pen);
 // The grid record of the live view.
 ConstrGridRec GetLiveGridRec();
 

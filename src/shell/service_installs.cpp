@@ -14,6 +14,7 @@
 #include "settings/plan_settings.h"
 #include "shared/member_names.h"
 #include "base/screen_mapping.h"
+#include "plandraw/basic_elems.h"
 #include "plandraw/draw_procs.h"
 #include "tools/snap_grid.h"
 #include "windows/section_windows.h"
@@ -38,6 +39,7 @@ void InstallLayerServices() {
   InstallServiceEntries();
   InstallReportProcs();
   InitDrawProcs();
+  InstallBasicElemDrawers();
   InstallSnapGridSelProcs();
   SetStoryLookupProcs(StoryLookupProcs{NoteAlertIndPlain, MemberName});
   SetArcFitTolProc(PlanArcFitTol);

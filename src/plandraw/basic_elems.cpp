@@ -1,0 +1,869 @@
+#include "plandraw/basic_elems.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "addons/exchange_sinks.h"
+#include "base/cursors.h"
+#include "base/memory_blocks.h"
+#include "base/number_texts.h"
+#include "base/pen_colours.h"
+#include "base/screen_mapping.h"
+#include "database/element_tables.h"
+#include "database/heap_blocks.h"
+#include "database/plan_db.h"
+#include "database/stories.h"
+#include "geom/angles_arcs.h"
+#include "geom/geom_tolerances.h"
+#include "geom/points_boxes.h"
+#include "output/plot_driver.h"
+#include "output/print_state.h"
+#include "plandraw/disp_list.h"
+#include "plandraw/draw_procs.h"
+#include "plandraw/draw_target.h"
+#include "plandraw/grid_draw.h"
+#include "plandraw/line_markers.h"
+#include "plandraw/elem_seams.h"
+#include "plandraw/plan_draw_services.h"
+#include "plandraw/plan_primitives.h"
+#include "platform/emulation/qd_forwards.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/regions.h"
+#include "library/lib_maker_sinks.h"
+#include "primitives/qzl_sinks.h"
+#include "tools/snap_grid.h"
+#include "windows/extent_services.h"
+#include "windows/view_contexts.h"
+
+namespace {
+
+constexpr double kEllipseStep = 0.08726646259971647;      // 5 degrees
+constexpr double kEllipseStepsPerRad = 11.459155902616464;  // 1 / 5 degrees
+constexpr uint8_t kCurvePrecision = 50;  // the program's curve precision parameter
+constexpr double kQuarterParam = 0.25;
+
+int32_t gLastFlattenChords = 0;
+
+bool Recording() { return gRecording() != 0; }
+bool Removing() { return gRemoving() != 0; }
+bool Plotting() { return gPlotPass() != 0; }
+
+bool BoxesMeet(const Box& a, const Box& b) {
+  return a.xMin <= b.xMax && b.xMin <= a.xMax && a.yMin <= b.yMax && b.yMin <= a.yMax;
+}
+bool PtInBox(Coord p, const Box& b) { return p.x >= b.xMin && p.x <= b.xMax && p.y >= b.yMin && p.y <= b.yMax; }
+Box PtsBox(const Coord* p, int32_t n) {
+  Box b{p[0].x, p[0].y, p[0].x, p[0].y};
+  for (int32_t i = 1; i < n; ++i) {
+    b.xMin = std::min(b.xMin, p[i].x);
+    b.yMin = std::min(b.yMin, p[i].y);
+    b.xMax = std::max(b.xMax, p[i].x);
+    b.yMax = std::max(b.yMax, p[i].y);
+  }
+  return b;
+}
+void GrowBox(Box* b, double m) {
+  b->xMin -= m;
+  b->yMin -= m;
+  b->xMax += m;
+  b->yMax += m;
+}
+
+// The rectangle the drawers cull against: the model rectangle shown in the window.
+Box ZoomRect() { return LiveZoomTop(); }
+
+// Half the printed width of a pen and a line type's extents, in metres.
+double LineMargin(int16_t lineType, int16_t pen) {
+  const double s = CurDrawScale().denom;
+  const double lt = lineType > 1 ? GetLineTypeExtentMMSeam(lineType) : 0.0;
+  const double m = 0.0005 * (GetPenWidthMM(pen) * s + lt);
+  return std::isfinite(m) && m > 0.0 ? m : 0.0;
+}
+
+SnapKey Key(uint8_t kind, int16_t sub) { return SnapKey{kind, 0, sub}; }
+SnapRef Ref(uint8_t kind, int32_t index) { return SnapRef{kind, 0, 0, index}; }
+
+// Registers (or, while removing, removes) a snap point of the element.
+void SnapPoint(tb::Point pt, uint8_t kind, int16_t sub, int32_t index) {
+  if (Removing()) {
+    RemoveSnapPoint(pt, Key(kind, sub), index);
+  } else {
+    AddSnapPoint(pt, Key(kind, sub), index);
+  }
+}
+
+// A group record of the main list opened for an element: while removing the group is taken out
+// instead. Returns the offset to close, or -1.
+int32_t OpenElemGroup(uint8_t opcode, int32_t key) {
+  if (!Recording()) return -1;
+  if (Removing()) {
+    RemoveDispRecs(opcode, key);
+    return -1;
+  }
+  DispGroupRec g{};
+  g.opcode = opcode;
+  g.key = key;
+  g.size = 0;
+  DispList& list = gMainDispList();
+  const int32_t before = list.used;
+  if (AddDispRec(&list, &g, sizeof g, true) != 0) return -1;
+  return list.used - static_cast<int32_t>(sizeof g) >= before ? list.used - static_cast<int32_t>(sizeof g) : -1;
+}
+void CloseElemGroup(int32_t offset) {
+  if (offset < 0) return;
+  CloseDispGroup(&gMainDispList(), nullptr, 0, offset);
+}
+
+// Pixel ends of a model segment clipped to the pixel range; false when nothing is left.
+bool PixSeg(Coord a, Coord b, tb::Point* pa, tb::Point* pb) {
+  *pa = CoordToPt(a);
+  *pb = CoordToPt(b);
+  return !ClipSegToWinRect(&a, &b, pa, pb);
+}
+
+// ---- Bezier flattening ------------------------------------------------------------------------------
+
+Coord EvalBezier(const Coord c[4], double t) {
+  const double u = 1.0 - t;
+  const double b0 = u * u * u, b1 = 3.0 * u * u * t, b2 = 3.0 * u * t * t, b3 = t * t * t;
+  return Coord{b0 * c[0].x + b1 * c[1].x + b2 * c[2].x + b3 * c[3].x,
+               b0 * c[0].y + b1 * c[1].y + b2 * c[2].y + b3 * c[3].y};
+}
+
+double DistToSeg(Coord p, Coord a, Coord b) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double l2 = dx * dx + dy * dy;
+  double t = l2 > 0.0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / l2 : 0.0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+// The largest distance of the curve over [t0, t1] from its chord, sampled finely enough for the
+// smooth cubic pieces the flattening leaves (at most a quarter of the parameter).
+double BezierDeviation(const Coord c[4], double t0, double t1) {
+  const Coord a = EvalBezier(c, t0), b = EvalBezier(c, t1);
+  double dev = 0.0;
+  for (int i = 1; i < 8; ++i) dev = std::max(dev, DistToSeg(EvalBezier(c, t0 + (t1 - t0) * i / 8.0), a, b));
+  return dev;
+}
+
+// Cuts [t0, t1] of the segment into chords within the tolerance; each chord goes to emit.
+template <typename F>
+void FlattenBezier(const Coord c[4], double t0, double t1, double tol, int depth, F&& emit) {
+  const bool small = t1 - t0 < kQuarterParam;
+  // Depth 30 halves the parameter below 1e-9: a NaN or an absurd tolerance cannot recurse forever.
+  if ((small && !(BezierDeviation(c, t0, t1) > tol)) || depth >= 30) {
+    emit(EvalBezier(c, t0), EvalBezier(c, t1));
+    return;
+  }
+  const double tm = (t0 + t1) * 0.5;
+  FlattenBezier(c, t0, tm, tol, depth + 1, emit);
+  FlattenBezier(c, tm, t1, tol, depth + 1, emit);
+}
+
+// The chord tolerance of the current output in model units.
+double FlattenTolerance(bool precise) {
+  const double p = kCurvePrecision;
+  if (Plotting() || gDrawTarget() == kTargetExport || gDrawTarget() == kTargetNone) {
+    return p * CurDrawScale().denom * 1e-6;
+  }
+  const double pix = std::fabs(ScreenMapping().scaleH);
+  return precise ? p * 0.01 * pix : 2.0 * pix;
+}
+
+// ---- Hatch -----------------------------------------------------------------------------------------
+
+bool HatchBox(const void* rec, Box* box) {
+  const Hatch* h = static_cast<const Hatch*>(rec);
+  *box = h->box;
+  return h->box.xMin <= h->box.xMax && h->box.yMin <= h->box.yMax;
+}
+
+bool CircBox(const void* rec, Box* box) {
+  const Circ* c = static_cast<const Circ*>(rec);
+  double r = std::fabs(c->radius);
+  if (c->bytes188[0] != 0 && std::fabs(c->rsv120[1]) >= 0.0001) r = std::max(r, std::fabs(c->radius / c->rsv120[1]));
+  *box = Box{c->centre.x - r, c->centre.y - r, c->centre.x + r, c->centre.y + r};
+  return std::isfinite(r);
+}
+
+}  // namespace
+
+Line MakeLineRec(uint8_t pen, int16_t layer, Coord beg, Coord end, int16_t lineType) {
+  Line l{};
+  l.head.state = static_cast<int8_t>(pen);
+  l.head.layer = layer;
+  l.beg = beg;
+  l.end = end;
+  l.lineType = lineType;
+  return l;
+}
+
+int32_t LastFlattenChords() { return gLastFlattenChords; }
+
+void GetCullBox(Box* box, int16_t lineType, int16_t pen) {
+  Box b = GetVisibleModelBox();
+  if (!Recording() && !gPrinting() && !gDrawToPicture()) {
+    tb::GrafPtr port = nullptr;
+    tb::GetPort(&port);
+    if (port != nullptr && port->visRgn != nullptr) {
+      const tb::Rect vis = (*port->visRgn)->rgnBBox;
+      Box pb{};
+      PixRectToBox(&vis, &pb);
+      b.xMin = std::max(b.xMin, std::min(pb.xMin, pb.xMax));
+      b.xMax = std::min(b.xMax, std::max(pb.xMin, pb.xMax));
+      b.yMin = std::max(b.yMin, std::min(pb.yMin, pb.yMax));
+      b.yMax = std::min(b.yMax, std::max(pb.yMin, pb.yMax));
+    }
+  }
+  GrowBox(&b, LineMargin(lineType, pen));
+  *box = b;
+}
+
+// ---- Lines ------------------------------------------------------------------------------------------
+
+void DrwLineWithMarkers(const Line* line, const Arrow* markers, int32_t key) {
+  if (line == nullptr) return;
+  if (CheckUserBreak()) {
+    gDrawInterrupted() = 1;
+    return;
+  }
+  if (gDrawTarget() == kTargetPagemonde) {
+    PutPQMarkerLine(line, markers);
+    return;
+  }
+  const int16_t pen = line->head.state;
+  Line draw = *line;
+  // The box with the room the markers take at each end.
+  const double margin = LineMargin(line->lineType, pen);
+  Box box = PtsBox(&line->beg, 2);
+  GrowBox(&box, margin);
+  MarkerGeom geom[2]{};
+  bool withMarkers = markers != nullptr && !gMiniature();
+  for (int16_t end = 1; end <= 2 && markers != nullptr; ++end) {
+    if (!HasEndMarker(*markers, end)) continue;
+    const MarkerDesc d = ArrowEndDesc(*markers, end);
+    const double m = std::max(margin, d.size * CurDrawScale().factor * 1.866 +
+                                          0.0005 * GetPenWidthMM(d.pen) * CurDrawScale().denom);
+    const Coord tip = end == 1 ? line->beg : line->end;
+    Box eb{tip.x - m, tip.y - m, tip.x + m, tip.y + m};
+    if (std::isfinite(m)) {
+      box.xMin = std::min(box.xMin, eb.xMin);
+      box.yMin = std::min(box.yMin, eb.yMin);
+      box.xMax = std::max(box.xMax, eb.xMax);
+      box.yMax = std::max(box.yMax, eb.yMax);
+    }
+  }
+  if (withMarkers) {
+    withMarkers = LineMarkers(*markers, &geom[0], line->beg, line->end, &geom[1]);
+    if (withMarkers) {
+      draw.beg = geom[0].base;
+      draw.end = geom[1].base;
+    }
+  }
+  if (IsScreenTarget() && !Plotting()) {
+    if (Recording() && !Removing()) AddToDrawnBox(&box);
+    if (!BoxesMeet(box, ZoomRect())) return;
+  }
+  if (Removing()) PenPatWhite();
+  const bool drawLine = !Plotting() || ActivePen(pen, 0.0);
+  if (drawLine) {
+    const int16_t width = GetPenPixWidth(pen);
+    if (withMarkers && HasEndMarker(*markers, 1) && ArrowEndDesc(*markers, 1).type == 41) {
+      // A begin marker of type 41 draws the line as two parallel lines half the marker size apart.
+      const double dx = line->end.x - line->beg.x, dy = line->end.y - line->beg.y;
+      const double len = std::hypot(dx, dy);
+      const double off = ArrowEndDesc(*markers, 1).size * CurDrawScale().factor * 0.5;
+      const Coord n{-dy / len * off, dx / len * off};
+      for (double side : {1.0, -1.0}) {
+        Line half = draw;
+        half.beg = Coord{draw.beg.x + side * n.x, draw.beg.y + side * n.y};
+        half.end = Coord{draw.end.x + side * n.x, draw.end.y + side * n.y};
+        DrwLineRecSeam(&half, key, true, width);
+      }
+    } else {
+      DrwLineRecSeam(&draw, key, true, width);
+    }
+  }
+  if (withMarkers) {
+    for (int16_t end = 1; end <= 2; ++end) {
+      if (!HasEndMarker(*markers, end)) continue;
+      const MarkerDesc d = ArrowEndDesc(*markers, end);
+      if (Plotting() && !ActivePen(d.pen, 0.0)) continue;
+      DrwMarker(d, geom[end - 1], line->head.layer, end == 1 ? line->beg : line->end, key,
+                end == 1 ? kDispLineBegCirc : kDispLineEndCirc, end == 1 ? kDispLineBegMark : kDispLineEndMark);
+    }
+  }
+  tb::PenNormal();
+  if (Recording() && key > 0) {
+    const tb::Point pb = CoordToPt(line->beg), pe = CoordToPt(line->end);
+    // The pixel midpoint, halves truncated towards zero.
+    const tb::Point pm{static_cast<int16_t>((pb.v + pe.v) / 2), static_cast<int16_t>((pb.h + pe.h) / 2)};
+    SnapPoint(pb, 25, 1, key);
+    SnapPoint(pe, 25, 2, key);
+    SnapPoint(pm, 25, 3, key);
+    if (Removing()) {
+      ForgetSnapElem(Ref(kSnapKindLine, key));
+    } else {
+      AddSnapSegment(pb, pe, line->beg, line->end, Ref(kSnapKindLine, key));
+    }
+  }
+}
+
+void DrwLine(int32_t index) {
+  Line rec{};
+  if (!BeginElemDraw(kLineType, index, &rec, sizeof rec, nullptr)) return;
+  Arrow arrow{};
+  const bool hasArrow = rec.arrow > 0 && rec.arrow <= GetElemCount(kArrowType, nullptr, false);
+  if (hasArrow) std::memcpy(&arrow, GetArrowRec(rec.arrow), sizeof arrow);
+  DrwLineWithMarkers(&rec, hasArrow ? &arrow : nullptr, index);
+}
+
+// ---- Arcs and circles -------------------------------------------------------------------------------
+
+void DrwArcCore(const Arc* arc, int32_t index, int16_t pixWidth) {
+  if (arc == nullptr) return;
+  const int16_t pen = arc->head.state;
+  switch (gDrawTarget()) {
+    case kTargetExport:
+      DxfArc(arc->centre, arc->radius, arc->begAng, arc->endAng, false, pen, arc->lineType);
+      return;
+    case kTargetPagemonde:
+      PutPQArc(arc, nullptr);
+      return;
+    case kTargetQzl:
+      QZLPutArc(pen, arc->lineType, arc->rsv120[1], arc->centre, arc->radius, arc->begAng * 180.0 / kPi,
+                arc->endAng * 180.0 / kPi);
+      return;
+    case kTargetNone:
+      return;
+    default:
+      break;
+  }
+  const double r = DistCoord(&arc->centre, &arc->beg);
+  const int16_t lineType = gMiniature() || !(r >= 1e-12) ? 1 : arc->lineType;
+  if (Plotting() && !ActivePen(pen, 0.0)) return;
+  if (Removing()) PenPatWhite();
+  SetPenFore(pen);
+  const bool elliptic = arc->bytes188[0] != 0 && std::fabs(arc->rsv120[1]) >= 0.0001 && arc->rsv120[1] != 1.0;
+  if (elliptic) {
+    const int32_t g = OpenElemGroup(kDispArcGroup, index);
+    Arc copy = *arc;
+    copy.lineType = lineType;
+    DrwEllipse(&copy, -index, pixWidth, arc->bytes188[1] != 0);
+    CloseElemGroup(g);
+    return;
+  }
+  double sweep = NormAngle(CalcAng(&arc->centre, &arc->end) - CalcAng(&arc->centre, &arc->beg));
+  // An arc whose two ends meet is the whole turn its angles give (0 to 2 pi).
+  if (sweep == 0.0) sweep = NormAngle(arc->endAng - arc->begAng);
+  const bool solid = IsSolidLineTypeSeam(lineType);
+  if (solid && Plotting()) {
+    if (PlotArc(ModelToPlotUnits(arc->centre), ModelToPlotUnits(arc->beg), sweep) != 0) gOpAborted() = 1;
+  } else if (!gPrinting() || Plotting()) {
+    Box cull{};
+    GetCullBox(&cull, lineType, pen);
+    DrwLineTypeArcSeam(arc->centre, arc->beg, sweep, lineType, pixWidth, &cull);
+  }
+  if (Recording() && index != 0) {
+    if (Removing()) {
+      RemoveDispRecs(kDispLTArc, index);
+    } else {
+      DispLTArcRec rec{};
+      rec.h.opcode = kDispLTArc;
+      rec.h.pen = static_cast<uint8_t>(pen);
+      rec.h.lineTypeInd = lineType;
+      rec.h.width = pixWidth;
+      rec.h.key = index;
+      rec.h.size = sizeof rec;
+      rec.centre = arc->centre;
+      rec.begin = arc->beg;
+      rec.sweep = sweep;
+      AddDispRec(&gMainDispList(), &rec, sizeof rec, true);
+    }
+  }
+}
+
+void DrwArc(int32_t index) {
+  Arc rec{};
+  if (!BeginElemDraw(kArcType, index, &rec, sizeof rec, nullptr)) return;
+  Arrow arrow{};
+  const bool hasArrow = rec.arrow > 0 && rec.arrow <= GetElemCount(kArrowType, nullptr, false);
+  if (hasArrow) std::memcpy(&arrow, GetArrowRec(rec.arrow), sizeof arrow);
+  if (gDrawTarget() == kTargetPagemonde) {
+    PutPQArc(&rec, hasArrow ? &arrow : nullptr);
+    return;
+  }
+  if (IsScreenTarget() && !Plotting()) {
+    Box box{};
+    CalcArcBox(&box, &rec.beg, &rec.end, &rec.centre);
+    const Box c{rec.centre.x, rec.centre.y, rec.centre.x, rec.centre.y};
+    if (Recording() && !Removing()) {
+      AddToDrawnBox(&box);
+      AddToDrawnBox(&c);
+    }
+    const Box zoom = ZoomRect();
+    if (!BoxesMeet(box, zoom) && !PtInBox(rec.centre, zoom)) return;
+  }
+  const int16_t pen = rec.head.state;
+  const double r = DistCoord(&rec.centre, &rec.beg);
+  MarkerGeom geom[2]{};
+  bool withMarkers = hasArrow && !gMiniature() && r >= 0.0001;
+  if (withMarkers) withMarkers = ArcMarkers(arrow, rec, &geom[0], &geom[1]);
+  Arc draw = rec;
+  if (withMarkers) {
+    draw.beg = geom[0].base;
+    draw.end = geom[1].base;
+  }
+  DrwArcCore(&draw, index, GetPenPixWidth(pen));
+  if (withMarkers) {
+    for (int16_t end = 1; end <= 2; ++end) {
+      if (!HasEndMarker(arrow, end)) continue;
+      const MarkerDesc d = ArrowEndDesc(arrow, end);
+      if (Plotting() && !ActivePen(d.pen, 0.0)) continue;
+      DrwMarker(d, geom[end - 1], rec.head.layer, end == 1 ? rec.beg : rec.end, index,
+                end == 1 ? kDispArcBegCirc : kDispArcEndCirc, end == 1 ? kDispArcBegMark : kDispArcEndMark);
+    }
+  }
+  tb::PenNormal();
+  if (Recording()) {
+    SnapPoint(CoordToPt(rec.centre), 27, 1, index);
+    SnapPoint(CoordToPt(rec.beg), 27, 2, index);
+    SnapPoint(CoordToPt(rec.end), 27, 3, index);
+    if (Removing()) {
+      ForgetSnapElem(Ref(kSnapKindArc, index));
+    } else {
+      ElemEdge edge{};
+      edge.centre = rec.centre;
+      edge.radius = r;
+      edge.begAng = CalcAng(&rec.centre, &rec.beg);
+      edge.begPt = rec.beg;
+      edge.endPt = rec.end;
+      edge.endAng = CalcAng(&rec.centre, &rec.end);
+      AddSnapArc(edge, Ref(kSnapKindArc, index));
+    }
+  }
+}
+
+void DrwCircCore(const Circ* circ, int32_t index, int16_t pixWidth, uint8_t opcode, tb::Rect* square) {
+  if (circ == nullptr) return;
+  const int16_t pen = circ->head.state;
+  const Coord c = circ->centre;
+  const double r = circ->radius;
+  if (square != nullptr) SetPixRect(square, XToPixL(c.x - r), YToPixL(c.y + r), XToPixL(c.x + r) + 1, YToPixL(c.y - r) + 1);
+  switch (gDrawTarget()) {
+    case kTargetExport:
+      DxfArc(c, r, 0.0, kTwoPi, false, pen, circ->lineType);
+      return;
+    case kTargetPagemonde:
+      PutPQCircle(circ);
+      return;
+    case kTargetQzl:
+      if (circ->bytes188[1] == 0 && (circ->begAng != 0.0 || circ->endAng != 0.0)) {
+        QZLPutArc(pen, circ->lineType, circ->rsv120[1], c, r, circ->begAng * 180.0 / kPi, circ->endAng * 180.0 / kPi);
+      } else {
+        QZLPutCircle(circ);
+      }
+      return;
+    case kTargetNone:
+      return;
+    default:
+      break;
+  }
+  const int16_t lineType = gMiniature() || !(std::fabs(r) >= 0.0001) ? 1 : circ->lineType;
+  if (Plotting() && !ActivePen(pen, 0.0)) return;
+  if (Removing()) PenPatWhite();
+  SetPenFore(pen);
+  const bool elliptic = circ->bytes188[0] != 0 && std::fabs(circ->rsv120[1]) >= 0.0001 && circ->rsv120[1] != 1.0;
+  if (elliptic) {
+    const int32_t g = OpenElemGroup(kDispArcGroup, index);
+    Circ copy = *circ;
+    copy.lineType = lineType;
+    DrwEllipse(&copy, -index, pixWidth, true);
+    CloseElemGroup(g);
+    if (Removing()) PenPatBlack();
+    return;
+  }
+  const bool solid = IsSolidLineTypeSeam(lineType);
+  if (solid && Plotting()) {
+    if (PlotCircle(ModelToPlotUnits(c), r * 1000.0) != 0) gOpAborted() = 1;
+  } else if (!gPrinting() || Plotting()) {
+    const int32_t lim = gPixLimit;
+    const int32_t l = XToPixL(c.x - r), t = YToPixL(c.y + r), rt = XToPixL(c.x + r) + 1, b = YToPixL(c.y - r) + 1;
+    if (solid && l > -lim && t > -lim && rt < lim && b < lim) {
+      tb::Rect sq{};
+      SetPixRect(&sq, l, t, rt, b);
+      FrameOvalPen(pixWidth, &sq);
+    } else {
+      Box cull{};
+      GetCullBox(&cull, lineType, pen);
+      DrwLineTypeArcSeam(c, Coord{c.x + r, c.y}, kTwoPi, lineType, pixWidth, &cull);
+    }
+  }
+  if (Recording() && index != 0) {
+    if (Removing()) {
+      RemoveDispRecs(opcode, index);
+    } else {
+      DispCircleRec rec{};
+      rec.h.opcode = opcode;
+      rec.h.pen = static_cast<uint8_t>(pen);
+      rec.h.lineTypeInd = lineType;
+      rec.h.width = pixWidth;
+      rec.h.key = index;
+      rec.h.size = sizeof rec;
+      rec.centre = c;
+      rec.radius = r;
+      AddDispRec(&gMainDispList(), &rec, sizeof rec, true);
+    }
+  }
+  if (Removing()) PenPatBlack();
+}
+
+void DrwCirc(int32_t index) {
+  Circ rec{};
+  if (!BeginElemDraw(kCircType, index, &rec, sizeof rec, CircBox)) return;
+  tb::Rect sq{};
+  DrwCircCore(&rec, index, GetPenPixWidth(rec.head.state), kDispCircle, &sq);
+  tb::PenNormal();
+  const bool elliptic = rec.bytes188[0] != 0 && std::fabs(rec.rsv120[1]) >= 0.0001 && rec.rsv120[1] != 1.0;
+  if (Recording() && !elliptic) {
+    const int16_t mv = static_cast<int16_t>((sq.top + sq.bottom) / 2), mh = static_cast<int16_t>((sq.left + sq.right) / 2);
+    SnapPoint(CoordToPt(rec.centre), 29, 0, index);
+    SnapPoint(tb::Point{mv, sq.right}, 29, 1, index);
+    SnapPoint(tb::Point{sq.top, mh}, 29, 2, index);
+    SnapPoint(tb::Point{mv, sq.left}, 29, 3, index);
+    SnapPoint(tb::Point{sq.bottom, mh}, 29, 4, index);
+    if (Removing()) {
+      ForgetSnapElem(Ref(kSnapKindCirc, index));
+    } else {
+      AddSnapCircle(Circle{rec.centre, rec.radius}, Ref(kSnapKindCirc, index));
+    }
+  }
+}
+
+void DrwEllipse(const Arc* rec, int32_t negIndex, int16_t pixWidth, bool whole) {
+  if (rec == nullptr) return;
+  const int32_t index = -negIndex;
+  double a = rec->rsv120[1];
+  if (rec->bytes188[0] == 0 || !(std::fabs(a) >= 0.0001)) a = 1.0;
+  const double r = rec->radius, r2 = rec->radius / a;
+  const double rot = rec->rsv120[0];
+  const bool turned = std::fabs(rot) > 0.0001;
+  const Coord c = rec->centre;
+  // The point at parameter t of the unscaled circle, mapped through the ratio and the rotation.
+  auto at = [&](double t) {
+    Coord p{c.x + r * std::cos(t), c.y + r2 * std::sin(t)};
+    if (turned) {
+      const double s = std::sin(rot), co = std::cos(rot);
+      const double dx = p.x - c.x, dy = p.y - c.y;
+      p = Coord{c.x + dx * co - dy * s, c.y + dx * s + dy * co};
+    }
+    return p;
+  };
+  const uint8_t segKind = whole ? kSnapKindCirc : kSnapKindArc;
+  auto chord = [&](Coord p, Coord q) {
+    Line l = MakeLineRec(static_cast<uint8_t>(rec->head.state), rec->head.layer, p, q, rec->lineType);
+    DrwLineRecSeam(&l, negIndex, false, pixWidth);
+    if (Recording() && index > 0 && !Removing()) {
+      tb::Point pa{}, pb{};
+      if (PixSeg(p, q, &pa, &pb)) AddSnapSegment(pa, pb, p, q, Ref(segKind, index));
+    }
+  };
+  if (whole) {
+    Coord prev = at(kPi / 2.0);
+    const Coord first = prev;
+    for (int32_t i = 1; i < kEllipseChords; ++i) {
+      const Coord next = at(kPi / 2.0 + i * kEllipseStep);
+      chord(prev, next);
+      prev = next;
+    }
+    chord(prev, first);
+  } else {
+    double sweep = rec->endAng - rec->begAng;
+    if (sweep < 0.0) sweep += kTwoPi;
+    const double steps = std::trunc(std::clamp(sweep, 0.0, kTwoPi) * kEllipseStepsPerRad);
+    Coord prev = rec->beg;
+    for (int32_t i = 1; i <= static_cast<int32_t>(steps); ++i) {
+      const Coord next = at(rec->begAng + i * kEllipseStep);
+      chord(prev, next);
+      prev = next;
+    }
+    chord(prev, rec->end);
+  }
+  if (Recording() && index > 0) {
+    if (Removing()) ForgetSnapElem(Ref(segKind, index));
+    const uint8_t kind = whole ? 29 : 27;
+    const int16_t first = whole ? 1 : 4;
+    SnapPoint(CoordToPt(c), kind, whole ? 0 : 1, index);
+    for (int16_t k = 0; k < 4; ++k) SnapPoint(CoordToPt(at(k * kPi / 2.0)), kind, static_cast<int16_t>(first + k), index);
+  }
+}
+
+// ---- Splines ----------------------------------------------------------------------------------------
+
+void DrwPolylineOut(const Coord* points, int32_t count, const Line* line) {
+  if (points == nullptr || count < 2 || line == nullptr) return;
+  switch (gDrawTarget()) {
+    case kTargetExport:
+      DxfPutPolyline(line->head.state, line->lineType, count, points);
+      break;
+    case kTargetPagemonde:
+      for (int32_t i = 0; i + 1 < count; ++i) {
+        Line seg = *line;
+        seg.beg = points[i];
+        seg.end = points[i + 1];
+        PutPQLineRec(&seg);
+      }
+      break;
+    case kTargetLibPart:
+      for (int32_t i = 0; i + 1 < count; ++i) {
+        Line seg = *line;
+        seg.beg = points[i];
+        seg.end = points[i + 1];
+        LibMakerPutLine(&seg);
+      }
+      break;
+    case kTargetQzl:
+      QZLPutPolyline(line->head.state, line->lineType, count, points, 1);
+      break;
+    default:
+      break;
+  }
+}
+
+void DrwLineTypePolyline(const Coord* points, int32_t count, const Line* line, int32_t key) {
+  if (points == nullptr || count < 2 || line == nullptr) return;
+  const uint8_t t = gDrawTarget();
+  if (t == kTargetExport || t == kTargetPagemonde || t == kTargetLibPart || t == kTargetQzl) {
+    DrwPolylineOut(points, count, line);
+    return;
+  }
+  const int16_t pen = line->head.state;
+  if (Removing()) PenPatWhite();
+  SetPenFore(pen);
+  Box cull{};
+  GetCullBox(&cull, line->lineType, pen);
+  const int16_t width = GetPenPixWidth(pen);
+  const bool record = Recording() && !Removing() && key != 0;
+  // A run: its header, then per piece a header, a direction and the points; clipping can cut a
+  // polyline into at most count pieces with at most two points added each.
+  const int64_t capacity = record ? 1 + 5 * static_cast<int64_t>(count) : 0;
+  std::vector<Coord> run(static_cast<size_t>(capacity * 2));
+  const int32_t entries = DrwLineTypeRunSeam(count, points, &cull, line->lineType, width,
+                                             static_cast<int32_t>(capacity), record ? run.data() : nullptr);
+  if (Recording() && key != 0) {
+    if (Removing()) {
+      RemoveDispRecs(kDispPolyline, key);
+    } else if (entries > 0 && entries <= capacity) {
+      DispPolylineRec rec{};
+      rec.h.opcode = kDispPolyline;
+      rec.h.pen = static_cast<uint8_t>(pen);
+      rec.h.lineTypeInd = line->lineType;
+      rec.h.width = width;
+      rec.h.key = key;
+      rec.entryCount = entries;
+      const int32_t dataSize = entries * static_cast<int32_t>(sizeof(DispRunEntry));
+      rec.h.size = static_cast<int32_t>(sizeof rec) + dataSize;
+      tb::Handle data = tb::NewHandle(dataSize);
+      if (data != nullptr) {
+        std::memcpy(*data, run.data(), static_cast<size_t>(dataSize));
+        if (AddDispRec(&gMainDispList(), &rec, sizeof rec, false) == 0) AddDispData(&gMainDispList(), data, 0, dataSize);
+        tb::DisposeHandle(data);
+      }
+    }
+  }
+}
+
+void DrwSplineCore(int32_t index, bool collect, bool precise, const Spline* rec, Coord** points, SplineDir** items,
+                   int32_t count, double t0, double t1) {
+  gLastFlattenChords = 0;
+  if (rec == nullptr || points == nullptr || items == nullptr || count < 2) return;
+  if (gDrawTarget() == kTargetPagemonde) {
+    PutPQSpline(rec, *points, *items, count);
+    return;
+  }
+  if (gDrawTarget() == kTargetQzl) {
+    QZLPutSpline(rec, *points, *items, count);
+    return;
+  }
+  const int16_t pen = rec->head.state;
+  if (Plotting() && !ActivePen(pen, 0.0)) return;
+  const bool closed = rec->bytes104[0] != 0;
+  const int32_t segCount = count + (closed ? 1 : 0) - 1;
+  t0 = std::clamp(t0, 0.0, static_cast<double>(segCount));
+  t1 = std::clamp(t1, t0, static_cast<double>(segCount));
+  const bool recordChords = Recording() && index > 0;
+  const bool gather = recordChords || collect;
+  const uint8_t target = gDrawTarget();
+  const bool lineTyped = rec->lineType > 1;
+  const double tol = FlattenTolerance(precise || recordChords);
+  const Box zoom = ZoomRect();
+  const bool underEdit = index > 0 && CurStoryInfo().markSpline == index && IsScreenTarget() && !Plotting();
+  std::vector<std::vector<Coord>> pieces(1);
+  auto append = [&](Coord p, Coord q) {
+    std::vector<Coord>& cur = pieces.back();
+    if (cur.empty() || cur.back().x != p.x || cur.back().y != p.y) cur.push_back(p);
+    cur.push_back(q);
+  };
+  auto breakPiece = [&]() {
+    if (!pieces.back().empty()) pieces.emplace_back();
+  };
+  for (int32_t seg = static_cast<int32_t>(std::floor(t0)); seg < segCount && seg < t1; ++seg) {
+    const double u0 = std::max(t0, static_cast<double>(seg)) - seg;
+    const double u1 = std::min(t1, static_cast<double>(seg + 1)) - seg;
+    if (!(u1 > u0)) continue;
+    Coord ctrl[4];
+    GetSplineSegCtrlArr(*points, *items, seg, (seg + 1) % count, ctrl);
+    if (underEdit) {
+      // The tangent handles of the spline under edit: from the point to the point plus and minus
+      // twice each handle vector, in the standard pen pattern.
+      SetPenPatStd();
+      for (const Coord& hv : {Coord{ctrl[1].x - ctrl[0].x, ctrl[1].y - ctrl[0].y}}) {
+        tb::Point a{}, b{};
+        const Coord p = ctrl[0];
+        if (PixSeg(Coord{p.x - 2 * hv.x, p.y - 2 * hv.y}, Coord{p.x + 2 * hv.x, p.y + 2 * hv.y}, &a, &b)) {
+          emu::MMoveTo(a.h, a.v);
+          emu::MLineTo(b.h, b.v);
+        }
+      }
+      PenPatBlack();
+    }
+    if (target != kTargetExport && !lineTyped && !BoxesMeet(PtsBox(ctrl, 4), zoom)) {
+      breakPiece();
+      continue;
+    }
+    FlattenBezier(ctrl, u0, u1, tol, 0, [&](Coord p, Coord q) {
+      ++gLastFlattenChords;
+      const Coord pq[2] = {p, q};
+      if (target == kTargetExport || BoxesMeet(PtsBox(pq, 2), zoom)) {
+        if (!gather && target != kTargetExport && target != kTargetNone && !Plotting()) {
+          tb::Point a{}, b{};
+          if (PixSeg(p, q, &a, &b)) {
+            emu::MMoveTo(a.h, a.v);
+            emu::MLineTo(b.h, b.v);
+            emu::MLineTo(b.h, b.v);
+          }
+          return;
+        }
+        if (recordChords) {
+          if (Removing()) {
+            ForgetSnapElem(Ref(44, index));
+          } else {
+            tb::Point a{}, b{};
+            if (PixSeg(p, q, &a, &b)) AddSnapSegment(a, b, p, q, Ref(44, index));
+          }
+        }
+        append(p, q);
+      } else if (gather && lineTyped) {
+        append(p, q);  // the pattern runs on through the hidden part
+      } else {
+        breakPiece();
+      }
+    });
+  }
+  const Line line = MakeLineRec(static_cast<uint8_t>(pen), rec->head.layer, Coord{}, Coord{}, rec->lineType);
+  for (const std::vector<Coord>& piece : pieces) {
+    if (piece.size() >= 2) DrwLineTypePolyline(piece.data(), static_cast<int32_t>(piece.size()), &line, index);
+  }
+}
+
+void DrwSpline(int32_t index) {
+  Spline rec{};
+  if (!BeginElemDraw(kSplineType, index, &rec, sizeof rec, nullptr)) return;
+  tb::Handle ph = nullptr, ih = nullptr;
+  if (!GetBezierMemo(rec.bezier, &ph, &ih) || ph == nullptr || ih == nullptr) {
+    DisposeHdl(ph);
+    DisposeHdl(ih);
+    return;
+  }
+  Coord** points = reinterpret_cast<Coord**>(ph);
+  SplineDir** items = reinterpret_cast<SplineDir**>(ih);
+  const int32_t count = GetSplinePointCount(points, items);
+  if (count < 2) {
+    DisposeHdl(ph);
+    DisposeHdl(ih);
+    return;
+  }
+  const bool closed = rec.bytes104[0] != 0;
+  const int16_t pen = rec.head.state;
+  if (IsScreenTarget() && !Plotting() && Recording() && !Removing()) {
+    const Box b = PtsBox(*points, count);
+    AddToDrawnBox(&b);
+  }
+  const int32_t group = OpenElemGroup(kDispSplineGroup, index);
+  double t0 = 0.0, t1 = count + (closed ? 1 : 0) - 1;
+  Arrow arrow{};
+  const bool hasArrow = !closed && rec.arrow > 0 && rec.arrow <= GetElemCount(kArrowType, nullptr, false);
+  if (hasArrow) std::memcpy(&arrow, GetArrowRec(rec.arrow), sizeof arrow);
+  MarkerGeom geom[2]{};
+  const bool withMarkers = hasArrow && !gMiniature();
+  if (withMarkers) SplineMarkers(arrow, &geom[0], &geom[1], points, items, &t0, &t1);
+  if (gMiniature()) SetPenFore(pen);
+  if (Removing()) PenPatWhite();
+  SetPenFore(pen);
+  DrwSplineCore(index, false, false, &rec, points, items, count, t0, t1);
+  if (withMarkers && gDrawTarget() != kTargetPagemonde) {
+    Coord tips[2]{};
+    EvalSplineCoord(points, items, &tips[0], 0.0);
+    EvalSplineCoord(points, items, &tips[1], static_cast<double>(count - 1));
+    for (int16_t end = 1; end <= 2; ++end) {
+      if (!HasEndMarker(arrow, end)) continue;
+      const MarkerDesc d = ArrowEndDesc(arrow, end);
+      if (Plotting() && !ActivePen(d.pen, 0.0)) continue;
+      DrwMarker(d, geom[end - 1], rec.head.layer, tips[end - 1], index, end == 1 ? kDispArcBegCirc : kDispArcEndCirc,
+                end == 1 ? kDispArcBegMark : kDispArcEndMark);
+    }
+  }
+  tb::PenNormal();
+  if (Recording()) {
+    if (CurStoryInfo().markSpline == index) {
+      const bool smoothToo = rec.bytes104[1] != 0;
+      for (int32_t i = 0; i < count; ++i) {
+        const Coord p = (*points)[i];
+        Coord prev{}, next{};
+        GetSplineHandles(&p, &(*items)[i], &prev, &next);
+        const bool end = !closed && (i == 0 || i == count - 1);
+        if (!smoothToo && !end) continue;
+        if (closed || i > 0) SnapPoint(CoordToPt(prev), 44, static_cast<int16_t>(10000 + (i == 0 ? count - 1 : i - 1) % 10000), index);
+        if (closed || i < count - 1) SnapPoint(CoordToPt(next), 44, static_cast<int16_t>(20000 + i % count), index);
+      }
+    }
+    for (int32_t i = 0; i < count && i <= 32767; ++i) SnapPoint(CoordToPt((*points)[i]), 44, static_cast<int16_t>(i), index);
+  }
+  CloseElemGroup(group);
+  DisposeHdl(ph);
+  DisposeHdl(ih);
+}
+
+void DrwLineType3D(Coord beg, Coord end, int16_t lineType, int16_t pixWidth) {
+  const Coord pts[2] = {beg, end};
+  (void)lineType;
+  DrwLineTypePolySeam(2, pts, pixWidth);
+}
+
+// ---- Fills ------------------------------------------------------------------------------------------
+
+void DrwHatch(int32_t index, int16_t flag, bool drawAreaText) {
+  Hatch rec{};
+  if (!BeginElemDraw(kHatchType, index, &rec, sizeof rec, HatchBox)) return;
+  if (CheckUserBreak()) {
+    gDrawInterrupted() = 1;
+    return;
+  }
+  DrwHatchFillSeam(rec, index, flag);
+  if (drawAreaText && rec.areaNote > 0) DrwDimNote(rec.areaNote);
+  if (rec.label > 0) DrwLabelSeam(rec.label);
+  if (gDrawTarget() == kTargetExport && DxfElemBracket()) EndExpElem();
+}
+
+void InstallBasicElemDrawers() {
+  SetElemDrawer(kLineType, [](int32_t i, int16_t) { DrwLine(i); });
+  SetElemDrawer(kArcType, [](int32_t i, int16_t) { DrwArc(i); });
+  SetElemDrawer(kCircType, [](int32_t i, int16_t) { DrwCirc(i); });
+  SetElemDrawer(kSplineType, [](int32_t i, int16_t) { DrwSpline(i); });
+  SetElemDrawer(kHatchType, [](int32_t i, int16_t arg) { DrwHatch(i, 0, arg == kHatchAreaText); });
+  SetPassDrawer(kGridDrawer, DrwGridPass);
+}

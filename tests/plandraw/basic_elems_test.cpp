@@ -1,0 +1,258 @@
+// The drafting-element drawers: what lines, arcs, circles, ellipses and splines draw into the port,
+// the display-list records and snap points they leave while recording, and what removal takes back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "base/screen_mapping.h"
+#include "base/standin_calls.h"
+#include "database/element_tables.h"
+#include "elem_draw_fixture.h"
+#include "geom/geom_tolerances.h"
+#include "output/plot_driver.h"
+#include "output/print_state.h"
+#include "plandraw/basic_elems.h"
+#include "plandraw/disp_list.h"
+#include "plandraw/draw_target.h"
+#include "tools/snap_grid.h"
+
+namespace {
+
+using elemtest::ElemDrawTest;
+
+class BasicElemsTest : public ElemDrawTest {};
+
+TEST_F(BasicElemsTest, SolidThinLineDrawsOnceAndLeavesOneLineRecord) {
+  const int32_t ind = AddLine(Coord{2.0, 5.0}, Coord{12.0, 5.0});
+  gRecording() = 1;
+  CountLines();
+  DrwLine(ind);
+  EXPECT_EQ(LineCalls(), 1);
+  // y = 5 is pixel row 100; x from 20 to 120.
+  EXPECT_TRUE(IsInk(20, 100));
+  EXPECT_TRUE(IsInk(70, 100));
+  EXPECT_TRUE(IsInk(119, 100));
+  EXPECT_FALSE(IsInk(70, 99));
+  const auto recs = Records(gMainDispList());
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(recs[0].head.opcode, kDispLine);
+  EXPECT_EQ(recs[0].head.size, 24);
+  EXPECT_EQ(recs[0].head.key, ind);
+  EXPECT_EQ(recs[0].head.pen, 1);
+  const DispLineRec line = ReadDispRec<DispLineRec>(*gMainDispList().data);
+  EXPECT_EQ(line.from.h, 20);
+  EXPECT_EQ(line.to.h, 120);
+  EXPECT_EQ(line.from.v, 100);
+  EXPECT_EQ(CountSnapPoints(25, ind), 3);
+
+  // Removal draws it white and takes back its record and snap points.
+  gRemoving() = 1;
+  DrwLine(ind);
+  gRemoving() = 0;
+  EXPECT_EQ(InkCount(), 0);
+  EXPECT_EQ(gMainDispList().used, 0);
+  EXPECT_EQ(CountSnapPoints(25, ind), 0);
+}
+
+TEST_F(BasicElemsTest, LinesOutsideTheViewOrDeletedDrawNothing) {
+  const int32_t outside = AddLine(Coord{30.0, 5.0}, Coord{40.0, 5.0});
+  const int32_t deleted = AddLine(Coord{2.0, 5.0}, Coord{12.0, 5.0}, -1);
+  gRecording() = 1;
+  DrwLine(outside);
+  DrwLine(deleted);
+  EXPECT_EQ(InkCount(), 0);
+  EXPECT_EQ(gMainDispList().used, 0);
+  EXPECT_EQ(CountSnapPoints(25, outside), 0);
+}
+
+TEST_F(BasicElemsTest, FilledArrowheadCutsTheLineBackAndIsRecorded) {
+  // A 30-degree filled head of 20 mm at 1:100 is 2 m long and cuts the line back by 3.73 m.
+  const int32_t arrow = AddArrow(2, 0, 0.0, 26, 20.0);
+  const int32_t ind = AddLine(Coord{2.0, 5.0}, Coord{18.0, 5.0}, 1, 1, arrow);
+  gRecording() = 1;
+  DrwLine(ind);
+  const DispLineRec line = ReadDispRec<DispLineRec>(*gMainDispList().data);
+  EXPECT_EQ(line.from.h, 20);
+  EXPECT_EQ(line.to.h, 143) << "the base at 18 - 1.866025 x 2 m";
+  // The head is filled between its sides: inside near the base, not beyond its half width.
+  EXPECT_TRUE(IsInk(150, 100));
+  EXPECT_TRUE(IsInk(150, 93));
+  EXPECT_TRUE(IsInk(150, 107));
+  EXPECT_FALSE(IsInk(150, 90));
+  EXPECT_FALSE(IsInk(150, 110));
+  EXPECT_TRUE(IsInk(179, 100)) << "the tip";
+  EXPECT_FALSE(IsInk(183, 100));
+  ASSERT_EQ(CountOpcode(gMainDispList(), kDispLineEndMark, ind), 1);
+  EXPECT_EQ(CountOpcode(gMainDispList(), kDispLineBegMark, ind), 0);
+  for (const auto& r : Records(gMainDispList())) {
+    if (r.head.opcode != kDispLineEndMark) continue;
+    const DispMarkerRec m = ReadDispRec<DispMarkerRec>(*gMainDispList().data + r.offset);
+    EXPECT_EQ(m.h.kind, 26);
+    EXPECT_EQ(m.h.size, 48);
+    EXPECT_EQ(m.lineCount, 3);
+    EXPECT_EQ(m.p[0].h, 180);
+    EXPECT_EQ(m.p[0].v, 100);
+  }
+  gRemoving() = 1;
+  DrwLine(ind);
+  gRemoving() = 0;
+  EXPECT_EQ(InkCount(), 0);
+  EXPECT_EQ(CountOpcode(gMainDispList(), kDispLineEndMark, ind), 0);
+}
+
+TEST_F(BasicElemsTest, ArcMarkersNeedARadius) {
+  const int32_t arrow = AddArrow(3, 26, 2.0, 26, 2.0);
+  const int32_t tiny = AddArc(Coord{10.0, 7.0}, 0.00009, 0.0, kPi / 2, 1, arrow);
+  const int32_t big = AddArc(Coord{10.0, 7.0}, 5.0, 0.0, kPi / 2, 1, arrow);
+  gRecording() = 1;
+  DrwArc(tiny);
+  DrwArc(big);
+  for (int16_t op : {kDispArcBegMark, kDispArcEndMark}) {
+    EXPECT_EQ(CountOpcode(gMainDispList(), op, tiny), 0) << op;
+    EXPECT_EQ(CountOpcode(gMainDispList(), op, big), 1) << op;
+  }
+  EXPECT_EQ(CountSnapPoints(27, big), 3);
+}
+
+TEST_F(BasicElemsTest, ArcCulledOnlyWhenItsCentreIsOutsideToo) {
+  // Arcs of radius 30 about (10, 7): the quarter from angle 0 lies right of the view.
+  const int32_t centreIn = AddArc(Coord{10.0, 7.0}, 30.0, 0.0, kPi / 2);
+  const int32_t centreOut = AddArc(Coord{60.0, 7.0}, 30.0, 0.0, kPi / 2);
+  gRecording() = 1;
+  DrwArc(centreIn);
+  DrwArc(centreOut);
+  EXPECT_EQ(CountOpcode(gMainDispList(), kDispLTArc, centreIn), 1);
+  EXPECT_EQ(CountOpcode(gMainDispList(), kDispLTArc, centreOut), 0);
+}
+
+TEST_F(BasicElemsTest, TinyCircleIsDrawnSolid) {
+  const int32_t tiny = AddCirc(Coord{10.0, 7.0}, 0.00005, 1, 5);
+  const int32_t big = AddCirc(Coord{10.0, 7.0}, 2.0, 1, 5);
+  gRecording() = 1;
+  DrwCirc(tiny);
+  DrwCirc(big);
+  for (const auto& r : Records(gMainDispList())) {
+    ASSERT_EQ(r.head.opcode, kDispCircle);
+    EXPECT_EQ(r.head.lineTypeInd, r.head.key == tiny ? 1 : 5) << r.head.key;
+  }
+  EXPECT_EQ(CountOpcode(gMainDispList(), kDispCircle, tiny), 1);
+  EXPECT_EQ(CountSnapPoints(29, big), 5);
+}
+
+TEST_F(BasicElemsTest, WholeEllipseIsSeventyTwoChordsInOneGroup) {
+  const int32_t ind = AddCirc(Coord{10.0, 7.0}, 4.0);
+  auto* c = reinterpret_cast<Circ*>(GetElemRec(kCircType, ind));
+  c->bytes188[0] = 1;  // elliptic
+  c->rsv120[1] = 2.0;  // second semi-axis 2 m
+  gRecording() = 1;
+  DrwCirc(ind);
+  const auto recs = Records(gMainDispList());
+  ASSERT_FALSE(recs.empty());
+  EXPECT_EQ(recs[0].head.opcode, kDispArcGroup);
+  EXPECT_EQ(recs[0].head.key, ind);
+  EXPECT_EQ(CountOpcode(gMainDispList(), kDispLine, -ind), kEllipseChords);
+  // The top of the ellipse is at y = 9 (pixel row 60), its right end at x = 14 (column 140).
+  EXPECT_TRUE(IsInk(100, 60));
+  EXPECT_TRUE(IsInk(140, 80));
+  EXPECT_FALSE(IsInk(100, 40)) << "not the circle of radius 4";
+  // Removal takes the whole group back.
+  gRemoving() = 1;
+  DrwCirc(ind);
+  gRemoving() = 0;
+  EXPECT_EQ(gMainDispList().used, 0);
+  EXPECT_EQ(InkCount(), 0);
+
+  // An axis ratio of 0 is a circle.
+  c->rsv120[1] = 0.0;
+  DrwCirc(ind);
+  EXPECT_EQ(CountOpcode(gMainDispList(), kDispCircle, ind), 1);
+  EXPECT_EQ(CountOpcode(gMainDispList(), kDispArcGroup, ind), 0);
+}
+
+TEST_F(BasicElemsTest, PrintingRecordsArcsAndCirclesWithoutDrawingThem) {
+  const int32_t arc = AddArc(Coord{10.0, 7.0}, 3.0, 0.0, kPi);
+  const int32_t circ = AddCirc(Coord{10.0, 7.0}, 2.0);
+  gRecording() = 1;
+  gPrinting() = 1;
+  DrwArc(arc);
+  DrwCirc(circ);
+  EXPECT_EQ(InkCount(), 0);
+  EXPECT_EQ(CountOpcode(gMainDispList(), kDispLTArc, arc), 1);
+  EXPECT_EQ(CountOpcode(gMainDispList(), kDispCircle, circ), 1);
+  gPrinting() = 0;
+  DrwCirc(circ);
+  EXPECT_TRUE(IsInk(120, 80)) << "drawn on the screen: the right end of the circle";
+}
+
+TEST_F(BasicElemsTest, PlottedArcsCirclesAndLinesGoToThePlotter) {
+  const int32_t line = AddLine(Coord{2.0, 5.0}, Coord{12.0, 5.0}, 3);
+  const int32_t arc = AddArc(Coord{10.0, 7.0}, 3.0, 0.0, kPi, 4);
+  const int32_t circ = AddCirc(Coord{10.0, 7.0}, 2.0, 5);
+  gPlotPass() = 1;
+  DrwLine(line);
+  DrwArc(arc);
+  DrwCirc(circ);
+  EXPECT_EQ(InkCount(), 0);
+  std::string log;
+  for (const std::string& s : GetPlotLog()) log += s + ";";
+  EXPECT_NE(log.find("line"), std::string::npos) << log;
+  EXPECT_NE(log.find("arc"), std::string::npos) << log;
+  EXPECT_NE(log.find("circle"), std::string::npos) << log;
+}
+
+TEST_F(BasicElemsTest, SplineIsOnePolylineInItsGroupWithItsPoints) {
+  const int32_t arrow = AddArrow(2, 0, 0.0, 26, 10.0);
+  const int32_t ind = AddSpline({{2.0, 2.0}, {8.0, 12.0}, {14.0, 3.0}, {18.0, 8.0}}, 1, arrow);
+  gRecording() = 1;
+  DrwSpline(ind);
+  const auto recs = Records(gMainDispList());
+  ASSERT_FALSE(recs.empty());
+  EXPECT_EQ(recs[0].head.opcode, kDispSplineGroup);
+  EXPECT_EQ(recs[0].head.key, ind);
+  EXPECT_EQ(recs[0].head.size, gMainDispList().used) << "the group covers the whole spline";
+  EXPECT_EQ(CountOpcode(gMainDispList(), kDispPolyline, ind), 1);
+  EXPECT_EQ(CountOpcode(gMainDispList(), kDispArcEndMark, ind), 1);
+  EXPECT_EQ(CountSnapPoints(44, ind), 4);
+  EXPECT_GT(LastFlattenChords(), 12);
+  EXPECT_TRUE(IsInk(20, 130)) << "the first point";
+  gRemoving() = 1;
+  DrwSpline(ind);
+  gRemoving() = 0;
+  EXPECT_EQ(gMainDispList().used, 0);
+  EXPECT_EQ(CountSnapPoints(44, ind), 0);
+  EXPECT_EQ(InkCount(), 0);
+}
+
+TEST_F(BasicElemsTest, SplineWithoutItsBlockIsNotDrawn) {
+  const int32_t ind = AddSpline({{2.0, 2.0}, {8.0, 12.0}});
+  reinterpret_cast<Spline*>(GetElemRec(kSplineType, ind))->bezier = 999;
+  gRecording() = 1;
+  DrwSpline(ind);
+  EXPECT_EQ(InkCount(), 0);
+  EXPECT_EQ(gMainDispList().used, 0);
+}
+
+TEST_F(BasicElemsTest, ExchangeTargetsReceiveTheElements) {
+  const int32_t line = AddLine(Coord{2.0, 5.0}, Coord{12.0, 5.0});
+  const int32_t arc = AddArc(Coord{10.0, 7.0}, 3.0, 0.0, kPi);
+  const int32_t circ = AddCirc(Coord{10.0, 7.0}, 2.0);
+  gDrawTarget() = kTargetPagemonde;
+  DrwLine(line);
+  DrwArc(arc);
+  DrwCirc(circ);
+  gDrawTarget() = kTargetExport;
+  DrwArc(arc);
+  DrwCirc(circ);
+  gDrawTarget() = kTargetQzl;
+  DrwArc(arc);
+  DrwCirc(circ);
+  EXPECT_EQ(InkCount(), 0);
+  EXPECT_EQ(CountStandInCalls("PutPQMarkerLine"), 1);
+  EXPECT_EQ(CountStandInCalls("PutPQArc"), 1);
+  EXPECT_EQ(CountStandInCalls("PutPQCircle"), 1);
+  EXPECT_EQ(CountStandInCalls("DxfArc"), 2);
+  EXPECT_EQ(CountStandInCalls("QZLPutArc"), 1);
+  EXPECT_EQ(CountStandInCalls("QZLPutCircle"), 1);
+}
+
+}  // namespace
