@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "database/plan_db.h"
 #include "geom/geom_tolerances.h"
 #include "plandraw/line_markers.h"
+#include "platform/toolbox/memory.h"
 
 namespace {
 
@@ -158,6 +160,40 @@ TEST_F(MarkerTest, ArcMarkersThatOverlapPointOutward) {
   EXPECT_LT(b.dir.x, 0.0) << "inward along the chord";
   // Radius below 0.0001: no markers.
   EXPECT_FALSE(ArcMarkers(a, QuarterArc(0.00009), &b, &e));
+}
+
+TEST_F(MarkerTest, SplineRangeIsTrimmedToTheBases) {
+  const Coord pts[3] = {{0, 0}, {5, 0}, {10, 0}};
+  SplineDir dirs[3]{};
+  ASSERT_TRUE(CalcSplineDirs(pts, dirs, 3, false));
+  tb::Handle ph = tb::NewHandle(sizeof pts), dh = tb::NewHandle(sizeof dirs);
+  ASSERT_NE(ph, nullptr);
+  ASSERT_NE(dh, nullptr);
+  std::memcpy(*ph, pts, sizeof pts);
+  std::memcpy(*dh, dirs, sizeof dirs);
+  Coord** p = reinterpret_cast<Coord**>(ph);
+  SplineDir** d = reinterpret_cast<SplineDir**>(dh);
+  // An open head at the begin (not cut back) and a filled one at the end.
+  const Arrow a = MakeArrow(3, 24, 2.0, 26, 2.0);
+  MarkerGeom b{}, e{};
+  double t0 = 0.0, t1 = 2.0;
+  SplineMarkers(a, &b, &e, p, d, &t0, &t1);
+  EXPECT_EQ(t0, 0.0);
+  EXPECT_LT(t1, 2.0);
+  EXPECT_GT(t1, 1.5);
+  EXPECT_NEAR(e.base.x, 10.0 - 1.866025 * 0.2, 1e-3);
+  EXPECT_NEAR(e.dir.x, -1.0, 1e-6);
+  EXPECT_NEAR(b.dir.x, 1.0, 1e-6);
+  EXPECT_EQ(b.base.x, 0.0);
+  // Heads of 100 mm (S = 18.7 m each) cannot fit on 10 m: both point outward, the range stays whole.
+  const Arrow big = MakeArrow(3, 26, 100.0, 26, 100.0);
+  t0 = 0.0;
+  t1 = 2.0;
+  SplineMarkers(big, &b, &e, p, d, &t0, &t1);
+  EXPECT_EQ(t0, 0.0);
+  EXPECT_EQ(t1, 2.0);
+  tb::DisposeHandle(ph);
+  tb::DisposeHandle(dh);
 }
 
 }  // namespace
