@@ -169,6 +169,7 @@ DispList& DispListOf(int16_t opcode) {
     case kDispPictElem:
       return gFillDispList();
     case kDispRoomGroup:
+    case kDispRoomRgn:
       return gRoomDispList();
     case kDispGrid:
       return gRoomFillOrder() == 3 ? gRoomDispList() : gFillDispList();
@@ -209,8 +210,10 @@ void ResetDispListModule() {
 
 // ---- Container operations -------------------------------------------------------------------------
 
+// The handles are made by the first append (or clear), so that a window that never draws holds no
+// blocks.
 void InitDispLists() {
-  for (DispList& l : gLists) l = DispList{0, 0, 0, tb::NewHandle(0)};
+  for (DispList& l : gLists) l = DispList{0, 0, 0, nullptr};
 }
 
 void ReleaseDispPictures() { ReleaseListPictures(gMainDispList()); }
@@ -233,6 +236,10 @@ void DisposeDispLists() {
     if (l.data != nullptr) tb::DisposeHandle(l.data);
     l = DispList{};
   }
+}
+
+void ForgetDispLists() {
+  for (DispList& l : gLists) l = DispList{};
 }
 
 int16_t AddDispRec(DispList* list, const void* rec, int32_t size, bool startGroup) {

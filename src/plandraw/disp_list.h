@@ -5,7 +5,7 @@
 // Four lists, replayed in this order (fills and rooms swap places when gRoomFillOrder is 3):
 //   gFillDispList  opcodes 11 and 31 (fills, pictures), and 23 (construction grid) unless
 //                  gRoomFillOrder is 3
-//   gRoomDispList  opcode 50 (rooms), and 23 when gRoomFillOrder is 3
+//   gRoomDispList  opcodes 50 and 16 (rooms and their fills), and 23 when gRoomFillOrder is 3
 //   gMainDispList  every other opcode
 //   gTopDispList   opcodes 5, 6, 46, 52 (notes, texts, cameras, camera links)
 // The four descriptors belong to the drawing state of the window whose context is live; the window
@@ -451,12 +451,15 @@ constexpr int32_t kDispGrowStep = 10240;
 
 // ---- Container operations -------------------------------------------------------------------------
 
-// Zero sizes with a new empty handle each (a window's new drawing state).
+// Empty lists with zero sizes (a window's new drawing state); the first append makes the handle.
 void InitDispLists();
 // Releases the pictures, then empties the four lists (a list without a handle gets a new empty one).
 void ClearDispLists();
 // Releases the pictures, then disposes the four handles and zeroes the descriptors.
 void DisposeDispLists();
+// Zeroes the four descriptors without disposing anything (the lists in use belong to a stored
+// window context).
+void ForgetDispLists();
 // Releases the picture resource of every opcode-55 record of gMainDispList.
 void ReleaseDispPictures();
 
@@ -492,6 +495,8 @@ void DrwDispList(tb::GrafPtr window, tb::Handle* rgn, DispList* list);
 //          line-type factor and the piece's start direction
 //   51, 7, 31, 46, 52, 55  the record alone
 // Without a hook, opcodes 2, 19, 21, 49 and 51 draw solid lines and the others draw nothing.
+//   7      the hotspot mark at point (also the mark at the start of a region record's hatch
+//          orientation line, whose record is passed)
 struct DispReplayArgs {
   const uint8_t* rec;
   int32_t size;
@@ -504,6 +509,7 @@ struct DispReplayArgs {
   double phase;
   double factor;
   Coord startDir;
+  tb::Point point;  // opcode 7
 };
 using DispReplayHook = void (*)(const DispReplayArgs& args);
 void SetDispReplayHook(int16_t opcode, DispReplayHook hook);  // nullptr restores the default

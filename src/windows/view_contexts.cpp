@@ -190,6 +190,7 @@ void StoreDbContext(int16_t kind, tb::Handle db, tb::Handle, tb::Handle sel) {
     s->state = CurSelState();
     s->list = CurSelList();
     s->snap = CurSnapGrid();
+    GetDispLists(s->disp);
   }
 }
 
@@ -207,6 +208,7 @@ void LoadDbContext(tb::Handle db, tb::Handle, tb::Handle sel, int16_t kind) {
     CurSelState() = s->state;
     CurSelList() = s->list;
     CurSnapGrid() = s->snap;
+    PutDispLists(s->disp);
   }
 }
 
@@ -456,12 +458,14 @@ bool NewViewHolder(int16_t kind, tb::WindowPtr window) {
     gDrawRectV = GetWinDrawRect(window, kind);
     NewPlanDb(window, kind, r->cutWinId);
     NewSelState(window, kind);
+    InitDispLists();
     tb::Rect g{};
     GetWinGlobalRect(window, &g);
     CurDbContextValues().rect = g;
     StoreDbContext(kind, parts.db, parts.spare, parts.sel);
   } else {
     NewSelState(window, kind);
+    ForgetDispLists();  // the lists in use belong to the window whose context was stored
     SetDbWinRef(window);
     SetDbWinKind(kind);
     StoreDbContext(kind, nullptr, nullptr, parts.sel);
@@ -482,10 +486,12 @@ void DisposeViewHolder(int16_t kind, tb::WindowPtr window) {
   LoadWinContext(window, true);
   if (IsPlanType(kind)) {
     DisposePlanDb(kind);
+    DisposeDispLists();
     DisposeSelState();
     SetDbWinRef(nullptr);
     if (kind == 20) StoreDbGlobals();
   } else if (IsImageKind(kind)) {
+    DisposeDispLists();
     DisposeSelState();
   }
   if (window != cur) LoadWinContext(cur, true);

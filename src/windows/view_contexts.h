@@ -14,6 +14,7 @@
 #include "database/sel_state.h"
 #include "database/selection.h"
 #include "geom/geom_types.h"
+#include "plandraw/disp_list.h"
 #include "platform/toolbox/quickdraw_types.h"
 #include "platform/toolbox/windows.h"
 #include "tools/snap_grid.h"
@@ -50,6 +51,7 @@ struct SelContext {
   SelListRec list;
   uint8_t marquee[64];  // the marquee record of the marquee tool
   SnapGridStores snap;  // the window's snap grid: point array, cell headers, segment table
+  DispList disp[kDispListCount];  // the display lists: fill, room, main, top
 };
 
 // The holder of a drawing, 3D or picture window (kinds 20-24, 27, 28, 30, 31).

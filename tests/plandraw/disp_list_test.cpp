@@ -12,6 +12,7 @@
 #include "plandraw/draw_target.h"
 #include "platform/toolbox/memory.h"
 #include "support/alert_rig.h"
+#include "windows/windows_fixture.h"
 
 namespace {
 
@@ -234,7 +235,7 @@ TEST_F(DispListTest, RemovalFindsTheListOfTheOpcode) {
                         {kDispGrid, 2, &gFillDispList()},     {kDispGrid, 3, &gRoomDispList()},
                         {kDispRoomGroup, 2, &gRoomDispList()}, {kDispNote, 2, &gTopDispList()},
                         {kDispWord, 2, &gTopDispList()},      {kDispCamera, 2, &gTopDispList()},
-                        {kDispCamLink, 3, &gTopDispList()},   {kDispRoomRgn, 2, &gMainDispList()},
+                        {kDispCamLink, 3, &gTopDispList()},   {kDispRoomRgn, 2, &gRoomDispList()},
                         {kDispLine, 2, &gMainDispList()}};
   for (const Case& c : cases) {
     gRoomFillOrder() = c.order;
@@ -397,6 +398,58 @@ TEST(DispListLayouts, LevelMarkerOuterRadiusSharesPointFortyEight) {
   SetLevelMarkR2(&rec, 37);
   EXPECT_EQ(rec.p48.h, 37) << "byte 50 is the h of the Point at 48";
   EXPECT_EQ(GetLevelMarkR2(rec), 37);
+}
+
+}  // namespace
+
+// ---- The lists of each window ------------------------------------------------------------------
+
+
+namespace {
+
+class DispListWindows : public WindowsFixture {};
+
+DispRec Cam(int32_t key) {
+  DispRec h{};
+  h.opcode = kDispCamera;
+  h.pen = 1;
+  h.key = key;
+  h.size = 16;
+  return h;
+}
+
+TEST_F(DispListWindows, EachDrawingWindowKeepsItsOwnLists) {
+  tb::WindowPtr a = OpenElemWin(plan_, kSectionWinKind, 15000, false);
+  ASSERT_NE(a, nullptr);
+  ActivateWin(a, true);
+  EXPECT_EQ(gTopDispList().used, 0) << "a new window starts with empty lists";
+  const DispRec ca = Cam(7);
+  ASSERT_EQ(AddDispRec(&gTopDispList(), &ca, sizeof ca, true), 0);
+  const tb::Handle ha = gTopDispList().data;
+
+  tb::WindowPtr b = OpenElemWin(plan_, kSectionWinKind, 15001, false);
+  ASSERT_NE(b, nullptr);
+  ActivateWin(b, true);
+  EXPECT_EQ(gTopDispList().used, 0);
+  EXPECT_NE(gTopDispList().data, ha);
+  const DispRec cb = Cam(8);
+  ASSERT_EQ(AddDispRec(&gTopDispList(), &cb, sizeof cb, true), 0);
+  ASSERT_EQ(AddDispRec(&gTopDispList(), &cb, sizeof cb, true), 0);
+
+  ActivateWin(a, true);
+  ASSERT_EQ(gTopDispList().used, 16);
+  EXPECT_EQ(gTopDispList().data, ha);
+  EXPECT_EQ(ReadDispRec<DispRec>(*gTopDispList().data).key, 7);
+  ActivateWin(b, true);
+  ASSERT_EQ(gTopDispList().used, 32);
+  EXPECT_EQ(ReadDispRec<DispRec>(*gTopDispList().data).key, 8);
+
+  // Closing a window disposes its lists and leaves the other's alone.
+  DisposeWin(b);
+  ActivateWin(a, true);
+  EXPECT_EQ(gTopDispList().data, ha);
+  EXPECT_EQ(gTopDispList().used, 16);
+  DisposeWin(a);
 }
 
 }  // namespace
