@@ -5,6 +5,7 @@
 #include "attributes/attr_store.h"
 #include "base/glyph_outlines.h"
 #include "plandraw/draw_target.h"
+#include "plandraw/pen_table.h"
 #include "platform/toolbox/color.h"
 
 namespace {
@@ -34,21 +35,26 @@ void GetPenColor(int16_t pen, tb::RGBColor* color) {
   if (!PenRecColor(pen, color)) *color = tb::RGBColor{65535, 65535, 65535};
 }
 
+bool ResolvePenColor(int16_t pen, tb::RGBColor* color) {
+  if (pen < 1 || pen > kLastProgramPen) return false;
+  if (pen >= kFirstProgramPen) {
+    *color = gProgramColors[pen - kFirstProgramPen];
+    return true;
+  }
+  return PenRecColor(pen, color);
+}
+
 void SetPenFore(int16_t pen) {
   if (pen == gCurPen || pen < 1 || ExtentPassFlag() != 0) return;
   gCurPen = pen;
-  if (NeedAllBlack() || pen > kLastProgramPen) {
-    tb::ForeColor(tb::blackColor);
-    return;
-  }
   tb::RGBColor c;
-  if (pen >= kFirstProgramPen) {
-    c = gProgramColors[pen - kFirstProgramPen];
-  } else if (!PenRecColor(pen, &c)) {
+  bool rgb = false;
+  if (!NeedAllBlack() && !PenTableColor(pen, &rgb, &c)) rgb = ResolvePenColor(pen, &c);
+  if (rgb) {
+    tb::RGBForeColor(&c);
+  } else {
     tb::ForeColor(tb::blackColor);
-    return;
   }
-  tb::RGBForeColor(&c);
 }
 
 int16_t GetCurPenFore() { return gCurPen; }

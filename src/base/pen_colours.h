@@ -17,9 +17,13 @@ constexpr int16_t kLastProgramPen = 101;
 // without a record.
 void GetPenColor(int16_t pen, tb::RGBColor* color);
 
+// The colour a pen is drawn in: true with the colour of pens 1 to 99 with a record and of pens 100 and
+// 101; false (black) for every other pen.
+bool ResolvePenColor(int16_t pen, tb::RGBColor* color);
 // Makes the pen the port's foreground colour: nothing when it is the current pen already, below 1 or
 // during the extent pass. Black when everything is drawn black, for pens above 101 and for a pen
-// without a record; pens 100 and 101 their program colours; other pens their record's colour.
+// without a record; pens 100 and 101 their program colours; other pens their record's colour. Reads
+// the pen table (plandraw/pen_table.h) while a redraw has it loaded.
 void SetPenFore(int16_t pen);
 // The pen last set by SetPenFore (0 after a reset).
 int16_t GetCurPenFore();

@@ -1,6 +1,6 @@
 // The display settings of the plan that no one module owns (set in the display-options dialog and
-// kept with the preferences and the plan), in one record, and the drawing-mode flags that the plan
-// drawers read.
+// kept with the preferences and the plan), in one record. (The drawing-mode flags are
+// plandraw/draw_target.h's.)
 #pragma once
 
 #include <cstdint>
@@ -13,12 +13,4 @@ struct DisplayOptions {
 };
 DisplayOptions& GetDisplayOptions();
 
-// Drawing modes (set by the redraw and output passes around their work).
-struct DrawModeFlags {
-  uint8_t recording;   // drawers record display-list records and register snap points
-  uint8_t plotPass;    // a plot is produced
-  uint8_t miniature;   // the whole plan is drawn into a miniature: thin lines
-};
-DrawModeFlags& DrawModes();
-
-void ResetDisplayOptions();  // options off, greek limit 0, text mode srcOr; no drawing mode
+void ResetDisplayOptions();  // options off, greek limit 0, text mode srcOr

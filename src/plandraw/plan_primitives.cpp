@@ -15,6 +15,7 @@
 #include "plandraw/display_options.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
+#include "plandraw/pen_table.h"
 #include "plandraw/plan_draw_services.h"
 #include "platform/emulation/qd_forwards.h"
 #include "platform/toolbox/color.h"
@@ -48,7 +49,7 @@ int32_t TruncClamp(double x, int32_t lo, int32_t hi) {
 int16_t Trunc16(double x) { return static_cast<int16_t>(TruncClamp(x, -32767, 32767)); }
 int16_t Pix(double x) { return RoundPix(x); }
 
-bool Removing() { return EraseMode() != 0; }
+bool Removing() { return gRemoving() != 0; }
 
 tb::GrafPtr CurPort() {
   tb::GrafPtr port = nullptr;
@@ -258,7 +259,7 @@ void DrawRotText(const char* text, int16_t start, int16_t length, const char* ra
 // Pens
 
 double GetPenWidthMM(int16_t pen) {
-  if (GetDisplayOptions().trueLineWidths == 0 || DrawModes().miniature != 0) return 0.0;
+  if (GetDisplayOptions().trueLineWidths == 0 || gMiniature() != 0) return 0.0;
   if (pen < 1 || pen > 99) return 0.0;
   if (GetWinKind(CurWin()) == 23) return 0.0;  // the front (current) window
   const char* rec = GetAttrRecQuick(kAttrPen, pen);
@@ -269,6 +270,11 @@ double GetPenWidthMM(int16_t pen) {
 }
 
 int16_t GetPenPixWidth(int16_t pen) {
+  int16_t width = 0;
+  return PenTablePixWidth(pen, &width) ? width : LookupPenPixWidth(pen);
+}
+
+int16_t LookupPenPixWidth(int16_t pen) {
   const double mm = GetPenWidthMM(pen);
   if (mm == 0.0) return 0;
   return RoundShort(mm * GetPixPerMM());
@@ -414,7 +420,7 @@ tb::OSErr ArcToCoords(Coord centre, Coord begin, double arcAngle, tb::Handle* co
   const double dx = begin.x - centre.x, dy = begin.y - centre.y;
   const double r = std::sqrt(dx * dx + dy * dy);
   const uint8_t target = gDrawTarget();
-  const bool plotting = DrawModes().plotPass != 0;
+  const bool plotting = gPlotPass() != 0;
   double e = 0.0;
   if (plotting) {
     e = kDefaultPlotterStep * 0.00005;
@@ -700,7 +706,7 @@ void DrwOpeningRef(tb::GrafPtr window) {
   };
   piece(static_cast<int16_t>(xL - w), xL, yT, yB);
   piece(xR, static_cast<int16_t>(xR + w), yT, yB);
-  if (DrawModes().recording != 0) {
+  if (gRecording() != 0) {
     const double xs[2] = {-a2 - info.extraLeft, a2 + info.extraRight};
     const double ys[2] = {info.refY, info.refY - info.wallThick};
     int16_t key = 1;
@@ -714,7 +720,7 @@ void DrwOpeningRef(tb::GrafPtr window) {
     const int16_t r1 = XToPix(a2 - info.reveal + info.extraRight);
     piece(xL, l1, yT, y0);
     piece(r1, xR, yT, y0);
-    if (DrawModes().recording != 0) {
+    if (gRecording() != 0) {
       RegisterOpeningSnap(Coord{-a2 - info.extraLeft + info.reveal, info.refY}, snapKind, 5, removing);
       RegisterOpeningSnap(Coord{-a2 - info.extraLeft + info.reveal, 0.0}, snapKind, 6, removing);
       RegisterOpeningSnap(Coord{-a2 - info.extraLeft, 0.0}, snapKind, 7, removing);

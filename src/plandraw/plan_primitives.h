@@ -25,7 +25,8 @@ tb::Rect RotRectBounds(const tb::Rect& rect, double angle);
 double NormAngle(double angle);
 
 // Pens.
-int16_t GetPenPixWidth(int16_t pen);  // 0 for a hairline
+int16_t GetPenPixWidth(int16_t pen);  // 0 for a hairline; from the pen table while it is loaded
+int16_t LookupPenPixWidth(int16_t pen);  // the same from the pen attribute
 double GetPenWidthMM(int16_t pen);
 void SetPenPatStd();  // the program's standard pen pattern (resource 30300)
 

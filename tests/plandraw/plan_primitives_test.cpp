@@ -91,9 +91,9 @@ TEST_F(PlanPrimitivesTest, PenPixWidthFollowsTheOptionAndTheScale) {
   EXPECT_EQ(GetPenPixWidth(2), 0);
   EXPECT_NEAR(GetPenWidthMM(1), 2.6, 1e-6);
   for (int16_t pen : {0, 100, 101, -1}) EXPECT_EQ(GetPenPixWidth(pen), 0) << pen;
-  DrawModes().miniature = 1;
+  gMiniature() = 1;
   EXPECT_EQ(GetPenPixWidth(1), 0) << "miniatures draw thin";
-  DrawModes().miniature = 0;
+  gMiniature() = 0;
   ResetAttrStore();
 }
 

@@ -1,0 +1,54 @@
+#include "plandraw/pen_table.h"
+
+#include "base/pen_colours.h"
+#include "plandraw/plan_primitives.h"
+
+namespace {
+
+constexpr int kPenCount = 256;
+
+struct PenEntry {
+  tb::RGBColor color;
+  bool rgb;
+  int16_t pixWidth;
+};
+
+PenEntry gPens[kPenCount];
+bool gLoaded = false;
+int gDepth = 0;
+
+void Load() {
+  for (int16_t pen = 0; pen < kPenCount; ++pen) {
+    PenEntry& e = gPens[pen];
+    e.rgb = ResolvePenColor(pen, &e.color);
+    e.pixWidth = LookupPenPixWidth(pen);
+  }
+  gLoaded = true;
+}
+
+}  // namespace
+
+PenTableScope::PenTableScope() {
+  if (gDepth++ == 0) Load();
+}
+
+PenTableScope::~PenTableScope() {
+  if (gDepth > 0 && --gDepth == 0) gLoaded = false;
+}
+
+bool PenTableLoaded() { return gLoaded; }
+
+bool PenTableColor(int16_t pen, bool* rgb, tb::RGBColor* color) {
+  if (!gLoaded || pen < 0 || pen >= kPenCount) return false;
+  *rgb = gPens[pen].rgb;
+  *color = gPens[pen].color;
+  return true;
+}
+
+bool PenTablePixWidth(int16_t pen, int16_t* width) {
+  if (!gLoaded || pen < 0 || pen >= kPenCount) return false;
+  *width = gPens[pen].pixWidth;
+  return true;
+}
+
+void DropPenTable() { gLoaded = false; }
