@@ -18,6 +18,7 @@
 #include "geom/wall_geometry.h"
 #include "library/lib_defaults.h"
 #include "plandraw/plan_draw_services.h"
+#include "plandraw/plan_redraw.h"
 #include "settings/tool_settings.h"
 #include "shared/member_names.h"
 #include "shared/share_services.h"

@@ -11,6 +11,7 @@
 #include "database/selection.h"
 #include "library/lib_defaults.h"
 #include "plandraw/plan_draw_services.h"
+#include "plandraw/plan_redraw.h"
 #include "plandraw/plan_output.h"
 #include "windows/window_services.h"
 #include "windows/section_windows.h"

@@ -7,6 +7,7 @@
 #include "base/pen_colours.h"
 #include "base/screen_mapping.h"
 #include "plandraw/plan_output.h"
+#include "plandraw/plan_redraw.h"
 #include "platform/emulation/dib_pictures.h"
 #include "platform/toolbox/color.h"
 #include "platform/toolbox/gworld.h"

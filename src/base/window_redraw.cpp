@@ -1,6 +1,10 @@
 #include "base/window_redraw.h"
 
 #include "base/screen_mapping.h"
+#include "plandraw/disp_list.h"
+#include "plandraw/draw_target.h"
+#include "plandraw/pen_table.h"
+#include "plandraw/plan_redraw.h"
 #include "plandraw/plan_output.h"
 #include "plandraw/selection_marks.h"
 #include "platform/emulation/dib_pictures.h"
@@ -13,6 +17,8 @@
 #include "scripthost/model_build.h"
 #include "shared/share_services.h"
 #include "tools/coord_input.h"
+#include "tools/loop_tools.h"
+#include "tools/marquee_services.h"
 #include "database/plan_db.h"
 #include "windows/view_contexts.h"
 #include "windows/section_windows.h"
@@ -187,6 +193,31 @@ void RedrawWinContents(tb::GrafPtr window) {
   if (window == nullptr) return;
   AddWinUpdateRgn(window, false, false);
   DrawWindowContents(window, false);
+}
+
+bool DrawPlanWinUpdate(int16_t kind, tb::GrafPtr window) {
+  if (window == nullptr || GetWinRebuild(window) != 0) return false;
+  InWindow in(window);
+  PenTableScope pens;
+  DrawWinGrowIcon(window);
+  DrawWinControls(window);
+  EraseDrawArea(window);
+  DrwDispLists(window);
+  if (kind == kWinKindPlan) {
+    const uint8_t mode = ShareMode();
+    if (mode == 'C' || mode == 'V' || ShareOverlayShown() != 0) DrawPass(kReservationDrawer);
+  }
+  DrawPass(kUserOriginDrawer);
+  if (LoopTools().inputMethod == 0 || GridShown(gGridMode)) tb::InvertRect(&InputMethodMarkRect());
+  if (GetSelMarkState() == 0) RedrawSelMarks();
+  if (CurMarquee().area.empty == 0 && MarqueeFrozen() == 0) ShowMarquee();
+  RedrawInputFeedback(window, true);
+  return true;
+}
+
+bool UpdPlanWindow() {
+  tb::GrafPtr plan = FindWin(kWinKindPlan);
+  return plan != nullptr && RedrawWindow(0, plan);
 }
 
 void ResetWindowRedraw() {

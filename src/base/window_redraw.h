@@ -33,4 +33,12 @@ bool DrawWindowContents(tb::GrafPtr window, bool withPicture);
 // Clears the pending update, adds the window's whole view to its update and repaints the content.
 void RedrawWinContents(tb::GrafPtr window);
 
+// The update drawing of a plan-type window (kinds 20 to 24) from its display lists, in the window's
+// context and port: grow icon and controls, the erase, the replay, the reservation areas (floor plan),
+// the user origin, the input-method mark, the selection marks, the marquee and the input feedback.
+// False (nothing drawn) for no window or a window whose rebuild is pending.
+bool DrawPlanWinUpdate(int16_t kind, tb::GrafPtr window);
+// Redraws the plan window (RedrawWindow code 0); false when there is none or the drawing broke off.
+bool UpdPlanWindow();
+
 void ResetWindowRedraw();  // GridMode 0, not dark

@@ -23,6 +23,8 @@
 #include "geom/elem_ref_points.h"
 #include "geom/wall_geometry.h"
 #include "plandraw/plan_draw_services.h"
+#include "plandraw/plan_redraw.h"
+#include "base/window_redraw.h"
 #include "plandraw/selection_marks.h"
 #include "platform/toolbox/quickdraw.h"
 #include "shell/command_state.h"

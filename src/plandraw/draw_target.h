@@ -72,11 +72,16 @@ void ResetDrawTarget();
 // The drawer table
 
 // Pass and flag arguments of the drawers that take one.
-constexpr int16_t kRoomFillPass = 1;   // DrwRoom: the room's fill
-constexpr int16_t kRoomStampPass = 2;  // DrwRoom: the room's stamp and contour
-constexpr int16_t kHatchNoAreaText = 0;  // DrwHatch: the fill without its area text
-constexpr int16_t kHatchAreaText = 1;    // DrwHatch: with its area text
-constexpr int16_t kSymbKindObject = 3;   // DrwSymb: objects, lamps, virtual symbols
+// Rooms: bits, the polygon fill and the stamp (DrwRoom (index, fill flag, stamp flag)).
+constexpr int16_t kRoomFillPass = 1;
+constexpr int16_t kRoomStampPass = 2;
+// Fills: bits, the area text and the flag the fill hands to the polygon fill (DrwHatch (index, flag,
+// area text)).
+constexpr int16_t kHatchNoAreaText = 0;
+constexpr int16_t kHatchAreaText = 1;
+constexpr int16_t kHatchFillFlag = 2;
+// Objects, lamps and virtual symbols: their kind (DrwSymb (index, kind)).
+constexpr int16_t kSymbKindObject = 3;
 constexpr int16_t kSymbKindLamp = 4;
 constexpr int16_t kSymbKindVirtual = 5;
 
@@ -97,7 +102,7 @@ enum PassDrawerSlot : int16_t {
   kUserOriginDrawer,    // the user origin mark
   kUserOriginSnap,      // registers the user origin as a snap point without drawing it
   kReservationDrawer,   // the reservation areas of the shared project
-  kOpeningFrameDrawer,  // the opening frame in a door's or window's library-part drawing window
+  kCamPathDrawer,       // the path of the current camera set
   kPassDrawerCount,
 };
 using PassDrawer = void (*)(int16_t arg);

@@ -1,15 +1,17 @@
 #include "plandraw/plan_output.h"
 
+#include "plandraw/plan_redraw.h"
+#include "views3d/view3d_state.h"
+#include "windows/window_list.h"
+
 namespace {
 
 Box gExtent{0.0, 0.0, 0.0, 0.0};
-PlanPaintProc gPaint = nullptr;
 tb::RGBColor gBack{0xFFFF, 0xFFFF, 0xFFFF};
 int16_t gDisplayMode = kStdDisplayMode;
 uint8_t gFrozen = 0;
 uint8_t gShareShown = 0;
 bool gStoredImageOk = true;
-bool gContentOk = true;
 std::vector<std::string> gLog;
 
 }  // namespace
@@ -21,19 +23,12 @@ void GetDrawingExtent(int16_t unused, Box* box) {
 
 void SetDrawingExtent(const Box& box) { gExtent = box; }
 
-void DrwPlanElems(tb::GrafPtr port) {
-  (void)port;
-  gLog.push_back("plan");
-  if (gPaint != nullptr) gPaint(nullptr);
-}
-
 void DrawElemList(int16_t pen, tb::Handle list, tb::GrafPtr window) {
   (void)window;
+  (void)list;
   gLog.push_back("list " + std::to_string(pen));
-  if (gPaint != nullptr) gPaint(list);
 }
 
-void SetPlanPaintProc(PlanPaintProc proc) { gPaint = proc; }
 tb::RGBColor& PlanBackColor() { return gBack; }
 int16_t& PlanDisplayMode() { return gDisplayMode; }
 void HideMarquee() { gLog.push_back("hideMarquee"); }
@@ -45,13 +40,11 @@ uint8_t& ShareOverlayShown() { return gShareShown; }
 void DrawCtlBoxOverlay(tb::GrafPtr) { gLog.push_back("ctlBoxOverlay"); }
 
 bool DrawWinContent(tb::GrafPtr window) {
-  gLog.push_back("content");
-  if (gPaint != nullptr) gPaint(nullptr);
-  (void)window;
-  return gContentOk;
+  const WinKind kind = GetWinKind(window);
+  if (kind >= kWinKindPlan && kind <= 24) return RedrawWindow(0, window);
+  if (kind == kWinKind3D) return Draw3DPass(0, 0, 0) == 0;
+  return true;
 }
-
-void SetWinContentResult(bool ok) { gContentOk = ok; }
 
 bool DrawWinStoredImage(tb::GrafPtr) {
   gLog.push_back("storedImage");
@@ -64,12 +57,10 @@ void ClearPlanOutputLog() { gLog.clear(); }
 
 void ResetPlanOutput() {
   gExtent = Box{0.0, 0.0, 0.0, 0.0};
-  gPaint = nullptr;
   gBack = tb::RGBColor{0xFFFF, 0xFFFF, 0xFFFF};
   gDisplayMode = kStdDisplayMode;
   gFrozen = 0;
   gShareShown = 0;
   gStoredImageOk = true;
-  gContentOk = true;
   gLog.clear();
 }

@@ -1,9 +1,9 @@
 // The plan drawing services that window redraws and plan pictures call: the plan's extent and
-// background colour, drawing the whole plan or a list of elements into the current port, the plan
-// window's display mode, marquee and overlays, and the stored image of a 3D window.
+// background colour, drawing a window's content or a list of elements into the current port, the
+// plan window's display mode, marquee and overlays, and the stored image of a 3D window.
 //
-// Plan drawing is not built yet: every call is recorded, and the drawing calls run the procedure that
-// the caller (a test) set, so that what would be drawn can be painted and checked.
+// The whole plan is drawn by plandraw/plan_redraw.h (DrwPlanElems). The services of later Parts
+// here (the extent, element lists, marquee, overlays, stored images) are recorded in the log below.
 #pragma once
 
 #include <cstdint>
@@ -18,12 +18,8 @@
 void GetDrawingExtent(int16_t unused, Box* box);
 void SetDrawingExtent(const Box& box);
 
-// Draws every visible element of the plan into the port; the elements of an element list (its Box at
-// offset 8) with a pen into the current port.
-void DrwPlanElems(tb::GrafPtr port);
+// The elements of an element list (its Box at offset 8) with a pen into the current port.
 void DrawElemList(int16_t pen, tb::Handle list, tb::GrafPtr window);
-using PlanPaintProc = void (*)(tb::Handle list);  // list nil for the whole plan
-void SetPlanPaintProc(PlanPaintProc proc);
 
 // The plan background colour and the plan window's display mode (kStdDisplayMode the standard
 // display; 3 is drawn as 2 in pictures).
@@ -41,17 +37,16 @@ void DrawPlanOverlays(tb::GrafPtr window);
 void DrawShareOverlay(tb::GrafPtr window);
 uint8_t& ShareOverlayShown();
 void DrawCtlBoxOverlay(tb::GrafPtr window);
-// Draws a window's content with the element drawers (the whole plan for plan windows); false when
-// the drawing failed or was broken off.
+// Draws a window's content: plan-type windows (kinds 20 to 24) through RedrawWindow, the 3D window
+// (kind 27) through the 3D pass; false when the drawing failed or was broken off.
 bool DrawWinContent(tb::GrafPtr window);
-void SetWinContentResult(bool ok);
 // Draws a 3D window's content from its stored image (kind 28); false when it has none.
 bool DrawWinStoredImage(tb::GrafPtr window);
 void SetWinStoredImageResult(bool ok);
 
-// The calls in order ("plan", "list 3", "content", "hideMarquee", "showMarquee", "overlays", "share",
-// "ctlBoxOverlay", "storedImage").
+// The calls in order ("list 3", "hideMarquee", "showMarquee", "overlays", "share", "ctlBoxOverlay",
+// "storedImage").
 const std::vector<std::string>& GetPlanOutputLog();
 void ClearPlanOutputLog();
-// Empty extent, white background, display mode 1, nothing frozen or shown, no procedure, empty log.
+// Empty extent, white background, display mode 1, nothing frozen or shown, empty log.
 void ResetPlanOutput();

@@ -10,6 +10,7 @@
 #include "database/selection.h"
 #include "dialogs/alerts.h"
 #include "plandraw/plan_draw_services.h"
+#include "plandraw/plan_redraw.h"
 #include "plandraw/plan_output.h"
 #include "plandraw/selection_marks.h"
 #include "platform/toolbox/apple_events.h"

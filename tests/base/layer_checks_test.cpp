@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 
@@ -21,7 +23,9 @@
 #include "shared/member_names.h"
 #include "shared/share_services.h"
 #include "support/alert_rig.h"
+#include "support/window_rig.h"
 #include "support/undo_fixture.h"
+#include "windows/window_frames.h"
 #include "windows/window_updates.h"
 
 namespace {
@@ -288,14 +292,18 @@ TEST_F(LayerChecks, FixingTheLayerShowsAndUnlocksIt) {
   ASSERT_EQ(AddAttrWith(kAttrLayerComb, "Plan", 0, &body, sizeof body, &comb), 0);
   SetCurLayerComb(comb);
   tb::CGrafPort win{};
+  ListPortAsWindow(&win, 22);
   SetCurWin(&win);
+  ClearWindowFrameLog();
 
   tb::AnswerModal(1235, {tb::ClickItem(3)});
   EXPECT_TRUE(CheckToolLayer(layer, 31));
   EXPECT_EQ(Flags(layer), kOwnBit) << "hidden and locked cleared, the rest kept";
   EXPECT_EQ(CheckAttrCheckSums(false), 0) << "the checksum follows the flags";
   EXPECT_EQ(CurLayerComb(), 0);
-  EXPECT_EQ(GetPlanDrawCalls().redrawWindow, 1);
+  const std::vector<std::string>& frames = GetWindowFrameLog();
+  EXPECT_NE(std::find(frames.begin(), frames.end(), "winControls"), frames.end()) << "the front window is redrawn";
+  UnlistPort(&win);
   EXPECT_EQ(GetWindowUpdateCalls().ctlBoxItem, 1);
 
   // The third answer is not offered for a missing layer.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,12 +18,20 @@
 #include "platform/toolbox/memory.h"
 #include "support/attr_store_reset.h"
 #include "support/undo_fixture.h"
+#include "support/window_rig.h"
 #include "windows/section_windows.h"
+#include "windows/window_frames.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 #include "windows/window_updates.h"
 
 namespace {
+
+// The front window was drawn again from its display lists (its frame drawn by the update drawing).
+bool FrontReplayed() {
+  const std::vector<std::string>& log = GetWindowFrameLog();
+  return std::find(log.begin(), log.end(), "winControls") != log.end();
+}
 
 int16_t gFront = 20;
 int16_t FrontKind() { return gFront; }
@@ -224,7 +233,9 @@ TEST_F(LayerStatesTest, ShowAllLayersClearsHiddenAndTellsTheWindows) {
   SetCurLayerComb(AddCombo("Combo", {a}));
   const WinRef plan = NewPlanWin();
   tb::CGrafPort win{};
+  ListPortAsWindow(&win, kSectionWinKind);
   SetCurWin(&win);
+  ClearWindowFrameLog();
 
   ShowAllLayers();
   EXPECT_EQ(Flags(a), kLayerLocked) << "the lock stays";
@@ -237,8 +248,9 @@ TEST_F(LayerStatesTest, ShowAllLayersClearsHiddenAndTellsTheWindows) {
   EXPECT_EQ(GetWinListCalls().resetViewFlags, 1);
   EXPECT_EQ(calls.docChanged, 1);
   EXPECT_EQ(calls.modDates, std::vector<bool>{true});
-  EXPECT_EQ(GetPlanDrawCalls().redrawWindow, 1);
+  EXPECT_TRUE(FrontReplayed()) << "the front window is redrawn";
   EXPECT_EQ(GetChangeLogStarts(), 1);
+  UnlistPort(&win);
 }
 
 TEST_F(LayerStatesTest, ShowAllLayersWithNothingHiddenOnlyDropsTheCombination) {
@@ -246,11 +258,12 @@ TEST_F(LayerStatesTest, ShowAllLayersWithNothingHiddenOnlyDropsTheCombination) {
   AddLayer("A", kLayerLocked);
   SetCurLayerComb(AddCombo("Combo", {1}));
   const WinRef plan = NewPlanWin();
+  ClearWindowFrameLog();
   ShowAllLayers();
   EXPECT_EQ(CurLayerComb(), 0);
   EXPECT_EQ(GetWindowUpdateCalls().docChanged, 0);
   EXPECT_EQ(GetWinRebuild(plan), 0);
-  EXPECT_EQ(GetPlanDrawCalls().redrawWindow, 0);
+  EXPECT_FALSE(FrontReplayed());
   EXPECT_EQ(GetChangeLogStarts(), 0);
 }
 
@@ -258,8 +271,9 @@ TEST_F(LayerStatesTest, ShowAllLayersRedrawsOnlyAStandardPlanDisplay) {
   AddLayer("A", kLayerHidden);
   gFront = 22;
   PlanDisplayMode() = 3;
+  ClearWindowFrameLog();
   ShowAllLayers();
-  EXPECT_EQ(GetPlanDrawCalls().redrawWindow, 0);
+  EXPECT_FALSE(FrontReplayed());
   EXPECT_EQ(GetWindowUpdateCalls().modDates, std::vector<bool>{false}) << "a section stamps its view";
 }
 

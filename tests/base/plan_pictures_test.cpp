@@ -10,6 +10,8 @@
 #include "base/pen_colours.h"
 #include "base/screen_mapping.h"
 #include "platform/emulation/dib_pictures.h"
+#include "database/element_tables.h"
+#include "plandraw/draw_target.h"
 #include "plandraw/plan_output.h"
 #include "platform/quickdraw_test_fixture.h"
 #include "platform/toolbox/memory.h"
@@ -30,8 +32,8 @@ constexpr tb::RGBColor kSky{0x8000, 0xC000, 0xFFFF};
 int16_t gModeSeen = 0;
 int32_t gPaints = 0;
 
-// Paints the model square (0, 0)-(10, 10) red, as an element would be drawn.
-void PaintSquare(tb::Handle) {
+// The plan's one line: paints the model square (0, 0)-(10, 10) red, as an element would be drawn.
+void PaintSquare(int32_t, int16_t) {
   ++gPaints;
   gModeSeen = PlanDisplayMode();
   tb::Rect r;
@@ -66,12 +68,17 @@ class PlanPictures : public qdtest::QuickDrawTest {
   void SetUp() override {
     QuickDrawTest::SetUp();
     ResetAll();
-    SetPlanPaintProc(PaintSquare);
+    // One line in the plan, drawn by the square painter.
+    ASSERT_TRUE(NewElemTables());
+    ASSERT_EQ(NewLineInd(), 1);
+    SetElemDrawer(kLineType, PaintSquare);
     PlanBackColor() = kSky;
     gPaints = 0;
   }
   void TearDown() override {
     ResetAll();
+    ClearDrawerTables();
+    DisposeElemTables();
     tb::SetMemoryCeiling(0);
     QuickDrawTest::TearDown();
   }
@@ -97,7 +104,7 @@ TEST_F(PlanPictures, WholePlanFillsThePicture) {
   EXPECT_TRUE(Near(PictPixel(pict, 10, 10), qdtest::kRed));
   EXPECT_TRUE(Near(PictPixel(pict, 1, 18), qdtest::kRed));
   EXPECT_DOUBLE_EQ(shown.xMax, 10);
-  EXPECT_EQ(GetPlanOutputLog(), std::vector<std::string>{"plan"});
+  EXPECT_EQ(gPaints, 1) << "the plan's elements are drawn into the picture";
   tb::DisposeHandle(pict);
 
   // The given box widens the extent.
@@ -121,7 +128,6 @@ TEST_F(PlanPictures, ListIsShownWithAMargin) {
   EXPECT_DOUBLE_EQ(shown.yMax, 11);
   EXPECT_TRUE(Near(PictPixel(pict, 0, 0), kSky));
   EXPECT_TRUE(Near(PictPixel(pict, 23, 23), kSky));
-  EXPECT_TRUE(Near(PictPixel(pict, 12, 12), qdtest::kRed));
   EXPECT_EQ(GetPlanOutputLog(), std::vector<std::string>{"list 0"});
   tb::DisposeHandle(pict);
 

@@ -23,6 +23,11 @@
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 #include "base/screen_mapping.h"
+#include "base/cursors.h"
+#include "plandraw/disp_list.h"
+#include "plandraw/draw_target.h"
+#include "platform/toolbox/events.h"
+#include "shell/main_loop.h"
 #include "windows/window_frames.h"
 
 namespace {
@@ -54,6 +59,9 @@ class WindowRedraw : public qdtest::QuickDrawTest {
     ResetModelClearCount();
     ResetCoordInput();
     ResetShareState();
+    ResetDrawTarget();
+    DisposeDispLists();
+    ClearUserBreak();
     tb::ResetMenuManager();
   }
   static Log Frames() {
@@ -186,20 +194,24 @@ TEST_F(WindowRedraw, PlanContentIsDrawnBetweenTheMarqueeAndMapped) {
   FromElsewhere();
 
   EXPECT_FALSE(DrawWindowContents(win_, true)) << "drawn completely";
-  EXPECT_EQ(Output(), (Log{"hideMarquee", "content", "showMarquee"}));
-  EXPECT_EQ(Frames(), (Log{"growIcon", "valid"}));
+  EXPECT_EQ(Output(), (Log{"hideMarquee", "showMarquee", "showMarquee"}));
+  EXPECT_EQ(Frames(), (Log{"growIcon", "winControls", "growIcon", "valid"})) << "replayed from its lists";
   EXPECT_EQ(DbWinRef(), OtherPort());
-  EXPECT_EQ(GetSelMarkCalls().redraw, 1);
+  EXPECT_EQ(GetSelMarkCalls().redraw, 2) << "by the update drawing, then again by the repaint";
   EXPECT_EQ(GetModelClearCount(), 1);
   EXPECT_DOUBLE_EQ(ScreenMapping().scaleH, 1.0) << "the plan's mapping is recomputed";
   EXPECT_EQ(CurPort(), OtherPort());
 
-  SetWinContentResult(false);
+  // A drawing broken off by the user.
+  tb::PostEvent(tb::keyDown, 0x1B);
+  ASSERT_TRUE(PollUserBreak());
+  gDrawInterrupted() = 1;
   MarqueeFrozen() = 1;
   SuspendSelMarks();
-  EXPECT_TRUE(DrawWindowContents(win_, false)) << "the drawing failed";
-  EXPECT_EQ(Output(), Log{"content"}) << "a frozen display keeps its marquee";
-  EXPECT_EQ(GetSelMarkCalls().redraw, 1) << "suspended marks are not redrawn";
+  EXPECT_TRUE(DrawWindowContents(win_, false)) << "the drawing was broken off";
+  EXPECT_EQ(Output(), Log{}) << "a frozen display keeps its marquee";
+  ClearUserBreak();
+  EXPECT_EQ(GetSelMarkCalls().redraw, 2) << "suspended marks are not redrawn";
 }
 
 TEST_F(WindowRedraw, PictureWindowsDrawTheirPicture) {
@@ -245,7 +257,7 @@ TEST_F(WindowRedraw, PictureWindowsDrawTheirPicture) {
   std::memcpy(*pict + 24 + 8, &huge, 4);
   EXPECT_FALSE(DrawWindowPicture(win_, 27));
   EXPECT_FALSE(DrawWindowContents(win_, true));
-  EXPECT_EQ(Output(), Log{"content"});
+  EXPECT_EQ(Output(), Log{});
   tb::DisposeHandle(pict);
 }
 

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <vector>
 
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
+#include "base/standin_calls.h"
 #include "database/elem_links.h"
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
@@ -19,6 +22,9 @@
 #include "edit/edit_command_services.h"
 #include "plandraw/plan_draw_services.h"
 #include "support/alert_rig.h"
+#include "support/probe_drawers.h"
+#include "windows/section_windows.h"
+#include "windows/window_frames.h"
 #include "undo_redo_fixture.h"
 
 namespace {
@@ -257,19 +263,25 @@ TEST_F(DeleteElemsTest, DeletingALabelClearsItsElementsReference) {
 TEST_F(DeleteElemsTest, FewSelectedElementsAreErasedOneByOneManyRedrawTheWindowOnce) {
   int32_t a = AddLineAt({0, 0}, {1, 1});
   int32_t b = AddLineAt({0, 0}, {2, 2});
+  ASSERT_NE(NewPlanWin(), nullptr);
+  ClearStandInCalls();
+  ClearWindowFrameLog();
   SetDrawListItemCount(10);
   ASSERT_EQ(AppendSelElem(kLineType, a, 1), 0);
   DeleteSelection();
-  EXPECT_EQ(CountDraws(kLineType, a, true), 1);
-  EXPECT_EQ(GetPlanDrawCalls().updPlanWindow, 1);
-  EXPECT_EQ(GetPlanDrawCalls().redrawWindow, 0);
-  ResetPlanDrawServices();
+  EXPECT_EQ(CountProbeDraws(kLineType, a, true), 1);
+  EXPECT_EQ(CountProbeDraws(kLineType, b, false), 0) << "no full redraw";
+  EXPECT_EQ(CountStandInCalls("UpdQuickViewsRect"), 0);
+  const std::vector<std::string>& frames = GetWindowFrameLog();
+  EXPECT_NE(std::find(frames.begin(), frames.end(), "winControls"), frames.end()) << "the plan window is replayed";
+  ClearProbeDraws();
   SetDrawListItemCount(2);  // one selected is not below half of two
   ASSERT_EQ(AppendSelElem(kLineType, b, 1), 0);
   DeleteSelection();
   EXPECT_LT(State(kLineType, b), 0);
-  EXPECT_EQ(CountDraws(kLineType, b, true), 0);
-  EXPECT_EQ(GetPlanDrawCalls().redrawWindow, 1);
+  EXPECT_EQ(CountProbeDraws(kLineType, b, true), 0);
+  EXPECT_EQ(CountStandInCalls("UpdQuickViewsRect"), 1) << "one full redraw";
+  EXPECT_EQ(CountProbeDraws(kLineType, a, false), 1) << "the full redraw walks every line";
 }
 
 TEST_F(DeleteElemsTest, AHoleVertexDeletesTheHoleByReplacingTheSlab) {

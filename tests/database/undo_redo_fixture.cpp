@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "attributes/attr_store.h"
+#include "plandraw/disp_list.h"
+#include "support/probe_drawers.h"
 #include "support/attr_store_reset.h"
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
@@ -122,6 +124,7 @@ void DbOpsFixture::SetUp() {
   StoriesFixture::SetUp();
   MakeStories(0, 0);
   ResetPlanDrawServices();
+  InstallProbeDrawers();
   ResetMarquee();
   SetDragSelRectResult(false, tb::Rect{0, 0, 0, 0});
   ExtendSelModifier() = 0;
@@ -164,6 +167,8 @@ void DbOpsFixture::TearDown() {
   ClearLibPartNames();
   ClearLibPartTable();
   ResetPlanDrawServices();
+  RemoveProbeDrawers();
+  DisposeDispLists();  // the lists a full redraw recorded
   ResetMarquee();
   ResetDimServices();
   ResetEditServices();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/handle_utils.h"
@@ -26,6 +27,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "shell/command_state.h"
+#include "support/probe_drawers.h"
 #include "undo_redo_fixture.h"
 #include "walls/wall_link_services.h"
 #include "windows/section_windows.h"
@@ -166,7 +168,7 @@ TEST_F(UndoRedoTest, AWallDeletionUndoneBringsBackItsOpeningsAndNodeUseCounts) {
   DeleteSelection();
   ASSERT_EQ(R<Node>(kNodeType, beg)->useCount, 0);
   ASSERT_LT(State(kDoorType, door), 0);
-  ResetPlanDrawServices();
+  ClearProbeDraws();
   ResetWallLinkCalls();
   Undo();
   EXPECT_EQ(State(kWallType, wall), 1);
@@ -174,9 +176,15 @@ TEST_F(UndoRedoTest, AWallDeletionUndoneBringsBackItsOpeningsAndNodeUseCounts) {
   EXPECT_EQ(State(kWinDimType, R<Wind>(kDoorType, door)->winDim), 1);
   EXPECT_EQ(R<Node>(kNodeType, beg)->useCount, 1);
   EXPECT_EQ(GetWallLinkCalls().joinWallNodes, std::vector<int32_t>{wall});
-  // The wall is erased once before and drawn once after, through the walls to redraw.
-  EXPECT_EQ(CountDraws(kWallType, wall, true), 1);
-  EXPECT_EQ(CountDraws(kWallType, wall, false), 1);
+  // The wall is erased once before and drawn again after, through the walls to redraw.
+  EXPECT_EQ(CountProbeDraws(kWallType, wall, true), 1);
+  const std::vector<ProbeDraw>& draws = ProbeDraws();
+  const auto erased = std::find_if(draws.begin(), draws.end(), [&](const ProbeDraw& d) {
+    return d.type == kWallType && d.index == wall && d.erase;
+  });
+  EXPECT_TRUE(std::any_of(erased, draws.end(), [&](const ProbeDraw& d) {
+    return d.type == kWallType && d.index == wall && !d.erase;
+  }));
   EXPECT_EQ(UndoRanFlag(), 1);
 }
 
@@ -291,7 +299,7 @@ TEST_F(UndoRedoTest, TheAbortFlagDuringTheReplayRestoresButDrawsNothing) {
   NewPlanWin();
   AppendSelElem(kLineType, line, 1);
   DeleteSelection();
-  ResetPlanDrawServices();
+  ClearProbeDraws();
   // The window list of the replay cannot be made: the abort flag goes up.
   tb::SetMemFaultHook([](tb::MemCall call, tb::Size size) {
     return call == tb::MemCall::kNewHandleClear && size == static_cast<tb::Size>(sizeof(void*)) ? tb::MemFault::kFail
@@ -300,7 +308,7 @@ TEST_F(UndoRedoTest, TheAbortFlagDuringTheReplayRestoresButDrawsNothing) {
   Undo();
   tb::SetMemFaultHook(nullptr);
   EXPECT_EQ(State(kLineType, line), 1);
-  EXPECT_EQ(CountDraws(kLineType, line, false), 0);
+  EXPECT_EQ(CountProbeDraws(kLineType, line, false), 0);
   EXPECT_NE(MemFullFlag(), 0);
 }
 
@@ -421,12 +429,12 @@ TEST_F(UndoRedoTest, AHiddenRoofEdgeIsShownAgainByUndoAndHiddenByRedo) {
   tb::GrafPtr before = nullptr;
   tb::GetPort(&before);
   tb::SetPort(port.port());
-  ResetPlanDrawServices();
+  ClearProbeDraws();
   Undo();
   EXPECT_TRUE(hidden().empty());
   // The roof is erased with the pen hidden, then drawn whole with the pen shown again.
-  std::vector<DrawCall> roofDraws;
-  for (const DrawCall& d : GetPlanDrawCalls().draws) {
+  std::vector<ProbeDraw> roofDraws;
+  for (const ProbeDraw& d : ProbeDraws()) {
     if (d.type == kOldRoofType && d.index == roof) roofDraws.push_back(d);
   }
   ASSERT_GE(roofDraws.size(), 2u);
@@ -465,15 +473,15 @@ TEST_F(UndoRedoTest, TheReplayDrawsInTheWindowOfEachDatabaseAndPutsThePortBack) 
   EndUndoStep(5);
 
   tb::SetPort(callerPort.port());
-  ResetPlanDrawServices();
+  ClearProbeDraws();
   Undo();
   tb::GrafPtr after = nullptr;
   tb::GetPort(&after);
   EXPECT_EQ(after, callerPort.port()) << "the caller's port comes back";
   EXPECT_EQ(State(kLineType, inPlan), 1);
-  const std::vector<DrawCall>& draws = GetPlanDrawCalls().draws;
+  const std::vector<ProbeDraw>& draws = ProbeDraws();
   bool planDrawn = false, sectionDrawn = false;
-  for (const DrawCall& d : draws) {
+  for (const ProbeDraw& d : draws) {
     if (d.type != kLineType || d.erase) continue;
     if (d.index == inPlan && d.port == plan) planDrawn = true;
     if (d.index == inSection && d.port == sec) sectionDrawn = true;

@@ -11,6 +11,7 @@
 #include "edit/edit_seams.h"
 #include "listing/listing_seams.h"
 #include "plandraw/plan_draw_services.h"
+#include "plandraw/plan_redraw.h"
 #include "settings/settings_seams.h"
 #include "shared/share_services.h"
 #include "shell/commands/menu_commands.h"

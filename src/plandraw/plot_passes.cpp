@@ -1,0 +1,179 @@
+#include "plandraw/plot_passes.h"
+
+#include <cstring>
+
+#include "attributes/attr_layouts.h"
+#include "attributes/attr_store.h"
+#include "base/cursors.h"
+#include "base/pen_colours.h"
+#include "base/screen_mapping.h"
+#include "base/story_lookups.h"
+#include "output/plot_driver.h"
+#include "plandraw/draw_target.h"
+#include "plandraw/plan_output.h"
+#include "plandraw/plan_redraw.h"
+#include "plandraw/redraw_seams.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/windows.h"
+#include "shell/main_loop.h"
+#include "views3d/view3d_state.h"
+#include "windows/doc_titles.h"
+#include "windows/view_contexts.h"
+#include "windows/window_list.h"
+#include "windows/window_records.h"
+#include "windows/window_services.h"
+#include "windows/window_updates.h"
+
+namespace {
+
+constexpr size_t kPlotNameMax = 31;
+constexpr WinKind kSectionKind = 22;
+constexpr int16_t kLastPenAttr = 99;
+constexpr int16_t kAreaFillOption = 5;
+constexpr int16_t kMethodHiddenLine = 16;
+
+// Runs the pen passes of one plot: for each sheet, for each pass the driver asks for, draw().
+template <class Draw>
+void RunPenPasses(const std::string& name, Draw draw) {
+  ResetPenPasses();
+  bool started = false;
+  int16_t sheetFlags = 0;
+  do {
+    do {
+      SetupCarousels(0);
+      if (StartPenPass(name, &started)) draw();
+    } while (!DrawingStopped() && NextPassPen());
+  } while (!DrawingStopped() && NextPlotSheet(&sheetFlags));
+  EndWholePlot(false);
+}
+
+std::string WindowPlotName(tb::GrafPtr window) {
+  char fileName[32] = {};
+  char title[32] = {};
+  GetWinFileName(window, fileName, title);
+  if (GetWinKind(window) == kSectionKind) {
+    tb::Str255 wt{};
+    tb::GetWTitle(window, wt);
+    std::string name(reinterpret_cast<const char*>(wt + 1), wt[0]);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    return name;
+  }
+  if (GetWinKind(window) != kWinKindPlan) return fileName;
+  char story[256] = {};
+  int16_t storyNo = 0;
+  GetCurStoryName(&storyNo, story, nullptr);
+  return MakePlotName(fileName, story);
+}
+
+bool OpenPlotOrBeep(const std::string& name) {
+  if (OpenPlot(name, 1) == 0) return true;
+  Beep(1);
+  ClosePlot(true);
+  return false;
+}
+
+}  // namespace
+
+std::string MakePlotName(const std::string& fileName, const std::string& storyName) {
+  const std::string joined = fileName + "-" + storyName;
+  return joined.size() <= kPlotNameMax ? joined : fileName;
+}
+
+void AssignPensToCarousel() {
+  const int16_t n = CarouselPenCount(1);
+  if (n <= 0) return;  // no carousel: nothing to assign the pens to
+  bool changed = false;
+  for (int16_t pen = 1; pen <= kLastPenAttr; ++pen) {
+    tb::Ptr copy = nullptr;
+    if (GetAttr(kAttrPen, pen, &copy) != 0 || copy == nullptr) continue;
+    PenRec rec;
+    std::memcpy(&rec, copy, sizeof rec);
+    const int16_t physical = static_cast<int16_t>((pen - 1) % n + 1);
+    if (rec.carousel != 1 || rec.stock != physical) {
+      rec.carousel = 1;
+      rec.stock = physical;
+      std::memcpy(copy, &rec, sizeof rec);
+      if (ModifyAttr(kAttrPen, copy) == 0) changed = true;
+    }
+    tb::DisposePtr(copy);
+  }
+  if (changed) MarkDocChanged();
+}
+
+void PlotPlanWindow(int16_t gridPen) {
+  tb::GrafPtr window = CurWin();
+  const std::string name = WindowPlotName(window);
+  if (!OpenPlotOrBeep(name)) return;
+
+  gRecording() = 0;
+  gRemoving() = 0;
+  gOpAborted() = 0;
+  ClearUserBreak();
+  const uint8_t savedTarget = gDrawTarget();
+  gDrawTarget() = kTargetScreenAlt;
+  gPlotPass() = 1;
+  AssignPensToCarousel();
+
+  const Box savedZoom = LiveZoomTop();
+  Box extent{};
+  GetDrawingExtent(0, &extent);
+  SetShownRect(extent);
+  const tb::Rect drawRect = GetWinDrawRect(window, 0);
+  SetWindowTransform(&drawRect, nullptr, window);
+  PushCursor(kBusyCursorKind);
+  ForgetPenFore();
+
+  if (gridPen > 0) {
+    RunPenPasses(name, [gridPen] {
+      DrawPass(kGridDrawer, gridPen);
+      SpinBusyCursor();
+    });
+  }
+  RunPenPasses(name, [] { DrwPlotPassElems(); });
+
+  gDrawTarget() = savedTarget;
+  gPlotPass() = 0;
+  SetShownRect(savedZoom);
+  SetWindowTransform(&drawRect, nullptr, window);
+  ClosePlot(gUserBreak());
+  PopCursor();
+}
+
+void Plot3DWindow() {
+  if (IsShadedMethod()) return;
+  tb::GrafPtr window = CurWin();
+  char fileName[32] = {};
+  GetWinFileName(window, fileName, nullptr);
+  const std::string name = fileName;
+  if (!OpenPlotOrBeep(name)) return;
+  PushCursor(kBusyCursorKind);
+
+  const uint8_t savedTarget = gDrawTarget();
+  gDrawTarget() = kTargetScreenAlt;
+  gPlotPass() = 1;
+  gRecording() = 0;
+  gRemoving() = 0;
+  gOpAborted() = 0;
+  AssignPensToCarousel();
+
+  VectOutSettings saved{};
+  GetVectOut3D(&saved);
+  int16_t kind = 4;
+  if (GetView3DMethod() == kMethodHiddenLine && GetHiddenLineSetting() == 2) kind = 3;
+  if (!PltOptions(kAreaFillOption)) kind = 2;
+  const uint16_t flags = Cur3DView().options;
+  SetVectOut3D(VectOutSettings{kind, static_cast<int16_t>((flags & 0x80) != 0 ? kind : 1),
+                               static_cast<int16_t>((flags & 0x40) != 0 ? 2 : 1), 2, 2, 3});
+  StartProgress(GetVectOutFlag() ? 48 : 47, 100, 600);
+
+  RunPenPasses(name, [] {
+    if (gOpAborted() == 0 && Draw3DVectOut() != 0) gOpAborted() = 1;
+  });
+
+  StopProgress();
+  SetVectOut3D(saved);
+  gPlotPass() = 0;
+  gDrawTarget() = savedTarget;
+  ClosePlot(gUserBreak() || gOpAborted() != 0);
+  PopCursor();
+}

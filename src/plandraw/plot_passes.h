@@ -1,0 +1,21 @@
+// Plotting the front window pen pass by pen pass: the plan (with the construction grid in a pass of
+// its own) and the 3D window through the vector output, and the assignment of the pens to the
+// plotter's carousel.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/toolbox/quickdraw_types.h"
+
+// The plot's name: the file name, then "-" and the story's name when the whole stays within 31
+// characters; the file name alone otherwise.
+std::string MakePlotName(const std::string& fileName, const std::string& storyName);
+// Plots the front plan or section window; a grid pen above 0 plots the construction grid with it.
+void PlotPlanWindow(int16_t gridPen);
+// Plots the front 3D window through the vector output; refused for the pixel-image method.
+void Plot3DWindow();
+// Pens 1 to 99 go to carousel 1, on the physical pens 1 to n in turn (n: the carousel's pen count).
+// With n 0 the pens are left as they are. The pens keep the assignment; the document is marked
+// changed when a pen changed.
+void AssignPensToCarousel();

@@ -1,0 +1,58 @@
+#include "plandraw/redraw_seams.h"
+
+#include "base/standin_calls.h"
+
+namespace {
+
+int32_t gUsedPart = 0;
+VectOutSettings gVectOut{};
+View3DSeamSetup gView3D;
+
+}  // namespace
+
+void UpdZoomFromRect(const tb::Rect*, const Box*, tb::GrafPtr) { RecordStandInCall("UpdZoomFromRect"); }
+void SetScrollBars(const Box*, tb::GrafPtr) { RecordStandInCall("SetScrollBars"); }
+void UpdQuickViewsRect(tb::GrafPtr, int16_t kind, int16_t) { RecordStandInCall("UpdQuickViewsRect", kind); }
+
+void RedrawStackedInputs() { RecordStandInCall("RedrawStackedInputs"); }
+void DrawInputPolyFeedback(tb::GrafPtr, bool erase) { RecordStandInCall("DrawInputPolyFeedback", erase ? 1 : 0); }
+void ShowInputPoly() { RecordStandInCall("ShowInputPoly"); }
+void HideInputPoly() { RecordStandInCall("HideInputPoly"); }
+void HideTextCaret() { RecordStandInCall("HideTextCaret"); }
+void ShowTextCaret() { RecordStandInCall("ShowTextCaret"); }
+void RedrawTempLine() { RecordStandInCall("RedrawTempLine"); }
+void RedrawPolyInput() { RecordStandInCall("RedrawPolyInput"); }
+void RedrawGuideFeedback() { RecordStandInCall("RedrawGuideFeedback"); }
+void RedrawOpeningFeedback() { RecordStandInCall("RedrawOpeningFeedback"); }
+
+void FlushLibPartData() { RecordStandInCall("FlushLibPartData"); }
+void FlushLibEvalCache() { RecordStandInCall("FlushLibEvalCache"); }
+bool IsLibPartUsed(int32_t partIndex) { return partIndex > 0 && partIndex == gUsedPart; }
+void SetLibRebuildFlag(bool on) { RecordStandInCall("SetLibRebuildFlag", on ? 1 : 0); }
+void SetLibPartUsed(int32_t partIndex) { gUsedPart = partIndex; }
+
+int16_t GetView3DMethod() { return gView3D.method; }
+bool IsShadedMethod() { return gView3D.method == 12; }
+int16_t GetHiddenLineSetting() { return gView3D.hiddenLine; }
+bool GetVectOutFlag() { return gView3D.vectOut; }
+void GetVectOut3D(VectOutSettings* out) {
+  if (out != nullptr) *out = gVectOut;
+}
+void SetVectOut3D(const VectOutSettings& in) {
+  gVectOut = in;
+  RecordStandInCall("SetVectOut3D", in.fillMode);
+}
+int16_t Draw3DVectOut() {
+  RecordStandInCall("Draw3DVectOut");
+  return gView3D.vectOutResult;
+}
+View3DSeamSetup& View3DSeams() { return gView3D; }
+
+void DeleteWinImageRes(tb::GrafPtr) { RecordStandInCall("DeleteWinImageRes"); }
+void LoadWinImageRes(tb::GrafPtr) { RecordStandInCall("LoadWinImageRes"); }
+
+void ResetRedrawSeams() {
+  gUsedPart = 0;
+  gVectOut = VectOutSettings{};
+  gView3D = View3DSeamSetup{};
+}

@@ -1,0 +1,63 @@
+// What the plan redraw and the plot passes call of services that other subsystems build later,
+// under those services' names: the zoom display and scroll bars and the stored-views palette of the
+// windows, the stacked inputs and input feedback of the tools, the library-part data, the 3D vector
+// output, and the window images.
+//
+// Each does the least that keeps the redraw sound and notes its call in the stand-in log
+// (base/standin_calls.h); the answers tests need are settable below.
+#pragma once
+
+#include <cstdint>
+
+#include "geom/geom_types.h"
+#include "platform/toolbox/quickdraw_types.h"
+
+// Windows: zoom percentage and scroll bars; the stored-views palette following the shown view.
+void UpdZoomFromRect(const tb::Rect* pixels, const Box* model, tb::GrafPtr window);
+void SetScrollBars(const Box* shown, tb::GrafPtr window);
+void UpdQuickViewsRect(tb::GrafPtr window, int16_t kind, int16_t story);
+
+// Input tools: the feedback of the stacked inputs and of the running input.
+void RedrawStackedInputs();
+void DrawInputPolyFeedback(tb::GrafPtr window, bool erase);
+void ShowInputPoly();
+void HideInputPoly();
+void HideTextCaret();
+void ShowTextCaret();
+void RedrawTempLine();
+void RedrawPolyInput();     // the input of input state 4
+void RedrawGuideFeedback();
+void RedrawOpeningFeedback();
+
+// Library parts.
+void FlushLibPartData();
+void FlushLibEvalCache();
+bool IsLibPartUsed(int32_t partIndex);
+void SetLibRebuildFlag(bool on);
+void SetLibPartUsed(int32_t partIndex);  // tests: the part IsLibPartUsed answers true for (0: none)
+
+// 3D views: the drawing method, the hidden-line setting and the vector output.
+int16_t GetView3DMethod();
+bool IsShadedMethod();
+int16_t GetHiddenLineSetting();
+bool GetVectOutFlag();
+struct VectOutSettings {
+  int16_t fillMode, contourMode, shadeMode, lineFlag, hatchFlag, lineMode;
+};
+void GetVectOut3D(VectOutSettings* out);
+void SetVectOut3D(const VectOutSettings& in);
+int16_t Draw3DVectOut();
+struct View3DSeamSetup {
+  int16_t method = 1;
+  int16_t hiddenLine = 0;
+  bool vectOut = false;
+  int16_t vectOutResult = 0;
+};
+View3DSeamSetup& View3DSeams();
+
+// Window images.
+void DeleteWinImageRes(tb::GrafPtr window);
+void LoadWinImageRes(tb::GrafPtr window);
+
+// Defaults: nothing used, method 1, settings zero.
+void ResetRedrawSeams();
