@@ -21,6 +21,8 @@
 #include "plandraw/display_options.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/line_types.h"
+#include "plandraw/lt_popup.h"
+#include "platform/toolbox/misc.h"
 #include "platform/quickdraw_test_fixture.h"
 #include "platform/toolbox/memory.h"
 #include "support/attr_store_reset.h"
@@ -769,6 +771,126 @@ TEST_F(LineRecTest, RunAndArcReplays) {
   shortArgs.head = small.h;
   GetDispReplayHook(kDispLTLine)(shortArgs);
   EXPECT_TRUE(Ink().empty());
+}
+
+// The line-type pop-up: its entries, their order and texts, the layout, and the library's actions.
+class LTPopupTest : public LineTypesTest {
+ protected:
+  void TearDown() override {
+    DisposeLTPopup(&obj_);
+    LineTypesTest::TearDown();
+  }
+  // A line type record with its define scale and flags set.
+  static std::vector<char> Scaled(int16_t kind, int16_t flags, double defineScale, double period, double height,
+                                  const std::vector<Item>& items) {
+    std::vector<char> rec = LineTypeRecord(kind, flags, period, height, items);
+    std::memcpy(rec.data() + offsetof(LineTypeRec, defineScale), &defineScale, 8);
+    return rec;
+  }
+  const LTPopupEntry& Entry(int32_t i) const {
+    return reinterpret_cast<const LTPopupEntry*>(*obj_.entries)[i];
+  }
+  LTPopupObj obj_{};
+};
+
+TEST_F(LTPopupTest, EntriesComeSolidDashedSymbolEachByIndex) {
+  const int16_t sym = AddLineType(Scaled(3, 1, 100, 5.0, 2.0, {{2, {1.0}}}), "sym");            // 2
+  const int16_t dashB = AddLineType(Scaled(2, 2, 50, 0.4, 0, {{3, {0.0, 0.2}}}), "dash scaled");  // 3
+  const int16_t solid2 = AddLineType(Scaled(1, 1, 100, 0, 0, {}), "solid 2");                      // 4
+  const int16_t gone = AddLineType(Scaled(2, 1, 100, 4.0, 0, {{3, {0.0, 2.0}}}), "gone");          // 5
+  const int16_t dashA = AddLineType(Scaled(2, 1, 100, 10.0, 0, {{3, {0.0, 5.0}}}), "dash");        // 6
+  ASSERT_EQ(DeleteAttr(kAttrLineType, gone), 0);
+  ASSERT_EQ(BuildLTPopupList(&obj_), 0);
+  ASSERT_EQ(obj_.count, 5);
+  const int16_t order[] = {1, solid2, dashB, dashA, sym};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Entry(i).index, order[i]) << i;
+  EXPECT_STREQ(Entry(3).name, "dash");
+  EXPECT_EQ(Entry(0).rowHeight, 7) << "solid: no extra for a pattern";
+  EXPECT_EQ(Entry(3).rowHeight, 11);
+  EXPECT_EQ(Entry(4).rowHeight, 5 + 11) << "(int)(2 mm x 2.83) + 4 + 7";
+  EXPECT_EQ(Entry(3).periodLen, 28) << "(int)(10 mm x 2.83)";
+  // Scaled line types (flag 2) are in model units at their define scale: 0.4 m at 1:50 is 8 mm.
+  EXPECT_EQ(Entry(2).periodLen, 22);
+  EXPECT_STREQ(Entry(2).text, "Scale 1:50 ");
+  EXPECT_STREQ(Entry(3).text, "");
+  // Layout: 5/4 of the longest period, at least 128; the rows' heights summed.
+  LayoutLTPopup(&obj_);
+  EXPECT_EQ(obj_.sampleWidth, 128);
+  EXPECT_EQ(obj_.listHeight, 7 + 7 + 11 + 11 + 16);
+  // A deleted line type gives 1907 for its entry.
+  LTPopupEntry e{};
+  EXPECT_EQ(FillLTPopupEntry(&e, gone), kAttrDeleted);
+  EXPECT_EQ(FillLTPopupEntry(&e, 99), kAttrBadIndex);
+}
+
+TEST_F(LTPopupTest, LongPeriodsTallSamplesAndDamagedValues) {
+  const int16_t longP = AddLineType(Scaled(2, 1, 100, 100.0, 0, {{3, {0.0, 50.0}}}), "long");
+  const int16_t mid = AddLineType(Scaled(2, 1, 100, 40.0, 0, {{3, {0.0, 20.0}}}), "mid");
+  const int16_t tall = AddLineType(Scaled(3, 1, 100, 10.0, 40.0, {{1, {1.0}}}), "tall");
+  const int16_t wild = AddLineType(Scaled(3, 2, 1e-300, 1e300, 1e300, {{1, {1.0}}}), "wild");
+  LTPopupEntry e{};
+  ASSERT_EQ(FillLTPopupEntry(&e, tall), 0);
+  EXPECT_EQ(e.rowHeight, kMaxLTRowHeight);
+  EXPECT_STREQ(e.text, "shown at 54%") << "62 of the 113 pixels of a 40 mm high sample";
+  ASSERT_EQ(FillLTPopupEntry(&e, wild), 0);
+  EXPECT_EQ(e.periodLen, 32767);
+  EXPECT_EQ(e.rowHeight, kMaxLTRowHeight);
+  const int16_t nan = AddLineType(Scaled(2, 1, 100, kNaN, kNaN, {{3, {0.0, 2.0}}}), "nan");
+  ASSERT_EQ(FillLTPopupEntry(&e, nan), 0);
+  EXPECT_EQ(e.periodLen, 1);
+  EXPECT_EQ(e.rowHeight, 11);
+  ASSERT_EQ(DeleteAttr(kAttrLineType, wild), 0);
+  ASSERT_EQ(DeleteAttr(kAttrLineType, longP), 0);
+  ASSERT_EQ(BuildLTPopupList(&obj_), 0);
+  LayoutLTPopup(&obj_);
+  EXPECT_EQ(obj_.sampleWidth, 141) << "5/4 of the 113 pixels of 40 mm";
+  ASSERT_EQ(DeleteAttr(kAttrLineType, mid), 0);
+  ASSERT_EQ(AddLineType(Scaled(2, 1, 100, 200.0, 0, {{3, {0.0, 50.0}}}), "very long"), longP);
+  ASSERT_EQ(BuildLTPopupList(&obj_), 0);
+  LayoutLTPopup(&obj_);
+  EXPECT_EQ(obj_.sampleWidth, 400);
+}
+
+TEST_F(LTPopupTest, TheLibrarysActions) {
+  const int16_t dash = AddLineType(Scaled(2, 1, 100, 4.0, 0, {{3, {0.0, 2.0}}}), "dash");
+  LTPopupArgs args{};
+  obj_.flag = 9;
+  EXPECT_TRUE(LTPopupAction(&obj_, kLTPopupCanCount, &args));
+  EXPECT_EQ(obj_.flag, 0);
+  EXPECT_TRUE(LTPopupAction(&obj_, kLTPopupLayout, &args));
+  EXPECT_EQ(obj_.count, 2);
+  EXPECT_EQ(obj_.sampleWidth, 128);
+  // Draw the dashed entry's sample into a row.
+  args.item = 1;
+  args.rect = R(10, 10, 110, 21);
+  EXPECT_TRUE(LTPopupAction(&obj_, kLTPopupDrawItem, &args));
+  EXPECT_EQ(Runs(15).front(), (InkRun{11, 17}));
+  EXPECT_GE(Runs(15).size(), 8u);
+  args.item = 2;
+  EXPECT_FALSE(LTPopupAction(&obj_, kLTPopupDrawItem, &args)) << "no such entry";
+  LTPopupEntry entry{};
+  args.entry = &entry;
+  args.lineType = dash;
+  EXPECT_TRUE(LTPopupAction(&obj_, kLTPopupFillEntry, &args));
+  EXPECT_EQ(entry.index, dash);
+  args.lineType = 77;
+  EXPECT_FALSE(LTPopupAction(&obj_, kLTPopupFillEntry, &args));
+  // Other actions and a missing object beep.
+  tb::ResetSysBeepCount();
+  EXPECT_FALSE(LTPopupAction(&obj_, 5, &args));
+  EXPECT_FALSE(LTPopupAction(nullptr, kLTPopupCanCount, &args));
+  EXPECT_FALSE(LTPopupAction(&obj_, kLTPopupFillEntry, nullptr));
+  EXPECT_EQ(tb::GetSysBeepCount(), 3);
+  // Through the library's callback.
+  ZuntObjRequest request{&obj_, kLTPopupCanCount, &args};
+  obj_.flag = 1;
+  EXPECT_TRUE(ZuntObjSetCallBack(&request));
+  EXPECT_EQ(obj_.flag, 0);
+  // Without line types nothing can be counted.
+  ASSERT_EQ(DisposeAttrBlock(kAttrLineType), 0);
+  EXPECT_FALSE(LTPopupAction(&obj_, kLTPopupCanCount, &args));
+  EXPECT_FALSE(LTPopupAction(&obj_, kLTPopupLayout, &args));
+  EXPECT_EQ(obj_.count, 0);
 }
 
 }  // namespace
