@@ -11,6 +11,7 @@
 #include "base/number_texts.h"
 #include "base/pen_colours.h"
 #include "base/screen_mapping.h"
+#include "base/standin_calls.h"
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
 #include "database/plan_db.h"
@@ -25,7 +26,8 @@
 #include "plandraw/draw_target.h"
 #include "plandraw/grid_draw.h"
 #include "plandraw/line_markers.h"
-#include "plandraw/elem_seams.h"
+#include "plandraw/line_types.h"
+#include "plandraw/poly_fill.h"
 #include "plandraw/plan_draw_services.h"
 #include "plandraw/plan_primitives.h"
 #include "platform/emulation/qd_forwards.h"
@@ -78,7 +80,7 @@ Box ZoomRect() { return LiveZoomTop(); }
 // Half the printed width of a pen and a line type's extents, in metres.
 double LineMargin(int16_t lineType, int16_t pen) {
   const double s = CurDrawScale().denom;
-  const double lt = lineType > 1 ? GetLineTypeExtentMMSeam(lineType) : 0.0;
+  const double lt = lineType > 1 ? GetLineTypePeriodMM(lineType) + GetLineTypeHeightMM(lineType) : 0.0;
   const double m = 0.0005 * (GetPenWidthMM(pen) * s + lt);
   return std::isfinite(m) && m > 0.0 ? m : 0.0;
 }
@@ -182,6 +184,45 @@ bool HatchBox(const void* rec, Box* box) {
   return h->box.xMin <= h->box.xMax && h->box.yMin <= h->box.yMax;
 }
 
+// The polygon fill: a seam until the fill drawing is built beside these drawers.
+void DrwPolyFillSeam(const FillDesc&, const Coord*, const int32_t*, const PolyArc*, const PolyFillArgs& args) {
+  RecordStandInCall("DrwPolyFill", args.elemIndex);
+}
+
+// The polygon of a fill element to the polygon fill. The block is read into handles of its own, and
+// the counts of the record are only used when the block holds that much.
+void DrwHatchFill(const Hatch& rec, int32_t index, int16_t flag) {
+  tb::Handle coords = nullptr, ends = nullptr, arcs = nullptr;
+  if (!GetPolyMemo(rec.poly.poly, &coords, &ends, &arcs) || coords == nullptr || ends == nullptr) {
+    DisposeHdl(coords);
+    DisposeHdl(ends);
+    DisposeHdl(arcs);
+    return;
+  }
+  FillDesc desc = FillDescOf(rec.poly);
+  const int64_t havePoints = tb::GetHandleSize(coords) / static_cast<int64_t>(sizeof(Coord)) - 1;
+  const int64_t haveEnds = tb::GetHandleSize(ends) / static_cast<int64_t>(sizeof(int32_t)) - 1;
+  const int64_t haveArcs = arcs != nullptr ? tb::GetHandleSize(arcs) / static_cast<int64_t>(sizeof(PolyArc)) : 0;
+  const bool fits = desc.nPoints >= 0 && desc.nPoints <= havePoints && desc.nContours >= 0 &&
+                    desc.nContours <= haveEnds && desc.nArcs >= 0 && desc.nArcs <= haveArcs;
+  if (fits) {
+    PolyFillArgs args;
+    args.elemIndex = index;
+    args.kind = kFillKindFill;
+    args.invalidate = flag != 0;
+    args.contourWidth = GetPenPixWidth(desc.contourPen);
+    args.fillWidth = desc.fillPen == desc.contourPen ? args.contourWidth : GetPenPixWidth(desc.fillPen);
+    DrwPolyFillSeam(desc, reinterpret_cast<const Coord*>(*coords), reinterpret_cast<const int32_t*>(*ends),
+                arcs != nullptr && desc.nArcs > 0 ? reinterpret_cast<const PolyArc*>(*arcs) : nullptr, args);
+  }
+  DisposeHdl(coords);
+  DisposeHdl(ends);
+  DisposeHdl(arcs);
+}
+
+// The label drawer of the text drawers: a seam until it is built beside these drawers.
+void DrwLabelSeam(int32_t label) { RecordStandInCall("DrwLabel", label); }
+
 bool CircBox(const void* rec, Box* box) {
   const Circ* c = static_cast<const Circ*>(rec);
   double r = std::fabs(c->radius);
@@ -282,10 +323,10 @@ void DrwLineWithMarkers(const Line* line, const Arrow* markers, int32_t key) {
         Line half = draw;
         half.beg = Coord{draw.beg.x + side * n.x, draw.beg.y + side * n.y};
         half.end = Coord{draw.end.x + side * n.x, draw.end.y + side * n.y};
-        DrwLineRecSeam(&half, key, true, width);
+        DrwLineRec(&half, key, true, width);
       }
     } else {
-      DrwLineRecSeam(&draw, key, true, width);
+      DrwLineRec(&draw, key, true, width);
     }
   }
   if (withMarkers) {
@@ -360,13 +401,14 @@ void DrwArcCore(const Arc* arc, int32_t index, int16_t pixWidth) {
   double sweep = NormAngle(CalcAng(&arc->centre, &arc->end) - CalcAng(&arc->centre, &arc->beg));
   // An arc whose two ends meet is the whole turn its angles give (0 to 2 pi).
   if (sweep == 0.0) sweep = NormAngle(arc->endAng - arc->begAng);
-  const bool solid = IsSolidLineTypeSeam(lineType);
+  const bool solid = IsSolidLineType(lineType);
   if (solid && Plotting()) {
     if (PlotArc(ModelToPlotUnits(arc->centre), ModelToPlotUnits(arc->beg), sweep) != 0) gOpAborted() = 1;
   } else if (!gPrinting() || Plotting()) {
     Box cull{};
     GetCullBox(&cull, lineType, pen);
-    DrwLineTypeArcSeam(arc->centre, arc->beg, sweep, lineType, pixWidth, &cull);
+    const LTPenCtx penCtx = MakeLTPen(pixWidth);
+    DrwLineTypeArc(arc->centre, arc->beg, sweep, lineType, &penCtx, &cull);
   }
   if (Recording() && index != 0) {
     if (Removing()) {
@@ -487,7 +529,7 @@ void DrwCircCore(const Circ* circ, int32_t index, int16_t pixWidth, uint8_t opco
     if (Removing()) PenPatBlack();
     return;
   }
-  const bool solid = IsSolidLineTypeSeam(lineType);
+  const bool solid = IsSolidLineType(lineType);
   if (solid && Plotting()) {
     if (PlotCircle(ModelToPlotUnits(c), r * 1000.0) != 0) gOpAborted() = 1;
   } else if (!gPrinting() || Plotting()) {
@@ -500,7 +542,8 @@ void DrwCircCore(const Circ* circ, int32_t index, int16_t pixWidth, uint8_t opco
     } else {
       Box cull{};
       GetCullBox(&cull, lineType, pen);
-      DrwLineTypeArcSeam(c, Coord{c.x + r, c.y}, kTwoPi, lineType, pixWidth, &cull);
+      const LTPenCtx penCtx = MakeLTPen(pixWidth);
+      DrwLineTypeArc(c, Coord{c.x + r, c.y}, kTwoPi, lineType, &penCtx, &cull);
     }
   }
   if (Recording() && index != 0) {
@@ -566,7 +609,7 @@ void DrwEllipse(const Arc* rec, int32_t negIndex, int16_t pixWidth, bool whole) 
   const uint8_t segKind = whole ? kSnapKindCirc : kSnapKindArc;
   auto chord = [&](Coord p, Coord q) {
     Line l = MakeLineRec(static_cast<uint8_t>(rec->head.state), rec->head.layer, p, q, rec->lineType);
-    DrwLineRecSeam(&l, negIndex, false, pixWidth);
+    DrwLineRec(&l, negIndex, false, pixWidth);
     if (Recording() && index > 0 && !Removing()) {
       tb::Point pa{}, pb{};
       if (PixSeg(p, q, &pa, &pb)) AddSnapSegment(pa, pb, p, q, Ref(segKind, index));
@@ -652,8 +695,9 @@ void DrwLineTypePolyline(const Coord* points, int32_t count, const Line* line, i
   // polyline into at most count pieces with at most two points added each.
   const int64_t capacity = record ? 1 + 5 * static_cast<int64_t>(count) : 0;
   std::vector<Coord> run(static_cast<size_t>(capacity * 2));
-  const int32_t entries = DrwLineTypeRunSeam(count, points, &cull, line->lineType, width,
-                                             static_cast<int32_t>(capacity), record ? run.data() : nullptr);
+  const LTPenCtx penCtx = MakeLTPen(width);
+  const int32_t entries = DrwLineTypeRun(count, points, &cull, line->lineType, &penCtx, false, true,
+                                         static_cast<int32_t>(capacity), record ? run.data() : nullptr);
   if (Recording() && key != 0) {
     if (Removing()) {
       RemoveDispRecs(kDispPolyline, key);
@@ -840,8 +884,8 @@ void DrwSpline(int32_t index) {
 
 void DrwLineType3D(Coord beg, Coord end, int16_t lineType, int16_t pixWidth) {
   const Coord pts[2] = {beg, end};
-  (void)lineType;
-  DrwLineTypePolySeam(2, pts, pixWidth);
+  const LTPenCtx penCtx = MakeLTPen(pixWidth);
+  DrwLineTypePoly(2, pts, lineType, &penCtx, 0.0, 0.0, nullptr);
 }
 
 // ---- Fills ------------------------------------------------------------------------------------------
@@ -853,7 +897,7 @@ void DrwHatch(int32_t index, int16_t flag, bool drawAreaText) {
     gDrawInterrupted() = 1;
     return;
   }
-  DrwHatchFillSeam(rec, index, flag);
+  DrwHatchFill(rec, index, flag);
   if (drawAreaText && rec.areaNote > 0) DrwDimNote(rec.areaNote);
   if (rec.label > 0) DrwLabelSeam(rec.label);
   if (gDrawTarget() == kTargetExport && DxfElemBracket()) EndExpElem();

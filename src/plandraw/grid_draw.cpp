@@ -10,7 +10,7 @@
 #include "plandraw/display_options.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
-#include "plandraw/elem_seams.h"
+#include "plandraw/line_types.h"
 #include "plandraw/plan_primitives.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
@@ -127,7 +127,7 @@ void DrwGrid(const ConstrGridRec* grid) {
   gGridLineMode = 1;
   auto draw = [&](Coord a, Coord b) {
     Line l = MakeLineRec(pen, 0, a, b, 1);
-    DrwLineRecSeam(&l, 0, false, 1);
+    DrwLineRec(&l, 0, false, 1);
     if (record && pairs != nullptr) {
       tb::Point pa = CoordToPt(a), pb = CoordToPt(b);
       if (!ClipSegToWinRect(&a, &b, &pa, &pb)) {

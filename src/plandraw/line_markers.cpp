@@ -16,7 +16,7 @@
 #include "plandraw/basic_elems.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_target.h"
-#include "plandraw/elem_seams.h"
+#include "plandraw/line_types.h"
 #include "plandraw/plan_primitives.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/polygons.h"
@@ -323,7 +323,7 @@ void FillPolygonOut(const std::vector<Coord>& pts, uint8_t pen) {
 // A stroke of a plotter that cannot fill.
 void Stroke(Coord a, Coord b, uint8_t pen, int16_t width) {
   Line l = MakeLineRec(pen, 0, a, b, 1);
-  DrwLineRecSeam(&l, 0, false, width);
+  DrwLineRec(&l, 0, false, width);
 }
 
 double PaperMM(double modelLen) {
@@ -498,7 +498,7 @@ void DrwMarker(const MarkerDesc& desc, const MarkerGeom& geom, int16_t layer, Co
     rec.p[2 * i] = pa;
     rec.p[2 * i + 1] = pb;
     Line l = MakeLineRec(pen, layer, lines[i].first, lines[i].second, 1);
-    DrwLineRecSeam(&l, 0, false, w);
+    DrwLineRec(&l, 0, false, w);
   }
   if (type == 22) {
     FillMarkerDisc(pen, desc, T, u);

@@ -7,6 +7,8 @@
 #include "base/screen_mapping.h"
 #include "base/standin_calls.h"
 #include "database/element_tables.h"
+#include "database/heap_blocks.h"
+#include "database/record_heap.h"
 #include "elem_draw_fixture.h"
 #include "geom/geom_tolerances.h"
 #include "output/plot_driver.h"
@@ -253,6 +255,37 @@ TEST_F(BasicElemsTest, ExchangeTargetsReceiveTheElements) {
   EXPECT_EQ(CountStandInCalls("DxfArc"), 2);
   EXPECT_EQ(CountStandInCalls("QZLPutArc"), 1);
   EXPECT_EQ(CountStandInCalls("QZLPutCircle"), 1);
+}
+
+TEST_F(BasicElemsTest, FillsGoToThePolygonFillWithTheirTexts) {
+  const Coord pts[6] = {{0, 0}, {2, 2}, {8, 2}, {8, 8}, {2, 8}, {2, 2}};
+  const int32_t ends[2] = {0, 5};
+  const int32_t poly = NewPolyMemoInd();
+  ASSERT_TRUE(WritePolyMemoFromPtrs(poly, pts, ends, nullptr, 5, 1, 0));
+  auto add = [&](int32_t pointCount) {
+    const int32_t ind = AddRecord(kHatchType, 1);
+    auto* h = reinterpret_cast<Hatch*>(GetElemRec(kHatchType, ind));
+    h->poly.poly = poly;
+    h->poly.pen = 1;
+    h->poly.pen2 = 1;
+    h->poly.pointCount = pointCount;
+    h->poly.contourCount = 1;
+    h->box = Box{2, 2, 8, 8};
+    h->areaNote = 3;
+    h->label = 4;
+    return ind;
+  };
+  const int32_t good = add(5);
+  const int32_t tooMany = add(6);  // a count past the block: not handed on
+  DrwHatch(good, 0, true);
+  DrwHatch(tooMany, 0, false);
+  ASSERT_EQ(CountStandInCalls("DrwPolyFill"), 1);
+  for (const auto& c : GetStandInCalls()) {
+    if (c.name == "DrwPolyFill") {
+      EXPECT_EQ(c.value, good);
+    }
+  }
+  EXPECT_EQ(CountStandInCalls("DrwLabel"), 2) << "labels are drawn with or without area texts";
 }
 
 }  // namespace
