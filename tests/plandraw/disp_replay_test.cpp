@@ -724,6 +724,34 @@ TEST_F(DispReplayTest, GroupsAreEnteredAndWallsStepByTheirOwnSize) {
   }));
 }
 
+TEST_F(DispReplayTest, CurvedWallsDrawTwoLineTypedArcsInTheWallsTurn) {
+  static std::vector<DispReplayArgs> arcs;
+  arcs.clear();
+  SetDispReplayHook(kDispLTArc, [](const DispReplayArgs& a) { arcs.push_back(a); });
+  DispWallRec w{};
+  w.h = Head(kDispWallB, 0, 2, 1, 3);
+  w.ownSize = sizeof w;
+  w.centre = Coord{0, 0};
+  w.a1 = Coord{10, 0};
+  w.a2 = Coord{0, 10};
+  w.b1 = Coord{12, 0};
+  w.b2 = Coord{0, 12};
+  w.arcAngle = kPi / 2;
+  DispWallRec cw = w;
+  cw.h.opcode = kDispWall;
+  cw.arcAngle = -3 * kPi / 2;
+  DispWallRec other = w;
+  other.h.kind = 5;  // draws nothing
+  Replay({Bytes(w), Bytes(cw), Bytes(other)});
+  ASSERT_EQ(arcs.size(), 4u);
+  EXPECT_NEAR(arcs[0].sweep, kPi / 2, 1e-12);
+  EXPECT_EQ(arcs[0].begin.x, 10.0);
+  EXPECT_EQ(arcs[1].begin.x, 12.0);
+  EXPECT_NEAR(arcs[2].sweep, -3 * kPi / 2, 1e-12) << "clockwise when the wall's arc angle is negative";
+  EXPECT_EQ(arcs[2].head.lineTypeInd, 3);
+  EXPECT_TRUE(ShownAlerts().empty());
+}
+
 // A damaged record between two good lines: the first line is drawn, the walk ends at the damaged one.
 struct Damage {
   const char* what;
