@@ -39,7 +39,9 @@ PenTableScope::~PenTableScope() {
 bool PenTableLoaded() { return gLoaded; }
 
 bool PenTableColor(int16_t pen, bool* rgb, tb::RGBColor* color) {
-  if (!gLoaded || pen < 0 || pen >= kPenCount) return false;
+  // Pen 101 takes the colour of each record or room that uses it (set just before), so it is never
+  // served from the table.
+  if (!gLoaded || pen < 0 || pen >= kPenCount || pen == kLastProgramPen) return false;
   *rgb = gPens[pen].rgb;
   *color = gPens[pen].color;
   return true;

@@ -18,7 +18,8 @@ class PenTableScope {
 };
 
 bool PenTableLoaded();
-// The table's entries; false while it is not loaded or for a pen outside 0 .. 255.
+// The table's entries; false while it is not loaded, for a pen outside 0 .. 255 and for pen 101
+// (whose colour is set anew for each thing drawn in it).
 // *rgb false: the pen is drawn black.
 bool PenTableColor(int16_t pen, bool* rgb, tb::RGBColor* color);
 bool PenTablePixWidth(int16_t pen, int16_t* width);

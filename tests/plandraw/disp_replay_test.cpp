@@ -16,6 +16,7 @@
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
+#include "plandraw/pen_table.h"
 #include "plandraw/plan_primitives.h"
 #include "platform/quickdraw_test_fixture.h"
 #include "platform/toolbox/memory.h"
@@ -945,9 +946,10 @@ TEST_F(DispReplayTest, ARecordOfPen101CarriesItsColour) {
   Replay({marked});
   EXPECT_TRUE(seen == red);
   SetDispReplayHook(kDispHotspot, nullptr);
-  // Two pen-101 records in a row, each in its own colour.
+  // Two pen-101 records in a row, each in its own colour, also while a redraw's pen table is loaded.
   Clear();
   DisposeDispLists();
+  PenTableScope pens;
   Replay({room(10, red), room(30, blue), room(50, red)});
   EXPECT_TRUE(ColorAt(20, 15) == red);
   EXPECT_TRUE(ColorAt(20, 35) == blue);
