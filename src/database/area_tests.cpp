@@ -15,7 +15,7 @@
 #include "geom/intersections.h"
 #include "geom/points_boxes.h"
 #include "geom/wall_geometry.h"
-#include "plandraw/symbol_services.h"
+#include "plandraw/symbol_draw.h"
 #include "tools/marquee_services.h"
 #include "windows/extent_services.h"
 
@@ -210,7 +210,7 @@ bool LibElemHitsArea(int16_t mode, const AreaShape* area, int32_t index, int16_t
   tb::Handle points = NewHdl(0);
   if (points == nullptr) return false;
   int32_t count = 0;
-  DrwLibPartSymbol(kind, index, 0, 1, 1, &count, points);
+  DrwLibPartSymbol(kind, index, 0, 1, 1, &count, nullptr, points);
   int32_t held = GetHdlSize(points) / static_cast<int32_t>(sizeof(Coord));
   count = std::clamp(count, 0, held);
   std::vector<Coord> pts(static_cast<size_t>(count));

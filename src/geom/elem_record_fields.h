@@ -28,6 +28,20 @@ constexpr int kOpeningMirror = 96;      // the opening is mirrored
 constexpr int kOpeningSide = 97;        // the opening faces the wall's second face
 constexpr int kOpeningReveal = 98;      // an 8-point outline with a reveal notch is wanted
 constexpr int kOpeningRevealSide = 99;  // the reveal is measured from the second face
+// The symbol drawing of an opening reads the side byte as kOpeningRevealSide and the direction byte
+// as kOpeningSide (0: the symbol runs against the wall's direction); its pen-use byte (0: each
+// symbol line keeps its own pen) is byte 64.
+constexpr int kOpeningPenUse = 64;
+
+// Symb, Light, VirtSy and Room: the pen-use byte (0: each symbol line keeps its own pen).
+constexpr int kSymbPenUse = 112;
+// Room: the room category (an attribute index; 0 or less: none).
+constexpr int kRoomCategory = 260;
+
+// Colu: the cross-line count (1 none, 2 one diagonal, 3 both) and the byte that, when 0, keeps the
+// core outline from merging with walls while cross lines are shown.
+constexpr int kColuCrossLines = 124;
+constexpr int kColuMergeWithCross = 126;
 
 // Wall2: thickness and offset of the first face at each end, and the byte that says which end of
 // an arc longer than a half circle keeps its exact radii (1 the begin, 0 the end).

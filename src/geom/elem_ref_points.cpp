@@ -14,7 +14,7 @@
 #include "geom/points_boxes.h"
 #include "geom/wall_geometry.h"
 #include "library/lib_part_geometry.h"
-#include "plandraw/symbol_services.h"
+#include "plandraw/symbol_draw.h"
 #include "tools/snap_resolved.h"
 #include "walls/wall_poly_corners.h"
 #include "base/screen_mapping.h"
@@ -187,7 +187,7 @@ bool CalcVisObjCorners(int32_t ind, const void* rec, int16_t kind, Coord corners
     sy = 1.0;
   }
   Transf tr;
-  MakePlacementTransf(&obj.pos, &tr, obj.angle, sx, sy);
+  BuildSymbolTransf(&obj.pos, &tr, obj.angle, sx, sy);
   TransfBoxCorners(&box, &tr, corners);
   return true;
 }
@@ -545,7 +545,7 @@ void GetAnimFrameRange(int32_t* firstOut, int32_t* lastOut, int32_t* totalOut, i
 
 namespace {
 
-// The hotspot n of the element's symbol, run without drawing; the first hotspot when n is not one
+// The hotspot n of the element's symbol (collected, not drawn); the first hotspot when n is not one
 // of them; x = 1100000000 when the symbol has none.
 void SymbolHotspot(Coord* out, int16_t libKind, int32_t ind, int32_t wallInd, int32_t n) {
   tb::Handle h = NewHdl(0);
@@ -554,10 +554,7 @@ void SymbolHotspot(Coord* out, int16_t libKind, int32_t ind, int32_t wallInd, in
     return;
   }
   int32_t count = 0;
-  const uint8_t output = DrawOutputFlag();
-  DrawOutputFlag() = 0;
-  DrwLibPartSymbol(libKind, ind, wallInd, 1, 1, &count, h);
-  DrawOutputFlag() = output;
+  DrwLibPartSymbol(libKind, ind, wallInd, 1, 1, &count, nullptr, h);
   count = std::min(count, HandleEntries(h));
   if (n >= 1 && n <= count) *out = ReadPt(h, n - 1);
   else if (count >= 1) *out = ReadPt(h, 0);

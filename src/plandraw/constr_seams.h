@@ -25,6 +25,12 @@
 
 namespace seam {
 
+// The cut-fill display option of construction elements (1 leaves column fills out).
+inline uint8_t& gCutFillMode() {
+  static uint8_t mode = 2;
+  return mode;
+}
+
 inline bool DrawsIntoPort() {
   const uint8_t t = gDrawTarget();
   return t == 0 || t == 1 || t == 8;

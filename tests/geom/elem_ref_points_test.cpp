@@ -20,7 +20,8 @@
 #include "geom/geom_tolerances.h"
 #include "geom/wall_geometry.h"
 #include "library/lib_part_geometry.h"
-#include "plandraw/symbol_services.h"
+#include "library/lib_symbols.h"
+#include "plandraw/symbol_draw.h"
 #include "geom/elem_geometry_test_support.h"
 #include "support/database_fixture.h"
 #include "tools/snap_resolved.h"
@@ -51,7 +52,7 @@ class ElemRefPointsTest : public DatabaseFixture {
   }
   static void Reset() {
     ClearLibPartGeoms();
-    ClearSymbolHotspots();
+    ClearLibPartSymbols();
     ResetCamAnim();
     PlanStoryInfo().curCamSet = 0;
     ResetScreenMapping();
@@ -88,14 +89,14 @@ TEST_F(ElemRefPointsTest, PlacedBoxCornersFollowScaleTurnAndMirror) {
   const Box box{0, 0, 2, 1};
   Transf tr;
   Coord pos{10, 10}, c[4];
-  MakePlacementTransf(&pos, &tr, kHalfPi, 1.0, 1.0);
+  BuildSymbolTransf(&pos, &tr, kHalfPi, 1.0, 1.0);
   TransfBoxCorners(&box, &tr, c);
   EXPECT_COORD(c[0], (Coord{10, 10}));
   EXPECT_COORD(c[1], (Coord{10, 12}));
   EXPECT_COORD(c[2], (Coord{9, 12}));
   EXPECT_COORD(c[3], (Coord{9, 10}));
   // Mirrored: the box is flipped to the other side of its origin and still runs from its low x.
-  MakePlacementTransf(&pos, &tr, 0.0, -2.0, 3.0);
+  BuildSymbolTransf(&pos, &tr, 0.0, -2.0, 3.0);
   TransfBoxCorners(&box, &tr, c);
   EXPECT_COORD(c[0], (Coord{6, 10}));
   EXPECT_COORD(c[1], (Coord{10, 10}));
@@ -469,31 +470,32 @@ TEST_F(ElemRefPointsTest, AnimationFrameRange) {
 // ---------------------------------------------------------------------------------------------
 // Reference points of selection entries
 
-TEST_F(ElemRefPointsTest, SymbolHotspotsByNumberRunWithoutDrawing) {
+TEST_F(ElemRefPointsTest, SymbolHotspotsByNumberAfterTheBoxPoints) {
   int32_t s = AddRecord(kSymbType, 1);
-  SetSymbolHotspots(3, s, {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}});
-  DrawOutputFlag() = 1;
+  Rec<Symb>(kSymbType, s)->libInd = 1;
+  Rec<Symb>(kSymbType, s)->sizeX = 1.0;
+  Rec<Symb>(kSymbType, s)->sizeY = 1.0;
+  LibPartSymbolEntry part;
+  part.symbol = SymbolBuilder(Box{0, 0, 4, 2}).AddHotspot({6, 6}).AddHotspot({7, 7}).Bytes();
+  SetLibPartSymbol(1, part);
   Coord out{0, 0};
   SelItem item{10, 0, 1, s};  // part 1: the first hotspot after the five box hotspots
   GetElemRefCoord(&out, &item);
   EXPECT_COORD(out, (Coord{6, 6}));
   EXPECT_EQ(SnapRefResolved(), 1);
-  ASSERT_EQ(GetSymbolCalls().size(), 1u);
-  EXPECT_EQ(GetSymbolCalls()[0].drawOutput, 0);
-  EXPECT_EQ(DrawOutputFlag(), 1);
-  item.part = -2;  // a box hotspot
+  item.part = -2;  // a box hotspot: (xMin, yMax)
   GetElemRefCoord(&out, &item);
-  EXPECT_COORD(out, (Coord{2, 2}));
+  EXPECT_COORD(out, (Coord{0, 2}));
   item.part = 40;  // none such: the first
   GetElemRefCoord(&out, &item);
-  EXPECT_COORD(out, (Coord{1, 1}));
+  EXPECT_COORD(out, (Coord{0, 0}));
 
-  int32_t lamp = AddRecord(kLightType, 1);  // a symbol without hotspots
+  int32_t lamp = AddRecord(kLightType, 1);  // no part: its placement point stands for its hotspots
+  Rec<Symb>(kLightType, lamp)->pos = Coord{3, 4};
   out = {0, 42};
   item = {39, 0, 1, lamp};
   GetElemRefCoord(&out, &item);
-  EXPECT_EQ(out.x, 1100000000.0);
-  EXPECT_EQ(out.y, 42.0);
+  EXPECT_COORD(out, (Coord{3, 4}));
 }
 
 TEST_F(ElemRefPointsTest, OpeningReferencePoints) {
