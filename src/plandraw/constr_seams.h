@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/memory_blocks.h"
 #include "base/pen_colours.h"
 #include "base/screen_mapping.h"
 #include "base/standin_calls.h"
@@ -163,7 +164,7 @@ inline void DrwArcCore(const Arc* arc, int32_t index, int16_t width) {
       PixSeg(width, CoordToPt(a), CoordToPt(b));
     }
   }
-  if (pts != nullptr) tb::DisposeHandle(pts);
+  if (pts != nullptr) DisposeHdl(pts);
 }
 
 // Writers and drawers that only note the call.

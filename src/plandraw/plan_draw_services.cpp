@@ -26,11 +26,6 @@ void DrwElem(ElemTypeCode type, int32_t ind) {
   DrawElem(type, ind, arg);
 }
 
-void DrwRoom(int32_t room, int16_t polygon, int16_t stamp) {
-  const int16_t arg = static_cast<int16_t>((polygon != 0 ? kRoomFillPass : 0) | (stamp != 0 ? kRoomStampPass : 0));
-  DrawElem(kRoomType, room, arg);
-}
-
 void DrwDimNote(int32_t note) { DrawElem(kNoteType, note); }
 void DrwCamSet(int32_t camSet) { DrawElem(kCamSetType, camSet); }
 void DrwCamPath() { DrawPass(kCamPathDrawer); }

@@ -17,7 +17,7 @@ uint8_t& ImmediateMode();
 // Draws (or, with gRemoving set, takes off) element ind of the type through the drawer table: objects,
 // lamps and virtual symbols with their kind, fills with their area text.
 void DrwElem(ElemTypeCode type, int32_t ind);
-// A room's polygon fill and its stamp, each when its flag is set.
+// A room's polygon fill and its stamp, each when its flag is set (plandraw/symbol_draw.h).
 void DrwRoom(int32_t room, int16_t polygon, int16_t stamp);
 void DrwDimNote(int32_t note);
 void DrwCamSet(int32_t camSet);

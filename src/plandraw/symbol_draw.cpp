@@ -360,8 +360,10 @@ void DrwMissingPartMark(int16_t pen, const Transf* transf, int32_t key) {
   const tb::Point c = CoordToPt(Coord{transf->tx, transf->ty});
   tb::Rect r{};
   SetPixRect(&r, c.h - 5, c.v - 5, c.h + 5, c.v + 5);
-  if (gRemoving() != 0) tb::FillOval(&r, &tb::qd().white);
-  else tb::FillOval(&r, &tb::qd().black);
+  if (gRemoving() != 0) PenPatWhite();
+  else PenPatBlack();
+  tb::PaintOval(&r);
+  PenPatBlack();
   if (gRecording() != 0 && gRemoving() == 0) {
     DispMissingPartRec rec{};
     rec.h.opcode = kDispMissingPart;

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "geom/geom_types.h"
+#include "geom/transformations.h"
 #include "platform/toolbox/quickdraw_types.h"
 #include "platform/toolbox/types.h"
 #include "tools/snap_grid.h"
