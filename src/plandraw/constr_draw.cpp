@@ -122,14 +122,6 @@ int16_t StoryLineType(int16_t elemStory, int16_t own) {
   return own;
 }
 
-// The slab linked to the current story (0 none).
-int32_t CurStorySlab() {
-  StoryEntry e{};
-  const StoryInfo& info = CurStoryInfo();
-  if (!GetStoryEntry(info, info.current, &e)) return 0;
-  return e.slab;
-}
-
 // Appends the points of the arc from beg to end (angle arcAng, positive counter-clockwise) without
 // its first point; false when memory ran out.
 bool AppendArc(std::vector<Coord>* pts, Coord beg, Coord end, double arcAng) {
@@ -381,7 +373,7 @@ void DrwColuBody(int32_t coluInd, const Colu* colu, const Coord core[4], const C
     line.beg = a;
     line.end = b;
     seam::DrwLineRec(&line, 0, false, width);
-    tb::Point pa{}, pb{};
+    tb::Point pa = CoordToPt(a), pb = CoordToPt(b);
     if (!ClipSegToWinRect(&a, &b, &pa, &pb)) {
       pix.push_back(pa);
       pix.push_back(pb);
@@ -507,7 +499,7 @@ void DrwSlabPoly(int16_t layer, int32_t* entryCount, const PolySubRec* contour, 
   const Line line = MakeLine(pen, layer, contour->rsv6);
   const int16_t width = GetPenPixWidth(pen);
   if (removing) PenPatWhite();
-  const bool storySlab = vertexRef.kind == kSlabVertexKind && vertexRef.index == CurStorySlab() &&
+  const bool storySlab = vertexRef.kind == kSlabVertexKind && vertexRef.index == GetPlanStoryData() &&
                          gPlotPass() == 0 && (gDrawToPicture() == 0 || removing);
   if (storySlab) tb::PenSize(2, 2);
 

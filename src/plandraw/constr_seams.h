@@ -56,7 +56,7 @@ inline void DrwLineRec(const Line* line, int32_t key, bool removeRecs, int16_t w
   }
   if (gRemoving() != 0) PenPatWhite();
   SetPenFore(line->head.state);
-  tb::Point a{}, b{};
+  tb::Point a = CoordToPt(line->beg), b = CoordToPt(line->end);
   if (ClipSegToWinRect(&line->beg, &line->end, &a, &b)) return;
   PixSeg(width, a, b);
   if (gRecording() == 0 || key == 0) return;

@@ -129,7 +129,7 @@ void DrawBand(int32_t wallInd, const Wall& wall, const Coord c[5]) {
   std::vector<tb::Point> pix;
   pix.reserve(segs.size() * 2);
   for (const auto& s : segs) {
-    tb::Point a{}, b{};
+    tb::Point a = CoordToPt(s.first), b = CoordToPt(s.second);
     if (ClipSegToWinRect(&s.first, &s.second, &a, &b)) continue;
     seam::PixSeg(width, a, b);
     pix.push_back(a);
