@@ -172,7 +172,7 @@ TEST_F(ConstrDrawTest, SmallColumnDrawsItsOutlineButNoFillsUnlessPrintedOrPlotte
   }
 }
 
-TEST_F(ConstrDrawTest, ColumnRegistersCentreAndOuterCornersAnd) {
+TEST_F(ConstrDrawTest, ColumnRegistersCentreAndOuterCornersAndItsSegments) {
   const int32_t colu = AddColu({1.0, 0.75}, 0.4, 0.2, 0.05);
   ef::Write<int16_t>(Rec<Colu>(kColuType, colu), ef::kColuCrossLines, 3);
   gRecording() = 1;
@@ -419,7 +419,7 @@ TEST_F(ConstrDrawTest, DamagedRoofNetsEndTheWalkWithoutReadingOutside) {
   // A stored net whose point count claims more vertices than the block holds draws what is there.
   const int32_t roof = AddOldRoof({{0.2, 0.2}, {1.2, 0.2}}, {{2}, {1}}, {});
   Rec<OldRoof>(kOldRoofType, roof)->pointCount = 500;
-  InitDispLists();
+  ClearDispLists();
   gRecording() = 1;
   DrwOldRoof(roof);
   EXPECT_EQ(LineKeys(), (std::vector<int32_t>{2 * 256 + 1}));
