@@ -107,10 +107,12 @@ class PlanDrawRig : public DatabaseFixture {
     world_ = second_ = nullptr;
     ResetDrawTarget();
     ResetConstrDrawOptions();
+    ResetDisplayOptions();
     ClearLibPartSymbols();
     ClearLibPartGeoms();
     ClearStandInCalls();
     ResetPenColours();
+    ForgetPenFore();
     if (PlanStoryInfo().entries != nullptr) {
       tb::DisposeHandle(PlanStoryInfo().entries);
       PlanStoryInfo().entries = nullptr;
