@@ -708,11 +708,8 @@ void InstallSymbolDrawers() {
   SetElemDrawer(kSymbType, [](int32_t i, int16_t) { DrwSymb(i, kLibElemSymb); });
   SetElemDrawer(kLightType, [](int32_t i, int16_t) { DrwSymb(i, kLibElemLight); });
   SetElemDrawer(kVirtSyType, [](int32_t i, int16_t) { DrwSymb(i, kLibElemVirtSy); });
-  // Rooms drawn before or after the fills show their polygon in the fill pass; otherwise the stamp
-  // pass draws both.
-  SetElemDrawer(kRoomType, [](int32_t i, int16_t pass) {
-    const bool fillsOwnPass = gRoomFillOrder() == 2 || gRoomFillOrder() == 3;
-    if (pass == kRoomFillPass) DrwRoom(i, 1, 0);
-    else DrwRoom(i, fillsOwnPass ? 0 : 1, 1);
+  // The room's argument holds the passes as bits: its polygon fill and its stamp.
+  SetElemDrawer(kRoomType, [](int32_t i, int16_t passes) {
+    DrwRoom(i, static_cast<int16_t>(passes & kRoomFillPass), static_cast<int16_t>(passes & kRoomStampPass));
   });
 }

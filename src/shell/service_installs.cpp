@@ -15,7 +15,9 @@
 #include "shared/member_names.h"
 #include "base/screen_mapping.h"
 #include "plandraw/basic_elems.h"
+#include "plandraw/constr_draw.h"
 #include "plandraw/draw_procs.h"
+#include "plandraw/symbol_draw.h"
 #include "tools/snap_grid.h"
 #include "windows/section_windows.h"
 #include "windows/window_list.h"
@@ -40,6 +42,8 @@ void InstallLayerServices() {
   InstallReportProcs();
   InitDrawProcs();
   InstallBasicElemDrawers();
+  InstallConstrDrawers();
+  InstallSymbolDrawers();
   InstallSnapGridSelProcs();
   SetStoryLookupProcs(StoryLookupProcs{NoteAlertIndPlain, MemberName});
   SetArcFitTolProc(PlanArcFitTol);
