@@ -13,9 +13,11 @@
 #include "base/number_texts.h"
 #include "base/screen_mapping.h"
 #include "database/plan_db.h"
+#include "plandraw/basic_elems.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
+#include "plandraw/line_markers.h"
 #include "plandraw/plan_primitives.h"
 #include "platform/emulation/qd_forwards.h"
 #include "platform/toolbox/memory.h"
@@ -45,15 +47,9 @@ double PlotterStep() {
   return step;
 }
 
-// A model point in plotter units: millimetres from the lower left corner of the current view.
-Coord ModelToPlotCoord(const Coord& p) {
-  const Box v = GetVisibleModelBox();
-  return Coord{(p.x - v.xMin) * 1000.0, (p.y - v.yMin) * 1000.0};
-}
-
 // A model point in output units: plotter units while plotting, pixel doubles otherwise.
 Coord ModelToOutput(const Coord& p) {
-  if (Plotting()) return ModelToPlotCoord(p);
+  if (Plotting()) return ModelToPlotUnits(p);
   return Coord{XToPixReal(p.x), YToPixReal(p.y)};
 }
 
@@ -889,17 +885,6 @@ void QzlLineOut(const Line* line) { RecordStandInCall("QZLPutLine", line->lineTy
 
 // The model box line-typed drawing is clipped to: the visible box grown by half the printed width of
 // the pen and the line type's extents.
-void LTCullBox(Box* box, int16_t lineType, int16_t pen) {
-  *box = GetVisibleModelBox();
-  const double grow = 0.0005 * (GetPenWidthMM(pen) * CurDrawScale().denom + GetLineTypePeriodMM(lineType) +
-                                GetLineTypeHeightMM(lineType));
-  if (!std::isfinite(grow) || grow < 0.0) return;
-  box->xMin -= grow;
-  box->yMin -= grow;
-  box->xMax += grow;
-  box->yMax += grow;
-}
-
 uint8_t LinePen(const Line* line) {
   uint8_t pen = 0;
   std::memcpy(&pen, line, 1);
@@ -938,7 +923,7 @@ void DrwLineRec(const Line* line, int32_t key, bool removeRecs, int16_t pixWidth
 
   if (line->lineType > 1 && gMiniature() == 0) {
     Box cull{};
-    LTCullBox(&cull, line->lineType, pen);
+    GetCullBox(&cull, line->lineType, pen);
     DispLTLineRec rec{};
     if (!DrwLineTypeLine(line->beg, line->end, &cull, line->lineType, &penCtx, false, &rec.begin, &rec.end,
                          &rec.phase, &rec.endMark) ||
@@ -955,7 +940,7 @@ void DrwLineRec(const Line* line, int32_t key, bool removeRecs, int16_t pixWidth
   }
 
   if (Plotting()) {
-    if (!OpAborted()) PlotLineOut(ModelToPlotCoord(line->beg), ModelToPlotCoord(line->end));
+    if (!OpAborted()) PlotLineOut(ModelToPlotUnits(line->beg), ModelToPlotUnits(line->end));
     return;
   }
   tb::Point a = CoordToPt(line->beg), b = CoordToPt(line->end);
@@ -985,7 +970,7 @@ namespace {
 void ReplayLTArc(const DispReplayArgs& args) {
   const LTPenCtx pen = MakeLTPen(args.head.width);
   Box cull{};
-  LTCullBox(&cull, args.head.lineTypeInd, args.head.pen);
+  GetCullBox(&cull, args.head.lineTypeInd, args.head.pen);
   DrwLineTypeArc(args.centre, args.begin, args.sweep, args.head.lineTypeInd, &pen, &cull);
 }
 
