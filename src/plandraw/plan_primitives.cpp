@@ -262,8 +262,12 @@ double GetPenWidthMM(int16_t pen) {
   if (GetDisplayOptions().trueLineWidths == 0 || gMiniature() != 0) return 0.0;
   if (pen < 1 || pen > 99) return 0.0;
   if (GetWinKind(CurWin()) == 23) return 0.0;  // the front (current) window
-  const char* rec = GetAttrRecQuick(kAttrPen, pen);
+  // A pen index past the pens defined, or a record too short to hold its width, has no width.
+  const char* rec = GetAttrRec(kAttrPen, pen);
   if (rec == nullptr) return 0.0;
+  int32_t length = 0;
+  std::memcpy(&length, rec, sizeof length);
+  if (length < static_cast<int32_t>(offsetof(PenRec, width) + sizeof(float))) return 0.0;
   float width = 0.0f;
   std::memcpy(&width, rec + offsetof(PenRec, width), sizeof width);
   return std::isfinite(width) ? static_cast<double>(width) : 0.0;

@@ -342,7 +342,8 @@ bool RedrawWindow(int16_t code, tb::GrafPtr window) {
     const tb::Rect drawRect = GetWinDrawRect(window, 0);
     AddWinUpdateRgn(window, false, false);
     tb::ValidRect(&drawRect);
-    if (code != 0 || gDrawInterrupted() != 0) {
+    // A window marked for rebuild has stale lists: it is drawn anew like a broken-off one.
+    if (code != 0 || gDrawInterrupted() != 0 || GetWinRebuild(window) != 0) {
       SetWindowTransform(&drawRect, nullptr, window);
       ResetSnapGrid(&drawRect);
       gRecording() = 1;

@@ -9,7 +9,7 @@
 #include "platform/toolbox/quickdraw_types.h"
 
 // Redraws a window's contents. Code 0 replays the display lists of a plan-type window (kinds 20 to
-// 24) unless its last drawing was broken off; any other code (callers pass 6) rebuilds the view
+// 24) unless its last drawing was broken off or it is marked for rebuild; any other code (callers pass 6) rebuilds the view
 // transform and the snap grid and draws every element anew. 3D windows (27, 28) are drawn whole;
 // other kinds only get the busy cursor. False when the drawing was broken off or aborted.
 bool RedrawWindow(int16_t code, tb::GrafPtr window);

@@ -1,6 +1,8 @@
 #include "windows/open_windows.h"
 
 #include "base/standin_calls.h"
+#include "base/window_redraw.h"
+#include "plandraw/plan_redraw.h"
 #include "platform/toolbox/quickdraw.h"
 #include "windows/window_create.h"
 #include "windows/window_seams.h"
@@ -18,7 +20,13 @@ void UpdateWin(tb::WindowPtr window, int16_t) {
   tb::SetPort(window);
   tb::BeginUpdate(window);
   tb::EraseRect(&window->portRect);
-  if (GetWinClass(GetWinKind(window)) == 1) tb::DrawGrowIcon(window);
+  const WinKind kind = GetWinKind(window);
+  if (kind >= kWinKindPlan && kind <= 24) {
+    // Plan-type windows are drawn from their display lists; a pending rebuild draws them anew.
+    if (!DrawPlanWinUpdate(kind, window)) RedrawWindow(6, window);
+  } else if (GetWinClass(kind) == 1) {
+    tb::DrawGrowIcon(window);
+  }
   tb::EndUpdate(window);
   tb::SetPort(save);
 }

@@ -120,9 +120,10 @@ void LookAtTheProgram() {
   GetWinGlobalRect(front, &gSeen.planContent);
   DefaultWinRect(20, &gSeen.planDefault);
   const tb::Rect& c = gSeen.planContent;
-  const int16_t inH[4] = {static_cast<int16_t>(c.left + 1), static_cast<int16_t>(c.right - 17), static_cast<int16_t>(c.left + 1),
+  // Inside the drawing area, clear of the 2 x 2 input-method mark at its top-left corner.
+  const int16_t inH[4] = {static_cast<int16_t>(c.left + 3), static_cast<int16_t>(c.right - 17), static_cast<int16_t>(c.left + 3),
                           static_cast<int16_t>(c.right - 17)};
-  const int16_t inV[4] = {static_cast<int16_t>(c.top + 1), static_cast<int16_t>(c.top + 1), static_cast<int16_t>(c.bottom - 17),
+  const int16_t inV[4] = {static_cast<int16_t>(c.top + 3), static_cast<int16_t>(c.top + 3), static_cast<int16_t>(c.bottom - 17),
                           static_cast<int16_t>(c.bottom - 17)};
   for (int i = 0; i < 4; ++i) gSeen.contentCorners[i] = Pixel(inH[i], inV[i]);
   const int16_t midV = static_cast<int16_t>((c.top + c.bottom) / 2);

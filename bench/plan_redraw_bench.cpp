@@ -1,0 +1,165 @@
+// Redrawing a plan of 100k lines and 20k mixed elements into a 1920 x 1080 world with half of the
+// plan in view: the replay of the display lists that a pan frame makes (the lists written through
+// AddDispRec, as the drawers write them), and the full redraw through the drawer table (code 6).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+
+#include "base/screen_mapping.h"
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "plandraw/disp_list.h"
+#include "plandraw/draw_target.h"
+#include "plandraw/pen_table.h"
+#include "plandraw/plan_redraw.h"
+#include "platform/toolbox/gworld.h"
+#include "platform/toolbox/quickdraw.h"
+
+namespace {
+
+constexpr int32_t kLines = 100000;
+constexpr int32_t kMixed = 20000;
+constexpr tb::Rect kWorld{0, 0, 1080, 1920};
+
+// The plan spans twice the world's width: half of it is in view.
+int16_t RandH(std::mt19937& rng) { return static_cast<int16_t>(static_cast<int32_t>(rng() % 3840) - 960); }
+int16_t RandV(std::mt19937& rng) { return static_cast<int16_t>(rng() % 1080); }
+
+class World {
+ public:
+  World() {
+    tb::GetGWorld(&savedPort_, &savedDevice_);
+    if (tb::NewGWorld(&world_, 32, &kWorld, nullptr, nullptr, 0) == tb::noErr) tb::SetGWorld(world_, nullptr);
+  }
+  ~World() {
+    tb::SetGWorld(savedPort_, savedDevice_);
+    if (world_ != nullptr) tb::DisposeGWorld(world_);
+  }
+  tb::GrafPtr port() const { return reinterpret_cast<tb::GrafPtr>(world_); }
+  bool ok() const { return world_ != nullptr; }
+
+ private:
+  tb::GWorldPtr world_ = nullptr;
+  tb::CGrafPtr savedPort_ = nullptr;
+  tb::GDHandle savedDevice_ = nullptr;
+};
+
+// The records the drawers of such a plan write: lines, circles and line-typed lines and arcs.
+void WriteLists() {
+  std::mt19937 rng(11);
+  InitDispLists();
+  for (int32_t i = 1; i <= kLines; ++i) {
+    DispLineRec rec{};
+    rec.h.opcode = kDispLine;
+    rec.h.pen = static_cast<uint8_t>(1 + i % 20);
+    rec.h.lineTypeInd = 1;
+    rec.h.key = i;
+    rec.h.size = sizeof rec;
+    rec.from = tb::Point{RandV(rng), RandH(rng)};
+    rec.to = tb::Point{static_cast<int16_t>(rec.from.v + 40), static_cast<int16_t>(rec.from.h + 60)};
+    AddDispRec(&gMainDispList(), &rec, sizeof rec, false);
+  }
+  for (int32_t i = 1; i <= kMixed; ++i) {
+    const double x = RandH(rng), y = -RandV(rng);
+    switch (i % 3) {
+      case 0: {
+        DispCircleRec rec{};
+        rec.h.opcode = kDispCircle;
+        rec.h.pen = 3;
+        rec.h.key = i;
+        rec.h.size = sizeof rec;
+        rec.centre = Coord{x, y};
+        rec.radius = 12.0;
+        AddDispRec(&gMainDispList(), &rec, sizeof rec, false);
+        break;
+      }
+      case 1: {
+        DispLTArcRec rec{};
+        rec.h.opcode = kDispLTArc;
+        rec.h.pen = 4;
+        rec.h.key = i;
+        rec.h.size = sizeof rec;
+        rec.centre = Coord{x, y};
+        rec.begin = Coord{x + 15.0, y};
+        rec.sweep = 2.0;
+        AddDispRec(&gMainDispList(), &rec, sizeof rec, false);
+        break;
+      }
+      default: {
+        DispLTLineRec rec{};
+        rec.h.opcode = kDispLTLine;
+        rec.h.pen = 5;
+        rec.h.key = i;
+        rec.h.size = sizeof rec;
+        rec.begin = Coord{x - 960.0, -y};
+        rec.end = Coord{x - 900.0, -y + 30.0};
+        AddDispRec(&gMainDispList(), &rec, sizeof rec, false);
+        break;
+      }
+    }
+  }
+}
+
+void BM_PlanRedrawReplay(benchmark::State& state) {
+  World world;
+  if (!world.ok()) {
+    state.SkipWithError("no world");
+    return;
+  }
+  ResetScreenMapping();  // one model unit a pixel
+  WriteLists();
+  for (auto _ : state) {
+    tb::EraseRect(&kWorld);
+    PenTableScope pens;
+    DrwDispLists(world.port());
+    benchmark::ClobberMemory();
+  }
+  DisposeDispLists();
+}
+BENCHMARK(BM_PlanRedrawReplay)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The plan in the element tables: 100k lines, then arcs, circles, fills, texts and dimensions.
+void BuildPlan() {
+  NewElemTables();
+  std::mt19937 rng(5);
+  auto place = [&](ElemTypeCode type) {
+    const int32_t ind = NewElemIndOfType(type);
+    if (ind == 0) return;
+    ElemHead* head = GetElemRec(type, ind);
+    head->state = static_cast<int8_t>(1 + ind % 20);
+    head->layer = 1;
+    head->index = ind;
+    if (type == kLineType) {
+      auto* line = reinterpret_cast<Line*>(head);
+      line->beg = Coord{static_cast<double>(RandH(rng)), -static_cast<double>(RandV(rng))};
+      line->end = Coord{line->beg.x + 60.0, line->beg.y - 40.0};
+    }
+  };
+  for (int32_t i = 0; i < kLines; ++i) place(kLineType);
+  const ElemTypeCode mixed[] = {kHatchType, kArcType, kCircType, kWordType, kDimType};
+  for (int32_t i = 0; i < kMixed; ++i) place(mixed[i % 5]);
+}
+
+void BM_PlanRedrawFull(benchmark::State& state) {
+  World world;
+  if (!world.ok()) {
+    state.SkipWithError("no world");
+    return;
+  }
+  ResetScreenMapping();
+  BuildPlan();
+  InitDispLists();
+  for (auto _ : state) {
+    tb::EraseRect(&kWorld);
+    PenTableScope pens;
+    gRecording() = 1;
+    DrwPlanElems(world.port());
+    benchmark::ClobberMemory();
+  }
+  DisposeDispLists();
+  DisposeElemTables();
+}
+BENCHMARK(BM_PlanRedrawFull)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace

@@ -1,0 +1,382 @@
+// The plan redraw: replay against rebuild, the snap grid reset, windows that are not drawn, the type
+// order with the room fill orders, a user break during the fills, marked elements and the text pass,
+// the rebuild commands, and the pen table against the direct lookups.
+#include "plandraw/plan_redraw.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "attributes/attr_layouts.h"
+#include "attributes/attr_store.h"
+#include "base/cursors.h"
+#include "base/pen_colours.h"
+#include "base/screen_mapping.h"
+#include "base/standin_calls.h"
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "database/selection.h"
+#include "library/library_services.h"
+#include "plandraw/disp_list.h"
+#include "plandraw/display_options.h"
+#include "plandraw/draw_target.h"
+#include "plandraw/pen_table.h"
+#include "plandraw/plan_primitives.h"
+#include "plandraw/redraw_seams.h"
+#include "platform/toolbox/color.h"
+#include "platform/toolbox/events.h"
+#include "platform/toolbox/memory.h"
+#include "shell/main_loop.h"
+#include "support/probe_drawers.h"
+#include "support/window_rig.h"
+#include "tools/snap_grid.h"
+#include "tools/tool_startup.h"
+#include "windows/window_frames.h"
+#include "windows/windows_fixture.h"
+
+namespace {
+
+int32_t gReplayed = 0;
+
+// A line drawer as the real ones work: the prologue, then while recording one display-list record.
+void RecordingLineDrawer(int32_t index, int16_t) {
+  Line line{};
+  if (!BeginElemDraw(kLineType, index, &line, sizeof line, nullptr)) return;
+  if (gRecording() == 0) return;
+  DispLTLineRec rec{};
+  rec.h.opcode = kDispLTLine;
+  rec.h.pen = 1;
+  rec.h.key = index;
+  rec.h.size = sizeof rec;
+  rec.begin = Coord{1, 1};
+  rec.end = Coord{20, 20};
+  AddDispRec(&gMainDispList(), &rec, sizeof rec, false);
+}
+
+class PlanRedrawTest : public WindowsFixture {
+ protected:
+  void SetUp() override {
+    WindowsFixture::SetUp();
+    ResetDrawTarget();
+    ResetRedrawSeams();
+    InstallProbeDrawers();
+    ClearStandInCalls();
+    ClearUserBreak();
+    tb::FlushEvents(tb::everyEvent, 0);
+    gReplayed = 0;
+    SetDispReplayHook(kDispLTLine, [](const DispReplayArgs&) { ++gReplayed; });
+  }
+  void TearDown() override {
+    SetDispReplayHook(kDispLTLine, nullptr);
+    RemoveProbeDrawers();
+    DisposeDispLists();
+    ResetDrawTarget();
+    ClearUserBreak();
+    SetBreakInterval(0);
+    tb::FlushEvents(tb::everyEvent, 0);
+    WindowsFixture::TearDown();
+  }
+  static int32_t Add(ElemTypeCode type, int16_t story = 0) {
+    const int32_t ind = AddRecord(type, 1, 0, story);
+    GetElemRec(type, ind)->layer = 1;
+    return ind;
+  }
+  static int32_t Draws(ElemTypeCode type) {
+    return static_cast<int32_t>(std::count_if(ProbeDraws().begin(), ProbeDraws().end(),
+                                              [type](const ProbeDraw& d) { return d.type == type; }));
+  }
+  static std::vector<int16_t> ArgsOf(ElemTypeCode type) {
+    std::vector<int16_t> args;
+    for (const ProbeDraw& d : ProbeDraws()) {
+      if (d.type == type) args.push_back(d.arg);
+    }
+    return args;
+  }
+};
+
+TEST_F(PlanRedrawTest, PlainRedrawReplaysTheListsAndRebuildDrawsAnew) {
+  const int32_t line = Add(kLineType);
+  SetElemDrawer(kLineType, RecordingLineDrawer);
+  ASSERT_TRUE(RedrawWindow(6, plan_));
+  EXPECT_EQ(gDrawInterrupted(), 0);
+  EXPECT_EQ(GetWinRebuild(plan_), 0);
+  EXPECT_EQ(Draws(kWallType), 0);
+  EXPECT_EQ(gMainDispList().used, static_cast<int32_t>(sizeof(DispLTLineRec))) << "the line recorded itself";
+  EXPECT_EQ(gRecording(), 0);
+  EXPECT_EQ(GetWinRebuild(plan_), 0);
+
+  ClearProbeDraws();
+  gReplayed = 0;
+  ASSERT_TRUE(RedrawWindow(0, plan_));
+  EXPECT_TRUE(std::all_of(ProbeDraws().begin(), ProbeDraws().end(),
+                          [](const ProbeDraw& d) { return d.type == kProbeCamPath; }))
+      << "intact lists: no element drawer is called (the replay draws the camera path itself)";
+  EXPECT_EQ(gReplayed, 1) << "the list is replayed";
+
+  // Code 6 rebuilds: every drawer runs again and the list is written anew.
+  SetElemDrawer(kLineType, nullptr);
+  InstallProbeDrawers();
+  ASSERT_TRUE(RedrawWindow(6, plan_));
+  EXPECT_EQ(CountProbeDraws(kLineType, line, false), 1);
+  EXPECT_EQ(gMainDispList().used, 0) << "the probe records nothing, the old record is gone";
+}
+
+TEST_F(PlanRedrawTest, RebuildResetsTheSnapGridAndTheTransform) {
+  NewSnapGridMap();
+  const tb::Rect rect = GetWinDrawRect(plan_, 0);
+  ASSERT_TRUE(InitSnapGrid(&rect));
+  ASSERT_TRUE(RedrawWindow(6, plan_));
+  const tb::Point pt{20, 30};
+  AddSnapPoint(pt, SnapKey{1, 0, 1}, 7);
+  const int32_t cell = SnapGridRow(pt.v) * kSnapCols + SnapGridCol(pt.h);
+  ASSERT_NE(SnapCellAt(cell), nullptr);
+  ASSERT_EQ(SnapCellAt(cell)->count, 1);
+  ASSERT_TRUE(RedrawWindow(0, plan_));
+  EXPECT_EQ(SnapCellAt(cell)->count, 1) << "a replay keeps the snap grid";
+  SetShownRect(Box{0, 0, 40, 30});
+  ScreenMapping() = ScreenMappingRec{9, 9, 9, 9};
+  ASSERT_TRUE(RedrawWindow(6, plan_));
+  EXPECT_EQ(SnapCellAt(cell)->count, 0) << "the rebuild empties it";
+  EXPECT_NE(ScreenMapping().scaleH, 9.0) << "and sets the window transform";
+  DisposeSnapGrid();
+  DisposeSnapGridMap();
+}
+
+TEST_F(PlanRedrawTest, PaletteKindsOnlyPushAndPopTheCursor) {
+  Add(kLineType);
+  for (WinKind kind : {WinKind{25}, WinKind{26}}) {
+    tb::CGrafPort other{};
+    ListPortAsWindow(&other, kind);
+    tb::GrafPtr before = nullptr;
+    tb::GetPort(&before);
+    SetCursorKind(kArrowCursorKind);
+    const int depth = GetCursorStackDepth();
+    EXPECT_TRUE(RedrawWindow(6, &other));
+    EXPECT_TRUE(ProbeDraws().empty()) << kind;
+    EXPECT_TRUE(GetStandInCalls().empty()) << kind;
+    EXPECT_EQ(GetCursorStackDepth(), depth) << kind;
+    EXPECT_EQ(GetCursorKind(), kArrowCursorKind) << kind;
+    EXPECT_EQ(gRecording(), 0);
+    tb::GrafPtr after = nullptr;
+    tb::GetPort(&after);
+    EXPECT_EQ(after, before) << "the port is put back";
+    UnlistPort(&other);
+  }
+}
+
+TEST_F(PlanRedrawTest, TypesAreDrawnInTheirOrderWithTheRoomFillOrders) {
+  for (ElemTypeCode t : {kRoomType, kHatchType, kWallType, kWall2Type, kColuType, kSymbType, kLightType,
+                         kVirtSyType, kDimType, kCeilType, kHotType, kLineType, kSplineType, kWordType,
+                         kCutPlaneType}) {
+    Add(t);
+  }
+  struct Case {
+    uint8_t order;
+    std::vector<ElemTypeCode> types;
+    std::vector<int16_t> roomArgs;
+  };
+  const Case cases[] = {
+      {3, {kRoomType, kHatchType, kWallType}, {kRoomFillPass, kRoomStampPass}},
+      {2, {kHatchType, kRoomType, kWallType}, {kRoomFillPass, kRoomStampPass}},
+      {1, {kHatchType, kWallType}, {kRoomFillPass | kRoomStampPass}},
+      {0, {kHatchType, kWallType}, {kRoomFillPass | kRoomStampPass}},
+  };
+  for (const Case& c : cases) {
+    gRoomFillOrder() = c.order;
+    ClearProbeDraws();
+    ASSERT_TRUE(RedrawWindow(6, plan_));
+    const std::vector<ElemTypeCode> order = ProbeTypeOrder();
+    ASSERT_GE(order.size(), c.types.size());
+    EXPECT_TRUE(std::equal(c.types.begin(), c.types.end(), order.begin())) << int{c.order};
+    EXPECT_EQ(ArgsOf(kRoomType), c.roomArgs) << int{c.order};
+    if (c.order < 2) {
+      const auto spline = std::find(order.begin(), order.end(), kSplineType);
+      const auto room = std::find(order.begin(), order.end(), kRoomType);
+      EXPECT_LT(spline, room) << "rooms only after the splines";
+    }
+  }
+  const std::vector<ElemTypeCode> full = ProbeTypeOrder();
+  const std::vector<ElemTypeCode> expected{kHatchType, kWallType, kWall2Type, kColuType, kSymbType, kLightType,
+                                           kVirtSyType, kDimType, kCeilType, kHotType, kLineType, kSplineType,
+                                           kRoomType, kWordType, kCutPlaneType};
+  EXPECT_EQ(full, expected);
+  EXPECT_EQ(ArgsOf(kSymbType), std::vector<int16_t>{kSymbKindObject});
+  EXPECT_EQ(ArgsOf(kVirtSyType), std::vector<int16_t>{kSymbKindVirtual});
+  EXPECT_EQ(ArgsOf(kHatchType), std::vector<int16_t>{kHatchNoAreaText}) << "area texts come with the text pass";
+}
+
+// A fill drawer that meets a user break in its prologue.
+void BreakingFillDrawer(int32_t index, int16_t) {
+  Hatch copy{};
+  BeginElemDraw(kHatchType, index, &copy, sizeof copy, nullptr);
+}
+
+TEST_F(PlanRedrawTest, AUserBreakDuringTheFillsLeavesTheRestAndTheNextRedrawIsFull) {
+  Add(kHatchType);
+  Add(kHatchType);
+  Add(kWallType);
+  Add(kLineType);
+  ASSERT_TRUE(RedrawWindow(6, plan_));
+  SetElemDrawer(kHatchType, BreakingFillDrawer);
+  ClearProbeDraws();
+  ClearStandInCalls();
+  SetBreakInterval(-1);
+  tb::PostEvent(tb::keyDown, 0x1B);
+  EXPECT_FALSE(RedrawWindow(6, plan_));
+  EXPECT_TRUE(ProbeDraws().empty()) << "walls and every later type stay undrawn";
+  EXPECT_EQ(gDrawInterrupted(), 1);
+  EXPECT_EQ(CountStandInCalls("SetScrollBars"), 1) << "set before the drawing, not from a broken one";
+
+  ClearUserBreak();
+  InstallProbeDrawers();
+  EXPECT_TRUE(RedrawWindow(0, plan_));
+  EXPECT_EQ(Draws(kWallType), 1) << "the next plain redraw is a full one";
+  EXPECT_EQ(Draws(kHatchType), 2);
+  EXPECT_EQ(gDrawInterrupted(), 0);
+}
+
+TEST_F(PlanRedrawTest, AWindowMarkedForRebuildIsNotReplayed) {
+  Add(kLineType);
+  ASSERT_TRUE(RedrawWindow(6, plan_));
+  ClearProbeDraws();
+  SetWinRebuild(plan_, 1);
+  ASSERT_TRUE(RedrawWindow(0, plan_));
+  EXPECT_EQ(Draws(kLineType), 1);
+  EXPECT_EQ(GetWinRebuild(plan_), 0);
+}
+
+TEST_F(PlanRedrawTest, MarkedElementsAndTheTextPass) {
+  const int32_t a = Add(kLineType);
+  const int32_t b = Add(kLineType);
+  const int32_t fill = Add(kHatchType);
+  const int32_t freeLabel = Add(kLabelType);
+  const int32_t ownedLabel = Add(kLabelType);
+  reinterpret_cast<Label*>(GetLabelRec(freeLabel))->ownerKind = 9;
+  reinterpret_cast<Label*>(GetLabelRec(ownedLabel))->ownerKind = static_cast<uint8_t>(kWallType);
+  const int32_t areaText = Add(kNoteType);
+  const int32_t dimText = Add(kNoteType);
+  auto* note = reinterpret_cast<Note*>(GetNoteRec(areaText));
+  note->ownerKind = 3;
+  note->owner = fill;
+  reinterpret_cast<Note*>(GetNoteRec(dimText))->ownerKind = 0;
+  const int32_t otherStory = Add(kLabelType, 4);
+  reinterpret_cast<Label*>(GetLabelRec(otherStory))->ownerKind = 9;
+
+  DrwLabelsAndAreaTexts();
+  EXPECT_EQ(CountProbeDraws(kLabelType, freeLabel, false), 1);
+  EXPECT_EQ(CountProbeDraws(kLabelType, ownedLabel, false), 0) << "drawn with its element";
+  EXPECT_EQ(CountProbeDraws(kLabelType, otherStory, false), 0);
+  EXPECT_EQ(CountProbeDraws(kNoteType, areaText, false), 1);
+  EXPECT_EQ(CountProbeDraws(kNoteType, dimText, false), 0);
+
+  ClearProbeDraws();
+  ASSERT_EQ(NewSelFlags(), 0);
+  SetFlag(GetSelFlagsOfType(kLineType, &CurSelFlags()), b, true);
+  SetFlag(GetSelFlagsOfType(kHatchType, &CurSelFlags()), fill, true);
+  gRecording() = 1;
+  gRemoving() = 1;
+  DrwMarkedElems();
+  EXPECT_EQ(CountProbeDraws(kLineType, a, false), 0);
+  EXPECT_EQ(CountProbeDraws(kLineType, b, false), 1);
+  EXPECT_EQ(ArgsOf(kHatchType), std::vector<int16_t>{kHatchAreaText}) << "fills with their area texts";
+  EXPECT_TRUE(std::none_of(ProbeDraws().begin(), ProbeDraws().end(), [](const ProbeDraw& d) { return d.immediate; }));
+  DisposeSelFlags();
+}
+
+TEST_F(PlanRedrawTest, ReloadingLibraryPartDataDropsTheCachedReferences) {
+  const int32_t symb = Add(kSymbType);
+  const int32_t room = Add(kRoomType);
+  const int32_t cached = 0x1234;
+  std::memcpy(reinterpret_cast<char*>(GetSymbRec(symb)) + 196, &cached, 4);
+  std::memcpy(reinterpret_cast<char*>(GetRoomRec(room)) + 196, &cached, 4);
+  const LibPartEntry parts[2] = {{3, 7}, {1, 6}};
+  SetLibPartTable(parts, 2);
+
+  EXPECT_FALSE(ReloadLibPartData(3)) << "past the loaded parts";
+  EXPECT_FALSE(ReloadLibPartData(-1));
+  EXPECT_TRUE(ReloadLibPartData(0));
+  int32_t value = -1;
+  std::memcpy(&value, reinterpret_cast<char*>(GetSymbRec(symb)) + 196, 4);
+  EXPECT_EQ(value, 0);
+  std::memcpy(&value, reinterpret_cast<char*>(GetRoomRec(room)) + 196, 4);
+  EXPECT_EQ(value, 0);
+  EXPECT_EQ(CountStandInCalls("FlushLibPartData"), 1);
+
+  SetWinRebuild(plan_, 0);
+  EXPECT_TRUE(ReloadLibPartData(2));
+  EXPECT_EQ(GetWinRebuild(plan_), 0) << "part 2 is not used";
+  SetLibPartUsed(2);
+  EXPECT_TRUE(ReloadLibPartData(2));
+  EXPECT_EQ(GetWinRebuild(plan_), 1);
+  ClearLibPartTable();
+}
+
+bool gTableSeen = false;
+
+TEST_F(PlanRedrawTest, PenTableGivesWhatTheDirectLookupGives) {
+  // Pens 1 to 5 with widths and colours; pen 6 and up have no record.
+  for (int i = 1; i <= 5; ++i) {
+    uint8_t body[sizeof(PenRec) - sizeof(AttrRecHeader)] = {};
+    const float width = 0.35f * static_cast<float>(i);
+    const uint16_t rgb[3] = {static_cast<uint16_t>(i * 9000), static_cast<uint16_t>(65535 - i * 7000),
+                             static_cast<uint16_t>(i * 100)};
+    std::memcpy(body, &width, sizeof width);
+    std::memcpy(body + 4, rgb, sizeof rgb);
+    const char name[] = {'p', static_cast<char>('0' + i), 0};
+    ASSERT_EQ(AddAttrWith(kAttrPen, name, 0, body, sizeof body, nullptr), 0);
+  }
+  SetProgramPenColor(100, tb::RGBColor{1000, 2000, 3000});
+  SetProgramPenColor(101, tb::RGBColor{4000, 5000, 6000});
+  GetDisplayOptions().trueLineWidths = 1;
+  const tb::Rect pix{0, 0, 100, 100};
+  const Box box{0, 0, 3, 3};
+  SetWindowTransform(&pix, &box, nullptr);
+
+  auto foreOf = [](int16_t pen) {
+    ForgetPenFore();
+    SetPenFore(pen);
+    tb::RGBColor c{};
+    tb::GetForeColor(&c);
+    return c;
+  };
+  std::vector<tb::RGBColor> direct;
+  for (int16_t pen = 0; pen < 256; ++pen) direct.push_back(foreOf(pen));
+  {
+    PenTableScope scope;
+    ASSERT_TRUE(PenTableLoaded());
+    for (int16_t pen = 0; pen < 256; ++pen) {
+      bool rgb = false;
+      tb::RGBColor table{}, lookup{};
+      ASSERT_TRUE(PenTableColor(pen, &rgb, &table));
+      EXPECT_EQ(rgb, ResolvePenColor(pen, &lookup)) << pen;
+      if (rgb) {
+        EXPECT_TRUE(table.red == lookup.red && table.green == lookup.green && table.blue == lookup.blue) << pen;
+      }
+      int16_t width = -1;
+      ASSERT_TRUE(PenTablePixWidth(pen, &width));
+      EXPECT_EQ(width, LookupPenPixWidth(pen)) << pen;
+      EXPECT_EQ(GetPenPixWidth(pen), LookupPenPixWidth(pen)) << pen;
+      const tb::RGBColor fore = foreOf(pen);
+      const tb::RGBColor& d = direct[static_cast<size_t>(pen)];
+      EXPECT_TRUE(fore.red == d.red && fore.green == d.green && fore.blue == d.blue) << pen;
+    }
+    EXPECT_EQ(LookupPenPixWidth(5), 6) << "1.75 mm at 3 pixels a millimetre";
+    bool rgb = false;
+    tb::RGBColor c{};
+    EXPECT_FALSE(PenTableColor(256, &rgb, &c));
+    EXPECT_FALSE(PenTableColor(-1, &rgb, &c));
+  }
+  EXPECT_FALSE(PenTableLoaded()) << "dropped at the end of the redraw";
+
+  // A redraw loads it for its drawers.
+  Add(kLineType);
+  SetElemDrawer(kLineType, [](int32_t, int16_t) { gTableSeen = PenTableLoaded(); });
+  ASSERT_TRUE(RedrawWindow(6, plan_));
+  EXPECT_TRUE(gTableSeen);
+  EXPECT_FALSE(PenTableLoaded());
+  GetDisplayOptions().trueLineWidths = 0;
+}
+
+}  // namespace

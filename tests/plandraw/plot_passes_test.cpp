@@ -1,0 +1,188 @@
+// Plotting: the plot name, the grid pass, what is never plotted, pens the plotter refuses, a refused
+// plot, the carousel assignment and the 3D plot through the vector output.
+#include "plandraw/plot_passes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "attributes/attr_layouts.h"
+#include "attributes/attr_store.h"
+#include "base/standin_calls.h"
+#include "database/element_tables.h"
+#include "output/plot_driver.h"
+#include "plandraw/disp_list.h"
+#include "plandraw/draw_target.h"
+#include "plandraw/redraw_seams.h"
+#include "platform/toolbox/memory.h"
+#include "shell/main_loop.h"
+#include "support/probe_drawers.h"
+#include "views3d/view3d_state.h"
+#include "windows/window_updates.h"
+#include "windows/windows_fixture.h"
+
+namespace {
+
+std::vector<int16_t> gGridPens;
+int32_t gOriginDraws = 0;
+
+class PlotPassesTest : public WindowsFixture {
+ protected:
+  void SetUp() override {
+    WindowsFixture::SetUp();
+    ResetDrawTarget();
+    ResetPlotDriver();
+    ResetRedrawSeams();
+    ResetWindowUpdates();
+    InstallProbeDrawers();
+    SetPassDrawer(kGridDrawer, [](int16_t pen) { gGridPens.push_back(pen); });
+    SetPassDrawer(kUserOriginDrawer, [](int16_t) { ++gOriginDraws; });
+    gGridPens.clear();
+    gOriginDraws = 0;
+    ClearStandInCalls();
+    SetCurWin(plan_);
+  }
+  void TearDown() override {
+    RemoveProbeDrawers();
+    DisposeDispLists();
+    ResetDrawTarget();
+    ResetPlotDriver();
+    ResetRedrawSeams();
+    ResetWindowUpdates();
+    WindowsFixture::TearDown();
+  }
+  static int32_t Add(ElemTypeCode type, int8_t pen = 1) {
+    const int32_t ind = AddRecord(type, pen, 0, 0);
+    GetElemRec(type, ind)->layer = 1;
+    return ind;
+  }
+  static int32_t Draws(ElemTypeCode type) {
+    return static_cast<int32_t>(std::count_if(ProbeDraws().begin(), ProbeDraws().end(),
+                                              [type](const ProbeDraw& d) { return d.type == type; }));
+  }
+  static int32_t LogCount(const std::string& entry) {
+    const std::vector<std::string>& log = GetPlotLog();
+    return static_cast<int32_t>(std::count(log.begin(), log.end(), entry));
+  }
+};
+
+TEST(PlotName, FileAndStoryWithinThirtyOneCharacters) {
+  EXPECT_EQ(MakePlotName("A", "Ground"), "A-Ground");
+  EXPECT_EQ(MakePlotName("A", std::string(29, 's')), "A-" + std::string(29, 's')) << "31 characters";
+  EXPECT_EQ(MakePlotName("A", std::string(30, 's')), "A") << "32 characters";
+  EXPECT_EQ(MakePlotName("House", ""), "House-");
+}
+
+TEST_F(PlotPassesTest, GridPenZeroPlotsNoGrid) {
+  Add(kLineType);
+  PlotPlanWindow(0);
+  EXPECT_TRUE(gGridPens.empty());
+  EXPECT_EQ(Draws(kLineType), 1);
+  EXPECT_EQ(LogCount("pass 1"), 1) << "one run of passes, the elements'";
+
+  ResetPlotDriver();
+  ClearProbeDraws();
+  PlotPlanWindow(7);
+  EXPECT_EQ(gGridPens, std::vector<int16_t>{7}) << "the grid in the grid pen, in passes of its own";
+  EXPECT_EQ(LogCount("pass 1"), 2);
+  EXPECT_EQ(LogCount("reset"), 2);
+  EXPECT_EQ(Draws(kLineType), 1);
+  EXPECT_EQ(gDrawTarget(), kTargetScreen) << "the target is put back";
+  EXPECT_EQ(gPlotPass(), 0);
+  EXPECT_EQ(GetPlotLog().back(), "close 0");
+}
+
+TEST_F(PlotPassesTest, HotspotsPicturesAndCamerasAreNeverPlotted) {
+  for (ElemTypeCode t : {kHotType, kPictObjType, kCameraType, kCamSetType, kLineType, kArcType, kWallType}) Add(t);
+  const int32_t refused = Add(kCircType, 100);
+  const int32_t accepted = Add(kCircType, 3);
+  const int32_t refusedText = Add(kWordType, 101);
+  PlotPlanWindow(0);
+  for (ElemTypeCode t : {kHotType, kPictObjType, kCameraType, kCamSetType}) EXPECT_EQ(Draws(t), 0) << t;
+  EXPECT_EQ(gOriginDraws, 0) << "nor the user origin";
+  for (ElemTypeCode t : {kLineType, kArcType, kWallType}) EXPECT_EQ(Draws(t), 1) << t;
+  EXPECT_EQ(CountProbeDraws(kCircType, refused, false), 0) << "a pen the plotter refuses";
+  EXPECT_EQ(CountProbeDraws(kCircType, accepted, false), 1);
+  EXPECT_EQ(CountProbeDraws(kWordType, refusedText, false), 0);
+  EXPECT_TRUE(std::all_of(ProbeDraws().begin(), ProbeDraws().end(), [](const ProbeDraw& d) { return !d.immediate; }))
+      << "plotting records nothing";
+}
+
+TEST_F(PlotPassesTest, ARefusedPlotDrawsNothing) {
+  Add(kLineType);
+  PlotDriverSettings().openResult = -1;
+  gDrawTarget() = kTargetScreen;
+  PlotPlanWindow(5);
+  EXPECT_TRUE(ProbeDraws().empty());
+  EXPECT_TRUE(gGridPens.empty());
+  ASSERT_EQ(GetPlotLog().size(), 2u);
+  EXPECT_EQ(GetPlotLog()[1], "close 1") << "closed as aborted";
+  EXPECT_EQ(gPlotPass(), 0);
+}
+
+TEST_F(PlotPassesTest, PensGoToTheCarouselInTurn) {
+  for (int i = 1; i <= 4; ++i) {
+    uint8_t body[sizeof(PenRec) - sizeof(AttrRecHeader)] = {};
+    const char name[] = {'p', static_cast<char>('0' + i), 0};
+    ASSERT_EQ(AddAttrWith(kAttrPen, name, 0, body, sizeof body, nullptr), 0);
+  }
+  auto pen = [](int16_t i) {
+    PenRec rec{};
+    std::memcpy(&rec, GetAttrRec(kAttrPen, i), sizeof rec);
+    return rec;
+  };
+  PlotDriverSettings().carouselPens = 0;
+  AssignPensToCarousel();
+  EXPECT_EQ(pen(3).carousel, 0) << "no carousel: the pens stay as they are";
+  EXPECT_EQ(pen(3).stock, 0);
+  EXPECT_EQ(GetWindowUpdateCalls().docChanged, 0);
+
+  PlotDriverSettings().carouselPens = 3;
+  AssignPensToCarousel();
+  const int16_t expected[] = {1, 2, 3, 1};
+  for (int16_t i = 1; i <= 4; ++i) {
+    EXPECT_EQ(pen(i).carousel, 1) << i;
+    EXPECT_EQ(pen(i).stock, expected[i - 1]) << i;
+  }
+  EXPECT_EQ(GetWindowUpdateCalls().docChanged, 1) << "the plan keeps the new pens: it is changed";
+  EXPECT_EQ(CheckAttrCheckSums(false), 0);
+  AssignPensToCarousel();
+  EXPECT_EQ(GetWindowUpdateCalls().docChanged, 1) << "nothing changed the second time";
+}
+
+TEST_F(PlotPassesTest, ThreeDPlotRunsTheVectorOutputAndPutsItsSettingsBack) {
+  View3DSeams().method = 12;
+  Plot3DWindow();
+  EXPECT_TRUE(GetPlotLog().empty()) << "the pixel-image method is refused";
+
+  View3DSeams().method = 16;
+  View3DSeams().hiddenLine = 2;
+  PlotDriverSettings().options = 1u << 4;  // area fills
+  const VectOutSettings before{9, 9, 9, 9, 9, 9};
+  SetVectOut3D(before);
+  ClearStandInCalls();
+  Plot3DWindow();
+  EXPECT_EQ(CountStandInCalls("Draw3DVectOut"), 1);
+  const std::vector<StandInCall>& calls = GetStandInCalls();
+  ASSERT_GE(calls.size(), 1u);
+  EXPECT_EQ(calls.front().name, "SetVectOut3D");
+  EXPECT_EQ(calls.front().value, 3) << "hidden-line output for method 16";
+  VectOutSettings after{};
+  GetVectOut3D(&after);
+  EXPECT_EQ(after.fillMode, 9) << "the settings are put back";
+  EXPECT_EQ(GetPlotLog().back(), "close 0");
+
+  View3DSeams().vectOutResult = -1;
+  PlotDriverSettings().options = 0;
+  ClearStandInCalls();
+  Plot3DWindow();
+  EXPECT_EQ(GetStandInCalls().front().value, 2) << "a plotter without area fills";
+  EXPECT_EQ(gOpAborted(), 1);
+  EXPECT_EQ(GetPlotLog().back(), "close 1") << "a failed output closes the plot as aborted";
+  EXPECT_EQ(gPlotPass(), 0);
+}
+
+}  // namespace
