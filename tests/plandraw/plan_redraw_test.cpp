@@ -349,10 +349,14 @@ TEST_F(PlanRedrawTest, PenTableGivesWhatTheDirectLookupGives) {
     for (int16_t pen = 0; pen < 256; ++pen) {
       bool rgb = false;
       tb::RGBColor table{}, lookup{};
-      ASSERT_TRUE(PenTableColor(pen, &rgb, &table));
-      EXPECT_EQ(rgb, ResolvePenColor(pen, &lookup)) << pen;
-      if (rgb) {
-        EXPECT_TRUE(table.red == lookup.red && table.green == lookup.green && table.blue == lookup.blue) << pen;
+      if (pen == 101) {
+        EXPECT_FALSE(PenTableColor(pen, &rgb, &table)) << "pen 101 takes each record's colour: never from the table";
+      } else {
+        ASSERT_TRUE(PenTableColor(pen, &rgb, &table)) << pen;
+        EXPECT_EQ(rgb, ResolvePenColor(pen, &lookup)) << pen;
+        if (rgb) {
+          EXPECT_TRUE(table.red == lookup.red && table.green == lookup.green && table.blue == lookup.blue) << pen;
+        }
       }
       int16_t width = -1;
       ASSERT_TRUE(PenTablePixWidth(pen, &width));
