@@ -33,3 +33,9 @@ void DxfPutPolyline(int16_t, int16_t, int32_t count, const Coord*) { RecordStand
 void DxfSolid(const Coord*, int16_t pen) { RecordStandInCall("DxfSolid", pen); }
 uint8_t& DxfElemBracket() { return gDxfElemBracket; }
 void ResetExchangeSinks() { gDxfElemBracket = 0; }
+void DxfNewFillBlock() { RecordStandInCall("DxfNewFillBlock"); }
+void DxfSolidPoly(int16_t fillPen, int32_t, const Coord*, const int32_t*) { RecordStandInCall("DxfSolidPoly", fillPen); }
+void DxfPolyArcs(int16_t pen, int16_t, int32_t, const Coord*, const int32_t*, int32_t, const PolyArc*) {
+  RecordStandInCall("DxfPolyArcs", pen);
+}
+void DxfPoly(int16_t pen, int16_t, int32_t, const Coord*, const int32_t*) { RecordStandInCall("DxfPoly", pen); }

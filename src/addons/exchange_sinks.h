@@ -43,3 +43,11 @@ uint8_t& DxfElemBracket();
 
 // Clears the export option.
 void ResetExchangeSinks();
+
+// DXF/DWG fills: a new anonymous block for the fill's hatch, a polygon as a solid area, and contours
+// with or without their arcs.
+void DxfNewFillBlock();
+void DxfSolidPoly(int16_t fillPen, int32_t nContours, const Coord* coords, const int32_t* ends);
+void DxfPolyArcs(int16_t pen, int16_t lineType, int32_t nContours, const Coord* coords, const int32_t* ends,
+                 int32_t nArcs, const PolyArc* arcs);
+void DxfPoly(int16_t pen, int16_t lineType, int32_t nContours, const Coord* coords, const int32_t* ends);

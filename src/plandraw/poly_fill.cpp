@@ -1,23 +1,36 @@
 // Areas bounded by polygons: the fill drawing and its polygon services.
+#include "plandraw/poly_fill.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "M/material_colors.h"
+#include "addons/exchange_sinks.h"
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
+#include "base/pen_colours.h"
 #include "base/screen_mapping.h"
 #include "database/heap_blocks.h"
 #include "database/plan_db.h"
 #include "dialogs/alerts.h"
 #include "geom/angles_arcs.h"
+#include "geom/elem_edge.h"
 #include "output/plot_driver.h"
 #include "output/print_state.h"
+#include "plandraw/disp_list.h"
+#include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/plan_primitives.h"
 #include "plandraw/poly_clip.h"
-#include "plandraw/poly_fill.h"
+#include "platform/emulation/qd_forwards.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/windows.h"
+#include "primitives/primitive_services.h"
+#include "tools/snap_grid.h"
+#include "views3d/view3d_state.h"
 
 namespace {
 
@@ -317,4 +330,532 @@ tb::Ptr NewSolidFillingRec(int16_t contourPen) {
   std::memcpy(p, &r, sizeof r);
   std::memcpy(p + sizeof r, &line, sizeof line);
   return p;
+}
+
+// ---- Drawing ----------------------------------------------------------------------------------------
+
+namespace {
+
+FillDisplayOptions gFillOptions;
+
+bool IsConstrKind(uint8_t k) { return k == kFillKindWall || k == kFillKindColumn || k == kFillKindWall2; }
+
+tb::Pattern SolidPattern(int16_t index) {
+  tb::Pattern p{};
+  GetStdPattern(&p, index);
+  return p;
+}
+
+// The lowest fill attribute whose pattern is solid; the black index when there is none.
+int16_t GetSolidFillInd() {
+  int16_t maxInd = 0;
+  if (GetAttrMaxInd(kAttrFill, &maxInd) != 0) return kFillBlack;
+  for (int16_t i = 1; i <= maxInd; ++i) {
+    const char* rec = GetAttrRec(kAttrFill, i);
+    if (rec == nullptr) continue;
+    uint8_t pat[8];
+    std::memcpy(pat, rec + offsetof(FillRec, bitPattern), 8);
+    if (std::all_of(pat, pat + 8, [](uint8_t b) { return b == 0xFF; })) return i;
+  }
+  return kFillBlack;
+}
+
+// True when the fill is a solid pattern, with the plotter fill style for it (100: the pen's colour).
+bool SolidPat(int16_t fillInd, int16_t* style) {
+  bool solid = fillInd == kFillBlack;
+  if (!solid) {
+    const char* rec = GetAttrRec(kAttrFill, fillInd);
+    if (rec != nullptr) {
+      uint8_t pat[8];
+      std::memcpy(pat, rec + offsetof(FillRec, bitPattern), 8);
+      solid = std::all_of(pat, pat + 8, [](uint8_t b) { return b == 0xFF; });
+    }
+  }
+  if (solid && style != nullptr) *style = 100;
+  return solid;
+}
+
+// The X mark of a hotspot at a pixel.
+void DrwHotMark(int16_t h, int16_t v) {
+  if (gMiniature() != 0) {
+    emu::MMoveTo(h, v);
+    emu::MLineTo(h, v);
+    return;
+  }
+  tb::GrafPtr port = nullptr;
+  tb::GetPort(&port);
+  emu::MMoveTo(static_cast<int16_t>(h - 3), static_cast<int16_t>(v - 3));
+  tb::Line(7, 7);
+  if (port != nullptr && port->pnSize.h > 1) {
+    tb::Move(0, -7);
+  } else {
+    tb::Move(-1, -7);
+  }
+  tb::Line(-7, 7);
+}
+
+// The polygon in plotter units (paper millimetres over the plotter step), as the plotter's polygon
+// fill takes it, with the pen and style; false when the plotter failed (the drawing is aborted).
+bool PlotPolyFill(const FillPolygon& poly, int16_t pen, int16_t style) {
+  if (!ActivePen(pen, 0.0)) return true;
+  double step = 0.0;
+  GetPlotterStep(&step);
+  if (!(step > 0.0) || !std::isfinite(step)) step = 1.0;
+  const double perModel = 1.0 / (std::max(CurDrawScale().factor, 1e-12) * step);
+  const int64_t n = poly.ends[poly.nContours];
+  tb::Handle pts = tb::NewHandle(static_cast<tb::Size>((n + 1) * 16));
+  tb::Handle ends = pts != nullptr ? tb::NewHandle(static_cast<tb::Size>((poly.nContours + 1) * 4)) : nullptr;
+  bool ok = true;
+  if (pts != nullptr && ends != nullptr) {
+    for (int64_t i = 0; i <= n; ++i) {
+      const Coord c = i == 0 ? Coord{0, 0} : Coord{poly.coords[i].x * perModel, poly.coords[i].y * perModel};
+      std::memcpy(*pts + i * 16, &c, 16);
+    }
+    std::memcpy(*ends, poly.ends, static_cast<size_t>(poly.nContours + 1) * 4);
+    if (PlotPolygon(poly.nContours, pts, ends, style) != 0) {
+      gOpAborted() = 1;
+      ok = false;
+    }
+  }
+  if (pts != nullptr) tb::DisposeHandle(pts);
+  if (ends != nullptr) tb::DisposeHandle(ends);
+  return ok;
+}
+
+// The display-list group of one fill being drawn.
+struct FillRecord {
+  bool on = false;
+  DispList* list = nullptr;
+  int32_t offset = -1;
+  DispRgnRec rec{};
+  tb::Handle segs = nullptr;
+  int32_t nSegs = 0;
+};
+
+void AddPixSeg(FillRecord* r, Coord a, Coord b) {
+  if (r == nullptr || !r->on) return;
+  tb::Point pa = CoordToPt(a), pb = CoordToPt(b);
+  if (ClipSegToWinRect(&a, &b, &pa, &pb)) return;
+  int32_t va = 0, vb = 0;
+  std::memcpy(&va, &pa, 4);
+  std::memcpy(&vb, &pb, 4);
+  if (AddPairToHdl(&r->segs, &r->nSegs, va, vb) != tb::noErr) r->on = false;
+}
+
+// The polygon's region filled: gray, black, or the fill's pattern, in the colour of the pen; white
+// for a fill that cannot be read (black when asked). When recording, the region's bytes follow the
+// record.
+void FillPolyRegion(const FillPolygon& poly, int16_t fillInd, int16_t pen, bool black, bool white, FillRecord* r) {
+  tb::RgnHandle rgn = PolyToRgn(poly);
+  if (rgn == nullptr) {
+    if (r != nullptr) r->on = false;
+    return;
+  }
+  if (gPrinting() == 0) {
+    tb::Pattern pat{};
+    if (white) {
+      FillRgnWhite(rgn);
+    } else {
+      SetPenFore(pen);
+      if (black || fillInd == kFillBlack) {
+        pat = SolidPattern(0);
+      } else if (fillInd == kFillGray) {
+        pat = SolidPattern(2);
+      } else if (const char* rec = GetAttrRec(kAttrFill, fillInd)) {
+        std::memcpy(pat.pat, rec + offsetof(FillRec, bitPattern), 8);
+      } else {
+        pat = SolidPattern(4);
+      }
+      emu::MFillRgn(rgn, &pat);
+    }
+  }
+  if (r != nullptr && r->on) {
+    const int32_t size = tb::EmptyRgn(rgn) ? 0 : tb::GetHandleSize(reinterpret_cast<tb::Handle>(rgn));
+    if (size > 0 && AddDispData(r->list, reinterpret_cast<tb::Handle>(rgn), 0, size) != 0) {
+      r->on = false;
+    } else {
+      r->rec.rgnSize = size;
+    }
+  }
+  tb::DisposeRgn(rgn);
+}
+
+// The hatch families of the fill record (the solid record of a dense hatch or the fill attribute).
+void DrwVectorHatch(const FillPolygon& poly, int16_t fillInd, int16_t pen, bool solidFilling, int16_t contourPen,
+                    const Coord* origin, double angle, FillRecord* r) {
+  if (gDrawTarget() == kTargetNone) return;
+  tb::Ptr rec = nullptr;
+  if (solidFilling) {
+    rec = NewSolidFillingRec(contourPen);
+  } else if (AskAttrib(kAttrFill, fillInd, &rec) != 0) {
+    rec = nullptr;
+  }
+  if (rec == nullptr) return;
+  HatchFill fill;
+  const bool ok = ReadHatchFill(rec, tb::GetPtrSize(rec), &fill);
+  tb::DisposePtr(rec);
+  if (!ok || !(fill.spacing > 0.0)) return;
+  if (gRemoving() != 0) PenPatWhite();
+  HatchOutput out;
+  out.pen = pen;
+  if (r != nullptr && r->on) {
+    out.pixSegs = &r->segs;
+    out.pixCount = &r->nSegs;
+  }
+  SetPenFore(pen);
+  for (const HatchFamily& fam : fill.families) {
+    if (gUserBreak()) break;
+    if (!DrwHatchFamily(poly, fill, fam, origin, angle, 1.0, &out)) break;
+  }
+  if (out.interrupted) gDrawInterrupted() = 1;
+  PenPatBlack();
+}
+
+// Every edge of every contour drawn with the contour pen and line type.
+void DrwFillContour(const FillPolygon& poly, int16_t pen, int16_t lineType, int16_t width, FillRecord* r) {
+  if (gDrawTarget() == kTargetNone) return;
+  (void)lineType;
+  if (gRemoving() != 0) PenPatWhite();
+  SetPenFore(pen);
+  tb::PenSize(std::max<int16_t>(width, 1), std::max<int16_t>(width, 1));
+  for (int32_t k = 1; k <= poly.nContours; ++k) {
+    for (int32_t i = poly.ends[k - 1] + 2; i <= poly.ends[k]; ++i) {
+      Coord a = poly.coords[i - 1], b = poly.coords[i];
+      tb::Point pa = CoordToPt(a), pb = CoordToPt(b);
+      if (!ClipSegToPort(&a, &b, &pa, &pb, 4)) {
+        emu::MMoveTo(pa.h, pa.v);
+        emu::MLineTo(pb.h, pb.v);
+      }
+      AddPixSeg(r, poly.coords[i - 1], poly.coords[i]);
+    }
+  }
+  tb::PenSize(1, 1);
+  PenPatBlack();
+}
+
+tb::RgnHandle GrownPolyRgn(const FillPolygon& poly, int16_t width) {
+  tb::RgnHandle rgn = PolyToRgn(poly);
+  if (rgn == nullptr) return nullptr;
+  const auto d = static_cast<int16_t>(-2 - width / 2);
+  tb::InsetRgn(rgn, d, d);
+  return rgn;
+}
+
+}  // namespace
+
+uint8_t FillRegionOpcode(uint8_t kind) {
+  switch (kind) {
+    case kFillKindWall: return kDispWallCutRgn;
+    case kFillKindWall2: return kDispWall2CutRgn;
+    case kFillKindColumn: return kDispColuCutRgn;
+    case kFillKindSymbol: return kDispSymbFillRgn;
+    case kFillKindRoom: return kDispRoomRgn;
+    default: return kDispFillRgn;
+  }
+}
+
+FillDisplayOptions& GetFillDisplayOptions() { return gFillOptions; }
+void ResetFillDisplayOptions() { gFillOptions = FillDisplayOptions{}; }
+
+void RegisterFillSnaps(const FillDesc& desc, const Coord* coords, const int32_t* ends, const PolyArc* arcs,
+                       int32_t elemIndex, uint8_t kind) {
+  if (coords == nullptr || elemIndex <= 0 || !EndsFit(desc, ends, desc.nContours)) return;
+  const uint8_t edgeKind = kind == kFillKindRoom ? 18 : 23;
+  const bool removing = gRemoving() != 0;
+  if (removing) ForgetSnapElemKind(SnapRef{edgeKind, 0, 0, elemIndex});
+  const int32_t nArcs = arcs != nullptr ? std::max(desc.nArcs, 0) : 0;
+  for (int32_t k = 1; k <= desc.nContours; ++k) {
+    const int32_t first = ends[k - 1] + 1, last = ends[k];
+    for (int32_t i = first; i <= last; ++i) {
+      if (i > 32767) return;
+      const auto sub = static_cast<int16_t>(i);
+      const bool closing = i == last && i > first && coords[i].x == coords[first].x && coords[i].y == coords[first].y;
+      if (!closing) {
+        const SnapKey key{kind, 0, sub};
+        if (removing) {
+          RemoveSnapPoint(CoordToPt(coords[i]), key, elemIndex);
+        } else {
+          AddSnapPoint(CoordToPt(coords[i]), key, elemIndex);
+        }
+      }
+      if (i == last || removing) continue;
+      const SnapRef ref{edgeKind, 0, sub, elemIndex};
+      const int32_t a = nArcs > 0 ? FindKeyInTable16(arcs, nArcs, i) : -1;
+      Coord centre{};
+      if (a >= 0 && CalcArcCenter(&coords[i], &coords[i + 1], arcs[a].arcAng, &centre)) {
+        ElemEdge edge{};
+        edge.centre = centre;
+        edge.radius = std::hypot(coords[i].x - centre.x, coords[i].y - centre.y);
+        const bool ccw = arcs[a].arcAng > 0.0;
+        edge.begPt = ccw ? coords[i] : coords[i + 1];
+        edge.endPt = ccw ? coords[i + 1] : coords[i];
+        AddSnapArc(edge, ref);
+      } else {
+        AddSnapSegment(CoordToPt(coords[i]), CoordToPt(coords[i + 1]), coords[i], coords[i + 1], ref);
+      }
+    }
+  }
+}
+
+void DrwPolyFill(const FillDesc& desc, const Coord* coords, const int32_t* ends, const PolyArc* arcs,
+                 const PolyFillArgs& args) {
+  if (coords == nullptr || desc.nContours < 1 || !EndsFit(desc, ends, desc.nContours)) return;
+  const int32_t nArcs = arcs != nullptr ? std::max(desc.nArcs, 0) : 0;
+  const uint8_t target = gDrawTarget();
+  int16_t fillInd = desc.fillInd;
+  int16_t fillPen = desc.fillPen;
+
+  // 1. The Pagemonde and QZL writers take the polygon as it is.
+  if (target == kTargetPagemonde || target == kTargetQzl) {
+    if (fillPen == kRGBFillPen) {
+      tb::RGBColor rgb{};
+      GetProgramPenColor(kRGBFillPen, &rgb);
+      fillInd = GetSolidFillInd();
+      fillPen = FindNearestMat(rgb);
+    }
+    if (target == kTargetPagemonde) {
+      PQPutPolyFill(desc.contourPen, fillPen, desc.contourLType, fillInd, desc.nContours, coords, ends, nArcs, arcs);
+    } else {
+      QZLPutPolyFill(desc.contourPen, fillPen, desc.contourLType, fillInd, desc.nContours, coords, ends, nArcs, arcs);
+    }
+    return;
+  }
+  const FillDisplayOptions& opt = gFillOptions;
+  const bool constrKind = IsConstrKind(args.kind);
+  const bool plotting = gPlotPass() != 0;
+  const bool screen = IsScreenTarget();
+  const bool removing = gRemoving() != 0;
+
+  // 2, 3. Orientation line and contour.
+  bool orient = !args.noOrientLine && opt.orientLine != 0 && !constrKind && args.hatchOrigin != nullptr;
+  if (fillPen == kRGBFillPen) orient = false;
+  const bool contour = desc.contourPen != 0 && (!plotting || ActivePen(desc.contourPen, 0.0));
+
+  // 10. A miniature shows every fill in gray.
+  if (gMiniature() != 0) fillInd = kFillGray;
+
+  // 4. Pattern fill or vector hatch.
+  enum class Mode { kNone, kPattern, kHatch };
+  Mode mode = Mode::kNone;
+  const int16_t choice = constrKind || args.constrFill ? opt.cutFillMode : opt.fillDisplay;
+  if (choice == 2 && (fillPen != 0 || constrKind || args.constrFill)) mode = Mode::kPattern;
+  if (choice == 3 && fillPen != 0) mode = Mode::kHatch;
+  if (mode == Mode::kHatch && (fillInd == kFillGray || fillInd == kFillBlack)) mode = Mode::kPattern;
+  if (target == kTargetNone && mode == Mode::kPattern) mode = Mode::kHatch;
+
+  // 5. Arcs turned into points.
+  tb::Handle flatPts = nullptr, flatEnds = nullptr;
+  FillPolygon poly{coords, ends, desc.nPoints, desc.nContours};
+  if (nArcs > 0) {
+    int32_t n = 0;
+    if (FlattenPolyArcs(desc, 0, true, false, coords, ends, arcs, &flatPts, &n, &flatEnds)) {
+      tb::HLock(flatPts);
+      tb::HLock(flatEnds);
+      poly = FillPolygon{reinterpret_cast<const Coord*>(*flatPts), reinterpret_cast<const int32_t*>(*flatEnds), n,
+                         desc.nContours};
+    }
+  }
+  auto disposeFlat = [&]() {
+    if (flatPts != nullptr) tb::DisposeHandle(flatPts);
+    if (flatEnds != nullptr) tb::DisposeHandle(flatEnds);
+  };
+
+  bool black = false;
+  bool solidFilling = false;
+  bool exportSolid = false;
+  if (plotting) {
+    // 6. Plotting: bitmap patterns become plotter area fills or hatches.
+    if (mode != Mode::kNone) {
+      int16_t style = 0;
+      if (fillPen == kRGBFillPen && mode == Mode::kPattern && PltOptions(5)) {
+        PlotPolyFill(poly, fillPen, 100);
+        mode = Mode::kNone;
+      } else if ((fillInd == kFillGray || fillInd == kFillBlack) && fillPen != kRGBFillPen) {
+        mode = Mode::kPattern;
+      } else if (SolidPat(fillInd, &style) && PltOptions(5)) {
+        PlotPolyFill(poly, fillPen, style);
+        mode = Mode::kNone;
+      } else {
+        const int16_t density = TestHatchDensity(fillInd, 0.1001);
+        if (density == 255 && PltOptions(5)) {
+          PlotPolyFill(poly, fillPen, 100);
+          mode = Mode::kNone;
+        } else {
+          if (opt.transparentHatch == 0 && PltOptions(14)) PlotPolyFill(poly, fillPen, 0);
+          solidFilling = density == 255;
+          mode = density != 0 && ActivePen(fillPen, 0.0) ? Mode::kHatch : Mode::kNone;
+        }
+      }
+    }
+  } else {
+    // 7. Screen and other targets.
+    if ((target == kTargetExport || target == kTargetNone) && mode == Mode::kPattern) {
+      if (target == kTargetExport && (fillInd == kFillGray || fillInd == kFillBlack)) exportSolid = true;
+      mode = Mode::kHatch;
+    }
+    if (mode == Mode::kHatch && !exportSolid) {
+      const double mmLen = CurDrawScale().factor;
+      const double minSpacing = screen && mmLen > 0.0 ? std::fabs(WinScaleX()) / mmLen * 1.5 : 0.1001;
+      const int16_t density = TestHatchDensity(fillInd, minSpacing);
+      if (density == 255) {
+        if (screen) {
+          mode = Mode::kPattern;
+          black = true;
+        } else if (target == kTargetExport) {
+          exportSolid = true;
+        } else {
+          solidFilling = true;
+        }
+      }
+    }
+  }
+  if (gOpAborted() != 0) {
+    disposeFlat();
+    return;
+  }
+
+  // 8. The region record.
+  const uint8_t opcode = FillRegionOpcode(args.kind);
+  FillRecord record;
+  if (args.elemIndex != 0 && removing) {
+    // 9. Removal: the records and the area go; nothing else is drawn.
+    RemoveDispRecs(opcode, args.elemIndex);
+    if (args.kind == kFillKindFill || args.kind == kFillKindRoom) {
+      RegisterFillSnaps(desc, coords, ends, arcs, args.elemIndex, args.kind);
+    }
+    if (tb::RgnHandle rgn = GrownPolyRgn(poly, args.contourWidth)) {
+      tb::InvalRgn(rgn);
+      FillRgnWhite(rgn);
+      tb::DisposeRgn(rgn);
+    }
+    if (orient && !args.noOrientLine2) {
+      PenPatWhite();
+      const Coord o = *args.hatchOrigin;
+      const tb::Point a = CoordToPt(o);
+      const tb::Point b = CoordToPt(Coord{o.x + std::cos(args.hatchAngle), o.y + std::sin(args.hatchAngle)});
+      emu::MMoveTo(a.h, a.v);
+      emu::MLineTo(b.h, b.v);
+      DrwHotMark(a.h, a.v);
+      PenPatBlack();
+    }
+    disposeFlat();
+    return;
+  }
+  if (gRecording() != 0 && args.elemIndex != 0) {
+    record.list = &DispListOf(opcode);
+    DispRgnRec& rec = record.rec;
+    rec.h.opcode = opcode;
+    rec.h.pen = static_cast<uint8_t>(fillPen);
+    rec.h.pen2 = desc.contourPen;
+    rec.h.lineTypeInd = fillInd;
+    rec.h.width = args.fillWidth;
+    rec.h.key = args.elemIndex;
+    rec.firstWidth = args.fillWidth;
+    rec.secondWidth = args.contourWidth;
+    rec.hasSecond = contour ? 1 : 0;
+    rec.filled = mode == Mode::kPattern ? 1 : 0;
+    rec.fillBlack = black ? 1 : 0;
+    rec.noOrientLine = orient && !args.noOrientLine2 ? 0 : 1;
+    if (fillPen == kRGBFillPen) {
+      tb::RGBColor rgb{};
+      GetProgramPenColor(kRGBFillPen, &rgb);
+      const uint16_t c[3] = {rgb.red, rgb.green, rgb.blue};
+      std::memcpy(&rec.orientFrom, c, sizeof c);
+      rec.noOrientLine = 1;
+    } else if (rec.noOrientLine == 0) {
+      const Coord o = *args.hatchOrigin;
+      rec.orientFrom = CoordToPt(o);
+      rec.orientTo = CoordToPt(Coord{o.x + std::cos(args.hatchAngle), o.y + std::sin(args.hatchAngle)});
+    }
+    record.on = AddDispRec(record.list, &rec, sizeof rec, true) == 0;
+    if (record.on) record.offset = record.list->openGroup;
+  }
+
+  // 11. Only the area's invalidation: nothing reaches the port.
+  tb::RgnHandle savedClip = nullptr;
+  if (args.invalidate) SaveClipEmpty(&savedClip);
+
+  // 12. The region fill, or the white background of a hatch on the screen.
+  if (mode == Mode::kPattern) {
+    FillPolyRegion(poly, fillInd, fillPen, black, false, &record);
+  } else if (mode == Mode::kHatch && screen && !plotting && opt.transparentHatch == 0 && !exportSolid) {
+    FillPolyRegion(poly, fillInd, fillPen, false, true, &record);
+  }
+
+  // 13. Hatch and contour records of the fill and room lists stay with their region.
+  DispList* swapped = nullptr;
+  if (record.list == &gFillDispList() || record.list == &gRoomDispList()) {
+    swapped = record.list;
+    std::swap(*swapped, gMainDispList());
+  }
+  const bool dxf = target == kTargetExport;
+  // 14. The hatch.
+  if (mode == Mode::kHatch) {
+    if (dxf && exportSolid) {
+      DxfSolidPoly(fillPen, poly.nContours, poly.coords, poly.ends);
+    } else {
+      if (dxf) DxfNewFillBlock();
+      DrwVectorHatch(poly, fillInd, fillPen, solidFilling, desc.contourPen, args.hatchOrigin, args.hatchAngle,
+                     &record);
+    }
+    if (dxf && args.exportFlag) {
+      EndExpElem();
+      BegExpElem(false, false);
+    }
+  }
+  const int32_t hatchSegs = record.nSegs;
+  // 15. The contour.
+  if (contour) {
+    if (dxf) {
+      if (nArcs > 0 && flatPts == nullptr) {
+        DxfPolyArcs(desc.contourPen, desc.contourLType, desc.nContours, coords, ends, nArcs, arcs);
+      } else {
+        DxfPoly(desc.contourPen, desc.contourLType, poly.nContours, poly.coords, poly.ends);
+      }
+    } else {
+      DrwFillContour(poly, desc.contourPen, desc.contourLType, args.contourWidth, &record);
+    }
+  }
+  if (dxf && !args.exportFlag && mode == Mode::kHatch) EndExpElem();
+  SetPenFore(fillPen);
+  if (swapped != nullptr) std::swap(*swapped, gMainDispList());
+
+  // 16. The area invalidated.
+  if (args.invalidate) {
+    tb::RgnHandle rgn = contour ? GrownPolyRgn(poly, args.contourWidth) : PolyToRgn(poly);
+    if (rgn != nullptr) {
+      tb::InvalRgn(rgn);
+      tb::DisposeRgn(rgn);
+    }
+    RestoreClip(&savedClip, nullptr);
+  }
+
+  // 17. The orientation line with its hotspot mark.
+  if (orient && !args.noOrientLine2 && gPrinting() == 0 && !plotting && target != kTargetExport &&
+      target != kTargetNone && !args.invalidate) {
+    const Coord o = *args.hatchOrigin;
+    const tb::Point a = CoordToPt(o);
+    const tb::Point b = CoordToPt(Coord{o.x + std::cos(args.hatchAngle), o.y + std::sin(args.hatchAngle)});
+    SetPenFore(fillPen);
+    emu::MMoveTo(a.h, a.v);
+    emu::MLineTo(b.h, b.v);
+    DrwHotMark(a.h, a.v);
+  }
+
+  // 18. Snap points.
+  if (gRecording() != 0 && (args.kind == kFillKindFill || args.kind == kFillKindRoom)) {
+    RegisterFillSnaps(desc, coords, ends, arcs, args.elemIndex, args.kind);
+  }
+
+  // 19. The segments follow the region; the group is closed.
+  if (record.on && record.offset >= 0) {
+    if (record.segs != nullptr && record.nSegs > 0) {
+      if (AddDispData(record.list, record.segs, 0, record.nSegs * 8) != 0) record.nSegs = 0;
+    }
+    record.rec.firstCount = hatchSegs;
+    record.rec.secondCount = record.nSegs - hatchSegs;
+    CloseDispGroup(record.list, &record.rec, sizeof record.rec, record.offset);
+  }
+  if (record.segs != nullptr) tb::DisposeHandle(record.segs);
+  disposeFlat();
 }

@@ -2,17 +2,22 @@
 // the hatch unit) and the drawing of fills on a port with their display-list records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <cstring>
 #include <vector>
 
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
+#include "base/pen_colours.h"
 #include "base/screen_mapping.h"
+#include "base/standin_calls.h"
 #include "database/plan_db.h"
 #include "geom/geom_tolerances.h"
 #include "output/plot_driver.h"
 #include "output/print_state.h"
+#include "plandraw/disp_list.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/poly_clip.h"
@@ -247,3 +252,261 @@ TEST(NewSolidFillingRec, OneSolidFamilySpacedByThePenWidth) {
 }
 
 }  // namespace
+
+// ---- DrwPolyFill on a port -------------------------------------------------------------------------
+
+class PolyFillDrawTest : public qdtest::QuickDrawTest {
+ protected:
+  void SetUp() override {
+    QuickDrawTest::SetUp();
+    InitDrawProcs();
+    ResetAttrStore();
+    ResetScreenView();
+    ResetDrawTarget();
+    ResetFillDisplayOptions();
+    ResetDispListModule();
+    InitDispLists();
+    ResetPenColours();
+    Clear();
+    // 0.01 model units a pixel at 1:100 (so 0.1 paper mm a pixel); pixel (0, 0) at model (0, 0.48).
+    SetScreenMapping(0.01, 0.01, 0.0, 0.48);
+    SetShownRect(Box{0.0, 0.0, 0.64, 0.48});
+    CurDrawScale().denom = 100;
+    CurDrawScale().factor = 0.1;
+    sq_.Contour({{0.1, 0.1}, {0.4, 0.1}, {0.4, 0.4}, {0.1, 0.4}});
+  }
+  void TearDown() override {
+    DisposeDispLists();
+    ResetDispListModule();
+    ResetFillDisplayOptions();
+    ResetScreenView();
+    ResetDrawTarget();
+    ResetAttrStore();
+    QuickDrawTest::TearDown();
+  }
+  void Draw(const FillDesc& d, const PolyFillArgs& a) { DrwPolyFill(d, sq_.pts.data(), sq_.ends.data(), nullptr, a); }
+  // The first record of a list, with its bytes.
+  static std::vector<uint8_t> Bytes(const DispList& list) {
+    if (list.data == nullptr || list.used <= 0) return {};
+    return std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(*list.data),
+                                reinterpret_cast<const uint8_t*>(*list.data) + list.used);
+  }
+  int InkInColumn(int h, int v1, int v2) const {
+    int n = 0;
+    for (int v = v1; v < v2; ++v) n += IsInk(h, v) ? 1 : 0;
+    return n;
+  }
+  Poly sq_;  // pixels 10 .. 40 across, rows 8 .. 38
+};
+
+TEST_F(PolyFillDrawTest, BlackIndexInHatchModeFillsWithThePattern) {
+  gRecording() = 1;
+  PolyFillArgs a;
+  a.elemIndex = 7;
+  Draw(sq_.Desc(kFillBlack, 0, 1), a);
+  EXPECT_EQ(InkInColumn(25, 0, 48), 30);  // rows 8 .. 37, solid
+  const auto bytes = Bytes(gFillDispList());
+  ASSERT_GE(bytes.size(), sizeof(DispRgnRec));
+  const auto rec = ReadDispRec<DispRgnRec>(bytes.data());
+  EXPECT_EQ(rec.h.opcode, kDispFillRgn);
+  EXPECT_EQ(rec.h.key, 7);
+  EXPECT_EQ(rec.h.lineTypeInd, kFillBlack);
+  EXPECT_EQ(rec.filled, 1);
+  EXPECT_GT(rec.rgnSize, 0);
+  EXPECT_EQ(rec.firstCount, 0);  // no hatch lines
+  EXPECT_EQ(rec.h.size, static_cast<int32_t>(bytes.size()));
+  EXPECT_EQ(rec.h.size % 8, 0);
+}
+
+TEST_F(PolyFillDrawTest, HatchDenserThanOnePointFivePixelsIsSolidBlack) {
+  const int16_t dense = AddFill("dense", 0.00014, false);  // 0.14 paper mm: 1.4 pixels
+  const int16_t open = AddFill("open", 0.0005, false);     // 5 pixels
+  gRecording() = 1;
+  PolyFillArgs a;
+  a.elemIndex = 3;
+  Draw(sq_.Desc(dense, 0, 1), a);
+  EXPECT_EQ(InkInColumn(25, 0, 48), 30);
+  auto rec = ReadDispRec<DispRgnRec>(Bytes(gFillDispList()).data());
+  EXPECT_EQ(rec.fillBlack, 1);
+  EXPECT_EQ(rec.filled, 1);
+  Clear();
+  ClearDispLists();
+  a.elemIndex = 4;
+  Draw(sq_.Desc(open, 0, 1), a);
+  EXPECT_EQ(InkInColumn(25, 0, 48), 5);  // lines every 5 pixels (none on the square's sides)
+  rec = ReadDispRec<DispRgnRec>(Bytes(gFillDispList()).data());
+  EXPECT_EQ(rec.filled, 0);
+  EXPECT_EQ(rec.fillBlack, 0);
+  EXPECT_EQ(rec.firstCount, 5);
+}
+
+TEST_F(PolyFillDrawTest, TransparentHatchStoresNoRegion) {
+  const int16_t open = AddFill("open", 0.0005, false);
+  gRecording() = 1;
+  PolyFillArgs a;
+  a.elemIndex = 5;
+  // Opaque: the white background region is stored before the hatch segments.
+  Draw(sq_.Desc(open, 1, 1), a);
+  auto bytes = Bytes(gFillDispList());
+  auto rec = ReadDispRec<DispRgnRec>(bytes.data());
+  EXPECT_GT(rec.rgnSize, 0);
+  EXPECT_EQ(rec.filled, 0);
+  EXPECT_EQ(rec.hasSecond, 1);
+  EXPECT_EQ(rec.secondCount, 4);  // the contour's four edges
+  EXPECT_EQ(static_cast<int64_t>(rec.h.size),
+            (static_cast<int64_t>(sizeof(DispRgnRec)) + rec.rgnSize + 8 * (rec.firstCount + rec.secondCount) + 7) / 8 * 8);
+  ClearDispLists();
+  GetFillDisplayOptions().transparentHatch = 1;
+  Draw(sq_.Desc(open, 1, 1), a);
+  bytes = Bytes(gFillDispList());
+  rec = ReadDispRec<DispRgnRec>(bytes.data());
+  EXPECT_EQ(rec.rgnSize, 0);
+  EXPECT_EQ(rec.firstCount, 5);
+  // The first hatch segment follows the header directly: a horizontal pixel segment inside the square.
+  const tb::Point from = ReadDispRec<tb::Point>(bytes.data() + sizeof(DispRgnRec));
+  const tb::Point to = ReadDispRec<tb::Point>(bytes.data() + sizeof(DispRgnRec) + 4);
+  EXPECT_EQ(from.v, to.v);
+  EXPECT_EQ(from.h, 10);
+  EXPECT_EQ(to.h, 40);
+}
+
+TEST_F(PolyFillDrawTest, OpaqueHatchPaintsItsBackgroundWhite) {
+  const int16_t open = AddFill("open", 0.0005, false);
+  tb::ForeColor(tb::blackColor);
+  const tb::Rect all = qdtest::R(0, 0, 64, 48);
+  tb::PaintRect(&all);
+  PolyFillArgs a;
+  Draw(sq_.Desc(open, 0, 1), a);
+  EXPECT_FALSE(IsInk(25, 20));  // between two hatch lines: white
+  EXPECT_TRUE(IsInk(5, 20));    // outside: as it was
+  tb::PaintRect(&all);
+  GetFillDisplayOptions().transparentHatch = 1;
+  Draw(sq_.Desc(open, 0, 1), a);
+  EXPECT_TRUE(IsInk(25, 20));
+}
+
+TEST_F(PolyFillDrawTest, RemovalErasesTheGrownAreaAndTheRecord) {
+  gRecording() = 1;
+  PolyFillArgs a;
+  a.elemIndex = 9;
+  a.contourWidth = 4;
+  tb::ForeColor(tb::blackColor);
+  const tb::Rect all = qdtest::R(0, 0, 64, 48);
+  tb::PaintRect(&all);
+  Draw(sq_.Desc(kFillBlack, 1, 1), a);
+  ASSERT_GT(gFillDispList().used, 0);
+  gRemoving() = 1;
+  Draw(sq_.Desc(kFillBlack, 1, 1), a);
+  EXPECT_EQ(gFillDispList().used, 0);
+  // The region (columns 10 .. 39) grown by 2 + 4 / 2 = 4 pixels: columns 6 .. 43 are white.
+  EXPECT_FALSE(IsInk(6, 20));
+  EXPECT_FALSE(IsInk(43, 20));
+  EXPECT_TRUE(IsInk(5, 20));
+  EXPECT_TRUE(IsInk(44, 20));
+  EXPECT_FALSE(IsInk(25, 4));
+  EXPECT_TRUE(IsInk(25, 3));
+}
+
+TEST_F(PolyFillDrawTest, RoomWithTheRGBPenCarriesItsColour) {
+  SetProgramPenColor(kRGBFillPen, tb::RGBColor{0x1234, 0x5678, 0x9ABC});
+  GetFillDisplayOptions().orientLine = 1;
+  gRecording() = 1;
+  PolyFillArgs a;
+  a.elemIndex = 2;
+  a.kind = kFillKindRoom;
+  const Coord origin{0.2, 0.2};
+  a.hatchOrigin = &origin;
+  Draw(sq_.Desc(kFillBlack, 0, kRGBFillPen), a);
+  EXPECT_EQ(gFillDispList().used, 0);
+  const auto bytes = Bytes(gRoomDispList());
+  ASSERT_GE(bytes.size(), sizeof(DispRgnRec));
+  const auto rec = ReadDispRec<DispRgnRec>(bytes.data());
+  EXPECT_EQ(rec.h.opcode, kDispRoomRgn);
+  EXPECT_EQ(rec.h.pen, kRGBFillPen);
+  EXPECT_EQ(rec.noOrientLine, 1);
+  uint16_t rgb[3];
+  std::memcpy(rgb, bytes.data() + kDispRGBOffset, sizeof rgb);
+  EXPECT_EQ(rgb[0], 0x1234);
+  EXPECT_EQ(rgb[1], 0x5678);
+  EXPECT_EQ(rgb[2], 0x9ABC);
+  // A fill with a pen of its own shows the orientation line.
+  ClearDispLists();
+  a.kind = kFillKindFill;
+  const int16_t open = AddFill("open", 0.0005, false);
+  Draw(sq_.Desc(open, 0, 1), a);
+  const auto fill = ReadDispRec<DispRgnRec>(Bytes(gFillDispList()).data());
+  EXPECT_EQ(fill.noOrientLine, 0);
+  EXPECT_EQ(fill.orientFrom.h, 20);
+  EXPECT_EQ(fill.orientTo.h, 120);
+}
+
+TEST_F(PolyFillDrawTest, WritersAndExportGetThePolygon) {
+  ClearStandInCalls();
+  gDrawTarget() = kTargetQzl;
+  SetProgramPenColor(kRGBFillPen, tb::RGBColor{0, 0, 0});
+  Draw(sq_.Desc(12, 1, kRGBFillPen), PolyFillArgs{});
+  EXPECT_EQ(CountStandInCalls("QZLPutPolyFill"), 1);
+  EXPECT_EQ(GetStandInCalls().back().value, kFillBlack);  // no solid fill attribute: black
+  gDrawTarget() = kTargetPagemonde;
+  Draw(sq_.Desc(12, 1, 3), PolyFillArgs{});
+  EXPECT_EQ(CountStandInCalls("PQPutPolyFill"), 1);
+  EXPECT_TRUE(Ink().empty());
+  // The DXF/DWG export: a hatch in its own block, then the contour; a black fill as a solid area.
+  const int16_t open = AddFill("open", 0.0005, false);
+  gDrawTarget() = kTargetExport;
+  ClearStandInCalls();
+  Draw(sq_.Desc(open, 1, 1), PolyFillArgs{});
+  EXPECT_EQ(StandInCallSequence(), "DxfNewFillBlock DxfPoly EndExpElem");
+  ClearStandInCalls();
+  Draw(sq_.Desc(kFillBlack, 0, 1), PolyFillArgs{});
+  EXPECT_EQ(StandInCallSequence(), "DxfSolidPoly EndExpElem");
+}
+
+TEST_F(PolyFillDrawTest, PlottingUsesAreaFillsWhenThePlotterHasThem) {
+  ResetPlotDriver();
+  gPlotPass() = 1;
+  const int16_t open = AddFill("open", 0.0005, false);
+  PlotDriverSettings().options = 1u << 4;  // option 5: area fills
+  Draw(sq_.Desc(kFillBlack, 0, 1), PolyFillArgs{});
+  // Index 256 keeps its pattern (drawn as on the screen); a hatch plotter-filled only when dense.
+  EXPECT_EQ(InkInColumn(25, 0, 48), 30);
+  Clear();
+  Draw(sq_.Desc(open, 0, 1), PolyFillArgs{});
+  const auto& log = GetPlotLog();
+  EXPECT_EQ(std::count(log.begin(), log.end(), std::string("polygon 1 0")), 0);
+  EXPECT_EQ(InkInColumn(25, 0, 48), 5);
+  // With the style-0 fill under hatches and the opaque option, a background polygon comes first.
+  PlotDriverSettings().options = (1u << 4) | (1u << 13);
+  Clear();
+  Draw(sq_.Desc(open, 0, 1), PolyFillArgs{});
+  EXPECT_EQ(std::count(log.begin(), log.end(), std::string("polygon 1 0")), 1);
+  // A failing plotter aborts the drawing.
+  const int16_t dense = AddFill("dense", 0.00005, false);
+  PlotDriverSettings().outputResult = -1;
+  Draw(sq_.Desc(dense, 0, 1), PolyFillArgs{});
+  EXPECT_EQ(gOpAborted(), 1);
+  ResetPlotDriver();
+}
+
+TEST_F(PolyFillDrawTest, DamagedFillsDrawNoHatch) {
+  // A fill whose family count reaches past the record: no hatch lines, but the contour.
+  std::vector<char> body(sizeof(FillRec) + sizeof(HatchLine) - sizeof(AttrRecHeader), 0);
+  FillRec r{};
+  r.hSpac = 0.0005;
+  r.hLineNumb = 2;  // holds one
+  HatchLine l{};
+  l.lFreq = 1.0;
+  std::memcpy(body.data(), reinterpret_cast<const char*>(&r) + sizeof(AttrRecHeader), sizeof r - sizeof(AttrRecHeader));
+  std::memcpy(body.data() + sizeof r - sizeof(AttrRecHeader), &l, sizeof l);
+  int16_t bad = 0;
+  ASSERT_EQ(AddAttrWith(kAttrFill, "past", 0, body.data(), static_cast<int32_t>(body.size()), &bad), 0);
+  gRecording() = 1;
+  PolyFillArgs a;
+  a.elemIndex = 1;
+  GetFillDisplayOptions().transparentHatch = 1;
+  Draw(sq_.Desc(bad, 1, 1), a);
+  const auto rec = ReadDispRec<DispRgnRec>(Bytes(gFillDispList()).data());
+  EXPECT_EQ(rec.firstCount, 0);
+  EXPECT_EQ(rec.secondCount, 4);
+  EXPECT_EQ(InkInColumn(25, 10, 37), 0);
+}
