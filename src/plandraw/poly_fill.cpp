@@ -554,6 +554,11 @@ uint8_t FillRegionOpcode(uint8_t kind) {
   }
 }
 
+DispList& FillRegionList(uint8_t kind) {
+  if (kind == kFillKindRoom) return gRoomDispList();
+  return DispListOf(FillRegionOpcode(kind));
+}
+
 FillDisplayOptions& GetFillDisplayOptions() { return gFillOptions; }
 void ResetFillDisplayOptions() { gFillOptions = FillDisplayOptions{}; }
 
@@ -719,7 +724,12 @@ void DrwPolyFill(const FillDesc& desc, const Coord* coords, const int32_t* ends,
   FillRecord record;
   if (args.elemIndex != 0 && removing) {
     // 9. Removal: the records and the area go; nothing else is drawn.
+    // Room regions live in the room list, which the removal reaches in the main list's place.
+    DispList& own = FillRegionList(args.kind);
+    const bool swapList = &own != &DispListOf(opcode);
+    if (swapList) std::swap(own, DispListOf(opcode));
     RemoveDispRecs(opcode, args.elemIndex);
+    if (swapList) std::swap(own, DispListOf(opcode));
     if (args.kind == kFillKindFill || args.kind == kFillKindRoom) {
       RegisterFillSnaps(desc, coords, ends, arcs, args.elemIndex, args.kind);
     }
@@ -742,7 +752,7 @@ void DrwPolyFill(const FillDesc& desc, const Coord* coords, const int32_t* ends,
     return;
   }
   if (gRecording() != 0 && args.elemIndex != 0) {
-    record.list = &DispListOf(opcode);
+    record.list = &FillRegionList(args.kind);
     DispRgnRec& rec = record.rec;
     rec.h.opcode = opcode;
     rec.h.pen = static_cast<uint8_t>(fillPen);

@@ -43,6 +43,10 @@ constexpr uint8_t kFillKindRoom = 47;
 constexpr uint8_t kFillKindColumn = 52;
 constexpr uint8_t kFillKindWall2 = 56;
 uint8_t FillRegionOpcode(uint8_t kind);
+// The list of the kind's region records: rooms in gRoomDispList, fills in gFillDispList, the cut fills
+// in gMainDispList.
+struct DispList;
+DispList& FillRegionList(uint8_t kind);
 
 // The display options of fills (set by the display-options dialog).
 struct FillDisplayOptions {

@@ -429,6 +429,11 @@ TEST_F(PolyFillDrawTest, RoomWithTheRGBPenCarriesItsColour) {
   EXPECT_EQ(rgb[0], 0x1234);
   EXPECT_EQ(rgb[1], 0x5678);
   EXPECT_EQ(rgb[2], 0x9ABC);
+  // Removing the room takes its record out of the room list.
+  gRemoving() = 1;
+  Draw(sq_.Desc(kFillBlack, 0, kRGBFillPen), a);
+  gRemoving() = 0;
+  EXPECT_EQ(gRoomDispList().used, 0);
   // A fill with a pen of its own shows the orientation line.
   ClearDispLists();
   a.kind = kFillKindFill;
