@@ -184,11 +184,6 @@ bool HatchBox(const void* rec, Box* box) {
   return h->box.xMin <= h->box.xMax && h->box.yMin <= h->box.yMax;
 }
 
-// The polygon fill: a seam until the fill drawing is built beside these drawers.
-void DrwPolyFillSeam(const FillDesc&, const Coord*, const int32_t*, const PolyArc*, const PolyFillArgs& args) {
-  RecordStandInCall("DrwPolyFill", args.elemIndex);
-}
-
 // The polygon of a fill element to the polygon fill. The block is read into handles of its own, and
 // the counts of the record are only used when the block holds that much.
 void DrwHatchFill(const Hatch& rec, int32_t index, int16_t flag) {
@@ -212,7 +207,7 @@ void DrwHatchFill(const Hatch& rec, int32_t index, int16_t flag) {
     args.invalidate = flag != 0;
     args.contourWidth = GetPenPixWidth(desc.contourPen);
     args.fillWidth = desc.fillPen == desc.contourPen ? args.contourWidth : GetPenPixWidth(desc.fillPen);
-    DrwPolyFillSeam(desc, reinterpret_cast<const Coord*>(*coords), reinterpret_cast<const int32_t*>(*ends),
+    DrwPolyFill(desc, reinterpret_cast<const Coord*>(*coords), reinterpret_cast<const int32_t*>(*ends),
                 arcs != nullptr && desc.nArcs > 0 ? reinterpret_cast<const PolyArc*>(*arcs) : nullptr, args);
   }
   DisposeHdl(coords);

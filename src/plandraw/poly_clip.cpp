@@ -13,6 +13,7 @@
 #include "database/plan_db.h"
 #include "output/plot_driver.h"
 #include "plandraw/draw_target.h"
+#include "plandraw/line_types.h"
 #include "plandraw/plan_primitives.h"
 #include "platform/emulation/qd_forwards.h"
 #include "platform/toolbox/memory.h"
@@ -59,17 +60,20 @@ Coord EdgeCross(const Coord& a, const Coord& b, int16_t edge, double v) {
   return Coord{a.x + (b.x - a.x) / (b.y - a.y) * (v - a.y), v};
 }
 
-// Draws one hatch piece (or appends it in collect mode); false when a break stopped the drawing.
+// Draws one hatch piece as a line record of the hatch's pen and line type (or appends it in collect
+// mode); false when a break stopped the drawing.
 bool EmitHatchPiece(Coord a, Coord b, HatchOutput* out) {
   if (out == nullptr) return true;
   if (out->collect) {
     if (out->segList != nullptr && out->segCount != nullptr) AddSegToList(out->segList, out->segCount, a, b);
   } else {
-    tb::Point pa = CoordToPt(a), pb = CoordToPt(b);
-    if (!ClipSegToPort(&a, &b, &pa, &pb, 4)) {
-      emu::MMoveTo(pa.h, pa.v);
-      emu::MLineTo(pb.h, pb.v);
-    }
+    Line line{};
+    const auto penByte = static_cast<uint8_t>(out->pen);
+    std::memcpy(&line, &penByte, 1);  // the first byte of a record is its pen
+    line.beg = a;
+    line.end = b;
+    line.lineType = out->lineType;
+    DrwLineRec(&line, 0, false, out->pixWidth);
     if (out->pixSegs != nullptr && out->pixCount != nullptr) {
       tb::Point qa = CoordToPt(a), qb = CoordToPt(b);
       if (!ClipSegToWinRect(&a, &b, &qa, &qb)) {

@@ -60,6 +60,7 @@ bool ReadHatchFill(const void* rec, int32_t size, HatchFill* out);
 struct HatchOutput {
   int16_t pen = 1;                  // the pen of the lines
   int16_t lineType = 1;             // the line type of the lines (1 solid)
+  int16_t pixWidth = 1;             // the pen's width in pixels
   bool collect = false;             // append model segments to segList instead of drawing
   tb::Handle* segList = nullptr;    // model segments (AddSegToList), collect mode
   int32_t* segCount = nullptr;

@@ -22,13 +22,14 @@
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
+#include "plandraw/line_types.h"
 #include "plandraw/plan_primitives.h"
 #include "plandraw/poly_clip.h"
 #include "platform/emulation/qd_forwards.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/windows.h"
-#include "primitives/primitive_services.h"
+#include "primitives/qzl_sinks.h"
 #include "tools/snap_grid.h"
 #include "views3d/view3d_state.h"
 
@@ -481,8 +482,8 @@ void FillPolyRegion(const FillPolygon& poly, int16_t fillInd, int16_t pen, bool 
 }
 
 // The hatch families of the fill record (the solid record of a dense hatch or the fill attribute).
-void DrwVectorHatch(const FillPolygon& poly, int16_t fillInd, int16_t pen, bool solidFilling, int16_t contourPen,
-                    const Coord* origin, double angle, FillRecord* r) {
+void DrwVectorHatch(const FillPolygon& poly, int16_t fillInd, int16_t pen, int16_t width, bool solidFilling,
+                    int16_t contourPen, const Coord* origin, double angle, FillRecord* r) {
   if (gDrawTarget() == kTargetNone) return;
   tb::Ptr rec = nullptr;
   if (solidFilling) {
@@ -498,6 +499,7 @@ void DrwVectorHatch(const FillPolygon& poly, int16_t fillInd, int16_t pen, bool 
   if (gRemoving() != 0) PenPatWhite();
   HatchOutput out;
   out.pen = pen;
+  out.pixWidth = width;
   if (r != nullptr && r->on) {
     out.pixSegs = &r->segs;
     out.pixCount = &r->nSegs;
@@ -511,25 +513,22 @@ void DrwVectorHatch(const FillPolygon& poly, int16_t fillInd, int16_t pen, bool 
   PenPatBlack();
 }
 
-// Every edge of every contour drawn with the contour pen and line type.
+// Every edge of every contour drawn with the contour pen and line type (line records without records
+// of their own); their pixel segments go to the fill's record.
 void DrwFillContour(const FillPolygon& poly, int16_t pen, int16_t lineType, int16_t width, FillRecord* r) {
   if (gDrawTarget() == kTargetNone) return;
-  (void)lineType;
-  if (gRemoving() != 0) PenPatWhite();
-  SetPenFore(pen);
-  tb::PenSize(std::max<int16_t>(width, 1), std::max<int16_t>(width, 1));
+  Line line{};
+  const auto penByte = static_cast<uint8_t>(pen);
+  std::memcpy(&line, &penByte, 1);  // the first byte of a record is its pen
+  line.lineType = lineType;
   for (int32_t k = 1; k <= poly.nContours; ++k) {
     for (int32_t i = poly.ends[k - 1] + 2; i <= poly.ends[k]; ++i) {
-      Coord a = poly.coords[i - 1], b = poly.coords[i];
-      tb::Point pa = CoordToPt(a), pb = CoordToPt(b);
-      if (!ClipSegToPort(&a, &b, &pa, &pb, 4)) {
-        emu::MMoveTo(pa.h, pa.v);
-        emu::MLineTo(pb.h, pb.v);
-      }
+      line.beg = poly.coords[i - 1];
+      line.end = poly.coords[i];
+      DrwLineRec(&line, 0, false, width);
       AddPixSeg(r, poly.coords[i - 1], poly.coords[i]);
     }
   }
-  tb::PenSize(1, 1);
   PenPatBlack();
 }
 
@@ -619,7 +618,17 @@ void DrwPolyFill(const FillDesc& desc, const Coord* coords, const int32_t* ends,
       fillPen = FindNearestMat(rgb);
     }
     if (target == kTargetPagemonde) {
-      PQPutPolyFill(desc.contourPen, fillPen, desc.contourLType, fillInd, desc.nContours, coords, ends, nArcs, arcs);
+      PolySubRec sub{};
+      sub.poly = desc.poly;
+      sub.pen = desc.contourPen;
+      sub.pen2 = static_cast<uint8_t>(fillPen);
+      sub.rsv6 = desc.contourLType;
+      sub.fill = fillInd;
+      sub.fillOrComp = fillInd;
+      sub.pointCount = desc.nPoints;
+      sub.contourCount = desc.nContours;
+      sub.arcCount = nArcs;
+      PQPutPolyFill(&sub, coords, ends, arcs, args.exportFlag ? 1 : 0);
     } else {
       QZLPutPolyFill(desc.contourPen, fillPen, desc.contourLType, fillInd, desc.nContours, coords, ends, nArcs, arcs);
     }
@@ -805,10 +814,10 @@ void DrwPolyFill(const FillDesc& desc, const Coord* coords, const int32_t* ends,
       DxfSolidPoly(fillPen, poly.nContours, poly.coords, poly.ends);
     } else {
       if (dxf) DxfNewFillBlock();
-      DrwVectorHatch(poly, fillInd, fillPen, solidFilling, desc.contourPen, args.hatchOrigin, args.hatchAngle,
-                     &record);
+      DrwVectorHatch(poly, fillInd, fillPen, args.fillWidth, solidFilling, desc.contourPen, args.hatchOrigin,
+                     args.hatchAngle, &record);
     }
-    if (dxf && args.exportFlag) {
+    if (dxf && DxfElemBracket() != 0 && args.exportFlag) {
       EndExpElem();
       BegExpElem(false, false);
     }
@@ -826,7 +835,7 @@ void DrwPolyFill(const FillDesc& desc, const Coord* coords, const int32_t* ends,
       DrwFillContour(poly, desc.contourPen, desc.contourLType, args.contourWidth, &record);
     }
   }
-  if (dxf && !args.exportFlag && mode == Mode::kHatch) EndExpElem();
+  if (dxf && DxfElemBracket() != 0 && !args.exportFlag) EndExpElem();
   SetPenFore(fillPen);
   if (swapped != nullptr) std::swap(*swapped, gMainDispList());
 

@@ -1,7 +1,5 @@
 #include "primitives/primitive_services.h"
 
-#include "base/standin_calls.h"
-
 namespace {
 int32_t gCalls = 0;
 int32_t gLastIndex = 0;
@@ -18,9 +16,4 @@ int32_t GetCheckStoredPolyLastIndex() { return gLastIndex; }
 void ResetCheckStoredPolyLog() {
   gCalls = 0;
   gLastIndex = 0;
-}
-
-void QZLPutPolyFill(int16_t, int16_t, int16_t, int16_t fillInd, int32_t, const Coord*, const int32_t*, int32_t,
-                    const PolyArc*) {
-  RecordStandInCall("QZLPutPolyFill", fillInd);
 }

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 
-#include "geom/geom_types.h"
 #include "platform/toolbox/types.h"
 
 // Checks the polygon of a record-heap block on copies of its arrays; the block is not changed and the
@@ -18,8 +17,3 @@ void CheckStoredPoly(tb::Handle points, tb::Handle contours, tb::Handle arcs, in
 int32_t GetCheckStoredPolyCalls();
 int32_t GetCheckStoredPolyLastIndex();
 void ResetCheckStoredPolyLog();
-
-// The QZL 2D writer: a polygon fill with its contour (pens, contour line type, fill index, the
-// polygon with its arcs). Recorded in the stand-in log (base/standin_calls.h) with the fill index.
-void QZLPutPolyFill(int16_t contourPen, int16_t fillPen, int16_t lineType, int16_t fillInd, int32_t nContours,
-                    const Coord* coords, const int32_t* ends, int32_t nArcs, const PolyArc* arcs);

@@ -10,3 +10,7 @@ void QZLPutPolyline(int16_t, int16_t, int32_t count, const Coord*, int16_t) {
 void QZLPutArc(int16_t, int16_t, double, Coord, double, double, double) { RecordStandInCall("QZLPutArc"); }
 void QZLPutCircle(const Arc*) { RecordStandInCall("QZLPutCircle"); }
 void QZLPutSpline(const Spline*, const Coord*, const SplineDir*, int32_t count) { RecordStandInCall("QZLPutSpline", count); }
+void QZLPutPolyFill(int16_t, int16_t, int16_t, int16_t fillInd, int32_t, const Coord*, const int32_t*, int32_t,
+                    const PolyArc*) {
+  RecordStandInCall("QZLPutPolyFill", fillInd);
+}

@@ -18,3 +18,6 @@ void QZLPutArc(int16_t pen, int16_t lineType, double axisRatio, Coord centre, do
                double endDeg);
 void QZLPutCircle(const Arc* circle);
 void QZLPutSpline(const Spline* spline, const Coord* points, const SplineDir* items, int32_t count);
+// A polygon fill with its contour (pens, contour line type, fill index, the polygon with its arcs).
+void QZLPutPolyFill(int16_t contourPen, int16_t fillPen, int16_t lineType, int16_t fillInd, int32_t nContours,
+                    const Coord* coords, const int32_t* ends, int32_t nArcs, const PolyArc* arcs);

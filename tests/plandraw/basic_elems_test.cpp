@@ -278,13 +278,10 @@ TEST_F(BasicElemsTest, FillsGoToThePolygonFillWithTheirTexts) {
   const int32_t good = add(5);
   const int32_t tooMany = add(6);  // a count past the block: not handed on
   DrwHatch(good, 0, true);
+  const int32_t drawn = InkCount();
+  EXPECT_GT(drawn, 0) << "the fill's contour";
   DrwHatch(tooMany, 0, false);
-  ASSERT_EQ(CountStandInCalls("DrwPolyFill"), 1);
-  for (const auto& c : GetStandInCalls()) {
-    if (c.name == "DrwPolyFill") {
-      EXPECT_EQ(c.value, good);
-    }
-  }
+  EXPECT_EQ(InkCount(), drawn);
   EXPECT_EQ(CountStandInCalls("DrwLabel"), 2) << "labels are drawn with or without area texts";
 }
 

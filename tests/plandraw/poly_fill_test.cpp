@@ -13,6 +13,7 @@
 #include "base/pen_colours.h"
 #include "base/screen_mapping.h"
 #include "base/standin_calls.h"
+#include "addons/exchange_sinks.h"
 #include "database/plan_db.h"
 #include "geom/geom_tolerances.h"
 #include "output/plot_driver.h"
@@ -461,10 +462,19 @@ TEST_F(PolyFillDrawTest, WritersAndExportGetThePolygon) {
   gDrawTarget() = kTargetExport;
   ClearStandInCalls();
   Draw(sq_.Desc(open, 1, 1), PolyFillArgs{});
-  EXPECT_EQ(StandInCallSequence(), "DxfNewFillBlock DxfPoly EndExpElem");
+  EXPECT_EQ(StandInCallSequence(), "DxfNewFillBlock DxfLine DxfLine DxfLine DxfLine DxfLine DxfPoly");
+  // Element by element: the element ends after the contour, or after the hatch and again after the
+  // contour with the caller's export flag.
+  DxfElemBracket() = 1;
   ClearStandInCalls();
   Draw(sq_.Desc(kFillBlack, 0, 1), PolyFillArgs{});
   EXPECT_EQ(StandInCallSequence(), "DxfSolidPoly EndExpElem");
+  ClearStandInCalls();
+  PolyFillArgs split;
+  split.exportFlag = true;
+  Draw(sq_.Desc(kFillBlack, 1, 1), split);
+  EXPECT_EQ(StandInCallSequence(), "DxfSolidPoly EndExpElem BegExpElem DxfPoly");
+  ResetExchangeSinks();
 }
 
 TEST_F(PolyFillDrawTest, PlottingUsesAreaFillsWhenThePlotterHasThem) {
@@ -479,7 +489,8 @@ TEST_F(PolyFillDrawTest, PlottingUsesAreaFillsWhenThePlotterHasThem) {
   Draw(sq_.Desc(open, 0, 1), PolyFillArgs{});
   const auto& log = GetPlotLog();
   EXPECT_EQ(std::count(log.begin(), log.end(), std::string("polygon 1 0")), 0);
-  EXPECT_EQ(InkInColumn(25, 0, 48), 5);
+  EXPECT_EQ(std::count(log.begin(), log.end(), std::string("line")), 5);  // the hatch goes to the plotter
+  EXPECT_TRUE(Ink().empty());
   // With the style-0 fill under hatches and the opaque option, a background polygon comes first.
   PlotDriverSettings().options = (1u << 4) | (1u << 13);
   Clear();
