@@ -358,6 +358,28 @@ TEST_F(LineTypesTest, ParallelStrokesMeetAtPolylineCorners) {
   EXPECT_FALSE(IsInk(20, 20)) << "the axis itself is not drawn";
 }
 
+// Symbol strokes, arcs and circles turn with the line: the pattern of a line drawn downwards is the
+// pattern of the same line drawn to the right, turned a quarter.
+TEST_F(LineTypesTest, SymbolStrokesTurnWithTheLine) {
+  const int16_t sym = AddLineType(
+      LineTypeRecord(3, 0, 16.0, 12.0,
+                     {{1, {1.0}}, {4, {3.0, 2.0}}, {9, {5.0, -4.0, 7.0, 1.0}}, {11, {10.0, 2.0, 2.5}},
+                      {12, {13.0, 0.0, 3.0, 0.0, 3.14159265358979}}}),
+      "symbols");
+  const LTPenCtx pen = MakeLTPen(1);
+  const Coord across[] = {{20, 20}, {68, 20}};
+  DrwLineTypePoly(2, across, sym, &pen, 0.0, 0.0, nullptr);
+  const qdtest::PixelList right = Ink();
+  ASSERT_GT(right.size(), 40u);
+  Clear();
+  const Coord down[] = {{120, 6}, {120, 54}};
+  DrwLineTypePoly(2, down, sym, &pen, 0.0, 0.0, nullptr);
+  // (x along, y beside) -> right: (20 + x, 20 + y); down: (120 - y, 6 + x).
+  qdtest::PixelList turned;
+  for (const auto& [h, v] : right) turned.emplace_back(120 - (v - 20), 6 + (h - 20));
+  EXPECT_EQ(qdtest::Sorted(Ink()), qdtest::Sorted(turned));
+}
+
 TEST_F(LineTypesTest, EngineResults) {
   LineTypeDef def{};
   const std::vector<char> rec = LineTypeRecord(2, 0, 8.0, 0, {{3, {0.0, 4.0}}});
