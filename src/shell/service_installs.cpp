@@ -17,6 +17,7 @@
 #include "plandraw/basic_elems.h"
 #include "plandraw/constr_draw.h"
 #include "plandraw/draw_procs.h"
+#include "plandraw/line_types.h"
 #include "plandraw/symbol_draw.h"
 #include "tools/snap_grid.h"
 #include "windows/section_windows.h"
@@ -44,6 +45,7 @@ void InstallLayerServices() {
   InstallBasicElemDrawers();
   InstallConstrDrawers();
   InstallSymbolDrawers();
+  InstallLineTypeReplays();
   InstallSnapGridSelProcs();
   SetStoryLookupProcs(StoryLookupProcs{NoteAlertIndPlain, MemberName});
   SetArcFitTolProc(PlanArcFitTol);
