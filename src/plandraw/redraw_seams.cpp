@@ -48,9 +48,6 @@ int16_t Draw3DVectOut() {
 }
 View3DSeamSetup& View3DSeams() { return gView3D; }
 
-void DeleteWinImageRes(tb::GrafPtr) { RecordStandInCall("DeleteWinImageRes"); }
-void LoadWinImageRes(tb::GrafPtr) { RecordStandInCall("LoadWinImageRes"); }
-
 void ResetRedrawSeams() {
   gUsedPart = 0;
   gVectOut = VectOutSettings{};

@@ -1,7 +1,7 @@
 // What the plan redraw and the plot passes call of services that other subsystems build later,
 // under those services' names: the zoom display and scroll bars and the stored-views palette of the
-// windows, the stacked inputs and input feedback of the tools, the library-part data, the 3D vector
-// output, and the window images.
+// windows, the stacked inputs and input feedback of the tools, the library-part data and the 3D
+// vector output.
 //
 // Each does the least that keeps the redraw sound and notes its call in the stand-in log
 // (base/standin_calls.h); the answers tests need are settable below.
@@ -54,10 +54,6 @@ struct View3DSeamSetup {
   int16_t vectOutResult = 0;
 };
 View3DSeamSetup& View3DSeams();
-
-// Window images.
-void DeleteWinImageRes(tb::GrafPtr window);
-void LoadWinImageRes(tb::GrafPtr window);
 
 // Defaults: nothing used, method 1, settings zero.
 void ResetRedrawSeams();

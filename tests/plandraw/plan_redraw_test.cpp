@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "attributes/attr_layouts.h"
@@ -18,6 +19,7 @@
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/selection.h"
+#include "database/stories.h"
 #include "library/library_services.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/display_options.h"
@@ -31,6 +33,7 @@
 #include "shell/main_loop.h"
 #include "support/probe_drawers.h"
 #include "support/window_rig.h"
+#include "tools/loop_tools.h"
 #include "tools/snap_grid.h"
 #include "tools/tool_startup.h"
 #include "windows/window_frames.h"
@@ -39,6 +42,7 @@
 namespace {
 
 int32_t gReplayed = 0;
+int32_t gGridDraws = 0;
 
 // A line drawer as the real ones work: the prologue, then while recording one display-list record.
 void RecordingLineDrawer(int32_t index, int16_t) {
@@ -73,6 +77,7 @@ class PlanRedrawTest : public WindowsFixture {
     RemoveProbeDrawers();
     DisposeDispLists();
     ResetDrawTarget();
+    ClearStandInCalls();
     ClearUserBreak();
     SetBreakInterval(0);
     tb::FlushEvents(tb::everyEvent, 0);
@@ -381,6 +386,71 @@ TEST_F(PlanRedrawTest, PenTableGivesWhatTheDirectLookupGives) {
   EXPECT_TRUE(gTableSeen);
   EXPECT_FALSE(PenTableLoaded());
   GetDisplayOptions().trueLineWidths = 0;
+}
+
+TEST_F(PlanRedrawTest, TheInputFeedbackIsRedrawnByItsKind) {
+  SetCurWin(plan_);
+  struct Case {
+    int16_t kind;
+    const char* rubber;  // nullptr: none
+    bool pointList;
+  };
+  const Case cases[] = {
+      {0, "DrawRubberShape", true},  {2, "DrawRubberShape", true}, {5, nullptr, true},
+      {7, "DrawRubberLine", false},  {8, "DrawRubberShape", true}, {11, "DrawRubberShape", false},
+      {3, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    LoopTools().feedbackMode = c.kind;
+    ClearStandInCalls();
+    RedrawInputFeedback(plan_, true);
+    EXPECT_EQ(CountStandInCalls("DrawRubberShape"), c.rubber != nullptr && std::string(c.rubber) == "DrawRubberShape")
+        << c.kind;
+    EXPECT_EQ(CountStandInCalls("DrawRubberLine"), c.rubber != nullptr && std::string(c.rubber) == "DrawRubberLine")
+        << c.kind;
+    EXPECT_EQ(CountStandInCalls("DrawInputPolyFeedback"), c.pointList ? 1 : 0) << c.kind;
+    EXPECT_EQ(CountStandInCalls("RedrawPolyInput"), c.pointList ? 0 : 1) << c.kind;
+  }
+  LoopTools().feedbackMode = 0;
+
+  // Another window than the front one gets no input feedback.
+  tb::CGrafPort other{};
+  ListPortAsWindow(&other, 22);
+  ClearStandInCalls();
+  RedrawInputFeedback(&other, true);
+  RestoreFeedback(&other, true);
+  EXPECT_EQ(CountStandInCalls("DrawInputPolyFeedback"), 0);
+  EXPECT_EQ(CountStandInCalls("RedrawStackedInputs"), 0);
+  RestoreFeedback(plan_, true);
+  EXPECT_EQ(CountStandInCalls("RedrawStackedInputs"), 1);
+  UnlistPort(&other);
+}
+
+TEST_F(PlanRedrawTest, AMiniatureLeavesOutGridPicturesAndCameraSets) {
+  Add(kPictObjType);
+  Add(kLineType);
+  Add(kCamSetType);
+  gGridDraws = 0;
+  SetPassDrawer(kGridDrawer, [](int16_t) { ++gGridDraws; });
+  PlanStoryInfo().curCamSet = 1;
+  ASSERT_TRUE(RedrawWindow(6, plan_));
+  EXPECT_EQ(gGridDraws, 1);
+  EXPECT_EQ(Draws(kPictObjType), 1);
+  EXPECT_EQ(Draws(kCamSetType), 1) << "the plan window's camera set";
+  ClearProbeDraws();
+  gGridDraws = 0;
+  gMiniature() = 1;
+  ASSERT_TRUE(RedrawWindow(6, plan_));
+  EXPECT_EQ(gGridDraws, 0);
+  EXPECT_EQ(Draws(kPictObjType), 0);
+  EXPECT_EQ(Draws(kCamSetType), 0);
+  EXPECT_EQ(Draws(kLineType), 1) << "every element type is drawn";
+  MiniatureSwitch(kMini2D) = 0;
+  ClearProbeDraws();
+  ASSERT_TRUE(RedrawWindow(6, plan_));
+  EXPECT_EQ(Draws(kLineType), 0) << "unless its switch is off";
+  gMiniature() = 0;
+  PlanStoryInfo().curCamSet = 0;
 }
 
 }  // namespace
