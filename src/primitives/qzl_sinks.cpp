@@ -14,3 +14,4 @@ void QZLPutPolyFill(int16_t, int16_t, int16_t, int16_t fillInd, int32_t, const C
                     const PolyArc*) {
   RecordStandInCall("QZLPutPolyFill", fillInd);
 }
+void QZLPutPicture(int32_t pictMemo, double, Coord, Coord) { RecordStandInCall("QZLPutPicture", pictMemo); }

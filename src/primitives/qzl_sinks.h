@@ -21,3 +21,5 @@ void QZLPutSpline(const Spline* spline, const Coord* points, const SplineDir* it
 // A polygon fill with its contour (pens, contour line type, fill index, the polygon with its arcs).
 void QZLPutPolyFill(int16_t contourPen, int16_t fillPen, int16_t lineType, int16_t fillInd, int32_t nContours,
                     const Coord* coords, const int32_t* ends, int32_t nArcs, const PolyArc* arcs);
+// A placed picture: its record-heap picture, the angle in [0, 2 pi) and the anchor and opposite corner.
+void QZLPutPicture(int32_t pictMemo, double angle, Coord anchor, Coord corner);

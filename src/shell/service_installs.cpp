@@ -15,6 +15,7 @@
 #include "shared/member_names.h"
 #include "base/screen_mapping.h"
 #include "plandraw/basic_elems.h"
+#include "plandraw/pict_draw.h"
 #include "plandraw/constr_draw.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/line_types.h"
@@ -43,6 +44,7 @@ void InstallLayerServices() {
   InstallReportProcs();
   InitDrawProcs();
   InstallBasicElemDrawers();
+  InstallPictReplays();
   InstallConstrDrawers();
   InstallSymbolDrawers();
   InstallLineTypeReplays();

@@ -252,8 +252,6 @@ TEST(NewSolidFillingRec, OneSolidFamilySpacedByThePenWidth) {
   tb::DisposePtr(rec);
 }
 
-}  // namespace
-
 // ---- DrwPolyFill on a port -------------------------------------------------------------------------
 
 class PolyFillDrawTest : public qdtest::QuickDrawTest {
@@ -526,3 +524,48 @@ TEST_F(PolyFillDrawTest, DamagedFillsDrawNoHatch) {
   EXPECT_EQ(rec.secondCount, 4);
   EXPECT_EQ(InkInColumn(25, 10, 37), 0);
 }
+
+TEST_F(PolyFillDrawTest, ReplayPaintsTheStoredBackgroundOnlyForOpaqueHatches) {
+  const int16_t open = AddFill("open", 0.0005, false);
+  gRecording() = 1;
+  PolyFillArgs a;
+  a.elemIndex = 5;
+  const tb::Rect all = qdtest::R(0, 0, 64, 48);
+  auto replay = [&]() {
+    tb::ForeColor(tb::blackColor);
+    tb::PaintRect(&all);
+    tb::Handle rgn = nullptr;
+    DrwDispList(reinterpret_cast<tb::GrafPtr>(world_), &rgn, &gFillDispList());
+    if (rgn != nullptr) tb::DisposeHandle(rgn);
+  };
+  Draw(sq_.Desc(open, 1, 1), a);
+  replay();
+  EXPECT_FALSE(IsInk(25, 20));  // between two hatch lines: the stored background, white
+  EXPECT_TRUE(IsInk(25, 23));   // a hatch line (model y 0.25)
+  EXPECT_TRUE(IsInk(5, 20));    // outside: untouched
+  ClearDispLists();
+  GetFillDisplayOptions().transparentHatch = 1;
+  Draw(sq_.Desc(open, 1, 1), a);
+  replay();
+  EXPECT_TRUE(IsInk(25, 20));  // no background stored: what was there stays
+}
+
+TEST_F(PolyFillDrawTest, ReplayGivesTheDrawnPixels) {
+  const int16_t open = AddFill("open", 0.0005, false);
+  gRecording() = 1;
+  PolyFillArgs a;
+  a.elemIndex = 6;
+  for (int16_t fill : {open, kFillBlack, kFillGray}) {
+    ClearDispLists();
+    Clear();
+    Draw(sq_.Desc(fill, 1, 1), a);
+    const auto drawn = Snapshot();
+    Clear();
+    tb::Handle rgn = nullptr;
+    DrwDispList(reinterpret_cast<tb::GrafPtr>(world_), &rgn, &gFillDispList());
+    if (rgn != nullptr) tb::DisposeHandle(rgn);
+    EXPECT_EQ(Snapshot(), drawn) << fill;
+  }
+}
+
+}  // namespace
