@@ -11,6 +11,7 @@
 
 #include "base/error_alerts.h"
 #include "base/pen_colours.h"
+#include "base/text_measure.h"
 #include "dialogs/alerts.h"
 #include "geom/geom_tolerances.h"
 #include "plandraw/disp_list.h"
@@ -18,10 +19,12 @@
 #include "plandraw/draw_target.h"
 #include "plandraw/pen_table.h"
 #include "plandraw/plan_primitives.h"
+#include "platform/emulation/qd_forwards.h"
 #include "platform/quickdraw_test_fixture.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/polygons.h"
 #include "platform/toolbox/regions.h"
+#include "platform/toolbox/text.h"
 #include "support/alert_rig.h"
 #include "support/window_rig.h"
 
@@ -672,6 +675,103 @@ TEST_F(DispReplayTest, NoteDiamondOfATextTooSmallToRead) {
     tb::PaintPoly(poly);
     tb::KillPoly(poly);
   }));
+}
+
+DispNoteRec NoteRec(double rotation, float slant) {
+  DispNoteRec n{};
+  n.h = Head(kDispNote, 0);
+  n.slant = slant;
+  n.textSize = 120.0f;  // 12 pixels at 1:100 and a pixel a metre
+  n.rotation = rotation;
+  n.origin = P(10, 40);
+  n.font = 3;
+  std::memcpy(n.raised, "2", 2);
+  return n;
+}
+
+TEST_F(DispReplayTest, NotesWithTheirRaisedText) {
+  const std::vector<uint8_t> text = {'H', 'i', 0, 0};
+  const float upright = static_cast<float>(kPi / 2);
+  Replay({Bytes(NoteRec(0.0, upright), text)});
+  EXPECT_TRUE(SameAs([&] {
+    tb::MoveTo(10, 40);
+    SetTextFontFace(nullptr, 3, 0, upright);
+    tb::TextSize(12);
+    emu::MDrawText("Hi", 0, 2);
+    tb::Move(0, -4);
+    tb::TextSize(8);
+    emu::MDrawText("2", 0, 1);
+  }));
+  // Slanted more than 10 degrees: italic; turned more than a degree: drawn turned.
+  Clear();
+  DisposeDispLists();
+  Replay({Bytes(NoteRec(0.5, 1.0f), text)});
+  EXPECT_TRUE(SameAs([&] {
+    tb::MoveTo(10, 40);
+    SetTextFontFace(nullptr, 3, 2, 1.0f);
+    tb::TextSize(12);
+    DrawRotText("Hi", 0, 2, "2", 0.5, 0);
+  }));
+}
+
+// A text block of two lines "HI   " and "IL" with its frame ticks.
+DispWordRec WordRec(uint8_t kind, int16_t lines, int16_t textLen) {
+  DispWordRec w{};
+  w.h = Head(kDispWord, 0, kind);
+  w.font = 3;
+  w.slant = kPi / 2;
+  w.corners[0] = Coord{2, -2};
+  w.corners[1] = Coord{90, -2};
+  w.corners[2] = Coord{90, -70};
+  w.corners[3] = Coord{2, -70};
+  w.textSize = 12.0;
+  w.trim = -1;
+  w.lineCount = lines;
+  w.textLen = textLen;
+  return w;
+}
+
+TEST_F(DispReplayTest, TextBlocksLineByLine) {
+  std::vector<uint8_t> data;
+  for (int16_t start : {0, 6, 8}) Append(&data, start);
+  for (char c : std::string("HI   \rIL")) data.push_back(static_cast<uint8_t>(c));
+  Append(&data, P(5, 20));
+  Append(&data, P(5, 45));
+  const DispWordRec w = WordRec(3, 2, 8);
+  Replay({Bytes(w, data)});
+  EXPECT_TRUE(SameAs([&] {
+    SetTextFontFace(nullptr, 3, 0, kPi / 2);
+    tb::TextSize(12);
+    tb::MoveTo(5, 20);
+    emu::MDrawText("HI", 0, 2);
+    tb::MoveTo(5, 45);
+    emu::MDrawText("IL", 0, 2);
+    DrwCornerTicks(w.corners, 0.0);
+  }));
+}
+
+TEST_F(DispReplayTest, TextBlocksTooSmallToReadFillTheirLinePolygons) {
+  std::vector<tb::PolyHandle> polys;
+  std::vector<uint8_t> data;
+  for (int16_t top : {10, 40}) {
+    tb::PolyHandle poly = tb::OpenPoly();
+    tb::MoveTo(8, top);
+    tb::LineTo(80, top);
+    tb::LineTo(80, static_cast<int16_t>(top + 12));
+    tb::LineTo(8, static_cast<int16_t>(top + 12));
+    tb::LineTo(8, top);
+    tb::ClosePoly();
+    const auto* p = reinterpret_cast<const uint8_t*>(*poly);
+    data.insert(data.end(), p, p + (*poly)->polySize);
+    polys.push_back(poly);
+  }
+  const DispWordRec w = WordRec(11, 2, 0);
+  Replay({Bytes(w, data)});
+  EXPECT_TRUE(SameAs([&] {
+    for (tb::PolyHandle poly : polys) tb::FillPoly(poly, &kGray);
+    DrwCornerTicks(w.corners, 0.0);
+  }));
+  for (tb::PolyHandle poly : polys) tb::KillPoly(poly);
 }
 
 // ---- The walk ----------------------------------------------------------------------------------
