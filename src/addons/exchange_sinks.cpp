@@ -28,6 +28,7 @@ void PutPQSpline(const Spline*, const Coord*, const SplineDir*, int32_t count) {
 void PQPutPolyFill(const PolySubRec* desc, const Coord*, const int32_t*, const PolyArc*, int32_t) {
   RecordStandInCall("PQPutPolyFill", desc != nullptr ? desc->pointCount : 0);
 }
+void DxfLine(int16_t, Coord, Coord, int16_t lineType) { RecordStandInCall("DxfLine", lineType); }
 void DxfArc(Coord, double, double, double, bool filled, int16_t, int16_t) { RecordStandInCall("DxfArc", filled); }
 void DxfPutPolyline(int16_t, int16_t, int32_t count, const Coord*) { RecordStandInCall("DxfPutPolyline", count); }
 void DxfSolid(const Coord*, int16_t pen) { RecordStandInCall("DxfSolid", pen); }

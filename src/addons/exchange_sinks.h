@@ -35,6 +35,7 @@ void PutPQSpline(const Spline* spline, const Coord* points, const SplineDir* ite
 
 // DXF/DWG entities: an arc (circles pass 0 and 2 pi; with filled a solid sector, or a solid disc when
 // both angles are 0), a polyline and a filled triangle.
+void DxfLine(int16_t pen, Coord beg, Coord end, int16_t lineType);
 void DxfArc(Coord centre, double radius, double begAng, double endAng, bool filled, int16_t pen, int16_t lineType);
 void DxfPutPolyline(int16_t pen, int16_t lineType, int32_t count, const Coord* points);
 void DxfSolid(const Coord corners[3], int16_t pen);

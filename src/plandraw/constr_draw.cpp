@@ -18,9 +18,13 @@
 #include "geom/elem_record_fields.h"
 #include "geom/wall_geometry.h"
 #include "output/plot_driver.h"
+#include "primitives/qzl_sinks.h"
 #include "plandraw/constr_seams.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
+#include "plandraw/basic_elems.h"
+#include "plandraw/line_types.h"
+#include "plandraw/poly_fill.h"
 #include "plandraw/plan_primitives.h"
 #include "plandraw/story_tests.h"
 #include "platform/toolbox/quickdraw.h"
@@ -324,25 +328,29 @@ void DrwColuBody(int32_t coluInd, const Colu* colu, const Coord core[4], const C
   const uint8_t target = gDrawTarget();
 
   // Fills: the core, then the veneer ring (the outer rectangle with the core as its hole).
-  if (gMiniature() == 0 && seam::gCutFillMode() != 1 && coreVisible) {
-    PolySubRec desc{};
-    desc.pen2 = static_cast<uint8_t>(std::clamp<int16_t>(colu->coreFillPen, 0, 255));
-    desc.fill = colu->coreFill;
-    desc.fillOrComp = colu->coreFill;
-    desc.pointCount = 5;
-    desc.contourCount = 1;
-    Coord pts[11] = {{0.0, 0.0}, core[0], core[1], core[2], core[3], core[0]};
-    int32_t ends[3] = {0, 5, 10};
-    seam::DrwPolyFill(desc, pts, ends, nullptr, coluInd, kColuKind);
+  if (gMiniature() == 0 && seam::GetFillDisplayOptions().cutFillMode != 1 && coreVisible) {
+    FillDesc desc{};
+    desc.fillPen = static_cast<uint8_t>(std::clamp<int16_t>(colu->coreFillPen, 0, 255));
+    desc.fillInd = colu->coreFill;
+    desc.nPoints = 5;
+    desc.nContours = 1;
+    PolyFillArgs args;
+    args.elemIndex = coluInd;
+    args.kind = kFillKindColumn;
+    args.contourWidth = width;
+    args.fillWidth = GetPenPixWidth(desc.fillPen);
+    const Coord pts[6] = {{0.0, 0.0}, core[0], core[1], core[2], core[3], core[0]};
+    const int32_t ends[3] = {0, 5, 10};
+    seam::DrwPolyFill(desc, pts, ends, nullptr, args);
     if (hasVeneer && veneerVisible) {
-      desc.pen2 = static_cast<uint8_t>(std::clamp<int16_t>(colu->veneerFillPen, 0, 255));
-      desc.fill = colu->veneerFill;
-      desc.fillOrComp = colu->veneerFill;
-      desc.pointCount = 10;
-      desc.contourCount = 2;
+      desc.fillPen = static_cast<uint8_t>(std::clamp<int16_t>(colu->veneerFillPen, 0, 255));
+      desc.fillInd = colu->veneerFill;
+      desc.nPoints = 10;
+      desc.nContours = 2;
+      args.fillWidth = GetPenPixWidth(desc.fillPen);
       const Coord ring[11] = {{0.0, 0.0}, outer[0], outer[1], outer[2], outer[3], outer[0],
                               core[0],    core[1],  core[2],  core[3],  core[0]};
-      seam::DrwPolyFill(desc, ring, ends, nullptr, coluInd, kColuKind);
+      seam::DrwPolyFill(desc, ring, ends, nullptr, args);
     }
   }
 
@@ -372,7 +380,7 @@ void DrwColuBody(int32_t coluInd, const Colu* colu, const Coord core[4], const C
   auto segment = [&](Coord a, Coord b) {
     line.beg = a;
     line.end = b;
-    seam::DrwLineRec(&line, 0, false, width);
+    DrwLineRec(&line, 0, false, width);
     tb::Point pa = CoordToPt(a), pb = CoordToPt(b);
     if (!ClipSegToWinRect(&a, &b, &pa, &pb)) {
       pix.push_back(pa);
@@ -381,7 +389,8 @@ void DrwColuBody(int32_t coluInd, const Colu* colu, const Coord core[4], const C
   };
   auto rectangle = [&](const Coord c[4]) {
     if (target == kTargetExport) {
-      seam::ExpPolygon(5);
+      const Coord closed[5] = {c[0], c[1], c[2], c[3], c[0]};
+      DxfPutPolyline(pen, 1, 5, closed);
       return;
     }
     for (int i = 0; i < 4; ++i) segment(c[i], c[(i + 1) % 4]);
@@ -392,7 +401,7 @@ void DrwColuBody(int32_t coluInd, const Colu* colu, const Coord core[4], const C
   if (crossLines > 1) segment(core[0], core[2]);
   if (crossLines > 2) segment(core[1], core[3]);
 
-  if (gRecording() != 0 && gRemoving() == 0 && !pix.empty() && seam::DrawsIntoPort()) {
+  if (gRecording() != 0 && gRemoving() == 0 && !pix.empty() && (IsScreenTarget() || gDrawTarget() == kTargetLtSample)) {
     DispSegsRec rec{};
     rec.h.opcode = kDispColuLines;
     rec.h.pen = static_cast<uint8_t>(std::clamp<int16_t>(pen, 1, 255));
@@ -502,6 +511,9 @@ void DrwSlabPoly(int16_t layer, int32_t* entryCount, const PolySubRec* contour, 
   const bool storySlab = vertexRef.kind == kSlabVertexKind && vertexRef.index == GetPlanStoryData() &&
                          gPlotPass() == 0 && (gDrawToPicture() == 0 || removing);
   if (storySlab) tb::PenSize(2, 2);
+  Box cull{};
+  GetCullBox(&cull, line.lineType, pen);
+  const LTPenCtx penCtx = MakeLTPen(width);
 
   // The polygon as the record heap holds it; its own counts bound every walk.
   const int32_t polyInd = contour->poly;
@@ -521,9 +533,8 @@ void DrwSlabPoly(int16_t layer, int32_t* entryCount, const PolySubRec* contour, 
     tb::PenNormal();
     return;
   }
-  if (target == kTargetExport) {
-    if (nArcs > 0) seam::ExpPolyWithArcs(nPoints);
-    else seam::ExpPolygon(nPoints);
+  if (target == kTargetExport && nArcs > 0) {
+    seam::ExpPolyWithArcs(nPoints);
     tb::PenNormal();
     return;
   }
@@ -577,8 +588,22 @@ void DrwSlabPoly(int16_t layer, int32_t* entryCount, const PolySubRec* contour, 
         RegPoint(a, vertexRef.kind, static_cast<int16_t>(v), vertexRef.index);
       }
     }
-    if (!seam::DrwPolylineOut(model.data(), static_cast<int32_t>(model.size()), &line)) {
-      seam::DrwLineTypeRun(static_cast<int32_t>(model.size()), model.data(), line.lineType, pen, width, &runs);
+    if (target == kTargetExport) {
+      DxfPutPolyline(pen, line.lineType, static_cast<int32_t>(model.size()), model.data());
+    } else if (target == kTargetPagemonde || target == kTargetLibPart) {
+      DrwPolylineOut(model.data(), static_cast<int32_t>(model.size()), &line);
+    } else {
+      // Recorded as runs: at most one piece per edge, each with its header, direction and two added
+      // points.
+      const int64_t capacity = 1 + 5 * static_cast<int64_t>(model.size());
+      std::vector<Coord> buf(static_cast<size_t>(capacity));
+      const int32_t n = DrwLineTypeRun(static_cast<int32_t>(model.size()), model.data(), &cull, line.lineType, &penCtx,
+                                       false, true, static_cast<int32_t>(capacity), recording ? buf.data() : nullptr);
+      if (recording && n > 0 && n <= capacity) {
+        const size_t at = runs.size();
+        runs.resize(at + static_cast<size_t>(n));
+        std::memcpy(runs.data() + at, buf.data(), static_cast<size_t>(n) * sizeof(DispRunEntry));
+      }
     }
   }
 
@@ -666,7 +691,7 @@ void DrwRoofNet(int32_t vertexCount, int32_t pairCount, const Line* lineRec, Sna
       line.beg = coords[i];
       line.end = coords[k];
       const int32_t sub = k * 256 + i;
-      seam::DrwLineRec(&line, sub, true, width);
+      DrwLineRec(&line, sub, true, width);
       if (recording && !removing) {
         AddSnapSegment(CoordToPt(line.beg), CoordToPt(line.end), line.beg, line.end,
                        SnapRef{ref.kind, 0, static_cast<int16_t>(sub), ref.index});

@@ -19,6 +19,7 @@
 #include "base/text_measure.h"
 #include "database/plan_db.h"
 #include "geom/geom_tolerances.h"
+#include "plandraw/constr_draw.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
@@ -196,9 +197,6 @@ void RepeatRuns(const RecView& r, const uint8_t* at, int32_t count, ReplayState*
   int32_t i = 0;
   while (i >= 0 && i < count) i = DrwDLRuns(r, at, count, i, st);
 }
-
-// The roof pivot-line display option of the construction drawers; until they keep it, off.
-bool RoofPivotShown() { return false; }
 
 // ---- Texts --------------------------------------------------------------------------------------
 
@@ -461,7 +459,7 @@ bool DrwNewRoofOp(const RecView& r, ReplayState* st) {
   const DispNewRoofRec rec = r.As<DispNewRoofRec>();
   if (!Fits(r, sizeof rec, rec.entryCount, 16)) return false;
   RepeatRuns(r, r.p + sizeof rec, rec.entryCount, st);
-  if (RoofPivotShown()) {
+  if (gShowRoofPivot() != 0) {
     tb::MoveTo(rec.pivotFrom.h, rec.pivotFrom.v);
     tb::StdLine(rec.pivotTo);
     const int16_t mh = Clamp16((rec.pivotFrom.h + rec.pivotTo.h) / 2);

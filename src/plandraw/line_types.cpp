@@ -9,15 +9,17 @@
 #include "attributes/attr_store.h"
 #include "base/cursors.h"
 #include "base/pen_colours.h"
-#include "base/standin_calls.h"
 #include "base/number_texts.h"
 #include "base/screen_mapping.h"
 #include "database/plan_db.h"
+#include "addons/exchange_sinks.h"
+#include "library/lib_maker_sinks.h"
 #include "plandraw/basic_elems.h"
 #include "plandraw/disp_list.h"
+#include "plandraw/line_markers.h"
+#include "primitives/qzl_sinks.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
-#include "plandraw/line_markers.h"
 #include "plandraw/plan_primitives.h"
 #include "platform/emulation/qd_forwards.h"
 #include "platform/toolbox/memory.h"
@@ -877,14 +879,6 @@ bool DrwLineTypeSample(const LTSampleRec* sample) {
 
 namespace {
 
-// Receivers of the exchange targets, not built yet: each line is noted under the receiver's name.
-void DxfLineOut(const Line* line) { RecordStandInCall("DxfLine", line->lineType); }
-void PQLineOut(const Line* line) { RecordStandInCall("PutPQLineRec", line->lineType); }
-void LibPartLineOut(const Line* line) { RecordStandInCall("LibMakerPutLine", line->lineType); }
-void QzlLineOut(const Line* line) { RecordStandInCall("QZLPutLine", line->lineType); }
-
-// The model box line-typed drawing is clipped to: the visible box grown by half the printed width of
-// the pen and the line type's extents.
 uint8_t LinePen(const Line* line) {
   uint8_t pen = 0;
   std::memcpy(&pen, line, 1);
@@ -897,18 +891,18 @@ void DrwLineRec(const Line* line, int32_t key, bool removeRecs, int16_t pixWidth
   if (line == nullptr) return;
   switch (gDrawTarget()) {
     case kTargetExport:
-      DxfLineOut(line);
+      DxfLine(LinePen(line), line->beg, line->end, line->lineType);
       return;
     case kTargetPagemonde:
-      PQLineOut(line);
+      PutPQLineRec(line);
       return;
     case kTargetNone:
       return;
     case kTargetLibPart:
-      LibPartLineOut(line);
+      LibMakerPutLine(line);
       return;
     case kTargetQzl:
-      QzlLineOut(line);
+      QZLPutLine(line);
       return;
     default:
       break;

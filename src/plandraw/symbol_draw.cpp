@@ -25,10 +25,13 @@
 #include "library/lib_symbols.h"
 #include "output/plot_driver.h"
 #include "plandraw/constr_seams.h"
+#include "plandraw/basic_elems.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
+#include "plandraw/line_types.h"
 #include "plandraw/plan_primitives.h"
+#include "plandraw/poly_fill.h"
 #include "plandraw/story_tests.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
@@ -400,8 +403,11 @@ void DrwSymbolRecs(tb::GrafPtr port, tb::Handle symbol, const Transf* transf, Sn
       ++fills;
       SymbolFill fill;
       if (!ReadSymbolRec(symbol, at, &fill, pen, layer, tr)) continue;
-      seam::DrwPolyFill(fill.desc, fill.coords.data(), fill.ends.data(), fill.arcs.data(),
-                        recording ? -fills : ref.index, 10);
+      PolyFillArgs args;
+      args.elemIndex = -fills;
+      args.kind = kFillKindSymbol;
+      args.fillWidth = widthOf(fill.desc.pen2);
+      seam::DrwPolyFill(FillDescOf(fill.desc), fill.coords.data(), fill.ends.data(), fill.arcs.data(), args);
     }
   }
   const bool exportElem = target == kTargetExport && !gExpBlockOpen;
@@ -430,13 +436,13 @@ void DrwSymbolRecs(tb::GrafPtr port, tb::Handle symbol, const Transf* transf, Sn
         ++lines;
         Line line;
         if (!ReadSymbolRec(symbol, at, &line, pen, layer, tr)) break;
-        seam::DrwLineRec(&line, recording ? lines : 0, true, widthOf(line.head.state));
+        DrwLineRec(&line, recording ? lines : 0, true, widthOf(line.head.state));
         break;
       }
       case kSymbRecArc: {
         Arc arc;
         if (!ReadSymbolRec(symbol, at, &arc, pen, layer, tr)) break;
-        seam::DrwArcCore(&arc, ref.index, widthOf(arc.head.state));
+        DrwArcCore(&arc, ref.index, widthOf(arc.head.state));
         break;
       }
       case kSymbRecText: {
@@ -450,8 +456,10 @@ void DrwSymbolRecs(tb::GrafPtr port, tb::Handle symbol, const Transf* transf, Sn
         ++splines;
         SymbolSpline spline;
         if (!ReadSymbolRec(symbol, at, &spline, pen, layer, tr)) break;
-        seam::DrwLineTypeRun(static_cast<int32_t>(spline.points.size()), spline.points.data(), spline.lineType,
-                             spline.pen, widthOf(spline.pen), nullptr);
+        const Line line = MakeLineRec(static_cast<uint8_t>(std::clamp<int16_t>(spline.pen, 1, 255)), layer,
+                                      Coord{}, Coord{}, spline.lineType);
+        DrwLineTypePolyline(spline.points.data(), static_cast<int32_t>(spline.points.size()), &line,
+                            recording ? -splines : 0);
         break;
       }
       case kSymbRecPicture: {
@@ -666,20 +674,25 @@ void DrwRoom(int32_t room, int16_t drawPolygon, int16_t drawStamp) {
     }
     SetProgramPenColor(101, colour);
     ForgetPenFore();
-    PolySubRec desc = rec.poly;
-    desc.pen = gDrawTarget() == kTargetExport ? 101 : 0;
-    desc.pen2 = 101;
+    FillDesc desc = FillDescOf(rec.poly);
+    desc.contourPen = gDrawTarget() == kTargetExport ? kRGBFillPen : 0;
+    desc.fillPen = kRGBFillPen;
     const Coord* coords = GetPolyCoords(desc.poly);
     const int32_t* ends = GetPolyEnds(desc.poly);
     const PolyArc* arcs = GetPolyArcs(desc.poly);
     if (coords != nullptr && ends != nullptr) {
-      desc.pointCount = GetPolyPointCount(desc.poly);
-      desc.contourCount = GetPolyContourCount(desc.poly);
-      desc.arcCount = arcs != nullptr ? GetPolyArcCount(desc.poly) : 0;
-      std::vector<Coord> pts(coords, coords + desc.pointCount + 1);
-      std::vector<int32_t> contourEnds(ends, ends + desc.contourCount + 1);
-      std::vector<PolyArc> arcList(arcs, arcs + desc.arcCount);
-      seam::DrwPolyFill(desc, pts.data(), contourEnds.data(), arcList.data(), room, 47);
+      desc.nPoints = GetPolyPointCount(desc.poly);
+      desc.nContours = GetPolyContourCount(desc.poly);
+      desc.nArcs = arcs != nullptr ? GetPolyArcCount(desc.poly) : 0;
+      // Copies: the record heap may move while the fill allocates.
+      std::vector<Coord> pts(coords, coords + desc.nPoints + 1);
+      std::vector<int32_t> contourEnds(ends, ends + desc.nContours + 1);
+      std::vector<PolyArc> arcList(arcs, arcs + desc.nArcs);
+      PolyFillArgs args;
+      args.elemIndex = room;
+      args.kind = kFillKindRoom;
+      args.noOrientLine = true;
+      seam::DrwPolyFill(desc, pts.data(), contourEnds.data(), arcList.empty() ? nullptr : arcList.data(), args);
     }
     if (group >= 0) CloseDispGroup(&gRoomDispList(), nullptr, 0, group);
   }

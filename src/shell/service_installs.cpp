@@ -18,6 +18,7 @@
 #include "plandraw/pict_draw.h"
 #include "plandraw/constr_draw.h"
 #include "plandraw/draw_procs.h"
+#include "plandraw/line_types.h"
 #include "plandraw/symbol_draw.h"
 #include "tools/snap_grid.h"
 #include "windows/section_windows.h"
@@ -46,6 +47,7 @@ void InstallLayerServices() {
   InstallPictReplays();
   InstallConstrDrawers();
   InstallSymbolDrawers();
+  InstallLineTypeReplays();
   InstallSnapGridSelProcs();
   SetStoryLookupProcs(StoryLookupProcs{NoteAlertIndPlain, MemberName});
   SetArcFitTolProc(PlanArcFitTol);

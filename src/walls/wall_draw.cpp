@@ -13,10 +13,10 @@
 #include "database/element_tables.h"
 #include "geom/wall_geometry.h"
 #include "plandraw/constr_draw.h"
-#include "plandraw/constr_seams.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
+#include "plandraw/line_types.h"
 #include "plandraw/plan_primitives.h"
 #include "plandraw/symbol_draw.h"
 #include "platform/toolbox/quickdraw.h"
@@ -29,6 +29,18 @@ Wall gWork{};
 int32_t gWorkInd = 0;
 
 bool InTable(ElemTypeCode type, int32_t ind) { return ind >= 1 && ind <= GetElemCount(type, nullptr, false); }
+
+bool DrawsIntoPort() { return IsScreenTarget() || gDrawTarget() == kTargetLtSample; }
+
+// One pixel segment, drawn as the display list replays the segments of its line records.
+void PixSeg(int16_t width, tb::Point a, tb::Point b) {
+  if (width <= 1) {
+    tb::MoveTo(a.h, a.v);
+    tb::LineTo(b.h, b.v);
+  } else {
+    DrwPenLine(width, a, b);
+  }
+}
 
 // The model points of the band's outline as closed rings of segments: straight walls the four
 // edges, curved ones the two face arcs (as point lists) and the two end lines.
@@ -94,7 +106,7 @@ void DrawBand(int32_t wallInd, const Wall& wall, const Coord c[5]) {
   const bool recording = gRecording() != 0, removing = gRemoving() != 0;
   const int16_t kind = TypeCodeToKind(kWallType);
 
-  if (!seam::DrawsIntoPort() || gPlotPass() != 0) {
+  if (!DrawsIntoPort() || gPlotPass() != 0) {
     Line line{};
     line.head.state = static_cast<int8_t>(pen);
     line.head.layer = wall.head.layer;
@@ -102,7 +114,7 @@ void DrawBand(int32_t wallInd, const Wall& wall, const Coord c[5]) {
     for (const auto& s : segs) {
       line.beg = s.first;
       line.end = s.second;
-      seam::DrwLineRec(&line, 0, false, width);
+      DrwLineRec(&line, 0, false, width);
     }
     return;
   }
@@ -131,7 +143,7 @@ void DrawBand(int32_t wallInd, const Wall& wall, const Coord c[5]) {
   for (const auto& s : segs) {
     tb::Point a = CoordToPt(s.first), b = CoordToPt(s.second);
     if (ClipSegToWinRect(&s.first, &s.second, &a, &b)) continue;
-    seam::PixSeg(width, a, b);
+    PixSeg(width, a, b);
     pix.push_back(a);
     pix.push_back(b);
   }

@@ -246,6 +246,7 @@ TEST_F(ConstrDrawTest, TheStorysSlabIsDrawnTwoByTwoOnScreenButNotIntoAPicture) {
   gRecording() = 0;
   EXPECT_TRUE(Ink(100, 100));
   EXPECT_TRUE(Ink(100, 101)) << "the story's slab is drawn 2 x 2";
+  EXPECT_EQ(DiffAfterReplay("slab"), 0) << "the list replays the 2 x 2 pen";
   Clear();
   gDrawToPicture() = 1;
   DrwCeil(slab);
@@ -447,6 +448,7 @@ TEST_F(ConstrDrawTest, WallBandIsRecordedAsOneGroupWithItsSegmentsAndCorners) {
   EXPECT_TRUE(Ink(100, 100)) << "first face of the straight wall";
   EXPECT_TRUE(Ink(100, 80)) << "its second face, 0.2 to the left";
   EXPECT_FALSE(Ink(100, 90)) << "no fill in the band";
+  EXPECT_EQ(DiffAfterReplay("walls"), 0);
 
   gRecording() = 1;
   gRemoving() = 1;

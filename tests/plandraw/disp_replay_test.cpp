@@ -14,6 +14,7 @@
 #include "base/text_measure.h"
 #include "dialogs/alerts.h"
 #include "geom/geom_tolerances.h"
+#include "plandraw/constr_draw.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
@@ -851,6 +852,43 @@ TEST_F(DispReplayTest, CurvedWallsDrawTwoLineTypedArcsInTheWallsTurn) {
   EXPECT_NEAR(arcs[2].sweep, -3 * kPi / 2, 1e-12) << "clockwise when the wall's arc angle is negative";
   EXPECT_EQ(arcs[2].head.lineTypeInd, 3);
   EXPECT_TRUE(ShownAlerts().empty());
+}
+
+TEST_F(DispReplayTest, NewRoofsShowTheirPivotLineWithTheOption) {
+  struct Restore {
+    ~Restore() { ResetConstrDrawOptions(); }
+  } restore;
+  DispNewRoofRec roof{};
+  roof.h = Head(kDispNewRoof, 0);
+  roof.entryCount = 6;
+  roof.pivotFrom = P(10, 60);
+  roof.pivotTo = P(70, 60);
+  roof.tickV = -12;
+  roof.tickH = 0;
+  std::vector<uint8_t> runs;
+  for (const DispRunEntry& e : std::vector<DispRunEntry>{{1, 0}, {3, 0}, {1, 0}, {10, 10}, {70, 10}, {70, 40}}) {
+    Append(&runs, e);
+  }
+  gShowRoofPivot() = 1;
+  Replay({Bytes(roof, runs)});
+  EXPECT_TRUE(SameAs([] {
+    tb::MoveTo(10, 10);
+    tb::LineTo(70, 10);
+    tb::LineTo(70, 40);
+    tb::MoveTo(10, 60);
+    tb::LineTo(70, 60);
+    tb::MoveTo(40, 60);
+    tb::Line(0, -12);
+  }));
+  Clear();
+  DisposeDispLists();
+  gShowRoofPivot() = 0;
+  Replay({Bytes(roof, runs)});
+  EXPECT_TRUE(SameAs([] {
+    tb::MoveTo(10, 10);
+    tb::LineTo(70, 10);
+    tb::LineTo(70, 40);
+  }));
 }
 
 // A damaged record between two good lines: the first line is drawn, the walk ends at the damaged one.

@@ -17,6 +17,7 @@
 #include "database/plan_db.h"
 #include "database/record_layouts.h"
 #include "output/plot_driver.h"
+#include "plandraw/basic_elems.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/display_options.h"
 #include "plandraw/draw_target.h"
@@ -358,6 +359,28 @@ TEST_F(LineTypesTest, ParallelStrokesMeetAtPolylineCorners) {
   EXPECT_FALSE(IsInk(20, 20)) << "the axis itself is not drawn";
 }
 
+// Symbol strokes, arcs and circles turn with the line: the pattern of a line drawn downwards is the
+// pattern of the same line drawn to the right, turned a quarter.
+TEST_F(LineTypesTest, SymbolStrokesTurnWithTheLine) {
+  const int16_t sym = AddLineType(
+      LineTypeRecord(3, 0, 16.0, 12.0,
+                     {{1, {1.0}}, {4, {3.0, 2.0}}, {9, {5.0, -4.0, 7.0, 1.0}}, {11, {10.0, 2.0, 2.5}},
+                      {12, {13.0, 0.0, 3.0, 0.0, 3.14159265358979}}}),
+      "symbols");
+  const LTPenCtx pen = MakeLTPen(1);
+  const Coord across[] = {{20, 20}, {68, 20}};
+  DrwLineTypePoly(2, across, sym, &pen, 0.0, 0.0, nullptr);
+  const qdtest::PixelList right = Ink();
+  ASSERT_GT(right.size(), 40u);
+  Clear();
+  const Coord down[] = {{120, 6}, {120, 54}};
+  DrwLineTypePoly(2, down, sym, &pen, 0.0, 0.0, nullptr);
+  // (x along, y beside) -> right: (20 + x, 20 + y); down: (120 - y, 6 + x).
+  qdtest::PixelList turned;
+  for (const auto& [h, v] : right) turned.emplace_back(120 - (v - 20), 6 + (h - 20));
+  EXPECT_EQ(qdtest::Sorted(Ink()), qdtest::Sorted(turned));
+}
+
 TEST_F(LineTypesTest, EngineResults) {
   LineTypeDef def{};
   const std::vector<char> rec = LineTypeRecord(2, 0, 8.0, 0, {{3, {0.0, 4.0}}});
@@ -671,6 +694,51 @@ TEST_F(LineRecTest, SolidAndDashedLinesRecordWhatTheyDrewAndReplayIt) {
   gRemoving() = 0;
   ASSERT_EQ(MainRecs().size(), 1u);
   EXPECT_EQ(MainRecs()[0].key, 7);
+}
+
+// The whole chain: what the line records, the polyline runs and the line-typed arcs drew is drawn
+// again, pixel for pixel, by the replay of the display list.
+TEST_F(LineRecTest, TheDisplayListReplaysWhatWasDrawn) {
+  gRecording() = 1;
+  const Line solid = MakeLine(1, Coord{10, -10}, Coord{60, -10}, 1);
+  const Line dashed = MakeLine(1, Coord{-20, -20}, Coord{150, -33}, dash_);
+  const Line shortDash = MakeLine(1, Coord{100, -5}, Coord{106, -5}, dash_);
+  DrwLineRec(&solid, 1, true, 1);
+  DrwLineRec(&dashed, 2, true, 1);
+  DrwLineRec(&shortDash, 3, true, 3);
+  // A polyline run (opcode 49) leaving the view and coming back.
+  const Coord pts[] = {{5, -60}, {70, -40}, {200, -45}, {120, -55}, {20, -50}};
+  Box cull{};
+  GetCullBox(&cull, dash_, 1);
+  std::vector<uint8_t> rec(sizeof(DispPolylineRec) + 64 * 16);
+  const LTPenCtx pen = MakeLTPen(1);
+  const int32_t entries = DrwLineTypeRun(5, pts, &cull, dash_, &pen, false, true, 64,
+                                         reinterpret_cast<Coord*>(rec.data() + sizeof(DispPolylineRec)));
+  ASSERT_GT(entries, 5);
+  DispPolylineRec head{};
+  head.h = DispRec{kDispPolyline, 0, 1, 0, dash_, 1, 4, static_cast<int32_t>(sizeof head + entries * 16)};
+  head.entryCount = entries;
+  std::memcpy(rec.data(), &head, sizeof head);
+  ASSERT_EQ(AddDispRec(&gMainDispList(), rec.data(), head.h.size, false), 0);
+  // A line-typed arc (opcode 2).
+  DrwLineTypeArc(Coord{120, -30}, Coord{140, -30}, 2.5, dash_, &pen, &cull);
+  DispLTArcRec arc{};
+  arc.h = DispRec{kDispLTArc, 0, 1, 0, dash_, 1, 5, static_cast<int32_t>(sizeof arc)};
+  arc.centre = Coord{120, -30};
+  arc.begin = Coord{140, -30};
+  arc.sweep = 2.5;
+  ASSERT_EQ(AddDispRec(&gMainDispList(), &arc, sizeof arc, false), 0);
+  gRecording() = 0;
+
+  const std::vector<uint8_t> drawn = Snapshot();
+  Clear();
+  tb::Handle rgn = nullptr;
+  DrwDispList(nullptr, &rgn, &gMainDispList());
+  if (rgn != nullptr) tb::DisposeHandle(rgn);
+  EXPECT_TRUE(Snapshot() == drawn);
+  std::vector<uint8_t> opcodes;
+  for (const DispRec& h : MainRecs()) opcodes.push_back(h.opcode);
+  EXPECT_EQ(opcodes, (std::vector<uint8_t>{kDispLine, kDispLTLine, kDispLTLine, kDispPolyline, kDispLTArc}));
 }
 
 TEST_F(LineRecTest, TargetsMiniaturesAndPlots) {
