@@ -162,7 +162,7 @@ bool DrawWindowContents(tb::GrafPtr window, bool withPicture) {
     if (isPlan && MarqueeFrozen() == 0) HideMarquee();
     const bool fromPicture = withPicture && DrawWindowPicture(window, kind);
     if (fromPicture) {
-      if (kind == kSymbolPicWinKind) RedrawSelMarks();
+      if (kind == kSymbolPicWinKind) UpdSelMarks();
       incomplete = false;
     } else if (kind == kSymbolPicWinKind && PictWinsShown() == 0) {
       const tb::RGBColor back = GetWinBackColor(window);
@@ -172,7 +172,7 @@ bool DrawWindowContents(tb::GrafPtr window, bool withPicture) {
     } else {
       const bool drawn = kind == kStoredImageWinKind ? DrawWinStoredImage(window) : DrawWinContent(window);
       incomplete = !drawn;
-      if (GetSelMarkState() == 0) RedrawSelMarks();
+      if (GetSelMarkState() == 0) UpdSelMarks();
       const tb::RGBColor back = GetWinBackColor(window);
       tb::RGBBackColor(&back);
       ClearModelForBuild();
@@ -209,7 +209,7 @@ bool DrawPlanWinUpdate(int16_t kind, tb::GrafPtr window) {
   }
   DrawPass(kUserOriginDrawer);
   if (LoopTools().inputMethod == 0 || GridShown(gGridMode)) tb::InvertRect(&InputMethodMarkRect());
-  if (GetSelMarkState() == 0) RedrawSelMarks();
+  if (GetSelMarkState() == 0) UpdSelMarks();
   if (CurMarquee().area.empty == 0 && MarqueeFrozen() == 0) ShowMarquee();
   RedrawInputFeedback(window, true);
   return true;

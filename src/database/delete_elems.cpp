@@ -828,7 +828,7 @@ void DelSectionSelInPlan() {
   uint8_t erase = EraseMode(), immediate = ImmediateMode();
   if (n > 0) {
     LogStorySwitch();
-    DrwLastSelMarks();
+    HideSelMarks();
     SelFlagSet saved{};
     SaveSelFlags(&saved);
     for (tb::Handle& h : CurSelFlags().flags) h = nullptr;
@@ -842,7 +842,7 @@ void DelSectionSelInPlan() {
     }
     DisposeSelFlags();
     RestoreSelFlags(saved);
-    if (MemFullFlag() == 0) RedrawSelMarks();
+    if (MemFullFlag() == 0) UpdSelMarks();
   }
   StoreWinContext(plan);
   LoadWinContext(section, false);
@@ -930,7 +930,7 @@ void DeleteSelection() {
   PushCursor(0);
   ImmediateMode() = 1;
   EraseMode() = 1;
-  DrwLastSelMarks();
+  HideSelMarks();
   int32_t single = GetSingleSelInd();
   SelItem item;
   if (single > 0 && GetSelItem(single, &item) && item.inHole != 0) {

@@ -813,7 +813,11 @@ void UngroupSelection() {
 void ToggleGroupSuspend(bool toggle) {
   if (toggle) gSuspended = !gSuspended;
   gSomeInfo = AnyGroupHasInfo();
-  if (GetLastSelInd() != 0) RedrawSelMarks();
+  // The marks change shape with the groups: off in the old shapes, on in the new.
+  if (GetLastSelInd() != 0) {
+    HideSelMarks();
+    UpdSelMarks();
+  }
 }
 
 void ToggleGroupOption(bool toggle) {

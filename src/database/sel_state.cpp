@@ -24,6 +24,7 @@ void NewSelList(WinRef window) {
 }  // namespace
 
 void SetSelStateProcs(const SelStateProcs& procs) { gProcs = procs; }
+const SelStateProcs& GetSelStateProcs() { return gProcs; }
 SelStateRec& CurSelState() { return gState; }
 
 bool NewSelState(WinRef ctxWindow, int16_t kind) {

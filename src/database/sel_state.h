@@ -22,6 +22,7 @@ struct SelStateProcs {
   void (*clearSelGWorld)();
 };
 void SetSelStateProcs(const SelStateProcs& procs);
+const SelStateProcs& GetSelStateProcs();
 
 struct SelStateRec {
   WinRef window;         // the window the selection belongs to

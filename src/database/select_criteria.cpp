@@ -1166,7 +1166,7 @@ void FindAndSelect(bool fromPalette) {
     return;
   }
   SelListToFlags(false, false, false, true);
-  ShowSelMarks();
+  ClearSelMarks();
   ClearMarkers();
   int16_t op = 1;
   bool withCriteria = false;
@@ -1229,7 +1229,7 @@ void FindAndSelect(bool fromPalette) {
   DisposeSelFlags();
   KillHandle(&groupArray);
   if (DbWinKind() == kFloorPlanWinKind) MarkFoundViews();
-  RedrawSelMarks();
+  UpdSelMarks();
 }
 
 int16_t SelectInMarquee(tb::Point clickPoint) {
@@ -1261,7 +1261,7 @@ int16_t SelectInMarquee(tb::Point clickPoint) {
   } else if (op == 2) {
     if (SelListToFlags(false, false, false, false)) SelGroupsOfSel(&groupArray);
   }
-  ShowSelMarks();
+  ClearSelMarks();
   ClearMarkers();
   if (In3DWindow()) {
     SelFlagSet saved{};
@@ -1285,7 +1285,7 @@ int16_t SelectInMarquee(tb::Point clickPoint) {
   DisposeSelFlags();
   KillHandle(&groupArray);
   DisposeHdl(area.points);
-  RedrawSelMarks();
+  UpdSelMarks();
   if (DbWinKind() == kFloorPlanWinKind) MarkFoundViews();
   return 0;
 }

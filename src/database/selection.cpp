@@ -1,6 +1,7 @@
 #include "database/selection.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "base/cursors.h"
 #include "base/handle_utils.h"
@@ -395,7 +396,7 @@ int16_t AddSelEntry(int16_t kind, int32_t index, int16_t part) {
   int32_t group = PickedGroup(kind, index);
   if (group == 0) {
     int16_t err = AppendSelEntry(kind, index, part);
-    if (err == 0) DrawNewSelMarks(gList.count);
+    if (err == 0) ShowItemMarks(gList.count);
     return err;
   }
   ElemTypeCode picked = KindToTypeCode(kind);
@@ -418,7 +419,7 @@ int16_t AddSelEntry(int16_t kind, int32_t index, int16_t part) {
   }
   int16_t err = AppendSelEntry(kind, index, 1);
   if (first == 0) first = err;
-  if (first == 0) DrawSelMarksFrom(oldCount + 1, gList.count);
+  if (first == 0) ShowItemRangeMarks(oldCount + 1, gList.count);
   return first;
 }
 
@@ -428,7 +429,7 @@ void DeselectEntryGroup(int32_t pos) {
   int32_t group = PickedGroup(item.kind, item.index);
   tb::Handle marks = group != 0 ? NewHdlClear(gList.count + 1) : nullptr;
   if (marks == nullptr) {
-    DeselectSelEntry(pos);
+    UnmarkItem(pos);
     return;
   }
   SelItem e;
@@ -436,7 +437,7 @@ void DeselectEntryGroup(int32_t pos) {
     if (!ReadItem(p, &e) || e.kind == 0) continue;
     if (p == pos || PickedGroup(e.kind, e.index) == group) (*marks)[p] = 1;
   }
-  DeselectSelEntries(marks);
+  HideItemsMarks(marks);
   KillHandle(&marks);
 }
 
@@ -450,14 +451,14 @@ void DeselectCameras(bool inRangeOnly) {
   SelItem e;
   if (marks == nullptr) {
     for (int32_t p = 1; p <= gList.count; ++p) {
-      if (ReadItem(p, &e) && e.kind != 0 && wanted(e)) DeselectSelEntry(p);
+      if (ReadItem(p, &e) && e.kind != 0 && wanted(e)) UnmarkItem(p);
     }
     return;
   }
   for (int32_t p = 1; p <= gList.count; ++p) {
     if (ReadItem(p, &e) && e.kind != 0 && wanted(e)) (*marks)[p] = 1;
   }
-  DeselectSelEntries(marks);
+  HideItemsMarks(marks);
   KillHandle(&marks);
 }
 
@@ -765,12 +766,12 @@ void ExpandSelToGroups(bool showMarks) {
   if (NewSelFlags() == 0 && SelListToFlags(false, false, false, true) &&
       AnySelFlag(gFlags.flags[kSfGroup], CountOf(kGroupType))) {
     if (showMarks) {
-      ShowSelMarks();
+      ClearSelMarks();
     } else {
       ClearSelList();
     }
     SelFlagsToList();
-    if (showMarks) RedrawSelMarks();
+    if (showMarks) UpdSelMarks();
   }
   DisposeSelFlags();
   RestoreSelFlags(saved);

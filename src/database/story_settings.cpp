@@ -179,7 +179,7 @@ const StorySettingsProcs& GetStorySettingsProcs() { return gProcs; }
 void HideStoryMarks() {
   StoryOpState& ops = StoryOps();
   if (ops.savedCurrent == kNoStory) return;
-  ShowSelMarks();
+  ClearSelMarks();
   ops.savedCurrent = kNoStory;
 }
 

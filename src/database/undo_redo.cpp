@@ -855,7 +855,7 @@ void DrawMarked(tb::Handle flags, ElemTypeCode type) {
 void RedrawOneWindow(int16_t kind, bool cameraChanged) {
   bool erasing = EraseMode() != 0;
   if (erasing) {
-    DrwLastSelMarks();
+    HideSelMarks();
     ClearSelGWorld();
   }
   if (kind == kFloorPlanWinKind) {
@@ -941,7 +941,7 @@ void CollectUndoWindows(int16_t dir, int32_t from, int32_t* count, tb::Handle* l
 void RedrawUndoWindows(int32_t count, tb::Handle list, bool cameraChanged) {
   if (list == nullptr || count < 1) {
     if (EraseMode() != 0) {
-      DrwLastSelMarks();
+      HideSelMarks();
       ClearSelGWorld();
     } else {
       UpdSelMarks();

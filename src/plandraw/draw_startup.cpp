@@ -9,8 +9,6 @@ tb::RGBColor gBase2{0xC000, 0xC000, 0xC000};  // the grid
 
 void InitColorLists() { RecordStandInCall("InitColorLists"); }
 void InitWinPalettes() { RecordStandInCall("InitWinPalettes"); }
-void InitSelFeedbackRgns() { RecordStandInCall("InitSelFeedbackRgns"); }
-void DisposeSelFeedbackRgns() { RecordStandInCall("DisposeSelFeedbackRgns"); }
 void SetBaseColor1(const tb::RGBColor& colour) { gBase1 = colour; }
 void SetBaseColor2(const tb::RGBColor& colour) { gBase2 = colour; }
 const tb::RGBColor& GetBaseColor1() { return gBase1; }

@@ -31,8 +31,6 @@ void DrwCamSet(int32_t camSet) { DrawElem(kCamSetType, camSet); }
 void DrwCamPath() { DrawPass(kCamPathDrawer); }
 void DrwRoofEdgeLine(int32_t roof, int16_t, int16_t) { RecordStandInCall("DrwRoofEdgeLine", roof); }
 
-void DrwLastSelMarks() { RecordStandInCall("DrwLastSelMarks"); }
-void ClearSelGWorld() { RecordStandInCall("ClearSelGWorld"); }
 
 PlanViewSettingsRec& PlanViewSettings() { return gView; }
 FoundViewsRec& FoundViews() { return gFound; }

@@ -26,9 +26,6 @@ void DrwCamPath();
 // One hidden edge line of an old-kind roof (not drawn yet: noted in the stand-in log).
 void DrwRoofEdgeLine(int32_t roof, int16_t pointA, int16_t pointB);
 
-// The selection marks' feedback (noted in the stand-in log until the selection marks draw it).
-void DrwLastSelMarks();
-void ClearSelGWorld();
 
 // View settings read by the selection.
 struct PlanViewSettingsRec {

@@ -38,6 +38,7 @@
 #include "platform/toolbox/windows.h"
 #include "platform/zunt/zunt.h"
 #include "plandraw/draw_startup.h"
+#include "plandraw/selection_marks.h"
 #include "primitives/prim_startup.h"
 #include "render/render_startup.h"
 #include "shell/apple_event_handlers.h"
@@ -263,7 +264,8 @@ void InitApplication() {
   InitCursorStack();
   LoadUnitNames();
   NewSnapGridMap();
-  InitSelFeedbackRgns();
+  InitSelMarkShapes();
+  InstallSelFeedbackProcs();
   InitTextDelimiters();
   SetBreakTestLevel(-1);
   InitCursorStack();

@@ -304,7 +304,7 @@ void DisposeSnapGrid(SnapGridStores* stores) {
 }
 
 void InstallSnapGridSelProcs() {
-  SelStateProcs procs{};
+  SelStateProcs procs = GetSelStateProcs();
   procs.initSnapGrid = [] {
     CurSnapGrid() = SnapGridStores{};
     InitSnapGrid();

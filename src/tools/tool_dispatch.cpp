@@ -236,7 +236,7 @@ int16_t DoToolClick(Coord click) {
         break;
     }
     if (claimed) {
-      ShowSelMarks();  // erases the marks and empties the selection
+      ClearSelMarks();  // erases the marks and empties the selection
       UpdMenusForWindow(false);
       return 0;
     }

@@ -11,6 +11,7 @@
 #include "geom/angles_arcs.h"
 #include "geom/elem_edges.h"
 #include "geom/elem_record_fields.h"
+#include "geom/elem_ref_points.h"
 #include "geom/points_boxes.h"
 #include "geom/wall_geometry.h"
 
@@ -154,5 +155,153 @@ void AddOldRoofExtent(int32_t oldRoofInd, Box* box, bool filter) {
   Coord p;
   for (int32_t i = 1; i <= n; ++i) {
     if (GetOldRoofPoint(&rec, i, &p)) Widen(box, p);
+  }
+}
+
+namespace {
+
+template <typename T>
+T CopyRec(ElemTypeCode type, int32_t ind) {
+  T rec;
+  std::memcpy(&rec, GetElemRec(type, ind), sizeof rec);
+  return rec;
+}
+
+// A cached box counts once something was stored in it.
+void WidenByCachedBox(Box* box, const Box& b) {
+  if (b.xMin > b.xMax || b.yMin > b.yMax) return;
+  if (b.xMin == 0.0 && b.yMin == 0.0 && b.xMax == 0.0 && b.yMax == 0.0) return;
+  WidenBox(box, b);
+}
+
+void WidenByBox3D(Box* box, const Box3D& b) { WidenByCachedBox(box, Box{b.xMin, b.yMin, b.xMax, b.yMax}); }
+
+}  // namespace
+
+void AddElemExtent(ElemTypeCode type, int32_t ind, Box* box, bool filter) {
+  if (ind < 1 || ind > GetElemCount(type, nullptr, false)) return;
+  const ElemHead* head = GetElemRec(type, ind);
+  if (head == nullptr || head->state <= 0) return;
+  if (!Counts(*head, filter)) return;
+  switch (type) {
+    case kWallType: AddWallExtent(nullptr, ind, box, false); return;
+    case kWall2Type: AddWall2Extent(nullptr, ind, box, false); return;
+    case kColuType: AddColuExtent(nullptr, ind, box, false); return;
+    case kOldRoofType: AddOldRoofExtent(ind, box, false); return;
+    case kWindType:
+    case kDoorType: {
+      const int16_t kind = type == kWindType ? 2 : 1;
+      const int32_t wallInd = GetOpeningWall(ind, kind);
+      if (wallInd < 1 || wallInd > GetElemCount(kWallType, nullptr, false)) return;
+      const Wall wall = CopyRec<Wall>(kWallType, wallInd);
+      Coord corners[4];
+      int16_t n = 0;
+      CalcOpeningCorners(ind, &wall, corners, &n, nullptr, kind);
+      for (const Coord& p : corners) Widen(box, p);
+      return;
+    }
+    case kSymbType:
+    case kLightType:
+    case kVirtSyType: {
+      const Symb s = CopyRec<Symb>(type, ind);
+      WidenByBox3D(box, s.box3D);
+      Widen(box, s.pos);
+      return;
+    }
+    case kRoomType: {
+      const Room r = CopyRec<Room>(type, ind);
+      WidenByCachedBox(box, r.box);
+      AddRotatedBox(&r.poly, box, false, 0.0);
+      return;
+    }
+    case kCeilType: {
+      const Ceil c = CopyRec<Ceil>(type, ind);
+      AddRotatedBox(&c.poly, box, false, 0.0);
+      return;
+    }
+    case kNewRoofType: {
+      const NewRoof r = CopyRec<NewRoof>(type, ind);
+      AddRotatedBox(&r.poly, box, false, 0.0);
+      Widen(box, r.pivotBeg);
+      Widen(box, r.pivotEnd);
+      return;
+    }
+    case kHatchType: {
+      const Hatch h = CopyRec<Hatch>(type, ind);
+      AddRotatedBox(&h.poly, box, false, 0.0);
+      return;
+    }
+    case kNoteType: {
+      const Note n = CopyRec<Note>(type, ind);
+      WidenByCachedBox(box, n.box);
+      Widen(box, n.pos);
+      return;
+    }
+    case kLabelType: {
+      const Label l = CopyRec<Label>(type, ind);
+      WidenByCachedBox(box, l.box);
+      Widen(box, l.pointerPt1);
+      Widen(box, l.rsv192);
+      Widen(box, l.pointerPt2);
+      return;
+    }
+    case kWordType: Widen(box, CopyRec<Word>(type, ind).anchor); return;
+    case kDimType: WidenByCachedBox(box, CopyRec<Dim>(type, ind).box); return;
+    case kDimElemType: Widen(box, CopyRec<DimElem>(type, ind).pt); return;
+    case kLevDimType: Widen(box, CopyRec<LevDim>(type, ind).pt); return;
+    case kElDimType: Widen(box, CopyRec<ElDim>(type, ind).pt); return;
+    case kRadDimType: {
+      const RadDim r = CopyRec<RadDim>(type, ind);
+      for (const Coord& p : {r.pt1, r.pt2, r.pt3, r.pt4}) Widen(box, p);
+      return;
+    }
+    case kAngDimType: {
+      const AngDim a = CopyRec<AngDim>(type, ind);
+      WidenByCachedBox(box, a.box);
+      Widen(box, a.arcPt);
+      Widen(box, a.vertex);
+      return;
+    }
+    case kWinDimType: WidenByCachedBox(box, CopyRec<WinDim>(type, ind).box); return;
+    case kLineType: {
+      const Line l = CopyRec<Line>(type, ind);
+      Widen(box, l.beg);
+      Widen(box, l.end);
+      return;
+    }
+    case kArcType:
+    case kCircType: {
+      const Arc a = CopyRec<Arc>(type, ind);
+      const double ratio = a.rsv120[1];
+      double r = std::fabs(a.radius);
+      if (std::fabs(ratio) > 1e-9) r = std::max(r, std::fabs(a.radius / ratio));
+      if (!std::isfinite(r)) return;
+      Widen(box, Coord{a.centre.x - r, a.centre.y - r});
+      Widen(box, Coord{a.centre.x + r, a.centre.y + r});
+      return;
+    }
+    case kSplineType: WidenByCachedBox(box, CopyRec<Spline>(type, ind).box); return;
+    case kPictObjType: {
+      const PictObj p = CopyRec<PictObj>(type, ind);
+      Coord corners[4];
+      GetPictObjCorners(&p, corners);
+      for (const Coord& c : corners) Widen(box, c);
+      return;
+    }
+    case kHotType: Widen(box, CopyRec<Hot>(type, ind).pt); return;
+    case kCutPlaneType: {
+      const CutPlane c = CopyRec<CutPlane>(type, ind);
+      const int32_t n = std::clamp<int32_t>(c.pointCount, 0, 10);
+      for (int32_t i = 0; i < n; ++i) Widen(box, c.pts[i]);
+      return;
+    }
+    case kCameraType: {
+      const Camera c = CopyRec<Camera>(type, ind);
+      Widen(box, Coord{c.pos.x, c.pos.y});
+      Widen(box, Coord{c.target.x, c.target.y});
+      return;
+    }
+    default:
+      return;
   }
 }

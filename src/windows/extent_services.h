@@ -26,3 +26,8 @@ void AddWallExtent(const Wall* wall, int32_t ind, Box* box, bool filter);
 void AddWall2Extent(const Wall2* wall2, int32_t ind, Box* box, bool filter);
 void AddColuExtent(const Colu* colu, int32_t ind, Box* box, bool filter);
 void AddOldRoofExtent(int32_t oldRoofInd, Box* box, bool filter);
+// Widen box by element ind of any type: the adders above for walls, Wall2, columns and old roofs,
+// the opening's piece of wall for windows and doors, the points of lines, arcs, hotspots, texts,
+// dimension points, section markers and cameras, and the cached box of the other types. Dead
+// elements (state 0 or below) and indexes outside the table add nothing.
+void AddElemExtent(ElemTypeCode type, int32_t ind, Box* box, bool filter);

@@ -191,6 +191,7 @@ void StoreDbContext(int16_t kind, tb::Handle db, tb::Handle, tb::Handle sel) {
     s->list = CurSelList();
     s->snap = CurSnapGrid();
     GetDispLists(s->disp);
+    s->feedback = CurSelFeedback();
   }
 }
 
@@ -209,6 +210,7 @@ void LoadDbContext(tb::Handle db, tb::Handle, tb::Handle sel, int16_t kind) {
     CurSelList() = s->list;
     CurSnapGrid() = s->snap;
     PutDispLists(s->disp);
+    CurSelFeedback() = s->feedback;
   }
 }
 

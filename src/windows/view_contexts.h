@@ -15,6 +15,7 @@
 #include "database/selection.h"
 #include "geom/geom_types.h"
 #include "plandraw/disp_list.h"
+#include "plandraw/selection_marks.h"
 #include "platform/toolbox/quickdraw_types.h"
 #include "platform/toolbox/windows.h"
 #include "tools/snap_grid.h"
@@ -52,6 +53,7 @@ struct SelContext {
   uint8_t marquee[64];  // the marquee record of the marquee tool
   SnapGridStores snap;  // the window's snap grid: point array, cell headers, segment table
   DispList disp[kDispListCount];  // the display lists: fill, room, main, top
+  SelFeedbackRec feedback;  // the selection marks' feedback world, text frames and mark box
 };
 
 // The holder of a drawing, 3D or picture window (kinds 20-24, 27, 28, 30, 31).

@@ -55,7 +55,7 @@ class WindowRedraw : public qdtest::QuickDrawTest {
     ResetWindowFrames();
     ResetPlanOutput();
     ResetScreenView();
-    ResetSelMarkCalls();
+    ResetSelMarks();
     ResetModelClearCount();
     ResetCoordInput();
     ResetShareState();
@@ -197,7 +197,7 @@ TEST_F(WindowRedraw, PlanContentIsDrawnBetweenTheMarqueeAndMapped) {
   EXPECT_EQ(Output(), (Log{"hideMarquee", "showMarquee", "showMarquee"}));
   EXPECT_EQ(Frames(), (Log{"growIcon", "winControls", "growIcon", "valid"})) << "replayed from its lists";
   EXPECT_EQ(DbWinRef(), OtherPort());
-  EXPECT_EQ(GetSelMarkCalls().redraw, 2) << "by the update drawing, then again by the repaint";
+  EXPECT_EQ(GetSelMarkUpdateCount(), 2) << "by the update drawing, then again by the repaint";
   EXPECT_EQ(GetModelClearCount(), 1);
   EXPECT_DOUBLE_EQ(ScreenMapping().scaleH, 1.0) << "the plan's mapping is recomputed";
   EXPECT_EQ(CurPort(), OtherPort());
@@ -211,7 +211,7 @@ TEST_F(WindowRedraw, PlanContentIsDrawnBetweenTheMarqueeAndMapped) {
   EXPECT_TRUE(DrawWindowContents(win_, false)) << "the drawing was broken off";
   EXPECT_EQ(Output(), Log{}) << "a frozen display keeps its marquee";
   ClearUserBreak();
-  EXPECT_EQ(GetSelMarkCalls().redraw, 2) << "suspended marks are not redrawn";
+  EXPECT_EQ(GetSelMarkUpdateCount(), 2) << "suspended marks are not redrawn";
 }
 
 TEST_F(WindowRedraw, PictureWindowsDrawTheirPicture) {
@@ -239,7 +239,7 @@ TEST_F(WindowRedraw, PictureWindowsDrawTheirPicture) {
   EXPECT_TRUE(ColorAt(1, 0) == qdtest::kBlue);
   EXPECT_TRUE(ColorAt(2, 0) == qdtest::kWhite) << "at the picture's own size";
   EXPECT_EQ(Output(), Log{}) << "nothing else is drawn";
-  EXPECT_EQ(GetSelMarkCalls().redraw, 1) << "the selection marks of a picture window";
+  EXPECT_EQ(GetSelMarkUpdateCount(), 1) << "the selection marks of a picture window";
   EXPECT_FALSE(tb::HGetState(pict) & 0x80) << "the picture's lock state is put back";
 
   // Picture display off: the window is erased with its background colour.

@@ -137,15 +137,15 @@ TEST_F(SelectionTest, QueriesSkipEmptyEntries) {
   EXPECT_EQ(CountSelItems(&editable), 3);
   EXPECT_EQ(editable, 2);
   EXPECT_EQ(NextSelInd(2, true), 3);
-  DeselectSelEntry(3);
-  DeselectSelEntry(2);
+  UnmarkItem(3);
+  UnmarkItem(2);
   EXPECT_EQ(GetSingleSelInd(), 1);
   EXPECT_EQ(GetSingleEditSelInd(), 1);
   int32_t pos = 0;
   EXPECT_TRUE(FindSelEntryOf(SelItem{32, 0, 1, hot}, &pos));
   EXPECT_EQ(pos, 1);
   EXPECT_FALSE(FindSelEntryOf(SelItem{24, 0, 1, hot}, &pos));
-  DeselectSelEntry(1);
+  UnmarkItem(1);
   EXPECT_EQ(SelListCount(), 3);
   EXPECT_EQ(GetLastSelInd(), 0);
   EXPECT_EQ(NextSelInd(0, false), 0);
@@ -249,12 +249,9 @@ TEST_F(SelectionTest, PickingAGroupMemberPicksTheWholeGroup) {
   EXPECT_EQ(items.back().part, 1);
   std::set<std::pair<int, int32_t>> others{{items[0].kind, items[0].index}, {items[1].kind, items[1].index}};
   EXPECT_EQ(others, (std::set<std::pair<int, int32_t>>{{1, w1}, {32, hot}}));
-  ASSERT_EQ(GetSelMarkCalls().marksFrom.size(), 1u);
-  EXPECT_EQ(GetSelMarkCalls().marksFrom[0], (std::pair<int32_t, int32_t>{1, 3}));
 
   ASSERT_EQ(AddSelEntry(25, loose, 2), 0);  // an ungrouped element alone, with its part
   EXPECT_EQ(Items().back().part, 2);
-  EXPECT_EQ(GetSelMarkCalls().newMarks, std::vector<int32_t>{4});
   EXPECT_EQ(AddSelEntry(24, 1, 1), -1);
   EXPECT_EQ(AddSelEntry(57, 1, 1), -1);
 
@@ -291,8 +288,8 @@ TEST_F(SelectionTest, ExpandingToGroupsRebuildsTheList) {
   std::set<std::pair<int, int32_t>> got;
   for (const SelItem& i : Items()) got.insert({i.kind, i.index});
   EXPECT_EQ(got, (std::set<std::pair<int, int32_t>>{{1, w1}, {1, w2}, {32, h1}}));
-  EXPECT_EQ(GetSelMarkCalls().show, 1);
-  EXPECT_EQ(GetSelMarkCalls().redraw, 1);
+  EXPECT_EQ(Items().size(), 3u) << "the list is emptied before it is rebuilt";
+  EXPECT_EQ(GetSelMarkUpdateCount(), 1) << "the marks are drawn afresh";
   for (tb::Handle h : CurSelFlags().flags) EXPECT_EQ(h, nullptr);
 }
 

@@ -16,6 +16,7 @@
 #include "database/element_tables.h"
 #include "database/record_heap.h"
 #include "database/selection.h"
+#include "database/stories.h"
 #include "dimensions/assoc_dims.h"
 #include "edit/edit_services.h"
 #include "platform/toolbox/memory.h"
@@ -392,6 +393,18 @@ TEST_F(UndoLogTest, AutosaveCountsClosedSteps) {
 
 TEST_F(UndoLogTest, BracketsPrepareAndFinishTheSelection) {
   ResetAssocDimCalls();
+  // A slab of another story in the selection: the end of the step drops it, the slab of the
+  // current story stays.
+  const int32_t away = AddElem(kCeilType);
+  const int32_t here = AddElem(kCeilType);
+  GetElemRec(kCeilType, away)->story = static_cast<int16_t>(CurStoryInfo().current + 1);
+  GetElemRec(kCeilType, here)->story = CurStoryInfo().current;
+  auto selectBoth = [&] {
+    ASSERT_EQ(ClearSelList(), 0);
+    ASSERT_EQ(AppendSelEntry(11, away, 1), 0);
+    ASSERT_EQ(AppendSelEntry(11, here, 1), 0);
+  };
+  selectBoth();
   BegUndoStep(1);
   EXPECT_NE(CurSelFlags().flags[kSfWall], nullptr);
   EXPECT_NE(GetElemMarkHdl(kWallType), nullptr);
@@ -403,7 +416,11 @@ TEST_F(UndoLogTest, BracketsPrepareAndFinishTheSelection) {
   EXPECT_EQ(GetSelMarkState(), 0);
   EXPECT_EQ(GetAssocDimCalls().linkFlags, 1);
   EXPECT_EQ(GetAssocDimCalls().assocDims, 1);
-  EXPECT_EQ(GetSelMarkCalls().dropHidden, 1);
+  SelItem item;
+  ASSERT_TRUE(GetSelItem(1, &item));
+  EXPECT_EQ(item.kind, 0) << "the slab of another story left the selection";
+  EXPECT_EQ(GetLastSelInd(), 2);
+  selectBoth();
 
   // Dimensions already brought up to date, and the group commands, skip the dimension update.
   BegUndoStep(2);
@@ -412,7 +429,9 @@ TEST_F(UndoLogTest, BracketsPrepareAndFinishTheSelection) {
   BegUndoStep(1042);
   EndUndoStep(1042);
   EXPECT_EQ(GetAssocDimCalls().assocDims, 1);
-  EXPECT_EQ(GetSelMarkCalls().dropHidden, 2);
+  ASSERT_TRUE(GetSelItem(1, &item));
+  EXPECT_EQ(item.kind, 0) << "dropped again by the later steps";
+  EXPECT_EQ(GetLastSelInd(), 2);
 }
 
 int16_t gKey = 0;

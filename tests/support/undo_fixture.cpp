@@ -41,7 +41,7 @@ void ResetModules() {
   ResetGroupState();
   SetSectionMarkersChanged(false);
   ResetCamAnim();
-  ResetSelMarkCalls();
+  ResetSelMarks();
   ClearWallCrossingCalls();
   DisposeSnapGrid();
   ResetAssocDimCalls();
