@@ -182,8 +182,8 @@ int16_t GroupMarkNumber(int32_t topGroup) {
   return n;
 }
 
-int16_t MarkStyleOf(const SelItem& item, const ElemHead& head) {
-  const int16_t group = GroupsInForce() ? GroupMarkNumber(head.topGroup) : 0;
+int16_t MarkStyleOf(const SelItem& item) {
+  const int16_t group = GroupMarkNumber(GetSelItemTopGroup(item));
   const int16_t editFlag = CheckSelEditRight(item, 0, false) != 0 ? 1 : 0;
   return static_cast<int16_t>((group << 1) | editFlag);
 }
@@ -846,7 +846,7 @@ void CollectItem(int32_t item, MarkPtList* list, int32_t* count, bool addFrame, 
       DropItem(item);
       return;
     }
-    list->style = MarkStyleOf(it, head);
+    list->style = MarkStyleOf(it);
     if (LiveKind() == 27 && Is3DCollectedKind(it.kind)) {
       if (!Is3DInput() || gCollectGeom == nullptr) return;
       SetGlobalMarkList(list, count);
