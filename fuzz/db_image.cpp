@@ -60,7 +60,7 @@ void ResetModules() {
   ResetGroupState();
   SetSectionMarkersChanged(false);
   ResetCamAnim();
-  ResetSelMarkCalls();
+  ResetSelMarks();
   ClearWallCrossingCalls();
   DisposeSnapGrid();
   ResetAssocDimCalls();
