@@ -44,6 +44,7 @@ void InstallLayerServices() {
   InstallReportProcs();
   InitDrawProcs();
   InstallBasicElemDrawers();
+  InstallLineTypeReplays();
   InstallPictReplays();
   InstallConstrDrawers();
   InstallSymbolDrawers();
