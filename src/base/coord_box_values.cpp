@@ -202,6 +202,12 @@ void RedrawCoordBox3D() {
   ShowDistAngle3D(false, &p);
 }
 
+void ShowCoordLock(int16_t lock) {
+  if (!IsCoordBoxOpen()) return;
+  BoxDrawing drawing;
+  PutCoordBoxLock(lock);
+}
+
 void ToggleRelXY(const Coord3D* point, bool apply) {
   ToggleMode(false, kRelXYIcon, point, apply);
 }

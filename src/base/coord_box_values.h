@@ -11,6 +11,8 @@
 // box's font (fractional widths switched off for the fields), and restores the previous port.
 #pragma once
 
+#include <cstdint>
+
 #include "geom/geom_types.h"
 
 constexpr double kNoDistance = -1.0;
@@ -23,6 +25,8 @@ void ShowDeltaXY(bool force, const Coord* p);
 void ShowPolar(bool force, bool resetAngle, const Coord* p);
 void RedrawCoordBox2D();
 void RedrawCoordBox3D();
+// Redraws the lock field with the lock kind now in force (0 none).
+void ShowCoordLock(int16_t lock);
 
 // Flip a relative mode and its icon (4 x/y, 5 polar). Unless an input runs with tracking or apply is
 // false, the mode's reference becomes the point (mode on) or the user origin (mode off), the plan's

@@ -107,6 +107,7 @@ void SetCoordLock(int16_t kind) {
   const int16_t grid = SnapInputs().gridSnapMode;
   if (PlanLikeFront() && startsOrEnds && grid != 1 && grid != 2) InvertLockMark();
   gLock.coordLock = kind;
+  ShowCoordLock(kind);
 }
 
 void SetCoordLockValue(int16_t kind, double value) {
@@ -226,6 +227,7 @@ void Lock3DAxis(int16_t axis) {
   }
   gLock.coordLock = kLockNone;  // without the mark inversion
   RedrawCoordBox3D();
+  ShowCoordLock(kLockNone);
 }
 
 bool CheckLock3D(int16_t kind, double* value) {

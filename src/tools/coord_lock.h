@@ -53,7 +53,8 @@ int16_t CoordLock();
 void ResetCoordLock();  // no lock, every reference at the origin, both relative modes off
 
 // Sets the lock kind; the cursor's lock mark is inverted when a lock starts or ends in a plan-like
-// window (unless the grid snap shows it anyway). Nothing when the kind is unchanged.
+// window (unless the grid snap shows it anyway), and the coordinate box redraws its lock field.
+// Nothing when the kind is unchanged.
 void SetCoordLock(int16_t kind);
 // The lock with its value (degrees for kinds 4 and 5); a 3D lock refused by CheckLock3D beeps.
 void SetCoordLockValue(int16_t kind, double value);

@@ -13,6 +13,7 @@
 #include "shell/edit_rights.h"
 #include "tools/coord_lock.h"
 #include "tools/edge_snap.h"
+#include "tools/snap_curves.h"
 #include "tools/snap_inputs.h"
 #include "windows/open_windows.h"
 
@@ -112,14 +113,16 @@ void HitModelPoint(const SnapRef& hit, Coord* coord) {
     case 27:
       if (const Arc* a = Rec<Arc>(kArcType, hit.index)) {
         c = hit.sub == 1 ? a->centre : (hit.sub == 2 ? a->beg : (hit.sub == 3 ? a->end : c));
+        // An arc drawn as an ellipse registers the ends of its axes as points 4 to 7.
+        if (hit.sub >= 4 && hit.sub <= 7 && IsEllipticRec(*a)) c = EllipsePt(EllipseOfRec(*a), (hit.sub - 4) * (M_PI / 2));
       }
       break;
     case 29:
+      // The centre, then the ends of the axes: the first radius along the rotation (1, 3) and the
+      // radius divided by the axis ratio across it (2, 4); a plain circle has ratio 1 and no turn.
       if (const Circ* r = Rec<Circ>(kCircType, hit.index)) {
-        if (hit.sub >= 1 && hit.sub <= 4) {
-          const double ang = (hit.sub - 1) * (M_PI / 2);
-          c = Coord{r->centre.x + r->radius * std::cos(ang), r->centre.y + r->radius * std::sin(ang)};
-        }
+        if (hit.sub == 0) c = r->centre;
+        if (hit.sub >= 1 && hit.sub <= 4) c = EllipsePt(EllipseOfRec(*r), (hit.sub - 1) * (M_PI / 2));
       }
       break;
     case kDimInputKind: {
@@ -308,8 +311,10 @@ SnapResult SearchPlanSnap(int16_t row, int16_t col, tb::Point* pt, Coord* coord,
       hit->sub = s.sub;
       hit->flag = 0;
       if (s.kind == 14) {
-        uint8_t bytes[2] = {static_cast<uint8_t>(s.sub & 0xFF), s.flag};
-        std::memcpy(&hit->sub, bytes, 2);
+        // Old roof edges: the first net point in the low byte, the second in the high byte.
+        int16_t first = 0, second = 0;
+        OldRoofEdgeEnds(s, &first, &second);
+        hit->sub = static_cast<int16_t>(static_cast<uint16_t>(first | (second << 8)));
       }
       if (s.kind == 12 || s.kind == 16 || s.kind == 18 || s.kind == 23) {
         const int32_t poly = PolyIndexOf(s.kind, s.index);

@@ -7,8 +7,10 @@
 // from zero); a candidate passes when that distance does not exceed the snap gravity. The distance
 // and angle locks are centred on InputRelRef, the centre the coordinate lock itself uses.
 //
-// Plan edges only: the edges of the 3D window, splines, cut planes, old roofs, angle dimensions,
-// linear dimension chains and library-part hotspot lists answer no edge yet.
+// Edges of walls, Wall2, section lines and their depth lines, spline segments, slab, roof, room and
+// fill polygons, old roof nets, angle dimension arcs, linear dimension lines, library-part hotspot
+// lists (through the editor's reader), lines, arcs, circles and ellipses. Arcs and circles drawn as
+// ellipses are snapped on their ellipse. Plan edges only: the edges of the 3D window answer nothing.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +33,9 @@ constexpr int16_t kSnapIntersection = 3;
 constexpr int16_t kSnapPerpendicular = 4;
 constexpr int16_t kSnapTangent = 5;
 
-// The edge a reference stands for: the segment (or the arc's begin and end) and, for curves, the
-// circle. A reference to a missing or deleted element gives kEdgeNone.
+// The edge a reference stands for: the segment (the ends of a curve, the ends of a spline segment)
+// and, for arcs, circles and ellipses, the circle of the first radius. A reference to a missing or
+// deleted element, or to a part the element does not have, gives kEdgeNone.
 int16_t GetSnapEdge(const SnapRef& ref, LineSeg* seg, Circle* circle);
 // The point of the reference's edge meant by point, under the coordinate lock; true (out set) when it
 // passes the kinds, liveness, edit-right and gravity tests.
@@ -45,6 +48,16 @@ bool FindSnapEdge(int16_t row, int16_t col, const TypeSet* kinds, Coord point, C
 int16_t EdgeSpecialPt(int16_t row, int16_t col, int16_t slot, Coord point, Coord* out);
 // The first crossing near point of the slot's edge with the edge of another element in the cell.
 bool EdgeIntersectPt(int16_t row, int16_t col, int16_t slot, Coord point, Coord* out);
+
+// The two net points an old roof edge reference names: the sub-index's low byte, and its high byte
+// or, when that is 0, the flag byte.
+void OldRoofEdgeEnds(const SnapRef& ref, int16_t* first, int16_t* second);
+
+// Point n (from 0) of the library-part editor's hotspot list keyed by key. The editor installs the
+// reader; without one (and for a point the list does not have) the answer is false.
+using LibHotspotReader = bool (*)(int32_t key, int16_t n, Coord* out);
+void SetLibHotspotReader(LibHotspotReader reader);
+bool GetLibHotspotPt(int32_t key, int16_t n, Coord* out);
 
 void SwapLineSegEnds(LineSeg* seg);
 // The arc of circle from seg.beg to seg.end (counter-clockwise) as an edge record.

@@ -8,6 +8,7 @@ namespace {
 tb::GrafPtr gPort = nullptr;
 bool gSmall = false;
 bool gIcons[2] = {false, false};
+int16_t gLockShown = 0;
 std::vector<CoordFieldDraw> gDraws;
 
 }  // namespace
@@ -34,6 +35,13 @@ void PutCoordBoxValue(int16_t slot, int16_t style, double value) {
   gDraws.push_back({slot, style, value, port, port != nullptr ? port->txSize : int16_t{0}, tb::GetFractEnable()});
 }
 
+void PutCoordBoxLock(int16_t lock) {
+  PutCoordBoxValue(kCoordLockField, lock, 0.0);
+  gLockShown = lock;
+}
+
+int16_t ShownCoordBoxLock() { return gLockShown; }
+
 const std::vector<CoordFieldDraw>& GetCoordFieldDraws() { return gDraws; }
 void ClearCoordFieldDraws() { gDraws.clear(); }
 
@@ -41,5 +49,6 @@ void ResetCoordBoxWindow() {
   gPort = nullptr;
   gSmall = false;
   gIcons[0] = gIcons[1] = false;
+  gLockShown = 0;
   gDraws.clear();
 }

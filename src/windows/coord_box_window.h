@@ -2,7 +2,8 @@
 // the state of its two relative-mode icons, and the drawing of one value field.
 //
 // The palette window is not built yet: it is a port that the window code (and tests) open here, and
-// every field drawn is recorded with its style, value and the port and text size it was drawn with.
+// every field drawn (the lock field too) is recorded with its style, value and the port and text size
+// it was drawn with.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,12 @@ bool GetCoordBoxIcon(int16_t icon);
 // Draws one value field (slot 1 x, 2 y, 3 z, 4 distance, 5 angle in degrees) with its style: the field
 // number while live, 0 greyed.
 void PutCoordBoxValue(int16_t slot, int16_t style, double value);
+// Draws the lock field, which marks the locked coordinate (the lock kind, 0 none); recorded as a draw
+// of slot kCoordLockField with the lock kind as its style.
+constexpr int16_t kCoordLockField = 6;
+void PutCoordBoxLock(int16_t lock);
+// The lock kind the lock field shows (0 until it is drawn).
+int16_t ShownCoordBoxLock();
 
 struct CoordFieldDraw {
   int16_t slot;
@@ -33,5 +40,5 @@ struct CoordFieldDraw {
 };
 const std::vector<CoordFieldDraw>& GetCoordFieldDraws();
 void ClearCoordFieldDraws();
-// Closed, icons off, no draws.
+// Closed, icons off, no lock shown, no draws.
 void ResetCoordBoxWindow();
