@@ -215,7 +215,8 @@ int16_t AngDimEdge(int32_t index, Edge* e) {
 }
 
 // The line of a linear dimension: from the point of its chain's first element to that of its last.
-// The chain is walked at most as many steps as the table has records and ends at a deleted element.
+// The chain ends at a deleted element or on coming back to its first, and is walked at most as many
+// steps as the table has records.
 int16_t DimEdge(int32_t index, Edge* e) {
   const Dim* d = Rec<Dim>(kDimType, index);
   if (d == nullptr) return kEdgeNone;
@@ -229,6 +230,7 @@ int16_t DimEdge(int32_t index, Edge* e) {
     e->seg.end = de->pt;
     ++elems;
     el = de->nextLink;
+    if (el == d->firstDimElem) break;
   }
   return elems >= 2 ? kEdgeStraight : kEdgeNone;
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "base/coord_box_values.h"
 #include "base/screen_mapping.h"
@@ -14,6 +16,7 @@
 #include "tools/snap_grid.h"
 #include "tools/snap_inputs.h"
 #include "tools/tool_startup.h"
+#include "windows/coord_box_window.h"
 
 namespace {
 
@@ -154,6 +157,57 @@ TEST_F(CoordLockTest, InputReferencePointMovesOnlyWithAFlag) {
   EXPECT_EQ(CoordLockVars().inputOrigin.x, 10.0);
   DisposeSnapGrid();
   DisposeSnapGridMap();
+}
+
+TEST_F(CoordLockTest, TheCoordinateBoxRedrawsItsLockFieldWhenTheLockChanges) {
+  tb::GWorldPtr box = nullptr;
+  const tb::Rect r{0, 0, 40, 200};
+  ASSERT_EQ(tb::NewGWorld(&box, 32, &r, nullptr, nullptr, 0), tb::noErr);
+  tb::SetGWorld(world_, nullptr);
+  ResetCoordBoxWindow();
+  OpenCoordBox(reinterpret_cast<tb::GrafPtr>(box), false);
+  // The lock fields drawn since the last call; each in the box's port.
+  auto lockDraws = [&]() {
+    std::vector<int16_t> out;
+    for (const CoordFieldDraw& d : GetCoordFieldDraws()) {
+      if (d.slot != kCoordLockField) continue;
+      out.push_back(d.style);
+      EXPECT_EQ(d.port, reinterpret_cast<tb::GrafPtr>(box));
+    }
+    ClearCoordFieldDraws();
+    return out;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::vector<int16_t> drawn;
+  };
+  const Step steps[] = {
+      {"x lock", [] { SetCoordLock(kLockX); }, {kLockX}},
+      {"the same lock again", [] { SetCoordLock(kLockX); }, {}},
+      {"y lock with its value", [] { SetCoordLockValue(kLockY, 4); }, {kLockY}},
+      {"distance from a point", [] { LockFromPoint(kLockDist, Coord{1, 1}, 5); }, {kLockDist}},
+      {"unlocked", [] { UnlockFromPoint(); }, {kLockNone}},
+      {"an angle key", [] { CoordKeyCmd('a', 0, 0, 0, 30); }, {kLockAngle}},
+      {"a 3D axis releases the lock", [] { Lock3DAxis(1); }, {kLockNone}},
+  };
+  for (const Step& s : steps) {
+    tb::GrafPtr before = nullptr;
+    tb::GetPort(&before);
+    s.act();
+    EXPECT_EQ(lockDraws(), s.drawn) << s.what;
+    EXPECT_EQ(ShownCoordBoxLock(), CoordLock()) << s.what;
+    tb::GrafPtr after = nullptr;
+    tb::GetPort(&after);
+    EXPECT_EQ(after, before) << s.what << ": the port is given back";
+  }
+  // A closed box draws nothing.
+  OpenCoordBox(nullptr, false);
+  SetCoordLock(kLockY);
+  EXPECT_TRUE(lockDraws().empty());
+  EXPECT_EQ(ShownCoordBoxLock(), kLockNone);
+  ResetCoordBoxWindow();
+  tb::DisposeGWorld(box);
 }
 
 }  // namespace
