@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "addons/exchange_sinks.h"
+#include "attributes/solid_fill.h"
 #include "base/number_texts.h"
 #include "base/screen_mapping.h"
 #include "database/plan_db.h"
@@ -284,9 +285,6 @@ tb::Rect PixSquare(Coord c, double r) {
   return sq;
 }
 
-// The solid fill of the attributes: a seam until the attribute lookup of the solid fill is built.
-int16_t GetSolidFillIndSeam() { return 0; }
-
 // A filled polygon of model points to the Pagemonde writer (solid fill) or the plotter.
 void FillPolygonOut(const std::vector<Coord>& pts, uint8_t pen) {
   const int32_t n = static_cast<int32_t>(pts.size());
@@ -299,7 +297,8 @@ void FillPolygonOut(const std::vector<Coord>& pts, uint8_t pen) {
     PolySubRec desc{};
     desc.pen = pen;
     desc.pen2 = pen;
-    desc.fill = GetSolidFillIndSeam();
+    desc.fill = GetSolidFillInd();
+    desc.fillOrComp = desc.fill;
     desc.pointCount = n;
     desc.contourCount = 1;
     PQPutPolyFill(&desc, coords.data(), ends, nullptr, 0);

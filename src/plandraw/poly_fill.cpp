@@ -10,6 +10,7 @@
 #include "addons/exchange_sinks.h"
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
+#include "attributes/solid_fill.h"
 #include "base/pen_colours.h"
 #include "base/screen_mapping.h"
 #include "database/heap_blocks.h"
@@ -347,20 +348,6 @@ tb::Pattern SolidPattern(int16_t index) {
   return p;
 }
 
-// The lowest fill attribute whose pattern is solid; the black index when there is none.
-int16_t GetSolidFillInd() {
-  int16_t maxInd = 0;
-  if (GetAttrMaxInd(kAttrFill, &maxInd) != 0) return kFillBlack;
-  for (int16_t i = 1; i <= maxInd; ++i) {
-    const char* rec = GetAttrRec(kAttrFill, i);
-    if (rec == nullptr) continue;
-    uint8_t pat[8];
-    std::memcpy(pat, rec + offsetof(FillRec, bitPattern), 8);
-    if (std::all_of(pat, pat + 8, [](uint8_t b) { return b == 0xFF; })) return i;
-  }
-  return kFillBlack;
-}
-
 // True when the fill is a solid pattern, with the plotter fill style for it (100: the pen's colour).
 bool SolidPat(int16_t fillInd, int16_t* style) {
   bool solid = fillInd == kFillBlack;
@@ -615,6 +602,7 @@ void DrwPolyFill(const FillDesc& desc, const Coord* coords, const int32_t* ends,
       tb::RGBColor rgb{};
       GetProgramPenColor(kRGBFillPen, &rgb);
       fillInd = GetSolidFillInd();
+      if (fillInd == 0) fillInd = kFillBlack;
       fillPen = FindNearestMat(rgb);
     }
     if (target == kTargetPagemonde) {

@@ -4,10 +4,15 @@
 #include <cmath>
 #include <cstring>
 
+#include "attributes/attr_store.h"
+#include "attributes/solid_fill.h"
+#include "base/standin_calls.h"
 #include "database/plan_db.h"
 #include "geom/geom_tolerances.h"
+#include "plandraw/draw_target.h"
 #include "plandraw/line_markers.h"
 #include "platform/toolbox/memory.h"
+#include "support/attr_store_reset.h"
 
 namespace {
 
@@ -194,6 +199,29 @@ TEST_F(MarkerTest, SplineRangeIsTrimmedToTheBases) {
   EXPECT_EQ(t1, 2.0);
   tb::DisposeHandle(ph);
   tb::DisposeHandle(dh);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MarkerTest, FilledPartsGoToTheDrawingWriterWithTheSolidFill) {
+  ResetAttrStore();
+  ClearStandInCalls();
+  gDrawTarget() = kTargetPagemonde;
+  FillMarkerTriangle(Coord{0.0, 0.0}, Coord{1.0, 0.2}, Coord{1.0, -0.2}, 1, 1);
+  FillMarkerDisc(1, MarkerDesc{1, 22, 2.0}, Coord{3.0, 0.0}, 0.1);
+  ResetDrawTarget();
+  ASSERT_EQ(CountStandInCalls("PQPutPolyFill"), 2);
+  EXPECT_EQ(GetStandInCalls().front().value, 3) << "the triangle's three points";
+  // A disc of 0.1 m at 1:100 is 1 mm of paper: at least 16 points and the closing one.
+  EXPECT_EQ(GetStandInCalls().back().value, 17);
+  int16_t fills = 0;
+  ASSERT_EQ(GetAttrCount(kAttrFill, &fills), 0);
+  EXPECT_EQ(fills, 1) << "the solid fill was made once for both";
+  EXPECT_EQ(GetSolidFillInd(), 1);
+  ClearStandInCalls();
+  ResetAttrStore();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
+#include "attributes/solid_fill.h"
 #include "base/pen_colours.h"
 #include "base/screen_mapping.h"
 #include "base/standin_calls.h"
@@ -450,7 +451,8 @@ TEST_F(PolyFillDrawTest, WritersAndExportGetThePolygon) {
   SetProgramPenColor(kRGBFillPen, tb::RGBColor{0, 0, 0});
   Draw(sq_.Desc(12, 1, kRGBFillPen), PolyFillArgs{});
   EXPECT_EQ(CountStandInCalls("QZLPutPolyFill"), 1);
-  EXPECT_EQ(GetStandInCalls().back().value, kFillBlack);  // no solid fill attribute: black
+  EXPECT_EQ(GetStandInCalls().back().value, 1) << "the solid fill, made as the first fill";
+  EXPECT_EQ(GetSolidFillInd(), 1);
   gDrawTarget() = kTargetPagemonde;
   Draw(sq_.Desc(12, 1, 3), PolyFillArgs{});
   EXPECT_EQ(CountStandInCalls("PQPutPolyFill"), 1);
