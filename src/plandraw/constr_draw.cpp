@@ -328,7 +328,7 @@ void DrwColuBody(int32_t coluInd, const Colu* colu, const Coord core[4], const C
   const uint8_t target = gDrawTarget();
 
   // Fills: the core, then the veneer ring (the outer rectangle with the core as its hole).
-  if (gMiniature() == 0 && seam::GetFillDisplayOptions().cutFillMode != 1 && coreVisible) {
+  if (gMiniature() == 0 && GetFillDisplayOptions().cutFillMode != 1 && coreVisible) {
     FillDesc desc{};
     desc.fillPen = static_cast<uint8_t>(std::clamp<int16_t>(colu->coreFillPen, 0, 255));
     desc.fillInd = colu->coreFill;
@@ -341,7 +341,7 @@ void DrwColuBody(int32_t coluInd, const Colu* colu, const Coord core[4], const C
     args.fillWidth = GetPenPixWidth(desc.fillPen);
     const Coord pts[6] = {{0.0, 0.0}, core[0], core[1], core[2], core[3], core[0]};
     const int32_t ends[3] = {0, 5, 10};
-    seam::DrwPolyFill(desc, pts, ends, nullptr, args);
+    DrwPolyFill(desc, pts, ends, nullptr, args);
     if (hasVeneer && veneerVisible) {
       desc.fillPen = static_cast<uint8_t>(std::clamp<int16_t>(colu->veneerFillPen, 0, 255));
       desc.fillInd = colu->veneerFill;
@@ -350,7 +350,7 @@ void DrwColuBody(int32_t coluInd, const Colu* colu, const Coord core[4], const C
       args.fillWidth = GetPenPixWidth(desc.fillPen);
       const Coord ring[11] = {{0.0, 0.0}, outer[0], outer[1], outer[2], outer[3], outer[0],
                               core[0],    core[1],  core[2],  core[3],  core[0]};
-      seam::DrwPolyFill(desc, ring, ends, nullptr, args);
+      DrwPolyFill(desc, ring, ends, nullptr, args);
     }
   }
 

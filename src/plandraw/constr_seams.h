@@ -7,46 +7,9 @@
 
 #include <cstdint>
 
-#include "base/pen_colours.h"
-#include "base/screen_mapping.h"
 #include "base/standin_calls.h"
-#include "plandraw/draw_procs.h"
-#include "plandraw/draw_target.h"
-#include "plandraw/poly_fill.h"
-#include "platform/toolbox/polygons.h"
-#include "platform/toolbox/quickdraw.h"
 
 namespace seam {
-
-inline FillDisplayOptions& GetFillDisplayOptions() {
-  static FillDisplayOptions options;
-  return options;
-}
-
-// The polygon (1-based points, contour ends) painted with its fill pen's colour into the port; noted
-// for every target.
-inline void DrwPolyFill(const FillDesc& desc, const Coord* coords, const int32_t* ends, const PolyArc* arcs,
-                        const PolyFillArgs& args) {
-  (void)arcs;
-  RecordStandInCall("DrwPolyFill", args.kind);
-  if (!(IsScreenTarget() || gDrawTarget() == kTargetLtSample)) return;
-  if (desc.fillPen == 0 || desc.nPoints < 1 || desc.nContours < 1) return;
-  ForgetPenFore();
-  SetPenFore(desc.fillPen);
-  if (gRemoving() != 0) PenPatWhite();
-  tb::PolyHandle poly = tb::OpenPoly();
-  for (int32_t c = 1; c <= desc.nContours; ++c) {
-    for (int32_t i = ends[c - 1] + 1; i <= ends[c] && i <= desc.nPoints; ++i) {
-      const tb::Point p = CoordToPt(coords[i]);
-      if (i == ends[c - 1] + 1) tb::MoveTo(p.h, p.v);
-      else tb::LineTo(p.h, p.v);
-    }
-  }
-  tb::ClosePoly();
-  tb::PaintPoly(poly);
-  tb::KillPoly(poly);
-  PenPatBlack();
-}
 
 inline void DrwLabel(int32_t labelInd) { RecordStandInCall("DrwLabel", labelInd); }
 inline void DrwWinDim(int32_t winDimInd) { RecordStandInCall("DrwWinDim", winDimInd); }

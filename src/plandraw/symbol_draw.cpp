@@ -407,7 +407,7 @@ void DrwSymbolRecs(tb::GrafPtr port, tb::Handle symbol, const Transf* transf, Sn
       args.elemIndex = -fills;
       args.kind = kFillKindSymbol;
       args.fillWidth = widthOf(fill.desc.pen2);
-      seam::DrwPolyFill(FillDescOf(fill.desc), fill.coords.data(), fill.ends.data(), fill.arcs.data(), args);
+      DrwPolyFill(FillDescOf(fill.desc), fill.coords.data(), fill.ends.data(), fill.arcs.data(), args);
     }
   }
   const bool exportElem = target == kTargetExport && !gExpBlockOpen;
@@ -692,7 +692,7 @@ void DrwRoom(int32_t room, int16_t drawPolygon, int16_t drawStamp) {
       args.elemIndex = room;
       args.kind = kFillKindRoom;
       args.noOrientLine = true;
-      seam::DrwPolyFill(desc, pts.data(), contourEnds.data(), arcList.empty() ? nullptr : arcList.data(), args);
+      DrwPolyFill(desc, pts.data(), contourEnds.data(), arcList.empty() ? nullptr : arcList.data(), args);
     }
     if (group >= 0) CloseDispGroup(&gRoomDispList(), nullptr, 0, group);
   }

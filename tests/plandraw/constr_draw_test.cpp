@@ -161,7 +161,7 @@ TEST_F(ConstrDrawTest, SmallColumnDrawsItsOutlineButNoFillsUnlessPrintedOrPlotte
     gRecording() = 1;
     DrwColu(colu);
     gRecording() = 0;
-    EXPECT_EQ(CountStandInCalls("DrwPolyFill"), c.fills) << c.what;
+    EXPECT_EQ(static_cast<int>(RecordsOf(gMainDispList(), kDispColuCutRgn).size()), c.fills) << c.what;
     const auto outline = RecordsOf(gMainDispList(), kDispColuLines);
     ASSERT_EQ(outline.size(), 1u) << c.what;
     EXPECT_EQ(RecordAt<DispSegsRec>(gMainDispList(), outline[0].offset).segCount, 4) << c.what;
@@ -197,6 +197,8 @@ TEST_F(ConstrDrawTest, ColumnRegistersCentreAndOuterCornersAndItsSegments) {
   EXPECT_GT(lines[0].offset, groups[0].offset);
   EXPECT_LE(lines[0].offset + lines[0].head.size, groups[0].offset + groups[0].head.size) << "inside the group";
   EXPECT_TRUE(Ink(100, 75)) << "the diagonals cross at the centre";
+  EXPECT_EQ(RecordsOf(gMainDispList(), kDispColuCutRgn).size(), 2u) << "core and veneer fills";
+  EXPECT_EQ(DiffAfterReplay("column"), 0);
 
   EXPECT_GT(CountInk(world_), 0);
 }

@@ -31,6 +31,7 @@
 #include "plandraw/display_options.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
+#include "plandraw/poly_fill.h"
 #include "platform/backend/framebuffer.h"
 #include "platform/backend/png_dump.h"
 #include "platform/toolbox/gworld.h"
@@ -72,6 +73,8 @@ class PlanDrawRig : public DatabaseFixture {
     tb::SetGWorld(world_, nullptr);
     InitDrawProcs();
     ResetDrawTarget();
+    gPrinting() = 0;  // not among the flags ResetDrawTarget clears
+    ResetFillDisplayOptions();
     ClearDrawerTables();
     ResetScreenView();
     ResetDisplayOptions();
@@ -106,6 +109,8 @@ class PlanDrawRig : public DatabaseFixture {
     }
     world_ = second_ = nullptr;
     ResetDrawTarget();
+    gPrinting() = 0;
+    ResetFillDisplayOptions();
     ResetConstrDrawOptions();
     ResetDisplayOptions();
     ClearLibPartSymbols();

@@ -458,11 +458,11 @@ TEST_F(SymbolDrawTest, WalksOverDamagedSymbolDataEndWithoutReadingOutside) {
     // A door without hotspots gets its placement point.
     EXPECT_EQ(n, c.hotspots == 0 ? 1 : c.hotspots) << c.what;
     EXPECT_EQ(GetHdlSize(pts), n * static_cast<int32_t>(sizeof(Coord))) << c.what;
-    ClearStandInCalls();
+    ClearDispLists();
     gRecording() = 1;
     DrwSymbolRecs(nullptr, h, &tr, SnapRef{10, 0, 0, 1}, 1, 1, true, false, 3, 0);
     gRecording() = 0;
-    EXPECT_EQ(CountStandInCalls("DrwPolyFill"), c.fills) << c.what;
+    EXPECT_EQ(static_cast<int>(RecordsOf(gMainDispList(), kDispSymbFillRgn).size()), c.fills) << c.what;
     DisposeHdl(pts);
     DisposeHdl(h);
   }
