@@ -535,7 +535,7 @@ void DrwLibPartSymbol(int16_t kind, int32_t ind, int32_t wallInd, int16_t collec
   if (collect != 0) {
     GetLibElemHotspots(symbol, &tr, kind, countOut, secondOut, hotspots, boxFirst);
   } else if (draws) {
-    const bool missing = kind != kLibElemVirtSy && (libInd <= 0 || (GetLibPartFlags(libInd) & kLibPartMissing) != 0);
+    const bool missing = kind != kLibElemVirtSy && libInd > 0 && (GetLibPartFlags(libInd) & kLibPartMissing) != 0;
     if (missing && IsScreenTarget() && gPrinting() == 0 && gPlotPass() == 0) DrwMissingPartMark(pen, &tr, ind);
     tb::GrafPtr port = nullptr;
     tb::GetPort(&port);

@@ -1,0 +1,255 @@
+// A headless plan of construction elements and library-part symbols: walls (straight and curved,
+// with a door), a column with its veneer, a slab with an arc edge, a new roof with its pivot line, an
+// old roof with an excluded edge, an object turned with its own pens, a lamp whose part is missing, a
+// virtual symbol and a room with its stamp, all drawn by the full plan drawing with recording on,
+// then replayed from the display lists into a second world: the pixels must be the same. Both
+// pictures are written to the test output folder.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "base/memory_blocks.h"
+#include "geom/elem_record_fields.h"
+#include "plan_draw_rig.h"
+#include "plandraw/basic_elems.h"
+#include "plandraw/constr_draw.h"
+#include "plandraw/line_types.h"
+#include "plandraw/pict_draw.h"
+#include "plandraw/plan_redraw.h"
+#include "plandraw/symbol_draw.h"
+
+namespace {
+
+using namespace planrig;
+namespace ef = elemfields;
+
+constexpr Rgb kRed{255, 0, 0};
+constexpr Rgb kBlue{0, 0, 255};
+constexpr Rgb kGreen{0, 160, 0};
+
+class ConstrFixtureTest : public PlanDrawRig {
+ protected:
+  void SetUp() override {
+    PlanDrawRig::SetUp();
+    InstallConstrDrawers();
+    InstallSymbolDrawers();
+    InstallBasicElemDrawers();
+    InstallLineTypeReplays();
+    InstallPictReplays();
+  }
+  void TearDown() override {
+    ClearDrawerTables();
+    PlanDrawRig::TearDown();
+  }
+
+  void BuildPlan() {
+    red_ = AddPen(kRed, 0.2f);
+    blue_ = AddPen(kBlue, 0.0f);
+    green_ = AddPen(kGreen, 0.3f);
+
+    // Walls along the bottom, the straight one with a door.
+    wall_ = AddWall({0.1, 0.15}, {0.9, 0.15}, 0.1, static_cast<int8_t>(red_));
+    curved_ = AddWall({0.1, 0.45}, {0.7, 0.45}, 0.06, 1, 0.8);
+    SetPart(1, SymbolBuilder(Box{-0.5, 0.0, 0.5, 1.0})
+                   .AddLine({-0.5, 0.0}, {-0.5, 1.0}, blue_)
+                   .AddArc({-0.5, 0.0}, 1.0, 0.0, 3.141592653589793 / 2, blue_)
+                   .AddHotspot({0.0, 0.0}),
+            1.0);
+    door_ = AddRecord(kDoorType, 1);
+    Wind* door = Rec<Wind>(kDoorType, door_);
+    door->kind = 1;
+    door->libInd = 1;
+    door->width = 0.2;
+    door->pos = 0.5;
+    door->ownerLink = -wall_;
+    ef::Write<uint8_t>(door, ef::kOpeningSide, 1);
+    Rec<Wall>(kWallType, wall_)->firstDoor = door_;
+
+    // A column with a veneer, its fills in two pens.
+    colu_ = AddRecord(kColuType, 1);
+    Colu* colu = Rec<Colu>(kColuType, colu_);
+    colu->centre = Coord{1.2, 0.3};
+    colu->coreSizeX = 0.2;
+    colu->coreSizeY = 0.16;
+    colu->veneerThick = 0.03;
+    colu->rotCos = std::cos(0.3);
+    colu->rotSin = std::sin(0.3);
+    colu->coreFill = 256;
+    colu->coreFillPen = static_cast<int16_t>(blue_);
+    colu->veneerFill = 255;
+    colu->veneerFillPen = static_cast<int16_t>(green_);
+    ef::Write<int16_t>(colu, ef::kColuCrossLines, 2);
+
+    // A slab whose top edge is an arc, linked to the story (drawn 2 x 2).
+    {
+      const std::vector<Coord> pts{{0, 0}, {1.5, 0.1}, {1.9, 0.1}, {1.9, 0.5}, {1.5, 0.5}, {1.5, 0.1}};
+      const int32_t ends[2] = {0, 5};
+      const PolyArc arc{3, 4, 1.2};
+      const int32_t poly = NewPolyMemoInd();
+      ASSERT_TRUE(WritePolyMemoFromPtrs(poly, pts.data(), ends, &arc, 5, 1, 1));
+      slab_ = AddRecord(kCeilType, 1);
+      Ceil* ceil = Rec<Ceil>(kCeilType, slab_);
+      ceil->poly.poly = poly;
+      ceil->poly.pen = static_cast<uint8_t>(green_);
+      ceil->poly.rsv6 = 1;
+      ceil->box3D = Box3D{1.5, 0.1, 2.0, 0.5, 0, 0};
+      LinkStorySlab(slab_);
+    }
+
+    // A new roof with its pivot line.
+    newRoof_ = AddRecord(kNewRoofType, 1);
+    NewRoof* roof = Rec<NewRoof>(kNewRoofType, newRoof_);
+    roof->poly.poly = AddPoly({{0.1, 0.7}, {0.8, 0.7}, {0.8, 1.1}, {0.1, 1.1}});
+    roof->poly.pen = static_cast<uint8_t>(red_);
+    roof->poly.rsv6 = 1;
+    roof->pivotBeg = Coord{0.2, 0.8};
+    roof->pivotEnd = Coord{0.7, 0.8};
+    roof->side = 1;
+    roof->box3D = Box3D{0.1, 0.7, 0.8, 1.1, 0, 0};
+
+    // An old roof: a square with both diagonals, one of them excluded.
+    {
+      const std::vector<Coord> coords{{0, 0}, {1.0, 0.7}, {1.4, 0.7}, {1.4, 1.1}, {1.0, 1.1}};
+      const std::vector<int16_t> ends{0, 3, 5, 8, 10};
+      const std::vector<int16_t> neighbours{0, 2, 4, 3, 1, 3, 2, 4, 1, 3, 1};
+      const std::vector<int16_t> pairs{4, 2};
+      const int32_t block = NewNetMemoInd();
+      const tb::Handle none[4] = {nullptr, nullptr, nullptr, nullptr};
+      const void* const data[4] = {coords.data(), ends.data(), neighbours.data(), pairs.data()};
+      const int32_t bytes[4] = {static_cast<int32_t>(coords.size() * sizeof(Coord)),
+                                static_cast<int32_t>(ends.size() * 2), static_cast<int32_t>(neighbours.size() * 2), 4};
+      ASSERT_TRUE(WriteNetMemo(block, none, data, bytes));
+      oldRoof_ = AddRecord(kOldRoofType, static_cast<int8_t>(blue_));
+      Rec<OldRoof>(kOldRoofType, oldRoof_)->pointCount = 4;
+      Rec<OldRoof>(kOldRoofType, oldRoof_)->pointBlock = block;
+    }
+
+    // An object turned by 30 degrees drawing with its own pens, with a fill.
+    SetPart(2, SymbolBuilder(Box{-0.1, -0.05, 0.1, 0.05})
+                   .AddFill({{-0.1, -0.05}, {0.1, -0.05}, {0.1, 0.05}, {-0.1, 0.05}}, 255, red_)
+                   .AddLine({-0.1, -0.05}, {0.1, 0.05}, green_)
+                   .AddLine({-0.1, 0.05}, {0.1, -0.05}, blue_));
+    object_ = AddPlaced(kSymbType, 3, {1.7, 0.9}, 2, 0, 0.5235987755982988);
+    // A lamp whose part is missing: the black oval.
+    SetPart(3, SymbolBuilder(Box{0, 0, 0, 0}), 1.0, kLibPartMissing);
+    lamp_ = AddPlaced(kLightType, 4, {1.85, 1.3}, 3, 1, 0.0);
+    // A virtual symbol from the record heap.
+    {
+      tb::Handle image = SymbolBuilder(Box{-0.08, -0.08, 0.08, 0.08})
+                             .AddLine({-0.08, -0.08}, {0.08, 0.08}, 1)
+                             .AddLine({-0.08, 0.08}, {0.08, -0.08}, 1)
+                             .ToHandle();
+      const int32_t block = NewSymbImMemoInd();
+      ASSERT_TRUE(PutSymbImMemo(block, &image));
+      if (image != nullptr) DisposeHdl(image);
+      virtSy_ = AddPlaced(kVirtSyType, 5, {1.3, 1.3}, 0, 1, 0.0);
+      Rec<Symb>(kVirtSyType, virtSy_)->symbImage = block;
+    }
+    // A room in its category's colour; its stamp part is absent: the default stamp.
+    uint8_t body[sizeof(RoomCatRec) - sizeof(AttrRecHeader)] = {};
+    const uint16_t yellow[3] = {0xFFFF, 0xFFFF, 0};
+    std::memcpy(body + offsetof(RoomCatRec, rgb) - sizeof(AttrRecHeader), yellow, sizeof yellow);
+    int16_t cat = 0;
+    ASSERT_EQ(AddAttrWith(kAttrRoomCat, "Yellow", 0, body, sizeof body, &cat), 0);
+    room_ = AddRecord(kRoomType, 1);
+    Room* room = Rec<Room>(kRoomType, room_);
+    room->kind = 6;
+    room->poly.poly = AddPoly({{0.1, 1.2}, {1.1, 1.2}, {1.1, 1.45}, {0.1, 1.45}});
+    room->poly.fill = 256;
+    room->box = Box{0.1, 1.2, 1.1, 1.45};
+    room->pos = Coord{0.6, 1.32};
+    room->sizeX = 0.1;
+    room->sizeY = 0.1;
+    room->box3D = Box3D{0.5, 1.27, 0.7, 1.37, 0, 0};
+    ef::Write<int16_t>(room, ef::kRoomCategory, cat);
+    ef::Write<uint8_t>(room, ef::kSymbPenUse, 1);
+  }
+
+  static void SetPart(int32_t libInd, const SymbolBuilder& symbol, double nominal = 1.0, uint16_t flags = 0) {
+    LibPartSymbolEntry e;
+    e.flags = flags;
+    e.nominalWidth = nominal;
+    e.symbol = symbol.Bytes();
+    SetLibPartSymbol(libInd, e);
+  }
+  static int32_t AddPlaced(ElemTypeCode type, int16_t kind, Coord pos, int32_t libInd, uint8_t penUse, double angle) {
+    const int32_t s = AddRecord(type, 1);
+    Symb* rec = Rec<Symb>(type, s);
+    rec->kind = static_cast<uint8_t>(kind);
+    rec->pos = pos;
+    rec->angle = angle;
+    rec->sizeX = 1.0;
+    rec->sizeY = 1.0;
+    rec->libInd = libInd;
+    ef::Write<uint8_t>(rec, ef::kSymbPenUse, penUse);
+    rec->box3D = Box3D{pos.x - 0.2, pos.y - 0.2, pos.x + 0.2, pos.y + 0.2, 0, 0};
+    return s;
+  }
+  static int CountGroups(const DispList& list, uint8_t opcode, int32_t key) {
+    int n = 0;
+    for (const Found& f : RecordsOf(list, opcode)) n += f.head.key == key ? 1 : 0;
+    return n;
+  }
+
+  int16_t red_ = 0, blue_ = 0, green_ = 0;
+  int32_t wall_ = 0, curved_ = 0, door_ = 0, colu_ = 0, slab_ = 0, newRoof_ = 0, oldRoof_ = 0;
+  int32_t object_ = 0, lamp_ = 0, virtSy_ = 0, room_ = 0;
+};
+
+TEST_F(ConstrFixtureTest, EveryElementIsRecordedAndReplaysToTheSamePixels) {
+  BuildPlan();
+  gRoomFillOrder() = 2;
+  gRecording() = 1;
+  DrwPlanElems(reinterpret_cast<tb::GrafPtr>(world_));
+  EXPECT_EQ(gRecording(), 0) << "the plan drawing ends the recording";
+  Dump(world_, "_drawn");
+
+  // Each element wrote its group or records.
+  EXPECT_EQ(CountGroups(gMainDispList(), kDispWallGroup, wall_), 1);
+  EXPECT_EQ(CountGroups(gMainDispList(), kDispWallGroup, curved_), 1);
+  EXPECT_EQ(CountGroups(gMainDispList(), kDispColuGroup, colu_), 1);
+  EXPECT_EQ(CountGroups(gMainDispList(), kDispColuCutRgn, colu_), 2) << "core and veneer";
+  EXPECT_EQ(CountGroups(gMainDispList(), kDispSlab, slab_), 1);
+  EXPECT_EQ(CountGroups(gMainDispList(), kDispNewRoof, newRoof_), 1);
+  EXPECT_EQ(CountGroups(gMainDispList(), kDispOldRoofGroup, oldRoof_), 1);
+  EXPECT_EQ(CountGroups(gMainDispList(), kDispSymbGroup, object_), 1);
+  EXPECT_EQ(CountGroups(gMainDispList(), kDispLightGroup, lamp_), 1);
+  EXPECT_EQ(CountGroups(gMainDispList(), kDispMissingPart, lamp_), 1);
+  EXPECT_EQ(CountGroups(gMainDispList(), kDispVirtSyGroup, virtSy_), 1);
+  EXPECT_EQ(CountGroups(gRoomDispList(), kDispRoomGroup, room_), 1);
+  EXPECT_EQ(CountGroups(gRoomDispList(), kDispRoomRgn, room_), 1);
+  EXPECT_EQ(CountGroups(gMainDispList(), kDispRoomStampGroup, room_), 1);
+  EXPECT_EQ(RecordsOf(gMainDispList(), kDispSymbFillRgn).size(), 1u) << "the object's fill";
+
+  // A few places of the drawing.
+  EXPECT_EQ(At(30, 135), kRed) << "the straight wall's first face";
+  EXPECT_EQ(At(50, 130), kBlue) << "the door's leaf in its wall";
+  EXPECT_EQ(At(124, 120), kBlue) << "the column's core fill";
+  EXPECT_EQ(At(185, 20), kBlack) << "the missing lamp's oval";
+  EXPECT_EQ(At(30, 20), (Rgb{255, 255, 0})) << "the room in its category's colour";
+  EXPECT_GT(CountColour(kGreen), 100) << "the slab, the veneer and the object's line";
+
+  // Replayed into a second world: the same pixels.
+  EXPECT_EQ(DiffAfterReplay("fixture"), 0);
+  Dump(second_, "_replayed");
+}
+
+TEST_F(ConstrFixtureTest, ErasingTheColumnAndTheObjectLeavesTheRestAsReplayed) {
+  BuildPlan();
+  gRecording() = 1;
+  DrwPlanElems(reinterpret_cast<tb::GrafPtr>(world_));
+  gRecording() = 1;
+  gRemoving() = 1;
+  DrwColu(colu_);
+  DrwSymb(object_, 3);
+  gRemoving() = 0;
+  gRecording() = 0;
+  EXPECT_EQ(CountGroups(gMainDispList(), kDispColuGroup, colu_), 0);
+  EXPECT_EQ(CountGroups(gMainDispList(), kDispSymbGroup, object_), 0);
+  EXPECT_FALSE(Ink(124, 120)) << "the column's place is white";
+  // The lists of what is left replay to what the window shows.
+  EXPECT_EQ(DiffAfterReplay("erased"), 0);
+}
+
+}  // namespace
