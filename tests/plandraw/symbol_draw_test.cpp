@@ -494,3 +494,48 @@ TEST_F(SymbolDrawTest, RecordReadersRefuseRecordsOfOtherKindsOrTooShort) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SymbolDrawTest, MiniatureDrawsObjectsAsTheirPlacedBoxOnly) {
+  LibPartGeom geom{};
+  geom.hasBox = true;
+  geom.box = Box{-0.2, -0.1, 0.2, 0.1};
+  SetLibPartGeom(1, geom);
+  SetPart(1, SymbolBuilder(Box{-0.2, -0.1, 0.2, 0.1}).AddLine({-0.2, 0.0}, {0.2, 0.0}));
+  const int32_t s = AddPlaced(3, {1.0, 0.75}, 1);
+  gMiniature() = 1;
+  gRecording() = 1;
+  DrwSymb(s, 3);
+  EXPECT_TRUE(Ink(80, 75)) << "the box's left side";
+  EXPECT_TRUE(Ink(100, 65)) << "its top";
+  EXPECT_FALSE(Ink(100, 75)) << "not the symbol's own line";
+  EXPECT_TRUE(Records(gMainDispList()).empty());
+}
+
+TEST_F(SymbolDrawTest, RoomPassesFromTheDrawerTableDrawItsPolygonAndItsStampApart) {
+  InstallSymbolDrawers();
+  SetPart(1, SymbolBuilder(Box{-0.2, -0.1, 0.2, 0.1}).AddLine({-0.2, 0.0}, {0.2, 0.0}));
+  const int32_t room = AddRecord(kRoomType, 1);
+  Room* rec = Rec<Room>(kRoomType, room);
+  rec->poly.poly = AddPoly({{0.5, 0.25}, {1.5, 0.25}, {1.5, 0.5}, {0.5, 0.5}});
+  rec->poly.fill = 256;
+  rec->box = Box{0.5, 0.25, 1.5, 0.5};
+  rec->libInd = 1;
+  rec->pos = Coord{1.0, 1.0};
+  rec->sizeX = rec->sizeY = 1.0;
+  ef::Write<uint8_t>(rec, ef::kSymbPenUse, 1);
+  gRecording() = 1;
+  DrawElem(kRoomType, room, kRoomFillPass);
+  EXPECT_TRUE(Ink(100, 112)) << "the polygon";
+  EXPECT_FALSE(Ink(100, 50)) << "no stamp yet";
+  EXPECT_EQ(RecordsOf(gRoomDispList(), kDispRoomGroup).size(), 1u);
+  EXPECT_TRUE(RecordsOf(gMainDispList(), kDispRoomStampGroup).empty());
+  DrawElem(kRoomType, room, kRoomStampPass);
+  EXPECT_TRUE(Ink(100, 50)) << "the stamp's line";
+  EXPECT_EQ(RecordsOf(gRoomDispList(), kDispRoomGroup).size(), 1u) << "the polygon once";
+  EXPECT_EQ(RecordsOf(gMainDispList(), kDispRoomStampGroup).size(), 1u);
+  ClearDrawerTables();
+}
+
+}  // namespace
