@@ -3,18 +3,25 @@
 // AddDispRec, as the drawers write them), and the full redraw through the drawer table (code 6).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 
 #include "base/screen_mapping.h"
 #include "database/element_tables.h"
+#include "database/heap_blocks.h"
+#include "database/record_heap.h"
 #include "database/record_layouts.h"
+#include "plandraw/basic_elems.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_target.h"
+#include "plandraw/line_types.h"
 #include "plandraw/pen_table.h"
 #include "plandraw/plan_redraw.h"
+#include "plandraw/poly_fill.h"
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/quickdraw.h"
+#include "windows/view_contexts.h"
 
 namespace {
 
@@ -119,9 +126,12 @@ void BM_PlanRedrawReplay(benchmark::State& state) {
 }
 BENCHMARK(BM_PlanRedrawReplay)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// The plan in the element tables: 100k lines, then arcs, circles, fills, texts and dimensions.
+// The plan in the element tables: 100k lines, then arcs, circles, fills, texts and dimensions. Arcs,
+// circles and fills get the sizes of the replayed records; a fill is a 40 x 30 square in the gray
+// pattern.
 void BuildPlan() {
   NewElemTables();
+  InitMemoHeap();
   std::mt19937 rng(5);
   auto place = [&](ElemTypeCode type) {
     const int32_t ind = NewElemIndOfType(type);
@@ -130,10 +140,31 @@ void BuildPlan() {
     head->state = static_cast<int8_t>(1 + ind % 20);
     head->layer = 1;
     head->index = ind;
+    const Coord at{static_cast<double>(RandH(rng)), -static_cast<double>(RandV(rng))};
     if (type == kLineType) {
       auto* line = reinterpret_cast<Line*>(head);
-      line->beg = Coord{static_cast<double>(RandH(rng)), -static_cast<double>(RandV(rng))};
-      line->end = Coord{line->beg.x + 60.0, line->beg.y - 40.0};
+      line->beg = at;
+      line->end = Coord{at.x + 60.0, at.y - 40.0};
+    } else if (type == kArcType || type == kCircType) {
+      auto* arc = reinterpret_cast<Arc*>(head);
+      arc->centre = at;
+      arc->radius = type == kArcType ? 15.0 : 12.0;
+      arc->endAng = type == kArcType ? 2.0 : 0.0;
+      arc->beg = Coord{at.x + arc->radius, at.y};
+      arc->end = Coord{at.x + arc->radius * std::cos(arc->endAng), at.y + arc->radius * std::sin(arc->endAng)};
+      arc->lineType = 1;
+    } else if (type == kHatchType) {
+      auto* fill = reinterpret_cast<Hatch*>(head);
+      const Coord pts[6] = {{0.0, 0.0}, at, {at.x + 40.0, at.y}, {at.x + 40.0, at.y + 30.0}, {at.x, at.y + 30.0}, at};
+      const int32_t ends[2] = {0, 5};
+      fill->poly.poly = NewPolyMemoInd();
+      WritePolyMemoFromPtrs(fill->poly.poly, pts, ends, nullptr, 5, 1, 0);
+      fill->box = Box{at.x, at.y, at.x + 40.0, at.y + 30.0};
+      fill->poly.pen = head->state;
+      fill->poly.pen2 = head->state;
+      fill->poly.fill = kFillGray;
+      fill->poly.pointCount = 5;
+      fill->poly.contourCount = 1;
     }
   };
   for (int32_t i = 0; i < kLines; ++i) place(kLineType);
@@ -150,6 +181,10 @@ void BM_PlanRedrawFull(benchmark::State& state) {
   ResetScreenMapping();
   BuildPlan();
   InitDispLists();
+  // The drafting drawers with the line and fill drawing, the view on the world's half of the plan.
+  InstallBasicElemDrawers();
+  InstallLineTypeReplays();
+  SetShownRect(Box{0.0, -1080.0, 1920.0, 0.0});
   for (auto _ : state) {
     tb::EraseRect(&kWorld);
     PenTableScope pens;

@@ -48,7 +48,6 @@ void InstallLayerServices() {
   InstallPictReplays();
   InstallConstrDrawers();
   InstallSymbolDrawers();
-  InstallLineTypeReplays();
   InstallSnapGridSelProcs();
   SetStoryLookupProcs(StoryLookupProcs{NoteAlertIndPlain, MemberName});
   SetArcFitTolProc(PlanArcFitTol);
