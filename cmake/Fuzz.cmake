@@ -25,6 +25,10 @@ if(MX_FUZZ)
     target_compile_definitions(fuzz_${name} PRIVATE MX_FUZZ_LIBFUZZER=1 MX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     target_link_libraries(fuzz_${name} PRIVATE mxcore)
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    # Targets that start the script engine read its keyword texts from the program's resources.
+    if(TARGET mx_resources)
+      add_dependencies(fuzz_${name} mx_resources)
+    endif()
   endforeach()
 elseif(MX_BUILD_TESTS)
   add_executable(fuzz_replay ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp ${MX_FUZZ_SUPPORT} ${MX_FUZZ_TARGETS}
