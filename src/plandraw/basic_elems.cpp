@@ -903,6 +903,8 @@ void InstallBasicElemDrawers() {
   SetElemDrawer(kArcType, [](int32_t i, int16_t) { DrwArc(i); });
   SetElemDrawer(kCircType, [](int32_t i, int16_t) { DrwCirc(i); });
   SetElemDrawer(kSplineType, [](int32_t i, int16_t) { DrwSpline(i); });
-  SetElemDrawer(kHatchType, [](int32_t i, int16_t arg) { DrwHatch(i, 0, arg == kHatchAreaText); });
+  SetElemDrawer(kHatchType, [](int32_t i, int16_t arg) {
+    DrwHatch(i, (arg & kHatchFillFlag) != 0 ? 1 : 0, (arg & kHatchAreaText) != 0);
+  });
   SetPassDrawer(kGridDrawer, DrwGridPass);
 }

@@ -283,6 +283,29 @@ TEST_F(BasicElemsTest, FillsGoToThePolygonFillWithTheirTexts) {
   DrwHatch(tooMany, 0, false);
   EXPECT_EQ(InkCount(), drawn);
   EXPECT_EQ(CountStandInCalls("DrwLabel"), 2) << "labels are drawn with or without area texts";
+
+  // Through the drawer table the argument's bits choose the area text and the fill's flag, which only
+  // invalidates the area.
+  static int notes = 0;
+  notes = 0;
+  SetElemDrawer(kNoteType, [](int32_t, int16_t) { ++notes; });
+  InstallBasicElemDrawers();
+  struct Case {
+    int16_t arg;
+    bool ink;
+    int notes;
+  };
+  const Case cases[] = {{kHatchNoAreaText, true, 0},
+                        {kHatchAreaText, true, 1},
+                        {kHatchFillFlag, false, 0},
+                        {kHatchAreaText | kHatchFillFlag, false, 1}};
+  for (const Case& c : cases) {
+    Erase();
+    notes = 0;
+    DrawElem(kHatchType, good, c.arg);
+    EXPECT_EQ(InkCount() > 0, c.ink) << c.arg;
+    EXPECT_EQ(notes, c.notes) << c.arg;
+  }
 }
 
 }  // namespace
