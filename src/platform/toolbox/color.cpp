@@ -7,17 +7,24 @@
 namespace tb {
 namespace {
 
-RGBColor ClassicRGB(int32_t color) {
-  switch (color) {
-    case whiteColor: return RGBColor{0xFFFF, 0xFFFF, 0xFFFF};
-    case yellowColor: return RGBColor{0xFFFF, 0xFFFF, 0};
-    case magentaColor: return RGBColor{0xFFFF, 0, 0xFFFF};
-    case redColor: return RGBColor{0xFFFF, 0, 0};
-    case cyanColor: return RGBColor{0, 0xFFFF, 0xFFFF};
-    case greenColor: return RGBColor{0, 0xFFFF, 0};
-    case blueColor: return RGBColor{0, 0, 0xFFFF};
-    default: return RGBColor{0, 0, 0};
+// The classic colours from a table: the colour is copied out of memory, which every caller can do
+// without stalling on a value pieced together in registers and read back at once.
+struct ClassicEntry {
+  int32_t color;
+  RGBColor rgb;
+};
+constexpr ClassicEntry kClassicColors[] = {
+    {whiteColor, {0xFFFF, 0xFFFF, 0xFFFF}}, {yellowColor, {0xFFFF, 0xFFFF, 0}}, {magentaColor, {0xFFFF, 0, 0xFFFF}},
+    {redColor, {0xFFFF, 0, 0}},             {cyanColor, {0, 0xFFFF, 0xFFFF}},   {greenColor, {0, 0xFFFF, 0}},
+    {blueColor, {0, 0, 0xFFFF}},
+};
+constexpr RGBColor kClassicBlack{0, 0, 0};
+
+const RGBColor& ClassicRGB(int32_t color) {
+  for (const ClassicEntry& e : kClassicColors) {
+    if (e.color == color) return e.rgb;
   }
+  return kClassicBlack;
 }
 
 bool DeviceView(qdraw::PixView* v) {

@@ -1,5 +1,7 @@
 #include "platform/toolbox/misc.h"
 
+#include <time.h>
+
 #include <chrono>
 #include <thread>
 
@@ -10,10 +12,18 @@ bool gVirtual = false;
 uint32_t gVirtualTicks = 0;
 int32_t gBeeps = 0;
 
+// Milliseconds of the monotonic clock. The coarse clock (a few milliseconds a step, well under a
+// tick) is read without a trip through the clock hardware, which matters to the loops that poll
+// for a user break after every element they draw.
+int64_t MonotonicMs() {
+  timespec ts{};
+  if (clock_gettime(CLOCK_MONOTONIC_COARSE, &ts) != 0) clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
+}
+
 uint32_t RealTicks() {
-  using namespace std::chrono;
-  static const steady_clock::time_point start = steady_clock::now();
-  auto ms = duration_cast<milliseconds>(steady_clock::now() - start).count();
+  static const int64_t start = MonotonicMs();
+  const int64_t ms = MonotonicMs() - start;
   // Start well above zero so that "0 at load" marks of the callers are already in the past.
   return static_cast<uint32_t>(600 + ms * 60 / 1000);
 }

@@ -254,20 +254,46 @@ void SetImagePixels(const PixView& v, const IRect& clip, const uint8_t* bits, in
   }
 }
 
+bool UniformValue(int16_t mode, const Pattern& pat, uint32_t fore, uint32_t back, uint32_t* value) {
+  const uint8_t first = pat.pat[0];
+  if (first != 0x00 && first != 0xFF) return false;
+  for (uint8_t row : pat.pat) {
+    if (row != first) return false;
+  }
+  const int32_t op = mode & 7;
+  const bool bit = (first == 0xFF) != ((op & 4) != 0);
+  switch (op & 3) {
+    case 0: *value = bit ? fore : back; return true;
+    case 1: *value = fore; return bit;
+    case 3: *value = back; return bit;
+    default: return false;
+  }
+}
+
+RunFiller::RunFiller(const PixView& v, int16_t mode, const Pattern& pat, uint32_t fore, uint32_t back)
+    : v_(v), pat_(pat), op_(mode & 7), fore_(fore), back_(back), mask_(PixelMask(v.depth)) {
+  uint32_t value = 0;
+  if ((v.depth == 32 || v.depth == 8) && UniformValue(mode, pat, fore, back, &value)) {
+    // As Fill32Row and Fill8Row store it: a 32-bit pixel as a whole word, an 8-bit one as its byte.
+    Store32BE(uniform_, value);
+    uniformBytes_ = v.depth == 32 ? 4 : 1;
+  }
+}
+
+void RunFiller::FillGeneral(int32_t y, int32_t left, int32_t right) const {
+  // Patterns are aligned to the map's pixel grid: pixel (x, y) of the map uses row y & 7, bit x & 7.
+  const int32_t py = y - v_.bounds.top;
+  FillRun(v_, v_.base + static_cast<size_t>(py) * v_.rowBytes, py, left - v_.bounds.left, right - v_.bounds.left,
+          op_, pat_.pat[py & 7], fore_, back_, mask_);
+}
+
 void FillSpans(const PixView& v, const SpanSet& spans, int16_t mode, const Pattern& pat, uint32_t fore,
                uint32_t back) {
-  const int32_t op = mode & 7;
-  const uint32_t mask = PixelMask(v.depth);
-  // Patterns are aligned to the map's pixel grid: pixel (x, y) of the map uses row y & 7, bit x & 7.
+  const RunFiller filler(v, mode, pat, fore, back);
   for (const Band& b : spans.bands) {
     const int32_t* sp = spans.Spans(b);
     for (int32_t y = b.top; y < b.bottom; ++y) {
-      const int32_t py = y - v.bounds.top;
-      uint8_t* row = v.base + static_cast<size_t>(py) * v.rowBytes;
-      const uint8_t patRow = pat.pat[py & 7];
-      for (int32_t k = 0; k < b.count; ++k) {
-        FillRun(v, row, py, sp[2 * k] - v.bounds.left, sp[2 * k + 1] - v.bounds.left, op, patRow, fore, back, mask);
-      }
+      for (int32_t k = 0; k < b.count; ++k) filler.Fill(y, sp[2 * k], sp[2 * k + 1]);
     }
   }
 }

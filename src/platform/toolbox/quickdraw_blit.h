@@ -1,6 +1,8 @@
 // Writing pixel sets into pixel maps with a pattern and a transfer mode.
 #pragma once
 
+#include <cstring>
+
 #include "platform/toolbox/quickdraw_pixels.h"
 #include "platform/toolbox/quickdraw_spans.h"
 
@@ -26,6 +28,42 @@ inline uint32_t ApplyMode(int32_t op, bool bit, uint32_t dst, uint32_t fore, uin
 // pixel values of the map.
 void FillSpans(const PixView& v, const SpanSet& spans, int16_t mode, const Pattern& pat, uint32_t fore,
                uint32_t back);
+// FillSpans one run at a time, for shapes made row by row: the mode, pattern and pixel values are
+// taken once, and each run (local coordinates, already inside the map's bounds) gets what FillSpans
+// gives it. Where every pixel gets the same value at 32 or 8 bits (a solid pattern copied, or or
+// bic where it sets every bit) the run is stored in line.
+class RunFiller {
+ public:
+  RunFiller(const PixView& v, int16_t mode, const Pattern& pat, uint32_t fore, uint32_t back);
+  void Fill(int32_t y, int32_t left, int32_t right) const {
+    if (uniformBytes_ == 0) {
+      FillGeneral(y, left, right);
+      return;
+    }
+    uint8_t* p = v_.base + static_cast<size_t>(y - v_.bounds.top) * v_.rowBytes;
+    if (uniformBytes_ == 4) {
+      p += 4 * static_cast<size_t>(left - v_.bounds.left);
+      for (int32_t i = left; i < right; ++i, p += 4) std::memcpy(p, uniform_, 4);
+    } else {
+      std::memset(p + (left - v_.bounds.left), uniform_[3], static_cast<size_t>(right - left));
+    }
+  }
+
+ private:
+  void FillGeneral(int32_t y, int32_t left, int32_t right) const;
+
+  const PixView& v_;
+  const Pattern& pat_;
+  int32_t op_;
+  uint32_t fore_, back_, mask_;
+  int32_t uniformBytes_ = 0;  // 4 or 1 when every pixel gets uniform_ (the pixel's bytes in memory)
+  uint8_t uniform_[4] = {0, 0, 0, 0};
+};
+
+// The value every pixel gets when the pattern and mode give one whatever the pixel (copy of a solid
+// pattern, or and bic where the pattern sets every bit); false otherwise.
+bool UniformValue(int16_t mode, const Pattern& pat, uint32_t fore, uint32_t back, uint32_t* value);
+
 // FillSpans of one rectangle (local coordinates, already inside the map's bounds), without a span set.
 void FillRectPixels(const PixView& v, const IRect& r, int16_t mode, const Pattern& pat, uint32_t fore,
                     uint32_t back);

@@ -36,15 +36,33 @@ void PaintMode(const DrawTarget& t, const SpanSet& shape, int16_t mode, const Pa
   FillSpans(t.view, clipped, mode, pat, ForePixel(t), BackPixel(t));
 }
 
-void PaintVerb(const DrawTarget& t, const SpanSet& shape, GrafVerb verb) {
+bool VerbPen(GrafPtr port, GrafVerb verb, int16_t* mode, const Pattern** pat) {
   switch (verb) {
     case kQDGrafVerbFrame:
-    case kQDGrafVerbPaint: PaintMode(t, shape, t.port->pnMode, t.port->pnPat); break;
-    case kQDGrafVerbErase: PaintMode(t, shape, patCopy, t.port->bkPat); break;
-    case kQDGrafVerbInvert: PaintMode(t, shape, patXor, BlackPattern()); break;
-    case kQDGrafVerbFill: PaintMode(t, shape, patCopy, t.port->fillPat); break;
-    default: break;
+    case kQDGrafVerbPaint:
+      *mode = port->pnMode;
+      *pat = &port->pnPat;
+      return true;
+    case kQDGrafVerbErase:
+      *mode = patCopy;
+      *pat = &port->bkPat;
+      return true;
+    case kQDGrafVerbInvert:
+      *mode = patXor;
+      *pat = &BlackPattern();
+      return true;
+    case kQDGrafVerbFill:
+      *mode = patCopy;
+      *pat = &port->fillPat;
+      return true;
+    default: return false;
   }
+}
+
+void PaintVerb(const DrawTarget& t, const SpanSet& shape, GrafVerb verb) {
+  int16_t mode = patCopy;
+  const Pattern* pat = nullptr;
+  if (VerbPen(t.port, verb, &mode, &pat)) PaintMode(t, shape, mode, *pat);
 }
 
 SpanSet ShapeOfRect(GrafVerb verb, const Rect& r, Point penSize) {
@@ -54,13 +72,15 @@ SpanSet ShapeOfRect(GrafVerb verb, const Rect& r, Point penSize) {
 }
 
 SpanSet ShapeOfOval(GrafVerb verb, const Rect& r, Point penSize, const IRect* limit) {
-  const IRect ir = ToIRect(r);
-  SpanSet outer = OvalSpans(ir, limit);
-  if (verb != kQDGrafVerbFrame) return outer;
-  if (penSize.h <= 0 || penSize.v <= 0) return SpanSet{};
-  const IRect inner{ir.top + penSize.v, ir.left + penSize.h, ir.bottom - penSize.v, ir.right - penSize.h};
-  if (inner.Empty()) return outer;
-  return Combined(outer, OvalSpans(inner, limit), SetOp::kDiff);
+  const OvalRows rows(ToIRect(r), verb == kQDGrafVerbFrame, penSize.h, penSize.v);
+  SpanSet out;
+  if (rows.Empty()) return out;
+  IRect area = rows.Box();
+  if (limit != nullptr) area = SectIRect(area, *limit);
+  SpanBuilder b(&out);
+  int32_t spans[4];
+  for (int32_t y = area.top; y < area.bottom; ++y) b.AddRow(y, spans, rows.Row(y, area.left, area.right, spans));
+  return out;
 }
 
 SpanSet ShapeOfRRect(GrafVerb verb, const Rect& r, int16_t ow, int16_t oh, Point penSize, const IRect* limit) {

@@ -31,6 +31,10 @@ uint32_t ForePixel(const DrawTarget& t);
 uint32_t BackPixel(const DrawTarget& t);
 // Clips the shape and fills it with the pattern in the mode.
 void PaintMode(const DrawTarget& t, const SpanSet& shape, int16_t mode, const Pattern& pat);
+// The mode and pattern a verb draws with: the pen's for frame and paint, the background pattern
+// copied for erase, black in XOR for invert, the fill pattern copied for fill. False for an unknown
+// verb.
+bool VerbPen(GrafPtr port, GrafVerb verb, int16_t* mode, const Pattern** pat);
 // Clips the shape and draws it as the verb asks: frame and paint with the pen's pattern and mode,
 // erase with the background pattern, invert every colour bit, fill with the port's fill pattern.
 void PaintVerb(const DrawTarget& t, const SpanSet& shape, GrafVerb verb);
@@ -59,6 +63,9 @@ SpanSet FrameOfRgn(const SpanSet& rgn, Point penSize);
 // pixels written straight into the map. False when they do not apply (the caller then takes the
 // general way).
 bool FastRectVerb(GrafPtr port, GrafVerb verb, const Rect& r);  // paint, erase, invert and fill
-bool FastLine(GrafPtr port, Point from, Point to);                // a pen of one pixel
+bool FastLine(GrafPtr port, Point from, Point to);
+// An oval in any verb, or the wedge of it from startAngle through arcAngle degrees (a whole oval
+// is the wedge of 360 degrees).
+bool FastOvalVerb(GrafPtr port, GrafVerb verb, const Rect& r, int32_t startAngle, int32_t arcAngle);
 
 }  // namespace tb::qdraw

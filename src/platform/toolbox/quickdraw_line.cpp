@@ -1,5 +1,5 @@
-// Lines drawn with a rectangular pen (one-pixel pens straight into a port clipped to a rectangle),
-// and odd-even polygon fills.
+// Lines drawn with a rectangular pen (straight into the map when the port's clip is a rectangle,
+// clipped once per line), and odd-even polygon fills.
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -12,174 +12,199 @@
 namespace tb::qdraw {
 namespace {
 
-struct Run {
-  int64_t a, b;  // first and last pixel column of the line on one row
+// The pixels of a line with a one-pixel pen, walked from a fixed end so that a line and its reverse
+// cover the same pixels: the end with the smaller coordinate along the longer (major) axis. Pixel k
+// (0 .. major) lies k steps along the major axis from there and Minor(k) steps along the minor axis,
+// Minor(k) = floor((2 k minor + major) / (2 major)), which moves by at most one a step.
+struct LineWalk {
+  int32_t h1, v1;        // the first pixel
+  int64_t major, minor;  // the lengths along the longer and the shorter axis
+  bool shallow;          // the major axis is horizontal
+  int32_t sMinor;        // the step along the minor axis: +1 or -1
+
+  LineWalk(int32_t ha, int32_t va, int32_t hb, int32_t vb) {
+    const int64_t dx = std::llabs(int64_t{hb} - ha), dy = std::llabs(int64_t{vb} - va);
+    shallow = dx >= dy;
+    if ((shallow && hb < ha) || (!shallow && vb < va)) {
+      std::swap(ha, hb);
+      std::swap(va, vb);
+    }
+    h1 = ha;
+    v1 = va;
+    major = shallow ? dx : dy;
+    minor = shallow ? dy : dx;
+    sMinor = (shallow ? vb >= va : hb >= ha) ? 1 : -1;
+  }
+
+  int64_t Minor(int64_t k) const { return major == 0 ? 0 : FloorDiv(2 * k * minor + major, 2 * major); }
+  // The first k with Minor(k) >= m; major + 1 when there is none.
+  int64_t FirstWithMinor(int64_t m) const {
+    if (m <= 0) return 0;
+    if (m > minor) return major + 1;
+    return CeilDiv(2 * major * m - major, 2 * minor);
+  }
+  int64_t X(int64_t k) const { return shallow ? h1 + k : h1 + sMinor * Minor(k); }
+  int64_t Y(int64_t k) const { return shallow ? v1 + sMinor * Minor(k) : v1 + k; }
+
+  // The steps whose pixels lie inside r: k0 .. k1. False when there are none.
+  bool ClipTo(const IRect& r, int64_t* k0, int64_t* k1) const {
+    const int64_t majorLo = shallow ? r.left - int64_t{h1} : r.top - int64_t{v1};
+    const int64_t majorHi = shallow ? r.right - 1 - int64_t{h1} : r.bottom - 1 - int64_t{v1};
+    const int64_t first = shallow ? v1 : h1;
+    const int64_t lo = shallow ? r.top : r.left, hi = shallow ? int64_t{r.bottom} - 1 : int64_t{r.right} - 1;
+    int64_t mLo = sMinor > 0 ? lo - first : first - hi;
+    int64_t mHi = sMinor > 0 ? hi - first : first - lo;
+    mLo = std::max<int64_t>(mLo, 0);
+    mHi = std::min(mHi, minor);
+    if (mLo > mHi) return false;
+    *k0 = std::max({int64_t{0}, majorLo, FirstWithMinor(mLo)});
+    *k1 = std::min({major, majorHi, FirstWithMinor(mHi + 1) - 1});
+    return *k0 <= *k1;
+  }
+
+  // Calls put(x, y) for the pixels k0 .. k1 in turn, with the divisions done as a running remainder.
+  template <typename Put>
+  void Walk(int64_t k0, int64_t k1, Put put) const {
+    const int64_t m0 = Minor(k0);
+    int32_t rem = static_cast<int32_t>(2 * k0 * minor + major - 2 * major * m0);
+    const auto twoMajor = static_cast<int32_t>(2 * major), twoMinor = static_cast<int32_t>(2 * minor);
+    auto a = static_cast<int32_t>((shallow ? h1 : v1) + k0);
+    auto b = static_cast<int32_t>((shallow ? v1 : h1) + sMinor * m0);
+    for (int64_t k = k0; k <= k1; ++k, ++a) {
+      if (shallow) {
+        put(a, b);
+      } else {
+        put(b, a);
+      }
+      rem += twoMinor;
+      if (rem >= twoMajor) {
+        rem -= twoMajor;
+        b += sMinor;
+      }
+    }
+  }
 };
+
+// The rows of a line drawn with a penW x penH pen (the pen hangs below and to the right of each
+// pixel of the one-pixel line), in increasing order: emit(y, left, right) for each row, cut to limit
+// when one is given.
+template <typename Emit>
+void LineRows(int32_t h1, int32_t v1, int32_t h2, int32_t v2, int32_t penW, int32_t penH, const IRect* limit,
+              Emit emit) {
+  if (penW <= 0 || penH <= 0) return;
+  const LineWalk w(h1, v1, h2, v2);
+  // Only the pixels whose pen reaches into the limit give rows inside it.
+  int64_t k0 = 0, k1 = w.major;
+  if (limit != nullptr) {
+    const IRect reach{limit->top - penH + 1, limit->left - penW + 1, limit->bottom, limit->right};
+    if (!w.ClipTo(reach, &k0, &k1)) return;
+  }
+  int64_t y0 = std::min(w.Y(k0), w.Y(k1)), y1 = std::max(w.Y(k0), w.Y(k1)) + penH;
+  if (limit != nullptr) {
+    y0 = std::max<int64_t>(y0, limit->top);
+    y1 = std::min<int64_t>(y1, limit->bottom);
+  }
+  // Rows of the one-pixel line by index i = 0 .. n - 1 from its first pixel; row i is v1 + sy * i.
+  const int64_t n = (w.shallow ? w.minor : w.major) + 1;
+  const int64_t sy = w.shallow ? w.sMinor : 1;
+  // The columns of the one-pixel line on its row i: [*a, *b].
+  auto run = [&w](int64_t i, int64_t* a, int64_t* b) {
+    if (w.shallow) {
+      *a = w.h1 + w.FirstWithMinor(i);
+      *b = w.h1 + w.FirstWithMinor(i + 1) - 1;
+    } else {
+      *a = *b = w.X(i);
+    }
+  };
+  for (int64_t y = y0; y < y1; ++y) {
+    // Rows of the line whose pen reaches row y: those from y - penH + 1 to y.
+    const int64_t lo = y - penH + 1, hi = y;
+    int64_t ilo = sy > 0 ? lo - w.v1 : w.v1 - hi;
+    int64_t ihi = sy > 0 ? hi - w.v1 : w.v1 - lo;
+    ilo = std::max<int64_t>(ilo, 0);
+    ihi = std::min<int64_t>(ihi, n - 1);
+    if (ilo > ihi) continue;
+    // Columns move monotonically along the line, so the ends of the window hold the extremes.
+    int64_t la, lb, ha, hb;
+    run(ilo, &la, &lb);
+    run(ihi, &ha, &hb);
+    int64_t l = std::min(la, ha), r = std::max(lb, hb) + penW;
+    if (limit != nullptr) {
+      l = std::max<int64_t>(l, limit->left);
+      r = std::min<int64_t>(r, limit->right);
+    }
+    if (l < r) emit(static_cast<int32_t>(y), Clamp32(l), Clamp32(r));
+  }
+}
 
 }  // namespace
 
 SpanSet LineSpans(int32_t h1, int32_t v1, int32_t h2, int32_t v2, int32_t penW, int32_t penH,
                   const IRect* limit) {
   SpanSet out;
-  if (penW <= 0 || penH <= 0) return out;
-  const int64_t dx = std::llabs(int64_t{h2} - h1), dy = std::llabs(int64_t{v2} - v1);
-  // Walk from a fixed end so that a line and its reverse cover the same pixels: the end with the
-  // smaller coordinate along the longer axis.
-  const bool shallow = dx >= dy;
-  if ((shallow && h2 < h1) || (!shallow && v2 < v1)) {
-    std::swap(h1, h2);
-    std::swap(v1, v2);
-  }
-  const int64_t sy = v2 >= v1 ? 1 : -1;
-  const int64_t sx = h2 >= h1 ? 1 : -1;
-  // One run per row touched by the line; row index i is row v1 + sy * i.
-  std::vector<Run> runs(static_cast<size_t>(dy + 1), Run{INT64_MAX, INT64_MIN});
-  if (shallow) {
-    for (int64_t k = 0; k <= dx; ++k) {
-      const int64_t j = dx == 0 ? 0 : FloorDiv(2 * k * dy + dx, 2 * dx);
-      const int64_t x = h1 + k;
-      Run& r = runs[static_cast<size_t>(j)];
-      r.a = std::min(r.a, x);
-      r.b = std::max(r.b, x);
-    }
-  } else {
-    for (int64_t k = 0; k <= dy; ++k) {
-      const int64_t x = h1 + sx * FloorDiv(2 * k * dx + dy, 2 * dy);
-      runs[static_cast<size_t>(k)] = Run{x, x};
-    }
-  }
-  const int64_t n = dy + 1;
-  const int64_t vMin = std::min(v1, v2);
-  int64_t y0 = vMin, y1 = int64_t{std::max(v1, v2)} + penH;
-  if (limit != nullptr) {
-    y0 = std::max<int64_t>(y0, limit->top);
-    y1 = std::min<int64_t>(y1, limit->bottom);
-  }
   SpanBuilder b(&out);
-  for (int64_t y = y0; y < y1; ++y) {
-    // Rows of the line whose pen reaches row y: those from y - penH + 1 to y.
-    int64_t lo = y - penH + 1, hi = y;
-    int64_t ilo, ihi;
-    if (sy > 0) {
-      ilo = lo - v1;
-      ihi = hi - v1;
-    } else {
-      ilo = v1 - hi;
-      ihi = v1 - lo;
-    }
-    ilo = std::max<int64_t>(ilo, 0);
-    ihi = std::min<int64_t>(ihi, n - 1);
-    if (ilo > ihi) continue;
-    // Columns move monotonically along the line, so the ends of the window hold the extremes.
-    const Run& ra = runs[static_cast<size_t>(ilo)];
-    const Run& rb = runs[static_cast<size_t>(ihi)];
-    int64_t l = std::min(ra.a, rb.a), r = std::max(ra.b, rb.b) + penW;
-    if (limit != nullptr) {
-      l = std::max<int64_t>(l, limit->left);
-      r = std::min<int64_t>(r, limit->right);
-    }
-    if (l < r) b.AddRowSpan(static_cast<int32_t>(y), Clamp32(l), Clamp32(r));
-  }
+  LineRows(h1, v1, h2, v2, penW, penH, limit, [&b](int32_t y, int32_t l, int32_t r) { b.AddRowSpan(y, l, r); });
   return out;
 }
 
 namespace {
 
-// Walks the pixels LineSpans gives a one-pixel pen, from the same fixed end, with the divisions
-// done as running remainders; put(x, y) gets each.
-template <typename Put>
-void WalkLine(int32_t h1, int32_t v1, int32_t h2, int32_t v2, Put put) {
-  const int32_t dx = std::abs(h2 - h1), dy = std::abs(v2 - v1);
-  const bool shallow = dx >= dy;
-  if ((shallow && h2 < h1) || (!shallow && v2 < v1)) {
-    std::swap(h1, h2);
-    std::swap(v1, v2);
-  }
-  if (shallow) {
-    // Row step j = floor((2 k dy + dx) / (2 dx)).
-    const int32_t sy = v2 >= v1 ? 1 : -1;
-    int32_t y = v1, rem = dx;
-    for (int32_t k = 0; k <= dx; ++k) {
-      put(h1 + k, y);
-      rem += 2 * dy;
-      if (rem >= 2 * dx) {
-        rem -= 2 * dx;
-        y += sy;
-      }
-    }
-  } else {
-    // Column step i = floor((2 k dx + dy) / (2 dy)).
-    const int32_t sx = h2 >= h1 ? 1 : -1;
-    int32_t x = h1, rem = dy;
-    for (int32_t k = 0; k <= dy; ++k) {
-      put(x, v1 + k);
-      rem += 2 * dx;
-      if (rem >= 2 * dy) {
-        rem -= 2 * dy;
-        x += sx;
-      }
-    }
-  }
-}
-
-// The value every pixel of a line gets when the pattern and mode give one whatever the pixel
-// (copy of a solid pattern, or and bic where the pattern sets every bit); false otherwise.
-bool UniformValue(int16_t mode, const Pattern& pat, uint32_t fore, uint32_t back, uint32_t* value) {
-  const uint8_t first = pat.pat[0];
-  if (first != 0x00 && first != 0xFF) return false;
-  for (uint8_t row : pat.pat) {
-    if (row != first) return false;
-  }
-  const int32_t op = mode & 7;
-  const bool bit = (first == 0xFF) != ((op & 4) != 0);
-  switch (op & 3) {
-    case 0: *value = bit ? fore : back; return true;
-    case 1: *value = fore; return bit;
-    case 3: *value = back; return bit;
-    default: return false;
+// Writes the same bytes into the pixels k0 .. k1 of the walk, stepping through the map by offsets
+// (a pixel of `size` bytes, a row of rowBytes).
+template <size_t size>
+void StoreAlong(const LineWalk& w, const PixView& v, int64_t k0, int64_t k1, const uint8_t* bytes) {
+  const int64_t m0 = w.Minor(k0);
+  int32_t rem = static_cast<int32_t>(2 * k0 * w.minor + w.major - 2 * w.major * m0);
+  const auto twoMajor = static_cast<int32_t>(2 * w.major), twoMinor = static_cast<int32_t>(2 * w.minor);
+  const auto pixel = static_cast<ptrdiff_t>(size), row = static_cast<ptrdiff_t>(v.rowBytes);
+  const ptrdiff_t stepMajor = w.shallow ? pixel : row;
+  const ptrdiff_t stepMinor = (w.shallow ? row : pixel) * w.sMinor;
+  ptrdiff_t at = static_cast<ptrdiff_t>(w.Y(k0) - v.bounds.top) * row + static_cast<ptrdiff_t>(w.X(k0) - v.bounds.left) * pixel;
+  for (int64_t k = k0; k <= k1; ++k) {
+    std::memcpy(v.base + at, bytes, size);
+    // Branch-free: the minor steps of a slanted line come too irregularly to be predicted.
+    rem += twoMinor;
+    const bool carry = rem >= twoMajor;
+    rem -= carry ? twoMajor : 0;
+    at += stepMajor + (carry ? stepMinor : 0);
   }
 }
 
 }  // namespace
 
 bool FastLine(GrafPtr port, Point from, Point to) {
-  if (port->pnSize.h != 1 || port->pnSize.v != 1) return false;
   PixView v;
   IRect clip;
   if (!ViewOfPort(port, &v) || !RectClipOfPort(port, v, &clip)) return false;
-  if (clip.Empty()) return true;
+  const int32_t penW = port->pnSize.h, penH = port->pnSize.v;
+  if (clip.Empty() || penW <= 0 || penH <= 0) return true;
   uint32_t fore = 0, back = 0;
   CachedPenPixels(v, port->rgbFgColor, port->rgbBkColor, &fore, &back);
-  const IRect box{std::min(from.v, to.v), std::min(from.h, to.h), std::max(from.v, to.v) + 1,
-                  std::max(from.h, to.h) + 1};
-  const bool inside = box.left >= clip.left && box.right <= clip.right && box.top >= clip.top &&
-                      box.bottom <= clip.bottom;
-  auto in = [&](int32_t x, int32_t y) {
-    return inside || (x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom);
-  };
+  if (penW != 1 || penH != 1) {
+    const RunFiller filler(v, port->pnMode, port->pnPat, fore, back);
+    LineRows(from.h, from.v, to.h, to.v, penW, penH, &clip,
+             [&filler](int32_t y, int32_t l, int32_t r) { filler.Fill(y, l, r); });
+    return true;
+  }
+  const LineWalk w(from.h, from.v, to.h, to.v);
+  int64_t k0, k1;
+  if (!w.ClipTo(clip, &k0, &k1)) return true;
   uint32_t value = 0;
   if ((v.depth == 32 || v.depth == 8) && UniformValue(port->pnMode, port->pnPat, fore, back, &value)) {
     // One value for every pixel, stored as FillSpans stores it (a 32-bit pixel as a whole word).
-    const int32_t left = v.bounds.left, top = v.bounds.top;
+    uint8_t bytes[4];
+    Store32BE(bytes, value);
     if (v.depth == 32) {
-      uint8_t word[4];
-      Store32BE(word, value);
-      WalkLine(from.h, from.v, to.h, to.v, [&](int32_t x, int32_t y) {
-        if (in(x, y)) std::memcpy(v.base + static_cast<size_t>(y - top) * v.rowBytes + 4 * static_cast<size_t>(x - left), word, 4);
-      });
+      StoreAlong<4>(w, v, k0, k1, bytes);
     } else {
-      const auto byte = static_cast<uint8_t>(value);
-      WalkLine(from.h, from.v, to.h, to.v, [&](int32_t x, int32_t y) {
-        if (in(x, y)) v.base[static_cast<size_t>(y - top) * v.rowBytes + static_cast<size_t>(x - left)] = byte;
-      });
+      StoreAlong<1>(w, v, k0, k1, bytes + 3);
     }
     return true;
   }
   constexpr int32_t kBatch = 256;
   int32_t xy[2 * kBatch];
   int32_t n = 0;
-  WalkLine(from.h, from.v, to.h, to.v, [&](int32_t x, int32_t y) {
-    if (!in(x, y)) return;
+  w.Walk(k0, k1, [&](int32_t x, int32_t y) {
     xy[2 * n] = x;
     xy[2 * n + 1] = y;
     if (++n == kBatch) {

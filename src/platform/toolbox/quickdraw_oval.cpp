@@ -1,7 +1,13 @@
-// Rectangle frames, ovals, rounded rectangles and arc wedges.
+// Rectangle frames, ovals, rounded rectangles and arc wedges; ovals and arcs drawn row by row
+// straight into a port whose clip is a rectangle.
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
+#include "platform/toolbox/quickdraw_blit.h"
+#include "platform/toolbox/quickdraw_draw.h"
 #include "platform/toolbox/quickdraw_raster.h"
 
 namespace tb::qdraw {
@@ -17,16 +23,76 @@ int64_t MaxHalfWidth(I128 q, I128 hh) {
   return m;
 }
 
-// The pixels of row y of the oval inscribed in r: [*left, *right). Empty when left >= right.
-void OvalRow(const IRect& r, int32_t y, int64_t* left, int64_t* right) {
-  const int64_t w = int64_t{r.right} - r.left, h = int64_t{r.bottom} - r.top;
-  const int64_t dy2 = 2 * int64_t{y} + 1 - (int64_t{r.top} + r.bottom);
+// The same in 64 bits, for ovals whose sides are below 2^15 (q and every product below 2^62).
+int64_t MaxHalfWidth64(int64_t q, int64_t hh) {
+  auto m = static_cast<int64_t>(std::sqrt(static_cast<double>(q) / static_cast<double>(hh)));
+  while (m > 0 && m * m * hh > q) --m;
+  while ((m + 1) * (m + 1) * hh <= q) ++m;
+  return m;
+}
+
+// The largest m with m*m*h*h <= w*w*(h*h - dy2*dy2): pixels whose centres lie within m/2 of the
+// middle of a row of an oval w wide and h high, dy2 being twice the row centre's offset from the
+// oval's middle. -1 for a row outside the oval.
+int64_t HalfWidthOfRow(int64_t w, int64_t h, int64_t dy2) {
+  if (w < 32768 && h < 32768 && dy2 > -32768 && dy2 < 32768) {
+    const int64_t q = w * w * (h * h - dy2 * dy2);
+    return q < 0 ? -1 : MaxHalfWidth64(q, h * h);
+  }
   const I128 q = I128{w} * w * (I128{h} * h - I128{dy2} * dy2);
-  if (q < 0) {
+  return q < 0 ? -1 : MaxHalfWidth(q, I128{h} * h);
+}
+
+// The half widths of the rows of ovals of the sizes drawn last, by row counted from the nearer of
+// the top and bottom: plans draw many circles of one size, and each row costs a square root.
+// Tables are filled as rows are asked for.
+constexpr int64_t kUnknownWidth = INT64_MIN;
+constexpr int64_t kMaxTableRows = 4096;
+
+}  // namespace
+
+struct HalfWidthTable {
+  int64_t w = -1, h = -1;
+  std::vector<int64_t> m;
+};
+
+namespace {
+
+HalfWidthTable gTables[16];
+size_t gNextTable = 0;
+
+HalfWidthTable* TableOf(int64_t w, int64_t h) {
+  for (HalfWidthTable& t : gTables) {
+    if (t.w == w && t.h == h) return &t;
+  }
+  HalfWidthTable& t = gTables[gNextTable];
+  gNextTable = (gNextTable + 1) % std::size(gTables);
+  t.w = w;
+  t.h = h;
+  t.m.assign(static_cast<size_t>((h + 1) / 2), kUnknownWidth);
+  return &t;
+}
+
+// The pixels of row y of the oval inscribed in r: [*left, *right). Empty when left >= right.
+// *table caches the table of the oval's size between calls (nil to look it up).
+void OvalRow(const IRect& r, int32_t y, int64_t* left, int64_t* right, HalfWidthTable** table = nullptr) {
+  const int64_t w = int64_t{r.right} - r.left, h = int64_t{r.bottom} - r.top;
+  const int64_t j = std::min(int64_t{y} - r.top, int64_t{r.bottom} - 1 - y);
+  int64_t m;
+  if (j >= 0 && h <= kMaxTableRows) {
+    HalfWidthTable* t = table != nullptr ? *table : nullptr;
+    if (t == nullptr || t->w != w || t->h != h) t = TableOf(w, h);
+    if (table != nullptr) *table = t;
+    int64_t& slot = t->m[static_cast<size_t>(j)];
+    if (slot == kUnknownWidth) slot = HalfWidthOfRow(w, h, 2 * j + 1 - h);
+    m = slot;
+  } else {
+    m = HalfWidthOfRow(w, h, 2 * int64_t{y} + 1 - (int64_t{r.top} + r.bottom));
+  }
+  if (m < 0) {
     *left = *right = 0;
     return;
   }
-  const int64_t m = MaxHalfWidth(q, I128{h} * h);
   const int64_t sum = int64_t{r.left} + r.right;
   // Pixel x is inside when |2x + 1 - sum| <= m.
   *left = CeilDiv(sum - m - 1, 2);
@@ -133,52 +199,118 @@ SpanSet RoundRectSpans(const IRect& r, int32_t ovalW, int32_t ovalH, const IRect
   return out;
 }
 
-SpanSet ArcWedge(const SpanSet& shape, const IRect& r, int32_t startAngle, int32_t arcAngle) {
-  if (arcAngle >= 360 || arcAngle <= -360) return shape;
-  if (arcAngle == 0 || shape.Empty() || r.Empty()) return SpanSet{};
+OvalRows::OvalRows(const IRect& r, bool frame, int32_t penW, int32_t penH)
+    : outer_(r), inner_{0, 0, 0, 0}, empty_(r.Empty()), hasInner_(false) {
+  if (empty_ || !frame) return;
+  if (penW <= 0 || penH <= 0) {
+    empty_ = true;
+    return;
+  }
+  const IRect inner{r.top + penH, r.left + penW, r.bottom - penH, r.right - penW};
+  if (inner.Empty()) return;
+  inner_ = inner;
+  hasInner_ = true;
+}
+
+int32_t OvalRows::Row(int32_t y, int32_t left, int32_t right, int32_t* spans) const {
+  if (empty_ || y < outer_.top || y >= outer_.bottom) return 0;
+  int64_t l, r;
+  OvalRow(outer_, y, &l, &r, &outerRows_);
+  int64_t parts[4] = {l, r, r, r};
+  if (hasInner_ && y >= inner_.top && y < inner_.bottom) {
+    int64_t il, ir;
+    OvalRow(inner_, y, &il, &ir, &innerRows_);
+    if (il < ir) {
+      // The row of the oval less the row of the inset oval.
+      parts[1] = std::min(r, il);
+      parts[2] = std::max(l, ir);
+    }
+  }
+  int32_t n = 0;
+  for (int k = 0; k < 4; k += 2) {
+    const int64_t a = std::max<int64_t>(parts[k], left), b = std::min<int64_t>(parts[k + 1], right);
+    if (a < b) {
+      spans[2 * n] = Clamp32(a);
+      spans[2 * n + 1] = Clamp32(b);
+      ++n;
+    }
+  }
+  return n;
+}
+
+ArcWedgeTest::ArcWedgeTest(const IRect& r, int32_t startAngle, int32_t arcAngle) {
+  if (arcAngle >= 360 || arcAngle <= -360) {
+    all_ = true;
+    return;
+  }
+  if (arcAngle == 0 || r.Empty()) {
+    none_ = true;
+    return;
+  }
   int32_t start = startAngle, arc = arcAngle;
   if (arc < 0) {
     start += arc;
     arc = -arc;
   }
-  double s1, c1, s2, c2;
-  DegSinCos(start, &s1, &c1);
-  DegSinCos(start + arc, &s2, &c2);
-  const double w = static_cast<double>(int64_t{r.right} - r.left);
-  const double h = static_cast<double>(int64_t{r.bottom} - r.top);
-  const int64_t sumX = int64_t{r.left} + r.right, sumY = int64_t{r.top} + r.bottom;
-  // A pixel centre, taken relative to the oval's centre and squashed to a square, lies clockwise of
-  // the direction (sin a, -cos a) when s*py + c*px > 0.
-  auto inside = [&](int64_t x, int64_t y) {
-    const double px = static_cast<double>(2 * x + 1 - sumX) * h;
-    const double py = static_cast<double>(2 * y + 1 - sumY) * w;
-    const double k1 = s1 * py + c1 * px;
-    const double k2 = s2 * py + c2 * px;
-    if (arc <= 180) return k1 >= 0 && k2 <= 0;
-    return !(k2 > 0 && k1 < 0);
-  };
+  narrow_ = arc <= 180;
+  DegSinCos(start, &s1_, &c1_);
+  DegSinCos(start + arc, &s2_, &c2_);
+  w_ = static_cast<double>(int64_t{r.right} - r.left);
+  h_ = static_cast<double>(int64_t{r.bottom} - r.top);
+  sumX_ = int64_t{r.left} + r.right;
+  sumY_ = int64_t{r.top} + r.bottom;
+}
+
+SpanSet ArcWedge(const SpanSet& shape, const IRect& r, int32_t startAngle, int32_t arcAngle) {
+  const ArcWedgeTest wedge(r, startAngle, arcAngle);
+  if (wedge.All()) return shape;
+  if (wedge.None() || shape.Empty()) return SpanSet{};
   SpanSet out;
   SpanBuilder b(&out);
   std::vector<int32_t> row;
   for (const Band& band : shape.bands) {
+    const int32_t* sp = shape.Spans(band);
     for (int32_t y = band.top; y < band.bottom; ++y) {
       row.clear();
-      const int32_t* sp = shape.Spans(band);
       for (int32_t k = 0; k < band.count; ++k) {
-        bool in = false;
-        for (int32_t x = sp[2 * k]; x < sp[2 * k + 1]; ++x) {
-          bool now = inside(x, y);
-          if (now != in) {
-            row.push_back(x);
-            in = now;
-          }
-        }
-        if (in) row.push_back(sp[2 * k + 1]);
+        wedge.Cut(y, sp[2 * k], sp[2 * k + 1], [&row](int32_t l, int32_t rr) {
+          row.push_back(l);
+          row.push_back(rr);
+        });
       }
       b.AddRow(y, row.data(), static_cast<int32_t>(row.size() / 2));
     }
   }
   return out;
+}
+
+bool FastOvalVerb(GrafPtr port, GrafVerb verb, const Rect& r, int32_t startAngle, int32_t arcAngle) {
+  int16_t mode = patCopy;
+  const Pattern* pat = nullptr;
+  PixView v;
+  IRect clip;
+  if (!VerbPen(port, verb, &mode, &pat) || !ViewOfPort(port, &v) || !RectClipOfPort(port, v, &clip)) return false;
+  const IRect box = ToIRect(r);
+  const OvalRows rows(box, verb == kQDGrafVerbFrame, port->pnSize.h, port->pnSize.v);
+  const IRect area = SectIRect(box, clip);
+  if (rows.Empty() || area.Empty()) return true;
+  const ArcWedgeTest wedge(box, startAngle, arcAngle);
+  if (wedge.None()) return true;
+  uint32_t fore = 0, back = 0;
+  CachedPenPixels(v, port->rgbFgColor, port->rgbBkColor, &fore, &back);
+  const RunFiller filler(v, mode, *pat, fore, back);
+  int32_t spans[4];
+  for (int32_t y = area.top; y < area.bottom; ++y) {
+    const int32_t n = rows.Row(y, area.left, area.right, spans);
+    for (int32_t k = 0; k < n; ++k) {
+      if (wedge.All()) {
+        filler.Fill(y, spans[2 * k], spans[2 * k + 1]);
+      } else {
+        wedge.Cut(y, spans[2 * k], spans[2 * k + 1], [&](int32_t left, int32_t right) { filler.Fill(y, left, right); });
+      }
+    }
+  }
+  return true;
 }
 
 }  // namespace tb::qdraw

@@ -41,19 +41,7 @@ bool FastRectVerb(GrafPtr port, GrafVerb verb, const Rect& r) {
   if (area.Empty()) return true;
   int16_t mode = patCopy;
   const Pattern* pat = nullptr;
-  switch (verb) {
-    case kQDGrafVerbPaint:
-      mode = port->pnMode;
-      pat = &port->pnPat;
-      break;
-    case kQDGrafVerbErase: pat = &port->bkPat; break;
-    case kQDGrafVerbInvert:
-      mode = patXor;
-      pat = &BlackPattern();
-      break;
-    case kQDGrafVerbFill: pat = &port->fillPat; break;
-    default: return false;
-  }
+  if (verb == kQDGrafVerbFrame || !VerbPen(port, verb, &mode, &pat)) return false;
   uint32_t fore = 0, back = 0;
   CachedPenPixels(v, port->rgbFgColor, port->rgbBkColor, &fore, &back);
   FillRectPixels(v, area, mode, *pat, fore, back);

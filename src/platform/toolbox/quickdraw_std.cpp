@@ -51,7 +51,7 @@ void StdOval(GrafVerb verb, const Rect* r) {
   if (verb == kQDGrafVerbFrame && qdraw::IsRecordingRgn(port)) {
     qdraw::RecordRgnShape(port, qdraw::OvalSpans(qdraw::ToIRect(*r), nullptr));
   }
-  if (!PenShows(port, verb)) return;
+  if (!PenShows(port, verb) || qdraw::FastOvalVerb(port, verb, *r, 0, 360)) return;
   DrawTarget t;
   if (!qdraw::BeginDraw(port, &t)) return;
   qdraw::PaintVerb(t, qdraw::ShapeOfOval(verb, *r, port->pnSize, &t.limit), verb);
@@ -72,7 +72,7 @@ void StdRRect(GrafVerb verb, const Rect* r, int16_t ovalWidth, int16_t ovalHeigh
 void StdArc(GrafVerb verb, const Rect* r, int16_t startAngle, int16_t arcAngle) {
   GrafPtr port = qd.thePort;
   if (port == nullptr || r == nullptr) return;
-  if (!PenShows(port, verb)) return;
+  if (!PenShows(port, verb) || qdraw::FastOvalVerb(port, verb, *r, startAngle, arcAngle)) return;
   DrawTarget t;
   if (!qdraw::BeginDraw(port, &t)) return;
   SpanSet shape = qdraw::ShapeOfOval(verb, *r, port->pnSize, &t.limit);
