@@ -1,7 +1,7 @@
 // QuickDraw hot paths: filling the screen (against a plain memset of the same bytes), lines,
 // polygons, region unions and text; short lines, small fills and a line of text at 32 and 8 bits
 // beside plain loops that write the same pixels (a Bresenham loop, a row loop, cached glyph bitmaps
-// blitted one by one).
+// blitted one by one); framed circles and arcs, and lines of a wide pen.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -317,5 +317,51 @@ void BM_GlyphBlitLoop60(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 60);
 }
 BENCHMARK(BM_GlyphBlitLoop60)->Arg(32)->Arg(8);
+
+// Framed circles 25 pixels across and 115-degree arcs of circles 31 across (a one-pixel pen),
+// scattered over the canvas as the symbols of a plan draw them, and lines of a 3-pixel pen.
+std::vector<tb::Rect> ScatteredBoxes(int16_t size) {
+  std::mt19937 rng(3);
+  std::vector<tb::Rect> boxes(1024);
+  for (tb::Rect& r : boxes) {
+    const auto h = static_cast<int16_t>(rng() % 990), v = static_cast<int16_t>(rng() % 730);
+    r = tb::Rect{v, h, static_cast<int16_t>(v + size), static_cast<int16_t>(h + size)};
+  }
+  return boxes;
+}
+
+void BM_FrameOval(benchmark::State& state) {
+  Canvas c(static_cast<int>(state.range(0)));
+  const std::vector<tb::Rect> boxes = ScatteredBoxes(25);
+  size_t i = 0;
+  for (auto _ : state) tb::FrameOval(&boxes[i++ % boxes.size()]);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_FrameOval)->Arg(32)->Arg(8);
+
+void BM_FrameArc(benchmark::State& state) {
+  Canvas c(static_cast<int>(state.range(0)));
+  const std::vector<tb::Rect> boxes = ScatteredBoxes(31);
+  size_t i = 0;
+  for (auto _ : state) {
+    const auto start = static_cast<int16_t>(i * 37 % 360);
+    tb::FrameArc(&boxes[i++ % boxes.size()], start, 115);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_FrameArc)->Arg(32)->Arg(8);
+
+void BM_WidePenLine(benchmark::State& state) {
+  Canvas c(static_cast<int>(state.range(0)));
+  tb::PenSize(3, 3);
+  int y = 0;
+  for (auto _ : state) {
+    tb::MoveTo(100, static_cast<int16_t>(y));
+    tb::LineTo(200, static_cast<int16_t>(y + 37));
+    y = y >= 700 ? 0 : y + 1;
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_WidePenLine)->Arg(32)->Arg(8);
 
 }  // namespace

@@ -21,6 +21,7 @@ constexpr ClassicEntry kClassicColors[] = {
 constexpr RGBColor kClassicBlack{0, 0, 0};
 
 const RGBColor& ClassicRGB(int32_t color) {
+  if (color == blackColor) return kClassicBlack;
   for (const ClassicEntry& e : kClassicColors) {
     if (e.color == color) return e.rgb;
   }

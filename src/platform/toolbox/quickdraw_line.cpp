@@ -164,9 +164,9 @@ void StoreAlong(const LineWalk& w, const PixView& v, int64_t k0, int64_t k1, con
     std::memcpy(v.base + at, bytes, size);
     // Branch-free: the minor steps of a slanted line come too irregularly to be predicted.
     rem += twoMinor;
-    const bool carry = rem >= twoMajor;
-    rem -= carry ? twoMajor : 0;
-    at += stepMajor + (carry ? stepMinor : 0);
+    const int32_t carry = -static_cast<int32_t>(rem >= twoMajor);  // all ones on a minor step
+    rem -= twoMajor & carry;
+    at += stepMajor + (stepMinor & static_cast<ptrdiff_t>(carry));
   }
 }
 

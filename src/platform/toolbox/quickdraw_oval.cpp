@@ -73,19 +73,27 @@ HalfWidthTable* TableOf(int64_t w, int64_t h) {
   return &t;
 }
 
+// Fills the entry of row j (counted from the nearer edge) of a table.
+int64_t FillTableRow(HalfWidthTable* t, int64_t j) {
+  int64_t& slot = t->m[static_cast<size_t>(j)];
+  slot = HalfWidthOfRow(t->w, t->h, 2 * j + 1 - t->h);
+  return slot;
+}
+
 // The pixels of row y of the oval inscribed in r: [*left, *right). Empty when left >= right.
-// *table caches the table of the oval's size between calls (nil to look it up).
-void OvalRow(const IRect& r, int32_t y, int64_t* left, int64_t* right, HalfWidthTable** table = nullptr) {
+// *table keeps the table of the oval's size between calls (nil to look it up each time).
+inline void OvalRow(const IRect& r, int32_t y, int64_t* left, int64_t* right, HalfWidthTable** table = nullptr) {
   const int64_t w = int64_t{r.right} - r.left, h = int64_t{r.bottom} - r.top;
   const int64_t j = std::min(int64_t{y} - r.top, int64_t{r.bottom} - 1 - y);
   int64_t m;
   if (j >= 0 && h <= kMaxTableRows) {
     HalfWidthTable* t = table != nullptr ? *table : nullptr;
-    if (t == nullptr || t->w != w || t->h != h) t = TableOf(w, h);
-    if (table != nullptr) *table = t;
-    int64_t& slot = t->m[static_cast<size_t>(j)];
-    if (slot == kUnknownWidth) slot = HalfWidthOfRow(w, h, 2 * j + 1 - h);
-    m = slot;
+    if (t == nullptr || t->w != w || t->h != h) {
+      t = TableOf(w, h);
+      if (table != nullptr) *table = t;
+    }
+    m = t->m[static_cast<size_t>(j)];
+    if (m == kUnknownWidth) m = FillTableRow(t, j);
   } else {
     m = HalfWidthOfRow(w, h, 2 * int64_t{y} + 1 - (int64_t{r.top} + r.bottom));
   }
@@ -93,10 +101,10 @@ void OvalRow(const IRect& r, int32_t y, int64_t* left, int64_t* right, HalfWidth
     *left = *right = 0;
     return;
   }
-  const int64_t sum = int64_t{r.left} + r.right;
-  // Pixel x is inside when |2x + 1 - sum| <= m.
-  *left = CeilDiv(sum - m - 1, 2);
-  *right = FloorDiv(sum + m - 1, 2) + 1;
+  // Pixel x is inside when |2x + 1 - (r.left + r.right)| <= m, with 0 <= m <= w: from
+  // ceil((w - m - 1) / 2) to floor((w + m - 1) / 2) past r.left.
+  *left = r.left + ((w - m) >> 1);
+  *right = r.left + ((w + m - 1) >> 1) + 1;
 }
 
 void RowRange(const IRect& r, const IRect* limit, int32_t* y0, int32_t* y1) {
@@ -300,14 +308,17 @@ bool FastOvalVerb(GrafPtr port, GrafVerb verb, const Rect& r, int32_t startAngle
   CachedPenPixels(v, port->rgbFgColor, port->rgbBkColor, &fore, &back);
   const RunFiller filler(v, mode, *pat, fore, back);
   int32_t spans[4];
+  if (wedge.All()) {
+    for (int32_t y = area.top; y < area.bottom; ++y) {
+      const int32_t n = rows.Row(y, area.left, area.right, spans);
+      for (int32_t k = 0; k < n; ++k) filler.Fill(y, spans[2 * k], spans[2 * k + 1]);
+    }
+    return true;
+  }
   for (int32_t y = area.top; y < area.bottom; ++y) {
     const int32_t n = rows.Row(y, area.left, area.right, spans);
     for (int32_t k = 0; k < n; ++k) {
-      if (wedge.All()) {
-        filler.Fill(y, spans[2 * k], spans[2 * k + 1]);
-      } else {
-        wedge.Cut(y, spans[2 * k], spans[2 * k + 1], [&](int32_t left, int32_t right) { filler.Fill(y, left, right); });
-      }
+      wedge.Cut(y, spans[2 * k], spans[2 * k + 1], [&](int32_t left, int32_t right) { filler.Fill(y, left, right); });
     }
   }
   return true;

@@ -1,8 +1,23 @@
 // The pen: its state, moves and lines.
+#include <cstddef>
+#include <cstring>
+
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/quickdraw_spans.h"
 
 namespace tb {
+namespace {
+
+// Stores a point with one 32-bit write (host order is little-endian: v is the low half). The line
+// procedure reads the pen's location and size whole right after a move sets them, and a value
+// stored as two halves cannot be forwarded to such a read, which then waits for both to land.
+void StorePoint(Point* dst, int16_t v, int16_t h) {
+  const uint32_t bits = uint32_t{static_cast<uint16_t>(v)} | uint32_t{static_cast<uint16_t>(h)} << 16;
+  std::memcpy(dst, &bits, sizeof bits);
+}
+static_assert(sizeof(Point) == 4 && offsetof(Point, v) == 0);
+
+}  // namespace
 
 void HidePen() {
   if (qd.thePort != nullptr) --qd.thePort->pnVis;
@@ -35,7 +50,7 @@ void SetPenState(const PenState* pnState) {
 }
 
 void PenSize(int16_t width, int16_t height) {
-  if (qd.thePort != nullptr) qd.thePort->pnSize = Point{height, width};
+  if (qd.thePort != nullptr) StorePoint(&qd.thePort->pnSize, height, width);
 }
 
 void PenMode(int16_t mode) {
@@ -59,13 +74,13 @@ void PenNormal() {
 }
 
 void MoveTo(int16_t h, int16_t v) {
-  if (qd.thePort != nullptr) qd.thePort->pnLoc = Point{v, h};
+  if (qd.thePort != nullptr) StorePoint(&qd.thePort->pnLoc, v, h);
 }
 
 void Move(int16_t dh, int16_t dv) {
   GrafPtr port = qd.thePort;
   if (port == nullptr) return;
-  port->pnLoc = Point{qdraw::Clamp16(int32_t{port->pnLoc.v} + dv), qdraw::Clamp16(int32_t{port->pnLoc.h} + dh)};
+  StorePoint(&port->pnLoc, qdraw::Clamp16(int32_t{port->pnLoc.v} + dv), qdraw::Clamp16(int32_t{port->pnLoc.h} + dh));
 }
 
 void LineTo(int16_t h, int16_t v) {

@@ -7,15 +7,6 @@
 
 namespace tb::qdraw {
 
-IRect ToIRect(const Rect& r) { return IRect{r.top, r.left, r.bottom, r.right}; }
-
-IRect SectIRect(const IRect& a, const IRect& b) {
-  IRect r{std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom),
-          std::min(a.right, b.right)};
-  if (r.Empty()) return IRect{0, 0, 0, 0};
-  return r;
-}
-
 IRect SpanSet::Bounds() const {
   if (bands.empty()) return IRect{0, 0, 0, 0};
   IRect r{bands.front().top, INT32_MAX, bands.back().bottom, INT32_MIN};

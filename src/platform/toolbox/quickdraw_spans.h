@@ -35,8 +35,13 @@ struct IRect {
   bool Empty() const { return bottom <= top || right <= left; }
 };
 
-IRect ToIRect(const Rect& r);
-IRect SectIRect(const IRect& a, const IRect& b);
+inline IRect ToIRect(const Rect& r) { return IRect{r.top, r.left, r.bottom, r.right}; }
+// The intersection; (0,0,0,0) when it is empty.
+inline IRect SectIRect(const IRect& a, const IRect& b) {
+  const IRect r{std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom),
+                std::min(a.right, b.right)};
+  return r.Empty() ? IRect{0, 0, 0, 0} : r;
+}
 
 struct Band {
   int32_t top;
