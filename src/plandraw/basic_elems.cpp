@@ -88,6 +88,9 @@ double LineMargin(int16_t lineType, int16_t pen) {
 SnapKey Key(uint8_t kind, int16_t sub) { return SnapKey{kind, 0, sub}; }
 SnapRef Ref(uint8_t kind, int32_t index) { return SnapRef{kind, 0, 0, index}; }
 
+// The selection-item kind of splines, under which their chords are registered as edges.
+constexpr uint8_t kSplineEdgeKind = 9;
+
 // Registers (or, while removing, removes) a snap point of the element.
 void SnapPoint(tb::Point pt, uint8_t kind, int16_t sub, int32_t index) {
   if (Removing()) {
@@ -788,11 +791,15 @@ void DrwSplineCore(int32_t index, bool collect, bool precise, const Spline* rec,
           return;
         }
         if (recordChords) {
+          // The chords are the spline's edges for the edge snap: the spline's item kind with the
+          // segment number, which the snap reads back from the spline's own curve.
           if (Removing()) {
-            ForgetSnapElem(Ref(44, index));
+            ForgetSnapElem16(Ref(kSplineEdgeKind, index));
           } else {
             tb::Point a{}, b{};
-            if (PixSeg(p, q, &a, &b)) AddSnapSegment(a, b, p, q, Ref(44, index));
+            SnapRef edge = Ref(kSplineEdgeKind, index);
+            edge.sub = static_cast<int16_t>(seg);
+            if (PixSeg(p, q, &a, &b)) AddSnapSegment(a, b, p, q, edge);
           }
         }
         append(p, q);

@@ -215,6 +215,18 @@ TEST_F(BasicElemsTest, SplineIsOnePolylineInItsGroupWithItsPoints) {
   EXPECT_EQ(CountOpcode(gMainDispList(), kDispPolyline, ind), 1);
   EXPECT_EQ(CountOpcode(gMainDispList(), kDispArcEndMark, ind), 1);
   EXPECT_EQ(CountSnapPoints(44, ind), 4);
+  // The chords are registered as the spline's edges, each with its segment number.
+  auto segmentsOf = [&](int16_t sub) {
+    int n = 0;
+    for (int32_t cell = 0; cell < kSnapCells; ++cell) {
+      const SnapRef* slots = SnapCellSegs(cell);
+      for (int32_t k = 0; slots != nullptr && k < kSnapCellSlots; ++k) {
+        n += slots[k].kind == 9 && slots[k].index == ind && slots[k].sub == sub ? 1 : 0;
+      }
+    }
+    return n;
+  };
+  for (int16_t seg = 0; seg < 3; ++seg) EXPECT_GT(segmentsOf(seg), 0) << "segment " << seg;
   EXPECT_GT(LastFlattenChords(), 12);
   EXPECT_TRUE(IsInk(20, 130)) << "the first point";
   gRemoving() = 1;
@@ -222,6 +234,7 @@ TEST_F(BasicElemsTest, SplineIsOnePolylineInItsGroupWithItsPoints) {
   gRemoving() = 0;
   EXPECT_EQ(gMainDispList().used, 0);
   EXPECT_EQ(CountSnapPoints(44, ind), 0);
+  for (int16_t seg = 0; seg < 3; ++seg) EXPECT_EQ(segmentsOf(seg), 0) << "segment " << seg;
   EXPECT_EQ(InkCount(), 0);
 }
 
