@@ -11,6 +11,7 @@ struct PenEntry {
   tb::RGBColor color;
   bool rgb;
   int16_t pixWidth;
+  double widthMM;
 };
 
 PenEntry gPens[kPenCount];
@@ -22,6 +23,7 @@ void Load() {
     PenEntry& e = gPens[pen];
     e.rgb = ResolvePenColor(pen, &e.color);
     e.pixWidth = LookupPenPixWidth(pen);
+    e.widthMM = LookupPenWidthMM(pen);
   }
   gLoaded = true;
 }
@@ -50,6 +52,12 @@ bool PenTableColor(int16_t pen, bool* rgb, tb::RGBColor* color) {
 bool PenTablePixWidth(int16_t pen, int16_t* width) {
   if (!gLoaded || pen < 0 || pen >= kPenCount) return false;
   *width = gPens[pen].pixWidth;
+  return true;
+}
+
+bool PenTableWidthMM(int16_t pen, double* mm) {
+  if (!gLoaded || pen < 0 || pen >= kPenCount) return false;
+  *mm = gPens[pen].widthMM;
   return true;
 }
 

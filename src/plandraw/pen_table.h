@@ -2,7 +2,8 @@
 // width of every pen 0 to 255 go into a table when the outermost scope opens and are dropped when it
 // closes. Pens, the drawing scale and the true-width option cannot change while a redraw runs, so the
 // table always gives what the direct lookups (ResolvePenColor, LookupPenPixWidth) give; SetPenFore and
-// GetPenPixWidth read it while it is loaded instead of the pen attributes.
+// GetPenPixWidth (and GetPenWidthMM, the printed width) read it while it is loaded instead of the pen
+// attributes.
 #pragma once
 
 #include <cstdint>
@@ -23,5 +24,6 @@ bool PenTableLoaded();
 // *rgb false: the pen is drawn black.
 bool PenTableColor(int16_t pen, bool* rgb, tb::RGBColor* color);
 bool PenTablePixWidth(int16_t pen, int16_t* width);
+bool PenTableWidthMM(int16_t pen, double* mm);
 // Drops the table whatever scopes are open (tests; a pen changed during a redraw).
 void DropPenTable();

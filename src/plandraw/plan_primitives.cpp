@@ -259,6 +259,12 @@ void DrawRotText(const char* text, int16_t start, int16_t length, const char* ra
 // Pens
 
 double GetPenWidthMM(int16_t pen) {
+  if (gMiniature() != 0) return 0.0;
+  double mm = 0.0;
+  return PenTableWidthMM(pen, &mm) ? mm : LookupPenWidthMM(pen);
+}
+
+double LookupPenWidthMM(int16_t pen) {
   if (GetDisplayOptions().trueLineWidths == 0 || gMiniature() != 0) return 0.0;
   if (pen < 1 || pen > 99) return 0.0;
   if (GetWinKind(CurWin()) == 23) return 0.0;  // the front (current) window
@@ -279,7 +285,7 @@ int16_t GetPenPixWidth(int16_t pen) {
 }
 
 int16_t LookupPenPixWidth(int16_t pen) {
-  const double mm = GetPenWidthMM(pen);
+  const double mm = LookupPenWidthMM(pen);
   if (mm == 0.0) return 0;
   return RoundShort(mm * GetPixPerMM());
 }

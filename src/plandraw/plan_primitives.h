@@ -27,7 +27,8 @@ double NormAngle(double angle);
 // Pens.
 int16_t GetPenPixWidth(int16_t pen);  // 0 for a hairline; from the pen table while it is loaded
 int16_t LookupPenPixWidth(int16_t pen);  // the same from the pen attribute
-double GetPenWidthMM(int16_t pen);
+double GetPenWidthMM(int16_t pen);  // printed millimetres; from the pen table while it is loaded
+double LookupPenWidthMM(int16_t pen);  // the same from the pen attribute
 void SetPenPatStd();  // the program's standard pen pattern (resource 30300)
 
 // Lines, ovals, arcs.

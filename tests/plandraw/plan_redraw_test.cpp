@@ -367,17 +367,26 @@ TEST_F(PlanRedrawTest, PenTableGivesWhatTheDirectLookupGives) {
       ASSERT_TRUE(PenTablePixWidth(pen, &width));
       EXPECT_EQ(width, LookupPenPixWidth(pen)) << pen;
       EXPECT_EQ(GetPenPixWidth(pen), LookupPenPixWidth(pen)) << pen;
+      EXPECT_EQ(GetPenWidthMM(pen), LookupPenWidthMM(pen)) << pen;
       const tb::RGBColor fore = foreOf(pen);
       const tb::RGBColor& d = direct[static_cast<size_t>(pen)];
       EXPECT_TRUE(fore.red == d.red && fore.green == d.green && fore.blue == d.blue) << pen;
     }
     EXPECT_EQ(LookupPenPixWidth(5), 6) << "1.75 mm at 3 pixels a millimetre";
+    // The drawers read the printed width from the table, never the pen attribute.
+    char* pen5 = GetAttrRec(kAttrPen, 5);
+    ASSERT_NE(pen5, nullptr);
+    const float wider = 2.5f;
+    std::memcpy(pen5 + offsetof(PenRec, width), &wider, sizeof wider);
+    EXPECT_FLOAT_EQ(static_cast<float>(LookupPenWidthMM(5)), 2.5f);
+    EXPECT_FLOAT_EQ(static_cast<float>(GetPenWidthMM(5)), 1.75f);
     bool rgb = false;
     tb::RGBColor c{};
     EXPECT_FALSE(PenTableColor(256, &rgb, &c));
     EXPECT_FALSE(PenTableColor(-1, &rgb, &c));
   }
   EXPECT_FALSE(PenTableLoaded()) << "dropped at the end of the redraw";
+  EXPECT_FLOAT_EQ(static_cast<float>(GetPenWidthMM(5)), 2.5f);
 
   // A redraw loads it for its drawers.
   Add(kLineType);
