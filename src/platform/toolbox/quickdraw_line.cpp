@@ -36,7 +36,7 @@ struct LineWalk {
     sMinor = (shallow ? vb >= va : hb >= ha) ? 1 : -1;
   }
 
-  int64_t Minor(int64_t k) const { return major == 0 ? 0 : FloorDiv(2 * k * minor + major, 2 * major); }
+  int64_t Minor(int64_t k) const { return major == 0 || k == 0 ? 0 : FloorDiv(2 * k * minor + major, 2 * major); }
   // The first k with Minor(k) >= m; major + 1 when there is none.
   int64_t FirstWithMinor(int64_t m) const {
     if (m <= 0) return 0;
@@ -48,6 +48,15 @@ struct LineWalk {
 
   // The steps whose pixels lie inside r: k0 .. k1. False when there are none.
   bool ClipTo(const IRect& r, int64_t* k0, int64_t* k1) const {
+    // Most lines lie wholly inside, and need no division.
+    const int64_t hEnd = shallow ? h1 + major : h1 + sMinor * minor;
+    const int64_t vEnd = shallow ? v1 + sMinor * minor : v1 + major;
+    if (std::min<int64_t>(h1, hEnd) >= r.left && std::max<int64_t>(h1, hEnd) < r.right &&
+        std::min<int64_t>(v1, vEnd) >= r.top && std::max<int64_t>(v1, vEnd) < r.bottom) {
+      *k0 = 0;
+      *k1 = major;
+      return true;
+    }
     const int64_t majorLo = shallow ? r.left - int64_t{h1} : r.top - int64_t{v1};
     const int64_t majorHi = shallow ? r.right - 1 - int64_t{h1} : r.bottom - 1 - int64_t{v1};
     const int64_t first = shallow ? v1 : h1;
@@ -153,15 +162,21 @@ namespace {
 // (a pixel of `size` bytes, a row of rowBytes).
 template <size_t size>
 void StoreAlong(const LineWalk& w, const PixView& v, int64_t k0, int64_t k1, const uint8_t* bytes) {
+  // Local copies, so that the stores into the map need not be assumed to change them.
+  uint8_t value[size];
+  std::memcpy(value, bytes, size);
+  uint8_t* const base = v.base;
   const int64_t m0 = w.Minor(k0);
   int32_t rem = static_cast<int32_t>(2 * k0 * w.minor + w.major - 2 * w.major * m0);
   const auto twoMajor = static_cast<int32_t>(2 * w.major), twoMinor = static_cast<int32_t>(2 * w.minor);
   const auto pixel = static_cast<ptrdiff_t>(size), row = static_cast<ptrdiff_t>(v.rowBytes);
   const ptrdiff_t stepMajor = w.shallow ? pixel : row;
   const ptrdiff_t stepMinor = (w.shallow ? row : pixel) * w.sMinor;
-  ptrdiff_t at = static_cast<ptrdiff_t>(w.Y(k0) - v.bounds.top) * row + static_cast<ptrdiff_t>(w.X(k0) - v.bounds.left) * pixel;
-  for (int64_t k = k0; k <= k1; ++k) {
-    std::memcpy(v.base + at, bytes, size);
+  const int64_t x0 = w.shallow ? w.h1 + k0 : w.h1 + w.sMinor * m0;
+  const int64_t y0 = w.shallow ? w.v1 + w.sMinor * m0 : w.v1 + k0;
+  ptrdiff_t at = static_cast<ptrdiff_t>(y0 - v.bounds.top) * row + static_cast<ptrdiff_t>(x0 - v.bounds.left) * pixel;
+  for (int64_t n = k1 - k0 + 1; n > 0; --n) {
+    std::memcpy(base + at, value, size);
     // Branch-free: the minor steps of a slanted line come too irregularly to be predicted.
     rem += twoMinor;
     const int32_t carry = -static_cast<int32_t>(rem >= twoMajor);  // all ones on a minor step
@@ -179,8 +194,8 @@ bool FastLine(GrafPtr port, Point from, Point to) {
   const int32_t penW = port->pnSize.h, penH = port->pnSize.v;
   if (clip.Empty() || penW <= 0 || penH <= 0) return true;
   uint32_t fore = 0, back = 0;
-  CachedPenPixels(v, port->rgbFgColor, port->rgbBkColor, &fore, &back);
   if (penW != 1 || penH != 1) {
+    CachedPenPixels(v, port->rgbFgColor, port->rgbBkColor, &fore, &back);
     const RunFiller filler(v, port->pnMode, port->pnPat, fore, back);
     LineRows(from.h, from.v, to.h, to.v, penW, penH, &clip,
              [&filler](int32_t y, int32_t l, int32_t r) { filler.Fill(y, l, r); });
@@ -189,6 +204,7 @@ bool FastLine(GrafPtr port, Point from, Point to) {
   const LineWalk w(from.h, from.v, to.h, to.v);
   int64_t k0, k1;
   if (!w.ClipTo(clip, &k0, &k1)) return true;
+  CachedPenPixels(v, port->rgbFgColor, port->rgbBkColor, &fore, &back);
   uint32_t value = 0;
   if ((v.depth == 32 || v.depth == 8) && UniformValue(port->pnMode, port->pnPat, fore, back, &value)) {
     // One value for every pixel, stored as FillSpans stores it (a 32-bit pixel as a whole word).

@@ -44,40 +44,37 @@ int64_t HalfWidthOfRow(int64_t w, int64_t h, int64_t dy2) {
 }
 
 // The half widths of the rows of ovals of the sizes drawn last, by row counted from the nearer of
-// the top and bottom: plans draw many circles of one size, and each row costs a square root.
-// Tables are filled as rows are asked for.
-constexpr int64_t kUnknownWidth = INT64_MIN;
-constexpr int64_t kMaxTableRows = 4096;
+// the top and bottom: plans draw many circles of a few sizes, and each row costs a square root.
+// Tables are filled as rows are asked for and found by size in a direct-mapped cache.
+constexpr int64_t kMaxTableRows = 2048;
+constexpr int32_t kUnknownWidth = INT32_MIN;
 
 }  // namespace
 
 struct HalfWidthTable {
   int64_t w = -1, h = -1;
-  std::vector<int64_t> m;
+  std::vector<int32_t> m;  // -1 for a row outside the oval
 };
 
 namespace {
 
-HalfWidthTable gTables[16];
-size_t gNextTable = 0;
+HalfWidthTable gTables[128];
 
 HalfWidthTable* TableOf(int64_t w, int64_t h) {
-  for (HalfWidthTable& t : gTables) {
-    if (t.w == w && t.h == h) return &t;
+  HalfWidthTable& t = gTables[(static_cast<uint64_t>(w) * 131u + static_cast<uint64_t>(h)) % std::size(gTables)];
+  if (t.w != w || t.h != h) {
+    t.w = w;
+    t.h = h;
+    t.m.assign(static_cast<size_t>((h + 1) / 2), kUnknownWidth);
   }
-  HalfWidthTable& t = gTables[gNextTable];
-  gNextTable = (gNextTable + 1) % std::size(gTables);
-  t.w = w;
-  t.h = h;
-  t.m.assign(static_cast<size_t>((h + 1) / 2), kUnknownWidth);
   return &t;
 }
 
 // Fills the entry of row j (counted from the nearer edge) of a table.
 int64_t FillTableRow(HalfWidthTable* t, int64_t j) {
-  int64_t& slot = t->m[static_cast<size_t>(j)];
-  slot = HalfWidthOfRow(t->w, t->h, 2 * j + 1 - t->h);
-  return slot;
+  const int64_t m = HalfWidthOfRow(t->w, t->h, 2 * j + 1 - t->h);  // at most w, below 2^17
+  t->m[static_cast<size_t>(j)] = static_cast<int32_t>(m);
+  return m;
 }
 
 // The pixels of row y of the oval inscribed in r: [*left, *right). Empty when left >= right.
