@@ -87,5 +87,7 @@ void CachedPenPixels(const PixView& v, const RGBColor& fore, const RGBColor& bac
 // The clip of a port as one rectangle (local coordinates, inside the map's bounds; may be empty)
 // when its visible and clip regions are both rectangles; false otherwise.
 bool RectClipOfPort(GrafPtr port, const PixView& v, IRect* clip);
+// ViewOfPort and RectClipOfPort in one, for the calls that draw straight into a port's map.
+bool RectTargetOfPort(GrafPtr port, PixView* v, IRect* clip);
 
 }  // namespace tb::qdraw

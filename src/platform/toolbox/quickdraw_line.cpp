@@ -190,7 +190,7 @@ void StoreAlong(const LineWalk& w, const PixView& v, int64_t k0, int64_t k1, con
 bool FastLine(GrafPtr port, Point from, Point to) {
   PixView v;
   IRect clip;
-  if (!ViewOfPort(port, &v) || !RectClipOfPort(port, v, &clip)) return false;
+  if (!RectTargetOfPort(port, &v, &clip)) return false;
   const int32_t penW = port->pnSize.h, penH = port->pnSize.v;
   if (clip.Empty() || penW <= 0 || penH <= 0) return true;
   uint32_t fore = 0, back = 0;

@@ -221,24 +221,31 @@ int32_t OvalRows::Row(int32_t y, int32_t left, int32_t right, int32_t* spans) co
   if (empty_ || y < outer_.top || y >= outer_.bottom) return 0;
   int64_t l, r;
   OvalRow(outer_, y, &l, &r, &outerRows_);
-  int64_t parts[4] = {l, r, r, r};
+  // [l, b) and [c, r): the row of the oval less the row of the inset oval, when it has one.
+  int64_t b = r, c = r;
   if (hasInner_ && y >= inner_.top && y < inner_.bottom) {
     int64_t il, ir;
     OvalRow(inner_, y, &il, &ir, &innerRows_);
     if (il < ir) {
-      // The row of the oval less the row of the inset oval.
-      parts[1] = std::min(r, il);
-      parts[2] = std::max(l, ir);
+      b = std::min(r, il);
+      c = std::max(l, ir);
     }
   }
+  // Cut to [left, right), which keeps the ends within 32 bits.
   int32_t n = 0;
-  for (int k = 0; k < 4; k += 2) {
-    const int64_t a = std::max<int64_t>(parts[k], left), b = std::min<int64_t>(parts[k + 1], right);
-    if (a < b) {
-      spans[2 * n] = Clamp32(a);
-      spans[2 * n + 1] = Clamp32(b);
-      ++n;
-    }
+  l = std::max<int64_t>(l, left);
+  b = std::min<int64_t>(b, right);
+  if (l < b) {
+    spans[0] = static_cast<int32_t>(l);
+    spans[1] = static_cast<int32_t>(b);
+    n = 1;
+  }
+  c = std::max<int64_t>(c, left);
+  r = std::min<int64_t>(r, right);
+  if (c < r) {
+    spans[2 * n] = static_cast<int32_t>(c);
+    spans[2 * n + 1] = static_cast<int32_t>(r);
+    ++n;
   }
   return n;
 }
@@ -294,7 +301,7 @@ bool FastOvalVerb(GrafPtr port, GrafVerb verb, const Rect& r, int32_t startAngle
   const Pattern* pat = nullptr;
   PixView v;
   IRect clip;
-  if (!VerbPen(port, verb, &mode, &pat) || !ViewOfPort(port, &v) || !RectClipOfPort(port, v, &clip)) return false;
+  if (!VerbPen(port, verb, &mode, &pat) || !RectTargetOfPort(port, &v, &clip)) return false;
   const IRect box = ToIRect(r);
   const OvalRows rows(box, verb == kQDGrafVerbFrame, port->pnSize.h, port->pnSize.v);
   const IRect area = SectIRect(box, clip);

@@ -8,6 +8,7 @@
 // work for shapes far larger than the pixels they can reach.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/toolbox/quickdraw_spans.h"
@@ -52,22 +53,22 @@ class ArcWedgeTest {
   ArcWedgeTest(const IRect& r, int32_t startAngle, int32_t arcAngle);
   bool All() const { return all_; }    // a whole turn or more
   bool None() const { return none_; }  // no angle, or an empty rectangle
-  bool Inside(int64_t x, int64_t y) const {
-    const double px = static_cast<double>(2 * x + 1 - sumX_) * h_;
-    const double py = static_cast<double>(2 * y + 1 - sumY_) * w_;
-    const double k1 = s1_ * py + c1_ * px;
-    const double k2 = s2_ * py + c2_ * px;
-    if (narrow_) return k1 >= 0 && k2 <= 0;
-    return !(k2 > 0 && k1 < 0);
-  }
   // Calls emit(left, right) for each run of the pixels of [left, right) on row y inside the wedge,
   // from left to right.
   template <typename Emit>
   void Cut(int32_t y, int32_t left, int32_t right, Emit emit) const {
+    const double py = static_cast<double>(2 * int64_t{y} + 1 - sumY_) * w_;
+    const double a1 = s1_ * py, a2 = s2_ * py;
+    // The pixel centre's offset from the oval's centre along the row, squashed (exact in a double).
+    auto px = [&](int32_t x) { return static_cast<double>(2 * int64_t{x} + 1 - sumX_) * h_; };
+    if (right - left > kShortRun) {
+      CutLong(a1, a2, left, right, px, emit);
+      return;
+    }
     int32_t start = 0;
     bool in = false;
     for (int32_t x = left; x < right; ++x) {
-      const bool now = Inside(x, y);
+      const bool now = InsideAt(a1, a2, px(x));
       if (now == in) continue;
       if (now) {
         start = x;
@@ -80,6 +81,74 @@ class ArcWedgeTest {
   }
 
  private:
+  static constexpr int32_t kShortRun = 6;
+
+  // A pixel centre (px, py), taken relative to the oval's centre and squashed to a square, lies
+  // clockwise of the direction (sin a, -cos a) when s*py + c*px > 0; a1 and a2 are s1*py and s2*py.
+  bool InsideAt(double a1, double a2, double px) const {
+    const double k1 = a1 + c1_ * px;
+    const double k2 = a2 + c2_ * px;
+    if (narrow_) return k1 >= 0 && k2 <= 0;
+    return !(k2 > 0 && k1 < 0);
+  }
+
+  // Along a row, k1 and k2 are rounded values of functions linear in x, and rounding keeps their
+  // order, so each of k1 >= 0 and k2 <= 0 changes at most once across [left, right): it is found
+  // by halving, and the wedge's runs follow from the two ranges.
+  template <typename Px, typename Emit>
+  void CutLong(double a1, double a2, int32_t left, int32_t right, Px px, Emit emit) const {
+    int32_t l1, r1, l2, r2;
+    HoldingRange([&](int32_t x) { return a1 + c1_ * px(x) >= 0; }, left, right, &l1, &r1);
+    HoldingRange([&](int32_t x) { return a2 + c2_ * px(x) <= 0; }, left, right, &l2, &r2);
+    if (narrow_) {
+      const int32_t l = std::max(l1, l2), r = std::min(r1, r2);
+      if (l < r) emit(l, r);
+      return;
+    }
+    // A wide wedge holds the pixels of either range: one run where they meet, else two.
+    if (l1 >= r1 && l2 >= r2) return;
+    if (l1 >= r1) {
+      emit(l2, r2);
+      return;
+    }
+    if (l2 >= r2) {
+      emit(l1, r1);
+      return;
+    }
+    if (l2 < l1) {
+      std::swap(l1, l2);
+      std::swap(r1, r2);
+    }
+    if (l2 <= r1) {
+      emit(l1, std::max(r1, r2));
+    } else {
+      emit(l1, r1);
+      emit(l2, r2);
+    }
+  }
+
+  // [*l, *r): the pixels of [left, right) where pred holds, pred changing at most once.
+  template <typename Pred>
+  static void HoldingRange(Pred pred, int32_t left, int32_t right, int32_t* l, int32_t* r) {
+    const bool first = pred(left), last = pred(right - 1);
+    if (first == last) {
+      *l = left;
+      *r = first ? right : left;
+      return;
+    }
+    int32_t lo = left, hi = right - 1;  // pred(lo) == first, pred(hi) == last
+    while (hi - lo > 1) {
+      const int32_t mid = lo + (hi - lo) / 2;
+      if (pred(mid) == first) {
+        lo = mid;
+      } else {
+        hi = mid;
+      }
+    }
+    *l = first ? left : hi;
+    *r = first ? hi : right;
+  }
+
   bool all_ = false, none_ = false, narrow_ = false;
   double s1_ = 0, c1_ = 0, s2_ = 0, c2_ = 0, w_ = 0, h_ = 0;
   int64_t sumX_ = 0, sumY_ = 0;

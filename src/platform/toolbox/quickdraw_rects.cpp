@@ -2,6 +2,7 @@
 // whose clip is a rectangle.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/patterns.h"
@@ -17,11 +18,45 @@ namespace qdraw {
 namespace {
 
 // A region handle that holds a rectangle (rgnSize 10): its box.
-bool RectOfRgn(RgnHandle rgn, IRect* r) {
+inline bool RectOfRgn(RgnHandle rgn, IRect* r) {
   if (rgn == nullptr || *rgn == nullptr || GetHandleSize(reinterpret_cast<Handle>(rgn)) < 10) return false;
   if ((*rgn)->rgnSize != 10) return false;
   *r = ToIRect((*rgn)->rgnBBox);
   return true;
+}
+
+// The view of the map drawn into last, with the fields of the map it was made from: the lines and
+// shapes of a redraw all go into one map, which is then checked once.
+struct ViewKey {
+  const PixMap* map;
+  Ptr base;
+  int16_t rowBytes;
+  uint64_t bounds;
+  int16_t pixelSize;
+  CTabHandle ctab;
+  bool operator==(const ViewKey&) const = default;
+};
+ViewKey gViewKey{};
+bool gViewKnown = false, gViewOk = false;
+PixView gView{};
+
+bool CachedViewOfPort(GrafPtr port, PixView* v) {
+  const PixMapHandle pmh = port->portPixMap;
+  if (pmh == nullptr || *pmh == nullptr) return false;
+  const PixMap* pm = *pmh;
+  ViewKey key{pm, pm->baseAddr, pm->rowBytes, 0, 0, nullptr};
+  std::memcpy(&key.bounds, &pm->bounds, sizeof key.bounds);
+  if (pm->rowBytes & kPixMapFlag) {  // a bit map has no depth or colour table to read
+    key.pixelSize = pm->pixelSize;
+    key.ctab = pm->pmTable;
+  }
+  if (!gViewKnown || !(key == gViewKey)) {
+    gViewKey = key;
+    gViewOk = ViewOfPixMap(pmh, &gView);
+    gViewKnown = true;
+  }
+  *v = gView;
+  return gViewOk;
 }
 
 }  // namespace
@@ -33,10 +68,14 @@ bool RectClipOfPort(GrafPtr port, const PixView& v, IRect* clip) {
   return true;
 }
 
+bool RectTargetOfPort(GrafPtr port, PixView* v, IRect* clip) {
+  return port != nullptr && CachedViewOfPort(port, v) && RectClipOfPort(port, *v, clip);
+}
+
 bool FastRectVerb(GrafPtr port, GrafVerb verb, const Rect& r) {
   PixView v;
   IRect clip;
-  if (!ViewOfPort(port, &v) || !RectClipOfPort(port, v, &clip)) return false;
+  if (!RectTargetOfPort(port, &v, &clip)) return false;
   const IRect area = SectIRect(ToIRect(r), clip);
   if (area.Empty()) return true;
   int16_t mode = patCopy;

@@ -231,7 +231,7 @@ bool DrawTextStraight(GrafPtr port, const qdraw::StrikeSpec& spec, const uint8_t
   if (op != srcOr && op != srcBic && op != transparent) return false;
   qdraw::PixView v;
   qdraw::IRect clip;
-  if (!qdraw::ViewOfPort(port, &v) || !qdraw::RectClipOfPort(port, v, &clip)) return false;
+  if (!qdraw::RectTargetOfPort(port, &v, &clip)) return false;
   if (clip.Empty()) return true;
   uint32_t fore = 0, back = 0;
   qdraw::CachedPenPixels(v, port->rgbFgColor, port->rgbBkColor, &fore, &back);
