@@ -140,6 +140,16 @@ double MeasureTextWidth(int16_t font, uint8_t face, double slant, double size, c
   return result;
 }
 
+void SetRealTextSize(double pixels) {
+  tb::GrafPtr port = nullptr;
+  tb::GetPort(&port);
+  if (port == nullptr) return;
+  double size = pixels * kMeasureSize / CapHeight48();
+  if (!(size >= 1.0)) size = 1.0;  // also NaN
+  if (size > 32767.0) size = 32767.0;
+  tb::TextSize(static_cast<int16_t>(std::lround(size)));
+}
+
 void MeasureTextLine(int16_t font, uint8_t face, double slant, double size, double spacing, double* lineHeight,
                      double* baseline) {
   TextState saved;

@@ -39,6 +39,9 @@ void SetSysFont12();
 
 // Width of a text in the units of size.
 double MeasureTextWidth(int16_t font, uint8_t face, double slant, double size, const char* text);
+// Sets the port's text size so that the capital letters of its font are pixels high (halves rounded
+// away from zero, at least 1, at most 32767).
+void SetRealTextSize(double pixels);
 // Line height and the distance from a line's top to its baseline, in the units of size. Spacing -1
 // single, -1.5 one and a half, -2 double, 0 or more an added distance.
 void MeasureTextLine(int16_t font, uint8_t face, double slant, double size, double spacing, double* lineHeight,

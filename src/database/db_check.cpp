@@ -384,7 +384,7 @@ void CheckElemRecords(int16_t revision, uint8_t* breakFlag) {
                       PutOldRoofRec);
   CheckTable<Label>(kLabelType, breakFlag,
                     [](Label& r) {
-                      KillIfInvalid(&r.head, {&r.pointerPt1, &r.rsv192, &r.pointerPt2});
+                      KillIfInvalid(&r.head, {&r.pointerPt1, &r.elbow, &r.pointerPt2});
                       if (r.head.state > 0) CheckRecLayer(&r.head);
                     },
                     PutLabelRec);
@@ -493,7 +493,7 @@ void CheckLabelOwners() {
     if (IsLiveRec(l.ownerKind, l.owner)) continue;
     l.ownerKind = 9;
     l.owner = 0;
-    l.bytes168[3] = 0;
+    l.byte171 = 0;
     PutLabelRec(i, &l);
     gCheck.gCheckLabelsFreed = 1;
   }

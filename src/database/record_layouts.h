@@ -394,14 +394,20 @@ struct Label {
   int16_t font;
   int16_t rsv158;
   int32_t rsv160[2];
-  uint8_t bytes168[6];
-  int16_t pen2;          // a second pen besides the state byte
-  Coord pointerPt1;
-  Coord rsv192;
-  Coord pointerPt2;
+  uint8_t markerPen;     // pen of the leader's start marker (0: no marker)
+  uint8_t markerType;    // line-end marker type 20..41
+  uint8_t frame;         // a frame is drawn round the text
+  uint8_t byte171;       // cleared when the label is detached from its element
+  uint8_t bytes172[2];
+  int16_t pen2;          // the leader's pen
+  Coord pointerPt1;      // the leader's start, at the labelled place
+  Coord elbow;           // the leader's elbow
+  Coord pointerPt2;      // the leader's end, at the text
   uint8_t bytes224[4];
   int32_t rsv228;
-  double rsv232[4];
+  double markerSize;     // paper millimetres
+  double dirAngle;       // direction of the label's text (radians)
+  double rsv248[2];
   int16_t rsv264[2];
   uint32_t rsv268;
   int32_t rsv272[2];
@@ -438,11 +444,12 @@ struct LevDim {
   int32_t note1;
   int32_t note2;
   uint8_t display;      // 3 draws the LevDim in place of its Note
-  uint8_t bytes93[2];
+  uint8_t style;        // marker figure 0..9
+  uint8_t frame;        // the first note's text is framed
   uint8_t refAttached;
   double rsv96;
   Coord pt;             // measured point
-  double rsv120;
+  double angle;         // radians
   double markerSize;    // paper millimetres
   int16_t rsv136[2];
   uint32_t word140;     // cleared when the slab reference becomes invalid
@@ -455,21 +462,22 @@ struct RadDim {
   int32_t headId40;
   int32_t headId44;
   Box box;
-  double rsv80;
+  double markerSize;    // paper millimetres
   int32_t note;
-  uint8_t bytes92[3];
-  uint8_t hasPt4;       // the Coord pt4 is part of the dimension
+  uint8_t markerKind;   // dimension marker kind 0..13
+  uint8_t bytes93[2];
+  uint8_t hasPt4;       // the centre pt4 is part of the dimension: its centre mark is drawn
   uint8_t byte96;
   uint8_t refAttached;
   int16_t rsv98;
   uint32_t refValid;    // validity word of the element reference
   StoredElemRef ref;
-  Coord pt1;
-  Coord pt2;
-  Coord pt3;
-  Coord pt4;
+  Coord pt1;            // the point on the arc (marker end)
+  Coord pt2;            // the elbow
+  Coord pt3;            // the end point
+  Coord pt4;            // the centre
   double rsv176[3];
-  int16_t pen;
+  int16_t pen;          // line pen (the state byte is the marker pen)
   int16_t rsv202;
   int32_t rsv204;
   Coord rsv208;
@@ -480,26 +488,29 @@ struct AngDim {
   int32_t headId40;
   int32_t headId44;
   Box box;
-  double rsv80;
+  double markerSize;    // paper millimetres
   int32_t note;
-  uint8_t bytes92[2];
+  uint8_t markerByte;   // low four bits the marker kind, high four bits the gap switch
+  uint8_t witnessStyle; // 0..3
   uint8_t refAttached;
   uint8_t byte95;
   StoredElemRef refs[4];
   Coord rsv128[2];
   int16_t rsv160[4];
   uint32_t refValid[4];
-  Coord leg1[2];
-  Coord rsv216[2];
+  Coord leg1[2];        // the two points that define the first leg
+  Coord legPt[2];       // each leg's own point (where its witness line runs)
   Coord leg2[2];
   Coord vertex;
-  double rsv296;
-  uint8_t bytes304[2];
-  uint8_t direction;
+  double arcRadius;
+  uint8_t textPlacement;
+  uint8_t byte305;
+  uint8_t direction;    // orientation of the legs
   uint8_t byte307;
-  int16_t pen;
+  int16_t pen;          // line pen (the state byte is the marker pen)
   int16_t rsv310;
-  double rsv312[2];
+  double witnessLen;    // g of the witness lines
+  double rsv320;
   Coord arcPt;
   int32_t rsv344[2];
 };
@@ -510,15 +521,18 @@ struct ElDim {
   int32_t headId44;
   Box box;
   int32_t note;
-  uint8_t markerKind;
-  uint8_t bytes85[3];
-  uint8_t markerDir;
+  uint8_t markerKind; // marker style 0..4
+  uint8_t sizeSel;    // 0, 1 or 2: the triangle's width
+  uint8_t fill;       // the triangle is filled
+  uint8_t byte87;
+  uint8_t markerDir;  // flipped: the marker stands below its point
   uint8_t byte89;
-  int16_t pen;
+  int16_t pen;        // line pen of the reference line (the state byte is the marker pen)
   int32_t rsv92;
   Coord pt;           // measured point
   double markerSize;  // paper millimetres
-  double rsv120[2];
+  double extLeft;     // paper millimetres of the reference line left and right of the point
+  double extRight;
   int32_t rsv136[2];
 };
 
@@ -527,11 +541,14 @@ struct Dim {
   int32_t headId40;
   int32_t headId44;
   Box box;
-  Coord dir;
-  double rsv96;
+  Coord dir;              // unit vector along the dimension line
+  double markerSize;      // paper millimetres
   int32_t firstDimElem;
-  uint8_t bytes108[6];
-  int16_t pen;
+  uint8_t chainMode;      // 0, 1 or 2
+  uint8_t firstMarkerKind;  // marker kind of the chain's first point in modes 1 and 2
+  uint8_t markerByte;     // low four bits the marker kind, high four bits the text placement
+  uint8_t bytes111[3];
+  int16_t pen;            // line pen (the state byte is the marker pen)
   int32_t rsv116[3];
 };
 
@@ -547,10 +564,11 @@ struct DimElem {
   int32_t nextLink;
   int32_t prevLink2;   // -1000 in the first element of a copied chain
   StoredElemRef ref;
-  Coord rsv112[2];
-  Coord pt;            // dimension point
+  Coord measuredPt;    // the measured point
+  Coord rsv128;
+  Coord pt;            // dimension point: the measured point projected on the dimension line
   double rsv160[4];
-  uint8_t byte192;
+  uint8_t witnessStyle;  // 0 none, 1 short, other: reaching to the measured point
   uint8_t flag193;
   int16_t rsv194;
   uint32_t refValid;
@@ -572,7 +590,9 @@ struct WinDim {
   int32_t note4;
   uint8_t display[3];   // first Note; second and third; fourth
   uint8_t byte103;
-  double rsv104[5];
+  double rsv104[3];     // the distances of its points (geom/elem_record_fields.h)
+  double circleSize;    // paper millimetres
+  double rsv136;
   double value214;
   double value213;
   double rsv160[2];

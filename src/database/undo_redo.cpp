@@ -26,6 +26,7 @@
 #include "plandraw/plan_redraw.h"
 #include "base/window_redraw.h"
 #include "plandraw/selection_marks.h"
+#include "plandraw/text_draw.h"
 #include "platform/toolbox/quickdraw.h"
 #include "shell/command_state.h"
 #include "walls/wall_link_services.h"

@@ -374,7 +374,7 @@ void GetPictObjCorners(const PictObj* pictObj, Coord corners[4]) {
 }
 
 void GetAngDimLegs(const AngDim* angDim, Coord* leg1Out, Coord* leg2Out) {
-  const Coord v = angDim->vertex, l1 = angDim->leg1[0], l2 = angDim->leg2[0];
+  const Coord v = angDim->vertex, l1 = angDim->legPt[0], l2 = angDim->legPt[1];
   const bool ccw = CrossVect({l1.x - v.x, l1.y - v.y}, {l2.x - v.x, l2.y - v.y}) > 0.0;
   const bool stored = ccw == (angDim->direction != 0);
   *leg1Out = stored ? l1 : l2;

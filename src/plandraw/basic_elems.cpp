@@ -30,6 +30,7 @@
 #include "plandraw/poly_fill.h"
 #include "plandraw/plan_draw_services.h"
 #include "plandraw/plan_primitives.h"
+#include "plandraw/text_draw.h"
 #include "platform/emulation/qd_forwards.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
@@ -217,9 +218,6 @@ void DrwHatchFill(const Hatch& rec, int32_t index, int16_t flag) {
   DisposeHdl(ends);
   DisposeHdl(arcs);
 }
-
-// The label drawer of the text drawers: a seam until it is built beside these drawers.
-void DrwLabelSeam(int32_t label) { RecordStandInCall("DrwLabel", label); }
 
 bool CircBox(const void* rec, Box* box) {
   const Circ* c = static_cast<const Circ*>(rec);
@@ -901,7 +899,7 @@ void DrwHatch(int32_t index, int16_t flag, bool drawAreaText) {
   }
   DrwHatchFill(rec, index, flag);
   if (drawAreaText && rec.areaNote > 0) DrwDimNote(rec.areaNote);
-  if (rec.label > 0) DrwLabelSeam(rec.label);
+  if (rec.label > 0) DrwLabel(rec.label);
   if (gDrawTarget() == kTargetExport && DxfElemBracket()) EndExpElem();
 }
 

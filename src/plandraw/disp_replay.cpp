@@ -200,12 +200,8 @@ void RepeatRuns(const RecView& r, const uint8_t* at, int32_t count, ReplayState*
 
 // ---- Texts --------------------------------------------------------------------------------------
 
-// Sets the port's text size to a pixel size.
-void SetReplayTextSize(double pixels) {
-  double size = pixels;
-  if (!(size >= 1.0)) size = 1.0;
-  tb::TextSize(static_cast<int16_t>(std::lround(std::min(size, 32767.0))));
-}
+// Sets the port's text size so that capitals are the pixel size high, as the text drawers do.
+void SetReplayTextSize(double pixels) { SetRealTextSize(pixels); }
 
 // ---- One drawer per opcode ----------------------------------------------------------------------
 

@@ -26,7 +26,6 @@ void DrwElem(ElemTypeCode type, int32_t ind) {
   DrawElem(type, ind, arg);
 }
 
-void DrwDimNote(int32_t note) { DrawElem(kNoteType, note); }
 void DrwCamSet(int32_t camSet) { DrawElem(kCamSetType, camSet); }
 void DrwCamPath() { DrawPass(kCamPathDrawer); }
 void DrwRoofEdgeLine(int32_t roof, int16_t, int16_t) { RecordStandInCall("DrwRoofEdgeLine", roof); }

@@ -19,7 +19,6 @@ uint8_t& ImmediateMode();
 void DrwElem(ElemTypeCode type, int32_t ind);
 // A room's polygon fill and its stamp, each when its flag is set (plandraw/symbol_draw.h).
 void DrwRoom(int32_t room, int16_t polygon, int16_t stamp);
-void DrwDimNote(int32_t note);
 void DrwCamSet(int32_t camSet);
 // The path of the current camera set.
 void DrwCamPath();

@@ -904,7 +904,7 @@ void CollectItem(int32_t item, MarkPtList* list, int32_t* count, bool addFrame, 
       const Label l = RecOf<Label>(kLabelType, it.index);
       if ((l.ownerKind == kWindType || l.ownerKind == kDoorType) && PlanViewSettings().doorWindowDisplay <= 0) break;
       c.Add(l.pointerPt1);
-      c.Add(l.rsv192);
+      c.Add(l.elbow);
       c.Add(l.pointerPt2);
       break;
     }

@@ -17,9 +17,12 @@
 #include "plandraw/basic_elems.h"
 #include "plandraw/pict_draw.h"
 #include "plandraw/constr_draw.h"
+#include "plandraw/dim_draw.h"
+#include "plandraw/dim_draw_other.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/line_types.h"
 #include "plandraw/symbol_draw.h"
+#include "plandraw/text_draw.h"
 #include "tools/snap_grid.h"
 #include "windows/section_windows.h"
 #include "windows/window_list.h"
@@ -48,6 +51,9 @@ void InstallLayerServices() {
   InstallPictReplays();
   InstallConstrDrawers();
   InstallSymbolDrawers();
+  InstallTextDrawers();
+  InstallDimDrawers();
+  InstallOtherDimDrawers();
   InstallSnapGridSelProcs();
   SetStoryLookupProcs(StoryLookupProcs{NoteAlertIndPlain, MemberName});
   SetArcFitTolProc(PlanArcFitTol);

@@ -241,7 +241,7 @@ void AddElemExtent(ElemTypeCode type, int32_t ind, Box* box, bool filter) {
       const Label l = CopyRec<Label>(type, ind);
       WidenByCachedBox(box, l.box);
       Widen(box, l.pointerPt1);
-      Widen(box, l.rsv192);
+      Widen(box, l.elbow);
       Widen(box, l.pointerPt2);
       return;
     }

@@ -185,14 +185,14 @@ TEST_F(DbCheckTest, LabelOfAMissingOwnerBecomesFree) {
   const int32_t freed = AddLive(kLabelType);
   R<Label>(kLabelType, freed)->ownerKind = kColuType;
   R<Label>(kLabelType, freed)->owner = col;
-  R<Label>(kLabelType, freed)->bytes168[3] = 1;
+  R<Label>(kLabelType, freed)->byte171 = 1;
   const int32_t owned = AddLive(kLabelType);
   R<Label>(kLabelType, owned)->ownerKind = kSymbType;
   R<Label>(kLabelType, owned)->owner = symb;
   ASSERT_EQ(RunCheck(), 0);
   EXPECT_EQ(R<Label>(kLabelType, freed)->ownerKind, 9);
   EXPECT_EQ(R<Label>(kLabelType, freed)->owner, 0);
-  EXPECT_EQ(R<Label>(kLabelType, freed)->bytes168[3], 0);
+  EXPECT_EQ(R<Label>(kLabelType, freed)->byte171, 0);
   EXPECT_EQ(State(kLabelType, freed), 1);
   EXPECT_EQ(R<Label>(kLabelType, owned)->owner, symb);
   EXPECT_EQ(PlanCheck().gCheckLabelsFreed, 1);

@@ -299,8 +299,10 @@ TEST_F(ElemRefPointsTest, PictureCornersMirrorAndTurnAboutTheAnchor) {
 TEST_F(ElemRefPointsTest, AngleDimensionLegsFollowTheDirectionByte) {
   AngDim a{};
   a.vertex = {0, 0};
-  a.leg1[0] = {1, 0};
-  a.leg2[0] = {0, 1};
+  a.legPt[0] = {1, 0};
+  a.legPt[1] = {0, 1};
+  a.leg1[0] = {5, 5};  // the points that define the legs do not count
+  a.leg2[0] = {-5, 5};
   Coord l1, l2;
   a.direction = 1;  // counter-clockwise from leg 1 to leg 2, as stored
   GetAngDimLegs(&a, &l1, &l2);

@@ -275,6 +275,17 @@ TEST_F(BasicElemsTest, FillsGoToThePolygonFillWithTheirTexts) {
   const int32_t ends[2] = {0, 5};
   const int32_t poly = NewPolyMemoInd();
   ASSERT_TRUE(WritePolyMemoFromPtrs(poly, pts, ends, nullptr, 5, 1, 0));
+  // The fills' label: a bare leader away from the fill, which registers its three points.
+  const int32_t label = AddRecord(kLabelType, 1);
+  {
+    auto* l = reinterpret_cast<Label*>(GetElemRec(kLabelType, label));
+    l->ownerKind = kHatchType;
+    l->pointerPt1 = {12, 12};
+    l->elbow = {13, 13};
+    l->pointerPt2 = {15, 13};
+    l->pen2 = 1;
+  }
+  gRecording() = 1;
   auto add = [&](int32_t pointCount) {
     const int32_t ind = AddRecord(kHatchType, 1);
     auto* h = reinterpret_cast<Hatch*>(GetElemRec(kHatchType, ind));
@@ -285,23 +296,29 @@ TEST_F(BasicElemsTest, FillsGoToThePolygonFillWithTheirTexts) {
     h->poly.contourCount = 1;
     h->box = Box{2, 2, 8, 8};
     h->areaNote = 3;
-    h->label = 4;
+    h->label = label;
     return ind;
   };
   const int32_t good = add(5);
   const int32_t tooMany = add(6);  // a count past the block: not handed on
   DrwHatch(good, 0, true);
+  EXPECT_EQ(CountSnapPoints(40, label), 3) << "the label is drawn with the area text";
   const int32_t drawn = InkCount();
   EXPECT_GT(drawn, 0) << "the fill's contour";
   DrwHatch(tooMany, 0, false);
   EXPECT_EQ(InkCount(), drawn);
-  EXPECT_EQ(CountStandInCalls("DrwLabel"), 2) << "labels are drawn with or without area texts";
+  EXPECT_EQ(CountSnapPoints(40, label), 6) << "and without it";
 
   // Through the drawer table the argument's bits choose the area text and the fill's flag, which only
-  // invalidates the area.
-  static int notes = 0;
-  notes = 0;
-  SetElemDrawer(kNoteType, [](int32_t, int16_t) { ++notes; });
+  // invalidates the area. The area text (an empty one: it inks nothing) registers its anchor.
+  const int32_t note = AddRecord(kNoteType, 1);
+  {
+    auto* n = reinterpret_cast<Note*>(GetElemRec(kNoteType, note));
+    n->pos = {5, 5};
+    n->size = 2.0f;
+    n->slant = 1.5707964f;
+  }
+  reinterpret_cast<Hatch*>(GetElemRec(kHatchType, good))->areaNote = note;
   InstallBasicElemDrawers();
   struct Case {
     int16_t arg;
@@ -314,10 +331,10 @@ TEST_F(BasicElemsTest, FillsGoToThePolygonFillWithTheirTexts) {
                         {kHatchAreaText | kHatchFillFlag, false, 1}};
   for (const Case& c : cases) {
     Erase();
-    notes = 0;
+    const int before = CountSnapPoints(36, note);
     DrawElem(kHatchType, good, c.arg);
     EXPECT_EQ(InkCount() > 0, c.ink) << c.arg;
-    EXPECT_EQ(notes, c.notes) << c.arg;
+    EXPECT_EQ(CountSnapPoints(36, note) - before, c.notes) << c.arg;
   }
 }
 

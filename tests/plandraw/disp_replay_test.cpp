@@ -697,10 +697,10 @@ TEST_F(DispReplayTest, NotesWithTheirRaisedText) {
   EXPECT_TRUE(SameAs([&] {
     tb::MoveTo(10, 40);
     SetTextFontFace(nullptr, 3, 0, upright);
-    tb::TextSize(12);
+    SetRealTextSize(12);
     emu::MDrawText("Hi", 0, 2);
     tb::Move(0, -4);
-    tb::TextSize(8);
+    SetRealTextSize(8);
     emu::MDrawText("2", 0, 1);
   }));
   // Slanted more than 10 degrees: italic; turned more than a degree: drawn turned.
@@ -710,7 +710,7 @@ TEST_F(DispReplayTest, NotesWithTheirRaisedText) {
   EXPECT_TRUE(SameAs([&] {
     tb::MoveTo(10, 40);
     SetTextFontFace(nullptr, 3, 2, 1.0f);
-    tb::TextSize(12);
+    SetRealTextSize(12);
     DrawRotText("Hi", 0, 2, "2", 0.5, 0);
   }));
 }
@@ -742,7 +742,7 @@ TEST_F(DispReplayTest, TextBlocksLineByLine) {
   Replay({Bytes(w, data)});
   EXPECT_TRUE(SameAs([&] {
     SetTextFontFace(nullptr, 3, 0, kPi / 2);
-    tb::TextSize(12);
+    SetRealTextSize(12);
     tb::MoveTo(5, 20);
     emu::MDrawText("HI", 0, 2);
     tb::MoveTo(5, 45);

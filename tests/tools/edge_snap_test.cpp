@@ -161,10 +161,10 @@ class EdgeSnapTest : public DatabaseFixture {
     const int32_t i = AddRecord(kAngDimType, 1);
     AngDim* d = R<AngDim>(kAngDimType, i);
     d->vertex = vertex;
-    d->leg1[0] = leg1;
-    d->leg2[0] = leg2;
+    d->legPt[0] = leg1;
+    d->legPt[1] = leg2;
     d->direction = direction;
-    d->rsv296 = radius;
+    d->arcRadius = radius;
     return i;
   }
   // A linear dimension whose chain runs through the points; next gives the last element's link.
