@@ -319,6 +319,7 @@ TEST_F(BasicElemsTest, FillsGoToThePolygonFillWithTheirTexts) {
     n->slant = 1.5707964f;
   }
   reinterpret_cast<Hatch*>(GetElemRec(kHatchType, good))->areaNote = note;
+  reinterpret_cast<Hatch*>(GetElemRec(kHatchType, good))->label = 0;  // its leader would ink
   InstallBasicElemDrawers();
   struct Case {
     int16_t arg;
