@@ -26,6 +26,8 @@
 #include "geom/elem_record_fields.h"
 #include "geom/elem_ref_points.h"
 #include "geom/wall_geometry.h"
+#include "plandraw/constr_draw.h"
+#include "plandraw/draw_target.h"
 #include "plandraw/plan_draw_services.h"
 #include "plandraw/plan_redraw.h"
 #include "plandraw/story_tests.h"
@@ -549,7 +551,7 @@ void CollectOldRoofEdge(const Collector& c, const SelItem& item) {
 void CollectNewRoof(const Collector& c, const SelItem& item) {
   const NewRoof roof = RecOf<NewRoof>(kNewRoofType, item.index);
   CollectPolyVertices(c, roof.poly, item);
-  if (gOptions.showPivotLines != 0) {
+  if (gShowRoofPivot() != 0) {
     c.Add(roof.pivotBeg);
     c.Add(roof.pivotEnd);
     c.Add(Coord{(roof.pivotBeg.x + roof.pivotEnd.x) / 2, (roof.pivotBeg.y + roof.pivotEnd.y) / 2});
@@ -869,7 +871,7 @@ void CollectItem(int32_t item, MarkPtList* list, int32_t* count, bool addFrame, 
     case 39: CollectHotspots(c, 4, it.index); break;
     case kSelKindVirtSy: CollectHotspots(c, 5, it.index); break;
     case 18: case 33: case 47: {
-      if (gOptions.roomsByOrder1 == 0) CollectPolyVertices(c, RecOf<Room>(kRoomType, it.index).poly, it);
+      if (gRoomFillOrder() != 1) CollectPolyVertices(c, RecOf<Room>(kRoomType, it.index).poly, it);
       CollectHotspots(c, 6, it.index);
       break;
     }

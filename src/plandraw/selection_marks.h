@@ -113,12 +113,10 @@ void RedrawCurElemMarks(tb::OSType kindTag, int32_t ind);
 // Numbers given to top groups for their ring marks (1..8, round robin); cleared here.
 void ResetGroupMarks();
 
-// The options the collectors read that belong to other parts of the drawing.
+// Options of the collectors that no drawer keeps yet (the roof pivot lines are the construction
+// drawers' gShowRoofPivot, the room order the redraw's gRoomFillOrder).
 struct SelMarkOptions {
   uint8_t showHiddenLayers;  // elements on hidden layers are drawn (their items are kept)
-  uint8_t showPivotLines;    // roofs of the new kind show their pivot lines
-  uint8_t fillOrientLines;   // fills show their orientation line
-  uint8_t roomsByOrder1;     // rooms are drawn with fill order option 1 (no polygon vertex marks)
   uint8_t depthLimitShown;   // section markers show their depth line
 };
 SelMarkOptions& GetSelMarkOptions();

@@ -2,6 +2,7 @@
 
 #include "base/file_layer.h"
 #include "base/standin_calls.h"
+#include "plandraw/selection_marks.h"
 #include "shell/app_main.h"
 #include "shell/prefs_file.h"
 #include "shell/temp_folder.h"
@@ -10,6 +11,7 @@
 void QuitApplication(bool normal) {
   RecordStandInCall("QuitApplication", normal ? 1 : 0);
   CloseAllWins(1);
+  DisposeSelMarkShapes();
   ClearQuitFlag();
   if (normal) {
     char name[32];

@@ -589,6 +589,52 @@ TEST_F(SelMarksTest, PolygonVerticesAndDamagedChains) {
   EXPECT_TRUE(Collect(Select(20, dim)).empty()) << "a first element past the table";
 }
 
+TEST_F(SelMarksTest, DraftingElementsMarkTheirCharacteristicPoints) {
+  const int32_t line = AddElem(kLineType);
+  R<::Line>(kLineType, line)->beg = Coord{10, 20};
+  R<::Line>(kLineType, line)->end = Coord{50, 60};
+  std::vector<tb::Point> pts = Collect(Select(25, line));
+  EXPECT_EQ(pts.size(), 3u);
+  EXPECT_TRUE(Has(pts, Pix(10, 20)) && Has(pts, Pix(50, 60)) && Has(pts, Pix(30, 40)));
+
+  // An ellipse at 90 degrees with radius 20 and ratio 2: the first radius along its axis (up and
+  // down), radius / ratio across it.
+  const int32_t circ = AddElem(kCircType);
+  auto* c = R<Circ>(kCircType, circ);
+  c->centre = Coord{100, 70};
+  c->radius = 20;
+  c->rsv120[0] = 3.14159265358979 / 2;
+  c->rsv120[1] = 2;
+  pts = Collect(Select(29, circ));
+  EXPECT_EQ(pts.size(), 5u);
+  EXPECT_TRUE(Has(pts, Pix(100, 70)) && Has(pts, Pix(100, 90)) && Has(pts, Pix(100, 50)));
+  EXPECT_TRUE(Has(pts, Pix(90, 70)) && Has(pts, Pix(110, 70)));
+  c->rsv120[1] = 0;  // no ratio: a circle, nothing divided by zero
+  pts = Collect(Select(29, circ));
+  EXPECT_TRUE(Has(pts, Pix(80, 70)) && Has(pts, Pix(120, 70)));
+
+  const int32_t arc = AddElem(kArcType);
+  R<Arc>(kArcType, arc)->centre = Coord{60, 100};
+  R<Arc>(kArcType, arc)->beg = Coord{70, 100};
+  R<Arc>(kArcType, arc)->end = Coord{60, 110};
+  pts = Collect(Select(27, arc));
+  EXPECT_EQ(pts.size(), 3u);
+  EXPECT_TRUE(Has(pts, Pix(60, 100)) && Has(pts, Pix(70, 100)) && Has(pts, Pix(60, 110)));
+
+  // A section line of three points: the middles of its two segments, its first and last points.
+  const int32_t cut = AddElem(kCutPlaneType);
+  auto* cp = R<CutPlane>(kCutPlaneType, cut);
+  cp->pointCount = 3;
+  cp->pts[0] = Coord{10, 120};
+  cp->pts[1] = Coord{50, 120};
+  cp->pts[2] = Coord{50, 80};
+  pts = Collect(Select(37, cut));
+  EXPECT_EQ(pts.size(), 4u);
+  EXPECT_TRUE(Has(pts, Pix(30, 120)) && Has(pts, Pix(50, 100)) && Has(pts, Pix(10, 120)) && Has(pts, Pix(50, 80)));
+  cp->pointCount = 500;  // damaged: at most the ten points the record holds
+  EXPECT_LE(Collect(Select(37, cut)).size(), 11u);
+}
+
 TEST_F(SelMarksTest, ResizingGivesABlankWorldOfTheNewRectangle) {
   Select(32, Hot(30, 60));
   UpdSelMarks();
