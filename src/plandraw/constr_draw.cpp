@@ -20,6 +20,8 @@
 #include "output/plot_driver.h"
 #include "primitives/qzl_sinks.h"
 #include "plandraw/constr_seams.h"
+#include "plandraw/dim_draw_other.h"
+#include "plandraw/text_draw.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/basic_elems.h"
@@ -64,7 +66,7 @@ bool CulledBox(const Box& box) {
 }
 
 void DrawLabelOf(int32_t label) {
-  if (label > 0 && gMiniature() == 0) seam::DrwLabel(label);
+  if (label > 0 && gMiniature() == 0) DrwLabel(label);
 }
 
 Box BoxOfCoords(const Coord* c, int n) {
@@ -227,7 +229,7 @@ void DrwWallMini(int32_t wallInd) {
       Wind rec;
       std::memcpy(&rec, GetElemRec(type, op), sizeof rec);
       DrwOpeningMini(op, &wall, kind, rec.head.state, centre);
-      if (gMiniDims() != 0 && rec.winDim > 0) seam::DrwWinDim(rec.winDim);
+      if (gMiniDims() != 0 && rec.winDim > 0) DrwWinDim(rec.winDim);
       op = rec.nextLink;
     }
   };
@@ -313,7 +315,7 @@ void DrwColu(int32_t coluInd) {
     if (gDrawTarget() == kTargetPagemonde) PutPQEndAutoGroup();
   }
   CloseGroup(group);
-  if (colu.label > 0) seam::DrwLabel(colu.label);
+  if (colu.label > 0) DrwLabel(colu.label);
   if (gDrawTarget() == kTargetExport && gExpElemOpen) EndExpElem();
   gExpElemOpen = false;
   tb::PenNormal();

@@ -1,7 +1,7 @@
 // Stand-ins, under their owners' names, for the routines that the construction and symbol drawers
-// call and whose modules are not built yet: labels, window dimensions, the texts and pictures of
-// symbols, the DXF/DWG export blocks of library parts and polygons with arcs, and the writer of the
-// QZL script and the plan dump for library parts. Each notes the call in the stand-in log
+// call and whose modules are not built yet: the texts and pictures of symbols, the DXF/DWG export
+// blocks of library parts and polygons with arcs, and the writer of the QZL script and the plan dump
+// for library parts. Each notes the call in the stand-in log
 // (base/standin_calls.h) and goes when its owner's routine is in.
 #pragma once
 
@@ -11,8 +11,6 @@
 
 namespace seam {
 
-inline void DrwLabel(int32_t labelInd) { RecordStandInCall("DrwLabel", labelInd); }
-inline void DrwWinDim(int32_t winDimInd) { RecordStandInCall("DrwWinDim", winDimInd); }
 // A text record of a symbol (its sub-index) drawn as a note.
 inline void DrwSymbolText(int32_t subIndex) { RecordStandInCall("DrwSymbolText", subIndex); }
 // A picture record of a symbol (its sub-index) drawn or kept as a window image.

@@ -25,6 +25,8 @@
 #include "library/lib_symbols.h"
 #include "output/plot_driver.h"
 #include "plandraw/constr_seams.h"
+#include "plandraw/dim_draw_other.h"
+#include "plandraw/text_draw.h"
 #include "plandraw/basic_elems.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_procs.h"
@@ -598,7 +600,7 @@ void DrwSymb(int32_t ind, int16_t kind) {
     if (gRecording() != 0 && gRemoving() == 0) AddToDrawnBox(&box);
     const Box view = GetVisibleModelBox();
     if (IsBoxOutside(&box, &view)) {
-      if (gMiniature() == 0 && rec.label > 0) seam::DrwLabel(rec.label);
+      if (gMiniature() == 0 && rec.label > 0) DrwLabel(rec.label);
       return;
     }
   }
@@ -621,10 +623,10 @@ void DrwSymb(int32_t ind, int16_t kind) {
       if (AddDispRec(&gMainDispList(), &g, sizeof g, true) == 0) group = gMainDispList().openGroup;
     }
   }
-  if (gDrawTarget() == kTargetExport && rec.label > 0) seam::DrwLabel(rec.label);
+  if (gDrawTarget() == kTargetExport && rec.label > 0) DrwLabel(rec.label);
   DrwLibPartSymbol(kind, ind, 0, 0, 0, nullptr, nullptr, nullptr);
   if (group >= 0) CloseDispGroup(&gMainDispList(), nullptr, 0, group);
-  if (gDrawTarget() != kTargetExport && gMiniature() == 0 && rec.label > 0) seam::DrwLabel(rec.label);
+  if (gDrawTarget() != kTargetExport && gMiniature() == 0 && rec.label > 0) DrwLabel(rec.label);
   tb::PenNormal();
 }
 

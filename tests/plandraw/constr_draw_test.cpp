@@ -205,17 +205,31 @@ TEST_F(ConstrDrawTest, ColumnRegistersCentreAndOuterCornersAndItsSegments) {
 
 TEST_F(ConstrDrawTest, ColumnOutsideTheViewDrawsOnlyItsLabel) {
   const int32_t colu = AddColu({5.0, 5.0}, 0.4, 0.4, 0.0);
-  Rec<Colu>(kColuType, colu)->label = 7;
+  const int32_t label = AddRecord(kLabelType, 1);
+  Label* rec = Rec<Label>(kLabelType, label);
+  rec->ownerKind = static_cast<uint8_t>(kColuType);
+  rec->owner = colu;
+  rec->pos = Coord{1.0, 0.75};
+  rec->size = 2.0f;
+  rec->slant = 1.5707963f;
+  std::memcpy(rec->text, "C1", 3);
+  rec->pen2 = 1;
+  rec->pointerPt1 = Coord{0.5, 0.5};
+  rec->elbow = Coord{0.8, 0.75};
+  rec->pointerPt2 = Coord{1.0, 0.75};
+  Rec<Colu>(kColuType, colu)->label = label;
   gRecording() = 1;
   DrwColu(colu);
-  EXPECT_EQ(CountInk(world_), 0);
-  EXPECT_TRUE(Records(gMainDispList()).empty());
-  ASSERT_EQ(CountStandInCalls("DrwLabel"), 1);
-  EXPECT_EQ(GetStandInCalls().back().value, 7);
-  ClearStandInCalls();
+  EXPECT_TRUE(RecordsOf(gMainDispList(), kDispColuGroup).empty()) << "the column itself is not drawn";
+  EXPECT_EQ(SnapPointsOf(52, colu).size(), 0u);
+  EXPECT_EQ(SnapPointsOf(40, label).size(), 3u) << "the label's leader points";
+  EXPECT_GT(CountInk(world_), 0) << "the label";
+  ClearDispLists();
+  Clear();
+  gRecording() = 0;
   gMiniature() = 1;
   DrwColu(colu);
-  EXPECT_EQ(CountStandInCalls("DrwLabel"), 0) << "no labels in a miniature";
+  EXPECT_EQ(CountInk(world_), 0) << "no labels in a miniature";
 }
 
 TEST_F(ConstrDrawTest, RemovingAColumnErasesItAndTakesItsRecordsAndSnapsBack) {
