@@ -255,13 +255,12 @@ void SetImagePixels(const PixView& v, const IRect& clip, const uint8_t* bits, in
 }
 
 bool UniformValue(int16_t mode, const Pattern& pat, uint32_t fore, uint32_t back, uint32_t* value) {
-  const uint8_t first = pat.pat[0];
-  if (first != 0x00 && first != 0xFF) return false;
-  for (uint8_t row : pat.pat) {
-    if (row != first) return false;
-  }
+  uint64_t rows;
+  static_assert(sizeof rows == sizeof pat.pat);
+  std::memcpy(&rows, pat.pat, sizeof rows);
+  if (rows != 0 && rows != ~uint64_t{0}) return false;
   const int32_t op = mode & 7;
-  const bool bit = (first == 0xFF) != ((op & 4) != 0);
+  const bool bit = (rows != 0) != ((op & 4) != 0);
   switch (op & 3) {
     case 0: *value = bit ? fore : back; return true;
     case 1: *value = fore; return bit;

@@ -48,11 +48,13 @@ struct LineWalk {
 
   // The steps whose pixels lie inside r: k0 .. k1. False when there are none.
   bool ClipTo(const IRect& r, int64_t* k0, int64_t* k1) const {
-    // Most lines lie wholly inside, and need no division.
+    // Most lines lie wholly inside or wholly beside r, and need no division.
     const int64_t hEnd = shallow ? h1 + major : h1 + sMinor * minor;
     const int64_t vEnd = shallow ? v1 + sMinor * minor : v1 + major;
-    if (std::min<int64_t>(h1, hEnd) >= r.left && std::max<int64_t>(h1, hEnd) < r.right &&
-        std::min<int64_t>(v1, vEnd) >= r.top && std::max<int64_t>(v1, vEnd) < r.bottom) {
+    const int64_t left = std::min<int64_t>(h1, hEnd), right = std::max<int64_t>(h1, hEnd);
+    const int64_t top = std::min<int64_t>(v1, vEnd), bottom = std::max<int64_t>(v1, vEnd);
+    if (right < r.left || left >= r.right || bottom < r.top || top >= r.bottom) return false;
+    if (left >= r.left && right < r.right && top >= r.top && bottom < r.bottom) {
       *k0 = 0;
       *k1 = major;
       return true;
@@ -175,13 +177,18 @@ void StoreAlong(const LineWalk& w, const PixView& v, int64_t k0, int64_t k1, con
   const int64_t x0 = w.shallow ? w.h1 + k0 : w.h1 + w.sMinor * m0;
   const int64_t y0 = w.shallow ? w.v1 + w.sMinor * m0 : w.v1 + k0;
   ptrdiff_t at = static_cast<ptrdiff_t>(y0 - v.bounds.top) * row + static_cast<ptrdiff_t>(x0 - v.bounds.left) * pixel;
+  const ptrdiff_t stepBoth = stepMajor + stepMinor;
   for (int64_t n = k1 - k0 + 1; n > 0; --n) {
     std::memcpy(base + at, value, size);
-    // Branch-free: the minor steps of a slanted line come too irregularly to be predicted.
+    // A branch, predicted, lets the next addresses be worked out before this store lands; a
+    // computed step would chain every address to the one before.
     rem += twoMinor;
-    const int32_t carry = -static_cast<int32_t>(rem >= twoMajor);  // all ones on a minor step
-    rem -= twoMajor & carry;
-    at += stepMajor + (stepMinor & static_cast<ptrdiff_t>(carry));
+    if (rem >= twoMajor) {
+      rem -= twoMajor;
+      at += stepBoth;
+    } else {
+      at += stepMajor;
+    }
   }
 }
 
