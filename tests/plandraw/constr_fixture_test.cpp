@@ -1,7 +1,7 @@
 // A headless plan of construction elements and library-part symbols: walls (straight and curved,
 // with a door), a column with its veneer, a slab with an arc edge, a new roof with its pivot line, an
 // old roof with an excluded edge, an object turned with its own pens, a lamp whose part is missing, a
-// virtual symbol and a room with its stamp, all drawn by the full plan drawing with recording on,
+// virtual symbol, a room with its stamp and the column's label, all drawn by the full plan drawing with recording on,
 // then replayed from the display lists into a second world: the pixels must be the same. Both
 // pictures are written to the test output folder.
 #include <gtest/gtest.h>
@@ -80,6 +80,20 @@ class ConstrFixtureTest : public PlanDrawRig {
     colu->veneerFill = 255;
     colu->veneerFillPen = static_cast<int16_t>(green_);
     ef::Write<int16_t>(colu, ef::kColuCrossLines, 2);
+    // The column's label, its leader from the column to the text.
+    label_ = AddRecord(kLabelType, 1);
+    Label* label = Rec<Label>(kLabelType, label_);
+    label->ownerKind = static_cast<uint8_t>(kColuType);
+    label->owner = colu_;
+    label->pos = Coord{1.45, 0.6};
+    label->size = 2.0f;
+    label->slant = 1.5707963f;
+    std::memcpy(label->text, "C1", 3);
+    label->pen2 = red_;
+    label->pointerPt1 = Coord{1.25, 0.35};
+    label->elbow = Coord{1.35, 0.6};
+    label->pointerPt2 = Coord{1.45, 0.6};
+    Rec<Colu>(kColuType, colu_)->label = label_;
 
     // A slab whose top edge is an arc, linked to the story (drawn 2 x 2).
     {
@@ -194,7 +208,7 @@ class ConstrFixtureTest : public PlanDrawRig {
 
   int16_t red_ = 0, blue_ = 0, green_ = 0;
   int32_t wall_ = 0, curved_ = 0, door_ = 0, colu_ = 0, slab_ = 0, newRoof_ = 0, oldRoof_ = 0;
-  int32_t object_ = 0, lamp_ = 0, virtSy_ = 0, room_ = 0;
+  int32_t object_ = 0, lamp_ = 0, virtSy_ = 0, room_ = 0, label_ = 0;
 };
 
 TEST_F(ConstrFixtureTest, EveryElementIsRecordedAndReplaysToTheSamePixels) {
@@ -221,6 +235,7 @@ TEST_F(ConstrFixtureTest, EveryElementIsRecordedAndReplaysToTheSamePixels) {
   EXPECT_EQ(CountGroups(gRoomDispList(), kDispRoomRgn, room_), 1);
   EXPECT_EQ(CountGroups(gMainDispList(), kDispRoomStampGroup, room_), 1);
   EXPECT_EQ(RecordsOf(gMainDispList(), kDispSymbFillRgn).size(), 1u) << "the object's fill";
+  EXPECT_EQ(CountGroups(gTopDispList(), kDispNote, -label_), 1) << "the column's label text";
 
   // A few places of the drawing.
   EXPECT_EQ(At(30, 135), kRed) << "the straight wall's first face";
@@ -238,6 +253,9 @@ TEST_F(ConstrFixtureTest, EveryElementIsRecordedAndReplaysToTheSamePixels) {
 TEST_F(ConstrFixtureTest, ErasingTheColumnAndTheObjectLeavesTheRestAsReplayed) {
   BuildPlan();
   gRecording() = 1;
+  // Erasing in white also takes the pixels of what overlaps the erased element (the window redraws
+  // that area afterwards): here the column goes without its label, which overlaps the old roof.
+  Rec<Colu>(kColuType, colu_)->label = 0;
   DrwPlanElems(reinterpret_cast<tb::GrafPtr>(world_));
   gRecording() = 1;
   gRemoving() = 1;
