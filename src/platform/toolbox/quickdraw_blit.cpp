@@ -53,20 +53,34 @@ void Fill32Row(uint8_t* row, int32_t x0, int32_t x1, int32_t op, uint8_t patRow,
     for (; i < n; ++i) std::memcpy(p + 4 * i, &value, 4);
     return;
   }
-  for (int32_t i = 0; i < n; ++i) {
-    const int32_t px = x0 + i;
-    const bool bit = (patRow >> (7 - (px & 7))) & 1;
-    uint32_t w;
-    std::memcpy(&w, p + 4 * i, 4);
-    uint32_t out;
-    bool b = (op & 4) ? !bit : bit;
-    switch (op & 3) {
-      case 0: out = b ? nFore : nBack; break;
-      case 1: out = b ? nFore : w; break;
-      case 2: out = b ? (w ^ nMask) : w; break;
-      default: out = b ? nBack : w; break;
+  // Pixel x takes bit 7 - (x & 7) of the row, inverted in the modes 4 to 7.
+  const auto bits = static_cast<uint8_t>((op & 4) ? ~patRow : patRow);
+  auto set = [bits](int32_t x) { return ((bits >> (7 - (x & 7))) & 1) != 0; };
+  switch (op & 3) {
+    case 0: {
+      // The row repeats every eight pixels: their words once, then copied along.
+      uint32_t words[8];
+      for (int32_t b = 0; b < 8; ++b) words[b] = ((bits >> (7 - b)) & 1) != 0 ? nFore : nBack;
+      for (int32_t i = 0; i < n; ++i) std::memcpy(p + 4 * i, &words[(x0 + i) & 7], 4);
+      return;
     }
-    std::memcpy(p + 4 * i, &out, 4);
+    case 1:
+    case 3: {
+      const uint32_t value = (op & 3) == 1 ? nFore : nBack;
+      for (int32_t i = 0; i < n; ++i) {
+        if (set(x0 + i)) std::memcpy(p + 4 * i, &value, 4);
+      }
+      return;
+    }
+    default:
+      for (int32_t i = 0; i < n; ++i) {
+        if (!set(x0 + i)) continue;
+        uint32_t w;
+        std::memcpy(&w, p + 4 * i, 4);
+        w ^= nMask;
+        std::memcpy(p + 4 * i, &w, 4);
+      }
+      return;
   }
 }
 
@@ -75,6 +89,14 @@ void Fill8Row(uint8_t* row, int32_t x0, int32_t x1, int32_t op, uint8_t patRow, 
   if ((op & 3) == 0 && (patRow == 0x00 || patRow == 0xFF)) {
     bool bit = (patRow == 0xFF) != ((op & 4) != 0);
     std::memset(row + x0, static_cast<int>(bit ? fore : back), static_cast<size_t>(x1 - x0));
+    return;
+  }
+  if ((op & 3) == 0) {
+    // The row repeats every eight pixels: their bytes once, then copied along.
+    const auto bits = static_cast<uint8_t>((op & 4) ? ~patRow : patRow);
+    uint8_t bytes[8];
+    for (int32_t b = 0; b < 8; ++b) bytes[b] = static_cast<uint8_t>(((bits >> (7 - b)) & 1) != 0 ? fore : back);
+    for (int32_t x = x0; x < x1; ++x) row[x] = bytes[x & 7];
     return;
   }
   for (int32_t x = x0; x < x1; ++x) {
