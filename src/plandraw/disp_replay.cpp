@@ -713,8 +713,11 @@ void DrwDispList(tb::GrafPtr window, tb::Handle* rgn, DispList* list) {
   const uint8_t* base = reinterpret_cast<const uint8_t*>(*list->data);
   const int32_t used = list->used;
   int32_t offset = 0;
+  // The break is polled at the first record and every 32nd after it: reading the clock costs more
+  // than drawing a short line, and 32 records take a few microseconds.
+  uint32_t records = 0;
   while (offset < used) {
-    if (CheckUserBreak()) break;
+    if ((records++ & 31u) == 0 && CheckUserBreak()) break;
     if (offset > used - kHeadSize) {
       DispBadRecordAlert();
       break;

@@ -311,19 +311,30 @@ bool FastOvalVerb(GrafPtr port, GrafVerb verb, const Rect& r, int32_t startAngle
   uint32_t fore = 0, back = 0;
   CachedPenPixels(v, port->rgbFgColor, port->rgbBkColor, &fore, &back);
   const RunFiller filler(v, mode, *pat, fore, back);
-  int32_t spans[4];
-  if (wedge.All()) {
-    for (int32_t y = area.top; y < area.bottom; ++y) {
-      const int32_t n = rows.Row(y, area.left, area.right, spans);
-      for (int32_t k = 0; k < n; ++k) filler.Fill(y, spans[2 * k], spans[2 * k + 1]);
-    }
-    return true;
-  }
-  for (int32_t y = area.top; y < area.bottom; ++y) {
-    const int32_t n = rows.Row(y, area.left, area.right, spans);
+  auto fill = [&](int32_t y, const int32_t* spans, int32_t n) {
     for (int32_t k = 0; k < n; ++k) {
-      wedge.Cut(y, spans[2 * k], spans[2 * k + 1], [&](int32_t left, int32_t right) { filler.Fill(y, left, right); });
+      if (wedge.All()) {
+        filler.Fill(y, spans[2 * k], spans[2 * k + 1]);
+      } else {
+        wedge.Cut(y, spans[2 * k], spans[2 * k + 1], [&](int32_t left, int32_t right) { filler.Fill(y, left, right); });
+      }
     }
+  };
+  // An oval and its frame are the same on row top + k and row bottom - 1 - k: each pair is worked
+  // out once. Pairs are visited while either of their rows lies in the area.
+  const int64_t top = box.top, bottom = box.bottom;
+  const int64_t pairs = (bottom - top + 1) / 2;
+  const int64_t k0 = std::max<int64_t>(0, std::min(area.top - top, bottom - area.bottom));
+  const int64_t k1 = std::min(pairs, std::max(area.bottom - top, bottom - area.top));
+  int32_t spans[4];
+  for (int64_t k = k0; k < k1; ++k) {
+    const auto upper = static_cast<int32_t>(top + k), lower = static_cast<int32_t>(bottom - 1 - k);
+    const bool upperIn = upper >= area.top && upper < area.bottom;
+    const bool lowerIn = lower != upper && lower >= area.top && lower < area.bottom;
+    if (!upperIn && !lowerIn) continue;
+    const int32_t n = rows.Row(upperIn ? upper : lower, area.left, area.right, spans);
+    if (upperIn) fill(upper, spans, n);
+    if (lowerIn) fill(lower, spans, n);
   }
   return true;
 }
