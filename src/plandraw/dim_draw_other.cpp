@@ -449,18 +449,52 @@ void DrwLevDim(int32_t index) {
   LevDimFigure fig;
   LayoutLevDim(dim, note, &fig);
   const int16_t w = GetPenPixWidth(pen);
+  // The record of the mark in pixels; the half circle of style 1 is drawn from it as its replay does.
+  const ScreenMappingRec& m = ScreenMapping();
+  DispLevelMarkRec rec{};
+  rec.h.opcode = kDispLevelMark;
+  rec.h.kind = dim.style;
+  rec.h.pen = static_cast<uint8_t>(pen);
+  rec.h.lineTypeInd = dim.frame != 0 ? 1 : 0;
+  rec.h.width = w;
+  rec.h.key = index;
+  rec.h.size = sizeof rec;
+  rec.centre = CoordToPt(dim.pt);
+  rec.a = PixLen(s * std::cos(dim.angle), m.scaleH);
+  rec.b = PixLen(s * std::sin(dim.angle), m.scaleV);
+  rec.r1 = PixLen(dim.style >= 7 && dim.style <= 9 ? s : s / 2.0, m.scaleH);
+  rec.angle = static_cast<int16_t>(std::lround(std::clamp(90.0 - dim.angle * 180.0 / kPi, -32767.0, 32767.0)));
+  for (int i = 0; i < 4; ++i) rec.quad[i] = CoordToPt(fig.frame[i]);
+  if (dim.style == 3 && fig.lines.size() >= 4) {
+    rec.p48 = CoordToPt(fig.lines[3].from);
+    rec.p52 = CoordToPt(fig.lines[3].to);
+  } else if (dim.style == 4 && !fig.lines.empty()) {
+    rec.p48 = CoordToPt(fig.lines[0].to);
+  } else if (dim.style == 9) {
+    SetLevelMarkR2(&rec, PixLen(1.2 * s, m.scaleH));
+  }
   for (const AngWitness& l : fig.lines) DrawLine(pen, dim.head.layer, l.from, l.to, w);
   for (double r : fig.circles) DrawCircle(pen, dim.head.layer, dim.pt, r, w);
   if (fig.halfCircle) {
-    Arc arc{};
-    arc.head.state = PenByte(pen);
-    arc.head.layer = dim.head.layer;
-    arc.lineType = 1;
-    arc.centre = dim.pt;
-    arc.radius = s / 2.0;
-    arc.beg = Add(dim.pt, Coord{s / 2.0 * std::cos(dim.angle), s / 2.0 * std::sin(dim.angle)});
-    arc.end = Sub(dim.pt, Coord{s / 2.0 * std::cos(dim.angle), s / 2.0 * std::sin(dim.angle)});
-    DrwArcCore(&arc, 0, w);
+    const bool pixels = target != kTargetExport && target != kTargetPagemonde && target != kTargetQzl &&
+                        target != kTargetNone && gPlotPass() == 0;
+    if (pixels) {
+      // In pixels as the replay draws it from the record, so that both give the same pixels.
+      if (gPrinting() == 0) {
+        SetPenFore(pen);
+        FrameLevelMarkHalf(rec);
+      }
+    } else {
+      Arc arc{};
+      arc.head.state = PenByte(pen);
+      arc.head.layer = dim.head.layer;
+      arc.lineType = 1;
+      arc.centre = dim.pt;
+      arc.radius = s / 2.0;
+      arc.beg = Add(dim.pt, Coord{s / 2.0 * std::cos(dim.angle), s / 2.0 * std::sin(dim.angle)});
+      arc.end = Sub(dim.pt, Coord{s / 2.0 * std::cos(dim.angle), s / 2.0 * std::sin(dim.angle)});
+      DrwArcCore(&arc, 0, w);
+    }
   }
   // A quarter runs counter-clockwise from its start angle; the marker's quarter ends at the angle given.
   const MarkerDesc quarterDesc{PenOf(pen), 0, dim.markerSize / 2.0};
@@ -474,29 +508,6 @@ void DrwLevDim(int32_t index) {
     if (gRemoving() != 0) {
       RemoveDispRecs(kDispLevelMark, index);
     } else {
-      const ScreenMappingRec& m = ScreenMapping();
-      DispLevelMarkRec rec{};
-      rec.h.opcode = kDispLevelMark;
-      rec.h.kind = dim.style;
-      rec.h.pen = static_cast<uint8_t>(pen);
-      rec.h.lineTypeInd = dim.frame != 0 ? 1 : 0;
-      rec.h.width = w;
-      rec.h.key = index;
-      rec.h.size = sizeof rec;
-      rec.centre = CoordToPt(dim.pt);
-      rec.a = PixLen(s * std::cos(dim.angle), m.scaleH);
-      rec.b = PixLen(s * std::sin(dim.angle), m.scaleV);
-      rec.r1 = PixLen(dim.style >= 7 && dim.style <= 9 ? s : s / 2.0, m.scaleH);
-      rec.angle = static_cast<int16_t>(std::lround(std::clamp(90.0 - dim.angle * 180.0 / kPi, -32767.0, 32767.0)));
-      for (int i = 0; i < 4; ++i) rec.quad[i] = CoordToPt(fig.frame[i]);
-      if (dim.style == 3 && fig.lines.size() >= 4) {
-        rec.p48 = CoordToPt(fig.lines[3].from);
-        rec.p52 = CoordToPt(fig.lines[3].to);
-      } else if (dim.style == 4 && !fig.lines.empty()) {
-        rec.p48 = CoordToPt(fig.lines[0].to);
-      } else if (dim.style == 9) {
-        SetLevelMarkR2(&rec, PixLen(1.2 * s, m.scaleH));
-      }
       // The head, then the tail when the head went in.
       constexpr int32_t kHead = 32;
       DispList& list = DispListOf(kDispLevelMark);

@@ -299,6 +299,10 @@ static_assert(offsetof(DispLevelMarkRec, p52) == 52);
 constexpr int32_t kDispLevelR2Offset = 50;  // kind 9: the outer radius (int16), inside p48
 int16_t GetLevelMarkR2(const DispLevelMarkRec& rec);
 void SetLevelMarkR2(DispLevelMarkRec* rec, int16_t r2);
+// The half circle of a level mark of style 1 as its record gives it (centre, r1, angle): the frame,
+// in the port's pen, of the half turn clockwise from angle - 180. The drawer and the replay both draw
+// it here so that the two give the same pixels.
+void FrameLevelMarkHalf(const DispLevelMarkRec& rec);
 
 // 35: elevation-dimension marker, kind 0 to 4; lineTypeInd > 0 fills the triangle.
 struct DispElevMarkRec {

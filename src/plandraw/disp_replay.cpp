@@ -517,7 +517,7 @@ bool DrwLevelMarkOp(const RecView& r) {
       FrameOvalPen(w, &c2);
     }
   } else if (kind == 1) {
-    tb::FrameArc(&c1, Clamp16(rec.angle - 180), 180);
+    FrameLevelMarkHalf(rec);
   }
   if (kind == 3) {
     WidthLine(w, rec.centre, rec.p48);
@@ -698,6 +698,12 @@ int32_t RecordStep(const RecView& r) {
 }
 
 }  // namespace
+
+void FrameLevelMarkHalf(const DispLevelMarkRec& rec) {
+  const int16_t v = rec.centre.v, h = rec.centre.h, r = rec.r1;
+  const tb::Rect box{Clamp16(v - r), Clamp16(h - r), Clamp16(v + r + 1), Clamp16(h + r + 1)};
+  tb::FrameArc(&box, Clamp16(rec.angle - 180), 180);
+}
 
 void DrwDispList(tb::GrafPtr window, tb::Handle* rgn, DispList* list) {
   (void)window;

@@ -78,6 +78,7 @@ void ResetDrawTarget() {
   gInterrupted = 0;
   gAborted = 0;
   gPlot = 0;
+  gPrint = 0;
   gToPicture = 0;
   gMini = 0;
   gScreenCode = 0;

@@ -14,6 +14,7 @@
 #include "database/record_heap.h"
 #include "geom/geom_tolerances.h"
 #include "plandraw/dim_draw.h"
+#include "plandraw/line_types.h"
 #include "plandraw/text_draw.h"
 #include "text_dim_fixture.h"
 
@@ -279,6 +280,10 @@ namespace {
 // the lists replayed into the cleared world.
 class ReplayTest : public OtherDimTest {
  protected:
+  void SetUp() override {
+    OtherDimTest::SetUp();
+    InstallLineTypeReplays();  // as the application does: line-typed arcs replay through their engine
+  }
   void ExpectReplaySame(const char* what) {
     const std::vector<uint8_t> drawn = Pixels();
     ASSERT_GT(Ink(), 0) << what;
@@ -310,13 +315,17 @@ TEST_F(ReplayTest, NotesTextsAndMarkersReplayAsDrawn) {
   DrwDimNote(note);
   ExpectReplaySame("greeked note");
   GetDisplayOptions().greekLimit = 0;
-  // Style 1's half circle is drawn by the arc drawing (chords of the line-type engine) but replayed
-  // as a frame of a QuickDraw arc: the two may differ by a pixel here and there.
   for (uint8_t style = 0; style <= 9; ++style) {
-    if (style == 1) continue;
     const int32_t lev = AddLevDim(style, 1);
     DrwLevDim(lev);
     ExpectReplaySame(("level style " + std::to_string(style)).c_str());
+  }
+  // The half circle of style 1 turned off the axes.
+  for (const double angle : {0.4, 2.0, 4.5}) {
+    const int32_t lev = AddLevDim(1, 0);
+    reinterpret_cast<LevDim*>(GetElemRec(kLevDimType, lev))->angle = angle;
+    DrwLevDim(lev);
+    ExpectReplaySame(("level style 1 at " + std::to_string(angle)).c_str());
   }
   for (uint8_t style = 0; style <= 4; ++style) {
     const int32_t ind = AddRecord(kElDimType, 1);
@@ -384,7 +393,7 @@ TEST_F(ReplayTest, TextBlocksLabelsAndDimensionsReplayAsDrawn) {
   ExpectReplaySame("label");
 
   // A chain of three points with filled arrows, one segment too short for them; a radial dimension
-  // with its centre mark. (Arcs are left out: the arc drawing and its replay round differently.)
+  // with its centre mark; angle dimensions.
   const int32_t dim = AddRecord(kDimType, 1);
   int32_t prev = 0;
   const double xs[3] = {1.0, 1.2, 3.0};
@@ -421,6 +430,23 @@ TEST_F(ReplayTest, TextBlocksLabelsAndDimensionsReplayAsDrawn) {
   rd->box = Box{1.0, 1.0, 4.0, 3.0};
   DrwRadDim(rad);
   ExpectReplaySame("radial dimension");
+
+  // Angle dimensions: the arc point between the legs (whole arc, and gapped for its text) and beyond
+  // the first leg, with ticks and with arrows.
+  const struct {
+    double arcPtAngle;
+    uint8_t kind, gapSwitch;
+  } angles[] = {{kPi / 4, 1, 0}, {kPi / 4, 5, 1}, {-kPi / 6, 3, 0}, {kPi * 0.8, 1, 1}};
+  for (const auto& c : angles) {
+    const int32_t ang = AddRecord(kAngDimType, 1);
+    AngDim a = MakeAngDim(c.arcPtAngle, c.kind, c.gapSwitch);
+    a.note = AddNote(a.arcPt, 2.0f, "90.00");
+    auto* rec = reinterpret_cast<AngDim*>(GetElemRec(kAngDimType, ang));
+    a.head = rec->head;
+    *rec = a;
+    DrwAngDim(ang);
+    ExpectReplaySame(("angle dimension of kind " + std::to_string(c.kind) + " at " + std::to_string(c.arcPtAngle)).c_str());
+  }
 }
 
 }  // namespace

@@ -216,4 +216,18 @@ TEST_F(DrawTargetTest, OlderNamesForwardToTheModeFlags) {
   EXPECT_EQ(MiniatureSwitch(kMiniConstr), 1);
 }
 
+// A reset leaves no drawing mode behind for the next drawing: every mode flag is cleared.
+TEST_F(DrawTargetTest, ResetClearsEveryModeFlag) {
+  const struct {
+    const char* name;
+    uint8_t& (*flag)();
+  } flags[] = {{"target", gDrawTarget},         {"recording", gRecording},   {"removing", gRemoving},
+               {"interrupted", gDrawInterrupted}, {"aborted", gOpAborted},     {"plot pass", gPlotPass},
+               {"printing", gPrinting},          {"to picture", gDrawToPicture}, {"miniature", gMiniature},
+               {"extent pass", ExtentPassFlag}};
+  for (const auto& f : flags) f.flag() = 1;
+  ResetDrawTarget();
+  for (const auto& f : flags) EXPECT_EQ(f.flag(), 0) << f.name;
+}
+
 }  // namespace

@@ -73,7 +73,6 @@ class PlanDrawRig : public DatabaseFixture {
     tb::SetGWorld(world_, nullptr);
     InitDrawProcs();
     ResetDrawTarget();
-    gPrinting() = 0;  // not among the flags ResetDrawTarget clears
     ResetFillDisplayOptions();
     ClearDrawerTables();
     ResetScreenView();
@@ -109,7 +108,6 @@ class PlanDrawRig : public DatabaseFixture {
     }
     world_ = second_ = nullptr;
     ResetDrawTarget();
-    gPrinting() = 0;
     ResetFillDisplayOptions();
     ResetConstrDrawOptions();
     ResetDisplayOptions();
