@@ -7,17 +7,24 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/memory_blocks.h"
+#include "base/text_measure.h"
 #include "geom/elem_record_fields.h"
 #include "plan_draw_rig.h"
 #include "plandraw/basic_elems.h"
 #include "plandraw/constr_draw.h"
+#include "plandraw/dim_draw.h"
+#include "plandraw/dim_draw_other.h"
 #include "plandraw/line_types.h"
 #include "plandraw/pict_draw.h"
 #include "plandraw/plan_redraw.h"
 #include "plandraw/symbol_draw.h"
+#include "plandraw/text_draw.h"
+#include "platform/toolbox/fonts.h"
 
 namespace {
 
@@ -268,6 +275,196 @@ TEST_F(ConstrFixtureTest, ErasingTheColumnAndTheObjectLeavesTheRestAsReplayed) {
   EXPECT_FALSE(Ink(124, 120)) << "the column's place is white";
   // The lists of what is left replay to what the window shows.
   EXPECT_EQ(DiffAfterReplay("erased"), 0);
+}
+
+// A text block and one dimension of each kind, with their notes, drawn by the full plan drawing with
+// recording on (the window dimension by its own drawer): each wrote its records, and the lists replay
+// to the same pixels.
+class DimFixtureTest : public ConstrFixtureTest {
+ protected:
+  void SetUp() override {
+    ConstrFixtureTest::SetUp();
+    InstallDimDrawers();
+    InstallOtherDimDrawers();
+    InstallTextDrawers();
+    SetDefPlanFont(tb::kFontIDHelvetica);
+    SetPlanFractFonts(true);  // as every plan redraw does
+  }
+
+  static int32_t AddNote(Coord pos, float size, const char* text) {
+    const int32_t ind = AddRecord(kNoteType, 1);
+    Note* n = Rec<Note>(kNoteType, ind);
+    n->pos = pos;
+    n->size = size;
+    n->slant = 1.5707963f;
+    n->font = tb::kFontIDHelvetica;
+    std::strncpy(n->text, text, sizeof n->text - 1);
+    n->width = static_cast<float>(MeasureTextWidth(n->font, 0, n->slant, size, text));
+    return ind;
+  }
+
+  void BuildDims() {
+    // A text block of two lines, turned a little.
+    word_ = AddRecord(kWordType, 1);
+    {
+      const std::string text = "AB\rCDE";
+      const int16_t starts[3] = {0, 3, 6};
+      const int32_t memo = NewTextMemoInd();
+      ASSERT_TRUE(PutTextMemoData(memo, text.data(), starts, 6, sizeof starts));
+      Word* w = Rec<Word>(kWordType, word_);
+      w->anchor = {0.1, 1.05};
+      w->textSize = 1.5;
+      w->slant = 1.5707963267948966;
+      w->spacing = -1.0;
+      w->font = tb::kFontIDHelvetica;
+      w->anchorCode = 7;
+      w->lineCount = 2;
+      w->blockWidth = 4.0;
+      w->blockHeight = 3.5;
+      w->angle = 0.2;
+      w->text = memo;
+    }
+
+    // A linear dimension of two points along the bottom.
+    dim_ = AddRecord(kDimType, 1);
+    {
+      int32_t prev = 0;
+      const double xs[2] = {0.2, 0.9};
+      for (int i = 0; i < 2; ++i) {
+        const int32_t e = AddRecord(kDimElemType, 1);
+        DimElem* de = Rec<DimElem>(kDimElemType, e);
+        de->dim = dim_;
+        de->pt = {xs[i], 0.12};
+        de->measuredPt = {xs[i], 0.03};
+        de->witnessStyle = 2;
+        if (i == 0) Rec<Dim>(kDimType, dim_)->firstDimElem = e;
+        if (prev != 0) Rec<DimElem>(kDimElemType, prev)->nextLink = e;
+        prev = e;
+      }
+      Dim* d = Rec<Dim>(kDimType, dim_);
+      d->dir = {1.0, 0.0};
+      d->markerSize = 1.0;
+      d->markerByte = 5;
+      d->pen = 1;
+      d->box = Box{0.2, 0.03, 0.9, 0.12};
+    }
+
+    // A radial dimension with its centre mark.
+    rad_ = AddRecord(kRadDimType, 1);
+    {
+      RadDim* rd = Rec<RadDim>(kRadDimType, rad_);
+      rd->pt1 = {1.5, 0.3};
+      rd->pt2 = {1.7, 0.5};
+      rd->pt3 = {1.9, 0.5};
+      rd->pt4 = {1.3, 0.1};
+      rd->hasPt4 = 1;
+      rd->markerKind = 5;
+      rd->markerSize = 1.0;
+      rd->pen = 1;
+      rd->box = Box{1.3, 0.1, 1.9, 0.5};
+    }
+
+    // An angle between a leg along +x and one along +y, its arc gapped for its note.
+    ang_ = AddRecord(kAngDimType, 1);
+    {
+      AngDim* a = Rec<AngDim>(kAngDimType, ang_);
+      a->vertex = {0.2, 0.3};
+      a->leg1[0] = {0.25, 0.3};
+      a->leg1[1] = {0.35, 0.3};
+      a->leg2[0] = {0.2, 0.35};
+      a->leg2[1] = {0.2, 0.45};
+      a->legPt[0] = {0.6, 0.3};
+      a->legPt[1] = {0.2, 0.7};
+      a->direction = 1;
+      a->arcRadius = 0.4;
+      a->arcPt = {0.2 + 0.4 * std::cos(0.8), 0.3 + 0.4 * std::sin(0.8)};
+      a->markerByte = 1 | 1 << 4;
+      a->markerSize = 1.0;
+      a->witnessStyle = 1;
+      a->pen = 1;
+      a->box = Box{0.2, 0.3, 0.6, 0.7};
+      const int32_t note = AddNote(Rec<AngDim>(kAngDimType, ang_)->arcPt, 1.0f, "90");
+      Rec<AngDim>(kAngDimType, ang_)->note = note;
+    }
+
+    // A level mark with its half circle, and an elevation mark with its shelf, both filled.
+    lev_ = AddRecord(kLevDimType, 1);
+    {
+      const int32_t note = AddNote({1.05, 0.85}, 1.0f, "+0.00");
+      LevDim* l = Rec<LevDim>(kLevDimType, lev_);
+      l->pt = {1.0, 0.8};
+      l->style = 1;
+      l->angle = 0.3;
+      l->markerSize = 1.0;
+      l->note1 = note;
+    }
+    el_ = AddRecord(kElDimType, 1);
+    {
+      const int32_t note = AddNote({1.55, 1.0}, 1.0f, "2.50");
+      ElDim* e = Rec<ElDim>(kElDimType, el_);
+      e->pt = {1.5, 0.9};
+      e->markerSize = 1.0;
+      e->markerKind = 3;
+      e->fill = 1;
+      e->pen = 1;
+      e->extLeft = e->extRight = 1.0;
+      e->note = note;
+    }
+
+    // A window dimension of a door in a wall: its circle and its line, with their notes.
+    SetPart(1, SymbolBuilder(Box{-0.5, 0.0, 0.5, 1.0}).AddLine({-0.5, 0.0}, {0.5, 0.0}, 1).AddHotspot({0.0, 0.0}), 1.0);
+    wall_ = AddWall({1.1, 1.3}, {1.9, 1.3}, 0.06, 1);
+    door_ = AddRecord(kDoorType, 1);
+    {
+      Wind* door = Rec<Wind>(kDoorType, door_);
+      door->kind = 1;
+      door->libInd = 1;
+      door->width = 0.2;
+      door->pos = 0.4;
+      door->ownerLink = -wall_;
+      Rec<Wall>(kWallType, wall_)->firstDoor = door_;
+    }
+    win_ = AddRecord(kWinDimType, 1);
+    {
+      const int32_t n1 = AddNote({1.5, 1.1}, 1.0f, "90"), n2 = AddNote({1.3, 1.4}, 1.0f, "210");
+      const int32_t n3 = AddNote({1.3, 1.2}, 1.0f, "205");
+      WinDim* w = Rec<WinDim>(kWinDimType, win_);
+      w->opening = door_;
+      w->openingKind = 0;
+      w->note1 = n1;
+      w->note2 = n2;
+      w->note3 = n3;
+      w->display[0] = w->display[1] = 1;
+      w->circleSize = 1.0;
+      ef::Write<double>(w, ef::kWinDimDist1, 1.0);
+      ef::Write<double>(w, ef::kWinDimDist2, 2.0);
+      ef::Write<double>(w, ef::kWinDimDist3, 1.0);
+    }
+  }
+
+  int32_t word_ = 0, dim_ = 0, rad_ = 0, ang_ = 0, lev_ = 0, el_ = 0, win_ = 0;
+};
+
+TEST_F(DimFixtureTest, TextsAndEveryKindOfDimensionReplayToTheSamePixels) {
+  BuildDims();
+  gRecording() = 1;
+  DrwPlanElems(reinterpret_cast<tb::GrafPtr>(world_));
+  // The plan drawing draws no window dimension of an opening; its drawer draws it here.
+  gRecording() = 1;
+  DrwWinDim(win_);
+  gRecording() = 0;
+  Dump(world_, "_dims_drawn");
+
+  EXPECT_EQ(CountGroups(DispListOf(kDispLevelMark), kDispLevelMark, lev_), 1);
+  EXPECT_EQ(CountGroups(DispListOf(kDispElevMark), kDispElevMark, el_), 1);
+  EXPECT_EQ(CountGroups(DispListOf(kDispWinDimMark), kDispWinDimMark, win_), 1);
+  EXPECT_EQ(CountGroups(DispListOf(kDispAngDimGroup), kDispAngDimGroup, ang_), 1);
+  EXPECT_FALSE(RecordsOf(gMainDispList(), kDispLTArc).empty()) << "the angle's arc pieces";
+  EXPECT_FALSE(RecordsOf(DispListOf(kDispWord), kDispWord).empty()) << "the text block";
+  EXPECT_GE(RecordsOf(DispListOf(kDispNote), kDispNote).size(), 6u) << "the dimensions' notes";
+
+  EXPECT_EQ(DiffAfterReplay("dims"), 0);
+  Dump(second_, "_dims_replayed");
 }
 
 }  // namespace
