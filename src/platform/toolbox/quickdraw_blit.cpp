@@ -302,7 +302,6 @@ RunFiller::RunFiller(const PixView& v, int16_t mode, const Pattern& pat, uint32_
 }
 
 void RunFiller::FillGeneral(int32_t y, int32_t left, int32_t right) const {
-  // Patterns are aligned to the map's pixel grid: pixel (x, y) of the map uses row y & 7, bit x & 7.
   const int32_t py = y - v_.bounds.top;
   FillRun(v_, v_.base + static_cast<size_t>(py) * v_.rowBytes, py, left - v_.bounds.left, right - v_.bounds.left,
           op_, pat_.pat[py & 7], fore_, back_, mask_);
@@ -310,11 +309,18 @@ void RunFiller::FillGeneral(int32_t y, int32_t left, int32_t right) const {
 
 void FillSpans(const PixView& v, const SpanSet& spans, int16_t mode, const Pattern& pat, uint32_t fore,
                uint32_t back) {
-  const RunFiller filler(v, mode, pat, fore, back);
+  const int32_t op = mode & 7;
+  const uint32_t mask = PixelMask(v.depth);
+  // Patterns are aligned to the map's pixel grid: pixel (x, y) of the map uses row y & 7, bit x & 7.
   for (const Band& b : spans.bands) {
     const int32_t* sp = spans.Spans(b);
     for (int32_t y = b.top; y < b.bottom; ++y) {
-      for (int32_t k = 0; k < b.count; ++k) filler.Fill(y, sp[2 * k], sp[2 * k + 1]);
+      const int32_t py = y - v.bounds.top;
+      uint8_t* row = v.base + static_cast<size_t>(py) * v.rowBytes;
+      const uint8_t patRow = pat.pat[py & 7];
+      for (int32_t k = 0; k < b.count; ++k) {
+        FillRun(v, row, py, sp[2 * k] - v.bounds.left, sp[2 * k + 1] - v.bounds.left, op, patRow, fore, back, mask);
+      }
     }
   }
 }

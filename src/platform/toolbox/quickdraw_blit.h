@@ -42,6 +42,10 @@ class RunFiller {
     }
     uint8_t* p = v_.base + static_cast<size_t>(y - v_.bounds.top) * v_.rowBytes;
     if (uniformBytes_ == 4) {
+      if (right - left > kShortRun) {  // long runs go sixteen bytes a store
+        FillGeneral(y, left, right);
+        return;
+      }
       p += 4 * static_cast<size_t>(left - v_.bounds.left);
       for (int32_t i = left; i < right; ++i, p += 4) std::memcpy(p, uniform_, 4);
     } else {
@@ -50,6 +54,7 @@ class RunFiller {
   }
 
  private:
+  static constexpr int32_t kShortRun = 8;
   void FillGeneral(int32_t y, int32_t left, int32_t right) const;
 
   const PixView& v_;
