@@ -32,6 +32,9 @@ void DxfLine(int16_t, Coord, Coord, int16_t lineType) { RecordStandInCall("DxfLi
 void DxfArc(Coord, double, double, double, bool filled, int16_t, int16_t) { RecordStandInCall("DxfArc", filled); }
 void DxfPutPolyline(int16_t, int16_t, int32_t count, const Coord*) { RecordStandInCall("DxfPutPolyline", count); }
 void DxfSolid(const Coord*, int16_t pen) { RecordStandInCall("DxfSolid", pen); }
+void DxfHotspot(int16_t pen, Coord) { RecordStandInCall("DxfHotspot", pen); }
+void PutPQHotspot(const Hot*) { RecordStandInCall("PutPQHotspot"); }
+void PutPQPicture(const PictObj*) { RecordStandInCall("PutPQPicture"); }
 uint8_t& DxfElemBracket() { return gDxfElemBracket; }
 void ResetExchangeSinks() { gDxfElemBracket = 0; }
 void DxfNewFillBlock() { RecordStandInCall("DxfNewFillBlock"); }

@@ -32,6 +32,9 @@ void PutPQCircle(const Arc* circle);
 // contour; also the filled marker shapes with the solid fill.
 void PQPutPolyFill(const PolySubRec* desc, const Coord* coords, const int32_t* ends, const PolyArc* arcs, int32_t flags);
 void PutPQSpline(const Spline* spline, const Coord* points, const SplineDir* items, int32_t count);
+// A hotspot and a placed picture of the Pagemonde drawing.
+void PutPQHotspot(const Hot* hot);
+void PutPQPicture(const PictObj* pict);
 
 // DXF/DWG entities: an arc (circles pass 0 and 2 pi; with filled a solid sector, or a solid disc when
 // both angles are 0), a polyline and a filled triangle.
@@ -39,6 +42,8 @@ void DxfLine(int16_t pen, Coord beg, Coord end, int16_t lineType);
 void DxfArc(Coord centre, double radius, double begAng, double endAng, bool filled, int16_t pen, int16_t lineType);
 void DxfPutPolyline(int16_t pen, int16_t lineType, int32_t count, const Coord* points);
 void DxfSolid(const Coord corners[3], int16_t pen);
+// A hotspot of the DXF/DWG export.
+void DxfHotspot(int16_t pen, Coord pt);
 // The export option that brackets the primitives of each fill, column and wall as one element.
 uint8_t& DxfElemBracket();
 

@@ -1,6 +1,7 @@
 #include "plandraw/redraw_seams.h"
 
 #include "base/standin_calls.h"
+#include "tools/coord_input.h"
 
 namespace {
 
@@ -24,6 +25,11 @@ void RedrawTempLine() { RecordStandInCall("RedrawTempLine"); }
 void RedrawPolyInput() { RecordStandInCall("RedrawPolyInput"); }
 void RedrawGuideFeedback() { RecordStandInCall("RedrawGuideFeedback"); }
 void RedrawOpeningFeedback() { RecordStandInCall("RedrawOpeningFeedback"); }
+
+Coord gUserOrigin() {
+  const Coord3D& o = CoordInput().userOrigin;
+  return Coord{o.x, o.y};
+}
 
 void FlushLibPartData() { RecordStandInCall("FlushLibPartData"); }
 void FlushLibEvalCache() { RecordStandInCall("FlushLibEvalCache"); }

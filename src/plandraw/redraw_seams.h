@@ -29,6 +29,9 @@ void RedrawPolyInput();     // the input of input state 4
 void RedrawGuideFeedback();
 void RedrawOpeningFeedback();
 
+// Input tools: the user origin of the coordinate input, in plan coordinates.
+Coord gUserOrigin();
+
 // Library parts.
 void FlushLibPartData();
 void FlushLibEvalCache();

@@ -20,6 +20,8 @@
 #include "plandraw/dim_draw.h"
 #include "plandraw/dim_draw_other.h"
 #include "plandraw/draw_procs.h"
+#include "plandraw/hotspot_draw.h"
+#include "plandraw/pict_obj_draw.h"
 #include "plandraw/line_types.h"
 #include "plandraw/symbol_draw.h"
 #include "plandraw/text_draw.h"
@@ -54,6 +56,8 @@ void InstallLayerServices() {
   InstallTextDrawers();
   InstallDimDrawers();
   InstallOtherDimDrawers();
+  InstallHotspotDrawers();
+  InstallPictObjDrawer();
   InstallSnapGridSelProcs();
   SetStoryLookupProcs(StoryLookupProcs{NoteAlertIndPlain, MemberName});
   SetArcFitTolProc(PlanArcFitTol);

@@ -13,11 +13,14 @@ namespace {
 TEST(ServiceInstallsTest, PlanDrawersAndReplaysAreInstalled) {
   InstallLayerServices();
   // Line-typed records (arcs, runs, lines), picture elements and window images.
-  for (int16_t opcode : {2, 19, 21, 49, 51, 31, 55}) {
+  for (int16_t opcode : {2, 19, 21, 49, 51, 31, 55, 7}) {
     EXPECT_NE(GetDispReplayHook(opcode), nullptr) << "opcode " << opcode;
   }
-  for (ElemTypeCode type : {kLineType, kArcType, kWallType}) {
+  for (ElemTypeCode type : {kLineType, kArcType, kWallType, kHotType, kPictObjType}) {
     EXPECT_NE(GetElemDrawer(type), nullptr) << "type " << type;
+  }
+  for (PassDrawerSlot slot : {kUserOriginDrawer, kUserOriginSnap}) {
+    EXPECT_NE(GetPassDrawer(slot), nullptr) << "pass " << slot;
   }
 }
 
