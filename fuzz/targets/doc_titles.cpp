@@ -27,13 +27,13 @@ MX_FUZZ_SEEDS(doc_titles) {
   PlanFileHeader h{};
   h.byteOrder = kByteOrderWindows;
   h.version = 5000;
-  h.form = 1;
-  std::strcpy(h.title, "A plan");
+  h.headerRev = 1;
+  std::strcpy(h.docTitle, "A plan");
   out.Add("seed-plan", std::string(reinterpret_cast<const char*>(&h), sizeof h));
-  h.form = 2;
+  h.headerRev = 2;
   h.version = 1000;
   out.Add("seed-settings", std::string(reinterpret_cast<const char*>(&h), sizeof h));
-  std::memset(h.title, 'x', sizeof h.title);
+  std::memset(h.docTitle, 'x', sizeof h.docTitle);
   out.Add("seed-unterminated", std::string(reinterpret_cast<const char*>(&h), sizeof h));
   out.Add("seed-short", std::string("WW\x01"));
 }

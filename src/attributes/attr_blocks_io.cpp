@@ -75,12 +75,12 @@ int16_t TakeOldBlock(AttrKind kind, uint32_t oldTag, tb::Handle* block) {
 
 int16_t WriteBytes(int16_t refnum, const void* p, int32_t n) {
   int32_t count = n;
-  return PlanWrite(refnum, &count, p);
+  return StreamWrite(refnum, &count, p);
 }
 
 int16_t ReadBytes(int16_t refnum, void* p, int32_t n) {
   int32_t count = n;
-  const int16_t err = PlanRead(refnum, &count, p);
+  const int16_t err = StreamRead(refnum, &count, p);
   if (err == 0 && count != n) return tb::eofErr;
   return err;
 }

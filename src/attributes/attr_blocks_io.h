@@ -36,7 +36,7 @@ void MakeAttrBlockHeader(AttrBlockHeader* header, int16_t blockNo, uint32_t tag)
 // For a header written in the other byte order.
 void SwapAttrBlockHeader(AttrBlockHeader* header);
 
-// Sections. The writer writes id, length, header and records through PlanWrite.
+// Sections. The writer writes id, length, header and records through StreamWrite.
 int16_t WriteAttrSection(int16_t refnum, int16_t blockNo, AttrKind kind, int16_t sectionId);
 int16_t WriteAttrBlock(int16_t refnum, int16_t sectionId, AttrBlockHeader* header, tb::Handle block);
 // Reads a section body whose id and length the plan reader has already read. fileRevision drives

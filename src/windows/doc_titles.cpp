@@ -155,17 +155,17 @@ int16_t MakeDocTitle(int16_t fileKind, int16_t vRefNum, int32_t dirId, const uns
   int16_t result = -1;
   if (fileKind >= 7 && fileKind <= 15) {
     PlanFileHeader h{};
-    if (ReadPlanFileHeader(ref, &h) == 0 && h.version > 0 && h.form != 2 &&
+    if (ReadPlanFileHeader(ref, &h) == 0 && h.version > 0 && h.headerRev != 2 &&
         (h.byteOrder == kByteOrderWindows || h.version > 4179) &&
-        std::memchr(h.title, '\0', sizeof h.title) != nullptr) {
-      SetTitleFrom(h.title, kNameMax, out);
+        std::memchr(h.docTitle, '\0', sizeof h.docTitle) != nullptr) {
+      SetTitleFrom(h.docTitle, kNameMax, out);
       result = 0;
     }
   } else if (fileKind == 20) {
     PlanFileHeader h{};
-    if (ReadPlanFileHeader(ref, &h) == 0 && h.byteOrder == kByteOrderWindows && h.form == 2 &&
-        (h.version >= 1000 || h.version == 200) && std::memchr(h.title, '\0', sizeof h.title) != nullptr) {
-      SetTitleFrom(h.title, kNameMax, out);
+    if (ReadPlanFileHeader(ref, &h) == 0 && h.byteOrder == kByteOrderWindows && h.headerRev == 2 &&
+        (h.version >= 1000 || h.version == 200) && std::memchr(h.docTitle, '\0', sizeof h.docTitle) != nullptr) {
+      SetTitleFrom(h.docTitle, kNameMax, out);
       result = 0;
     }
   } else if ((fileKind >= 22 && fileKind <= 27) || (fileKind >= 70 && fileKind <= 74)) {

@@ -148,9 +148,9 @@ class AttrBlocksIo : public ::testing::Test {
     int16_t sectionId = 0;
     int32_t length = 0;
     int32_t n = 2;
-    EXPECT_EQ(PlanRead(0, &n, &sectionId), 0);
+    EXPECT_EQ(StreamRead(0, &n, &sectionId), 0);
     n = 4;
-    EXPECT_EQ(PlanRead(0, &n, &length), 0);
+    EXPECT_EQ(StreamRead(0, &n, &length), 0);
     if (id != nullptr) *id = sectionId;
     const int16_t err = ReadAttrSection(0, kind, length, revision, swap, bad);
     EndPlanMemRead();
@@ -209,9 +209,9 @@ TEST_F(AttrBlocksIo, SectionRoundTripThroughAFile) {
   int16_t id = 0;
   int32_t length = 0;
   int32_t n = 2;
-  ASSERT_EQ(PlanRead(ref, &n, &id), 0);
+  ASSERT_EQ(StreamRead(ref, &n, &id), 0);
   n = 4;
-  ASSERT_EQ(PlanRead(ref, &n, &length), 0);
+  ASSERT_EQ(StreamRead(ref, &n, &length), 0);
   EXPECT_EQ(id, 439);
   int32_t bad = 0;
   ASSERT_EQ(ReadAttrSection(ref, kAttrCity, length, 27, false, &bad), 0);

@@ -35,13 +35,13 @@ class DocTitles : public WindowsFixture {
     PlanFileHeader h{};
     h.byteOrder = order;
     h.version = version;
-    h.form = form;
+    h.headerRev = form;
     if (order == kByteOrderMac) {
       const auto v = static_cast<uint32_t>(version);
       h.version = static_cast<int32_t>((v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24));
-      h.form = static_cast<int16_t>(static_cast<uint16_t>((static_cast<uint16_t>(form) >> 8) | (static_cast<uint16_t>(form) << 8)));
+      h.headerRev = static_cast<int16_t>(static_cast<uint16_t>((static_cast<uint16_t>(form) >> 8) | (static_cast<uint16_t>(form) << 8)));
     }
-    std::memcpy(h.title, title, titleBytes);
+    std::memcpy(h.docTitle, title, titleBytes);
     return std::string(reinterpret_cast<const char*>(&h), sizeof h);
   }
   // The title of a file of the folder: result and text.

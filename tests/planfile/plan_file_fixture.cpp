@@ -1,0 +1,95 @@
+#include "plan_file_fixture.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "planfile/plan_stream.h"
+#include "platform/emulation/run_folder.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/resources.h"
+
+namespace {
+
+// A file-kind description: name, second name, creator, type, then the extension at 52.
+tb::Handle KindRecord(const char* type, const char* ext) {
+  tb::Handle h = tb::NewHandleClear(64);
+  std::strncpy(*h, "Kind", 31);
+  const auto c = static_cast<int32_t>(tb::FourCC("MVDX"));
+  const auto t = static_cast<int32_t>(tb::FourCC(*reinterpret_cast<const char(*)[5]>(type)));
+  std::memcpy(*h + 44, &c, 4);
+  std::memcpy(*h + 48, &t, 4);
+  std::strncpy(*h + 52, ext, 11);
+  return h;
+}
+
+}  // namespace
+
+std::string PlanFileFixture::PName(const std::string& name) {
+  return std::string(1, static_cast<char>(name.size())) + name;
+}
+
+void PlanFileFixture::SetUp() {
+  ResetPlanStream();
+  char templ[] = "/tmp/mxplanfileXXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  root_ = templ;
+  ASSERT_EQ(tb::HostPathToDirID(root_, &vol_, &dir_), tb::noErr);
+  const std::string res = PName("kinds");
+  tb::HCreateResFile(vol_, dir_, reinterpret_cast<const unsigned char*>(res.c_str()));
+  kindsRes_ = tb::HOpenResFile(vol_, dir_, reinterpret_cast<const unsigned char*>(res.c_str()), tb::fsRdWrPerm);
+  ASSERT_GT(kindsRes_, 0);
+  struct Kind {
+    int16_t kind;
+    const char* type;
+    const char* ext;
+  };
+  const Kind kinds[] = {{7, "PLAN", ".pln"}, {8, "ARCH", ".pla"}, {9, "BACK", ".bpn"}, {11, "MEMB", ".plc"},
+                        {13, "MEMA", ".pac"}, {15, "MEMK", ".bpc"}, {66, "PLAN", ".pln"}};
+  for (const Kind& k : kinds) tb::AddResource(KindRecord(k.type, k.ext), tb::FourCC("FFIR"), k.kind, nullptr);
+}
+
+void PlanFileFixture::TearDown() {
+  ResetPlanStream();
+  if (kindsRes_ > 0) tb::CloseResFile(kindsRes_);
+  emu::RemoveHostTree(root_);
+}
+
+int16_t PlanFileFixture::CreateFile(const std::string& name) {
+  const std::string p = PName(name);
+  const auto* pn = reinterpret_cast<const unsigned char*>(p.c_str());
+  tb::HDelete(vol_, dir_, pn);
+  EXPECT_EQ(tb::HCreate(vol_, dir_, pn, tb::FourCC("MVDX"), tb::FourCC("PLAN")), tb::noErr);
+  return OpenFile(name);
+}
+
+int16_t PlanFileFixture::OpenFile(const std::string& name) {
+  const std::string p = PName(name);
+  int16_t ref = 0;
+  EXPECT_EQ(tb::HOpenDF(vol_, dir_, reinterpret_cast<const unsigned char*>(p.c_str()), tb::fsRdWrPerm, &ref), tb::noErr)
+      << name;
+  return ref;
+}
+
+void PlanFileFixture::CloseFile(int16_t ref) { tb::FSClose(ref); }
+
+std::string PlanFileFixture::HostRead(const std::string& name) const {
+  std::ifstream in(root_ + "/" + name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void PlanFileFixture::HostWrite(const std::string& name, const std::string& data) const {
+  std::ofstream out(root_ + "/" + name, std::ios::binary | std::ios::trunc);
+  out.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+bool PlanFileFixture::HostExists(const std::string& name) const {
+  struct stat st;
+  return stat((root_ + "/" + name).c_str(), &st) == 0;
+}
