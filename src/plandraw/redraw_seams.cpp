@@ -11,8 +11,6 @@ View3DSeamSetup gView3D;
 
 }  // namespace
 
-void UpdZoomFromRect(const tb::Rect*, const Box*, tb::GrafPtr) { RecordStandInCall("UpdZoomFromRect"); }
-void SetScrollBars(const Box*, tb::GrafPtr) { RecordStandInCall("SetScrollBars"); }
 void UpdQuickViewsRect(tb::GrafPtr, int16_t kind, int16_t) { RecordStandInCall("UpdQuickViewsRect", kind); }
 
 void RedrawStackedInputs() { RecordStandInCall("RedrawStackedInputs"); }

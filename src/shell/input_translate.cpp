@@ -17,6 +17,7 @@
 #include "tools/loop_tools.h"
 #include "windows/loop_windows.h"
 #include "windows/open_windows.h"
+#include "windows/scroll_bars.h"
 #include "windows/window_records.h"
 
 namespace {
@@ -206,7 +207,7 @@ bool GetNextInput() {
   if (s.event.what == tb::mouseDown) {
     s.mouseDownTicks = s.event.when;
     if (s.part == tb::inContent && s.eventWin == cur && LoopFrontClass() == 1 && !s.inDrawArea) {
-      s.controlHit = LoopWin().controlHit;
+      s.controlHit = TrackWinControls(cur, s.local);
     }
   }
   const uint16_t m = s.event.modifiers;

@@ -28,6 +28,7 @@
 #include "tools/snap_inputs.h"
 #include "windows/loop_windows.h"
 #include "windows/open_windows.h"
+#include "windows/scroll_bars.h"
 #include "dimensions/area_calc_seams.h"
 #include "edit/edit_seams.h"
 #include "planfile/plan_edit_seams.h"
@@ -263,7 +264,7 @@ void DispatchInputState() {
       ClickOtherWin(gLoop.rememberedWin);
       break;
     case kStatePictScroll:
-      TrackWinScrollBar(where);
+      TrackImageWinScroll(where);
       break;
     case kStatePaletteIdle:
     case kStatePalette:

@@ -79,7 +79,6 @@ void SuspendApp() { RecordStandInCall("SuspendApp"); }
 void SelectToolByArrow(uint8_t arrow) { RecordStandInCall("SelectToolByArrow", arrow); }
 void DoZoomKey(tb::WindowPtr) { RecordStandInCall("DoZoomKey"); }
 void ControlWinCommand() { RecordStandInCall("ControlWinCommand"); }
-void TrackWinScrollBar(tb::Point) { RecordStandInCall("TrackWinScrollBar"); }
 void StoredViewsClick() { RecordStandInCall("StoredViewsClick"); }
 void ListWinClick() { RecordStandInCall("ListWinClick"); }
 void TextWinClick(bool shift) { RecordStandInCall("TextWinClick", shift ? 1 : 0); }

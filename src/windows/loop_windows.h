@@ -27,7 +27,6 @@ struct LoopWinState {
   bool palette1329Open = false;
   tb::WindowPtr palette1329Win = nullptr;  // the window that shows palette 1329
   int16_t reportMode = 0;             // the report window's mode (2, 3: beep on report)
-  int16_t controlHit = 0;             // the extra control under the next click outside the drawing area
   int16_t paletteId = 0;              // palette id (second word) of the event window, for palettes
   bool paletteFinishing = false;      // the palette reported a finishing click
   bool paletteCancel = false;         // ... on its cancel button (else on its done button)
@@ -78,7 +77,6 @@ void SuspendApp();
 void SelectToolByArrow(uint8_t arrow);
 void DoZoomKey(tb::WindowPtr window);
 void ControlWinCommand();
-void TrackWinScrollBar(tb::Point where);
 void StoredViewsClick();
 void ListWinClick();
 void TextWinClick(bool shift);

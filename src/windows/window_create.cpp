@@ -24,6 +24,8 @@
 #include "windows/window_records.h"
 #include "windows/window_seams.h"
 #include "windows/window_updates.h"
+#include "windows/scroll_bars.h"
+#include "windows/zoom_display.h"
 
 namespace {
 
@@ -304,8 +306,8 @@ tb::WindowPtr CreateWin(const tb::Rect* bounds, const char* docName, const char*
       case 1:
         NewWinControls(window, kind);
         NewViewHolder(kind, window);
-        NewWinZoomRec(window);
-        LayoutWinBars(window);
+        NewWinZoomRec(kind, window);
+        LayoutWinBars(window, cls);
         if (kind == 20 || kind == 22) NewViewList(window);
         break;
       case 2:
@@ -319,7 +321,7 @@ tb::WindowPtr CreateWin(const tb::Rect* bounds, const char* docName, const char*
       case 4:
         NewWinControls(window, kind);
         NewViewHolder(kind, window);
-        NewWinZoomRec(window);
+        NewWinZoomRec(kind, window);
         SetImageWinBars(window, pictRect);
         break;
       default: break;

@@ -15,6 +15,7 @@
 #include "windows/view_contexts.h"
 #include "windows/window_seams.h"
 #include "windows/window_updates.h"
+#include "windows/zoom_display.h"
 
 namespace {
 
@@ -24,12 +25,6 @@ constexpr WinKind kSectionKind = 22;
 uint32_t gModResetTicks = 0;  // when the modification counters were last reset
 tb::Handle gPlaces = nullptr;        // 288 bytes: one rectangle per kind
 tb::Handle gPalettePlaces = nullptr;  // PalettePlace entries, entry 0 the count and capacity
-
-struct RenderTime {
-  tb::WindowPtr window;
-  int32_t seconds;
-};
-RenderTime gRenderTimes[32];
 
 tb::WindowPeek Peek(tb::WindowPtr w) { return reinterpret_cast<tb::WindowPeek>(w); }
 
@@ -261,23 +256,15 @@ void ClearWinChanged(tb::WindowPtr window) {
 }
 
 void SetRenderSeconds(tb::WindowPtr window, int32_t seconds) {
-  for (RenderTime& t : gRenderTimes) {
-    if (t.window == window || t.window == nullptr || GetWinListIndex(t.window) < 0) {
-      t = RenderTime{window, seconds};
-      return;
-    }
-  }
+  PictZoomRec* z = GetPictZoomRec(window);
+  if (z != nullptr && GetWinKind(window) == 30) z->seconds = seconds;
 }
 
 bool IsWinChanged(tb::WindowPtr window) {
   const WinRec* r = GetWinRec(window);
   if (r == nullptr || r->changed == 0) return false;
   if (r->kind == 30) {
-    if (r->docRec == nullptr) return false;
-    for (const RenderTime& t : gRenderTimes) {
-      if (t.window == window) return t.seconds > 300;
-    }
-    return false;
+    return r->docRec != nullptr && GetRenderSeconds(window) > 300;
   }
   return true;
 }

@@ -34,9 +34,6 @@ void MakeWinTitle(int16_t, int16_t, const char* fileName, const char* title, cha
 
 void RegisterWinMenu(tb::GrafPtr, int16_t, int16_t, tb::GrafPtr, const char*) {}
 void SetWinMenuName(tb::GrafPtr, const char*) {}
-void NewWinZoomRec(tb::GrafPtr) {}
-void LayoutWinBars(tb::GrafPtr) {}
-void SetImageWinBars(tb::GrafPtr, const tb::Rect*) {}
 void ClipToContent(tb::GrafPtr) {}
 void NewTextWinTE(tb::GrafPtr) {}
 void NewViewList(tb::GrafPtr) {}

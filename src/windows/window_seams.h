@@ -1,5 +1,5 @@
 // What the window list, creation and contexts call of window services that are not built yet:
-// closing, titles and the Window menu, zoom records, window bars, text windows, stored-views lists,
+// closing, titles and the Window menu, text windows, stored-views lists,
 // window palettes, window images and their offscreen drawing, picture windows, and the
 // answers of the library-part editor and the shared project.
 //
@@ -24,9 +24,6 @@ void MakeWinTitle(int16_t kind, int16_t number, const char* fileName, const char
 void RegisterWinMenu(tb::GrafPtr window, int16_t kind, int16_t suffix, tb::GrafPtr owner, const char* menuText);
 void SetWinMenuName(tb::GrafPtr window, const char* name);
 
-void NewWinZoomRec(tb::GrafPtr window);
-void LayoutWinBars(tb::GrafPtr window);
-void SetImageWinBars(tb::GrafPtr window, const tb::Rect* pictRect);
 void ClipToContent(tb::GrafPtr window);
 void NewTextWinTE(tb::GrafPtr window);
 void NewViewList(tb::GrafPtr window);

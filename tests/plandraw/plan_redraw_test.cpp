@@ -228,11 +228,18 @@ TEST_F(PlanRedrawTest, AUserBreakDuringTheFillsLeavesTheRestAndTheNextRedrawIsFu
   ClearProbeDraws();
   ClearStandInCalls();
   SetBreakInterval(-1);
+  const Box drawnBefore = DrawnBox();
+  const uint8_t validBefore = DrawnBoxValid();
   tb::PostEvent(tb::keyDown, 0x1B);
   EXPECT_FALSE(RedrawWindow(6, plan_));
   EXPECT_TRUE(ProbeDraws().empty()) << "walls and every later type stay undrawn";
   EXPECT_EQ(gDrawInterrupted(), 1);
-  EXPECT_EQ(CountStandInCalls("SetScrollBars"), 1) << "set before the drawing, not from a broken one";
+  // A broken drawing sets no scroll bars from its partial box: the drawn box is the one before.
+  EXPECT_EQ(DrawnBoxValid(), validBefore);
+  EXPECT_EQ(DrawnBox().xMin, drawnBefore.xMin);
+  EXPECT_EQ(DrawnBox().xMax, drawnBefore.xMax);
+  EXPECT_EQ(DrawnBox().yMin, drawnBefore.yMin);
+  EXPECT_EQ(DrawnBox().yMax, drawnBefore.yMax);
 
   ClearUserBreak();
   InstallProbeDrawers();

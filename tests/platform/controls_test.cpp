@@ -164,6 +164,18 @@ TEST_F(Controls, ThumbSetsTheValueWhereItIsLetGo) {
   EXPECT_EQ(tb::GetControlValue(bar), 152) << "kept at the maximum";
 }
 
+TEST_F(Controls, AThumbLetGoWhereItStartedKeepsAValueBetweenPixels) {
+  // 20000 values over 152 pixels: most values have no pixel of their own.
+  ControlHandle bar = Make(Rect{10, 200, 210, 216}, "", tb::scrollBarProc, 0, 0, 20000);
+  for (int16_t value : {0, 1234, 10001, 19999}) {
+    tb::SetControlValue(bar, value);
+    Rect thumb{};
+    ASSERT_TRUE(tb::GetControlPartRect(bar, tb::inThumb, &thumb));
+    EXPECT_EQ(Track(bar, Mid(thumb), {}), tb::inThumb) << value;
+    EXPECT_EQ(tb::GetControlValue(bar), value);
+  }
+}
+
 TEST_F(Controls, ButtonsCountOnlyWhenLetGoInside) {
   ControlHandle button = Make(Rect{10, 10, 30, 90}, "OK", tb::pushButProc, 0, 0, 1);
   EXPECT_EQ(Track(button, Point{20, 50}, {Point{22, 60}}), tb::inButton);

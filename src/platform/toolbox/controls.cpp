@@ -154,6 +154,8 @@ bool TrackThumb(ControlHandle c, Point start) {
                                     : std::max<int32_t>({r.top - p.v, p.v - r.bottom, 0});
   if (beside > 32) return false;
   shown = placeFor(p);
+  // Let go where it started: the thumb did not move and the value stays as it was.
+  if (shown == thumbAt) return true;
   if (span > 0) {
     const int32_t range = int32_t{(*c)->contrlMax} - (*c)->contrlMin;
     const int32_t value = (*c)->contrlMin + ((shown - trackAt) * range + span / 2) / span;

@@ -1,0 +1,52 @@
+// The scroll bars and bottom bar of plan-type, text and picture windows.
+//
+// Plan-type windows (kinds 20-24): the bars run from 0 to 20000 and tell where the shown model
+// rectangle lies in the scroll area (view rectangle 1), which is the drawing's extent with a margin.
+// A click in a bar scrolls the window's pixels at once and collects the uncovered strips in an update
+// region; the redraw after the scroll (DoZoomKey) pushes the scroll target on the zoom history and
+// draws only that region.
+//
+// Image windows (kinds 27, 28, 30, 31): the bar values are pixel offsets into the stored picture.
+#pragma once
+
+#include <cstdint>
+
+#include "geom/geom_types.h"
+#include "platform/toolbox/controls.h"
+#include "platform/toolbox/pictures.h"
+#include "platform/toolbox/quickdraw_types.h"
+#include "platform/toolbox/windows.h"
+
+constexpr int16_t kScrollBarMax = 20000;
+
+// Plan-type windows.
+void SetScrollBars(const Box* shown, tb::GrafPtr window);
+// Tracks a click at a local point in the current plan-type window's controls; the result code (13-20
+// or 0) that the event loop turns into its next input.
+int16_t TrackWinControls(tb::WindowPtr window, tb::Point point);
+void ScrollActionProc(tb::ControlHandle control, int16_t part);
+// What a scroll leaves for the redraw after it: the target rectangle, the count of nested scrolls and
+// the update region collected while scrolling (nil when none).
+Box& ScrollTarget();
+int16_t& NestedScrollCount();
+tb::RgnHandle ScrollUpdateRgn();
+void DisposeScrollUpdateRgn();
+// The pixel steps of the arrows and of the page parts (a fraction of the drawing area).
+void SetScrollSteps(int16_t arrowPixels, double pageFraction);
+
+// Layout of the bars and the bottom controls; false when the window has no control list or lacks
+// one of the two bars.
+bool LayoutWinBars(tb::WindowPtr window, int16_t winClass);
+// After a size change: the layout, then per class the image bars (4) or the controls drawn (1).
+void ResizeWinByClass(tb::WindowPtr window, int16_t winClass);
+
+// Image windows.
+void SetImageWinBars(tb::WindowPtr window, const tb::Rect* pictRect);
+void FitImageBars(tb::WindowPtr window);
+void DrawImageContent(tb::WindowPtr window, tb::PicHandle picture, const tb::Rect* rect);
+void DrawImageWin(tb::WindowPtr window);
+void TrackImageWinScroll(tb::Point globalPoint);
+void FitImageWinToPict(tb::WindowPtr window);
+
+// Back to the start state (no target, no nested scroll, no region, the standard steps).
+void ResetScrollBars();
