@@ -13,14 +13,18 @@
 #include "database/record_heap.h"
 #include "database/record_layouts.h"
 #include "plandraw/basic_elems.h"
+#include "plandraw/dim_draw.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/line_types.h"
 #include "plandraw/pen_table.h"
 #include "plandraw/plan_redraw.h"
 #include "plandraw/poly_fill.h"
+#include "plandraw/text_draw.h"
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/quickdraw.h"
+#include "tools/snap_grid.h"
+#include "tools/tool_startup.h"
 #include "windows/view_contexts.h"
 
 namespace {
@@ -181,18 +185,33 @@ void BM_PlanRedrawFull(benchmark::State& state) {
   ResetScreenMapping();
   BuildPlan();
   InitDispLists();
-  // The drafting drawers with the line and fill drawing, the view on the world's half of the plan.
+  // The snap grid of the window, which the drawers fill while recording.
+  if (!NewSnapGridMap() || !InitSnapGrid(&kWorld)) {
+    state.SkipWithError("no snap grid");
+    return;
+  }
+  // The drawers a plan window has, the view on the world's half of the plan.
   InstallBasicElemDrawers();
   InstallLineTypeReplays();
+  InstallTextDrawers();
+  InstallDimDrawers();
   SetShownRect(Box{0.0, -1080.0, 1920.0, 0.0});
   for (auto _ : state) {
+    // What a redraw of code 6 does around the drawers: the snap grid and the drawn box start empty,
+    // the drawing area is erased, the pens are resolved once, and the lists are cleared and rebuilt
+    // (DrwPlanElems clears them while recording on the screen target).
+    ResetSnapGrid(&kWorld);
+    ResetDrawnBox();
     tb::EraseRect(&kWorld);
     PenTableScope pens;
     gRecording() = 1;
     DrwPlanElems(world.port());
     benchmark::ClobberMemory();
   }
+  state.counters["main_list_bytes"] = static_cast<double>(gMainDispList().used);
   DisposeDispLists();
+  DisposeSnapGrid();
+  DisposeSnapGridMap();
   DisposeElemTables();
 }
 BENCHMARK(BM_PlanRedrawFull)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -143,8 +143,6 @@ int32_t RoundLong(double x) {
 
 int16_t RoundShort(double x) { return static_cast<int16_t>(ClampTrunc(RoundAway(x), -32767, 32767)); }
 
-int16_t RoundPix(double x) { return static_cast<int16_t>(ClampTrunc(RoundAway(x), -gPixLimit, gPixLimit)); }
-
 int32_t TruncL(double x) { return static_cast<int32_t>(ClampTrunc(x, kInt32Min, kInt32Max)); }
 
 int16_t TruncPix(double x) { return static_cast<int16_t>(ClampTrunc(x, -gPixLimit, gPixLimit)); }

@@ -101,7 +101,15 @@ extern const char kImperialSeps[6];  // the five characters as a C string
 int32_t RoundL(double x);       // clamped to the int32 range
 int32_t RoundLong(double x);    // clamped to +-2147483647
 int16_t RoundShort(double x);   // clamped to +-32767
-int16_t RoundPix(double x);     // clamped to +-gPixLimit
+// Clamped to +-gPixLimit. Inline: every model point drawn goes through it. Clamping before the
+// rounding gives what rounding first would, as the limit is a whole number.
+inline int16_t RoundPix(double x) {
+  if (x != x) return 0;  // NaN
+  const double limit = gPixLimit;
+  if (x >= limit) return gPixLimit;
+  if (x <= -limit) return static_cast<int16_t>(-gPixLimit);
+  return static_cast<int16_t>(x > 0 ? static_cast<int32_t>(x + 0.5) : static_cast<int32_t>(x - 0.5));
+}
 int32_t TruncL(double x);       // toward zero, clamped to the int32 range
 int16_t TruncPix(double x);     // toward zero, clamped to +-gPixLimit
 double RoundToLenDecimals(double x);

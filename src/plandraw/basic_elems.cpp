@@ -264,7 +264,7 @@ void GetCullBox(Box* box, int16_t lineType, int16_t pen) {
 
 void DrwLineWithMarkers(const Line* line, const Arrow* markers, int32_t key) {
   if (line == nullptr) return;
-  if (CheckUserBreak()) {
+  if (ElemUserBreak()) {
     gDrawInterrupted() = 1;
     return;
   }
@@ -893,7 +893,7 @@ void DrwLineType3D(Coord beg, Coord end, int16_t lineType, int16_t pixWidth) {
 void DrwHatch(int32_t index, int16_t flag, bool drawAreaText) {
   Hatch rec{};
   if (!BeginElemDraw(kHatchType, index, &rec, sizeof rec, HatchBox)) return;
-  if (CheckUserBreak()) {
+  if (ElemUserBreak()) {
     gDrawInterrupted() = 1;
     return;
   }

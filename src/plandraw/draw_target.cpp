@@ -52,6 +52,12 @@ uint8_t& gDrawToPicture() { return gToPicture; }
 uint8_t& gMiniature() { return gMini; }
 bool gUserBreak() { return IsUserBreak(); }
 bool DrawingStopped() { return gAborted != 0 || IsUserBreak(); }
+
+bool ElemUserBreak() {
+  static uint32_t tests = 0;
+  if (GetBreakInterval() >= 0 && (tests++ & 15u) != 0) return false;
+  return CheckUserBreak();
+}
 uint8_t& gScreenTarget() { return gScreenCode; }
 uint8_t& gRoomFillOrder() { return gRoomOrder; }
 void SetScreenTarget(int value) { gScreenCode = value >= 1 ? 1 : 0; }
@@ -148,7 +154,7 @@ bool BeginElemDraw(ElemTypeCode type, int32_t index, void* rec, int32_t recSize,
 
   if (gTarget == kTargetPagemonde) PutPQBegGroup(type, rec);
 
-  if (CheckUserBreak()) {
+  if (ElemUserBreak()) {
     gInterrupted = 1;
     return false;
   }

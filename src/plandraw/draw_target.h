@@ -45,6 +45,11 @@ bool gUserBreak();
 // gOpAborted or gUserBreak: a drawing loop draws no further element.
 bool DrawingStopped();
 
+// The user-break test of the element drawers: CheckUserBreak on the first call and on every 16th
+// after it, since reading the clock costs more than drawing a short line and a break is only looked
+// for once a tick anyway; on every call while the break interval is below 0 (poll at each test).
+bool ElemUserBreak();
+
 // Settings read by the redraw.
 uint8_t& gScreenTarget();   // 0 or 1: the target of every full redraw on screen
 uint8_t& gRoomFillOrder();  // 3: room fills before all fills; 2: right after them; else stamp pass only

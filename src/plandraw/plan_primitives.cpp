@@ -630,9 +630,16 @@ bool ClipSegToPort(const Coord* a, const Coord* b, tb::Point* ptA, tb::Point* pt
 
 bool ClipSegToWinRect(const Coord* a, const Coord* b, tb::Point* ptA, tb::Point* ptB) {
   if (a == nullptr || b == nullptr) return true;
-  tb::Point la = CoordToPt(*a), lb = CoordToPt(*b);
-  if (ptA == nullptr) ptA = &la;
-  if (ptB == nullptr) ptB = &lb;
+  // Given points are the callers' own conversions of a and b; only missing ones are converted here.
+  tb::Point la{}, lb{};
+  if (ptA == nullptr) {
+    la = CoordToPt(*a);
+    ptA = &la;
+  }
+  if (ptB == nullptr) {
+    lb = CoordToPt(*b);
+    ptB = &lb;
+  }
   const auto l = static_cast<int16_t>(gPixLimit - 1);
   const tb::Rect r{static_cast<int16_t>(-l), static_cast<int16_t>(-l), static_cast<int16_t>(l + 1), static_cast<int16_t>(l + 1)};
   return ClipSegToPixRect(&r, a, b, ptA, ptB);

@@ -371,6 +371,43 @@ bool DrwHatchFamily(const FillPolygon& poly, const HatchFill& fill, const HatchF
 
 // ---- Regions --------------------------------------------------------------------------------------
 
+namespace {
+
+// The port records the region's lines with the standard line procedure and nothing else records
+// them: the region of a rectangular path can then be set without recording it.
+bool PlainRegionPort(tb::GrafPtr port) {
+  return port != nullptr && port->rgnSave == nullptr && port->polySave == nullptr &&
+         (port->grafProcs == nullptr || port->grafProcs->lineProc == tb::StdLine);
+}
+
+// The pixel rectangle of a closed path when the path is one: after repeated points are dropped
+// (their edges are empty), four corners joined by horizontal and vertical edges in turn. The
+// even-odd fill of such a path covers exactly the rectangle's pixels.
+bool PathRect(const std::vector<tb::Point>& path, tb::Rect* rect) {
+  tb::Point c[5];
+  int n = 0;
+  for (const tb::Point& p : path) {
+    if (n > 0 && p.h == c[n - 1].h && p.v == c[n - 1].v) continue;
+    if (n == 5) return false;
+    c[n++] = p;
+  }
+  // The path is closed: its last point is its first.
+  if (n > 1 && c[n - 1].h == c[0].h && c[n - 1].v == c[0].v) --n;
+  if (n != 4) return false;
+  const bool firstFlat = c[0].v == c[1].v;
+  for (int i = 0; i < 4; ++i) {
+    const tb::Point& a = c[i];
+    const tb::Point& b = c[(i + 1) % 4];
+    const bool flat = (i % 2 == 0) == firstFlat;
+    if (flat ? a.v != b.v : a.h != b.h) return false;
+  }
+  *rect = tb::Rect{std::min(c[0].v, c[2].v), std::min(c[0].h, c[2].h), std::max(c[0].v, c[2].v),
+                   std::max(c[0].h, c[2].h)};
+  return true;
+}
+
+}  // namespace
+
 tb::RgnHandle PolyToRgn(const FillPolygon& poly) {
   tb::RgnHandle rgn = tb::NewRgn();
   if (rgn == nullptr) return nullptr;
@@ -383,7 +420,9 @@ tb::RgnHandle PolyToRgn(const FillPolygon& poly) {
   view.yMin -= grow;
   view.xMax += grow;
   view.yMax += grow;
-  tb::OpenRgn();
+  // The pixel paths of the contours, each closed back to its first point.
+  std::vector<tb::Point> path;
+  std::vector<size_t> starts;
   std::vector<Coord> pts;
   for (int32_t k = 1; k <= poly.nContours; ++k) {
     const int32_t first = poly.ends[k - 1] + 1, last = poly.ends[k];
@@ -396,13 +435,24 @@ tb::RgnHandle PolyToRgn(const FillPolygon& poly) {
     const double values[4] = {view.xMax, view.xMin, view.yMax, view.yMin};
     for (int16_t edge = 0; edge < 4 && pts.size() > 1; ++edge) ClipPolyEdge(pts, edge, values[edge]);
     if (pts.size() < 2) continue;
-    const tb::Point start = CoordToPt(pts.front());
-    emu::MMoveTo(start.h, start.v);
-    for (size_t i = 1; i < pts.size(); ++i) {
-      const tb::Point q = CoordToPt(pts[i]);
-      emu::MLineTo(q.h, q.v);
-    }
-    emu::MLineTo(start.h, start.v);
+    starts.push_back(path.size());
+    for (const Coord& c : pts) path.push_back(CoordToPt(c));
+    path.push_back(path[starts.back()]);
+  }
+  tb::GrafPtr port = nullptr;
+  tb::GetPort(&port);
+  tb::Rect rect{};
+  if (starts.size() == 1 && PlainRegionPort(port) && PathRect(path, &rect)) {
+    // A rectangle: the region the recorded path would give, and the pen where the path leaves it.
+    tb::SetRectRgn(rgn, rect.left, rect.top, rect.right, rect.bottom);
+    emu::MMoveTo(path.front().h, path.front().v);
+    return rgn;
+  }
+  tb::OpenRgn();
+  for (size_t k = 0; k < starts.size(); ++k) {
+    const size_t end = k + 1 < starts.size() ? starts[k + 1] : path.size();
+    emu::MMoveTo(path[starts[k]].h, path[starts[k]].v);
+    for (size_t i = starts[k] + 1; i < end; ++i) emu::MLineTo(path[i].h, path[i].v);
   }
   tb::CloseRgn(rgn);
   return rgn;

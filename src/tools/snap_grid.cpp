@@ -369,23 +369,36 @@ void EmptySnapPointCells() {
   }
 }
 
+namespace {
+
+int16_t RowOf(const SnapGridMapRec& m, int16_t v) {
+  const double r = std::trunc((v - m.rect.top) * m.rowsPerPix);
+  return static_cast<int16_t>(std::clamp(r, 0.0, static_cast<double>(kSnapRows - 1)));
+}
+
+int16_t ColOf(const SnapGridMapRec& m, int16_t h) {
+  const double c = std::trunc((h - m.rect.left) * m.colsPerPix);
+  return static_cast<int16_t>(std::clamp(c, 0.0, static_cast<double>(kSnapCols - 1)));
+}
+
+}  // namespace
+
 int16_t SnapGridRow(int16_t v) {
   const SnapGridMapRec* m = MapRec();
-  if (m == nullptr) return 0;
-  const double r = std::trunc((v - m->rect.top) * m->rowsPerPix);
-  return static_cast<int16_t>(std::clamp(r, 0.0, static_cast<double>(kSnapRows - 1)));
+  return m != nullptr ? RowOf(*m, v) : 0;
 }
 
 int16_t SnapGridCol(int16_t h) {
   const SnapGridMapRec* m = MapRec();
-  if (m == nullptr) return 0;
-  const double c = std::trunc((h - m->rect.left) * m->colsPerPix);
-  return static_cast<int16_t>(std::clamp(c, 0.0, static_cast<double>(kSnapCols - 1)));
+  return m != nullptr ? ColOf(*m, h) : 0;
 }
 
 void AddSnapPoint(tb::Point pt, SnapKey key, int32_t index) {
-  if (PassBlocked() || !InGridRect(pt) || Cells() == nullptr) return;
-  const int32_t c = SnapGridRow(pt.v) * kSnapCols + SnapGridCol(pt.h);
+  if (PassBlocked()) return;
+  // The mapping record is looked up once for the rectangle test and the cell.
+  const SnapGridMapRec* m = MapRec();
+  if (m == nullptr || !emu::MPtInRect(pt, &m->rect) || Cells() == nullptr) return;
+  const int32_t c = RowOf(*m, pt.v) * kSnapCols + ColOf(*m, pt.h);
   InsertPoint(c, SnapPointEntry{pt.v, pt.h, SnapRef{key.kind, key.flag, key.sub, index}});
 }
 

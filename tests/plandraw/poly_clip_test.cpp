@@ -449,6 +449,64 @@ TEST_F(HatchDrawTest, PolyToRgnCutsHolesAndKeepsContoursBeyondTheView) {
   EXPECT_FALSE(IsInk(25, 23));
 }
 
+// The region of a contour is what recording its pixel path gives, rectangles included (those are set
+// without recording), and the pen ends where the path leaves it.
+TEST_F(HatchDrawTest, PolyToRgnIsTheRegionOfItsRecordedPath) {
+  struct Case {
+    const char* name;
+    std::vector<Coord> pts;
+    std::vector<Coord> clipped;  // the contour cut to the grown view, when it reaches past it
+  };
+  // 0.1 model units a pixel; the view box, grown by 4 pixels, runs from (-0.4, -0.4) to (6.8, 5.2).
+  const Case cases[] = {
+      {"square", {{1.0, 1.0}, {4.0, 1.0}, {4.0, 3.0}, {1.0, 3.0}}, {}},
+      {"square clockwise from its top right", {{4.0, 3.0}, {4.0, 1.0}, {1.0, 1.0}, {1.0, 3.0}}, {}},
+      {"square with repeated points", {{1.0, 1.0}, {1.0, 1.0}, {4.0, 1.0}, {4.0, 3.0}, {4.0, 3.0}, {1.0, 3.0}}, {}},
+      {"one pixel", {{2.0, 2.0}, {2.1, 2.0}, {2.1, 2.1}, {2.0, 2.1}}, {}},
+      {"corners on half pixels", {{1.05, 1.05}, {3.95, 1.05}, {3.95, 2.95}, {1.05, 2.95}}, {}},
+      {"no width", {{2.0, 1.0}, {2.0, 1.0}, {2.0, 3.0}, {2.0, 3.0}}, {}},
+      {"reaching past the view",
+       {{-3.0, 2.0}, {9.0, 2.0}, {9.0, 8.0}, {-3.0, 8.0}},
+       {{-0.4, 2.0}, {6.8, 2.0}, {6.8, 5.2}, {-0.4, 5.2}}},
+      {"point on an edge", {{1.0, 1.0}, {2.5, 1.0}, {4.0, 1.0}, {4.0, 3.0}, {1.0, 3.0}}, {}},
+      {"skewed", {{1.0, 1.0}, {4.0, 1.2}, {4.0, 3.0}, {1.0, 3.0}}, {}},
+      {"bow tie of axis edges", {{1.0, 1.0}, {4.0, 1.0}, {1.0, 3.0}, {4.0, 3.0}}, {}},
+      {"ell", {{1.0, 1.0}, {4.0, 1.0}, {4.0, 2.0}, {2.0, 2.0}, {2.0, 3.0}, {1.0, 3.0}}, {}},
+  };
+  for (const Case& c : cases) {
+    Poly poly;
+    poly.Contour(c.pts);
+    tb::MoveTo(60, 40);
+    tb::RgnHandle rgn = PolyToRgn(poly.View());
+    ASSERT_NE(rgn, nullptr) << c.name;
+    tb::GrafPtr port = nullptr;
+    tb::GetPort(&port);
+    const tb::Point penAfter = port->pnLoc;
+    // The reference: the contour, cut to the grown view, recorded as lines.
+    const std::vector<Coord>& clipped = c.clipped.empty() ? c.pts : c.clipped;
+    tb::RgnHandle want = tb::NewRgn();
+    tb::OpenRgn();
+    const tb::Point start = CoordToPt(clipped.front());
+    tb::MoveTo(start.h, start.v);
+    for (size_t i = 1; i < clipped.size(); ++i) {
+      const tb::Point q = CoordToPt(clipped[i]);
+      tb::LineTo(q.h, q.v);
+    }
+    tb::LineTo(start.h, start.v);
+    tb::CloseRgn(want);
+    EXPECT_TRUE(tb::EqualRgn(rgn, want)) << c.name;
+    const tb::Size size = tb::GetHandleSize(reinterpret_cast<tb::Handle>(rgn));
+    ASSERT_EQ(size, tb::GetHandleSize(reinterpret_cast<tb::Handle>(want))) << c.name;
+    EXPECT_EQ(std::memcmp(*rgn, *want, static_cast<size_t>(size)), 0) << c.name << ": the same bytes";
+    if (c.clipped.empty()) {
+      EXPECT_EQ(penAfter.h, start.h) << c.name;
+      EXPECT_EQ(penAfter.v, start.v) << c.name;
+    }
+    tb::DisposeRgn(rgn);
+    tb::DisposeRgn(want);
+  }
+}
+
 TEST_F(HatchDrawTest, TextFrameIsTheTurnedAdvanceAndHeight) {
   tb::TextSize(12);
   tb::PolyHandle poly = TextFramePoly("abc", 3, tb::Point{20, 10}, 0.0, 1.0);  // turned by 90 degrees

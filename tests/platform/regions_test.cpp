@@ -436,4 +436,53 @@ TEST_F(RegionRecording, FrameRgnDrawsTheRegionLessItsInset) {
   tb::DisposeRgn(rgn);
 }
 
+// A region that is one rectangle draws the pixels of the same region drawn the general way: the
+// rectangle joined with a pixel far outside the world has the same pixels but is not a rectangle.
+TEST_F(RegionRecording, RectangularRegionsDrawTheirPixelsInEveryVerb) {
+  const tb::Pattern gray{{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}};
+  const tb::Pattern diag{{0x81, 0x42, 0x24, 0x18, 0x0F, 0xF0, 0x3C, 0x01}};
+  const tb::RGBColor fore{0x1234, 0xABCD, 0x5678};
+  const tb::RGBColor back{0xFFFF, 0xE0E0, 0x2222};
+  const tb::Rect shapes[] = {R(3, 4, 43, 34), R(-20, -9, 9, 70), R(0, 0, 1, 1), R(30, 10, 30, 20), R(60, 44, 90, 60)};
+  const tb::Rect clips[] = {R(-32767, -32767, 32767, 32767), R(5, 2, 50, 40)};
+  for (int16_t depth : {int16_t{32}, int16_t{8}, int16_t{1}}) {
+    for (const tb::Rect& clip : clips) {
+      for (const tb::Rect& shape : shapes) {
+        for (int verb = 0; verb < 6; ++verb) {
+          std::vector<uint8_t> pictures[2];
+          for (int general = 0; general < 2; ++general) {
+            MakeWorld(depth, R(-5, -3, 59, 45));
+            tb::RGBForeColor(&fore);
+            tb::RGBBackColor(&back);
+            tb::BackPat(&diag);
+            tb::PenPat(&gray);
+            tb::PenMode(verb == 4 ? tb::patXor : verb == 5 ? tb::notPatOr : tb::patCopy);
+            tb::ClipRect(&clip);
+            tb::RgnHandle rgn = tb::NewRgn();
+            tb::RectRgn(rgn, &shape);
+            if (general == 1) {
+              tb::RgnHandle far = tb::NewRgn();
+              tb::SetRectRgn(far, -500, -500, -499, -499);
+              tb::UnionRgn(rgn, far, rgn);
+              tb::DisposeRgn(far);
+            }
+            if (general == 1 && shape.left < shape.right) ASSERT_NE((*rgn)->rgnSize, 10);
+            switch (verb) {
+              case 0: case 4: case 5: tb::PaintRgn(rgn); break;
+              case 1: tb::EraseRgn(rgn); break;
+              case 2: tb::InvertRgn(rgn); break;
+              default: tb::FillRgn(rgn, &diag); break;
+            }
+            tb::DisposeRgn(rgn);
+            pictures[general] = Snapshot();
+          }
+          EXPECT_EQ(pictures[0], pictures[1]) << "depth " << depth << ", verb " << verb << ", shape ("
+                                              << shape.left << ", " << shape.top << ", " << shape.right << ", "
+                                              << shape.bottom << "), clip left " << clip.left;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 // The standard bottleneck procedures for lines and shapes, and the procedure tables.
+#include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/quickdraw_draw.h"
 #include "platform/toolbox/quickdraw_rgncodec.h"
@@ -114,6 +115,12 @@ void StdPoly(GrafVerb verb, PolyHandle poly) {
 void StdRgn(GrafVerb verb, RgnHandle rgn) {
   GrafPtr port = qd.thePort;
   if (port == nullptr || rgn == nullptr) return;
+  // A region that is one rectangle is painted, erased, inverted or filled as the rectangle is.
+  if (verb != kQDGrafVerbFrame && *rgn != nullptr && GetHandleSize(reinterpret_cast<Handle>(rgn)) >= 10 &&
+      (*rgn)->rgnSize == 10) {
+    if (!PenShows(port, verb)) return;
+    if (qdraw::FastRectVerb(port, verb, (*rgn)->rgnBBox)) return;
+  }
   SpanSet s = qdraw::RgnSpans(rgn);
   if (verb == kQDGrafVerbFrame && qdraw::IsRecordingRgn(port)) qdraw::RecordRgnShape(port, s);
   if (!PenShows(port, verb)) return;
