@@ -63,6 +63,14 @@ constexpr int kOldRoofLevelCount = 176;
 
 // CutPlane: the byte that puts the depth on the left of the marker line's first segment.
 constexpr int kCutPlaneSide = 62;
+// CutPlane: the marker bytes of the first and the last point, the depth-line byte, the marker style
+// (0 tick, 1 open arrow, 2 filled arrow, 3 split circle with arrow, 4 circle with arrow) and the
+// size of the reference texts (paper millimetres). The reference text is the ID text (text2).
+constexpr int kCutPlaneBegMarker = 63;
+constexpr int kCutPlaneEndMarker = 64;
+constexpr int kCutPlaneDepthLine = 61;
+constexpr int kCutPlaneMarkerStyle = 66;
+constexpr int kCutPlaneTextSize = 280;
 
 // Camera: the symbol angle (degrees), the view angle (degrees), the camera line's angle (radians)
 // and its two lengths behind and ahead of the position, and the number of frames the camera is held.
@@ -71,10 +79,22 @@ constexpr int kCameraLineAngle = 152;
 constexpr int kCameraLineLength1 = 160;
 constexpr int kCameraLineLength2 = 168;
 constexpr int kCameraHoldFrames = 192;
+constexpr int kCameraViewAngle = 144;
+// Camera, orbit cameras (kind 11): the flag word (2: eye and target exchange their roles in the view
+// cone), the elevation steps per half turn and the steps per full turn (int16), the lowest and the
+// highest elevation (degrees) and the orbit radius.
+constexpr int kCameraFlags = 198;
+constexpr int kCameraElevSteps = 200;
+constexpr int kCameraTurnSteps = 202;
+constexpr int kCameraLowElev = 208;
+constexpr int kCameraHighElev = 216;
+constexpr int kCameraOrbitRadius = 224;
 
 // CamSet: the first and last camera positions (1-based in the chain) that an animation is limited to;
 // 0 does not restrict.
 constexpr int kCamSetFirstLimit = 100;
 constexpr int kCamSetLastLimit = 108;
+// CamSet: the word that hides the set's path on the plan when not 0.
+constexpr int kCamSetHidePath = 112;
 
 }  // namespace elemfields

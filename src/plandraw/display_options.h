@@ -10,6 +10,7 @@ struct DisplayOptions {
   uint8_t showGrid;        // the construction grid is shown
   int16_t greekLimit;      // texts smaller than this many pixels are drawn as bars
   int16_t textMode;        // the transfer mode of plan texts
+  uint8_t showCutDepth;    // section lines show their depth lines
 };
 DisplayOptions& GetDisplayOptions();
 

@@ -15,6 +15,7 @@
 #include "shared/member_names.h"
 #include "base/screen_mapping.h"
 #include "plandraw/basic_elems.h"
+#include "plandraw/camera_draw.h"
 #include "plandraw/pict_draw.h"
 #include "plandraw/constr_draw.h"
 #include "plandraw/dim_draw.h"
@@ -22,6 +23,7 @@
 #include "plandraw/draw_procs.h"
 #include "plandraw/hotspot_draw.h"
 #include "plandraw/pict_obj_draw.h"
+#include "plandraw/section_marker_draw.h"
 #include "plandraw/line_types.h"
 #include "plandraw/symbol_draw.h"
 #include "plandraw/text_draw.h"
@@ -58,6 +60,8 @@ void InstallLayerServices() {
   InstallOtherDimDrawers();
   InstallHotspotDrawers();
   InstallPictObjDrawer();
+  InstallCutPlaneDrawer();
+  InstallCameraDrawers();
   InstallSnapGridSelProcs();
   SetStoryLookupProcs(StoryLookupProcs{NoteAlertIndPlain, MemberName});
   SetArcFitTolProc(PlanArcFitTol);
