@@ -12,14 +12,15 @@ namespace {
 
 TEST(ServiceInstallsTest, PlanDrawersAndReplaysAreInstalled) {
   InstallLayerServices();
-  // Line-typed records (arcs, runs, lines), picture elements and window images.
-  for (int16_t opcode : {2, 19, 21, 49, 51, 31, 55, 7}) {
+  // Line-typed records (arcs, runs, lines), picture elements and window images, hotspot marks,
+  // cameras and camera links.
+  for (int16_t opcode : {2, 19, 21, 49, 51, 31, 55, 7, 46, 52}) {
     EXPECT_NE(GetDispReplayHook(opcode), nullptr) << "opcode " << opcode;
   }
-  for (ElemTypeCode type : {kLineType, kArcType, kWallType, kHotType, kPictObjType}) {
+  for (ElemTypeCode type : {kLineType, kArcType, kWallType, kHotType, kPictObjType, kCutPlaneType, kCameraType, kCamSetType}) {
     EXPECT_NE(GetElemDrawer(type), nullptr) << "type " << type;
   }
-  for (PassDrawerSlot slot : {kUserOriginDrawer, kUserOriginSnap}) {
+  for (PassDrawerSlot slot : {kUserOriginDrawer, kUserOriginSnap, kCamPathDrawer}) {
     EXPECT_NE(GetPassDrawer(slot), nullptr) << "pass " << slot;
   }
 }
