@@ -76,14 +76,14 @@ struct Wall {
   int32_t label;        // attached Label record
   int32_t begNode;
   int32_t endNode;
-  int32_t conWall1;
-  int32_t conWall2;
+  int32_t conWall1;     // the wall on whose face this wall's begin rests; 0 none
+  int32_t conWall2;     // the same for its end
   int32_t firstWind;
   int32_t firstDoor;
   int32_t firstGable;
   int32_t oldCeil;      // cleared when old plans are converted
   uint8_t skinOrder;    // 0 or 2: the last skin is side A; otherwise the first skin is
-  uint8_t byte153;
+  uint8_t compPens;     // 1: composite skins keep their own pens
   int16_t material1;
   int16_t material2;
   int16_t material3;
@@ -94,7 +94,7 @@ struct Wall {
   double dirX;          // unit direction, kept by the wall geometry
   double dirY;
   double arcAngle;      // signed; curved when |arcAngle| >= 0.0001
-  Coord rsv216[4];
+  Coord polyCorners[4]; // outline corners 1..4 of the last outline computation
   int32_t rsv280[4];
 };
 
@@ -804,6 +804,8 @@ static_assert(sizeof(Group) == 152);
 // Key offsets (the complete table of field offsets is checked by the layout test).
 static_assert(offsetof(Node, pos) == 56);
 static_assert(offsetof(Wall, height) == 160 && offsetof(Wall, arcAngle) == 208);
+static_assert(offsetof(Wall, conWall1) == 128 && offsetof(Wall, skinOrder) == 152 && offsetof(Wall, compPens) == 153 &&
+              offsetof(Wall, polyCorners) == 216);
 static_assert(offsetof(Wall2, shapePoly) == 152 && offsetof(Wall2, outline) == 320 &&
               offsetof(Wall2, shape) == 385);
 static_assert(offsetof(Wind, kind) == 65 && offsetof(Wind, pos) == 104);

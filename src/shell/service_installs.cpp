@@ -28,6 +28,7 @@
 #include "plandraw/symbol_draw.h"
 #include "plandraw/text_draw.h"
 #include "tools/snap_grid.h"
+#include "walls/wall_outline.h"
 #include "windows/section_windows.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
@@ -63,6 +64,7 @@ void InstallLayerServices() {
   InstallCutPlaneDrawer();
   InstallCameraDrawers();
   InstallSnapGridSelProcs();
+  InitWallGeomWork();
   SetStoryLookupProcs(StoryLookupProcs{NoteAlertIndPlain, MemberName});
   SetArcFitTolProc(PlanArcFitTol);
   SetSplineScaleProc(WindowScale);

@@ -22,11 +22,9 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/windows.h"
 #include "tools/snap_grid.h"
+#include "walls/wall_geom_work.h"
 
 namespace {
-
-Wall gWork{};
-int32_t gWorkInd = 0;
 
 bool InTable(ElemTypeCode type, int32_t ind) { return ind >= 1 && ind <= GetElemCount(type, nullptr, false); }
 
@@ -42,10 +40,27 @@ void PixSeg(int16_t width, tb::Point a, tb::Point b) {
   }
 }
 
+using SegList = std::vector<std::pair<Coord, Coord>>;
+
+// The arc from `from` about centre by sweep as segments.
+void ArcSegs(SegList* segs, Coord centre, Coord from, double sweep) {
+  tb::Handle pts = nullptr;
+  int32_t n = 0;
+  if (ArcToCoords(centre, from, sweep, &pts, &n, WinScaleX()) == 0 && pts != nullptr) {
+    for (int32_t i = 1; i < n; ++i) {
+      Coord a, b;
+      std::memcpy(&a, *pts + static_cast<int64_t>(i - 1) * 16, 16);
+      std::memcpy(&b, *pts + static_cast<int64_t>(i) * 16, 16);
+      segs->emplace_back(a, b);
+    }
+  }
+  if (pts != nullptr) DisposeHdl(pts);
+}
+
 // The model points of the band's outline as closed rings of segments: straight walls the four
 // edges, curved ones the two face arcs (as point lists) and the two end lines.
-std::vector<std::pair<Coord, Coord>> BandSegments(const Wall& wall, const Coord c[5]) {
-  std::vector<std::pair<Coord, Coord>> segs;
+SegList BandSegments(const Wall& wall, const Coord c[5]) {
+  SegList segs;
   if (std::fabs(wall.arcAngle) < kWallArcEps) {
     for (int i = 1; i <= 4; ++i) segs.emplace_back(c[i], c[i % 4 + 1]);
     return segs;
@@ -63,22 +78,25 @@ std::vector<std::pair<Coord, Coord>> BandSegments(const Wall& wall, const Coord 
     const double h = chord / 2.0 / std::tan(half);
     centre = Coord{m1.x - dy / chord * h, m1.y + dx / chord * h};
   }
-  auto arcSegs = [&](Coord from, double sweep) {
-    tb::Handle pts = nullptr;
-    int32_t n = 0;
-    if (ArcToCoords(centre, from, sweep, &pts, &n, WinScaleX()) == 0 && pts != nullptr) {
-      for (int32_t i = 1; i < n; ++i) {
-        Coord a, b;
-        std::memcpy(&a, *pts + static_cast<int64_t>(i - 1) * 16, 16);
-        std::memcpy(&b, *pts + static_cast<int64_t>(i) * 16, 16);
-        segs.emplace_back(a, b);
-      }
-    }
-    if (pts != nullptr) DisposeHdl(pts);
-  };
-  arcSegs(c[1], wall.arcAngle);
+  ArcSegs(&segs, centre, c[1], wall.arcAngle);
   segs.emplace_back(c[2], c[3]);
-  arcSegs(c[3], -wall.arcAngle);
+  ArcSegs(&segs, centre, c[3], -wall.arcAngle);
+  segs.emplace_back(c[4], c[1]);
+  return segs;
+}
+
+// The outline of the loaded wall from its fitted corners: the faces run between their corners about
+// the wall's arc centre by the swept part of the arc angle.
+SegList OutlineSegments(const Coord* c) {
+  const WallGeomWork& w = WallGeom();
+  SegList segs;
+  if (w.isStraight) {
+    for (int i = 1; i <= 4; ++i) segs.emplace_back(c[i], c[i % 4 + 1]);
+    return segs;
+  }
+  ArcSegs(&segs, w.arcCentre, c[1], (w.endParamA - w.begParamA) * w.arcAng);
+  segs.emplace_back(c[2], c[3]);
+  ArcSegs(&segs, w.arcCentre, c[3], -(w.endParamB - w.begParamB) * w.arcAng);
   segs.emplace_back(c[4], c[1]);
   return segs;
 }
@@ -97,12 +115,13 @@ void DrwWallOpenings(int32_t wallInd, ElemTypeCode type, int32_t first) {
   }
 }
 
-void DrawBand(int32_t wallInd, const Wall& wall, const Coord c[5]) {
+// cornerSnaps: the corners are registered as snap points here (the outline computation registers
+// its own).
+void DrawBand(int32_t wallInd, const Wall& wall, const Coord* c, const SegList& segs, bool cornerSnaps) {
   const uint8_t target = gDrawTarget();
   if (target == 2 || target == 6) return;
   const int16_t pen = wall.head.state > 0 ? wall.head.state : 1;
   const int16_t width = GetPenPixWidth(pen);
-  const auto segs = BandSegments(wall, c);
   const bool recording = gRecording() != 0, removing = gRemoving() != 0;
   const int16_t kind = TypeCodeToKind(kWallType);
 
@@ -163,12 +182,14 @@ void DrawBand(int32_t wallInd, const Wall& wall, const Coord c[5]) {
     std::memcpy(bytes.data() + sizeof rec, pix.data(), pix.size() * sizeof(tb::Point));
     AddDispRec(&gMainDispList(), bytes.data(), rec.h.size, false);
   }
-  if (recording) {
+  if (recording && cornerSnaps) {
     for (int16_t i = 1; i <= 4; ++i) {
       const tb::Point p = CoordToPt(c[i]);
       if (removing) RemoveSnapPoint(p, SnapKey{static_cast<uint8_t>(kind), 0, i}, wallInd);
       else AddSnapPoint(p, SnapKey{static_cast<uint8_t>(kind), 0, i}, wallInd);
     }
+  }
+  if (recording) {
     if (removing) {
       ForgetSnapElem(SnapRef{static_cast<uint8_t>(kind), 0, 0, wallInd});
     } else {
@@ -185,7 +206,7 @@ void DrawBand(int32_t wallInd, const Wall& wall, const Coord c[5]) {
   if (group >= 0) CloseDispGroup(&gMainDispList(), nullptr, 0, group);
 }
 
-void BandCorners(const Wall& wall, Coord c[5]) {
+void BandCorners(const Wall& wall, Coord* c) {
   Coord four[4];
   LineSeg ref{};
   CalcWallCorners(&wall, four, &ref);
@@ -195,41 +216,36 @@ void BandCorners(const Wall& wall, Coord c[5]) {
 
 }  // namespace
 
-bool LoadWallWork(int32_t wallInd, tb::Handle* begListOut, tb::Handle* endListOut, bool noLists, bool drawMode,
-                  bool skipDeleted) {
-  (void)noLists;
-  if (begListOut != nullptr) *begListOut = nullptr;
-  if (endListOut != nullptr) *endListOut = nullptr;
+namespace {
+
+// The plain drawing's own loading: the record checked as the outline's loading does, without
+// neighbours.
+bool LoadPlainWall(int32_t wallInd, Wall* wall) {
   if (!InTable(kWallType, wallInd)) return false;
-  Wall wall;
-  std::memcpy(&wall, GetWallRec(wallInd), sizeof wall);
-  if (skipDeleted && wall.head.state <= 0) return false;
+  std::memcpy(wall, GetWallRec(wallInd), sizeof *wall);
+  if (wall->head.state <= 0) return false;
   const uint8_t target = gDrawTarget();
-  if (target != 2 && target != 4 && (GetLayerFlags(wall.head.layer) & 1) != 0) return false;
-  if (drawMode && gMiniature() != 0) {
+  if (target != 2 && target != 4 && (GetLayerFlags(wall->head.layer) & 1) != 0) return false;
+  if (gMiniature() != 0) {
     DrwWallMini(wallInd);
     return false;
   }
-  gWork = wall;
-  gWorkInd = wallInd;
   return true;
 }
 
-const Wall& WallWork() { return gWork; }
+}  // namespace
 
 void DrwWallPlain(int32_t wallInd, Coord pts[5]) {
-  if (!LoadWallWork(wallInd, nullptr, nullptr, true, true, true)) return;
-  BandCorners(gWork, pts);
-  DrawBand(wallInd, gWork, pts);
+  Wall wall;
+  if (!LoadPlainWall(wallInd, &wall)) return;
+  BandCorners(wall, pts);
+  DrawBand(wallInd, wall, pts, BandSegments(wall, pts), true);
 }
 
-void CalcWallPoly(int32_t wallInd, Coord corners[5], tb::Handle* coluConnsOut, int32_t* coluConnCountOut,
-                  uint8_t liveOnly) {
-  if (coluConnsOut != nullptr) *coluConnsOut = nullptr;
-  if (coluConnCountOut != nullptr) *coluConnCountOut = 0;
-  if (!LoadWallWork(wallInd, nullptr, nullptr, false, true, liveOnly != 0)) return;
-  BandCorners(gWork, corners);
-  DrawBand(wallInd, gWork, corners);
+void DrwWallBody(int32_t wallInd, const Coord* corners) {
+  const WallGeomWork& w = WallGeom();
+  if (w.wallInd != wallInd) return;
+  DrawBand(wallInd, w.work, corners, OutlineSegments(corners), false);
 }
 
 bool DrwColuInWalls(int32_t coluInd, void* drawCtx, int16_t key, int16_t pen, uint8_t* grouped) {

@@ -1,12 +1,12 @@
-// The wall geometry's drawing entry points that the plan drawing calls: loading a wall into the
-// wall work area, drawing a wall plainly with both ends closed, the wall outline computed (and drawn
-// on the current target), columns that stand in walls, and erasing a wall's area.
+// The wall geometry's drawing entry points that the plan drawing calls: drawing a wall plainly with
+// both ends closed, drawing the body of a wall whose outline was computed, columns that stand in
+// walls, and erasing a wall's area.
 //
-// A stand-in for the wall outline code: junctions are not resolved yet. A wall is drawn as its band
-// (the four corners of CalcWallCorners, the two faces as arcs for a curved wall) in its pen, with its
-// windows and doors drawn through the library-part symbol drawer; on screen it records a wall group
-// (opcode 28) holding its segments (opcode 8) and registers its corners and edges for snapping.
-// DrwColuInWalls answers that no wall touches the column.
+// The wall outline itself (corners fitted at junctions) is computed by CalcWallPoly (walls/
+// wall_outline.h), which calls DrwWallBody to draw it. The body is drawn as its outline in the wall's
+// pen, not yet with face gaps, skins or fills; the plain drawing draws the unfitted band. Both draw
+// the wall's windows and doors through the library-part symbol drawer. DrwColuInWalls answers that no
+// wall touches the column.
 #pragma once
 
 #include <cstdint>
@@ -14,25 +14,19 @@
 #include "database/record_layouts.h"
 #include "geom/geom_types.h"
 #include "platform/toolbox/types.h"
-
-// Loads the wall into the work area. False (nothing to draw) for an index outside the table, a
-// deleted wall when skipDeleted is set, or a wall on a hidden layer unless the target is 2 or 4;
-// while a miniature is drawn (drawMode set) the wall goes to DrwWallMini and the result is false.
-// The junction lists are not built: the outs become null.
-bool LoadWallWork(int32_t wallInd, tb::Handle* begListOut, tb::Handle* endListOut, bool noLists, bool drawMode,
-                  bool skipDeleted);
-// The wall in the work area (valid after LoadWallWork answered true).
-const Wall& WallWork();
+#include "walls/wall_outline.h"
 
 // Draws the wall with both ends closed; pts[1..4] get the outline corners (first face begin, first
-// face end, second face end, second face begin). Nothing for a wall LoadWallWork refuses.
+// face end, second face end, second face begin). Nothing for an index outside the table, a deleted
+// wall, a wall on a hidden layer (unless the target is 2 or 4); while a miniature is drawn the wall
+// goes to DrwWallMini.
 void DrwWallPlain(int32_t wallInd, Coord pts[5]);
 
-// The wall's outline into corners[1..4] (corners[0] is (0, 0)); drawn on the current target unless
-// the target is 2. liveOnly refuses deleted walls. No column touches a wall here: the column outs
-// become null and 0.
-void CalcWallPoly(int32_t wallInd, Coord corners[5], tb::Handle* coluConnsOut, int32_t* coluConnCountOut,
-                  uint8_t liveOnly);
+// Draws the body of the wall loaded by the outline computation (walls/wall_outline.h) from its outline
+// corners corners[1..4]: the outline as lines in the wall's pen (the face arcs of a curved wall), its
+// windows and doors; on screen a wall group (opcode 28) holding its segments (opcode 8), and its edges
+// registered for snapping. Nothing on targets 2 and 6.
+void DrwWallBody(int32_t wallInd, const Coord* corners);
 
 // A column standing in walls drawn merged with them: false, the caller draws the column itself.
 bool DrwColuInWalls(int32_t coluInd, void* drawCtx, int16_t key, int16_t pen, uint8_t* grouped);

@@ -11,7 +11,7 @@ void GetWallPolyCorner(int32_t wallInd, int16_t corner, Coord* out) {
   Wall wall;
   std::memcpy(&wall, GetWallRec(wallInd), sizeof wall);
   if (wall.skinOrder == 0 || wall.skinOrder == 3) corner = static_cast<int16_t>(5 - corner);
-  *out = wall.rsv216[corner - 1];
+  *out = wall.polyCorners[corner - 1];
 }
 
 void GetWall2PolyCorner(int32_t wall2Ind, int16_t corner, Coord* out) {

@@ -35,11 +35,11 @@ const FieldRow kFields[] = {
     F(Wall, fillInd, 114, 2), F(Wall, label, 116, 4), F(Wall, begNode, 120, 4),
     F(Wall, endNode, 124, 4), F(Wall, conWall1, 128, 4), F(Wall, conWall2, 132, 4),
     F(Wall, firstWind, 136, 4), F(Wall, firstDoor, 140, 4), F(Wall, firstGable, 144, 4),
-    F(Wall, oldCeil, 148, 4), F(Wall, skinOrder, 152, 1), F(Wall, byte153, 153, 1),
+    F(Wall, oldCeil, 148, 4), F(Wall, skinOrder, 152, 1), F(Wall, compPens, 153, 1),
     F(Wall, material1, 154, 2), F(Wall, material2, 156, 2), F(Wall, material3, 158, 2),
     F(Wall, height, 160, 8), F(Wall, bottom, 168, 8), F(Wall, thick, 176, 8),
     F(Wall, offset, 184, 8), F(Wall, dirX, 192, 8), F(Wall, dirY, 200, 8),
-    F(Wall, arcAngle, 208, 8), F(Wall, rsv216, 216, 64), F(Wall, rsv280, 280, 16),
+    F(Wall, arcAngle, 208, 8), F(Wall, polyCorners, 216, 64), F(Wall, rsv280, 280, 16),
 
     HEAD(Wall2), F(Wall2, idText, 48, 16), F(Wall2, box3D, 64, 48), F(Wall2, fillPen, 112, 2),
     F(Wall2, fillInd, 114, 2), F(Wall2, label, 116, 4), F(Wall2, begC, 120, 16),

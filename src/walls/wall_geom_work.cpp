@@ -1,0 +1,374 @@
+#include "walls/wall_geom_work.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "base/cursors.h"
+#include "base/handle_utils.h"
+#include "base/layer_checks.h"
+#include "base/memory_blocks.h"
+#include "base/pen_colours.h"
+#include "base/screen_mapping.h"
+#include "database/element_tables.h"
+#include "database/selection.h"
+#include "geom/angles_arcs.h"
+#include "geom/elem_edge.h"
+#include "geom/elem_extents.h"
+#include "geom/points_boxes.h"
+#include "geom/wall_geometry.h"
+#include "output/plot_driver.h"
+#include "plandraw/constr_draw.h"
+#include "plandraw/dim_draw_other.h"
+#include "plandraw/draw_procs.h"
+#include "plandraw/draw_target.h"
+#include "plandraw/plan_primitives.h"
+#include "plandraw/text_draw.h"
+#include "tools/snap_grid.h"
+#include "walls/wall_tees.h"
+#include "windows/view_contexts.h"
+
+namespace {
+
+WallGeomWork gWork;
+uint8_t gConvFilter = 0;
+
+bool LayerHidden(int16_t layer) { return (GetLayerFlags(layer) & 1) != 0; }
+
+bool NodeCoord(int32_t node, Coord* out) {
+  if (node < 1 || node > GetElemCount(kNodeType, nullptr, false)) return false;
+  Node rec;
+  std::memcpy(&rec, GetNodeRec(node), sizeof rec);
+  *out = rec.pos;
+  return true;
+}
+
+JunctionEntry& PushEntry(std::vector<JunctionEntry>* list) {
+  if (list->empty()) list->push_back(JunctionEntry{});  // entry 0 is never used
+  list->push_back(JunctionEntry{});
+  return list->back();
+}
+
+// Whether the wall is out of the visible part of the window: neither face line reaches the visible
+// model box and its cached box lies beside the current zoom rectangle.
+bool WallOutOfView() {
+  const Box view = GetVisibleModelBox();
+  Coord a = gWork.faceABeg, b = gWork.faceAEnd;
+  if (ClipSegToBox(&a, &b, &view, false, false)) return false;
+  a = gWork.faceBBeg;
+  b = gWork.faceBEnd;
+  if (ClipSegToBox(&a, &b, &view, false, false)) return false;
+  const Box3D& box = gWork.work.box3D;
+  const Box zoom = LiveZoomTop();
+  return box.xMax < zoom.xMin || zoom.xMax < box.xMin || box.yMax < zoom.yMin || zoom.yMax < box.yMin;
+}
+
+}  // namespace
+
+WallGeomWork& WallGeom() { return gWork; }
+uint8_t& WallConvFilterFlag() { return gConvFilter; }
+
+bool ReadWallRec(int32_t wallInd, Wall* out) {
+  if (wallInd < 1 || wallInd > GetElemCount(kWallType, nullptr, false)) return false;
+  std::memcpy(out, GetWallRec(wallInd), sizeof *out);
+  return true;
+}
+
+bool ReadWallNodes(const Wall& wall, Coord* begOut, Coord* endOut) {
+  Coord b, e;
+  if (!NodeCoord(wall.begNode, &b) || !NodeCoord(wall.endNode, &e)) return false;
+  *begOut = b;
+  *endOut = e;
+  return true;
+}
+
+bool LoadWallWork(int32_t wallInd, bool noLists, bool drawMode, bool skipDeleted) {
+  Wall wall;
+  Coord beg, end;
+  if (!ReadWallRec(wallInd, &wall) || !ReadWallNodes(wall, &beg, &end)) return false;
+  WallGeomWork& w = gWork;
+  w.work = wall;
+  w.wallInd = wallInd;
+  w.arcAng = wall.arcAngle;
+  w.isStraight = std::fabs(w.arcAng) < kWallArcEps ? 1 : 0;
+
+  const uint8_t target = gDrawTarget();
+  if (drawMode) {
+    w.skins.count = 0;
+    w.skins.ownPens = 0;
+    w.pixThick = 9;
+    if (skipDeleted && wall.head.state <= 0) return false;
+    if (target != kTargetExport && LayerHidden(wall.head.layer) && target != kTargetWallOutline) return false;
+    if (gMiniature() != 0) {
+      DrwWallMini(wallInd);
+      return false;
+    }
+  } else if (skipDeleted && wall.head.state <= 0) {
+    return false;
+  }
+
+  w.begPt = beg;
+  w.endPt = end;
+  double len;
+  if (w.isStraight) {
+    len = DistCoord(&beg, &end);
+    w.arcCentre = Coord{0.0, 0.0};
+    w.arcSign = 1.0;
+  } else {
+    CalcArcCenter(&beg, &end, w.arcAng, &w.arcCentre);
+    w.arcSign = w.arcAng / std::fabs(w.arcAng);
+    len = std::fabs(w.arcAng) * DistCoord(&beg, &w.arcCentre);
+  }
+  w.invLen = len >= 0.0001 ? 1.0 / len : 0.0;
+  CalcBandCorners(&beg, &end, &w.faceABeg, &w.faceAEnd, &w.faceBBeg, &w.faceBEnd, wall.offset, wall.thick,
+                  w.arcAng);
+
+  if (drawMode && target != kTargetWallOutline && target != kTargetModelPrims) {
+    if (CheckUserBreak()) {
+      SetMemFullFlag();
+      gDrawInterrupted() = 1;
+      return false;
+    }
+    if (gPlotPass() == 0 && (target == kTargetScreen || target == kTargetScreenAlt)) {
+      if (gRecording() != 0 && gRemoving() == 0) {
+        const Box box{wall.box3D.xMin, wall.box3D.yMin, wall.box3D.xMax, wall.box3D.yMax};
+        AddToDrawnBox(&box);
+      }
+      if (WallOutOfView()) {
+        DrwWallAnnotations(wallInd);
+        return false;
+      }
+      if (gPrinting() == 0) {
+        const double scale = WinScaleX();
+        if (scale > 0.0) {
+          const double pix = std::trunc(wall.thick / scale + 1.5);
+          w.pixThick = static_cast<int16_t>(pix > 32767.0 ? 32767.0 : pix);
+        }
+      }
+    }
+    if (gRecording() != 0) RegWallSnapLine(wallInd, beg, end);
+    SetPenFore(wall.head.state);
+    if (gRemoving() != 0) PenPatWhite();
+    else PenPatBlack();
+  }
+
+  if (drawMode) {
+    BuildWallSkins(wallInd, &w.work, &w.skins, true);
+    if (gPlotPass() != 0 && !ActivePen(w.work.head.state, 0.0)) ActivePen(w.work.fillPen, 0.0);
+  }
+
+  AllocWallJunctions(noLists);
+
+  w.begLinesFirst = w.endLinesFirst = -1;
+  w.begLinesLast = w.endLinesLast = -1;
+  w.begParamA = w.begParamB = 0.0;
+  w.endParamA = w.endParamB = 1.0;
+  w.refDir = Coord{end.x - beg.x, end.y - beg.y};
+  w.skinLines.clear();
+  w.gapAList.clear();
+  w.gapBList.clear();
+  w.segList.clear();
+  w.botElev = GetWallBotElev(&w.work);
+  w.topElev = w.botElev + w.work.height;
+  return true;
+}
+
+void AllocWallJunctions(bool noLists) {
+  FreeWallJunctions();
+  gWork.listsOn = !noLists;
+  if (!noLists) {
+    gWork.begJunctions.reserve(11);
+    gWork.endJunctions.reserve(11);
+  }
+}
+
+void FreeWallJunctions() {
+  WallGeomWork& w = gWork;
+  w.begJunctions.clear();
+  w.endJunctions.clear();
+  w.listsOn = false;
+  w.begSelf = w.endSelf = 0;
+  if (w.coluConns != nullptr) DisposeHdl(w.coluConns);
+  w.coluConns = nullptr;
+  w.coluConnCount = 0;
+  w.coluConnCapacity = 0;
+  w.gapAList.clear();
+  w.gapBList.clear();
+  w.skinLines.clear();
+}
+
+void AddOwnJunctionEntries(int32_t wallInd) {
+  WallGeomWork& w = gWork;
+  if (!w.listsOn) return;
+  const Wall& wall = w.work;
+  JunctionEntry& b = PushEntry(&w.begJunctions);
+  b.farPt = w.endPt;
+  b.arcCentre = w.arcCentre;
+  b.offset = wall.offset;
+  b.thickness = wall.thick;
+  b.arcAng = w.arcAng;
+  b.wallInd = wallInd;
+  b.fillInd = wall.fillInd;
+  b.pen = wall.head.state;
+  w.begSelf = BegCount();
+
+  JunctionEntry& e = PushEntry(&w.endJunctions);
+  e = b;
+  e.farPt = w.begPt;
+  e.offset = -(wall.thick + wall.offset);
+  e.arcAng = -w.arcAng;
+  w.endSelf = EndCount();
+}
+
+bool AddJunctionEntry(int32_t otherInd, const Wall* other, Coord otherBeg, Coord otherEnd,
+                      std::vector<JunctionEntry>* list, bool leavesByBegin) {
+  if (!gWork.listsOn) return false;
+  JunctionEntry& e = PushEntry(list);
+  if (leavesByBegin) {
+    e.farPt = otherEnd;
+    e.offset = other->offset;
+    e.arcAng = other->arcAngle;
+  } else {
+    e.farPt = otherBeg;
+    e.offset = -(other->offset + other->thick);
+    e.arcAng = -other->arcAngle;
+  }
+  e.thickness = other->thick;
+  e.fillInd = other->fillInd;
+  e.pen = other->head.state;
+  e.wallInd = otherInd;
+  e.arcCentre = Coord{0.0, 0.0};
+  if (std::fabs(other->arcAngle) >= kWallArcEps) CalcArcCenter(&otherBeg, &otherEnd, other->arcAngle, &e.arcCentre);
+  return true;
+}
+
+bool WallsOverlapVert(const Wall* other) {
+  const double b = GetWallBotElev(other);
+  return b + other->height - 0.0001 > gWork.botElev && b + 0.0001 < gWork.topElev;
+}
+
+void ClearWallLink(int32_t linkInd, Wall* wall, bool bothStraight, bool atBegin) {
+  int32_t& same = atBegin ? wall->conWall1 : wall->conWall2;
+  int32_t& other = atBegin ? wall->conWall2 : wall->conWall1;
+  if (same == linkInd) same = 0;
+  else if (other == linkInd && bothStraight) other = 0;
+}
+
+void CollectWallNeighbours(int32_t wallInd, bool useStory) {
+  WallGeomWork& w = gWork;
+  const int32_t count = GetElemCount(kWallType, nullptr, false);
+  const uint8_t target = gDrawTarget();
+  tb::Handle selFlags = useStory ? nullptr : CurSelFlags().flags[kSfWall];
+  const int32_t selSize = selFlags != nullptr ? GetHdlSize(selFlags) : 0;
+  for (int32_t i = 1; i <= count; ++i) {
+    if (i == wallInd) {
+      AddOwnJunctionEntries(wallInd);
+      continue;
+    }
+    Wall copy;
+    Coord cb, ce;
+    if (!ReadWallRec(i, &copy) || !ReadWallNodes(copy, &cb, &ce)) continue;
+    const bool bothStraight = std::fabs(copy.arcAngle) < kWallArcEps && w.isStraight;
+
+    bool candidate;
+    if (useStory) {
+      candidate = copy.head.story == w.work.head.story && copy.head.state > 0 &&
+                  (target == kTargetExport || !LayerHidden(copy.head.layer));
+    } else if (target == kTargetModelPrims && WallConvFilterFlag() == 0) {
+      if (selFlags != nullptr) candidate = i < selSize && (*selFlags)[i] != 0;
+      else candidate = !LayerHidden(copy.head.layer) && copy.head.state > 0;
+    } else {
+      candidate = copy.head.story == w.work.head.story && copy.head.state > 0 && !LayerHidden(copy.head.layer);
+    }
+    if (!candidate) continue;
+
+    struct NodeTest {
+      int32_t mine, theirs;
+      bool mineAtBegin, theirsAtBegin;
+    };
+    const NodeTest tests[4] = {{w.work.begNode, copy.begNode, true, true},
+                               {w.work.begNode, copy.endNode, true, false},
+                               {w.work.endNode, copy.begNode, false, true},
+                               {w.work.endNode, copy.endNode, false, false}};
+    bool done = false;
+    for (const NodeTest& t : tests) {
+      if (t.mine != t.theirs) continue;
+      ClearWallLink(i, &w.work, bothStraight, t.mineAtBegin);
+      ClearWallLink(wallInd, &copy, bothStraight, t.theirsAtBegin);
+      if (WallsOverlapVert(&copy)) {
+        AddJunctionEntry(i, &copy, cb, ce, t.mineAtBegin ? &w.begJunctions : &w.endJunctions, t.theirsAtBegin);
+      }
+      if (bothStraight) {
+        done = true;
+        break;
+      }
+    }
+    if (done) continue;
+
+    if (useStory && gRemoving() == 0) {
+      if (copy.conWall1 == wallInd) {
+        if (WallsOverlapVert(&copy)) FaceGapForTWall(&copy, true);
+        if (bothStraight) continue;
+      }
+      if (copy.conWall2 == wallInd && WallsOverlapVert(&copy)) FaceGapForTWall(&copy, false);
+    }
+  }
+}
+
+void RegWallSnapLine(int32_t wallInd, Coord begPt, Coord endPt) {
+  const bool removing = gRemoving() != 0;
+  const SnapKey k1{1, 0, 1}, k2{1, 0, 2};
+  if (removing) {
+    RemoveSnapPoint(CoordToPt(begPt), k1, wallInd);
+    RemoveSnapPoint(CoordToPt(endPt), k2, wallInd);
+    ForgetSnapElem(SnapRef{2, 0, 0, wallInd});
+    return;
+  }
+  AddSnapPoint(CoordToPt(begPt), k1, wallInd);
+  AddSnapPoint(CoordToPt(endPt), k2, wallInd);
+  const SnapRef ref{2, 0, 0, wallInd};
+  if (gWork.isStraight) {
+    AddSnapSegment(CoordToPt(begPt), CoordToPt(endPt), begPt, endPt, ref);
+  } else {
+    ElemEdge edge{};
+    edge.centre = gWork.arcCentre;
+    edge.begPt = gWork.arcAng > 0.0 ? begPt : endPt;
+    edge.endPt = gWork.arcAng > 0.0 ? endPt : begPt;
+    AddSnapArc(edge, ref);
+  }
+}
+
+void DrwWallAnnotations(int32_t wallInd) {
+  Wall wall;
+  if (!ReadWallRec(wallInd, &wall)) return;
+  if (wall.label > 0) DrwLabel(wall.label);
+  const ElemTypeCode types[2] = {kWindType, kDoorType};
+  const int32_t firsts[2] = {wall.firstWind, wall.firstDoor};
+  for (int k = 0; k < 2; ++k) {
+    const int32_t count = GetElemCount(types[k], nullptr, false);
+    int32_t op = firsts[k];
+    // A damaged chain cannot run longer than the table.
+    for (int32_t steps = 0; steps < count && op >= 1 && op <= count; ++steps) {
+      Wind rec;
+      std::memcpy(&rec, GetElemRec(types[k], op), sizeof rec);
+      if (rec.winDim > 0) DrwWinDim(rec.winDim);
+      if (rec.label > 0) DrwLabel(rec.label);
+      if (rec.nextLink == op) break;
+      op = rec.nextLink;
+    }
+  }
+}
+
+void EntryCorners(const JunctionEntry& e, Coord node, Coord c[4]) {
+  Coord far = e.farPt;
+  CalcBandCorners(&node, &far, &c[0], &c[1], &c[2], &c[3], e.offset, e.thickness, e.arcAng);
+}
+
+void AddLineSeg(const Coord* p1, const Coord* p2, int16_t pen) {
+  LineSegRec rec{};
+  rec.pen = static_cast<uint8_t>(pen > 0 && pen < 256 ? pen : 0);
+  rec.layer = gWork.work.head.layer;
+  rec.beg = *p1;
+  rec.end = *p2;
+  rec.one = 1;
+  gWork.segList.push_back(rec);
+}
