@@ -14,6 +14,7 @@
 #include "base/screen_mapping.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
+#include "geom/angles_arcs.h"
 #include "geom/geom_tolerances.h"
 #include "geom/geom_types.h"
 #include "geom/wall_geometry.h"
