@@ -209,7 +209,7 @@ bool DrwLineOp(const RecView& r) {
   if (r.size < static_cast<int32_t>(sizeof(DispLineRec))) return false;
   const DispLineRec rec = r.As<DispLineRec>();
   if (rec.h.lineTypeInd == 0) SetPenPatStd();
-  DrwPenLine(rec.h.width, rec.from, rec.to);
+  WidthLine(rec.h.width, rec.from, rec.to);
   if (rec.h.lineTypeInd == 0) PenPatBlack();
   return true;
 }

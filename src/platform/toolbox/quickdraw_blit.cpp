@@ -158,8 +158,8 @@ uint32_t LookUpColor(const PixView& v, const RGBColor& c) {
 
 }  // namespace
 
-void CachedPenPixels(const PixView& v, const RGBColor& fore, const RGBColor& back, uint32_t* forePix,
-                     uint32_t* backPix) {
+void CachedIndexedPenPixels(const PixView& v, const RGBColor& fore, const RGBColor& back, uint32_t* forePix,
+                            uint32_t* backPix) {
   *forePix = CachedRGBToPixel(v, fore);
   *backPix = v.depth >= 16 ? RGBToPixel(v, back) : LookUpColor(v, back);
 }
@@ -273,21 +273,6 @@ void SetImagePixels(const PixView& v, const IRect& clip, const uint8_t* bits, in
         SetPixel(v, px, py, value);
       }
     }
-  }
-}
-
-bool UniformValue(int16_t mode, const Pattern& pat, uint32_t fore, uint32_t back, uint32_t* value) {
-  uint64_t rows;
-  static_assert(sizeof rows == sizeof pat.pat);
-  std::memcpy(&rows, pat.pat, sizeof rows);
-  if (rows != 0 && rows != ~uint64_t{0}) return false;
-  const int32_t op = mode & 7;
-  const bool bit = (rows != 0) != ((op & 4) != 0);
-  switch (op & 3) {
-    case 0: *value = bit ? fore : back; return true;
-    case 1: *value = fore; return bit;
-    case 3: *value = back; return bit;
-    default: return false;
   }
 }
 

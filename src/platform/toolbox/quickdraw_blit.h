@@ -67,7 +67,20 @@ class RunFiller {
 
 // The value every pixel gets when the pattern and mode give one whatever the pixel (copy of a solid
 // pattern, or and bic where the pattern sets every bit); false otherwise.
-bool UniformValue(int16_t mode, const Pattern& pat, uint32_t fore, uint32_t back, uint32_t* value);
+inline bool UniformValue(int16_t mode, const Pattern& pat, uint32_t fore, uint32_t back, uint32_t* value) {
+  uint64_t rows;
+  static_assert(sizeof rows == sizeof pat.pat);
+  std::memcpy(&rows, pat.pat, sizeof rows);
+  if (rows != 0 && rows != ~uint64_t{0}) return false;
+  const int32_t op = mode & 7;
+  const bool bit = (rows != 0) != ((op & 4) != 0);
+  switch (op & 3) {
+    case 0: *value = bit ? fore : back; return true;
+    case 1: *value = fore; return bit;
+    case 3: *value = back; return bit;
+    default: return false;
+  }
+}
 
 // FillSpans of one rectangle (local coordinates, already inside the map's bounds), without a span set.
 void FillRectPixels(const PixView& v, const IRect& r, int16_t mode, const Pattern& pat, uint32_t fore,
@@ -86,13 +99,29 @@ void SetImagePixels(const PixView& v, const IRect& clip, const uint8_t* bits, in
 // bytes stay the same, so that drawing in one colour does not search the table on every call.
 uint32_t CachedRGBToPixel(const PixView& v, const RGBColor& c);
 // Both colours of a pen with one look at the table.
-void CachedPenPixels(const PixView& v, const RGBColor& fore, const RGBColor& back, uint32_t* forePix,
-                     uint32_t* backPix);
+void CachedIndexedPenPixels(const PixView& v, const RGBColor& fore, const RGBColor& back, uint32_t* forePix,
+                            uint32_t* backPix);
+inline void CachedPenPixels(const PixView& v, const RGBColor& fore, const RGBColor& back, uint32_t* forePix,
+                            uint32_t* backPix) {
+  if (v.direct) {
+    *forePix = RGBToPixel(v, fore);
+    *backPix = RGBToPixel(v, back);
+  } else {
+    CachedIndexedPenPixels(v, fore, back, forePix, backPix);
+  }
+}
 
-// The clip of a port as one rectangle (local coordinates, inside the map's bounds; may be empty)
-// when its visible and clip regions are both rectangles; false otherwise.
-bool RectClipOfPort(GrafPtr port, const PixView& v, IRect* clip);
-// ViewOfPort and RectClipOfPort in one, for the calls that draw straight into a port's map.
+// The view of a port's map and its clip as one rectangle (local coordinates, inside the map's
+// bounds; may be empty), for the calls that draw straight into the map: nil when the port has no
+// map that can be drawn into or its visible or clip region is not a rectangle. The target of the
+// port drawn into last is kept and made again when the port, its map or its regions differ in any
+// field it comes from; the result stays valid until the next call.
+struct PortTarget {
+  PixView view;
+  IRect clip;
+};
+const PortTarget* RectTargetOf(GrafPtr port);
+// The same copied out; false where RectTargetOf gives nil.
 bool RectTargetOfPort(GrafPtr port, PixView* v, IRect* clip);
 
 }  // namespace tb::qdraw

@@ -194,23 +194,57 @@ void StoreAlong(const LineWalk& w, const PixView& v, int64_t k0, int64_t k1, con
 
 }  // namespace
 
+namespace {
+
+// The pixels k0 .. k1 of a one-pixel line in the port's pattern and mode, a batch of them at a time.
+[[gnu::noinline]] void FillAlong(const LineWalk& w, const PixView& v, int64_t k0, int64_t k1, GrafPtr port,
+                                 uint32_t fore, uint32_t back) {
+  constexpr int32_t kBatch = 256;
+  int32_t xy[2 * kBatch];
+  int32_t n = 0;
+  w.Walk(k0, k1, [&](int32_t x, int32_t y) {
+    xy[2 * n] = x;
+    xy[2 * n + 1] = y;
+    if (++n == kBatch) {
+      FillPixels(v, xy, n, port->pnMode, port->pnPat, fore, back);
+      n = 0;
+    }
+  });
+  if (n > 0) FillPixels(v, xy, n, port->pnMode, port->pnPat, fore, back);
+}
+
+[[gnu::noinline]] void WidePenLine(const PixView& v, const IRect& clip, GrafPtr port, Point from, Point to) {
+  uint32_t fore = 0, back = 0;
+  CachedPenPixels(v, port->rgbFgColor, port->rgbBkColor, &fore, &back);
+  const RunFiller filler(v, port->pnMode, port->pnPat, fore, back);
+  LineRows(from.h, from.v, to.h, to.v, port->pnSize.h, port->pnSize.v, &clip,
+           [&filler](int32_t y, int32_t l, int32_t r) { filler.Fill(y, l, r); });
+}
+
+}  // namespace
+
 bool FastLine(GrafPtr port, Point from, Point to) {
-  PixView v;
-  IRect clip;
-  if (!RectTargetOfPort(port, &v, &clip)) return false;
+  const PortTarget* target = RectTargetOf(port);
+  if (target == nullptr) return false;
+  const PixView& v = target->view;
+  const IRect& clip = target->clip;
   const int32_t penW = port->pnSize.h, penH = port->pnSize.v;
   if (clip.Empty() || penW <= 0 || penH <= 0) return true;
-  uint32_t fore = 0, back = 0;
   if (penW != 1 || penH != 1) {
-    CachedPenPixels(v, port->rgbFgColor, port->rgbBkColor, &fore, &back);
-    const RunFiller filler(v, port->pnMode, port->pnPat, fore, back);
-    LineRows(from.h, from.v, to.h, to.v, penW, penH, &clip,
-             [&filler](int32_t y, int32_t l, int32_t r) { filler.Fill(y, l, r); });
+    WidePenLine(v, clip, port, from, to);
     return true;
   }
+  // A one-pixel line lies in the box of its ends: most lines of a drawing lie wholly inside the clip
+  // or wholly beside it, and those beside it are done here.
+  const int32_t left = std::min(from.h, to.h), right = std::max(from.h, to.h);
+  const int32_t top = std::min(from.v, to.v), bottom = std::max(from.v, to.v);
+  if (right < clip.left || left >= clip.right || bottom < clip.top || top >= clip.bottom) return true;
   const LineWalk w(from.h, from.v, to.h, to.v);
-  int64_t k0, k1;
-  if (!w.ClipTo(clip, &k0, &k1)) return true;
+  int64_t k0 = 0, k1 = w.major;
+  if ((left < clip.left || right >= clip.right || top < clip.top || bottom >= clip.bottom) && !w.ClipTo(clip, &k0, &k1)) {
+    return true;
+  }
+  uint32_t fore = 0, back = 0;
   CachedPenPixels(v, port->rgbFgColor, port->rgbBkColor, &fore, &back);
   uint32_t value = 0;
   if ((v.depth == 32 || v.depth == 8) && UniformValue(port->pnMode, port->pnPat, fore, back, &value)) {
@@ -224,18 +258,7 @@ bool FastLine(GrafPtr port, Point from, Point to) {
     }
     return true;
   }
-  constexpr int32_t kBatch = 256;
-  int32_t xy[2 * kBatch];
-  int32_t n = 0;
-  w.Walk(k0, k1, [&](int32_t x, int32_t y) {
-    xy[2 * n] = x;
-    xy[2 * n + 1] = y;
-    if (++n == kBatch) {
-      FillPixels(v, xy, n, port->pnMode, port->pnPat, fore, back);
-      n = 0;
-    }
-  });
-  if (n > 0) FillPixels(v, xy, n, port->pnMode, port->pnPat, fore, back);
+  FillAlong(w, v, k0, k1, port, fore, back);
   return true;
 }
 

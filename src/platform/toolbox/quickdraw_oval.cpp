@@ -299,9 +299,10 @@ SpanSet ArcWedge(const SpanSet& shape, const IRect& r, int32_t startAngle, int32
 bool FastOvalVerb(GrafPtr port, GrafVerb verb, const Rect& r, int32_t startAngle, int32_t arcAngle) {
   int16_t mode = patCopy;
   const Pattern* pat = nullptr;
-  PixView v;
-  IRect clip;
-  if (!VerbPen(port, verb, &mode, &pat) || !RectTargetOfPort(port, &v, &clip)) return false;
+  const PortTarget* target = VerbPen(port, verb, &mode, &pat) ? RectTargetOf(port) : nullptr;
+  if (target == nullptr) return false;
+  const PixView& v = target->view;
+  const IRect& clip = target->clip;
   const IRect box = ToIRect(r);
   const OvalRows rows(box, verb == kQDGrafVerbFrame, port->pnSize.h, port->pnSize.v);
   const IRect area = SectIRect(box, clip);

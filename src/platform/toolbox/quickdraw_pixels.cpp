@@ -122,16 +122,10 @@ int32_t ClosestOf(const RGBColor* colors, int32_t n, const RGBColor& c) {
   return best;
 }
 
-uint32_t RGBToPixel(const PixView& v, const RGBColor& c) {
-  switch (v.depth) {
-    case 32: return (uint32_t{c.red} >> 8) << 16 | (uint32_t{c.green} >> 8) << 8 | (uint32_t{c.blue} >> 8);
-    case 16: return (uint32_t{c.red} >> 11) << 10 | (uint32_t{c.green} >> 11) << 5 | (uint32_t{c.blue} >> 11);
-    default: {
-      RGBColor colors[256]{};  // a map without a colour table fills none of them
-      const int32_t n = MapColors(v, colors);
-      return static_cast<uint32_t>(ClosestOf(colors, n, c)) & PixelMask(v.depth);
-    }
-  }
+uint32_t IndexedRGBToPixel(const PixView& v, const RGBColor& c) {
+  RGBColor colors[256]{};  // a map without a colour table fills none of them
+  const int32_t n = MapColors(v, colors);
+  return static_cast<uint32_t>(ClosestOf(colors, n, c)) & PixelMask(v.depth);
 }
 
 RGBColor PixelToRGB(const PixView& v, uint32_t pixel) {

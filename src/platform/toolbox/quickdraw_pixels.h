@@ -32,7 +32,16 @@ uint32_t GetPixel(const PixView& v, int32_t x, int32_t y);  // x, y from the map
 void SetPixel(const PixView& v, int32_t x, int32_t y, uint32_t value);
 uint32_t PixelMask(int32_t depth);  // the bits XOR drawing inverts: every colour bit of the depth
 
-uint32_t RGBToPixel(const PixView& v, const RGBColor& c);
+// The pixel value of a colour: its bits at the direct depths, the closest colour of the map's
+// table at the indexed ones.
+uint32_t IndexedRGBToPixel(const PixView& v, const RGBColor& c);
+inline uint32_t RGBToPixel(const PixView& v, const RGBColor& c) {
+  switch (v.depth) {
+    case 32: return (uint32_t{c.red} >> 8) << 16 | (uint32_t{c.green} >> 8) << 8 | (uint32_t{c.blue} >> 8);
+    case 16: return (uint32_t{c.red} >> 11) << 10 | (uint32_t{c.green} >> 11) << 5 | (uint32_t{c.blue} >> 11);
+    default: return IndexedRGBToPixel(v, c);
+  }
+}
 RGBColor PixelToRGB(const PixView& v, uint32_t pixel);
 // The colours of an indexed map (at most 256): its own table's entries that lie inside the table's
 // block, or the standard colours of its depth when it has no table. Returns the count.

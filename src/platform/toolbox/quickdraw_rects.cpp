@@ -17,59 +17,132 @@ namespace tb {
 namespace qdraw {
 namespace {
 
-// A region handle that holds a rectangle (rgnSize 10): its box.
-inline bool RectOfRgn(RgnHandle rgn, IRect* r) {
-  if (rgn == nullptr || *rgn == nullptr || GetHandleSize(reinterpret_cast<Handle>(rgn)) < 10) return false;
-  if ((*rgn)->rgnSize != 10) return false;
-  *r = ToIRect((*rgn)->rgnBBox);
-  return true;
-}
-
-// The view of the map drawn into last, with the fields of the map it was made from: the lines and
-// shapes of a redraw all go into one map, which is then checked once.
-struct ViewKey {
-  const PixMap* map;
+// The fields of a port that its rectangle target comes from: the port, its map (the handle, the
+// block and the fields read from it) and its two regions (the handle, the block and the region's
+// size and box). The lines and shapes of a redraw all go into one port, whose target is then made
+// once and checked against these fields on every call.
+struct RgnKey {
+  RgnHandle handle;
+  const Region* block;
+  uint64_t head;  // rgnSize and the first three sides of rgnBBox
+  int16_t right;
+  bool operator==(const RgnKey&) const = default;
+};
+struct TargetKey {
+  GrafPtr port;
+  PixMapHandle map;
+  const PixMap* block;
   Ptr base;
   int16_t rowBytes;
   uint64_t bounds;
   int16_t pixelSize;
   CTabHandle ctab;
-  bool operator==(const ViewKey&) const = default;
+  RgnKey vis, clip;
+  bool operator==(const TargetKey&) const = default;
 };
-ViewKey gViewKey{};
-bool gViewKnown = false, gViewOk = false;
-PixView gView{};
 
-bool CachedViewOfPort(GrafPtr port, PixView* v) {
+// Region handles and blocks whose size was found to hold a region's head: the size is read again
+// only when a port's region is another handle or its block moved.
+RgnKey gCheckedVis{}, gCheckedClip{};
+
+// The key of a region handle; false when it is nil or too small to hold a region's head (read
+// only once the size was seen to hold it).
+inline bool KeyOfRgn(RgnHandle rgn, RgnKey* checked, RgnKey* k) {
+  if (rgn == nullptr || *rgn == nullptr) return false;
+  const Region* block = *rgn;
+  if (rgn != checked->handle || block != checked->block) {
+    if (GetHandleSize(reinterpret_cast<Handle>(rgn)) < static_cast<Size>(sizeof(Region))) return false;
+    checked->handle = rgn;
+    checked->block = block;
+  }
+  k->handle = rgn;
+  k->block = block;
+  std::memcpy(&k->head, block, sizeof k->head);
+  k->right = block->rgnBBox.right;
+  return true;
+}
+
+// Fills *key from the port; false when the port has no map or a region handle too small.
+inline bool KeyOfPort(GrafPtr port, TargetKey* key) {
   const PixMapHandle pmh = port->portPixMap;
   if (pmh == nullptr || *pmh == nullptr) return false;
   const PixMap* pm = *pmh;
-  ViewKey key{pm, pm->baseAddr, pm->rowBytes, 0, 0, nullptr};
-  std::memcpy(&key.bounds, &pm->bounds, sizeof key.bounds);
+  key->port = port;
+  key->map = pmh;
+  key->block = pm;
+  key->base = pm->baseAddr;
+  key->rowBytes = pm->rowBytes;
+  std::memcpy(&key->bounds, &pm->bounds, sizeof key->bounds);
+  key->pixelSize = 0;
+  key->ctab = nullptr;
   if (pm->rowBytes & kPixMapFlag) {  // a bit map has no depth or colour table to read
-    key.pixelSize = pm->pixelSize;
-    key.ctab = pm->pmTable;
+    key->pixelSize = pm->pixelSize;
+    key->ctab = pm->pmTable;
   }
-  if (!gViewKnown || !(key == gViewKey)) {
-    gViewKey = key;
-    gViewOk = ViewOfPixMap(pmh, &gView);
-    gViewKnown = true;
-  }
-  *v = gView;
-  return gViewOk;
+  return KeyOfRgn(port->visRgn, &gCheckedVis, &key->vis) && KeyOfRgn(port->clipRgn, &gCheckedClip, &key->clip);
+}
+
+TargetKey gTargetKey{};
+bool gTargetKnown = false, gTargetOk = false;
+PortTarget gTarget{};
+
+// The box of a region whose key was made (its size holds the head): false unless it is a rectangle.
+inline bool RectOfKey(const RgnKey& k, IRect* r) {
+  if (k.block->rgnSize != 10) return false;
+  *r = ToIRect(k.block->rgnBBox);
+  return true;
+}
+
+// Makes the target of a port anew and keeps it with its key.
+const PortTarget* NewTargetOf(GrafPtr port) {
+  TargetKey key;
+  if (!KeyOfPort(port, &key)) return nullptr;
+  gTargetKey = key;
+  gTargetKnown = true;
+  IRect vis, cl;
+  gTargetOk = ViewOfPixMap(key.map, &gTarget.view) && RectOfKey(key.vis, &vis) && RectOfKey(key.clip, &cl);
+  if (gTargetOk) gTarget.clip = SectIRect(SectIRect(gTarget.view.bounds, vis), cl);
+  return gTargetOk ? &gTarget : nullptr;
+}
+
+inline bool SameRgn(const Region* block, const RgnKey& k) {
+  uint64_t head;
+  std::memcpy(&head, block, sizeof head);
+  return head == k.head && block->rgnBBox.right == k.right;
 }
 
 }  // namespace
 
-bool RectClipOfPort(GrafPtr port, const PixView& v, IRect* clip) {
-  IRect vis, cl;
-  if (port == nullptr || !RectOfRgn(port->visRgn, &vis) || !RectOfRgn(port->clipRgn, &cl)) return false;
-  *clip = SectIRect(SectIRect(v.bounds, vis), cl);
-  return true;
+const PortTarget* RectTargetOf(GrafPtr port) {
+  if (port == nullptr) return nullptr;
+  // The same port, map and regions as last time: checked field by field, the handles first.
+  const TargetKey& k = gTargetKey;
+  const PixMapHandle pmh = port->portPixMap;
+  const RgnHandle vis = port->visRgn, clip = port->clipRgn;
+  if (!gTargetKnown || port != k.port || pmh != k.map || vis != k.vis.handle || clip != k.clip.handle ||
+      pmh == nullptr || vis == nullptr || clip == nullptr) {
+    return NewTargetOf(port);
+  }
+  const PixMap* pm = *pmh;
+  const Region* visBlock = *vis;
+  const Region* clipBlock = *clip;
+  if (pm != k.block || visBlock != k.vis.block || clipBlock != k.clip.block || pm == nullptr) return NewTargetOf(port);
+  uint64_t bounds;
+  std::memcpy(&bounds, &pm->bounds, sizeof bounds);
+  if (pm->baseAddr != k.base || pm->rowBytes != k.rowBytes || bounds != k.bounds ||
+      ((pm->rowBytes & kPixMapFlag) != 0 && (pm->pixelSize != k.pixelSize || pm->pmTable != k.ctab)) ||
+      !SameRgn(visBlock, k.vis) || !SameRgn(clipBlock, k.clip)) {
+    return NewTargetOf(port);
+  }
+  return gTargetOk ? &gTarget : nullptr;
 }
 
 bool RectTargetOfPort(GrafPtr port, PixView* v, IRect* clip) {
-  return port != nullptr && CachedViewOfPort(port, v) && RectClipOfPort(port, *v, clip);
+  const PortTarget* t = RectTargetOf(port);
+  if (t == nullptr) return false;
+  *v = t->view;
+  *clip = t->clip;
+  return true;
 }
 
 bool FastRectVerb(GrafPtr port, GrafVerb verb, const Rect& r) {

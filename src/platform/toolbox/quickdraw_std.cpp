@@ -21,8 +21,9 @@ void StdLine(Point newPt) {
   GrafPtr port = qd.thePort;
   if (port == nullptr) return;
   const Point from = port->pnLoc;
-  if (qdraw::IsRecordingPoly(port)) qdraw::RecordPolyLine(port, from, newPt);
-  if (qdraw::IsRecordingRgn(port)) qdraw::RecordRgnLine(port, from, newPt);
+  // Most lines are drawn while nothing is recorded: the saved handles tell that without a call.
+  if (port->polySave != nullptr && qdraw::IsRecordingPoly(port)) qdraw::RecordPolyLine(port, from, newPt);
+  if (port->rgnSave != nullptr && qdraw::IsRecordingRgn(port)) qdraw::RecordRgnLine(port, from, newPt);
   if (port->pnVis >= 0 && !qdraw::FastLine(port, from, newPt)) {
     DrawTarget t;
     if (qdraw::BeginDraw(port, &t)) {
