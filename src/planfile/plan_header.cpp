@@ -31,14 +31,6 @@ int16_t ReadExact(void* data, int32_t n) {
   return got == n ? 0 : tb::eofErr;
 }
 
-// Texts of the other platform into this one's characters, through the current table once it is
-// built (before start-up built it, texts stay as they are).
-void TranslateField(char* text, size_t room) {
-  const CharTable* table = GetCurrentCharTable();
-  if (table == nullptr || table->table[1] == 0) return;
-  TranslateChars(text, static_cast<int32_t>(strnlen(text, room)));
-}
-
 void CopyCField(char* dst, size_t room, const char* src) {
   std::memset(dst, 0, room);
   if (src == nullptr) return;
@@ -115,6 +107,12 @@ int16_t ReadBlockAt(int32_t offset, int16_t wantId, Reader reader) {
 
 }  // namespace
 
+void TranslateTextField(char* text, size_t room) {
+  const CharTable* table = GetCurrentCharTable();
+  if (table == nullptr || table->table[1] == 0) return;
+  TranslateChars(text, static_cast<int32_t>(strnlen(text, room)));
+}
+
 void SwapPlanHeader(PlanFileHeader* h, bool toOwn) {
   SwapShort(&h->headerRev);
   SwapLong(&h->version);
@@ -138,9 +136,9 @@ void SwapPlanHeader(PlanFileHeader* h, bool toOwn) {
   SwapLong(&h->writerVersion);
   if (toOwn) {
     // Bounded by the fields: a text without its zero stays as it is for the callers to refuse.
-    TranslateField(h->docTitle, sizeof h->docTitle);
-    TranslateField(h->docName, sizeof h->docName);
-    TranslateField(h->openedBy, sizeof h->openedBy);
+    TranslateTextField(h->docTitle, sizeof h->docTitle);
+    TranslateTextField(h->docName, sizeof h->docName);
+    TranslateTextField(h->openedBy, sizeof h->openedBy);
   }
 }
 

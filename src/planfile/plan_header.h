@@ -67,6 +67,10 @@ static_assert(offsetof(PlanFileHeader, sourceKind) == 8 && offsetof(PlanFileHead
 // system's characters; otherwise it goes out to the other order (texts left as they are).
 void SwapPlanHeader(PlanFileHeader* header, bool toOwn);
 
+// Translates a text of the other platform, at most room bytes up to its zero, into this system's
+// characters through the current table (left as it is while start-up has built no table).
+void TranslateTextField(char* text, size_t room);
+
 // Reads the header of the open file refNum from its start, in this machine's order, nothing else: 0,
 // -39 when the file is shorter than the header or not of a known byte order, the read error, or
 // -1111 without a header buffer. SwapOnRead is left alone.

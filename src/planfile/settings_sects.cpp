@@ -1,0 +1,510 @@
+#include "planfile/settings_sects.h"
+
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "addons/addon_startup.h"
+#include "base/byte_order.h"
+#include "base/tools_typesets.h"
+#include "database/plan_db.h"
+#include "database/record_store.h"
+#include "database/stories.h"
+#include "planfile/plan_format.h"
+#include "planfile/plan_header.h"
+#include "planfile/plan_stream.h"
+#include "planfile/prefs_blocks.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/print.h"
+#include "settings/plan_settings.h"
+#include "shell/app_main.h"
+
+namespace {
+
+// One field of a section image: int16 'h', int32 'l', double 'd', a zero-terminated text 's' of len
+// bytes, or 'k' a module record of len bytes whose field layout is its module's. Bytes not listed are
+// single bytes (nothing to swap).
+struct Field {
+  int16_t off;
+  char kind;
+  int16_t len;
+};
+
+struct SectDesc {
+  int16_t id;
+  int16_t size;
+  std::vector<Field> fields;
+};
+
+std::vector<Field> Shorts(int16_t from, int n) {
+  std::vector<Field> f;
+  for (int i = 0; i < n; ++i) f.push_back({static_cast<int16_t>(from + 2 * i), 'h', 2});
+  return f;
+}
+std::vector<Field> Doubles(int16_t from, int n) {
+  std::vector<Field> f;
+  for (int i = 0; i < n; ++i) f.push_back({static_cast<int16_t>(from + 8 * i), 'd', 8});
+  return f;
+}
+std::vector<Field> Join(std::initializer_list<std::vector<Field>> parts) {
+  std::vector<Field> all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+Field Rec(int16_t off, int16_t len) { return {off, 'k', len}; }
+Field Str(int16_t off, int16_t len) { return {off, 's', len}; }
+Field L(int16_t off) { return {off, 'l', 4}; }
+
+// The fixed-size sections in writing order; 313 is also written alone for section windows.
+const std::vector<SectDesc>& Descs() {
+  static const std::vector<SectDesc> descs = {
+      {316, 104, {Rec(0, 104)}},
+      {317, 120, {Rec(0, 120)}},
+      {318, 120, {Rec(0, 120)}},
+      {319, 72, Join({Shorts(0, 2), Shorts(6, 1), {L(8), L(12), Str(16, 16)}, Shorts(32, 1)})},
+      {320, 72, Join({Shorts(0, 2), Shorts(6, 1), {L(8), L(12), Str(16, 16)}, Shorts(32, 1)})},
+      {473, 80, {Rec(0, 80)}},
+      {474, 120, {Rec(0, 120)}},
+      {475, 96, {Rec(0, 96)}},
+      {323, 320, Join({Shorts(0, 3), Doubles(8, 2), Shorts(32, 6), Doubles(48, 3), Shorts(80, 4), Doubles(88, 3),
+                       Shorts(116, 1), {Rec(128, 72), Rec(208, 72)}})},
+      {324, 128, Join({Shorts(0, 3), Doubles(8, 3), Shorts(48, 1), Shorts(52, 2), Doubles(56, 4), Shorts(88, 2)})},
+      {476, 128, {Rec(0, 12), {12, 'h', 2}, Rec(14, 114)}},
+      {451, 32, Join({Shorts(0, 4), {Str(16, 16)}})},
+      {284, 72, Join({Shorts(0, 3), {Str(8, 16)}, Shorts(24, 3), {Str(32, 16)}, Shorts(48, 3)})},
+      {452, 112, {Rec(0, 112)}},
+      {327, 168, Join({Shorts(0, 1), Doubles(8, 1), {Rec(16, 48)}, Doubles(80, 4), Shorts(128, 3), Shorts(134, 3),
+                       Shorts(140, 2), {L(144)}, Doubles(152, 1)})},
+      {459, 240, Join({Shorts(2, 2), Shorts(14, 3), Doubles(24, 2), Shorts(48, 3), {Rec(56, 16), Rec(88, 104)},
+                       Shorts(218, 1)})},
+      {515, 360, Join({{Rec(0, 16)}, Shorts(42, 3), Doubles(48, 2), Shorts(64, 1), {Rec(72, 120), Rec(208, 120)}})},
+      {331, 48, Join({{L(0)}, Shorts(4, 2), {L(12)}})},
+      {107, 124, {Rec(0, 124)}},
+      {95, 14, {}},
+      {311, 212, {Rec(0, 176), Rec(176, 36)}},
+      {291, 24, {L(0), L(4), L(8), Rec(12, 12)}},
+      {460, 88, {Rec(0, 88)}},
+      {456, 168, Join({{Rec(0, 128)}, Shorts(146, 1)})},
+      {458, 96, {Rec(0, 48), Rec(48, 48)}},
+      {462, 200, Join({Shorts(0, 3), Doubles(16, 1), {Str(24, 72)}, Shorts(96, 4), Doubles(104, 3), Shorts(128, 1)})},
+      {463, 128, {Rec(0, 120), {120, 'd', 8}}},
+      {464, 56, Join({Shorts(0, 3), {Str(8, 48)}})},
+      {518, 112, {Rec(0, 112)}},
+      {313, 696, Join({Doubles(0, 2), Shorts(16, 2), Doubles(24, 80)})},
+      {312, 56, Join({Doubles(0, 2), Shorts(16, 3), Shorts(22, 2), Shorts(26, 3), Shorts(32, 1), Shorts(34, 3),
+                      Shorts(40, 1)})},
+  };
+  return descs;
+}
+
+const SectDesc* FindDesc(int16_t id) {
+  for (const SectDesc& d : Descs()) {
+    if (d.id == id) return &d;
+  }
+  return nullptr;
+}
+
+// The kept images, created zeroed on first use.
+std::map<int16_t, std::vector<uint8_t>>& Images() {
+  static std::map<int16_t, std::vector<uint8_t>> images;
+  return images;
+}
+std::vector<uint8_t>& Image(const SectDesc& d) {
+  auto& img = Images()[d.id];
+  if (img.size() != static_cast<size_t>(d.size)) img.assign(static_cast<size_t>(d.size), 0);
+  return img;
+}
+
+tb::Handle gList310 = nullptr;    // 8-byte head + entries
+tb::Handle gList332 = nullptr;    // 40-byte head + entries
+tb::Handle gEnv303 = nullptr;     // 3D environment, as written by this machine
+tb::Handle gLibNames = nullptr;   // library part list: names
+tb::Handle gLibIndex = nullptr;   // library part list: offsets
+
+constexpr int32_t k310Head = 8, k310Entry = 80;
+constexpr int32_t k332Head = 40, k332Entry = 120;
+constexpr int32_t kMaxListEntries = 1 << 16;
+
+void Kill(tb::Handle* h) {
+  if (*h != nullptr) tb::DisposeHandle(*h);
+  *h = nullptr;
+}
+
+int16_t Write(const void* data, int32_t n) { return StreamWrite(PlanRefNum(), &n, data); }
+int16_t ReadInto(void* data, int32_t n) {
+  int32_t got = n;
+  const int16_t err = StreamRead(PlanRefNum(), &got, data);
+  if (err != 0) return err;
+  return got == n ? 0 : tb::eofErr;
+}
+
+void SwapFields(const SectDesc& d, uint8_t* img, const std::vector<uint8_t>& previous) {
+  for (const Field& f : d.fields) {
+    uint8_t* p = img + f.off;
+    switch (f.kind) {
+      case 'h': SwapShort(p); break;
+      case 'l': SwapLong(p); break;
+      case 'd': SwapDouble(p); break;
+      case 's':
+        p[f.len - 1] = 0;
+        TranslateTextField(reinterpret_cast<char*>(p), static_cast<size_t>(f.len));
+        break;
+      default:  // a module record whose layout this module does not know: keep what was there
+        std::memcpy(p, previous.data() + f.off, static_cast<size_t>(f.len));
+        break;
+    }
+  }
+}
+
+double DoubleAt(const uint8_t* p) {
+  double v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+void PutDoubleAt(uint8_t* p, double v) { std::memcpy(p, &v, sizeof v); }
+
+// Fills the module values into an image.
+void Gather(int16_t id, uint8_t* img) {
+  switch (id) {
+    case 324:
+      PutShortAt(img + 4, PlanSettings().fonts[0]);
+      PutShortAt(img + 88, PlanSettings().fonts[1]);
+      break;
+    case 476: PutShortAt(img + 12, PlanSettings().fonts[2]); break;
+    case 327:
+      PutShortAt(img + 140, ToolCode());
+      PutLongAt(img + 144, CurDrawScale().denom);
+      break;
+    case 331: PutLongAt(img, GetUnIdCounter()); break;
+    case 456: PutShortAt(img + 146, CurStoryInfo().curCamSet); break;
+    case 312: GetDrawSettings(img); break;
+    case 107: {
+      tb::Handle pr = PrintRecordHandle();
+      if (pr != nullptr && tb::GetHandleSize(pr) >= 124) std::memcpy(img, *pr, 124);
+      break;
+    }
+    default: break;
+  }
+}
+
+// Puts the values of a read image where they belong, with the corrections of the reader.
+void Apply(int16_t id, uint8_t* img, bool swapped, bool inSettingsFile, const std::vector<uint8_t>& previous) {
+  switch (id) {
+    case 95:
+      img[5] = 0;
+      img[13] = img[8];
+      break;
+    case 324:
+      PlanSettings().fonts[0] = GetShortAt(img + 4);
+      PlanSettings().fonts[1] = GetShortAt(img + 88);
+      break;
+    case 476: PlanSettings().fonts[2] = GetShortAt(img + 12); break;
+    case 327: {
+      int16_t tool = GetShortAt(img + 140);
+      if (tool > 26) tool = 1;
+      PutShortAt(img + 140, tool);
+      if (DoubleAt(img + 152) < 0.01) PutDoubleAt(img + 152, 1.0);
+      SetToolCode(tool);
+      if (inSettingsFile) {
+        std::memcpy(img + 144, previous.data() + 144, 4);
+      } else if (GetLongAt(img + 144) > 0) {
+        CurDrawScale().denom = GetLongAt(img + 144);
+        CurDrawScale().factor = CurDrawScale().denom * 0.001;
+      }
+      break;
+    }
+    case 331:
+      if (inSettingsFile) {
+        std::memcpy(img, previous.data(), 4);
+        std::memcpy(img + 12, previous.data() + 12, 4);
+      }
+      if (GetLongAt(img) == 0) PutLongAt(img, 1);
+      SetUnIdCounter(GetLongAt(img));
+      break;
+    case 456:
+      if (inSettingsFile) std::memcpy(img + 146, previous.data() + 146, 2);
+      else CurStoryInfo().curCamSet = GetShortAt(img + 146);
+      break;
+    case 463:
+      if (DoubleAt(img + 120) < 0.0001) PutDoubleAt(img + 120, 3.0);
+      break;
+    case 312: SetDrawSettings(img); break;
+    case 107: {
+      // The page setup of the other platform is not taken: the printer's default stands in.
+      tb::Handle pr = PrintRecordHandle();
+      if (pr == nullptr || tb::GetHandleSize(pr) < 124) break;
+      auto* rec = reinterpret_cast<tb::THPrint>(pr);
+      tb::PrOpen();
+      if (swapped) {
+        tb::PrintDefault(rec);
+      } else {
+        std::memcpy(*pr, img, 124);
+        tb::PrValidate(rec);
+      }
+      tb::PrClose();
+      std::memcpy(img, *pr, 124);
+      break;
+    }
+    default: break;
+  }
+}
+
+int16_t WriteFixed(const SectDesc& d) {
+  std::vector<uint8_t> img = Image(d);
+  Gather(d.id, img.data());
+  int16_t err = PutSectHead(d.id, d.size);
+  if (err == 0) err = Write(img.data(), d.size);
+  return err;
+}
+
+int16_t WriteCounted(int16_t id, tb::Handle* list, int32_t head, int32_t entry) {
+  int32_t count = 0;
+  if (*list != nullptr && tb::GetHandleSize(*list) >= head) {
+    count = id == kSectCountedList ? GetShortAt(**list + 6) : GetLongAt(**list);
+  }
+  if (count < 0) return 1;
+  if (*list == nullptr || static_cast<int64_t>(tb::GetHandleSize(*list)) < head + int64_t{count} * entry) {
+    // No list, or one that does not hold its entries: an empty one.
+    std::vector<uint8_t> empty(static_cast<size_t>(head), 0);
+    int16_t err = PutSectHead(id, head);
+    if (err == 0) err = Write(empty.data(), head);
+    return err;
+  }
+  const int32_t n = head + count * entry;
+  int16_t err = PutSectHead(id, n);
+  if (err == 0) err = Write(**list, n);
+  return err;
+}
+
+int16_t WriteHandleSect(int16_t id, tb::Handle h) {
+  const int32_t n = h != nullptr ? tb::GetHandleSize(h) : 0;
+  int16_t err = PutSectHead(id, n);
+  if (err == 0 && n > 0) err = Write(*h, n);
+  return err;
+}
+
+// A counted list: head, then count entries; the stored length must be exactly that.
+int16_t ReadCounted(int16_t id, int32_t length, tb::Handle* list, int32_t head, int32_t entry) {
+  const bool swap = SwapOnRead();
+  if (length < head) return -1;
+  std::vector<uint8_t> h(static_cast<size_t>(head));
+  int16_t err = ReadInto(h.data(), head);
+  if (err != 0) return err;
+  int32_t count = 0;
+  if (id == kSectCountedList) {
+    if (swap) {
+      SwapShort(h.data() + 4);
+      SwapShort(h.data() + 6);
+    }
+    count = GetShortAt(h.data() + 6);
+  } else {
+    if (swap) SwapValues(h.data(), 4, head / 4);
+    count = GetLongAt(h.data());
+  }
+  if (count < 0 || count > kMaxListEntries || length - head != count * entry) {
+    StreamSkip(length - head);
+    return -1;
+  }
+  tb::Handle fresh = tb::NewHandleClear(head + (count + 1) * entry);
+  if (fresh == nullptr) return tb::memFullErr;
+  std::memcpy(*fresh, h.data(), static_cast<size_t>(head));
+  err = ReadInto(*fresh + head, count * entry);
+  if (err != 0) {
+    tb::DisposeHandle(fresh);
+    return err;
+  }
+  tb::SetHandleSize(fresh, head + count * entry);
+  for (int32_t i = 0; swap && i < count; ++i) {
+    char* e = *fresh + head + i * entry;
+    if (id == kSectCountedList) {
+      SwapShort(e);
+      SwapShort(e + 4);
+      SwapValues(e + 8, 8, 9);
+    } else {
+      e[31] = 0;
+      TranslateTextField(e, 32);
+      SwapShort(e + 32);
+      SwapShort(e + 34);
+      SwapLong(e + 36);
+      SwapValues(e + 40, 8, 9);
+    }
+  }
+  Kill(list);
+  *list = fresh;
+  return 0;
+}
+
+// Reads length bytes into a new handle; nil and the code on failure.
+int16_t ReadBody(int32_t length, tb::Handle* out) {
+  int32_t left = 0;
+  int16_t err = PlanBytesLeft(PlanRefNum(), &left);
+  if (err != 0) return err;
+  if (length > left) return -1;
+  tb::Handle h = tb::NewHandleClear(length);
+  if (h == nullptr) return tb::memFullErr;
+  err = ReadInto(*h, length);
+  if (err != 0) {
+    tb::DisposeHandle(h);
+    return err;
+  }
+  *out = h;
+  return 0;
+}
+
+}  // namespace
+
+int32_t SettingSectSize(int16_t id) {
+  const SectDesc* d = FindDesc(id);
+  return d != nullptr ? d->size : 0;
+}
+
+bool IsSettingSect(int16_t id) {
+  return FindDesc(id) != nullptr || id == kSectCountedList || id == kSect3DViewList || id == kSect3DEnvironment ||
+         id == kSectAddOnData;
+}
+
+bool GetSettingSect(int16_t id, uint8_t* buf) {
+  const SectDesc* d = FindDesc(id);
+  if (d == nullptr) return false;
+  std::memcpy(buf, Image(*d).data(), static_cast<size_t>(d->size));
+  Gather(id, buf);
+  return true;
+}
+
+bool PutSettingSect(int16_t id, const uint8_t* buf) {
+  const SectDesc* d = FindDesc(id);
+  if (d == nullptr) return false;
+  std::vector<uint8_t> img(buf, buf + d->size);
+  std::vector<uint8_t> previous = Image(*d);
+  Gather(id, previous.data());
+  Apply(id, img.data(), false, false, previous);
+  Image(*d) = img;
+  return true;
+}
+
+int16_t WriteSettingSects(bool sectionWindowOnly) {
+  if (sectionWindowOnly) return WriteFixed(*FindDesc(kSectViewHistory));
+  int16_t err = 0;
+  for (const SectDesc& d : Descs()) {
+    if (d.id == kSect3DColors) continue;  // after the 3D environment
+    if (err == 0) err = WriteFixed(d);
+    if (err == 0 && d.id == 311) err = WriteCounted(kSectCountedList, &gList310, k310Head, k310Entry);
+    if (err == 0 && d.id == 291) err = WriteCounted(kSect3DViewList, &gList332, k332Head, k332Entry);
+  }
+  if (err == 0) err = WriteHandleSect(kSect3DEnvironment, gEnv303);
+  if (err == 0) err = WriteFixed(*FindDesc(kSect3DColors));
+  if (err == 0) {
+    tb::Handle addOn = PackAddOnData();
+    err = WriteHandleSect(kSectAddOnData, addOn);
+    if (addOn != nullptr) tb::DisposeHandle(addOn);
+  }
+  if (err == 0) err = WriteLibPartList(kSectLibPartList);
+  return err;
+}
+
+int16_t ReadSettingSect(int16_t id, int32_t length, bool inSettingsFile) {
+  if (length < 0) return -1;
+  const bool swap = SwapOnRead();
+  if (id == kSectCountedList) return ReadCounted(id, length, &gList310, k310Head, k310Entry);
+  if (id == kSect3DViewList) return ReadCounted(id, length, &gList332, k332Head, k332Entry);
+  if (id == kSect3DEnvironment || id == kSectAddOnData) {
+    tb::Handle body = nullptr;
+    const int16_t err = ReadBody(length, &body);
+    if (err != 0) return err;
+    if (swap) {
+      // Data of the other platform whose layout belongs to the 3D module or the add-ons: dropped.
+      tb::DisposeHandle(body);
+    } else if (id == kSectAddOnData) {
+      UnpackAddOnData(body);
+      tb::DisposeHandle(body);
+    } else {
+      Kill(&gEnv303);
+      gEnv303 = body;
+    }
+    return 0;
+  }
+  const SectDesc* d = FindDesc(id);
+  if (d == nullptr) return StreamSkip(length);
+  if (length != d->size) return StreamSkip(length);
+  std::vector<uint8_t> img(static_cast<size_t>(d->size));
+  const int16_t err = ReadInto(img.data(), d->size);
+  if (err != 0) return err;
+  // What the settings are now, the module values included: kept fields come from here.
+  std::vector<uint8_t> previous = Image(*d);
+  Gather(id, previous.data());
+  if (swap) SwapFields(*d, img.data(), previous);
+  Apply(id, img.data(), swap, inSettingsFile, previous);
+  Image(*d) = img;
+  return 0;
+}
+
+void GetPlanLibPartList(tb::Handle* names, tb::Handle* index) {
+  *names = gLibNames;
+  *index = gLibIndex;
+}
+
+void SetPlanLibPartList(tb::Handle names, tb::Handle index) {
+  if (names != gLibNames) Kill(&gLibNames);
+  if (index != gLibIndex) Kill(&gLibIndex);
+  gLibNames = names;
+  gLibIndex = index;
+}
+
+int16_t WriteLibPartList(int16_t id) {
+  const int32_t a = gLibNames != nullptr ? tb::GetHandleSize(gLibNames) : 0;
+  const int32_t b = gLibIndex != nullptr ? tb::GetHandleSize(gLibIndex) : 0;
+  int16_t err = PutSectHead(id, 8 + a + b);
+  if (err == 0) err = Write(&a, 4);
+  if (err == 0) err = Write(&b, 4);
+  if (err == 0 && a > 0) err = Write(*gLibNames, a);
+  if (err == 0 && b > 0) err = Write(*gLibIndex, b);
+  return err;
+}
+
+int16_t ReadLibPartList(int32_t length) {
+  int32_t a = 0, b = 0;
+  int16_t err = StreamReadLong(PlanRefNum(), &a);
+  if (err == 0) err = StreamReadLong(PlanRefNum(), &b);
+  if (err != 0) return err;
+  if (a < 0 || b < 0 || b % 4 != 0 || length < 8 || int64_t{a} + b != length - 8) return -1;
+  tb::Handle names = nullptr, index = nullptr;
+  err = ReadBody(a, &names);
+  if (err == 0) err = ReadBody(b, &index);
+  if (err != 0) {
+    if (names != nullptr) tb::DisposeHandle(names);
+    return err;
+  }
+  // Every offset must name an entry (int32 and a length byte) whose name lies inside the pool.
+  const bool swap = SwapOnRead();
+  for (int32_t i = 0; i < b / 4 && err == 0; ++i) {
+    char* op = *index + 4 * i;
+    if (swap) SwapLong(op);
+    const int32_t off = GetLongAt(op);
+    if (off < 0 || off > a - 5 || off + 5 + static_cast<uint8_t>((*names)[off + 4]) > a) {
+      err = -1;
+      break;
+    }
+    if (swap) {
+      SwapLong(*names + off);
+      unsigned char* name = reinterpret_cast<unsigned char*>(*names + off + 4);
+      TranslateTextField(reinterpret_cast<char*>(name + 1), name[0]);
+    }
+  }
+  if (err != 0) {
+    tb::DisposeHandle(names);
+    tb::DisposeHandle(index);
+    return err;
+  }
+  SetPlanLibPartList(names, index);
+  return 0;
+}
+
+void ResetSettingSects() {
+  Images().clear();
+  Kill(&gList310);
+  Kill(&gList332);
+  Kill(&gEnv303);
+  Kill(&gLibNames);
+  Kill(&gLibIndex);
+}

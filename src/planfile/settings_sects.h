@@ -1,0 +1,50 @@
+// The settings sections of plan and settings files: the working settings of the tools, the plan, the
+// page setup, the views, listings, rendering and 3D, and the counters that continue from one run to
+// the next. Each is one section of fixed id and (mostly) fixed length.
+//
+// The settings belong to the modules that use them. Where such a module exists the section takes its
+// values from it and gives them back on reading (the unique-id counters, the current camera set, the
+// current tool, the drawing scale, the plan fonts, the 3D colour block, the print record, the add-on
+// data). The rest are kept here as the section images, in the layouts the file format gives them, for
+// their modules to take over; they are written and read back unchanged.
+//
+// Data of the other byte order are swapped field by field where the layout is known. Module records
+// kept whole whose field layout belongs to a module not built yet cannot be swapped: from a file of
+// the other byte order they are left as they were (never taken half-converted).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/toolbox/types.h"
+
+// The fixed length of a settings section; 0 for an id that is not a fixed-size settings section
+// (310, 332, 303, 300 and 156 are variable).
+int32_t SettingSectSize(int16_t id);
+bool IsSettingSect(int16_t id);
+
+// The image of a fixed-size section as it would be written now (the module values filled in).
+// False for an id that is not one; buf holds SettingSectSize(id) bytes.
+bool GetSettingSect(int16_t id, uint8_t* buf);
+// Takes an image in this machine's order as if it had been read (the module values set).
+bool PutSettingSect(int16_t id, const uint8_t* buf);
+
+// Writes the settings sections to PlanRefNum in their order; with sectionWindowOnly section 313
+// alone. The first failing code; 1 when the counted list 310 has a negative count.
+int16_t WriteSettingSects(bool sectionWindowOnly);
+
+// Reads the body of settings section id (its head already read) of the given stored length through
+// the stream, swaps it when SwapOnRead, and stores it. A fixed-size section whose stored length is
+// not its size is stepped over. Codes: 0, -1 for a damaged counted list, the read errors.
+// inSettingsFile: the settings-file loader reads (some counters and the scale are kept then).
+int16_t ReadSettingSect(int16_t id, int32_t length, bool inSettingsFile);
+
+// The plan's library part list (sections 156 and 465): int32 a, int32 b, a bytes of names, b bytes
+// of int32 offsets of the name entries. Kept as read for writing back; nil handles when none.
+void GetPlanLibPartList(tb::Handle* names, tb::Handle* index);
+// Takes the two handles (owned from then on; the previous ones are disposed).
+void SetPlanLibPartList(tb::Handle names, tb::Handle index);
+int16_t WriteLibPartList(int16_t id);
+int16_t ReadLibPartList(int32_t length);
+
+// The settings back to their starting values (empty images and lists).
+void ResetSettingSects();

@@ -1,0 +1,283 @@
+#include "planfile/settings_sects.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "addons/addon_startup.h"
+#include "base/byte_order.h"
+#include "base/tools_typesets.h"
+#include "database/record_store.h"
+#include "planfile/plan_format.h"
+#include "planfile/plan_stream.h"
+#include "planfile/prefs_blocks.h"
+#include "platform/toolbox/memory.h"
+#include "settings/plan_settings.h"
+
+namespace {
+
+// The fixed-size sections, in the order a plan writes them (the 3D colour block comes after the
+// 3D environment).
+const int16_t kFixedOrder[] = {316, 317, 318, 319, 320, 473, 474, 475, 323, 324, 476, 451, 284, 452, 327, 459,
+                               515, 331, 107, 95,  311, 291, 460, 456, 458, 462, 463, 464, 518, 313, 312};
+
+struct Sect {
+  int16_t id;
+  std::string body;
+};
+
+class SettingsSects : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetPlanStream();
+    ResetSettingSects();
+    ResetPlanFilePrefs();
+    ResetPlanSettings();
+  }
+  void TearDown() override {
+    ResetPlanStream();
+    ResetSettingSects();
+    ResetPlanFilePrefs();
+    ResetPlanSettings();
+    SetToolCode(1);
+    UnpackAddOnData(nullptr);
+    for (tb::Handle h : handles_) tb::DisposeHandle(h);
+  }
+  // Runs the writer into a memory block; the sections written.
+  std::vector<Sect> Write(bool sectionWindowOnly, int16_t* result = nullptr) {
+    tb::Handle block = Keep(tb::NewHandle(0));
+    BeginPlanMemWrite(block);
+    const int16_t r = WriteSettingSects(sectionWindowOnly);
+    EndPlanMemWrite();
+    if (result != nullptr) *result = r;
+    else EXPECT_EQ(r, 0);
+    std::vector<Sect> out;
+    const std::string bytes(*block, static_cast<size_t>(tb::GetHandleSize(block)));
+    for (size_t pos = 0; pos + 6 <= bytes.size();) {
+      const int16_t id = GetShortAt(bytes.data() + pos);
+      const int32_t len = GetLongAt(bytes.data() + pos + 2);
+      out.push_back({id, bytes.substr(pos + 6, static_cast<size_t>(len))});
+      pos += 6 + static_cast<size_t>(len);
+    }
+    return out;
+  }
+  // Reads sections from their images (heads in the given order).
+  int16_t Read(const std::vector<Sect>& sects, bool swap, bool inSettingsFile = false) {
+    std::string bytes;
+    for (const Sect& s : sects) {
+      std::string head(6, '\0');
+      PutShortAt(head.data(), s.id);
+      PutLongAt(head.data() + 2, static_cast<int32_t>(s.body.size()));
+      if (swap) {
+        SwapShort(head.data());
+        SwapLong(head.data() + 2);
+      }
+      bytes += head + s.body;
+    }
+    tb::Handle block = Keep(tb::NewHandle(static_cast<int32_t>(bytes.size())));
+    std::memcpy(*block, bytes.data(), bytes.size());
+    BeginPlanMemRead(block);
+    SetSwapOnRead(swap);
+    int16_t r = 0;
+    for (size_t i = 0; i < sects.size() && r == 0; ++i) {
+      int16_t id = 0;
+      int32_t len = 0;
+      r = GetSectHead(&id, &len);
+      if (r == 0) r = id == kSectLibPartList ? ReadLibPartList(len) : ReadSettingSect(id, len, inSettingsFile);
+    }
+    int32_t left = -1;
+    PlanBytesLeft(0, &left);
+    lastLeft_ = left;
+    EndPlanMemRead();
+    SetSwapOnRead(false);
+    return r;
+  }
+  std::string Image(int16_t id) {
+    std::string s(static_cast<size_t>(SettingSectSize(id)), '\0');
+    EXPECT_TRUE(GetSettingSect(id, reinterpret_cast<uint8_t*>(s.data()))) << id;
+    return s;
+  }
+  void Put(int16_t id, const std::string& image) {
+    ASSERT_TRUE(PutSettingSect(id, reinterpret_cast<const uint8_t*>(image.data()))) << id;
+  }
+  tb::Handle Keep(tb::Handle h) {
+    handles_.push_back(h);
+    return h;
+  }
+  std::vector<tb::Handle> handles_;
+  int32_t lastLeft_ = 0;
+};
+
+TEST_F(SettingsSects, APlanWritesEverySectionInItsOrderAndASectionWindowOnlyItsView) {
+  const std::vector<Sect> all = Write(false);
+  std::vector<int16_t> ids;
+  for (const Sect& s : all) ids.push_back(s.id);
+  const std::vector<int16_t> expected = {316, 317, 318, 319, 320, 473, 474, 475, 323, 324, 476, 451,
+                                         284, 452, 327, 459, 515, 331, 107, 95,  311, 310, 291, 332,
+                                         460, 456, 458, 462, 463, 464, 518, 313, 303, 312, 300, 156};
+  EXPECT_EQ(ids, expected);
+  for (const Sect& s : all) {
+    if (SettingSectSize(s.id) > 0) {
+      EXPECT_EQ(static_cast<int32_t>(s.body.size()), SettingSectSize(s.id)) << s.id;
+    }
+    const size_t empty = s.id == kSect3DViewList ? 40u : s.id == kSectCountedList || s.id == kSectLibPartList ? 8u : 0u;
+    if (empty > 0) {
+      EXPECT_EQ(s.body.size(), empty) << s.id;
+    }
+  }
+  const std::vector<Sect> one = Write(true);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].id, kSectViewHistory);
+  EXPECT_EQ(one[0].body.size(), 696u);
+}
+
+TEST_F(SettingsSects, EverySectionReadsBackWhereItWasWrittenFrom) {
+  for (int16_t id : kFixedOrder) {
+    std::string img(static_cast<size_t>(SettingSectSize(id)), '\0');
+    for (size_t i = 0; i < img.size(); ++i) img[i] = static_cast<char>((i * 7 + static_cast<size_t>(id)) & 0x7F);
+    if (id == 327) PutShortAt(img.data() + 140, 5);  // a tool that exists
+    if (id == 327) PutLongAt(img.data() + 144, 200);
+    Put(id, img);
+  }
+  SetUnIdCounter(4711);
+  PlanSettings().fonts[2] = 9;
+  std::map<int16_t, std::string> before;
+  for (int16_t id : kFixedOrder) before[id] = Image(id);
+  const std::vector<Sect> sects = Write(false);
+
+  ResetSettingSects();
+  ResetPlanSettings();
+  SetUnIdCounter(1);
+  SetToolCode(1);
+  ASSERT_EQ(Read(sects, false), 0);
+  EXPECT_EQ(lastLeft_, 0);
+  for (int16_t id : kFixedOrder) EXPECT_EQ(Image(id), before[id]) << id;
+  EXPECT_EQ(GetUnIdCounter(), 4711);
+  EXPECT_EQ(PlanSettings().fonts[2], 9);
+  EXPECT_EQ(ToolCode(), 5);
+}
+
+TEST_F(SettingsSects, TheOtherByteOrderIsSwappedFieldByFieldAndUnknownRecordsAreKept) {
+  // Big-endian images as the Macintosh writes them, built value by value.
+  auto be16 = [](std::string& s, size_t off, int16_t v) {
+    PutShortAt(s.data() + off, v);
+    SwapShort(s.data() + off);
+  };
+  auto be32 = [](std::string& s, size_t off, int32_t v) {
+    PutLongAt(s.data() + off, v);
+    SwapLong(s.data() + off);
+  };
+  auto be64 = [](std::string& s, size_t off, double v) {
+    std::memcpy(s.data() + off, &v, 8);
+    SwapDouble(s.data() + off);
+  };
+  std::string s331(48, '\0'), s324(128, '\0'), s313(696, '\0'), s316(104, 'M'), s456(168, 'C');
+  be32(s331, 0, 900);
+  be16(s324, 4, 21);
+  be16(s324, 88, 22);
+  be64(s324, 8, 2.5);
+  be64(s313, 0, -3.25);
+  be16(s313, 18, 4);
+  be64(s313, 24 + 32 * 19 + 24, 7.5);
+  be16(s456, 146, 3);
+  const std::string old316(104, 'p');
+  Put(316, old316);
+  ASSERT_EQ(Read({{331, s331}, {324, s324}, {313, s313}, {316, s316}, {456, s456}}, true), 0);
+  EXPECT_EQ(GetUnIdCounter(), 900);
+  EXPECT_EQ(PlanSettings().fonts[0], 21);
+  EXPECT_EQ(PlanSettings().fonts[1], 22);
+  const std::string i324 = Image(324);
+  double d = 0;
+  std::memcpy(&d, i324.data() + 8, 8);
+  EXPECT_EQ(d, 2.5);
+  const std::string i313 = Image(313);
+  std::memcpy(&d, i313.data(), 8);
+  EXPECT_EQ(d, -3.25);
+  std::memcpy(&d, i313.data() + 24 + 32 * 19 + 24, 8);
+  EXPECT_EQ(d, 7.5);
+  EXPECT_EQ(GetShortAt(i313.data() + 18), 4);
+  EXPECT_EQ(Image(316), old316);  // a module record of unknown layout is not taken half-converted
+  EXPECT_EQ(GetShortAt(Image(456).data() + 146), 3);
+}
+
+TEST_F(SettingsSects, ReadingCorrectsWhatCannotStand) {
+  std::string s327(168, '\0'), s331(48, '\0'), s463(128, '\0'), s95(14, '\0');
+  PutShortAt(s327.data() + 140, 40);  // no such tool
+  s95[5] = 9;
+  s95[8] = 4;
+  ASSERT_EQ(Read({{327, s327}, {331, s331}, {463, s463}, {95, s95}}, false), 0);
+  EXPECT_EQ(ToolCode(), 1);
+  double d = 0;
+  std::memcpy(&d, Image(327).data() + 152, 8);
+  EXPECT_EQ(d, 1.0);
+  EXPECT_EQ(GetUnIdCounter(), 1);
+  std::memcpy(&d, Image(463).data() + 120, 8);
+  EXPECT_EQ(d, 3.0);
+  EXPECT_EQ(Image(95)[5], 0);
+  EXPECT_EQ(Image(95)[13], 4);
+
+  // A settings file keeps the running counter.
+  SetUnIdCounter(77);
+  PutLongAt(s331.data(), 5);
+  ASSERT_EQ(Read({{331, s331}}, false, true), 0);
+  EXPECT_EQ(GetUnIdCounter(), 77);
+}
+
+TEST_F(SettingsSects, DamagedSectionsAreRefusedOrSteppedOver) {
+  auto list310 = [](int16_t count, size_t entries) {
+    std::string s(8 + 80 * entries, '\0');
+    PutShortAt(s.data() + 6, count);
+    return s;
+  };
+  auto list332 = [](int32_t count, size_t entries) {
+    std::string s(40 + 120 * entries, '\0');
+    PutLongAt(s.data(), count);
+    return s;
+  };
+  auto libList = [](int32_t a, int32_t b, int32_t offset) {
+    std::string s(8, '\0');
+    PutLongAt(s.data(), a);
+    PutLongAt(s.data() + 4, b);
+    std::string names(static_cast<size_t>(a > 0 ? a : 0), '\0');
+    if (a >= 6) names[4] = 1, names[5] = 'W';
+    std::string index(static_cast<size_t>(b > 0 ? b : 0), '\0');
+    if (b >= 4) PutLongAt(index.data(), offset);
+    return s + names + index;
+  };
+  struct Case {
+    const char* name;
+    Sect sect;
+    int16_t result;
+  };
+  const Case cases[] = {
+      {"310 of two entries", {310, list310(2, 2)}, 0},
+      {"310 negative count", {310, list310(-1, 0)}, -1},
+      {"310 count beyond the length", {310, list310(3, 2)}, -1},
+      {"310 shorter than its head", {310, std::string(4, '\0')}, -1},
+      {"332 of one entry", {332, list332(1, 1)}, 0},
+      {"332 huge count", {332, list332(0x40000000, 0)}, -1},
+      {"fixed section of another length", {324, std::string(100, 'x')}, 0},
+      {"library part list", {156, libList(8, 4, 0)}, 0},
+      {"library part offset outside", {156, libList(8, 4, 6)}, -1},
+      {"library part sizes disagree", {156, libList(8, 8, 0).substr(0, 20)}, -1},
+  };
+  for (const Case& c : cases) {
+    const std::string before324 = Image(324);
+    EXPECT_EQ(Read({c.sect}, false), c.result) << c.name;
+    EXPECT_EQ(Image(324), before324) << c.name;
+  }
+  // A list that failed leaves the one read before.
+  ASSERT_EQ(Read({{310, list310(2, 2)}}, false), 0);
+  ASSERT_EQ(Read({{310, list310(5, 1)}}, false), -1);
+  const std::vector<Sect> sects = Write(false);
+  for (const Sect& s : sects) {
+    if (s.id == 310) {
+      EXPECT_EQ(s.body.size(), 8u + 160u);
+    }
+  }
+}
+
+}  // namespace
