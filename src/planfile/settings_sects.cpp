@@ -500,6 +500,11 @@ int16_t ReadLibPartList(int32_t length) {
   return 0;
 }
 
+void Swap3DColorBlock(uint8_t* block) {
+  const SectDesc* d = FindDesc(kSect3DColors);
+  SwapFields(*d, block, std::vector<uint8_t>(static_cast<size_t>(d->size), 0));
+}
+
 void ResetSettingSects() {
   Images().clear();
   Kill(&gList310);

@@ -46,5 +46,8 @@ void SetPlanLibPartList(tb::Handle names, tb::Handle index);
 int16_t WriteLibPartList(int16_t id);
 int16_t ReadLibPartList(int32_t length);
 
+// The 56-byte 3D colour and light block (section 312) from the other byte order into this one.
+void Swap3DColorBlock(uint8_t* block);
+
 // The settings back to their starting values (empty images and lists).
 void ResetSettingSects();

@@ -1,0 +1,444 @@
+#include "planfile/plan_save.h"
+
+#include <cstring>
+#include <vector>
+
+#include "attributes/attr_blocks_io.h"
+#include "attributes/attr_store.h"
+#include "base/byte_order.h"
+#include "base/error_alerts.h"
+#include "base/file_layer.h"
+#include "database/compaction.h"
+#include "database/db_check.h"
+#include "database/db_temp_files.h"
+#include "database/element_tables.h"
+#include "database/plan_db.h"
+#include "database/record_heap.h"
+#include "database/record_layouts.h"
+#include "database/record_store.h"
+#include "database/stories.h"
+#include "database/undo_log.h"
+#include "dialogs/alerts.h"
+#include "planfile/plan_format.h"
+#include "planfile/plan_services.h"
+#include "planfile/plan_stream.h"
+#include "planfile/settings_sects.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/fonts.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/misc.h"
+#include "settings/plan_settings.h"
+#include "shared/share_services.h"
+#include "windows/doc_titles.h"
+#include "windows/window_list.h"
+#include "windows/window_services.h"
+
+namespace {
+
+constexpr int16_t kSaveErrList = 709;
+constexpr int16_t kPlanWinKind = 20;
+constexpr tb::OSType kTempCode = tb::FourCC("?!?!");
+
+bool gCheckDbBeforeSave = false;
+int16_t gLastSaveError = 0;
+
+int16_t Write(const void* data, int32_t n) { return StreamWrite(PlanRefNum(), &n, data); }
+
+int16_t WriteHandleBody(tb::Handle h) {
+  const int32_t n = h != nullptr ? tb::GetHandleSize(h) : 0;
+  if (n == 0) return 0;
+  const int8_t state = tb::HGetState(h);
+  tb::HLock(h);
+  const int16_t err = Write(*h, n);
+  tb::HSetState(h, state);
+  return err;
+}
+
+int16_t WriteMark(int16_t id) { return PutSectHead(id, 0); }
+
+// Fonts used by the texts of the database in use, the three default fonts first.
+std::vector<int16_t> UsedFonts() {
+  std::vector<int16_t> fonts;
+  auto add = [&](int16_t f) {
+    if (f <= 0) return;
+    for (int16_t g : fonts) {
+      if (g == f) return;
+    }
+    fonts.push_back(f);
+  };
+  for (int16_t f : PlanSettings().fonts) add(f);
+  struct TextTable {
+    ElemTypeCode type;
+    size_t fontOffset;
+  };
+  const TextTable tables[] = {{kNoteType, offsetof(Note, font)},
+                              {kWordType, offsetof(Word, font)},
+                              {kLabelType, offsetof(Label, font)},
+                              {kCutPlaneType, offsetof(CutPlane, font)}};
+  for (const TextTable& t : tables) {
+    const int32_t n = GetElemCount(t.type, nullptr, false);
+    for (int32_t i = 1; i <= n; ++i) {
+      const ElemHead* rec = GetElemRec(t.type, i);
+      if (rec != nullptr && rec->state > 0) add(GetShortAt(reinterpret_cast<const char*>(rec) + t.fontOffset));
+    }
+  }
+  return fonts;
+}
+
+void PStrToC(const unsigned char* p, char* out, size_t room) {
+  const size_t n = p != nullptr ? (p[0] < room - 1 ? p[0] : room - 1) : 0;
+  if (n > 0) std::memcpy(out, p + 1, n);
+  out[n] = '\0';
+}
+
+int16_t CreateTempFile(int16_t volume, int32_t folderId, unsigned char* tempName, int16_t* ref) {
+  GetTempSaveName(tempName);
+  tb::HDelete(volume, folderId, tempName);
+  tb::OSErr err = tb::HCreate(volume, folderId, tempName, kTempCode, kTempCode);
+  if (err == tb::noErr) err = tb::HOpenDF(volume, folderId, tempName, tb::fsRdWrPerm, ref);
+  return err;
+}
+
+}  // namespace
+
+bool IsArchiveKind(int16_t kind) { return kind == 8 || kind == 12 || kind == 13 || kind == 67; }
+
+void SetCheckDbBeforeSave(bool on) { gCheckDbBeforeSave = on; }
+bool CheckDbBeforeSaveOn() { return gCheckDbBeforeSave; }
+int16_t LastSaveError() { return gLastSaveError; }
+
+int16_t WriteAttrSects() {
+  for (AttrKind kind = 1; kind <= 10; ++kind) {
+    const bool memoryOnly = kind == 4 || kind == 7 || kind == 8 || kind == 9;
+    if (memoryOnly && MemWriting()) continue;
+    if (GetAttrBlockHdl(kind) == nullptr) continue;
+    const int16_t err = WriteAttrSection(PlanRefNum(), 128, kind, AttrSectionId(kind));
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
+int16_t WriteStoryList() {
+  tb::Handle entries = CurStoryInfo().entries;
+  const int32_t n = entries != nullptr ? tb::GetHandleSize(entries) : 0;
+  int16_t err = PutSectHead(kSectStoryList, n);
+  if (err == 0) err = WriteHandleBody(entries);
+  return err;
+}
+
+int16_t WriteElemTables(bool stripShare) {
+  const PlanTableSect* tables = PlanTableSects();
+  for (int i = 0; i < kPlanTableSects; ++i) {
+    const ElemTableInfo* info = GetElemTableInfo(tables[i].typeCode);
+    const int32_t count = ElemCounts()[info->countWord];
+    const int16_t err =
+        WriteElemTable(tables[i].sectId, ElemHdls()[info->slot], tables[i].recSize, count, stripShare);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
+int16_t WriteRecordHeap() {
+  tb::Handle heap = MemoHeapHdl();
+  tb::Handle index = MemoIndexHdl();
+  const int32_t h = heap != nullptr ? tb::GetHandleSize(heap) : 0;
+  const int32_t x = index != nullptr ? tb::GetHandleSize(index) : 0;
+  const int32_t count = MemoIndCount();
+  const int32_t hint = FreeSlotHints()[kMemoCountWord];
+  int16_t err = PutSectHead(kSectRecordHeap, 16 + h + x);
+  if (err == 0) err = Write(&count, 4);
+  if (err == 0) err = Write(&hint, 4);
+  if (err == 0) err = Write(&h, 4);
+  if (err == 0) err = WriteHandleBody(heap);
+  if (err == 0) err = Write(&x, 4);
+  if (err == 0) err = WriteHandleBody(index);
+  return err;
+}
+
+int16_t WriteElemCounts() {
+  int16_t err = PutSectHead(kSectCounts, kCountsSize);
+  if (err == 0) err = Write(ElemCounts(), kCountsSize);
+  return err;
+}
+
+int16_t WriteSectWinRecord() {
+  uint8_t rec[kSectWinRecSize] = {};
+  const DbContextValues& v = CurDbContextValues();
+  std::memcpy(rec, &v.rect, 8);
+  PutLongAt(rec + 8, CurDrawScale().denom);
+  PutShortAt(rec + 12, v.value1);
+  PutLongAt(rec + 16, v.value3);
+  PutLongAt(rec + 20, v.value2);
+  PutLongAt(rec + 24, GetSectIdCounter());
+  int16_t err = PutSectHead(kSectSectWinRecord, kSectWinRecSize);
+  if (err == 0) err = Write(rec, kSectWinRecSize);
+  return err;
+}
+
+int16_t WriteFontTableSect() {
+  const std::vector<int16_t> fonts = UsedFonts();
+  const int32_t n = static_cast<int32_t>(fonts.size());
+  std::string names;
+  for (int16_t f : fonts) {
+    tb::Str255 name{};
+    tb::GetFontName(f, name);
+    names.append(reinterpret_cast<const char*>(name + 1), name[0]);
+    names.push_back('\0');
+  }
+  const std::string faces = names;  // the face names: the same names on this platform
+  const int32_t a = static_cast<int32_t>(names.size());
+  const int32_t b = static_cast<int32_t>(faces.size());
+  int16_t err = PutSectHead(kSectFontTable, 12 + 3 * n + a + b);
+  if (err == 0) err = Write(&n, 4);
+  if (err == 0) err = Write(&a, 4);
+  if (err == 0) err = Write(&b, 4);
+  if (err == 0 && n > 0) err = Write(fonts.data(), 2 * n);
+  const std::vector<uint8_t> charSets(fonts.size(), 0);
+  if (err == 0 && n > 0) err = Write(charSets.data(), n);
+  if (err == 0 && a > 0) err = Write(names.data(), a);
+  if (err == 0 && b > 0) err = Write(faces.data(), b);
+  return err;
+}
+
+int16_t WritePlanTextSect() {
+  tb::Handle text = GetPlanText();
+  if (text == nullptr) return 0;
+  int16_t err = PutSectHead(kSectPlanText, tb::GetHandleSize(text));
+  if (err == 0) err = WriteHandleBody(text);
+  return err;
+}
+
+int16_t WritePlanFileSections(const unsigned char* fileName, int16_t fileKind, char shareKind,
+                              PlanFileHeader* header) {
+  // The previous version's record layouts are not written: such a file would carry current records
+  // under the older header.
+  if (fileKind == 66 || fileKind == 67) return tb::paramErr;
+  const StoryInfo& stories = CurStoryInfo();
+  PlanHeaderArgs args{};
+  args.fileKind = fileKind;
+  args.fileType = IsArchiveKind(fileKind) ? kFileTypeArchive : kFileTypePlan;
+  args.sourceKind = 0;
+  args.fileName = fileName;
+  char title[32] = {};
+  PStrToC(fileName, title, sizeof title);
+  args.docTitle = title;
+  args.shareKind = shareKind;
+  args.bottomStory = stories.first;
+  args.topStory = stories.last;
+  args.currentStory = stories.current;
+  PlanFileHeader h{};
+  int16_t err = WritePlanHeader(args, &h);
+  if (err == 0) err = WriteAttrSects();
+  // The font table and the window image are found through the header: remember where they start.
+  int32_t pos = 0;
+  if (err == 0) err = StreamGetPos(PlanRefNum(), &pos);
+  if (err == 0) {
+    h.fontTablePos = pos;
+    err = RewritePlanHeader(h);
+  }
+  if (err == 0) err = WriteFontTableSect();
+  if (err == 0) err = WriteSettingSects(false);
+  if (err == 0) err = WriteMark(kSectSeparator);
+  if (err == 0) err = WriteStoryList();
+  // A copy for another kind than the document's own loses the shared-project marks of its records.
+  const bool stripShare = shareKind != 0 && (fileKind < 10 || fileKind > 13);
+  if (err == 0) err = WriteElemTables(stripShare);
+  if (err == 0) err = WriteRecordHeap();
+  if (err == 0) err = WriteLibPartList(kSectLibPartListCopy);
+  if (err == 0 && fileKind != 10 && fileKind != 12) err = WritePlanTextSect();
+  if (err == 0) {
+    err = PutSectHead(kSectHeaderCopy, kPlanHeaderSize);
+    if (err == 0) err = Write(&h, kPlanHeaderSize);
+  }
+  if (err == 0) err = WriteElemCounts();
+  if (err == 0) err = WriteMark(kSectEnd);
+  if (header != nullptr) *header = h;
+  return err;
+}
+
+int16_t SafeReplaceFile(int16_t volume, int32_t folderId, int16_t tempRefNum, const unsigned char* targetName,
+                        const unsigned char* tempName, tb::OSType type, tb::OSType creator, int16_t fileKind) {
+  tb::OSErr err = tb::FSClose(tempRefNum);
+  if (err != tb::noErr) return err;
+  bool typed = false;
+  tb::FInfo oldInfo{};
+  tb::FInfo newInfo{};
+  if (tb::HGetFInfo(volume, folderId, targetName, &oldInfo) == tb::noErr &&
+      tb::HGetFInfo(volume, folderId, tempName, &newInfo) == tb::noErr) {
+    newInfo.fdType = type;
+    newInfo.fdCreator = creator;
+    tb::HSetFInfo(volume, folderId, tempName, &newInfo);
+    typed = true;
+    uint8_t s459[240] = {};
+    GetSettingSect(459, s459);
+    const bool keepPrevious = s459[12] != 0;
+    const bool planKind = fileKind == 7 || fileKind == 8 || fileKind == 68 || fileKind == 69 || fileKind == 11 ||
+                          fileKind == 13 || fileKind == 66 || fileKind == 67;
+    unsigned char backup[256] = {};
+    bool haveBackup = false;
+    if (keepPrevious && planKind) {
+      std::memcpy(backup, targetName, static_cast<size_t>(targetName[0]) + 1);
+      const int16_t backupKind = fileKind == 11 || fileKind == 13 ? 15 : 9;
+      haveBackup = ReplaceKindExt(backup, nullptr, -1, backupKind);
+      if (haveBackup) tb::HDelete(volume, folderId, backup);
+    }
+    const bool alias = (oldInfo.fdFlags & tb::kIsAlias) != 0;
+    if (!alias && oldInfo.fdType == type && oldInfo.fdCreator == creator) {
+      uint32_t created = 0, modified = 0;
+      uint32_t c2 = 0, m2 = 0;
+      if (GetFileDates(volume, folderId, targetName, &created, &modified) == 0 &&
+          GetFileDates(volume, folderId, tempName, &c2, &m2) == 0) {
+        SetFileDates(volume, folderId, tempName, created, m2);
+      }
+    }
+    if (haveBackup && !alias) {
+      err = tb::HRename(volume, folderId, targetName, backup);
+      if (err != tb::noErr) return err;
+    }
+  }
+  tb::HDelete(volume, folderId, targetName);
+  if (!typed) {
+    if (tb::HGetFInfo(volume, folderId, tempName, &newInfo) == tb::noErr) {
+      newInfo.fdType = type;
+      newInfo.fdCreator = creator;
+      tb::HSetFInfo(volume, folderId, tempName, &newInfo);
+    }
+  }
+  err = tb::HRename(volume, folderId, tempName, targetName);
+  if (err != tb::noErr) return err;
+  tb::FlushVol(nullptr, volume);
+  return 0;
+}
+
+int16_t CheckDbBeforeSave() {
+  if (!gCheckDbBeforeSave) return 2;
+  TimeStampOff();
+  uint8_t stop = 0;
+  const int32_t bad = CheckElemCheckSums(&stop, false);
+  TimeStampOn();
+  return bad > 0 ? 3 : 2;
+}
+
+bool SavePlanFileIn(tb::WindowPtr window, int16_t volume, int32_t folderId, const unsigned char* fileName,
+                    int16_t fileKind, bool noRedraw) {
+  (void)noRedraw;
+  gLastSaveError = 0;
+  if (window == nullptr) window = FindWin(kPlanWinKind);
+  if (window == nullptr || GetWinKind(window) != kPlanWinKind || fileName == nullptr || fileName[0] == 0 ||
+      fileName[0] > 31) {
+    tb::SysBeep(1);
+    return false;
+  }
+  ResetUndoLog();  // saving discards every undo step
+  const char docShare = static_cast<char>(ShareMode());
+
+  // A shared project file is never overwritten by a plain plan.
+  int16_t ref = 0;
+  if (tb::HOpenDF(volume, folderId, fileName, tb::fsRdPerm, &ref) == tb::noErr) {
+    PlanFileHeader old{};
+    const bool read = ReadPlanFileHeader(ref, &old) == 0;
+    tb::FSClose(ref);
+    SetSwapOnRead(false);
+    if (read && old.shareKind == 'P' && fileKind != 10) {
+      StopAlertInd(557, 1, nullptr, false);
+      return false;
+    }
+  }
+
+  unsigned char tempName[256] = {};
+  int16_t tempRef = 0;
+  if (CreateTempFile(volume, folderId, tempName, &tempRef) != tb::noErr) return false;
+  const PlanStreamState saved = SavePlanStream();
+  ResetPlanStream();
+  SetPlanRefNum(tempRef);
+  CompactPlanDb(false);
+  int16_t err = 0;
+  if (CheckDbBeforeSave() == 3) err = 3;
+  PlanFileHeader header{};
+  if (err == 0) err = WritePlanFileSections(fileName, fileKind, fileKind >= 10 && fileKind <= 13 ? docShare : 0, &header);
+  if (err == 0) {
+    tb::OSType type = 0, creator = 0;
+    int32_t t = 0, c = 0;
+    if (GetFileKindInfo(fileKind, nullptr, nullptr, &c, &t, nullptr)) {
+      type = static_cast<tb::OSType>(t);
+      creator = static_cast<tb::OSType>(c);
+    }
+    if (fileKind != 10) UnmarkInUse();
+    err = SafeReplaceFile(volume, folderId, tempRef, fileName, tempName, type, creator, fileKind);
+    tempRef = 0;
+  }
+  RestorePlanStream(saved);
+  if (err != 0) {
+    if (tempRef != 0) tb::FSClose(tempRef);
+    tb::HDelete(volume, folderId, tempName);
+    if (err != 3) {
+      gLastSaveError = err;
+      ErrorAlert(kSaveErrList, 5, err);
+    }
+    return false;
+  }
+  if (fileKind != 10) MarkFileInUse(volume, folderId, fileName);
+  return true;
+}
+
+bool SavePlanFile(tb::WindowPtr window, const unsigned char* fileName, int16_t fileKind, bool noRedraw) {
+  if (window == nullptr) window = FindWin(kPlanWinKind);
+  int16_t volume = 0;
+  int32_t folderId = 0;
+  unsigned char name[256] = {};
+  if (window == nullptr || !GetWinDocSpec(window, &volume, &folderId, name)) {
+    tb::SysBeep(1);
+    return false;
+  }
+  return SavePlanFileIn(window, volume, folderId, fileName, fileKind, noRedraw);
+}
+
+int16_t WriteDbTempFile(int16_t id, bool sectionWindow) {
+  if (DbWinKind() != (sectionWindow ? kSectionWinKind : kFloorPlanWinKind)) return 0;
+  unsigned char name[64] = {};
+  if (sectionWindow) GetStoryTempName(name, id, 0);
+  else GetGlobalTempName(name);
+  const PlanStreamState saved = SavePlanStream();
+  ResetPlanStream();
+  int16_t ref = 0;
+  int16_t err = OpenDbTempFile(name, true, &ref);
+  if (err == 0) {
+    SetPlanRefNum(ref);
+    PlanHeaderArgs args{};
+    const StoryInfo& stories = CurStoryInfo();
+    if (sectionWindow) {
+      args.fileKind = 7;
+      args.fileType = kFileTypeSectTemp;
+      args.sourceKind = 2;
+      args.bottomStory = args.topStory = args.currentStory = id;
+    } else {
+      const char share = static_cast<char>(ShareMode());
+      args.fileKind = share == 'P' ? 10 : share == 'C' ? 11 : 7;
+      args.fileType = kFileTypeGlobalTemp;
+      args.shareKind = share;
+      args.bottomStory = stories.first;
+      args.topStory = stories.last;
+      args.currentStory = stories.current;
+    }
+    err = WritePlanHeader(args, nullptr);
+    if (sectionWindow) {
+      if (err == 0) err = WriteSectWinRecord();
+      if (err == 0) err = WriteSettingSects(true);
+    } else {
+      if (err == 0) err = WriteAttrSects();
+      if (err == 0) err = WriteSettingSects(false);
+      if (err == 0) err = WriteStoryList();
+    }
+    if (err == 0) err = WriteElemTables(false);
+    if (err == 0) err = WriteRecordHeap();
+    if (err == 0 && !sectionWindow) err = WritePlanTextSect();
+    if (err == 0) err = WriteMark(kSectEnd);
+    int32_t end = 0;
+    if (err == 0 && tb::GetFPos(ref, &end) == tb::noErr) tb::SetEOF(ref, end);
+    const tb::OSErr closeErr = tb::FSClose(ref);
+    if (err == 0) err = closeErr;
+  }
+  RestorePlanStream(saved);
+  if (err != 0) ErrorAlert(kSaveErrList, sectionWindow ? 1 : 4, err);
+  return err;
+}

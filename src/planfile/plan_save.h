@@ -1,0 +1,67 @@
+// Saving the plan: the whole document goes section by section into a temporary file in the target
+// folder, and only when every section has been written does that file replace the target, so a
+// failed save never destroys the file that was there. Beside it, the temporary database files of the
+// plan's global data and of the section windows.
+#pragma once
+
+#include <cstdint>
+
+#include "planfile/plan_header.h"
+#include "platform/toolbox/types.h"
+#include "platform/toolbox/windows.h"
+
+// Archive kinds write file type 1 (with their library parts); kinds 66 and 67 are for the previous
+// version.
+bool IsArchiveKind(int16_t fileKind);
+
+// The preference to check the database before saving (off until set).
+void SetCheckDbBeforeSave(bool on);
+bool CheckDbBeforeSaveOn();
+
+// The data sections shared by the writers, each to PlanRefNum; the first failing code.
+// Attribute kinds 1 to 10 (pens, cities, layer combinations and dimension standards left out while
+// the stream writes to memory); kinds without a block are left out.
+int16_t WriteAttrSects();
+// The story list (328).
+int16_t WriteStoryList();
+// Every non-empty element table of the database in use.
+int16_t WriteElemTables(bool stripShare);
+// The record heap (444): block count, free-slot hint, heap and index.
+int16_t WriteRecordHeap();
+// The 37 record counts (467).
+int16_t WriteElemCounts();
+// The section-window record (290) of the database in use.
+int16_t WriteSectWinRecord();
+// The font table (461) of the fonts used by texts, labels, notes and section markers and the three
+// default fonts.
+int16_t WriteFontTableSect();
+// The text of the plan's text window (270), when there is one.
+int16_t WritePlanTextSect();
+
+// Writes a whole plan or archive plan to the open file PlanRefNum, header first: the sections of the
+// plan-file order for fileKind. header receives the final header. fileName: length-prefixed.
+int16_t WritePlanFileSections(const unsigned char* fileName, int16_t fileKind, char shareKind,
+                              PlanFileHeader* header);
+
+// Puts the closed-after-writing temporary file tempRefNum (named tempName in the folder) in place of
+// targetName: backup of the old file when asked, the old creation date kept, then the rename.
+// type and creator: the kind's. 0 or the failing call's code.
+int16_t SafeReplaceFile(int16_t volume, int32_t folderId, int16_t tempRefNum, const unsigned char* targetName,
+                        const unsigned char* tempName, tb::OSType type, tb::OSType creator, int16_t fileKind);
+
+// 2 continue, 3 cancel (the database check found problems and the user stopped).
+int16_t CheckDbBeforeSave();
+
+// Saves the plan of the plan window (nil: the plan window) as fileName (length-prefixed, at most 31
+// characters) of fileKind in the folder (volume, folderId). True when saved; the target file is
+// untouched on any failure.
+bool SavePlanFileIn(tb::WindowPtr window, int16_t volume, int32_t folderId, const unsigned char* fileName,
+                    int16_t fileKind, bool noRedraw);
+// The same in the folder of the window's own document.
+bool SavePlanFile(tb::WindowPtr window, const unsigned char* fileName, int16_t fileKind, bool noRedraw);
+// The code of the last failed save (0 after a successful one or a cancel).
+int16_t LastSaveError();
+
+// The temporary database file of the section window id (sectionWindow) or of the plan's global data,
+// in the temporary folder. 0 or the code (after its alert).
+int16_t WriteDbTempFile(int16_t id, bool sectionWindow);

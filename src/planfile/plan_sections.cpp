@@ -1,0 +1,180 @@
+#include "planfile/plan_sections.h"
+
+#include <vector>
+
+#include "base/cursors.h"
+#include "base/error_alerts.h"
+#include "database/db_check.h"
+#include "database/element_tables.h"
+#include "database/groups.h"
+#include "database/record_heap.h"
+#include "database/record_store.h"
+#include "database/stories.h"
+#include "planfile/plan_format.h"
+#include "planfile/plan_services.h"
+#include "planfile/plan_stream.h"
+#include "planfile/section_readers.h"
+#include "planfile/settings_sects.h"
+#include "platform/toolbox/files.h"
+
+namespace {
+
+constexpr int16_t kReadErrList = 709;
+constexpr int16_t kReadErrItem = 11;
+constexpr int16_t kSilentStop = 1956;
+
+bool gErrorFlag = false;
+BadCheckSumsProc gBadCheckSumsProc = nullptr;
+int16_t gLastReadError = 0;
+
+// Ids stepped over by a read for a merge (the settings of the plan being read are not taken).
+bool SkippedForMerge(int16_t id) {
+  static const int16_t ranges[][2] = {
+      {60, 60},   {95, 95},   {102, 104}, {106, 107}, {111, 111}, {143, 143}, {148, 148}, {200, 200},
+      {232, 232}, {240, 240}, {251, 253}, {255, 259}, {263, 263}, {266, 268}, {270, 270}, {275, 288},
+      {291, 292}, {294, 296}, {298, 298}, {300, 301}, {310, 327}, {329, 332}, {372, 373}, {451, 452},
+      {456, 456}, {458, 460}, {462, 470}, {473, 476}, {515, 515}, {518, 518},
+  };
+  for (const auto& r : ranges) {
+    if (id >= r[0] && id <= r[1]) return true;
+  }
+  return false;
+}
+
+// One section; *stop is set after an end or section-window mark.
+int16_t DispatchSection(int16_t id, int32_t length, bool skipSettings, int16_t headerRev, uint8_t* attrsRead,
+                        int16_t* nextWinId, bool* stop) {
+  if (id == kSectWinBlock) {
+    *stop = true;
+    int16_t winId = 0;
+    if (length != 2) return -1;
+    const int16_t err = StreamReadShort(PlanRefNum(), &winId);
+    if (err == 0 && nextWinId != nullptr) *nextWinId = winId;
+    return err;
+  }
+  if (id == kSectEnd) {
+    *stop = true;
+    return StreamSkip(length);
+  }
+  if ((id >= 481 && id <= 517) || id == 522) return ReadElemTableSect(id, length);
+  if ((id >= 433 && id <= 441) || id == 447) return ReadAttrSect(id, length, skipSettings, headerRev, attrsRead);
+  switch (id) {
+    case kSectRecordHeap: return ReadRecordHeap(length);
+    case kSectSectWinRecord: return ReadSectWinRecord(length);
+    case kSectStoryList: return ReadStoryList(length);
+    case kSectLibPartList: return ReadLibPartList(length);
+    case kSectPlanText: return ReadPlanText(length);
+    default: break;
+  }
+  if (IsSettingSect(id)) return ReadSettingSect(id, length, false);
+  return StreamSkip(length);
+}
+
+}  // namespace
+
+bool ErrorFlag() { return gErrorFlag; }
+void SetErrorFlag(bool on) { gErrorFlag = on; }
+void SetBadCheckSumsProc(BadCheckSumsProc proc) { gBadCheckSumsProc = proc; }
+int16_t LastReadError() { return gLastReadError; }
+
+bool ReportReadError(int16_t error, uint8_t* failed) {
+  if (error == 0) return false;
+  gLastReadError = error;
+  if (error != kSilentStop) ErrorAlert(kReadErrList, kReadErrItem, error);
+  gErrorFlag = true;
+  if (failed != nullptr) *failed = 1;
+  StoryInfo& info = CurStoryInfo();
+  info.current = info.first;
+  return true;
+}
+
+void ReadPlanPrelude(int16_t* layerMax, const PlanFileHeader& header, bool skipSettings, bool windowIdMode) {
+  (void)skipSettings;
+  if (MemReading() || windowIdMode) return;
+  if (layerMax != nullptr) *layerMax = static_cast<int16_t>(header.layerMaxIndex);
+  ClearFontRemap();
+  if (header.fontTablePos <= 0) return;
+  int32_t back = 0;
+  if (StreamGetPos(PlanRefNum(), &back) != 0) return;
+  if (StreamSetPos(PlanRefNum(), tb::fsFromStart, header.fontTablePos) == 0) BuildFontRemap(PlanRefNum());
+  StreamSetPos(PlanRefNum(), tb::fsFromStart, back);
+}
+
+void ReadPlanSections(tb::WindowPtr planWindow, const PlanFileHeader& header, int16_t windowId, uint8_t* failed,
+                      int32_t startPos, bool skipSettings, bool archiveExtraction, uint8_t* partsMissing,
+                      uint8_t* attrsRead, int16_t* nextWinId) {
+  (void)planWindow;
+  (void)archiveExtraction;
+  (void)partsMissing;
+  gLastReadError = 0;
+  uint8_t failedLocal = 0;
+  if (failed == nullptr) failed = &failedLocal;
+  StoryInfo& info = CurStoryInfo();
+  const bool windowIdMode = windowId > 0;
+  if (windowIdMode) {
+    info.first = info.last = info.current = windowId;
+  } else {
+    // Story numbers from the file are untrusted: outside the range a story can have, the plan gets
+    // the one story 0 and the database check takes it from there.
+    const bool sound = header.bottomStory <= 0 && header.topStory >= 0 && header.bottomStory >= -32000 &&
+                       header.topStory <= 32000 && header.currentStory >= header.bottomStory &&
+                       header.currentStory <= header.topStory;
+    info.first = sound ? static_cast<int16_t>(header.bottomStory) : 0;
+    info.last = sound ? static_cast<int16_t>(header.topStory) : 0;
+    info.current = sound ? static_cast<int16_t>(header.currentStory) : 0;
+  }
+  ClearBadCheckSumTables();
+  if (nextWinId != nullptr) *nextWinId = 0;
+  int16_t layerMax = 0;
+  ReadPlanPrelude(&layerMax, header, skipSettings, windowIdMode);
+  int16_t err = 0;
+  if (startPos >= 0) err = StreamSetPos(PlanRefNum(), tb::fsFromStart, startPos);
+  if (ReportReadError(err, failed)) return;
+  ElemCounts()[kCeilSlot] = 0;
+
+  bool stop = false;
+  while (err == 0 && !stop && *failed == 0) {
+    int16_t id = 0;
+    int32_t length = 0;
+    err = GetSectHead(&id, &length);
+    if (err != 0) break;
+    if (id == kSectOldLinkedViews) {
+      if (length > INT32_MAX - 12) {
+        err = -1;
+        break;
+      }
+      length += 12;
+    }
+    if (skipSettings && SkippedForMerge(id)) {
+      err = StreamSkip(length);
+      continue;
+    }
+    err = DispatchSection(id, length, skipSettings, header.headerRev, attrsRead, nextWinId, &stop);
+    if (err == 0 && CheckUserBreak()) *failed = 1;
+  }
+  ReportReadError(err, failed);
+
+  if (SwapOnRead() && *failed == 0) UpdMemoCheckSums();
+  if (*failed == 0 && header.version >= kFirstBlockVersion) {
+    TimeStampOff();
+    uint8_t stopCheck = 0;
+    int16_t result = 0;
+    const int32_t bad = CheckElemCheckSums(&stopCheck, false);
+    if ((bad > 0 || BadCheckSumTables() > 0) && gBadCheckSumsProc != nullptr &&
+        !gBadCheckSumsProc(bad, BadCheckSumTables())) {
+      result = kSilentStop;
+    }
+    if (result == 0) {
+      std::vector<int16_t> oldFonts, newFonts;
+      GetFontRemap(&oldFonts, &newFonts);
+      const auto n = static_cast<int16_t>(oldFonts.size() - 1);
+      result = CheckPlanDb(skipSettings, true, windowIdMode, failed, static_cast<int16_t>(header.version),
+                           header.headerRev, n, oldFonts.data(), newFonts.data());
+    }
+    TimeStampOn();
+    ReportReadError(result, failed);
+  }
+  if (*failed == 0 && !skipSettings && !MemReading() && !windowIdMode && GetElemCount(kCamSetType, nullptr, false) == 0) {
+    NewCamSet(0);
+  }
+}

@@ -1,0 +1,420 @@
+#include "planfile/plan_services.h"
+
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+#include "base/byte_order.h"
+#include "base/code_pages.h"
+#include "base/file_layer.h"
+#include "base/folder_lists.h"
+#include "base/platform_helpers.h"
+#include "database/db_temp_files.h"
+#include "database/record_heap.h"
+#include "database/selection.h"
+#include "database/stories.h"
+#include "planfile/plan_fonts.h"
+#include "planfile/plan_format.h"
+#include "planfile/plan_stream.h"
+#include "planfile/prefs_blocks.h"
+#include "planfile/settings_sects.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/fonts.h"
+#include "platform/toolbox/intl.h"
+#include "platform/toolbox/memory.h"
+#include "windows/doc_titles.h"
+
+namespace {
+
+constexpr int32_t kInUseVersion = 4600;
+constexpr int32_t kOpenedByOffset = 124;
+constexpr int32_t kShareRecSize = 144;
+constexpr int32_t kSharePathSize = 300;
+constexpr int32_t kMaxNameChars = 260;
+
+InUseRec gInUse{};
+std::vector<int16_t> gOldFonts;  // the font map: stored number and local number, pair by pair
+std::vector<int16_t> gNewFonts;
+bool gHaveFontMap = false;
+tb::Handle gPlanText = nullptr;
+
+// A name given either way as a length-prefixed string (at most 63 characters).
+void ToPName(const void* name, unsigned char out[64]) {
+  std::memset(out, 0, 64);
+  if (name == nullptr) return;
+  const auto* b = static_cast<const unsigned char*>(name);
+  if (b[0] < 32) {
+    const size_t n = b[0] < 63 ? b[0] : 63;
+    out[0] = static_cast<unsigned char>(n);
+    std::memcpy(out + 1, b + 1, n);
+  } else {
+    const size_t n = strnlen(reinterpret_cast<const char*>(b), 63);
+    out[0] = static_cast<unsigned char>(n);
+    std::memcpy(out + 1, b, n);
+  }
+}
+
+bool SameFile(int16_t volume, int32_t folderId, const unsigned char* pname) {
+  return (gInUse.volume != 0 || gInUse.folderId != 0) && gInUse.volume == volume && gInUse.folderId == folderId &&
+         std::memcmp(gInUse.name, pname, static_cast<size_t>(pname[0]) + 1) == 0;
+}
+
+// Writes user (zero-terminated, cut to 63 characters) into the header's openedBy of a current-format
+// file of version 4600 or later that is not a shared project file, keeping the file's dates.
+void WriteOpenedBy(int16_t volume, int32_t folderId, const unsigned char* pname, const char* user) {
+  uint32_t created = 0, modified = 0;
+  const bool dates = GetFileDates(volume, folderId, pname, &created, &modified) == 0;
+  int16_t ref = 0;
+  if (tb::HOpenDF(volume, folderId, pname, tb::fsRdWrPerm, &ref) != tb::noErr) return;
+  PlanFileHeader raw{};
+  int32_t n = kPlanHeaderSize;
+  bool ok = tb::SetFPos(ref, tb::fsFromStart, 0) == tb::noErr && tb::FSRead(ref, &n, &raw) == tb::noErr &&
+            n == kPlanHeaderSize;
+  PlanFileHeader h = raw;
+  if (ok) ok = ReadPlanFileHeader(ref, &h) == 0;
+  if (ok && h.version >= kInUseVersion && h.shareKind != 'P' &&
+      strncmp(h.openedBy, user, sizeof h.openedBy) != 0) {
+    std::memset(raw.openedBy, 0, sizeof raw.openedBy);
+    std::strncpy(raw.openedBy, user, sizeof raw.openedBy - 1);
+    n = kPlanHeaderSize;
+    if (tb::SetFPos(ref, tb::fsFromStart, 0) == tb::noErr) tb::FSWrite(ref, &n, &raw);
+  }
+  tb::FSClose(ref);
+  if (dates) SetFileDates(volume, folderId, pname, created, modified);
+}
+
+}  // namespace
+
+const InUseRec& GetInUseRec() { return gInUse; }
+
+void InitPlanStream() {
+  ResetPlanStream();
+  std::memset(&gInUse, 0, sizeof gInUse);
+  GetUserAtComputerText(gInUse.user);
+  gInUse.user[sizeof gInUse.user - 1] = '\0';
+}
+
+int16_t ReadPlanHeaderEx(int16_t refNum, int32_t* fileSize, int32_t* headerSize, PlanFileHeader* header,
+                         tb::Handle* folderList, uint8_t* libInfo, bool headerOnly, ShareInfoRec* share) {
+  const int16_t oldRef = PlanRefNum();
+  SetPlanRefNum(refNum);
+  int16_t err = ReadPlanFileHeader(refNum, fileSize, headerSize, header, folderList, libInfo, headerOnly);
+  if (err == 0 && share != nullptr) std::memset(share, 0, sizeof *share);
+  if (err == 0 && share != nullptr && header->shareKind == 'C' && header->shareInfoPos > 0) {
+    int32_t back = 0;
+    err = StreamGetPos(refNum, &back);
+    if (err == 0) err = StreamSetPos(refNum, tb::fsFromStart, header->shareInfoPos);
+    int16_t id = 0;
+    int32_t length = 0;
+    if (err == 0) err = GetSectHead(&id, &length);
+    if (err == 0 && id != kSectShareInfo) err = 2;
+    ShareInfoRec rec{};
+    if (err == 0 && length < kShareRecSize) err = 5000;
+    if (err == 0) {
+      int32_t n = kShareRecSize;
+      err = StreamRead(refNum, &n, &rec);
+    }
+    if (err == 0 && SwapOnRead()) {
+      SwapULong(&rec.date);
+      SwapLong(&rec.folderId);
+      SwapShort(&rec.volume);
+      SwapShort(&rec.memberId);
+      SwapLong(&rec.valueA);
+      SwapShort(&rec.value80);
+      SwapShort(&rec.value82);
+      SwapLong(&rec.memberListSize);
+      SwapLong(&rec.value88);
+      SwapLong(&rec.valueB);
+    }
+    int32_t rest = length - kShareRecSize;
+    if (err == 0 && rec.folderId == 0 && rec.volume == 0) {
+      // The current layout: the file's full path follows, by which the folder is found again.
+      char path[kSharePathSize];
+      int32_t n = kSharePathSize;
+      if (rest < kSharePathSize) err = 5000;
+      if (err == 0) err = StreamRead(refNum, &n, path);
+      if (err == 0) {
+        path[kSharePathSize - 1] = '\0';
+        char name[kDirListNameBytes] = {};
+        int16_t vol = 0;
+        int32_t dir = 0;
+        if (PathToLoc(path, &vol, &dir, name) == 0) {
+          rec.volume = vol;
+          rec.folderId = dir;
+          std::strncpy(rec.name, name, sizeof rec.name - 1);
+        }
+        rest -= kSharePathSize;
+      }
+    }
+    // The member data and the member list are not kept; their sizes must agree with the section.
+    if (err == 0 && (rec.memberListSize < 0 || rec.memberListSize > rest)) err = 5000;
+    if (err == 0) *share = rec;
+    const int16_t e2 = StreamSetPos(refNum, tb::fsFromStart, back);
+    if (err == 0) err = e2;
+  }
+  SetPlanRefNum(oldRef);
+  return err;
+}
+
+tb::Handle ReadPlanPreviewInfo(int16_t refNum, int32_t* version, int32_t* shareValueA, int32_t* shareValueB,
+                               int16_t* byteOrder) {
+  PlanFileHeader h{};
+  ShareInfoRec share{};
+  const bool oldSwap = SwapOnRead();
+  const int16_t err = ReadPlanHeaderEx(refNum, nullptr, nullptr, &h, nullptr, nullptr, false, &share);
+  tb::Handle pict = nullptr;
+  if (err == 0) {
+    if (version != nullptr) *version = h.version;
+    if (byteOrder != nullptr) *byteOrder = static_cast<int16_t>(h.byteOrder);
+    const bool member = h.shareKind == 'C';
+    if (shareValueA != nullptr) *shareValueA = member ? share.valueA : -1;
+    if (shareValueB != nullptr) *shareValueB = member ? share.valueB : -1;
+    const int16_t oldRef = PlanRefNum();
+    SetPlanRefNum(refNum);
+    int16_t id = 0;
+    int32_t length = 0;
+    int32_t left = 0;
+    if (h.winImagePos > 0 && StreamSetPos(refNum, tb::fsFromStart, h.winImagePos) == 0 &&
+        GetSectHead(&id, &length) == 0 && id == kSectWinImage && length >= 1 &&
+        PlanBytesLeft(refNum, &left) == 0 && length <= left) {
+      pict = tb::NewHandle(length);
+      int32_t n = length;
+      if (pict != nullptr && (StreamRead(refNum, &n, *pict) != 0 || n != length)) {
+        tb::DisposeHandle(pict);
+        pict = nullptr;
+      }
+    }
+    SetPlanRefNum(oldRef);
+  }
+  SetSwapOnRead(oldSwap);
+  return pict;
+}
+
+void MarkInUse(tb::WindowPtr window) {
+  int16_t volume = 0;
+  int32_t folderId = 0;
+  unsigned char name[256] = {};
+  if (window == nullptr || !GetWinDocSpec(window, &volume, &folderId, name)) return;
+  MarkFileInUse(volume, folderId, name);
+}
+
+void MarkFileInUse(int16_t volume, int32_t folderId, const unsigned char* name) {
+  unsigned char pname[64];
+  ToPName(name, pname);
+  if (pname[0] == 0 || SameFile(volume, folderId, pname)) return;
+  UnmarkInUse();
+  if (gInUse.user[0] == '\0') GetUserAtComputerText(gInUse.user);
+  WriteOpenedBy(volume, folderId, pname, gInUse.user);
+  // Only a file that now carries this user's name counts as marked.
+  int16_t ref = 0;
+  PlanFileHeader h{};
+  bool marked = false;
+  if (tb::HOpenDF(volume, folderId, pname, tb::fsRdPerm, &ref) == tb::noErr) {
+    marked = ReadPlanFileHeader(ref, &h) == 0 && h.version >= kInUseVersion &&
+             strncmp(h.openedBy, gInUse.user, sizeof h.openedBy) == 0;
+    tb::FSClose(ref);
+  }
+  if (!marked) return;
+  gInUse.volume = volume;
+  gInUse.folderId = folderId;
+  std::memcpy(gInUse.name, pname, sizeof gInUse.name);
+}
+
+void UnmarkInUse() {
+  if (gInUse.volume == 0 && gInUse.folderId == 0) return;
+  WriteOpenedBy(gInUse.volume, gInUse.folderId, gInUse.name, "");
+  gInUse.volume = 0;
+  gInUse.folderId = 0;
+  std::memset(gInUse.name, 0, sizeof gInUse.name);
+}
+
+bool IsInUseByOther(int16_t volume, int32_t folderId, const void* name, char* otherUser) {
+  if (otherUser != nullptr) otherUser[0] = '\0';
+  unsigned char pname[64];
+  ToPName(name, pname);
+  if (SameFile(volume, folderId, pname)) return false;
+  int16_t ref = 0;
+  if (tb::HOpenDF(volume, folderId, pname, tb::fsRdPerm, &ref) != tb::noErr) return false;
+  PlanFileHeader h{};
+  const bool read = ReadPlanFileHeader(ref, &h) == 0;
+  tb::FSClose(ref);
+  if (!read || h.version < kInUseVersion) return false;
+  h.openedBy[sizeof h.openedBy - 1] = '\0';
+  if (h.openedBy[0] == '\0' || std::strcmp(h.openedBy, gInUse.user) == 0) return false;
+  if (otherUser != nullptr) std::strcpy(otherUser, h.openedBy);
+  return true;
+}
+
+void ClearInUseMark(int16_t volume, int32_t folderId, const void* name) {
+  unsigned char pname[64];
+  ToPName(name, pname);
+  if (pname[0] != 0) WriteOpenedBy(volume, folderId, pname, "");
+}
+
+int16_t GetFileDates(int16_t volume, int32_t folderId, const unsigned char* name, uint32_t* created,
+                     uint32_t* modified) {
+  tb::HParamBlockRec pb{};
+  unsigned char pname[64];
+  ToPName(name, pname);
+  pb.fileParam.ioNamePtr = pname;
+  pb.fileParam.ioVRefNum = volume;
+  pb.fileParam.ioDirID = folderId;
+  const tb::OSErr err = tb::PBHGetFInfoSync(&pb);
+  if (err != tb::noErr) return err;
+  if (created != nullptr) *created = pb.fileParam.ioFlCrDat;
+  if (modified != nullptr) *modified = pb.fileParam.ioFlMdDat;
+  return 0;
+}
+
+int16_t SetFileDates(int16_t volume, int32_t folderId, const unsigned char* name, uint32_t created,
+                     uint32_t modified) {
+  if (created == 0 && modified == 0) return 0;
+  tb::HParamBlockRec pb{};
+  unsigned char pname[64];
+  ToPName(name, pname);
+  pb.fileParam.ioNamePtr = pname;
+  pb.fileParam.ioVRefNum = volume;
+  pb.fileParam.ioDirID = folderId;
+  tb::OSErr err = tb::PBHGetFInfoSync(&pb);
+  if (err != tb::noErr) return err;
+  pb.fileParam.ioNamePtr = pname;
+  pb.fileParam.ioDirID = folderId;
+  pb.fileParam.ioFlCrDat = created;
+  pb.fileParam.ioFlMdDat = modified;
+  return tb::PBHSetFInfoSync(&pb);
+}
+
+int16_t BuildFontRemap(int16_t refNum) {
+  ClearFontRemap();
+  gHaveFontMap = true;
+  const bool oldOther = IsOtherByteOrder();
+  SetOtherByteOrder(SwapOnRead());
+  int32_t count = 0;
+  tb::Handle ids = nullptr, names = nullptr;
+  const int16_t err = ReadPlanFontList(refNum, &count, &ids, &names);
+  SetOtherByteOrder(oldOther);
+  if (err != 0) return err;
+  const char* name = names != nullptr ? *names : nullptr;
+  const char* end = name != nullptr ? name + tb::GetHandleSize(names) : nullptr;
+  for (int32_t i = 0; i < count && name != nullptr && name < end; ++i) {
+    const size_t len = strnlen(name, static_cast<size_t>(end - name));
+    unsigned char pname[256] = {};
+    pname[0] = static_cast<unsigned char>(len < 255 ? len : 255);
+    std::memcpy(pname + 1, name, pname[0]);
+    int16_t local = 0;
+    tb::GetFNum(pname, &local);
+    if (local != 0) {
+      gOldFonts.push_back(GetShortAt(*ids + 2 * i));
+      gNewFonts.push_back(local);
+    }
+    name += len + 1;
+  }
+  if (ids != nullptr) tb::DisposeHandle(ids);
+  if (names != nullptr) tb::DisposeHandle(names);
+  return 0;
+}
+
+void ClearFontRemap() {
+  gOldFonts.clear();
+  gNewFonts.clear();
+  gHaveFontMap = false;
+}
+
+int32_t FontRemapCount() { return static_cast<int32_t>(gOldFonts.size()); }
+
+void GetFontRemap(std::vector<int16_t>* oldIds, std::vector<int16_t>* newIds) {
+  oldIds->assign(1, 0);
+  newIds->assign(1, 0);
+  oldIds->insert(oldIds->end(), gOldFonts.begin(), gOldFonts.end());
+  newIds->insert(newIds->end(), gNewFonts.begin(), gNewFonts.end());
+}
+
+int16_t RemapFont(int16_t oldFont) {
+  for (size_t i = 0; i < gOldFonts.size(); ++i) {
+    if (gOldFonts[i] == oldFont) return gNewFonts[i];
+  }
+  return 0;
+}
+
+int16_t OldFontScript(int16_t oldFont) {
+  const int16_t local = gHaveFontMap ? RemapFont(oldFont) : 0;
+  if (local != 0) return FontToScript(local);
+  return static_cast<int16_t>(tb::GetScriptManagerVariable(18));
+}
+
+int16_t WritePrefs3DBlock(int16_t fileRef) {
+  uint8_t block[kDrawSettingsSize];
+  GetDrawSettings(block);
+  return WriteFileRef(fileRef, kDrawSettingsSize, block);
+}
+
+int16_t ReadPrefs3DBlock(int16_t fileRef, bool swap) {
+  uint8_t block[kDrawSettingsSize];
+  const int16_t err = ReadFileRef(fileRef, kDrawSettingsSize, block);
+  if (err != 0) return err;  // the block in use stays as it was
+  if (swap) Swap3DColorBlock(block);
+  SetDrawSettings(block);
+  return 0;
+}
+
+bool ReplaceKindExt(unsigned char* pname, char* cname, int16_t sourceKind, int16_t targetKind) {
+  char buf[kMaxNameChars + 16] = {};
+  if (pname != nullptr) {
+    std::memcpy(buf, pname + 1, pname[0]);
+  } else if (cname != nullptr) {
+    const size_t n = strnlen(cname, kMaxNameChars);
+    if (n >= kMaxNameChars) return false;
+    std::memcpy(buf, cname, n);
+  } else {
+    return false;
+  }
+  char* dot = std::strrchr(buf, '.');
+  if (dot == nullptr) return false;
+  if (sourceKind >= 1) {
+    char ext[16] = {};
+    if (!GetFileKindExt(sourceKind, ext) || ext[0] == '\0') return false;
+    const char* e = ext[0] == '.' ? ext + 1 : ext;
+    const char* d = dot + 1;
+    if (std::strlen(e) != std::strlen(d)) return false;
+    for (size_t i = 0; e[i] != '\0'; ++i) {
+      if (std::tolower(static_cast<unsigned char>(e[i])) != std::tolower(static_cast<unsigned char>(d[i]))) {
+        return false;
+      }
+    }
+  }
+  char target[16] = {};
+  GetFileKindExt(targetKind, target);
+  *dot = '\0';
+  if (target[0] != '\0') {
+    const char* t = target[0] == '.' ? target + 1 : target;
+    std::strcat(buf, ".");
+    std::strcat(buf, t);
+  }
+  const size_t len = std::strlen(buf);
+  if (len >= kMaxNameChars) return false;
+  if (pname != nullptr) {
+    if (len > 255) return false;
+    pname[0] = static_cast<unsigned char>(len);
+    std::memcpy(pname + 1, buf, len);
+  } else {
+    std::memcpy(cname, buf, len + 1);
+  }
+  return true;
+}
+
+tb::Handle GetPlanText() { return gPlanText; }
+
+void SetPlanText(tb::Handle text) {
+  if (gPlanText != nullptr && gPlanText != text) tb::DisposeHandle(gPlanText);
+  gPlanText = text;
+}
+
+void ClearPlanDoc() {
+  DeleteTempFiles("@Sg");
+  UnmarkInUse();
+  InitMemoHeap();
+  ClearSelList();
+  CurStoryInfo().curCamSet = 0;
+  if (gPlanText != nullptr) tb::SetHandleSize(gPlanText, 0);
+  ClearFontRemap();
+}

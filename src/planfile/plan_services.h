@@ -1,0 +1,104 @@
+// Small services around the plan format that saving, opening and the file dialogs share: the
+// in-use mark that tells other users who has a plan open, the font map that lets a plan's texts
+// find their fonts on another machine, file dates that survive a header rewrite, the exchange of a
+// file name's extension by file kind, the 3D colour block of the preferences file, the text kept
+// for the plan's text window and the reset of the document data before a plan is read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "planfile/plan_header.h"
+#include "platform/toolbox/types.h"
+#include "platform/toolbox/windows.h"
+
+// The plan file this program has marked as in use, and this user's name.
+struct InUseRec {
+  int16_t volume;        // 0 with folderId 0: nothing marked
+  int32_t folderId;
+  unsigned char name[64];  // length-prefixed
+  char user[64];           // "user @ computer", zero-terminated
+};
+const InUseRec& GetInUseRec();
+
+// The stream in file mode without swapping, and the in-use record cleared with this user's name.
+void InitPlanStream();
+
+// The shared-project information of a member copy's plan file (section 520), its 144-byte record.
+struct ShareInfoRec {
+  char name[32];
+  uint32_t date;
+  int32_t folderId;
+  int16_t volume;
+  int16_t memberId;
+  int32_t valueA;        // at 44
+  uint8_t idBlock[32];
+  int16_t value80;
+  int16_t value82;
+  int32_t memberListSize;
+  int32_t value88;
+  int32_t valueB;        // at 92
+  uint8_t flag96;
+  uint8_t scrambled;     // the member list is stored scrambled
+  uint8_t zero[46];
+};
+static_assert(sizeof(ShareInfoRec) == 144 && offsetof(ShareInfoRec, valueA) == 44 &&
+              offsetof(ShareInfoRec, memberListSize) == 84 && offsetof(ShareInfoRec, valueB) == 92 &&
+              offsetof(ShareInfoRec, scrambled) == 97);
+
+// ReadPlanFileHeader, and for a member copy ('C') the shared-project record: 2 when the section at
+// shareInfoPos has another id, 5000 when the record claims more member bytes than the section has.
+int16_t ReadPlanHeaderEx(int16_t refNum, int32_t* fileSize, int32_t* headerSize, PlanFileHeader* header,
+                         tb::Handle* folderList, uint8_t* libInfo, bool headerOnly, ShareInfoRec* share);
+// For the file dialogs: version, the two shared-project values (-1 without), the byte order, and a
+// new handle of the window image picture (nil when the file has none or it cannot be read).
+tb::Handle ReadPlanPreviewInfo(int16_t refNum, int32_t* version, int32_t* shareValueA, int32_t* shareValueB,
+                               int16_t* byteOrder);
+
+// In-use marks in the header (openedBy). Names are length-prefixed or zero-terminated (a first byte
+// below 32 is taken as a length). None of them reports a failure: a file that cannot be marked stays
+// unmarked.
+void MarkInUse(tb::WindowPtr window);
+// Marks the given file (the work of MarkInUse once the window's file is known).
+void MarkFileInUse(int16_t volume, int32_t folderId, const unsigned char* name);
+void UnmarkInUse();
+bool IsInUseByOther(int16_t volume, int32_t folderId, const void* name, char* otherUser);
+void ClearInUseMark(int16_t volume, int32_t folderId, const void* name);
+
+// Creation and modification dates; SetFileDates does nothing for dates of 0.
+int16_t GetFileDates(int16_t volume, int32_t folderId, const unsigned char* name, uint32_t* created,
+                     uint32_t* modified);
+int16_t SetFileDates(int16_t volume, int32_t folderId, const unsigned char* name, uint32_t created,
+                     uint32_t modified);
+
+// The font map of the plan being read, built from the font table section at the stream position of
+// refNum: for each stored font that this system has, its stored number and the local one.
+int16_t BuildFontRemap(int16_t refNum);
+void ClearFontRemap();
+int32_t FontRemapCount();
+// The map as two 1-based arrays (entry 0 unused), as the database check takes them.
+void GetFontRemap(std::vector<int16_t>* oldIds, std::vector<int16_t>* newIds);
+// The local font of a stored font number; 0 when the map does not know it.
+int16_t RemapFont(int16_t oldFont);
+// The script of the local font matching an old font; the system script when the map has none.
+int16_t OldFontScript(int16_t oldFont);
+
+// The 3D colour and light block (56 bytes, as section 312) to and from a file reference of the file
+// layer at its position; swap: the block was written in the other byte order.
+int16_t WritePrefs3DBlock(int16_t fileRef);
+int16_t ReadPrefs3DBlock(int16_t fileRef, bool swap);
+
+// Exchanges the extension of a name (the length-prefixed one when given, else the zero-terminated
+// one) in place: the extension after the last dot must be the source kind's (sourceKind below 1:
+// any) and becomes the target kind's (none: the name ends at the dot). False, the name unchanged,
+// when there is no dot, the extension differs or the result would have 260 characters or more (a
+// length-prefixed name also refuses more than 255).
+bool ReplaceKindExt(unsigned char* pname, char* cname, int16_t sourceKind, int16_t targetKind);
+
+// The text of the plan's text window (section 270); nil when there is none. Set takes the handle.
+tb::Handle GetPlanText();
+void SetPlanText(tb::Handle text);
+
+// Resets the document data before a plan is read or a new plan begins.
+void ClearPlanDoc();
