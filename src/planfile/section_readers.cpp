@@ -185,19 +185,22 @@ int16_t ReadRecordHeap(int32_t length) {
   if (err == 0) err = ReadCountedBlock(length - 16 - tb::GetHandleSize(heap), &index);
   const bool swap = SwapOnRead();
   if (err == 0 && 16 + tb::GetHandleSize(heap) + tb::GetHandleSize(index) != length) err = -1;
-  // The index holds an entry for every block number and one more.
-  if (err == 0 && (count < 0 || int64_t{count + 1} * 4 > tb::GetHandleSize(index))) err = -1;
-  if (err == 0 && tb::GetHandleSize(heap) < static_cast<int32_t>(sizeof(MemoHeapHead))) err = -1;
-  if (err == 0 && swap) {
+  // A database that never had a heap writes none (and no blocks); otherwise the heap has its header,
+  // and an index in use has an entry for every block number and one more.
+  const bool noHeap = err == 0 && tb::GetHandleSize(heap) == 0;
+  if (err == 0 && noHeap && count != 0) err = -1;
+  if (err == 0 && (count < 0 || (count > 0 && int64_t{count + 1} * 4 > tb::GetHandleSize(index)))) err = -1;
+  if (err == 0 && !noHeap && tb::GetHandleSize(heap) < static_cast<int32_t>(sizeof(MemoHeapHead))) err = -1;
+  if (err == 0 && swap && !noHeap) {
     // Counted in the heap as read, before anything is turned.
     tb::Handle saved = ElemHdls()[kMemoHeapSlot];
     ElemHdls()[kMemoHeapSlot] = heap;
     gBadTables += CountBadMemoCheckSumsSwapped() > 0 ? 1 : 0;
     ElemHdls()[kMemoHeapSlot] = saved;
     err = SwapHeapImage(heap);
-    if (err == 0) SwapValues(*index, 4, count + 1);
+    if (err == 0) SwapValues(*index, 4, tb::GetHandleSize(index) / 4);
   }
-  if (err == 0 && GetLongAt(*heap) != tb::GetHandleSize(heap)) err = -1;
+  if (err == 0 && !noHeap && GetLongAt(*heap) != tb::GetHandleSize(heap)) err = -1;
   if (err == 0 && (!TakeContents(kMemoHeapSlot, heap) || !TakeContents(kMemoIndexSlot, index))) err = tb::memFullErr;
   if (err == 0) {
     ElemCounts()[kMemoCountWord] = count;

@@ -416,7 +416,7 @@ int16_t ReadSettingSect(int16_t id, int32_t length, bool inSettingsFile) {
       // Data of the other platform whose layout belongs to the 3D module or the add-ons: dropped.
       tb::DisposeHandle(body);
     } else if (id == kSectAddOnData) {
-      UnpackAddOnData(body);
+      UnpackAddOnData(length > 0 ? body : nullptr);
       tb::DisposeHandle(body);
     } else {
       Kill(&gEnv303);

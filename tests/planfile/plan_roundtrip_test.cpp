@@ -1,0 +1,302 @@
+// A plan written by the plan writer reads back into the same database, from a file of this
+// machine's byte order and from the same file as the Macintosh writes it.
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "addons/addon_startup.h"
+#include "base/byte_order.h"
+#include "base/code_pages.h"
+#include "base/handle_utils.h"
+#include "database/db_check.h"
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "database/record_heap.h"
+#include "database/record_store.h"
+#include "database/stories.h"
+#include "plan_file_fixture.h"
+#include "planfile/plan_format.h"
+#include "planfile/plan_header.h"
+#include "planfile/plan_save.h"
+#include "planfile/plan_sections.h"
+#include "planfile/plan_stream.h"
+#include "planfile/settings_sects.h"
+#include "support/undo_fixture.h"
+
+namespace {
+
+struct LayoutOf {
+  ElemTypeCode type;
+  RecordLayoutId layout;
+};
+const LayoutOf kLayouts[] = {
+    {kNodeType, kLayoutNode},       {kHotType, kLayoutHot},           {kWallType, kLayoutWall},
+    {kColuType, kLayoutColu},       {kGableType, kLayoutGable},       {kWindType, kLayoutWindDoor},
+    {kDoorType, kLayoutWindDoor},   {kSymbType, kLayoutSymb},         {kLightType, kLayoutSymb},
+    {kVirtSyType, kLayoutSymb},     {kCeilType, kLayoutCeil},         {kOldRoofType, kLayoutOldRoof},
+    {kNewRoofType, kLayoutNewRoof}, {kRoomType, kLayoutRoom},         {kLevDimType, kLayoutLevDim},
+    {kRadDimType, kLayoutRadDim},   {kAngDimType, kLayoutAngDim},     {kElDimType, kLayoutElDim},
+    {kDimType, kLayoutDim},         {kDimElemType, kLayoutDimElem},   {kWinDimType, kLayoutWinDim},
+    {kHatchType, kLayoutHatch},     {kNoteType, kLayoutNote},         {kLabelType, kLayoutLabel},
+    {kWordType, kLayoutWord},       {kLineType, kLayoutLine},         {kArcType, kLayoutArcCirc},
+    {kCircType, kLayoutArcCirc},    {kSplineType, kLayoutSpline},     {kPictObjType, kLayoutPictObj},
+    {kArrowType, kLayoutArrow},     {kCutPlaneType, kLayoutCutPlane}, {kCameraType, kLayoutCamera},
+    {kCamSetType, kLayoutCamSet},   {kGroupType, kLayoutGroup},       {kWall2Type, kLayoutWall2},
+};
+
+RecordLayoutId Layout(ElemTypeCode type) {
+  for (const LayoutOf& l : kLayouts) {
+    if (l.type == type) return l.layout;
+  }
+  ADD_FAILURE() << "no layout for " << type;
+  return kLayoutNode;
+}
+
+std::string HandleBytes(tb::Handle h) {
+  return h != nullptr ? std::string(*h, static_cast<size_t>(tb::GetHandleSize(h))) : std::string();
+}
+
+// Everything of the database that a plan file carries.
+struct DbImage {
+  std::map<ElemTypeCode, std::string> tables;
+  std::string heap, index, stories;
+  int32_t heapCount = 0;
+  int16_t first = 0, last = 0, current = 0;
+};
+
+DbImage Snapshot() {
+  DbImage img;
+  for (int i = 0; i < kPlanTableSects; ++i) {
+    const PlanTableSect& t = PlanTableSects()[i];
+    const int32_t n = GetElemCount(t.typeCode, nullptr, false);
+    const ElemTableInfo* info = GetElemTableInfo(t.typeCode);
+    if (n > 0) img.tables[t.typeCode] = std::string(*ElemHdls()[info->slot], static_cast<size_t>(n) * t.recSize);
+  }
+  img.heap = HandleBytes(MemoHeapHdl());
+  img.index = HandleBytes(MemoIndexHdl()).substr(0, 4 * static_cast<size_t>(MemoIndCount() + 1));
+  img.heapCount = MemoIndCount();
+  img.stories = HandleBytes(CurStoryInfo().entries);
+  img.first = CurStoryInfo().first;
+  img.last = CurStoryInfo().last;
+  img.current = CurStoryInfo().current;
+  return img;
+}
+
+// The file as the Macintosh writes it: header, heads and numbers big-endian. Element records go
+// through the record conversion; the heap may hold free blocks only; the sections this test does not
+// convert (attributes, settings, lists, the header copy) get an id that readers step over.
+std::string ToMacintosh(const std::string& own) {
+  std::string b = own;
+  PlanFileHeader h;
+  std::memcpy(&h, b.data(), sizeof h);
+  SwapPlanHeader(&h, false);
+  h.byteOrder = kByteOrderMac;
+  std::memcpy(b.data(), &h, sizeof h);
+  for (size_t pos = kPlanHeaderSize; pos + 6 <= b.size();) {
+    char* head = b.data() + pos;
+    const int16_t id = GetShortAt(head);
+    const int32_t len = GetLongAt(head + 2);
+    SwapShort(head);
+    SwapLong(head + 2);
+    char* body = head + 6;
+    if (const PlanTableSect* t = FindPlanTableSect(id)) {
+      for (int32_t at = 0; at < len; at += t->recSize) SwapRecordOut(Layout(t->typeCode), body + at, kPlatformMac);
+    } else if (id == kSectRecordHeap) {
+      const int32_t count = GetLongAt(body);
+      const int32_t hs = GetLongAt(body + 8);
+      char* heap = body + 12;
+      for (int32_t at = 8; at < hs;) {
+        const int32_t size = GetLongAt(heap + at + 4);
+        EXPECT_EQ(GetLongAt(heap + at), 0) << "a used block in the heap";
+        SwapLong(heap + at);
+        SwapLong(heap + at + 4);
+        at += size;
+      }
+      SwapLong(heap);
+      SwapShort(heap + 6);
+      char* index = heap + hs + 4;
+      SwapValues(index, 4, count + 1);
+      SwapLong(heap + hs);
+      SwapValues(body, 4, 3);
+    } else if (id == kSectStoryList) {
+      for (int32_t at = 0; at < len; at += kStoryEntrySize) {
+        SwapDouble(body + at);
+        SwapShort(body + at + offsetof(StoryEntry, key));
+        SwapLong(body + at + offsetof(StoryEntry, slab));
+      }
+    } else if (id == kSectFontTable) {
+      const int32_t n = GetLongAt(body);
+      SwapValues(body, 4, 3);
+      SwapValues(body + 12, 2, n);
+    } else if (id > 0 && id != kSectSavedBy) {
+      // Not converted here: an id no reader knows, stepped over by its length.
+      PutShortAt(head, 999);
+      SwapShort(head);
+    }
+    pos += 6 + static_cast<size_t>(len);
+  }
+  return b;
+}
+
+class PlanRoundTrip : public PlanFileFixtureOn<UndoFixture> {
+ protected:
+  void SetUp() override {
+    PlanFileFixtureOn<UndoFixture>::SetUp();
+    ResetSettingSects();
+    SetErrorFlag(false);
+  }
+  void TearDown() override {
+    ResetSettingSects();
+    KillHandle(&CurStoryInfo().entries);
+    CurStoryInfo() = StoryInfo{};
+    SetUnIdCounter(0);
+    UnpackAddOnData(nullptr);
+    PlanFileFixtureOn<UndoFixture>::TearDown();
+  }
+  static void MakeStories() {
+    StoryInfo& info = CurStoryInfo();
+    KillHandle(&info.entries);
+    info.first = -1;
+    info.last = 1;
+    info.current = 0;
+    ASSERT_EQ(NewHandleClearErr(&info.entries, 4 * kStoryEntrySize), 0);
+    const char* names[] = {"Cellar", "Ground", "Roof", ""};
+    for (int16_t s = -1; s <= 2; ++s) {
+      StoryEntry e{};
+      e.level = 2.75 * s;
+      std::strcpy(e.name, names[s + 1]);
+      e.key = s < 2 ? static_cast<int16_t>(s + 2) : kNoStory;
+      ASSERT_TRUE(PutStoryEntry(info, s, e));
+    }
+  }
+  // A wall between two real points.
+  static int32_t AddRealWall(double x0, double x1) {
+    const int32_t w = AddWall();
+    Wall* wall = R<Wall>(kWallType, w);
+    R<Node>(kNodeType, wall->begNode)->pos = Coord{x0, 0.0};
+    R<Node>(kNodeType, wall->endNode)->pos = Coord{x1, 0.0};
+    return w;
+  }
+  // Runs the database check that every read ends with, so that the plan compared is one the check
+  // leaves as it is; the number of live records of the type afterwards must stay what the test built.
+  static void Settle() {
+    uint8_t brk = 0;
+    ASSERT_EQ(CheckPlanDb(false, true, false, &brk, 5100, 28, 0, nullptr, nullptr), 0);
+    UpdAllCheckSums(false);
+  }
+  static int32_t Live(ElemTypeCode type) {
+    int32_t n = 0;
+    for (int32_t i = 1; i <= GetElemCount(type, nullptr, false); ++i) n += GetElemRec(type, i)->state > 0 ? 1 : 0;
+    return n;
+  }
+  // Writes the plan to name; the header written.
+  PlanFileHeader Save(const std::string& name) {
+    const int16_t ref = CreateFile(name);
+    SetPlanRefNum(ref);
+    PlanFileHeader h{};
+    const std::string p = PName(name);
+    EXPECT_EQ(WritePlanFileSections(P(p), 7, 0, &h), 0);
+    SetPlanRefNum(0);
+    CloseFile(ref);
+    return h;
+  }
+  // Empties the database and reads name into it; the failed flag.
+  uint8_t Load(const std::string& name) {
+    DisposeElemTables();
+    EXPECT_TRUE(NewElemTables());
+    InitMemoHeap();
+    KillHandle(&CurStoryInfo().entries);
+    CurStoryInfo() = StoryInfo{};
+    SetUnIdCounter(1);
+    const int16_t ref = OpenFile(name);
+    SetPlanRefNum(ref);
+    PlanFileHeader h{};
+    int32_t size = 0, hs = 0;
+    uint8_t failed = 0;
+    EXPECT_EQ(ReadPlanFileHeader(ref, &size, &hs, &h, nullptr, nullptr, false), 0);
+    ReadPlanSections(nullptr, h, 0, &failed, kPlanHeaderSize, false, false, nullptr, nullptr, nullptr);
+    SetPlanRefNum(0);
+    SetSwapOnRead(false);
+    CloseFile(ref);
+    return failed;
+  }
+  // The first byte where two images differ, -1 when they are the same.
+  static long FirstDiff(const std::string& a, const std::string& b) {
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+      if (a[i] != b[i]) return static_cast<long>(i);
+    }
+    return a.size() == b.size() ? -1 : static_cast<long>(std::min(a.size(), b.size()));
+  }
+  static void ExpectSame(const DbImage& a, const DbImage& b) {
+    EXPECT_EQ(a.first, b.first);
+    EXPECT_EQ(a.last, b.last);
+    EXPECT_EQ(a.current, b.current);
+    EXPECT_EQ(FirstDiff(a.stories, b.stories), -1) << "story list";
+    EXPECT_EQ(a.heapCount, b.heapCount);
+    EXPECT_EQ(FirstDiff(a.heap, b.heap), -1) << "record heap";
+    EXPECT_EQ(FirstDiff(a.index, b.index), -1) << "heap index";
+    ASSERT_EQ(a.tables.size(), b.tables.size());
+    for (const auto& [type, bytes] : a.tables) {
+      ASSERT_TRUE(b.tables.count(type)) << type;
+      EXPECT_EQ(FirstDiff(bytes, b.tables.at(type)), -1) << "table of type " << type;
+    }
+  }
+};
+
+TEST_F(PlanRoundTrip, APlanOfThisByteOrderReadsBackWhole) {
+  MakeStories();
+  const int32_t wall = AddRealWall(0.0, 6.0);
+  AddOpening(wall, 1);
+  AddOpening(wall, 2);
+  AddPolyBlock(4, 1, 3);
+  AddElem(kLineType);
+  AddElem(kCamSetType);
+  Settle();
+  ASSERT_EQ(Live(kWallType), 1);
+  ASSERT_EQ(Live(kLineType), 1);
+  SetUnIdCounter(500);
+  const DbImage before = Snapshot();
+  ASSERT_GT(before.tables.size(), 5u);
+  Save("own.pln");
+
+  EXPECT_EQ(Load("own.pln"), 0);
+  EXPECT_FALSE(ErrorFlag());
+  ExpectSame(before, Snapshot());
+  EXPECT_EQ(GetUnIdCounter(), 500);
+}
+
+TEST_F(PlanRoundTrip, TheSamePlanFromTheMacintoshReadsBackWhole) {
+  MakeStories();
+  AddRealWall(1.0, 4.5);
+  AddElem(kLineType);
+  AddElem(kArcType);
+  AddElem(kCamSetType);
+  for (ElemTypeCode t : {kLineType, kArcType}) {
+    char* rec = reinterpret_cast<char*>(GetElemRec(t, 1));
+    const double x = 12.5;
+    std::memcpy(rec + 48, &x, 8);
+  }
+  Settle();
+  ASSERT_EQ(Live(kWallType), 1);
+  ASSERT_EQ(Live(kLineType), 1);
+  const DbImage before = Snapshot();
+  Save("own.pln");
+  HostWrite("mac.pln", ToMacintosh(HostRead("own.pln")));
+
+  EXPECT_EQ(Load("mac.pln"), 0) << LastReadError();
+  EXPECT_FALSE(ErrorFlag());
+  ExpectSame(before, Snapshot());
+}
+
+TEST_F(PlanRoundTrip, AFileWithoutCameraSetsGetsOneAndEmptyTablesStayEmpty) {
+  MakeStories();
+  AddElem(kLineType);
+  Save("plain.pln");
+  EXPECT_EQ(Load("plain.pln"), 0) << LastReadError();
+  EXPECT_EQ(GetElemCount(kCamSetType, nullptr, false), 1);
+  EXPECT_EQ(GetElemCount(kWallType, nullptr, false), 0);
+  EXPECT_EQ(GetElemCount(kLineType, nullptr, false), 1);
+}
+
+}  // namespace
