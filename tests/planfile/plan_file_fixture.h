@@ -41,6 +41,13 @@ class PlanFileFixtureOn : public Base {
     const Kind kinds[] = {{7, "PLAN", ".pln"}, {8, "ARCH", ".pla"}, {9, "BACK", ".bpn"}, {11, "MEMB", ".plc"},
                           {13, "MEMA", ".pac"}, {15, "MEMK", ".bpc"}};
     for (const Kind& k : kinds) tb::AddResource(KindRecord(k.type, k.ext), tb::FourCC("FFIR"), k.kind, nullptr);
+    // The temporary names: the base name and the name of a file being saved.
+    std::string list(2, '\0');
+    list[1] = 2;
+    for (const char* item : {"@Temp", "@Saving.T"}) list += static_cast<char>(std::strlen(item)) + std::string(item);
+    tb::Handle names = tb::NewHandle(static_cast<tb::Size>(list.size()));
+    std::memcpy(*names, list.data(), list.size());
+    tb::AddResource(names, tb::FourCC("STR#"), 10000, nullptr);
   }
   void TearDown() override {
     ResetPlanStream();

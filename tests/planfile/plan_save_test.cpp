@@ -1,0 +1,219 @@
+#include "planfile/plan_save.h"
+
+#include <dirent.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "addons/addon_startup.h"
+#include "base/byte_order.h"
+#include "base/handle_utils.h"
+#include "database/db_check.h"
+#include "database/record_layouts.h"
+#include "database/stories.h"
+#include "plan_file_fixture.h"
+#include "planfile/plan_format.h"
+#include "planfile/plan_header.h"
+#include "planfile/plan_services.h"
+#include "planfile/settings_sects.h"
+#include "platform/backend/framebuffer.h"
+#include "platform/toolbox/gworld.h"
+#include "platform/toolbox/quickdraw.h"
+#include "support/undo_fixture.h"
+#include "support/window_rig.h"
+#include "windows/window_list.h"
+
+namespace {
+
+class PlanSave : public PlanFileFixtureOn<UndoFixture> {
+ protected:
+  void SetUp() override {
+    PlanFileFixtureOn<UndoFixture>::SetUp();
+    ASSERT_TRUE(tb::StartScreen(64, 64));
+    tb::InitGraf(nullptr);
+    const tb::Rect r{0, 0, 32, 32};
+    ASSERT_EQ(tb::NewGWorld(&win_, 32, &r, nullptr, nullptr, 0), tb::noErr);
+    ListPortAsWindow(reinterpret_cast<tb::GrafPtr>(win_), 20);
+    ResetSettingSects();
+    InitPlanStream();
+    StoryInfo& info = CurStoryInfo();
+    KillHandle(&info.entries);
+    info = StoryInfo{};
+    ASSERT_EQ(NewHandleClearErr(&info.entries, 2 * kStoryEntrySize), 0);
+    AddElem(kLineType);
+  }
+  void TearDown() override {
+    UnmarkInUse();
+    UnlistPort(reinterpret_cast<tb::GrafPtr>(win_));
+    tb::DisposeGWorld(win_);
+    ResetSettingSects();
+    UnpackAddOnData(nullptr);
+    KillHandle(&CurStoryInfo().entries);
+    CurStoryInfo() = StoryInfo{};
+    PlanFileFixtureOn<UndoFixture>::TearDown();
+  }
+  bool Save(const std::string& name, int16_t kind) {
+    const std::string p = PName(name);
+    return SavePlanFileIn(nullptr, vol_, dir_, P(p), kind, true);
+  }
+  std::set<std::string> Files() const {
+    std::set<std::string> names;
+    DIR* d = opendir(root_.c_str());
+    while (dirent* e = readdir(d)) {
+      const std::string n = e->d_name;
+      if (n != "." && n != ".." && n != "kinds" && n.rfind("._", 0) != 0 && n[0] != '.') names.insert(n);
+    }
+    closedir(d);
+    return names;
+  }
+  PlanFileHeader Header(const std::string& name) {
+    const int16_t ref = OpenFile(name);
+    PlanFileHeader h{};
+    EXPECT_EQ(ReadPlanFileHeader(ref, &h), 0);
+    CloseFile(ref);
+    return h;
+  }
+  void KeepPreviousVersion(bool on) {
+    uint8_t s459[240];
+    ASSERT_TRUE(GetSettingSect(459, s459));
+    s459[12] = on ? 1 : 0;
+    ASSERT_TRUE(PutSettingSect(459, s459));
+  }
+  tb::GWorldPtr win_ = nullptr;
+};
+
+TEST_F(PlanSave, APlanIsSavedWholeAndMarkedAsInUseByThisUser) {
+  ASSERT_TRUE(Save("House.pln", 7)) << LastSaveError() << " " << GetWinKind(FindWin(20));
+  EXPECT_EQ(Files(), (std::set<std::string>{"House.pln"}));
+  const std::string bytes = HostRead("House.pln");
+  ASSERT_GT(bytes.size(), 256u + 6);
+  // The file ends with its end mark.
+  EXPECT_EQ(GetShortAt(bytes.data() + bytes.size() - 6), kSectEnd);
+  const PlanFileHeader h = Header("House.pln");
+  EXPECT_STREQ(h.docTitle, "House");
+  EXPECT_GT(h.fontTablePos, 256);
+  EXPECT_EQ(GetShortAt(bytes.data() + h.fontTablePos), kSectFontTable);
+  EXPECT_STREQ(h.openedBy, GetInUseRec().user);
+  char other[64] = "x";
+  EXPECT_FALSE(IsInUseByOther(vol_, dir_, "House.pln", other));
+  EXPECT_STREQ(other, "");
+}
+
+TEST_F(PlanSave, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
+  HostWrite("House.pln", "the plan that was there");
+  struct Case {
+    const char* name;
+    int16_t kind;
+  };
+  // The previous version's layouts are not written; a name too long for the header is refused.
+  for (const Case& c : {Case{"House.pln", 66}, Case{"House.pln", 67}}) {
+    EXPECT_FALSE(Save(c.name, c.kind)) << c.kind;
+    EXPECT_EQ(HostRead("House.pln"), "the plan that was there") << c.kind;
+    EXPECT_EQ(Files(), (std::set<std::string>{"House.pln"})) << c.kind;
+  }
+  EXPECT_FALSE(Save("A name of more than thirty-one characters.pln", 7));
+  EXPECT_EQ(Files(), (std::set<std::string>{"House.pln"}));
+}
+
+TEST_F(PlanSave, ASharedProjectFileIsNotOverwrittenByAPlainPlan) {
+  ASSERT_TRUE(Save("Team.pln", 7));
+  std::string bytes = HostRead("Team.pln");
+  bytes[90] = 'P';
+  HostWrite("Team.pln", bytes);
+  UnmarkInUse();
+  EXPECT_FALSE(Save("Team.pln", 7));
+  EXPECT_EQ(HostRead("Team.pln"), bytes);
+}
+
+TEST_F(PlanSave, ThePreviousVersionIsKeptBesideTheFileWhenAsked) {
+  struct Case {
+    int16_t kind;
+    const char* name;
+    const char* backup;
+  };
+  for (const Case& c : {Case{7, "Villa.pln", "Villa.bpn"}, Case{11, "Villa.plc", "Villa.bpc"}}) {
+    KeepPreviousVersion(false);
+    HostWrite(c.name, "old");
+    ASSERT_TRUE(Save(c.name, c.kind)) << c.kind;
+    EXPECT_FALSE(HostExists(c.backup)) << c.kind;
+    const std::string first = HostRead(c.name);
+    KeepPreviousVersion(true);
+    UnmarkInUse();
+    ASSERT_TRUE(Save(c.name, c.kind)) << c.kind;
+    EXPECT_TRUE(HostExists(c.backup)) << c.kind;
+    // The backup is the file that was there, the in-use mark of this user aside.
+    EXPECT_EQ(HostRead(c.backup).size(), first.size()) << c.kind;
+    EXPECT_NE(HostRead(c.name).size(), 0u);
+  }
+}
+
+TEST_F(PlanSave, InUseMarksTellOtherUsersAndSpareTheModificationDate) {
+  ASSERT_TRUE(Save("Mark.pln", 7));
+  UnmarkInUse();
+  EXPECT_STREQ(Header("Mark.pln").openedBy, "");
+  const std::string p = PName("Mark.pln");
+  uint32_t created = 0, modified = 0;
+  ASSERT_EQ(GetFileDates(vol_, dir_, P(p), &created, &modified), 0);
+  ASSERT_EQ(SetFileDates(vol_, dir_, P(p), created, modified - 1000), 0);
+  MarkFileInUse(vol_, dir_, P(p));
+  uint32_t c2 = 0, m2 = 0;
+  ASSERT_EQ(GetFileDates(vol_, dir_, P(p), &c2, &m2), 0);
+  EXPECT_EQ(m2, modified - 1000);
+  EXPECT_STREQ(Header("Mark.pln").openedBy, GetInUseRec().user);
+
+  // Another user's mark.
+  UnmarkInUse();
+  std::string bytes = HostRead("Mark.pln");
+  std::memset(bytes.data() + 124, 0, 64);
+  std::strcpy(bytes.data() + 124, "someone @ elsewhere");
+  HostWrite("Mark.pln", bytes);
+  char other[64] = {};
+  EXPECT_TRUE(IsInUseByOther(vol_, dir_, P(p), other));
+  EXPECT_STREQ(other, "someone @ elsewhere");
+  ClearInUseMark(vol_, dir_, "Mark.pln");
+  EXPECT_FALSE(IsInUseByOther(vol_, dir_, P(p), other));
+
+  // Plans older than 4600 are never marked.
+  PlanFileHeader h = Header("Mark.pln");
+  h.version = 4599;
+  std::memcpy(bytes.data(), &h, sizeof h);
+  std::memset(bytes.data() + 124, 0, 64);
+  HostWrite("Mark.pln", bytes);
+  MarkFileInUse(vol_, dir_, P(p));
+  EXPECT_STREQ(Header("Mark.pln").openedBy, "");
+  EXPECT_EQ(GetInUseRec().folderId, 0);
+}
+
+TEST_F(PlanSave, ExtensionsAreExchangedByFileKind) {
+  struct Case {
+    const char* name;
+    int16_t from, to;
+    bool ok;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"House.pln", 7, 9, true, "House.bpn"},   {"House.PLN", 7, 9, true, "House.bpn"},
+      {"House.pln", -1, 15, true, "House.bpc"}, {"House.pla", 7, 9, false, "House.pla"},
+      {"House", -1, 9, false, "House"},         {"a.b.pln", 7, 8, true, "a.b.pla"},
+      {"House.pln", 7, 16, true, "House"},
+  };
+  for (const Case& c : cases) {
+    char cname[300];
+    std::strcpy(cname, c.name);
+    EXPECT_EQ(ReplaceKindExt(nullptr, cname, c.from, c.to), c.ok) << c.name;
+    EXPECT_STREQ(cname, c.result) << c.name;
+    std::string p = PName(c.name);
+    unsigned char pname[256] = {};
+    std::memcpy(pname, p.data(), p.size());
+    EXPECT_EQ(ReplaceKindExt(pname, nullptr, c.from, c.to), c.ok) << c.name;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(pname + 1), pname[0]), c.result) << c.name;
+  }
+  std::string longName(258, 'x');
+  longName += ".pln";
+  char cname[300];
+  std::strcpy(cname, longName.c_str());
+  EXPECT_FALSE(ReplaceKindExt(nullptr, cname, 7, 9));
+}
+
+}  // namespace
