@@ -393,10 +393,12 @@ bool SavePlanFile(tb::WindowPtr window, const unsigned char* fileName, int16_t f
   return SavePlanFileIn(window, volume, folderId, fileName, fileKind, noRedraw);
 }
 
-int16_t WriteDbTempFile(int16_t id, bool sectionWindow) {
+int16_t WriteDbTempFile(int16_t id, bool sectionWindow) { return WriteDbTempFileOfSet(id, sectionWindow, 0); }
+
+int16_t WriteDbTempFileOfSet(int16_t id, bool sectionWindow, int16_t nameKind) {
   if (DbWinKind() != (sectionWindow ? kSectionWinKind : kFloorPlanWinKind)) return 0;
   unsigned char name[64] = {};
-  if (sectionWindow) GetStoryTempName(name, id, 0);
+  if (sectionWindow) GetStoryTempName(name, id, nameKind);
   else GetGlobalTempName(name);
   const PlanStreamState saved = SavePlanStream();
   ResetPlanStream();

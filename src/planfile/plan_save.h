@@ -65,3 +65,5 @@ int16_t LastSaveError();
 // The temporary database file of the section window id (sectionWindow) or of the plan's global data,
 // in the temporary folder. 0 or the code (after its alert).
 int16_t WriteDbTempFile(int16_t id, bool sectionWindow);
+// The same for a section window's file of the given name set (kSetAsideKind: the set-aside set).
+int16_t WriteDbTempFileOfSet(int16_t id, bool sectionWindow, int16_t nameKind);

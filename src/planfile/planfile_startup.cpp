@@ -1,7 +1,27 @@
 #include "planfile/planfile_startup.h"
 
 #include "base/standin_calls.h"
+#include "database/db_temp_files.h"
+#include "planfile/plan_save.h"
+#include "planfile/plan_services.h"
+
+namespace {
+
+// The database layer's writer of temporary files: id 0 the plan's global data, else a section
+// window's database in the name set kind.
+int16_t WriteTempFileProc(int16_t id, int16_t kind) {
+  return id == 0 ? WriteDbTempFile(0, false) : WriteDbTempFileOfSet(id, true, kind);
+}
+
+}  // namespace
 
 void RegisterClipTypes() { RecordStandInCall("RegisterClipTypes"); }
-void InitPlanFileLayer(bool flag) { RecordStandInCall("InitPlanFileLayer", flag ? 1 : 0); }
+
+void InitPlanFileLayer(bool flag) {
+  (void)flag;
+  InitPlanStream();
+  // The reader of the temporary files is not built yet: reading one still reports a missing file.
+  SetDbTempFileProcs(DbTempFileProcs{nullptr, WriteTempFileProc});
+}
+
 void InitOldConverters() { RecordStandInCall("InitOldConverters"); }

@@ -1,9 +1,12 @@
 // The plan files' part of the program's start: the clipboard types, the plan-file layer and the
 // table of old-version record converters.
 //
-// Not built yet: the calls are recorded (see base/standin_calls.h).
+// The clipboard types and the old-version converters are not built yet: their calls are recorded
+// (see base/standin_calls.h).
 #pragma once
 
 void RegisterClipTypes();
+// The plan stream in file mode, the in-use record with this user's name, and the writer of the
+// databases' temporary files handed to the database layer.
 void InitPlanFileLayer(bool flag);
 void InitOldConverters();

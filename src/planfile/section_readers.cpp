@@ -15,6 +15,7 @@
 #include "planfile/plan_header.h"
 #include "planfile/plan_services.h"
 #include "planfile/plan_stream.h"
+#include "planfile/settings_sects.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 
@@ -189,7 +190,7 @@ int16_t ReadRecordHeap(int32_t length) {
   // and an index in use has an entry for every block number and one more.
   const bool noHeap = err == 0 && tb::GetHandleSize(heap) == 0;
   if (err == 0 && noHeap && count != 0) err = -1;
-  if (err == 0 && (count < 0 || (count > 0 && int64_t{count + 1} * 4 > tb::GetHandleSize(index)))) err = -1;
+  if (err == 0 && (count < 0 || (count > 0 && (int64_t{count} + 1) * 4 > tb::GetHandleSize(index)))) err = -1;
   if (err == 0 && !noHeap && tb::GetHandleSize(heap) < static_cast<int32_t>(sizeof(MemoHeapHead))) err = -1;
   if (err == 0 && swap && !noHeap) {
     // Counted in the heap as read, before anything is turned.
@@ -266,7 +267,7 @@ int16_t ReadSectWinRecord(int32_t length) {
   v.value3 = GetLongAt(rec + 16);
   v.value2 = static_cast<int16_t>(GetLongAt(rec + 20));
   const int32_t counter = GetLongAt(rec + 24);
-  SetSectIdCounter(counter != 0 ? counter : GetUnIdCounter());
+  SetSectIdCounter(BoundIdCounter(counter != 0 ? counter : GetUnIdCounter()));
   return 0;
 }
 

@@ -157,6 +157,15 @@ void SwapFields(const SectDesc& d, uint8_t* img, const std::vector<uint8_t>& pre
   }
 }
 
+}  // namespace
+
+int32_t BoundIdCounter(int32_t counter) {
+  if (counter < 1) return 1;
+  return counter > kMaxIdCounter ? kMaxIdCounter : counter;
+}
+
+namespace {
+
 double DoubleAt(const uint8_t* p) {
   double v;
   std::memcpy(&v, p, sizeof v);
@@ -219,7 +228,8 @@ void Apply(int16_t id, uint8_t* img, bool swapped, bool inSettingsFile, const st
         std::memcpy(img, previous.data(), 4);
         std::memcpy(img + 12, previous.data() + 12, 4);
       }
-      if (GetLongAt(img) == 0) PutLongAt(img, 1);
+      // A counter from a file is bounded: ids are handed out by counting it up.
+      PutLongAt(img, BoundIdCounter(GetLongAt(img)));
       SetUnIdCounter(GetLongAt(img));
       break;
     case 456:

@@ -49,5 +49,10 @@ int16_t ReadLibPartList(int32_t length);
 // The 56-byte 3D colour and light block (section 312) from the other byte order into this one.
 void Swap3DColorBlock(uint8_t* block);
 
+// An element id counter read from a file, kept within 1 .. kMaxIdCounter so that counting it up
+// can never overflow.
+constexpr int32_t kMaxIdCounter = 0x7FFF0000;
+int32_t BoundIdCounter(int32_t counter);
+
 // The settings back to their starting values (empty images and lists).
 void ResetSettingSects();

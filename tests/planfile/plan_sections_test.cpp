@@ -118,6 +118,8 @@ TEST_F(PlanSections, DamagedSectionsEndTheReadWithAnError) {
       {"a table of part records", setLong(good_, lines.at + 2, 121), -1},
       {"a table beyond the end of the file", setLong(good_, lines.at + 2, 120 * 100000), -1},
       {"more heap blocks than the index holds", setLong(good_, heap.at + 6, 1000), -1},
+      {"the largest heap block count", setLong(good_, heap.at + 6, 0x7FFFFFFF), -1},
+      {"a negative heap block count", setLong(good_, heap.at + 6, -2), -1},
       {"a heap size beyond the section", setLong(good_, heap.at + 6 + 8, 0x7FFFFF00), -1},
       {"a heap whose header disagrees", setLong(good_, heap.at + 6 + 12, 12345), -1},
       {"a story list of part entries", setLong(good_, stories.at + 2, 47), -1},

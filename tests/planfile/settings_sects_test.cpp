@@ -219,6 +219,15 @@ TEST_F(SettingsSects, ReadingCorrectsWhatCannotStand) {
   EXPECT_EQ(Image(95)[5], 0);
   EXPECT_EQ(Image(95)[13], 4);
 
+  // Counters from a file stay where counting them up cannot overflow.
+  for (int32_t stored : {0x7FFFFFFF, -5}) {
+    PutLongAt(s331.data(), stored);
+    ASSERT_EQ(Read({{331, s331}}, false), 0);
+    EXPECT_EQ(GetUnIdCounter(), BoundIdCounter(stored)) << stored;
+    EXPECT_GE(GetUnIdCounter(), 1);
+    EXPECT_LT(GetUnIdCounter(), 0x7FFFFFFF);
+  }
+
   // A settings file keeps the running counter.
   SetUnIdCounter(77);
   PutLongAt(s331.data(), 5);
