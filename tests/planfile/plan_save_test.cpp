@@ -9,17 +9,25 @@
 #include "addons/addon_startup.h"
 #include "base/byte_order.h"
 #include "base/handle_utils.h"
+#include "base/file_layer.h"
 #include "database/db_check.h"
+#include "database/db_temp_files.h"
+#include "database/plan_db.h"
+#include "database/record_heap.h"
+#include "database/record_store.h"
 #include "database/record_layouts.h"
 #include "database/stories.h"
 #include "plan_file_fixture.h"
 #include "planfile/plan_format.h"
 #include "planfile/plan_header.h"
+#include "planfile/plan_sections.h"
 #include "planfile/plan_services.h"
+#include "planfile/plan_stream.h"
 #include "planfile/settings_sects.h"
 #include "platform/backend/framebuffer.h"
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/quickdraw.h"
+#include "shell/shell_services.h"
 #include "support/undo_fixture.h"
 #include "support/window_rig.h"
 #include "windows/window_list.h"
@@ -214,6 +222,95 @@ TEST_F(PlanSave, ExtensionsAreExchangedByFileKind) {
   char cname[300];
   std::strcpy(cname, longName.c_str());
   EXPECT_FALSE(ReplaceKindExt(nullptr, cname, 7, 9));
+}
+
+}  // namespace
+
+namespace {
+
+// The temporary database file of a section window, written while its database is current, reads back
+// as that window's database.
+class SectionTempFile : public PlanFileFixtureOn<UndoFixture> {
+ protected:
+  void SetUp() override {
+    PlanFileFixtureOn<UndoFixture>::SetUp();
+    const char* cfg = std::getenv("XDG_CONFIG_HOME");
+    hadCfg_ = cfg != nullptr;
+    if (cfg) oldCfg_ = cfg;
+    setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
+    ASSERT_EQ(InitFileRefs(), 0);
+    SetTempFolder(TempFolderRec{vol_, dir_});
+    ResetSettingSects();
+  }
+  void TearDown() override {
+    ResetSettingSects();
+    UnpackAddOnData(nullptr);
+    SetTempFolder(TempFolderRec{0, 0});
+    DisposeFileRefs();
+    if (hadCfg_) setenv("XDG_CONFIG_HOME", oldCfg_.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+    PlanFileFixtureOn<UndoFixture>::TearDown();
+  }
+  bool hadCfg_ = false;
+  std::string oldCfg_;
+};
+
+TEST_F(SectionTempFile, ASectionWindowsDatabaseReadsBackFromItsFile) {
+  constexpr int16_t kWin = 15001;
+  BeginOtherDatabase(kSectionWinKind);
+  InitMemoHeap();
+  AddElem(kLineType);
+  AddElem(kLineType);
+  // The database as the check that ends every read leaves it.
+  uint8_t brk = 0;
+  ASSERT_EQ(CheckPlanDb(false, true, true, &brk, 5100, 28, 0, nullptr, nullptr), 0);
+  UpdAllCheckSums(false);
+  CurDbContextValues().rect = tb::Rect{-10, -20, 30, 40};
+  CurDbContextValues().value1 = 3;
+  CurDrawScale().denom = 50;
+  SetSectIdCounter(777);
+  const std::string lines(*ElemHdls()[kLineSlot], 2 * kLineRecSize);
+  const std::string heap(*MemoHeapHdl(), static_cast<size_t>(tb::GetHandleSize(MemoHeapHdl())));
+
+  ASSERT_EQ(WriteDbTempFile(kWin, true), 0);
+  unsigned char name[64] = {};
+  GetStoryTempName(name, kWin, 0);
+  const std::string file(reinterpret_cast<char*>(name + 1), name[0]);
+  ASSERT_TRUE(HostExists(file)) << file;
+
+  // Section windows' files hold the window record, section 313 and no story list or attributes.
+  const std::string bytes = HostRead(file);
+  PlanFileHeader h{};
+  std::memcpy(&h, bytes.data(), sizeof h);
+  EXPECT_EQ(h.fileType, kFileTypeSectTemp);
+  EXPECT_EQ(h.sourceKind, 2);
+  EXPECT_EQ(h.bottomStory, kWin);
+  EXPECT_EQ(GetShortAt(bytes.data() + 256), kSectSectWinRecord);
+  EXPECT_EQ(GetShortAt(bytes.data() + 256 + 6 + 64), kSectViewHistory);
+
+  DisposeElemTables();
+  ASSERT_TRUE(NewElemTables());
+  InitMemoHeap();
+  CurDbContextValues() = DbContextValues{};
+  CurDrawScale().denom = 100;
+  SetSectIdCounter(1);
+  int16_t ref = 0;
+  ASSERT_EQ(OpenDbTempFile(name, false, &ref), 0);
+  SetPlanRefNum(ref);
+  uint8_t failed = 0;
+  ReadPlanSections(nullptr, h, kWin, &failed, 256, false, false, nullptr, nullptr, nullptr);
+  SetPlanRefNum(0);
+  tb::FSClose(ref);
+  EXPECT_EQ(failed, 0) << LastReadError();
+  ASSERT_EQ(GetElemCount(kLineType, nullptr, false), 2);
+  EXPECT_TRUE(std::string(*ElemHdls()[kLineSlot], 2 * kLineRecSize) == lines);
+  EXPECT_TRUE(std::string(*MemoHeapHdl(), static_cast<size_t>(tb::GetHandleSize(MemoHeapHdl()))) == heap);
+  EXPECT_EQ(CurDbContextValues().rect.bottom, 30);
+  EXPECT_EQ(CurDbContextValues().value1, 3);
+  EXPECT_EQ(CurDrawScale().denom, 50);
+  EXPECT_EQ(GetSectIdCounter(), 777);
+  EXPECT_EQ(CurStoryInfo().first, kWin);
+  EndOtherDatabase();
 }
 
 }  // namespace
