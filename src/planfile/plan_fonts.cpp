@@ -4,6 +4,7 @@
 
 #include "base/byte_order.h"
 #include "base/code_pages.h"
+#include "planfile/plan_services.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 
@@ -93,7 +94,7 @@ int16_t ReadPlanFontList(int16_t refNum, int32_t* count, tb::Handle* fontIds, tb
 }
 
 int16_t GetPlanFontScript(int16_t fontId, int16_t* script) {
-  (void)fontId;
-  *script = GetSystemScript();
+  const int16_t local = RemapFont(fontId);
+  *script = local != 0 ? FontToScript(local) : GetSystemScript();
   return *script;
 }

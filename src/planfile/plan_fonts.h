@@ -1,8 +1,8 @@
 // What the system services ask of the plan-file layer about the plan being read: the script of a plan
 // font and (declared in symbol_image_swap.h) the conversion of symbol images of the other byte order.
 //
-// The plan's font tables are loaded by the plan reader; until it exists no plan has font tables, so a
-// plan font takes the system script.
+// The plan's font map is built by the plan reader from the font table (plan_services.h); a plan font
+// the map does not know takes the system script.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,7 @@
 // another; 0 on success, -1 for a damaged section (nothing is handed out), or the read error.
 int16_t ReadPlanFontList(int16_t refNum, int32_t* count, tb::Handle* fontIds, tb::Handle* names);
 
-// The script of a font of the plan's own font table, stored in *script and returned; the system script
-// when the plan's font tables are not loaded.
+// The script of a font of the plan's own font table (the local font it maps to), stored in *script and
+// returned; the system script when the map does not know it.
 int16_t GetPlanFontScript(int16_t fontId, int16_t* script);
 

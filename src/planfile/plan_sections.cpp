@@ -11,6 +11,7 @@
 #include "database/record_store.h"
 #include "database/stories.h"
 #include "planfile/plan_format.h"
+#include "planfile/plan_read_state.h"
 #include "planfile/plan_services.h"
 #include "planfile/plan_stream.h"
 #include "planfile/section_readers.h"
@@ -168,8 +169,10 @@ void ReadPlanSections(tb::WindowPtr planWindow, const PlanFileHeader& header, in
       std::vector<int16_t> oldFonts, newFonts;
       GetFontRemap(&oldFonts, &newFonts);
       const auto n = static_cast<int16_t>(oldFonts.size() - 1);
+      SetPlanReadSwapped(SwapOnRead() ? 1 : 0);
       result = CheckPlanDb(skipSettings, true, windowIdMode, failed, static_cast<int16_t>(header.version),
                            header.headerRev, n, oldFonts.data(), newFonts.data());
+      SetPlanReadSwapped(0);
     }
     TimeStampOn();
     ReportReadError(result, failed);
