@@ -515,6 +515,43 @@ void Swap3DColorBlock(uint8_t* block) {
   SwapFields(*d, block, std::vector<uint8_t>(static_cast<size_t>(d->size), 0));
 }
 
+namespace {
+
+tb::Handle* const kKeptHandles[5] = {&gList310, &gList332, &gEnv303, &gLibNames, &gLibIndex};
+
+tb::Handle CopyOf(tb::Handle h) {
+  if (h == nullptr) return nullptr;
+  tb::Handle copy = h;
+  return tb::HandToHand(&copy) == tb::noErr ? copy : nullptr;
+}
+
+}  // namespace
+
+void SaveSettingSects(SettingSectsState* state) {
+  state->images.clear();
+  for (const SectDesc& d : Descs()) {
+    std::vector<uint8_t> img(static_cast<size_t>(d.size));
+    GetSettingSect(d.id, img.data());
+    state->images[d.id] = std::move(img);
+  }
+  for (int i = 0; i < 5; ++i) state->handles[i] = CopyOf(*kKeptHandles[i]);
+}
+
+void RestoreSettingSects(SettingSectsState* state) {
+  for (auto& [id, img] : state->images) PutSettingSect(id, img.data());
+  for (int i = 0; i < 5; ++i) {
+    Kill(kKeptHandles[i]);
+    *kKeptHandles[i] = state->handles[i];
+    state->handles[i] = nullptr;
+  }
+  state->images.clear();
+}
+
+void DropSettingSects(SettingSectsState* state) {
+  for (tb::Handle& h : state->handles) Kill(&h);
+  state->images.clear();
+}
+
 void ResetSettingSects() {
   Images().clear();
   Kill(&gList310);

@@ -14,6 +14,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <vector>
 
 #include "platform/toolbox/types.h"
 
@@ -53,6 +55,16 @@ void Swap3DColorBlock(uint8_t* block);
 // can never overflow.
 constexpr int32_t kMaxIdCounter = 0x7FFF0000;
 int32_t BoundIdCounter(int32_t counter);
+
+// Everything the settings sections hold, module values included, parked while a plan is read so
+// that a read that fails can put it all back.
+struct SettingSectsState {
+  std::map<int16_t, std::vector<uint8_t>> images;
+  tb::Handle handles[5];  // copies: lists 310 and 332, the 3D environment, the library part list
+};
+void SaveSettingSects(SettingSectsState* state);
+void RestoreSettingSects(SettingSectsState* state);
+void DropSettingSects(SettingSectsState* state);
 
 // The settings back to their starting values (empty images and lists).
 void ResetSettingSects();

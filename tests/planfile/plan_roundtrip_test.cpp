@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "addons/addon_startup.h"
+#include "attributes/attr_store.h"
 #include "base/byte_order.h"
 #include "base/code_pages.h"
 #include "base/handle_utils.h"
@@ -18,6 +19,7 @@
 #include "plan_file_fixture.h"
 #include "planfile/plan_format.h"
 #include "planfile/plan_header.h"
+#include "planfile/plan_read.h"
 #include "planfile/plan_save.h"
 #include "planfile/plan_sections.h"
 #include "planfile/plan_stream.h"
@@ -297,6 +299,88 @@ TEST_F(PlanRoundTrip, AFileWithoutCameraSetsGetsOneAndEmptyTablesStayEmpty) {
   EXPECT_EQ(GetElemCount(kCamSetType, nullptr, false), 1);
   EXPECT_EQ(GetElemCount(kWallType, nullptr, false), 0);
   EXPECT_EQ(GetElemCount(kLineType, nullptr, false), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlanRoundTrip, ADamagedFileLeavesTheOpenPlanAsItWas) {
+  // The plan in the file.
+  MakeStories();
+  AddRealWall(0.0, 3.0);
+  AddElem(kLineType);
+  AddElem(kCamSetType);
+  Settle();
+  SetUnIdCounter(900);
+  const DbImage saved = Snapshot();
+  Save("a.pln");
+  const std::string good = HostRead("a.pln");
+
+  // Another plan is open: its own elements, counter and settings.
+  DisposeElemTables();
+  ASSERT_TRUE(NewElemTables());
+  InitMemoHeap();
+  MakeStories();
+  AddElem(kArcType);
+  AddElem(kArcType);
+  AddPolyBlock(6, 0, 0);
+  SetUnIdCounter(42);
+  std::string s324(128, '\0');
+  s324[20] = 'k';
+  ASSERT_TRUE(PutSettingSect(324, reinterpret_cast<const uint8_t*>(s324.data())));
+  int16_t layers = 0;
+  ASSERT_EQ(GetAttrCount(kAttrLayer, &layers), 0);
+  const DbImage open = Snapshot();
+
+  std::string cutTables = good;
+  std::string negative = good;
+  std::string oldVersion = good;
+  size_t lineSect = 0;
+  for (size_t pos = kPlanHeaderSize; pos + 6 <= good.size();) {
+    if (GetShortAt(good.data() + pos) == 505) lineSect = pos;
+    pos += 6 + static_cast<size_t>(GetLongAt(good.data() + pos + 2));
+  }
+  ASSERT_NE(lineSect, 0u);
+  cutTables.resize(lineSect + 50);
+  PutLongAt(negative.data() + lineSect + 2, -8);
+  PutLongAt(oldVersion.data() + 4, 4000);
+  struct Case {
+    const char* name;
+    std::string file;
+    int16_t result;
+  };
+  const Case cases[] = {
+      {"cut inside the tables", cutTables, -1},
+      {"a negative section length", negative, -1},
+      {"an older version", oldVersion, kPlanVersionNotRead},
+      {"not a plan file", "XY" + good.substr(2), -39},
+  };
+  for (const Case& c : cases) {
+    HostWrite("bad.pln", c.file);
+    const std::string p = PName("bad.pln");
+    EXPECT_EQ(ReadPlanFile(vol_, dir_, P(p), nullptr), c.result) << c.name;
+    ExpectSame(open, Snapshot());
+    EXPECT_EQ(GetUnIdCounter(), 42) << c.name;
+    std::string img(128, '\0');
+    ASSERT_TRUE(GetSettingSect(324, reinterpret_cast<uint8_t*>(img.data())));
+    EXPECT_EQ(img[20], 'k') << c.name;
+    int16_t n = 0;
+    EXPECT_EQ(GetAttrCount(kAttrLayer, &n), 0) << c.name;
+    EXPECT_EQ(n, layers) << c.name;
+    EXPECT_EQ(PlanRefNum(), 0);
+  }
+  const std::string missing = PName("missing.pln");
+  EXPECT_NE(ReadPlanFile(vol_, dir_, P(missing), nullptr), 0);
+  ExpectSame(open, Snapshot());
+
+  // The good file replaces the open plan.
+  const std::string p = PName("a.pln");
+  PlanFileHeader h{};
+  ASSERT_EQ(ReadPlanFile(vol_, dir_, P(p), &h), 0);
+  EXPECT_EQ(h.version, kPlanFileVersion);
+  ExpectSame(saved, Snapshot());
+  EXPECT_EQ(GetUnIdCounter(), 900);
 }
 
 }  // namespace

@@ -1,0 +1,141 @@
+#include "planfile/plan_read.h"
+
+#include <vector>
+
+#include "attributes/attr_store.h"
+#include "database/element_tables.h"
+#include "database/plan_db.h"
+#include "database/record_store.h"
+#include "database/stories.h"
+#include "planfile/plan_format.h"
+#include "planfile/plan_sections.h"
+#include "planfile/plan_services.h"
+#include "planfile/plan_stream.h"
+#include "planfile/settings_sects.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/memory.h"
+
+namespace {
+
+// The attribute kinds parked: which had a block, in the order they went onto the saved stack.
+struct ParkedAttrs {
+  std::vector<AttrKind> saved;
+  std::vector<AttrKind> empty;
+};
+
+int16_t ParkAttrs(ParkedAttrs* p) {
+  for (AttrKind k = 1; k <= kAttrKindCount; ++k) {
+    if (GetAttrBlockHdl(k) == nullptr) {
+      p->empty.push_back(k);
+      continue;
+    }
+    const int16_t err = SaveAttrBlock(k);
+    if (err != 0) {
+      for (size_t i = 0; i < p->saved.size(); ++i) DropSavedAttrBlock();
+      return err;
+    }
+    p->saved.push_back(k);
+  }
+  return 0;
+}
+
+void UnparkAttrs(const ParkedAttrs& p) {
+  for (size_t i = 0; i < p.saved.size(); ++i) RestoreAttrBlock();
+  for (AttrKind k : p.empty) DisposeAttrBlock(k);
+}
+
+void DropParkedAttrs(const ParkedAttrs& p) {
+  for (size_t i = 0; i < p.saved.size(); ++i) DropSavedAttrBlock();
+}
+
+void DisposeSavedModel(SavedModel* saved) {
+  for (tb::Handle& h : saved->handles) {
+    if (h != nullptr) tb::DisposeHandle(h);
+    h = nullptr;
+  }
+  if (saved->stories != nullptr) tb::DisposeHandle(saved->stories);
+  saved->stories = nullptr;
+}
+
+}  // namespace
+
+int16_t ReadPlanFile(int16_t volume, int32_t folderId, const unsigned char* name, PlanFileHeader* header) {
+  int16_t ref = 0;
+  int16_t err = tb::HOpenDF(volume, folderId, name, tb::fsRdPerm, &ref);
+  if (err != tb::noErr) return err;
+  const PlanStreamState stream = SavePlanStream();
+  ResetPlanStream();
+  SetPlanRefNum(ref);
+  PlanFileHeader h{};
+  int32_t fileSize = 0, headerSize = 0;
+  err = ReadPlanFileHeader(ref, &fileSize, &headerSize, &h, nullptr, nullptr, false);
+  if (err == 0 && (h.version < kFirstBlockVersion || h.version > kPlanFileVersion || h.headerRev < kPlanHeaderRev ||
+                   (h.fileType != kFileTypePlan && h.fileType != kFileTypeArchive))) {
+    // Older versions need the old-section readers; other file types are not plans.
+    err = kPlanVersionNotRead;
+  }
+  if (header != nullptr) *header = h;
+
+  SavedModel saved{};
+  ParkedAttrs attrs;
+  SettingSectsState settings{};
+  const int32_t unIds = GetUnIdCounter();
+  const int32_t sectIds = GetSectIdCounter();
+  const DrawScaleRec scale = CurDrawScale();
+  const DbContextValues values = CurDbContextValues();
+  tb::Handle text = GetPlanText();
+  if (text != nullptr && tb::HandToHand(&text) != tb::noErr) text = nullptr;
+  bool parked = false;
+  if (err == 0) {
+    err = ParkAttrs(&attrs);
+    if (err == 0) {
+      SaveModelCounts(&saved);
+      if (!SaveModelHandles(&saved, true)) {
+        err = tb::memFullErr;
+      } else if (!SaveModelStories(&saved, true)) {
+        DisposeElemTables();
+        RestoreModel(&saved, false);
+        RestoreModelStories(&saved);
+        err = tb::memFullErr;
+      }
+    }
+    if (err == 0) {
+      SaveSettingSects(&settings);
+      parked = true;
+    } else {
+      DropParkedAttrs(attrs);
+    }
+  }
+  if (err == 0) {
+    uint8_t failed = 0;
+    SetErrorFlag(false);
+    ReadPlanSections(nullptr, h, 0, &failed, kPlanHeaderSize, false, false, nullptr, nullptr, nullptr);
+    if (failed != 0) err = LastReadError() != 0 ? LastReadError() : 1;
+  }
+  if (parked) {
+    if (err != 0) {
+      // Everything read is dropped and the open plan comes back as it was.
+      DisposeElemTables();
+      if (CurStoryInfo().entries != nullptr) tb::DisposeHandle(CurStoryInfo().entries);
+      CurStoryInfo().entries = nullptr;
+      RestoreModel(&saved, true);
+      UnparkAttrs(attrs);
+      RestoreSettingSects(&settings);
+      SetUnIdCounter(unIds);
+      SetSectIdCounter(sectIds);
+      CurDrawScale() = scale;
+      CurDbContextValues() = values;
+      SetPlanText(text);
+      text = nullptr;
+    } else {
+      DisposeSavedModel(&saved);
+      DropParkedAttrs(attrs);
+      DropSettingSects(&settings);
+    }
+  }
+  if (text != nullptr) tb::DisposeHandle(text);
+  tb::FSClose(ref);
+  RestorePlanStream(stream);
+  SetSwapOnRead(false);
+  return err;
+}
