@@ -381,6 +381,51 @@ bool SavePlanFileIn(tb::WindowPtr window, int16_t volume, int32_t folderId, cons
   return true;
 }
 
+bool SaveListPlanDataIn(int16_t volume, int32_t folderId, const unsigned char* fileName, int16_t fileKind) {
+  gLastSaveError = 0;
+  if (fileName == nullptr || fileName[0] == 0 || fileName[0] > 31) return false;
+  unsigned char tempName[256] = {};
+  int16_t tempRef = 0;
+  if (CreateTempFile(volume, folderId, tempName, &tempRef) != tb::noErr) return false;
+  const PlanStreamState saved = SavePlanStream();
+  ResetPlanStream();
+  SetPlanRefNum(tempRef);
+  const StoryInfo& stories = CurStoryInfo();
+  PlanHeaderArgs args{};
+  args.fileKind = 7;
+  args.fileType = kFileTypeListData;
+  args.sourceKind = 4;
+  args.fileName = fileName;
+  args.bottomStory = stories.first;
+  args.topStory = stories.last;
+  args.currentStory = stories.current;
+  int16_t err = WritePlanHeader(args, nullptr);
+  if (err == 0) err = WriteAttrSects();
+  if (err == 0) err = WriteFontTableSect();
+  if (err == 0) err = WriteSettingSects(false);
+  if (err == 0) err = WriteMark(kSectSeparator);
+  if (err == 0) err = WriteStoryList();
+  if (err == 0) err = WriteElemTables(ShareMode() != 0);
+  if (err == 0) err = WriteRecordHeap();
+  if (err == 0) err = WriteMark(kSectEnd);
+  if (err == 0) {
+    int32_t t = 0, c = 0;
+    GetFileKindInfo(fileKind, nullptr, nullptr, &c, &t, nullptr);
+    err = SafeReplaceFile(volume, folderId, tempRef, fileName, tempName, static_cast<tb::OSType>(t),
+                          static_cast<tb::OSType>(c), fileKind);
+    tempRef = 0;
+  }
+  RestorePlanStream(saved);
+  if (err != 0) {
+    if (tempRef != 0) tb::FSClose(tempRef);
+    tb::HDelete(volume, folderId, tempName);
+    gLastSaveError = err;
+    ErrorAlert(kSaveErrList, 5, err);
+    return false;
+  }
+  return true;
+}
+
 bool SavePlanFile(tb::WindowPtr window, const unsigned char* fileName, int16_t fileKind, bool noRedraw) {
   if (window == nullptr) window = FindWin(kPlanWinKind);
   int16_t volume = 0;

@@ -59,6 +59,10 @@ bool SavePlanFileIn(tb::WindowPtr window, int16_t volume, int32_t folderId, cons
                     int16_t fileKind, bool noRedraw);
 // The same in the folder of the window's own document.
 bool SavePlanFile(tb::WindowPtr window, const unsigned char* fileName, int16_t fileKind, bool noRedraw);
+// The plan data of a list or calculation window's database in use (file type 6: attributes, font
+// table, settings, the tables and the heap) as fileName of fileKind in the folder, through a temporary
+// file and the safe replace. True when saved.
+bool SaveListPlanDataIn(int16_t volume, int32_t folderId, const unsigned char* fileName, int16_t fileKind);
 // The code of the last failed save (0 after a successful one or a cancel).
 int16_t LastSaveError();
 

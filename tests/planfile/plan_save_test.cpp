@@ -193,6 +193,41 @@ TEST_F(PlanSave, InUseMarksTellOtherUsersAndSpareTheModificationDate) {
   EXPECT_EQ(GetInUseRec().folderId, 0);
 }
 
+TEST_F(PlanSave, ListWindowPlanDataIsAPlanFileOfItsOwnType) {
+  const std::string p = PName("List.pln");
+  HostWrite("List.pln", "old");
+  ASSERT_TRUE(SaveListPlanDataIn(vol_, dir_, P(p), 7));
+  EXPECT_EQ(Files(), (std::set<std::string>{"List.pln"}));
+  const std::string bytes = HostRead("List.pln");
+  const PlanFileHeader h = Header("List.pln");
+  EXPECT_EQ(h.fileType, kFileTypeListData);
+  EXPECT_EQ(h.sourceKind, 4);
+  EXPECT_EQ(h.folderListPos, 0);
+  // No header blocks: the attributes or the font table follow the header at once.
+  const int16_t first = GetShortAt(bytes.data() + 256);
+  EXPECT_TRUE((first >= 433 && first <= 447) || first == kSectFontTable) << first;
+  EXPECT_EQ(GetShortAt(bytes.data() + bytes.size() - 6), kSectEnd);
+}
+
+TEST_F(PlanSave, ClearingTheDocumentLeavesAnEmptyHeapSelectionAndText) {
+  ASSERT_TRUE(Save("Clear.pln", 7));
+  EXPECT_STRNE(Header("Clear.pln").openedBy, "");
+  AddPolyBlock(4, 0, 0);
+  ASSERT_GT(MemoIndCount(), 0);
+  CurStoryInfo().curCamSet = 3;
+  tb::Handle text = tb::NewHandle(5);
+  std::memcpy(*text, "notes", 5);
+  SetPlanText(text);
+  ClearPlanDoc();
+  EXPECT_EQ(MemoIndCount(), 0);
+  EXPECT_EQ(CurStoryInfo().curCamSet, 0);
+  ASSERT_NE(GetPlanText(), nullptr);
+  EXPECT_EQ(tb::GetHandleSize(GetPlanText()), 0);
+  EXPECT_STREQ(Header("Clear.pln").openedBy, "");
+  EXPECT_EQ(GetInUseRec().folderId, 0);
+  SetPlanText(nullptr);
+}
+
 TEST_F(PlanSave, ExtensionsAreExchangedByFileKind) {
   struct Case {
     const char* name;

@@ -5,8 +5,11 @@
 
 #include "base/byte_order.h"
 #include "base/code_pages.h"
+#include "base/file_layer.h"
 #include "plan_file_fixture.h"
 #include "planfile/plan_fonts.h"
+#include "planfile/plan_format.h"
+#include "planfile/prefs_blocks.h"
 #include "planfile/plan_save.h"
 #include "planfile/plan_stream.h"
 #include "platform/toolbox/fonts.h"
@@ -80,6 +83,107 @@ TEST_F(PlanServices, FontsOfThePlanFindTheirLocalFontsByName) {
     int16_t script = -1;
     EXPECT_EQ(GetPlanFontScript(12345, &script), GetSystemScript());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A member copy's header with its shared-project section: the record, then (current layout) the
+// 300-byte path, then member data and the member list.
+std::string MemberCopy(int32_t memberListSize, int32_t sectionExtra, int16_t sectId, bool withPath) {
+  PlanFileHeader h{};
+  h.byteOrder = kByteOrderWindows;
+  h.headerRev = kPlanHeaderRev;
+  h.version = kPlanFileVersion;
+  h.shareKind = 'C';
+  h.shareInfoPos = kPlanHeaderSize;
+  std::string file(reinterpret_cast<const char*>(&h), sizeof h);
+  ShareInfoRec rec{};
+  std::strcpy(rec.name, "Project");
+  rec.valueA = 11;
+  rec.valueB = 22;
+  rec.memberListSize = memberListSize;
+  if (!withPath) rec.folderId = 99;
+  std::string body(reinterpret_cast<const char*>(&rec), sizeof rec);
+  if (withPath) body += std::string(300, '\0');
+  body += std::string(static_cast<size_t>(sectionExtra), 'm');
+  std::string head(6, '\0');
+  PutShortAt(head.data(), sectId);
+  PutLongAt(head.data() + 2, static_cast<int32_t>(body.size()));
+  return file + head + body;
+}
+
+TEST_F(PlanServices, TheSharedProjectRecordOfAMemberCopyIsCheckedAgainstItsSection) {
+  struct Case {
+    const char* name;
+    std::string file;
+    int16_t result;
+  };
+  const Case cases[] = {
+      {"current layout", MemberCopy(8, 20, kSectShareInfo, true), 0},
+      {"older layout without the path", MemberCopy(8, 20, kSectShareInfo, false), 0},
+      {"a member list larger than the section", MemberCopy(64, 20, kSectShareInfo, true), 5000},
+      {"a negative member list", MemberCopy(-1, 20, kSectShareInfo, true), 5000},
+      {"a section of another id", MemberCopy(8, 20, 519, true), 2},
+      {"a section shorter than the record", MemberCopy(8, 20, kSectShareInfo, true).substr(0, 256 + 6 + 100), -39},
+  };
+  for (const Case& c : cases) {
+    HostWrite("member.pln", c.file);
+    const int16_t ref = OpenFile("member.pln");
+    PlanFileHeader h{};
+    ShareInfoRec share{};
+    const int16_t r = ReadPlanHeaderEx(ref, nullptr, nullptr, &h, nullptr, nullptr, false, &share);
+    CloseFile(ref);
+    SetSwapOnRead(false);
+    EXPECT_EQ(r, c.result) << c.name;
+    if (r == 0) {
+      EXPECT_EQ(share.valueA, 11) << c.name;
+      EXPECT_EQ(share.valueB, 22) << c.name;
+    }
+  }
+  HostWrite("member.pln", MemberCopy(8, 20, kSectShareInfo, true));
+  const int16_t ref = OpenFile("member.pln");
+  int32_t version = 0, a = 0, b = 0;
+  int16_t order = 0;
+  EXPECT_EQ(ReadPlanPreviewInfo(ref, &version, &a, &b, &order), nullptr);  // no window image
+  CloseFile(ref);
+  EXPECT_EQ(version, kPlanFileVersion);
+  EXPECT_EQ(a, 11);
+  EXPECT_EQ(b, 22);
+  EXPECT_EQ(order, static_cast<int16_t>(kByteOrderWindows));
+}
+
+TEST_F(PlanServices, TheColourBlockOfThePreferencesIsSwappedByItsFields) {
+  uint8_t block[kDrawSettingsSize] = {};
+  const double light = 0.75;
+  std::memcpy(block, &light, 8);
+  PutShortAt(block + 16, 0x1234);
+  PutShortAt(block + 40, 7);
+  block[50] = 0xAB;  // one of the bytes at the end: never swapped
+  // As the Macintosh stores it.
+  uint8_t big[kDrawSettingsSize];
+  std::memcpy(big, block, sizeof big);
+  SwapDouble(big);
+  SwapShort(big + 16);
+  SwapShort(big + 40);
+  for (bool swap : {false, true}) {
+    HostWrite("prefs", std::string(reinterpret_cast<const char*>(swap ? big : block), sizeof block));
+    int16_t fileRef = 0;
+    ASSERT_EQ(InitFileRefs(), 0);
+    int16_t dirRef = 0;
+    ASSERT_EQ(NewDirRef(vol_, dir_, &dirRef), 0);
+    ASSERT_EQ(MakeFileRef(dirRef, "prefs", &fileRef), 0);
+    ASSERT_EQ(OpenFileRef(fileRef, 1), 0);
+    ResetPlanFilePrefs();
+    EXPECT_EQ(ReadPrefs3DBlock(fileRef, swap), 0);
+    CloseFileRef(fileRef);
+    DisposeFileRefs();
+    uint8_t got[kDrawSettingsSize];
+    GetDrawSettings(got);
+    EXPECT_EQ(std::memcmp(got, block, sizeof got), 0) << swap;
+  }
+  ResetPlanFilePrefs();
 }
 
 }  // namespace
