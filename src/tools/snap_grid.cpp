@@ -4,6 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <cstring>
+#include <vector>
 
 #include "base/handle_utils.h"
 #include "base/number_texts.h"
@@ -75,43 +76,103 @@ void ShowGrowAlert() {
   StopAlertInd(kOutOfMemoryList, kOutOfMemoryItem, nullptr, false);
 }
 
-void InsertPoint(int32_t c, const SnapPointEntry& entry) {
+// The entries of the point array, cell by cell, while points are being registered. A redraw
+// registers a great many points, and a cell that outgrows its neighbours moves every later cell up
+// by the growth: done in the array each time, that is a move of most of the array for every 200
+// points. The entries are therefore kept per cell while points are added and written into the array
+// (each cell's entries at its first slot) when anything reads or changes the array otherwise. The
+// cell headers and the array's size follow the insertion rules at once, so the array, once written,
+// holds what the rules would have put there in every slot a cell uses.
+struct CellEntries {
+  tb::Handle points = nullptr;  // the point array the entries belong to; nil: none kept
+  std::vector<std::vector<SnapPointEntry>> cells = std::vector<std::vector<SnapPointEntry>>(kSnapCells);
+  int32_t unwrittenFrom = kSnapCells;  // the first cell whose entries or place the array lacks
+};
+CellEntries gEntries;
+
+// Writes the kept entries into the point array.
+void WriteCellEntries() {
+  if (gEntries.points == nullptr || gEntries.unwrittenFrom >= kSnapCells) return;
   SnapCellHdr* cells = Cells();
   SnapPointEntry* pts = Points();
-  if (cells == nullptr || pts == nullptr) return;
+  if (cells != nullptr && pts != nullptr && gEntries.points == gStores->points) {
+    const int32_t n = PointCount();
+    for (int32_t c = std::max(gEntries.unwrittenFrom, 0); c < kSnapCells; ++c) {
+      const std::vector<SnapPointEntry>& v = gEntries.cells[c];
+      const int32_t count = std::min(static_cast<int32_t>(v.size()), cells[c].count);
+      if (count > 0 && cells[c].first >= 0 && cells[c].first <= n - count) {
+        std::memcpy(&pts[cells[c].first], v.data(), static_cast<size_t>(count) * sizeof(SnapPointEntry));
+      }
+    }
+  }
+  gEntries.unwrittenFrom = kSnapCells;
+}
+
+// Writes the kept entries, and keeps none until points are added again: for whatever reads the
+// array or changes it in place, or moves to other stores.
+void ReleaseCellEntries() {
+  WriteCellEntries();
+  gEntries.points = nullptr;
+}
+
+// The kept entries of the current point array, read from the array when none are kept for it.
+CellEntries* KeptCellEntries() {
+  if (gEntries.points == gStores->points) return &gEntries;
+  ReleaseCellEntries();
+  const SnapCellHdr* cells = Cells();
+  const SnapPointEntry* pts = Points();
+  if (cells == nullptr || pts == nullptr) return nullptr;
+  const int32_t n = PointCount();
+  for (int32_t c = 0; c < kSnapCells; ++c) {
+    const int32_t first = cells[c].first;
+    const int32_t count = cells[c].count;
+    std::vector<SnapPointEntry>& v = gEntries.cells[c];
+    v.clear();
+    if (count > 0 && first >= 0 && first <= n - count) v.assign(pts + first, pts + first + count);
+  }
+  gEntries.points = gStores->points;
+  gEntries.unwrittenFrom = kSnapCells;
+  return &gEntries;
+}
+
+void InsertPoint(int32_t c, const SnapPointEntry& entry) {
+  SnapCellHdr* cells = Cells();
+  CellEntries* kept = KeptCellEntries();
+  if (cells == nullptr || kept == nullptr) return;
+  std::vector<SnapPointEntry>& own = kept->cells[c];
   SnapCellHdr& cell = cells[c];
   if (cell.count < cell.capacity) {
-    pts[cell.first + cell.count] = entry;
+    own.push_back(entry);
     ++cell.count;
+    kept->unwrittenFrom = std::min(kept->unwrittenFrom, c);
     return;
   }
-  // A slot borrowed from the nearest following cell with room: the spans between move up by one.
+  // A slot borrowed from the nearest following cell with room: the spans between move up by one,
+  // and the entry takes the cell's new last slot.
   for (int32_t j = c + 1; j <= std::min(c + kSnapBorrowReach, kSnapCells - 1); ++j) {
     if (cells[j].capacity <= cells[j].count) continue;
-    const int32_t from = cells[c + 1].first;
-    const int32_t last = cells[j + 1].first - 2;
-    if (last >= from) std::memmove(&pts[from + 1], &pts[from], static_cast<size_t>(last - from + 1) * sizeof(SnapPointEntry));
     for (int32_t k = c + 1; k <= j; ++k) ++cells[k].first;
     --cells[j].capacity;
     ++cell.capacity;
     ++cell.count;
-    pts[from] = entry;
+    own.push_back(entry);
+    kept->unwrittenFrom = std::min(kept->unwrittenFrom, c);
     return;
   }
-  // Else from the nearest preceding cell with room: the spans between move down by one.
+  // Else from the nearest preceding cell with room: the spans between move down by one, and the
+  // entry takes the cell's new first slot.
   for (int32_t k = c - 1; k >= std::max(c - kSnapBorrowReach, 0); --k) {
     if (cells[k].capacity <= cells[k].count) continue;
-    const int32_t from = cells[k + 1].first;
-    const int32_t end = cell.first;  // exclusive
-    if (end > from) std::memmove(&pts[from - 1], &pts[from], static_cast<size_t>(end - from) * sizeof(SnapPointEntry));
     for (int32_t m = k + 1; m <= c; ++m) --cells[m].first;
     --cells[k].capacity;
     ++cell.capacity;
     ++cell.count;
-    pts[cell.first] = entry;
+    own.insert(own.begin(), entry);
+    kept->unwrittenFrom = std::min(kept->unwrittenFrom, k);
     return;
   }
-  // Else the whole array grows; a failure loses only this point.
+  // Else the whole array grows, the cells after this one moving up by the growth; a failure loses
+  // only this point.
   const int32_t oldCount = PointCount();
   const int32_t newCount = oldCount + kSnapGrowBy;
   if (SetHandleSizeErr(gStores->points, newCount * static_cast<int32_t>(sizeof(SnapPointEntry))) != 0) {
@@ -119,14 +180,11 @@ void InsertPoint(int32_t c, const SnapPointEntry& entry) {
     return;
   }
   cells = Cells();
-  pts = Points();
-  const int32_t from = cells[c + 1].first;
-  const int32_t end = cells[kSnapCells].first + cells[kSnapCells].capacity;
-  if (end > from) std::memmove(&pts[from + kSnapGrowBy], &pts[from], static_cast<size_t>(end - from) * sizeof(SnapPointEntry));
-  pts[from] = entry;
   cells[c].capacity += kSnapGrowBy;
   ++cells[c].count;
   for (int32_t m = c + 1; m <= kSnapCells; ++m) cells[m].first += kSnapGrowBy;
+  own.push_back(entry);
+  kept->unwrittenFrom = std::min(kept->unwrittenFrom, c);
 }
 
 // ---- Segment slots ----
@@ -293,11 +351,20 @@ void RegisterRound(Coord centre, double r, const tb::Rect& pixBox, const double*
 
 }  // namespace
 
-SnapGridStores& CurSnapGrid() { return *gStores; }
-void SelectSnapGrid(SnapGridStores* stores) { gStores = stores != nullptr ? stores : &gOwnStores; }
+// The stores may be saved, replaced or switched by the caller: the array is written first.
+SnapGridStores& CurSnapGrid() {
+  ReleaseCellEntries();
+  return *gStores;
+}
+
+void SelectSnapGrid(SnapGridStores* stores) {
+  ReleaseCellEntries();
+  gStores = stores != nullptr ? stores : &gOwnStores;
+}
 
 void DisposeSnapGrid(SnapGridStores* stores) {
   SnapGridStores* s = stores != nullptr ? stores : gStores;
+  if (gEntries.points != nullptr && gEntries.points == s->points) gEntries.points = nullptr;
   KillHandle(&s->points);
   KillHandle(&s->cells);
   KillHandle(&s->segs);
@@ -355,6 +422,10 @@ void EmptySnapPointCells() {
   gGrowAlertShown = false;
   SnapCellHdr* cells = Cells();
   if (cells == nullptr) return;
+  if (gEntries.points != nullptr && gEntries.points == gStores->points) {
+    for (std::vector<SnapPointEntry>& v : gEntries.cells) v.clear();
+    gEntries.unwrittenFrom = kSnapCells;
+  }
   for (int32_t i = 0; i <= kSnapCells; ++i) cells[i] = SnapCellHdr{kSnapCellSlots * i, 0, kSnapCellSlots};
   if (gStores->points != nullptr && PointCount() != kSnapPointsInit) {
     // Shrinking cannot fail; should a growth back to the initial size fail, the cells are laid over
@@ -404,6 +475,7 @@ void AddSnapPoint(tb::Point pt, SnapKey key, int32_t index) {
 
 void RemoveSnapPoint(tb::Point pt, SnapKey key, int32_t index) {
   if (!InGridRect(pt)) return;
+  ReleaseCellEntries();
   SnapCellHdr* cells = Cells();
   SnapPointEntry* pts = Points();
   if (cells == nullptr || pts == nullptr) return;
@@ -567,6 +639,7 @@ void ForgetSnapElemKind(SnapRef ref) {
 }
 
 SnapPointEntry* SnapPointAt(int32_t n) {
+  ReleaseCellEntries();  // the caller may change the entry
   SnapPointEntry* pts = Points();
   if (pts == nullptr || n < 0 || n >= PointCount()) return nullptr;
   return pts + n;
@@ -589,6 +662,7 @@ const SnapRef* SnapCellSegs(int32_t cell) {
 const SnapPointEntry* NextSnapPoint(int16_t row, int16_t col, const TypeSet* kinds, int32_t* pos, bool editableOnly) {
   if (pos == nullptr || row < 0 || row >= kSnapRows || col < 0 || col >= kSnapCols) return nullptr;
   const SnapCellHdr* cell = SnapCellAt(row * kSnapCols + col);
+  WriteCellEntries();
   SnapPointEntry* pts = Points();
   if (cell == nullptr || pts == nullptr) return nullptr;
   while (*pos >= 0 && *pos < cell->count) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 #include <set>
+#include <vector>
 
 #include "base/screen_mapping.h"
 #include "output/print_state.h"
@@ -208,6 +209,132 @@ TEST_F(SnapGridTest, RandomInsertionsAndRemovalsKeepTheSpansChained) {
   ExpectSpansChained();
   EXPECT_GT(SnapPointCapacity(), 5047);
   for (int32_t k = 0; k < kSnapCells; ++k) ASSERT_EQ(CellPoints(k), want[k]) << "cell " << k;
+}
+
+// The point array as the insertion rules lay it out, moved slot by slot in one vector: the reference
+// for the grid, which keeps the entries by cell while points are added.
+struct ArrayModel {
+  std::vector<SnapCellHdr> cells = std::vector<SnapCellHdr>(kSnapCells + 1);
+  std::vector<SnapPointEntry> pts = std::vector<SnapPointEntry>(kSnapPointsInit);
+  ArrayModel() {
+    for (int32_t i = 0; i <= kSnapCells; ++i) cells[i] = SnapCellHdr{kSnapCellSlots * i, 0, kSnapCellSlots};
+  }
+  void Insert(int32_t c, const SnapPointEntry& e) {
+    SnapCellHdr& cell = cells[c];
+    if (cell.count < cell.capacity) {
+      pts[cell.first + cell.count++] = e;
+      return;
+    }
+    for (int32_t j = c + 1; j <= std::min(c + kSnapBorrowReach, kSnapCells - 1); ++j) {
+      if (cells[j].capacity <= cells[j].count) continue;
+      const int32_t from = cells[c + 1].first;
+      for (int32_t s = cells[j + 1].first - 1; s > from; --s) pts[s] = pts[s - 1];
+      for (int32_t k = c + 1; k <= j; ++k) ++cells[k].first;
+      --cells[j].capacity;
+      ++cell.capacity;
+      ++cell.count;
+      pts[from] = e;
+      return;
+    }
+    for (int32_t k = c - 1; k >= std::max(c - kSnapBorrowReach, 0); --k) {
+      if (cells[k].capacity <= cells[k].count) continue;
+      for (int32_t s = cells[k + 1].first - 1; s < cell.first - 1; ++s) pts[s] = pts[s + 1];
+      for (int32_t m = k + 1; m <= c; ++m) --cells[m].first;
+      --cells[k].capacity;
+      ++cell.capacity;
+      ++cell.count;
+      pts[cell.first] = e;
+      return;
+    }
+    const int32_t from = cells[c + 1].first;
+    pts.insert(pts.begin() + from, kSnapGrowBy, SnapPointEntry{});
+    cells[c].capacity += kSnapGrowBy;
+    ++cells[c].count;
+    for (int32_t m = c + 1; m <= kSnapCells; ++m) cells[m].first += kSnapGrowBy;
+    pts[from] = e;
+  }
+  void Remove(int32_t c, const SnapRef& want) {
+    SnapCellHdr& cell = cells[c];
+    int32_t i = 0;
+    while (i < cell.count) {
+      const SnapRef& r = pts[cell.first + i].ref;
+      if (r.kind == want.kind && r.index == want.index && r.sub == want.sub) {
+        pts[cell.first + i] = pts[cell.first + cell.count - 1];
+        --cell.count;
+      } else {
+        ++i;
+      }
+    }
+  }
+};
+
+bool SameEntry(const SnapPointEntry& a, const SnapPointEntry& b) {
+  return a.v == b.v && a.h == b.h && a.ref.kind == b.ref.kind && a.ref.flag == b.ref.flag && a.ref.sub == b.ref.sub &&
+         a.ref.index == b.ref.index;
+}
+
+// Every header, and every slot a cell uses, as the model has them.
+void ExpectLayoutOf(const ArrayModel& model, const char* when) {
+  ASSERT_EQ(SnapPointCapacity(), static_cast<int32_t>(model.pts.size())) << when;
+  for (int32_t k = 0; k <= kSnapCells; ++k) {
+    const SnapCellHdr* c = SnapCellAt(k);
+    const SnapCellHdr& m = model.cells[k];
+    ASSERT_TRUE(c->first == m.first && c->count == m.count && c->capacity == m.capacity) << when << ", cell " << k;
+    for (int32_t i = 0; i < m.count; ++i) {
+      ASSERT_TRUE(SameEntry(*SnapPointAt(m.first + i), model.pts[m.first + i])) << when << ", cell " << k << ", slot " << i;
+    }
+  }
+}
+
+TEST_F(SnapGridTest, TheArrayHoldsWhatTheInsertionRulesLayOutWhateverReadsItBetween) {
+  std::mt19937 rng(41);
+  ArrayModel model;
+  for (int n = 0; n < 20000; ++n) {
+    // Most points in a few crowded cells of row 7, so that borrowing both ways and growth happen.
+    const int row = rng() % 5 == 0 ? static_cast<int>(rng() % 20) : 7;
+    const int col = rng() % 5 == 0 ? static_cast<int>(rng() % 36) : static_cast<int>(10 + rng() % 3);
+    const int32_t cell = row * kSnapCols + col;
+    const tb::Point pt = CellPt(row, col, static_cast<int>(rng() % 9) - 4, static_cast<int>(rng() % 9) - 4);
+    const auto sub = static_cast<int16_t>(rng() % 4);
+    const auto index = static_cast<int32_t>(1 + rng() % 50);
+    const uint32_t what = rng() % 200;
+    if (what < 12) {
+      RemoveSnapPoint(pt, Key(41, sub), index);
+      model.Remove(cell, SnapRef{41, 0, sub, index});
+    } else if (what < 14) {
+      // A scan of the cell, as the cursor snap makes, sees the cell's entries in their order.
+      int32_t pos = 0;
+      const SnapCellHdr& m = model.cells[cell];
+      for (int32_t i = 0; i < m.count; ++i) {
+        const SnapPointEntry* e = NextSnapPoint(static_cast<int16_t>(row), static_cast<int16_t>(col), nullptr, &pos, false);
+        ASSERT_NE(e, nullptr) << "insertion " << n;
+        ASSERT_TRUE(SameEntry(*e, model.pts[m.first + i])) << "insertion " << n << ", slot " << i;
+      }
+      EXPECT_EQ(NextSnapPoint(static_cast<int16_t>(row), static_cast<int16_t>(col), nullptr, &pos, false), nullptr);
+    } else if (what == 14) {
+      // Another window's stores for a while.
+      SnapGridStores other;
+      SelectSnapGrid(&other);
+      ASSERT_TRUE(InitSnapGrid(&kGrid));
+      for (int i = 0; i < 300; ++i) AddSnapPoint(CellPt(7, 11), Key(41), 7);
+      DisposeSnapGrid();
+      SelectSnapGrid(nullptr);
+    } else {
+      AddSnapPoint(pt, Key(41, sub), index);
+      model.Insert(cell, SnapPointEntry{pt.v, pt.h, SnapRef{41, 0, sub, index}});
+    }
+    if (n == 10000) ExpectLayoutOf(model, "half way");
+  }
+  EXPECT_GT(SnapPointCapacity(), kSnapPointsInit + 5 * kSnapGrowBy) << "the array grew several times";
+  ExpectLayoutOf(model, "at the end");
+  // A reset empties the cells; what is added next is laid out afresh.
+  ResetSnapGrid(&kGrid);
+  ArrayModel fresh;
+  for (int i = 0; i < 40; ++i) {
+    AddSnapPoint(CellPt(3, 3), Key(41, static_cast<int16_t>(i)), 1);
+    fresh.Insert(3 * kSnapCols + 3, SnapPointEntry{CellPt(3, 3).v, CellPt(3, 3).h, SnapRef{41, 0, static_cast<int16_t>(i), 1}});
+  }
+  ExpectLayoutOf(fresh, "after the reset");
 }
 
 TEST_F(SnapGridTest, FailedGrowthWarnsOncePerRedrawAndLosesOnlyThePoint) {
