@@ -23,6 +23,7 @@
 #include "plandraw/draw_procs.h"
 #include "plandraw/hotspot_draw.h"
 #include "plandraw/pict_obj_draw.h"
+#include "plandraw/reservation_draw.h"
 #include "plandraw/section_marker_draw.h"
 #include "plandraw/line_types.h"
 #include "plandraw/symbol_draw.h"
@@ -63,6 +64,7 @@ void InstallLayerServices() {
   InstallPictObjDrawer();
   InstallCutPlaneDrawer();
   InstallCameraDrawers();
+  InstallReservationDrawer();
   InstallSnapGridSelProcs();
   InitWallGeomWork();
   SetStoryLookupProcs(StoryLookupProcs{NoteAlertIndPlain, MemberName});

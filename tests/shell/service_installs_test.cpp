@@ -20,7 +20,7 @@ TEST(ServiceInstallsTest, PlanDrawersAndReplaysAreInstalled) {
   for (ElemTypeCode type : {kLineType, kArcType, kWallType, kHotType, kPictObjType, kCutPlaneType, kCameraType, kCamSetType}) {
     EXPECT_NE(GetElemDrawer(type), nullptr) << "type " << type;
   }
-  for (PassDrawerSlot slot : {kUserOriginDrawer, kUserOriginSnap, kCamPathDrawer}) {
+  for (PassDrawerSlot slot : {kUserOriginDrawer, kUserOriginSnap, kCamPathDrawer, kReservationDrawer}) {
     EXPECT_NE(GetPassDrawer(slot), nullptr) << "pass " << slot;
   }
 }
