@@ -92,9 +92,10 @@ bool LoadWallWork(int32_t wallInd, bool noLists, bool drawMode, bool skipDeleted
   w.isStraight = std::fabs(w.arcAng) < kWallArcEps ? 1 : 0;
 
   const uint8_t target = gDrawTarget();
+  // The skins are built in draw mode only; outside it they must not be the last wall's.
+  w.skins.count = 0;
+  w.skins.ownPens = 0;
   if (drawMode) {
-    w.skins.count = 0;
-    w.skins.ownPens = 0;
     w.pixThick = 9;
     if (skipDeleted && wall.head.state <= 0) return false;
     if (target != kTargetExport && LayerHidden(wall.head.layer) && target != kTargetWallOutline) return false;

@@ -54,6 +54,17 @@ TEST_F(WallColumns, ColumnAcrossTheWallCrossesBothFacesTwice) {
   EXPECT_EQ(c.skins.count, 1);
 }
 
+TEST_F(WallColumns, TheListIsHandedOutOnlyWithItsCount) {
+  const int32_t w = WallAt({0, 0}, {4, 0}, 0.0, 0.3);
+  Column({2, 0.15}, 0.5, 0.5);
+  std::vector<Coord> c(5);
+  tb::Handle h = reinterpret_cast<tb::Handle>(&c);  // must be overwritten
+  CalcWallPoly(w, c.data(), &h, nullptr, 1);
+  EXPECT_EQ(h, nullptr) << "without the count nothing is handed out (and nothing leaks)";
+  EXPECT_EQ(WallGeom().coluConns, nullptr);
+  EXPECT_EQ(Conns(w).size(), 1u);
+}
+
 TEST_F(WallColumns, ColumnAtTheWallsEndCrossesTheEndLine) {
   const int32_t w = WallAt({0, 0}, {4, 0}, 0.0, 0.3);
   Column({4, 0.15}, 0.5, 0.2);  // y 0.05..0.25: inside the faces, across the end line

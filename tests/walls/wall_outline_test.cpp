@@ -142,6 +142,19 @@ TEST_F(WallOutline, WallEndingOnAFaceStartsAtThatFace) {
   EXPECT_AT(d[1], 4.9, 2);
 }
 
+TEST_F(WallOutline, WallEndingOnTheInnerFaceOfACurvedWall) {
+  // Quarter circle of radius 4 about the origin, body radius 3.8..4 (face B inside). A centred wall
+  // runs out from (2, 2) along the diagonal and rests on the inner face.
+  const int32_t host = WallAt({4, 0}, {0, 4}, 0.0, 0.2, kHalfPi);
+  const int32_t tee = WallAt({2, 2}, {2.6, 2.6}, -0.1, 0.2);
+  Rec<Wall>(kWallType, tee)->conWall2 = host;
+  const auto t = Outline(tee);
+  const double d = std::sqrt(0.5), s = std::sqrt(3.8 * 3.8 - 0.01);
+  EXPECT_AT(t[2], (s + 0.1) * d, (s - 0.1) * d);
+  EXPECT_AT(t[3], (s - 0.1) * d, (s + 0.1) * d);
+  EXPECT_NEAR(std::hypot(t[2].x, t[2].y), 3.8, 1e-9) << "on the inner face, not through the body";
+}
+
 TEST_F(WallOutline, TLinksThatCannotHoldAreIgnored) {
   struct Case {
     const char* what;

@@ -1,0 +1,93 @@
+// End lines of the wall ends: free ends, ends beside a thinner partner, T-ends.
+#include <vector>
+
+#include "walls/wall_fixture.h"
+
+namespace {
+
+class WallEnds : public WallFixture {
+ protected:
+  void SetUp() override {
+    WallFixture::SetUp();
+    gDrawTarget() = kTargetNone;  // nothing is drawn, but the end lines are collected
+  }
+  static const std::vector<LineSegRec>& Lines() { return WallGeom().segList; }
+};
+
+TEST_F(WallEnds, FreeEndsGetOneEndLineEach) {
+  const int32_t w = WallAt({0, 0}, {4, 0}, 0.0, 0.3);
+  ASSERT_TRUE(Resolve(w));
+  ASSERT_EQ(Lines().size(), 2u);
+  EXPECT_AT(Lines()[0].beg, 0, 0);
+  EXPECT_AT(Lines()[0].end, 0, 0.3);
+  EXPECT_AT(Lines()[1].beg, 4, 0);
+  EXPECT_AT(Lines()[1].end, 4, 0.3);
+  EXPECT_EQ(WallGeom().begLinesFirst, 0);
+  EXPECT_EQ(WallGeom().begLinesLast, 1);
+  EXPECT_EQ(WallGeom().endLinesFirst, 1);
+  EXPECT_EQ(WallGeom().endLinesLast, 2);
+}
+
+TEST_F(WallEnds, FreeEndOfACompositeWithOwnPensHasOnePiecePerSkin) {
+  const int16_t comp = Composite({{1, 0.1f, 0, 3}, {2, 0.2f, 0, 4}, {3, 0.1f, 0, 5}});
+  const int32_t w = WallAt({0, 0}, {4, 0}, 0.0, 0.4, 0.0, static_cast<int16_t>(-comp));
+  Rec<Wall>(kWallType, w)->skinOrder = 1;
+  Rec<Wall>(kWallType, w)->compPens = 1;
+  ASSERT_TRUE(Resolve(w));
+  ASSERT_EQ(Lines().size(), 6u);
+  const double ys[4] = {0.0, 0.1, 0.3, 0.4};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(Lines()[static_cast<size_t>(i)].beg.y, ys[i], 1e-6) << i;
+    EXPECT_NEAR(Lines()[static_cast<size_t>(i)].end.y, ys[i + 1], 1e-6) << i;
+    EXPECT_EQ(Lines()[static_cast<size_t>(i)].pen, 3 + i);
+  }
+}
+
+TEST_F(WallEnds, JoinedEndsDrawOnlyWhatThePartnerLeavesOpen) {
+  const int32_t corner = Node({4, 0});
+  const int32_t l1 = WallOn(Node({0, 0}), corner, 0.0, 0.2);
+  WallOn(corner, Node({4, 3}), 0.0, 0.2);
+  ASSERT_TRUE(Resolve(l1));
+  EXPECT_EQ(Lines().size(), 1u) << "only the free begin: the corner needs no end line";
+
+  // In line with a thinner wall: the two stretches of the end line beside it.
+  const int32_t mid = Node({4, 5});
+  const int32_t thick = WallOn(Node({0, 5}), mid, -0.1, 0.2);
+  WallOn(mid, Node({8, 5}), -0.05, 0.1);
+  ASSERT_TRUE(Resolve(thick));
+  ASSERT_EQ(Lines().size(), 3u);
+  EXPECT_AT(Lines()[1].beg, 4, 5.05);
+  EXPECT_AT(Lines()[1].end, 4, 5.1);
+  EXPECT_AT(Lines()[2].beg, 4, 4.95);
+  EXPECT_AT(Lines()[2].end, 4, 4.9);
+}
+
+TEST_F(WallEnds, TEndReachingPastTheLinkedFaceDrawsToItsCorner) {
+  const int32_t host = WallAt({0, 0}, {2, 0}, 0.0, 0.3);
+  const int32_t tee = WallAt({2.05, 0.5}, {2.05, 3}, -0.1, 0.2);  // faces at x 2.15 and 1.95
+  Rec<Wall>(kWallType, tee)->conWall1 = host;
+  ASSERT_TRUE(Resolve(tee));
+  ASSERT_GE(Lines().size(), 2u);
+  EXPECT_AT(Lines()[0].beg, 2.15, 0.3);
+  EXPECT_AT(Lines()[0].end, 2, 0.3) << "to the end corner of the host's face";
+  EXPECT_EQ(WallGeom().begLinesFirst, 0);
+}
+
+TEST_F(WallEnds, TEndOfAnotherFillIsClosedByItsEndLine) {
+  const int32_t host = WallAt({0, 0}, {6, 0}, 0.0, 0.3, 0.0, 1);
+  const int32_t tee = WallAt({3, 0.5}, {3, 3}, -0.1, 0.2, 0.0, 2);
+  Rec<Wall>(kWallType, tee)->conWall1 = host;
+  ASSERT_TRUE(Resolve(tee));
+  ASSERT_GE(Lines().size(), 1u);
+  EXPECT_AT(Lines()[0].beg, 3.1, 0.3);
+  EXPECT_AT(Lines()[0].end, 2.9, 0.3);
+
+  // The same fill: the walls merge and no end line is drawn at the T.
+  Rec<Wall>(kWallType, tee)->fillInd = 1;
+  ASSERT_TRUE(Resolve(tee));
+  EXPECT_EQ(WallGeom().begLinesFirst, -1);
+  ASSERT_EQ(Lines().size(), 1u) << "the free end only";
+  EXPECT_AT(Lines()[0].beg, 3.1, 3);
+}
+
+}  // namespace
