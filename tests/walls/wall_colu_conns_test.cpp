@@ -54,6 +54,17 @@ TEST_F(WallColumns, ColumnAcrossTheWallCrossesBothFacesTwice) {
   EXPECT_EQ(c.skins.count, 1);
 }
 
+TEST_F(WallColumns, VeneerWidensTheColumnsOutline) {
+  const int32_t w = WallAt({0, 0}, {4, 0}, 0.0, 0.3);
+  Column({2, 0.15}, 0.5, 0.5, 0.0, 0.05);
+  const auto conns = Conns(w);
+  ASSERT_EQ(conns.size(), 1u);
+  EXPECT_NE(conns[0].flags & kConnVeneer, 0);
+  EXPECT_NEAR(conns[0].crossA[0], 1.7 / 4, 1e-9);
+  EXPECT_NEAR(conns[0].crossA[1], 2.3 / 4, 1e-9);
+  EXPECT_NEAR(conns[0].half1, 0.3, 1e-12);
+}
+
 TEST_F(WallColumns, TheListIsHandedOutOnlyWithItsCount) {
   const int32_t w = WallAt({0, 0}, {4, 0}, 0.0, 0.3);
   Column({2, 0.15}, 0.5, 0.5);

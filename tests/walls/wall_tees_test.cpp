@@ -72,6 +72,28 @@ TEST_F(WallTees, PlainWallAgainstAnInnerSkinContinuesTheSkinLines) {
   }
 }
 
+TEST_F(WallTees, CompositesSharingSkinsContinueThemAcrossTheJoint) {
+  // Host skins 3, 1, 3 (0.05, 0.2, 0.05); the resting wall 3, 1 (its core), 3 (0.05, 0.1, 0.05).
+  const int16_t hostComp = Composite({{3, 0.05f}, {1, 0.2f}, {3, 0.05f}});
+  const int16_t teeComp = Composite({{3, 0.05f}, {1, 0.1f, kSkinCoreFlag}, {3, 0.05f}});
+  const int32_t host = HostWithTee(static_cast<int16_t>(-hostComp), static_cast<int16_t>(-teeComp));
+  ASSERT_TRUE(Resolve(host));
+  // Every skin of the resting wall continues: one gap across its whole width.
+  ASSERT_EQ(WallGeom().gapBList.size(), 2u);
+  EXPECT_NEAR(WallGeom().gapBList[0], 2.9 / 6, 1e-6);
+  EXPECT_NEAR(WallGeom().gapBList[1], 3.1 / 6, 1e-6);
+  // The core's separator lines run across the core's width, the outer skin's out to the far side.
+  const auto& lines = WallGeom().skinLines;
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].skinInd, 1);
+  EXPECT_EQ(lines[0].kind, 2);
+  EXPECT_NEAR(lines[0].tLo, 2.95 / 6, 1e-6);
+  EXPECT_NEAR(lines[0].tHi, 3.05 / 6, 1e-6);
+  EXPECT_EQ(lines[1].skinInd, 2);
+  EXPECT_EQ(lines[1].kind, 0);
+  EXPECT_NEAR(lines[1].tHi, 3.1 / 6, 1e-6);
+}
+
 TEST(SkinMatch, ModesByTheSkinsOfBothWalls) {
   auto list = [](std::vector<int16_t> fills, std::vector<double> thick = {}, std::vector<int16_t> flags = {}) {
     SkinList l{};
