@@ -219,6 +219,56 @@ class ExactPixels : public QuickDrawTest {
   }
 };
 
+// The bytes of the world's rows.
+std::vector<uint8_t> MapBytes(const tb::PixMap& pm) {
+  const size_t n = static_cast<size_t>(pm.rowBytes & 0x3FFF) * static_cast<size_t>(pm.bounds.bottom - pm.bounds.top);
+  const auto* p = reinterpret_cast<const uint8_t*>(pm.baseAddr);
+  return std::vector<uint8_t>(p, p + n);
+}
+
+// Framed and painted arcs from every 15 degrees through sweeps on both sides of the quarter turns,
+// in boxes wide, tall and small, some reaching past the clip: the direct way, which visits only the
+// rows and columns a wedge can reach, gives the pixels of the general way, which cuts the whole
+// oval. Each arc is drawn alone, so no pixel of one can hide a wrong pixel of another.
+TEST_F(ExactPixels, ArcWedgesMatchTheGeneralWayAtEveryAngle) {
+  const tb::Rect boxes[] = {R(3, 4, 40, 41), R(10, -9, 19, 50), R(-5, 8, 56, 29), R(20, 20, 27, 26)};
+  static const int16_t kSweeps[] = {1, 44, 45, 46, 89, 90, 91, 135, 179, 180, 181, 270, 359, -1, -90, -200};
+  const PenCase pens[] = {kPenCases[0], kPenCases[4], kPenCases[10]};
+  const tb::Rect all = R(-32767, -32767, 32767, 32767);
+  for (const int16_t depth : {32, 8}) {
+    for (const PenCase& pen : pens) {
+      Prepare(depth, pen, ClipKind::kRect, false);
+      for (const tb::Rect& box : boxes) {
+        for (int16_t start = -180; start < 180; start = static_cast<int16_t>(start + 15)) {
+          for (const int16_t sweep : kSweeps) {
+            for (const bool frame : {true, false}) {
+              std::vector<uint8_t> pictures[2];
+              for (const bool padded : {false, true}) {
+                tb::ClipRect(&all);
+                tb::EraseRect(&kBounds);
+                SetClipKind(ClipKind::kRect, padded);
+                if (frame) {
+                  tb::FrameArc(&box, start, sweep);
+                } else {
+                  tb::PaintArc(&box, start, sweep);
+                }
+                pictures[padded ? 1 : 0] = MapBytes(Map());
+              }
+              if (pictures[0] != pictures[1]) {
+                ADD_FAILURE() << "depth " << depth << ", pen " << pen.w << "x" << pen.h << ", box (" << box.left << ", "
+                              << box.top << ", " << box.right << ", " << box.bottom << "), start " << start
+                              << ", sweep " << sweep << (frame ? ", framed" : ", painted")
+                              << ": the direct way differs from the general way";
+                return;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 struct Expected {
   int16_t depth;
   uint64_t sums[3];  // wide open, rectangle, region

@@ -178,6 +178,12 @@ void StoreAlong(const LineWalk& w, const PixView& v, int64_t k0, int64_t k1, con
   const int64_t y0 = w.shallow ? w.v1 + w.sMinor * m0 : w.v1 + k0;
   ptrdiff_t at = static_cast<ptrdiff_t>(y0 - v.bounds.top) * row + static_cast<ptrdiff_t>(x0 - v.bounds.left) * pixel;
   const ptrdiff_t stepBoth = stepMajor + stepMinor;
+  // Horizontal, vertical and diagonal lines step the same way at every pixel.
+  if (w.minor == 0 || w.minor == w.major) {
+    const ptrdiff_t step = w.minor == 0 ? stepMajor : stepBoth;
+    for (int64_t n = k1 - k0 + 1; n > 0; --n, at += step) std::memcpy(base + at, value, size);
+    return;
+  }
   for (int64_t n = k1 - k0 + 1; n > 0; --n) {
     std::memcpy(base + at, value, size);
     // A branch, predicted, lets the next addresses be worked out before this store lands; a
@@ -221,6 +227,48 @@ namespace {
            [&filler](int32_t y, int32_t l, int32_t r) { filler.Fill(y, l, r); });
 }
 
+// A one-pixel line wholly inside the map in one 32-bit word (as it lies in memory): the pixels of
+// LineWalk from its first end, with the walk's arithmetic in 32 bits (the ends are 16-bit).
+void StoreInside32(const PixView& v, int32_t ha, int32_t va, int32_t hb, int32_t vb, uint32_t word) {
+  const int32_t adx = std::abs(hb - ha), ady = std::abs(vb - va);
+  const bool shallow = adx >= ady;
+  if (shallow ? hb < ha : vb < va) {
+    std::swap(ha, hb);
+    std::swap(va, vb);
+  }
+  const int32_t major = shallow ? adx : ady, minor = shallow ? ady : adx;
+  const ptrdiff_t row = v.rowBytes;
+  const ptrdiff_t stepMajor = shallow ? 4 : row;
+  const ptrdiff_t stepMinor = shallow ? (vb >= va ? row : -row) : (hb >= ha ? 4 : -4);
+  const ptrdiff_t stepBoth = stepMajor + stepMinor;
+  uint8_t* p = v.base + static_cast<ptrdiff_t>(va - v.bounds.top) * row + 4 * static_cast<ptrdiff_t>(ha - v.bounds.left);
+  if (minor == 0 || minor == major) {
+    const ptrdiff_t step = minor == 0 ? stepMajor : stepBoth;
+    for (int32_t n = major + 1; n > 0; --n, p += step) std::memcpy(p, &word, 4);
+    return;
+  }
+  const int32_t twoMajor = 2 * major, twoMinor = 2 * minor;
+  int32_t rem = major;
+  auto step = [&] {
+    rem += twoMinor;
+    if (rem >= twoMajor) {
+      rem -= twoMajor;
+      p += stepBoth;
+    } else {
+      p += stepMajor;
+    }
+  };
+  // Two pixels a turn: the count is tested half as often.
+  int32_t n = major + 1;
+  for (; n >= 2; n -= 2) {
+    std::memcpy(p, &word, 4);
+    step();
+    std::memcpy(p, &word, 4);
+    step();
+  }
+  if (n > 0) std::memcpy(p, &word, 4);
+}
+
 }  // namespace
 
 bool FastLine(GrafPtr port, Point from, Point to) {
@@ -239,15 +287,23 @@ bool FastLine(GrafPtr port, Point from, Point to) {
   const int32_t left = std::min(from.h, to.h), right = std::max(from.h, to.h);
   const int32_t top = std::min(from.v, to.v), bottom = std::max(from.v, to.v);
   if (right < clip.left || left >= clip.right || bottom < clip.top || top >= clip.bottom) return true;
-  const LineWalk w(from.h, from.v, to.h, to.v);
-  int64_t k0 = 0, k1 = w.major;
-  if ((left < clip.left || right >= clip.right || top < clip.top || bottom >= clip.bottom) && !w.ClipTo(clip, &k0, &k1)) {
-    return true;
-  }
+  const bool inside = left >= clip.left && right < clip.right && top >= clip.top && bottom < clip.bottom;
   uint32_t fore = 0, back = 0;
   CachedPenPixels(v, port->rgbFgColor, port->rgbBkColor, &fore, &back);
   uint32_t value = 0;
-  if ((v.depth == 32 || v.depth == 8) && UniformValue(port->pnMode, port->pnPat, fore, back, &value)) {
+  const bool uniform = (v.depth == 32 || v.depth == 8) && UniformValue(port->pnMode, port->pnPat, fore, back, &value);
+  if (inside && uniform && v.depth == 32) {
+    uint8_t bytes[4];
+    Store32BE(bytes, value);
+    uint32_t word;
+    std::memcpy(&word, bytes, 4);
+    StoreInside32(v, from.h, from.v, to.h, to.v, word);
+    return true;
+  }
+  const LineWalk w(from.h, from.v, to.h, to.v);
+  int64_t k0 = 0, k1 = w.major;
+  if (!inside && !w.ClipTo(clip, &k0, &k1)) return true;
+  if (uniform) {
     // One value for every pixel, stored as FillSpans stores it (a 32-bit pixel as a whole word).
     uint8_t bytes[4];
     Store32BE(bytes, value);

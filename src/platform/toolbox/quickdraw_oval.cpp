@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -127,16 +128,26 @@ void DegSinCos(int32_t deg, double* s, double* c) {
   deg %= 360;
   if (deg < 0) deg += 360;
   const int32_t q = deg / 90, r = deg % 90;
-  constexpr double kRad = 3.14159265358979323846 / 180.0;
+  // The sines and cosines of 0 .. 45 degrees, worked out once.
+  struct Table {
+    double sin[46], cos[46];
+    Table() {
+      constexpr double kRad = 3.14159265358979323846 / 180.0;
+      for (int32_t d = 0; d < 45; ++d) {
+        sin[d] = std::sin(d * kRad);
+        cos[d] = std::cos(d * kRad);
+      }
+      sin[45] = cos[45] = std::sqrt(0.5);
+    }
+  };
+  static const Table table;
   double s0, c0;
-  if (r == 45) {
-    s0 = c0 = std::sqrt(0.5);
-  } else if (r < 45) {
-    s0 = std::sin(r * kRad);
-    c0 = std::cos(r * kRad);
+  if (r <= 45) {
+    s0 = table.sin[r];
+    c0 = table.cos[r];
   } else {
-    s0 = std::cos((90 - r) * kRad);
-    c0 = std::sin((90 - r) * kRad);
+    s0 = table.cos[90 - r];
+    c0 = table.sin[90 - r];
   }
   switch (q) {
     case 0: *s = s0; *c = c0; break;
@@ -271,6 +282,18 @@ ArcWedgeTest::ArcWedgeTest(const IRect& r, int32_t startAngle, int32_t arcAngle)
   h_ = static_cast<double>(int64_t{r.bottom} - r.top);
   sumX_ = int64_t{r.left} + r.right;
   sumY_ = int64_t{r.top} + r.bottom;
+  // The sector's box: the centre and the directions start .. start + arc at the oval's size. A
+  // direction a points at (sin a, -cos a) on the oval squashed to a square; the box of the pixels it
+  // holds is widened by a pixel on each side so that rounding in the test cannot reach past it.
+  auto holds = [&](int32_t a) { return ((a - start) % 360 + 360) % 360 <= arc; };
+  const double xHi = holds(90) ? 1.0 : std::max({0.0, s1_, s2_});
+  const double xLo = holds(270) ? -1.0 : std::min({0.0, s1_, s2_});
+  const double yHi = holds(180) ? 1.0 : std::max({0.0, -c1_, -c2_});
+  const double yLo = holds(0) ? -1.0 : std::min({0.0, -c1_, -c2_});
+  // Pixel x lies at 2x + 1 - sumX = w sin a along the row, row y at 2y + 1 - sumY = -h cos a.
+  auto lowEnd = [](double d, int64_t sum) { return Clamp32(static_cast<int64_t>(std::floor((d + sum - 1) / 2)) - 1); };
+  auto highEnd = [](double d, int64_t sum) { return Clamp32(static_cast<int64_t>(std::ceil((d + sum - 1) / 2)) + 2); };
+  reach_ = IRect{lowEnd(h_ * yLo, sumY_), lowEnd(w_ * xLo, sumX_), highEnd(h_ * yHi, sumY_), highEnd(w_ * xHi, sumX_)};
 }
 
 SpanSet ArcWedge(const SpanSet& shape, const IRect& r, int32_t startAngle, int32_t arcAngle) {
@@ -296,46 +319,123 @@ SpanSet ArcWedge(const SpanSet& shape, const IRect& r, int32_t startAngle, int32
   return out;
 }
 
+namespace {
+
+// The rows of the ovals (or oval frames) of the sizes drawn last, relative to the box's left side:
+// up to two spans a row, kept for the upper half (row top + k and row bottom - 1 - k are the same).
+// Plans draw many circles and arcs of a few sizes; OvalRows works each row out from the half-width
+// tables, which costs more than drawing the row's few pixels.
+constexpr int64_t kMaxShapeRows = 1024;
+
+struct OvalShape {
+  int32_t w = -1, h = -1, penW = -1, penH = -1;
+  bool frame = false;
+  std::vector<int32_t> spans;  // four a row: [l0, r0) and [l1, r1), each empty when l >= r
+};
+
+OvalShape gShapes[64];
+
+const OvalShape* ShapeOf(int32_t w, int32_t h, bool frame, int32_t penW, int32_t penH) {
+  if (!frame) penW = penH = 0;
+  OvalShape& s = gShapes[(static_cast<uint32_t>(w) * 131u + static_cast<uint32_t>(h) * 7u +
+                          static_cast<uint32_t>(penW) * 3u + static_cast<uint32_t>(penH) + (frame ? 17u : 0u)) %
+                         std::size(gShapes)];
+  if (s.w == w && s.h == h && s.frame == frame && s.penW == penW && s.penH == penH) return &s;
+  s.w = w;
+  s.h = h;
+  s.frame = frame;
+  s.penW = penW;
+  s.penH = penH;
+  const OvalRows rows(IRect{0, 0, h, w}, frame, penW, penH);
+  const int32_t half = (h + 1) / 2;
+  s.spans.assign(static_cast<size_t>(half) * 4, 0);
+  for (int32_t k = 0; k < half; ++k) {
+    int32_t row[4];
+    const int32_t n = rows.Row(k, INT32_MIN, INT32_MAX, row);
+    int32_t* out = &s.spans[static_cast<size_t>(k) * 4];
+    for (int32_t i = 0; i < n; ++i) {
+      out[2 * i] = row[2 * i];
+      out[2 * i + 1] = row[2 * i + 1];
+    }
+  }
+  return &s;
+}
+
+}  // namespace
+
 bool FastOvalVerb(GrafPtr port, GrafVerb verb, const Rect& r, int32_t startAngle, int32_t arcAngle) {
   int16_t mode = patCopy;
   const Pattern* pat = nullptr;
   const PortTarget* target = VerbPen(port, verb, &mode, &pat) ? RectTargetOf(port) : nullptr;
   if (target == nullptr) return false;
   const PixView& v = target->view;
-  const IRect& clip = target->clip;
   const IRect box = ToIRect(r);
-  const OvalRows rows(box, verb == kQDGrafVerbFrame, port->pnSize.h, port->pnSize.v);
-  const IRect area = SectIRect(box, clip);
-  if (rows.Empty() || area.Empty()) return true;
+  const bool frame = verb == kQDGrafVerbFrame;
+  const int32_t penW = port->pnSize.h, penH = port->pnSize.v;
+  if (box.Empty() || (frame && (penW <= 0 || penH <= 0))) return true;
+  IRect area = SectIRect(box, target->clip);
+  if (area.Empty()) return true;
   const ArcWedgeTest wedge(box, startAngle, arcAngle);
   if (wedge.None()) return true;
+  // Only the pixels the wedge can reach need be looked at.
+  if (!wedge.All()) area = SectIRect(area, wedge.Reach());
+  if (area.Empty()) return true;
   uint32_t fore = 0, back = 0;
   CachedPenPixels(v, port->rgbFgColor, port->rgbBkColor, &fore, &back);
   const RunFiller filler(v, mode, *pat, fore, back);
-  auto fill = [&](int32_t y, const int32_t* spans, int32_t n) {
-    for (int32_t k = 0; k < n; ++k) {
-      if (wedge.All()) {
-        filler.Fill(y, spans[2 * k], spans[2 * k + 1]);
-      } else {
-        wedge.Cut(y, spans[2 * k], spans[2 * k + 1], [&](int32_t left, int32_t right) { filler.Fill(y, left, right); });
-      }
+  auto fill = [&](int32_t y, int32_t left, int32_t right) {
+    left = std::max(left, area.left);
+    right = std::min(right, area.right);
+    if (left >= right) return;
+    if (wedge.All()) {
+      filler.Fill(y, left, right);
+    } else {
+      wedge.Cut(y, left, right, [&](int32_t l, int32_t rr) { filler.Fill(y, l, rr); });
     }
   };
-  // An oval and its frame are the same on row top + k and row bottom - 1 - k: each pair is worked
-  // out once. Pairs are visited while either of their rows lies in the area.
-  const int64_t top = box.top, bottom = box.bottom;
-  const int64_t pairs = (bottom - top + 1) / 2;
-  const int64_t k0 = std::max<int64_t>(0, std::min(area.top - top, bottom - area.bottom));
-  const int64_t k1 = std::min(pairs, std::max(area.bottom - top, bottom - area.top));
+  const int64_t w = int64_t{box.right} - box.left, h = int64_t{box.bottom} - box.top;
+  if (h <= kMaxShapeRows && w < INT32_MAX / 2) {
+    const OvalShape* shape = ShapeOf(static_cast<int32_t>(w), static_cast<int32_t>(h), frame, penW, penH);
+    const int32_t* spans = shape->spans.data();
+    uint32_t value = 0;
+    if (wedge.All() && v.depth == 32 && UniformValue(mode, *pat, fore, back, &value)) {
+      // Every pixel gets one word: the short runs of a frame stored in line, long ones as RunFiller
+      // stores them.
+      uint8_t bytes[4];
+      Store32BE(bytes, value);
+      uint32_t word;
+      std::memcpy(&word, bytes, 4);
+      for (int32_t y = area.top; y < area.bottom; ++y) {
+        const int64_t k = std::min(int64_t{y} - box.top, int64_t{box.bottom} - 1 - y);
+        const int32_t* s = spans + 4 * k;
+        uint8_t* row = v.base + static_cast<ptrdiff_t>(y - v.bounds.top) * v.rowBytes;
+        for (int32_t i = 0; i < 2; ++i) {
+          const int32_t left = std::max(box.left + s[2 * i], area.left);
+          const int32_t right = std::min(box.left + s[2 * i + 1], area.right);
+          if (right - left > 8) {
+            filler.Fill(y, left, right);
+            continue;
+          }
+          uint8_t* p = row + 4 * static_cast<ptrdiff_t>(left - v.bounds.left);
+          for (int32_t x = left; x < right; ++x, p += 4) std::memcpy(p, &word, 4);
+        }
+      }
+      return true;
+    }
+    for (int32_t y = area.top; y < area.bottom; ++y) {
+      const int64_t k = std::min(int64_t{y} - box.top, int64_t{box.bottom} - 1 - y);
+      const int32_t* s = spans + 4 * k;
+      fill(y, box.left + s[0], box.left + s[1]);
+      fill(y, box.left + s[2], box.left + s[3]);
+    }
+    return true;
+  }
+  const OvalRows rows(box, frame, penW, penH);
+  if (rows.Empty()) return true;
   int32_t spans[4];
-  for (int64_t k = k0; k < k1; ++k) {
-    const auto upper = static_cast<int32_t>(top + k), lower = static_cast<int32_t>(bottom - 1 - k);
-    const bool upperIn = upper >= area.top && upper < area.bottom;
-    const bool lowerIn = lower != upper && lower >= area.top && lower < area.bottom;
-    if (!upperIn && !lowerIn) continue;
-    const int32_t n = rows.Row(upperIn ? upper : lower, area.left, area.right, spans);
-    if (upperIn) fill(upper, spans, n);
-    if (lowerIn) fill(lower, spans, n);
+  for (int32_t y = area.top; y < area.bottom; ++y) {
+    const int32_t n = rows.Row(y, area.left, area.right, spans);
+    for (int32_t i = 0; i < n; ++i) fill(y, spans[2 * i], spans[2 * i + 1]);
   }
   return true;
 }

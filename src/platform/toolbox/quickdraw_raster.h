@@ -53,6 +53,8 @@ class ArcWedgeTest {
   ArcWedgeTest(const IRect& r, int32_t startAngle, int32_t arcAngle);
   bool All() const { return all_; }    // a whole turn or more
   bool None() const { return none_; }  // no angle, or an empty rectangle
+  // A rectangle that holds every pixel of the box inside the wedge (neither All nor None).
+  const IRect& Reach() const { return reach_; }
   // Calls emit(left, right) for each run of the pixels of [left, right) on row y inside the wedge,
   // from left to right.
   template <typename Emit>
@@ -149,6 +151,7 @@ class ArcWedgeTest {
     *r = first ? hi : right;
   }
 
+  IRect reach_{0, 0, 0, 0};
   bool all_ = false, none_ = false, narrow_ = false;
   double s1_ = 0, c1_ = 0, s2_ = 0, c2_ = 0, w_ = 0, h_ = 0;
   int64_t sumX_ = 0, sumY_ = 0;
