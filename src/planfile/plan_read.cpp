@@ -11,6 +11,7 @@
 #include "planfile/plan_sections.h"
 #include "planfile/plan_services.h"
 #include "planfile/plan_stream.h"
+#include "planfile/sect_win_files.h"
 #include "planfile/settings_sects.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
@@ -109,8 +110,11 @@ int16_t ReadPlanFile(int16_t volume, int32_t folderId, const unsigned char* name
   if (err == 0) {
     uint8_t failed = 0;
     SetErrorFlag(false);
-    ReadPlanSections(nullptr, h, 0, &failed, kPlanHeaderSize, false, false, nullptr, nullptr, nullptr);
+    int16_t nextWin = 0;
+    ReadPlanSections(nullptr, h, 0, &failed, kPlanHeaderSize, false, false, nullptr, nullptr, &nextWin);
     if (failed != 0) err = LastReadError() != 0 ? LastReadError() : 1;
+    // The section windows' databases go to their temporary files.
+    if (err == 0 && nextWin != 0) err = ReadSectWinBlocks(nextWin, h);
   }
   if (parked) {
     if (err != 0) {

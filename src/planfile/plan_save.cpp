@@ -22,6 +22,7 @@
 #include "planfile/plan_format.h"
 #include "planfile/plan_services.h"
 #include "planfile/plan_stream.h"
+#include "planfile/sect_win_files.h"
 #include "planfile/settings_sects.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/fonts.h"
@@ -246,6 +247,14 @@ int16_t WritePlanFileSections(const unsigned char* fileName, int16_t fileKind, c
   if (err == 0) err = WriteRecordHeap();
   if (err == 0) err = WriteLibPartList(kSectLibPartListCopy);
   if (err == 0 && fileKind != 10 && fileKind != 12) err = WritePlanTextSect();
+  if (err == 0) {
+    // The section windows, each from its temporary file.
+    tb::Handle ids = PrepSectWindows();
+    int32_t missing = 0;
+    err = WriteSectWinBlocks(ids, stripShare, &missing);
+    if (ids != nullptr) tb::DisposeHandle(ids);
+    if (err == 0 && missing > 0 && StopAlertNum(693, missing) == 2) err = 3;
+  }
   if (err == 0) {
     err = PutSectHead(kSectHeaderCopy, kPlanHeaderSize);
     if (err == 0) err = Write(&h, kPlanHeaderSize);

@@ -6,7 +6,7 @@
 #pragma once
 
 void RegisterClipTypes();
-// The plan stream in file mode, the in-use record with this user's name, and the writer of the
-// databases' temporary files handed to the database layer.
+// The plan stream in file mode, the in-use record with this user's name, and the reader and writer
+// of the databases' temporary files handed to the database layer.
 void InitPlanFileLayer(bool flag);
 void InitOldConverters();

@@ -20,8 +20,10 @@
 #include "plan_file_fixture.h"
 #include "planfile/plan_format.h"
 #include "planfile/plan_header.h"
+#include "planfile/plan_read.h"
 #include "planfile/plan_sections.h"
 #include "planfile/plan_services.h"
+#include "planfile/planfile_startup.h"
 #include "planfile/plan_stream.h"
 #include "planfile/settings_sects.h"
 #include "platform/backend/framebuffer.h"
@@ -349,3 +351,79 @@ TEST_F(SectionTempFile, ASectionWindowsDatabaseReadsBackFromItsFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A plan with a section window: its database travels inside the plan file and comes back to the
+// window's temporary file when the plan is read.
+class SectionWindowsInPlan : public SectionTempFile {
+ protected:
+  void SetUp() override {
+    SectionTempFile::SetUp();
+    ASSERT_TRUE(tb::StartScreen(64, 64));
+    tb::InitGraf(nullptr);
+    const tb::Rect r{0, 0, 32, 32};
+    ASSERT_EQ(tb::NewGWorld(&win_, 32, &r, nullptr, nullptr, 0), tb::noErr);
+    ListPortAsWindow(reinterpret_cast<tb::GrafPtr>(win_), 20);
+    InitPlanFileLayer(true);
+    StoryInfo& info = CurStoryInfo();
+    KillHandle(&info.entries);
+    info = StoryInfo{};
+    ASSERT_EQ(NewHandleClearErr(&info.entries, 2 * kStoryEntrySize), 0);
+  }
+  void TearDown() override {
+    UnmarkInUse();
+    SetDbTempFileProcs(DbTempFileProcs{});
+    UnlistPort(reinterpret_cast<tb::GrafPtr>(win_));
+    tb::DisposeGWorld(win_);
+    KillHandle(&CurStoryInfo().entries);
+    CurStoryInfo() = StoryInfo{};
+    SectionTempFile::TearDown();
+  }
+  tb::GWorldPtr win_ = nullptr;
+};
+
+TEST_F(SectionWindowsInPlan, ASectionWindowTravelsInsideThePlanFile) {
+  constexpr int16_t kWin = 15002;
+  const int32_t cut = AddElem(kCutPlaneType);
+  int16_t winId = kWin;
+  std::memcpy(reinterpret_cast<char*>(GetElemRec(kCutPlaneType, cut)) + kCutPlaneWinIdOffset, &winId, 2);
+  AddElem(kCamSetType);
+  // The window's database in its temporary file.
+  BeginOtherDatabase(kSectionWinKind);
+  InitMemoHeap();
+  AddElem(kLineType);
+  AddElem(kLineType);
+  AddElem(kLineType);
+  uint8_t brk = 0;
+  ASSERT_EQ(CheckPlanDb(false, true, true, &brk, 5100, 28, 0, nullptr, nullptr), 0);
+  UpdAllCheckSums(false);
+  const std::string lines(*ElemHdls()[kLineSlot], 3 * kLineRecSize);
+  ASSERT_EQ(WriteDbTempFile(kWin, true), 0);
+  EndOtherDatabase();
+  unsigned char tempName[64] = {};
+  GetStoryTempName(tempName, kWin, 0);
+  const std::string temp(reinterpret_cast<char*>(tempName + 1), tempName[0]);
+
+  const std::string p = PName("Sections.pln");
+  ASSERT_TRUE(SavePlanFileIn(nullptr, vol_, dir_, P(p), 7, true)) << LastSaveError();
+  const std::string bytes = HostRead("Sections.pln");
+  std::string mark(8, '\0');
+  PutShortAt(mark.data(), kSectWinBlock);
+  PutLongAt(mark.data() + 2, 2);
+  PutShortAt(mark.data() + 6, kWin);
+  EXPECT_NE(bytes.find(mark), std::string::npos);
+
+  // The temporary file is gone; reading the plan brings it back with the window's records.
+  ASSERT_EQ(tb::HDelete(vol_, dir_, tempName), tb::noErr);
+  ASSERT_EQ(ReadPlanFile(vol_, dir_, P(p), nullptr), 0) << LastReadError();
+  ASSERT_TRUE(HostExists(temp));
+  BeginOtherDatabase(kSectionWinKind);
+  ASSERT_EQ(ReadDbTempFile(kWin, 0), 0);
+  ASSERT_EQ(GetElemCount(kLineType, nullptr, false), 3);
+  EXPECT_TRUE(std::string(*ElemHdls()[kLineSlot], 3 * kLineRecSize) == lines);
+  EndOtherDatabase();
+}
+
+}  // namespace
+
