@@ -1,5 +1,7 @@
 #include "planfile/sect_win_files.h"
 
+#include <vector>
+
 #include "database/cut_plane_windows.h"
 #include "database/db_temp_files.h"
 #include "database/element_tables.h"
@@ -14,7 +16,17 @@
 #include "platform/toolbox/memory.h"
 #include "windows/window_services.h"
 
+namespace {
+
+// The view history (section 313) belongs to the window whose database is current: the floor plan's
+// is kept aside while a section database is.
+std::vector<uint8_t> gPlanViewHistory;
+
+}  // namespace
+
 void BeginSectDb(int16_t id) {
+  gPlanViewHistory.assign(static_cast<size_t>(SettingSectSize(kSectViewHistory)), 0);
+  GetSettingSect(kSectViewHistory, gPlanViewHistory.data());
   SavePlanDbGlobals();
   NewPlanDb(nullptr, kSectionWinKind, id);
 }
@@ -22,6 +34,7 @@ void BeginSectDb(int16_t id) {
 void EndSectDb() {
   DisposePlanDb(kSectionWinKind);
   LoadPlanDbGlobals();
+  if (!gPlanViewHistory.empty()) PutSettingSect(kSectViewHistory, gPlanViewHistory.data());
 }
 
 int16_t ReadSectTempFile(int16_t id, int16_t nameKind) {

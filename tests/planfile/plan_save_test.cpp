@@ -389,8 +389,19 @@ TEST_F(SectionWindowsInPlan, ASectionWindowTravelsInsideThePlanFile) {
   int16_t winId = kWin;
   std::memcpy(reinterpret_cast<char*>(GetElemRec(kCutPlaneType, cut)) + kCutPlaneWinIdOffset, &winId, 2);
   AddElem(kCamSetType);
+  // The view histories of the plan and of the window differ.
+  std::string planView(696, '\0'), winView(696, '\0');
+  planView[24] = 'P';
+  winView[24] = 'W';
+  auto putView = [](const std::string& v) { ASSERT_TRUE(PutSettingSect(313, reinterpret_cast<const uint8_t*>(v.data()))); };
+  auto view = [] {
+    std::string v(696, '\0');
+    EXPECT_TRUE(GetSettingSect(313, reinterpret_cast<uint8_t*>(v.data())));
+    return v;
+  };
   // The window's database in its temporary file.
   BeginOtherDatabase(kSectionWinKind);
+  putView(winView);
   InitMemoHeap();
   AddElem(kLineType);
   AddElem(kLineType);
@@ -401,6 +412,7 @@ TEST_F(SectionWindowsInPlan, ASectionWindowTravelsInsideThePlanFile) {
   const std::string lines(*ElemHdls()[kLineSlot], 3 * kLineRecSize);
   ASSERT_EQ(WriteDbTempFile(kWin, true), 0);
   EndOtherDatabase();
+  putView(planView);
   unsigned char tempName[64] = {};
   GetStoryTempName(tempName, kWin, 0);
   const std::string temp(reinterpret_cast<char*>(tempName + 1), tempName[0]);
@@ -413,15 +425,18 @@ TEST_F(SectionWindowsInPlan, ASectionWindowTravelsInsideThePlanFile) {
   PutLongAt(mark.data() + 2, 2);
   PutShortAt(mark.data() + 6, kWin);
   EXPECT_NE(bytes.find(mark), std::string::npos);
+  EXPECT_EQ(view()[24], 'P');
 
   // The temporary file is gone; reading the plan brings it back with the window's records.
   ASSERT_EQ(tb::HDelete(vol_, dir_, tempName), tb::noErr);
   ASSERT_EQ(ReadPlanFile(vol_, dir_, P(p), nullptr), 0) << LastReadError();
   ASSERT_TRUE(HostExists(temp));
+  EXPECT_EQ(view()[24], 'P');
   BeginOtherDatabase(kSectionWinKind);
   ASSERT_EQ(ReadDbTempFile(kWin, 0), 0);
   ASSERT_EQ(GetElemCount(kLineType, nullptr, false), 3);
   EXPECT_TRUE(std::string(*ElemHdls()[kLineSlot], 3 * kLineRecSize) == lines);
+  EXPECT_EQ(view()[24], 'W');
   EndOtherDatabase();
 }
 
