@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/byte_order_heap.h"
 #include "base/cursors.h"
 #include "base/error_alerts.h"
 #include "database/db_check.h"
@@ -155,7 +156,12 @@ void ReadPlanSections(tb::WindowPtr planWindow, const PlanFileHeader& header, in
   }
   ReportReadError(err, failed);
 
-  if (SwapOnRead() && *failed == 0) UpdMemoCheckSums();
+  if (SwapOnRead() && *failed == 0) {
+    // Texts of the other platform in the characters of this one, by the fonts of their elements;
+    // a text block that is not where its element says is left to the database check.
+    TranslateWordTexts();
+    UpdMemoCheckSums();
+  }
   if (*failed == 0 && header.version >= kFirstBlockVersion) {
     TimeStampOff();
     uint8_t stopCheck = 0;
