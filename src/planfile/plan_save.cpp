@@ -211,9 +211,9 @@ int16_t WritePlanTextSect() {
 
 int16_t WritePlanFileSections(const unsigned char* fileName, int16_t fileKind, char shareKind,
                               PlanFileHeader* header) {
-  // The previous version's record layouts are not written: such a file would carry current records
-  // under the older header.
-  if (fileKind == 66 || fileKind == 67) return tb::paramErr;
+  // The previous version's record layouts are not written (such a file would carry current records
+  // under the older header), nor are archive plans, whose library parts are not embedded yet.
+  if (fileKind == 66 || fileKind == 67 || IsArchiveKind(fileKind)) return tb::paramErr;
   const StoryInfo& stories = CurStoryInfo();
   PlanHeaderArgs args{};
   args.fileKind = fileKind;
