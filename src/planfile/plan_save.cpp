@@ -31,6 +31,7 @@
 #include "settings/plan_settings.h"
 #include "shared/share_services.h"
 #include "windows/doc_titles.h"
+#include "windows/window_frames.h"
 #include "windows/window_list.h"
 #include "windows/window_services.h"
 
@@ -210,7 +211,7 @@ int16_t WritePlanTextSect() {
 }
 
 int16_t WritePlanFileSections(const unsigned char* fileName, int16_t fileKind, char shareKind,
-                              PlanFileHeader* header) {
+                              PlanFileHeader* header, tb::GrafPtr window) {
   // The previous version's record layouts are not written (such a file would carry current records
   // under the older header), nor are archive plans, whose library parts are not embedded yet.
   if (fileKind == 66 || fileKind == 67 || IsArchiveKind(fileKind)) return tb::paramErr;
@@ -238,6 +239,16 @@ int16_t WritePlanFileSections(const unsigned char* fileName, int16_t fileKind, c
     err = RewritePlanHeader(h);
   }
   if (err == 0) err = WriteFontTableSect();
+  tb::Handle image = window != nullptr ? GetWinImage(window) : nullptr;
+  if (err == 0 && image != nullptr && tb::GetHandleSize(image) > 0) {
+    err = StreamGetPos(PlanRefNum(), &pos);
+    if (err == 0) {
+      h.winImagePos = pos;
+      err = RewritePlanHeader(h);
+    }
+    if (err == 0) err = PutSectHead(kSectWinImage, tb::GetHandleSize(image));
+    if (err == 0) err = WriteHandleBody(image);
+  }
   if (err == 0) err = WriteSettingSects(false);
   if (err == 0) err = WriteMark(kSectSeparator);
   if (err == 0) err = WriteStoryList();
@@ -364,7 +375,10 @@ bool SavePlanFileIn(tb::WindowPtr window, int16_t volume, int32_t folderId, cons
   int16_t err = 0;
   if (CheckDbBeforeSave() == 3) err = 3;
   PlanFileHeader header{};
-  if (err == 0) err = WritePlanFileSections(fileName, fileKind, fileKind >= 10 && fileKind <= 13 ? docShare : 0, &header);
+  if (err == 0) {
+    err = WritePlanFileSections(fileName, fileKind, fileKind >= 10 && fileKind <= 13 ? docShare : 0, &header,
+                                reinterpret_cast<tb::GrafPtr>(window));
+  }
   if (err == 0) {
     tb::OSType type = 0, creator = 0;
     int32_t t = 0, c = 0;

@@ -38,10 +38,11 @@ int16_t WriteFontTableSect();
 // The text of the plan's text window (270), when there is one.
 int16_t WritePlanTextSect();
 
-// Writes a whole plan or archive plan to the open file PlanRefNum, header first: the sections of the
-// plan-file order for fileKind. header receives the final header. fileName: length-prefixed.
+// Writes a whole plan to the open file PlanRefNum, header first: the sections of the plan-file order
+// for fileKind. header receives the final header. fileName: length-prefixed. window (may be nil): the
+// plan window, whose kept picture becomes the file's window image.
 int16_t WritePlanFileSections(const unsigned char* fileName, int16_t fileKind, char shareKind,
-                              PlanFileHeader* header);
+                              PlanFileHeader* header, tb::GrafPtr window = nullptr);
 
 // Puts the closed-after-writing temporary file tempRefNum (named tempName in the folder) in place of
 // targetName: backup of the old file when asked, the old creation date kept, then the rename.
