@@ -332,11 +332,15 @@ int16_t SafeReplaceFile(int16_t volume, int32_t folderId, int16_t tempRefNum, co
 
 int16_t CheckDbBeforeSave() {
   if (!gCheckDbBeforeSave) return 2;
+  // The whole database is checked: pending input does not cut this check short.
   TimeStampOff();
-  uint8_t stop = 0;
-  const int32_t bad = CheckElemCheckSums(&stop, false);
+  const int32_t bad = CheckElemCheckSums(nullptr, false);
   TimeStampOn();
-  return bad > 0 ? 3 : 2;
+  if (bad <= 0) return 2;
+  // The records were repaired; the user decides whether to save them. The program is never ended
+  // here: ending it would lose the plan that is being saved.
+  const int16_t item = StopAlertNum(1310, bad);
+  return item == 1 || item == 3 ? 3 : 2;
 }
 
 bool SavePlanFileIn(tb::WindowPtr window, int16_t volume, int32_t folderId, const unsigned char* fileName,

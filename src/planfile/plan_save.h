@@ -50,7 +50,8 @@ int16_t WritePlanFileSections(const unsigned char* fileName, int16_t fileKind, c
 int16_t SafeReplaceFile(int16_t volume, int32_t folderId, int16_t tempRefNum, const unsigned char* targetName,
                         const unsigned char* tempName, tb::OSType type, tb::OSType creator, int16_t fileKind);
 
-// 2 continue, 3 cancel (the database check found problems and the user stopped).
+// With the preference on: the check words of every record are tested and repaired; when any was
+// wrong, alert 1310 with their number asks whether to go on. 2 continue, 3 cancel.
 int16_t CheckDbBeforeSave();
 
 // Saves the plan of the plan window (nil: the plan window) as fileName (length-prefixed, at most 31

@@ -27,9 +27,11 @@
 #include "planfile/plan_stream.h"
 #include "planfile/settings_sects.h"
 #include "platform/backend/framebuffer.h"
+#include "platform/backend/headless.h"
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/quickdraw.h"
 #include "shell/shell_services.h"
+#include "support/alert_rig.h"
 #include "support/undo_fixture.h"
 #include "support/window_rig.h"
 #include "windows/window_frames.h"
@@ -247,6 +249,27 @@ TEST_F(PlanSave, ClearingTheDocumentLeavesAnEmptyHeapSelectionAndText) {
   SetPlanText(nullptr);
 }
 
+TEST_F(PlanSave, BadCheckWordsBeforeASaveAreRepairedAndTheUserDecides) {
+  SetCheckDbBeforeSave(true);
+  UpdAllCheckSums(false);
+  ClearShownAlerts();
+  EXPECT_EQ(CheckDbBeforeSave(), 2);
+  EXPECT_TRUE(ShownAlerts().empty());
+  struct Case {
+    int16_t item;
+    int16_t result;
+  };
+  for (const Case& c : {Case{3, 3}, Case{1, 3}, Case{2, 2}}) {
+    GetElemRec(kLineType, 1)->checkSum ^= 0x5A5A;
+    tb::AnswerModal(1310, {tb::ClickItem(c.item)});
+    EXPECT_EQ(CheckDbBeforeSave(), c.result) << c.item;
+    EXPECT_TRUE(IsElemCheckSumOK(GetElemRec(kLineType, 1))) << c.item;
+  }
+  SetCheckDbBeforeSave(false);
+  GetElemRec(kLineType, 1)->checkSum ^= 0x5A5A;
+  EXPECT_EQ(CheckDbBeforeSave(), 2);
+}
+
 TEST_F(PlanSave, ExtensionsAreExchangedByFileKind) {
   struct Case {
     const char* name;
@@ -459,3 +482,25 @@ TEST_F(SectionWindowsInPlan, ASectionWindowTravelsInsideThePlanFile) {
 
 }  // namespace
 
+
+namespace {
+
+TEST_F(SectionWindowsInPlan, AWindowWhoseFileIsMissingIsLeftOutOnlyWhenTheUserAgrees) {
+  const int32_t cut = AddElem(kCutPlaneType);
+  int16_t winId = 15007;
+  std::memcpy(reinterpret_cast<char*>(GetElemRec(kCutPlaneType, cut)) + kCutPlaneWinIdOffset, &winId, 2);
+  const std::string p = PName("Missing.pln");
+  HostWrite("Missing.pln", "before");
+  tb::AnswerModal(693, {tb::ClickItem(2)});
+  EXPECT_FALSE(SavePlanFileIn(nullptr, vol_, dir_, P(p), 7, true));
+  EXPECT_EQ(HostRead("Missing.pln"), "before");
+  EXPECT_EQ(LastSaveError(), 0);  // a cancel, no error
+  tb::AnswerModal(693, {tb::ClickItem(1)});
+  ASSERT_TRUE(SavePlanFileIn(nullptr, vol_, dir_, P(p), 7, true));
+  std::string mark(6, '\0');
+  PutShortAt(mark.data(), kSectWinBlock);
+  PutLongAt(mark.data() + 2, 2);
+  EXPECT_EQ(HostRead("Missing.pln").find(mark), std::string::npos);
+}
+
+}  // namespace
