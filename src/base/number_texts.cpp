@@ -135,8 +135,6 @@ void GetThousandSep(int16_t* c) { *c = gThousandSep; }
 
 // ---- Rounding ----------------------------------------------------------------------------------
 
-int32_t RoundL(double x) { return static_cast<int32_t>(ClampTrunc(RoundAway(x), kInt32Min, kInt32Max)); }
-
 int32_t RoundLong(double x) {
   return static_cast<int32_t>(ClampTrunc(RoundAway(x), -2147483647, 2147483647));
 }

@@ -98,7 +98,14 @@ extern const char kImperialSeps[6];  // the five characters as a C string
 
 // ---- Rounding ----------------------------------------------------------------------------------
 
-int32_t RoundL(double x);       // clamped to the int32 range
+// Clamped to the int32 range. Inline, as RoundPix: the snap grid and the drawers round every pixel
+// position they work out.
+inline int32_t RoundL(double x) {
+  if (x != x) return 0;  // NaN
+  if (x >= 2147483647.0) return INT32_MAX;
+  if (x <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(x > 0 ? static_cast<int64_t>(x + 0.5) : static_cast<int64_t>(x - 0.5));
+}
 int32_t RoundLong(double x);    // clamped to +-2147483647
 int16_t RoundShort(double x);   // clamped to +-32767
 // Clamped to +-gPixLimit. Inline: every model point drawn goes through it. Clamping before the

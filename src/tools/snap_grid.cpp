@@ -83,10 +83,66 @@ void ShowGrowAlert() {
 // (each cell's entries at its first slot) when anything reads or changes the array otherwise. The
 // cell headers and the array's size follow the insertion rules at once, so the array, once written,
 // holds what the rules would have put there in every slot a cell uses.
+// A cell's entries in order: those put in front of the others (the last put first), then the rest.
+struct CellList {
+  std::vector<SnapPointEntry> front;  // in reverse order
+  std::vector<SnapPointEntry> back;
+  int32_t Size() const { return static_cast<int32_t>(front.size() + back.size()); }
+  void Clear() {
+    front.clear();
+    back.clear();
+  }
+  // The first n entries into out.
+  void CopyTo(SnapPointEntry* out, int32_t n) const {
+    const int32_t f = std::min(n, static_cast<int32_t>(front.size()));
+    for (int32_t i = 0; i < f; ++i) out[i] = front[front.size() - 1 - static_cast<size_t>(i)];
+    if (n > f) std::memcpy(out + f, back.data(), static_cast<size_t>(n - f) * sizeof(SnapPointEntry));
+  }
+};
+
 struct CellEntries {
   tb::Handle points = nullptr;  // the point array the entries belong to; nil: none kept
-  std::vector<std::vector<SnapPointEntry>> cells = std::vector<std::vector<SnapPointEntry>>(kSnapCells);
+  std::vector<CellList> cells = std::vector<CellList>(kSnapCells);
   int32_t unwrittenFrom = kSnapCells;  // the first cell whose entries or place the array lacks
+  // One bit for each cell whose capacity exceeds its count, so that the nearest cell that can lend
+  // a slot is found a word at a time.
+  uint64_t room[(kSnapCells + 63) / 64] = {};
+
+  void NoteRoom(int32_t c, const SnapCellHdr& h) {
+    const uint64_t bit = uint64_t{1} << (c & 63);
+    if (h.capacity > h.count) {
+      room[c >> 6] |= bit;
+    } else {
+      room[c >> 6] &= ~bit;
+    }
+  }
+  void NoteAllRoom(const SnapCellHdr* cells) {
+    for (int32_t c = 0; c < kSnapCells; ++c) NoteRoom(c, cells[c]);
+  }
+  // The first cell of from .. to with room, or -1.
+  int32_t NextRoom(int32_t from, int32_t to) const {
+    for (int32_t c = from; c <= to;) {
+      const uint64_t bits = room[c >> 6] >> (c & 63);
+      if (bits != 0) {
+        const int32_t found = c + __builtin_ctzll(bits);
+        return found <= to ? found : -1;
+      }
+      c = (c | 63) + 1;
+    }
+    return -1;
+  }
+  // The last cell of to .. from (to <= from) with room, or -1.
+  int32_t PrevRoom(int32_t from, int32_t to) const {
+    for (int32_t c = from; c >= to;) {
+      const uint64_t bits = room[c >> 6] << (63 - (c & 63));
+      if (bits != 0) {
+        const int32_t found = c - __builtin_clzll(bits);
+        return found >= to ? found : -1;
+      }
+      c = (c & ~63) - 1;
+    }
+    return -1;
+  }
 };
 CellEntries gEntries;
 
@@ -98,11 +154,9 @@ void WriteCellEntries() {
   if (cells != nullptr && pts != nullptr && gEntries.points == gStores->points) {
     const int32_t n = PointCount();
     for (int32_t c = std::max(gEntries.unwrittenFrom, 0); c < kSnapCells; ++c) {
-      const std::vector<SnapPointEntry>& v = gEntries.cells[c];
-      const int32_t count = std::min(static_cast<int32_t>(v.size()), cells[c].count);
-      if (count > 0 && cells[c].first >= 0 && cells[c].first <= n - count) {
-        std::memcpy(&pts[cells[c].first], v.data(), static_cast<size_t>(count) * sizeof(SnapPointEntry));
-      }
+      const CellList& list = gEntries.cells[c];
+      const int32_t count = std::min(list.Size(), cells[c].count);
+      if (count > 0 && cells[c].first >= 0 && cells[c].first <= n - count) list.CopyTo(&pts[cells[c].first], count);
     }
   }
   gEntries.unwrittenFrom = kSnapCells;
@@ -117,6 +171,10 @@ void ReleaseCellEntries() {
 
 // The kept entries of the current point array, read from the array when none are kept for it.
 CellEntries* KeptCellEntries() {
+  if (Points() == nullptr) {
+    ReleaseCellEntries();
+    return nullptr;
+  }
   if (gEntries.points == gStores->points) return &gEntries;
   ReleaseCellEntries();
   const SnapCellHdr* cells = Cells();
@@ -126,12 +184,13 @@ CellEntries* KeptCellEntries() {
   for (int32_t c = 0; c < kSnapCells; ++c) {
     const int32_t first = cells[c].first;
     const int32_t count = cells[c].count;
-    std::vector<SnapPointEntry>& v = gEntries.cells[c];
-    v.clear();
-    if (count > 0 && first >= 0 && first <= n - count) v.assign(pts + first, pts + first + count);
+    CellList& list = gEntries.cells[c];
+    list.Clear();
+    if (count > 0 && first >= 0 && first <= n - count) list.back.assign(pts + first, pts + first + count);
   }
   gEntries.points = gStores->points;
   gEntries.unwrittenFrom = kSnapCells;
+  gEntries.NoteAllRoom(cells);
   return &gEntries;
 }
 
@@ -139,35 +198,38 @@ void InsertPoint(int32_t c, const SnapPointEntry& entry) {
   SnapCellHdr* cells = Cells();
   CellEntries* kept = KeptCellEntries();
   if (cells == nullptr || kept == nullptr) return;
-  std::vector<SnapPointEntry>& own = kept->cells[c];
+  CellList& own = kept->cells[c];
   SnapCellHdr& cell = cells[c];
   if (cell.count < cell.capacity) {
-    own.push_back(entry);
+    own.back.push_back(entry);
     ++cell.count;
+    kept->NoteRoom(c, cell);
     kept->unwrittenFrom = std::min(kept->unwrittenFrom, c);
     return;
   }
   // A slot borrowed from the nearest following cell with room: the spans between move up by one,
   // and the entry takes the cell's new last slot.
-  for (int32_t j = c + 1; j <= std::min(c + kSnapBorrowReach, kSnapCells - 1); ++j) {
-    if (cells[j].capacity <= cells[j].count) continue;
+  if (const int32_t j = kept->NextRoom(c + 1, std::min(c + kSnapBorrowReach, kSnapCells - 1)); j >= 0) {
     for (int32_t k = c + 1; k <= j; ++k) ++cells[k].first;
     --cells[j].capacity;
     ++cell.capacity;
     ++cell.count;
-    own.push_back(entry);
+    own.back.push_back(entry);
+    kept->NoteRoom(j, cells[j]);
+    kept->NoteRoom(c, cell);
     kept->unwrittenFrom = std::min(kept->unwrittenFrom, c);
     return;
   }
   // Else from the nearest preceding cell with room: the spans between move down by one, and the
   // entry takes the cell's new first slot.
-  for (int32_t k = c - 1; k >= std::max(c - kSnapBorrowReach, 0); --k) {
-    if (cells[k].capacity <= cells[k].count) continue;
+  if (const int32_t k = kept->PrevRoom(c - 1, std::max(c - kSnapBorrowReach, 0)); k >= 0) {
     for (int32_t m = k + 1; m <= c; ++m) --cells[m].first;
     --cells[k].capacity;
     ++cell.capacity;
     ++cell.count;
-    own.insert(own.begin(), entry);
+    own.front.push_back(entry);
+    kept->NoteRoom(k, cells[k]);
+    kept->NoteRoom(c, cell);
     kept->unwrittenFrom = std::min(kept->unwrittenFrom, k);
     return;
   }
@@ -183,7 +245,8 @@ void InsertPoint(int32_t c, const SnapPointEntry& entry) {
   cells[c].capacity += kSnapGrowBy;
   ++cells[c].count;
   for (int32_t m = c + 1; m <= kSnapCells; ++m) cells[m].first += kSnapGrowBy;
-  own.push_back(entry);
+  own.back.push_back(entry);
+  kept->NoteRoom(c, cells[c]);
   kept->unwrittenFrom = std::min(kept->unwrittenFrom, c);
 }
 
@@ -423,7 +486,7 @@ void EmptySnapPointCells() {
   SnapCellHdr* cells = Cells();
   if (cells == nullptr) return;
   if (gEntries.points != nullptr && gEntries.points == gStores->points) {
-    for (std::vector<SnapPointEntry>& v : gEntries.cells) v.clear();
+    for (CellList& list : gEntries.cells) list.Clear();
     gEntries.unwrittenFrom = kSnapCells;
   }
   for (int32_t i = 0; i <= kSnapCells; ++i) cells[i] = SnapCellHdr{kSnapCellSlots * i, 0, kSnapCellSlots};
@@ -438,18 +501,25 @@ void EmptySnapPointCells() {
       }
     }
   }
+  if (gEntries.points != nullptr && gEntries.points == gStores->points) gEntries.NoteAllRoom(Cells());
 }
 
 namespace {
 
+// x truncated toward zero and clamped to 0 .. last (NaN: 0); the clamp comes first so that the
+// conversion is a plain one.
+int16_t TruncIndex(double x, int16_t last) {
+  if (!(x >= 1.0)) return 0;
+  if (x >= last) return last;
+  return static_cast<int16_t>(x);
+}
+
 int16_t RowOf(const SnapGridMapRec& m, int16_t v) {
-  const double r = std::trunc((v - m.rect.top) * m.rowsPerPix);
-  return static_cast<int16_t>(std::clamp(r, 0.0, static_cast<double>(kSnapRows - 1)));
+  return TruncIndex((v - m.rect.top) * m.rowsPerPix, kSnapRows - 1);
 }
 
 int16_t ColOf(const SnapGridMapRec& m, int16_t h) {
-  const double c = std::trunc((h - m.rect.left) * m.colsPerPix);
-  return static_cast<int16_t>(std::clamp(c, 0.0, static_cast<double>(kSnapCols - 1)));
+  return TruncIndex((h - m.rect.left) * m.colsPerPix, kSnapCols - 1);
 }
 
 }  // namespace
@@ -514,8 +584,8 @@ void AddSnapSegment(tb::Point p1, tb::Point p2, Coord c1, Coord c2, SnapRef ref)
   }
   const double ppc = m->pixPerCol;
   const double ppr = m->pixPerRow;
-  int32_t row = SnapGridRow(p1.v);
-  int32_t col = SnapGridCol(p1.h);
+  int32_t row = RowOf(*m, p1.v);
+  int32_t col = ColOf(*m, p1.h);
   // Both ends relative to the grid's top-left corner.
   const int32_t h1 = p1.h - m->rect.left;
   const int32_t v1 = p1.v - m->rect.top;

@@ -46,6 +46,31 @@ TEST_F(NumberTextsTest, RoundingIsHalfAwayFromZeroAndClamped) {
   EXPECT_EQ(16000, RoundPix(std::numeric_limits<double>::infinity()));
   EXPECT_EQ(11, RoundPix(10.5));
 
+  // Halves and the ends of the ranges, on the screen's pixel limit and on the printer's.
+  struct PixCase {
+    int16_t limit;
+    double x;
+    int16_t want;
+  };
+  const PixCase pixCases[] = {
+      {16000, -0.5, -1},          {16000, -0.4999, 0},        {16000, 0.5, 1},
+      {16000, 15999.4999, 15999}, {16000, 15999.5, 16000},    {16000, -15999.5, -16000},
+      {16000, 16000.7, 16000},    {16000, -16000.2, -16000},  {32767, 32766.5, 32767},
+      {32767, -32766.4, -32766},  {32767, -40000.0, -32767},
+      {16000, std::numeric_limits<double>::quiet_NaN(), 0},
+  };
+  const int16_t savedLimit = gPixLimit;
+  for (const PixCase& c : pixCases) {
+    gPixLimit = c.limit;
+    EXPECT_EQ(c.want, RoundPix(c.x)) << c.x << " at the limit " << c.limit;
+  }
+  gPixLimit = savedLimit;
+  EXPECT_EQ(2147483647, RoundL(2147483646.5));
+  EXPECT_EQ(2147483646, RoundL(2147483646.4));
+  EXPECT_EQ(INT32_MIN, RoundL(-2147483647.5));
+  EXPECT_EQ(-2147483647, RoundL(-2147483647.4));
+  EXPECT_EQ(INT32_MIN, RoundL(-std::numeric_limits<double>::infinity()));
+
   EXPECT_EQ(-2, TruncL(-2.9));
   EXPECT_EQ(INT32_MAX, TruncL(1e12));
   EXPECT_EQ(15999, TruncPix(15999.9));
