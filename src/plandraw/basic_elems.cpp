@@ -273,7 +273,9 @@ void DrwLineWithMarkers(const Line* line, const Arrow* markers, int32_t key) {
     return;
   }
   const int16_t pen = line->head.state;
-  Line draw = *line;
+  // The line drawn: the record's own, or a copy cut back by the markers.
+  const Line* draw = line;
+  Line cut;
   // The box with the room the markers take at each end.
   const double margin = LineMargin(line->lineType, pen);
   Box box = PtsBox(&line->beg, 2);
@@ -297,8 +299,10 @@ void DrwLineWithMarkers(const Line* line, const Arrow* markers, int32_t key) {
   if (withMarkers) {
     withMarkers = LineMarkers(*markers, &geom[0], line->beg, line->end, &geom[1]);
     if (withMarkers) {
-      draw.beg = geom[0].base;
-      draw.end = geom[1].base;
+      cut = *line;
+      cut.beg = geom[0].base;
+      cut.end = geom[1].base;
+      draw = &cut;
     }
   }
   if (IsScreenTarget() && !Plotting()) {
@@ -316,13 +320,13 @@ void DrwLineWithMarkers(const Line* line, const Arrow* markers, int32_t key) {
       const double off = ArrowEndDesc(*markers, 1).size * CurDrawScale().factor * 0.5;
       const Coord n{-dy / len * off, dx / len * off};
       for (double side : {1.0, -1.0}) {
-        Line half = draw;
-        half.beg = Coord{draw.beg.x + side * n.x, draw.beg.y + side * n.y};
-        half.end = Coord{draw.end.x + side * n.x, draw.end.y + side * n.y};
+        Line half = *draw;
+        half.beg = Coord{draw->beg.x + side * n.x, draw->beg.y + side * n.y};
+        half.end = Coord{draw->end.x + side * n.x, draw->end.y + side * n.y};
         DrwLineRec(&half, key, true, width);
       }
     } else {
-      DrwLineRec(&draw, key, true, width);
+      DrwLineRec(draw, key, true, width);
     }
   }
   if (withMarkers) {
@@ -351,12 +355,15 @@ void DrwLineWithMarkers(const Line* line, const Arrow* markers, int32_t key) {
 }
 
 void DrwLine(int32_t index) {
-  Line rec{};
+  Line rec;  // filled by the prologue whenever it lets the line be drawn
   if (!BeginElemDraw(kLineType, index, &rec, sizeof rec, nullptr)) return;
-  Arrow arrow{};
-  const bool hasArrow = rec.arrow > 0 && rec.arrow <= GetElemCount(kArrowType, nullptr, false);
-  if (hasArrow) std::memcpy(&arrow, GetArrowRec(rec.arrow), sizeof arrow);
-  DrwLineWithMarkers(&rec, hasArrow ? &arrow : nullptr, index);
+  if (rec.arrow > 0 && rec.arrow <= GetElemCount(kArrowType, nullptr, false)) {
+    Arrow arrow;
+    std::memcpy(&arrow, GetArrowRec(rec.arrow), sizeof arrow);
+    DrwLineWithMarkers(&rec, &arrow, index);
+  } else {
+    DrwLineWithMarkers(&rec, nullptr, index);
+  }
 }
 
 // ---- Arcs and circles -------------------------------------------------------------------------------

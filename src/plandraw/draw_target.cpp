@@ -55,7 +55,7 @@ bool DrawingStopped() { return gAborted != 0 || IsUserBreak(); }
 
 bool ElemUserBreak() {
   static uint32_t tests = 0;
-  if (GetBreakInterval() >= 0 && (tests++ & 15u) != 0) return false;
+  if ((tests++ & 15u) != 0 && GetBreakInterval() >= 0) return false;
   return CheckUserBreak();
 }
 uint8_t& gScreenTarget() { return gScreenCode; }
