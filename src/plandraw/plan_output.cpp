@@ -6,7 +6,6 @@
 
 namespace {
 
-Box gExtent{0.0, 0.0, 0.0, 0.0};
 tb::RGBColor gBack{0xFFFF, 0xFFFF, 0xFFFF};
 int16_t gDisplayMode = kStdDisplayMode;
 uint8_t gFrozen = 0;
@@ -15,13 +14,6 @@ bool gStoredImageOk = true;
 std::vector<std::string> gLog;
 
 }  // namespace
-
-void GetDrawingExtent(int16_t unused, Box* box) {
-  (void)unused;
-  if (box != nullptr) *box = gExtent;
-}
-
-void SetDrawingExtent(const Box& box) { gExtent = box; }
 
 void DrawElemList(int16_t pen, tb::Handle list, tb::GrafPtr window) {
   (void)window;
@@ -56,7 +48,6 @@ const std::vector<std::string>& GetPlanOutputLog() { return gLog; }
 void ClearPlanOutputLog() { gLog.clear(); }
 
 void ResetPlanOutput() {
-  gExtent = Box{0.0, 0.0, 0.0, 0.0};
   gBack = tb::RGBColor{0xFFFF, 0xFFFF, 0xFFFF};
   gDisplayMode = kStdDisplayMode;
   gFrozen = 0;

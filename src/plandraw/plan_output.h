@@ -1,9 +1,10 @@
-// The plan drawing services that window redraws and plan pictures call: the plan's extent and
+// The plan drawing services that window redraws and plan pictures call: the plan's extent (the
+// windows' own, windows/extent_services.h) and
 // background colour, drawing a window's content or a list of elements into the current port, the
 // plan window's display mode, marquee and overlays, and the stored image of a 3D window.
 //
 // The whole plan is drawn by plandraw/plan_redraw.h (DrwPlanElems). The services of later Parts
-// here (the extent, element lists, marquee, overlays, stored images) are recorded in the log below.
+// here (element lists, marquee, overlays, stored images) are recorded in the log below.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +14,7 @@
 #include "geom/geom_types.h"
 #include "platform/toolbox/quickdraw_types.h"
 #include "platform/toolbox/types.h"
-
-// The extent of all elements of the plan (the first argument is not used).
-void GetDrawingExtent(int16_t unused, Box* box);
-void SetDrawingExtent(const Box& box);
+#include "windows/extent_services.h"  // GetDrawingExtent
 
 // The elements of an element list (its Box at offset 8) with a pen into the current port.
 void DrawElemList(int16_t pen, tb::Handle list, tb::GrafPtr window);
@@ -48,5 +46,5 @@ void SetWinStoredImageResult(bool ok);
 // "storedImage").
 const std::vector<std::string>& GetPlanOutputLog();
 void ClearPlanOutputLog();
-// Empty extent, white background, display mode 1, nothing frozen or shown, empty log.
+// White background, display mode 1, nothing frozen or shown, empty log.
 void ResetPlanOutput();

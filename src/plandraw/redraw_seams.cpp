@@ -13,8 +13,6 @@ View3DSeamSetup gView3D;
 
 void UpdQuickViewsRect(tb::GrafPtr, int16_t kind, int16_t) { RecordStandInCall("UpdQuickViewsRect", kind); }
 
-void RedrawStackedInputs() { RecordStandInCall("RedrawStackedInputs"); }
-void DrawInputPolyFeedback(tb::GrafPtr, bool erase) { RecordStandInCall("DrawInputPolyFeedback", erase ? 1 : 0); }
 void ShowInputPoly() { RecordStandInCall("ShowInputPoly"); }
 void HideInputPoly() { RecordStandInCall("HideInputPoly"); }
 void HideTextCaret() { RecordStandInCall("HideTextCaret"); }

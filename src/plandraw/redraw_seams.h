@@ -1,7 +1,8 @@
 // What the plan redraw and the plot passes call of services that other subsystems build later,
-// under those services' names: the stored-views palette of the windows, the stacked inputs and input
-// feedback of the tools, the library-part data and the 3D vector output. (The zoom display and the
-// scroll bars are the windows' own: windows/zoom_display.h, windows/scroll_bars.h.)
+// under those services' names: the stored-views palette of the windows, the input feedback of the
+// tools, the library-part data and the 3D vector output. (The zoom display, the scroll bars and the
+// stacked inputs are the windows' own: windows/zoom_display.h, windows/scroll_bars.h,
+// windows/input_stack.h.)
 //
 // Each does the least that keeps the redraw sound and notes its call in the stand-in log
 // (base/standin_calls.h); the answers tests need are settable below.
@@ -11,15 +12,14 @@
 
 #include "geom/geom_types.h"
 #include "platform/toolbox/quickdraw_types.h"
+#include "windows/input_stack.h"
 #include "windows/scroll_bars.h"
 #include "windows/zoom_display.h"
 
 // Windows: the stored-views palette following the shown view.
 void UpdQuickViewsRect(tb::GrafPtr window, int16_t kind, int16_t story);
 
-// Input tools: the feedback of the stacked inputs and of the running input.
-void RedrawStackedInputs();
-void DrawInputPolyFeedback(tb::GrafPtr window, bool erase);
+// Input tools: the feedback of the running input.
 void ShowInputPoly();
 void HideInputPoly();
 void HideTextCaret();

@@ -29,6 +29,7 @@
 #include "windows/loop_windows.h"
 #include "windows/open_windows.h"
 #include "windows/scroll_bars.h"
+#include "windows/zoom_history.h"
 #include "dimensions/area_calc_seams.h"
 #include "edit/edit_seams.h"
 #include "planfile/plan_edit_seams.h"
@@ -294,7 +295,7 @@ void DispatchInputState() {
       break;
     case kStateZoomKey17:
     case kStateZoomKey16:
-      DoZoomKey(LoopCurWin());
+      DoZoomKey(LoopCurWin(), gLoop.state);
       break;
     case kStateControl19:
       if (LoopWin().win19Exists) ControlWinCommand();

@@ -1,10 +1,10 @@
-// The extent services of the window system that the element extents use: the plan box of an arc, of
-// an element polygon, and of one wall, Wall2, column or old roof.
+// The extent of the drawing: the plan box of an arc, of an element polygon and of one element of each
+// type, and the extent of the whole plan on the current story (GetDrawingExtent), which the zoom
+// history's fit-to-extent rectangle is made from.
 //
-// A small stand-in for the drawing extents: wall junctions are not resolved yet, so a wall widens
-// the box by its band (both faces, with the bulge of a curved wall) and a Wall2 by its stored work
-// outline, or its band when it has none. The filter keeps elements on the current story and on
-// visible layers only.
+// Wall junctions are not resolved here: a wall widens the box by its band (both faces, with the
+// bulge of a curved wall) and a Wall2 by its stored work outline, or its band when it has none. The
+// filter keeps elements on the current story and on visible layers only.
 #pragma once
 
 #include <cstdint>
@@ -31,3 +31,14 @@ void AddOldRoofExtent(int32_t oldRoofInd, Box* box, bool filter);
 // dimension points, section markers and cameras, and the cached box of the other types. Dead
 // elements (state 0 or below) and indexes outside the table add nothing.
 void AddElemExtent(ElemTypeCode type, int32_t ind, Box* box, bool filter);
+
+// The box of an elliptic arc: centre (cx, cy), radii r1 along the turned x axis and r2 across it,
+// the turn rot, from the parameter begAng counter-clockwise to endAng.
+void CalcEllArcBox(Box* box, double cx, double cy, double r1, double r2, double rot, double begAng, double endAng);
+
+// The extent of the plan's elements that show on the current story on visible layers. With test the
+// raw box, or the zero box when nothing counts. Without test the box widened to the aspect of the
+// drawing rectangle and by 5 % of its size on each side (also kept as the drawn box unless a print
+// or picture is being drawn); an empty plan gives the shown rectangle and marks the drawn box
+// invalid.
+void GetDrawingExtent(bool test, Box* out);

@@ -6,6 +6,8 @@
 #include "shell/main_loop.h"
 #include "windows/open_windows.h"
 #include "windows/window_list.h"
+#include "windows/window_services.h"
+#include "windows/zoom_history.h"
 
 namespace {
 LoopWinState gWin;
@@ -77,7 +79,6 @@ void DispatchPaletteEvent(tb::WindowPtr, const tb::EventRecord& event) {
 void ResumeApp(int16_t flag, bool) { RecordStandInCall("ResumeApp", flag); }
 void SuspendApp() { RecordStandInCall("SuspendApp"); }
 void SelectToolByArrow(uint8_t arrow) { RecordStandInCall("SelectToolByArrow", arrow); }
-void DoZoomKey(tb::WindowPtr) { RecordStandInCall("DoZoomKey"); }
 void ControlWinCommand() { RecordStandInCall("ControlWinCommand"); }
 void StoredViewsClick() { RecordStandInCall("StoredViewsClick"); }
 void ListWinClick() { RecordStandInCall("ListWinClick"); }
@@ -115,7 +116,10 @@ bool Set3DProjForWin(tb::WindowPtr) { return gWin.projForWin; }
 int16_t Get3DWinKindFor(tb::WindowPtr) { return gWin.linked3DKind; }
 bool Is3DOrPictWin(tb::WindowPtr) { return gWin.cur3DOrPict; }
 bool TextWinCanUndo() { return gWin.textWinCanUndo; }
-int32_t ZoomHistoryCount(tb::WindowPtr) { return gWin.zoomHistory; }
+int32_t ZoomHistoryCount(tb::WindowPtr window) {
+  // The live history is the context window's.
+  return window != nullptr && window == DbWinRef() ? ZoomHistoryLength() : 0;
+}
 void RedrawToolButton() { RecordStandInCall("RedrawToolButton"); }
 void RedrawToolPalettes() { RecordStandInCall("RedrawToolPalettes"); }
 void UpdCameraPalette() { RecordStandInCall("UpdCameraPalette"); }

@@ -41,7 +41,6 @@ struct LoopWinState {
   bool projForWin = true;             // the 3D window of the current window takes a projection
   int16_t linked3DKind = 0;           // kind of the 3D window of the current (picture) window; 0 none
   bool cur3DOrPict = false;           // the current window is a 3D or picture window
-  int32_t zoomHistory = 0;            // rectangles in the current window's zoom history
   bool palettesEnabled = true;        // palettes take edits
   bool infoBoxEditEnabled = true;     // the Info box takes edits
   bool pictureGuidesOpen = false;     // the picture-guide resource file is open and its flag set
@@ -75,7 +74,6 @@ void DispatchPaletteEvent(tb::WindowPtr palette, const tb::EventRecord& event);
 void ResumeApp(int16_t flag, bool longOperation);
 void SuspendApp();
 void SelectToolByArrow(uint8_t arrow);
-void DoZoomKey(tb::WindowPtr window);
 void ControlWinCommand();
 void StoredViewsClick();
 void ListWinClick();

@@ -6,6 +6,8 @@
 #include "base/handle_utils.h"
 #include "base/standin_calls.h"
 #include "platform/toolbox/memory.h"
+#include "windows/input_stack.h"
+#include "windows/scroll_bars.h"
 #include "windows/view_contexts.h"
 #include "windows/window_list.h"
 
@@ -49,7 +51,10 @@ void DisposeWinStartRecords() {
   KillHandle(&gPromptTable);
 }
 
-void InitViewStateModule() { RecordStandInCall("InitViewStateModule"); }
+void InitViewStateModule() {
+  InitInputStateStack();
+  ResetScrollBars();
+}
 void ResetViewState() { RecordStandInCall("ResetViewState"); }
 void InitExtentsModule() { RecordStandInCall("InitExtentsModule"); }
 void InitStoredViewsModule() { RecordStandInCall("InitStoredViewsModule"); }

@@ -9,6 +9,7 @@
 #include "base/memory_blocks.h"
 #include "base/pen_colours.h"
 #include "base/screen_mapping.h"
+#include "base/story_lookups.h"
 #include "platform/emulation/dib_pictures.h"
 #include "database/element_tables.h"
 #include "plandraw/draw_target.h"
@@ -58,6 +59,21 @@ tb::Handle ElemList(const Box& box) {
   return list;
 }
 
+// Places the plan's one line so that the drawing extent (the line's box widened by a twentieth of
+// its size on each side, in a square drawing area) is the box given.
+void SetPlanExtentTo(const Box& b) {
+  gDrawRect() = tb::Rect{0, 0, 100, 100};
+  const double w = (b.xMax - b.xMin) / 1.1, h = (b.yMax - b.yMin) / 1.1;
+  Line line{};
+  std::memcpy(&line, GetLineRec(1), sizeof line);
+  line.head.state = 1;
+  line.head.layer = 1;
+  line.head.story = GetCurStory();
+  line.beg = Coord{b.xMin + 0.05 * w, b.yMin + 0.05 * h};
+  line.end = Coord{line.beg.x + w, line.beg.y + h};
+  std::memcpy(GetLineRec(1), &line, sizeof line);
+}
+
 bool Near(const tb::RGBColor& a, const tb::RGBColor& b) {
   auto d = [](uint16_t x, uint16_t y) { return x > y ? x - y : y - x; };
   return d(a.red, b.red) < 0x200 && d(a.green, b.green) < 0x200 && d(a.blue, b.blue) < 0x200;
@@ -91,7 +107,7 @@ class PlanPictures : public qdtest::QuickDrawTest {
 };
 
 TEST_F(PlanPictures, WholePlanFillsThePicture) {
-  SetDrawingExtent(Box{0, 0, 10, 10});
+  SetPlanExtentTo(Box{0, 0, 10, 10});
   const tb::Rect r{0, 0, 20, 20};
   Box shown{};
   tb::Handle pict = RenderPlanPicture(&r, &shown, nullptr);
@@ -103,7 +119,7 @@ TEST_F(PlanPictures, WholePlanFillsThePicture) {
   EXPECT_EQ(frame.bottom, 20);
   EXPECT_TRUE(Near(PictPixel(pict, 10, 10), qdtest::kRed));
   EXPECT_TRUE(Near(PictPixel(pict, 1, 18), qdtest::kRed));
-  EXPECT_DOUBLE_EQ(shown.xMax, 10);
+  EXPECT_NEAR(shown.xMax, 10, 1e-12);
   EXPECT_EQ(gPaints, 1) << "the plan's elements are drawn into the picture";
   tb::DisposeHandle(pict);
 
@@ -151,7 +167,7 @@ TEST_F(PlanPictures, EverySettingIsPutBack) {
   tb::CGrafPtr port = nullptr;
   tb::GDHandle device = nullptr;
   tb::GetGWorld(&port, &device);
-  SetDrawingExtent(Box{0, 0, 10, 10});
+  SetPlanExtentTo(Box{0, 0, 10, 10});
   const tb::Rect r{0, 0, 16, 16};
   tb::Handle pict = RenderPlanPicture(&r, nullptr, nullptr);
   ASSERT_NE(pict, nullptr);

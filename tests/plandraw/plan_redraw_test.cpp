@@ -37,6 +37,7 @@
 #include "tools/snap_grid.h"
 #include "tools/tool_startup.h"
 #include "windows/window_frames.h"
+#include "windows/input_stack.h"
 #include "windows/windows_fixture.h"
 
 namespace {
@@ -406,6 +407,15 @@ TEST_F(PlanRedrawTest, PenTableGivesWhatTheDirectLookupGives) {
 
 TEST_F(PlanRedrawTest, TheInputFeedbackIsRedrawnByItsKind) {
   SetCurWin(plan_);
+  tb::ShowWindow(plan_);
+  tb::SelectWindow(plan_);
+  tb::SetPort(plan_);
+  // A two-point input list across the window: its polyline is drawn (in XOR) for some kinds.
+  ResetInputStack();
+  const tb::Point from{40, 20}, to{40, 120};
+  ASSERT_TRUE(AddInputListPoint(PtToCoord(from)));
+  ASSERT_TRUE(AddInputListPoint(PtToCoord(to)));
+  const tb::Point mid{40, 70};
   struct Case {
     int16_t kind;
     const char* rubber;  // nullptr: none
@@ -419,27 +429,39 @@ TEST_F(PlanRedrawTest, TheInputFeedbackIsRedrawnByItsKind) {
   for (const Case& c : cases) {
     LoopTools().feedbackMode = c.kind;
     ClearStandInCalls();
+    tb::SetPort(plan_);
+    const bool before = tb::GetPixel(mid.h, mid.v);
     RedrawInputFeedback(plan_, true);
+    tb::SetPort(plan_);
     EXPECT_EQ(CountStandInCalls("DrawRubberShape"), c.rubber != nullptr && std::string(c.rubber) == "DrawRubberShape")
         << c.kind;
     EXPECT_EQ(CountStandInCalls("DrawRubberLine"), c.rubber != nullptr && std::string(c.rubber) == "DrawRubberLine")
         << c.kind;
-    EXPECT_EQ(CountStandInCalls("DrawInputPolyFeedback"), c.pointList ? 1 : 0) << c.kind;
+    EXPECT_EQ(tb::GetPixel(mid.h, mid.v) != before, c.pointList) << "the input polyline, kind " << c.kind;
     EXPECT_EQ(CountStandInCalls("RedrawPolyInput"), c.pointList ? 0 : 1) << c.kind;
   }
   LoopTools().feedbackMode = 0;
+  ResetInputStack();
 
-  // Another window than the front one gets no input feedback.
+  // A stacked input (a wall waiting for its second point, rubber line) has its feedback drawn with
+  // the running one; another window than the front one gets no input feedback.
+  LoopTools().feedbackMode = 7;
+  ASSERT_TRUE(PushInputState(true));
+  ResetInputState();
+  LoopTools().feedbackMode = 3;
   tb::CGrafPort other{};
   ListPortAsWindow(&other, 22);
   ClearStandInCalls();
   RedrawInputFeedback(&other, true);
   RestoreFeedback(&other, true);
-  EXPECT_EQ(CountStandInCalls("DrawInputPolyFeedback"), 0);
-  EXPECT_EQ(CountStandInCalls("RedrawStackedInputs"), 0);
+  EXPECT_EQ(CountStandInCalls("DrawRubberLine"), 0);
   RestoreFeedback(plan_, true);
-  EXPECT_EQ(CountStandInCalls("RedrawStackedInputs"), 1);
+  EXPECT_EQ(CountStandInCalls("DrawRubberLine"), 1) << "the stacked input's rubber line";
+  EXPECT_EQ(LoopTools().feedbackMode, 3) << "the running input is as it was";
+  EXPECT_EQ(InputStackLevel(), 1);
   UnlistPort(&other);
+  ResetInputStack();
+  LoopTools().feedbackMode = 0;
 }
 
 TEST_F(PlanRedrawTest, AMiniatureLeavesOutGridPicturesAndCameraSets) {

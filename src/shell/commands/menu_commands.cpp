@@ -2,12 +2,14 @@
 
 #include "base/standin_calls.h"
 #include "shell/main_loop.h"
+#include "windows/zoom_history.h"
 
 void DoFileMenu(int16_t item) { RecordStandInCall("DoFileMenu", item); }
 void DoEditMenu(int16_t item, bool) { RecordStandInCall("DoEditMenu", item); }
 void Do3DMenu(int16_t item) { RecordStandInCall("Do3DMenu", item); }
 void DoViewMenu(int16_t item) {
   if (item == 11) FitInWindow();
+  else if (item == 6 || item == 7) DoZoomCommand(item);
   else RecordStandInCall("DoViewMenu", item);
 }
 void FitInWindow() { RecordStandInCall("FitInWindow", LoopState().state); }
