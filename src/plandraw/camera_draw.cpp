@@ -68,10 +68,12 @@ bool ReadCamera(int32_t index, Camera* out) {
   return true;
 }
 
+// The current camera set when it lies within its table and is live.
 bool ReadCurCamSet(CamSet* out, int32_t* indexOut = nullptr) {
   const int32_t set = GetCurCamSet();
   if (set < 1 || set > CamSetCount()) return false;
   std::memcpy(out, GetCamSetRec(set), sizeof *out);
+  if (out->head.state <= 0) return false;
   if (indexOut != nullptr) *indexOut = set;
   return true;
 }

@@ -243,6 +243,27 @@ TEST_F(CameraDrawTest, OrbitCameraRegistersItsGridSkippingTheEyePoint) {
   EXPECT_EQ(DiffAfterReplay("orbit camera"), 0);
 }
 
+TEST_F(CameraDrawTest, OrbitCameraViewLinesStartAtTheEyeOrWithTheFlagAtTheTarget) {
+  const int32_t set = AddSet(11);
+  // Target (1, 0.75), the eye 0.6 m to its left at the same height; view angle 90: the view lines
+  // run from the eye to 0.6 m on either side of the target.
+  const int32_t cam = AddCam(set, 11, {-0.6, 0.0, 0.0}, {1.0, 0.75, 0.0}, 90.0);
+  Camera* rec = Rec<Camera>(kCameraType, cam);
+  ef::Write<double>(rec, ef::kCameraOrbitRadius, 0.6);
+  ef::Write<int16_t>(rec, ef::kCameraTurnSteps, 0);
+  for (int16_t flags : {0, 2}) {
+    SCOPED_TRACE(flags);
+    Clear();
+    ef::Write<int16_t>(rec, ef::kCameraFlags, flags);
+    DrawElem(kCameraType, cam);
+    // Without the flag the lines fan out from the eye to the right: the upper one ends at (1.0, 1.35)
+    // and passes (0.95, 1.3), pixel (95, 20). With it they fan out from the target to the left: the
+    // upper one ends at (0.4, 1.35) and passes (0.45, 1.3), pixel (45, 20).
+    EXPECT_EQ(InkNear(95, 20) > 0, flags == 0);
+    EXPECT_EQ(InkNear(45, 20) > 0, flags == 2);
+  }
+}
+
 TEST_F(CameraDrawTest, CamerasShowOnlyOnTheScreenForTheCurrentSet) {
   const int32_t set = AddSet(0);
   const int32_t cam = AddCam(set, 0, {1.0, 0.4, 0.0}, {1.5, 0.4, 0.0});
@@ -258,12 +279,14 @@ TEST_F(CameraDrawTest, CamerasShowOnlyOnTheScreenForTheCurrentSet) {
       {"into a picture", [] { gDrawToPicture() = 1; }, false},
       {"export", [] { gDrawTarget() = kTargetExport; }, false},
       {"another set current", [] { PlanStoryInfo().curCamSet = 0; }, false},
+      {"the set deleted", [] { Rec<CamSet>(kCamSetType, PlanStoryInfo().curCamSet)->head.state = -1; }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Clear();
     ResetDrawTarget();
     PlanStoryInfo().curCamSet = static_cast<int16_t>(set);
+    Rec<CamSet>(kCamSetType, set)->head.state = 1;
     c.set();
     DrawElem(kCameraType, cam);
     EXPECT_EQ(CountInk(world_) > 0, c.ink);

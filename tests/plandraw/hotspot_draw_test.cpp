@@ -241,7 +241,7 @@ TEST_F(HotspotDrawTest, PictureLeavesItsBoxRecordAndCornerSnapPointsAndRemovingT
   EXPECT_TRUE(SnapPointsOf(kSnapKindPictObj, pict).empty());
 }
 
-TEST_F(HotspotDrawTest, PictureIsDrawnAtOnceIntoAPictureAndByTheReplayOnTheScreen) {
+TEST_F(HotspotDrawTest, PictureIsDrawnAtOnceIntoAPictureOrAPrintAndByTheReplayOnTheScreen) {
   const int32_t memo = AddBlackPicture(8, 4);
   const int32_t pict = AddPictObj({0.2, 0.3}, {0.6, 0.5}, memo);
   // On the screen the drawer leaves the picture to the replay.
@@ -256,7 +256,13 @@ TEST_F(HotspotDrawTest, PictureIsDrawnAtOnceIntoAPictureAndByTheReplayOnTheScree
   gDrawToPicture() = 1;
   DrawElem(kPictObjType, pict);
   EXPECT_EQ(CountDiff(world_, replay), 0);
-  // Plot passes and hidden layers never draw it, nor does the export (the filter holds there too).
+  // A print takes the picture at once too (the print is not replayed from the lists).
+  Clear();
+  ResetDrawTarget();
+  gPrinting() = 1;
+  DrawElem(kPictObjType, pict);
+  EXPECT_GT(CountInk(world_), 0);
+  // Plot passes never draw it; the Pagemonde writer gets it while the filter lets it through.
   Clear();
   ResetDrawTarget();
   gPlotPass() = 1;
