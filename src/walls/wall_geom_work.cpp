@@ -1,5 +1,6 @@
 #include "walls/wall_geom_work.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -141,8 +142,9 @@ bool LoadWallWork(int32_t wallInd, bool noLists, bool drawMode, bool skipDeleted
       if (gPrinting() == 0) {
         const double scale = WinScaleX();
         if (scale > 0.0) {
+          // A thickness read from a damaged plan may be anything: the pixel count is kept in range.
           const double pix = std::trunc(wall.thick / scale + 1.5);
-          w.pixThick = static_cast<int16_t>(pix > 32767.0 ? 32767.0 : pix);
+          w.pixThick = static_cast<int16_t>(std::isfinite(pix) ? std::clamp(pix, 0.0, 32767.0) : 0.0);
         }
       }
     }

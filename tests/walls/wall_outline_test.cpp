@@ -248,3 +248,46 @@ TEST(WallParamRepair, FarCornersSurviveOnlyAtRightAnglesToThePartner) {
 }
 
 }  // namespace
+
+namespace {
+
+class DamagedWalls : public WallFixture {};
+
+// Records from a damaged plan: the outline of every wall of the plan is computed without a crash or a
+// read outside a table, and a wall with usable nodes still gets finite corners where its own numbers
+// are finite.
+TEST_F(DamagedWalls, OutlinesOfDamagedRecordsStayInsideTheTables) {
+  struct Case {
+    const char* what;
+    void (*spoil)(Wall*);
+    bool finite;
+  };
+  const Case cases[] = {
+      {"thickness not a number", [](Wall* w) { w->thick = std::nan(""); }, false},
+      {"huge arc angle", [](Wall* w) { w->arcAngle = 1e6; }, false},
+      {"links to itself", [](Wall* w) { w->conWall1 = w->head.index; w->conWall2 = w->head.index; }, true},
+      {"links outside the table", [](Wall* w) { w->conWall1 = -5; w->conWall2 = 1 << 30; }, true},
+      {"composite index outside the store", [](Wall* w) { w->fillInd = -32768; }, true},
+      {"opening chains outside their tables", [](Wall* w) { w->firstWind = 99; w->firstDoor = -3; }, true},
+  };
+  for (const Case& c : cases) {
+    const int32_t corner = Node({4, 0});
+    const int32_t w = WallOn(Node({0, 0}), corner, 0.0, 0.2);
+    const int32_t other = WallOn(corner, Node({4, 3}), 0.0, 0.2);
+    Rec<Wall>(kWallType, w)->head.index = w;
+    c.spoil(Rec<Wall>(kWallType, w));
+    const auto a = Outline(w);
+    const auto b = Outline(other);
+    if (c.finite) {
+      for (int i = 1; i <= 4; ++i) {
+        EXPECT_TRUE(std::isfinite(a[static_cast<size_t>(i)].x) && std::isfinite(a[static_cast<size_t>(i)].y))
+            << c.what << " corner " << i;
+      }
+      EXPECT_AT(b[1], 4, 0) << c.what;
+    }
+    SetRecState(kWallType, w, 0);
+    SetRecState(kWallType, other, 0);
+  }
+}
+
+}  // namespace
