@@ -56,6 +56,7 @@
 #include "shell/start_windows.h"
 #include "shell/temp_folder.h"
 #include "tools/tool_startup.h"
+#include "walls/wall_outline.h"
 #include "windows/window_startup.h"
 
 namespace {
@@ -424,6 +425,7 @@ void DisposeStartRecords() {
   DisposeWinStartRecords();
   DisposeStartChoiceRecord();
   DisposeSnapGridMap();
+  FreeWallGeomWork();
   DisposeLibMakerWork();
   DisposeStartSettings();
 }
