@@ -85,19 +85,37 @@ SegList BandSegments(const Wall& wall, const Coord c[5]) {
   return segs;
 }
 
-// The outline of the loaded wall from its fitted corners: the faces run between their corners about
-// the wall's arc centre by the swept part of the arc angle.
-SegList OutlineSegments(const Coord* c) {
+// The lines of the loaded wall from its end resolution: each face between its fitted corners with
+// the gaps that joining walls opened in it left out (a curved face about the wall's arc centre), and
+// the end lines that the resolution collected (free ends, the parts of an end a partner leaves open,
+// the ends of T-links).
+SegList BodySegments() {
   const WallGeomWork& w = WallGeom();
   SegList segs;
-  if (w.isStraight) {
-    for (int i = 1; i <= 4; ++i) segs.emplace_back(c[i], c[i % 4 + 1]);
-    return segs;
+  auto piece = [&](bool faceB, double t0, double t1) {
+    const Coord a = FacePoint(faceB, t0);
+    if (w.isStraight) segs.emplace_back(a, FacePoint(faceB, t1));
+    else ArcSegs(&segs, w.arcCentre, a, (t1 - t0) * w.arcAng);
+  };
+  auto face = [&](bool faceB, double t0, double t1, const std::vector<double>& gapList) {
+    if (t0 > t1) std::swap(t0, t1);
+    std::vector<std::pair<double, double>> gaps;
+    for (size_t i = 0; i + 1 < gapList.size(); i += 2) gaps.emplace_back(gapList[i], gapList[i + 1]);
+    std::sort(gaps.begin(), gaps.end());
+    double from = t0;
+    for (const auto& g : gaps) {
+      if (g.second <= from) continue;
+      if (g.first >= t1) break;
+      if (g.first > from) piece(faceB, from, g.first);
+      from = std::max(from, g.second);
+    }
+    if (from < t1) piece(faceB, from, t1);
+  };
+  face(false, w.begParamA, w.endParamA, w.gapAList);
+  face(true, w.begParamB, w.endParamB, w.gapBList);
+  for (const LineSegRec& l : w.segList) {
+    if (l.pen != 0) segs.emplace_back(l.beg, l.end);
   }
-  ArcSegs(&segs, w.arcCentre, c[1], (w.endParamA - w.begParamA) * w.arcAng);
-  segs.emplace_back(c[2], c[3]);
-  ArcSegs(&segs, w.arcCentre, c[3], -(w.endParamB - w.begParamB) * w.arcAng);
-  segs.emplace_back(c[4], c[1]);
   return segs;
 }
 
@@ -245,7 +263,7 @@ void DrwWallPlain(int32_t wallInd, Coord pts[5]) {
 void DrwWallBody(int32_t wallInd, const Coord* corners) {
   const WallGeomWork& w = WallGeom();
   if (w.wallInd != wallInd) return;
-  DrawBand(wallInd, w.work, corners, OutlineSegments(corners), false);
+  DrawBand(wallInd, w.work, corners, BodySegments(), false);
 }
 
 bool DrwColuInWalls(int32_t coluInd, void* drawCtx, int16_t key, int16_t pen, uint8_t* grouped) {

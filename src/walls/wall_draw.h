@@ -3,10 +3,11 @@
 // walls, and erasing a wall's area.
 //
 // The wall outline itself (corners fitted at junctions) is computed by CalcWallPoly (walls/
-// wall_outline.h), which calls DrwWallBody to draw it. The body is drawn as its outline in the wall's
-// pen, not yet with face gaps, skins or fills; the plain drawing draws the unfitted band. Both draw
-// the wall's windows and doors through the library-part symbol drawer. DrwColuInWalls answers that no
-// wall touches the column.
+// wall_outline.h), which calls DrwWallBody to draw it: its faces, open where joining walls meet them,
+// and the end lines of its end resolution, all in the wall's pen; not yet with skins, fills or gaps
+// for openings and columns. The plain drawing draws the unfitted band. Both draw the wall's windows
+// and doors through the library-part symbol drawer. DrwColuInWalls answers that no wall touches the
+// column.
 #pragma once
 
 #include <cstdint>
@@ -22,10 +23,11 @@
 // goes to DrwWallMini.
 void DrwWallPlain(int32_t wallInd, Coord pts[5]);
 
-// Draws the body of the wall loaded by the outline computation (walls/wall_outline.h) from its outline
-// corners corners[1..4]: the outline as lines in the wall's pen (the face arcs of a curved wall), its
-// windows and doors; on screen a wall group (opcode 28) holding its segments (opcode 8), and its edges
-// registered for snapping. Nothing on targets 2 and 6.
+// Draws the body of the wall loaded by the outline computation (walls/wall_outline.h), whose outline
+// corners are corners[1..4]: its faces between the corners without the gaps joining walls opened (the
+// face arcs of a curved wall), the collected end lines, its windows and doors; on screen a wall group
+// (opcode 28) holding its segments (opcode 8), and its edges registered for snapping. Nothing on
+// targets 2 and 6.
 void DrwWallBody(int32_t wallInd, const Coord* corners);
 
 // A column standing in walls drawn merged with them: false, the caller draws the column itself.

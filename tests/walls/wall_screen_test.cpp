@@ -42,11 +42,32 @@ TEST_F(WallScreen, CornerIsDrawnMitred) {
   // (1.15, 0.3): the inner face of the along wall would run on to x 1.2 as a square band.
   EXPECT_FALSE(Ink(115, 120)) << "the inner face stops at the inner corner";
   EXPECT_TRUE(Ink(50, 120)) << "the inner face before the corner";
-  EXPECT_TRUE(Ink(115, 125)) << "the mitre line through (1.15, 0.25)";
+  EXPECT_FALSE(Ink(115, 125)) << "no line across the joined corner at (1.15, 0.25)";
+  EXPECT_TRUE(Ink(120, 125)) << "the outer face of the upward wall";
   EXPECT_GE(WallGeom().pixThick, 3);
   const Wall* rec = Rec<Wall>(kWallType, up_);
   EXPECT_NEAR(rec->polyCorners[3].x, 1.1, 1e-9);
   EXPECT_NEAR(rec->polyCorners[3].y, 0.3, 1e-9);
+}
+
+TEST_F(WallScreen, WallEndingOnAFaceLeavesThatFaceOpen) {
+  // Host along x at y 0.5 (body up to 0.6); a wall of the same fill rests on its upper face at x 1.
+  const int32_t host = WallOn(AddNode({0.2, 0.5}), AddNode({1.8, 0.5}), 0.1);
+  const int32_t tee = WallOn(AddNode({1.0, 0.6}), AddNode({1.0, 1.3}), 0.1);
+  Rec<Wall>(kWallType, tee)->offset = -0.05;
+  Rec<Wall>(kWallType, tee)->conWall1 = host;
+  DrwWall(host);
+  DrwWall(tee);
+  EXPECT_TRUE(Ink(80, 90)) << "the host's upper face beside the joint";
+  EXPECT_FALSE(Ink(100, 90)) << "open where the wall joins, and no end line across it";
+  EXPECT_TRUE(Ink(95, 80)) << "the resting wall's face";
+  EXPECT_TRUE(Ink(100, 100)) << "the host's lower face runs through";
+  // Another fill: the host's face is drawn through and the resting wall closes its end.
+  Rec<Wall>(kWallType, tee)->fillInd = 2;
+  Clear();
+  DrwWall(host);
+  DrwWall(tee);
+  EXPECT_TRUE(Ink(100, 90));
 }
 
 TEST_F(WallScreen, OutlineRegistersCornersAndReferenceLineForSnapping) {
