@@ -33,6 +33,8 @@
 #include "windows/doc_titles.h"
 #include "windows/window_frames.h"
 #include "windows/window_list.h"
+#include "windows/window_records.h"
+#include "windows/window_seams.h"
 #include "windows/window_services.h"
 
 namespace {
@@ -404,7 +406,26 @@ bool SavePlanFileIn(tb::WindowPtr window, int16_t volume, int32_t folderId, cons
     }
     return false;
   }
-  if (fileKind != 10) MarkFileInUse(volume, folderId, fileName);
+  if (fileKind != 10) {
+    // Saved under the document's own kind (and its shared-project kind), the window takes the new
+    // name and the plan counts as unchanged; a copy of another kind leaves both as they were.
+    const bool ownKind = fileKind == GetWinDocKind(window) && !IsArchiveKind(fileKind);
+    const char docShareKind = fileKind >= 10 && fileKind <= 13 ? docShare : 0;
+    if (ownKind && header.shareKind == docShareKind) {
+      char cname[32];
+      PStrToC(fileName, cname, sizeof cname);
+      SetWinDocTitle(window, cname, cname);
+      UpdWinDocSpec(window, false);
+      UpdDocTitles(window);
+    }
+    MarkFileInUse(volume, folderId, fileName);
+    SetPlanWinTitle(CurStoryInfo().current);
+    if (ownKind) {
+      ResetWinModCounts();
+      SetDocChanged(window, false);
+      ClearWinChanged(window);
+    }
+  }
   return true;
 }
 
@@ -458,6 +479,8 @@ bool SavePlanFile(tb::WindowPtr window, const unsigned char* fileName, int16_t f
   int16_t volume = 0;
   int32_t folderId = 0;
   unsigned char name[256] = {};
+  // The folder last used for the kind, else the folder of the window's own document.
+  if (GetCurFileRef(fileKind, &volume, &folderId)) return SavePlanFileIn(window, volume, folderId, fileName, fileKind, noRedraw);
   if (window == nullptr || !GetWinDocSpec(window, &volume, &folderId, name)) {
     tb::SysBeep(1);
     return false;

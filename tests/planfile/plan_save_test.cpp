@@ -34,7 +34,10 @@
 #include "support/alert_rig.h"
 #include "support/undo_fixture.h"
 #include "support/window_rig.h"
+#include "windows/doc_titles.h"
 #include "windows/window_frames.h"
+#include "windows/section_windows.h"
+#include "windows/window_records.h"
 #include "windows/window_list.h"
 
 namespace {
@@ -212,6 +215,30 @@ TEST_F(PlanSave, InUseMarksTellOtherUsersAndSpareTheModificationDate) {
   MarkFileInUse(vol_, dir_, P(p));
   EXPECT_STREQ(Header("Mark.pln").openedBy, "");
   EXPECT_EQ(GetInUseRec().folderId, 0);
+}
+
+TEST_F(PlanSave, OnlyASaveUnderTheDocumentsOwnKindMarksThePlanAsSaved) {
+  tb::WindowPtr plan = NewPlanWin();
+  ASSERT_NE(plan, nullptr);
+  int16_t number = 0;
+  NewWinDocRec(20, plan, "Home.pln", 7, &number, "Home", nullptr, 0);
+  ASSERT_EQ(GetWinDocKind(plan), 7);
+  SetDocChanged(plan, true);
+  ASSERT_TRUE(IsDocChanged(plan));
+  auto save = [&](const std::string& name, int16_t kind) {
+    const std::string p = PName(name);
+    return SavePlanFileIn(plan, vol_, dir_, P(p), kind, true);
+  };
+  // A member-copy plan of this plan is a copy: the plan stays changed.
+  ASSERT_TRUE(save("Copy.plc", 11));
+  EXPECT_TRUE(IsDocChanged(plan));
+  UnmarkInUse();
+  ASSERT_TRUE(save("Saved.pln", 7));
+  EXPECT_FALSE(IsDocChanged(plan));
+  char fileName[32] = {}, title[32] = {};
+  GetWinFileName(plan, fileName, title);
+  EXPECT_STREQ(fileName, "Saved.pln");
+  RemoveFromWinList(plan);
 }
 
 TEST_F(PlanSave, ListWindowPlanDataIsAPlanFileOfItsOwnType) {
