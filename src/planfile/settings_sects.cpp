@@ -10,6 +10,7 @@
 #include "database/plan_db.h"
 #include "database/record_store.h"
 #include "database/stories.h"
+#include "plandraw/draw_startup.h"
 #include "planfile/plan_format.h"
 #include "planfile/plan_header.h"
 #include "planfile/plan_stream.h"
@@ -182,6 +183,8 @@ void Gather(int16_t id, uint8_t* img) {
       break;
     case 476: PutShortAt(img + 12, PlanSettings().fonts[2]); break;
     case 327:
+      std::memcpy(img + 128, &GetBaseColor1(), 6);
+      std::memcpy(img + 134, &GetBaseColor2(), 6);
       PutShortAt(img + 140, ToolCode());
       PutLongAt(img + 144, CurDrawScale().denom);
       break;
@@ -215,6 +218,11 @@ void Apply(int16_t id, uint8_t* img, bool swapped, bool inSettingsFile, const st
       PutShortAt(img + 140, tool);
       if (DoubleAt(img + 152) < 0.01) PutDoubleAt(img + 152, 1.0);
       SetToolCode(tool);
+      tb::RGBColor base1{}, base2{};
+      std::memcpy(&base1, img + 128, 6);
+      std::memcpy(&base2, img + 134, 6);
+      SetBaseColor1(base1);
+      SetBaseColor2(base2);
       if (inSettingsFile) {
         std::memcpy(img + 144, previous.data() + 144, 4);
       } else if (GetLongAt(img + 144) > 0) {

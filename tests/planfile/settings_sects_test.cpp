@@ -11,6 +11,7 @@
 #include "base/byte_order.h"
 #include "base/tools_typesets.h"
 #include "database/record_store.h"
+#include "plandraw/draw_startup.h"
 #include "planfile/plan_format.h"
 #include "planfile/plan_stream.h"
 #include "planfile/prefs_blocks.h"
@@ -32,6 +33,8 @@ struct Sect {
 class SettingsSects : public ::testing::Test {
  protected:
   void SetUp() override {
+    base1_ = GetBaseColor1();
+    base2_ = GetBaseColor2();
     ResetPlanStream();
     ResetSettingSects();
     ResetPlanFilePrefs();
@@ -43,6 +46,8 @@ class SettingsSects : public ::testing::Test {
     ResetPlanFilePrefs();
     ResetPlanSettings();
     SetToolCode(1);
+    SetBaseColor1(base1_);
+    SetBaseColor2(base2_);
     UnpackAddOnData(nullptr);
     for (tb::Handle h : handles_) tb::DisposeHandle(h);
   }
@@ -109,6 +114,7 @@ class SettingsSects : public ::testing::Test {
   }
   std::vector<tb::Handle> handles_;
   int32_t lastLeft_ = 0;
+  tb::RGBColor base1_{}, base2_{};
 };
 
 TEST_F(SettingsSects, APlanWritesEverySectionInItsOrderAndASectionWindowOnlyItsView) {
@@ -158,6 +164,11 @@ TEST_F(SettingsSects, EverySectionReadsBackWhereItWasWrittenFrom) {
   EXPECT_EQ(GetUnIdCounter(), 4711);
   EXPECT_EQ(PlanSettings().fonts[2], 9);
   EXPECT_EQ(ToolCode(), 5);
+  // The palette base colours travel in the tool state.
+  const std::string i327 = Image(327);
+  EXPECT_EQ(std::memcmp(&GetBaseColor1(), i327.data() + 128, 6), 0);
+  EXPECT_EQ(std::memcmp(&GetBaseColor2(), i327.data() + 134, 6), 0);
+  EXPECT_NE(GetBaseColor1().red, 0);
 }
 
 TEST_F(SettingsSects, TheOtherByteOrderIsSwappedFieldByFieldAndUnknownRecordsAreKept) {
