@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "addons/addon_services.h"
 #include "base/byte_order.h"
 #include "base/code_pages.h"
 #include "base/file_layer.h"
@@ -417,4 +418,6 @@ void ClearPlanDoc() {
   CurStoryInfo().curCamSet = 0;
   if (gPlanText != nullptr) tb::SetHandleSize(gPlanText, 0);
   ClearFontRemap();
+  // The add-ons hear of the elements of the plan to come from the start.
+  StartChangeLog();
 }

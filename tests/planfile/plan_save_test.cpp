@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "addons/addon_services.h"
 #include "addons/addon_startup.h"
 #include "base/byte_order.h"
 #include "base/handle_utils.h"
@@ -266,7 +267,9 @@ TEST_F(PlanSave, ClearingTheDocumentLeavesAnEmptyHeapSelectionAndText) {
   tb::Handle text = tb::NewHandle(5);
   std::memcpy(*text, "notes", 5);
   SetPlanText(text);
+  const int32_t logStarts = GetChangeLogStarts();
   ClearPlanDoc();
+  EXPECT_EQ(GetChangeLogStarts(), logStarts + 1);
   EXPECT_EQ(MemoIndCount(), 0);
   EXPECT_EQ(CurStoryInfo().curCamSet, 0);
   ASSERT_NE(GetPlanText(), nullptr);
