@@ -282,51 +282,58 @@ int16_t SafeReplaceFile(int16_t volume, int32_t folderId, int16_t tempRefNum, co
                         const unsigned char* tempName, tb::OSType type, tb::OSType creator, int16_t fileKind) {
   tb::OSErr err = tb::FSClose(tempRefNum);
   if (err != tb::noErr) return err;
-  bool typed = false;
+  auto setTypes = [&](const unsigned char* name) {
+    tb::FInfo info{};
+    if (tb::HGetFInfo(volume, folderId, name, &info) != tb::noErr) return;
+    info.fdType = type;
+    info.fdCreator = creator;
+    tb::HSetFInfo(volume, folderId, name, &info);
+  };
   tb::FInfo oldInfo{};
-  tb::FInfo newInfo{};
-  if (tb::HGetFInfo(volume, folderId, targetName, &oldInfo) == tb::noErr &&
-      tb::HGetFInfo(volume, folderId, tempName, &newInfo) == tb::noErr) {
-    newInfo.fdType = type;
-    newInfo.fdCreator = creator;
-    tb::HSetFInfo(volume, folderId, tempName, &newInfo);
-    typed = true;
-    uint8_t s459[240] = {};
-    GetSettingSect(459, s459);
-    const bool keepPrevious = s459[12] != 0;
-    const bool planKind = fileKind == 7 || fileKind == 8 || fileKind == 68 || fileKind == 69 || fileKind == 11 ||
-                          fileKind == 13 || fileKind == 66 || fileKind == 67;
-    unsigned char backup[256] = {};
-    bool haveBackup = false;
-    if (keepPrevious && planKind) {
-      std::memcpy(backup, targetName, static_cast<size_t>(targetName[0]) + 1);
-      const int16_t backupKind = fileKind == 11 || fileKind == 13 ? 15 : 9;
-      haveBackup = ReplaceKindExt(backup, nullptr, -1, backupKind);
-      if (haveBackup) tb::HDelete(volume, folderId, backup);
-    }
-    const bool alias = (oldInfo.fdFlags & tb::kIsAlias) != 0;
-    if (!alias && oldInfo.fdType == type && oldInfo.fdCreator == creator) {
-      uint32_t created = 0, modified = 0;
-      uint32_t c2 = 0, m2 = 0;
-      if (GetFileDates(volume, folderId, targetName, &created, &modified) == 0 &&
-          GetFileDates(volume, folderId, tempName, &c2, &m2) == 0) {
-        SetFileDates(volume, folderId, tempName, created, m2);
-      }
-    }
-    if (haveBackup && !alias) {
-      err = tb::HRename(volume, folderId, targetName, backup);
-      if (err != tb::noErr) return err;
+  if (tb::HGetFInfo(volume, folderId, targetName, &oldInfo) != tb::noErr) {
+    // No file of that name yet.
+    setTypes(tempName);
+    err = tb::HRename(volume, folderId, tempName, targetName);
+    if (err == tb::noErr) tb::FlushVol(nullptr, volume);
+    return err;
+  }
+  setTypes(tempName);
+  uint8_t s459[240] = {};
+  GetSettingSect(459, s459);
+  const bool keepPrevious = s459[12] != 0;
+  const bool planKind = fileKind == 7 || fileKind == 8 || fileKind == 68 || fileKind == 69 || fileKind == 11 ||
+                        fileKind == 13 || fileKind == 66 || fileKind == 67;
+  const bool alias = (oldInfo.fdFlags & tb::kIsAlias) != 0;
+  unsigned char backup[256] = {};
+  bool haveBackup = false;
+  if (keepPrevious && planKind && !alias) {
+    std::memcpy(backup, targetName, static_cast<size_t>(targetName[0]) + 1);
+    haveBackup = ReplaceKindExt(backup, nullptr, -1, fileKind == 11 || fileKind == 13 ? 15 : 9);
+    if (haveBackup) tb::HDelete(volume, folderId, backup);
+  }
+  if (!alias && oldInfo.fdType == type && oldInfo.fdCreator == creator) {
+    uint32_t created = 0, modified = 0, c2 = 0, m2 = 0;
+    if (GetFileDates(volume, folderId, targetName, &created, &modified) == 0 &&
+        GetFileDates(volume, folderId, tempName, &c2, &m2) == 0) {
+      SetFileDates(volume, folderId, tempName, created, m2);
     }
   }
-  tb::HDelete(volume, folderId, targetName);
-  if (!typed) {
-    if (tb::HGetFInfo(volume, folderId, tempName, &newInfo) == tb::noErr) {
-      newInfo.fdType = type;
-      newInfo.fdCreator = creator;
-      tb::HSetFInfo(volume, folderId, tempName, &newInfo);
+  if (haveBackup) {
+    // The previous file stays beside the new one under the backup name.
+    err = tb::HRename(volume, folderId, targetName, backup);
+    if (err == tb::noErr) err = tb::HRename(volume, folderId, tempName, targetName);
+  } else {
+    // The contents change places in one step, so that a failure leaves the old file whole; the
+    // temporary name then holds the old contents, which go.
+    tb::FSSpec tempSpec{}, targetSpec{};
+    err = tb::FSMakeFSSpec(volume, folderId, tempName, &tempSpec);
+    if (err == tb::noErr) err = tb::FSMakeFSSpec(volume, folderId, targetName, &targetSpec);
+    if (err == tb::noErr) err = tb::FSpExchangeFiles(&tempSpec, &targetSpec);
+    if (err == tb::noErr) {
+      tb::HDelete(volume, folderId, tempName);
+      setTypes(targetName);
     }
   }
-  err = tb::HRename(volume, folderId, tempName, targetName);
   if (err != tb::noErr) return err;
   tb::FlushVol(nullptr, volume);
   return 0;

@@ -44,9 +44,11 @@ int16_t WritePlanTextSect();
 int16_t WritePlanFileSections(const unsigned char* fileName, int16_t fileKind, char shareKind,
                               PlanFileHeader* header, tb::GrafPtr window = nullptr);
 
-// Puts the closed-after-writing temporary file tempRefNum (named tempName in the folder) in place of
-// targetName: backup of the old file when asked, the old creation date kept, then the rename.
-// type and creator: the kind's. 0 or the failing call's code.
+// Closes the temporary file tempRefNum (named tempName in the folder) and puts it in place of
+// targetName with the kind's type and creator and the old file's creation date. With the option to
+// keep the previous version the old file is renamed to its backup name first; otherwise the contents
+// of the two files change places in one step and the old contents are deleted, so that a failure
+// never leaves the target without its old file. 0 or the failing call's code.
 int16_t SafeReplaceFile(int16_t volume, int32_t folderId, int16_t tempRefNum, const unsigned char* targetName,
                         const unsigned char* tempName, tb::OSType type, tb::OSType creator, int16_t fileKind);
 

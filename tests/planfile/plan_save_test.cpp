@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -298,6 +299,41 @@ TEST_F(PlanSave, BadCheckWordsBeforeASaveAreRepairedAndTheUserDecides) {
   SetCheckDbBeforeSave(false);
   GetElemRec(kLineType, 1)->checkSum ^= 0x5A5A;
   EXPECT_EQ(CheckDbBeforeSave(), 2);
+}
+
+TEST_F(PlanSave, TheSafeReplaceKeepsTheOldFileUntilTheNewOneIsInPlace) {
+  const std::string target = PName("Old.pln");
+  const std::string temp = PName("Temp.T");
+  auto makeTemp = [&](const std::string& data) {
+    const int16_t ref = CreateFile("Temp.T");
+    int32_t n = static_cast<int32_t>(data.size());
+    EXPECT_EQ(tb::FSWrite(ref, &n, data.data()), tb::noErr);
+    return ref;
+  };
+  // The old file, with a creation date of its own.
+  CloseFile(CreateFile("Old.pln"));
+  HostWrite("Old.pln", "old contents");
+  uint32_t created = 0, modified = 0;
+  ASSERT_EQ(GetFileDates(vol_, dir_, P(target), &created, &modified), 0);
+  ASSERT_EQ(SetFileDates(vol_, dir_, P(target), created - 5000, modified), 0);
+
+  // A temporary file that is gone by the time it should replace the old one: nothing changes.
+  int16_t ref = makeTemp("new");
+  ASSERT_EQ(std::remove((root_ + "/Temp.T").c_str()), 0);
+  EXPECT_NE(SafeReplaceFile(vol_, dir_, ref, P(target), P(temp), tb::FourCC("PLAN"), tb::FourCC("MVDX"), 7), 0);
+  EXPECT_EQ(HostRead("Old.pln"), "old contents");
+
+  ref = makeTemp("new contents");
+  ASSERT_EQ(SafeReplaceFile(vol_, dir_, ref, P(target), P(temp), tb::FourCC("PLAN"), tb::FourCC("MVDX"), 7), 0);
+  EXPECT_EQ(HostRead("Old.pln"), "new contents");
+  EXPECT_FALSE(HostExists("Temp.T"));
+  uint32_t c2 = 0, m2 = 0;
+  ASSERT_EQ(GetFileDates(vol_, dir_, P(target), &c2, &m2), 0);
+  EXPECT_EQ(c2, created - 5000);
+  tb::FInfo info{};
+  ASSERT_EQ(tb::HGetFInfo(vol_, dir_, P(target), &info), tb::noErr);
+  EXPECT_EQ(info.fdType, tb::FourCC("PLAN"));
+  EXPECT_EQ(info.fdCreator, tb::FourCC("MVDX"));
 }
 
 TEST_F(PlanSave, ExtensionsAreExchangedByFileKind) {
