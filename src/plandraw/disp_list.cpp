@@ -151,18 +151,6 @@ void PutDispLists(const DispList in[kDispListCount]) {
   for (int i = 0; i < kDispListCount; ++i) gLists[i] = in[i];
 }
 
-bool IsDispGroupOpcode(int16_t opcode) {
-  switch (opcode) {
-    case kDispDimGroup: case kDispOldRoofGroup: case kDispSymbGroup: case kDispLightGroup:
-    case kDispRoomStampGroup: case kDispWallGroup: case kDispWall2Group: case kDispColuGroup:
-    case kDispRadDimGroup: case kDispAngDimGroup: case kDispSplineGroup: case kDispVirtSyGroup:
-    case kDispRoomGroup: case kDispArcGroup:
-      return true;
-    default:
-      return false;
-  }
-}
-
 DispList& DispListOf(int16_t opcode) {
   switch (opcode) {
     case kDispFillRgn:

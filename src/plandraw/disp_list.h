@@ -88,7 +88,17 @@ enum DispOpcode : uint8_t {
 constexpr int16_t kDispMaxOpcode = 55;
 
 // True for the opcodes whose record is a bare 16-byte group header (the replay enters the group).
-bool IsDispGroupOpcode(int16_t opcode);
+constexpr bool IsDispGroupOpcode(int16_t opcode) {
+  switch (opcode) {
+    case kDispDimGroup: case kDispOldRoofGroup: case kDispSymbGroup: case kDispLightGroup:
+    case kDispRoomStampGroup: case kDispWallGroup: case kDispWall2Group: case kDispColuGroup:
+    case kDispRadDimGroup: case kDispAngDimGroup: case kDispSplineGroup: case kDispVirtSyGroup:
+    case kDispRoomGroup: case kDispArcGroup:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // ---- The header ------------------------------------------------------------------------------------
 

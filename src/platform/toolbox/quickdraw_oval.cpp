@@ -382,6 +382,34 @@ bool FastOvalVerb(GrafPtr port, GrafVerb verb, const Rect& r, int32_t startAngle
   if (area.Empty()) return true;
   uint32_t fore = 0, back = 0;
   CachedPenPixels(v, port->rgbFgColor, port->rgbBkColor, &fore, &back);
+  const int64_t w = int64_t{box.right} - box.left, h = int64_t{box.bottom} - box.top;
+  const bool shaped = h <= kMaxShapeRows && w < INT32_MAX / 2;
+  uint32_t value = 0;
+  if (shaped && wedge.All() && v.depth == 32 && UniformValue(mode, *pat, fore, back, &value)) {
+    // Every pixel gets one word (as it lies in memory), stored in line: four pixels a store along
+    // the long runs at the top and bottom, one at a time along the short runs of a frame's sides.
+    const OvalShape* shape = ShapeOf(static_cast<int32_t>(w), static_cast<int32_t>(h), frame, penW, penH);
+    const int32_t* spans = shape->spans.data();
+    uint8_t block[16];
+    Store32BE(block, value);
+    for (int i = 1; i < 4; ++i) std::memcpy(block + 4 * i, block, 4);
+    uint32_t word;
+    std::memcpy(&word, block, 4);
+    for (int32_t y = area.top; y < area.bottom; ++y) {
+      const int64_t k = std::min(int64_t{y} - box.top, int64_t{box.bottom} - 1 - y);
+      const int32_t* s = spans + 4 * k;
+      uint8_t* row = v.base + static_cast<ptrdiff_t>(y - v.bounds.top) * v.rowBytes;
+      for (int32_t i = 0; i < 2; ++i) {
+        const int32_t left = std::max(box.left + s[2 * i], area.left);
+        const int32_t right = std::min(box.left + s[2 * i + 1], area.right);
+        uint8_t* p = row + 4 * static_cast<ptrdiff_t>(left - v.bounds.left);
+        int32_t n = right - left;
+        for (; n >= 4; n -= 4, p += 16) std::memcpy(p, block, 16);
+        for (; n > 0; --n, p += 4) std::memcpy(p, &word, 4);
+      }
+    }
+    return true;
+  }
   const RunFiller filler(v, mode, *pat, fore, back);
   auto fill = [&](int32_t y, int32_t left, int32_t right) {
     left = std::max(left, area.left);
@@ -393,35 +421,9 @@ bool FastOvalVerb(GrafPtr port, GrafVerb verb, const Rect& r, int32_t startAngle
       wedge.Cut(y, left, right, [&](int32_t l, int32_t rr) { filler.Fill(y, l, rr); });
     }
   };
-  const int64_t w = int64_t{box.right} - box.left, h = int64_t{box.bottom} - box.top;
-  if (h <= kMaxShapeRows && w < INT32_MAX / 2) {
+  if (shaped) {
     const OvalShape* shape = ShapeOf(static_cast<int32_t>(w), static_cast<int32_t>(h), frame, penW, penH);
     const int32_t* spans = shape->spans.data();
-    uint32_t value = 0;
-    if (wedge.All() && v.depth == 32 && UniformValue(mode, *pat, fore, back, &value)) {
-      // Every pixel gets one word: the short runs of a frame stored in line, long ones as RunFiller
-      // stores them.
-      uint8_t bytes[4];
-      Store32BE(bytes, value);
-      uint32_t word;
-      std::memcpy(&word, bytes, 4);
-      for (int32_t y = area.top; y < area.bottom; ++y) {
-        const int64_t k = std::min(int64_t{y} - box.top, int64_t{box.bottom} - 1 - y);
-        const int32_t* s = spans + 4 * k;
-        uint8_t* row = v.base + static_cast<ptrdiff_t>(y - v.bounds.top) * v.rowBytes;
-        for (int32_t i = 0; i < 2; ++i) {
-          const int32_t left = std::max(box.left + s[2 * i], area.left);
-          const int32_t right = std::min(box.left + s[2 * i + 1], area.right);
-          if (right - left > 8) {
-            filler.Fill(y, left, right);
-            continue;
-          }
-          uint8_t* p = row + 4 * static_cast<ptrdiff_t>(left - v.bounds.left);
-          for (int32_t x = left; x < right; ++x, p += 4) std::memcpy(p, &word, 4);
-        }
-      }
-      return true;
-    }
     for (int32_t y = area.top; y < area.bottom; ++y) {
       const int64_t k = std::min(int64_t{y} - box.top, int64_t{box.bottom} - 1 - y);
       const int32_t* s = spans + 4 * k;
