@@ -621,7 +621,7 @@ bool DrwLTLineOp(const RecView& r) {
   if (r.size < static_cast<int32_t>(sizeof(DispLTLineRec))) return false;
   if (CallHook(kDispLTLine, ArgsOf(r))) return true;
   const DispLTLineRec rec = r.As<DispLTLineRec>();
-  DrwPenLine(rec.h.width, Pt(PixOf(rec.begin.y), PixOf(rec.begin.x)), Pt(PixOf(rec.end.y), PixOf(rec.end.x)));
+  WidthLine(rec.h.width, Pt(PixOf(rec.begin.y), PixOf(rec.begin.x)), Pt(PixOf(rec.end.y), PixOf(rec.end.x)));
   return true;
 }
 

@@ -82,6 +82,22 @@ inline bool UniformValue(int16_t mode, const Pattern& pat, uint32_t fore, uint32
   }
 }
 
+// UniformValue at a direct depth from the pen's colours, converting only the colour it gives.
+inline bool UniformPenPixel(const PixView& v, int16_t mode, const Pattern& pat, const RGBColor& fore,
+                            const RGBColor& back, uint32_t* value) {
+  uint64_t rows;
+  std::memcpy(&rows, pat.pat, sizeof rows);
+  if (!v.direct || (rows != 0 && rows != ~uint64_t{0})) return false;
+  const int32_t op = mode & 7;
+  const bool bit = (rows != 0) != ((op & 4) != 0);
+  switch (op & 3) {
+    case 0: *value = RGBToPixel(v, bit ? fore : back); return true;
+    case 1: *value = RGBToPixel(v, fore); return bit;
+    case 3: *value = RGBToPixel(v, back); return bit;
+    default: return false;
+  }
+}
+
 // FillSpans of one rectangle (local coordinates, already inside the map's bounds), without a span set.
 void FillRectPixels(const PixView& v, const IRect& r, int16_t mode, const Pattern& pat, uint32_t fore,
                     uint32_t back);

@@ -289,10 +289,8 @@ bool FastLine(GrafPtr port, Point from, Point to) {
   if (right < clip.left || left >= clip.right || bottom < clip.top || top >= clip.bottom) return true;
   const bool inside = left >= clip.left && right < clip.right && top >= clip.top && bottom < clip.bottom;
   uint32_t fore = 0, back = 0;
-  CachedPenPixels(v, port->rgbFgColor, port->rgbBkColor, &fore, &back);
   uint32_t value = 0;
-  const bool uniform = (v.depth == 32 || v.depth == 8) && UniformValue(port->pnMode, port->pnPat, fore, back, &value);
-  if (inside && uniform && v.depth == 32) {
+  if (inside && v.depth == 32 && UniformPenPixel(v, port->pnMode, port->pnPat, port->rgbFgColor, port->rgbBkColor, &value)) {
     uint8_t bytes[4];
     Store32BE(bytes, value);
     uint32_t word;
@@ -300,6 +298,8 @@ bool FastLine(GrafPtr port, Point from, Point to) {
     StoreInside32(v, from.h, from.v, to.h, to.v, word);
     return true;
   }
+  CachedPenPixels(v, port->rgbFgColor, port->rgbBkColor, &fore, &back);
+  const bool uniform = (v.depth == 32 || v.depth == 8) && UniformValue(port->pnMode, port->pnPat, fore, back, &value);
   const LineWalk w(from.h, from.v, to.h, to.v);
   int64_t k0 = 0, k1 = w.major;
   if (!inside && !w.ClipTo(clip, &k0, &k1)) return true;

@@ -380,12 +380,11 @@ bool FastOvalVerb(GrafPtr port, GrafVerb verb, const Rect& r, int32_t startAngle
   // Only the pixels the wedge can reach need be looked at.
   if (!wedge.All()) area = SectIRect(area, wedge.Reach());
   if (area.Empty()) return true;
-  uint32_t fore = 0, back = 0;
-  CachedPenPixels(v, port->rgbFgColor, port->rgbBkColor, &fore, &back);
   const int64_t w = int64_t{box.right} - box.left, h = int64_t{box.bottom} - box.top;
   const bool shaped = h <= kMaxShapeRows && w < INT32_MAX / 2;
   uint32_t value = 0;
-  if (shaped && wedge.All() && v.depth == 32 && UniformValue(mode, *pat, fore, back, &value)) {
+  if (shaped && wedge.All() && v.depth == 32 &&
+      UniformPenPixel(v, mode, *pat, port->rgbFgColor, port->rgbBkColor, &value)) {
     // Every pixel gets one word (as it lies in memory), stored in line: four pixels a store along
     // the long runs at the top and bottom, one at a time along the short runs of a frame's sides.
     const OvalShape* shape = ShapeOf(static_cast<int32_t>(w), static_cast<int32_t>(h), frame, penW, penH);
@@ -410,6 +409,8 @@ bool FastOvalVerb(GrafPtr port, GrafVerb verb, const Rect& r, int32_t startAngle
     }
     return true;
   }
+  uint32_t fore = 0, back = 0;
+  CachedPenPixels(v, port->rgbFgColor, port->rgbBkColor, &fore, &back);
   const RunFiller filler(v, mode, *pat, fore, back);
   auto fill = [&](int32_t y, int32_t left, int32_t right) {
     left = std::max(left, area.left);
