@@ -271,38 +271,17 @@ void StoreInside32(const PixView& v, int32_t ha, int32_t va, int32_t hb, int32_t
 
 }  // namespace
 
-bool FastLine(GrafPtr port, Point from, Point to) {
-  const PortTarget* target = RectTargetOf(port);
-  if (target == nullptr) return false;
-  const PixView& v = target->view;
-  const IRect& clip = target->clip;
-  const int32_t penW = port->pnSize.h, penH = port->pnSize.v;
-  if (clip.Empty() || penW <= 0 || penH <= 0) return true;
-  if (penW != 1 || penH != 1) {
-    WidePenLine(v, clip, port, from, to);
-    return true;
-  }
-  // A one-pixel line lies in the box of its ends: most lines of a drawing lie wholly inside the clip
-  // or wholly beside it, and those beside it are done here.
-  const int32_t left = std::min(from.h, to.h), right = std::max(from.h, to.h);
-  const int32_t top = std::min(from.v, to.v), bottom = std::max(from.v, to.v);
-  if (right < clip.left || left >= clip.right || bottom < clip.top || top >= clip.bottom) return true;
-  const bool inside = left >= clip.left && right < clip.right && top >= clip.top && bottom < clip.bottom;
+namespace {
+
+// A one-pixel line that reaches into the clip, in any pattern, mode and depth.
+[[gnu::noinline]] void ThinLine(const PixView& v, const IRect& clip, GrafPtr port, Point from, Point to, bool inside) {
   uint32_t fore = 0, back = 0;
-  uint32_t value = 0;
-  if (inside && v.depth == 32 && UniformPenPixel(v, port->pnMode, port->pnPat, port->rgbFgColor, port->rgbBkColor, &value)) {
-    uint8_t bytes[4];
-    Store32BE(bytes, value);
-    uint32_t word;
-    std::memcpy(&word, bytes, 4);
-    StoreInside32(v, from.h, from.v, to.h, to.v, word);
-    return true;
-  }
   CachedPenPixels(v, port->rgbFgColor, port->rgbBkColor, &fore, &back);
+  uint32_t value = 0;
   const bool uniform = (v.depth == 32 || v.depth == 8) && UniformValue(port->pnMode, port->pnPat, fore, back, &value);
   const LineWalk w(from.h, from.v, to.h, to.v);
   int64_t k0 = 0, k1 = w.major;
-  if (!inside && !w.ClipTo(clip, &k0, &k1)) return true;
+  if (!inside && !w.ClipTo(clip, &k0, &k1)) return;
   if (uniform) {
     // One value for every pixel, stored as FillSpans stores it (a 32-bit pixel as a whole word).
     uint8_t bytes[4];
@@ -312,9 +291,41 @@ bool FastLine(GrafPtr port, Point from, Point to) {
     } else {
       StoreAlong<1>(w, v, k0, k1, bytes + 3);
     }
-    return true;
+    return;
   }
   FillAlong(w, v, k0, k1, port, fore, back);
+}
+
+}  // namespace
+
+bool FastLine(GrafPtr port, Point from, Point to) {
+  const PortTarget* target = RectTargetOf(port);
+  if (target == nullptr) return false;
+  const PixView& v = target->view;
+  const IRect& clip = target->clip;
+  uint32_t penBits;
+  static_assert(sizeof penBits == sizeof port->pnSize);
+  std::memcpy(&penBits, &port->pnSize, sizeof penBits);
+  if (penBits != 0x00010001u) {  // not the one-pixel pen (v and h both 1)
+    if (!clip.Empty() && port->pnSize.h > 0 && port->pnSize.v > 0) WidePenLine(v, clip, port, from, to);
+    return true;
+  }
+  // A one-pixel line lies in the box of its ends: most lines of a drawing lie wholly inside the clip
+  // or wholly beside it, and those beside it (and every line of an empty clip) are done here.
+  const int32_t left = std::min(from.h, to.h), right = std::max(from.h, to.h);
+  const int32_t top = std::min(from.v, to.v), bottom = std::max(from.v, to.v);
+  if (right < clip.left || left >= clip.right || bottom < clip.top || top >= clip.bottom) return true;
+  const bool inside = left >= clip.left && right < clip.right && top >= clip.top && bottom < clip.bottom;
+  uint32_t value = 0;
+  if (inside && v.depth == 32 && UniformPenPixel(v, port->pnMode, port->pnPat, port->rgbFgColor, port->rgbBkColor, &value)) {
+    uint8_t bytes[4];
+    Store32BE(bytes, value);
+    uint32_t word;
+    std::memcpy(&word, bytes, 4);
+    StoreInside32(v, from.h, from.v, to.h, to.v, word);
+    return true;
+  }
+  ThinLine(v, clip, port, from, to, inside);
   return true;
 }
 
