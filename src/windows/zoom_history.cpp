@@ -275,6 +275,9 @@ void DoZoomCommand(int16_t cmd) {
   if (!IsViewCmdAllowed()) return;
   tb::WindowPtr window = CurWin();
   if (window == nullptr) return;
+  tb::GrafPtr savedPort = nullptr;
+  tb::GetPort(&savedPort);
+  tb::SetPort(window);
   const int16_t kind = GetWinKind(window);
   const bool marquee = MarqueeToolOn();
   if (marquee) HideMarquee();
@@ -303,8 +306,6 @@ void DoZoomCommand(int16_t cmd) {
     haveRect = GetZoomRectInput(cmd, &r);
   }
   if (haveRect) {
-    tb::GrafPtr savedPort = nullptr;
-    tb::GetPort(&savedPort);
     tb::SetPort(window);
     if (!XorPatMode()) {
       if (cmd == kZoomIn) AnimateZoomRect(&r, &area);
@@ -347,10 +348,10 @@ void DoZoomCommand(int16_t cmd) {
         RedrawWindow(kRedrawZoom, window);
       }
     }
-    tb::SetPort(savedPort);
   }
   if (marquee) ShowMarquee();
   UpdMenusForWindow(false);
+  tb::SetPort(savedPort);
 }
 
 void DoPanCommand() {

@@ -1,0 +1,199 @@
+// The input state stack: a view command's input pushed over a running element input leaves it as it
+// was, the feedback of every stacked input is redrawn, view commands while another runs, the input
+// point list's polyline and snap directions from a line.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "base/screen_mapping.h"
+#include "base/standin_calls.h"
+#include "platform/toolbox/misc.h"
+#include "platform/toolbox/quickdraw.h"
+#include "shell/main_loop.h"
+#include "tools/input_globals.h"
+#include "tools/loop_tools.h"
+#include "tools/snap_dirs.h"
+#include "windows/input_stack.h"
+#include "windows/windows_fixture.h"
+
+namespace {
+
+class InputStack : public WindowsFixture {
+ protected:
+  void SetUp() override {
+    WindowsFixture::SetUp();
+    InitInputStateStack();
+    ResetLoopTools();
+    ResetInputGlobals();
+    ClearStandInCalls();
+    SetCurWin(plan_);
+  }
+  void TearDown() override {
+    ResetInputStack();
+    ResetLoopTools();
+    ResetInputGlobals();
+    LoopState() = MainLoopState{};
+    WindowsFixture::TearDown();
+  }
+  // A wall input waiting for its second point.
+  static void StartWallInput() {
+    SetInputState(8);
+    SetInputKind(5);
+    LoopTools().feedbackMode = 7;
+    LoopTools().startPoint = Coord{1, 2};
+    LoopTools().cursor = Coord{4, 6};
+    LoopState().furtherPointInput = 1;
+    ASSERT_TRUE(AddInputListPoint(Coord{1, 2}));
+    ASSERT_TRUE(AddInputListPoint(Coord{3, 2}));
+  }
+};
+
+TEST_F(InputStack, AViewCommandsInputLeavesTheInterruptedInputAsItWas) {
+  StartWallInput();
+  ASSERT_TRUE(PushInputState(false));
+  ResetInputState();
+  EXPECT_EQ(GetInputState(), 0);
+  EXPECT_EQ(LoopTools().feedbackMode, 0);
+  EXPECT_EQ(LoopState().furtherPointInput, 0);
+  EXPECT_EQ(InputPointListCount(), 0) << "the view command starts with an empty list";
+  // The view command's own input changes what it likes.
+  LoopTools().startPoint = Coord{-9, -9};
+  LoopState().firstPointInput = 1;
+  ASSERT_TRUE(AddInputListPoint(Coord{7, 7}));
+  PopInputState(false);
+  EXPECT_EQ(InputStackLevel(), 0);
+  EXPECT_EQ(GetInputState(), 8);
+  EXPECT_EQ(GetInputKind(), 5);
+  EXPECT_EQ(LoopTools().feedbackMode, 7);
+  EXPECT_DOUBLE_EQ(LoopTools().startPoint.x, 1) << "the first point is kept";
+  EXPECT_EQ(LoopState().furtherPointInput, 1);
+  EXPECT_EQ(LoopState().firstPointInput, 0);
+  ASSERT_EQ(InputPointListCount(), 2);
+  EXPECT_DOUBLE_EQ(InputListPoint(2).x, 3);
+}
+
+TEST_F(InputStack, AfterTheViewCommandAnInputOfState8SubKind5LosesItsGuideLines) {
+  struct Case {
+    int16_t state;
+    int16_t kind;
+    bool cleared;
+  };
+  const Case cases[] = {{8, 5, true}, {8, 4, false}, {7, 5, false}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(InitSnapDirLists());
+    AddGuideLine(Coord{0, 0}, Coord{1, 1}, nullptr, nullptr, true, false, 0);
+    ASSERT_EQ(GuideLineCount(), 1);
+    SetInputState(c.state);
+    SetInputKind(c.kind);
+    ASSERT_TRUE(PushInputState(false));
+    ResetInputState();
+    PopInputState(false);
+    EXPECT_EQ(GuideLineCount(), c.cleared ? 0 : 1) << c.state << " " << c.kind;
+    DisposeSnapDirLists();
+  }
+}
+
+TEST_F(InputStack, RedrawingWithTwoStackedInputsDrawsTheFeedbackOfBoth) {
+  StartWallInput();  // rubber line
+  ASSERT_TRUE(PushInputState(true));
+  ResetInputState();
+  LoopTools().feedbackMode = 2;  // a rubber shape, e.g. a zoom rectangle
+  LoopState().furtherPointInput = 1;
+  ASSERT_TRUE(PushInputState(true));
+  ResetInputState();
+  LoopTools().feedbackMode = 3;  // the running input draws no rubber band
+  ClearStandInCalls();
+  RedrawStackedInputs();
+  EXPECT_EQ(CountStandInCalls("DrawRubberLine"), 1);
+  EXPECT_EQ(CountStandInCalls("DrawRubberShape"), 1);
+  EXPECT_EQ(LoopTools().feedbackMode, 3) << "back to the running input";
+  EXPECT_EQ(InputStackLevel(), 2);
+  PopInputState(true);
+  EXPECT_EQ(LoopTools().feedbackMode, 2);
+  PopInputState(true);
+  EXPECT_EQ(LoopTools().feedbackMode, 7);
+  EXPECT_EQ(InputPointListCount(), 2);
+}
+
+TEST_F(InputStack, AViewCommandDuringAnotherIsHandedOnOrRefused) {
+  EXPECT_TRUE(IsViewCmdAllowed());
+  struct Case {
+    int16_t busy;
+    bool anglePick;
+    uint8_t pointInput;
+    bool handedOn;
+  };
+  const Case cases[] = {{1, false, 1, true}, {2, false, 0, false}, {0, true, 1, true}};
+  for (const Case& c : cases) {
+    LoopState() = MainLoopState{};
+    LoopState().menu = 133;
+    LoopState().item = 6;
+    LoopState().firstPointInput = c.pointInput;
+    ViewCmdBusy() = c.busy;
+    AnglePickRuns() = c.anglePick;
+    tb::ResetSysBeepCount();
+    EXPECT_FALSE(IsViewCmdAllowed());
+    EXPECT_EQ(LoopState().pendingState, c.handedOn ? kStateMenu : kStateNone) << c.busy;
+    EXPECT_EQ(LoopState().pendingItem, c.handedOn ? 6 : 0);
+    EXPECT_EQ(LoopState().leave, c.handedOn ? 1 : 0) << "the running point input leaves";
+    EXPECT_EQ(tb::GetSysBeepCount(), c.handedOn ? 0 : 1);
+  }
+  ViewCmdBusy() = 0;
+  AnglePickRuns() = false;
+}
+
+TEST_F(InputStack, ThePointListIsDrawnInXorWithBreaksBetweenContours) {
+  tb::ShowWindow(plan_);
+  tb::SelectWindow(plan_);
+  tb::SetPort(plan_);
+  const tb::Rect area = GetWinDrawRect(plan_, 0);
+  tb::EraseRect(&area);
+  // Two contours: (20, 20)-(120, 20) and (20, 60)-(120, 60); no line joins them.
+  for (tb::Point p : {tb::Point{20, 20}, tb::Point{20, 120}}) ASSERT_TRUE(AddInputListPoint(PtToCoord(p)));
+  ASSERT_TRUE(AddInputListPoint(Coord{kInputBreakX, 0}));
+  for (tb::Point p : {tb::Point{60, 20}, tb::Point{60, 120}}) ASSERT_TRUE(AddInputListPoint(PtToCoord(p)));
+  DrawInputPolyFeedback(plan_, false);
+  tb::SetPort(plan_);
+  EXPECT_TRUE(tb::GetPixel(70, 20));
+  EXPECT_TRUE(tb::GetPixel(70, 60));
+  EXPECT_FALSE(tb::GetPixel(120, 40)) << "the break ends the first contour";
+  DrawInputPolyFeedback(plan_, true);
+  tb::SetPort(plan_);
+  EXPECT_FALSE(tb::GetPixel(70, 20)) << "drawn again it is gone";
+  EXPECT_FALSE(tb::GetPixel(70, 60));
+  InputPolygon().hidden = true;
+  DrawInputPolyFeedback(plan_, false);
+  tb::SetPort(plan_);
+  EXPECT_FALSE(tb::GetPixel(70, 20)) << "a hidden input draws nothing";
+}
+
+TEST_F(InputStack, SnapDirectionsFromALine) {
+  struct Case {
+    Coord end;
+    bool ortho;
+    double degrees;
+  };
+  const Case cases[] = {
+      {Coord{1, std::tan(M_PI / 6)}, true, 30},     // the direction itself
+      {Coord{1, std::tan(M_PI / 6)}, false, 120},   // its perpendicular
+      {Coord{-1, -std::tan(M_PI / 9)}, true, 20},   // folded from 200 degrees
+  };
+  for (const Case& c : cases) {
+    DisposeSnapDirLists();
+    ASSERT_TRUE(InitSnapDirLists());
+    SnapDirPrefs().user2On = 0;
+    AddSnapDirFromLine(Coord{0, 0}, c.end, kDirUser2, 0, c.ortho);
+    EXPECT_EQ(SnapDirPrefs().user2On, 1) << c.degrees;
+    EXPECT_NEAR(SnapDirPrefs().user2Deg, c.degrees, 1e-9);
+    EXPECT_GE(FindSnapDir(c.degrees / 57.29577951308232), 0) << c.degrees;
+  }
+  // A direction that is there already is not added again.
+  const int16_t count = SnapDirCount();
+  SnapDirPrefs().user2On = 0;
+  AddSnapDirFromLine(Coord{0, 0}, Coord{1, std::tan(M_PI / 9)}, kDirUser2, 0, true);  // 20 degrees again
+  EXPECT_EQ(SnapDirCount(), count);
+  EXPECT_EQ(SnapDirPrefs().user2On, 0);
+  DisposeSnapDirLists();
+}
+
+}  // namespace
