@@ -329,6 +329,15 @@ void DrawInputPolyFeedback(tb::GrafPtr window, bool erase) {
   tb::SetPort(savedPort);
 }
 
+void ToggleRubberBand() {
+  LoopToolState& tools = LoopTools();
+  switch (tools.feedbackMode) {
+    case 0: case 2: case 8: case 9: case 11: DrawRubberShape(tools.startPoint, tools.cursor); break;
+    case 7: DrawRubberLine(tools.startPoint, tools.cursor); break;
+    default: break;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // View commands during input
 
@@ -395,15 +404,6 @@ bool PickedDirection(const SnapInfo& snap, const Coord& at, Coord* dir) {
   return true;
 }
 
-void ToggleRubberBandOfInput() {
-  LoopToolState& tools = LoopTools();
-  switch (tools.feedbackMode) {
-    case 0: case 2: case 8: case 9: case 11: DrawRubberShape(tools.startPoint, tools.cursor); break;
-    case 7: DrawRubberLine(tools.startPoint, tools.cursor); break;
-    default: break;
-  }
-}
-
 }  // namespace
 
 void DoPickAngleCommand(bool which) {
@@ -412,9 +412,9 @@ void DoPickAngleCommand(bool which) {
     return;
   }
   const bool further = LoopState().furtherPointInput != 0;
-  if (further) ToggleRubberBandOfInput();
+  if (further) ToggleRubberBand();
   if (!PushInputState(false)) {
-    if (further) ToggleRubberBandOfInput();
+    if (further) ToggleRubberBand();
     return;
   }
   ResetInputState();
@@ -449,12 +449,12 @@ void DoPickAngleCommand(bool which) {
     const int16_t state = GetInputState();
     if (further && state != 3 && state != 7) {
       if (LoopTools().inputMethod != 0) SetInputMethod(0);
-      ToggleRubberBandOfInput();
+      ToggleRubberBand();
     } else if (further) {
-      ToggleRubberBandOfInput();
+      ToggleRubberBand();
     }
   } else if (further) {
-    ToggleRubberBandOfInput();
+    ToggleRubberBand();
   }
 }
 

@@ -53,6 +53,10 @@ void RedrawStackedInputs();
 // are registered as snap points unless erasing.
 void DrawInputPolyFeedback(tb::GrafPtr window, bool erase);
 
+// Draws the rubber band of the running input by its feedback kind (kinds 0, 2, 8, 9, 11 the rubber
+// shape, 7 the rubber line); drawn in XOR, the same call erases it.
+void ToggleRubberBand();
+
 // View commands: 0 none, 1 a zoom rectangle or angle pick, 2 a pan.
 int16_t& ViewCmdBusy();
 bool& AnglePickRuns();

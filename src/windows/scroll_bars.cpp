@@ -14,6 +14,7 @@
 #include "shell/main_loop.h"
 #include "tools/input_globals.h"
 #include "tools/loop_tools.h"
+#include "windows/input_stack.h"
 #include "windows/view_contexts.h"
 #include "windows/window_create.h"
 #include "windows/window_frames.h"
@@ -95,17 +96,6 @@ void SetBarValue(tb::WindowPtr window, int16_t slot, int16_t value) {
 bool PolygonInputRuns() {
   const int16_t s = GetInputState();
   return (s == 10 || s == 4) && LoopTools().polygonFeedback;
-}
-
-// Erases or draws again the rubber band of an element input waiting for a further point (drawn in
-// XOR, so the same call does both).
-void ToggleRubberBand() {
-  LoopToolState& tools = LoopTools();
-  switch (tools.feedbackMode) {
-    case 0: case 2: case 8: case 9: case 11: DrawRubberShape(tools.startPoint, tools.cursor); break;
-    case 7: DrawRubberLine(tools.startPoint, tools.cursor); break;
-    default: break;
-  }
 }
 
 }  // namespace

@@ -456,14 +456,7 @@ void DoZoomKey(tb::WindowPtr window, int16_t key) {
     if (MarqueeToolOn() && CurMarquee().area.empty == 0) ShowMarquee();
     DisposeScrollUpdateRgn();
   }
-  if (loop.furtherPointInput != 0 && NestedScrollCount() == 1) {
-    LoopToolState& tools = LoopTools();
-    switch (tools.feedbackMode) {
-      case 0: case 2: case 8: case 9: case 11: DrawRubberShape(tools.startPoint, tools.cursor); break;
-      case 7: DrawRubberLine(tools.startPoint, tools.cursor); break;
-      default: break;
-    }
-  }
+  if (loop.furtherPointInput != 0 && NestedScrollCount() == 1) ToggleRubberBand();
   if (NestedScrollCount() > 0) --NestedScrollCount();
   tb::SetPort(savedPort);
 }
