@@ -90,4 +90,25 @@ TEST_F(WallEnds, TEndOfAnotherFillIsClosedByItsEndLine) {
   EXPECT_AT(Lines()[0].beg, 3.1, 3);
 }
 
+TEST_F(WallEnds, FurtherWallsAtANodeOpenTheFacesTheyJoin) {
+  // Two thick walls in line with a thin wall leaving their node upwards (body x 3.95..4.05).
+  const int32_t mid = Node({4, 0});
+  const int32_t left = WallOn(Node({0, 0}), mid, -0.15, 0.3);
+  const int32_t right = WallOn(mid, Node({8, 0}), -0.15, 0.3);
+  WallOn(mid, Node({4, 3}), -0.05, 0.1);
+  ASSERT_TRUE(Resolve(left));
+  EXPECT_TRUE(WallGeom().gapAList.empty());
+  ASSERT_EQ(WallGeom().gapBList.size(), 2u) << "the upper face (face B) of the left wall";
+  EXPECT_NEAR(WallGeom().gapBList[0], 3.95 / 4, 1e-9);
+  EXPECT_NEAR(WallGeom().gapBList[1], 4.05 / 4, 1e-9);
+  ASSERT_TRUE(Resolve(right));
+  ASSERT_EQ(WallGeom().gapBList.size(), 2u);
+  EXPECT_NEAR(WallGeom().gapBList[0], -0.05 / 4, 1e-9);
+  EXPECT_NEAR(WallGeom().gapBList[1], 0.05 / 4, 1e-9);
+  // Computing only, no gaps are collected.
+  gDrawTarget() = kTargetWallOutline;
+  ASSERT_TRUE(Resolve(left));
+  EXPECT_TRUE(WallGeom().gapBList.empty());
+}
+
 }  // namespace

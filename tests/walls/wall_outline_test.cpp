@@ -65,6 +65,25 @@ TEST_F(WallOutline, WallsInLineKeepSquareEndsAtTheirNode) {
   EXPECT_AT(c2[4], 4, 0.1);
 }
 
+TEST_F(WallOutline, FarMitreCornersSurviveOnlyAtRightAngles) {
+  // Folding back by 2 degrees: the inner faces would cross 11 wall lengths away; the end is squared.
+  const double a = 178.0 * kPi / 180.0;
+  const int32_t fold = Node({4, 0});
+  const int32_t w1 = WallOn(Node({0, 0}), fold, 0.0, 0.2);
+  WallOn(fold, Node({4 + 4 * std::cos(a), 4 * std::sin(a)}), 0.0, 0.2);
+  const auto c = Outline(w1);
+  EXPECT_AT(c[2], 4, 0);
+  EXPECT_AT(c[3], 4, 0.2);
+  // A very thick wall across the end of a short one at a right angle: the corner 9 lengths before
+  // the begin is kept.
+  const int32_t corner = Node({10.1, 0});
+  const int32_t shortWall = WallOn(Node({10, 0}), corner, 0.0, 0.2);
+  WallOn(corner, Node({10.1, 3}), 0.0, 1.0);
+  const auto s = Outline(shortWall);
+  EXPECT_AT(s[3], 9.1, 0.2);
+  EXPECT_NEAR(WallGeom().endParamB, -9.0, 1e-9);
+}
+
 TEST_F(WallOutline, ThinWallAtANodeOfTwoThickWallsStopsAtTheirFace) {
   const int32_t mid = Node({4, 0});
   const int32_t left = WallOn(Node({0, 0}), mid, -0.15, 0.3);
