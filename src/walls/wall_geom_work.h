@@ -103,8 +103,12 @@ WallGeomWork& WallGeom();
 // selected.
 uint8_t& WallConvFilterFlag();
 
-inline int16_t BegCount() { return static_cast<int16_t>(WallGeom().begJunctions.empty() ? 0 : WallGeom().begJunctions.size() - 1); }
-inline int16_t EndCount() { return static_cast<int16_t>(WallGeom().endJunctions.empty() ? 0 : WallGeom().endJunctions.size() - 1); }
+// The number of entries of each junction list.
+inline int16_t JunctionCount(const std::vector<JunctionEntry>& list) {
+  return static_cast<int16_t>(list.empty() ? 0 : list.size() - 1);
+}
+inline int16_t BegCount() { return JunctionCount(WallGeom().begJunctions); }
+inline int16_t EndCount() { return JunctionCount(WallGeom().endJunctions); }
 
 // Checked record reads: false (out untouched) for an index outside the table or a wall whose nodes
 // are outside the Node table.
