@@ -571,6 +571,17 @@ void DrwWordText(const Word& word, int32_t index, const TextBoxRec& box, bool pl
   AddDispRec(&DispListOf(kDispWord), buf.data(), rec.h.size, true);
 }
 
+bool TextBoxCoversNoPixel(const Coord corners[4]) {
+  tb::Point pts[4];
+  CoordsToPts(corners, pts);
+  bool sameH = true, sameV = true;
+  for (int i = 1; i < 4; ++i) {
+    sameH = sameH && pts[i].h == pts[0].h;
+    sameV = sameV && pts[i].v == pts[0].v;
+  }
+  return sameH || sameV;
+}
+
 void DrwWord(int32_t index) {
   if (gDrawTarget() == kTargetDump) return;
   Word word;
@@ -592,8 +603,13 @@ void DrwWord(int32_t index) {
       const Box view = GetVisibleModelBox();
       if (IsBoxOutside(&b, &view)) return;
     }
-    CalcTextBoxRgn(&box);
-    regionEmpty = box.rgn == nullptr || tb::EmptyRgn(box.rgn);
+    // A box without pixel width or height (an empty text) has an empty region: none is made.
+    if (TextBoxCoversNoPixel(box.corners)) {
+      regionEmpty = true;
+    } else {
+      CalcTextBoxRgn(&box);
+      regionEmpty = box.rgn == nullptr || tb::EmptyRgn(box.rgn);
+    }
   }
   if (gRecording() != 0) {
     Coord centre{0.0, 0.0};

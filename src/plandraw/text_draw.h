@@ -28,6 +28,10 @@ constexpr int16_t kTextModeGreekFramed = 11;
 // The greeking limit of miniatures, in pixels.
 constexpr int16_t kMiniatureGreekLimit = 128;
 
+// The text box's corners in pixels share one column or one row: the box covers no pixel, so its
+// region would be empty.
+bool TextBoxCoversNoPixel(const Coord corners[4]);
+
 // Element drawers (1-based indexes).
 void DrwWord(int32_t index);
 void DrwDimNote(int32_t noteIndex);

@@ -1,6 +1,7 @@
 #include "tools/snap_grid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <initializer_list>
 #include <cstring>
@@ -68,6 +69,27 @@ bool InGridRect(tb::Point pt) {
   return m != nullptr && emu::MPtInRect(pt, &m->rect);
 }
 
+// x truncated toward zero and clamped to 0 .. last (NaN: 0); the clamp comes first so that the
+// conversion is a plain one.
+int16_t TruncIndex(double x, int16_t last) {
+  if (!(x >= 1.0)) return 0;
+  if (x >= last) return last;
+  return static_cast<int16_t>(x);
+}
+
+int16_t RowOf(const SnapGridMapRec& m, int16_t v) {
+  return TruncIndex((v - m.rect.top) * m.rowsPerPix, kSnapRows - 1);
+}
+
+int16_t ColOf(const SnapGridMapRec& m, int16_t h) {
+  return TruncIndex((h - m.rect.left) * m.colsPerPix, kSnapCols - 1);
+}
+
+// A reference as one word without its flag byte: equal words are equal references (SameRef).
+constexpr uint64_t kRefFlagBits = std::bit_cast<uint64_t>(SnapRef{0, 0xFF, 0, 0});
+constexpr uint64_t kRefKindBits = std::bit_cast<uint64_t>(SnapRef{0xFF, 0, 0, 0});
+uint64_t RefKey(const SnapRef& r) { return std::bit_cast<uint64_t>(r) & ~kRefFlagBits; }
+
 bool SameRef(const SnapRef& a, const SnapRef& b) { return a.kind == b.kind && a.index == b.index && a.sub == b.sub; }
 
 void ShowGrowAlert() {
@@ -107,6 +129,33 @@ struct CellEntries {
   // One bit for each cell whose capacity exceeds its count, so that the nearest cell that can lend
   // a slot is found a word at a time.
   uint64_t room[(kSnapCells + 63) / 64] = {};
+  // The moves of the headers' first slots not yet made, as differences: header k moves by the sum of
+  // shift[0 .. k]. A borrowed slot moves up to 20 headers and a growth every later one; they are
+  // summed into the headers at once when the headers are read.
+  int32_t shift[kSnapCells + 2] = {};
+  bool shifted = false;
+
+  // Headers from .. to move by n.
+  void Shift(int32_t from, int32_t to, int32_t n) {
+    shift[from] += n;
+    shift[to + 1] -= n;
+    shifted = true;
+  }
+  void ApplyShifts(SnapCellHdr* cells) {
+    if (!shifted) return;
+    int32_t run = 0;
+    for (int32_t k = 0; k <= kSnapCells; ++k) {
+      run += shift[k];
+      shift[k] = 0;
+      if (cells != nullptr) cells[k].first += run;
+    }
+    shift[kSnapCells + 1] = 0;
+    shifted = false;
+  }
+  void DropShifts() {
+    std::memset(shift, 0, sizeof shift);
+    shifted = false;
+  }
 
   void NoteRoom(int32_t c, const SnapCellHdr& h) {
     const uint64_t bit = uint64_t{1} << (c & 63);
@@ -148,7 +197,9 @@ CellEntries gEntries;
 
 // Writes the kept entries into the point array.
 void WriteCellEntries() {
-  if (gEntries.points == nullptr || gEntries.unwrittenFrom >= kSnapCells) return;
+  if (gEntries.points == nullptr) return;
+  if (gEntries.shifted) gEntries.ApplyShifts(gEntries.points == gStores->points ? Cells() : nullptr);
+  if (gEntries.unwrittenFrom >= kSnapCells) return;
   SnapCellHdr* cells = Cells();
   SnapPointEntry* pts = Points();
   if (cells != nullptr && pts != nullptr && gEntries.points == gStores->points) {
@@ -210,7 +261,7 @@ void InsertPoint(int32_t c, const SnapPointEntry& entry) {
   // A slot borrowed from the nearest following cell with room: the spans between move up by one,
   // and the entry takes the cell's new last slot.
   if (const int32_t j = kept->NextRoom(c + 1, std::min(c + kSnapBorrowReach, kSnapCells - 1)); j >= 0) {
-    for (int32_t k = c + 1; k <= j; ++k) ++cells[k].first;
+    kept->Shift(c + 1, j, 1);
     --cells[j].capacity;
     ++cell.capacity;
     ++cell.count;
@@ -223,7 +274,7 @@ void InsertPoint(int32_t c, const SnapPointEntry& entry) {
   // Else from the nearest preceding cell with room: the spans between move down by one, and the
   // entry takes the cell's new first slot.
   if (const int32_t k = kept->PrevRoom(c - 1, std::max(c - kSnapBorrowReach, 0)); k >= 0) {
-    for (int32_t m = k + 1; m <= c; ++m) --cells[m].first;
+    kept->Shift(k + 1, c, -1);
     --cells[k].capacity;
     ++cell.capacity;
     ++cell.count;
@@ -244,7 +295,7 @@ void InsertPoint(int32_t c, const SnapPointEntry& entry) {
   cells = Cells();
   cells[c].capacity += kSnapGrowBy;
   ++cells[c].count;
-  for (int32_t m = c + 1; m <= kSnapCells; ++m) cells[m].first += kSnapGrowBy;
+  kept->Shift(c + 1, kSnapCells, kSnapGrowBy);
   own.back.push_back(entry);
   kept->NoteRoom(c, cells[c]);
   kept->unwrittenFrom = std::min(kept->unwrittenFrom, c);
@@ -252,21 +303,39 @@ void InsertPoint(int32_t c, const SnapPointEntry& entry) {
 
 // ---- Segment slots ----
 
-void MarkSnapCell(int32_t row, int32_t col, const SnapRef& ref) {
+// The cell's slots: a reference already held is not taken again; else the first empty one of the
+// first six takes it, or the seventh when those are taken. segs is the segment table.
+void MarkSnapCell(SnapRef* segs, int32_t row, int32_t col, const SnapRef& ref) {
   if (row < 0 || row >= kSnapRows || col < 0 || col >= kSnapCols) return;
-  SnapRef* segs = Segs();
-  if (segs == nullptr) return;
   SnapRef* slots = segs + (row * kSnapCols + col) * kSnapCellSlots;
-  for (int i = 0; i < kSnapCellSlots; ++i) {
-    if (SameRef(slots[i], ref)) return;
+  const uint64_t want = RefKey(ref);
+  int32_t empty = kSnapCellSlots - 1;
+  for (int32_t i = 0; i < kSnapCellSlots; ++i) {
+    const uint64_t key = RefKey(slots[i]);
+    if (key == want) return;
+    if ((key & kRefKindBits) == 0 && i < empty) empty = i;
   }
-  for (int i = 0; i < kSnapCellSlots - 1; ++i) {
-    if (slots[i].kind == 0) {
-      slots[i] = ref;
-      return;
-    }
+  slots[empty] = ref;
+}
+
+// The cells' edges relative to the grid's corner, RoundL(i x pixels a column or row), worked out
+// once for the mapping's cell sizes instead of at every step of a segment's walk.
+struct CellEdges {
+  double pixPerCol = -1.0;
+  double pixPerRow = -1.0;
+  int32_t col[kSnapCols + 1] = {};
+  int32_t row[kSnapRows + 1] = {};
+};
+CellEdges gEdges;
+
+const CellEdges& EdgesOf(const SnapGridMapRec& m) {
+  if (m.pixPerCol != gEdges.pixPerCol || m.pixPerRow != gEdges.pixPerRow) {
+    gEdges.pixPerCol = m.pixPerCol;
+    gEdges.pixPerRow = m.pixPerRow;
+    for (int32_t i = 0; i <= kSnapCols; ++i) gEdges.col[i] = RoundL(i * m.pixPerCol);
+    for (int32_t i = 0; i <= kSnapRows; ++i) gEdges.row[i] = RoundL(i * m.pixPerRow);
   }
-  slots[kSnapCellSlots - 1] = ref;
+  return gEdges;
 }
 
 // The seventh slot of a cell, to be compacted into the first six afterwards.
@@ -279,14 +348,14 @@ void MarkLastSlot(int32_t row, int32_t col, const SnapRef& ref) {
 
 int16_t ClampPix(int32_t x) { return static_cast<int16_t>(std::clamp<int32_t>(x, -32768, 32767)); }
 
-void MarkSnapNearPt(int32_t v, int32_t h, const SnapRef& ref) {
+void MarkSnapNearPt(const SnapGridMapRec& m, int32_t v, int32_t h, const SnapRef& ref) {
   int32_t done[4][2];
   int n = 0;
   const int32_t dv[4] = {-3, 3, -3, 3};
   const int32_t dh[4] = {-3, -3, 3, 3};
   for (int i = 0; i < 4; ++i) {
-    const int32_t row = SnapGridRow(ClampPix(v + dv[i]));
-    const int32_t col = SnapGridCol(ClampPix(h + dh[i]));
+    const int32_t row = RowOf(m, ClampPix(v + dv[i]));
+    const int32_t col = ColOf(m, ClampPix(h + dh[i]));
     bool seen = false;
     for (int j = 0; j < n; ++j) seen = seen || (done[j][0] == row && done[j][1] == col);
     if (seen) continue;
@@ -297,9 +366,9 @@ void MarkSnapNearPt(int32_t v, int32_t h, const SnapRef& ref) {
   }
 }
 
-void MarkSnapRowCrossing(int32_t i, int32_t h, const SnapRef& ref) {
-  const int32_t col = SnapGridCol(ClampPix(h));
-  int32_t cols[3] = {col, SnapGridCol(ClampPix(h - 3)), SnapGridCol(ClampPix(h + 3))};
+void MarkSnapRowCrossing(const SnapGridMapRec& m, int32_t i, int32_t h, const SnapRef& ref) {
+  const int32_t col = ColOf(m, ClampPix(h));
+  int32_t cols[3] = {col, ColOf(m, ClampPix(h - 3)), ColOf(m, ClampPix(h + 3))};
   for (int k = 0; k < 3; ++k) {
     if (k > 0 && (cols[k] == col || (k == 2 && cols[2] == cols[1]))) continue;
     if (i > 0) MarkLastSlot(i - 1, cols[k], ref);
@@ -307,9 +376,9 @@ void MarkSnapRowCrossing(int32_t i, int32_t h, const SnapRef& ref) {
   }
 }
 
-void MarkSnapColCrossing(int32_t j, int32_t v, const SnapRef& ref) {
-  const int32_t row = SnapGridRow(ClampPix(v));
-  int32_t rows[3] = {row, SnapGridRow(ClampPix(v - 3)), SnapGridRow(ClampPix(v + 3))};
+void MarkSnapColCrossing(const SnapGridMapRec& m, int32_t j, int32_t v, const SnapRef& ref) {
+  const int32_t row = RowOf(m, ClampPix(v));
+  int32_t rows[3] = {row, RowOf(m, ClampPix(v - 3)), RowOf(m, ClampPix(v + 3))};
   for (int k = 0; k < 3; ++k) {
     if (k > 0 && (rows[k] == row || (k == 2 && rows[2] == rows[1]))) continue;
     if (j > 0) MarkLastSlot(rows[k], j - 1, ref);
@@ -354,10 +423,10 @@ void RegisterRound(Coord centre, double r, const tb::Rect& pixBox, const double*
   if (m == nullptr || m->pixPerCol < 1e-12 || m->pixPerRow < 1e-12) return;
   tb::Rect box;
   if (!tb::SectRect(&pixBox, &m->rect, &box)) return;
-  const int32_t row1 = SnapGridRow(box.top);
-  const int32_t col1 = SnapGridCol(box.left);
-  const int32_t row2 = SnapGridRow(box.bottom);
-  const int32_t col2 = SnapGridCol(box.right);
+  const int32_t row1 = RowOf(*m, box.top);
+  const int32_t col1 = ColOf(*m, box.left);
+  const int32_t row2 = RowOf(*m, box.bottom);
+  const int32_t col2 = ColOf(*m, box.right);
   const bool arc = begAng != nullptr;
   auto angleOk = [&](double a) { return !arc || IsAngBetween(*begAng, *endAng, a); };
   auto offsetAngle = [&](double dx, double dy) {
@@ -369,7 +438,7 @@ void RegisterRound(Coord centre, double r, const tb::Rect& pixBox, const double*
   if (arc) {
     for (int i = 0; i < 2; ++i) {
       const tb::Point p = CoordToPt(ends[i]);
-      if (PtInBox(p.v, p.h, box)) MarkSnapNearPt(p.v, p.h, ref);
+      if (PtInBox(p.v, p.h, box)) MarkSnapNearPt(*m, p.v, p.h, ref);
     }
   }
   const int32_t vc = YToPix(centre.y);
@@ -378,7 +447,7 @@ void RegisterRound(Coord centre, double r, const tb::Rect& pixBox, const double*
                                   {YToPix(centre.y - r), hc}};
   const double extremeAng[4] = {0, M_PI, M_PI / 2, 3 * M_PI / 2};
   for (int i = 0; i < 4; ++i) {
-    if (PtInBox(extremes[i][0], extremes[i][1], box) && angleOk(extremeAng[i])) MarkSnapNearPt(extremes[i][0], extremes[i][1], ref);
+    if (PtInBox(extremes[i][0], extremes[i][1], box) && angleOk(extremeAng[i])) MarkSnapNearPt(*m, extremes[i][0], extremes[i][1], ref);
   }
 
   if (row1 != row2 || col1 != col2) {
@@ -393,7 +462,7 @@ void RegisterRound(Coord centre, double r, const tb::Rect& pixBox, const double*
       const double s = std::sqrt(d);
       for (double dx : {s, -s}) {
         const int32_t h = XToPix(centre.x + dx);
-        if (h >= box.left && h <= box.right && angleOk(offsetAngle(dx, dy))) MarkSnapRowCrossing(i, h, ref);
+        if (h >= box.left && h <= box.right && angleOk(offsetAngle(dx, dy))) MarkSnapRowCrossing(*m, i, h, ref);
       }
     }
     for (int32_t j = col1; j <= col2 + 1; ++j) {
@@ -405,7 +474,7 @@ void RegisterRound(Coord centre, double r, const tb::Rect& pixBox, const double*
       const double s = std::sqrt(d);
       for (double dy : {s, -s}) {
         const int32_t v = YToPix(centre.y + dy);
-        if (v >= box.top && v <= box.bottom && angleOk(offsetAngle(dx, dy))) MarkSnapColCrossing(j, v, ref);
+        if (v >= box.top && v <= box.bottom && angleOk(offsetAngle(dx, dy))) MarkSnapColCrossing(*m, j, v, ref);
       }
     }
   }
@@ -427,7 +496,10 @@ void SelectSnapGrid(SnapGridStores* stores) {
 
 void DisposeSnapGrid(SnapGridStores* stores) {
   SnapGridStores* s = stores != nullptr ? stores : gStores;
-  if (gEntries.points != nullptr && gEntries.points == s->points) gEntries.points = nullptr;
+  if (gEntries.points != nullptr && gEntries.points == s->points) {
+    gEntries.points = nullptr;
+    gEntries.DropShifts();
+  }
   KillHandle(&s->points);
   KillHandle(&s->cells);
   KillHandle(&s->segs);
@@ -488,6 +560,7 @@ void EmptySnapPointCells() {
   if (gEntries.points != nullptr && gEntries.points == gStores->points) {
     for (CellList& list : gEntries.cells) list.Clear();
     gEntries.unwrittenFrom = kSnapCells;
+    gEntries.DropShifts();
   }
   for (int32_t i = 0; i <= kSnapCells; ++i) cells[i] = SnapCellHdr{kSnapCellSlots * i, 0, kSnapCellSlots};
   if (gStores->points != nullptr && PointCount() != kSnapPointsInit) {
@@ -504,25 +577,6 @@ void EmptySnapPointCells() {
   if (gEntries.points != nullptr && gEntries.points == gStores->points) gEntries.NoteAllRoom(Cells());
 }
 
-namespace {
-
-// x truncated toward zero and clamped to 0 .. last (NaN: 0); the clamp comes first so that the
-// conversion is a plain one.
-int16_t TruncIndex(double x, int16_t last) {
-  if (!(x >= 1.0)) return 0;
-  if (x >= last) return last;
-  return static_cast<int16_t>(x);
-}
-
-int16_t RowOf(const SnapGridMapRec& m, int16_t v) {
-  return TruncIndex((v - m.rect.top) * m.rowsPerPix, kSnapRows - 1);
-}
-
-int16_t ColOf(const SnapGridMapRec& m, int16_t h) {
-  return TruncIndex((h - m.rect.left) * m.colsPerPix, kSnapCols - 1);
-}
-
-}  // namespace
 
 int16_t SnapGridRow(int16_t v) {
   const SnapGridMapRec* m = MapRec();
@@ -591,11 +645,15 @@ void AddSnapSegment(tb::Point p1, tb::Point p2, Coord c1, Coord c2, SnapRef ref)
   const int32_t v1 = p1.v - m->rect.top;
   const int32_t h2 = p2.h - m->rect.left;
   const int32_t v2 = p2.v - m->rect.top;
-  auto left = [&] { return RoundL(col * ppc); };
-  auto right = [&] { return RoundL((col + 1) * ppc); };
-  auto top = [&] { return RoundL(row * ppr); };
-  auto bottom = [&] { return RoundL((row + 1) * ppr); };
-  MarkSnapCell(row, col, ref);
+  const CellEdges& edges = EdgesOf(*m);
+  auto colEdge = [&](int32_t i) { return i >= 0 && i <= kSnapCols ? edges.col[i] : RoundL(i * ppc); };
+  auto rowEdge = [&](int32_t i) { return i >= 0 && i <= kSnapRows ? edges.row[i] : RoundL(i * ppr); };
+  auto left = [&] { return colEdge(col); };
+  auto right = [&] { return colEdge(col + 1); };
+  auto top = [&] { return rowEdge(row); };
+  auto bottom = [&] { return rowEdge(row + 1); };
+  SnapRef* segs = Segs();
+  MarkSnapCell(segs, row, col, ref);
   const int32_t dh = h2 < left() ? -1 : (h2 > right() ? 1 : 0);
   const int32_t dv = v2 < top() ? -1 : (v2 > bottom() ? 1 : 0);
   // Every walk moves away from p1 toward p2 one cell at a time; the bound keeps a degenerate mapping
@@ -616,17 +674,17 @@ void AddSnapSegment(tb::Point p1, tb::Point p2, Coord c1, Coord c2, SnapRef ref)
         col += dh;
         b = crossV();
       }
-      MarkSnapCell(row, col, ref);
+      MarkSnapCell(segs, row, col, ref);
     }
   } else if (dh != 0) {
     while (beyondH() && steps++ < kMaxSteps) {
       col += dh;
-      MarkSnapCell(row, col, ref);
+      MarkSnapCell(segs, row, col, ref);
     }
   }
   while (beyondV() && steps++ < kMaxSteps) {
     row += dv;
-    MarkSnapCell(row, col, ref);
+    MarkSnapCell(segs, row, col, ref);
   }
 }
 
@@ -718,6 +776,7 @@ SnapPointEntry* SnapPointAt(int32_t n) {
 int32_t SnapPointCapacity() { return PointCount(); }
 
 const SnapCellHdr* SnapCellAt(int32_t k) {
+  WriteCellEntries();  // the headers' pending moves
   SnapCellHdr* cells = Cells();
   if (cells == nullptr || k < 0 || k > kSnapCells) return nullptr;
   return cells + k;

@@ -404,3 +404,50 @@ TEST_F(TextDrawTest, LabelDrawsItsTextLeaderAndPointsAndHandsItWholeToTheLabelEx
 }
 
 }  // namespace
+
+namespace {
+
+// Corners given in pixels (fractions allowed) a tenth of a pixel in, read back as model points.
+struct PixBoxCase {
+  const char* what;
+  double px[4][2];
+  bool coversNoPixel;
+};
+
+TEST_F(TextDrawTest, BoxesWithoutPixelWidthOrHeightAreKnownEmptyWithoutTheirRegion) {
+  const PixBoxCase cases[] = {
+      {"an empty text: four equal corners", {{100, 100}, {100, 100}, {100, 100}, {100, 100}}, true},
+      {"no width", {{100, 100}, {100, 100}, {100, 140}, {100, 140}}, true},
+      {"no height", {{100, 100}, {160, 100}, {160, 100}, {100, 100}}, true},
+      {"within one pixel", {{100, 100}, {100.3, 100}, {100.3, 100.3}, {100, 100.3}}, true},
+      {"an upright box", {{100, 100}, {160, 100}, {160, 120}, {100, 120}}, false},
+      {"a turned box", {{100, 100}, {130, 70}, {150, 90}, {120, 120}}, false},
+      {"two pixels wide", {{100, 100}, {102, 100}, {102, 140}, {100, 140}}, false},
+  };
+  const double upp = PixToX(1) - PixToX(0);
+  for (const PixBoxCase& c : cases) {
+    TextBoxRec rec{};
+    for (int i = 0; i < 4; ++i) {
+      rec.corners[i] = Coord{PixToX(0) + (c.px[i][0] + 0.1) * upp, PixToY(0) - (c.px[i][1] + 0.1) * upp};
+    }
+    EXPECT_EQ(TextBoxCoversNoPixel(rec.corners), c.coversNoPixel) << c.what;
+    CalcTextBoxRgn(&rec);
+    ASSERT_NE(rec.rgn, nullptr) << c.what;
+    // The shortcut stands for the region: whatever it calls empty, the region is empty.
+    EXPECT_EQ(tb::EmptyRgn(rec.rgn), c.coversNoPixel) << c.what;
+    tb::DisposeRgn(rec.rgn);
+  }
+}
+
+TEST_F(TextDrawTest, EmptyTextRegistersItsCentreOnlyAndDrawsNothing) {
+  GetDisplayOptions().textMode = 1;
+  const int32_t word = AddWord({1.0, 1.0}, 3.0, "A", 1);
+  auto* w = reinterpret_cast<Word*>(GetElemRec(kWordType, word));
+  w->blockWidth = 0.0;
+  w->blockHeight = 0.0;
+  DrwWord(word);
+  EXPECT_EQ(Ink(), 0);
+  EXPECT_EQ(SnapSubs(kSnapKindWord, word), (std::vector<int16_t>{5}));
+}
+
+}  // namespace

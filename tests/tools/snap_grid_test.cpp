@@ -2,11 +2,13 @@
 // slots of segments, circles and arcs, and the element references the database drops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <set>
 #include <vector>
 
+#include "base/number_texts.h"
 #include "base/screen_mapping.h"
 #include "output/print_state.h"
 #include "plandraw/draw_target.h"
@@ -388,6 +390,105 @@ TEST_F(SnapGridTest, SegmentsMarkTheCellsTheyCross) {
   ResetSnapGrid(&kGrid);
   AddSnapSegment(CellPt(2, 2), CellPt(2, 2), Coord{25, -25}, Coord{25.2, -25}, SnapRef{26, 0, 0, 9});
   EXPECT_TRUE(CellsHolding(26, 9).empty());
+}
+
+// The segment slots as the walk rules fill them, cell edges worked out at every step: the reference
+// for the grid, which walks with edges worked out once.
+struct SegModel {
+  std::vector<SnapRef> slots = std::vector<SnapRef>(kSnapSegSlots);
+  void Mark(int32_t row, int32_t col, const SnapRef& ref) {
+    if (row < 0 || row >= kSnapRows || col < 0 || col >= kSnapCols) return;
+    SnapRef* s = &slots[(row * kSnapCols + col) * kSnapCellSlots];
+    for (int i = 0; i < kSnapCellSlots; ++i) {
+      if (s[i].kind == ref.kind && s[i].index == ref.index && s[i].sub == ref.sub) return;
+    }
+    for (int i = 0; i < kSnapCellSlots - 1; ++i) {
+      if (s[i].kind == 0) {
+        s[i] = ref;
+        return;
+      }
+    }
+    s[kSnapCellSlots - 1] = ref;
+  }
+  // Both ends inside the grid rectangle.
+  void Add(tb::Point p1, tb::Point p2, const SnapRef& ref) {
+    if (p1.h == p2.h && p1.v == p2.v) return;
+    const SnapGridMapRec& m = *GetSnapGridMap();
+    int32_t row = SnapGridRow(p1.v), col = SnapGridCol(p1.h);
+    const int32_t h1 = p1.h - m.rect.left, v1 = p1.v - m.rect.top;
+    const int32_t h2 = p2.h - m.rect.left, v2 = p2.v - m.rect.top;
+    auto left = [&] { return RoundL(col * m.pixPerCol); };
+    auto right = [&] { return RoundL((col + 1) * m.pixPerCol); };
+    auto top = [&] { return RoundL(row * m.pixPerRow); };
+    auto bottom = [&] { return RoundL((row + 1) * m.pixPerRow); };
+    Mark(row, col, ref);
+    const int32_t dh = h2 < left() ? -1 : (h2 > right() ? 1 : 0);
+    const int32_t dv = v2 < top() ? -1 : (v2 > bottom() ? 1 : 0);
+    if (dh != 0 && dv != 0 && h2 != h1) {
+      const double s = static_cast<double>(v2 - v1) / (h2 - h1);
+      auto bound = [&] { return dh < 0 ? left() : right(); };
+      int32_t b = RoundL(v1 + s * (bound() - h1));
+      while (dh < 0 ? h2 < bound() : h2 > bound()) {
+        if (dv < 0 ? b < top() : b > bottom()) {
+          row += dv;
+        } else {
+          col += dh;
+          b = RoundL(v1 + s * (bound() - h1));
+        }
+        Mark(row, col, ref);
+      }
+    } else if (dh != 0) {
+      while (dh < 0 ? h2 < left() : h2 > right()) {
+        col += dh;
+        Mark(row, col, ref);
+      }
+    }
+    while (dv < 0 ? v2 < top() : (dv > 0 && v2 > bottom())) {
+      row += dv;
+      Mark(row, col, ref);
+    }
+  }
+};
+
+TEST_F(SnapGridTest, SegmentSlotsHoldWhatTheWalkRulesLayOut) {
+  // Cells of 27.8 x 34.95 pixels, the grid away from the window's corner: edges that round both ways.
+  const tb::Rect grid{13, 7, 712, 1007};
+  for (const tb::Rect& rect : {grid, kGrid}) {
+    ResetSnapGrid(&rect);
+    SegModel model;
+    std::mt19937 rng(23);
+    auto pt = [&](int32_t spread, tb::Point near) {
+      if (spread == 0) {
+        return tb::Point{static_cast<int16_t>(rect.top + static_cast<int32_t>(rng() % (rect.bottom - rect.top))),
+                         static_cast<int16_t>(rect.left + static_cast<int32_t>(rng() % (rect.right - rect.left)))};
+      }
+      auto near1 = [&](int32_t x, int32_t lo, int32_t hi) {
+        return static_cast<int16_t>(std::clamp<int32_t>(x + static_cast<int32_t>(rng() % (2 * spread + 1)) - spread, lo, hi - 1));
+      };
+      return tb::Point{near1(near.v, rect.top, rect.bottom), near1(near.h, rect.left, rect.right)};
+    };
+    for (int n = 0; n < 6000; ++n) {
+      // Long segments across the grid, short ones, horizontal, vertical and along a cell's edge; few
+      // elements, so that references come again (with other flag bytes) and cells overflow.
+      const tb::Point a = pt(0, {});
+      tb::Point b = pt(n % 3 == 0 ? 0 : 60, a);
+      if (n % 7 == 0) b.v = a.v;
+      if (n % 11 == 0) b.h = a.h;
+      const SnapRef ref{static_cast<uint8_t>(n % 5 == 0 ? kSnapKindArc : kSnapKindLine), static_cast<uint8_t>(n % 3),
+                        static_cast<int16_t>(n % 2), static_cast<int32_t>(1 + rng() % 400)};
+      AddSnapSegment(a, b, PtToCoord(a), PtToCoord(b), ref);
+      model.Add(a, b, ref);
+      if (n % 1500 == 0 || n == 5999) {
+        for (int32_t i = 0; i < kSnapSegSlots; ++i) {
+          const SnapRef& got = SnapCellSegs(i / kSnapCellSlots)[i % kSnapCellSlots];
+          const SnapRef& want = model.slots[i];
+          ASSERT_TRUE(got.kind == want.kind && got.flag == want.flag && got.sub == want.sub && got.index == want.index)
+              << "grid " << rect.right << ", segment " << n << ", cell " << i / kSnapCellSlots << ", slot "
+              << i % kSnapCellSlots;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(SnapGridTest, CellCrossedByEightElementsKeepsTheFirstSixAndTheLatest) {
