@@ -311,6 +311,8 @@ void DrwLineWithMarkers(const Line* line, const Arrow* markers, int32_t key) {
   }
   if (Removing()) PenPatWhite();
   const bool drawLine = !Plotting() || ActivePen(pen, 0.0);
+  tb::Point ends[2]{};
+  bool haveEnds = false;
   if (drawLine) {
     const int16_t width = GetPenPixWidth(pen);
     if (withMarkers && HasEndMarker(*markers, 1) && ArrowEndDesc(*markers, 1).type == 41) {
@@ -326,7 +328,8 @@ void DrwLineWithMarkers(const Line* line, const Arrow* markers, int32_t key) {
         DrwLineRec(&half, key, true, width);
       }
     } else {
-      DrwLineRec(draw, key, true, width);
+      // The line's own ends in pixels come back for the snap grid when the line is drawn uncut.
+      haveEnds = DrwLineRec(draw, key, true, width, draw == line ? ends : nullptr);
     }
   }
   if (withMarkers) {
@@ -340,7 +343,7 @@ void DrwLineWithMarkers(const Line* line, const Arrow* markers, int32_t key) {
   }
   tb::PenNormal();
   if (Recording() && key > 0) {
-    const tb::Point pb = CoordToPt(line->beg), pe = CoordToPt(line->end);
+    const tb::Point pb = haveEnds ? ends[0] : CoordToPt(line->beg), pe = haveEnds ? ends[1] : CoordToPt(line->end);
     // The pixel midpoint, halves truncated towards zero.
     const tb::Point pm{static_cast<int16_t>((pb.v + pe.v) / 2), static_cast<int16_t>((pb.h + pe.h) / 2)};
     SnapPoint(pb, 25, 1, key);

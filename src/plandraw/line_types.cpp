@@ -887,23 +887,23 @@ uint8_t LinePen(const Line* line) {
 
 }  // namespace
 
-void DrwLineRec(const Line* line, int32_t key, bool removeRecs, int16_t pixWidth) {
-  if (line == nullptr) return;
+bool DrwLineRec(const Line* line, int32_t key, bool removeRecs, int16_t pixWidth, tb::Point pixEnds[2]) {
+  if (line == nullptr) return false;
   switch (gDrawTarget()) {
     case kTargetExport:
       DxfLine(LinePen(line), line->beg, line->end, line->lineType);
-      return;
+      return false;
     case kTargetPagemonde:
       PutPQLineRec(line);
-      return;
+      return false;
     case kTargetNone:
-      return;
+      return false;
     case kTargetLibPart:
       LibMakerPutLine(line);
-      return;
+      return false;
     case kTargetQzl:
       QZLPutLine(line);
-      return;
+      return false;
     default:
       break;
   }
@@ -911,7 +911,7 @@ void DrwLineRec(const Line* line, int32_t key, bool removeRecs, int16_t pixWidth
   const bool removing = gRemoving() != 0;
   if (removing) PenPatWhite();
   SetPenFore(pen);
-  if (Plotting() && !ActivePen(pen, 0.0)) return;
+  if (Plotting() && !ActivePen(pen, 0.0)) return false;
   const bool recordIt = gRecording() != 0 && key != 0;
   const LTPenCtx penCtx = MakeLTPen(pixWidth);
 
@@ -922,39 +922,44 @@ void DrwLineRec(const Line* line, int32_t key, bool removeRecs, int16_t pixWidth
     if (!DrwLineTypeLine(line->beg, line->end, &cull, line->lineType, &penCtx, false, &rec.begin, &rec.end,
                          &rec.phase, &rec.endMark) ||
         !recordIt) {
-      return;
+      return false;
     }
     if (removing) {
       if (removeRecs) RemoveDispRecs(kDispLTLine, key);
-      return;
+      return false;
     }
     rec.h = DispRec{kDispLTLine, 0, pen, 0, line->lineType, pixWidth, key, static_cast<int32_t>(sizeof rec)};
     AddDispRec(&gMainDispList(), &rec, sizeof rec, false);
-    return;
+    return false;
   }
 
   if (Plotting()) {
     if (!OpAborted()) PlotLineOut(ModelToPlotUnits(line->beg), ModelToPlotUnits(line->end));
-    return;
+    return false;
   }
   tb::Point a = CoordToPt(line->beg), b = CoordToPt(line->end);
-  if (ClipSegToWinRect(&line->beg, &line->end, &a, &b)) return;
+  if (pixEnds != nullptr) {
+    pixEnds[0] = a;
+    pixEnds[1] = b;
+  }
+  if (ClipSegToWinRect(&line->beg, &line->end, &a, &b)) return pixEnds != nullptr;
   if (pixWidth <= 1) {
     emu::MMoveTo(a.h, a.v);
     emu::MLineTo(b.h, b.v);
   } else {
     DrwPenLine(pixWidth, a, b);
   }
-  if (!recordIt) return;
+  if (!recordIt) return pixEnds != nullptr;
   if (removing) {
     if (removeRecs) RemoveDispRecs(kDispLine, key);
-    return;
+    return pixEnds != nullptr;
   }
   DispLineRec rec{};
   rec.h = DispRec{kDispLine, 0, pen, 0, line->lineType, pixWidth, key, static_cast<int32_t>(sizeof rec)};
   rec.from = a;
   rec.to = b;
   AddDispRec(&gMainDispList(), &rec, sizeof rec, false);
+  return pixEnds != nullptr;
 }
 
 // ---- display-list replay -----------------------------------------------------------------------------

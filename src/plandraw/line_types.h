@@ -150,7 +150,9 @@ bool DrwLineTypeSample(const LTSampleRec* sample);
 // writers of targets 4, 5, 7 and 9, nothing for 6, else the port (line-typed through DrwLineTypeLine, or
 // solid) or the plotter. While recording with a key (not 0) it appends the line's display-list record
 // (opcode 51 line-typed, 1 solid); while removing with removeRecs it takes the key's records back.
-void DrwLineRec(const Line* line, int32_t key, bool removeRecs, int16_t pixWidth);
+// With pixEnds, a solid line drawn on the port leaves there its ends in pixels before any clipping
+// (CoordToPt of beg and end) and the call answers true; otherwise it answers false.
+bool DrwLineRec(const Line* line, int32_t key, bool removeRecs, int16_t pixWidth, tb::Point pixEnds[2] = nullptr);
 
 // Sets the display-list replays of line-typed records: arcs (2), runs of slabs, roofs and polylines
 // (19, 21, 49) and straight lines (51).

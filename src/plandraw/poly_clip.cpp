@@ -142,6 +142,12 @@ bool IsFillPolygonSound(const FillPolygon& poly) {
 void ClipPolyEdge(std::vector<Coord>& pts, int16_t edge, double value) {
   const size_t n = pts.size();
   if (n < 2) return;
+  // Nothing beyond the edge and the first point inside: the walk below would copy the points as
+  // they are.
+  if (StrictIn(pts[0], edge, value) &&
+      std::none_of(pts.begin(), pts.end(), [&](const Coord& p) { return StrictOut(p, edge, value); })) {
+    return;
+  }
   size_t start = n;
   for (size_t i = 0; i < n; ++i) {
     if (StrictIn(pts[i], edge, value)) {

@@ -254,7 +254,7 @@ void InsertPoint(int32_t c, const SnapPointEntry& entry) {
   if (cell.count < cell.capacity) {
     own.back.push_back(entry);
     ++cell.count;
-    kept->NoteRoom(c, cell);
+    if (cell.count >= cell.capacity) kept->NoteRoom(c, cell);
     kept->unwrittenFrom = std::min(kept->unwrittenFrom, c);
     return;
   }
@@ -266,8 +266,7 @@ void InsertPoint(int32_t c, const SnapPointEntry& entry) {
     ++cell.capacity;
     ++cell.count;
     own.back.push_back(entry);
-    kept->NoteRoom(j, cells[j]);
-    kept->NoteRoom(c, cell);
+    kept->NoteRoom(j, cells[j]);  // the cell itself stays full
     kept->unwrittenFrom = std::min(kept->unwrittenFrom, c);
     return;
   }
@@ -279,8 +278,7 @@ void InsertPoint(int32_t c, const SnapPointEntry& entry) {
     ++cell.capacity;
     ++cell.count;
     own.front.push_back(entry);
-    kept->NoteRoom(k, cells[k]);
-    kept->NoteRoom(c, cell);
+    kept->NoteRoom(k, cells[k]);  // the cell itself stays full
     kept->unwrittenFrom = std::min(kept->unwrittenFrom, k);
     return;
   }

@@ -253,6 +253,18 @@ TEST_F(Regions, RectanglesAndEmptinessHaveTheirClassicForm) {
   EXPECT_EQ((*r)->rgnBBox.right, 0);
   tb::RgnHandle e = New();
   EXPECT_TRUE(tb::EqualRgn(r, e));
+  // A region of bands set to a rectangle is the 10-byte form again, the handle no longer.
+  tb::RgnHandle other = New();
+  tb::SetRectRgn(r, 0, 0, 10, 10);
+  tb::SetRectRgn(other, 5, 5, 20, 20);
+  tb::UnionRgn(r, other, r);
+  ASSERT_GT((*r)->rgnSize, 10);
+  tb::SetRectRgn(r, -32768, -32768, 32767, 32767);
+  EXPECT_EQ((*r)->rgnSize, 10);
+  EXPECT_EQ(tb::GetHandleSize(reinterpret_cast<tb::Handle>(r)), 10);
+  EXPECT_EQ((*r)->rgnBBox.top, -32768);
+  EXPECT_EQ((*r)->rgnBBox.right, 32767);
+  EXPECT_FALSE(tb::EmptyRgn(r));
 }
 
 TEST_F(Regions, OffsetAndInsetMatchTheirPixelDefinitions) {

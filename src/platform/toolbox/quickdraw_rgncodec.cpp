@@ -20,7 +20,24 @@ void WriteI16(char* p, int16_t v) { std::memcpy(p, &v, 2); }
 // The whole usable plane: region coordinates are 16-bit.
 constexpr IRect kPlane{-32768, -32768, 32767, 32767};
 
+// Sizes the handle and writes the header: the byte count and the bounds.
+OSErr WriteRgnHead(RgnHandle rgn, Size size, const IRect& bb) {
+  SetHandleSize(reinterpret_cast<Handle>(rgn), size);
+  if (MemError() != noErr) return MemError();
+  char* p = reinterpret_cast<char*>(*rgn);
+  const Rect box{static_cast<int16_t>(bb.top), static_cast<int16_t>(bb.left), static_cast<int16_t>(bb.bottom),
+                 static_cast<int16_t>(bb.right)};
+  WriteI16(p, static_cast<int16_t>(size > 0x7FFF ? 0x7FFF : size));
+  std::memcpy(p + 2, &box, sizeof(Rect));
+  return noErr;
+}
+
 }  // namespace
+
+OSErr EncodeRectRgn(const IRect& r, RgnHandle rgn) {
+  if (rgn == nullptr) return nilHandleErr;
+  return WriteRgnHead(rgn, 10, SectIRect(r, kPlane));
+}
 
 bool DecodeRgn(RgnHandle rgn, SpanSet* out) {
   out->Clear();
@@ -86,15 +103,9 @@ OSErr EncodeRgn(const SpanSet& in, RgnHandle rgn) {
     if (total > INT32_MAX / 2) return memFullErr;
     size = static_cast<Size>(total);
   }
-  SetHandleSize(reinterpret_cast<Handle>(rgn), size);
-  if (MemError() != noErr) return MemError();
-  char* p = reinterpret_cast<char*>(*rgn);
-  IRect bb = cut.Bounds();
-  Rect box{static_cast<int16_t>(bb.top), static_cast<int16_t>(bb.left), static_cast<int16_t>(bb.bottom),
-           static_cast<int16_t>(bb.right)};
-  WriteI16(p, static_cast<int16_t>(size > 0x7FFF ? 0x7FFF : size));
-  std::memcpy(p + 2, &box, sizeof(Rect));
+  if (const OSErr err = WriteRgnHead(rgn, size, cut.Bounds()); err != noErr) return err;
   if (size == 10) return noErr;
+  char* p = reinterpret_cast<char*>(*rgn);
   Size off = 10;
   for (const Band& b : cut.bands) {
     WriteI16(p + off, static_cast<int16_t>(b.top));

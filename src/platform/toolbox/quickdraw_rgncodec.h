@@ -24,5 +24,7 @@ SpanSet RgnSpans(RgnHandle rgn);
 // Writes the set into the handle, resizing it. The set is cut to the 16-bit plane first. Returns
 // noErr, or the memory error (the handle is then left as it was).
 OSErr EncodeRgn(const SpanSet& s, RgnHandle rgn);
+// The same for one rectangle (empty ones give the empty region), without building its set.
+OSErr EncodeRectRgn(const IRect& r, RgnHandle rgn);
 
 }  // namespace tb::qdraw

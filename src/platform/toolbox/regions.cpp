@@ -49,7 +49,8 @@ void CopyRgn(RgnHandle srcRgn, RgnHandle dstRgn) {
 void SetEmptyRgn(RgnHandle rgn) { Store(SpanSet{}, rgn); }
 
 void SetRectRgn(RgnHandle rgn, int16_t left, int16_t top, int16_t right, int16_t bottom) {
-  Store(qdraw::RectSpans(qdraw::IRect{top, left, bottom, right}), rgn);
+  if (rgn == nullptr) return;
+  qdraw::SetQDErr(qdraw::EncodeRectRgn(qdraw::IRect{top, left, bottom, right}, rgn));
 }
 
 void RectRgn(RgnHandle rgn, const Rect* r) {
