@@ -6,6 +6,7 @@
 #include "base/cursors.h"
 #include "base/error_alerts.h"
 #include "database/db_check.h"
+#include "dialogs/alerts.h"
 #include "database/element_tables.h"
 #include "database/groups.h"
 #include "database/record_heap.h"
@@ -24,6 +25,7 @@ namespace {
 constexpr int16_t kReadErrList = 709;
 constexpr int16_t kReadErrItem = 11;
 constexpr int16_t kSilentStop = 1956;
+constexpr int16_t kBadCheckSumsAlert = 1309;
 
 bool gErrorFlag = false;
 BadCheckSumsProc gBadCheckSumsProc = nullptr;
@@ -167,9 +169,10 @@ void ReadPlanSections(tb::WindowPtr planWindow, const PlanFileHeader& header, in
     uint8_t stopCheck = 0;
     int16_t result = 0;
     const int32_t bad = CheckElemCheckSums(&stopCheck, false);
-    if ((bad > 0 || BadCheckSumTables() > 0) && gBadCheckSumsProc != nullptr &&
-        !gBadCheckSumsProc(bad, BadCheckSumTables())) {
-      result = kSilentStop;
+    if (bad > 0 || BadCheckSumTables() > 0) {
+      const bool goOn = gBadCheckSumsProc != nullptr ? gBadCheckSumsProc(bad, BadCheckSumTables())
+                                                     : CautionAlertId(kBadCheckSumsAlert) != 1;
+      if (!goOn) result = kSilentStop;
     }
     if (result == 0) {
       std::vector<int16_t> oldFonts, newFonts;

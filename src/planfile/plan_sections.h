@@ -3,7 +3,9 @@
 // at an end mark (-2) or a section-window mark (-4). Then the database check runs.
 //
 // Sections of the older file versions are stepped over: their readers are not built, and the plan
-// reader refuses plans older than the current format before it gets here.
+// reader refuses plans older than the current format before it gets here. So are the embedded files
+// of archive plans (their extraction is not built), the stored views, the linked views and the
+// pictures in portable form.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +18,8 @@ bool ErrorFlag();
 void SetErrorFlag(bool on);
 
 // What to do when records of the plan carry bad check words: true goes on (the database check
-// repairs them), false stops the read silently (error 1956). Without a handler the read goes on.
+// repairs them), false stops the read silently (error 1956). Without a handler alert 1309 asks: its
+// item 1 stops, any other goes on.
 using BadCheckSumsProc = bool (*)(int32_t badRecords, int32_t badTables);
 void SetBadCheckSumsProc(BadCheckSumsProc proc);
 

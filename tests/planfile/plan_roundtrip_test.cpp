@@ -1,5 +1,6 @@
 // A plan written by the plan writer reads back into the same database, from a file of this
 // machine's byte order and from the same file as the Macintosh writes it.
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -22,8 +23,11 @@
 #include "planfile/plan_read.h"
 #include "planfile/plan_save.h"
 #include "planfile/plan_sections.h"
+#include "planfile/section_readers.h"
 #include "planfile/plan_stream.h"
 #include "planfile/settings_sects.h"
+#include "platform/backend/headless.h"
+#include "support/alert_rig.h"
 #include "support/undo_fixture.h"
 
 namespace {
@@ -118,7 +122,8 @@ std::string ToMacintosh(const std::string& own) {
       SwapLong(heap);
       SwapShort(heap + 6);
       char* index = heap + hs + 4;
-      SwapValues(index, 4, count + 1);
+      const int32_t xs = GetLongAt(heap + hs);
+      SwapValues(index, 4, std::min(count + 1, xs / 4));
       SwapLong(heap + hs);
       SwapValues(body, 4, 3);
     } else if (id == kSectStoryList) {
@@ -381,6 +386,43 @@ TEST_F(PlanRoundTrip, ADamagedFileLeavesTheOpenPlanAsItWas) {
   EXPECT_EQ(h.version, kPlanFileVersion);
   ExpectSame(saved, Snapshot());
   EXPECT_EQ(GetUnIdCounter(), 900);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlanRoundTrip, BadCheckWordsInAMacintoshFileAskWhetherToGoOn) {
+  MakeStories();
+  AddElem(kLineType);
+  AddElem(kCamSetType);
+  UpdAllCheckSums(false);
+  Save("own.pln");
+  std::string mac = ToMacintosh(HostRead("own.pln"));
+  // The check word of the Line record, as the Macintosh stored it, no longer fits.
+  for (size_t pos = kPlanHeaderSize; pos + 6 <= mac.size();) {
+    std::string head = mac.substr(pos, 6);
+    SwapShort(head.data());
+    SwapLong(head.data() + 2);
+    if (GetShortAt(head.data()) == 505) mac[pos + 6 + 2] ^= 0x11;
+    pos += 6 + static_cast<size_t>(GetLongAt(head.data() + 2));
+  }
+  HostWrite("mac.pln", mac);
+  struct Case {
+    int16_t item;
+    uint8_t failed;
+    int16_t error;
+  };
+  for (const Case& c : {Case{1, 1, 1956}, Case{2, 0, 0}}) {
+    ClearShownAlerts();
+    tb::AnswerModal(1309, {tb::ClickItem(c.item)});
+    EXPECT_EQ(Load("mac.pln"), c.failed) << c.item;
+    EXPECT_EQ(LastReadError(), c.error) << c.item;
+    ASSERT_FALSE(ShownAlerts().empty()) << c.item;
+    EXPECT_EQ(ShownAlerts().front().id, 1309) << c.item;
+    EXPECT_EQ(ShownAlerts().size(), 1u) << "no error alert after the user's own stop";
+  }
+  EXPECT_TRUE(IsElemCheckSumOK(GetElemRec(kLineType, 1)));
 }
 
 }  // namespace
