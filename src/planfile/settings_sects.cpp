@@ -447,7 +447,16 @@ int16_t ReadSettingSect(int16_t id, int32_t length, bool inSettingsFile) {
   if (length != d->size) return StreamSkip(length);
   std::vector<uint8_t> img(static_cast<size_t>(d->size));
   const int16_t err = ReadInto(img.data(), d->size);
-  if (err != 0) return err;
+  if (err != 0) {
+    // A page setup that could not be read gives way to the printer's default one.
+    tb::Handle pr = PrintRecordHandle();
+    if (id == 107 && pr != nullptr && tb::GetHandleSize(pr) >= 124) {
+      tb::PrOpen();
+      tb::PrintDefault(reinterpret_cast<tb::THPrint>(pr));
+      tb::PrClose();
+    }
+    return err;
+  }
   // What the settings are now, the module values included: kept fields come from here.
   std::vector<uint8_t> previous = Image(*d);
   Gather(id, previous.data());

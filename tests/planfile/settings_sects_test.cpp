@@ -16,7 +16,9 @@
 #include "planfile/plan_stream.h"
 #include "planfile/prefs_blocks.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/print.h"
 #include "settings/plan_settings.h"
+#include "shell/app_main.h"
 
 namespace {
 
@@ -244,6 +246,35 @@ TEST_F(SettingsSects, ReadingCorrectsWhatCannotStand) {
   PutLongAt(s331.data(), 5);
   ASSERT_EQ(Read({{331, s331}}, false, true), 0);
   EXPECT_EQ(GetUnIdCounter(), 77);
+}
+
+TEST_F(SettingsSects, APageSetupThatCannotBeReadGivesWayToThePrintersDefault) {
+  ASSERT_TRUE(NewPrintRecord());
+  tb::Handle pr = PrintRecordHandle();
+  tb::PrOpen();
+  tb::PrintDefault(reinterpret_cast<tb::THPrint>(pr));
+  tb::PrClose();
+  const std::string defaults(*pr, 124);
+  std::memset(*pr, 0x33, 124);
+  // The section claims its 124 bytes, but the data end after 50.
+  std::string head(6, '\0');
+  PutShortAt(head.data(), 107);
+  PutLongAt(head.data() + 2, 124);
+  const std::string bytes = head + std::string(50, 'x');
+  tb::Handle block = Keep(tb::NewHandle(static_cast<int32_t>(bytes.size())));
+  std::memcpy(*block, bytes.data(), bytes.size());
+  BeginPlanMemRead(block);
+  int16_t id = 0;
+  int32_t len = 0;
+  ASSERT_EQ(GetSectHead(&id, &len), 0);
+  EXPECT_EQ(ReadSettingSect(id, len, false), -39);
+  EndPlanMemRead();
+  EXPECT_EQ(std::string(*pr, 124), defaults);
+  // A section of another length is stepped over and the page setup stays.
+  std::memset(*pr, 0x44, 124);
+  ASSERT_EQ(Read({{107, std::string(120, 'y')}}, false), 0);
+  EXPECT_EQ(std::string(*pr, 124), std::string(124, '\x44'));
+  DisposeStartRecords();
 }
 
 TEST_F(SettingsSects, DamagedSectionsAreRefusedOrSteppedOver) {
