@@ -149,6 +149,25 @@ TEST_F(PlanSections, UnknownSectionsAreSteppedOverByTheirLength) {
   EXPECT_EQ(MemoIndCount(), 1);
 }
 
+TEST_F(PlanSections, OlderLinkedViewsAreTwelveBytesLongerThanTheirStoredLength) {
+  sects_ = Sections(good_);
+  const Sect lines = Find(505);
+  // Three sizes (4 + 4 + 0) and their blocks: 20 bytes, of which the stored length counts 8.
+  std::string old(6, '\0');
+  PutShortAt(old.data(), kSectOldLinkedViews);
+  PutLongAt(old.data() + 2, 8);
+  std::string body(12, '\0');
+  PutLongAt(body.data(), 4);
+  PutLongAt(body.data() + 4, 4);
+  body += std::string(8, 'v');
+  std::string file = good_;
+  file.insert(lines.at, old + body);
+  int16_t error = 0;
+  EXPECT_EQ(Load(file, &error), 0);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(GetElemCount(kLineType, nullptr, false), 2);
+}
+
 TEST_F(PlanSections, AReadStopsAtASectionWindowMarkWithItsId) {
   sects_ = Sections(good_);
   const Sect end = Find(kSectEnd);
