@@ -14,10 +14,11 @@ struct RecArray {
   int32_t elemSize;
 };
 
-enum { kBody, kPgon, kPedg, kEdge, kVert, kVect, kArrayKinds };
+enum { kBody, kPgon, kPedg, kEdge, kVert, kVect, kBext, kVoca, kUmat, kArrayKinds };
 
 constexpr int32_t kElemSizes[kArrayKinds] = {sizeof(ModelBody), sizeof(ModelPgon), sizeof(int32_t),
-                                             sizeof(ModelEdge), sizeof(ModelVert), sizeof(ModelVect)};
+                                             sizeof(ModelEdge), sizeof(ModelVert), sizeof(ModelVect),
+                                             sizeof(ModelBext), sizeof(ModelVoca), sizeof(int32_t)};
 
 RecArray gArrays[2][kArrayKinds];  // [0] primary, [1] secondary
 bool gSecondaryOn = false;
@@ -48,6 +49,7 @@ int32_t Append(int set, int kind, const void* rec) {
     a.capacity = 16;
     a.count = 0;
   }
+  if (a.count >= kMaxModelItems) return kNilHandleCode;
   if (a.count + 1 >= a.capacity) {
     int32_t cap = a.capacity * 2;
     if (SetHdlSize(a.hdl, cap * a.elemSize) != cap * a.elemSize) return kNilHandleCode;
@@ -98,6 +100,15 @@ ModelVect* GetCurVect(ModelVect** out, int32_t ind) {
   return *out = reinterpret_cast<ModelVect*>(Elem(CurSet(), kVect, ind));
 }
 
+ModelBext* GetBext(ModelBext** out, int32_t ind) {
+  return *out = reinterpret_cast<ModelBext*>(Elem(0, kBext, ind));
+}
+ModelVoca* GetVoca(ModelVoca** out, int32_t ind) {
+  return *out = reinterpret_cast<ModelVoca*>(Elem(0, kVoca, ind));
+}
+int32_t GetBextNum() { return gArrays[0][kBext].count; }
+int32_t GetVocaNum() { return gArrays[0][kVoca].count; }
+
 int32_t GetBodyNum() { return gArrays[0][kBody].count; }
 int32_t GetPgonNum() { return gArrays[0][kPgon].count; }
 int32_t GetPedgNum() { return gArrays[0][kPedg].count; }
@@ -137,6 +148,47 @@ int32_t AddModelVect(bool secondary, double x, double y, double z) {
   ModelVect v{x, y, z};
   return Append(secondary, kVect, &v);
 }
+
+int32_t AddModelBext(const ModelBext* bext) { return Append(0, kBext, bext); }
+int32_t AddModelVoca(const ModelVoca* voca) { return Append(0, kVoca, voca); }
+
+namespace {
+
+int16_t CutBack(int kind, int32_t n) {
+  RecArray& a = gArrays[0][kind];
+  if (n < 0 || n > a.count) return kNilHandleCode;
+  a.count = n;
+  return 0;
+}
+
+}  // namespace
+
+int16_t SetBodyNum(int32_t n) { return CutBack(kBody, n); }
+int16_t SetBextNum(int32_t n) { return CutBack(kBext, n); }
+int16_t SetVocaNum(int32_t n) { return CutBack(kVoca, n); }
+int16_t SetPgonNum(int32_t n) { return CutBack(kPgon, n); }
+int16_t SetPedgNum(int32_t n) { return CutBack(kPedg, n); }
+int16_t SetEdgeNum(int32_t n) { return CutBack(kEdge, n); }
+int16_t SetVertNum(int32_t n) { return CutBack(kVert, n); }
+int16_t SetVectNum(int32_t n) { return CutBack(kVect, n); }
+
+bool ModelHasRoom(int32_t bodies, int32_t pgons, int32_t pedgs, int32_t edges, int32_t verts, int32_t vects) {
+  const int32_t want[] = {bodies, pgons, pedgs, edges, verts, vects};
+  for (int k = kBody; k <= kVect; k++) {
+    if (want[k] < 0 || want[k] > kMaxModelItems - gArrays[0][k].count) return false;
+  }
+  return true;
+}
+
+int32_t GetUMATNum() { return gArrays[0][kUmat].count; }
+int32_t GetUMATKey(int32_t ind) { return *reinterpret_cast<int32_t*>(Elem(0, kUmat, ind)); }
+int32_t FindUsedMaterial(int32_t key) {
+  for (int32_t i = 1; i <= GetUMATNum(); i++) {
+    if (GetUMATKey(i) == key) return i;
+  }
+  return 0;
+}
+int32_t AddUsedMaterial(int32_t key) { return Append(0, kUmat, &key); }
 
 uint8_t GetModelStatus() { return gModelStatus; }
 void SetModelStatus(uint8_t status) { gModelStatus = status; }

@@ -76,6 +76,26 @@ static_assert(offsetof(ModelPgon, ivect) == 8 && offsetof(ModelPgon, gpgonId) ==
 static_assert(sizeof(ModelEdge) == 20 && offsetof(ModelEdge, v1) == 4 && offsetof(ModelEdge, pgon2) == 16);
 static_assert(sizeof(ModelVert) == 24 && sizeof(ModelVect) == 24);
 
+// The body extension stored beside every body: the texture coordinate kind and its four reference
+// vertices (relative to the body's first vertex; negative for an auxiliary vertex), and the running
+// totals of the model builder.
+struct ModelBext {
+  int16_t coorKind;
+  int16_t flags;
+  int32_t sumPgons, sumPedgs, sumEdges;
+  int32_t coorRef[4];
+  int32_t reserved;
+};
+
+// The attribute record stored with each body (the values a script gives with VOCA).
+struct ModelVoca {
+  int32_t a, b, c;
+  int16_t d, e, f, g;
+};
+
+static_assert(sizeof(ModelBext) == 36 && offsetof(ModelBext, coorRef) == 16);
+static_assert(sizeof(ModelVoca) == 20);
+
 // Accessor callbacks: the out pointer is set and returned.
 using GetBodyProc = ModelBody* (*)(ModelBody** out, int32_t ind);
 using GetPgonProc = ModelPgon* (*)(ModelPgon** out, int32_t ind);
@@ -100,7 +120,12 @@ ModelEdge* GetCurEdge(ModelEdge** out, int32_t ind);
 ModelVert* GetCurVert(ModelVert** out, int32_t ind);
 ModelVect* GetCurVect(ModelVect** out, int32_t ind);
 
+ModelBext* GetBext(ModelBext** out, int32_t ind);
+ModelVoca* GetVoca(ModelVoca** out, int32_t ind);
+
 int32_t GetBodyNum();
+int32_t GetBextNum();
+int32_t GetVocaNum();
 int32_t GetPgonNum();
 int32_t GetPedgNum();
 int32_t GetEdgeNum();
@@ -127,6 +152,34 @@ int32_t AddModelPedg(bool secondary, int32_t value);
 int32_t AddModelEdge(bool secondary, const ModelEdge* edge);
 int32_t AddModelVert(bool secondary, double x, double y, double z);
 int32_t AddModelVect(bool secondary, double x, double y, double z);
+
+int32_t AddModelBext(const ModelBext* bext);
+int32_t AddModelVoca(const ModelVoca* voca);
+
+// Cut a primary array back to n items: 0 <= n <= count, else -1111 and no change.
+int16_t SetBodyNum(int32_t n);
+int16_t SetBextNum(int32_t n);
+int16_t SetVocaNum(int32_t n);
+int16_t SetPgonNum(int32_t n);
+int16_t SetPedgNum(int32_t n);
+int16_t SetEdgeNum(int32_t n);
+int16_t SetVertNum(int32_t n);
+int16_t SetVectNum(int32_t n);
+
+// The most items one primary array may hold; an append beyond it fails like a memory shortage, so a
+// script cannot make the model grow without bound.
+constexpr int32_t kMaxModelItems = 8 * 1024 * 1024;
+// True when every primary array can take the given numbers of further items.
+bool ModelHasRoom(int32_t bodies, int32_t pgons, int32_t pedgs, int32_t edges, int32_t verts, int32_t vects);
+
+// The used materials of the model: each entry keeps the key it was made for (a script material index,
+// or the negated pen of a pen-coloured material). Numbers are 1-based.
+int32_t GetUMATNum();
+int32_t GetUMATKey(int32_t ind);
+// The number of the used material made for key, or 0.
+int32_t FindUsedMaterial(int32_t key);
+// Adds a used material for key; its number, or -1111 when memory is short.
+int32_t AddUsedMaterial(int32_t key);
 
 // The model record fields the geometry reads: the status byte, whose top bit marks a failure of the
 // last store, and the folder that receives the scratch files of the model's big arrays.

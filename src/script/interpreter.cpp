@@ -18,6 +18,7 @@
 #include "script/code_verify.h"
 #include "script/code_writer.h"
 #include "script/compile_driver.h"
+#include "script/exec_command.h"
 #include "script/interp_state.h"
 #include "script/keywords.h"
 #include "script/messages.h"
@@ -1226,8 +1227,7 @@ int16_t Step(uint8_t code) {
       if (ReadOperand(&kw) != 0) return -1;
       int32_t count = 0, base = 0;
       if ((rr = CheckArgCount(kw, &count, &base)) != 0) return rr;
-      // The graphic command executor is not part of the engine yet: no command runs.
-      return -62;
+      return QZLExecCommand(kw, count, base);
     }
     case opSetting: return DoSetting();
     case opPrint: return DoPrint();

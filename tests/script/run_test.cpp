@@ -104,8 +104,8 @@ TEST_F(RunTest, RunTimeErrors) {
       {"DIM A[3]\nI = 4\nX = A[I]", -106, 3},
       {"X = 1\nY = X / (X - 1)", -32, 2},
       {"L = 99\nGOTO L", -41, 2},
-      // No graphic command runs yet.
-      {"BLOCK 1, 1, 1", -62, 1},
+      // A solid while a line chain is open; a command the executor does not run yet.
+      {"SFLINE 2\nBLOCK 1, 1, 1", -42, 2},
       {"X = 1\nPRISM_ 3, 1, 0, 0, 15, 1, 0, 15, 0, 1, 15", -62, 2},
   };
   for (const auto& c : kCases) {

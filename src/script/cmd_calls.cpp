@@ -1,0 +1,136 @@
+#include "script/cmd_calls.h"
+
+#include <cstdlib>
+
+#include "script/attr_defs.h"
+#include "script/messages.h"
+#include "script/run_block.h"
+
+namespace {
+
+constexpr double kMinLen = 0.00001;
+
+RunBlock* Block() { return GetRunBlock(); }
+
+int16_t SlotResult(int16_t r) { return r < 0 ? -1 : 0; }
+
+bool VertInRange(int32_t i) { return i >= 1 && i <= Block()->vertCount; }
+
+int16_t CurrentMaterial() { return ResolveMatRef(&Block()->curMaterial); }
+
+// A script's polygon number of an edge: 0 none, negative to be found, else 1-based; as the host takes
+// it (0-based, -1 none, -2 to be found).
+int32_t EdgePgonRef(int32_t p) { return p < 0 ? -2 : p - 1; }
+
+}  // namespace
+
+int16_t CmdVert(double x, double y, double z) {
+  RunBlock* b = Block();
+  int16_t r = 0;
+  if (b->env.callbacks.PutVert != nullptr) r = SlotResult(b->env.callbacks.PutVert(&b->transf, x, y, z, &b->build));
+  b->vertCount++;
+  return r;
+}
+
+int16_t CmdVect(double x, double y, double z) {
+  RunBlock* b = Block();
+  if (b->build.modelKind == 0) return 0;
+  if (b->env.callbacks.PutVect != nullptr &&
+      b->env.callbacks.PutVect(&b->transf, &b->build, x, y, z) < 0)
+    return -1;
+  b->vectCount++;
+  return 0;
+}
+
+int16_t CmdEdge(int32_t i, int32_t j, int32_t p, int32_t q, int32_t s) {
+  RunBlock* b = Block();
+  if (i == j || !VertInRange(i) || !VertInRange(j)) return ReportQZLWarning(1018);
+  if (b->env.callbacks.PutEdge != nullptr &&
+      b->env.callbacks.PutEdge(b->pen, i - 1, j - 1, EdgePgonRef(p), EdgePgonRef(q), static_cast<int16_t>(s),
+                               &b->build) < 0)
+    return -1;
+  b->edgeCount++;
+  b->build.status |= kBodyCheckTopology;
+  return 0;
+}
+
+int16_t CmdPgon(int32_t n, int32_t vect, int32_t s, int32_t picture, const int32_t* edges) {
+  RunBlock* b = Block();
+  if (b->build.modelKind == 0) return 0;
+  if (vect < -b->vectCount || vect > b->vectCount) return ReportQZLWarning(1019);
+  for (int32_t k = 0; k < n; k++) {
+    if (edges[k] < -b->edgeCount || edges[k] > b->edgeCount) return ReportQZLWarning(1017);
+  }
+  b->build.status |= kBodyCheckTopology;
+  if (b->env.callbacks.PutPgon == nullptr) return 0;
+  // Only the mirror bit of the transformation asks the host to reverse the polygon.
+  const int16_t flip = static_cast<int16_t>(b->transf.status & 0x40);
+  if (b->env.callbacks.PutPgon(b->pen, CurrentMaterial(), static_cast<int16_t>(picture), n, edges, vect,
+                               static_cast<int16_t>(s), flip, &b->build) < 0)
+    return -1001;
+  return 0;
+}
+
+int16_t CmdCoor(int32_t wrap, int32_t a, int32_t b, int32_t c, int32_t d) {
+  RunBlock* blk = Block();
+  int32_t refs[4] = {a, b, c, d};
+  for (int32_t& r : refs) {
+    if (r < -blk->vertCount || r > blk->vertCount) r = 0;
+  }
+  if (blk->env.callbacks.PutCoor == nullptr) return 0;
+  if (blk->env.callbacks.PutCoor(static_cast<int16_t>(wrap), refs[0], refs[1], refs[2], refs[3], &blk->build) < 0)
+    return ReportQZLWarning(1018);
+  return 0;
+}
+
+int16_t CmdBody(int32_t s) {
+  RunBlock* b = Block();
+  BodyBuildState& st = b->build;
+  bool autoStatus = s < 0;
+  if (!autoStatus) {
+    const uint16_t given = static_cast<uint16_t>(s);
+    st.status = static_cast<uint16_t>((given & 0xFFFA) | (((given & 0x0005) | 0x076A) & st.status));
+  }
+  if (st.bodyType == kBodyTypeUnset) st.bodyType = 30900;
+  st.forceFlush = 1;
+  st.autoStatus = autoStatus ? 1 : 0;
+  int16_t r = 0;
+  if (b->env.callbacks.FlushBody3D != nullptr && b->env.callbacks.FlushBody3D(&st, 0) < 0) r = -1;
+  // The body-limit rule decides the switch again.
+  const int32_t limit = b->env.BodyLimit;
+  st.forceFlush = (limit < 0 || b->bodyCounter < limit) ? 1 : 0;
+  st.autoStatus = 0;
+  return r;
+}
+
+int16_t CmdBlock(double a, double b, double c) {
+  if (!(a >= 0) || !(b >= 0) || !(c >= 0)) return ReportQZLWarning(1006);
+  if (a < kMinLen && b < kMinLen && c < kMinLen) return ReportQZLWarning(1007);
+  RunBlock* blk = Block();
+  if (blk->env.callbacks.MakeBlock == nullptr) return 0;
+  return SlotResult(blk->env.callbacks.MakeBlock(blk->cmdMode, blk->pen, CurrentMaterial(), a, b, c, &blk->transf,
+                                                 &blk->build));
+}
+
+int16_t CmdLin(double x1, double y1, double z1, double x2, double y2, double z2) {
+  RunBlock* b = Block();
+  const HostCallbacks& h = b->env.callbacks;
+  if (b->sfLineCount < 1) {
+    if (h.MakeLin == nullptr) return 0;
+    if (h.MakeLin(b->cmdMode, b->pen, ResolveLineTypeRef(&b->curLineType), x1, y1, z1, x2, y2, z2, &b->transf,
+                  &b->build) < 0)
+      return -1;
+    b->vertCount += 2;
+    b->edgeCount++;
+    return 0;
+  }
+  // Inside an SFLINE chain the line is given as items.
+  if (h.PutVert != nullptr && h.PutVert(&b->transf, x1, y1, z1, &b->build) < 0) return -1;
+  b->vertCount++;
+  if (h.PutVert != nullptr && h.PutVert(&b->transf, x2, y2, z2, &b->build) < 0) return -1;
+  b->vertCount++;
+  if (h.PutLine != nullptr && h.PutLine(b->pen, -2, -1, b->sfLineCount, &b->build) < 0) return -1;
+  b->edgeCount++;
+  b->sfLineCount--;
+  return 0;
+}

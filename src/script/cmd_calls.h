@@ -1,0 +1,18 @@
+// The command calls of the body-description and basic 3D commands: each checks the values the
+// executor prepared (a bad index or size gives the command's warning and skips it), adds the run's
+// drawing state and calls its host slot with the run transformation and the body builder state.
+//
+// 0 on success (also for a skipped command whose warning the host took); -1 when a slot failed or the
+// host refused a warning; -1001 when PGON's slot failed.
+#pragma once
+
+#include <cstdint>
+
+int16_t CmdVert(double x, double y, double z);
+int16_t CmdVect(double x, double y, double z);
+int16_t CmdEdge(int32_t i, int32_t j, int32_t p, int32_t q, int32_t s);
+int16_t CmdPgon(int32_t n, int32_t vect, int32_t s, int32_t picture, const int32_t* edges);
+int16_t CmdCoor(int32_t wrap, int32_t a, int32_t b, int32_t c, int32_t d);
+int16_t CmdBody(int32_t s);
+int16_t CmdBlock(double a, double b, double c);
+int16_t CmdLin(double x1, double y1, double z1, double x2, double y2, double z2);

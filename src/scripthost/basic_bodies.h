@@ -1,0 +1,13 @@
+// Basic body generators of 3D runs: LIN_ and BLOCK/BRICK become model items of the body under
+// construction, built in their local frame and moved by the current transformation. 0 or -1111.
+#pragma once
+
+#include <cstdint>
+
+#include "geom/transformations.h"
+#include "scripthost/body_build_state.h"
+
+int16_t MakeLin(int16_t mode, int16_t pen, int16_t lineType, double x1, double y1, double z1, double x2, double y2,
+                double z2, const Transf* tr, BodyBuildState* st);
+int16_t MakeBlock(int16_t mode, int16_t pen, int16_t material, double a, double b, double c, const Transf* tr,
+                  BodyBuildState* st);

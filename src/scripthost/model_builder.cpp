@@ -1,0 +1,548 @@
+#include "scripthost/model_builder.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "M/model_arrays.h"
+
+namespace {
+
+constexpr int32_t kFail = -1111;
+
+bool gMakePolygons = true;
+int32_t gPrevBody = 0;  // the previous stored body for the repeat detection, 0 none
+int32_t gSumPgons = 0, gSumPedgs = 0, gSumEdges = 0;
+ModelVoca gVoca{};
+
+int32_t Fail(BodyBuildState* st) {
+  st->status |= kBodyAddFailed;
+  return kFail;
+}
+
+void Extend(int32_t* first, int32_t* last, int32_t ind) {
+  if (*first == 0) *first = ind;
+  *last = ind;
+}
+
+ModelVert* VertRel(const BodyBuildState* st, int32_t rel) {
+  ModelVert* v;
+  return GetVert(&v, st->vertFirst + rel);
+}
+
+// Cuts an array back to before a range that holds items.
+void CutRange(int32_t first, int32_t last, int16_t (*setNum)(int32_t)) {
+  if (first > 0 && last >= first) setNum(first - 1);
+}
+
+int32_t EdgeCount(const BodyBuildState* st) { return st->edgeFirst == 0 ? 0 : st->edgeLast - st->edgeFirst + 1; }
+int32_t VertCount(const BodyBuildState* st) { return st->vertFirst == 0 ? 0 : st->vertLast - st->vertFirst + 1; }
+int32_t PgonCount(const BodyBuildState* st) { return st->pgonFirst == 0 ? 0 : st->pgonLast - st->pgonFirst + 1; }
+int32_t VectCount(const BodyBuildState* st) { return st->vectFirst == 0 ? 0 : st->vectLast - st->vectFirst + 1; }
+
+}  // namespace
+
+void SetMakePolygons(int16_t modelKind) { gMakePolygons = modelKind != 0; }
+bool GetMakePolygons() { return gMakePolygons; }
+
+int16_t ReserveBodyItems(int32_t verts, int32_t vects, int32_t edges, int32_t pedgs, int32_t pgons) {
+  if (verts < 0 || vects < 0 || edges < 0 || pedgs < 0 || pgons < 0) return kFail;
+  if (!gMakePolygons) vects = pedgs = pgons = 0;
+  return ModelHasRoom(1, pgons, pedgs, edges, verts > kMaxModelItems - 4 ? verts : verts + 4, vects) ? 0 : kFail;
+}
+
+int32_t AddVert(double x, double y, double z) { return AddModelVert(false, x, y, z); }
+
+int32_t AddModelVect(double x, double y, double z) {
+  double q = x * x + y * y + z * z;
+  if (!(q >= 0.00001)) return kFail;
+  if (q < 0.99999 || q > 1.00001) {
+    double l = std::sqrt(q);
+    x /= l;
+    y /= l;
+    z /= l;
+  }
+  return AddModelVect(false, x, y, z);
+}
+
+int32_t AddEdge(int16_t pen, int32_t vertFrom, int32_t vertTo, int32_t pgon1, int32_t pgon2, uint16_t status) {
+  if (vertFrom < 0 || vertTo < 0) return kFail;
+  ModelEdge e{status, pen, vertFrom, vertTo, pgon1, pgon2};
+  return AddModelEdge(false, &e);
+}
+
+int32_t AddStateVert(BodyBuildState* st, double x, double y, double z) {
+  int32_t ind = AddVert(x, y, z);
+  if (ind < 0) return Fail(st);
+  Extend(&st->vertFirst, &st->vertLast, ind);
+  return ind - st->vertFirst;
+}
+
+int32_t AddStateVect(BodyBuildState* st, double x, double y, double z) {
+  int32_t ind = AddModelVect(x, y, z);
+  if (ind < 0) return Fail(st);
+  Extend(&st->vectFirst, &st->vectLast, ind);
+  return ind - st->vectFirst;
+}
+
+int32_t AddStateEdge(int16_t pen, int32_t vertA, int32_t vertB, int32_t pgonA, int32_t pgonB, uint16_t status,
+                     BodyBuildState* st) {
+  if (vertA < 0 || vertB < 0) return kFail;
+  int32_t ind = AddEdge(pen, vertA, vertB, pgonA, pgonB, status);
+  if (ind < 0) return Fail(st);
+  Extend(&st->edgeFirst, &st->edgeLast, ind);
+  return ind - st->edgeFirst;
+}
+
+int32_t AddStatePgon(BodyBuildState* st, int16_t material, int32_t texture, int32_t vect, int32_t n,
+                     const int32_t* refs, uint16_t status, int32_t* pgonRel) {
+  if (n < 0 || (n > 0 && refs == nullptr)) return Fail(st);
+  int32_t firstPedg = GetPedgNum() + 1;
+  for (int32_t i = 0; i < n; i++) {
+    int32_t ind = AddModelPedg(false, refs[i]);
+    if (ind < 0) return Fail(st);
+    Extend(&st->pedgFirst, &st->pedgLast, ind);
+  }
+  int32_t base = st->pedgFirst == 0 ? firstPedg : st->pedgFirst;
+  ModelPgon pg{};
+  pg.status = status;
+  pg.iumat = material;
+  pg.irtxt = texture;
+  pg.ivect = vect;
+  pg.pedgFirst = firstPedg - base;
+  pg.pedgLast = pg.pedgFirst + n - 1;
+  int32_t ind = AddModelPgon(false, &pg);
+  if (ind < 0) return Fail(st);
+  Extend(&st->pgonFirst, &st->pgonLast, ind);
+  if (pgonRel != nullptr) *pgonRel = ind - st->pgonFirst;
+  return 0;
+}
+
+void LinkPgonEdges(const BodyBuildState* st, int32_t pgonRel, int32_t n, const int32_t* refs) {
+  int32_t count = EdgeCount(st);
+  for (int32_t i = 0; i < n; i++) {
+    int32_t e = std::abs(refs[i]);
+    if (e == 0 || e > count) continue;
+    ModelEdge* edge;
+    GetEdge(&edge, st->edgeFirst + e - 1);
+    if (edge->pgon1 < -1) {
+      edge->pgon1 = pgonRel;
+    } else if (edge->pgon2 < -1) {
+      edge->pgon2 = pgonRel;
+    }
+  }
+}
+
+int16_t GetEdgeRefVerts(const BodyBuildState* st, int32_t ref, int32_t* from, int32_t* to) {
+  int32_t e = std::abs(ref);
+  if (e == 0 || e > EdgeCount(st)) return kFail;
+  ModelEdge* edge;
+  GetEdge(&edge, st->edgeFirst + e - 1);
+  int32_t nv = VertCount(st);
+  if (edge->v1 < 0 || edge->v1 >= nv || edge->v2 < 0 || edge->v2 >= nv) return kFail;
+  *from = ref > 0 ? edge->v1 : edge->v2;
+  *to = ref > 0 ? edge->v2 : edge->v1;
+  return 0;
+}
+
+int16_t CalcPgonNormal(const BodyBuildState* st, int32_t n, const int32_t* refs, double* x, double* y, double* z) {
+  *x = 0;
+  *y = 0;
+  *z = 1;
+  // Newell's sum over the first contour: its direction follows the outline's turning sense.
+  double nx = 0, ny = 0, nz = 0;
+  for (int32_t i = 0; i < n && refs[i] != 0; i++) {
+    int32_t a = 0, b = 0;
+    if (GetEdgeRefVerts(st, refs[i], &a, &b) != 0) return kFail;
+    const ModelVert p = *VertRel(st, a);
+    const ModelVert q = *VertRel(st, b);
+    nx += (p.y - q.y) * (p.z + q.z);
+    ny += (p.z - q.z) * (p.x + q.x);
+    nz += (p.x - q.x) * (p.y + q.y);
+  }
+  double l = std::sqrt(nx * nx + ny * ny + nz * nz);
+  if (!(l > 1e-10)) return kFail;
+  *x = nx / l;
+  *y = ny / l;
+  *z = nz / l;
+  return 0;
+}
+
+int32_t FindBodyVect(const BodyBuildState* st, double x, double y, double z, bool allowOpposite) {
+  int32_t count = VectCount(st);
+  for (int32_t i = 0; i < count; i++) {
+    ModelVect* v;
+    GetVect(&v, st->vectFirst + i);
+    if (std::fabs(v->x - x) < 0.000001 && std::fabs(v->y - y) < 0.000001 && std::fabs(v->z - z) < 0.000001)
+      return i + 1;
+    if (allowOpposite && std::fabs(v->x + x) < 0.000001 && std::fabs(v->y + y) < 0.000001 &&
+        std::fabs(v->z + z) < 0.000001)
+      return -(i + 1);
+  }
+  return 0;
+}
+
+void FlipPgons(int32_t firstPgon, int32_t lastPgon, int32_t pedgBase) {
+  for (int32_t p = firstPgon; p <= lastPgon; p++) {
+    ModelPgon* pg;
+    GetPgon(&pg, p);
+    pg->ivect = -pg->ivect;
+    int32_t lo = pedgBase + pg->pedgFirst, hi = pedgBase + pg->pedgLast;
+    while (lo <= hi) {
+      int32_t *a, *b;
+      GetPedg(&a, lo);
+      int32_t va = *a;
+      GetPedg(&b, hi);
+      int32_t vb = *b;
+      GetPedg(&a, lo);
+      *a = -vb;
+      GetPedg(&b, hi);
+      *b = -va;
+      lo++;
+      hi--;
+    }
+  }
+}
+
+bool ResolveEdgePgons(BodyBuildState* st) {
+  int32_t edges = EdgeCount(st), pgons = PgonCount(st);
+  bool all = true;
+  for (int32_t e = 1; e <= edges; e++) {
+    ModelEdge* edge;
+    GetEdge(&edge, st->edgeFirst + e - 1);
+    if (edge->pgon1 < -1) {
+      edge->pgon1 = FindPgonOfEdge(e, st->pgonFirst, pgons, -1, GetPgon, GetPedg, st->pedgFirst);
+      GetEdge(&edge, st->edgeFirst + e - 1);
+    }
+    if (edge->pgon2 < -1) {
+      int32_t p = FindPgonOfEdge(e, st->pgonFirst, pgons, edge->pgon1, GetPgon, GetPedg, st->pedgFirst);
+      GetEdge(&edge, st->edgeFirst + e - 1);
+      edge->pgon2 = p;
+    }
+    if (edge->pgon1 < 0 || edge->pgon2 < 0) all = false;
+  }
+  return all;
+}
+
+void FillEmptyRanges(BodyBuildState* st) {
+  if (st->bodyPen == 0) st->bodyPen = 1;
+  int32_t* ranges[][2] = {{&st->pgonFirst, &st->pgonLast},
+                          {&st->pedgFirst, &st->pedgLast},
+                          {&st->edgeFirst, &st->edgeLast},
+                          {&st->vectFirst, &st->vectLast}};
+  for (auto& r : ranges) {
+    if (*r[0] == 0) {
+      *r[0] = 1;
+      *r[1] = 0;
+    }
+  }
+}
+
+void CalcBodyBox(BodyBuildState* st, double box[6], bool findCorners) {
+  int32_t nv = VertCount(st);
+  box[0] = box[1] = box[2] = HUGE_VAL;
+  box[3] = box[4] = box[5] = -HUGE_VAL;
+  if (findCorners) {
+    // An auxiliary vertex of an earlier COOR sits below the body's first vertex: move it onto it.
+    for (int32_t& ref : st->coorRef) {
+      if (ref < 0 && nv > 0) {
+        int32_t aux = -ref - 1;
+        if (aux < nv) *VertRel(st, aux) = *VertRel(st, 0);
+      }
+    }
+  }
+  for (int32_t i = 0; i < nv; i++) {
+    const ModelVert v = *VertRel(st, i);
+    const double c[3] = {v.x, v.y, v.z};
+    for (int k = 0; k < 3; k++) {
+      box[k] = std::fmin(box[k], c[k]);
+      box[k + 3] = std::fmax(box[k + 3], c[k]);
+    }
+  }
+  if (nv == 0) std::memset(box, 0, 6 * sizeof(double));
+  if (!findCorners) return;
+  // Corners: (min, min, min), (max x), (max y), (max z).
+  for (int corner = 0; corner < 4; corner++) {
+    double want[3] = {box[0], box[1], box[2]};
+    if (corner > 0) want[corner - 1] = box[corner + 2];
+    st->coorRef[corner] = 0;
+    for (int32_t i = 0; i < nv; i++) {
+      const ModelVert v = *VertRel(st, i);
+      if (std::fabs(v.x - want[0]) < 0.00001 && std::fabs(v.y - want[1]) < 0.00001 &&
+          std::fabs(v.z - want[2]) < 0.00001) {
+        st->coorRef[corner] = i + 1;
+        break;
+      }
+    }
+  }
+}
+
+int16_t AddDefaultCoor(BodyBuildState* st, const double box[6]) {
+  for (int corner = 0; corner < 4; corner++) {
+    if (st->coorRef[corner] != 0) continue;
+    double want[3] = {box[0], box[1], box[2]};
+    if (corner > 0) want[corner - 1] = box[corner + 2];
+    int32_t ind = AddVert(want[0], want[1], want[2]);
+    if (ind < 0) return static_cast<int16_t>(Fail(st));
+    st->coorRef[corner] = -(ind - st->vertFirst) - 1;
+  }
+  st->coorKind = 99;
+  return 0;
+}
+
+uint16_t CalcBodyStatus(const BodyBuildState* st) {
+  uint16_t s = 0;
+  bool closed = true;
+  int16_t pen = 0, mat = 0;
+  bool manyPens = false, manyMats = false;
+  for (int32_t e = 0; e < EdgeCount(st); e++) {
+    ModelEdge* edge;
+    GetEdge(&edge, st->edgeFirst + e);
+    if (edge->pgon1 < 0 || edge->pgon2 < 0) closed = false;
+    if (edge->status & 0x02) s |= kBodyHasFlag2;
+    if (e == 0) pen = edge->color;
+    else if (edge->color != pen) manyPens = true;
+  }
+  for (int32_t p = 0; p < PgonCount(st); p++) {
+    ModelPgon* pg;
+    GetPgon(&pg, st->pgonFirst + p);
+    if (pg->status & 0x01) closed = false;
+    if (pg->status & 0x02) s |= kBodyHasFlag2;
+    if (p == 0) mat = pg->iumat;
+    else if (pg->iumat != mat) manyMats = true;
+  }
+  if (closed && EdgeCount(st) > 0) s |= kBodyClosed;
+  if (manyPens) s |= kBodyManyPens;
+  if (manyMats) s |= kBodyManyMaterials;
+  return s;
+}
+
+void OrientBodyPgons(BodyBuildState* st) {
+  int32_t ne = EdgeCount(st), np = PgonCount(st);
+  if ((st->status & kBodyClosed) != 0 || ne < 6 || np < 2) return;
+  // Uses of each edge: polygon and direction, at most two kept.
+  std::vector<int32_t> usePgon(static_cast<size_t>(ne) * 2, -1);
+  std::vector<int8_t> useDir(static_cast<size_t>(ne) * 2, 0);
+  auto collect = [&]() {
+    std::fill(usePgon.begin(), usePgon.end(), -1);
+    for (int32_t p = 0; p < np; p++) {
+      ModelPgon* pg;
+      GetPgon(&pg, st->pgonFirst + p);
+      for (int32_t j = pg->pedgFirst; j <= pg->pedgLast; j++) {
+        int32_t* pe;
+        GetPedg(&pe, st->pedgFirst + j);
+        int32_t e = std::abs(*pe);
+        if (e == 0 || e > ne) continue;
+        size_t k = static_cast<size_t>(e - 1) * 2;
+        if (usePgon[k] < 0) {
+          usePgon[k] = p;
+          useDir[k] = *pe > 0 ? 1 : -1;
+        } else if (usePgon[k + 1] < 0) {
+          usePgon[k + 1] = p;
+          useDir[k + 1] = *pe > 0 ? 1 : -1;
+        }
+      }
+    }
+  };
+  collect();
+  std::vector<uint8_t> done(static_cast<size_t>(np), 0);
+  std::vector<int32_t> queue;
+  for (int32_t seed = 0; seed < np; seed++) {
+    if (done[seed]) continue;
+    done[seed] = 1;
+    queue.assign(1, seed);
+    while (!queue.empty()) {
+      int32_t p = queue.back();
+      queue.pop_back();
+      for (int32_t e = 0; e < ne; e++) {
+        size_t k = static_cast<size_t>(e) * 2;
+        int32_t a = usePgon[k], b = usePgon[k + 1];
+        if (a < 0 || b < 0 || (a != p && b != p)) continue;
+        int32_t other = a == p ? b : a;
+        if (done[other]) continue;
+        done[other] = 1;
+        if (useDir[k] == useDir[k + 1]) {
+          FlipPgons(st->pgonFirst + other, st->pgonFirst + other, st->pedgFirst);
+          collect();
+        }
+        queue.push_back(other);
+      }
+    }
+  }
+}
+
+void MarkCoplanarEdges(BodyBuildState* st) {
+  for (int32_t e = 0; e < EdgeCount(st); e++) {
+    ModelEdge* edge;
+    GetEdge(&edge, st->edgeFirst + e);
+    if (edge->pgon1 < 0 || edge->pgon2 < 0 || edge->pgon1 >= PgonCount(st) || edge->pgon2 >= PgonCount(st)) continue;
+    double n[2][3];
+    bool ok = true;
+    const int32_t refs[2] = {edge->pgon1, edge->pgon2};
+    for (int k = 0; k < 2; k++) {
+      ModelPgon* pg;
+      GetPgon(&pg, st->pgonFirst + refs[k]);
+      int32_t iv = std::abs(pg->ivect);
+      if (iv == 0 || iv > VectCount(st)) {
+        ok = false;
+        break;
+      }
+      double sign = pg->ivect < 0 ? -1 : 1;
+      ModelVect* v;
+      GetVect(&v, st->vectFirst + iv - 1);
+      n[k][0] = sign * v->x;
+      n[k][1] = sign * v->y;
+      n[k][2] = sign * v->z;
+    }
+    if (!ok) continue;
+    if (std::fabs(n[0][0] - n[1][0]) < 0.00001 && std::fabs(n[0][1] - n[1][1]) < 0.00001 &&
+        std::fabs(n[0][2] - n[1][2]) < 0.00001) {
+      GetEdge(&edge, st->edgeFirst + e);
+      edge->status |= 0x01;
+    }
+  }
+}
+
+namespace {
+
+// True when the items of the state repeat those of the stored body prev byte for byte.
+bool RepeatsBody(const BodyBuildState* st, int32_t prev) {
+  if (prev < 1 || prev > GetBodyNum() || st->cutPlanes.count > 0) return false;
+  ModelBody* b;
+  GetBody(&b, prev);
+  const ModelBody pb = *b;
+  if ((pb.status & kBodyDeleted) != 0 || pb.type != st->bodyType) return false;
+  auto count = [](int32_t first, int32_t last) { return first == 0 ? 0 : last - first + 1; };
+  if (count(pb.pgonFirst, pb.pgonLast) != PgonCount(st) || count(pb.pedgFirst, pb.pedgLast) !=
+      (st->pedgFirst == 0 ? 0 : st->pedgLast - st->pedgFirst + 1) || count(pb.edgeFirst, pb.edgeLast) != EdgeCount(st) ||
+      count(pb.vertFirst, pb.vertLast) != VertCount(st) || count(pb.vectFirst, pb.vectLast) != VectCount(st))
+    return false;
+  if (PgonCount(st) + EdgeCount(st) == 0) return false;
+  for (int32_t i = 0; i < PgonCount(st); i++) {
+    ModelPgon *a, *c;
+    GetPgon(&a, pb.pgonFirst + i);
+    ModelPgon x = *a;
+    GetPgon(&c, st->pgonFirst + i);
+    if (x.status != c->status || x.iumat != c->iumat || x.irtxt != c->irtxt || x.ivect != c->ivect ||
+        x.pedgFirst != c->pedgFirst || x.pedgLast != c->pedgLast)
+      return false;
+  }
+  for (int32_t i = 0; st->pedgFirst != 0 && i <= st->pedgLast - st->pedgFirst; i++) {
+    int32_t *a, *c;
+    GetPedg(&a, pb.pedgFirst + i);
+    int32_t x = *a;
+    GetPedg(&c, st->pedgFirst + i);
+    if (x != *c) return false;
+  }
+  for (int32_t i = 0; i < EdgeCount(st); i++) {
+    ModelEdge *a, *c;
+    GetEdge(&a, pb.edgeFirst + i);
+    ModelEdge x = *a;
+    GetEdge(&c, st->edgeFirst + i);
+    if (std::memcmp(&x, c, sizeof x) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t StoreBody(BodyBuildState* st, const double box[6]) {
+  if (RepeatsBody(st, gPrevBody)) {
+    ModelBody* b;
+    GetBody(&b, gPrevBody);
+    const ModelBody pb = *b;
+    // The topology (polygons, polygon edges, edges) is shared; vertices and vectors stay the body's own,
+    // as the items refer to them relative to the body.
+    CutRange(st->pgonFirst, st->pgonLast, SetPgonNum);
+    CutRange(st->pedgFirst, st->pedgLast, SetPedgNum);
+    CutRange(st->edgeFirst, st->edgeLast, SetEdgeNum);
+    st->pgonFirst = pb.pgonFirst;
+    st->pgonLast = pb.pgonLast;
+    st->pedgFirst = pb.pedgFirst;
+    st->pedgLast = pb.pedgLast;
+    st->edgeFirst = pb.edgeFirst;
+    st->edgeLast = pb.edgeLast;
+    st->status |= kBodyRepeats;
+  }
+  ModelBody body{};
+  body.status = st->status;
+  body.type = st->bodyType;
+  body.irtxt = st->bodyExtra;
+  body.color = st->bodyPen;
+  body.iumat = st->bodyMat;
+  for (int k = 0; k < 6; k++) body.box[k] = static_cast<float>(box[k]);
+  body.pgonFirst = st->pgonFirst;
+  body.pgonLast = st->pgonLast;
+  body.pedgFirst = st->pedgFirst;
+  body.pedgLast = st->pedgLast;
+  body.edgeFirst = st->edgeFirst;
+  body.edgeLast = st->edgeLast;
+  body.vertFirst = st->vertFirst;
+  body.vertLast = st->vertLast;
+  body.vectFirst = st->vectFirst;
+  body.vectLast = st->vectLast;
+  gSumPgons += PgonCount(st);
+  gSumPedgs += st->pedgFirst == 0 ? 0 : st->pedgLast - st->pedgFirst + 1;
+  gSumEdges += EdgeCount(st);
+  st->sumPgons = gSumPgons;
+  st->sumPedgs = gSumPedgs;
+  st->sumEdges = gSumEdges;
+  ModelBext bext{};
+  bext.coorKind = st->coorKind;
+  bext.sumPgons = st->sumPgons;
+  bext.sumPedgs = st->sumPedgs;
+  bext.sumEdges = st->sumEdges;
+  std::memcpy(bext.coorRef, st->coorRef, sizeof bext.coorRef);
+  int32_t nBody = GetBodyNum(), nBext = GetBextNum();
+  int32_t ind = AddModelBody(false, &body);
+  if (ind < 0 || AddModelBext(&bext) < 0 || AddModelVoca(&gVoca) < 0) {
+    SetBodyNum(nBody);
+    SetBextNum(nBext);
+    SetVocaNum(nBody < GetVocaNum() ? nBody : GetVocaNum());
+    return Fail(st);
+  }
+  gPrevBody = ind;
+  return ind;
+}
+
+void DiscardBody(BodyBuildState* st) {
+  CutRange(st->pgonFirst, st->pgonLast, SetPgonNum);
+  CutRange(st->pedgFirst, st->pedgLast, SetPedgNum);
+  CutRange(st->edgeFirst, st->edgeLast, SetEdgeNum);
+  CutRange(st->vertFirst, st->vertLast, SetVertNum);
+  CutRange(st->vectFirst, st->vectLast, SetVectNum);
+}
+
+void DeleteBody(int32_t body) {
+  if (body < 1 || body > GetBodyNum()) return;
+  ModelBody* b;
+  GetBody(&b, body);
+  b->status = kBodyDeleted;
+  b->type = 30100;
+  b->pgonFirst = b->pedgFirst = b->edgeFirst = b->vertFirst = b->vectFirst = 1;
+  b->pgonLast = b->pedgLast = b->edgeLast = b->vertLast = b->vectLast = 0;
+  if (gPrevBody == body) gPrevBody = 0;
+}
+
+void ResetRepeatCheck() {
+  gPrevBody = 0;
+  gSumPgons = gSumPedgs = gSumEdges = 0;
+}
+
+void SetVocaRecord(int32_t a, int32_t b, int32_t c, int16_t d, int16_t e, int16_t f, int16_t g) {
+  gVoca = ModelVoca{a, b, c, d, e, f, g};
+}
+
+int16_t ResolveMaterial(int16_t defaultPen, int16_t material, int16_t* out) {
+  *out = 0;
+  if (material < 0) {
+    *out = static_cast<int16_t>(-material);
+    return 0;
+  }
+  int32_t key = material > 0 ? material : -static_cast<int32_t>(defaultPen);
+  int32_t ind = FindUsedMaterial(key);
+  if (ind == 0) ind = AddUsedMaterial(key);
+  if (ind < 0 || ind > 32767) return kFail;
+  *out = static_cast<int16_t>(ind);
+  return 0;
+}

@@ -1,0 +1,85 @@
+// The model builder: appends the items of the body under construction to the 3D model's arrays and
+// keeps their ranges in the body builder state, and the passes that complete, orient, store, discard
+// and delete a body.
+//
+// Numbering inside a body follows the model arrays: vertex and polygon references of edges are 0-based
+// offsets from the body's first vertex and polygon (-1 none, -2 still to be found), polygon-edge
+// entries are signed 1-based edge numbers (0 between contours), a polygon's normal is a signed 1-based
+// vector number and its polygon-edge range is 0-based within the body's range. A state range with
+// first index 0 is empty.
+#pragma once
+
+#include <cstdint>
+
+#include "scripthost/body_build_state.h"
+
+// The builder's switch from the MODEL kind: 0 makes edges only (no polygons, no vectors).
+void SetMakePolygons(int16_t modelKind);
+bool GetMakePolygons();
+
+// Room for one more body with the given numbers of items; 0, or -1111 when the model cannot take them.
+int16_t ReserveBodyItems(int32_t verts, int32_t vects, int32_t edges, int32_t pedgs, int32_t pgons);
+
+// Appends a vertex; its absolute index or -1111.
+int32_t AddVert(double x, double y, double z);
+// Appends a unit vector (normalised unless already unit within 0.99999..1.00001); its absolute index,
+// or -1111 for a squared length below 0.00001 or when memory is short.
+int32_t AddModelVect(double x, double y, double z);
+// Appends an edge with the references as given; its absolute index, -1111 for a negative vertex
+// reference or when memory is short.
+int32_t AddEdge(int16_t pen, int32_t vertFrom, int32_t vertTo, int32_t pgon1, int32_t pgon2, uint16_t status);
+
+// The same, keeping the state's ranges; each gives the new item's 0-based number within the body, or
+// sets status bit 0x8000 and gives -1111.
+int32_t AddStateVert(BodyBuildState* st, double x, double y, double z);
+int32_t AddStateVect(BodyBuildState* st, double x, double y, double z);
+int32_t AddStateEdge(int16_t pen, int32_t vertA, int32_t vertB, int32_t pgonA, int32_t pgonB, uint16_t status,
+                     BodyBuildState* st);
+// Appends n polygon-edge entries and one polygon (0-based number within the body returned through
+// pgonRel when given); 0, or -1111 with status bit 0x8000.
+int32_t AddStatePgon(BodyBuildState* st, int16_t material, int32_t texture, int32_t vect, int32_t n,
+                     const int32_t* refs, uint16_t status, int32_t* pgonRel);
+
+// Writes polygon pgonRel into the first polygon reference below -1 of each listed edge, else into its
+// second when that is below -1.
+void LinkPgonEdges(const BodyBuildState* st, int32_t pgonRel, int32_t n, const int32_t* refs);
+// Start and end vertex (0-based within the body) of signed 1-based edge ref as used; -1111 when the
+// edge is not one of the body's or its vertices are not the body's.
+int16_t GetEdgeRefVerts(const BodyBuildState* st, int32_t ref, int32_t* from, int32_t* to);
+// The unit normal of the first contour of a polygon (the contour runs counter-clockwise around it);
+// -1111 when the outline spans no plane or names an edge that is not the body's.
+int16_t CalcPgonNormal(const BodyBuildState* st, int32_t n, const int32_t* refs, double* x, double* y, double* z);
+// The body's vector equal to (x, y, z) within 0.000001 per axis as a 1-based number, its negation for
+// an opposite one when allowOpposite, 0 when none.
+int32_t FindBodyVect(const BodyBuildState* st, double x, double y, double z, bool allowOpposite);
+// Reverses each polygon firstPgon..lastPgon (absolute): normal negated, entries reversed and negated.
+void FlipPgons(int32_t firstPgon, int32_t lastPgon, int32_t pedgBase);
+
+// Each edge reference below -1 gets a polygon of the body that uses the edge (-1 when none does);
+// true when every edge then has two polygons.
+bool ResolveEdgePgons(BodyBuildState* st);
+void FillEmptyRanges(BodyBuildState* st);
+// Bounding box (min x, y, z, max x, y, z) of the body's vertices; with findCorners also the texture
+// coordinate corners among them (a negative reference is first moved onto the first vertex).
+void CalcBodyBox(BodyBuildState* st, double box[6], bool findCorners);
+// Adds a vertex at every missing coordinate corner and sets coorKind 99; -1111 on failure.
+int16_t AddDefaultCoor(BodyBuildState* st, const double box[6]);
+uint16_t CalcBodyStatus(const BodyBuildState* st);
+// Flips polygons so that every shared edge is used once in each direction.
+void OrientBodyPgons(BodyBuildState* st);
+void MarkCoplanarEdges(BodyBuildState* st);
+
+// Appends the Body, Bext and Voca records of the state; a body repeating the previous one shares its
+// items (status 0x2000). The body index, or -1111 with the state's error bit.
+int32_t StoreBody(BodyBuildState* st, const double box[6]);
+// Cuts the model arrays back to before the first items of the unfinished body.
+void DiscardBody(BodyBuildState* st);
+// Marks a stored body deleted: status 0x8000, empty ranges, type 30100.
+void DeleteBody(int32_t body);
+// Forgets the previous body of the repeat detection and the running totals.
+void ResetRepeatCheck();
+// The attribute record stored with the following bodies.
+void SetVocaRecord(int32_t a, int32_t b, int32_t c, int16_t d, int16_t e, int16_t f, int16_t g);
+// The model material number of a script material index: negative gives its absolute value, positive
+// the used material kept for it, 0 the pen-coloured material of the default pen. 0 or -1111.
+int16_t ResolveMaterial(int16_t defaultPen, int16_t material, int16_t* out);

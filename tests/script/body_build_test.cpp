@@ -1,0 +1,388 @@
+// 3D scripts through the graphic command executor into the body builder and the model arrays: bodies
+// described item by item and made by BLOCK, stored and checked; bad indices and counts refused.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "M/model_arrays.h"
+#include "base/memory_blocks.h"
+#include "compile_fixture.h"
+#include "script/interp_state.h"
+#include "script/interpreter.h"
+#include "script/messages.h"
+#include "script/run_block.h"
+#include "scripthost/body_builder.h"
+#include "support/recording_host.h"
+
+namespace {
+
+std::vector<std::string> gSunk;
+void Sink(const char* text) { gSunk.emplace_back(text); }
+
+class BodyBuildTest : public CompileTest {
+ protected:
+  void SetUp() override {
+    CompileTest::SetUp();
+    ResetModel3D();
+    gSunk.clear();
+    SetBuildMsgProcs(HostGetIndStr, Sink);
+  }
+  void TearDown() override {
+    ClearBuildMsgProcs();
+    ResetModel3D();
+    CompileTest::TearDown();
+  }
+  int16_t Run(const std::string& text, int32_t bodyLimit = 0) {
+    MakeRecordingEnv(&env_, kScript3D);
+    FillBody3DSlots(&env_.callbacks);
+    env_.BodyLimit = bodyLimit;
+    SetRunEnv(0, &env_);
+    ResetRecorder();
+    tb::Handle h = NewHdl(static_cast<int32_t>(text.size()));
+    std::memcpy(*h, text.data(), text.size());
+    int16_t r = QZLRun(nullptr, h, nullptr, 1, letters_, nullptr, 0, nullptr, 1, 1, false);
+    DisposeHdl(h);
+    return r;
+  }
+  static std::string Warning(int16_t id) {
+    char text[256];
+    GetQZLMessage(id, text);
+    return text;
+  }
+  static ModelBody Body(int32_t i) {
+    ModelBody* b;
+    return *GetBody(&b, i);
+  }
+  double letters_[52] = {};
+};
+
+int32_t Count(int32_t first, int32_t last) { return last - first + 1; }
+
+// The vertices of body i, in order.
+std::vector<ModelVert> Verts(const ModelBody& b) {
+  std::vector<ModelVert> out;
+  for (int32_t i = b.vertFirst; i <= b.vertLast; i++) {
+    ModelVert* v;
+    out.push_back(*GetVert(&v, i));
+  }
+  return out;
+}
+
+// For every polygon: its normal (sign applied) points away from the body's centre, and the edges of its
+// outline chain around it counter-clockwise.
+void ExpectOutwardFaces(const ModelBody& b) {
+  std::vector<ModelVert> vs = Verts(b);
+  double c[3] = {0, 0, 0};
+  for (const ModelVert& v : vs) {
+    c[0] += v.x / vs.size();
+    c[1] += v.y / vs.size();
+    c[2] += v.z / vs.size();
+  }
+  for (int32_t p = b.pgonFirst; p <= b.pgonLast; p++) {
+    ModelPgon* pg;
+    const ModelPgon g = *GetPgon(&pg, p);
+    ModelVect* n;
+    GetVect(&n, b.vectFirst + std::abs(g.ivect) - 1);
+    const double s = g.ivect < 0 ? -1 : 1;
+    double centre[3] = {0, 0, 0}, newell[3] = {0, 0, 0};
+    int32_t k = g.pedgLast - g.pedgFirst + 1;
+    for (int32_t j = g.pedgFirst; j <= g.pedgLast; j++) {
+      int32_t* pe;
+      int32_t ref = *GetPedg(&pe, b.pedgFirst + j);
+      ModelEdge* e;
+      GetEdge(&e, b.edgeFirst + std::abs(ref) - 1);
+      ModelVert a = vs[ref > 0 ? e->v1 : e->v2], z = vs[ref > 0 ? e->v2 : e->v1];
+      centre[0] += a.x / k;
+      centre[1] += a.y / k;
+      centre[2] += a.z / k;
+      newell[0] += (a.y - z.y) * (a.z + z.z);
+      newell[1] += (a.z - z.z) * (a.x + z.x);
+      newell[2] += (a.x - z.x) * (a.y + z.y);
+    }
+    const double out = s * (n->x * (centre[0] - c[0]) + n->y * (centre[1] - c[1]) + n->z * (centre[2] - c[2]));
+    EXPECT_GT(out, 0) << "polygon " << p;
+    const double turn = s * (n->x * newell[0] + n->y * newell[1] + n->z * newell[2]);
+    EXPECT_GT(turn, 0) << "polygon " << p;
+  }
+}
+
+const char* const kCubeItems =
+    "VERT 0,0,0\nVERT 1,0,0\nVERT 1,1,0\nVERT 0,1,0\n"
+    "VERT 0,0,1\nVERT 1,0,1\nVERT 1,1,1\nVERT 0,1,1\n"
+    "EDGE 1,2,-1,-1,0\nEDGE 2,3,-1,-1,0\nEDGE 3,4,-1,-1,0\nEDGE 4,1,-1,-1,0\n"
+    "EDGE 5,6,-1,-1,0\nEDGE 6,7,-1,-1,0\nEDGE 7,8,-1,-1,0\nEDGE 8,5,-1,-1,0\n"
+    "EDGE 1,5,-1,-1,0\nEDGE 2,6,-1,-1,0\nEDGE 3,7,-1,-1,0\nEDGE 4,8,-1,-1,0\n"
+    "PGON 4,0,0,-4,-3,-2,-1\nPGON 4,0,0,5,6,7,8\nPGON 4,0,0,1,10,-5,-9\n"
+    "PGON 4,0,0,2,11,-6,-10\nPGON 4,0,0,3,12,-7,-11\nPGON 4,0,0,4,9,-8,-12\n";
+
+TEST_F(BodyBuildTest, CubeFromItemsIsStoredClosedAndMoved) {
+  ASSERT_EQ(Run(std::string("ADD 10, 20, 30\n") + kCubeItems + "BODY -1\n"), 0);
+  ASSERT_EQ(GetBodyNum(), 1);
+  const ModelBody b = Body(1);
+  EXPECT_EQ(b.status & (kBodyDeleted | 0x0001), 0x0001);
+  EXPECT_EQ(Count(b.vertFirst, b.vertLast), 8);
+  EXPECT_EQ(Count(b.edgeFirst, b.edgeLast), 12);
+  EXPECT_EQ(Count(b.pgonFirst, b.pgonLast), 6);
+  EXPECT_EQ(Count(b.pedgFirst, b.pedgLast), 24);
+  // Opposite faces share one vector with a negative reference.
+  EXPECT_EQ(Count(b.vectFirst, b.vectLast), 3);
+  const double box[6] = {10, 20, 30, 11, 21, 31};
+  for (int k = 0; k < 6; k++) EXPECT_FLOAT_EQ(b.box[k], box[k]) << k;
+  std::vector<ModelVert> vs = Verts(b);
+  EXPECT_DOUBLE_EQ(vs[6].x, 11);
+  EXPECT_DOUBLE_EQ(vs[6].y, 21);
+  EXPECT_DOUBLE_EQ(vs[6].z, 31);
+  // Every edge found both of its polygons.
+  for (int32_t e = b.edgeFirst; e <= b.edgeLast; e++) {
+    ModelEdge* edge;
+    GetEdge(&edge, e);
+    EXPECT_GE(edge->pgon1, 0);
+    EXPECT_GE(edge->pgon2, 0);
+    EXPECT_NE(edge->pgon1, edge->pgon2);
+  }
+  ExpectOutwardFaces(b);
+  EXPECT_TRUE(gSunk.empty());
+}
+
+TEST_F(BodyBuildTest, BlockUnderTransformationsIsAClosedOutwardBox) {
+  struct Case {
+    const char* transf;
+    double box[6];
+  };
+  const Case cases[] = {
+      {"", {0, 0, 0, 2, 3, 4}},
+      {"ADD 1, 1, 1\n", {1, 1, 1, 3, 4, 5}},
+      {"MULX -1\n", {-2, 0, 0, 0, 3, 4}},
+      {"ROTZ 90\n", {-3, 0, 0, 0, 2, 4}},
+      {"MUL 2, 1, -1\n", {0, 0, -4, 4, 3, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.transf);
+    ResetModel3D();
+    ASSERT_EQ(Run(std::string(c.transf) + "BLOCK 2, 3, 4\n"), 0);
+    ASSERT_EQ(GetBodyNum(), 1);
+    const ModelBody b = Body(1);
+    EXPECT_EQ(b.type, 100);
+    EXPECT_EQ(b.status & (kBodyDeleted | 0x0001), 0x0001);
+    EXPECT_EQ(Count(b.vertFirst, b.vertLast), 8);
+    EXPECT_EQ(Count(b.edgeFirst, b.edgeLast), 12);
+    EXPECT_EQ(Count(b.pgonFirst, b.pgonLast), 6);
+    for (int k = 0; k < 6; k++) EXPECT_NEAR(b.box[k], c.box[k], 1e-6) << k;
+    ExpectOutwardFaces(b);
+  }
+}
+
+TEST_F(BodyBuildTest, BodiesAreSplitByTheFlushRules) {
+  struct Case {
+    const char* script;
+    int32_t bodyLimit;
+    std::vector<int16_t> types;
+  };
+  const Case cases[] = {
+      // Primitives are closed into their own body before a generator starts.
+      {"VERT 0,0,0\nVERT 1,0,0\nEDGE 1,2,0,0,0\nBLOCK 1,1,1\n", 0, {kBodyTypeUnset, 100}},
+      // A closed box and an open face never share a body.
+      {"BLOCK 1,1,1\nBLOCK 1,1,0\n", 0, {100, 8700}},
+      // Two solids stay in one body unless the per-body switch is on.
+      {"BLOCK 1,1,1\nADDX 3\nBLOCK 1,1,1\n", 0, {32767}},
+      // BODY closes the body at once.
+      {"BLOCK 1,1,1\nBODY 1\nADDX 3\nBLOCK 1,1,1\n", 0, {100, 100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    ResetModel3D();
+    ASSERT_EQ(Run(c.script, c.bodyLimit), 0);
+    std::vector<int16_t> types;
+    for (int32_t i = 1; i <= GetBodyNum(); i++) types.push_back(Body(i).type);
+    EXPECT_EQ(types, c.types);
+  }
+}
+
+TEST_F(BodyBuildTest, RepeatedBodySharesTheTopologyButKeepsItsPlace) {
+  ASSERT_EQ(Run("BLOCK 1,1,1\nBODY 1\nADDX 5\nBLOCK 1,1,1\n"), 0);
+  ASSERT_EQ(GetBodyNum(), 2);
+  const ModelBody a = Body(1), b = Body(2);
+  EXPECT_EQ(b.status & kBodyRepeats, kBodyRepeats);
+  EXPECT_EQ(a.status & kBodyRepeats, 0);
+  EXPECT_EQ(b.edgeFirst, a.edgeFirst);
+  EXPECT_EQ(b.pgonFirst, a.pgonFirst);
+  EXPECT_EQ(GetEdgeNum(), 12);
+  EXPECT_NE(b.vertFirst, a.vertFirst);
+  EXPECT_FLOAT_EQ(b.box[0], 5);
+  EXPECT_FLOAT_EQ(b.box[3], 6);
+}
+
+TEST_F(BodyBuildTest, ItemNumbersCountAgainAfterAnotherCommand) {
+  ASSERT_EQ(Run("VERT 9,9,9\nBLOCK 1,1,1\nVERT 7,0,0\nVERT 8,0,0\nEDGE 1,2,0,0,0\n"), 0);
+  // The lone vertex, then the box continued by the line.
+  ASSERT_EQ(GetBodyNum(), 2);
+  const ModelBody b = Body(2);
+  ModelEdge* e;
+  GetEdge(&e, b.edgeLast);
+  std::vector<ModelVert> vs = Verts(b);
+  ASSERT_LT(e->v2, static_cast<int32_t>(vs.size()));
+  EXPECT_DOUBLE_EQ(vs[e->v1].x, 7);
+  EXPECT_DOUBLE_EQ(vs[e->v2].x, 8);
+}
+
+TEST_F(BodyBuildTest, BadIndicesGiveWarningsAndAddNothing) {
+  struct Case {
+    const char* command;
+    int16_t warning;
+  };
+  const Case cases[] = {
+      {"EDGE 1, 4, 0, 0, 0", 1018},
+      {"EDGE 2, 2, 0, 0, 0", 1018},
+      {"EDGE 0, 1, 0, 0, 0", 1018},
+      {"EDGE 1, 2147483647, 0, 0, 0", 1018},
+      {"EDGE 1, -1e30, 0, 0, 0", 1018},
+      {"PGON 3, 0, 0, 1, 2, 4", 1017},
+      {"PGON 3, 0, 0, 1, 2, -9", 1017},
+      {"PGON 3, 2, 0, 1, 2, 3", 1019},
+      {"PGON 3, -1e12, 0, 1, 2, 3", 1019},
+  };
+  const std::string triangle = "VERT 0,0,0\nVERT 1,0,0\nVERT 0,1,0\nEDGE 1,2,-1,-1,0\nEDGE 2,3,-1,-1,0\n"
+                               "EDGE 3,1,-1,-1,0\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    ResetModel3D();
+    ASSERT_EQ(Run(triangle + c.command + "\n"), 0);
+    std::vector<HostCall> w = CallsOf("PutWarning");
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_EQ(w[0].text, Warning(c.warning));
+    EXPECT_EQ(w[0].first, 7);
+    EXPECT_EQ(GetEdgeNum(), 3);
+    EXPECT_EQ(GetPgonNum(), 0);
+  }
+}
+
+TEST_F(BodyBuildTest, BadCountsStopTheRunWithTheStatementsLines) {
+  struct Case {
+    const char* command;
+    int16_t error;
+  };
+  const Case cases[] = {
+      {"PGON 3, 0, 0, 1, 2", -26},
+      {"PGON 3, 0, 0, 1, 2, 3, 1", -27},
+      {"PGON -5, 0, 0, 1, 2", -26},
+      {"PGON 1e9, 0, 0, 1, 2, 3", -26},
+  };
+  const std::string triangle = "VERT 0,0,0\nVERT 1,0,0\nVERT 0,1,0\nEDGE 1,2,-1,-1,0\nEDGE 2,3,-1,-1,0\n"
+                               "EDGE 3,1,-1,-1,0\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    ResetModel3D();
+    EXPECT_NE(Run(triangle + "\n" + c.command + "\nBLOCK 1,1,1\n"), 0);
+    EXPECT_EQ(GetQZLErrRec()->code, c.error);
+    std::vector<HostCall> e = CallsOf("PutError");
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(e[0].first, 8);
+    EXPECT_EQ(e[0].last, 8);
+    // The BLOCK after the failure never ran.
+    for (int32_t i = 1; i <= GetBodyNum(); i++) EXPECT_NE(Body(i).type, 100);
+  }
+}
+
+TEST_F(BodyBuildTest, SizesOfBlockAreChecked) {
+  struct Case {
+    const char* command;
+    int16_t warning;
+  };
+  const Case cases[] = {
+      {"BLOCK -1, 1, 1", 1006},
+      {"BRICK 0, 0, 0", 1007},
+      {"BLOCK 0.000001, 0, 0.000001", 1007},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    ResetModel3D();
+    ASSERT_EQ(Run(std::string(c.command) + "\n"), 0);
+    std::vector<HostCall> w = CallsOf("PutWarning");
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_EQ(w[0].text, Warning(c.warning));
+    EXPECT_EQ(GetBodyNum(), 0);
+  }
+}
+
+TEST_F(BodyBuildTest, DegenerateBlocksMakeFacesAndLines) {
+  struct Case {
+    const char* command;
+    int16_t type;
+    int32_t verts, edges, pgons;
+    double normal[3];
+  };
+  const Case cases[] = {
+      {"BLOCK 0, 2, 3", 8700, 4, 4, 1, {-1, 0, 0}},
+      {"BLOCK 2, 3, 0", 8700, 4, 4, 1, {0, 0, -1}},
+      {"BLOCK 2, 0, 3", 8700, 4, 4, 1, {0, 1, 0}},
+      {"BLOCK 2, 0, 0", 8100, 2, 1, 0, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    ResetModel3D();
+    ASSERT_EQ(Run(std::string(c.command) + "\n"), 0);
+    ASSERT_EQ(GetBodyNum(), 1);
+    const ModelBody b = Body(1);
+    EXPECT_EQ(b.type, c.type);
+    EXPECT_EQ(b.status & (kBodyDeleted | 0x0001), 0);
+    EXPECT_GE(Count(b.vertFirst, b.vertLast), c.verts);
+    EXPECT_EQ(Count(b.edgeFirst, b.edgeLast), c.edges);
+    EXPECT_EQ(Count(b.pgonFirst, b.pgonLast), c.pgons);
+    if (c.pgons == 1) {
+      ModelPgon* pg;
+      GetPgon(&pg, b.pgonFirst);
+      ModelVect* n;
+      GetVect(&n, b.vectFirst + std::abs(pg->ivect) - 1);
+      const double s = pg->ivect < 0 ? -1 : 1;
+      EXPECT_NEAR(s * n->x, c.normal[0], 1e-9);
+      EXPECT_NEAR(s * n->y, c.normal[1], 1e-9);
+      EXPECT_NEAR(s * n->z, c.normal[2], 1e-9);
+    }
+  }
+}
+
+TEST_F(BodyBuildTest, BodyFailingItsCheckIsDeletedAndTheRunGoesOn) {
+  // The first edge claims a second polygon that the body does not have.
+  ASSERT_EQ(Run("VERT 0,0,0\nVERT 1,0,0\nVERT 0,1,0\nEDGE 1,2,1,2,0\nEDGE 2,3,-1,0,0\nEDGE 3,1,-1,0,0\n"
+                "PGON 3,0,0,1,2,3\nBODY 0\nBLOCK 1,1,1\n"),
+            0);
+  ASSERT_EQ(GetBodyNum(), 2);
+  const ModelBody bad = Body(1);
+  EXPECT_EQ(bad.status, kBodyDeleted);
+  EXPECT_EQ(bad.type, 30100);
+  EXPECT_EQ(Count(bad.vertFirst, bad.vertLast), 0);
+  ASSERT_EQ(gSunk.size(), 1u);
+  // Message 19 with side 2, polygon 2 and edge 1.
+  char format[256];
+  ASSERT_TRUE(HostGetIndStr(format, kBodyCheckList, 19));
+  char expected[256];
+  std::snprintf(expected, sizeof expected, format, 2, 2, 1);
+  EXPECT_EQ(gSunk[0], expected);
+  EXPECT_EQ(Body(2).type, 100);
+  EXPECT_EQ(Body(2).status & kBodyDeleted, 0);
+}
+
+TEST_F(BodyBuildTest, CommandsWaitWhileALineChainIsOpen) {
+  EXPECT_NE(Run("SFLINE 2\nBLOCK 1,1,1\n"), 0);
+  EXPECT_EQ(GetQZLErrRec()->code, -42);
+  EXPECT_EQ(GetBodyNum(), 0);
+}
+
+TEST_F(BodyBuildTest, WireModelKeepsEdgesOnly) {
+  ASSERT_EQ(Run("MODEL WIRE\nBLOCK 1,1,1\n"), 0);
+  ASSERT_EQ(GetBodyNum(), 1);
+  const ModelBody b = Body(1);
+  EXPECT_EQ(Count(b.edgeFirst, b.edgeLast), 12);
+  EXPECT_EQ(GetPgonNum(), 0);
+  EXPECT_EQ(GetVectNum(), 0);
+  ModelEdge* e;
+  GetEdge(&e, b.edgeFirst);
+  EXPECT_EQ(e->pgon1, -1);
+  EXPECT_EQ(e->pgon2, -1);
+}
+
+}  // namespace
