@@ -1,5 +1,6 @@
 #include "script/cmd_calls.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "script/attr_defs.h"
@@ -9,6 +10,7 @@
 namespace {
 
 constexpr double kMinLen = 0.00001;
+constexpr double kDegToRad = 0.017453292519943295;
 
 RunBlock* Block() { return GetRunBlock(); }
 
@@ -133,4 +135,73 @@ int16_t CmdLin(double x1, double y1, double z1, double x2, double y2, double z2)
   b->edgeCount++;
   b->sfLineCount--;
   return 0;
+}
+
+int16_t CmdNode(double x, double y, double z) {
+  RunBlock* b = Block();
+  if (b->env.callbacks.PutVert != nullptr && b->env.callbacks.PutVert(&b->transf, x, y, z, &b->build) < 0) return -1;
+  b->vertCount++;
+  return 0;
+}
+
+int16_t CmdLine(int32_t i, int32_t j) {
+  RunBlock* b = Block();
+  if (i == j || !VertInRange(i) || !VertInRange(j)) return ReportQZLWarning(1018);
+  if (b->env.callbacks.PutLine != nullptr &&
+      b->env.callbacks.PutLine(b->pen, i - 1, j - 1, b->sfLineCount, &b->build) < 0)
+    return -1;
+  b->edgeCount++;
+  if (b->sfLineCount > 0) b->sfLineCount--;
+  b->build.status |= kBodyCheckTopology;
+  return 0;
+}
+
+int16_t CmdTetra() { return 0; }
+
+int16_t CmdCircle(double r) {
+  if (!(r >= kMinLen)) return ReportQZLWarning(1007);
+  RunBlock* b = Block();
+  if (b->env.callbacks.MakeCircle3D == nullptr) return 0;
+  return SlotResult(b->env.callbacks.MakeCircle3D(b->cmdMode, b->pen, CurrentMaterial(),
+                                                  ResolveLineTypeRef(&b->curLineType), 0, r,
+                                                  static_cast<int16_t>(ArcSegments(r)), &b->transf, &b->build));
+}
+
+int16_t CmdArc(double r, double a, double c) {
+  if (!(r >= kMinLen)) return ReportQZLWarning(1007);
+  RunBlock* b = Block();
+  if (b->env.callbacks.MakeArc == nullptr) return 0;
+  return SlotResult(b->env.callbacks.MakeArc(b->cmdMode, b->pen, CurrentMaterial(),
+                                             ResolveLineTypeRef(&b->curLineType), 0, 0.0, 0.0, r, a * kDegToRad,
+                                             c * kDegToRad, static_cast<int16_t>(ArcSegments(r)), &b->transf,
+                                             &b->build));
+}
+
+int16_t CmdCylind(double h, double r) {
+  if (!(h >= 0) || !(r >= 0)) return ReportQZLWarning(1006);
+  if (h < kMinLen && r < kMinLen) return ReportQZLWarning(1007);
+  if (h < kMinLen) return CmdCircle(r);
+  if (r < kMinLen) return CmdLin(0, 0, 0, 0, 0, h);
+  RunBlock* b = Block();
+  if (b->env.callbacks.MakeCylind == nullptr) return 0;
+  return SlotResult(b->env.callbacks.MakeCylind(b->cmdMode, b->pen, CurrentMaterial(), h, r,
+                                                static_cast<int16_t>(ArcSegments(r)), &b->transf, &b->build));
+}
+
+int16_t CmdRect(bool insets, double a, double b, double c, double d) {
+  if (!(a >= 0) || !(b >= 0)) return ReportQZLWarning(1006);
+  if (a < kMinLen && b < kMinLen) return ReportQZLWarning(1007);
+  if (insets && b < kMinLen) return ReportQZLWarning(1007);
+  if (b < kMinLen) return CmdLin(0, 0, 0, a, 0, 0) < 0 ? -1 : 0;
+  if (a < kMinLen) {
+    if (!insets) return CmdLin(0, 0, 0, 0, b, 0) < 0 ? -1 : 0;
+    if (CmdLin(c, 0, 0, c, b, 0) < 0) return -1;
+    if (std::fabs(d - c) > kMinLen && CmdLin(d, 0, 0, d, b, 0) < 0) return -1;
+    return 0;
+  }
+  RunBlock* blk = Block();
+  if (blk->env.callbacks.MakeRect == nullptr) return 0;
+  return SlotResult(blk->env.callbacks.MakeRect(blk->cmdMode, blk->pen, CurrentMaterial(),
+                                                ResolveLineTypeRef(&blk->curLineType), a, b, insets ? 1 : 0, c, d,
+                                                &blk->transf, &blk->build));
 }

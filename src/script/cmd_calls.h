@@ -16,3 +16,12 @@ int16_t CmdCoor(int32_t wrap, int32_t a, int32_t b, int32_t c, int32_t d);
 int16_t CmdBody(int32_t s);
 int16_t CmdBlock(double a, double b, double c);
 int16_t CmdLin(double x1, double y1, double z1, double x2, double y2, double z2);
+int16_t CmdNode(double x, double y, double z);
+int16_t CmdLine(int32_t i, int32_t j);
+int16_t CmdTetra();
+int16_t CmdCircle(double r);
+// Angles in degrees.
+int16_t CmdArc(double r, double a, double b);
+int16_t CmdCylind(double h, double r);
+// RECT a, b; with insets RECT_ a, b, c, d.
+int16_t CmdRect(bool insets, double a, double b, double c, double d);

@@ -57,6 +57,14 @@ int16_t QZLExecFixedCommand(int16_t code, int32_t argc, int32_t base) {
     case kwBRICK:
     case kwBLOCK: return CmdBlock(a.Number(1), a.Number(2), a.Number(3));
     case kwLIN_: return CmdLin(a.Number(1), a.Number(2), a.Number(3), a.Number(4), a.Number(5), a.Number(6));
+    case kwNODE: return CmdNode(a.Number(1), a.Number(2), a.Number(3));
+    case kwLINE: return CmdLine(a.Integer(1), a.Integer(2));
+    case kwTETRA: return CmdTetra();
+    case kwCIRCLE: return CmdCircle(a.Number(1));
+    case kwARC: return CmdArc(a.Number(1), a.Number(2), a.Number(3));
+    case kwCYLIND: return CmdCylind(a.Number(1), a.Number(2));
+    case kwRECT: return CmdRect(false, a.Number(1), a.Number(2), 0, 0);
+    case kwRECT_: return CmdRect(true, a.Number(1), a.Number(2), a.Number(3), a.Number(4));
     case kwBODY: return CmdBody(a.Integer(1));
     case kwVERT: return CmdVert(a.Number(1), a.Number(2), a.Number(3));
     case kwVECT: return CmdVect(a.Number(1), a.Number(2), a.Number(3));

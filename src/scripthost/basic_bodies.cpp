@@ -1,6 +1,7 @@
 #include "scripthost/basic_bodies.h"
 
 #include <cmath>
+#include <vector>
 
 #include "scripthost/body_builder.h"
 #include "scripthost/model_builder.h"
@@ -65,7 +66,55 @@ V3 Cross(V3 a, V3 b) { return V3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a
 // then reverses its polygons too).
 V3 AxisNormal(const Transf* tr, int k) { return Cross(Column(tr, (k + 1) % 3), Column(tr, (k + 2) % 3)); }
 
+// The same for any local normal: the cofactor matrix of tr applied to n.
+V3 MovedNormal(const Transf* tr, V3 n) {
+  const V3 a = AxisNormal(tr, 0), b = AxisNormal(tr, 1), c = AxisNormal(tr, 2);
+  return V3{n.x * a.x + n.y * b.x + n.z * c.x, n.x * a.y + n.y * b.y + n.z * c.y, n.x * a.z + n.y * b.z + n.z * c.z};
+}
+
+// The most segments a curved generator takes; more would not fit its body type code.
+constexpr int32_t kMaxSegments = 16384;
+
+// Status of segment i of n of a curved outline: 16, with 32 on the first and 64 on the last.
+uint16_t CurveStatus(int32_t i, int32_t n) {
+  return static_cast<uint16_t>(16 | (i == 0 ? 32 : 0) | (i == n - 1 ? 64 : 0));
+}
+
+// Adds local points as auxiliary vertices of a texture coordinate system of the given kind, unless
+// the body already has one (then the kind becomes 99).
+int16_t AddCoorPoints(BodyBuildState* st, int16_t kind, const V3* pts, int32_t n, const Transf* tr) {
+  if (st->coorKind != 0) {
+    st->coorKind = 99;
+    return 0;
+  }
+  int32_t first = AddPoints(st, pts, n, tr);
+  if (first < 0) return kFail;
+  st->coorKind = kind;
+  for (int32_t i = 0; i < 4; i++) st->coorRef[i] = i < n ? -(first + i) - 1 : 0;
+  return 0;
+}
+
 bool Mirrors(const Transf* tr) { return UsableTransf(tr) && (tr->status & kTransfMirror) != 0; }
+
+void FlipIfMirrored(BodyBuildState* st, const Transf* tr, int32_t pgonsBefore) {
+  if (st->modelKind != 0 && Mirrors(tr) && st->pgonFirst != 0 && st->pgonFirst + pgonsBefore <= st->pgonLast)
+    FlipPgons(st->pgonFirst + pgonsBefore, st->pgonLast, st->pedgFirst);
+}
+
+int16_t MaterialOf(BodyBuildState* st, int16_t pen, int16_t material, int16_t* mat) {
+  *mat = 0;
+  if (st->modelKind == 0) return 0;
+  if (ResolveMaterial(pen, material, mat) != 0) {
+    st->status |= kBodyAddFailed;
+    return kFail;
+  }
+  return 0;
+}
+
+int16_t AddMovedVect(BodyBuildState* st, const Transf* tr, V3 n) {
+  const V3 m = MovedNormal(tr, n);
+  return AddStateVect(st, m.x, m.y, m.z) < 0 ? kFail : 0;
+}
 
 }  // namespace
 
@@ -179,9 +228,210 @@ int16_t MakeBlock(int16_t, int16_t pen, int16_t material, double a, double b, do
       if (AddStatePgon(st, mat, 0, n0 + 1, 4, refs, 0, nullptr) != 0) return kFail;
     }
   }
-  if (polys && Mirrors(tr)) {
-    FlipPgons(st->pgonFirst + pgonsBefore, st->pgonLast, st->pedgFirst);
-  }
+  FlipIfMirrored(st, tr, pgonsBefore);
   EndItems(st, box ? 100 : 8700, pen, mat, box);
+  return 0;
+}
+
+int16_t MakeRect(int16_t, int16_t pen, int16_t material, int16_t, double a, double b, int16_t rectFlag,
+                 double leftInset, double rightInset, const Transf* tr, BodyBuildState* st) {
+  const bool left = rectFlag != 0 && std::fabs(leftInset) > 0.00001;
+  const bool right = rectFlag != 0 && std::fabs(rightInset) > 0.00001;
+  if (BeginItems(st, false, 8, 1, 6, 4, 1) != 0) return kFail;
+  int16_t mat = 0;
+  if (MaterialOf(st, pen, material, &mat) != 0) return kFail;
+  const bool polys = st->modelKind != 0;
+  const int32_t e0 = Count(st->edgeFirst, st->edgeLast), p0 = Count(st->pgonFirst, st->pgonLast);
+  const int32_t n0 = Count(st->vectFirst, st->vectLast);
+  V3 pts[8] = {{0, 0, 0}, {a, 0, 0}, {a, b, 0}, {0, b, 0}};
+  int32_t np = 4;
+  if (left) pts[np++] = {leftInset, 0, 0}, pts[np++] = {leftInset, b, 0};
+  if (right) pts[np++] = {a - rightInset, 0, 0}, pts[np++] = {a - rightInset, b, 0};
+  const int32_t v = AddPoints(st, pts, np, tr);
+  if (v < 0) return kFail;
+  if (st->coorKind == 0) {
+    st->coorKind = 1;
+    st->coorRef[0] = v + 1;
+    st->coorRef[1] = v + 2;
+    st->coorRef[2] = v + 4;
+    st->coorRef[3] = 0;
+  } else {
+    st->coorKind = 99;
+  }
+  if (polys && AddMovedVect(st, tr, V3{0, 0, 1}) != 0) return kFail;
+  const int32_t pg = polys ? p0 : -1;
+  const uint16_t side = rectFlag != 0 ? 1 : 0;
+  const uint16_t status[4] = {side, static_cast<uint16_t>(right ? 1 : 0), side, static_cast<uint16_t>(left ? 1 : 0)};
+  for (int i = 0; i < 4; i++) {
+    if (AddStateEdge(pen, v + i, v + (i + 1) % 4, pg, -1, status[i], st) < 0) return kFail;
+  }
+  for (int32_t k = 4; k + 1 < np; k += 2) {
+    if (AddStateEdge(pen, v + k, v + k + 1, -1, -1, 0, st) < 0) return kFail;
+  }
+  if (polys) {
+    const int32_t refs[4] = {e0 + 1, e0 + 2, e0 + 3, e0 + 4};
+    if (AddStatePgon(st, mat, 0, n0 + 1, 4, refs, 0, nullptr) != 0) return kFail;
+  }
+  FlipIfMirrored(st, tr, p0);
+  EndItems(st, 8700, pen, mat, false);
+  return 0;
+}
+
+int16_t MakeCircle3D(int16_t, int16_t pen, int16_t material, int16_t, int32_t, double r, int16_t segments,
+                     const Transf* tr, BodyBuildState* st) {
+  const int32_t n = segments;
+  if (n <= 0 || n > kMaxSegments) return kFail;
+  if (BeginItems(st, false, n + 3, 1, n, n, 1) != 0) return kFail;
+  int16_t mat = 0;
+  if (MaterialOf(st, pen, material, &mat) != 0) return kFail;
+  const bool polys = st->modelKind != 0;
+  const int32_t e0 = Count(st->edgeFirst, st->edgeLast), p0 = Count(st->pgonFirst, st->pgonLast);
+  const int32_t n0 = Count(st->vectFirst, st->vectLast);
+  int32_t v = -1;
+  for (int32_t i = 0; i < n; i++) {
+    const double t = 2 * M_PI * i / n;
+    const V3 p{r * std::cos(t), r * std::sin(t), 0};
+    const int32_t k = AddPoints(st, &p, 1, tr);
+    if (k < 0) return kFail;
+    if (i == 0) v = k;
+  }
+  const V3 coor[3] = {{-r, -r, 0}, {-r, r, 0}, {r, -r, 0}};
+  if (AddCoorPoints(st, 1, coor, 3, tr) != 0) return kFail;
+  if (polys && AddMovedVect(st, tr, V3{0, 0, 1}) != 0) return kFail;
+  for (int32_t i = 0; i < n; i++) {
+    if (AddStateEdge(pen, v + i, v + (i + 1) % n, polys ? p0 : -1, -1, CurveStatus(i, n), st) < 0) return kFail;
+  }
+  if (polys) {
+    std::vector<int32_t> refs(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; i++) refs[i] = e0 + i + 1;
+    if (AddStatePgon(st, mat, 0, n0 + 1, n, refs.data(), 0, nullptr) != 0) return kFail;
+  }
+  FlipIfMirrored(st, tr, p0);
+  EndItems(st, static_cast<int16_t>(n + 8600), pen, mat, false);
+  return 0;
+}
+
+int16_t MakeArc(int16_t mode, int16_t pen, int16_t material, int16_t lineType, int32_t, double cx, double cy,
+                double r, double start, double end, int16_t segments, const Transf* tr, BodyBuildState* st) {
+  if (segments <= 0 || segments > kMaxSegments || !std::isfinite(start) || !std::isfinite(end)) return kFail;
+  // The end is raised by whole turns until it is not below the start (at most one step past a turn).
+  if (end < start) end += std::ceil((start - end) / (2 * M_PI)) * 2 * M_PI;
+  const double sweep = end - start;
+  if (sweep > 6.283175307179587) {
+    Transf moved{};
+    const Transf* use = tr;
+    if (cx != 0 || cy != 0) {
+      Transf shift{};
+      MakeTranslTransf(&shift, cx, cy, 0);
+      if (UsableTransf(tr)) {
+        MulTransf(&moved, tr, &shift);
+      } else {
+        moved = shift;
+      }
+      CalcTransfStatus3D(&moved);
+      use = &moved;
+    }
+    return MakeCircle3D(mode, pen, material, lineType, 0, r, segments, use, st);
+  }
+  int32_t count = static_cast<int32_t>(std::floor(segments * sweep / (2 * M_PI) + 0.5));
+  if (count < 1) count = 1;
+  if (BeginItems(st, false, count + 5, 1, count + 2, count + 2, 1) != 0) return kFail;
+  int16_t mat = 0;
+  if (MaterialOf(st, pen, material, &mat) != 0) return kFail;
+  const bool polys = st->modelKind != 0;
+  const int32_t e0 = Count(st->edgeFirst, st->edgeLast), p0 = Count(st->pgonFirst, st->pgonLast);
+  const int32_t n0 = Count(st->vectFirst, st->vectLast);
+  int32_t v = -1;
+  for (int32_t i = 0; i <= count + 1; i++) {
+    const double t = start + sweep * i / count;
+    const V3 p = i <= count ? V3{cx + r * std::cos(t), cy + r * std::sin(t), 0} : V3{cx, cy, 0};
+    const int32_t k = AddPoints(st, &p, 1, tr);
+    if (k < 0) return kFail;
+    if (i == 0) v = k;
+  }
+  const int32_t centre = v + count + 1;
+  const V3 coor[3] = {{cx - r, cy - r, 0}, {cx + r, cy - r, 0}, {cx - r, cy + r, 0}};
+  if (AddCoorPoints(st, 1, coor, 3, tr) != 0) return kFail;
+  if (polys && AddMovedVect(st, tr, V3{0, 0, 1}) != 0) return kFail;
+  for (int32_t i = 0; i < count; i++) {
+    if (AddStateEdge(pen, v + i, v + i + 1, polys ? p0 : -1, -1, CurveStatus(i, count), st) < 0) return kFail;
+  }
+  if (polys) {
+    if (AddStateEdge(pen, v + count, centre, p0, -1, 0, st) < 0) return kFail;
+    if (AddStateEdge(pen, centre, v, p0, -1, 0, st) < 0) return kFail;
+    std::vector<int32_t> refs(static_cast<size_t>(count) + 2);
+    for (int32_t i = 0; i < count + 2; i++) refs[i] = e0 + i + 1;
+    if (AddStatePgon(st, mat, 0, n0 + 1, count + 2, refs.data(), 0, nullptr) != 0) return kFail;
+  }
+  FlipIfMirrored(st, tr, p0);
+  EndItems(st, static_cast<int16_t>(segments + 8500), pen, mat, false);
+  return 0;
+}
+
+int16_t MakeCylind(int16_t mode, int16_t pen, int16_t material, double h, double r, int16_t segments,
+                   const Transf* tr, BodyBuildState* st) {
+  const int32_t n = segments;
+  if (n <= 0 || n > kMaxSegments) return kFail;
+  st->newBodyReq = 1;
+  st->nextSolid = 1;
+  if (FlushBody3D(st, 0) < 0) return kFail;
+  if (!(std::fabs(h) >= 0.00001)) return MakeCircle3D(mode, pen, material, 0, 0, r, segments, tr, st);
+  if (BeginItems(st, true, 2 * n + 4, n + 1, 3 * n, 6 * n, n + 2) != 0) return kFail;
+  int16_t mat = 0;
+  if (MaterialOf(st, pen, material, &mat) != 0) return kFail;
+  const bool polys = st->modelKind != 0;
+  const int32_t e0 = Count(st->edgeFirst, st->edgeLast), p0 = Count(st->pgonFirst, st->pgonLast);
+  const int32_t n0 = Count(st->vectFirst, st->vectLast);
+  const double lo = std::fmin(0, h), hi = std::fmax(0, h);
+  int32_t v = -1;
+  for (int32_t i = 0; i < n; i++) {
+    const double t = 2 * M_PI * i / n;
+    const V3 p[2] = {{r * std::cos(t), r * std::sin(t), lo}, {r * std::cos(t), r * std::sin(t), hi}};
+    const int32_t k = AddPoints(st, p, 2, tr);
+    if (k < 0) return kFail;
+    if (i == 0) v = k;
+  }
+  const V3 coor[4] = {{0, 0, 0}, {r, 0, 0}, {0, r, 0}, {0, 0, h}};
+  if (AddCoorPoints(st, 3, coor, 4, tr) != 0) return kFail;
+  const int32_t m = n % 2 == 0 ? n / 2 : n;
+  if (polys) {
+    if (AddMovedVect(st, tr, V3{0, 0, 1}) != 0) return kFail;
+    for (int32_t i = 0; i < m; i++) {
+      const double t = (i - 0.5) * 2 * M_PI / n;
+      if (AddMovedVect(st, tr, V3{std::cos(t), std::sin(t), 0}) != 0) return kFail;
+    }
+  }
+  auto bottom = [&](int32_t i) { return v + 2 * ((i + n) % n); };
+  auto pg = [&](int32_t p) { return polys ? p0 + p : -1; };
+  auto side = [&](int32_t i) { return pg(2 + (i + n) % n); };
+  // Edge numbers (1-based within the body): bottom ring, top ring, verticals.
+  auto ringB = [&](int32_t i) { return e0 + 1 + i; };
+  auto ringT = [&](int32_t i) { return e0 + 1 + n + i; };
+  auto vert = [&](int32_t i) { return e0 + 1 + 2 * n + (i + n) % n; };
+  for (int32_t i = 0; i < n; i++) {
+    if (AddStateEdge(pen, bottom(i - 1), bottom(i), pg(0), side(i), CurveStatus(i, n), st) < 0) return kFail;
+  }
+  for (int32_t i = 0; i < n; i++) {
+    if (AddStateEdge(pen, bottom(i - 1) + 1, bottom(i) + 1, pg(1), side(i), CurveStatus(i, n), st) < 0) return kFail;
+  }
+  for (int32_t i = 0; i < n; i++) {
+    const uint16_t s = static_cast<uint16_t>(i == 0 ? 6 : i == n - 1 ? 10 : 2);
+    if (AddStateEdge(pen, bottom(i), bottom(i) + 1, side(i), side(i + 1), s, st) < 0) return kFail;
+  }
+  if (polys) {
+    std::vector<int32_t> refs(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; i++) refs[i] = -ringB(n - 1 - i);
+    if (AddStatePgon(st, mat, 0, -(n0 + 1), n, refs.data(), 0, nullptr) != 0) return kFail;
+    for (int32_t i = 0; i < n; i++) refs[i] = ringT(i);
+    if (AddStatePgon(st, mat, 0, n0 + 1, n, refs.data(), 0, nullptr) != 0) return kFail;
+    for (int32_t i = 0; i < n; i++) {
+      const int32_t quad[4] = {ringB(i), vert(i), -ringT(i), -vert(i - 1)};
+      const int32_t normal = i < m ? n0 + 2 + i : -(n0 + 2 + i - m);
+      if (AddStatePgon(st, mat, 0, normal, 4, quad, 2, nullptr) != 0) return kFail;
+    }
+  }
+  FlipIfMirrored(st, tr, p0);
+  st->status |= kBodyHasFlag2;
+  EndItems(st, static_cast<int16_t>(n + 200), pen, mat, true);
   return 0;
 }

@@ -163,4 +163,8 @@ void FillBody3DSlots(HostCallbacks* slots) {
   slots->PutLine = PutLine;
   slots->MakeLin = MakeLin;
   slots->MakeBlock = MakeBlock;
+  slots->MakeRect = MakeRect;
+  slots->MakeCircle3D = MakeCircle3D;
+  slots->MakeArc = MakeArc;
+  slots->MakeCylind = MakeCylind;
 }

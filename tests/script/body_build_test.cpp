@@ -76,12 +76,7 @@ std::vector<ModelVert> Verts(const ModelBody& b) {
 // outline chain around it counter-clockwise.
 void ExpectOutwardFaces(const ModelBody& b) {
   std::vector<ModelVert> vs = Verts(b);
-  double c[3] = {0, 0, 0};
-  for (const ModelVert& v : vs) {
-    c[0] += v.x / vs.size();
-    c[1] += v.y / vs.size();
-    c[2] += v.z / vs.size();
-  }
+  const double c[3] = {(b.box[0] + b.box[3]) / 2, (b.box[1] + b.box[4]) / 2, (b.box[2] + b.box[5]) / 2};
   for (int32_t p = b.pgonFirst; p <= b.pgonLast; p++) {
     ModelPgon* pg;
     const ModelPgon g = *GetPgon(&pg, p);
@@ -370,6 +365,94 @@ TEST_F(BodyBuildTest, CommandsWaitWhileALineChainIsOpen) {
   EXPECT_NE(Run("SFLINE 2\nBLOCK 1,1,1\n"), 0);
   EXPECT_EQ(GetQZLErrRec()->code, -42);
   EXPECT_EQ(GetBodyNum(), 0);
+}
+
+TEST_F(BodyBuildTest, CurvedAndFlatGeneratorsMakeTheirItems) {
+  struct Case {
+    const char* script;
+    int16_t type;
+    int32_t verts, edges, pgons, vects;
+    bool closed;
+    double box[6];
+  };
+  const Case cases[] = {
+      {"RESOL 8\nCYLIND 2, 1", 208, 20, 24, 10, 5, true, {-1, -1, 0, 1, 1, 2}},
+      {"RESOL 8\nMULZ -1\nCYLIND 2, 1", 208, 20, 24, 10, 5, true, {-1, -1, -2, 1, 1, 0}},
+      // Seven sides: the corners at k * 2pi / 7 from the x axis; the coordinate system's point (0, r, 0)
+      // is among the vertices.
+      {"RESOL 7\nADDZ 1\nCYLIND 1, 2", 207, 18, 21, 9, 8, true,
+       {2 * std::cos(6 * M_PI / 7), 2 * std::sin(10 * M_PI / 7), 1, 2, 2, 2}},
+      {"RESOL 6\nCIRCLE 1", 8606, 9, 6, 1, 1, false, {-1, -1, 0, 1, 1, 0}},
+      {"RESOL 8\nARC 1, 0, 90", 8508, 7, 4, 1, 1, false, {-1, -1, 0, 1, 1, 0}},
+      {"RESOL 8\nARC 1, 0, 360", 8608, 11, 8, 1, 1, false, {-1, -1, 0, 1, 1, 0}},
+      {"RECT 2, 3", 8700, 4, 4, 1, 1, false, {0, 0, 0, 2, 3, 0}},
+      {"RECT_ 2, 3, 0.5, 0.5", 8700, 8, 6, 1, 1, false, {0, 0, 0, 2, 3, 0}},
+      {"RECT_ 0, 2, 1, 1", 8300, 2, 1, 0, 0, false, {1, 0, 0, 1, 2, 0}},
+      {"RECT 2, 0", 8300, 2, 1, 0, 0, false, {0, 0, 0, 2, 0, 0}},
+      {"RESOL 6\nCYLIND 0, 1", 8606, 9, 6, 1, 1, false, {-1, -1, 0, 1, 1, 0}},
+      {"CYLIND 1, 0", 8300, 2, 1, 0, 0, false, {0, 0, 0, 0, 0, 1}},
+      {"LIN_ 1, 2, 3, 4, 5, 6", 8300, 2, 1, 0, 0, false, {1, 2, 3, 4, 5, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    ResetModel3D();
+    ASSERT_EQ(Run(std::string(c.script) + "\n"), 0);
+    EXPECT_TRUE(CallsOf("PutWarning").empty());
+    ASSERT_EQ(GetBodyNum(), 1);
+    const ModelBody b = Body(1);
+    EXPECT_EQ(b.type, c.type);
+    EXPECT_EQ(b.status & kBodyDeleted, 0);
+    EXPECT_EQ((b.status & 0x0001) != 0, c.closed);
+    EXPECT_EQ(Count(b.vertFirst, b.vertLast), c.verts);
+    EXPECT_EQ(Count(b.edgeFirst, b.edgeLast), c.edges);
+    EXPECT_EQ(Count(b.pgonFirst, b.pgonLast), c.pgons);
+    EXPECT_EQ(Count(b.vectFirst, b.vectLast), c.vects);
+    for (int k = 0; k < 6; k++) EXPECT_NEAR(b.box[k], c.box[k], 1e-5) << k;
+    if (c.closed) ExpectOutwardFaces(b);
+  }
+}
+
+TEST_F(BodyBuildTest, ArcRunsFromItsStartTheShortWayRound) {
+  ASSERT_EQ(Run("RESOL 36\nARC 2, 350, 10\n"), 0);
+  ASSERT_EQ(GetBodyNum(), 1);
+  const ModelBody b = Body(1);
+  std::vector<ModelVert> vs = Verts(b);
+  // 20 degrees at 36 segments a turn: two segments, three arc points, then the centre.
+  ASSERT_GE(vs.size(), 4u);
+  EXPECT_EQ(Count(b.edgeFirst, b.edgeLast), 4);
+  const double a0 = 350 * M_PI / 180, a2 = 10 * M_PI / 180;
+  EXPECT_NEAR(vs[0].x, 2 * std::cos(a0), 1e-9);
+  EXPECT_NEAR(vs[0].y, 2 * std::sin(a0), 1e-9);
+  EXPECT_NEAR(vs[2].x, 2 * std::cos(a2), 1e-9);
+  EXPECT_NEAR(vs[2].y, 2 * std::sin(a2), 1e-9);
+  EXPECT_NEAR(vs[3].x, 0, 1e-12);
+  EXPECT_NEAR(vs[3].y, 0, 1e-12);
+}
+
+TEST_F(BodyBuildTest, NodeCommandsCheckTheirNumbers) {
+  struct Case {
+    const char* script;
+    int32_t warnings;
+    int32_t edges;
+  };
+  const Case cases[] = {
+      {"NODE 0,0,0\nNODE 1,0,0\nLINE 1, 2", 0, 1},
+      {"NODE 0,0,0\nNODE 1,0,0\nLINE 1.9, 2.9", 0, 1},
+      {"NODE 0,0,0\nNODE 1,0,0\nLINE 1, 1", 1, 0},
+      {"NODE 0,0,0\nNODE 1,0,0\nLINE 1, 3", 1, 0},
+      {"NODE 0,0,0\nNODE 1,0,0\nTETRA 1, 2, 1, 2", 0, 0},
+      {"RESOL 6\nCYLIND 0, 0", 1, 0},
+      {"CYLIND -1, 1", 1, 0},
+      {"CIRCLE 0", 1, 0},
+      {"RECT_ 1, 0, 0, 0", 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    ResetModel3D();
+    ASSERT_EQ(Run(std::string(c.script) + "\n"), 0);
+    EXPECT_EQ(static_cast<int32_t>(CallsOf("PutWarning").size()), c.warnings);
+    EXPECT_EQ(GetEdgeNum(), c.edges);
+  }
 }
 
 TEST_F(BodyBuildTest, WireModelKeepsEdgesOnly) {
