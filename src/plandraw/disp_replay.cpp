@@ -682,7 +682,7 @@ void SelectRecordPen(const RecView& r) {
       if (GetCurPenFore() == kDispRGBPen) ForgetPenFore();
     }
   }
-  if (r.h.pen != GetCurPenFore()) SetPenFore(r.h.pen);
+  SetPenFore(r.h.pen);  // which does nothing when the pen is the one in use
 }
 
 // The step to the next record: 16 into a group, the own size of a wall record, else the size. 0 for
