@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "attributes/attr_store.h"
+#include "platform/toolbox/memory.h"
 #include "base/screen_mapping.h"
 #include "base/story_lookups.h"
 #include "base/text_measure.h"
@@ -16,6 +17,8 @@
 #include "geom/elem_record_fields.h"
 #include "geom/elem_ref_points.h"
 #include "geom/points_boxes.h"
+#include "geom/polynomials.h"
+#include "geom/splines.h"
 #include "geom/wall_geometry.h"
 #include "plandraw/constr_draw.h"
 #include "plandraw/draw_target.h"
@@ -492,6 +495,38 @@ void AddArrowExtent(Box* box, int32_t arrowInd, const Coord ends[2]) {
   }
 }
 
+// The boxes of a spline's Bezier segments (its cached box when the curve cannot be read), and its
+// end markers.
+void AddSplineExtent(int32_t ind, Box* box) {
+  const Spline rec = CopyRec<Spline>(kSplineType, ind);
+  tb::Handle ph = nullptr, ih = nullptr;
+  if (!GetBezierMemo(rec.bezier, &ph, &ih) || ph == nullptr || ih == nullptr) {
+    if (ph != nullptr) tb::DisposeHandle(ph);
+    if (ih != nullptr) tb::DisposeHandle(ih);
+    WidenByCachedBox(box, rec.box);
+    return;
+  }
+  Coord** points = reinterpret_cast<Coord**>(ph);
+  SplineDir** dirs = reinterpret_cast<SplineDir**>(ih);
+  const int32_t count = GetSplinePointCount(points, dirs);
+  const bool closed = rec.bytes104[0] != 0;
+  const int32_t segs = count < 2 ? 0 : (closed ? count : count - 1);
+  for (int32_t i = 0; i < segs; ++i) {
+    CubicCoeffs c{};
+    GetSplineSegCoeffs(points, dirs, i, (i + 1) % count, &c);
+    Box seg{};
+    CalcBezierBox(&seg, Coord{c.c0x, c.c0y}, Coord{c.c1x, c.c1y}, Coord{c.c2x, c.c2y}, Coord{c.c3x, c.c3y}, 0.0, 1.0);
+    WidenBox(box, seg);
+  }
+  if (count >= 2 && !closed) {
+    const Coord ends[2] = {(*points)[0], (*points)[count - 1]};
+    AddArrowExtent(box, rec.arrow, ends);
+  }
+  if (count == 1) Widen(box, (*points)[0]);
+  tb::DisposeHandle(ph);
+  tb::DisposeHandle(ih);
+}
+
 bool CountsByState(ElemTypeCode type, const ElemHead& head) {
   if (type == kHatchType || type == kNewRoofType || type == kPictObjType) return head.state == 1;
   return head.state > 0;
@@ -638,7 +673,7 @@ void AddExtentOf(ElemTypeCode type, int32_t ind, Box* box) {
       }
       return;
     }
-    case kSplineType: WidenByCachedBox(box, CopyRec<Spline>(type, ind).box); return;
+    case kSplineType: AddSplineExtent(ind, box); return;
     case kPictObjType: {
       const PictObj p = CopyRec<PictObj>(type, ind);
       Coord corners[4];

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 
 #include "attributes/attr_store.h"
 #include "base/screen_mapping.h"
 #include "base/story_lookups.h"
 #include "database/element_tables.h"
+#include "database/heap_blocks.h"
+#include "database/record_heap.h"
+#include "geom/splines.h"
 #include "database/plan_db.h"
 #include "database/record_layouts.h"
 #include "plandraw/disp_list.h"
@@ -132,6 +136,32 @@ TEST_F(ZoomHistory, AnArcPassingNinetyDegreesReachesTheTopOfItsCircle) {
   EXPECT_NEAR(b.yMax, 5.0, 1e-12);
   EXPECT_NEAR(b.yMin, 2.5, 1e-12);
   EXPECT_NEAR(b.xMin, -2.5, 1e-12);
+}
+
+TEST_F(ZoomHistory, ASplineCountsByItsCurveNotByItsPoints) {
+  // From (0, 0) leaving upwards to (10, 0) arriving downwards: the curve rises above its points.
+  const Coord pts[2] = {{0, 0}, {10, 0}};
+  const SplineDir dirs[2] = {{4, 4, M_PI / 2}, {4, 4, -M_PI / 2}};
+  InitMemoHeap();
+  const int32_t memo = NewBezierMemoInd();
+  ASSERT_TRUE(PutBezierMemoPtrs(memo, pts, dirs, sizeof pts, sizeof dirs));
+  const int32_t ind = AddRecord(kSplineType, 1);
+  Spline sp;
+  std::memcpy(&sp, GetElemRec(kSplineType, ind), sizeof sp);
+  sp.bezier = memo;
+  std::memcpy(GetElemRec(kSplineType, ind), &sp, sizeof sp);
+  // The highest point of the curve, sampled.
+  Coord* p = const_cast<Coord*>(pts);
+  SplineDir* d = const_cast<SplineDir*>(dirs);
+  CubicCoeffs c{};
+  GetSplineSegCoeffs(&p, &d, 0, 1, &c);
+  double top = 0.0;
+  for (int i = 0; i <= 10000; ++i) top = std::max(top, EvalCubic(&c, i / 10000.0).y);
+  ASSERT_GT(top, 1.0);
+  const Box b = Extent(true);
+  EXPECT_NEAR(b.yMax, top, 1e-6);
+  EXPECT_NEAR(b.xMin, 0, 1e-9);
+  EXPECT_NEAR(b.xMax, 10, 1e-9);
 }
 
 TEST_F(ZoomHistory, ALinearDimensionKeepsRoomForItsMarkers) {
