@@ -2,6 +2,7 @@
 // and reference-line snap points, and the thin-wall rule.
 #include <cmath>
 
+#include "geom/geom_tolerances.h"
 #include "geom/wall_geometry.h"
 #include "plandraw/plan_draw_rig.h"
 #include "walls/wall_geom_work.h"
@@ -92,6 +93,26 @@ TEST_F(WallScreen, OutlineRegistersCornersAndReferenceLineForSnapping) {
   CalcWallPoly(along_, c.data(), nullptr, nullptr, 1);
   EXPECT_TRUE(SnapPointsOf(3, along_).empty());
   EXPECT_TRUE(SnapPointsOf(1, along_).empty());
+}
+
+TEST_F(WallScreen, CurvedWallRegistersItsEndsAndWallsOutOfViewAreSkipped) {
+  gDrawTarget() = kTargetScreen;
+  gRecording() = 1;
+  // A quarter circle inside the view: its two ends go in as reference-line ends.
+  const int32_t curved = WallOn(AddNode({1.5, 0.2}), AddNode({0.5, 1.2}), 0.1);
+  Rec<Wall>(kWallType, curved)->arcAngle = kPi / 2;
+  std::vector<Coord> c(5, Coord{-1, -1});
+  CalcWallPoly(curved, c.data(), nullptr, nullptr, 1);
+  EXPECT_EQ(SnapPointsOf(1, curved).size(), 2u);
+  EXPECT_NEAR(std::hypot(c[2].x - 0.5, c[2].y - 0.2), 1.0, 1e-9) << "face A on the reference arc";
+
+  // Far outside the view (0, 0)-(2, 1.5): nothing computed, nothing registered.
+  const int32_t away = WallOn(AddNode({5, 5}), AddNode({6, 5}), 0.1);
+  Rec<Wall>(kWallType, away)->box3D = Box3D{5, 5, 6, 5.1, 0, 3};
+  std::vector<Coord> d(5, Coord{-1, -1});
+  CalcWallPoly(away, d.data(), nullptr, nullptr, 1);
+  EXPECT_DOUBLE_EQ(d[1].x, -1.0);
+  EXPECT_TRUE(SnapPointsOf(1, away).empty());
 }
 
 TEST_F(WallScreen, WallsAtMostTwoPixelsThickGetSquareEnds) {
