@@ -372,7 +372,7 @@ InputState MouseDownToState(bool* dispatch) {
 InputState ClickPaletteToState() {
   MainLoopState& s = S();
   LoopWinState& win = LoopWin();
-  if (s.eventKind >= 5) ActivateLoopWin(s.eventWin, false);
+  if (s.eventKind >= 5) ActivateWin(s.eventWin, false);
   if (s.eventKind == 8 || s.eventKind == 9) return win.stopButton ? kStateBreak : kStateNone;
   if (s.eventKind != 10) return kStateNone;
   if (win.paletteId < 1 || win.paletteId > 4) return kStatePalette;

@@ -82,7 +82,7 @@ void CloseBoxClicked() {
   if (win.palette1329Open && win.palette1329Win != nullptr && gLoop.eventWin == win.palette1329Win) {
     tb::WindowPtr plan = FindLoopWin(20);
     if (plan == nullptr) return;
-    if (plan != LoopCurWin()) ActivateLoopWin(plan, true);
+    if (plan != LoopCurWin()) ActivateWin(plan, true);
     CloseWin(plan);
     return;
   }
@@ -204,7 +204,7 @@ void DispatchInputState() {
     case kStateGrow:
     case kStateZoomIn:
     case kStateZoomOut:
-      GrowZoomWin(gLoop.eventWin, where);
+      GrowZoomWin(gLoop.eventWin, gLoop.state, where);
       break;
     case kStateDrag:
       DragWin(gLoop.eventWin, static_cast<int16_t>(gLoop.event.modifiers), where, gLoop.longOperation != 0);
@@ -272,13 +272,13 @@ void DispatchInputState() {
       DispatchPaletteEvent(LoopWin().frontPalette, gLoop.event);
       break;
     case kStateActivate:
-      ActivateLoopWin(LoopCurWin(), true);
+      ActivateWin(reinterpret_cast<tb::WindowPtr>(gLoop.event.message), true);
       break;
     case kStateDeactivate:
-      DeactivateWin(0);
+      HiliteWinList(false);
       break;
     case kStateResume:
-      ResumeApp(1, gLoop.longOperation != 0);
+      ResumeApp(true, gLoop.longOperation != 0);
       gLoop.resumeRedraw = 1;
       break;
     case kStateSuspend:
@@ -330,7 +330,7 @@ bool IsMenuCmdBlocked() {
 void ClickOtherWin(tb::WindowPtr window) {
   const int16_t kind = LoopWinKind(window);
   if (kind == 27) Switch3DMode(window);
-  ActivateLoopWin(window, true);
+  ActivateWin(window, true);
   switch (kind) {
     case 22:
     case 24:

@@ -55,29 +55,9 @@ tb::WindowPtr FindLoopWin(int16_t kind) {
   return nullptr;
 }
 
-void GrowZoomWin(tb::WindowPtr, tb::Point) {
-  RecordStandInCall("GrowZoomWin");
-  // A window resized during point input cancels the input: its points no longer match the window.
-  MainLoopState& loop = LoopState();
-  if (loop.firstPointInput != 0 || loop.furtherPointInput != 0) {
-    loop.result = 0;
-    loop.leave = 1;
-  }
-}
-void DragWin(tb::WindowPtr window, int16_t, tb::Point where, bool) {
-  RecordStandInCall("DragWin");
-  if (window != nullptr) tb::DragWindow(window, where, nullptr);
-}
-void ActivateLoopWin(tb::WindowPtr window, bool flag) {
-  RecordStandInCall("ActivateWin", flag ? 1 : 0);
-  if (window != nullptr && window != tb::FrontWindow()) tb::SelectWindow(window);
-}
-void DeactivateWin(int16_t flag) { RecordStandInCall("DeactivateWin", flag); }
 void DispatchPaletteEvent(tb::WindowPtr, const tb::EventRecord& event) {
   RecordStandInCall("DispatchPaletteEvent", event.what);
 }
-void ResumeApp(int16_t flag, bool) { RecordStandInCall("ResumeApp", flag); }
-void SuspendApp() { RecordStandInCall("SuspendApp"); }
 void SelectToolByArrow(uint8_t arrow) { RecordStandInCall("SelectToolByArrow", arrow); }
 void ControlWinCommand() { RecordStandInCall("ControlWinCommand"); }
 void StoredViewsClick() { RecordStandInCall("StoredViewsClick"); }

@@ -10,7 +10,10 @@
 
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/windows.h"
+#include "windows/window_activate.h"
+#include "windows/window_drag.h"
 #include "windows/window_list.h"
+#include "windows/window_updates.h"
 
 struct LoopWinState {
   int16_t frontKindOverride = 0;      // nonzero: the front window's kind as the window code says
@@ -66,13 +69,7 @@ int16_t LoopWinKind(tb::WindowPtr window);
 tb::WindowPtr FindLoopWin(int16_t kind);
 
 // Recorded window services.
-void GrowZoomWin(tb::WindowPtr window, tb::Point where);
-void DragWin(tb::WindowPtr window, int16_t modifiers, tb::Point where, bool longOperation);
-void ActivateLoopWin(tb::WindowPtr window, bool flag);
-void DeactivateWin(int16_t flag);
 void DispatchPaletteEvent(tb::WindowPtr palette, const tb::EventRecord& event);
-void ResumeApp(int16_t flag, bool longOperation);
-void SuspendApp();
 void SelectToolByArrow(uint8_t arrow);
 void ControlWinCommand();
 void StoredViewsClick();

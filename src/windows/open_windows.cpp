@@ -13,24 +13,6 @@ bool gQuitting = false;
 
 }  // namespace
 
-void UpdateWin(tb::WindowPtr window, int16_t) {
-  if (window == nullptr) return;
-  tb::GrafPtr save = nullptr;
-  tb::GetPort(&save);
-  tb::SetPort(window);
-  tb::BeginUpdate(window);
-  tb::EraseRect(&window->portRect);
-  const WinKind kind = GetWinKind(window);
-  if (kind >= kWinKindPlan && kind <= 24) {
-    // Plan-type windows are drawn from their display lists; a pending rebuild draws them anew.
-    if (!DrawPlanWinUpdate(kind, window)) RedrawWindow(6, window);
-  } else if (GetWinClass(kind) == 1) {
-    tb::DrawGrowIcon(window);
-  }
-  tb::EndUpdate(window);
-  tb::SetPort(save);
-}
-
 void CloseWin(tb::WindowPtr window) {
   if (GetWinListIndex(window) < 0) return;
   RecordStandInCall("CloseWin", GetWinKind(window));

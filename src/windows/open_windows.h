@@ -7,11 +7,10 @@
 
 #include "platform/toolbox/windows.h"
 #include "windows/window_list.h"
+#include "windows/window_updates.h"  // UpdateWin
 
 constexpr int16_t kFloorPlanKind = 20;
 
-// Redraws a window on an update event.
-void UpdateWin(tb::WindowPtr window, int16_t flag);
 // Closes one window, and all windows from the front. CloseAllWins with keep 0 first sets the
 // quitting flag; it answers false when the user kept a window open.
 void CloseWin(tb::WindowPtr window);

@@ -162,14 +162,6 @@ int16_t GetWinId(WinRef window) { return GetWinSectionId(window); }
 int16_t ListWinKind(WinRef window) { return GetWinListIndex(window) >= 0 ? GetWinKind(window) : 0; }
 tb::GrafPtr GetWinPort(WinRef window) { return GetWinListIndex(window) >= 0 ? window : nullptr; }
 
-void ActivateWin(WinRef window, bool) {
-  if (GetWinListIndex(window) < 0) return;
-  ++gCalls.activations;
-  if (DbWinRef() != window) StoreCurrent();
-  SetCurWin(window);
-  LoadWinContext(window, false);
-}
-
 void SetWinRebuild(int16_t, bool on, WinRef window) {
   WinRec* r = GetWinRec(window);
   if (r == nullptr) return;

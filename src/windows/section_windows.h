@@ -1,12 +1,11 @@
 // The window services the database calls on the floor plan and its section windows: adopting the
 // database in use as the floor plan window's, opening and closing section windows with their
-// databases, activation, the front window, and the small window services that deleting, undoing and
+// databases, the front window, and the small window services that deleting, undoing and
 // the updates across databases call (prompts, the camera palette, stored section views).
 //
 // The windows are real windows of the window list with view holders (window_create.h,
-// view_contexts.h). Activation, prompts, the camera palette and the stored views are not built yet:
-// activation stores the current context and loads the window's, the others keep plain values, and the
-// calls are counted for tests.
+// view_contexts.h); activation is window_activate.h's. Prompts, the camera palette and the stored
+// views are not built yet: they keep plain values, and the calls are counted for tests.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +15,7 @@
 #include "database/plan_db.h"
 #include "database/selection.h"
 #include "windows/view_contexts.h"
+#include "windows/window_activate.h"  // ActivateWin
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 #include "windows/window_services.h"
@@ -36,8 +36,6 @@ WinRef FrontWin();  // the current window
 int16_t GetWinId(WinRef window);  // a section window's id
 int16_t ListWinKind(WinRef window);  // the kind of a listed window, 0 otherwise
 tb::GrafPtr GetWinPort(WinRef window);  // the window's port (nil for an unlisted one)
-// Makes the window the current one: the current context is stored, the window's loaded.
-void ActivateWin(WinRef window, bool flag);
 void SetWinRebuild(int16_t kind, bool on, WinRef window);
 void ResetPlanViewFlags();
 int32_t& CamPaletteIndex();
@@ -48,7 +46,6 @@ std::vector<int32_t>& StoredSectionViews();
 bool RemoveOrphanSectionViews(const int32_t* unIds, int32_t count);
 
 struct WinListCalls {
-  int32_t activations = 0;
   int32_t opens = 0;
   int32_t resetViewFlags = 0;
   int32_t prompts = 0;

@@ -21,6 +21,8 @@
 #include "views3d/view3d_state.h"
 #include "windows/doc_titles.h"
 #include "windows/view_contexts.h"
+#include "windows/window_activate.h"
+#include "windows/window_frames.h"
 #include "windows/window_records.h"
 #include "windows/window_seams.h"
 #include "windows/window_updates.h"
@@ -415,7 +417,7 @@ tb::WindowPtr OpenTemplateWin(int16_t templateId, const char* docName, const cha
   if (kind == 9 && (title == nullptr || title[0] == '\0')) {
     // The template's own title stays (the dialog was made with it).
   }
-  if (kind == 10) BringPaletteForward(w);
+  if (kind == 10) BringPaletteForward(w, false);
   return w;
 }
 

@@ -34,7 +34,6 @@ void MakeWinTitle(int16_t, int16_t, const char* fileName, const char* title, cha
 
 void RegisterWinMenu(tb::GrafPtr, int16_t, int16_t, tb::GrafPtr, const char*) {}
 void SetWinMenuName(tb::GrafPtr, const char*) {}
-void ClipToContent(tb::GrafPtr) {}
 void NewTextWinTE(tb::GrafPtr) {}
 void NewViewList(tb::GrafPtr) {}
 void SetTextPortFont(tb::GrafPtr, int16_t) {}
@@ -94,7 +93,6 @@ void SetPaletteShownFlag(int16_t kind, int16_t number, bool shown) {
 void ResetPaletteShownFlags() {
   for (bool& b : gPaletteShown) b = true;
 }
-void BringPaletteForward(tb::GrafPtr) {}
 
 const ContextRefreshCounts& GetContextRefreshCounts() { return gRefresh; }
 void ResetContextRefreshCounts() {

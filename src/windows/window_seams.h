@@ -24,7 +24,6 @@ void MakeWinTitle(int16_t kind, int16_t number, const char* fileName, const char
 void RegisterWinMenu(tb::GrafPtr window, int16_t kind, int16_t suffix, tb::GrafPtr owner, const char* menuText);
 void SetWinMenuName(tb::GrafPtr window, const char* name);
 
-void ClipToContent(tb::GrafPtr window);
 void NewTextWinTE(tb::GrafPtr window);
 void NewViewList(tb::GrafPtr window);
 void SetTextPortFont(tb::GrafPtr window, int16_t kind);
@@ -80,12 +79,10 @@ struct SharedProjectState {
 SharedProjectState& SharedProject();
 void RefreshSharedPalette();
 
-// Palettes: the shown flag of a palette (kind 10 numbers 1-4, kind 14), reset at start-up, and
-// bringing a new palette forward.
+// Palettes: the shown flag of a palette (kind 10 numbers 1-4, kind 14), reset at start-up.
 bool GetPaletteShownFlag(int16_t kind, int16_t number);
 void SetPaletteShownFlag(int16_t kind, int16_t number, bool shown);
 void ResetPaletteShownFlags();
-void BringPaletteForward(tb::GrafPtr palette);
 
 // What loading the current window's context refreshes (the tool box, the Info box, the coordinate
 // box, the marquee tool and the tool menu items), and the input feedback's flags. Counted for tests.

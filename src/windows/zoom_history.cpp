@@ -31,6 +31,7 @@
 #include "windows/window_create.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
+#include "windows/window_frames.h"
 #include "windows/window_seams.h"
 #include "windows/window_services.h"
 #include "windows/window_updates.h"

@@ -12,6 +12,7 @@
 #include "dialogs/alerts.h"
 #include "base/handle_utils.h"
 #include "base/screen_mapping.h"
+#include "plandraw/disp_list.h"
 #include "platform/toolbox/misc.h"
 #include "platform/ui_fixture.h"
 #include "shell/main_loop.h"
@@ -104,11 +105,22 @@ TEST_F(PointInputTest, RubberLineIsDrawnAndErasedOnceOnlyInItsMode) {
 TEST_F(PointInputTest, GrowBoxCancelOfAMarqueeDragLeavesFeedbackModeZero) {
   for (int16_t mode : {1, 4}) {
     LoopTools().feedbackMode = mode;
+    // The window is grown by a drag in its grow box; the release waits in the script.
+    tb::FlushEvents(tb::everyEvent, 0);
+    tb::ScriptMouseMove(tb::Point{355, 435});
+    tb::ScriptMouseDown();
+    tb::ScriptMouseMove(tb::Point{375, 470});
+    tb::ScriptMouseUp();
+    tb::EventRecord down{};
+    while (!tb::GetNextEvent(tb::mDownMask, &down)) {
+    }
     LoopState().pendingState = kStateGrow;
-    LoopState().pendingEvent = tb::EventRecord{tb::mouseDown, 0, 0, tb::Point{355, 435}, 0};
+    LoopState().pendingEvent = down;
+    LoopState().eventWin = win_;
     EXPECT_EQ(GetPointFrom(Coord{0, 0}, nullptr, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(LoopTools().feedbackMode, mode == 1 ? 0 : mode);
   }
+  DisposeDispLists();  // the lists the redraws after the resizes recorded
 }
 
 TEST_F(PointInputTest, BackspaceCancelsAndReturnFinishes) {
@@ -233,6 +245,8 @@ DITL 1308
   static int32_t damaged = 0;
   SetCheckSumCounter([]() -> int32_t { return std::exchange(damaged, 0); });
   ElemCheckPref() = 1;
+  // The fixture's plan port gives way to a real plan window (hidden, it asks for no updates).
+  tb::HideWindow(win_);
   tb::WindowPtr plan = OpenWinOfKind(nullptr, nullptr, kWinKindPlan, nullptr);
   ASSERT_NE(plan, nullptr);
   ASSERT_EQ(CountProgramWins(), 1);
@@ -282,10 +296,17 @@ TEST_F(PointInputTest, LongOperationPollBreaksOnCommandPeriod) {
   post(tb::keyDown, '.', tb::Point{200, 200}, tb::cmdKey);
   EXPECT_FALSE(PollInputDuringOperation());
   LoopState().strictOperation = 0;
-  post(tb::mouseDown, 0, tb::Point{50, 200}, 0);  // the window's title bar
-  post(tb::keyDown, '.', tb::Point{200, 200}, tb::cmdKey);
-  EXPECT_TRUE(PollInputDuringOperation());
-  EXPECT_EQ(CountStandInCalls("DragWin"), 1);
+  // A drag in the window's title bar, then command-period.
+  const tb::Rect before = (**reinterpret_cast<tb::WindowPeek>(win_)->contRgn).rgnBBox;
+  tb::ScriptDrag(tb::Point{50, 200}, tb::Point{70, 230}, 10);
+  tb::ScriptCall([](void*) { tb::PostEventRecord(tb::EventRecord{tb::keyDown, '.', 0, tb::Point{200, 200}, tb::cmdKey}); },
+                 nullptr);
+  bool broke = false;
+  for (int i = 0; i < 8 && !broke; ++i) broke = PollInputDuringOperation();
+  EXPECT_TRUE(broke);
+  const tb::Rect after = (**reinterpret_cast<tb::WindowPeek>(win_)->contRgn).rgnBBox;
+  EXPECT_EQ(after.top - before.top, 20) << "the window was dragged during the operation";
+  EXPECT_EQ(after.left - before.left, 30);
   EXPECT_TRUE(IsUserBreak());
   EXPECT_TRUE(PollInputDuringOperation()) << "the break stays until it is cleared";
   ClearUserBreak();

@@ -4,6 +4,7 @@
 #include "database/plan_db.h"
 #include "windows/view_contexts.h"
 #include "windows/window_list.h"
+#include "windows/window_updates.h"
 
 void ResetScreenView() {
   ResetScreenMapping();
@@ -23,4 +24,8 @@ void ListPortAsWindow(tb::GrafPtr port, int16_t kind) {
   AddToWinList(port, kind, 0, GetWinClass(kind), nullptr);
 }
 
-void UnlistPort(tb::GrafPtr port) { RemoveFromWinList(port); }
+void UnlistPort(tb::GrafPtr port) {
+  RemoveFromWinList(port);
+  // A port that was activated is no longer the current window.
+  if (CurWin() == port) SetCurWin(nullptr);
+}

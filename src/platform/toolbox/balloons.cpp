@@ -4,6 +4,7 @@ namespace tb {
 namespace {
 
 int16_t gDialogHelp = -1;
+Boolean gBalloonsOn = kFalse;
 
 }  // namespace
 
@@ -17,6 +18,21 @@ OSErr HMGetDialogResID(int16_t* resID) {
   return noErr;
 }
 
-void ResetBalloonHelp() { gDialogHelp = -1; }
+void ResetBalloonHelp() {
+  gDialogHelp = -1;
+  gBalloonsOn = kFalse;
+}
+
+Boolean HMGetBalloons() { return gBalloonsOn; }
+
+OSErr HMSetBalloons(Boolean flag) {
+  gBalloonsOn = flag != 0 ? kTrue : kFalse;
+  return noErr;
+}
+
+Boolean HMIsBalloon() { return kFalse; }
+
+// No balloon is shown: the Help Manager answers that there is none to remove.
+OSErr HMRemoveBalloon() { return -862; }  // hmNoBalloonUp
 
 }  // namespace tb

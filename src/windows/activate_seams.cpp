@@ -1,0 +1,109 @@
+#include "windows/activate_seams.h"
+
+#include "base/standin_calls.h"
+#include "windows/window_list.h"
+
+namespace {
+
+bool g3DRedrawRequested = false;
+
+int32_t KindOf(tb::WindowPtr window) { return GetWinKind(window); }
+
+}  // namespace
+
+void ActivateWinPalette(tb::WindowPtr, int16_t palette) {
+  RecordStandInCall("ActivateWinPalette", palette);
+}
+void SetWinSystemPalette(tb::WindowPtr window) {
+  RecordStandInCall("SetWinSystemPalette", KindOf(window));
+}
+void MarkWinMenu(tb::WindowPtr window) {
+  RecordStandInCall("MarkWinMenu", KindOf(window));
+}
+void SelectViewList(tb::WindowPtr window) {
+  RecordStandInCall("SelectViewList", KindOf(window));
+}
+void UpdDisplayOptionMark() {
+  RecordStandInCall("UpdDisplayOptionMark");
+}
+void DoPlanPendingWork(bool pendingA, bool pendingB) {
+  RecordStandInCall("DoPlanPendingWork", (pendingA ? 1 : 0) + (pendingB ? 2 : 0));
+}
+void ResetPromptStack() {
+  RecordStandInCall("ResetPromptStack");
+}
+void RemoveNotification() {
+  RecordStandInCall("RemoveNotification");
+}
+void EnableTextMenus() {
+  RecordStandInCall("EnableTextMenus");
+}
+void UpdTextWinScrollBars(tb::WindowPtr window, bool) {
+  RecordStandInCall("UpdTextWinScrollBars", KindOf(window));
+}
+void ActivateTextWin(tb::WindowPtr, bool active) {
+  RecordStandInCall("ActivateTextWin", active ? 1 : 0);
+}
+void UpdateTextWin(tb::WindowPtr window) {
+  RecordStandInCall("UpdateTextWin", KindOf(window));
+}
+void ActivateLibPartWin(tb::WindowPtr window) {
+  RecordStandInCall("ActivateLibPartWin", KindOf(window));
+}
+void SetLibPartWinLook(tb::WindowPtr, bool active) {
+  RecordStandInCall("SetLibPartWinLook", active ? 1 : 0);
+}
+void UpdateLibPartWin(tb::WindowPtr window) {
+  RecordStandInCall("UpdateLibPartWin", KindOf(window));
+}
+int16_t AdjustLibPartWinHeight(tb::WindowPtr window, int16_t height) {
+  RecordStandInCall("AdjustLibPartWinHeight", KindOf(window));
+  return height;
+}
+void LayoutLibPartWin(tb::WindowPtr window) {
+  RecordStandInCall("LayoutLibPartWin", KindOf(window));
+}
+void ShowLibPartDrawWin(tb::WindowPtr window) {
+  RecordStandInCall("ShowLibPartDrawWin", KindOf(window));
+}
+void SetCurrCritWin(tb::WindowPtr window) {
+  RecordStandInCall("SetCurrCritWin", KindOf(window));
+}
+void ActivateCritWin(tb::WindowPtr, bool active) {
+  RecordStandInCall("ActivateCritWin", active ? 1 : 0);
+}
+void UpdateCritWin(tb::WindowPtr window) {
+  RecordStandInCall("UpdateCritWin", KindOf(window));
+}
+void UpdPicViewerButtons(tb::WindowPtr window) {
+  RecordStandInCall("UpdPicViewerButtons", KindOf(window));
+}
+void DrawPicViewer(tb::WindowPtr window) {
+  RecordStandInCall("DrawPicViewer", KindOf(window));
+}
+void DrawProgressWin(tb::WindowPtr window) {
+  RecordStandInCall("DrawProgressWin", KindOf(window));
+}
+void DrawLoadingBar(int16_t step) {
+  RecordStandInCall("DrawLoadingBar", static_cast<int32_t>(step));
+}
+void DrawQuickViewsPalette(tb::WindowPtr window) {
+  RecordStandInCall("DrawQuickViewsPalette", KindOf(window));
+}
+int16_t AdjustQuickViewsHeight(tb::WindowPtr window, int16_t height) {
+  RecordStandInCall("AdjustQuickViewsHeight", KindOf(window));
+  return height;
+}
+void LayoutSharedPalette(tb::WindowPtr window) {
+  RecordStandInCall("LayoutSharedPalette", KindOf(window));
+}
+void FitWatchPaletteList(tb::WindowPtr window) {
+  RecordStandInCall("FitWatchPaletteList", KindOf(window));
+}
+void ShowSectionWin(tb::WindowPtr window) {
+  RecordStandInCall("ShowSectionWin", KindOf(window));
+}
+void Refresh3DWin(tb::WindowPtr window) {
+  RecordStandInCall("Refresh3DWin", KindOf(window));
+}
+bool& View3DRedrawRequested() { return g3DRedrawRequested; }
