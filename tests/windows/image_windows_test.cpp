@@ -90,6 +90,7 @@ TEST_F(ImageWindows, ASmallPictureLeavesErasedBandsBesideIt) {
   tb::SetPort(window_);
   tb::RGBForeColor(&kBlue);
   const tb::Rect all = window_->portRect;
+  tb::ClipRect(&all);  // the window keeps its clip at its content; the paint covers the bars too
   tb::PaintRect(&all);
   DrawImageWin(window_);
   const tb::RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
