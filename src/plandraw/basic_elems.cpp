@@ -346,12 +346,15 @@ void DrwLineWithMarkers(const Line* line, const Arrow* markers, int32_t key) {
     const tb::Point pb = haveEnds ? ends[0] : CoordToPt(line->beg), pe = haveEnds ? ends[1] : CoordToPt(line->end);
     // The pixel midpoint, halves truncated towards zero.
     const tb::Point pm{static_cast<int16_t>((pb.v + pe.v) / 2), static_cast<int16_t>((pb.h + pe.h) / 2)};
-    SnapPoint(pb, 25, 1, key);
-    SnapPoint(pe, 25, 2, key);
-    SnapPoint(pm, 25, 3, key);
     if (Removing()) {
+      SnapPoint(pb, 25, 1, key);
+      SnapPoint(pe, 25, 2, key);
+      SnapPoint(pm, 25, 3, key);
       ForgetSnapElem(Ref(kSnapKindLine, key));
     } else {
+      const tb::Point pts[3] = {pb, pe, pm};
+      const SnapKey keys[3] = {Key(25, 1), Key(25, 2), Key(25, 3)};
+      AddSnapPoints(pts, keys, 3, key);
       AddSnapSegment(pb, pe, line->beg, line->end, Ref(kSnapKindLine, key));
     }
   }

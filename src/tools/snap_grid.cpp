@@ -586,13 +586,20 @@ int16_t SnapGridCol(int16_t h) {
   return m != nullptr ? ColOf(*m, h) : 0;
 }
 
-void AddSnapPoint(tb::Point pt, SnapKey key, int32_t index) {
-  if (PassBlocked()) return;
-  // The mapping record is looked up once for the rectangle test and the cell.
+void AddSnapPoint(tb::Point pt, SnapKey key, int32_t index) { AddSnapPoints(&pt, &key, 1, index); }
+
+void AddSnapPoints(const tb::Point* pts, const SnapKey* keys, int32_t n, int32_t index) {
+  if (pts == nullptr || keys == nullptr || n <= 0 || PassBlocked()) return;
+  // The mapping record is looked up once for the rectangle tests and the cells.
   const SnapGridMapRec* m = MapRec();
-  if (m == nullptr || !emu::MPtInRect(pt, &m->rect) || Cells() == nullptr) return;
-  const int32_t c = RowOf(*m, pt.v) * kSnapCols + ColOf(*m, pt.h);
-  InsertPoint(c, SnapPointEntry{pt.v, pt.h, SnapRef{key.kind, key.flag, key.sub, index}});
+  if (m == nullptr || Cells() == nullptr) return;
+  for (int32_t i = 0; i < n; ++i) {
+    const tb::Point pt = pts[i];
+    if (!emu::MPtInRect(pt, &m->rect)) continue;
+    const int32_t c = RowOf(*m, pt.v) * kSnapCols + ColOf(*m, pt.h);
+    const SnapKey& key = keys[i];
+    InsertPoint(c, SnapPointEntry{pt.v, pt.h, SnapRef{key.kind, key.flag, key.sub, index}});
+  }
 }
 
 void RemoveSnapPoint(tb::Point pt, SnapKey key, int32_t index) {

@@ -121,6 +121,8 @@ struct SnapKey {
 // Registers a point drawn at pt (nothing while printing, capturing a picture or drawing off screen,
 // or outside the grid rectangle). No duplicate test.
 void AddSnapPoint(tb::Point pt, SnapKey key, int32_t index);
+// Registers n points of one element in turn, as n calls of AddSnapPoint would.
+void AddSnapPoints(const tb::Point* pts, const SnapKey* keys, int32_t n, int32_t index);
 // Removes from pt's cell every entry of the same kind, index and point number.
 void RemoveSnapPoint(tb::Point pt, SnapKey key, int32_t index);
 // A drawn segment with pixel ends p1, p2 and model ends c1, c2: its reference in every cell it crosses.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <random>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "base/number_texts.h"
@@ -337,6 +338,39 @@ TEST_F(SnapGridTest, TheArrayHoldsWhatTheInsertionRulesLayOutWhateverReadsItBetw
     fresh.Insert(3 * kSnapCols + 3, SnapPointEntry{CellPt(3, 3).v, CellPt(3, 3).h, SnapRef{41, 0, static_cast<int16_t>(i), 1}});
   }
   ExpectLayoutOf(fresh, "after the reset");
+}
+
+TEST_F(SnapGridTest, PointsRegisteredTogetherLieAsWhenRegisteredOneByOne) {
+  // Crowded cells (so that slots are borrowed and the array grows) and points outside the grid.
+  std::mt19937 rng(7);
+  std::vector<tb::Point> pts;
+  std::vector<SnapKey> keys;
+  for (int i = 0; i < 900; ++i) {
+    const bool outside = rng() % 10 == 0;
+    pts.push_back(outside ? tb::Point{static_cast<int16_t>(-1 - static_cast<int>(rng() % 5)), 40}
+                          : CellPt(static_cast<int>(rng() % 3), static_cast<int>(rng() % 4)));
+    keys.push_back(Key(static_cast<uint8_t>(25 + rng() % 3), static_cast<int16_t>(i)));
+  }
+  auto layout = [] {
+    std::vector<std::tuple<int, int, int, int, int, int, int>> out;
+    for (int32_t k = 0; k <= kSnapCells; ++k) {
+      const SnapCellHdr* c = SnapCellAt(k);
+      out.push_back({k, c->first, c->count, c->capacity, -1, 0, 0});
+      for (int32_t i = 0; i < c->count; ++i) {
+        const SnapPointEntry* e = SnapPointAt(c->first + i);
+        out.push_back({k, e->v, e->h, e->ref.kind, e->ref.sub, e->ref.index, 0});
+      }
+    }
+    return out;
+  };
+  for (size_t i = 0; i < pts.size(); ++i) AddSnapPoint(pts[i], keys[i], 3);
+  const auto oneByOne = layout();
+  ResetSnapGrid(&kGrid);
+  // In batches of three, as a line registers its ends and middle, and one large batch.
+  for (size_t i = 0; i + 3 <= 600; i += 3) AddSnapPoints(&pts[i], &keys[i], 3, 3);
+  AddSnapPoints(&pts[600], &keys[600], static_cast<int32_t>(pts.size() - 600), 3);
+  EXPECT_EQ(layout(), oneByOne);
+  EXPECT_GT(SnapPointCapacity(), kSnapPointsInit) << "the array grew";
 }
 
 TEST_F(SnapGridTest, FailedGrowthWarnsOncePerRedrawAndLosesOnlyThePoint) {
