@@ -1,0 +1,66 @@
+#include "planfile/plan_new.h"
+
+#include "base/window_redraw.h"
+#include "database/element_tables.h"
+#include "database/record_heap.h"
+#include "database/record_store.h"
+#include "database/stories.h"
+#include "planfile/plan_services.h"
+#include "planfile/settings_sects.h"
+#include "platform/toolbox/memory.h"
+#include "shell/start_settings.h"
+#include "windows/doc_titles.h"
+#include "windows/open_windows.h"
+#include "windows/window_create.h"
+#include "windows/window_list.h"
+#include "windows/window_records.h"
+#include "windows/window_updates.h"
+
+tb::WindowPtr BringPlanWin() {
+  tb::WindowPtr plan = nullptr;
+  for (int32_t i = 0; i < CountWinList() && plan == nullptr; ++i) {
+    if (GetWinKind(GetWinListWindow(i)) == kFloorPlanKind) plan = GetWinListWindow(i);
+  }
+  if (plan == nullptr) plan = OpenWinOfKind(nullptr, nullptr, kFloorPlanKind, nullptr);
+  if (plan == nullptr) return nullptr;
+  SetCurWin(plan);
+  tb::ShowWindow(plan);
+  tb::SelectWindow(plan);
+  return plan;
+}
+
+void NewPlanDoc(bool withDefaults) {
+  // Closing asks to save changed documents; a window kept open keeps the plan as it is.
+  if (withDefaults && !CloseAllWins(1)) return;
+  tb::WindowPtr plan = BringPlanWin();
+  if (plan == nullptr) return;
+
+  ClearPlanDoc();
+  // The elements of the previous plan go: empty tables, an empty record heap and one story.
+  DisposeElemTables();
+  if (!NewElemTables()) return;
+  InitMemoHeap();
+  StoryInfo& stories = CurStoryInfo();
+  if (stories.entries != nullptr) tb::DisposeHandle(stories.entries);
+  stories = StoryInfo{};
+  stories.entries = tb::NewHandleClear(2 * kStoryEntrySize);
+  StoryEntry ground{};
+  ground.key = 1;
+  StoryEntry end{};
+  end.key = kNoStory;
+  if (stories.entries == nullptr || !PutStoryEntry(stories, 0, ground) || !PutStoryEntry(stories, 1, end)) return;
+  stories.lastKey = 1;
+  SetUnIdCounter(1);
+
+  if (withDefaults) {
+    ResetSettingSects();
+    InitToolDefaults(ImperialWorkUnits() ? 129 : 128);
+    ResetDocDefaults(1);
+  }
+
+  UpdWinDocSpec(plan, true);
+  SetWinDocTitle(plan, nullptr, nullptr);
+  SetDocChanged(plan, false);
+  UpdDocTitles(plan);
+  UpdPlanWindow();
+}
