@@ -17,10 +17,7 @@
 #include "windows/window_updates.h"
 
 tb::WindowPtr BringPlanWin() {
-  tb::WindowPtr plan = nullptr;
-  for (int32_t i = 0; i < CountWinList() && plan == nullptr; ++i) {
-    if (GetWinKind(GetWinListWindow(i)) == kFloorPlanKind) plan = GetWinListWindow(i);
-  }
+  tb::WindowPtr plan = FindWin(kFloorPlanKind);
   if (plan == nullptr) plan = OpenWinOfKind(nullptr, nullptr, kFloorPlanKind, nullptr);
   if (plan == nullptr) return nullptr;
   SetCurWin(plan);

@@ -1,0 +1,194 @@
+#include "planfile/plan_open.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/cursors.h"
+#include "base/error_alerts.h"
+#include "base/file_layer.h"
+#include "base/window_redraw.h"
+#include "database/selection.h"
+#include "dialogs/alerts.h"
+#include "planfile/plan_new.h"
+#include "planfile/plan_read.h"
+#include "planfile/plan_services.h"
+#include "platform/toolbox/files.h"
+#include "windows/doc_titles.h"
+#include "windows/window_records.h"
+
+namespace {
+
+constexpr int16_t kReadErrList = 709;
+constexpr int16_t kHeaderErrItem = 6;
+constexpr int16_t kNewerVersionList = 710;
+constexpr int16_t kNewerVersionItem = 3;
+// The texts ('STR ') of the versions not opened.
+constexpr int16_t kOldVersionText = 900;
+constexpr int16_t kRefusedVersionText = 839;
+constexpr int16_t kRecoveryVersionText = 1013;
+constexpr int16_t kBackupFileKind = 9;
+constexpr uint16_t kStationeryFlag = 0x0800;
+
+bool SameNoCase(const std::string& a, const char* b) {
+  if (b == nullptr || a.size() != std::strlen(b)) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+// Reads the header of the file; 0 or the code of the open or the read.
+int16_t ReadHeaderOf(int16_t volume, int32_t folderId, const unsigned char* name, PlanFileHeader* header) {
+  int16_t ref = 0;
+  int16_t err = tb::HOpenDF(volume, folderId, name, tb::fsRdPerm, &ref);
+  if (err != tb::noErr) return err;
+  err = ReadPlanFileHeader(ref, header);
+  tb::FSClose(ref);
+  return err;
+}
+
+}  // namespace
+
+void FormatVersionText(int32_t version, const char* prefix, const char* suffix, char* out, size_t room) {
+  if (out == nullptr || room == 0) return;
+  if (version < 0) {
+    std::snprintf(out, room, "%s%d%s", prefix != nullptr ? prefix : "", static_cast<int>(version),
+                  suffix != nullptr ? suffix : "");
+    return;
+  }
+  char minor[4];
+  std::snprintf(minor, sizeof minor, "%03d", static_cast<int>(version % 1000));
+  for (int cut = 0; cut < 2 && minor[std::strlen(minor) - 1] == '0'; ++cut) minor[std::strlen(minor) - 1] = '\0';
+  std::snprintf(out, room, "%s%d.%s%s", prefix != nullptr ? prefix : "", static_cast<int>(version / 1000), minor,
+                suffix != nullptr ? suffix : "");
+}
+
+int16_t CheckPlanVersion(int16_t headerErr, const PlanFileHeader& header, bool recovery) {
+  if (headerErr != 0) {
+    ErrorAlert(kReadErrList, kHeaderErrItem, headerErr);
+    return 5;
+  }
+  const int32_t v = header.version;
+  char text[64];
+  FormatVersionText(v, " (", ")", text, sizeof text);
+  if (v > kPlanFileVersion) {
+    NoteAlertInd(kNewerVersionList, kNewerVersionItem, text, false);
+    return 4;
+  }
+  if (v < 0 || (v >= 1001 && v <= 4099) || (v >= 4101 && v <= 4179)) {
+    NoteAlertStrText(kOldVersionText, 0, text, false);
+    return 3;
+  }
+  if (v >= 4501 && v <= 4899) {
+    StopAlertInd(0, kRefusedVersionText, nullptr, false);
+    return 2;
+  }
+  if (recovery && v != kPlanFileVersion) {
+    NoteAlertStrText(kRecoveryVersionText, 0, text, false);
+    return 2;
+  }
+  return 0;
+}
+
+namespace {
+
+// The extension (with its dot) of name, or when name has none of title, when it is ext or the
+// extension of fileKind, ignoring case; empty otherwise.
+std::string KindExtOf(const unsigned char* name, const char* title, const char* ext, int16_t fileKind) {
+  const std::string n = name != nullptr ? std::string(reinterpret_cast<const char*>(name + 1), name[0]) : "";
+  const std::string t = title != nullptr ? title : "";
+  const std::string& from = n.find('.') != std::string::npos ? n : t;
+  const size_t dot = from.rfind('.');
+  if (dot == std::string::npos) return "";
+  const std::string have = from.substr(dot);
+  char kindExt[64] = {};
+  const bool kindMatch = GetFileKindExt(fileKind, kindExt) && kindExt[0] != '\0' && SameNoCase(have, kindExt);
+  if (!kindMatch && !(ext != nullptr && ext[0] != '\0' && SameNoCase(have, ext))) return "";
+  return have;
+}
+
+}  // namespace
+
+bool StripKindExt(const unsigned char* name, char* title, const char* ext, int16_t fileKind) {
+  if (title == nullptr) return false;
+  const std::string have = KindExtOf(name, title, ext, fileKind);
+  const std::string t = title;
+  const size_t titleDot = t.rfind('.');
+  if (have.empty() || titleDot == std::string::npos || !SameNoCase(t.substr(titleDot), have.c_str())) return false;
+  title[titleDot] = '\0';
+  return true;
+}
+
+int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef) {
+  (void)viaDocEvent;
+  if (name == nullptr || name[0] == 0) return kPlanOpenRefused;
+  int16_t volume = 0;
+  int32_t folderId = 0;
+  GetDirRefLoc(dirRef, &volume, &folderId);
+
+  // The header and its version first: a refused file changes nothing.
+  PlanFileHeader header{};
+  const int16_t headerErr = ReadHeaderOf(volume, folderId, name, &header);
+  if (CheckPlanVersion(headerErr, header, false) != 0) return kPlanOpenRefused;
+  tb::WindowPtr plan = BringPlanWin();
+  if (plan == nullptr) return kPlanOpenRefused;
+
+  PushCursor(kWatchCursorKind);
+  const int16_t err = ReadPlanFile(volume, folderId, name, &header);
+  if (err == kPlanVersionNotRead) {
+    // A version the gate lets through whose sections only the older readers take.
+    char text[64];
+    FormatVersionText(header.version, " (", ")", text, sizeof text);
+    NoteAlertStrText(kOldVersionText, 0, text, false);
+    PopCursor();
+    return kPlanOpenRefused;
+  }
+  if (err != 0) {
+    // The reader reported what went wrong in the sections and put the open plan back.
+    PopCursor();
+    return kPlanReadFailed;
+  }
+
+  // The plan read is the document now: the previous one's selection and in-use mark go.
+  ClearSelList();
+  UnmarkInUse();
+  if (dirRef > 0) SetDirRefLoc(dirRef, volume, folderId);
+  const std::string fileName(reinterpret_cast<const char*>(name + 1), name[0]);
+  tb::FInfo info{};
+  const bool stationery = tb::HGetFInfo(volume, folderId, name, &info) == tb::noErr &&
+                          (info.fdFlags & kStationeryFlag) != 0;
+  if (stationery) {
+    // A stationery pad opens as a new, changed plan that keeps no file.
+    UpdWinDocSpec(plan, true);
+    SetWinDocTitle(plan, nullptr, nullptr);
+    SetDocChanged(plan, true);
+  } else {
+    if (header.shareKind == 'C') SetWinDocKind(plan, 11);
+    unsigned char made[256] = {};
+    GetDocTitle(7, volume, folderId, name, made);
+    char title[256] = {};
+    std::memcpy(title, made + 1, made[0]);
+    // A backup opens as a plan of its own name: its window keeps no file, so a save asks for one.
+    StripKindExt(name, title, nullptr, kBackupFileKind);
+    const bool backup = !KindExtOf(name, nullptr, nullptr, kBackupFileKind).empty();
+    SetWinDocTitle(plan, fileName.c_str(), title);
+    char otherUser[64] = {};
+    if (!backup && header.shareKind != 'P' && !IsInUseByOther(volume, folderId, name, otherUser)) {
+      UpdWinDocSpec(plan, false);
+      MarkFileInUse(volume, folderId, name);
+    } else {
+      UpdWinDocSpec(plan, true);
+    }
+    SetDocChanged(plan, false);
+  }
+  UpdDocTitles(plan);
+  UpdPlanWindow();
+  PopCursor();
+  return kPlanOpened;
+}
+
+void DoOpenPlan(bool viaDocEvent, const unsigned char* name, int16_t dirRef) {
+  OpenPlanFile(viaDocEvent, name, dirRef);
+}

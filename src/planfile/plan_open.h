@@ -1,0 +1,34 @@
+// Opening a plan file as the program's plan document: the file's header and version are checked,
+// the plan is read in place of the open one into the plan window, and the window is titled after the
+// file, which is marked as in use by this user. A refused or failed open leaves the plan that was open
+// as it was (the reader parks it and puts it back).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "planfile/plan_header.h"
+
+// Results of OpenPlanFile.
+constexpr int16_t kPlanOpened = 0;
+constexpr int16_t kPlanReadFailed = 1;  // reading failed or was cancelled
+constexpr int16_t kPlanOpenRefused = 2;  // refused before any section was read
+
+// The version as major.minor between prefix and suffix into out (room bytes): the minor part has
+// three digits less up to two trailing zeros (5100 gives 5.1, 4180 gives 4.18).
+void FormatVersionText(int32_t version, const char* prefix, const char* suffix, char* out, size_t room);
+
+// The gate before reading: 0 lets the open go on. 5 the header could not be read (headerErr, error
+// alert); 4 a newer version; 3 a version of no readable format; 2 a refused version, or a recovery
+// open of another version than the current one. Each refusal shows its alert.
+int16_t CheckPlanVersion(int16_t headerErr, const PlanFileHeader& header, bool recovery);
+
+// Cuts the extension off title when the extension of name (length-prefixed; when it has none, of
+// title) is ext (may be nil) or the extension of fileKind, ignoring case. True when one was cut.
+bool StripKindExt(const unsigned char* name, char* title, const char* ext, int16_t fileKind);
+
+// Opens the plan file name (length-prefixed) of the folder reference dirRef into the plan window.
+// viaDocEvent: the file was handed to the program rather than chosen in its Open dialog.
+int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef);
+// OpenPlanFile for the commands that open a plan, with the refreshes that follow an open.
+void DoOpenPlan(bool viaDocEvent, const unsigned char* name, int16_t dirRef);
