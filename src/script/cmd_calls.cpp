@@ -205,3 +205,11 @@ int16_t CmdRect(bool insets, double a, double b, double c, double d) {
                                                 ResolveLineTypeRef(&blk->curLineType), a, b, insets ? 1 : 0, c, d,
                                                 &blk->transf, &blk->build));
 }
+
+int16_t CmdVoca(const int32_t values[7]) {
+  RunBlock* b = Block();
+  if (b->env.callbacks.MakeVoca == nullptr) return 0;
+  return SlotResult(b->env.callbacks.MakeVoca(values[0], values[1], values[2], static_cast<int16_t>(values[3]),
+                                              static_cast<int16_t>(values[4]), static_cast<int16_t>(values[5]),
+                                              static_cast<int16_t>(values[6])));
+}

@@ -25,3 +25,5 @@ int16_t CmdArc(double r, double a, double b);
 int16_t CmdCylind(double h, double r);
 // RECT a, b; with insets RECT_ a, b, c, d.
 int16_t CmdRect(bool insets, double a, double b, double c, double d);
+// VOCA: the first seven values (missing ones 0); the last four are handed on as 16-bit values.
+int16_t CmdVoca(const int32_t values[7]);

@@ -82,6 +82,13 @@ int16_t QZLExecCommand(int16_t code, int32_t argc, int32_t base) {
   if (result == -62) {
     switch (code) {
       case kwPGON: result = ExecPgon(Args{argc, base}); break;
+      case kwVOCA: {
+        const Args a{argc, base};
+        int32_t values[7];
+        for (int32_t k = 0; k < 7; k++) values[k] = a.Integer(k + 1);
+        result = CmdVoca(values);
+        break;
+      }
       default: return ReportQZLError(-62);
     }
   }

@@ -40,6 +40,7 @@ int16_t BeginBody3D(BodyBuildState* st) {
   st->modelKind = 2;
   if (InitDynArr(&st->cutPlanes, 10, kCutRecordSize) != 0) return kFail;
   ResetRepeatCheck();
+  ResetLineChain();
   return 0;
 }
 

@@ -58,9 +58,12 @@ int16_t CheckBody(int32_t bodyInd, BuildTextProc fetch, char* text) {
     }
     closed = false;
   }
+  // An empty polygon is the carrier of a surface line's normal: the edges that name it need not be in
+  // its (empty) list.
   auto pgonHasEdge = [&](int32_t p, int32_t e) {
     ModelPgon* pg;
     GetPgon(&pg, body.pgonFirst + p);
+    if (pg->pedgLast < pg->pedgFirst) return true;
     for (int32_t j = pg->pedgFirst; j <= pg->pedgLast; j++) {
       if (j < 0 || j >= npe) return false;
       int32_t* pe;

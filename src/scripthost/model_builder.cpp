@@ -204,6 +204,64 @@ void FlipPgons(int32_t firstPgon, int32_t lastPgon, int32_t pedgBase) {
   }
 }
 
+int16_t MakeChainPgons(int32_t firstEdge, int32_t lastEdge, BodyBuildState* st) {
+  const int32_t ne = EdgeCount(st);
+  if (firstEdge < 0 || lastEdge < firstEdge || lastEdge >= ne) return kFail;
+  for (int32_t e = firstEdge; e <= lastEdge; e++) {
+    ModelEdge* edge;
+    GetEdge(&edge, st->edgeFirst + e);
+    edge->status |= e == firstEdge ? 6 : e == lastEdge ? 10 : 2;
+  }
+  if (!gMakePolygons) return 0;
+  auto dir = [&](int32_t e, double d[3]) {
+    ModelEdge* edge;
+    GetEdge(&edge, st->edgeFirst + e);
+    const int32_t a = edge->v1, b = edge->v2;
+    const ModelVert p = *VertRel(st, a), q = *VertRel(st, b);
+    d[0] = q.x - p.x;
+    d[1] = q.y - p.y;
+    d[2] = q.z - p.z;
+  };
+  for (int32_t e = firstEdge; e <= lastEdge; e++) {
+    double d[3], m[3];
+    dir(e, d);
+    dir(e < lastEdge ? e + 1 : e > firstEdge ? e - 1 : e, m);
+    double n[3] = {d[1] * m[2] - d[2] * m[1], d[2] * m[0] - d[0] * m[2], d[0] * m[1] - d[1] * m[0]};
+    if (e == lastEdge && e > firstEdge) {
+      for (double& c : n) c = -c;
+    }
+    if (!(n[0] * n[0] + n[1] * n[1] + n[2] * n[2] >= 0.00001)) {
+      // A straight chain spans no plane: a normal across the edge serves.
+      const double ax = std::fabs(d[0]) < std::fabs(d[2]) ? 1.0 : 0.0, az = 1.0 - ax;
+      n[0] = d[1] * az;
+      n[1] = d[2] * ax - d[0] * az;
+      n[2] = -d[1] * ax;
+      if (!(n[0] * n[0] + n[1] * n[1] + n[2] * n[2] >= 0.00001)) {
+        n[0] = 0;
+        n[1] = 0;
+        n[2] = 1;
+      }
+    }
+    const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    int32_t vect = FindBodyVect(st, n[0] / l, n[1] / l, n[2] / l, false);
+    if (vect == 0) {
+      const int32_t rel = AddStateVect(st, n[0], n[1], n[2]);
+      if (rel < 0) return kFail;
+      vect = rel + 1;
+    }
+    int32_t pgon = 0;
+    if (AddStatePgon(st, 0, 0, vect, 0, nullptr, 0, &pgon) != 0) return kFail;
+    ModelEdge* edge;
+    GetEdge(&edge, st->edgeFirst + e);
+    edge->pgon1 = pgon;
+    if (e > firstEdge) {
+      GetEdge(&edge, st->edgeFirst + e - 1);
+      edge->pgon2 = pgon;
+    }
+  }
+  return 0;
+}
+
 bool ResolveEdgePgons(BodyBuildState* st) {
   int32_t edges = EdgeCount(st), pgons = PgonCount(st);
   bool all = true;
@@ -318,33 +376,29 @@ uint16_t CalcBodyStatus(const BodyBuildState* st) {
 }
 
 void OrientBodyPgons(BodyBuildState* st) {
-  int32_t ne = EdgeCount(st), np = PgonCount(st);
+  const int32_t ne = EdgeCount(st), np = PgonCount(st);
   if ((st->status & kBodyClosed) != 0 || ne < 6 || np < 2) return;
-  // Uses of each edge: polygon and direction, at most two kept.
+  // The first two uses of each edge (polygon and direction) and the edges of each polygon.
   std::vector<int32_t> usePgon(static_cast<size_t>(ne) * 2, -1);
   std::vector<int8_t> useDir(static_cast<size_t>(ne) * 2, 0);
-  auto collect = [&]() {
-    std::fill(usePgon.begin(), usePgon.end(), -1);
-    for (int32_t p = 0; p < np; p++) {
-      ModelPgon* pg;
-      GetPgon(&pg, st->pgonFirst + p);
-      for (int32_t j = pg->pedgFirst; j <= pg->pedgLast; j++) {
-        int32_t* pe;
-        GetPedg(&pe, st->pedgFirst + j);
-        int32_t e = std::abs(*pe);
-        if (e == 0 || e > ne) continue;
-        size_t k = static_cast<size_t>(e - 1) * 2;
-        if (usePgon[k] < 0) {
-          usePgon[k] = p;
-          useDir[k] = *pe > 0 ? 1 : -1;
-        } else if (usePgon[k + 1] < 0) {
-          usePgon[k + 1] = p;
-          useDir[k + 1] = *pe > 0 ? 1 : -1;
-        }
-      }
+  std::vector<std::vector<int32_t>> pgonEdges(static_cast<size_t>(np));
+  for (int32_t p = 0; p < np; p++) {
+    ModelPgon* pg;
+    GetPgon(&pg, st->pgonFirst + p);
+    const int32_t first = pg->pedgFirst, last = pg->pedgLast;
+    for (int32_t j = first; j <= last; j++) {
+      int32_t* pe;
+      GetPedg(&pe, st->pedgFirst + j);
+      const int32_t ref = *pe, e = std::abs(ref);
+      if (e == 0 || e > ne) continue;
+      const size_t k = static_cast<size_t>(e - 1) * 2;
+      const size_t slot = usePgon[k] < 0 ? k : usePgon[k + 1] < 0 ? k + 1 : SIZE_MAX;
+      if (slot == SIZE_MAX) continue;
+      usePgon[slot] = p;
+      useDir[slot] = ref > 0 ? 1 : -1;
+      pgonEdges[p].push_back(e - 1);
     }
-  };
-  collect();
+  }
   std::vector<uint8_t> done(static_cast<size_t>(np), 0);
   std::vector<int32_t> queue;
   for (int32_t seed = 0; seed < np; seed++) {
@@ -352,18 +406,23 @@ void OrientBodyPgons(BodyBuildState* st) {
     done[seed] = 1;
     queue.assign(1, seed);
     while (!queue.empty()) {
-      int32_t p = queue.back();
+      const int32_t p = queue.back();
       queue.pop_back();
-      for (int32_t e = 0; e < ne; e++) {
-        size_t k = static_cast<size_t>(e) * 2;
-        int32_t a = usePgon[k], b = usePgon[k + 1];
-        if (a < 0 || b < 0 || (a != p && b != p)) continue;
-        int32_t other = a == p ? b : a;
+      for (int32_t e : pgonEdges[p]) {
+        const size_t k = static_cast<size_t>(e) * 2;
+        const int32_t a = usePgon[k], b = usePgon[k + 1];
+        if (a < 0 || b < 0 || a == b) continue;
+        const int32_t other = a == p ? b : a;
         if (done[other]) continue;
         done[other] = 1;
         if (useDir[k] == useDir[k + 1]) {
           FlipPgons(st->pgonFirst + other, st->pgonFirst + other, st->pedgFirst);
-          collect();
+          for (int32_t f : pgonEdges[other]) {
+            const size_t m = static_cast<size_t>(f) * 2;
+            for (size_t slot = m; slot < m + 2; slot++) {
+              if (usePgon[slot] == other) useDir[slot] = static_cast<int8_t>(-useDir[slot]);
+            }
+          }
         }
         queue.push_back(other);
       }

@@ -55,6 +55,12 @@ int32_t FindBodyVect(const BodyBuildState* st, double x, double y, double z, boo
 // Reverses each polygon firstPgon..lastPgon (absolute): normal negated, entries reversed and negated.
 void FlipPgons(int32_t firstPgon, int32_t lastPgon, int32_t pedgBase);
 
+// Surface-line chain over the body's edges firstEdge..lastEdge (0-based within the body): ORs 6 into
+// the first edge's status, 10 into the last's, 2 into the others'; gives each edge a normal from the
+// plane of the edge and its neighbour and an empty polygon carrying it, which the edge takes as its
+// first polygon and the previous edge as its second. Nothing in wire models. 0 or -1111.
+int16_t MakeChainPgons(int32_t firstEdge, int32_t lastEdge, BodyBuildState* st);
+
 // Each edge reference below -1 gets a polygon of the body that uses the edge (-1 when none does);
 // true when every edge then has two polygons.
 bool ResolveEdgePgons(BodyBuildState* st);

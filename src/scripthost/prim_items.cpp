@@ -1,5 +1,6 @@
 #include "scripthost/prim_items.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -19,12 +20,23 @@ int16_t FailState(BodyBuildState* st) {
 
 bool UsableTransf(const Transf* tr) { return tr != nullptr && (tr->status & kTransfIdentity) == 0; }
 
+// The open surface-line chain: its first edge (0-based within the body), -1 when none is open.
+int32_t gChainFirst = -1;
+
 int32_t VertCount(const BodyBuildState* st) { return st->vertFirst == 0 ? 0 : st->vertLast - st->vertFirst + 1; }
 
+// ref + base, held within the 32-bit range so that a reference far outside the body stays outside it.
+int32_t AddBase(int32_t ref, int32_t base) {
+  const int64_t v = static_cast<int64_t>(ref) + base;
+  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+}
+
 // Shifts a signed reference by base away from zero.
-int32_t Shift(int32_t ref, int32_t base) { return ref > 0 ? ref + base : ref < 0 ? ref - base : 0; }
+int32_t Shift(int32_t ref, int32_t base) { return ref > 0 ? AddBase(ref, base) : ref < 0 ? AddBase(ref, -base) : 0; }
 
 }  // namespace
+
+void ResetLineChain() { gChainFirst = -1; }
 
 int16_t PutVert(const Transf* tr, double x, double y, double z, BodyBuildState* st) {
   if (ReserveBodyItems(1, 0, 0, 0, 0) != 0) return FailState(st);
@@ -49,10 +61,12 @@ int16_t PutEdge(int16_t pen, int32_t from, int32_t to, int32_t pgon1, int32_t pg
   SetMakePolygons(st->modelKind);
   const BodyIndexBases b = GetBodyIndexBases();
   if (from < 0 || to < 0) return FailState(st);
-  if (pgon1 >= 0) pgon1 += b.pgon;
-  if (pgon2 >= 0) pgon2 += b.pgon;
+  if (pgon1 >= 0) pgon1 = AddBase(pgon1, b.pgon);
+  if (pgon2 >= 0) pgon2 = AddBase(pgon2, b.pgon);
   if (st->modelKind == 0) pgon1 = pgon2 = -1;
-  if (AddStateEdge(pen, from + b.vert, to + b.vert, pgon1, pgon2, static_cast<uint16_t>(status), st) < 0) return kFail;
+  if (AddStateEdge(pen, AddBase(from, b.vert), AddBase(to, b.vert), pgon1, pgon2, static_cast<uint16_t>(status),
+                   st) < 0)
+    return kFail;
   ApplyPenRule(st, pen);
   st->primAdded = 1;
   return 0;
@@ -137,13 +151,26 @@ int16_t PutCoor(int16_t wrap, int32_t r1, int32_t r2, int32_t r3, int32_t r4, Bo
 
 int16_t PutLine(int16_t pen, int32_t from, int32_t to, int32_t chain, BodyBuildState* st) {
   const int32_t nv = VertCount(st), base = GetBodyIndexBases().vert;
-  from = from < 0 ? nv + from : from + base;
-  to = to < 0 ? nv + to : to + base;
+  from = AddBase(from, from < 0 ? nv : base);
+  to = AddBase(to, to < 0 ? nv : base);
   if (from < 0 || to < 0 || from >= nv || to >= nv) return kFail;
   if (ReserveBodyItems(0, 0, 1, 0, 0) != 0) return FailState(st);
   SetMakePolygons(st->modelKind);
-  if (AddStateEdge(pen, from, to, -1, -1, chain > 0 ? 2 : 0, st) < 0) return kFail;
+  const int32_t edge = AddStateEdge(pen, from, to, -1, -1, chain > 0 ? 2 : 0, st);
+  if (edge < 0) return kFail;
   ApplyPenRule(st, pen);
   st->primAdded = 1;
+  if (chain > 0) {
+    // A chain that began in an earlier body is begun again here.
+    if (gChainFirst < 0 || gChainFirst > edge) gChainFirst = edge;
+    if (chain == 1) {
+      const int32_t first = gChainFirst;
+      gChainFirst = -1;
+      SetMakePolygons(st->modelKind);
+      if (MakeChainPgons(first, edge, st) != 0) return kFail;
+    }
+  } else {
+    gChainFirst = -1;
+  }
   return 0;
 }

@@ -9,6 +9,9 @@
 #include "geom/transformations.h"
 #include "scripthost/body_build_state.h"
 
+// Closes any surface-line chain left open (a new run starts without one).
+void ResetLineChain();
+
 int16_t PutVert(const Transf* tr, double x, double y, double z, BodyBuildState* st);
 int16_t PutVect(const Transf* tr, BodyBuildState* st, double x, double y, double z);
 int16_t PutEdge(int16_t pen, int32_t from, int32_t to, int32_t pgon1, int32_t pgon2, int16_t status,

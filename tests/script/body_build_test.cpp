@@ -455,6 +455,74 @@ TEST_F(BodyBuildTest, NodeCommandsCheckTheirNumbers) {
   }
 }
 
+TEST_F(BodyBuildTest, SurfaceLineChainGetsItsStatusesAndNormals) {
+  ASSERT_EQ(Run("SFLINE 3\nNODE 0,0,0\nNODE 1,0,0\nNODE 1,1,0\nNODE 1,1,1\nLINE 1,2\nLINE 2,3\nLINE 3,4\n"
+                "BLOCK 1,1,1\n"),
+            0);
+  ASSERT_EQ(GetBodyNum(), 2);
+  const ModelBody b = Body(1);
+  EXPECT_EQ(b.status & kBodyDeleted, 0);
+  ASSERT_EQ(Count(b.edgeFirst, b.edgeLast), 3);
+  ASSERT_EQ(Count(b.pgonFirst, b.pgonLast), 3);
+  const uint16_t statuses[3] = {6, 2, 10};
+  for (int32_t e = 0; e < 3; e++) {
+    ModelEdge* edge;
+    GetEdge(&edge, b.edgeFirst + e);
+    EXPECT_EQ(edge->status, statuses[e]) << e;
+    EXPECT_EQ(edge->pgon1, e) << e;
+    EXPECT_EQ(edge->pgon2, e < 2 ? e + 1 : -1) << e;
+    // The carrier polygon's normal is perpendicular to the edge.
+    ModelPgon* pg;
+    GetPgon(&pg, b.pgonFirst + e);
+    EXPECT_LT(pg->pedgLast, pg->pedgFirst);
+    ModelVect* n;
+    GetVect(&n, b.vectFirst + std::abs(pg->ivect) - 1);
+    ModelVert *p, *q;
+    const ModelVert a = *GetVert(&p, b.vertFirst + edge->v1), z = *GetVert(&q, b.vertFirst + edge->v2);
+    EXPECT_NEAR(n->x * (z.x - a.x) + n->y * (z.y - a.y) + n->z * (z.z - a.z), 0, 1e-9) << e;
+  }
+  EXPECT_EQ(Body(2).type, 100);
+}
+
+TEST_F(BodyBuildTest, VocaRecordGoesWithTheFollowingBodies) {
+  ASSERT_EQ(Run("VOCA 9, 9, 9\nBLOCK 1,1,1\nBODY 1\nVOCA 1, 2, 3, 4, 5, 6, 7.9\nADDX 2\nBLOCK 1,1,1\n"), 0);
+  ASSERT_EQ(GetBodyNum(), 2);
+  ASSERT_EQ(GetVocaNum(), 2);
+  ModelVoca* v;
+  const ModelVoca first = *GetVoca(&v, 1), second = *GetVoca(&v, 2);
+  EXPECT_EQ(first.a, 9);
+  EXPECT_EQ(first.d, 0);
+  EXPECT_EQ(second.a, 1);
+  EXPECT_EQ(second.c, 3);
+  EXPECT_EQ(second.d, 4);
+  EXPECT_EQ(second.g, 7);
+}
+
+TEST_F(BodyBuildTest, WronglyTurnedFaceIsTurnedUnlessTheBodyIsTakenAsClosed) {
+  std::string cube = kCubeItems;
+  const std::string last = "PGON 4,0,0,4,9,-8,-12\n";
+  cube.replace(cube.find(last), last.size(), "PGON 4,0,0,12,8,-9,-4\n");
+  // Status given: the orientation pass turns the face, and the body is then closed and sound.
+  ASSERT_EQ(Run(cube + "BODY 0\n"), 0);
+  ASSERT_EQ(GetBodyNum(), 1);
+  EXPECT_EQ(Body(1).status & (kBodyDeleted | 0x0001), 0x0001);
+  ExpectOutwardFaces(Body(1));
+  EXPECT_TRUE(gSunk.empty());
+  // Status computed: the body counts as closed before the pass, which then leaves it, so the check
+  // finds the edge used twice in one direction and the body is deleted.
+  ResetModel3D();
+  gSunk.clear();
+  ASSERT_EQ(Run(cube + "BODY -1\n"), 0);
+  ASSERT_EQ(GetBodyNum(), 1);
+  EXPECT_EQ(Body(1).status, kBodyDeleted);
+  ASSERT_EQ(gSunk.size(), 1u);
+  // Edge 4 is the first one that both the bottom and the turned face walk backwards.
+  char format[256], expected[256];
+  ASSERT_TRUE(HostGetIndStr(format, kBodyCheckList, 38));
+  std::snprintf(expected, sizeof expected, format, 4);
+  EXPECT_EQ(gSunk[0], expected);
+}
+
 TEST_F(BodyBuildTest, WireModelKeepsEdgesOnly) {
   ASSERT_EQ(Run("MODEL WIRE\nBLOCK 1,1,1\n"), 0);
   ASSERT_EQ(GetBodyNum(), 1);
