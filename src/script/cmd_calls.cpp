@@ -213,3 +213,17 @@ int16_t CmdVoca(const int32_t values[7]) {
                                               static_cast<int16_t>(values[4]), static_cast<int16_t>(values[5]),
                                               static_cast<int16_t>(values[6])));
 }
+
+int16_t CmdTri(int32_t i, int32_t j, int32_t k) {
+  RunBlock* b = Block();
+  if (i == j || j == k || i == k || !VertInRange(i) || !VertInRange(j) || !VertInRange(k))
+    return ReportQZLWarning(1018);
+  int32_t edges = 0, vects = 0;
+  if (b->env.callbacks.PutTri != nullptr &&
+      b->env.callbacks.PutTri(b->pen, CurrentMaterial(), i - 1, j - 1, k - 1, &edges, &vects, &b->build) < 0)
+    return -1;
+  b->build.status |= kBodyCheckTopology;
+  b->edgeCount += edges;
+  b->vectCount += vects;
+  return 0;
+}

@@ -27,3 +27,4 @@ int16_t CmdCylind(double h, double r);
 int16_t CmdRect(bool insets, double a, double b, double c, double d);
 // VOCA: the first seven values (missing ones 0); the last four are handed on as 16-bit values.
 int16_t CmdVoca(const int32_t values[7]);
+int16_t CmdTri(int32_t i, int32_t j, int32_t k);

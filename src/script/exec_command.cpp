@@ -59,6 +59,7 @@ int16_t QZLExecFixedCommand(int16_t code, int32_t argc, int32_t base) {
     case kwLIN_: return CmdLin(a.Number(1), a.Number(2), a.Number(3), a.Number(4), a.Number(5), a.Number(6));
     case kwNODE: return CmdNode(a.Number(1), a.Number(2), a.Number(3));
     case kwLINE: return CmdLine(a.Integer(1), a.Integer(2));
+    case kwTRI: return CmdTri(a.Integer(1), a.Integer(2), a.Integer(3));
     case kwTETRA: return CmdTetra();
     case kwCIRCLE: return CmdCircle(a.Number(1));
     case kwARC: return CmdArc(a.Number(1), a.Number(2), a.Number(3));

@@ -162,6 +162,7 @@ void FillBody3DSlots(HostCallbacks* slots) {
   slots->PutPgon = PutPgon;
   slots->PutCoor = PutCoor;
   slots->PutLine = PutLine;
+  slots->PutTri = PutTri;
   slots->MakeLin = MakeLin;
   slots->MakeBlock = MakeBlock;
   slots->MakeRect = MakeRect;

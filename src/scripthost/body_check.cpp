@@ -149,7 +149,8 @@ int16_t CheckBody(int32_t bodyInd, BuildTextProc fetch, char* text) {
       Message(fetch, text, 23, {pg.iumat, p + 1});
       return kFail;
     }
-    if (pg.ivect == 0 || std::abs(pg.ivect) > nn) {
+    // An empty polygon may go without a normal; one it has (a surface line's) must be the body's.
+    if ((cnt > 0 || pg.ivect != 0) && (pg.ivect == 0 || std::abs(pg.ivect) > nn)) {
       Message(fetch, text, 24, {pg.ivect, p + 1});
       return kFail;
     }

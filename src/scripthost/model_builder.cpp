@@ -204,6 +204,53 @@ void FlipPgons(int32_t firstPgon, int32_t lastPgon, int32_t pedgBase) {
   }
 }
 
+int16_t AddTriangle(int16_t pen, int16_t material, int32_t v1, int32_t v2, int32_t v3, int32_t* edgesMade,
+                    int32_t* vectsMade, BodyBuildState* st) {
+  *edgesMade = 0;
+  *vectsMade = 0;
+  const int32_t nv = VertCount(st);
+  const int32_t v[3] = {v1, v2, v3};
+  for (int32_t x : v) {
+    if (x < 0 || x >= nv) return static_cast<int16_t>(Fail(st));
+  }
+  const ModelVert p[3] = {*VertRel(st, v1), *VertRel(st, v2), *VertRel(st, v3)};
+  const double a[3] = {p[1].x - p[0].x, p[1].y - p[0].y, p[1].z - p[0].z};
+  const double b[3] = {p[2].x - p[1].x, p[2].y - p[1].y, p[2].z - p[1].z};
+  double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+  const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  if (!(l > 1e-10)) return static_cast<int16_t>(Fail(st));
+  for (double& c : n) c /= l;
+  int32_t refs[3];
+  const int32_t ne = EdgeCount(st);
+  for (int k = 0; k < 3; k++) {
+    const int32_t from = v[k], to = v[(k + 1) % 3];
+    refs[k] = 0;
+    for (int32_t e = 0; e < ne && refs[k] == 0; e++) {
+      ModelEdge* edge;
+      GetEdge(&edge, st->edgeFirst + e);
+      if (edge->v1 == from && edge->v2 == to) refs[k] = e + 1;
+      else if (edge->v1 == to && edge->v2 == from) refs[k] = -(e + 1);
+    }
+    if (refs[k] == 0) {
+      const int32_t rel = AddStateEdge(pen, from, to, -2, -2, 0, st);
+      if (rel < 0) return kFail;
+      refs[k] = rel + 1;
+      ++*edgesMade;
+    }
+  }
+  int32_t vect = FindBodyVect(st, n[0], n[1], n[2], true);
+  if (vect == 0) {
+    const int32_t rel = AddStateVect(st, n[0], n[1], n[2]);
+    if (rel < 0) return kFail;
+    vect = rel + 1;
+    ++*vectsMade;
+  }
+  int32_t pgon = 0;
+  if (AddStatePgon(st, material, 0, vect, 3, refs, 0, &pgon) != 0) return kFail;
+  LinkPgonEdges(st, pgon, 3, refs);
+  return 0;
+}
+
 int16_t MakeChainPgons(int32_t firstEdge, int32_t lastEdge, BodyBuildState* st) {
   const int32_t ne = EdgeCount(st);
   if (firstEdge < 0 || lastEdge < firstEdge || lastEdge >= ne) return kFail;

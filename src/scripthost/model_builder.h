@@ -55,6 +55,12 @@ int32_t FindBodyVect(const BodyBuildState* st, double x, double y, double z, boo
 // Reverses each polygon firstPgon..lastPgon (absolute): normal negated, entries reversed and negated.
 void FlipPgons(int32_t firstPgon, int32_t lastPgon, int32_t pedgBase);
 
+// A triangle on three vertices of the body (0-based), reusing edges of the body that join the same
+// vertices and adding the others; its normal reuses an equal vector of the body. The numbers of edges
+// and vectors added go out; a negative result with the error bit set on failure.
+int16_t AddTriangle(int16_t pen, int16_t material, int32_t v1, int32_t v2, int32_t v3, int32_t* edgesMade,
+                    int32_t* vectsMade, BodyBuildState* st);
+
 // Surface-line chain over the body's edges firstEdge..lastEdge (0-based within the body): ORs 6 into
 // the first edge's status, 10 into the last's, 2 into the others'; gives each edge a normal from the
 // plane of the edge and its neighbour and an empty polygon carrying it, which the edge takes as its

@@ -174,3 +174,21 @@ int16_t PutLine(int16_t pen, int32_t from, int32_t to, int32_t chain, BodyBuildS
   }
   return 0;
 }
+
+int16_t PutTri(int16_t pen, int16_t material, int32_t a, int32_t b, int32_t c, int32_t* edgesAdded,
+               int32_t* vectsAdded, BodyBuildState* st) {
+  *edgesAdded = 0;
+  *vectsAdded = 0;
+  if (ReserveBodyItems(3, 1, 3, 3, 1) != 0) return FailState(st);
+  SetMakePolygons(st->modelKind);
+  int16_t mat = 0;
+  if (st->modelKind != 0 && ResolveMaterial(pen, material, &mat) != 0) return FailState(st);
+  const int32_t base = GetBodyIndexBases().vert;
+  // A triangle the builder cannot make has marked the body; the command itself goes on.
+  if (AddTriangle(pen, mat, AddBase(a, base), AddBase(b, base), AddBase(c, base), edgesAdded, vectsAdded, st) != 0)
+    return 0;
+  ApplyPenRule(st, pen);
+  ApplyMaterialRule(st, mat);
+  st->primAdded = 1;
+  return 0;
+}

@@ -19,6 +19,8 @@ int16_t PutEdge(int16_t pen, int32_t from, int32_t to, int32_t pgon1, int32_t pg
 int16_t PutPgon(int16_t pen, int16_t material, int16_t texture, int32_t n, const int32_t* edges, int32_t vect,
                 int16_t status, int16_t flip, BodyBuildState* st);
 int16_t PutCoor(int16_t wrap, int32_t r1, int32_t r2, int32_t r3, int32_t r4, BodyBuildState* st);
+int16_t PutTri(int16_t pen, int16_t material, int32_t a, int32_t b, int32_t c, int32_t* edgesAdded,
+               int32_t* vectsAdded, BodyBuildState* st);
 int16_t PutLine(int16_t pen, int32_t from, int32_t to, int32_t chain, BodyBuildState* st);
 
 // The polygon core of PutPgon: with reuse an equal body vector serves as the normal.

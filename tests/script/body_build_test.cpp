@@ -74,9 +74,11 @@ std::vector<ModelVert> Verts(const ModelBody& b) {
 
 // For every polygon: its normal (sign applied) points away from the body's centre, and the edges of its
 // outline chain around it counter-clockwise.
-void ExpectOutwardFaces(const ModelBody& b) {
+// A point inside the body is given, or the centre of its box is taken.
+void ExpectOutwardFaces(const ModelBody& b, const double* inside = nullptr) {
   std::vector<ModelVert> vs = Verts(b);
-  const double c[3] = {(b.box[0] + b.box[3]) / 2, (b.box[1] + b.box[4]) / 2, (b.box[2] + b.box[5]) / 2};
+  const double boxCentre[3] = {(b.box[0] + b.box[3]) / 2, (b.box[1] + b.box[4]) / 2, (b.box[2] + b.box[5]) / 2};
+  const double* c = inside != nullptr ? inside : boxCentre;
   for (int32_t p = b.pgonFirst; p <= b.pgonLast; p++) {
     ModelPgon* pg;
     const ModelPgon g = *GetPgon(&pg, p);
@@ -521,6 +523,106 @@ TEST_F(BodyBuildTest, WronglyTurnedFaceIsTurnedUnlessTheBodyIsTakenAsClosed) {
   ASSERT_TRUE(HostGetIndStr(format, kBodyCheckList, 38));
   std::snprintf(expected, sizeof expected, format, 4);
   EXPECT_EQ(gSunk[0], expected);
+}
+
+TEST_F(BodyBuildTest, TrianglesShareTheirEdgesIntoAClosedBody) {
+  ASSERT_EQ(Run("NODE 0,0,0\nNODE 1,0,0\nNODE 0,1,0\nNODE 0,0,1\n"
+                "TRI 1,3,2\nTRI 1,2,4\nTRI 2,3,4\nTRI 3,1,4\nBODY -1\n"),
+            0);
+  ASSERT_EQ(GetBodyNum(), 1);
+  const ModelBody b = Body(1);
+  EXPECT_EQ(b.status & (kBodyDeleted | 0x0001), 0x0001);
+  EXPECT_EQ(Count(b.vertFirst, b.vertLast), 4);
+  EXPECT_EQ(Count(b.edgeFirst, b.edgeLast), 6);
+  EXPECT_EQ(Count(b.pgonFirst, b.pgonLast), 4);
+  const double inside[3] = {0.25, 0.25, 0.25};
+  ExpectOutwardFaces(b, inside);
+  EXPECT_TRUE(gSunk.empty());
+}
+
+TEST_F(BodyBuildTest, BadTrianglesAreRefused) {
+  // Repeated or missing nodes: a warning and nothing added.
+  ASSERT_EQ(Run("NODE 0,0,0\nNODE 1,0,0\nNODE 0,1,0\nTRI 1,1,2\nTRI 1,2,4\n"), 0);
+  EXPECT_EQ(CallsOf("PutWarning").size(), 2u);
+  EXPECT_EQ(GetEdgeNum(), 0);
+  // Three nodes on a line make no triangle: the body is discarded at its flush.
+  ResetModel3D();
+  EXPECT_NE(Run("NODE 0,0,0\nNODE 1,0,0\nNODE 2,0,0\nTRI 1,2,3\n"), 0);
+  EXPECT_EQ(GetBodyNum(), 0);
+  EXPECT_EQ(GetVertNum(), 0);
+}
+
+TEST_F(BodyBuildTest, CoorReferencesAreChecked) {
+  struct Case {
+    const char* coor;
+    bool accepted;
+    int16_t kind;
+    int32_t refs[4];
+  };
+  const Case cases[] = {
+      {"COOR 1, 1, 2, 3, 0", true, 1, {1, 2, 3, 0}},
+      {"COOR 2, 1, 2, 3, -4", true, 2, {1, 2, 3, -4}},
+      {"COOR 2, 1, 2, 3, 0", false, 0, {}},
+      {"COOR 1, 1, 2, 9, 0", false, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.coor);
+    ResetModel3D();
+    ASSERT_EQ(Run(std::string("VERT 0,0,0\nVERT 1,0,0\nVERT 0,1,0\nVERT 0,0,1\n") + c.coor + "\n"), 0);
+    EXPECT_EQ(CallsOf("PutWarning").size(), c.accepted ? 0u : 1u);
+    ASSERT_EQ(GetBextNum(), 1);
+    ModelBext* x;
+    const ModelBext bext = *GetBext(&x, 1);
+    if (c.accepted) {
+      EXPECT_EQ(bext.coorKind, c.kind);
+      for (int k = 0; k < 4; k++) EXPECT_EQ(bext.coorRef[k], c.refs[k]) << k;
+    } else {
+      // None given: the flush finds the corners among the vertices.
+      EXPECT_EQ(bext.coorKind, 99);
+      EXPECT_EQ(bext.coorRef[0], 1);
+      EXPECT_EQ(bext.coorRef[3], 4);
+    }
+  }
+}
+
+TEST_F(BodyBuildTest, PolygonsOfItems) {
+  const std::string square = "VERT 0,0,0\nVERT 2,0,0\nVERT 2,2,0\nVERT 0,2,0\nVERT 1.5,0.5,0\n"
+                             "EDGE 1,2,-1,0,0\nEDGE 2,3,-1,0,0\nEDGE 3,4,-1,0,0\nEDGE 4,1,-1,0,0\n"
+                             "EDGE 3,1,-1,-1,0\nEDGE 3,5,-1,0,0\nEDGE 5,1,-1,0,0\n";
+  struct Case {
+    const char* pgons;
+    int32_t pgons_, vects;
+    std::vector<int32_t> pedgCounts;
+    std::vector<uint16_t> statuses;
+  };
+  const Case cases[] = {
+      // Too few edges: an empty polygon.
+      {"PGON 2, 0, 0, 1, 2", 1, 0, {0}, {0}},
+      // Two polygons in one plane share their vector.
+      {"PGON 3, 0, 0, 1, 2, 5\nPGON 3, 0, 0, -5, 3, 4", 2, 1, {3, 3}, {0, 0}},
+      // A negative status asks for the classification: the dented outline is concave.
+      {"PGON 4, 0, -1, 1, 2, 6, 7", 1, 1, {4}, {0x10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pgons);
+    ResetModel3D();
+    ASSERT_EQ(Run(square + c.pgons + "\n"), 0);
+    ASSERT_EQ(GetBodyNum(), 1);
+    const ModelBody b = Body(1);
+    ASSERT_EQ(Count(b.pgonFirst, b.pgonLast), c.pgons_);
+    EXPECT_EQ(Count(b.vectFirst, b.vectLast), c.vects);
+    for (int32_t p = 0; p < c.pgons_; p++) {
+      ModelPgon* pg;
+      GetPgon(&pg, b.pgonFirst + p);
+      EXPECT_EQ(pg->pedgLast - pg->pedgFirst + 1, c.pedgCounts[p]) << p;
+      EXPECT_EQ(pg->status & 0x30, c.statuses[p]) << p;
+    }
+  }
+  // A wire model keeps no polygons.
+  ResetModel3D();
+  ASSERT_EQ(Run("MODEL WIRE\n" + square + "PGON 3, 0, 0, 1, 2, 5\n"), 0);
+  EXPECT_EQ(GetPgonNum(), 0);
+  EXPECT_EQ(GetEdgeNum(), 7);
 }
 
 TEST_F(BodyBuildTest, WireModelKeepsEdgesOnly) {
