@@ -21,13 +21,13 @@ tb::OSErr CheckRequiredParams(const tb::AppleEvent* event) {
 tb::OSErr AEQuitAppHandler(const tb::AppleEvent* event, tb::AppleEvent*, int32_t) {
   tb::OSErr err = CheckRequiredParams(event);
   if (err == tb::noErr) {
-    if (CloseAllWins(0)) {
+    if (CloseAllWins(false)) {
       SetLeaveLoop(true);
     } else {
       err = kUserCanceled;
     }
   }
-  ClearQuitFlag();
+  ClearClosingAllFlag();
   return err;
 }
 

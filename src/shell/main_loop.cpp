@@ -173,8 +173,8 @@ void CheckSumPass(bool& checkPending) {
   // Button 1 asks to quit. It goes through the normal quit request, so the windows are closed with
   // their save questions and the run's temporary files stay until the quit sequence removes them.
   if (AskChoiceDlg(1308, nullptr) == 1) {
-    if (CloseAllWins(0)) gLoop.leave = 1;
-    ClearQuitFlag();
+    if (CloseAllWins(false)) gLoop.leave = 1;
+    ClearClosingAllFlag();
   }
 }
 

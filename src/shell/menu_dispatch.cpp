@@ -121,8 +121,8 @@ bool IsRepeatableCmd(int16_t menu, int16_t item) {
 
 
 void QuitRequest() {
-  if (CloseAllWins(0)) SetLeaveLoop(true);
-  ClearQuitFlag();
+  if (CloseAllWins(false)) SetLeaveLoop(true);
+  ClearClosingAllFlag();
 }
 
 void DoMenuCommand() {

@@ -10,9 +10,9 @@
 
 void QuitApplication(bool normal) {
   RecordStandInCall("QuitApplication", normal ? 1 : 0);
-  CloseAllWins(1);
+  CloseAllWins(true);
   DisposeSelMarkShapes();
-  ClearQuitFlag();
+  ClearClosingAllFlag();
   if (normal) {
     char name[32];
     GetPrefsFileName(name);

@@ -2,6 +2,7 @@
 
 #include "base/standin_calls.h"
 #include "windows/window_list.h"
+#include "windows/window_records.h"
 
 namespace {
 
@@ -107,3 +108,56 @@ void Refresh3DWin(tb::WindowPtr window) {
   RecordStandInCall("Refresh3DWin", KindOf(window));
 }
 bool& View3DRedrawRequested() { return g3DRedrawRequested; }
+
+namespace {
+
+int16_t gSaveAnswer = 3;
+bool gPlan3DWanted = false;
+
+}  // namespace
+
+int16_t AskSaveChanges(tb::WindowPtr window) {
+  const int32_t kind = KindOf(window);
+  if (kind <= 15 || !IsDocChanged(window)) return 3;
+  RecordStandInCall("AskSaveChanges", kind);
+  return gSaveAnswer;
+}
+int16_t AskSavePlanDlg(tb::WindowPtr window) {
+  RecordStandInCall("AskSavePlanDlg", KindOf(window));
+  return gSaveAnswer;
+}
+int16_t AskLeaveSharedDlg() {
+  if (!IsPlanWinMarked()) return 3;
+  RecordStandInCall("AskLeaveSharedDlg");
+  return 3;
+}
+int16_t& SaveQuestionAnswer() { return gSaveAnswer; }
+bool SaveWinContents(tb::WindowPtr window, int16_t mode) {
+  RecordStandInCall("SaveWinContents", KindOf(window) * 100 + mode);
+  return false;
+}
+int16_t DoNewReserve() {
+  RecordStandInCall("DoNewReserve");
+  return 0;
+}
+int16_t SignOutShared() {
+  RecordStandInCall("SignOutShared");
+  return 0;
+}
+void ResetCohortixInfo() { RecordStandInCall("ResetCohortixInfo"); }
+void NewPlanDoc(int16_t mode) { RecordStandInCall("NewPlanDoc", mode); }
+void UnregisterWin(tb::WindowPtr window, bool) { RecordStandInCall("UnregisterWin", KindOf(window)); }
+void SetWinMenuMark(tb::WindowPtr window) { RecordStandInCall("SetWinMenuMark", KindOf(window)); }
+void PlanWinClosed(tb::WindowPtr window) { RecordStandInCall("PlanWinClosed", KindOf(window)); }
+void DropViewLists(tb::WindowPtr window) { RecordStandInCall("DropViewLists", KindOf(window)); }
+void LibPartWinClosed(tb::WindowPtr, int16_t kind) { RecordStandInCall("LibPartWinClosed", kind); }
+void ReleaseWinImage(tb::WindowPtr window) { RecordStandInCall("ReleaseWinImage", KindOf(window)); }
+void Close3DWin(tb::WindowPtr, int16_t kind) { RecordStandInCall("Close3DWin", kind); }
+void DisposeTextDoc(tb::WindowPtr, bool withText) { RecordStandInCall("DisposeTextDoc", withText ? 1 : 0); }
+void CloseOwnedWin(tb::WindowPtr, int16_t kind) { RecordStandInCall("CloseOwnedWin", kind); }
+void ClearCalcWinOpenFlag(int16_t kind) { RecordStandInCall("ClearCalcWinOpenFlag", kind); }
+void ClosePaletteDialog(tb::WindowPtr window) { RecordStandInCall("ClosePaletteDialog", KindOf(window)); }
+bool& Plan3DWinWanted() { return gPlan3DWanted; }
+bool MakeLinkFileKind(int16_t) { return false; }
+void SendLinkKindNote(int16_t kind) { RecordStandInCall("SendLinkKindNote", kind); }
+void WriteRecentDocsReg() { RecordStandInCall("WriteRecentDocsReg"); }

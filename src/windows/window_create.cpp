@@ -22,6 +22,7 @@
 #include "windows/doc_titles.h"
 #include "windows/view_contexts.h"
 #include "windows/window_activate.h"
+#include "windows/window_close.h"
 #include "windows/window_frames.h"
 #include "windows/window_records.h"
 #include "windows/window_seams.h"
@@ -670,7 +671,7 @@ void DisposeWin(tb::WindowPtr window) {
     (*rh)->contentRec = nullptr;
   }
   RemoveFromWinList(window);
-  if (CurWin() == window) SetCurWin(nullptr);
+  ForgetCurWin(window);
   if (emu::GetFullScreenWindow().window == window) emu::ForgetFullScreenWindow();
   if (kind == 10) {
     // A palette's record is its dialog context's.

@@ -298,8 +298,9 @@ void GrowZoomWin(tb::WindowPtr window, int16_t part, tb::Point where) {
   }
   width = std::max(width, minW);
   height = std::max(height, minH);
-  if (maxW == minW) {
-    // Fixed-width windows stay one pixel narrower than their maximum.
+  if (maxW - minW <= 1) {
+    // Fixed-width windows (their limits leave at most one pixel) stay one pixel narrower than their
+    // maximum.
     const bool changed = width != Width(port) || height != Height(port);
     if (kind == 14 || (changed && (dlg == kSharedPaletteDlg || dlg == kWatchPaletteDlg || kind == 50))) {
       width = static_cast<int16_t>(maxW - 1);

@@ -12,19 +12,9 @@
 
 namespace {
 
-bool gCloseRefused = false;
 SharedProjectState gShared;
 
 }  // namespace
-
-bool CloseOneWin(tb::GrafPtr window, bool) {
-  if (window == nullptr) return true;
-  if (gCloseRefused) return false;
-  DisposeWin(window);
-  return true;
-}
-
-void SetCloseRefused(bool refused) { gCloseRefused = refused; }
 
 void MakeWinTitle(int16_t, int16_t, const char* fileName, const char* title, char* out, int32_t room) {
   if (out == nullptr || room <= 0) return;
@@ -156,7 +146,6 @@ bool StripFileKindExt(char* name) {
 }
 
 void ResetWindowSeams() {
-  gCloseRefused = false;
   gShared = SharedProjectState{};
   ResetPaletteShownFlags();
   ResetContextRefreshCounts();

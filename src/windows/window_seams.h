@@ -14,11 +14,6 @@
 #include "platform/toolbox/quickdraw_types.h"
 #include "tools/snap_grid.h"  // SetSnapGridRect, InitSnapGrid
 
-// Closing one window with the save question; false when the user kept it open. Until closing is
-// built the window is disposed at once (no question), unless a test set the refusal.
-bool CloseOneWin(tb::GrafPtr window, bool askSave);
-void SetCloseRefused(bool refused);  // tests: the next closes are refused
-
 // The window title of a kind from its file name, title and number (the title, else the file name).
 void MakeWinTitle(int16_t kind, int16_t number, const char* fileName, const char* title, char* out, int32_t room);
 void RegisterWinMenu(tb::GrafPtr window, int16_t kind, int16_t suffix, tb::GrafPtr owner, const char* menuText);

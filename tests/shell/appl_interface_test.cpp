@@ -180,7 +180,7 @@ TEST_F(ApplInterface, QuitRequestWaitsWhileADialogIsInFront) {
   // With a document in front the windows are closed and the loop is told to end.
   EXPECT_EQ(QuitRequestCallBack(), 1);
   EXPECT_TRUE(LeaveLoopSet());
-  EXPECT_FALSE(IsQuitting()) << "the closing flag is cleared afterwards";
+  EXPECT_FALSE(IsClosingAll()) << "the closing flag is cleared afterwards";
 }
 
 TEST_F(ApplInterface, SystemUserItemsBecomeEtchedLinesOfTheEdgesSize) {

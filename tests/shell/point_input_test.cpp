@@ -277,7 +277,7 @@ DITL 1308
   ASSERT_EQ(tb::GetModalLog().size(), 1u);
   EXPECT_EQ(tb::GetModalLog()[0].item, 1);
   EXPECT_EQ(CountProgramWins(), 0) << "the windows were closed by the quit request";
-  EXPECT_FALSE(IsQuitting()) << "the quit flag is cleared again";
+  EXPECT_FALSE(IsClosingAll()) << "the quit flag is cleared again";
   SetCheckSumCounter(nullptr);
   ElemCheckPref() = 0;
 }

@@ -12,6 +12,7 @@
 #include "platform/toolbox/controls.h"
 #include "support/attr_store_reset.h"
 #include "platform/toolbox/memory.h"
+#include "windows/activate_seams.h"
 #include "windows/doc_titles.h"
 #include "windows/windows_fixture.h"
 
@@ -118,10 +119,13 @@ TEST_F(WindowCreate, AFloorPlanWindowHasItsControlsHolderAndDocument) {
 }
 
 TEST_F(WindowCreate, TheOpenOfTheSingleFloorPlanNeedsTheOldOneClosed) {
-  SetCloseRefused(true);
+  // The changed plan's save question is cancelled.
+  SetWinChanged(plan_, true);
+  SaveQuestionAnswer() = 2;
   EXPECT_EQ(OpenWinOfKind(nullptr, nullptr, 20, nullptr), nullptr) << "the user kept the old window";
   EXPECT_EQ(FindWin(20), plan_);
-  SetCloseRefused(false);
+  SaveQuestionAnswer() = 3;
+  ClearWinChanged(plan_);
   // Text windows of kind 36 exist many times; each is numbered.
   tb::WindowPtr a = OpenWinOfKind("notes", "Notes", 36, nullptr);
   tb::WindowPtr b = OpenWinOfKind("notes", "Notes", 36, nullptr);
