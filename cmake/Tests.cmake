@@ -52,3 +52,8 @@ add_test(NAME library_symbols COMMAND bash ${CMAKE_SOURCE_DIR}/tools/check_symbo
 if(TARGET test_prefs)
   add_dependencies(test_prefs mx_resources)
 endif()
+
+# The input tools' tests read the program's compiled resources (the marching-ants patterns).
+if(TARGET test_tools)
+  add_dependencies(test_tools mx_resources)
+endif()

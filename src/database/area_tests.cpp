@@ -17,6 +17,7 @@
 #include "geom/wall_geometry.h"
 #include "plandraw/symbol_draw.h"
 #include "tools/marquee_services.h"
+#include "tools/point_in_poly.h"
 #include "windows/extent_services.h"
 
 namespace {
@@ -110,10 +111,10 @@ bool ElemHitsSelRect(int16_t mode, int32_t count, const Coord* coords, const Are
     }
     case kAreaModeOutside:
       if (IsBoxKind(area)) return AnyCoordOutsideBox(count, coords, &area->box, Rotated(area), area->angle);
-      return AnyCoordOutsideMarquee(count, coords, area);
+      return NotAllPtsInShape(count, coords, area);
     case kAreaModeInside:
       if (IsBoxKind(area)) return AnyCoordInArea(count, coords, &area->box, Rotated(area), area->angle);
-      return AnyCoordInMarquee(count, coords, area);
+      return AnyPtInShape(count, coords, area, false);
     default:
       return false;
   }

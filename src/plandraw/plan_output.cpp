@@ -23,8 +23,6 @@ void DrawElemList(int16_t pen, tb::Handle list, tb::GrafPtr window) {
 
 tb::RGBColor& PlanBackColor() { return gBack; }
 int16_t& PlanDisplayMode() { return gDisplayMode; }
-void HideMarquee() { gLog.push_back("hideMarquee"); }
-void ShowMarquee() { gLog.push_back("showMarquee"); }
 uint8_t& MarqueeFrozen() { return gFrozen; }
 void DrawPlanOverlays(tb::GrafPtr) { gLog.push_back("overlays"); }
 void DrawShareOverlay(tb::GrafPtr) { gLog.push_back("share"); }

@@ -15,6 +15,7 @@
 #include "platform/toolbox/quickdraw_types.h"
 #include "platform/toolbox/types.h"
 #include "windows/extent_services.h"  // GetDrawingExtent
+#include "tools/input_feedback.h"
 
 // The elements of an element list (its Box at offset 8) with a pen into the current port.
 void DrawElemList(int16_t pen, tb::Handle list, tb::GrafPtr window);
@@ -25,9 +26,8 @@ constexpr int16_t kStdDisplayMode = 1;
 tb::RGBColor& PlanBackColor();
 int16_t& PlanDisplayMode();
 
-// The plan window's marquee, hidden while the window is drawn unless its display is frozen.
-void HideMarquee();
-void ShowMarquee();
+// The plan window's marquee is hidden while the window is drawn unless its display is frozen (its
+// HideMarquee and ShowMarquee are the input feedback's).
 uint8_t& MarqueeFrozen();
 // The plan overlays (reserved areas, reference marks), the shared-project overlay and its display
 // switch, and the control box's overlay on the plan window.
@@ -42,7 +42,7 @@ bool DrawWinContent(tb::GrafPtr window);
 bool DrawWinStoredImage(tb::GrafPtr window);
 void SetWinStoredImageResult(bool ok);
 
-// The calls in order ("list 3", "hideMarquee", "showMarquee", "overlays", "share", "ctlBoxOverlay",
+// The calls in order ("list 3", "overlays", "share", "ctlBoxOverlay",
 // "storedImage").
 const std::vector<std::string>& GetPlanOutputLog();
 void ClearPlanOutputLog();

@@ -294,15 +294,19 @@ void RedrawInputFeedback(tb::GrafPtr window, bool) {
   if (tools.textInput == kTextInputState) ShowTextCaret();
   if (GetTempLinePen() > 0) RedrawTempLine();
   const int16_t feedback = InputFeedbackKind();
-  switch (feedback) {
-    case 0: case 2: case 8: case 9: case 11:
-      DrawRubberShape(tools.startPoint, tools.cursor);
-      break;
-    case 7:
-      DrawRubberLine(tools.startPoint, tools.cursor);
-      break;
-    default:
-      break;
+  // The rubber of a running point input went with the old pixels; it is drawn again at the cursor.
+  if (IsRubberShown()) {
+    ForgetRubber();
+    switch (feedback) {
+      case 0: case 2: case 8: case 9: case 11:
+        DrawRubberShape(&tools.cursor, nullptr, false, true);
+        break;
+      case 7:
+        DrawRubberLine(&tools.cursor, false, true);
+        break;
+      default:
+        break;
+    }
   }
   switch (feedback) {
     case 0: case 2: case 5: case 8: case 9:

@@ -13,8 +13,6 @@ View3DSeamSetup gView3D;
 
 void UpdQuickViewsRect(tb::GrafPtr, int16_t kind, int16_t) { RecordStandInCall("UpdQuickViewsRect", kind); }
 
-void ShowInputPoly() { RecordStandInCall("ShowInputPoly"); }
-void HideInputPoly() { RecordStandInCall("HideInputPoly"); }
 void HideTextCaret() { RecordStandInCall("HideTextCaret"); }
 void ShowTextCaret() { RecordStandInCall("ShowTextCaret"); }
 void RedrawTempLine() { RecordStandInCall("RedrawTempLine"); }

@@ -15,13 +15,13 @@
 #include "windows/input_stack.h"
 #include "windows/scroll_bars.h"
 #include "windows/zoom_display.h"
+#include "tools/input_feedback.h"  // ShowInputPoly, HideInputPoly
 
 // Windows: the stored-views palette following the shown view.
 void UpdQuickViewsRect(tb::GrafPtr window, int16_t kind, int16_t story);
 
-// Input tools: the feedback of the running input.
-void ShowInputPoly();
-void HideInputPoly();
+// Input tools: the feedback of the running input (ShowInputPoly and HideInputPoly are the input
+// feedback's, tools/input_feedback.h).
 void HideTextCaret();
 void ShowTextCaret();
 void RedrawTempLine();

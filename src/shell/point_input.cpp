@@ -28,13 +28,12 @@ constexpr int16_t kModeTextField = 6;
 constexpr int16_t kModeBoxCorners = 10;
 constexpr int16_t kBoxGrowPixels = 5;
 
-constexpr int16_t kArrowCursors[6] = {4, 7, 10, 13, 16, 19};
-constexpr int16_t kToolCursors[6] = {6, 9, 12, 15, 18, 21};
-
+// The cursor families of a point input: 4 + 3j with the arrow tool, 6 + 3j with the others.
 void SetInputFeedbackCursors() {
   LoopToolState& tools = LoopTools();
-  if (tools.callerSetCursors) return;
-  SetFeedbackCursors(ToolCode() == kArrowTool ? kArrowCursors : kToolCursors);
+  if (tools.callerSetCursors || FeedbackCursorsExplicit()) return;
+  const int16_t b = ToolCode() == kArrowTool || tools.toolModeWord == 1 ? 4 : 6;
+  SetFeedbackCursors(b, b + 3, b + 6, b + 9, b + 12, b + 15);
 }
 
 // Runs the nested loop with the prompt line in its input mode.
@@ -117,8 +116,9 @@ uint8_t GetPointFrom(const Coord& start, Coord* point, const SnapInfo* startSnap
   const int16_t mode = tools.feedbackMode;
   if (IsRubberFeedbackMode(mode)) {
     tools.inputPoint = tools.cursor;
-    if (mode == kModeRubberLine) DrawRubberLine(start, tools.inputPoint);
-    else DrawRubberShape(start, tools.inputPoint);
+    RubberFixedPt() = start;
+    if (mode == kModeRubberLine) DrawRubberLine(&tools.inputPoint, false, true);
+    else DrawRubberShape(&tools.inputPoint, nullptr, false, true);
   }
   if (tools.cursor3D) Show3DCursor(true);
   SetInputFeedbackCursors();
@@ -129,13 +129,10 @@ uint8_t GetPointFrom(const Coord& start, Coord* point, const SnapInfo* startSnap
   if (point != nullptr) *point = tools.inputPoint;
   if (snap != nullptr) *snap = tools.snap;
   if (pick != nullptr) *pick = PickedElem{loop.pickKind, loop.pickIndex};
-  // The rubber band is drawn in invert mode: drawing it again at the same place erases it.
+  // The rubber band is drawn in invert mode: drawing it again where it was erases it.
   if (IsRubberFeedbackMode(mode)) {
-    const Coord given = tools.inputPoint;
-    tools.inputPoint = tools.cursor;
-    if (mode == kModeRubberLine) DrawRubberLine(start, tools.inputPoint);
-    else DrawRubberShape(start, tools.inputPoint);
-    tools.inputPoint = given;
+    if (mode == kModeRubberLine) DrawRubberLine(nullptr, true, false);
+    else DrawRubberShape(nullptr, nullptr, true, false);
   }
   if (tools.cursor3D) Show3DCursor(false);
   loop.leave = 0;

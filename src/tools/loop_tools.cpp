@@ -35,10 +35,6 @@ void ResetLoopTools() {
 
 void DoToolSecondClick(const Coord&) { RecordStandInCall("DoToolSecondClick", ToolCode()); }
 void ModifierFeedback() { RecordStandInCall("ModifierFeedback"); }
-void DrawRubberLine(const Coord&, const Coord&) { RecordStandInCall("DrawRubberLine"); }
-void DrawRubberShape(const Coord&, const Coord&) { RecordStandInCall("DrawRubberShape"); }
-void SetFeedbackCursors(const int16_t kinds[6]) { RecordStandInCall("SetFeedbackCursors", kinds[0]); }
-void SetToolCursorKinds(int16_t which) { RecordStandInCall("SetToolCursorKinds", which); }
 // A point input ending resets the input method: that is releasing the coordinate lock.
 void SetInputMethod(int16_t method) { SetCoordLock(method); }
 void ResetPassToolFlags() {}
@@ -52,7 +48,6 @@ void StartGuideFeedback(const Coord&) {
   RecordStandInCall("StartGuideFeedback");
   gTools.guideFeedback = true;
 }
-void SetUniformFeedbackCursor(int16_t kind) { RecordStandInCall("SetUniformFeedbackCursor", kind); }
 bool IsMarqueeDrawn() { return CurMarquee().shown != 0; }
 Box GetMarqueeBox() { return CurMarquee().area.box; }
 void SetMarqueeBox(const Box& box) {
@@ -68,13 +63,6 @@ void MoveMarqueeBox(double dx, double dy) {
   box.xMax += dx;
   box.yMin += dy;
   box.yMax += dy;
-}
-void KillMarquee() {
-  RecordStandInCall("KillMarquee");
-  HideMarquee();
-  MarqueeRec& m = CurMarquee();
-  m.shown = 0;
-  m.area.empty = 1;
 }
 int16_t HitBoxCorner(const Coord& at) {
   if (CoordBuf() == nullptr) return -1;

@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "base/tools_typesets.h"
+#include "tools/input_feedback.h"  // feedback cursors, marquee
+#include "tools/rubber_wall.h"     // DrawRubberShape, DrawRubberLine
 #include "tools/snap_dirs.h"  // EndGuideFeedback
 #include "tools/tool_dispatch.h"  // DoToolClick
 #include "geom/geom_types.h"
@@ -75,10 +77,6 @@ void ResetLoopTools();
 // Recorded tool services.
 void DoToolSecondClick(const Coord& at);
 void ModifierFeedback();
-void DrawRubberLine(const Coord& from, const Coord& to);
-void DrawRubberShape(const Coord& from, const Coord& to);
-void SetFeedbackCursors(const int16_t kinds[6]);
-void SetToolCursorKinds(int16_t which);
 void SetInputMethod(int16_t method);
 void ResetPassToolFlags();
 void TrackToolCursor();
@@ -88,14 +86,12 @@ void Show3DCursor(bool on);
 void StartRubberBand(const Coord& at);
 void FinishRubberBand(const Coord& at);
 void StartGuideFeedback(const Coord& from);
-void SetUniformFeedbackCursor(int16_t kind);
 // The plan window's marquee (tools/marquee_services.h): whether one is drawn, its box (an axis-aligned
-// box area) set and moved, and the marquee hidden and emptied.
+// box area) set and moved (emptied by KillMarquee, tools/input_feedback.h).
 bool IsMarqueeDrawn();
 Box GetMarqueeBox();
 void SetMarqueeBox(const Box& box);
 void MoveMarqueeBox(double dx, double dy);
-void KillMarquee();
 // The corner of the box in the coordinate buffer (base/handle_utils.h) that the point hits (-1: none).
 int16_t HitBoxCorner(const Coord& at);
 // The text field of the running text input: its text edit record activated or deactivated, a click

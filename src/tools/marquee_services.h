@@ -3,8 +3,7 @@
 // a chain.
 //
 // A small stand-in for the input tools: the marquee is a record the tools (and tests) set, and the
-// rectangle drag hands out the rectangle that was scripted for it; the point tests against a polygon
-// marquee are the real classification.
+// rectangle drag hands out the rectangle that was scripted for it.
 #pragma once
 
 #include <cstdint>
@@ -14,14 +13,8 @@
 #include "geom/geom_types.h"
 #include "platform/toolbox/types.h"
 
-// Where a point lies against a polygon of n points (0-based; a last point repeating the first is
-// ignored): 1 strictly inside, 0 on the boundary (within InterEps of an edge), -1 outside. Fewer than
-// three distinct points have no inside.
-int16_t ClassifyMarqueePoint(const Coord* pt, int32_t n, const Coord* poly);
-// The polygon marquee's point tests: some point inside or on the boundary, and some point not
-// strictly inside. False when the marquee has no polygon.
-bool AnyCoordInMarquee(int32_t count, const Coord* coords, const AreaShape* marquee);
-bool AnyCoordOutsideMarquee(int32_t count, const Coord* coords, const AreaShape* marquee);
+// The point tests against the marquee shape are AnyPtInShape and NotAllPtsInShape
+// (tools/point_in_poly.h).
 
 // The marquee of the plan window: whether one is drawn, and its area.
 struct MarqueeRec {

@@ -4,6 +4,8 @@
 
 #include "base/handle_utils.h"
 #include "base/standin_calls.h"
+#include "tools/coord_lock.h"
+#include "tools/input_feedback.h"
 #include "tools/snap_dirs.h"
 
 namespace {
@@ -37,7 +39,9 @@ void DisposeSnapGridMap() { KillHandle(&gSnapGridMap); }
 tb::Handle SnapGridMap() { return gSnapGridMap; }
 
 void InitInputFeedback(InputKeysLoader loadKeys) {
-  RecordStandInCall("InitInputFeedback");
+  StartInputFeedback();
+  CoordLockVars().lockSetRel = 0;
+  CoordLockVars().toolDistLock = 0;
   if (loadKeys != nullptr) loadKeys(gPositions);
 }
 

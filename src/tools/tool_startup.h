@@ -1,8 +1,7 @@
 // The input tools' part of the program's start: the snap-grid map, the input feedback with the keys
 // of coordinate input, the snap directions and the tool controls.
 //
-// The input feedback and the tool controls are not built yet: those calls are recorded (see
-// base/standin_calls.h).
+// The tool controls are not built yet: that call is recorded (see base/standin_calls.h).
 #pragma once
 
 #include <cstdint>
@@ -16,8 +15,9 @@ bool NewSnapGridMap();  // the 40-byte snap-grid mapping record
 void DisposeSnapGridMap();
 tb::Handle SnapGridMap();
 
-// Loads the marquee patterns, empties the marquee, resets the feedback flags and has the key
-// positions of coordinate input loaded by loadKeys.
+// Starts the input feedback (tools/input_feedback.h: the ants patterns, every mark hidden, the tool's
+// feedback cursors), clears the distance-lock bytes of coordinate input and has the key positions
+// of coordinate input loaded by loadKeys.
 using InputKeysLoader = void (*)(int16_t positions[kInputKeyPositions]);
 void InitInputFeedback(InputKeysLoader loadKeys);
 // The ten letters of the coordinate-input keys (pairs 1-5, 2-6, 3-7, 4-8 and 9-10 are one key).

@@ -16,6 +16,8 @@
 #include "scripthost/model_build.h"
 #include "shared/share_services.h"
 #include "tools/coord_input.h"
+#include "tools/input_feedback.h"
+#include "tools/marquee_services.h"
 #include "database/plan_db.h"
 #include "support/window_rig.h"
 #include "windows/view_contexts.h"
@@ -192,9 +194,18 @@ TEST_F(WindowRedraw, PlanContentIsDrawnBetweenTheMarqueeAndMapped) {
   SetShownRect(Box{0, 0, 49, 33});
   ScreenMapping() = ScreenMappingRec{5, 5, 100, 100};
   FromElsewhere();
+  AreaShape& marquee = CurMarquee().area;
+  marquee.empty = 0;
+  marquee.kind = 1;
+  marquee.box = Box{2, 2, 20, 20};
+  EnableMarquee(true);
+  ShowMarquee();
 
   EXPECT_FALSE(DrawWindowContents(win_, true)) << "drawn completely";
-  EXPECT_EQ(Output(), (Log{"hideMarquee", "showMarquee", "showMarquee"}));
+  EXPECT_TRUE(Output().empty());
+  EXPECT_TRUE(IsMarqueeShown()) << "hidden for the contents and shown again";
+  EnableMarquee(false);
+  ResetMarquee();
   EXPECT_EQ(Frames(), (Log{"growIcon", "winControls", "growIcon", "valid"})) << "replayed from its lists";
   EXPECT_EQ(DbWinRef(), OtherPort());
   EXPECT_EQ(GetSelMarkUpdateCount(), 2) << "by the update drawing, then again by the repaint";

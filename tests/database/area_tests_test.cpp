@@ -103,7 +103,6 @@ TEST_F(AreaTestsTest, PolygonMarqueeClassifiesInsideBoundaryOutside) {
   EXPECT_TRUE(ElemHitsSelRect(kAreaModeOutside, 1, &edge, &tri));  // not strictly inside
   // Mode 1 uses the polygon's box: (8, 8) lies in it though outside the triangle.
   EXPECT_TRUE(ElemHitsSelRect(kAreaModeOverlap, 1, &out, &tri));
-  EXPECT_EQ(ClassifyMarqueePoint(&in, 0, nullptr), -1);
 }
 
 TEST_F(AreaTestsTest, WallsStraightAndCurved) {

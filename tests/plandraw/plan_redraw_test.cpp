@@ -429,16 +429,23 @@ TEST_F(PlanRedrawTest, TheInputFeedbackIsRedrawnByItsKind) {
   for (const Case& c : cases) {
     LoopTools().feedbackMode = c.kind;
     ClearStandInCalls();
+    ForgetRubber();
     tb::SetPort(plan_);
     const bool before = tb::GetPixel(mid.h, mid.v);
     RedrawInputFeedback(plan_, true);
     tb::SetPort(plan_);
-    EXPECT_EQ(CountStandInCalls("DrawRubberShape"), c.rubber != nullptr && std::string(c.rubber) == "DrawRubberShape")
-        << c.kind;
-    EXPECT_EQ(CountStandInCalls("DrawRubberLine"), c.rubber != nullptr && std::string(c.rubber) == "DrawRubberLine")
-        << c.kind;
+    EXPECT_FALSE(IsRubberShown()) << "no rubber was on the screen: none is drawn " << c.kind;
     EXPECT_EQ(tb::GetPixel(mid.h, mid.v) != before, c.pointList) << "the input polyline, kind " << c.kind;
     EXPECT_EQ(CountStandInCalls("RedrawPolyInput"), c.pointList ? 0 : 1) << c.kind;
+    // A rubber on the screen before the redraw is drawn again after it by its kind.
+    const Coord at{1, 1};
+    if (c.kind == 7) DrawRubberLine(&at, false, true);
+    else DrawRubberShape(&at, nullptr, false, true);
+    RedrawInputFeedback(plan_, true);
+    tb::SetPort(plan_);
+    EXPECT_EQ(IsRubberShown(), c.rubber != nullptr) << c.kind;
+    if (c.kind == 7) DrawRubberLine(nullptr, true, false);
+    else DrawRubberShape(nullptr, nullptr, true, false);
   }
   LoopTools().feedbackMode = 0;
   ResetInputStack();

@@ -18,6 +18,7 @@
 #include "shell/main_loop.h"
 #include "shell/menu_dispatch.h"
 #include "tools/loop_tools.h"
+#include "tools/marquee_services.h"
 #include "windows/loop_windows.h"
 #include "support/window_rig.h"
 #include "windows/open_windows.h"
@@ -93,12 +94,13 @@ TEST_F(PointInputTest, DeskClickCancels) {
 
 TEST_F(PointInputTest, RubberLineIsDrawnAndErasedOnceOnlyInItsMode) {
   for (int16_t mode : {7, 4}) {
-    ClearStandInCalls();
     LoopTools().feedbackMode = mode;
-    tb::PostEvent(tb::keyDown, 13);  // return: done
+    bool shownDuring = false;
+    tb::ScriptCall([](void* data) { *static_cast<bool*>(data) = IsRubberShown(); }, &shownDuring);
+    tb::ScriptType(13, 36);  // return: done
     EXPECT_EQ(GetPointFrom(Coord{0, 0}, nullptr, nullptr, nullptr, nullptr), 1) << mode;
-    EXPECT_EQ(CountStandInCalls("DrawRubberLine"), mode == 7 ? 2 : 0) << mode;
-    EXPECT_EQ(CountStandInCalls("DrawRubberShape"), 0) << mode;
+    EXPECT_EQ(shownDuring, mode == 7) << "the rubber is on the screen while the point is asked " << mode;
+    EXPECT_FALSE(IsRubberShown()) << "and erased when it is given " << mode;
   }
 }
 
@@ -341,7 +343,7 @@ TEST_F(PointInputTest, MarqueeOfNoWidthIsRemoved) {
     LoopTools().inputPoint = Coord{5.0 + dx, 20.0};
     tb::PostEvent(tb::keyDown, 13);
     EXPECT_EQ(InputMarquee(Coord{5.0, 7.0}), dx != 0) << dx;
-    EXPECT_EQ(CountStandInCalls("KillMarquee"), dx != 0 ? 0 : 1) << dx;
+    EXPECT_EQ(CurMarquee().area.empty, dx != 0 ? 0 : 1) << "a marquee of no width is emptied " << dx;
   }
 }
 
