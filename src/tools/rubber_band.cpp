@@ -67,7 +67,10 @@ double ViewWidth() {
   const Box b = GetVisibleModelBox();
   return std::fabs(b.xMax - b.xMin);
 }
-bool RadiusTooLarge(double r) { return r > 10.0 * ViewWidth(); }
+bool RadiusTooLarge(double r) {
+  const double w = ViewWidth();
+  return w > 0 && r > 10.0 * w;
+}
 
 int16_t RoundHalfAway(double x) {
   const double r = x < 0 ? -std::floor(-x + 0.5) : std::floor(x + 0.5);

@@ -40,7 +40,9 @@ class FeedbackRig : public ::testing::Test {
     tb::SetGWorld(world_, nullptr);
     Clear();
     ResetScreenView();
-    ResetScreenMapping();
+    // The window transform of the whole world: one model unit a pixel, y up from the top edge.
+    const Box shown{0, -kH, kW, 0};
+    SetWindowTransform(&bounds, &shown, nullptr);
     ResetLoopWin();
     ResetLoopTools();
     InitDrawProcs();
