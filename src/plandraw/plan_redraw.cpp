@@ -294,14 +294,15 @@ void RedrawInputFeedback(tb::GrafPtr window, bool) {
   if (tools.textInput == kTextInputState) ShowTextCaret();
   if (GetTempLinePen() > 0) RedrawTempLine();
   const int16_t feedback = InputFeedbackKind();
-  // The rubber of a running point input went with the old pixels; it is drawn again at the cursor.
+  // The rubber of a point input went with the old pixels; it is drawn again at the cursor.
   if (IsRubberShown()) {
-    ForgetRubber();
     switch (feedback) {
       case 0: case 2: case 8: case 9: case 11:
+        ForgetRubber();
         DrawRubberShape(&tools.cursor, nullptr, false, true);
         break;
       case 7:
+        ForgetRubber();
         DrawRubberLine(&tools.cursor, false, true);
         break;
       default:

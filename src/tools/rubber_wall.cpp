@@ -13,6 +13,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "tools/coord_input.h"
 #include "tools/input_feedback.h"
+#include "tools/loop_tools.h"
 #include "tools/rubber_band.h"
 
 namespace {
@@ -304,5 +305,17 @@ void DrawRubberLine(const Coord* pt, bool erase, bool draw) {
     gRubber.prev = *pt;
     DrwThinRubber(gRubber.fixed, gRubber.prev);
     gRubber.shown = true;
+  }
+}
+
+void ToggleInputRubber() {
+  const int16_t kind = PointInputKind();
+  const Coord& cursor = LoopTools().cursor;
+  if (kind == 7) {
+    if (gRubber.shown) DrawRubberLine(nullptr, true, false);
+    else DrawRubberLine(&cursor, false, true);
+  } else if (kind == 0 || kind == 2 || kind == 8 || kind == 9 || kind == 11) {
+    if (gRubber.shown) DrawRubberShape(nullptr, nullptr, true, false);
+    else DrawRubberShape(&cursor, nullptr, false, true);
   }
 }

@@ -40,6 +40,12 @@ void DrawRubberShape(const Coord* pt, const Coord3D* pt3D, bool erase, bool draw
 // The same for the thin rubber.
 void DrawRubberLine(const Coord* pt, bool erase, bool draw);
 
+// The rubber of the running input (by PointInputKind: the thin rubber for kind 7, the rubber shape
+// for kinds 0, 2, 8, 9 and 11) erased when it is on the screen, else drawn at the cursor: the toggle
+// of code that draws over the window while a further point is asked (scrolling, zooming, a stacked
+// input).
+void ToggleInputRubber();
+
 // The wall outline of the segment fixed-cursor into the polygon buffer (InputPolyBuf): 2, 4, 5 or 9
 // points.
 void CalcRubberWall(const Coord& fixed, const Coord& cursor);

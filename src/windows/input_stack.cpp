@@ -329,14 +329,7 @@ void DrawInputPolyFeedback(tb::GrafPtr window, bool erase) {
   tb::SetPort(savedPort);
 }
 
-void ToggleRubberBand() {
-  LoopToolState& tools = LoopTools();
-  switch (tools.feedbackMode) {
-    case 0: case 2: case 8: case 9: case 11: DrawRubberShape(tools.startPoint, tools.cursor); break;
-    case 7: DrawRubberLine(tools.startPoint, tools.cursor); break;
-    default: break;
-  }
-}
+void ToggleRubberBand() { ToggleInputRubber(); }
 
 // ---------------------------------------------------------------------------------------------
 // View commands during input
@@ -419,8 +412,7 @@ void DoPickAngleCommand(bool which) {
   }
   ResetInputState();
   gAnglePick = true;
-  static constexpr int16_t kCursors[6] = {5, 8, 11, 14, 17, 20};
-  SetFeedbackCursors(kCursors);
+  SetFeedbackCursors(5, 8, 11, 14, 17, 20);
   PushPrompt(521, which ? 5 : 6, 0);
   Coord first{}, second{};
   SnapInfo snap{}, snap2{};

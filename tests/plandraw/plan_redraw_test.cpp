@@ -437,13 +437,18 @@ TEST_F(PlanRedrawTest, TheInputFeedbackIsRedrawnByItsKind) {
     EXPECT_FALSE(IsRubberShown()) << "no rubber was on the screen: none is drawn " << c.kind;
     EXPECT_EQ(tb::GetPixel(mid.h, mid.v) != before, c.pointList) << "the input polyline, kind " << c.kind;
     EXPECT_EQ(CountStandInCalls("RedrawPolyInput"), c.pointList ? 0 : 1) << c.kind;
-    // A rubber on the screen before the redraw is drawn again after it by its kind.
-    const Coord at{1, 1};
-    if (c.kind == 7) DrawRubberLine(&at, false, true);
-    else DrawRubberShape(&at, nullptr, false, true);
+    // A rubber on the screen before the redraw is drawn again after it by its kind, from the input's
+    // fixed point to the cursor: here across the polyline's middle.
+    RubberFixedPt() = PtToCoord(tb::Point{60, 70});
+    LoopTools().cursor = PtToCoord(tb::Point{20, 70});
+    if (c.kind == 7) DrawRubberLine(&LoopTools().cursor, false, true);
+    else DrawRubberShape(&LoopTools().cursor, nullptr, false, true);
+    const bool rubberBefore = tb::GetPixel(mid.h, mid.v);
     RedrawInputFeedback(plan_, true);
     tb::SetPort(plan_);
-    EXPECT_EQ(IsRubberShown(), c.rubber != nullptr) << c.kind;
+    EXPECT_TRUE(IsRubberShown()) << c.kind;
+    EXPECT_EQ(tb::GetPixel(mid.h, mid.v) != rubberBefore, (c.rubber != nullptr) != c.pointList)
+        << "the rubber drawn again at the cursor (and the polyline toggled), kind " << c.kind;
     if (c.kind == 7) DrawRubberLine(nullptr, true, false);
     else DrawRubberShape(nullptr, nullptr, true, false);
   }
@@ -453,17 +458,25 @@ TEST_F(PlanRedrawTest, TheInputFeedbackIsRedrawnByItsKind) {
   // A stacked input (a wall waiting for its second point, rubber line) has its feedback drawn with
   // the running one; another window than the front one gets no input feedback.
   LoopTools().feedbackMode = 7;
+  tb::SetPort(plan_);
+  RubberFixedPt() = PtToCoord(from);
+  LoopTools().cursor = PtToCoord(to);
+  DrawRubberLine(&LoopTools().cursor, false, true);  // the waiting input's rubber is on the screen
   ASSERT_TRUE(PushInputState(true));
   ResetInputState();
   LoopTools().feedbackMode = 3;
   tb::CGrafPort other{};
   ListPortAsWindow(&other, 22);
-  ClearStandInCalls();
+  tb::SetPort(plan_);
+  const bool shownBefore = tb::GetPixel(mid.h, mid.v);
   RedrawInputFeedback(&other, true);
   RestoreFeedback(&other, true);
-  EXPECT_EQ(CountStandInCalls("DrawRubberLine"), 0);
+  tb::SetPort(plan_);
+  EXPECT_EQ(tb::GetPixel(mid.h, mid.v), shownBefore) << "nothing for another window";
   RestoreFeedback(plan_, true);
-  EXPECT_EQ(CountStandInCalls("DrawRubberLine"), 1) << "the stacked input's rubber line";
+  tb::SetPort(plan_);
+  EXPECT_NE(tb::GetPixel(mid.h, mid.v), shownBefore) << "the stacked input's rubber line is drawn again";
+  EXPECT_TRUE(IsRubberShown());
   EXPECT_EQ(LoopTools().feedbackMode, 3) << "the running input is as it was";
   EXPECT_EQ(InputStackLevel(), 1);
   UnlistPort(&other);

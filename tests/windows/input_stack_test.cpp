@@ -7,6 +7,7 @@
 
 #include "base/screen_mapping.h"
 #include "base/standin_calls.h"
+#include "tools/rubber_wall.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/quickdraw.h"
 #include "shell/main_loop.h"
@@ -103,9 +104,14 @@ TEST_F(InputStack, RedrawingWithTwoStackedInputsDrawsTheFeedbackOfBoth) {
   ResetInputState();
   LoopTools().feedbackMode = 3;  // the running input draws no rubber band
   ClearStandInCalls();
+  ForgetRubber();
   RedrawStackedInputs();
-  EXPECT_EQ(CountStandInCalls("DrawRubberLine"), 1);
-  EXPECT_EQ(CountStandInCalls("DrawRubberShape"), 1);
+  EXPECT_FALSE(IsRubberShown()) << "no rubber was on the screen: none is drawn";
+  const Coord at{1, 1};
+  DrawRubberLine(&at, false, true);  // the waiting inputs' rubber on the screen
+  RedrawStackedInputs();
+  EXPECT_TRUE(IsRubberShown()) << "drawn again after the redraw";
+  ForgetRubber();
   EXPECT_EQ(LoopTools().feedbackMode, 3) << "back to the running input";
   EXPECT_EQ(InputStackLevel(), 2);
   PopInputState(true);
