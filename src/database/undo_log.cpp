@@ -303,6 +303,10 @@ void EndUndoStep(int16_t cmdId) {
   } else {
     FinishUndoStep();
   }
+  CloseStepOrRollBack(cmdId);
+}
+
+void CloseStepOrRollBack(int16_t cmdId) {
   bool kept = CloseUndoStep(cmdId, false, true);
   if (MemFullFlag() != 0) {
     Beep(1);

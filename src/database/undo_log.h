@@ -128,6 +128,9 @@ void EndUndoStep(int16_t cmdId);
 void PrepUndoStep();
 void FinishUndoStep();
 bool CloseUndoStep(int16_t cmdId, bool setFlag, bool dropEmpty);
+// Closes the open step; when memory ran out during it (MemFullFlag), beeps, empties the selection and
+// undoes and drops the step, so that the command leaves no trace.
+void CloseStepOrRollBack(int16_t cmdId);
 void MarkUndoStepDirty();
 
 void TrimUndoLog();

@@ -15,6 +15,7 @@
 #include "database/selection.h"
 #include "shell/menu_state.h"
 #include "tools/loop_tools.h"
+#include "tools/input_services.h"
 #include "windows/loop_windows.h"
 #include "windows/open_windows.h"
 #include "windows/scroll_bars.h"

@@ -13,6 +13,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "shell/main_loop.h"
 #include "shell/menu_state.h"
+#include "tools/input_services.h"
 #include "windows/loop_windows.h"
 #include "windows/section_windows.h"
 #include "windows/window_list.h"

@@ -74,7 +74,6 @@ void UpdToolBox() { RecordStandInCall("UpdToolBox"); }
 void UpdPrompt() { RecordStandInCall("UpdPrompt"); }
 void LayerRepaint() { RecordStandInCall("LayerRepaint"); }
 void ScrollWinTo(tb::WindowPtr) { RecordStandInCall("ScrollWinTo"); }
-void SetInputIndicators(int16_t on, int16_t) { RecordStandInCall("SetInputIndicators", on); }
 void StartPromptInput() { RecordStandInCall("StartPromptInput"); }
 void EndPromptInput() { RecordStandInCall("EndPromptInput"); }
 void Switch3DMode(tb::WindowPtr) { RecordStandInCall("Switch3DMode"); }

@@ -84,7 +84,6 @@ void UpdToolBox();
 void UpdPrompt();
 void LayerRepaint();
 void ScrollWinTo(tb::WindowPtr window);
-void SetInputIndicators(int16_t on, int16_t flag);
 void StartPromptInput();
 
 void EndPromptInput();
