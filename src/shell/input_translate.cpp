@@ -236,6 +236,11 @@ bool GetNextInput() {
     }
   }
   tools.key54 = cls != 5 && ReadKeyMap(kToolKeyCode);
+  // The marching ants of the marquee and of the polygon under input move on with the events.
+  if (!s.longOperation && (ToolCode() == kMarqueeTool || IsMarqueeEnabled() || PointInputKind() == 4 ||
+                           PointInputKind() == 10)) {
+    AnimateFeedback(cls);
+  }
   if (cls == 1 || cls == 2 || cls == 4) TrackToolCursor();
   else if (cls == 5) TrackDialogCursor();
   else if (cls == 3) TrackTextCursor();

@@ -682,13 +682,13 @@ void UpdToolAfterSel(int16_t previousTool, tb::WindowPtr window) {
   }
   if ((tool == kMarqueeTool) != (previousTool == kMarqueeTool)) {
     if (window != LoopCurWin()) {
-      EnableMarqueeFeedback(tool == kMarqueeTool);
+      EnableMarquee(tool == kMarqueeTool);
     } else if (tool == kMarqueeTool) {
-      EnableMarqueeFeedback(true);
+      EnableMarquee(true);
       ShowMarquee();
     } else {
       HideMarquee();
-      EnableMarqueeFeedback(false);
+      EnableMarquee(false);
     }
   }
 }

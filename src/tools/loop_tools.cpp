@@ -108,5 +108,4 @@ bool ToolKindName(int16_t, char* name) {
 int16_t& LastWorkingTool() { return gLastWorkingTool; }
 int16_t& ToolChangeLock() { return gToolChangeLock; }
 void SetToolCursors() { RecordStandInCall("SetToolCursors"); }
-void EnableMarqueeFeedback(bool on) { RecordStandInCall("EnableMarqueeFeedback", on ? 1 : 0); }
 void FitElemCmd(int16_t flag) { RecordStandInCall("FitElemCmd", flag); }

@@ -116,7 +116,5 @@ bool ToolKindName(int16_t tool, char* name);
 int16_t& LastWorkingTool();
 int16_t& ToolChangeLock();
 void SetToolCursors();
-// The marquee's feedback in a window other than the current one.
-void EnableMarqueeFeedback(bool on);
 // Fits the selected elements to a clicked element (the tools' fitting input).
 void FitElemCmd(int16_t flag);
