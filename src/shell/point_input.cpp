@@ -89,12 +89,19 @@ uint8_t GetInputPoint(Coord* point, SnapInfo* snap) {
   UpdMenusForWindow(false);
   tools.startPoint = tools.cursor;
   tools.prevSnap = tools.snap;
-  if (tools.polygonFeedback) StartRubberBand(tools.cursor);
+  // The polygon under input (its points in the coordinate buffer) is shown with its ants meanwhile.
+  if (tools.polygonFeedback) {
+    EnableInputPolyFeedback(true);
+    ShowInputPoly();
+  }
   if (tools.cursor3D) Show3DCursor(true);
   SetInputFeedbackCursors();
   RunNestedLoop();
   SetToolCursorKinds(0);
-  if (tools.polygonFeedback) FinishRubberBand(tools.inputPoint);
+  if (tools.polygonFeedback) {
+    HideInputPoly();
+    EnableInputPolyFeedback(false);
+  }
   if (tools.cursor3D) Show3DCursor(false);
   if (point != nullptr) *point = tools.inputPoint;
   if (snap != nullptr) *snap = tools.snap;

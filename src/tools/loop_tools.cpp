@@ -42,8 +42,6 @@ void TrackToolCursor() { ++gTools.trackCount; }
 void InputContextOption() { RecordStandInCall("InputContextOption"); }
 void FinishRunningFeedback() { RecordStandInCall("FinishRunningFeedback"); }
 void Show3DCursor(bool on) { RecordStandInCall("Show3DCursor", on ? 1 : 0); }
-void StartRubberBand(const Coord&) { RecordStandInCall("StartRubberBand"); }
-void FinishRubberBand(const Coord&) { RecordStandInCall("FinishRubberBand"); }
 void StartGuideFeedback(const Coord&) {
   RecordStandInCall("StartGuideFeedback");
   gTools.guideFeedback = true;

@@ -83,8 +83,6 @@ void TrackToolCursor();
 void InputContextOption();
 void FinishRunningFeedback();
 void Show3DCursor(bool on);
-void StartRubberBand(const Coord& at);
-void FinishRubberBand(const Coord& at);
 void StartGuideFeedback(const Coord& from);
 // The plan window's marquee (tools/marquee_services.h): whether one is drawn, its box (an axis-aligned
 // box area) set and moved (emptied by KillMarquee, tools/input_feedback.h).
