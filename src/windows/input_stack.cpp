@@ -19,6 +19,7 @@
 #include "shell/menu_state.h"
 #include "shell/point_input.h"
 #include "tools/input_globals.h"
+#include "tools/input_services.h"
 #include "tools/loop_tools.h"
 #include "tools/marquee_services.h"
 #include "tools/snap_dirs.h"

@@ -20,6 +20,7 @@
 #include "shell/main_loop.h"
 #include "shell/menu_state.h"
 #include "shell/point_input.h"
+#include "tools/input_services.h"
 #include "tools/loop_tools.h"
 #include "tools/marquee_services.h"
 #include "windows/extent_services.h"
