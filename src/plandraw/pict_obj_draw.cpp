@@ -10,6 +10,7 @@
 #include "base/screen_mapping.h"
 #include "base/story_lookups.h"
 #include "database/element_tables.h"
+#include "geom/elem_edges.h"
 #include "geom/elem_ref_points.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_procs.h"
@@ -35,17 +36,6 @@ struct PortScope {
     if (saved != nullptr) tb::SetPort(saved);
   }
 };
-
-Box BoxOf(const Coord c[4]) {
-  Box b{c[0].x, c[0].y, c[0].x, c[0].y};
-  for (int i = 1; i < 4; ++i) {
-    b.xMin = std::min(b.xMin, c[i].x);
-    b.yMin = std::min(b.yMin, c[i].y);
-    b.xMax = std::max(b.xMax, c[i].x);
-    b.yMax = std::max(b.yMax, c[i].y);
-  }
-  return b;
-}
 
 }  // namespace
 
@@ -111,7 +101,8 @@ void DrwPictObj(tb::GrafPtr port, int32_t index) {
   if (!IsScreenTarget() && target != kTargetQzl) return;
   Coord corners[4];
   GetPictObjCorners(&rec, corners);
-  const Box box = BoxOf(corners);
+  Box box;
+  CalcRotCoordsBox(4, corners, &box, false, 0.0);
   const bool printing = gPrinting() != 0, toPicture = gDrawToPicture() != 0;
   const bool recording = gRecording() != 0, removing = gRemoving() != 0;
   if (recording && !removing && !printing && !toPicture) AddToDrawnBox(&box);

@@ -16,6 +16,7 @@
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
 #include "database/plan_db.h"
+#include "geom/elem_edges.h"
 #include "geom/geom_tolerances.h"
 #include "output/plot_driver.h"
 #include "plandraw/disp_list.h"
@@ -144,13 +145,8 @@ bool LayerShown(int16_t layer) { return (GetLayerFlags(layer) & kLayerHidden) ==
 
 // The box of a text block's four turned corners.
 Box CornersBox(const Coord corners[4]) {
-  Box b{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
-  for (int i = 1; i < 4; ++i) {
-    b.xMin = std::min(b.xMin, corners[i].x);
-    b.yMin = std::min(b.yMin, corners[i].y);
-    b.xMax = std::max(b.xMax, corners[i].x);
-    b.yMax = std::max(b.yMax, corners[i].y);
-  }
+  Box b;
+  CalcRotCoordsBox(4, corners, &b, false, 0.0);
   return b;
 }
 
