@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "geom/transformations.h"
 #include "script/attr_defs.h"
 #include "script/messages.h"
 #include "script/run_block.h"
@@ -19,6 +20,17 @@ int16_t SlotResult(int16_t r) { return r < 0 ? -1 : 0; }
 bool VertInRange(int32_t i) { return i >= 1 && i <= Block()->vertCount; }
 
 int16_t CurrentMaterial() { return ResolveMatRef(&Block()->curMaterial); }
+
+int16_t Segs(double r) { return static_cast<int16_t>(ArcSegments(r)); }
+
+// The run transformation moved to (x, y) of its own plane: the centre of ARC2 and CIRCLE2.
+Transf MovedTransf(double x, double y) {
+  Transf t = Block()->transf;
+  t.tx += t.m11 * x + t.m12 * y;
+  t.ty += t.m21 * x + t.m22 * y;
+  CalcTransfStatus(&t);
+  return t;
+}
 
 // A script's polygon number of an edge: 0 none, negative to be found, else 1-based; as the host takes
 // it (0-based, -1 none, -2 to be found).
@@ -226,4 +238,151 @@ int16_t CmdTri(int32_t i, int32_t j, int32_t k) {
   b->edgeCount += edges;
   b->vectCount += vects;
   return 0;
+}
+
+int16_t CmdSphere(double r) {
+  if (!(r >= kMinLen)) return ReportQZLWarning(1007);
+  RunBlock* b = Block();
+  if (b->env.callbacks.MakeSphere == nullptr) return 0;
+  return SlotResult(
+      b->env.callbacks.MakeSphere(b->cmdMode, b->pen, CurrentMaterial(), r, Segs(r), &b->transf, &b->build));
+}
+
+int16_t CmdEllips(double h, double r) {
+  if (!(h >= 0) || !(r >= 0)) return ReportQZLWarning(1006);
+  RunBlock* b = Block();
+  const HostCallbacks& cb = b->env.callbacks;
+  if (h >= kMinLen) {
+    if (cb.MakeEllips == nullptr) return 0;
+    return SlotResult(cb.MakeEllips(b->cmdMode, b->pen, CurrentMaterial(), h, r, Segs(r), &b->transf, &b->build));
+  }
+  // Flat: the base circle, which needs a radius of its own.
+  if (r < kMinLen) return ReportQZLWarning(1007);
+  if (cb.MakeCircle3D == nullptr) return 0;
+  return SlotResult(cb.MakeCircle3D(b->cmdMode, b->pen, CurrentMaterial(), ResolveLineTypeRef(&b->curLineType), 0,
+                                    r, Segs(r), &b->transf, &b->build));
+}
+
+int16_t CmdCone(double h, double r1, double r2, double a1, double a2) {
+  if (!(h >= 0) || !(r1 >= 0) || !(r2 >= 0)) return ReportQZLWarning(1006);
+  if (!(a1 > 0 && a1 < 180) || !(a2 > 0 && a2 < 180)) return ReportQZLWarning(1025);
+  if (r1 < kMinLen && r2 < kMinLen) return CmdLin(0, 0, 0, 0, 0, h);
+  RunBlock* b = Block();
+  const HostCallbacks& cb = b->env.callbacks;
+  if (r2 >= 0.001 || std::fabs(a1 - 90) >= 0.001 || std::fabs(a2 - 90) >= 0.001) {
+    if (cb.MakeFrustum == nullptr) return 0;
+    return SlotResult(cb.MakeFrustum(b->cmdMode, b->pen, CurrentMaterial(), h, r1, r2, a1 * kDegToRad,
+                                     a2 * kDegToRad, 0.0, 1300, Segs(std::fmax(r1, r2)), &b->transf, &b->build));
+  }
+  if (cb.MakeCone == nullptr) return 0;
+  return SlotResult(cb.MakeCone(b->cmdMode, b->pen, CurrentMaterial(), h, r1, Segs(r1), &b->transf, &b->build));
+}
+
+int16_t CmdArmc(const double v[6]) {
+  for (int k = 0; k < 4; k++) {
+    if (!(v[k] >= 0)) return ReportQZLWarning(1025);
+  }
+  const double a = v[5] * kDegToRad;
+  if (!(v[0] >= v[1] + v[4]) || !(v[2] * std::sin(a) - v[1] * std::cos(a) >= v[0])) return ReportQZLWarning(1025);
+  RunBlock* b = Block();
+  if (b->env.callbacks.MakeFrustum == nullptr) return 0;
+  return SlotResult(b->env.callbacks.MakeFrustum(b->cmdMode, b->pen, CurrentMaterial(), v[2], v[1], v[0], v[3], v[4],
+                                                 a, 1400, Segs(v[1]), &b->transf, &b->build));
+}
+
+int16_t CmdArme(const double v[5]) {
+  for (int k = 0; k < 4; k++) {
+    if (!(v[k] >= 0)) return ReportQZLWarning(1025);
+  }
+  if (!(v[1] >= v[2] + v[4])) return ReportQZLWarning(1025);
+  const double q = (v[2] - v[4]) / v[1];
+  if (!(v[0] >= v[3] * std::sqrt(1 - q * q))) return ReportQZLWarning(1025);
+  RunBlock* b = Block();
+  if (b->env.callbacks.MakeFrustum == nullptr) return 0;
+  return SlotResult(b->env.callbacks.MakeFrustum(b->cmdMode, b->pen, CurrentMaterial(), v[0], v[2], v[3], v[1], v[4],
+                                                 0.0, 1500, Segs(v[2]), &b->transf, &b->build));
+}
+
+int16_t CmdElbow(double r1, double a, double r2) {
+  if (!(r1 >= kMinLen) || !(r2 <= r1 + kMinLen)) return ReportQZLWarning(1025);
+  RunBlock* b = Block();
+  if (b->env.callbacks.MakeElbow == nullptr) return 0;
+  return SlotResult(b->env.callbacks.MakeElbow(b->cmdMode, b->pen, CurrentMaterial(), r1, a * kDegToRad, r2,
+                                               Segs(r1), Segs(r2), &b->transf, &b->build));
+}
+
+int16_t CmdLight(int32_t shadow, double red, double green, double blue, const double v[7]) {
+  for (double c : {red, green, blue}) {
+    if (!(c >= 0 && c <= 1)) return ReportQZLWarning(1025);
+  }
+  // v[1], v[2]: numbers 6 and 7, the two cone angles.
+  if (!(v[1] >= 0 && v[1] <= 80) || !(v[2] <= 80) || !(v[1] <= v[2])) return ReportQZLWarning(1025);
+  RunBlock* b = Block();
+  if (b->env.callbacks.MakeLight == nullptr) return 0;
+  return SlotResult(b->env.callbacks.MakeLight(b->cmdMode, b->pen, CurrentMaterial(), red, green, blue,
+                                               static_cast<int16_t>(shadow), v[0], v[1] * kDegToRad,
+                                               v[2] * kDegToRad, v[3], v[4], v[5], v[6], &b->transf, &b->build));
+}
+
+int16_t CmdPicture(const char* name, int32_t index, const QZLSource* source, double width, double height,
+                   int32_t mask, bool pipg) {
+  QZLSource named{};
+  if (name != nullptr) {
+    const int16_t r = CheckMacroName(name, &named);
+    if (r < 0) return -1;
+    if (r > 0) return 1000;
+    source = &named;
+    index = -1;
+  }
+  if (!(width >= kMinLen) || !(height >= kMinLen)) return ReportQZLWarning(1007);
+  RunBlock* b = Block();
+  const HostCallbacks& cb = b->env.callbacks;
+  if (name != nullptr && pipg) {
+    if (cb.PutPipg == nullptr) return 0;
+    const int16_t r = cb.PutPipg(source, static_cast<int16_t>(mask), width, height, &b->build);
+    return r < 0 ? ReportQZLWarning(1055) : r;
+  }
+  if (cb.MakePicture == nullptr) return 0;
+  return SlotResult(cb.MakePicture(b->cmdMode, b->pen, CurrentMaterial(), source, static_cast<int16_t>(index), width,
+                                   height, static_cast<int16_t>(mask), &b->transf, &b->build));
+}
+
+int16_t CmdHotspot2(double x, double y) {
+  RunBlock* b = Block();
+  if (b->env.callbacks.DrawHotspot2 == nullptr) return 0;
+  return SlotResult(b->env.callbacks.DrawHotspot2(b->cmdMode, b->pen, x, y, &b->transf, &b->build));
+}
+
+int16_t CmdLine2(double x1, double y1, double x2, double y2) {
+  RunBlock* b = Block();
+  if (b->env.callbacks.DrawLine2 == nullptr) return 0;
+  return SlotResult(b->env.callbacks.DrawLine2(b->cmdMode, b->pen, ResolveLineTypeRef(&b->curLineType), x1, y1, x2,
+                                               y2, &b->transf, &b->build));
+}
+
+int16_t CmdRect2(double x1, double y1, double x2, double y2) {
+  if (!(std::fabs(x2 - x1) >= kMinLen) && !(std::fabs(y2 - y1) >= kMinLen)) return ReportQZLWarning(1058);
+  RunBlock* b = Block();
+  if (b->env.callbacks.DrawRect2 == nullptr) return 0;
+  return SlotResult(b->env.callbacks.DrawRect2(b->cmdMode, b->pen, ResolveLineTypeRef(&b->curLineType), x1, y1, x2,
+                                               y2, &b->transf, &b->build));
+}
+
+int16_t CmdArc2(double x, double y, double r, double a, double c) {
+  if (!(r >= kMinLen)) return ReportQZLWarning(1007);
+  RunBlock* b = Block();
+  if (b->env.callbacks.DrawArc2 == nullptr) return 0;
+  const Transf moved = MovedTransf(x, y);
+  return SlotResult(b->env.callbacks.DrawArc2(b->cmdMode, b->pen, ResolveLineTypeRef(&b->curLineType),
+                                              ResolveFillRef(&b->curFill), r, a * kDegToRad, c * kDegToRad, Segs(r),
+                                              &moved, &b->build));
+}
+
+int16_t CmdCircle2(double x, double y, double r) {
+  if (!(r >= kMinLen)) return ReportQZLWarning(1007);
+  RunBlock* b = Block();
+  if (b->env.callbacks.DrawCircle2 == nullptr) return 0;
+  const Transf moved = MovedTransf(x, y);
+  return SlotResult(b->env.callbacks.DrawCircle2(b->cmdMode, b->pen, ResolveLineTypeRef(&b->curLineType),
+                                                 ResolveFillRef(&b->curFill), r, Segs(r), &moved, &b->build));
 }

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "scripthost/host_env.h"
+
 int16_t CmdVert(double x, double y, double z);
 int16_t CmdVect(double x, double y, double z);
 int16_t CmdEdge(int32_t i, int32_t j, int32_t p, int32_t q, int32_t s);
@@ -28,3 +30,25 @@ int16_t CmdRect(bool insets, double a, double b, double c, double d);
 // VOCA: the first seven values (missing ones 0); the last four are handed on as 16-bit values.
 int16_t CmdVoca(const int32_t values[7]);
 int16_t CmdTri(int32_t i, int32_t j, int32_t k);
+
+// The further solids; angles in degrees.
+int16_t CmdSphere(double r);
+int16_t CmdEllips(double h, double r);
+int16_t CmdCone(double h, double r1, double r2, double a1, double a2);
+int16_t CmdArmc(const double v[6]);
+int16_t CmdArme(const double v[5]);
+int16_t CmdElbow(double r1, double a, double r2);
+// LIGHT: shadow is integer 4; v holds numbers 5 to 11.
+int16_t CmdLight(int32_t shadow, double red, double green, double blue, const double v[7]);
+// PICTURE, PICTURE2 and the picture part of PIPG: a named picture part (name not nil) or picture
+// number index of the running part (source). For PIPG with a name the host's texture number comes
+// back (0 or more); otherwise 0. 1000 when the name was refused with a warning.
+int16_t CmdPicture(const char* name, int32_t index, const QZLSource* source, double width, double height,
+                   int32_t mask, bool pipg);
+
+// 2D shapes; angles in degrees.
+int16_t CmdHotspot2(double x, double y);
+int16_t CmdLine2(double x1, double y1, double x2, double y2);
+int16_t CmdRect2(double x1, double y1, double x2, double y2);
+int16_t CmdArc2(double x, double y, double r, double a, double b);
+int16_t CmdCircle2(double x, double y, double r);

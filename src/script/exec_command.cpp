@@ -22,6 +22,17 @@ struct Args {
     return s->ValueStack[at].value;
   }
   int32_t Integer(int32_t k) const { return TruncL(Number(k)); }
+  bool IsString(int32_t k) const {
+    if (k < 1 || k > argc) return false;
+    const QZLState* s = GetQZLState();
+    const int32_t at = base + k;
+    return s != nullptr && at >= 0 && at < s->top && s->ValueStack[at].type == kValString;
+  }
+  // The text of a string argument (empty for a number).
+  void Text(int32_t k, char out[256]) const {
+    out[0] = 0;
+    if (IsString(k) && !GetPoolString(TruncL(Number(k)), out)) out[0] = 0;
+  }
 };
 
 // Commands after which the relative numbering of the body-description items goes on.
@@ -37,16 +48,51 @@ bool KeepsBodyBase(int16_t code) {
   }
 }
 
-// PGON: n, vector, status, then exactly n edge numbers.
-int16_t ExecPgon(const Args& a) {
-  if (a.argc < 3) return -26;
-  const int32_t n = a.Integer(1);
-  if (n < 0 || n < a.argc - 3) return n < 0 ? -26 : -27;
-  if (n > a.argc - 3) return -26;
+// The count rule of the commands whose last values are a list: exactly want arguments.
+int16_t ExactCount(const Args& a, int64_t want) {
+  if (a.argc < want) return -26;
+  if (a.argc > want) return -27;
+  return 0;
+}
+
+// PGON and the polygon part of PIPG: n at argument start - 3, vector and status after it, then
+// exactly n edge numbers from argument start on.
+int16_t PgonPart(const Args& a, int32_t start, int32_t picture) {
+  const int32_t n = a.Integer(start - 3);
+  if (n < 0) return -26;
+  if (int16_t r = ExactCount(a, static_cast<int64_t>(start) + n - 1); r != 0) return r;
   std::vector<int32_t> edges;
   edges.reserve(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; i++) edges.push_back(a.Integer(4 + i));
-  return CmdPgon(n, a.Integer(2), a.Integer(3), 0, edges.data());
+  for (int32_t i = 0; i < n; i++) edges.push_back(a.Integer(start + i));
+  return CmdPgon(n, a.Integer(start - 2), a.Integer(start - 1), picture, edges.data());
+}
+
+// PICTURE, PICTURE2 and the first part of PIPG: argument 1 is a picture name or the number of one of
+// the running part's pictures; then width, height and mask.
+int16_t PicturePart(const Args& a, bool pipg) {
+  QZLSource source{};
+  if (const QZLState* s = GetQZLState(); s != nullptr) source = s->source;
+  char name[256];
+  const bool named = a.IsString(1);
+  if (named) a.Text(1, name);
+  const int16_t r = CmdPicture(named ? name : nullptr, named ? -1 : a.Integer(1), &source, a.Number(2), a.Number(3),
+                               a.Integer(4), pipg);
+  if (QZLState* s = GetQZLState(); s != nullptr) s->runFlags |= kRunPicture;
+  return r;
+}
+
+int16_t ExecPipg(const Args& a) {
+  int16_t picture = PicturePart(a, true);
+  if (picture < 0) return picture;
+  // A picture refused with a warning leaves the polygon without one.
+  if (picture == 1000) picture = 0;
+  return PgonPart(a, 8, picture);
+}
+
+int16_t ExecLight(const Args& a) {
+  double v[7];
+  for (int32_t k = 0; k < 7; k++) v[k] = a.Number(5 + k);
+  return CmdLight(a.Integer(4), a.Number(1), a.Number(2), a.Number(3), v);
 }
 
 }  // namespace
@@ -66,11 +112,23 @@ int16_t QZLExecFixedCommand(int16_t code, int32_t argc, int32_t base) {
     case kwCYLIND: return CmdCylind(a.Number(1), a.Number(2));
     case kwRECT: return CmdRect(false, a.Number(1), a.Number(2), 0, 0);
     case kwRECT_: return CmdRect(true, a.Number(1), a.Number(2), a.Number(3), a.Number(4));
-    case kwBODY: return CmdBody(a.Integer(1));
-    case kwVERT: return CmdVert(a.Number(1), a.Number(2), a.Number(3));
-    case kwVECT: return CmdVect(a.Number(1), a.Number(2), a.Number(3));
-    case kwEDGE: return CmdEdge(a.Integer(1), a.Integer(2), a.Integer(3), a.Integer(4), a.Integer(5));
-    case kwCOOR: return CmdCoor(a.Integer(1), a.Integer(2), a.Integer(3), a.Integer(4), a.Integer(5));
+    case kwSPHERE: return CmdSphere(a.Number(1));
+    case kwCONE: return CmdCone(a.Number(1), a.Number(2), a.Number(3), a.Number(4), a.Number(5));
+    case kwELLIPS: return CmdEllips(a.Number(1), a.Number(2));
+    case kwARMC: {
+      const double v[6] = {a.Number(1), a.Number(2), a.Number(3), a.Number(4), a.Number(5), a.Number(6)};
+      return CmdArmc(v);
+    }
+    case kwARME: {
+      const double v[5] = {a.Number(1), a.Number(2), a.Number(3), a.Number(4), a.Number(5)};
+      return CmdArme(v);
+    }
+    case kwELBOW: return CmdElbow(a.Number(1), a.Number(2), a.Number(3));
+    case kwHOTSPOT2: return CmdHotspot2(a.Number(1), a.Number(2));
+    case kwARC2: return CmdArc2(a.Number(1), a.Number(2), a.Number(3), a.Number(4), a.Number(5));
+    case kwLINE2: return CmdLine2(a.Number(1), a.Number(2), a.Number(3), a.Number(4));
+    case kwCIRCLE2: return CmdCircle2(a.Number(1), a.Number(2), a.Number(3));
+    case kwRECT2: return CmdRect2(a.Number(1), a.Number(2), a.Number(3), a.Number(4));
     default: return -62;
   }
 }
@@ -81,10 +139,23 @@ int16_t QZLExecCommand(int16_t code, int32_t argc, int32_t base) {
     return ReportQZLError(-42);
   int16_t result = QZLExecFixedCommand(code, argc, base);
   if (result == -62) {
+    const Args a{argc, base};
     switch (code) {
-      case kwPGON: result = ExecPgon(Args{argc, base}); break;
+      case kwBODY: result = CmdBody(a.Integer(1)); break;
+      case kwVERT: result = CmdVert(a.Number(1), a.Number(2), a.Number(3)); break;
+      case kwVECT: result = CmdVect(a.Number(1), a.Number(2), a.Number(3)); break;
+      case kwEDGE: result = CmdEdge(a.Integer(1), a.Integer(2), a.Integer(3), a.Integer(4), a.Integer(5)); break;
+      case kwCOOR: result = CmdCoor(a.Integer(1), a.Integer(2), a.Integer(3), a.Integer(4), a.Integer(5)); break;
+      case kwPGON: result = PgonPart(a, 4, 0); break;
+      case kwPIPG: result = ExecPipg(a); break;
+      case kwLIGHT: result = ExecLight(a); break;
+      // The picture commands succeed whatever became of the picture.
+      case kwPICTURE:
+      case kwPICTURE2:
+        PicturePart(a, false);
+        result = 0;
+        break;
       case kwVOCA: {
-        const Args a{argc, base};
         int32_t values[7];
         for (int32_t k = 0; k < 7; k++) values[k] = a.Integer(k + 1);
         result = CmdVoca(values);

@@ -142,7 +142,8 @@ using MakeLightProc = int16_t (*)(int16_t mode, int16_t pen, int16_t material, d
                                   double blue, int16_t shadow, double radius, double angle1, double angle2,
                                   double v8, double v9, double v10, double v11, const Transf* tr,
                                   BodyBuildState* st);
-using MakePictureProc = int16_t (*)(int16_t mode, int16_t pen, int16_t material, const char* source,
+// The picture is the part source's picture number index, or the picture part source (index -1).
+using MakePictureProc = int16_t (*)(int16_t mode, int16_t pen, int16_t material, const QZLSource* source,
                                     int16_t index, double width, double height, int16_t mask, const Transf* tr,
                                     BodyBuildState* st);
 
@@ -153,7 +154,7 @@ using PutEdgeProc = int16_t (*)(int16_t pen, int32_t from, int32_t to, int32_t p
                                 int16_t status, BodyBuildState* st);
 using PutPgonProc = int16_t (*)(int16_t pen, int16_t material, int16_t texture, int32_t n, const int32_t* edges,
                                 int32_t vect, int16_t status, int16_t flip, BodyBuildState* st);
-using PutPipgProc = int16_t (*)(const char* picture, int16_t mask, double width, double height,
+using PutPipgProc = int16_t (*)(const QZLSource* picture, int16_t mask, double width, double height,
                                 BodyBuildState* st);
 using PutCoorProc = int16_t (*)(int16_t wrap, int32_t r1, int32_t r2, int32_t r3, int32_t r4,
                                 BodyBuildState* st);
