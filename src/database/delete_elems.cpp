@@ -21,6 +21,7 @@
 #include "database/undo_log.h"
 #include "dialogs/alerts.h"
 #include "dimensions/dim_services.h"
+#include "dimensions/poly_area.h"
 #include "edit/edit_command_services.h"
 #include "geom/elem_ref_points.h"
 #include "geom/wall_geometry.h"

@@ -35,12 +35,12 @@ struct PolySubRec {
   int32_t pointCount;
   int32_t contourCount;  // the int32 16 bytes after the heap index
   int32_t arcCount;
-  double rsv24;
+  double area;           // the last computed area (fills keep it)
   int32_t rsv32[2];
 };
 static_assert(sizeof(PolySubRec) == 40);
 static_assert(offsetof(PolySubRec, fill) == 8 && offsetof(PolySubRec, contourCount) == 16 &&
-              offsetof(PolySubRec, rsv24) == 24);
+              offsetof(PolySubRec, area) == 24);
 
 // An element reference as dimensions store it: a selection item kind, a flag byte, the picked part and
 // the record index.

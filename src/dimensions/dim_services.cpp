@@ -36,7 +36,6 @@ void SetRoomMarkedWalls(int32_t room, bool on) {
 void UpdRoomsAfterDelete(int16_t, int16_t, int16_t, int32_t) { ++gCalls.roomsAfterDelete; }
 void RecalcDimChain(int32_t dim) { gCalls.recalcChains.push_back(dim); }
 void UpdDimTexts(int32_t dim, int16_t) { gCalls.dimTexts.push_back(dim); }
-void UpdHatchAreaText(int32_t hatch) { gCalls.hatchTexts.push_back(hatch); }
 void CalcRoomWallSurf(void*) { ++gCalls.roomWallSurf; }
 
 void UpdStoryDims(int16_t mode, int16_t recalc, int16_t all, int32_t scale, int16_t story) {

@@ -1,6 +1,6 @@
 // The dimension and calculation services that selecting, deleting and the updates across databases
-// call: room names, the room boundary marks of a deletion, dimension chain and text updates, fill
-// area texts, room wall surfaces, the story dimension update and label geometry.
+// call: room names, the room boundary marks of a deletion, dimension chain and text updates, room
+// wall surfaces, the story dimension update and label geometry.
 //
 // Dimensions and rooms are not built yet: the calls are recorded for tests, room names and marked
 // rooms are what tests register, and UpdStoryDims can be told to stop the run (as a user break does)
@@ -22,7 +22,6 @@ void SetRoomMarkedWalls(int32_t room, bool on);
 void UpdRoomsAfterDelete(int16_t a, int16_t b, int16_t c, int32_t roomCount);
 void RecalcDimChain(int32_t dim);
 void UpdDimTexts(int32_t dim, int16_t mode);
-void UpdHatchAreaText(int32_t hatch);
 void CalcRoomWallSurf(void* room);
 void UpdStoryDims(int16_t mode, int16_t recalc, int16_t all, int32_t scale, int16_t story);
 void UpdLabelGeom(void* label);
@@ -37,7 +36,6 @@ struct DimServiceCalls {
   int32_t roomsAfterDelete = 0;
   std::vector<int32_t> recalcChains;
   std::vector<int32_t> dimTexts;
-  std::vector<int32_t> hatchTexts;
   int32_t roomWallSurf = 0;
   std::vector<StoryDimsCall> storyDims;
   int32_t labelGeom = 0;

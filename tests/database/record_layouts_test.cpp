@@ -234,7 +234,7 @@ const FieldRow kFields[] = {
     F(PolySubRec, poly, 0, 4), F(PolySubRec, pen, 4, 1), F(PolySubRec, pen2, 5, 1),
     F(PolySubRec, rsv6, 6, 2), F(PolySubRec, fill, 8, 2), F(PolySubRec, fillOrComp, 10, 2),
     F(PolySubRec, pointCount, 12, 4), F(PolySubRec, contourCount, 16, 4),
-    F(PolySubRec, arcCount, 20, 4), F(PolySubRec, rsv24, 24, 8), F(PolySubRec, rsv32, 32, 8),
+    F(PolySubRec, arcCount, 20, 4), F(PolySubRec, area, 24, 8), F(PolySubRec, rsv32, 32, 8),
 
     F(StoredElemRef, kind, 0, 1), F(StoredElemRef, flag, 1, 1), F(StoredElemRef, part, 2, 2),
     F(StoredElemRef, index, 4, 4),
