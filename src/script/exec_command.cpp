@@ -4,6 +4,7 @@
 
 #include "base/number_texts.h"
 #include "script/cmd_calls.h"
+#include "script/cmd_frame.h"
 #include "script/interp_state.h"
 #include "script/keywords.h"
 #include "script/messages.h"
@@ -11,29 +12,7 @@
 
 namespace {
 
-struct Args {
-  int32_t argc;
-  int32_t base;
-  double Number(int32_t k) const {
-    if (k < 1 || k > argc) return 0.0;
-    const QZLState* s = GetQZLState();
-    const int32_t at = base + k;
-    if (s == nullptr || at < 0 || at >= s->top) return 0.0;
-    return s->ValueStack[at].value;
-  }
-  int32_t Integer(int32_t k) const { return TruncL(Number(k)); }
-  bool IsString(int32_t k) const {
-    if (k < 1 || k > argc) return false;
-    const QZLState* s = GetQZLState();
-    const int32_t at = base + k;
-    return s != nullptr && at >= 0 && at < s->top && s->ValueStack[at].type == kValString;
-  }
-  // The text of a string argument (empty for a number).
-  void Text(int32_t k, char out[256]) const {
-    out[0] = 0;
-    if (IsString(k) && !GetPoolString(TruncL(Number(k)), out)) out[0] = 0;
-  }
-};
+using Args = CmdFrame;
 
 // Commands after which the relative numbering of the body-description items goes on.
 bool KeepsBodyBase(int16_t code) {
@@ -48,19 +27,12 @@ bool KeepsBodyBase(int16_t code) {
   }
 }
 
-// The count rule of the commands whose last values are a list: exactly want arguments.
-int16_t ExactCount(const Args& a, int64_t want) {
-  if (a.argc < want) return -26;
-  if (a.argc > want) return -27;
-  return 0;
-}
-
 // PGON and the polygon part of PIPG: n at argument start - 3, vector and status after it, then
 // exactly n edge numbers from argument start on.
 int16_t PgonPart(const Args& a, int32_t start, int32_t picture) {
   const int32_t n = a.Integer(start - 3);
   if (n < 0) return -26;
-  if (int16_t r = ExactCount(a, static_cast<int64_t>(start) + n - 1); r != 0) return r;
+  if (int16_t r = ExactArgCount(a, static_cast<int64_t>(start) + n - 1); r != 0) return r;
   std::vector<int32_t> edges;
   edges.reserve(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; i++) edges.push_back(a.Integer(start + i));

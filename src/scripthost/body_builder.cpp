@@ -5,6 +5,7 @@
 #include "M/model_arrays.h"
 #include "scripthost/basic_bodies.h"
 #include "scripthost/model_builder.h"
+#include "scripthost/polygon_check.h"
 #include "scripthost/prim_items.h"
 
 namespace {
@@ -169,4 +170,5 @@ void FillBody3DSlots(HostCallbacks* slots) {
   slots->MakeCircle3D = MakeCircle3D;
   slots->MakeArc = MakeArc;
   slots->MakeCylind = MakeCylind;
+  slots->CheckPolygon = CheckPolygon;
 }
