@@ -23,6 +23,7 @@
 #include "geom/angles_arcs.h"
 #include "geom/elem_extents.h"
 #include "geom/points_boxes.h"
+#include "planfile/plan_lib_step.h"
 #include "planfile/plan_read_state.h"
 #include "settings/plan_settings.h"
 #include "shell/shell_services.h"
@@ -598,7 +599,7 @@ int16_t CheckPlanDb(bool mergeMode, bool fromFile, bool skipUpdates, uint8_t* br
   CheckAddParRefs(kinds);
   CheckVirtSyRefs(kinds);
   CheckGroupRefs(kinds);
-  if (version >= 4100 && fromFile && !Broken(breakFlag)) CheckPlacedLibParts(breakFlag);
+  if (version >= 4100 && fromFile && !Broken(breakFlag)) BindPlanLibParts(0, breakFlag);
   CheckNodes(breakFlag);
   CheckWalls(version, breakFlag);
   CheckWall2s(version, breakFlag);

@@ -5,6 +5,7 @@
 #include "database/record_heap.h"
 #include "database/record_store.h"
 #include "database/stories.h"
+#include "planfile/doc_settings.h"
 #include "planfile/plan_services.h"
 #include "planfile/settings_sects.h"
 #include "platform/toolbox/memory.h"
@@ -48,11 +49,15 @@ void NewPlanDoc(bool withDefaults) {
   if (stories.entries == nullptr || !PutStoryEntry(stories, 0, ground) || !PutStoryEntry(stories, 1, end)) return;
   stories.lastKey = 1;
   SetUnIdCounter(1);
+  // No element names a part yet: parts placed from now on are parts of the loaded library.
+  SetPlanLibPartList(nullptr, nullptr);
+  SetPlanPartsBound(true);
 
   if (withDefaults) {
     ResetSettingSects();
     InitToolDefaults(ImperialWorkUnits() ? 129 : 128);
     ResetDocDefaults(1);
+    ApplyDocSettings(plan);
   }
 
   UpdWinDocSpec(plan, true);

@@ -11,10 +11,17 @@
 #include "base/window_redraw.h"
 #include "database/selection.h"
 #include "dialogs/alerts.h"
+#include "library/missing_parts.h"
+#include "library/room_stamp_part.h"
+#include "planfile/doc_settings.h"
+#include "planfile/plan_format.h"
+#include "planfile/plan_lib_step.h"
 #include "planfile/plan_new.h"
 #include "planfile/plan_read.h"
 #include "planfile/plan_services.h"
+#include "planfile/plan_stream.h"
 #include "platform/toolbox/files.h"
+#include "platform/toolbox/memory.h"
 #include "windows/doc_titles.h"
 #include "windows/window_records.h"
 
@@ -39,14 +46,36 @@ bool SameNoCase(const std::string& a, const char* b) {
   return true;
 }
 
-// Reads the header of the file; 0 or the code of the open or the read.
-int16_t ReadHeaderOf(int16_t volume, int32_t folderId, const unsigned char* name, PlanFileHeader* header) {
+// Reads the header of the file with the library folder list (into *folderList, which stays nil
+// when the file has none) and the library information block; 0 or the code of the open or the read.
+int16_t ReadHeaderOf(int16_t volume, int32_t folderId, const unsigned char* name, PlanFileHeader* header,
+                     tb::Handle* folderList, uint8_t* libInfo) {
   int16_t ref = 0;
   int16_t err = tb::HOpenDF(volume, folderId, name, tb::fsRdPerm, &ref);
   if (err != tb::noErr) return err;
-  err = ReadPlanFileHeader(ref, header);
+  const PlanStreamState stream = SavePlanStream();
+  ResetPlanStream();
+  SetPlanRefNum(ref);
+  err = ReadPlanFileHeader(ref, nullptr, nullptr, header, folderList, libInfo, false);
+  RestorePlanStream(stream);
   tb::FSClose(ref);
   return err;
+}
+
+// The library step before reading: archive plans let the user choose what to do with their parts,
+// other plans load the library folders they were saved with. False when the user cancelled.
+bool RunLibraryStep(bool viaDocEvent, const unsigned char* name, const PlanFileHeader& header, tb::Handle folderList,
+                    const uint8_t* libInfo, int16_t volume, int32_t folderId) {
+  if (header.version < kFirstBlockVersion || header.fileType == kFileTypePictData ||
+      header.fileType == kFileTypeListData) {
+    return true;
+  }
+  if (header.fileType == kFileTypeArchive) {
+    // Extracting the archive's own parts is not built: the parts come from the loaded library.
+    bool extract = false;
+    return ChooseArchiveLibs(name, folderList, viaDocEvent, &extract);
+  }
+  return ReconcileLibFolders(name, folderList, libInfo, viaDocEvent, false, volume, folderId);
 }
 
 }  // namespace
@@ -130,12 +159,29 @@ int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef
 
   // The header and its version first: a refused file changes nothing.
   PlanFileHeader header{};
-  const int16_t headerErr = ReadHeaderOf(volume, folderId, name, &header);
-  if (CheckPlanVersion(headerErr, header, false) != 0) return kPlanOpenRefused;
+  tb::Handle folderList = nullptr;
+  uint8_t libInfo[kLibInfoSize] = {};
+  const int16_t headerErr = ReadHeaderOf(volume, folderId, name, &header, &folderList, libInfo);
+  if (CheckPlanVersion(headerErr, header, false) != 0) {
+    if (folderList != nullptr) tb::DisposeHandle(folderList);
+    return kPlanOpenRefused;
+  }
   tb::WindowPtr plan = BringPlanWin();
-  if (plan == nullptr) return kPlanOpenRefused;
+  if (plan == nullptr) {
+    if (folderList != nullptr) tb::DisposeHandle(folderList);
+    return kPlanOpenRefused;
+  }
 
   PushCursor(kWatchCursorKind);
+  // The library the plan needs; the parts missing from an earlier open are forgotten first.
+  ClearMissingParts();
+  const bool libraryReady =
+      RunLibraryStep(viaDocEvent, name, header, folderList, libInfo, volume, folderId);
+  if (folderList != nullptr) tb::DisposeHandle(folderList);
+  if (!libraryReady) {
+    PopCursor();
+    return kPlanOpenRefused;
+  }
   const int16_t err = ReadPlanFile(volume, folderId, name, &header);
   if (err == kPlanVersionNotRead) {
     // A version the gate lets through whose sections only the older readers take.
@@ -184,6 +230,10 @@ int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef
     SetDocChanged(plan, false);
   }
   UpdDocTitles(plan);
+  // The parts that the plan places and the library lacks are listed for the user.
+  if (CountMissingParts() > 0) ReportMissingParts(fileName.c_str());
+  CheckRoomStampPart();
+  ApplyDocSettings(plan);
   UpdPlanWindow();
   PopCursor();
   return kPlanOpened;

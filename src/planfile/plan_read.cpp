@@ -102,6 +102,8 @@ int16_t ReadPlanFile(int16_t volume, int32_t folderId, const unsigned char* name
     }
     if (err == 0) {
       SaveSettingSects(&settings);
+      // The library part list is the file's own: a plan without one binds nothing.
+      SetPlanLibPartList(nullptr, nullptr);
       parked = true;
     } else {
       DropParkedAttrs(attrs);

@@ -1,9 +1,6 @@
-// What the plan check asks of the plan-file layer: the switch that turns the check off, whether the
-// plan being read was written in the other byte order, and the check of the library parts that
-// placed doors, windows, objects, lamps and rooms use.
-//
-// The plan reader is not built yet: the switches are kept here for it (and tests) to set, and the
-// library-part check records its calls.
+// What the plan check and the library step ask of the plan-file layer: the switch that turns the
+// check off, whether the plan being read was written in the other byte order, and whether the open
+// is a recovery open (the plan comes back from the global temporary file of an earlier run).
 #pragma once
 
 #include <cstdint>
@@ -16,9 +13,8 @@ void SetSkipPlanCheck(uint8_t on);
 uint8_t PlanReadSwapped();
 void SetPlanReadSwapped(uint8_t on);
 
-// When the plan has windows, doors, objects, lamps or rooms: polls the user break (into *breakFlag
-// when given) and checks the library parts they use.
-void CheckPlacedLibParts(uint8_t* breakFlag);
-// How many times CheckPlacedLibParts went as far as checking parts.
-int32_t PlacedLibPartChecks();
+// Set by the start-up code for the time of a recovery open.
+bool PlanRecoveryOpen();
+void SetPlanRecoveryOpen(bool on);
+
 void ResetPlanReadState();

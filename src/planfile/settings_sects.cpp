@@ -10,6 +10,8 @@
 #include "database/plan_db.h"
 #include "database/record_store.h"
 #include "database/stories.h"
+#include "library/lib_part_list.h"
+#include "library/loaded_lib.h"
 #include "plandraw/draw_startup.h"
 #include "planfile/plan_format.h"
 #include "planfile/plan_header.h"
@@ -122,6 +124,8 @@ tb::Handle gList332 = nullptr;    // 40-byte head + entries
 tb::Handle gEnv303 = nullptr;     // 3D environment, as written by this machine
 tb::Handle gLibNames = nullptr;   // library part list: names
 tb::Handle gLibIndex = nullptr;   // library part list: offsets
+// The placed parts name parts of the loaded library (not the indices of a list just read).
+bool gPartsBound = true;
 
 constexpr int32_t k310Head = 8, k310Entry = 80;
 constexpr int32_t k332Head = 40, k332Entry = 120;
@@ -478,14 +482,28 @@ void SetPlanLibPartList(tb::Handle names, tb::Handle index) {
   gLibIndex = index;
 }
 
+void SetPlanPartsBound(bool bound) { gPartsBound = bound; }
+bool PlanPartsBound() { return gPartsBound; }
+
 int16_t WriteLibPartList(int16_t id) {
-  const int32_t a = gLibNames != nullptr ? tb::GetHandleSize(gLibNames) : 0;
-  const int32_t b = gLibIndex != nullptr ? tb::GetHandleSize(gLibIndex) : 0;
+  tb::Handle names = gLibNames, index = gLibIndex;
+  tb::Handle built[2] = {nullptr, nullptr};
+  if (gPartsBound && CountLoadedLibParts() > 0) {
+    // The elements name parts of the loaded library: its titles go with the plan.
+    if (!BuildLibPartList(&built[0], &built[1])) return tb::memFullErr;
+    names = built[0];
+    index = built[1];
+  }
+  const int32_t a = names != nullptr ? tb::GetHandleSize(names) : 0;
+  const int32_t b = index != nullptr ? tb::GetHandleSize(index) : 0;
   int16_t err = PutSectHead(id, 8 + a + b);
   if (err == 0) err = Write(&a, 4);
   if (err == 0) err = Write(&b, 4);
-  if (err == 0 && a > 0) err = Write(*gLibNames, a);
-  if (err == 0 && b > 0) err = Write(*gLibIndex, b);
+  if (err == 0 && a > 0) err = Write(*names, a);
+  if (err == 0 && b > 0) err = Write(*index, b);
+  for (tb::Handle h : built) {
+    if (h != nullptr) tb::DisposeHandle(h);
+  }
   return err;
 }
 
@@ -524,6 +542,8 @@ int16_t ReadLibPartList(int32_t length) {
     return err;
   }
   SetPlanLibPartList(names, index);
+  // Until they are bound, the placed parts are indices into this list.
+  gPartsBound = false;
   return 0;
 }
 
@@ -552,6 +572,7 @@ void SaveSettingSects(SettingSectsState* state) {
     state->images[d.id] = std::move(img);
   }
   for (int i = 0; i < 5; ++i) state->handles[i] = CopyOf(*kKeptHandles[i]);
+  state->partsBound = gPartsBound;
 }
 
 void RestoreSettingSects(SettingSectsState* state) {
@@ -561,6 +582,7 @@ void RestoreSettingSects(SettingSectsState* state) {
     *kKeptHandles[i] = state->handles[i];
     state->handles[i] = nullptr;
   }
+  gPartsBound = state->partsBound;
   state->images.clear();
 }
 
@@ -576,4 +598,5 @@ void ResetSettingSects() {
   Kill(&gEnv303);
   Kill(&gLibNames);
   Kill(&gLibIndex);
+  gPartsBound = true;
 }

@@ -45,6 +45,12 @@ int16_t ReadSettingSect(int16_t id, int32_t length, bool inSettingsFile);
 void GetPlanLibPartList(tb::Handle* names, tb::Handle* index);
 // Takes the two handles (owned from then on; the previous ones are disposed).
 void SetPlanLibPartList(tb::Handle names, tb::Handle index);
+// Whether the placed doors, windows, objects, lamps and rooms name parts of the loaded library (set
+// by the binding and for a new plan) or still the indices of the list last read (cleared by
+// ReadLibPartList). While bound and a library part is loaded, the list written is the loaded
+// library's; otherwise the list as read.
+void SetPlanPartsBound(bool bound);
+bool PlanPartsBound();
 int16_t WriteLibPartList(int16_t id);
 int16_t ReadLibPartList(int32_t length);
 
@@ -61,6 +67,7 @@ int32_t BoundIdCounter(int32_t counter);
 struct SettingSectsState {
   std::map<int16_t, std::vector<uint8_t>> images;
   tb::Handle handles[5];  // copies: lists 310 and 332, the 3D environment, the library part list
+  bool partsBound;
 };
 void SaveSettingSects(SettingSectsState* state);
 void RestoreSettingSects(SettingSectsState* state);

@@ -233,6 +233,7 @@ void ApplyUnitSettings() {
 }
 
 double LengthRoundFactor() { return gLengthRoundFactor; }
+void SetLengthRoundFactor(double factor) { gLengthRoundFactor = factor; }
 
 void LoadLocaleSettings(int16_t resFile) {
   const int16_t save = tb::CurResFile();

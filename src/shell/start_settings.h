@@ -32,6 +32,8 @@ void StartAddOns();
 // Colours, the length rounding factor, the dialog units, snap directions and the 3D windows' mode.
 void ApplyUnitSettings();
 double LengthRoundFactor();
+// The factor as a document's settings give it.
+void SetLengthRoundFactor(double factor);
 // The 'vers' 1 of the resource file (kept) with its region (0, the United States: imperial work
 // units), and the characters of list 529.
 void LoadLocaleSettings(int16_t resFile);

@@ -1,0 +1,116 @@
+#include "library/lib_load.h"
+
+#include <cstring>
+#include <string>
+
+#include "base/cursors.h"
+#include "base/folder_lists.h"
+#include "library/lib_folder_choice.h"
+#include "library/lib_part_list.h"
+#include "library/loaded_lib.h"
+#include "library/missing_parts.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/memory.h"
+
+namespace {
+
+struct ScanState {
+  bool stopped = false;
+  int32_t files = 0;
+  int32_t parts = 0;
+};
+
+bool EndsInDat(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return false;
+  const std::string ext = name.substr(dot + 1);
+  return ext.size() == 3 && (ext[0] | 0x20) == 'd' && (ext[1] | 0x20) == 'a' && (ext[2] | 0x20) == 't';
+}
+
+std::string TitleOf(const std::string& fileName) {
+  const size_t dot = fileName.rfind('.');
+  return dot == std::string::npos || dot == 0 ? fileName : fileName.substr(0, dot);
+}
+
+void ScanFolder(int16_t vRefNum, int32_t dirID, int32_t depth, ScanState* s) {
+  for (int16_t index = 1; index > 0 && !s->stopped; ++index) {
+    unsigned char name[256] = {};
+    tb::CInfoPBRec pb{};
+    pb.hFileInfo.ioNamePtr = name;
+    pb.hFileInfo.ioVRefNum = vRefNum;
+    pb.hFileInfo.ioDirID = dirID;
+    pb.hFileInfo.ioFDirIndex = index;
+    if (tb::PBGetCatInfoSync(&pb) != tb::noErr) return;
+    const std::string item(reinterpret_cast<const char*>(name + 1), name[0]);
+    if ((pb.hFileInfo.ioFlAttrib & tb::kioFlAttribDirMask) != 0) {
+      if (depth + 1 < kLibScanDepth && item.size() <= static_cast<size_t>(kLibTitleMax)) {
+        ScanFolder(vRefNum, pb.dirInfo.ioDrDirID, depth + 1, s);
+      }
+      continue;
+    }
+    ++s->files;
+    if (s->files % 10 == 0 && CheckUserBreak()) s->stopped = true;
+    if (item.size() > static_cast<size_t>(kLibTitleMax) || EndsInDat(item)) continue;
+    const int16_t kind = LibPartKindOfType(pb.hFileInfo.ioFlFndrInfo.fdType);
+    if (kind == 0) continue;
+    if (EnterLibPartFile(TitleOf(item).c_str(), item.c_str(), vRefNum, dirID, kind, pb.hFileInfo.ioFlMdDat) > 0) {
+      ++s->parts;
+    }
+  }
+}
+
+}  // namespace
+
+int16_t LibPartKindOfType(tb::OSType type) {
+  struct Row {
+    tb::OSType type;
+    int16_t kind;
+  };
+  static constexpr Row kRows[] = {
+      {tb::FourCC("DSYM"), kLibKindDoor}, {tb::FourCC("WSYM"), kLibKindWindow}, {tb::FourCC("GSYM"), kLibKindObject},
+      {tb::FourCC("LSYM"), kLibKindLamp}, {tb::FourCC("RSYM"), kLibKindRoomStamp}, {tb::FourCC("MSYM"), kLibKindMacro},
+      {tb::FourCC(".WPS"), 8},            {tb::FourCC(".CPS"), 9},                 {tb::FourCC(".SPS"), 10},
+      {tb::FourCC(".RPS"), 11},           {tb::FourCC(".FPS"), 12}};
+  for (const Row& r : kRows) {
+    if (r.type == type) return r.kind;
+  }
+  return 0;
+}
+
+int32_t LoadLibraries(tb::Handle folderList) {
+  // The titles the open plan's elements use now, to bind them again after the new scan.
+  const PartTitles before = LoadedPartTitles();
+  if (folderList != nullptr && folderList != LibFolderList()) {
+    tb::Handle copy = folderList;
+    if (tb::HandToHand(&copy) == tb::noErr) SetLibFolderList(&copy);
+  }
+  PushCursor(kWatchCursorKind);
+  ClearLoadedLibParts();
+  SetLibLoadedFlag(true);
+  ScanState state;
+  tb::Handle list = LibFolderList();
+  const int32_t folders = CountDirList(list);
+  for (int32_t i = 0; i < folders && !state.stopped; ++i) {
+    int32_t dirID = 0;
+    int16_t vRefNum = 0;
+    if (!GetDirListItem(list, i, nullptr, &dirID, &vRefNum, nullptr, nullptr) || dirID == 0) continue;
+    ScanFolder(vRefNum, dirID, 0, &state);
+  }
+  RebindPlacedParts(before, false);
+  PopCursor();
+  return state.parts;
+}
+
+void LoadLibFolders(tb::Handle folderList) { LoadLibraries(folderList); }
+
+bool ReloadLibrary(tb::Handle folderList, bool loadAtOnce) {
+  ClearMissingItems();
+  if (folderList == nullptr) {
+    const int16_t answer = ChooseLibFolders(loadAtOnce ? 5 : 4, LibFolderList());
+    if (answer == 0 || answer == 1) return false;
+  }
+  LoadLibraries(folderList);
+  ReportMissingParts(nullptr);
+  ClearMissingItems();
+  return true;
+}

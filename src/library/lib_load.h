@@ -1,0 +1,33 @@
+// Loading the library from its folders: every folder of the list and its subfolders are walked and
+// the library part files found are entered into the loaded part list (library/loaded_lib.h) by
+// title and kind. A part's title is its file name without the extension; of two files of the same
+// title and kind the one modified later stays.
+//
+// Part files are known by their file type: "DSYM" doors, "WSYM" windows, "GSYM" objects, "LSYM"
+// lamps, "RSYM" room stamps, "MSYM" macros, ".WPS", ".CPS", ".SPS", ".RPS", ".FPS" the properties
+// scripts of walls, columns, slabs, roofs and fills. Names ending in ".dat" (any case) and names
+// longer than 31 characters are passed over. The walk goes at most kLibScanDepth folders deep and
+// stops at a user break.
+//
+// Loading keeps the elements of the open plan on their parts: they are bound again by title (parts
+// the new library lacks become missing entries).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/toolbox/types.h"
+
+constexpr int32_t kLibScanDepth = 32;
+
+// The part kind of a file type; 0 for a type that is no library part.
+int16_t LibPartKindOfType(tb::OSType type);
+
+// Makes folderList (nil: keeps the current one) the current library folder list (a copy; the
+// caller keeps its handle) and loads the library from it. The number of parts found.
+int32_t LoadLibraries(tb::Handle folderList);
+// The plan-file code's name for it.
+void LoadLibFolders(tb::Handle folderList);
+// Loads the library again from folderList, or, without one, from the folders the user chooses
+// (ChooseLibFolders mode 4 or, with loadAtOnce, 5; answers 0 and 1 load nothing), and shows the
+// parts the placed elements miss. False when nothing was loaded.
+bool ReloadLibrary(tb::Handle folderList, bool loadAtOnce);

@@ -1,0 +1,164 @@
+#include "library/loaded_lib.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/string_compare.h"
+#include "library/missing_parts.h"
+#include "platform/toolbox/files.h"
+
+namespace {
+
+struct Entry {
+  std::string title;
+  std::string fileName;
+  int16_t vRefNum = 0;
+  int32_t dirID = 0;
+  int16_t kind = 0;
+  int16_t searchKind = 0;
+  int16_t tool = 0;
+  uint16_t flags = 0;
+  uint32_t modDate = 0;
+};
+
+// Entry 0 is the pseudo-part; it is never found by name.
+std::vector<Entry> gParts(1, Entry{kNoPartTitle, kNoPartTitle});
+bool gLoaded = false;
+uint8_t gInfo[kLibInfoBlockSize] = {};
+
+bool ValidTitle(const char* title) {
+  return title != nullptr && title[0] != '\0' && std::strlen(title) <= static_cast<size_t>(kLibTitleMax);
+}
+
+Entry MakeEntry(const char* title, int16_t kind) {
+  Entry e;
+  e.title = title;
+  e.kind = kind;
+  e.searchKind = kind;
+  e.tool = DefaultToolOfKind(kind);
+  return e;
+}
+
+}  // namespace
+
+int16_t DefaultToolOfKind(int16_t kind) {
+  switch (kind) {
+    case kLibKindDoor: return 6;
+    case kLibKindWindow: return 5;
+    case kLibKindLamp: return 8;
+    case kLibKindRoomStamp: return 19;
+    default: return 7;
+  }
+}
+
+int32_t CountLoadedLibParts() { return static_cast<int32_t>(gParts.size()) - 1; }
+
+bool GetLoadedLibPart(int32_t index, LoadedLibPartInfo* out) {
+  if (out == nullptr) return false;
+  *out = LoadedLibPartInfo{};
+  if (index < 0 || index > CountLoadedLibParts()) return false;
+  const Entry& e = gParts[static_cast<size_t>(index)];
+  std::strncpy(out->title, e.title.c_str(), sizeof out->title - 1);
+  std::strncpy(out->fileName, e.fileName.c_str(), sizeof out->fileName - 1);
+  out->vRefNum = e.vRefNum;
+  out->dirID = e.dirID;
+  out->kind = e.kind;
+  out->searchKind = e.searchKind;
+  out->tool = e.tool;
+  out->flags = e.flags;
+  out->modDate = e.modDate;
+  return true;
+}
+
+void ClearLoadedLibParts() { gParts.resize(1); }
+
+int32_t EnterLibPartFile(const char* title, const char* fileName, int16_t vRefNum, int32_t dirID, int16_t kind,
+                         uint32_t modDate) {
+  if (!ValidTitle(title) || fileName == nullptr) return 0;
+  const int32_t found = FindLibPartByName(title, kind, true);
+  if (found > 0) {
+    Entry& e = gParts[static_cast<size_t>(found)];
+    // A missing entry takes the file; of two files the one modified later stays.
+    if ((e.flags & kLibPartMissing) == 0 && e.modDate >= modDate) return found;
+    e.fileName = fileName;
+    e.vRefNum = vRefNum;
+    e.dirID = dirID;
+    e.modDate = modDate;
+    e.flags = static_cast<uint16_t>(e.flags & ~kLibPartMissing);
+    return found;
+  }
+  Entry e = MakeEntry(title, kind);
+  e.fileName = fileName;
+  e.vRefNum = vRefNum;
+  e.dirID = dirID;
+  e.modDate = modDate;
+  gParts.push_back(std::move(e));
+  return CountLoadedLibParts();
+}
+
+int32_t FindLibPartByName(const char* title, int16_t kind, bool withMissing) {
+  if (title == nullptr || title[0] == '\0') return 0;
+  for (size_t i = 1; i < gParts.size(); ++i) {
+    const Entry& e = gParts[i];
+    if (kind != 0 && e.kind != kind) continue;
+    if (!withMissing && (e.flags & kLibPartMissing) != 0) continue;
+    if (EqualStrNoCase(e.title.c_str(), title)) return static_cast<int32_t>(i);
+  }
+  return 0;
+}
+
+int32_t FindOrAddLibPart(const char* title, int16_t kind, bool report) {
+  if (!ValidTitle(title) || EqualStrNoCase(title, kNoPartTitle)) return 0;
+  const int32_t present = FindLibPartByName(title, kind, false);
+  if (present > 0) return present;
+  const int32_t missing = FindLibPartByName(title, kind, true);
+  if (missing > 0) {
+    if (report && gParts[static_cast<size_t>(missing)].vRefNum == 0) AddMissingItem(kind, title);
+    return missing;
+  }
+  if (report) AddMissingItem(kind, title);
+  Entry e = MakeEntry(title, kind);
+  e.flags = kLibPartMissing;
+  gParts.push_back(std::move(e));
+  return CountLoadedLibParts();
+}
+
+bool IsLibraryLoaded() { return gLoaded; }
+void SetLibLoadedFlag(bool on) { gLoaded = on; }
+
+const uint8_t* LoadedLibInfo() { return gInfo; }
+void SetLoadedLibInfo(const uint8_t block[kLibInfoBlockSize]) {
+  if (block != gInfo) std::memmove(gInfo, block, kLibInfoBlockSize);
+}
+void ClearLoadedLibInfo() { std::memset(gInfo, 0, sizeof gInfo); }
+
+namespace {
+
+// The text of a block up to its zero; the whole rest when it has none.
+std::string InfoText(const uint8_t block[kLibInfoBlockSize]) {
+  const char* text = reinterpret_cast<const char*>(block + kLibInfoText);
+  return std::string(text, strnlen(text, kLibInfoBlockSize - kLibInfoText));
+}
+
+}  // namespace
+
+bool SameLibInfo(const uint8_t a[kLibInfoBlockSize], const uint8_t b[kLibInfoBlockSize]) {
+  return a[kLibInfoInUse] == b[kLibInfoInUse] && InfoText(a) == InfoText(b);
+}
+
+bool CheckLibInfoBlock(const uint8_t block[kLibInfoBlockSize]) {
+  const char* text = reinterpret_cast<const char*>(block + kLibInfoText);
+  const size_t len = strnlen(text, kLibInfoBlockSize - kLibInfoText);
+  // Only a terminated, absolute path names a folder.
+  if (len == 0 || len == static_cast<size_t>(kLibInfoBlockSize - kLibInfoText) || text[0] != '/') return false;
+  int16_t vRefNum = 0;
+  int32_t dirID = 0;
+  return tb::HostPathToDirID(std::string(text, len), &vRefNum, &dirID) == tb::noErr;
+}
+
+void ResetLoadedLib() {
+  gParts.assign(1, Entry{kNoPartTitle, kNoPartTitle});
+  gLoaded = false;
+  ClearLoadedLibInfo();
+}

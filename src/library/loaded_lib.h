@@ -1,0 +1,82 @@
+// The loaded library: the list of library parts found in the library folders, the parts that placed
+// elements name but the library lacks (entries marked missing, without a file), the library-loaded
+// flag and the loaded library's 264-byte information block.
+//
+// Index 0 is the pseudo-part "Noimage", the "no part" of elements whose part index is 0; the parts
+// found are 1 .. CountLoadedLibParts(). A part is known by its title and its kind; titles are compared
+// without regard to case. Part indices stay stable until the list is cleared for a new scan.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/toolbox/types.h"
+
+// Library part kinds.
+constexpr int16_t kLibKindDoor = 1;
+constexpr int16_t kLibKindWindow = 2;
+constexpr int16_t kLibKindObject = 3;
+constexpr int16_t kLibKindLamp = 4;
+constexpr int16_t kLibKindRoomStamp = 6;
+constexpr int16_t kLibKindMacro = 7;
+constexpr int16_t kLibKindMaxProps = 12;  // 8 to 12: wall, column, slab, roof, fill properties
+
+constexpr uint16_t kLibPartMissing = 1;
+constexpr int32_t kLibTitleMax = 31;
+constexpr char kNoPartTitle[] = "Noimage";
+
+struct LoadedLibPartInfo {
+  char title[kLibTitleMax + 1];
+  char fileName[64];   // empty for a missing part
+  int16_t vRefNum;     // 0 for a missing part: it has no file
+  int32_t dirID;
+  int16_t kind;
+  int16_t searchKind;
+  int16_t tool;
+  uint16_t flags;
+  uint32_t modDate;
+};
+
+// The tool that places parts of a kind: 6 door, 5 window, 8 lamp, 19 room stamp, 7 all others.
+int16_t DefaultToolOfKind(int16_t kind);
+
+int32_t CountLoadedLibParts();
+// Entry index (0 .. count); false with out zeroed for an index outside.
+bool GetLoadedLibPart(int32_t index, LoadedLibPartInfo* out);
+// Empties the list (entry 0 stays) before a scan.
+void ClearLoadedLibParts();
+
+// Enters a part file found by the scan: a part of the same title and kind takes the file when it is
+// missing or when this file was modified later (with equal dates the first one found stays); else a
+// new entry is appended. Titles longer than kLibTitleMax and empty titles are ignored. The index, 0
+// when nothing was entered.
+int32_t EnterLibPartFile(const char* title, const char* fileName, int16_t vRefNum, int32_t dirID, int16_t kind,
+                         uint32_t modDate);
+
+// The first part (1 .. count) of the kind (0: any kind) with the title; missing ones only with
+// withMissing. 0 when none.
+int32_t FindLibPartByName(const char* title, int16_t kind, bool withMissing);
+// The part of the kind with the title, preferring one that is not missing; 0 for an empty title or
+// "Noimage" (in any case). When only a missing entry has it, that entry (reported missing with
+// report). When none has it, a missing entry is appended (reported with report) and its index given;
+// 0 when the title is too long.
+int32_t FindOrAddLibPart(const char* title, int16_t kind, bool report);
+
+// The library-loaded flag: set by every scan.
+bool IsLibraryLoaded();
+void SetLibLoadedFlag(bool on);
+
+// The loaded library's information block: bytes 0-3 an int32, 4-5 an int16, byte 6 set while the
+// block is in use, from 8 the zero-terminated full path of the library it names.
+constexpr int32_t kLibInfoBlockSize = 264;
+constexpr int32_t kLibInfoInUse = 6;
+constexpr int32_t kLibInfoText = 8;
+const uint8_t* LoadedLibInfo();
+void SetLoadedLibInfo(const uint8_t block[kLibInfoBlockSize]);
+void ClearLoadedLibInfo();
+// True when the two blocks name the same library: the same in-use byte and the same text.
+bool SameLibInfo(const uint8_t a[kLibInfoBlockSize], const uint8_t b[kLibInfoBlockSize]);
+// True when the folder that the block's text names exists on disk (an unterminated text names none).
+bool CheckLibInfoBlock(const uint8_t block[kLibInfoBlockSize]);
+
+// Everything back to the start (tests and quit): no parts, not loaded, the block cleared.
+void ResetLoadedLib();

@@ -1,0 +1,147 @@
+#include "planfile/plan_lib_step.h"
+
+#include <cstring>
+#include <initializer_list>
+#include <string>
+
+#include "base/cursors.h"
+#include "base/folder_lists.h"
+#include "base/fs_queries.h"
+#include "database/element_tables.h"
+#include "library/lib_folder_choice.h"
+#include "library/lib_load.h"
+#include "library/lib_part_list.h"
+#include "library/loaded_lib.h"
+#include "planfile/plan_read_state.h"
+#include "planfile/plan_sections.h"
+#include "planfile/settings_sects.h"
+#include "platform/toolbox/memory.h"
+
+namespace {
+
+std::string NameOf(const unsigned char* name) {
+  return name != nullptr ? std::string(reinterpret_cast<const char*>(name + 1), name[0]) : std::string();
+}
+
+// Both lists hold the same folders (lists are kept in name order, so in the same order).
+bool EqualDirLists(tb::Handle a, tb::Handle b) {
+  return CountDirList(a) == CountDirList(b) && DirListHasAll(a, b);
+}
+
+// The last part of a folder name that may be a full path.
+std::string LeafName(const char* name) {
+  std::string s = name;
+  while (!s.empty() && (s.back() == '\\' || s.back() == '/' || s.back() == ':')) s.pop_back();
+  const size_t cut = s.find_last_of("\\/:");
+  return cut == std::string::npos ? s : s.substr(cut + 1);
+}
+
+// A one-entry list of the folder of the given name inside the plan file's folder; nil when there is
+// no such folder.
+tb::Handle FolderBesidePlan(const std::string& leaf, int16_t volume, int32_t folderId) {
+  if (leaf.empty() || leaf.size() > 255) return nullptr;
+  unsigned char pname[256] = {};
+  pname[0] = static_cast<unsigned char>(leaf.size());
+  std::memcpy(pname + 1, leaf.data(), leaf.size());
+  int32_t subId = 0;
+  if (GetDirID(volume, folderId, pname, &subId) != 0 || subId == 0) return nullptr;
+  tb::Handle list = NewDirList();
+  if (list == nullptr) return nullptr;
+  if (AddDirListItem(list, 0, subId, volume, leaf.c_str()) < 0) {
+    tb::DisposeHandle(list);
+    return nullptr;
+  }
+  ResolveDirList(list);
+  int32_t total = 0;
+  if (CountDirListAliases(list, &total) != 1 || total != 1) {
+    tb::DisposeHandle(list);
+    return nullptr;
+  }
+  return list;
+}
+
+void LoadFrom(tb::Handle list, bool loadAtOnce) {
+  if (loadAtOnce) {
+    ReloadLibrary(list, true);
+  } else {
+    LoadLibFolders(list);
+  }
+}
+
+}  // namespace
+
+bool ChooseArchiveLibs(const unsigned char* name, tb::Handle folderList, bool viaDocEvent, bool* extract) {
+  (void)folderList;
+  ClearLoadedLibInfo();
+  bool on = true;
+  const std::string text = NameOf(name);
+  const int16_t answer = ChooseLibFolder(viaDocEvent ? 1 : 2, text.c_str());
+  bool ok = true;
+  switch (answer) {
+    case 1: on = false; break;
+    case 2:
+      on = false;
+      LoadLibFolders(LibFolderList());
+      break;
+    case 3:
+    case 4: LoadLibFolders(LibFolderList()); break;
+    default: ok = false; break;
+  }
+  if (extract != nullptr) *extract = ok && on;
+  return ok;
+}
+
+bool ReconcileLibFolders(const unsigned char* name, tb::Handle folderList, const uint8_t* infoBlock, bool viaDocEvent,
+                         bool loadAtOnce, int16_t volume, int32_t folderId) {
+  (void)name;
+  // The plan's block becomes the loaded library's; one that names a library not on disk is unusable.
+  uint8_t block[kLibInfoBlockSize] = {};
+  if (infoBlock != nullptr) std::memcpy(block, infoBlock, sizeof block);
+  const bool sameLibrary = SameLibInfo(block, LoadedLibInfo());
+  SetLoadedLibInfo(block);
+  const bool usable = block[kLibInfoInUse] == 0 || CheckLibInfoBlock(block);
+
+  int32_t listed = 0;
+  const int32_t existing = folderList != nullptr ? CountDirListAliases(folderList, &listed) : 0;
+  if (listed > 0 && existing == listed && usable) {
+    const bool keep = !PlanRecoveryOpen() && !viaDocEvent && IsLibraryLoaded() && sameLibrary &&
+                      EqualDirLists(folderList, LibFolderList());
+    if (!keep) LoadFrom(folderList, loadAtOnce);
+    return true;
+  }
+  if (listed == 1 && usable) {
+    char entry[kDirListNameBytes] = {};
+    if (GetDirListItem(folderList, 0, nullptr, nullptr, nullptr, entry, nullptr)) {
+      tb::Handle beside = FolderBesidePlan(LeafName(entry), volume, folderId);
+      if (beside != nullptr) {
+        LoadFrom(beside, loadAtOnce);
+        tb::DisposeHandle(beside);
+        return true;
+      }
+    }
+  }
+  const int16_t mode = viaDocEvent ? 2 : loadAtOnce ? 5 : 3;
+  const int16_t answer = ChooseLibFolders(mode, folderList);
+  if (answer == 0) return false;
+  if (answer == 2) LoadFrom(LibFolderList(), loadAtOnce);
+  return true;
+}
+
+void BindPlanLibParts(int16_t bindFlag, uint8_t* abortFlag) {
+  if (abortFlag != nullptr && *abortFlag != 0) return;
+  int32_t placed = 0;
+  for (ElemTypeCode type : {kWindType, kDoorType, kSymbType, kLightType, kRoomType}) {
+    const int32_t n = GetElemCount(type, nullptr, false);
+    if (n > 0) placed += n;
+  }
+  if (abortFlag != nullptr && CheckUserBreak()) {
+    *abortFlag = 1;
+    SetErrorFlag(true);
+  }
+  if (placed == 0) return;
+  tb::Handle names = nullptr, index = nullptr;
+  GetPlanLibPartList(&names, &index);
+  BindLibPartList(names, index, bindFlag);
+  // From now on the elements name loaded parts: the list written with the plan comes from the library.
+  SetPlanPartsBound(true);
+}
