@@ -1,0 +1,254 @@
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "database/record_store.h"
+#include "library/lib_load.h"
+#include "library/lib_part_list.h"
+#include "library/lib_folder_fixture.h"
+#include "support/undo_fixture.h"
+
+namespace {
+
+using LoadedLib = LibFolderFixtureOn<>;
+
+TEST_F(LoadedLib, APartIsKnownByTitleAndKindAndTheLaterFileStays) {
+  EXPECT_EQ(EnterLibPartFile("Door 1", "Door 1.dor", 1, 10, kLibKindDoor, 500), 1);
+  // The same title as a window is another part.
+  EXPECT_EQ(EnterLibPartFile("Door 1", "Door 1.win", 1, 10, kLibKindWindow, 500), 2);
+  // An older or equally old file of the same title and kind leaves the entry as it is.
+  EXPECT_EQ(EnterLibPartFile("DOOR 1", "old.dor", 1, 11, kLibKindDoor, 400), 1);
+  EXPECT_EQ(EnterLibPartFile("door 1", "same.dor", 1, 12, kLibKindDoor, 500), 1);
+  LoadedLibPartInfo p{};
+  ASSERT_TRUE(GetLoadedLibPart(1, &p));
+  EXPECT_STREQ(p.fileName, "Door 1.dor");
+  // A later one takes the entry's place; the index stays.
+  EXPECT_EQ(EnterLibPartFile("Door 1", "new.dor", 1, 13, kLibKindDoor, 900), 1);
+  ASSERT_TRUE(GetLoadedLibPart(1, &p));
+  EXPECT_STREQ(p.fileName, "new.dor");
+  EXPECT_EQ(p.dirID, 13);
+  EXPECT_EQ(p.tool, 6);
+  EXPECT_EQ(CountLoadedLibParts(), 2);
+  // Titles that no part can bear are not entered.
+  EXPECT_EQ(EnterLibPartFile("", "x.dor", 1, 10, kLibKindDoor, 1), 0);
+  EXPECT_EQ(EnterLibPartFile(std::string(32, 'a').c_str(), "x.dor", 1, 10, kLibKindDoor, 1), 0);
+  EXPECT_EQ(CountLoadedLibParts(), 2);
+  // Entry 0 is the "no part" and never found by name.
+  EXPECT_EQ(Part(0), "Noimage/0");
+  EXPECT_EQ(FindLibPartByName("Noimage", 0, true), 0);
+  EXPECT_FALSE(GetLoadedLibPart(3, &p));
+}
+
+TEST_F(LoadedLib, APartTheLibraryLacksBecomesAMissingEntryReportedOnce) {
+  EnterLibPartFile("Chair", "Chair.obj", 1, 10, kLibKindObject, 1);
+  EXPECT_EQ(FindOrAddLibPart("chair", kLibKindObject, true), 1);
+  EXPECT_EQ(CountMissingItems(), 0);
+  // A lamp of that title is not the object.
+  const int32_t lamp = FindOrAddLibPart("Chair", kLibKindLamp, true);
+  EXPECT_EQ(lamp, 2);
+  EXPECT_EQ(Part(lamp), "Chair/4/missing");
+  EXPECT_EQ(FindOrAddLibPart("CHAIR", kLibKindLamp, true), lamp);
+  EXPECT_EQ(FindOrAddLibPart("Chair", kLibKindLamp, false), lamp);
+  ASSERT_EQ(CountMissingItems(), 1);
+  int16_t kind = 0, refs = 0;
+  char name[32];
+  ASSERT_TRUE(GetMissingItem(0, &kind, &refs, name));
+  EXPECT_EQ(kind, kLibKindLamp);
+  EXPECT_EQ(refs, 1);
+  EXPECT_STREQ(name, "Chair");
+  // No part at all: the pseudo-part in any case, an empty or too long title.
+  EXPECT_EQ(FindOrAddLibPart("noIMAGE", kLibKindObject, true), 0);
+  EXPECT_EQ(FindOrAddLibPart("", kLibKindObject, true), 0);
+  EXPECT_EQ(FindOrAddLibPart(std::string(40, 'x').c_str(), kLibKindObject, true), 0);
+  EXPECT_EQ(CountLoadedLibParts(), 2);
+  EXPECT_EQ(CountMissingItems(), 1);
+  // A file found later takes over the missing entry and its index.
+  EXPECT_EQ(EnterLibPartFile("Chair", "Chair.lmp", 1, 20, kLibKindLamp, 1), lamp);
+  EXPECT_EQ(Part(lamp), "Chair/4");
+}
+
+TEST_F(LoadedLib, TheReportListsTheMissingItemsByKindAndName) {
+  AddMissingItem(kLibKindWindow, "W b");
+  AddMissingItem(kLibKindDoor, "D z");
+  AddMissingItem(kLibKindWindow, "w A");
+  AddMissingItem(kLibKindDoor, "D a");
+  AddMissingItem(kMissingTexture, "Brick");
+  AddMissingItem(kLibKindDoor, "Noimage");
+  AddMissingItem(kLibKindDoor, "");
+  AddMissingItem(kLibKindObject, std::string(40, 'n').c_str());
+  // Within a kind in name order (without case); kinds in the order they came.
+  std::vector<std::string> order;
+  for (int32_t i = 0; i < CountMissingItems(); ++i) {
+    char name[32];
+    int16_t kind = 0;
+    ASSERT_TRUE(GetMissingItem(i, &kind, nullptr, name));
+    order.push_back(std::to_string(kind) + ":" + name);
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"2:w A", "2:W b", "1:D a", "1:D z", "1001:Brick",
+                                             "3:" + std::string(31, 'n')}));
+  const std::string report = BuildMissingReport("Home.pln");
+  // Doors before windows, objects and textures, each name on an indented line of its own.
+  const size_t doorA = report.find("\r     D a\r");
+  const size_t doorZ = report.find("\r     D z\r");
+  const size_t winA = report.find("\r     w A\r");
+  const size_t obj = report.find("\r     " + std::string(31, 'n') + "\r");
+  const size_t brick = report.find("\r     Brick\r");
+  ASSERT_NE(doorA, std::string::npos) << report;
+  EXPECT_LT(doorA, doorZ);
+  EXPECT_LT(doorZ, winA);
+  EXPECT_LT(winA, obj);
+  EXPECT_LT(obj, brick);
+  EXPECT_NE(report.find("\r     Home.pln\r"), std::string::npos);
+  // Showing the report empties the list.
+  ReportMissingParts("Home.pln");
+  EXPECT_EQ(CountMissingParts(), 0);
+}
+
+TEST_F(LoadedLib, LoadingWalksTheFoldersAndEntersThePartFiles) {
+  PartFile("A", "Door 1.dor", "DSYM", 1000);
+  PartFile("A/Sub", "Window 1.win", "WSYM", 1000);
+  PartFile("A/Sub/Deeper", "Lamp.lmp", "LSYM", 1000);
+  PartFile("A", "Stamp.rms", "RSYM", 1000);
+  PartFile("A", "Notes.txt", "TEXT", 1000);
+  PartFile("A", "Cache.DAT", "GSYM", 1000);
+  PartFile("A", std::string(32, 'c') + ".gsm", "GSYM", 1000);
+  PartFile("B", "Door 1.dor", "DSYM", 2000);
+  PartFile("B", "Table.gsm", "GSYM", 1000);
+  PartFile("C", "Unlisted.gsm", "GSYM", 1000);
+  tb::Handle list = ListOf({"A", "B"});
+  EXPECT_EQ(LoadLibraries(list), 6);
+  EXPECT_TRUE(IsLibraryLoaded());
+  // The list became the current one; the caller keeps its own.
+  EXPECT_EQ(CountDirList(LibFolderList()), 2);
+  tb::DisposeHandle(list);
+  std::vector<std::string> parts;
+  for (int32_t i = 1; i <= CountLoadedLibParts(); ++i) parts.push_back(Part(i));
+  std::sort(parts.begin(), parts.end());
+  EXPECT_EQ(parts, (std::vector<std::string>{"Door 1/1", "Lamp/4", "Stamp/6", "Table/3", "Window 1/2"}));
+  // Of the two doors the later one stays.
+  LoadedLibPartInfo door{};
+  ASSERT_TRUE(GetLoadedLibPart(FindLibPartByName("Door 1", kLibKindDoor, false), &door));
+  EXPECT_EQ(door.dirID, Folder("B"));
+  // Loading again starts from an empty list.
+  tb::Handle onlyC = ListOf({"C"});
+  EXPECT_EQ(LoadLibraries(onlyC), 1);
+  tb::DisposeHandle(onlyC);
+  EXPECT_EQ(CountLoadedLibParts(), 1);
+  EXPECT_EQ(Part(1), "Unlisted/3");
+}
+
+TEST_F(LoadedLib, TheListOfPartsCarriesTheirTitlesAndDamagedEntriesGiveNone) {
+  EnterLibPartFile("Door 1", "d", 1, 10, kLibKindDoor, 1);
+  FindOrAddLibPart("Gone", kLibKindObject, false);
+  tb::Handle names = nullptr, index = nullptr;
+  ASSERT_TRUE(BuildLibPartList(&names, &index));
+  ASSERT_NE(names, nullptr);
+  EXPECT_EQ(LibPartListTitles(names, index), (PartTitles{"Door 1", "Gone"}));
+  // Each entry: the int32 kind, then the title as a length-prefixed string.
+  int32_t kind = 0;
+  std::memcpy(&kind, *names, 4);
+  EXPECT_EQ(kind, kLibKindDoor);
+  // Offsets outside the pool and names that run past it give empty titles.
+  const int32_t bad[] = {tb::GetHandleSize(names) - 4, -1};
+  tb::SetHandleSize(index, 4 * 4);
+  std::memcpy(*index + 8, bad, sizeof bad);
+  (*names)[4] = 60;
+  EXPECT_EQ(LibPartListTitles(names, index), (PartTitles{"", "Gone", "", ""}));
+  tb::DisposeHandle(names);
+  tb::DisposeHandle(index);
+  EXPECT_TRUE(LibPartListTitles(nullptr, nullptr).empty());
+  // No part loaded: no list.
+  ResetLoadedLib();
+  ASSERT_TRUE(BuildLibPartList(&names, &index));
+  EXPECT_EQ(names, nullptr);
+  EXPECT_EQ(index, nullptr);
+}
+
+class PlacedParts : public LibFolderFixtureOn<UndoFixture> {
+ protected:
+  static int32_t Place(ElemTypeCode type, int32_t libInd, int8_t state = 1) {
+    const int32_t i = AddElem(type, state);
+    ElemHead* rec = GetElemRec(type, i);
+    const size_t off = type == kRoomType ? offsetof(Room, libInd)
+                       : type == kSymbType || type == kLightType ? offsetof(Symb, libInd)
+                                                                 : offsetof(Wind, libInd);
+    std::memcpy(reinterpret_cast<char*>(rec) + off, &libInd, 4);
+    UpdElemCheckSum(rec, false);
+    return i;
+  }
+  static int32_t PartOf(ElemTypeCode type, int32_t i) {
+    const ElemHead* rec = GetElemRec(type, i);
+    const size_t off = type == kRoomType ? offsetof(Room, libInd)
+                       : type == kSymbType || type == kLightType ? offsetof(Symb, libInd)
+                                                                 : offsetof(Wind, libInd);
+    int32_t v = 0;
+    std::memcpy(&v, reinterpret_cast<const char*>(rec) + off, 4);
+    EXPECT_TRUE(IsElemCheckSumOK(rec));
+    return v;
+  }
+};
+
+TEST_F(PlacedParts, ElementsAreBoundByTitleAndKindToTheLoadedParts) {
+  EnterLibPartFile("Table", "t", 1, 10, kLibKindObject, 1);
+  EnterLibPartFile("Oak", "o", 1, 10, kLibKindDoor, 1);
+  EnterLibPartFile("Chair", "c", 1, 10, kLibKindObject, 1);
+  // The plan's list: 1 Chair, 2 Oak, 3 Gone, 4 a damaged entry.
+  const PartTitles plan{"Chair", "Oak", "Gone", ""};
+  const int32_t chair = Place(kSymbType, 1);
+  const int32_t oak = Place(kDoorType, 2);
+  const int32_t gone = Place(kSymbType, 3);
+  const int32_t goneUndo = Place(kLightType, 3, -1);
+  const int32_t none = Place(kSymbType, 0);
+  const int32_t damaged = Place(kSymbType, 4);
+  const int32_t beyond = Place(kWindType, 9);
+  // "Oak" is a door, so the window of that title is another, missing part.
+  const int32_t oakWindow = Place(kWindType, 2);
+  EXPECT_EQ(RebindPlacedParts(plan, false), 6);
+  EXPECT_EQ(PartOf(kSymbType, chair), 3);
+  EXPECT_EQ(PartOf(kDoorType, oak), 2);
+  EXPECT_EQ(Part(PartOf(kSymbType, gone)), "Gone/3/missing");
+  EXPECT_EQ(Part(PartOf(kLightType, goneUndo)), "Gone/4/missing");
+  EXPECT_EQ(PartOf(kSymbType, none), 0);
+  EXPECT_EQ(PartOf(kSymbType, damaged), 0);
+  EXPECT_EQ(PartOf(kWindType, beyond), 0);
+  EXPECT_EQ(Part(PartOf(kWindType, oakWindow)), "Oak/2/missing");
+  // Only the live elements report their parts missing.
+  std::vector<std::string> missing;
+  for (int32_t i = 0; i < CountMissingItems(); ++i) {
+    char name[32];
+    int16_t kind = 0;
+    GetMissingItem(i, &kind, nullptr, name);
+    missing.push_back(std::to_string(kind) + ":" + name);
+  }
+  std::sort(missing.begin(), missing.end());
+  EXPECT_EQ(missing, (std::vector<std::string>{"2:Oak", "3:Gone"}));
+  // Without a list nothing changes.
+  EXPECT_EQ(RebindPlacedParts({}, true), 0);
+  EXPECT_EQ(PartOf(kSymbType, chair), 3);
+}
+
+TEST_F(PlacedParts, LoadingAnotherLibraryKeepsTheElementsOnTheirParts) {
+  PartFile("A", "Chair.gsm", "GSYM", 1000);
+  PartFile("A", "Table.gsm", "GSYM", 1000);
+  PartFile("B", "Bench.gsm", "GSYM", 1000);
+  PartFile("B", "Table.gsm", "GSYM", 1000);
+  tb::Handle a = ListOf({"A"});
+  LoadLibFolders(a);
+  tb::DisposeHandle(a);
+  const int32_t table = Place(kSymbType, FindLibPartByName("Table", kLibKindObject, false));
+  const int32_t chair = Place(kSymbType, FindLibPartByName("Chair", kLibKindObject, false));
+  ASSERT_GT(PartOf(kSymbType, table), 0);
+  tb::Handle b = ListOf({"B"});
+  LoadLibFolders(b);
+  tb::DisposeHandle(b);
+  EXPECT_EQ(Part(PartOf(kSymbType, table)), "Table/3");
+  EXPECT_EQ(Part(PartOf(kSymbType, chair)), "Chair/3/missing");
+  LoadedLibPartInfo p{};
+  ASSERT_TRUE(GetLoadedLibPart(PartOf(kSymbType, table), &p));
+  EXPECT_EQ(p.dirID, Folder("B"));
+}
+
+}  // namespace
