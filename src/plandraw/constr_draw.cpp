@@ -181,13 +181,10 @@ void DrwWall(int32_t wallInd) {
   Wall wall;
   std::memcpy(&wall, GetWallRec(wallInd), sizeof wall);
   if (wall.head.story != GetCurStory()) return;
+  // Every target draws the wall fitted to its neighbours, the screen ones included.
   Coord pts[5];
-  if (gDrawTarget() == kTargetScreen) {
-    DrwWallPlain(wallInd, pts);
-  } else {
-    if (gDrawTarget() == kTargetPagemonde) PutPQBegGroup(kWallType, &wall);
-    CalcWallPoly(wallInd, pts, nullptr, nullptr, 1);
-  }
+  if (gDrawTarget() == kTargetPagemonde) PutPQBegGroup(kWallType, &wall);
+  CalcWallPoly(wallInd, pts, nullptr, nullptr, 1);
   tb::PenNormal();
 }
 

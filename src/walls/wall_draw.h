@@ -3,11 +3,10 @@
 // walls, and erasing a wall's area.
 //
 // The wall outline itself (corners fitted at junctions) is computed by CalcWallPoly (walls/
-// wall_outline.h), which calls DrwWallBody to draw it: its faces, open where joining walls meet them,
-// and the end lines of its end resolution, all in the wall's pen; not yet with skins, fills or gaps
-// for openings and columns. The plain drawing draws the unfitted band. Both draw the wall's windows
-// and doors through the library-part symbol drawer. DrwColuInWalls answers that no wall touches the
-// column.
+// wall_outline.h), which calls DrwWallBody to draw it: its faces with gaps for openings, columns and
+// joining walls, its body filled piece by piece (skin by skin for a composite, cut around columns),
+// its windows and doors (walls/wall_openings.h) and its label. DrwColuInWalls answers that no wall
+// touches the column.
 #pragma once
 
 #include <cstdint>
@@ -17,18 +16,22 @@
 #include "platform/toolbox/types.h"
 #include "walls/wall_outline.h"
 
-// Draws the wall with both ends closed; pts[1..4] get the outline corners (first face begin, first
-// face end, second face end, second face begin). Nothing for an index outside the table, a deleted
-// wall, a wall on a hidden layer (unless the target is 2 or 4); while a miniature is drawn the wall
-// goes to DrwWallMini.
+// Draws the wall with both ends closed and without looking at its neighbours (the fast drawing); pts
+// [1..4] get the unfitted band corners (first face begin, first face end, second face end, second
+// face begin). Its faces are drawn with the gaps of its openings and no fill, its reference line on
+// top with a 2-pixel pen. Nothing for an index outside the table, a deleted wall, a wall on a hidden
+// layer (unless the target is 2 or 4); while a miniature is drawn the wall goes to DrwWallMini.
 void DrwWallPlain(int32_t wallInd, Coord pts[5]);
 
 // Draws the body of the wall loaded by the outline computation (walls/wall_outline.h), whose outline
-// corners are corners[1..4]: its faces between the corners without the gaps joining walls opened (the
-// face arcs of a curved wall), the collected end lines, its windows and doors; on screen a wall group
-// (opcode 28) holding its segments (opcode 8), and its edges registered for snapping. Nothing on
-// targets 2 and 6.
+// corners are corners[1..4] (walls/wall_body.h), then its windows and doors and its label; while
+// recording a wall group (opcode 28) holds its fills (opcode 12) and segments (opcode 8), and its
+// outline edges are registered for snapping. While removing, the erase pass: the area the wall
+// covered is wiped and invalidated and its openings erased.
 void DrwWallBody(int32_t wallInd, const Coord* corners);
+// The erase pass for the closed outline points[1..n - 1]: the wall's display-list group is dropped and
+// the area, grown by the widest pen the wall draws with, is erased and invalidated.
+void EraseWallArea(int32_t wallInd, const Coord* points, int32_t n);
 
 // A column standing in walls drawn merged with them: false, the caller draws the column itself.
 bool DrwColuInWalls(int32_t coluInd, void* drawCtx, int16_t key, int16_t pen, uint8_t* grouped);

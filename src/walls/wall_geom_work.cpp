@@ -170,6 +170,8 @@ bool LoadWallWork(int32_t wallInd, bool noLists, bool drawMode, bool skipDeleted
   w.gapAList.clear();
   w.gapBList.clear();
   w.segList.clear();
+  w.gapList.clear();
+  w.fill = WallFillState{};
   w.botElev = GetWallBotElev(&w.work);
   w.topElev = w.botElev + w.work.height;
   return true;
@@ -197,6 +199,7 @@ void FreeWallJunctions() {
   w.gapAList.clear();
   w.gapBList.clear();
   w.skinLines.clear();
+  w.gapList.clear();
 }
 
 void AddOwnJunctionEntries(int32_t wallInd) {
@@ -367,6 +370,8 @@ void EntryCorners(const JunctionEntry& e, Coord node, Coord c[4]) {
 }
 
 void AddLineSeg(const Coord* p1, const Coord* p2, int16_t pen) {
+  const uint8_t target = gDrawTarget();
+  if (target == kTargetWallOutline || target == kTargetModelPrims) return;
   LineSegRec rec{};
   rec.pen = static_cast<uint8_t>(pen > 0 && pen < 256 ? pen : 0);
   rec.layer = gWork.work.head.layer;

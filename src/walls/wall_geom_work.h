@@ -61,6 +61,34 @@ struct LineSegRec {
   int16_t one;
 };
 
+// One end of a gap in the faces of the loaded wall: two entries per opening or column, the first at
+// the gap's begin, the second at its end (walls/wall_gaps.h).
+struct GapEntry {
+  double t = 0.0;       // face parameter of this jamb: on face A when swapped is set, else on face B
+  double t2 = 0.0;      // the jamb's parameter on the other face (t when the jamb is square)
+  double reveal = 0.0;  // depth from face A at which a stepped jamb changes from t to t2
+  double shift = 0.0;   // the jamb step along the wall, model units
+  double winVal = 0.0;  // a window value of the opening; 0 for doors and columns
+  int32_t connInd = 0;  // a column's ColuConn record; 0 for openings
+  uint8_t twoParams = 0;
+  uint8_t swapped = 1;
+  uint8_t jambPen = 0;  // pen of the jamb line; 0 none
+  uint8_t noJamb = 0;   // the gap end lies beyond the wall: no jamb and no body piece there
+  uint8_t kind = 0;     // 1 door, 2 window, 0 column
+};
+
+// How the loaded wall's body is being filled (walls/wall_body.h).
+struct WallFillState {
+  int16_t fillInd = 0;
+  int16_t fillPen = 0;
+  int16_t fillPenWidth = 0;   // pixels
+  double hatchAngle = 0.0;
+  Coord hatchOrigin{};
+  bool hasOrigin = false;
+  int16_t fillCounter = 0;    // raised before each fill
+  int32_t filledPieces = 0;   // pieces handed to the polygon fill (or counted in the no-fill mode)
+};
+
 struct WallGeomWork {
   Wall work{};            // the loaded wall; later stages may change the copy, never the table
   int32_t wallInd = 0;
@@ -89,6 +117,14 @@ struct WallGeomWork {
   std::vector<double> gapAList, gapBList;
   std::vector<SkinLineRec> skinLines;
   std::vector<LineSegRec> segList;
+  // The gap list: entries 1..count (entry 0 unused, the list empty before the first entry).
+  std::vector<GapEntry> gapList;
+  // Polylines of curved faces and body pieces: 1-based, entry 0 unused.
+  std::vector<Coord> pointBuf;
+  WallFillState fill{};
+  // Set while the wall is drawn plainly (both ends closed, no junctions): the faces are drawn with
+  // the gaps of the openings only and the reference line is drawn on top with a 2-pixel pen.
+  bool plainMode = false;
 
   // Columns touching the wall: a handle of ColuConn records (walls/wall_colu_conns.h), 1-based.
   tb::Handle coluConns = nullptr;
@@ -106,6 +142,10 @@ uint8_t& WallConvFilterFlag();
 // The number of entries of each junction list.
 inline int16_t JunctionCount(const std::vector<JunctionEntry>& list) {
   return static_cast<int16_t>(list.empty() ? 0 : list.size() - 1);
+}
+inline int32_t GapCount() {
+  const auto& g = WallGeom().gapList;
+  return static_cast<int32_t>(g.empty() ? 0 : g.size() - 1);
 }
 inline int16_t BegCount() { return JunctionCount(WallGeom().begJunctions); }
 inline int16_t EndCount() { return JunctionCount(WallGeom().endJunctions); }
