@@ -460,7 +460,10 @@ TEST_F(ConstrDrawTest, WallBandIsRecordedAsOneGroupWithItsSegmentsAndCorners) {
   EXPECT_EQ(RecordAt<DispSegsRec>(gMainDispList(), segs[0].offset).segCount, 4);
   EXPECT_GT(RecordAt<DispSegsRec>(gMainDispList(), segs[1].offset).segCount, 6) << "two face arcs and two ends";
   const uint8_t kind = static_cast<uint8_t>(TypeCodeToKind(kWallType));
-  EXPECT_EQ(SnapPointsOf(kind, straight).size(), 4u);
+  // Its first face lies on the reference line: corners 1 and 2 are the nodes and go in only as the
+  // reference line's ends.
+  EXPECT_EQ(SnapPointsOf(kind, straight).size(), 2u);
+  EXPECT_EQ(SnapPointsOf(1, straight).size(), 2u);
   EXPECT_TRUE(Ink(100, 100)) << "first face of the straight wall";
   EXPECT_TRUE(Ink(100, 80)) << "its second face, 0.2 to the left";
   EXPECT_FALSE(Ink(100, 90)) << "no fill in the band";

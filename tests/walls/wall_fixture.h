@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "attributes/attr_layouts.h"
@@ -30,6 +31,39 @@ inline ::testing::AssertionResult PointAt(Coord p, double x, double y) {
   return ::testing::AssertionFailure() << "(" << p.x << ", " << p.y << ") is not (" << x << ", " << y << ")";
 }
 #define EXPECT_AT(a, x, y) EXPECT_TRUE(PointAt((a), (x), (y))) << #a
+
+// A composite of skins {fill, thickness, flags, pen}, with its total thickness (the sum unless
+// given); its attribute index.
+struct CompositeSkinDef {
+  int16_t fill;
+  float thick;
+  uint16_t flags = 0;
+  int16_t pen = 1;
+};
+inline int16_t AddComposite(const std::vector<CompositeSkinDef>& skins, float total = -1.0f) {
+  std::vector<char> body(sizeof(CompositeRec) - kAttrHeadSize + sizeof(CompVariation), 0);
+  CompositeRec head{};
+  head.totalThick = 0.0f;
+  for (const CompositeSkinDef& s : skins) head.totalThick += s.thick;
+  if (total >= 0.0f) head.totalThick = total;
+  head.nVariation = 1;
+  std::memcpy(body.data(), reinterpret_cast<const char*>(&head) + kAttrHeadSize, sizeof head - kAttrHeadSize);
+  CompVariation var{};
+  var.nSkins = static_cast<int16_t>(skins.size());
+  for (size_t i = 0; i < skins.size(); ++i) {
+    var.skins[i].fillID = skins[i].fill;
+    var.skins[i].fillPen = skins[i].pen;
+    var.skins[i].framePen = skins[i].pen;
+    var.skins[i].flagBits = skins[i].flags;
+    var.skins[i].fillThick = skins[i].thick;
+  }
+  std::memcpy(body.data() + sizeof(CompositeRec) - kAttrHeadSize, &var, sizeof var);
+  static int serial = 0;
+  const std::string name = "Composite " + std::to_string(++serial);
+  int16_t index = 0;
+  EXPECT_EQ(AddAttrWith(kAttrComposite, name.c_str(), 0, body.data(), static_cast<int32_t>(body.size()), &index), 0);
+  return index;
+}
 
 class WallFixture : public DatabaseFixture {
  protected:
@@ -77,36 +111,9 @@ class WallFixture : public DatabaseFixture {
     return WallOn(Node(b), Node(e), offset, thick, arc, fill);
   }
 
-  // A composite of skins {fill, thickness, flags}, with its total thickness.
-  struct SkinDef {
-    int16_t fill;
-    float thick;
-    uint16_t flags = 0;
-    int16_t pen = 1;
-  };
+  using SkinDef = CompositeSkinDef;
   static int16_t Composite(const std::vector<SkinDef>& skins, float total = -1.0f) {
-    std::vector<char> body(sizeof(CompositeRec) - kAttrHeadSize + sizeof(CompVariation), 0);
-    CompositeRec head{};
-    head.totalThick = 0.0f;
-    for (const SkinDef& s : skins) head.totalThick += s.thick;
-    if (total >= 0.0f) head.totalThick = total;
-    head.nVariation = 1;
-    std::memcpy(body.data(), reinterpret_cast<const char*>(&head) + kAttrHeadSize, sizeof head - kAttrHeadSize);
-    CompVariation var{};
-    var.nSkins = static_cast<int16_t>(skins.size());
-    for (size_t i = 0; i < skins.size(); ++i) {
-      var.skins[i].fillID = skins[i].fill;
-      var.skins[i].fillPen = skins[i].pen;
-      var.skins[i].framePen = skins[i].pen;
-      var.skins[i].flagBits = skins[i].flags;
-      var.skins[i].fillThick = skins[i].thick;
-    }
-    std::memcpy(body.data() + sizeof(CompositeRec) - kAttrHeadSize, &var, sizeof var);
-    static int serial = 0;
-    const std::string name = "Composite " + std::to_string(++serial);
-    int16_t index = 0;
-    EXPECT_EQ(AddAttrWith(kAttrComposite, name.c_str(), 0, body.data(), static_cast<int32_t>(body.size()), &index), 0);
-    return index;
+    return AddComposite(skins, total);
   }
 
   // A live column (no veneer unless given) centred at c, sizes along and across its rotation.

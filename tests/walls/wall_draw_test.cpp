@@ -1,0 +1,252 @@
+// Walls drawn on the plan: faces with gaps for windows and columns, bodies filled piece by piece,
+// the skins of a composite filled part by part, stepped jambs wrapped by the skins, the wall cut
+// around a column, the lines an opening draws across it, and the erase pass. Checked in the pixels
+// of the rig (one pixel a centimetre, model y up) and in the display-list records.
+#include <cmath>
+
+#include "geom/elem_record_fields.h"
+#include "plandraw/plan_draw_rig.h"
+#include "walls/wall_fixture.h"
+#include "walls/wall_gaps.h"
+#include "walls/wall_geom_work.h"
+#include "walls/wall_outline.h"
+
+namespace {
+
+using planrig::Rgb;
+
+constexpr Rgb kRed{255, 0, 0};
+constexpr Rgb kGreen{0, 255, 0};
+constexpr Rgb kBlue{0, 0, 255};
+
+class WallDraw : public planrig::PlanDrawRig {
+ protected:
+  void SetUp() override {
+    PlanDrawRig::SetUp();
+    gDrawTarget() = kTargetScreen;
+    red_ = AddPen(kRed, 0.0f);
+    green_ = AddPen(kGreen, 0.0f);
+    blue_ = AddPen(kBlue, 0.0f);
+  }
+  void TearDown() override {
+    OpeningDispMode() = 1;
+    FreeWallJunctions();
+    PlanDrawRig::TearDown();
+  }
+
+  // A wall between two points, filled black in the fill pen (a composite when fill is negative).
+  static int32_t WallOn(Coord a, Coord b, double thick, int16_t fill, int16_t fillPen) {
+    const int32_t w = AddWall(a, b, thick, 1);
+    Wall* wall = Rec<Wall>(kWallType, w);
+    wall->height = 3.0;
+    wall->fillInd = fill;
+    wall->fillPen = fillPen;
+    wall->skinOrder = 1;
+    wall->compPens = 1;
+    return w;
+  }
+  // A window (or door) of width at pos along the wall, chained first into its list.
+  static int32_t Opening(int32_t wall, double pos, double width, int16_t kind = 2, int16_t flags = 0) {
+    const ElemTypeCode type = kind == 2 ? kWindType : kDoorType;
+    const int32_t o = AddRecord(type, 1);
+    Wind* op = Rec<Wind>(type, o);
+    op->kind = static_cast<uint8_t>(kind);
+    op->pos = pos;
+    op->width = width;
+    op->ownerLink = -wall;
+    elemfields::Write<int16_t>(op, kOpeningFlagWord, flags);
+    Wall* rec = Rec<Wall>(kWallType, wall);
+    int32_t& first = kind == 2 ? rec->firstWind : rec->firstDoor;
+    op->nextLink = first;
+    first = o;
+    return o;
+  }
+  static int32_t Column(Coord c, double size) {
+    const int32_t i = AddRecord(kColuType, 1);
+    Colu* colu = Rec<Colu>(kColuType, i);
+    colu->centre = c;
+    colu->coreSizeX = colu->coreSizeY = size;
+    colu->rotCos = 1.0;
+    colu->height = 3.0;
+    return i;
+  }
+  // The pixel of a model point.
+  Rgb Px(double x, double y) const { return At(XToPix(x), YToPix(y)); }
+  bool InkAt(double x, double y) const { return Ink(XToPix(x), YToPix(y)); }
+  static size_t Records(uint8_t opcode) { return RecordsOf(gMainDispList(), opcode).size(); }
+
+  int16_t red_ = 0, green_ = 0, blue_ = 0;
+};
+
+TEST_F(WallDraw, WindowSplitsTheFacesAndTheBody) {
+  // Face A on y 0.5, face B on y 0.7; the window spans x 0.8 .. 1.2.
+  const int32_t wall = WallOn({0.2, 0.5}, {1.8, 0.5}, 0.2, kFillBlack, red_);
+  Opening(wall, 0.8, 0.4, 2, kOpeningGapPenFlag);
+  gRecording() = 1;
+  DrwWall(wall);
+  for (double y : {0.5, 0.7}) {
+    EXPECT_TRUE(InkAt(0.5, y)) << "face before the window at y " << y;
+    EXPECT_FALSE(InkAt(1.0, y)) << "gap at y " << y;
+    EXPECT_TRUE(InkAt(1.5, y)) << "face after the window at y " << y;
+  }
+  EXPECT_EQ(Px(0.5, 0.6), kRed) << "body before the window";
+  EXPECT_EQ(Px(1.5, 0.6), kRed) << "body after the window";
+  EXPECT_EQ(Px(1.0, 0.6), planrig::kWhite) << "nothing filled in the opening";
+  EXPECT_EQ(Px(0.8, 0.6), planrig::kBlack) << "the jamb line at the window's begin";
+  EXPECT_EQ(Px(1.2, 0.6), planrig::kBlack) << "and at its end";
+  EXPECT_EQ(Records(kDispWallCutRgn), 2u) << "two body pieces";
+  EXPECT_EQ(Records(kDispWall), 1u) << "the window's own item";
+  EXPECT_EQ(DiffAfterReplay("window"), 0);
+}
+
+TEST_F(WallDraw, JambLinesFollowTheOpeningAndTheDisplayMode) {
+  struct Case {
+    const char* what;
+    int16_t flags;
+    int16_t mode;
+    bool jambAtEnds;    // the wall's pen closes the faces at the gap's ends
+    bool linesAcross;   // the opening's lines across the gap on both faces
+  };
+  const Case cases[] = {
+      {"no flags", 0, 1, false, false},
+      {"gap ends in the wall's pen", kOpeningGapPenFlag, 1, true, false},
+      {"jamb lines but no depth", kOpeningJambFlag, 1, false, false},
+      {"jamb lines forced by the display mode", 0, -1, true, true},
+  };
+  // One wall per case, 35 cm apart.
+  double y = 0.1;
+  for (const Case& c : cases) {
+    OpeningDispMode() = c.mode;
+    const int32_t wall = WallOn({0.2, y}, {1.8, y}, 0.2, kFillBlack, red_);
+    Opening(wall, 0.8, 0.4, 2, c.flags);
+    DrwWall(wall);
+    EXPECT_EQ(Px(0.8, y + 0.1) == planrig::kBlack, c.jambAtEnds) << c.what;
+    EXPECT_EQ(InkAt(1.0, y), c.linesAcross) << c.what;
+    EXPECT_EQ(InkAt(1.0, y + 0.2), c.linesAcross) << c.what;
+    EXPECT_EQ(Px(0.5, y + 0.1), kRed) << c.what;
+    y += 0.35;
+  }
+}
+
+TEST_F(WallDraw, CompositeSkinsAreFilledPartByPart) {
+  // Three skins from face A: red 5 cm, green 10 cm, blue 5 cm.
+  const int16_t comp = AddComposite({{kFillBlack, 0.05f, 0, red_}, {kFillBlack, 0.1f, 0, green_}, {kFillBlack, 0.05f, 0, blue_}});
+  const int32_t wall = WallOn({0.2, 0.5}, {1.8, 0.5}, 0.2, static_cast<int16_t>(-comp), 1);
+  Opening(wall, 0.8, 0.4, 2, kOpeningGapPenFlag);
+  gRecording() = 1;
+  DrwWall(wall);
+  for (double x : {0.5, 1.5}) {
+    EXPECT_EQ(Px(x, 0.525), kRed) << x;
+    EXPECT_EQ(Px(x, 0.6), kGreen) << x;
+    EXPECT_EQ(Px(x, 0.675), kBlue) << x;
+  }
+  EXPECT_EQ(Px(1.0, 0.6), planrig::kWhite);
+  EXPECT_EQ(Records(kDispWallCutRgn), 6u) << "three skins in each of two pieces";
+}
+
+TEST_F(WallDraw, SkinsWrapTheNoseOfAStepppedJamb) {
+  // Nose at face A: the jamb runs in 8 cm at x 0.88 (1.12 at the window's end), steps back by 8 cm to
+  // the opening's own width and runs on to face B.
+  const int16_t comp = AddComposite({{kFillBlack, 0.05f, 0, red_}, {kFillBlack, 0.1f, 0, green_}, {kFillBlack, 0.05f, 0, blue_}});
+  const int32_t wall = WallOn({0.2, 0.5}, {1.8, 0.5}, 0.2, static_cast<int16_t>(-comp), 1);
+  const int32_t win = Opening(wall, 0.8, 0.4, 2, kOpeningGapPenFlag);
+  Wind* op = Rec<Wind>(kWindType, win);
+  elemfields::Write<uint8_t>(op, elemfields::kOpeningReveal, 1);
+  op->revealDepth = 0.08;
+  op->jambStep = 0.08;
+  DrwWall(wall);
+  // The first skin runs along the face over the nose and down its end; the second fills the rest.
+  EXPECT_EQ(Px(0.845, 0.525), kRed) << "first skin along the face over the nose";
+  EXPECT_EQ(Px(0.865, 0.565), kRed) << "first skin down the nose's end";
+  EXPECT_EQ(Px(0.815, 0.565), kGreen) << "second skin fills what is left of the nose";
+  EXPECT_EQ(Px(0.845, 0.65), planrig::kWhite) << "the opening behind the step";
+  EXPECT_EQ(Px(0.9, 0.525), planrig::kWhite) << "the opening beyond the nose";
+  // The same mirrored at the window's end.
+  EXPECT_EQ(Px(1.155, 0.525), kRed);
+  EXPECT_EQ(Px(1.135, 0.565), kRed);
+  EXPECT_EQ(Px(1.185, 0.565), kGreen);
+  EXPECT_EQ(Px(1.155, 0.65), planrig::kWhite);
+}
+
+TEST_F(WallDraw, ColumnCutsTheBodyAndOpensTheFaces) {
+  const int32_t wall = WallOn({0.2, 0.5}, {1.8, 0.5}, 0.2, kFillBlack, red_);
+  // Across the whole wall at x 0.85 .. 1.15; and a small one on face A only at x 1.45 .. 1.55.
+  Column({1.0, 0.6}, 0.3);
+  Column({1.5, 0.5}, 0.1);
+  DrwWall(wall);
+  EXPECT_EQ(Px(0.5, 0.6), kRed);
+  EXPECT_EQ(Px(1.0, 0.6), planrig::kWhite) << "no wall fill under the column";
+  EXPECT_EQ(Px(1.3, 0.6), kRed);
+  EXPECT_FALSE(InkAt(1.0, 0.5)) << "face A open over the column";
+  EXPECT_FALSE(InkAt(1.0, 0.7)) << "face B open over the column";
+  EXPECT_TRUE(InkAt(0.7, 0.5));
+  EXPECT_FALSE(InkAt(1.5, 0.5)) << "face A open over the small column";
+  EXPECT_TRUE(InkAt(1.5, 0.7)) << "face B runs past it";
+  EXPECT_EQ(Px(1.5, 0.525), planrig::kWhite) << "inside the small column";
+  EXPECT_EQ(Px(1.5, 0.625), kRed) << "the wall beside the small column";
+}
+
+TEST_F(WallDraw, ColumnAtAFreeEndKeepsTheEndLineOutsideIt) {
+  // The wall ends at x 1.0 between y 0.5 and 0.7; the column covers y 0.45 .. 0.55 of that end.
+  const int32_t wall = WallOn({0.2, 0.5}, {1.0, 0.5}, 0.2, kFillBlack, red_);
+  Column({1.0, 0.5}, 0.1);
+  DrwWall(wall);
+  EXPECT_TRUE(InkAt(1.0, 0.65)) << "end line outside the column";
+  EXPECT_EQ(Px(0.97, 0.52), planrig::kWhite) << "no fill in the column";
+  EXPECT_EQ(Px(0.97, 0.6), kRed);
+  EXPECT_EQ(Px(1.0, 0.525), planrig::kWhite) << "no end line inside the column";
+}
+
+TEST_F(WallDraw, CornerIsFilledMitredOnTheDefaultScreen) {
+  // Along x from (0.2, 0.2) to (1.2, 0.2), then up to (1.2, 1.2); bodies on the inside.
+  const int32_t corner = AddNode({1.2, 0.2});
+  auto wallOn = [&](int32_t a, int32_t b) {
+    const int32_t w = AddRecord(kWallType, 1);
+    Wall* rec = Rec<Wall>(kWallType, w);
+    rec->begNode = a;
+    rec->endNode = b;
+    rec->thick = 0.1;
+    rec->height = 3.0;
+    rec->fillInd = kFillBlack;
+    rec->fillPen = red_;
+    UpdWallDir(rec);
+    return w;
+  };
+  const int32_t along = wallOn(AddNode({0.2, 0.2}), corner);
+  const int32_t up = wallOn(corner, AddNode({1.2, 1.2}));
+  DrwWall(along);
+  DrwWall(up);
+  EXPECT_EQ(Px(1.125, 0.275), kRed) << "the corner square is filled";
+  EXPECT_EQ(Px(1.175, 0.225), kRed);
+  EXPECT_FALSE(InkAt(1.3, 0.25)) << "nothing beyond the outer corner";
+  EXPECT_EQ(Px(1.15, 0.3), kRed) << "the inner face stops at the inner corner: fill, no line across the joint";
+  EXPECT_EQ(Px(1.05, 0.3), planrig::kBlack) << "the inner face before the corner";
+}
+
+TEST_F(WallDraw, ThinWallsAreTwoFaceLinesOpenAtTheOpenings) {
+  const int32_t wall = WallOn({0.2, 0.5}, {1.8, 0.5}, 0.005, kFillBlack, red_);
+  Opening(wall, 0.8, 0.4);
+  gRecording() = 1;
+  DrwWall(wall);
+  EXPECT_EQ(Records(kDispWallCutRgn), 0u) << "no fill";
+  EXPECT_TRUE(InkAt(0.5, 0.5));
+  EXPECT_FALSE(InkAt(1.0, 0.5));
+  EXPECT_TRUE(InkAt(1.5, 0.5));
+}
+
+TEST_F(WallDraw, ErasePassWipesTheWallAndItsRecords) {
+  const int32_t wall = WallOn({0.2, 0.5}, {1.8, 0.5}, 0.2, kFillBlack, red_);
+  Opening(wall, 0.8, 0.4, 2, kOpeningGapPenFlag);
+  gRecording() = 1;
+  DrwWall(wall);
+  ASSERT_EQ(Records(kDispWallGroup), 1u);
+  ASSERT_EQ(Px(0.5, 0.6), kRed);
+  gRemoving() = 1;
+  DrwWall(wall);
+  gRemoving() = 0;
+  EXPECT_EQ(Records(kDispWallGroup), 0u);
+  EXPECT_EQ(Records(kDispWall), 0u) << "the window's item went too";
+  EXPECT_EQ(CountInk(world_), 0);
+}
+
+}  // namespace
