@@ -25,6 +25,7 @@
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 #include "windows/window_frames.h"
+#include "windows/window_images.h"
 
 namespace {
 
@@ -145,11 +146,15 @@ bool DrawWindowPicture(tb::GrafPtr window, int16_t kind) {
   if (kind == kSymbolPicWinKind && PictWinsShown() == 0) return false;
   tb::Handle pict = GetWinImage(window);
   tb::Rect frame;
-  if (pict == nullptr || !emu::GetDIBPictFrame(pict, &frame)) return false;
-  // At the picture's own size, from the window's top-left corner.
-  const tb::Rect& p = window->portRect;
-  const tb::Rect dst{p.top, p.left, static_cast<int16_t>(p.top + frame.bottom), static_cast<int16_t>(p.left + frame.right)};
-  return tb::DrawPictureChecked(reinterpret_cast<tb::PicHandle>(pict), &dst);
+  bool drawn = false;
+  if (pict != nullptr && emu::GetDIBPictFrame(pict, &frame)) {
+    // At the picture's own size, from the window's top-left corner.
+    const tb::Rect& p = window->portRect;
+    const tb::Rect dst{p.top, p.left, static_cast<int16_t>(p.top + frame.bottom), static_cast<int16_t>(p.left + frame.right)};
+    drawn = tb::DrawPictureChecked(reinterpret_cast<tb::PicHandle>(pict), &dst);
+  }
+  RestoreWinImageState(pict);
+  return drawn;
 }
 
 bool DrawWindowContents(tb::GrafPtr window, bool withPicture) {

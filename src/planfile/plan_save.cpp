@@ -32,6 +32,7 @@
 #include "shared/share_services.h"
 #include "windows/doc_titles.h"
 #include "windows/window_frames.h"
+#include "windows/window_images.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 #include "windows/window_seams.h"

@@ -21,6 +21,7 @@
 #include "plandraw/plan_output.h"
 #include "views3d/view3d_seams.h"
 #include "windows/loop_windows.h"
+#include "windows/window_images.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "plandraw/constr_draw.h"
 #include "plandraw/dim_draw.h"
 #include "plandraw/dim_draw_other.h"
+#include "plandraw/disp_list.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/hotspot_draw.h"
 #include "plandraw/pict_obj_draw.h"
@@ -31,6 +32,7 @@
 #include "tools/snap_grid.h"
 #include "walls/wall_outline.h"
 #include "windows/section_windows.h"
+#include "windows/window_images.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 
@@ -65,6 +67,7 @@ void InstallLayerServices() {
   InstallCutPlaneDrawer();
   InstallCameraDrawers();
   InstallReservationDrawer();
+  SetDispImageReleaseProc(DeleteWinImageRes);
   InstallSnapGridSelProcs();
   InitWallGeomWork();
   SetStoryLookupProcs(StoryLookupProcs{NoteAlertIndPlain, MemberName});

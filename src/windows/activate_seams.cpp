@@ -151,7 +151,6 @@ void SetWinMenuMark(tb::WindowPtr window) { RecordStandInCall("SetWinMenuMark", 
 void PlanWinClosed(tb::WindowPtr window) { RecordStandInCall("PlanWinClosed", KindOf(window)); }
 void DropViewLists(tb::WindowPtr window) { RecordStandInCall("DropViewLists", KindOf(window)); }
 void LibPartWinClosed(tb::WindowPtr, int16_t kind) { RecordStandInCall("LibPartWinClosed", kind); }
-void ReleaseWinImage(tb::WindowPtr window) { RecordStandInCall("ReleaseWinImage", KindOf(window)); }
 void Close3DWin(tb::WindowPtr, int16_t kind) { RecordStandInCall("Close3DWin", kind); }
 void DisposeTextDoc(tb::WindowPtr, bool withText) { RecordStandInCall("DisposeTextDoc", withText ? 1 : 0); }
 void CloseOwnedWin(tb::WindowPtr, int16_t kind) { RecordStandInCall("CloseOwnedWin", kind); }

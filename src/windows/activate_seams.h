@@ -97,7 +97,6 @@ void SetWinMenuMark(tb::WindowPtr window);
 void PlanWinClosed(tb::WindowPtr window);
 void DropViewLists(tb::WindowPtr window);
 void LibPartWinClosed(tb::WindowPtr window, int16_t kind);
-void ReleaseWinImage(tb::WindowPtr window);
 void Close3DWin(tb::WindowPtr window, int16_t kind);
 void DisposeTextDoc(tb::WindowPtr window, bool withText);
 void CloseOwnedWin(tb::WindowPtr window, int16_t kind);

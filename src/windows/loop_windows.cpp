@@ -93,7 +93,6 @@ void EnablePalettes(bool on) { gWin.palettesEnabled = on; }
 void EnableInfoBoxEdit(bool on) { gWin.infoBoxEditEnabled = on; }
 bool Set3DProjForWin(tb::WindowPtr) { return gWin.projForWin; }
 int16_t Get3DWinKindFor(tb::WindowPtr) { return gWin.linked3DKind; }
-bool Is3DOrPictWin(tb::WindowPtr) { return gWin.cur3DOrPict; }
 bool TextWinCanUndo() { return gWin.textWinCanUndo; }
 int32_t ZoomHistoryCount(tb::WindowPtr window) {
   // The live history is the context window's.

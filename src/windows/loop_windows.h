@@ -43,7 +43,6 @@ struct LoopWinState {
   bool textWinCanUndo = false;        // the front text window can undo
   bool projForWin = true;             // the 3D window of the current window takes a projection
   int16_t linked3DKind = 0;           // kind of the 3D window of the current (picture) window; 0 none
-  bool cur3DOrPict = false;           // the current window is a 3D or picture window
   bool palettesEnabled = true;        // palettes take edits
   bool infoBoxEditEnabled = true;     // the Info box takes edits
   bool pictureGuidesOpen = false;     // the picture-guide resource file is open and its flag set
@@ -101,7 +100,6 @@ void EnablePalettes(bool on);
 void EnableInfoBoxEdit(bool on);
 bool Set3DProjForWin(tb::WindowPtr window);
 int16_t Get3DWinKindFor(tb::WindowPtr window);
-bool Is3DOrPictWin(tb::WindowPtr window);
 bool TextWinCanUndo();
 int32_t ZoomHistoryCount(tb::WindowPtr window);
 // The current tool's button, and the toolbox, control box item, layer label and element list palette.

@@ -18,6 +18,7 @@
 #include "windows/view_contexts.h"
 #include "windows/window_create.h"
 #include "windows/window_frames.h"
+#include "windows/window_images.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 #include "windows/window_seams.h"
@@ -496,7 +497,9 @@ void DrawImageContent(tb::WindowPtr window, tb::PicHandle picture, const tb::Rec
 void DrawImageWin(tb::WindowPtr window) {
   if (window == nullptr) return;
   const tb::Rect content = ImageContentRect(window);
-  DrawImageContent(window, reinterpret_cast<tb::PicHandle>(GetWinImage(window)), &content);
+  tb::Handle image = GetWinImage(window);
+  DrawImageContent(window, reinterpret_cast<tb::PicHandle>(image), &content);
+  RestoreWinImageState(image);
 }
 
 namespace {
@@ -569,7 +572,9 @@ void TrackImageWinScroll(tb::Point globalPoint) {
     }
     band.right = std::min<int16_t>(band.right, static_cast<int16_t>(window->portRect.right - 15));
     band.bottom = std::min<int16_t>(band.bottom, static_cast<int16_t>(window->portRect.bottom - 15));
-    DrawImageContent(window, reinterpret_cast<tb::PicHandle>(GetWinImage(window)), &band);
+    tb::Handle image = GetWinImage(window);
+    DrawImageContent(window, reinterpret_cast<tb::PicHandle>(image), &band);
+    RestoreWinImageState(image);
   }
   tb::SetPort(savedPort);
 }

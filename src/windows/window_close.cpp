@@ -13,6 +13,7 @@
 #include "windows/window_activate.h"
 #include "windows/window_create.h"
 #include "windows/window_frames.h"
+#include "windows/window_images.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 #include "windows/window_seams.h"

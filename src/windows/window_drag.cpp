@@ -23,6 +23,7 @@
 #include "windows/view_contexts.h"
 #include "windows/window_activate.h"
 #include "windows/window_frames.h"
+#include "windows/window_images.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 #include "windows/window_services.h"
@@ -88,8 +89,9 @@ void StretchLiveZoom(const tb::Rect& oldRect, const tb::Rect& newRect) {
 bool ImageHolds(tb::WindowPtr window, const tb::Rect& drawRect) {
   tb::Handle image = GetWinImage(window);
   tb::Rect frame{};
-  if (image == nullptr || !emu::GetDIBPictFrame(image, &frame)) return false;
-  return Width(drawRect) <= Width(frame) && Height(drawRect) <= Height(frame);
+  const bool framed = image != nullptr && emu::GetDIBPictFrame(image, &frame);
+  RestoreWinImageState(image);
+  return framed && Width(drawRect) <= Width(frame) && Height(drawRect) <= Height(frame);
 }
 
 // Step 10 for the 3D windows: the image rectangle follows the window; a window that only became

@@ -14,7 +14,6 @@
 namespace {
 
 struct WinValues {
-  tb::Handle image = nullptr;
   tb::RGBColor back{0xFFFF, 0xFFFF, 0xFFFF};
 };
 
@@ -153,12 +152,6 @@ void ValidWinRect(tb::GrafPtr, const tb::Rect*) { gLog.push_back("valid"); }
 void UpdInfoBox(int16_t mode) { gLog.push_back("infoBox " + std::to_string(mode)); }
 void InvertGridIndicator() { gLog.push_back("gridIndicator"); }
 
-tb::Handle GetWinImage(tb::GrafPtr window) {
-  const auto it = gWins.find(window);
-  return it != gWins.end() ? it->second.image : nullptr;
-}
-
-void SetWinImage(tb::GrafPtr window, tb::Handle picture) { gWins[window].image = picture; }
 uint8_t& PictWinsShown() { return gPictWinsShown; }
 
 tb::RGBColor GetWinBackColor(tb::GrafPtr window) {

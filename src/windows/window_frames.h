@@ -4,9 +4,8 @@
 // windows/window_records.h's and windows/view_contexts.h's.)
 //
 // The grow box and the controls are drawn; each frame service also notes its call in the frame log,
-// so that tests can check what a repaint asked for and in which order. Window images and the palettes
-// are not built yet: the per-window values are kept here and the Info box and grid indicator only
-// note their call.
+// so that tests can check what a repaint asked for and in which order. The palettes are not built
+// yet: the Info box and grid indicator only note their call.
 #pragma once
 
 #include <cstdint>
@@ -41,10 +40,8 @@ void UpdInfoBox(int16_t mode);
 // Inverts the grid indicator of the plan window in the current port.
 void InvertGridIndicator();
 
-// The picture stored with a window (nil none; the window keeps it), whether picture windows (kind 27)
-// show their pictures, and a window's background colour (white until set).
-tb::Handle GetWinImage(tb::GrafPtr window);
-void SetWinImage(tb::GrafPtr window, tb::Handle picture);
+// Whether picture windows (kind 27) show their pictures (their stored images are
+// windows/window_images.h's), and a window's background colour (white until set).
 uint8_t& PictWinsShown();
 tb::RGBColor GetWinBackColor(tb::GrafPtr window);
 void SetWinBackColor(tb::GrafPtr window, const tb::RGBColor& color);

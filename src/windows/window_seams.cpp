@@ -37,9 +37,6 @@ bool RotatePixMap(tb::GWorldPtr, double, tb::GWorldPtr* out) {
 
 bool OpenWinOffscreen(tb::GrafPtr) { return false; }
 tb::PicHandle CloseWinOffscreen(tb::GrafPtr) { return nullptr; }
-void SaveWinImage(tb::GrafPtr, tb::PicHandle picture) {
-  if (picture != nullptr) tb::KillPicture(picture);
-}
 tb::GrafPtr OpenPictWin(const char*, const tb::Rect*) { return nullptr; }
 
 tb::GrafPtr GetLibPartWin(tb::GrafPtr) { return nullptr; }

@@ -13,6 +13,7 @@
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw_types.h"
 #include "tools/snap_grid.h"  // SetSnapGridRect, InitSnapGrid
+#include "windows/window_images.h"  // SaveWinImage
 
 // The window title of a kind from its file name, title and number (the title, else the file name).
 void MakeWinTitle(int16_t kind, int16_t number, const char* fileName, const char* title, char* out, int32_t room);
@@ -31,11 +32,10 @@ void RefreshWinPalette(tb::GrafPtr window);
 // Pixel-map rotation of an offscreen world; false (nothing made) until built.
 bool RotatePixMap(tb::GWorldPtr src, double angle, tb::GWorldPtr* out);
 
-// Window images: the offscreen drawing of a 3D or picture window and its stored picture. The picture
-// handed to SaveWinImage is the window's from then on (disposed while images are not kept).
+// The offscreen drawing of a 3D or picture window, whose picture becomes the window's image
+// (SaveWinImage, windows/window_images.h).
 bool OpenWinOffscreen(tb::GrafPtr window);
 tb::PicHandle CloseWinOffscreen(tb::GrafPtr window);
-void SaveWinImage(tb::GrafPtr window, tb::PicHandle picture);
 // A picture window of the frame's size; nil until picture windows are built.
 tb::GrafPtr OpenPictWin(const char* title, const tb::Rect* frame);
 

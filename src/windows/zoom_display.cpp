@@ -21,6 +21,7 @@
 #include "windows/view_contexts.h"
 #include "windows/window_create.h"
 #include "windows/window_frames.h"
+#include "windows/window_images.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 #include "windows/window_services.h"
@@ -65,11 +66,12 @@ bool IsEmptyRect(const tb::Rect& r) { return r.bottom <= r.top || r.right <= r.l
 
 // The size of the window's stored image as (0, 0, height, width); empty without one.
 tb::Rect StoredImageRect(tb::WindowPtr window) {
-  auto pic = reinterpret_cast<tb::PicHandle>(GetWinImage(window));
-  if (pic == nullptr || tb::GetHandleSize(reinterpret_cast<tb::Handle>(pic)) < static_cast<tb::Size>(sizeof(tb::Picture))) {
-    return tb::Rect{0, 0, 0, 0};
-  }
-  return SizeRect((*pic)->picFrame);
+  tb::Handle image = GetWinImage(window);
+  if (image == nullptr) return tb::Rect{0, 0, 0, 0};
+  const bool whole = tb::GetHandleSize(image) >= static_cast<tb::Size>(sizeof(tb::Picture));
+  const tb::Rect frame = whole ? SizeRect(reinterpret_cast<tb::PicHandle>(image)[0]->picFrame) : tb::Rect{0, 0, 0, 0};
+  RestoreWinImageState(image);
+  return frame;
 }
 
 }  // namespace

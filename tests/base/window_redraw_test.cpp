@@ -19,6 +19,7 @@
 #include "tools/input_feedback.h"
 #include "tools/marquee_services.h"
 #include "database/plan_db.h"
+#include "support/image_store.h"
 #include "support/window_rig.h"
 #include "windows/view_contexts.h"
 #include "windows/section_windows.h"
@@ -31,6 +32,9 @@
 #include "platform/toolbox/events.h"
 #include "shell/main_loop.h"
 #include "windows/window_frames.h"
+#include "windows/window_images.h"
+#include "platform/backend/framebuffer.h"
+#include "platform/toolbox/windows.h"
 
 namespace {
 
@@ -226,7 +230,32 @@ TEST_F(WindowRedraw, PlanContentIsDrawnBetweenTheMarqueeAndMapped) {
 }
 
 TEST_F(WindowRedraw, PictureWindowsDrawTheirPicture) {
-  ListPortAsWindow(win_, 27);
+  // The image is kept by a window record: a real window of kind 27, 64 x 48 at (40, 30).
+  TempResFileRig store;
+  ASSERT_EQ(store.Error(), 0);
+  tb::InitWindows();
+  tb::Handle rec = tb::NewHandleClear(sizeof(WinRec));
+  reinterpret_cast<WinRec*>(*rec)->kind = 27;
+  const tb::Rect frame{30, 40, 78, 104};
+  tb::SetGWorld(savedPort_, tb::GetMainDevice());  // a window of the screen
+  tb::WindowPtr w = tb::NewCWindow(nullptr, &frame, reinterpret_cast<const unsigned char*>("\0"), tb::kTrue,
+                                   tb::plainDBox, tb::kFrontmost, tb::kFalse, reinterpret_cast<intptr_t>(rec));
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(AddToWinList(w, 27, 0, GetWinClass(27), nullptr));
+  // The screen's colour at a local point of the window.
+  auto screenAt = [&](int16_t h, int16_t v) {
+    tb::GrafPtr port = nullptr;
+    tb::GetPort(&port);
+    tb::SetPort(w);
+    tb::Point p{v, h};
+    tb::LocalToGlobal(&p);
+    tb::SetPort(port);
+    const tb::PixMap& m = **tb::GetScreenPixMap();
+    const auto* px = reinterpret_cast<const uint8_t*>(m.baseAddr) + (p.v - m.bounds.top) * (m.rowBytes & tb::kRowBytesMask) +
+                     (p.h - m.bounds.left) * 4;
+    return tb::RGBColor{static_cast<uint16_t>(px[1] * 0x101), static_cast<uint16_t>(px[2] * 0x101),
+                        static_cast<uint16_t>(px[3] * 0x101)};
+  };
   // A picture of 2 x 1 pixels: red, then blue.
   tb::GWorldPtr src = nullptr;
   const tb::Rect sr{0, 0, 1, 2};
@@ -242,34 +271,42 @@ TEST_F(WindowRedraw, PictureWindowsDrawTheirPicture) {
   tb::SetGWorld(world_, nullptr);
   tb::DisposeGWorld(src);
   ASSERT_NE(pict, nullptr);
-  SetWinImage(win_, pict);
+  SaveWinImage(w, reinterpret_cast<tb::PicHandle>(pict));
+  tb::Handle image = GetWinImage(w);
+  ASSERT_NE(image, nullptr);
+  RestoreWinImageState(image);
   Clear();
 
-  EXPECT_FALSE(DrawWindowContents(win_, true));
-  EXPECT_TRUE(ColorAt(0, 0) == qdtest::kRed);
-  EXPECT_TRUE(ColorAt(1, 0) == qdtest::kBlue);
-  EXPECT_TRUE(ColorAt(2, 0) == qdtest::kWhite) << "at the picture's own size";
+  EXPECT_FALSE(DrawWindowContents(w, true));
+  EXPECT_TRUE(screenAt(0, 0) == qdtest::kRed);
+  EXPECT_TRUE(screenAt(1, 0) == qdtest::kBlue);
+  EXPECT_TRUE(screenAt(2, 0) == qdtest::kWhite) << "at the picture's own size";
   EXPECT_EQ(Output(), Log{}) << "nothing else is drawn";
   EXPECT_EQ(GetSelMarkUpdateCount(), 1) << "the selection marks of a picture window";
-  EXPECT_FALSE(tb::HGetState(pict) & 0x80) << "the picture's lock state is put back";
+  EXPECT_FALSE(tb::HGetState(image) & tb::kHandleLockedBit) << "the picture's lock state is put back";
 
   // Picture display off: the window is erased with its background colour.
   PictWinsShown() = 0;
-  SetWinBackColor(win_, qdtest::kGreen);
-  EXPECT_TRUE(DrawWindowContents(win_, true)) << "only erased";
-  EXPECT_TRUE(ColorAt(0, 0) == qdtest::kGreen);
-  EXPECT_TRUE(ColorAt(30, 20) == qdtest::kGreen);
+  SetWinBackColor(w, qdtest::kGreen);
+  EXPECT_TRUE(DrawWindowContents(w, true)) << "only erased";
+  EXPECT_TRUE(screenAt(0, 0) == qdtest::kGreen);
+  EXPECT_TRUE(screenAt(30, 20) == qdtest::kGreen);
   EXPECT_EQ(Output(), Log{});
-  EXPECT_FALSE(DrawWindowPicture(win_, 27));
+  EXPECT_FALSE(DrawWindowPicture(w, 27));
 
   // A damaged picture is not drawn: the content is drawn instead.
   PictWinsShown() = 1;
   const int32_t huge = 1 << 20;
-  std::memcpy(*pict + 24 + 8, &huge, 4);
-  EXPECT_FALSE(DrawWindowPicture(win_, 27));
-  EXPECT_FALSE(DrawWindowContents(win_, true));
+  std::memcpy(*image + 24 + 8, &huge, 4);
+  EXPECT_FALSE(DrawWindowPicture(w, 27));
+  EXPECT_FALSE(DrawWindowContents(w, true));
   EXPECT_EQ(Output(), Log{});
-  tb::DisposeHandle(pict);
+
+  ReleaseWinImage(w);
+  RemoveFromWinList(w);
+  tb::DisposeWindow(w);
+  tb::DisposeHandle(rec);
+  tb::ResetWindowManager();
 }
 
 TEST_F(WindowRedraw, StoredImageWindowsAndRedrawOfContents) {

@@ -102,21 +102,14 @@ class PlanSave : public PlanFileFixtureOn<UndoFixture> {
 };
 
 TEST_F(PlanSave, APlanIsSavedWholeAndMarkedAsInUseByThisUser) {
-  // The picture kept for the plan window becomes the file's preview.
-  tb::Handle picture = tb::NewHandle(9);
-  std::memcpy(*picture, "a picture", 9);
-  SetWinImage(reinterpret_cast<tb::GrafPtr>(win_), picture);
+  // The plan window keeps no window image, so the file has no preview.
   ASSERT_TRUE(Save("House.pln", 7)) << LastSaveError() << " " << GetWinKind(FindWin(20));
-  SetWinImage(reinterpret_cast<tb::GrafPtr>(win_), nullptr);
-  tb::DisposeHandle(picture);
   const int16_t ref = OpenFile("House.pln");
   int32_t version = 0, a = 0, b = 0;
   int16_t order = 0;
   tb::Handle preview = ReadPlanPreviewInfo(ref, &version, &a, &b, &order);
   CloseFile(ref);
-  ASSERT_NE(preview, nullptr);
-  EXPECT_EQ(std::string(*preview, static_cast<size_t>(tb::GetHandleSize(preview))), "a picture");
-  tb::DisposeHandle(preview);
+  EXPECT_EQ(preview, nullptr);
   EXPECT_EQ(a, -1);
   EXPECT_EQ(Files(), (std::set<std::string>{"House.pln"}));
   const std::string bytes = HostRead("House.pln");

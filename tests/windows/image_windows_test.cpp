@@ -9,8 +9,10 @@
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/memory.h"
+#include "support/image_store.h"
 #include "windows/scroll_bars.h"
 #include "windows/window_frames.h"
+#include "windows/window_images.h"
 #include "windows/windows_fixture.h"
 #include "windows/zoom_display.h"
 
@@ -24,13 +26,11 @@ class ImageWindows : public WindowsFixture {
   void SetUp() override {
     ASSERT_TRUE(tb::StartHeadless(1024, 768));
     WindowsFixture::SetUp();
+    ASSERT_EQ(store_.Error(), 0);
   }
   void TearDown() override {
-    if (window_ != nullptr) {
-      SetWinImage(window_, nullptr);
-      DisposeWin(window_);
-    }
-    if (pict_ != nullptr) tb::DisposeHandle(pict_);
+    if (window_ != nullptr) DisposeWin(window_);
+    if (pict_ != nullptr) tb::DisposeHandle(pict_);  // a picture no window took
     WindowsFixture::TearDown();
     tb::StopHeadless();
   }
@@ -58,7 +58,10 @@ class ImageWindows : public WindowsFixture {
     const tb::Rect pictRect{0, 0, height, width};
     window_ = CreateWin(&frame, "i", "i", tb::zoomDocProc, nullptr, 31, 0, &pictRect, 0, nullptr);
     ASSERT_NE(window_, nullptr);
-    SetWinImage(window_, pict_);
+    // The picture becomes the window's stored image.
+    SaveWinImage(window_, reinterpret_cast<tb::PicHandle>(pict_));
+    pict_ = nullptr;
+    ASSERT_TRUE(Is3DOrPictWin(window_));
     tb::ShowWindow(window_);
     tb::SelectWindow(window_);
     SetCurWin(window_);
@@ -78,6 +81,7 @@ class ImageWindows : public WindowsFixture {
   static bool Same(const tb::RGBColor& a, const tb::RGBColor& b) {
     return (a.red >> 8) == (b.red >> 8) && (a.green >> 8) == (b.green >> 8) && (a.blue >> 8) == (b.blue >> 8);
   }
+  TempResFileRig store_;
   tb::Handle pict_ = nullptr;
   tb::WindowPtr window_ = nullptr;
 };
