@@ -85,9 +85,72 @@ int16_t ColOf(const SnapGridMapRec& m, int16_t h) {
   return TruncIndex((h - m.rect.left) * m.colsPerPix, kSnapCols - 1);
 }
 
+// What the mapping gives, worked out once for each mapping instead of for every point and step: the
+// cell of every pixel row and column of the grid rectangle (RowOf x kSnapCols and ColOf), so that a
+// point's cell is two table reads, and the cells' edges relative to the grid's corner, RoundL(i x
+// pixels a column or row), for every i that a segment's walk can reach.
+constexpr int32_t kWalkMaxSteps = 4 * (kSnapRows + kSnapCols);
+constexpr int32_t kEdgeReach = kWalkMaxSteps + 2;
+
+struct GridCache {
+  SnapGridMapRec map{};  // the mapping the tables were made for
+  bool made = false;
+  std::vector<int16_t> rowBase;  // pixel row rect.top + i: its row x kSnapCols
+  std::vector<uint8_t> colOf;    // pixel column rect.left + i: its column
+  int32_t colEdge[kSnapCols + 1 + 2 * kEdgeReach] = {};  // edge i at i + kEdgeReach
+  int32_t rowEdge[kSnapRows + 1 + 2 * kEdgeReach] = {};
+
+  // Pixels outside the rectangle (the clamped border cells) are worked out.
+  int32_t Row(int16_t v) const {
+    const uint32_t i = static_cast<uint32_t>(v - map.rect.top);
+    return i < rowBase.size() ? rowBase[i] / kSnapCols : RowOf(map, v);
+  }
+  int32_t Col(int16_t h) const {
+    const uint32_t i = static_cast<uint32_t>(h - map.rect.left);
+    return i < colOf.size() ? colOf[i] : ColOf(map, h);
+  }
+  // The cell of a point inside the rectangle.
+  int32_t CellIn(tb::Point pt) const {
+    return rowBase[static_cast<uint32_t>(pt.v - map.rect.top)] + colOf[static_cast<uint32_t>(pt.h - map.rect.left)];
+  }
+  const int32_t* ColEdges() const { return colEdge + kEdgeReach; }
+  const int32_t* RowEdges() const { return rowEdge + kEdgeReach; }
+};
+GridCache gGridCache;
+
+// The same record bit for bit.
+[[gnu::always_inline]] inline bool SameMap(const SnapGridMapRec& a, const SnapGridMapRec& b) {
+  uint64_t wa[sizeof a / 8], wb[sizeof b / 8];
+  std::memcpy(wa, &a, sizeof a);
+  std::memcpy(wb, &b, sizeof b);
+  uint64_t diff = 0;
+  for (size_t i = 0; i < sizeof a / 8; ++i) diff |= wa[i] ^ wb[i];
+  return diff == 0;
+}
+
+void MakeGridCache(const SnapGridMapRec& m) {
+  GridCache& g = gGridCache;
+  g.map = m;
+  g.made = true;
+  const int32_t height = std::max(m.rect.bottom - m.rect.top, 0);
+  const int32_t width = std::max(m.rect.right - m.rect.left, 0);
+  g.rowBase.resize(static_cast<size_t>(height));
+  g.colOf.resize(static_cast<size_t>(width));
+  for (int32_t i = 0; i < height; ++i) g.rowBase[i] = static_cast<int16_t>(RowOf(m, static_cast<int16_t>(m.rect.top + i)) * kSnapCols);
+  for (int32_t i = 0; i < width; ++i) g.colOf[i] = static_cast<uint8_t>(ColOf(m, static_cast<int16_t>(m.rect.left + i)));
+  for (int32_t i = -kEdgeReach; i <= kSnapCols + kEdgeReach; ++i) g.colEdge[i + kEdgeReach] = RoundL(i * m.pixPerCol);
+  for (int32_t i = -kEdgeReach; i <= kSnapRows + kEdgeReach; ++i) g.rowEdge[i + kEdgeReach] = RoundL(i * m.pixPerRow);
+}
+
+[[gnu::always_inline]] inline const GridCache& GridCacheOf(const SnapGridMapRec& m) {
+  if (!gGridCache.made || !SameMap(gGridCache.map, m)) [[unlikely]] MakeGridCache(m);
+  return gGridCache;
+}
+
+bool InRect(tb::Point pt, const tb::Rect& r) { return pt.h >= r.left && pt.h < r.right && pt.v >= r.top && pt.v < r.bottom; }
+
 // A reference as one word without its flag byte: equal words are equal references (SameRef).
 constexpr uint64_t kRefFlagBits = std::bit_cast<uint64_t>(SnapRef{0, 0xFF, 0, 0});
-constexpr uint64_t kRefKindBits = std::bit_cast<uint64_t>(SnapRef{0xFF, 0, 0, 0});
 uint64_t RefKey(const SnapRef& r) { return std::bit_cast<uint64_t>(r) & ~kRefFlagBits; }
 
 bool SameRef(const SnapRef& a, const SnapRef& b) { return a.kind == b.kind && a.index == b.index && a.sub == b.sub; }
@@ -101,10 +164,12 @@ void ShowGrowAlert() {
 // The entries of the point array, cell by cell, while points are being registered. A redraw
 // registers a great many points, and a cell that outgrows its neighbours moves every later cell up
 // by the growth: done in the array each time, that is a move of most of the array for every 200
-// points. The entries are therefore kept per cell while points are added and written into the array
-// (each cell's entries at its first slot) when anything reads or changes the array otherwise. The
-// cell headers and the array's size follow the insertion rules at once, so the array, once written,
-// holds what the rules would have put there in every slot a cell uses.
+// points. The entries are therefore kept per cell while points are added, with each cell's spare
+// slots (capacity less count), and written into the array when anything reads or changes the array
+// or the headers otherwise: a cell's count is its number of entries, its capacity that count and
+// its spare slots, and its first slot the sum of the capacities before it (the spans are chained
+// from slot 0). The array's size follows the insertion rules at once, so the array and the headers,
+// once written, hold what the rules would have put there.
 // A cell's entries in order: those put in front of the others (the last put first), then the rest.
 struct CellList {
   std::vector<SnapPointEntry> front;  // in reverse order
@@ -125,48 +190,28 @@ struct CellList {
 struct CellEntries {
   tb::Handle points = nullptr;  // the point array the entries belong to; nil: none kept
   std::vector<CellList> cells = std::vector<CellList>(kSnapCells);
-  int32_t unwrittenFrom = kSnapCells;  // the first cell whose entries or place the array lacks
-  // One bit for each cell whose capacity exceeds its count, so that the nearest cell that can lend
-  // a slot is found a word at a time.
+  int32_t unwrittenFrom = kSnapCells;  // the first cell whose entries, header or place the stores lack
+  int32_t spare[kSnapCells] = {};      // each cell's slots beyond its entries
+  // One bit for each cell with spare slots, so that the nearest cell that can lend a slot is found a
+  // word at a time.
   uint64_t room[(kSnapCells + 63) / 64] = {};
-  // The moves of the headers' first slots not yet made, as differences: header k moves by the sum of
-  // shift[0 .. k]. A borrowed slot moves up to 20 headers and a growth every later one; they are
-  // summed into the headers at once when the headers are read.
-  int32_t shift[kSnapCells + 2] = {};
-  bool shifted = false;
 
-  // Headers from .. to move by n.
-  void Shift(int32_t from, int32_t to, int32_t n) {
-    shift[from] += n;
-    shift[to + 1] -= n;
-    shifted = true;
+  void SetRoom(int32_t c) { room[c >> 6] |= uint64_t{1} << (c & 63); }
+  void ClearRoom(int32_t c) { room[c >> 6] &= ~(uint64_t{1} << (c & 63)); }
+  // One spare slot of cell c used.
+  void TakeSpare(int32_t c) {
+    if (--spare[c] == 0) ClearRoom(c);
   }
-  void ApplyShifts(SnapCellHdr* cells) {
-    if (!shifted) return;
-    int32_t run = 0;
-    for (int32_t k = 0; k <= kSnapCells; ++k) {
-      run += shift[k];
-      shift[k] = 0;
-      if (cells != nullptr) cells[k].first += run;
+  // The spare slots as the headers have them.
+  void SpareFrom(const SnapCellHdr* cells) {
+    for (int32_t c = 0; c < kSnapCells; ++c) {
+      spare[c] = std::max(cells[c].capacity - cells[c].count, 0);
+      if (spare[c] > 0) {
+        SetRoom(c);
+      } else {
+        ClearRoom(c);
+      }
     }
-    shift[kSnapCells + 1] = 0;
-    shifted = false;
-  }
-  void DropShifts() {
-    std::memset(shift, 0, sizeof shift);
-    shifted = false;
-  }
-
-  void NoteRoom(int32_t c, const SnapCellHdr& h) {
-    const uint64_t bit = uint64_t{1} << (c & 63);
-    if (h.capacity > h.count) {
-      room[c >> 6] |= bit;
-    } else {
-      room[c >> 6] &= ~bit;
-    }
-  }
-  void NoteAllRoom(const SnapCellHdr* cells) {
-    for (int32_t c = 0; c < kSnapCells; ++c) NoteRoom(c, cells[c]);
   }
   // The first cell of from .. to with room, or -1.
   int32_t NextRoom(int32_t from, int32_t to) const {
@@ -195,20 +240,23 @@ struct CellEntries {
 };
 CellEntries gEntries;
 
-// Writes the kept entries into the point array.
+// Writes the kept entries and the headers they give into the current stores.
 void WriteCellEntries() {
-  if (gEntries.points == nullptr) return;
-  if (gEntries.shifted) gEntries.ApplyShifts(gEntries.points == gStores->points ? Cells() : nullptr);
-  if (gEntries.unwrittenFrom >= kSnapCells) return;
+  if (gEntries.points == nullptr || gEntries.unwrittenFrom >= kSnapCells) return;
   SnapCellHdr* cells = Cells();
   SnapPointEntry* pts = Points();
   if (cells != nullptr && pts != nullptr && gEntries.points == gStores->points) {
     const int32_t n = PointCount();
-    for (int32_t c = std::max(gEntries.unwrittenFrom, 0); c < kSnapCells; ++c) {
+    const int32_t from = std::max(gEntries.unwrittenFrom, 0);
+    int32_t first = cells[from].first;  // the capacities before it are as they were
+    for (int32_t c = from; c < kSnapCells; ++c) {
       const CellList& list = gEntries.cells[c];
-      const int32_t count = std::min(list.Size(), cells[c].count);
-      if (count > 0 && cells[c].first >= 0 && cells[c].first <= n - count) list.CopyTo(&pts[cells[c].first], count);
+      const int32_t count = list.Size();
+      cells[c] = SnapCellHdr{first, count, count + gEntries.spare[c]};
+      if (count > 0 && first >= 0 && first <= n - count) list.CopyTo(&pts[first], count);
+      first += cells[c].capacity;
     }
+    cells[kSnapCells].first = first;
   }
   gEntries.unwrittenFrom = kSnapCells;
 }
@@ -221,7 +269,7 @@ void ReleaseCellEntries() {
 }
 
 // The kept entries of the current point array, read from the array when none are kept for it.
-CellEntries* KeptCellEntries() {
+CellEntries* ReadCellEntries() {
   if (Points() == nullptr) {
     ReleaseCellEntries();
     return nullptr;
@@ -241,169 +289,209 @@ CellEntries* KeptCellEntries() {
   }
   gEntries.points = gStores->points;
   gEntries.unwrittenFrom = kSnapCells;
-  gEntries.NoteAllRoom(cells);
+  gEntries.SpareFrom(cells);
   return &gEntries;
 }
 
-void InsertPoint(int32_t c, const SnapPointEntry& entry) {
-  SnapCellHdr* cells = Cells();
-  CellEntries* kept = KeptCellEntries();
-  if (cells == nullptr || kept == nullptr) return;
-  CellList& own = kept->cells[c];
-  SnapCellHdr& cell = cells[c];
-  if (cell.count < cell.capacity) {
-    own.back.push_back(entry);
-    ++cell.count;
-    if (cell.count >= cell.capacity) kept->NoteRoom(c, cell);
-    kept->unwrittenFrom = std::min(kept->unwrittenFrom, c);
-    return;
-  }
-  // A slot borrowed from the nearest following cell with room: the spans between move up by one,
-  // and the entry takes the cell's new last slot.
-  if (const int32_t j = kept->NextRoom(c + 1, std::min(c + kSnapBorrowReach, kSnapCells - 1)); j >= 0) {
-    kept->Shift(c + 1, j, 1);
-    --cells[j].capacity;
-    ++cell.capacity;
-    ++cell.count;
-    own.back.push_back(entry);
-    kept->NoteRoom(j, cells[j]);  // the cell itself stays full
-    kept->unwrittenFrom = std::min(kept->unwrittenFrom, c);
-    return;
-  }
-  // Else from the nearest preceding cell with room: the spans between move down by one, and the
-  // entry takes the cell's new first slot.
-  if (const int32_t k = kept->PrevRoom(c - 1, std::max(c - kSnapBorrowReach, 0)); k >= 0) {
-    kept->Shift(k + 1, c, -1);
-    --cells[k].capacity;
-    ++cell.capacity;
-    ++cell.count;
-    own.front.push_back(entry);
-    kept->NoteRoom(k, cells[k]);  // the cell itself stays full
-    kept->unwrittenFrom = std::min(kept->unwrittenFrom, k);
-    return;
-  }
-  // Else the whole array grows, the cells after this one moving up by the growth; a failure loses
-  // only this point.
-  const int32_t oldCount = PointCount();
-  const int32_t newCount = oldCount + kSnapGrowBy;
+[[gnu::always_inline]] inline CellEntries* KeptCellEntries() {
+  const tb::Handle h = gStores->points;
+  if (h != nullptr && *h != nullptr && gEntries.points == h) [[likely]] return &gEntries;
+  return ReadCellEntries();
+}
+
+// The last way of InsertPoint: the whole array grows by 200 slots, all of them the cell's (the cells
+// after it move up by the growth); a failure loses only this point.
+void GrowForPoint(CellEntries& kept, int32_t c, const SnapPointEntry& entry) {
+  const int32_t newCount = PointCount() + kSnapGrowBy;
   if (SetHandleSizeErr(gStores->points, newCount * static_cast<int32_t>(sizeof(SnapPointEntry))) != 0) {
     ShowGrowAlert();
     return;
   }
-  cells = Cells();
-  cells[c].capacity += kSnapGrowBy;
-  ++cells[c].count;
-  kept->Shift(c + 1, kSnapCells, kSnapGrowBy);
-  own.back.push_back(entry);
-  kept->NoteRoom(c, cells[c]);
-  kept->unwrittenFrom = std::min(kept->unwrittenFrom, c);
+  kept.spare[c] += kSnapGrowBy - 1;
+  kept.SetRoom(c);
+  kept.cells[c].back.push_back(entry);
+}
+
+// Puts entry into cell c by the insertion rules: a spare slot of its own; else a slot borrowed from
+// the nearest following cell within reach that has one (the spans between move up by one, and the
+// entry takes the cell's new last slot); else from the nearest preceding one (the spans between move
+// down by one, and the entry takes the cell's new first slot); else the array grows. False when it
+// came to growing: the stores are then to be looked up again.
+[[gnu::always_inline]] inline bool InsertPoint(CellEntries& kept, int32_t c, const SnapPointEntry& entry) {
+  if (c < kept.unwrittenFrom) kept.unwrittenFrom = c;
+  CellList& own = kept.cells[c];
+  if (kept.spare[c] > 0) {
+    kept.TakeSpare(c);
+    own.back.push_back(entry);
+    return true;
+  }
+  if (const int32_t j = kept.NextRoom(c + 1, std::min(c + kSnapBorrowReach, kSnapCells - 1)); j >= 0) {
+    kept.TakeSpare(j);
+    own.back.push_back(entry);
+    return true;
+  }
+  if (const int32_t k = kept.PrevRoom(c - 1, std::max(c - kSnapBorrowReach, 0)); k >= 0) {
+    kept.TakeSpare(k);
+    own.front.push_back(entry);
+    kept.unwrittenFrom = std::min(kept.unwrittenFrom, k);
+    return true;
+  }
+  GrowForPoint(kept, c, entry);
+  return false;
 }
 
 // ---- Segment slots ----
 
-// The cell's slots: a reference already held is not taken again; else the first empty one of the
-// first six takes it, or the seventh when those are taken. segs is the segment table.
-void MarkSnapCell(SnapRef* segs, int32_t row, int32_t col, const SnapRef& ref) {
-  if (row < 0 || row >= kSnapRows || col < 0 || col >= kSnapCols) return;
-  SnapRef* slots = segs + (row * kSnapCols + col) * kSnapCellSlots;
-  const uint64_t want = RefKey(ref);
-  int32_t empty = kSnapCellSlots - 1;
-  for (int32_t i = 0; i < kSnapCellSlots; ++i) {
-    const uint64_t key = RefKey(slots[i]);
-    if (key == want) return;
-    if ((key & kRefKindBits) == 0 && i < empty) empty = i;
-  }
-  slots[empty] = ref;
+// A byte for each segment slot, kept beside the segment table so that a cell's seven slots are looked
+// at a word at a time: byte i of a cell's word is 0 for an empty slot i (kind 0) and otherwise a hash,
+// never 0, of the slot's reference without its flag byte. A reference can only be held in a slot
+// whose byte is its own hash, and the first empty slot is the first zero byte.
+constexpr uint64_t kByteOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighsOf7 = 0x0080808080808080ULL;  // the high bits of bytes 0..6: all slots
+constexpr uint64_t kHighsOf6 = 0x0000808080808080ULL;  // bytes 0..5: the first six slots
+
+uint8_t SlotByte(const SnapRef& r) {
+  if (r.kind == 0) return 0;
+  const auto h = static_cast<uint8_t>((RefKey(r) * 0x9E3779B97F4A7C15ULL) >> 56);
+  return h != 0 ? h : 1;
 }
 
-// The cells' edges relative to the grid's corner, RoundL(i x pixels a column or row), worked out
-// once for the mapping's cell sizes instead of at every step of a segment's walk.
-struct CellEdges {
-  double pixPerCol = -1.0;
-  double pixPerRow = -1.0;
-  int32_t col[kSnapCols + 1] = {};
-  int32_t row[kSnapRows + 1] = {};
+// The high bit of every zero byte of x among highs. Exact up to the lowest zero byte; above it a byte
+// of 1 may show as well (the borrow of the subtraction).
+uint64_t ZeroBytes(uint64_t x, uint64_t highs) { return (x - kByteOnes) & ~x & highs; }
+
+struct SlotBytes {
+  tb::Handle owner = nullptr;  // the segment table the bytes describe; nil: none
+  uint64_t cell[kSnapCells] = {};
 };
-CellEdges gEdges;
+SlotBytes gSlotBytes;
 
-const CellEdges& EdgesOf(const SnapGridMapRec& m) {
-  if (m.pixPerCol != gEdges.pixPerCol || m.pixPerRow != gEdges.pixPerRow) {
-    gEdges.pixPerCol = m.pixPerCol;
-    gEdges.pixPerRow = m.pixPerRow;
-    for (int32_t i = 0; i <= kSnapCols; ++i) gEdges.col[i] = RoundL(i * m.pixPerCol);
-    for (int32_t i = 0; i <= kSnapRows; ++i) gEdges.row[i] = RoundL(i * m.pixPerRow);
+void ForgetSlotBytes() { gSlotBytes.owner = nullptr; }
+
+// The segment table in use with its slot bytes, which are made afresh when they describe another table.
+struct SegTable {
+  SnapRef* slots = nullptr;
+  uint64_t* bytes = nullptr;
+
+  void Set(int32_t cell, int32_t i, SnapRef r) {
+    slots[cell * kSnapCellSlots + i] = r;
+    const int32_t shift = 8 * i;
+    bytes[cell] = (bytes[cell] & ~(uint64_t{0xFF} << shift)) | (uint64_t{SlotByte(r)} << shift);
   }
-  return gEdges;
+  // The seventh slot of a cell, to be compacted into the first six afterwards.
+  void MarkLast(int32_t row, int32_t col, const SnapRef& ref) {
+    if (static_cast<uint32_t>(row) >= kSnapRows || static_cast<uint32_t>(col) >= kSnapCols) return;
+    Set(row * kSnapCols + col, kSnapCellSlots - 1, ref);
+  }
+};
+
+void MakeSlotBytes(const SnapRef* segs) {
+  for (int32_t c = 0; c < kSnapCells; ++c) {
+    uint64_t word = 0;
+    for (int32_t i = 0; i < kSnapCellSlots; ++i) word |= uint64_t{SlotByte(segs[c * kSnapCellSlots + i])} << (8 * i);
+    gSlotBytes.cell[c] = word;
+  }
+  gSlotBytes.owner = gStores->segs;
 }
 
-// The seventh slot of a cell, to be compacted into the first six afterwards.
-void MarkLastSlot(int32_t row, int32_t col, const SnapRef& ref) {
-  if (row < 0 || row >= kSnapRows || col < 0 || col >= kSnapCols) return;
+[[gnu::always_inline]] inline SegTable CurSegTable() {
   SnapRef* segs = Segs();
-  if (segs == nullptr) return;
-  segs[(row * kSnapCols + col) * kSnapCellSlots + kSnapCellSlots - 1] = ref;
+  if (segs == nullptr) return {};
+  if (gSlotBytes.owner != gStores->segs) [[unlikely]] MakeSlotBytes(segs);
+  return SegTable{segs, gSlotBytes.cell};
 }
+
+// Marks cells with one reference: a reference already held is not taken again; else the first empty
+// slot of the first six takes it, or the seventh when those are taken.
+class CellMarker {
+ public:
+  CellMarker(const SegTable& table, const SnapRef& ref)
+      : table_(table), ref_(ref), want_(RefKey(ref)), byte_(SlotByte(ref)), bytes_(kByteOnes * byte_) {}
+
+  void Mark(int32_t row, int32_t col) {
+    if (static_cast<uint32_t>(row) >= kSnapRows || static_cast<uint32_t>(col) >= kSnapCols) return;
+    const int32_t cell = row * kSnapCols + col;
+    SnapRef* slots = table_.slots + cell * kSnapCellSlots;
+    const uint64_t bytes = table_.bytes[cell];
+    // The slots whose byte is the reference's (for a reference of kind 0: the empty ones, which
+    // kept the rest of what they held) are the only ones that can hold it.
+    for (uint64_t c = ZeroBytes(bytes ^ bytes_, kHighsOf7); c != 0; c &= c - 1) {
+      if (RefKey(slots[std::countr_zero(c) >> 3]) == want_) return;
+    }
+    const uint64_t z = ZeroBytes(bytes, kHighsOf6);
+    const int32_t empty = z != 0 ? std::countr_zero(z) >> 3 : kSnapCellSlots - 1;
+    slots[empty] = ref_;
+    const int32_t shift = 8 * empty;
+    table_.bytes[cell] = (bytes & ~(uint64_t{0xFF} << shift)) | (uint64_t{byte_} << shift);
+  }
+
+ private:
+  SegTable table_;
+  SnapRef ref_;
+  uint64_t want_;
+  uint8_t byte_;
+  uint64_t bytes_;  // byte_ in every byte
+};
 
 int16_t ClampPix(int32_t x) { return static_cast<int16_t>(std::clamp<int32_t>(x, -32768, 32767)); }
 
-void MarkSnapNearPt(const SnapGridMapRec& m, int32_t v, int32_t h, const SnapRef& ref) {
-  int32_t done[4][2];
-  int n = 0;
-  const int32_t dv[4] = {-3, 3, -3, 3};
-  const int32_t dh[4] = {-3, -3, 3, 3};
-  for (int i = 0; i < 4; ++i) {
-    const int32_t row = RowOf(m, ClampPix(v + dv[i]));
-    const int32_t col = ColOf(m, ClampPix(h + dh[i]));
-    bool seen = false;
-    for (int j = 0; j < n; ++j) seen = seen || (done[j][0] == row && done[j][1] == col);
-    if (seen) continue;
-    done[n][0] = row;
-    done[n][1] = col;
-    ++n;
-    MarkLastSlot(row, col, ref);
+// The seventh slot of the cells of the four points 3 pixels off (v, h) diagonally.
+void MarkSnapNearPt(const GridCache& g, SegTable& t, int32_t v, int32_t h, const SnapRef& ref) {
+  const int32_t row1 = g.Row(ClampPix(v - 3));
+  const int32_t row2 = g.Row(ClampPix(v + 3));
+  const int32_t col1 = g.Col(ClampPix(h - 3));
+  const int32_t col2 = g.Col(ClampPix(h + 3));
+  t.MarkLast(row1, col1, ref);
+  if (row2 != row1) t.MarkLast(row2, col1, ref);
+  if (col2 != col1) {
+    t.MarkLast(row1, col2, ref);
+    if (row2 != row1) t.MarkLast(row2, col2, ref);
   }
 }
 
-void MarkSnapRowCrossing(const SnapGridMapRec& m, int32_t i, int32_t h, const SnapRef& ref) {
-  const int32_t col = ColOf(m, ClampPix(h));
-  int32_t cols[3] = {col, ColOf(m, ClampPix(h - 3)), ColOf(m, ClampPix(h + 3))};
+// A crossing of row edge i at pixel column h: the seventh slot of the cells on both sides of the edge
+// in the columns of h and 3 pixels either way.
+void MarkSnapRowCrossing(const GridCache& g, SegTable& t, int32_t i, int32_t h, const SnapRef& ref) {
+  const int32_t col = g.Col(ClampPix(h));
+  const int32_t cols[3] = {col, g.Col(ClampPix(h - 3)), g.Col(ClampPix(h + 3))};
   for (int k = 0; k < 3; ++k) {
     if (k > 0 && (cols[k] == col || (k == 2 && cols[2] == cols[1]))) continue;
-    if (i > 0) MarkLastSlot(i - 1, cols[k], ref);
-    if (i < kSnapRows) MarkLastSlot(i, cols[k], ref);
+    if (i > 0) t.MarkLast(i - 1, cols[k], ref);
+    if (i < kSnapRows) t.MarkLast(i, cols[k], ref);
   }
 }
 
-void MarkSnapColCrossing(const SnapGridMapRec& m, int32_t j, int32_t v, const SnapRef& ref) {
-  const int32_t row = RowOf(m, ClampPix(v));
-  int32_t rows[3] = {row, RowOf(m, ClampPix(v - 3)), RowOf(m, ClampPix(v + 3))};
+void MarkSnapColCrossing(const GridCache& g, SegTable& t, int32_t j, int32_t v, const SnapRef& ref) {
+  const int32_t row = g.Row(ClampPix(v));
+  const int32_t rows[3] = {row, g.Row(ClampPix(v - 3)), g.Row(ClampPix(v + 3))};
   for (int k = 0; k < 3; ++k) {
     if (k > 0 && (rows[k] == row || (k == 2 && rows[2] == rows[1]))) continue;
-    if (j > 0) MarkLastSlot(rows[k], j - 1, ref);
-    if (j < kSnapCols) MarkLastSlot(rows[k], j, ref);
+    if (j > 0) t.MarkLast(rows[k], j - 1, ref);
+    if (j < kSnapCols) t.MarkLast(rows[k], j, ref);
   }
 }
 
-void CompactSnapCells(int32_t row1, int32_t row2, int32_t col1, int32_t col2, const SnapRef& ref) {
-  SnapRef* segs = Segs();
-  if (segs == nullptr) return;
+// Cells of rows row1..row2 and columns col1..col2 that hold the figure in the seventh slot move it to
+// the first empty slot of the first six, or drop it there when one of those holds it already.
+void CompactSnapCells(SegTable& t, int32_t row1, int32_t row2, int32_t col1, int32_t col2, const SnapRef& ref) {
   row1 = std::max(row1, 0);
   row2 = std::min<int32_t>(row2, kSnapRows - 1);
   col1 = std::max(col1, 0);
   col2 = std::min<int32_t>(col2, kSnapCols - 1);
   for (int32_t r = row1; r <= row2; ++r) {
     for (int32_t c = col1; c <= col2; ++c) {
-      SnapRef* slots = segs + (r * kSnapCols + c) * kSnapCellSlots;
-      SnapRef& last = slots[kSnapCellSlots - 1];
+      const int32_t cell = r * kSnapCols + c;
+      const SnapRef* slots = t.slots + cell * kSnapCellSlots;
+      const SnapRef last = slots[kSnapCellSlots - 1];
       if (last.kind != ref.kind || last.index != ref.index) continue;
       for (int i = 0; i < kSnapCellSlots - 1; ++i) {
         if (SameRef(slots[i], last)) {  // already held: the seventh slot is only a copy
-          last = SnapRef{};
+          t.Set(cell, kSnapCellSlots - 1, SnapRef{});
           break;
         }
         if (slots[i].kind == 0) {
-          slots[i] = last;
-          last = SnapRef{};
+          t.Set(cell, i, last);
+          t.Set(cell, kSnapCellSlots - 1, SnapRef{});
           break;
         }
       }
@@ -415,16 +503,17 @@ bool PtInBox(int32_t v, int32_t h, const tb::Rect& r) { return v >= r.top && v <
 
 // The circle or arc (begAng/endAng set) registered through its extreme points and the crossings of the
 // cell boundaries; pixBox is the figure's pixel box before clipping to the grid.
-void RegisterRound(Coord centre, double r, const tb::Rect& pixBox, const double* begAng, const double* endAng,
+void RegisterRound(SegTable& t, Coord centre, double r, const tb::Rect& pixBox, const double* begAng, const double* endAng,
                    const Coord* ends, const SnapRef& ref) {
   const SnapGridMapRec* m = MapRec();
   if (m == nullptr || m->pixPerCol < 1e-12 || m->pixPerRow < 1e-12) return;
   tb::Rect box;
   if (!tb::SectRect(&pixBox, &m->rect, &box)) return;
-  const int32_t row1 = RowOf(*m, box.top);
-  const int32_t col1 = ColOf(*m, box.left);
-  const int32_t row2 = RowOf(*m, box.bottom);
-  const int32_t col2 = ColOf(*m, box.right);
+  const GridCache& g = GridCacheOf(*m);
+  const int32_t row1 = g.Row(box.top);
+  const int32_t col1 = g.Col(box.left);
+  const int32_t row2 = g.Row(box.bottom);
+  const int32_t col2 = g.Col(box.right);
   const bool arc = begAng != nullptr;
   auto angleOk = [&](double a) { return !arc || IsAngBetween(*begAng, *endAng, a); };
   auto offsetAngle = [&](double dx, double dy) {
@@ -436,7 +525,7 @@ void RegisterRound(Coord centre, double r, const tb::Rect& pixBox, const double*
   if (arc) {
     for (int i = 0; i < 2; ++i) {
       const tb::Point p = CoordToPt(ends[i]);
-      if (PtInBox(p.v, p.h, box)) MarkSnapNearPt(*m, p.v, p.h, ref);
+      if (PtInBox(p.v, p.h, box)) MarkSnapNearPt(g, t, p.v, p.h, ref);
     }
   }
   const int32_t vc = YToPix(centre.y);
@@ -445,7 +534,7 @@ void RegisterRound(Coord centre, double r, const tb::Rect& pixBox, const double*
                                   {YToPix(centre.y - r), hc}};
   const double extremeAng[4] = {0, M_PI, M_PI / 2, 3 * M_PI / 2};
   for (int i = 0; i < 4; ++i) {
-    if (PtInBox(extremes[i][0], extremes[i][1], box) && angleOk(extremeAng[i])) MarkSnapNearPt(*m, extremes[i][0], extremes[i][1], ref);
+    if (PtInBox(extremes[i][0], extremes[i][1], box) && angleOk(extremeAng[i])) MarkSnapNearPt(g, t, extremes[i][0], extremes[i][1], ref);
   }
 
   if (row1 != row2 || col1 != col2) {
@@ -460,7 +549,7 @@ void RegisterRound(Coord centre, double r, const tb::Rect& pixBox, const double*
       const double s = std::sqrt(d);
       for (double dx : {s, -s}) {
         const int32_t h = XToPix(centre.x + dx);
-        if (h >= box.left && h <= box.right && angleOk(offsetAngle(dx, dy))) MarkSnapRowCrossing(*m, i, h, ref);
+        if (h >= box.left && h <= box.right && angleOk(offsetAngle(dx, dy))) MarkSnapRowCrossing(g, t, i, h, ref);
       }
     }
     for (int32_t j = col1; j <= col2 + 1; ++j) {
@@ -472,11 +561,11 @@ void RegisterRound(Coord centre, double r, const tb::Rect& pixBox, const double*
       const double s = std::sqrt(d);
       for (double dy : {s, -s}) {
         const int32_t v = YToPix(centre.y + dy);
-        if (v >= box.top && v <= box.bottom && angleOk(offsetAngle(dx, dy))) MarkSnapColCrossing(*m, j, v, ref);
+        if (v >= box.top && v <= box.bottom && angleOk(offsetAngle(dx, dy))) MarkSnapColCrossing(g, t, j, v, ref);
       }
     }
   }
-  CompactSnapCells(row1 - 1, row2 + 1, col1 - 1, col2 + 1, ref);
+  CompactSnapCells(t, row1 - 1, row2 + 1, col1 - 1, col2 + 1, ref);
 }
 
 }  // namespace
@@ -484,6 +573,7 @@ void RegisterRound(Coord centre, double r, const tb::Rect& pixBox, const double*
 // The stores may be saved, replaced or switched by the caller: the array is written first.
 SnapGridStores& CurSnapGrid() {
   ReleaseCellEntries();
+  ForgetSlotBytes();
   return *gStores;
 }
 
@@ -494,10 +584,8 @@ void SelectSnapGrid(SnapGridStores* stores) {
 
 void DisposeSnapGrid(SnapGridStores* stores) {
   SnapGridStores* s = stores != nullptr ? stores : gStores;
-  if (gEntries.points != nullptr && gEntries.points == s->points) {
-    gEntries.points = nullptr;
-    gEntries.DropShifts();
-  }
+  if (gSlotBytes.owner == s->segs) ForgetSlotBytes();
+  if (gEntries.points != nullptr && gEntries.points == s->points) gEntries.points = nullptr;
   KillHandle(&s->points);
   KillHandle(&s->cells);
   KillHandle(&s->segs);
@@ -548,7 +636,11 @@ bool InitSnapGrid(const tb::Rect* rect) {
 void ResetSnapGrid(const tb::Rect* rect) {
   SetSnapGridRect(rect);
   EmptySnapPointCells();
-  if (SnapRef* segs = Segs()) std::memset(segs, 0, kSnapSegSlots * sizeof(SnapRef));
+  if (SnapRef* segs = Segs()) {
+    std::memset(segs, 0, kSnapSegSlots * sizeof(SnapRef));
+    std::memset(gSlotBytes.cell, 0, sizeof gSlotBytes.cell);
+    gSlotBytes.owner = gStores->segs;
+  }
 }
 
 void EmptySnapPointCells() {
@@ -558,7 +650,6 @@ void EmptySnapPointCells() {
   if (gEntries.points != nullptr && gEntries.points == gStores->points) {
     for (CellList& list : gEntries.cells) list.Clear();
     gEntries.unwrittenFrom = kSnapCells;
-    gEntries.DropShifts();
   }
   for (int32_t i = 0; i <= kSnapCells; ++i) cells[i] = SnapCellHdr{kSnapCellSlots * i, 0, kSnapCellSlots};
   if (gStores->points != nullptr && PointCount() != kSnapPointsInit) {
@@ -572,7 +663,7 @@ void EmptySnapPointCells() {
       }
     }
   }
-  if (gEntries.points != nullptr && gEntries.points == gStores->points) gEntries.NoteAllRoom(Cells());
+  if (gEntries.points != nullptr && gEntries.points == gStores->points) gEntries.SpareFrom(Cells());
 }
 
 
@@ -590,15 +681,28 @@ void AddSnapPoint(tb::Point pt, SnapKey key, int32_t index) { AddSnapPoints(&pt,
 
 void AddSnapPoints(const tb::Point* pts, const SnapKey* keys, int32_t n, int32_t index) {
   if (pts == nullptr || keys == nullptr || n <= 0 || PassBlocked()) return;
-  // The mapping record is looked up once for the rectangle tests and the cells.
-  const SnapGridMapRec* m = MapRec();
-  if (m == nullptr || Cells() == nullptr) return;
+  // The mapping, the headers and the kept entries are looked up once for the whole batch, and again
+  // after a growth of the array (whose warning may run anything).
+  const GridCache* grid = nullptr;
+  SnapCellHdr* cells = nullptr;
+  CellEntries* kept = nullptr;
+  auto lookUp = [&] {
+    const SnapGridMapRec* m = MapRec();
+    cells = Cells();
+    if (m == nullptr || cells == nullptr) return false;
+    grid = &GridCacheOf(*m);
+    kept = KeptCellEntries();
+    return kept != nullptr;
+  };
+  if (!lookUp()) return;
   for (int32_t i = 0; i < n; ++i) {
     const tb::Point pt = pts[i];
-    if (!emu::MPtInRect(pt, &m->rect)) continue;
-    const int32_t c = RowOf(*m, pt.v) * kSnapCols + ColOf(*m, pt.h);
+    if (!InRect(pt, grid->map.rect)) continue;
     const SnapKey& key = keys[i];
-    InsertPoint(c, SnapPointEntry{pt.v, pt.h, SnapRef{key.kind, key.flag, key.sub, index}});
+    if (!InsertPoint(*kept, grid->CellIn(pt), SnapPointEntry{pt.v, pt.h, SnapRef{key.kind, key.flag, key.sub, index}}) &&
+        !lookUp()) {
+      return;
+    }
   }
 }
 
@@ -625,9 +729,9 @@ void RemoveSnapPoint(tb::Point pt, SnapKey key, int32_t index) {
 void AddSnapSegment(tb::Point p1, tb::Point p2, Coord c1, Coord c2, SnapRef ref) {
   const SnapGridMapRec* m = MapRec();
   if (PassBlocked() || m == nullptr || m->pixPerCol < 1e-12 || m->pixPerRow < 1e-12 || Segs() == nullptr) return;
-  if (tb::EqualPt(p1, p2)) return;
-  const bool in1 = tb::PtInRect(p1, &m->rect);
-  const bool in2 = tb::PtInRect(p2, &m->rect);
+  if (p1.h == p2.h && p1.v == p2.v) return;
+  const bool in1 = InRect(p1, m->rect);
+  const bool in2 = InRect(p2, m->rect);
   if (!in1 || !in2) {
     const Box visible = GetVisibleModelBox();
     if (!ClipSegToBox(&c1, &c2, &visible, false, true)) return;
@@ -641,55 +745,50 @@ void AddSnapSegment(tb::Point p1, tb::Point p2, Coord c1, Coord c2, SnapRef ref)
     if (!in1 && !replace(c1, &p1)) return;
     if (!in2 && !replace(c2, &p2)) return;
   }
-  const double ppc = m->pixPerCol;
-  const double ppr = m->pixPerRow;
-  int32_t row = RowOf(*m, p1.v);
-  int32_t col = ColOf(*m, p1.h);
-  // Both ends relative to the grid's top-left corner.
+  const GridCache& g = GridCacheOf(*m);
+  CellMarker marker(CurSegTable(), ref);
+  int32_t row = g.Row(p1.v);
+  int32_t col = g.Col(p1.h);
+  // Both ends relative to the grid's top-left corner; the cell (row, col) spans columns ce[col] ..
+  // ce[col + 1] and rows re[row] .. re[row + 1], ends included.
   const int32_t h1 = p1.h - m->rect.left;
   const int32_t v1 = p1.v - m->rect.top;
   const int32_t h2 = p2.h - m->rect.left;
   const int32_t v2 = p2.v - m->rect.top;
-  const CellEdges& edges = EdgesOf(*m);
-  auto colEdge = [&](int32_t i) { return i >= 0 && i <= kSnapCols ? edges.col[i] : RoundL(i * ppc); };
-  auto rowEdge = [&](int32_t i) { return i >= 0 && i <= kSnapRows ? edges.row[i] : RoundL(i * ppr); };
-  auto left = [&] { return colEdge(col); };
-  auto right = [&] { return colEdge(col + 1); };
-  auto top = [&] { return rowEdge(row); };
-  auto bottom = [&] { return rowEdge(row + 1); };
-  SnapRef* segs = Segs();
-  MarkSnapCell(segs, row, col, ref);
-  const int32_t dh = h2 < left() ? -1 : (h2 > right() ? 1 : 0);
-  const int32_t dv = v2 < top() ? -1 : (v2 > bottom() ? 1 : 0);
+  const int32_t* ce = g.ColEdges();
+  const int32_t* re = g.RowEdges();
+  marker.Mark(row, col);
+  const int32_t dh = h2 < ce[col] ? -1 : (h2 > ce[col + 1] ? 1 : 0);
+  const int32_t dv = v2 < re[row] ? -1 : (v2 > re[row + 1] ? 1 : 0);
   // Every walk moves away from p1 toward p2 one cell at a time; the bound keeps a degenerate mapping
-  // from walking on.
+  // from walking on (and the edges looked up within the tables).
   int32_t steps = 0;
-  constexpr int32_t kMaxSteps = 4 * (kSnapRows + kSnapCols);
-  auto beyondV = [&] { return dv < 0 ? v2 < top() : (dv > 0 && v2 > bottom()); };
-  auto beyondH = [&] { return dh < 0 ? h2 < left() : (dh > 0 && h2 > right()); };
   if (dh != 0 && dv != 0 && h2 != h1) {
+    // Along the columns, stepping a row instead where the segment leaves the cell through its top
+    // or bottom before the column edge it heads for.
     const double s = static_cast<double>(v2 - v1) / (h2 - h1);
-    auto colBound = [&] { return dh < 0 ? left() : right(); };
-    auto crossV = [&] { return RoundL(v1 + s * (colBound() - h1)); };
-    int32_t b = crossV();
-    while ((dh < 0 ? h2 < colBound() : h2 > colBound()) && steps++ < kMaxSteps) {
-      if (dv < 0 ? b < top() : b > bottom()) {
+    const int32_t side = dh < 0 ? 0 : 1;
+    int32_t bound = ce[col + side];
+    int32_t b = RoundL(v1 + s * (bound - h1));
+    while ((dh < 0 ? h2 < bound : h2 > bound) && steps++ < kWalkMaxSteps) {
+      if (dv < 0 ? b < re[row] : b > re[row + 1]) {
         row += dv;
       } else {
         col += dh;
-        b = crossV();
+        bound = ce[col + side];
+        b = RoundL(v1 + s * (bound - h1));
       }
-      MarkSnapCell(segs, row, col, ref);
+      marker.Mark(row, col);
     }
   } else if (dh != 0) {
-    while (beyondH() && steps++ < kMaxSteps) {
+    while ((dh < 0 ? h2 < ce[col] : h2 > ce[col + 1]) && steps++ < kWalkMaxSteps) {
       col += dh;
-      MarkSnapCell(segs, row, col, ref);
+      marker.Mark(row, col);
     }
   }
-  while (beyondV() && steps++ < kMaxSteps) {
+  while ((dv < 0 ? v2 < re[row] : (dv > 0 && v2 > re[row + 1])) && steps++ < kWalkMaxSteps) {
     row += dv;
-    MarkSnapCell(segs, row, col, ref);
+    marker.Mark(row, col);
   }
 }
 
@@ -698,7 +797,8 @@ void AddSnapCircle(const Circle& circle, SnapRef ref) {
   const double r = circle.radius;
   const Coord c = circle.centre;
   tb::Rect pixBox{YToPix(c.y + r), XToPix(c.x - r), YToPix(c.y - r), XToPix(c.x + r)};
-  RegisterRound(c, r, pixBox, nullptr, nullptr, nullptr, ref);
+  SegTable t = CurSegTable();
+  RegisterRound(t, c, r, pixBox, nullptr, nullptr, nullptr, ref);
 }
 
 void AddSnapArc(const ElemEdge& edge, SnapRef ref) {
@@ -710,7 +810,8 @@ void AddSnapArc(const ElemEdge& edge, SnapRef ref) {
   const double begAng = CalcAng(&edge.centre, &edge.begPt);
   const double endAng = CalcAng(&edge.centre, &edge.endPt);
   const Coord ends[2] = {edge.begPt, edge.endPt};
-  RegisterRound(edge.centre, r, pixBox, &begAng, &endAng, ends, ref);
+  SegTable t = CurSegTable();
+  RegisterRound(t, edge.centre, r, pixBox, &begAng, &endAng, ends, ref);
 }
 
 void AddOpeningSnapPoints(int32_t index, int16_t kind, const Coord corners[4], int16_t count, const Coord* jambs) {
@@ -737,38 +838,40 @@ void AddOpeningSnapPoints(int32_t index, int16_t kind, const Coord corners[4], i
   }
 }
 
-void ForgetSnapElem(SnapRef ref) {
+namespace {
+
+// Empties the segment slots a test picks: kind byte 0, and the bytes clear names cleared as well.
+template <typename Match, typename Clear>
+void ForgetSlots(Match match, Clear clear) {
   SnapRef* segs = Segs();
   if (segs == nullptr) return;
+  uint64_t* bytes = gSlotBytes.owner == gStores->segs ? gSlotBytes.cell : nullptr;
   for (int32_t i = 0; i < kSnapSegSlots; ++i) {
     SnapRef& s = segs[i];
-    if (s.kind == ref.kind && s.flag == ref.flag && s.sub == ref.sub && s.index == ref.index) {
-      s.kind = 0;
-      s.flag = 0;
-      s.sub = 0;
-    }
+    if (!match(s)) continue;
+    s.kind = 0;
+    clear(s);
+    if (bytes != nullptr) bytes[i / kSnapCellSlots] &= ~(uint64_t{0xFF} << (8 * (i % kSnapCellSlots)));
   }
+}
+
+}  // namespace
+
+void ForgetSnapElem(SnapRef ref) {
+  ForgetSlots([&](const SnapRef& s) { return s.kind == ref.kind && s.flag == ref.flag && s.sub == ref.sub && s.index == ref.index; },
+              [](SnapRef& s) {
+                s.flag = 0;
+                s.sub = 0;
+              });
 }
 
 void ForgetSnapElem16(SnapRef ref) {
-  SnapRef* segs = Segs();
-  if (segs == nullptr) return;
-  for (int32_t i = 0; i < kSnapSegSlots; ++i) {
-    SnapRef& s = segs[i];
-    if (s.kind == ref.kind && s.flag == ref.flag && s.index == ref.index) {
-      s.kind = 0;
-      s.flag = 0;
-    }
-  }
+  ForgetSlots([&](const SnapRef& s) { return s.kind == ref.kind && s.flag == ref.flag && s.index == ref.index; },
+              [](SnapRef& s) { s.flag = 0; });
 }
 
 void ForgetSnapElemKind(SnapRef ref) {
-  SnapRef* segs = Segs();
-  if (segs == nullptr) return;
-  for (int32_t i = 0; i < kSnapSegSlots; ++i) {
-    SnapRef& s = segs[i];
-    if (s.kind == ref.kind && s.index == ref.index) s.kind = 0;
-  }
+  ForgetSlots([&](const SnapRef& s) { return s.kind == ref.kind && s.index == ref.index; }, [](SnapRef&) {});
 }
 
 SnapPointEntry* SnapPointAt(int32_t n) {

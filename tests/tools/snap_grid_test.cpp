@@ -373,6 +373,36 @@ TEST_F(SnapGridTest, PointsRegisteredTogetherLieAsWhenRegisteredOneByOne) {
   EXPECT_GT(SnapPointCapacity(), kSnapPointsInit) << "the array grew";
 }
 
+TEST_F(SnapGridTest, EveryPixelOfTheRectangleGoesToTheCellTheMappingGives) {
+  // Cells of 27.8 x 34.95 pixels away from the window's corner, cells of 10 pixels, and cells smaller
+  // than a pixel around the window's corner; the grid's mapping changed between the batches as a
+  // window's context does. Every pixel row and column, and those just outside, once each.
+  const tb::Rect rects[] = {{13, 7, 712, 1007}, kGrid, {-40, -25, 3, 11}, {13, 7, 712, 1007}};
+  for (const tb::Rect& rect : rects) {
+    SetSnapGridRect(&rect);
+    EmptySnapPointCells();
+    int32_t inside = 0;
+    auto put = [&](int32_t v, int32_t h) {
+      const tb::Point p{static_cast<int16_t>(v), static_cast<int16_t>(h)};
+      AddSnapPoint(p, Key(41), 1);
+      inside += (v >= rect.top && v < rect.bottom && h >= rect.left && h < rect.right) ? 1 : 0;
+    };
+    for (int32_t v = rect.top - 2; v < rect.bottom + 2; ++v) put(v, (rect.left + rect.right) / 2);
+    for (int32_t h = rect.left - 2; h < rect.right + 2; ++h) put(rect.top + 1, h);
+    int32_t found = 0;
+    for (int32_t k = 0; k < kSnapCells; ++k) {
+      const SnapCellHdr* c = SnapCellAt(k);
+      for (int32_t i = 0; i < c->count; ++i) {
+        const SnapPointEntry* e = SnapPointAt(c->first + i);
+        ASSERT_EQ(k, SnapGridRow(e->v) * kSnapCols + SnapGridCol(e->h)) << "pixel " << e->v << "," << e->h;
+        ++found;
+      }
+    }
+    EXPECT_EQ(found, inside) << "grid " << rect.right;
+    ExpectSpansChained();
+  }
+}
+
 TEST_F(SnapGridTest, FailedGrowthWarnsOncePerRedrawAndLosesOnlyThePoint) {
   StartAlertRig();
   ClearShownAlerts();
@@ -521,6 +551,111 @@ TEST_F(SnapGridTest, SegmentSlotsHoldWhatTheWalkRulesLayOut) {
               << i % kSnapCellSlots;
         }
       }
+    }
+  }
+}
+
+// The model's slots equal the grid's, slot by slot and byte by byte.
+void ExpectSlotsOf(const SegModel& model, const char* what, int step) {
+  for (int32_t i = 0; i < kSnapSegSlots; ++i) {
+    const SnapRef& got = SnapCellSegs(i / kSnapCellSlots)[i % kSnapCellSlots];
+    const SnapRef& want = model.slots[i];
+    ASSERT_TRUE(got.kind == want.kind && got.flag == want.flag && got.sub == want.sub && got.index == want.index)
+        << what << ", step " << step << ", cell " << i / kSnapCellSlots << ", slot " << i % kSnapCellSlots;
+  }
+}
+
+TEST_F(SnapGridTest, SegmentSlotsFollowTheRulesThroughForgetsRoundFiguresAndOtherStores) {
+  // Few elements in a small part of the grid, so that cells fill up, references come again and the
+  // forgotten ones leave gaps (emptied slots that keep the rest of the reference, which a reference of
+  // kind 0 equals). Between the segments: the three ways of forgetting, circles and arcs (whose
+  // slots are then taken over by the model as the grid has them), another window's stores selected
+  // for a while, and the stores swapped out and back as a window's drawing state is.
+  std::mt19937 rng(31);
+  SegModel model;
+  auto pt = [&] {
+    return tb::Point{static_cast<int16_t>(rng() % 80), static_cast<int16_t>(rng() % 90)};  // cells (0..7, 0..8)
+  };
+  auto randomRef = [&] {
+    static const uint8_t kinds[] = {0, kSnapKindLine, kSnapKindArc, 12};
+    return SnapRef{kinds[rng() % 4], static_cast<uint8_t>(rng() % 2), static_cast<int16_t>(rng() % 3),
+                   static_cast<int32_t>(1 + rng() % 12)};
+  };
+  auto forgetIn = [&](auto match, auto clear) {
+    for (SnapRef& r : model.slots) {
+      if (match(r)) {
+        r.kind = 0;
+        clear(r);
+      }
+    }
+  };
+  auto takeOver = [&] {
+    for (int32_t i = 0; i < kSnapSegSlots; ++i) model.slots[i] = SnapCellSegs(i / kSnapCellSlots)[i % kSnapCellSlots];
+  };
+  for (int n = 0; n < 5000; ++n) {
+    const SnapRef ref = randomRef();
+    switch (rng() % 24) {
+      case 0:
+        ForgetSnapElem(ref);
+        forgetIn([&](const SnapRef& r) { return r.kind == ref.kind && r.flag == ref.flag && r.sub == ref.sub && r.index == ref.index; },
+                 [](SnapRef& r) { r.flag = 0, r.sub = 0; });
+        break;
+      case 1:
+        ForgetSnapElem16(ref);
+        forgetIn([&](const SnapRef& r) { return r.kind == ref.kind && r.flag == ref.flag && r.index == ref.index; },
+                 [](SnapRef& r) { r.flag = 0; });
+        break;
+      case 2:
+        ForgetSnapElemKind(ref);
+        forgetIn([&](const SnapRef& r) { return r.kind == ref.kind && r.index == ref.index; }, [](SnapRef&) {});
+        break;
+      case 3: {
+        const tb::Point c = pt();
+        AddSnapCircle(Circle{PtToCoord(c), 5.0 + rng() % 30}, SnapRef{kSnapKindCirc, 0, 0, ref.index});
+        takeOver();
+        break;
+      }
+      case 4: {
+        const tb::Point c = pt();
+        ElemEdge arc{};
+        arc.centre = PtToCoord(c);
+        arc.begPt = Coord{arc.centre.x + 20, arc.centre.y};
+        arc.endPt = Coord{arc.centre.x - 20, arc.centre.y};
+        AddSnapArc(arc, SnapRef{kSnapKindArc, 0, 1, ref.index});
+        takeOver();
+        break;
+      }
+      case 5: {
+        SnapGridStores other;
+        SelectSnapGrid(&other);
+        ASSERT_TRUE(InitSnapGrid(&kGrid));
+        for (int i = 0; i < 20; ++i) {
+          const tb::Point a = pt(), b = pt();
+          AddSnapSegment(a, b, PtToCoord(a), PtToCoord(b), randomRef());
+        }
+        DisposeSnapGrid();
+        SelectSnapGrid(nullptr);
+        break;
+      }
+      case 6: {
+        const SnapGridStores mine = CurSnapGrid();
+        CurSnapGrid() = SnapGridStores{};
+        ASSERT_TRUE(InitSnapGrid(&kGrid));
+        const tb::Point a = pt(), b = pt();
+        AddSnapSegment(a, b, PtToCoord(a), PtToCoord(b), ref);
+        DisposeSnapGrid();
+        CurSnapGrid() = mine;
+        break;
+      }
+      default: {
+        const tb::Point a = pt(), b = pt();
+        AddSnapSegment(a, b, PtToCoord(a), PtToCoord(b), ref);
+        model.Add(a, b, ref);
+      }
+    }
+    if (n % 250 == 0 || n == 4999) {
+      ExpectSlotsOf(model, "mixed", n);
+      if (HasFatalFailure()) return;
     }
   }
 }
