@@ -58,10 +58,14 @@ void Fill32Row(uint8_t* row, int32_t x0, int32_t x1, int32_t op, uint8_t patRow,
   auto set = [bits](int32_t x) { return ((bits >> (7 - (x & 7))) & 1) != 0; };
   switch (op & 3) {
     case 0: {
-      // The row repeats every eight pixels: their words once, then copied along.
-      uint32_t words[8];
-      for (int32_t b = 0; b < 8; ++b) words[b] = ((bits >> (7 - b)) & 1) != 0 ? nFore : nBack;
-      for (int32_t i = 0; i < n; ++i) std::memcpy(p + 4 * i, &words[(x0 + i) & 7], 4);
+      // The row repeats every eight pixels: their words twice over, so that the eight pixels from
+      // x0 on lie together, then stored eight pixels (32 bytes) at a time.
+      uint32_t words[16];
+      for (int32_t b = 0; b < 16; ++b) words[b] = ((bits >> (7 - (b & 7))) & 1) != 0 ? nFore : nBack;
+      const uint32_t* from = words + (x0 & 7);
+      int32_t i = 0;
+      for (; i + 8 <= n; i += 8) std::memcpy(p + 4 * i, from, 32);
+      for (; i < n; ++i) std::memcpy(p + 4 * i, &from[i & 7], 4);
       return;
     }
     case 1:
