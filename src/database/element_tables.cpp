@@ -314,6 +314,13 @@ ElemHead* GetElemRec(ElemTypeCode typeCode, int32_t ind) {
   return slot < 0 ? nullptr : CurRec(slot, ind);
 }
 
+const ElemHead* GetElemRecSized(ElemTypeCode typeCode, int32_t ind, int32_t* recSize) {
+  const int slot = SlotOf(typeCode);
+  if (slot < 0) return nullptr;
+  *recSize = kTables[slot].recSize;
+  return CurRec(slot, ind);
+}
+
 int32_t GetElemCount(ElemTypeCode typeCode, const int32_t* counts, bool plan) {
   int slot = SlotOf(typeCode);
   if (slot < 0) return -1;

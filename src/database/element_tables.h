@@ -199,6 +199,8 @@ ElemHead* GetGroupRec(int32_t ind);
 
 // By type code; null for a code outside 10..45.
 ElemHead* GetElemRec(ElemTypeCode typeCode, int32_t ind);
+// GetElemRec with the type's record size (GetElemRecSize) in one look-up, for the drawers' prologue.
+const ElemHead* GetElemRecSized(ElemTypeCode typeCode, int32_t ind, int32_t* recSize);
 // The count of a type from counts; with counts null, the floor plan's saved counts when plan is true
 // and another window's database is current, else the current counts. -1 for an unknown code.
 int32_t GetElemCount(ElemTypeCode typeCode, const int32_t* counts, bool plan);

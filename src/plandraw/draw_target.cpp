@@ -124,24 +124,24 @@ void ClearDrawerTables() {
 bool BeginElemDraw(ElemTypeCode type, int32_t index, void* rec, int32_t recSize, ElemBoxFn boxOf,
                    ElemStoryFn storyTest) {
   if (rec == nullptr || recSize < static_cast<int32_t>(sizeof(ElemHead))) return false;
-  const ElemHead* live = GetElemRec(type, index);
+  int32_t tableSize = 0;
+  const ElemHead* live = GetElemRecSized(type, index, &tableSize);
   if (live == nullptr) return false;
-  // Bad indexes give the zeroed dummy record, which the pen test below skips.
-  const int32_t tableSize = GetElemRecSize(type);
-  const int32_t copied = std::min(recSize, tableSize);
-  std::memcpy(rec, live, static_cast<size_t>(copied));
-  if (copied < recSize) std::memset(static_cast<char*>(rec) + copied, 0, static_cast<size_t>(recSize - copied));
-  ElemHead head;
-  std::memcpy(&head, rec, sizeof head);
-
+  // The head is tested where the record lies: an element the tests skip is not copied. Bad indexes
+  // give the zeroed dummy record, which the pen test skips.
+  ElemHead head{};
+  std::memcpy(&head, live, std::min(sizeof head, static_cast<size_t>(std::max(tableSize, 0))));
   if (gTarget != kTargetExport) {
     if (head.state <= 0) return false;
     if ((GetLayerFlags(head.layer) & kLayerHidden) != 0) return false;
     const int16_t story = GetCurStory();
     if (storyTest != nullptr ? !storyTest(index, story) : head.story != story) return false;
   }
+  const int32_t copied = std::min(recSize, tableSize);
+  std::memcpy(rec, live, static_cast<size_t>(copied));
+  if (copied < recSize) std::memset(static_cast<char*>(rec) + copied, 0, static_cast<size_t>(recSize - copied));
 
-  if (IsScreenTarget() && gPlot == 0 && boxOf != nullptr) {
+  if (boxOf != nullptr && gPlot == 0 && IsScreenTarget()) {
     Box box{};
     if (boxOf(rec, &box)) {
       if (gRecord != 0 && gRemove == 0) AddToDrawnBox(&box);

@@ -126,9 +126,10 @@ using ElemBoxFn = bool (*)(const void* rec, Box* box);
 using ElemStoryFn = bool (*)(int32_t index, int16_t story);
 
 // Run by every element drawer before it draws, in this order:
-//  1. copies record index of the type into rec (recSize bytes at most, the rest zeroed);
-//  2. unless the target is the DXF/DWG export: skips the element when its pen byte is not above 0,
+//  1. unless the target is the DXF/DWG export: skips the element when its pen byte is not above 0,
 //     its layer is hidden, or it is not on the current story (storyTest, else its own story);
+//  2. copies record index of the type into rec (recSize bytes at most, the rest zeroed); rec is
+//     left as it was when step 1 skips the element;
 //  3. on a screen target while not plotting: widens the drawn box by the element's box while
 //     recording and not removing, and skips it when that box, widened by the pen's width, misses the
 //     visible model box;
