@@ -447,7 +447,7 @@ struct LevDim {
   uint8_t style;        // marker figure 0..9
   uint8_t frame;        // the first note's text is framed
   uint8_t refAttached;
-  double rsv96;
+  double level;         // the level value shown
   Coord pt;             // measured point
   double angle;         // radians
   double markerSize;    // paper millimetres

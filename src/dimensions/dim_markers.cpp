@@ -5,6 +5,7 @@
 
 #include "base/text_measure.h"
 #include "database/plan_db.h"
+#include "database/record_store.h"
 #include "geom/geom_tolerances.h"
 #include "platform/toolbox/quickdraw_types.h"
 
@@ -67,8 +68,32 @@ void OffsetNoteByAng(Note* note) {
   const double c = std::cos(note->angle), s = std::sin(note->angle);
   note->pos.x += dx * c - dy * s;
   note->pos.y += dx * s + dy * c;
-  double a = std::fmod(note->angle + kPi, kTwoPi);
+  note->angle = WrapAng2Pi(note->angle + kPi);
+}
+
+void SetNoteUpright(Note* note, Coord p, double angle) {
+  if (note == nullptr) return;
+  constexpr double kEps = 0.0001;
+  if (angle < kHalfPi + kEps || angle > 3.0 * kHalfPi + kEps) {
+    note->pos = p;
+    note->angle = angle;
+  } else {
+    const double k = CurDrawScale().factor;
+    const double b = WrapAng2Pi(angle + kPi);
+    const double w = note->width * k, h = note->size * k;
+    const double c = std::cos(b), s = std::sin(b);
+    note->angle = b;
+    note->pos = Coord{p.x - w * c + h * s, p.y - w * s - h * c};
+  }
+  UpdElemCheckSum(note, false);
+}
+
+double WrapAng2Pi(double a) {
+  a = std::fmod(a, kTwoPi);
   if (a < 0.0) a += kTwoPi;
-  if (a >= kTwoPi) a = 0.0;
-  note->angle = a;
+  return a >= kTwoPi ? 0.0 : a;
+}
+
+bool IsInElemTable(ElemTypeCode type, int32_t ind) {
+  return ind >= 1 && ind <= GetElemCount(type, nullptr, false);
 }

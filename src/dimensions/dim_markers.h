@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
+#include "database/element_tables.h"
 #include "database/record_layouts.h"
+#include "geom/geom_types.h"
 
 // Length factor of a marker kind: 0: 0.0; 1: 0.4; 2: 1.0; 3-5: 0.414; 6: 0.8; 7: 0.4; 8-10: 0.8;
 // 11, 12: 0.4; 13 and above: 1.4. Negative kinds take 0.
@@ -21,3 +23,14 @@ void CalcNoteWidth(Note* note);
 // Moves the note's position by (width, size) x the plan's millimetre length turned by its angle and
 // turns the angle by pi (kept within [0, 2 pi)): the turned text covers the same place upright.
 void OffsetNoteByAng(Note* note);
+// Sets the note's position and angle. An angle from pi/2 + 0.0001 up to 3 pi/2 + 0.0001 would read
+// upside down: the text is turned by pi instead and anchored at the far corner of its box, so that
+// the box stays where it would have been. The checksum is refreshed without a new time stamp (placing
+// a text is not an edit of it).
+void SetNoteUpright(Note* note, Coord p, double angle);
+
+// An angle brought into [0, 2 pi).
+double WrapAng2Pi(double a);
+// Whether ind names a record of the current database's table of the type (records read from a plan
+// file name others by index, so every index is checked before it is used).
+bool IsInElemTable(ElemTypeCode type, int32_t ind);

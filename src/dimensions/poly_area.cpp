@@ -50,11 +50,11 @@ double CalcPolyArea(const ElemPolyRef* poly) {
 }
 
 void UpdHatchAreaText(int32_t hatchInd) {
-  if (hatchInd < 1 || hatchInd > GetElemCount(kHatchType, nullptr, false)) return;
+  if (!IsInElemTable(kHatchType, hatchInd)) return;
   Hatch hatch;
   std::memcpy(&hatch, GetHatchRec(hatchInd), sizeof hatch);
   if (hatch.areaNote == 0) return;
-  if (hatch.areaNote < 1 || hatch.areaNote > GetElemCount(kNoteType, nullptr, false)) return;
+  if (!IsInElemTable(kNoteType, hatch.areaNote)) return;
   hatch.poly.area = CalcPolyArea(&hatch.poly);
   Note note;
   std::memcpy(&note, GetNoteRec(hatch.areaNote), sizeof note);

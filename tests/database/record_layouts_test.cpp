@@ -142,7 +142,7 @@ const FieldRow kFields[] = {
 
     HEAD(LevDim), F(LevDim, box, 48, 32), F(LevDim, ceil, 80, 4), F(LevDim, note1, 84, 4),
     F(LevDim, note2, 88, 4), F(LevDim, display, 92, 1), F(LevDim, style, 93, 1), F(LevDim, frame, 94, 1),
-    F(LevDim, refAttached, 95, 1), F(LevDim, rsv96, 96, 8), F(LevDim, pt, 104, 16),
+    F(LevDim, refAttached, 95, 1), F(LevDim, level, 96, 8), F(LevDim, pt, 104, 16),
     F(LevDim, angle, 120, 8), F(LevDim, markerSize, 128, 8), F(LevDim, rsv136, 136, 4),
     F(LevDim, word140, 140, 4), F(LevDim, rsv144, 144, 16), F(LevDim, rsv160, 160, 8),
 
