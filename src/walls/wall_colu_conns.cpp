@@ -244,17 +244,19 @@ int16_t ComputeColuConn(ColuConn* rec, bool keepEdges) {
   Coord corners[4];
   for (int k = 0; k < 4; ++k) corners[k] = rec->coluEdges[k].beg;
   if ((rec->flags & (kConnEdgeBit0 * 15)) == 0) {
-    // No edge crosses: the column belongs to the wall only when it stands inside the wall's body.
+    // No edge crosses: the column belongs to the wall when it stands inside the wall's body, or
+    // when it covers the whole wall (the wall's first corner lies in the column).
     bool inside;
     if (!curved) {
-      inside = PointInQuad(corners[0], rec->wallEdges);
+      inside = PointInQuad(corners[0], rec->wallEdges) || PointInQuad(rec->wallEdges[1].beg, rec->coluEdges);
     } else {
       const double d = DistCoord(&corners[0], &w.arcCentre);
       const double rLo = std::min(rec->arcA.radius, rec->arcB.radius);
       const double rHi = std::max(rec->arcA.radius, rec->arcB.radius);
       const double t = SweepParam(w.begPt, corners[0]);
-      inside = d >= rLo - kTol && d <= rHi + kTol && t >= std::min(w.begParamA, w.begParamB) - kTol &&
-               t <= std::max(w.endParamA, w.endParamB) + kTol;
+      inside = (d >= rLo - kTol && d <= rHi + kTol && t >= std::min(w.begParamA, w.begParamB) - kTol &&
+                t <= std::max(w.endParamA, w.endParamB) + kTol) ||
+               PointInQuad(rec->wallEdges[1].beg, rec->coluEdges);
     }
     if (!inside) return 0;
   }

@@ -4,6 +4,9 @@
 // of the rig (one pixel a centimetre, model y up) and in the display-list records.
 #include <cmath>
 
+#include "geom/geom_tolerances.h"
+#include "walls/wall_draw.h"
+
 #include "geom/elem_record_fields.h"
 #include "plandraw/plan_draw_rig.h"
 #include "walls/wall_fixture.h"
@@ -247,6 +250,110 @@ TEST_F(WallDraw, ErasePassWipesTheWallAndItsRecords) {
   EXPECT_EQ(Records(kDispWallGroup), 0u);
   EXPECT_EQ(Records(kDispWall), 0u) << "the window's item went too";
   EXPECT_EQ(CountInk(world_), 0);
+}
+
+TEST_F(WallDraw, OpeningOverTheWallsBeginLeavesThatEndOpen) {
+  // The window spans x 0.05 .. 0.45 of a wall that begins at x 0.2.
+  const int32_t wall = WallOn({0.2, 0.5}, {1.8, 0.5}, 0.2, kFillBlack, red_);
+  Opening(wall, 0.05, 0.4, 2, kOpeningGapPenFlag);
+  DrwWall(wall);
+  EXPECT_FALSE(InkAt(0.2, 0.6)) << "no end line at the begin";
+  EXPECT_FALSE(InkAt(0.3, 0.5)) << "face A starts at the window's end";
+  EXPECT_TRUE(InkAt(0.6, 0.5));
+  EXPECT_EQ(Px(0.3, 0.6), planrig::kWhite);
+  EXPECT_EQ(Px(0.45, 0.6), planrig::kBlack) << "the jamb at the window's end";
+  EXPECT_EQ(Px(0.6, 0.6), kRed);
+  EXPECT_TRUE(InkAt(1.8, 0.6)) << "the other end is closed";
+}
+
+TEST_F(WallDraw, WhatCoversTheWholeWallLeavesNothingOfIt) {
+  struct Case {
+    const char* what;
+    bool column;
+  };
+  for (const Case& c : {Case{"a window wider than the wall", false}, Case{"a column over the whole wall", true}}) {
+    Clear();
+    const int32_t wall = WallOn({0.2, 0.5}, {1.8, 0.5}, 0.2, kFillBlack, red_);
+    if (c.column) {
+      Column({1.0, 0.6}, 2.0);
+    } else {
+      Opening(wall, 0.8, 2.0, 2, kOpeningGapPenFlag);
+    }
+    DrwWall(wall);
+    EXPECT_EQ(CountInk(world_), 0) << c.what;
+    Rec<Wall>(kWallType, wall)->head.state = -1;  // out of the next case's way
+    if (c.column) SetRecState(kColuType, GetElemCount(kColuType, nullptr, false), -1);
+  }
+}
+
+TEST_F(WallDraw, CurvedWallIsFilledAlongItsArcsAndOpenAtItsWindow) {
+  // Half a circle clockwise over the centre (1, 0.3): face A on radius 0.5, face B on 0.6 outside it.
+  const int32_t wall = WallOn({0.5, 0.3}, {1.5, 0.3}, 0.1, kFillBlack, red_);
+  Rec<Wall>(kWallType, wall)->arcAngle = -kPi;
+  OpeningDispMode() = -1;
+  // At the top, 0.2 wide along the reference arc.
+  Opening(wall, kPi * 0.5 / 2.0, 0.2);
+  DrwWall(wall);
+  auto at = [](double deg, double r) {
+    const double a = deg * kPi / 180.0;
+    return Coord{1.0 + r * std::cos(a), 0.3 + r * std::sin(a)};
+  };
+  for (double deg : {150.0, 45.0}) {
+    const Coord mid = at(deg, 0.55);
+    EXPECT_EQ(Px(mid.x, mid.y), kRed) << deg;
+    const Coord inner = at(deg, 0.45), outer = at(deg, 0.65);
+    EXPECT_FALSE(InkAt(inner.x, inner.y)) << deg;
+    EXPECT_FALSE(InkAt(outer.x, outer.y)) << deg;
+  }
+  const Coord gap = at(90.0, 0.55);
+  EXPECT_EQ(Px(gap.x, gap.y), planrig::kWhite) << "the window";
+  // The display mode -1 draws the opening's lines across it: arcs on both faces.
+  EXPECT_TRUE(InkAt(1.0, 0.8));
+  EXPECT_TRUE(InkAt(1.0, 0.9));
+}
+
+TEST_F(WallDraw, PlainDrawingShowsTheBandAndItsReferenceLine) {
+  // Reference line in the middle of the band (y 0.6), faces at 0.5 and 0.7, no fill.
+  const int32_t wall = WallOn({0.2, 0.6}, {1.8, 0.6}, 0.2, kFillBlack, red_);
+  Rec<Wall>(kWallType, wall)->offset = -0.1;
+  Opening(wall, 0.8, 0.4);
+  Coord pts[5];
+  DrwWallPlain(wall, pts);
+  EXPECT_AT(pts[1], 0.2, 0.5);
+  EXPECT_AT(pts[3], 1.8, 0.7);
+  EXPECT_TRUE(InkAt(0.5, 0.5));
+  EXPECT_TRUE(InkAt(0.5, 0.7));
+  EXPECT_FALSE(InkAt(1.0, 0.5)) << "open at the window";
+  EXPECT_TRUE(InkAt(0.2, 0.55)) << "both ends closed";
+  EXPECT_TRUE(InkAt(1.8, 0.65));
+  EXPECT_EQ(Px(0.5, 0.55), planrig::kWhite) << "no fill";
+  const int16_t v = YToPix(0.6);
+  EXPECT_TRUE(Ink(50, v) && (Ink(50, v + 1) || Ink(50, v - 1))) << "the reference line two pixels wide";
+  EXPECT_FALSE(Ink(100, v)) << "and open at the window too";
+}
+
+TEST_F(WallDraw, SkinOfAJoiningWallContinuesThroughTheOuterSkin) {
+  // Host skins from face A (y 0.3): red, gray-green core, blue; face B at y 0.6. A plain wall of the
+  // core's fill rests on face B at x 0.9 .. 1.1.
+  const int16_t comp = AddComposite({{kFillBlack, 0.05f, 0, red_}, {kFillGray, 0.2f, 0, green_}, {kFillBlack, 0.05f, 0, blue_}});
+  const int32_t host = WallOn({0.2, 0.3}, {1.8, 0.3}, 0.3, static_cast<int16_t>(-comp), 1);
+  const int32_t tee = WallOn({1.0, 0.6}, {1.0, 1.4}, 0.2, kFillGray, green_);
+  Rec<Wall>(kWallType, tee)->offset = -0.1;
+  Rec<Wall>(kWallType, tee)->conWall1 = host;
+  DrwWall(host);
+  auto count = [&](double x0, double x1, Rgb colour) {
+    int n = 0;
+    for (int h = XToPix(x0); h <= XToPix(x1); ++h) {
+      for (int v = YToPix(0.59); v <= YToPix(0.56); ++v) n += At(h, v) == colour ? 1 : 0;
+    }
+    return n;
+  };
+  EXPECT_GT(count(0.93, 1.07, kGreen), 0) << "the core's fill runs through to face B";
+  EXPECT_EQ(count(0.93, 1.07, kBlue), 0) << "the outer skin stops at the joining wall";
+  EXPECT_GT(count(0.5, 0.6, kBlue), 0);
+  EXPECT_EQ(count(0.5, 0.6, kGreen), 0);
+  EXPECT_EQ(Px(0.5, 0.6), kBlue) << "face B in the last skin's pen";
+  EXPECT_NE(Px(1.0, 0.6), kBlue) << "face B open where the wall joins";
 }
 
 }  // namespace
