@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "addons/exchange_sinks.h"
 #include "geom/angles_arcs.h"
 #include "geom/geom_tolerances.h"
 #include "geom/intersections.h"
@@ -486,6 +487,7 @@ void DrwWallFaces(int32_t wallInd, const Coord* corners) {
     if (GapCount() > 0) TrimGapsToWall(w.begParamA, w.endParamA, w.begParamB, w.endParamB);
     DrawBodyPieces(c);
   }
+  if (gDrawTarget() == kTargetExport && DxfElemBracket() != 0) BegExpElem(false, true);
   DrwSegList(wallInd, 2, 8);
   if (w.plainMode) {
     w.segList.clear();

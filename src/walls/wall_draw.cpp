@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "addons/exchange_sinks.h"
 #include "base/layer_checks.h"
 #include "base/memory_blocks.h"
 #include "base/pen_colours.h"
@@ -125,13 +126,16 @@ void DrwWallBody(int32_t wallInd, const Coord* corners) {
       g.size = sizeof g;
       if (AddDispRec(&gMainDispList(), &g, sizeof g, true) == 0) group = gMainDispList().openGroup;
     }
+    if (target == kTargetPagemonde) PutPQBegAutoGroup();
     if (target != kTargetDump) DrwWallFaces(wallInd, corners);
+    if (target == kTargetPagemonde) PutPQEndAutoGroup();
     if (group >= 0 && gOpAborted() == 0) CloseDispGroup(&gMainDispList(), nullptr, 0, group);
   }
   RegWallEdgeSnaps(wallInd, corners);
   w.segList.clear();
   DrwWallOpenings(wallInd);
   if (w.work.label >= 1) DrwLabel(w.work.label);
+  if (target == kTargetExport && DxfElemBracket() != 0) EndExpElem();
   tb::PenNormal();
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "addons/exchange_sinks.h"
 #include "base/pen_colours.h"
 #include "base/screen_mapping.h"
 #include "database/element_tables.h"
@@ -110,6 +111,7 @@ void DrwWallOpening(int32_t wallInd, const Wall* wall, int32_t openingInd, int16
   Wind op;
   if (wall == nullptr || !ReadOpening(openingInd, kind, &op)) return;
   const uint8_t target = gDrawTarget();
+  if (target == kTargetPagemonde) PutPQBegAutoGroup();
   const bool item = gRecording() != 0 && target != kTargetExport && target != kTargetPagemonde &&
                     target != kTargetNone;
   DispWallRec rec{};
@@ -126,6 +128,7 @@ void DrwWallOpening(int32_t wallInd, const Wall* wall, int32_t openingInd, int16
   if (plotting && !ActivePen(pen, 0.0) && !ActivePen(124, 0.0)) {
     if (start >= 0) CloseDispGroup(&gMainDispList(), &rec, sizeof rec, start);
     DrawDimAndLabel(op);
+    if (target == kTargetPagemonde) PutPQEndAutoGroup();
     return;
   }
   Coord corners[4], second[8];
@@ -153,6 +156,7 @@ void DrwWallOpening(int32_t wallInd, const Wall* wall, int32_t openingInd, int16
   if (op.libInd >= 1 && OpeningDispMode() > 0) DrwLibPartSymbol(kind, openingInd, wallInd, 0, 0, nullptr, nullptr, nullptr);
   if (start >= 0 && gOpAborted() == 0) CloseDispGroup(&gMainDispList(), &rec, sizeof rec, start);
   DrawDimAndLabel(op);
+  if (target == kTargetPagemonde) PutPQEndAutoGroup();
 }
 
 void EraseWallOpening(int32_t wallInd, const Wall* wall, int32_t openingInd, int16_t kind) {

@@ -7,6 +7,10 @@
 #include "geom/geom_tolerances.h"
 #include "walls/wall_draw.h"
 
+#include <string>
+
+#include "addons/exchange_sinks.h"
+#include "base/standin_calls.h"
 #include "geom/elem_record_fields.h"
 #include "plandraw/plan_draw_rig.h"
 #include "walls/wall_fixture.h"
@@ -354,6 +358,35 @@ TEST_F(WallDraw, SkinOfAJoiningWallContinuesThroughTheOuterSkin) {
   EXPECT_EQ(count(0.5, 0.6, kGreen), 0);
   EXPECT_EQ(Px(0.5, 0.6), kBlue) << "face B in the last skin's pen";
   EXPECT_NE(Px(1.0, 0.6), kBlue) << "face B open where the wall joins";
+}
+
+TEST_F(WallDraw, ExchangeTargetsGetTheWallAsGroupsOfPrimitives) {
+  const int32_t wall = WallOn({0.2, 0.5}, {1.8, 0.5}, 0.2, kFillBlack, red_);
+  Opening(wall, 0.8, 0.4, 2, kOpeningGapPenFlag | kOpeningJambFlag);
+  elemfields::Write<double>(Rec<Wind>(kWindType, 1), kOpeningJambDepth, 0.1);
+  ClearStandInCalls();
+  gDrawTarget() = kTargetPagemonde;
+  DrwWall(wall);
+  EXPECT_EQ(CountStandInCalls("PutPQBegGroup"), 1);
+  EXPECT_EQ(CountStandInCalls("PutPQBegAutoGroup"), 2) << "the body and the window";
+  EXPECT_EQ(CountStandInCalls("PutPQEndAutoGroup"), 2);
+  EXPECT_EQ(CountStandInCalls("PQPutPolyFill"), 2) << "two body pieces";
+  // Four face pieces, two end lines, two jambs at the gap's ends, two lines across the window.
+  EXPECT_EQ(CountStandInCalls("PutPQLineRec"), 10);
+  EXPECT_EQ(CountInk(world_), 0) << "nothing on the screen";
+
+  ClearStandInCalls();
+  gDrawTarget() = kTargetExport;
+  DxfElemBracket() = 1;
+  DrwWall(wall);
+  DxfElemBracket() = 0;
+  // The wall's lines are bracketed as one element, closed once after its openings and label.
+  EXPECT_EQ(CountStandInCalls("BegExpElem"), 1);
+  const std::string seq = StandInCallSequence();
+  const size_t beg = seq.find("BegExpElem");
+  ASSERT_NE(beg, std::string::npos);
+  EXPECT_NE(seq.find("EndExpElem", beg), std::string::npos);
+  EXPECT_EQ(seq.find("EndExpElem", beg), seq.rfind("EndExpElem"));
 }
 
 }  // namespace
