@@ -50,8 +50,8 @@ void Line(std::string* out, const std::string& text) {
   *out += kLineEnd;
 }
 
-// The heading of a kind: the format item filled with the count; the count alone when the format has
-// no number field (the text comes from the localised resources, so only %d is let through).
+// The heading of a kind: the format item with its first %d filled with the count (the text comes
+// from the localised resources, so no other conversion is let through).
 std::string Heading(const KindHeading& h, int32_t count) {
   const std::string format = ListItem(count == 1 ? h.one : h.several);
   std::string out;
@@ -69,7 +69,6 @@ std::string Heading(const KindHeading& h, int32_t count) {
     }
     out += format[i];
   }
-  if (!filled) out += (out.empty() ? "" : " ") + std::to_string(count);
   return out;
 }
 

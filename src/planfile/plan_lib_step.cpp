@@ -6,7 +6,6 @@
 
 #include "base/cursors.h"
 #include "base/folder_lists.h"
-#include "base/fs_queries.h"
 #include "database/element_tables.h"
 #include "library/lib_folder_choice.h"
 #include "library/lib_load.h"
@@ -39,15 +38,11 @@ std::string LeafName(const char* name) {
 // A one-entry list of the folder of the given name inside the plan file's folder; nil when there is
 // no such folder.
 tb::Handle FolderBesidePlan(const std::string& leaf, int16_t volume, int32_t folderId) {
-  if (leaf.empty() || leaf.size() > 255) return nullptr;
-  unsigned char pname[256] = {};
-  pname[0] = static_cast<unsigned char>(leaf.size());
-  std::memcpy(pname + 1, leaf.data(), leaf.size());
-  int32_t subId = 0;
-  if (GetDirID(volume, folderId, pname, &subId) != 0 || subId == 0) return nullptr;
+  if (leaf.empty()) return nullptr;
   tb::Handle list = NewDirList();
   if (list == nullptr) return nullptr;
-  if (AddDirListItem(list, 0, subId, volume, leaf.c_str()) < 0) {
+  // The entry names the folder by its parent; resolving it (aliases followed) gives its own id.
+  if (AddDirListItem(list, 0, folderId, volume, leaf.c_str()) < 0) {
     tb::DisposeHandle(list);
     return nullptr;
   }
@@ -138,7 +133,9 @@ void BindPlanLibParts(int16_t bindFlag, uint8_t* abortFlag) {
     *abortFlag = 1;
     SetErrorFlag(true);
   }
-  if (placed == 0) return;
+  // Elements already bound (a database read back from a temporary file, or a list already applied)
+  // name loaded parts: binding them again through the list would move them to other parts.
+  if (placed == 0 || PlanPartsBound()) return;
   tb::Handle names = nullptr, index = nullptr;
   GetPlanLibPartList(&names, &index);
   BindLibPartList(names, index, bindFlag);

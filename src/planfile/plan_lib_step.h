@@ -24,7 +24,8 @@ bool ReconcileLibFolders(const unsigned char* name, tb::Handle folderList, const
                          bool loadAtOnce, int16_t volume, int32_t folderId);
 
 // Binds the plan's library part list to the loaded library. Nothing when abortFlag is given and set.
-// When the plan places library parts the user break is polled into *abortFlag (and the program's
-// ErrorFlag) when one is given, and the elements are bound (bindFlag also clears their evaluated
-// data keys); otherwise only the poll is made.
+// The user break is polled into *abortFlag (and the program's ErrorFlag) when one is given; then,
+// when the plan places library parts and they still name the entries of the list last read (see
+// PlanPartsBound), the elements are bound (bindFlag also clears their evaluated-data keys) and count
+// as bound from then on.
 void BindPlanLibParts(int16_t bindFlag, uint8_t* abortFlag);

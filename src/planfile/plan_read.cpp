@@ -116,7 +116,12 @@ int16_t ReadPlanFile(int16_t volume, int32_t folderId, const unsigned char* name
     ReadPlanSections(nullptr, h, 0, &failed, kPlanHeaderSize, false, false, nullptr, nullptr, &nextWin);
     if (failed != 0) err = LastReadError() != 0 ? LastReadError() : 1;
     // The section windows' databases go to their temporary files.
-    if (err == 0 && nextWin != 0) err = ReadSectWinBlocks(nextWin, h);
+    if (err == 0 && nextWin != 0) {
+      // The section windows' elements name the entries of the plan's list as well.
+      SetPlanPartsBound(false);
+      err = ReadSectWinBlocks(nextWin, h);
+      SetPlanPartsBound(true);
+    }
   }
   if (parked) {
     if (err != 0) {
@@ -134,6 +139,8 @@ int16_t ReadPlanFile(int16_t volume, int32_t folderId, const unsigned char* name
       SetPlanText(text);
       text = nullptr;
     } else {
+      // Whatever the plan places now names loaded parts (a plan without any had nothing to bind).
+      SetPlanPartsBound(true);
       DisposeSavedModel(&saved);
       DropParkedAttrs(attrs);
       DropSettingSects(&settings);

@@ -9,11 +9,23 @@
 #include "library/lib_load.h"
 #include "library/lib_part_list.h"
 #include "library/lib_folder_fixture.h"
+#include "support/alert_rig.h"
 #include "support/undo_fixture.h"
 
 namespace {
 
-using LoadedLib = LibFolderFixtureOn<>;
+// The report's alert is answered by the alert rig.
+class LoadedLib : public LibFolderFixtureOn<> {
+ protected:
+  void SetUp() override {
+    LibFolderFixtureOn<>::SetUp();
+    StartAlertRig();
+  }
+  void TearDown() override {
+    StopAlertRig();
+    LibFolderFixtureOn<>::TearDown();
+  }
+};
 
 TEST_F(LoadedLib, APartIsKnownByTitleAndKindAndTheLaterFileStays) {
   EXPECT_EQ(EnterLibPartFile("Door 1", "Door 1.dor", 1, 10, kLibKindDoor, 500), 1);
@@ -102,9 +114,25 @@ TEST_F(LoadedLib, TheReportListsTheMissingItemsByKindAndName) {
   EXPECT_LT(winA, obj);
   EXPECT_LT(obj, brick);
   EXPECT_NE(report.find("\r     Home.pln\r"), std::string::npos);
-  // Showing the report empties the list.
+  // Each kind's heading: the plural format for two doors, the singular one for the one texture,
+  // with the number filled in.
+  auto heading = [](int16_t item, int count) {
+    std::string f = ListItemText(421, item);
+    const size_t at = f.find("%d");
+    if (at != std::string::npos) f.replace(at, 2, std::to_string(count));
+    return "\r" + f + "\r";
+  };
+  ASSERT_FALSE(ListItemText(421, 9).empty());
+  EXPECT_EQ(report.find(heading(9, 2)) + heading(9, 2).size() - 1, doorA) << report;
+  EXPECT_EQ(report.find(heading(18, 1)) + heading(18, 1).size() - 1, brick) << report;
+  // Showing the report (after its alert) empties the list.
+  ClearShownAlerts();
   ReportMissingParts("Home.pln");
+  ASSERT_EQ(ShownAlerts().size(), 1u);
+  EXPECT_EQ(ShownAlerts()[0].id, 837);
   EXPECT_EQ(CountMissingParts(), 0);
+  ReportMissingParts("Home.pln");
+  EXPECT_EQ(ShownAlerts().size(), 1u);
 }
 
 TEST_F(LoadedLib, LoadingWalksTheFoldersAndEntersThePartFiles) {

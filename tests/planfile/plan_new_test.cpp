@@ -3,16 +3,25 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "addons/addon_startup.h"
 #include "base/byte_order.h"
 #include "base/file_layer.h"
 #include "base/handle_utils.h"
+#include "base/number_texts.h"
+#include "base/tools_typesets.h"
+#include "base/window_redraw.h"
+#include "base/standin_calls.h"
 #include "database/plan_db.h"
 #include "database/record_store.h"
 #include "database/stories.h"
 #include "plan_file_fixture.h"
 #include "dialogs/alerts.h"
+#include "library/lib_folder_choice.h"
+#include "library/loaded_lib.h"
+#include "library/missing_parts.h"
+#include "planfile/doc_settings.h"
 #include "planfile/plan_format.h"
 #include "planfile/plan_header.h"
 #include "planfile/plan_open.h"
@@ -22,11 +31,13 @@
 #include "platform/backend/framebuffer.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/quickdraw.h"
+#include "shell/menu_state.h"
 #include "shell/start_settings.h"
 #include "support/alert_rig.h"
 #include "support/undo_fixture.h"
 #include "windows/doc_titles.h"
 #include "windows/section_windows.h"
+#include "windows/view_contexts.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 
@@ -304,6 +315,155 @@ TEST_F(OpenPlan, AStationeryPadOpensAsANewChangedPlan) {
   EXPECT_TRUE(IsDocChanged(plan_));
   EXPECT_NE(Title(), "Pad");
   EXPECT_STREQ(Header("Pad.pln").openedBy, "");
+}
+
+// Objects placed on parts of one library, the plan saved, and the open made under another library.
+class OpenPlanParts : public OpenPlan {
+ protected:
+  void SetUp() override {
+    OpenPlan::SetUp();
+    ResetLoadedLib();
+    ClearMissingItems();
+    SetLibFolderChoiceProc(nullptr);
+  }
+  void TearDown() override {
+    SetLibFolderChoiceProc(nullptr);
+    ResetLoadedLib();
+    ClearMissingItems();
+    OpenPlan::TearDown();
+  }
+  static void Library(std::initializer_list<const char*> titles) {
+    ResetLoadedLib();
+    for (const char* t : titles) EnterLibPartFile(t, t, 1, 2, kLibKindObject, 1);
+  }
+  static int32_t PlaceObject(const char* title) {
+    const int32_t i = AddElem(kSymbType);
+    R<Symb>(kSymbType, i)->libInd = FindLibPartByName(title, kLibKindObject, false);
+    UpdElemCheckSum(GetElemRec(kSymbType, i), false);
+    return i;
+  }
+  static std::string TitleOfObject(int32_t i) {
+    LoadedLibPartInfo p{};
+    if (!GetLoadedLibPart(R<Symb>(kSymbType, i)->libInd, &p)) return "?";
+    return std::string(p.title) + ((p.flags & kLibPartMissing) != 0 ? " (missing)" : "");
+  }
+  void Save(const std::string& name) {
+    const std::string p = PName(name);
+    ASSERT_TRUE(SavePlanFileIn(plan_, vol_, dir_, P(p), 7, true)) << LastSaveError();
+    UnmarkInUse();
+    ClearInUseMark(vol_, dir_, P(p));
+  }
+};
+
+TEST_F(OpenPlanParts, PlacedPartsAreBoundByTitleToTheLibraryLoadedWhenOpening) {
+  Library({"Table", "Chair", "Lamp post"});
+  PlaceObject("Chair");
+  PlaceObject("Table");
+  Save("Parts.pln");
+  NewPlanDoc(false);
+  // Another library: the chair at another index, no table.
+  Library({"Bench", "Chair"});
+  ASSERT_EQ(Open("Parts.pln"), kPlanOpened);
+  ASSERT_EQ(GetElemCount(kSymbType, nullptr, false), 2);
+  EXPECT_EQ(TitleOfObject(1), "Chair");
+  EXPECT_EQ(TitleOfObject(2), "Table (missing)");
+  EXPECT_TRUE(IsElemCheckSumOK(GetElemRec(kSymbType, 1)));
+  // The missing part was reported, and the list emptied once the report was shown.
+  bool reported = false;
+  for (const tb::ModalRecord& m : ShownAlerts()) reported = reported || m.id == 837;
+  EXPECT_TRUE(reported);
+  EXPECT_EQ(CountMissingParts(), 0);
+  // Saved again, the plan carries the titles of the parts it now names.
+  Save("Parts.pln");
+  NewPlanDoc(false);
+  Library({"Table", "Stool", "Bench", "Chair"});
+  ASSERT_EQ(Open("Parts.pln"), kPlanOpened);
+  EXPECT_EQ(TitleOfObject(1), "Chair");
+  EXPECT_EQ(TitleOfObject(2), "Table");
+}
+
+TEST_F(OpenPlanParts, CancellingTheLibraryChoiceRefusesTheOpen) {
+  Library({"Chair"});
+  PlaceObject("Chair");
+  Save("Parts.pln");
+  NewPlanDoc(false);
+  AddElem(kArcType);
+  // The plan names no library folders: the user is asked for them.
+  SetLibFolderChoiceProc([](bool, int16_t) -> int16_t { return 0; });
+  ClearStandInCalls();
+  EXPECT_EQ(Open("Parts.pln"), kPlanOpenRefused);
+  EXPECT_EQ(CountStandInCalls("ChooseLibFolders"), 1);
+  EXPECT_EQ(GetElemCount(kArcType, nullptr, false), 1);
+  EXPECT_EQ(GetElemCount(kSymbType, nullptr, false), 0);
+  SetLibFolderChoiceProc([](bool, int16_t) -> int16_t { return 1; });
+  EXPECT_EQ(Open("Parts.pln"), kPlanOpened);
+  EXPECT_EQ(GetElemCount(kSymbType, nullptr, false), 1);
+}
+
+TEST(DocSettings, TheUnitTextFactorFollowsTheLengthUnit) {
+  struct Case {
+    int16_t unit, decimals, denom;
+    double factor;
+  };
+  const double inches = 39.37007874015748;
+  const Case cases[] = {{1, 0, 8, 1.0},     {1, 3, 8, 1000.0},     {3, 2, 64, 100.0},
+                        {4, 4, 2, 10000.0}, {5, 2, 16, 16 * inches}, {6, 0, 8, 8 * inches}, {9, 3, 32, 32 * inches}};
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(UnitTextFactor(c.unit, c.decimals, c.denom), c.factor) << c.unit;
+}
+
+TEST_F(NewPlan, TheDocumentSettingsReachTheUserInterface) {
+  tb::SizeWindow(plan_, 215, 115, false);
+  const UnitPrefs saved = GetWorkingUnits();
+  UnitPrefs units = saved;
+  units.lengthUnit = 2;
+  units.lengthDecimals = 2;
+  SetWorkingUnits(units);
+  AddMissingItem(kLibKindDoor, "Gone");
+  GridMode() = 0;
+  const uint8_t flag = DisplayFlag1();
+  DisplayFlag1() = 0;
+  // The document's view: a zoom history of two boxes of other proportions than the window.
+  std::vector<uint8_t> view(static_cast<size_t>(SettingSectSize(kSectViewHistory)), 0);
+  const int16_t two = 2;
+  std::memcpy(view.data() + 16, &two, 2);
+  std::memcpy(view.data() + 18, &two, 2);
+  const Box boxes[2] = {{0, 0, 40, 10}, {5, 5, 6, 9}};
+  std::memcpy(view.data() + 24, boxes, sizeof boxes);
+  ASSERT_TRUE(PutSettingSect(kSectViewHistory, view.data()));
+
+  ApplyDocSettings(plan_);
+  EXPECT_EQ(CountMissingParts(), 0);
+  EXPECT_EQ(GridMode(), 3);
+  EXPECT_DOUBLE_EQ(LengthRoundFactor(), 100.0);
+  EXPECT_FALSE(InTypeSet(&DisplayTypeSet(), 3));
+  EXPECT_TRUE(InTypeSet(&DisplayTypeSet(), 2) && InTypeSet(&DisplayTypeSet(), 4));
+  // Every box of the history holds its old one and has the window's proportions.
+  const LiveView& live = GetLiveView();
+  ASSERT_EQ(live.zoomCount, 2);
+  const tb::Rect r = GetWinDrawRect(plan_, 0);
+  const double aspect = double(r.right - r.left) / double(r.bottom - r.top);
+  for (int i = 0; i < 2; ++i) {
+    const Box& b = live.zoomHist[i];
+    EXPECT_NEAR((b.xMax - b.xMin) / (b.yMax - b.yMin), aspect, 1e-9) << i;
+    EXPECT_LE(b.xMin, boxes[i].xMin + 1e-9);
+    EXPECT_GE(b.xMax, boxes[i].xMax - 1e-9);
+    EXPECT_LE(b.yMin, boxes[i].yMin + 1e-9);
+    EXPECT_GE(b.yMax, boxes[i].yMax - 1e-9);
+  }
+  // A damaged history (counts that differ) leaves the live one; a grid mode already set stays.
+  view[18] = 1;
+  view[19] = 0;
+  ASSERT_TRUE(PutSettingSect(kSectViewHistory, view.data()));
+  GridMode() = 2;
+  DisplayFlag1() = 1;
+  const Box before = live.zoomHist[1];
+  ApplyDocSettings(plan_);
+  EXPECT_EQ(live.zoomCount, 2);
+  EXPECT_NEAR(live.zoomHist[1].xMin, before.xMin, 1e-9);
+  EXPECT_EQ(GridMode(), 2);
+  EXPECT_TRUE(InTypeSet(&DisplayTypeSet(), 3));
+  SetWorkingUnits(saved);
+  DisplayFlag1() = flag;
 }
 
 }  // namespace
