@@ -150,6 +150,22 @@ bool StripKindExt(const unsigned char* name, char* title, const char* ext, int16
   return true;
 }
 
+bool StripKindsExt(const unsigned char* name, char* title, const char* ext, int16_t kind1, int16_t kind2,
+                   int16_t kind3, int16_t kind4, int16_t kind5, int16_t kind6) {
+  const int16_t kinds[] = {kind1, kind2, kind3, kind4, kind5, kind6};
+  bool tried = false;
+  for (int16_t kind : kinds) {
+    if (kind == 0) continue;
+    tried = true;
+    if (StripKindExt(name, title, ext, kind)) return true;
+  }
+  return !tried && StripKindExt(name, title, ext, 0);
+}
+
+bool StripPlanFileExt(const unsigned char* name, char* title) {
+  return StripKindsExt(name, title, ".Archiv", 8, 12, 13);
+}
+
 int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef) {
   (void)viaDocEvent;
   if (name == nullptr || name[0] == 0) return kPlanOpenRefused;

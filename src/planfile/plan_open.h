@@ -26,6 +26,12 @@ int16_t CheckPlanVersion(int16_t headerErr, const PlanFileHeader& header, bool r
 // Cuts the extension off title when the extension of name (length-prefixed; when it has none, of
 // title) is ext (may be nil) or the extension of fileKind, ignoring case. True when one was cut.
 bool StripKindExt(const unsigned char* name, char* title, const char* ext, int16_t fileKind);
+// StripKindExt with each of up to six file kinds in turn (0: none) until one cuts; with no kind at
+// all, ext alone. True when one was cut.
+bool StripKindsExt(const unsigned char* name, char* title, const char* ext, int16_t kind1, int16_t kind2 = 0,
+                   int16_t kind3 = 0, int16_t kind4 = 0, int16_t kind5 = 0, int16_t kind6 = 0);
+// Cuts the extension of an archive plan (file kinds 8, 12 and 13, or ".Archiv") off the title.
+bool StripPlanFileExt(const unsigned char* name, char* title);
 
 // Opens the plan file name (length-prefixed) of the folder reference dirRef into the plan window.
 // viaDocEvent: the file was handed to the program rather than chosen in its Open dialog.

@@ -234,6 +234,40 @@ TEST_F(NewPlan, ExtensionsOfAKindAreCutOffTitles) {
   }
 }
 
+TEST_F(NewPlan, ArchiveAndOtherKindExtensionsAreTriedInTurn) {
+  struct Case {
+    const char* name;
+    const char* title;
+    bool cut;
+    const char* after;
+  };
+  // Kinds 8 (".pla") and 13 (".pac") are archives; ".Archiv" in any case as well.
+  const Case archives[] = {
+      {"Home.pla", "Home.pla", true, "Home"},        {"Home.PAC", "Home.PAC", true, "Home"},
+      {"Home.archiv", "Home.archiv", true, "Home"},  {"Home.pln", "Home.pln", false, "Home.pln"},
+      {"", "Home.pla", true, "Home"},                {"Home.pla", "Other", false, "Other"},
+      {"a.b.pac", "a.b.pac", true, "a.b"},
+  };
+  for (const Case& c : archives) {
+    const std::string n = PName(c.name);
+    char title[64];
+    std::strcpy(title, c.title);
+    EXPECT_EQ(StripPlanFileExt(P(n), title), c.cut) << c.name;
+    EXPECT_STREQ(title, c.after) << c.name;
+  }
+  // Up to six kinds, the first that fits cuts; kinds of 0 are passed over; without any, the
+  // extension alone.
+  const std::string n = PName("Home.bpc");
+  char title[64] = "Home.bpc";
+  EXPECT_FALSE(StripKindsExt(P(n), title, nullptr, 7, 8, 9, 11, 13));
+  EXPECT_STREQ(title, "Home.bpc");
+  EXPECT_TRUE(StripKindsExt(P(n), title, nullptr, 7, 0, 0, 0, 0, 15));
+  EXPECT_STREQ(title, "Home");
+  std::strcpy(title, "Home.bpc");
+  EXPECT_TRUE(StripKindsExt(P(n), title, ".BPC", 0));
+  EXPECT_STREQ(title, "Home");
+}
+
 TEST_F(OpenPlan, APlanFileBecomesThePlanOfThePlanWindow) {
   SavePlanOf("Home.pln", 3);
   ASSERT_EQ(Open("Home.pln"), kPlanOpened);
