@@ -1,13 +1,9 @@
 #include "library/library_services.h"
 
 #include <cstring>
-#include <vector>
 
 #include "base/memory_blocks.h"
-
-namespace {
-std::vector<LibPartEntry> gParts;
-}
+#include "library/loaded_lib.h"
 
 int32_t CountPars(const void* data, tb::Handle list, int32_t size) {
   const char* p = static_cast<const char*>(data);
@@ -31,9 +27,10 @@ int32_t CountPars(const void* data, tb::Handle list, int32_t size) {
 void GetLibPartKind(int32_t partIndex, int16_t partKind, int16_t* kindOut, int16_t* toolOut) {
   int16_t kind = partKind;
   int16_t tool;
-  if (partIndex >= 1 && partIndex <= static_cast<int32_t>(gParts.size())) {
-    kind = gParts[partIndex - 1].kind;
-    tool = gParts[partIndex - 1].tool;
+  LoadedLibPartInfo part{};
+  if (partIndex >= 1 && GetLoadedLibPart(partIndex, &part)) {
+    kind = part.searchKind;
+    tool = part.tool;
   } else {
     switch (partKind) {
       case 1: tool = 6; break;
@@ -52,9 +49,16 @@ void GetLibPartKind(int32_t partIndex, int16_t partKind, int16_t* kindOut, int16
 }
 
 void SetLibPartTable(const LibPartEntry* entries, int32_t count) {
-  gParts.assign(entries, entries + (count > 0 ? count : 0));
+  ClearLoadedLibParts();
+  for (int32_t i = 0; i < count; ++i) {
+    LoadedLibPartInfo part{};
+    part.kind = entries[i].kind;
+    part.searchKind = entries[i].kind;
+    part.tool = entries[i].tool;
+    AppendLoadedLibPart(part);
+  }
 }
 
-void ClearLibPartTable() { gParts.clear(); }
+void ClearLibPartTable() { ClearLoadedLibParts(); }
 
-int32_t GetLibPartCount() { return static_cast<int32_t>(gParts.size()); }
+int32_t GetLibPartCount() { return CountLoadedLibParts(); }

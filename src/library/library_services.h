@@ -1,7 +1,6 @@
 // The library-part services that the database and the system services call.
 //
-// A small stand-in for the library parts subsystem: a table of loaded parts, each with its stored kind
-// and tool, that tests fill, and the count of records in a parameter list.
+// The kind and tool of the loaded library's parts, and the count of records in a parameter list.
 #pragma once
 
 #include <cstdint>
@@ -13,12 +12,13 @@
 // read instead of data.
 int32_t CountPars(const void* data, tb::Handle list, int32_t size);
 
-// For a part index in 1 .. the part count, the part's stored kind and tool; otherwise the default
-// tool of the part kind (1 door -> 6, 2 window -> 5, 3 object -> 7, 4 lamp -> 8, 6 -> 19, any other
-// kind -> kind 3 and tool 7). kindOut may be null.
+// For a part index in 1 .. the part count of the loaded library, the part's search kind and tool;
+// otherwise the default tool of the part kind (1 door -> 6, 2 window -> 5, 3 object -> 7, 4 lamp ->
+// 8, 6 -> 19, any other kind -> kind 3 and tool 7). kindOut may be null.
 void GetLibPartKind(int32_t partIndex, int16_t partKind, int16_t* kindOut, int16_t* toolOut);
 
-// The loaded library parts (the stand-in's own controls).
+// The loaded library (library/loaded_lib.h) made of parts of the given search kinds and tools,
+// without titles or files (tests).
 struct LibPartEntry {
   int16_t kind;
   int16_t tool;

@@ -97,6 +97,21 @@ int32_t EnterLibPartFile(const char* title, const char* fileName, int16_t vRefNu
   return CountLoadedLibParts();
 }
 
+int32_t AppendLoadedLibPart(const LoadedLibPartInfo& part) {
+  Entry e;
+  e.title.assign(part.title, strnlen(part.title, kLibTitleMax));
+  e.fileName.assign(part.fileName, strnlen(part.fileName, sizeof part.fileName - 1));
+  e.vRefNum = part.vRefNum;
+  e.dirID = part.dirID;
+  e.kind = part.kind;
+  e.searchKind = part.searchKind;
+  e.tool = part.tool;
+  e.flags = part.flags;
+  e.modDate = part.modDate;
+  gParts.push_back(std::move(e));
+  return CountLoadedLibParts();
+}
+
 int32_t FindLibPartByName(const char* title, int16_t kind, bool withMissing) {
   if (title == nullptr || title[0] == '\0') return 0;
   for (size_t i = 1; i < gParts.size(); ++i) {

@@ -52,6 +52,10 @@ void ClearLoadedLibParts();
 int32_t EnterLibPartFile(const char* title, const char* fileName, int16_t vRefNum, int32_t dirID, int16_t kind,
                          uint32_t modDate);
 
+// Appends an entry as given (title, file, kinds, tool, flags; an add-on kind or a part made by the
+// program); its index. The title is cut to kLibTitleMax characters.
+int32_t AppendLoadedLibPart(const LoadedLibPartInfo& part);
+
 // The first part (1 .. count) of the kind (0: any kind) with the title; missing ones only with
 // withMissing. 0 when none.
 int32_t FindLibPartByName(const char* title, int16_t kind, bool withMissing);

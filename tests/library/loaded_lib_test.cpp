@@ -8,6 +8,7 @@
 #include "database/record_store.h"
 #include "library/lib_load.h"
 #include "library/lib_part_list.h"
+#include "library/library_services.h"
 #include "library/lib_folder_fixture.h"
 #include "support/alert_rig.h"
 #include "support/undo_fixture.h"
@@ -166,6 +167,29 @@ TEST_F(LoadedLib, LoadingWalksTheFoldersAndEntersThePartFiles) {
   tb::DisposeHandle(onlyC);
   EXPECT_EQ(CountLoadedLibParts(), 1);
   EXPECT_EQ(Part(1), "Unlisted/3");
+}
+
+TEST_F(LoadedLib, ThePartsOfTheLoadedLibraryGiveTheirKindAndTool) {
+  PartFile("A", "Stamp.rms", "RSYM", 1000);
+  PartFile("A", "Opening.win", "WSYM", 1000);
+  tb::Handle list = ListOf({"A"});
+  LoadLibraries(list);
+  tb::DisposeHandle(list);
+  ASSERT_EQ(GetLibPartCount(), 2);
+  int16_t kind = 0, tool = 0;
+  GetLibPartKind(FindLibPartByName("Stamp", 0, false), 3, &kind, &tool);
+  EXPECT_EQ(kind, kLibKindRoomStamp);
+  EXPECT_EQ(tool, 19);
+  GetLibPartKind(FindLibPartByName("Opening", 0, false), 3, &kind, &tool);
+  EXPECT_EQ(kind, kLibKindWindow);
+  EXPECT_EQ(tool, 5);
+  // No part: the kind given and its tool.
+  GetLibPartKind(0, 6, &kind, &tool);
+  EXPECT_EQ(kind, 6);
+  EXPECT_EQ(tool, 19);
+  GetLibPartKind(3, 5, &kind, &tool);
+  EXPECT_EQ(kind, 3);
+  EXPECT_EQ(tool, 7);
 }
 
 TEST_F(LoadedLib, TheListOfPartsCarriesTheirTitlesAndDamagedEntriesGiveNone) {
