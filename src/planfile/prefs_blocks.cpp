@@ -2,24 +2,27 @@
 
 #include <cstring>
 
+#include "library/loaded_lib.h"
 #include "platform/toolbox/fonts.h"
 #include "platform/toolbox/memory.h"
 
 namespace {
 
 uint8_t gDrawSettings[kDrawSettingsSize];
-uint8_t gSect519[kSect519Size];
 
 }  // namespace
 
 void GetDrawSettings(uint8_t block[kDrawSettingsSize]) { std::memcpy(block, gDrawSettings, kDrawSettingsSize); }
 void SetDrawSettings(const uint8_t block[kDrawSettingsSize]) { std::memcpy(gDrawSettings, block, kDrawSettingsSize); }
-void GetSect519(uint8_t block[kSect519Size]) { std::memcpy(block, gSect519, kSect519Size); }
-void SetSect519(const uint8_t block[kSect519Size]) { std::memcpy(gSect519, block, kSect519Size); }
+static_assert(kSect519Size == kLibInfoBlockSize);
+
+// Section 519 is the loaded library's information block.
+void GetSect519(uint8_t block[kSect519Size]) { std::memcpy(block, LoadedLibInfo(), kSect519Size); }
+void SetSect519(const uint8_t block[kSect519Size]) { SetLoadedLibInfo(block); }
 
 void ResetPlanFilePrefs() {
   std::memset(gDrawSettings, 0, sizeof gDrawSettings);
-  std::memset(gSect519, 0, sizeof gSect519);
+  ClearLoadedLibInfo();
 }
 
 tb::Handle WriteFontTable(const int16_t* fonts, int32_t count) {

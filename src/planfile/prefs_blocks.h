@@ -1,7 +1,7 @@
 // The plan-file blocks that the preferences file stores: the 56-byte drawing settings, section 519
-// and the font table.
+// (the loaded library's information block, library/loaded_lib.h) and the font table.
 //
-// The plan writer is not built yet: the drawing settings and section 519 are kept here as bytes. The
+// The drawing settings are kept here as bytes. The
 // font table is the preferences' own form: int32 n, then n entries of an int16 font number and its
 // name (32 bytes, zero-terminated and zero-padded).
 #pragma once
@@ -12,7 +12,7 @@
 #include "platform/toolbox/types.h"
 
 constexpr int32_t kDrawSettingsSize = 56;
-constexpr int32_t kSect519Size = 264;
+constexpr int32_t kSect519Size = 264;  // kLibInfoBlockSize
 constexpr int16_t kSect519Id = 519;
 constexpr int16_t kLibFolderSectId = 372;
 constexpr int32_t kFontEntrySize = 34;
