@@ -189,8 +189,7 @@ int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef
   }
 
   PushCursor(kWatchCursorKind);
-  // The library the plan needs; the parts missing from an earlier open are forgotten first.
-  ClearMissingParts();
+  // The library the plan needs.
   const bool libraryReady =
       RunLibraryStep(viaDocEvent, name, header, folderList, libInfo, volume, folderId);
   if (folderList != nullptr) tb::DisposeHandle(folderList);
@@ -198,6 +197,9 @@ int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef
     PopCursor();
     return kPlanOpenRefused;
   }
+  // What is missing is counted for this plan alone (not for the plan it replaces, whose elements a
+  // new library load bound again).
+  ClearMissingParts();
   const int16_t err = ReadPlanFile(volume, folderId, name, &header);
   if (err == kPlanVersionNotRead) {
     // A version the gate lets through whose sections only the older readers take.

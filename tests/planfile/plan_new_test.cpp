@@ -19,6 +19,8 @@
 #include "plan_file_fixture.h"
 #include "dialogs/alerts.h"
 #include "library/lib_folder_choice.h"
+#include "library/lib_folder_fixture.h"
+#include "library/lib_load.h"
 #include "library/loaded_lib.h"
 #include "library/missing_parts.h"
 #include "planfile/doc_settings.h"
@@ -432,6 +434,36 @@ TEST_F(OpenPlanParts, CancellingTheLibraryChoiceRefusesTheOpen) {
   SetLibFolderChoiceProc([](bool, int16_t) -> int16_t { return 1; });
   EXPECT_EQ(Open("Parts.pln"), kPlanOpened);
   EXPECT_EQ(GetElemCount(kSymbType, nullptr, false), 1);
+}
+
+// The same with library folders on disk.
+class OpenPlanLibrary : public LibFolderFixtureOn<OpenPlanParts> {};
+
+TEST_F(OpenPlanLibrary, ThePlansFoldersAreLoadedAndOnlyItsOwnMissingPartsReported) {
+  PartFile("A", "Chair.gsm", "GSYM", 1000);
+  PartFile("B", "Bench.gsm", "GSYM", 1000);
+  tb::Handle a = ListOf({"A"});
+  LoadLibFolders(a);
+  tb::DisposeHandle(a);
+  PlaceObject("Chair");
+  Save("Parts.pln");
+  // The plan open now places a bench of another library.
+  NewPlanDoc(false);
+  tb::Handle b = ListOf({"B"});
+  LoadLibFolders(b);
+  tb::DisposeHandle(b);
+  PlaceObject("Bench");
+  ClearStandInCalls();
+  ASSERT_EQ(Open("Parts.pln"), kPlanOpened);
+  // The plan's own folders were loaded without asking; its chair is there.
+  EXPECT_EQ(CountStandInCalls("ChooseLibFolders"), 0);
+  EXPECT_EQ(TitleOfObject(1), "Chair");
+  ASSERT_EQ(CountDirList(LibFolderList()), 1);
+  int32_t dir = 0;
+  GetDirListItem(LibFolderList(), 0, nullptr, &dir, nullptr, nullptr, nullptr);
+  EXPECT_EQ(dir, Folder("A"));
+  // The bench of the plan that was replaced is no missing part of this one.
+  for (const tb::ModalRecord& m : ShownAlerts()) EXPECT_NE(m.id, 837);
 }
 
 TEST(DocSettings, TheUnitTextFactorFollowsTheLengthUnit) {
