@@ -303,4 +303,43 @@ TEST_F(PlacedParts, LoadingAnotherLibraryKeepsTheElementsOnTheirParts) {
   EXPECT_EQ(p.dirID, Folder("B"));
 }
 
+TEST_F(PlacedParts, AReloadAsksForFoldersAndShowsWhatThePlanMisses) {
+  PartFile("A", "Chair.gsm", "GSYM", 1000);
+  PartFile("B", "Table.gsm", "GSYM", 1000);
+  tb::Handle a = ListOf({"A"});
+  LoadLibFolders(a);
+  tb::DisposeHandle(a);
+  const int32_t chair = Place(kSymbType, FindLibPartByName("Chair", kLibKindObject, false));
+  tb::Handle b = ListOf({"B"});
+  SetLibFolderList(&b);
+  static int16_t answer;
+  SetLibFolderChoiceProc([](bool, int16_t) -> int16_t { return answer; });
+  // Answers 0 and 1 of the folder choice load nothing.
+  for (int16_t no : {0, 1}) {
+    answer = no;
+    ClearStandInCalls();
+    EXPECT_FALSE(ReloadLibrary(nullptr, false));
+    EXPECT_EQ(StandInCallSequence(), "ChooseLibFolders") << no;
+    EXPECT_EQ(GetStandInCalls()[0].value, 4);
+    EXPECT_EQ(Part(PartOf(kSymbType, chair)), "Chair/3");
+  }
+  // A new list: the library is loaded from it, the placed chair is missing and reported.
+  answer = 2;
+  ClearShownAlerts();
+  EXPECT_TRUE(ReloadLibrary(nullptr, true));
+  EXPECT_EQ(GetStandInCalls().back().value, 5);
+  EXPECT_GT(FindLibPartByName("Table", kLibKindObject, false), 0);
+  EXPECT_EQ(Part(PartOf(kSymbType, chair)), "Chair/3/missing");
+  ASSERT_EQ(ShownAlerts().size(), 1u);
+  EXPECT_EQ(ShownAlerts()[0].id, 837);
+  EXPECT_EQ(CountMissingItems(), 0);
+  // With a list given nobody is asked.
+  ClearStandInCalls();
+  tb::Handle again = ListOf({"A"});
+  EXPECT_TRUE(ReloadLibrary(again, false));
+  tb::DisposeHandle(again);
+  EXPECT_EQ(CountStandInCalls("ChooseLibFolders"), 0);
+  EXPECT_EQ(Part(PartOf(kSymbType, chair)), "Chair/3");
+}
+
 }  // namespace

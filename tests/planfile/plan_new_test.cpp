@@ -32,6 +32,7 @@
 #include "planfile/settings_sects.h"
 #include "platform/backend/framebuffer.h"
 #include "platform/backend/headless.h"
+#include "platform/toolbox/menus.h"
 #include "platform/toolbox/quickdraw.h"
 #include "shell/menu_state.h"
 #include "shell/start_settings.h"
@@ -497,7 +498,30 @@ TEST_F(NewPlan, TheDocumentSettingsReachTheUserInterface) {
   std::memcpy(view.data() + 24, boxes, sizeof boxes);
   ASSERT_TRUE(PutSettingSect(kSectViewHistory, view.data()));
 
+  // Menus 131 and 154 with their items, and the option bytes that mark items 3 and 4 of 154.
+  tb::Str255 title = {1, 'M'};
+  tb::Str255 items = {7, 'a', ';', 'b', ';', 'c', ';', 'd'};
+  tb::MenuHandle menus[2] = {tb::NewMenu(131, title), tb::NewMenu(154, title)};
+  for (tb::MenuHandle m : menus) {
+    tb::AppendMenu(m, items);
+    tb::InsertMenu(m, 0);
+  }
+  tb::MenuHandle options = menus[0];
+  tb::MenuHandle edit = menus[1];
+  tb::SetItemMark(options, 1, 18);
+  std::vector<uint8_t> sect459(static_cast<size_t>(SettingSectSize(459)), 0);
+  sect459[kMarkOptionItem4] = 1;
+  ASSERT_TRUE(PutSettingSect(459, sect459.data()));
+  auto mark = [](tb::MenuHandle m, int16_t item) {
+    int16_t c = 0;
+    tb::GetItemMark(m, item, &c);
+    return c != 0;
+  };
+
   ApplyDocSettings(plan_);
+  EXPECT_FALSE(mark(options, 1));
+  EXPECT_FALSE(mark(edit, 3));
+  EXPECT_TRUE(mark(edit, 4));
   EXPECT_EQ(CountMissingParts(), 0);
   EXPECT_EQ(GridMode(), 3);
   EXPECT_DOUBLE_EQ(LengthRoundFactor(), 100.0);
@@ -528,6 +552,11 @@ TEST_F(NewPlan, TheDocumentSettingsReachTheUserInterface) {
   EXPECT_NEAR(live.zoomHist[1].xMin, before.xMin, 1e-9);
   EXPECT_EQ(GridMode(), 2);
   EXPECT_TRUE(InTypeSet(&DisplayTypeSet(), 3));
+  EXPECT_TRUE(mark(options, 1));
+  for (tb::MenuHandle m : menus) {
+    tb::DeleteMenu((*m)->menuID);
+    tb::DisposeMenu(m);
+  }
   SetWorkingUnits(saved);
   DisplayFlag1() = flag;
 }
