@@ -2,6 +2,8 @@
 
 #include "base/handle_utils.h"
 #include "base/standin_calls.h"
+#include "library/loaded_lib.h"
+#include "library/missing_parts.h"
 
 namespace {
 constexpr int32_t kLibMakerWorkSize = 840;
@@ -15,4 +17,10 @@ bool InitLibMakerWork() {
 
 void DisposeLibMakerWork() { KillHandle(&gWork); }
 tb::Handle LibMakerWork() { return gWork; }
-void InitLibTables() { RecordStandInCall("InitLibTables"); }
+void InitLibTables() {
+  // The loaded part list starts with its "no part" entry alone, nothing missing, no library loaded.
+  ResetLoadedLib();
+  ClearMissingItems();
+  // The tool default records, the shared default data and the properties-script slots are not built.
+  RecordStandInCall("InitLibTables");
+}
