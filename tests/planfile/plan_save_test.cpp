@@ -19,6 +19,7 @@
 #include "database/record_store.h"
 #include "database/record_layouts.h"
 #include "database/stories.h"
+#include "library/loaded_lib.h"
 #include "plan_file_fixture.h"
 #include "planfile/plan_format.h"
 #include "planfile/plan_header.h"
@@ -543,6 +544,52 @@ TEST_F(SectionWindowsInPlan, ASectionWindowTravelsInsideThePlanFile) {
 
 
 namespace {
+
+TEST_F(SectionWindowsInPlan, TheSectionWindowsPartsAreBoundOnceWithThePlans) {
+  constexpr int16_t kWin = 15003;
+  auto library = [](std::initializer_list<const char*> titles) {
+    ResetLoadedLib();
+    for (const char* t : titles) EnterLibPartFile(t, t, 1, 2, kLibKindObject, 1);
+  };
+  auto place = [](const char* title) {
+    const int32_t i = AddElem(kSymbType);
+    R<Symb>(kSymbType, i)->libInd = FindLibPartByName(title, kLibKindObject, false);
+  };
+  auto titleOf = [](int32_t i) {
+    LoadedLibPartInfo part{};
+    GetLoadedLibPart(R<Symb>(kSymbType, i)->libInd, &part);
+    return std::string(part.title) + ((part.flags & kLibPartMissing) != 0 ? " (missing)" : "");
+  };
+  library({"Table", "Chair"});
+  const int32_t cut = AddElem(kCutPlaneType);
+  int16_t winId = kWin;
+  std::memcpy(reinterpret_cast<char*>(GetElemRec(kCutPlaneType, cut)) + kCutPlaneWinIdOffset, &winId, 2);
+  place("Table");
+  BeginOtherDatabase(kSectionWinKind);
+  InitMemoHeap();
+  place("Chair");
+  UpdAllCheckSums(false);
+  ASSERT_EQ(WriteDbTempFile(kWin, true), 0);
+  EndOtherDatabase();
+  UpdAllCheckSums(false);
+  const std::string p = PName("Parts.pln");
+  ASSERT_TRUE(SavePlanFileIn(nullptr, vol_, dir_, P(p), 7, true)) << LastSaveError();
+
+  // Read under a library that has the chair at another index and no table.
+  library({"Chair", "Stool"});
+  ASSERT_EQ(ReadPlanFile(vol_, dir_, P(p), nullptr), 0) << LastReadError();
+  EXPECT_EQ(titleOf(1), "Table (missing)");
+  // The window's database, read back from its temporary file (twice: each read checks it), keeps
+  // the chair it was bound to.
+  for (int pass = 0; pass < 2; ++pass) {
+    BeginOtherDatabase(kSectionWinKind);
+    ASSERT_EQ(ReadDbTempFile(kWin, 0), 0);
+    ASSERT_EQ(GetElemCount(kSymbType, nullptr, false), 1);
+    EXPECT_EQ(titleOf(1), "Chair") << pass;
+    EndOtherDatabase();
+  }
+  ResetLoadedLib();
+}
 
 TEST_F(SectionWindowsInPlan, AWindowWhoseFileIsMissingIsLeftOutOnlyWhenTheUserAgrees) {
   const int32_t cut = AddElem(kCutPlaneType);
