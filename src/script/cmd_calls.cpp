@@ -386,3 +386,401 @@ int16_t CmdCircle2(double x, double y, double r) {
   return SlotResult(b->env.callbacks.DrawCircle2(b->cmdMode, b->pen, ResolveLineTypeRef(&b->curLineType),
                                                  ResolveFillRef(&b->curFill), r, Segs(r), &moved, &b->build));
 }
+
+namespace {
+
+// The shape kinds of the prism slot.
+constexpr int16_t kKindExtrude = 5200, kKindPrism = 5410, kKindSlab = 5420, kKindPoly = 5430, kKindPlane = 5440,
+                  kKindRoof = 5456;
+
+// The arrays and switches of one polygon check.
+struct PolyCheck {
+  double* z = nullptr;
+  double* segments = nullptr;
+  int16_t* status1 = nullptr;
+  int16_t* status2 = nullptr;
+  int32_t minPoints = 3;
+  bool revolve = false;
+  bool closed = true;
+  bool merge = true;
+};
+
+// Runs the host's polygon check on the list (n may drop); 0 when it passes or the host has no check,
+// else the result of the check's warning (the command is skipped: 1 when the host took it).
+int16_t RunPolyCheck(int32_t* n, double* x, double* y, const PolyCheck& c, uint8_t* reversed) {
+  RunBlock* b = Block();
+  *reversed = 0;
+  if (b->env.callbacks.CheckPolygon == nullptr) return 0;
+  int16_t problem = 0;
+  if (b->env.callbacks.CheckPolygon(n, x, y, c.z, nullptr, c.segments, c.status1, c.status2, nullptr, c.minPoints,
+                                    c.revolve ? 1 : 0, c.closed ? 1 : 0, c.merge ? 1 : 0, 1, reversed,
+                                    &problem) == 0)
+    return 0;
+  const int16_t w = ReportQZLWarning(problem >= 1 && problem <= 13 ? static_cast<int16_t>(1064 + problem) : 1005);
+  return w < 0 ? w : 1;
+}
+
+// The prism slot after the check: kind, materials, the list and the five values.
+struct PrismCall {
+  int16_t kind;
+  int16_t mats[3];
+  int32_t n;
+  double* x;
+  double* y;
+  double* third = nullptr;
+  int16_t* flags = nullptr;
+  int16_t* status = nullptr;
+  int16_t mask = 63;
+  double v[5] = {0, 0, 0, 0, 0};
+};
+
+int16_t CallPrism(PrismCall& p, const PolyCheck& check) {
+  RunBlock* b = Block();
+  const HostCallbacks& cb = b->env.callbacks;
+  if (cb.MakePrism == nullptr && cb.CheckPolygon == nullptr) return 0;
+  uint8_t reversed = 0;
+  if (int16_t r = RunPolyCheck(&p.n, p.x, p.y, check, &reversed); r != 0) return r < 0 ? r : 0;
+  if (cb.MakePrism == nullptr) return 0;
+  return SlotResult(cb.MakePrism(p.kind, b->cmdMode, b->pen, p.mats[0], p.mats[1], p.mats[2], 1, 0, 0, 0, p.n, p.x,
+                                 p.y, p.third, p.flags, p.status, nullptr, p.mask, p.v[0], p.v[1], p.v[2], p.v[3],
+                                 p.v[4], &b->transf, &b->build));
+}
+
+void SetMaterials(PrismCall* p, bool own, int32_t m1, int32_t m2, int32_t m3) {
+  if (own) {
+    p->mats[0] = ResolveMatNum(static_cast<int16_t>(m1));
+    p->mats[1] = ResolveMatNum(static_cast<int16_t>(m2));
+    p->mats[2] = ResolveMatNum(static_cast<int16_t>(m3));
+  } else {
+    p->mats[0] = p->mats[1] = p->mats[2] = CurrentMaterial();
+  }
+}
+
+}  // namespace
+
+int16_t CmdPlane(int32_t n, double* x, double* y, double* z, int16_t* status) {
+  if (n < 3) return ReportQZLWarning(1025);
+  PrismCall p{static_cast<int16_t>(status != nullptr ? kKindPlane + 5 : kKindPlane), {}, n, x, y};
+  SetMaterials(&p, false, 0, 0, 0);
+  p.third = z;
+  p.status = status;
+  PolyCheck c;
+  c.z = z;
+  c.status2 = status;
+  return CallPrism(p, c);
+}
+
+int16_t CmdPoly(int32_t n, double* x, double* y, int16_t* status) {
+  if (n < 3) return ReportQZLWarning(1025);
+  PrismCall p{static_cast<int16_t>(status != nullptr ? kKindPoly + 5 : kKindPoly), {}, n, x, y};
+  SetMaterials(&p, false, 0, 0, 0);
+  p.status = status;
+  PolyCheck c;
+  c.status2 = status;
+  return CallPrism(p, c);
+}
+
+int16_t CmdPrism(bool ownMaterials, int32_t m1, int32_t m2, int32_t m3, int32_t n, double h, double* x, double* y,
+                 int16_t* status) {
+  if (n < 3) return ReportQZLWarning(1025);
+  const int16_t kind = static_cast<int16_t>(kKindPrism + (status != nullptr ? 5 : 0) + (ownMaterials ? 1 : 0));
+  PrismCall p{kind, {}, n, x, y};
+  SetMaterials(&p, ownMaterials, m1, m2, m3);
+  p.status = status;
+  p.v[0] = h, p.v[3] = h;
+  PolyCheck c;
+  c.status2 = status;
+  return CallPrism(p, c);
+}
+
+int16_t CmdSlab(bool ownMaterials, int32_t m1, int32_t m2, int32_t m3, int32_t n, double h, double* x, double* y,
+                double* z, int16_t* status) {
+  if (n < 3) return ReportQZLWarning(1025);
+  const int16_t kind = static_cast<int16_t>(kKindSlab + (status != nullptr ? 5 : 0) + (ownMaterials ? 1 : 0));
+  PrismCall p{kind, {}, n, x, y};
+  SetMaterials(&p, ownMaterials, m1, m2, m3);
+  p.third = z;
+  p.status = status;
+  p.v[0] = h, p.v[3] = h;
+  PolyCheck c;
+  c.z = z;
+  c.status2 = status;
+  return CallPrism(p, c);
+}
+
+int16_t CmdExtrude(int32_t n, int32_t mask, double dx, double dy, double dz, double* x, double* y, int16_t* flags) {
+  if (n < 3) return ReportQZLWarning(1025);
+  PrismCall p{kKindExtrude, {}, n, x, y};
+  SetMaterials(&p, false, 0, 0, 0);
+  p.flags = flags;
+  p.mask = static_cast<int16_t>(mask);
+  p.v[1] = dx, p.v[2] = dy, p.v[3] = dz;
+  PolyCheck c;
+  c.status1 = flags;
+  c.closed = (mask & 7) != 0;
+  return CallPrism(p, c);
+}
+
+int16_t CmdCRoof(int32_t m1, int32_t m2, int32_t m3, int32_t n, double thickness, double a, double b, double c,
+                 double d, double* x, double* y, double* angles, int16_t* status) {
+  if (n < 3) return ReportQZLWarning(1025);
+  if (!(std::fabs(c) >= kMinLen)) return ReportQZLWarning(1122);
+  for (int32_t i = 0; i < n; i++) {
+    if (!(angles[i] >= -89.99999 && angles[i] <= 89.99999)) return ReportQZLWarning(1025);
+  }
+  for (int32_t i = 0; i < n; i++) angles[i] *= kDegToRad;
+  PrismCall p{kKindRoof, {}, n, x, y};
+  SetMaterials(&p, true, m1, m2, m3);
+  p.third = angles;
+  p.status = status;
+  p.v[0] = thickness, p.v[1] = a, p.v[2] = b, p.v[3] = c, p.v[4] = d;
+  PolyCheck check;
+  check.segments = angles;
+  check.status2 = status;
+  return CallPrism(p, check);
+}
+
+namespace {
+
+// The shape slots other than the prism slot return 0 when the host has neither them nor the check.
+bool NoSlot(const void* slot) { return slot == nullptr && Block()->env.callbacks.CheckPolygon == nullptr; }
+
+// Drops a last profile point that repeats the first.
+void DropRepeatedEnd(int32_t* n, const double* x, const double* y) {
+  if (*n >= 2 && std::fabs(x[0] - x[*n - 1]) + std::fabs(y[0] - y[*n - 1]) < kMinLen) (*n)--;
+}
+
+}  // namespace
+
+int16_t CmdBPrism(int32_t m1, int32_t m2, int32_t m3, int32_t n, double h, double r, double* x, double* y,
+                  int16_t* status) {
+  if (n < 3) return ReportQZLWarning(1025);
+  if (std::fabs(r) < kMinLen) return CmdPrism(true, m1, m2, m3, n, h, x, y, status);
+  if (h < 0 && !(r >= kMinLen)) return ReportQZLWarning(1007);
+  if (!(h < 0) && !(r >= std::fabs(h) + kMinLen)) return ReportQZLWarning(1121);
+  RunBlock* b = Block();
+  const HostCallbacks& cb = b->env.callbacks;
+  if (NoSlot(reinterpret_cast<const void*>(cb.MakeBPrism))) return 0;
+  PolyCheck c;
+  c.status2 = status;
+  uint8_t reversed = 0;
+  if (int16_t w = RunPolyCheck(&n, x, y, c, &reversed); w != 0) return w < 0 ? w : 0;
+  if (cb.MakeBPrism == nullptr) return 0;
+  return SlotResult(cb.MakeBPrism(5418, b->cmdMode, b->pen, ResolveMatNum(static_cast<int16_t>(m1)),
+                                  ResolveMatNum(static_cast<int16_t>(m2)), ResolveMatNum(static_cast<int16_t>(m3)), n,
+                                  x, y, status, h, r, Segs(r), &b->transf, &b->build));
+}
+
+int16_t CmdFPrism(const int32_t mats[4], int32_t n, double v6, double v7, double v8, double* x, double* y,
+                  int16_t* status) {
+  if (n < 3) return ReportQZLWarning(1025);
+  if (!(v6 >= 0)) return ReportQZLWarning(1007);
+  RunBlock* b = Block();
+  const HostCallbacks& cb = b->env.callbacks;
+  if (NoSlot(reinterpret_cast<const void*>(cb.MakeFPrism))) return 0;
+  PolyCheck c;
+  c.status2 = status;
+  uint8_t reversed = 0;
+  if (int16_t w = RunPolyCheck(&n, x, y, c, &reversed); w != 0) return w < 0 ? w : 0;
+  if (cb.MakeFPrism == nullptr) return 0;
+  int16_t m[4];
+  for (int k = 0; k < 4; k++) m[k] = ResolveMatNum(static_cast<int16_t>(mats[k]));
+  return SlotResult(cb.MakeFPrism(b->cmdMode, b->pen, m[0], m[1], m[2], m[3], n, x, y, status, v6, v7, v8, Segs(v8),
+                                  &b->transf, &b->build));
+}
+
+int16_t CmdRevolve(int32_t n, int32_t flags, double angle, double* x, double* y, int16_t* status) {
+  if (n < 2 || !(angle >= 0)) return ReportQZLWarning(1025);
+  RunBlock* b = Block();
+  const HostCallbacks& cb = b->env.callbacks;
+  if (NoSlot(reinterpret_cast<const void*>(cb.MakeRevolve))) return 0;
+  PolyCheck c;
+  c.status1 = status;
+  c.minPoints = 2;
+  c.closed = false;
+  c.revolve = true;
+  uint8_t reversed = 0;
+  if (int16_t w = RunPolyCheck(&n, x, y, c, &reversed); w != 0) return w < 0 ? w : 0;
+  if (cb.MakeRevolve == nullptr) return 0;
+  double r = 1;
+  for (int32_t i = 0; i < n; i++) r = std::fmax(r, std::fabs(y[i]));
+  return SlotResult(cb.MakeRevolve(b->cmdMode, b->pen, CurrentMaterial(), n, x, y, status, angle * kDegToRad,
+                                   static_cast<int16_t>(flags), Segs(r), &b->transf, &b->build));
+}
+
+int16_t CmdPyramid(int32_t n, int32_t mask, double h, double* x, double* y, int16_t* status) {
+  if (n < 3) return ReportQZLWarning(1025);
+  if (!(h >= kMinLen)) return ReportQZLWarning(1007);
+  RunBlock* b = Block();
+  const HostCallbacks& cb = b->env.callbacks;
+  if (NoSlot(reinterpret_cast<const void*>(cb.MakePyramid))) return 0;
+  PolyCheck c;
+  c.status1 = status;
+  c.closed = (mask & 3) != 0;
+  uint8_t reversed = 0;
+  if (int16_t w = RunPolyCheck(&n, x, y, c, &reversed); w != 0) return w < 0 ? w : 0;
+  if (cb.MakePyramid == nullptr) return 0;
+  return SlotResult(cb.MakePyramid(b->cmdMode, b->pen, CurrentMaterial(), n, x, y, status, 0.0, 0.0, h,
+                                   static_cast<int16_t>(mask), &b->transf, &b->build));
+}
+
+int16_t CmdSweep(int32_t n, int32_t m, double angle, double scale, int32_t mask, double* x, double* y,
+                 int16_t* status, double* px, double* py, double* pz) {
+  DropRepeatedEnd(&n, x, y);
+  if (n < 2 || m < 2) return ReportQZLWarning(1025);
+  if (!(scale >= kMinLen)) return ReportQZLWarning(1123);
+  if (!(pz[1] > pz[0])) return ReportQZLWarning(1124);
+  RunBlock* b = Block();
+  const HostCallbacks& cb = b->env.callbacks;
+  if (NoSlot(reinterpret_cast<const void*>(cb.MakeSweep))) return 0;
+  PolyCheck c;
+  c.status1 = status;
+  c.minPoints = 2;
+  uint8_t reversed = 0;
+  if (int16_t w = RunPolyCheck(&n, x, y, c, &reversed); w != 0) return w < 0 ? w : 0;
+  if (cb.MakeSweep == nullptr) return 0;
+  return SlotResult(cb.MakeSweep(b->cmdMode, b->pen, CurrentMaterial(), n, x, y, status, m, px, py, pz,
+                                 angle * kDegToRad, scale, static_cast<int16_t>(mask), &b->transf, &b->build));
+}
+
+namespace {
+
+// Removes the path points of TUBE after which the path stops or turns back on itself; the new count.
+int32_t CleanTubePath(int32_t m, double* px, double* py, double* pz, double* pa) {
+  auto unit = [&](int32_t i, int32_t j, double d[3]) {
+    d[0] = px[j] - px[i], d[1] = py[j] - py[i], d[2] = pz[j] - pz[i];
+    const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (len > 0) d[0] /= len, d[1] /= len, d[2] /= len;
+    return len;
+  };
+  for (int32_t i = 1; i + 1 < m;) {
+    double d[3], e[3];
+    unit(i - 1, i, d);
+    const double after = unit(i, i + 1, e);
+    const double back = std::sqrt((d[0] + e[0]) * (d[0] + e[0]) + (d[1] + e[1]) * (d[1] + e[1]) +
+                                  (d[2] + e[2]) * (d[2] + e[2]));
+    if (after < kMinLen || back < kMinLen) {
+      for (int32_t k = i; k + 1 < m; k++) px[k] = px[k + 1], py[k] = py[k + 1], pz[k] = pz[k + 1], pa[k] = pa[k + 1];
+      m--;
+      i = 1;
+      continue;
+    }
+    i++;
+  }
+  return m;
+}
+
+}  // namespace
+
+int16_t CmdTube(int32_t n, int32_t m, int32_t mask, double* x, double* y, int16_t* status, double* px, double* py,
+                double* pz, double* pa) {
+  DropRepeatedEnd(&n, x, y);
+  if (n < 3 || m < 4) return ReportQZLWarning(1025);
+  m = CleanTubePath(m, px, py, pz, pa);
+  if (m < 4) return ReportQZLWarning(1025);
+  RunBlock* b = Block();
+  const HostCallbacks& cb = b->env.callbacks;
+  if (NoSlot(reinterpret_cast<const void*>(cb.MakeTube))) return 0;
+  PolyCheck c;
+  c.status1 = status;
+  uint8_t reversed = 0;
+  if (int16_t w = RunPolyCheck(&n, x, y, c, &reversed); w != 0) return w < 0 ? w : 0;
+  if (cb.MakeTube == nullptr) return 0;
+  for (int32_t i = 0; i < m; i++) pa[i] *= kDegToRad;
+  return SlotResult(cb.MakeTube(b->cmdMode, b->pen, CurrentMaterial(), n, x, y, status, m, px, py, pz, pa,
+                                static_cast<int16_t>(mask), &b->transf, &b->build));
+}
+
+int16_t CmdRuled(int32_t n, int32_t mask, double* x1, double* y1, int16_t* status, double* x2, double* y2,
+                 double* z2) {
+  if (n < 2) return ReportQZLWarning(1025);
+  RunBlock* b = Block();
+  const HostCallbacks& cb = b->env.callbacks;
+  if (NoSlot(reinterpret_cast<const void*>(cb.MakeRuled))) return 0;
+  PolyCheck c;
+  c.status1 = status;
+  c.minPoints = 2;
+  c.closed = (mask & 3) != 0;
+  c.merge = false;
+  uint8_t reversed = 0;
+  if (int16_t w = RunPolyCheck(&n, x1, y1, c, &reversed); w != 0) return w < 0 ? w : 0;
+  if (cb.MakeRuled == nullptr) return 0;
+  return SlotResult(cb.MakeRuled(b->cmdMode, b->pen, CurrentMaterial(), n, x1, y1, status, x2, y2, z2, reversed,
+                                 static_cast<int16_t>(mask), &b->transf, &b->build));
+}
+
+int16_t CmdMesh(int32_t nx, int32_t ny, double a, double b2, int32_t mask, double* z) {
+  if (nx < 2 || ny < 2) return ReportQZLWarning(1025);
+  RunBlock* b = Block();
+  if (b->env.callbacks.MakeMesh == nullptr) return 0;
+  return SlotResult(b->env.callbacks.MakeMesh(b->cmdMode, b->pen, CurrentMaterial(), a, b2, nx, ny, z,
+                                              static_cast<int16_t>(mask), &b->transf, &b->build));
+}
+
+int16_t CmdCoons(int32_t n, int32_t m, int32_t mask, double* values) {
+  if (n < 2 || m < 2) return ReportQZLWarning(1025);
+  // Curves 1 and 2 of n points, 3 and 4 of m points, three coordinates a point.
+  const double* c1 = values;
+  const double* c2 = c1 + 3 * n;
+  const double* c3 = c2 + 3 * n;
+  const double* c4 = c3 + 3 * m;
+  auto same = [](const double* p, const double* q) {
+    return std::fabs(p[0] - q[0]) < kMinLen && std::fabs(p[1] - q[1]) < kMinLen && std::fabs(p[2] - q[2]) < kMinLen;
+  };
+  const int32_t ln = 3 * (n - 1), lm = 3 * (m - 1);
+  if (!same(c1, c3) || !same(c1 + ln, c4) || !same(c2, c3 + lm) || !same(c2 + ln, c4 + lm))
+    return ReportQZLWarning(1050);
+  RunBlock* b = Block();
+  if (b->env.callbacks.MakeCoons == nullptr) return 0;
+  return SlotResult(b->env.callbacks.MakeCoons(b->cmdMode, b->pen, CurrentMaterial(), n, m, values,
+                                               static_cast<int16_t>(mask), &b->transf, &b->build));
+}
+
+int16_t CmdWall(const WallArgs& w) {
+  if (!(w.numbers[2] >= w.numbers[1]) || !(w.numbers[4] <= w.numbers[3])) return ReportQZLWarning(1042);
+  RunBlock* b = Block();
+  if (b->env.callbacks.MakeWall == nullptr) return 0;
+  const int16_t m = CurrentMaterial();
+  const int16_t mats[4] = {m, m, m, m};
+  const int16_t r = b->env.callbacks.MakeWall(b->cmdMode, b->pen, mats, w.numbers, w.flag8, w.flags, w.numbers2, w.n,
+                                              w.openings, w.openingFlags, &b->transf, &b->build);
+  if (r < 0) return -1;
+  if ((b->env.HostFlags & 0x2) != 0) b->build.coorKind |= 0x0200;
+  return 0;
+}
+
+int16_t CmdCWall(const CWallArgs& w) {
+  const double* v = w.numbers;  // numbers 4 to 10
+  if (!(v[2] >= v[1]) || !(v[4] <= v[3])) return ReportQZLWarning(1042);
+  if (v[6] > 0 && (!(v[2] - v[1] <= 2 * M_PI * v[6]) || !(v[3] - v[4] <= 2 * M_PI * v[6])))
+    return ReportQZLWarning(1125);
+  RunBlock* b = Block();
+  if (b->env.callbacks.MakeCWall == nullptr) return 0;
+  const int16_t m1 = ResolveMatNum(static_cast<int16_t>(w.materials[0]));
+  const int16_t m2 = ResolveMatNum(static_cast<int16_t>(w.materials[1]));
+  const int16_t m3 = ResolveMatNum(static_cast<int16_t>(w.materials[2]));
+  const int16_t mats[4] = {m1, m2, (b->env.HostFlags & 0x1) != 0 ? m2 : m3, m3};
+  const int16_t r = b->env.callbacks.MakeCWall(b->cmdMode, b->pen, mats, w.numbers, Segs(v[6]), w.integers, w.n,
+                                               w.holes, w.holeCodes, w.m, w.lines, &b->transf, &b->build);
+  if (r < 0) return -1;
+  if ((b->env.HostFlags & 0x2) != 0) b->build.coorKind |= 0x0200;
+  return 0;
+}
+
+int16_t CmdBinary(const QZLSource* source, int32_t i1, int32_t i2, int32_t i3) {
+  RunBlock* b = Block();
+  const HostCallbacks& cb = b->env.callbacks;
+  const int16_t shading = static_cast<int16_t>(b->shadowKind * 4 + b->shadowMode);
+  int16_t r = 0;
+  if (cb.MakeBinary != nullptr) {
+    r = cb.MakeBinary(b->cmdMode, b->pen, CurrentMaterial(), source, static_cast<int16_t>(i1), static_cast<int16_t>(i2),
+                      static_cast<int16_t>(i3), shading, &b->transf, &b->build);
+  } else if (cb.ReplayBinary != nullptr) {
+    r = cb.ReplayBinary(b->cmdMode, b->pen, CurrentMaterial(), source, static_cast<int16_t>(i1),
+                        static_cast<int16_t>(i2), static_cast<int16_t>(i3), shading, cb.FlushBody3D, cb.PutVert,
+                        cb.PutVect, cb.PutEdge, cb.PutPgon, cb.DefineMaterial, cb.DefineFill, cb.PutPipg, cb.PutCoor,
+                        &b->transf, &b->build);
+  }
+  if (r < 0) return ReportQZLWarning(r == -6000 ? 1120 : 1041);
+  return 0;
+}

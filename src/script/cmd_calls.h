@@ -52,3 +52,72 @@ int16_t CmdLine2(double x1, double y1, double x2, double y2);
 int16_t CmdRect2(double x1, double y1, double x2, double y2);
 int16_t CmdArc2(double x, double y, double r, double a, double b);
 int16_t CmdCircle2(double x, double y, double r);
+
+// The polygon-based 3D commands: each checks its counts and values, hands its point list to the
+// host's polygon check (a refused list gives the check's warning and skips the command) and calls its
+// shape slot. The check may remove points and turn contours in the arrays; n is the count before it.
+// PLANE, PLANE_ (status given).
+int16_t CmdPlane(int32_t n, double* x, double* y, double* z, int16_t* status);
+// POLY, POLY_.
+int16_t CmdPoly(int32_t n, double* x, double* y, int16_t* status);
+// PRISM, PRISM_, CPRISM_ (own materials set): materials m1..m3 are material numbers of the script.
+int16_t CmdPrism(bool ownMaterials, int32_t m1, int32_t m2, int32_t m3, int32_t n, double h, double* x, double* y,
+                 int16_t* status);
+// SLAB, SLAB_, CSLAB_.
+int16_t CmdSlab(bool ownMaterials, int32_t m1, int32_t m2, int32_t m3, int32_t n, double h, double* x, double* y,
+                double* z, int16_t* status);
+// EXTRUDE: flags 1 smooth, negative end of a loop.
+int16_t CmdExtrude(int32_t n, int32_t mask, double dx, double dy, double dz, double* x, double* y, int16_t* flags);
+// CROOF_: the roof plane a x + b y + c z = d; side angles in degrees per point (turned into radians
+// in place).
+int16_t CmdCRoof(int32_t m1, int32_t m2, int32_t m3, int32_t n, double thickness, double a, double b, double c,
+                 double d, double* x, double* y, double* angles, int16_t* status);
+
+// BPRISM_: a radius below 0.00001 makes it CPRISM_.
+int16_t CmdBPrism(int32_t m1, int32_t m2, int32_t m3, int32_t n, double h, double r, double* x, double* y,
+                  int16_t* status);
+// FPRISM_: four material numbers, numbers 6 to 8.
+int16_t CmdFPrism(const int32_t mats[4], int32_t n, double v6, double v7, double v8, double* x, double* y,
+                  int16_t* status);
+int16_t CmdRevolve(int32_t n, int32_t flags, double angle, double* x, double* y, int16_t* status);
+int16_t CmdPyramid(int32_t n, int32_t mask, double h, double* x, double* y, int16_t* status);
+// SWEEP: profile of n points, path of m points.
+int16_t CmdSweep(int32_t n, int32_t m, double angle, double scale, int32_t mask, double* x, double* y,
+                 int16_t* status, double* px, double* py, double* pz);
+// TUBE: path points with their twist angles (degrees, turned into radians in place); the path may
+// lose points where it stops or turns back.
+int16_t CmdTube(int32_t n, int32_t m, int32_t mask, double* x, double* y, int16_t* status, double* px, double* py,
+                double* pz, double* pa);
+int16_t CmdRuled(int32_t n, int32_t mask, double* x1, double* y1, int16_t* status, double* x2, double* y2,
+                 double* z2);
+int16_t CmdMesh(int32_t nx, int32_t ny, double a, double b, int32_t mask, double* z);
+// COONS: four boundary curves of x, y, z points, the first two of n points, the others of m.
+int16_t CmdCoons(int32_t n, int32_t m, int32_t mask, double* values);
+
+// WALL_: flags 7 and 8, numbers 1 to 6, flags 9 to 14, numbers 15 to 18 and n openings of four
+// values and four flags each.
+struct WallArgs {
+  uint8_t flag7, flag8;
+  double numbers[6];
+  int16_t flags[6];
+  double numbers2[4];
+  int32_t n;
+  double* openings;
+  int16_t* openingFlags;
+};
+int16_t CmdWall(const WallArgs& w);
+// CWALL_, BWALL_: material numbers 1 to 3, numbers 4 to 10 (10 is 0 for CWALL_), four integers, n
+// holes of four values with their codes and m lines of four values.
+struct CWallArgs {
+  int32_t materials[3];
+  double numbers[7];
+  int16_t integers[4];
+  int32_t n;
+  double* holes;
+  int16_t* holeCodes;
+  int32_t m;
+  double* lines;
+};
+int16_t CmdCWall(const CWallArgs& w);
+// BINARY: the running part's source and integers 1 to 3.
+int16_t CmdBinary(const QZLSource* source, int32_t i1, int32_t i2, int32_t i3);

@@ -6,6 +6,7 @@
 #include "scripthost/basic_bodies.h"
 #include "scripthost/model_builder.h"
 #include "scripthost/polygon_check.h"
+#include "scripthost/prism_body.h"
 #include "scripthost/prim_items.h"
 
 namespace {
@@ -171,4 +172,5 @@ void FillBody3DSlots(HostCallbacks* slots) {
   slots->MakeArc = MakeArc;
   slots->MakeCylind = MakeCylind;
   slots->CheckPolygon = CheckPolygon;
+  slots->MakePrism = MakePrism;
 }

@@ -96,7 +96,7 @@ using CutWithPlanesProc = int16_t (*)(int32_t n, const Coord3D* points, double a
 using MakePrismProc = int16_t (*)(int16_t kind, int16_t mode, int16_t pen, int16_t material1, int16_t material2,
                                   int16_t material3, int16_t one, int16_t zero1, int16_t zero2, int16_t zero3,
                                   int32_t n, double* x, double* y, double* third, int16_t* pointFlags,
-                                  int16_t* status, int32_t zero4, int16_t mask, double v1, double v2, double v3,
+                                  int16_t* status, const int16_t* edgeMaterials, int16_t mask, double v1, double v2, double v3,
                                   double v4, double v5, const Transf* tr, BodyBuildState* st);
 using MakeBPrismProc = int16_t (*)(int16_t kind, int16_t mode, int16_t pen, int16_t topMaterial,
                                    int16_t bottomMaterial, int16_t sideMaterial, int32_t n, double* x, double* y,
@@ -129,12 +129,12 @@ using MakeCoonsProc = int16_t (*)(int16_t mode, int16_t pen, int16_t material, i
 using MakeWallProc = int16_t (*)(int16_t mode, int16_t pen, const int16_t* materials, const double* numbers,
                                  int16_t flag8, const int16_t* flags, const double* numbers2, int32_t n,
                                  double* openings, int16_t* openingFlags, const Transf* tr, BodyBuildState* st);
-// CWALL_ and BWALL_: six materials, numbers 4..10, the segment count, four integers, holes and lines.
+// CWALL_ and BWALL_: four materials, numbers 4..10, the segment count, four integers, holes and lines.
 using MakeCWallProc = int16_t (*)(int16_t mode, int16_t pen, const int16_t* materials, const double* numbers,
                                   int16_t segments, const int16_t* integers, int32_t n, double* holes,
                                   int16_t* holeCodes, int32_t m, double* lines, const Transf* tr,
                                   BodyBuildState* st);
-using MakeBinaryProc = int16_t (*)(int16_t mode, int16_t pen, int16_t material, int16_t source, int16_t i1,
+using MakeBinaryProc = int16_t (*)(int16_t mode, int16_t pen, int16_t material, const QZLSource* source, int16_t i1,
                                    int16_t i2, int16_t i3, int16_t shading, const Transf* tr, BodyBuildState* st);
 using MakeText3DProc = int16_t (*)(int16_t mode, int16_t pen, int16_t material, int16_t style, const char* text,
                                    double n1, double n2, int16_t segments, const Transf* tr, BodyBuildState* st);
@@ -161,7 +161,8 @@ using PutCoorProc = int16_t (*)(int16_t wrap, int32_t r1, int32_t r2, int32_t r3
 using PutLineProc = int16_t (*)(int16_t pen, int32_t from, int32_t to, int32_t chain, BodyBuildState* st);
 using PutTriProc = int16_t (*)(int16_t pen, int16_t material, int32_t a, int32_t b, int32_t c, int32_t* edgesAdded,
                                int32_t* vectsAdded, BodyBuildState* st);
-using ReplayBinaryProc = int16_t (*)(int16_t mode, int16_t pen, int16_t material, int16_t source, int16_t i1,
+using ReplayBinaryProc = int16_t (*)(int16_t mode, int16_t pen, int16_t material, const QZLSource* source,
+                                     int16_t i1,
                                      int16_t i2, int16_t i3, int16_t shading, FlushBody3DProc flush,
                                      PutVertProc putVert, PutVectProc putVect, PutEdgeProc putEdge,
                                      PutPgonProc putPgon, DefineMaterialProc defineMaterial,

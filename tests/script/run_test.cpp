@@ -106,7 +106,7 @@ TEST_F(RunTest, RunTimeErrors) {
       {"L = 99\nGOTO L", -41, 2},
       // A solid while a line chain is open; a command the executor does not run yet.
       {"SFLINE 2\nBLOCK 1, 1, 1", -42, 2},
-      {"X = 1\nPRISM_ 3, 1, 0, 0, 15, 1, 0, 15, 0, 1, 15", -62, 2},
+      {"X = 1\nPOLY2 3, 1, 0, 0, 1, 0, 0, 1", -62, 2},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(Run(c.text), -1111) << c.text;
