@@ -101,6 +101,38 @@ void BM_SnapGridRegisterElements(benchmark::State& state) {
 }
 BENCHMARK(BM_SnapGridRegisterElements)->Unit(benchmark::kMillisecond);
 
+// A redraw's lines as the line drawer registers them (ends and middle, then the segment, in one
+// call each), and the first look at a cell afterwards, which writes what was kept per cell into the
+// point array: time per redraw of 50k lines of 60 x 40 pixels.
+void BM_SnapGridLinesThenQuery(benchmark::State& state) {
+  std::mt19937 rng(3);
+  struct LineCase {
+    tb::Point pts[3];
+    Coord c1, c2;
+  };
+  std::vector<LineCase> lines(50000);
+  for (LineCase& l : lines) {
+    const tb::Point a{static_cast<int16_t>(rng() % 1040), static_cast<int16_t>(rng() % 1860)};
+    const tb::Point b{static_cast<int16_t>(a.v + 40), static_cast<int16_t>(a.h + 60)};
+    l = LineCase{{a, b, {static_cast<int16_t>(a.v + 20), static_cast<int16_t>(a.h + 30)}}, PtToCoord(a), PtToCoord(b)};
+  }
+  const SnapKey keys[3] = {{25, 0, 1}, {25, 0, 2}, {25, 0, 3}};
+  StartGrid();
+  for (auto _ : state) {
+    ResetSnapGrid(&kScreen);
+    int32_t index = 1;
+    for (const LineCase& l : lines) {
+      AddSnapLine(l.pts, keys, 3, index, l.pts[0], l.pts[1], l.c1, l.c2, SnapRef{26, 0, 0, index});
+      ++index;
+    }
+    int32_t pos = 0;
+    benchmark::DoNotOptimize(NextSnapPoint(10, 18, nullptr, &pos, false));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(lines.size()));
+  StopGrid();
+}
+BENCHMARK(BM_SnapGridLinesThenQuery)->Unit(benchmark::kMillisecond);
+
 // A mouse move over every cell of a grid filled as a zoomed-out redraw fills it (10k elements: their
 // points and the references of their edges), the densest cell included; time per move.
 void BM_SnapCursorPt(benchmark::State& state) {

@@ -354,8 +354,7 @@ void DrwLineWithMarkers(const Line* line, const Arrow* markers, int32_t key) {
     } else {
       const tb::Point pts[3] = {pb, pe, pm};
       const SnapKey keys[3] = {Key(25, 1), Key(25, 2), Key(25, 3)};
-      AddSnapPoints(pts, keys, 3, key);
-      AddSnapSegment(pb, pe, line->beg, line->end, Ref(kSnapKindLine, key));
+      AddSnapLine(pts, keys, 3, key, pb, pe, line->beg, line->end, Ref(kSnapKindLine, key));
     }
   }
 }

@@ -96,6 +96,7 @@ struct GridCache {
   SnapGridMapRec map{};  // the mapping the tables were made for
   bool made = false;
   std::vector<int16_t> rowBase;  // pixel row rect.top + i: its row x kSnapCols
+  std::vector<uint8_t> rowOf;    // pixel row rect.top + i: its row
   std::vector<uint8_t> colOf;    // pixel column rect.left + i: its column
   int32_t colEdge[kSnapCols + 1 + 2 * kEdgeReach] = {};  // edge i at i + kEdgeReach
   int32_t rowEdge[kSnapRows + 1 + 2 * kEdgeReach] = {};
@@ -103,7 +104,7 @@ struct GridCache {
   // Pixels outside the rectangle (the clamped border cells) are worked out.
   int32_t Row(int16_t v) const {
     const uint32_t i = static_cast<uint32_t>(v - map.rect.top);
-    return i < rowBase.size() ? rowBase[i] / kSnapCols : RowOf(map, v);
+    return i < rowOf.size() ? rowOf[i] : RowOf(map, v);
   }
   int32_t Col(int16_t h) const {
     const uint32_t i = static_cast<uint32_t>(h - map.rect.left);
@@ -120,12 +121,10 @@ GridCache gGridCache;
 
 // The same record bit for bit.
 [[gnu::always_inline]] inline bool SameMap(const SnapGridMapRec& a, const SnapGridMapRec& b) {
-  uint64_t wa[sizeof a / 8], wb[sizeof b / 8];
-  std::memcpy(wa, &a, sizeof a);
-  std::memcpy(wb, &b, sizeof b);
-  uint64_t diff = 0;
-  for (size_t i = 0; i < sizeof a / 8; ++i) diff |= wa[i] ^ wb[i];
-  return diff == 0;
+  auto bits = [](double x) { return std::bit_cast<uint64_t>(x); };
+  return std::bit_cast<uint64_t>(a.rect) == std::bit_cast<uint64_t>(b.rect) && bits(a.colsPerPix) == bits(b.colsPerPix) &&
+         bits(a.rowsPerPix) == bits(b.rowsPerPix) && bits(a.pixPerCol) == bits(b.pixPerCol) &&
+         bits(a.pixPerRow) == bits(b.pixPerRow);
 }
 
 void MakeGridCache(const SnapGridMapRec& m) {
@@ -135,8 +134,12 @@ void MakeGridCache(const SnapGridMapRec& m) {
   const int32_t height = std::max(m.rect.bottom - m.rect.top, 0);
   const int32_t width = std::max(m.rect.right - m.rect.left, 0);
   g.rowBase.resize(static_cast<size_t>(height));
+  g.rowOf.resize(static_cast<size_t>(height));
   g.colOf.resize(static_cast<size_t>(width));
-  for (int32_t i = 0; i < height; ++i) g.rowBase[i] = static_cast<int16_t>(RowOf(m, static_cast<int16_t>(m.rect.top + i)) * kSnapCols);
+  for (int32_t i = 0; i < height; ++i) {
+    g.rowOf[i] = static_cast<uint8_t>(RowOf(m, static_cast<int16_t>(m.rect.top + i)));
+    g.rowBase[i] = static_cast<int16_t>(g.rowOf[i] * kSnapCols);
+  }
   for (int32_t i = 0; i < width; ++i) g.colOf[i] = static_cast<uint8_t>(ColOf(m, static_cast<int16_t>(m.rect.left + i)));
   for (int32_t i = -kEdgeReach; i <= kSnapCols + kEdgeReach; ++i) g.colEdge[i + kEdgeReach] = RoundL(i * m.pixPerCol);
   for (int32_t i = -kEdgeReach; i <= kSnapRows + kEdgeReach; ++i) g.rowEdge[i + kEdgeReach] = RoundL(i * m.pixPerRow);
@@ -299,7 +302,7 @@ CellEntries* ReadCellEntries() {
   return ReadCellEntries();
 }
 
-// The last way of InsertPoint: the whole array grows by 200 slots, all of them the cell's (the cells
+// The last way of TakeSlot: the whole array grows by 200 slots, all of them the cell's (the cells
 // after it move up by the growth); a failure loses only this point.
 void GrowForPoint(CellEntries& kept, int32_t c, const SnapPointEntry& entry) {
   const int32_t newCount = PointCount() + kSnapGrowBy;
@@ -312,32 +315,27 @@ void GrowForPoint(CellEntries& kept, int32_t c, const SnapPointEntry& entry) {
   kept.cells[c].back.push_back(entry);
 }
 
-// Puts entry into cell c by the insertion rules: a spare slot of its own; else a slot borrowed from
-// the nearest following cell within reach that has one (the spans between move up by one, and the
-// entry takes the cell's new last slot); else from the nearest preceding one (the spans between move
-// down by one, and the entry takes the cell's new first slot); else the array grows. False when it
-// came to growing: the stores are then to be looked up again.
-[[gnu::always_inline]] inline bool InsertPoint(CellEntries& kept, int32_t c, const SnapPointEntry& entry) {
+// The slot a new entry of cell c takes by the insertion rules: a spare slot of its own; else one
+// borrowed from the nearest following cell within reach that has one (the spans between move up by
+// one, and the entry takes the cell's new last slot); else from the nearest preceding one (the spans
+// between move down by one, and the entry takes the cell's new first slot). 1: the entry goes last,
+// -1: first, 0: no cell within reach has room (the array is to grow).
+[[gnu::always_inline]] inline int32_t TakeSlot(CellEntries& kept, int32_t c) {
   if (c < kept.unwrittenFrom) kept.unwrittenFrom = c;
-  CellList& own = kept.cells[c];
   if (kept.spare[c] > 0) {
     kept.TakeSpare(c);
-    own.back.push_back(entry);
-    return true;
+    return 1;
   }
   if (const int32_t j = kept.NextRoom(c + 1, std::min(c + kSnapBorrowReach, kSnapCells - 1)); j >= 0) {
     kept.TakeSpare(j);
-    own.back.push_back(entry);
-    return true;
+    return 1;
   }
   if (const int32_t k = kept.PrevRoom(c - 1, std::max(c - kSnapBorrowReach, 0)); k >= 0) {
     kept.TakeSpare(k);
-    own.front.push_back(entry);
-    kept.unwrittenFrom = std::min(kept.unwrittenFrom, k);
-    return true;
+    if (k < kept.unwrittenFrom) kept.unwrittenFrom = k;
+    return -1;
   }
-  GrowForPoint(kept, c, entry);
-  return false;
+  return 0;
 }
 
 // ---- Segment slots ----
@@ -408,9 +406,7 @@ class CellMarker {
   CellMarker(const SegTable& table, const SnapRef& ref)
       : table_(table), ref_(ref), want_(RefKey(ref)), byte_(SlotByte(ref)), bytes_(kByteOnes * byte_) {}
 
-  void Mark(int32_t row, int32_t col) {
-    if (static_cast<uint32_t>(row) >= kSnapRows || static_cast<uint32_t>(col) >= kSnapCols) return;
-    const int32_t cell = row * kSnapCols + col;
+  void MarkCell(int32_t cell) {
     SnapRef* slots = table_.slots + cell * kSnapCellSlots;
     const uint64_t bytes = table_.bytes[cell];
     // The slots whose byte is the reference's (for a reference of kind 0: the empty ones, which
@@ -677,33 +673,169 @@ int16_t SnapGridCol(int16_t h) {
   return m != nullptr ? ColOf(*m, h) : 0;
 }
 
+namespace {
+
+// The start of every registration: nothing while printing, capturing a picture or drawing off
+// screen, or without a usable mapping; else what the mapping gives.
+[[gnu::always_inline]] inline const GridCache* RegistrationGrid() {
+  if (PassBlocked()) return nullptr;
+  const SnapGridMapRec* m = MapRec();
+  return m != nullptr ? &GridCacheOf(*m) : nullptr;
+}
+
+// AddSnapPoints past its start. The headers and the kept entries are looked up once for the whole
+// batch, and again after a growth of the array (whose warning may run anything).
+void PutPoints(const GridCache* grid, const tb::Point* pts, const SnapKey* keys, int32_t n, int32_t index) {
+  if (Cells() == nullptr) return;
+  CellEntries* kept = KeptCellEntries();
+  if (kept == nullptr) return;
+  for (int32_t i = 0; i < n; ++i) {
+    const tb::Point pt = pts[i];
+    const tb::Rect& rect = grid->map.rect;
+    if (!InRect(pt, rect)) continue;
+    const int32_t c = grid->rowBase[static_cast<uint32_t>(pt.v - rect.top)] + grid->colOf[static_cast<uint32_t>(pt.h - rect.left)];
+    // The entry: the point, the key and the index, as SnapPointEntry lays them out.
+    SnapPointEntry entry;
+    static_assert(sizeof entry == sizeof pt + sizeof keys[i] + sizeof index);
+    std::memcpy(&entry, &pt, sizeof pt);
+    std::memcpy(reinterpret_cast<char*>(&entry) + sizeof pt, &keys[i], sizeof keys[i]);
+    entry.ref.index = index;
+    CellList& list = kept->cells[c];
+    if (const int32_t where = TakeSlot(*kept, c); where > 0) [[likely]] {
+      list.back.push_back(entry);
+    } else if (where < 0) {
+      list.front.push_back(entry);
+    } else {
+      GrowForPoint(*kept, c, entry);
+      const SnapGridMapRec* m = MapRec();
+      if (m == nullptr || Cells() == nullptr || (kept = KeptCellEntries()) == nullptr) return;
+      grid = &GridCacheOf(*m);
+    }
+  }
+}
+
+// The cells of a segment's walk from cell (row, col), in the order walked, into out (cells outside
+// the grid left out); gives their number. Both ends are relative to the grid's top-left corner; the
+// cell (row, col) spans columns ce[col] .. ce[col + 1] and rows re[row] .. re[row + 1], ends
+// included. Every walk moves away from p1 toward p2 one cell at a time (DH and DV the directions
+// to p2's column and row); the bound of steps keeps a degenerate mapping from walking on (and the
+// edges looked up within the tables).
+template <int DH, int DV>
+int32_t WalkCells(const int32_t* ce, const int32_t* re, int32_t row, int32_t col, int32_t h1, int32_t v1, int32_t h2,
+                  int32_t v2, int16_t* out) {
+  int32_t n = 0;
+  auto put = [&] {
+    if (static_cast<uint32_t>(row) < kSnapRows && static_cast<uint32_t>(col) < kSnapCols) {
+      out[n++] = static_cast<int16_t>(row * kSnapCols + col);
+    }
+  };
+  int32_t steps = 0;
+  if (DH != 0 && DV != 0 && h2 != h1) {
+    // Along the columns, stepping a row instead where the segment leaves the cell through its top
+    // or bottom before the column edge it heads for.
+    const double s = static_cast<double>(v2 - v1) / (h2 - h1);
+    int32_t bound = ce[DH < 0 ? col : col + 1];
+    int32_t b = RoundL(v1 + s * (bound - h1));
+    while ((DH < 0 ? h2 < bound : h2 > bound) && steps++ < kWalkMaxSteps) {
+      if (DV < 0 ? b < re[row] : b > re[row + 1]) {
+        row += DV;
+      } else {
+        col += DH;
+        bound = ce[DH < 0 ? col : col + 1];
+        b = RoundL(v1 + s * (bound - h1));
+      }
+      put();
+    }
+  } else if (DH != 0) {
+    while ((DH < 0 ? h2 < ce[col] : h2 > ce[col + 1]) && steps++ < kWalkMaxSteps) {
+      col += DH;
+      put();
+    }
+  }
+  if (DV != 0) {
+    while ((DV < 0 ? v2 < re[row] : v2 > re[row + 1]) && steps++ < kWalkMaxSteps) {
+      row += DV;
+      put();
+    }
+  }
+  return n;
+}
+
+// AddSnapSegment past its start.
+void PutSegment(const GridCache& g, tb::Point p1, tb::Point p2, Coord c1, Coord c2, const SnapRef& ref) {
+  const SnapGridMapRec& m = g.map;
+  if (m.pixPerCol < 1e-12 || m.pixPerRow < 1e-12) return;
+  const SegTable table = CurSegTable();
+  if (table.slots == nullptr) return;
+  if (p1.h == p2.h && p1.v == p2.v) return;
+  const bool in1 = InRect(p1, m.rect);
+  const bool in2 = InRect(p2, m.rect);
+  int32_t row, col;
+  if (in1 && in2) [[likely]] {
+    row = g.rowOf[static_cast<uint32_t>(p1.v - m.rect.top)];
+    col = g.colOf[static_cast<uint32_t>(p1.h - m.rect.left)];
+  } else {
+    const Box visible = GetVisibleModelBox();
+    if (!ClipSegToBox(&c1, &c2, &visible, false, true)) return;
+    auto replace = [&](Coord c, tb::Point* p) {
+      const double x = XToPixReal(c.x);
+      const double y = YToPixReal(c.y);
+      if (std::fabs(x) >= gPixLimit || std::fabs(y) >= gPixLimit) return false;
+      *p = CoordToPt(c);
+      return true;
+    };
+    if (!in1 && !replace(c1, &p1)) return;
+    if (!in2 && !replace(c2, &p2)) return;
+    row = g.Row(p1.v);
+    col = g.Col(p1.h);
+  }
+  const int32_t h1 = p1.h - m.rect.left;
+  const int32_t v1 = p1.v - m.rect.top;
+  const int32_t h2 = p2.h - m.rect.left;
+  const int32_t v2 = p2.v - m.rect.top;
+  const int32_t* ce = g.ColEdges();
+  const int32_t* re = g.RowEdges();
+  const int32_t dh = h2 < ce[col] ? -1 : (h2 > ce[col + 1] ? 1 : 0);
+  const int32_t dv = v2 < re[row] ? -1 : (v2 > re[row + 1] ? 1 : 0);
+  int16_t cells[kWalkMaxSteps + 1];
+  cells[0] = static_cast<int16_t>(row * kSnapCols + col);
+  int16_t* rest = cells + 1;
+  int32_t n = 1;
+  switch ((dh + 1) * 3 + dv + 1) {
+    case 0: n += WalkCells<-1, -1>(ce, re, row, col, h1, v1, h2, v2, rest); break;
+    case 1: n += WalkCells<-1, 0>(ce, re, row, col, h1, v1, h2, v2, rest); break;
+    case 2: n += WalkCells<-1, 1>(ce, re, row, col, h1, v1, h2, v2, rest); break;
+    case 3: n += WalkCells<0, -1>(ce, re, row, col, h1, v1, h2, v2, rest); break;
+    case 5: n += WalkCells<0, 1>(ce, re, row, col, h1, v1, h2, v2, rest); break;
+    case 6: n += WalkCells<1, -1>(ce, re, row, col, h1, v1, h2, v2, rest); break;
+    case 7: n += WalkCells<1, 0>(ce, re, row, col, h1, v1, h2, v2, rest); break;
+    case 8: n += WalkCells<1, 1>(ce, re, row, col, h1, v1, h2, v2, rest); break;
+    default: break;  // within the cell
+  }
+  CellMarker marker(table, ref);
+  for (int32_t k = 0; k < n; ++k) marker.MarkCell(cells[k]);
+}
+
+}  // namespace
+
 void AddSnapPoint(tb::Point pt, SnapKey key, int32_t index) { AddSnapPoints(&pt, &key, 1, index); }
 
 void AddSnapPoints(const tb::Point* pts, const SnapKey* keys, int32_t n, int32_t index) {
-  if (pts == nullptr || keys == nullptr || n <= 0 || PassBlocked()) return;
-  // The mapping, the headers and the kept entries are looked up once for the whole batch, and again
-  // after a growth of the array (whose warning may run anything).
-  const GridCache* grid = nullptr;
-  SnapCellHdr* cells = nullptr;
-  CellEntries* kept = nullptr;
-  auto lookUp = [&] {
-    const SnapGridMapRec* m = MapRec();
-    cells = Cells();
-    if (m == nullptr || cells == nullptr) return false;
-    grid = &GridCacheOf(*m);
-    kept = KeptCellEntries();
-    return kept != nullptr;
-  };
-  if (!lookUp()) return;
-  for (int32_t i = 0; i < n; ++i) {
-    const tb::Point pt = pts[i];
-    if (!InRect(pt, grid->map.rect)) continue;
-    const SnapKey& key = keys[i];
-    if (!InsertPoint(*kept, grid->CellIn(pt), SnapPointEntry{pt.v, pt.h, SnapRef{key.kind, key.flag, key.sub, index}}) &&
-        !lookUp()) {
-      return;
-    }
+  if (pts == nullptr || keys == nullptr || n <= 0) return;
+  if (const GridCache* grid = RegistrationGrid()) PutPoints(grid, pts, keys, n, index);
+}
+
+void AddSnapLine(const tb::Point* pts, const SnapKey* keys, int32_t n, int32_t index, tb::Point p1, tb::Point p2, Coord c1,
+                 Coord c2, SnapRef ref) {
+  const GridCache* grid = RegistrationGrid();
+  if (grid == nullptr) return;
+  if (pts != nullptr && keys != nullptr && n > 0) {
+    const bool warned = gGrowAlertShown;
+    PutPoints(grid, pts, keys, n, index);
+    // The warning of a failed growth may have changed anything: the segment starts afresh.
+    if (gGrowAlertShown != warned && (grid = RegistrationGrid()) == nullptr) return;
   }
+  PutSegment(*grid, p1, p2, c1, c2, ref);
 }
 
 void RemoveSnapPoint(tb::Point pt, SnapKey key, int32_t index) {
@@ -727,69 +859,7 @@ void RemoveSnapPoint(tb::Point pt, SnapKey key, int32_t index) {
 }
 
 void AddSnapSegment(tb::Point p1, tb::Point p2, Coord c1, Coord c2, SnapRef ref) {
-  const SnapGridMapRec* m = MapRec();
-  if (PassBlocked() || m == nullptr || m->pixPerCol < 1e-12 || m->pixPerRow < 1e-12 || Segs() == nullptr) return;
-  if (p1.h == p2.h && p1.v == p2.v) return;
-  const bool in1 = InRect(p1, m->rect);
-  const bool in2 = InRect(p2, m->rect);
-  if (!in1 || !in2) {
-    const Box visible = GetVisibleModelBox();
-    if (!ClipSegToBox(&c1, &c2, &visible, false, true)) return;
-    auto replace = [&](Coord c, tb::Point* p) {
-      const double x = XToPixReal(c.x);
-      const double y = YToPixReal(c.y);
-      if (std::fabs(x) >= gPixLimit || std::fabs(y) >= gPixLimit) return false;
-      *p = CoordToPt(c);
-      return true;
-    };
-    if (!in1 && !replace(c1, &p1)) return;
-    if (!in2 && !replace(c2, &p2)) return;
-  }
-  const GridCache& g = GridCacheOf(*m);
-  CellMarker marker(CurSegTable(), ref);
-  int32_t row = g.Row(p1.v);
-  int32_t col = g.Col(p1.h);
-  // Both ends relative to the grid's top-left corner; the cell (row, col) spans columns ce[col] ..
-  // ce[col + 1] and rows re[row] .. re[row + 1], ends included.
-  const int32_t h1 = p1.h - m->rect.left;
-  const int32_t v1 = p1.v - m->rect.top;
-  const int32_t h2 = p2.h - m->rect.left;
-  const int32_t v2 = p2.v - m->rect.top;
-  const int32_t* ce = g.ColEdges();
-  const int32_t* re = g.RowEdges();
-  marker.Mark(row, col);
-  const int32_t dh = h2 < ce[col] ? -1 : (h2 > ce[col + 1] ? 1 : 0);
-  const int32_t dv = v2 < re[row] ? -1 : (v2 > re[row + 1] ? 1 : 0);
-  // Every walk moves away from p1 toward p2 one cell at a time; the bound keeps a degenerate mapping
-  // from walking on (and the edges looked up within the tables).
-  int32_t steps = 0;
-  if (dh != 0 && dv != 0 && h2 != h1) {
-    // Along the columns, stepping a row instead where the segment leaves the cell through its top
-    // or bottom before the column edge it heads for.
-    const double s = static_cast<double>(v2 - v1) / (h2 - h1);
-    const int32_t side = dh < 0 ? 0 : 1;
-    int32_t bound = ce[col + side];
-    int32_t b = RoundL(v1 + s * (bound - h1));
-    while ((dh < 0 ? h2 < bound : h2 > bound) && steps++ < kWalkMaxSteps) {
-      if (dv < 0 ? b < re[row] : b > re[row + 1]) {
-        row += dv;
-      } else {
-        col += dh;
-        bound = ce[col + side];
-        b = RoundL(v1 + s * (bound - h1));
-      }
-      marker.Mark(row, col);
-    }
-  } else if (dh != 0) {
-    while ((dh < 0 ? h2 < ce[col] : h2 > ce[col + 1]) && steps++ < kWalkMaxSteps) {
-      col += dh;
-      marker.Mark(row, col);
-    }
-  }
-  while ((dv < 0 ? v2 < re[row] : (dv > 0 && v2 > re[row + 1])) && steps++ < kWalkMaxSteps) {
-    row += dv;
-    marker.Mark(row, col);
-  }
+  if (const GridCache* grid = RegistrationGrid()) PutSegment(*grid, p1, p2, c1, c2, ref);
 }
 
 void AddSnapCircle(const Circle& circle, SnapRef ref) {

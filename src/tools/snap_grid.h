@@ -127,6 +127,10 @@ void AddSnapPoints(const tb::Point* pts, const SnapKey* keys, int32_t n, int32_t
 void RemoveSnapPoint(tb::Point pt, SnapKey key, int32_t index);
 // A drawn segment with pixel ends p1, p2 and model ends c1, c2: its reference in every cell it crosses.
 void AddSnapSegment(tb::Point p1, tb::Point p2, Coord c1, Coord c2, SnapRef ref);
+// A drawn line's points and segment in one call: AddSnapPoints(pts, keys, n, index) and then
+// AddSnapSegment(p1, p2, c1, c2, ref), with what both look up looked up once.
+void AddSnapLine(const tb::Point* pts, const SnapKey* keys, int32_t n, int32_t index, tb::Point p1, tb::Point p2, Coord c1,
+                 Coord c2, SnapRef ref);
 void AddSnapCircle(const Circle& circle, SnapRef ref);
 // A drawn arc from its centre, begin and end points (counter-clockwise from begin to end).
 void AddSnapArc(const ElemEdge& edge, SnapRef ref);

@@ -403,6 +403,65 @@ TEST_F(SnapGridTest, EveryPixelOfTheRectangleGoesToTheCellTheMappingGives) {
   }
 }
 
+TEST_F(SnapGridTest, ALineRegisteredInOneCallLiesAsItsPointsAndSegmentDo) {
+  // Lines crowded into a few cells (slots borrowed, the array grown), some with an end outside the
+  // grid, one with no points; registered as a line drawer does, each line's three points and then
+  // its segment, and the same lines in one call each.
+  std::mt19937 rng(17);
+  struct LineCase {
+    tb::Point pts[3];
+    SnapKey keys[3];
+    SnapRef ref;
+  };
+  std::vector<LineCase> lines;
+  for (int i = 0; i < 700; ++i) {
+    LineCase l{};
+    l.pts[0] = CellPt(static_cast<int>(rng() % 4), static_cast<int>(rng() % 5), static_cast<int>(rng() % 9) - 4, 0);
+    l.pts[1] = rng() % 8 == 0 ? tb::Point{-30, static_cast<int16_t>(rng() % 300)}
+                              : CellPt(static_cast<int>(rng() % 6), static_cast<int>(rng() % 7), 0, static_cast<int>(rng() % 9) - 4);
+    l.pts[2] = tb::Point{static_cast<int16_t>((l.pts[0].v + l.pts[1].v) / 2), static_cast<int16_t>((l.pts[0].h + l.pts[1].h) / 2)};
+    for (int16_t k = 0; k < 3; ++k) l.keys[k] = Key(25, static_cast<int16_t>(k + 1));
+    l.ref = SnapRef{kSnapKindLine, 0, 0, 1 + i % 90};
+    lines.push_back(l);
+  }
+  auto layout = [] {
+    std::vector<int64_t> out;
+    for (int32_t k = 0; k <= kSnapCells; ++k) {
+      const SnapCellHdr* c = SnapCellAt(k);
+      out.insert(out.end(), {c->first, c->count, c->capacity});
+      for (int32_t i = 0; i < c->count; ++i) {
+        const SnapPointEntry* e = SnapPointAt(c->first + i);
+        out.insert(out.end(), {e->v, e->h, e->ref.kind, e->ref.sub, e->ref.index});
+      }
+    }
+    for (int32_t i = 0; i < kSnapSegSlots; ++i) {
+      const SnapRef& r = SnapCellSegs(i / kSnapCellSlots)[i % kSnapCellSlots];
+      out.insert(out.end(), {r.kind, r.flag, r.sub, r.index});
+    }
+    return out;
+  };
+  for (const LineCase& l : lines) {
+    AddSnapPoints(l.pts, l.keys, l.pts[1].v < 0 ? 1 : 3, l.ref.index);
+    AddSnapSegment(l.pts[0], l.pts[1], PtToCoord(l.pts[0]), PtToCoord(l.pts[1]), l.ref);
+  }
+  const auto apart = layout();
+  EXPECT_GT(SnapPointCapacity(), kSnapPointsInit) << "the array grew";
+  ResetSnapGrid(&kGrid);
+  for (const LineCase& l : lines) {
+    AddSnapLine(l.pts, l.keys, l.pts[1].v < 0 ? 1 : 3, l.ref.index, l.pts[0], l.pts[1], PtToCoord(l.pts[0]), PtToCoord(l.pts[1]),
+                l.ref);
+  }
+  EXPECT_EQ(layout(), apart);
+  // Nothing at all while the pass registers nothing.
+  ResetSnapGrid(&kGrid);
+  SetPictureCapture(true);
+  const LineCase& l = lines[0];
+  AddSnapLine(l.pts, l.keys, 3, 1, l.pts[0], l.pts[1], PtToCoord(l.pts[0]), PtToCoord(l.pts[1]), l.ref);
+  SetPictureCapture(false);
+  EXPECT_EQ(SnapCellAt(0)->count + SnapCellAt(1)->count + SnapCellAt(kSnapCols)->count, 0);
+  EXPECT_TRUE(CellsHolding(kSnapKindLine, l.ref.index).empty());
+}
+
 TEST_F(SnapGridTest, FailedGrowthWarnsOncePerRedrawAndLosesOnlyThePoint) {
   StartAlertRig();
   ClearShownAlerts();
