@@ -35,9 +35,20 @@ SnapGridStores* gStores = &gOwnStores;
 // The out-of-memory alert of a failed growth was shown during this redraw.
 bool gGrowAlertShown = false;
 
+// The handle and block whose size was last found to be the record's: the size is looked at again
+// whenever the handle or its block changes (the record is made whole by NewSnapGridMap and never
+// resized).
+tb::Handle gSizedMap = nullptr;
+char* gSizedMapBlock = nullptr;
+
 SnapGridMapRec* MapRec() {
   tb::Handle h = SnapGridMap();
-  if (h == nullptr || *h == nullptr || tb::GetHandleSize(h) != static_cast<tb::Size>(sizeof(SnapGridMapRec))) return nullptr;
+  if (h == nullptr || *h == nullptr) return nullptr;
+  if (h != gSizedMap || *h != gSizedMapBlock) [[unlikely]] {
+    if (tb::GetHandleSize(h) != static_cast<tb::Size>(sizeof(SnapGridMapRec))) return nullptr;
+    gSizedMap = h;
+    gSizedMapBlock = *h;
+  }
   return reinterpret_cast<SnapGridMapRec*>(*h);
 }
 
@@ -437,11 +448,17 @@ void MarkSnapNearPt(const GridCache& g, SegTable& t, int32_t v, int32_t h, const
   const int32_t row2 = g.Row(ClampPix(v + 3));
   const int32_t col1 = g.Col(ClampPix(h - 3));
   const int32_t col2 = g.Col(ClampPix(h + 3));
-  t.MarkLast(row1, col1, ref);
-  if (row2 != row1) t.MarkLast(row2, col1, ref);
+  // Rows and columns of the grid's cells (clamped): the seventh slots of up to four cells.
+  const uint64_t byte = uint64_t{SlotByte(ref)} << (8 * (kSnapCellSlots - 1));
+  auto mark = [&](int32_t cell) {
+    t.slots[cell * kSnapCellSlots + kSnapCellSlots - 1] = ref;
+    t.bytes[cell] = (t.bytes[cell] & ~(uint64_t{0xFF} << (8 * (kSnapCellSlots - 1)))) | byte;
+  };
+  mark(row1 * kSnapCols + col1);
+  if (row2 != row1) mark(row2 * kSnapCols + col1);
   if (col2 != col1) {
-    t.MarkLast(row1, col2, ref);
-    if (row2 != row1) t.MarkLast(row2, col2, ref);
+    mark(row1 * kSnapCols + col2);
+    if (row2 != row1) mark(row2 * kSnapCols + col2);
   }
 }
 
