@@ -702,7 +702,8 @@ namespace {
 
 // AddSnapPoints past its start. The headers and the kept entries are looked up once for the whole
 // batch, and again after a growth of the array (whose warning may run anything).
-void PutPoints(const GridCache* grid, const tb::Point* pts, const SnapKey* keys, int32_t n, int32_t index) {
+[[gnu::always_inline]] inline void PutPoints(const GridCache* grid, const tb::Point* pts, const SnapKey* keys, int32_t n,
+                                             int32_t index) {
   if (Cells() == nullptr) return;
   CellEntries* kept = KeptCellEntries();
   if (kept == nullptr) return;
@@ -779,7 +780,8 @@ int32_t WalkCells(const int32_t* ce, const int32_t* re, int32_t row, int32_t col
 }
 
 // AddSnapSegment past its start.
-void PutSegment(const GridCache& g, tb::Point p1, tb::Point p2, Coord c1, Coord c2, const SnapRef& ref) {
+[[gnu::always_inline]] inline void PutSegment(const GridCache& g, tb::Point p1, tb::Point p2, Coord c1, Coord c2,
+                                              const SnapRef& ref) {
   const SnapGridMapRec& m = g.map;
   if (m.pixPerCol < 1e-12 || m.pixPerRow < 1e-12) return;
   const SegTable table = CurSegTable();
