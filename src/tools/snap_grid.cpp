@@ -515,7 +515,8 @@ void CompactSnapCells(SegTable& t, int32_t row1, int32_t row2, int32_t col1, int
 bool PtInBox(int32_t v, int32_t h, const tb::Rect& r) { return v >= r.top && v <= r.bottom && h >= r.left && h <= r.right; }
 
 // The circle or arc (begAng/endAng set) registered through its extreme points and the crossings of the
-// cell boundaries; pixBox is the figure's pixel box before clipping to the grid.
+// cell boundaries; pixBox is the figure's pixel box before clipping to the grid (for a circle, that of
+// its extreme points).
 void RegisterRound(SegTable& t, Coord centre, double r, const tb::Rect& pixBox, const double* begAng, const double* endAng,
                    const Coord* ends, const SnapRef& ref) {
   const SnapGridMapRec* m = MapRec();
@@ -543,8 +544,11 @@ void RegisterRound(SegTable& t, Coord centre, double r, const tb::Rect& pixBox, 
   }
   const int32_t vc = YToPix(centre.y);
   const int32_t hc = XToPix(centre.x);
-  const int32_t extremes[4][2] = {{vc, XToPix(centre.x + r)}, {vc, XToPix(centre.x - r)}, {YToPix(centre.y + r), hc},
-                                  {YToPix(centre.y - r), hc}};
+  // A circle's pixel box is made of its extreme points' pixels already.
+  const int32_t extremes[4][2] = {{vc, arc ? XToPix(centre.x + r) : pixBox.right},
+                                  {vc, arc ? XToPix(centre.x - r) : pixBox.left},
+                                  {arc ? YToPix(centre.y + r) : pixBox.top, hc},
+                                  {arc ? YToPix(centre.y - r) : pixBox.bottom, hc}};
   const double extremeAng[4] = {0, M_PI, M_PI / 2, 3 * M_PI / 2};
   for (int i = 0; i < 4; ++i) {
     if (PtInBox(extremes[i][0], extremes[i][1], box) && angleOk(extremeAng[i])) MarkSnapNearPt(g, t, extremes[i][0], extremes[i][1], ref);
