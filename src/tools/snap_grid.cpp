@@ -369,6 +369,10 @@ uint8_t SlotByte(const SnapRef& r) {
 // of 1 may show as well (the borrow of the subtraction).
 uint64_t ZeroBytes(uint64_t x, uint64_t highs) { return (x - kByteOnes) & ~x & highs; }
 
+// The bytes describe one segment table, known by its handle: the current stores' until others are
+// selected or swapped in, when they are made afresh. A table changes only here, and its handle is
+// made and disposed of only here (a disposed owner is forgotten), so a table with the owner's handle
+// is the one described.
 struct SlotBytes {
   tb::Handle owner = nullptr;  // the segment table the bytes describe; nil: none
   uint64_t cell[kSnapCells] = {};
@@ -590,7 +594,6 @@ void RegisterRound(SegTable& t, Coord centre, double r, const tb::Rect& pixBox, 
 // The stores may be saved, replaced or switched by the caller: the array is written first.
 SnapGridStores& CurSnapGrid() {
   ReleaseCellEntries();
-  ForgetSlotBytes();
   return *gStores;
 }
 
