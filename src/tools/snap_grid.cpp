@@ -718,7 +718,7 @@ namespace {
     const tb::Point pt = pts[i];
     const tb::Rect& rect = grid->map.rect;
     if (!InRect(pt, rect)) continue;
-    const int32_t c = grid->rowBase[static_cast<uint32_t>(pt.v - rect.top)] + grid->colOf[static_cast<uint32_t>(pt.h - rect.left)];
+    const int32_t c = grid->CellIn(pt);
     // The entry: the point, the key and the index, as SnapPointEntry lays them out.
     SnapPointEntry entry;
     static_assert(sizeof entry == sizeof pt + sizeof keys[i] + sizeof index);
