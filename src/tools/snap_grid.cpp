@@ -227,17 +227,19 @@ struct CellEntries {
       }
     }
   }
-  // The first cell of from .. to with room, or -1.
-  int32_t NextRoom(int32_t from, int32_t to) const {
-    for (int32_t c = from; c <= to;) {
-      const uint64_t bits = room[c >> 6] >> (c & 63);
-      if (bits != 0) {
-        const int32_t found = c + __builtin_ctzll(bits);
-        return found <= to ? found : -1;
-      }
-      c = (c | 63) + 1;
+  // The nearest cell after c (0 .. kSnapCells - 1) within reach with room, or -1. The reach spans at
+  // most two words; no bit past the last cell is ever set.
+  int32_t NextRoom(int32_t c) const {
+    static_assert(kSnapBorrowReach <= 64 && kSnapCells < 64 * static_cast<int32_t>(sizeof room / sizeof room[0]));
+    int32_t from = c + 1;
+    uint64_t bits = room[from >> 6] >> (from & 63);
+    if (bits == 0) {
+      from = (from | 63) + 1;
+      if (from > c + kSnapBorrowReach) return -1;
+      bits = room[from >> 6];
     }
-    return -1;
+    const int32_t found = from + std::countr_zero(bits);
+    return found <= c + kSnapBorrowReach ? found : -1;
   }
   // The last cell of to .. from (to <= from) with room, or -1.
   int32_t PrevRoom(int32_t from, int32_t to) const {
@@ -337,7 +339,7 @@ void GrowForPoint(CellEntries& kept, int32_t c, const SnapPointEntry& entry) {
     kept.TakeSpare(c);
     return 1;
   }
-  if (const int32_t j = kept.NextRoom(c + 1, std::min(c + kSnapBorrowReach, kSnapCells - 1)); j >= 0) {
+  if (const int32_t j = kept.NextRoom(c); j >= 0) {
     kept.TakeSpare(j);
     return 1;
   }
