@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/number_texts.h"
+#include "base/pix_mapper.h"
 #include "geom/points_boxes.h"
 #include "output/print_state.h"
 #include "plandraw/draw_procs.h"
@@ -193,7 +194,7 @@ int32_t XToPixL(double x) { return RoundLong(XToPixReal(x)); }
 int32_t YToPixL(double y) { return RoundLong(YToPixReal(y)); }
 
 tb::Point XYToPt(double x, double y) { return tb::Point{YToPix(y), XToPix(x)}; }
-tb::Point CoordToPt(Coord c) { return XYToPt(c.x, c.y); }
+tb::Point CoordToPt(Coord c) { return PixMapper{gMapping}.Pt(c); }
 Coord PtToCoord(tb::Point pt) { return Coord{PixToX(pt.h), PixToY(pt.v)}; }
 Coord PtToCoordL(const tb::Point* pt) { return PtToCoord(*pt); }
 
@@ -297,19 +298,9 @@ void ResetDrawnBox() {
   DrawnBoxValid() = 0;
 }
 
-void AddToDrawnBox(const Box* box) {
-  if (DrawnBoxFrozen()) return;
-  if (!DrawnBoxValid()) {
-    DrawnBox() = *box;
-    DrawnBoxValid() = 1;
-    return;
-  }
-  Box& d = DrawnBox();
-  if (box->xMin < d.xMin) d.xMin = box->xMin;
-  if (box->yMin < d.yMin) d.yMin = box->yMin;
-  if (box->xMax > d.xMax) d.xMax = box->xMax;
-  if (box->yMax > d.yMax) d.yMax = box->yMax;
-}
+DrawnBoxWidener::DrawnBoxWidener() : frozen_(DrawnBoxFrozen()), box_(&DrawnBox()), valid_(&DrawnBoxValid()) {}
+
+void AddToDrawnBox(const Box* box) { DrawnBoxWidener().Add(*box); }
 
 void ExtendDrawnBox(const Box* box) { AddToDrawnBox(box); }
 

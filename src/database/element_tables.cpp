@@ -314,6 +314,16 @@ ElemHead* GetElemRec(ElemTypeCode typeCode, int32_t ind) {
   return slot < 0 ? nullptr : CurRec(slot, ind);
 }
 
+bool GetElemTableView(ElemTypeCode typeCode, tb::Handle* block, int32_t* count, int32_t* recSize) {
+  const int slot = SlotOf(typeCode);
+  if (slot < 0) return false;
+  const ElemTableInfo& t = kTables[slot];
+  *block = gCur.hdls[slot];
+  *count = gCur.counts[t.countWord];
+  *recSize = t.recSize;
+  return true;
+}
+
 const ElemHead* GetElemRecSized(ElemTypeCode typeCode, int32_t ind, int32_t* recSize) {
   const int slot = SlotOf(typeCode);
   if (slot < 0) return nullptr;

@@ -201,6 +201,10 @@ ElemHead* GetGroupRec(int32_t ind);
 ElemHead* GetElemRec(ElemTypeCode typeCode, int32_t ind);
 // GetElemRec with the type's record size (GetElemRecSize) in one look-up, for the drawers' prologue.
 const ElemHead* GetElemRecSized(ElemTypeCode typeCode, int32_t ind, int32_t* recSize);
+// The block, count and record size of a type's current table, for reading many records by index while
+// no record is added or removed: record ind (1..count) lies at *block + (ind - 1) * recSize when the
+// block is there. False for an unknown code.
+bool GetElemTableView(ElemTypeCode typeCode, tb::Handle* block, int32_t* count, int32_t* recSize);
 // The count of a type from counts; with counts null, the floor plan's saved counts when plan is true
 // and another window's database is current, else the current counts. -1 for an unknown code.
 int32_t GetElemCount(ElemTypeCode typeCode, const int32_t* counts, bool plan);

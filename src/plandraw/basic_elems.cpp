@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "addons/exchange_sinks.h"
@@ -26,6 +27,7 @@
 #include "plandraw/draw_target.h"
 #include "plandraw/grid_draw.h"
 #include "plandraw/line_markers.h"
+#include "plandraw/line_rec_ctx.h"
 #include "plandraw/line_types.h"
 #include "plandraw/poly_fill.h"
 #include "plandraw/plan_draw_services.h"
@@ -262,13 +264,73 @@ void GetCullBox(Box* box, int16_t lineType, int16_t pen) {
 
 // ---- Lines ------------------------------------------------------------------------------------------
 
-void DrwLineWithMarkers(const Line* line, const Arrow* markers, int32_t key) {
-  if (line == nullptr) return;
-  if (ElemUserBreak()) {
-    gDrawInterrupted() = 1;
-    return;
+namespace {
+
+// What every line of a run reads, read once for the run: the drawing modes and the mapping, the view
+// lines are culled against, the scale, the count of marker records, and each pen's widths when its
+// first line asks for them. None of it changes while lines are drawn.
+class LineRun {
+ public:
+  LineRun() : rec_(CurLineRecCtx()) {
+    screen_ = rec_.modes.Screen() && rec_.modes.plotting == 0;
+    if (screen_) zoom_ = ZoomRect();
   }
-  if (gDrawTarget() == kTargetPagemonde) {
+  // AddToDrawnBox.
+  void Widen(const Box& box) {
+    if (!drawn_) drawn_.emplace();
+    drawn_->Add(box);
+  }
+
+  const LineRecCtx& Rec() const { return rec_; }
+  const DrawModes& Modes() const { return rec_.modes; }
+  bool Screen() const { return screen_; }  // a screen target while not plotting: culled, drawn box widened
+  const Box& Zoom() const { return zoom_; }
+  ElemRunState& Elems() { return elems_; }
+
+  int32_t Arrows() {
+    if (arrows_ < 0) arrows_ = GetElemCount(kArrowType, nullptr, false);
+    return arrows_;
+  }
+  // LineMargin of the line's type and pen.
+  double Margin(int16_t lineType, int16_t pen) {
+    if (lineType > 1 || !Cached(pen)) return LineMargin(lineType, pen);
+    return pens_[pen].margin;
+  }
+  // GetPenPixWidth of the pen.
+  int16_t PixWidth(int16_t pen) { return Cached(pen) ? pens_[pen].pixWidth : GetPenPixWidth(pen); }
+
+ private:
+  struct PenWidths {
+    double margin;
+    int16_t pixWidth;
+  };
+  static constexpr int16_t kPens = 128;  // the pens a record's pen byte can name
+
+  bool Cached(int16_t pen) {
+    if (pen < 0 || pen >= kPens) return false;
+    uint64_t& word = known_[pen >> 6];
+    const uint64_t bit = uint64_t{1} << (pen & 63);
+    if ((word & bit) == 0) {
+      pens_[pen] = PenWidths{LineMargin(1, pen), GetPenPixWidth(pen)};
+      word |= bit;
+    }
+    return true;
+  }
+
+  LineRecCtx rec_;
+  bool screen_ = false;
+  Box zoom_{};
+  ElemRunState elems_;
+  std::optional<DrawnBoxWidener> drawn_;
+  int32_t arrows_ = -1;
+  uint64_t known_[2] = {0, 0};
+  PenWidths pens_[kPens];
+};
+
+// DrwLineWithMarkers after its user-break test, with what it reads given.
+void DrwLineIn(const Line* line, const Arrow* markers, int32_t key, LineRun& run) {
+  const DrawModes& modes = run.Modes();
+  if (modes.target == kTargetPagemonde) {
     PutPQMarkerLine(line, markers);
     return;
   }
@@ -277,27 +339,28 @@ void DrwLineWithMarkers(const Line* line, const Arrow* markers, int32_t key) {
   const Line* draw = line;
   Line cut;
   // The box with the room the markers take at each end.
-  const double margin = LineMargin(line->lineType, pen);
+  const double margin = run.Margin(line->lineType, pen);
   Box box = PtsBox(&line->beg, 2);
   GrowBox(&box, margin);
-  MarkerGeom geom[2]{};
-  bool withMarkers = markers != nullptr && !gMiniature();
-  for (int16_t end = 1; end <= 2 && markers != nullptr; ++end) {
-    if (!HasEndMarker(*markers, end)) continue;
-    const MarkerDesc d = ArrowEndDesc(*markers, end);
-    const double m = std::max(margin, d.size * CurDrawScale().factor * 1.866 +
-                                          0.0005 * GetPenWidthMM(d.pen) * CurDrawScale().denom);
-    const Coord tip = end == 1 ? line->beg : line->end;
-    Box eb{tip.x - m, tip.y - m, tip.x + m, tip.y + m};
-    if (std::isfinite(m)) {
-      box.xMin = std::min(box.xMin, eb.xMin);
-      box.yMin = std::min(box.yMin, eb.yMin);
-      box.xMax = std::max(box.xMax, eb.xMax);
-      box.yMax = std::max(box.yMax, eb.yMax);
+  MarkerGeom geom[2];
+  bool withMarkers = false;
+  if (markers != nullptr) {
+    geom[0] = geom[1] = MarkerGeom{};
+    for (int16_t end = 1; end <= 2; ++end) {
+      if (!HasEndMarker(*markers, end)) continue;
+      const MarkerDesc d = ArrowEndDesc(*markers, end);
+      const double m = std::max(margin, d.size * CurDrawScale().factor * 1.866 +
+                                            0.0005 * GetPenWidthMM(d.pen) * CurDrawScale().denom);
+      const Coord tip = end == 1 ? line->beg : line->end;
+      Box eb{tip.x - m, tip.y - m, tip.x + m, tip.y + m};
+      if (std::isfinite(m)) {
+        box.xMin = std::min(box.xMin, eb.xMin);
+        box.yMin = std::min(box.yMin, eb.yMin);
+        box.xMax = std::max(box.xMax, eb.xMax);
+        box.yMax = std::max(box.yMax, eb.yMax);
+      }
     }
-  }
-  if (withMarkers) {
-    withMarkers = LineMarkers(*markers, &geom[0], line->beg, line->end, &geom[1]);
+    withMarkers = modes.miniature == 0 && LineMarkers(*markers, &geom[0], line->beg, line->end, &geom[1]);
     if (withMarkers) {
       cut = *line;
       cut.beg = geom[0].base;
@@ -305,16 +368,16 @@ void DrwLineWithMarkers(const Line* line, const Arrow* markers, int32_t key) {
       draw = &cut;
     }
   }
-  if (IsScreenTarget() && !Plotting()) {
-    if (Recording() && !Removing()) AddToDrawnBox(&box);
-    if (!BoxesMeet(box, ZoomRect())) return;
+  if (run.Screen()) {
+    if (modes.recording != 0 && modes.removing == 0) run.Widen(box);
+    if (!BoxesMeet(box, run.Zoom())) return;
   }
-  if (Removing()) PenPatWhite();
-  const bool drawLine = !Plotting() || ActivePen(pen, 0.0);
+  if (modes.removing != 0) PenPatWhite();
+  const bool drawLine = modes.plotting == 0 || ActivePen(pen, 0.0);
   tb::Point ends[2]{};
   bool haveEnds = false;
   if (drawLine) {
-    const int16_t width = GetPenPixWidth(pen);
+    const int16_t width = run.PixWidth(pen);
     if (withMarkers && HasEndMarker(*markers, 1) && ArrowEndDesc(*markers, 1).type == 41) {
       // A begin marker of type 41 draws the line as two parallel lines half the marker size apart.
       const double dx = line->end.x - line->beg.x, dy = line->end.y - line->beg.y;
@@ -325,28 +388,29 @@ void DrwLineWithMarkers(const Line* line, const Arrow* markers, int32_t key) {
         Line half = *draw;
         half.beg = Coord{draw->beg.x + side * n.x, draw->beg.y + side * n.y};
         half.end = Coord{draw->end.x + side * n.x, draw->end.y + side * n.y};
-        DrwLineRec(&half, key, true, width);
+        DrwLineRecIn(run.Rec(), &half, key, true, width);
       }
     } else {
       // The line's own ends in pixels come back for the snap grid when the line is drawn uncut.
-      haveEnds = DrwLineRec(draw, key, true, width, draw == line ? ends : nullptr);
+      haveEnds = DrwLineRecIn(run.Rec(), draw, key, true, width, draw == line ? ends : nullptr);
     }
   }
   if (withMarkers) {
     for (int16_t end = 1; end <= 2; ++end) {
       if (!HasEndMarker(*markers, end)) continue;
       const MarkerDesc d = ArrowEndDesc(*markers, end);
-      if (Plotting() && !ActivePen(d.pen, 0.0)) continue;
+      if (modes.plotting != 0 && !ActivePen(d.pen, 0.0)) continue;
       DrwMarker(d, geom[end - 1], line->head.layer, end == 1 ? line->beg : line->end, key,
                 end == 1 ? kDispLineBegCirc : kDispLineEndCirc, end == 1 ? kDispLineBegMark : kDispLineEndMark);
     }
   }
   tb::PenNormal();
-  if (Recording() && key > 0) {
-    const tb::Point pb = haveEnds ? ends[0] : CoordToPt(line->beg), pe = haveEnds ? ends[1] : CoordToPt(line->end);
+  if (modes.recording != 0 && key > 0) {
+    const PixMapper& toPix = run.Rec().toPix;
+    const tb::Point pb = haveEnds ? ends[0] : toPix.Pt(line->beg), pe = haveEnds ? ends[1] : toPix.Pt(line->end);
     // The pixel midpoint, halves truncated towards zero.
     const tb::Point pm{static_cast<int16_t>((pb.v + pe.v) / 2), static_cast<int16_t>((pb.h + pe.h) / 2)};
-    if (Removing()) {
+    if (modes.removing != 0) {
       SnapPoint(pb, 25, 1, key);
       SnapPoint(pe, 25, 2, key);
       SnapPoint(pm, 25, 3, key);
@@ -359,16 +423,42 @@ void DrwLineWithMarkers(const Line* line, const Arrow* markers, int32_t key) {
   }
 }
 
-void DrwLine(int32_t index) {
+// Line element index through the prologue, then drawn with its marker record when it has one.
+void DrwLineElem(int32_t index, LineRun& run) {
   Line rec;  // filled by the prologue whenever it lets the line be drawn
-  if (!BeginElemDraw(kLineType, index, &rec, sizeof rec, nullptr)) return;
-  if (rec.arrow > 0 && rec.arrow <= GetElemCount(kArrowType, nullptr, false)) {
+  if (!BeginElemDraw(kLineType, index, &rec, sizeof rec, nullptr, nullptr, &run.Elems())) return;
+  if (rec.arrow > 0 && rec.arrow <= run.Arrows()) {
     Arrow arrow;
     std::memcpy(&arrow, GetArrowRec(rec.arrow), sizeof arrow);
-    DrwLineWithMarkers(&rec, &arrow, index);
+    DrwLineIn(&rec, &arrow, index, run);
   } else {
-    DrwLineWithMarkers(&rec, nullptr, index);
+    DrwLineIn(&rec, nullptr, index, run);
   }
+}
+
+void DrwLineRun(int32_t first, int32_t last, int16_t) {
+  LineRun run;
+  for (int32_t i = first; i <= last; ++i) {
+    if (DrawingStopped()) return;
+    DrwLineElem(i, run);
+  }
+}
+
+}  // namespace
+
+void DrwLineWithMarkers(const Line* line, const Arrow* markers, int32_t key) {
+  if (line == nullptr) return;
+  if (ElemUserBreak()) {
+    gDrawInterrupted() = 1;
+    return;
+  }
+  LineRun run;
+  DrwLineIn(line, markers, key, run);
+}
+
+void DrwLine(int32_t index) {
+  LineRun run;
+  DrwLineElem(index, run);
 }
 
 // ---- Arcs and circles -------------------------------------------------------------------------------
@@ -917,6 +1007,7 @@ void DrwHatch(int32_t index, int16_t flag, bool drawAreaText) {
 
 void InstallBasicElemDrawers() {
   SetElemDrawer(kLineType, [](int32_t i, int16_t) { DrwLine(i); });
+  SetElemRunDrawer(kLineType, DrwLineRun);
   SetElemDrawer(kArcType, [](int32_t i, int16_t) { DrwArc(i); });
   SetElemDrawer(kCircType, [](int32_t i, int16_t) { DrwCirc(i); });
   SetElemDrawer(kSplineType, [](int32_t i, int16_t) { DrwSpline(i); });

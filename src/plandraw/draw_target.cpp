@@ -33,6 +33,7 @@ uint8_t gMiniSwitches[kMiniGroupCount];
 
 constexpr int kTableSize = kLastElemType - kFirstElemType + 1;
 ElemDrawer gDrawers[kTableSize] = {};
+ElemRunDrawer gRunDrawers[kTableSize] = {};
 PassDrawer gPassDrawers[kPassDrawerCount] = {};
 
 bool InTable(ElemTypeCode type) { return type >= kFirstElemType && type <= kLastElemType; }
@@ -40,6 +41,7 @@ bool InTable(ElemTypeCode type) { return type >= kFirstElemType && type <= kLast
 }  // namespace
 
 uint8_t& gDrawTarget() { return gTarget; }
+DrawModes CurDrawModes() { return DrawModes{gTarget, gRecord, gRemove, gPlot, gPrint, gToPicture, gMini, gExtentPass}; }
 bool IsScreenTarget() { return gTarget == kTargetScreen || gTarget == kTargetScreenAlt; }
 uint8_t& ExtentPassFlag() { return gExtentPass; }
 uint8_t& gRecording() { return gRecord; }
@@ -93,7 +95,17 @@ void ResetDrawTarget() {
 }
 
 void SetElemDrawer(ElemTypeCode type, ElemDrawer drawer) {
-  if (InTable(type)) gDrawers[type - kFirstElemType] = drawer;
+  if (!InTable(type)) return;
+  gDrawers[type - kFirstElemType] = drawer;
+  gRunDrawers[type - kFirstElemType] = nullptr;
+}
+
+void SetElemRunDrawer(ElemTypeCode type, ElemRunDrawer drawer) {
+  if (InTable(type)) gRunDrawers[type - kFirstElemType] = drawer;
+}
+
+ElemRunDrawer GetElemRunDrawer(ElemTypeCode type) {
+  return InTable(type) ? gRunDrawers[type - kFirstElemType] : nullptr;
 }
 
 ElemDrawer GetElemDrawer(ElemTypeCode type) {
@@ -118,23 +130,76 @@ void DrawPass(PassDrawerSlot slot, int16_t arg) {
 
 void ClearDrawerTables() {
   std::fill(std::begin(gDrawers), std::end(gDrawers), nullptr);
+  std::fill(std::begin(gRunDrawers), std::end(gRunDrawers), nullptr);
   std::fill(std::begin(gPassDrawers), std::end(gPassDrawers), nullptr);
 }
 
+namespace {
+
+// The fields of an element's head that the prologue tests.
+struct HeadFields {
+  int8_t state = 0;
+  int16_t layer = 0;
+  int16_t story = 0;
+};
+
+HeadFields HeadOf(const ElemHead* live, int32_t tableSize) {
+  HeadFields f;
+  if (tableSize >= static_cast<int32_t>(sizeof(ElemHead))) {
+    f.state = live->state;
+    f.layer = live->layer;
+    f.story = live->story;
+  } else {
+    // A record shorter than a head reads as zeros past its end.
+    ElemHead head{};
+    std::memcpy(&head, live, static_cast<size_t>(std::max(tableSize, 0)));
+    f.state = head.state;
+    f.layer = head.layer;
+    f.story = head.story;
+  }
+  return f;
+}
+
+}  // namespace
+
 bool BeginElemDraw(ElemTypeCode type, int32_t index, void* rec, int32_t recSize, ElemBoxFn boxOf,
-                   ElemStoryFn storyTest) {
+                   ElemStoryFn storyTest, ElemRunState* run) {
   if (rec == nullptr || recSize < static_cast<int32_t>(sizeof(ElemHead))) return false;
   int32_t tableSize = 0;
-  const ElemHead* live = GetElemRecSized(type, index, &tableSize);
+  const ElemHead* live = nullptr;
+  if (run != nullptr) {
+    if (!run->known) {
+      if (!GetElemTableView(type, &run->table, &run->count, &run->recSize)) return false;
+      run->story = GetCurStory();
+      run->layerHidden = (GetLayerFlags(run->layer) & kLayerHidden) != 0;
+      run->known = true;
+    }
+    if (index >= 1 && index <= run->count && run->table != nullptr && *run->table != nullptr) {
+      tableSize = run->recSize;
+      live = reinterpret_cast<const ElemHead*>(*run->table + static_cast<size_t>(index - 1) * static_cast<size_t>(tableSize));
+    }
+  }
+  if (live == nullptr) live = GetElemRecSized(type, index, &tableSize);
   if (live == nullptr) return false;
   // The head is tested where the record lies: an element the tests skip is not copied. Bad indexes
   // give the zeroed dummy record, which the pen test skips.
-  ElemHead head{};
-  std::memcpy(&head, live, std::min(sizeof head, static_cast<size_t>(std::max(tableSize, 0))));
+  const HeadFields head = HeadOf(live, tableSize);
   if (gTarget != kTargetExport) {
     if (head.state <= 0) return false;
-    if ((GetLayerFlags(head.layer) & kLayerHidden) != 0) return false;
-    const int16_t story = GetCurStory();
+    bool hidden = false;
+    int16_t story = 0;
+    if (run == nullptr) {
+      hidden = (GetLayerFlags(head.layer) & kLayerHidden) != 0;
+      if (!hidden) story = GetCurStory();
+    } else {
+      if (run->layer != head.layer) {
+        run->layer = head.layer;
+        run->layerHidden = (GetLayerFlags(head.layer) & kLayerHidden) != 0;
+      }
+      hidden = run->layerHidden;
+      story = run->story;
+    }
+    if (hidden) return false;
     if (storyTest != nullptr ? !storyTest(index, story) : head.story != story) return false;
   }
   const int32_t copied = std::min(recSize, tableSize);

@@ -9,6 +9,7 @@
 
 #include "database/elem_head.h"
 #include "geom/geom_types.h"
+#include "platform/toolbox/types.h"
 
 // Draw target codes (gDrawTarget).
 enum : uint8_t {
@@ -28,6 +29,22 @@ enum : uint8_t {
 uint8_t& gDrawTarget();
 // Target 0 or 1. Both are treated alike everywhere in plan drawing except in the wall drawer.
 bool IsScreenTarget();
+
+// The drawing-mode bytes and the target read together, for drawers that test several of them for
+// every element or line (one call instead of one per byte). Valid until a flag is set again.
+struct DrawModes {
+  uint8_t target;
+  uint8_t recording;
+  uint8_t removing;
+  uint8_t plotting;
+  uint8_t printing;
+  uint8_t toPicture;
+  uint8_t miniature;
+  uint8_t extentPass;
+  bool Screen() const { return target == kTargetScreen || target == kTargetScreenAlt; }  // IsScreenTarget
+};
+static_assert(sizeof(DrawModes) == 8);
+DrawModes CurDrawModes();
 
 // Drawing-mode flags.
 uint8_t& gRecording();        // drawers write display-list records, snap points, widen the drawn box
@@ -95,9 +112,17 @@ constexpr int16_t kSymbKindVirtual = 5;
 using ElemDrawer = void (*)(int32_t index, int16_t arg);
 
 // One entry per element type 10..45, set at start-up by the modules that draw the type. An empty entry
-// draws nothing. Codes outside 10..45 are ignored.
+// draws nothing. Codes outside 10..45 are ignored. Setting an entry also empties the type's run
+// drawer (below), which belongs to the drawer set with it.
 void SetElemDrawer(ElemTypeCode type, ElemDrawer drawer);
 ElemDrawer GetElemDrawer(ElemTypeCode type);
+// A drawer of the elements first..last of a type in turn, for the types with many elements: it reads
+// once what every element of the run reads (modes, story, view, pens) and draws each element as the
+// type's drawer does, looking at DrawingStopped before each one as the redraw's loop does. Set after
+// the type's drawer (SetElemDrawer empties it); the redraw's full runs use it when there is one.
+using ElemRunDrawer = void (*)(int32_t first, int32_t last, int16_t arg);
+void SetElemRunDrawer(ElemTypeCode type, ElemRunDrawer drawer);
+ElemRunDrawer GetElemRunDrawer(ElemTypeCode type);
 // Calls the type's drawer; nothing when the entry is empty.
 void DrawElem(ElemTypeCode type, int32_t index, int16_t arg = 0);
 
@@ -138,5 +163,18 @@ using ElemStoryFn = bool (*)(int32_t index, int16_t story);
 //  6. while plotting skips the element unless ActivePen accepts its pen.
 // True when the drawer goes on to draw. The drawer then draws through the target's primitives and,
 // while recording, writes its display-list records and snap points (removing: takes them back).
+//
+// run, when given, keeps what the prologue reads across the elements of one run of a type (where the
+// type's table lies, the current story, the last layer's flags), which no drawing changes: start it
+// empty for each run.
+struct ElemRunState {
+  bool known = false;  // the fields below read
+  int16_t story = 0;
+  int16_t layer = 0;
+  bool layerHidden = false;
+  tb::Handle table = nullptr;
+  int32_t count = 0;
+  int32_t recSize = 0;
+};
 bool BeginElemDraw(ElemTypeCode type, int32_t index, void* rec, int32_t recSize, ElemBoxFn boxOf,
-                   ElemStoryFn storyTest = nullptr);
+                   ElemStoryFn storyTest = nullptr, ElemRunState* run = nullptr);

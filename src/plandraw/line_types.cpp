@@ -1,3 +1,4 @@
+#include "plandraw/line_rec_ctx.h"
 #include "plandraw/line_types.h"
 
 #include <algorithm>
@@ -672,9 +673,25 @@ int32_t DrwLineTypeRun(int32_t count, const Coord* pts, const Box* clip, int16_t
   const LineTypeDef& lt = holder.Def();
   const bool solid = !holder.Patterned();
   const double modelPeriod = lt.linePeriod * (lt.lineFlags == 1 ? GetOutputScale() : 1.0);
+  const int32_t step = polyline ? 1 : 2;
+  if (solid && capacity == 0) {
+    // Solid and not recorded: no phase, direction or run to work out, only the visible parts drawn.
+    if (noDraw) return 0;
+    for (int32_t i = 0; i + 1 < count; i += step) {
+      const Coord a = pts[i], b = pts[i + 1];
+      Coord ca = a, cb = b;
+      if (!(InBox(a, clip) && InBox(b, clip)) &&
+          !(!(a.x == b.x && a.y == b.y) && ClipSegToBox(&ca, &cb, clip, false, true))) {
+        continue;
+      }
+      const Coord oa = ModelToOutput(ca), ob = ModelToOutput(cb);
+      DrwSolidSeg(&oa, &ob, pen);
+      if (OpAborted()) break;
+    }
+    return 0;
+  }
   LineTypeState st;
   InitLineTypeState(&st, &lt, pen);
-  const int32_t step = polyline ? 1 : 2;
 
   double running = 0.0;   // period fraction at the begin of the next segment
   double carried = -1.0;  // the phase a replay of the open piece carries into the next segment
@@ -887,9 +904,17 @@ uint8_t LinePen(const Line* line) {
 
 }  // namespace
 
+LineRecCtx CurLineRecCtx() { return LineRecCtx{CurDrawModes(), CurPixMapper()}; }
+
 bool DrwLineRec(const Line* line, int32_t key, bool removeRecs, int16_t pixWidth, tb::Point pixEnds[2]) {
+  return DrwLineRecIn(CurLineRecCtx(), line, key, removeRecs, pixWidth, pixEnds);
+}
+
+bool DrwLineRecIn(const LineRecCtx& ctx, const Line* line, int32_t key, bool removeRecs, int16_t pixWidth,
+                  tb::Point pixEnds[2]) {
   if (line == nullptr) return false;
-  switch (gDrawTarget()) {
+  const DrawModes& modes = ctx.modes;
+  switch (modes.target) {
     case kTargetExport:
       DxfLine(LinePen(line), line->beg, line->end, line->lineType);
       return false;
@@ -908,14 +933,14 @@ bool DrwLineRec(const Line* line, int32_t key, bool removeRecs, int16_t pixWidth
       break;
   }
   const uint8_t pen = LinePen(line);
-  const bool removing = gRemoving() != 0;
+  const bool removing = modes.removing != 0;
   if (removing) PenPatWhite();
   SetPenFore(pen);
-  if (Plotting() && !ActivePen(pen, 0.0)) return false;
-  const bool recordIt = gRecording() != 0 && key != 0;
-  const LTPenCtx penCtx = MakeLTPen(pixWidth);
+  if (modes.plotting != 0 && !ActivePen(pen, 0.0)) return false;
+  const bool recordIt = modes.recording != 0 && key != 0;
 
-  if (line->lineType > 1 && gMiniature() == 0) {
+  if (line->lineType > 1 && modes.miniature == 0) {
+    const LTPenCtx penCtx = MakeLTPen(pixWidth);
     Box cull{};
     GetCullBox(&cull, line->lineType, pen);
     DispLTLineRec rec{};
@@ -933,16 +958,16 @@ bool DrwLineRec(const Line* line, int32_t key, bool removeRecs, int16_t pixWidth
     return false;
   }
 
-  if (Plotting()) {
+  if (modes.plotting != 0) {
     if (!OpAborted()) PlotLineOut(ModelToPlotUnits(line->beg), ModelToPlotUnits(line->end));
     return false;
   }
-  tb::Point a = CoordToPt(line->beg), b = CoordToPt(line->end);
+  tb::Point a = ctx.toPix.Pt(line->beg), b = ctx.toPix.Pt(line->end);
   if (pixEnds != nullptr) {
     pixEnds[0] = a;
     pixEnds[1] = b;
   }
-  if (ClipSegToWinRect(&line->beg, &line->end, &a, &b)) return pixEnds != nullptr;
+  if (!InsidePixLimit(a, b) && ClipSegToWinRect(&line->beg, &line->end, &a, &b)) return pixEnds != nullptr;
   if (pixWidth <= 1) {
     emu::MMoveTo(a.h, a.v);
     emu::MLineTo(b.h, b.v);

@@ -95,6 +95,12 @@ enum RunFlags : uint8_t {
 void DrawRun(ElemTypeCode type, int16_t arg, uint8_t flags = kRunAll) {
   if (gMiniature() != 0 && MiniatureSwitch(GroupOf(type)) == 0) return;
   const int32_t n = CountOf(type);
+  if (flags == kRunAll) {
+    if (ElemRunDrawer runDrawer = GetElemRunDrawer(type)) {
+      if (n > 0) runDrawer(1, n, arg);
+      return;
+    }
+  }
   for (int32_t i = 1; i <= n; ++i) {
     if (DrawingStopped()) return;
     if ((flags & kRunPenTest) != 0 && !ActivePenOf(type, i)) continue;

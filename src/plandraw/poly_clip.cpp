@@ -426,10 +426,13 @@ tb::RgnHandle PolyToRgn(const FillPolygon& poly) {
   view.yMin -= grow;
   view.xMax += grow;
   view.yMax += grow;
-  // The pixel paths of the contours, each closed back to its first point.
-  std::vector<tb::Point> path;
-  std::vector<size_t> starts;
-  std::vector<Coord> pts;
+  // The pixel paths of the contours, each closed back to its first point; the vectors keep their
+  // room from one fill to the next.
+  static std::vector<tb::Point> path;
+  static std::vector<size_t> starts;
+  static std::vector<Coord> pts;
+  path.clear();
+  starts.clear();
   for (int32_t k = 1; k <= poly.nContours; ++k) {
     const int32_t first = poly.ends[k - 1] + 1, last = poly.ends[k];
     if (last < first) {

@@ -12,6 +12,7 @@
 #include "attributes/attr_store.h"
 #include "attributes/solid_fill.h"
 #include "base/pen_colours.h"
+#include "base/pix_mapper.h"
 #include "base/screen_mapping.h"
 #include "database/heap_blocks.h"
 #include "database/plan_db.h"
@@ -23,6 +24,7 @@
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
+#include "plandraw/line_rec_ctx.h"
 #include "plandraw/line_types.h"
 #include "plandraw/plan_primitives.h"
 #include "plandraw/poly_clip.h"
@@ -423,7 +425,7 @@ struct FillRecord {
 void AddPixSeg(FillRecord* r, Coord a, Coord b) {
   if (r == nullptr || !r->on) return;
   tb::Point pa = CoordToPt(a), pb = CoordToPt(b);
-  if (ClipSegToWinRect(&a, &b, &pa, &pb)) return;
+  if (!InsidePixLimit(pa, pb) && ClipSegToWinRect(&a, &b, &pa, &pb)) return;
   int32_t va = 0, vb = 0;
   std::memcpy(&va, &pa, 4);
   std::memcpy(&vb, &pb, 4);
@@ -508,11 +510,12 @@ void DrwFillContour(const FillPolygon& poly, int16_t pen, int16_t lineType, int1
   const auto penByte = static_cast<uint8_t>(pen);
   std::memcpy(&line, &penByte, 1);  // the first byte of a record is its pen
   line.lineType = lineType;
+  const LineRecCtx ctx = CurLineRecCtx();
   for (int32_t k = 1; k <= poly.nContours; ++k) {
     for (int32_t i = poly.ends[k - 1] + 2; i <= poly.ends[k]; ++i) {
       line.beg = poly.coords[i - 1];
       line.end = poly.coords[i];
-      DrwLineRec(&line, 0, false, width);
+      DrwLineRecIn(ctx, &line, 0, false, width);
       AddPixSeg(r, poly.coords[i - 1], poly.coords[i]);
     }
   }

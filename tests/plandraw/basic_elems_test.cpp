@@ -2,8 +2,12 @@
 // the display-list records and snap points they leave while recording, and what removal takes back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
+#include "attributes/attr_store.h"
 #include "base/screen_mapping.h"
 #include "base/standin_calls.h"
 #include "database/element_tables.h"
@@ -17,6 +21,7 @@
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_target.h"
 #include "tools/snap_grid.h"
+#include "windows/view_contexts.h"
 
 namespace {
 
@@ -65,6 +70,98 @@ TEST_F(BasicElemsTest, LinesOutsideTheViewOrDeletedDrawNothing) {
   EXPECT_EQ(InkCount(), 0);
   EXPECT_EQ(gMainDispList().used, 0);
   EXPECT_EQ(CountSnapPoints(25, outside), 0);
+}
+
+// What a redraw's run of lines leaves (the run drawer of the type) and what the lines drawn one at a
+// time leave are the same: pixels, display-list bytes, snap points and drawn box, while recording and
+// while removing, for lines of every kind a run meets on the way.
+TEST_F(BasicElemsTest, ARunOfLinesLeavesWhatTheLinesDrawnOneByOneLeave) {
+  int16_t hidden = 0;
+  ASSERT_EQ(AddAttrWith(kAttrLayer, "Hidden", kLayerHidden, nullptr, 0, &hidden), 0);
+  const int32_t arrow = AddArrow(3, 26, 15.0, 26, 20.0);
+  uint32_t seed = 7;
+  auto next = [&seed](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<double>((seed >> 16) % static_cast<uint32_t>(n));
+  };
+  for (int i = 0; i < 60; ++i) {
+    // Inside, across the edges and beside the view (0..20 x 0..15), in six pens.
+    const Coord a{next(34) - 7.0, next(27) - 6.0};
+    const Coord b{a.x + next(15) - 7.0, a.y + next(11) - 5.0};
+    AddLine(a, b, static_cast<int8_t>(1 + i % 6));
+  }
+  const int32_t onHidden = AddLine(Coord{1.0, 1.0}, Coord{9.0, 9.0});
+  reinterpret_cast<Line*>(GetElemRec(kLineType, onHidden))->head.layer = hidden;
+  const int32_t upstairs = AddLine(Coord{1.0, 2.0}, Coord{9.0, 2.0});
+  reinterpret_cast<Line*>(GetElemRec(kLineType, upstairs))->head.story = 1;
+  AddLine(Coord{1.0, 3.0}, Coord{9.0, 3.0}, -1);                  // deleted
+  AddLine(Coord{2.0, 4.0}, Coord{15.0, 12.0}, 2, 1, arrow);        // with markers
+  AddLine(Coord{3.0, 13.0}, Coord{16.0, 1.0}, 3, 2);                // a line type
+  AddLine(Coord{-1.0e6, 7.0}, Coord{1.0e6, 7.5}, 4);                // past the pixel limit
+  AddLine(Coord{5.0, 5.0}, Coord{5.0, 5.0}, 5);                     // one point
+  const int32_t n = GetElemCount(kLineType, nullptr, false);
+  InstallBasicElemDrawers();
+  const ElemRunDrawer runDrawer = GetElemRunDrawer(kLineType);
+  ASSERT_NE(runDrawer, nullptr);
+
+  struct Left {
+    std::vector<tb::RGBColor> pixels;
+    std::vector<char> list;
+    std::vector<int> snaps;
+    Box drawn;
+    uint8_t drawnValid;
+  };
+  auto left = [&]() {
+    Left l{};
+    for (int v = 0; v < 150; ++v) {
+      for (int h = 0; h < 200; ++h) l.pixels.push_back(ColorAt(h, v));
+    }
+    const DispList& list = gMainDispList();
+    if (list.used > 0) l.list.assign(*list.data, *list.data + list.used);
+    for (int32_t i = 1; i <= n; ++i) l.snaps.push_back(CountSnapPoints(25, i));
+    l.drawn = DrawnBox();
+    l.drawnValid = DrawnBoxValid();
+    return l;
+  };
+  auto expectSame = [](const Left& a, const Left& b, const char* what) {
+    EXPECT_TRUE(a.pixels.size() == b.pixels.size() &&
+                std::equal(a.pixels.begin(), a.pixels.end(), b.pixels.begin(), [](const tb::RGBColor& x, const tb::RGBColor& y) {
+                  return x.red == y.red && x.green == y.green && x.blue == y.blue;
+                }))
+        << what;
+    EXPECT_EQ(a.list, b.list) << what;
+    EXPECT_EQ(a.snaps, b.snaps) << what;
+    EXPECT_EQ(a.drawnValid, b.drawnValid) << what;
+    EXPECT_EQ(std::memcmp(&a.drawn, &b.drawn, sizeof(Box)), 0) << what;
+  };
+  const tb::Rect pix{0, 0, 150, 200};
+  Left drawn[2], removed[2];
+  for (int way = 0; way < 2; ++way) {
+    Erase();
+    ClearDispLists();
+    ResetSnapGrid(&pix);
+    ResetDrawnBox();
+    gRecording() = 1;
+    if (way == 0) {
+      runDrawer(1, n, 0);
+    } else {
+      for (int32_t i = 1; i <= n; ++i) DrwLine(i);
+    }
+    drawn[way] = left();
+    gRemoving() = 1;
+    if (way == 0) {
+      runDrawer(1, n, 0);
+    } else {
+      for (int32_t i = 1; i <= n; ++i) DrwLine(i);
+    }
+    gRemoving() = 0;
+    removed[way] = left();
+  }
+  EXPECT_GT(std::count_if(drawn[0].snaps.begin(), drawn[0].snaps.end(), [](int c) { return c > 0; }), 20)
+      << "most lines are drawn";
+  EXPECT_GT(drawn[0].list.size(), 0u);
+  expectSame(drawn[0], drawn[1], "drawn");
+  expectSame(removed[0], removed[1], "removed");
 }
 
 TEST_F(BasicElemsTest, FilledArrowheadCutsTheLineBackAndIsRecorded) {

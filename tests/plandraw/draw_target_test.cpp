@@ -101,6 +101,63 @@ TEST_F(DrawTargetTest, TableCallsTheTypesDrawerAndEmptyEntriesDrawNothing) {
   EXPECT_EQ(gDrawn.size(), 2u);
 }
 
+TEST_F(DrawTargetTest, RunDrawersBelongToTheDrawerSetWithThem) {
+  const ElemRunDrawer run = [](int32_t first, int32_t last, int16_t arg) { gDrawn.push_back({first * 1000 + last, arg}); };
+  SetElemRunDrawer(kLineType, run);
+  SetElemRunDrawer(9, run);  // outside the element types: ignored
+  EXPECT_EQ(GetElemRunDrawer(kLineType), run);
+  EXPECT_EQ(GetElemRunDrawer(9), nullptr);
+  // A drawer set again (a probe in a test, another module's drawer) is not passed by the run drawer
+  // of the one before.
+  SetElemDrawer(kLineType, RecordingDrawer);
+  EXPECT_EQ(GetElemRunDrawer(kLineType), nullptr);
+  SetElemRunDrawer(kLineType, run);
+  ClearDrawerTables();
+  EXPECT_EQ(GetElemRunDrawer(kLineType), nullptr);
+  EXPECT_EQ(GetElemDrawer(kLineType), nullptr);
+}
+
+// The prologue with a run state (the story, the last layer's flags and the table read once a run)
+// answers and copies what it does without one, element by element, as the layers change along the run.
+TEST_F(DrawTargetTest, RunStateGivesThePrologueItsOwnAnswers) {
+  int16_t hidden = 0;
+  ASSERT_EQ(AddAttrWith(kAttrLayer, "Hidden", kLayerHidden, nullptr, 0, &hidden), 0);
+  struct Case {
+    int16_t story;
+    int16_t layer;
+    int8_t state;
+    bool outside;
+  };
+  const Case cases[] = {
+      {0, 1, 3, false}, {0, hidden, 3, false}, {0, hidden, 3, false}, {0, 1, 3, false}, {1, 1, 3, false},
+      {0, 1, -2, false}, {0, 1, 3, true},     {0, hidden, 3, true},  {0, 1, 3, false},
+  };
+  std::vector<int32_t> indexes;
+  for (const Case& c : cases) {
+    const int32_t ind = c.outside ? AddLine({200, 200}, {300, 300}, c.story) : AddLine({10, 10}, {20, 30}, c.story);
+    auto* line = reinterpret_cast<Line*>(GetElemRec(kLineType, ind));
+    line->head.layer = c.layer;
+    line->head.state = c.state;
+    line->lineType = static_cast<int16_t>(ind);
+    indexes.push_back(ind);
+  }
+  indexes.push_back(0);
+  indexes.push_back(static_cast<int32_t>(indexes.size()) + 5);  // past the table
+  for (uint8_t target : {kTargetScreen, kTargetExport}) {
+    gDrawTarget() = target;
+    ElemRunState run;
+    for (int32_t ind : indexes) {
+      Line alone{}, inRun{};
+      std::memset(&alone, 0x5A, sizeof alone);
+      std::memset(&inRun, 0x5A, sizeof inRun);
+      const bool a = BeginElemDraw(kLineType, ind, &alone, sizeof alone, LineBox);
+      const bool b = BeginElemDraw(kLineType, ind, &inRun, sizeof inRun, LineBox, nullptr, &run);
+      EXPECT_EQ(a, b) << "element " << ind << ", target " << int{target};
+      EXPECT_EQ(std::memcmp(&alone, &inRun, sizeof alone), 0) << "element " << ind << ", target " << int{target};
+    }
+  }
+}
+
 TEST_F(DrawTargetTest, PrologueSkipsDeletedFreeHiddenAndOtherStoryElements) {
   const int32_t live = AddLine({1, 1}, {2, 2});
   EXPECT_TRUE(Begin(live));

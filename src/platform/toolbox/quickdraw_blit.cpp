@@ -19,6 +19,28 @@ uint32_t Native32(uint32_t value) {
   return w;
 }
 
+// The words of the eight pixels of a pattern row copied at 32 bits, twice over (so that the eight
+// from any start lie together), for the last rows seen: a pattern's rows come back every eighth row.
+struct RowWords {
+  bool valid = false;
+  uint8_t bits = 0;
+  uint32_t fore = 0, back = 0;
+  uint32_t words[16] = {};
+};
+RowWords gRowWords[8];
+
+const uint32_t* CopyRowWords(uint8_t bits, uint32_t nFore, uint32_t nBack) {
+  RowWords& e = gRowWords[((bits * 157u) >> 5) & 7];
+  if (!e.valid || e.bits != bits || e.fore != nFore || e.back != nBack) {
+    for (int32_t b = 0; b < 16; ++b) e.words[b] = ((bits >> (7 - (b & 7))) & 1) != 0 ? nFore : nBack;
+    e.valid = true;
+    e.bits = bits;
+    e.fore = nFore;
+    e.back = nBack;
+  }
+  return e.words;
+}
+
 void Fill32Row(uint8_t* row, int32_t x0, int32_t x1, int32_t op, uint8_t patRow, uint32_t fore,
                uint32_t back) {
   auto* p = reinterpret_cast<uint8_t*>(row) + 4 * static_cast<size_t>(x0);
@@ -45,11 +67,11 @@ void Fill32Row(uint8_t* row, int32_t x0, int32_t x1, int32_t op, uint8_t patRow,
       }
       default: if (!bit) return; value = nBack; break;
     }
-    // Sixteen bytes (four pixels) a store.
-    uint8_t block[16];
-    for (int k = 0; k < 4; ++k) std::memcpy(block + 4 * k, &value, 4);
+    // Thirty-two bytes (eight pixels) a store.
+    uint8_t block[32];
+    for (int k = 0; k < 8; ++k) std::memcpy(block + 4 * k, &value, 4);
     int32_t i = 0;
-    for (; i + 4 <= n; i += 4) std::memcpy(p + 4 * i, block, 16);
+    for (; i + 8 <= n; i += 8) std::memcpy(p + 4 * i, block, 32);
     for (; i < n; ++i) std::memcpy(p + 4 * i, &value, 4);
     return;
   }
@@ -58,11 +80,11 @@ void Fill32Row(uint8_t* row, int32_t x0, int32_t x1, int32_t op, uint8_t patRow,
   auto set = [bits](int32_t x) { return ((bits >> (7 - (x & 7))) & 1) != 0; };
   switch (op & 3) {
     case 0: {
-      // The row repeats every eight pixels: their words twice over, so that the eight pixels from
-      // x0 on lie together, then stored eight pixels (32 bytes) at a time.
-      uint32_t words[16];
-      for (int32_t b = 0; b < 16; ++b) words[b] = ((bits >> (7 - (b & 7))) & 1) != 0 ? nFore : nBack;
-      const uint32_t* from = words + (x0 & 7);
+      // The row repeats every eight pixels: stored eight pixels (32 bytes) at a time from the words
+      // of the row that start at x0.
+      // A local copy, which the stores into the row cannot change, stays in registers.
+      uint32_t from[8];
+      std::memcpy(from, CopyRowWords(bits, nFore, nBack) + (x0 & 7), sizeof from);
       int32_t i = 0;
       for (; i + 8 <= n; i += 8) std::memcpy(p + 4 * i, from, 32);
       for (; i < n; ++i) std::memcpy(p + 4 * i, &from[i & 7], 4);

@@ -106,7 +106,13 @@ Boolean EqualRgn(RgnHandle a, RgnHandle b) {
   return qdraw::SpansEqual(qdraw::RgnSpans(a), qdraw::RgnSpans(b)) ? kTrue : kFalse;
 }
 
-Boolean EmptyRgn(RgnHandle rgn) { return qdraw::RgnSpans(rgn).Empty() ? kTrue : kFalse; }
+Boolean EmptyRgn(RgnHandle rgn) {
+  // A rectangular region (its 10-byte form) is empty when its box is: no span set is made for it.
+  if (rgn != nullptr && *rgn != nullptr && GetHandleSize(reinterpret_cast<Handle>(rgn)) >= 10 && (*rgn)->rgnSize == 10) {
+    return qdraw::ToIRect((*rgn)->rgnBBox).Empty() ? kTrue : kFalse;
+  }
+  return qdraw::RgnSpans(rgn).Empty() ? kTrue : kFalse;
+}
 
 void GetRegionBounds(RgnHandle rgn, Rect* bounds) {
   if (bounds == nullptr) return;
