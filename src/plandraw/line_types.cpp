@@ -463,7 +463,8 @@ void DrwSolidSeg(const Coord* beg, const Coord* end, const LTPenCtx* pen) {
   Coord a = *beg, b = *end;
   const double lim = gPixLimit;
   const Box limits{-lim, -lim, lim, lim};
-  if (!ClipSegToBox(&a, &b, &limits, false, true)) return;
+  // Ends inside the limits (a NaN is not) are what the clip would give back.
+  if (!(InBox(a, &limits) && InBox(b, &limits)) && !ClipSegToBox(&a, &b, &limits, false, true)) return;
   const int16_t h1 = RoundPix(a.x), v1 = RoundPix(a.y), h2 = RoundPix(b.x), v2 = RoundPix(b.y);
   if (target == 8) {
     SampleMoveTo(h1, v1);
