@@ -498,16 +498,23 @@ tb::OSErr AddLongToHdl(tb::Handle* list, int32_t* count, int32_t value) {
 }
 
 tb::OSErr AddPairToHdl(tb::Handle* list, int32_t* count, int32_t a, int32_t b) {
-  if (list == nullptr || count == nullptr) return tb::paramErr;
-  if (*list == nullptr) *list = tb::NewHandle(0);
   const int32_t pair[2] = {a, b};
-  const tb::OSErr err = *list != nullptr ? tb::PtrAndHand(pair, *list, 8) : tb::memFullErr;
+  return AddPairsToHdl(list, count, pair, 1);
+}
+
+tb::OSErr AddPairsToHdl(tb::Handle* list, int32_t* count, const int32_t* pairs, int32_t n) {
+  if (list == nullptr || count == nullptr || n < 0 || (n > 0 && pairs == nullptr)) return tb::paramErr;
+  if (*list == nullptr) *list = tb::NewHandle(0);
+  // More pairs than a handle can hold fail as a full memory does.
+  const int64_t bytes = int64_t{n} * 8;
+  const tb::OSErr err = *list != nullptr && bytes <= 0x7FFFFFFF ? tb::PtrAndHand(pairs, *list, static_cast<int32_t>(bytes))
+                                                                : tb::memFullErr;
   if (err != tb::noErr) {
     MemFullAlert(*list);
     *count = 0;
     return err;
   }
-  ++*count;
+  *count += n;
   return tb::noErr;
 }
 

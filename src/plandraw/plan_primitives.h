@@ -48,6 +48,8 @@ tb::OSErr ArcToCoords(Coord centre, Coord begin, double arcAngle, tb::Handle* co
 tb::OSErr AddCoordToHdl(tb::Handle* list, int32_t* count, Coord coord);
 tb::OSErr AddLongToHdl(tb::Handle* list, int32_t* count, int32_t value);
 tb::OSErr AddPairToHdl(tb::Handle* list, int32_t* count, int32_t a, int32_t b);
+// AddPairToHdl of n pairs (2 n values) in one resize.
+tb::OSErr AddPairsToHdl(tb::Handle* list, int32_t* count, const int32_t* pairs, int32_t n);
 
 // Clipping.
 void SaveClipEmpty(tb::RgnHandle* holder);

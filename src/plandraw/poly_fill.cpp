@@ -422,14 +422,16 @@ struct FillRecord {
   int32_t nSegs = 0;
 };
 
-void AddPixSeg(FillRecord* r, Coord a, Coord b) {
-  if (r == nullptr || !r->on) return;
+// The pixel segment of a - b cut to the pixel limit, as a pair of points read as 32-bit values,
+// appended to pairs; nothing when none of it is left.
+void AddPixSeg(std::vector<int32_t>* pairs, Coord a, Coord b) {
   tb::Point pa = CoordToPt(a), pb = CoordToPt(b);
   if (!InsidePixLimit(pa, pb) && ClipSegToWinRect(&a, &b, &pa, &pb)) return;
   int32_t va = 0, vb = 0;
   std::memcpy(&va, &pa, 4);
   std::memcpy(&vb, &pb, 4);
-  if (AddPairToHdl(&r->segs, &r->nSegs, va, vb) != tb::noErr) r->on = false;
+  pairs->push_back(va);
+  pairs->push_back(vb);
 }
 
 // The polygon's region filled: gray, black, or the fill's pattern, in the colour of the pen; white
@@ -511,13 +513,21 @@ void DrwFillContour(const FillPolygon& poly, int16_t pen, int16_t lineType, int1
   std::memcpy(&line, &penByte, 1);  // the first byte of a record is its pen
   line.lineType = lineType;
   const LineRecCtx ctx = CurLineRecCtx();
+  // The segments go to the record together after the contour (the vector keeps its room).
+  static std::vector<int32_t> pairs;
+  pairs.clear();
+  const bool record = r != nullptr && r->on;
   for (int32_t k = 1; k <= poly.nContours; ++k) {
     for (int32_t i = poly.ends[k - 1] + 2; i <= poly.ends[k]; ++i) {
       line.beg = poly.coords[i - 1];
       line.end = poly.coords[i];
       DrwLineRecIn(ctx, &line, 0, false, width);
-      AddPixSeg(r, poly.coords[i - 1], poly.coords[i]);
+      if (record) AddPixSeg(&pairs, poly.coords[i - 1], poly.coords[i]);
     }
+  }
+  if (record && !pairs.empty() &&
+      AddPairsToHdl(&r->segs, &r->nSegs, pairs.data(), static_cast<int32_t>(pairs.size() / 2)) != tb::noErr) {
+    r->on = false;
   }
   PenPatBlack();
 }
@@ -558,20 +568,26 @@ void RegisterFillSnaps(const FillDesc& desc, const Coord* coords, const int32_t*
   const bool removing = gRemoving() != 0;
   if (removing) ForgetSnapElemKind(SnapRef{edgeKind, 0, 0, elemIndex});
   const int32_t nArcs = arcs != nullptr ? std::max(desc.nArcs, 0) : 0;
+  // Each point in pixels once: a point is the end of one edge and the start of the next.
+  const PixMapper toPix = CurPixMapper();
   for (int32_t k = 1; k <= desc.nContours; ++k) {
     const int32_t first = ends[k - 1] + 1, last = ends[k];
+    tb::Point here = first <= last ? toPix.Pt(coords[first]) : tb::Point{};
     for (int32_t i = first; i <= last; ++i) {
       if (i > 32767) return;
       const auto sub = static_cast<int16_t>(i);
+      const tb::Point next = i < last ? toPix.Pt(coords[i + 1]) : tb::Point{};
       const bool closing = i == last && i > first && coords[i].x == coords[first].x && coords[i].y == coords[first].y;
       if (!closing) {
         const SnapKey key{kind, 0, sub};
         if (removing) {
-          RemoveSnapPoint(CoordToPt(coords[i]), key, elemIndex);
+          RemoveSnapPoint(here, key, elemIndex);
         } else {
-          AddSnapPoint(CoordToPt(coords[i]), key, elemIndex);
+          AddSnapPoint(here, key, elemIndex);
         }
       }
+      const tb::Point at = here;
+      here = next;
       if (i == last || removing) continue;
       const SnapRef ref{edgeKind, 0, sub, elemIndex};
       const int32_t a = nArcs > 0 ? FindKeyInTable16(arcs, nArcs, i) : -1;
@@ -585,7 +601,7 @@ void RegisterFillSnaps(const FillDesc& desc, const Coord* coords, const int32_t*
         edge.endPt = ccw ? coords[i + 1] : coords[i];
         AddSnapArc(edge, ref);
       } else {
-        AddSnapSegment(CoordToPt(coords[i]), CoordToPt(coords[i + 1]), coords[i], coords[i + 1], ref);
+        AddSnapSegment(at, next, coords[i], coords[i + 1], ref);
       }
     }
   }
