@@ -258,11 +258,19 @@ void StoreInside32(const PixView& v, int32_t ha, int32_t va, int32_t hb, int32_t
       p += stepMajor;
     }
   };
-  // Two pixels a turn: the count is tested half as often.
+  // Four pixels a turn: the count is tested a quarter as often.
   int32_t n = major + 1;
-  for (; n >= 2; n -= 2) {
+  for (; n >= 4; n -= 4) {
     std::memcpy(p, &word, 4);
     step();
+    std::memcpy(p, &word, 4);
+    step();
+    std::memcpy(p, &word, 4);
+    step();
+    std::memcpy(p, &word, 4);
+    step();
+  }
+  for (; n > 1; --n) {
     std::memcpy(p, &word, 4);
     step();
   }
