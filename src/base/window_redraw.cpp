@@ -24,6 +24,7 @@
 #include "windows/section_windows.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
+#include "windows/info_box.h"
 #include "windows/window_frames.h"
 #include "windows/window_images.h"
 

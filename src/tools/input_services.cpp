@@ -15,6 +15,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "tools/snap_grid.h"
 #include "windows/loop_windows.h"
+#include "windows/info_box.h"
 #include "windows/window_frames.h"
 
 namespace {

@@ -149,7 +149,6 @@ void InvalGrowArea(tb::GrafPtr window) {
 
 void DrawControlsOf(tb::GrafPtr) { gLog.push_back("controls"); }
 void ValidWinRect(tb::GrafPtr, const tb::Rect*) { gLog.push_back("valid"); }
-void UpdInfoBox(int16_t mode) { gLog.push_back("infoBox " + std::to_string(mode)); }
 void InvertGridIndicator() { gLog.push_back("gridIndicator"); }
 
 uint8_t& PictWinsShown() { return gPictWinsShown; }

@@ -1,11 +1,11 @@
 // The window services that repainting a window calls: its frame parts (clip to the content, grow box,
-// controls, the grow area), its stored picture and background colour, the Info box, the grid
-// indicator and the control box's state. (Drawing rectangles, pending update regions and contexts are
+// controls, the grow area), its stored picture and background colour, the grid indicator and the
+// control box's state. (Drawing rectangles, pending update regions and contexts are
 // windows/window_records.h's and windows/view_contexts.h's.)
 //
 // The grow box and the controls are drawn; each frame service also notes its call in the frame log,
-// so that tests can check what a repaint asked for and in which order. The palettes are not built
-// yet: the Info box and grid indicator only note their call.
+// so that tests can check what a repaint asked for and in which order. The grid indicator only notes
+// its call.
 #pragma once
 
 #include <cstdint>
@@ -35,8 +35,6 @@ tb::Rect GetGrowArea(tb::GrafPtr window);
 void DrawControlsOf(tb::GrafPtr window);
 // Stands for the Window Manager's ValidRect in the window.
 void ValidWinRect(tb::GrafPtr window, const tb::Rect* rect);
-// Rebuilds the Info box (1 for the current tool, 4 after the group toggles).
-void UpdInfoBox(int16_t mode);
 // Inverts the grid indicator of the plan window in the current port.
 void InvertGridIndicator();
 
@@ -49,7 +47,7 @@ void SetWinBackColor(tb::GrafPtr window, const tb::RGBColor& color);
 // The control box is in its drawing state (an input of the drawing tools runs).
 uint8_t& CtlBoxDrawing();
 
-// The calls in order ("growIcon", "winControls", "controls", "valid", "infoBox 1", "gridIndicator",
+// The calls in order ("growIcon", "winControls", "controls", "valid", "gridIndicator",
 // "invalGrow").
 const std::vector<std::string>& GetWindowFrameLog();
 void ClearWindowFrameLog();

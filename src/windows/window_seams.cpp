@@ -7,6 +7,7 @@
 #include "base/file_layer.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
+#include "windows/info_box.h"
 #include "windows/window_create.h"
 
 
@@ -94,12 +95,13 @@ bool SetToolAvailabilityFor(int16_t kind) {
   return changed;
 }
 void RefreshToolBox() { ++gRefresh.toolBox; }
-void RefreshInfoBox(bool full, int16_t, int16_t) {
+void RefreshInfoBox(bool full, int16_t kind, int16_t tool) {
   if (full) {
     ++gRefresh.infoBoxFull;
   } else {
     ++gRefresh.infoBoxButtons;
   }
+  RefreshInfoBoxForWin(full, kind, tool);
 }
 void RefreshCoordBox() { ++gRefresh.coordBox; }
 void RefreshMarqueeTool(bool) {}

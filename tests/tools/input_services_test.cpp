@@ -19,30 +19,34 @@
 #include "tools/snap_grid.h"
 #include "tools/tool_startup.h"
 #include "windows/loop_windows.h"
+#include "windows/info_box.h"
 #include "windows/window_frames.h"
 
 namespace {
 
-using Log = std::vector<std::string>;
 
 TEST(InputServices, IndicatorsRedrawOnlyWhatChanged) {
   SetInputIndicators(0, 0);
+  UpdInfoBox(0);  // the layout of the current tool first, so that the refreshes below are single parts
   struct Step {
     int16_t first, second;
-    Log redrawn;
+    std::vector<int16_t> redrawn;
   };
   const Step steps[] = {
-      {1, 0, {"infoBox 7"}}, {1, 0, {}}, {1, 1, {"infoBox 8"}}, {0, 0, {"infoBox 7", "infoBox 8"}}, {0, 0, {}}, {0, 5, {"infoBox 8"}},
+      {1, 0, {7}}, {1, 0, {}}, {1, 1, {8}}, {0, 0, {7, 8}}, {0, 0, {}}, {0, 5, {8}},
   };
   for (const Step& s : steps) {
-    ClearWindowFrameLog();
+    ClearInfoBoxRefreshLog();
     SetInputIndicators(s.first, s.second);
-    EXPECT_EQ(GetWindowFrameLog(), s.redrawn) << s.first << " " << s.second;
+    EXPECT_EQ(InfoBoxRefreshLog(), s.redrawn) << s.first << " " << s.second;
     EXPECT_EQ(InputIndicatorOn(0), s.first != 0);
     EXPECT_EQ(InputIndicatorOn(1), s.second != 0);
+    // The Info box dims an indicator item while its indicator is off.
+    EXPECT_EQ(GetInfoBoxItem(kInfoIndicator1).enabled, s.first != 0);
+    EXPECT_EQ(GetInfoBoxItem(kInfoIndicator2).enabled, s.second != 0);
   }
   SetInputIndicators(0, 0);
-  ClearWindowFrameLog();
+  ResetInfoBox();
 }
 
 TEST(InputServices, ElementIdTextsCountUp) {

@@ -1,0 +1,651 @@
+#include "windows/info_box.h"
+
+#include <array>
+
+#include "base/tools_typesets.h"
+#include "base/window_redraw.h"
+#include "database/groups.h"
+#include "edit/info_box_edits.h"
+#include "platform/toolbox/controls.h"
+#include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/menus.h"
+#include "plandraw/redraw_seams.h"
+#include "settings/default_settings.h"
+#include "shell/main_loop.h"
+#include "tools/input_feedback.h"
+#include "tools/input_services.h"
+#include "tools/loop_tools.h"
+#include "windows/input_stack.h"
+#include "windows/window_list.h"
+#include "windows/window_updates.h"
+
+namespace {
+
+constexpr int16_t kFirstDialogId = 4025;
+constexpr WinKind kPaletteKind = 10;
+constexpr int16_t kGridMenu = 131;
+constexpr int16_t kGridMenuItem = 4;
+constexpr int16_t kGroupMenu = 154;
+constexpr int16_t kGroupMenuItem = 3;
+
+// Base references (the small palette's; the large one uses reference + 1 unless named apart).
+enum : int16_t {
+  kRefGrid = 1103,
+  kRefGroup = 1169,
+  kRefDir1 = 1097,
+  kRefDir2 = 1099,
+  kRefPromptSwitch = 1905,
+  kRefMarqueeShape = 1119,
+  kRefMarqueeMethod = 1149,
+  kRefWallRefKind = 1105,
+  kRefWallMethod = 1121,
+  kRefColuFlag = 6069,
+  kRefColuMethod = 1109,
+  kRefPlacement = 1137,
+  kRefOpeningMethod = 1123,
+  kRefObjectMethod = 1107,
+  kRefSlabMethod = 1125,
+  kRefOldRoofMethod = 1127,
+  kRefNewRoofMethod = 1129,
+  kRefDimKind = 1163,
+  kRefChainMode = 1111,
+  kRefRadialFlag = 1155,
+  kRefElevMethod = 1131,
+  kRefAngleFlag = 1157,
+  kRefTextAlign = 1051,
+  kRefRoomMethod = 1151,
+  kRefFillFlag = 1055,
+  kRefFillMethod = 1133,
+  kRefLineArrows = 1113,
+  kRefLineMethod = 1135,
+  kRefArcArrows = 1115,
+  kRefArcMethod = 1117,
+  kRefSplineArcMethod = 5117,
+  kRefSplineArrows = 1145,
+  kRefSplineFlagSmall = 1153,
+  kRefSplineFlagLarge = 1159,
+  kRefCamSetSmall = 7100,
+  kRefCamSetLarge = 7110,
+};
+
+// Items 2 and 3 of a tool kind: reference (0 hidden), minimum and maximum. Item 2 starts at 1.
+struct KindLayout {
+  int16_t ref2, max2;
+  int16_t ref3, min3, max3;
+};
+
+KindLayout LayoutOf(int16_t kind) {
+  switch (kind) {
+    case 2: return {kRefMarqueeShape, 2, kRefMarqueeMethod, 1, 3};
+    case 3: return {kRefWallRefKind, 3, kRefWallMethod, -1, 8};
+    case 4: return {kRefColuFlag, 2, kRefColuMethod, 1, 2};
+    case 5:
+    case 6: return {kRefPlacement, 3, kRefOpeningMethod, 1, 2};
+    case 7:
+    case 8: return {0, 0, kRefObjectMethod, 1, 4};
+    case 9: return {0, 0, kRefSlabMethod, 1, 3};
+    case 10: return {0, 0, kRefOldRoofMethod, 1, 3};
+    case 11: return {0, 0, kRefNewRoofMethod, -1, 6};
+    case 12: return {kRefDimKind, 3, kRefChainMode, 1, 3};
+    case 13: return {kRefRadialFlag, 2, 0, 0, 0};
+    case 15: return {0, 0, kRefElevMethod, 1, 2};
+    case 16: return {kRefAngleFlag, 2, 0, 0, 0};
+    case 17: return {kRefTextAlign, 3, 0, 0, 0};
+    case 19: return {0, 0, kRefRoomMethod, 1, 2};
+    case 20: return {kRefFillFlag, 2, kRefFillMethod, 1, 3};
+    case 21: return {kRefLineArrows, 4, kRefLineMethod, 1, 4};
+    case 22:
+      if (SplineArcOption()) return {kRefArcArrows, 4, kRefSplineArcMethod, -1, 7};
+      return {kRefArcArrows, 4, kRefArcMethod, 1, 4};
+    case 23: return {kRefSplineArrows, 4, kRefSplineFlagSmall, 1, 2};
+    case 26: return {0, 0, kRefCamSetSmall, 1, 3};
+    default: return {0, 0, 0, 0, 0};
+  }
+}
+
+std::array<InfoBoxItem, kInfoBoxItemCount + 1> gItems{};
+std::array<int16_t, kInfoBoxItemCount + 1> gBaseRefs{};  // the small palette's reference of each item
+InfoBoxLook gLook;
+ToolMethods gMethods;
+bool gSplineArcOption = false;
+int16_t gOverride = 0;
+int16_t gLastKind = -1;
+int16_t gPromptList = 0;
+int16_t gPromptIndex = 0;
+std::vector<int16_t> gRefreshLog;
+
+// The palette's reference of a base reference: the large palette's pictures follow their small ones,
+// except the pairs named apart.
+int16_t PaletteRef(int16_t base) {
+  if (base == 0 || gLook.large == 0) return base;
+  if (base == kRefSplineFlagSmall) return kRefSplineFlagLarge;
+  if (base == kRefCamSetSmall) return kRefCamSetLarge;
+  return static_cast<int16_t>(base + 1);
+}
+
+tb::DialogPtr PaletteDialog() { return FindWinOfNumber(kPaletteKind, kInfoBoxPaletteNumber); }
+
+tb::ControlHandle ItemControl(int16_t item) {
+  tb::DialogPtr dlg = PaletteDialog();
+  if (dlg == nullptr) return nullptr;
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  tb::Rect box{};
+  tb::GetDialogItem(dlg, item, &type, &h, &box);
+  if (h == nullptr || (type & 0x7F) < tb::ctrlItem || (type & 0x7F) > tb::ctrlItem + 3) return nullptr;
+  return reinterpret_cast<tb::ControlHandle>(h);
+}
+
+// Makes the palette's control of an item show the model.
+void ShowItem(int16_t item) {
+  tb::ControlHandle c = ItemControl(item);
+  if (c == nullptr) return;
+  const InfoBoxItem& it = gItems[item];
+  if (!it.shown) {
+    tb::HideControl(c);
+    return;
+  }
+  tb::SetControlReference(c, it.ref);
+  tb::SetControlMinimum(c, it.min < 0 ? 1 : it.min);
+  tb::SetControlMaximum(c, it.max);
+  tb::SetControlValue(c, it.value);
+  tb::HiliteControl(c, it.enabled ? 0 : 255);
+  tb::ShowControl(c);
+}
+
+void SetItemValue(int16_t item, int16_t value) {
+  gItems[item].value = value;
+  ShowItem(item);
+}
+
+void SetItemEnabled(int16_t item, bool on) {
+  gItems[item].enabled = on;
+  ShowItem(item);
+}
+
+bool PointInputRuns() {
+  const MainLoopState& s = LoopState();
+  return s.firstPointInput != 0 || s.furtherPointInput != 0;
+}
+
+bool OpeningInputRuns() {
+  const int16_t tool = BaseTool(ToolCode());
+  return PointInputRuns() && (tool == 5 || tool == 6);
+}
+
+// The value item 2 shows for a tool kind.
+int16_t FirstMethodValue(int16_t kind) {
+  const ToolDefaultsRec& d = ToolDefaults();
+  switch (kind) {
+    case 2: return MarqueeStyle() == 2 ? 2 : 1;
+    case 3: {
+      const uint8_t k = CurWallRefKind();
+      return k == 0 ? 3 : (k == 2 || k == 3) ? 2 : 1;
+    }
+    case 4: return d.coluOption != 0 ? 2 : 1;
+    case 5:
+    case 6: return static_cast<int16_t>(d.openingPlacement[kind - 5] + 1);
+    case 12: return d.dimMode == 1 ? 2 : d.dimMode == 2 ? 3 : 1;
+    case 13: return d.radDimOption != 0 ? 1 : 2;
+    case 16: return d.angDimDir != 0 ? 1 : 2;
+    case 17: return d.textJust == -1 ? 3 : d.textJust == 1 ? 2 : 1;
+    case 20: return d.fillAreaOff != 0 ? 1 : 2;
+    case 21:
+    case 22:
+    case 23: return static_cast<int16_t>(GetToolArrowKind(kind) + 1);
+    default: return 1;
+  }
+}
+
+// The value item 3 shows for a tool kind.
+int16_t SecondMethodValue(int16_t kind) {
+  const ToolMethods& m = gMethods;
+  switch (kind) {
+    case 2: return static_cast<int16_t>(m.marqueeMethod + 1);
+    case 3: return static_cast<int16_t>(m.wallMethod + 1);
+    case 4: return m.coluMethod;
+    case 5:
+    case 6: return m.openingMethod;
+    case 7:
+    case 8: return m.objectMethod;
+    case 9: return m.slabMethod;
+    case 10: return m.oldRoofMethod;
+    case 11: return m.newRoofMethod;
+    case 12: return m.chainMode == 0 ? 3 : m.chainMode == 1 ? 2 : 1;
+    case 15: return m.elevDimMethod;
+    case 19: return static_cast<int16_t>(m.roomMethod + 1);
+    case 20: return m.fillMethod;
+    case 21: return static_cast<int16_t>(m.lineMethod + 1);
+    case 22: return static_cast<int16_t>(m.arcMethod + 1);
+    case 23: return static_cast<int16_t>(2 - (ToolDefaults().closedSplineOpt != 0 ? 1 : 0));
+    case 26: return m.camSetKind == 11 ? 2 : m.camSetKind == 10 ? 3 : 1;
+    default: return 1;
+  }
+}
+
+void RefreshFirstMethod(int16_t kind) {
+  SetItemValue(kInfoFirstMethodItem, FirstMethodValue(kind));
+  const int16_t w = CurWinKind();
+  const bool dim = ((w == 21 || w == 24) && (kind == 2 || (kind >= 21 && kind <= 23))) || (w == 22 && kind == 2);
+  SetItemEnabled(kInfoFirstMethodItem, !dim);
+}
+
+void CheckMenuItem(int16_t menu, int16_t item, bool on) {
+  if (tb::MenuHandle h = tb::GetMenuHandle(menu); h != nullptr) tb::CheckItem(h, item, on ? 1 : 0);
+}
+
+// The prompt line shows the default prompt again.
+void RedrawPrompt() {
+  gRefreshLog.push_back(kInfoPromptItem);
+  tb::DialogPtr dlg = PaletteDialog();
+  if (dlg == nullptr || gLook.promptLine == 0) return;
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  tb::Rect box{};
+  tb::GetDialogItem(dlg, kInfoPromptItem, &type, &h, &box);
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::SetPort(dlg);
+  tb::InvalRect(&box);
+  tb::SetPort(saved);
+}
+
+// Recomputes the default prompt; with onlyWhenChanged the line is redrawn only for a new pair, with
+// force (and the prompt line on) it is always redrawn.
+void RefreshPrompt(bool onlyWhenChanged, bool force) {
+  const int16_t index = GetToolPrompt(InfoBoxToolKind());
+  const int16_t list = index != 0 ? kToolPromptList : 0;
+  const bool changed = list != gPromptList || index != gPromptIndex;
+  if (force && gLook.promptLine != 0) {
+    gPromptList = list;
+    gPromptIndex = index;
+    RedrawPrompt();
+    return;
+  }
+  gPromptList = list;
+  gPromptIndex = index;
+  if (onlyWhenChanged && changed) RedrawPrompt();
+}
+
+// Stores x into a method variable when it differs and lies in lo .. hi; true when it changed.
+bool TakeMethod(int16_t* var, int16_t x, int16_t lo, int16_t hi) {
+  if (x < lo || x > hi || x == *var) return false;
+  *var = x;
+  return true;
+}
+
+}  // namespace
+
+const InfoBoxItem& GetInfoBoxItem(int16_t item) {
+  return gItems[(item >= 1 && item <= kInfoBoxItemCount) ? item : 1];
+}
+
+InfoBoxLook& InfoBoxPaletteLook() { return gLook; }
+
+int16_t InfoBoxDialogId() {
+  return static_cast<int16_t>(kFirstDialogId + (gLook.large != 0 ? 1 : 0) + (gLook.promptLine != 0 ? 2 : 0));
+}
+
+ToolMethods& GetToolMethods() { return gMethods; }
+bool& SplineArcOption() { return gSplineArcOption; }
+int16_t& UserToolOverride() { return gOverride; }
+int16_t& LastInfoBoxKind() { return gLastKind; }
+
+int16_t InfoBoxToolKind() {
+  const int16_t tool = gOverride != 0 ? gOverride : ToolCode();
+  return tool > 26 ? BaseTool(tool) : tool;
+}
+
+void SetupInfoBoxCtls(int16_t kind, int16_t, bool quiet) {
+  const KindLayout l = LayoutOf(kind);
+  const int16_t refs[2] = {l.ref2, l.ref3};
+  const int16_t mins[2] = {1, l.min3};
+  const int16_t maxs[2] = {l.max2, l.max3};
+  for (int i = 0; i < 2; ++i) {
+    const int16_t item = static_cast<int16_t>(kInfoFirstMethodItem + i);
+    InfoBoxItem& it = gItems[item];
+    gBaseRefs[item] = refs[i];
+    it.shown = refs[i] != 0;
+    it.ref = PaletteRef(refs[i]);
+    it.min = it.shown ? mins[i] : 0;
+    it.max = it.shown ? maxs[i] : 0;
+    if (it.shown) {
+      it.enabled = true;
+      // The value stays within the new range until the refresh sets it.
+      if (it.value < 1 || it.value > it.max) it.value = 1;
+    }
+    ShowItem(item);
+  }
+  if (quiet) return;
+  if (l.ref2 != 0) UpdInfoBox(kInfoFirstMethodItem);
+  if (l.ref3 != 0) UpdInfoBox(kInfoSecondMethodItem);
+  if (l.ref2 == 0 && l.ref3 == 0) UpdInfoBox(kInfoPromptItem);
+}
+
+void UpdInfoBox(int16_t part) {
+  const int16_t kind = InfoBoxToolKind();
+  if (kind != gLastKind) {
+    gLastKind = kind;
+    SetupInfoBoxCtls(kind, 0, true);
+    part = 0;
+  }
+  gRefreshLog.push_back(part);
+  const bool all = part == 0;
+  if (all || part == kInfoGridItem) {
+    const uint8_t g = GridMode();
+    gBaseRefs[kInfoGridItem] = kRefGrid;
+    InfoBoxItem& it = gItems[kInfoGridItem];
+    it.ref = PaletteRef(kRefGrid);
+    it.min = 1;
+    it.max = 3;
+    it.shown = true;
+    SetItemValue(kInfoGridItem, g == 1 ? 3 : g == 2 ? 2 : 1);
+    CheckMenuItem(kGridMenu, kGridMenuItem, g == 1 || g == 2);
+  }
+  if (all || part == kInfoFirstMethodItem) {
+    if (gItems[kInfoFirstMethodItem].shown) RefreshFirstMethod(kind);
+  }
+  if (all || part == kInfoSecondMethodItem) {
+    if (gItems[kInfoSecondMethodItem].shown) SetItemValue(kInfoSecondMethodItem, SecondMethodValue(kind));
+  }
+  if (all || part == kInfoGroupItem) {
+    const bool suspended = AreGroupsSuspended();
+    gBaseRefs[kInfoGroupItem] = kRefGroup;
+    InfoBoxItem& it = gItems[kInfoGroupItem];
+    it.ref = PaletteRef(kRefGroup);
+    it.min = 1;
+    it.max = 2;
+    it.shown = true;
+    it.value = suspended ? 2 : 1;
+    CheckMenuItem(kGroupMenu, kGroupMenuItem, suspended);
+    const int16_t w = CurWinKind();
+    SetItemEnabled(kInfoGroupItem, w == kWinKindPlan || w == 22);
+  }
+  for (int16_t b = kInfoDirButton1; b <= kInfoDirButton2; ++b) {
+    if (!all && part != b) continue;
+    gBaseRefs[b] = b == kInfoDirButton1 ? kRefDir1 : kRefDir2;
+    gItems[b].ref = PaletteRef(gBaseRefs[b]);
+    gItems[b].shown = true;
+    gItems[b].min = 0;
+    gItems[b].max = 1;
+    SetItemValue(b, 0);
+  }
+  for (int16_t i = kInfoIndicator1; i <= kInfoIndicator2; ++i) {
+    if (!all && part != i) continue;
+    gItems[i].shown = true;
+    SetItemEnabled(i, InputIndicatorOn(i - kInfoIndicator1));
+  }
+  if (all || part == kInfoPromptSwitch) {
+    gBaseRefs[kInfoPromptSwitch] = kRefPromptSwitch;
+    InfoBoxItem& it = gItems[kInfoPromptSwitch];
+    it.ref = kRefPromptSwitch;
+    it.shown = true;
+    it.max = 1;
+    SetItemValue(kInfoPromptSwitch, gLook.promptLine != 0 ? 1 : 0);
+  }
+  if (all || part == kInfoSecondMethodItem || part == kInfoPromptItem) {
+    RefreshPrompt(part == kInfoSecondMethodItem, all || part == kInfoPromptItem);
+  }
+  if (tb::DialogPtr dlg = PaletteDialog(); dlg != nullptr) tb::HiliteWindow(dlg, true);
+}
+
+void EnableInfoBoxBtns(int16_t which, bool enable) {
+  if (which == 0) {
+    for (int16_t i = 1; i <= kInfoDirButton2; ++i) SetItemEnabled(i, enable);
+  } else if (which >= 1 && which <= 4) {
+    SetItemEnabled(which, enable);
+  } else if (which == 5 || which == 6) {
+    SetItemEnabled(kInfoDirButton1, enable);
+    SetItemEnabled(kInfoDirButton2, enable);
+  }
+}
+
+void RefreshInfoBoxForWin(bool full, int16_t winKind, int16_t tool) {
+  if (full) {
+    UpdInfoBox(0);
+    return;
+  }
+  const int16_t t = tool > 26 ? BaseTool(tool) : tool;
+  if (t >= 21 && t <= 23) {
+    EnableInfoBoxBtns(kInfoFirstMethodItem, winKind != 21 && winKind != 24);
+  } else if (t == 2) {
+    EnableInfoBoxBtns(kInfoFirstMethodItem, winKind != 21 && winKind != 22 && winKind != 24);
+  }
+  EnableInfoBoxBtns(kInfoGroupItem, winKind == kWinKindPlan || winKind == 22);
+}
+
+void InfoBoxItemHit(int16_t item, int16_t x) {
+  if (item < 1 || item > kInfoPromptSwitch) return;
+  const int16_t kind = InfoBoxToolKind();
+  ToolDefaultsRec& d = ToolDefaults();
+  ToolMethods& m = gMethods;
+  bool promptAfter = item == kInfoSecondMethodItem;
+  switch (gBaseRefs[item]) {
+    case kRefGrid:
+      ToggleGridMode(x, true);
+      break;
+    case kRefGroup:
+      if ((x == 2) != AreGroupsSuspended()) ToggleGroupSuspend(true);
+      UpdInfoBox(kInfoGroupItem);
+      break;
+    case kRefDir1:
+    case kRefDir2:
+      DoPickAngleCommand(gBaseRefs[item] == kRefDir2);
+      UpdInfoBox(item);
+      break;
+    case kRefPromptSwitch: {
+      const uint8_t on = x > 0 ? 1 : 0;
+      if (on != gLook.promptLine) {
+        gLook.promptLine = on;
+        // The palette is laid out anew for the other dialog.
+        gLastKind = -1;
+        UpdInfoBox(0);
+      }
+      break;
+    }
+    case kRefMarqueeShape:
+      if (x >= 1 && x <= 2 && x != MarqueeStyle()) {
+        const bool shown = IsMarqueeShown();
+        if (shown) HideMarquee();
+        MarqueeStyle() = x;
+        if (shown) ShowMarquee();
+      }
+      break;
+    case kRefMarqueeMethod:
+      TakeMethod(&m.marqueeMethod, static_cast<int16_t>(x - 1), 0, 2);
+      break;
+    case kRefWallRefKind: {
+      if (x < 1 || x > 3) break;
+      const uint8_t stored = CurWallRefKind();
+      const uint8_t picked = x == 1 ? 1 : x == 2 ? 2 : 0;
+      if (picked == stored || (picked == 2 && stored == 3)) break;
+      SetCurWallRefKind(picked);
+      if (InfoBoxEditAllowed()) SetSelWallRefKind(picked);
+      break;
+    }
+    case kRefWallMethod:
+      TakeMethod(&m.wallMethod, static_cast<int16_t>(x - 1), 0, 7);
+      break;
+    case kRefColuFlag: {
+      if (x < 1 || x > 2) break;
+      const uint8_t on = x == 2 ? 1 : 0;
+      if (on == d.coluOption) break;
+      d.coluOption = on;
+      if (InfoBoxEditAllowed()) SetSelColuOption(on);
+      break;
+    }
+    case kRefColuMethod:
+      TakeMethod(&m.coluMethod, x, 1, 2);
+      break;
+    case kRefPlacement: {
+      if (x < 1 || x > 3 || (kind != 5 && kind != 6)) break;
+      uint8_t& choice = d.openingPlacement[kind - 5];
+      if (choice == x - 1) break;
+      choice = static_cast<uint8_t>(x - 1);
+      if (OpeningInputRuns()) RedrawOpeningFeedback();
+      break;
+    }
+    case kRefOpeningMethod:
+      if (TakeMethod(&m.openingMethod, x, 1, 2) && OpeningInputRuns()) RedrawOpeningFeedback();
+      break;
+    case kRefObjectMethod:
+      TakeMethod(&m.objectMethod, x, 1, 4);
+      break;
+    case kRefSlabMethod:
+      TakeMethod(&m.slabMethod, x, 1, 3);
+      break;
+    case kRefOldRoofMethod:
+      TakeMethod(&m.oldRoofMethod, x, 1, 3);
+      break;
+    case kRefNewRoofMethod:
+      TakeMethod(&m.newRoofMethod, x, 1, 6);
+      break;
+    case kRefDimKind:
+      // A pick of the shown kind applies it to the selected dimensions again.
+      if (x < 1 || x > 3) break;
+      d.dimMode = static_cast<uint8_t>(x - 1);
+      if (InfoBoxEditAllowed()) SetSelDimMode(d.dimMode);
+      break;
+    case kRefChainMode:
+      if (x >= 1 && x <= 3) TakeMethod(&m.chainMode, static_cast<int16_t>(3 - x), 0, 2);
+      break;
+    case kRefRadialFlag:
+      if (x < 1 || x > 2) break;
+      d.radDimOption = x == 1 ? 1 : 0;
+      if (InfoBoxEditAllowed()) SetSelRadDimOption(d.radDimOption);
+      break;
+    case kRefElevMethod:
+      TakeMethod(&m.elevDimMethod, x, 1, 2);
+      break;
+    case kRefAngleFlag:
+      if (x < 1 || x > 2) break;
+      d.angDimDir = x == 1 ? 1 : 0;
+      if (InfoBoxEditAllowed()) SetSelAngDimDir(d.angDimDir);
+      break;
+    case kRefTextAlign: {
+      if (x < 1 || x > 3) break;
+      d.textJust = static_cast<int16_t>(x == 1 ? 0 : x == 2 ? 1 : -1);
+      // A text being typed keeps its own alignment until it is placed.
+      if (LoopTools().textInput != 3 && InfoBoxEditAllowed()) SetSelWordJust(d.textJust);
+      break;
+    }
+    case kRefRoomMethod:
+      TakeMethod(&m.roomMethod, static_cast<int16_t>(x - 1), 0, 1);
+      break;
+    case kRefFillFlag: {
+      if (x < 1 || x > 2) break;
+      const uint8_t on = x == 1 ? 1 : 0;
+      if (on == d.fillAreaOff) break;
+      d.fillAreaOff = on;
+      if (InfoBoxEditAllowed()) SetSelHatchAreaOff(on);
+      break;
+    }
+    case kRefFillMethod:
+      TakeMethod(&m.fillMethod, x, 1, 3);
+      break;
+    case kRefLineArrows:
+    case kRefArcArrows:
+    case kRefSplineArrows: {
+      const int16_t tool = gBaseRefs[item] == kRefLineArrows ? 21 : gBaseRefs[item] == kRefArcArrows ? 22 : 23;
+      if (x < 1 || x > 4 || x - 1 == GetToolArrowKind(tool)) break;
+      const uint8_t k = static_cast<uint8_t>(x - 1);
+      SetToolArrowKind(tool, k);
+      if (!InfoBoxEditAllowed()) break;
+      if (tool == 21) {
+        SetSelLineArrows(k);
+      } else if (tool == 22) {
+        SetSelArcArrows(k);
+      } else {
+        SetSelSplineArrows(k);
+      }
+      break;
+    }
+    case kRefLineMethod:
+      TakeMethod(&m.lineMethod, static_cast<int16_t>(x - 1), 0, 3);
+      break;
+    case kRefArcMethod:
+      TakeMethod(&m.arcMethod, static_cast<int16_t>(x - 1), 0, 3);
+      break;
+    case kRefSplineArcMethod:
+      TakeMethod(&m.arcMethod, static_cast<int16_t>(x - 1), 0, 6);
+      break;
+    case kRefSplineFlagSmall:
+      if (x == 1 || x == 2) d.closedSplineOpt = x == 1 ? 1 : 0;
+      break;
+    case kRefCamSetSmall:
+      if (x >= 1 && x <= 3) TakeMethod(&m.camSetKind, static_cast<int16_t>(x == 1 ? 0 : x == 2 ? 11 : 10), 0, 11);
+      break;
+    default:
+      promptAfter = false;
+      break;
+  }
+  if (item == kInfoFirstMethodItem || item == kInfoSecondMethodItem) UpdInfoBox(item);
+  if (promptAfter) UpdInfoBox(kInfoPromptItem);
+}
+
+bool HandleInfoBoxEvent(tb::WindowPtr window, const tb::EventRecord& event) {
+  tb::DialogPtr dlg = PaletteDialog();
+  if (window == nullptr || window != dlg) return false;
+  tb::DialogPtr hitDlg = nullptr;
+  int16_t item = 0;
+  if (!tb::DialogSelect(&event, &hitDlg, &item) || hitDlg != dlg) return true;
+  if (item < 1 || item > kInfoPromptSwitch) return true;
+  tb::ControlHandle c = ItemControl(item);
+  InfoBoxItemHit(item, c != nullptr ? tb::GetControlValue(c) : gItems[item].value);
+  return true;
+}
+
+int16_t GetToolPrompt(int16_t kind) {
+  // Kinds whose prompt counts only on the floor plan (or with no window).
+  switch (kind) {
+    case 3: case 4: case 5: case 6: case 8: case 9: case 10: case 11: case 14: case 19: case 25: case 26: {
+      tb::GrafPtr w = CurWin();
+      if (w != nullptr && GetWinKind(w) != kWinKindPlan) return 0;
+      break;
+    }
+    default: break;
+  }
+  const int16_t d = SecondMethodValue(kind);
+  // The prompt of the first method value, then those of the further values.
+  auto byMethod = [d](int16_t first, std::initializer_list<int16_t> more) -> int16_t {
+    if (d == 1) return first;
+    if (d >= 2 && d - 2 < static_cast<int16_t>(more.size())) return more.begin()[d - 2];
+    return 0;
+  };
+  switch (kind) {
+    case 3: return byMethod(3, {27, 28, 29, 30, 31, 32, 33});
+    case 5: return byMethod(5, {34});
+    case 6: return byMethod(6, {35});
+    case 9: return byMethod(9, {36, 37});
+    case 10: return byMethod(10, {38, 39});
+    case 11: return byMethod(11, {40, 41, 42, 43, 44});
+    case 15: return byMethod(15, {45});
+    case 19: return d == 1 ? 46 : d == 2 ? 19 : 0;
+    case 20: return byMethod(20, {47, 48});
+    case 21: return byMethod(21, {49, 50, 51});
+    case 22: return byMethod(22, {52, 53, 54});
+    case 26: return byMethod(26, {55, 56});
+    default: return kind >= 1 && kind <= 26 ? kind : 0;
+  }
+}
+
+void GetInfoBoxPrompt(int16_t* list, int16_t* index) {
+  if (list != nullptr) *list = gPromptList;
+  if (index != nullptr) *index = gPromptIndex;
+}
+
+const std::vector<int16_t>& InfoBoxRefreshLog() { return gRefreshLog; }
+void ClearInfoBoxRefreshLog() { gRefreshLog.clear(); }
+
+void ResetInfoBox() {
+  gItems = {};
+  gBaseRefs = {};
+  gLook = InfoBoxLook{};
+  gMethods = ToolMethods{};
+  gSplineArcOption = false;
+  gOverride = 0;
+  gLastKind = -1;
+  gPromptList = 0;
+  gPromptIndex = 0;
+  gRefreshLog.clear();
+}

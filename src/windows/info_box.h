@@ -1,0 +1,114 @@
+// The Info box: the floating palette (window kind 10, palette number 3) that shows, for the current
+// tool, the choices that govern how the tool builds its elements, the grid and group switches, the
+// two snap-direction buttons, the two input indicators and the prompt line.
+//
+// The palette's items are kept here as a model (reference picture, range, value, shown, enabled)
+// that the palette dialog's controls follow whenever the palette is open; the palette itself is
+// opened, placed and routed by the palette set. A pick changes the tool's method variable or its
+// default (settings/default_settings.h) and, for the choices that describe an element's own look,
+// the selected elements of that kind (edit/info_box_edits.h).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/toolbox/events.h"
+#include "platform/toolbox/windows.h"
+
+constexpr int16_t kInfoBoxPaletteNumber = 3;
+constexpr int16_t kInfoBoxItemCount = 10;
+// Items.
+enum : int16_t {
+  kInfoGridItem = 1,
+  kInfoFirstMethodItem = 2,
+  kInfoSecondMethodItem = 3,
+  kInfoGroupItem = 4,
+  kInfoDirButton1 = 5,
+  kInfoDirButton2 = 6,
+  kInfoIndicator1 = 7,
+  kInfoIndicator2 = 8,
+  kInfoPromptSwitch = 9,
+  kInfoPromptItem = 10,
+};
+constexpr int16_t kToolPromptList = 546;
+
+struct InfoBoxItem {
+  int16_t ref;     // the control's reference: the picture of its choices (0: none)
+  int16_t min;     // -1 lays the choices out in two rows; the values still run from 1
+  int16_t max;
+  int16_t value;
+  bool shown;
+  bool enabled;
+};
+// Item 1 .. 10 (item 1 for any other number).
+const InfoBoxItem& GetInfoBoxItem(int16_t item);
+
+// The palette settings: its size (0 small, 1 large) and the prompt line (0 off, 1 on), which choose
+// the dialog 4025 .. 4028.
+struct InfoBoxLook {
+  uint8_t large = 0;
+  uint8_t promptLine = 0;
+};
+InfoBoxLook& InfoBoxPaletteLook();
+int16_t InfoBoxDialogId();
+
+// The method variables of the input tools, one per method row of the Info box.
+struct ToolMethods {
+  int16_t marqueeMethod = 0;   // 0 .. 2
+  int16_t wallMethod = 0;      // 0 .. 7
+  int16_t coluMethod = 1;      // 1 .. 2
+  int16_t openingMethod = 1;   // 1 .. 2
+  int16_t objectMethod = 1;    // 1 .. 4
+  int16_t slabMethod = 1;      // 1 .. 3
+  int16_t oldRoofMethod = 1;   // 1 .. 3
+  int16_t newRoofMethod = 1;   // 1 .. 6
+  int16_t chainMode = 0;       // 0 .. 2
+  int16_t elevDimMethod = 1;   // 1 .. 2
+  int16_t roomMethod = 0;      // 0 .. 1
+  int16_t fillMethod = 1;      // 1 .. 3
+  int16_t lineMethod = 0;      // 0 .. 3
+  int16_t arcMethod = 0;       // 0 .. 3, 0 .. 6 with the spline-arc option
+  int16_t camSetKind = 0;      // the kind of the current camera set: 0, 10 or 11
+};
+ToolMethods& GetToolMethods();
+// The arc tool offers its spline-arc methods (a program option).
+bool& SplineArcOption();
+
+// The tool kind the palette shows: the user-tool override when set, else the current tool; an add-on
+// tool above 26 takes its base tool from the tool table.
+int16_t& UserToolOverride();
+int16_t InfoBoxToolKind();
+// The kind the items were last laid out for; -1 forces a new layout.
+int16_t& LastInfoBoxKind();
+
+// Refreshes the Info box: part 0 everything, 1 .. 4 that item (3 with the default prompt), 5 and 6
+// the direction buttons, 7 and 8 the indicators, 9 the prompt-line switch, 10 the prompt line. A new
+// tool kind lays the items out first and refreshes everything.
+void UpdInfoBox(int16_t part);
+// Lays out items 2 and 3 for a tool kind; unless quiet, refreshes them (and the prompt line when
+// neither is shown).
+void SetupInfoBoxCtls(int16_t kind, int16_t unused, bool quiet);
+// Enables or dims item 1, 2, 3 or 4 (which = that number), the two direction buttons (5 or 6) or
+// all six (0).
+void EnableInfoBoxBtns(int16_t which, bool enable);
+// A pick: item and the control's new value.
+void InfoBoxItemHit(int16_t item, int16_t value);
+// The palette's event handler: a click on items 1 .. 9 of the palette goes to InfoBoxItemHit. True
+// when the event was the palette's.
+bool HandleInfoBoxEvent(tb::WindowPtr window, const tb::EventRecord& event);
+// The index of the tool's default prompt in list 546 (0: no prompt) by the item-3 value shown.
+int16_t GetToolPrompt(int16_t kind);
+// The prompt the prompt line shows (list and index; 0 0 none).
+void GetInfoBoxPrompt(int16_t* list, int16_t* index);
+
+// What loading a window's context asks of the Info box: with full (the grid or the tool changed) a
+// whole refresh, else only the button groups that depend on the window kind.
+void RefreshInfoBoxForWin(bool full, int16_t winKind, int16_t tool);
+
+// The parts refreshed since the last clear, in order (the palette redraws exactly these).
+const std::vector<int16_t>& InfoBoxRefreshLog();
+void ClearInfoBoxRefreshLog();
+
+// Back to the start state: the items empty, the methods at their start values, no override,
+// LastInfoBoxKind -1.
+void ResetInfoBox();

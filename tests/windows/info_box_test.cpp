@@ -1,0 +1,501 @@
+// The Info box: the layout and values it shows for each tool, the picks that change the method
+// variables and the tool defaults, the default prompts, and a changed choice applied to the selected
+// elements in one undo step.
+#include "windows/info_box.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "base/tools_typesets.h"
+#include "base/window_redraw.h"
+#include "database/element_tables.h"
+#include "database/groups.h"
+#include "database/heap_blocks.h"
+#include "database/record_heap.h"
+#include "database/record_store.h"
+#include "database/selection.h"
+#include "database/undo_log.h"
+#include "database/undo_redo.h"
+#include "edit/info_box_edits.h"
+#include "plandraw/disp_list.h"
+#include "platform/toolbox/gworld.h"
+#include "platform/toolbox/quickdraw.h"
+#include "settings/default_settings.h"
+#include "support/undo_fixture.h"
+#include "support/window_rig.h"
+#include "tools/input_feedback.h"
+#include "windows/window_list.h"
+#include "windows/window_updates.h"
+
+namespace {
+
+class InfoBoxTest : public UndoFixture {
+ protected:
+  void SetUp() override {
+    UndoFixture::SetUp();
+    ResetInfoBox();
+    ResetToolDefaults();
+    SetWall2Switch(0);
+    const tb::Rect bounds{0, 0, 200, 200};
+    ASSERT_EQ(tb::NewGWorld(&world_, 32, &bounds, nullptr, nullptr, 0), tb::noErr);
+    tb::GetPort(&savedPort_);
+    tb::SetPort(Port());
+    ShowWinOfKind(kWinKindPlan);
+  }
+  void TearDown() override {
+    DisposeDispLists();  // the lists the redraw of an undo recorded
+    SetCurWin(nullptr);
+    UnlistPort(Port());
+    tb::SetPort(savedPort_);
+    tb::DisposeGWorld(world_);
+    SetToolCode(1);
+    SetWall2Switch(0);
+    ResetInfoBox();
+    ResetToolDefaults();
+    UndoFixture::TearDown();
+  }
+
+  tb::GrafPtr Port() const { return reinterpret_cast<tb::GrafPtr>(world_); }
+
+  // The test's port is the current window, of the kind given.
+  void ShowWinOfKind(int16_t kind) {
+    UnlistPort(Port());
+    ListPortAsWindow(Port(), kind);
+    SetCurWin(Port());
+  }
+
+  void UseTool(int16_t tool) {
+    SetToolCode(tool);
+    UpdInfoBox(0);
+  }
+
+  static void Pick(int16_t item, int16_t x) { InfoBoxItemHit(item, x); }
+  static int16_t Shown(int16_t item) { return GetInfoBoxItem(item).value; }
+
+  // A live line on layer 1 from (x, 0) to (x, 1), with an Arrow record of the kind when kind > 0.
+  static int32_t AddLine(double x, uint8_t arrowKind) {
+    const int32_t ind = AddElem(kLineType);
+    Line* l = R<Line>(kLineType, ind);
+    l->beg = {x, 0.0};
+    l->end = {x, 1.0};
+    if (arrowKind > 0) {
+      Arrow block = *GetToolArrowBlock(21);
+      block.head.state = static_cast<int8_t>(arrowKind);
+      const int32_t arrow = NewArrowFromLine(&block, false);
+      EXPECT_GT(arrow, 0);
+      R<Line>(kLineType, ind)->arrow = arrow;
+    }
+    return ind;
+  }
+
+  // A live text with a text block, left aligned.
+  static int32_t AddText(const char* text) {
+    const int32_t block = NewTextMemoInd();
+    EXPECT_TRUE(PutTextMemoData(block, text, nullptr, static_cast<int32_t>(std::strlen(text)), 0));
+    const int32_t ind = AddElem(kWordType);
+    Word* w = R<Word>(kWordType, ind);
+    w->text = block;
+    w->just = 0;
+    w->lineCount = 1;
+    return ind;
+  }
+
+  static uint8_t ArrowKindOfLine(int32_t line) {
+    const int32_t a = R<Line>(kLineType, line)->arrow;
+    return a > 0 ? static_cast<uint8_t>(State(kArrowType, a) > 0 ? State(kArrowType, a) : -State(kArrowType, a)) : 0;
+  }
+
+  static void Undo() { DoUndoRedo(-1, &CurUndoLog().position); }
+  static void Redo() { DoUndoRedo(1, &CurUndoLog().position); }
+
+  tb::GWorldPtr world_ = nullptr;
+  tb::GrafPtr savedPort_ = nullptr;
+};
+
+TEST_F(InfoBoxTest, EachToolKindShowsItsMethodPopUps) {
+  struct Case {
+    int16_t tool;
+    uint8_t large;
+    bool splineArcs;
+    int16_t ref2, max2;  // 0: item 2 hidden
+    int16_t ref3, min3, max3;  // 0: item 3 hidden
+  };
+  const Case cases[] = {
+      {2, 0, false, 1119, 2, 1149, 1, 3},   {3, 0, false, 1105, 3, 1121, -1, 8},
+      {3, 1, false, 1106, 3, 1122, -1, 8},  {4, 0, false, 6069, 2, 1109, 1, 2},
+      {6, 0, false, 1137, 3, 1123, 1, 2},   {8, 0, false, 0, 0, 1107, 1, 4},
+      {11, 1, false, 0, 0, 1130, -1, 6},    {12, 0, false, 1163, 3, 1111, 1, 3},
+      {13, 0, false, 1155, 2, 0, 0, 0},     {16, 1, false, 1158, 2, 0, 0, 0},
+      {17, 0, false, 1051, 3, 0, 0, 0},     {19, 0, false, 0, 0, 1151, 1, 2},
+      {20, 1, false, 1056, 2, 1134, 1, 3},  {21, 0, false, 1113, 4, 1135, 1, 4},
+      {22, 0, false, 1115, 4, 1117, 1, 4},  {22, 1, true, 1116, 4, 5118, -1, 7},
+      {23, 0, false, 1145, 4, 1153, 1, 2},  {23, 1, false, 1146, 4, 1159, 1, 2},
+      {26, 0, false, 0, 0, 7100, 1, 3},     {26, 1, false, 0, 0, 7110, 1, 3},
+      {1, 0, false, 0, 0, 0, 0, 0},         {14, 0, false, 0, 0, 0, 0, 0},
+      {24, 1, false, 0, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    InfoBoxPaletteLook().large = c.large;
+    SplineArcOption() = c.splineArcs;
+    LastInfoBoxKind() = -1;
+    UseTool(c.tool);
+    const InfoBoxItem& i2 = GetInfoBoxItem(kInfoFirstMethodItem);
+    const InfoBoxItem& i3 = GetInfoBoxItem(kInfoSecondMethodItem);
+    EXPECT_EQ(i2.shown, c.ref2 != 0) << c.tool << " large " << int(c.large);
+    EXPECT_EQ(i3.shown, c.ref3 != 0) << c.tool << " large " << int(c.large);
+    if (c.ref2 != 0) {
+      EXPECT_EQ(i2.ref, c.ref2) << c.tool;
+      EXPECT_EQ(i2.min, 1) << c.tool;
+      EXPECT_EQ(i2.max, c.max2) << c.tool;
+      EXPECT_GE(i2.value, 1) << c.tool;
+      EXPECT_LE(i2.value, c.max2) << c.tool;
+    }
+    if (c.ref3 != 0) {
+      EXPECT_EQ(i3.ref, c.ref3) << c.tool;
+      EXPECT_EQ(i3.min, c.min3) << c.tool;
+      EXPECT_EQ(i3.max, c.max3) << c.tool;
+    }
+    EXPECT_EQ(LastInfoBoxKind(), c.tool);
+  }
+  // The palette's dialog follows size and prompt line.
+  const int16_t ids[2][2] = {{4025, 4027}, {4026, 4028}};
+  for (uint8_t large = 0; large < 2; ++large) {
+    for (uint8_t prompt = 0; prompt < 2; ++prompt) {
+      InfoBoxPaletteLook() = {large, prompt};
+      EXPECT_EQ(InfoBoxDialogId(), ids[large][prompt]);
+    }
+  }
+}
+
+TEST_F(InfoBoxTest, ValuesFollowTheToolDefaultsAndMethods) {
+  struct Case {
+    int16_t tool;
+    void (*set)();
+    int16_t item, shown;
+  };
+  const Case cases[] = {
+      {3, [] { ToolDefaults().wall.refKind = 0; }, 2, 3},
+      {3, [] { ToolDefaults().wall.refKind = 1; }, 2, 1},
+      {3, [] { ToolDefaults().wall.refKind = 3; }, 2, 2},
+      {3, [] { GetToolMethods().wallMethod = 5; }, 3, 6},
+      {12, [] { ToolDefaults().dimMode = 2; }, 2, 3},
+      {12, [] { GetToolMethods().chainMode = 0; }, 3, 3},
+      {12, [] { GetToolMethods().chainMode = 1; }, 3, 2},
+      {13, [] { ToolDefaults().radDimOption = 0; }, 2, 2},
+      {17, [] { ToolDefaults().textJust = -1; }, 2, 3},
+      {17, [] { ToolDefaults().textJust = 1; }, 2, 2},
+      {20, [] { ToolDefaults().fillAreaOff = 1; }, 2, 1},
+      {21, [] { SetToolArrowKind(21, 2); }, 2, 3},
+      {23, [] { ToolDefaults().closedSplineOpt = 1; }, 3, 1},
+      {26, [] { GetToolMethods().camSetKind = 10; }, 3, 3},
+      {2, [] { MarqueeStyle() = 2; }, 2, 2},
+  };
+  for (const Case& c : cases) {
+    c.set();
+    UseTool(c.tool);
+    EXPECT_EQ(Shown(c.item), c.shown) << "tool " << c.tool << " item " << c.item;
+    ResetToolDefaults();
+    GetToolMethods() = ToolMethods{};
+  }
+  MarqueeStyle() = 1;
+  // With the wall tool making walls of the second type, its record is the one shown.
+  ToolDefaults().wall.refKind = 1;
+  ToolDefaults().wall2.refKind = 0;
+  SetWall2Switch(1);
+  UseTool(3);
+  EXPECT_EQ(Shown(kInfoFirstMethodItem), 3);
+}
+
+TEST_F(InfoBoxTest, TheLayoutFollowsTheToolChange) {
+  UseTool(3);
+  EXPECT_EQ(GetInfoBoxItem(kInfoFirstMethodItem).ref, 1105);
+  ClearInfoBoxRefreshLog();
+  // A refresh of one part after a tool change lays the box out anew and refreshes everything.
+  SetToolCode(21);
+  UpdInfoBox(kInfoSecondMethodItem);
+  EXPECT_EQ(InfoBoxRefreshLog().front(), 0);
+  EXPECT_EQ(LastInfoBoxKind(), 21);
+  EXPECT_EQ(GetInfoBoxItem(kInfoFirstMethodItem).ref, 1113);
+  EXPECT_EQ(GetInfoBoxItem(kInfoSecondMethodItem).ref, 1135);
+  EXPECT_EQ(GetInfoBoxItem(kInfoSecondMethodItem).min, 1);
+  // Window and door share their rows but each shows its own placement choice.
+  ToolDefaults().openingPlacement[0] = 2;
+  ToolDefaults().openingPlacement[1] = 0;
+  UseTool(5);
+  EXPECT_EQ(Shown(kInfoFirstMethodItem), 3);
+  UseTool(6);
+  EXPECT_EQ(GetInfoBoxItem(kInfoFirstMethodItem).ref, 1137);
+  EXPECT_EQ(Shown(kInfoFirstMethodItem), 1);
+  // A user-tool override is shown instead of the tool.
+  UserToolOverride() = 17;
+  UpdInfoBox(kInfoGridItem);
+  EXPECT_EQ(LastInfoBoxKind(), 17);
+  EXPECT_EQ(GetInfoBoxItem(kInfoFirstMethodItem).ref, 1051);
+  EXPECT_FALSE(GetInfoBoxItem(kInfoSecondMethodItem).shown);
+}
+
+TEST_F(InfoBoxTest, PicksSetMethodVariablesOnlyWithinTheirRange) {
+  struct Case {
+    int16_t tool, item, x;
+    int16_t ToolMethods::*var;
+    int16_t expected;
+  };
+  const Case cases[] = {
+      {3, 3, 4, &ToolMethods::wallMethod, 3},     {3, 3, 9, &ToolMethods::wallMethod, 0},
+      {3, 3, 0, &ToolMethods::wallMethod, 0},     {4, 3, 2, &ToolMethods::coluMethod, 2},
+      {11, 3, 6, &ToolMethods::newRoofMethod, 6}, {11, 3, 7, &ToolMethods::newRoofMethod, 1},
+      {12, 3, 1, &ToolMethods::chainMode, 2},     {12, 3, 3, &ToolMethods::chainMode, 0},
+      {19, 3, 2, &ToolMethods::roomMethod, 1},    {21, 3, 4, &ToolMethods::lineMethod, 3},
+      {22, 3, 5, &ToolMethods::arcMethod, 0},     {26, 3, 2, &ToolMethods::camSetKind, 11},
+      {26, 3, 3, &ToolMethods::camSetKind, 10},   {2, 3, 3, &ToolMethods::marqueeMethod, 2},
+  };
+  for (const Case& c : cases) {
+    GetToolMethods() = ToolMethods{};
+    UseTool(c.tool);
+    Pick(c.item, c.x);
+    EXPECT_EQ(GetToolMethods().*c.var, c.expected) << "tool " << c.tool << " x " << c.x;
+  }
+  // With the spline-arc option the arc tool takes the further methods.
+  GetToolMethods() = ToolMethods{};
+  SplineArcOption() = true;
+  LastInfoBoxKind() = -1;
+  UseTool(22);
+  Pick(kInfoSecondMethodItem, 7);
+  EXPECT_EQ(GetToolMethods().arcMethod, 6);
+  // The shown value follows the pick, and the prompt follows the method.
+  UseTool(3);
+  Pick(kInfoSecondMethodItem, 3);
+  EXPECT_EQ(Shown(kInfoSecondMethodItem), 3);
+  int16_t list = 0, index = 0;
+  GetInfoBoxPrompt(&list, &index);
+  EXPECT_EQ(list, kToolPromptList);
+  EXPECT_EQ(index, 28);
+}
+
+TEST_F(InfoBoxTest, DefaultPicksStoreIntoTheToolDefaults) {
+  // Wall reference kind: picks 1, 2, 3 store 1, 2, 0; a stored 3 stays when 2 is picked.
+  UseTool(3);
+  Pick(kInfoFirstMethodItem, 1);
+  EXPECT_EQ(ToolDefaults().wall.refKind, 1);
+  Pick(kInfoFirstMethodItem, 3);
+  EXPECT_EQ(ToolDefaults().wall.refKind, 0);
+  ToolDefaults().wall.refKind = 3;
+  Pick(kInfoFirstMethodItem, 2);
+  EXPECT_EQ(ToolDefaults().wall.refKind, 3);
+  // The second wall record takes the pick while the tool makes walls of the second type.
+  SetWall2Switch(1);
+  Pick(kInfoFirstMethodItem, 2);
+  EXPECT_EQ(ToolDefaults().wall2.refKind, 2);
+  EXPECT_EQ(ToolDefaults().wall.refKind, 3);
+
+  struct Case {
+    int16_t tool, x;
+    int (*read)();
+    int expected;
+  };
+  const Case cases[] = {
+      {4, 2, [] { return int(ToolDefaults().coluOption); }, 1},
+      {5, 3, [] { return int(ToolDefaults().openingPlacement[0]); }, 2},
+      {6, 2, [] { return int(ToolDefaults().openingPlacement[1]); }, 1},
+      {12, 3, [] { return int(ToolDefaults().dimMode); }, 2},
+      {13, 1, [] { return int(ToolDefaults().radDimOption); }, 1},
+      {16, 2, [] { return int(ToolDefaults().angDimDir); }, 0},
+      {17, 3, [] { return int(ToolDefaults().textJust); }, -1},
+      {20, 1, [] { return int(ToolDefaults().fillAreaOff); }, 1},
+      {21, 4, [] { return int(GetToolArrowKind(21)); }, 3},
+      {22, 2, [] { return int(GetToolArrowKind(22)); }, 1},
+      {23, 3, [] { return int(GetToolArrowKind(23)); }, 2},
+      {21, 5, [] { return int(GetToolArrowKind(21)); }, 0},
+  };
+  for (const Case& c : cases) {
+    ResetToolDefaults();
+    UseTool(c.tool);
+    Pick(kInfoFirstMethodItem, c.x);
+    EXPECT_EQ(c.read(), c.expected) << "tool " << c.tool << " x " << c.x;
+  }
+}
+
+TEST_F(InfoBoxTest, GridAndGroupSwitches) {
+  GridMode() = 0;
+  UseTool(1);
+  EXPECT_EQ(Shown(kInfoGridItem), 1);
+  Pick(kInfoGridItem, 2);
+  EXPECT_EQ(GridMode(), 2);
+  EXPECT_EQ(Shown(kInfoGridItem), 2);
+  Pick(kInfoGridItem, 3);
+  EXPECT_EQ(GridMode(), 1);
+  EXPECT_EQ(Shown(kInfoGridItem), 3);
+  GridMode() = 0;
+
+  ASSERT_FALSE(AreGroupsSuspended());
+  Pick(kInfoGroupItem, 2);
+  EXPECT_TRUE(AreGroupsSuspended());
+  EXPECT_EQ(Shown(kInfoGroupItem), 2);
+  Pick(kInfoGroupItem, 2);  // the shown state again: no toggle
+  EXPECT_TRUE(AreGroupsSuspended());
+  Pick(kInfoGroupItem, 1);
+  EXPECT_FALSE(AreGroupsSuspended());
+  // The group switch serves the floor plan and sections only.
+  EXPECT_TRUE(GetInfoBoxItem(kInfoGroupItem).enabled);
+  ShowWinOfKind(27);
+  UpdInfoBox(kInfoGroupItem);
+  EXPECT_FALSE(GetInfoBoxItem(kInfoGroupItem).enabled);
+}
+
+TEST_F(InfoBoxTest, WindowSwitchSetsTheButtonGroups) {
+  struct Case {
+    int16_t tool, winKind;
+    bool item2, item4;
+  };
+  const Case cases[] = {
+      {21, 20, true, true}, {21, 21, false, false}, {23, 24, false, false},
+      {2, 22, false, true}, {2, 20, true, true},    {3, 22, true, true},
+  };
+  for (const Case& c : cases) {
+    UseTool(c.tool);
+    EnableInfoBoxBtns(0, true);
+    RefreshInfoBoxForWin(false, c.winKind, c.tool);
+    EXPECT_EQ(GetInfoBoxItem(kInfoFirstMethodItem).enabled, c.item2) << c.tool << " in " << c.winKind;
+    EXPECT_EQ(GetInfoBoxItem(kInfoGroupItem).enabled, c.item4) << c.tool << " in " << c.winKind;
+  }
+  EnableInfoBoxBtns(5, false);
+  EXPECT_FALSE(GetInfoBoxItem(kInfoDirButton1).enabled);
+  EXPECT_FALSE(GetInfoBoxItem(kInfoDirButton2).enabled);
+  EXPECT_TRUE(GetInfoBoxItem(kInfoGridItem).enabled);
+}
+
+TEST_F(InfoBoxTest, DefaultPromptsByToolAndMethod) {
+  struct Case {
+    int16_t tool;
+    int16_t ToolMethods::*var;
+    int16_t value;
+    int16_t prompt;
+  };
+  const Case cases[] = {
+      {1, nullptr, 0, 1},                           {3, &ToolMethods::wallMethod, 0, 3},
+      {3, &ToolMethods::wallMethod, 7, 33},         {5, &ToolMethods::openingMethod, 2, 34},
+      {6, &ToolMethods::openingMethod, 2, 35},      {9, &ToolMethods::slabMethod, 3, 37},
+      {11, &ToolMethods::newRoofMethod, 6, 44},     {15, &ToolMethods::elevDimMethod, 2, 45},
+      {19, &ToolMethods::roomMethod, 0, 46},        {19, &ToolMethods::roomMethod, 1, 19},
+      {20, &ToolMethods::fillMethod, 3, 48},        {21, &ToolMethods::lineMethod, 3, 51},
+      {22, &ToolMethods::arcMethod, 2, 53},         {26, &ToolMethods::camSetKind, 10, 56},
+      {17, nullptr, 0, 17},                         {25, nullptr, 0, 25},
+  };
+  for (const Case& c : cases) {
+    GetToolMethods() = ToolMethods{};
+    if (c.var != nullptr) GetToolMethods().*c.var = c.value;
+    EXPECT_EQ(GetToolPrompt(c.tool), c.prompt) << "tool " << c.tool << " value " << c.value;
+  }
+  // The construction tools prompt only on the floor plan; the drafting tools everywhere.
+  GetToolMethods() = ToolMethods{};
+  ShowWinOfKind(22);
+  EXPECT_EQ(GetToolPrompt(3), 0);
+  EXPECT_EQ(GetToolPrompt(26), 0);
+  EXPECT_EQ(GetToolPrompt(21), 21);
+  // The arc's spline methods have no default prompt.
+  ShowWinOfKind(kWinKindPlan);
+  GetToolMethods().arcMethod = 5;
+  EXPECT_EQ(GetToolPrompt(22), 0);
+}
+
+TEST_F(InfoBoxTest, LineArrowsGoToTheSelectedLinesInOneUndoStep) {
+  const int32_t a = AddLine(0.0, 0);
+  const int32_t b = AddLine(1.0, 1);
+  const int32_t same = AddLine(2.0, 3);  // already of the new kind
+  const int32_t other = AddLine(3.0, 0);  // not selected
+  for (int32_t l : {a, b, same}) ASSERT_EQ(AppendSelElem(kLineType, l, 1), 0);
+  const int16_t steps = CurUndoLog().stepCount;
+  const int32_t lines = GetElemCount(kLineType, nullptr, false);
+
+  UseTool(21);
+  Pick(kInfoFirstMethodItem, 4);  // arrows at both ends
+  EXPECT_EQ(GetToolArrowKind(21), 3);
+  EXPECT_EQ(CurUndoLog().stepCount, steps + 1);
+  // Two copies were made; the originals are removed and the selection names the copies.
+  EXPECT_EQ(GetElemCount(kLineType, nullptr, false), lines + 2);
+  EXPECT_LT(State(kLineType, a), 0);
+  EXPECT_LT(State(kLineType, b), 0);
+  EXPECT_GT(State(kLineType, same), 0);
+  EXPECT_GT(State(kLineType, other), 0);
+  std::vector<int32_t> copies;
+  for (int32_t pos = 1; pos <= SelListCount(); ++pos) {
+    SelItem item{};
+    ASSERT_TRUE(GetSelItem(pos, &item));
+    EXPECT_GT(State(kLineType, item.index), 0);
+    EXPECT_EQ(ArrowKindOfLine(item.index), 3);
+    if (item.index != same) copies.push_back(item.index);
+  }
+  ASSERT_EQ(copies.size(), 2u);
+  EXPECT_DOUBLE_EQ(R<Line>(kLineType, copies[0])->beg.x, 0.0);
+  EXPECT_DOUBLE_EQ(R<Line>(kLineType, copies[1])->beg.x, 1.0);
+  EXPECT_EQ(ArrowKindOfLine(other), 0);
+
+  // One undo brings both old lines back and takes both copies away; redo does it again.
+  Undo();
+  EXPECT_GT(State(kLineType, a), 0);
+  EXPECT_GT(State(kLineType, b), 0);
+  EXPECT_EQ(ArrowKindOfLine(a), 0);
+  EXPECT_EQ(ArrowKindOfLine(b), 1);
+  for (int32_t c : copies) EXPECT_LT(State(kLineType, c), 0);
+  Redo();
+  EXPECT_LT(State(kLineType, a), 0);
+  for (int32_t c : copies) EXPECT_GT(State(kLineType, c), 0);
+
+  // The same pick again changes nothing and opens no step.
+  Pick(kInfoFirstMethodItem, 4);
+  EXPECT_EQ(CurUndoLog().stepCount, steps + 1);
+}
+
+TEST_F(InfoBoxTest, TextAlignmentGoesToTheSelectedTexts) {
+  const int32_t a = AddText("one");
+  const int32_t b = AddText("two");
+  ASSERT_EQ(AppendSelElem(kWordType, a, 1), 0);
+  ASSERT_EQ(AppendSelElem(kWordType, b, 1), 0);
+  const int16_t steps = CurUndoLog().stepCount;
+  UseTool(17);
+  Pick(kInfoFirstMethodItem, 3);  // right
+  EXPECT_EQ(CurUndoLog().stepCount, steps + 1);
+  for (int32_t pos = 1; pos <= 2; ++pos) {
+    SelItem item{};
+    ASSERT_TRUE(GetSelItem(pos, &item));
+    const Word* w = R<Word>(kWordType, item.index);
+    EXPECT_NE(item.index, pos == 1 ? a : b);
+    EXPECT_EQ(w->just, -1);
+    // The copy has a text block of its own.
+    EXPECT_NE(w->text, R<Word>(kWordType, pos == 1 ? a : b)->text);
+    EXPECT_NE(w->text, 0);
+  }
+  Undo();
+  EXPECT_GT(State(kWordType, a), 0);
+  EXPECT_GT(State(kWordType, b), 0);
+  EXPECT_EQ(R<Word>(kWordType, a)->just, 0);
+}
+
+TEST_F(InfoBoxTest, OnlyEditableSelectedElementsOnTheFloorPlanChange) {
+  const int32_t a = AddLine(0.0, 0);
+  const int32_t locked = AddLine(1.0, 0);
+  R<Line>(kLineType, locked)->head.layer = 77;  // no such layer: may not be edited
+  ASSERT_EQ(AppendSelElem(kLineType, a, 1), 0);
+  ASSERT_EQ(AppendSelElem(kLineType, locked, 1), 0);
+  UseTool(21);
+  Pick(kInfoFirstMethodItem, 2);
+  EXPECT_LT(State(kLineType, a), 0);
+  EXPECT_GT(State(kLineType, locked), 0);
+  EXPECT_EQ(ArrowKindOfLine(locked), 0);
+
+  // With a section in front only the tool default changes.
+  const int16_t steps = CurUndoLog().stepCount;
+  ShowWinOfKind(22);
+  UseTool(21);
+  Pick(kInfoFirstMethodItem, 3);
+  EXPECT_EQ(GetToolArrowKind(21), 2);
+  EXPECT_EQ(CurUndoLog().stepCount, steps);
+  // Nor does anything change without a selection.
+  ShowWinOfKind(kWinKindPlan);
+  ASSERT_EQ(ClearSelList(), 0);
+  EXPECT_FALSE(InfoBoxEditAllowed());
+}
+
+}  // namespace
