@@ -13,6 +13,8 @@
 #include "database/record_store.h"
 #include "database/selection.h"
 #include "database/undo_log.h"
+#include "dimensions/dim_services.h"
+#include "edit/edit_command_services.h"
 #include "geom/elem_extents.h"
 #include "plandraw/plan_draw_services.h"
 #include "plandraw/selection_marks.h"
@@ -25,6 +27,7 @@
 namespace {
 
 constexpr int16_t kUndoNameBase = 500;
+constexpr int16_t kSetNextLink = 1221;  // DimElem field code: the next point of the chain
 
 template <typename T>
 T ReadRec(ElemTypeCode type, int32_t ind) {
@@ -84,6 +87,9 @@ void RemoveOld(ElemTypeCode type, int32_t ind) {
     case kSplineType: RmveSpline(ind); break;
     case kWordType: RmveWord(ind); break;
     case kRadDimType: RmveRadDim(ind); break;
+    case kAngDimType: RmveAngDim(ind); break;
+    case kDimType: RmveDim(ind); break;
+    case kHatchType: RmveHatch(ind); break;
     default: break;
   }
 }
@@ -96,6 +102,7 @@ void ReplaceSelected(int16_t code, std::initializer_list<ElemTypeCode> types, co
                      BuildCopy build) {
   if (SelListCount() == 0) return;
   const int16_t name = static_cast<int16_t>(kUndoNameBase + code);
+  ClearMemFullFlag();
   HideSelMarks();
   BegUndoStep(name);
   const int32_t n = SelListCount();
@@ -104,17 +111,29 @@ void ReplaceSelected(int16_t code, std::initializer_list<ElemTypeCode> types, co
     ElemTypeCode type = 0;
     if (!GetSelItem(pos, &item) || !Qualifies(item, types, &type)) continue;
     if (!differs(type, item.index, value)) continue;
+    const int16_t logCode = type == kCircType ? static_cast<int16_t>(kCircChange) : code;
     const int32_t newInd = NewElemIndOfType(type);
-    if (newInd == 0) break;
-    if (!build(type, item.index, newInd, value) || MemFullFlag() != 0) break;
+    if (newInd == 0) {
+      SetMemFullFlag();
+      break;
+    }
+    if (!build(type, item.index, newInd, value) || MemFullFlag() != 0) {
+      // The half-made copy and what it owns go for good; the step is rolled back below.
+      FreeRemovedElem(logCode, newInd);
+      SetMemFullFlag();
+      break;
+    }
     DrawMode(type, item.index, true);
     RemoveOld(type, item.index);
-    LogElemChange(type == kCircType ? static_cast<int16_t>(kCircChange) : code, newInd);
+    LogElemChange(logCode, newInd);
     DrawMode(type, newInd, false);
     RemapSel(type, item.index, newInd);
   }
-  EndUndoStep(name);
-  UpdSelMarks();
+  // A step that ran out of memory is closed, the program beeps and the whole step is undone (the
+  // selection is emptied with it).
+  const bool failed = MemFullFlag() != 0;
+  CloseStepOrRollBack(name);
+  if (!failed) UpdSelMarks();
 }
 
 // ---- Arrows of lines, arcs and splines ----
@@ -211,6 +230,17 @@ bool BuildWordCopy(ElemTypeCode type, int32_t oldInd, int32_t newInd, const void
   return true;
 }
 
+// A copy of a note for a new owner; 0 when it cannot be made.
+int32_t CopyNoteTo(int32_t note, int32_t owner) {
+  if (note < 1 || note > CountOf(kNoteType)) return 0;
+  const int32_t ind = NewNoteInd();
+  if (ind == 0) return 0;
+  Note n = ReadRec<Note>(kNoteType, note);
+  n.owner = owner;
+  PutNoteRec(ind, &n);
+  return ind;
+}
+
 // ---- Radial dimensions ----
 
 bool RadOptionDiffers(ElemTypeCode type, int32_t ind, const void* value) {
@@ -219,18 +249,110 @@ bool RadOptionDiffers(ElemTypeCode type, int32_t ind, const void* value) {
 
 bool BuildRadDimCopy(ElemTypeCode type, int32_t oldInd, int32_t newInd, const void* value) {
   RadDim c = ReadRec<RadDim>(type, oldInd);
-  if (c.note >= 1 && c.note <= CountOf(kNoteType)) {
-    const int32_t note = NewNoteInd();
-    if (note == 0) return false;
-    Note n = ReadRec<Note>(kNoteType, c.note);
-    n.owner = newInd;
-    PutNoteRec(note, &n);
-    c.note = note;
-  }
+  const int32_t note = c.note;
+  c.note = note > 0 ? CopyNoteTo(note, newInd) : 0;
   c.hasPt4 = *static_cast<const uint8_t*>(value) != 0 ? 1 : 0;
   UpdRadDimBox(&c);
   PutRadDimRec(newInd, &c);
+  return note <= 0 || c.note != 0;
+}
+
+// ---- Angle dimensions ----
+
+bool AngDirDiffers(ElemTypeCode type, int32_t ind, const void* value) {
+  return (ReadRec<AngDim>(type, ind).direction != 0) != (*static_cast<const uint8_t*>(value) != 0);
+}
+
+bool BuildAngDimCopy(ElemTypeCode type, int32_t oldInd, int32_t newInd, const void* value) {
+  AngDim c = ReadRec<AngDim>(type, oldInd);
+  const int32_t note = c.note;
+  c.note = note > 0 ? CopyNoteTo(note, newInd) : 0;
+  c.direction = *static_cast<const uint8_t*>(value) != 0 ? 1 : 0;
+  UpdAngDimBox(&c);
+  PutAngDimRec(newInd, &c);
+  return note <= 0 || c.note != 0;
+}
+
+// ---- Linear dimensions: the chain mode ----
+
+bool DimModeDiffers(ElemTypeCode type, int32_t ind, const void* value) {
+  return ReadRec<Dim>(type, ind).chainMode != *static_cast<const uint8_t*>(value);
+}
+
+// The dimension with a copy of its chain of points and their notes; the copy's points name the
+// copy as their dimension.
+bool BuildDimCopy(ElemTypeCode type, int32_t oldInd, int32_t newInd, const void* value) {
+  Dim c = ReadRec<Dim>(type, oldInd);
+  int32_t e = c.firstDimElem;
+  c.firstDimElem = 0;
+  c.chainMode = *static_cast<const uint8_t*>(value);
+  PutDimRec(newInd, &c);
+  const int32_t count = CountOf(kDimElemType);
+  int32_t prevCopy = 0;
+  bool ok = true;
+  for (int32_t steps = 0; ok && steps < count && e >= 1 && e <= count; ++steps) {
+    DimElem d = ReadRec<DimElem>(kDimElemType, e);
+    const int32_t next = d.nextLink;
+    const int32_t ci = NewDimElemInd();
+    if (ci == 0) return false;
+    const int32_t n1 = d.note1, n2 = d.note2;
+    d.note1 = n1 > 0 ? CopyNoteTo(n1, ci) : 0;
+    d.note2 = n2 > 0 ? CopyNoteTo(n2, ci) : 0;
+    ok = (n1 <= 0 || d.note1 != 0) && (n2 <= 0 || d.note2 != 0);
+    d.dim = newInd;
+    d.nextLink = 0;
+    if (prevCopy != 0) {
+      d.prevLink = prevCopy;
+      d.prevLink2 = prevCopy;
+    }
+    PutDimElemRec(ci, &d);
+    if (prevCopy != 0) {
+      SetDimElemField(prevCopy, kSetNextLink, &ci);
+    } else {
+      Dim* nd = reinterpret_cast<Dim*>(GetDimRec(newInd));
+      nd->firstDimElem = ci;
+      UpdElemCheckSum(nd, false);
+    }
+    prevCopy = ci;
+    e = next;
+  }
+  if (!ok) return false;
+  RecalcDimChain(newInd);
+  UpdDimTexts(newInd, 3);
   return true;
+}
+
+// ---- Fills: the area text switched off or on ----
+
+bool AreaOffDiffers(ElemTypeCode type, int32_t ind, const void* value) {
+  return (ReadRec<Hatch>(type, ind).hideArea != 0) != (*static_cast<const uint8_t*>(value) != 0);
+}
+
+bool BuildHatchCopy(ElemTypeCode type, int32_t oldInd, int32_t newInd, const void* value) {
+  Hatch c = ReadRec<Hatch>(type, oldInd);
+  const int32_t note = c.areaNote, label = c.label;
+  c.areaNote = 0;
+  c.label = 0;
+  if (c.poly.poly != 0) CopyPoly(&c.poly.poly);
+  bool ok = c.poly.poly != 0;
+  if (ok && note > 0) ok = (c.areaNote = CopyNoteTo(note, newInd)) != 0;
+  if (ok && label > 0) ok = (c.label = DupLabel(label, newInd, 0, 0)) != 0;
+  const bool off = *static_cast<const uint8_t*>(value) != 0;
+  c.hideArea = off ? 1 : 0;
+  c.value205 = 0.0;
+  if (off) {
+    c.textPt = Coord{0.0, 0.0};
+  } else if (ok) {
+    // The area text goes to the centre of the fill's own extent (the box without the text point).
+    c.head.state = 1;
+    c.hideArea = 1;
+    UpdHatchBox(&c);
+    c.textPt = Coord{(c.box.xMin + c.box.xMax) / 2.0, (c.box.yMin + c.box.yMax) / 2.0};
+    c.hideArea = 0;
+    UpdHatchBox(&c);
+  }
+  PutHatchRec(newInd, &c);
+  return ok;
 }
 
 }  // namespace
@@ -262,9 +384,18 @@ void SetSelRadDimOption(uint8_t option) {
   ReplaceSelected(kRadDimChange, {kRadDimType}, &option, RadOptionDiffers, BuildRadDimCopy);
 }
 
+void SetSelAngDimDir(uint8_t dir) {
+  ReplaceSelected(kAngDimChange, {kAngDimType}, &dir, AngDirDiffers, BuildAngDimCopy);
+}
+
+void SetSelDimMode(uint8_t mode) {
+  ReplaceSelected(kDimChange, {kDimType}, &mode, DimModeDiffers, BuildDimCopy);
+}
+
+void SetSelHatchAreaOff(uint8_t off) {
+  ReplaceSelected(kHatchChange, {kHatchType}, &off, AreaOffDiffers, BuildHatchCopy);
+}
+
 // Not built yet: noted as stand-in calls (base/standin_calls.h).
 void SetSelWallRefKind(uint8_t kind) { RecordStandInCall("SetSelWallRefKind", kind); }
 void SetSelColuOption(uint8_t option) { RecordStandInCall("SetSelColuOption", option); }
-void SetSelDimMode(uint8_t mode) { RecordStandInCall("SetSelDimMode", mode); }
-void SetSelAngDimDir(uint8_t dir) { RecordStandInCall("SetSelAngDimDir", dir); }
-void SetSelHatchAreaOff(uint8_t off) { RecordStandInCall("SetSelHatchAreaOff", off); }

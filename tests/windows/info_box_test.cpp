@@ -8,19 +8,25 @@
 #include <cstring>
 #include <vector>
 
+#include "base/handle_utils.h"
 #include "base/tools_typesets.h"
 #include "base/window_redraw.h"
 #include "database/element_tables.h"
 #include "database/groups.h"
 #include "database/heap_blocks.h"
 #include "database/record_heap.h"
+#include "database/heap_blocks.h"
 #include "database/record_store.h"
 #include "database/selection.h"
 #include "database/undo_log.h"
 #include "database/undo_redo.h"
+#include "plandraw/draw_target.h"
+#include "plandraw/plan_draw_services.h"
 #include "edit/info_box_edits.h"
 #include "plandraw/disp_list.h"
 #include "platform/toolbox/gworld.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/misc.h"
 #include "platform/toolbox/quickdraw.h"
 #include "settings/default_settings.h"
 #include "support/undo_fixture.h"
@@ -35,6 +41,8 @@ class InfoBoxTest : public UndoFixture {
  protected:
   void SetUp() override {
     UndoFixture::SetUp();
+    InstallUndoRedo();
+    CurUndoLog().stepLimit = 20;
     ResetInfoBox();
     ResetToolDefaults();
     SetWall2Switch(0);
@@ -45,6 +53,8 @@ class InfoBoxTest : public UndoFixture {
     ShowWinOfKind(kWinKindPlan);
   }
   void TearDown() override {
+    tb::SetMemFaultHook(nullptr);
+    ClearMemFullFlag();
     DisposeDispLists();  // the lists the redraw of an undo recorded
     SetCurWin(nullptr);
     UnlistPort(Port());
@@ -100,6 +110,70 @@ class InfoBoxTest : public UndoFixture {
     w->just = 0;
     w->lineCount = 1;
     return ind;
+  }
+
+  // A live note owned by a record.
+  static int32_t AddNote(int32_t owner, uint8_t ownerKind) {
+    const int32_t n = AddElem(kNoteType);
+    R<Note>(kNoteType, n)->owner = owner;
+    R<Note>(kNoteType, n)->ownerKind = ownerKind;
+    return n;
+  }
+
+  // A linear dimension of two points, each with a note.
+  static int32_t AddDim() {
+    const int32_t d = AddElem(kDimType);
+    int32_t prev = 0;
+    for (int i = 0; i < 2; ++i) {
+      const int32_t e = AddElem(kDimElemType);
+      DimElem* de = R<DimElem>(kDimElemType, e);
+      de->dim = d;
+      de->prevLink = prev;
+      de->pt = {double(i), 0.0};
+      de->note1 = AddNote(e, 0);
+      if (prev != 0) {
+        R<DimElem>(kDimElemType, prev)->nextLink = e;
+      } else {
+        R<Dim>(kDimType, d)->firstDimElem = e;
+      }
+      prev = e;
+    }
+    return d;
+  }
+
+  // A fill over the rectangle (0, 0) - (4, 2) with an area note, showing its area text.
+  static int32_t AddFill() {
+    const Coord pts[6] = {{0, 0}, {0, 0}, {4, 0}, {4, 2}, {0, 2}, {0, 0}};
+    const int32_t ends[2] = {0, 5};
+    const int32_t poly = NewPolyMemoInd();
+    EXPECT_TRUE(WritePolyMemoFromPtrs(poly, pts, ends, nullptr, 5, 1, 0));
+    const int32_t h = AddElem(kHatchType);
+    Hatch* rec = R<Hatch>(kHatchType, h);
+    rec->poly.poly = poly;
+    rec->poly.pointCount = 5;
+    rec->poly.contourCount = 1;
+    rec->textPt = {9.0, 9.0};
+    R<Hatch>(kHatchType, h)->areaNote = AddNote(h, 3);
+    return h;
+  }
+
+  static int32_t AddRadDim() {
+    const int32_t r = AddElem(kRadDimType);
+    R<RadDim>(kRadDimType, r)->note = AddNote(r, 6);
+    return r;
+  }
+
+  static int32_t AddAngDim() {
+    const int32_t a = AddElem(kAngDimType);
+    R<AngDim>(kAngDimType, a)->note = AddNote(a, 5);
+    return a;
+  }
+
+  // The selected element at a position of the selection list.
+  static int32_t SelIndex(int32_t pos) {
+    SelItem item{};
+    EXPECT_TRUE(GetSelItem(pos, &item));
+    return item.index;
   }
 
   static uint8_t ArrowKindOfLine(int32_t line) {
@@ -496,6 +570,144 @@ TEST_F(InfoBoxTest, OnlyEditableSelectedElementsOnTheFloorPlanChange) {
   ShowWinOfKind(kWinKindPlan);
   ASSERT_EQ(ClearSelList(), 0);
   EXPECT_FALSE(InfoBoxEditAllowed());
+}
+
+TEST_F(InfoBoxTest, DimensionAndFillChoicesReplaceTheSelectedElements) {
+  struct Case {
+    const char* what;
+    int16_t tool, x;
+    ElemTypeCode type;
+    int32_t (*make)();
+    int (*value)(int32_t ind);
+    int before, after;
+  };
+  const Case cases[] = {
+      {"radial option", 13, 1, kRadDimType, AddRadDim,
+       [](int32_t i) { return int(R<RadDim>(kRadDimType, i)->hasPt4); }, 0, 1},
+      {"angle direction", 16, 1, kAngDimType, AddAngDim,
+       [](int32_t i) { return int(R<AngDim>(kAngDimType, i)->direction); }, 0, 1},
+      {"chain mode", 12, 3, kDimType, AddDim, [](int32_t i) { return int(R<Dim>(kDimType, i)->chainMode); }, 0, 2},
+      {"fill area text", 20, 1, kHatchType, AddFill,
+       [](int32_t i) { return int(R<Hatch>(kHatchType, i)->hideArea); }, 0, 1},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(ClearSelList(), 0);
+    ResetToolDefaults();
+    const int32_t a = c.make();
+    const int32_t b = c.make();
+    ASSERT_EQ(AppendSelElem(c.type, a, 1), 0);
+    ASSERT_EQ(AppendSelElem(c.type, b, 1), 0);
+    const int32_t before = CurUndoLog().position;
+    UseTool(c.tool);
+    Pick(kInfoFirstMethodItem, c.x);
+    EXPECT_GT(CurUndoLog().position, before) << c.what;
+    const int32_t copies[2] = {SelIndex(1), SelIndex(2)};
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_NE(copies[i], i == 0 ? a : b) << c.what;
+      EXPECT_GT(State(c.type, copies[i]), 0) << c.what;
+      EXPECT_EQ(c.value(copies[i]), c.after) << c.what;
+    }
+    EXPECT_LT(State(c.type, a), 0) << c.what;
+    Undo();  // one step takes back both
+    EXPECT_EQ(CurUndoLog().position, before) << c.what;
+    for (int32_t old : {a, b}) {
+      EXPECT_GT(State(c.type, old), 0) << c.what;
+      EXPECT_EQ(c.value(old), c.before) << c.what;
+    }
+    for (int32_t copy : copies) EXPECT_LT(State(c.type, copy), 0) << c.what;
+  }
+}
+
+TEST_F(InfoBoxTest, CopiesOwnTheirNotesChainsAndPolygons) {
+  const int32_t dim = AddDim();
+  const int32_t fill = AddFill();
+  ASSERT_EQ(AppendSelElem(kDimType, dim, 1), 0);
+  ASSERT_EQ(AppendSelElem(kHatchType, fill, 1), 0);
+  UseTool(12);
+  Pick(kInfoFirstMethodItem, 2);
+  const int32_t newDim = SelIndex(1);
+  ASSERT_NE(newDim, dim);
+  // Each point of the copied chain belongs to the copy and has a note of its own.
+  int32_t e = R<Dim>(kDimType, newDim)->firstDimElem;
+  int points = 0;
+  for (; e > 0 && points < 5; ++points) {
+    const DimElem* de = R<DimElem>(kDimElemType, e);
+    EXPECT_EQ(de->dim, newDim);
+    EXPECT_GT(State(kDimElemType, e), 0);
+    ASSERT_GT(de->note1, 0);
+    EXPECT_EQ(R<Note>(kNoteType, de->note1)->owner, e);
+    EXPECT_GT(State(kNoteType, de->note1), 0);
+    e = de->nextLink;
+  }
+  EXPECT_EQ(points, 2);
+  // The old chain is removed with its dimension.
+  const int32_t oldFirst = R<Dim>(kDimType, dim)->firstDimElem;
+  EXPECT_LT(State(kDimElemType, oldFirst), 0);
+  EXPECT_LT(State(kNoteType, R<DimElem>(kDimElemType, oldFirst)->note1), 0);
+
+  // Switching the area text back on puts it at the centre of the fill.
+  R<Hatch>(kHatchType, fill)->hideArea = 1;
+  ToolDefaults().fillAreaOff = 1;
+  UseTool(20);
+  Pick(kInfoFirstMethodItem, 2);
+  const int32_t newFill = SelIndex(2);
+  ASSERT_NE(newFill, fill);
+  const Hatch* h = R<Hatch>(kHatchType, newFill);
+  EXPECT_EQ(h->hideArea, 0);
+  EXPECT_DOUBLE_EQ(h->textPt.x, 2.0);
+  EXPECT_DOUBLE_EQ(h->textPt.y, 1.0);
+  EXPECT_NE(h->poly.poly, R<Hatch>(kHatchType, fill)->poly.poly);
+  ASSERT_GT(h->areaNote, 0);
+  EXPECT_EQ(R<Note>(kNoteType, h->areaNote)->owner, newFill);
+}
+
+TEST_F(InfoBoxTest, RunningOutOfMemoryUndoesTheWholeStep) {
+  const int32_t a = AddLine(0.0, 0);
+  const int32_t b = AddLine(1.0, 0);
+  ASSERT_EQ(AppendSelElem(kLineType, a, 1), 0);
+  ASSERT_EQ(AppendSelElem(kLineType, b, 1), 0);
+  const int16_t steps = CurUndoLog().stepCount;
+  const int32_t beeps = tb::GetSysBeepCount();
+  // The first copy is drawn; from then on memory is short, so the second copy cannot be made.
+  // (One allocation fails; the undo that follows has memory again.)
+  static bool shortOfMemory;
+  static int failures;
+  shortOfMemory = false;
+  failures = 0;
+  const ElemDrawer lineDrawer = GetElemDrawer(kLineType);
+  SetElemDrawer(kLineType, [](int32_t, int16_t) {
+    if (EraseMode() != 0 || shortOfMemory) return;
+    // The line table has no spare slot left, so the next copy must grow it.
+    const int32_t n = GetElemCount(kLineType, nullptr, false);
+    tb::SetHandleSize(ElemHdls()[kLineSlot], n * GetElemRecSize(kLineType));
+    shortOfMemory = true;
+  });
+  // Growing the table fails (both tries); later calls have memory again.
+  tb::SetMemFaultHook([](tb::MemCall, tb::Size) {
+    if (!shortOfMemory || failures >= 2) return tb::MemFault::kNone;
+    ++failures;
+    return tb::MemFault::kFail;
+  });
+  UseTool(21);
+  Pick(kInfoFirstMethodItem, 2);
+  tb::SetMemFaultHook(nullptr);
+  SetElemDrawer(kLineType, lineDrawer);
+  ASSERT_EQ(failures, 2);
+  // The step is gone, the program beeped, both lines are back as they were and the selection is
+  // empty.
+  EXPECT_EQ(CurUndoLog().stepCount, steps);
+  EXPECT_GT(tb::GetSysBeepCount(), beeps);
+  EXPECT_GT(State(kLineType, a), 0);
+  EXPECT_GT(State(kLineType, b), 0);
+  EXPECT_EQ(ArrowKindOfLine(a), 0);
+  for (int32_t i = 1; i <= GetElemCount(kLineType, nullptr, false); ++i) {
+    if (i != a && i != b) {
+      EXPECT_LE(State(kLineType, i), 0) << i;
+    }
+  }
+  EXPECT_EQ(GetLastSelInd(), 0);
+  // The tool default keeps the pick.
+  EXPECT_EQ(GetToolArrowKind(21), 1);
 }
 
 }  // namespace
