@@ -1,9 +1,12 @@
 #include "edit/info_box_edits.h"
 
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 
 #include "base/handle_utils.h"
+#include "base/node_checksums.h"
+#include "base/wall_side_offsets.h"
 #include "base/standin_calls.h"
 #include "base/tools_typesets.h"
 #include "database/elem_links.h"
@@ -15,12 +18,14 @@
 #include "database/undo_log.h"
 #include "dimensions/dim_services.h"
 #include "edit/edit_command_services.h"
+#include "geom/angles_arcs.h"
 #include "geom/elem_extents.h"
 #include "plandraw/plan_draw_services.h"
 #include "plandraw/selection_marks.h"
 #include "settings/default_settings.h"
 #include "shell/edit_rights.h"
 #include "shell/main_loop.h"
+#include "walls/wall_link_services.h"
 #include "windows/window_list.h"
 #include "windows/window_updates.h"
 
@@ -28,6 +33,7 @@ namespace {
 
 constexpr int16_t kUndoNameBase = 500;
 constexpr int16_t kSetNextLink = 1221;  // DimElem field code: the next point of the chain
+constexpr double kMoveEps = 1e-9;       // a reference line moved by less stays where it is
 
 template <typename T>
 T ReadRec(ElemTypeCode type, int32_t ind) {
@@ -90,6 +96,7 @@ void RemoveOld(ElemTypeCode type, int32_t ind) {
     case kAngDimType: RmveAngDim(ind); break;
     case kDimType: RmveDim(ind); break;
     case kHatchType: RmveHatch(ind); break;
+    case kWallType: RmveWall(ind); break;
     default: break;
   }
 }
@@ -126,6 +133,7 @@ void ReplaceSelected(int16_t code, std::initializer_list<ElemTypeCode> types, co
     DrawMode(type, item.index, true);
     RemoveOld(type, item.index);
     LogElemChange(logCode, newInd);
+    if (type == kWallType) JoinWallNodes(newInd, 1, 0);  // its connections are made anew
     DrawMode(type, newInd, false);
     RemapSel(type, item.index, newInd);
   }
@@ -355,6 +363,173 @@ bool BuildHatchCopy(ElemTypeCode type, int32_t oldInd, int32_t newInd, const voi
   return ok;
 }
 
+// ---- Walls: the reference kind ----
+
+bool RefKindDiffers(ElemTypeCode type, int32_t ind, const void* value) {
+  // The reference kind is the wall's side byte (skinOrder).
+  const uint8_t old = ReadRec<Wall>(type, ind).skinOrder;
+  const uint8_t picked = *static_cast<const uint8_t*>(value);
+  return old != picked && !(old == 3 && picked == 2);
+}
+
+// A copy of a window dimension marker for another opening, with copies of its four notes; 0 when it
+// cannot be made.
+int32_t CopyWinDim(int32_t winDim, int32_t opening) {
+  if (winDim < 1 || winDim > CountOf(kWinDimType)) return 0;
+  const int32_t ind = NewWinDimInd();
+  if (ind == 0) return 0;
+  WinDim c = ReadRec<WinDim>(kWinDimType, winDim);
+  c.opening = opening;
+  bool ok = true;
+  for (int32_t* note : {&c.note1, &c.note2, &c.note3, &c.note4}) {
+    const int32_t old = *note;
+    *note = ok && old > 0 ? CopyNoteTo(old, ind) : 0;
+    ok = ok && (old <= 0 || *note != 0);
+  }
+  PutWinDimRec(ind, &c);
+  if (!ok) {
+    FreeWinDim(ind);
+    return 0;
+  }
+  return ind;
+}
+
+// Copies an opening chain (kind 1 doors, 2 windows) for a new wall, each opening with its label,
+// window dimension marker and parameter block; *newFirst receives the first copy as soon as it is
+// stored, so that a failed copy can be freed with the wall. False when a copy cannot be made.
+bool CopyOpeningChain(int32_t first, int16_t kind, int32_t newWall, int32_t* newFirst) {
+  const ElemTypeCode type = kind == kWindKind ? kWindType : kDoorType;
+  const int32_t count = CountOf(type);
+  int32_t prevCopy = 0;
+  int32_t e = first;
+  for (int32_t steps = 0; steps < count && e >= 1 && e <= count; ++steps) {
+    Wind o = ReadRec<Wind>(type, e);
+    const int32_t next = o.nextLink;
+    const int32_t ci = kind == kWindKind ? NewWindInd() : NewDoorInd();
+    if (ci == 0) return false;
+    const int32_t label = o.label, winDim = o.winDim;
+    o.ownerLink = prevCopy == 0 ? -newWall : prevCopy;
+    o.nextLink = 0;
+    o.cacheKey = 0;  // the copy is evaluated afresh
+    o.label = label > 0 ? DupLabel(label, ci, 0, 0) : 0;
+    o.winDim = winDim > 0 ? CopyWinDim(winDim, ci) : 0;
+    DupAddParMemo(&o.addPar);
+    PutWindDoorRec(ci, &o, kind == kWindKind ? 2 : 1);
+    if (prevCopy == 0) {
+      *newFirst = ci;
+    } else {
+      Wind prev = ReadRec<Wind>(type, prevCopy);
+      prev.nextLink = ci;
+      PutWindDoorRec(prevCopy, &prev, kind == kWindKind ? 2 : 1);
+    }
+    if ((label > 0 && o.label == 0) || (winDim > 0 && o.winDim == 0) || MemFullFlag() != 0) return false;
+    prevCopy = ci;
+    e = next;
+  }
+  return true;
+}
+
+bool CopyGableChain(int32_t first, int32_t* newFirst) {
+  const int32_t count = CountOf(kGableType);
+  int32_t prevCopy = 0;
+  int32_t e = first;
+  for (int32_t steps = 0; steps < count && e >= 1 && e <= count; ++steps) {
+    Gable g = ReadRec<Gable>(kGableType, e);
+    const int32_t next = g.nextLink;
+    const int32_t ci = NewGableInd();
+    if (ci == 0) return false;
+    g.prevLink = prevCopy;
+    g.nextLink = 0;
+    PutGableRec(ci, &g);
+    if (prevCopy == 0) {
+      *newFirst = ci;
+    } else {
+      Gable prev = ReadRec<Gable>(kGableType, prevCopy);
+      prev.nextLink = ci;
+      PutGableRec(prevCopy, &prev);
+    }
+    prevCopy = ci;
+    e = next;
+  }
+  return true;
+}
+
+// A point of the reference line moved by s to its left: along the normal (-dy, dx) of a straight
+// wall, radially for a curved one.
+Coord MoveLeft(const Coord& p, const Wall& w, bool curved, const Coord& centre, double s) {
+  if (!curved) return Coord{p.x - w.dirY * s, p.y + w.dirX * s};
+  const double dx = centre.x - p.x, dy = centre.y - p.y;
+  const double r = std::hypot(dx, dy);
+  if (r < 1e-9) return p;
+  const double k = (w.arcAngle > 0.0 ? s : -s) / r;
+  return Coord{p.x + dx * k, p.y + dy * k};
+}
+
+// A new node at pos for one wall; 0 when it cannot be made.
+int32_t NewNodeAt(int32_t like, const Coord& pos) {
+  const int32_t ind = NewNodeInd();
+  if (ind == 0) return 0;
+  Node n = ReadRec<Node>(kNodeType, like);
+  n.pos = pos;
+  n.useCount = 1;
+  PutNodeRec(ind, &n);
+  return ind;
+}
+
+// The wall with the new reference kind. Its faces stay where they are: the reference line moves by
+// the difference between the side offsets of the old and the new kind (new nodes at its ends when it
+// moves). The copy takes copies of the wall's openings, gables and label.
+bool BuildWallCopy(ElemTypeCode type, int32_t oldInd, int32_t newInd, const void* value) {
+  const Wall old = ReadRec<Wall>(type, oldInd);
+  Wall c = old;
+  const uint8_t kind = *static_cast<const uint8_t*>(value);
+  const double side = GetWallSideOffs(old.skinOrder, old.thick, old.offset);
+  const double newOffset = GetWallSideOffsNeg(kind, old.thick, side);
+  const double shift = old.offset - newOffset;
+  c.skinOrder = kind;
+  c.offset = newOffset;
+  c.label = 0;
+  c.firstDoor = 0;
+  c.firstWind = 0;
+  c.firstGable = 0;
+  c.begNode = 0;
+  c.endNode = 0;
+  PutWallRec(newInd, &c);
+  bool ok = old.label <= 0 || (c.label = DupLabel(old.label, newInd, 0, 0)) != 0;
+  ok = ok && CopyOpeningChain(old.firstDoor, kDoorKind, newInd, &c.firstDoor);
+  ok = ok && CopyOpeningChain(old.firstWind, kWindKind, newInd, &c.firstWind);
+  ok = ok && CopyGableChain(old.firstGable, &c.firstGable);
+  const int32_t nodes = CountOf(kNodeType);
+  const bool nodesOk = old.begNode >= 1 && old.begNode <= nodes && old.endNode >= 1 && old.endNode <= nodes;
+  if (ok && nodesOk && std::fabs(shift) >= kMoveEps) {
+    const Coord beg = ReadRec<Node>(kNodeType, old.begNode).pos;
+    const Coord end = ReadRec<Node>(kNodeType, old.endNode).pos;
+    Coord centre{};
+    const bool curved = std::fabs(old.arcAngle) >= 0.0001 && CalcArcCenter(&beg, &end, old.arcAngle, &centre);
+    c.begNode = NewNodeAt(old.begNode, MoveLeft(beg, old, curved, centre, shift));
+    c.endNode = c.begNode != 0 ? NewNodeAt(old.endNode, MoveLeft(end, old, curved, centre, shift)) : 0;
+    if (c.endNode == 0) {
+      // A lone new node is given up again.
+      if (c.begNode != 0) UpdNodesCheckSum(c.begNode, 0, -1, nullptr);
+      c.begNode = 0;
+      ok = false;
+    }
+  } else if (ok) {
+    c.begNode = old.begNode;
+    c.endNode = old.endNode;
+    UpdNodesCheckSum(c.begNode, c.endNode, 1, nullptr);
+  }
+  ok = ok && MemFullFlag() == 0;
+  if (!ok) {
+    // The copy is freed by the caller; the nodes it used are given back here.
+    UpdNodesCheckSum(c.begNode, c.endNode, -1, nullptr);
+    c.begNode = 0;
+    c.endNode = 0;
+  }
+  PutWallRec(newInd, &c);
+  return ok;
+}
+
 }  // namespace
 
 bool InfoBoxEditAllowed() {
@@ -392,10 +567,13 @@ void SetSelDimMode(uint8_t mode) {
   ReplaceSelected(kDimChange, {kDimType}, &mode, DimModeDiffers, BuildDimCopy);
 }
 
+void SetSelWallRefKind(uint8_t kind) {
+  ReplaceSelected(kWallChange, {kWallType}, &kind, RefKindDiffers, BuildWallCopy);
+}
+
 void SetSelHatchAreaOff(uint8_t off) {
   ReplaceSelected(kHatchChange, {kHatchType}, &off, AreaOffDiffers, BuildHatchCopy);
 }
 
 // Not built yet: noted as stand-in calls (base/standin_calls.h).
-void SetSelWallRefKind(uint8_t kind) { RecordStandInCall("SetSelWallRefKind", kind); }
 void SetSelColuOption(uint8_t option) { RecordStandInCall("SetSelColuOption", option); }

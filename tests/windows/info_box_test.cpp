@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -708,6 +709,126 @@ TEST_F(InfoBoxTest, RunningOutOfMemoryUndoesTheWholeStep) {
   EXPECT_EQ(GetLastSelInd(), 0);
   // The tool default keeps the pick.
   EXPECT_EQ(GetToolArrowKind(21), 1);
+}
+
+// The two faces of a wall at its begin and end: the reference line moved to its left by the offset
+// (face A) and by offset + thickness (face B); radially for a curved wall.
+struct WallFaces {
+  Coord a[2], b[2];
+};
+
+WallFaces FacesOf(int32_t wall) {
+  const Wall* w = UndoFixture::R<Wall>(kWallType, wall);
+  const Coord ends[2] = {UndoFixture::R<Node>(kNodeType, w->begNode)->pos, UndoFixture::R<Node>(kNodeType, w->endNode)->pos};
+  WallFaces f{};
+  for (int i = 0; i < 2; ++i) {
+    Coord n{-w->dirY, w->dirX};
+    if (std::fabs(w->arcAngle) >= 0.0001) {
+      // The centre lies on the chord's left for a positive angle.
+      const Coord mid{(ends[0].x + ends[1].x) / 2, (ends[0].y + ends[1].y) / 2};
+      const double half = std::hypot(ends[1].x - ends[0].x, ends[1].y - ends[0].y) / 2;
+      const Coord c{mid.x - w->dirY * half / std::tan(w->arcAngle / 2), mid.y + w->dirX * half / std::tan(w->arcAngle / 2)};
+      const double r = std::hypot(c.x - ends[i].x, c.y - ends[i].y);
+      const double sign = w->arcAngle > 0 ? 1.0 : -1.0;
+      n = {sign * (c.x - ends[i].x) / r, sign * (c.y - ends[i].y) / r};
+    }
+    f.a[i] = {ends[i].x + n.x * w->offset, ends[i].y + n.y * w->offset};
+    f.b[i] = {ends[i].x + n.x * (w->offset + w->thick), ends[i].y + n.y * (w->offset + w->thick)};
+  }
+  return f;
+}
+
+TEST_F(InfoBoxTest, TheWallReferenceKindMovesTheReferenceLineNotTheFaces) {
+  // A wall from (0, 0) to (5, 0), 0.3 thick, of a reference kind with its offset.
+  auto addWall = [](uint8_t kind, double offset, double arc) {
+    const int32_t w = AddWall();
+    R<Node>(kNodeType, R<Wall>(kWallType, w)->begNode)->pos = {0.0, 0.0};
+    R<Node>(kNodeType, R<Wall>(kWallType, w)->endNode)->pos = {5.0, 0.0};
+    Wall* rec = R<Wall>(kWallType, w);
+    rec->dirX = 1.0;
+    rec->thick = 0.3;
+    rec->offset = offset;
+    rec->skinOrder = kind;
+    rec->arcAngle = arc;
+    return w;
+  };
+  struct Case {
+    uint8_t oldKind;
+    double oldOffset, arc;
+    int16_t x;  // the pick: 1 stores 1, 2 stores 2, 3 stores 0
+    uint8_t newKind;
+    double newOffset;
+  };
+  const double halfPi = 1.5707963267948966;
+  const Case cases[] = {
+      {0, -0.3, 0.0, 1, 1, 0.0},    {1, 0.0, 0.0, 3, 0, -0.3},    {0, -0.1, 0.0, 2, 2, -0.15},
+      {2, -0.15, 0.0, 1, 1, 0.0},   {0, -0.3, halfPi, 1, 1, 0.0}, {1, -0.05, -halfPi, 3, 0, -0.25},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(ClearSelList(), 0);
+    ToolDefaults().wall.refKind = c.x == 1 ? 0 : 1;  // the default differs from the pick
+    const int32_t w = addWall(c.oldKind, c.oldOffset, c.arc);
+    const int32_t door = AddOpening(w, 1);
+    R<Wind>(kDoorType, door)->pos = 1.5;
+    const WallFaces before = FacesOf(w);
+    ASSERT_EQ(AppendSelElem(kWallType, w, 1), 0);
+    const int32_t pos = CurUndoLog().position;
+    UseTool(3);
+    Pick(kInfoFirstMethodItem, c.x);
+    const int32_t copy = SelIndex(1);
+    ASSERT_NE(copy, w) << int(c.oldKind) << " -> " << int(c.newKind);
+    const Wall* nw = R<Wall>(kWallType, copy);
+    EXPECT_EQ(nw->skinOrder, c.newKind);
+    EXPECT_NEAR(nw->offset, c.newOffset, 1e-12);
+    const WallFaces after = FacesOf(copy);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_NEAR(after.a[i].x, before.a[i].x, 1e-9) << int(c.oldKind) << " -> " << int(c.newKind) << " end " << i;
+      EXPECT_NEAR(after.a[i].y, before.a[i].y, 1e-9) << int(c.oldKind) << " -> " << int(c.newKind) << " end " << i;
+      EXPECT_NEAR(after.b[i].x, before.b[i].x, 1e-9) << int(c.oldKind) << " -> " << int(c.newKind) << " end " << i;
+      EXPECT_NEAR(after.b[i].y, before.b[i].y, 1e-9) << int(c.oldKind) << " -> " << int(c.newKind) << " end " << i;
+    }
+    // The door went with the wall: a copy at the same place owned by the new wall.
+    ASSERT_GT(nw->firstDoor, 0);
+    EXPECT_NE(nw->firstDoor, door);
+    EXPECT_EQ(R<Wind>(kDoorType, nw->firstDoor)->ownerLink, -copy);
+    EXPECT_DOUBLE_EQ(R<Wind>(kDoorType, nw->firstDoor)->pos, 1.5);
+    EXPECT_GT(State(kDoorType, nw->firstDoor), 0);
+    EXPECT_LT(State(kDoorType, door), 0);
+    EXPECT_LT(State(kWallType, w), 0);
+    // One undo brings the wall and its door back.
+    Undo();
+    EXPECT_EQ(CurUndoLog().position, pos);
+    EXPECT_GT(State(kWallType, w), 0);
+    EXPECT_GT(State(kDoorType, door), 0);
+    EXPECT_LT(State(kWallType, copy), 0);
+    EXPECT_EQ(R<Wall>(kWallType, w)->skinOrder, c.oldKind);
+  }
+}
+
+TEST_F(InfoBoxTest, OnlyWallsOfAnotherKindAreReplaced) {
+  const int32_t a = AddWall();
+  const int32_t same = AddWall();
+  const int32_t middle = AddWall();
+  R<Wall>(kWallType, a)->skinOrder = 0;
+  R<Wall>(kWallType, same)->skinOrder = 2;
+  R<Wall>(kWallType, middle)->skinOrder = 3;  // kind 3 stays when 2 is chosen
+  for (int32_t w : {a, same, middle}) {
+    R<Wall>(kWallType, w)->thick = 0.2;
+    R<Wall>(kWallType, w)->offset = -0.1;
+    R<Wall>(kWallType, w)->dirX = 1.0;
+    ASSERT_EQ(AppendSelElem(kWallType, w, 1), 0);
+  }
+  ToolDefaults().wall.refKind = 0;
+  UseTool(3);
+  Pick(kInfoFirstMethodItem, 2);
+  EXPECT_EQ(ToolDefaults().wall.refKind, 2);
+  EXPECT_NE(SelIndex(1), a);
+  EXPECT_EQ(R<Wall>(kWallType, SelIndex(1))->skinOrder, 2);
+  EXPECT_EQ(SelIndex(2), same);
+  EXPECT_EQ(SelIndex(3), middle);
+  EXPECT_GT(State(kWallType, same), 0);
+  EXPECT_GT(State(kWallType, middle), 0);
+  EXPECT_EQ(R<Wall>(kWallType, middle)->skinOrder, 3);
 }
 
 }  // namespace
