@@ -12,6 +12,7 @@
 #include "windows/section_windows.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
+#include "windows/info_box.h"
 #include "windows/window_startup.h"
 
 namespace {

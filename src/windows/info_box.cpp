@@ -6,6 +6,7 @@
 #include "base/window_redraw.h"
 #include "database/groups.h"
 #include "edit/info_box_edits.h"
+#include "platform/emulation/tool_tips.h"
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/menus.h"
@@ -316,6 +317,7 @@ void SetupInfoBoxCtls(int16_t kind, int16_t, bool quiet) {
     }
     ShowItem(item);
   }
+  InitInfoBoxToolTips(true);
   if (quiet) return;
   if (l.ref2 != 0) UpdInfoBox(kInfoFirstMethodItem);
   if (l.ref3 != 0) UpdInfoBox(kInfoSecondMethodItem);
@@ -581,6 +583,8 @@ void InfoBoxItemHit(int16_t item, int16_t x) {
   }
   if (item == kInfoFirstMethodItem || item == kInfoSecondMethodItem) UpdInfoBox(item);
   if (promptAfter) UpdInfoBox(kInfoPromptItem);
+  // A single tip per control follows its value.
+  if (item <= kInfoGroupItem && gLook.promptLine == 0) InitInfoBoxToolTips(true);
 }
 
 bool HandleInfoBoxEvent(tb::WindowPtr window, const tb::EventRecord& event) {
@@ -593,6 +597,82 @@ bool HandleInfoBoxEvent(tb::WindowPtr window, const tb::EventRecord& event) {
   tb::ControlHandle c = ItemControl(item);
   InfoBoxItemHit(item, c != nullptr ? tb::GetControlValue(c) : gItems[item].value);
   return true;
+}
+
+int16_t InfoBoxTipBase(int16_t ref) {
+  struct TipBase {
+    int16_t ref, tip;
+  };
+  static constexpr TipBase kTips[] = {
+      {kRefGrid, 6060},          {kRefGroup, 6058},         {kRefTextAlign, 6106},     {kRefObjectMethod, 6152},
+      {kRefColuMethod, 6144},    {kRefFillFlag, 6110},      {kRefChainMode, 6178},     {kRefWallRefKind, 6068},
+      {kRefArcMethod, 6196},     {kRefLineArrows, 6076},    {kRefWallMethod, 6134},    {kRefArcArrows, 6082},
+      {kRefOpeningMethod, 6148}, {kRefMarqueeShape, 6064},  {kRefSlabMethod, 6158},    {kRefPlacement, 6118},
+      {kRefOldRoofMethod, 6162}, {kRefSplineArrows, 6100},  {kRefNewRoofMethod, 6166}, {kRefRadialFlag, 6092},
+      {kRefElevMethod, 6182},    {kRefAngleFlag, 6096},     {kRefFillMethod, 6186},    {kRefDimKind, 6088},
+      {kRefLineMethod, 6190},    {kRefColuFlag, 6072},      {kRefMarqueeMethod, 6130}, {kRefRoomMethod, 6174},
+  };
+  if (ref == kRefCamSetSmall || ref == kRefCamSetLarge) return 6114;
+  if (ref == kRefSplineFlagSmall || ref == kRefSplineFlagLarge) return 6202;
+  for (const TipBase& t : kTips) {
+    if (ref == t.ref || ref == t.ref + 1) return t.tip;
+  }
+  return 0;  // the spline-arc methods (5117/5118) have no tips
+}
+
+int16_t InfoBoxItemTip(int16_t item) {
+  if (item >= kInfoDirButton1 && item <= kInfoPromptSwitch) return static_cast<int16_t>(6059 - item);
+  if (item < 1 || item > kInfoGroupItem) return 0;
+  const InfoBoxItem& it = gItems[item];
+  const int16_t base = InfoBoxTipBase(it.ref);
+  if (!it.shown || base == 0 || it.value < 1) return 0;
+  return static_cast<int16_t>(base + it.value - 1);
+}
+
+tb::Rect InfoBoxCellRect(const tb::Rect& control, int16_t min, int16_t max, int16_t k) {
+  if (max < 1 || k < 1 || k > max) return tb::Rect{};
+  const int32_t rows = min == -1 ? 2 : 1;
+  const int32_t cols = min == -1 ? (max - 1) / 2 + 1 : max;
+  const int32_t row = (k - 1) / cols, col = (k - 1) % cols;
+  const int32_t w = control.right - control.left, h = control.bottom - control.top;
+  return tb::Rect{static_cast<int16_t>(control.top + h * row / rows), static_cast<int16_t>(control.left + w * col / cols),
+                  static_cast<int16_t>(control.top + h * (row + 1) / rows),
+                  static_cast<int16_t>(control.left + w * (col + 1) / cols)};
+}
+
+void InitInfoBoxToolTips(bool on) {
+  tb::DialogPtr dlg = PaletteDialog();
+  if (dlg == nullptr) return;
+  emu::RemoveToolTips(dlg);
+  if (!on) return;
+  for (int16_t item = kInfoPromptSwitch; item >= kInfoDirButton1; --item) {
+    if (tb::ControlHandle c = ItemControl(item); c != nullptr) emu::AssociateToolTipToCntl(c, InfoBoxItemTip(item), nullptr);
+  }
+  for (int16_t item = kInfoGridItem; item <= kInfoGroupItem; ++item) {
+    const InfoBoxItem& it = gItems[item];
+    tb::ControlHandle c = ItemControl(item);
+    const int16_t base = InfoBoxTipBase(it.ref);
+    if (c == nullptr || !it.shown || base == 0) continue;
+    if (gLook.promptLine == 0) {
+      emu::AssociateToolTipToCntl(c, InfoBoxItemTip(item), nullptr);
+      continue;
+    }
+    // Each cell of the strip, relative to the control's top-left corner.
+    const tb::Rect r = (*c)->contrlRect;
+    const tb::Rect local{0, 0, static_cast<int16_t>(r.bottom - r.top), static_cast<int16_t>(r.right - r.left)};
+    for (int16_t k = 1; k <= it.max; ++k) {
+      const tb::Rect cell = InfoBoxCellRect(local, it.min, it.max, k);
+      emu::AssociateToolTipToCntl(c, base + k - 1, &cell);
+    }
+  }
+}
+
+void InitInfoBoxState() {
+  gItems = {};
+  gBaseRefs = {};
+  gLastKind = -1;
+  gPromptList = 0;
+  gPromptIndex = 0;
 }
 
 int16_t GetToolPrompt(int16_t kind) {

@@ -101,6 +101,20 @@ int16_t GetToolPrompt(int16_t kind);
 // The prompt the prompt line shows (list and index; 0 0 none).
 void GetInfoBoxPrompt(int16_t* list, int16_t* index);
 
+// Tool tips. The tip base of a choice picture (small or large palette's reference; 0: none): choice k
+// has tip base + k - 1. The tip an item shows for its current value (items 1 .. 4), or its own tip
+// (items 5 .. 9 have 6054 down to 6050); 0 for none.
+int16_t InfoBoxTipBase(int16_t ref);
+int16_t InfoBoxItemTip(int16_t item);
+// The cell of choice k (1 .. max) within a control's rectangle when the prompt line shows every
+// choice as a strip: one row, or two rows for a minimum of -1 ((max - 1) / 2 + 1 columns).
+tb::Rect InfoBoxCellRect(const tb::Rect& control, int16_t min, int16_t max, int16_t k);
+// Rebuilds the open palette's tips: its buttons, and each shown choice control one tip per cell with
+// the prompt line on, else one that follows its value. Off removes them.
+void InitInfoBoxToolTips(bool on);
+// The record of the palette at start-up: no layout yet (LastInfoBoxKind -1), the methods kept.
+void InitInfoBoxState();
+
 // What loading a window's context asks of the Info box: with full (the grid or the tool changed) a
 // whole refresh, else only the button groups that depend on the window kind.
 void RefreshInfoBoxForWin(bool full, int16_t winKind, int16_t tool);

@@ -60,8 +60,6 @@ void InitExtentsModule() { RecordStandInCall("InitExtentsModule"); }
 void InitStoredViewsModule() { RecordStandInCall("InitStoredViewsModule"); }
 void InitTextWins() { RecordStandInCall("InitTextWins"); }
 void InitSmallWins() { RecordStandInCall("InitSmallWins"); }
-void InitInfoBoxState() { RecordStandInCall("InitInfoBoxState"); }
-void InitInfoBoxToolTips(bool on) { RecordStandInCall("InitInfoBoxToolTips", on ? 1 : 0); }
 void OpenInfoBox() { RecordStandInCall("OpenInfoBox"); }
 void OpenToolBox() { RecordStandInCall("OpenToolBox"); }
 void OpenCoordBox() { RecordStandInCall("OpenCoordBox"); }

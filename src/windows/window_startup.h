@@ -26,8 +26,6 @@ void InitExtentsModule();
 void InitStoredViewsModule();
 void InitTextWins();
 void InitSmallWins();
-void InitInfoBoxState();
-void InitInfoBoxToolTips(bool on);
 void OpenInfoBox();
 void OpenToolBox();
 // The coordinate box palette at start-up (the box's own drawing is windows/coord_box_window.h).

@@ -831,4 +831,59 @@ TEST_F(InfoBoxTest, OnlyWallsOfAnotherKindAreReplaced) {
   EXPECT_EQ(R<Wall>(kWallType, middle)->skinOrder, 3);
 }
 
+TEST_F(InfoBoxTest, ToolTipsFollowTheChoices) {
+  struct Base {
+    int16_t ref, tip;
+  };
+  const Base bases[] = {{1103, 6060}, {1104, 6060}, {1170, 6058}, {1105, 6068}, {1106, 6068}, {6070, 6072},
+                        {1159, 6202}, {1153, 6202}, {7110, 6114}, {1136, 6190}, {5117, 0},    {5118, 0},
+                        {1097, 0}};
+  for (const Base& b : bases) EXPECT_EQ(InfoBoxTipBase(b.ref), b.tip) << b.ref;
+
+  // A control's tip follows its value; the buttons have tips of their own.
+  ToolDefaults().textJust = 1;
+  UseTool(17);
+  EXPECT_EQ(InfoBoxItemTip(kInfoFirstMethodItem), 6106 + 1);
+  Pick(kInfoFirstMethodItem, 3);
+  EXPECT_EQ(InfoBoxItemTip(kInfoFirstMethodItem), 6106 + 2);
+  EXPECT_EQ(InfoBoxItemTip(kInfoSecondMethodItem), 0) << "hidden";
+  EXPECT_EQ(InfoBoxItemTip(kInfoPromptSwitch), 6050);
+  EXPECT_EQ(InfoBoxItemTip(kInfoDirButton1), 6054);
+  SplineArcOption() = true;
+  UseTool(22);
+  EXPECT_EQ(InfoBoxItemTip(kInfoSecondMethodItem), 0) << "the spline-arc methods have no tips";
+
+  // Cells of the strip: one row, or two rows for a minimum of -1.
+  struct Cell {
+    int16_t min, max, k;
+    tb::Rect cell;
+  };
+  const tb::Rect ctl{10, 20, 30, 100};  // 80 wide, 20 high
+  const Cell cells[] = {
+      {1, 4, 1, {10, 20, 30, 40}},  {1, 4, 4, {10, 80, 30, 100}}, {-1, 8, 1, {10, 20, 20, 40}},
+      {-1, 8, 5, {20, 20, 30, 40}}, {-1, 7, 4, {10, 80, 20, 100}}, {-1, 7, 7, {20, 60, 30, 80}},
+      {1, 4, 5, {0, 0, 0, 0}},
+  };
+  for (const Cell& c : cells) {
+    const tb::Rect r = InfoBoxCellRect(ctl, c.min, c.max, c.k);
+    EXPECT_EQ(r.top, c.cell.top) << c.min << " " << c.max << " " << c.k;
+    EXPECT_EQ(r.left, c.cell.left) << c.min << " " << c.max << " " << c.k;
+    EXPECT_EQ(r.bottom, c.cell.bottom) << c.min << " " << c.max << " " << c.k;
+    EXPECT_EQ(r.right, c.cell.right) << c.min << " " << c.max << " " << c.k;
+  }
+}
+
+TEST_F(InfoBoxTest, APaletteOpenedAgainIsLaidOutAgain) {
+  UseTool(3);
+  Pick(kInfoSecondMethodItem, 4);
+  InitInfoBoxState();
+  EXPECT_EQ(LastInfoBoxKind(), -1);
+  EXPECT_FALSE(GetInfoBoxItem(kInfoFirstMethodItem).shown);
+  EXPECT_EQ(GetToolMethods().wallMethod, 3) << "the methods keep their values for the run";
+  UpdInfoBox(kInfoGridItem);
+  EXPECT_EQ(LastInfoBoxKind(), 3);
+  EXPECT_EQ(GetInfoBoxItem(kInfoFirstMethodItem).ref, 1105);
+  EXPECT_EQ(Shown(kInfoSecondMethodItem), 4);
+}
+
 }  // namespace
