@@ -31,6 +31,7 @@
 #include "plandraw/draw_target.h"
 #include "platform/toolbox/events.h"
 #include "shell/main_loop.h"
+#include "windows/info_box.h"
 #include "windows/window_frames.h"
 #include "windows/window_images.h"
 #include "platform/backend/framebuffer.h"
@@ -110,10 +111,12 @@ TEST_F(WindowRedraw, GridModeRequests) {
   };
   for (const Case& c : cases) {
     GridMode() = c.from;
+    ClearInfoBoxRefreshLog();
     ToggleGridMode(c.request, true);
     EXPECT_EQ(GridMode(), c.to) << "from " << int{c.from} << " request " << c.request;
-    EXPECT_EQ(Frames().size(), c.from == c.to ? 0u : 1u) << "the Info box is rebuilt only after a change";
+    EXPECT_EQ(InfoBoxRefreshLog().size(), c.from == c.to ? 0u : 1u) << "the Info box is rebuilt only after a change";
   }
+  ResetInfoBox();
   GridMode() = 1;
   ToggleGridMode(1, false);
   ToggleGridMode(1, false);
