@@ -577,3 +577,4 @@ void SetSelHatchAreaOff(uint8_t off) {
 
 // Not built yet: noted as stand-in calls (base/standin_calls.h).
 void SetSelColuOption(uint8_t option) { RecordStandInCall("SetSelColuOption", option); }
+void SetSelWall2RefKind(uint8_t kind) { RecordStandInCall("SetSelWall2RefKind", kind); }

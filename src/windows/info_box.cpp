@@ -462,7 +462,13 @@ void InfoBoxItemHit(int16_t item, int16_t x) {
       const uint8_t picked = x == 1 ? 1 : x == 2 ? 2 : 0;
       if (picked == stored || (picked == 2 && stored == 3)) break;
       SetCurWallRefKind(picked);
-      if (InfoBoxEditAllowed()) SetSelWallRefKind(picked);
+      // The selected walls of the type the wall tool makes take the kind.
+      if (!InfoBoxEditAllowed()) break;
+      if (Wall2Switch() != 0) {
+        SetSelWall2RefKind(picked);
+      } else {
+        SetSelWallRefKind(picked);
+      }
       break;
     }
     case kRefWallMethod:
