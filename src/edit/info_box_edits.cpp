@@ -6,9 +6,9 @@
 
 #include "base/handle_utils.h"
 #include "base/node_checksums.h"
-#include "base/wall_side_offsets.h"
 #include "base/standin_calls.h"
 #include "base/tools_typesets.h"
+#include "base/wall_side_offsets.h"
 #include "database/elem_links.h"
 #include "database/element_tables.h"
 #include "database/groups.h"
@@ -80,8 +80,9 @@ void RemapSel(ElemTypeCode type, int32_t oldInd, int32_t newInd) {
   }
 }
 
-// The copy of an element with the new value. build fills the copy (from the old record) and the
-// records it owns; false leaves the loop (no memory). It returns the new index through *newInd.
+// build stores into slot newInd a copy of element oldInd with the new value, with copies of the
+// records it owns; false when something could not be made (the caller then frees what the slot
+// holds). differs tells whether an element's value differs from the new one.
 using BuildCopy = bool (*)(ElemTypeCode type, int32_t oldInd, int32_t newInd, const void* value);
 using Differs = bool (*)(ElemTypeCode type, int32_t ind, const void* value);
 
@@ -103,8 +104,8 @@ void RemoveOld(ElemTypeCode type, int32_t ind) {
 
 // Frame of the edits that replace each changed element by a changed copy inside one undo step: the
 // copy is built and stored, the old element erased and removed, the copy logged and drawn, and the
-// selection moved to the copy. A copy that cannot be made ends the loop; what was done stays in the
-// step.
+// selection moved to the copy. A copy that cannot be made ends the loop and the whole step is
+// undone.
 void ReplaceSelected(int16_t code, std::initializer_list<ElemTypeCode> types, const void* value, Differs differs,
                      BuildCopy build) {
   if (SelListCount() == 0) return;
@@ -189,19 +190,20 @@ int32_t NewArrowOfKind(ElemTypeCode type, int32_t ind, uint8_t kind) {
 }
 
 bool BuildArrowCopy(ElemTypeCode type, int32_t oldInd, int32_t newInd, const void* value) {
-  const int32_t arrow = NewArrowOfKind(type, oldInd, *static_cast<const uint8_t*>(value));
-  if (arrow < 0) return false;
+  const uint8_t kind = *static_cast<const uint8_t*>(value);
   switch (type) {
     case kLineType: {
       Line c = ReadRec<Line>(type, oldInd);
-      c.arrow = arrow;
+      c.arrow = NewArrowOfKind(type, oldInd, kind);
+      if (c.arrow < 0) return false;
       PutLineRec(newInd, &c);
       return true;
     }
     case kArcType:
     case kCircType: {
       Arc c = ReadRec<Arc>(type, oldInd);
-      c.arrow = arrow;
+      c.arrow = NewArrowOfKind(type, oldInd, kind);
+      if (c.arrow < 0) return false;
       if (type == kArcType) {
         PutArcRec(newInd, &c);
       } else {
@@ -213,9 +215,11 @@ bool BuildArrowCopy(ElemTypeCode type, int32_t oldInd, int32_t newInd, const voi
       Spline c = ReadRec<Spline>(type, oldInd);
       DupBezierMemo(&c.bezier);
       if (c.bezier == 0) return false;
-      c.arrow = arrow;
-      PutSplineRec(newInd, &c);
-      return true;
+      c.arrow = NewArrowOfKind(type, oldInd, kind);
+      const bool ok = c.arrow >= 0;
+      if (!ok) c.arrow = 0;
+      PutSplineRec(newInd, &c);  // stored either way, so that a failed copy is freed with its points
+      return ok;
     }
     default: return false;
   }
