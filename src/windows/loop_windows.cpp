@@ -4,6 +4,7 @@
 
 #include "base/standin_calls.h"
 #include "shell/main_loop.h"
+#include "windows/info_box.h"
 #include "windows/open_windows.h"
 #include "windows/window_list.h"
 #include "windows/window_services.h"
@@ -55,7 +56,9 @@ tb::WindowPtr FindLoopWin(int16_t kind) {
   return nullptr;
 }
 
-void DispatchPaletteEvent(tb::WindowPtr, const tb::EventRecord& event) {
+void DispatchPaletteEvent(tb::WindowPtr window, const tb::EventRecord& event) {
+  // The Info box handles its own events; the other palettes are not built yet.
+  if (HandleInfoBoxEvent(window, event)) return;
   RecordStandInCall("DispatchPaletteEvent", event.what);
 }
 void SelectToolByArrow(uint8_t arrow) { RecordStandInCall("SelectToolByArrow", arrow); }

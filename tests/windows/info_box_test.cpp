@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/handle_utils.h"
@@ -26,6 +27,9 @@
 #include "plandraw/plan_draw_services.h"
 #include "edit/info_box_edits.h"
 #include "plandraw/disp_list.h"
+#include "platform/backend/headless.h"
+#include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/events.h"
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
@@ -894,6 +898,124 @@ TEST_F(InfoBoxTest, APaletteOpenedAgainIsLaidOutAgain) {
   EXPECT_EQ(LastInfoBoxKind(), 3);
   EXPECT_EQ(GetInfoBoxItem(kInfoFirstMethodItem).ref, 1105);
   EXPECT_EQ(Shown(kInfoSecondMethodItem), 4);
+}
+
+// The palette open as a dialog: items 1 .. 9 check boxes standing for the palette's controls, item 10
+// the prompt line.
+class InfoBoxPalette : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tb::StartHeadless(800, 600));
+    tb::InitGraf(nullptr);
+    tb::InitWindows();
+    tb::InitDialogs(nullptr);
+    DisposeWinList();
+    ASSERT_TRUE(NewWinList());
+    ResetInfoBox();
+    ResetToolDefaults();
+    std::string ditl;
+    auto word = [&ditl](int v) {
+      ditl += static_cast<char>((v >> 8) & 0xFF);
+      ditl += static_cast<char>(v & 0xFF);
+    };
+    word(kInfoBoxItemCount - 1);
+    for (int16_t i = 1; i <= kInfoBoxItemCount; ++i) {
+      ditl.append(4, '\0');
+      const int left = 10 + (i - 1) * 30;
+      word(10);
+      word(left);
+      word(30);
+      word(left + 25);
+      if (i < kInfoPromptItem) {
+        ditl += static_cast<char>(tb::ctrlItem + tb::chkCtrl);
+        ditl += '\1';
+        ditl += 'x';
+        ditl += '\0';
+      } else {
+        ditl += static_cast<char>(tb::userItem);
+        ditl += '\0';
+      }
+    }
+    tb::Handle items = tb::NewHandle(static_cast<tb::Size>(ditl.size()));
+    std::memcpy(*items, ditl.data(), ditl.size());
+    const tb::Rect r{100, 100, 150, 420};
+    const unsigned char title[] = {4, 'I', 'n', 'f', 'o'};
+    dialog_ = tb::NewDialog(nullptr, &r, title, tb::kTrue, tb::dBoxProc, tb::kFrontmost, tb::kFalse, 0, items);
+    tb::DisposeHandle(items);
+    ASSERT_NE(dialog_, nullptr);
+    ASSERT_TRUE(AddToWinList(dialog_, 10, kInfoBoxPaletteNumber, GetWinClass(10), tb::kFrontmost));
+  }
+  void TearDown() override {
+    RemoveFromWinList(dialog_);
+    tb::DisposeDialog(dialog_);
+    DisposeWinList();
+    tb::ResetDialogManager();
+    tb::ResetWindowManager();
+    tb::StopHeadless();
+    SetToolCode(1);
+    ResetInfoBox();
+    ResetToolDefaults();
+  }
+  tb::ControlHandle Control(int16_t item) const {
+    int16_t type = 0;
+    tb::Handle h = nullptr;
+    tb::Rect box{};
+    tb::GetDialogItem(dialog_, item, &type, &h, &box);
+    return reinterpret_cast<tb::ControlHandle>(h);
+  }
+  // A click on an item; the event it gives goes to the palette's handler.
+  bool ClickItem(int16_t item) {
+    int16_t type = 0;
+    tb::Handle h = nullptr;
+    tb::Rect box{};
+    tb::GetDialogItem(dialog_, item, &type, &h, &box);
+    tb::GrafPtr saved = nullptr;
+    tb::GetPort(&saved);
+    tb::SetPort(dialog_);
+    tb::Point p{static_cast<int16_t>((box.top + box.bottom) / 2), static_cast<int16_t>((box.left + box.right) / 2)};
+    tb::LocalToGlobal(&p);
+    tb::SetPort(saved);
+    tb::ScriptClick(p);
+    tb::EventRecord event{};
+    for (int i = 0; i < 10; ++i) {
+      if (tb::GetNextEvent(tb::mDownMask, &event) && event.what == tb::mouseDown) {
+        return HandleInfoBoxEvent(dialog_, event);
+      }
+    }
+    return false;
+  }
+  tb::DialogPtr dialog_ = nullptr;
+};
+
+TEST_F(InfoBoxPalette, TheControlsShowTheLayoutAndPicksComeBack) {
+  SetToolArrowKind(21, 1);
+  SetToolCode(21);
+  UpdInfoBox(0);
+  tb::ControlHandle first = Control(kInfoFirstMethodItem);
+  tb::ControlHandle second = Control(kInfoSecondMethodItem);
+  EXPECT_EQ(tb::GetControlReference(first), 1113);
+  EXPECT_EQ(tb::GetControlMaximum(first), 4);
+  EXPECT_EQ(tb::GetControlValue(first), 2);
+  EXPECT_EQ(tb::GetControlReference(second), 1135);
+  EXPECT_EQ((*second)->contrlVis, 255);
+  // The indicators are dimmed while they are off.
+  EXPECT_EQ((*Control(kInfoIndicator1))->contrlHilite, 255);
+  // A tool without a second method hides the control.
+  SetToolCode(13);
+  UpdInfoBox(0);
+  EXPECT_EQ((*Control(kInfoSecondMethodItem))->contrlVis, 0);
+  EXPECT_EQ(tb::GetControlReference(Control(kInfoFirstMethodItem)), 1155);
+
+  // The user picks the fourth arrow choice of the line tool in the palette.
+  SetToolCode(21);
+  UpdInfoBox(0);
+  tb::SetControlValue(Control(kInfoFirstMethodItem), 4);
+  EXPECT_TRUE(ClickItem(kInfoFirstMethodItem));
+  EXPECT_EQ(GetToolArrowKind(21), 3);
+  EXPECT_EQ(tb::GetControlValue(Control(kInfoFirstMethodItem)), 4);
+  // Other windows' events are not the palette's.
+  tb::EventRecord event{};
+  EXPECT_FALSE(HandleInfoBoxEvent(nullptr, event));
 }
 
 }  // namespace
