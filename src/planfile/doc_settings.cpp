@@ -20,6 +20,7 @@
 #include "tools/loop_tools.h"
 #include "tools/snap_dirs.h"
 #include "windows/coord_box_window.h"
+#include "windows/info_box.h"
 #include "windows/open_windows.h"
 #include "windows/view_contexts.h"
 #include "windows/window_frames.h"
