@@ -716,6 +716,43 @@ TEST_F(InfoBoxTest, RunningOutOfMemoryUndoesTheWholeStep) {
   EXPECT_EQ(GetToolArrowKind(21), 1);
 }
 
+TEST_F(InfoBoxTest, ThePromptLineIsRedrawnWhenItsPromptChanges) {
+  InfoBoxPaletteLook().promptLine = 1;
+  UseTool(3);
+  ClearInfoBoxRefreshLog();
+  UpdInfoBox(kInfoSecondMethodItem);  // the same prompt: the line stays
+  EXPECT_EQ(InfoBoxRefreshLog(), (std::vector<int16_t>{kInfoSecondMethodItem}));
+  ClearInfoBoxRefreshLog();
+  GetToolMethods().wallMethod = 2;
+  UpdInfoBox(kInfoSecondMethodItem);
+  EXPECT_EQ(InfoBoxRefreshLog(), (std::vector<int16_t>{kInfoSecondMethodItem, kInfoPromptItem}));
+  int16_t list = 0, index = 0;
+  GetInfoBoxPrompt(&list, &index);
+  EXPECT_EQ(index, 28);
+  ClearInfoBoxRefreshLog();
+  UpdInfoBox(kInfoPromptItem);  // asked for: always redrawn
+  EXPECT_EQ(InfoBoxRefreshLog(), (std::vector<int16_t>{kInfoPromptItem, kInfoPromptItem}));
+  // Without the prompt line nothing is drawn, but the prompt is still worked out.
+  InfoBoxPaletteLook().promptLine = 0;
+  GetToolMethods().wallMethod = 0;
+  ClearInfoBoxRefreshLog();
+  UpdInfoBox(kInfoPromptItem);
+  EXPECT_EQ(InfoBoxRefreshLog(), (std::vector<int16_t>{kInfoPromptItem}));
+  GetInfoBoxPrompt(&list, &index);
+  EXPECT_EQ(list, kToolPromptList);
+  EXPECT_EQ(index, 3);
+  // An add-on tool shows the rows of its base tool.
+  tb::Handle table = tb::NewHandleClear(28 * 16);  // 16-byte entries indexed by tool number
+  int16_t base = 21;
+  std::memcpy(*table + 27 * 16 + 12, &base, sizeof base);
+  SetUserTools(table, 27);
+  UseTool(27);
+  EXPECT_EQ(LastInfoBoxKind(), 21);
+  EXPECT_EQ(GetInfoBoxItem(kInfoFirstMethodItem).ref, 1113);
+  SetUserTools(nullptr, 0);
+  tb::DisposeHandle(table);
+}
+
 // The two faces of a wall at its begin and end: the reference line moved to its left by the offset
 // (face A) and by offset + thickness (face B); radially for a curved wall.
 struct WallFaces {
