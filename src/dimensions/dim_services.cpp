@@ -5,6 +5,14 @@
 #include <set>
 
 #include "base/handle_utils.h"
+#include "database/element_tables.h"
+#include "database/plan_db.h"
+#include "database/record_layouts.h"
+#include "database/stories.h"
+#include "dimensions/level_dims.h"
+#include "dimensions/poly_area.h"
+#include "dimensions/win_dims.h"
+#include "windows/window_services.h"
 
 namespace {
 
@@ -12,6 +20,37 @@ std::map<int32_t, std::string> gRoomNames;
 std::set<int32_t> gMarkedRooms;
 DimServiceCalls gCalls;
 int32_t gBreakAfter = -1;
+
+bool OnStory(const ElemHead& head, int16_t story) { return story == kNoStory || head.story == story; }
+
+// The dimensions of a story whose texts follow from the dimension standard and the drawing scale
+// alone: the area texts of fills (new texts), the elevation dimensions and the window and door
+// dimensions (new texts, or placed again for a new drawing scale).
+void UpdStoryTextDims(bool newTexts, int32_t oldScale, int16_t story) {
+  if (newTexts) {
+    for (int32_t i = 1, n = GetElemCount(kHatchType, nullptr, false); i <= n; ++i) {
+      const auto* h = reinterpret_cast<const Hatch*>(GetHatchRec(i));
+      if (h->head.state == 1 && h->areaNote > 0 && OnStory(h->head, story)) UpdHatchAreaText(i);
+    }
+  }
+  if (!newTexts && CurDrawScale().denom == oldScale) return;
+  for (int32_t i = 1, n = GetElemCount(kElDimType, nullptr, false); i <= n; ++i) {
+    const ElemHead* d = GetElDimRec(i);
+    if (d->state <= 0 || !OnStory(*d, story)) continue;
+    if (newTexts) UpdElDimText(i);
+    UpdElDimGeom(i);
+  }
+  for (int32_t i = 1, n = GetElemCount(kWinDimType, nullptr, false); i <= n; ++i) {
+    const auto* d = reinterpret_cast<const WinDim*>(GetWinDimRec(i));
+    if (d->head.state <= 0 || !OnStory(d->head, story)) continue;
+    const bool window = d->openingKind != 0;
+    const ElemTypeCode type = window ? kWindType : kDoorType;
+    Wind opening;
+    const bool hasOpening = d->opening >= 1 && d->opening <= GetElemCount(type, nullptr, false);
+    if (hasOpening) std::memcpy(&opening, GetElemRec(type, d->opening), sizeof opening);
+    UpdWinDimTexts(i, hasOpening ? &opening : nullptr, newTexts, newTexts, newTexts);
+  }
+}
 
 }  // namespace
 
@@ -38,8 +77,10 @@ void RecalcDimChain(int32_t dim) { gCalls.recalcChains.push_back(dim); }
 void UpdDimTexts(int32_t dim, int16_t) { gCalls.dimTexts.push_back(dim); }
 void CalcRoomWallSurf(void*) { ++gCalls.roomWallSurf; }
 
-void UpdStoryDims(int16_t mode, int16_t recalc, int16_t all, int32_t scale, int16_t story) {
-  gCalls.storyDims.push_back({mode, recalc, all, scale, story});
+void UpdStoryDims(int16_t followRefs, int16_t newTexts, int16_t allKinds, int32_t oldScale, int16_t story) {
+  gCalls.storyDims.push_back({followRefs, newTexts, allKinds, oldScale, story});
+  const int16_t kind = DbWinKind();
+  if (allKinds != 0 && kind != 21 && kind != 23 && kind != 24) UpdStoryTextDims(newTexts != 0, oldScale, story);
   if (gBreakAfter >= 0 && static_cast<int32_t>(gCalls.storyDims.size()) >= gBreakAfter) SetMemFullFlag();
 }
 

@@ -2,9 +2,12 @@
 // call: room names, the room boundary marks of a deletion, dimension chain and text updates, room
 // wall surfaces, the story dimension update and label geometry.
 //
-// Dimensions and rooms are not built yet: the calls are recorded for tests, room names and marked
-// rooms are what tests register, and UpdStoryDims can be told to stop the run (as a user break does)
-// after a number of stories.
+// Rooms and most dimension passes are not built yet: the calls are recorded for tests, room names and
+// marked rooms are what tests register, and UpdStoryDims can be told to stop the run (as a user break
+// does) after a number of stories. UpdStoryDims(followRefs, newTexts, allKinds, oldScale, story)
+// already renews, with allKinds, the area texts of fills (newTexts) and the texts of elevation and
+// window and door dimensions (newTexts, or a drawing scale other than oldScale) of the story (-31000:
+// every story); it does nothing in window kinds 21, 23 and 24.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +26,7 @@ void UpdRoomsAfterDelete(int16_t a, int16_t b, int16_t c, int32_t roomCount);
 void RecalcDimChain(int32_t dim);
 void UpdDimTexts(int32_t dim, int16_t mode);
 void CalcRoomWallSurf(void* room);
-void UpdStoryDims(int16_t mode, int16_t recalc, int16_t all, int32_t scale, int16_t story);
+void UpdStoryDims(int16_t followRefs, int16_t newTexts, int16_t allKinds, int32_t oldScale, int16_t story);
 void UpdLabelGeom(void* label);
 
 struct StoryDimsCall {

@@ -86,21 +86,30 @@ void ResetWinDimDefaults() {
   gTextDefaults = kFactoryText;
 }
 
-void SetWinDimNote(int kind, int32_t noteInd, double value, int16_t changeCode) {
+namespace {
+
+// Writes text kind 1..4 of a window or door dimension into Note noteInd. A new text takes the text
+// defaults and, as the label, the label of the defaults; a renewed one keeps its pen, size, font and
+// label and only has its value rewritten (and its width recomputed).
+void WriteWinDimText(int kind, int32_t noteInd, double value, int16_t changeCode, bool fresh) {
   if (noteInd == 0 || kind < 1 || kind > 4 || !IsInElemTable(kNoteType, noteInd)) return;
   Note note;
   std::memcpy(&note, GetNoteRec(noteInd), sizeof note);
-  const TextDefaults& t = gTextDefaults;
-  TakePen(&note.head, t.pen);
-  note.size = static_cast<float>(t.size);
-  note.slant = static_cast<float>(t.slant);
-  note.font = t.font;
-  note.ownerKind = kWinDimOwnerKind;
+  if (fresh) {
+    const TextDefaults& t = gTextDefaults;
+    TakePen(&note.head, t.pen);
+    note.size = static_cast<float>(t.size);
+    note.slant = static_cast<float>(t.slant);
+    note.font = t.font;
+    note.ownerKind = kWinDimOwnerKind;
+  }
   if (kind == 1) {
-    const WinDimDefaults& d = GetWinDimDefaults(changeCode == kChangeWindow);
-    std::memset(note.text, 0, sizeof note.text);
-    std::memcpy(note.text, d.label, strnlen(d.label, sizeof d.label - 1));
-    std::memset(note.suffix, 0, sizeof note.suffix);
+    if (fresh) {
+      const WinDimDefaults& d = GetWinDimDefaults(changeCode == kChangeWindow);
+      std::memset(note.text, 0, sizeof note.text);
+      std::memcpy(note.text, d.label, strnlen(d.label, sizeof d.label - 1));
+      std::memset(note.suffix, 0, sizeof note.suffix);
+    }
     CalcNoteWidth(&note);
   } else {
     DimStandard standard;
@@ -111,14 +120,37 @@ void SetWinDimNote(int kind, int32_t noteInd, double value, int16_t changeCode) 
   PutNoteRec(noteInd, &note);
 }
 
+}  // namespace
+
+void SetWinDimNote(int kind, int32_t noteInd, double value, int16_t changeCode) {
+  WriteWinDimText(kind, noteInd, value, changeCode, true);
+}
+
+namespace {
+
+// The sill value shown: the opening's sill less the first nominal size of its part and the
+// dimension's correction.
+double ShownSill(const Wind& opening, const WinDim& dim) {
+  double s = 0.0;
+  GetLibPartSizes(opening.libInd, &opening, &s, nullptr, nullptr, nullptr);
+  return dim.rsv104[2] - s - dim.rsv160[1];
+}
+
+// Takes the opening's width, height and sill value into the WinDim (at 104, 112 and 120).
+void TakeOpeningValues(const Wind& opening, WinDim* dim) {
+  dim->rsv104[0] = opening.width;
+  dim->rsv104[1] = opening.rsv128;  // the opening's height
+  dim->rsv104[2] = opening.sillHeight;
+}
+
+}  // namespace
+
 void InitWinDim(int32_t winDimInd, int32_t openingInd, int16_t changeCode) {
   const bool window = changeCode == kChangeWindow;
   if (!IsInElemTable(kWinDimType, winDimInd) || !IsInElemTable(window ? kWindType : kDoorType, openingInd)) return;
   Wind opening;
   std::memcpy(&opening, window ? GetWindRec(openingInd) : GetDoorRec(openingInd), sizeof opening);
   const WinDimDefaults& d = GetWinDimDefaults(window);
-  double s = 0.0;
-  GetLibPartSizes(opening.libInd, &opening, &s, nullptr, nullptr, nullptr);
 
   WinDim dim;
   std::memcpy(&dim, GetWinDimRec(winDimInd), sizeof dim);
@@ -126,9 +158,8 @@ void InitWinDim(int32_t winDimInd, int32_t openingInd, int16_t changeCode) {
   dim.byte103 = d.byte2;
   dim.byte177 = d.side;
   std::memcpy(dim.display, d.display, sizeof dim.display);
-  // The text distances and values of this dimension: width, height and sill value at 104, 112 and
-  // 120; the text distances at 128 and 136; the label's distance and band at 152 and 160; the sill
-  // correction at 168.
+  // The text distances of this dimension: width and height texts at 128, the sill text at 136, the
+  // label's distance and band at 152 and 160; the sill correction at 168.
   dim.circleSize = d.sizeTextOff;
   dim.rsv136 = d.sillTextOff;
   dim.value214 = d.value16;
@@ -137,15 +168,31 @@ void InitWinDim(int32_t winDimInd, int32_t openingInd, int16_t changeCode) {
   dim.rsv160[1] = d.sillCorr;
   dim.opening = openingInd;
   dim.openingKind = window ? 1 : 0;
-  dim.rsv104[0] = opening.width;
-  dim.rsv104[1] = opening.rsv128;  // the opening's height
-  dim.rsv104[2] = opening.sillHeight;
+  TakeOpeningValues(opening, &dim);
   PutWinDimRec(winDimInd, &dim);
 
   SetWinDimNote(1, dim.note1, 0.0, changeCode);
   SetWinDimNote(2, dim.note2, dim.rsv104[0], changeCode);
   SetWinDimNote(3, dim.note3, dim.rsv104[1], changeCode);
-  SetWinDimNote(4, dim.note4, dim.rsv104[2] - s - dim.rsv160[1], changeCode);
+  SetWinDimNote(4, dim.note4, ShownSill(opening, dim), changeCode);
+}
+
+void UpdWinDimTexts(int32_t winDimInd, const Wind* opening, bool label, bool sizes, bool sill) {
+  if (!IsInElemTable(kWinDimType, winDimInd)) return;
+  if (opening != nullptr && (label || sizes || sill)) {
+    WinDim dim;
+    std::memcpy(&dim, GetWinDimRec(winDimInd), sizeof dim);
+    const int16_t code = dim.openingKind != 0 ? kChangeWindow : kChangeDoor;
+    TakeOpeningValues(*opening, &dim);
+    PutWinDimRec(winDimInd, &dim);
+    if (label) WriteWinDimText(1, dim.note1, 0.0, code, false);
+    if (sizes) {
+      WriteWinDimText(2, dim.note2, dim.rsv104[0], code, false);
+      WriteWinDimText(3, dim.note3, dim.rsv104[1], code, false);
+    }
+    if (sill) WriteWinDimText(4, dim.note4, ShownSill(*opening, dim), code, false);
+  }
+  UpdWinDim(winDimInd);
 }
 
 double WallTangentAng(const Wall* wall, double t) {

@@ -58,5 +58,10 @@ void InitWinDim(int32_t winDimInd, int32_t openingInd, int16_t changeCode);
 void SetWinDimNote(int kind, int32_t noteInd, double value, int16_t changeCode);
 // Places the four Notes along the wall of the WinDim's opening.
 void UpdWinDim(int32_t winDimInd);
+// Renews the texts of a window or door dimension from its opening record: the label (its width),
+// the width and height, the sill value, as the three flags ask, in the current dimension standard;
+// the texts keep their pen, size and font, and the values shown are kept in the WinDim. Then the
+// four texts are placed again (also when no text is renewed: the drawing scale may have changed).
+void UpdWinDimTexts(int32_t winDimInd, const Wind* opening, bool label, bool sizes, bool sill);
 // The direction of travel of a curved wall at distance t along it from its begin node.
 double WallTangentAng(const Wall* wall, double t);

@@ -10,9 +10,13 @@
 #include "base/locale_settings.h"
 #include "base/number_texts.h"
 #include "database/element_tables.h"
+#include "database/heap_blocks.h"
+#include "database/record_heap.h"
+#include "database/stories.h"
 #include "database/plan_db.h"
 #include "database/record_store.h"
 #include "dimensions/dim_markers.h"
+#include "dimensions/dim_services.h"
 #include "dimensions/dim_texts.h"
 #include "dimensions/level_dims.h"
 #include "dimensions/win_dims.h"
@@ -22,6 +26,7 @@
 #include "platform/toolbox/misc.h"
 #include "support/database_fixture.h"
 #include "tools/coord_input.h"
+#include "windows/window_services.h"
 
 namespace {
 
@@ -503,6 +508,101 @@ TEST_F(MarkerDims, ElevationTextPlacesByMarkerKind) {
     EXPECT_NEAR(n->pos.y, 2 + c.offset.y, 1e-12) << int(c.kind) << " " << int(c.align) << " " << int(c.below);
     EXPECT_DOUBLE_EQ(n->angle, 0.3) << "the angle stays";
   }
+}
+
+TEST_F(MarkerDims, RenewedWindowTextsKeepTheirLook) {
+  MakeOpening({0, 0}, {10, 0}, 0.0, true);
+  DimStandard standard{};
+  standard.entries[kDimUseOpeningSize] = Fmt(2, 0);
+  standard.entries[kDimUseOpeningSill] = Fmt(1, 2, 1);
+  SetCurDimStandard(standard);
+  InitWinDim(dim_, opening_, kChangeWindow);
+  const WinDim* w = Rec<WinDim>(kWinDimType, dim_);
+  Rec<Note>(kNoteType, w->note2)->size = 4.0f;  // the user made the width text larger
+  std::strcpy(Rec<Note>(kNoteType, w->note1)->text, "A1");
+  Wind opening = *Rec<Wind>(kWindType, opening_);
+  opening.width = 1.35;
+  opening.sillHeight = 1.0;
+
+  UpdWinDimTexts(dim_, &opening, false, true, false);
+  w = Rec<WinDim>(kWinDimType, dim_);
+  EXPECT_EQ(Text(Rec<Note>(kNoteType, w->note2)), "135");
+  EXPECT_FLOAT_EQ(Rec<Note>(kNoteType, w->note2)->size, 4.0f);
+  EXPECT_FLOAT_EQ(Rec<Note>(kNoteType, w->note2)->width, 3 * 4.0f);
+  EXPECT_EQ(Text(Rec<Note>(kNoteType, w->note1)), "A1") << "the label was not asked for";
+  EXPECT_EQ(Text(Rec<Note>(kNoteType, w->note4)), "0.80") << "nor the sill (0.9 less the part size 0.1)";
+  EXPECT_DOUBLE_EQ(w->rsv104[0], 1.35);
+
+  UpdWinDimTexts(dim_, &opening, true, false, true);
+  EXPECT_EQ(Text(Rec<Note>(kNoteType, w->note1)), "A1") << "a renewed label keeps its text";
+  EXPECT_EQ(Text(Rec<Note>(kNoteType, w->note4)), "0.90");
+  EXPECT_NE(Rec<Note>(kNoteType, w->note4)->pos.y, 0.0) << "and the texts are placed";
+}
+
+TEST_F(MarkerDims, StoryUpdateRenewsTextsAndPlacesThemForANewScale) {
+  MakeOpening({0, 0}, {10, 0}, 0.0, true);
+  DimStandard standard{};
+  standard.entries[kDimUseOpeningSize] = Fmt(2, 0);
+  standard.entries[kDimUseElevation] = Fmt(1, 2);
+  standard.entries[kDimUseArea] = Fmt(1, 1);
+  SetCurDimStandard(standard);
+  InitWinDim(dim_, opening_, kChangeWindow);
+  Rec<WinDim>(kWinDimType, dim_)->circleSize = 1.0;
+
+  const int32_t elDim = AddRecord(kElDimType, 1);
+  const int32_t elNote = AddNote();
+  Rec<ElDim>(kElDimType, elDim)->note = elNote;
+  Rec<ElDim>(kElDimType, elDim)->pt = {1, 2.5};
+  Rec<ElDim>(kElDimType, elDim)->markerSize = 2.0;
+  const int32_t otherStory = AddRecord(kElDimType, 1, 0, 3);
+  const int32_t otherNote = AddNote();
+  Rec<ElDim>(kElDimType, otherStory)->note = otherNote;
+  Rec<ElDim>(kElDimType, otherStory)->pt = {0, 1.0};
+
+  InitMemoHeap();
+  const Coord square[6] = {{0, 0}, {0, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}};
+  const int32_t ends[2] = {0, 5};
+  const int32_t poly = NewPolyMemoInd();
+  ASSERT_TRUE(WritePolyMemoFromPtrs(poly, square, ends, nullptr, 5, 1, 0));
+  const int32_t hatch = AddRecord(kHatchType, 1);
+  const int32_t areaNote = AddNote();
+  Rec<Hatch>(kHatchType, hatch)->poly.poly = poly;
+  Rec<Hatch>(kHatchType, hatch)->areaNote = areaNote;
+
+  // The same scale and no new texts: nothing to do.
+  const int32_t scale = CurDrawScale().denom;
+  UpdStoryDims(0, 0, 1, scale, 0);
+  EXPECT_EQ(Text(Rec<Note>(kNoteType, elNote)), "");
+  EXPECT_EQ(Rec<Note>(kNoteType, elNote)->pos.y, 0.0);
+  // Only the passes of the other kinds: nothing either.
+  UpdStoryDims(0, 1, 0, scale, 0);
+  EXPECT_EQ(Text(Rec<Note>(kNoteType, elNote)), "");
+
+  // New texts on story 0.
+  UpdStoryDims(0, 1, 1, scale, 0);
+  EXPECT_EQ(Text(Rec<Note>(kNoteType, elNote)), "2.50");
+  EXPECT_NEAR(Rec<Note>(kNoteType, elNote)->pos.y, 2.5 + 1.2 * 2.0 * kPf, 1e-12);
+  EXPECT_EQ(Text(Rec<Note>(kNoteType, otherNote)), "") << "another story";
+  EXPECT_EQ(Text(Rec<Note>(kNoteType, areaNote)).substr(0, 4), "4.0 ");
+  EXPECT_DOUBLE_EQ(Rec<Hatch>(kHatchType, hatch)->poly.area, 4.0);
+  const WinDim* w = Rec<WinDim>(kWinDimType, dim_);
+  const Coord widthAt = Rec<Note>(kNoteType, w->note2)->pos;
+
+  // A new drawing scale places the texts again without rewriting them.
+  Rec<ElDim>(kElDimType, elDim)->pt = {1, 3.0};
+  CurDrawScale() = {200, 0.2};
+  UpdStoryDims(0, 0, 1, scale, kNoStory);
+  EXPECT_EQ(Text(Rec<Note>(kNoteType, elNote)), "2.50");
+  EXPECT_NEAR(Rec<Note>(kNoteType, elNote)->pos.y, 3.0 + 1.2 * 2.0 * 0.2, 1e-12);
+  EXPECT_NE(Rec<Note>(kNoteType, w->note2)->pos.y, widthAt.y);
+  EXPECT_NE(Rec<Note>(kNoteType, otherNote)->pos.y, 0.0) << "every story";
+
+  // Window kinds without dimensions (3D-type windows) are left alone.
+  SetDbWinKind(21);
+  Rec<ElDim>(kElDimType, elDim)->pt = {1, 4.0};
+  UpdStoryDims(0, 1, 1, 200, kNoStory);
+  SetDbWinKind(kFloorPlanWinKind);
+  EXPECT_EQ(Text(Rec<Note>(kNoteType, elNote)), "2.50");
 }
 
 }  // namespace
