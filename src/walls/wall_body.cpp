@@ -175,8 +175,8 @@ void OneSkinPolygon(const PieceSide& left, const PieceSide& right) {
 void DrawPiece(const PieceSide& left, const PieceSide& right, bool empty, bool plain) {
   const WallGeomWork& w = W();
   const SkinList& skins = w.skins;
-  const bool oneSkin = skins.count <= 1 ||
-                       (gDrawTarget() == kTargetNone && !left.stepped && !right.stepped && skins.count <= 1);
+  // Without output a one-skin piece with a stepped side goes the composite way (its nose apart).
+  const bool oneSkin = skins.count <= 1 && !(gDrawTarget() == kTargetNone && (left.stepped || right.stepped));
   if (oneSkin) {
     if (!empty) {
       OneSkinPolygon(left, right);
@@ -252,6 +252,9 @@ void DrawBodyPieces(const Coord* c) {
       }
     }
     if (empty && !left.stepped && !right.stepped) continue;
+    // Overlapping openings: the end of one lies beyond the begin of the next; nothing of the wall
+    // lies between them.
+    if (right.plainT < left.plainT - kEps) continue;
     if (IsColumnSide(left) || IsColumnSide(right)) {
       const LineSeg a{left.lineA, left.lineB}, b{right.lineA, right.lineB};
       Coord x;

@@ -115,12 +115,6 @@ void AddArcOutsideQuad(Coord p, double sweep, const Coord quad[4], int16_t pen) 
 
 }  // namespace
 
-bool InColuBox(Coord pt, Coord centre, double half1, double half2, double cosA, double sinA) {
-  const double dx = pt.x - centre.x, dy = pt.y - centre.y;
-  const double u = dx * cosA + dy * sinA, v = -dx * sinA + dy * cosA;
-  return std::fabs(u) <= half1 + kEps && std::fabs(v) <= half2 + kEps;
-}
-
 void AddSegOutsideQuad(Coord a, Coord b, const Coord quad[4], int16_t pen) {
   // The parameter interval of a-b inside the convex quadrilateral (either orientation).
   double area = 0.0;

@@ -14,5 +14,3 @@
 void DrwColumnPiece(int32_t leftInd, int32_t rightInd, bool plain);
 // Collects the parts of the segment a-b that lie outside the convex quadrilateral quad with the pen.
 void AddSegOutsideQuad(Coord a, Coord b, const Coord quad[4], int16_t pen);
-// Whether pt lies in the column's box (its centre, sizes and rotation) widened by 0.0001.
-bool InColuBox(Coord pt, Coord centre, double half1, double half2, double cosA, double sinA);

@@ -142,7 +142,14 @@ void DrwWallBody(int32_t wallInd, const Coord* corners) {
 void EraseWallArea(int32_t wallInd, const Coord* points, int32_t n) {
   const WallGeomWork& w = WallGeom();
   if (points == nullptr || n < 2) return;
-  if (gRecording() != 0) RemoveDispRecs(kDispWallGroup, wallInd);
+  if (gRecording() != 0) {
+    // Every group the wall left (a wall drawn twice while recording has two).
+    for (int k = 0; k < 64; ++k) {
+      const int32_t before = gMainDispList().used;
+      RemoveDispRecs(kDispWallGroup, wallInd);
+      if (gMainDispList().used == before) break;
+    }
+  }
   PenPatWhite();
   int16_t pen = w.work.head.state;
   const SkinList& s = w.skins;

@@ -26,6 +26,7 @@
 #include "tools/snap_grid.h"
 #include "walls/wall_gaps.h"
 #include "walls/wall_geom_work.h"
+#include "walls/wall_seams.h"
 
 namespace ef = elemfields;
 
@@ -153,7 +154,9 @@ void DrwWallOpening(int32_t wallInd, const Wall* wall, int32_t openingInd, int16
   rec.h.pen = static_cast<uint8_t>(std::max<int8_t>(pen, 0));
   rec.h.width = width;
   rec.h.lineTypeInd = 1;
-  if (op.libInd >= 1 && OpeningDispMode() > 0) DrwLibPartSymbol(kind, openingInd, wallInd, 0, 0, nullptr, nullptr, nullptr);
+  const bool symbol = op.libInd >= 1 && OpeningDispMode() > 0;
+  if (symbol) DrwLibPartSymbol(kind, openingInd, wallInd, 0, 0, nullptr, nullptr, nullptr);
+  if (target == kTargetDump && !symbol) seam::DumpOpeningPlacement(kind, openingInd);
   if (start >= 0 && gOpAborted() == 0) CloseDispGroup(&gMainDispList(), &rec, sizeof rec, start);
   DrawDimAndLabel(op);
   if (target == kTargetPagemonde) PutPQEndAutoGroup();

@@ -389,4 +389,83 @@ TEST_F(WallDraw, ExchangeTargetsGetTheWallAsGroupsOfPrimitives) {
   EXPECT_EQ(seq.find("EndExpElem", beg), seq.rfind("EndExpElem"));
 }
 
+TEST_F(WallDraw, CompositeSkinsStopAtAColumn) {
+  const int16_t comp = AddComposite({{kFillBlack, 0.05f, 0, red_}, {kFillBlack, 0.1f, 0, green_}, {kFillBlack, 0.05f, 0, blue_}});
+  const int32_t wall = WallOn({0.2, 0.5}, {1.8, 0.5}, 0.2, static_cast<int16_t>(-comp), 1);
+  Column({1.0, 0.6}, 0.3);   // across the whole wall at x 0.85 .. 1.15
+  Column({1.5, 0.5}, 0.12);  // over the first skin and its boundary at x 1.44 .. 1.56, y 0.44 .. 0.56
+  gRecording() = 1;
+  DrwWall(wall);
+  EXPECT_EQ(Px(0.5, 0.525), kRed);
+  EXPECT_EQ(Px(0.5, 0.675), kBlue);
+  for (double y : {0.525, 0.6, 0.675}) EXPECT_EQ(Px(1.0, y), planrig::kWhite) << "under the column at y " << y;
+  EXPECT_EQ(Px(1.3, 0.6), kGreen);
+  EXPECT_EQ(Px(1.5, 0.52), planrig::kWhite) << "the first skin stops at the small column";
+  EXPECT_EQ(Px(1.5, 0.55), planrig::kWhite) << "and so does the line between the first two skins";
+  EXPECT_EQ(Px(1.5, 0.6), kGreen) << "the second skin runs past it";
+  EXPECT_EQ(Px(1.5, 0.675), kBlue);
+  EXPECT_EQ(DiffAfterReplay("column"), 0);
+}
+
+TEST_F(WallDraw, CurvedCompositeIsFilledSkinBySkin) {
+  const int16_t comp = AddComposite({{kFillBlack, 0.05f, 0, red_}, {kFillBlack, 0.1f, 0, green_}, {kFillBlack, 0.05f, 0, blue_}});
+  const int32_t wall = WallOn({0.5, 0.3}, {1.5, 0.3}, 0.2, static_cast<int16_t>(-comp), 1);
+  Rec<Wall>(kWallType, wall)->arcAngle = -kPi;
+  DrwWall(wall);
+  for (double deg : {150.0, 60.0}) {
+    const double a = deg * kPi / 180.0;
+    auto px = [&](double r) { return Px(1.0 + r * std::cos(a), 0.3 + r * std::sin(a)); };
+    EXPECT_EQ(px(0.525), kRed) << deg;
+    EXPECT_EQ(px(0.6), kGreen) << deg;
+    EXPECT_EQ(px(0.675), kBlue) << deg;
+    EXPECT_EQ(px(0.45), planrig::kWhite) << deg;
+    EXPECT_EQ(px(0.75), planrig::kWhite) << deg;
+  }
+}
+
+TEST_F(WallDraw, PlanDumpGetsTheWallBlockAndThePlacementOfOpeningsWithoutSymbols) {
+  const int32_t wall = WallOn({0.2, 0.5}, {1.8, 0.5}, 0.2, kFillBlack, red_);
+  const int32_t win = Opening(wall, 0.8, 0.4, 2, kOpeningGapPenFlag);
+  ClearStandInCalls();
+  gDrawTarget() = kTargetDump;
+  DrwWall(wall);
+  EXPECT_EQ(CountStandInCalls("DumpWallBlock"), 1);
+  EXPECT_EQ(CountStandInCalls("DumpOpeningPlacement"), 1);
+  ASSERT_FALSE(GetStandInCalls().empty());
+  bool found = false;
+  for (const StandInCall& c : GetStandInCalls()) found = found || (c.name == "DumpOpeningPlacement" && c.value == 200000 + win);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(CountStandInCalls("PQPutPolyFill"), 0);
+  EXPECT_EQ(CountInk(world_), 0) << "the body is not drawn for the dump";
+}
+
+TEST_F(WallDraw, ErasingAWallDrawnTwiceTakesBothGroups) {
+  const int32_t wall = WallOn({0.2, 0.5}, {1.8, 0.5}, 0.2, kFillBlack, red_);
+  gRecording() = 1;
+  DrwWall(wall);
+  DrwWall(wall);
+  ASSERT_EQ(Records(kDispWallGroup), 2u);
+  gRemoving() = 1;
+  DrwWall(wall);
+  gRemoving() = 0;
+  EXPECT_EQ(Records(kDispWallGroup), 0u);
+  EXPECT_EQ(Records(kDispWallCutRgn), 0u);
+}
+
+TEST_F(WallDraw, OverlappingWindowsLeaveOneOpening) {
+  // x 0.6 .. 1.0 and 0.9 .. 1.3 (positions count from the wall's begin at x 0.2).
+  const int32_t wall = WallOn({0.2, 0.5}, {1.8, 0.5}, 0.2, kFillBlack, red_);
+  Opening(wall, 0.6, 0.4, 2, kOpeningGapPenFlag);
+  Opening(wall, 0.9, 0.4, 2, kOpeningGapPenFlag);
+  gRecording() = 1;
+  DrwWall(wall);
+  EXPECT_EQ(Records(kDispWallCutRgn), 2u) << "the pieces before and after the two";
+  for (double x : {0.7, 0.95, 1.2}) {
+    EXPECT_EQ(Px(x, 0.6), planrig::kWhite) << x;
+    EXPECT_FALSE(InkAt(x, 0.5)) << x;
+  }
+  EXPECT_EQ(Px(0.6, 0.6), planrig::kBlack);
+  EXPECT_EQ(Px(1.3, 0.6), planrig::kBlack);
+}
+
 }  // namespace
