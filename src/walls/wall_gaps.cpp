@@ -135,9 +135,11 @@ bool AddOpeningGaps(const Wind* opening, int16_t kind) {
   GapEntry beg{};
   beg.kind = static_cast<uint8_t>(kind);
   beg.t = t0;
-  beg.reveal = opening->revealDepth;
-  beg.shift = opening->jambStep;
+  // Values read from a plan file: a reveal or a step that is not a number counts as none.
+  beg.reveal = std::isfinite(opening->revealDepth) ? opening->revealDepth : 0.0;
+  beg.shift = std::isfinite(opening->jambStep) ? opening->jambStep : 0.0;
   beg.winVal = kind == 2 ? ef::Read<double>(opening, kOpeningWinValue) : 0.0;
+  if (!std::isfinite(beg.winVal)) beg.winVal = 0.0;
   const bool penned = gOpeningDispMode == -1 || (flags & kOpeningGapPenFlag) != 0;
   beg.jambPen = penned ? static_cast<uint8_t>(std::max<int8_t>(w.work.head.state, 0)) : 0;
   const bool stepped = ef::Read<uint8_t>(opening, ef::kOpeningReveal) != 0;

@@ -1,5 +1,6 @@
 // The gap list of a wall: where openings and columns interrupt its faces, how the gaps are sorted and
 // merged, and which pieces of a face are left to draw.
+#include <cmath>
 #include <vector>
 
 #include "geom/elem_record_fields.h"
@@ -133,6 +134,16 @@ TEST_F(WallGaps, OpeningGapsFromPositionWidthAndJambs) {
   Wind narrow = Window(1.0, 0.000015);
   EXPECT_FALSE(AddOpeningGaps(&narrow, 2));
   EXPECT_EQ(GapCount(), 2);
+
+  // A step and a reveal read as no numbers count as none.
+  w.gapList.clear();
+  Wind broken = Window(1.0, 0.4);
+  elemfields::Write<uint8_t>(&broken, elemfields::kOpeningReveal, 1);
+  broken.jambStep = NAN;
+  broken.revealDepth = INFINITY;
+  ASSERT_TRUE(AddOpeningGaps(&broken, 2));
+  EXPECT_DOUBLE_EQ(Gap(1).t2, Gap(1).t);
+  EXPECT_DOUBLE_EQ(Gap(1).reveal, 0.0);
 }
 
 TEST_F(WallGaps, ColumnOverTheWholeWallMarksBothEnds) {
