@@ -468,4 +468,21 @@ TEST_F(WallDraw, OverlappingWindowsLeaveOneOpening) {
   EXPECT_EQ(Px(1.3, 0.6), planrig::kBlack);
 }
 
+TEST_F(WallDraw, WallEndingOnAFaceJoinsItsFill) {
+  // Host along x, faces at y 0.3 and 0.5; a wall of the same fill rests on face B at x 0.9 .. 1.1.
+  const int32_t host = WallOn({0.2, 0.3}, {1.8, 0.3}, 0.2, kFillBlack, red_);
+  const int32_t tee = WallOn({1.0, 0.5}, {1.0, 1.3}, 0.2, kFillBlack, red_);
+  Rec<Wall>(kWallType, tee)->offset = -0.1;
+  Rec<Wall>(kWallType, tee)->conWall1 = host;
+  DrwWall(host);
+  DrwWall(tee);
+  EXPECT_EQ(Px(1.0, 0.5), kRed) << "no face line and no end line across the joint";
+  EXPECT_EQ(Px(1.0, 0.4), kRed);
+  EXPECT_EQ(Px(1.0, 0.7), kRed);
+  EXPECT_EQ(Px(0.5, 0.5), planrig::kBlack) << "the host's face beside the joint";
+  EXPECT_EQ(Px(0.9, 0.7), planrig::kBlack) << "the resting wall's face";
+  EXPECT_EQ(Px(1.0, 0.3), planrig::kBlack) << "the host's other face runs through";
+  EXPECT_EQ(Px(1.0, 1.3), planrig::kBlack) << "the resting wall's free end is closed";
+}
+
 }  // namespace
