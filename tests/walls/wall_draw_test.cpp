@@ -485,4 +485,25 @@ TEST_F(WallDraw, WallEndingOnAFaceJoinsItsFill) {
   EXPECT_EQ(Px(1.0, 1.3), planrig::kBlack) << "the resting wall's free end is closed";
 }
 
+TEST_F(WallDraw, OneFillWallKeepsTheNoseOfAStepppedJambInItsPiece) {
+  // Nose at face B this time (the reveal measured from face B): 8 cm deep, 8 cm long.
+  const int32_t wall = WallOn({0.2, 0.5}, {1.8, 0.5}, 0.2, kFillBlack, red_);
+  const int32_t win = Opening(wall, 0.8, 0.4, 2, kOpeningGapPenFlag);
+  Wind* op = Rec<Wind>(kWindType, win);
+  elemfields::Write<uint8_t>(op, elemfields::kOpeningReveal, 1);
+  elemfields::Write<uint8_t>(op, elemfields::kOpeningRevealSide, 1);
+  op->revealDepth = 0.08;
+  op->jambStep = 0.08;
+  gRecording() = 1;
+  DrwWall(wall);
+  EXPECT_EQ(Records(kDispWallCutRgn), 2u) << "each nose belongs to its body piece";
+  EXPECT_EQ(Px(0.845, 0.66), kRed) << "the nose at face B";
+  EXPECT_EQ(Px(0.845, 0.55), planrig::kWhite) << "the opening on face A's side";
+  EXPECT_EQ(Px(1.155, 0.66), kRed);
+  EXPECT_EQ(Px(1.0, 0.66), planrig::kWhite);
+  EXPECT_TRUE(InkAt(0.5, 0.5));
+  EXPECT_FALSE(InkAt(0.845, 0.5)) << "face A open over the whole opening";
+  EXPECT_TRUE(InkAt(0.845, 0.7)) << "face B runs over the nose";
+}
+
 }  // namespace
