@@ -243,16 +243,19 @@ TEST_F(WallDraw, ThinWallsAreTwoFaceLinesOpenAtTheOpenings) {
 
 TEST_F(WallDraw, ErasePassWipesTheWallAndItsRecords) {
   const int32_t wall = WallOn({0.2, 0.5}, {1.8, 0.5}, 0.2, kFillBlack, red_);
-  Opening(wall, 0.8, 0.4, 2, kOpeningGapPenFlag);
+  const int32_t win = Opening(wall, 0.8, 0.4, 2, kOpeningGapPenFlag);
   gRecording() = 1;
   DrwWall(wall);
   ASSERT_EQ(Records(kDispWallGroup), 1u);
   ASSERT_EQ(Px(0.5, 0.6), kRed);
+  EXPECT_EQ(SnapPointsOf(5, win).size(), 5u) << "the window's corners and the middle of its first face";
   gRemoving() = 1;
   DrwWall(wall);
   gRemoving() = 0;
   EXPECT_EQ(Records(kDispWallGroup), 0u);
   EXPECT_EQ(Records(kDispWall), 0u) << "the window's item went too";
+  EXPECT_TRUE(SnapPointsOf(5, win).empty());
+  EXPECT_TRUE(SnapPointsOf(3, wall).empty());
   EXPECT_EQ(CountInk(world_), 0);
 }
 
@@ -504,6 +507,21 @@ TEST_F(WallDraw, OneFillWallKeepsTheNoseOfAStepppedJambInItsPiece) {
   EXPECT_TRUE(InkAt(0.5, 0.5));
   EXPECT_FALSE(InkAt(0.845, 0.5)) << "face A open over the whole opening";
   EXPECT_TRUE(InkAt(0.845, 0.7)) << "face B runs over the nose";
+}
+
+TEST_F(WallDraw, CurvedWallIsCutAroundAColumn) {
+  // Half a circle clockwise over (1, 0.3), faces on radii 0.5 and 0.6; a column over its top.
+  const int32_t wall = WallOn({0.5, 0.3}, {1.5, 0.3}, 0.1, kFillBlack, red_);
+  Rec<Wall>(kWallType, wall)->arcAngle = -kPi;
+  Column({1.0, 0.85}, 0.2);
+  DrwWall(wall);
+  EXPECT_EQ(Px(1.0, 0.85), planrig::kWhite) << "no fill under the column";
+  EXPECT_FALSE(InkAt(1.0, 0.8)) << "face A open under the column";
+  EXPECT_FALSE(InkAt(1.0, 0.9)) << "face B too";
+  for (double deg : {150.0, 30.0}) {
+    const double a = deg * kPi / 180.0;
+    EXPECT_EQ(Px(1.0 + 0.55 * std::cos(a), 0.3 + 0.55 * std::sin(a)), kRed) << deg;
+  }
 }
 
 }  // namespace
