@@ -343,4 +343,28 @@ TEST_F(PrismTest, MovedPrismsStayOutwardUnderMirrors) {
   }
 }
 
+TEST_F(PrismTest, FlatPolygonsFaceDown) {
+  // POLY and PLANE make only the lower cap: its outline runs clockwise seen from above and its normal
+  // points down. Two prisms in one body still make a closed solid of both.
+  for (const char* script : {"POLY 3, 0,0, 1,0, 0,1", "PLANE 3, 0,0,0, 1,0,0, 0,1,0", "PRISM 3, 0, 0,0, 1,0, 0,1"}) {
+    SCOPED_TRACE(script);
+    ASSERT_EQ(Run(std::string(script) + "\n"), 0);
+    ASSERT_EQ(GetBodyNum(), 1);
+    const ModelBody b = Body(1);
+    ASSERT_EQ(Count(b.pgonFirst, b.pgonLast), 1);
+    ModelPgon* pg;
+    GetPgon(&pg, b.pgonFirst);
+    ModelVect* n;
+    GetVect(&n, b.vectFirst + std::abs(pg->ivect) - 1);
+    EXPECT_NEAR((pg->ivect < 0 ? -1 : 1) * n->z, -1, 1e-12);
+    EXPECT_TRUE(MeasureBody(b).normalsAgree);
+  }
+  ASSERT_EQ(Run("PRISM 3, 1, 0,0, 1,0, 0,1\nADDX 3\nPRISM 4, 2, 0,0, 1,0, 1,1, 0,1\n"), 0);
+  ASSERT_EQ(GetBodyNum(), 1);
+  const ModelBody b = Body(1);
+  EXPECT_EQ(b.type, kBodyTypeMixed);
+  EXPECT_EQ(b.status & 0x0001, 0x0001);
+  EXPECT_NEAR(MeasureBody(b).volume, 0.5 + 2, 1e-9);
+}
+
 }  // namespace
