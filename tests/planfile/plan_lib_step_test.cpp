@@ -9,9 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include "base/cursors.h"
 #include "base/standin_calls.h"
+#include "database/record_layouts.h"
+#include "library/lib_part_list.h"
 #include "library/lib_folder_fixture.h"
 #include "planfile/plan_read_state.h"
+#include "planfile/plan_sections.h"
+#include "planfile/settings_sects.h"
+#include "platform/toolbox/events.h"
+#include "platform/toolbox/misc.h"
+#include "shell/shell_services.h"
+#include "support/undo_fixture.h"
 
 namespace {
 
@@ -163,6 +172,64 @@ TEST_F(LibStep, TheArchiveChoiceDecidesExtractionAndLoading) {
     EXPECT_EQ(LoadedLibInfo()[kLibInfoInUse], 0) << c.answer;
     EXPECT_EQ(AskedModes(), c.answer == 2 ? "1" : "2") << c.answer;
   }
+}
+
+// The binding of a plan just read: the user break, the abort flag and the once-only rule.
+class PlanPartBinding : public LibFolderFixtureOn<UndoFixture> {
+ protected:
+  void SetUp() override {
+    LibFolderFixtureOn<UndoFixture>::SetUp();
+    tb::SetVirtualTicks(true, 1000);
+    ClearUserBreak();
+    SetErrorFlag(false);
+    // The file's list: 1 Chair, 2 Table; the loaded library: 1 Table, 2 Chair.
+    Library({"Chair", "Table"});
+    tb::Handle names = nullptr, index = nullptr;
+    ASSERT_TRUE(BuildLibPartList(&names, &index));
+    SetPlanLibPartList(names, index);
+    SetPlanPartsBound(false);
+    Library({"Table", "Chair"});
+    chair_ = AddElem(kSymbType);
+    R<Symb>(kSymbType, chair_)->libInd = 1;
+  }
+  void TearDown() override {
+    ResetSettingSects();
+    ClearUserBreak();
+    SetErrorFlag(false);
+    tb::ResetEventQueue();
+    tb::SetVirtualTicks(false);
+    LibFolderFixtureOn<UndoFixture>::TearDown();
+  }
+  static void Library(std::initializer_list<const char*> titles) {
+    ResetLoadedLib();
+    for (const char* t : titles) EnterLibPartFile(t, t, 1, 2, kLibKindObject, 1);
+  }
+  int32_t Chair() { return R<Symb>(kSymbType, chair_)->libInd; }
+  int32_t chair_ = 0;
+};
+
+TEST_F(PlanPartBinding, ABreakIsNotedAndASetAbortFlagStopsTheBinding) {
+  uint8_t abort = 1;
+  BindPlanLibParts(0, &abort);
+  EXPECT_EQ(Chair(), 1);
+  EXPECT_FALSE(PlanPartsBound());
+  // A break asked for while binding: noted in the flag and ErrorFlag; the elements are bound.
+  SetBreakInterval(1);
+  StartBreakTimer();
+  tb::PostEventRecord(tb::EventRecord{tb::keyDown, '.', tb::TickCount(), {0, 0}, tb::cmdKey});
+  tb::AdvanceTicks(5);
+  abort = 0;
+  BindPlanLibParts(0, &abort);
+  EXPECT_EQ(abort, 1);
+  EXPECT_TRUE(ErrorFlag());
+  EXPECT_EQ(Chair(), FindLibPartByName("Chair", kLibKindObject, false));
+  EXPECT_TRUE(PlanPartsBound());
+  // Bound once, the elements are not moved through the list again.
+  const int32_t bound = Chair();
+  abort = 0;
+  BindPlanLibParts(0, &abort);
+  BindPlanLibParts(1, nullptr);
+  EXPECT_EQ(Chair(), bound);
 }
 
 }  // namespace
