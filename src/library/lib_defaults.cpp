@@ -6,6 +6,7 @@ namespace {
 
 std::map<int16_t, int16_t> gDefaultLayers;
 std::map<tb::GrafPtr, uint16_t> gMasks;
+std::map<int16_t, LibOpeningDefault> gOpeningDefaults;
 
 }  // namespace
 
@@ -19,6 +20,19 @@ void GetLibDefault(int16_t partKind, int32_t a, int32_t b, ElemHead* out) {
 }
 
 void SetLibDefaultLayer(int16_t partKind, int16_t layer) { gDefaultLayers[partKind] = layer; }
+
+bool GetLibOpeningDefault(int16_t partKind, LibOpeningDefault* out) {
+  if (out == nullptr) return false;
+  const auto it = gOpeningDefaults.find(partKind);
+  *out = it != gOpeningDefaults.end() ? it->second : LibOpeningDefault{};
+  return it != gOpeningDefaults.end();
+}
+
+void SetLibOpeningDefault(int16_t partKind, const LibOpeningDefault& def) {
+  LibOpeningDefault kept = def;
+  kept.partName[sizeof kept.partName - 1] = 0;
+  gOpeningDefaults[partKind] = kept;
+}
 
 void SetWinLayerMask(tb::GrafPtr window, int16_t layer, bool all, bool on) {
   if (window == nullptr) return;
@@ -41,4 +55,5 @@ uint16_t GetWinLayerMask(tb::GrafPtr window) {
 void ResetLibDefaults() {
   gDefaultLayers.clear();
   gMasks.clear();
+  gOpeningDefaults.clear();
 }

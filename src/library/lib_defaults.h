@@ -16,6 +16,27 @@
 void GetLibDefault(int16_t partKind, int32_t a, int32_t b, ElemHead* out);
 void SetLibDefaultLayer(int16_t partKind, int16_t layer);
 
+// The opening settings of the door (part kind 1) and window (2) tools: the library part with its
+// name, the opening's sizes and its side and reveal flags. sub-kind 2 marks a part whose side mark
+// is two-sided.
+struct LibOpeningDefault {
+  int32_t libInd = 0;
+  double width = 0.0;
+  double height = 0.0;
+  double sill = 0.0;
+  double revealDepth = 0.0;
+  double jambStep = 0.0;
+  uint8_t subKind = 0;
+  uint8_t mirror = 0;
+  uint8_t side = 0;
+  uint8_t reveal = 0;
+  uint8_t revealSide = 0;
+  char partName[32] = {};
+};
+// False, with out reset, for a kind whose settings were never set.
+bool GetLibOpeningDefault(int16_t partKind, LibOpeningDefault* out);
+void SetLibOpeningDefault(int16_t partKind, const LibOpeningDefault& def);
+
 // In a symbol window (kind 21) shows (on) or hides one of the layers 1 .. 16 (bit layer - 1 of the
 // window's own mask) or, with all set, all of them. Other layers change nothing.
 void SetWinLayerMask(tb::GrafPtr window, int16_t layer, bool all, bool on);

@@ -64,6 +64,7 @@ void DrawRadiusLine(const Coord& centre, const Coord& radiusPt) {
 
 Coord& RectDirection() { return gRectDir; }
 int16_t OnePointKind() { return gOnePointKind; }
+void SetOnePointKind(int16_t kind) { gOnePointKind = kind; }
 ArcInputRec& ArcInput() { return gArc; }
 
 bool InputOnePoint(Coord* pt, int16_t pointKind) {

@@ -17,6 +17,8 @@
 Coord& RectDirection();
 // The point kind of the running one-point input (0 when none; 4 an opening being placed).
 int16_t OnePointKind();
+// Sets it for an input that runs its own point loop (the opening placement of the window/door tool).
+void SetOnePointKind(int16_t kind);
 
 // The arc input's state: the circle of the rubber arc (centre, radius, its model box and pixel
 // rectangle, the start angle of the radius point on that rectangle, the radius point's angle from
