@@ -41,6 +41,16 @@ const uint32_t* CopyRowWords(uint8_t bits, uint32_t nFore, uint32_t nBack) {
   return e.words;
 }
 
+// Stores n pixels from p on, pixel i taking words[i & 7]: eight pixels (32 bytes) at a time.
+inline void CopyRow32(uint8_t* p, int32_t n, const uint32_t* words) {
+  // A local copy, which the stores into the row cannot change, stays in registers.
+  uint32_t from[8];
+  std::memcpy(from, words, sizeof from);
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) std::memcpy(p + 4 * i, from, 32);
+  for (; i < n; ++i) std::memcpy(p + 4 * i, &from[i & 7], 4);
+}
+
 void Fill32Row(uint8_t* row, int32_t x0, int32_t x1, int32_t op, uint8_t patRow, uint32_t fore,
                uint32_t back) {
   auto* p = reinterpret_cast<uint8_t*>(row) + 4 * static_cast<size_t>(x0);
@@ -80,14 +90,8 @@ void Fill32Row(uint8_t* row, int32_t x0, int32_t x1, int32_t op, uint8_t patRow,
   auto set = [bits](int32_t x) { return ((bits >> (7 - (x & 7))) & 1) != 0; };
   switch (op & 3) {
     case 0: {
-      // The row repeats every eight pixels: stored eight pixels (32 bytes) at a time from the words
-      // of the row that start at x0.
-      // A local copy, which the stores into the row cannot change, stays in registers.
-      uint32_t from[8];
-      std::memcpy(from, CopyRowWords(bits, nFore, nBack) + (x0 & 7), sizeof from);
-      int32_t i = 0;
-      for (; i + 8 <= n; i += 8) std::memcpy(p + 4 * i, from, 32);
-      for (; i < n; ++i) std::memcpy(p + 4 * i, &from[i & 7], 4);
+      // The row repeats every eight pixels: the words of the row from x0 on.
+      CopyRow32(p, n, CopyRowWords(bits, nFore, nBack) + (x0 & 7));
       return;
     }
     case 1:
@@ -224,6 +228,19 @@ void FillRectPixels(const PixView& v, const IRect& r, int16_t mode, const Patter
       }
       const bool bit = (patRow == 0xFF) != ((op & 4) != 0);
       std::memset(row + x0, static_cast<int>(bit ? fore : back), n);
+    }
+    return;
+  }
+  if ((op & 3) == 0 && v.depth == 32) {
+    // Copy at 32 bits: each row from the words of its pattern row (solid rows too, as Fill32Row
+    // stores them), without working the mode out again row by row.
+    const uint32_t nFore = Native32(fore), nBack = Native32(back);
+    const uint8_t invert = (op & 4) != 0 ? 0xFF : 0x00;
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+      const int32_t py = y - v.bounds.top;
+      const auto bits = static_cast<uint8_t>(pat.pat[py & 7] ^ invert);
+      CopyRow32(v.base + static_cast<size_t>(py) * v.rowBytes + 4 * static_cast<size_t>(x0), x1 - x0,
+                CopyRowWords(bits, nFore, nBack) + (x0 & 7));
     }
     return;
   }
