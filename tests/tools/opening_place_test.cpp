@@ -18,6 +18,7 @@
 #include "geom/wall_geometry.h"
 #include "library/lib_defaults.h"
 #include "support/database_fixture.h"
+#include "tools/cursor_track.h"
 #include "tools/input_steps.h"
 #include "tools/opening_place.h"
 
@@ -265,6 +266,29 @@ TEST_F(OpeningPlaceTest, MouseRoundACornerHandsTheOpeningBetweenWalls) {
   EXPECT_EQ(Chain(along), std::vector<int32_t>{first});
   EXPECT_EQ(Chain(up), std::vector<int32_t>{second});
   EXPECT_LE(Win(op)->head.state, 0);
+}
+
+TEST_F(OpeningPlaceTest, TrackedCursorCarriesTheOpeningBeingPlaced) {
+  const int32_t corner = Node({0.0, 0.0});
+  const int32_t along = WallOn(corner, Node({5.0, 0.0}));
+  const int32_t up = WallOn(corner, Node({0.0, 5.0}));
+  Rec<Wall>(kWallType, up)->offset = -0.3;
+  const Coord click{0.1, 0.1};
+  OpeningPlacement* p = BeginOpeningPlacement(kWindKind, 5, click, kPlaceAtEdge);
+  ASSERT_TRUE(AddOpeningCandidate(p, along, click, 0, 0));
+  ASSERT_TRUE(AddOpeningCandidate(p, up, click, 0, 0));
+  const int32_t op = PlaceNewOpening(p);
+  ASSERT_GT(op, 0);
+  ResetCursorTrack();
+  CursorTrack().firstPointKind = 4;
+  CursorCoord() = Coord{0.3, 3.0};
+  UpdateCursorFeedback(SnapRef{}, 0, false);
+  EXPECT_EQ(GetOpeningWall(op, kWindKind), up);
+  CursorTrack().firstPointKind = 0;
+  CursorCoord() = Coord{3.0, 0.3};
+  UpdateCursorFeedback(SnapRef{}, 0, false);
+  EXPECT_EQ(GetOpeningWall(op, kWindKind), up) << "no opening input runs: nothing follows";
+  ResetCursorTrack();
 }
 
 TEST_F(OpeningPlaceTest, UnlinkKeepsTheOpeningsAfterIt) {

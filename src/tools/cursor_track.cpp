@@ -1,0 +1,259 @@
+#include "tools/cursor_track.h"
+
+#include <cmath>
+
+#include "base/cursors.h"
+#include "base/screen_mapping.h"
+#include "base/tools_typesets.h"
+#include "platform/emulation/qd_forwards.h"
+#include "platform/toolbox/quickdraw.h"
+#include "tools/coord_lock.h"
+#include "tools/input_feedback.h"
+#include "tools/loop_tools.h"
+#include "tools/opening_place.h"
+#include "tools/rubber_wall.h"
+#include "tools/snap_dirs.h"
+#include "tools/snap_inputs.h"
+#include "tools/tool_dispatch.h"
+#include "windows/view_contexts.h"
+
+namespace {
+
+CursorTrackState gTrack;
+
+// The element kinds that stand for edges (edge snaps show the slots of their snap result).
+bool IsEdgeKind(int16_t k) {
+  switch (k) {
+    case 2: case 6: case 9: case 12: case 14: case 16: case 18: case 19: case 20:
+    case 21: case 23: case 24: case 26: case 28: case 30:
+      return true;
+    default:
+      return false;
+  }
+}
+
+constexpr int16_t kInputPointKind = 34;  // the input's own points in the snap grid
+
+bool LockedKind(int16_t lock) { return lock >= kLockX && lock <= kLockSnapDir; }
+bool GridSnapOn() { return SnapInputs().gridSnapMode == 1 || SnapInputs().gridSnapMode == 2; }
+bool Down(uint16_t bit) { return (gTrack.modifiers & bit) != 0; }
+
+Coord ModelOf(tb::Point p) { return Coord{PixToX(p.h), PixToY(p.v)}; }
+
+bool SamePt(tb::Point a, tb::Point b) { return a.h == b.h && a.v == b.v; }
+
+// The cursor of a feedback slot (0 .. 5).
+int16_t SlotKind(int slot) { return FeedbackCursors()[slot]; }
+
+}  // namespace
+
+CursorTrackState& CursorTrack() { return gTrack; }
+void ResetCursorTrack() { gTrack = CursorTrackState{}; }
+Coord& CursorCoord() { return LoopTools().cursor; }
+Coord3D& Cursor3D() { return gTrack.cursor3D; }
+Coord& InputCurPt() { return gTrack.inputCurPt; }
+
+uint8_t TrackMouseMove(tb::Point where) {
+  uint8_t result;
+  if (!SamePt(where, LastMousePt())) {
+    if (CrosshairOn()) {
+      MoveCrosshair(tb::Point{32767, 32767});
+      CrosshairOn() = false;
+    }
+    SetLastMousePt(where);
+    result = 1;
+  } else if (gTrack.digitizerCoord.x != gTrack.lastDigitizerCoord.x ||
+             gTrack.digitizerCoord.y != gTrack.lastDigitizerCoord.y) {
+    gTrack.lastDigitizerCoord = gTrack.digitizerCoord;
+    CrosshairOn() = true;
+    result = 1;
+  } else {
+    result = gTrack.pendingEvent;
+  }
+  if (!SamePt(where, gTrack.prevMousePt)) {
+    gTrack.mouseMoved = 1;
+    gTrack.prevMousePt = where;
+  } else {
+    gTrack.mouseMoved = 0;
+  }
+  return result;
+}
+
+void ClampAndGridSnap(tb::Point* pix, Coord* model) {
+  const int16_t lock = CoordLock();
+  if (!LockedKind(lock)) {
+    const tb::Rect& r = gDrawRect();
+    tb::Point p = *pix;
+    if (p.h < r.left + 1) p.h = static_cast<int16_t>(r.left + 1);
+    if (p.h > r.right - 1) p.h = static_cast<int16_t>(r.right - 1);
+    if (p.v < r.top + 1) p.v = static_cast<int16_t>(r.top + 1);
+    if (p.v > r.bottom - 1) p.v = static_cast<int16_t>(r.bottom - 1);
+    if (!SamePt(p, *pix)) {
+      *pix = p;
+      *model = ModelOf(p);
+    }
+  }
+  // The grid would pull a locked point off its line or circle: it snaps only free points.
+  if (GridSnapOn() && lock == kLockNone) {
+    SnapToGrid(model);
+    *pix = CoordToPt(*model);
+    SnapInputs().modelPtValid = true;
+  }
+}
+
+void ApplyCoordLock(tb::Point* pix, Coord* model) {
+  const CoordLockState& s = CoordLockVars();
+  const Coord r = s.inputRelRef;
+  switch (s.coordLock) {
+    case kLockX:
+      model->x = s.lockValue;
+      break;
+    case kLockY:
+      model->y = s.lockValue;
+      break;
+    case kLockDist: {
+      const double dx = model->x - r.x, dy = model->y - r.y;
+      const double d = std::hypot(dx, dy);
+      // Of the two points on the circle along the line from R through the cursor, the one on the
+      // cursor's side is the nearer; at R itself the line has no direction and the point stays.
+      if (d > 0.0) *model = Coord{r.x + dx / d * s.lockValue, r.y + dy / d * s.lockValue};
+      break;
+    }
+    case kLockAngle:
+    case kLockSnapDir: {
+      const double t = (model->x - r.x) * s.lockCos + (model->y - r.y) * s.lockSin;
+      *model = Coord{r.x + t * s.lockCos, r.y + t * s.lockSin};
+      break;
+    }
+    default:
+      break;
+  }
+  if (LockedKind(s.coordLock)) {
+    SnapInputs().modelPtValid = true;
+    *pix = CoordToPt(*model);
+  }
+  ClampAndGridSnap(pix, model);
+}
+
+SnapResult SnapTrackedPoint(tb::Point* pix, Coord* model, Coord3D* pt3D, SnapRef* hitOut) {
+  SnapInputs().modelPtValid = false;
+  const tb::Rect& r = gDrawRect();
+  if (pix->h < r.left || pix->h >= r.right || pix->v < r.top || pix->v >= r.bottom) ClampAndGridSnap(pix, model);
+  TypeSet kinds{};
+  GetToolTypeSet(&kinds, ToolCode());
+  SnapRef hit{};
+  SnapResult code = SnapCursorPt(pix, model, pt3D, &kinds, &hit, false, false);
+  ApplyCoordLock(pix, model);
+  if (CoordLock() == kLockNone && GridSnapOn()) {
+    // The point stays where the grid put it; the cursor shape tells what lies under that point.
+    tb::Point p = *pix;
+    Coord m = *model;
+    SnapRef under{};
+    SnapInputs().modelPtValid = true;
+    code = SnapCursorPt(&p, &m, nullptr, &kinds, &under, false, false);
+    hit = under;
+  }
+  if (hitOut != nullptr) *hitOut = hit;
+  return code;
+}
+
+bool TrackCursorPoint(tb::Point local, bool prevShift, bool forced, SnapRef* hitOut, int16_t* codeOut) {
+  if (codeOut != nullptr) *codeOut = 0;
+  if (gTrack.background || gTrack.userBreakPoll) return false;
+  tb::Point pix = CrosshairOn() ? CoordToPt(gTrack.digitizerCoord) : local;
+  const CoordLockState& lock = CoordLockVars();
+  const bool shift = Down(kTrackShiftBit), option = Down(kTrackOptionBit);
+  const int16_t kind = PointInputKind();
+  if (gTrack.pointInputRunning && shift && !option && kind != 3 && kind != 7 &&
+      (CrosshairOn() || gTrack.firstPointKind != 3) &&
+      (lock.coordLock == kLockNone || (lock.toolDistLock != 0 && !prevShift))) {
+    SnapToDirection(&pix, nullptr, nullptr, prevShift);
+  }
+  Coord model = ModelOf(pix);
+  Coord3D pt3D{};
+  SnapRef hit{};
+  const SnapResult code = SnapTrackedPoint(&pix, &model, &pt3D, &hit);
+  if (codeOut != nullptr) *codeOut = code;
+  if (hitOut != nullptr) *hitOut = hit;
+  if (CrosshairOn()) {
+    if (!GridSnapOn() && lock.coordLock == kLockNone && hit.kind == 0) model = gTrack.digitizerCoord;
+  } else {
+    // The same model point as before, with nothing pending and nothing forcing: nothing to redo.
+    if (model.x == CursorCoord().x && model.y == CursorCoord().y && gTrack.pendingEvent == 0 &&
+        gTrack.forceTrack == 0 && !forced) {
+      return false;
+    }
+    if (kind == 1 || kind == 4) gTrack.dragAnchor = CursorCoord();
+  }
+  CursorCoord() = model;
+  gTrack.cursor3D = pt3D;
+  CursorHit() = SelItem{hit.kind, hit.flag, hit.sub, hit.index};
+  gTrack.inputCurPt = model;
+  return true;
+}
+
+int16_t TrackedCursorKind(const SnapRef& hit, int16_t code) {
+  const int16_t k = hit.kind;
+  if (k == 0) return SlotKind(0);
+  if (IsEdgeKind(k)) {
+    if (SnapInputs().dimInputOn && code >= 3) return gTrack.cursorKind;
+    return code >= 2 && code <= 5 ? SlotKind(code) : SlotKind(0);
+  }
+  if (k == kInputPointKind) {
+    return hit.sub == 1 && SnapInputs().inputPts.size() >= 2 ? 30 : SlotKind(1);
+  }
+  return SlotKind(1);
+}
+
+void MoveLockMark(tb::Point pix) {
+  SnapInputState& in = SnapInputs();
+  if (SamePt(in.cursorPix, pix)) return;
+  tb::GrafPtr port = nullptr;
+  tb::GetPort(&port);
+  const bool shown = port != nullptr && in.frontKind != 23 && in.frontKind != 24 &&
+                     (CoordLock() != kLockNone || GridSnapOn());
+  auto invert = [](tb::Point c) {
+    const tb::Rect r{static_cast<int16_t>(c.v - 1), static_cast<int16_t>(c.h - 1), static_cast<int16_t>(c.v + 1),
+                     static_cast<int16_t>(c.h + 1)};
+    emu::MInvertRect(&r);
+  };
+  if (shown) invert(in.cursorPix);
+  in.cursorPix = pix;
+  if (shown) invert(pix);
+}
+
+void UpdateCursorFeedback(const SnapRef& hit, int16_t code, bool updateCoordBox) {
+  if (gTrack.background || gTrack.userBreakPoll) return;
+  Coord& cur = CursorCoord();
+  if (CrosshairOn()) MoveCrosshair(CoordToPt(cur));
+  if (updateCoordBox) MoveLockMark(CoordToPt(cur));
+  const int16_t kind = PointInputKind();
+  if (gTrack.pointInputRunning) {
+    if (kind == 0 || kind == 2 || kind == 11 || kind == 8 || kind == 9) {
+      DrawRubberShape(&cur, &gTrack.cursor3D, true, true);
+    } else if (kind == 7) {
+      DrawRubberLine(&cur, true, true);
+    }
+  }
+  if (gTrack.firstPointKind == 1 || gTrack.firstPointKind == 4) {
+    // A window or door being placed follows the cursor.
+    OpeningFollowMouse(&cur, false);
+    gTrack.cursorKind = SlotKind(0);
+    SetCursorKind(gTrack.cursorKind);
+    return;
+  }
+  gTrack.snapCode = code;
+  gTrack.cursorKind = TrackedCursorKind(hit, code);
+  SetCursorKind(gTrack.cursorKind);
+  // Option and shift on a crossing, foot or tangent point (or any element point) make it the
+  // reference point of the input, unless it already is.
+  const bool refKey = Down(kTrackOptionBit) && Down(kTrackShiftBit) && !CoordLockVars().input3D;
+  const bool refHit = hit.kind != 0 && hit.kind != kInputPointKind && (!IsEdgeKind(hit.kind) || (code >= 3 && code <= 5));
+  if (refKey && refHit) {
+    const CoordLockState& s = CoordLockVars();
+    auto same = [&cur](Coord c) { return c.x == cur.x && c.y == cur.y; };
+    if (!(same(s.inputRefCoord) && same(s.inputOrigin) && same(s.inputRelRef))) {
+      SetInputRefPoint(cur, nullptr, true, true);
+    }
+  }
+}

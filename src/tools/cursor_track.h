@@ -1,0 +1,68 @@
+// Cursor tracking in the drawing windows: for every mouse move the cursor's model position is found,
+// snapped to element points, edges and crossings, held by the coordinate lock and the direction
+// snap, and the rubber feedback of a running input, the opening being placed and the cursor shape
+// follow it. The results live in a few globals that the tools read when the click comes.
+#pragma once
+
+#include <cstdint>
+
+#include "geom/geom_types.h"
+#include "platform/toolbox/quickdraw_types.h"
+#include "tools/cursor_snap.h"
+#include "tools/snap_grid.h"
+
+// Modifier bits of an event.
+constexpr uint16_t kTrackCmdBit = 0x0100;
+constexpr uint16_t kTrackShiftBit = 0x0200;
+constexpr uint16_t kTrackCapsBit = 0x0400;
+constexpr uint16_t kTrackOptionBit = 0x0800;
+constexpr uint16_t kTrackControlBit = 0x1000;
+
+// The tracking state kept between events. The event loop sets the inputs (modifiers, the running
+// inputs, the background and break-poll flags) before each pass.
+struct CursorTrackState {
+  tb::Point prevMousePt{};
+  uint8_t mouseMoved = 0;       // the mouse moved since the previous event
+  Coord digitizerCoord{};       // the digitizer's position in model units
+  Coord lastDigitizerCoord{};   // the digitizer position last used
+  uint8_t pendingEvent = 0;     // an event was waiting at the previous call
+  uint8_t forceTrack = 0;       // the next call tracks even without a move
+  Coord dragAnchor{};           // the cursor at the previous step of a drag
+  Coord3D cursor3D{};           // Cursor3D (zero in plan windows)
+  Coord inputCurPt{};           // InputCurPt
+  int16_t snapCode = 0;         // the snap result of the last tracked point, for the tools
+  int16_t cursorKind = 0;       // the cursor shape last chosen
+  // Inputs.
+  uint16_t modifiers = 0;
+  bool pointInputRunning = false;
+  int16_t firstPointKind = 0;   // the kind of a running first-point input (1, 4: an opening); 0 none
+  bool background = false;
+  bool userBreakPoll = false;
+};
+CursorTrackState& CursorTrack();
+void ResetCursorTrack();
+// CursorCoord: the cursor's model position after snapping and locks (the input tools' cursor).
+Coord& CursorCoord();
+Coord3D& Cursor3D();
+Coord& InputCurPt();
+
+// 1 when the mouse (or the digitizer) moved since the last call, else whether an event was pending;
+// keeps the mouse-moved byte for the event loop's idle timer.
+uint8_t TrackMouseMove(tb::Point where);
+// Holds the pixel point one pixel inside the drawing rectangle (unless a coordinate is locked) and
+// snaps the model point to the grid while the grid snap is on and nothing is locked.
+void ClampAndGridSnap(tb::Point* pix, Coord* model);
+// Holds the model point on the locked x, y, circle about InputRelRef or line through it.
+void ApplyCoordLock(tb::Point* pix, Coord* model);
+// The snapped, locked point of a pixel; hit out is the element point under it (under the grid point
+// while the grid snap is on).
+SnapResult SnapTrackedPoint(tb::Point* pix, Coord* model, Coord3D* pt3D, SnapRef* hitOut);
+// Tracks the cursor to a local point; true when CursorCoord changed (or the tracking was forced).
+bool TrackCursorPoint(tb::Point local, bool prevShift, bool forced, SnapRef* hitOut, int16_t* codeOut);
+// The cursor kind that tells what the tracked point snapped to.
+int16_t TrackedCursorKind(const SnapRef& hit, int16_t code);
+// Moves the feedback that follows the cursor and chooses the cursor shape.
+void UpdateCursorFeedback(const SnapRef& hit, int16_t code, bool updateCoordBox);
+// Moves the cursor pixel of the lock mark (SnapInputs().cursorPix), and the mark with it while a lock
+// or the grid snap shows it in a plan window.
+void MoveLockMark(tb::Point pix);
