@@ -257,3 +257,35 @@ void UpdateCursorFeedback(const SnapRef& hit, int16_t code, bool updateCoordBox)
     }
   }
 }
+
+bool IsInDrawingArea(tb::Point local) {
+  if (CrosshairOn() || gTrack.userBreakPoll) return true;
+  const tb::Rect& r = gDrawRect();
+  return local.h >= r.left && local.h < r.right && local.v >= r.top && local.v < r.bottom;
+}
+
+bool TrackEventPass(tb::Point local, uint8_t moved, bool eventWaiting, bool typing, bool prevShift) {
+  if (!IsInDrawingArea(local)) return false;
+  bool forced = false;
+  if (typing) {
+    gTrack.pendingEvent = 0;
+    gTrack.forceTrack = 0;
+    forced = true;
+  }
+  if (eventWaiting && gTrack.pendingEvent == 0) {
+    gTrack.pendingEvent = 1;
+    if (gTrack.forceTrack == 0) return false;  // the first event of a burst is not tracked
+  }
+  const bool shift = Down(kTrackShiftBit), option = Down(kTrackOptionBit);
+  bool tracked = false;
+  if (moved != 0 || gTrack.forceTrack != 0 || shift != prevShift || (option && shift)) {
+    SnapRef hit{};
+    int16_t code = 0;
+    const bool changed = TrackCursorPoint(local, prevShift, forced, &hit, &code);
+    if (changed || gTrack.forceTrack != 0 || (option && shift)) UpdateCursorFeedback(hit, code, !forced);
+    gTrack.forceTrack = 0;
+    tracked = true;
+  }
+  gTrack.pendingEvent = eventWaiting ? 1 : 0;
+  return tracked;
+}

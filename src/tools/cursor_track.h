@@ -63,6 +63,15 @@ bool TrackCursorPoint(tb::Point local, bool prevShift, bool forced, SnapRef* hit
 int16_t TrackedCursorKind(const SnapRef& hit, int16_t code);
 // Moves the feedback that follows the cursor and chooses the cursor shape.
 void UpdateCursorFeedback(const SnapRef& hit, int16_t code, bool updateCoordBox);
+// True when the local point lies in the drawing rectangle (always while the digitizer drives the
+// cursor or a user-break poll runs).
+bool IsInDrawingArea(tb::Point local);
+// One pass of tracking for an event in a drawing window: moved is TrackMouseMove's answer,
+// eventWaiting whether a further event waits, typing whether the coordinate box takes typed input.
+// The first event of a burst is not tracked; the point is tracked on a move, when forced, when shift
+// changed, or with option and shift down, and the feedback follows when the point changed. True when
+// the point was tracked.
+bool TrackEventPass(tb::Point local, uint8_t moved, bool eventWaiting, bool typing, bool prevShift);
 // Moves the cursor pixel of the lock mark (SnapInputs().cursorPix), and the mark with it while a lock
 // or the grid snap shows it in a plan window.
 void MoveLockMark(tb::Point pix);

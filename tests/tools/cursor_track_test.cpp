@@ -177,6 +177,34 @@ TEST_F(CursorTrackTest, AnUnchangedPointIsNotTrackedAgain) {
   EXPECT_FALSE(TrackCursorPoint(a, false, true, &hit, &code)) << "nothing in the background";
 }
 
+TEST_F(CursorTrackTest, TheFirstEventOfABurstIsNotTracked) {
+  struct Step {
+    tb::Point local;
+    uint8_t moved;
+    bool waiting;
+    bool tracked;
+    int16_t cursorH;  // the pixel h of CursorCoord after the step
+  };
+  const Step steps[] = {
+      {P(20, 20), 1, false, true, 20},   // a lone move
+      {P(21, 20), 1, true, false, 20},   // the first of a burst: skipped
+      {P(22, 20), 1, true, true, 22},    // the rest of the burst
+      {P(23, 20), 1, false, true, 23},
+      {P(23, 20), 0, false, false, 23},  // no move, nothing forced
+      {P(5, 20), 1, false, false, 23},   // outside the drawing area
+  };
+  int n = 0;
+  for (const Step& s : steps) {
+    EXPECT_EQ(TrackEventPass(s.local, s.moved, s.waiting, false, false), s.tracked) << "step " << n;
+    EXPECT_EQ(CoordToPt(CursorCoord()).h, s.cursorH) << "step " << n;
+    ++n;
+  }
+  CursorTrack().forceTrack = 1;  // forced: tracked without a move, and only once
+  EXPECT_TRUE(TrackEventPass(P(23, 20), 0, false, false, false));
+  EXPECT_EQ(CursorTrack().forceTrack, 0);
+  EXPECT_FALSE(TrackEventPass(P(23, 20), 0, false, false, false));
+}
+
 TEST_F(CursorTrackTest, TheCursorTellsWhatThePointSnappedTo) {
   struct Case {
     SnapRef hit;
