@@ -18,6 +18,7 @@
 #include "tools/input_services.h"
 #include "windows/loop_windows.h"
 #include "windows/open_windows.h"
+#include "windows/progress_win.h"
 #include "windows/scroll_bars.h"
 #include "windows/window_records.h"
 
@@ -379,7 +380,7 @@ InputState ClickPaletteToState() {
   MainLoopState& s = S();
   LoopWinState& win = LoopWin();
   if (s.eventKind >= 5) ActivateWin(s.eventWin, false);
-  if (s.eventKind == 8 || s.eventKind == 9) return win.stopButton ? kStateBreak : kStateNone;
+  if (s.eventKind == 8 || s.eventKind == 9) return TrackProgressClick(s.event) == kProgressStopRef ? kStateBreak : kStateNone;
   if (s.eventKind != 10) return kStateNone;
   if (win.paletteId < 1 || win.paletteId > 4) return kStatePalette;
   DispatchPaletteEvent(s.eventWin, s.event);

@@ -33,7 +33,6 @@ struct LoopWinState {
   int16_t paletteId = 0;              // palette id (second word) of the event window, for palettes
   bool paletteFinishing = false;      // the palette reported a finishing click
   bool paletteCancel = false;         // ... on its cancel button (else on its done button)
-  bool stopButton = false;            // a progress window reports its stop button
   bool win19Exists = true;            // the window that control 19 commands exists
   bool planWinOpen = false;           // a floor plan window exists (besides one in front)
   bool select3DFlag = false;          // elements are selected in the plan's 3D window

@@ -1,8 +1,5 @@
 // The window services the database and the system services call: the database context, the floor
-// plan's saved database globals, section window titles and the progress window.
-//
-// The progress window is not shown yet: its services keep the run state and record each call, so
-// that tests can check what a long operation asked for.
+// plan's saved database globals and section window titles.
 #pragma once
 
 #include <cstdint>
@@ -36,22 +33,5 @@ void LoadDbGlobals();
 // characters (out holds at least 32 bytes).
 void GetNamedWinTitle(const ElemHead* cutPlane, char* out);
 
-// Progress window.
-void StartProgress(int16_t titleIndex, int32_t totalSteps, int32_t delayTicks);
-void BeginProgressSub(int16_t textIndex, int32_t steps);
-void EndProgressSub();
-void NextProgressPhase(int16_t textIndex, int32_t steps);
-void StepProgress(int32_t value);
-void StepProgressBy(int32_t steps);
-void SkipProgress(int32_t n);
-bool IsProgressRunning();
-void StopProgress();
-void ServeProgressWindow();
-
-enum class ProgressCall { kStart, kBeginSub, kEndSub, kNextPhase, kStep, kStepBy, kSkip, kStop, kServe };
-struct ProgressCallRec {
-  ProgressCall call;
-  int32_t a, b, c;  // the arguments in order, 0 where the call has fewer
-};
-const std::vector<ProgressCallRec>& GetProgressLog();
-void ClearProgressLog();  // also ends a running progress
+// The progress window is windows/progress_win.h's.
+#include "windows/progress_win.h"

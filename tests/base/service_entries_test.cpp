@@ -44,7 +44,7 @@ class ServiceEntries : public DatabaseFixture {
     ResetEnvModels();
     ResetPlanConversion();
     ResetModelClearCount();
-    ClearProgressLog();
+    ResetProgress();
     ClearUserBreak();
     ClearAddOnServices();
     ResetDialogUtils();

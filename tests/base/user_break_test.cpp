@@ -8,7 +8,12 @@
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/misc.h"
 #include "shell/shell_services.h"
-#include "windows/window_services.h"
+#include "platform/backend/headless.h"
+#include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/windows.h"
+#include "windows/progress_win.h"
+#include "windows/window_list.h"
 
 namespace {
 
@@ -24,7 +29,7 @@ class UserBreak : public ::testing::Test {
     SetCursorKind(kArrowCursorKind);
     ClearUserBreak();
     InitInterruptible();
-    ClearProgressLog();
+    ResetProgress();
   }
   void TearDown() override {
     tb::SetVirtualTicks(false);
@@ -33,15 +38,10 @@ class UserBreak : public ::testing::Test {
     ResetCursorModule();
     ClearUserBreak();
     InitInterruptible();
-    ClearProgressLog();
+    ResetProgress();
   }
   static void PostKey(uint8_t ch, tb::EventModifiers mods) {
     tb::PostEventRecord(tb::EventRecord{tb::keyDown, ch, tb::TickCount(), {0, 0}, mods});
-  }
-  static int ServeCalls() {
-    int n = 0;
-    for (const ProgressCallRec& r : GetProgressLog()) n += r.call == ProgressCall::kServe;
-    return n;
   }
 };
 
@@ -91,17 +91,32 @@ TEST_F(UserBreak, EscapeInterruptsToo) {
 }
 
 TEST_F(UserBreak, WithoutAnimationNoSpinNoPollButProgressIsServed) {
+  // A progress window on a screen: the break poll has it estimate the time left.
+  ASSERT_TRUE(tb::StartHeadless(640, 480));
+  tb::InitGraf(nullptr);
+  tb::InitWindows();
+  tb::InitDialogs(nullptr);
+  ASSERT_TRUE(NewWinList());
+  StartProgressSteps(1, 1, 10, 0);
+  ASSERT_NE(GetProgressWin(), nullptr);
+  ASSERT_EQ(GetProgressState().lastUpdateTick, 0);
   BeginInterruptible(false);
   EXPECT_EQ(tb::GetShownCursorId(), tb::watchCursor);
   PostKey('.', tb::cmdKey);
   EXPECT_FALSE(CheckInterrupt(true));
-  EXPECT_EQ(ServeCalls(), 0) << "the interval starts at the begin";
+  EXPECT_EQ(GetProgressState().lastUpdateTick, 0) << "the interval starts at the begin";
   tb::AdvanceTicks(60);
   EXPECT_FALSE(CheckInterrupt(true));
-  EXPECT_EQ(ServeCalls(), 1);
+  EXPECT_EQ(GetProgressState().lastUpdateTick, static_cast<int32_t>(tb::TickCount())) << "the estimate was made";
+  EXPECT_STRNE(GetRemainingTimeText(), "");
   EXPECT_EQ(tb::GetShownCursorId(), tb::watchCursor);
   EXPECT_EQ(tb::CountQueuedEvents(), 1);
   EndInterruptible(false);
+  ResetProgress();
+  DisposeWinList();
+  tb::ResetDialogManager();
+  tb::ResetWindowManager();
+  tb::StopHeadless();
 }
 
 TEST_F(UserBreak, SpinsBackwardWhenAsked) {
@@ -125,26 +140,26 @@ TEST_F(UserBreak, PollingStopsAfterTenEvents) {
 TEST_F(UserBreak, LongOpCallsReachTheProgressWindow) {
   LongOpStart(3, 100, 30);
   EXPECT_TRUE(LongOpIsShown());
+  EXPECT_EQ(GetProgressState().titleIdx, 3);
+  EXPECT_EQ(GetProgressState().phaseCount, 100);
   LongOpBeginSub(4, 10);
+  EXPECT_EQ(GetProgressState().nesting, 1);
+  EXPECT_EQ(GetProgressState().phase, 1);
+  EXPECT_EQ(GetProgressState().stepCount, 10);
   LongOpSetValue(5);
   LongOpAddValue(2);
+  EXPECT_EQ(GetProgressState().step, 7);
   LongOpEndSub();
+  EXPECT_EQ(GetProgressState().nesting, 0);
   LongOpNextPhase(6, 20);
+  EXPECT_EQ(GetProgressState().phase, 2);
+  EXPECT_EQ(GetProgressState().phaseTextIdx, 6);
+  EXPECT_EQ(GetProgressState().stepCount, 20);
   LongOpSkip(1);
+  EXPECT_EQ(GetProgressState().phase, 3);
+  EXPECT_EQ(GetProgressState().phasesSkipped, 1);
   LongOpStop();
   EXPECT_FALSE(LongOpIsShown());
-  const auto& log = GetProgressLog();
-  ASSERT_EQ(log.size(), 8u);
-  EXPECT_EQ(log[0].call, ProgressCall::kStart);
-  EXPECT_EQ(log[0].a, 3);
-  EXPECT_EQ(log[0].b, 100);
-  EXPECT_EQ(log[0].c, 30);
-  EXPECT_EQ(log[2].call, ProgressCall::kStep);
-  EXPECT_EQ(log[2].a, 5);
-  EXPECT_EQ(log[3].call, ProgressCall::kStepBy);
-  EXPECT_EQ(log[5].call, ProgressCall::kNextPhase);
-  EXPECT_EQ(log[5].b, 20);
-  EXPECT_EQ(log[7].call, ProgressCall::kStop);
 }
 
 }  // namespace

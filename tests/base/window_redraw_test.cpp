@@ -20,6 +20,7 @@
 #include "tools/marquee_services.h"
 #include "database/plan_db.h"
 #include "support/image_store.h"
+#include "support/screen_pixels.h"
 #include "support/window_rig.h"
 #include "windows/view_contexts.h"
 #include "windows/section_windows.h"
@@ -34,7 +35,6 @@
 #include "windows/info_box.h"
 #include "windows/window_frames.h"
 #include "windows/window_images.h"
-#include "platform/backend/framebuffer.h"
 #include "platform/toolbox/windows.h"
 
 namespace {
@@ -246,19 +246,7 @@ TEST_F(WindowRedraw, PictureWindowsDrawTheirPicture) {
   ASSERT_NE(w, nullptr);
   ASSERT_TRUE(AddToWinList(w, 27, 0, GetWinClass(27), nullptr));
   // The screen's colour at a local point of the window.
-  auto screenAt = [&](int16_t h, int16_t v) {
-    tb::GrafPtr port = nullptr;
-    tb::GetPort(&port);
-    tb::SetPort(w);
-    tb::Point p{v, h};
-    tb::LocalToGlobal(&p);
-    tb::SetPort(port);
-    const tb::PixMap& m = **tb::GetScreenPixMap();
-    const auto* px = reinterpret_cast<const uint8_t*>(m.baseAddr) + (p.v - m.bounds.top) * (m.rowBytes & tb::kRowBytesMask) +
-                     (p.h - m.bounds.left) * 4;
-    return tb::RGBColor{static_cast<uint16_t>(px[1] * 0x101), static_cast<uint16_t>(px[2] * 0x101),
-                        static_cast<uint16_t>(px[3] * 0x101)};
-  };
+  auto screenAt = [&](int16_t h, int16_t v) { return ScreenColorAt(w, h, v); };
   // A picture of 2 x 1 pixels: red, then blue.
   tb::GWorldPtr src = nullptr;
   const tb::Rect sr{0, 0, 1, 2};

@@ -10,6 +10,7 @@
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/memory.h"
 #include "support/image_store.h"
+#include "support/screen_pixels.h"
 #include "windows/scroll_bars.h"
 #include "windows/window_frames.h"
 #include "windows/window_images.h"
@@ -67,17 +68,8 @@ class ImageWindows : public WindowsFixture {
     SetCurWin(window_);
     for (int16_t slot : {kVertBarSlot, kHorzBarSlot}) tb::HiliteControl(GetWinControl(window_, slot), 0);
   }
-  // The screen's pixel under a local point of the window (screen pixels are stored x, r, g, b).
-  tb::RGBColor Pixel(int16_t h, int16_t v) {
-    tb::SetPort(window_);
-    tb::Point p{v, h};
-    tb::LocalToGlobal(&p);
-    const tb::PixMap& m = **tb::GetScreenPixMap();
-    const uint8_t* px = reinterpret_cast<const uint8_t*>(m.baseAddr) + (p.v - m.bounds.top) * (m.rowBytes & tb::kRowBytesMask) +
-                        (p.h - m.bounds.left) * 4;
-    return tb::RGBColor{static_cast<uint16_t>(px[1] * 0x101), static_cast<uint16_t>(px[2] * 0x101),
-                        static_cast<uint16_t>(px[3] * 0x101)};
-  }
+  // The screen's pixel under a local point of the window.
+  tb::RGBColor Pixel(int16_t h, int16_t v) { return ScreenColorAt(window_, h, v); }
   static bool Same(const tb::RGBColor& a, const tb::RGBColor& b) {
     return (a.red >> 8) == (b.red >> 8) && (a.green >> 8) == (b.green >> 8) && (a.blue >> 8) == (b.blue >> 8);
   }
