@@ -21,6 +21,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "primitives/qzl_sinks.h"
+#include "windows/window_images.h"
 
 namespace {
 
@@ -90,17 +91,15 @@ void ReplayPictElem(const DispReplayArgs& args) {
 void ReplaySymbPict(const DispReplayArgs& args) {
   if (args.rec == nullptr || args.size < static_cast<int32_t>(sizeof(DispSymbPictRec))) return;
   const auto r = ReadDispRec<DispSymbPictRec>(args.rec);
-  tb::PicHandle pict = tb::GetPicture(r.imageId);
+  // The symbol's picture is a window image of the temporary resource file, loaded locked.
+  tb::PicHandle pict = LoadWinImageRes(r.imageId);
   if (pict == nullptr) return;
   PictObj rec{};
   std::memcpy(&rec, r.pictObj, sizeof rec);
   tb::GrafPtr port = nullptr;
   tb::GetPort(&port);
-  auto h = reinterpret_cast<tb::Handle>(pict);
-  const tb::SignedByte state = tb::HGetState(h);
-  tb::HLock(h);
   DrwPictElem(port, pict, rec);
-  tb::HSetState(h, state);
+  RestoreWinImageState(reinterpret_cast<tb::Handle>(pict));
 }
 
 }  // namespace
