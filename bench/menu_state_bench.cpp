@@ -17,6 +17,8 @@
 #include "shell/menu_bar.h"
 #include "shell/menu_state.h"
 #include "windows/loop_windows.h"
+#include "windows/window_list.h"
+#include "windows/window_updates.h"
 
 namespace {
 
@@ -28,6 +30,9 @@ constexpr struct {
     {155, 6},  {135, 7},  {136, 5},  {150, 4},  {137, 7},  {138, 6}, {146, 4},  {140, 4},  {141, 4},
     {147, 4},  {148, 3},  {153, 3},
 };
+
+tb::WindowPtr gPlan = nullptr;
+const unsigned char title0[1] = {0};
 
 bool SetUpProgram(int32_t selected) {
   if (!tb::StartHeadless(640, 480)) return false;
@@ -62,12 +67,22 @@ bool SetUpProgram(int32_t selected) {
     if (AppendSelEntry(kind, ind, 1) != 0) return false;
   }
   ResetLoopWin();
-  LoopWin().frontKindOverride = 20;
+  // The floor plan: a window in front, listed as kind 20 and made the current window.
+  const tb::Rect bounds{60, 60, 400, 600};
+  gPlan = tb::NewCWindow(nullptr, &bounds, title0, tb::kTrue, tb::documentProc, tb::kFrontmost, tb::kFalse, 0);
+  if (gPlan == nullptr || !AddToWinList(gPlan, 20, 0, GetWinClass(20), tb::kFrontmost)) return false;
+  SetCurWin(gPlan);
   return true;
 }
 
 void TearDownProgram() {
   ResetLoopWin();
+  if (gPlan != nullptr) {
+    RemoveFromWinList(gPlan);
+    SetCurWin(nullptr);
+    tb::DisposeWindow(gPlan);
+    gPlan = nullptr;
+  }
   DisposeSelListHdl();
   DisposeElemTables();
   DisposeAttrManager();

@@ -17,6 +17,7 @@
 #include "tools/loop_tools.h"
 #include "tools/input_services.h"
 #include "windows/loop_windows.h"
+#include "windows/window_updates.h"
 #include "windows/open_windows.h"
 #include "windows/progress_win.h"
 #include "windows/scroll_bars.h"
@@ -61,7 +62,7 @@ bool PaletteBlocks() {
   return win.frontPalette != nullptr && win.paletteIsModelessDlg && !win.paletteDlgActive;
 }
 
-bool IsDialogClass() { return S().eventClass == 5 || LoopFrontClass() == 5; }
+bool IsDialogClass() { return S().eventClass == 5 || FrontClass() == 5; }
 
 // One step of the command-tab walk through menuId; found tells whether the current (checked) item
 // was passed. Returns true when an item was chosen.
@@ -185,7 +186,7 @@ bool GetNextInput() {
   s.controlHit = 0;
   s.eventWin = nullptr;
   s.part = tb::FindWindow(s.event.where, &s.eventWin);
-  s.eventKind = LoopWinKind(s.eventWin);
+  s.eventKind = GetWinKind(s.eventWin);
   if (s.part == tb::inSysWindow) {
     if (s.event.what == tb::mouseDown) {
       tb::SystemClick(&s.event, s.eventWin);
@@ -196,7 +197,7 @@ bool GetNextInput() {
   s.eventClass = s.eventKind > 2 ? GetWinClass(s.eventKind) : 0;
   s.local = s.event.where;
   s.inDrawArea = 0;
-  tb::WindowPtr cur = LoopCurWin();
+  tb::WindowPtr cur = CurWin();
   if (cur != nullptr) {
     tb::GrafPtr old = nullptr;
     tb::GetPort(&old);
@@ -208,7 +209,7 @@ bool GetNextInput() {
   }
   if (s.event.what == tb::mouseDown) {
     s.mouseDownTicks = s.event.when;
-    if (s.part == tb::inContent && s.eventWin == cur && LoopFrontClass() == 1 && !s.inDrawArea) {
+    if (s.part == tb::inContent && s.eventWin == cur && FrontClass() == 1 && !s.inDrawArea) {
       s.controlHit = TrackWinControls(cur, s.local);
     }
   }
@@ -218,7 +219,7 @@ bool GetNextInput() {
   if (!LoopWin().infoBoxEditing) s.shift = (m & tb::shiftKey) ? 1 : 0;
   s.capsLock = (m & tb::alphaLock) ? 1 : 0;
   s.control = (m & tb::controlKey) ? 1 : 0;
-  const int16_t cls = LoopFrontClass();
+  const int16_t cls = FrontClass();
   LoopToolState& tools = LoopTools();
   if (!s.longOperation && (cls == 1 || (cls == 2 && tools.cursor3D))) {
     // The guide lines end unless a constrained further point is being input.
@@ -263,9 +264,9 @@ bool EventToState() {
     ActivatePaletteDlg(win.frontPalette);
   }
   // The text window's caret follows clicks in the find palette and input in the text window.
-  const bool textFront = LoopFrontClass() == 3;
+  const bool textFront = FrontClass() == 3;
   if ((s.event.what == tb::mouseDown && textFront && win.frontPaletteKind == 1914) ||
-      (owner == LoopCurWin() && s.eventClass == 3 && s.event.what != tb::updateEvt && s.event.what != tb::nullEvent)) {
+      (owner == CurWin() && s.eventClass == 3 && s.event.what != tb::updateEvt && s.event.what != tb::nullEvent)) {
     UpdateTextCaret();
   }
   switch (s.event.what) {
@@ -341,7 +342,7 @@ InputState MouseDownToState(bool* dispatch) {
       if (s.eventKind == 14) return kStateStoredViews;
       if (s.eventKind == 15) return kStateNone;
       if (s.eventWin != GetFrontDocWin(1)) return kStateClickOther;
-      const int16_t frontClass = LoopFrontClass();
+      const int16_t frontClass = FrontClass();
       if (frontClass == 5) return kStateClickDialog;
       if (frontClass == 3) return kStateTextClick;
       if (s.eventClass == 4) {
@@ -430,7 +431,7 @@ InputState MouseUpToState(bool* dispatch) {
   }
   if (!PointInputRuns() || LoopTools().clickMethod != 2) return kStateNone;
   if (s.part == tb::inDesk) return kStateCancel;
-  if (((s.eventClass == 1 || s.eventClass == 2) && s.inDrawArea) || LoopFrontClass() == 4) return kStateDone;
+  if (((s.eventClass == 1 || s.eventClass == 2) && s.inDrawArea) || FrontClass() == 4) return kStateDone;
   return kStateNone;
 }
 
@@ -446,7 +447,7 @@ InputState AppEvent1ToState(bool* dispatch) {
 
 InputState DigitizerToState(bool*) {
   MainLoopState& s = S();
-  const int16_t cls = LoopFrontClass();
+  const int16_t cls = FrontClass();
   if (cls == 3 || cls == 5 || s.event.message == 0) return kStateNone;
   tb::SysBeep(1);
   return PointInputRuns() ? kStateDone : kStateToolClick;
@@ -536,7 +537,7 @@ InputState KeyDownToState(bool* dispatch) {
   const LoopToolState& tools = LoopTools();
   const LoopWinState& win = LoopWin();
   const uint8_t ch = EventChar();
-  const int16_t frontClass = LoopFrontClass();
+  const int16_t frontClass = FrontClass();
   const bool textTyping = ToolCode() == kTextTool && tools.textInput == 3;
   if (s.gridKeyDown) {
     *dispatch = false;
@@ -560,7 +561,7 @@ InputState KeyDownToState(bool* dispatch) {
   if (textTyping && ch != kEnter) return kStateTextKey;
   const bool pointInput = PointInputRuns();
   if (ch == kBackspace || ch == kDeleteChar) {
-    const int16_t kind = LoopFrontKind();
+    const int16_t kind = CurWinKind();
     if (frontClass == 1 && kind != 23 && kind != 24) {
       if (!pointInput && GetLastSelInd() > 0) return kStateClearSel;
       if (!pointInput && ToolCode() == kMarqueeTool && !tools.marqueeDrag && !tools.marqueeEdit) {

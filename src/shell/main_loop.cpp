@@ -27,6 +27,7 @@
 #include "tools/loop_tools.h"
 #include "tools/snap_inputs.h"
 #include "windows/loop_windows.h"
+#include "windows/window_updates.h"
 #include "windows/open_windows.h"
 #include "windows/scroll_bars.h"
 #include "windows/zoom_history.h"
@@ -80,9 +81,9 @@ void CloseBoxClicked() {
   // The window that shows palette 1329 closes the floor plan, activated first.
   const LoopWinState& win = LoopWin();
   if (win.palette1329Open && win.palette1329Win != nullptr && gLoop.eventWin == win.palette1329Win) {
-    tb::WindowPtr plan = FindLoopWin(20);
+    tb::WindowPtr plan = FindWin(20);
     if (plan == nullptr) return;
-    if (plan != LoopCurWin()) ActivateWin(plan, true);
+    if (plan != CurWin()) ActivateWin(plan, true);
     CloseWin(plan);
     return;
   }
@@ -90,14 +91,14 @@ void CloseBoxClicked() {
 }
 
 void ClickDialogWin() {
-  const int16_t kind = LoopFrontKind();
+  const int16_t kind = CurWinKind();
   if (kind == 50) RecordStandInCall("LibPartEditorClick");
-  else if (kind >= 52 && kind <= 56 && DialogWinClick(kind, gLoop.shift != 0)) ShowHideWin(LoopCurWin(), 1);
+  else if (kind >= 52 && kind <= 56 && DialogWinClick(kind, gLoop.shift != 0)) ShowHideWin(CurWin(), 1);
   else if (kind == 57) ListWinClick();
 }
 
 void KeyInDialogWin() {
-  const int16_t kind = LoopFrontKind();
+  const int16_t kind = CurWinKind();
   const uint8_t ch = static_cast<uint8_t>(gLoop.event.message & tb::charCodeMask);
   if (kind == 50) RecordStandInCall("LibPartEditorKey", ch);
   else if ((kind >= 52 && kind <= 56) || kind == 57) DialogWinKey(kind, ch);
@@ -140,7 +141,7 @@ void SuspendState() {
 
 void ArrowKey() {
   const uint8_t ch = static_cast<uint8_t>(gLoop.event.message & tb::charCodeMask);
-  const int16_t cls = LoopFrontClass();
+  const int16_t cls = FrontClass();
   // Plan-type windows (the calculation windows among them) walk the tools; 3D and picture windows
   // nudge the marquee.
   if (cls == 1) SelectToolByArrow(ch);
@@ -295,7 +296,7 @@ void DispatchInputState() {
       break;
     case kStateZoomKey17:
     case kStateZoomKey16:
-      DoZoomKey(LoopCurWin(), gLoop.state);
+      DoZoomKey(CurWin(), gLoop.state);
       break;
     case kStateControl19:
       if (LoopWin().win19Exists) ControlWinCommand();
@@ -313,7 +314,7 @@ void DispatchInputState() {
 
 bool IsMenuCmdBlocked() {
   if (gLoop.longOperation || gLoop.nesting < 2) return false;
-  const int16_t cls = LoopFrontClass();
+  const int16_t cls = FrontClass();
   if (cls != 2 && cls != 4) return false;
   const LoopToolState& tools = LoopTools();
   if (!PointInputRuns() && tools.textInput != 3) return false;
@@ -321,14 +322,14 @@ bool IsMenuCmdBlocked() {
                         (gLoop.menu == 133 && gLoop.item > 1);
   if (!deferred) return false;
   RepostState(kStateMenu);
-  gLoop.rememberedWin = LoopCurWin();
+  gLoop.rememberedWin = CurWin();
   gLoop.result = 0;
   gLoop.leave = 1;
   return true;
 }
 
 void ClickOtherWin(tb::WindowPtr window) {
-  const int16_t kind = LoopWinKind(window);
+  const int16_t kind = GetWinKind(window);
   if (kind == 27) Switch3DMode(window);
   ActivateWin(window, true);
   switch (kind) {
@@ -370,12 +371,12 @@ void NudgeMarquee(uint8_t arrow) {
   }
   tb::GrafPtr old = nullptr;
   tb::GetPort(&old);
-  if (LoopCurWin() != nullptr) tb::SetPort(reinterpret_cast<tb::GrafPtr>(LoopCurWin()));
+  if (CurWin() != nullptr) tb::SetPort(reinterpret_cast<tb::GrafPtr>(CurWin()));
   HideMarquee();
   MoveMarqueeBox(dx, dy);
   ShowMarquee();
   tb::SetPort(old);
-  if (LoopFrontClass() == 4) ScrollWinTo(LoopCurWin());
+  if (FrontClass() == 4) ScrollWinTo(CurWin());
 }
 
 void FlushPendingInput(bool mouse, bool keys) {
@@ -519,10 +520,10 @@ void MainEventLoop() {
   while (gLoop.leave == 0) {
     bool hadInput = true;
     // 1. A plan-type window marked for rebuilding is redrawn while nothing else waits.
-    if (gLoop.pendingState == kStateNone && !PointInputRuns() && LoopFrontClass() == 1 &&
+    if (gLoop.pendingState == kStateNone && !PointInputRuns() && FrontClass() == 1 &&
         LoopWin().rebuildCurrent) {
       LoopWin().rebuildCurrent = false;
-      RedrawWindow(6, LoopCurWin());
+      RedrawWindow(6, CurWin());
     }
     // 2. A re-posted state comes first.
     bool fromPending = false;
@@ -552,7 +553,7 @@ void MainEventLoop() {
     // 5. Dispatch and the work after an input.
     if (hadInput) {
       DispatchInputState();
-      if (LoopFrontKind() == 20) UpdNavPaletteCameras();
+      if (CurWinKind() == 20) UpdNavPaletteCameras();
       LoopWinState& win = LoopWin();
       if (win.layerRepaint) {
         win.layerRepaint = false;
@@ -578,7 +579,7 @@ void MainEventLoop() {
       UpdMenusForWindow(false);
       UpdPrompt();
       if (gLoop.resumeRedraw) {
-        if (ApplyLinkChanges()) RedrawWindow(6, LoopCurWin());
+        if (ApplyLinkChanges()) RedrawWindow(6, CurWin());
         gLoop.resumeRedraw = 0;
       }
     } else {

@@ -21,6 +21,7 @@
 #include "plandraw/plan_output.h"
 #include "views3d/view3d_seams.h"
 #include "windows/loop_windows.h"
+#include "windows/window_updates.h"
 #include "windows/window_images.h"
 
 namespace {
@@ -140,7 +141,7 @@ void NoDocumentSet(int16_t frontKind, int16_t rawKind) {
 
 void InputSet() {
   SetAllMenusEnabled(false);
-  if (LoopFrontClass() == 2) return;
+  if (FrontClass() == 2) return;
   const LoopToolState& tools = LoopTools();
   if (tools.transformInput && !tools.infoBoxHoldsKeys) Items(130, {0, 22, 23, 24, 28});
   if (tools.handleEdit) return;
@@ -156,7 +157,7 @@ void InputSet() {
   ItemRange(133, 6, 11);
   Items(134, {0, 1});
   Items(135, {0, 1, 3, 4, 5});
-  const int16_t kind = LoopFrontKind();
+  const int16_t kind = CurWinKind();
   if (kind == 20 || kind == 22) Items(135, {2, 6, 7});
   PaletteSet(false);
 }
@@ -184,7 +185,7 @@ bool SectionHasDrafting() {
 }
 
 void PlanTypeUpdater(bool hasPlan) {
-  const int16_t kind = LoopFrontKind();
+  const int16_t kind = CurWinKind();
   if (PointInputRuns()) {
     InputSet();
     EnablePalettes(false);
@@ -270,7 +271,7 @@ void PlanTypeUpdater(bool hasPlan) {
     int16_t sub = 0;
     if (KindToTool(&last, &sub) == kMarqueeTool) Items(131, {22}, false);
   }
-  if (!Set3DProjForWin(LoopCurWin())) Items(132, {5}, false);
+  if (!Set3DProjForWin(CurWin())) Items(132, {5}, false);
   if (kind == 21 || kind == 22) Items(132, {2, 16}, false);
   if (IsShareExportListEmpty()) Items(150, {2}, false);
   // The arrangement menu.
@@ -336,7 +337,7 @@ void PlanTypeUpdater(bool hasPlan) {
 }
 
 void ThreeDUpdater(bool hasPlan) {
-  const int16_t kind = LoopFrontKind();
+  const int16_t kind = CurWinKind();
   EnablePalettes(true);
   SetAllMenusEnabled(false);
   Items(129, {0, 4, 7, 10, 11, 12, 17, 18, 20, 21, gQuitItem});
@@ -358,7 +359,7 @@ void ThreeDUpdater(bool hasPlan) {
   Items(131, {0, 1, 19});
   ItemRange(131, 8, 14);
   for (int16_t id : {137, 140, 141, 132}) Whole(id, true);
-  if (!Set3DProjForWin(LoopCurWin())) Items(132, {5}, false);
+  if (!Set3DProjForWin(CurWin())) Items(132, {5}, false);
   if (kind == 28) Items(132, {2, 16}, false);
   if (hasPlan) Items(149, {0, 1, 2, 4, 5});
   Items(133, {0, 1, 2});
@@ -369,7 +370,7 @@ void ThreeDUpdater(bool hasPlan) {
 }
 
 void TextUpdater(bool hasPlan) {
-  const int16_t kind = LoopFrontKind();
+  const int16_t kind = CurWinKind();
   SetAllMenusEnabled(false);
   Items(129, {0, 4, 10, 11, 12, 20, 21, gQuitItem});
   const bool scriptWin = kind == 45 || kind == 46 || kind == 47 || kind == 48 || kind == 49 || kind == 51;
@@ -392,7 +393,7 @@ void TextUpdater(bool hasPlan) {
   for (int16_t id : {137, 140, 141}) Whole(id, true);
   if (kind == 45 || kind == 46) {
     Whole(132, true);
-    if (!Set3DProjForWin(LoopCurWin())) Items(132, {5}, false);
+    if (!Set3DProjForWin(CurWin())) Items(132, {5}, false);
     Items(132, {2, 16}, false);
   }
   if (hasPlan) Items(149, {0, 1, 2, 4, 5});
@@ -414,7 +415,7 @@ void TextUpdater(bool hasPlan) {
 }
 
 void PictureUpdater(bool hasPlan) {
-  const int16_t kind = LoopFrontKind();
+  const int16_t kind = CurWinKind();
   SetAllMenusEnabled(false);
   Items(129, {0, 1, 2, 4, 6, 7, 10, 11, 12, 20, 21, gQuitItem});
   if (!Connected()) Items(139, {0, 1});
@@ -422,16 +423,16 @@ void PictureUpdater(bool hasPlan) {
   Items(130, {0, 6, 9});
   if (kind == 31) {
     Items(130, {7});
-    if (Is3DOrPictWin(LoopCurWin())) Items(130, {5, 8});
+    if (Is3DOrPictWin(CurWin())) Items(130, {5, 8});
     else Items(130, {6}, false);
   }
   Items(131, {0, 1, 19});
   ItemRange(131, 8, 14);
   for (int16_t id : {137, 140, 141}) Whole(id, true);
-  const int16_t linked = Get3DWinKindFor(LoopCurWin());
+  const int16_t linked = Get3DWinKindFor(CurWin());
   if (linked != 0 && kind != 31) {
     Whole(132, true);
-    if (!Set3DProjForWin(LoopCurWin())) Items(132, {5}, false);
+    if (!Set3DProjForWin(CurWin())) Items(132, {5}, false);
     if (linked == 28) Items(132, {2, 16}, false);
   }
   if (hasPlan) Items(149, {0, 1, 2, 4, 5});
@@ -441,7 +442,7 @@ void PictureUpdater(bool hasPlan) {
 }
 
 void DialogUpdater(bool hasPlan) {
-  const int16_t kind = LoopFrontKind();
+  const int16_t kind = CurWinKind();
   SetAllMenusEnabled(false);
   Items(129, {0, 4, 10, 11, 12, gQuitItem});
   if (kind == 50) {
@@ -451,7 +452,7 @@ void DialogUpdater(bool hasPlan) {
     }
     Items(129, {6, 7});
     Whole(132, true);
-    if (!Set3DProjForWin(LoopCurWin())) Items(132, {5}, false);
+    if (!Set3DProjForWin(CurWin())) Items(132, {5}, false);
     Items(132, {2, 16}, false);
   } else {
     if (kind == 57) Items(129, {0, 1, 2, 20, 21});
@@ -471,7 +472,7 @@ void DialogUpdater(bool hasPlan) {
 
 void UpdViewItemTexts() {
   int16_t index = 9;
-  if (LoopFrontKind() == 22) index = (SectionFlagWord() & 1) != 0 ? 11 : 10;
+  if (CurWinKind() == 22) index = (SectionFlagWord() & 1) != 0 ? 11 : 10;
   if (index != gViewItem2Index) {
     gViewItem2Index = index;
     SetItemText(133, 2, ListText(304, index));
@@ -482,12 +483,12 @@ void UpdViewItemTexts() {
 }
 
 void CommonPass(uint32_t maskBefore) {
-  const int16_t kind = LoopFrontKind();
+  const int16_t kind = CurWinKind();
   const bool wallsOrColumns = PlanCount(kWallType) > 0 || PlanCount(kColuType) > 0;
   if (!(kind == 20 && wallsOrColumns && PlanCount(kNewRoofType) > 0)) Items(147, {2, 3}, false);
-  if (LoopFrontClass() == 2) {
+  if (FrontClass() == 2) {
     Items(133, {9, 10}, Has3DViewHistory());
-  } else if (ZoomHistoryCount(LoopCurWin()) < 2) {
+  } else if (ZoomHistoryCount(CurWin()) < 2) {
     Items(133, {9, 10}, false);
   }
   SetItemText(139, 6, ListText(551, ShareState() == 0 ? 1 : CurMemberId() == 0 ? 3 : 2));
@@ -508,7 +509,7 @@ void CommonPass(uint32_t maskBefore) {
 }
 
 // View item 13: in full-screen mode, or with the floor plan in front.
-void UpdFullScreenItem() { Items(133, {13}, LoopWin().fullScreen || LoopFrontKind() == 20); }
+void UpdFullScreenItem() { Items(133, {13}, LoopWin().fullScreen || CurWinKind() == 20); }
 
 // The File item two above Quit carries the recent files: enabled with Open or with item 10.
 void UpdRecentFilesItems() {
@@ -626,8 +627,8 @@ std::string SetToolItemText(int16_t tool, int16_t index) {
 }
 
 void UpdToolMenuItems() {
-  const int16_t cls = LoopFrontClass();
-  const int16_t kind = LoopFrontKind();
+  const int16_t cls = FrontClass();
+  const int16_t kind = CurWinKind();
   if (cls == 3) {
     SetItemText(kEditMenuId, 9, ListText(302, 1));
     return;
@@ -676,13 +677,13 @@ void UpdToolAfterSel(int16_t previousTool, tb::WindowPtr window) {
   const int16_t tool = ToolCode();
   if (window != nullptr && ToolChangeLock() == 0) {
     if (tool != kArrowTool) LastWorkingTool() = tool;
-    if (window == LoopCurWin() && (tool == kArrowTool || previousTool == kArrowTool) && tool != previousTool) {
+    if (window == CurWin() && (tool == kArrowTool || previousTool == kArrowTool) && tool != previousTool) {
       SetToolCursors();
     }
     if (previousTool == 26 && tool != previousTool) UpdCameraPalette();
   }
   if ((tool == kMarqueeTool) != (previousTool == kMarqueeTool)) {
-    if (window != LoopCurWin()) {
+    if (window != CurWin()) {
       EnableMarquee(tool == kMarqueeTool);
     } else if (tool == kMarqueeTool) {
       EnableMarquee(true);
@@ -722,7 +723,7 @@ bool SetToolsForWinKind(int16_t kind, bool remember) {
 }
 
 void SwapEditMenu() {
-  const bool text = LoopFrontClass() == 3;
+  const bool text = FrontClass() == 3;
   tb::MenuHandle want = text ? GetTextEditMenu() : EditMenuHandle();
   tb::MenuHandle have = GetSlotMenu(1);
   if (want == nullptr || have == want) return;
@@ -746,7 +747,7 @@ std::string BuildUndoItemText(int16_t cmdId, int16_t storyKey, bool multi, int16
   else if (cmdId > 500) text += ListText(851, static_cast<int16_t>(cmdId - 500));
   else if (cmdId > 400) text += ListText(852, static_cast<int16_t>(cmdId - 400));
   else text += ListText(850, cmdId);
-  const int16_t kind = LoopFrontKind();
+  const int16_t kind = CurWinKind();
   if (kind == 20 || kind == 22) {
     text += multi ? " /+ " : " / ";
     text += StepPlaceName(storyKey);
@@ -779,7 +780,7 @@ void UpdMenusForWindow(bool reduced) {
   const bool hasPlan = LoopHasPlanWin();
   const int16_t rawKind = LoopRawFrontKind();
   SwapEditMenu();
-  const int16_t frontKind = LoopFrontKind();
+  const int16_t frontKind = CurWinKind();
   gToolButtonRedraw = false;
   if (frontKind == 0 || LoopWin().infoBoxEditing || reduced || rawKind <= 2) {
     NoDocumentSet(frontKind, rawKind);
@@ -787,7 +788,7 @@ void UpdMenusForWindow(bool reduced) {
     PlatformItems();
     return;
   }
-  switch (LoopFrontClass()) {
+  switch (FrontClass()) {
     case 1: PlanTypeUpdater(hasPlan); break;
     case 2: ThreeDUpdater(hasPlan); break;
     case 3: TextUpdater(hasPlan); break;

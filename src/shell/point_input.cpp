@@ -15,6 +15,7 @@
 #include "shell/menu_state.h"
 #include "tools/input_services.h"
 #include "windows/loop_windows.h"
+#include "windows/window_updates.h"
 #include "windows/section_windows.h"
 #include "windows/window_list.h"
 
@@ -73,7 +74,7 @@ void MoveBoxCorner(Box* box, int16_t corner, const Coord& from, const Coord& to)
   if (box->yMin > box->yMax) std::swap(box->yMin, box->yMax);
 }
 
-bool IsPictWinInFront() { return LoopFrontClass() == 4; }
+bool IsPictWinInFront() { return FrontClass() == 4; }
 
 }  // namespace
 
@@ -234,7 +235,7 @@ bool InputMarquee(const Coord& start) {
     KillMarquee();
   }
   SetInputIndicators(0, 0);
-  if (IsPictWinInFront()) RefreshWinOfKind(LoopFrontKind());
+  if (IsPictWinInFront()) RefreshWinOfKind(CurWinKind());
   tools.feedbackMode = keptMode;
   return drawn;
 }
@@ -242,7 +243,7 @@ bool InputMarquee(const Coord& start) {
 uint8_t MoveMarquee(const Coord& start) {
   LoopToolState& tools = LoopTools();
   if (!tools.callerSetCursors) SetToolCursorKinds(1);
-  if (IsPictWinInFront()) ScrollWinTo(LoopCurWin());
+  if (IsPictWinInFront()) ScrollWinTo(CurWin());
   SetInputIndicators(1, 0);
   tools.feedbackMode = kModeMarqueeDrag;
   Coord last{};
@@ -260,7 +261,7 @@ uint8_t MoveMarquee(const Coord& start) {
     }
   }
   SetInputIndicators(0, 0);
-  if (IsPictWinInFront()) RefreshWinOfKind(LoopFrontKind());
+  if (IsPictWinInFront()) RefreshWinOfKind(CurWinKind());
   return done;
 }
 

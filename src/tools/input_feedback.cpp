@@ -19,6 +19,7 @@
 #include "tools/loop_tools.h"
 #include "tools/marquee_services.h"
 #include "windows/loop_windows.h"
+#include "windows/window_updates.h"
 #include "windows/view_contexts.h"
 #include "windows/window_list.h"
 #include "windows/window_seams.h"
@@ -72,7 +73,7 @@ void BuiltInAntsPatterns() {
 
 // The current drawing window, or the current port when no drawing window is in front.
 tb::GrafPtr DrawWindow() {
-  tb::GrafPtr win = LoopCurWin();
+  tb::GrafPtr win = CurWin();
   if (win != nullptr) return win;
   tb::GrafPtr port = nullptr;
   tb::GetPort(&port);
@@ -167,7 +168,7 @@ void DrwMarquee(bool showPass) {
   tb::Rect r{};
   GetAreaShapeRect(&m, &r);
   if ((r.top == 0 && r.left == 0 && r.bottom == 0 && r.right == 0) || r.left > r.right || r.bottom < r.top) return;
-  const bool window3D = LoopFrontClass() == 2;
+  const bool window3D = FrontClass() == 2;
   const int16_t pen = !window3D && gMarqueeStyle == 2 ? 3 : 1;
   bool inner = false;
   tb::Rect innerRect = r;
@@ -217,7 +218,7 @@ void KillMarquee() {
   rec.area.count = 0;
   rec.shown = 0;
   if (rec.area.points != nullptr) tb::SetHandleSize(rec.area.points, 0);
-  if (LoopFrontKind() == kPlanWinKind) RefreshSharedPalette();
+  if (CurWinKind() == kPlanWinKind) RefreshSharedPalette();
 }
 
 int16_t& MarqueeStyle() { return gMarqueeStyle; }
@@ -344,7 +345,7 @@ void AnimateFeedback(int16_t windowClass) {
   tb::GrafPtr saved = nullptr;
   tb::GetPort(&saved);
   const uint32_t now = tb::TickCount();
-  const int16_t front = LoopFrontKind();
+  const int16_t front = CurWinKind();
   if (IsPolyInputKind() && windowClass == 1 && front != 23 && front != 24) {
     if (now - gFb.polyTick > kAnimTicks) {
       tb::SetPort(DrawWindow());

@@ -16,6 +16,7 @@
 #include "tools/snap_grid.h"
 #include "windows/loop_windows.h"
 #include "windows/info_box.h"
+#include "windows/window_updates.h"
 #include "windows/window_frames.h"
 
 namespace {
@@ -122,7 +123,7 @@ void LogOneChangeStep(int16_t code, int32_t index) {
 
 void BeginAutoGroup(int16_t, int16_t, bool on) {
   gGroup = AutoGroupState{};
-  const int16_t front = LoopFrontKind();
+  const int16_t front = CurWinKind();
   gGroup.on = GroupOption() && on && (front == kPlanWinKind || front == kSectionWinKind);
 }
 
@@ -159,7 +160,7 @@ int32_t AutoGroupId() { return gGroup.id; }
 
 void IncElemIdText(char* text) {
   if (text == nullptr) return;
-  const int16_t front = LoopFrontKind();
+  const int16_t front = CurWinKind();
   if (front == 21 || front == 23 || front == 24 || GetUnIdCounter() == 0) return;
   bool carry = false;
   for (size_t i = std::strlen(text); i-- > 0;) {

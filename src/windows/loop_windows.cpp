@@ -21,40 +21,9 @@ void ResetLoopWin() {
   gLastNote.clear();
 }
 
-tb::WindowPtr LoopCurWin() { return tb::FrontWindow(); }
+int16_t LoopRawFrontKind() { return GetWinKind(tb::FrontWindow()); }
 
-int16_t LoopRawFrontKind() {
-  if (gWin.frontKindOverride != 0) return gWin.frontKindOverride;
-  return LoopWinKind(tb::FrontWindow());
-}
-
-bool LoopHasPlanWin() {
-  return gWin.planWinOpen || LoopFrontKind() == kWinKindPlan || FindLoopWin(kWinKindPlan) != nullptr;
-}
-
-int16_t LoopWinKind(tb::WindowPtr window) {
-  if (window == nullptr) return 0;
-  return GetWinKind(reinterpret_cast<tb::GrafPtr>(window));
-}
-
-int16_t LoopFrontKind() {
-  if (gWin.frontKindOverride != 0) return gWin.frontKindOverride;
-  return LoopWinKind(LoopCurWin());
-}
-
-int16_t LoopFrontClass() {
-  const int16_t kind = LoopFrontKind();
-  if (kind == 0) return 0;
-  if (kind == kWinKindDialog || kind == kWinKindOther) return 0;
-  return GetWinClass(kind);
-}
-
-tb::WindowPtr FindLoopWin(int16_t kind) {
-  for (tb::WindowPtr w = tb::FrontWindow(); w != nullptr; w = tb::GetNextWindow(w)) {
-    if (LoopWinKind(w) == kind) return w;
-  }
-  return nullptr;
-}
+bool LoopHasPlanWin() { return FindWin(kWinKindPlan) != nullptr; }
 
 void DispatchPaletteEvent(tb::WindowPtr window, const tb::EventRecord& event) {
   // The Info box handles its own events; the other palettes are not built yet.

@@ -1,8 +1,8 @@
 // The window system's state that the event loop reads, and the window services the loop calls.
 //
-// The window system is not built yet: the front window's kind comes from the real front window
-// (its kind in the window list) unless a test or the window code sets it here; palettes,
-// the flags below and the drawing area's extra controls are plain values. Every service records its
+// The current window, its kind and class are the window module's (CurWin, CurWinKind and FrontClass,
+// windows/window_updates.h): the one activation made current, never a palette. The palettes, the
+// flags below and the drawing area's extra controls are plain values until their windows are built. Every service records its
 // call (base/standin_calls.h) so that tests can see what the loop asked the windows to do.
 #pragma once
 
@@ -16,7 +16,6 @@
 #include "windows/window_updates.h"
 
 struct LoopWinState {
-  int16_t frontKindOverride = 0;      // nonzero: the front window's kind as the window code says
   tb::WindowPtr frontPalette = nullptr;
   int16_t frontPaletteKind = 0;
   bool paletteIsModelessDlg = false;  // the front palette is a modeless palette dialog
@@ -34,11 +33,9 @@ struct LoopWinState {
   bool paletteFinishing = false;      // the palette reported a finishing click
   bool paletteCancel = false;         // ... on its cancel button (else on its done button)
   bool win19Exists = true;            // the window that control 19 commands exists
-  bool planWinOpen = false;           // a floor plan window exists (besides one in front)
   bool select3DFlag = false;          // elements are selected in the plan's 3D window
   bool fullScreen = false;            // full-screen mode
   bool sectionForeign = false;        // the front section window's marker belongs to another member
-  bool sectionWinOpen = false;        // (tests) a section window is in front although none is open
   bool textWinCanUndo = false;        // the front text window can undo
   bool projForWin = true;             // the 3D window of the current window takes a projection
   int16_t linked3DKind = 0;           // kind of the 3D window of the current (picture) window; 0 none
@@ -53,18 +50,10 @@ struct LoopWinState {
 LoopWinState& LoopWin();
 void ResetLoopWin();
 
-// The kind of the front window as the window list sees it (0 none, 1 a dialog, 2 a window outside
-// the list), and whether a floor plan window exists.
+// The kind of the frontmost window of the screen, a palette included (0 none, 1 a dialog, 2 a window
+// outside the list), and whether a floor plan window exists.
 int16_t LoopRawFrontKind();
 bool LoopHasPlanWin();
-// The front (current) window, its kind (0: none) and class (0: none).
-tb::WindowPtr LoopCurWin();
-int16_t LoopFrontKind();
-int16_t LoopFrontClass();
-// The kind of any window (0 for none).
-int16_t LoopWinKind(tb::WindowPtr window);
-// The first window of a kind in the window list (null: none).
-tb::WindowPtr FindLoopWin(int16_t kind);
 
 // Recorded window services.
 void DispatchPaletteEvent(tb::WindowPtr palette, const tb::EventRecord& event);

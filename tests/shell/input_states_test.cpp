@@ -9,15 +9,18 @@
 #include "base/standin_calls.h"
 #include "base/tools_typesets.h"
 #include "platform/toolbox/menus.h"
+#include "platform/toolbox/misc.h"
 #include "platform/ui_fixture.h"
 #include "shell/input_translate.h"
 #include "shell/main_loop.h"
+#include "support/cur_win_rig.h"
 #include "shell/menu_bar.h"
 #include "shell/menu_dispatch.h"
 #include "tools/loop_tools.h"
 #include "tools/snap_inputs.h"
 #include "tools/tool_dispatch.h"
 #include "windows/loop_windows.h"
+#include "windows/window_updates.h"
 
 namespace {
 
@@ -42,9 +45,10 @@ class InputStatesTest : public uitest::UiTest {
     InstallMenu(MenuSlotOf(130), 130, 0, MakeMenu(130, 29));
     InstallMenu(MenuSlotOf(133), 133, 0, MakeMenu(133, 15));
     InstallMenu(MenuSlotOf(147), 147, -1, MakeMenu(147, 4));
-    LoopWin().frontKindOverride = 20;  // the floor plan in front
+    cur_.Use(20);  // the floor plan in front
   }
   void TearDown() override {
+    cur_.Drop();
     DisposeMenuTable();
     LoopState() = MainLoopState{};
     UiTest::TearDown();
@@ -58,6 +62,7 @@ class InputStatesTest : public uitest::UiTest {
     s.shift = (modifiers & tb::shiftKey) != 0;
     return EventToState();
   }
+  CurWinRig cur_;
 };
 
 TEST_F(InputStatesTest, KeyUpNeverDispatchesAndUpdatesAlwaysDo) {
@@ -152,8 +157,40 @@ TEST_F(InputStatesTest, SelfNamingSubmenuEndsTheWalk) {
   EXPECT_FALSE(CycleMenuItem(134, 3, true));
 }
 
+// The loop's current window is the window list's: a palette in front of the floor plan leaves the
+// plan current, so a click in the plan's drawing area is one, and a palette alone makes no window
+// current.
+TEST_F(InputStatesTest, APaletteInFrontLeavesThePlanTheCurrentWindow) {
+  CurWinRig palette;
+  palette.Use(10, true, tb::Rect{30, 420, 120, 600});
+  ASSERT_EQ(tb::FrontWindow(), palette.Window());
+  // The loop's fetch of a mouse-down there (the windows' update and activate events pass first).
+  auto click = [](tb::Point where) {
+    tb::FlushEvents(tb::everyEvent, 0);
+    tb::PostEventRecord(tb::EventRecord{tb::mouseDown, 0, tb::TickCount(), where, 0});
+    for (int i = 0; i < 20; ++i) {
+      if (GetNextInput() && LoopState().event.what == tb::mouseDown) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(click(tb::Point{160, 210}));
+  EXPECT_EQ(LoopState().eventKind, 20);
+  EXPECT_EQ(LoopState().eventWin, cur_.Window());
+  EXPECT_EQ(LoopState().inDrawArea, 1) << "the click lies in the current window's drawing area";
+  ASSERT_TRUE(click(tb::Point{60, 500}));
+  EXPECT_EQ(LoopState().eventKind, 10);
+  EXPECT_EQ(LoopState().inDrawArea, 0);
+  EXPECT_EQ(CurWin(), cur_.Window()) << "a click in a palette does not change the current window";
+  cur_.Drop();
+  ASSERT_TRUE(click(tb::Point{60, 500}));
+  EXPECT_EQ(CurWin(), nullptr);
+  EXPECT_EQ(CurWinKind(), 0);
+  EXPECT_EQ(FrontClass(), 0);
+  tb::FlushEvents(tb::everyEvent, 0);
+}
+
 TEST_F(InputStatesTest, MenuChoiceDuringPointInputIn3DIsDeferredToTheOuterLoop) {
-  LoopWin().frontKindOverride = 27;
+  cur_.Use(27);
   LoopState().nesting = 2;
   LoopState().furtherPointInput = 1;
   for (int16_t menu : {129, 130, 132}) {

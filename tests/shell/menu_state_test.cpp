@@ -15,6 +15,7 @@
 #include "platform/ui_fixture.h"
 #include "shared/share_services.h"
 #include "shell/main_loop.h"
+#include "support/cur_win_rig.h"
 #include "shell/menu_bar.h"
 #include "shell/menu_dispatch.h"
 #include "tools/loop_tools.h"
@@ -58,6 +59,7 @@ class MenuStateTest : public uitest::UiTest {
     InstallMenuBar(special_);
   }
   void TearDown() override {
+    cur_.Drop();
     DisposeMenuTable();
     LoopState() = MainLoopState{};
     UiTest::TearDown();
@@ -93,6 +95,7 @@ class MenuStateTest : public uitest::UiTest {
     return ids;
   }
   tb::MenuHandle special_ = nullptr;
+  CurWinRig cur_;
 };
 
 TEST_F(MenuStateTest, NoWindowOffersTheDocumentlessCommandsOnly) {
@@ -110,15 +113,42 @@ TEST_F(MenuStateTest, NoWindowOffersTheDocumentlessCommandsOnly) {
 }
 
 TEST_F(MenuStateTest, DialogInFrontLeavesOnlyHelp) {
-  LoopWin().frontKindOverride = 1;
+  cur_.Use(20);
+  CurWinRig dialog;
+  dialog.Use(1);
   UpdMenusForWindow(false);
   // The Special menu is never disabled while palette 1329 is closed.
   EXPECT_EQ(GetMenuEnableMask(), (1u << MenuSlotOf(kHelpMenuId)) | (1u << MenuSlotOf(kSpecialMenuId)));
+  // Without a document window behind it, the documentless commands stay.
+  cur_.Drop();
+  UpdMenusForWindow(false);
+  EXPECT_EQ(Enabled(129), (std::vector<int>{0, 1, 2, 10, 11, 12, 21, 23}));
+}
+
+// The menus follow the current window, which a palette in front never is.
+TEST_F(MenuStateTest, APaletteInFrontKeepsTheCurrentWindowsMenus) {
+  cur_.Use(20);
+  UpdMenusForWindow(false);
+  const uint32_t planMask = GetMenuEnableMask();
+  const std::vector<int> view = Enabled(131);
+  ASSERT_TRUE(On(131, 0));
+  CurWinRig palette;
+  palette.Use(10, true, tb::Rect{30, 420, 120, 600});
+  ASSERT_EQ(tb::FrontWindow(), palette.Window());
+  UpdMenusForWindow(false);
+  EXPECT_EQ(GetMenuEnableMask(), planMask);
+  EXPECT_EQ(Enabled(131), view);
+  // A palette alone is no document: only the documentless commands.
+  cur_.Drop();
+  UpdMenusForWindow(false);
+  EXPECT_EQ(Enabled(129), (std::vector<int>{0, 1, 2, 10, 11, 12, 21, 23}));
+  EXPECT_FALSE(On(131, 0));
+  EXPECT_FALSE(On(130, 0));
 }
 
 TEST_F(MenuStateTest, QuitIsEnabledInEveryClass) {
   for (int16_t kind : {20, 27, 39, 30, 50, 57, 23}) {
-    LoopWin().frontKindOverride = kind;
+    cur_.Use(kind);
     UpdMenusForWindow(false);
     EXPECT_TRUE(On(129, 23)) << kind;
     EXPECT_EQ(QuitItem(), 23);
@@ -129,7 +159,7 @@ TEST_F(MenuStateTest, TextWindowSwapsTheEditMenuInPlaceAndBack) {
   const std::vector<int16_t> plan = BarOrder();
   ASSERT_EQ(plan[1], 130);
   ASSERT_EQ(plan[2], 154);
-  LoopWin().frontKindOverride = 39;  // a text window
+  cur_.Use(39);  // a text window
   UpdMenusForWindow(false);
   std::vector<int16_t> text = BarOrder();
   EXPECT_EQ(text[1], 230);
@@ -141,24 +171,24 @@ TEST_F(MenuStateTest, TextWindowSwapsTheEditMenuInPlaceAndBack) {
   LoopWin().textWinCanUndo = true;
   UpdMenusForWindow(false);
   EXPECT_TRUE(On(230, 1));
-  LoopWin().frontKindOverride = 20;
+  cur_.Use(20);
   UpdMenusForWindow(false);
   EXPECT_EQ(BarOrder(), plan);
   EXPECT_EQ((*GetSlotMenu(1))->menuID, 130);
 }
 
 TEST_F(MenuStateTest, UndoTextsNameTheStepsPlace) {
-  LoopWin().frontKindOverride = 20;
+  cur_.Use(20);
   EXPECT_EQ(BuildUndoItemText(3, 77, false, 1), "Undo Move / ***") << "no story has key 77";
   EXPECT_EQ(BuildUndoItemText(3, 77, true, 2), "Redo Move /+ ***");
   EXPECT_EQ(BuildUndoItemText(0, 0, false, 1), "Undo ");
   EXPECT_EQ(BuildUndoItemText(0, 0, false, 0), " ");
-  LoopWin().frontKindOverride = 23;
+  cur_.Use(23);
   EXPECT_EQ(BuildUndoItemText(3, 77, false, 1), "Undo Move") << "only plan and section windows name the place";
 }
 
 TEST_F(MenuStateTest, RepeatTextIsBoundedAndFollowsTheRememberedItem) {
-  LoopWin().frontKindOverride = 20;
+  cur_.Use(20);
   bool disabled = false;
   EXPECT_EQ(BuildRepeatItemText(&disabled), "Repeat");
   EXPECT_TRUE(disabled) << "nothing remembered";
@@ -177,12 +207,12 @@ TEST_F(MenuStateTest, RepeatTextIsBoundedAndFollowsTheRememberedItem) {
 }
 
 TEST_F(MenuStateTest, MenuBarIsRedrawnOnlyWhenATitleChanged) {
-  LoopWin().frontKindOverride = 20;
+  cur_.Use(20);
   UpdMenusForWindow(false);
   const int32_t draws = tb::GetMenuBarDrawCount();
   UpdMenusForWindow(false);
   EXPECT_EQ(tb::GetMenuBarDrawCount(), draws) << "nothing changed";
-  LoopWin().frontKindOverride = 1;
+  cur_.Use(1);
   UpdMenusForWindow(false);
   EXPECT_EQ(tb::GetMenuBarDrawCount(), draws + 1);
   UpdMenusForWindow(false);
@@ -202,7 +232,7 @@ TEST_F(MenuStateTest, SpecialItemsStayUnlessPalette1329IsOpen) {
 }
 
 TEST_F(MenuStateTest, PlanWindowSelectionAndInput) {
-  LoopWin().frontKindOverride = 20;
+  cur_.Use(20);
   UpdMenusForWindow(false);
   EXPECT_FALSE(On(130, 5)) << "no selection: nothing to cut";
   EXPECT_FALSE(On(130, 6));

@@ -20,6 +20,7 @@
 #include "tools/loop_tools.h"
 #include "tools/marquee_services.h"
 #include "windows/loop_windows.h"
+#include "windows/window_updates.h"
 #include "support/window_rig.h"
 #include "windows/open_windows.h"
 #include "windows/section_windows.h"
@@ -42,6 +43,7 @@ class PointInputTest : public uitest::UiTest {
     win_ = tb::NewCWindow(nullptr, &bounds, uitest::P("Plan").data(), tb::kTrue, tb::zoomDocProc, tb::kFrontmost,
                           tb::kTrue, 0);
     ListPortAsWindow(reinterpret_cast<tb::GrafPtr>(win_), kWinKindPlan);
+    SetCurWin(win_);
     tb::SetPort(reinterpret_cast<tb::GrafPtr>(win_));
   }
   void TearDown() override {
@@ -165,7 +167,8 @@ TEST_F(PointInputTest, MenuChoiceDuringInputIn3DCancelsItAndRunsOutside) {
   } menus[] = {{129, "DoFileMenu"}, {130, "DoEditMenu"}, {132, "Do3DMenu"}};
   for (const auto& m : menus) {
     ClearStandInCalls();
-    LoopWin().frontKindOverride = kWinKind3D;
+    ListPortAsWindow(win_, kWinKind3D);
+    SetCurWin(win_);
     Deferral d;
     d.menu = m.menu;
     d.handler = m.handler;

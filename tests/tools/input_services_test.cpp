@@ -12,7 +12,9 @@
 #include "database/selection.h"
 #include "database/undo_log.h"
 #include "database/undo_redo.h"
+#include "plandraw/disp_list.h"
 #include "platform/toolbox/misc.h"
+#include "support/cur_win_rig.h"
 #include "support/undo_fixture.h"
 #include "tools/feedback_rig.h"
 #include "tools/input_services.h"
@@ -66,8 +68,9 @@ TEST(InputServices, ElementIdTextsCountUp) {
     EXPECT_STREQ(text, c.out) << c.in;
   }
   // Nothing in the kinds of window that place no elements of their own, nor while ids are off.
+  CurWinRig cur;
   for (int16_t kind : {21, 23, 24}) {
-    LoopWin().frontKindOverride = kind;
+    cur.Use(kind, false);
     char text[] = "W-12";
     IncElemIdText(text);
     EXPECT_STREQ(text, "W-12") << kind;
@@ -99,12 +102,14 @@ class ToolSteps : public UndoFixture {
     UndoFixture::SetUp();
     InstallUndoRedo();
     ResetLoopWin();
-    LoopWin().frontKindOverride = 20;
+    cur_.Use(20, false);
     if (!GroupOption()) ToggleGroupOption(true);
   }
   void TearDown() override {
     if (GroupOption()) ToggleGroupOption(true);
     ResetLoopWin();
+    cur_.Drop();
+    DisposeDispLists();  // the undo redraws the plan, now the current window
     ClearMemFullFlag();
     UndoFixture::TearDown();
   }
@@ -120,6 +125,7 @@ class ToolSteps : public UndoFixture {
     for (int32_t i = 1; i <= GetElemCount(kGroupType, nullptr, false); ++i) n += GetElemRec(kGroupType, i)->state > 0 ? 1 : 0;
     return n;
   }
+  CurWinRig cur_;
 };
 
 TEST_F(ToolSteps, ASingleElementStaysUngroupedTwoFormAGroup) {
@@ -158,7 +164,7 @@ TEST_F(ToolSteps, GroupingNeedsTheOptionThePlanAndTheCaller) {
                         {true, 21, true, false}, {true, 20, false, false}};
   for (const Case& c : cases) {
     if (GroupOption() != c.option) ToggleGroupOption(true);
-    LoopWin().frontKindOverride = c.front;
+    cur_.Use(c.front, false);
     BeginToolStep(3);
     BeginAutoGroup(0, 0, c.on);
     const int32_t a = MakeWall();

@@ -28,8 +28,8 @@ constexpr int16_t kArrangeCmdName = 1046;
 constexpr int16_t kLineTransformCmdNames[] = {1026, 1027, 1028};
 constexpr int16_t kElemDataTools[] = {3, 9, 11, 20, 4};
 
-bool PlanTypeInFront() { return LoopFrontClass() == 1; }
-void RedrawCurrent() { RedrawWindow(6, LoopCurWin()); }
+bool PlanTypeInFront() { return FrontClass() == 1; }
+void RedrawCurrent() { RedrawWindow(6, CurWin()); }
 
 // Options item 22: the settings of the last selected element, or of the current tool's defaults.
 void OpenLastSelSettings() {
@@ -56,7 +56,7 @@ void DoOptionsMenu(int16_t item) {
       else DelFromTypeSet(&DisplayTypeSet(), 3);
       MarkMenuItem(131, 1, DisplayFlag1() != 0);
       MarkWinsRebuild(true, 0, true);
-      if (LoopFrontKind() == 20) RedrawCurrent();
+      if (CurWinKind() == 20) RedrawCurrent();
       break;
     case 2:
       DisplayOptionsDlg();
@@ -83,7 +83,7 @@ void DoOptionsMenu(int16_t item) {
       if (PlanTypeInFront()) PickUpSettings();
       break;
     case 22:
-      if (PlanTypeInFront() || LoopFrontClass() == 2) OpenLastSelSettings();
+      if (PlanTypeInFront() || FrontClass() == 2) OpenLastSelSettings();
       break;
     default:
       break;
@@ -136,15 +136,15 @@ void DoLineTransformMenu(int16_t item) {
 void DoCalcMenu(int16_t item) {
   switch (item) {
     case 1:
-      if (ListingSetupDlg(1) && LoopFrontKind() == 37) UpdListing1();
+      if (ListingSetupDlg(1) && CurWinKind() == 37) UpdListing1();
       break;
     case 2: DoListing1(); break;
     case 4:
-      if (ListingSetupDlg(2) && LoopFrontKind() == 38) UpdListing2();
+      if (ListingSetupDlg(2) && CurWinKind() == 38) UpdListing2();
       break;
     case 5: DoListing2(); break;
     case 7:
-      if (AreaCalcSetupDlg() && LoopFrontKind() == 23) ShowAreaCalcWin();
+      if (AreaCalcSetupDlg() && CurWinKind() == 23) ShowAreaCalcWin();
       break;
     case 8: DoAreaCalc(); break;
     default: break;
