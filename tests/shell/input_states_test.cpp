@@ -8,6 +8,7 @@
 
 #include "base/standin_calls.h"
 #include "base/tools_typesets.h"
+#include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/misc.h"
 #include "platform/ui_fixture.h"
@@ -20,6 +21,7 @@
 #include "tools/snap_inputs.h"
 #include "tools/tool_dispatch.h"
 #include "windows/loop_windows.h"
+#include "windows/progress_win.h"
 #include "windows/window_updates.h"
 
 namespace {
@@ -187,6 +189,39 @@ TEST_F(InputStatesTest, APaletteInFrontLeavesThePlanTheCurrentWindow) {
   EXPECT_EQ(CurWinKind(), 0);
   EXPECT_EQ(FrontClass(), 0);
   tb::FlushEvents(tb::everyEvent, 0);
+}
+
+// A click on the progress window's stop button is a user break; elsewhere in the window it is none.
+TEST_F(InputStatesTest, TheProgressWindowsStopButtonBreaks) {
+  tb::InitDialogs(nullptr);
+  ResetProgress();
+  StartProgressSteps(1, 1, 10, 0);
+  tb::WindowPtr w = GetProgressWin();
+  ASSERT_NE(w, nullptr);
+  int16_t type = 0;
+  tb::Handle item = nullptr;
+  tb::Rect stop{};
+  tb::GetDialogItem(w, 5, &type, &item, &stop);
+  auto clickAt = [w](int16_t h, int16_t v) {
+    tb::SetPort(w);
+    tb::Point g{v, h};
+    tb::LocalToGlobal(&g);
+    tb::FlushEvents(tb::everyEvent, 0);
+    tb::ScriptClick(g);
+    for (int i = 0; i < 20; ++i) {
+      if (GetNextInput() && LoopState().event.what == tb::mouseDown) {
+        EventToState();
+        return LoopState().state;
+      }
+    }
+    return kStateNone;
+  };
+  EXPECT_EQ(clickAt(static_cast<int16_t>((stop.left + stop.right) / 2), static_cast<int16_t>((stop.top + stop.bottom) / 2)),
+            kStateBreak);
+  const tb::Rect bar = GetProgressState().barRect;
+  EXPECT_EQ(clickAt(static_cast<int16_t>(bar.left + 2), static_cast<int16_t>(bar.top + 2)), kStateNone);
+  tb::FlushEvents(tb::everyEvent, 0);
+  ResetProgress();
 }
 
 TEST_F(InputStatesTest, MenuChoiceDuringPointInputIn3DIsDeferredToTheOuterLoop) {
