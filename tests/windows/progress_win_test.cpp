@@ -243,6 +243,8 @@ TEST_F(Progress, TheWindowLiesAtTheTopRightOfTheMainScreen) {
   StartProgressSteps(1, 1, 10, 0);
   tb::WindowPtr w = GetProgressWin();
   ASSERT_NE(w, nullptr);
+  EXPECT_EQ(tb::FrontWindow(), w) << "in front of the documents";
+  EXPECT_TRUE(reinterpret_cast<tb::WindowPeek>(w)->visible);
   const tb::Rect outer = (*reinterpret_cast<tb::WindowPeek>(w)->strucRgn)->rgnBBox;
   EXPECT_EQ(outer.right, screen.right - 4) << "the whole window, with its frame";
   EXPECT_EQ(outer.top, screen.top + 11);
