@@ -82,9 +82,6 @@ void UpdPicViewerButtons(tb::WindowPtr window) {
 void DrawPicViewer(tb::WindowPtr window) {
   RecordStandInCall("DrawPicViewer", KindOf(window));
 }
-void DrawProgressWin(tb::WindowPtr window) {
-  RecordStandInCall("DrawProgressWin", KindOf(window));
-}
 void DrawLoadingBar(int16_t step) {
   RecordStandInCall("DrawLoadingBar", static_cast<int32_t>(step));
 }

@@ -49,10 +49,9 @@ void SetCurrCritWin(tb::WindowPtr window);
 void ActivateCritWin(tb::WindowPtr window, bool active);
 void UpdateCritWin(tb::WindowPtr window);
 
-// The picture viewer (kind 57), the progress (8) and loading (9) windows.
+// The picture viewer (kind 57) and the loading window (9).
 void UpdPicViewerButtons(tb::WindowPtr window);
 void DrawPicViewer(tb::WindowPtr window);
-void DrawProgressWin(tb::WindowPtr window);
 void DrawLoadingBar(int16_t step);
 
 // The QuickViews palette (kind 14): its drawing, and the height a grow takes.

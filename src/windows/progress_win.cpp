@@ -23,12 +23,11 @@
 
 namespace {
 
-// Parts of DrawProgressWin.
-constexpr int16_t kDrawAll = 0;
-constexpr int16_t kDrawPhaseChange = 1;  // title or phase changed: items 3 and 4 and the bar
-constexpr int16_t kDrawPhaseText = 3;
-constexpr int16_t kDrawPhaseCount = 4;
-constexpr int16_t kDrawTimeLeft = 6;
+constexpr int16_t kDrawAll = kProgressDrawAll;
+constexpr int16_t kDrawPhaseChange = kProgressDrawPhaseChange;
+constexpr int16_t kDrawPhaseText = kProgressDrawPhaseText;
+constexpr int16_t kDrawPhaseCount = kProgressDrawPhaseCount;
+constexpr int16_t kDrawTimeLeft = kProgressDrawTimeLeft;
 
 constexpr int16_t kItemBar = 1;
 constexpr int16_t kItemTitle = 2;
@@ -106,40 +105,6 @@ void DrawItemText(const tb::Rect& box, const char* text) {
   tb::TETextBox(text, static_cast<int32_t>(std::strlen(text)), &box, tb::teJustLeft);
 }
 
-void DrawProgressWin(int16_t part) {
-  ProgressRec* r = Rec();
-  if (gWin == nullptr || r == nullptr) return;
-  tb::GrafPtr saved = nullptr;
-  tb::GetPort(&saved);
-  tb::SetPort(gWin);
-  char text[256];
-  const bool phaseChange = part == kDrawPhaseChange;
-  if (part == kDrawAll) {
-    tb::EraseRect(&gWin->portRect);
-    SetSysFont12();
-    tb::DrawControls(gWin);
-  }
-  SetSmallAppFont();
-  if (part == kDrawAll || phaseChange || part == kDrawPhaseText) {
-    PhaseText(*r, text);
-    DrawItemText(r->itemRects[kRectPhaseText], text);
-  }
-  if (part == kDrawAll || phaseChange || part == kDrawPhaseCount) {
-    char phase[16], count[16];
-    std::snprintf(phase, sizeof phase, "%d", r->phase);
-    std::snprintf(count, sizeof count, "%d", r->phaseCount);
-    SubstParamText(gCountTemplate, phase, count, nullptr, nullptr, text);
-    DrawItemText(r->itemRects[kRectPhaseCount], text);
-  }
-  if (part == kDrawAll || part == kDrawTimeLeft) DrawItemText(r->itemRects[kRectTimeLeft], gTimeText);
-  if (phaseChange) tb::EraseRect(&r->barRect);
-  if (part == kDrawAll || phaseChange) FrameBar(&r->barRect);
-  if (part == kDrawAll) tb::ValidRect(&gWin->portRect);
-  tb::Rect inside = r->barRect;
-  tb::InsetRect(&inside, 1, 1);
-  FillBar(&inside, r->barPos);
-  tb::SetPort(saved);
-}
 
 void CloseProgressWin() {
   if (gWin == nullptr) return;
@@ -233,6 +198,41 @@ void StartCommon(int16_t titleIdx, int16_t phaseCount, int16_t phase, int32_t st
 bool DueToShow(const ProgressRec& r) { return r.showAt >= 0 && Since(r.showAt) >= 0; }
 
 }  // namespace
+
+void DrawProgressWin(int16_t part) {
+  ProgressRec* r = Rec();
+  if (gWin == nullptr || r == nullptr) return;
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::SetPort(gWin);
+  char text[256];
+  const bool phaseChange = part == kDrawPhaseChange;
+  if (part == kDrawAll) {
+    tb::EraseRect(&gWin->portRect);
+    SetSysFont12();
+    tb::DrawControls(gWin);
+  }
+  SetSmallAppFont();
+  if (part == kDrawAll || phaseChange || part == kDrawPhaseText) {
+    PhaseText(*r, text);
+    DrawItemText(r->itemRects[kRectPhaseText], text);
+  }
+  if (part == kDrawAll || phaseChange || part == kDrawPhaseCount) {
+    char phase[16], count[16];
+    std::snprintf(phase, sizeof phase, "%d", r->phase);
+    std::snprintf(count, sizeof count, "%d", r->phaseCount);
+    SubstParamText(gCountTemplate, phase, count, nullptr, nullptr, text);
+    DrawItemText(r->itemRects[kRectPhaseCount], text);
+  }
+  if (part == kDrawAll || part == kDrawTimeLeft) DrawItemText(r->itemRects[kRectTimeLeft], gTimeText);
+  if (phaseChange) tb::EraseRect(&r->barRect);
+  if (part == kDrawAll || phaseChange) FrameBar(&r->barRect);
+  if (part == kDrawAll) tb::ValidRect(&gWin->portRect);
+  tb::Rect inside = r->barRect;
+  tb::InsetRect(&inside, 1, 1);
+  FillBar(&inside, r->barPos);
+  tb::SetPort(saved);
+}
 
 void StartProgress(int16_t titleIdx, int16_t phaseCount, int32_t delayTicks) {
   if (!Active()) return;

@@ -64,6 +64,17 @@ void SetProgressOff(bool off);
 // zero-terminated texts; at most 255 bytes are kept).
 void SetProgressTitle(const char* text);
 void SetProgressObjName(const char* text);
+// Draws the progress window by part: all of it (kProgressDrawAll, as for an update), the phase text
+// and count with the bar's frame after a title or phase change, or one of items 3, 4 and 6; every
+// drawing ends with the bar filled up to its position.
+enum : int16_t {
+  kProgressDrawAll = 0,
+  kProgressDrawPhaseChange = 1,
+  kProgressDrawPhaseText = 3,
+  kProgressDrawPhaseCount = 4,
+  kProgressDrawTimeLeft = 6,
+};
+void DrawProgressWin(int16_t part);
 // Recomputes the time left; true when it did not redraw it.
 bool UpdateRemainingTime();
 // A click in the content of the progress window on one of its buttons, while the front window is

@@ -12,6 +12,7 @@
 #include "shell/main_loop.h"
 #include "views3d/view3d_state.h"
 #include "windows/activate_seams.h"
+#include "windows/progress_win.h"
 #include "windows/view_contexts.h"
 #include "windows/window_frames.h"
 #include "windows/window_list.h"
@@ -68,7 +69,9 @@ void Draw3DContents(tb::WindowPtr window, bool reuse) {
 // The drawing of the kinds that draw the same in an update and outside one.
 void DrawOtherKind(WinKind kind, tb::WindowPtr window) {
   switch (kind) {
-    case 8: DrawProgressWin(window); break;
+    case 8:
+      if (window == GetProgressWin()) DrawProgressWin(kProgressDrawAll);
+      break;
     case 9: DrawLoadingBar(0); break;
     case 57: DrawPicViewer(window); break;
     case 10: UpdateDlgWin(window); break;

@@ -94,6 +94,25 @@ TEST_F(Progress, TheWindowOpensAtTheFirstStepAfterTheDelay) {
   EXPECT_EQ(FindWin(kProgressWinKind), nullptr) << "the window is closed";
 }
 
+TEST_F(Progress, AnUpdateDrawsTheWholeWindowAgain) {
+  StartProgressSteps(1, 1, 10, 0);
+  tb::WindowPtr w = GetProgressWin();
+  ASSERT_NE(w, nullptr);
+  StepProgress(5);
+  ASSERT_TRUE(BarFilledAt(0));
+  // Something covered the window: its content is white and waits for an update.
+  tb::SetPort(w);
+  tb::EraseRect(&w->portRect);
+  tb::InvalRect(&w->portRect);
+  ASSERT_FALSE(BarFilledAt(0));
+  UpdateWin(w, false);
+  EXPECT_TRUE(BarFilledAt(0));
+  EXPECT_TRUE(BarFilledAt(static_cast<int16_t>(State().barPos - 1)));
+  EXPECT_FALSE(BarFilledAt(State().barPos));
+  const tb::Rect bar = State().barRect;
+  EXPECT_TRUE(IsBlack(Pixel(bar.left, static_cast<int16_t>((bar.top + bar.bottom) / 2)))) << "the bar's frame";
+}
+
 TEST_F(Progress, WithoutDelayTheWindowWaitsForTheFirstPhase) {
   StartProgress(1, 2, 0);
   EXPECT_TRUE(IsProgressRunning());
