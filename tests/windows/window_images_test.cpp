@@ -106,6 +106,22 @@ TEST_F(WindowImages, AnImageIsAPurgeableNamedPictureOfTheTemporaryFile) {
   EXPECT_EQ(tb::CurResFile(), current);
 }
 
+TEST_F(WindowImages, APurgedImageIsReadBackFromTheFile) {
+  tb::PicHandle pic = MakePicture(9, 4);
+  const std::string bytes = Bytes(reinterpret_cast<tb::Handle>(pic));
+  const int16_t id = AddWinImageRes(pic);
+  ASSERT_NE(id, 0);
+  tb::Handle h = reinterpret_cast<tb::Handle>(LoadWinImageRes(id));
+  ASSERT_NE(h, nullptr);
+  RestoreWinImageState(h);
+  // Memory ran short: the unlocked purgeable image was purged.
+  tb::EmptyHandle(h);
+  ASSERT_EQ(*h, nullptr);
+  tb::Handle again = reinterpret_cast<tb::Handle>(LoadWinImageRes(id));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(Bytes(again), bytes);
+}
+
 TEST_F(WindowImages, IdsAvoidLowIdsAndPicturesOfOtherOpenFiles) {
   // Another resource file, opened before the temporary one, holds pictures 129 and 130.
   rig_.reset();
