@@ -4,15 +4,10 @@
 #include <vector>
 
 #include "scripthost/body_builder.h"
+#include "scripthost/gen_items.h"
 #include "scripthost/model_builder.h"
 
-namespace {
-
-constexpr int16_t kFail = -1111;
-
-struct V3 {
-  double x, y, z;
-};
+namespace gen_items {
 
 bool UsableTransf(const Transf* tr) { return tr != nullptr && (tr->status & kTransfIdentity) == 0; }
 
@@ -116,7 +111,9 @@ int16_t AddMovedVect(BodyBuildState* st, const Transf* tr, V3 n) {
   return AddStateVect(st, m.x, m.y, m.z) < 0 ? kFail : 0;
 }
 
-}  // namespace
+}  // namespace gen_items
+
+using namespace gen_items;
 
 int16_t MakeLin(int16_t, int16_t pen, int16_t, double x1, double y1, double z1, double x2, double y2, double z2,
                 const Transf* tr, BodyBuildState* st) {

@@ -4,6 +4,7 @@
 
 #include "M/model_arrays.h"
 #include "scripthost/basic_bodies.h"
+#include "scripthost/cone_body.h"
 #include "scripthost/model_builder.h"
 #include "scripthost/polygon_check.h"
 #include "scripthost/prism_body.h"
@@ -173,4 +174,6 @@ void FillBody3DSlots(HostCallbacks* slots) {
   slots->MakeCylind = MakeCylind;
   slots->CheckPolygon = CheckPolygon;
   slots->MakePrism = MakePrism;
+  slots->MakeFrustum = MakeFrustum;
+  slots->MakeCone = MakeCone;
 }
