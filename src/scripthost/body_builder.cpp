@@ -5,6 +5,7 @@
 #include "M/model_arrays.h"
 #include "scripthost/basic_bodies.h"
 #include "scripthost/cone_body.h"
+#include "scripthost/sphere_body.h"
 #include "scripthost/model_builder.h"
 #include "scripthost/polygon_check.h"
 #include "scripthost/prism_body.h"
@@ -176,4 +177,6 @@ void FillBody3DSlots(HostCallbacks* slots) {
   slots->MakePrism = MakePrism;
   slots->MakeFrustum = MakeFrustum;
   slots->MakeCone = MakeCone;
+  slots->MakeSphere = MakeSphere;
+  slots->MakeEllips = MakeEllips;
 }

@@ -305,6 +305,70 @@ TEST_F(ConeTest, WireModelsGetEdgesOnly) {
   for (int32_t e = 0; e < 36; e++) EXPECT_EQ(Edge(b, e).pgon1, -1);
 }
 
+// Volume of the faceted solid of revolution whose rings (polar angles phi[k]) are regular m-gons of
+// radius rx sin phi at height rz cos phi: a sum of polygon frusta.
+double BandedVolume(int m, const std::vector<double>& phi, double rx, double rz) {
+  double v = 0;
+  for (size_t k = 0; k + 1 < phi.size(); k++) {
+    const double a1 = Ngon(m, rx * std::sin(phi[k])), a2 = Ngon(m, rx * std::sin(phi[k + 1]));
+    v += Frustum(rz * (std::cos(phi[k]) - std::cos(phi[k + 1])), a1, a2);
+  }
+  return v;
+}
+
+std::vector<double> Steps(int bands, double end) {
+  std::vector<double> phi;
+  for (int k = 0; k <= bands; k++) phi.push_back(k * end / bands);
+  return phi;
+}
+
+TEST_F(ConeTest, SpheresAndHalfEllipsoidsAreClosedFacetedSolids) {
+  struct Shape {
+    const char* script;
+    int16_t type;
+    int32_t verts, edges, pgons, vects;
+    double volume;
+    int32_t bands;
+    uint16_t firstMeridian;  // status of meridian 0's first segment (the other meridians' lack the 4)
+  };
+  const Shape shapes[] = {
+      {"RESOL 12\nSPHERE 1.5", 512, 12 * 5 + 2 + 4, 12 * 6 + 12 * 5, 72, 36, BandedVolume(12, Steps(6, M_PI), 1.5, 1.5),
+       6, 54},
+      {"RESOL 4\nSPHERE 1", 506, 6 * 2 + 2 + 4, 30, 18, 9, BandedVolume(6, Steps(3, M_PI), 1, 1), 3, 54},
+      {"RESOL 7\nSPHERE 1", 507, 7 * 2 + 2 + 4, 35, 21, 21, BandedVolume(7, Steps(3, M_PI), 1, 1), 3, 54},
+      {"RESOL 12\nELLIPS 1, 2", 1612, 12 * 3 + 1 + 4, 72, 37, 37, BandedVolume(12, Steps(3, M_PI / 2), 2, 1), 3, 54},
+      {"RESOL 6\nELLIPS 3, 1", 1606, 6 + 1 + 4, 12, 7, 7, BandedVolume(6, Steps(1, M_PI / 2), 1, 3), 1, 118},
+  };
+  for (const Shape& s : shapes) {
+    SCOPED_TRACE(s.script);
+    ASSERT_EQ(Run(std::string(s.script) + "\n"), 0);
+    EXPECT_TRUE(CallsOf("PutWarning").empty());
+    ASSERT_EQ(GetBodyNum(), 1);
+    const ModelBody b = Body(1);
+    EXPECT_EQ(b.type, s.type);
+    EXPECT_EQ(b.status & kBodyDeleted, 0);
+    EXPECT_NE(b.status & 0x0001, 0);
+    EXPECT_EQ(Count(b.vertFirst, b.vertLast), s.verts);
+    EXPECT_EQ(Count(b.edgeFirst, b.edgeLast), s.edges);
+    EXPECT_EQ(Count(b.pgonFirst, b.pgonLast), s.pgons);
+    EXPECT_EQ(Count(b.vectFirst, b.vectLast), s.vects);
+    const Measure m = MeasureBody(b);
+    EXPECT_TRUE(m.chained);
+    EXPECT_TRUE(m.normalsAgree);
+    EXPECT_NEAR(m.volume, s.volume, 1e-6 * s.volume);
+    EXPECT_EQ(Edge(b, 0).status, s.firstMeridian);
+    EXPECT_EQ(Edge(b, s.bands).status, s.firstMeridian & ~4);
+    char text[kBodyCheckTextSize];
+    EXPECT_NE(CheckBody(1, HostGetIndStr, text), -1111) << text;
+  }
+  // Mirrored and scaled, the faces stay outward.
+  ASSERT_EQ(Run("RESOL 8\nMUL -1, 1, 2\nSPHERE 1\n"), 0);
+  ASSERT_EQ(GetBodyNum(), 1);
+  const Measure m = MeasureBody(Body(1));
+  EXPECT_TRUE(m.normalsAgree);
+  EXPECT_NEAR(m.volume, 2 * BandedVolume(8, Steps(4, M_PI), 1, 1), 1e-6);
+}
+
 TEST_F(ConeTest, BadValuesGiveWarningsAndNoBody) {
   struct Case {
     const char* script;
