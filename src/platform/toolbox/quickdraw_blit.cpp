@@ -29,7 +29,7 @@ struct RowWords {
 };
 RowWords gRowWords[8];
 
-const uint32_t* CopyRowWords(uint8_t bits, uint32_t nFore, uint32_t nBack) {
+inline const uint32_t* CopyRowWords(uint8_t bits, uint32_t nFore, uint32_t nBack) {
   RowWords& e = gRowWords[((bits * 157u) >> 5) & 7];
   if (!e.valid || e.bits != bits || e.fore != nFore || e.back != nBack) {
     for (int32_t b = 0; b < 16; ++b) e.words[b] = ((bits >> (7 - (b & 7))) & 1) != 0 ? nFore : nBack;
@@ -43,12 +43,17 @@ const uint32_t* CopyRowWords(uint8_t bits, uint32_t nFore, uint32_t nBack) {
 
 // Stores n pixels from p on, pixel i taking words[i & 7]: eight pixels (32 bytes) at a time.
 inline void CopyRow32(uint8_t* p, int32_t n, const uint32_t* words) {
-  // A local copy, which the stores into the row cannot change, stays in registers.
-  uint32_t from[8];
-  std::memcpy(from, words, sizeof from);
+  // Local copies, which the stores into the row cannot change, stay in registers.
+  using Words4 = uint32_t __attribute__((vector_size(16)));
+  Words4 lo, hi;
+  std::memcpy(&lo, words, 16);
+  std::memcpy(&hi, words + 4, 16);
   int32_t i = 0;
-  for (; i + 8 <= n; i += 8) std::memcpy(p + 4 * i, from, 32);
-  for (; i < n; ++i) std::memcpy(p + 4 * i, &from[i & 7], 4);
+  for (; i + 8 <= n; i += 8) {
+    std::memcpy(p + 4 * i, &lo, 16);
+    std::memcpy(p + 4 * i + 16, &hi, 16);
+  }
+  for (; i < n; ++i) std::memcpy(p + 4 * i, &words[i & 7], 4);
 }
 
 void Fill32Row(uint8_t* row, int32_t x0, int32_t x1, int32_t op, uint8_t patRow, uint32_t fore,
