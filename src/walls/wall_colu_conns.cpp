@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "base/layer_checks.h"
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
+#include "dialogs/alerts.h"
 #include "geom/angles_arcs.h"
 #include "geom/elem_edge.h"
 #include "geom/elem_extents.h"
@@ -319,12 +321,44 @@ int16_t ComputeColuConn(ColuConn* rec, bool keepEdges) {
   return 1;
 }
 
-bool CollectColuConns() {
-  WallGeomWork& w = WallGeom();
+namespace {
+
+// The column's part of a record: flags, outline edges (veneer corners when it has a veneer), sizes
+// and centre. Returns the box of the outline.
+Box ColuTemplate(const Colu& colu, ColuConn* rec) {
+  Coord core[4], veneer[4];
+  const bool hasVeneer = CalcColuCorners(&colu, core, veneer);
+  rec->flags = (hasVeneer ? kConnVeneer : 0) | (CoreCutOnly(colu) ? kConnCoreCut : 0);
+  rec->dirX = colu.rotCos;
+  rec->dirY = colu.rotSin;
+  const Coord* c = hasVeneer ? veneer : core;
+  for (int k = 0; k < 4; ++k) rec->coluEdges[k] = LineSeg{c[k], c[(k + 1) % 4]};
+  rec->half1 = colu.coreSizeX / 2.0 + (hasVeneer ? colu.veneerThick : 0.0);
+  rec->half2 = colu.coreSizeY / 2.0 + (hasVeneer ? colu.veneerThick : 0.0);
+  rec->centre = colu.centre;
+  return CornersBox(c, 4);
+}
+
+// The loaded wall's part of a record: its edges from the cached corners, its face circles.
+void SetWallEdges(ColuConn* rec) {
+  const WallGeomWork& w = WallGeom();
+  const Coord* pc = w.work.polyCorners;
+  rec->wallEdges[0] = LineSeg{pc[3], pc[0]};
+  rec->wallEdges[1] = LineSeg{pc[0], pc[1]};
+  rec->wallEdges[2] = LineSeg{pc[1], pc[2]};
+  rec->wallEdges[3] = LineSeg{pc[2], pc[3]};
+  if (!w.isStraight) {
+    rec->arcA = Circle{w.arcCentre, DistCoord(&pc[0], &w.arcCentre)};
+    rec->arcB = Circle{w.arcCentre, DistCoord(&pc[3], &w.arcCentre)};
+  }
+}
+
+// The box of the loaded wall's cached outline; a curved face bulges beyond its corners.
+Box LoadedWallBox() {
+  const WallGeomWork& w = WallGeom();
   const Coord* pc = w.work.polyCorners;
   Box wallBox = CornersBox(pc, 4);
   if (!w.isStraight) {
-    // A curved face bulges beyond its corners.
     Box arcBox;
     const bool ccw = w.arcAng > 0.0;
     CalcArcBox(ccw ? &pc[0] : &pc[1], ccw ? &pc[1] : &pc[0], &w.arcCentre, &arcBox);
@@ -332,6 +366,14 @@ bool CollectColuConns() {
     CalcArcBox(ccw ? &pc[3] : &pc[2], ccw ? &pc[2] : &pc[3], &w.arcCentre, &arcBox);
     UnionBox(&arcBox, &wallBox);
   }
+  return wallBox;
+}
+
+}  // namespace
+
+bool CollectColuConns() {
+  WallGeomWork& w = WallGeom();
+  const Box wallBox = LoadedWallBox();
   const int32_t count = GetElemCount(kColuType, nullptr, false);
   for (int32_t i = 1; i <= count; ++i) {
     Colu colu;
@@ -341,27 +383,10 @@ bool CollectColuConns() {
       continue;
     }
     ColuConn rec{};
+    const Box coluBox = ColuTemplate(colu, &rec);
     rec.otherInd = i;
-    Coord core[4], veneer[4];
-    const bool hasVeneer = CalcColuCorners(&colu, core, veneer);
-    rec.flags = (hasVeneer ? kConnVeneer : 0) | (CoreCutOnly(colu) ? kConnCoreCut : 0);
-    rec.dirX = colu.rotCos;
-    rec.dirY = colu.rotSin;
-    const Coord* c = hasVeneer ? veneer : core;
-    for (int k = 0; k < 4; ++k) rec.coluEdges[k] = LineSeg{c[k], c[(k + 1) % 4]};
-    rec.half1 = colu.coreSizeX / 2.0 + (hasVeneer ? colu.veneerThick : 0.0);
-    rec.half2 = colu.coreSizeY / 2.0 + (hasVeneer ? colu.veneerThick : 0.0);
-    rec.centre = colu.centre;
-    const Box coluBox = CornersBox(c, 4);
     if (!BoxesTouch(&wallBox, &coluBox)) continue;
-    rec.wallEdges[0] = LineSeg{pc[3], pc[0]};
-    rec.wallEdges[1] = LineSeg{pc[0], pc[1]};
-    rec.wallEdges[2] = LineSeg{pc[1], pc[2]};
-    rec.wallEdges[3] = LineSeg{pc[2], pc[3]};
-    if (!w.isStraight) {
-      rec.arcA = Circle{w.arcCentre, DistCoord(&pc[0], &w.arcCentre)};
-      rec.arcB = Circle{w.arcCentre, DistCoord(&pc[3], &w.arcCentre)};
-    }
+    SetWallEdges(&rec);
     AddColuConn(&rec);
   }
   int32_t i = 1;
@@ -381,4 +406,90 @@ bool CollectColuConns() {
     --w.coluConnCount;
   }
   return true;
+}
+
+double ParamAlongDir(const Coord* pt, const Coord* base, const Coord* dir) {
+  if (std::fabs(dir->x) > std::fabs(dir->y)) return (pt->x - base->x) / dir->x;
+  if (dir->y == 0.0) return 0.0;
+  return (pt->y - base->y) / dir->y;
+}
+
+int16_t ColuWallConns(int32_t coluInd, tb::Handle* listOut, int16_t* countOut) {
+  if (listOut != nullptr) *listOut = nullptr;
+  if (countOut != nullptr) *countOut = 0;
+  if (coluInd < 1 || coluInd > GetElemCount(kColuType, nullptr, false)) return 0;
+  Colu colu;
+  std::memcpy(&colu, GetColuRec(coluInd), sizeof colu);
+
+  // Loading a wall empties the work state's lists, so the records are kept here until the end.
+  tb::Handle list = NewHdlClear(static_cast<int32_t>(11 * sizeof(ColuConn)));
+  if (list == nullptr) {
+    StopAlertInd(708, 4, nullptr, static_cast<int16_t>(-108), false);
+    return 0;
+  }
+  std::vector<ColuConn> recs;
+  WallGeomWork& w = WallGeom();
+  ColuConn tmpl{};
+  const Box coluBox = ColuTemplate(colu, &tmpl);
+  const double botElev = GetColuBotElev(&colu), topElev = botElev + colu.height;
+  const int32_t wallCount = GetElemCount(kWallType, nullptr, false);
+  for (int32_t i = 1; i <= wallCount; ++i) {
+    if (!LoadWallWork(i, true, false, true)) continue;
+    const Wall& wall = w.work;
+    if (wall.head.story != colu.head.story || wall.head.state <= 0 || (GetLayerFlags(wall.head.layer) & 1) != 0) {
+      continue;
+    }
+    if (!(topElev - 0.0001 > w.botElev && botElev + 0.0001 < w.topElev)) continue;
+    const Box wallBox = LoadedWallBox();
+    if (!BoxesTouch(&wallBox, &coluBox)) continue;
+    ColuConn rec = tmpl;
+    Coord u;
+    UnitVect(&u, w.endPt.x - w.begPt.x, w.endPt.y - w.begPt.y);
+    rec.dirX = u.x;
+    rec.dirY = u.y;
+    rec.otherInd = i;
+    SetWallEdges(&rec);
+    if (recs.size() < static_cast<size_t>(INT16_MAX)) recs.push_back(rec);
+  }
+
+  size_t i = 0;
+  while (i < recs.size()) {
+    ColuConn& rec = recs[i];
+    bool keep = false;
+    if (LoadWallWork(rec.otherInd, true, false, true)) {
+      BuildWallSkins(0, &w.work, &rec.skins, true);
+      w.skins = rec.skins;
+      rec.wallThick = w.work.thick;
+      if (w.isStraight) {
+        // The face parameters of the cached corners (stale when the wall was not recomputed).
+        const Coord* pc = w.work.polyCorners;
+        if (std::fabs(w.refDir.x) > 1e-12 || std::fabs(w.refDir.y) > 1e-12) {
+          w.begParamA = ParamAlongDir(&pc[0], &w.faceABeg, &w.refDir);
+          w.endParamA = ParamAlongDir(&pc[1], &w.faceABeg, &w.refDir);
+          w.begParamB = ParamAlongDir(&pc[3], &w.faceBBeg, &w.refDir);
+          w.endParamB = ParamAlongDir(&pc[2], &w.faceBBeg, &w.refDir);
+        }
+      }
+      keep = ComputeColuConn(&rec, true) > 0;
+    }
+    if (keep) {
+      ++i;
+      continue;
+    }
+    rec = recs.back();
+    recs.pop_back();
+  }
+  FreeWallJunctions();
+
+  const int32_t bytes = static_cast<int32_t>((recs.size() + 1) * sizeof(ColuConn));
+  if (recs.empty() || SetHdlSize(list, bytes) != bytes) {
+    DisposeHdl(list);
+    return 0;
+  }
+  std::memcpy(*list + sizeof(ColuConn), recs.data(), recs.size() * sizeof(ColuConn));
+  const int16_t count = static_cast<int16_t>(recs.size());
+  if (listOut != nullptr) *listOut = list;
+  else DisposeHdl(list);
+  if (countOut != nullptr) *countOut = count;
+  return count;
 }

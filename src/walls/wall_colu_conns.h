@@ -9,6 +9,7 @@
 
 #include "database/record_layouts.h"
 #include "geom/geom_types.h"
+#include "platform/toolbox/types.h"
 #include "walls/wall_skins.h"
 
 // flags bits.
@@ -61,3 +62,12 @@ bool BoxesTouch(const Box* a, const Box* b);
 // 1 when the column belongs to the wall, 0 when not.
 int16_t ComputeColuConn(ColuConn* rec, bool keepEdges);
 bool ColuOverlapsWallVert(const Colu* colu);
+
+// (pt - base) along dir, measured on dir's larger axis.
+double ParamAlongDir(const Coord* pt, const Coord* base, const Coord* dir);
+// The walls the column coluInd stands in: one record per wall (otherInd the wall's index, dirX, dirY
+// the wall's unit direction), built from each wall's cached outline corners. listOut receives the
+// handle of the records (1-based; the caller disposes it) or null when there is none; the result and
+// countOut are their number. The work state's own list is left as it was. Out of memory at the start
+// alerts and gives 0; a failed growth drops walls.
+int16_t ColuWallConns(int32_t coluInd, tb::Handle* listOut, int16_t* countOut);

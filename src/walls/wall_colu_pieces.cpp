@@ -115,8 +115,7 @@ void AddArcOutsideQuad(Coord p, double sweep, const Coord quad[4], int16_t pen) 
 
 }  // namespace
 
-void AddSegOutsideQuad(Coord a, Coord b, const Coord quad[4], int16_t pen) {
-  // The parameter interval of a-b inside the convex quadrilateral (either orientation).
+bool SegInQuad(Coord a, Coord b, const Coord quad[4], double* loOut, double* hiOut) {
   double area = 0.0;
   for (int k = 0; k < 4; ++k) area += quad[k].x * quad[(k + 1) % 4].y - quad[(k + 1) % 4].x * quad[k].y;
   const double orient = area >= 0.0 ? 1.0 : -1.0;
@@ -139,6 +138,15 @@ void AddSegOutsideQuad(Coord a, Coord b, const Coord quad[4], int16_t pen) {
     else hi = std::min(hi, t);
     if (lo > hi) inside = false;
   }
+  *loOut = lo;
+  *hiOut = hi;
+  return inside;
+}
+
+void AddSegOutsideQuad(Coord a, Coord b, const Coord quad[4], int16_t pen) {
+  double lo = 0.0, hi = 1.0;
+  const bool inside = SegInQuad(a, b, quad, &lo, &hi);
+  const double dx = b.x - a.x, dy = b.y - a.y;
   const double len = std::hypot(dx, dy);
   const double minT = len > 0.0 ? kEps / len : 1.0;
   if (!inside || hi - lo < minT) {

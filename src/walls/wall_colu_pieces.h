@@ -14,3 +14,6 @@
 void DrwColumnPiece(int32_t leftInd, int32_t rightInd, bool plain);
 // Collects the parts of the segment a-b that lie outside the convex quadrilateral quad with the pen.
 void AddSegOutsideQuad(Coord a, Coord b, const Coord quad[4], int16_t pen);
+// The parameter interval [lo, hi] of the segment a-b inside the convex quadrilateral quad (either
+// orientation); false when no part of it is inside.
+bool SegInQuad(Coord a, Coord b, const Coord quad[4], double* lo, double* hi);

@@ -172,15 +172,6 @@ void EraseWallArea(int32_t wallInd, const Coord* points, int32_t n) {
   PenPatBlack();
 }
 
-bool DrwColuInWalls(int32_t coluInd, void* drawCtx, int16_t key, int16_t pen, uint8_t* grouped) {
-  (void)coluInd;
-  (void)drawCtx;
-  (void)key;
-  (void)pen;
-  if (grouped != nullptr) *grouped = 0;
-  return false;
-}
-
 void InvalWallArea(const Coord* points, int32_t n, int16_t pen) {
   if (points == nullptr || n < 1) return;
   tb::GrafPtr port = nullptr;

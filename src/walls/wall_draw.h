@@ -33,8 +33,8 @@ void DrwWallBody(int32_t wallInd, const Coord* corners);
 // the area, grown by the widest pen the wall draws with, is erased and invalidated.
 void EraseWallArea(int32_t wallInd, const Coord* points, int32_t n);
 
-// A column standing in walls drawn merged with them: false, the caller draws the column itself.
-bool DrwColuInWalls(int32_t coluInd, void* drawCtx, int16_t key, int16_t pen, uint8_t* grouped);
+// A column standing in walls drawn merged with them (walls/wall_colu_draw.h).
+#include "walls/wall_colu_draw.h"
 
 // Erases to white the window area under the polygon of points 0 .. n - 1, grown by the pen's pixel
 // width plus 2 pixels, and invalidates it.
