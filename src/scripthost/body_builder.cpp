@@ -179,4 +179,5 @@ void FillBody3DSlots(HostCallbacks* slots) {
   slots->MakeCone = MakeCone;
   slots->MakeSphere = MakeSphere;
   slots->MakeEllips = MakeEllips;
+  slots->MakeElbow = MakeElbow;
 }

@@ -215,3 +215,108 @@ int16_t MakeEllips(int16_t, int16_t pen, int16_t material, double h, double r, i
   g.type = static_cast<int16_t>(g.m + 1600);
   return BuildGrid(g, pen, material, tr, st);
 }
+
+int16_t MakeElbow(int16_t, int16_t pen, int16_t material, double r1, double alpha, double r2, int16_t segments1,
+                  int16_t segments2, const Transf* tr, BodyBuildState* st) {
+  if (st == nullptr || !std::isfinite(r1) || !std::isfinite(alpha) || !std::isfinite(r2)) return kFail;
+  // A bend of no angle or a tube of no radius encloses nothing.
+  if (!(r1 >= kTiny) || !(r2 >= kTiny) || !(alpha >= kTiny)) return kFail;
+  const int32_t nb = std::clamp<int32_t>(segments1, 6, kMaxRing), c = std::clamp<int32_t>(segments2, 6, kMaxRing);
+  const bool full = alpha > 2 * M_PI - kTiny;
+  const int32_t N = full ? nb : std::max<int32_t>(2, static_cast<int32_t>(nb * alpha / (2 * M_PI)) + 1);
+  const double u = full ? 2 * M_PI / nb : alpha / (N - 1), w = 2 * M_PI / c;
+  const int32_t B = full ? N : N - 1;  // bend segments
+  if (BeginItems(st, true, N * c + 4, B * c + 2, 2 * N * c, 4 * B * c + 2 * c, B * c + 2) != 0) return kFail;
+  std::vector<V3> pts;
+  std::vector<int32_t> refs;
+  try {
+    pts.resize(static_cast<size_t>(N * c));
+    refs.resize(static_cast<size_t>(c));
+  } catch (const std::bad_alloc&) {
+    st->status |= kBodyAddFailed;
+    return kFail;
+  }
+  int16_t mat = 0;
+  if (MaterialOf(st, pen, material, &mat) != 0) return kFail;
+  const bool polys = st->modelKind != 0;
+  const int32_t e0 = Count(st->edgeFirst, st->edgeLast), p0 = Count(st->pgonFirst, st->pgonLast);
+  const int32_t n0 = Count(st->vectFirst, st->vectLast);
+  // Vertices grouped by tube angle, each group holding the stations along the bend.
+  auto at = [&](int32_t k, int32_t i) { return ((k + c) % c) * N + (i + N) % N; };
+  for (int32_t k = 0; k < c; k++) {
+    const double psi = k * w, e = r1 - r2 * std::cos(psi);
+    for (int32_t i = 0; i < N; i++) {
+      const double beta = i * u;
+      pts[at(k, i)] = V3{r1 - e * std::cos(beta), r2 * std::sin(psi), e * std::sin(beta)};
+    }
+  }
+  const int32_t v0 = Count(st->vertFirst, st->vertLast);
+  for (const V3& p : pts) {
+    if (AddPoints(st, &p, 1, tr) < 0) return kFail;
+  }
+  {
+    const double s = r1 + r2;
+    V3 o{-r2, -r2, 0}, x{(1 - std::cos(alpha)) * s, -r2, 0};
+    if (alpha >= M_PI) o.z = s * std::sin(alpha), x = V3{2 * s, -r2, o.z};
+    const V3 coor[4] = {o, x, V3{o.x, r2, o.z}, alpha >= M_PI / 2 ? V3{-r2, -r2, s} : V3{-r2, -r2, s * std::sin(alpha)}};
+    if (AddCoorPoints(st, 26, coor, 4, tr) != 0) return kFail;
+  }
+  const V3 endNormal{std::sin(alpha), 0, std::cos(alpha)};
+  int32_t startCapNormal = 0, endCapNormal = 0;
+  if (polys) {
+    for (int32_t k = 0; k < c; k++) {
+      for (int32_t i = 0; i < B; i++) {
+        const V3 q[4] = {pts[at(k, i + 1)], pts[at(k, i)], pts[at(k + 1, i)], pts[at(k + 1, i + 1)]};
+        if (AddMovedVect(st, tr, OutlineNormal(q, 4)) != 0) return kFail;
+      }
+    }
+    if (!full) {
+      if (AddMovedVect(st, tr, V3{0, 0, -1}) != 0 || AddMovedVect(st, tr, endNormal) != 0) return kFail;
+      startCapNormal = n0 + B * c + 1, endCapNormal = n0 + B * c + 2;
+    }
+  }
+  auto facet = [&](int32_t k, int32_t i) { return ((k + c) % c) * B + (i + B) % B; };
+  auto pg = [&](int32_t f) { return polys ? p0 + f : -1; };
+  const int32_t startCap = B * c, endCap = B * c + 1;
+  // Edges: along the bend angle by angle, then around the tube station by station.
+  auto eA = [&](int32_t k, int32_t i) { return e0 + 1 + ((k + c) % c) * B + (i + B) % B; };
+  auto eT = [&](int32_t i, int32_t k) { return e0 + 1 + B * c + ((i + N) % N) * c + (k + c) % c; };
+  for (int32_t k = 0; k < c; k++) {
+    for (int32_t i = 0; i < B; i++) {
+      uint16_t s = N < 3 ? 0 : CurveStatus(i, B);
+      if (k == 0 && i == 0) s |= 6;
+      else if (k == c - 1 && i == B - 1) s |= 10;
+      else s |= 2;
+      if (AddStateEdge(pen, v0 + at(k, i), v0 + at(k, i + 1), pg(facet(k - 1, i)), pg(facet(k, i)), s, st) < 0)
+        return kFail;
+    }
+  }
+  for (int32_t i = 0; i < N; i++) {
+    const bool end = !full && (i == 0 || i == N - 1);
+    for (int32_t k = 0; k < c; k++) {
+      uint16_t s = CurveStatus(k, c);
+      if (!end) s |= static_cast<uint16_t>(k == 0 ? 6 : k == c - 1 ? 10 : 2);
+      const int32_t before = !full && i == 0 ? startCap : facet(k, i - 1);
+      const int32_t after = !full && i == N - 1 ? endCap : facet(k, i);
+      if (AddStateEdge(pen, v0 + at(k, i), v0 + at(k + 1, i), pg(before), pg(after), s, st) < 0) return kFail;
+    }
+  }
+  if (polys) {
+    for (int32_t k = 0; k < c; k++) {
+      for (int32_t i = 0; i < B; i++) {
+        const int32_t q[4] = {-eA(k, i), eT(i, k), eA(k + 1, i), -eT(i + 1, k)};
+        if (AddStatePgon(st, mat, 0, n0 + 1 + facet(k, i), 4, q, 2, nullptr) != 0) return kFail;
+      }
+    }
+    if (!full) {
+      for (int32_t k = 0; k < c; k++) refs[k] = -eT(0, c - 1 - k);
+      if (AddStatePgon(st, mat, 0, startCapNormal, c, refs.data(), 0, nullptr) != 0) return kFail;
+      for (int32_t k = 0; k < c; k++) refs[k] = eT(N - 1, k);
+      if (AddStatePgon(st, mat, 0, endCapNormal, c, refs.data(), 0, nullptr) != 0) return kFail;
+    }
+  }
+  FlipIfMirrored(st, tr, p0);
+  st->status |= kBodyHasFlag2;
+  EndItems(st, static_cast<int16_t>(N + 700), pen, mat, true);
+  return 0;
+}

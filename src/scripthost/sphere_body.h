@@ -1,7 +1,7 @@
-// The sphere and half-ellipsoid generators of 3D runs: SPHERE and ELLIPS become faceted closed solids
-// of the body under construction (a pole fan, bands of quadrangles, and a lower pole fan or a flat
-// base), built in their local frame and moved by the current transformation. They fill the MakeSphere
-// and MakeEllips slots. 0, or -1111.
+// The sphere, half-ellipsoid and elbow generators of 3D runs: SPHERE and ELLIPS become faceted closed
+// solids of the body under construction (a pole fan, bands of quadrangles, and a lower pole fan or a
+// flat base), ELBOW a bent tube with end caps or a closed ring; built in their local frame and moved by
+// the current transformation. They fill the MakeSphere, MakeEllips and MakeElbow slots. 0, or -1111.
 #pragma once
 
 #include <cstdint>
@@ -15,3 +15,8 @@ int16_t MakeSphere(int16_t mode, int16_t pen, int16_t material, double r, int16_
 // The upper half of the ellipsoid of height h over the circle of radius r at z = 0, with its flat base.
 int16_t MakeEllips(int16_t mode, int16_t pen, int16_t material, double h, double r, int16_t segments,
                    const Transf* tr, BodyBuildState* st);
+// A tube of radius r2 starting at the origin along +z and bending by alpha (radians) towards +x around
+// the axis through (r1, 0, 0) parallel to y; a full turn makes a closed ring without caps. segments1
+// counts a full circle of the bend, segments2 one around the tube (6..360 are used).
+int16_t MakeElbow(int16_t mode, int16_t pen, int16_t material, double r1, double alpha, double r2, int16_t segments1,
+                  int16_t segments2, const Transf* tr, BodyBuildState* st);

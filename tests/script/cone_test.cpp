@@ -369,6 +369,45 @@ TEST_F(ConeTest, SpheresAndHalfEllipsoidsAreClosedFacetedSolids) {
   EXPECT_NEAR(m.volume, 2 * BandedVolume(8, Steps(4, M_PI), 1, 1), 1e-6);
 }
 
+// The volume of a faceted bend: a regular c-gon of circumradius r2 whose centre lies r1 from the bend
+// axis, turned in steps of u with flat faces between the steps, adds sin(u) * area * r1 per step.
+TEST_F(ConeTest, ElbowsAreClosedTubes) {
+  struct Shape {
+    const char* script;
+    int32_t stations, steps;
+    double step;  // bend angle of one step
+    bool ring;
+  };
+  const double a = 100 * M_PI / 180;
+  const Shape shapes[] = {
+      {"RESOL 12\nELBOW 2, 100, 0.5", 4, 3, a / 3, false},
+      {"RESOL 12\nELBOW 2, 10, 0.5", 2, 1, 10 * M_PI / 180, false},
+      {"RESOL 12\nELBOW 2, 360, 0.5", 12, 12, 2 * M_PI / 12, true},
+      {"RESOL 12\nMULX -1\nROTY 20\nELBOW 2, 100, 0.5", 4, 3, a / 3, false},
+  };
+  const int c = 12;
+  for (const Shape& s : shapes) {
+    SCOPED_TRACE(s.script);
+    ASSERT_EQ(Run(std::string(s.script) + "\n"), 0);
+    EXPECT_TRUE(CallsOf("PutWarning").empty());
+    ASSERT_EQ(GetBodyNum(), 1);
+    const ModelBody b = Body(1);
+    EXPECT_EQ(b.type, 700 + s.stations);
+    EXPECT_EQ(b.status & kBodyDeleted, 0);
+    EXPECT_NE(b.status & 0x0001, 0);
+    EXPECT_EQ(Count(b.vertFirst, b.vertLast), s.stations * c + 4);
+    EXPECT_EQ(Count(b.edgeFirst, b.edgeLast), s.steps * c + s.stations * c);
+    EXPECT_EQ(Count(b.pgonFirst, b.pgonLast), s.steps * c + (s.ring ? 0 : 2));
+    const Measure m = MeasureBody(b);
+    EXPECT_TRUE(m.chained);
+    EXPECT_TRUE(m.normalsAgree);
+    const double v = s.steps * std::sin(s.step) * Ngon(c, 0.5) * 2;
+    EXPECT_NEAR(m.volume, v, 1e-6 * v);
+    char text[kBodyCheckTextSize];
+    EXPECT_NE(CheckBody(1, HostGetIndStr, text), -1111) << text;
+  }
+}
+
 TEST_F(ConeTest, BadValuesGiveWarningsAndNoBody) {
   struct Case {
     const char* script;
@@ -383,6 +422,9 @@ TEST_F(ConeTest, BadValuesGiveWarningsAndNoBody) {
       {"ARMC 1, 0.5, 3, 1, 0.8, 90", 1025},   // the arm leaves the main cylinder's side
       {"ARME 3, 1, 0.5, 1, 0.8", 1025},       // the arm leaves the ellipsoid
       {"ARME 0.2, 2, 0.5, 1, 0.5", 1025},     // the cap lies below the ellipsoid
+      {"ELBOW 1, 90, 2", 1025},               // the tube is wider than its bend
+      {"SPHERE 0", 1007},
+      {"ELLIPS -1, 1", 1006},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
