@@ -8,8 +8,11 @@
 #include "platform/emulation/qd_forwards.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tools/coord_lock.h"
+#include "windows/coord_box_window.h"
+#include "windows/loop_windows.h"
 #include "tools/input_feedback.h"
 #include "tools/loop_tools.h"
+#include "tools/marquee_services.h"
 #include "tools/opening_place.h"
 #include "tools/rubber_wall.h"
 #include "tools/snap_dirs.h"
@@ -20,6 +23,27 @@
 namespace {
 
 CursorTrackState gTrack;
+WindowCursorProcs gWinCursors;
+tb::TEHandle gTypedText = nullptr;
+
+constexpr int16_t kArrowCursor = 1;
+constexpr int16_t kIBeamCursor = 3;
+constexpr int16_t kPaletteKind = 10;
+
+void ShowKind(int16_t kind) {
+  gTrack.cursorKind = kind;
+  SetCursorKind(kind);
+}
+
+// The window under a global point and the point in its port's coordinates.
+tb::Point LocalIn(tb::WindowPtr window, tb::Point where) {
+  tb::GrafPtr old = nullptr;
+  tb::GetPort(&old);
+  tb::SetPort(reinterpret_cast<tb::GrafPtr>(window));
+  tb::GlobalToLocal(&where);
+  tb::SetPort(old);
+  return where;
+}
 
 // The element kinds that stand for edges (edge snaps show the slots of their snap result).
 bool IsEdgeKind(int16_t k) {
@@ -48,7 +72,13 @@ int16_t SlotKind(int slot) { return FeedbackCursors()[slot]; }
 }  // namespace
 
 CursorTrackState& CursorTrack() { return gTrack; }
-void ResetCursorTrack() { gTrack = CursorTrackState{}; }
+void ResetCursorTrack() {
+  gTrack = CursorTrackState{};
+  gWinCursors = WindowCursorProcs{};
+  gTypedText = nullptr;
+}
+WindowCursorProcs& WindowCursors() { return gWinCursors; }
+tb::TEHandle& TrackedTextEdit() { return gTypedText; }
 Coord& CursorCoord() { return LoopTools().cursor; }
 Coord3D& Cursor3D() { return gTrack.cursor3D; }
 Coord& InputCurPt() { return gTrack.inputCurPt; }
@@ -288,4 +318,38 @@ bool TrackEventPass(tb::Point local, uint8_t moved, bool eventWaiting, bool typi
   }
   gTrack.pendingEvent = eventWaiting ? 1 : 0;
   return tracked;
+}
+
+bool IdleWindowCursor(tb::Point where) {
+  if (!IsCoordBoxOpen() || CrosshairOn() || gTrack.background || gTrack.userBreakPoll) return false;
+  const int16_t cls = LoopFrontClass();
+  if (cls == 4) {
+    // A picture window follows the cursor, except while a rectangle is dragged over its marquee.
+    const int16_t kind = PointInputKind();
+    const bool marqueeDrag = CurMarquee().area.empty == 0 && gTrack.pointInputRunning && (kind == 1 || kind == 3);
+    if (!marqueeDrag) ScrollWinTo(LoopCurWin());
+  }
+  tb::WindowPtr win = nullptr;
+  const int16_t part = tb::FindWindow(where, &win);
+  if (part == tb::inGrow || cls == 0) {
+    ShowKind(kArrowCursor);
+    return true;
+  }
+  if (win != nullptr && LoopWinKind(win) == kPaletteKind) {
+    const tb::Point local = LocalIn(win, where);
+    const int16_t palette = LoopWin().paletteId;
+    if (part == tb::inContent && (palette == 1 || palette == 2)) {
+      ShowKind(gWinCursors.palette != nullptr ? gWinCursors.palette(win, local) : kArrowCursor);
+    } else {
+      const bool onItem = gWinCursors.paletteItemHit != nullptr && gWinCursors.paletteItemHit(win, local);
+      ShowKind(onItem ? kIBeamCursor : kArrowCursor);
+    }
+    return true;
+  }
+  const int16_t front = LoopFrontKind();
+  if (cls == 1 && front != 23 && front != 24 && ToolCode() == kTextTool && gTrack.firstPointKind == 3 &&
+      gTypedText != nullptr) {
+    tb::TEIdle(gTypedText);  // the caret of the text being typed blinks
+  }
+  return false;
 }

@@ -8,6 +8,8 @@
 
 #include "geom/geom_types.h"
 #include "platform/toolbox/quickdraw_types.h"
+#include "platform/toolbox/textedit.h"
+#include "platform/toolbox/windows.h"
 #include "tools/cursor_snap.h"
 #include "tools/snap_grid.h"
 
@@ -75,3 +77,22 @@ bool TrackEventPass(tb::Point local, uint8_t moved, bool eventWaiting, bool typi
 // Moves the cursor pixel of the lock mark (SnapInputs().cursorPix), and the mark with it while a lock
 // or the grid snap shows it in a plan window.
 void MoveLockMark(tb::Point pix);
+
+// The cursors that windows choose themselves for a local point. The palettes, the dialog and editor
+// windows and the text windows own these routines; each is null until that window code installs it
+// (then the arrow is shown, and no edit field or palette item is found).
+struct WindowCursorProcs {
+  int16_t (*palette)(tb::WindowPtr window, tb::Point local) = nullptr;     // palettes 1 and 2
+  bool (*paletteItemHit)(tb::WindowPtr window, tb::Point local) = nullptr;  // other palettes
+  int16_t (*partEditor)(tb::WindowPtr window, tb::Point local) = nullptr;  // the part editor (kind 50)
+  bool (*editFieldAt)(tb::WindowPtr window, tb::Point local) = nullptr;    // kinds 52 .. 56
+  int16_t (*textWindow)(tb::WindowPtr window, tb::Point local) = nullptr;
+};
+WindowCursorProcs& WindowCursors();
+// The text that the text tool is typing (its caret blinks while the cursor rests in the plan); null
+// while none is typed.
+tb::TEHandle& TrackedTextEdit();
+
+// The cursor of the window parts and windows where no point is tracked; true when the cursor was
+// chosen here and the tracking pass ends. A picture window in front scrolls towards the cursor.
+bool IdleWindowCursor(tb::Point where);

@@ -8,8 +8,15 @@
 #include "base/standin_calls.h"
 #include "base/screen_mapping.h"
 #include "plandraw/plan_output.h"
+#include "platform/toolbox/events.h"
+#include "platform/toolbox/quickdraw.h"
+#include "shell/main_loop.h"
 #include "tools/coord_lock.h"
+#include "tools/cursor_track.h"
+#include "tools/input_feedback.h"
+#include "tools/opening_place.h"
 #include "tools/marquee_services.h"
+#include "windows/loop_windows.h"
 
 namespace {
 LoopToolState gTools;
@@ -38,7 +45,37 @@ void ModifierFeedback() { RecordStandInCall("ModifierFeedback"); }
 // A point input ending resets the input method: that is releasing the coordinate lock.
 void SetInputMethod(int16_t method) { SetCoordLock(method); }
 void ResetPassToolFlags() {}
-void TrackToolCursor() { ++gTools.trackCount; }
+void TrackToolCursor() {
+  const MainLoopState& s = LoopState();
+  CursorTrackState& t = CursorTrack();
+  // The tracking inputs of this event: the shift state is the loop's (kept while the Info box takes
+  // typed input), the other modifiers the event's own.
+  const bool prevShift = (t.modifiers & kTrackShiftBit) != 0;
+  t.modifiers = static_cast<uint16_t>((s.event.modifiers & ~kTrackShiftBit) | (s.shift ? kTrackShiftBit : 0));
+  t.pointInputRunning = s.firstPointInput != 0 || s.furtherPointInput != 0;
+  t.firstPointKind = 0;
+  if (s.firstPointInput != 0) {
+    if (gTools.textInput == 3) {
+      t.firstPointKind = 3;
+    } else if (const OpeningPlacement* op = CurOpeningPlacement(); op != nullptr) {
+      t.firstPointKind = op->kind == 1 ? 1 : 4;
+    }
+  }
+  t.background = s.suspended != 0;
+  t.userBreakPoll = s.longOperation != 0;
+  const uint8_t moved = TrackMouseMove(s.event.where);
+  if (IdleWindowCursor(s.event.where)) return;
+  tb::WindowPtr cur = LoopCurWin();
+  if (cur == nullptr) return;
+  tb::EventRecord next{};
+  const bool waiting = tb::EventAvail(tb::everyEvent, &next);
+  // The pass draws the lock mark and the rubber feedback in the current window.
+  tb::GrafPtr old = nullptr;
+  tb::GetPort(&old);
+  tb::SetPort(reinterpret_cast<tb::GrafPtr>(cur));
+  TrackEventPass(s.local, moved, waiting, LoopWin().infoBoxEditing, prevShift);
+  tb::SetPort(old);
+}
 void InputContextOption() { RecordStandInCall("InputContextOption"); }
 void FinishRunningFeedback() { RecordStandInCall("FinishRunningFeedback"); }
 void Show3DCursor(bool on) { RecordStandInCall("Show3DCursor", on ? 1 : 0); }

@@ -44,7 +44,6 @@ struct LoopToolState {
   bool polygonFeedback = false;
   bool callerSetCursors = false;  // the caller set the feedback cursors itself
   int16_t constructionMethod = 0;
-  int32_t trackCount = 0;         // cursor-tracking calls (not recorded: one per pass)
   Coord startPoint{};             // the rubber band's origin during further-point input
   SnapInfo snap{};                // how the input point was snapped
   SnapInfo prevSnap{};            // the snap information kept at the start of a first point
@@ -79,6 +78,8 @@ void DoToolSecondClick(const Coord& at);
 void ModifierFeedback();
 void SetInputMethod(int16_t method);
 void ResetPassToolFlags();
+// The cursor tracking of one event in a drawing window (classes 1, 2, 4): the inputs taken from the
+// event loop, the move detected, the idle cursors of the window parts, then the tracking pass.
 void TrackToolCursor();
 void InputContextOption();
 void FinishRunningFeedback();

@@ -72,6 +72,7 @@ bool AutoKeyDue(uint32_t now) {
 bool NextEvent(EventMask mask, EventRecord* out, bool remove) {
   EventRecord e{};
   if ((mask & activMask) != 0 && gWindowSource != nullptr && gWindowSource->nextActivate(&e, remove)) {
+    e.where = gMouse;  // every event carries the mouse place, window events too
     *out = e;
     return true;
   }
@@ -91,6 +92,7 @@ bool NextEvent(EventMask mask, EventRecord* out, bool remove) {
     return true;
   }
   if ((mask & updateMask) != 0 && gWindowSource != nullptr && gWindowSource->nextUpdate(&e)) {
+    e.where = gMouse;
     *out = e;
     return true;
   }
