@@ -10,6 +10,7 @@
 #include "tools/coord_lock.h"
 #include "windows/coord_box_window.h"
 #include "windows/loop_windows.h"
+#include "windows/window_updates.h"
 #include "tools/input_feedback.h"
 #include "tools/loop_tools.h"
 #include "tools/marquee_services.h"
@@ -322,12 +323,12 @@ bool TrackEventPass(tb::Point local, uint8_t moved, bool eventWaiting, bool typi
 
 bool IdleWindowCursor(tb::Point where) {
   if (!IsCoordBoxOpen() || CrosshairOn() || gTrack.background || gTrack.userBreakPoll) return false;
-  const int16_t cls = LoopFrontClass();
+  const int16_t cls = FrontClass();
   if (cls == 4) {
     // A picture window follows the cursor, except while a rectangle is dragged over its marquee.
     const int16_t kind = PointInputKind();
     const bool marqueeDrag = CurMarquee().area.empty == 0 && gTrack.pointInputRunning && (kind == 1 || kind == 3);
-    if (!marqueeDrag) ScrollWinTo(LoopCurWin());
+    if (!marqueeDrag) ScrollWinTo(CurWin());
   }
   tb::WindowPtr win = nullptr;
   const int16_t part = tb::FindWindow(where, &win);
@@ -335,7 +336,7 @@ bool IdleWindowCursor(tb::Point where) {
     ShowKind(kArrowCursor);
     return true;
   }
-  if (win != nullptr && LoopWinKind(win) == kPaletteKind) {
+  if (win != nullptr && GetWinKind(win) == kPaletteKind) {
     const tb::Point local = LocalIn(win, where);
     const int16_t palette = LoopWin().paletteId;
     if (part == tb::inContent && (palette == 1 || palette == 2)) {
@@ -346,7 +347,7 @@ bool IdleWindowCursor(tb::Point where) {
     }
     return true;
   }
-  const int16_t front = LoopFrontKind();
+  const int16_t front = CurWinKind();
   if (cls == 1 && front != 23 && front != 24 && ToolCode() == kTextTool && gTrack.firstPointKind == 3 &&
       gTypedText != nullptr) {
     tb::TEIdle(gTypedText);  // the caret of the text being typed blinks

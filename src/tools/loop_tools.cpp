@@ -17,6 +17,7 @@
 #include "tools/opening_place.h"
 #include "tools/marquee_services.h"
 #include "windows/loop_windows.h"
+#include "windows/window_updates.h"
 
 namespace {
 LoopToolState gTools;
@@ -65,7 +66,7 @@ void TrackToolCursor() {
   t.userBreakPoll = s.longOperation != 0;
   const uint8_t moved = TrackMouseMove(s.event.where);
   if (IdleWindowCursor(s.event.where)) return;
-  tb::WindowPtr cur = LoopCurWin();
+  tb::WindowPtr cur = CurWin();
   if (cur == nullptr) return;
   tb::EventRecord next{};
   const bool waiting = tb::EventAvail(tb::everyEvent, &next);

@@ -21,6 +21,7 @@
 #include "windows/view_contexts.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
+#include "windows/window_updates.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ class CursorLoopTest : public uitest::UiTest {
     win_ = tb::NewCWindow(nullptr, &bounds, uitest::P("Plan").data(), tb::kTrue, tb::zoomDocProc, tb::kFrontmost,
                           tb::kTrue, 0);
     ListPortAsWindow(reinterpret_cast<tb::GrafPtr>(win_), kWinKindPlan);
+    SetCurWin(win_);
     tb::SetPort(reinterpret_cast<tb::GrafPtr>(win_));
     gDrawRect() = GetWinDrawRect(win_, 0);
     SetFeedbackCursors(10, 11, 12, 13, 14, 15);
@@ -53,6 +55,7 @@ class CursorLoopTest : public uitest::UiTest {
     OpenCoordBox(nullptr, false);
     ResetCoordLock();
     ResetCursorTrack();
+    SetCurWin(nullptr);
     UnlistPort(reinterpret_cast<tb::GrafPtr>(win_));
     tb::DisposeWindow(win_);
     LoopState() = MainLoopState{};
@@ -73,7 +76,7 @@ class CursorLoopTest : public uitest::UiTest {
 };
 
 TEST_F(CursorLoopTest, MovesOverThePlanMoveTheTrackedPoint) {
-  ASSERT_EQ(LoopFrontClass(), 1);
+  ASSERT_EQ(FrontClass(), 1);
   const tb::Point places[] = {{200, 200}, {210, 250}, {150, 100}};
   for (const tb::Point& g : places) {
     MoveAndFetch(g);
