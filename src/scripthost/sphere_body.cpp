@@ -219,8 +219,10 @@ int16_t MakeEllips(int16_t, int16_t pen, int16_t material, double h, double r, i
 int16_t MakeElbow(int16_t, int16_t pen, int16_t material, double r1, double alpha, double r2, int16_t segments1,
                   int16_t segments2, const Transf* tr, BodyBuildState* st) {
   if (st == nullptr || !std::isfinite(r1) || !std::isfinite(alpha) || !std::isfinite(r2)) return kFail;
-  // A bend of no angle or a tube of no radius encloses nothing.
-  if (!(r1 >= kTiny) || !(r2 >= kTiny) || !(alpha >= kTiny)) return kFail;
+  if (!(r1 >= kTiny)) return kFail;
+  // A bend of no (or a negative) angle or a tube of no radius encloses nothing: nothing is made and
+  // the run goes on.
+  if (!(r2 >= kTiny) || !(alpha >= kTiny)) return 0;
   const int32_t nb = std::clamp<int32_t>(segments1, 6, kMaxRing), c = std::clamp<int32_t>(segments2, 6, kMaxRing);
   const bool full = alpha > 2 * M_PI - kTiny;
   const int32_t N = full ? nb : std::max<int32_t>(2, static_cast<int32_t>(nb * alpha / (2 * M_PI)) + 1);

@@ -408,6 +408,16 @@ TEST_F(ConeTest, ElbowsAreClosedTubes) {
   }
 }
 
+TEST_F(ConeTest, ElbowsWithoutAngleOrTubeMakeNothingAndTheRunGoesOn) {
+  for (const char* elbow : {"ELBOW 1, 0, 0.5", "ELBOW 1, -30, 0.5", "ELBOW 1, 90, 0", "ELBOW 1, 90, -0.5"}) {
+    SCOPED_TRACE(elbow);
+    ASSERT_EQ(Run(std::string("RESOL 12\n") + elbow + "\nBLOCK 1, 1, 1\n"), 0);
+    EXPECT_TRUE(CallsOf("PutError").empty());
+    ASSERT_EQ(GetBodyNum(), 1);
+    EXPECT_EQ(Count(Body(1).pgonFirst, Body(1).pgonLast), 6);
+  }
+}
+
 TEST_F(ConeTest, BadValuesGiveWarningsAndNoBody) {
   struct Case {
     const char* script;
