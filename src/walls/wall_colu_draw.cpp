@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "addons/exchange_sinks.h"
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
 #include "geom/points_boxes.h"
@@ -118,6 +119,13 @@ void CachedParams(double* lo, double* hi) {
   *hi = std::max(ParamAlongDir(&pc[1], &w.faceABeg, &w.refDir), ParamAlongDir(&pc[2], &w.faceBBeg, &w.refDir));
 }
 
+// With export grouping on, the column's lines are bracketed as one export element.
+void OpenExportGroup(uint8_t* grouped) {
+  if (gDrawTarget() != kTargetExport || DxfElemBracket() == 0) return;
+  BegExpElem(false, true);
+  if (grouped != nullptr) *grouped = 1;
+}
+
 }  // namespace
 
 bool PointOnLineTest(double x, double y, double x1, double y1, double x2, double y2) {
@@ -222,6 +230,7 @@ bool DrwColuCoreCut(int32_t coluInd, void* drawCtx, int16_t key, uint8_t* groupe
   if (ctx == nullptr) return false;
   std::vector<LineSegRec> lines;
   if (CollectColuCoreCut(coluInd, key, ctx->head.state, &lines) < 0) return false;
+  OpenExportGroup(grouped);
   // Drawn as the column's lines (not recorded as a wall's), each in its own pen.
   const bool plotting = gPlotPass() != 0;
   Line line = *ctx;
@@ -257,6 +266,7 @@ bool DrwColuInWalls(int32_t coluInd, void* drawCtx, int16_t key, int16_t pen, ui
   if (DrwColuCoreCut(coluInd, drawCtx, key, grouped)) return true;
   std::vector<LineSeg> segs;
   if (!ColuVeneerSegs(coluInd, key, &segs)) return false;
+  OpenExportGroup(grouped);
   Line line = *static_cast<const Line*>(drawCtx);
   for (const LineSeg& s : segs) {
     line.beg = s.beg;

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "addons/exchange_sinks.h"
 #include "base/memory_blocks.h"
+#include "base/standin_calls.h"
 #include "plandraw/constr_draw.h"
 #include "plandraw/plan_draw_rig.h"
 #include "walls/wall_colu_conns.h"
@@ -228,6 +230,27 @@ TEST_F(ColumnInWallsDraw, ColumnAcrossAWallOfItsFillIsOpenInsideTheWall) {
   DrwColu(col);
   EXPECT_EQ(Px(0.8, 0.5), kMagenta);
   EXPECT_EQ(Px(1.2, 0.45), kMagenta);
+}
+
+TEST_F(ColumnInWallsDraw, ExportBracketsTheMergedColumnOnce) {
+  const int32_t wall = WallOn({0.2, 0.4}, {1.8, 0.4}, 0.2, kFillBlack, red_);
+  const int32_t col = Column({1.0, 0.5}, 0.4, 0.4, false);
+  DrwWall(wall);  // caches the outline
+  Line line{};
+  line.head.state = static_cast<int8_t>(magenta_);
+  gDrawTarget() = kTargetExport;
+  DxfElemBracket() = 1;
+  ClearStandInCalls();
+  uint8_t grouped = 0;
+  const bool merged = DrwColuInWalls(col, &line, kFillBlack, 1, &grouped);
+  DxfElemBracket() = 0;
+  EXPECT_TRUE(merged);
+  EXPECT_EQ(grouped, 1);
+  EXPECT_EQ(CountStandInCalls("BegExpElem"), 1);
+  const std::string seq = StandInCallSequence();
+  EXPECT_EQ(seq.find("BegExpElem"), 0u) << seq;
+  // The side edges broken where they cross the wall, the top and bottom edges whole.
+  EXPECT_EQ(CountStandInCalls("DxfLine"), 6) << seq;
 }
 
 TEST_F(ColumnInWallsDraw, FreeStandingColumnIsLeftToTheOrdinaryDrawing) {
