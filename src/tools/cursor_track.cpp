@@ -7,7 +7,14 @@
 #include "base/tools_typesets.h"
 #include "platform/emulation/qd_forwards.h"
 #include "platform/toolbox/quickdraw.h"
+#include "base/coord_box_values.h"
+#include "base/user_break.h"
+#include "database/area_tests.h"
+#include "platform/toolbox/cursors.h"
+#include "platform/toolbox/regions.h"
 #include "tools/coord_lock.h"
+#include "tools/point_in_poly.h"
+#include "windows/window_updates.h"
 #include "windows/coord_box_window.h"
 #include "windows/loop_windows.h"
 #include "windows/window_updates.h"
@@ -30,6 +37,27 @@ tb::TEHandle gTypedText = nullptr;
 constexpr int16_t kArrowCursor = 1;
 constexpr int16_t kIBeamCursor = 3;
 constexpr int16_t kPaletteKind = 10;
+constexpr int16_t kMoveCursor = 23;
+constexpr int16_t kPartEditorKind = 50;
+
+bool RubberShapeKind(int16_t kind) { return kind == 0 || kind == 2 || kind == 11 || kind == 8 || kind == 9; }
+
+// Erases or draws the rubber feedback of the running point input at a point.
+void RubberAt(Coord* at, bool erase, bool draw) {
+  if (!gTrack.pointInputRunning) return;
+  const int16_t kind = PointInputKind();
+  if (RubberShapeKind(kind)) {
+    DrawRubberShape(at, &gTrack.cursor3D, erase, draw);
+  } else if (kind == 7) {
+    DrawRubberLine(at, erase, draw);
+  }
+}
+
+// The coordinate box showing a plan point (forced: every field drawn again).
+void ShowCoordBoxPoint(const Coord& pt, bool force, bool resetAngle) {
+  ShowDeltaXY(force, &pt);
+  ShowPolar(force, resetAngle, &pt);
+}
 
 void ShowKind(int16_t kind) {
   gTrack.cursorKind = kind;
@@ -225,7 +253,7 @@ bool TrackCursorPoint(tb::Point local, bool prevShift, bool forced, SnapRef* hit
 
 int16_t TrackedCursorKind(const SnapRef& hit, int16_t code) {
   const int16_t k = hit.kind;
-  if (k == 0) return SlotKind(0);
+  if (k == 0) return CursorForNothing(hit, code);
   if (IsEdgeKind(k)) {
     if (SnapInputs().dimInputOn && code >= 3) return gTrack.cursorKind;
     return code >= 2 && code <= 5 ? SlotKind(code) : SlotKind(0);
@@ -257,15 +285,17 @@ void UpdateCursorFeedback(const SnapRef& hit, int16_t code, bool updateCoordBox)
   if (gTrack.background || gTrack.userBreakPoll) return;
   Coord& cur = CursorCoord();
   if (CrosshairOn()) MoveCrosshair(CoordToPt(cur));
-  if (updateCoordBox) MoveLockMark(CoordToPt(cur));
-  const int16_t kind = PointInputKind();
-  if (gTrack.pointInputRunning) {
-    if (kind == 0 || kind == 2 || kind == 11 || kind == 8 || kind == 9) {
-      DrawRubberShape(&cur, &gTrack.cursor3D, true, true);
-    } else if (kind == 7) {
-      DrawRubberLine(&cur, true, true);
+  if (updateCoordBox) {
+    if (CoordLockVars().input3D) {
+      ShowCoordXYZ(false, &gTrack.cursor3D);
+      ShowDistAngle3D(false, &gTrack.cursor3D);
+    } else {
+      ShowCoordBoxPoint(cur, false, false);
+      MoveLockMark(CoordToPt(cur));
     }
   }
+  const int16_t kind = PointInputKind();
+  RubberAt(&cur, true, true);
   if (gTrack.firstPointKind == 1 || gTrack.firstPointKind == 4) {
     // A window or door being placed follows the cursor.
     OpeningFollowMouse(&cur, false);
@@ -353,4 +383,76 @@ bool IdleWindowCursor(tb::Point where) {
     tb::TEIdle(gTypedText);  // the caret of the text being typed blinks
   }
   return false;
+}
+
+void DialogWindowCursor(tb::Point where) {
+  tb::WindowPtr win = CurWin();
+  const int16_t kind = CurWinKind();
+  int16_t cursor = kArrowCursor;
+  if (win != nullptr) {
+    const tb::Point local = LocalIn(win, where);
+    if (kind == kPartEditorKind) {
+      if (gWinCursors.partEditor != nullptr) cursor = gWinCursors.partEditor(win, local);
+    } else if (kind >= 52 && kind <= 56) {
+      if (gWinCursors.editFieldAt != nullptr && gWinCursors.editFieldAt(win, local)) cursor = kIBeamCursor;
+    }
+  }
+  ShowKind(cursor);
+}
+
+void TextWindowCursor(tb::Point where, bool eventWaiting) {
+  gTrack.pendingEvent = eventWaiting ? 1 : 0;
+  if (gTrack.background || gTrack.userBreakPoll) return;
+  const int16_t cls = FrontClass();
+  tb::WindowPtr win = CurWin();
+  if (cls == 0 || win == nullptr) return;
+  if (cls == 4 || gWinCursors.textWindow == nullptr) {
+    ShowKind(kArrowCursor);
+    return;
+  }
+  ShowKind(gWinCursors.textWindow(win, LocalIn(win, where)));
+}
+
+int16_t CursorForNothing(const SnapRef&, int16_t) {
+  const int16_t kind = PointInputKind();
+  if (kind == 3) return gTrack.cursorKind;
+  const Coord& cur = CursorCoord();
+  const MarqueeRec& m = CurMarquee();
+  const int16_t front = SnapInputs().frontKind;
+  if (ToolCode() == kMarqueeTool && m.area.empty == 0 && m.shown != 0 && front != 23 && front != 24 &&
+      ElemHitsSelRect(kAreaModeInside, 1, &cur, &m.area)) {
+    return kMoveCursor;
+  }
+  if (gTrack.polyDragOption && (kind == 4 || kind == 10) && IsInputPolyShown() && PtInInputPoly(cur)) {
+    return kMoveCursor;
+  }
+  const tb::Point pix = CoordToPt(cur);
+  if (gTrack.firstPointKind == 3 && PtInTextField(pix)) return kIBeamCursor;
+  if (ToolCode() == kTextTool && (gTrack.firstPointKind == 3 || !gTrack.pointInputRunning) &&
+      gTrack.textRgn != nullptr && tb::PtInRgn(pix, gTrack.textRgn)) {
+    return kIBeamCursor;
+  }
+  return SlotKind(0);
+}
+
+void SetInputPointTo(Coord pt, bool flag) {
+  ShowCoordBoxPoint(pt, true, flag);
+  tb::GrafPtr win = CurWin();
+  tb::GrafPtr old = nullptr;
+  tb::GetPort(&old);
+  if (win != nullptr) tb::SetPort(win);
+  RubberAt(&gTrack.inputCurPt, true, false);
+  gTrack.inputCurPt = pt;
+  tb::Point pix = CoordToPt(pt);
+  const tb::Rect& r = gDrawRect();
+  if (win != nullptr && pix.h >= r.left && pix.h < r.right && pix.v >= r.top && pix.v < r.bottom) {
+    tb::LocalToGlobal(&pix);
+    tb::HideCursor();
+    SetMousePos(pix);
+    tb::ShowCursor();
+    ShowKind(SlotKind(0));
+    SetLastMousePt(pix);
+  }
+  RubberAt(&gTrack.inputCurPt, false, true);
+  tb::SetPort(old);
 }

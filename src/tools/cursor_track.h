@@ -40,6 +40,8 @@ struct CursorTrackState {
   int16_t firstPointKind = 0;   // the kind of a running first-point input (1, 4: an opening); 0 none
   bool background = false;
   bool userBreakPoll = false;
+  bool polyDragOption = false;  // the polygon under input may be dragged by its inside
+  tb::RgnHandle textRgn = nullptr;  // the texts' region (local pixels) that the text tool can click into
 };
 CursorTrackState& CursorTrack();
 void ResetCursorTrack();
@@ -96,3 +98,17 @@ tb::TEHandle& TrackedTextEdit();
 // The cursor of the window parts and windows where no point is tracked; true when the cursor was
 // chosen here and the tracking pass ends. A picture window in front scrolls towards the cursor.
 bool IdleWindowCursor(tb::Point where);
+// The cursor over the front dialog or editor window: the part editor's own, the text cursor over an
+// edit field of the element data windows, else the arrow.
+void DialogWindowCursor(tb::Point where);
+// The cursor over the front text window, by the text window's own routine; eventWaiting is kept as
+// the pending-event byte of the tracking.
+void TextWindowCursor(tb::Point where, bool eventWaiting);
+// The cursor when the tracked point hit nothing: the move cursor inside the marquee or a draggable
+// polygon under input, the text cursor over a text box or the texts, else the tool's own (slot 0).
+// While a rectangle is drawn from its fixed point the cursor stays as it is.
+int16_t CursorForNothing(const SnapRef& hit, int16_t code);
+// Moves the input point to a model point typed into the coordinate box or moved by the keys: the box
+// shows it, the rubber feedback follows it, and the mouse pointer goes there when it lies in the
+// drawing rectangle of the current window.
+void SetInputPointTo(Coord pt, bool flag);

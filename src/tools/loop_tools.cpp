@@ -77,6 +77,15 @@ void TrackToolCursor() {
   TrackEventPass(s.local, moved, waiting, LoopWin().infoBoxEditing, prevShift);
   tb::SetPort(old);
 }
+void TrackDialogCursor() { DialogWindowCursor(LoopState().event.where); }
+void TrackTextCursor() {
+  const MainLoopState& s = LoopState();
+  CursorTrack().background = s.suspended != 0;
+  CursorTrack().userBreakPoll = s.longOperation != 0;
+  tb::EventRecord next{};
+  const bool waiting = tb::EventAvail(tb::everyEvent, &next);
+  TextWindowCursor(s.event.where, waiting);
+}
 void InputContextOption() { RecordStandInCall("InputContextOption"); }
 void FinishRunningFeedback() { RecordStandInCall("FinishRunningFeedback"); }
 void Show3DCursor(bool on) { RecordStandInCall("Show3DCursor", on ? 1 : 0); }

@@ -83,8 +83,6 @@ int16_t FindPictureGuide(int16_t item) { return gWin.pictureGuidesOpen ? item : 
 void ShowPictureGuide(int16_t item) { RecordStandInCall("ShowPictureGuide", item); }
 void TextWinMenuCmd(int16_t item) { RecordStandInCall("TextWinMenuCmd", item); }
 void SetProgressKind(int16_t kind) { RecordStandInCall("SetProgressKind", kind); }
-void TrackDialogCursor() {}
-void TrackTextCursor() {}
 void ActivateInfoBox() { RecordStandInCall("ActivateInfoBox"); }
 void ActivatePaletteDlg(tb::WindowPtr) {
   RecordStandInCall("ActivateDlg");
