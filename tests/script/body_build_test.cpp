@@ -40,24 +40,13 @@ class BodyBuildTest : public CompileTest {
     MakeRecordingEnv(&env_, kScript3D);
     FillBody3DSlots(&env_.callbacks);
     env_.BodyLimit = bodyLimit;
-    SetRunEnv(0, &env_);
-    ResetRecorder();
-    tb::Handle h = NewHdl(static_cast<int32_t>(text.size()));
-    std::memcpy(*h, text.data(), text.size());
-    int16_t r = QZLRun(nullptr, h, nullptr, 1, letters_, nullptr, 0, nullptr, 1, 1, false);
-    DisposeHdl(h);
-    return r;
+    return RunText(text);
   }
-  static std::string Warning(int16_t id) {
-    char text[256];
-    GetQZLMessage(id, text);
-    return text;
-  }
+  static std::string Warning(int16_t id) { return MessageText(id); }
   static ModelBody Body(int32_t i) {
     ModelBody* b;
     return *GetBody(&b, i);
   }
-  double letters_[52] = {};
 };
 
 int32_t Count(int32_t first, int32_t last) { return last - first + 1; }

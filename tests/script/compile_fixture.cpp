@@ -7,6 +7,9 @@
 #include "script/code_writer.h"
 #include "script/compile_driver.h"
 #include "script/engine.h"
+#include "script/interp_state.h"
+#include "script/interpreter.h"
+#include "script/messages.h"
 #include "script/run_block.h"
 #include "script/script_source.h"
 #include "support/recording_host.h"
@@ -70,4 +73,20 @@ void AddShort(std::vector<uint8_t>& v, int16_t x) {
 
 void AddLong(std::vector<uint8_t>& v, int32_t x) {
   for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>((x >> (8 * i)) & 0xFF));
+}
+
+int16_t CompileTest::RunText(const std::string& text) {
+  SetRunEnv(0, &env_);
+  ResetRecorder();
+  tb::Handle h = NewHdl(static_cast<int32_t>(text.size()));
+  std::memcpy(*h, text.data(), text.size());
+  int16_t r = QZLRun(nullptr, h, nullptr, 1, letters_, nullptr, 0, nullptr, 1, 1, false);
+  DisposeHdl(h);
+  return r;
+}
+
+std::string CompileTest::MessageText(int16_t id) {
+  char text[256];
+  GetQZLMessage(id, text);
+  return text;
 }

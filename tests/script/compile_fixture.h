@@ -26,7 +26,13 @@ class CompileTest : public ::testing::Test {
                   bool debug = false);
   // The executable code from offset 76 up to the label table.
   std::vector<uint8_t> Exec() const;
+  // Runs a script text from memory with env_ as the run's host (filled by the caller) and letters_ as
+  // its letter variables; the run's result.
+  int16_t RunText(const std::string& text);
+  // The text of a script message by its number.
+  static std::string MessageText(int16_t id);
   std::vector<uint8_t> code_;
+  double letters_[52] = {};
   QZLHostEnv env_{};
 };
 

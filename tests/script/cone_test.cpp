@@ -36,20 +36,9 @@ class ConeTest : public CompileTest {
     ResetModel3D();
     MakeRecordingEnv(&env_, kScript3D);
     FillBody3DSlots(&env_.callbacks);
-    SetRunEnv(0, &env_);
-    ResetRecorder();
-    tb::Handle h = NewHdl(static_cast<int32_t>(text.size()));
-    std::memcpy(*h, text.data(), text.size());
-    int16_t r = QZLRun(nullptr, h, nullptr, 1, letters_, nullptr, 0, nullptr, 1, 1, false);
-    DisposeHdl(h);
-    return r;
+    return RunText(text);
   }
-  static std::string Text(int16_t id) {
-    char text[256];
-    GetQZLMessage(id, text);
-    return text;
-  }
-  double letters_[52] = {};
+  static std::string Text(int16_t id) { return MessageText(id); }
 };
 
 int32_t Count(int32_t first, int32_t last) { return first == 0 ? 0 : last - first + 1; }

@@ -163,19 +163,9 @@ class FixedCommandsTest : public CompileTest {
     gGot.clear();
     MakeRecordingEnv(&env_, kScript3D);
     FillCapturingSlots(&env_.callbacks);
-    SetRunEnv(0, &env_);
-    ResetRecorder();
-    tb::Handle h = NewHdl(static_cast<int32_t>(text.size()));
-    std::memcpy(*h, text.data(), text.size());
-    int16_t r = QZLRun(nullptr, h, nullptr, 1, letters_, nullptr, 0, nullptr, 1, 1, false);
-    DisposeHdl(h);
-    return r;
+    return RunText(text);
   }
-  static std::string Warning(int16_t id) {
-    char text[256];
-    GetQZLMessage(id, text);
-    return text;
-  }
+  static std::string Warning(int16_t id) { return MessageText(id); }
   // The calls of one slot.
   static std::vector<Got> Of(const std::string& slot) {
     std::vector<Got> out;
@@ -184,7 +174,6 @@ class FixedCommandsTest : public CompileTest {
     }
     return out;
   }
-  double letters_[52] = {};
 };
 
 void ExpectValues(const std::vector<double>& got, const std::vector<double>& want) {
