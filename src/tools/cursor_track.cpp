@@ -294,7 +294,6 @@ void UpdateCursorFeedback(const SnapRef& hit, int16_t code, bool updateCoordBox)
       MoveLockMark(CoordToPt(cur));
     }
   }
-  const int16_t kind = PointInputKind();
   RubberAt(&cur, true, true);
   if (gTrack.firstPointKind == 1 || gTrack.firstPointKind == 4) {
     // A window or door being placed follows the cursor.
