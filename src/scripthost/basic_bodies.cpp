@@ -46,6 +46,16 @@ int32_t AddPoints(BodyBuildState* st, const V3* pts, int32_t n, const Transf* tr
   return first;
 }
 
+int32_t AddRingPoints(BodyBuildState* st, double r, int32_t n, const Transf* tr) {
+  int32_t first = Count(st->vertFirst, st->vertLast);
+  for (int32_t i = 0; i < n; i++) {
+    const double t = 2 * M_PI * i / n;
+    const V3 p{r * std::cos(t), r * std::sin(t), 0};
+    if (AddPoints(st, &p, 1, tr) < 0) return kFail;
+  }
+  return first;
+}
+
 // The linear image of a unit axis.
 V3 Column(const Transf* tr, int k) {
   if (!UsableTransf(tr)) return V3{k == 0 ? 1.0 : 0.0, k == 1 ? 1.0 : 0.0, k == 2 ? 1.0 : 0.0};
@@ -284,14 +294,8 @@ int16_t MakeCircle3D(int16_t, int16_t pen, int16_t material, int16_t, int32_t, d
   const bool polys = st->modelKind != 0;
   const int32_t e0 = Count(st->edgeFirst, st->edgeLast), p0 = Count(st->pgonFirst, st->pgonLast);
   const int32_t n0 = Count(st->vectFirst, st->vectLast);
-  int32_t v = -1;
-  for (int32_t i = 0; i < n; i++) {
-    const double t = 2 * M_PI * i / n;
-    const V3 p{r * std::cos(t), r * std::sin(t), 0};
-    const int32_t k = AddPoints(st, &p, 1, tr);
-    if (k < 0) return kFail;
-    if (i == 0) v = k;
-  }
+  const int32_t v = AddRingPoints(st, r, n, tr);
+  if (v < 0) return kFail;
   const V3 coor[3] = {{-r, -r, 0}, {-r, r, 0}, {r, -r, 0}};
   if (AddCoorPoints(st, 1, coor, 3, tr) != 0) return kFail;
   if (polys && AddMovedVect(st, tr, V3{0, 0, 1}) != 0) return kFail;

@@ -313,14 +313,8 @@ int16_t MakeCone(int16_t mode, int16_t pen, int16_t material, double h, double r
   const bool polys = st->modelKind != 0;
   const int32_t e0 = Count(st->edgeFirst, st->edgeLast), p0 = Count(st->pgonFirst, st->pgonLast);
   const int32_t n0 = Count(st->vectFirst, st->vectLast);
-  int32_t base = -1;
-  for (int32_t i = 0; i < n; i++) {
-    const double th = 2 * M_PI * i / n;
-    const V3 pt{r * std::cos(th), r * std::sin(th), 0};
-    const int32_t k = AddPoints(st, &pt, 1, tr);
-    if (k < 0) return kFail;
-    if (i == 0) base = k;
-  }
+  const int32_t base = AddRingPoints(st, r, n, tr);
+  if (base < 0) return kFail;
   const V3 apexPt{0, 0, h};
   const int32_t apex = AddPoints(st, &apexPt, 1, tr);
   if (apex < 0) return kFail;

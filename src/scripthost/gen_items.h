@@ -25,6 +25,9 @@ int16_t BeginItems(BodyBuildState* st, bool solid, int32_t verts, int32_t vects,
 void EndItems(BodyBuildState* st, int16_t type, int16_t pen, int16_t material, bool solid);
 // Adds the local points moved by tr; the 0-based number of the first, or -1111.
 int32_t AddPoints(BodyBuildState* st, const V3* pts, int32_t n, const Transf* tr);
+// Adds n points evenly round the local circle of radius r in z = 0, from the x axis counter-clockwise,
+// moved by tr; the 0-based number of the first, or -1111.
+int32_t AddRingPoints(BodyBuildState* st, double r, int32_t n, const Transf* tr);
 // Status of segment i of n of a curved outline: 16, with 32 on the first and 64 on the last.
 uint16_t CurveStatus(int32_t i, int32_t n);
 // Adds local points as auxiliary vertices of a texture coordinate system of the given kind, unless the
