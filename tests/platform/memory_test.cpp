@@ -181,7 +181,9 @@ TEST_F(MemoryManager, PurgingGoesThroughPurgeableHandlesInTheirOrder) {
   EXPECT_FALSE(tb::IsValidHandle(reinterpret_cast<tb::Handle>(reinterpret_cast<char*>(all.back()) + 8)));
   int local = 0;
   EXPECT_FALSE(tb::IsValidHandle(reinterpret_cast<tb::Handle>(&local)));
-  if (marked[4] != again) EXPECT_FALSE(tb::IsValidHandle(marked[4])) << "a disposed handle";
+  if (marked[4] != again) {
+    EXPECT_FALSE(tb::IsValidHandle(marked[4])) << "a disposed handle";
+  }
   tb::HUnlock(marked[2]);
   for (tb::Handle h : all) {
     if (h != marked[4]) tb::DisposeHandle(h);

@@ -478,7 +478,9 @@ TEST_F(RegionRecording, RectangularRegionsDrawTheirPixelsInEveryVerb) {
               tb::UnionRgn(rgn, far, rgn);
               tb::DisposeRgn(far);
             }
-            if (general == 1 && shape.left < shape.right) ASSERT_NE((*rgn)->rgnSize, 10);
+            if (general == 1 && shape.left < shape.right) {
+              ASSERT_NE((*rgn)->rgnSize, 10);
+            }
             switch (verb) {
               case 0: case 4: case 5: tb::PaintRgn(rgn); break;
               case 1: tb::EraseRgn(rgn); break;
