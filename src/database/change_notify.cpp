@@ -3,7 +3,7 @@
 #include "addons/elem_change_log.h"
 #include "database/element_tables.h"
 #include "database/record_store.h"
-#include "walls/wall_crossings.h"
+#include "walls/wall_joined_changes.h"
 #include "windows/window_services.h"
 
 namespace {
@@ -50,7 +50,7 @@ ElemTypeCode ChangeCodeToType(int16_t code, uint8_t* hatchFlag, uint8_t* roomFla
 }
 
 void NotifyElemChange(ElemTypeCode type, int32_t ind, bool set3DFlag) {
-  if (type == kWallType) FindWallCrossings(ind, 0);
+  if (type == kWallType) LogJoinedWallChanges(ind, 0);
   // Wall2 changes reach the add-ons through their own connection updates.
   if (type != kWall2Type) NoteElemChange(ind, type, 1, 0);
   // Section markers change neither the model nor the 3D views.

@@ -24,7 +24,6 @@
 #include "plandraw/selection_marks.h"
 #include "shell/shell_services.h"
 #include "support/undo_fixture.h"
-#include "walls/wall_crossings.h"
 #include "windows/window_services.h"
 
 namespace {
@@ -312,7 +311,6 @@ TEST_F(UndoLogTest, LoggingOffChangesNothing) {
   LogElemChangeEx(kWallChange, -4, 1);
   EXPECT_EQ(CurUndoLog().count, 0);
   EXPECT_EQ(CurDbChange().winChanged, 0);
-  EXPECT_TRUE(GetWallCrossingCalls().empty());
   EXPECT_TRUE(GetElemChangeNotes().empty());
   EXPECT_FALSE(UndoLoggedSomething());
   EXPECT_FALSE(CloseUndoStep(1, false, true));
@@ -333,7 +331,6 @@ TEST_F(UndoLogTest, ChangeCodesNotifyTheDependentCaches) {
       {kGroupChange, 0, false, false},
   };
   for (const Case& c : cases) {
-    ClearWallCrossingCalls();
     ClearElemChangeNotes();
     ResetChangeNotify();
     LogElemChange(c.code, -12);
@@ -345,7 +342,6 @@ TEST_F(UndoLogTest, ChangeCodesNotifyTheDependentCaches) {
       EXPECT_EQ(GetElemChangeNotes()[0].ind, 12);
       EXPECT_EQ(GetElemChangeNotes()[0].type, c.type);
     }
-    EXPECT_EQ(GetWallCrossingCalls().size(), c.type == kWallType ? 1u : 0u) << c.code;
   }
   ResetChangeNotify();
   LogElemChange(kHatchChange, 3);

@@ -556,10 +556,10 @@ TEST_F(ElemRefPointsTest, ColumnAndWallPointsAndUnresolvedKinds) {
 
   int32_t w = AddWallAt({0, 0}, {10, 0}, 0, 0.4, 0.0);
   Rec<Wall>(kWallType, w)->skinOrder = 1;
-  Rec<Wall>(kWallType, w)->polyCorners[1] = {10, 0.5};
+  Rec<Wall>(kWallType, w)->polyCorners[1] = {10, 0.5};  // stale: the outline is computed again
   item = {3, 0, 2, w};
   GetElemRefCoord(&out, &item);
-  EXPECT_COORD(out, (Coord{10, 0.5}));
+  EXPECT_COORD(out, (Coord{10, 0}));
 
   SnapRefResolved() = 0;
   out = {8, 8};

@@ -19,7 +19,6 @@
 #include "plandraw/selection_marks.h"
 #include "shell/shell_services.h"
 #include "tools/snap_grid.h"
-#include "walls/wall_crossings.h"
 
 namespace {
 
@@ -42,7 +41,6 @@ void ResetModules() {
   SetSectionMarkersChanged(false);
   ResetCamAnim();
   ResetSelMarks();
-  ClearWallCrossingCalls();
   DisposeSnapGrid();
   ResetAssocDimCalls();
   ClearElemChangeNotes();

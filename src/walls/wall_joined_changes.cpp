@@ -1,0 +1,39 @@
+#include "walls/wall_joined_changes.h"
+
+#include "addons/elem_change_log.h"
+#include "base/layer_checks.h"
+#include "database/element_tables.h"
+#include "geom/elem_extents.h"
+#include "walls/wall_geom_work.h"
+
+namespace {
+
+bool SharesNode(const Wall& a, const Wall& b) {
+  auto same = [](int32_t x, int32_t y) { return x >= 1 && x == y; };
+  return same(a.begNode, b.begNode) || same(a.endNode, b.begNode) || same(a.begNode, b.endNode) ||
+         same(a.endNode, b.endNode);
+}
+
+}  // namespace
+
+void LogJoinedWallChanges(int32_t wallInd, int32_t stamp) {
+  Wall wall;
+  if (!ReadWallRec(wallInd, &wall)) return;
+  // The vertical overlap test reads the elevations of the work state; the notification may come
+  // while a wall is loaded, so they are put back afterwards.
+  WallGeomWork& w = WallGeom();
+  const double savedBot = w.botElev, savedTop = w.topElev;
+  w.botElev = GetWallBotElev(&wall);
+  w.topElev = w.botElev + wall.height;
+  const int32_t count = GetElemCount(kWallType, nullptr, false);
+  for (int32_t i = 1; i <= count; ++i) {
+    Wall other;
+    if (i == wallInd || !ReadWallRec(i, &other)) continue;
+    if (other.head.story != wall.head.story || other.head.state <= 0 || (GetLayerFlags(other.head.layer) & 1) != 0)
+      continue;
+    const bool rests = other.conWall1 == wallInd || other.conWall2 == wallInd;
+    if (rests || (SharesNode(wall, other) && WallsOverlapVert(&other))) NoteElemChange(i, kWallType, 0, 0, stamp);
+  }
+  w.botElev = savedBot;
+  w.topElev = savedTop;
+}
