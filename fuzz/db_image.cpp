@@ -32,7 +32,6 @@
 #include "shared/share_services.h"
 #include "shell/shell_services.h"
 #include "tools/snap_grid.h"
-#include "walls/wall_crossings.h"
 #include "windows/window_services.h"
 
 namespace mxfuzz {
@@ -61,7 +60,6 @@ void ResetModules() {
   SetSectionMarkersChanged(false);
   ResetCamAnim();
   ResetSelMarks();
-  ClearWallCrossingCalls();
   DisposeSnapGrid();
   ResetAssocDimCalls();
   ClearElemChangeNotes();
