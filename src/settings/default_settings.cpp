@@ -36,6 +36,48 @@ ToolDefaultsRec FactoryDefaults() {
   InitArrowBlock(&d.lineArrow);
   InitArrowBlock(&d.arcArrow);
   InitArrowBlock(&d.splineArrow);
+  ColuSettings& c = d.colu;
+  c.pen = 1;
+  c.coreFillPen = 1;
+  c.coreFill = 1;
+  c.layer = 1;
+  c.coreSizeX = 0.3;
+  c.coreSizeY = 0.3;
+  c.height = 2.7;
+  for (ObjSettings& o : d.obj) {
+    o.pen = 1;
+    o.layer = 1;
+    o.sizeX = 1.0;
+    o.sizeY = 1.0;
+  }
+  d.ceil.pen = 1;
+  d.ceil.layer = 1;
+  d.ceil.fillOrComp = 1;
+  d.ceil.thick = 0.2;
+  d.newRoof.pen = 1;
+  d.newRoof.layer = 1;
+  d.newRoof.fillOrComp = 1;
+  d.newRoof.thick = 0.2;
+  d.newRoof.slope = 30.0;
+  d.newRoof.pivotHeight = 2.7;
+  d.oldRoof.pen = 1;
+  d.oldRoof.layer = 1;
+  d.oldRoof.levels = 1;
+  d.oldRoof.levelHeights[0] = 0.2;
+  d.oldRoof.levelHeights[1] = 1.5;
+  d.oldRoof.pivotElev = 2.7;
+  LabelSettings& l = d.label;
+  l.pen = 1;
+  l.layer = 1;
+  l.textMode = 1;
+  l.leaderKind = 1;
+  l.leaderPen = 1;
+  l.markerPen = 1;
+  l.markerType = 20;
+  l.markerSize = 2.0;
+  d.arc.pen = 1;
+  d.arc.lineType = 1;
+  d.arc.layer = 1;
   return d;
 }
 
@@ -76,3 +118,25 @@ void SetToolArrowKind(int16_t tool, uint8_t kind) {
 }
 
 const Arrow* GetToolArrowBlock(int16_t tool) { return ArrowBlockOf(tool); }
+
+bool AutoLabelOn(AutoLabelKind kind) {
+  return kind >= 0 && kind < kAutoLabelKinds && gDefaults.autoLabel[kind] != 0;
+}
+
+void SetAutoLabel(AutoLabelKind kind, bool on) {
+  if (kind >= 0 && kind < kAutoLabelKinds) gDefaults.autoLabel[kind] = on ? 1 : 0;
+}
+
+int16_t* ToolRecordLayer(int16_t tool) {
+  switch (tool) {
+    case 4: return &gDefaults.colu.layer;
+    case 7: return &gDefaults.obj[0].layer;
+    case 8: return &gDefaults.obj[1].layer;
+    case 9: return &gDefaults.ceil.layer;
+    case 10: return &gDefaults.oldRoof.layer;
+    case 11: return &gDefaults.newRoof.layer;
+    case 18: return &gDefaults.label.layer;
+    case 22: return &gDefaults.arc.layer;
+    default: return nullptr;
+  }
+}

@@ -57,6 +57,152 @@ static_assert(sizeof(Wall2Settings) == 112);
 static_assert(offsetof(Wall2Settings, refKind) == 6 && offsetof(Wall2Settings, offset) == 40 &&
               offsetof(Wall2Settings, fill) == 48 && offsetof(Wall2Settings, idText) == 64);
 
+// The column tool's settings record (112 bytes, written whole as a settings section).
+struct ColuSettings {
+  uint8_t pen;
+  uint8_t rsv1;
+  int16_t coreFillPen;
+  int16_t word4;          // kept in the column's word at 120
+  int16_t coreFill;
+  double coreSizeY;       // across the column's direction
+  double coreSizeX;       // along it
+  double height;
+  double bottom;          // above the story level
+  char idText[16];
+  int16_t layer;
+  int16_t material;
+  int16_t flags60;        // kept in the column's bytes at 126
+  int16_t rsv62;
+  double veneerThick;
+  int16_t veneerFillPen;
+  int16_t veneerFill;
+  uint8_t rsv76[36];
+};
+static_assert(sizeof(ColuSettings) == 112);
+static_assert(offsetof(ColuSettings, coreSizeY) == 8 && offsetof(ColuSettings, idText) == 40 &&
+              offsetof(ColuSettings, layer) == 56 && offsetof(ColuSettings, veneerThick) == 64 &&
+              offsetof(ColuSettings, veneerFill) == 74);
+
+// The name block of the object and lamp settings: the library part's name (it doubles as the ID
+// text of new elements) and four flag bytes the element keeps.
+struct LibNameBlock {
+  char text[22];
+  uint8_t flags[4];       // bytes 22 to 25
+  uint8_t rsv26[6];
+};
+static_assert(sizeof(LibNameBlock) == 32 && offsetof(LibNameBlock, flags) == 22);
+
+// The object tool's and the lamp tool's settings record (120 bytes each).
+struct ObjSettings {
+  int16_t pen;
+  int16_t layer;
+  int16_t material;
+  uint8_t penUse;         // each symbol line keeps its own pen when 0
+  uint8_t mirror;
+  double angle;
+  double elev;            // above the story level
+  double sizeX;
+  double sizeY;
+  LibNameBlock name;
+  uint8_t rsv72[48];
+};
+static_assert(sizeof(ObjSettings) == 120);
+static_assert(offsetof(ObjSettings, angle) == 8 && offsetof(ObjSettings, name) == 40);
+
+// The slab tool's settings record (80 bytes).
+struct CeilSettings {
+  uint8_t pen;
+  uint8_t rsv1;
+  int16_t layer;
+  int16_t material[3];
+  int16_t fillOrComp;     // fill, or minus a composite index
+  uint8_t bytes12[3];
+  uint8_t rsv15;
+  double thick;           // +16: read as the slab thickness elsewhere
+  double topOffset;       // of the slab top above the story level
+  char idText[16];
+  uint8_t rsv48[32];
+};
+static_assert(sizeof(CeilSettings) == 80);
+static_assert(offsetof(CeilSettings, fillOrComp) == 10 && offsetof(CeilSettings, thick) == 16 &&
+              offsetof(CeilSettings, idText) == 32);
+
+// The roof tool's settings record (120 bytes).
+struct NewRoofSettings {
+  uint8_t pen;
+  uint8_t rsv1;
+  int16_t layer;
+  int16_t word4;          // kept in the roof's word at 228
+  uint8_t bytes6[3];
+  uint8_t rsv9;
+  int16_t rsv10[3];
+  double pivotHeight;
+  double thick;
+  double slope;           // degrees
+  int16_t material[3];
+  int16_t fillOrComp;
+  char idText[16];
+  uint8_t rsv64[56];
+};
+static_assert(sizeof(NewRoofSettings) == 120);
+static_assert(offsetof(NewRoofSettings, pivotHeight) == 16 && offsetof(NewRoofSettings, material) == 40 &&
+              offsetof(NewRoofSettings, idText) == 48);
+
+// The old roof tool's settings record (96 bytes).
+struct OldRoofSettings {
+  uint8_t pen;
+  uint8_t rsv1;
+  int16_t layer;
+  int16_t material[2];
+  int16_t levels;         // the roof's rings are levels + 1
+  uint8_t bytes10[3];
+  uint8_t rsv13[3];
+  double levelHeights[5];
+  double pivotElev;
+  double value64;
+  char idText[16];
+  uint8_t rsv88[8];
+};
+static_assert(sizeof(OldRoofSettings) == 96);
+static_assert(offsetof(OldRoofSettings, levels) == 8 && offsetof(OldRoofSettings, levelHeights) == 16 &&
+              offsetof(OldRoofSettings, pivotElev) == 56 && offsetof(OldRoofSettings, idText) == 72);
+
+// The label tool's settings, from which the automatic labels are made too.
+struct LabelSettings {
+  uint8_t pen;            // the text's pen
+  uint8_t textMode;       // automatic labels show 2 the unique id, 1 the ID text, else "?"
+  int16_t layer;
+  uint8_t leaderKind;
+  uint8_t frame;          // a frame round the text
+  uint8_t markerPen;      // the leader's start marker (0 none)
+  uint8_t markerType;
+  int16_t leaderPen;
+  int16_t rsv10[3];
+  double markerSize;      // paper millimetres
+  double leaderAngle;     // radians: the direction of the leader's second leg
+};
+static_assert(sizeof(LabelSettings) == 32);
+
+// Which new elements get an automatic label.
+enum AutoLabelKind : int {
+  kAutoLabelWalls,
+  kAutoLabelColumns,
+  kAutoLabelOpenings,
+  kAutoLabelObjects,
+  kAutoLabelSlabs,
+  kAutoLabelRoofs,
+  kAutoLabelFills,
+  kAutoLabelKinds
+};
+
+// The arc tool's settings (circles take them too).
+struct ArcSettings {
+  uint8_t pen;
+  uint8_t rsv1;
+  int16_t lineType;
+  int16_t layer;
+};
+
 struct ToolDefaultsRec {
   WallSettings wall;
   Wall2Settings wall2;
@@ -73,6 +219,15 @@ struct ToolDefaultsRec {
   Arrow lineArrow;
   Arrow arcArrow;
   Arrow splineArrow;
+  ColuSettings colu;
+  ObjSettings obj[2];           // the object tool (0) and the lamp tool (1)
+  CeilSettings ceil;
+  NewRoofSettings newRoof;
+  OldRoofSettings oldRoof;
+  LabelSettings label;
+  uint8_t autoLabel[kAutoLabelKinds];
+  ArcSettings arc;
+  char lineIdText[16];          // the ID text of new lines, arcs and circles
 };
 
 ToolDefaultsRec& ToolDefaults();
@@ -87,3 +242,11 @@ void SetCurWallRefKind(uint8_t kind);
 uint8_t GetToolArrowKind(int16_t tool);
 void SetToolArrowKind(int16_t tool, uint8_t kind);
 const Arrow* GetToolArrowBlock(int16_t tool);  // null for other tools
+
+// Whether new elements of the kind get an automatic label.
+bool AutoLabelOn(AutoLabelKind kind);
+void SetAutoLabel(AutoLabelKind kind, bool on);
+
+// The layer field of the tool's settings record: 4 column, 7 object, 8 lamp, 9 slab, 10 old roof,
+// 11 roof, 18 label, 22 arc; null for a tool without one here.
+int16_t* ToolRecordLayer(int16_t tool);

@@ -9,7 +9,8 @@
 #include <vector>
 
 // The layer field of the default settings record of a tool (3 .. 26 and 401 .. 410); 1 for any
-// other tool or one never set.
+// other tool or one never set. Tools whose settings record lives in ToolDefaults
+// (settings/default_settings.h) read and set the layer field of that record.
 int16_t GetToolDefaultLayer(int16_t tool);
 void SetToolDefaultLayer(int16_t tool, int16_t layer);
 
