@@ -37,6 +37,8 @@ int16_t AddCoorPoints(BodyBuildState* st, int16_t kind, const V3* pts, int32_t n
 void FlipIfMirrored(BodyBuildState* st, const Transf* tr, int32_t pgonsBefore);
 // The polygon material of a script material index (0 in wire models).
 int16_t MaterialOf(BodyBuildState* st, int16_t pen, int16_t material, int16_t* mat);
+// The local normal n moved by tr: the cofactor image, square to the moved faces (reversed by mirrors).
+V3 MovedNormal(const Transf* tr, V3 n);
 // Adds the local normal n moved by tr (the cofactor image, so it stays square to moved faces).
 int16_t AddMovedVect(BodyBuildState* st, const Transf* tr, V3 n);
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "M/model_arrays.h"
+#include "scripthost/gen_items.h"
 
 namespace {
 
@@ -94,16 +95,16 @@ int32_t AddStateEdge(int16_t pen, int32_t vertA, int32_t vertB, int32_t pgonA, i
   return ind - st->edgeFirst;
 }
 
-int32_t AddStatePgon(BodyBuildState* st, int16_t material, int32_t texture, int32_t vect, int32_t n,
-                     const int32_t* refs, uint16_t status, int32_t* pgonRel) {
-  if (n < 0 || (n > 0 && refs == nullptr)) return Fail(st);
+int32_t AddPgonRel(int16_t material, int32_t texture, int32_t vect, int32_t n, const int32_t* refs, uint16_t status,
+                   int32_t* pedgFirst, int32_t* pedgLast, int32_t* pgonFirst, int32_t* pgonLast) {
+  if (n < 0 || (n > 0 && refs == nullptr)) return kFail;
   int32_t firstPedg = GetPedgNum() + 1;
   for (int32_t i = 0; i < n; i++) {
     int32_t ind = AddModelPedg(false, refs[i]);
-    if (ind < 0) return Fail(st);
-    Extend(&st->pedgFirst, &st->pedgLast, ind);
+    if (ind < 0) return kFail;
+    Extend(pedgFirst, pedgLast, ind);
   }
-  int32_t base = st->pedgFirst == 0 ? firstPedg : st->pedgFirst;
+  int32_t base = *pedgFirst == 0 ? firstPedg : *pedgFirst;
   ModelPgon pg{};
   pg.status = status;
   pg.iumat = material;
@@ -112,25 +113,110 @@ int32_t AddStatePgon(BodyBuildState* st, int16_t material, int32_t texture, int3
   pg.pedgFirst = firstPedg - base;
   pg.pedgLast = pg.pedgFirst + n - 1;
   int32_t ind = AddModelPgon(false, &pg);
+  if (ind < 0) return kFail;
+  Extend(pgonFirst, pgonLast, ind);
+  return ind;
+}
+
+int32_t AddQuadPgonRel(int16_t material, int32_t edgeBase, int32_t e1, int32_t e2, int32_t e3, int32_t e4,
+                       int32_t vect, uint16_t status, int32_t* pedgFirst, int32_t* pedgLast, int32_t* pgonFirst,
+                       int32_t* pgonLast) {
+  int32_t refs[4] = {e1, e2, e3, e4};
+  for (int32_t& e : refs) e = e > 0 ? edgeBase + e : e - edgeBase;
+  return AddPgonRel(material, 0, vect, 4, refs, status, pedgFirst, pedgLast, pgonFirst, pgonLast);
+}
+
+int32_t AddEdgeRel(int16_t pen, int32_t vertBase, int32_t i1, int32_t i2, int32_t pgonBase, int32_t p1, int32_t p2,
+                   uint16_t status) {
+  return AddEdge(pen, vertBase + i1, vertBase + i2, p1 < 0 ? p1 : pgonBase + p1, p2 < 0 ? p2 : pgonBase + p2, status);
+}
+
+int32_t AddStatePgon(BodyBuildState* st, int16_t material, int32_t texture, int32_t vect, int32_t n,
+                     const int32_t* refs, uint16_t status, int32_t* pgonRel) {
+  int32_t ind = AddPgonRel(material, texture, vect, n, refs, status, &st->pedgFirst, &st->pedgLast, &st->pgonFirst,
+                           &st->pgonLast);
   if (ind < 0) return Fail(st);
-  Extend(&st->pgonFirst, &st->pgonLast, ind);
   if (pgonRel != nullptr) *pgonRel = ind - st->pgonFirst;
   return 0;
 }
 
-void LinkPgonEdges(const BodyBuildState* st, int32_t pgonRel, int32_t n, const int32_t* refs) {
-  int32_t count = EdgeCount(st);
+int32_t AddStatePgonRefs(int16_t material, int32_t word1, int32_t word2, int32_t vect, int32_t n, const int32_t* refs,
+                         uint16_t status, BodyBuildState* st) {
+  int32_t ind = AddPgonRel(material, word1, vect, n, refs, status, &st->pedgFirst, &st->pedgLast, &st->pgonFirst,
+                           &st->pgonLast);
+  if (ind < 0) return Fail(st);
+  ModelPgon* pg;
+  GetPgon(&pg, ind)->gpgonId = word2;
+  return ind - st->pgonFirst;
+}
+
+int32_t TransformBodyItems(int32_t firstVert, int32_t lastVert, int32_t firstVect, int32_t lastVect, const Transf* tr) {
+  if (tr == nullptr || (tr->status & kTransfIdentity) != 0) return lastVert;
+  for (int32_t i = firstVert; i <= lastVert && i > 0; i++) {
+    ModelVert* v;
+    GetVert(&v, i);
+    TransfCoord3D(tr, &v->x, &v->y, &v->z);
+  }
+  if ((tr->status & kTransfUnitMatrix) != 0) return lastVert;
+  for (int32_t i = firstVect; i <= lastVect && i > 0; i++) {
+    ModelVect* v;
+    GetVect(&v, i);
+    const gen_items::V3 m = gen_items::MovedNormal(tr, gen_items::V3{v->x, v->y, v->z});
+    const double l = std::sqrt(m.x * m.x + m.y * m.y + m.z * m.z);
+    if (l > 1e-10) *v = ModelVect{m.x / l, m.y / l, m.z / l};
+  }
+  return lastVert;
+}
+
+void DropLastStateVect(BodyBuildState* st) {
+  if (st->vectFirst == 0 || st->vectLast < st->vectFirst) return;
+  SetVectNum(st->vectLast - 1);
+  st->vectLast--;
+  if (st->vectLast < st->vectFirst) {
+    st->vectFirst = 0;
+    st->vectLast = -1;
+  }
+}
+
+void ReverseRefContours(int32_t n, int32_t* refs) {
+  int32_t start = 0;
+  for (int32_t i = 0; i <= n; i++) {
+    if (i < n && refs[i] != 0) continue;
+    for (int32_t lo = start, hi = i - 1; lo <= hi; lo++, hi--) {
+      const int32_t a = refs[lo];
+      refs[lo] = -refs[hi];
+      refs[hi] = -a;
+    }
+    start = i + 1;
+  }
+}
+
+void ClearUnlinkedEdgeRefs(BodyBuildState* st, GetEdgeProc getEdge) {
+  for (int32_t e = 0; e < EdgeCount(st); e++) {
+    ModelEdge* edge;
+    getEdge(&edge, st->edgeFirst + e);
+    if (edge->pgon1 < -1) edge->pgon1 = -1;
+    if (edge->pgon2 < -1) edge->pgon2 = -1;
+  }
+}
+
+void LinkPgonEdgesVia(int32_t pgonRel, int32_t edgeBase, int32_t edgeCount, int32_t n, const int32_t* refs,
+                      GetEdgeProc getEdge) {
   for (int32_t i = 0; i < n; i++) {
     int32_t e = std::abs(refs[i]);
-    if (e == 0 || e > count) continue;
+    if (e == 0 || e > edgeCount) continue;
     ModelEdge* edge;
-    GetEdge(&edge, st->edgeFirst + e - 1);
+    getEdge(&edge, edgeBase + e);
     if (edge->pgon1 < -1) {
       edge->pgon1 = pgonRel;
     } else if (edge->pgon2 < -1) {
       edge->pgon2 = pgonRel;
     }
   }
+}
+
+void LinkPgonEdges(const BodyBuildState* st, int32_t pgonRel, int32_t n, const int32_t* refs) {
+  LinkPgonEdgesVia(pgonRel, st->edgeFirst - 1, EdgeCount(st), n, refs, GetEdge);
 }
 
 int16_t GetEdgeRefVerts(const BodyBuildState* st, int32_t ref, int32_t* from, int32_t* to) {

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "M/model_arrays.h"
+#include "geom/transformations.h"
 #include "scripthost/body_build_state.h"
 
 // The builder's switch from the MODEL kind: 0 makes edges only (no polygons, no vectors).
@@ -40,9 +42,43 @@ int32_t AddStateEdge(int16_t pen, int32_t vertA, int32_t vertB, int32_t pgonA, i
 int32_t AddStatePgon(BodyBuildState* st, int16_t material, int32_t texture, int32_t vect, int32_t n,
                      const int32_t* refs, uint16_t status, int32_t* pgonRel);
 
+// Appends n polygon-edge entries and one polygon record (normal vect, entries relative to the body's
+// polygon-edge range) and keeps the body's polygon-edge and polygon ranges given by the four pointers
+// (first set when it was 0, last always). The polygon's absolute index, or -1111.
+int32_t AddPgonRel(int16_t material, int32_t texture, int32_t vect, int32_t n, const int32_t* refs, uint16_t status,
+                   int32_t* pedgFirst, int32_t* pedgLast, int32_t* pgonFirst, int32_t* pgonLast);
+// AddPgonRel for four references made absolute within the body: e > 0 becomes edgeBase + e, e < 0
+// becomes e - edgeBase. The polygon's absolute index, or -1111.
+int32_t AddQuadPgonRel(int16_t material, int32_t edgeBase, int32_t e1, int32_t e2, int32_t e3, int32_t e4,
+                       int32_t vect, uint16_t status, int32_t* pedgFirst, int32_t* pedgLast, int32_t* pgonFirst,
+                       int32_t* pgonLast);
+// An edge from vertBase + i1 to vertBase + i2 with the polygons pgonBase + p (a negative p passed on
+// unchanged); its absolute index, or -1111.
+int32_t AddEdgeRel(int16_t pen, int32_t vertBase, int32_t i1, int32_t i2, int32_t pgonBase, int32_t p1, int32_t p2,
+                   uint16_t status);
+// Appends the n signed edge references (0 between contours) and one polygon with both words and the
+// normal vect, keeping the state's ranges; the polygon's 0-based number within the body, or -1111
+// with status bit 0x8000.
+int32_t AddStatePgonRefs(int16_t material, int32_t word1, int32_t word2, int32_t vect, int32_t n, const int32_t* refs,
+                         uint16_t status, BodyBuildState* st);
+// Moves the vertices firstVert..lastVert (absolute) by tr as points and, unless tr only translates, the
+// vectors firstVect..lastVect as normals (the cofactor image, renormalised), so that they stay square
+// to the moved faces. Nothing for a null or identity tr. Returns lastVert.
+int32_t TransformBodyItems(int32_t firstVert, int32_t lastVert, int32_t firstVect, int32_t lastVect, const Transf* tr);
+// Removes the body's last vector.
+void DropLastStateVect(BodyBuildState* st);
+// Reverses and negates each 0-separated contour of a signed edge-reference list in place.
+void ReverseRefContours(int32_t n, int32_t* refs);
+
 // Writes polygon pgonRel into the first polygon reference below -1 of each listed edge, else into its
 // second when that is below -1.
 void LinkPgonEdges(const BodyBuildState* st, int32_t pgonRel, int32_t n, const int32_t* refs);
+// The same through an edge accessor, for a body whose first edge is edgeBase + 1 and which holds
+// edgeCount edges (references beyond them are skipped).
+void LinkPgonEdgesVia(int32_t pgonRel, int32_t edgeBase, int32_t edgeCount, int32_t n, const int32_t* refs,
+                      GetEdgeProc getEdge);
+// Every polygon reference of the body's edges still below -1 becomes -1.
+void ClearUnlinkedEdgeRefs(BodyBuildState* st, GetEdgeProc getEdge);
 // Start and end vertex (0-based within the body) of signed 1-based edge ref as used; -1111 when the
 // edge is not one of the body's or its vertices are not the body's.
 int16_t GetEdgeRefVerts(const BodyBuildState* st, int32_t ref, int32_t* from, int32_t* to);
