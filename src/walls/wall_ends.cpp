@@ -67,13 +67,12 @@ void TEnd(const Wall* linked, bool atBegin, double* outA, double* outB) {
 }
 
 // A T-link of the work copy that is still to be followed, else cleared in the copy.
-bool UsableTLink(int32_t* link, Wall* linked) {
+bool UsableTLink(int32_t* link, Wall* linked, TLinkTest followed) {
   WallGeomWork& w = WallGeom();
   if (*link <= 0) return false;
   Coord b, e;
   const bool ok = *link != w.wallInd && ReadWallRec(*link, linked) && ReadWallNodes(*linked, &b, &e) &&
-                  linked->head.state > 0 && WallsOverlapVert(linked) &&
-                  (gDrawTarget() == kTargetExport || (GetLayerFlags(linked->head.layer) & 1) == 0);
+                  followed(*link, *linked);
   if (!ok) *link = 0;
   return ok;
 }
@@ -120,20 +119,25 @@ void ResolveEnd(bool atBegin, double tA, double tB) {
 void TEndAtBegin(const Wall* linked, double* outA, double* outB) { TEnd(linked, true, outA, outB); }
 void TEndAtEnd(const Wall* linked, double* outA, double* outB) { TEnd(linked, false, outA, outB); }
 
-void ResolveWallEnds(double* tBegA, double* tEndA, double* tBegB, double* tEndB) {
+bool DrawnTLinkFollowed(int32_t, const Wall& linked) {
+  return linked.head.state > 0 && WallsOverlapVert(&linked) &&
+         (gDrawTarget() == kTargetExport || (GetLayerFlags(linked.head.layer) & 1) == 0);
+}
+
+void ResolveWallEnds(double* tBegA, double* tEndA, double* tBegB, double* tEndB, TLinkTest followed) {
   WallGeomWork& w = WallGeom();
   w.begPartner = w.begSelf;
   w.endPartner = w.endSelf;
   *tBegA = *tBegB = 0.0;
   *tEndA = *tEndB = 1.0;
   Wall linked;
-  if (UsableTLink(&w.work.conWall1, &linked)) {
+  if (UsableTLink(&w.work.conWall1, &linked, followed)) {
     w.begLinesFirst = SegCount();
     TEndAtBegin(&linked, tBegA, tBegB);
     if (SegCount() == w.begLinesFirst) w.begLinesFirst = -1;
     else w.begLinesLast = SegCount();
   }
-  if (UsableTLink(&w.work.conWall2, &linked)) {
+  if (UsableTLink(&w.work.conWall2, &linked, followed)) {
     w.endLinesFirst = SegCount();
     TEndAtEnd(&linked, tEndA, tEndB);
     if (SegCount() == w.endLinesFirst) w.endLinesFirst = -1;

@@ -9,9 +9,17 @@
 #include "geom/geom_types.h"
 #include "walls/wall_skins.h"
 
+// Whether a T-link of the loaded wall to wall linkInd (a record copy whose nodes are in the Node
+// table) is followed; a link that is not is cleared in the work copy.
+using TLinkTest = bool (*)(int32_t linkInd, const Wall& linked);
+// The outline's test: the linked wall is live, overlaps the loaded wall vertically and lies on a shown
+// layer (any layer while exporting).
+bool DrawnTLinkFollowed(int32_t linkInd, const Wall& linked);
+
 // Sets the four face parameters and the partners of the loaded wall. The outputs receive the
 // parameters of a T-end (begin on face A, end on face A, begin on face B, end on face B).
-void ResolveWallEnds(double* tBegA, double* tEndA, double* tBegB, double* tEndB);
+void ResolveWallEnds(double* tBegA, double* tEndA, double* tBegB, double* tEndB,
+                     TLinkTest followed = DrawnTLinkFollowed);
 // The loaded wall's begin (end) rests on the linked wall (a record copy): parameters of the crossings
 // of its faces with the linked wall's face, or 0 (1) when the faces do not both cross it.
 void TEndAtBegin(const Wall* linked, double* outA, double* outB);

@@ -236,9 +236,13 @@ Coord FaceParamPoint(Coord facePt, double t) {
 }
 
 void ArcChordPoints(Coord from, double sweep, std::vector<Coord>* pts) {
+  ArcChordPointsAbout(WallGeom().arcCentre, from, sweep, pts);
+}
+
+void ArcChordPointsAbout(Coord centre, Coord from, double sweep, std::vector<Coord>* pts) {
   tb::Handle h = nullptr;
   int32_t n = 0;
-  if (ArcToCoords(WallGeom().arcCentre, from, sweep, &h, &n, WinScaleX()) == 0 && h != nullptr) {
+  if (ArcToCoords(centre, from, sweep, &h, &n, WinScaleX()) == 0 && h != nullptr) {
     for (int32_t i = 0; i < n; ++i) {
       Coord c;
       std::memcpy(&c, *h + static_cast<int64_t>(i) * static_cast<int64_t>(sizeof(Coord)), sizeof c);

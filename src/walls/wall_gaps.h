@@ -50,6 +50,8 @@ Coord FaceParamPoint(Coord facePt, double t);
 // Appends to segs the chords of the arc about the wall's arc centre from `from` by sweep, tessellated
 // at the pixel size (the first point is `from`).
 void ArcChordPoints(Coord from, double sweep, std::vector<Coord>* pts);
+// The same about any centre.
+void ArcChordPointsAbout(Coord centre, Coord from, double sweep, std::vector<Coord>* pts);
 
 // Sets the pen of segments from .. to - 1 to 0 (not drawn).
 void ClearSegPens(int32_t from, int32_t to);

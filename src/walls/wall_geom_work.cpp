@@ -68,6 +68,14 @@ bool WallOutOfView() {
 WallGeomWork& WallGeom() { return gWork; }
 uint8_t& WallConvFilterFlag() { return gConvFilter; }
 
+bool ConvTakesSelection() { return gDrawTarget() == kTargetModelPrims && gConvFilter == 0; }
+
+bool ConvTakesWall(int32_t ind, const Wall& wall) {
+  tb::Handle selFlags = CurSelFlags().flags[kSfWall];
+  if (selFlags == nullptr) return !LayerHidden(wall.head.layer) && wall.head.state > 0;
+  return IsFlagSet(selFlags, ind);
+}
+
 bool ReadWallRec(int32_t wallInd, Wall* out) {
   if (wallInd < 1 || wallInd > GetElemCount(kWallType, nullptr, false)) return false;
   std::memcpy(out, GetWallRec(wallInd), sizeof *out);
@@ -263,8 +271,6 @@ void CollectWallNeighbours(int32_t wallInd, bool useStory) {
   WallGeomWork& w = gWork;
   const int32_t count = GetElemCount(kWallType, nullptr, false);
   const uint8_t target = gDrawTarget();
-  tb::Handle selFlags = useStory ? nullptr : CurSelFlags().flags[kSfWall];
-  const int32_t selSize = selFlags != nullptr ? GetHdlSize(selFlags) : 0;
   for (int32_t i = 1; i <= count; ++i) {
     if (i == wallInd) {
       AddOwnJunctionEntries(wallInd);
@@ -279,9 +285,8 @@ void CollectWallNeighbours(int32_t wallInd, bool useStory) {
     if (useStory) {
       candidate = copy.head.story == w.work.head.story && copy.head.state > 0 &&
                   (target == kTargetExport || !LayerHidden(copy.head.layer));
-    } else if (target == kTargetModelPrims && WallConvFilterFlag() == 0) {
-      if (selFlags != nullptr) candidate = i < selSize && (*selFlags)[i] != 0;
-      else candidate = !LayerHidden(copy.head.layer) && copy.head.state > 0;
+    } else if (ConvTakesSelection()) {
+      candidate = ConvTakesWall(i, copy);
     } else {
       candidate = copy.head.story == w.work.head.story && copy.head.state > 0 && !LayerHidden(copy.head.layer);
     }

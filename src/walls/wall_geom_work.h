@@ -138,6 +138,12 @@ WallGeomWork& WallGeom();
 // selected walls as neighbours, or every live wall on a shown layer of every story when nothing is
 // selected.
 uint8_t& WallConvFilterFlag();
+// Whether the walls in play are those of the model conversion's selection: draw target 3 with the
+// filter flag clear.
+bool ConvTakesSelection();
+// In such a conversion, whether wall ind (a record copy) is in play: its Wall selection flag is set
+// when the selection flags exist, else it is live on a shown layer.
+bool ConvTakesWall(int32_t ind, const Wall& wall);
 
 // The number of entries of each junction list.
 inline int16_t JunctionCount(const std::vector<JunctionEntry>& list) {

@@ -145,6 +145,26 @@ void RegWallCornerSnaps(int32_t wallInd, Coord begPt, Coord endPt, const Coord* 
   }
 }
 
+void FitLoadedWallCorners(Coord* corners) {
+  WallGeomWork& w = WallGeom();
+  auto entry = [](const std::vector<JunctionEntry>& list, int16_t i) -> const JunctionEntry* {
+    return i >= 1 && static_cast<size_t>(i) < list.size() ? &list[static_cast<size_t>(i)] : nullptr;
+  };
+  if (w.begParamA < -4.0 || w.begParamA > 1.0 || w.begParamB < -4.0 || w.begParamB > 1.0) {
+    CheckBegParams(w.begPt, w.endPt, entry(w.begJunctions, w.begPartner), w.begParamA, w.begParamB, &w.begParamA,
+                   &w.begParamB, w.begPartner != w.begSelf);
+  }
+  if (w.endParamA < 0.0 || w.endParamA > 5.0 || w.endParamB < 0.0 || w.endParamB > 5.0) {
+    CheckEndParams(w.endPt, w.begPt, entry(w.endJunctions, w.endPartner), w.endParamA, w.endParamB, &w.endParamA,
+                   &w.endParamB, w.endPartner != w.endSelf);
+  }
+  corners[0] = Coord{0.0, 0.0};
+  corners[1] = FacePoint(false, w.begParamA);
+  corners[2] = FacePoint(false, w.endParamA);
+  corners[3] = FacePoint(true, w.endParamB);
+  corners[4] = FacePoint(true, w.begParamB);
+}
+
 void CalcWallPoly(int32_t wallInd, Coord* corners, tb::Handle* coluConnsOut, int32_t* coluConnCountOut,
                   uint8_t liveOnly, int32_t cornerCount) {
   if (coluConnsOut != nullptr) *coluConnsOut = nullptr;
@@ -162,24 +182,7 @@ void CalcWallPoly(int32_t wallInd, Coord* corners, tb::Handle* coluConnsOut, int
   }
   double tBegA, tEndA, tBegB, tEndB;
   ResolveWallEnds(&tBegA, &tEndA, &tBegB, &tEndB);
-
-  auto entry = [](const std::vector<JunctionEntry>& list, int16_t i) -> const JunctionEntry* {
-    return i >= 1 && static_cast<size_t>(i) < list.size() ? &list[static_cast<size_t>(i)] : nullptr;
-  };
-  if (w.begParamA < -4.0 || w.begParamA > 1.0 || w.begParamB < -4.0 || w.begParamB > 1.0) {
-    CheckBegParams(w.begPt, w.endPt, entry(w.begJunctions, w.begPartner), w.begParamA, w.begParamB, &w.begParamA,
-                   &w.begParamB, w.begPartner != w.begSelf);
-  }
-  if (w.endParamA < 0.0 || w.endParamA > 5.0 || w.endParamB < 0.0 || w.endParamB > 5.0) {
-    CheckEndParams(w.endPt, w.begPt, entry(w.endJunctions, w.endPartner), w.endParamA, w.endParamB, &w.endParamA,
-                   &w.endParamB, w.endPartner != w.endSelf);
-  }
-
-  corners[0] = Coord{0.0, 0.0};
-  corners[1] = FacePoint(false, w.begParamA);
-  corners[2] = FacePoint(false, w.endParamA);
-  corners[3] = FacePoint(true, w.endParamB);
-  corners[4] = FacePoint(true, w.begParamB);
+  FitLoadedWallCorners(corners);
 
   // The corners are cached in the record on every target.
   Wall stored;

@@ -33,6 +33,10 @@ void CheckBegParams(Coord nodePt, Coord otherPt, const JunctionEntry* partner, d
 void CheckEndParams(Coord nodePt, Coord otherPt, const JunctionEntry* partner, double pA, double pB, double* outA,
                     double* outB, bool isOther);
 
+// After ResolveWallEnds: the range repairs of both ends' face parameters (with their partners), then
+// corners[1..4] of the loaded wall at its face parameters (corners[0] set to (0, 0)).
+void FitLoadedWallCorners(Coord* corners);
+
 // A point on a face of the loaded curved wall: radial clear turns facePt about the arc centre by
 // t x arc angle; radial set moves it towards the centre by arcSign x t.
 void ArcFacePoint(const Coord* facePt, bool radial, Coord* out, double t);
