@@ -51,6 +51,7 @@ uint8_t& gOpAborted() { return gAborted; }
 uint8_t& gPlotPass() { return gPlot; }
 uint8_t& gPrinting() { return gPrint; }
 uint8_t& gDrawToPicture() { return gToPicture; }
+bool IsSnapRegistrationPass() { return (gTarget | gPrint | gToPicture) == 0; }
 uint8_t& gMiniature() { return gMini; }
 bool gUserBreak() { return IsUserBreak(); }
 bool DrawingStopped() { return gAborted != 0 || IsUserBreak(); }

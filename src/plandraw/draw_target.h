@@ -54,6 +54,9 @@ uint8_t& gOpAborted();        // memory or output failed: drawing loops skip eve
 uint8_t& gPlotPass();         // plotting: draw only what ActivePen accepts; no cull, no size tests
 uint8_t& gPrinting();         // a window is being printed
 uint8_t& gDrawToPicture();    // drawing into a picture: no grow icon, grid or user origin
+// Target 0 while neither printing nor capturing a picture: the one pass that registers snap points
+// and segments (one call for the snap grid's test of every registration).
+bool IsSnapRegistrationPass();
 uint8_t& gMiniature();        // the whole plan into an offscreen miniature
 uint8_t& ExtentPassFlag();    // the drawers only measure the extent of what they would draw
 

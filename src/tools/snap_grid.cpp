@@ -14,9 +14,7 @@
 #include "database/sel_state.h"
 #include "dialogs/alerts.h"
 #include "geom/angles_arcs.h"
-#include "output/print_state.h"
 #include "plandraw/draw_target.h"
-#include "plandraw/pen_services.h"
 #include "plandraw/plan_primitives.h"
 #include "platform/emulation/qd_forwards.h"
 #include "platform/toolbox/memory.h"
@@ -73,7 +71,7 @@ int32_t PointCount() {
 
 // Registration is for the screen only: not while printing, capturing a picture or drawing into an
 // off-screen copy (any draw target other than the screen).
-bool PassBlocked() { return IsPrinting() || IsPictureCapture() || gDrawTarget() != 0; }
+bool PassBlocked() { return !IsSnapRegistrationPass(); }
 
 bool InGridRect(tb::Point pt) {
   const SnapGridMapRec* m = MapRec();
