@@ -570,10 +570,10 @@ void DrwArc(int32_t index) {
   }
   tb::PenNormal();
   if (Recording()) {
-    SnapPoint(CoordToPt(rec.centre), 27, 1, index);
-    SnapPoint(CoordToPt(rec.beg), 27, 2, index);
-    SnapPoint(CoordToPt(rec.end), 27, 3, index);
+    const tb::Point pts[3] = {CoordToPt(rec.centre), CoordToPt(rec.beg), CoordToPt(rec.end)};
+    const SnapKey keys[3] = {Key(27, 1), Key(27, 2), Key(27, 3)};
     if (Removing()) {
+      for (int i = 0; i < 3; ++i) RemoveSnapPoint(pts[i], keys[i], index);
       ForgetSnapElem(Ref(kSnapKindArc, index));
     } else {
       ElemEdge edge{};
@@ -583,7 +583,7 @@ void DrwArc(int32_t index) {
       edge.begPt = rec.beg;
       edge.endPt = rec.end;
       edge.endAng = CalcAng(&rec.centre, &rec.end);
-      AddSnapArc(edge, Ref(kSnapKindArc, index));
+      AddSnapArcElem(pts, keys, 3, index, edge, Ref(kSnapKindArc, index));
     }
   }
 }
@@ -672,15 +672,13 @@ void DrwCirc(int32_t index) {
   const bool elliptic = rec.bytes188[0] != 0 && std::fabs(rec.rsv120[1]) >= 0.0001 && rec.rsv120[1] != 1.0;
   if (Recording() && !elliptic) {
     const int16_t mv = static_cast<int16_t>((sq.top + sq.bottom) / 2), mh = static_cast<int16_t>((sq.left + sq.right) / 2);
-    SnapPoint(CoordToPt(rec.centre), 29, 0, index);
-    SnapPoint(tb::Point{mv, sq.right}, 29, 1, index);
-    SnapPoint(tb::Point{sq.top, mh}, 29, 2, index);
-    SnapPoint(tb::Point{mv, sq.left}, 29, 3, index);
-    SnapPoint(tb::Point{sq.bottom, mh}, 29, 4, index);
+    const tb::Point pts[5] = {CoordToPt(rec.centre), {mv, sq.right}, {sq.top, mh}, {mv, sq.left}, {sq.bottom, mh}};
+    const SnapKey keys[5] = {Key(29, 0), Key(29, 1), Key(29, 2), Key(29, 3), Key(29, 4)};
     if (Removing()) {
+      for (int i = 0; i < 5; ++i) RemoveSnapPoint(pts[i], keys[i], index);
       ForgetSnapElem(Ref(kSnapKindCirc, index));
     } else {
-      AddSnapCircle(Circle{rec.centre, rec.radius}, Ref(kSnapKindCirc, index));
+      AddSnapCircleElem(pts, keys, 5, index, Circle{rec.centre, rec.radius}, Ref(kSnapKindCirc, index));
     }
   }
 }

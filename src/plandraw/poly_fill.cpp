@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "M/material_colors.h"
@@ -568,13 +569,25 @@ void RegisterFillSnaps(const FillDesc& desc, const Coord* coords, const int32_t*
   const bool removing = gRemoving() != 0;
   if (removing) ForgetSnapElemKind(SnapRef{edgeKind, 0, 0, elemIndex});
   const int32_t nArcs = arcs != nullptr ? std::max(desc.nArcs, 0) : 0;
-  // Each point in pixels once: a point is the end of one edge and the start of the next.
+  // Each point in pixels once: a point is the end of one edge and the start of the next. Points and
+  // straight edges go to the grid in batches (an arc's edge after the straight ones before it).
   const PixMapper toPix = CurPixMapper();
+  constexpr int32_t kBatch = 32;
+  tb::Point pts[kBatch];
+  SnapKey keys[kBatch];
+  SnapSegIn segs[kBatch];
+  int32_t nPts = 0, nSegs = 0;
+  auto flushPts = [&] { AddSnapPoints(pts, keys, std::exchange(nPts, 0), elemIndex); };
+  auto flushSegs = [&] { AddSnapSegments(segs, std::exchange(nSegs, 0)); };
   for (int32_t k = 1; k <= desc.nContours; ++k) {
     const int32_t first = ends[k - 1] + 1, last = ends[k];
     tb::Point here = first <= last ? toPix.Pt(coords[first]) : tb::Point{};
     for (int32_t i = first; i <= last; ++i) {
-      if (i > 32767) return;
+      if (i > 32767) {
+        flushPts();
+        flushSegs();
+        return;
+      }
       const auto sub = static_cast<int16_t>(i);
       const tb::Point next = i < last ? toPix.Pt(coords[i + 1]) : tb::Point{};
       const bool closing = i == last && i > first && coords[i].x == coords[first].x && coords[i].y == coords[first].y;
@@ -583,7 +596,9 @@ void RegisterFillSnaps(const FillDesc& desc, const Coord* coords, const int32_t*
         if (removing) {
           RemoveSnapPoint(here, key, elemIndex);
         } else {
-          AddSnapPoint(here, key, elemIndex);
+          pts[nPts] = here;
+          keys[nPts] = key;
+          if (++nPts == kBatch) flushPts();
         }
       }
       const tb::Point at = here;
@@ -599,12 +614,16 @@ void RegisterFillSnaps(const FillDesc& desc, const Coord* coords, const int32_t*
         const bool ccw = arcs[a].arcAng > 0.0;
         edge.begPt = ccw ? coords[i] : coords[i + 1];
         edge.endPt = ccw ? coords[i + 1] : coords[i];
+        flushSegs();
         AddSnapArc(edge, ref);
       } else {
-        AddSnapSegment(at, next, coords[i], coords[i + 1], ref);
+        segs[nSegs] = SnapSegIn{at, next, coords[i], coords[i + 1], ref};
+        if (++nSegs == kBatch) flushSegs();
       }
     }
   }
+  flushPts();
+  flushSegs();
 }
 
 void DrwPolyFill(const FillDesc& desc, const Coord* coords, const int32_t* ends, const PolyArc* arcs,

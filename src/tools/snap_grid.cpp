@@ -159,8 +159,6 @@ void MakeGridCache(const SnapGridMapRec& m) {
   return gGridCache;
 }
 
-bool InRect(tb::Point pt, const tb::Rect& r) { return pt.h >= r.left && pt.h < r.right && pt.v >= r.top && pt.v < r.bottom; }
-
 // A reference as one word without its flag byte: equal words are equal references (SameRef).
 constexpr uint64_t kRefFlagBits = std::bit_cast<uint64_t>(SnapRef{0, 0xFF, 0, 0});
 uint64_t RefKey(const SnapRef& r) { return std::bit_cast<uint64_t>(r) & ~kRefFlagBits; }
@@ -419,26 +417,33 @@ void MakeSlotBytes(const SnapRef* segs) {
 class CellMarker {
  public:
   CellMarker(const SegTable& table, const SnapRef& ref)
-      : table_(table), ref_(ref), want_(RefKey(ref)), byte_(SlotByte(ref)), bytes_(kByteOnes * byte_) {}
+      : slots_(table.slots),
+        cellBytes_(table.bytes),
+        word_(std::bit_cast<uint64_t>(ref)),
+        want_(RefKey(ref)),
+        byte_(SlotByte(ref)),
+        bytes_(kByteOnes * byte_) {}
 
   void MarkCell(int32_t cell) {
-    SnapRef* slots = table_.slots + cell * kSnapCellSlots;
-    const uint64_t bytes = table_.bytes[cell];
+    SnapRef* slots = slots_ + cell * kSnapCellSlots;
+    const uint64_t bytes = cellBytes_[cell];
     // The slots whose byte is the reference's (for a reference of kind 0: the empty ones, which
     // kept the rest of what they held) are the only ones that can hold it.
     for (uint64_t c = ZeroBytes(bytes ^ bytes_, kHighsOf7); c != 0; c &= c - 1) {
       if (RefKey(slots[std::countr_zero(c) >> 3]) == want_) return;
     }
+    // The first empty slot of the first six (the high bit of its byte found: 8 x slot + 7), else the
+    // seventh.
     const uint64_t z = ZeroBytes(bytes, kHighsOf6);
-    const int32_t empty = z != 0 ? std::countr_zero(z) >> 3 : kSnapCellSlots - 1;
-    slots[empty] = ref_;
-    const int32_t shift = 8 * empty;
-    table_.bytes[cell] = (bytes & ~(uint64_t{0xFF} << shift)) | (uint64_t{byte_} << shift);
+    const int32_t shift = z != 0 ? (std::countr_zero(z) & ~7) : 8 * (kSnapCellSlots - 1);
+    std::memcpy(slots + shift / 8, &word_, sizeof word_);
+    cellBytes_[cell] = (bytes & ~(uint64_t{0xFF} << shift)) | (uint64_t{byte_} << shift);
   }
 
  private:
-  SegTable table_;
-  SnapRef ref_;
+  SnapRef* slots_;
+  uint64_t* cellBytes_;
+  uint64_t word_;  // the reference as it is stored
   uint64_t want_;
   uint8_t byte_;
   uint64_t bytes_;  // byte_ in every byte
@@ -707,6 +712,33 @@ namespace {
   return m != nullptr ? &GridCacheOf(*m) : nullptr;
 }
 
+// A point's cell read through the tables of a mapping, with what they need kept at hand for a batch
+// of points (the tables stay where they are until the mapping changes).
+struct PointCells {
+  int16_t top, left;
+  uint32_t height, width;
+  const int16_t* rowBase;
+  const uint8_t* colOf;
+
+  explicit PointCells(const GridCache& g)
+      : top(g.map.rect.top),
+        left(g.map.rect.left),
+        height(static_cast<uint32_t>(g.rowOf.size())),
+        width(static_cast<uint32_t>(g.colOf.size())),
+        rowBase(g.rowBase.data()),
+        colOf(g.colOf.data()) {}
+  bool Inside(tb::Point pt) const {
+    return static_cast<uint32_t>(pt.v - top) < height && static_cast<uint32_t>(pt.h - left) < width;
+  }
+  // The cell of a point inside the grid rectangle, else -1.
+  int32_t CellOf(tb::Point pt) const {
+    const auto dv = static_cast<uint32_t>(pt.v - top);
+    const auto dh = static_cast<uint32_t>(pt.h - left);
+    if (dv >= height || dh >= width) return -1;
+    return rowBase[dv] + colOf[dh];
+  }
+};
+
 // AddSnapPoints past its start. The headers and the kept entries are looked up once for the whole
 // batch, and again after a growth of the array (whose warning may run anything).
 [[gnu::always_inline]] inline void PutPoints(const GridCache* grid, const tb::Point* pts, const SnapKey* keys, int32_t n,
@@ -714,11 +746,11 @@ namespace {
   if (Cells() == nullptr) return;
   CellEntries* kept = KeptCellEntries();
   if (kept == nullptr) return;
+  PointCells cells(*grid);
   for (int32_t i = 0; i < n; ++i) {
     const tb::Point pt = pts[i];
-    const tb::Rect& rect = grid->map.rect;
-    if (!InRect(pt, rect)) continue;
-    const int32_t c = grid->CellIn(pt);
+    const int32_t c = cells.CellOf(pt);
+    if (c < 0) continue;
     // The entry: the point, the key and the index, as SnapPointEntry lays them out.
     SnapPointEntry entry;
     static_assert(sizeof entry == sizeof pt + sizeof keys[i] + sizeof index);
@@ -734,25 +766,22 @@ namespace {
       GrowForPoint(*kept, c, entry);
       const SnapGridMapRec* m = MapRec();
       if (m == nullptr || Cells() == nullptr || (kept = KeptCellEntries()) == nullptr) return;
-      grid = &GridCacheOf(*m);
+      cells = PointCells(GridCacheOf(*m));
     }
   }
 }
 
-// The cells of a segment's walk from cell (row, col), in the order walked, into out (cells outside
-// the grid left out); gives their number. Both ends are relative to the grid's top-left corner; the
-// cell (row, col) spans columns ce[col] .. ce[col + 1] and rows re[row] .. re[row + 1], ends
-// included. Every walk moves away from p1 toward p2 one cell at a time (DH and DV the directions
-// to p2's column and row); the bound of steps keeps a degenerate mapping from walking on (and the
-// edges looked up within the tables).
-template <int DH, int DV>
-int32_t WalkCells(const int32_t* ce, const int32_t* re, int32_t row, int32_t col, int32_t h1, int32_t v1, int32_t h2,
-                  int32_t v2, int16_t* out) {
-  int32_t n = 0;
+// The cells of a segment's walk from cell (row, col), in the order walked, each handed to mark (cells
+// outside the grid left out). Both ends are relative to the grid's top-left corner; the cell (row,
+// col) spans columns ce[col] .. ce[col + 1] and rows re[row] .. re[row + 1], ends included. Every walk
+// moves away from p1 toward p2 one cell at a time (DH and DV the directions to p2's column and row);
+// the bound of steps keeps a degenerate mapping from walking on (and the edges looked up within the
+// tables).
+template <int DH, int DV, typename Mark>
+[[gnu::always_inline]] inline void WalkCells(const int32_t* ce, const int32_t* re, int32_t row, int32_t col, int32_t h1,
+                                             int32_t v1, int32_t h2, int32_t v2, Mark& mark) {
   auto put = [&] {
-    if (static_cast<uint32_t>(row) < kSnapRows && static_cast<uint32_t>(col) < kSnapCols) {
-      out[n++] = static_cast<int16_t>(row * kSnapCols + col);
-    }
+    if (static_cast<uint32_t>(row) < kSnapRows && static_cast<uint32_t>(col) < kSnapCols) mark(row * kSnapCols + col);
   };
   int32_t steps = 0;
   if (DH != 0 && DV != 0 && h2 != h1) {
@@ -783,7 +812,6 @@ int32_t WalkCells(const int32_t* ce, const int32_t* re, int32_t row, int32_t col
       put();
     }
   }
-  return n;
 }
 
 // AddSnapSegment past its start.
@@ -794,13 +822,14 @@ int32_t WalkCells(const int32_t* ce, const int32_t* re, int32_t row, int32_t col
   const SegTable table = CurSegTable();
   if (table.slots == nullptr) return;
   if (p1.h == p2.h && p1.v == p2.v) return;
-  const bool in1 = InRect(p1, m.rect);
-  const bool in2 = InRect(p2, m.rect);
+  const PointCells at(g);
   int32_t row, col;
-  if (in1 && in2) [[likely]] {
+  if (at.Inside(p1) && at.Inside(p2)) [[likely]] {
     row = g.rowOf[static_cast<uint32_t>(p1.v - m.rect.top)];
     col = g.colOf[static_cast<uint32_t>(p1.h - m.rect.left)];
   } else {
+    const bool in1 = at.Inside(p1);
+    const bool in2 = at.Inside(p2);
     const Box visible = GetVisibleModelBox();
     if (!ClipSegToBox(&c1, &c2, &visible, false, true)) return;
     auto replace = [&](Coord c, tb::Point* p) {
@@ -823,23 +852,20 @@ int32_t WalkCells(const int32_t* ce, const int32_t* re, int32_t row, int32_t col
   const int32_t* re = g.RowEdges();
   const int32_t dh = h2 < ce[col] ? -1 : (h2 > ce[col + 1] ? 1 : 0);
   const int32_t dv = v2 < re[row] ? -1 : (v2 > re[row + 1] ? 1 : 0);
-  int16_t cells[kWalkMaxSteps + 1];
-  cells[0] = static_cast<int16_t>(row * kSnapCols + col);
-  int16_t* rest = cells + 1;
-  int32_t n = 1;
+  CellMarker marker(table, ref);
+  marker.MarkCell(row * kSnapCols + col);
+  auto mark = [&marker](int32_t cell) { marker.MarkCell(cell); };
   switch ((dh + 1) * 3 + dv + 1) {
-    case 0: n += WalkCells<-1, -1>(ce, re, row, col, h1, v1, h2, v2, rest); break;
-    case 1: n += WalkCells<-1, 0>(ce, re, row, col, h1, v1, h2, v2, rest); break;
-    case 2: n += WalkCells<-1, 1>(ce, re, row, col, h1, v1, h2, v2, rest); break;
-    case 3: n += WalkCells<0, -1>(ce, re, row, col, h1, v1, h2, v2, rest); break;
-    case 5: n += WalkCells<0, 1>(ce, re, row, col, h1, v1, h2, v2, rest); break;
-    case 6: n += WalkCells<1, -1>(ce, re, row, col, h1, v1, h2, v2, rest); break;
-    case 7: n += WalkCells<1, 0>(ce, re, row, col, h1, v1, h2, v2, rest); break;
-    case 8: n += WalkCells<1, 1>(ce, re, row, col, h1, v1, h2, v2, rest); break;
+    case 0: WalkCells<-1, -1>(ce, re, row, col, h1, v1, h2, v2, mark); break;
+    case 1: WalkCells<-1, 0>(ce, re, row, col, h1, v1, h2, v2, mark); break;
+    case 2: WalkCells<-1, 1>(ce, re, row, col, h1, v1, h2, v2, mark); break;
+    case 3: WalkCells<0, -1>(ce, re, row, col, h1, v1, h2, v2, mark); break;
+    case 5: WalkCells<0, 1>(ce, re, row, col, h1, v1, h2, v2, mark); break;
+    case 6: WalkCells<1, -1>(ce, re, row, col, h1, v1, h2, v2, mark); break;
+    case 7: WalkCells<1, 0>(ce, re, row, col, h1, v1, h2, v2, mark); break;
+    case 8: WalkCells<1, 1>(ce, re, row, col, h1, v1, h2, v2, mark); break;
     default: break;  // within the cell
   }
-  CellMarker marker(table, ref);
-  for (int32_t k = 0; k < n; ++k) marker.MarkCell(cells[k]);
 }
 
 }  // namespace
@@ -888,8 +914,11 @@ void AddSnapSegment(tb::Point p1, tb::Point p2, Coord c1, Coord c2, SnapRef ref)
   if (const GridCache* grid = RegistrationGrid()) PutSegment(*grid, p1, p2, c1, c2, ref);
 }
 
-void AddSnapCircle(const Circle& circle, SnapRef ref) {
-  if (PassBlocked() || Segs() == nullptr) return;
+namespace {
+
+// AddSnapCircle past the pass test.
+void PutCircle(const Circle& circle, const SnapRef& ref) {
+  if (Segs() == nullptr) return;
   const double r = circle.radius;
   const Coord c = circle.centre;
   tb::Rect pixBox{YToPix(c.y + r), XToPix(c.x - r), YToPix(c.y - r), XToPix(c.x + r)};
@@ -897,8 +926,9 @@ void AddSnapCircle(const Circle& circle, SnapRef ref) {
   RegisterRound(t, c, r, pixBox, nullptr, nullptr, nullptr, ref);
 }
 
-void AddSnapArc(const ElemEdge& edge, SnapRef ref) {
-  if (PassBlocked() || Segs() == nullptr) return;
+// AddSnapArc past the pass test.
+void PutArc(const ElemEdge& edge, const SnapRef& ref) {
+  if (Segs() == nullptr) return;
   Box box;
   CalcArcBox(&edge.begPt, &edge.endPt, &edge.centre, &box);
   tb::Rect pixBox{YToPix(box.yMax), XToPix(box.xMin), YToPix(box.yMin), XToPix(box.xMax)};
@@ -908,6 +938,50 @@ void AddSnapArc(const ElemEdge& edge, SnapRef ref) {
   const Coord ends[2] = {edge.begPt, edge.endPt};
   SegTable t = CurSegTable();
   RegisterRound(t, edge.centre, r, pixBox, &begAng, &endAng, ends, ref);
+}
+
+// The points of a figure and then the figure itself (put), as AddSnapPoints and the figure's own call
+// would register them: the pass is tested again when the points' growth warned.
+template <typename Put>
+void PutPointsThen(const tb::Point* pts, const SnapKey* keys, int32_t n, int32_t index, Put put) {
+  if (PassBlocked()) return;
+  if (pts != nullptr && keys != nullptr && n > 0) {
+    if (const SnapGridMapRec* m = MapRec()) {
+      const bool warned = gGrowAlertShown;
+      PutPoints(&GridCacheOf(*m), pts, keys, n, index);
+      if (gGrowAlertShown != warned && PassBlocked()) return;
+    }
+  }
+  put();
+}
+
+}  // namespace
+
+void AddSnapCircle(const Circle& circle, SnapRef ref) {
+  if (!PassBlocked()) PutCircle(circle, ref);
+}
+
+void AddSnapArc(const ElemEdge& edge, SnapRef ref) {
+  if (!PassBlocked()) PutArc(edge, ref);
+}
+
+void AddSnapCircleElem(const tb::Point* pts, const SnapKey* keys, int32_t n, int32_t index, const Circle& circle,
+                       SnapRef ref) {
+  PutPointsThen(pts, keys, n, index, [&] { PutCircle(circle, ref); });
+}
+
+void AddSnapArcElem(const tb::Point* pts, const SnapKey* keys, int32_t n, int32_t index, const ElemEdge& edge, SnapRef ref) {
+  PutPointsThen(pts, keys, n, index, [&] { PutArc(edge, ref); });
+}
+
+void AddSnapSegments(const SnapSegIn* segs, int32_t n) {
+  if (segs == nullptr || n <= 0) return;
+  const GridCache* grid = RegistrationGrid();
+  if (grid == nullptr) return;
+  for (int32_t i = 0; i < n; ++i) {
+    const SnapSegIn& s = segs[i];
+    PutSegment(*grid, s.p1, s.p2, s.c1, s.c2, s.ref);
+  }
 }
 
 void AddOpeningSnapPoints(int32_t index, int16_t kind, const Coord corners[4], int16_t count, const Coord* jambs) {

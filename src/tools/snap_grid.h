@@ -134,6 +134,19 @@ void AddSnapLine(const tb::Point* pts, const SnapKey* keys, int32_t n, int32_t i
 void AddSnapCircle(const Circle& circle, SnapRef ref);
 // A drawn arc from its centre, begin and end points (counter-clockwise from begin to end).
 void AddSnapArc(const ElemEdge& edge, SnapRef ref);
+// A drawn circle's or arc's points and outline in one call: AddSnapPoints(pts, keys, n, index) and
+// then AddSnapCircle(circle, ref) or AddSnapArc(edge, ref).
+void AddSnapCircleElem(const tb::Point* pts, const SnapKey* keys, int32_t n, int32_t index, const Circle& circle,
+                       SnapRef ref);
+void AddSnapArcElem(const tb::Point* pts, const SnapKey* keys, int32_t n, int32_t index, const ElemEdge& edge, SnapRef ref);
+// A drawn segment as AddSnapSegment takes it.
+struct SnapSegIn {
+  tb::Point p1, p2;
+  Coord c1, c2;
+  SnapRef ref;
+};
+// n drawn segments in turn, as n calls of AddSnapSegment would register them.
+void AddSnapSegments(const SnapSegIn* segs, int32_t n);
 // The snap points of a window (kind 5) or door (kind 8) drawn in a wall: the four corners (0..3), the
 // middle of corners 0 and 1 (4) and, with 5 or more jamb points, six of them (21..26). Registered
 // while recording, removed while removing, nothing otherwise.

@@ -11,14 +11,17 @@
 
 #include "base/number_texts.h"
 #include "base/screen_mapping.h"
+#include "geom/angles_arcs.h"
 #include "output/print_state.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/pen_services.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
 #include "dialogs/alerts.h"
 #include "support/alert_rig.h"
 #include "tools/snap_grid.h"
 #include "tools/tool_startup.h"
+#include "windows/extent_services.h"
 
 namespace {
 
@@ -71,6 +74,24 @@ class SnapGridTest : public ::testing::Test {
     for (int32_t i = 0; i < c->count; ++i) {
       const SnapPointEntry* e = SnapPointAt(c->first + i);
       out.insert({e->ref.kind, e->ref.index, e->ref.sub});
+    }
+    return out;
+  }
+
+  // Every header, every entry a cell holds and every segment slot.
+  static std::vector<int64_t> Layout() {
+    std::vector<int64_t> out;
+    for (int32_t k = 0; k <= kSnapCells; ++k) {
+      const SnapCellHdr* c = SnapCellAt(k);
+      out.insert(out.end(), {c->first, c->count, c->capacity});
+      for (int32_t i = 0; i < c->count; ++i) {
+        const SnapPointEntry* e = SnapPointAt(c->first + i);
+        out.insert(out.end(), {e->v, e->h, e->ref.kind, e->ref.sub, e->ref.index});
+      }
+    }
+    for (int32_t i = 0; i < kSnapSegSlots; ++i) {
+      const SnapRef& r = SnapCellSegs(i / kSnapCellSlots)[i % kSnapCellSlots];
+      out.insert(out.end(), {r.kind, r.flag, r.sub, r.index});
     }
     return out;
   }
@@ -424,34 +445,18 @@ TEST_F(SnapGridTest, ALineRegisteredInOneCallLiesAsItsPointsAndSegmentDo) {
     l.ref = SnapRef{kSnapKindLine, 0, 0, 1 + i % 90};
     lines.push_back(l);
   }
-  auto layout = [] {
-    std::vector<int64_t> out;
-    for (int32_t k = 0; k <= kSnapCells; ++k) {
-      const SnapCellHdr* c = SnapCellAt(k);
-      out.insert(out.end(), {c->first, c->count, c->capacity});
-      for (int32_t i = 0; i < c->count; ++i) {
-        const SnapPointEntry* e = SnapPointAt(c->first + i);
-        out.insert(out.end(), {e->v, e->h, e->ref.kind, e->ref.sub, e->ref.index});
-      }
-    }
-    for (int32_t i = 0; i < kSnapSegSlots; ++i) {
-      const SnapRef& r = SnapCellSegs(i / kSnapCellSlots)[i % kSnapCellSlots];
-      out.insert(out.end(), {r.kind, r.flag, r.sub, r.index});
-    }
-    return out;
-  };
   for (const LineCase& l : lines) {
     AddSnapPoints(l.pts, l.keys, l.pts[1].v < 0 ? 1 : 3, l.ref.index);
     AddSnapSegment(l.pts[0], l.pts[1], PtToCoord(l.pts[0]), PtToCoord(l.pts[1]), l.ref);
   }
-  const auto apart = layout();
+  const auto apart = Layout();
   EXPECT_GT(SnapPointCapacity(), kSnapPointsInit) << "the array grew";
   ResetSnapGrid(&kGrid);
   for (const LineCase& l : lines) {
     AddSnapLine(l.pts, l.keys, l.pts[1].v < 0 ? 1 : 3, l.ref.index, l.pts[0], l.pts[1], PtToCoord(l.pts[0]), PtToCoord(l.pts[1]),
                 l.ref);
   }
-  EXPECT_EQ(layout(), apart);
+  EXPECT_EQ(Layout(), apart);
   // Nothing at all while the pass registers nothing.
   ResetSnapGrid(&kGrid);
   SetPictureCapture(true);
@@ -460,6 +465,75 @@ TEST_F(SnapGridTest, ALineRegisteredInOneCallLiesAsItsPointsAndSegmentDo) {
   SetPictureCapture(false);
   EXPECT_EQ(SnapCellAt(0)->count + SnapCellAt(1)->count + SnapCellAt(kSnapCols)->count, 0);
   EXPECT_TRUE(CellsHolding(kSnapKindLine, l.ref.index).empty());
+}
+
+TEST_F(SnapGridTest, FiguresRegisteredInOneCallLieAsTheirPartsDo) {
+  // Circles and arcs with their points, and runs of segments, crowded into a few cells (slots
+  // borrowed, the array grown), some reaching out of the grid: each registered in parts (the points,
+  // then the figure, or the segments one by one) and the same in one call.
+  std::mt19937 rng(29);
+  auto near = [&] {
+    return Coord{static_cast<double>(rng() % 70), -static_cast<double>(rng() % 60) + (rng() % 10 == 0 ? 80 : 0)};
+  };
+  struct Figure {
+    int what;  // 0 circle, 1 arc, 2 segments
+    std::vector<tb::Point> pts;
+    std::vector<SnapKey> keys;
+    Circle circle;
+    ElemEdge edge;
+    std::vector<SnapSegIn> segs;
+    SnapRef ref;
+  };
+  std::vector<Figure> figures;
+  for (int i = 0; i < 600; ++i) {
+    Figure f{};
+    f.what = static_cast<int>(rng() % 3);
+    f.ref = SnapRef{static_cast<uint8_t>(f.what == 0 ? kSnapKindCirc : f.what == 1 ? kSnapKindArc : 23), 0,
+                    static_cast<int16_t>(rng() % 3), 1 + i % 40};
+    for (int k = static_cast<int>(rng() % 8); k > 0; --k) {
+      f.pts.push_back(rng() % 10 == 0 ? CoordToPt(near()) : CellPt(static_cast<int>(rng() % 2), static_cast<int>(rng() % 3)));
+      f.keys.push_back(Key(static_cast<uint8_t>(27 + f.what), static_cast<int16_t>(k)));
+    }
+    f.circle = Circle{near(), 3.0 + rng() % 40};
+    f.edge.centre = f.circle.centre;
+    f.edge.begPt = Coord{f.circle.centre.x + f.circle.radius, f.circle.centre.y};
+    f.edge.endPt = Coord{f.circle.centre.x, f.circle.centre.y - f.circle.radius};
+    for (int k = static_cast<int>(rng() % 40); k > 0; --k) {
+      const Coord a = near(), b = near();
+      f.segs.push_back(SnapSegIn{CoordToPt(a), CoordToPt(b), a, b, SnapRef{f.ref.kind, 0, static_cast<int16_t>(k), f.ref.index}});
+    }
+    figures.push_back(f);
+  }
+  auto n = [](const Figure& f) { return static_cast<int32_t>(f.pts.size()); };
+  for (const Figure& f : figures) {
+    if (f.what == 2) {
+      for (const SnapSegIn& s : f.segs) AddSnapSegment(s.p1, s.p2, s.c1, s.c2, s.ref);
+      continue;
+    }
+    AddSnapPoints(f.pts.data(), f.keys.data(), n(f), f.ref.index);
+    if (f.what == 0) AddSnapCircle(f.circle, f.ref);
+    if (f.what == 1) AddSnapArc(f.edge, f.ref);
+  }
+  const auto apart = Layout();
+  EXPECT_GT(SnapPointCapacity(), kSnapPointsInit) << "the array grew";
+  ResetSnapGrid(&kGrid);
+  for (const Figure& f : figures) {
+    if (f.what == 0) AddSnapCircleElem(f.pts.data(), f.keys.data(), n(f), f.ref.index, f.circle, f.ref);
+    if (f.what == 1) AddSnapArcElem(f.pts.data(), f.keys.data(), n(f), f.ref.index, f.edge, f.ref);
+    if (f.what == 2) AddSnapSegments(f.segs.data(), static_cast<int32_t>(f.segs.size()));
+  }
+  EXPECT_EQ(Layout(), apart);
+  // Nothing at all while the pass registers nothing.
+  ResetSnapGrid(&kGrid);
+  const auto empty = Layout();
+  SetPrintState(true, 72, 0);
+  for (const Figure& f : figures) {
+    if (f.what == 0) AddSnapCircleElem(f.pts.data(), f.keys.data(), n(f), f.ref.index, f.circle, f.ref);
+    if (f.what == 1) AddSnapArcElem(f.pts.data(), f.keys.data(), n(f), f.ref.index, f.edge, f.ref);
+    if (f.what == 2) AddSnapSegments(f.segs.data(), static_cast<int32_t>(f.segs.size()));
+  }
+  ResetPrintState();
+  EXPECT_EQ(Layout(), empty);
 }
 
 TEST_F(SnapGridTest, FailedGrowthWarnsOncePerRedrawAndLosesOnlyThePoint) {
@@ -715,6 +789,194 @@ TEST_F(SnapGridTest, SegmentSlotsFollowTheRulesThroughForgetsRoundFiguresAndOthe
     if (n % 250 == 0 || n == 4999) {
       ExpectSlotsOf(model, "mixed", n);
       if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// Circles and arcs as the outline rules register them, worked out plainly: the seventh slot of the
+// cells 3 pixels about each extreme point and arc end within the figure's box, and about each crossing
+// of a cell edge, then the seventh slots moved into the first six where there is room. The reference
+// for the grid's round figures, over SegModel's slots.
+struct RoundModel {
+  SegModel& seg;
+  static int16_t Clamp(int32_t x) { return static_cast<int16_t>(std::clamp<int32_t>(x, -32768, 32767)); }
+  void MarkLast(int32_t row, int32_t col, const SnapRef& ref) {
+    if (row < 0 || row >= kSnapRows || col < 0 || col >= kSnapCols) return;
+    seg.slots[(row * kSnapCols + col) * kSnapCellSlots + kSnapCellSlots - 1] = ref;
+  }
+  void NearPt(int32_t v, int32_t h, const SnapRef& ref) {
+    for (int32_t dv : {-3, 3}) {
+      for (int32_t dh : {-3, 3}) MarkLast(SnapGridRow(Clamp(v + dv)), SnapGridCol(Clamp(h + dh)), ref);
+    }
+  }
+  void RowCrossing(int32_t i, int32_t h, const SnapRef& ref) {
+    for (int32_t dh : {0, -3, 3}) {
+      const int32_t col = SnapGridCol(Clamp(h + dh));
+      if (i > 0) MarkLast(i - 1, col, ref);
+      if (i < kSnapRows) MarkLast(i, col, ref);
+    }
+  }
+  void ColCrossing(int32_t j, int32_t v, const SnapRef& ref) {
+    for (int32_t dv : {0, -3, 3}) {
+      const int32_t row = SnapGridRow(Clamp(v + dv));
+      if (j > 0) MarkLast(row, j - 1, ref);
+      if (j < kSnapCols) MarkLast(row, j, ref);
+    }
+  }
+  void Compact(int32_t row1, int32_t row2, int32_t col1, int32_t col2, const SnapRef& ref) {
+    for (int32_t r = std::max(row1, 0); r <= std::min<int32_t>(row2, kSnapRows - 1); ++r) {
+      for (int32_t c = std::max(col1, 0); c <= std::min<int32_t>(col2, kSnapCols - 1); ++c) {
+        SnapRef* s = &seg.slots[(r * kSnapCols + c) * kSnapCellSlots];
+        const SnapRef last = s[kSnapCellSlots - 1];
+        if (last.kind != ref.kind || last.index != ref.index) continue;
+        for (int i = 0; i < kSnapCellSlots - 1; ++i) {
+          if (s[i].kind == last.kind && s[i].index == last.index && s[i].sub == last.sub) {
+            s[kSnapCellSlots - 1] = SnapRef{};
+            break;
+          }
+          if (s[i].kind == 0) {
+            s[i] = last;
+            s[kSnapCellSlots - 1] = SnapRef{};
+            break;
+          }
+        }
+      }
+    }
+  }
+  // The figure through its pixel box; an arc runs counter-clockwise from begAng to endAng.
+  void Add(Coord centre, double r, const tb::Rect& pixBox, bool arc, double begAng, double endAng, const Coord* ends,
+           const SnapRef& ref) {
+    const SnapGridMapRec& m = *GetSnapGridMap();
+    tb::Rect box;
+    if (!tb::SectRect(&pixBox, &m.rect, &box)) return;
+    auto inBox = [&](int32_t v, int32_t h) { return v >= box.top && v <= box.bottom && h >= box.left && h <= box.right; };
+    auto angleOk = [&](double dx, double dy) {
+      if (!arc) return true;
+      double a = SafeArcTan2(dy, dx);
+      if (a < 0) a += 2 * M_PI;
+      return IsAngBetween(begAng, endAng, a);
+    };
+    const int32_t row1 = SnapGridRow(box.top), col1 = SnapGridCol(box.left);
+    const int32_t row2 = SnapGridRow(box.bottom), col2 = SnapGridCol(box.right);
+    if (arc) {
+      for (int i = 0; i < 2; ++i) {
+        const tb::Point p = CoordToPt(ends[i]);
+        if (inBox(p.v, p.h)) NearPt(p.v, p.h, ref);
+      }
+    }
+    const int32_t vc = YToPix(centre.y), hc = XToPix(centre.x);
+    const int32_t extremes[4][2] = {{vc, arc ? XToPix(centre.x + r) : pixBox.right},
+                                    {vc, arc ? XToPix(centre.x - r) : pixBox.left},
+                                    {arc ? YToPix(centre.y + r) : pixBox.top, hc},
+                                    {arc ? YToPix(centre.y - r) : pixBox.bottom, hc}};
+    const double extremeAng[4] = {0, M_PI, M_PI / 2, 3 * M_PI / 2};
+    for (int i = 0; i < 4; ++i) {
+      if (inBox(extremes[i][0], extremes[i][1]) && (!arc || IsAngBetween(begAng, endAng, extremeAng[i]))) {
+        NearPt(extremes[i][0], extremes[i][1], ref);
+      }
+    }
+    if (row1 != row2 || col1 != col2) {
+      for (int32_t i = row1; i <= row2 + 1; ++i) {
+        const int32_t v = RoundL(i * (m.rect.bottom - m.rect.top) * 0.05 + m.rect.top);
+        if (v < box.top || v > box.bottom) continue;
+        const double dy = PixToY(Clamp(v)) - centre.y;
+        if (r * r - dy * dy <= 1e-12) continue;
+        const double s = std::sqrt(r * r - dy * dy);
+        for (double dx : {s, -s}) {
+          const int32_t h = XToPix(centre.x + dx);
+          if (h >= box.left && h <= box.right && angleOk(dx, dy)) RowCrossing(i, h, ref);
+        }
+      }
+      for (int32_t j = col1; j <= col2 + 1; ++j) {
+        const int32_t h = RoundL(j * (m.rect.right - m.rect.left) * 0.027777777777777776 + m.rect.left);
+        if (h < box.left || h > box.right) continue;
+        const double dx = PixToX(Clamp(h)) - centre.x;
+        if (r * r - dx * dx <= 1e-12) continue;
+        const double s = std::sqrt(r * r - dx * dx);
+        for (double dy : {s, -s}) {
+          const int32_t v = YToPix(centre.y + dy);
+          if (v >= box.top && v <= box.bottom && angleOk(dx, dy)) ColCrossing(j, v, ref);
+        }
+      }
+    }
+    Compact(row1 - 1, row2 + 1, col1 - 1, col2 + 1, ref);
+  }
+  void AddCircle(const Circle& c, const SnapRef& ref) {
+    const double r = c.radius;
+    const tb::Rect pixBox{YToPix(c.centre.y + r), XToPix(c.centre.x - r), YToPix(c.centre.y - r), XToPix(c.centre.x + r)};
+    Add(c.centre, r, pixBox, false, 0, 0, nullptr, ref);
+  }
+  void AddArc(const ElemEdge& e, const SnapRef& ref) {
+    Box b;
+    CalcArcBox(&e.begPt, &e.endPt, &e.centre, &b);
+    const tb::Rect pixBox{YToPix(b.yMax), XToPix(b.xMin), YToPix(b.yMin), XToPix(b.xMax)};
+    const Coord ends[2] = {e.begPt, e.endPt};
+    Add(e.centre, std::hypot(e.begPt.x - e.centre.x, e.begPt.y - e.centre.y), pixBox, true, CalcAng(&e.centre, &e.begPt),
+        CalcAng(&e.centre, &e.endPt), ends, ref);
+  }
+};
+
+TEST_F(SnapGridTest, RoundFiguresMarkWhatTheOutlineRulesLayOut) {
+  // Small and large circles and arcs, inside, across the edge of and outside the grid, among
+  // segments of the same few elements so that cells are full or already hold the figure; the grid
+  // away from the window's corner with edges that round both ways, and a grid of 10-pixel cells. Half
+  // of the figures come with points, through the one-call entry points.
+  const tb::Rect grids[] = {{13, 7, 712, 1007}, kGrid};
+  for (const tb::Rect& rect : grids) {
+    ResetSnapGrid(&rect);
+    SegModel model;
+    RoundModel round{model};
+    std::mt19937 rng(rect.right);
+    auto coord = [&](int32_t margin) {
+      return Coord{static_cast<double>(rect.left - margin + static_cast<int32_t>(rng() % (rect.right - rect.left + 2 * margin))),
+                   -static_cast<double>(rect.top - margin + static_cast<int32_t>(rng() % (rect.bottom - rect.top + 2 * margin)))};
+    };
+    const tb::Point pts[3] = {CellPt(1, 1), CellPt(2, 2), CellPt(3, 3)};
+    const SnapKey keys[3] = {Key(29), Key(29, 1), Key(29, 2)};
+    for (int n = 0; n < 3000; ++n) {
+      const int32_t index = 1 + static_cast<int32_t>(rng() % 30);
+      const double radius = rng() % 4 == 0 ? 1.0 + rng() % 400 : 2.0 + rng() % 40 + (rng() % 100) / 100.0;
+      const bool withPoints = rng() % 2 == 0;
+      switch (rng() % 3) {
+        case 0: {
+          const Circle c{coord(60), radius};
+          const SnapRef ref{kSnapKindCirc, 0, 0, index};
+          if (withPoints) {
+            AddSnapCircleElem(pts, keys, 3, index, c, ref);
+          } else {
+            AddSnapCircle(c, ref);
+          }
+          round.AddCircle(c, ref);
+          break;
+        }
+        case 1: {
+          ElemEdge e{};
+          e.centre = coord(60);
+          const double a1 = (rng() % 628) / 100.0, a2 = (rng() % 628) / 100.0;
+          e.begPt = Coord{e.centre.x + radius * std::cos(a1), e.centre.y + radius * std::sin(a1)};
+          e.endPt = Coord{e.centre.x + radius * std::cos(a2), e.centre.y + radius * std::sin(a2)};
+          const SnapRef ref{kSnapKindArc, 0, static_cast<int16_t>(rng() % 2), index};
+          if (withPoints) {
+            AddSnapArcElem(pts, keys, 3, index, e, ref);
+          } else {
+            AddSnapArc(e, ref);
+          }
+          round.AddArc(e, ref);
+          break;
+        }
+        default: {
+          const Coord a = coord(0), b = Coord{a.x + static_cast<double>(rng() % 200) - 100, a.y + static_cast<double>(rng() % 200) - 100};
+          const tb::Point pa = CoordToPt(a), pb = CoordToPt(b);
+          if (pb.v < rect.top || pb.v >= rect.bottom || pb.h < rect.left || pb.h >= rect.right) break;
+          const SnapRef ref{static_cast<uint8_t>(rng() % 2 == 0 ? kSnapKindCirc : kSnapKindLine), 0, 0, index};
+          AddSnapSegment(pa, pb, a, b, ref);
+          model.Add(pa, pb, ref);
+        }
+      }
+      if (n % 300 == 0 || n == 2999) {
+        ExpectSlotsOf(model, "round", n);
+        if (HasFatalFailure()) return;
+      }
     }
   }
 }
