@@ -1,0 +1,418 @@
+#include "scripthost/wall3d_holes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "M/cut_records.h"
+#include "scripthost/body_builder.h"
+#include "scripthost/body_plane_cut.h"
+#include "scripthost/gen_items.h"
+#include "scripthost/model_builder.h"
+#include "scripthost/temp_body.h"
+#include "scripthost/wall3d_box.h"
+#include "scripthost/wall3d_region.h"
+
+namespace {
+
+constexpr int16_t kFail = -1111;
+constexpr double kTol = 0.00001;
+
+using gen_items::Count;
+
+void NoAccessMode(int16_t) {}
+// The model's arrays live in memory whole: the access mode is only a hint there as well.
+void ModelAccessMode(int16_t) {}
+
+int32_t AddStatePgonProc(int16_t material, int32_t word1, int32_t word2, int32_t vect, int32_t n, const int32_t* refs,
+                         uint16_t status, BodyBuildState* st) {
+  return AddStatePgonRefs(material, word1, word2, vect, n, refs, status, st);
+}
+
+// The face region as one list: per coordinate its value and flags, the place and length of its
+// contour in the list, and its region polygon (0-based).
+struct FlatCoord {
+  double value;
+  uint16_t flags;
+  int32_t contourStart, contourLen, poly;
+};
+
+struct FlatRegion {
+  std::vector<FlatCoord> coords;
+  // Per region polygon, its contours as (start, length) in coords; the first is the outer one.
+  std::vector<std::vector<std::pair<int32_t, int32_t>>> polys;
+  int32_t Next(int32_t j, int32_t k = 1) const {
+    const FlatCoord& c = coords[j];
+    return c.contourStart + (j - c.contourStart + k) % c.contourLen;
+  }
+  int32_t Prev(int32_t j) const { return Next(j, coords[j].contourLen - 1); }
+};
+
+FlatRegion ReadRegion() {
+  FlatRegion r;
+  for (int32_t p = 1; p <= FaceRegionPolyCount(); p++) {
+    const RegionPoly pg = GetFaceRegionPoly(p);
+    r.polys.emplace_back();
+    for (int32_t ref = pg.first; ref <= pg.last; ref++) {
+      const RegionContour c = GetFaceRegionContour(GetFaceRegionRef(ref));
+      const int32_t start = static_cast<int32_t>(r.coords.size()), len = c.last - c.first + 1;
+      for (int32_t i = c.first; i <= c.last; i++) {
+        const RegionCoord k = GetFaceRegionCoord(i);
+        r.coords.push_back(FlatCoord{k.value, k.flags, start, len, p - 1});
+      }
+      r.polys.back().emplace_back(start, len);
+    }
+  }
+  return r;
+}
+
+uint16_t FaceEdgeStatus(uint16_t flags, uint16_t faceBit) {
+  uint16_t s = (flags & faceBit) ? 0 : 1;
+  if (flags & kRegionOutline) s |= (flags & 1) ? 0x100 : 0x200;
+  return s;
+}
+
+struct WallPiece {
+  int16_t pen, matFace1, matFace2, matHoriz, matEnds;
+  double height, x1, x2, x3, x4, t, radius;
+  int32_t resolution;
+};
+
+// Moves the vertices of a slanted end found by FindMovableEndVerts onto the end and gives its side
+// polygon the end's normal (nx, ny, 0).
+void MoveEnd(const WallBodyProcs& procs, BodyBuildState* st, int32_t vertsBefore, int32_t pgonsBefore, int32_t iA,
+             int32_t iB, int32_t iC, double x, double nx, double ny) {
+  ModelVert* v;
+  procs.getVert(&v, st->vertFirst + vertsBefore + iA)->x = x;
+  procs.getVert(&v, st->vertFirst + vertsBefore + iB)->x = x;
+  if (st->modelKind == 0) return;
+  const int32_t vect = procs.addVect(st, nx, ny, 0);
+  if (vect < 0) return;
+  ModelPgon* pg;
+  procs.getPgon(&pg, st->pgonFirst + pgonsBefore + iC)->ivect = vect + 1;
+}
+
+int16_t BuildCutWallBody(const WallPiece& w, bool startSlanted, bool endSlanted, bool holeInStart, bool holeInEnd,
+                         double startMax, double endMin, int32_t cutCount, const double* cuts, const Transf* tr,
+                         BodyBuildState* st) {
+  const double t = w.t;
+  // The end normals and planes point out of the piece: for a negative thickness the ends run the
+  // other way round, so their normals turn over with the sign of t.
+  const double sg = t < 0 ? -1 : 1, ts = sg * t;
+  const bool straight = w.radius < kTol;
+  bool startMoved = false, endMoved = false;
+  int32_t sA = 0, sB = 0, sC = 0, eA = 0, eB = 0, eC = 0;
+  if (straight && std::fabs(t) > kTol) {
+    if (startSlanted && !holeInStart) startMoved = FindMovableEndVerts(true, &sA, t, w.x1, w.x4, &sB, &sC);
+    if (endSlanted && !holeInEnd) endMoved = FindMovableEndVerts(false, &eA, t, w.x2, w.x3, &eB, &eC);
+  }
+  std::vector<CutRec> recs;
+  const bool startCut = startSlanted && !startMoved && std::fabs(t) > kTol;
+  const bool endCut = endSlanted && !endMoved && std::fabs(t) > kTol;
+  if (startCut || endCut || cutCount > 0) {
+    try {
+      recs.reserve(static_cast<size_t>(cutCount) + 2);
+    } catch (const std::bad_alloc&) {
+      return kFail;
+    }
+    CutRec rec;
+    if (startCut) {
+      SetPlaneRec(&rec, -ts, sg * (w.x4 - w.x1), 0, (w.x1 + kTol) * -ts);
+      rec.kind = 0x400;
+      recs.push_back(rec);
+    }
+    if (endCut) {
+      SetPlaneRec(&rec, ts, sg * (w.x2 - w.x3), 0, (w.x2 - kTol) * ts);
+      rec.kind = 0x800;
+      recs.push_back(rec);
+    }
+    for (int32_t i = 0; i < cutCount && cuts != nullptr; i++) {
+      const double* c = cuts + 4 * static_cast<size_t>(i);
+      if (!(std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2]) && std::isfinite(c[3]))) continue;
+      SetPlaneRec(&rec, c[0], c[1], c[2], c[3]);
+      recs.push_back(rec);
+    }
+  }
+  const int32_t vertsBefore = Count(st->vertFirst, st->vertLast), vectsBefore = Count(st->vectFirst, st->vectLast);
+  const int32_t pgonsBefore = Count(st->pgonFirst, st->pgonLast);
+  SetMakePolygons(st->modelKind);
+  bool plainRect = false;
+  const double startMin = std::fmin(w.x1, w.x4), endMax = std::fmax(w.x2, w.x3);
+  if (recs.empty()) {
+    ExtrudeFaceRegion(w.pen, w.matFace1, w.matFace2, w.matHoriz, w.matEnds, t, &plainRect, startMin, endMax, w.height,
+                      kModelBodyProcs, st);
+    if ((st->status & kBodyAddFailed) == 0 && Count(st->vertFirst, st->vertLast) > vertsBefore) {
+      if (startMoved && endMoved && plainRect && st->modelKind != 0) DropLastStateVect(st);
+      if (startMoved)
+        MoveEnd(kModelBodyProcs, st, vertsBefore, pgonsBefore, sA, sB, sC, startMax, -ts, sg * (w.x4 - w.x1));
+      if (endMoved) MoveEnd(kModelBodyProcs, st, vertsBefore, pgonsBefore, eA, eB, eC, endMin, ts, sg * (w.x2 - w.x3));
+    }
+  } else {
+    BodyBuildState tmp{};
+    ResetBody3D(&tmp);
+    // The temporary body always has its faces: the cut needs them to close the body again, even when
+    // only the edges go into a wire model.
+    tmp.modelKind = 2;
+    tmp.status = 1;
+    if (BeginTempBody() != 0) return kFail;
+    ExtrudeFaceRegion(w.pen, w.matFace1, w.matFace2, w.matHoriz, w.matEnds, t, &plainRect, startMin, endMax, w.height,
+                      kTempBodyProcs, &tmp);
+    if (startMoved) MoveEnd(kTempBodyProcs, &tmp, 0, 0, sA, sB, sC, startMax, -ts, sg * (w.x4 - w.x1));
+    if (endMoved) MoveEnd(kTempBodyProcs, &tmp, 0, 0, eA, eB, eC, endMin, ts, sg * (w.x2 - w.x3));
+    StoreTempBody(&tmp);
+    if ((tmp.status & kBodyAddFailed) != 0) {
+      st->status |= kBodyAddFailed;
+    } else if (Count(tmp.vertFirst, tmp.vertLast) == 0) {
+      ApplyPenRule(st, tmp.bodyPen);
+      ApplyMaterialRule(st, tmp.bodyMat);
+    } else {
+      SetMakePolygons(st->modelKind);
+      bool cutMade = false;
+      const int16_t r = CutTempBodyByPlanes(w.pen, w.matEnds, &tmp, static_cast<int32_t>(recs.size()), recs.data(),
+                                            st->modelKind != 0, st, &cutMade);
+      if (r == 0) {
+        const uint16_t T = tmp.status, S = st->status;
+        // The state keeps a failure it had already.
+        st->status = static_cast<uint16_t>((T & 0xfffa) | (S & ((T & 5) | 0x76a)) | (S & kBodyAddFailed));
+        const int16_t type = cutMade ? (straight ? kWallCutBodyType : 3400) : tmp.bodyType;
+        st->bodyType = st->bodyType == kBodyTypeUnset ? type : kBodyTypeMixed;
+        ApplyPenRule(st, tmp.bodyPen);
+        if (st->modelKind != 0) ApplyMaterialRule(st, tmp.bodyMat);
+      } else if (r < 0) {
+        st->status |= kBodyAddFailed;
+      }
+    }
+    EndTempBody();
+  }
+  if ((st->status & kBodyAddFailed) != 0) return 0;
+  if (st->vertFirst != 0)
+    TransformBodyItems(st->vertFirst + vertsBefore, st->vertLast,
+                       st->vectFirst == 0 ? 0 : st->vectFirst + vectsBefore, st->vectLast, tr);
+  gen_items::FlipIfMirrored(st, tr, pgonsBefore);
+  return 0;
+}
+
+}  // namespace
+
+const WallBodyProcs kModelBodyProcs = {ModelAccessMode, AddStatePgonProc, AddStateEdge, AddStateVert, AddStateVect,
+                                       GetPgon,         GetPedg,          GetEdge,      GetVert,      GetVect};
+const WallBodyProcs kTempBodyProcs = {NoAccessMode, AddTempPgonRefs, AddTempEdge,  AddTempVert,  AddTempVect,
+                                      GetTempPgon,  GetTempPedg,     GetTempEdge,  GetTempVert,  GetTempVect};
+
+int16_t ExtrudeFaceRegion(int16_t pen, int16_t matFace1, int16_t matFace2, int16_t matHoriz, int16_t matEnds,
+                          double t, bool* isPlainRect, double xStart, double xEnd, double height,
+                          const WallBodyProcs& procs, BodyBuildState* st) {
+  FlatRegion r;
+  try {
+    r = ReadRegion();
+  } catch (const std::bad_alloc&) {
+    st->status |= kBodyAddFailed;
+    return kFail;
+  }
+  const int32_t N = static_cast<int32_t>(r.coords.size()), P = static_cast<int32_t>(r.polys.size());
+  *isPlainRect = N == 4;
+  const bool thick = std::fabs(t) >= kTol, polys = st->modelKind != 0;
+  const double y0 = std::fmin(t, 0), y1 = std::fmax(t, 0);
+  const int32_t vertsBefore = Count(st->vertFirst, st->vertLast), vectsBefore = Count(st->vectFirst, st->vectLast);
+  const int32_t pgonsBefore = Count(st->pgonFirst, st->pgonLast), edgesBefore = Count(st->edgeFirst, st->edgeLast);
+  if (&procs == &kModelBodyProcs) {
+    const int32_t per = thick ? 2 : 1;
+    if (ReserveBodyItems(per * N + 4, 3 + 2, 3 * N, 4 * N + 4 * N, N + 2 * P) != 0) {
+      st->status |= kBodyAddFailed;
+      return kFail;
+    }
+  }
+  auto vert = [&](int32_t j, int face) { return vertsBefore + (thick ? 2 * j + face : j); };
+
+  // Vertices: each coordinate pair gives the vertex of its x and the one of the next x at its z.
+  for (const auto& poly : r.polys) {
+    for (const auto& [start, len] : poly) {
+      for (int32_t j = start; j + 1 < start + len; j += 2) {
+        const double x = r.coords[j].value, z = r.coords[j + 1].value, xn = r.coords[r.Next(j, 2)].value;
+        procs.addVert(st, x, y0, z);
+        if (thick) procs.addVert(st, x, y1, z);
+        procs.addVert(st, xn, y0, z);
+        if (thick) procs.addVert(st, xn, y1, z);
+      }
+    }
+  }
+  // Texture reference points from the first contour's corners at the start and end.
+  int32_t origin = 0, across = 0, along = 0, up = 0;
+  if (P > 0) {
+    const auto [start, len] = r.polys[0][0];
+    for (int32_t j = start; j + 1 < start + len; j += 2) {
+      const double x = r.coords[j].value, z = r.coords[j + 1].value, xn = r.coords[r.Next(j, 2)].value;
+      if (std::fabs(z) < 0.001 && std::fabs(x - xStart) < 0.001) {
+        origin = vert(j, 0) + 1;
+        if (thick) across = vert(j, 1) + 1;
+      }
+      if (std::fabs(z) < 0.001 && std::fabs(xn - xEnd) < 0.001) along = vert(j + 1, 0) + 1;
+      if (std::fabs(z - height) < 0.001 && std::fabs(xn - xStart) < 0.001) up = vert(j + 1, 0) + 1;
+    }
+  }
+  if (st->coorKind == 0) {
+    st->coorKind = 21;
+    const double pts[4][3] = {{xStart, y0, 0}, {xEnd, y0, 0}, {xStart, y1, 0}, {xStart, y0, height}};
+    int32_t* refs[4] = {&origin, &along, &across, &up};
+    for (int k = 0; k < 4; k++) {
+      if (*refs[k] == 0 && (k != 2 || thick)) {
+        const int32_t v = procs.addVert(st, pts[k][0], pts[k][1], pts[k][2]);
+        if (v < 0) return kFail;
+        *refs[k] = -(v + 1);
+      }
+      st->coorRef[k] = *refs[k];
+    }
+  }
+
+  // Normals: vY, and for thick pieces vZ and vX.
+  int32_t vY = 0, vZ = 0, vX = 0;
+  if (polys) {
+    procs.addVect(st, 0, 1, 0);
+    vY = vectsBefore + 1;
+    if (thick) {
+      procs.addVect(st, 0, 0, 1);
+      procs.addVect(st, 1, 0, 0);
+      vZ = vectsBefore + 2;
+      vX = vectsBefore + 3;
+    }
+  }
+  const int32_t sideCount = thick ? N : 0;
+  auto sidePgon = [&](int32_t j) { return polys ? pgonsBefore + j : -1; };
+  auto face0Pgon = [&](int32_t p) { return polys ? pgonsBefore + sideCount + p : -1; };
+  auto face1Pgon = [&](int32_t p) { return polys ? pgonsBefore + sideCount + P + p : -1; };
+
+  // Edges of the first face, of the second face and across the thickness.
+  for (int32_t j = 0; j < N; j++) {
+    const FlatCoord& c = r.coords[j];
+    const int32_t next = r.Next(j);
+    procs.addEdge(pen, vert(j, 0), vert(next, 0), thick ? sidePgon(j) : face0Pgon(c.poly),
+                  thick ? face0Pgon(c.poly) : -1, FaceEdgeStatus(c.flags, kRegionFace1Edge), st);
+  }
+  if (thick) {
+    for (int32_t j = 0; j < N; j++) {
+      const FlatCoord& c = r.coords[j];
+      procs.addEdge(pen, vert(j, 1), vert(r.Next(j), 1), sidePgon(j), face1Pgon(c.poly),
+                    FaceEdgeStatus(c.flags, kRegionFace2Edge), st);
+    }
+    for (int32_t j = 0; j < N; j++) {
+      const uint16_t f = r.coords[j].flags;
+      const uint16_t status = (f & kRegionAcrossEdge) == 0 ? 1 : (f & kRegionOutline) ? 0x200 : 0;
+      procs.addEdge(pen, vert(j, 0), vert(j, 1), sidePgon(r.Prev(j)), sidePgon(j), status, st);
+    }
+  }
+  if ((st->status & kBodyAddFailed) != 0) return kFail;
+
+  if (polys) {
+    // Edge references (1-based within the body): first face 1..N, second face N+1..2N, across 2N+1..3N.
+    auto E0 = [&](int32_t j) { return edgesBefore + j + 1; };
+    auto E1 = [&](int32_t j) { return edgesBefore + N + j + 1; };
+    auto A = [&](int32_t j) { return edgesBefore + 2 * N + j + 1; };
+    if (thick) {
+      const int32_t sideNormal[4] = {-vZ, vX, vZ, -vX};
+      for (int32_t j = 0; j < N; j++) {
+        const uint16_t f = r.coords[j].flags;
+        const int32_t refs[4] = {-E0(j), A(j), E1(j), -A(r.Next(j))};
+        uint16_t status = static_cast<uint16_t>(((f & kRegionSidePgon) ? 0 : 0x80) |
+                                                (f & (kRegionLowEndHidden | kRegionHighEndHidden)));
+        procs.addPgon((f & 1) ? matEnds : matHoriz, 0, 0, sideNormal[f & 3], 4, refs, status, st);
+      }
+    }
+    std::vector<int32_t> refs;
+    for (int face = 0; face < (thick ? 2 : 1); face++) {
+      for (int32_t p = 0; p < P; p++) {
+        const auto& contours = r.polys[p];
+        refs.clear();
+        bool bigHole = false;
+        for (size_t k = 0; k < contours.size(); k++) {
+          const auto [start, len] = contours[k];
+          if (k > 0) refs.push_back(0);
+          if (k > 0 && len > 4) bigHole = true;
+          for (int32_t i = 0; i < len; i++) refs.push_back(face == 0 ? E0(start + i) : -E1(start + len - 1 - i));
+        }
+        uint16_t status = contours.size() > 1 ? 0x160 : 0x100;
+        if (contours[0].second > 4) status |= 0x10;
+        if (bigHole) status &= static_cast<uint16_t>(~0x40);
+        procs.addPgon(face == 0 ? matFace1 : matFace2, 0, 0, face == 0 ? -vY : vY, static_cast<int32_t>(refs.size()),
+                      refs.data(), status, st);
+      }
+    }
+  }
+  WallBodyBookkeeping(st, kWallBoxBodyType, pen, matFace1, matFace2, matHoriz, matEnds);
+  return (st->status & kBodyAddFailed) != 0 ? kFail : 0;
+}
+
+bool FindMovableEndVerts(bool isStart, int32_t* iA, double t, double xA, double xB, int32_t* iB, int32_t* iC) {
+  const bool useB = isStart ? xB < xA : xB > xA;
+  const double inner = useB ? xA : xB;
+  int32_t marks[2] = {-1, -1}, count = 0;
+  *iC = -1;
+  int32_t j = 0;
+  for (int32_t p = 1; p <= FaceRegionPolyCount(); p++) {
+    const RegionPoly pg = GetFaceRegionPoly(p);
+    for (int32_t ref = pg.first; ref <= pg.last; ref++) {
+      const RegionContour c = GetFaceRegionContour(GetFaceRegionRef(ref));
+      const int32_t len = c.last - c.first + 1;
+      for (int32_t i = 0; i + 1 < len; i += 2, j += 2) {
+        const RegionCoord k = GetFaceRegionCoord(c.first + i);
+        const double from = k.value, to = GetFaceRegionCoord(c.first + (i + 2) % len).value;
+        const int dir = k.flags & kRegionDirMask;
+        // The segment leaving the end's corner on one side and the one arriving at the other.
+        const int outward = isStart ? 0 : 2, inward = isStart ? 2 : 0;
+        const bool beyondFrom = isStart ? from < inner : from > inner;
+        const bool beyondTo = isStart ? to < inner : to > inner;
+        int32_t mark = -1;
+        if (dir == outward && beyondFrom) mark = j;
+        if (dir == inward && beyondTo) {
+          mark = j + 1;
+          *iC = j + 1;
+        }
+        if (mark < 0) continue;
+        if (count == 2) return false;
+        marks[count++] = mark;
+      }
+    }
+  }
+  if (count < 2 || *iC < 0) return false;
+  const int32_t face = ((t > 0 && !useB) || (t < 0 && useB)) ? 1 : 0;
+  *iA = 2 * marks[0] + face;
+  *iB = 2 * marks[1] + face;
+  return true;
+}
+
+int16_t MakeWallWithHoles(int16_t pen, int16_t matFace1, int16_t matFace2, int16_t matHoriz, int16_t matEnds,
+                          double height, double x1, double x2, double x3, double x4, double t, double radius,
+                          int32_t resolution, uint16_t mask1, uint16_t mask2, uint16_t mask3, uint16_t mask4,
+                          int32_t holeCount, const double* holes, const uint16_t* holeFlags, int32_t cutCount,
+                          const double* cuts, const Transf* tr, BodyBuildState* st) {
+  if (holes == nullptr) holeCount = 0;
+  if (holeCount < 0) holeCount = 0;
+  if (cuts == nullptr || cutCount < 0) cutCount = 0;
+  if (radius > kTol) return kFail;  // curved pieces are built by the curved wall builders
+  if (InitFaceRegion(holeCount) != 0) {
+    st->status |= kBodyAddFailed;
+    return kFail;
+  }
+  const double startMin = std::fmin(x1, x4), startMax = std::fmax(x1, x4);
+  const double endMin = std::fmin(x2, x3), endMax = std::fmax(x2, x3);
+  const bool startSlanted = std::fabs(x1 - x4) > kTol, endSlanted = std::fabs(x2 - x3) > kTol;
+  bool holeInStart = false, holeInEnd = false;
+  for (int32_t h = 0; h < holeCount; h++) {
+    const double* rec = holes + 4 * static_cast<size_t>(h);
+    if (startSlanted && std::fmin(rec[0], rec[2]) < startMax) holeInStart = true;
+    if (endSlanted && std::fmax(rec[0], rec[2]) > endMin) holeInEnd = true;
+  }
+  if (BuildFaceRegion(mask1, mask2, mask3, mask4, startMin, endMax, 0, height, holeCount, holes, holeFlags) != 0) {
+    FreeFaceRegion();
+    st->status |= kBodyAddFailed;
+    return kFail;
+  }
+  int16_t result = 0;
+  if (FaceRegionPolyCount() > 0) {
+    const WallPiece w{pen, matFace1, matFace2, matHoriz, matEnds, height, x1, x2, x3, x4, t, radius, resolution};
+    result = BuildCutWallBody(w, startSlanted, endSlanted, holeInStart, holeInEnd, startMax, endMin, cutCount, cuts,
+                              tr, st);
+  }
+  FreeFaceRegion();
+  return result;
+}
