@@ -17,7 +17,6 @@ constexpr double kTol = 0.00001;
 struct V {
   double x, y, z;
 };
-V Sub(V a, V b) { return V{a.x - b.x, a.y - b.y, a.z - b.z}; }
 V Cross(V a, V b) { return V{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 double Dot(V a, V b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
@@ -379,10 +378,8 @@ int16_t CutMesh(Mesh* mesh, V n, double d, int16_t pen, int16_t material) {
 
 // Writes the mesh into the body under construction of the model.
 int16_t WriteMesh(const Mesh& m, bool makePolygons, BodyBuildState* st) {
-  const int32_t vertsBefore = Count(st->vertFirst, st->vertLast);
   const int32_t edgesBefore = Count(st->edgeFirst, st->edgeLast);
   const int32_t vectsBefore = Count(st->vectFirst, st->vectLast);
-  const int32_t pgonsBefore = Count(st->pgonFirst, st->pgonLast);
   int32_t pedgs = 0;
   for (const MPgon& p : m.pgons) pedgs += static_cast<int32_t>(p.refs.size());
   if (ReserveBodyItems(static_cast<int32_t>(m.verts.size()), static_cast<int32_t>(m.pgons.size()),
@@ -423,7 +420,6 @@ int16_t WriteMesh(const Mesh& m, bool makePolygons, BodyBuildState* st) {
     if (pg < 0) return kFail;
     LinkPgonEdges(st, pg, static_cast<int32_t>(refs.size()), refs.data());
   }
-  (void)pgonsBefore;
   ClearUnlinkedEdgeRefs(st, GetEdge);
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "scripthost/model_builder.h"
 #include "scripthost/temp_body.h"
 #include "scripthost/wall3d_box.h"
+#include "scripthost/wall3d_curved.h"
 #include "scripthost/wall3d_region.h"
 
 namespace {
@@ -388,7 +389,14 @@ int16_t MakeWallWithHoles(int16_t pen, int16_t matFace1, int16_t matFace2, int16
   if (holes == nullptr) holeCount = 0;
   if (holeCount < 0) holeCount = 0;
   if (cuts == nullptr || cutCount < 0) cutCount = 0;
-  if (radius > kTol) return kFail;  // curved pieces are built by the curved wall builders
+  if (radius > kTol) {
+    // Curved pieces: only those without openings and cuts whose ends each lie in one facet are built
+    // (by the curved wall builder); the general curved extrusion is not made yet.
+    if (holeCount == 0 && cutCount == 0 && CurvedEndsInOneFacet(resolution, x1, x2, x3, x4, t, radius))
+      return MakeCurvedWall(pen, matFace1, matFace2, matHoriz, matEnds, height, x1, x2, x3, x4, t, radius, resolution,
+                            mask1, mask2, mask3, mask4, tr, st);
+    return kFail;
+  }
   if (InitFaceRegion(holeCount) != 0) {
     st->status |= kBodyAddFailed;
     return kFail;

@@ -1,0 +1,294 @@
+#include "scripthost/wall3d_curved.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "scripthost/gen_items.h"
+#include "scripthost/model_builder.h"
+#include "scripthost/wall3d_box.h"
+
+namespace {
+
+constexpr int16_t kFail = -1111;
+constexpr double kTol = 0.00001;
+constexpr int32_t kMaxResolution = 16384;
+
+using gen_items::Count;
+
+struct P2 {
+  double x, y;
+};
+
+// The faceting of one piece: radius, facet step and the half-step tangent.
+struct Arc {
+  double R, alpha, T;
+  int32_t resolution;
+  int64_t Facet(double s) const { return ArcFacetOf(s, R, resolution); }
+  P2 Exact(double s, double y) const { return P2{(R - y) * std::sin(s / R), R - (R - y) * std::cos(s / R)}; }
+  P2 Corner(int64_t k, double y) const {
+    const double th = static_cast<double>(k) * alpha;
+    return P2{(R - y) * (std::sin(th) - T * std::cos(th)), R - (R - y) * (std::cos(th) + T * std::sin(th))};
+  }
+  P2 FacetPoint(double s, double y) const {
+    const double a = static_cast<double>(Facet(s)) * alpha, phi = s / R - a, k = std::tan(phi);
+    return P2{(R - y) * (std::sin(a) + k * std::cos(a)), R - (R - y) * (std::cos(a) - k * std::sin(a))};
+  }
+  P2 FacetNormal(int64_t k) const {
+    const double th = static_cast<double>(k) * alpha;
+    return P2{std::sin(th), -std::cos(th)};
+  }
+};
+
+int32_t ClampResolution(int32_t resolution) {
+  return resolution < 3 ? 3 : resolution > kMaxResolution ? kMaxResolution : resolution;
+}
+
+// Where the radial line from the centre through p meets the chord a-b; the chord's exact end
+// point when the lines cannot be intersected (a line shorter than 0.00001 or the two parallel).
+P2 OntoChord(const Arc& arc, P2 p, P2 a, P2 b, P2 exact) {
+  const P2 c{0, arc.R};
+  const double dx = b.x - a.x, dy = b.y - a.y, rx = p.x - c.x, ry = p.y - c.y;
+  const double lc = std::hypot(dx, dy), lr = std::hypot(rx, ry);
+  if (lc < kTol || lr < kTol) return exact;
+  const double den = rx * dy - ry * dx;
+  if (std::fabs(den) / (lc * lr) < kTol) return exact;
+  const double u = ((a.x - c.x) * dy - (a.y - c.y) * dx) / den;
+  return P2{c.x + u * rx, c.y + u * ry};
+}
+
+// The plan point of a row's end at arc length s on the face at offset y whose ends are sStart, sEnd.
+P2 RowEndPoint(const Arc& arc, double s, double y, double sStart, double sEnd) {
+  const int64_t f = arc.Facet(s), fs = arc.Facet(sStart), fe = arc.Facet(sEnd);
+  const P2 p = arc.FacetPoint(s, y);
+  if (f == fe) return OntoChord(arc, p, arc.Corner(fe, y), arc.Exact(sEnd, y), arc.Exact(sEnd, y));
+  if (f == fs) return OntoChord(arc, p, arc.Exact(sStart, y), arc.Corner(fs + 1, y), arc.Exact(sStart, y));
+  return p;
+}
+
+// One row of vertices along the arc: its start point, the corners it passes and its end point.
+struct Row {
+  std::vector<P2> pts;
+  std::vector<int64_t> corners;  // corner number of pts[1 .. size - 2]
+};
+
+Row BuildRow(const Arc& arc, double sFrom, double sTo, double y, double sStart, double sEnd) {
+  Row r;
+  r.pts.push_back(RowEndPoint(arc, sFrom, y, sStart, sEnd));
+  const int64_t a = arc.Facet(sFrom), b = arc.Facet(sTo);
+  if (b >= a) {
+    for (int64_t k = a + 1; k <= b; k++) r.corners.push_back(k);
+  } else {
+    for (int64_t k = a; k > b; k--) r.corners.push_back(k);
+  }
+  for (int64_t k : r.corners) r.pts.push_back(arc.Corner(k, y));
+  r.pts.push_back(RowEndPoint(arc, sTo, y, sStart, sEnd));
+  return r;
+}
+
+// Outward plan normal of a facet running from a to b (the centre to its left), or fallback when the
+// facet has no length.
+P2 ChordNormal(P2 a, P2 b, P2 fallback) {
+  const double dx = b.x - a.x, dy = b.y - a.y, l = std::hypot(dx, dy);
+  if (l < kTol) return fallback;
+  return P2{dy / l, -dx / l};
+}
+
+}  // namespace
+
+int64_t ArcFacetOf(double s, double radius, int32_t resolution) {
+  const double alpha = 2 * M_PI / ClampResolution(resolution);
+  const double q = s / (alpha * radius);
+  if (!std::isfinite(q) || std::fabs(q) > 1e15) return 0;
+  return static_cast<int64_t>(std::round(q));
+}
+
+bool CurvedEndsInOneFacet(int32_t resolution, double x1, double x2, double x3, double x4, double, double radius) {
+  return ArcFacetOf(x1, radius, resolution) == ArcFacetOf(x4, radius, resolution) &&
+         ArcFacetOf(x2, radius, resolution) == ArcFacetOf(x3, radius, resolution);
+}
+
+int16_t MakeCurvedWall(int16_t pen, int16_t matFace1, int16_t matFace2, int16_t matHoriz, int16_t matEnds,
+                       double height, double x1, double x2, double x3, double x4, double t, double radius,
+                       int32_t resolution, uint16_t mask1, uint16_t mask2, uint16_t mask3, uint16_t mask4,
+                       const Transf* tr, BodyBuildState* st) {
+  if (!(radius >= kTol)) return kFail;
+  const bool thick = std::fabs(t) >= kTol, polys = st->modelKind != 0;
+  const double y0 = std::fmin(t, 0), y1 = std::fmax(t, 0);
+  if (!(radius - y1 >= kTol)) return kFail;
+  resolution = ClampResolution(resolution);
+  const Arc arc{radius, 2 * M_PI / resolution, std::tan(M_PI / resolution), resolution};
+  const int64_t corners = std::llabs(arc.Facet(x2) - arc.Facet(x1));
+  if (corners > 4 * int64_t{resolution}) return kFail;
+  const uint16_t mask[4] = {mask1, mask2, mask3, mask4};
+  const int32_t vertsBefore = Count(st->vertFirst, st->vertLast), vectsBefore = Count(st->vectFirst, st->vectLast);
+  const int32_t pgonsBefore = Count(st->pgonFirst, st->pgonLast);
+  SetMakePolygons(st->modelKind);
+  const int32_t cnt = static_cast<int32_t>(corners) + 1;  // edges along a row
+  const int32_t faces = thick ? 2 : 1;
+  if (ReserveBodyItems(faces * 2 * (cnt + 1) + 2, cnt + 8, faces * (3 * cnt + 2) + 4, faces * 4 * (cnt + 2) + 16,
+                       faces * cnt + 4) != 0) {
+    st->status |= kBodyAddFailed;
+    return kFail;
+  }
+  try {
+    // Each face's offset and ends: the x1/x2 side lies at y = 0, the x4/x3 side at y = t.
+    struct Face {
+      double y, sA, sB;
+      Row bottom, top;
+      int32_t vBottom, vTop;  // first vertex of each row, within the body
+      std::vector<int32_t> eBottom, eTop, soft;
+      int32_t closeBottom, closeTop;
+    };
+    Face f[2];
+    for (int k = 0; k < faces; k++) {
+      const double y = k == 0 ? y0 : y1;
+      const bool refSide = std::fabs(y) < kTol;
+      f[k].y = y;
+      f[k].sA = refSide ? x1 : x4;
+      f[k].sB = refSide ? x2 : x3;
+      f[k].bottom = BuildRow(arc, f[k].sA, f[k].sB, y, f[k].sA, f[k].sB);
+      f[k].top = BuildRow(arc, f[k].sB, f[k].sA, y, f[k].sA, f[k].sB);
+    }
+    // Vertices: the rows A, B (first face) and C, D (second face).
+    for (int k = 0; k < faces; k++) {
+      for (int row = 0; row < 2; row++) {
+        const Row& r = row == 0 ? f[k].bottom : f[k].top;
+        const double z = row == 0 ? 0 : height;
+        int32_t first = -1;
+        for (const P2& p : r.pts) {
+          const int32_t v = AddStateVert(st, p.x, p.y, z);
+          if (v < 0) return kFail;
+          if (first < 0) first = v;
+        }
+        (row == 0 ? f[k].vBottom : f[k].vTop) = first;
+      }
+    }
+    if (st->coorKind != 0) {
+      st->coorKind = 99;
+    } else {
+      st->coorKind = 22;
+      const int32_t c0 = AddStateVert(st, 0, radius, 0), c1 = AddStateVert(st, 0, radius, height);
+      if (c0 < 0 || c1 < 0) return kFail;
+      st->coorRef[0] = -(c0 + 1);
+      st->coorRef[1] = f[0].vBottom + 1;
+      st->coorRef[2] = f[0].vBottom + cnt / 2 + 1;
+      st->coorRef[3] = -(c1 + 1);
+    }
+
+    // Edges: along each row with its closing edge up or down the end, across the thickness at the
+    // four corners, then the soft edges between the facets.
+    const int32_t link = polys ? -2 : -1;
+    auto edge = [&](int32_t a, int32_t b, uint16_t status) {
+      const int32_t e = AddStateEdge(pen, a, b, link, link, status, st);
+      return e < 0 ? e : e + 1;
+    };
+    auto show = [&](int side, uint16_t bit, uint16_t shown) {
+      return static_cast<uint16_t>((mask[side] & bit) ? shown : 1);
+    };
+    for (int k = 0; k < faces; k++) {
+      const uint16_t bit = k == 0 ? 1 : 4;
+      Face& F = f[k];
+      for (int32_t i = 0; i < cnt; i++) F.eBottom.push_back(edge(F.vBottom + i, F.vBottom + i + 1, show(0, bit, 0x200)));
+      F.closeBottom = edge(F.vBottom + cnt, F.vTop, show(1, bit, 0x100));
+      for (int32_t i = 0; i < cnt; i++) F.eTop.push_back(edge(F.vTop + i, F.vTop + i + 1, show(2, bit, 0x200)));
+      F.closeTop = edge(F.vTop + cnt, F.vBottom, show(3, bit, 0x100));
+    }
+    int32_t acrossSB = 0, acrossEB = 0, acrossET = 0, acrossST = 0;
+    if (thick) {
+      acrossSB = edge(f[0].vBottom, f[1].vBottom, show(0, 2, 0x200));
+      acrossEB = edge(f[0].vBottom + cnt, f[1].vBottom + cnt, show(1, 2, 0x200));
+      acrossET = edge(f[0].vTop, f[1].vTop, show(2, 2, 0x200));
+      acrossST = edge(f[0].vTop + cnt, f[1].vTop + cnt, show(3, 2, 0x200));
+    }
+    for (int k = 0; k < faces; k++) {
+      Face& F = f[k];
+      F.soft.assign(static_cast<size_t>(cnt), 0);
+      // Corner i of the bottom row (its vertex i) lies under vertex cnt - i of the top row.
+      for (int32_t i = 1; i < cnt; i++) F.soft[i] = edge(F.vBottom + i, F.vTop + cnt - i, 2);
+    }
+    if ((st->status & kBodyAddFailed) != 0) return kFail;
+
+    if (polys) {
+      // Normals: each face's chords and the full facets between them, then the horizontal and the ends.
+      const int64_t fs = arc.Facet(x1), fe = fs + cnt - 1;
+      auto vect = [&](P2 n, double z) {
+        const int32_t v = AddStateVect(st, n.x, n.y, z);
+        return v < 0 ? v : v + 1;
+      };
+      std::vector<int32_t> facetVect(static_cast<size_t>(cnt), 0);
+      int32_t chord[2][2] = {};
+      for (int k = 0; k < faces; k++) {
+        const Face& F = f[k];
+        const P2 startN = ChordNormal(F.bottom.pts[0], F.bottom.pts[1], arc.FacetNormal(fs));
+        const P2 endN = ChordNormal(F.bottom.pts[cnt - 1], F.bottom.pts[cnt], arc.FacetNormal(fe));
+        chord[k][0] = vect(startN, 0);
+        if (k == 0) {
+          for (int32_t i = 1; i + 1 < cnt; i++) facetVect[i] = vect(arc.FacetNormal(fs + i), 0);
+        }
+        chord[k][1] = vect(endN, 0);
+      }
+      int32_t vZ = 0, startV = 0, endV = 0;
+      if (thick) {
+        vZ = vect(P2{0, 0}, 1);
+        const P2 a0 = f[0].bottom.pts[0], a1 = f[1].bottom.pts[0];
+        const P2 b0 = f[0].bottom.pts[cnt], b1 = f[1].bottom.pts[cnt];
+        startV = vect(ChordNormal(a1, a0, P2{-1, 0}), 0);
+        endV = vect(ChordNormal(b0, b1, P2{1, 0}), 0);
+      }
+      if ((st->status & kBodyAddFailed) != 0) return kFail;
+      TransformBodyItems(st->vertFirst + vertsBefore, st->vertLast, st->vectFirst + vectsBefore, st->vectLast, tr);
+
+      auto pgon = [&](int16_t mat, int32_t vct, std::vector<int32_t> refs, uint16_t status) {
+        int32_t rel = 0;
+        if (AddStatePgon(st, mat, 0, vct, static_cast<int32_t>(refs.size()), refs.data(), status, &rel) != 0)
+          return false;
+        LinkPgonEdges(st, rel, static_cast<int32_t>(refs.size()), refs.data());
+        return true;
+      };
+      auto sideStatus = [&](int side, size_t n) -> uint16_t {
+        if ((mask[side] & 8) == 0) return 0x80;
+        return n > 4 ? 0x10 : 0;
+      };
+      if (thick) {
+        std::vector<int32_t> bottom{acrossSB};
+        for (int32_t e : f[1].eBottom) bottom.push_back(e);
+        bottom.push_back(-acrossEB);
+        for (int32_t i = cnt - 1; i >= 0; i--) bottom.push_back(-f[0].eBottom[i]);
+        std::vector<int32_t> top;
+        for (int32_t i = cnt - 1; i >= 0; i--) top.push_back(-f[0].eTop[i]);
+        top.push_back(acrossET);
+        for (int32_t e : f[1].eTop) top.push_back(e);
+        top.push_back(-acrossST);
+        if (!pgon(matHoriz, -vZ, bottom, sideStatus(0, bottom.size())) ||
+            !pgon(matEnds, startV, {-f[0].closeTop, acrossST, f[1].closeTop, -acrossSB}, sideStatus(3, 4)) ||
+            !pgon(matHoriz, vZ, top, sideStatus(2, top.size())) ||
+            !pgon(matEnds, endV, {acrossEB, f[1].closeBottom, -acrossET, -f[0].closeBottom}, sideStatus(1, 4)))
+          return kFail;
+      }
+      for (int k = 0; k < faces; k++) {
+        const Face& F = f[k];
+        for (int32_t i = 0; i < cnt; i++) {
+          std::vector<int32_t> refs{F.eBottom[i], i + 1 == cnt ? F.closeBottom : F.soft[i + 1], F.eTop[cnt - 1 - i],
+                                    i == 0 ? F.closeTop : -F.soft[i]};
+          int32_t n = cnt == 1 ? chord[k][1] : i == 0 ? chord[k][0] : i + 1 == cnt ? chord[k][1] : facetVect[i];
+          if (k == 1) {
+            ReverseRefContours(4, refs.data());
+            n = -n;
+          }
+          if (!pgon(k == 0 ? matFace1 : matFace2, n, refs, 2)) return kFail;
+        }
+      }
+      gen_items::FlipIfMirrored(st, tr, pgonsBefore);
+    } else {
+      TransformBodyItems(st->vertFirst + vertsBefore, st->vertLast, 0, -1, tr);
+    }
+  } catch (const std::bad_alloc&) {
+    st->status |= kBodyAddFailed;
+    return kFail;
+  }
+  st->status |= kBodyHasFlag2;
+  WallBodyBookkeeping(st, kCurvedWallBodyType, pen, matFace1, matFace2, matHoriz, matEnds);
+  return 0;
+}

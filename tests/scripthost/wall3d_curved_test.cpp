@@ -1,0 +1,157 @@
+// Curved wall pieces: rows of facet corners between chord facets that keep the ends on the arcs, soft
+// edges between the facets, closed outward faceted solids whose volume is their plan's area times the
+// height (close to the exact ring sector), single faces, negative thickness, mirrors, and the refusals.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "M/model_arrays.h"
+#include "body_measure.h"
+#include "geom/transformations.h"
+#include "scripthost/body_builder.h"
+#include "scripthost/wall3d_curved.h"
+#include "scripthost/wall3d_holes.h"
+
+namespace {
+
+class CurvedWallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetModel3D();
+    BeginBody3D(&st_);
+  }
+  void TearDown() override {
+    EndBody3D(&st_);
+    ResetModel3D();
+  }
+  int16_t Make(double x1, double x2, double x3, double x4, double t, double r, int32_t res, double h = 3,
+               const Transf* tr = nullptr) {
+    ResetModel3D();
+    ResetBody3D(&st_);
+    st_.modelKind = 2;
+    return MakeCurvedWall(1, 2, 2, 2, 2, h, x1, x2, x3, x4, t, r, res, 15, 15, 15, 15, tr, &st_);
+  }
+  BodyBuildState st_{};
+};
+
+// Plan area of the piece's foot: the bottom vertices (z = 0) of the two faces, the first face's row
+// forward and the second's backward, as one polygon.
+double FootArea(const BodyItems& b, int32_t rowLen) {
+  std::vector<ModelVert> ring;
+  for (int32_t i = 0; i < rowLen; i++) ring.push_back(b.Vert(i));                    // row A
+  for (int32_t i = rowLen - 1; i >= 0; i--) ring.push_back(b.Vert(2 * rowLen + i));  // row C backwards
+  double a = 0;
+  for (size_t i = 0; i < ring.size(); i++) {
+    const ModelVert p = ring[i], q = ring[(i + 1) % ring.size()];
+    a += p.x * q.y - q.x * p.y;
+  }
+  return std::fabs(a) / 2;
+}
+
+TEST_F(CurvedWallTest, QuarterCircleHasItsCornersBetweenTwoChordFacets) {
+  const double R = 2;
+  ASSERT_EQ(Make(0, M_PI, M_PI, 0, 0.2, R, 36), 0);
+  const BodyItems b = ItemsOf(st_);
+  // Row A: the start point, nine corners at 5, 15, ..., 85 degrees, the end point.
+  const double cornerDist = R / std::cos(M_PI / 36);
+  for (int k = 1; k <= 9; k++) {
+    const ModelVert v = b.Vert(k);
+    const double ang = (k - 0.5) * M_PI / 18;
+    EXPECT_NEAR(v.x, cornerDist * std::sin(ang), 1e-12) << k;
+    EXPECT_NEAR(v.y, R - cornerDist * std::cos(ang), 1e-12) << k;
+    EXPECT_EQ(v.z, 0);
+  }
+  EXPECT_NEAR(b.Vert(0).x, 0, 1e-12);
+  EXPECT_NEAR(b.Vert(0).y, 0, 1e-12);
+  EXPECT_NEAR(b.Vert(10).x, 2, 1e-12);
+  EXPECT_NEAR(b.Vert(10).y, 2, 1e-12);
+  EXPECT_EQ(b.Verts(), 4 * 11 + 2);  // four rows and the two texture reference points
+  EXPECT_EQ(b.Pgons(), 4 + 2 * 10);
+  int soft = 0;
+  for (int32_t e = 0; e < b.Edges(); e++) soft += b.Edge(e).status == 2;
+  EXPECT_EQ(soft, 2 * 9);
+  EXPECT_NE(st_.status & kBodyHasFlag2, 0);
+  EXPECT_EQ(st_.bodyType, kCurvedWallBodyType);
+  EXPECT_EQ(st_.coorKind, 22);
+}
+
+struct CurvedCase {
+  const char* name;
+  double x1, x2, x3, x4, t, r;
+  int32_t res;
+  bool mirror;
+};
+
+TEST_F(CurvedWallTest, PiecesAreClosedOutwardFacetedSolids) {
+  const CurvedCase cases[] = {
+      {"quarter", 0, M_PI, M_PI, 0, 0.2, 2, 36, false},
+      {"starting mid-facet", 0.1, 2.9, 2.9, 0.1, 0.3, 2, 36, false},
+      {"slanted within the end facets", 0.1, 2.9, 2.95, 0.12, 0.3, 2, 36, false},
+      {"inside one facet", 0.01, 0.15, 0.15, 0.01, 0.3, 2, 36, false},
+      {"negative thickness", 0, 3, 3, 0, -0.4, 5, 24, false},
+      {"mirrored", 0, 3, 3, 0, 0.4, 5, 24, true},
+      {"half turn, coarse", 0, M_PI * 3, M_PI * 3, 0, 0.5, 3, 8, false},
+  };
+  const double h = 2.5;
+  for (const CurvedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Transf tr;
+    InitTransf(&tr);
+    if (c.mirror) tr.m11 = -1;
+    CalcTransfStatus3D(&tr);
+    ASSERT_EQ(Make(c.x1, c.x2, c.x3, c.x4, c.t, c.r, c.res, h, &tr), 0);
+    const BodyItems b = ItemsOf(st_);
+    const BodyMeasure m = MeasureBody(b);
+    EXPECT_TRUE(m.chained);
+    EXPECT_TRUE(m.closed);
+    EXPECT_TRUE(m.linksAgree);
+    EXPECT_TRUE(m.normalsAgree);
+    const int32_t rowLen = (b.Verts() - 2) / 4;
+    EXPECT_NEAR(m.volume, FootArea(b, rowLen) * h, 1e-9);
+    // Close to the exact ring sector between the two arcs.
+    const double ri = c.r - std::fmax(c.t, 0), ro = c.r - std::fmin(c.t, 0);
+    const double exact = (c.x2 - c.x1) / c.r / 2 * (ro * ro - ri * ri) * h;
+    EXPECT_NEAR(m.volume, exact, exact * 0.08);
+    // The ends lie on the arcs: the first vertex of row A at E(x1, y0); a piece inside one facet is
+    // that facet's chord from its first corner to its end, so only its end lies on the arc.
+    if (std::string(c.name) == "inside one facet") continue;
+    const double y0 = std::fmin(c.t, 0), s1 = y0 == 0 ? c.x1 : c.x4;
+    const double ex = (c.r - y0) * std::sin(s1 / c.r), ey = c.r - (c.r - y0) * std::cos(s1 / c.r);
+    EXPECT_NEAR(b.Vert(0).x, c.mirror ? -ex : ex, 1e-9);
+    EXPECT_NEAR(b.Vert(0).y, ey, 1e-9);
+  }
+}
+
+TEST_F(CurvedWallTest, ThinPieceIsOneFacePerFacet) {
+  ASSERT_EQ(Make(0, M_PI, M_PI, 0, 0, 2, 36), 0);
+  const BodyItems b = ItemsOf(st_);
+  EXPECT_EQ(b.Pgons(), 10);
+  EXPECT_EQ(b.Verts(), 2 * 11 + 2);
+  EXPECT_EQ(b.Edges(), 2 * 10 + 2 + 9);  // rows, their closing edges, soft edges; nothing across
+  const BodyMeasure m = MeasureBody(b);
+  EXPECT_TRUE(m.normalsAgree);
+  EXPECT_TRUE(m.linksAgree);
+}
+
+TEST_F(CurvedWallTest, EndsAcrossFacetsAndBadRadiiAreRefused) {
+  EXPECT_FALSE(CurvedEndsInOneFacet(36, 0, M_PI, M_PI, 0.5, 0.3, 2));
+  EXPECT_TRUE(CurvedEndsInOneFacet(36, 0, M_PI, M_PI, 0.1, 0.3, 2));
+  EXPECT_EQ(Make(0, 1, 1, 0, 2.5, 2, 36), -1111);  // thicker than the radius
+  EXPECT_EQ(Make(0, 1, 1, 0, 0.2, 0, 36), -1111);
+  EXPECT_EQ(ItemsOf(st_).Verts(), 0);
+}
+
+TEST_F(CurvedWallTest, WallBuilderHandsCurvedPiecesToTheCurvedBuilder) {
+  ResetModel3D();
+  ResetBody3D(&st_);
+  st_.modelKind = 2;
+  ASSERT_EQ(MakeWallWithHoles(1, 2, 2, 2, 2, 3, 0, M_PI, M_PI, 0, 0.2, 2, 36, 15, 15, 15, 15, 0, nullptr, nullptr, 0,
+                              nullptr, nullptr, &st_),
+            0);
+  EXPECT_EQ(st_.bodyType, kCurvedWallBodyType);
+  EXPECT_TRUE(MeasureBody(ItemsOf(st_)).closed);
+}
+
+}  // namespace
