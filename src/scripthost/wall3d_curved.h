@@ -9,9 +9,12 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "geom/transformations.h"
 #include "scripthost/body_build_state.h"
+#include "scripthost/wall3d_holes.h"
 
 constexpr int16_t kCurvedWallBodyType = 3300;
 
@@ -28,3 +31,19 @@ int16_t MakeCurvedWall(int16_t pen, int16_t matFace1, int16_t matFace2, int16_t 
                        double height, double x1, double x2, double x3, double x4, double t, double radius,
                        int32_t resolution, uint16_t mask1, uint16_t mask2, uint16_t mask3, uint16_t mask4,
                        const Transf* tr, BodyBuildState* st);
+
+// The ends of each face of a curved piece with a face region (face 0 at min(t, 0), face 1 at
+// max(t, 0)): the arc lengths its end facets run to, and the region coordinates whose vertices are
+// moved onto that face's own slanted end (coordinate, arc length).
+struct CurvedFaceEnds {
+  double sStart[2], sEnd[2];
+  std::vector<std::pair<int32_t, double>> moved[2];
+};
+
+// The curved twin of ExtrudeFaceRegion: the current face region, x in arc lengths, faceted along the
+// arcs, with a face per facet strip (contours joined by soft edges on the corner lines) and a side
+// face per region segment. 0, or -1111 for a bad radius, more than four full turns, or a shortage
+// (then status bit 0x8000).
+int16_t ExtrudeCurvedRegion(int16_t pen, int16_t matFace1, int16_t matFace2, int16_t matHoriz, int16_t matEnds,
+                            double t, double radius, int32_t resolution, const CurvedFaceEnds& ends, double height,
+                            const WallBodyProcs& procs, BodyBuildState* st);

@@ -31,43 +31,6 @@ int32_t AddStatePgonProc(int16_t material, int32_t word1, int32_t word2, int32_t
   return AddStatePgonRefs(material, word1, word2, vect, n, refs, status, st);
 }
 
-// The face region as one list: per coordinate its value and flags, the place and length of its
-// contour in the list, and its region polygon (0-based).
-struct FlatCoord {
-  double value;
-  uint16_t flags;
-  int32_t contourStart, contourLen, poly;
-};
-
-struct FlatRegion {
-  std::vector<FlatCoord> coords;
-  // Per region polygon, its contours as (start, length) in coords; the first is the outer one.
-  std::vector<std::vector<std::pair<int32_t, int32_t>>> polys;
-  int32_t Next(int32_t j, int32_t k = 1) const {
-    const FlatCoord& c = coords[j];
-    return c.contourStart + (j - c.contourStart + k) % c.contourLen;
-  }
-  int32_t Prev(int32_t j) const { return Next(j, coords[j].contourLen - 1); }
-};
-
-FlatRegion ReadRegion() {
-  FlatRegion r;
-  for (int32_t p = 1; p <= FaceRegionPolyCount(); p++) {
-    const RegionPoly pg = GetFaceRegionPoly(p);
-    r.polys.emplace_back();
-    for (int32_t ref = pg.first; ref <= pg.last; ref++) {
-      const RegionContour c = GetFaceRegionContour(GetFaceRegionRef(ref));
-      const int32_t start = static_cast<int32_t>(r.coords.size()), len = c.last - c.first + 1;
-      for (int32_t i = c.first; i <= c.last; i++) {
-        const RegionCoord k = GetFaceRegionCoord(i);
-        r.coords.push_back(FlatCoord{k.value, k.flags, start, len, p - 1});
-      }
-      r.polys.back().emplace_back(start, len);
-    }
-  }
-  return r;
-}
-
 uint16_t FaceEdgeStatus(uint16_t flags, uint16_t faceBit) {
   uint16_t s = (flags & faceBit) ? 0 : 1;
   if (flags & kRegionOutline) s |= (flags & 1) ? 0x100 : 0x200;
@@ -108,9 +71,46 @@ int16_t BuildCutWallBody(const WallPiece& w, bool startSlanted, bool endSlanted,
     if (startSlanted && !holeInStart) startMoved = FindMovableEndVerts(true, &sA, t, w.x1, w.x4, &sB, &sC);
     if (endSlanted && !holeInEnd) endMoved = FindMovableEndVerts(false, &eA, t, w.x2, w.x3, &eB, &eC);
   }
+  // A curved piece keeps each face's own ends: a slanted end is made by moving the vertices that
+  // stick out, which is exact while the end lies within one facet on both faces and no opening
+  // reaches into it. Slanted curved ends that would need cutting are not built.
+  CurvedFaceEnds ends;
+  if (!straight) {
+    const double startMin = std::fmin(w.x1, w.x4), endMax = std::fmax(w.x2, w.x3);
+    ends.sStart[0] = ends.sStart[1] = startMin;
+    ends.sEnd[0] = ends.sEnd[1] = endMax;
+    if (std::fabs(t) > kTol) {
+      if (startSlanted && !holeInStart &&
+          ArcFacetOf(w.x1, w.radius, w.resolution) == ArcFacetOf(w.x4, w.radius, w.resolution))
+        startMoved = FindMovableEndVerts(true, &sA, t, w.x1, w.x4, &sB, &sC);
+      if (endSlanted && !holeInEnd &&
+          ArcFacetOf(w.x2, w.radius, w.resolution) == ArcFacetOf(w.x3, w.radius, w.resolution))
+        endMoved = FindMovableEndVerts(false, &eA, t, w.x2, w.x3, &eB, &eC);
+      if ((startSlanted && !startMoved) || (endSlanted && !endMoved)) return kFail;
+    }
+    if (startMoved) {
+      ends.sStart[sA % 2] = startMax;
+      ends.moved[sA % 2] = {{sA / 2, startMax}, {sB / 2, startMax}};
+    }
+    if (endMoved) {
+      ends.sEnd[eA % 2] = endMin;
+      ends.moved[eA % 2].push_back({eA / 2, endMin});
+      ends.moved[eA % 2].push_back({eB / 2, endMin});
+    }
+  }
+  auto extrude = [&](const WallBodyProcs& procs, BodyBuildState* s, bool* plain) {
+    if (straight)
+      return ExtrudeFaceRegion(w.pen, w.matFace1, w.matFace2, w.matHoriz, w.matEnds, t, plain, std::fmin(w.x1, w.x4),
+                               std::fmax(w.x2, w.x3), w.height, procs, s);
+    *plain = false;
+    const int16_t r = ExtrudeCurvedRegion(w.pen, w.matFace1, w.matFace2, w.matHoriz, w.matEnds, t, w.radius,
+                                          w.resolution, ends, w.height, procs, s);
+    if (r != 0) s->status |= kBodyAddFailed;
+    return r;
+  };
   std::vector<CutRec> recs;
-  const bool startCut = startSlanted && !startMoved && std::fabs(t) > kTol;
-  const bool endCut = endSlanted && !endMoved && std::fabs(t) > kTol;
+  const bool startCut = straight && startSlanted && !startMoved && std::fabs(t) > kTol;
+  const bool endCut = straight && endSlanted && !endMoved && std::fabs(t) > kTol;
   if (startCut || endCut || cutCount > 0) {
     try {
       recs.reserve(static_cast<size_t>(cutCount) + 2);
@@ -139,11 +139,9 @@ int16_t BuildCutWallBody(const WallPiece& w, bool startSlanted, bool endSlanted,
   const int32_t pgonsBefore = Count(st->pgonFirst, st->pgonLast);
   SetMakePolygons(st->modelKind);
   bool plainRect = false;
-  const double startMin = std::fmin(w.x1, w.x4), endMax = std::fmax(w.x2, w.x3);
   if (recs.empty()) {
-    ExtrudeFaceRegion(w.pen, w.matFace1, w.matFace2, w.matHoriz, w.matEnds, t, &plainRect, startMin, endMax, w.height,
-                      kModelBodyProcs, st);
-    if ((st->status & kBodyAddFailed) == 0 && Count(st->vertFirst, st->vertLast) > vertsBefore) {
+    extrude(kModelBodyProcs, st, &plainRect);
+    if (straight && (st->status & kBodyAddFailed) == 0 && Count(st->vertFirst, st->vertLast) > vertsBefore) {
       if (startMoved && endMoved && plainRect && st->modelKind != 0) DropLastStateVect(st);
       if (startMoved)
         MoveEnd(kModelBodyProcs, st, vertsBefore, pgonsBefore, sA, sB, sC, startMax, -ts, sg * (w.x4 - w.x1));
@@ -157,10 +155,9 @@ int16_t BuildCutWallBody(const WallPiece& w, bool startSlanted, bool endSlanted,
     tmp.modelKind = 2;
     tmp.status = 1;
     if (BeginTempBody() != 0) return kFail;
-    ExtrudeFaceRegion(w.pen, w.matFace1, w.matFace2, w.matHoriz, w.matEnds, t, &plainRect, startMin, endMax, w.height,
-                      kTempBodyProcs, &tmp);
-    if (startMoved) MoveEnd(kTempBodyProcs, &tmp, 0, 0, sA, sB, sC, startMax, -ts, sg * (w.x4 - w.x1));
-    if (endMoved) MoveEnd(kTempBodyProcs, &tmp, 0, 0, eA, eB, eC, endMin, ts, sg * (w.x2 - w.x3));
+    extrude(kTempBodyProcs, &tmp, &plainRect);
+    if (straight && startMoved) MoveEnd(kTempBodyProcs, &tmp, 0, 0, sA, sB, sC, startMax, -ts, sg * (w.x4 - w.x1));
+    if (straight && endMoved) MoveEnd(kTempBodyProcs, &tmp, 0, 0, eA, eB, eC, endMin, ts, sg * (w.x2 - w.x3));
     StoreTempBody(&tmp);
     if ((tmp.status & kBodyAddFailed) != 0) {
       st->status |= kBodyAddFailed;
@@ -204,9 +201,9 @@ const WallBodyProcs kTempBodyProcs = {NoAccessMode, AddTempPgonRefs, AddTempEdge
 int16_t ExtrudeFaceRegion(int16_t pen, int16_t matFace1, int16_t matFace2, int16_t matHoriz, int16_t matEnds,
                           double t, bool* isPlainRect, double xStart, double xEnd, double height,
                           const WallBodyProcs& procs, BodyBuildState* st) {
-  FlatRegion r;
+  FlatFaceRegion r;
   try {
-    r = ReadRegion();
+    r = ReadFlatFaceRegion();
   } catch (const std::bad_alloc&) {
     st->status |= kBodyAddFailed;
     return kFail;
@@ -285,14 +282,14 @@ int16_t ExtrudeFaceRegion(int16_t pen, int16_t matFace1, int16_t matFace2, int16
 
   // Edges of the first face, of the second face and across the thickness.
   for (int32_t j = 0; j < N; j++) {
-    const FlatCoord& c = r.coords[j];
+    const FlatRegionCoord& c = r.coords[j];
     const int32_t next = r.Next(j);
     procs.addEdge(pen, vert(j, 0), vert(next, 0), thick ? sidePgon(j) : face0Pgon(c.poly),
                   thick ? face0Pgon(c.poly) : -1, FaceEdgeStatus(c.flags, kRegionFace1Edge), st);
   }
   if (thick) {
     for (int32_t j = 0; j < N; j++) {
-      const FlatCoord& c = r.coords[j];
+      const FlatRegionCoord& c = r.coords[j];
       procs.addEdge(pen, vert(j, 1), vert(r.Next(j), 1), sidePgon(j), face1Pgon(c.poly),
                     FaceEdgeStatus(c.flags, kRegionFace2Edge), st);
     }
@@ -390,12 +387,9 @@ int16_t MakeWallWithHoles(int16_t pen, int16_t matFace1, int16_t matFace2, int16
   if (holeCount < 0) holeCount = 0;
   if (cuts == nullptr || cutCount < 0) cutCount = 0;
   if (radius > kTol) {
-    // Curved pieces: only those without openings and cuts whose ends each lie in one facet are built
-    // (by the curved wall builder); the general curved extrusion is not made yet.
     if (holeCount == 0 && cutCount == 0 && CurvedEndsInOneFacet(resolution, x1, x2, x3, x4, t, radius))
       return MakeCurvedWall(pen, matFace1, matFace2, matHoriz, matEnds, height, x1, x2, x3, x4, t, radius, resolution,
                             mask1, mask2, mask3, mask4, tr, st);
-    return kFail;
   }
   if (InitFaceRegion(holeCount) != 0) {
     st->status |= kBodyAddFailed;

@@ -545,3 +545,21 @@ int32_t FaceRegionCoordTotal() {
   }
   return n;
 }
+
+FlatFaceRegion ReadFlatFaceRegion() {
+  FlatFaceRegion r;
+  for (int32_t p = 1; p <= FaceRegionPolyCount(); p++) {
+    const RegionPoly pg = GetFaceRegionPoly(p);
+    r.polys.emplace_back();
+    for (int32_t ref = pg.first; ref <= pg.last; ref++) {
+      const RegionContour c = GetFaceRegionContour(GetFaceRegionRef(ref));
+      const int32_t start = static_cast<int32_t>(r.coords.size()), len = c.last - c.first + 1;
+      for (int32_t i = c.first; i <= c.last; i++) {
+        const RegionCoord k = GetFaceRegionCoord(i);
+        r.coords.push_back(FlatRegionCoord{k.value, k.flags, start, len, p - 1});
+      }
+      r.polys.back().emplace_back(start, len);
+    }
+  }
+  return r;
+}

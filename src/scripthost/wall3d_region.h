@@ -12,6 +12,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 // Coordinate flag bits.
 enum : uint16_t {
@@ -63,3 +65,31 @@ RegionContour GetFaceRegionContour(int32_t i);
 RegionCoord GetFaceRegionCoord(int32_t i);
 // Number of coordinates of all contours of all polygons.
 int32_t FaceRegionCoordTotal();
+
+// The current region copied into one list, for the builders that walk it: per coordinate its value,
+// flags, the place and length of its contour in the list and its polygon (0-based); per polygon its
+// contours as (start, length), the outer one first. Coordinates are numbered 0.. in region order.
+struct FlatRegionCoord {
+  double value;
+  uint16_t flags;
+  int32_t contourStart, contourLen, poly;
+};
+struct FlatFaceRegion {
+  std::vector<FlatRegionCoord> coords;
+  std::vector<std::vector<std::pair<int32_t, int32_t>>> polys;
+  // The coordinate k places after j in its contour, cyclically.
+  int32_t Next(int32_t j, int32_t k = 1) const {
+    const FlatRegionCoord& c = coords[j];
+    return c.contourStart + (j - c.contourStart + k) % c.contourLen;
+  }
+  int32_t Prev(int32_t j) const { return Next(j, coords[j].contourLen - 1); }
+  // Vertex V(j): (x, z).
+  void VertexOf(int32_t j, double* x, double* z) const {
+    const double a = coords[j].value, n = coords[Next(j)].value;
+    const bool even = (j - coords[j].contourStart) % 2 == 0;
+    *x = even ? a : n;
+    *z = even ? n : a;
+  }
+};
+// May throw std::bad_alloc.
+FlatFaceRegion ReadFlatFaceRegion();

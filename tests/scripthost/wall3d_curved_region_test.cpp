@@ -1,0 +1,130 @@
+// Curved wall pieces with openings and cutting planes: the face region faceted along the arcs into
+// closed outward solids, with faces per facet joined by soft edges that two faces share, for windows
+// across and inside facets, doors, pieces split in two, slanted ends moved within their facets, wire
+// models, mirrors and cutting planes.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "M/model_arrays.h"
+#include "body_measure.h"
+#include "geom/transformations.h"
+#include "scripthost/body_builder.h"
+#include "scripthost/wall3d_curved.h"
+#include "scripthost/wall3d_holes.h"
+
+namespace {
+
+class CurvedRegionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetModel3D();
+    BeginBody3D(&st_);
+  }
+  void TearDown() override {
+    EndBody3D(&st_);
+    ResetModel3D();
+  }
+  int16_t Make(const std::vector<double>& holes, double x1, double x2, double x3, double x4, double t, double r,
+               int32_t res, const std::vector<double>& cuts = {}, const Transf* tr = nullptr, int16_t kind = 2) {
+    ResetModel3D();
+    ResetBody3D(&st_);
+    st_.modelKind = kind;
+    return MakeWallWithHoles(1, 2, 3, 4, 5, 3, x1, x2, x3, x4, t, r, res, 15, 15, 15, 15,
+                             static_cast<int32_t>(holes.size() / 4), holes.data(), nullptr,
+                             static_cast<int32_t>(cuts.size() / 4), cuts.data(), tr, &st_);
+  }
+  BodyBuildState st_{};
+};
+
+struct RegionCase {
+  const char* name;
+  std::vector<double> holes;
+  double x1, x2, x3, x4, t, r;
+  int32_t res;
+  double regionArea;  // of the elevation in arc lengths
+};
+
+TEST_F(CurvedRegionTest, PiecesWithOpeningsAreClosedOutwardFacetedSolids) {
+  const RegionCase cases[] = {
+      {"window across facets", {1, 1, 2.5, 2}, 0, 4, 4, 0, 0.3, 5, 36, 12 - 1.5},
+      {"window inside one facet", {1.0, 1, 1.2, 2}, 0, 4, 4, 0, 0.3, 5, 36, 12 - 0.2},
+      {"door", {1, 0, 2, 2}, 0, 4, 4, 0, 0.3, 5, 36, 10},
+      {"split in two", {1.5, -1, 2.5, 4}, 0, 4, 4, 0, 0.3, 5, 36, 9},
+      {"two windows and a door", {0.3, 1, 0.9, 2, 1.5, 0, 2.2, 2.5, 3, 1.5, 3.8, 2.6}, 0, 4, 4, 0, 0.3, 5, 36,
+       12 - 0.6 - 1.75 - 0.88},
+      {"negative thickness", {1, 1, 2.5, 2}, 0, 4, 4, 0, -0.3, 5, 36, 10.5},
+      {"slanted ends moved", {1, 1, 2.5, 2}, 0, 4, 4.05, 0.05, 0.3, 5, 36, 10.5},
+      {"coarse facets", {1, 1, 3, 2}, 0, 6, 6, 0, 0.5, 4, 12, 18 - 2},
+  };
+  for (const RegionCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Make(c.holes, c.x1, c.x2, c.x3, c.x4, c.t, c.r, c.res), 0);
+    EXPECT_EQ(st_.status & kBodyAddFailed, 0);
+    EXPECT_EQ(st_.bodyType, kCurvedWallBodyType);
+    const BodyItems b = ItemsOf(st_);
+    const BodyMeasure m = MeasureBody(b);
+    EXPECT_TRUE(m.chained);
+    EXPECT_TRUE(m.closed);
+    EXPECT_TRUE(m.linksAgree);
+    EXPECT_TRUE(m.normalsAgree);
+    // A slice dy at offset y is (1 - y / r) as long as the reference line.
+    const double y0 = std::fmin(c.t, 0), y1 = std::fmax(c.t, 0);
+    const double exact = c.regionArea * ((y1 - y0) - (y1 * y1 - y0 * y0) / (2 * c.r));
+    EXPECT_NEAR(m.volume, exact, exact * (c.res < 20 ? 0.05 : 0.01));
+    // Every soft edge lies between two faces of the same side.
+    for (int32_t e = 0; e < b.Edges(); e++) {
+      if (b.Edge(e).status != 2) continue;
+      ASSERT_GE(b.Edge(e).pgon1, 0);
+      ASSERT_GE(b.Edge(e).pgon2, 0);
+      EXPECT_EQ(b.Pgon(b.Edge(e).pgon1).status, 2);
+      EXPECT_EQ(b.Pgon(b.Edge(e).pgon2).status, 2);
+    }
+  }
+}
+
+TEST_F(CurvedRegionTest, WithoutOpeningsTheRegionBuilderAgreesWithTheCurvedBox) {
+  // Ends in different facets (x4 one facet on) go through the face region; their volume matches the
+  // exact ring sector as closely as the box builder's.
+  ASSERT_EQ(Make({}, 0, 4, 4, 0, 0.3, 5, 36, {0, 0, 1, 10}), 0);  // a cut that removes nothing
+  const double withRegion = MeasureBody(ItemsOf(st_)).volume;
+  ASSERT_EQ(Make({}, 0, 4, 4, 0, 0.3, 5, 36), 0);
+  const double withBox = MeasureBody(ItemsOf(st_)).volume;
+  EXPECT_NEAR(withRegion, withBox, 1e-9);
+}
+
+TEST_F(CurvedRegionTest, CuttingPlaneAndMirrorAndWire) {
+  ASSERT_EQ(Make({1, 1, 2.5, 2}, 0, 4, 4, 0, 0.3, 5, 36, {0, 0, 1, 1.5}), 0);
+  BodyMeasure m = MeasureBody(ItemsOf(st_));
+  EXPECT_TRUE(m.closed);
+  EXPECT_TRUE(m.normalsAgree);
+  const double band = 0.3 - 0.09 / 10;
+  EXPECT_NEAR(m.volume, (6 - 0.75) * band, (6 - 0.75) * band * 0.01);
+  Transf tr;
+  InitTransf(&tr);
+  tr.m11 = -1;
+  CalcTransfStatus3D(&tr);
+  ASSERT_EQ(Make({1, 1, 2.5, 2}, 0, 4, 4, 0, 0.3, 5, 36, {}, &tr), 0);
+  m = MeasureBody(ItemsOf(st_));
+  EXPECT_TRUE(m.closed);
+  EXPECT_TRUE(m.normalsAgree);
+  EXPECT_GT(m.volume, 0);
+  ASSERT_EQ(Make({1, 1, 2.5, 2}, 0, 4, 4, 0, 0.3, 5, 36, {}, nullptr, 0), 0);
+  const BodyItems b = ItemsOf(st_);
+  EXPECT_EQ(b.Pgons(), 0);
+  int soft = 0;
+  for (int32_t e = 0; e < b.Edges(); e++) soft += b.Edge(e).status == 2;
+  EXPECT_GT(soft, 0);
+}
+
+TEST_F(CurvedRegionTest, SlantedEndsThatWouldNeedCuttingAreNotBuilt) {
+  // The door reaches into the slanted start: the end would have to be cut along the arc.
+  EXPECT_EQ(Make({0.02, 0, 1, 2}, 0, 4, 4, 0.05, 0.3, 5, 36), -1111);
+  // The start runs across a facet corner.
+  EXPECT_EQ(Make({1, 1, 2, 2}, 0, 4, 4, 0.8, 0.3, 5, 36), -1111);
+  EXPECT_EQ(ItemsOf(st_).Verts(), 0);
+}
+
+}  // namespace
