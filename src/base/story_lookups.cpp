@@ -95,6 +95,7 @@ double GetCurStoryLevel() {
   return LevelIn(info, info.current);
 }
 int16_t GetCurStory() { return FrontStoryInfo().current; }
+int16_t GetViewLastStory() { return FrontStoryInfo().last; }
 int32_t GetPlanStoryData() { return CurSlabOf(PlanStoryInfo()); }
 int32_t GetCurStoryData() { return CurSlabOf(FrontStoryInfo()); }
 

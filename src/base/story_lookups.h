@@ -35,6 +35,7 @@ void SetStoryNumbering(bool on);
 double GetStoryLevel(int16_t story);      // the floor plan's; story last + 1 is the top level
 double GetViewStoryLevel(int16_t story);  // the front StoryInfo's
 double GetCurStoryLevel();
+int16_t GetViewLastStory();  // the front StoryInfo's highest story
 int16_t GetCurStory();
 int32_t GetPlanStoryData();  // slab linked to the floor plan's current story, 0 none
 int32_t GetCurStoryData();

@@ -4,6 +4,7 @@
 #include "database/element_tables.h"
 #include "database/record_store.h"
 #include "walls/wall_joined_changes.h"
+#include "walls/wall2_services.h"
 #include "windows/window_services.h"
 
 namespace {
@@ -53,6 +54,7 @@ void NotifyElemChange(ElemTypeCode type, int32_t ind, bool set3DFlag) {
   if (type == kWallType) LogJoinedWallChanges(ind, 0);
   // Wall2 changes reach the add-ons through their own connection updates.
   if (type != kWall2Type) NoteElemChange(ind, type, 1, 0);
+  if (type == kWall2Type) Wall2ChangeHook();
   // Section markers change neither the model nor the 3D views.
   if (type != kCutPlaneType) {
     gModelChanged = 1;

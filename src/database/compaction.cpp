@@ -426,8 +426,8 @@ void RemapElemRefs(bool sectionDb, bool remapCameras, bool clearInvalid, const i
     Positive(kLabelType, r.label);
   });
   ForEachRec<Wall2>(kWall2Type, [](int32_t, Wall2& r) {
-    MemoAlways(r.shapePoly.poly);
-    MemoAlways(r.outline.poly);
+    MemoAlways(r.baseOutline.poly);
+    MemoAlways(r.workOutline.poly);
     for (int32_t& conn : r.conn) RemapWall2Conn(&conn);
     Positive(kWindType, r.firstWind);
     Positive(kDoorType, r.firstDoor);

@@ -328,8 +328,8 @@ void RmveWall2(int32_t ind) {
   if (!IsLive(kWall2Type, ind)) return;
   NegateWall2(ind);
   const Wall2* w = Rec<Wall2>(kWall2Type, ind);
-  MarkMemo(w->shapePoly.poly, -1);
-  MarkMemo(w->outline.poly, -1);
+  MarkMemo(w->baseOutline.poly, -1);
+  MarkMemo(w->workOutline.poly, -1);
   for (int32_t conn : w->conn) MarkMemo(conn, -1);
   LogElemChange(kWall2Change, -ind);
 }
@@ -590,8 +590,8 @@ void FreeWall2(int32_t ind, bool withWinDims) {
   FreeGableChain(w->firstGable);
   FreeOpeningChain(w->firstDoor, kDoorKind, withWinDims);
   FreeOpeningChain(w->firstWind, kWindKind, withWinDims);
-  FreeMemo(w->shapePoly.poly);
-  FreeMemo(w->outline.poly);
+  FreeMemo(w->baseOutline.poly);
+  FreeMemo(w->workOutline.poly);
   for (int32_t conn : w->conn) FreeMemo(conn);
   RestoreTables({kWall2Type, kWindType, kDoorType}, states);
 }

@@ -286,9 +286,9 @@ void CheckWall2Polys(tb::Handle table) {
   for (int32_t i = 1; i <= n; ++i) {
     Wall2 w = *Rec<Wall2>(kWall2Type, i);
     if (!IsLive(&w.head)) continue;
-    if (Claim(table, w.shapePoly.poly, kMemoPoly) && Claim(table, w.outline.poly, kMemoPoly)) {
-      w.shapePoly.pointCount = GetPolyPointCount(w.shapePoly.poly);
-      w.outline.pointCount = GetPolyPointCount(w.outline.poly);
+    if (Claim(table, w.baseOutline.poly, kMemoPoly) && Claim(table, w.workOutline.poly, kMemoPoly)) {
+      w.baseOutline.pointCount = GetPolyPointCount(w.baseOutline.poly);
+      w.workOutline.pointCount = GetPolyPointCount(w.workOutline.poly);
       for (int32_t& conn : w.conn) {
         if (conn > 0 && !Claim(table, conn, kMemoConn)) conn = 0;
       }
@@ -377,8 +377,8 @@ void ForMemoRefs(ElemTypeCode type, const char* rec, F f) {
   switch (type) {
     case kCeilType: at(offsetof(Ceil, poly)); break;
     case kWall2Type:
-      at(offsetof(Wall2, shapePoly));
-      at(offsetof(Wall2, outline));
+      at(offsetof(Wall2, baseOutline));
+      at(offsetof(Wall2, workOutline));
       for (int k = 0; k < 6; ++k) at(offsetof(Wall2, conn) + 4 * k);
       break;
     case kNewRoofType: at(offsetof(NewRoof, poly)); at(offsetof(NewRoof, roofSide)); break;

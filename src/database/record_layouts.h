@@ -98,40 +98,67 @@ struct Wall {
   int32_t rsv280[4];
 };
 
+// The second kind of wall: its body is an outline polygon of its own (a band along a straight or
+// curved reference line whose thickness and face offsets may differ at the two ends, or a free
+// polygon), and the Wall2s that touch it are kept in six connection lists, each link stored on both
+// sides (walls/wall2_links.h).
 struct Wall2 {
-  ElemHead head;
+  ElemHead head;         // state: the contour pen
   int32_t headId40;
   int32_t headId44;
   char idText[16];
-  Box3D box3D;
-  int16_t fillPen;
-  int16_t fillInd;
+  Box3D box3D;           // plan box of the outline; z from the bottom elevation to bottom + height
+  int16_t fillPen;       // pen of the fill pattern (a pen index 1..255)
+  int16_t fillInd;       // joined Wall2s merge only when their fills are equal
   int32_t label;
-  Coord begC;
+  Coord begC;            // reference line
   Coord endC;
-  PolySubRec shapePoly;  // polygon of a polygon-shaped wall
-  int32_t rsv192[3];
-  int32_t conn[6];       // connection lists (record-heap indexes of CONN blocks)
+  PolySubRec baseOutline;  // the outline as made
+  int32_t refFaceVertex;   // outline vertex where the face carrying the reference line starts: 1 or 3;
+                           // -1 or -3 when the line lies on neither face
+  int32_t faceVertex1;     // starting vertex of the first face by reference kind (1 or 3)
+  int32_t faceVertex2;     // the other face's starting vertex
+  int32_t conn[6];         // connection lists (record-heap indexes of CONN blocks), by Wall2ConnList
   int32_t firstWind;
   int32_t firstDoor;
   int32_t firstGable;
   int32_t rsv240;
-  uint8_t bytes244[2];
+  uint8_t refKind;         // reference kind of the settings (0..3, as the wall tool's)
+  uint8_t byte245;
   int16_t material1;
   int16_t material2;
   int16_t material3;
   uint8_t bytes252[4];
   double height;
-  double bottom;
-  double rsv272[6];
-  PolySubRec outline;
-  int32_t rsv360[3];
+  double bottom;           // bottom elevation relative to the story level
+  double begThick;         // thickness at the begin point
+  double endThick;
+  double begOffset;        // offset of the first face from the reference line, -begThick..0
+  double endOffset;
+  double rsv304[2];
+  PolySubRec workOutline;  // the outline trimmed at the connections (walls/wall2_trim.h)
+  int32_t savedRefFaceVertex;  // refFaceVertex, faceVertex1 and faceVertex2 as they were when the
+  int32_t savedFaceVertex1;    // work outline was last made anew
+  int32_t savedFaceVertex2;
   uint8_t bytes372[4];
-  double arcAngle;
-  uint8_t byte384;
-  uint8_t shape;         // 0 or 1: straight or curved between its ends; other values: a polygon wall
+  double arcAngle;         // signed sweep of a curved reference line; straight below 0.0001
+  uint8_t forwardFlag;     // 1 entered from begin to end, 0 reversed by the tool
+  uint8_t outlineKind;     // 0 band of one thickness, 1 band whose end thicknesses differ, 2 and 3
+                           // polygon outlines (3 made from a fill)
   uint8_t bytes386[2];
   int32_t rsv388[3];
+};
+
+// The six connection lists of a Wall2, by their place in Wall2::conn. The join lists hold +j for
+// Wall2 j's begin point and -j for its end point; the others hold +j.
+enum Wall2ConnList : int {
+  kBegJoins,   // Wall2s with an end point equal to this begin point
+  kEndJoins,   // Wall2s with an end point equal to this end point
+  kBegOnBody,  // Wall2s on whose reference line or arc this begin point lies
+  kEndOnBody,  // the same for this end point
+  kBegsOnMe,   // Wall2s whose begin point lies on this reference line or arc
+  kEndsOnMe,   // Wall2s whose end point lies on it
+  kWall2ConnLists
 };
 
 struct Colu {
@@ -806,8 +833,12 @@ static_assert(offsetof(Node, pos) == 56);
 static_assert(offsetof(Wall, height) == 160 && offsetof(Wall, arcAngle) == 208);
 static_assert(offsetof(Wall, conWall1) == 128 && offsetof(Wall, skinOrder) == 152 && offsetof(Wall, compPens) == 153 &&
               offsetof(Wall, polyCorners) == 216);
-static_assert(offsetof(Wall2, shapePoly) == 152 && offsetof(Wall2, outline) == 320 &&
-              offsetof(Wall2, shape) == 385);
+static_assert(offsetof(Wall2, baseOutline) == 152 && offsetof(Wall2, refFaceVertex) == 192 &&
+              offsetof(Wall2, conn) == 204 && offsetof(Wall2, refKind) == 244 &&
+              offsetof(Wall2, begThick) == 272 && offsetof(Wall2, endOffset) == 296 &&
+              offsetof(Wall2, workOutline) == 320 && offsetof(Wall2, savedRefFaceVertex) == 360 &&
+              offsetof(Wall2, arcAngle) == 376 && offsetof(Wall2, forwardFlag) == 384 &&
+              offsetof(Wall2, outlineKind) == 385);
 static_assert(offsetof(Wind, kind) == 65 && offsetof(Wind, pos) == 104);
 static_assert(offsetof(Symb, kind) == 113 && offsetof(Symb, pos) == 136);
 static_assert(offsetof(Room, poly) == 216 && offsetof(Room, box) == 264);

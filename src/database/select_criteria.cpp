@@ -598,8 +598,8 @@ void SelWall2sByCrit(int16_t mode, const AreaShape* area, int16_t mask, int16_t 
     return LayerPasses(h.layer, mask, h, kWall2Type) && InRange(h.story, first, last) &&
            HitsArea(mode, kWall2Type, i, area,
                     [&] {
-                      if (w->shape <= 1) return Wall2HitsArea(w, area, mode);
-                      return PolyHits(mode, w->shapePoly.poly, w->shapePoly.pointCount, area);
+                      if (w->outlineKind <= 1) return Wall2HitsArea(w, area, mode);
+                      return PolyHits(mode, w->baseOutline.poly, w->baseOutline.pointCount, area);
                     }) &&
            (!withCriteria || Wall2MeetsCrit(w));
   });

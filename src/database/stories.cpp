@@ -60,12 +60,12 @@ constexpr StoryTable kStoryTables[kStoryTableCodes + 1] = {
     {kRoomType, 0, MemoKind::kRoom},
     {kColuType, 0, MemoKind::kNone},
     {kRadDimType, 0, MemoKind::kNone},
-    {kWall2Type, offsetof(Wall2, shapePoly), MemoKind::kWall2},
+    {kWall2Type, offsetof(Wall2, baseOutline), MemoKind::kWall2},
 };
 static_assert(offsetof(Wind, addPar) == 72 && offsetof(Symb, addPar) == 120 && offsetof(Ceil, poly) == 128 &&
               offsetof(OldRoof, pointBlock) == 196 && offsetof(NewRoof, poly) == 176 && offsetof(Word, text) == 120 &&
               offsetof(Hatch, poly) == 96 && offsetof(PictObj, pict) == 96 && offsetof(Spline, bezier) == 96 &&
-              offsetof(Wall2, shapePoly) == 152);
+              offsetof(Wall2, baseOutline) == 152);
 
 // The types whose elements carry evaluated library-part data, by library-part kind.
 struct LibKindTable {
@@ -171,8 +171,8 @@ void DisposeRecMemos(const StoryTable& t, const ElemHead* rec) {
       DisposeBlock(DisposeRoomDataMemo, ReadI32(rec, offsetof(Room, roomData)));
       return;
     case MemoKind::kWall2:
-      DisposeBlock(DisposePolyMemo, ReadI32(rec, offsetof(Wall2, shapePoly)));
-      DisposeBlock(DisposePolyMemo, ReadI32(rec, offsetof(Wall2, outline)));
+      DisposeBlock(DisposePolyMemo, ReadI32(rec, offsetof(Wall2, baseOutline)));
+      DisposeBlock(DisposePolyMemo, ReadI32(rec, offsetof(Wall2, workOutline)));
       for (int i = 0; i < 6; ++i) {
         DisposeBlock(DisposeConnMemo, ReadI32(rec, offsetof(Wall2, conn) + 4 * static_cast<size_t>(i)));
       }

@@ -543,10 +543,10 @@ void UndoRestoreElem(int32_t index, int16_t code) {
     case kWall2Change: {
       if (!IsDeleted(kWall2Type, index)) return;
       NegateWall2(index);
-      UpdWall2Links(index, 1, 0, 0);
+      UpdWall2Links(index, 1, 0);
       const Wall2* w = Rec<Wall2>(kWall2Type, index);
-      ReviveMemoIf(w->shapePoly.poly);
-      ReviveMemoIf(w->outline.poly);
+      ReviveMemoIf(w->baseOutline.poly);
+      ReviveMemoIf(w->workOutline.poly);
       // The removal marked its connection lists too; they come back with it.
       for (int32_t conn : w->conn) ReviveMemoIf(conn);
       return;  // drawn through the Wall2s to redraw
@@ -780,8 +780,8 @@ void UndoRemoveElem(int32_t index, int16_t code, int32_t entry) {
       UnlinkWall2(index);
       NegateWall2(index);
       const Wall2* w = Rec<Wall2>(kWall2Type, index);
-      KillMemo(w->shapePoly.poly);
-      KillMemo(w->outline.poly);
+      KillMemo(w->baseOutline.poly);
+      KillMemo(w->workOutline.poly);
       for (int32_t conn : w->conn) KillMemo(conn);
       return;
     }

@@ -461,15 +461,15 @@ void CollectWall(const Collector& c, int32_t ind) {
 
 void CollectWall2(const Collector& c, int32_t ind) {
   const Wall2 w = RecOf<Wall2>(kWall2Type, ind);
-  const int32_t n = std::min(w.outline.pointCount, GetPolyPointCount(w.outline.poly));
+  const int32_t n = std::min(w.workOutline.pointCount, GetPolyPointCount(w.workOutline.poly));
   Coord p;
   for (int32_t i = 1; i <= n - 1; ++i) {
-    if (GetPolyCoord(w.outline.poly, i, &p)) c.Add(p);
+    if (GetPolyCoord(w.workOutline.poly, i, &p)) c.Add(p);
   }
   const double begOff = ef::Read<double>(&w, ef::kWall2BegOffset);
   const double endOff = ef::Read<double>(&w, ef::kWall2EndOffset);
   const bool inside = std::fabs(begOff) >= 0.0001 && std::fabs(endOff) >= 0.0001;
-  if (inside || w.shape == 2 || w.shape == 3) {
+  if (inside || w.outlineKind == 2 || w.outlineKind == 3) {
     c.Add(w.begC);
     c.Add(w.endC);
   }

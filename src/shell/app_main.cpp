@@ -57,6 +57,7 @@
 #include "shell/temp_folder.h"
 #include "tools/tool_startup.h"
 #include "walls/wall_outline.h"
+#include "walls/wall2_services.h"
 #include "windows/window_startup.h"
 
 namespace {
@@ -426,6 +427,7 @@ void DisposeStartRecords() {
   DisposeStartChoiceRecord();
   DisposeSnapGridMap();
   FreeWallGeomWork();
+  FreeWall2Work();
   DisposeLibMakerWork();
   DisposeStartSettings();
 }

@@ -31,6 +31,7 @@
 #include "plandraw/text_draw.h"
 #include "tools/snap_grid.h"
 #include "walls/wall_outline.h"
+#include "walls/wall2_services.h"
 #include "windows/section_windows.h"
 #include "windows/window_images.h"
 #include "windows/window_list.h"
@@ -70,6 +71,7 @@ void InstallLayerServices() {
   SetDispImageReleaseProc(DeleteWinImageRes);
   InstallSnapGridSelProcs();
   InitWallGeomWork();
+  InitWall2Work();
   SetStoryLookupProcs(StoryLookupProcs{NoteAlertIndPlain, MemberName});
   SetArcFitTolProc(PlanArcFitTol);
   SetSplineScaleProc(WindowScale);

@@ -56,7 +56,7 @@ bool GroupInForce(const SelItem& item) { return GroupsInForce() && GetSelItemTop
 bool IsBandWall2(int32_t index) {
   if (index < 1 || index > GetElemCount(kWall2Type, nullptr, false)) return true;
   const auto* w = reinterpret_cast<const Wall2*>(GetElemRec(kWall2Type, index));
-  return w == nullptr || w->shape <= 1;
+  return w == nullptr || w->outlineKind <= 1;
 }
 
 SnapRef ToSnapRef(const SelItem& s) { return SnapRef{s.kind, s.inHole, s.part, s.index}; }

@@ -44,7 +44,7 @@ void GetWallPolyCorner(int32_t wallInd, int16_t corner, Coord* out) {
 void GetWall2PolyCorner(int32_t wall2Ind, int16_t corner, Coord* out) {
   Wall2 w;
   std::memcpy(&w, GetWall2Rec(wall2Ind), sizeof w);
-  if (corner < 1 || corner > w.outline.pointCount) return;
+  if (corner < 1 || corner > w.workOutline.pointCount) return;
   Coord c;
-  if (GetPolyCoord(w.outline.poly, corner, &c)) *out = c;
+  if (GetPolyCoord(w.workOutline.poly, corner, &c)) *out = c;
 }

@@ -140,8 +140,8 @@ void AddWall2Extent(const Wall2* wall2, int32_t ind, Box* box, bool filter) {
   Wall2 rec;
   std::memcpy(&rec, wall2 != nullptr ? static_cast<const void*>(wall2) : GetWall2Rec(ind), sizeof rec);
   if (!Counts(rec.head, filter)) return;
-  if (rec.outline.pointCount > 0 && GetPolyPointCount(rec.outline.poly) > 0) {
-    AddRotatedBox(&rec.outline, box, false, 0.0);
+  if (rec.workOutline.pointCount > 0 && GetPolyPointCount(rec.workOutline.poly) > 0) {
+    AddRotatedBox(&rec.workOutline, box, false, 0.0);
     return;
   }
   AddBand(box, rec.begC, rec.endC, ef::Read<double>(&rec, ef::kWall2BegOffset),

@@ -309,7 +309,7 @@ TEST(ByteOrderLayoutTest, TablesMatchTheRecordStructs) {
       {kLayoutHot, sizeof(Hot), {}, {}, 0, {}, {}},
       {kLayoutWall, sizeof(Wall), {offsetof(Wall, idText)}, {}, 0, {}, {}},
       {kLayoutWall2, sizeof(Wall2), {offsetof(Wall2, idText)}, {}, 0,
-       {offsetof(Wall2, shapePoly), offsetof(Wall2, outline)}, {}},
+       {offsetof(Wall2, baseOutline), offsetof(Wall2, workOutline)}, {}},
       {kLayoutColu, sizeof(Colu), {offsetof(Colu, idText)}, {}, 0, {}, {}},
       {kLayoutGable, sizeof(Gable), {}, {}, 0, {}, {}},
       {kLayoutWindDoor, sizeof(Wind), {offsetof(Wind, idText)}, {}, 0, {}, {}},

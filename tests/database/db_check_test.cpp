@@ -154,8 +154,8 @@ TEST_F(DbCheckTest, OpeningsOutsideTheChainsOfLiveWallsAreKilled) {
   // A Wall2's window stays.
   const int32_t w2 = AddLive(kWall2Type);
   R<Wall2>(kWall2Type, w2)->endC = {4, 0};
-  R<Wall2>(kWall2Type, w2)->shapePoly.poly = AddSquare();
-  R<Wall2>(kWall2Type, w2)->outline.poly = AddSquare();
+  R<Wall2>(kWall2Type, w2)->baseOutline.poly = AddSquare();
+  R<Wall2>(kWall2Type, w2)->workOutline.poly = AddSquare();
   const int32_t inWall2 = AddLive(kWindType);
   R<Wall2>(kWall2Type, w2)->firstWind = inWall2;
   R<Wind>(kWindType, inWall2)->ownerLink = -w2;

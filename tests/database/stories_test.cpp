@@ -298,8 +298,8 @@ TEST_F(Stories, FreeingAStoryGivesUpTheRecordHeapBlocksOfEveryKind) {
   int32_t wall2 = AddOn(kWall2Type, 1);
   int32_t shape = AddPolyBlock(4, 0, 0);
   int32_t outline = AddPolyBlock(5, 0, 0);
-  R<Wall2>(kWall2Type, wall2)->shapePoly.poly = shape;
-  R<Wall2>(kWall2Type, wall2)->outline.poly = outline;
+  R<Wall2>(kWall2Type, wall2)->baseOutline.poly = shape;
+  R<Wall2>(kWall2Type, wall2)->workOutline.poly = outline;
   int32_t keptCeil = AddOn(kCeilType, 0);
   int32_t keptPoly = AddPolyBlock(4, 0, 0);
   R<Ceil>(kCeilType, keptCeil)->poly.poly = keptPoly;

@@ -234,19 +234,42 @@ TEST_F(UndoRedoTest, ALabelAndItsElementStayInStep) {
 TEST_F(UndoRedoTest, AWall2ComesBackWithAllItsBlocks) {
   int32_t w = AddElem(kWall2Type);
   Wall2* wall = R<Wall2>(kWall2Type, w);
-  wall->shapePoly.poly = AddPolyBlock(4, 0, 0);
-  wall->outline.poly = AddPolyBlock(4, 0, 0);
-  wall->conn[0] = AddParBlock();
-  int32_t conn = wall->conn[0];
+  wall->baseOutline.poly = AddPolyBlock(4, 0, 0);
+  wall->workOutline.poly = AddPolyBlock(4, 0, 0);
+  int32_t poly = wall->baseOutline.poly;
   AppendSelElem(kWall2Type, w, 1);
   UpdAllCheckSums(false);
   DbSnapshot before = TakeSnapshot();
   DeleteSelection();
-  ASSERT_EQ(BlockOwner(conn), -conn);
+  ASSERT_EQ(BlockOwner(poly), -poly);
   Undo();
-  EXPECT_EQ(BlockOwner(conn), conn);
+  EXPECT_EQ(BlockOwner(poly), poly);
   EXPECT_EQ(SnapshotDiff(before, TakeSnapshot(), false), "");
-  EXPECT_EQ(GetWallLinkCalls().updWall2Links, std::vector<int32_t>{w});
+}
+
+// Deleting a Wall2 takes it out of its partner's connection list; the undo links them again on both
+// sides.
+TEST_F(UndoRedoTest, AWall2ComesBackLinkedToItsPartner) {
+  auto band = [](Coord b, Coord e) {
+    const int32_t i = AddElem(kWall2Type);
+    Wall2* r = R<Wall2>(kWall2Type, i);
+    r->begC = b;
+    r->endC = e;
+    r->height = 3.0;
+    r->box3D = Box3D{std::min(b.x, e.x), std::min(b.y, e.y), std::max(b.x, e.x), std::max(b.y, e.y), 0.0, 3.0};
+    return i;
+  };
+  const int32_t w = band({0, 0}, {4, 0});
+  const int32_t v = band({4, 0}, {4, 3});
+  UpdWall2Links(w, 1, 0);
+  ASSERT_EQ(GetWall2LinkList(R<Wall2>(kWall2Type, v)->conn[kBegJoins]), std::vector<int32_t>{-w});
+  AppendSelElem(kWall2Type, w, 1);
+  UpdAllCheckSums(false);
+  DeleteSelection();
+  EXPECT_EQ(R<Wall2>(kWall2Type, v)->conn[kBegJoins], 0);
+  Undo();
+  EXPECT_EQ(GetWall2LinkList(R<Wall2>(kWall2Type, w)->conn[kEndJoins]), std::vector<int32_t>{v});
+  EXPECT_EQ(GetWall2LinkList(R<Wall2>(kWall2Type, v)->conn[kBegJoins]), std::vector<int32_t>{-w});
 }
 
 TEST_F(UndoRedoTest, DroppingAnUndoneStepFreesWhatItHadAdded) {
