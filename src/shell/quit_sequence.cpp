@@ -7,10 +7,12 @@
 #include "shell/prefs_file.h"
 #include "shell/temp_folder.h"
 #include "windows/open_windows.h"
+#include "windows/palettes.h"
 
 void QuitApplication(bool normal) {
   RecordStandInCall("QuitApplication", normal ? 1 : 0);
   CloseAllWins(true);
+  DisposePalettes();
   DisposeSelMarkShapes();
   ClearClosingAllFlag();
   if (normal) {

@@ -12,7 +12,10 @@
 #include "windows/section_windows.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
+#include "tools/loop_tools.h"
 #include "windows/info_box.h"
+#include "windows/palettes.h"
+#include "windows/window_activate.h"
 #include "windows/window_startup.h"
 
 namespace {
@@ -43,11 +46,15 @@ void OpenStartWindows() {
   InitInfoBoxToolTips(true);
   gFrontPaletteIsDialog = FrontPalette() != nullptr && GetWinKind(FrontPalette()) == 10;
 
-  OpenInfoBox();
-  OpenToolBox();
-  OpenCoordBox();
+  if (InitPalettes(ToolCount())) {
+    OpenCoordBox(false);
+    OpenInfoBox(false);
+    OpenToolbox(false);
+    OpenControlBox(false);
+  }
   OpenStoredViewsPalette();
   SetPaletteItemTexts();
+  UpdAllPaletteMenuTexts();
 
   gPlanWin = OpenWinOfKind(nullptr, nullptr, kFloorPlanKind, nullptr);
   if (gPlanWin == nullptr) return;
@@ -62,6 +69,8 @@ void OpenStartWindows() {
   SetShownRect(zoom);
   StoreWinContext(gPlanWin);
   SetWindowTransform(&drawRect, &zoom, gPlanWin);
+  // The palettes opened before the plan show with it.
+  ShowPalettesForKind(CurWinKind());
 }
 
 tb::WindowPtr StartPlanWindow() { return gPlanWin; }

@@ -6,6 +6,7 @@
 #include "shell/main_loop.h"
 #include "windows/info_box.h"
 #include "windows/open_windows.h"
+#include "windows/palettes.h"
 #include "windows/window_list.h"
 #include "windows/window_services.h"
 #include "windows/zoom_history.h"
@@ -26,11 +27,10 @@ int16_t LoopRawFrontKind() { return GetWinKind(tb::FrontWindow()); }
 bool LoopHasPlanWin() { return FindWin(kWinKindPlan) != nullptr; }
 
 void DispatchPaletteEvent(tb::WindowPtr window, const tb::EventRecord& event) {
-  // The Info box handles its own events; the other palettes are not built yet.
-  if (HandleInfoBoxEvent(window, event)) return;
+  // The tool palettes handle their own events; the other palettes are not built yet.
+  if (DispatchToolPaletteEvent(window, event)) return;
   RecordStandInCall("DispatchPaletteEvent", event.what);
 }
-void SelectToolByArrow(uint8_t arrow) { RecordStandInCall("SelectToolByArrow", arrow); }
 void ControlWinCommand() { RecordStandInCall("ControlWinCommand"); }
 void StoredViewsClick() { RecordStandInCall("StoredViewsClick"); }
 void ListWinClick() { RecordStandInCall("ListWinClick"); }
@@ -42,7 +42,7 @@ bool DialogWinClick(int16_t kind, bool) {
 }
 void ShowHideWin(tb::WindowPtr, int16_t show) { RecordStandInCall("ShowHideWin", show); }
 void DialogWinKey(int16_t kind, uint8_t) { RecordStandInCall("DialogWinKey", kind); }
-void UpdToolBox() { RecordStandInCall("UpdToolBox"); }
+void UpdToolBox() { RedrawToolBoxItem(); }
 void UpdPrompt() { RecordStandInCall("UpdPrompt"); }
 void LayerRepaint() { RecordStandInCall("LayerRepaint"); }
 void ScrollWinTo(tb::WindowPtr) { RecordStandInCall("ScrollWinTo"); }
@@ -70,13 +70,17 @@ int32_t ZoomHistoryCount(tb::WindowPtr window) {
   // The live history is the context window's.
   return window != nullptr && window == DbWinRef() ? ZoomHistoryLength() : 0;
 }
-void RedrawToolButton() { RecordStandInCall("RedrawToolButton"); }
+void RedrawToolButton() { RedrawToolBoxItem(); }
 void RedrawToolPalettes() { RecordStandInCall("RedrawToolPalettes"); }
 void UpdCameraPalette() { RecordStandInCall("UpdCameraPalette"); }
 bool IsWinListMenu(int16_t) { return false; }
-void ToggleAllPalettes() { RecordStandInCall("ToggleAllPalettes"); }
-void TogglePalette(int16_t kind, int16_t number, int16_t, int16_t, int16_t) {
+void ToggleAllPalettes() {
+  RecordStandInCall("ToggleAllPalettes");
+  ToggleAllPalettesCmd();
+}
+void TogglePalette(int16_t kind, int16_t number, int16_t toggle, int16_t show, int16_t updateMenu) {
   RecordStandInCall("TogglePalette", kind * 100 + number);
+  ShowHidePalette(kind, number, toggle != 0, show != 0, updateMenu != 0);
 }
 void OpenElemDataWin(int16_t tool, int16_t, int16_t, int16_t) { RecordStandInCall("OpenElemDataWin", tool); }
 int16_t FindPictureGuide(int16_t item) { return gWin.pictureGuidesOpen ? item : -1; }

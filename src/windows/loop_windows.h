@@ -10,6 +10,7 @@
 
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/windows.h"
+#include "windows/toolbox_pal.h"  // SelectToolByArrow
 #include "windows/window_activate.h"
 #include "windows/window_drag.h"
 #include "windows/window_list.h"
@@ -57,7 +58,6 @@ bool LoopHasPlanWin();
 
 // Recorded window services.
 void DispatchPaletteEvent(tb::WindowPtr palette, const tb::EventRecord& event);
-void SelectToolByArrow(uint8_t arrow);
 void ControlWinCommand();
 void StoredViewsClick();
 void ListWinClick();

@@ -675,9 +675,13 @@ void DisposeWin(tb::WindowPtr window) {
   if (emu::GetFullScreenWindow().window == window) emu::ForgetFullScreenWindow();
   if (kind == 10) {
     // A palette's record is its dialog context's.
-    if (GetCurrDlg() == window) {
+    if (DlgContextHandle ctx = DlgContextOfWindow(window); ctx != nullptr) {
+      // Another palette's context may be the current one: it stays current afterwards.
+      DlgContextHandle current = GetCurrDlg() == window ? nullptr : CurrDlgContext();
+      SetCurrDlgContext(ctx);
       bool last = false;
       DisposeDlgContext(&last);
+      if (current != nullptr) SetCurrDlgContext(current);
     } else {
       tb::DisposeDialog(window);
       tb::DisposeHandle(reinterpret_cast<tb::Handle>(rh));

@@ -60,9 +60,6 @@ void InitExtentsModule() { RecordStandInCall("InitExtentsModule"); }
 void InitStoredViewsModule() { RecordStandInCall("InitStoredViewsModule"); }
 void InitTextWins() { RecordStandInCall("InitTextWins"); }
 void InitSmallWins() { RecordStandInCall("InitSmallWins"); }
-void OpenInfoBox() { RecordStandInCall("OpenInfoBox"); }
-void OpenToolBox() { RecordStandInCall("OpenToolBox"); }
-void OpenCoordBox() { RecordStandInCall("OpenCoordBox"); }
 void OpenStoredViewsPalette() { RecordStandInCall("OpenStoredViewsPalette"); }
 void SetPaletteItemTexts() { RecordStandInCall("SetPaletteItemTexts"); }
 tb::GrafPtr FrontPalette() { return nullptr; }

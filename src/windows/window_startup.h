@@ -1,8 +1,8 @@
 // The window system's part of the program's start: its work records, its modules' start, the
 // palettes and the small windows opened at start-up, and the numbered entries of a menu.
 //
-// The palettes, the Info box and the text windows are not built yet: these calls are recorded (see
-// base/standin_calls.h) and open nothing.
+// The tool palettes are opened by windows/palettes.h; the text windows and the other small windows
+// are not built yet: these calls are recorded (see base/standin_calls.h) and open nothing.
 #pragma once
 
 #include <cstdint>
@@ -26,10 +26,6 @@ void InitExtentsModule();
 void InitStoredViewsModule();
 void InitTextWins();
 void InitSmallWins();
-void OpenInfoBox();
-void OpenToolBox();
-// The coordinate box palette at start-up (the box's own drawing is windows/coord_box_window.h).
-void OpenCoordBox();
 void OpenStoredViewsPalette();
 void SetPaletteItemTexts();
 // The front palette and whether it is a modeless palette dialog (kind 10); none yet.

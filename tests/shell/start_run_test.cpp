@@ -24,6 +24,7 @@
 #include "shell/start_trace.h"
 #include "database/element_tables.h"
 #include "database/plan_db.h"
+#include "windows/palettes.h"
 #include "windows/view_contexts.h"
 #include "windows/window_create.h"
 #include "windows/section_windows.h"
@@ -42,6 +43,7 @@ struct Seen {
   std::vector<int16_t> barOrder;  // the menus of the bar, left to right
   bool specialInBar = false;
   int16_t frontKind = 0;
+  bool palettesOpen = false;
   tb::Rect frontFrame{};
   tb::Rect fileTitle{};
   int16_t fileItems = 0;
@@ -82,6 +84,9 @@ void LookAtTheProgram() {
     tb::MenuHandle m = GetSlotMenu(slot);
     if (m != nullptr && (*m)->menuID != kFirstMenuId + slot) gSeen.slotsMatchIds = false;
   }
+  // The floating palettes stand in front of the plan; hidden, the plan shows whole.
+  gSeen.palettesOpen = PaletteWin(kToolboxPalette) != nullptr && PaletteWin(kCoordBoxPalette) != nullptr;
+  HideAllPalettes();
   tb::WindowPtr front = tb::FrontWindow();
   gSeen.frontKind = front != nullptr ? GetWinKind(front) : 0;
   if (front != nullptr) gSeen.frontFrame = (*reinterpret_cast<tb::WindowPeek>(front)->strucRgn)->rgnBBox;
@@ -186,6 +191,7 @@ TEST_F(StartRun, MenuBarHoldsTheMenusInTheirOrder) {
 
 TEST_F(StartRun, FloorPlanWindowIsInFrontAndTheScreenShowsBarAndFrame) {
   EXPECT_EQ(gSeen.frontKind, 20);
+  EXPECT_TRUE(gSeen.palettesOpen);
   EXPECT_TRUE(gSeen.pngWritten);
   EXPECT_GT(gSeen.barDarkPixels, 10) << "the File title is drawn in the bar";
   EXPECT_FALSE(gSeen.framePixel == gSeen.deskPixel) << "the window's frame covers the desk";
