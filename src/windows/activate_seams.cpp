@@ -30,9 +30,6 @@ void UpdDisplayOptionMark() {
 void DoPlanPendingWork(bool pendingA, bool pendingB) {
   RecordStandInCall("DoPlanPendingWork", (pendingA ? 1 : 0) + (pendingB ? 2 : 0));
 }
-void ResetPromptStack() {
-  RecordStandInCall("ResetPromptStack");
-}
 void RemoveNotification() {
   RecordStandInCall("RemoveNotification");
 }

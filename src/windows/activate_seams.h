@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "platform/toolbox/windows.h"
+#include "windows/prompt_stack.h"  // ResetPromptStack
 
 // Palettes of window kinds: 1 the pen palette, 2 the model palette (kinds 27, 28), 3 the image palette
 // (kinds 30, 31). The coordinate box, the toolbox, the Info box and the window get the palette and
@@ -26,8 +27,6 @@ void SelectViewList(tb::WindowPtr window);
 void UpdDisplayOptionMark();
 // The two deferred work flags of the plan window acted on.
 void DoPlanPendingWork(bool pendingA, bool pendingB);
-// The prompt stack emptied.
-void ResetPromptStack();
 // The notification posted while in the background removed.
 void RemoveNotification();
 

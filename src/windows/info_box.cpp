@@ -17,6 +17,7 @@
 #include "tools/input_services.h"
 #include "tools/loop_tools.h"
 #include "windows/input_stack.h"
+#include "windows/prompt_stack.h"
 #include "windows/window_list.h"
 #include "windows/window_updates.h"
 
@@ -235,20 +236,11 @@ void CheckMenuItem(int16_t menu, int16_t item, bool on) {
   if (tb::MenuHandle h = tb::GetMenuHandle(menu); h != nullptr) tb::CheckItem(h, item, on ? 1 : 0);
 }
 
-// The prompt line shows the default prompt again.
+// The prompt line (and the status line) show the prompt again.
 void RedrawPrompt() {
   gRefreshLog.push_back(kInfoPromptItem);
-  tb::DialogPtr dlg = PaletteDialog();
-  if (dlg == nullptr || gLook.promptLine == 0) return;
-  int16_t type = 0;
-  tb::Handle h = nullptr;
-  tb::Rect box{};
-  tb::GetDialogItem(dlg, kInfoPromptItem, &type, &h, &box);
-  tb::GrafPtr saved = nullptr;
-  tb::GetPort(&saved);
-  tb::SetPort(dlg);
-  tb::InvalRect(&box);
-  tb::SetPort(saved);
+  ForgetDrawnPrompt();
+  ShowPrompt();
 }
 
 // Recomputes the default prompt; with onlyWhenChanged the line is redrawn only for a new pair, with

@@ -43,7 +43,6 @@ bool DialogWinClick(int16_t kind, bool) {
 void ShowHideWin(tb::WindowPtr, int16_t show) { RecordStandInCall("ShowHideWin", show); }
 void DialogWinKey(int16_t kind, uint8_t) { RecordStandInCall("DialogWinKey", kind); }
 void UpdToolBox() { RedrawToolBoxItem(); }
-void UpdPrompt() { RecordStandInCall("UpdPrompt"); }
 void LayerRepaint() { RecordStandInCall("LayerRepaint"); }
 void ScrollWinTo(tb::WindowPtr) { RecordStandInCall("ScrollWinTo"); }
 void StartPromptInput() { RecordStandInCall("StartPromptInput"); }

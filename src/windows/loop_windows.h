@@ -10,6 +10,7 @@
 
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/windows.h"
+#include "windows/prompt_stack.h"  // UpdPrompt
 #include "windows/toolbox_pal.h"  // SelectToolByArrow
 #include "windows/window_activate.h"
 #include "windows/window_drag.h"
@@ -68,7 +69,6 @@ bool DialogWinClick(int16_t kind, bool shift);
 void ShowHideWin(tb::WindowPtr window, int16_t show);
 void DialogWinKey(int16_t kind, uint8_t ch);
 void UpdToolBox();
-void UpdPrompt();
 void LayerRepaint();
 void ScrollWinTo(tb::WindowPtr window);
 void StartPromptInput();

@@ -17,6 +17,7 @@
 #include "shell/menu_state.h"
 #include "windows/coord_box_window.h"
 #include "windows/info_box.h"
+#include "windows/prompt_stack.h"
 #include "windows/toolbox_pal.h"
 #include "windows/view_contexts.h"
 #include "windows/window_activate.h"
@@ -197,6 +198,7 @@ void OpenPalette(int16_t sub, bool resetPlace) {
     }
   } else if (sub == kCoordBoxPalette) {
     OpenCoordBox(w, gSettings.coordFont == 0);
+    ReadCoordFieldRects(w, Is3DInput(), (id >= 4013 && id <= 4016) || id >= 4021);
   }
   // The place: remembered, or the default one.
   const tb::Rect g = GlobalRectOf(w);
@@ -241,6 +243,7 @@ bool InitPalettes(int16_t toolCount) {
   gWork = PaletteWork{};
   gOpened = {};
   gWins = {};
+  ResetPromptStack();
   return NewToolTable(toolCount);
 }
 
@@ -441,8 +444,15 @@ void UpdAllPaletteMenuTexts() {
 bool DispatchToolPaletteEvent(tb::WindowPtr window, const tb::EventRecord& event) {
   const int16_t id = GetPaletteDlgId(window);
   if (id >= 4001 && id <= 4004) return HandleToolboxEvent(window, event);
+  if (id >= 4009 && id <= 4024) return HandleCoordBoxEvent(window, event);
   if (id >= 4025 && id <= 4028) return HandleInfoBoxEvent(window, event);
   return false;
+}
+
+bool IsPaletteEditing() { return CoordEditField() != 0; }
+
+void AcceptPaletteEdits(tb::WindowPtr window) {
+  if (window != nullptr && window == PaletteWin(kCoordBoxPalette)) AcceptCoordBoxEdit();
 }
 
 void ForgetPaletteWin(tb::WindowPtr window) {

@@ -90,6 +90,11 @@ void UpdAllPaletteMenuTexts();
 
 // Routes a palette event by dialog id; false for ids of no tool palette.
 bool DispatchToolPaletteEvent(tb::WindowPtr window, const tb::EventRecord& event);
+// A coordinate-box field or a control-box value is being typed.
+bool IsPaletteEditing();
+// The event loop, for every event other than null and update events, with the active palette: an
+// open field of that palette is accepted.
+void AcceptPaletteEdits(tb::WindowPtr window);
 // Forgets the palette's window pointer when its window is closed.
 void ForgetPaletteWin(tb::WindowPtr window);
 // Rebuilds the tips of the four palettes (handed to the emulation).

@@ -21,7 +21,6 @@
 namespace {
 
 int32_t gCamPalette = 0;
-int32_t gPromptDepth = 0;
 std::vector<int32_t> gSectionViews;
 WinListCalls gCalls;
 
@@ -152,7 +151,6 @@ void ResetWinList() {
   SetDbWinRef(nullptr);
   SetCurWin(nullptr);
   gCamPalette = 0;
-  gPromptDepth = 0;
   gSectionViews.clear();
   gCalls = WinListCalls{};
 }
@@ -171,15 +169,6 @@ void SetWinRebuild(int16_t, bool on, WinRef window) {
 
 void ResetPlanViewFlags() { ++gCalls.resetViewFlags; }
 int32_t& CamPaletteIndex() { return gCamPalette; }
-
-void PushPrompt(int16_t, int16_t, int32_t) {
-  ++gCalls.prompts;
-  if (gPromptDepth < 5) ++gPromptDepth;
-}
-
-void PopPrompt() {
-  if (gPromptDepth > 0) --gPromptDepth;
-}
 
 void NormalizePixRect(tb::Rect* rect, const tb::Rect* other) {
   if (rect == nullptr) return;

@@ -5,7 +5,8 @@
 //
 // The windows are real windows of the window list with view holders (window_create.h,
 // view_contexts.h); activation is window_activate.h's. Prompts, the camera palette and the stored
-// views are not built yet: they keep plain values, and the calls are counted for tests.
+// views are not built yet: they keep plain values, and the calls are counted for tests. The prompts
+// are windows/prompt_stack.h's.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "platform/toolbox/windows.h"
 #include "database/plan_db.h"
 #include "database/selection.h"
+#include "windows/prompt_stack.h"  // PushPrompt, PopPrompt
 #include "windows/view_contexts.h"
 #include "windows/window_activate.h"  // ActivateWin
 #include "windows/window_list.h"
@@ -39,8 +41,6 @@ tb::GrafPtr GetWinPort(WinRef window);  // the window's port (nil for an unliste
 void SetWinRebuild(int16_t kind, bool on, WinRef window);
 void ResetPlanViewFlags();
 int32_t& CamPaletteIndex();
-void PushPrompt(int16_t listId, int16_t item, int32_t param);
-void PopPrompt();
 void NormalizePixRect(tb::Rect* rect, const tb::Rect* other);
 std::vector<int32_t>& StoredSectionViews();
 bool RemoveOrphanSectionViews(const int32_t* unIds, int32_t count);
@@ -48,7 +48,6 @@ bool RemoveOrphanSectionViews(const int32_t* unIds, int32_t count);
 struct WinListCalls {
   int32_t opens = 0;
   int32_t resetViewFlags = 0;
-  int32_t prompts = 0;
   std::vector<int16_t> rebuilds;  // the ids (0 for the plan) whose rebuild flag was set
 };
 const WinListCalls& GetWinListCalls();
