@@ -75,14 +75,12 @@ bool IsBlank(int16_t slot, double value) { return (slot == 4 && value < 0.0) || 
 
 // The value as the field's text, without the width rule.
 void ValueText(int16_t slot, double value, char* out) {
-  char text[kNumTextSize] = {};
-  if (slot == 5) {
-    AngleToStr(true, true, value, nullptr, text);
-  } else {
-    LengthToStr(false, text, value);
-    const int16_t unit = GetWorkingUnits().lengthUnit;
-    if (unit < 6 || unit == 9) InsertThousandSep(text);
+  if (slot != 5) {
+    PaletteLengthText(value, out);
+    return;
   }
+  char text[kNumTextSize] = {};
+  AngleToStr(true, true, value, nullptr, text);
   const size_t n = std::min<size_t>(std::strlen(text), 63);
   std::memcpy(out, text, n);
   out[n] = '\0';
@@ -255,28 +253,6 @@ void EnterField(uint32_t keyMessage) {
   if (keyMessage != 0) tb::PostEvent(tb::keyDown, keyMessage);
 }
 
-// A paste that would bring more than one line or reach 32,001 characters is refused with a beep.
-void PasteIntoField() {
-  if (gEdit.te == nullptr) return;
-  tb::TEFromScrap();
-  const int32_t length = tb::TEGetScrapLength();
-  tb::Handle scrap = tb::TEScrapHandle();
-  bool oneLine = true;
-  if (scrap != nullptr && length > 0) {
-    const int32_t n = std::min<int32_t>(length, tb::GetHandleSize(scrap));
-    for (int32_t i = 0; i < n; ++i) {
-      const char c = (*scrap)[i];
-      if ((c == '\r' || c == '\n') && i < n - 1) oneLine = false;
-    }
-  }
-  const tb::TERec& r = **gEdit.te;
-  const int32_t result = r.teLength - (r.selEnd - r.selStart) + length;
-  if (!oneLine || result >= kMaxPasteLength) {
-    Beep(1);
-    return;
-  }
-  tb::TEPaste(gEdit.te);
-}
 
 void TypeKey(const tb::EventRecord& event) {
   const char ch = static_cast<char>(event.message & tb::charCodeMask);
@@ -290,7 +266,7 @@ void TypeKey(const tb::EventRecord& event) {
     switch (ch) {
       case 'c': case 'C': tb::TECopy(gEdit.te); break;
       case 'x': case 'X': tb::TECut(gEdit.te); break;
-      case 'v': case 'V': PasteIntoField(); break;
+      case 'v': case 'V': PasteOneLine(gEdit.te); break;
       default: break;
     }
     return;
@@ -482,6 +458,38 @@ void SetCoordField(const tb::Rect& rect, int16_t field, double value) {
   tb::GetFontInfo(&fi);
   tb::MoveTo(rect.left, static_cast<int16_t>(rect.top + fi.ascent));
   tb::DrawText(text, 0, static_cast<int16_t>(std::strlen(text)));
+}
+
+void PasteOneLine(tb::TEHandle te) {
+  if (te == nullptr) return;
+  tb::TEFromScrap();
+  const int32_t length = tb::TEGetScrapLength();
+  tb::Handle scrap = tb::TEScrapHandle();
+  bool oneLine = true;
+  if (scrap != nullptr && length > 0) {
+    const int32_t n = std::min<int32_t>(length, tb::GetHandleSize(scrap));
+    for (int32_t i = 0; i < n; ++i) {
+      const char c = (*scrap)[i];
+      if ((c == '\r' || c == '\n') && i < n - 1) oneLine = false;
+    }
+  }
+  const tb::TERec& r = **te;
+  const int32_t result = r.teLength - (r.selEnd - r.selStart) + length;
+  if (!oneLine || result >= kMaxPasteLength) {
+    Beep(1);
+    return;
+  }
+  tb::TEPaste(te);
+}
+
+void PaletteLengthText(double value, char out[64]) {
+  char text[kNumTextSize] = {};
+  LengthToStr(false, text, value);
+  const int16_t unit = GetWorkingUnits().lengthUnit;
+  if (unit < 6 || unit == 9) InsertThousandSep(text);
+  const size_t n = std::min<size_t>(std::strlen(text), 63);
+  std::memcpy(out, text, n);
+  out[n] = '\0';
 }
 
 double ShownCoordValue(int16_t slot) { return slot >= 1 && slot <= 5 ? gValues[slot] : 0.0; }

@@ -19,6 +19,7 @@
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/quickdraw_types.h"
+#include "platform/toolbox/textedit.h"
 
 // Opens the box on a port (null closes it); small is its small form.
 void OpenCoordBox(tb::GrafPtr port, bool small);
@@ -70,6 +71,12 @@ int16_t CoordFieldOfLetter(char letter);
 // for the metric units and decimal feet), the angle in the working angle unit; a text longer than 10
 // characters (16 in the wide form) becomes seven asterisks (ten). Distance -1 and angle 361 are blank.
 void CoordFieldText(int16_t slot, double value, bool wide, char out[64]);
+// A length as the palettes show it: the working length unit, with thousands separators for the
+// metric units and decimal feet (no width rule).
+void PaletteLengthText(double value, char out[64]);
+// Pastes the scrap into a palette's TextEdit field; a scrap of more than one line, or a result that
+// would reach 32,001 characters, is refused with a beep.
+void PasteOneLine(tb::TEHandle te);
 // Draws one value field (field 0 erases only); a field being typed is not drawn over.
 void SetCoordField(const tb::Rect& rect, int16_t field, double value);
 // The last value put into a slot.

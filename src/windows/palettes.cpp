@@ -15,6 +15,7 @@
 #include "platform/toolbox/resources.h"
 #include "platform/win32/system_info.h"
 #include "shell/menu_state.h"
+#include "windows/control_box.h"
 #include "windows/coord_box_window.h"
 #include "windows/info_box.h"
 #include "windows/prompt_stack.h"
@@ -145,6 +146,11 @@ void RebuildTips(int16_t sub) {
     case kInfoBoxPalette:
       InitInfoBoxToolTips(emu::AreToolTipsEnabled());
       break;
+    case kControlBoxPalette:
+      // The control box's tips follow what it shows; its refresh rebuilds them.
+      ForgetShownCtlBox();
+      UpdControlBox();
+      break;
     case kCoordBoxPalette: {
       emu::RemoveToolTips(w);
       if (!emu::AreToolTipsEnabled()) break;
@@ -215,6 +221,7 @@ void OpenPalette(int16_t sub, bool resetPlace) {
   } else if (sub == kToolboxPalette) {
     RedrawToolBoxItem();
   }
+  // The control box draws everything anew with its tips.
   RebuildTips(sub);
 }
 
@@ -281,7 +288,7 @@ void OpenToolbox(bool resetPlace) { OpenPalette(kToolboxPalette, resetPlace); }
 void ReopenCoordBox(bool resetPlace) { Reopen(kCoordBoxPalette, resetPlace); }
 void ReopenControlBox(bool resetPlace, bool refresh) {
   Reopen(kControlBoxPalette, resetPlace);
-  if (refresh) RecordStandInCall("UpdControlBox");
+  if (refresh) UpdControlBox();
 }
 void ReopenInfoBox(bool resetPlace) { Reopen(kInfoBoxPalette, resetPlace); }
 void ReopenToolbox(bool resetPlace) { Reopen(kToolboxPalette, resetPlace); }
@@ -316,6 +323,10 @@ void ClosePalette(int16_t subKind) {
   if (w == nullptr) return;
   emu::RemoveToolTips(w);
   if (subKind == kCoordBoxPalette && CoordBoxPort() == w) OpenCoordBox(nullptr, false);
+  if (subKind == kControlBoxPalette) {
+    CancelCtlBoxEdit();
+    ForgetShownCtlBox();
+  }
   gWins[subKind] = nullptr;
   DisposeWin(w);
 }
@@ -366,7 +377,10 @@ void ShowHidePalette(int16_t winKind, int16_t subKind, bool toggle, bool show, b
       tb::ShowWindow(w);
       tb::HiliteWindow(w, tb::kTrue);
       ShowPalettesForKind(CurWinKind());
-      if (winKind == kPaletteWinKind && subKind == kControlBoxPalette) RecordStandInCall("UpdControlBox");
+      if (winKind == kPaletteWinKind && subKind == kControlBoxPalette) {
+        ForgetShownCtlBox();
+        UpdControlBox();
+      }
     }
   } else if (w != nullptr) {
     const bool wasTop = GetTopWin() == w;
@@ -444,15 +458,18 @@ void UpdAllPaletteMenuTexts() {
 bool DispatchToolPaletteEvent(tb::WindowPtr window, const tb::EventRecord& event) {
   const int16_t id = GetPaletteDlgId(window);
   if (id >= 4001 && id <= 4004) return HandleToolboxEvent(window, event);
+  if (id >= 4005 && id <= 4008) return HandleCtlBoxEvent(window, event);
   if (id >= 4009 && id <= 4024) return HandleCoordBoxEvent(window, event);
   if (id >= 4025 && id <= 4028) return HandleInfoBoxEvent(window, event);
   return false;
 }
 
-bool IsPaletteEditing() { return CoordEditField() != 0; }
+bool IsPaletteEditing() { return CoordEditField() != 0 || CtlBoxEditItem() != 0; }
 
 void AcceptPaletteEdits(tb::WindowPtr window) {
-  if (window != nullptr && window == PaletteWin(kCoordBoxPalette)) AcceptCoordBoxEdit();
+  if (window == nullptr) return;
+  if (window == PaletteWin(kCoordBoxPalette)) AcceptCoordBoxEdit();
+  if (window == PaletteWin(kControlBoxPalette)) AcceptCtlBoxEdit();
 }
 
 void ForgetPaletteWin(tb::WindowPtr window) {
