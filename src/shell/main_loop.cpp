@@ -27,6 +27,7 @@
 #include "tools/loop_tools.h"
 #include "tools/snap_inputs.h"
 #include "windows/loop_windows.h"
+#include "windows/palettes.h"
 #include "windows/window_updates.h"
 #include "windows/open_windows.h"
 #include "windows/scroll_bars.h"
@@ -543,6 +544,14 @@ void MainEventLoop() {
     // 4. Fetch and translate, or the palette's idle time.
     if (!fromPending) {
       hadInput = GetNextInput() && EventToState();
+      // A click outside the palette whose field is being typed accepts the typing first.
+      if (hadInput && gLoop.event.what == tb::mouseDown && IsPaletteEditing()) {
+        tb::WindowPtr hit = nullptr;
+        tb::FindWindow(gLoop.event.where, &hit);
+        for (tb::WindowPtr palette : {PaletteWin(kCoordBoxPalette), PaletteWin(kControlBoxPalette)}) {
+          if (palette != nullptr && hit != palette) AcceptPaletteEdits(palette);
+        }
+      }
       const LoopWinState& win = LoopWin();
       if (!hadInput && win.frontPalette != nullptr && win.paletteIsModelessDlg &&
           (!win.paletteDlgActive || win.infoBoxEditing)) {

@@ -18,6 +18,7 @@
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/misc.h"
 #include "settings/default_settings.h"
+#include "shell/main_loop.h"
 #include "tools/loop_tools.h"
 #include "windows/control_box.h"
 #include "windows/info_box.h"
@@ -288,6 +289,32 @@ TEST_F(ControlBox, FontNamesAndHits) {
   e.message = 'x';
   EXPECT_TRUE(DispatchToolPaletteEvent(box_, e));
   EXPECT_FALSE(HandleCtlBoxEvent(plan_, e));
+}
+
+int gLoopPasses = 0;
+
+TEST_F(ControlBox, AClickElsewhereAcceptsTheValueBeingTyped) {
+  UseWallDefault(1.0, 2.0);
+  UpdControlBox();
+  ClickItem(kCtlValue2);
+  Type("2");
+  ASSERT_EQ(CtlBoxEditItem(), kCtlValue2);
+  // The click lands in the plan window; the event loop accepts the typing before handling it.
+  tb::Rect r = plan_->portRect;
+  tb::Point p{static_cast<int16_t>((r.top + r.bottom) / 2), static_cast<int16_t>((r.left + r.right) / 2)};
+  tb::SetPort(plan_);
+  tb::LocalToGlobal(&p);
+  tb::ScriptClick(p);
+  ResetMainLoop();
+  gLoopPasses = 0;
+  SetMainLoopIdleProc([] {
+    if (++gLoopPasses == 5) SetLeaveLoop(true);
+  });
+  MainEventLoop();
+  SetMainLoopIdleProc(nullptr);
+  EXPECT_EQ(CtlBoxEditItem(), 0);
+  EXPECT_DOUBLE_EQ(ToolDefaults().wall.bottom, 2.0);
+  ResetMainLoop();
 }
 
 }  // namespace
