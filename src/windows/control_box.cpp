@@ -628,6 +628,22 @@ void UpdControlBox() {
   tb::HiliteWindow(BoxWin(), tb::kTrue);
 }
 
+void DrawCtlBoxValues() {
+  if (BoxWin() == nullptr || gShown.valid == 0) return;
+  const bool single = gShown.kind == 25 && gShown.value1Text[0] == '\0';
+  if (gEdit.item != kCtlValue1) DrawValueText(kCtlValue1, single ? "" : gShown.value1Text);
+  if (gEdit.item != kCtlValue2) DrawValueText(kCtlValue2, single ? "" : gShown.value2Text);
+  DrawValueText(kCtlSingleValue, single ? gShown.value2Text : "");
+  if (gEdit.te != nullptr) {
+    tb::GrafPtr saved = nullptr;
+    tb::GetPort(&saved);
+    tb::SetPort(BoxWin());
+    const tb::Rect r = (**gEdit.te).viewRect;
+    tb::TEUpdate(&r, gEdit.te);
+    tb::SetPort(saved);
+  }
+}
+
 const CtlBoxInfo& ShownCtlBoxInfo() { return gShown; }
 void ForgetShownCtlBox() { gShown = CtlBoxInfo{}; }
 const std::vector<int16_t>& CtlBoxRedrawLog() { return gRedrawLog; }

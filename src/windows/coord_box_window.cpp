@@ -492,6 +492,37 @@ void PaletteLengthText(double value, char out[64]) {
   out[n] = '\0';
 }
 
+void DrawCoordBoxFields() {
+  if (gPort == nullptr) return;
+  InBoxPort port;
+  // Labels: items 7-10 (x, y, distance, angle) and 12 (z) in the 3D input mode.
+  const struct {
+    int16_t item;
+    char letter;
+  } labels[] = {{7, gLetters[0]}, {8, gLetters[1]}, {9, gLetters[2]}, {10, gLetters[3]}, {12, gLetters[8]}};
+  tb::FontInfo fi{};
+  tb::GetFontInfo(&fi);
+  for (const auto& l : labels) {
+    if (l.item == 12 && !g3D) continue;
+    int16_t type = 0;
+    tb::Handle h = nullptr;
+    tb::Rect box{};
+    tb::GetDialogItem(gPort, l.item, &type, &h, &box);
+    if (tb::EmptyRect(&box)) continue;
+    tb::EraseRect(&box);
+    const char text[2] = {l.letter, ':'};
+    tb::MoveTo(box.left, static_cast<int16_t>(box.top + fi.ascent));
+    tb::DrawText(text, 0, 2);
+  }
+  for (int16_t slot = 1; slot <= 5; ++slot) {
+    if (!tb::EmptyRect(&gRects[slot])) SetCoordField(gRects[slot], slot, gValues[slot]);
+  }
+  if (gEdit.te != nullptr) {
+    const tb::Rect r = (**gEdit.te).viewRect;
+    tb::TEUpdate(&r, gEdit.te);
+  }
+}
+
 double ShownCoordValue(int16_t slot) { return slot >= 1 && slot <= 5 ? gValues[slot] : 0.0; }
 
 bool HandleCoordBoxEvent(tb::WindowPtr window, const tb::EventRecord& event) {

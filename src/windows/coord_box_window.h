@@ -79,6 +79,8 @@ void PaletteLengthText(double value, char out[64]);
 void PasteOneLine(tb::TEHandle te);
 // Draws one value field (field 0 erases only); a field being typed is not drawn over.
 void SetCoordField(const tb::Rect& rect, int16_t field, double value);
+// Draws the labels (each field letter and ":") and every value field of the palette.
+void DrawCoordBoxFields();
 // The last value put into a slot.
 double ShownCoordValue(int16_t slot);
 

@@ -455,6 +455,17 @@ void UpdAllPaletteMenuTexts() {
   UpdPaletteMenuText(kPaletteWinKind, 0, false, true);
 }
 
+void DrawPaletteContents(tb::WindowPtr window) {
+  if (window == nullptr) return;
+  if (window == PaletteWin(kToolboxPalette)) {
+    RedrawToolBoxItem();
+  } else if (window == PaletteWin(kCoordBoxPalette)) {
+    DrawCoordBoxFields();
+  } else if (window == PaletteWin(kControlBoxPalette)) {
+    DrawCtlBoxValues();
+  }
+}
+
 bool DispatchToolPaletteEvent(tb::WindowPtr window, const tb::EventRecord& event) {
   const int16_t id = GetPaletteDlgId(window);
   if (id >= 4001 && id <= 4004) return HandleToolboxEvent(window, event);

@@ -88,6 +88,9 @@ bool PaletteSuitsFront(int16_t winKind, int16_t subKind, int16_t frontKind);
 void UpdPaletteMenuText(int16_t winKind, int16_t subKind, bool shown, bool all);
 void UpdAllPaletteMenuTexts();
 
+// The update of a palette window: what its dialog items do not draw (the toolbox's buttons, the
+// coordinate box's labels and values, the control box's values).
+void DrawPaletteContents(tb::WindowPtr window);
 // Routes a palette event by dialog id; false for ids of no tool palette.
 bool DispatchToolPaletteEvent(tb::WindowPtr window, const tb::EventRecord& event);
 // A coordinate-box field or a control-box value is being typed.

@@ -1,3 +1,4 @@
+#include "windows/palettes.h"
 #include "windows/window_updates.h"
 
 #include "base/cursors.h"
@@ -74,7 +75,10 @@ void DrawOtherKind(WinKind kind, tb::WindowPtr window) {
       break;
     case 9: DrawLoadingBar(0); break;
     case 57: DrawPicViewer(window); break;
-    case 10: UpdateDlgWin(window); break;
+    case 10:
+      UpdateDlgWin(window);
+      DrawPaletteContents(window);
+      break;
     case 14: DrawQuickViewsPalette(window); break;
     case 30:
     case 31: DrawImageWin(window); break;

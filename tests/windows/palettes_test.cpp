@@ -19,6 +19,7 @@
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/resources.h"
 #include "shell/main_loop.h"
+#include "support/screen_pixels.h"
 #include "tools/input_services.h"
 #include "tools/loop_tools.h"
 #include "windows/info_box.h"
@@ -28,6 +29,8 @@
 #include "windows/windows_fixture.h"
 
 namespace {
+
+bool Same(const tb::RGBColor& a, const tb::RGBColor& b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
 
 class PaletteSet : public WindowsFixture {
  protected:
@@ -215,6 +218,35 @@ TEST_F(PaletteSet, AClickOnAButtonMakesItsToolCurrent) {
   // Other windows' events are not the toolbox's.
   EXPECT_FALSE(HandleToolboxEvent(plan_, outside));
   EXPECT_FALSE(HandleToolboxEvent(nullptr, outside));
+}
+
+TEST_F(PaletteSet, TheCurrentToolsButtonIsDrawnPressedAndAnUpdateDrawsTheButtonsAgain) {
+  OpenToolbox(false);
+  ASSERT_TRUE(ClickTool(9));
+  tb::WindowPtr w = PaletteWin(kToolboxPalette);
+  // The cells' inside, clear of their edges and of the icons (not among the test resources).
+  auto inside = [](int16_t tool) {
+    const ToolEntry e = GetToolEntry(tool);
+    return tb::Point{static_cast<int16_t>(e.rect.top + 2), static_cast<int16_t>(e.rect.left + 2)};
+  };
+  const tb::Point pressed = inside(9), raised = inside(10);
+  const tb::RGBColor pressedBefore = ScreenColorAt(w, pressed.h, pressed.v);
+  const tb::RGBColor raisedBefore = ScreenColorAt(w, raised.h, raised.v);
+  EXPECT_FALSE(Same(pressedBefore, raisedBefore)) << "the current tool's button looks pressed";
+  // The table keeps what was drawn of the availability.
+  SetToolAvailable(11, false);
+  EXPECT_TRUE(UpdToolTableAvailability());
+  EXPECT_EQ(GetToolEntry(11).available, 0);
+  EXPECT_EQ(GetToolEntry(11).prevAvailable, 1);
+  EXPECT_FALSE(UpdToolTableAvailability()) << "nothing changed since";
+  SetToolAvailable(11, true);
+  // Wiped and updated, the palette shows its buttons again.
+  tb::SetPort(w);
+  tb::EraseRect(&w->portRect);
+  ASSERT_FALSE(Same(ScreenColorAt(w, pressed.h, pressed.v), pressedBefore));
+  DrawPaletteContents(w);
+  EXPECT_TRUE(Same(ScreenColorAt(w, pressed.h, pressed.v), pressedBefore));
+  EXPECT_TRUE(Same(ScreenColorAt(w, raised.h, raised.v), raisedBefore));
 }
 
 TEST_F(PaletteSet, ToolsAreNotChosenWithAWindowThatTakesNone) {
