@@ -26,6 +26,7 @@
 #include "tools/cursor_snap.h"
 #include "tools/loop_tools.h"
 #include "tools/snap_inputs.h"
+#include "windows/control_box.h"
 #include "windows/loop_windows.h"
 #include "windows/palettes.h"
 #include "windows/window_updates.h"
@@ -587,6 +588,8 @@ void MainEventLoop() {
       }
       UpdMenusForWindow(false);
       UpdPrompt();
+      // The control box follows the selection and the tool (it redraws only what changed).
+      UpdControlBox();
       if (gLoop.resumeRedraw) {
         if (ApplyLinkChanges()) RedrawWindow(6, CurWin());
         gLoop.resumeRedraw = 0;

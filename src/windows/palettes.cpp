@@ -251,6 +251,7 @@ bool InitPalettes(int16_t toolCount) {
   gOpened = {};
   gWins = {};
   ResetPromptStack();
+  emu::RegisterToolTipInitProc(PaletteToolTipProc);
   return NewToolTable(toolCount);
 }
 

@@ -99,6 +99,22 @@ class ControlBox : public WindowsFixture {
     e.where = p;
     EXPECT_TRUE(HandleCtlBoxEvent(box_, e));
   }
+  // A click in the middle of the plan window, handled by a few passes of the event loop.
+  void ClickInPlanThroughTheLoop() {
+    static int passes = 0;
+    const tb::Rect r = plan_->portRect;
+    tb::Point p{static_cast<int16_t>((r.top + r.bottom) / 2), static_cast<int16_t>((r.left + r.right) / 2)};
+    tb::SetPort(plan_);
+    tb::LocalToGlobal(&p);
+    tb::ScriptClick(p);
+    ResetMainLoop();
+    passes = 0;
+    SetMainLoopIdleProc([] {
+      if (++passes == 5) SetLeaveLoop(true);
+    });
+    MainEventLoop();
+    SetMainLoopIdleProc(nullptr);
+  }
   static void UseWallDefault(double bottom, double height) {
     SetToolCode(3);
     ToolDefaults().wall.bottom = bottom;
@@ -291,8 +307,6 @@ TEST_F(ControlBox, FontNamesAndHits) {
   EXPECT_FALSE(HandleCtlBoxEvent(plan_, e));
 }
 
-int gLoopPasses = 0;
-
 TEST_F(ControlBox, AClickElsewhereAcceptsTheValueBeingTyped) {
   UseWallDefault(1.0, 2.0);
   UpdControlBox();
@@ -300,21 +314,25 @@ TEST_F(ControlBox, AClickElsewhereAcceptsTheValueBeingTyped) {
   Type("2");
   ASSERT_EQ(CtlBoxEditItem(), kCtlValue2);
   // The click lands in the plan window; the event loop accepts the typing before handling it.
-  tb::Rect r = plan_->portRect;
-  tb::Point p{static_cast<int16_t>((r.top + r.bottom) / 2), static_cast<int16_t>((r.left + r.right) / 2)};
-  tb::SetPort(plan_);
-  tb::LocalToGlobal(&p);
-  tb::ScriptClick(p);
-  ResetMainLoop();
-  gLoopPasses = 0;
-  SetMainLoopIdleProc([] {
-    if (++gLoopPasses == 5) SetLeaveLoop(true);
-  });
-  MainEventLoop();
-  SetMainLoopIdleProc(nullptr);
+  ClickInPlanThroughTheLoop();
   EXPECT_EQ(CtlBoxEditItem(), 0);
   EXPECT_DOUBLE_EQ(ToolDefaults().wall.bottom, 2.0);
   ResetMainLoop();
+}
+
+TEST_F(ControlBox, TheEventLoopRefreshesTheBoxAfterAnInput) {
+  SetToolCode(21);
+  UpdControlBox();
+  ASSERT_EQ(ShownCtlBoxInfo().source, 3);
+  const int32_t w = AddRecord(kWallType, 1);
+  reinterpret_cast<Wall*>(GetWallRec(w))->height = 3.0;
+  ASSERT_EQ(AppendSelElem(kWallType, w, 1), 0);
+  EXPECT_EQ(ShownCtlBoxInfo().source, 3) << "not refreshed yet";
+  ClickInPlanThroughTheLoop();
+  ResetMainLoop();
+  EXPECT_EQ(ShownCtlBoxInfo().source, 1);
+  EXPECT_EQ(ShownCtlBoxInfo().kind, 3);
+  EXPECT_DOUBLE_EQ(ShownCtlBoxInfo().value1, 3.0);
 }
 
 }  // namespace
