@@ -26,6 +26,7 @@
 #include "platform/toolbox/text.h"
 #include "platform/toolbox/textedit.h"
 #include "settings/default_settings.h"
+#include "shell/main_loop.h"
 #include "windows/coord_box_window.h"
 #include "windows/palettes.h"
 #include "windows/toolbox_pal.h"
@@ -668,6 +669,12 @@ void FontIdText(int16_t fontId, char* text) {
 
 bool HandleCtlBoxEvent(tb::WindowPtr window, const tb::EventRecord& event) {
   if (window == nullptr || window != BoxWin()) return false;
+  // A change of the selection's settings waits until the running input has been left.
+  if ((event.what == tb::mouseDown || event.what == tb::keyDown || event.what == tb::autoKey) && InputInterruptible() &&
+      CurSelList().count > 0) {
+    DeferToOuterLoop(kStatePalette, event);
+    return true;
+  }
   switch (event.what) {
     case tb::keyDown:
     case tb::autoKey:

@@ -14,7 +14,10 @@
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/resources.h"
 #include "platform/win32/system_info.h"
+#include "shell/main_loop.h"
 #include "shell/menu_state.h"
+#include "tools/input_services.h"
+#include "tools/loop_tools.h"
 #include "windows/control_box.h"
 #include "windows/coord_box_window.h"
 #include "windows/info_box.h"
@@ -454,6 +457,20 @@ void UpdAllPaletteMenuTexts() {
   }
   UpdPaletteMenuText(kQuickViewsKind, 0, IsPaletteShown(kQuickViewsKind, 0), false);
   UpdPaletteMenuText(kPaletteWinKind, 0, false, true);
+}
+
+bool InputInterruptible() {
+  const MainLoopState& s = LoopState();
+  return (s.firstPointInput != 0 || s.furtherPointInput != 0) && InputIndicatorOn(1);
+}
+
+void DeferToOuterLoop(int16_t state, const tb::EventRecord& event) {
+  MainLoopState& s = LoopState();
+  s.leave = 1;
+  // The text tool typing its text counts as done, so that the typed text is kept.
+  s.result = (ToolCode() == kTextTool && LoopTools().textInput == 3) ? 1 : 0;
+  s.pendingState = static_cast<InputState>(state);
+  s.pendingEvent = event;
 }
 
 void DrawPaletteContents(tb::WindowPtr window) {

@@ -91,6 +91,12 @@ void UpdAllPaletteMenuTexts();
 // The update of a palette window: what its dialog items do not draw (the toolbox's buttons, the
 // coordinate box's labels and values, the control box's values).
 void DrawPaletteContents(tb::WindowPtr window);
+// A point input runs while the Info box's interrupt indicator (item 8) is on: palette clicks and keys
+// that would change the tool or the selection's settings are then handed to the outer loop.
+bool InputInterruptible();
+// The running input leaves its nested loop (the text tool typing its text as done) and the outer loop
+// handles the event as the pending state (32 palette, 37 arrow key).
+void DeferToOuterLoop(int16_t state, const tb::EventRecord& event);
 // Routes a palette event by dialog id; false for ids of no tool palette.
 bool DispatchToolPaletteEvent(tb::WindowPtr window, const tb::EventRecord& event);
 // A coordinate-box field or a control-box value is being typed.

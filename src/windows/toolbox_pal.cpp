@@ -19,7 +19,6 @@
 #include "shell/main_loop.h"
 #include "shell/menu_state.h"
 #include "tools/input_feedback.h"
-#include "tools/input_services.h"
 #include "tools/loop_tools.h"
 #include "windows/info_box.h"
 #include "windows/palettes.h"
@@ -48,25 +47,6 @@ tb::RGBColor SysRGB(int index) {
   const uint32_t c = w32::GetSysColor(index);
   auto chan = [](uint32_t v) { return static_cast<uint16_t>((v & 0xFF) * 257); };
   return tb::RGBColor{chan(c), chan(c >> 8), chan(c >> 16)};
-}
-
-bool PointInputRuns() {
-  const MainLoopState& s = LoopState();
-  return s.firstPointInput != 0 || s.furtherPointInput != 0;
-}
-
-// The Info box's interrupt indicator (item 8) is on while the running input may be left for a
-// palette click or key.
-bool InputInterruptible() { return PointInputRuns() && InputIndicatorOn(1); }
-
-// The running input leaves its nested loop, and the outer loop handles the event as the state.
-void DeferToOuterLoop(InputState state, const tb::EventRecord& event) {
-  MainLoopState& s = LoopState();
-  s.leave = 1;
-  // The text tool typing its text counts as done, so that the typed text is kept.
-  s.result = (ToolCode() == kTextTool && LoopTools().textInput == 3) ? 1 : 0;
-  s.pendingState = state;
-  s.pendingEvent = event;
 }
 
 // Tools can be chosen in a plan-type window other than the calculation and the library-part drawing

@@ -19,6 +19,7 @@
 #include "platform/toolbox/misc.h"
 #include "settings/default_settings.h"
 #include "shell/main_loop.h"
+#include "tools/input_services.h"
 #include "tools/loop_tools.h"
 #include "windows/control_box.h"
 #include "windows/info_box.h"
@@ -333,6 +334,30 @@ TEST_F(ControlBox, TheEventLoopRefreshesTheBoxAfterAnInput) {
   EXPECT_EQ(ShownCtlBoxInfo().source, 1);
   EXPECT_EQ(ShownCtlBoxInfo().kind, 3);
   EXPECT_DOUBLE_EQ(ShownCtlBoxInfo().value1, 3.0);
+}
+
+TEST_F(ControlBox, DuringAnInterruptiblePointInputItsEventsWaitForTheOuterLoop) {
+  const int32_t w = AddRecord(kWallType, 1);
+  ASSERT_EQ(AppendSelElem(kWallType, w, 1), 0);
+  UpdControlBox();
+  LoopState().firstPointInput = 1;
+  SetInputIndicators(0, 1);
+  ClickItem(kCtlValue2);
+  EXPECT_EQ(CtlBoxEditItem(), 0);
+  EXPECT_EQ(LoopState().pendingState, kStatePalette);
+  EXPECT_EQ(LoopState().leave, 1);
+  // Without a selection the box takes the click at once.
+  ClearSelList();
+  UseWallDefault(0.0, 3.0);
+  UpdControlBox();
+  LoopState() = MainLoopState{};
+  LoopState().firstPointInput = 1;
+  ClickItem(kCtlValue2);
+  EXPECT_EQ(CtlBoxEditItem(), kCtlValue2);
+  EXPECT_EQ(LoopState().pendingState, kStateNone);
+  CancelCtlBoxEdit();
+  SetInputIndicators(0, 0);
+  ResetMainLoop();
 }
 
 }  // namespace
