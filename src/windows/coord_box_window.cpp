@@ -10,6 +10,8 @@
 #include "base/cursors.h"
 #include "base/number_parsing.h"
 #include "base/number_texts.h"
+#include "platform/toolbox/color.h"
+#include "platform/toolbox/controls.h"
 #include "platform/toolbox/fonts.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
@@ -348,6 +350,37 @@ void ClickBox(const tb::EventRecord& event) {
   }
 }
 
+// The relative button of item 1 or 2 when the port is the palette dialog.
+tb::ControlHandle ButtonControl(int16_t item) {
+  if (gPort == nullptr || tb::EmptyRect(&gRects[1])) return nullptr;
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  tb::Rect box{};
+  tb::GetDialogItem(gPort, item, &type, &h, &box);
+  if (h == nullptr || (type & 0x7F) < tb::ctrlItem || (type & 0x7F) > tb::ctrlItem + 3) return nullptr;
+  return reinterpret_cast<tb::ControlHandle>(h);
+}
+
+// Every field is framed in white, and the field that the input method fixes in black: 1 x, 2 y,
+// 3 distance, 4 and 5 the angle, 6 z.
+void FrameCoordFields(int16_t method) {
+  if (gPort == nullptr || tb::EmptyRect(&gRects[1])) return;
+  InBoxPort port;
+  static constexpr int16_t kSlotOfMethod[7] = {0, 1, 2, 4, 5, 5, 3};
+  const int16_t fixed = method >= 1 && method <= 6 ? kSlotOfMethod[method] : 0;
+  const tb::RGBColor white{0xFFFF, 0xFFFF, 0xFFFF}, black{0, 0, 0};
+  for (int16_t pass = 0; pass < 2; ++pass) {
+    for (int16_t slot = 1; slot <= 5; ++slot) {
+      if (tb::EmptyRect(&gRects[slot]) || (pass == 1 && slot != fixed)) continue;
+      tb::Rect r = gRects[slot];
+      tb::InsetRect(&r, -2, -2);
+      tb::RGBForeColor(pass == 0 ? &white : &black);
+      tb::FrameRect(&r);
+    }
+  }
+  tb::RGBForeColor(&black);
+}
+
 }  // namespace
 
 void OpenCoordBox(tb::GrafPtr port, bool small) {
@@ -365,7 +398,10 @@ bool IsCoordBoxSmall() { return gSmall; }
 
 void DrawCoordBox(bool on, int16_t icon, int16_t reserved) {
   (void)reserved;
-  if (icon == 4 || icon == 5) gIcons[icon - 4] = on;
+  if (icon != 4 && icon != 5) return;
+  gIcons[icon - 4] = on;
+  // The palette's relative buttons (items 1 and 2) show the flags.
+  if (tb::ControlHandle c = ButtonControl(static_cast<int16_t>(icon - 3)); c != nullptr) tb::SetControlValue(c, on ? 1 : 0);
 }
 
 bool GetCoordBoxIcon(int16_t icon) { return (icon == 4 || icon == 5) && gIcons[icon - 4]; }
@@ -382,6 +418,7 @@ void PutCoordBoxValue(int16_t slot, int16_t style, double value) {
 void PutCoordBoxLock(int16_t lock) {
   PutCoordBoxValue(kCoordLockField, lock, 0.0);
   gLockShown = lock;
+  FrameCoordFields(lock);
 }
 
 int16_t ShownCoordBoxLock() { return gLockShown; }
@@ -502,6 +539,9 @@ void DrawCoordBoxFields() {
   } labels[] = {{7, gLetters[0]}, {8, gLetters[1]}, {9, gLetters[2]}, {10, gLetters[3]}, {12, gLetters[8]}};
   tb::FontInfo fi{};
   tb::GetFontInfo(&fi);
+  // The colons stand in one column: past the widest of the four letters, 2 pixels on.
+  int16_t widest = 0;
+  for (int i = 0; i < 4; ++i) widest = std::max<int16_t>(widest, tb::CharWidth(static_cast<unsigned char>(gLetters[i])));
   for (const auto& l : labels) {
     if (l.item == 12 && !g3D) continue;
     int16_t type = 0;
@@ -510,13 +550,18 @@ void DrawCoordBoxFields() {
     tb::GetDialogItem(gPort, l.item, &type, &h, &box);
     if (tb::EmptyRect(&box)) continue;
     tb::EraseRect(&box);
-    const char text[2] = {l.letter, ':'};
     tb::MoveTo(box.left, static_cast<int16_t>(box.top + fi.ascent));
-    tb::DrawText(text, 0, 2);
+    tb::DrawText(&l.letter, 0, 1);
+    tb::MoveTo(static_cast<int16_t>(box.left + widest + 2), static_cast<int16_t>(box.top + fi.ascent));
+    tb::DrawText(":", 0, 1);
   }
   for (int16_t slot = 1; slot <= 5; ++slot) {
     if (!tb::EmptyRect(&gRects[slot])) SetCoordField(gRects[slot], slot, gValues[slot]);
   }
+  for (int16_t icon : {4, 5}) {
+    if (tb::ControlHandle c = ButtonControl(static_cast<int16_t>(icon - 3)); c != nullptr) tb::SetControlValue(c, gIcons[icon - 4] ? 1 : 0);
+  }
+  FrameCoordFields(CoordLock());
   if (gEdit.te != nullptr) {
     const tb::Rect r = (**gEdit.te).viewRect;
     tb::TEUpdate(&r, gEdit.te);

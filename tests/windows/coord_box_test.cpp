@@ -15,7 +15,9 @@
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/misc.h"
+#include "platform/toolbox/controls.h"
 #include "shell/main_loop.h"
+#include "support/screen_pixels.h"
 #include "tools/coord_input.h"
 #include "tools/coord_lock.h"
 #include "tools/loop_tools.h"
@@ -358,6 +360,33 @@ TEST_F(CoordBoxPalette, AnEmptyStackShowsTheToolsDefaultPromptOnlyWhileNothingRu
   ResetPromptStack();
   GetDrawnPrompt(&list, &index);
   EXPECT_EQ(index, 0);
+}
+
+TEST_F(CoordBoxPalette, TheFieldTheMethodFixesIsFramedAndTheButtonsShowTheRelativeModes) {
+  // A point on the frame of a field (two pixels outside its rectangle).
+  auto frameColour = [this](int16_t slot) {
+    const tb::Rect r = CoordFieldRect(slot);
+    const tb::RGBColor c = ScreenColorAt(box_, static_cast<int16_t>((r.left + r.right) / 2), static_cast<int16_t>(r.top - 2));
+    return c.red == 0 && c.green == 0 && c.blue == 0;
+  };
+  SetCoordLockValue(kLockX, 1.0);
+  EXPECT_TRUE(frameColour(1));
+  EXPECT_FALSE(frameColour(2));
+  SetCoordLockValue(kLockAngle, 30.0);
+  EXPECT_FALSE(frameColour(1));
+  EXPECT_TRUE(frameColour(5));
+  SetCoordLock(kLockNone);
+  for (int16_t slot : {1, 2, 4, 5}) EXPECT_FALSE(frameColour(slot)) << slot;
+  // The relative buttons follow the modes.
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  tb::Rect box{};
+  tb::GetDialogItem(box_, 1, &type, &h, &box);
+  ASSERT_NE(h, nullptr);
+  const int16_t before = tb::GetControlValue(reinterpret_cast<tb::ControlHandle>(h));
+  ClickItem(1);
+  EXPECT_EQ(tb::GetControlValue(reinterpret_cast<tb::ControlHandle>(h)), IsRelXY() ? 1 : 0);
+  EXPECT_NE(tb::GetControlValue(reinterpret_cast<tb::ControlHandle>(h)), before);
 }
 
 }  // namespace
