@@ -190,16 +190,7 @@ void SetItemText(int16_t item, const char* text) {
   if (h != nullptr) tb::SetDialogItemText(h, p);
 }
 
-tb::ControlHandle ItemControl(int16_t item) {
-  tb::WindowPtr w = BoxWin();
-  if (w == nullptr) return nullptr;
-  int16_t type = 0;
-  tb::Handle h = nullptr;
-  tb::Rect box{};
-  tb::GetDialogItem(w, item, &type, &h, &box);
-  if (h == nullptr || (type & 0x7F) < tb::ctrlItem || (type & 0x7F) > tb::ctrlItem + 3) return nullptr;
-  return reinterpret_cast<tb::ControlHandle>(h);
-}
+tb::ControlHandle ItemControl(int16_t item) { return PaletteItemControl(BoxWin(), item); }
 
 void SetPopup(int16_t item, int16_t value) {
   tb::ControlHandle c = ItemControl(item);

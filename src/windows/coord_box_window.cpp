@@ -21,6 +21,7 @@
 #include "tools/coord_input.h"
 #include "tools/coord_lock.h"
 #include "tools/loop_tools.h"
+#include "windows/palettes.h"
 
 namespace {
 
@@ -353,12 +354,7 @@ void ClickBox(const tb::EventRecord& event) {
 // The relative button of item 1 or 2 when the port is the palette dialog.
 tb::ControlHandle ButtonControl(int16_t item) {
   if (gPort == nullptr || tb::EmptyRect(&gRects[1])) return nullptr;
-  int16_t type = 0;
-  tb::Handle h = nullptr;
-  tb::Rect box{};
-  tb::GetDialogItem(gPort, item, &type, &h, &box);
-  if (h == nullptr || (type & 0x7F) < tb::ctrlItem || (type & 0x7F) > tb::ctrlItem + 3) return nullptr;
-  return reinterpret_cast<tb::ControlHandle>(h);
+  return PaletteItemControl(gPort, item);
 }
 
 // Every field is framed in white, and the field that the input method fixes in black: 1 x, 2 y,

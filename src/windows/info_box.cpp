@@ -17,6 +17,7 @@
 #include "tools/input_services.h"
 #include "tools/loop_tools.h"
 #include "windows/input_stack.h"
+#include "windows/palettes.h"
 #include "windows/prompt_stack.h"
 #include "windows/window_list.h"
 #include "windows/window_updates.h"
@@ -127,16 +128,7 @@ int16_t PaletteRef(int16_t base) {
 
 tb::DialogPtr PaletteDialog() { return FindWinOfNumber(kPaletteKind, kInfoBoxPaletteNumber); }
 
-tb::ControlHandle ItemControl(int16_t item) {
-  tb::DialogPtr dlg = PaletteDialog();
-  if (dlg == nullptr) return nullptr;
-  int16_t type = 0;
-  tb::Handle h = nullptr;
-  tb::Rect box{};
-  tb::GetDialogItem(dlg, item, &type, &h, &box);
-  if (h == nullptr || (type & 0x7F) < tb::ctrlItem || (type & 0x7F) > tb::ctrlItem + 3) return nullptr;
-  return reinterpret_cast<tb::ControlHandle>(h);
-}
+tb::ControlHandle ItemControl(int16_t item) { return PaletteItemControl(PaletteDialog(), item); }
 
 // Makes the palette's control of an item show the model.
 void ShowItem(int16_t item) {

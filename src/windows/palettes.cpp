@@ -158,12 +158,8 @@ void RebuildTips(int16_t sub) {
       emu::RemoveToolTips(w);
       if (!emu::AreToolTipsEnabled()) break;
       for (int16_t item = 1; item <= 2; ++item) {
-        int16_t type = 0;
-        tb::Handle h = nullptr;
-        tb::Rect box{};
-        tb::GetDialogItem(w, item, &type, &h, &box);
-        if (h != nullptr && (type & 0x7F) >= tb::ctrlItem && (type & 0x7F) <= tb::ctrlItem + 3) {
-          emu::AssociateToolTipToCntl(reinterpret_cast<tb::ControlHandle>(h), item == 1 ? 6250 : 6251, nullptr);
+        if (tb::ControlHandle c = PaletteItemControl(w, item); c != nullptr) {
+          emu::AssociateToolTipToCntl(c, item == 1 ? 6250 : 6251, nullptr);
         }
       }
       break;
@@ -471,6 +467,16 @@ void DeferToOuterLoop(int16_t state, const tb::EventRecord& event) {
   s.result = (ToolCode() == kTextTool && LoopTools().textInput == 3) ? 1 : 0;
   s.pendingState = static_cast<InputState>(state);
   s.pendingEvent = event;
+}
+
+tb::ControlHandle PaletteItemControl(tb::DialogPtr dialog, int16_t item) {
+  if (dialog == nullptr) return nullptr;
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  tb::Rect box{};
+  tb::GetDialogItem(dialog, item, &type, &h, &box);
+  if (h == nullptr || (type & 0x7F) < tb::ctrlItem || (type & 0x7F) > tb::ctrlItem + 3) return nullptr;
+  return reinterpret_cast<tb::ControlHandle>(h);
 }
 
 void DrawPaletteContents(tb::WindowPtr window) {

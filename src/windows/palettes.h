@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "platform/toolbox/controls.h"
+#include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/windows.h"
 
@@ -88,6 +90,8 @@ bool PaletteSuitsFront(int16_t winKind, int16_t subKind, int16_t frontKind);
 void UpdPaletteMenuText(int16_t winKind, int16_t subKind, bool shown, bool all);
 void UpdAllPaletteMenuTexts();
 
+// The control of a palette dialog's item (nil when the item is no control).
+tb::ControlHandle PaletteItemControl(tb::DialogPtr dialog, int16_t item);
 // The update of a palette window: what its dialog items do not draw (the toolbox's buttons, the
 // coordinate box's labels and values, the control box's values).
 void DrawPaletteContents(tb::WindowPtr window);
