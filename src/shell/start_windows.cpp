@@ -13,6 +13,7 @@
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 #include "tools/loop_tools.h"
+#include "windows/control_box.h"
 #include "windows/info_box.h"
 #include "windows/palettes.h"
 #include "windows/window_activate.h"
@@ -69,8 +70,9 @@ void OpenStartWindows() {
   SetShownRect(zoom);
   StoreWinContext(gPlanWin);
   SetWindowTransform(&drawRect, &zoom, gPlanWin);
-  // The palettes opened before the plan show with it.
+  // The palettes opened before the plan show with it, the control box with the tool's default.
   ShowPalettesForKind(CurWinKind());
+  UpdControlBox();
 }
 
 tb::WindowPtr StartPlanWindow() { return gPlanWin; }
