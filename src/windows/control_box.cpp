@@ -80,11 +80,16 @@ void SizeText(double mm, char* out) {
 
 void AttrNameOf(int16_t structure, char* out) {
   char name[32] = {};
-  if (structure > 0) {
-    GetAttrName(kAttrFill, structure, name);
-  } else if (structure < 0) {
-    GetAttrName(kAttrComposite, static_cast<int16_t>(-structure), name);
-  }
+  const int16_t err = structure > 0 ? GetAttrName(kAttrFill, structure, name)
+                                    : GetAttrName(kAttrComposite, static_cast<int16_t>(-structure), name);
+  if (err != 0) name[0] = '\0';
+  name[sizeof name - 1] = '\0';
+  std::snprintf(out, 256, "%s", name);
+}
+
+void LineTypeName(int16_t lineType, char* out) {
+  char name[32] = {};
+  if (GetAttrName(kAttrLineType, lineType, name) != 0) name[0] = '\0';
   name[sizeof name - 1] = '\0';
   std::snprintf(out, 256, "%s", name);
 }
@@ -126,6 +131,22 @@ void FillFromElement(CtlBoxInfo* info, ElemTypeCode type, int32_t index) {
       FontIdText(w->font, info->name);
       break;
     }
+    case kLabelType: {
+      const auto* l = reinterpret_cast<const Label*>(head);
+      info->value2 = l->size;
+      FontIdText(l->font, info->name);
+      break;
+    }
+    case kLineType:
+      LineTypeName(reinterpret_cast<const Line*>(head)->lineType, info->name);
+      break;
+    case kArcType:
+    case kCircType:
+      LineTypeName(reinterpret_cast<const Arc*>(head)->lineType, info->name);
+      break;
+    case kSplineType:
+      LineTypeName(reinterpret_cast<const Spline*>(head)->lineType, info->name);
+      break;
     default:
       break;
   }

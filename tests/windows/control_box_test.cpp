@@ -263,6 +263,20 @@ TEST_F(ControlBox, ATextSizeTypedInPointsIsStoredInMillimetres) {
   EXPECT_TRUE(gChanges[0].value2Changed);
   EXPECT_FALSE(gChanges[0].value1Changed);
   EXPECT_EQ(gChanges[0].source, 1);
+  // A label shows its size and font the same way.
+  ClearSelList();
+  const int32_t l = AddRecord(kLabelType, 1);
+  reinterpret_cast<Label*>(GetLabelRec(l))->size = 5.0f;
+  reinterpret_cast<Label*>(GetLabelRec(l))->font = static_cast<int16_t>(0xFE00);
+  ASSERT_EQ(AppendSelElem(kLabelType, l, 1), 0);
+  UpdControlBox();
+  EXPECT_EQ(ShownCtlBoxInfo().kind, 18);
+  EXPECT_STREQ(ShownCtlBoxInfo().value2Text, "14.17");
+  ASSERT_TRUE(GetIndStr(font, kFontNameTexts, 2));
+  EXPECT_STREQ(ShownCtlBoxInfo().name, font);
+  ClearSelList();
+  ASSERT_EQ(AppendSelElem(kWordType, t, 1), 0);
+  UpdControlBox();
   // A size of 0 is refused; a refused change beeps.
   ClickItem(kCtlValue2);
   Type("0\r");
