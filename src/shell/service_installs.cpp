@@ -29,6 +29,7 @@
 #include "plandraw/line_types.h"
 #include "plandraw/symbol_draw.h"
 #include "plandraw/text_draw.h"
+#include "tools/arc_tool.h"
 #include "tools/snap_grid.h"
 #include "walls/wall_outline.h"
 #include "walls/wall2_services.h"
@@ -70,6 +71,7 @@ void InstallLayerServices() {
   InstallReservationDrawer();
   SetDispImageReleaseProc(DeleteWinImageRes);
   InstallSnapGridSelProcs();
+  InstallArcTool();
   InitWallGeomWork();
   InitWall2Work();
   SetStoryLookupProcs(StoryLookupProcs{NoteAlertIndPlain, MemberName});

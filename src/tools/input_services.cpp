@@ -229,3 +229,16 @@ void DrawCrossMark(tb::Point pt) {
   tb::MoveTo(pt.h, static_cast<int16_t>(pt.v - 6));
   tb::LineTo(pt.h, static_cast<int16_t>(pt.v + 5));
 }
+
+void DrawTangentMark(tb::Point pt) {
+  WhiteWhenColour colour;
+  const tb::Rect r{static_cast<int16_t>(pt.v - 4), static_cast<int16_t>(pt.h - 4), static_cast<int16_t>(pt.v + 5),
+                   static_cast<int16_t>(pt.h + 5)};
+  tb::FrameOval(&r);
+  // Up, down-left and down-right from the centre to the circle.
+  static constexpr int16_t kStrokes[3][2] = {{0, -3}, {-3, 2}, {3, 2}};
+  for (const auto& s : kStrokes) {
+    tb::MoveTo(pt.h, pt.v);
+    tb::LineTo(static_cast<int16_t>(pt.h + s[0]), static_cast<int16_t>(pt.v + s[1]));
+  }
+}

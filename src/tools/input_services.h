@@ -54,3 +54,6 @@ bool IsInputSnapPointOn();
 void DrawPixLine(const tb::Point* p1, const tb::Point* p2);
 // A circle and a cross of 12 pixels at a pixel point, white when the colour-feedback flag is set.
 void DrawCrossMark(tb::Point pt);
+// The mark of a picked tangent line: a circle of 9 x 9 pixels with three short strokes from its
+// centre, white when the colour-feedback flag is set.
+void DrawTangentMark(tb::Point pt);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <deque>
 #include <vector>
 
 #include "base/screen_mapping.h"
@@ -18,6 +17,7 @@
 #include "tools/input_services.h"
 #include "tools/input_steps.h"
 #include "tools/loop_tools.h"
+#include "tools/point_script.h"
 #include "tools/rubber_band.h"
 #include "tools/rubber_wall.h"
 #include "tools/snap_inputs.h"
@@ -27,68 +27,24 @@
 
 namespace {
 
+using pointscript::Cancel;
+using pointscript::Give;
+using pointscript::Pending;
+
 class InputSteps : public uitest::UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    ResetMainLoop();
-    ResetLoopWin();
-    ResetLoopTools();
     ResetMenuDispatch();
-    ResetScreenView();  // one model unit a pixel
-    ResetSnapInputs();
-    ClearRubberModes();
     ClearStandInCalls();
-    const tb::Rect bounds{60, 40, 360, 440};
-    win_ = tb::NewCWindow(nullptr, &bounds, uitest::P("Plan").data(), tb::kTrue, tb::zoomDocProc, tb::kFrontmost,
-                          tb::kTrue, 0);
-    ListPortAsWindow(reinterpret_cast<tb::GrafPtr>(win_), kWinKindPlan);
-    tb::SetPort(reinterpret_cast<tb::GrafPtr>(win_));
-    SetToolCode(3);
+    window_.Open(3);
   }
   void TearDown() override {
-    SetMainLoopIdleProc(nullptr);
-    Pending().clear();
-    SetInputIndicators(0, 0);
-    SetToolCode(1);
-    UnlistPort(reinterpret_cast<tb::GrafPtr>(win_));
-    tb::DisposeWindow(win_);
-    LoopState() = MainLoopState{};
+    window_.Close();
     UiTest::TearDown();
   }
 
-  // The next point input is given the point: the first pass of a loop without input sets it and
-  // posts the Return key that ends the input, one point for each input in turn.
-  static void Give(Coord pt) { Queue(Step{pt, false}); }
-  // The next point input is cancelled.
-  static void Cancel() { Queue(Step{Coord{}, true}); }
-  struct Step {
-    Coord pt;
-    bool cancel;
-  };
-  static void Queue(Step step) {
-    Pending().push_back(step);
-    SetMainLoopIdleProc([] {
-      tb::EventRecord e{};
-      if (Pending().empty() || tb::EventAvail(tb::everyEvent, &e)) return;
-      const Step next = Pending().front();
-      Pending().pop_front();
-      if (next.cancel) {
-        // A click on the desk, below the window.
-        tb::PostEventRecord(tb::EventRecord{tb::mouseDown, 0, tb::TickCount(), tb::Point{450, 600}, 0});
-        tb::PostEventRecord(tb::EventRecord{tb::mouseUp, 0, tb::TickCount(), tb::Point{450, 600}, 0});
-        return;
-      }
-      LoopTools().inputPoint = next.pt;
-      tb::PostEvent(tb::keyDown, 13);
-    });
-  }
-  static std::deque<Step>& Pending() {
-    static std::deque<Step> steps;
-    return steps;
-  }
-
-  tb::WindowPtr win_ = nullptr;
+  pointscript::PlanInputWindow window_;
 };
 
 void ExpectCorners(const Coord* got, const std::vector<Coord>& want, const char* what) {
