@@ -86,6 +86,8 @@ int16_t TruncIndex(double x, int16_t last) {
   return static_cast<int16_t>(x);
 }
 
+int16_t ClampPix(int32_t x) { return static_cast<int16_t>(std::clamp<int32_t>(x, -32768, 32767)); }
+
 int16_t RowOf(const SnapGridMapRec& m, int16_t v) {
   return TruncIndex((v - m.rect.top) * m.rowsPerPix, kSnapRows - 1);
 }
@@ -109,6 +111,16 @@ struct GridCache {
   std::vector<uint8_t> colOf;    // pixel column rect.left + i: its column
   int32_t colEdge[kSnapCols + 1 + 2 * kEdgeReach] = {};  // edge i at i + kEdgeReach
   int32_t rowEdge[kSnapRows + 1 + 2 * kEdgeReach] = {};
+  // For each pixel row of the rectangle and the one below it: the rows of the pixels 3 above, at and
+  // 3 below it; likewise for the columns (the cells a round figure marks about a point on it).
+  struct Near {
+    uint8_t before, at, after;
+  };
+  std::vector<Near> nearRow;
+  std::vector<Near> nearCol;
+  // The window pixel of each row and column edge, as the round figures find their crossings.
+  int32_t rowLine[kSnapRows + 1] = {};
+  int32_t colLine[kSnapCols + 1] = {};
 
   // Pixels outside the rectangle (the clamped border cells) are worked out.
   int32_t Row(int16_t v) const {
@@ -123,6 +135,9 @@ struct GridCache {
   int32_t CellIn(tb::Point pt) const {
     return rowBase[static_cast<uint32_t>(pt.v - map.rect.top)] + colOf[static_cast<uint32_t>(pt.h - map.rect.left)];
   }
+  // Edge i of a clamped cell range: 0 .. kSnapRows (kSnapCols).
+  int32_t RowLine(int32_t i) const { return rowLine[i]; }
+  int32_t ColLine(int32_t j) const { return colLine[j]; }
   const int32_t* ColEdges() const { return colEdge + kEdgeReach; }
   const int32_t* RowEdges() const { return rowEdge + kEdgeReach; }
 };
@@ -152,6 +167,20 @@ void MakeGridCache(const SnapGridMapRec& m) {
   for (int32_t i = 0; i < width; ++i) g.colOf[i] = static_cast<uint8_t>(ColOf(m, static_cast<int16_t>(m.rect.left + i)));
   for (int32_t i = -kEdgeReach; i <= kSnapCols + kEdgeReach; ++i) g.colEdge[i + kEdgeReach] = RoundL(i * m.pixPerCol);
   for (int32_t i = -kEdgeReach; i <= kSnapRows + kEdgeReach; ++i) g.rowEdge[i + kEdgeReach] = RoundL(i * m.pixPerRow);
+  g.nearRow.resize(static_cast<size_t>(height) + 1);
+  g.nearCol.resize(static_cast<size_t>(width) + 1);
+  for (int32_t i = 0; i <= height; ++i) {
+    const int32_t v = m.rect.top + i;
+    g.nearRow[i] = {static_cast<uint8_t>(g.Row(ClampPix(v - 3))), static_cast<uint8_t>(g.Row(ClampPix(v))),
+                    static_cast<uint8_t>(g.Row(ClampPix(v + 3)))};
+  }
+  for (int32_t i = 0; i <= width; ++i) {
+    const int32_t h = m.rect.left + i;
+    g.nearCol[i] = {static_cast<uint8_t>(g.Col(ClampPix(h - 3))), static_cast<uint8_t>(g.Col(ClampPix(h))),
+                    static_cast<uint8_t>(g.Col(ClampPix(h + 3)))};
+  }
+  for (int32_t i = 0; i <= kSnapRows; ++i) g.rowLine[i] = RoundL(i * height * kSnapRowFactor + m.rect.top);
+  for (int32_t j = 0; j <= kSnapCols; ++j) g.colLine[j] = RoundL(j * width * kSnapColFactor + m.rect.left);
 }
 
 [[gnu::always_inline]] inline const GridCache& GridCacheOf(const SnapGridMapRec& m) {
@@ -383,17 +412,6 @@ void ForgetSlotBytes() { gSlotBytes.owner = nullptr; }
 struct SegTable {
   SnapRef* slots = nullptr;
   uint64_t* bytes = nullptr;
-
-  void Set(int32_t cell, int32_t i, SnapRef r) {
-    slots[cell * kSnapCellSlots + i] = r;
-    const int32_t shift = 8 * i;
-    bytes[cell] = (bytes[cell] & ~(uint64_t{0xFF} << shift)) | (uint64_t{SlotByte(r)} << shift);
-  }
-  // The seventh slot of a cell, to be compacted into the first six afterwards.
-  void MarkLast(int32_t row, int32_t col, const SnapRef& ref) {
-    if (static_cast<uint32_t>(row) >= kSnapRows || static_cast<uint32_t>(col) >= kSnapCols) return;
-    Set(row * kSnapCols + col, kSnapCellSlots - 1, ref);
-  }
 };
 
 void MakeSlotBytes(const SnapRef* segs) {
@@ -449,149 +467,198 @@ class CellMarker {
   uint64_t bytes_;  // byte_ in every byte
 };
 
-int16_t ClampPix(int32_t x) { return static_cast<int16_t>(std::clamp<int32_t>(x, -32768, 32767)); }
+// The marks of one circle or arc: the figure's reference in the seventh slot of cells, the cells
+// found through the mapping's tables; then the cells that hold it there moved into the first six.
+class RoundMarker {
+ public:
+  RoundMarker(const GridCache& g, const SegTable& t, const SnapRef& ref)
+      : g_(g),
+        slots_(t.slots),
+        bytes_(t.bytes),
+        ref_(ref),
+        word_(std::bit_cast<uint64_t>(ref)),
+        lastByte_(uint64_t{SlotByte(ref)} << kLastShift) {}
 
-// The seventh slot of the cells of the four points 3 pixels off (v, h) diagonally.
-void MarkSnapNearPt(const GridCache& g, SegTable& t, int32_t v, int32_t h, const SnapRef& ref) {
-  const int32_t row1 = g.Row(ClampPix(v - 3));
-  const int32_t row2 = g.Row(ClampPix(v + 3));
-  const int32_t col1 = g.Col(ClampPix(h - 3));
-  const int32_t col2 = g.Col(ClampPix(h + 3));
-  // Rows and columns of the grid's cells (clamped): the seventh slots of up to four cells.
-  const uint64_t byte = uint64_t{SlotByte(ref)} << (8 * (kSnapCellSlots - 1));
-  auto mark = [&](int32_t cell) {
-    t.slots[cell * kSnapCellSlots + kSnapCellSlots - 1] = ref;
-    t.bytes[cell] = (t.bytes[cell] & ~(uint64_t{0xFF} << (8 * (kSnapCellSlots - 1)))) | byte;
-  };
-  mark(row1 * kSnapCols + col1);
-  if (row2 != row1) mark(row2 * kSnapCols + col1);
-  if (col2 != col1) {
-    mark(row1 * kSnapCols + col2);
-    if (row2 != row1) mark(row2 * kSnapCols + col2);
+  // The cells of the four points 3 pixels off (v, h) diagonally. Here and below, the pixels given lie
+  // within the figure's box, which lies within the grid rectangle (bottom and right included).
+  void NearPt(int32_t v, int32_t h) {
+    const GridCache::Near rows = NearRow(v), cols = NearCol(h);
+    const int32_t row1 = rows.before * kSnapCols, row2 = rows.after * kSnapCols;
+    const int32_t col1 = cols.before, col2 = cols.after;
+    Mark(row1 + col1);
+    if (row2 != row1) Mark(row2 + col1);
+    if (col2 != col1) {
+      Mark(row1 + col2);
+      if (row2 != row1) Mark(row2 + col2);
+    }
   }
-}
-
-// A crossing of row edge i at pixel column h: the seventh slot of the cells on both sides of the edge
-// in the columns of h and 3 pixels either way.
-void MarkSnapRowCrossing(const GridCache& g, SegTable& t, int32_t i, int32_t h, const SnapRef& ref) {
-  const int32_t col = g.Col(ClampPix(h));
-  const int32_t cols[3] = {col, g.Col(ClampPix(h - 3)), g.Col(ClampPix(h + 3))};
-  for (int k = 0; k < 3; ++k) {
-    if (k > 0 && (cols[k] == col || (k == 2 && cols[2] == cols[1]))) continue;
-    if (i > 0) t.MarkLast(i - 1, cols[k], ref);
-    if (i < kSnapRows) t.MarkLast(i, cols[k], ref);
+  // A crossing of row edge i at pixel column h: the cells on both sides of the edge in the columns
+  // of h and 3 pixels either way.
+  void RowCrossing(int32_t i, int32_t h) {
+    const GridCache::Near cols = NearCol(h);
+    const int32_t col = cols.at, left = cols.before, right = cols.after;
+    MarkAcrossRow(i, col);
+    if (left != col) MarkAcrossRow(i, left);
+    if (right != col && right != left) MarkAcrossRow(i, right);
   }
-}
-
-void MarkSnapColCrossing(const GridCache& g, SegTable& t, int32_t j, int32_t v, const SnapRef& ref) {
-  const int32_t row = g.Row(ClampPix(v));
-  const int32_t rows[3] = {row, g.Row(ClampPix(v - 3)), g.Row(ClampPix(v + 3))};
-  for (int k = 0; k < 3; ++k) {
-    if (k > 0 && (rows[k] == row || (k == 2 && rows[2] == rows[1]))) continue;
-    if (j > 0) t.MarkLast(rows[k], j - 1, ref);
-    if (j < kSnapCols) t.MarkLast(rows[k], j, ref);
+  void ColCrossing(int32_t j, int32_t v) {
+    const GridCache::Near rows = NearRow(v);
+    const int32_t row = rows.at, up = rows.before, down = rows.after;
+    MarkAcrossCol(j, row);
+    if (up != row) MarkAcrossCol(j, up);
+    if (down != row && down != up) MarkAcrossCol(j, down);
   }
-}
-
-// Cells of rows row1..row2 and columns col1..col2 that hold the figure in the seventh slot move it to
-// the first empty slot of the first six, or drop it there when one of those holds it already.
-void CompactSnapCells(SegTable& t, int32_t row1, int32_t row2, int32_t col1, int32_t col2, const SnapRef& ref) {
-  row1 = std::max(row1, 0);
-  row2 = std::min<int32_t>(row2, kSnapRows - 1);
-  col1 = std::max(col1, 0);
-  col2 = std::min<int32_t>(col2, kSnapCols - 1);
-  for (int32_t r = row1; r <= row2; ++r) {
-    for (int32_t c = col1; c <= col2; ++c) {
-      const int32_t cell = r * kSnapCols + c;
-      const SnapRef* slots = t.slots + cell * kSnapCellSlots;
-      const SnapRef last = slots[kSnapCellSlots - 1];
-      if (last.kind != ref.kind || last.index != ref.index) continue;
-      for (int i = 0; i < kSnapCellSlots - 1; ++i) {
-        if (SameRef(slots[i], last)) {  // already held: the seventh slot is only a copy
-          t.Set(cell, kSnapCellSlots - 1, SnapRef{});
-          break;
+  // Cells of rows row1..row2 and columns col1..col2 that hold a reference of the figure's kind and
+  // index in the seventh slot move it to the first slot of the first six that is empty, or drop it
+  // when that slot holds it already (kind, index and point number alike).
+  void Compact(int32_t row1, int32_t row2, int32_t col1, int32_t col2) {
+    row1 = std::max(row1, 0);
+    row2 = std::min<int32_t>(row2, kSnapRows - 1);
+    col1 = std::max(col1, 0);
+    col2 = std::min<int32_t>(col2, kSnapCols - 1);
+    for (int32_t r = row1; r <= row2; ++r) {
+      for (int32_t c = col1; c <= col2; ++c) {
+        const int32_t cell = r * kSnapCols + c;
+        SnapRef* slots = slots_ + cell * kSnapCellSlots;
+        const SnapRef last = slots[kSnapCellSlots - 1];
+        if (last.kind != ref_.kind || last.index != ref_.index) continue;
+        // The slots of the first six that may hold the same reference (their byte is its byte) or
+        // are empty (byte 0); the first of them that does or is decides.
+        const uint64_t bytes = bytes_[cell];
+        const uint64_t lastByte = bytes >> kLastShift & 0xFF;
+        uint64_t maybe = ZeroBytes(bytes ^ (kByteOnes * lastByte), kHighsOf6) | ZeroBytes(bytes, kHighsOf6);
+        for (; maybe != 0; maybe &= maybe - 1) {
+          const int32_t i = std::countr_zero(maybe) >> 3;
+          if (slots[i].kind == 0) {
+            slots[i] = last;
+            SetByte(cell, i, lastByte);
+            break;
+          }
+          if (SameRef(slots[i], last)) break;
         }
-        if (slots[i].kind == 0) {
-          t.Set(cell, i, last);
-          t.Set(cell, kSnapCellSlots - 1, SnapRef{});
-          break;
+        if (maybe != 0) {
+          slots[kSnapCellSlots - 1] = SnapRef{};
+          SetByte(cell, kSnapCellSlots - 1, 0);
         }
       }
     }
   }
-}
+
+ private:
+  static constexpr int32_t kLastShift = 8 * (kSnapCellSlots - 1);
+  GridCache::Near NearRow(int32_t v) const { return g_.nearRow[static_cast<uint32_t>(v - g_.map.rect.top)]; }
+  GridCache::Near NearCol(int32_t h) const { return g_.nearCol[static_cast<uint32_t>(h - g_.map.rect.left)]; }
+  void Mark(int32_t cell) {
+    std::memcpy(slots_ + cell * kSnapCellSlots + kSnapCellSlots - 1, &word_, sizeof word_);
+    bytes_[cell] = (bytes_[cell] & ~(uint64_t{0xFF} << kLastShift)) | lastByte_;
+  }
+  // The cells of column col above and below row edge i, and of row row left and right of column
+  // edge j.
+  void MarkAcrossRow(int32_t i, int32_t col) {
+    if (i > 0) Mark((i - 1) * kSnapCols + col);
+    if (i < kSnapRows) Mark(i * kSnapCols + col);
+  }
+  void MarkAcrossCol(int32_t j, int32_t row) {
+    if (j > 0) Mark(row * kSnapCols + j - 1);
+    if (j < kSnapCols) Mark(row * kSnapCols + j);
+  }
+  void SetByte(int32_t cell, int32_t i, uint64_t byte) {
+    bytes_[cell] = (bytes_[cell] & ~(uint64_t{0xFF} << (8 * i))) | byte << (8 * i);
+  }
+
+  const GridCache& g_;
+  SnapRef* slots_;
+  uint64_t* bytes_;
+  SnapRef ref_;
+  uint64_t word_;      // the reference as it is stored
+  uint64_t lastByte_;  // its slot byte in the seventh byte
+};
 
 bool PtInBox(int32_t v, int32_t h, const tb::Rect& r) { return v >= r.top && v <= r.bottom && h >= r.left && h <= r.right; }
+
+// Model coordinates to pixels and back, as XToPix, YToPix, PixToX and PixToY give them, with the
+// screen mapping held in locals.
+struct RoundMapping {
+  ScreenMappingRec m = ScreenMapping();
+  int32_t H(double x) const { return RoundPix((x - m.originX) / m.scaleH); }
+  int32_t V(double y) const { return RoundPix((m.originY - y) / m.scaleV); }
+  double X(int16_t h) const { return h * m.scaleH + m.originX; }
+  double Y(int16_t v) const { return m.originY - v * m.scaleV; }
+};
 
 // The circle or arc (begAng/endAng set) registered through its extreme points and the crossings of the
 // cell boundaries; pixBox is the figure's pixel box before clipping to the grid (for a circle, that of
 // its extreme points).
-void RegisterRound(SegTable& t, Coord centre, double r, const tb::Rect& pixBox, const double* begAng, const double* endAng,
-                   const Coord* ends, const SnapRef& ref) {
+void RegisterRound(SegTable& t, const RoundMapping& pix, Coord centre, double r, const tb::Rect& pixBox, const double* begAng,
+                   const double* endAng, const Coord* ends, const SnapRef& ref) {
   const SnapGridMapRec* m = MapRec();
   if (m == nullptr || m->pixPerCol < 1e-12 || m->pixPerRow < 1e-12) return;
-  tb::Rect box;
-  if (!tb::SectRect(&pixBox, &m->rect, &box)) return;
+  const tb::Rect box{std::max(pixBox.top, m->rect.top), std::max(pixBox.left, m->rect.left),
+                     std::min(pixBox.bottom, m->rect.bottom), std::min(pixBox.right, m->rect.right)};
+  if (box.left >= box.right || box.top >= box.bottom) return;
   const GridCache& g = GridCacheOf(*m);
   const int32_t row1 = g.Row(box.top);
   const int32_t col1 = g.Col(box.left);
   const int32_t row2 = g.Row(box.bottom);
   const int32_t col2 = g.Col(box.right);
+  RoundMarker marker(g, t, ref);
   const bool arc = begAng != nullptr;
-  auto angleOk = [&](double a) { return !arc || IsAngBetween(*begAng, *endAng, a); };
-  auto offsetAngle = [&](double dx, double dy) {
+  // An arc takes what lies at its angles; the angle of an offset from the centre is worked out only
+  // for an arc.
+  auto offsetOk = [&](double dx, double dy) {
+    if (!arc) return true;
     double a = SafeArcTan2(dy, dx);
     if (a < 0) a += 2 * M_PI;
-    return a;
+    return IsAngBetween(*begAng, *endAng, a);
   };
 
   if (arc) {
     for (int i = 0; i < 2; ++i) {
-      const tb::Point p = CoordToPt(ends[i]);
-      if (PtInBox(p.v, p.h, box)) MarkSnapNearPt(g, t, p.v, p.h, ref);
+      const int32_t v = pix.V(ends[i].y), h = pix.H(ends[i].x);
+      if (PtInBox(v, h, box)) marker.NearPt(v, h);
     }
   }
-  const int32_t vc = YToPix(centre.y);
-  const int32_t hc = XToPix(centre.x);
+  const int32_t vc = pix.V(centre.y);
+  const int32_t hc = pix.H(centre.x);
   // A circle's pixel box is made of its extreme points' pixels already.
-  const int32_t extremes[4][2] = {{vc, arc ? XToPix(centre.x + r) : pixBox.right},
-                                  {vc, arc ? XToPix(centre.x - r) : pixBox.left},
-                                  {arc ? YToPix(centre.y + r) : pixBox.top, hc},
-                                  {arc ? YToPix(centre.y - r) : pixBox.bottom, hc}};
+  const int32_t extremes[4][2] = {{vc, arc ? pix.H(centre.x + r) : pixBox.right},
+                                  {vc, arc ? pix.H(centre.x - r) : pixBox.left},
+                                  {arc ? pix.V(centre.y + r) : pixBox.top, hc},
+                                  {arc ? pix.V(centre.y - r) : pixBox.bottom, hc}};
   const double extremeAng[4] = {0, M_PI, M_PI / 2, 3 * M_PI / 2};
   for (int i = 0; i < 4; ++i) {
-    if (PtInBox(extremes[i][0], extremes[i][1], box) && angleOk(extremeAng[i])) MarkSnapNearPt(g, t, extremes[i][0], extremes[i][1], ref);
+    if (PtInBox(extremes[i][0], extremes[i][1], box) && (!arc || IsAngBetween(*begAng, *endAng, extremeAng[i]))) {
+      marker.NearPt(extremes[i][0], extremes[i][1]);
+    }
   }
 
   if (row1 != row2 || col1 != col2) {
-    const int32_t height = m->rect.bottom - m->rect.top;
-    const int32_t width = m->rect.right - m->rect.left;
     for (int32_t i = row1; i <= row2 + 1; ++i) {
-      const int32_t v = RoundL(i * height * kSnapRowFactor + m->rect.top);
+      const int32_t v = g.RowLine(i);
       if (v < box.top || v > box.bottom) continue;
-      const double dy = PixToY(ClampPix(v)) - centre.y;
+      const double dy = pix.Y(ClampPix(v)) - centre.y;
       const double d = r * r - dy * dy;
       if (d <= 1e-12) continue;
       const double s = std::sqrt(d);
       for (double dx : {s, -s}) {
-        const int32_t h = XToPix(centre.x + dx);
-        if (h >= box.left && h <= box.right && angleOk(offsetAngle(dx, dy))) MarkSnapRowCrossing(g, t, i, h, ref);
+        const int32_t h = pix.H(centre.x + dx);
+        if (h >= box.left && h <= box.right && offsetOk(dx, dy)) marker.RowCrossing(i, h);
       }
     }
     for (int32_t j = col1; j <= col2 + 1; ++j) {
-      const int32_t h = RoundL(j * width * kSnapColFactor + m->rect.left);
+      const int32_t h = g.ColLine(j);
       if (h < box.left || h > box.right) continue;
-      const double dx = PixToX(ClampPix(h)) - centre.x;
+      const double dx = pix.X(ClampPix(h)) - centre.x;
       const double d = r * r - dx * dx;
       if (d <= 1e-12) continue;
       const double s = std::sqrt(d);
       for (double dy : {s, -s}) {
-        const int32_t v = YToPix(centre.y + dy);
-        if (v >= box.top && v <= box.bottom && angleOk(offsetAngle(dx, dy))) MarkSnapColCrossing(g, t, j, v, ref);
+        const int32_t v = pix.V(centre.y + dy);
+        if (v >= box.top && v <= box.bottom && offsetOk(dx, dy)) marker.ColCrossing(j, v);
       }
     }
   }
-  CompactSnapCells(t, row1 - 1, row2 + 1, col1 - 1, col2 + 1, ref);
+  marker.Compact(row1 - 1, row2 + 1, col1 - 1, col2 + 1);
 }
 
 }  // namespace
@@ -921,9 +988,11 @@ void PutCircle(const Circle& circle, const SnapRef& ref) {
   if (Segs() == nullptr) return;
   const double r = circle.radius;
   const Coord c = circle.centre;
-  tb::Rect pixBox{YToPix(c.y + r), XToPix(c.x - r), YToPix(c.y - r), XToPix(c.x + r)};
+  const RoundMapping pix;
+  const tb::Rect pixBox{static_cast<int16_t>(pix.V(c.y + r)), static_cast<int16_t>(pix.H(c.x - r)),
+                        static_cast<int16_t>(pix.V(c.y - r)), static_cast<int16_t>(pix.H(c.x + r))};
   SegTable t = CurSegTable();
-  RegisterRound(t, c, r, pixBox, nullptr, nullptr, nullptr, ref);
+  RegisterRound(t, pix, c, r, pixBox, nullptr, nullptr, nullptr, ref);
 }
 
 // AddSnapArc past the pass test.
@@ -931,13 +1000,15 @@ void PutArc(const ElemEdge& edge, const SnapRef& ref) {
   if (Segs() == nullptr) return;
   Box box;
   CalcArcBox(&edge.begPt, &edge.endPt, &edge.centre, &box);
-  tb::Rect pixBox{YToPix(box.yMax), XToPix(box.xMin), YToPix(box.yMin), XToPix(box.xMax)};
+  const RoundMapping pix;
+  const tb::Rect pixBox{static_cast<int16_t>(pix.V(box.yMax)), static_cast<int16_t>(pix.H(box.xMin)),
+                        static_cast<int16_t>(pix.V(box.yMin)), static_cast<int16_t>(pix.H(box.xMax))};
   const double r = std::hypot(edge.begPt.x - edge.centre.x, edge.begPt.y - edge.centre.y);
   const double begAng = CalcAng(&edge.centre, &edge.begPt);
   const double endAng = CalcAng(&edge.centre, &edge.endPt);
   const Coord ends[2] = {edge.begPt, edge.endPt};
   SegTable t = CurSegTable();
-  RegisterRound(t, edge.centre, r, pixBox, &begAng, &endAng, ends, ref);
+  RegisterRound(t, pix, edge.centre, r, pixBox, &begAng, &endAng, ends, ref);
 }
 
 // The points of a figure and then the figure itself (put), as AddSnapPoints and the figure's own call
