@@ -286,6 +286,7 @@ class LineRun {
   bool Screen() const { return screen_; }  // a screen target while not plotting: culled, drawn box widened
   const Box& Zoom() const { return zoom_; }
   ElemRunState& Elems() { return elems_; }
+  SnapLineBatch& SnapLines() { return snapLines_; }
 
   int32_t Arrows() {
     if (arrows_ < 0) arrows_ = GetElemCount(kArrowType, nullptr, false);
@@ -325,6 +326,7 @@ class LineRun {
   int32_t arrows_ = -1;
   uint64_t known_[2] = {0, 0};
   PenWidths pens_[kPens];
+  SnapLineBatch snapLines_;  // nothing but the run's lines registers while it is drawn
 };
 
 // DrwLineWithMarkers after its user-break test, with what it reads given.
@@ -418,7 +420,7 @@ void DrwLineIn(const Line* line, const Arrow* markers, int32_t key, LineRun& run
     } else {
       const tb::Point pts[3] = {pb, pe, pm};
       const SnapKey keys[3] = {Key(25, 1), Key(25, 2), Key(25, 3)};
-      AddSnapLine(pts, keys, 3, key, pb, pe, line->beg, line->end, Ref(kSnapKindLine, key));
+      run.SnapLines().Add(pts, keys, key, line->beg, line->end, Ref(kSnapKindLine, key));
     }
   }
 }

@@ -808,11 +808,12 @@ struct PointCells {
 
 // AddSnapPoints past its start. The headers and the kept entries are looked up once for the whole
 // batch, and again after a growth of the array (whose warning may run anything).
-[[gnu::always_inline]] inline void PutPoints(const GridCache* grid, const tb::Point* pts, const SnapKey* keys, int32_t n,
-                                             int32_t index) {
-  if (Cells() == nullptr) return;
-  CellEntries* kept = KeptCellEntries();
-  if (kept == nullptr) return;
+// The kept entries points are added to: none without cell headers.
+[[gnu::always_inline]] inline CellEntries* PointStore() { return Cells() != nullptr ? KeptCellEntries() : nullptr; }
+
+// PutPoints with the store looked up; gives the store for the next points (none when it went).
+[[gnu::always_inline]] inline CellEntries* PutPointsIn(const GridCache* grid, CellEntries* kept, const tb::Point* pts,
+                                                       const SnapKey* keys, int32_t n, int32_t index) {
   PointCells cells(*grid);
   for (int32_t i = 0; i < n; ++i) {
     const tb::Point pt = pts[i];
@@ -832,10 +833,16 @@ struct PointCells {
     } else {
       GrowForPoint(*kept, c, entry);
       const SnapGridMapRec* m = MapRec();
-      if (m == nullptr || Cells() == nullptr || (kept = KeptCellEntries()) == nullptr) return;
+      if (m == nullptr || (kept = PointStore()) == nullptr) return nullptr;
       cells = PointCells(GridCacheOf(*m));
     }
   }
+  return kept;
+}
+
+[[gnu::always_inline]] inline void PutPoints(const GridCache* grid, const tb::Point* pts, const SnapKey* keys, int32_t n,
+                                             int32_t index) {
+  if (CellEntries* kept = PointStore()) PutPointsIn(grid, kept, pts, keys, n, index);
 }
 
 // The cells of a segment's walk from cell (row, col), in the order walked, each handed to mark (cells
@@ -882,12 +889,16 @@ template <int DH, int DV, typename Mark>
 }
 
 // AddSnapSegment past its start.
-[[gnu::always_inline]] inline void PutSegment(const GridCache& g, tb::Point p1, tb::Point p2, Coord c1, Coord c2,
-                                              const SnapRef& ref) {
+// The segment table segments are marked in: none without one or for a mapping too small to walk.
+[[gnu::always_inline]] inline SegTable SegmentStore(const GridCache& g) {
+  if (g.map.pixPerCol < 1e-12 || g.map.pixPerRow < 1e-12) return {};
+  return CurSegTable();
+}
+
+// PutSegment with the table looked up.
+[[gnu::always_inline]] inline void PutSegmentIn(const GridCache& g, const SegTable& table, tb::Point p1, tb::Point p2,
+                                                Coord c1, Coord c2, const SnapRef& ref) {
   const SnapGridMapRec& m = g.map;
-  if (m.pixPerCol < 1e-12 || m.pixPerRow < 1e-12) return;
-  const SegTable table = CurSegTable();
-  if (table.slots == nullptr) return;
   if (p1.h == p2.h && p1.v == p2.v) return;
   const PointCells at(g);
   int32_t row, col;
@@ -935,6 +946,12 @@ template <int DH, int DV, typename Mark>
   }
 }
 
+[[gnu::always_inline]] inline void PutSegment(const GridCache& g, tb::Point p1, tb::Point p2, Coord c1, Coord c2,
+                                              const SnapRef& ref) {
+  const SegTable table = SegmentStore(g);
+  if (table.slots != nullptr) PutSegmentIn(g, table, p1, p2, c1, c2, ref);
+}
+
 }  // namespace
 
 void AddSnapPoint(tb::Point pt, SnapKey key, int32_t index) { AddSnapPoints(&pt, &key, 1, index); }
@@ -955,6 +972,29 @@ void AddSnapLine(const tb::Point* pts, const SnapKey* keys, int32_t n, int32_t i
     if (gGrowAlertShown != warned && (grid = RegistrationGrid()) == nullptr) return;
   }
   PutSegment(*grid, p1, p2, c1, c2, ref);
+}
+
+void AddSnapLines(const SnapLineIn* lines, int32_t n) {
+  if (lines == nullptr || n <= 0) return;
+  // The pass, the mapping and the stores looked up once for the batch, and again after a failed
+  // growth's warning (which may have changed anything).
+  const GridCache* grid = RegistrationGrid();
+  if (grid == nullptr) return;
+  CellEntries* kept = PointStore();
+  SegTable table = SegmentStore(*grid);
+  for (int32_t i = 0; i < n; ++i) {
+    const SnapLineIn& l = lines[i];
+    if (l.n > 0 && kept != nullptr) {
+      const bool warned = gGrowAlertShown;
+      kept = PutPointsIn(grid, kept, l.pts, l.keys, std::min(l.n, 3), l.index);
+      if (gGrowAlertShown != warned) {
+        if ((grid = RegistrationGrid()) == nullptr) return;
+        kept = PointStore();
+        table = SegmentStore(*grid);
+      }
+    }
+    if (table.slots != nullptr) PutSegmentIn(*grid, table, l.p1, l.p2, l.c1, l.c2, l.ref);
+  }
 }
 
 void RemoveSnapPoint(tb::Point pt, SnapKey key, int32_t index) {

@@ -131,6 +131,57 @@ void AddSnapSegment(tb::Point p1, tb::Point p2, Coord c1, Coord c2, SnapRef ref)
 // AddSnapSegment(p1, p2, c1, c2, ref), with what both look up looked up once.
 void AddSnapLine(const tb::Point* pts, const SnapKey* keys, int32_t n, int32_t index, tb::Point p1, tb::Point p2, Coord c1,
                  Coord c2, SnapRef ref);
+// A drawn line as AddSnapLine takes it (up to three points).
+struct SnapLineIn {
+  tb::Point pts[3];
+  SnapKey keys[3];
+  int32_t n;
+  int32_t index;
+  tb::Point p1, p2;
+  Coord c1, c2;
+  SnapRef ref;
+};
+// n drawn lines in turn, as n calls of AddSnapLine would register them.
+void AddSnapLines(const SnapLineIn* lines, int32_t n);
+
+// The lines of a run of line drawing, registered together: up to kSize lines are kept and registered
+// when the batch is full, flushed or ends. For a run in which nothing else registers or reads snap
+// points between the lines.
+class SnapLineBatch {
+ public:
+  static constexpr int32_t kSize = 64;
+  SnapLineBatch() = default;
+  SnapLineBatch(const SnapLineBatch&) = delete;
+  SnapLineBatch& operator=(const SnapLineBatch&) = delete;
+  ~SnapLineBatch() { Flush(); }
+
+  // What AddSnapLine(pts, keys, 3, index, pts[0], pts[1], c1, c2, ref) registers: a line's ends and
+  // middle and its segment.
+  void Add(const tb::Point (&pts)[3], const SnapKey (&keys)[3], int32_t index, Coord c1, Coord c2, SnapRef ref) {
+    SnapLineIn& l = lines_[n_];
+    for (int i = 0; i < 3; ++i) {
+      l.pts[i] = pts[i];
+      l.keys[i] = keys[i];
+    }
+    l.n = 3;
+    l.index = index;
+    l.p1 = pts[0];
+    l.p2 = pts[1];
+    l.c1 = c1;
+    l.c2 = c2;
+    l.ref = ref;
+    if (++n_ == kSize) Flush();
+  }
+  void Flush() {
+    if (n_ > 0) AddSnapLines(lines_, n_);
+    n_ = 0;
+  }
+
+ private:
+  SnapLineIn lines_[kSize];
+  int32_t n_ = 0;
+};
+
 void AddSnapCircle(const Circle& circle, SnapRef ref);
 // A drawn arc from its centre, begin and end points (counter-clockwise from begin to end).
 void AddSnapArc(const ElemEdge& edge, SnapRef ref);

@@ -427,7 +427,7 @@ TEST_F(SnapGridTest, EveryPixelOfTheRectangleGoesToTheCellTheMappingGives) {
 TEST_F(SnapGridTest, ALineRegisteredInOneCallLiesAsItsPointsAndSegmentDo) {
   // Lines crowded into a few cells (slots borrowed, the array grown), some with an end outside the
   // grid, one with no points; registered as a line drawer does, each line's three points and then
-  // its segment, and the same lines in one call each.
+  // its segment, and the same lines in one call each and in batches.
   std::mt19937 rng(17);
   struct LineCase {
     tb::Point pts[3];
@@ -457,14 +457,36 @@ TEST_F(SnapGridTest, ALineRegisteredInOneCallLiesAsItsPointsAndSegmentDo) {
                 l.ref);
   }
   EXPECT_EQ(Layout(), apart);
+  // In batches of 50 lines.
+  ResetSnapGrid(&kGrid);
+  std::vector<SnapLineIn> batch;
+  for (const LineCase& l : lines) {
+    batch.push_back(SnapLineIn{{l.pts[0], l.pts[1], l.pts[2]}, {l.keys[0], l.keys[1], l.keys[2]}, l.pts[1].v < 0 ? 1 : 3,
+                               l.ref.index, l.pts[0], l.pts[1], PtToCoord(l.pts[0]), PtToCoord(l.pts[1]), l.ref});
+  }
+  for (size_t i = 0; i < batch.size(); i += 50) AddSnapLines(&batch[i], static_cast<int32_t>(std::min<size_t>(50, batch.size() - i)));
+  EXPECT_EQ(Layout(), apart);
+  // A run's batch, which registers as it fills and when it ends, as each line registered in turn.
+  ResetSnapGrid(&kGrid);
+  for (const LineCase& l : lines) {
+    AddSnapLine(l.pts, l.keys, 3, l.ref.index, l.pts[0], l.pts[1], PtToCoord(l.pts[0]), PtToCoord(l.pts[1]), l.ref);
+  }
+  const auto inTurn = Layout();
+  ResetSnapGrid(&kGrid);
+  {
+    SnapLineBatch run;
+    for (const LineCase& l : lines) run.Add(l.pts, l.keys, l.ref.index, PtToCoord(l.pts[0]), PtToCoord(l.pts[1]), l.ref);
+  }
+  EXPECT_EQ(Layout(), inTurn);
   // Nothing at all while the pass registers nothing.
   ResetSnapGrid(&kGrid);
+  const auto empty = Layout();
   SetPictureCapture(true);
   const LineCase& l = lines[0];
   AddSnapLine(l.pts, l.keys, 3, 1, l.pts[0], l.pts[1], PtToCoord(l.pts[0]), PtToCoord(l.pts[1]), l.ref);
+  AddSnapLines(batch.data(), static_cast<int32_t>(batch.size()));
   SetPictureCapture(false);
-  EXPECT_EQ(SnapCellAt(0)->count + SnapCellAt(1)->count + SnapCellAt(kSnapCols)->count, 0);
-  EXPECT_TRUE(CellsHolding(kSnapKindLine, l.ref.index).empty());
+  EXPECT_EQ(Layout(), empty);
 }
 
 TEST_F(SnapGridTest, FiguresRegisteredInOneCallLieAsTheirPartsDo) {
