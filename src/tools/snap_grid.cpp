@@ -1089,9 +1089,11 @@ void AddSnapSegments(const SnapSegIn* segs, int32_t n) {
   if (segs == nullptr || n <= 0) return;
   const GridCache* grid = RegistrationGrid();
   if (grid == nullptr) return;
+  const SegTable table = SegmentStore(*grid);
+  if (table.slots == nullptr) return;
   for (int32_t i = 0; i < n; ++i) {
     const SnapSegIn& s = segs[i];
-    PutSegment(*grid, s.p1, s.p2, s.c1, s.c2, s.ref);
+    PutSegmentIn(*grid, table, s.p1, s.p2, s.c1, s.c2, s.ref);
   }
 }
 
