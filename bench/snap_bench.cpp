@@ -101,9 +101,10 @@ void BM_SnapGridRegisterElements(benchmark::State& state) {
 }
 BENCHMARK(BM_SnapGridRegisterElements)->Unit(benchmark::kMillisecond);
 
-// A redraw's lines as the line drawer registers them (ends and middle, then the segment, in one
-// call each), and the first look at a cell afterwards, which writes what was kept per cell into the
-// point array: time per redraw of 50k lines of 60 x 40 pixels.
+// A redraw's lines (ends and middle, then the segment) registered in one call each (argument 0) or
+// in the batches of a line run as the line drawer registers them (argument 1), and the first look at
+// a cell afterwards, which writes what was kept per cell into the point array: time per redraw of
+// 50k lines of 60 x 40 pixels.
 void BM_SnapGridLinesThenQuery(benchmark::State& state) {
   std::mt19937 rng(3);
   struct LineCase {
@@ -120,10 +121,19 @@ void BM_SnapGridLinesThenQuery(benchmark::State& state) {
   StartGrid();
   for (auto _ : state) {
     ResetSnapGrid(&kScreen);
-    int32_t index = 1;
-    for (const LineCase& l : lines) {
-      AddSnapLine(l.pts, keys, 3, index, l.pts[0], l.pts[1], l.c1, l.c2, SnapRef{26, 0, 0, index});
-      ++index;
+    if (state.range(0) == 0) {
+      int32_t index = 1;
+      for (const LineCase& l : lines) {
+        AddSnapLine(l.pts, keys, 3, index, l.pts[0], l.pts[1], l.c1, l.c2, SnapRef{26, 0, 0, index});
+        ++index;
+      }
+    } else {
+      SnapLineBatch run;
+      int32_t index = 1;
+      for (const LineCase& l : lines) {
+        run.Add(l.pts, keys, index, l.c1, l.c2, SnapRef{26, 0, 0, index});
+        ++index;
+      }
     }
     int32_t pos = 0;
     benchmark::DoNotOptimize(NextSnapPoint(10, 18, nullptr, &pos, false));
@@ -131,7 +141,7 @@ void BM_SnapGridLinesThenQuery(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(lines.size()));
   StopGrid();
 }
-BENCHMARK(BM_SnapGridLinesThenQuery)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SnapGridLinesThenQuery)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A mouse move over every cell of a grid filled as a zoomed-out redraw fills it (10k elements: their
 // points and the references of their edges), the densest cell included; time per move.
