@@ -30,6 +30,13 @@ constexpr int16_t kOutOfMemoryItem = 4;
 
 SnapGridStores gOwnStores;
 SnapGridStores* gStores = &gOwnStores;
+// The batch of lines kept but not yet registered, if any.
+SnapLineBatch* gPendingLines = nullptr;
+
+// The start of every call but the batch's own: a pending batch is registered first.
+[[gnu::always_inline]] inline void RegisterPendingLines() {
+  if (gPendingLines != nullptr) [[unlikely]] gPendingLines->Flush();
+}
 // The out-of-memory alert of a failed growth was shown during this redraw.
 bool gGrowAlertShown = false;
 
@@ -665,16 +672,19 @@ void RegisterRound(SegTable& t, const RoundMapping& pix, Coord centre, double r,
 
 // The stores may be saved, replaced or switched by the caller: the array is written first.
 SnapGridStores& CurSnapGrid() {
+  RegisterPendingLines();
   ReleaseCellEntries();
   return *gStores;
 }
 
 void SelectSnapGrid(SnapGridStores* stores) {
+  RegisterPendingLines();
   ReleaseCellEntries();
   gStores = stores != nullptr ? stores : &gOwnStores;
 }
 
 void DisposeSnapGrid(SnapGridStores* stores) {
+  RegisterPendingLines();
   SnapGridStores* s = stores != nullptr ? stores : gStores;
   if (gSlotBytes.owner == s->segs) ForgetSlotBytes();
   if (gEntries.points != nullptr && gEntries.points == s->points) gEntries.points = nullptr;
@@ -695,6 +705,7 @@ void InstallSnapGridSelProcs() {
 }
 
 void SetSnapGridRect(const tb::Rect* rect) {
+  RegisterPendingLines();
   SnapGridMapRec* m = MapRec();
   if (m == nullptr || rect == nullptr) return;
   const int32_t width = rect->right - rect->left;
@@ -710,9 +721,13 @@ void SetSnapGridRect(const tb::Rect* rect) {
   m->rect = *rect;
 }
 
-const SnapGridMapRec* GetSnapGridMap() { return MapRec(); }
+const SnapGridMapRec* GetSnapGridMap() {
+  RegisterPendingLines();
+  return MapRec();
+}
 
 bool InitSnapGrid(const tb::Rect* rect) {
+  RegisterPendingLines();
   DisposeSnapGrid();
   if (NewHandleClearErr(&gStores->points, kSnapPointsInit * static_cast<int32_t>(sizeof(SnapPointEntry))) != 0 ||
       NewHandleClearErr(&gStores->cells, (kSnapCells + 1) * static_cast<int32_t>(sizeof(SnapCellHdr))) != 0 ||
@@ -726,6 +741,7 @@ bool InitSnapGrid(const tb::Rect* rect) {
 }
 
 void ResetSnapGrid(const tb::Rect* rect) {
+  RegisterPendingLines();
   SetSnapGridRect(rect);
   EmptySnapPointCells();
   if (SnapRef* segs = Segs()) {
@@ -736,6 +752,7 @@ void ResetSnapGrid(const tb::Rect* rect) {
 }
 
 void EmptySnapPointCells() {
+  RegisterPendingLines();
   gGrowAlertShown = false;
   SnapCellHdr* cells = Cells();
   if (cells == nullptr) return;
@@ -957,12 +974,14 @@ template <int DH, int DV, typename Mark>
 void AddSnapPoint(tb::Point pt, SnapKey key, int32_t index) { AddSnapPoints(&pt, &key, 1, index); }
 
 void AddSnapPoints(const tb::Point* pts, const SnapKey* keys, int32_t n, int32_t index) {
+  RegisterPendingLines();
   if (pts == nullptr || keys == nullptr || n <= 0) return;
   if (const GridCache* grid = RegistrationGrid()) PutPoints(grid, pts, keys, n, index);
 }
 
 void AddSnapLine(const tb::Point* pts, const SnapKey* keys, int32_t n, int32_t index, tb::Point p1, tb::Point p2, Coord c1,
                  Coord c2, SnapRef ref) {
+  RegisterPendingLines();
   const GridCache* grid = RegistrationGrid();
   if (grid == nullptr) return;
   if (pts != nullptr && keys != nullptr && n > 0) {
@@ -975,6 +994,7 @@ void AddSnapLine(const tb::Point* pts, const SnapKey* keys, int32_t n, int32_t i
 }
 
 void AddSnapLines(const SnapLineIn* lines, int32_t n) {
+  RegisterPendingLines();
   if (lines == nullptr || n <= 0) return;
   // The pass, the mapping and the stores looked up once for the batch, and again after a failed
   // growth's warning (which may have changed anything).
@@ -997,7 +1017,20 @@ void AddSnapLines(const SnapLineIn* lines, int32_t n) {
   }
 }
 
+void SnapLineBatch::NotePending() {
+  if (gPendingLines != this) RegisterPendingLines();  // another run's lines go first
+  gPendingLines = this;
+}
+
+void SnapLineBatch::Flush() {
+  if (gPendingLines == this) gPendingLines = nullptr;
+  const int32_t n = n_;
+  n_ = 0;
+  if (n > 0) AddSnapLines(lines_, n);
+}
+
 void RemoveSnapPoint(tb::Point pt, SnapKey key, int32_t index) {
+  RegisterPendingLines();
   if (!InGridRect(pt)) return;
   ReleaseCellEntries();
   SnapCellHdr* cells = Cells();
@@ -1018,6 +1051,7 @@ void RemoveSnapPoint(tb::Point pt, SnapKey key, int32_t index) {
 }
 
 void AddSnapSegment(tb::Point p1, tb::Point p2, Coord c1, Coord c2, SnapRef ref) {
+  RegisterPendingLines();
   if (const GridCache* grid = RegistrationGrid()) PutSegment(*grid, p1, p2, c1, c2, ref);
 }
 
@@ -1069,23 +1103,28 @@ void PutPointsThen(const tb::Point* pts, const SnapKey* keys, int32_t n, int32_t
 }  // namespace
 
 void AddSnapCircle(const Circle& circle, SnapRef ref) {
+  RegisterPendingLines();
   if (!PassBlocked()) PutCircle(circle, ref);
 }
 
 void AddSnapArc(const ElemEdge& edge, SnapRef ref) {
+  RegisterPendingLines();
   if (!PassBlocked()) PutArc(edge, ref);
 }
 
 void AddSnapCircleElem(const tb::Point* pts, const SnapKey* keys, int32_t n, int32_t index, const Circle& circle,
                        SnapRef ref) {
+  RegisterPendingLines();
   PutPointsThen(pts, keys, n, index, [&] { PutCircle(circle, ref); });
 }
 
 void AddSnapArcElem(const tb::Point* pts, const SnapKey* keys, int32_t n, int32_t index, const ElemEdge& edge, SnapRef ref) {
+  RegisterPendingLines();
   PutPointsThen(pts, keys, n, index, [&] { PutArc(edge, ref); });
 }
 
 void AddSnapSegments(const SnapSegIn* segs, int32_t n) {
+  RegisterPendingLines();
   if (segs == nullptr || n <= 0) return;
   const GridCache* grid = RegistrationGrid();
   if (grid == nullptr) return;
@@ -1141,6 +1180,7 @@ void ForgetSlots(Match match, Clear clear) {
 }  // namespace
 
 void ForgetSnapElem(SnapRef ref) {
+  RegisterPendingLines();
   ForgetSlots([&](const SnapRef& s) { return s.kind == ref.kind && s.flag == ref.flag && s.sub == ref.sub && s.index == ref.index; },
               [](SnapRef& s) {
                 s.flag = 0;
@@ -1149,24 +1189,31 @@ void ForgetSnapElem(SnapRef ref) {
 }
 
 void ForgetSnapElem16(SnapRef ref) {
+  RegisterPendingLines();
   ForgetSlots([&](const SnapRef& s) { return s.kind == ref.kind && s.flag == ref.flag && s.index == ref.index; },
               [](SnapRef& s) { s.flag = 0; });
 }
 
 void ForgetSnapElemKind(SnapRef ref) {
+  RegisterPendingLines();
   ForgetSlots([&](const SnapRef& s) { return s.kind == ref.kind && s.index == ref.index; }, [](SnapRef&) {});
 }
 
 SnapPointEntry* SnapPointAt(int32_t n) {
+  RegisterPendingLines();
   ReleaseCellEntries();  // the caller may change the entry
   SnapPointEntry* pts = Points();
   if (pts == nullptr || n < 0 || n >= PointCount()) return nullptr;
   return pts + n;
 }
 
-int32_t SnapPointCapacity() { return PointCount(); }
+int32_t SnapPointCapacity() {
+  RegisterPendingLines();
+  return PointCount();
+}
 
 const SnapCellHdr* SnapCellAt(int32_t k) {
+  RegisterPendingLines();
   WriteCellEntries();  // the headers' pending moves
   SnapCellHdr* cells = Cells();
   if (cells == nullptr || k < 0 || k > kSnapCells) return nullptr;
@@ -1174,12 +1221,14 @@ const SnapCellHdr* SnapCellAt(int32_t k) {
 }
 
 const SnapRef* SnapCellSegs(int32_t cell) {
+  RegisterPendingLines();
   SnapRef* segs = Segs();
   if (segs == nullptr || cell < 0 || cell >= kSnapCells) return nullptr;
   return segs + cell * kSnapCellSlots;
 }
 
 const SnapPointEntry* NextSnapPoint(int16_t row, int16_t col, const TypeSet* kinds, int32_t* pos, bool editableOnly) {
+  RegisterPendingLines();
   if (pos == nullptr || row < 0 || row >= kSnapRows || col < 0 || col >= kSnapCols) return nullptr;
   const SnapCellHdr* cell = SnapCellAt(row * kSnapCols + col);
   WriteCellEntries();

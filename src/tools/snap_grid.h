@@ -145,8 +145,8 @@ struct SnapLineIn {
 void AddSnapLines(const SnapLineIn* lines, int32_t n);
 
 // The lines of a run of line drawing, registered together: up to kSize lines are kept and registered
-// when the batch is full, flushed or ends. For a run in which nothing else registers or reads snap
-// points between the lines.
+// when the batch is full, flushed or ends, and before any other call of this module (so that what is
+// registered or read in between, or a reset or other stores, find them registered in turn).
 class SnapLineBatch {
  public:
   static constexpr int32_t kSize = 64;
@@ -158,6 +158,7 @@ class SnapLineBatch {
   // What AddSnapLine(pts, keys, 3, index, pts[0], pts[1], c1, c2, ref) registers: a line's ends and
   // middle and its segment.
   void Add(const tb::Point (&pts)[3], const SnapKey (&keys)[3], int32_t index, Coord c1, Coord c2, SnapRef ref) {
+    if (n_ == 0) NotePending();
     SnapLineIn& l = lines_[n_];
     for (int i = 0; i < 3; ++i) {
       l.pts[i] = pts[i];
@@ -172,12 +173,11 @@ class SnapLineBatch {
     l.ref = ref;
     if (++n_ == kSize) Flush();
   }
-  void Flush() {
-    if (n_ > 0) AddSnapLines(lines_, n_);
-    n_ = 0;
-  }
+  void Flush();
 
  private:
+  void NotePending();
+
   SnapLineIn lines_[kSize];
   int32_t n_ = 0;
 };

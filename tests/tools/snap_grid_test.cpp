@@ -466,16 +466,29 @@ TEST_F(SnapGridTest, ALineRegisteredInOneCallLiesAsItsPointsAndSegmentDo) {
   }
   for (size_t i = 0; i < batch.size(); i += 50) AddSnapLines(&batch[i], static_cast<int32_t>(std::min<size_t>(50, batch.size() - i)));
   EXPECT_EQ(Layout(), apart);
-  // A run's batch, which registers as it fills and when it ends, as each line registered in turn.
+  // A run's batch, which registers as it fills, when it ends and before whatever else is registered
+  // or read in between: as each line registered in turn.
+  auto other = [](size_t i) { AddSnapPoint(CellPt(1, 1), Key(5, static_cast<int16_t>(i)), 9); };
   ResetSnapGrid(&kGrid);
-  for (const LineCase& l : lines) {
+  std::vector<int64_t> halfway;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const LineCase& l = lines[i];
     AddSnapLine(l.pts, l.keys, 3, l.ref.index, l.pts[0], l.pts[1], PtToCoord(l.pts[0]), PtToCoord(l.pts[1]), l.ref);
+    if (i % 37 == 0) other(i);
+    if (i == 350) halfway = Layout();
   }
   const auto inTurn = Layout();
   ResetSnapGrid(&kGrid);
   {
     SnapLineBatch run;
-    for (const LineCase& l : lines) run.Add(l.pts, l.keys, l.ref.index, PtToCoord(l.pts[0]), PtToCoord(l.pts[1]), l.ref);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const LineCase& l = lines[i];
+      run.Add(l.pts, l.keys, l.ref.index, PtToCoord(l.pts[0]), PtToCoord(l.pts[1]), l.ref);
+      if (i % 37 == 0) other(i);
+      if (i == 350) {
+        EXPECT_EQ(Layout(), halfway);
+      }
+    }
   }
   EXPECT_EQ(Layout(), inTurn);
   // Nothing at all while the pass registers nothing.
