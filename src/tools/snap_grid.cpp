@@ -814,12 +814,9 @@ struct PointCells {
   bool Inside(tb::Point pt) const {
     return static_cast<uint32_t>(pt.v - top) < height && static_cast<uint32_t>(pt.h - left) < width;
   }
-  // The cell of a point inside the grid rectangle, else -1.
-  int32_t CellOf(tb::Point pt) const {
-    const auto dv = static_cast<uint32_t>(pt.v - top);
-    const auto dh = static_cast<uint32_t>(pt.h - left);
-    if (dv >= height || dh >= width) return -1;
-    return rowBase[dv] + colOf[dh];
+  // The cell of a point inside the grid rectangle.
+  int32_t CellIn(tb::Point pt) const {
+    return rowBase[static_cast<uint32_t>(pt.v - top)] + colOf[static_cast<uint32_t>(pt.h - left)];
   }
 };
 
@@ -834,13 +831,14 @@ struct PointCells {
   PointCells cells(*grid);
   for (int32_t i = 0; i < n; ++i) {
     const tb::Point pt = pts[i];
-    const int32_t c = cells.CellOf(pt);
-    if (c < 0) continue;
+    if (!cells.Inside(pt)) continue;
+    const int32_t c = cells.CellIn(pt);
     // The entry: the point, the key and the index, as SnapPointEntry lays them out.
+    static_assert(sizeof(SnapPointEntry) == sizeof pt + sizeof keys[i] + sizeof index);
+    static_assert(std::endian::native == std::endian::little, "the point's bytes first, then the key's");
+    const uint64_t head = uint64_t{std::bit_cast<uint32_t>(pt)} | uint64_t{std::bit_cast<uint32_t>(keys[i])} << 32;
     SnapPointEntry entry;
-    static_assert(sizeof entry == sizeof pt + sizeof keys[i] + sizeof index);
-    std::memcpy(&entry, &pt, sizeof pt);
-    std::memcpy(reinterpret_cast<char*>(&entry) + sizeof pt, &keys[i], sizeof keys[i]);
+    std::memcpy(&entry, &head, sizeof head);
     entry.ref.index = index;
     CellList& list = kept->cells[c];
     if (const int32_t where = TakeSlot(*kept, c); where > 0) [[likely]] {
