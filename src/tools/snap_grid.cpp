@@ -1067,8 +1067,8 @@ void PutCircle(const Circle& circle, const SnapRef& ref) {
   RegisterRound(t, pix, c, r, pixBox, nullptr, nullptr, nullptr, ref);
 }
 
-// AddSnapArc past the pass test.
-void PutArc(const ElemEdge& edge, const SnapRef& ref) {
+// AddSnapArc past the pass test; withAngles: the edge's angles are those of its ends.
+void PutArc(const ElemEdge& edge, const SnapRef& ref, bool withAngles = false) {
   if (Segs() == nullptr) return;
   Box box;
   CalcArcBox(&edge.begPt, &edge.endPt, &edge.centre, &box);
@@ -1076,8 +1076,8 @@ void PutArc(const ElemEdge& edge, const SnapRef& ref) {
   const tb::Rect pixBox{static_cast<int16_t>(pix.V(box.yMax)), static_cast<int16_t>(pix.H(box.xMin)),
                         static_cast<int16_t>(pix.V(box.yMin)), static_cast<int16_t>(pix.H(box.xMax))};
   const double r = std::hypot(edge.begPt.x - edge.centre.x, edge.begPt.y - edge.centre.y);
-  const double begAng = CalcAng(&edge.centre, &edge.begPt);
-  const double endAng = CalcAng(&edge.centre, &edge.endPt);
+  const double begAng = withAngles ? edge.begAng : CalcAng(&edge.centre, &edge.begPt);
+  const double endAng = withAngles ? edge.endAng : CalcAng(&edge.centre, &edge.endPt);
   const Coord ends[2] = {edge.begPt, edge.endPt};
   SegTable t = CurSegTable();
   RegisterRound(t, pix, edge.centre, r, pixBox, &begAng, &endAng, ends, ref);
@@ -1118,7 +1118,7 @@ void AddSnapCircleElem(const tb::Point* pts, const SnapKey* keys, int32_t n, int
 
 void AddSnapArcElem(const tb::Point* pts, const SnapKey* keys, int32_t n, int32_t index, const ElemEdge& edge, SnapRef ref) {
   RegisterPendingLines();
-  PutPointsThen(pts, keys, n, index, [&] { PutArc(edge, ref); });
+  PutPointsThen(pts, keys, n, index, [&] { PutArc(edge, ref, true); });
 }
 
 void AddSnapSegments(const SnapSegIn* segs, int32_t n) {

@@ -186,7 +186,8 @@ void AddSnapCircle(const Circle& circle, SnapRef ref);
 // A drawn arc from its centre, begin and end points (counter-clockwise from begin to end).
 void AddSnapArc(const ElemEdge& edge, SnapRef ref);
 // A drawn circle's or arc's points and outline in one call: AddSnapPoints(pts, keys, n, index) and
-// then AddSnapCircle(circle, ref) or AddSnapArc(edge, ref).
+// then AddSnapCircle(circle, ref) or AddSnapArc(edge, ref), the arc's angles read from the edge
+// (begAng and endAng CalcAng of the centre and the begin and end points, as the drawer has them).
 void AddSnapCircleElem(const tb::Point* pts, const SnapKey* keys, int32_t n, int32_t index, const Circle& circle,
                        SnapRef ref);
 void AddSnapArcElem(const tb::Point* pts, const SnapKey* keys, int32_t n, int32_t index, const ElemEdge& edge, SnapRef ref);

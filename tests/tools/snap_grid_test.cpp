@@ -533,6 +533,8 @@ TEST_F(SnapGridTest, FiguresRegisteredInOneCallLieAsTheirPartsDo) {
     f.edge.centre = f.circle.centre;
     f.edge.begPt = Coord{f.circle.centre.x + f.circle.radius, f.circle.centre.y};
     f.edge.endPt = Coord{f.circle.centre.x, f.circle.centre.y - f.circle.radius};
+    f.edge.begAng = CalcAng(&f.edge.centre, &f.edge.begPt);
+    f.edge.endAng = CalcAng(&f.edge.centre, &f.edge.endPt);
     for (int k = static_cast<int>(rng() % 40); k > 0; --k) {
       const Coord a = near(), b = near();
       f.segs.push_back(SnapSegIn{CoordToPt(a), CoordToPt(b), a, b, SnapRef{f.ref.kind, 0, static_cast<int16_t>(k), f.ref.index}});
@@ -990,6 +992,8 @@ TEST_F(SnapGridTest, RoundFiguresMarkWhatTheOutlineRulesLayOut) {
           const double a1 = (rng() % 628) / 100.0, a2 = (rng() % 628) / 100.0;
           e.begPt = Coord{e.centre.x + radius * std::cos(a1), e.centre.y + radius * std::sin(a1)};
           e.endPt = Coord{e.centre.x + radius * std::cos(a2), e.centre.y + radius * std::sin(a2)};
+          e.begAng = CalcAng(&e.centre, &e.begPt);
+          e.endAng = CalcAng(&e.centre, &e.endPt);
           const SnapRef ref{kSnapKindArc, 0, static_cast<int16_t>(rng() % 2), index};
           if (withPoints) {
             AddSnapArcElem(pts, keys, 3, index, e, ref);
