@@ -196,16 +196,23 @@ void BM_PlanRedrawFull(benchmark::State& state) {
   InstallTextDrawers();
   InstallDimDrawers();
   SetShownRect(Box{0.0, -1080.0, 1920.0, 0.0});
-  for (auto _ : state) {
-    // What a redraw of code 6 does around the drawers: the snap grid and the drawn box start empty,
-    // the drawing area is erased, the pens are resolved once, and the lists are cleared and rebuilt
-    // (DrwPlanElems clears them while recording on the screen target).
+  // What a redraw of code 6 does around the drawers: the snap grid and the drawn box start empty,
+  // the drawing area is erased, the pens are resolved once, and the lists are cleared and rebuilt
+  // (DrwPlanElems clears them while recording on the screen target).
+  auto frame = [&world] {
     ResetSnapGrid(&kWorld);
     ResetDrawnBox();
     tb::EraseRect(&kWorld);
     PenTableScope pens;
     gRecording() = 1;
     DrwPlanElems(world.port());
+  };
+  // A pan frame redraws a window that was drawn before: its lists and snap grid already hold the
+  // memory they are rebuilt in. The first drawing, which takes that memory fresh from the system,
+  // is not one of the frames timed.
+  frame();
+  for (auto _ : state) {
+    frame();
     benchmark::ClobberMemory();
   }
   state.counters["main_list_bytes"] = static_cast<double>(gMainDispList().used);

@@ -329,51 +329,19 @@ class LineRun {
   SnapLineBatch snapLines_;  // nothing but the run's lines registers while it is drawn
 };
 
-// DrwLineWithMarkers after its user-break test, with what it reads given.
-void DrwLineIn(const Line* line, const Arrow* markers, int32_t key, LineRun& run) {
-  const DrawModes& modes = run.Modes();
-  if (modes.target == kTargetPagemonde) {
-    PutPQMarkerLine(line, markers);
-    return;
-  }
-  const int16_t pen = line->head.state;
-  // The line drawn: the record's own, or a copy cut back by the markers.
-  const Line* draw = line;
-  Line cut;
-  // The box with the room the markers take at each end.
-  const double margin = run.Margin(line->lineType, pen);
+// The box of a line with the room of its pen and line type, before any marker widens it.
+Box LineBoxOf(const Line* line, LineRun& run) {
   Box box = PtsBox(&line->beg, 2);
-  GrowBox(&box, margin);
-  MarkerGeom geom[2];
-  bool withMarkers = false;
-  if (markers != nullptr) {
-    geom[0] = geom[1] = MarkerGeom{};
-    for (int16_t end = 1; end <= 2; ++end) {
-      if (!HasEndMarker(*markers, end)) continue;
-      const MarkerDesc d = ArrowEndDesc(*markers, end);
-      const double m = std::max(margin, d.size * CurDrawScale().factor * 1.866 +
-                                            0.0005 * GetPenWidthMM(d.pen) * CurDrawScale().denom);
-      const Coord tip = end == 1 ? line->beg : line->end;
-      Box eb{tip.x - m, tip.y - m, tip.x + m, tip.y + m};
-      if (std::isfinite(m)) {
-        box.xMin = std::min(box.xMin, eb.xMin);
-        box.yMin = std::min(box.yMin, eb.yMin);
-        box.xMax = std::max(box.xMax, eb.xMax);
-        box.yMax = std::max(box.yMax, eb.yMax);
-      }
-    }
-    withMarkers = modes.miniature == 0 && LineMarkers(*markers, &geom[0], line->beg, line->end, &geom[1]);
-    if (withMarkers) {
-      cut = *line;
-      cut.beg = geom[0].base;
-      cut.end = geom[1].base;
-      draw = &cut;
-    }
-  }
-  if (run.Screen()) {
-    if (modes.recording != 0 && modes.removing == 0) run.Widen(box);
-    if (!BoxesMeet(box, run.Zoom())) return;
-  }
+  GrowBox(&box, run.Margin(line->lineType, line->head.state));
+  return box;
+}
+
+// DrwLineIn once the line is known to be drawn (on a screen target: its box meets the view): the
+// line itself (draw, which markers may have cut back), its markers and its snap points.
+void DrwLineShown(const Line* line, const Line* draw, const Arrow* markers, const MarkerGeom* geom,
+                  bool withMarkers, int32_t key, LineRun& run) {
+  const DrawModes& modes = run.Modes();
+  const int16_t pen = line->head.state;
   if (modes.removing != 0) PenPatWhite();
   const bool drawLine = modes.plotting == 0 || ActivePen(pen, 0.0);
   tb::Point ends[2]{};
@@ -425,8 +393,77 @@ void DrwLineIn(const Line* line, const Arrow* markers, int32_t key, LineRun& run
   }
 }
 
+// DrwLineWithMarkers after its user-break test, with what it reads given.
+void DrwLineIn(const Line* line, const Arrow* markers, int32_t key, LineRun& run) {
+  const DrawModes& modes = run.Modes();
+  if (modes.target == kTargetPagemonde) {
+    PutPQMarkerLine(line, markers);
+    return;
+  }
+  // The line drawn: the record's own, or a copy cut back by the markers.
+  const Line* draw = line;
+  Line cut;
+  // The box with the room the markers take at each end.
+  const double margin = run.Margin(line->lineType, line->head.state);
+  Box box = LineBoxOf(line, run);
+  MarkerGeom geom[2];
+  bool withMarkers = false;
+  if (markers != nullptr) {
+    geom[0] = geom[1] = MarkerGeom{};
+    for (int16_t end = 1; end <= 2; ++end) {
+      if (!HasEndMarker(*markers, end)) continue;
+      const MarkerDesc d = ArrowEndDesc(*markers, end);
+      const double m = std::max(margin, d.size * CurDrawScale().factor * 1.866 +
+                                            0.0005 * GetPenWidthMM(d.pen) * CurDrawScale().denom);
+      const Coord tip = end == 1 ? line->beg : line->end;
+      Box eb{tip.x - m, tip.y - m, tip.x + m, tip.y + m};
+      if (std::isfinite(m)) {
+        box.xMin = std::min(box.xMin, eb.xMin);
+        box.yMin = std::min(box.yMin, eb.yMin);
+        box.xMax = std::max(box.xMax, eb.xMax);
+        box.yMax = std::max(box.yMax, eb.yMax);
+      }
+    }
+    withMarkers = modes.miniature == 0 && LineMarkers(*markers, &geom[0], line->beg, line->end, &geom[1]);
+    if (withMarkers) {
+      cut = *line;
+      cut.beg = geom[0].base;
+      cut.end = geom[1].base;
+      draw = &cut;
+    }
+  }
+  if (run.Screen()) {
+    if (modes.recording != 0 && modes.removing == 0) run.Widen(box);
+    if (!BoxesMeet(box, run.Zoom())) return;
+  }
+  DrwLineShown(line, draw, markers, geom, withMarkers, key, run);
+}
+
 // Line element index through the prologue, then drawn with its marker record when it has one.
 void DrwLineElem(int32_t index, LineRun& run) {
+  if (run.Screen()) {
+    // On the screen most lines of a plan lie outside the view: a line without markers is culled
+    // from its record where it lies, and only a line that is drawn is copied. The prologue's steps
+    // run in their order: the head tests, the user-break test, then the cull (the line's box, which
+    // widens the drawn box while recording).
+    int32_t size = 0;
+    const ElemHead* live = ElemDrawHead(kLineType, index, nullptr, &run.Elems(), &size);
+    if (live == nullptr) return;
+    const auto* at = reinterpret_cast<const Line*>(live);
+    if (size >= static_cast<int32_t>(sizeof(Line)) && !(at->arrow > 0 && at->arrow <= run.Arrows())) {
+      if (ElemUserBreak()) {
+        gDrawInterrupted() = 1;
+        return;
+      }
+      const Box box = LineBoxOf(at, run);
+      if (run.Modes().recording != 0 && run.Modes().removing == 0) run.Widen(box);
+      if (!BoxesMeet(box, run.Zoom())) return;
+      Line rec;
+      std::memcpy(&rec, at, sizeof rec);
+      DrwLineShown(&rec, &rec, nullptr, nullptr, false, index, run);
+      return;
+    }
+  }
   Line rec;  // filled by the prologue whenever it lets the line be drawn
   if (!BeginElemDraw(kLineType, index, &rec, sizeof rec, nullptr, nullptr, &run.Elems())) return;
   if (rec.arrow > 0 && rec.arrow <= run.Arrows()) {

@@ -163,30 +163,29 @@ HeadFields HeadOf(const ElemHead* live, int32_t tableSize) {
 
 }  // namespace
 
-bool BeginElemDraw(ElemTypeCode type, int32_t index, void* rec, int32_t recSize, ElemBoxFn boxOf,
-                   ElemStoryFn storyTest, ElemRunState* run) {
-  if (rec == nullptr || recSize < static_cast<int32_t>(sizeof(ElemHead))) return false;
-  int32_t tableSize = 0;
+const ElemHead* ElemDrawHead(ElemTypeCode type, int32_t index, ElemStoryFn storyTest, ElemRunState* run,
+                             int32_t* tableSize) {
+  *tableSize = 0;
   const ElemHead* live = nullptr;
   if (run != nullptr) {
     if (!run->known) {
-      if (!GetElemTableView(type, &run->table, &run->count, &run->recSize)) return false;
+      if (!GetElemTableView(type, &run->table, &run->count, &run->recSize)) return nullptr;
       run->story = GetCurStory();
       run->layerHidden = (GetLayerFlags(run->layer) & kLayerHidden) != 0;
       run->known = true;
     }
     if (index >= 1 && index <= run->count && run->table != nullptr && *run->table != nullptr) {
-      tableSize = run->recSize;
-      live = reinterpret_cast<const ElemHead*>(*run->table + static_cast<size_t>(index - 1) * static_cast<size_t>(tableSize));
+      *tableSize = run->recSize;
+      live = reinterpret_cast<const ElemHead*>(*run->table + static_cast<size_t>(index - 1) * static_cast<size_t>(*tableSize));
     }
   }
-  if (live == nullptr) live = GetElemRecSized(type, index, &tableSize);
-  if (live == nullptr) return false;
+  if (live == nullptr) live = GetElemRecSized(type, index, tableSize);
+  if (live == nullptr) return nullptr;
   // The head is tested where the record lies: an element the tests skip is not copied. Bad indexes
   // give the zeroed dummy record, which the pen test skips.
-  const HeadFields head = HeadOf(live, tableSize);
+  const HeadFields head = HeadOf(live, *tableSize);
   if (gTarget != kTargetExport) {
-    if (head.state <= 0) return false;
+    if (head.state <= 0) return nullptr;
     bool hidden = false;
     int16_t story = 0;
     if (run == nullptr) {
@@ -200,9 +199,19 @@ bool BeginElemDraw(ElemTypeCode type, int32_t index, void* rec, int32_t recSize,
       hidden = run->layerHidden;
       story = run->story;
     }
-    if (hidden) return false;
-    if (storyTest != nullptr ? !storyTest(index, story) : head.story != story) return false;
+    if (hidden) return nullptr;
+    if (storyTest != nullptr ? !storyTest(index, story) : head.story != story) return nullptr;
   }
+  return live;
+}
+
+bool BeginElemDraw(ElemTypeCode type, int32_t index, void* rec, int32_t recSize, ElemBoxFn boxOf,
+                   ElemStoryFn storyTest, ElemRunState* run) {
+  if (rec == nullptr || recSize < static_cast<int32_t>(sizeof(ElemHead))) return false;
+  int32_t tableSize = 0;
+  const ElemHead* live = ElemDrawHead(type, index, storyTest, run, &tableSize);
+  if (live == nullptr) return false;
+  const int8_t state = HeadOf(live, tableSize).state;
   const int32_t copied = std::min(recSize, tableSize);
   std::memcpy(rec, live, static_cast<size_t>(copied));
   if (copied < recSize) std::memset(static_cast<char*>(rec) + copied, 0, static_cast<size_t>(recSize - copied));
@@ -211,7 +220,7 @@ bool BeginElemDraw(ElemTypeCode type, int32_t index, void* rec, int32_t recSize,
     Box box{};
     if (boxOf(rec, &box)) {
       if (gRecord != 0 && gRemove == 0) AddToDrawnBox(&box);
-      const double grow = GetPenPixWidth(head.state) * WinScaleX();
+      const double grow = GetPenPixWidth(state) * WinScaleX();
       const Box wide{box.xMin - grow, box.yMin - grow, box.xMax + grow, box.yMax + grow};
       const Box view = GetVisibleModelBox();
       if (IsBoxOutside(&wide, &view)) return false;
@@ -225,6 +234,6 @@ bool BeginElemDraw(ElemTypeCode type, int32_t index, void* rec, int32_t recSize,
     return false;
   }
 
-  if (gPlot != 0 && !ActivePen(head.state, 0.0)) return false;
+  if (gPlot != 0 && !ActivePen(state, 0.0)) return false;
   return true;
 }

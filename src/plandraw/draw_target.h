@@ -181,3 +181,8 @@ struct ElemRunState {
 };
 bool BeginElemDraw(ElemTypeCode type, int32_t index, void* rec, int32_t recSize, ElemBoxFn boxOf,
                    ElemStoryFn storyTest = nullptr, ElemRunState* run = nullptr);
+// Step 1 alone, for drawers that cull an element from its record where it lies before copying it:
+// the record in the type's table (*tableSize bytes of it there) when step 1 lets the element be
+// drawn, else nil. Nothing is copied and no user break is asked.
+const ElemHead* ElemDrawHead(ElemTypeCode type, int32_t index, ElemStoryFn storyTest, ElemRunState* run,
+                             int32_t* tableSize);

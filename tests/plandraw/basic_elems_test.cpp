@@ -72,9 +72,11 @@ TEST_F(BasicElemsTest, LinesOutsideTheViewOrDeletedDrawNothing) {
   EXPECT_EQ(CountSnapPoints(25, outside), 0);
 }
 
-// What a redraw's run of lines leaves (the run drawer of the type) and what the lines drawn one at a
-// time leave are the same: pixels, display-list bytes, snap points and drawn box, while recording and
-// while removing, for lines of every kind a run meets on the way.
+// What a redraw's run of lines leaves (the run drawer of the type), what the lines drawn one at a
+// time leave and what the records that pass the prologue's head tests leave drawn through
+// DrwLineWithMarkers (which culls a copy, not the record where it lies) are the same: pixels,
+// display-list bytes, snap points and drawn box, while recording and while removing, for lines of
+// every kind a run meets on the way.
 TEST_F(BasicElemsTest, ARunOfLinesLeavesWhatTheLinesDrawnOneByOneLeave) {
   int16_t hidden = 0;
   ASSERT_EQ(AddAttrWith(kAttrLayer, "Hidden", kLayerHidden, nullptr, 0, &hidden), 0);
@@ -135,33 +137,49 @@ TEST_F(BasicElemsTest, ARunOfLinesLeavesWhatTheLinesDrawnOneByOneLeave) {
     EXPECT_EQ(std::memcmp(&a.drawn, &b.drawn, sizeof(Box)), 0) << what;
   };
   const tb::Rect pix{0, 0, 150, 200};
-  Left drawn[2], removed[2];
-  for (int way = 0; way < 2; ++way) {
+  // Each way of drawing all the lines.
+  auto drawAll = [&](int way) {
+    if (way == 0) {
+      runDrawer(1, n, 0);
+      return;
+    }
+    for (int32_t i = 1; i <= n; ++i) {
+      if (way == 1) {
+        DrwLine(i);
+        continue;
+      }
+      int32_t size = 0;
+      const ElemHead* head = ElemDrawHead(kLineType, i, nullptr, nullptr, &size);
+      if (head == nullptr) continue;
+      Line rec;
+      std::memcpy(&rec, head, sizeof rec);
+      Arrow markers{};
+      if (rec.arrow > 0) std::memcpy(&markers, GetArrowRec(rec.arrow), sizeof markers);
+      DrwLineWithMarkers(&rec, rec.arrow > 0 ? &markers : nullptr, i);
+    }
+  };
+  constexpr int kWays = 3;
+  Left drawn[kWays], removed[kWays];
+  for (int way = 0; way < kWays; ++way) {
     Erase();
     ClearDispLists();
     ResetSnapGrid(&pix);
     ResetDrawnBox();
     gRecording() = 1;
-    if (way == 0) {
-      runDrawer(1, n, 0);
-    } else {
-      for (int32_t i = 1; i <= n; ++i) DrwLine(i);
-    }
+    drawAll(way);
     drawn[way] = left();
     gRemoving() = 1;
-    if (way == 0) {
-      runDrawer(1, n, 0);
-    } else {
-      for (int32_t i = 1; i <= n; ++i) DrwLine(i);
-    }
+    drawAll(way);
     gRemoving() = 0;
     removed[way] = left();
   }
   EXPECT_GT(std::count_if(drawn[0].snaps.begin(), drawn[0].snaps.end(), [](int c) { return c > 0; }), 20)
       << "most lines are drawn";
   EXPECT_GT(drawn[0].list.size(), 0u);
-  expectSame(drawn[0], drawn[1], "drawn");
-  expectSame(removed[0], removed[1], "removed");
+  for (int way = 1; way < kWays; ++way) {
+    expectSame(drawn[0], drawn[way], way == 1 ? "drawn one by one" : "drawn from copies");
+    expectSame(removed[0], removed[way], way == 1 ? "removed one by one" : "removed from copies");
+  }
 }
 
 TEST_F(BasicElemsTest, FilledArrowheadCutsTheLineBackAndIsRecorded) {

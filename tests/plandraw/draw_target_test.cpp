@@ -133,6 +133,7 @@ TEST_F(DrawTargetTest, RunStateGivesThePrologueItsOwnAnswers) {
       {0, 1, -2, false}, {0, 1, 3, true},     {0, hidden, 3, true},  {0, 1, 3, false},
   };
   std::vector<int32_t> indexes;
+  std::vector<bool> outside;  // by position in indexes: culled by the box test
   for (const Case& c : cases) {
     const int32_t ind = c.outside ? AddLine({200, 200}, {300, 300}, c.story) : AddLine({10, 10}, {20, 30}, c.story);
     auto* line = reinterpret_cast<Line*>(GetElemRec(kLineType, ind));
@@ -140,13 +141,16 @@ TEST_F(DrawTargetTest, RunStateGivesThePrologueItsOwnAnswers) {
     line->head.state = c.state;
     line->lineType = static_cast<int16_t>(ind);
     indexes.push_back(ind);
+    outside.push_back(c.outside);
   }
   indexes.push_back(0);
   indexes.push_back(static_cast<int32_t>(indexes.size()) + 5);  // past the table
+  outside.resize(indexes.size(), false);
   for (uint8_t target : {kTargetScreen, kTargetExport}) {
     gDrawTarget() = target;
     ElemRunState run;
-    for (int32_t ind : indexes) {
+    for (size_t k = 0; k < indexes.size(); ++k) {
+      const int32_t ind = indexes[k];
       Line alone{}, inRun{};
       std::memset(&alone, 0x5A, sizeof alone);
       std::memset(&inRun, 0x5A, sizeof inRun);
@@ -154,6 +158,17 @@ TEST_F(DrawTargetTest, RunStateGivesThePrologueItsOwnAnswers) {
       const bool b = BeginElemDraw(kLineType, ind, &inRun, sizeof inRun, LineBox, nullptr, &run);
       EXPECT_EQ(a, b) << "element " << ind << ", target " << int{target};
       EXPECT_EQ(std::memcmp(&alone, &inRun, sizeof alone), 0) << "element " << ind << ", target " << int{target};
+      // The head tests alone, which culling drawers run before copying, pass the same elements
+      // (the elements outside the view are culled after them) and give the record that is copied.
+      int32_t size = 0;
+      const ElemHead* head = ElemDrawHead(kLineType, ind, nullptr, &run, &size);
+      if (target == kTargetExport || !outside[k]) {
+        EXPECT_EQ(head != nullptr, a) << "element " << ind;
+      }
+      if (head != nullptr && a) {
+        ASSERT_GE(size, static_cast<int32_t>(sizeof(Line)));
+        EXPECT_EQ(std::memcmp(head, &alone, sizeof alone), 0) << "element " << ind;
+      }
     }
   }
 }
