@@ -292,10 +292,12 @@ class LineRun {
     if (arrows_ < 0) arrows_ = GetElemCount(kArrowType, nullptr, false);
     return arrows_;
   }
-  // LineMargin of the line's type and pen.
+  // LineMargin of the line's type and pen: a solid line's from the pen's widths once they are read.
   double Margin(int16_t lineType, int16_t pen) {
-    if (lineType > 1 || !Cached(pen)) return LineMargin(lineType, pen);
-    return pens_[pen].margin;
+    if (lineType <= 1 && pen >= 0 && pen < kPens && (known_[pen >> 6] & uint64_t{1} << (pen & 63)) != 0) {
+      return pens_[pen].margin;
+    }
+    return MarginRead(lineType, pen);
   }
   // GetPenPixWidth of the pen.
   int16_t PixWidth(int16_t pen) { return Cached(pen) ? pens_[pen].pixWidth : GetPenPixWidth(pen); }
@@ -307,6 +309,10 @@ class LineRun {
   };
   static constexpr int16_t kPens = 128;  // the pens a record's pen byte can name
 
+  [[gnu::noinline]] double MarginRead(int16_t lineType, int16_t pen) {
+    if (lineType > 1 || !Cached(pen)) return LineMargin(lineType, pen);
+    return pens_[pen].margin;
+  }
   bool Cached(int16_t pen) {
     if (pen < 0 || pen >= kPens) return false;
     uint64_t& word = known_[pen >> 6];
@@ -330,7 +336,7 @@ class LineRun {
 };
 
 // The box of a line with the room of its pen and line type, before any marker widens it.
-Box LineBoxOf(const Line* line, LineRun& run) {
+inline Box LineBoxOf(const Line* line, LineRun& run) {
   Box box = PtsBox(&line->beg, 2);
   GrowBox(&box, run.Margin(line->lineType, line->head.state));
   return box;

@@ -230,7 +230,7 @@ void ForgetDispLists() {
   for (DispList& l : gLists) l = DispList{};
 }
 
-int16_t AddDispRec(DispList* list, const void* rec, int32_t size, bool startGroup) {
+int16_t AddDispRecGrowing(DispList* list, const void* rec, int32_t size, bool startGroup) {
   if (list == nullptr || size < 0 || (size > 0 && rec == nullptr)) return tb::paramErr;
   if (startGroup && (list->used & 7) != 0) PadOpenGroup(list);
   if (const int16_t err = Reserve(list, size); err != 0) return err;

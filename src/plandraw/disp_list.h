@@ -480,7 +480,18 @@ void ReleaseDispPictures();
 // Appends size bytes of rec. With startGroup, the open group is padded first and the record becomes
 // the open group. 0, or the memory error (-1 when the handle did not take the size); on failure the
 // list is emptied, the memory alert shown and the drawing aborted.
-int16_t AddDispRec(DispList* list, const void* rec, int32_t size, bool startGroup);
+int16_t AddDispRecGrowing(DispList* list, const void* rec, int32_t size, bool startGroup);
+// Inline for a record that fits in the capacity and opens no group, which most records are (the
+// copy then has the record's own size); AddDispRecGrowing does the rest.
+inline int16_t AddDispRec(DispList* list, const void* rec, int32_t size, bool startGroup) {
+  if (!startGroup && list != nullptr && rec != nullptr && size > 0 && list->data != nullptr &&
+      static_cast<int64_t>(list->used) + size <= list->capacity) {
+    std::memcpy(*list->data + list->used, rec, static_cast<size_t>(size));
+    list->used += size;
+    return 0;
+  }
+  return AddDispRecGrowing(list, rec, size, startGroup);
+}
 // Appends size bytes of src from offset, without group handling (region data).
 int16_t AddDispData(DispList* list, tb::Handle src, int32_t offset, int32_t size);
 // Closes the group opened at offset: copies length bytes of rec over its start (when rec is given

@@ -163,8 +163,8 @@ HeadFields HeadOf(const ElemHead* live, int32_t tableSize) {
 
 }  // namespace
 
-const ElemHead* ElemDrawHead(ElemTypeCode type, int32_t index, ElemStoryFn storyTest, ElemRunState* run,
-                             int32_t* tableSize) {
+const ElemHead* ElemDrawHeadRead(ElemTypeCode type, int32_t index, ElemStoryFn storyTest, ElemRunState* run,
+                                 int32_t* tableSize) {
   *tableSize = 0;
   const ElemHead* live = nullptr;
   if (run != nullptr) {
@@ -172,6 +172,7 @@ const ElemHead* ElemDrawHead(ElemTypeCode type, int32_t index, ElemStoryFn story
       if (!GetElemTableView(type, &run->table, &run->count, &run->recSize)) return nullptr;
       run->story = GetCurStory();
       run->layerHidden = (GetLayerFlags(run->layer) & kLayerHidden) != 0;
+      run->testHeads = gTarget != kTargetExport;
       run->known = true;
     }
     if (index >= 1 && index <= run->count && run->table != nullptr && *run->table != nullptr) {

@@ -172,6 +172,7 @@ using ElemStoryFn = bool (*)(int32_t index, int16_t story);
 // empty for each run.
 struct ElemRunState {
   bool known = false;  // the fields below read
+  bool testHeads = false;  // the target is not the DXF/DWG export: step 1 tests the heads
   int16_t story = 0;
   int16_t layer = 0;
   bool layerHidden = false;
@@ -184,5 +185,20 @@ bool BeginElemDraw(ElemTypeCode type, int32_t index, void* rec, int32_t recSize,
 // Step 1 alone, for drawers that cull an element from its record where it lies before copying it:
 // the record in the type's table (*tableSize bytes of it there) when step 1 lets the element be
 // drawn, else nil. Nothing is copied and no user break is asked.
-const ElemHead* ElemDrawHead(ElemTypeCode type, int32_t index, ElemStoryFn storyTest, ElemRunState* run,
-                             int32_t* tableSize);
+const ElemHead* ElemDrawHeadRead(ElemTypeCode type, int32_t index, ElemStoryFn storyTest, ElemRunState* run,
+                                 int32_t* tableSize);
+// Inline for the element of a run whose layer is the last one seen (the run's flags answer for it);
+// ElemDrawHeadRead reads what the run does not know yet.
+inline const ElemHead* ElemDrawHead(ElemTypeCode type, int32_t index, ElemStoryFn storyTest, ElemRunState* run,
+                                    int32_t* tableSize) {
+  if (run != nullptr && run->known && run->testHeads && storyTest == nullptr && index >= 1 && index <= run->count &&
+      run->recSize >= static_cast<int32_t>(sizeof(ElemHead)) && run->table != nullptr && *run->table != nullptr) {
+    const auto* live = reinterpret_cast<const ElemHead*>(*run->table + static_cast<size_t>(index - 1) *
+                                                                            static_cast<size_t>(run->recSize));
+    if (live->layer == run->layer) {
+      *tableSize = run->recSize;
+      return live->state > 0 && !run->layerHidden && live->story == run->story ? live : nullptr;
+    }
+  }
+  return ElemDrawHeadRead(type, index, storyTest, run, tableSize);
+}
