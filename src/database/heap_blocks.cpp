@@ -1,6 +1,8 @@
 #include "database/heap_blocks.h"
 
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
@@ -269,6 +271,33 @@ int32_t HdlBytes(tb::Handle h) { return h == nullptr || *h == nullptr ? 0 : GetH
 bool GetPolyMemo(int32_t ind, tb::Handle* coords, tb::Handle* ends, tb::Handle* arcs) {
   tb::Handle* const outs[3] = {coords, ends, arcs};
   return ReadArrays(ind, kMemoPoly, 3, outs);
+}
+
+bool ReadPolyMemo(int32_t ind, std::vector<Coord>* coords, std::vector<int32_t>* ends, std::vector<PolyArc>* arcs) {
+  coords->clear();
+  ends->clear();
+  arcs->clear();
+  Found f;
+  if (!FindBlock(ind, kMemoPoly, &f)) return false;
+  const char* const payload = *MemoHeapHdl() + f.payOffs;
+  auto take = [&](auto* out, int i) {
+    using T = typename std::remove_pointer_t<decltype(out)>::value_type;
+    const int32_t bytes = f.L.arr[i].bytes;
+    out->resize(static_cast<size_t>(bytes) / sizeof(T));
+    if (!out->empty()) std::memcpy(out->data(), payload + f.L.arr[i].offs, out->size() * sizeof(T));
+  };
+  try {
+    take(coords, 0);
+    take(ends, 1);
+    take(arcs, 2);
+  } catch (const std::bad_alloc&) {
+    coords->clear();
+    ends->clear();
+    arcs->clear();
+    AlertMemoFull();
+    return false;
+  }
+  return true;
 }
 
 bool GetTextMemo(int32_t ind, tb::Handle* text, tb::Handle* lineStarts) {

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "geom/geom_types.h"
 #include "platform/toolbox/types.h"
@@ -23,6 +24,10 @@
 // Reading into new handles. Each output handle is null after a failure; allocation failures dispose
 // what was made and show the memory alert.
 bool GetPolyMemo(int32_t ind, tb::Handle* coords, tb::Handle* ends, tb::Handle* arcs);
+// GetPolyMemo into the caller's buffers, for drawers that read many polygons: each array's bytes
+// go into a buffer grown to hold them (its size the bytes in whole elements), no handle is made.
+// False, the buffers emptied, where GetPolyMemo fails.
+bool ReadPolyMemo(int32_t ind, std::vector<Coord>* coords, std::vector<int32_t>* ends, std::vector<PolyArc>* arcs);
 bool GetTextMemo(int32_t ind, tb::Handle* text, tb::Handle* lineStarts);
 bool GetBezierMemo(int32_t ind, tb::Handle* points, tb::Handle* items);
 bool GetNetMemo(int32_t ind, tb::Handle* array1, tb::Handle* array2, tb::Handle* array3,

@@ -190,20 +190,27 @@ bool HatchBox(const void* rec, Box* box) {
   return h->box.xMin <= h->box.xMax && h->box.yMin <= h->box.yMax;
 }
 
-// The polygon of a fill element to the polygon fill. The block is read into handles of its own, and
-// the counts of the record are only used when the block holds that much.
+// The polygon of a fill element to the polygon fill. The block is read into buffers kept for the
+// next fill, and the counts of the record are only used when the block holds that much.
 void DrwHatchFill(const Hatch& rec, int32_t index, int16_t flag) {
-  tb::Handle coords = nullptr, ends = nullptr, arcs = nullptr;
-  if (!GetPolyMemo(rec.poly.poly, &coords, &ends, &arcs) || coords == nullptr || ends == nullptr) {
-    DisposeHdl(coords);
-    DisposeHdl(ends);
-    DisposeHdl(arcs);
-    return;
-  }
+  static std::vector<Coord> keptCoords;
+  static std::vector<int32_t> keptEnds;
+  static std::vector<PolyArc> keptArcs;
+  static bool keptInUse = false;
+  // A fill drawn while another is being drawn reads into buffers of its own.
+  std::vector<Coord> ownCoords;
+  std::vector<int32_t> ownEnds;
+  std::vector<PolyArc> ownArcs;
+  const bool useKept = !keptInUse;
+  std::vector<Coord>& coords = useKept ? keptCoords : ownCoords;
+  std::vector<int32_t>& ends = useKept ? keptEnds : ownEnds;
+  std::vector<PolyArc>& arcs = useKept ? keptArcs : ownArcs;
+  if (!ReadPolyMemo(rec.poly.poly, &coords, &ends, &arcs) || coords.empty() || ends.empty()) return;
+  if (useKept) keptInUse = true;
   FillDesc desc = FillDescOf(rec.poly);
-  const int64_t havePoints = tb::GetHandleSize(coords) / static_cast<int64_t>(sizeof(Coord)) - 1;
-  const int64_t haveEnds = tb::GetHandleSize(ends) / static_cast<int64_t>(sizeof(int32_t)) - 1;
-  const int64_t haveArcs = arcs != nullptr ? tb::GetHandleSize(arcs) / static_cast<int64_t>(sizeof(PolyArc)) : 0;
+  const int64_t havePoints = static_cast<int64_t>(coords.size()) - 1;
+  const int64_t haveEnds = static_cast<int64_t>(ends.size()) - 1;
+  const int64_t haveArcs = static_cast<int64_t>(arcs.size());
   const bool fits = desc.nPoints >= 0 && desc.nPoints <= havePoints && desc.nContours >= 0 &&
                     desc.nContours <= haveEnds && desc.nArcs >= 0 && desc.nArcs <= haveArcs;
   if (fits) {
@@ -213,12 +220,9 @@ void DrwHatchFill(const Hatch& rec, int32_t index, int16_t flag) {
     args.invalidate = flag != 0;
     args.contourWidth = GetPenPixWidth(desc.contourPen);
     args.fillWidth = desc.fillPen == desc.contourPen ? args.contourWidth : GetPenPixWidth(desc.fillPen);
-    DrwPolyFill(desc, reinterpret_cast<const Coord*>(*coords), reinterpret_cast<const int32_t*>(*ends),
-                arcs != nullptr && desc.nArcs > 0 ? reinterpret_cast<const PolyArc*>(*arcs) : nullptr, args);
+    DrwPolyFill(desc, coords.data(), ends.data(), !arcs.empty() && desc.nArcs > 0 ? arcs.data() : nullptr, args);
   }
-  DisposeHdl(coords);
-  DisposeHdl(ends);
-  DisposeHdl(arcs);
+  if (useKept) keptInUse = false;
 }
 
 bool CircBox(const void* rec, Box* box) {

@@ -104,6 +104,26 @@ TEST_F(HeapBlocksTest, PolygonWithoutArcsReadsBackAnEmptyArcsHandle) {
   DisposeHdl2(&c, &e);
 }
 
+// Reading into buffers gives the bytes the handles of GetPolyMemo hold, and refuses what it refuses
+// with the buffers emptied, whatever they held before.
+TEST_F(HeapBlocksTest, ReadingIntoBuffersGivesWhatTheHandlesHold) {
+  const int32_t withArc = NewPoly(true), withoutArc = NewPoly(false);
+  const int32_t pict = NewPictMemoInd();
+  ASSERT_TRUE(PutPictMemoFrom(pict, "abcdefgh", 8));
+  std::vector<Coord> coords(3, Coord{9, 9});
+  std::vector<int32_t> ends(7, 9);
+  std::vector<PolyArc> arcs(2);
+  for (int32_t ind : {withArc, withoutArc, withArc, 0, -3, 99, pict}) {
+    tb::Handle c = nullptr, e = nullptr, a = nullptr;
+    const bool got = GetPolyMemo(ind, &c, &e, &a);
+    EXPECT_EQ(ReadPolyMemo(ind, &coords, &ends, &arcs), got) << ind;
+    EXPECT_EQ(Bytes(coords.data(), coords.size()), Bytes(c)) << ind;
+    EXPECT_EQ(Bytes(ends.data(), ends.size()), Bytes(e)) << ind;
+    EXPECT_EQ(Bytes(arcs.data(), arcs.size()), Bytes(a)) << ind;
+    DisposeHdl3(&c, &e, &a);
+  }
+}
+
 TEST_F(HeapBlocksTest, PutPolyMemoTakesOverTheHandlesAndChecksWhenAsked) {
   const int32_t ind = NewPolyMemoInd();
   tb::Handle c = HdlOf(kPts, sizeof kPts), e = HdlOf(kEnds, sizeof kEnds), a = nullptr;
