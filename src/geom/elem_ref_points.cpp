@@ -17,6 +17,7 @@
 #include "plandraw/symbol_draw.h"
 #include "tools/snap_resolved.h"
 #include "walls/wall_poly_corners.h"
+#include "walls/wall2_draw.h"
 #include "base/screen_mapping.h"
 
 namespace ef = elemfields;

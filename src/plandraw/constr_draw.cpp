@@ -31,6 +31,7 @@
 #include "plandraw/story_tests.h"
 #include "platform/toolbox/quickdraw.h"
 #include "walls/wall_draw.h"
+#include "walls/wall2_draw.h"
 
 namespace ef = elemfields;
 
@@ -754,6 +755,7 @@ void DrwOldRoof(int32_t roofInd) {
 
 void InstallConstrDrawers() {
   SetElemDrawer(kWallType, [](int32_t i, int16_t) { DrwWall(i); });
+  SetElemDrawer(kWall2Type, [](int32_t i, int16_t) { DrwWall2(i); });
   SetElemDrawer(kColuType, [](int32_t i, int16_t) { DrwColu(i); });
   SetElemDrawer(kCeilType, [](int32_t i, int16_t) { DrwCeil(i); });
   SetElemDrawer(kNewRoofType, [](int32_t i, int16_t) { DrwNewRoof(i); });

@@ -37,7 +37,7 @@ void DrwColu(int32_t coluInd);
 void DrwCeil(int32_t ceilInd);
 void DrwNewRoof(int32_t roofInd);
 void DrwOldRoof(int32_t roofInd);
-// Enters the five drawers in the drawer table.
+// Enters the five drawers, and the Wall2 drawer (walls/wall2_draw.h), in the drawer table.
 void InstallConstrDrawers();
 
 // The miniature form of a wall: its band closed in its pen, then its windows (with centre lines when

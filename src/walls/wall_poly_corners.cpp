@@ -40,11 +40,3 @@ void GetWallPolyCorner(int32_t wallInd, int16_t corner, Coord* out) {
   if (!std::isnan(p.x)) *out = p;
   else if (c <= 4) *out = wall.polyCorners[c - 1];
 }
-
-void GetWall2PolyCorner(int32_t wall2Ind, int16_t corner, Coord* out) {
-  Wall2 w;
-  std::memcpy(&w, GetWall2Rec(wall2Ind), sizeof w);
-  if (corner < 1 || corner > w.workOutline.pointCount) return;
-  Coord c;
-  if (GetPolyCoord(w.workOutline.poly, corner, &c)) *out = c;
-}

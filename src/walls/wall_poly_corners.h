@@ -13,5 +13,3 @@
 // computed (a deleted wall) answers corners 1..4 from the corners cached in its record. A corner the outline does not have, or an
 // index outside the Wall table, leaves out unchanged.
 void GetWallPolyCorner(int32_t wallInd, int16_t corner, Coord* out);
-// Point number corner (1-based) of the Wall2's work outline; out unchanged when there is none.
-void GetWall2PolyCorner(int32_t wall2Ind, int16_t corner, Coord* out);
