@@ -80,6 +80,18 @@ TEST_F(Wall2Draw, TheQuickScreenFormDrawsWholeOutlinesAndTheReferenceLines) {
   EXPECT_TRUE(InkAt(0.5, 0.75));   // a reference line
 }
 
+// The simplified form of a miniature: the base outlines, neither trimmed nor with reference lines.
+TEST_F(Wall2Draw, TheSimplifiedFormDrawsTheUntrimmedOutline) {
+  MakeT();
+  gDrawTarget() = kTargetScreenAlt;
+  gMiniature() = 1;
+  DrawAll();
+  gMiniature() = 0;
+  EXPECT_TRUE(InkAt(1.0, 0.80));
+  EXPECT_TRUE(InkAt(0.5, 0.85));
+  EXPECT_FALSE(InkAt(0.5, 0.75));
+}
+
 TEST_F(Wall2Draw, RecordingLeavesAGroupAndSnapPointsThatRemovingTakesBack) {
   MakeT();
   // Snap points are registered on the screen target 0 only.
@@ -134,6 +146,28 @@ TEST_F(Wall2Draw, ACornerIsAskedOfTheTrimmedOutline) {
   GetWall2PolyCorner(left_, 9, &c);
   GetWall2PolyCorner(99, 1, &c);
   EXPECT_AT(c, -1, -1);
+}
+
+// A Wall2 on a hidden layer is neither drawn nor marked; its outline is still trimmed when the target
+// only computes it.
+TEST_F(Wall2Draw, AWall2OnAHiddenLayerIsOnlyComputed) {
+  MakeT();
+  int16_t hidden = 0;
+  ASSERT_EQ(AddAttrWith(kAttrLayer, "Hidden", kLayerHidden, nullptr, 0, &hidden), 0);
+  Rec<Wall2>(kWall2Type, left_)->head.layer = hidden;
+  gDrawTarget() = kTargetScreen;
+  gRecording() = 1;
+  EXPECT_TRUE(DrwWall2(left_));
+  gRecording() = 0;
+  EXPECT_EQ(CountInk(world_), 0);
+  EXPECT_TRUE(RecordsOf(gMainDispList(), kDispWall2Group).empty());
+  EXPECT_TRUE(SnapPointsOf(55, left_).empty());
+  gDrawTarget() = kTargetWallOutline;
+  EXPECT_TRUE(DrwWall2(left_));
+  Wall2Poly work;
+  ASSERT_TRUE(ReadWall2Poly(Rec<Wall2>(kWall2Type, left_)->workOutline, &work));
+  EXPECT_AT(work.pts[3], 0.9, 0.85);
+  EXPECT_EQ(CountInk(world_), 0);
 }
 
 TEST_F(Wall2Draw, AWall2OnAnotherStoryIsNotDrawn) {
