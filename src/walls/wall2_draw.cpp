@@ -222,15 +222,19 @@ void DrawWall2Body(bool draw) {
     MakeWall2WorkOutline(ind);
     // The work outline may have been made anew.
     std::memcpy(&gCtx.rec, GetWall2Rec(ind), sizeof gCtx.rec);
+  } else {
+    // The outline stays as it was drawn; the spans are those of the last element drawn, so they are
+    // made again below for the pieces to be taken back.
+    ResetSpans(GetPolyPointCount(gCtx.rec.workOutline.poly) - 1);
   }
-  if (gMiniature() != 0) {
+  if (gMiniature() != 0 && draw) {
     DrawWall2Simplified();
     return;
   }
   const Wall2& w = gCtx.rec;
   const double scale = WinScaleX();
   const bool thin = scale > 0.0 && w.begThick / scale + 1.5 <= 2.0;
-  if (!removing && !thin) TrimWall2Outline(ind);
+  if (!thin) TrimWall2Outline(ind);
   if (target == kTargetWallOutline || !draw) return;
 
   int32_t group = -1;

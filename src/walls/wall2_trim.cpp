@@ -605,10 +605,14 @@ void TrimWall2Outline(int32_t wall2Ind) {
   WorkState w;
   w.ind = wall2Ind;
   if (!LoadRec(wall2Ind, &w.rec) || !HasWall2Links(w.rec)) return;
-  if (!ReadWall2Poly(w.rec.baseOutline, &w.base) || !ReadWall2Poly(w.rec.workOutline, &w.work) ||
-      w.work.n() != w.base.n()) {
+  // The corners are placed from the base outline's faces, so the work outline starts from the base
+  // one: trimming twice gives the same outline.
+  Wall2Poly stored;
+  if (!ReadWall2Poly(w.rec.baseOutline, &w.base) || !ReadWall2Poly(w.rec.workOutline, &stored) ||
+      stored.n() != w.base.n() || stored.arcs.size() != w.base.arcs.size()) {
     return;
   }
+  w.work = w.base;
   const auto list = [&](int l) { return GetWall2LinkList(w.rec.conn[l]); };
   for (bool atEnd : {false, true}) {
     const std::vector<int32_t> bodies = list(atEnd ? kEndOnBody : kBegOnBody);

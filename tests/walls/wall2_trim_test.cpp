@@ -151,6 +151,12 @@ TEST_F(Wall2Trim, ACurvedWall2JoinedToAStraightOneKeepsItsCentre) {
   while (sweep > 0) sweep -= kTwoPi;
   EXPECT_NEAR(c.EdgeSweep(3), sweep, 1e-9);
   EXPECT_NEAR(c.EdgeSweep(1), kPi / 2, 1e-12);
+  // Trimming again (as the removal pass does) gives the same outline.
+  TrimWall2Outline(curved);
+  Wall2Poly again;
+  ASSERT_TRUE(ReadWall2Poly(W2(curved)->workOutline, &again));
+  EXPECT_NEAR(again.EdgeSweep(3), c.EdgeSweep(3), 1e-12);
+  EXPECT_AT(again.pts[4], c.pts[4].x, c.pts[4].y);
   const Wall2Poly s = Trimmed(straight);
   EXPECT_AT(s.pts[2], 4, 0);
   EXPECT_NEAR(s.pts[3].x, inner.x, 1e-9);
