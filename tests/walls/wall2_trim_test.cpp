@@ -13,9 +13,9 @@ namespace {
 
 using Spans = std::vector<double>;
 
-class Wall2Spans : public Wall2Fixture {};
+class Wall2SpanLists : public Wall2Fixture {};
 
-TEST_F(Wall2Spans, CutsStartsEndsAndRescaling) {
+TEST_F(Wall2SpanLists, CutsStartsEndsAndRescaling) {
   struct Case {
     const char* what;
     void (*apply)();
@@ -66,7 +66,7 @@ TEST_F(Wall2Spans, CutsStartsEndsAndRescaling) {
   }
 }
 
-TEST_F(Wall2Spans, GrowPastTheirFirstRoomAndIgnoreUnknownEdges) {
+TEST_F(Wall2SpanLists, GrowPastTheirFirstRoomAndIgnoreUnknownEdges) {
   ASSERT_TRUE(ResetSpans(30));
   for (int32_t e = 1; e <= 30; ++e) AddSpanCut(e, 0.1 * (e % 5) + 0.05, 0.1 * (e % 5) + 0.1);
   AddSpanCut(31, 0.2, 0.4);
