@@ -98,10 +98,9 @@ Coord OntoCircle(const Coord& centre, const Coord& p, double radius) {
 
 bool InKinds(uint8_t kind, const uint8_t* kinds, size_t n) { return std::find(kinds, kinds + n, kind) != kinds + n; }
 
-// Draws a new arc or circle record with its snap points unless its layer is hidden.
-int32_t StoreAndDraw(ElemTypeCode type, Arc* rec) {
-  const int32_t ind = type == kCircType ? NewCircInd() : NewArcInd();
-  if (ind == 0) return 0;
+// Stores a new arc or circle record into its reserved slot and draws it with its snap points unless
+// its layer is hidden.
+int32_t StoreAndDraw(ElemTypeCode type, int32_t ind, Arc* rec) {
   if (type == kCircType) PutCircRec(ind, rec);
   else PutArcRec(ind, rec);
   DrawNewElem(type, ind);
@@ -148,10 +147,14 @@ int32_t NewCirc(Coord centre, double radius, double ratio, double axisAngle) {
   rec.bytes188[1] = 1;  // a whole circle or ellipse
   const double ry = ellipse ? radius / ratio : radius;
   rec.box = Box{centre.x - radius, centre.y - ry, centre.x + radius, centre.y + ry};
-  return StoreAndDraw(kCircType, &rec);
+  const int32_t ind = NewCircInd();
+  return ind != 0 ? StoreAndDraw(kCircType, ind, &rec) : 0;
 }
 
 int32_t NewArc(Coord centre, Coord begin, Coord end, bool begArrow, bool endArrow, bool reversed, bool roof) {
+  // The slot first: an arrow record is made only for an arc that will be stored.
+  const int32_t ind = NewArcInd();
+  if (ind == 0) return 0;
   const ArcSettings& set = ToolDefaults().arc;
   const NewRoofSettings& roofSet = ToolDefaults().newRoof;
   Arc rec;
@@ -175,7 +178,7 @@ int32_t NewArc(Coord centre, Coord begin, Coord end, bool begArrow, bool endArro
   }
   rec.arrow = NewArrowFromLine(&arrows, reversed);
   SetNewElemGroup(&rec.head);
-  return StoreAndDraw(kArcType, &rec);
+  return StoreAndDraw(kArcType, ind, &rec);
 }
 
 TangentPick TangentPickOf(Coord pt, uint8_t hitKind, uint8_t hitFlag, int16_t hitSub, int32_t hitIndex) {

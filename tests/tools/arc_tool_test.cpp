@@ -15,6 +15,7 @@
 #include "database/record_store.h"
 #include "database/undo_log.h"
 #include "platform/toolbox/events.h"
+#include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/windows.h"
 #include "settings/default_settings.h"
@@ -26,8 +27,10 @@
 #include "tools/loop_tools.h"
 #include "tools/point_script.h"
 #include "tools/rubber_band.h"
+#include "tools/snap_grid.h"
 #include "tools/snap_inputs.h"
 #include "tools/tool_dispatch.h"
+#include "tools/tool_startup.h"
 #include "windows/info_box.h"
 #include "windows/loop_windows.h"
 
@@ -382,6 +385,44 @@ TEST_F(ArcToolTest, TangentSolutionsTouchTheirLinesAndPassTheirPoints) {
   EXPECT_FALSE(SolveTangentCircle(parallel, {0, 1}, &centre, contacts)) << "three parallel lines";
   const TangentPick collinear[3] = {P({0, 0}), P({1, 1}), P({2, 2})};
   EXPECT_FALSE(SolveTangentCircle(collinear, {0, 0}, &centre, contacts));
+}
+
+TEST_F(ArcToolTest, TangentCircleTouchesAPickedLineEdge) {
+  // A line along y = -100, registered in the snap grid as the plan drawing registers it.
+  const tb::Rect grid{0, 0, 300, 400};
+  ASSERT_TRUE(NewSnapGridMap());
+  ASSERT_TRUE(InitSnapGrid(&grid));
+  SnapInputs().frontKind = 20;
+  SnapInputs().gravity = 4;
+  const int32_t line = AddElem(kLineType);
+  R<Line>(kLineType, line)->beg = {0, -100};
+  R<Line>(kLineType, line)->end = {200, -100};
+  const Coord a{0, -100}, b{200, -100};
+  AddSnapSegment(CoordToPt(a), CoordToPt(b), a, b, SnapRef{26, 0, 0, line});
+  // The click lies on the line; the two further picks lie off it (no edge near them) and the last
+  // point chooses among the circles through both that touch the line.
+  CursorHit() = SelItem{26, 0, 0, line};
+  Run(2, {60, -100}, {{80, -60}, {120, -60}, {100, -80}});
+  DisposeSnapGrid();
+  DisposeSnapGridMap();
+  ASSERT_EQ(Count(kCircType), 1);
+  const Arc c = Rec(kCircType, 1);
+  ExpectNear(c.centre, {100, -75}, "centre");
+  EXPECT_NEAR(c.radius, 25.0, 1e-9) << "from the centre to the contact with the line";
+}
+
+TEST_F(ArcToolTest, NoRecordSlotMakesNothing) {
+  ToolDefaults().arcArrow.head.state = 3;
+  // The first growth of the (empty) arc and circle tables fails; the arrow table's does not.
+  tb::SetMemFaultHook([](tb::MemCall, tb::Size requested) {
+    return requested == 50 * kArcRecSize ? tb::MemFault::kFail : tb::MemFault::kNone;
+  });
+  EXPECT_EQ(NewArc({0, 0}, {1, 0}, {0, 1}, true, true, false, false), 0);
+  EXPECT_EQ(NewCirc({0, 0}, 1.0, 1.0, 0.0), 0);
+  tb::SetMemFaultHook(nullptr);
+  EXPECT_EQ(Count(kArcType) + Count(kCircType), 0);
+  EXPECT_EQ(Count(kArrowType), 0) << "no arrow is left without its arc";
+  EXPECT_TRUE(Changes().empty()) << "not logged";
 }
 
 }  // namespace
