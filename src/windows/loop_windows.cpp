@@ -4,6 +4,7 @@
 
 #include "base/standin_calls.h"
 #include "shell/main_loop.h"
+#include "windows/control_box.h"
 #include "windows/info_box.h"
 #include "windows/open_windows.h"
 #include "windows/palettes.h"
@@ -60,7 +61,10 @@ void ShowCursorNote(const char* text) {
   gLastNote = text != nullptr ? text : "";
 }
 const char* LastCursorNote() { return gLastNote.c_str(); }
-void EnablePalettes(bool on) { gWin.palettesEnabled = on; }
+void EnablePalettes(bool on) {
+  gWin.palettesEnabled = on;
+  EnableCtlBoxCmds(on);
+}
 void EnableInfoBoxEdit(bool on) { gWin.infoBoxEditEnabled = on; }
 bool Set3DProjForWin(tb::WindowPtr) { return gWin.projForWin; }
 int16_t Get3DWinKindFor(tb::WindowPtr) { return gWin.linked3DKind; }

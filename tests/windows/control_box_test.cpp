@@ -23,6 +23,7 @@
 #include "tools/loop_tools.h"
 #include "windows/control_box.h"
 #include "windows/info_box.h"
+#include "windows/loop_windows.h"
 #include "windows/palettes.h"
 #include "windows/window_activate.h"
 #include "windows/windows_fixture.h"
@@ -314,6 +315,13 @@ TEST_F(ControlBox, FontNamesAndHits) {
   p = tb::Point{static_cast<int16_t>(r.top + 2), static_cast<int16_t>(r.left + 2)};
   tb::LocalToGlobal(&p);
   EXPECT_FALSE(CtlBoxHit(p));
+  // The menu updater dims the layer and story pop-ups while palettes take no edits.
+  EnablePalettes(false);
+  EXPECT_EQ((*PaletteItemControl(box_, kCtlLayerPopup))->contrlHilite, 255);
+  EXPECT_EQ((*PaletteItemControl(box_, kCtlStoryPopup))->contrlHilite, 255);
+  EnablePalettes(true);
+  EXPECT_EQ((*PaletteItemControl(box_, kCtlLayerPopup))->contrlHilite, 0);
+  EXPECT_EQ((*PaletteItemControl(box_, kCtlStoryPopup))->contrlHilite, 0);
   // Events go to the box through the palette dispatcher.
   tb::EventRecord e{};
   e.what = tb::keyDown;

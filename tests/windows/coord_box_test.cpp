@@ -175,6 +175,12 @@ TEST_F(CoordBoxPalette, ALetterOpensItsFieldAndTabEntersThePointFieldByField) {
   AcceptPaletteEdits(box_);
   EXPECT_EQ(CoordEditField(), 0);
   EXPECT_FALSE(IsPaletteEditing());
+  // Other field letters (a national text) select the fields by their places in the text.
+  SetCoordFieldLetters("pqrsPQRSzZ");
+  EXPECT_EQ(CoordFieldOfLetter('x'), 0);
+  EXPECT_EQ(CoordFieldOfLetter('R'), kEditDistance);
+  SetCoordFieldLetters(nullptr);
+  EXPECT_EQ(CoordFieldOfLetter('x'), kEditX);
   // Keys that are no field letter do nothing while no field is open.
   Key('q');
   EXPECT_EQ(CoordEditField(), 0);
