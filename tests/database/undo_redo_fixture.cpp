@@ -132,7 +132,6 @@ void DbOpsFixture::SetUp() {
   EmptyTypeSet(&PendingUpdates());
   ResetDimServices();
   ResetEditServices();
-  ResetWallLinkCalls();
   ClearLibPartNames();
   ClearLibPartTable();
   ResetAttrStore();
@@ -172,7 +171,6 @@ void DbOpsFixture::TearDown() {
   ResetMarquee();
   ResetDimServices();
   ResetEditServices();
-  ResetWallLinkCalls();
   SetToolCode(1);
   gFiles.clear();
   StoriesFixture::TearDown();

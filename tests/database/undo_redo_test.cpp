@@ -168,14 +168,16 @@ TEST_F(UndoRedoTest, AWallDeletionUndoneBringsBackItsOpeningsAndNodeUseCounts) {
   DeleteSelection();
   ASSERT_EQ(R<Node>(kNodeType, beg)->useCount, 0);
   ASSERT_LT(State(kDoorType, door), 0);
+  // A wall ending on the deleted wall's axis is linked onto it again when it comes back.
+  int32_t stem = AddWallAt({2, 3}, {2, 0});
+  R<Wall>(kWallType, stem)->height = R<Wall>(kWallType, wall)->height = 3.0;
   ClearProbeDraws();
-  ResetWallLinkCalls();
   Undo();
   EXPECT_EQ(State(kWallType, wall), 1);
   EXPECT_EQ(State(kDoorType, door), 1);
   EXPECT_EQ(State(kWinDimType, R<Wind>(kDoorType, door)->winDim), 1);
   EXPECT_EQ(R<Node>(kNodeType, beg)->useCount, 1);
-  EXPECT_EQ(GetWallLinkCalls().joinWallNodes, std::vector<int32_t>{wall});
+  EXPECT_EQ(R<Wall>(kWallType, stem)->conWall2, wall);
   // The wall is erased once before and drawn again after, through the walls to redraw.
   EXPECT_EQ(CountProbeDraws(kWallType, wall, true), 1);
   const std::vector<ProbeDraw>& draws = ProbeDraws();

@@ -54,18 +54,8 @@ class WallDraw : public planrig::PlanDrawRig {
   }
   // A window (or door) of width at pos along the wall, chained first into its list.
   static int32_t Opening(int32_t wall, double pos, double width, int16_t kind = 2, int16_t flags = 0) {
-    const ElemTypeCode type = kind == 2 ? kWindType : kDoorType;
-    const int32_t o = AddRecord(type, 1);
-    Wind* op = Rec<Wind>(type, o);
-    op->kind = static_cast<uint8_t>(kind);
-    op->pos = pos;
-    op->width = width;
-    op->ownerLink = -wall;
-    elemfields::Write<int16_t>(op, kOpeningFlagWord, flags);
-    Wall* rec = Rec<Wall>(kWallType, wall);
-    int32_t& first = kind == 2 ? rec->firstWind : rec->firstDoor;
-    op->nextLink = first;
-    first = o;
+    const int32_t o = AddRecord(kind == 2 ? kWindType : kDoorType, 1);
+    MakeOpening(wall, o, pos, width, kind, flags);
     return o;
   }
   static int32_t Column(Coord c, double size) {

@@ -16,12 +16,14 @@
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "geom/angles_arcs.h"
+#include "geom/elem_record_fields.h"
 #include "geom/geom_tolerances.h"
 #include "geom/geom_types.h"
 #include "geom/wall_geometry.h"
 #include "plandraw/draw_target.h"
 #include "support/database_fixture.h"
 #include "walls/wall_ends.h"
+#include "walls/wall_gaps.h"
 #include "walls/wall_geom_work.h"
 #include "walls/wall_outline.h"
 
@@ -63,6 +65,21 @@ inline int16_t AddComposite(const std::vector<CompositeSkinDef>& skins, float to
   int16_t index = 0;
   EXPECT_EQ(AddAttrWith(kAttrComposite, name.c_str(), 0, body.data(), static_cast<int32_t>(body.size()), &index), 0);
   return index;
+}
+
+// Makes record o of the Door (kind 1) or Wind (kind 2) table an opening of width at pos along the
+// wall, with its flag word, chained first into the wall's list of its kind.
+inline void MakeOpening(int32_t wall, int32_t o, double pos, double width, int16_t kind, int16_t flags = 0) {
+  Wind* op = reinterpret_cast<Wind*>(GetElemRec(kind == 2 ? kWindType : kDoorType, o));
+  op->kind = static_cast<uint8_t>(kind);
+  op->pos = pos;
+  op->width = width;
+  op->ownerLink = -wall;
+  elemfields::Write<int16_t>(op, kOpeningFlagWord, flags);
+  Wall* rec = reinterpret_cast<Wall*>(GetElemRec(kWallType, wall));
+  int32_t& first = kind == 2 ? rec->firstWind : rec->firstDoor;
+  op->nextLink = first;
+  first = o;
 }
 
 class WallFixture : public DatabaseFixture {

@@ -27,14 +27,8 @@ class WallOutlineBuf : public WallFixture {
     return v;
   }
   static int32_t Opening(int32_t wall, double pos, double width, int16_t kind) {
-    const ElemTypeCode type = kind == 2 ? kWindType : kDoorType;
-    const int32_t o = AddRecord(type, 1);
-    Wind* op = Rec<Wind>(type, o);
-    op->kind = static_cast<uint8_t>(kind);
-    op->pos = pos;
-    op->width = width;
-    op->ownerLink = -wall;
-    (kind == 2 ? Rec<Wall>(kWallType, wall)->firstWind : Rec<Wall>(kWallType, wall)->firstDoor) = o;
+    const int32_t o = AddRecord(kind == 2 ? kWindType : kDoorType, 1);
+    MakeOpening(wall, o, pos, width, kind);
     return o;
   }
 };
