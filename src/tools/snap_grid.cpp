@@ -259,11 +259,11 @@ struct CellEntries {
       }
     }
   }
-  // The nearest cell after c (0 .. kSnapCells - 1) within reach with room, or -1. The reach spans at
-  // most two words; no bit past the last cell is ever set.
-  int32_t NextRoom(int32_t c) const {
-    static_assert(kSnapBorrowReach <= 64 && kSnapCells < 64 * static_cast<int32_t>(sizeof room / sizeof room[0]));
-    int32_t from = c + 1;
+  // Cell c (0 .. kSnapCells - 1) when it has room, else the nearest cell after it within reach with
+  // room, or -1. The reach spans at most two words; no bit past the last cell is ever set.
+  int32_t RoomFrom(int32_t c) const {
+    static_assert(kSnapBorrowReach < 64 && kSnapCells < 64 * static_cast<int32_t>(sizeof room / sizeof room[0]));
+    int32_t from = c;
     uint64_t bits = room[from >> 6] >> (from & 63);
     if (bits == 0) {
       from = (from | 63) + 1;
@@ -367,11 +367,7 @@ void GrowForPoint(CellEntries& kept, int32_t c, const SnapPointEntry& entry) {
 // -1: first, 0: no cell within reach has room (the array is to grow).
 [[gnu::always_inline]] inline int32_t TakeSlot(CellEntries& kept, int32_t c) {
   if (c < kept.unwrittenFrom) kept.unwrittenFrom = c;
-  if (kept.spare[c] > 0) {
-    kept.TakeSpare(c);
-    return 1;
-  }
-  if (const int32_t j = kept.NextRoom(c); j >= 0) {
+  if (const int32_t j = kept.RoomFrom(c); j >= 0) {  // its own spare slot first (a cell has room when it has one)
     kept.TakeSpare(j);
     return 1;
   }
