@@ -119,10 +119,37 @@ TEST_F(CurvedRegionTest, CuttingPlaneAndMirrorAndWire) {
   EXPECT_GT(soft, 0);
 }
 
-TEST_F(CurvedRegionTest, SlantedEndsThatWouldNeedCuttingAreNotBuilt) {
-  // The door reaches into the slanted start: the end would have to be cut along the arc.
-  EXPECT_EQ(Make({0.02, 0, 1, 2}, 0, 4, 4, 0.05, 0.3, 5, 36), -1111);
-  // The start runs across a facet corner.
+TEST_F(CurvedRegionTest, SlantedEndsThatCannotMoveAreCutByTheirPlanes) {
+  // A door reaching into the slanted start; a start running across a facet corner; both ends.
+  const std::vector<std::vector<double>> cases = {
+      {0.02, 0.5, 1, 2, 0, 4, 4, 0.05}, {1, 1, 2, 2, 0, 4, 4, 0.5}, {1, 1, 2, 2, 0.3, 4, 3.75, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c[7]);
+    ASSERT_EQ(Make({c[0], c[1], c[2], c[3]}, c[4], c[5], c[6], c[7], 0.3, 5, 36), 0);
+    const BodyItems b = ItemsOf(st_);
+    const BodyMeasure m = MeasureBody(b);
+    EXPECT_TRUE(m.closed);
+    EXPECT_TRUE(m.linksAgree);
+    EXPECT_TRUE(m.normalsAgree);
+    EXPECT_EQ(st_.bodyType, 3400);
+    // Each face ends near its own end: the plane runs through E(x1, 0) and E(x4, t), and meets the
+    // faceted faces close to those points on the arcs.
+    const double x1 = c[4], x4 = c[7], r = 5;
+    const double ex = r * std::sin(x1 / r), ey = r - r * std::cos(x1 / r);
+    const double fx = (r - 0.3) * std::sin(x4 / r), fy = r - (r - 0.3) * std::cos(x4 / r);
+    bool atE = false, atF = false;
+    for (int32_t v = 0; v < b.Verts(); v++) {
+      const ModelVert p = b.Vert(v);
+      if (p.z == 0 && std::hypot(p.x - ex, p.y - ey) < 0.05) atE = true;
+      if (p.z == 0 && std::hypot(p.x - fx, p.y - fy) < 0.05) atF = true;
+    }
+    EXPECT_TRUE(atE);
+    EXPECT_TRUE(atF);
+  }
+  // A piece turning further than an end plane can cut, and an end running so far off the radial
+  // line that its plane would cut the other end, are not built.
+  EXPECT_EQ(Make({1, 1, 2, 2}, 0, 15, 15, 0.8, 0.3, 5, 36), -1111);
+  EXPECT_EQ(Make({1, 1, 2, 2}, 0.3, 4, 3.2, 0, 0.3, 5, 36), -1111);
   EXPECT_EQ(Make({1, 1, 2, 2}, 0, 4, 4, 0.8, 0.3, 5, 36), -1111);
   EXPECT_EQ(ItemsOf(st_).Verts(), 0);
 }
