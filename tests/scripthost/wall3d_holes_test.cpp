@@ -4,7 +4,6 @@
 // models, single faces, and openings that leave nothing.
 #include <algorithm>
 #include <cmath>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -15,45 +14,9 @@
 #include "geom/transformations.h"
 #include "scripthost/body_builder.h"
 #include "scripthost/wall3d_holes.h"
+#include "wall_areas.h"
 
 namespace {
-
-using Holes = std::vector<std::vector<double>>;
-
-// Area of the wall's elevation from x = s to x = e, 0..h high, less the openings, by compression.
-double ClippedArea(const Holes& holes, double s, double e, double h) {
-  std::set<double> xs{s, e}, zs{0, h};
-  for (const auto& r : holes) {
-    for (int k : {0, 2}) xs.insert(std::clamp(r[k], s, e));
-    for (int k : {1, 3}) zs.insert(std::clamp(r[k], 0.0, h));
-  }
-  const std::vector<double> X(xs.begin(), xs.end()), Z(zs.begin(), zs.end());
-  double a = 0;
-  for (size_t i = 0; i + 1 < X.size(); i++) {
-    for (size_t j = 0; j + 1 < Z.size(); j++) {
-      const double cx = (X[i] + X[i + 1]) / 2, cz = (Z[j] + Z[j + 1]) / 2;
-      bool open = false;
-      for (const auto& r : holes) {
-        open = open || (cx > std::min(r[0], r[2]) && cx < std::max(r[0], r[2]) && cz > std::min(r[1], r[3]) &&
-                        cz < std::max(r[1], r[3]));
-      }
-      if (!open) a += (X[i + 1] - X[i]) * (Z[j + 1] - Z[j]);
-    }
-  }
-  return a;
-}
-
-// Volume of a straight piece: the region's area between the ends at each offset y, integrated
-// across the thickness (the ends run straight from x1/x2 at y = 0 to x4/x3 at y = t).
-double PieceVolume(const Holes& holes, double x1, double x2, double x3, double x4, double t, double h) {
-  const int n = 2000;
-  double v = 0;
-  for (int i = 0; i < n; i++) {
-    const double u = (i + 0.5) / n;
-    v += ClippedArea(holes, x1 + (x4 - x1) * u, x2 + (x3 - x2) * u, h);
-  }
-  return v / n * std::fabs(t);
-}
 
 class WallHolesTest : public ::testing::Test {
  protected:
@@ -109,7 +72,7 @@ TEST_F(WallHolesTest, PiecesAreClosedOutwardSolidsOfTheRegionTimesTheThickness) 
     EXPECT_TRUE(m.closed);
     EXPECT_TRUE(m.linksAgree);
     EXPECT_TRUE(m.normalsAgree);
-    EXPECT_NEAR(m.volume, PieceVolume(c.holes, c.x1, c.x2, c.x3, c.x4, c.t, 3), 2e-4);
+    EXPECT_NEAR(m.volume, StraightPieceVolume(c.holes, c.x1, c.x2, c.x3, c.x4, c.t, 3), 2e-4);
   }
 }
 
@@ -179,7 +142,7 @@ TEST_F(WallHolesTest, MirroredPiecesStayOutward) {
     const BodyMeasure m = MeasureBody(ItemsOf(st_));
     EXPECT_TRUE(m.closed);
     EXPECT_TRUE(m.normalsAgree);
-    EXPECT_NEAR(m.volume, PieceVolume({{0.2, 0, 1, 2}}, 0, 4, 4, x4, 0.3, 3), 2e-4);
+    EXPECT_NEAR(m.volume, StraightPieceVolume({{0.2, 0, 1, 2}}, 0, 4, 4, x4, 0.3, 3), 2e-4);
   }
 }
 

@@ -4,12 +4,12 @@
 // less the union of the openings, and every contour stays rectilinear with true direction bits.
 #include <algorithm>
 #include <cmath>
-#include <set>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "scripthost/wall3d_region.h"
+#include "wall_areas.h"
 
 namespace {
 
@@ -55,30 +55,6 @@ class FaceRegionTest : public ::testing::Test {
     return ReadRegion();
   }
 };
-
-// Area of the union of the openings clipped to 0..xe by 0..h, by coordinate compression.
-double UnionArea(const std::vector<std::vector<double>>& holes, double xe, double h) {
-  std::set<double> xs{0, xe}, zs{0, h};
-  for (const auto& r : holes) {
-    for (int k : {0, 2}) xs.insert(std::clamp(r[k], 0.0, xe));
-    for (int k : {1, 3}) zs.insert(std::clamp(r[k], 0.0, h));
-  }
-  const std::vector<double> X(xs.begin(), xs.end()), Z(zs.begin(), zs.end());
-  double a = 0;
-  for (size_t i = 0; i + 1 < X.size(); i++) {
-    for (size_t j = 0; j + 1 < Z.size(); j++) {
-      const double cx = (X[i] + X[i + 1]) / 2, cz = (Z[j] + Z[j + 1]) / 2;
-      for (const auto& r : holes) {
-        if (cx > std::min(r[0], r[2]) && cx < std::max(r[0], r[2]) && cz > std::min(r[1], r[3]) &&
-            cz < std::max(r[1], r[3])) {
-          a += (X[i + 1] - X[i]) * (Z[j + 1] - Z[j]);
-          break;
-        }
-      }
-    }
-  }
-  return a;
-}
 
 // Every contour has an even number of coordinates, at least four, segments of some length and
 // direction bits that match the way each segment runs.
@@ -225,7 +201,7 @@ TEST_F(FaceRegionTest, AreaIsTheOutlinesLessTheUnionOfTheOpenings) {
     SCOPED_TRACE(s);
     const std::vector<Poly> r = Build(sets[s]);
     ExpectWellFormed(r);
-    EXPECT_NEAR(RegionArea(r), 12 - UnionArea(sets[s], 4, 3), 1e-9);
+    EXPECT_NEAR(RegionArea(r), ElevationArea(sets[s], 0, 4, 3), 1e-9);
   }
 }
 
@@ -246,7 +222,7 @@ TEST_F(FaceRegionTest, AreaHoldsForManySetsOfOpeningsOnAGrid) {
       holes.push_back({x1, z1, x2, z2});
     }
     const std::vector<Poly> r = Build(holes);
-    const double want = 12 - UnionArea(holes, 4, 3);
+    const double want = ElevationArea(holes, 0, 4, 3);
     double got = 0;
     for (const Poly& p : r) {
       for (const Contour& k : p) got += k.Area();
