@@ -2,16 +2,27 @@
 // points while the mapping stays as it is.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "base/number_texts.h"
 #include "base/screen_mapping.h"
 
+// RoundPix with one test for the values drawing meets: a magnitude below the limit (never so for a
+// NaN) rounds half away from zero by adding a half of the value's own sign, which is what RoundPix
+// adds on either side of zero (and gives 0 for both zeros); the rest goes to RoundPix.
+inline int16_t RoundPixFast(double x) {
+  if (std::fabs(x) < static_cast<double>(gPixLimit)) {
+    return static_cast<int16_t>(static_cast<int32_t>(x + std::copysign(0.5, x)));
+  }
+  return RoundPix(x);
+}
+
 // Pt gives what CoordToPt gives.
 struct PixMapper {
   ScreenMappingRec m;
   tb::Point Pt(Coord c) const {
-    return tb::Point{RoundPix((m.originY - c.y) / m.scaleV), RoundPix((c.x - m.originX) / m.scaleH)};
+    return tb::Point{RoundPixFast((m.originY - c.y) / m.scaleV), RoundPixFast((c.x - m.originX) / m.scaleH)};
   }
 };
 inline PixMapper CurPixMapper() { return PixMapper{ScreenMapping()}; }
