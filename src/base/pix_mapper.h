@@ -30,6 +30,11 @@ inline PixMapper CurPixMapper() { return PixMapper{ScreenMapping()}; }
 // True when ClipSegToWinRect keeps both pixel ends as they are and answers false: both lie within
 // the pixel limit.
 inline bool InsidePixLimit(tb::Point a, tb::Point b) {
+  // A value lies in -l .. l when value + l, taken unsigned, is at most 2 l (for l below 0 nothing
+  // does); the four tests are joined without branches.
   const int32_t l = gPixLimit - 1;
-  return a.h >= -l && a.h <= l && a.v >= -l && a.v <= l && b.h >= -l && b.h <= l && b.v >= -l && b.v <= l;
+  if (l < 0) return false;
+  const auto span = static_cast<uint32_t>(2 * l);
+  auto out = [l, span](int16_t value) { return static_cast<uint32_t>(int32_t{value} + l) > span; };
+  return !(out(a.h) | out(a.v) | out(b.h) | out(b.v));
 }

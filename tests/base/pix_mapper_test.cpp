@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "base/number_texts.h"
 #include "base/screen_mapping.h"
@@ -80,6 +81,31 @@ TEST_F(PixMapperTest, PointsMatchTheGeneralConversion) {
     for (int k = -40; k <= 40; ++k) check(k + 0.5, -k - 0.5);
     const double lim = gPixLimit;
     for (const double at : {lim - 0.5, lim, lim + 0.5, -lim + 0.5, -lim, -lim - 0.5}) check(at, -at);
+  }
+}
+
+// The limit test of both ends against its plain reading, for every end placed on a value at, just
+// inside or just past the limit on either side, at 0 and at the ends of the 16-bit range.
+TEST_F(PixMapperTest, InsidePixLimitTestsEachValueAgainstTheLimit) {
+  for (const int16_t limit : {kScreenPixLimit, int16_t{32767}, int16_t{2}, int16_t{1}, int16_t{0}}) {
+    gPixLimit = limit;
+    const int32_t l = limit - 1;
+    auto within = [l](int32_t value) { return value >= -l && value <= l; };
+    std::vector<int16_t> values{0, -32768, 32767};
+    for (const int32_t v : {l - 1, l, l + 1, -l + 1, -l, -l - 1}) {
+      if (v >= -32768 && v <= 32767) values.push_back(static_cast<int16_t>(v));
+    }
+    for (const int16_t h : values) {
+      for (const int16_t v : values) {
+        // The tested value at each of the four places, the others at 0.
+        const tb::Point at{v, h}, zero{0, 0};
+        SCOPED_TRACE(testing::Message() << "limit " << limit << " h " << h << " v " << v);
+        const bool expected = within(h) && within(v) && within(0);
+        EXPECT_EQ(InsidePixLimit(at, zero), expected);
+        EXPECT_EQ(InsidePixLimit(zero, at), expected);
+        EXPECT_EQ(InsidePixLimit(at, at), expected);
+      }
+    }
   }
 }
 
