@@ -30,6 +30,7 @@
 #include "plandraw/symbol_draw.h"
 #include "plandraw/text_draw.h"
 #include "tools/arc_tool.h"
+#include "tools/column_tool.h"
 #include "tools/snap_grid.h"
 #include "walls/wall_outline.h"
 #include "walls/wall2_services.h"
@@ -72,6 +73,7 @@ void InstallLayerServices() {
   SetDispImageReleaseProc(DeleteWinImageRes);
   InstallSnapGridSelProcs();
   InstallArcTool();
+  InstallColuTool();
   InitWallGeomWork();
   InitWall2Work();
   SetStoryLookupProcs(StoryLookupProcs{NoteAlertIndPlain, MemberName});
