@@ -214,7 +214,7 @@ void ConvertDimTextOffsets() {
     const Note* note = Rec<Note>(kNoteType, e.note1);
     const double t = d.x * (note->pos.x - e.pt.x) + d.y * (note->pos.y - e.pt.y);
     const bool forward = d.x > 0.0001 || (std::fabs(d.x) <= 0.0001 && d.y > 0);
-    e.rsv160[2] = forward ? t : t - note->width * PlanSettings().noteScale;
+    e.textOffset[0] = forward ? t : t - note->width * PlanSettings().noteScale;
     PutDimElemRec(i, &e);
   }
 }

@@ -574,7 +574,9 @@ struct Dim {
   uint8_t chainMode;      // 0, 1 or 2
   uint8_t firstMarkerKind;  // marker kind of the chain's first point in modes 1 and 2
   uint8_t markerByte;     // low four bits the marker kind, high four bits the text placement
-  uint8_t bytes111[3];
+  uint8_t dimKind;        // 1 with chain mode 0: openings are measured jamb to jamb
+  uint8_t openingHeightSrc;  // the second text of an opening shows its record height (else nominal)
+  uint8_t byte113;
   int16_t pen;            // line pen (the state byte is the marker pen)
   int32_t rsv116[3];
 };
@@ -592,11 +594,13 @@ struct DimElem {
   int32_t prevLink2;   // -1000 in the first element of a copied chain
   StoredElemRef ref;
   Coord measuredPt;    // the measured point
-  Coord rsv128;
+  Coord witnessStart;  // where the witness line starts (the measured end)
   Coord pt;            // dimension point: the measured point projected on the dimension line
-  double rsv160[4];
-  uint8_t witnessStyle;  // 0 none, 1 short, other: reaching to the measured point
-  uint8_t flag193;
+  double lastValue;    // the value the text was last written for; -1 forces a new text
+  double witnessLen;   // witness gap (mode 2) or length (mode 3)
+  double textOffset[2];  // the user's offset of the value text along and across the line
+  uint8_t witnessStyle;  // 0 none, 1 short, 2 stops short of the element, 3 fixed length
+  uint8_t flag193;       // the user's text offset applies
   int16_t rsv194;
   uint32_t refValid;
   uint8_t refAttached;

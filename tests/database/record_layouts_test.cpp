@@ -174,13 +174,13 @@ const FieldRow kFields[] = {
     F(ElDim, markerSize, 112, 8), F(ElDim, extLeft, 120, 8), F(ElDim, extRight, 128, 8), F(ElDim, rsv136, 136, 8),
 
     HEAD(Dim), F(Dim, box, 48, 32), F(Dim, dir, 80, 16), F(Dim, markerSize, 96, 8),
-    F(Dim, firstDimElem, 104, 4), F(Dim, chainMode, 108, 1), F(Dim, firstMarkerKind, 109, 1), F(Dim, markerByte, 110, 1), F(Dim, bytes111, 111, 3), F(Dim, pen, 114, 2),
+    F(Dim, firstDimElem, 104, 4), F(Dim, chainMode, 108, 1), F(Dim, firstMarkerKind, 109, 1), F(Dim, markerByte, 110, 1), F(Dim, dimKind, 111, 1), F(Dim, openingHeightSrc, 112, 1), F(Dim, byte113, 113, 1), F(Dim, pen, 114, 2),
     F(Dim, rsv116, 116, 12),
 
     HEAD(DimElem), F(DimElem, box, 48, 32), F(DimElem, dim, 80, 4), F(DimElem, note1, 84, 4),
     F(DimElem, note2, 88, 4), F(DimElem, prevLink, 92, 4), F(DimElem, nextLink, 96, 4),
-    F(DimElem, prevLink2, 100, 4), F(DimElem, ref, 104, 8), F(DimElem, measuredPt, 112, 16), F(DimElem, rsv128, 128, 16),
-    F(DimElem, pt, 144, 16), F(DimElem, rsv160, 160, 32), F(DimElem, witnessStyle, 192, 1),
+    F(DimElem, prevLink2, 100, 4), F(DimElem, ref, 104, 8), F(DimElem, measuredPt, 112, 16), F(DimElem, witnessStart, 128, 16),
+    F(DimElem, pt, 144, 16), F(DimElem, lastValue, 160, 8), F(DimElem, witnessLen, 168, 8), F(DimElem, textOffset, 176, 16), F(DimElem, witnessStyle, 192, 1),
     F(DimElem, flag193, 193, 1), F(DimElem, rsv194, 194, 2), F(DimElem, refValid, 196, 4),
     F(DimElem, refAttached, 200, 1), F(DimElem, byte201, 201, 1), F(DimElem, rsv202, 202, 2),
     F(DimElem, rsv204, 204, 4),
