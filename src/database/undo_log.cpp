@@ -273,7 +273,7 @@ void PrepUndoStep() {
 void FinishUndoStep() {
   if (MemFullFlag() == 0 && ParamSettings().assocDims != 0 && !gDimsUpdated) {
     UpdDimLinkFlags();
-    UpdAssocDims(1, 0);
+    UpdAssocDims(true, false);
   }
   if (MemFullFlag() == 0) {
     RenumberSelList();

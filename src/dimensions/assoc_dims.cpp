@@ -1,14 +1,33 @@
 #include "dimensions/assoc_dims.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "base/handle_utils.h"
+#include "database/elem_links.h"
+#include "database/plan_db.h"
 #include "database/record_store.h"
 #include "database/selection.h"
+#include "database/undo_log.h"
+#include "dimensions/dim_chain.h"
+#include "dimensions/dim_layout.h"
 #include "dimensions/dim_markers.h"
+#include "dimensions/dim_refs.h"
+#include "edit/edit_xform.h"
+#include "geom/elem_extents.h"
+#include "plandraw/plan_draw_services.h"
+#include "platform/toolbox/memory.h"
+#include "shell/shell_services.h"
+#include "windows/window_services.h"
 
 namespace {
 
 AssocDimCalls gCalls;
 
 constexpr int16_t kSetLinkFlag = 1219;
+constexpr int16_t kClearLinkFlag = 2219;
 
 bool Flagged(int slot, int32_t ind) { return IsFlagSet(CurSelFlags().flags[slot], ind); }
 
@@ -184,7 +203,243 @@ void SetDimSelFlags() {
   RunLinkPass(rules);
 }
 
-void UpdAssocDims(int16_t, int16_t) { ++gCalls.assocDims; }
+
+// ---- Update passes ----
+
+namespace {
+
+bool DimsFrozen() {
+  const int16_t kind = DbWinKind();
+  return kind == 21 || kind == 23 || kind == 24;
+}
+
+bool LiveDimRec(int32_t i) { return IsInElemTable(kDimType, i) && GetDimRec(i)->state > 0; }
+
+// The points of a dimension in chain order (bounded walk).
+std::vector<int32_t> ChainPoints(int32_t dimInd) {
+  std::vector<int32_t> out;
+  const int32_t count = Count(kDimElemType);
+  int32_t e = RecAt<Dim>(kDimType, dimInd)->firstDimElem;
+  while (static_cast<int32_t>(out.size()) < count && IsInElemTable(kDimElemType, e) &&
+         GetDimElemRec(e)->state > 0) {
+    out.push_back(e);
+    e = RecAt<DimElem>(kDimElemType, e)->nextLink;
+  }
+  return out;
+}
+
+struct Marks {
+  int32_t marked = 0, total = 0;
+  bool anyAttached = false;      // a marked point refers to an element
+  bool anyRefSet = false;        // some point refers to an element
+};
+Marks MarksOf(int32_t dimInd) {
+  Marks m;
+  for (int32_t e : ChainPoints(dimInd)) {
+    const DimElem* p = RecAt<DimElem>(kDimElemType, e);
+    ++m.total;
+    if (p->ref.kind != 0) m.anyRefSet = true;
+    if (p->refAttached != 0) {
+      ++m.marked;
+      if (p->ref.kind != 0) m.anyAttached = true;
+    }
+  }
+  return m;
+}
+
+void DrawDim(int32_t i, bool erase) {
+  uint8_t& mode = EraseMode();
+  const uint8_t was = mode;
+  mode = erase ? 1 : 0;
+  DrwElem(kDimType, i);
+  mode = was;
+}
+
+// The Dim index map entry i := copy (while undo logging is on).
+void MapDim(int32_t i, int32_t copy) {
+  if (!IsUndoLogging()) return;
+  tb::Handle map = GetElemMarkHdl(kDimType);
+  if (map == nullptr || i < 0 || static_cast<int64_t>(i + 1) * 4 > tb::GetHandleSize(map)) return;
+  std::memcpy(*map + static_cast<size_t>(i) * 4, &copy, 4);
+}
+
+// Logs, maps and draws a dimension that replaced or copied dimension i.
+void FinishDimCopy(int32_t i, int32_t copy) {
+  UpdDimBox(copy);
+  if (LiveDimRec(copy)) {
+    LogElemChange(kDimChange, copy);
+    MapDim(i, copy);
+    DrawDim(copy, false);
+  }
+}
+
+// The index map entry of an element table at ind; 0 when there is none.
+int32_t MapEntry(ElemTypeCode type, int32_t ind) {
+  tb::Handle map = GetElemMarkHdl(type);
+  if (map == nullptr || ind < 0 || static_cast<int64_t>(ind + 1) * 4 > tb::GetHandleSize(map)) return 0;
+  int32_t v;
+  std::memcpy(&v, *map + static_cast<size_t>(ind) * 4, 4);
+  return v;
+}
+
+}  // namespace
+
+void RemapDimRef(DimRef* ref) {
+  if (ref == nullptr) return;
+  const ElemTypeCode type = DimRefTableType(ref->kind);
+  if (type == 0 || ref->index <= 0) return;
+  const int32_t entry = MapEntry(type, ref->index);
+  const bool conv = CopyConvFlag();
+  if (entry != 0) {
+    switch (ref->kind) {
+      case 25:
+        ref->index = entry;
+        if (conv) {
+          ref->kind = 1;
+          if (ref->part == 3) ref->index = 0;
+        }
+        break;
+      case 27:
+      case 28:
+        if (entry < 0) {
+          ref->index = -entry;
+          if (ref->kind == 27) {
+            if (ref->part != 1) ref->index = 0;
+            ref->part = 0;
+            ref->kind = 29;
+          } else {
+            ref->kind = 30;
+          }
+        } else {
+          ref->index = entry;
+          if (conv) {
+            ref->kind = 32;
+            if (ref->part != 1) ref->index = 0;
+          }
+        }
+        break;
+      case 29:
+      case 30:
+        if (entry < 0) {
+          ref->index = -entry;
+          if (ref->kind == 29) {
+            if (ref->part != 0) ref->index = 0;
+            ref->part = 1;
+            ref->kind = 27;
+          } else {
+            ref->kind = 28;
+          }
+        } else {
+          ref->index = entry;
+          if (conv) {
+            ref->kind = 32;
+            if (ref->part != 0) ref->index = 0;
+          }
+        }
+        break;
+      default: ref->index = entry; break;
+    }
+  }
+  if (CurEditXform().kind != kXformMirror) return;
+  if (ref->kind == 3 && IsInElemTable(kWallType, ref->index) &&
+      std::fabs(RecAt<Wall>(kWallType, ref->index)->arcAngle) > 0.0001) {
+    ref->part = static_cast<int16_t>(ref->part % 2 == 1 ? ref->part + 1 : ref->part - 1);
+  } else if (ref->kind == 56 && IsInElemTable(kWall2Type, ref->index)) {
+    ref->part = static_cast<int16_t>(RecAt<Wall2>(kWall2Type, ref->index)->outline.pointCount - ref->part);
+  }
+}
+
+bool UpdRefPoint(DimRef* ref, uint32_t* unId, Coord* point, bool selected) {
+  if (ref == nullptr || point == nullptr) return false;
+  if (ref->kind != 0) return RecalcRefPoint(ref, unId, point, nullptr);
+  if (selected) XformCoord(point);
+  return true;
+}
+
+void UpdAssocDims(bool followRefs, bool elevated) {
+  ++gCalls.assocDims;
+  (void)elevated;  // the level-dimension pass reads it
+  if (DimsFrozen() || ParamSettings().assocDims == 0) return;
+  const int32_t n = Count(kDimType);
+  for (int32_t i = 1; i <= n && MemFullFlag() == 0; ++i) {
+    if (!LiveDimRec(i)) continue;
+    const Marks m = MarksOf(i);
+    if (m.marked == 0) continue;
+    DrawDim(i, true);
+    int32_t copy = i;
+    DupDimChain(&copy, true, true, false);
+    if (copy == 0) break;
+    if (copy != i) RmveDim(i);
+    if (followRefs) {
+      UpdDimPoints(copy, false, true, false, false);
+    } else if (CurEditXform().kind == kXformNone) {
+      for (int32_t e : ChainPoints(copy)) SetDimElemField(e, kClearLinkFlag, nullptr);
+    } else if (m.marked == m.total) {
+      XformWholeDim(copy, true, false);
+    } else {
+      UpdDimPoints(copy, false, false, true, false);
+    }
+    FinishDimCopy(i, copy);
+  }
+}
+
+void CopyMarkedDims(int32_t dimCount, int32_t levDimCount, int32_t angDimCount, int32_t radDimCount,
+                    int32_t roomCount) {
+  (void)levDimCount, (void)angDimCount, (void)radDimCount, (void)roomCount;
+  const int32_t n = std::min(dimCount, Count(kDimType));
+  for (int32_t i = 1; i <= n && MemFullFlag() == 0; ++i) {
+    if (!LiveDimRec(i) || MarksOf(i).marked < 2) continue;
+    int32_t copy = i;
+    DupDimChain(&copy, true, false, true);
+    if (copy == 0 || copy == i) continue;
+    XformWholeDim(copy, true, false);
+    FinishDimCopy(i, copy);
+  }
+}
+
+void MoveSelectedDims() {
+  const int32_t n = Count(kDimType);
+  for (int32_t i = 1; i <= n && MemFullFlag() == 0; ++i) {
+    if (!LiveDimRec(i)) continue;
+    const Marks m = MarksOf(i);
+    if (m.total == 0 || m.marked != m.total) continue;
+    DrawDim(i, true);
+    int32_t copy = i;
+    DupDimChain(&copy, false, true, false);
+    if (copy == 0) break;
+    if (copy != i) RmveDim(i);
+    if (!m.anyRefSet) XformFreeDim(copy);
+    else XformWholeDim(copy, false, false);
+    FinishDimCopy(i, copy);
+  }
+}
+
+void CopySelectedDims(int32_t dimCount, int32_t levDimCount, int32_t angDimCount, int32_t radDimCount) {
+  (void)levDimCount, (void)angDimCount, (void)radDimCount;
+  const int32_t n = std::min(dimCount, Count(kDimType));
+  for (int32_t i = 1; i <= n && MemFullFlag() == 0; ++i) {
+    if (!LiveDimRec(i)) continue;
+    const Marks m = MarksOf(i);
+    if (m.marked < 2) continue;
+    int32_t copy = i;
+    DupDimChain(&copy, false, false, true);
+    if (copy == 0 || copy == i) continue;
+    if (!m.anyAttached) XformFreeDim(copy);
+    else XformWholeDim(copy, false, m.marked != m.total);
+    FinishDimCopy(i, copy);
+  }
+}
+
+void UpdStoryLinearDims(bool followRefs, bool newTexts, int16_t story) {
+  const int32_t n = Count(kDimType);
+  for (int32_t i = 1; i <= n && MemFullFlag() == 0; ++i) {
+    if (!LiveDimRec(i)) continue;
+    if (story != kNoStory && GetDimRec(i)->story != story) continue;
+    if (followRefs) UpdDimPoints(i, true, true, false, false);
+    else UpdDimTexts(i, newTexts ? 3 : 4);
+    UpdDimBox(i);
+  }
+}
 
 const AssocDimCalls& GetAssocDimCalls() { return gCalls; }
 void ResetAssocDimCalls() { gCalls = AssocDimCalls{}; }

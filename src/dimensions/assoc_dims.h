@@ -12,6 +12,7 @@
 
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
+#include "geom/geom_types.h"
 
 using DimRef = StoredElemRef;
 
@@ -33,8 +34,30 @@ void UpdDimLinkFlags();
 void SetDimCopyFlags();
 void SetDimSelFlags();
 
-// Rebuilds the dimensions whose points are flagged. Not built yet: the call is counted.
-void UpdAssocDims(int16_t mode, int16_t option);
+// Points a reference at the copy of its element through the index map of its table (lines, arcs and
+// circles may change kind on the way); after a mirror, outline corners of curved walls and Wall2s
+// change sides.
+void RemapDimRef(DimRef* ref);
+// The point of an angular or radial dimension: recomputed from its reference, or, for a free point,
+// carried along with the edit transformation when selected.
+bool UpdRefPoint(DimRef* ref, uint32_t* unId, Coord* point, bool selected);
+
+// After an edit: every dimension with flagged points is replaced by a copy (updated in place while
+// undo logging is off) whose flagged points are recomputed from their elements (followRefs) or carried
+// along with the edit transformation. Nothing happens in window kinds 21, 23 and 24 or while
+// associative dimensioning is off.
+void UpdAssocDims(bool followRefs, bool elevated);
+// After elements were copied (the counts are those before the copy): every dimension with at least
+// two flagged points gets a copy that measures the copies of the elements.
+void CopyMarkedDims(int32_t dimCount, int32_t levDimCount, int32_t angDimCount, int32_t radDimCount,
+                    int32_t roomCount);
+// Dimension-only moves and copies: the dimensions whose points are all flagged are moved; the
+// dimensions with at least two flagged points are copied and the copies moved.
+void MoveSelectedDims();
+void CopySelectedDims(int32_t dimCount, int32_t levDimCount, int32_t angDimCount, int32_t radDimCount);
+// The linear-dimension pass of the story update: every live dimension of the story (kNoStory: every
+// story) has its points recomputed (followRefs) or its texts renewed (newTexts) or placed again.
+void UpdStoryLinearDims(bool followRefs, bool newTexts, int16_t story);
 
 // How often the database called the passes (tests check when they ran).
 struct AssocDimCalls {

@@ -9,6 +9,7 @@
 #include "database/plan_db.h"
 #include "database/record_layouts.h"
 #include "database/stories.h"
+#include "dimensions/assoc_dims.h"
 #include "dimensions/level_dims.h"
 #include "dimensions/poly_area.h"
 #include "dimensions/win_dims.h"
@@ -73,14 +74,15 @@ void SetRoomMarkedWalls(int32_t room, bool on) {
   else gMarkedRooms.erase(room);
 }
 void UpdRoomsAfterDelete(int16_t, int16_t, int16_t, int32_t) { ++gCalls.roomsAfterDelete; }
-void RecalcDimChain(int32_t dim) { gCalls.recalcChains.push_back(dim); }
-void UpdDimTexts(int32_t dim, int16_t) { gCalls.dimTexts.push_back(dim); }
 void CalcRoomWallSurf(void*) { ++gCalls.roomWallSurf; }
 
 void UpdStoryDims(int16_t followRefs, int16_t newTexts, int16_t allKinds, int32_t oldScale, int16_t story) {
   gCalls.storyDims.push_back({followRefs, newTexts, allKinds, oldScale, story});
   const int16_t kind = DbWinKind();
-  if (allKinds != 0 && kind != 21 && kind != 23 && kind != 24) UpdStoryTextDims(newTexts != 0, oldScale, story);
+  if (kind != 21 && kind != 23 && kind != 24) {
+    UpdStoryLinearDims(followRefs != 0, newTexts != 0, story);
+    if (allKinds != 0) UpdStoryTextDims(newTexts != 0, oldScale, story);
+  }
   if (gBreakAfter >= 0 && static_cast<int32_t>(gCalls.storyDims.size()) >= gBreakAfter) SetMemFullFlag();
 }
 

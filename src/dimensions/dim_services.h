@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "dimensions/dim_layout.h"
+#include "dimensions/dim_refs.h"
+
 // The room name from the room's parameters; false (empty out) when none is known. out holds 256
 // bytes.
 bool GetRoomName(int32_t room, char* out);
@@ -23,8 +26,6 @@ void WalkRoomsBoundary();
 bool RoomHasMarkedWalls(int32_t room);
 void SetRoomMarkedWalls(int32_t room, bool on);
 void UpdRoomsAfterDelete(int16_t a, int16_t b, int16_t c, int32_t roomCount);
-void RecalcDimChain(int32_t dim);
-void UpdDimTexts(int32_t dim, int16_t mode);
 void CalcRoomWallSurf(void* room);
 void UpdStoryDims(int16_t followRefs, int16_t newTexts, int16_t allKinds, int32_t oldScale, int16_t story);
 void UpdLabelGeom(void* label);
@@ -37,8 +38,6 @@ struct StoryDimsCall {
 struct DimServiceCalls {
   int32_t walkRooms = 0;
   int32_t roomsAfterDelete = 0;
-  std::vector<int32_t> recalcChains;
-  std::vector<int32_t> dimTexts;
   int32_t roomWallSurf = 0;
   std::vector<StoryDimsCall> storyDims;
   int32_t labelGeom = 0;

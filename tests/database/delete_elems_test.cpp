@@ -227,7 +227,9 @@ TEST_F(DeleteElemsTest, DimensionChainsAreRebuiltWithoutDeletedPoints) {
   EXPECT_EQ(R<DimElem>(kDimElemType, a)->note1, 0);  // the first copy has no notes
   EXPECT_GT(R<DimElem>(kDimElemType, b)->note1, 0);
   EXPECT_NE(R<DimElem>(kDimElemType, b)->note1, R<DimElem>(kDimElemType, pts[2])->note1);
-  EXPECT_EQ(R<DimElem>(kDimElemType, b)->refAttached, 1);  // the mark byte
+  // The mark after the skipped point renewed its text for the new segment, and was used up there.
+  EXPECT_DOUBLE_EQ(R<DimElem>(kDimElemType, b)->lastValue, 2.0);
+  EXPECT_EQ(R<DimElem>(kDimElemType, b)->refAttached, 0);
   DisposeSelFlags();
 }
 

@@ -214,13 +214,13 @@ TEST_F(DimCheckTest, OldRevisionsConvertNoteFontsAndTextOffsets) {
   R<Dim>(kDimType, dim)->dir = {-1, 0};
   ASSERT_EQ(RunCheck(5100, 0), 0);
   // t = d . (n - p) = -3; the direction points left, so the text width (2 x 0.5) comes off.
-  EXPECT_DOUBLE_EQ(R<DimElem>(kDimElemType, e[1])->rsv160[2], -4.0);
+  EXPECT_DOUBLE_EQ(R<DimElem>(kDimElemType, e[1])->textOffset[0], -4.0);
   EXPECT_EQ(R<Note>(kNoteType, R<DimElem>(kDimElemType, e[2])->note1)->font, static_cast<int16_t>(0xFE00));
   // Current revisions leave both alone.
   R<Note>(kNoteType, R<DimElem>(kDimElemType, e[2])->note1)->font = static_cast<int16_t>(0xFCCC);
-  R<DimElem>(kDimElemType, e[1])->rsv160[2] = 9.0;
+  R<DimElem>(kDimElemType, e[1])->textOffset[0] = 9.0;
   ASSERT_EQ(RunCheck(), 0);
-  EXPECT_EQ(R<DimElem>(kDimElemType, e[1])->rsv160[2], 9.0);
+  EXPECT_EQ(R<DimElem>(kDimElemType, e[1])->textOffset[0], 9.0);
   EXPECT_EQ(R<Note>(kNoteType, R<DimElem>(kDimElemType, e[2])->note1)->font, static_cast<int16_t>(0xFCCC));
 }
 
