@@ -368,7 +368,8 @@ void UpdAssocDims(bool followRefs, bool elevated) {
     DrawDim(i, true);
     int32_t copy = i;
     DupDimChain(&copy, true, true, false);
-    if (copy == 0) break;
+    // A copy that could not be made whole leaves the dimension as it was (and ends the pass).
+    if (copy == 0 || !LiveDimRec(copy)) break;
     if (copy != i) RmveDim(i);
     if (followRefs) {
       UpdDimPoints(copy, false, true, false, false);
@@ -406,7 +407,7 @@ void MoveSelectedDims() {
     DrawDim(i, true);
     int32_t copy = i;
     DupDimChain(&copy, false, true, false);
-    if (copy == 0) break;
+    if (copy == 0 || !LiveDimRec(copy)) break;
     if (copy != i) RmveDim(i);
     if (!m.anyRefSet) XformFreeDim(copy);
     else XformWholeDim(copy, false, false);

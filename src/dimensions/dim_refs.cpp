@@ -422,7 +422,8 @@ bool RecalcRefPoint(DimRef* ref, uint32_t* unId, Coord* point, DimElem* p) {
       case 55:
         if (p != nullptr) {
           piece = ResolveSplitPolyRef(55, entry, *point, &part);
-          if (piece != 0) part = 1;  // the Wall2 line's begin; the end is found from the vertex below
+          // The found vertex is the piece's begin or its end.
+          if (piece != 0) part = EqualCoord(&RecAt<Wall2>(kWall2Type, piece)->begC, point) ? 1 : 2;
         } else {
           piece = GetSplitPiece(kWall2Change, entry, true);
         }

@@ -2,8 +2,12 @@
 // copies inside the undo step (in place without undo logging), and are left alone when the edit did
 // not touch them or associative dimensioning is off.
 
+#include <utility>
+
+#include "base/handle_utils.h"
 #include "database/selection.h"
 #include "dim_chain_fixture.h"
+#include "platform/toolbox/memory.h"
 
 namespace {
 
@@ -196,6 +200,30 @@ TEST_F(AssocUpdate, RemappedReferencesChangeKindWhereTheCopyChangedType) {
     EXPECT_EQ(r.part, c.out.part) << c.what;
     EXPECT_EQ(r.index, c.out.index) << c.what;
   }
+}
+
+TEST_F(AssocUpdate, DimensionThatCannotBeCopiedStaysAsItWas) {
+  Build();
+  SetElemSelFlag(kWallType, w1_, true);
+  UpdDimLinkFlags();
+  MoveNode(w1_, true, {5, 0});
+  // The Dim table has room for the copy; the points' table is full and cannot grow.
+  auto capacity = [](ElemTypeCode t) {
+    tb::Handle h = nullptr;
+    int32_t count = 0, size = 0;
+    EXPECT_TRUE(GetElemTableView(t, &h, &count, &size));
+    return std::pair<int32_t, int32_t>{count, static_cast<int32_t>(tb::GetHandleSize(h) / size)};
+  };
+  while (capacity(kDimElemType).first < capacity(kDimElemType).second) AddRecord(kDimElemType, 1);
+  ASSERT_LT(capacity(kDimType).first, capacity(kDimType).second);
+  tb::SetMemFaultHook([](tb::MemCall, tb::Size) { return tb::MemFault::kFail; });
+  UpdAssocDims(true, false);
+  tb::SetMemFaultHook(nullptr);
+  EXPECT_NE(MemFullFlag(), 0);
+  EXPECT_GT(State(kDimType, dim_), 0);  // not removed for a copy that could not be made
+  ASSERT_EQ(Points(dim_).size(), 3u);
+  EXPECT_COORD(P(Points(dim_)[1])->measuredPt, 4, 0);
+  ClearMemFullFlag();
 }
 
 }  // namespace
