@@ -274,6 +274,7 @@ void FinishUndoStep() {
   if (MemFullFlag() == 0 && ParamSettings().assocDims != 0 && !gDimsUpdated) {
     UpdDimLinkFlags();
     UpdAssocDims(true, false);
+    ClearDimLinkFlags();
   }
   if (MemFullFlag() == 0) {
     RenumberSelList();

@@ -204,6 +204,12 @@ void SetDimSelFlags() {
 }
 
 
+void ClearDimLinkFlags() {
+  for (int32_t i = 1, n = Count(kDimElemType); i <= n; ++i) {
+    if (RecAt<DimElem>(kDimElemType, i)->refAttached != 0) SetDimElemField(i, kClearLinkFlag, nullptr);
+  }
+}
+
 // ---- Update passes ----
 
 namespace {

@@ -33,6 +33,8 @@ bool NextDimElem(const DimElem** point);
 void UpdDimLinkFlags();
 void SetDimCopyFlags();
 void SetDimSelFlags();
+// Clears the link flag of every dimension point (an editing command does it when it ends).
+void ClearDimLinkFlags();
 
 // Points a reference at the copy of its element through the index map of its table (lines, arcs and
 // circles may change kind on the way); after a mirror, outline corners of curved walls and Wall2s

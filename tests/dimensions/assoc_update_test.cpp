@@ -226,4 +226,22 @@ TEST_F(AssocUpdate, DimensionThatCannotBeCopiedStaysAsItWas) {
   ClearMemFullFlag();
 }
 
+TEST_F(AssocUpdate, AnEditStepEndsWithItsDimensionsUpToDate) {
+  const int32_t w = AddWall({0, 0}, {4, 0});
+  const int32_t d = MakeDim({1, 0}, {0, -1}, {{{1, 0, 1, w}, {0, 0}}, {{1, 0, 2, w}, {4, 0}}});
+  BegUndoStep(1);
+  SetElemSelFlag(kWallType, w, true);
+  MoveNode(w, true, {6, 0});
+  EndUndoStep(1);
+  int32_t now = 0;
+  for (int32_t i = 1; i <= GetElemCount(kDimType, nullptr, false); ++i) {
+    if (State(kDimType, i) > 0) now = i;
+  }
+  ASSERT_GT(now, d);
+  EXPECT_DOUBLE_EQ(P(Points(now)[1])->lastValue, 6.0);
+  for (int32_t i = 1; i <= GetElemCount(kDimElemType, nullptr, false); ++i) {
+    EXPECT_EQ(P(i)->refAttached, 0) << i;  // the step leaves no link flag behind, also on the removed points
+  }
+}
+
 }  // namespace
