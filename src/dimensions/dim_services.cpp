@@ -81,7 +81,10 @@ void UpdStoryDims(int16_t followRefs, int16_t newTexts, int16_t allKinds, int32_
   const int16_t kind = DbWinKind();
   if (kind != 21 && kind != 23 && kind != 24) {
     UpdStoryLinearDims(followRefs != 0, newTexts != 0, story);
-    if (allKinds != 0) UpdStoryTextDims(newTexts != 0, oldScale, story);
+    if (allKinds != 0) {
+      UpdStoryLevDims(followRefs != 0, newTexts != 0, oldScale, story, false);
+      UpdStoryTextDims(newTexts != 0, oldScale, story);
+    }
   }
   if (gBreakAfter >= 0 && static_cast<int32_t>(gCalls.storyDims.size()) >= gBreakAfter) SetMemFullFlag();
 }

@@ -7,6 +7,11 @@
 #include "database/plan_db.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
+#include "database/stories.h"
+#include "base/story_lookups.h"
+#include "edit/edit_xform.h"
+#include "geom/elem_extents.h"
+#include "windows/window_services.h"
 #include "dimensions/dim_markers.h"
 #include "dimensions/dim_texts.h"
 #include "platform/toolbox/misc.h"
@@ -134,4 +139,111 @@ void UpdElDimGeom(int32_t elDimInd) {
   if (dim.markerDir != 0) dy = -dy - note.size * pf;
   note.pos = Coord{dim.pt.x + dx, dim.pt.y + dy};
   PutNoteRec(dim.note, &note);
+}
+
+namespace {
+
+constexpr double kTwoPiL = 6.283185307179586476925;
+
+bool LiveSlab(int32_t ceil) { return IsInElemTable(kCeilType, ceil) && GetCeilRec(ceil)->state > 0; }
+
+// A slab's level: its story's level plus its top.
+double SlabLevel(int32_t ceil) {
+  const auto* c = reinterpret_cast<const Ceil*>(GetCeilRec(ceil));
+  return GetStoryLevel(c->head.story) + c->elev;
+}
+
+Coord SlabBoxCentre(int32_t ceil) {
+  Coord c{};
+  GetPolyBoxCenter(&reinterpret_cast<const Ceil*>(GetCeilRec(ceil))->poly, &c);
+  return c;
+}
+
+void MoveNote(int32_t note, Coord by) {
+  if (!IsInElemTable(kNoteType, note)) return;
+  Note n;
+  std::memcpy(&n, GetNoteRec(note), sizeof n);
+  n.pos.x += by.x;
+  n.pos.y += by.y;
+  PutNoteRec(note, &n);
+}
+
+}  // namespace
+
+void XformLevDim(int32_t levDimInd, bool refit) {
+  if (!IsInElemTable(kLevDimType, levDimInd)) return;
+  LevDim d;
+  std::memcpy(&d, GetLevDimRec(levDimInd), sizeof d);
+  const EditXform& xf = CurEditXform();
+  switch (xf.kind) {
+    case kXformMove: {
+      const Coord old = d.pt;
+      XformCoord(&d.pt);
+      PutLevDimRec(levDimInd, &d);
+      const Coord by{d.pt.x - old.x, d.pt.y - old.y};
+      MoveNote(d.note1, by);
+      MoveNote(d.note2, by);
+      break;
+    }
+    case kXformRotate:
+      XformCoord(&d.pt);
+      d.angle += xf.angle;
+      if (d.angle > kTwoPiL) d.angle -= kTwoPiL;
+      PutLevDimRec(levDimInd, &d);
+      PlaceLevDimNotes(levDimInd);
+      break;
+    case kXformMirror:
+      XformCoord(&d.pt);
+      d.angle = 2.0 * xf.axisAngle - d.angle + kTwoPiL / 2.0;
+      if (d.angle < 0.0) d.angle += kTwoPiL;
+      if (d.angle > kTwoPiL) d.angle -= kTwoPiL;
+      PutLevDimRec(levDimInd, &d);
+      PlaceLevDimNotes(levDimInd);
+      break;
+    default:
+      if (refit && d.ceil > 0 && LiveSlab(d.ceil)) {
+        const Coord c = SlabBoxCentre(d.ceil);
+        d.pt = Coord{c.x + d.rsv144.x, c.y + d.rsv144.y};
+        PutLevDimRec(levDimInd, &d);
+        PlaceLevDimNotes(levDimInd);
+      }
+      break;
+  }
+  std::memcpy(&d, GetLevDimRec(levDimInd), sizeof d);
+  if (d.ceil > 0 && LiveSlab(d.ceil)) {
+    const Coord c = SlabBoxCentre(d.ceil);
+    d.rsv144 = Coord{d.pt.x - c.x, d.pt.y - c.y};  // the marker's offset from the slab's box centre
+    PutLevDimRec(levDimInd, &d);
+  }
+}
+
+void UpdStoryLevDims(bool followRefs, bool newTexts, int32_t oldScale, int16_t story, bool slabStoryToo) {
+  const int16_t kind = DbWinKind();
+  if (kind == 21 || kind == 23 || kind == 24) return;
+  for (int32_t i = 1, n = GetElemCount(kLevDimType, nullptr, false); i <= n; ++i) {
+    LevDim d;
+    std::memcpy(&d, GetLevDimRec(i), sizeof d);
+    if (d.head.state <= 0) continue;
+    if (followRefs && d.ceil == -1) {
+      d.head.state = 0;
+      PutLevDimRec(i, &d);
+      continue;
+    }
+    const bool slabOnStory = slabStoryToo && LiveSlab(d.ceil) && GetCeilRec(d.ceil)->story == story;
+    if (!(story == kNoStory || d.head.story == story || slabOnStory)) continue;
+    const double old = d.level;
+    if (d.ceil > 0 && LiveSlab(d.ceil) && GetCeilRec(d.ceil)->state == 1) {
+      d.level = SlabLevel(d.ceil);
+    } else {
+      d.ceil = 0;
+    }
+    if (d.ceil == 0 && d.word140 == 0) d.level = GetStoryLevel(d.head.story);
+    PutLevDimRec(i, &d);
+    if (followRefs && d.ceil > 0) XformLevDim(i, true);
+    if (newTexts || std::fabs(d.level - old) > 0.0001) {
+      UpdLevDimText(i);
+    } else if (CurDrawScale().denom != oldScale) {
+      PlaceLevDimNotes(i);
+    }
+  }
 }

@@ -15,3 +15,14 @@ void PlaceLevDimNotes(int32_t levDimInd);
 void UpdElDimText(int32_t elDimInd);
 // Places the height text of an elevation dimension by its marker kind; the text's angle stays.
 void UpdElDimGeom(int32_t elDimInd);
+
+// Moves a level dimension with the edit transformation (its marker turns with a rotation or mirror,
+// its texts move or are placed again); with refit and any other transformation its marker keeps its
+// place relative to the box of its slab's polygon. Its offset from the slab's box centre is kept.
+void XformLevDim(int32_t levDimInd, bool refit);
+// The story update of level dimensions: each live level dimension of the story (kNoStory: every
+// story; with slabStoryToo also those whose slab lies on it) takes its slab's level (without a slab
+// once measured, its story's level), follows the slab when followRefs, and renews its text when the
+// level changed or newTexts, or places it again for a drawing scale other than oldScale. With
+// followRefs a level dimension whose slab is gone (-1) is dropped. Nothing in window kinds 21, 23, 24.
+void UpdStoryLevDims(bool followRefs, bool newTexts, int32_t oldScale, int16_t story, bool slabStoryToo);
