@@ -351,7 +351,7 @@ void RemapDimRef(DimRef* ref) {
       std::fabs(RecAt<Wall>(kWallType, ref->index)->arcAngle) > 0.0001) {
     ref->part = static_cast<int16_t>(ref->part % 2 == 1 ? ref->part + 1 : ref->part - 1);
   } else if (ref->kind == 56 && IsInElemTable(kWall2Type, ref->index)) {
-    ref->part = static_cast<int16_t>(RecAt<Wall2>(kWall2Type, ref->index)->outline.pointCount - ref->part);
+    ref->part = static_cast<int16_t>(RecAt<Wall2>(kWall2Type, ref->index)->workOutline.pointCount - ref->part);
   }
 }
 

@@ -130,7 +130,7 @@ int32_t PiecePoly(ElemTypeCode type, int32_t piece) {
     case kCeilType: return RecAt<Ceil>(type, piece)->poly.poly;
     case kNewRoofType: return RecAt<NewRoof>(type, piece)->poly.poly;
     case kHatchType: return RecAt<Hatch>(type, piece)->poly.poly;
-    case kWall2Type: return RecAt<Wall2>(type, piece)->outline.poly;
+    case kWall2Type: return RecAt<Wall2>(type, piece)->workOutline.poly;
     default: return 0;
   }
 }
@@ -474,7 +474,7 @@ bool RecalcRefPoint(DimRef* ref, uint32_t* unId, Coord* point, DimElem* p) {
           const int32_t corners = ref->kind == 3
                                       ? CornerCount(RecAt<Wall>(kWallType, ind)->fillInd, 4)
                                       : CornerCount(RecAt<Wall2>(kWall2Type, ind)->fillInd,
-                                                    RecAt<Wall2>(kWall2Type, ind)->outline.pointCount);
+                                                    RecAt<Wall2>(kWall2Type, ind)->workOutline.pointCount);
           if (corners < 0) {
             SetMemFullFlag();
             detached = true;
