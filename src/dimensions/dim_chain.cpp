@@ -13,6 +13,7 @@
 #include "dimensions/dim_markers.h"
 #include "dimensions/dim_refs.h"
 #include "edit/edit_xform.h"
+#include "walls/wall2_draw.h"
 #include "walls/wall_poly_corners.h"
 
 namespace {
