@@ -424,6 +424,23 @@ void FrameArcPen(int16_t width, const tb::Rect* rect, Coord centre, double radiu
   tb::PenSize(size.h, size.v);
 }
 
+namespace {
+
+// Room for `needed` bytes in the list: a new handle of grownTo bytes, or the handle grown to grownTo
+// when smaller than needed.
+tb::OSErr EnsureRoom(tb::Handle* list, int64_t needed, int64_t grownTo) {
+  if (grownTo > 0x7FFFFFFF) return tb::memFullErr;
+  if (*list == nullptr) {
+    *list = tb::NewHandle(static_cast<tb::Size>(grownTo));
+    return *list == nullptr ? tb::MemError() : tb::noErr;
+  }
+  if (tb::GetHandleSize(*list) >= needed) return tb::noErr;
+  tb::SetHandleSize(*list, static_cast<tb::Size>(grownTo));
+  return tb::MemError();
+}
+
+}  // namespace
+
 tb::OSErr ArcToCoords(Coord centre, Coord begin, double arcAngle, tb::Handle* coordList, int32_t* count,
                       double pixelSize) {
   if (coordList == nullptr || count == nullptr || !std::isfinite(arcAngle)) return -50;
@@ -448,34 +465,28 @@ tb::OSErr ArcToCoords(Coord centre, Coord begin, double arcAngle, tb::Handle* co
   if (std::fabs(arcAngle - kTwoPi) < 0.0001) n = (n + 3) / 4 * 4;
   const double step = arcAngle / n;
   const double c = std::cos(step), s = std::sin(step);
+  // The begin point and the n points after it, room for all of them taken in one resize.
+  if (*count < 0) return tb::paramErr;
+  const int64_t first = *count;
+  const int64_t bytes = (first + n + 1) * static_cast<int64_t>(sizeof(Coord));
+  const tb::OSErr err = EnsureRoom(coordList, bytes, bytes);
+  if (err != tb::noErr) return err;
+  char* const out = **coordList + first * static_cast<int64_t>(sizeof(Coord));
+  std::memcpy(out, &begin, sizeof begin);
   double x = dx, y = dy;
-  tb::OSErr err = AddCoordToHdl(coordList, count, begin);
-  for (int32_t i = 1; i <= n && err == 0; ++i) {
+  for (int32_t i = 1; i <= n; ++i) {
     const double nx = x * c - y * s;
     y = x * s + y * c;
     x = nx;
-    err = AddCoordToHdl(coordList, count, Coord{centre.x + x, centre.y + y});
+    const Coord pt{centre.x + x, centre.y + y};
+    std::memcpy(out + static_cast<size_t>(i) * sizeof pt, &pt, sizeof pt);
   }
-  return err;
+  *count = static_cast<int32_t>(first + n + 1);
+  return tb::noErr;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Point lists
-
-namespace {
-
-tb::OSErr EnsureRoom(tb::Handle* list, int64_t needed, int64_t grownTo) {
-  if (grownTo > 0x7FFFFFFF) return tb::memFullErr;
-  if (*list == nullptr) {
-    *list = tb::NewHandle(static_cast<tb::Size>(grownTo));
-    return *list == nullptr ? tb::MemError() : tb::noErr;
-  }
-  if (tb::GetHandleSize(*list) >= needed) return tb::noErr;
-  tb::SetHandleSize(*list, static_cast<tb::Size>(grownTo));
-  return tb::MemError();
-}
-
-}  // namespace
 
 tb::OSErr AddCoordToHdl(tb::Handle* list, int32_t* count, Coord coord) {
   if (list == nullptr || count == nullptr || *count < 0) return tb::paramErr;

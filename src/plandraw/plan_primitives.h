@@ -38,7 +38,8 @@ void FrameOvalPen(int16_t width, const tb::Rect* rect);
 // rect may be nil: it is then made from the model centre and radius. Angles in degrees as QuickDraw
 // counts them (clockwise from 12 o'clock).
 void FrameArcPen(int16_t width, const tb::Rect* rect, Coord centre, double radius, double startDeg, double arcDeg);
-// Appends the arc about centre from begin turned by arcAngle (radians) to a Coord list.
+// Appends the arc about centre from begin turned by arcAngle (radians) to a Coord list: begin, then one
+// point per step. A failed resize returns the memory error and leaves the list and count unchanged.
 tb::OSErr ArcToCoords(Coord centre, Coord begin, double arcAngle, tb::Handle* coordList, int32_t* count,
                       double pixelSize);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
@@ -140,6 +141,45 @@ TEST_F(PlanPrimitivesTest, FullTurnArcsHaveAMultipleOfFourSteps) {
   ASSERT_EQ(ArcToCoords(Coord{0, 0}, Coord{1, 0}, 1e-7, &list, &count, 0.5), 0);
   EXPECT_EQ(count, 2) << "a tiny arc still has one step";
   tb::DisposeHandle(list);
+}
+
+// An arc appended to a list that holds points keeps them, puts begin after them and every step on
+// the circle, the same points as the arc made into an empty list; a negative count is refused.
+TEST_F(PlanPrimitivesTest, ArcsAppendAfterThePointsOfTheList) {
+  const Coord centre{3.0, -2.0}, begin{8.0, -2.0};
+  struct Case {
+    double sweep, pixelSize;
+  };
+  for (const Case c : {Case{2.0, 0.05}, Case{-1.0, 0.5}, Case{kTwoPi, 0.01}, Case{0.3, 5.0}}) {
+    SCOPED_TRACE(testing::Message() << "sweep " << c.sweep << " pixel " << c.pixelSize);
+    tb::Handle alone = nullptr;
+    int32_t aloneCount = 0;
+    ASSERT_EQ(ArcToCoords(centre, begin, c.sweep, &alone, &aloneCount, c.pixelSize), 0);
+    tb::Handle list = nullptr;
+    int32_t count = 0;
+    const Coord earlier[3] = {{1.0, 1.0}, {2.0, 2.0}, {-7.5, 0.25}};
+    for (const Coord& p : earlier) ASSERT_EQ(AddCoordToHdl(&list, &count, p), 0);
+    ASSERT_EQ(ArcToCoords(centre, begin, c.sweep, &list, &count, c.pixelSize), 0);
+    ASSERT_EQ(count, 3 + aloneCount);
+    ASSERT_GE(tb::GetHandleSize(list), static_cast<tb::Size>(count) * 16);
+    EXPECT_EQ(std::memcmp(*list, earlier, sizeof earlier), 0);
+    EXPECT_EQ(std::memcmp(*list + sizeof earlier, *alone, static_cast<size_t>(aloneCount) * 16), 0);
+    for (int32_t i = 0; i < aloneCount; ++i) {
+      Coord p{};
+      std::memcpy(&p, *alone + static_cast<size_t>(i) * 16, 16);
+      EXPECT_NEAR(std::hypot(p.x - centre.x, p.y - centre.y), 5.0, 1e-9) << i;
+      const double turned = c.sweep * i / (aloneCount - 1);
+      EXPECT_NEAR(p.x, centre.x + 5.0 * std::cos(turned), 1e-9) << i;
+      EXPECT_NEAR(p.y, centre.y + 5.0 * std::sin(turned), 1e-9) << i;
+    }
+    tb::DisposeHandle(alone);
+    tb::DisposeHandle(list);
+  }
+  tb::Handle list = nullptr;
+  int32_t count = -1;
+  EXPECT_NE(ArcToCoords(centre, begin, 1.0, &list, &count, 0.5), 0);
+  EXPECT_EQ(count, -1);
+  EXPECT_EQ(list, nullptr);
 }
 
 TEST_F(PlanPrimitivesTest, WideArcsWithBadRadiiDrawSafely) {
