@@ -246,3 +246,24 @@ TEST_F(ChainTraceTest, WalkOverCircularParentLinksIsBounded) {
 }
 
 }  // namespace
+
+namespace {
+
+// The node handle moves when it grows (stale node pointers would show under the sanitizer), and a
+// handle that cannot grow ends the trace with no points rather than a partial outline.
+TEST_F(ChainTraceTest, GrowingNodeListMovesAndAFailedGrowthGivesNoPoints) {
+  const int32_t first = AddLine({0, 0}, {1, 0});
+  for (int i = 1; i < 12; ++i) AddLine({static_cast<double>(i), 0}, {static_cast<double>(i + 1), 0});
+  tb::SetMoveOnResize(true);
+  Pts pts = Trace(false, kChainLine, first);
+  tb::SetMoveOnResize(false);
+  ASSERT_EQ(pts.size(), 13u);
+  EXPECT_NEAR(pts.front().x, 12, 1e-9);
+  EXPECT_NEAR(pts.back().x, 0, 1e-9);
+  tb::SetMemoryCeiling(tb::GetMemoryInUse() + 100);  // room for the first two nodes, not for more
+  pts = Trace(false, kChainLine, first);
+  tb::SetMemoryCeiling(0);
+  EXPECT_TRUE(pts.empty());
+}
+
+}  // namespace
