@@ -11,6 +11,7 @@
 #include "database/record_store.h"
 #include "database/selection.h"
 #include "database/undo_log.h"
+#include "dimensions/ang_dims.h"
 #include "dimensions/dim_chain.h"
 #include "dimensions/dim_layout.h"
 #include "dimensions/dim_markers.h"
@@ -388,11 +389,12 @@ void UpdAssocDims(bool followRefs, bool elevated) {
     }
     FinishDimCopy(i, copy);
   }
+  if (MemFullFlag() == 0) UpdAngDims(followRefs, false, Count(kAngDimType));
 }
 
 void CopyMarkedDims(int32_t dimCount, int32_t levDimCount, int32_t angDimCount, int32_t radDimCount,
                     int32_t roomCount) {
-  (void)levDimCount, (void)angDimCount, (void)radDimCount, (void)roomCount;
+  (void)levDimCount, (void)radDimCount, (void)roomCount;
   const int32_t n = std::min(dimCount, Count(kDimType));
   for (int32_t i = 1; i <= n && MemFullFlag() == 0; ++i) {
     if (!LiveDimRec(i) || MarksOf(i).marked < 2) continue;
@@ -402,6 +404,7 @@ void CopyMarkedDims(int32_t dimCount, int32_t levDimCount, int32_t angDimCount, 
     XformWholeDim(copy, true, false);
     FinishDimCopy(i, copy);
   }
+  if (MemFullFlag() == 0) UpdAngDims(true, true, angDimCount);
 }
 
 void MoveSelectedDims() {
@@ -419,10 +422,11 @@ void MoveSelectedDims() {
     else XformWholeDim(copy, false, false);
     FinishDimCopy(i, copy);
   }
+  if (MemFullFlag() == 0) UpdAngDims(false, false, Count(kAngDimType));
 }
 
 void CopySelectedDims(int32_t dimCount, int32_t levDimCount, int32_t angDimCount, int32_t radDimCount) {
-  (void)levDimCount, (void)angDimCount, (void)radDimCount;
+  (void)levDimCount, (void)radDimCount;
   const int32_t n = std::min(dimCount, Count(kDimType));
   for (int32_t i = 1; i <= n && MemFullFlag() == 0; ++i) {
     if (!LiveDimRec(i)) continue;
@@ -435,6 +439,7 @@ void CopySelectedDims(int32_t dimCount, int32_t levDimCount, int32_t angDimCount
     else XformWholeDim(copy, false, m.marked != m.total);
     FinishDimCopy(i, copy);
   }
+  if (MemFullFlag() == 0) UpdAngDims(false, true, angDimCount);
 }
 
 void UpdStoryLinearDims(bool followRefs, bool newTexts, int16_t story) {

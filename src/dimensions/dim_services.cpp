@@ -9,6 +9,7 @@
 #include "database/plan_db.h"
 #include "database/record_layouts.h"
 #include "database/stories.h"
+#include "dimensions/ang_dims.h"
 #include "dimensions/assoc_dims.h"
 #include "dimensions/level_dims.h"
 #include "dimensions/poly_area.h"
@@ -84,6 +85,7 @@ void UpdStoryDims(int16_t followRefs, int16_t newTexts, int16_t allKinds, int32_
     if (allKinds != 0) {
       UpdStoryLevDims(followRefs != 0, newTexts != 0, oldScale, story, false);
       UpdStoryTextDims(newTexts != 0, oldScale, story);
+      UpdStoryAngDims(followRefs != 0, newTexts != 0, story);
     }
   }
   if (gBreakAfter >= 0 && static_cast<int32_t>(gCalls.storyDims.size()) >= gBreakAfter) SetMemFullFlag();

@@ -1,0 +1,84 @@
+// Angular dimensions (AngDim): an arc between two legs with a marker at each end and a value Note.
+// The dimension measures the angle between two straight legs (each given by two points) or the
+// central angle of an arc (an Arc element or a curved wall). Its geometry is computed from a point
+// the user gives, recomputed after its elements or the dimension changed, and its value text is
+// placed around the arc; the associative update replaces each changed dimension by a copy.
+//
+// The geometry fields live at fixed offsets of the 352-byte stored record; AngDimView is the working
+// form of those fields, read from and written back into the record.
+#pragma once
+
+#include <cstdint>
+
+#include "database/record_layouts.h"
+#include "dimensions/assoc_dims.h"
+#include "geom/geom_types.h"
+
+struct AngDimView {
+  double markerSize = 0.0;  // paper millimetres
+  int32_t noteInd = 0;
+  uint8_t markerKind = 0;   // 0..13
+  uint8_t textPos = 0;      // 0 above the arc (outside), 1 on it, 2 below it (inside)
+  uint8_t linkChanged = 0;
+  uint8_t arcMode = 0;      // 1: the central angle of the arc of refs[0]
+  DimRef refs[4]{};
+  uint32_t refUnIds[4]{};
+  Coord leg1A{}, leg1B{}, leg1End{}, leg2A{}, leg2B{}, leg2End{};
+  double angle = 0.0;       // radians, 0 .. 2 pi
+  Coord vertex{};
+  double radius = 0.0;
+  uint8_t leg1Sense = 1, leg2Sense = 1, belowPi = 1;
+  uint8_t textDir = 0;      // 0 along the arc, 1 horizontal, 4 radial
+  Coord textPt{};
+};
+
+AngDimView ReadAngDim(const AngDim& d);
+void WriteAngDim(const AngDimView& v, AngDim* d);
+
+// Byte offsets of the geometry fields in the stored record.
+namespace angdim_off {
+constexpr int kMarkerSize = 80, kNote = 88, kMarkerByte = 92, kLinkChanged = 94, kArcMode = 95, kRefs = 96,
+              kLeg1A = 128, kLeg1B = 144, kRefUnIds = 168, kLeg1End = 184, kLeg2A = 200, kLeg2B = 216,
+              kLeg2End = 248, kAngle = 264, kVertex = 280, kRadius = 296, kLeg1Sense = 304, kLeg2Sense = 305,
+              kBelowPi = 306, kTextDir = 307, kTextPt = 328;
+}
+
+// The arc of a curved wall, counter-clockwise from beg to end about centre.
+struct WallArc {
+  Coord centre{}, beg{}, end{};
+};
+void GetWallArc(const Wall* wall, WallArc* out);
+
+// The direction angles of the two arc ends, so that the measured angle runs counter-clockwise from
+// *a1 to *a2.
+void AngDimArcAngles(const AngDimView& d, double* a1, double* a2);
+
+// Geometry from a point p (legs or arc set; belowPi set in leg mode): vertex, senses, radius, arc
+// ends and angle. False (nothing changed) for parallel legs, a missing arc or p on the vertex.
+bool CalcAngDimFromPt(AngDim* d, const Coord* p);
+// Recomputes vertex, arc ends and angle after the legs or the arc changed; keepRadius keeps the arc
+// crossing an unchanged leg where it did. False for parallel legs or a missing arc element.
+bool UpdAngDimGeom(const AngDim* old, AngDim* d, bool keepRadius);
+void KeepAngDimRadius(const AngDim* old, AngDim* d);
+
+// Text point from the text position; when the text does not fit between the markers it goes outside
+// the first leg.
+void PlaceAngDimTextPt(AngDim* d, const Note* note);
+bool AngDimTextFits(const AngDim* d, const Note* note);
+// Carries the text point over a change of geometry: text near the bisector keeps its offset from
+// it, text near a leg keeps its proportional place towards that leg (legs swap under a mirror).
+void KeepAngDimTextPos(const AngDim* old, AngDim* d);
+// Sets the Note's pos and angle from the text point; the text never reads from right to left.
+void PlaceAngDimText(const AngDim* d, Note* note);
+// 0 when the text point lies inside the measured angle, -1 beyond its first leg, +1 beyond the second.
+int8_t AngDimTextSide(const AngDim* d);
+void OffsetByTextBox(Coord* p, const Coord* dir, double hw, double hh, bool outward);
+
+// Copies AngDim ind with its Note; *newInd = ind without undo logging (the caller updates in place),
+// 0 when no slot could be had.
+void DupAngDim(int32_t ind, int32_t* newInd, bool remapRefs, bool newIds);
+// The associative update of angular dimensions 1..count whose link flag is set.
+void UpdAngDims(bool followRefs, bool makeCopies, int32_t count);
+// The story update: every live angular dimension of the story (kNoStory: every story) follows its
+// elements (followRefs) and has its text renewed (newTexts) or placed again.
+void UpdStoryAngDims(bool followRefs, bool newTexts, int16_t story);
