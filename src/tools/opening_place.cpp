@@ -65,52 +65,6 @@ Coord NodePos(int32_t node) {
   return reinterpret_cast<const Node*>(GetNodeRec(node))->pos;
 }
 
-double NormAngle(double a) {
-  a = std::fmod(a, kTwoPi);
-  if (a < 0.0) a += kTwoPi;
-  return a >= kTwoPi ? 0.0 : a;
-}
-
-// Where a point lies against a wall's reference line: its position along it (arc length for a
-// curved wall), its offset across it (positive to the left of the travel) and the travel direction
-// at that position.
-struct WallPlace {
-  double along;
-  double across;
-  double dirAng;
-};
-
-WallPlace PlaceOnWall(const Wall* wall, Coord pt) {
-  const Coord b = NodePos(wall->begNode), e = NodePos(wall->endNode);
-  WallPlace r{};
-  const double dx = e.x - b.x, dy = e.y - b.y;
-  const double chord = std::hypot(dx, dy);
-  if (chord <= 0.0) return r;
-  const double ux = dx / chord, uy = dy / chord;
-  const double a = wall->arcAngle;
-  if (std::fabs(a) < kWallArcEps) {
-    const double px = pt.x - b.x, py = pt.y - b.y;
-    r.along = px * ux + py * uy;
-    r.across = -px * uy + py * ux;
-    r.dirAng = NormAngle(std::atan2(uy, ux));
-    return r;
-  }
-  // A positive arc runs counter-clockwise with its centre on the left of the chord.
-  const double g = a > 0.0 ? 1.0 : -1.0;
-  const double radius = chord / (2.0 * std::sin(std::fabs(a) / 2.0));
-  const double h = radius * std::cos(std::fabs(a) / 2.0);
-  const Coord c{(b.x + e.x) / 2.0 - g * h * uy, (b.y + e.y) / 2.0 + g * h * ux};
-  const double begAng = std::atan2(b.y - c.y, b.x - c.x);
-  const double ptAng = std::atan2(pt.y - c.y, pt.x - c.x);
-  const double swept = NormAngle(g * (ptAng - begAng));
-  // A point past the end is nearer the begin when it lies in the arc's missing part before it.
-  const double beyond = swept - std::fabs(a);
-  r.along = beyond > 0.0 && beyond > (kTwoPi - swept) ? -(kTwoPi - swept) * radius : swept * radius;
-  r.across = g * (radius - std::hypot(pt.x - c.x, pt.y - c.y));
-  r.dirAng = NormAngle(ptAng + g * kPi / 2.0);
-  return r;
-}
-
 // The first opening's half width: from its record, or from its defaults before it has one.
 double HalfWidth(const OpeningPlacement& p) {
   const Wind* rec = p.opening != 0 ? OpeningRec(p.opening, p.kind) : nullptr;
@@ -168,25 +122,6 @@ void EndOpeningPlacement(bool keep) {
     FreeOpening(p.opening, false, p.kind);
   }
   gPlacement.reset();
-}
-
-bool AddOpeningCandidate(OpeningPlacement* placement, int32_t wallInd, Coord pt, int32_t oneSided,
-                         int32_t sideCode) {
-  const Wall* wall = WallOf(wallInd);
-  if (placement == nullptr || wall == nullptr) return false;
-  const WallPlace at = PlaceOnWall(wall, pt);
-  const double len = WallRefLength(wallInd);
-  if (at.along < -kFitEps || at.along > len + kFitEps) return false;
-  if (at.across < wall->offset - kFitEps || at.across > wall->offset + wall->thick + kFitEps) return false;
-  OpeningCandidate c{};
-  c.wallInd = wallInd;
-  c.oneSided = oneSided;
-  c.sideCode = sideCode;
-  c.clickPos = std::fmin(std::fmax(at.along, 0.0), len);
-  c.wallAng[0] = at.dirAng;
-  c.wallAng[1] = NormAngle(at.dirAng + kPi);
-  placement->cands.push_back(c);
-  return true;
 }
 
 int32_t PlaceNewOpening(OpeningPlacement* placement) {

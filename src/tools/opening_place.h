@@ -18,17 +18,20 @@ constexpr int16_t kPlaceAtCentre = 1;
 constexpr int16_t kPlaceAtEdge = 0;
 
 // One wall the opening may go into (88 bytes as stored in the placement's list).
+// Entries are appended by AddOpeningCandidate (walls/opening_cands.h).
 struct OpeningCandidate {
   int32_t wallInd;
-  int32_t oneSided;   // 0: both sides selectable; else the side code that the opening keeps
-  int32_t sideCode;
-  uint8_t rsv12[20];
-  double clickPos;    // the clicked position along the wall's reference line
+  int32_t oneSided;   // the node the candidate was found at; 0: not at a node, both sides selectable
+  int32_t sideCode;   // the wall's begin node: a candidate found there extends forward from the click
+  int32_t rsv12;
+  Coord foot;         // the click's foot on the wall's reference line or arc
+  double clickPos;    // the clicked position along the reference line; negative before its begin
   double centre[2];   // the opening's centre position for side 0 and side 1
-  double wallAng[2];  // the direction along the wall from the click for side 0 and side 1
+  double wallAng[2];  // the direction from the click towards the wall's far end (side 0) and its begin
   double angDist[2];  // the angular distance of the cursor to wallAng, per side
 };
-static_assert(sizeof(OpeningCandidate) == 88 && offsetof(OpeningCandidate, clickPos) == 32 &&
+static_assert(sizeof(OpeningCandidate) == 88 && offsetof(OpeningCandidate, foot) == 16 &&
+              offsetof(OpeningCandidate, clickPos) == 32 &&
               offsetof(OpeningCandidate, angDist) == 72);
 
 // The placement that runs (at most one at a time).
@@ -57,10 +60,6 @@ OpeningPlacement* BeginOpeningPlacement(int16_t kind, int16_t libTool, Coord ref
 // Ends the placement; with keep false its opening is taken out of its wall and freed.
 void EndOpeningPlacement(bool keep);
 
-// Adds the wall as a candidate for a click at pt: false (nothing added) when pt lies off the wall's
-// body (beyond its ends or beside its faces) or the wall is not a live wall.
-bool AddOpeningCandidate(OpeningPlacement* placement, int32_t wallInd, Coord pt, int32_t oneSided,
-                         int32_t sideCode);
 // Creates the opening from its defaults and puts it into the first candidate, and the first side of
 // it, where it fits. Its index; 0 when no candidate has room (nothing is left behind) or memory ran out.
 int32_t PlaceNewOpening(OpeningPlacement* placement);

@@ -1,5 +1,5 @@
 // Placing windows and doors in walls: the candidate walls of a click, the opening made from the
-// library defaults in the right wall at the right position, the refusals (off the wall, no room),
+// library defaults in the right wall at the right position, the refusals (beyond the wall's ends, no room),
 // the hand-over between walls as the mouse moves round a corner, the flip along one wall, and the
 // window dimension records.
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@
 #include "tools/cursor_track.h"
 #include "tools/input_steps.h"
 #include "tools/opening_place.h"
+#include "walls/opening_cands.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ class OpeningPlaceTest : public DatabaseFixture {
 
   static int32_t Place(int32_t wall, Coord click, int16_t mode) {
     OpeningPlacement* p = BeginOpeningPlacement(kWindKind, 5, click, mode);
-    if (!AddOpeningCandidate(p, wall, click, 0, 0)) return -1;
+    if (!AddOpeningCandidate(wall, 0, p)) return -1;
     return PlaceNewOpening(p);
   }
 };
@@ -136,16 +137,13 @@ TEST_F(OpeningPlaceTest, RefusedPlacementsLeaveTheWallAsItWas) {
     Coord click;
     int16_t mode;
     double width, sill;
-    bool onWall;
   };
   const Case cases[] = {
-      {"beyond the end", {5.2, 0.1}, kPlaceAtEdge, 1.0, 0.9, false},
-      {"before the begin", {-0.1, 0.1}, kPlaceAtEdge, 1.0, 0.9, false},
-      {"beside the body", {2.0, 0.5}, kPlaceAtEdge, 1.0, 0.9, false},
-      {"on the other side of the reference line", {2.0, -0.05}, kPlaceAtEdge, 1.0, 0.9, false},
-      {"longer than the wall", {2.5, 0.1}, kPlaceAtCentre, 5.5, 0.9, true},
-      {"centred too near the begin", {0.2, 0.1}, kPlaceAtCentre, 1.0, 0.9, true},
-      {"higher than the wall", {2.5, 0.1}, kPlaceAtCentre, 1.0, 1.6, true},
+      {"beyond the end", {5.2, 0.1}, kPlaceAtEdge, 1.0, 0.9},
+      {"before the begin", {-0.1, 0.1}, kPlaceAtEdge, 1.0, 0.9},
+      {"longer than the wall", {2.5, 0.1}, kPlaceAtCentre, 5.5, 0.9},
+      {"centred too near the begin", {0.2, 0.1}, kPlaceAtCentre, 1.0, 0.9},
+      {"higher than the wall", {2.5, 0.1}, kPlaceAtCentre, 1.0, 1.6},
   };
   for (const Case& c : cases) {
     LibOpeningDefault def;
@@ -155,7 +153,7 @@ TEST_F(OpeningPlaceTest, RefusedPlacementsLeaveTheWallAsItWas) {
     SetLibOpeningDefault(kWindKind, def);
     const int32_t count = GetElemCount(kWindType, nullptr, false);
     OpeningPlacement* p = BeginOpeningPlacement(kWindKind, 5, c.click, c.mode);
-    EXPECT_EQ(AddOpeningCandidate(p, wall, c.click, 0, 0), c.onWall) << c.what;
+    EXPECT_TRUE(AddOpeningCandidate(wall, 0, p)) << c.what;
     EXPECT_EQ(PlaceNewOpening(p), 0) << c.what;
     EXPECT_EQ(p->opening, 0) << c.what;
     EndOpeningPlacement(false);
@@ -195,12 +193,11 @@ TEST_F(OpeningPlaceTest, CurvedWallCandidateMeasuresAlongTheArc) {
   // Counter-clockwise half circle from (0, 10) to (4, 10) about (2, 10): it bulges downwards.
   const int32_t wall = WallAt({0.0, 10.0}, {4.0, 10.0}, kPi);
   OpeningPlacement* p = BeginOpeningPlacement(kWindKind, 5, {2.0, 8.1}, kPlaceAtCentre);
-  // The lowest point of the arc, inside the body (0.3 towards the centre).
-  ASSERT_TRUE(AddOpeningCandidate(p, wall, {2.0, 8.1}, 0, 0));
+  // Above the lowest point of the arc, inside the body: the foot is that lowest point.
+  ASSERT_TRUE(AddOpeningCandidate(wall, 0, p));
   EXPECT_NEAR(p->cands[0].clickPos, kPi, 1e-9);
-  EXPECT_NEAR(p->cands[0].wallAng[0], 0.0, 1e-9);  // running in +x there
-  EXPECT_NEAR(p->cands[0].wallAng[1], kPi, 1e-9);
-  EXPECT_FALSE(AddOpeningCandidate(p, wall, {2.0, 7.9}, 0, 0));  // outside the curve
+  EXPECT_NEAR(p->cands[0].wallAng[0], std::atan2(1.9, 2.0), 1e-9);  // towards the end point
+  EXPECT_NEAR(p->cands[0].wallAng[1], std::atan2(1.9, -2.0), 1e-9);  // towards the begin point
 }
 
 TEST_F(OpeningPlaceTest, AngleDistanceTakesTheShorterWayRound) {
@@ -234,8 +231,8 @@ TEST_F(OpeningPlaceTest, MouseRoundACornerHandsTheOpeningBetweenWalls) {
 
   const Coord click{0.1, 0.1};
   OpeningPlacement* p = BeginOpeningPlacement(kWindKind, 5, click, kPlaceAtEdge);
-  ASSERT_TRUE(AddOpeningCandidate(p, along, click, 0, 0));
-  ASSERT_TRUE(AddOpeningCandidate(p, up, click, 0, 0));
+  ASSERT_TRUE(AddOpeningCandidate(along, 0, p));
+  ASSERT_TRUE(AddOpeningCandidate(up, 0, p));
   const int32_t op = PlaceNewOpening(p);
   ASSERT_GT(op, 0);
   EXPECT_EQ(Chain(along), (std::vector<int32_t>{first, op}));
@@ -275,8 +272,8 @@ TEST_F(OpeningPlaceTest, TrackedCursorCarriesTheOpeningBeingPlaced) {
   Rec<Wall>(kWallType, up)->offset = -0.3;
   const Coord click{0.1, 0.1};
   OpeningPlacement* p = BeginOpeningPlacement(kWindKind, 5, click, kPlaceAtEdge);
-  ASSERT_TRUE(AddOpeningCandidate(p, along, click, 0, 0));
-  ASSERT_TRUE(AddOpeningCandidate(p, up, click, 0, 0));
+  ASSERT_TRUE(AddOpeningCandidate(along, 0, p));
+  ASSERT_TRUE(AddOpeningCandidate(up, 0, p));
   const int32_t op = PlaceNewOpening(p);
   ASSERT_GT(op, 0);
   ResetCursorTrack();
