@@ -8,6 +8,7 @@
 #include "scripthost/sphere_body.h"
 #include "scripthost/model_builder.h"
 #include "scripthost/polygon_check.h"
+#include "scripthost/bent_prism.h"
 #include "scripthost/prism_body.h"
 #include "scripthost/prim_items.h"
 
@@ -175,6 +176,7 @@ void FillBody3DSlots(HostCallbacks* slots) {
   slots->MakeCylind = MakeCylind;
   slots->CheckPolygon = CheckPolygon;
   slots->MakePrism = MakePrism;
+  slots->MakeBPrism = MakeBPrism;
   slots->MakeFrustum = MakeFrustum;
   slots->MakeCone = MakeCone;
   slots->MakeSphere = MakeSphere;

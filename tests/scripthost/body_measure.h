@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "M/model_arrays.h"
 #include "scripthost/body_build_state.h"
+#include "scripthost/body_builder.h"
 
 struct BodyItems {
   int32_t vertFirst = 0, vertLast = -1, vectFirst = 0, vectLast = -1, edgeFirst = 0, edgeLast = -1;
@@ -38,3 +41,17 @@ struct BodyMeasure {
 };
 
 BodyMeasure MeasureBody(const BodyItems& b);
+
+// A fresh model and body state around each test of the body generators.
+class BodyFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetModel3D();
+    BeginBody3D(&st_);
+  }
+  void TearDown() override {
+    EndBody3D(&st_);
+    ResetModel3D();
+  }
+  BodyBuildState st_{};
+};

@@ -17,17 +17,8 @@
 
 namespace {
 
-class WallBoxTest : public ::testing::Test {
+class WallBoxTest : public BodyFixture {
  protected:
-  void SetUp() override {
-    ResetModel3D();
-    BeginBody3D(&st_);
-  }
-  void TearDown() override {
-    EndBody3D(&st_);
-    ResetModel3D();
-  }
-  BodyBuildState st_{};
 };
 
 struct BoxCase {

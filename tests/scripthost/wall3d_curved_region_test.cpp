@@ -17,16 +17,8 @@
 
 namespace {
 
-class CurvedRegionTest : public ::testing::Test {
+class CurvedRegionTest : public BodyFixture {
  protected:
-  void SetUp() override {
-    ResetModel3D();
-    BeginBody3D(&st_);
-  }
-  void TearDown() override {
-    EndBody3D(&st_);
-    ResetModel3D();
-  }
   int16_t Make(const std::vector<double>& holes, double x1, double x2, double x3, double x4, double t, double r,
                int32_t res, const std::vector<double>& cuts = {}, const Transf* tr = nullptr, int16_t kind = 2) {
     ResetModel3D();
@@ -36,7 +28,6 @@ class CurvedRegionTest : public ::testing::Test {
                              static_cast<int32_t>(holes.size() / 4), holes.data(), nullptr,
                              static_cast<int32_t>(cuts.size() / 4), cuts.data(), tr, &st_);
   }
-  BodyBuildState st_{};
 };
 
 struct RegionCase {

@@ -16,16 +16,8 @@
 
 namespace {
 
-class CurvedWallTest : public ::testing::Test {
+class CurvedWallTest : public BodyFixture {
  protected:
-  void SetUp() override {
-    ResetModel3D();
-    BeginBody3D(&st_);
-  }
-  void TearDown() override {
-    EndBody3D(&st_);
-    ResetModel3D();
-  }
   int16_t Make(double x1, double x2, double x3, double x4, double t, double r, int32_t res, double h = 3,
                const Transf* tr = nullptr) {
     ResetModel3D();
@@ -33,7 +25,6 @@ class CurvedWallTest : public ::testing::Test {
     st_.modelKind = 2;
     return MakeCurvedWall(1, 2, 2, 2, 2, h, x1, x2, x3, x4, t, r, res, 15, 15, 15, 15, tr, &st_);
   }
-  BodyBuildState st_{};
 };
 
 // Plan area of the piece's foot: the bottom vertices (z = 0) of the two faces, the first face's row

@@ -18,16 +18,8 @@
 
 namespace {
 
-class WallHolesTest : public ::testing::Test {
+class WallHolesTest : public BodyFixture {
  protected:
-  void SetUp() override {
-    ResetModel3D();
-    BeginBody3D(&st_);
-  }
-  void TearDown() override {
-    EndBody3D(&st_);
-    ResetModel3D();
-  }
   int16_t Make(const Holes& holes, double x1, double x2, double x3, double x4, double t, double h = 3,
                const std::vector<double>& cuts = {}, const Transf* tr = nullptr, int16_t modelKind = 2) {
     ResetModel3D();
@@ -39,7 +31,6 @@ class WallHolesTest : public ::testing::Test {
                              static_cast<int32_t>(holes.size()), flat.data(), nullptr,
                              static_cast<int32_t>(cuts.size() / 4), cuts.data(), tr, &st_);
   }
-  BodyBuildState st_{};
 };
 
 struct HolesCase {
