@@ -1,4 +1,5 @@
 #include "shell/start_windows.h"
+#include "windows/window_menu.h"
 
 #include "base/screen_mapping.h"
 #include "base/standin_calls.h"
@@ -31,6 +32,7 @@ constexpr Box kFirstZoom{-10.0, -7.5, 10.0, 7.5};
 }  // namespace
 
 void OpenStartWindows() {
+  InitWinMenu();
   InitSmallWins();
   InitInfoBoxState();
   InitDefaultViews();

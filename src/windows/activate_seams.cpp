@@ -2,6 +2,7 @@
 
 #include "base/standin_calls.h"
 #include "windows/window_list.h"
+#include "windows/window_menu.h"
 #include "windows/window_records.h"
 
 namespace {
@@ -20,6 +21,7 @@ void SetWinSystemPalette(tb::WindowPtr window) {
 }
 void MarkWinMenu(tb::WindowPtr window) {
   RecordStandInCall("MarkWinMenu", KindOf(window));
+  MarkWinMenuItems(window);
 }
 void SelectViewList(tb::WindowPtr window) {
   RecordStandInCall("SelectViewList", KindOf(window));
@@ -140,8 +142,15 @@ int16_t SignOutShared() {
 }
 void ResetCohortixInfo() { RecordStandInCall("ResetCohortixInfo"); }
 void NewPlanDoc(int16_t mode) { RecordStandInCall("NewPlanDoc", mode); }
-void UnregisterWin(tb::WindowPtr window, bool) { RecordStandInCall("UnregisterWin", KindOf(window)); }
-void SetWinMenuMark(tb::WindowPtr window) { RecordStandInCall("SetWinMenuMark", KindOf(window)); }
+void UnregisterWin(tb::WindowPtr window, bool keepSlot) {
+  RecordStandInCall("UnregisterWin", KindOf(window));
+  const WinRec* rec = GetWinRec(window);
+  UnregisterWin(window, GetLinkedWin(window), static_cast<int16_t>(KindOf(window)), rec != nullptr ? rec->ref : 0, keepSlot, true);
+}
+void SetWinMenuMark(tb::WindowPtr window) {
+  RecordStandInCall("SetWinMenuMark", KindOf(window));
+  SetWinMenuItemMark(window);
+}
 void PlanWinClosed(tb::WindowPtr window) { RecordStandInCall("PlanWinClosed", KindOf(window)); }
 void DropViewLists(tb::WindowPtr window) { RecordStandInCall("DropViewLists", KindOf(window)); }
 void LibPartWinClosed(tb::WindowPtr, int16_t kind) { RecordStandInCall("LibPartWinClosed", kind); }

@@ -9,6 +9,7 @@
 #include "planfile/plan_header.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
+#include "windows/window_menu.h"
 #include "windows/window_seams.h"
 
 namespace {
@@ -142,7 +143,7 @@ void SetWinDocTitle(tb::WindowPtr window, const char* fileName, const char* titl
   }
   const WinDocRec copy = *d;
   ComposeAndSet(window, copy);
-  if (kind == 43 || kind == 44 || kind == 50) SetWinMenuName(window, copy.title);
+  if (kind == 30 || kind == 36 || kind == 43 || kind == 44 || kind == 50) SetWinMenuName(window, copy.title);
 }
 
 int16_t MakeDocTitle(int16_t fileKind, int16_t vRefNum, int32_t dirId, const unsigned char* name, unsigned char* out) {

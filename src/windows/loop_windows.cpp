@@ -9,6 +9,7 @@
 #include "windows/open_windows.h"
 #include "windows/palettes.h"
 #include "windows/window_list.h"
+#include "windows/window_menu.h"
 #include "windows/window_services.h"
 #include "windows/zoom_history.h"
 
@@ -76,7 +77,7 @@ int32_t ZoomHistoryCount(tb::WindowPtr window) {
 void RedrawToolButton() { RedrawToolBoxItem(); }
 void RedrawToolPalettes() { RecordStandInCall("RedrawToolPalettes"); }
 void UpdCameraPalette() { RecordStandInCall("UpdCameraPalette"); }
-bool IsWinListMenu(int16_t) { return false; }
+bool IsWinListMenu(int16_t menuId) { return IsWinMenuId(menuId); }
 void ToggleAllPalettes() {
   RecordStandInCall("ToggleAllPalettes");
   ToggleAllPalettesCmd();

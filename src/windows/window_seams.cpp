@@ -9,6 +9,7 @@
 #include "platform/toolbox/memory.h"
 #include "windows/info_box.h"
 #include "windows/window_create.h"
+#include "windows/window_menu.h"
 
 
 namespace {
@@ -17,14 +18,14 @@ SharedProjectState gShared;
 
 }  // namespace
 
-void MakeWinTitle(int16_t, int16_t, const char* fileName, const char* title, char* out, int32_t room) {
-  if (out == nullptr || room <= 0) return;
-  const char* text = title != nullptr && title[0] != '\0' ? title : fileName != nullptr ? fileName : "";
-  std::snprintf(out, static_cast<size_t>(room), "%s", text);
+void MakeWinTitle(int16_t kind, int16_t number, const char* fileName, const char* title, char* out, int32_t room) {
+  const char* base = title != nullptr && title[0] != '\0' ? title : fileName != nullptr ? fileName : "";
+  MakeWinTitle(kind, number, base, out, room);
 }
 
-void RegisterWinMenu(tb::GrafPtr, int16_t, int16_t, tb::GrafPtr, const char*) {}
-void SetWinMenuName(tb::GrafPtr, const char*) {}
+void RegisterWinMenu(tb::GrafPtr window, int16_t kind, int16_t suffix, tb::GrafPtr owner, const char* menuText) {
+  RegisterWinInMenu(window, kind, suffix, 0, owner, menuText);
+}
 void NewTextWinTE(tb::GrafPtr) {}
 void NewViewList(tb::GrafPtr) {}
 void SetTextPortFont(tb::GrafPtr, int16_t) {}

@@ -15,10 +15,10 @@
 #include "tools/snap_grid.h"  // SetSnapGridRect, InitSnapGrid
 #include "windows/window_images.h"  // SaveWinImage
 
-// The window title of a kind from its file name, title and number (the title, else the file name).
+// The window title of a kind from its file name, title and number (the base name is the title, else
+// the file name; windows/window_menu.h).
 void MakeWinTitle(int16_t kind, int16_t number, const char* fileName, const char* title, char* out, int32_t room);
 void RegisterWinMenu(tb::GrafPtr window, int16_t kind, int16_t suffix, tb::GrafPtr owner, const char* menuText);
-void SetWinMenuName(tb::GrafPtr window, const char* name);
 
 void NewTextWinTE(tb::GrafPtr window);
 void NewViewList(tb::GrafPtr window);

@@ -118,7 +118,9 @@ TEST_F(DocTitles, WindowTitlesAreCutTo31Characters) {
   EXPECT_EQ(std::string(title), std::string(31, 't'));
   unsigned char shown[256];
   tb::GetWTitle(w, shown);
-  EXPECT_EQ(shown[0], 31);
+  ASSERT_GE(shown[0], 31);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(shown) + 1, 31), std::string(31, 't'))
+      << "the cut title, then what the window kind adds";
   SetWinDocTitle(w, "", "");
   GetWinFileName(w, name, title);
   char untitled[256] = {};

@@ -2,6 +2,7 @@
 
 #include "base/standin_calls.h"
 #include "shell/main_loop.h"
+#include "windows/window_menu.h"
 #include "windows/zoom_history.h"
 
 void DoFileMenu(int16_t item) { RecordStandInCall("DoFileMenu", item); }
@@ -13,7 +14,10 @@ void DoViewMenu(int16_t item) {
   else RecordStandInCall("DoViewMenu", item);
 }
 void FitInWindow() { RecordStandInCall("FitInWindow", LoopState().state); }
-void DoWindowListMenu(int16_t menuId, int16_t item) { RecordStandInCall("DoWindowListMenu", menuId * 1000 + item); }
+void DoWindowListMenu(int16_t menuId, int16_t item) {
+  RecordStandInCall("DoWindowListMenu", menuId * 1000 + item);
+  ChooseWinMenuItem(menuId, item);
+}
 void DoStoryMenu(int16_t item) { RecordStandInCall("DoStoryMenu", item); }
 void DoSharedProjectMenu(int16_t item) { RecordStandInCall("DoSharedProjectMenu", item); }
 void ApplyLayerCombItem(int16_t item) { RecordStandInCall("ApplyLayerCombItem", item); }
