@@ -6,6 +6,8 @@
 #include "database/selection.h"
 #include "dim_chain_fixture.h"
 #include "dimensions/ang_dims.h"
+#include "dimensions/dim_services.h"
+#include "database/stories.h"
 
 namespace {
 
@@ -167,6 +169,7 @@ TEST_F(AngDims, FollowsAMovedLineKeepingTheArcOnTheOtherLeg) {
       EXPECT_LT(State(kAngDimType, d), 0);
     } else {
       EXPECT_EQ(now, d);
+      EXPECT_EQ(MapOf(d), 0);  // changed in place: no index map entry
     }
     const AngDimView v = View(now);
     EXPECT_NEAR(v.angle, 3 * kPi / 4, 1e-9);
@@ -254,6 +257,46 @@ TEST_F(AngDims, TextPlacementReadsLeftToRightAndGoesOutsideWhenItDoesNotFit) {
   const int32_t wide = MakeAngDim({0, 0}, {4, 0}, {0, 0}, {0, 4}, {3, 3});
   EXPECT_EQ(AngDimTextSide(R<AngDim>(kAngDimType, wide)), 0);
   EXPECT_NEAR(AngOf({0, 0}, View(wide).textPt), kPi / 4, 1e-9);
+}
+
+TEST_F(AngDims, HorizontalTextOnTheArcFitsWhereTheArcCrossesItsBox) {
+  // A right angle of radius 2 with horizontal text on the arc; the text box is 1.4 mm high and
+  // 11 mm long at 1:100, i.e. 0.14 by 1.1 model units.
+  struct Case {
+    const char* what;
+    Coord textPt;
+    bool fits;
+  };
+  const double s = std::sqrt(2.0);
+  const Case cases[] = {
+      {"on the arc at the bisector", {s, s}, true},
+      {"inside the angle but away from the arc", {0.5, 0.5}, false},
+      {"outside the angle", {2, -1}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AngDim d{};
+    AngDimView v;
+    v.vertex = {0, 0}, v.radius = 2.0, v.angle = kPi / 2, v.markerSize = 2.0, v.markerKind = 2;
+    v.leg1End = {2, 0}, v.leg2End = {0, 2};
+    v.textPos = 1, v.textDir = 1, v.textPt = c.textPt;
+    WriteAngDim(v, &d);
+    Note note{};
+    note.size = 1.0f, note.width = 10.6f;
+    EXPECT_EQ(AngDimTextFits(&d, &note), c.fits);
+  }
+}
+
+TEST_F(AngDims, StoryUpdateFollowsTheLegsInPlace) {
+  const int32_t l1 = AddLine({0, 0}, {4, 0}), l2 = AddLine({0, 0}, {0, 4});
+  const DimRef refs[4] = {{25, 0, 1, l1}, {25, 0, 2, l1}, {25, 0, 1, l2}, {25, 0, 2, l2}};
+  const int32_t d = MakeAngDim({0, 0}, {4, 0}, {0, 0}, {0, 4}, {1, 1}, refs);
+  R<Line>(kLineType, l2)->end = {4, 4};
+  UpdStoryDims(1, 0, 1, 100, kNoStory);
+  ASSERT_GT(State(kAngDimType, d), 0);
+  const AngDimView v = View(d);
+  EXPECT_NEAR(v.angle, kPi / 4, 1e-9);
+  EXPECT_NE(std::string(R<Note>(kNoteType, v.noteInd)->text).find("45"), std::string::npos);
 }
 
 TEST_F(AngDims, OffsetByTextBoxMovesTowardsTheNearestAxis) {
