@@ -556,8 +556,10 @@ int16_t CmdBPrism(int32_t m1, int32_t m2, int32_t m3, int32_t n, double h, doubl
                   int16_t* status) {
   if (n < 3) return ReportQZLWarning(1025);
   if (std::fabs(r) < kMinLen) return CmdPrism(true, m1, m2, m3, n, h, x, y, status);
-  if (h < 0 && !(r >= kMinLen)) return ReportQZLWarning(1007);
-  if (!(h < 0) && !(r >= std::fabs(h) + kMinLen)) return ReportQZLWarning(1121);
+  // A positive thickness lies away from the bending axis, a negative one towards it: only the latter
+  // can reach the axis.
+  if (!(h < 0) && !(r >= kMinLen)) return ReportQZLWarning(1007);
+  if (h < 0 && !(r >= std::fabs(h) + kMinLen)) return ReportQZLWarning(1121);
   RunBlock* b = Block();
   const HostCallbacks& cb = b->env.callbacks;
   if (NoSlot(reinterpret_cast<const void*>(cb.MakeBPrism))) return 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "M/model_arrays.h"
@@ -297,6 +298,8 @@ int16_t BentBuilder::Build(int16_t topMat, int16_t bottomMat, int16_t sideMat, d
         if (r.fold == l) halves.push_back(Half{r.low, r.high, r.edge[f], false});
         if (r.fold == l - 1) halves.push_back(Half{r.high, r.low, -r.edge[f], false});
       }
+      std::unordered_map<int32_t, std::vector<size_t>> leaving;
+      for (size_t m = 0; m < halves.size(); m++) leaving[halves[m].from].push_back(m);
       std::vector<int32_t> refs;
       for (size_t start = 0; start < halves.size(); start++) {
         if (halves[start].used) continue;
@@ -306,8 +309,8 @@ int16_t BentBuilder::Build(int16_t topMat, int16_t bottomMat, int16_t sideMat, d
           halves[cur].used = true;
           refs.push_back(halves[cur].ref);
           size_t next = halves.size();
-          for (size_t m = 0; m < halves.size(); m++)
-            if (!halves[m].used && halves[m].from == halves[cur].to) {
+          for (size_t m : leaving[halves[cur].to])
+            if (!halves[m].used) {
               next = m;
               break;
             }
@@ -348,7 +351,10 @@ int16_t MakeBPrism(int16_t kind, int16_t, int16_t pen, int16_t topMat, int16_t b
   try {
     std::vector<int32_t> loop;
     for (int32_t i = 0; i < n; i++) {
-      if (!std::isfinite(x[i]) || !std::isfinite(y[i])) return kFail;
+      // Points further along than the strip limit are refused before their strip number is taken.
+      if (!std::isfinite(x[i]) || !std::isfinite(y[i]) ||
+          std::fabs(x[i]) / (radius * 2 * M_PI / segments) > static_cast<double>(kMaxStrips))
+        return kFail;
       loop.push_back(i);
       if (status != nullptr && (status[i] & 8) == 0) solid = false;
       if ((status != nullptr && status[i] < 0) || i == n - 1) {

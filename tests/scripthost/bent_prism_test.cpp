@@ -53,6 +53,7 @@ TEST_F(BentPrismTest, RectanglesAreCutAtEachFoldAndCloseOutwards) {
       {"one strip", -0.1, 0.1, 0.5, 2, 12, 0},
       {"three folds", 0, 3.4 * w * 2, 0.5, 2, 12, 3},
       {"negative h", 0, 1.4 * w * 2, -0.5, 2, 12, 1},
+      {"thicker than the radius", 0, 0.5, 3, 1, 12, 1},
       {"half turn", -M_PI / 2, M_PI / 2, 0.3, 1, 12, 6},
   };
   for (const Case& c : cases) {
@@ -151,6 +152,7 @@ TEST_F(BentPrismTest, RefusesBadRadiiAndArguments) {
   }
   // A bend of thousands of turns is refused rather than cut into that many strips.
   EXPECT_EQ(Make({0, 1e6, 1e6, 0}, {0, 0, 1, 1}, {}, 0.1, 1, 36), -1111);
+  EXPECT_EQ(Make({1e12, 1e12 + 1, 1e12 + 1, 1e12}, {0, 0, 1, 1}, {}, 0.1, 1e-4, 36), -1111);
 }
 
 TEST_F(BentPrismTest, AnEdgeStatusStaysWithItsEdgeInEitherTurn) {
