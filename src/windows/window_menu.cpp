@@ -1,14 +1,18 @@
 #include "windows/window_menu.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include "base/string_lists.h"
+#include "windows/doc_titles.h"
 #include "windows/window_activate.h"
 #include "windows/window_list.h"
+#include "windows/window_seams.h"
 
 namespace {
 
@@ -152,9 +156,51 @@ void MakeWinSubmenu(size_t slot, int16_t kind) {
   }
 }
 
+// A library part's views that its document kind has no use for are disabled.
 void DisableByDocKind(size_t first, size_t end) {
-  (void)first;
-  (void)end;
+  const int16_t docKind = GetWinDocKind(gTable[first].window);
+  auto off = [&](std::initializer_list<int16_t> kinds) {
+    for (size_t i = first; i < end; ++i) {
+      const WinMenuEntry& e = gTable[i];
+      if (e.item > 0 && std::find(kinds.begin(), kinds.end(), e.kind) != kinds.end()) tb::DisableItem(e.submenu, e.item);
+    }
+  };
+  if (docKind == 26) off({28, 46});
+  else if (docKind >= 70 && docKind <= 74) off({21, 45, 24, 28, 46, 31});
+}
+
+// The plan's section entries sorted by name without regard to case; when any moved, their
+// submenu items are numbered and texted again in the new order.
+void SortSectionEntries() {
+  size_t first = 0;
+  while (first < gTable.size() && !(gTable[first].kind == 22 && gTable[first].owner != nullptr)) ++first;
+  size_t end = first;
+  while (end < gTable.size() && gTable[end].kind == 22 && gTable[end].owner != nullptr) ++end;
+  bool moved = false;
+  for (size_t i = first + 1; i < end; ++i) {
+    for (size_t j = i; j > first && strcasecmp(gTable[j - 1].name, gTable[j].name) > 0; --j) {
+      std::swap(gTable[j - 1], gTable[j]);
+      moved = true;
+    }
+  }
+  if (!moved) return;
+  int16_t n = 1;
+  for (size_t i = first; i < end; ++i) {
+    WinMenuEntry& e = gTable[i];
+    if (e.submenu == nullptr) continue;
+    e.item = SetWinMenuItem(e, e.textIndex, 0, n++, SectionSuffixed(e), e.submenu);
+  }
+}
+
+void RetitleSectionWin(const WinMenuEntry& e) {
+  if (e.window == nullptr) return;
+  char title[256] = {};
+  MakeWinTitle(22, e.suffix, e.name, title, sizeof title);
+  unsigned char p[256] = {};
+  const size_t n = std::min<size_t>(std::strlen(title), 255);
+  p[0] = static_cast<unsigned char>(n);
+  std::memcpy(p + 1, title, n);
+  tb::SetWTitle(e.window, p);
 }
 
 void JoinKindSubmenu(size_t slot) {
@@ -264,6 +310,8 @@ void RegisterWinInMenu(tb::WindowPtr window, int16_t kind, int16_t suffix, int32
         CopyCut(e.name, cut);
         e.suffix = suffix;
         if (e.item > 0) SetWinMenuItem(e, e.textIndex, 0, e.item, SectionSuffixed(e), MenuOf(e));
+        RetitleSectionWin(e);
+        SortSectionEntries();
       }
       return;
     }
@@ -329,6 +377,9 @@ void RegisterWinInMenu(tb::WindowPtr window, int16_t kind, int16_t suffix, int32
   } else if (kind == 30 && e.group == 50 && slot > 0 && gTable[slot - 1].submenu != nullptr) {
     JoinKindSubmenu(slot);
   }
+  if (kind == 22) {
+    SortSectionEntries();
+  }
   if (!rebuilt) MarkWinMenuItems(window);
   if (IsEnabledOnOpen(kind)) EnableWinMenuItem(window, true);
   UpdateMenus();
@@ -378,8 +429,7 @@ void UnregisterWin(tb::WindowPtr window, tb::WindowPtr owner, int16_t kind, int3
     return;
   }
   if (kind == 22 || kind == 30 || kind == 36 || kind == 43 || kind == 44) {
-    changed = DeleteEntryItem(at);
-    // A submenu with other members keeps its title; the parent item stays.
+    DeleteEntryItem(at);
     gTable.erase(gTable.begin() + static_cast<std::ptrdiff_t>(at));
     changed = true;
   } else if (kind == 50) {
@@ -414,7 +464,7 @@ void RebuildWinMenu() {
     else e.parentItem = 0;
   }
   bool planFlag = false, docFlag = false, dlgFlag = false;
-  const bool shared = false;  // the shared-project mode is not kept here yet
+  const bool shared = SharedProject().active;
   std::vector<tb::MenuHandle> shownSubs;
   int16_t lastItem = menu != nullptr ? tb::CountMItems(menu) : 0;
   for (WinMenuEntry& e : gTable) {

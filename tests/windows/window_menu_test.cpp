@@ -252,4 +252,63 @@ TEST_F(WindowMenu, ClosingThePlanHidesItsViews) {
   EXPECT_NE(ItemOf(view3d), 0);
 }
 
+TEST_F(WindowMenu, SectionsAreListedByNameWithoutRegardToCase) {
+  RegisterWinInMenu(nullptr, 22, -2, 11, plan_, "beta");
+  RegisterWinInMenu(nullptr, 22, -2, 12, plan_, "Alpha");
+  RegisterWinInMenu(nullptr, 22, -1, 13, plan_, "gamma");
+  auto order = [&] {
+    std::vector<std::string> out;
+    tb::MenuHandle sub = nullptr;
+    for (int32_t i = 0; i < CountWinMenuEntries(); ++i)
+      if (GetWinMenuEntry(i)->kind == 22 && GetWinMenuEntry(i)->submenu != nullptr) sub = GetWinMenuEntry(i)->submenu;
+    if (sub == nullptr) return out;
+    for (int16_t i = 1; i <= tb::CountMItems(sub); ++i) out.push_back(ItemText(sub, i));
+    return out;
+  };
+  EXPECT_EQ(order(), (std::vector<std::string>{"Alpha s19", "beta s19", "gamma s28"}));
+  EXPECT_NE(ItemOf("Kind 32"), 0) << "the sections' submenu item carries the sections' title";
+
+  // A renamed marker moves its entry; the same marker is not listed twice.
+  RegisterWinInMenu(nullptr, 22, -2, 11, plan_, "zeta");
+  EXPECT_EQ(order(), (std::vector<std::string>{"Alpha s19", "gamma s28", "zeta s19"}));
+
+  // Choosing a section item finds its marker.
+  for (int32_t i = 0; i < CountWinMenuEntries(); ++i) {
+    const WinMenuEntry* e = GetWinMenuEntry(i);
+    if (e->kind != 22 || std::string(e->name) != "gamma") continue;
+    int32_t ref = 0;
+    ASSERT_TRUE(FindWinMenuEntry(e->menuId, e->item, nullptr, nullptr, &ref, nullptr));
+    EXPECT_EQ(ref, 13);
+  }
+
+  // A marker that goes takes its entry along.
+  UnregisterWin(nullptr, plan_, 22, 12, false, false);
+  EXPECT_EQ(order(), (std::vector<std::string>{"gamma s28", "zeta s19"}));
+}
+
+TEST_F(WindowMenu, SharedProjectModeSwapsThePlanTextAndProjectItems) {
+  struct Case {
+    bool shared;
+    bool planText, project;
+  };
+  for (const Case& c : {Case{false, true, false}, Case{true, false, true}}) {
+    SharedProject().active = c.shared;
+    RebuildWinMenu();
+    EXPECT_EQ(ItemOf("Kind 6") != 0, c.planText) << "shared " << c.shared;
+    EXPECT_EQ(ItemOf("Kind 7") != 0, c.project) << "shared " << c.shared;
+  }
+  SharedProject().active = false;
+}
+
+TEST_F(WindowMenu, ALongTitleIsCutAndADashedOneIsNoSeparator) {
+  const std::string longName(40, 'n');
+  tb::WindowPtr doc = OpenWinOfKind("d", longName.c_str(), 44, nullptr);
+  ASSERT_NE(doc, nullptr);
+  EXPECT_NE(ItemOf(std::string(31, 'n')), 0);
+  SetWinMenuName(doc, "-");
+  const int16_t item = ItemOf(" -");
+  ASSERT_NE(item, 0);
+  EXPECT_TRUE(tb::IsMenuItemEnabled(menu_, item)) << "a separator would be disabled";
+}
+
 }  // namespace
