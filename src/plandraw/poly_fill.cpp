@@ -421,7 +421,46 @@ struct FillRecord {
   DispRgnRec rec{};
   tb::Handle segs = nullptr;
   int32_t nSegs = 0;
+  bool keptSegs = false;  // segs is the kept handle below, handed back instead of disposed
 };
+
+// One handle for the pixel segments of the fill being recorded, kept from fill to fill so that
+// each fill does not make, grow and dispose its own; a fill recorded while another one holds it
+// (none does today) takes a fresh handle. A handle grown past kKeptSegsCap is not kept.
+tb::Handle gKeptSegs = nullptr;
+bool gKeptSegsBusy = false;
+constexpr tb::Size kKeptSegsCap = 64 * 1024;
+
+void TakeFillSegs(FillRecord* r) {
+  if (gKeptSegsBusy) return;  // AddPairsToHdl makes a handle of its own
+  if (gKeptSegs != nullptr) {
+    tb::SetHandleSize(gKeptSegs, 0);
+    if (tb::MemError() != tb::noErr || tb::GetHandleSize(gKeptSegs) != 0) {
+      tb::DisposeHandle(gKeptSegs);
+      gKeptSegs = nullptr;
+    }
+  }
+  if (gKeptSegs == nullptr) gKeptSegs = tb::NewHandle(0);
+  if (gKeptSegs == nullptr) return;
+  gKeptSegsBusy = true;
+  r->segs = gKeptSegs;
+  r->keptSegs = true;
+}
+
+void ReleaseFillSegs(FillRecord* r) {
+  if (r->segs == nullptr) return;
+  if (!r->keptSegs) {
+    tb::DisposeHandle(r->segs);
+  } else {
+    gKeptSegsBusy = false;
+    if (tb::GetHandleSize(r->segs) > kKeptSegsCap) {
+      tb::DisposeHandle(r->segs);
+      gKeptSegs = nullptr;
+    }
+  }
+  r->segs = nullptr;
+  r->keptSegs = false;
+}
 
 // The pixel segment of a - b cut to the pixel limit, as a pair of points read as 32-bit values,
 // appended to pairs; nothing when none of it is left.
@@ -813,7 +852,10 @@ void DrwPolyFill(const FillDesc& desc, const Coord* coords, const int32_t* ends,
       rec.orientTo = CoordToPt(Coord{o.x + std::cos(args.hatchAngle), o.y + std::sin(args.hatchAngle)});
     }
     record.on = AddDispRec(record.list, &rec, sizeof rec, true) == 0;
-    if (record.on) record.offset = record.list->openGroup;
+    if (record.on) {
+      record.offset = record.list->openGroup;
+      TakeFillSegs(&record);
+    }
   }
 
   // 11. Only the area's invalidation: nothing reaches the port.
@@ -901,6 +943,6 @@ void DrwPolyFill(const FillDesc& desc, const Coord* coords, const int32_t* ends,
     record.rec.secondCount = record.nSegs - hatchSegs;
     CloseDispGroup(record.list, &record.rec, sizeof record.rec, record.offset);
   }
-  if (record.segs != nullptr) tb::DisposeHandle(record.segs);
+  ReleaseFillSegs(&record);
   disposeFlat();
 }
