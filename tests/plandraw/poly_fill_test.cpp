@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -368,6 +369,77 @@ TEST_F(PolyFillDrawTest, TransparentHatchStoresNoRegion) {
   EXPECT_EQ(from.v, to.v);
   EXPECT_EQ(from.h, 10);
   EXPECT_EQ(to.h, 40);
+}
+
+// Fills recorded one after another share the room their pixel segments are gathered in: each group
+// must hold its own segments only, whatever was recorded before it (more segments or fewer).
+TEST_F(PolyFillDrawTest, FillsRecordedInARowHoldOnlyTheirOwnSegments) {
+  const int16_t open = AddFill("open", 0.0005, false);
+  const int16_t dense = AddFill("dense", 0.00014, false);
+  Poly small, tri;
+  small.Contour({{0.2, 0.2}, {0.3, 0.2}, {0.3, 0.3}, {0.2, 0.3}});
+  tri.Contour({{0.45, 0.05}, {0.6, 0.05}, {0.5, 0.2}});
+  struct Case {
+    const Poly* poly;
+    FillDesc desc;
+  };
+  // Big before small and small before big, with and without contours and hatch lines.
+  const Case fills[] = {{&sq_, sq_.Desc(open, 1, 1)},     {&small, small.Desc(open, 1, 1)},
+                        {&tri, tri.Desc(kFillBlack, 1, 1)}, {&sq_, sq_.Desc(dense, 0, 1)},
+                        {&small, small.Desc(open, 0, 1)},   {&sq_, sq_.Desc(open, 1, 1)},
+                        {&tri, tri.Desc(open, 1, 1)}};
+  gRecording() = 1;
+  PolyFillArgs a;
+  a.elemIndex = 9;
+  auto draw = [&a](const Case& c) { DrwPolyFill(c.desc, c.poly->pts.data(), c.poly->ends.data(), nullptr, a); };
+  // The list's groups, each with its bytes.
+  auto groups = [] {
+    std::vector<std::vector<uint8_t>> out;
+    const auto bytes = Bytes(gFillDispList());
+    for (size_t at = 0; at + sizeof(DispRgnRec) <= bytes.size();) {
+      const auto size = static_cast<size_t>(ReadDispRec<DispRgnRec>(bytes.data() + at).h.size);
+      if (size == 0 || at + size > bytes.size()) break;
+      out.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
+      at += size;
+    }
+    return out;
+  };
+  const size_t n = std::size(fills);
+  for (const bool transparent : {false, true}) {
+    SCOPED_TRACE(transparent ? "transparent hatch" : "opaque hatch");
+    GetFillDisplayOptions().transparentHatch = transparent ? 1 : 0;
+    // Each fill follows another one in the first run than in the second.
+    ClearDispLists();
+    for (size_t i = 0; i < n; ++i) draw(fills[i]);
+    const auto forward = groups();
+    ClearDispLists();
+    for (size_t i = n; i-- > 0;) draw(fills[i]);
+    const auto backward = groups();
+    ASSERT_EQ(forward.size(), n);
+    ASSERT_EQ(backward.size(), n);
+    for (size_t i = 0; i < n; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(forward[i], backward[n - 1 - i]);
+      // Every segment of the group lies on its own polygon's pixels.
+      const auto rec = ReadDispRec<DispRgnRec>(forward[i].data());
+      int16_t left = INT16_MAX, top = INT16_MAX, right = INT16_MIN, bottom = INT16_MIN;
+      for (const Coord& c : fills[i].poly->pts) {
+        if (&c == &fills[i].poly->pts.front()) continue;  // the unused slot 0
+        const tb::Point p = CoordToPt(c);
+        left = std::min(left, p.h);
+        right = std::max(right, p.h);
+        top = std::min(top, p.v);
+        bottom = std::max(bottom, p.v);
+      }
+      const size_t from = sizeof(DispRgnRec) + static_cast<size_t>(rec.rgnSize);
+      const size_t count = static_cast<size_t>(rec.firstCount + rec.secondCount) * 2;
+      ASSERT_LE(from + count * 4, forward[i].size());
+      for (size_t k = 0; k < count; ++k) {
+        const auto p = ReadDispRec<tb::Point>(forward[i].data() + from + k * 4);
+        EXPECT_TRUE(p.h >= left && p.h <= right && p.v >= top && p.v <= bottom) << "point " << k;
+      }
+    }
+  }
 }
 
 TEST_F(PolyFillDrawTest, OpaqueHatchPaintsItsBackgroundWhite) {
