@@ -2,6 +2,7 @@
 
 #include "base/pen_colours.h"
 #include "plandraw/plan_primitives.h"
+#include "plandraw/poly_fill.h"
 
 namespace {
 
@@ -35,7 +36,10 @@ PenTableScope::PenTableScope() {
 }
 
 PenTableScope::~PenTableScope() {
-  if (gDepth > 0 && --gDepth == 0) gLoaded = false;
+  if (gDepth > 0 && --gDepth == 0) {
+    gLoaded = false;
+    DropKeptFillSegs();  // the redraw's scratch goes with it
+  }
 }
 
 bool PenTableLoaded() { return gLoaded; }

@@ -27,6 +27,7 @@
 #include "plandraw/draw_target.h"
 #include "plandraw/line_rec_ctx.h"
 #include "plandraw/line_types.h"
+#include "plandraw/pen_table.h"
 #include "plandraw/plan_primitives.h"
 #include "plandraw/poly_clip.h"
 #include "platform/emulation/qd_forwards.h"
@@ -424,15 +425,16 @@ struct FillRecord {
   bool keptSegs = false;  // segs is the kept handle below, handed back instead of disposed
 };
 
-// One handle for the pixel segments of the fill being recorded, kept from fill to fill so that
-// each fill does not make, grow and dispose its own; a fill recorded while another one holds it
-// (none does today) takes a fresh handle. A handle grown past kKeptSegsCap is not kept.
+// One handle for the pixel segments of the fill being recorded, kept from fill to fill of one redraw
+// (while its pen table is loaded) so that each fill does not make, grow and dispose its own; the
+// redraw's end drops it (DropKeptFillSegs). Outside a redraw, and for a fill recorded while another
+// one holds it (none does today), each fill takes a fresh handle. One grown past kKeptSegsCap is not kept.
 tb::Handle gKeptSegs = nullptr;
 bool gKeptSegsBusy = false;
 constexpr tb::Size kKeptSegsCap = 64 * 1024;
 
 void TakeFillSegs(FillRecord* r) {
-  if (gKeptSegsBusy) return;  // AddPairsToHdl makes a handle of its own
+  if (gKeptSegsBusy || !PenTableLoaded()) return;  // AddPairsToHdl makes a handle of its own
   if (gKeptSegs != nullptr) {
     tb::SetHandleSize(gKeptSegs, 0);
     if (tb::MemError() != tb::noErr || tb::GetHandleSize(gKeptSegs) != 0) {
@@ -663,6 +665,12 @@ void RegisterFillSnaps(const FillDesc& desc, const Coord* coords, const int32_t*
   }
   flushPts();
   flushSegs();
+}
+
+void DropKeptFillSegs() {
+  if (gKeptSegsBusy) return;
+  tb::DisposeHandle(gKeptSegs);
+  gKeptSegs = nullptr;
 }
 
 void DrwPolyFill(const FillDesc& desc, const Coord* coords, const int32_t* ends, const PolyArc* arcs,

@@ -71,6 +71,10 @@ struct PolyFillArgs {
   bool invalidate = false;        // only invalidate the area (nothing drawn)
   bool exportFlag = false;        // the DXF/DWG element bracket ends after the hatch
 };
+// Disposes the pixel-segment handle fills keep from fill to fill within a redraw (the pen table's
+// scope calls it when the redraw ends).
+void DropKeptFillSegs();
+
 // Draws the area as the Part's steps say for the current target and mode flags.
 void DrwPolyFill(const FillDesc& desc, const Coord* coords, const int32_t* ends, const PolyArc* arcs,
                  const PolyFillArgs& args);

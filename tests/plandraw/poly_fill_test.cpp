@@ -23,6 +23,7 @@
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
+#include "plandraw/pen_table.h"
 #include "plandraw/poly_clip.h"
 #include "plandraw/poly_fill.h"
 #include "platform/quickdraw_test_fixture.h"
@@ -388,6 +389,7 @@ TEST_F(PolyFillDrawTest, FillsRecordedInARowHoldOnlyTheirOwnSegments) {
                         {&tri, tri.Desc(kFillBlack, 1, 1)}, {&sq_, sq_.Desc(dense, 0, 1)},
                         {&small, small.Desc(open, 0, 1)},   {&sq_, sq_.Desc(open, 1, 1)},
                         {&tri, tri.Desc(open, 1, 1)}};
+  PenTableScope pens;  // within one redraw, where fills share their scratch
   gRecording() = 1;
   PolyFillArgs a;
   a.elemIndex = 9;
