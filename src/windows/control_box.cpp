@@ -449,17 +449,7 @@ void TypeKey(const tb::EventRecord& event) {
   tb::SetPort(saved);
 }
 
-int16_t ItemAt(tb::Point local) {
-  tb::WindowPtr w = BoxWin();
-  for (int16_t item = 1; item <= kCtlStoryPopup; ++item) {
-    int16_t type = 0;
-    tb::Handle h = nullptr;
-    tb::Rect box{};
-    tb::GetDialogItem(w, item, &type, &h, &box);
-    if (tb::PtInRect(local, &box)) return item;
-  }
-  return 0;
-}
+int16_t ItemAt(tb::Point local) { return PaletteItemAt(BoxWin(), local, kCtlStoryPopup); }
 
 void ClickBox(const tb::EventRecord& event) {
   tb::WindowPtr w = BoxWin();

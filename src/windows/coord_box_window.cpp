@@ -310,17 +310,7 @@ void TypeKey(const tb::EventRecord& event) {
 }
 
 // The dialog item under a local point (0 none).
-int16_t ItemAt(tb::Point local) {
-  if (gPort == nullptr) return 0;
-  for (int16_t item = 1; item <= 10; ++item) {
-    int16_t type = 0;
-    tb::Handle h = nullptr;
-    tb::Rect box{};
-    tb::GetDialogItem(gPort, item, &type, &h, &box);
-    if (tb::PtInRect(local, &box)) return item;
-  }
-  return 0;
-}
+int16_t ItemAt(tb::Point local) { return PaletteItemAt(gPort, local, 10); }
 
 void ClickBox(const tb::EventRecord& event) {
   InBoxPort port;

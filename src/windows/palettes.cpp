@@ -479,6 +479,18 @@ tb::ControlHandle PaletteItemControl(tb::DialogPtr dialog, int16_t item) {
   return reinterpret_cast<tb::ControlHandle>(h);
 }
 
+int16_t PaletteItemAt(tb::DialogPtr dialog, tb::Point local, int16_t lastItem) {
+  if (dialog == nullptr) return 0;
+  for (int16_t item = 1; item <= lastItem; ++item) {
+    int16_t type = 0;
+    tb::Handle h = nullptr;
+    tb::Rect box{};
+    tb::GetDialogItem(dialog, item, &type, &h, &box);
+    if (tb::PtInRect(local, &box)) return item;
+  }
+  return 0;
+}
+
 void DrawPaletteContents(tb::WindowPtr window) {
   if (window == nullptr) return;
   if (window == PaletteWin(kToolboxPalette)) {

@@ -92,6 +92,8 @@ void UpdAllPaletteMenuTexts();
 
 // The control of a palette dialog's item (nil when the item is no control).
 tb::ControlHandle PaletteItemControl(tb::DialogPtr dialog, int16_t item);
+// The first of a palette dialog's items 1..lastItem whose box holds a local point (0 none).
+int16_t PaletteItemAt(tb::DialogPtr dialog, tb::Point local, int16_t lastItem);
 // The update of a palette window: what its dialog items do not draw (the toolbox's buttons, the
 // coordinate box's labels and values, the control box's values).
 void DrawPaletteContents(tb::WindowPtr window);
