@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <numbers>
 
 #include "base/layer_checks.h"
 #include "base/story_lookups.h"
@@ -10,13 +9,29 @@
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "geom/points_boxes.h"
+#include "database/heap_blocks.h"
 #include "platform/toolbox/memory.h"
+#include "tools/elem_contour.h"
+#include "walls/wall2_outline.h"
 
 namespace {
 
 constexpr int32_t kFirstNodes = 2;
 constexpr int32_t kGrowNodes = 10;
-constexpr int kArcStepsPerCircle = 36;  // chords per full circle when an arc is divided
+
+// The candidate tables in the order of the scan, with the chain kinds of their sides.
+struct ChainTable {
+  ElemTypeCode type;
+  int16_t kinds[2];
+  int kindCount;
+};
+constexpr ChainTable kChainTables[] = {
+    {kLineType, {kChainLine, 0}, 1},
+    {kArcType, {kChainArc, 0}, 1},
+    {kSplineType, {kChainSpline, 0}, 1},
+    {kWallType, {kChainWallSide1, kChainWallSide2}, 2},
+    {kWall2Type, {kChainWall2Face1, kChainWall2Face2}, 2},
+};
 
 template <typename T>
 const T* LiveRec(ElemTypeCode type, int32_t index) {
@@ -34,18 +49,9 @@ int32_t NodeCapacity(tb::Handle nodes) {
   return static_cast<int32_t>(tb::GetHandleSize(nodes) / static_cast<tb::Size>(sizeof(ChainNode)));
 }
 
-// The free end of a node's element: its end when run forwards, its begin when run backwards.
-bool FreeEnd(const ChainNode& n, Coord* at) {
-  Coord beg{}, end{};
-  if (!ElemEndPoints(n.kind, n.index, &beg, &end)) return false;
-  *at = (n.flags & kChainEndMask) == kChainBackward ? beg : end;
-  return true;
-}
-bool StartEnd(const ChainNode& n, Coord* at) {
-  Coord beg{}, end{};
-  if (!ElemEndPoints(n.kind, n.index, &beg, &end)) return false;
-  *at = (n.flags & kChainEndMask) == kChainBackward ? end : beg;
-  return true;
+// The end at which a node's element was entered and its free end, in its direction of travel.
+bool NodeEnds(const ChainNode& n, Coord* start, Coord* freeEnd) {
+  return ElemEndPoints(n.kind, n.index, n.flags, start, freeEnd);
 }
 
 bool IsChildOf(tb::Handle nodes, int32_t count, int32_t parent, int32_t child) {
@@ -70,42 +76,67 @@ int32_t LinkChainNode(tb::Handle nodes, int32_t* count, int32_t a, int16_t kind,
   return 0;
 }
 
-// Appends an arc's chords from `from` to `to` about the centre, sweeping `sweep` radians (signed).
-void AppendArcChords(std::vector<Coord>* points, Coord centre, double radius, double fromAng, double sweep,
-                     Coord to, Coord* dir) {
-  int steps = static_cast<int>(std::ceil(std::fabs(sweep) / (2.0 * std::numbers::pi / kArcStepsPerCircle)));
-  if (steps < 2) steps = 2;
-  for (int i = 1; i < steps; ++i) {
-    const double ang = fromAng + sweep * i / steps;
-    points->push_back({centre.x + radius * std::cos(ang), centre.y + radius * std::sin(ang)});
-  }
-  const Coord last = points->back();
-  points->push_back(to);
-  Coord d{};
-  DiffCoord(&d, &to, &last);
-  NormCoord(dir, &d);
-}
-
 }  // namespace
 
-bool ElemEndPoints(int16_t kind, int32_t index, Coord* beg, Coord* end) {
+bool ElemEndPoints(int16_t kind, int32_t index, int16_t endFlags, Coord* start, Coord* end) {
   const ElemHead* h = nullptr;
-  if (kind == kChainLine) {
-    const Line* l = LiveRec<Line>(kLineType, index);
-    if (l == nullptr) return false;
-    h = &l->head;
-    *beg = l->beg;
-    *end = l->end;
-  } else if (kind == kChainArc) {
-    const Arc* a = LiveRec<Arc>(kArcType, index);
-    if (a == nullptr) return false;
-    h = &a->head;
-    *beg = a->beg;
-    *end = a->end;
-  } else {
-    return false;
+  Coord beg{}, fin{};
+  switch (kind) {
+    case kChainLine: {
+      const Line* l = LiveRec<Line>(kLineType, index);
+      if (l == nullptr) return false;
+      h = &l->head;
+      beg = l->beg;
+      fin = l->end;
+      break;
+    }
+    case kChainArc: {
+      const Arc* a = LiveRec<Arc>(kArcType, index);
+      if (a == nullptr) return false;
+      h = &a->head;
+      beg = a->beg;
+      fin = a->end;
+      break;
+    }
+    case kChainSpline: {
+      const Spline* sp = LiveRec<Spline>(kSplineType, index);
+      if (sp == nullptr || sp->bytes104[0] != 0) return false;  // a closed spline has no ends
+      h = &sp->head;
+      const Coord* pts = GetBezierMemoCoords(sp->bezier);
+      const int32_t n = GetBezierMemoNum(sp->bezier);
+      if (pts == nullptr || n < 2) return false;
+      std::memcpy(&beg, pts, sizeof beg);
+      std::memcpy(&fin, pts + (n - 1), sizeof fin);
+      break;
+    }
+    case kChainWallSide1:
+    case kChainWallSide2: {
+      const Wall* w = LiveRec<Wall>(kWallType, index);
+      if (w == nullptr) return false;
+      h = &w->head;
+      const bool side1 = kind == kChainWallSide1;
+      if (!WallCornerPoint(index, side1 ? 1 : 4, &beg) || !WallCornerPoint(index, side1 ? 2 : 3, &fin)) return false;
+      break;
+    }
+    case kChainWall2Face1:
+    case kChainWall2Face2: {
+      const Wall2* w = LiveRec<Wall2>(kWall2Type, index);
+      if (w == nullptr || w->outlineKind > 1) return false;
+      h = &w->head;
+      Wall2Poly poly;
+      if (!ReadWall2Poly(w->baseOutline, &poly) || poly.n() < 4) return false;
+      const bool face1 = kind == kChainWall2Face1;
+      beg = poly.pts[face1 ? 1 : 4];
+      fin = poly.pts[face1 ? 2 : 3];
+      break;
+    }
+    default: return false;
   }
-  return OnCurrentPlan(h);
+  if (!OnCurrentPlan(h)) return false;
+  const bool backward = (endFlags & kChainEndMask) == kChainBackward;
+  *start = backward ? fin : beg;
+  *end = backward ? beg : fin;
+  return true;
 }
 
 tb::Handle NewChainNodes() {
@@ -160,25 +191,24 @@ int32_t ExpandChainNode(tb::Handle nodes, int32_t* count, int32_t a) {
   const ChainNode self = *an;
   Coord p{}, start{};
   int32_t result = 0;
-  if (FreeEnd(self, &p) && StartEnd(self, &start)) {
-    struct Table {
-      int16_t kind;
-      ElemTypeCode type;
-    };
-    constexpr Table kTables[] = {{kChainLine, kLineType}, {kChainArc, kArcType}};
-    for (const Table& t : kTables) {
+  if (NodeEnds(self, &start, &p)) {
+    for (const ChainTable& t : kChainTables) {
+      const bool ownTable = t.kinds[0] == self.kind || t.kinds[t.kindCount - 1] == self.kind;
       const int32_t n = GetElemCount(t.type, nullptr, false);
       for (int32_t i = 1; i <= n && result == 0; ++i) {
-        if (t.kind == self.kind && i == self.index) continue;
-        Coord beg{}, end{};
-        if (!ElemEndPoints(t.kind, i, &beg, &end)) continue;
-        // A second line over the same two points would only make a loop of two.
-        if (self.kind == kChainLine && t.kind == kChainLine &&
-            ((EqualCoord(&beg, &p) && EqualCoord(&end, &start)) ||
-             (EqualCoord(&end, &p) && EqualCoord(&beg, &start))))
-          continue;
-        if (EqualCoord(&beg, &p)) result = LinkChainNode(nodes, count, a, t.kind, i, kChainForward);
-        if (result == 0 && EqualCoord(&end, &p)) result = LinkChainNode(nodes, count, a, t.kind, i, kChainBackward);
+        if (ownTable && i == self.index) continue;
+        for (int k = 0; k < t.kindCount && result == 0; ++k) {
+          const int16_t kind = t.kinds[k];
+          Coord beg{}, end{};
+          if (!ElemEndPoints(kind, i, kChainForward, &beg, &end)) continue;
+          // A second line over the same two points would only make a loop of two.
+          if (self.kind == kChainLine && kind == kChainLine &&
+              ((EqualCoord(&beg, &p) && EqualCoord(&end, &start)) ||
+               (EqualCoord(&end, &p) && EqualCoord(&beg, &start))))
+            continue;
+          if (EqualCoord(&beg, &p)) result = LinkChainNode(nodes, count, a, kind, i, kChainForward);
+          if (result == 0 && EqualCoord(&end, &p)) result = LinkChainNode(nodes, count, a, kind, i, kChainBackward);
+        }
       }
       if (result != 0) break;
     }
@@ -189,26 +219,18 @@ int32_t ExpandChainNode(tb::Handle nodes, int32_t* count, int32_t a) {
 
 bool AppendElemPoints(int16_t kind, int32_t index, int16_t endFlags, std::vector<Coord>* points,
                       Coord* dir, int32_t* count) {
-  Coord beg{}, end{};
-  if (!ElemEndPoints(kind, index, &beg, &end)) return false;
-  const bool backward = (endFlags & kChainEndMask) == kChainBackward;
-  const Coord from = backward ? end : beg;
-  const Coord to = backward ? beg : end;
-  if (points->empty()) {
-    points->push_back(from);
-  } else if (!EqualCoord(&points->back(), &from)) {
-    return false;
-  }
-  if (kind == kChainArc) {
-    const Arc* a = LiveRec<Arc>(kArcType, index);
-    // Arcs run counter-clockwise from their begin angle to their end angle.
-    double sweep = std::remainder(a->endAng - a->begAng, 2.0 * std::numbers::pi);
-    if (sweep <= 0.0) sweep += 2.0 * std::numbers::pi;
-    const double radius = std::fabs(a->radius);
-    AppendArcChords(points, a->centre, radius, backward ? a->endAng : a->begAng, backward ? -sweep : sweep, to,
-                    dir);
+  Coord centre{}, from{}, to{};
+  bool curved = false;
+  double sweep = 0.0;
+  if (!ElemArcData(kind, index, endFlags, &centre, &from, &to, &curved, &sweep)) return false;
+  if (!points->empty() && !EqualCoord(&points->back(), &from)) return false;
+  if (kind == kChainSpline) {
+    if (SplinePoints(index, (endFlags & kChainEndMask) == kChainBackward, points, nullptr, dir) < 0) return false;
+  } else if (curved) {
+    const ContourArc arc{1, 2, centre, from, to, sweep, *dir};
+    if (ArcToPoints(points, arc, nullptr, dir) < 0) return false;
   } else {
-    points->push_back(to);
+    if (AppendSegPoints(points, LineSeg{from, to}) == 0) return false;
     *dir = Coord{0.0, 0.0};
   }
   *count = static_cast<int32_t>(points->size());
@@ -298,9 +320,9 @@ int32_t OnlyPlainChild(const NodeList& list, int32_t n, bool plainOnly) {
 int32_t TraceChain(std::vector<Coord>* points, bool closedOnly, int16_t hitKind, int32_t index) {
   points->clear();
   Coord beg{}, end{};
-  if (!ElemEndPoints(hitKind, index, &beg, &end)) return 0;
+  if (!ElemEndPoints(hitKind, index, kChainForward, &beg, &end)) return 0;
   int64_t n = 0;
-  for (ElemTypeCode t : {kLineType, kArcType}) n += GetElemCount(t, nullptr, false);
+  for (const ChainTable& t : kChainTables) n += GetElemCount(t.type, nullptr, false);
   const int64_t budget = n * (n + 1) / 2;
 
   Coord dir{};

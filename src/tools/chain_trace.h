@@ -4,7 +4,11 @@
 //
 // The search keeps a tree of nodes in a handle (numbered from 1, node 1 the clicked element): every
 // node's children are the elements that start or end at its free end, kept in a ring of siblings.
-// Candidates are live Lines and Arcs on the current story whose layer is not hidden.
+// Candidates are live elements on the current story whose layer is not hidden: Lines, Arcs, open
+// Splines, both sides of Walls (side 1 from corner 1 to 2, side 2 from corner 4 to 3, as their
+// records cache the corners) and both faces of Wall2s with a band outline (face 1 from outline point
+// 1 to 2, face 2 from 4 to 3). Arcs, curved sides and splines are divided by the contour settings
+// (tools/elem_contour.h).
 #pragma once
 
 #include <cstddef>
@@ -14,9 +18,14 @@
 #include "geom/geom_types.h"
 #include "platform/toolbox/types.h"
 
-// Element kinds of the chain (the hit kinds of the tools).
+// Element kinds of the chain (the contour kinds of the tools).
+constexpr int16_t kChainWallSide1 = 1;
+constexpr int16_t kChainWallSide2 = 2;
 constexpr int16_t kChainLine = 25;
 constexpr int16_t kChainArc = 27;
+constexpr int16_t kChainSpline = 44;
+constexpr int16_t kChainWall2Face1 = 55;
+constexpr int16_t kChainWall2Face2 = 56;
 
 // Node flags.
 constexpr int16_t kChainBackward = 1;  // entered at its end and run backwards
@@ -41,9 +50,10 @@ static_assert(offsetof(ChainNode, index) == 16);
 static_assert(offsetof(ChainNode, flags) == 20);
 static_assert(offsetof(ChainNode, loopTarget) == 24);
 
-// The end points of a chain element in its stored direction; false when it is not a candidate
-// (unknown kind, bad index, dead record, hidden layer, other story).
-bool ElemEndPoints(int16_t kind, int32_t index, Coord* beg, Coord* end);
+// The end points of a chain element: its begin and end, exchanged when endFlags & 3 is 1 (run
+// backwards). False when it is not a candidate (unknown kind, bad index, dead record, hidden layer,
+// other story, a closed spline, a Wall2 with a polygon outline).
+bool ElemEndPoints(int16_t kind, int32_t index, int16_t endFlags, Coord* start, Coord* end);
 
 // A node handle with room for two cleared nodes; null when memory fails.
 tb::Handle NewChainNodes();
@@ -61,8 +71,9 @@ int32_t FindChainNode(tb::Handle nodes, int32_t count, int16_t kind, int32_t ind
 int32_t ExpandChainNode(tb::Handle nodes, int32_t* count, int32_t node);
 
 // Appends the element's points in the direction of endFlags (the first point only when the list is
-// empty; otherwise the piece must start at the last point). dir receives the direction the last
-// chord left off (zero after a straight piece). False when the piece does not connect.
+// empty; otherwise the piece must start at the last point). dir: in, the direction in which the
+// previous piece left off; out, the direction in which this one leaves off (zero after a straight
+// piece). False when the piece does not connect or memory fails.
 bool AppendElemPoints(int16_t kind, int32_t index, int16_t endFlags, std::vector<Coord>* points,
                       Coord* dir, int32_t* count);
 

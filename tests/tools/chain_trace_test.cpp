@@ -11,6 +11,9 @@
 #include "base/story_lookups.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
+#include "database/heap_blocks.h"
+#include "database/record_heap.h"
+#include "geom/splines.h"
 #include "platform/toolbox/memory.h"
 #include "support/undo_fixture.h"
 #include "tools/chain_trace.h"
@@ -264,6 +267,41 @@ TEST_F(ChainTraceTest, GrowingNodeListMovesAndAFailedGrowthGivesNoPoints) {
   pts = Trace(false, kChainLine, first);
   tb::SetMemoryCeiling(0);
   EXPECT_TRUE(pts.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// An open spline joins a chain like any line, sampled in the direction it is run; a closed spline
+// never does.
+TEST_F(ChainTraceTest, OpenSplinesJoinTheChainClosedOnesDoNot) {
+  InitMemoHeap();
+  const Coord sp[3] = {{2, 0}, {1, 1}, {0, 0}};  // stored from the right to the left
+  SplineDir dirs[3] = {};
+  ASSERT_TRUE(CalcSplineDirs(sp, dirs, 3, false));
+  const int32_t memo = NewBezierMemoInd();
+  ASSERT_TRUE(PutBezierMemoPtrs(memo, sp, dirs, sizeof sp, sizeof dirs));
+  const int32_t s = AddElem(kSplineType);
+  Spline* rec = R<Spline>(kSplineType, s);
+  rec->bezier = memo;
+  rec->head.layer = 1;
+  rec->head.story = GetCurStory();
+  const int32_t left = AddLine({-1, 0}, {0, 0});
+  AddLine({2, 0}, {3, 0});
+  const Pts pts = Trace(false, kChainLine, left);
+  ASSERT_GT(pts.size(), 6u);
+  const bool fromLeft = std::hypot(pts.front().x + 1, pts.front().y) < 1e-9;
+  const Coord first = fromLeft ? pts.front() : pts.back(), last = fromLeft ? pts.back() : pts.front();
+  EXPECT_NEAR(first.x, -1, 1e-9);
+  EXPECT_NEAR(last.x, 3, 1e-9);
+  bool top = false;
+  for (Coord p : pts) top |= std::hypot(p.x - 1, p.y - 1) < 1e-9;
+  EXPECT_TRUE(top) << "the spline's middle point is among its samples";
+  for (size_t i = 1; i < pts.size(); ++i)
+    EXPECT_GT((pts[i].x - pts[i - 1].x) * (fromLeft ? 1 : -1), 0.0) << "the points run one way, at " << i;
+  rec->bytes104[0] = 1;  // closed
+  EXPECT_EQ(Trace(false, kChainLine, left).size(), 2u);
 }
 
 }  // namespace
