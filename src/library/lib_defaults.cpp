@@ -7,6 +7,7 @@ namespace {
 std::map<int16_t, int16_t> gDefaultLayers;
 std::map<tb::GrafPtr, uint16_t> gMasks;
 std::map<int16_t, LibOpeningDefault> gOpeningDefaults;
+std::map<int16_t, LibSymbDefault> gSymbDefaults;
 
 }  // namespace
 
@@ -34,6 +35,15 @@ void SetLibOpeningDefault(int16_t partKind, const LibOpeningDefault& def) {
   gOpeningDefaults[partKind] = kept;
 }
 
+bool GetLibSymbDefault(int16_t toolId, LibSymbDefault* out) {
+  if (out == nullptr) return false;
+  const auto it = gSymbDefaults.find(toolId);
+  *out = it != gSymbDefaults.end() ? it->second : LibSymbDefault{};
+  return it != gSymbDefaults.end();
+}
+
+void SetLibSymbDefault(int16_t toolId, const LibSymbDefault& def) { gSymbDefaults[toolId] = def; }
+
 void SetWinLayerMask(tb::GrafPtr window, int16_t layer, bool all, bool on) {
   if (window == nullptr) return;
   uint16_t mask = GetWinLayerMask(window);
@@ -56,4 +66,5 @@ void ResetLibDefaults() {
   gDefaultLayers.clear();
   gMasks.clear();
   gOpeningDefaults.clear();
+  gSymbDefaults.clear();
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "database/elem_head.h"
 #include "platform/toolbox/quickdraw_types.h"
@@ -36,6 +37,17 @@ struct LibOpeningDefault {
 // False, with out reset, for a kind whose settings were never set.
 bool GetLibOpeningDefault(int16_t partKind, LibOpeningDefault* out);
 void SetLibOpeningDefault(int16_t partKind, const LibOpeningDefault& def);
+
+// The library part of the object (tool id 3) and lamp (4) tools' defaults and its parameter values
+// (the data of an ADDP block). No parameters: no part is loaded for the tool. The 120-byte settings
+// block of these defaults is the tool's ObjSettings record (settings/default_settings.h).
+struct LibSymbDefault {
+  int32_t libInd = 0;
+  std::vector<char> params;
+};
+// False, with out reset, for an id whose default was never set.
+bool GetLibSymbDefault(int16_t toolId, LibSymbDefault* out);
+void SetLibSymbDefault(int16_t toolId, const LibSymbDefault& def);
 
 // In a symbol window (kind 21) shows (on) or hides one of the layers 1 .. 16 (bit layer - 1 of the
 // window's own mask) or, with all set, all of them. Other layers change nothing.

@@ -104,10 +104,12 @@ struct ObjSettings {
   double sizeX;
   double sizeY;
   LibNameBlock name;
-  uint8_t rsv72[48];
+  Coord anchorOffs;       // the placement anchor's offset from the element's position
+  uint8_t rsv88[32];
 };
 static_assert(sizeof(ObjSettings) == 120);
-static_assert(offsetof(ObjSettings, angle) == 8 && offsetof(ObjSettings, name) == 40);
+static_assert(offsetof(ObjSettings, angle) == 8 && offsetof(ObjSettings, name) == 40 &&
+              offsetof(ObjSettings, anchorOffs) == 72);
 
 // The slab tool's settings record (80 bytes).
 struct CeilSettings {

@@ -31,6 +31,7 @@
 #include "plandraw/text_draw.h"
 #include "tools/arc_tool.h"
 #include "tools/column_tool.h"
+#include "tools/object_tool.h"
 #include "tools/snap_grid.h"
 #include "walls/wall_outline.h"
 #include "walls/wall2_services.h"
@@ -74,6 +75,7 @@ void InstallLayerServices() {
   InstallSnapGridSelProcs();
   InstallArcTool();
   InstallColuTool();
+  InstallObjectTool();
   InitWallGeomWork();
   InitWall2Work();
   SetStoryLookupProcs(StoryLookupProcs{NoteAlertIndPlain, MemberName});
