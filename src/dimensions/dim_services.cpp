@@ -1,7 +1,6 @@
 #include "dimensions/dim_services.h"
 
 #include <cstring>
-#include <map>
 #include <set>
 
 #include "base/handle_utils.h"
@@ -18,7 +17,6 @@
 
 namespace {
 
-std::map<int32_t, std::string> gRoomNames;
 std::set<int32_t> gMarkedRooms;
 DimServiceCalls gCalls;
 int32_t gBreakAfter = -1;
@@ -56,18 +54,6 @@ void UpdStoryTextDims(bool newTexts, int32_t oldScale, int16_t story) {
 
 }  // namespace
 
-bool GetRoomName(int32_t room, char* out) {
-  if (out == nullptr) return false;
-  out[0] = 0;
-  auto it = gRoomNames.find(room);
-  if (it == gRoomNames.end()) return false;
-  std::strncpy(out, it->second.c_str(), 255);
-  out[255] = 0;
-  return true;
-}
-
-void SetRoomName(int32_t room, const std::string& name) { gRoomNames[room] = name; }
-
 void WalkRoomsBoundary() { ++gCalls.walkRooms; }
 bool RoomHasMarkedWalls(int32_t room) { return gMarkedRooms.count(room) != 0; }
 void SetRoomMarkedWalls(int32_t room, bool on) {
@@ -75,7 +61,6 @@ void SetRoomMarkedWalls(int32_t room, bool on) {
   else gMarkedRooms.erase(room);
 }
 void UpdRoomsAfterDelete(int16_t, int16_t, int16_t, int32_t) { ++gCalls.roomsAfterDelete; }
-void CalcRoomWallSurf(void*) { ++gCalls.roomWallSurf; }
 
 void UpdStoryDims(int16_t followRefs, int16_t newTexts, int16_t allKinds, int32_t oldScale, int16_t story) {
   gCalls.storyDims.push_back({followRefs, newTexts, allKinds, oldScale, story});
@@ -97,7 +82,6 @@ const DimServiceCalls& GetDimServiceCalls() { return gCalls; }
 void SetStoryDimsBreakAfter(int32_t n) { gBreakAfter = n; }
 
 void ResetDimServices() {
-  gRoomNames.clear();
   gMarkedRooms.clear();
   gCalls = DimServiceCalls{};
   gBreakAfter = -1;

@@ -1,9 +1,9 @@
 // The dimension and calculation services that selecting, deleting and the updates across databases
-// call: room names, the room boundary marks of a deletion, dimension chain and text updates, room
-// wall surfaces, the story dimension update and label geometry.
+// call: the room boundary marks of a deletion, dimension chain and text updates, the story dimension
+// update and label geometry (room names and wall surfaces: dimensions/room_quant.h).
 //
-// Rooms and most dimension passes are not built yet: the calls are recorded for tests, room names and
-// marked rooms are what tests register, and UpdStoryDims can be told to stop the run (as a user break
+// The room boundary passes are not built yet: the calls are recorded for tests, marked rooms are what
+// tests register, and UpdStoryDims can be told to stop the run (as a user break
 // does) after a number of stories. UpdStoryDims(followRefs, newTexts, allKinds, oldScale, story)
 // already renews, with allKinds, the area texts of fills (newTexts) and the texts of elevation and
 // window and door dimensions (newTexts, or a drawing scale other than oldScale) of the story (-31000:
@@ -16,17 +16,12 @@
 
 #include "dimensions/dim_layout.h"
 #include "dimensions/dim_refs.h"
-
-// The room name from the room's parameters; false (empty out) when none is known. out holds 256
-// bytes.
-bool GetRoomName(int32_t room, char* out);
-void SetRoomName(int32_t room, const std::string& name);
+#include "dimensions/room_quant.h"
 
 void WalkRoomsBoundary();
 bool RoomHasMarkedWalls(int32_t room);
 void SetRoomMarkedWalls(int32_t room, bool on);
 void UpdRoomsAfterDelete(int16_t a, int16_t b, int16_t c, int32_t roomCount);
-void CalcRoomWallSurf(void* room);
 void UpdStoryDims(int16_t followRefs, int16_t newTexts, int16_t allKinds, int32_t oldScale, int16_t story);
 void UpdLabelGeom(void* label);
 
@@ -38,7 +33,6 @@ struct StoryDimsCall {
 struct DimServiceCalls {
   int32_t walkRooms = 0;
   int32_t roomsAfterDelete = 0;
-  int32_t roomWallSurf = 0;
   std::vector<StoryDimsCall> storyDims;
   int32_t labelGeom = 0;
 };

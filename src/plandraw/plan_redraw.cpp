@@ -460,7 +460,7 @@ void RebuildPlan() {
   const int32_t n = CountOf(kRoomType);
   for (int32_t i = 1; i <= n; ++i) {
     ElemHead* room = GetRoomRec(i);
-    if (room->state > 0) CalcRoomWallSurf(room);
+    if (room->state > 0) CalcRoomWallSurf(reinterpret_cast<Room*>(room));
   }
   if (rooms != nullptr) tb::HSetState(rooms, lockState);
   RedrawWindow(kRebuildCode, front);

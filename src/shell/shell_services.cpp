@@ -18,6 +18,7 @@ constexpr ParamSettingsRec kDefaultSettings = {
     0,
     0,
     0,
+    0.0f,   // every opening is deducted from room wall surfaces
 };
 ParamSettingsRec gSettings = kDefaultSettings;
 TempFolderRec gTempFolder = {0, 0};

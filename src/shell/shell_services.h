@@ -29,6 +29,7 @@ struct ParamSettingsRec {
   int16_t camSetValue80;        // the 16-bit value at record offset 80,
   uint8_t camSetByte97;         // the byte at 97,
   int16_t camSetValue98;        // and the 16-bit value at 98
+  float minDeductArea;          // openings of a smaller surface are not deducted from room walls
 };
 
 // The current preference values (a reference that tests and the preference reader fill).
