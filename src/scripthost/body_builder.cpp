@@ -11,6 +11,9 @@
 #include "scripthost/bent_prism.h"
 #include "scripthost/prism_body.h"
 #include "scripthost/prim_items.h"
+#include "scripthost/fprism_body.h"
+#include "scripthost/pyramid_body.h"
+#include "scripthost/ruled_body.h"
 
 namespace {
 
@@ -177,6 +180,9 @@ void FillBody3DSlots(HostCallbacks* slots) {
   slots->CheckPolygon = CheckPolygon;
   slots->MakePrism = MakePrism;
   slots->MakeBPrism = MakeBPrism;
+  slots->MakeFPrism = MakeFPrism;
+  slots->MakePyramid = MakePyramid;
+  slots->MakeRuled = MakeRuled;
   slots->MakeFrustum = MakeFrustum;
   slots->MakeCone = MakeCone;
   slots->MakeSphere = MakeSphere;

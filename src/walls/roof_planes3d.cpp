@@ -1,0 +1,172 @@
+#include "walls/roof_planes3d.h"
+
+#include <climits>
+#include <cmath>
+#include <new>
+
+#include "M/model_arrays.h"
+#include "scripthost/contour_emitter.h"
+
+namespace {
+
+constexpr int16_t kFail = -1111;
+constexpr double kSame = 0.00001;
+
+bool Coincide(const double* x, const double* y, int32_t i, int32_t j) {
+  return std::fabs(x[i] - x[j]) < kSame && std::fabs(y[i] - y[j]) < kSame;
+}
+
+struct Level {
+  std::vector<double> x, y;  // the points of every contour at this level, by point number
+};
+
+// Inset directions: at each point the mitre vector whose dot product with both neighbouring edges'
+// inward normals is 1, so that a set-in of d moves every edge inwards by d.
+bool MitreVectors(const double* x, const double* y, const std::vector<PlanContour>& cs, std::vector<double>* mx,
+                  std::vector<double>* my) {
+  for (size_t c = 0; c < cs.size(); c++) {
+    const PlanContour& k = cs[c];
+    double area = 0;
+    for (int32_t t = 0; t < k.count; t++) {
+      const int32_t i = k.first + t, j = k.first + (t + 1) % k.count;
+      area += x[i] * y[j] - x[j] * y[i];
+    }
+    // The outline turns counter-clockwise and the holes clockwise: the material lies on the left.
+    if (c == 0 ? !(area > 0) : !(area < 0)) return false;
+    for (int32_t t = 0; t < k.count; t++) {
+      const int32_t p = k.first + (t + k.count - 1) % k.count, i = k.first + t, q = k.first + (t + 1) % k.count;
+      double ax = x[i] - x[p], ay = y[i] - y[p], bx = x[q] - x[i], by = y[q] - y[i];
+      const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+      if (!(la >= kSame) || !(lb >= kSame)) return false;
+      ax /= la, ay /= la, bx /= lb, by /= lb;
+      const double n1x = -ay, n1y = ax, n2x = -by, n2y = bx;
+      const double den = 1 + n1x * n2x + n1y * n2y;
+      if (!(den > 1e-6)) return false;  // the contour turns back on itself here
+      (*mx)[static_cast<size_t>(i)] = (n1x + n2x) / den;
+      (*my)[static_cast<size_t>(i)] = (n1y + n2y) / den;
+    }
+  }
+  return true;
+}
+
+struct Plan {
+  std::vector<PlanContour> contours;
+  std::vector<double> inset;  // total set-in of each level
+  std::vector<double> mx, my;
+};
+
+int16_t MakePlan(int32_t n, const double* x, const double* y, const int16_t* status, int32_t nLevels,
+                 const double* heights, const double* slopes, Plan* plan) {
+  if (n < 3 || n > kMaxModelItems || x == nullptr || y == nullptr || nLevels < 2 || heights == nullptr ||
+      slopes == nullptr || static_cast<int64_t>(n) * nLevels > INT32_MAX / 2)
+    return kFail;
+  for (int32_t i = 0; i < n; i++) {
+    if (!std::isfinite(x[i]) || !std::isfinite(y[i])) return kFail;
+  }
+  try {
+    plan->inset.assign(static_cast<size_t>(nLevels), 0.0);
+    plan->mx.assign(static_cast<size_t>(n), 0.0);
+    plan->my.assign(static_cast<size_t>(n), 0.0);
+  } catch (const std::bad_alloc&) {
+    return kFail;
+  }
+  for (int32_t k = 0; k + 1 < nLevels; k++) {
+    const double dh = heights[k + 1] - heights[k];
+    if (!std::isfinite(dh) || !(dh >= 0) || !(slopes[k] > 0) || !(slopes[k] <= 90)) return kFail;
+    const double step = slopes[k] >= 90 ? 0 : dh / std::tan(slopes[k] * M_PI / 180);
+    plan->inset[static_cast<size_t>(k + 1)] = plan->inset[static_cast<size_t>(k)] + step;
+    if (!std::isfinite(plan->inset[static_cast<size_t>(k + 1)])) return kFail;
+  }
+  if (SplitPlanContours(n, x, y, status, &plan->contours) != 0) return kFail;
+  if (!MitreVectors(x, y, plan->contours, &plan->mx, &plan->my)) return kFail;
+  // Every edge keeps its direction and a length at the deepest set-in (the set-in grows with the
+  // level, so the deepest level decides).
+  const double d = plan->inset.back();
+  for (const PlanContour& k : plan->contours) {
+    for (int32_t t = 0; t < k.count; t++) {
+      const size_t i = static_cast<size_t>(k.first + t), j = static_cast<size_t>(k.first + (t + 1) % k.count);
+      const double ex = x[j] - x[i], ey = y[j] - y[i];
+      const double fx = ex + d * (plan->mx[j] - plan->mx[i]), fy = ey + d * (plan->my[j] - plan->my[i]);
+      if (!((fx * ex + fy * ey) / std::hypot(ex, ey) >= kSame)) return kFail;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int16_t SplitPlanContours(int32_t n, const double* x, const double* y, const int16_t* status,
+                          std::vector<PlanContour>* out) {
+  out->clear();
+  try {
+    int32_t s = 0;
+    for (int32_t i = 0; i < n; i++) {
+      const bool end = status != nullptr && status[i] == -1;
+      if (!end && i + 1 < n) continue;
+      int32_t count = i - s + 1;
+      if (i > s && Coincide(x, y, s, i)) count--;
+      if (count < 3) return kFail;
+      out->push_back(PlanContour{s, count});
+      s = i + 1;
+    }
+  } catch (const std::bad_alloc&) {
+    return kFail;
+  }
+  return out->empty() ? kFail : 0;
+}
+
+int16_t CheckRoofPlanes3D(int32_t nPoints, const double* x, const double* y, const int16_t* status,
+                          int32_t nLevels, const double* heights, const double* slopes) {
+  Plan plan;
+  return MakePlan(nPoints, x, y, status, nLevels, heights, slopes, &plan);
+}
+
+int16_t GenRoofPlanes3D(int32_t nPoints, const double* x, const double* y, const int16_t* status,
+                        int32_t nLevels, const double* heights, const double* slopes, double top,
+                        BodyBuildState* state) {
+  if (state == nullptr || !std::isfinite(top)) return kFail;
+  Plan plan;
+  if (MakePlan(nPoints, x, y, status, nLevels, heights, slopes, &plan) != 0) return kFail;
+  // The first level's points meet the caller's faces under its key -1; the others have a key each.
+  auto key = [&](int32_t level, int32_t i) { return level == 0 ? -1 : level * nPoints + i; };
+  auto z = [&](int32_t level) { return level == nLevels - 1 ? top : heights[level]; };
+  auto point = [&](int32_t level, int32_t i, double* px, double* py) {
+    const double d = plan.inset[static_cast<size_t>(level)];
+    *px = x[i] + d * plan.mx[static_cast<size_t>(i)];
+    *py = y[i] + d * plan.my[static_cast<size_t>(i)];
+  };
+  auto emit = [&](int16_t op, bool useTop, int32_t la, int32_t a, int32_t lb, int32_t b) {
+    ContourEdgeRec r{};
+    point(la, a, &r.ax, &r.ay);
+    point(lb, b, &r.bx, &r.by);
+    r.az = z(la), r.bz = z(lb);
+    r.keyA = key(la, a), r.keyB = key(lb, b);
+    r.st = state;
+    return EmitContourEdge(op, useTop, &r);
+  };
+  // The inclined faces, one quadrilateral per contour edge and level step.
+  for (int32_t l = 0; l + 1 < nLevels; l++) {
+    for (const PlanContour& k : plan.contours) {
+      for (int32_t t = 0; t < k.count; t++) {
+        const int32_t i = k.first + t, j = k.first + (t + 1) % k.count;
+        if (emit(kEmitFirst, false, l, i, l, j) != 0 || emit(kEmitEdge, false, l, j, l + 1, j) != 0 ||
+            emit(kEmitEdge, false, l + 1, j, l + 1, i) != 0 || emit(kEmitLastPgon, false, l + 1, i, l, i) != 0)
+          return kFail;
+      }
+    }
+  }
+  // The top face: every contour at the last level, in the direction that makes it face upwards.
+  const int32_t last = nLevels - 1;
+  bool first = true;
+  for (size_t c = 0; c < plan.contours.size(); c++) {
+    const PlanContour& k = plan.contours[c];
+    for (int32_t t = 0; t < k.count; t++) {
+      const int32_t i = k.first + t, j = k.first + (t + 1) % k.count;
+      int16_t op = first ? kEmitFirst : kEmitEdge;
+      if (t == k.count - 1) op = c + 1 == plan.contours.size() ? kEmitLastPgon : kEmitLastContour;
+      if (emit(op, true, last, i, last, j) != 0) return kFail;
+      first = false;
+    }
+  }
+  return 0;
+}
