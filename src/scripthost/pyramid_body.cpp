@@ -124,8 +124,8 @@ int16_t MakePyramid(int16_t, int16_t pen, int16_t material, int32_t n, double* x
     for (int32_t i = 0; i < sides; i++) {
       const int32_t j = (i + 1) % m;
       const int32_t tri[3] = {baseEdge(i), lateral(j), -lateral(i)};
-      const int32_t before = i > 0 ? i - 1 : (closed ? m - 1 : -1);
-      const uint16_t s = smooth(i) || (before >= 0 && smooth(before)) ? 2 : 0;
+      // A face is smooth when a lateral edge of its own is (both ends of its base edge count).
+      const uint16_t s = smooth(i) || smooth(j) ? 2 : 0;
       if (AddStatePgon(st, mat, 0, normals[static_cast<size_t>(i)], 3, tri, s, nullptr) != 0) return kFail;
     }
     if (base) {

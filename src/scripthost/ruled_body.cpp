@@ -126,7 +126,8 @@ int16_t MakeRuled(int16_t, int16_t pen, int16_t material, int32_t n, double* u, 
     for (int32_t a = 0; a < pairs; a++) {
       const int32_t b = a + 1 < N ? a + 1 : 0;
       const size_t ka = static_cast<size_t>(a), kb = static_cast<size_t>(b);
-      const bool smoothFace = smooth(a) || (a > 0 && smooth(a - 1));
+      // A side is smooth when a ruling of its own is.
+      const bool smoothFace = smooth(a) || smooth(b);
       const uint16_t faceStatus = smoothFace ? 2 : 0;
       int32_t loop[4], k = 0;
       for (int32_t r : {pe[ka], rule[kb], -se[ka], -rule[ka]}) {

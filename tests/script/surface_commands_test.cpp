@@ -1,0 +1,114 @@
+// FPRISM_, PYRAMID and RULED run end to end into the model through their generators: the command
+// checks and turns the point lists (clockwise outlines, holes, closing points), the generator builds
+// the body and the run stores it closed and outward; a refused shape stores nothing.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "M/model_arrays.h"
+#include "compile_fixture.h"
+#include "scripthost/body_builder.h"
+#include "scripthost/body_check.h"
+#include "support/recording_host.h"
+
+namespace {
+
+class SurfaceCommandsTest : public CompileTest {
+ protected:
+  void SetUp() override {
+    CompileTest::SetUp();
+    ResetModel3D();
+  }
+  void TearDown() override {
+    ResetModel3D();
+    CompileTest::TearDown();
+  }
+  int16_t Run(const std::string& text) {
+    ResetModel3D();
+    MakeRecordingEnv(&env_, kScript3D);
+    FillBody3DSlots(&env_.callbacks);
+    return RunText(text + "\n");
+  }
+};
+
+int32_t Count(int32_t first, int32_t last) { return first == 0 ? 0 : last - first + 1; }
+
+// Volume of a stored body by the divergence theorem: each face is fanned from its first point A,
+// each oriented edge P to Q adding the tetrahedron (origin, A, P, Q); positive when the faces look out.
+double Volume(const ModelBody& b) {
+  auto point = [&](int32_t r, bool head) {
+    ModelEdge* e;
+    GetEdge(&e, b.edgeFirst + std::abs(r) - 1);
+    ModelVert* v;
+    return *GetVert(&v, b.vertFirst + ((r > 0) == head ? e->v2 : e->v1));
+  };
+  double vol = 0;
+  for (int32_t p = b.pgonFirst; p <= b.pgonLast && b.pgonFirst != 0; p++) {
+    ModelPgon* pg;
+    const ModelPgon g = *GetPgon(&pg, p);
+    int32_t* pe;
+    const ModelVert A = point(*GetPedg(&pe, b.pedgFirst + g.pedgFirst), false);
+    for (int32_t j = g.pedgFirst; j <= g.pedgLast; j++) {
+      const int32_t r = *GetPedg(&pe, b.pedgFirst + j);
+      if (r == 0) continue;
+      const ModelVert P = point(r, false), Q = point(r, true);
+      vol += (A.x * (P.y * Q.z - P.z * Q.y) + A.y * (P.z * Q.x - P.x * Q.z) + A.z * (P.x * Q.y - P.y * Q.x)) / 6;
+    }
+  }
+  return vol;
+}
+
+TEST_F(SurfaceCommandsTest, CommandsStoreClosedOutwardBodies) {
+  struct Case {
+    const char* script;
+    int16_t type;
+    double volume;
+  };
+  const double frustum = 0.2 / 3 * (4 + 1.6 * 1.6 + 2 * 1.6);
+  const Case cases[] = {
+      {"FPRISM_ 1, 2, 3, 4, 4, 1, 45, 0.2, 0,0,0, 2,0,0, 2,2,0, 0,2,0", 5419, 4 * 0.8 + frustum},
+      // Given clockwise and closed: the check turns it round and drops the repeated point.
+      {"FPRISM_ 1, 2, 3, 4, 5, 1, 45, 0.2, 0,0,0, 0,2,0, 2,2,0, 2,0,0, 0,0,0", 5419, 4 * 0.8 + frustum},
+      // An outline with a hole, each ending with a point that repeats its start.
+      {"FPRISM_ 1, 2, 3, 4, 10, 1, 45, 0.2, 0,0,0, 4,0,0, 4,4,0, 0,4,0, 0,0,-1, "
+       "1,1,0, 3,1,0, 3,3,0, 1,3,0, 1,1,-1",
+       5419, 0.8 * 12 + 0.2 / 3 * (16 + 3.6 * 3.6 + 4 * 3.6) - 0.2 / 3 * (4 + 2.4 * 2.4 + 2 * 2.4)},
+      {"PYRAMID 4, 3, 5, -1,-1,0, 1,-1,0, 1,1,0, -1,1,0", 5300, 4},
+      {"PYRAMID 4, 3, 5, -1,-1,0, -1,1,0, 1,1,0, 1,-1,0", 5300, 4},
+      {"RULED 5, 3, 0,0,0, 1,0,0, 1,1,0, 0,1,0, 0,0,0, 0,0,2, 1,0,2, 1,1,2, 0,1,2, 0,0,2", 6500, 2},
+      // A clockwise planar curve is turned round and the space curve paired backwards.
+      {"RULED 5, 3, 0,0,0, 0,1,0, 1,1,0, 1,0,0, 0,0,0, 0,0,2, 0,1,2, 1,1,2, 1,0,2, 0,0,2", 6500, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    ASSERT_EQ(Run(c.script), 0);
+    EXPECT_TRUE(CallsOf("PutWarning").empty());
+    EXPECT_TRUE(CallsOf("PutError").empty());
+    ASSERT_EQ(GetBodyNum(), 1);
+    ModelBody* pb;
+    const ModelBody b = *GetBody(&pb, 1);
+    EXPECT_EQ(b.type, c.type);
+    EXPECT_NE(b.status & 0x0001, 0);  // closed
+    EXPECT_GT(Count(b.pgonFirst, b.pgonLast), 0);
+    EXPECT_NEAR(Volume(b), c.volume, 1e-9);
+    char text[kBodyCheckTextSize];
+    EXPECT_NE(CheckBody(1, HostGetIndStr, text), -1111) << text;
+  }
+}
+
+TEST_F(SurfaceCommandsTest, RefusedShapesStoreNothing) {
+  const char* scripts[] = {
+      "FPRISM_ 1, 2, 3, 4, 4, 1, 10, 0.9, 0,0,0, 2,0,0, 2,2,0, 0,2,0",  // the bevel meets itself
+      "FPRISM_ 1, 2, 3, 4, 4, 1, 45, 2, 0,0,0, 2,0,0, 2,2,0, 0,2,0",    // bevel above the thickness
+  };
+  for (const char* s : scripts) {
+    SCOPED_TRACE(s);
+    // The generator's refusal stops the run.
+    EXPECT_EQ(Run(s), -1111);
+    EXPECT_EQ(GetBodyNum(), 0);
+  }
+}
+
+}  // namespace
