@@ -31,11 +31,7 @@ int16_t MakeOutline(int32_t n, const double* x, const double* y, const int16_t* 
   try {
     for (size_t c = 0; c < given.size(); c++) {
       const PlanContour& k = given[c];
-      double area = 0;
-      for (int32_t t = 0; t < k.count; t++) {
-        const int32_t i = k.first + t, j = k.first + (t + 1) % k.count;
-        area += x[i] * y[j] - x[j] * y[i];
-      }
+      const double area = PlanContourArea2(x, y, k);
       const bool reverse = c == 0 ? area < 0 : area > 0;
       const int32_t first = static_cast<int32_t>(o->x.size());
       for (int32_t t = 0; t < k.count; t++) {

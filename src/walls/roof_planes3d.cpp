@@ -26,11 +26,7 @@ bool MitreVectors(const double* x, const double* y, const std::vector<PlanContou
                   std::vector<double>* my) {
   for (size_t c = 0; c < cs.size(); c++) {
     const PlanContour& k = cs[c];
-    double area = 0;
-    for (int32_t t = 0; t < k.count; t++) {
-      const int32_t i = k.first + t, j = k.first + (t + 1) % k.count;
-      area += x[i] * y[j] - x[j] * y[i];
-    }
+    const double area = PlanContourArea2(x, y, k);
     // The outline turns counter-clockwise and the holes clockwise: the material lies on the left.
     if (c == 0 ? !(area > 0) : !(area < 0)) return false;
     for (int32_t t = 0; t < k.count; t++) {
@@ -113,6 +109,15 @@ int16_t SplitPlanContours(int32_t n, const double* x, const double* y, const int
     return kFail;
   }
   return out->empty() ? kFail : 0;
+}
+
+double PlanContourArea2(const double* x, const double* y, const PlanContour& k) {
+  double area = 0;
+  for (int32_t t = 0; t < k.count; t++) {
+    const int32_t i = k.first + t, j = k.first + (t + 1) % k.count;
+    area += x[i] * y[j] - x[j] * y[i];
+  }
+  return area;
 }
 
 int16_t CheckRoofPlanes3D(int32_t nPoints, const double* x, const double* y, const int16_t* status,

@@ -22,6 +22,9 @@ struct PlanContour {
 int16_t SplitPlanContours(int32_t n, const double* x, const double* y, const int16_t* status,
                           std::vector<PlanContour>* out);
 
+// Twice the signed area of a contour: positive when it turns counter-clockwise.
+double PlanContourArea2(const double* x, const double* y, const PlanContour& k);
+
 // Checks that the levels can be built: finite values, rising heights, slopes (degrees) above 0 up to
 // 90 for every level but the last, the first contour counter-clockwise and the others clockwise, and
 // every contour edge keeping its direction and some length at every level (the set-in faces never

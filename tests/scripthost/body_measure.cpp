@@ -120,3 +120,11 @@ BodyMeasure MeasureBody(const BodyItems& b) {
   }
   return m;
 }
+
+void ExpectClosedOutward(const BodyMeasure& m) {
+  EXPECT_TRUE(m.closed);
+  EXPECT_TRUE(m.chained);
+  EXPECT_TRUE(m.linksAgree);
+  EXPECT_TRUE(m.normalsAgree);
+  EXPECT_GT(m.volume, 0);
+}

@@ -41,6 +41,8 @@ struct BodyMeasure {
 };
 
 BodyMeasure MeasureBody(const BodyItems& b);
+// Expects a closed solid whose outlines chain, whose edges name their polygons and whose faces look out.
+void ExpectClosedOutward(const BodyMeasure& m);
 
 // A fresh model and body state around each test of the body generators.
 class BodyFixture : public ::testing::Test {

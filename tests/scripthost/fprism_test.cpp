@@ -53,14 +53,6 @@ class FPrismTest : public BodyFixture {
 // Volume of a square frustum from side a (bottom) to side b (top) over height h.
 double SquareFrustum(double a, double b, double h) { return h / 3 * (a * a + b * b + a * b); }
 
-void ExpectClosedOutward(const BodyMeasure& m) {
-  EXPECT_TRUE(m.closed);
-  EXPECT_TRUE(m.chained);
-  EXPECT_TRUE(m.linksAgree);
-  EXPECT_TRUE(m.normalsAgree);
-  EXPECT_GT(m.volume, 0);
-}
-
 TEST_F(FPrismTest, BevelledSquaresCloseWithTheirFrustumVolume) {
   struct Case {
     const char* name;

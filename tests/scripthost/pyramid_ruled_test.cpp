@@ -25,14 +25,6 @@ Transf Mirror() {
   return tr;
 }
 
-void ExpectClosedOutward(const BodyMeasure& m) {
-  EXPECT_TRUE(m.closed);
-  EXPECT_TRUE(m.chained);
-  EXPECT_TRUE(m.linksAgree);
-  EXPECT_TRUE(m.normalsAgree);
-  EXPECT_GT(m.volume, 0);
-}
-
 class PyramidTest : public BodyFixture {
  protected:
   int16_t Make(std::vector<double> x, std::vector<double> y, std::vector<int16_t> s, double h, int16_t mask,
