@@ -38,15 +38,6 @@ void RemoveNotification() {
 void EnableTextMenus() {
   RecordStandInCall("EnableTextMenus");
 }
-void UpdTextWinScrollBars(tb::WindowPtr window, bool) {
-  RecordStandInCall("UpdTextWinScrollBars", KindOf(window));
-}
-void ActivateTextWin(tb::WindowPtr, bool active) {
-  RecordStandInCall("ActivateTextWin", active ? 1 : 0);
-}
-void UpdateTextWin(tb::WindowPtr window) {
-  RecordStandInCall("UpdateTextWin", KindOf(window));
-}
 void ActivateLibPartWin(tb::WindowPtr window) {
   RecordStandInCall("ActivateLibPartWin", KindOf(window));
 }
@@ -155,7 +146,6 @@ void PlanWinClosed(tb::WindowPtr window) { RecordStandInCall("PlanWinClosed", Ki
 void DropViewLists(tb::WindowPtr window) { RecordStandInCall("DropViewLists", KindOf(window)); }
 void LibPartWinClosed(tb::WindowPtr, int16_t kind) { RecordStandInCall("LibPartWinClosed", kind); }
 void Close3DWin(tb::WindowPtr, int16_t kind) { RecordStandInCall("Close3DWin", kind); }
-void DisposeTextDoc(tb::WindowPtr, bool withText) { RecordStandInCall("DisposeTextDoc", withText ? 1 : 0); }
 void CloseOwnedWin(tb::WindowPtr, int16_t kind) { RecordStandInCall("CloseOwnedWin", kind); }
 void ClearCalcWinOpenFlag(int16_t kind) { RecordStandInCall("ClearCalcWinOpenFlag", kind); }
 void ClosePaletteDialog(tb::WindowPtr window) { RecordStandInCall("ClosePaletteDialog", KindOf(window)); }

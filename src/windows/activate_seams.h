@@ -1,5 +1,5 @@
 // What activating, moving, resizing and updating windows call of modules that are not built yet:
-// the window palettes, the Window menu marks, stored-views lists, text windows, the library part editor, the criteria windows, the picture viewer,
+// the window palettes, the Window menu marks, stored-views lists, the text menus, the library part editor, the criteria windows, the picture viewer,
 // the progress and loading windows, the QuickViews palette, the shared-project and watch palettes,
 // the prompt stack and the 3D window's refresh.
 //
@@ -11,6 +11,7 @@
 
 #include "platform/toolbox/windows.h"
 #include "windows/prompt_stack.h"  // ResetPromptStack
+#include "windows/text_win_doc.h"  // the text windows' activation, update and closing
 
 // Palettes of window kinds: 1 the pen palette, 2 the model palette (kinds 27, 28), 3 the image palette
 // (kinds 30, 31). The coordinate box, the toolbox, the Info box and the window get the palette and
@@ -30,11 +31,8 @@ void DoPlanPendingWork(bool pendingA, bool pendingB);
 // The notification posted while in the background removed.
 void RemoveNotification();
 
-// Text windows.
+// Text windows: the menus of a text window that becomes current.
 void EnableTextMenus();
-void UpdTextWinScrollBars(tb::WindowPtr window, bool active);
-void ActivateTextWin(tb::WindowPtr window, bool active);
-void UpdateTextWin(tb::WindowPtr window);
 
 // The library part editor (kind 50) and the criteria windows (52-56).
 void ActivateLibPartWin(tb::WindowPtr window);
@@ -96,7 +94,6 @@ void PlanWinClosed(tb::WindowPtr window);
 void DropViewLists(tb::WindowPtr window);
 void LibPartWinClosed(tb::WindowPtr window, int16_t kind);
 void Close3DWin(tb::WindowPtr window, int16_t kind);
-void DisposeTextDoc(tb::WindowPtr window, bool withText);
 void CloseOwnedWin(tb::WindowPtr window, int16_t kind);
 void ClearCalcWinOpenFlag(int16_t kind);
 void ClosePaletteDialog(tb::WindowPtr window);

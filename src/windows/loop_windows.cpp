@@ -8,6 +8,7 @@
 #include "windows/info_box.h"
 #include "windows/open_windows.h"
 #include "windows/palettes.h"
+#include "windows/text_win_doc.h"
 #include "windows/window_list.h"
 #include "windows/window_menu.h"
 #include "windows/window_services.h"
@@ -36,7 +37,7 @@ void DispatchPaletteEvent(tb::WindowPtr window, const tb::EventRecord& event) {
 void ControlWinCommand() { RecordStandInCall("ControlWinCommand"); }
 void StoredViewsClick() { RecordStandInCall("StoredViewsClick"); }
 void ListWinClick() { RecordStandInCall("ListWinClick"); }
-void TextWinClick(bool shift) { RecordStandInCall("TextWinClick", shift ? 1 : 0); }
+void TextWinClick(bool shift) { ClickTextWin(LoopState().event.where, shift); }
 void TextWinKey(uint8_t ch) { RecordStandInCall("TextWinKey", ch); }
 bool DialogWinClick(int16_t kind, bool) {
   RecordStandInCall("DialogWinClick", kind);
@@ -51,7 +52,7 @@ void StartPromptInput() { RecordStandInCall("StartPromptInput"); }
 void EndPromptInput() { RecordStandInCall("EndPromptInput"); }
 void Switch3DMode(tb::WindowPtr) { RecordStandInCall("Switch3DMode"); }
 void RefreshWinOfKind(int16_t kind) { RecordStandInCall("RefreshWinOfKind", kind); }
-void UpdateTextCaret() { RecordStandInCall("UpdateTextCaret"); }
+void UpdateTextCaret() { IdleTextWin(CurWin()); }
 void BeepOnReport() { RecordStandInCall("BeepOnReport"); }
 bool PaletteContextClick(tb::WindowPtr) {
   RecordStandInCall("PaletteContextClick");

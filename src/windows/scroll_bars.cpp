@@ -11,6 +11,7 @@
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
+#include "windows/text_win_doc.h"
 #include "shell/main_loop.h"
 #include "tools/input_globals.h"
 #include "tools/loop_tools.h"
@@ -397,7 +398,8 @@ void ResizeWinByClass(tb::WindowPtr window, int16_t winClass) {
       break;
     }
     case 1: DrawWinControls(window); break;
-    default: break;  // text windows refit their text themselves
+    case 3: ResizeTextWin(window); break;
+    default: break;
   }
 }
 

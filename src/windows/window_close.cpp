@@ -222,10 +222,8 @@ bool DisposeDocWin(tb::WindowPtr window, bool askSave) {
     case 30:
     case 31: ReleaseWinImage(window); break;
     default:
-      if ((kind >= 35 && kind <= 38) || kind == 41 || kind == 42 || kind == 43 || kind == 44) {
-        DisposeTextDoc(window, true);
-      } else if (kind == 39 || kind == 40 || (kind >= 45 && kind <= 49) || kind == 51) {
-        DisposeTextDoc(window, false);
+      if (IsTextWinKind(kind)) {
+        DisposeTextDoc(window, TextKindDisposesText(kind));
       } else if (kind == 50 || (kind >= 52 && kind <= 57)) {
         // The owning module closes its window; the window goes with its record here.
         CloseOwnedWin(window, kind);

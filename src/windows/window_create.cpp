@@ -319,7 +319,7 @@ tb::WindowPtr CreateWin(const tb::Rect* bounds, const char* docName, const char*
         break;
       case 3:
         NewWinControls(window, kind);
-        NewTextWinTE(window);
+        NewTextWinTE(window, kind);
         break;
       case 4:
         NewWinControls(window, kind);
@@ -666,6 +666,7 @@ void DisposeWin(tb::WindowPtr window) {
     if (*h != nullptr) tb::DisposeHandle(*h);
     *h = nullptr;
   }
+  if (IsTextWinKind(kind)) DisposeTextDoc(window, TextKindDisposesText(kind));
   if (cls != 5 && kind != 10 && (*rh)->contentRec != nullptr) {
     tb::DisposeHandle((*rh)->contentRec);
     (*rh)->contentRec = nullptr;

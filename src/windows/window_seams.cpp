@@ -26,9 +26,7 @@ void MakeWinTitle(int16_t kind, int16_t number, const char* fileName, const char
 void RegisterWinMenu(tb::GrafPtr window, int16_t kind, int16_t suffix, tb::GrafPtr owner, const char* menuText) {
   RegisterWinInMenu(window, kind, suffix, 0, owner, menuText);
 }
-void NewTextWinTE(tb::GrafPtr) {}
 void NewViewList(tb::GrafPtr) {}
-void SetTextPortFont(tb::GrafPtr, int16_t) {}
 void SetWinPaletteOf(tb::GrafPtr, int16_t) {}
 void RefreshWinPalette(tb::GrafPtr) {}
 

@@ -1,5 +1,5 @@
 // What the window list, creation and contexts call of window services that are not built yet:
-// closing, titles and the Window menu, text windows, stored-views lists,
+// closing, titles and the Window menu, stored-views lists,
 // window palettes, window images and their offscreen drawing, picture windows, and the
 // answers of the library-part editor and the shared project.
 //
@@ -13,6 +13,7 @@
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw_types.h"
 #include "tools/snap_grid.h"  // SetSnapGridRect, InitSnapGrid
+#include "windows/text_win_doc.h"  // NewTextWinTE, SetTextPortFont
 #include "windows/window_images.h"  // SaveWinImage
 
 // The window title of a kind from its file name, title and number (the base name is the title, else
@@ -20,9 +21,7 @@
 void MakeWinTitle(int16_t kind, int16_t number, const char* fileName, const char* title, char* out, int32_t room);
 void RegisterWinMenu(tb::GrafPtr window, int16_t kind, int16_t suffix, tb::GrafPtr owner, const char* menuText);
 
-void NewTextWinTE(tb::GrafPtr window);
 void NewViewList(tb::GrafPtr window);
-void SetTextPortFont(tb::GrafPtr window, int16_t kind);
 // The window's colour palette by class (1 pen, 2 model, 4 image) and the palette refresh of a context
 // load.
 void SetWinPaletteOf(tb::GrafPtr window, int16_t winClass);
