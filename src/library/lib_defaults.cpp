@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "tools/input_services.h"
+
 namespace {
 
 std::map<int16_t, int16_t> gDefaultLayers;
@@ -32,6 +34,7 @@ bool GetLibOpeningDefault(int16_t partKind, LibOpeningDefault* out) {
 void SetLibOpeningDefault(int16_t partKind, const LibOpeningDefault& def) {
   LibOpeningDefault kept = def;
   kept.partName[sizeof kept.partName - 1] = 0;
+  kept.idText[sizeof kept.idText - 1] = 0;
   gOpeningDefaults[partKind] = kept;
 }
 
@@ -43,6 +46,11 @@ bool GetLibSymbDefault(int16_t toolId, LibSymbDefault* out) {
 }
 
 void SetLibSymbDefault(int16_t toolId, const LibSymbDefault& def) { gSymbDefaults[toolId] = def; }
+
+void IncLibDefaultId(int16_t partKind) {
+  const auto it = gOpeningDefaults.find(partKind);
+  if (it != gOpeningDefaults.end()) IncElemIdText(it->second.idText);
+}
 
 void SetWinLayerMask(tb::GrafPtr window, int16_t layer, bool all, bool on) {
   if (window == nullptr) return;

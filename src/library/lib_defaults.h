@@ -33,10 +33,15 @@ struct LibOpeningDefault {
   uint8_t reveal = 0;
   uint8_t revealSide = 0;
   char partName[32] = {};
+  int32_t paramSize = 0;  // bytes of the part's parameters; 0: the part has none
+  char idText[16] = {};   // the ID text new openings take
 };
 // False, with out reset, for a kind whose settings were never set.
 bool GetLibOpeningDefault(int16_t partKind, LibOpeningDefault* out);
 void SetLibOpeningDefault(int16_t partKind, const LibOpeningDefault& def);
+// Counts the ID text of the kind's opening settings up for the next opening (nothing for a kind
+// whose settings were never set).
+void IncLibDefaultId(int16_t partKind);
 
 // The library part of the object (tool id 3) and lamp (4) tools' defaults and its parameter values
 // (the data of an ADDP block). No parameters: no part is loaded for the tool. The 120-byte settings

@@ -32,6 +32,7 @@
 #include "tools/arc_tool.h"
 #include "tools/column_tool.h"
 #include "tools/object_tool.h"
+#include "tools/opening_tool.h"
 #include "tools/snap_grid.h"
 #include "walls/wall_outline.h"
 #include "walls/wall2_services.h"
@@ -76,6 +77,7 @@ void InstallLayerServices() {
   InstallArcTool();
   InstallColuTool();
   InstallObjectTool();
+  InstallOpeningTool();
   InitWallGeomWork();
   InitWall2Work();
   SetStoryLookupProcs(StoryLookupProcs{NoteAlertIndPlain, MemberName});

@@ -124,33 +124,62 @@ void EndOpeningPlacement(bool keep) {
   gPlacement.reset();
 }
 
-int32_t PlaceNewOpening(OpeningPlacement* placement) {
-  if (placement == nullptr || placement->cands.empty() || placement->opening != 0) return 0;
+int32_t ReserveNewOpening(OpeningPlacement* placement) {
+  if (placement == nullptr || placement->opening != 0) return 0;
   OpeningPlacement& p = *placement;
   const int32_t ind = p.kind == kWindKind ? NewWindInd() : NewDoorInd();
   if (ind == 0) {
     SetMemFullFlag();
     return 0;
   }
+  // A slot taken again must not keep the links of the opening that had it.
+  Wind cleared{};
+  PutWindDoorRec(ind, &cleared, p.kind);
   p.opening = ind;
   OpeningFromDefaults(ind, p.kind, p.libTool, true);
-  OpeningCandidatePositions(0, 0, &p);
-  const Wind* rec = OpeningRec(ind, p.kind);
-  for (size_t i = 0; i < p.cands.size(); ++i) {
+  return ind;
+}
+
+bool ShowOpeningNearClick(OpeningPlacement* placement, bool anyPlace) {
+  if (placement == nullptr || placement->cands.empty()) return false;
+  OpeningPlacement& p = *placement;
+  const Wind* rec = OpeningRec(p.opening, p.kind);
+  if (rec == nullptr) return false;
+  std::vector<size_t> order(p.cands.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&p](size_t a, size_t b) {
+    return DistCoord(&p.refPt, &p.cands[a].foot) < DistCoord(&p.refPt, &p.cands[b].foot);
+  });
+  auto show = [&p](size_t cand, int16_t side) {
+    const OpeningCandidate& c = p.cands[cand];
+    SetOpeningPos(p.opening, p.kind, c.centre[side]);
+    LinkOpeningToWall(c.wallInd, p.opening, p.kind);
+    p.curCand = static_cast<int16_t>(cand);
+    p.curSide = side;
+  };
+  for (size_t i : order) {
     const OpeningCandidate& c = p.cands[i];
     const int sides = c.oneSided == 0 ? 2 : 1;
     for (int16_t s = 0; s < sides; ++s) {
       if (!OpeningFits(c.wallInd, c.centre[s], rec->width, rec->sillHeight, p.height)) continue;
-      SetOpeningPos(ind, p.kind, c.centre[s]);
-      LinkOpeningToWall(c.wallInd, ind, p.kind);
-      p.curCand = static_cast<int16_t>(i);
-      p.curSide = s;
-      return ind;
+      show(i, s);
+      return true;
     }
   }
+  if (!anyPlace) return false;
+  show(order.front(), 0);
+  return true;
+}
+
+int32_t PlaceNewOpening(OpeningPlacement* placement) {
+  if (placement == nullptr || placement->cands.empty() || placement->opening != 0) return 0;
+  const int32_t ind = ReserveNewOpening(placement);
+  if (ind == 0) return 0;
+  OpeningCandidatePositions(0, 0, placement);
+  if (ShowOpeningNearClick(placement, false)) return ind;
   // No room anywhere: the new record goes again.
-  FreeOpening(ind, false, p.kind);
-  p.opening = 0;
+  FreeOpening(ind, false, placement->kind);
+  placement->opening = 0;
   return 0;
 }
 
@@ -240,10 +269,10 @@ bool SetOpeningFlip(int32_t opening, uint8_t flip, int16_t kind) {
 void LinkOpeningToWall(int32_t wallInd, int32_t opening, int16_t kind) {
   const Wall* wall = WallOf(wallInd);
   if (wall == nullptr || OpeningRec(opening, kind) == nullptr) return;
-  DrawWallSnapMode(wallInd, SnapUnregMode);
   const int32_t first = kind == kWindKind ? wall->firstWind : wall->firstDoor;
   const int32_t last = LastInChain(first, kind);
   if (last == opening) return;  // already its wall's last opening
+  DrawWallSnapMode(wallInd, SnapUnregMode);
   if (last != 0) {
     SetWindDoorField(last, kSetNextLink, &opening, kind);
     SetWindDoorField(opening, kSetPrevLink, &last, kind);
@@ -297,7 +326,10 @@ void OpeningFromDefaults(int32_t opening, int16_t kind, int16_t libTool, bool wi
   ef::Write<uint8_t>(&rec, ef::kOpeningMirror, def.mirror);
   ef::Write<uint8_t>(&rec, ef::kOpeningSide, def.side);
   ef::Write<uint8_t>(&rec, ef::kOpeningReveal, def.reveal);
-  ef::Write<uint8_t>(&rec, ef::kOpeningRevealSide, def.revealSide);
+  // The side the user chose while placing is kept when the record is filled again.
+  if (withId) ef::Write<uint8_t>(&rec, ef::kOpeningRevealSide, def.revealSide);
+  std::memcpy(rec.idText, def.idText, sizeof rec.idText);
+  rec.idText[sizeof rec.idText - 1] = 0;
   if (withId) rec.head.unId = GetNewUnId();
   double sizes[4] = {0.0, 0.0, 0.0, 0.0};
   GetLibPartSizes(def.libInd, &rec, &sizes[0], &sizes[1], &sizes[2], &sizes[3]);

@@ -63,6 +63,15 @@ void EndOpeningPlacement(bool keep);
 // Creates the opening from its defaults and puts it into the first candidate, and the first side of
 // it, where it fits. Its index; 0 when no candidate has room (nothing is left behind) or memory ran out.
 int32_t PlaceNewOpening(OpeningPlacement* placement);
+// Reserves the placement's opening record: a cleared record filled from the defaults with a new
+// unique id, noted in the placement. Its index; 0 (memory-abort flag set) when no record can be had,
+// and 0 without a placement or when it already has its opening.
+int32_t ReserveNewOpening(OpeningPlacement* placement);
+// Puts the reserved opening, at the side positions of its candidates, into the candidate nearest the
+// click point (by the distance of the click's foot on each wall; the first on ties), side 0 before
+// side 1, taking the first place where it fits. When it fits nowhere it goes to the nearest
+// candidate's side 0 with anyPlace, and nowhere (false) without it.
+bool ShowOpeningNearClick(OpeningPlacement* placement, bool anyPlace);
 
 // Reserves a WinDim with four Notes for an opening of the tool kind (5 window, else door); winDim is
 // 0 (and the memory-abort flag set) when one of the five records cannot be had.
