@@ -36,6 +36,7 @@
 #include "platform/emulation/qd_forwards.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/quickdraw_batch.h"
 #include "platform/toolbox/regions.h"
 #include "library/lib_maker_sinks.h"
 #include "primitives/qzl_sinks.h"
@@ -487,6 +488,8 @@ void DrwLineElem(int32_t index, LineRun& run) {
 
 void DrwLineRun(int32_t first, int32_t last, int16_t) {
   LineRun run;
+  // The run's one-pixel lines are written band by band when it ends (or when anything else draws).
+  tb::qdraw::LineBatch batch;
   for (int32_t i = first; i <= last; ++i) {
     if (DrawingStopped()) return;
     DrwLineElem(i, run);

@@ -31,7 +31,7 @@ const RGBColor& ClassicRGB(int32_t color) {
 bool DeviceView(qdraw::PixView* v) {
   GDHandle gd = GetGDevice();
   if (gd == nullptr || (*gd)->gdPMap == nullptr) return false;
-  return qdraw::ViewOfPixMap((*gd)->gdPMap, v);
+  return qdraw::ViewOfPixMapKeepingHeld((*gd)->gdPMap, v);  // its colours only
 }
 
 }  // namespace

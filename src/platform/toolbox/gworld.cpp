@@ -8,6 +8,7 @@
 #include "platform/toolbox/copybits.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/quickdraw_batch.h"
 #include "platform/toolbox/quickdraw_copy.h"
 #include "platform/toolbox/quickdraw_draw.h"
 
@@ -179,6 +180,7 @@ QDErr NewGWorld(GWorldPtr* offscreenGWorld, int16_t pixelDepth, const Rect* boun
 void DisposeGWorld(GWorldPtr world) {
   WorldInfo* w = FindWorld(world);
   if (w == nullptr) return;
+  qdraw::WriteHeldLines();  // lines held for its pixels go in before they are freed
   qdraw::DropRecordings(world);
   if (qd.thePort == world) {
     qd.thePort = nullptr;
@@ -306,6 +308,7 @@ void SetPixelsState(PixMapHandle pm, GWorldFlags state) {
 
 Ptr GetPixBaseAddr(PixMapHandle pm) {
   if (pm == nullptr || *pm == nullptr) return nullptr;
+  qdraw::WriteHeldLines();  // the pixels read through the address hold every line drawn
   return (*pm)->baseAddr;
 }
 

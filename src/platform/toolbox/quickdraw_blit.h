@@ -136,7 +136,10 @@ struct PortTarget {
   PixView view;
   IRect clip;
 };
+// RectTargetOf writes the lines held back by a batch for the map first (quickdraw_batch.h);
+// RectTargetKeepingHeld, for the line drawing that holds them, does not.
 const PortTarget* RectTargetOf(GrafPtr port);
+const PortTarget* RectTargetKeepingHeld(GrafPtr port);
 // The same copied out; false where RectTargetOf gives nil.
 bool RectTargetOfPort(GrafPtr port, PixView* v, IRect* clip);
 

@@ -4,7 +4,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "platform/toolbox/quickdraw_batch.h"
 #include "platform/toolbox/quickdraw_blit.h"
 #include "platform/toolbox/quickdraw_draw.h"
 #include "platform/toolbox/quickdraw_raster.h"
@@ -281,6 +283,109 @@ void StoreInside32(const PixView& v, int32_t ha, int32_t va, int32_t hb, int32_t
 
 namespace {
 
+// ---- Lines held back by a batch ----
+
+struct HeldLine {
+  int16_t ha, va, hb, vb;  // the ends, as given
+  int16_t penW, penH;      // the pen
+  uint32_t word;           // the pixel every pixel of the line gets, as it lies in memory
+};
+
+// The most lines held before they are written.
+constexpr size_t kHoldMax = 8192;
+
+struct LineHold {
+  int32_t open = 0;  // batches open
+  PixView view{};    // the map the held lines go into
+  IRect clip{};      // and the clip they are cut to
+  std::vector<HeldLine> lines;
+};
+LineHold gHold;
+
+bool SameRect(const IRect& a, const IRect& b) {
+  return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+}
+
+bool SameMap(const PixView& a, const PixView& b) {
+  return a.base == b.base && a.rowBytes == b.rowBytes && a.depth == b.depth && SameRect(a.bounds, b.bounds);
+}
+
+// Stores the same 32-bit word (as it lies in memory) into the pixels left .. right - 1 of row y.
+void StoreRow32(const PixView& v, int32_t y, int32_t left, int32_t right, uint32_t word) {
+  uint8_t* p = v.base + static_cast<ptrdiff_t>(y - v.bounds.top) * v.rowBytes + 4 * static_cast<ptrdiff_t>(left - v.bounds.left);
+  for (int32_t x = left; x < right; ++x, p += 4) std::memcpy(p, &word, 4);
+}
+
+// Writes one held line: the part of it inside r (which lies inside the map).
+void WriteHeldIn(const PixView& v, const IRect& r, const HeldLine& l) {
+  if (l.penW != 1 || l.penH != 1) {
+    LineRows(l.ha, l.va, l.hb, l.vb, l.penW, l.penH, &r,
+             [&v, &l](int32_t y, int32_t left, int32_t right) { StoreRow32(v, y, left, right, l.word); });
+    return;
+  }
+  if (std::min(l.ha, l.hb) >= r.left && std::max(l.ha, l.hb) < r.right && std::min(l.va, l.vb) >= r.top &&
+      std::max(l.va, l.vb) < r.bottom) {
+    StoreInside32(v, l.ha, l.va, l.hb, l.vb, l.word);
+    return;
+  }
+  const LineWalk w(l.ha, l.va, l.hb, l.vb);
+  int64_t k0 = 0, k1 = 0;
+  if (!w.ClipTo(r, &k0, &k1)) return;
+  uint8_t bytes[4];
+  std::memcpy(bytes, &l.word, sizeof bytes);
+  StoreAlong<4>(w, v, k0, k1, bytes);
+}
+
+// Writes the held lines in the order they were drawn.
+void WriteHeld() {
+  LineHold& h = gHold;
+  for (const HeldLine& l : h.lines) WriteHeldIn(h.view, h.clip, l);
+  h.lines.clear();
+}
+
+// A line of the port's pen in one 32-bit word for every pixel, held while a batch is open.
+void HoldLine(const PixView& v, const IRect& clip, Point from, Point to, Point pen, uint32_t word) {
+  LineHold& h = gHold;
+  if (!h.lines.empty() && (!SameMap(h.view, v) || !SameRect(h.clip, clip))) WriteHeld();
+  if (h.lines.size() >= kHoldMax) WriteHeld();
+  if (h.lines.capacity() < kHoldMax) h.lines.reserve(kHoldMax);
+  h.view = v;
+  h.clip = clip;
+  h.lines.push_back(HeldLine{from.h, from.v, to.h, to.v, pen.h, pen.v, word});
+}
+
+}  // namespace
+
+LineBatch::LineBatch() { ++gHold.open; }
+
+LineBatch::~LineBatch() {
+  if (--gHold.open <= 0) {
+    gHold.open = 0;
+    WriteHeld();
+  }
+}
+
+void WriteHeldLines() {
+  if (!gHold.lines.empty()) WriteHeld();
+}
+
+void WriteHeldLinesOver(const void* base, int64_t bytes) {
+  if (gHold.lines.empty()) return;
+  const PixView& v = gHold.view;
+  const auto* held = v.base;
+  const int64_t heldBytes = int64_t{v.rowBytes} * (int64_t{v.bounds.bottom} - v.bounds.top);
+  const auto* from = static_cast<const uint8_t*>(base);
+  // Unrelated blocks compare through their addresses as integers.
+  const auto at = reinterpret_cast<uintptr_t>(from), heldAt = reinterpret_cast<uintptr_t>(held);
+  if (at < heldAt + static_cast<uint64_t>(heldBytes) && heldAt < at + static_cast<uint64_t>(std::max<int64_t>(bytes, 1))) {
+    WriteHeld();
+  }
+}
+
+int32_t HeldLineCount() { return static_cast<int32_t>(gHold.lines.size()); }
+
+namespace {
+
 // A one-pixel line that reaches into the clip, in any pattern, mode and depth.
 [[gnu::noinline]] void ThinLine(const PixView& v, const IRect& clip, GrafPtr port, Point from, Point to, bool inside) {
   uint32_t fore = 0, back = 0;
@@ -307,15 +412,34 @@ namespace {
 }  // namespace
 
 bool FastLine(GrafPtr port, Point from, Point to) {
-  const PortTarget* target = RectTargetOf(port);
+  const PortTarget* target = RectTargetKeepingHeld(port);
   if (target == nullptr) return false;
   const PixView& v = target->view;
   const IRect& clip = target->clip;
+  // Every pixel of the line gets one value: the line may be held while a batch is open.
+  auto uniformWord = [&](uint32_t* word) {
+    uint32_t value = 0;
+    if (v.depth != 32 || !UniformPenPixel(v, port->pnMode, port->pnPat, port->rgbFgColor, port->rgbBkColor, &value)) {
+      return false;
+    }
+    uint8_t bytes[4];
+    Store32BE(bytes, value);
+    std::memcpy(word, bytes, 4);
+    return true;
+  };
+  uint32_t word = 0;
   uint32_t penBits;
   static_assert(sizeof penBits == sizeof port->pnSize);
   std::memcpy(&penBits, &port->pnSize, sizeof penBits);
   if (penBits != 0x00010001u) {  // not the one-pixel pen (v and h both 1)
-    if (!clip.Empty() && port->pnSize.h > 0 && port->pnSize.v > 0) WidePenLine(v, clip, port, from, to);
+    if (!clip.Empty() && port->pnSize.h > 0 && port->pnSize.v > 0) {
+      if (gHold.open > 0 && uniformWord(&word)) {
+        HoldLine(v, clip, from, to, Point{port->pnSize.v, port->pnSize.h}, word);
+        return true;
+      }
+      WriteHeldLines();
+      WidePenLine(v, clip, port, from, to);
+    }
     return true;
   }
   // A one-pixel line lies in the box of its ends: most lines of a drawing lie wholly inside the clip
@@ -324,15 +448,15 @@ bool FastLine(GrafPtr port, Point from, Point to) {
   const int32_t top = std::min(from.v, to.v), bottom = std::max(from.v, to.v);
   if (right < clip.left || left >= clip.right || bottom < clip.top || top >= clip.bottom) return true;
   const bool inside = left >= clip.left && right < clip.right && top >= clip.top && bottom < clip.bottom;
-  uint32_t value = 0;
-  if (inside && v.depth == 32 && UniformPenPixel(v, port->pnMode, port->pnPat, port->rgbFgColor, port->rgbBkColor, &value)) {
-    uint8_t bytes[4];
-    Store32BE(bytes, value);
-    uint32_t word;
-    std::memcpy(&word, bytes, 4);
-    StoreInside32(v, from.h, from.v, to.h, to.v, word);
+  if ((inside || gHold.open > 0) && uniformWord(&word)) {
+    if (gHold.open > 0) {
+      HoldLine(v, clip, from, to, Point{1, 1}, word);
+    } else {
+      StoreInside32(v, from.h, from.v, to.h, to.v, word);
+    }
     return true;
   }
+  WriteHeldLines();
   ThinLine(v, clip, port, from, to, inside);
   return true;
 }

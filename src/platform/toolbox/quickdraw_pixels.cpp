@@ -5,6 +5,7 @@
 
 #include "platform/toolbox/color.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw_batch.h"
 
 namespace tb::qdraw {
 
@@ -23,7 +24,7 @@ bool CheckView(PixView* v) {
 
 }  // namespace
 
-bool ViewOfBitMap(const BitMap* bm, PixView* out) {
+bool ViewOfBitMapKeepingHeld(const BitMap* bm, PixView* out) {
   if (bm == nullptr) return false;
   if (bm->rowBytes & kPixMapFlag) {
     const auto* pm = reinterpret_cast<const PixMap*>(bm);
@@ -36,9 +37,21 @@ bool ViewOfBitMap(const BitMap* bm, PixView* out) {
   return CheckView(out);
 }
 
+bool ViewOfBitMap(const BitMap* bm, PixView* out) {
+  if (!ViewOfBitMapKeepingHeld(bm, out)) return false;
+  // Whoever looks at a map's pixels sees the lines drawn into it.
+  WriteHeldLinesOver(out->base, int64_t{out->rowBytes} * (int64_t{out->bounds.bottom} - out->bounds.top));
+  return true;
+}
+
 bool ViewOfPixMap(PixMapHandle pm, PixView* out) {
   if (pm == nullptr || *pm == nullptr) return false;
   return ViewOfBitMap(reinterpret_cast<const BitMap*>(*pm), out);
+}
+
+bool ViewOfPixMapKeepingHeld(PixMapHandle pm, PixView* out) {
+  if (pm == nullptr || *pm == nullptr) return false;
+  return ViewOfBitMapKeepingHeld(reinterpret_cast<const BitMap*>(*pm), out);
 }
 
 bool ViewOfPort(GrafPtr port, PixView* out) {

@@ -27,6 +27,10 @@ struct PixView {
 bool ViewOfBitMap(const BitMap* bm, PixView* out);
 bool ViewOfPixMap(PixMapHandle pm, PixView* out);
 bool ViewOfPort(GrafPtr port, PixView* out);
+// The same for a look at the map's depth and colours only, not its pixels: lines held back by a
+// batch for it (quickdraw_batch.h) stay held, where the calls above write them first.
+bool ViewOfBitMapKeepingHeld(const BitMap* bm, PixView* out);
+bool ViewOfPixMapKeepingHeld(PixMapHandle pm, PixView* out);
 
 uint32_t GetPixel(const PixView& v, int32_t x, int32_t y);  // x, y from the map's top-left pixel
 void SetPixel(const PixView& v, int32_t x, int32_t y, uint32_t value);

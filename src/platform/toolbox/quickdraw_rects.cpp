@@ -7,6 +7,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/patterns.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/quickdraw_batch.h"
 #include "platform/toolbox/quickdraw_blit.h"
 #include "platform/toolbox/quickdraw_draw.h"
 #include "platform/toolbox/quickdraw_spans.h"
@@ -114,6 +115,16 @@ inline bool SameRgn(const Region* block, const RgnKey& k) {
 }  // namespace
 
 const PortTarget* RectTargetOf(GrafPtr port) {
+  const PortTarget* t = RectTargetKeepingHeld(port);
+  // The caller draws into the map: lines held for it go in first. (Without a target the caller
+  // takes the general way, whose view of the map writes them.)
+  if (t != nullptr) {
+    WriteHeldLinesOver(t->view.base, int64_t{t->view.rowBytes} * (int64_t{t->view.bounds.bottom} - t->view.bounds.top));
+  }
+  return t;
+}
+
+const PortTarget* RectTargetKeepingHeld(GrafPtr port) {
   if (port == nullptr) return nullptr;
   // The same port, map and regions as last time: checked field by field, the handles first.
   const TargetKey& k = gTargetKey;

@@ -1,0 +1,29 @@
+// Lines held back while a batch is open: a drawing that writes many lines with the pen in one
+// colour (a plan's lines) opens a batch around them, and such lines are then kept as their ends and
+// written together, in the order drawn, when the batch closes or the hold is full. Their scattered
+// pixel writes then run back to back instead of stalling the work between lines. The map ends as
+// drawing the lines one by one leaves it: whatever else reads or writes a map (any other drawing
+// call, a view of a map, its base address, disposing a world) writes the held lines first.
+#pragma once
+
+#include <cstdint>
+
+namespace tb::qdraw {
+
+// Open while it lives; batches nest, and the held lines are written when the outermost one closes.
+class LineBatch {
+ public:
+  LineBatch();
+  ~LineBatch();
+  LineBatch(const LineBatch&) = delete;
+  LineBatch& operator=(const LineBatch&) = delete;
+};
+
+// Writes the lines held back, if any; ...Over only when they go into memory that overlaps the given
+// bytes (a map being looked at).
+void WriteHeldLines();
+void WriteHeldLinesOver(const void* base, int64_t bytes);
+// The number of lines held back now.
+int32_t HeldLineCount();
+
+}  // namespace tb::qdraw

@@ -1,0 +1,189 @@
+// Lines drawn while a line batch is open leave the map exactly as the same calls drawn one by one:
+// the held lines go in before anything else draws, reads or frees the map, in the order drawn.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/toolbox/copybits.h"
+#include "platform/toolbox/quickdraw_batch.h"
+#include "quickdraw_test_fixture.h"
+
+namespace {
+
+using namespace qdtest;
+
+const tb::Rect kWorldBounds = R(-12, -9, 88, 71);
+
+constexpr tb::Pattern kBlackPat{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+constexpr tb::Pattern kGrayPat{{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}};
+
+tb::RGBColor Colour(uint32_t i) {
+  return tb::RGBColor{static_cast<uint16_t>(i * 0x3B1F), static_cast<uint16_t>(i * 0x91A7 + 0x1111),
+                      static_cast<uint16_t>(0xFFFF - i * 0x2345)};
+}
+
+// Many overlapping lines in changing colours, some reaching past the clip or lying beside it, some
+// with wider pens, some in a pattern or mode that cannot be held, with other drawing calls between
+// them. `between` runs after every few lines.
+void DrawScene(const std::function<void(int)>& between) {
+  uint32_t seed = 777;
+  auto next = [&seed](int32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int16_t>((seed >> 16) % static_cast<uint32_t>(n));
+  };
+  for (int i = 0; i < 400; ++i) {
+    const tb::RGBColor c = Colour(static_cast<uint32_t>(i % 7));
+    tb::RGBForeColor(&c);
+    const int kind = i % 23;
+    if (kind == 5) {
+      tb::PenSize(2, 3);
+    } else if (kind == 9) {
+      tb::PenSize(4, 1);
+    } else {
+      tb::PenSize(1, 1);
+    }
+    if (kind == 13) {
+      tb::PenPat(&kGrayPat);
+    } else if (kind == 17) {
+      tb::PenMode(tb::patXor);
+    } else {
+      tb::PenPat(&kBlackPat);
+      tb::PenMode(tb::patCopy);
+    }
+    const auto h = static_cast<int16_t>(-30 + next(140)), v = static_cast<int16_t>(-25 + next(110));
+    tb::MoveTo(h, v);
+    tb::LineTo(static_cast<int16_t>(h - 35 + next(71)), static_cast<int16_t>(v - 35 + next(71)));
+    if (i % 10 == 9) between(i / 10);
+  }
+  tb::PenNormal();
+}
+
+// The calls that draw other ways, read the map or change the pen between lines.
+void OtherDrawing(int step) {
+  const tb::Rect r = R(static_cast<int16_t>(step * 2 - 10), static_cast<int16_t>(step - 5),
+                       static_cast<int16_t>(step * 2 + 8), static_cast<int16_t>(step + 12));
+  switch (step % 5) {
+    case 0: tb::PaintRect(&r); break;
+    case 1: tb::FrameOval(&r); break;
+    case 2: tb::InvertRect(&r); break;
+    case 3: {
+      // A part of the map copied over another: the held lines must be in what is read.
+      tb::CGrafPtr port = nullptr;
+      tb::GDHandle device = nullptr;
+      tb::GetGWorld(&port, &device);
+      const tb::BitMap* bits = reinterpret_cast<const tb::BitMap*>(*tb::GetGWorldPixMap(port));
+      const tb::Rect to = R(static_cast<int16_t>(r.left + 7), static_cast<int16_t>(r.top + 3),
+                            static_cast<int16_t>(r.right + 7), static_cast<int16_t>(r.bottom + 3));
+      tb::CopyBits(bits, bits, &r, &to, tb::srcCopy, nullptr);
+      break;
+    }
+    default: break;  // lines only
+  }
+}
+
+class LineBatchTest : public QuickDrawTest {
+ protected:
+  // The scene drawn into a new world, in a batch or not; the bytes of its pixels.
+  std::vector<uint8_t> Drawn(bool batched, bool regionClip, const std::function<void(int)>& between) {
+    MakeWorld(32, kWorldBounds);
+    Clear();
+    tb::RgnHandle clip = tb::NewRgn();
+    if (regionClip) {
+      // A clip that is not a rectangle takes the general way: nothing is held.
+      tb::RgnHandle second = tb::NewRgn();
+      const tb::Rect a = R(-5, -3, 40, 30), b = R(30, 20, 80, 65);
+      tb::RectRgn(clip, &a);
+      tb::RectRgn(second, &b);
+      tb::UnionRgn(clip, second, clip);
+      tb::DisposeRgn(second);
+    } else {
+      const tb::Rect c = R(-4, -2, 75, 60);
+      tb::RectRgn(clip, &c);
+    }
+    tb::SetClip(clip);
+    tb::DisposeRgn(clip);
+    maxHeld_ = 0;
+    if (batched) {
+      tb::qdraw::LineBatch batch;
+      DrawScene([&](int step) {
+        maxHeld_ = std::max(maxHeld_, tb::qdraw::HeldLineCount());
+        between(step);
+      });
+    } else {
+      DrawScene(between);
+    }
+    EXPECT_EQ(tb::qdraw::HeldLineCount(), 0) << "the closed batch wrote its lines";
+    return Snapshot();
+  }
+  int32_t maxHeld_ = 0;  // the most lines held at once while the scene was drawn
+};
+
+TEST_F(LineBatchTest, BatchedLinesGiveTheSamePixelsAsLinesDrawnOneByOne) {
+  struct Case {
+    const char* name;
+    bool regionClip;
+    std::function<void(int)> between;
+    bool holds;  // lines are held at some time
+  };
+  const Case cases[] = {
+      {"lines only", false, [](int) {}, true},
+      {"other drawing between the lines", false, OtherDrawing, true},
+      {"a region clip", true, OtherDrawing, false},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> direct = Drawn(false, c.regionClip, c.between);
+    const std::vector<uint8_t> batched = Drawn(true, c.regionClip, c.between);
+    ASSERT_EQ(direct.size(), batched.size()) << c.name;
+    EXPECT_TRUE(direct == batched) << c.name << ": the batched lines changed pixels";
+    if (c.holds) {
+      EXPECT_GT(maxHeld_, 5) << c.name << ": lines were not held";
+    } else {
+      EXPECT_EQ(maxHeld_, 0) << c.name;
+    }
+  }
+}
+
+TEST_F(LineBatchTest, WhatLooksAtTheMapSeesTheHeldLines) {
+  MakeWorld(32, kWorldBounds);
+  Clear();
+  tb::qdraw::LineBatch outer;
+  {
+    tb::qdraw::LineBatch inner;  // batches nest: the inner one's end writes nothing
+    tb::RGBForeColor(&kRed);
+    tb::MoveTo(0, 0);
+    tb::LineTo(20, 10);
+  }
+  EXPECT_EQ(tb::qdraw::HeldLineCount(), 1);
+  // A read through the pixel call writes the held line first.
+  EXPECT_TRUE(tb::GetPixel(20, 10));
+  EXPECT_EQ(tb::qdraw::HeldLineCount(), 0);
+  EXPECT_TRUE(ColorAt(20, 10) == kRed);
+
+  tb::MoveTo(0, 5);
+  tb::LineTo(30, 5);
+  EXPECT_EQ(tb::qdraw::HeldLineCount(), 1);
+  // The base address of the map: its pixels hold the line.
+  ASSERT_NE(tb::GetPixBaseAddr(tb::GetGWorldPixMap(world_)), nullptr);
+  EXPECT_EQ(tb::qdraw::HeldLineCount(), 0);
+  EXPECT_TRUE(ColorAt(15, 5) == kRed);
+
+  // A line into another world writes the first world's held line before it is held.
+  tb::MoveTo(0, 20);
+  tb::LineTo(10, 40);
+  tb::GWorldPtr other = nullptr;
+  const tb::Rect otherBounds = R(0, 0, 16, 16);
+  ASSERT_EQ(tb::NewGWorld(&other, 32, &otherBounds, nullptr, nullptr, 0), tb::noErr);
+  tb::SetGWorld(other, nullptr);
+  tb::RGBForeColor(&kBlue);
+  tb::MoveTo(0, 0);
+  tb::LineTo(15, 15);
+  EXPECT_EQ(tb::qdraw::HeldLineCount(), 1) << "the first world's line was written, the new one held";
+  tb::SetGWorld(world_, nullptr);
+  EXPECT_TRUE(ColorAt(0, 20) == kRed);
+  EXPECT_TRUE(ColorAt(10, 40) == kRed);
+  // Disposing the world whose line is held writes it first (and nothing is written into freed memory).
+  tb::DisposeGWorld(other);
+  EXPECT_EQ(tb::qdraw::HeldLineCount(), 0);
+}
+
+}  // namespace
