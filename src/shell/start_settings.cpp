@@ -33,6 +33,7 @@
 #include "shell/app_main.h"
 #include "shell/factory_settings.h"
 #include "tools/tool_startup.h"
+#include "windows/coord_box_window.h"
 #include "windows/window_startup.h"
 
 namespace {
@@ -290,6 +291,8 @@ void LoadInputKeys(int16_t positions[7]) {
     for (int i = 0; i < kInputKeyLetters && text[i] != '\0'; ++i) letters[i] = static_cast<int16_t>(static_cast<signed char>(text[i]));
   }
   SetInputKeyLetters(letters);
+  // The coordinate box selects its fields by the same letters as the coordinate lock.
+  SetCoordFieldLetters(text[0] != '\0' ? text : nullptr);
   MapInputKeys(positions);
 }
 

@@ -14,6 +14,7 @@
 #include "shell/program_entry.h"
 #include "shell/start_settings.h"
 #include "tools/tool_startup.h"
+#include "windows/coord_box_window.h"
 
 namespace {
 
@@ -113,12 +114,17 @@ TEST_F(StartSettings, MenuSlotIsTheMenuIdLess129) {
 }
 
 TEST_F(StartSettings, InputKeysComeFromTheLettersOfString308) {
-  Load("STR 308\n    \"xyzdXYZDaA\"\n");
+  Load("STR 308\n    \"xydaXYDAzZ\"\n");
   int16_t positions[7] = {};
   LoadInputKeys(positions);
-  const int16_t want[7] = {7, 16, 0, 6, 2, 47, 65};  // X, Y, A, Z, D, '.', the keypad's '.'
+  const int16_t want[7] = {7, 16, 6, 2, 0, 47, 65};  // letters 5, 6, 10, 7, 8: X, Y, Z, D, A; '.', keypad '.'
   for (int i = 0; i < 7; ++i) EXPECT_EQ(positions[i], want[i]) << i;
-  EXPECT_EQ(InputKeyLetters()[9], 'A');
+  EXPECT_EQ(InputKeyLetters()[9], 'Z');
+  // The coordinate box takes the same letters: 'D' (letter 7) selects the distance field, 'z' none of
+  // the four plane fields.
+  EXPECT_EQ(CoordFieldOfLetter('D'), kEditDistance);
+  EXPECT_EQ(CoordFieldOfLetter('a'), kEditAngle);
+  EXPECT_EQ(CoordFieldOfLetter('z'), 0);
 }
 
 TEST_F(StartSettings, WorkUnitsAreImperialForTheUnitedStatesRegion) {
