@@ -25,6 +25,7 @@
 #include "tools/input_feedback.h"
 #include "tools/input_services.h"
 #include "tools/input_steps.h"
+#include "tools/line_services.h"
 #include "tools/loop_tools.h"
 #include "tools/rubber_band.h"
 #include "tools/rubber_wall.h"
@@ -58,9 +59,6 @@ constexpr int16_t kWallPrompts = 545;
 constexpr uint8_t kEdgePickKinds[] = {2, 6, 12, 14, 16, 18, 20, 21, 23, 24, 26};
 constexpr uint8_t kEdgeSnapKinds[] = {2, 6, 12, 14, 16, 18, 20, 23, 26};
 constexpr uint8_t kDimKind = 20;
-// The arrow block's kind bits: 1 the begin end, 2 the end end.
-constexpr int8_t kBegArrowBit = 1;
-constexpr int8_t kEndArrowBit = 2;
 constexpr int8_t kLayerHiddenFlag = 1;
 
 ArcChainInputs gChain;
@@ -166,16 +164,7 @@ int32_t NewArc(Coord centre, Coord begin, Coord end, bool begArrow, bool endArro
   rec.beg = begin;
   rec.end = end;
   CalcArcBox(&rec.box, &begin, &end, &centre);
-  Arrow arrows;
-  std::memcpy(&arrows, &ToolDefaults().arcArrow, sizeof arrows);
-  if (!begArrow) {
-    arrows.head.state = static_cast<int8_t>(arrows.head.state & ~kBegArrowBit);
-    arrows.end1.vals[0] = 0.0;
-  }
-  if (!endArrow) {
-    arrows.head.state = static_cast<int8_t>(arrows.head.state & ~kEndArrowBit);
-    arrows.end2.vals[0] = 0.0;
-  }
+  const Arrow arrows = ArrowsAskedFor(ToolDefaults().arcArrow, begArrow, endArrow);
   rec.arrow = NewArrowFromLine(&arrows, reversed);
   SetNewElemGroup(&rec.head);
   return StoreAndDraw(kArcType, ind, &rec);

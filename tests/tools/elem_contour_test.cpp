@@ -13,6 +13,7 @@
 #include "geom/splines.h"
 #include "tools/chain_trace.h"
 #include "tools/elem_contour.h"
+#include "tools/poly_blocks.h"
 #include "walls/wall_fixture.h"
 
 namespace {
@@ -79,27 +80,13 @@ class ElemContourTest : public WallFixture {
     a->bytes188[1] = 1;
     return i;
   }
-  // A slab whose POLY block holds the contours (each given without its closing point) and arcs
-  // (1-based begin indexes into the block).
+  // A slab of the contours (each without its closing point) and arcs (1-based begin indexes).
   static int32_t AddSlab(const std::vector<Pts>& contours, const Arcs& arcs = {}) {
-    Pts coords{{0, 0}};
-    std::vector<int32_t> ends{0};
-    for (const Pts& c : contours) {
-      coords.insert(coords.end(), c.begin(), c.end());
-      coords.push_back(c.front());
-      ends.push_back(static_cast<int32_t>(coords.size()) - 1);
-    }
-    const int32_t memo = NewPolyMemoInd();
-    EXPECT_TRUE(WritePolyMemoFromPtrs(memo, coords.data(), ends.data(), arcs.empty() ? nullptr : arcs.data(),
-                                      static_cast<int32_t>(coords.size()) - 1, static_cast<int32_t>(ends.size()) - 1,
-                                      static_cast<int32_t>(arcs.size())));
+    const PolySubRec sub = NewPolySub(contours, arcs);
     const int32_t i = AddRecord(kCeilType, 1);
     Ceil* s = Rec<Ceil>(kCeilType, i);
     OnPlan(&s->head);
-    s->poly.poly = memo;
-    s->poly.pointCount = static_cast<int32_t>(coords.size()) - 1;
-    s->poly.contourCount = static_cast<int32_t>(ends.size()) - 1;
-    s->poly.arcCount = static_cast<int32_t>(arcs.size());
+    s->poly = sub;
     return i;
   }
   // A spline through the points with straight tangents along each chord (handles a third long).

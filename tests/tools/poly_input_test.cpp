@@ -19,6 +19,7 @@
 #include "tools/elem_contour.h"
 #include "tools/input_services.h"
 #include "tools/point_script.h"
+#include "tools/poly_blocks.h"
 #include "tools/poly_input.h"
 #include "tools/tool_dispatch.h"
 #include "windows/window_updates.h"
@@ -72,19 +73,7 @@ class PolyInputTest : public UndoFixture {
     ASSERT_TRUE(ReadPolyMemo(sub.poly, &all, ends, arcs));
     coords->assign(all.begin() + 1, all.end());
   }
-  // A POLY sub-record of one contour through the points (closing point added).
-  static PolySubRec Polygon(const Pts& pts) {
-    Pts coords{{0, 0}};
-    coords.insert(coords.end(), pts.begin(), pts.end());
-    coords.push_back(pts.front());
-    const int32_t ends[2] = {0, static_cast<int32_t>(coords.size()) - 1};
-    PolySubRec sub{};
-    sub.poly = NewPolyMemoInd();
-    EXPECT_TRUE(WritePolyMemoFromPtrs(sub.poly, coords.data(), ends, nullptr, ends[1], 1, 0));
-    sub.pointCount = ends[1];
-    sub.contourCount = 1;
-    return sub;
-  }
+  static PolySubRec Polygon(const Pts& pts) { return NewPolySub({pts}); }
 
   pointscript::PlanInputWindow window_;
 };

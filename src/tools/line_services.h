@@ -1,0 +1,81 @@
+// Services of single tools: lines made from two points with the line settings (the line tool and the
+// line/arc chain input), the per-vertex wall references of a room polygon (the data that lets a room
+// follow its walls), and the TextEdit box over a text element at the view's scale (the text tool and
+// the in-place text editing).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "database/record_layouts.h"
+#include "geom/geom_types.h"
+#include "platform/toolbox/textedit.h"
+
+// The line tool's own settings beside its arrow block (ToolDefaults().lineArrow). The alternative
+// settings of a line are the arc tool's (ToolDefaults().arc and arcArrow).
+struct LineSettings {
+  uint8_t pen;
+  uint8_t rsv1;
+  int16_t lineType;
+  int16_t layer;
+};
+LineSettings& LineToolSets();
+void ResetLineToolSets();
+
+// A copy of an arrow settings block (byte 0: bit 0 an arrow at the begin, bit 1 at the end) with the
+// arrows not asked for taken off: their bit and their size cleared.
+Arrow ArrowsAskedFor(const Arrow& settings, bool atBeg, bool atEnd);
+
+// A new Line from p1 to p2 with the line settings (altSettings: the arc tool's). Its arrows are the
+// settings' arrows less those not asked for; with roofPen it takes the new roof settings' pen and
+// layer and line type 1. Stored with the line ID text, a new unique id, the current story and the
+// automatic group, and drawn with its snap points unless its layer is hidden; not logged. Its index,
+// or 0 when no record is free.
+int32_t NewLineFromPts(const Coord* p1, const Coord* p2, bool arrowAtBeg, bool arrowAtEnd, bool altSettings,
+                       bool roofPen);
+
+// One half of a room vertex reference.
+struct RoomRefHalf {
+  uint8_t kind;      // 0 none, 2 a wall face, 3 a wall corner
+  uint8_t flag;
+  int16_t sub;       // corner 1..4; face 10 (at the wall's offset) or 20 (the other face)
+  int32_t wall;      // the wall's unique id once stored (its index while the references are built)
+  uint8_t begCorner; // 1 for corners 1 and 4 (the wall's begin)
+  uint8_t zero[7];
+};
+static_assert(sizeof(RoomRefHalf) == 16 && offsetof(RoomRefHalf, wall) == 4 && offsetof(RoomRefHalf, begCorner) == 8);
+// The RMDT entry of one room polygon point.
+struct RoomVertexRef {
+  RoomRefHalf first;
+  RoomRefHalf second;
+};
+static_assert(sizeof(RoomVertexRef) == 32);
+
+constexpr uint8_t kRoomRefFace = 2;
+constexpr uint8_t kRoomRefCorner = 3;
+constexpr int16_t kRoomFaceAtOffset = 10;
+constexpr int16_t kRoomFaceOther = 20;
+
+// The reference of the wall face on which pt lies: (2, 10) on the face at the wall's offset from its
+// reference line, (2, 20) on the other face. Off both faces: a beep, kind 0 and false.
+bool WallSideOfPoint(int32_t wallInd, const Coord* pt, RoomRefHalf* out);
+// The second reference of a vertex whose first one is a wall corner: the face of the wall on which
+// that end of the wall rests, else the matching corner of another wall at the same node. Kind 0 when
+// there is none.
+void RoomVertexNextRef(const RoomRefHalf* entry, RoomRefHalf* out, const Coord* pt);
+// The wall references of the room polygon's points after fromVertex, from the room tool's vertex
+// hits (RoomVertexHits, tools/poly_input.h; not used for a magic-wand contour): refs gets one entry
+// per point and entry 0 (count + 1 entries), those up to fromVertex kept; the closing point's entry
+// equals the first new point's. False when the polygon cannot be read or memory fails.
+bool RoomVertexRefs(const PolySubRec* roomPoly, int32_t fromVertex, std::vector<RoomVertexRef>* refs);
+
+// A TextEdit box for the text element at the view's scale: the element's font, face and size, its
+// box placed by the anchor code. A text smaller than 9 pixels is edited at 9 pixels (enlarged is
+// then returned true) with the width scaled alike. width and height are the element's box in paper
+// millimetres. *te receives the new record (the caller disposes it), *rect the box.
+bool NewTextBox(const Word* word, tb::TEHandle* te, double width, double height, tb::Rect* rect);
+// The element's line count, line starts and box height laid out anew.
+void RecalcWordBox(Word* word);
+// The element's characters into the TextEdit record.
+void SetTEFromWord(tb::TEHandle te, const Word* word);
