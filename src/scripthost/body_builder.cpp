@@ -14,6 +14,9 @@
 #include "scripthost/fprism_body.h"
 #include "scripthost/pyramid_body.h"
 #include "scripthost/ruled_body.h"
+#include "scripthost/revolve_body.h"
+#include "scripthost/mesh_body.h"
+#include "scripthost/sweep_body.h"
 
 namespace {
 
@@ -183,6 +186,10 @@ void FillBody3DSlots(HostCallbacks* slots) {
   slots->MakeFPrism = MakeFPrism;
   slots->MakePyramid = MakePyramid;
   slots->MakeRuled = MakeRuled;
+  slots->MakeRevolve = MakeRevolve;
+  slots->MakeSweep = MakeSweep;
+  slots->MakeMesh = MakeMesh;
+  slots->MakeCoons = MakeCoons;
   slots->MakeFrustum = MakeFrustum;
   slots->MakeCone = MakeCone;
   slots->MakeSphere = MakeSphere;

@@ -71,7 +71,6 @@ int16_t MakeRuled(int16_t, int16_t pen, int16_t material, int32_t n, double* u, 
   if (gen_items::MaterialOf(st, pen, material, &mat) != 0) return kFail;
   const bool polys = st->modelKind != 0;
   const int32_t p0 = Count(st->pgonFirst, st->pgonLast);
-  const int32_t later = LaterPgon(st);
 
   // Vertices: a point equal to its predecessor, or the last point of a closed curve, reuses a vertex.
   auto addCurve = [&](const std::vector<V3>& c, bool closedCurve, std::vector<int32_t>* ids) {
@@ -92,11 +91,7 @@ int16_t MakeRuled(int16_t, int16_t pen, int16_t material, int32_t n, double* u, 
 
   // Edges: each curve's, then the rulings. A null edge, or a ruling repeating the previous, is not
   // made (reference 0).
-  auto addEdge = [&](int32_t a, int32_t b, uint16_t s) -> int32_t {
-    if (a == b) return 0;
-    const int32_t rel = AddStateEdge(pen, a, b, later, later, s, st);
-    return rel < 0 ? kFail : rel + 1;
-  };
+  auto addEdge = [&](int32_t a, int32_t b, uint16_t s) { return AddLaterEdge(st, pen, a, b, s); };
   auto curveEdges = [&](const std::vector<int32_t>& ids, bool closing, uint16_t s, std::vector<int32_t>* out) {
     for (int32_t i = 0; i < N; i++) {
       const int32_t j = i + 1 < N ? i + 1 : 0;

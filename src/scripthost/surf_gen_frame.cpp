@@ -84,6 +84,13 @@ int32_t FindOrAddUnitVect(BodyBuildState* st, const Transf* tr, V3 n) {
   return rel < 0 ? kFail : rel + 1;
 }
 
+int32_t AddLaterEdge(BodyBuildState* st, int16_t pen, int32_t from, int32_t to, uint16_t status) {
+  if (from == to) return 0;
+  const int32_t later = LaterPgon(st);
+  const int32_t rel = AddStateEdge(pen, from, to, later, later, status, st);
+  return rel < 0 ? kFail : rel + 1;
+}
+
 bool Coplanar4(V3 a, V3 b, V3 c, V3 d) {
   return AreCoplanar4(Coord3D{a.x, a.y, a.z}, Coord3D{b.x, b.y, b.z}, Coord3D{c.x, c.y, c.z},
                       Coord3D{d.x, d.y, d.z});

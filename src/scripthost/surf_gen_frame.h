@@ -42,6 +42,14 @@ int32_t AddPgonCalcNormal(BodyBuildState* st, int16_t material, int32_t n, const
 int32_t AddUnitVect(BodyBuildState* st, const Transf* tr, gen_items::V3 n);
 // The same, reusing a vector of the body that equals it or its opposite (signed 1-based number).
 int32_t FindOrAddUnitVect(BodyBuildState* st, const Transf* tr, gen_items::V3 n);
+// Status of edge i of a run of count edges: bit, with firstBit on the first and lastBit on the last
+// (smooth runs 6, 2 ... 2, 10 and 14 alone; curved outlines 48, 16 ... 16, 80).
+inline uint16_t RunStatus(int32_t i, int32_t count, uint16_t bit = 2, uint16_t firstBit = 4, uint16_t lastBit = 8) {
+  return static_cast<uint16_t>(bit | (i == 0 ? firstBit : 0) | (i == count - 1 ? lastBit : 0));
+}
+// An edge between two body vertices whose polygons are found later: its signed 1-based reference, 0
+// for a null edge (both ends one vertex, nothing made), or -1111.
+int32_t AddLaterEdge(BodyBuildState* st, int16_t pen, int32_t from, int32_t to, uint16_t status);
 // Whether the four local points lie in one plane.
 bool Coplanar4(gen_items::V3 a, gen_items::V3 b, gen_items::V3 c, gen_items::V3 d);
 // Sets the texture reference kind of a generator that computes no reference vertices.

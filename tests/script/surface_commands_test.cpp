@@ -80,6 +80,11 @@ TEST_F(SurfaceCommandsTest, CommandsStoreClosedOutwardBodies) {
       {"RULED 5, 3, 0,0,0, 1,0,0, 1,1,0, 0,1,0, 0,0,0, 0,0,2, 1,0,2, 1,1,2, 0,1,2, 0,0,2", 6500, 2},
       // A clockwise planar curve is turned round and the space curve paired backwards.
       {"RULED 5, 3, 0,0,0, 0,1,0, 1,1,0, 1,0,0, 0,0,0, 0,0,2, 0,1,2, 1,1,2, 1,0,2, 0,0,2", 6500, 2},
+      // A cylinder of radius 1 and length 1 with both disks: the 12-gon's area.
+      {"RESOL 12\nREVOLVE 2, 360, 3, 1,1,0, 0,1,0", 5112, 3},
+      {"SWEEP 4, 2, 0, 1, 3, 0,0,0, 1,0,0, 1,1,0, 0,1,0, 0,0,0, 0,0,2", 6100, 2},
+      // A 3 x 2 height field over 2 x 1 closed by its base and sides; cells split on their diagonals.
+      {"MESH 2, 1, 3, 2, 5, 1,2,1, 1.5,3,1", 7100, (1 + 2 + 3) / 6.0 + (1 + 3 + 1.5) / 6.0 + (2 + 1 + 1) / 6.0 + (2 + 1 + 3) / 6.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -96,6 +101,18 @@ TEST_F(SurfaceCommandsTest, CommandsStoreClosedOutwardBodies) {
     char text[kBodyCheckTextSize];
     EXPECT_NE(CheckBody(1, HostGetIndStr, text), -1111) << text;
   }
+}
+
+TEST_F(SurfaceCommandsTest, CoonsPatchIsAnOpenSurface) {
+  ASSERT_EQ(Run("COONS 2, 3, 0, 0,0,0, 0,1,0, 1,0,0, 1,1,0, 0,0,0, 0.5,0,0.5, 1,0,0, 0,1,0, 0.5,1,0.5, 1,1,0"), 0);
+  EXPECT_TRUE(CallsOf("PutWarning").empty());
+  ASSERT_EQ(GetBodyNum(), 1);
+  ModelBody* pb;
+  const ModelBody b = *GetBody(&pb, 1);
+  EXPECT_EQ(b.type, 7200);
+  EXPECT_EQ(b.status & 0x0001, 0);
+  EXPECT_EQ(Count(b.vertFirst, b.vertLast), 6);
+  EXPECT_EQ(Count(b.pgonFirst, b.pgonLast), 4);
 }
 
 TEST_F(SurfaceCommandsTest, RefusedShapesStoreNothing) {
