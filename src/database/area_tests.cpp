@@ -242,7 +242,7 @@ bool RadDimHitsArea(const RadDim* radDim, const AreaShape* area, int16_t mode) {
 }
 
 bool AngDimHitsArea(const AngDim* angDim, const AreaShape* area, int16_t mode) {
-  Coord pts[3] = {angDim->leg1[0], angDim->leg2[0], angDim->arcPt};
+  Coord pts[3] = {angDim->leg1End, angDim->leg2End, angDim->textPt};
   return ElemHitsSelRect(mode, 3, pts, area);
 }
 

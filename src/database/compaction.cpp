@@ -543,8 +543,8 @@ void RemapElemRefs(bool sectionDb, bool remapCameras, bool clearInvalid, const i
     RemapItemRef(&r.ref, &r.refValid, clearInvalid);
   });
   ForEachRec<AngDim>(kAngDimType, [clearInvalid](int32_t, AngDim& r) {
-    Always(kNoteType, r.note);
-    for (int k = 0; k < 4; ++k) RemapItemRef(&r.refs[k], &r.refValid[k], clearInvalid);
+    Always(kNoteType, r.noteInd);
+    for (int k = 0; k < 4; ++k) RemapItemRef(&r.refs[k], &r.refUnIds[k], clearInvalid);
   });
   ForEachRec<WinDim>(kWinDimType, [](int32_t, WinDim& r) {
     Always(kNoteType, r.note1);

@@ -1080,7 +1080,7 @@ void PurgeLayerElems(int32_t layerCount, tb::Handle layerFlags) {
         case kArcType: FreeArc(i); break;
         case kPictObjType: DisposePictMemo(Rec<PictObj>(kPictObjType, i)->pict); h->state = 0; break;
         case kRadDimType: ZeroRec(kNoteType, Rec<RadDim>(kRadDimType, i)->note); h->state = 0; break;
-        case kAngDimType: ZeroRec(kNoteType, Rec<AngDim>(kAngDimType, i)->note); h->state = 0; break;
+        case kAngDimType: ZeroRec(kNoteType, Rec<AngDim>(kAngDimType, i)->noteInd); h->state = 0; break;
         case kElDimType: ZeroRec(kNoteType, Rec<ElDim>(kElDimType, i)->note); h->state = 0; break;
         case kLevDimType: {
           const LevDim* d = Rec<LevDim>(kLevDimType, i);

@@ -242,7 +242,7 @@ bool ClaimDimsAndNotes(int16_t version, uint8_t* breakFlag) {
   const int32_t radDims = Count(kRadDimType);
   for (int32_t i = 1; i <= radDims; ++i) ClaimSingleNoteDim(kRadDimType, i, Rec<RadDim>(kRadDimType, i)->note, 6);
   const int32_t angDims = Count(kAngDimType);
-  for (int32_t i = 1; i <= angDims; ++i) ClaimSingleNoteDim(kAngDimType, i, Rec<AngDim>(kAngDimType, i)->note, 5);
+  for (int32_t i = 1; i <= angDims; ++i) ClaimSingleNoteDim(kAngDimType, i, Rec<AngDim>(kAngDimType, i)->noteInd, 5);
   const int32_t elDims = Count(kElDimType);
   for (int32_t i = 1; i <= elDims; ++i) ClaimSingleNoteDim(kElDimType, i, Rec<ElDim>(kElDimType, i)->note, 2);
   const int32_t winDims = Count(kWinDimType);

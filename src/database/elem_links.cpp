@@ -432,7 +432,7 @@ void RmveElDim(int32_t ind) {
 void RmveAngDim(int32_t ind) {
   if (!IsUndoLogging() || !IsLive(kAngDimType, ind)) return;
   NegateRec(kAngDimType, ind);
-  NegateRec(kNoteType, Rec<AngDim>(kAngDimType, ind)->note);
+  NegateRec(kNoteType, Rec<AngDim>(kAngDimType, ind)->noteInd);
   LogElemChange(kAngDimChange, -ind);
 }
 
@@ -735,7 +735,7 @@ void FreeRemovedElem(int16_t code, int32_t ind) {
       break;
     case kAngDimChange:
       if (InTable(kAngDimType, ind)) {
-        FreeRec(kNoteType, Rec<AngDim>(kAngDimType, ind)->note);
+        FreeRec(kNoteType, Rec<AngDim>(kAngDimType, ind)->noteInd);
         FreeRec(kAngDimType, ind);
       }
       break;

@@ -510,35 +510,44 @@ struct RadDim {
   Coord rsv208;
 };
 
+// An angular dimension: an arc about `vertex` between the two legs with a marker at each end and a
+// value Note. Each leg is the line through its two defining points (leg?A, leg?B; in arc mode both are
+// the arc's end); leg?End is the end of the dimension arc on that leg, where its witness line runs.
 struct AngDim {
   ElemHead head;
   int32_t headId40;
   int32_t headId44;
-  Box box;
-  double markerSize;    // paper millimetres
-  int32_t note;
-  uint8_t markerByte;   // low four bits the marker kind, high four bits the gap switch
-  uint8_t witnessStyle; // 0..3
-  uint8_t refAttached;
-  uint8_t byte95;
-  StoredElemRef refs[4];
-  Coord rsv128[2];
+  Box box;               // from the two arc ends and the text point
+  double markerSize;     // paper millimetres
+  int32_t noteInd;       // the value Note
+  uint8_t markerKind : 4;  // low four bits: marker kind 0..13
+  uint8_t textPos : 4;     // high four bits: 0 above the arc (outside), 1 on it (in a gap), 2 below it
+  uint8_t witnessStyle;  // 0..3
+  uint8_t linkChanged;   // a referenced element changed: the associative update renews the dimension
+  uint8_t arcMode;       // 1: the central angle of the arc of refs[0]; 0: the angle between two legs
+  StoredElemRef refs[4]; // of leg1A, leg1B, leg2A, leg2B (arc mode: refs[0] the measured arc)
+  Coord leg1A;
+  Coord leg1B;
   int16_t rsv160[4];
-  uint32_t refValid[4];
-  Coord leg1[2];        // the two points that define the first leg
-  Coord legPt[2];       // each leg's own point (where its witness line runs)
-  Coord leg2[2];
-  Coord vertex;
-  double arcRadius;
-  uint8_t textPlacement;
-  uint8_t byte305;
-  uint8_t direction;    // orientation of the legs
-  uint8_t byte307;
-  int16_t pen;          // line pen (the state byte is the marker pen)
+  uint32_t refUnIds[4];  // unique id of each reference's element
+  Coord leg1End;         // end of the arc on leg 1
+  Coord leg2A;
+  Coord leg2B;
+  Coord rsv232;
+  Coord leg2End;         // end of the arc on leg 2
+  double angle;          // measured angle in radians, 0 .. 2 pi
+  double rsv272;
+  Coord vertex;          // crossing of the legs, or the arc's centre
+  double radius;         // of the dimension arc, model units
+  uint8_t leg1Sense;     // 1: leg 1 runs from the vertex the way from leg1A to leg1B; 0: the opposite way
+  uint8_t leg2Sense;
+  uint8_t belowPi;       // 1: the angle below pi is measured; 0: the reflex angle
+  uint8_t textDir;       // value text direction: 0 along the arc, 1 horizontal, 4 radial
+  int16_t pen;           // line pen (the state byte is the marker pen)
   int16_t rsv310;
-  double witnessLen;    // g of the witness lines
+  double witnessLen;     // g of the witness lines
   double rsv320;
-  Coord arcPt;
+  Coord textPt;          // centre of the value text's placement (the arc point)
   int32_t rsv344[2];
 };
 
@@ -852,6 +861,17 @@ static_assert(offsetof(Note, text) == 120 && offsetof(Note, font) == 156);
 static_assert(offsetof(Label, pen2) == 174 && offsetof(Label, pointerPt2) == 208);
 static_assert(offsetof(RadDim, ref) == 104 && offsetof(AngDim, refs) == 96 &&
               offsetof(DimElem, ref) == 104);
+static_assert(offsetof(AngDim, noteInd) == 88 && offsetof(AngDim, witnessStyle) == 93 &&
+              offsetof(AngDim, linkChanged) == 94 && offsetof(AngDim, arcMode) == 95 &&
+              offsetof(AngDim, leg1A) == 128 && offsetof(AngDim, leg1B) == 144 &&
+              offsetof(AngDim, refUnIds) == 168 && offsetof(AngDim, leg1End) == 184 &&
+              offsetof(AngDim, leg2A) == 200 && offsetof(AngDim, leg2B) == 216 &&
+              offsetof(AngDim, leg2End) == 248 && offsetof(AngDim, angle) == 264 &&
+              offsetof(AngDim, vertex) == 280 && offsetof(AngDim, radius) == 296 &&
+              offsetof(AngDim, leg1Sense) == 304 && offsetof(AngDim, leg2Sense) == 305 &&
+              offsetof(AngDim, belowPi) == 306 && offsetof(AngDim, textDir) == 307 &&
+              offsetof(AngDim, pen) == 308 && offsetof(AngDim, witnessLen) == 312 &&
+              offsetof(AngDim, textPt) == 328);
 static_assert(offsetof(Arc, begAng) == 136 && offsetof(Arc, beg) == 152);
 static_assert(offsetof(CutPlane, pts) == 80 && offsetof(CutPlane, text) == 248);
 static_assert(offsetof(Camera, camSet) == 196 && offsetof(CamSet, camCount) == 104);

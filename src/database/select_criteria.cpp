@@ -450,7 +450,7 @@ bool AngDimMeetsCrit(const AngDim* angDim) {
   v.PenByte(angDim->head.state);
   v.PenByte(static_cast<uint8_t>(angDim->pen & 0xFF));
   v.Layer(angDim->head.layer);
-  NoteVals(angDim->note, &v);
+  NoteVals(angDim->noteInd, &v);
   return CritPasses(v);
 }
 

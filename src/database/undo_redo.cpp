@@ -429,7 +429,7 @@ void UndoRestoreElem(int32_t index, int16_t code) {
     case kAngDimChange:
       if (!IsDeleted(kAngDimType, index)) return;
       Flip(kAngDimType, index);
-      FlipDep(kNoteType, Rec<AngDim>(kAngDimType, index)->note);
+      FlipDep(kNoteType, Rec<AngDim>(kAngDimType, index)->noteInd);
       DrawIfAllowed(kAngDimType, index);
       return;
     case kWordChange:
@@ -647,7 +647,7 @@ void UndoRemoveElem(int32_t index, int16_t code, int32_t entry) {
       if (!IsLive(kAngDimType, index)) return;
       EraseIfWindow(kAngDimType, index);
       Flip(kAngDimType, index);
-      FlipDep(kNoteType, Rec<AngDim>(kAngDimType, index)->note);
+      FlipDep(kNoteType, Rec<AngDim>(kAngDimType, index)->noteInd);
       return;
     case kWordChange:
       if (!IsLive(kWordType, index)) return;

@@ -19,6 +19,7 @@
 #include "edit/edit_xform.h"
 #include "geom/angles_arcs.h"
 #include "geom/elem_extents.h"
+#include "geom/elem_ref_points.h"
 #include "geom/intersections.h"
 #include "geom/points_boxes.h"
 #include "plandraw/plan_draw_services.h"
@@ -26,19 +27,6 @@
 #include "windows/window_services.h"
 
 namespace {
-
-static_assert(sizeof(AngDim) == 352 && angdim_off::kTextPt + 16 <= 352);
-
-template <typename T>
-T Get(const AngDim& d, int off) {
-  T v;
-  std::memcpy(&v, reinterpret_cast<const char*>(&d) + off, sizeof v);
-  return v;
-}
-template <typename T>
-void Set(AngDim* d, int off, const T& v) {
-  std::memcpy(reinterpret_cast<char*>(d) + off, &v, sizeof v);
-}
 
 Coord Sub(Coord a, Coord b) { return {a.x - b.x, a.y - b.y}; }
 Coord Add(Coord a, Coord b) { return {a.x + b.x, a.y + b.y}; }
@@ -64,14 +52,19 @@ double WrapPi(double a) {
 
 double PaperFactor() { return CurDrawScale().factor; }
 
+// Text positions other than 0, 1 and 2 and directions other than 0, 1 and 4 count as 0.
+uint8_t TextPosOf(const AngDim& d) { return d.textPos <= 2 ? d.textPos : 0; }
+uint8_t TextDirOf(const AngDim& d) { return d.textDir == 1 || d.textDir == 4 ? d.textDir : 0; }
+
 // The marker angle: the arc angle that a marker and a little room beside it take.
-double MarkerAng(const AngDimView& d) {
+double MarkerAng(const AngDim& d) {
   return ChordAng((MarkerLenFactor(d.markerKind) + 0.2) * d.markerSize * PaperFactor(), d.radius);
 }
 
-double TextDistance(const AngDimView& d, double h) {
-  if (d.textPos == 1) return d.radius;
-  if (d.textPos == 2) return d.radius - h;
+double TextDistance(const AngDim& d, double h) {
+  const uint8_t pos = TextPosOf(d);
+  if (pos == 1) return d.radius;
+  if (pos == 2) return d.radius - h;
   return d.radius + h;
 }
 
@@ -92,7 +85,7 @@ bool GetMeasuredArc(const DimRef& ref, WallArc* arc) {
 }
 
 // Legs and vertex from the measured arc; the sweep decides belowPi.
-bool ArcLegs(AngDimView* d) {
+bool ArcLegs(AngDim* d) {
   WallArc arc;
   if (!GetMeasuredArc(d->refs[0], &arc)) return false;
   d->leg1A = d->leg1B = arc.beg;
@@ -104,13 +97,13 @@ bool ArcLegs(AngDimView* d) {
   return true;
 }
 
-bool LegsVertex(AngDimView* d) {
+bool LegsVertex(AngDim* d) {
   const LineSeg s1{d->leg1A, d->leg1B}, s2{d->leg2A, d->leg2B};
   return LineLineInters(&s1, &s2, &d->vertex);
 }
 
 // Arc ends and angle from the leg directions and the radius.
-void FinishGeom(AngDimView* d, Coord d1, Coord d2) {
+void FinishGeom(AngDim* d, Coord d1, Coord d2) {
   d1 = Unit(d1);
   d2 = Unit(d2);
   d->leg1End = Add(d->vertex, Mul(d1, d->radius));
@@ -126,7 +119,7 @@ Coord LegDir(Coord a, Coord b, uint8_t sense) {
   return sense != 0 ? v : Mul(v, -1.0);
 }
 
-void KeepRadius(const AngDimView& old, AngDimView* d) {
+void KeepRadius(const AngDim& old, AngDim* d) {
   const bool leg1 = EqualCoord(&d->leg1A, &old.leg1A) && EqualCoord(&d->leg1B, &old.leg1B);
   const bool leg2 = !leg1 && EqualCoord(&d->leg2A, &old.leg2A) && EqualCoord(&d->leg2B, &old.leg2B);
   if (!leg1 && !leg2) return;
@@ -136,7 +129,7 @@ void KeepRadius(const AngDimView& old, AngDimView* d) {
   if (q >= d->radius / 4.0) d->radius = q;
 }
 
-bool GeomFromPt(AngDimView* d, Coord p) {
+bool GeomFromPt(AngDim* d, Coord p) {
   Coord d1, d2;
   if (d->arcMode == 1) {
     if (!ArcLegs(d)) return false;
@@ -168,7 +161,7 @@ bool GeomFromPt(AngDimView* d, Coord p) {
   return true;
 }
 
-bool GeomUpdate(const AngDimView& old, AngDimView* d, bool keepRadius) {
+bool GeomUpdate(const AngDim& old, AngDim* d, bool keepRadius) {
   Coord d1, d2;
   if (d->arcMode == 1) {
     if (d->refs[0].index == 0) return true;
@@ -185,14 +178,14 @@ bool GeomUpdate(const AngDimView& old, AngDimView* d, bool keepRadius) {
   return true;
 }
 
-bool TextFits(const AngDimView& d, const Note& note) {
+bool TextFits(const AngDim& d, const Note& note) {
   const double pf = PaperFactor();
   const double mu = MarkerAng(d);
   const uint8_t mk = d.markerKind;
   if ((mk >= 3 && mk <= 5) || (mk >= 8 && mk <= 10)) {
     if (2.0 * mu > d.angle) return false;
   }
-  if (d.textPos != 1) return true;
+  if (TextPosOf(d) != 1) return true;
   if (2.0 * mu > d.angle) return false;
   double a1, a2;
   AngDimArcAngles(d, &a1, &a2);
@@ -202,7 +195,8 @@ bool TextFits(const AngDimView& d, const Note& note) {
   const double t = DirAng(Sub(d.textPt, d.vertex));
   if (!IsAngBetween(lo, hi, t)) return true;
   const double bx = (0.4 * note.size + note.width) * pf / 2.0, by = 1.4 * note.size * pf / 2.0;
-  if (d.textDir == 1) {
+  const uint8_t dir = TextDirOf(d);
+  if (dir == 1) {
     // The range of arc angles (from lo counter-clockwise up to hi) whose arc point lies inside the
     // box: the arc meets the box edges at known angles; between two of them it is wholly in or out.
     const double span = Wrap2Pi(hi - lo);
@@ -233,13 +227,13 @@ bool TextFits(const AngDimView& d, const Note& note) {
     }
     return inside > 0.0001;
   }
-  const double z = (d.textDir == 4 ? 1.4 * note.size * pf : (0.4 * note.size + note.width) * pf) / d.radius / 2.0;
+  const double z = (dir == 4 ? 1.4 * note.size * pf : (0.4 * note.size + note.width) * pf) / d.radius / 2.0;
   if (z >= 1.0) return false;
   const double s = std::asin(z);
   return IsAngBetween(lo, hi, Wrap2Pi(t - s)) && IsAngBetween(lo, hi, Wrap2Pi(t + s));
 }
 
-void TextPt(AngDimView* d, const Note& note) {
+void TextPt(AngDim* d, const Note& note) {
   const double pf = PaperFactor();
   double a1, a2;
   AngDimArcAngles(*d, &a1, &a2);
@@ -248,15 +242,16 @@ void TextPt(AngDimView* d, const Note& note) {
   d->textPt = Add(d->vertex, Mul(Dir(MidAng(a1, a2)), dist));
   if (TextFits(*d, note)) return;
   const double mu = MarkerAng(*d);
-  if (d->textDir == 1) {
+  const uint8_t dir = TextDirOf(*d);
+  if (dir == 1) {
     d->textPt = Add(d->vertex, Mul(Dir(a1 - ChordAng(h, d->radius) - mu), d->radius));
     return;
   }
-  const double chord = d->textDir == 4 ? 1.4 * note.size * pf : (0.4 * note.size + note.width) * pf;
+  const double chord = dir == 4 ? 1.4 * note.size * pf : (0.4 * note.size + note.width) * pf;
   d->textPt = Add(d->vertex, Mul(Dir(a1 - ChordAng(chord, d->radius) / 2.0 - mu), dist));
 }
 
-int8_t TextSide(const AngDimView& d) {
+int8_t TextSide(const AngDim& d) {
   double a1, a2;
   AngDimArcAngles(d, &a1, &a2);
   const double t = DirAng(Sub(d.textPt, d.vertex));
@@ -264,34 +259,35 @@ int8_t TextSide(const AngDimView& d) {
   return IsAngNearBeg(a1, a2, t) ? -1 : 1;
 }
 
-void PlaceText(const AngDimView& d, Note* note) {
+void PlaceText(const AngDim& d, Note* note) {
   const double pf = PaperFactor();
   const double hh = note->size * pf / 2.0, hw = note->width * pf / 2.0;
   const double t = DirAng(Sub(d.textPt, d.vertex));
   const Coord r = Dir(t);
   Coord c = d.textPt;
-  if (d.textDir == 1) {
+  const uint8_t dir = TextDirOf(d), pos = TextPosOf(d);
+  if (dir == 1) {
     const int8_t s = TextSide(d);
     if (s != 0) {
       bool right = t < kPi / 2.0 + 0.0001 || t > 3.0 * kPi / 2.0 - 0.0001;
       if (s == 1) right = !right;
       c.x += right ? hw : -hw;
-    } else if (d.textPos != 1) {
-      OffsetByTextBox(&c, &r, hw, hh, d.textPos == 0);
+    } else if (pos != 1) {
+      OffsetByTextBox(&c, &r, hw, hh, pos == 0);
     }
   } else {
-    const double off = d.textDir == 4 ? hw : hh;
-    if (d.textPos == 0) c = Add(c, Mul(r, off));
-    else if (d.textPos == 2) c = Sub(c, Mul(r, off));
+    const double off = dir == 4 ? hw : hh;
+    if (pos == 0) c = Add(c, Mul(r, off));
+    else if (pos == 2) c = Sub(c, Mul(r, off));
   }
-  Coord u = d.textDir == 1 ? Coord{1.0, 0.0} : d.textDir == 4 ? r : Coord{-std::sin(t), std::cos(t)};
+  Coord u = dir == 1 ? Coord{1.0, 0.0} : dir == 4 ? r : Coord{-std::sin(t), std::cos(t)};
   if (u.x < -0.0001) u = Mul(u, -1.0);
   const Coord perp{-u.y, u.x};
   note->pos = Sub(c, Add(Mul(u, hw), Mul(perp, hh)));
   note->angle = DirAng(u);
 }
 
-void KeepTextPos(const AngDimView& old, AngDimView* d) {
+void KeepTextPos(const AngDim& old, AngDim* d) {
   double a1, a2;
   AngDimArcAngles(old, &a1, &a2);
   const double m = MidAng(a1, a2);
@@ -322,7 +318,7 @@ void KeepTextPos(const AngDimView& old, AngDimView* d) {
 }
 
 // Text point and Note placed, then moved to the fallback place when it does not fit.
-void LayoutText(AngDimView* d, Note* note, bool keepFrom, const AngDimView* old) {
+void LayoutText(AngDim* d, Note* note, bool keepFrom, const AngDim* old) {
   if (keepFrom) KeepTextPos(*old, d);
   PlaceText(*d, note);
   if (!TextFits(*d, *note)) {
@@ -334,22 +330,9 @@ void LayoutText(AngDimView* d, Note* note, bool keepFrom, const AngDimView* old)
 AngDim* AngRec(int32_t i) { return reinterpret_cast<AngDim*>(GetAngDimRec(i)); }
 bool LiveAngDim(int32_t i) { return IsInElemTable(kAngDimType, i) && GetAngDimRec(i)->state > 0; }
 
-void DrawAngDim(int32_t i, bool erase) {
-  uint8_t& mode = EraseMode();
-  const uint8_t was = mode;
-  mode = erase ? 1 : 0;
-  DrwElem(kAngDimType, i);
-  mode = was;
-}
+void DrawAngDim(int32_t i, bool erase) { DrawDimElem(kAngDimType, i, erase); }
 
-void MapAngDim(int32_t i, int32_t copy) {
-  if (!IsUndoLogging()) return;
-  tb::Handle map = GetElemMarkHdl(kAngDimType);
-  if (map == nullptr || i < 0 || static_cast<int64_t>(i + 1) * 4 > tb::GetHandleSize(map)) return;
-  std::memcpy(*map + static_cast<size_t>(i) * 4, &copy, 4);
-}
-
-bool AnyRefSet(const AngDimView& d) {
+bool AnyRefSet(const AngDim& d) {
   for (const DimRef& r : d.refs) {
     if (r.kind != 0) return true;
   }
@@ -357,7 +340,7 @@ bool AnyRefSet(const AngDimView& d) {
 }
 
 // Each leg point refreshed from its reference (a free point carried along when selected).
-bool RefreshLegPoints(AngDimView* d, bool selected) {
+bool RefreshLegPoints(AngDim* d, bool selected) {
   if (d->arcMode == 1) return true;  // the arc itself gives the legs
   Coord* pts[4] = {&d->leg1A, &d->leg1B, &d->leg2A, &d->leg2B};
   for (int k = 0; k < 4; ++k) {
@@ -373,66 +356,6 @@ void FreePair(int32_t angDim, int32_t note) {
 
 }  // namespace
 
-AngDimView ReadAngDim(const AngDim& d) {
-  using namespace angdim_off;
-  AngDimView v;
-  v.markerSize = Get<double>(d, kMarkerSize);
-  v.noteInd = Get<int32_t>(d, kNote);
-  const uint8_t mb = Get<uint8_t>(d, kMarkerByte);
-  v.markerKind = mb & 0x0F;
-  v.textPos = mb >> 4;
-  if (v.textPos > 2) v.textPos = 0;
-  v.linkChanged = Get<uint8_t>(d, kLinkChanged);
-  v.arcMode = Get<uint8_t>(d, kArcMode);
-  for (int k = 0; k < 4; ++k) {
-    v.refs[k] = Get<DimRef>(d, kRefs + 8 * k);
-    v.refUnIds[k] = Get<uint32_t>(d, kRefUnIds + 4 * k);
-  }
-  v.leg1A = Get<Coord>(d, kLeg1A);
-  v.leg1B = Get<Coord>(d, kLeg1B);
-  v.leg1End = Get<Coord>(d, kLeg1End);
-  v.leg2A = Get<Coord>(d, kLeg2A);
-  v.leg2B = Get<Coord>(d, kLeg2B);
-  v.leg2End = Get<Coord>(d, kLeg2End);
-  v.angle = Get<double>(d, kAngle);
-  v.vertex = Get<Coord>(d, kVertex);
-  v.radius = Get<double>(d, kRadius);
-  v.leg1Sense = Get<uint8_t>(d, kLeg1Sense);
-  v.leg2Sense = Get<uint8_t>(d, kLeg2Sense);
-  v.belowPi = Get<uint8_t>(d, kBelowPi);
-  v.textDir = Get<uint8_t>(d, kTextDir);
-  if (v.textDir != 1 && v.textDir != 4) v.textDir = 0;
-  v.textPt = Get<Coord>(d, kTextPt);
-  return v;
-}
-
-void WriteAngDim(const AngDimView& v, AngDim* d) {
-  using namespace angdim_off;
-  Set(d, kMarkerSize, v.markerSize);
-  Set(d, kNote, v.noteInd);
-  Set(d, kMarkerByte, static_cast<uint8_t>((v.markerKind & 0x0F) | (v.textPos << 4)));
-  Set(d, kLinkChanged, v.linkChanged);
-  Set(d, kArcMode, v.arcMode);
-  for (int k = 0; k < 4; ++k) {
-    Set(d, kRefs + 8 * k, v.refs[k]);
-    Set(d, kRefUnIds + 4 * k, v.refUnIds[k]);
-  }
-  Set(d, kLeg1A, v.leg1A);
-  Set(d, kLeg1B, v.leg1B);
-  Set(d, kLeg1End, v.leg1End);
-  Set(d, kLeg2A, v.leg2A);
-  Set(d, kLeg2B, v.leg2B);
-  Set(d, kLeg2End, v.leg2End);
-  Set(d, kAngle, v.angle);
-  Set(d, kVertex, v.vertex);
-  Set(d, kRadius, v.radius);
-  Set(d, kLeg1Sense, v.leg1Sense);
-  Set(d, kLeg2Sense, v.leg2Sense);
-  Set(d, kBelowPi, v.belowPi);
-  Set(d, kTextDir, v.textDir);
-  Set(d, kTextPt, v.textPt);
-}
-
 void GetWallArc(const Wall* wall, WallArc* out) {
   Coord beg = reinterpret_cast<const Node*>(GetElemRec(kNodeType, wall->begNode))->pos;
   Coord end = reinterpret_cast<const Node*>(GetElemRec(kNodeType, wall->endNode))->pos;
@@ -442,55 +365,44 @@ void GetWallArc(const Wall* wall, WallArc* out) {
   *out = WallArc{centre, beg, end};
 }
 
-void AngDimArcAngles(const AngDimView& d, double* a1, double* a2) {
-  const double e1 = DirAng(Sub(d.leg1End, d.vertex)), e2 = DirAng(Sub(d.leg2End, d.vertex));
-  const double ccw = Wrap2Pi(e2 - e1);
-  // The order whose counter-clockwise sweep is the measured angle.
-  const bool forward = std::fabs(ccw - d.angle) <= std::fabs((kTwoPi - ccw) - d.angle);
-  *a1 = forward ? e1 : e2;
-  *a2 = forward ? e2 : e1;
+void AngDimArcAngles(const AngDim& d, double* a1, double* a2) {
+  // The same order as the drawer's, so that the text is placed on the arc that is drawn.
+  Coord p1{}, p2{};
+  GetAngDimLegs(&d, &p1, &p2);
+  *a1 = DirAng(Sub(p1, d.vertex));
+  *a2 = DirAng(Sub(p2, d.vertex));
 }
 
 bool CalcAngDimFromPt(AngDim* d, const Coord* p) {
   if (d == nullptr || p == nullptr) return false;
-  AngDimView v = ReadAngDim(*d);
+  AngDim v = *d;
   if (!GeomFromPt(&v, *p)) return false;
-  WriteAngDim(v, d);
+  *d = v;
   return true;
 }
 
 bool UpdAngDimGeom(const AngDim* old, AngDim* d, bool keepRadius) {
   if (old == nullptr || d == nullptr) return false;
-  AngDimView v = ReadAngDim(*d);
-  if (!GeomUpdate(ReadAngDim(*old), &v, keepRadius)) return false;
-  WriteAngDim(v, d);
+  AngDim v = *d;
+  if (!GeomUpdate(*old, &v, keepRadius)) return false;
+  *d = v;
   return true;
 }
 
 void KeepAngDimRadius(const AngDim* old, AngDim* d) {
-  AngDimView v = ReadAngDim(*d);
-  if (v.arcMode == 1) return;
-  KeepRadius(ReadAngDim(*old), &v);
-  WriteAngDim(v, d);
+  if (d->arcMode == 1) return;
+  KeepRadius(*old, d);
 }
 
-void PlaceAngDimTextPt(AngDim* d, const Note* note) {
-  AngDimView v = ReadAngDim(*d);
-  TextPt(&v, *note);
-  WriteAngDim(v, d);
-}
+void PlaceAngDimTextPt(AngDim* d, const Note* note) { TextPt(d, *note); }
 
-bool AngDimTextFits(const AngDim* d, const Note* note) { return TextFits(ReadAngDim(*d), *note); }
+bool AngDimTextFits(const AngDim* d, const Note* note) { return TextFits(*d, *note); }
 
-void KeepAngDimTextPos(const AngDim* old, AngDim* d) {
-  AngDimView v = ReadAngDim(*d);
-  KeepTextPos(ReadAngDim(*old), &v);
-  WriteAngDim(v, d);
-}
+void KeepAngDimTextPos(const AngDim* old, AngDim* d) { KeepTextPos(*old, d); }
 
-void PlaceAngDimText(const AngDim* d, Note* note) { PlaceText(ReadAngDim(*d), note); }
+void PlaceAngDimText(const AngDim* d, Note* note) { PlaceText(*d, note); }
 
-int8_t AngDimTextSide(const AngDim* d) { return TextSide(ReadAngDim(*d)); }
+int8_t AngDimTextSide(const AngDim* d) { return TextSide(*d); }
 
 void OffsetByTextBox(Coord* p, const Coord* dir, double hw, double hh, bool outward) {
   // 0 +y, 1 -y, 2 -x, 3 +x
@@ -516,8 +428,7 @@ void DupAngDim(int32_t ind, int32_t* newInd, bool remapRefs, bool newIds) {
   if (!LiveAngDim(ind)) return;
   AngDim copy;
   std::memcpy(&copy, AngRec(ind), sizeof copy);
-  AngDimView v = ReadAngDim(copy);
-  if (!IsInElemTable(kNoteType, v.noteInd)) return;
+  if (!IsInElemTable(kNoteType, copy.noteInd)) return;
   const int32_t a = NewAngDimInd();
   if (a == 0) return;
   const int32_t n = NewNoteInd();
@@ -526,28 +437,27 @@ void DupAngDim(int32_t ind, int32_t* newInd, bool remapRefs, bool newIds) {
     return;
   }
   Note note;
-  std::memcpy(&note, GetNoteRec(v.noteInd), sizeof note);
-  v.noteInd = n;
+  std::memcpy(&note, GetNoteRec(copy.noteInd), sizeof note);
+  copy.noteInd = n;
   note.owner = a;
   if (newIds) {
     copy.head.index = 0, copy.head.unId = GetNewUnId();
     note.head.index = 0, note.head.unId = GetNewUnId();
   }
-  v.linkChanged = 0;
+  copy.linkChanged = 0;
   if (remapRefs) {
-    for (DimRef& r : v.refs) RemapDimRef(&r);
+    for (DimRef& r : copy.refs) RemapDimRef(&r);
   }
-  WriteAngDim(v, &copy);
   PutNoteRec(n, &note);
   PutAngDimRec(a, &copy);
-  MapAngDim(ind, a);
+  SetIndexMapEntry(kAngDimType, ind, a);
   *newInd = a;
 }
 
 void UpdAngDims(bool followRefs, bool makeCopies, int32_t count) {
   count = std::min(count, GetElemCount(kAngDimType, nullptr, false));
   for (int32_t i = 1; i <= count && MemFullFlag() == 0; ++i) {
-    if (!LiveAngDim(i) || ReadAngDim(*AngRec(i)).linkChanged == 0) continue;
+    if (!LiveAngDim(i) || AngRec(i)->linkChanged == 0) continue;
     const bool selected = IsFlagSet(CurSelFlags().flags[kSfAngDim], i);
     if (!makeCopies) DrawAngDim(i, true);
     int32_t n = 0;
@@ -557,10 +467,9 @@ void UpdAngDims(bool followRefs, bool makeCopies, int32_t count) {
       break;
     }
     if (!makeCopies && n != i) RmveAngDim(i);
-    AngDim rec;
-    std::memcpy(&rec, AngRec(n), sizeof rec);
-    AngDimView d = ReadAngDim(rec);
-    const AngDimView old = d;
+    AngDim d;
+    std::memcpy(&d, AngRec(n), sizeof d);
+    const AngDim old = d;
     if (!IsInElemTable(kNoteType, d.noteInd)) continue;
     Note note;
     std::memcpy(&note, GetNoteRec(d.noteInd), sizeof note);
@@ -583,10 +492,9 @@ void UpdAngDims(bool followRefs, bool makeCopies, int32_t count) {
     if (std::fabs(d.angle - old.angle) > 0.0001) FormatAngValue(&note, d.angle);
     d.linkChanged = 0;
     LayoutText(&d, &note, false, nullptr);
-    WriteAngDim(d, &rec);
-    UpdAngDimBox(&rec);
+    UpdAngDimBox(&d);
     PutNoteRec(d.noteInd, &note);
-    PutAngDimRec(n, &rec);
+    PutAngDimRec(n, &d);
     LogElemChange(kAngDimChange, n);
     DrawAngDim(n, false);
   }
@@ -597,10 +505,9 @@ void UpdStoryAngDims(bool followRefs, bool newTexts, int16_t story) {
   for (int32_t i = 1; i <= count && MemFullFlag() == 0; ++i) {
     if (!LiveAngDim(i)) continue;
     if (story != kNoStory && GetAngDimRec(i)->story != story) continue;
-    AngDim rec;
-    std::memcpy(&rec, AngRec(i), sizeof rec);
-    AngDimView d = ReadAngDim(rec);
-    const AngDimView old = d;
+    AngDim d;
+    std::memcpy(&d, AngRec(i), sizeof d);
+    const AngDim old = d;
     if (!IsInElemTable(kNoteType, d.noteInd)) continue;
     Note note;
     std::memcpy(&note, GetNoteRec(d.noteInd), sizeof note);
@@ -608,9 +515,8 @@ void UpdStoryAngDims(bool followRefs, bool newTexts, int16_t story) {
     if (followRefs && !(RefreshLegPoints(&d, false) && GeomUpdate(old, &d, true))) continue;
     if (newTexts || std::fabs(d.angle - old.angle) > 0.0001) FormatAngValue(&note, d.angle);
     LayoutText(&d, &note, followRefs, &old);
-    WriteAngDim(d, &rec);
-    UpdAngDimBox(&rec);
+    UpdAngDimBox(&d);
     PutNoteRec(d.noteInd, &note);
-    PutAngDimRec(i, &rec);
+    PutAngDimRec(i, &d);
   }
 }

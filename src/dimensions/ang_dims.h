@@ -3,9 +3,7 @@
 // central angle of an arc (an Arc element or a curved wall). Its geometry is computed from a point
 // the user gives, recomputed after its elements or the dimension changed, and its value text is
 // placed around the arc; the associative update replaces each changed dimension by a copy.
-//
-// The geometry fields live at fixed offsets of the 352-byte stored record; AngDimView is the working
-// form of those fields, read from and written back into the record.
+
 #pragma once
 
 #include <cstdint>
@@ -14,35 +12,6 @@
 #include "dimensions/assoc_dims.h"
 #include "geom/geom_types.h"
 
-struct AngDimView {
-  double markerSize = 0.0;  // paper millimetres
-  int32_t noteInd = 0;
-  uint8_t markerKind = 0;   // 0..13
-  uint8_t textPos = 0;      // 0 above the arc (outside), 1 on it, 2 below it (inside)
-  uint8_t linkChanged = 0;
-  uint8_t arcMode = 0;      // 1: the central angle of the arc of refs[0]
-  DimRef refs[4]{};
-  uint32_t refUnIds[4]{};
-  Coord leg1A{}, leg1B{}, leg1End{}, leg2A{}, leg2B{}, leg2End{};
-  double angle = 0.0;       // radians, 0 .. 2 pi
-  Coord vertex{};
-  double radius = 0.0;
-  uint8_t leg1Sense = 1, leg2Sense = 1, belowPi = 1;
-  uint8_t textDir = 0;      // 0 along the arc, 1 horizontal, 4 radial
-  Coord textPt{};
-};
-
-AngDimView ReadAngDim(const AngDim& d);
-void WriteAngDim(const AngDimView& v, AngDim* d);
-
-// Byte offsets of the geometry fields in the stored record.
-namespace angdim_off {
-constexpr int kMarkerSize = 80, kNote = 88, kMarkerByte = 92, kLinkChanged = 94, kArcMode = 95, kRefs = 96,
-              kLeg1A = 128, kLeg1B = 144, kRefUnIds = 168, kLeg1End = 184, kLeg2A = 200, kLeg2B = 216,
-              kLeg2End = 248, kAngle = 264, kVertex = 280, kRadius = 296, kLeg1Sense = 304, kLeg2Sense = 305,
-              kBelowPi = 306, kTextDir = 307, kTextPt = 328;
-}
-
 // The arc of a curved wall, counter-clockwise from beg to end about centre.
 struct WallArc {
   Coord centre{}, beg{}, end{};
@@ -50,8 +19,8 @@ struct WallArc {
 void GetWallArc(const Wall* wall, WallArc* out);
 
 // The direction angles of the two arc ends, so that the measured angle runs counter-clockwise from
-// *a1 to *a2.
-void AngDimArcAngles(const AngDimView& d, double* a1, double* a2);
+// *a1 to *a2 (the order of GetAngDimLegs).
+void AngDimArcAngles(const AngDim& d, double* a1, double* a2);
 
 // Geometry from a point p (legs or arc set; belowPi set in leg mode): vertex, senses, radius, arc
 // ends and angle. False (nothing changed) for parallel legs, a missing arc or p on the vertex.

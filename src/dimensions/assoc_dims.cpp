@@ -254,21 +254,9 @@ Marks MarksOf(int32_t dimInd) {
   return m;
 }
 
-void DrawDim(int32_t i, bool erase) {
-  uint8_t& mode = EraseMode();
-  const uint8_t was = mode;
-  mode = erase ? 1 : 0;
-  DrwElem(kDimType, i);
-  mode = was;
-}
+void DrawDim(int32_t i, bool erase) { DrawDimElem(kDimType, i, erase); }
 
-// The Dim index map entry i := copy (while undo logging is on).
-void MapDim(int32_t i, int32_t copy) {
-  if (!IsUndoLogging()) return;
-  tb::Handle map = GetElemMarkHdl(kDimType);
-  if (map == nullptr || i < 0 || static_cast<int64_t>(i + 1) * 4 > tb::GetHandleSize(map)) return;
-  std::memcpy(*map + static_cast<size_t>(i) * 4, &copy, 4);
-}
+void MapDim(int32_t i, int32_t copy) { SetIndexMapEntry(kDimType, i, copy); }
 
 // Logs, maps and draws a dimension that replaced or copied dimension i.
 void FinishDimCopy(int32_t i, int32_t copy) {
@@ -280,8 +268,19 @@ void FinishDimCopy(int32_t i, int32_t copy) {
   }
 }
 
-// The index map entry of an element table at ind; 0 when there is none.
-int32_t MapEntry(ElemTypeCode type, int32_t ind) {
+int32_t MapEntry(ElemTypeCode type, int32_t ind) { return IndexMapEntry(type, ind); }
+
+}  // namespace
+
+void DrawDimElem(ElemTypeCode type, int32_t ind, bool erase) {
+  uint8_t& mode = EraseMode();
+  const uint8_t was = mode;
+  mode = erase ? 1 : 0;
+  DrwElem(type, ind);
+  mode = was;
+}
+
+int32_t IndexMapEntry(ElemTypeCode type, int32_t ind) {
   tb::Handle map = GetElemMarkHdl(type);
   if (map == nullptr || ind < 0 || static_cast<int64_t>(ind + 1) * 4 > tb::GetHandleSize(map)) return 0;
   int32_t v;
@@ -289,7 +288,12 @@ int32_t MapEntry(ElemTypeCode type, int32_t ind) {
   return v;
 }
 
-}  // namespace
+void SetIndexMapEntry(ElemTypeCode type, int32_t ind, int32_t copy) {
+  if (!IsUndoLogging()) return;
+  tb::Handle map = GetElemMarkHdl(type);
+  if (map == nullptr || ind < 0 || static_cast<int64_t>(ind + 1) * 4 > tb::GetHandleSize(map)) return;
+  std::memcpy(*map + static_cast<size_t>(ind) * 4, &copy, 4);
+}
 
 void RemapDimRef(DimRef* ref) {
   if (ref == nullptr) return;
@@ -365,7 +369,6 @@ bool UpdRefPoint(DimRef* ref, uint32_t* unId, Coord* point, bool selected) {
 
 void UpdAssocDims(bool followRefs, bool elevated) {
   ++gCalls.assocDims;
-  (void)elevated;  // the level-dimension pass reads it
   if (DimsFrozen() || ParamSettings().assocDims == 0) return;
   const int32_t n = Count(kDimType);
   for (int32_t i = 1; i <= n && MemFullFlag() == 0; ++i) {
@@ -389,6 +392,7 @@ void UpdAssocDims(bool followRefs, bool elevated) {
     }
     FinishDimCopy(i, copy);
   }
+  (void)elevated;  // the level-dimension pass reads it
   if (MemFullFlag() == 0) UpdAngDims(followRefs, false, Count(kAngDimType));
 }
 

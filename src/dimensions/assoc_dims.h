@@ -44,6 +44,14 @@ void RemapDimRef(DimRef* ref);
 // carried along with the edit transformation when selected.
 bool UpdRefPoint(DimRef* ref, uint32_t* unId, Coord* point, bool selected);
 
+// Draws a dimension record of its table, or with erase removes its image (the erase mode is
+// restored afterwards).
+void DrawDimElem(ElemTypeCode type, int32_t ind, bool erase);
+// The old-to-new index map of an element table: the entry at ind (0 when there is none), and setting
+// it to the copy that replaced or copied record ind (only while undo logging is on).
+int32_t IndexMapEntry(ElemTypeCode type, int32_t ind);
+void SetIndexMapEntry(ElemTypeCode type, int32_t ind, int32_t copy);
+
 // After an edit: every dimension with flagged points is replaced by a copy (updated in place while
 // undo logging is off) whose flagged points are recomputed from their elements (followRefs) or carried
 // along with the edit transformation. Nothing happens in window kinds 21, 23 and 24 or while

@@ -16,7 +16,9 @@
 #include "database/record_store.h"
 #include "database/selection.h"
 #include "database/undo_log.h"
+#include "dimensions/ang_dims.h"
 #include "dimensions/dim_services.h"
+#include "dimensions/dim_texts.h"
 #include "edit/edit_command_services.h"
 #include "geom/angles_arcs.h"
 #include "geom/elem_extents.h"
@@ -272,17 +274,34 @@ bool BuildRadDimCopy(ElemTypeCode type, int32_t oldInd, int32_t newInd, const vo
 // ---- Angle dimensions ----
 
 bool AngDirDiffers(ElemTypeCode type, int32_t ind, const void* value) {
-  return (ReadRec<AngDim>(type, ind).direction != 0) != (*static_cast<const uint8_t*>(value) != 0);
+  return (ReadRec<AngDim>(type, ind).belowPi != 0) != (*static_cast<const uint8_t*>(value) != 0);
 }
 
+// The other angle between the same legs: the two leg senses flip and the arc measures 2 pi minus the
+// old angle; the geometry, the value text and its place follow.
 bool BuildAngDimCopy(ElemTypeCode type, int32_t oldInd, int32_t newInd, const void* value) {
-  AngDim c = ReadRec<AngDim>(type, oldInd);
-  const int32_t note = c.note;
-  c.note = note > 0 ? CopyNoteTo(note, newInd) : 0;
-  c.direction = *static_cast<const uint8_t*>(value) != 0 ? 1 : 0;
+  const AngDim old = ReadRec<AngDim>(type, oldInd);
+  AngDim c = old;
+  const int32_t note = c.noteInd;
+  c.noteInd = note > 0 ? CopyNoteTo(note, newInd) : 0;
+  c.belowPi = *static_cast<const uint8_t*>(value) != 0 ? 1 : 0;
+  c.leg1Sense = c.leg1Sense != 0 ? 0 : 1;
+  c.leg2Sense = c.leg2Sense != 0 ? 0 : 1;
+  c.angle = kTwoPi - c.angle;
+  // Legs that no longer cross leave the arc and the text where they are.
+  const bool geom = UpdAngDimGeom(&old, &c, false);
+  if (c.noteInd > 0) {
+    Note n = ReadRec<Note>(kNoteType, c.noteInd);
+    FormatAngValue(&n, c.angle);
+    if (geom) {
+      PlaceAngDimTextPt(&c, &n);
+      PlaceAngDimText(&c, &n);
+    }
+    PutNoteRec(c.noteInd, &n);
+  }
   UpdAngDimBox(&c);
   PutAngDimRec(newInd, &c);
-  return note <= 0 || c.note != 0;
+  return note <= 0 || c.noteInd != 0;
 }
 
 // ---- Linear dimensions: the chain mode ----

@@ -269,9 +269,9 @@ void CalcDimBox(Dim* dim) {
 }
 
 void UpdAngDimBox(AngDim* angDim) {
-  const Coord l1 = angDim->leg1[0], l2 = angDim->leg2[0];
+  const Coord l1 = angDim->leg1End, l2 = angDim->leg2End;
   Box box{std::min(l1.x, l2.x), std::min(l1.y, l2.y), std::max(l1.x, l2.x), std::max(l1.y, l2.y)};
-  Widen(&box, angDim->arcPt);
+  Widen(&box, angDim->textPt);
   angDim->box = box;
   UpdElemCheckSum(angDim, false);
 }

@@ -375,9 +375,11 @@ void GetPictObjCorners(const PictObj* pictObj, Coord corners[4]) {
 }
 
 void GetAngDimLegs(const AngDim* angDim, Coord* leg1Out, Coord* leg2Out) {
-  const Coord v = angDim->vertex, l1 = angDim->legPt[0], l2 = angDim->legPt[1];
+  const Coord v = angDim->vertex, l1 = angDim->leg1End, l2 = angDim->leg2End;
+  // The arc runs counter-clockwise from the first point returned to the second over the measured
+  // angle: the smaller turn when belowPi is set, the reflex one otherwise.
   const bool ccw = CrossVect({l1.x - v.x, l1.y - v.y}, {l2.x - v.x, l2.y - v.y}) > 0.0;
-  const bool stored = ccw == (angDim->direction != 0);
+  const bool stored = ccw == (angDim->belowPi != 0);
   *leg1Out = stored ? l1 : l2;
   *leg2Out = stored ? l2 : l1;
 }

@@ -115,7 +115,7 @@ const Note* NoteRec(int32_t index) {
 
 // The arc from `from` to `to` about the vertex at radius r with the kind's markers at the ends asked.
 void DrwAngDimMarkers(const AngDim& dim, Coord vertex, double r, const AngArcPiece& piece) {
-  const int16_t kind = static_cast<int16_t>(dim.markerByte & 0x0F);
+  const int16_t kind = dim.markerKind;
   const int16_t type = DimMarkerType(kind);
   Arc arc{};
   arc.head.state = PenByte(dim.pen);
@@ -181,17 +181,19 @@ bool BoxArcGap(Coord v, double r, Coord q, double hw, double hh, double b, doubl
 
 void LayoutAngDimArcs(const AngDim& dim, double textSize, double textWidth, std::vector<AngArcPiece>* out) {
   out->clear();
-  const int16_t kind = static_cast<int16_t>(dim.markerByte & 0x0F);
-  const int16_t gapSwitch = static_cast<int16_t>(dim.markerByte >> 4);
+  // The text sits in a gap of the arc when its position is "on the arc"; its direction gives the
+  // extent the gap takes along the arc (its length along the arc, its height otherwise).
+  const int16_t kind = dim.markerKind;
+  const int16_t gapSwitch = dim.textPos;
   const DimSizes sz = CalcDimSizes(dim.markerSize, kind);
   const double k = MMLen();
   const double w = (0.4 * textSize + textWidth) * k, h = 1.4 * textSize * k;
-  const double x = dim.textPlacement == 0 ? w : h;
+  const double x = dim.textDir == 0 ? w : h;
   const Coord v = dim.vertex;
   Coord p1{}, p2{};
   GetAngDimLegs(&dim, &p1, &p2);
-  const Coord q = dim.arcPt;
-  const double r = dim.arcRadius;
+  const Coord q = dim.textPt;
+  const double r = dim.radius;
   if (!(r > 0.0) || !std::isfinite(r)) return;
   const double a1 = AngleOf(v, p1), a2 = AngleOf(v, p2), a3 = AngleOf(v, q);
   const double d = ChordAng(sz.e, r);
@@ -202,7 +204,7 @@ void LayoutAngDimArcs(const AngDim& dim, double textSize, double textWidth, std:
   if (IsAngBetween(a1, a2, a3)) {
     bool gap = false;
     double g1 = 0.0, g2 = 0.0;  // relative to a1
-    if (gapSwitch == 1 && dim.textPlacement == 1) {
+    if (gapSwitch == 1 && dim.textDir == 1) {
       double lo = 0.0, hi = 0.0;
       if (span - 2.0 * d > 0.0 && BoxArcGap(v, r, q, w / 2.0, h / 2.0, a1 + d, span - 2.0 * d, &lo, &hi)) {
         gap = true;
@@ -236,14 +238,14 @@ void LayoutAngDimArcs(const AngDim& dim, double textSize, double textWidth, std:
   const double opposite = Norm(a1 + span / 2.0 + kPi);
   const bool beyondFirst = IsAngBetween(opposite, a1, a3) || a3 == opposite;
   double e1 = a1 - d, e2 = a2 + d;
-  if (beyondFirst && dim.textPlacement != 1) {
+  if (beyondFirst && dim.textDir != 1) {
     if (gapSwitch == 1) {
       e1 = Norm((a1 - d) - (a3 + c)) > kPi ? a1 - d : a3 + c;
     } else {
       e1 = a3 - c;
     }
   }
-  if (!beyondFirst && dim.textPlacement != 1) {
+  if (!beyondFirst && dim.textDir != 1) {
     if (gapSwitch == 1) {
       e2 = Norm((a3 - c) - (a2 + d)) > kPi ? a2 + d : a3 - c;
     } else {
@@ -259,12 +261,13 @@ void LayoutAngDimLegs(const AngDim& dim, std::vector<AngWitness>* out) {
   out->clear();
   const uint8_t style = dim.witnessStyle;
   if (style < 1 || style > 3) return;
-  const int16_t kind = static_cast<int16_t>(dim.markerByte & 0x0F);
+  const int16_t kind = dim.markerKind;
   const DimSizes sz = CalcDimSizes(dim.markerSize, kind);
   const double s = sz.s, t = sz.t, g = dim.witnessLen;
-  const Coord* legs[2] = {dim.leg1, dim.leg2};
+  // Each leg's two defining points and its own point (the arc's end on it).
+  const Coord legs[2][3] = {{dim.leg1A, dim.leg1B, dim.leg1End}, {dim.leg2A, dim.leg2B, dim.leg2End}};
   for (int i = 0; i < 2; ++i) {
-    const Coord a = legs[i][0], b = legs[i][1], cPt = dim.legPt[i];
+    const Coord a = legs[i][0], b = legs[i][1], cPt = legs[i][2];
     Coord dir = Sub(b, a);
     if (std::fabs(dir.x) <= 0.0001 && std::fabs(dir.y) <= 0.0001) dir = Sub(a, dim.vertex);
     const double len = std::hypot(dir.x, dir.y);
@@ -306,7 +309,7 @@ void DrwAngDim(int32_t index) {
   if (IsScreenTarget() && gPlotPass() == 0) {
     const Box view = GetVisibleModelBox();
     if (IsBoxOutside(&dim.box, &view)) {
-      DrwDimNote(dim.note);
+      DrwDimNote(dim.noteInd);
       return;
     }
   }
@@ -327,10 +330,10 @@ void DrwAngDim(int32_t index) {
   }
   if (target == kTargetPagemonde) PutPQBegAutoGroup();
 
-  const Note* note = NoteRec(dim.note);
+  const Note* note = NoteRec(dim.noteInd);
   std::vector<AngArcPiece> pieces;
   LayoutAngDimArcs(dim, note != nullptr ? note->size : 0.0, note != nullptr ? note->width : 0.0, &pieces);
-  for (const AngArcPiece& p : pieces) DrwAngDimMarkers(dim, dim.vertex, dim.arcRadius, p);
+  for (const AngArcPiece& p : pieces) DrwAngDimMarkers(dim, dim.vertex, dim.radius, p);
   std::vector<AngWitness> legs;
   LayoutAngDimLegs(dim, &legs);
   const int16_t w = GetPenPixWidth(dim.pen);
@@ -344,21 +347,21 @@ void DrwAngDim(int32_t index) {
     const SnapRef ref{kSnapKindAngDimArc, 0, 0, index};
     if (gRemoving() != 0) {
       ForgetSnapElem(ref);
-    } else if (dim.arcRadius > 0.0) {
+    } else if (dim.radius > 0.0) {
       ElemEdge edge{};
       edge.centre = dim.vertex;
-      edge.radius = dim.arcRadius;
+      edge.radius = dim.radius;
       edge.begAng = AngleOf(dim.vertex, p1);
       edge.endAng = AngleOf(dim.vertex, p2);
-      edge.begPt = Polar(dim.vertex, dim.arcRadius, edge.begAng);
-      edge.endPt = Polar(dim.vertex, dim.arcRadius, edge.endAng);
+      edge.begPt = Polar(dim.vertex, dim.radius, edge.begAng);
+      edge.endPt = Polar(dim.vertex, dim.radius, edge.endAng);
       AddSnapArc(edge, ref);
     }
-    RegisterPoint(dim.legPt[0], kSnapKindAngDim, 1, index);
-    RegisterPoint(dim.legPt[1], kSnapKindAngDim, 2, index);
-    RegisterPoint(dim.arcPt, kSnapKindAngDim, 3, index);
+    RegisterPoint(dim.leg1End, kSnapKindAngDim, 1, index);
+    RegisterPoint(dim.leg2End, kSnapKindAngDim, 2, index);
+    RegisterPoint(dim.textPt, kSnapKindAngDim, 3, index);
   }
-  DrwDimNote(dim.note);
+  DrwDimNote(dim.noteInd);
   if (gRemoving() != 0) PenPatBlack();
   if (target == kTargetPagemonde) PutPQEndAutoGroup();
 }

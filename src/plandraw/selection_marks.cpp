@@ -898,7 +898,7 @@ void CollectItem(int32_t item, MarkPtList* list, int32_t* count, bool addFrame, 
       GetAngDimLegs(&a, &l1, &l2);
       c.Add(l1);
       c.Add(l2);
-      c.Add(a.arcPt);
+      c.Add(a.textPt);
       break;
     }
     case 36: c.Add(RecOf<Note>(kNoteType, it.index).pos); break;

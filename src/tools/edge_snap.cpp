@@ -203,7 +203,7 @@ int16_t OldRoofEdge(const SnapRef& ref, Edge* e) {
 int16_t AngDimEdge(int32_t index, Edge* e) {
   const AngDim* d = Rec<AngDim>(kAngDimType, index);
   if (d == nullptr) return kEdgeNone;
-  const double r = d->arcRadius;
+  const double r = d->radius;
   if (!(r > 0.0) || !std::isfinite(r)) return kEdgeNone;
   Coord p1, p2;
   GetAngDimLegs(d, &p1, &p2);

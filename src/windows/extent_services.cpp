@@ -269,7 +269,7 @@ void AddElemExtent(ElemTypeCode type, int32_t ind, Box* box, bool filter) {
     case kAngDimType: {
       const AngDim a = CopyRec<AngDim>(type, ind);
       WidenByCachedBox(box, a.box);
-      Widen(box, a.arcPt);
+      Widen(box, a.textPt);
       Widen(box, a.vertex);
       return;
     }
@@ -618,8 +618,8 @@ void AddExtentOf(ElemTypeCode type, int32_t ind, Box* box) {
       const AngDim d = CopyRec<AngDim>(type, ind);
       const double m = PaperToModel(d.markerSize);
       WidenCircle(box, d.vertex, m);
-      WidenCircle(box, d.arcPt, m);
-      WidenCircle(box, d.vertex, d.arcRadius);
+      WidenCircle(box, d.textPt, m);
+      WidenCircle(box, d.vertex, d.radius);
       return;
     }
     case kElDimType: {

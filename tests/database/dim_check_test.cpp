@@ -143,7 +143,7 @@ TEST_F(DimCheckTest, SingleNoteDimensionsNeedTheirOwnNote) {
   const int32_t rad = AddLive(kRadDimType);
   R<RadDim>(kRadDimType, rad)->note = AddNote(6, rad);
   const int32_t ang = AddLive(kAngDimType);
-  R<AngDim>(kAngDimType, ang)->note = AddNote(6, ang);  // the owner kind of a radial dimension
+  R<AngDim>(kAngDimType, ang)->noteInd = AddNote(6, ang);  // the owner kind of a radial dimension
   const int32_t lev = AddLive(kLevDimType);
   R<LevDim>(kLevDimType, lev)->note1 = AddNote();
   R<LevDim>(kLevDimType, lev)->note2 = AddNote();

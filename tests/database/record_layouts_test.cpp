@@ -27,6 +27,18 @@ struct FieldRow {
 #define F(T, f, off, w) {#T, #f, offsetof(T, f), sizeof(T::f), off, w, sizeof(T)}
 #define HEAD(T) F(T, head, 0, 40), F(T, headId40, 40, 4), F(T, headId44, 44, 4)
 
+// The AngDim marker byte holds two four-bit fields: the byte they share, found by filling them.
+size_t AngDimMarkerByte() {
+  AngDim d{};
+  d.markerKind = 0xF;
+  d.textPos = 0xF;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&d);
+  for (size_t i = 0; i < sizeof d; ++i) {
+    if (bytes[i] == 0xFF) return i;
+  }
+  return sizeof d;
+}
+
 const FieldRow kFields[] = {
     HEAD(Node), F(Node, useCount, 48, 2), F(Node, rsv50, 50, 2), F(Node, rsv52, 52, 4),
     F(Node, pos, 56, 16),
@@ -159,14 +171,16 @@ const FieldRow kFields[] = {
     F(RadDim, pen, 200, 2), F(RadDim, rsv202, 202, 2), F(RadDim, rsv204, 204, 4),
     F(RadDim, rsv208, 208, 16),
 
-    HEAD(AngDim), F(AngDim, box, 48, 32), F(AngDim, markerSize, 80, 8), F(AngDim, note, 88, 4),
-    F(AngDim, markerByte, 92, 1), F(AngDim, witnessStyle, 93, 1), F(AngDim, refAttached, 94, 1), F(AngDim, byte95, 95, 1),
-    F(AngDim, refs, 96, 32), F(AngDim, rsv128, 128, 32), F(AngDim, rsv160, 160, 8),
-    F(AngDim, refValid, 168, 16), F(AngDim, leg1, 184, 32), F(AngDim, legPt, 216, 32),
-    F(AngDim, leg2, 248, 32), F(AngDim, vertex, 280, 16), F(AngDim, arcRadius, 296, 8),
-    F(AngDim, textPlacement, 304, 1), F(AngDim, byte305, 305, 1), F(AngDim, direction, 306, 1), F(AngDim, byte307, 307, 1),
+    HEAD(AngDim), F(AngDim, box, 48, 32), F(AngDim, markerSize, 80, 8), F(AngDim, noteInd, 88, 4),
+    {"AngDim", "markerKind/textPos", AngDimMarkerByte(), 1, 92, 1, sizeof(AngDim)},
+    F(AngDim, witnessStyle, 93, 1), F(AngDim, linkChanged, 94, 1), F(AngDim, arcMode, 95, 1),
+    F(AngDim, refs, 96, 32), F(AngDim, leg1A, 128, 16), F(AngDim, leg1B, 144, 16), F(AngDim, rsv160, 160, 8),
+    F(AngDim, refUnIds, 168, 16), F(AngDim, leg1End, 184, 16), F(AngDim, leg2A, 200, 16),
+    F(AngDim, leg2B, 216, 16), F(AngDim, rsv232, 232, 16), F(AngDim, leg2End, 248, 16), F(AngDim, angle, 264, 8),
+    F(AngDim, rsv272, 272, 8), F(AngDim, vertex, 280, 16), F(AngDim, radius, 296, 8),
+    F(AngDim, leg1Sense, 304, 1), F(AngDim, leg2Sense, 305, 1), F(AngDim, belowPi, 306, 1), F(AngDim, textDir, 307, 1),
     F(AngDim, pen, 308, 2), F(AngDim, rsv310, 310, 2), F(AngDim, witnessLen, 312, 8), F(AngDim, rsv320, 320, 8),
-    F(AngDim, arcPt, 328, 16), F(AngDim, rsv344, 344, 8),
+    F(AngDim, textPt, 328, 16), F(AngDim, rsv344, 344, 8),
 
     HEAD(ElDim), F(ElDim, box, 48, 32), F(ElDim, note, 80, 4), F(ElDim, markerKind, 84, 1),
     F(ElDim, sizeSel, 85, 1), F(ElDim, fill, 86, 1), F(ElDim, byte87, 87, 1), F(ElDim, markerDir, 88, 1), F(ElDim, byte89, 89, 1),
@@ -296,6 +310,17 @@ TEST(RecordLayouts, FieldsTileEachRecordWithoutGaps) {
     }
     EXPECT_EQ(end, rows.front()->recSize) << type << ": fields do not reach the record's end";
   }
+}
+
+// The marker kind is the low half of the AngDim marker byte and the text position its high half.
+TEST(RecordLayouts, AngDimMarkerByteHalves) {
+  AngDim d{};
+  d.markerKind = 3;
+  d.textPos = 1;
+  EXPECT_EQ(reinterpret_cast<const unsigned char*>(&d)[92], 0x13);
+  reinterpret_cast<unsigned char*>(&d)[92] = 0x2C;
+  EXPECT_EQ(d.markerKind, 12);
+  EXPECT_EQ(d.textPos, 2);
 }
 
 // The record sizes of the 36 tables, in table order.

@@ -17,7 +17,7 @@ class AngDims : public DimChainFixture {
     DisposeSelFlags();
     DimChainFixture::TearDown();
   }
-  static AngDimView View(int32_t i) { return ReadAngDim(*R<AngDim>(kAngDimType, i)); }
+  static AngDim View(int32_t i) { return *R<AngDim>(kAngDimType, i); }
   // A leg-mode dimension over the legs (a1, b1) and (a2, b2) with the given references, computed
   // from the point p, with a 2.5 mm value Note 10 mm wide.
   static int32_t MakeAngDim(Coord a1, Coord b1, Coord a2, Coord b2, Coord p, const DimRef refs[4] = nullptr,
@@ -31,16 +31,14 @@ class AngDims : public DimChainFixture {
     note->owner = d;
     std::strcpy(note->text, "?");
     AngDim* rec = R<AngDim>(kAngDimType, d);
-    AngDimView v = ReadAngDim(*rec);
-    v.markerSize = 2.0;
-    v.markerKind = markerKind;
-    v.noteInd = n;
-    v.leg1A = a1, v.leg1B = b1, v.leg2A = a2, v.leg2B = b2;
-    v.belowPi = 1;
+    rec->markerSize = 2.0;
+    rec->markerKind = markerKind;
+    rec->noteInd = n;
+    rec->leg1A = a1, rec->leg1B = b1, rec->leg2A = a2, rec->leg2B = b2;
+    rec->belowPi = 1;
     if (refs != nullptr) {
-      for (int k = 0; k < 4; ++k) v.refs[k] = refs[k];
+      for (int k = 0; k < 4; ++k) rec->refs[k] = refs[k];
     }
-    WriteAngDim(v, rec);
     EXPECT_TRUE(CalcAngDimFromPt(rec, &p));
     PlaceAngDimTextPt(rec, note);
     PlaceAngDimText(rec, note);
@@ -76,12 +74,10 @@ TEST_F(AngDims, PointInEachSectorMeasuresThatSector) {
     for (uint8_t below : {1, 0}) {
       SCOPED_TRACE(testing::Message() << "point " << c.p.x << "," << c.p.y << " belowPi " << int(below));
       AngDim d{};
-      AngDimView v;
-      v.leg1A = {-1, 0}, v.leg1B = {1, 0}, v.leg2A = {-1, -1}, v.leg2B = {1, 1};
-      v.belowPi = below;
-      WriteAngDim(v, &d);
+      d.leg1A = {-1, 0}, d.leg1B = {1, 0}, d.leg2A = {-1, -1}, d.leg2B = {1, 1};
+      d.belowPi = below;
       ASSERT_TRUE(CalcAngDimFromPt(&d, &c.p));
-      v = ReadAngDim(d);
+      const AngDim& v = d;
       const double r = std::hypot(c.p.x, c.p.y);
       EXPECT_NEAR(v.radius, r, 1e-9);
       EXPECT_NEAR(v.angle, below ? c.angle : 2 * kPi - c.angle, 1e-9);
@@ -98,18 +94,15 @@ TEST_F(AngDims, PointInEachSectorMeasuresThatSector) {
 
 TEST_F(AngDims, FailuresChangeNothing) {
   AngDim d{};
-  AngDimView v;
-  v.leg1A = {0, 0}, v.leg1B = {1, 0}, v.leg2A = {0, 1}, v.leg2B = {1, 1};  // parallel
-  v.radius = 7.0;
-  WriteAngDim(v, &d);
+  d.leg1A = {0, 0}, d.leg1B = {1, 0}, d.leg2A = {0, 1}, d.leg2B = {1, 1};  // parallel
+  d.radius = 7.0;
   const Coord p{3, 3};
   EXPECT_FALSE(CalcAngDimFromPt(&d, &p));
-  EXPECT_DOUBLE_EQ(ReadAngDim(d).radius, 7.0);
-  v.leg2B = {0, 5};  // crossing at the origin, but the point lies on the vertex
-  WriteAngDim(v, &d);
+  EXPECT_DOUBLE_EQ(d.radius, 7.0);
+  d.leg2B = {0, 5};  // crossing at the origin, but the point lies on the vertex
   const Coord onVertex{0, 0};
   EXPECT_FALSE(CalcAngDimFromPt(&d, &onVertex));
-  EXPECT_DOUBLE_EQ(ReadAngDim(d).radius, 7.0);
+  EXPECT_DOUBLE_EQ(d.radius, 7.0);
 }
 
 TEST_F(AngDims, CurvedWallEitherWayAndArcElementMeasureTheirSweep) {
@@ -130,20 +123,18 @@ TEST_F(AngDims, CurvedWallEitherWayAndArcElementMeasureTheirSweep) {
                         Case{"arc", {27, 0, 0, arc}, kPi}}) {
     SCOPED_TRACE(c.what);
     AngDim d{};
-    AngDimView v;
-    v.arcMode = 1;
-    v.refs[0] = c.ref;
-    WriteAngDim(v, &d);
+    d.arcMode = 1;
+    d.refs[0] = c.ref;
     const Coord p{-2, 0.1};
     ASSERT_TRUE(CalcAngDimFromPt(&d, &p));
-    v = ReadAngDim(d);
+    const AngDim& v = d;
     EXPECT_COORD(v.vertex, 0, 0);
     EXPECT_NEAR(v.angle, c.angle, 1e-9);
     EXPECT_NEAR(v.radius, std::hypot(2.0, 0.1), 1e-9);
     // Recomputing from the unchanged element changes nothing.
     AngDim again = d;
     ASSERT_TRUE(UpdAngDimGeom(&d, &again, true));
-    EXPECT_NEAR(ReadAngDim(again).angle, c.angle, 1e-9);
+    EXPECT_NEAR(again.angle, c.angle, 1e-9);
   }
 }
 
@@ -171,7 +162,7 @@ TEST_F(AngDims, FollowsAMovedLineKeepingTheArcOnTheOtherLeg) {
       EXPECT_EQ(now, d);
       EXPECT_EQ(MapOf(d), 0);  // changed in place: no index map entry
     }
-    const AngDimView v = View(now);
+    const AngDim v = View(now);
     EXPECT_NEAR(v.angle, 3 * kPi / 4, 1e-9);
     EXPECT_COORD(v.leg2B, -4, 4);
     EXPECT_COORD(v.leg1End, std::sqrt(2.0), 0);  // the arc still meets leg 1 where it did
@@ -215,7 +206,7 @@ TEST_F(AngDims, FollowsARotatedWallAndLeavesWithADeletedOne) {
 
 TEST_F(AngDims, SelectedFreeDimensionIsTransformedWithTheEdit) {
   const int32_t d = MakeAngDim({0, 0}, {4, 0}, {0, 0}, {0, 4}, {1, 1});
-  const AngDimView before = View(d);
+  const AngDim before = View(d);
   ASSERT_EQ(NewSelFlags(), 0);
   ASSERT_TRUE(NewElemIndexMaps());
   SetElemSelFlag(kAngDimType, d, true);
@@ -224,7 +215,7 @@ TEST_F(AngDims, SelectedFreeDimensionIsTransformedWithTheEdit) {
   MoveSelectedDims();
   const int32_t now = Current(d);
   ASSERT_GT(now, 0);
-  const AngDimView v = View(now);
+  const AngDim v = View(now);
   EXPECT_NEAR(v.angle, before.angle, 1e-9);
   EXPECT_NEAR(v.radius, before.radius, 1e-9);
   EXPECT_COORD(v.leg1B, 0, 4);
@@ -234,11 +225,9 @@ TEST_F(AngDims, SelectedFreeDimensionIsTransformedWithTheEdit) {
 TEST_F(AngDims, TextPlacementReadsLeftToRightAndGoesOutsideWhenItDoesNotFit) {
   // Text along the arc at a direction pointing left is turned by half a turn.
   AngDim d{};
-  AngDimView v;
-  v.vertex = {0, 0}, v.radius = 2.0, v.angle = kPi / 2, v.markerSize = 2.0, v.markerKind = 2;
-  v.leg1End = {0, 2}, v.leg2End = {-2, 0};
-  v.textPt = {0, 2};  // text direction along the arc at 90 degrees: (-1, 0)
-  WriteAngDim(v, &d);
+  d.vertex = {0, 0}, d.radius = 2.0, d.angle = kPi / 2, d.markerSize = 2.0, d.markerKind = 2, d.belowPi = 1;
+  d.leg1End = {0, 2}, d.leg2End = {-2, 0};
+  d.textPt = {0, 2};  // text direction along the arc at 90 degrees: (-1, 0)
   Note note{};
   note.size = 2.5f, note.width = 10.0f;
   PlaceAngDimText(&d, &note);
@@ -276,11 +265,9 @@ TEST_F(AngDims, HorizontalTextOnTheArcFitsWhereTheArcCrossesItsBox) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     AngDim d{};
-    AngDimView v;
-    v.vertex = {0, 0}, v.radius = 2.0, v.angle = kPi / 2, v.markerSize = 2.0, v.markerKind = 2;
-    v.leg1End = {2, 0}, v.leg2End = {0, 2};
-    v.textPos = 1, v.textDir = 1, v.textPt = c.textPt;
-    WriteAngDim(v, &d);
+    d.vertex = {0, 0}, d.radius = 2.0, d.angle = kPi / 2, d.markerSize = 2.0, d.markerKind = 2, d.belowPi = 1;
+    d.leg1End = {2, 0}, d.leg2End = {0, 2};
+    d.textPos = 1, d.textDir = 1, d.textPt = c.textPt;
     Note note{};
     note.size = 1.0f, note.width = 10.6f;
     EXPECT_EQ(AngDimTextFits(&d, &note), c.fits);
@@ -294,7 +281,7 @@ TEST_F(AngDims, StoryUpdateFollowsTheLegsInPlace) {
   R<Line>(kLineType, l2)->end = {4, 4};
   UpdStoryDims(1, 0, 1, 100, kNoStory);
   ASSERT_GT(State(kAngDimType, d), 0);
-  const AngDimView v = View(d);
+  const AngDim v = View(d);
   EXPECT_NEAR(v.angle, kPi / 4, 1e-9);
   EXPECT_NE(std::string(R<Note>(kNoteType, v.noteInd)->text).find("45"), std::string::npos);
 }
@@ -331,20 +318,17 @@ TEST_F(AngDims, TextKeepsItsPlaceWhenTheAngleChanges) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    AngDim old{}, now{};
-    AngDimView o;
-    o.radius = 2.0, o.angle = kPi / 2, o.leg1End = {2, 0}, o.leg2End = {0, 2};
+    AngDim old{};
+    old.radius = 2.0, old.angle = kPi / 2, old.leg1End = {2, 0}, old.leg2End = {0, 2}, old.belowPi = 1;
     const double t = c.textDeg * kPi / 180;
-    o.textPt = {3 * std::cos(t), 3 * std::sin(t)};
-    WriteAngDim(o, &old);
-    AngDimView n = o;
-    n.angle = 2 * kPi / 3;
-    n.leg2End = {2 * std::cos(n.angle), 2 * std::sin(n.angle)};
-    WriteAngDim(n, &now);
+    old.textPt = {3 * std::cos(t), 3 * std::sin(t)};
+    AngDim now = old;
+    now.angle = 2 * kPi / 3;
+    now.leg2End = {2 * std::cos(now.angle), 2 * std::sin(now.angle)};
     if (c.mirror) SetMirrorXform({0, 0}, 0.0);
     KeepAngDimTextPos(&old, &now);
     ClearEditXform();
-    const Coord p = ReadAngDim(now).textPt;
+    const Coord p = now.textPt;
     EXPECT_NEAR(std::hypot(p.x, p.y), 3.0, 1e-9);
     EXPECT_NEAR(AngOf({0, 0}, p) * 180 / kPi, c.expectDeg, 1e-6);
   }

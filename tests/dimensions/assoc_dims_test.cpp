@@ -27,7 +27,7 @@ uint8_t* LinkFlag(ElemTypeCode type, int32_t ind) {
     case kDimElemType: return &Rec<DimElem>(type, ind)->refAttached;
     case kLevDimType: return &Rec<LevDim>(type, ind)->refAttached;
     case kRadDimType: return &Rec<RadDim>(type, ind)->refAttached;
-    default: return &Rec<AngDim>(type, ind)->refAttached;
+    default: return &Rec<AngDim>(type, ind)->linkChanged;
   }
 }
 

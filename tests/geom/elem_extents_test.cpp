@@ -363,9 +363,10 @@ TEST_F(ElemExtentsTest, DimensionBoxes) {
   UpdDimBox(d);
 
   AngDim a{};
-  a.leg1[0] = {1, 0};
-  a.leg2[0] = {0, 2};
-  a.arcPt = {-1, 1};
+  a.leg1End = {1, 0};
+  a.leg2End = {0, 2};
+  a.leg1A = a.leg2B = {9, 9};  // the points that define the legs do not count
+  a.textPt = {-1, 1};
   UpdAngDimBox(&a);
   ExpectBox(a.box, -1, 0, 1, 2);
 

@@ -296,18 +296,19 @@ TEST_F(ElemRefPointsTest, PictureCornersMirrorAndTurnAboutTheAnchor) {
   EXPECT_COORD(GetPictObjCorner(ind, 2, &out), (Coord{-1, 2}));
 }
 
-TEST_F(ElemRefPointsTest, AngleDimensionLegsFollowTheDirectionByte) {
+TEST_F(ElemRefPointsTest, AngleDimensionLegsFollowTheMeasuredAngle) {
   AngDim a{};
   a.vertex = {0, 0};
-  a.legPt[0] = {1, 0};
-  a.legPt[1] = {0, 1};
-  a.leg1[0] = {5, 5};  // the points that define the legs do not count
-  a.leg2[0] = {-5, 5};
+  a.leg1End = {1, 0};
+  a.leg2End = {0, 1};
+  a.leg1A = a.leg1B = {5, 5};  // the points that define the legs do not count
+  a.leg2A = a.leg2B = {-5, 5};
   Coord l1, l2;
-  a.direction = 1;  // counter-clockwise from leg 1 to leg 2, as stored
+  a.belowPi = 1;  // the quarter turn counter-clockwise from leg 1 to leg 2
   GetAngDimLegs(&a, &l1, &l2);
   EXPECT_COORD(l1, (Coord{1, 0}));
-  a.direction = 0;
+  EXPECT_COORD(l2, (Coord{0, 1}));
+  a.belowPi = 0;  // the reflex angle: counter-clockwise from leg 2 round to leg 1
   GetAngDimLegs(&a, &l1, &l2);
   EXPECT_COORD(l1, (Coord{0, 1}));
   EXPECT_COORD(l2, (Coord{1, 0}));

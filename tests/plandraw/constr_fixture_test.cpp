@@ -369,22 +369,23 @@ class DimFixtureTest : public ConstrFixtureTest {
     {
       AngDim* a = Rec<AngDim>(kAngDimType, ang_);
       a->vertex = {0.2, 0.3};
-      a->leg1[0] = {0.25, 0.3};
-      a->leg1[1] = {0.35, 0.3};
-      a->leg2[0] = {0.2, 0.35};
-      a->leg2[1] = {0.2, 0.45};
-      a->legPt[0] = {0.6, 0.3};
-      a->legPt[1] = {0.2, 0.7};
-      a->direction = 1;
-      a->arcRadius = 0.4;
-      a->arcPt = {0.2 + 0.4 * std::cos(0.8), 0.3 + 0.4 * std::sin(0.8)};
-      a->markerByte = 1 | 1 << 4;
+      a->leg1A = {0.25, 0.3};
+      a->leg1B = {0.35, 0.3};
+      a->leg2A = {0.2, 0.35};
+      a->leg2B = {0.2, 0.45};
+      a->leg1End = {0.6, 0.3};
+      a->leg2End = {0.2, 0.7};
+      a->belowPi = 1;
+      a->radius = 0.4;
+      a->textPt = {0.2 + 0.4 * std::cos(0.8), 0.3 + 0.4 * std::sin(0.8)};
+      a->markerKind = 1;
+      a->textPos = 1;
       a->markerSize = 1.0;
       a->witnessStyle = 1;
       a->pen = 1;
       a->box = Box{0.2, 0.3, 0.6, 0.7};
-      const int32_t note = AddNote(Rec<AngDim>(kAngDimType, ang_)->arcPt, 1.0f, "90");
-      Rec<AngDim>(kAngDimType, ang_)->note = note;
+      const int32_t note = AddNote(Rec<AngDim>(kAngDimType, ang_)->textPt, 1.0f, "90");
+      Rec<AngDim>(kAngDimType, ang_)->noteInd = note;
     }
 
     // A level mark with its half circle, and an elevation mark with its shelf, both filled.

@@ -44,16 +44,17 @@ class OtherDimTest : public textdim::PlanDrawFixture {
     AngDim a{};
     a.head.state = 1;
     a.vertex = {2.0, 1.0};
-    a.leg1[0] = {2.2, 1.0};
-    a.leg1[1] = {2.6, 1.0};
-    a.leg2[0] = {2.0, 1.2};
-    a.leg2[1] = {2.0, 1.6};
-    a.legPt[0] = {3.0, 1.0};
-    a.legPt[1] = {2.0, 2.0};
-    a.direction = 1;
-    a.arcRadius = 1.0;
-    a.arcPt = {2.0 + std::cos(arcPtAngle), 1.0 + std::sin(arcPtAngle)};
-    a.markerByte = static_cast<uint8_t>(kind | gapSwitch << 4);
+    a.leg1A = {2.2, 1.0};
+    a.leg1B = {2.6, 1.0};
+    a.leg2A = {2.0, 1.2};
+    a.leg2B = {2.0, 1.6};
+    a.leg1End = {3.0, 1.0};
+    a.leg2End = {2.0, 2.0};
+    a.belowPi = 1;
+    a.radius = 1.0;
+    a.textPt = {2.0 + std::cos(arcPtAngle), 1.0 + std::sin(arcPtAngle)};
+    a.markerKind = kind;
+    a.textPos = gapSwitch;
     a.markerSize = kSize;
     a.witnessStyle = 1;
     a.pen = 1;
@@ -127,7 +128,7 @@ TEST_F(OtherDimTest, WitnessLinesOfTheLegsByStyle) {
   EXPECT_NEAR(w[0].to.x, 3.0 + 0.75 * kS, 1e-12);
   EXPECT_NEAR(w[1].to.y, 2.0 + 0.75 * kS, 1e-12);
   // A leg whose two points lie on both sides of its own point draws none.
-  a.leg1[1] = {3.5, 1.0};
+  a.leg1B = {3.5, 1.0};
   LayoutAngDimLegs(a, &w);
   ASSERT_EQ(w.size(), 1u);
   EXPECT_NEAR(w[0].from.x, 2.0, 1e-12);
@@ -440,7 +441,7 @@ TEST_F(ReplayTest, TextBlocksLabelsAndDimensionsReplayAsDrawn) {
   for (const auto& c : angles) {
     const int32_t ang = AddRecord(kAngDimType, 1);
     AngDim a = MakeAngDim(c.arcPtAngle, c.kind, c.gapSwitch);
-    a.note = AddNote(a.arcPt, 2.0f, "90.00");
+    a.noteInd = AddNote(a.textPt, 2.0f, "90.00");
     auto* rec = reinterpret_cast<AngDim*>(GetElemRec(kAngDimType, ang));
     a.head = rec->head;
     *rec = a;

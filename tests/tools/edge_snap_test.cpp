@@ -157,14 +157,14 @@ class EdgeSnapTest : public DatabaseFixture {
     cp->bytes60[2] = 1;  // the markers on the left of the line
     return i;
   }
-  static int32_t AddAngDim(Coord vertex, Coord leg1, Coord leg2, uint8_t direction, double radius) {
+  static int32_t AddAngDim(Coord vertex, Coord leg1End, Coord leg2End, uint8_t belowPi, double radius) {
     const int32_t i = AddRecord(kAngDimType, 1);
     AngDim* d = R<AngDim>(kAngDimType, i);
     d->vertex = vertex;
-    d->legPt[0] = leg1;
-    d->legPt[1] = leg2;
-    d->direction = direction;
-    d->arcRadius = radius;
+    d->leg1End = leg1End;
+    d->leg2End = leg2End;
+    d->belowPi = belowPi;
+    d->radius = radius;
     return i;
   }
   // A linear dimension whose chain runs through the points; next gives the last element's link.

@@ -171,7 +171,7 @@ class InfoBoxTest : public UndoFixture {
 
   static int32_t AddAngDim() {
     const int32_t a = AddElem(kAngDimType);
-    R<AngDim>(kAngDimType, a)->note = AddNote(a, 5);
+    R<AngDim>(kAngDimType, a)->noteInd = AddNote(a, 5);
     return a;
   }
 
@@ -591,7 +591,7 @@ TEST_F(InfoBoxTest, DimensionAndFillChoicesReplaceTheSelectedElements) {
       {"radial option", 13, 1, kRadDimType, AddRadDim,
        [](int32_t i) { return int(R<RadDim>(kRadDimType, i)->hasPt4); }, 0, 1},
       {"angle direction", 16, 1, kAngDimType, AddAngDim,
-       [](int32_t i) { return int(R<AngDim>(kAngDimType, i)->direction); }, 0, 1},
+       [](int32_t i) { return int(R<AngDim>(kAngDimType, i)->belowPi); }, 0, 1},
       {"chain mode", 12, 3, kDimType, AddDim, [](int32_t i) { return int(R<Dim>(kDimType, i)->chainMode); }, 0, 2},
       {"fill area text", 20, 1, kHatchType, AddFill,
        [](int32_t i) { return int(R<Hatch>(kHatchType, i)->hideArea); }, 0, 1},
