@@ -4,7 +4,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "base/handle_utils.h"
 #include "base/screen_mapping.h"
 #include "base/tools_typesets.h"
 #include "database/elem_links.h"
@@ -173,7 +172,7 @@ void MakeAutoWinDim(int32_t opening, int16_t kind) {
   const bool window = kind == kWindKind;
   int32_t dim = 0;
   NewWinDimRecords(&dim, window ? kWindowTool : kDoorTool);
-  if (dim == 0 || MemFullFlag() != 0) return;
+  if (dim == 0) return;
   SetWindDoorField(opening, kSetWinDimLink, &dim, kind);
   InitWinDim(dim, opening, window ? kWindChange : kDoorChange);
   UpdWinDim(dim);

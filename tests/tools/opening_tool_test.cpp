@@ -42,6 +42,7 @@
 #include "tools/point_script.h"
 #include "tools/snap_grid.h"
 #include "tools/snap_inputs.h"
+#include "tools/tool_dispatch.h"
 #include "walls/opening_cands.h"
 #include "tools/tool_startup.h"
 #include "windows/info_box.h"
@@ -548,6 +549,67 @@ TEST_F(OpeningToolTest, EdgePlacedOpeningsShiftTheirCentreForUnequalSideSizes) {
     EndOpeningPlacement(true);
   }
   ShiftOpeningCentre(nullptr);
+}
+
+TEST_F(OpeningToolTest, WithoutAQuestionTheOpeningTurnsTowardsTheModelOrigin) {
+  // A window placed without any question, and one whose direction step is answered with the model
+  // origin, in walls running either way: the orientation bytes agree, and the origin lies beyond the
+  // far face of the one wall and beyond the reference face of the other.
+  struct Case {
+    const char* name;
+    bool reversed;
+  } const cases[] = {{"along x", false}, {"against x", true}};
+  std::vector<std::pair<uint8_t, uint8_t>> byCase;
+  size_t row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::pair<uint8_t, uint8_t> bytes[2];
+    for (int asked = 0; asked < 2; ++asked) {
+      SetDefaults(kWindKind, asked != 0 ? 2 : 0);
+      const double y = RowY(row++);
+      const Coord b{50, y}, e{350, y};
+      const int32_t wall = c.reversed ? WallAt(e, b) : WallAt(b, e);
+      EXPECT_EQ(Run(5, {150, y}, {{0, 0}}), asked != 0 ? 0u : 1u);
+      ASSERT_EQ(Chain(wall, kWindKind).size(), 1u);
+      const Wind w = Rec(kWindKind, Chain(wall, kWindKind).front());
+      bytes[asked] = {ef::Read<uint8_t>(&w, ef::kOpeningSide), ef::Read<uint8_t>(&w, ef::kOpeningMirror)};
+    }
+    EXPECT_EQ(bytes[0], bytes[1]);
+    byCase.push_back(bytes[0]);
+  }
+  EXPECT_NE(byCase[0].first, byCase[1].first);
+}
+
+TEST_F(OpeningToolTest, WithoutMemoryForTheDimensionTheOpeningStaysWithoutIt) {
+  WinDimDefaults dims = GetWinDimDefaults(true);
+  reinterpret_cast<uint8_t*>(&dims)[6] = 1;
+  SetWinDimDefaults(true, dims);
+  const int32_t wall = WallAt(kBeg, kEnd);
+  // The first growth of the (empty) window dimension table fails.
+  tb::SetMemFaultHook([](tb::MemCall, tb::Size requested) {
+    return requested == 50 * kWinDimRecSize ? tb::MemFault::kFail : tb::MemFault::kNone;
+  });
+  Run(5, {150, -100}, {{150, -60}});
+  tb::SetMemFaultHook(nullptr);
+  ASSERT_EQ(Chain(wall, kWindKind), std::vector<int32_t>{1});
+  EXPECT_EQ(Rec(kWindKind, 1).winDim, 0);
+  for (int32_t i = 1; i <= Count(kWinDimType); ++i) EXPECT_LE(State(kWinDimType, i), 0);
+  for (int32_t i = 1; i <= Count(kNoteType); ++i) EXPECT_LE(State(kNoteType, i), 0);
+  EXPECT_EQ(LoggedChanges(), (Changes{{kWindChange, 1}})) << "the window is still one undo step";
+  Undo();
+  EXPECT_TRUE(Chain(wall, kWindKind).empty());
+}
+
+TEST_F(OpeningToolTest, TheDispatcherHandsWindowAndDoorClicksToTheTool) {
+  const int32_t wall = WallAt(kBeg, kEnd);
+  InstallOpeningTool();
+  for (int16_t tool : {5, 6}) {
+    SetToolCode(tool);
+    DoToolClick(Coord{tool == 5 ? 120.0 : 250.0, -100.0});
+  }
+  EXPECT_EQ(Chain(wall, kWindKind), std::vector<int32_t>{1});
+  EXPECT_EQ(Chain(wall, kDoorKind), std::vector<int32_t>{1});
+  EXPECT_EQ(LoggedChanges(), (Changes{{kWindChange, 1}, {kDoorChange, 1}}));
 }
 
 }  // namespace
