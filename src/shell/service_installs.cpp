@@ -31,6 +31,7 @@
 #include "plandraw/text_draw.h"
 #include "tools/arc_tool.h"
 #include "tools/column_tool.h"
+#include "tools/lin_dim_tool.h"
 #include "tools/object_tool.h"
 #include "tools/opening_tool.h"
 #include "tools/snap_grid.h"
@@ -78,6 +79,7 @@ void InstallLayerServices() {
   InstallColuTool();
   InstallObjectTool();
   InstallOpeningTool();
+  InstallLinDimTool();
   InitWallGeomWork();
   InitWall2Work();
   SetStoryLookupProcs(StoryLookupProcs{NoteAlertIndPlain, MemberName});

@@ -157,3 +157,13 @@ int32_t UndoFixture::BlockOwner(int32_t block) {
   std::memcpy(&owner, kind - kMemoBlockPrefix, 4);
   return owner;
 }
+
+std::vector<std::pair<int16_t, int32_t>> UndoFixture::LoggedChanges() {
+  std::vector<std::pair<int16_t, int32_t>> out;
+  const UndoLogRec& log = CurUndoLog();
+  for (int32_t i = 0; i < log.count; ++i) {
+    UndoEntry e{};
+    if (GetUndoEntry(i, &e) && e.code != kStepBegCode && e.code != kStepEndCode) out.emplace_back(e.code, e.value);
+  }
+  return out;
+}

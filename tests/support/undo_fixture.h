@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
@@ -36,4 +38,6 @@ class UndoFixture : public DatabaseFixture {
     return reinterpret_cast<T*>(GetElemRec(type, ind));
   }
   static int8_t State(ElemTypeCode type, int32_t ind) { return GetElemRec(type, ind)->state; }
+  // The change entries of the undo log (code, value), step markers left out.
+  static std::vector<std::pair<int16_t, int32_t>> LoggedChanges();
 };

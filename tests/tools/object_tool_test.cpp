@@ -119,15 +119,7 @@ class ObjectToolTest : public UndoFixture {
     std::memcpy(&s, GetElemRec(type, ind), sizeof s);
     return s;
   }
-  static std::vector<std::pair<int16_t, int32_t>> Changes() {
-    std::vector<std::pair<int16_t, int32_t>> out;
-    const UndoLogRec& log = CurUndoLog();
-    for (int32_t i = 0; i < log.count; ++i) {
-      UndoEntry e{};
-      if (GetUndoEntry(i, &e) && e.code != kStepBegCode && e.code != kStepEndCode) out.emplace_back(e.code, e.value);
-    }
-    return out;
-  }
+  static std::vector<std::pair<int16_t, int32_t>> Changes() { return LoggedChanges(); }
   static std::vector<char> Params(int32_t block) {
     tb::Handle h = nullptr;
     CopyMemoToHandle(block, &h);
