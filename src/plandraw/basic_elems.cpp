@@ -450,6 +450,20 @@ void DrwLineIn(const Line* line, const Arrow* markers, int32_t key, LineRun& run
   DrwLineShown(line, draw, markers, geom, withMarkers, key, run);
 }
 
+// How many records ahead of the line drawn its run asks for the record: most lines are culled after
+// a glance at their record, so a run goes through the table faster than memory answers one record
+// at a time.
+constexpr int32_t kLinePrefetch = 12;
+
+// Asks the memory for the record index of the run's table (both cache lines of a line record), once
+// the run knows where the table lies; a hint only, which reads nothing.
+inline void PrefetchElemRec(const ElemRunState& elems, int32_t index) {
+  if (!elems.known || elems.table == nullptr || *elems.table == nullptr || index > elems.count) return;
+  const char* rec = *elems.table + static_cast<size_t>(index - 1) * static_cast<size_t>(elems.recSize);
+  __builtin_prefetch(rec);
+  __builtin_prefetch(rec + elems.recSize - 1);
+}
+
 // Line element index through the prologue, then drawn with its marker record when it has one.
 void DrwLineElem(int32_t index, LineRun& run) {
   if (run.Screen()) {
@@ -492,6 +506,7 @@ void DrwLineRun(int32_t first, int32_t last, int16_t) {
   tb::qdraw::LineBatch batch;
   for (int32_t i = first; i <= last; ++i) {
     if (DrawingStopped()) return;
+    static const int32_t pd = getenv("PD") ? atoi(getenv("PD")) : kLinePrefetch; if (pd > 0) PrefetchElemRec(run.Elems(), i + pd);
     DrwLineElem(i, run);
   }
 }

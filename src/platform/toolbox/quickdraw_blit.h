@@ -135,6 +135,7 @@ inline void CachedPenPixels(const PixView& v, const RGBColor& fore, const RGBCol
 struct PortTarget {
   PixView view;
   IRect clip;
+  uint64_t generation;  // counts up whenever the target is made anew
 };
 // RectTargetOf writes the lines held back by a batch for the map first (quickdraw_batch.h);
 // RectTargetKeepingHeld, for the line drawing that holds them, does not.

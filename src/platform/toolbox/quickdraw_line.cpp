@@ -295,20 +295,13 @@ struct HeldLine {
 constexpr size_t kHoldMax = 8192;
 
 struct LineHold {
-  int32_t open = 0;  // batches open
-  PixView view{};    // the map the held lines go into
-  IRect clip{};      // and the clip they are cut to
+  int32_t open = 0;         // batches open
+  uint64_t generation = 0;  // the port target the held lines were drawn through
+  PixView view{};           // its map
+  IRect clip{};             // and its clip
   std::vector<HeldLine> lines;
 };
 LineHold gHold;
-
-bool SameRect(const IRect& a, const IRect& b) {
-  return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
-}
-
-bool SameMap(const PixView& a, const PixView& b) {
-  return a.base == b.base && a.rowBytes == b.rowBytes && a.depth == b.depth && SameRect(a.bounds, b.bounds);
-}
 
 // Stores the same 32-bit word (as it lies in memory) into the pixels left .. right - 1 of row y.
 void StoreRow32(const PixView& v, int32_t y, int32_t left, int32_t right, uint32_t word) {
@@ -343,14 +336,22 @@ void WriteHeld() {
   h.lines.clear();
 }
 
-// A line of the port's pen in one 32-bit word for every pixel, held while a batch is open.
-void HoldLine(const PixView& v, const IRect& clip, Point from, Point to, Point pen, uint32_t word) {
+// Writes what is held and starts holding lines drawn through the target.
+[[gnu::noinline]] void StartHold(const PortTarget& t) {
   LineHold& h = gHold;
-  if (!h.lines.empty() && (!SameMap(h.view, v) || !SameRect(h.clip, clip))) WriteHeld();
-  if (h.lines.size() >= kHoldMax) WriteHeld();
+  WriteHeld();
   if (h.lines.capacity() < kHoldMax) h.lines.reserve(kHoldMax);
-  h.view = v;
-  h.clip = clip;
+  h.generation = t.generation;
+  h.view = t.view;
+  h.clip = t.clip;
+}
+
+// A line of the port's pen in one 32-bit word for every pixel, held while a batch is open. Lines
+// drawn through another target (another port, map or clip) write the held ones first: the target is
+// made anew whenever any of them changes.
+inline void HoldLine(const PortTarget& t, Point from, Point to, Point pen, uint32_t word) {
+  LineHold& h = gHold;
+  if (h.lines.empty() || h.generation != t.generation || h.lines.size() >= kHoldMax) [[unlikely]] StartHold(t);
   h.lines.push_back(HeldLine{from.h, from.v, to.h, to.v, pen.h, pen.v, word});
 }
 
@@ -434,7 +435,7 @@ bool FastLine(GrafPtr port, Point from, Point to) {
   if (penBits != 0x00010001u) {  // not the one-pixel pen (v and h both 1)
     if (!clip.Empty() && port->pnSize.h > 0 && port->pnSize.v > 0) {
       if (gHold.open > 0 && uniformWord(&word)) {
-        HoldLine(v, clip, from, to, Point{port->pnSize.v, port->pnSize.h}, word);
+        HoldLine(*target, from, to, Point{port->pnSize.v, port->pnSize.h}, word);
         return true;
       }
       WriteHeldLines();
@@ -450,7 +451,7 @@ bool FastLine(GrafPtr port, Point from, Point to) {
   const bool inside = left >= clip.left && right < clip.right && top >= clip.top && bottom < clip.bottom;
   if ((inside || gHold.open > 0) && uniformWord(&word)) {
     if (gHold.open > 0) {
-      HoldLine(v, clip, from, to, Point{1, 1}, word);
+      HoldLine(*target, from, to, Point{1, 1}, word);
     } else {
       StoreInside32(v, from.h, from.v, to.h, to.v, word);
     }

@@ -101,6 +101,7 @@ const PortTarget* NewTargetOf(GrafPtr port) {
   gTargetKey = key;
   gTargetKnown = true;
   IRect vis, cl;
+  ++gTarget.generation;
   gTargetOk = ViewOfPixMap(key.map, &gTarget.view) && RectOfKey(key.vis, &vis) && RectOfKey(key.clip, &cl);
   if (gTargetOk) gTarget.clip = SectIRect(SectIRect(gTarget.view.bounds, vis), cl);
   return gTargetOk ? &gTarget : nullptr;
