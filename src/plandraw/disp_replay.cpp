@@ -29,6 +29,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/polygons.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/quickdraw_batch.h"
 #include "platform/toolbox/text.h"
 #include "windows/window_list.h"
 
@@ -722,6 +723,9 @@ void DrwDispList(tb::GrafPtr window, tb::Handle* rgn, DispList* list) {
   // The break is polled at the first record and every 32nd after it: reading the clock costs more
   // than drawing a short line, and 32 records take a few microseconds.
   uint32_t records = 0;
+  // The list's one-pixel lines in one colour are written together when the walk ends (or when a
+  // record that draws otherwise comes).
+  tb::qdraw::LineBatch batch;
   while (offset < used) {
     if ((records++ & 31u) == 0 && CheckUserBreak()) break;
     if (offset > used - kHeadSize) {
