@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "attributes/attr_layouts.h"
@@ -723,9 +724,9 @@ void DrwDispList(tb::GrafPtr window, tb::Handle* rgn, DispList* list) {
   // The break is polled at the first record and every 32nd after it: reading the clock costs more
   // than drawing a short line, and 32 records take a few microseconds.
   uint32_t records = 0;
-  // The list's one-pixel lines in one colour are written together when the walk ends (or when a
-  // record that draws otherwise comes).
-  tb::qdraw::LineBatch batch;
+  // Line records in a row are drawn in one batch (their one-pixel lines in one colour written
+  // together); any other record ends it before it draws.
+  std::optional<tb::qdraw::LineBatch> lines;
   while (offset < used) {
     if ((records++ & 31u) == 0 && CheckUserBreak()) break;
     if (offset > used - kHeadSize) {
@@ -738,6 +739,11 @@ void DrwDispList(tb::GrafPtr window, tb::Handle* rgn, DispList* list) {
       break;
     }
     r.size = r.h.size;
+    if (r.h.opcode != kDispLine) {
+      lines.reset();
+    } else if (!lines) {
+      lines.emplace();
+    }
     SelectRecordPen(r);
     const int32_t step = RecordStep(r);
     if (step <= 0 || !ReplayRecord(r, &st)) {
