@@ -279,6 +279,52 @@ TEST_F(DispReplayTest, PatternFilledRegions) {
   }
 }
 
+// Line records in a row are drawn together, and a record of another kind between them ends the
+// run before it draws: crossing lines of two colours (the program pen's red and a plan pen's), one
+// wide, beside, under and over a filled region, keep the order of their records.
+TEST_F(DispReplayTest, LineRecordsOverAndUnderOtherRecordsKeepTheirOrder) {
+  const tb::RGBColor red{0xFFFF, 0, 0};
+  tb::RGBColor saved{};
+  GetProgramPenColor(kFirstProgramPen, &saved);
+  SetProgramPenColor(kFirstProgramPen, red);
+  const std::vector<uint8_t> rgnBytes = RegionBytes();
+  auto line = [](tb::Point a, tb::Point b, int16_t pen, int16_t width) {
+    DispLineRec r = LineRec(a, b, width, 1);
+    r.h.pen = static_cast<uint8_t>(pen);
+    return Bytes(r);
+  };
+  Replay({line(P(0, 50), P(14, 70), 2, 1), line(P(14, 50), P(0, 70), kFirstProgramPen, 1),
+          line(P(0, 58), P(16, 62), 2, 3),
+          Bytes(RgnRec(kDispFillRgn, static_cast<int32_t>(rgnBytes.size()), 255, true), rgnBytes),
+          line(P(40, 1), P(44, 70), kFirstProgramPen, 1), line(P(1, 20), P(79, 50), kFirstProgramPen, 1)});
+  EXPECT_TRUE(SameAs([&] {
+    auto pen = [](int16_t p) {
+      ForgetPenFore();
+      SetPenFore(p);
+    };
+    pen(2);
+    tb::MoveTo(0, 50);
+    tb::LineTo(14, 70);
+    pen(kFirstProgramPen);
+    tb::MoveTo(14, 50);
+    tb::LineTo(0, 70);
+    pen(2);
+    DrwPenLine(3, P(0, 58), P(16, 62));
+    pen(1);
+    tb::RgnHandle rgn = RegionOf(rgnBytes);
+    tb::FillRgn(rgn, &kGray);
+    tb::DisposeRgn(rgn);
+    pen(kFirstProgramPen);
+    tb::MoveTo(40, 1);
+    tb::LineTo(44, 70);
+    pen(kFirstProgramPen);
+    tb::MoveTo(1, 20);
+    tb::LineTo(79, 50);
+  }));
+  EXPECT_TRUE(ColorAt(44, 70) == red);
+  SetProgramPenColor(kFirstProgramPen, saved);
+}
+
 TEST_F(DispReplayTest, HatchedRegionWithContourAndOrientationLine) {
   static std::vector<tb::Point> marks;
   marks.clear();
