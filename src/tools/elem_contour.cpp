@@ -17,6 +17,7 @@
 #include "geom/intersections.h"
 #include "geom/points_boxes.h"
 #include "geom/spline_division.h"
+#include "geom/spline_search.h"
 #include "geom/splines.h"
 #include "plandraw/draw_target.h"
 #include "platform/toolbox/memory.h"
@@ -224,6 +225,13 @@ int32_t SideContour(int16_t kind, int32_t index, std::vector<Coord>* points, std
     return ArcToPoints(points, arc, arcs) > 0 ? static_cast<int32_t>(points->size()) : 0;
   }
   return AppendSegPoints(points, LineSeg{start, end});
+}
+
+// An arc piece kept whole: its end point after the list's last point, and its PolyArc.
+void AddContourArc(std::vector<Coord>* points, std::vector<PolyArc>* arcs, Coord end, double angle) {
+  const int32_t b = static_cast<int32_t>(points->size()) - 1;
+  points->push_back(end);
+  arcs->push_back(PolyArc{b, b + 1, angle});
 }
 
 int32_t Traced(int16_t kind, int32_t index, bool closeFlag, std::vector<Coord>* points) {
@@ -443,11 +451,8 @@ int32_t PolyContourPoints(std::vector<Coord>* points, int32_t polyMemo, int32_t 
     if (pa != polyArcs.end() && std::fabs(pa->arcAng) >= kEps && CalcArcCenter(&a, &b, pa->arcAng, &centre)) {
       const ContourArc arc{1, 2, centre, a, b, pa->arcAng, {0.0, 0.0}};
       if (arcs != nullptr) {
-        // The edge is kept whole: its two points and its PolyArc.
         if (points->empty()) points->push_back(a);
-        const int32_t bi = static_cast<int32_t>(points->size()) - 1;
-        points->push_back(b);
-        arcs->push_back(PolyArc{bi, bi + 1, pa->arcAng});
+        AddContourArc(points, arcs, b, pa->arcAng);
       } else if (ArcToPoints(points, arc, nullptr) < 0) {
         return 0;
       }
@@ -458,6 +463,57 @@ int32_t PolyContourPoints(std::vector<Coord>* points, int32_t polyMemo, int32_t 
   if (points->size() - before >= 2) points->pop_back();
   return static_cast<int32_t>(points->size());
 }
+
+namespace {
+
+// The sample parameters of a spline, in running order, for each division mode.
+
+// segCount steps per Bezier piece, from the start; the end too for an open spline.
+void SplineFixedSteps(int32_t segs, bool closed, bool backward, std::vector<double>* ts) {
+  const int32_t s = std::max<int32_t>(1, gSets.segCount);
+  const int64_t total = static_cast<int64_t>(segs) * s;
+  for (int64_t i = 0; i < total; ++i) {
+    const double t = static_cast<double>(i) / s;
+    ts->push_back(backward ? segs - t : t);
+  }
+  if (!closed) ts->push_back(backward ? 0.0 : segs);
+}
+
+// Adds the walk's parameters after those in ts, and the end of an open spline when the walk stopped
+// short of it. False when memory failed.
+bool TakeWalkParams(const SplineHandles& h, bool closed, double tEnd, std::vector<double>* ts) {
+  const int32_t m = ParamsIn(h);
+  for (int32_t i = 0; i < m; ++i) ts->push_back((*h.T())[i]);
+  if (ts->empty()) return false;
+  if (!closed && std::fabs(ts->back() - tEnd) > 1e-9) ts->push_back(tEnd);
+  return true;
+}
+
+// An adaptive division within the chord tolerance; keeping arcs, into pieces each close to one arc.
+bool SplineByChordTol(SplineHandles* h, bool closed, bool backward, bool keepArcs, std::vector<double>* ts) {
+  const int32_t segs = SplineSegCount(h->P(), h->D(), closed);
+  h->params = tb::NewHandle(0);
+  if (h->params == nullptr) return false;
+  const double tol = std::max(gSets.chordTol, kMinSplineTol);
+  if (keepArcs) SplineToArcs(h->P(), h->D(), closed, !backward, tol, h->T());
+  else FlattenSpline(h->P(), h->D(), closed, !backward, tol, h->T());
+  ts->push_back(backward ? segs : 0.0);
+  return TakeWalkParams(*h, closed, backward ? 0.0 : segs, ts);
+}
+
+// Chords of the segment length from the start circle's centre (the spline's start, or the start of
+// a previous chord that goes on into the spline); fromStart: the spline's start is the first sample.
+bool SplineByLength(SplineHandles* h, bool closed, bool backward, const Circle& start, bool fromStart,
+                    std::vector<double>* ts) {
+  const int32_t segs = SplineSegCount(h->P(), h->D(), closed);
+  h->params = tb::NewHandle(0);
+  if (h->params == nullptr) return false;
+  if (start.radius > 0.0) DivideSplineByChord(h->P(), h->D(), closed, !backward, &start, h->T());
+  if (fromStart || ParamsIn(*h) == 0) ts->push_back(backward ? segs : 0.0);
+  return TakeWalkParams(*h, closed, backward ? 0.0 : segs, ts);
+}
+
+}  // namespace
 
 int32_t SplinePoints(int32_t splineInd, bool backward, std::vector<Coord>* points, std::vector<PolyArc>* arcs,
                      Coord* dir) {
@@ -482,43 +538,28 @@ int32_t SplinePoints(int32_t splineInd, bool backward, std::vector<Coord>* point
 
   std::vector<double> ts;
   bool replaceLast = false;
-  const bool adaptive = arcs != nullptr || gSets.arcSegMode == kArcSegsByChordTol;
+  bool ok = true;
   try {
-    if (adaptive || gSets.arcSegMode == kArcSegsByLength) {
-      h.params = tb::NewHandle(0);
-      if (h.params == nullptr) return -3;
-      ts.push_back(tBeg);
-      if (adaptive) {
-        const double tol = std::max(gSets.chordTol, kMinSplineTol);
-        if (arcs != nullptr) SplineToArcs(h.P(), h.D(), closed, !backward, tol, h.T());
-        else FlattenSpline(h.P(), h.D(), closed, !backward, tol, h.T());
-      } else {
-        Circle start{startPt, gSets.segLength};
-        const size_t n = points->size();
-        if (n >= 2 && dir != nullptr && IsDir(*dir) && EqualVect(*dir, startTan)) {
-          // The previous piece's last chord goes on into the spline to its full length.
-          start.centre = (*points)[n - 2];
-          replaceLast = true;
-          ts.clear();
-        }
-        if (start.radius > 0.0) DivideSplineByChord(h.P(), h.D(), closed, !backward, &start, h.T());
+    if (arcs != nullptr || gSets.arcSegMode == kArcSegsByChordTol) {
+      ok = SplineByChordTol(&h, closed, backward, arcs != nullptr, &ts);
+    } else if (gSets.arcSegMode == kArcSegsByLength) {
+      Circle start{startPt, gSets.segLength};
+      const size_t n = points->size();
+      if (n >= 2 && dir != nullptr && IsDir(*dir) && EqualVect(*dir, startTan)) {
+        // The previous piece's last chord goes on into the spline to its full length.
+        start.centre = (*points)[n - 2];
+        replaceLast = true;
       }
-      const int32_t m = ParamsIn(h);
-      for (int32_t i = 0; i < m; ++i) ts.push_back((*h.T())[i]);
-      if (ts.empty()) ts.push_back(tBeg);
-      if (!closed && std::fabs(ts.back() - tEnd) > 1e-9) ts.push_back(tEnd);
+      ok = SplineByLength(&h, closed, backward, start, !replaceLast, &ts);
+    } else if (gSets.arcSegMode <= kArcSegsPerArc) {
+      SplineFixedSteps(segs, closed, backward, &ts);
     } else {
-      const int32_t s = std::max<int32_t>(1, gSets.segCount);
-      const int64_t total = static_cast<int64_t>(segs) * s;
-      for (int64_t i = 0; i < total; ++i) {
-        const double t = static_cast<double>(i) / s;
-        ts.push_back(backward ? segs - t : t);
-      }
-      if (!closed) ts.push_back(tEnd);
+      return -1;
     }
   } catch (const std::bad_alloc&) {
     return -3;
   }
+  if (!ok) return -3;
   const int32_t before = static_cast<int32_t>(points->size());
   const int32_t r = EmitSplineSamples(h, ts, points, arcs, replaceLast);
   if (r < 0) return r;

@@ -62,6 +62,17 @@ void SetBegCorner(RoomRefHalf* h) { h->begCorner = h->kind == kRoomRefCorner && 
 
 bool SameWall(const RoomRefHalf& a, const RoomRefHalf& b) { return a.kind != 0 && b.kind != 0 && a.wall == b.wall; }
 
+void SwapRefHalves(RoomVertexRef* e) { std::swap(e->first, e->second); }
+
+// True when the entry follows the previous one round the room (its first half names the wall of the
+// previous entry's second half), after its halves were swapped when that makes it so.
+bool OrderRefHalves(const RoomVertexRef& prev, RoomVertexRef* cur) {
+  if (SameWall(cur->first, prev.second)) return true;
+  if (!SameWall(cur->second, prev.second)) return false;
+  SwapRefHalves(cur);
+  return true;
+}
+
 }  // namespace
 
 Arrow ArrowsAskedFor(const Arrow& settings, bool atBeg, bool atEnd) {
@@ -221,16 +232,10 @@ bool RoomVertexRefs(const PolySubRec* roomPoly, int32_t fromVertex, std::vector<
   }
   // Each entry's first half names the wall of the previous entry's second half.
   for (int32_t v = fromVertex + 2; v <= last; ++v) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      RoomVertexRef& prev = r[v - 1];
-      RoomVertexRef& cur = r[v];
-      if (SameWall(cur.first, prev.second)) break;
-      if (SameWall(cur.second, prev.second)) {
-        std::swap(cur.first, cur.second);
-        break;
-      }
-      if (attempt > 0 || !(prev.second.kind == 0 || v == fromVertex + 2)) break;
-      std::swap(prev.first, prev.second);
+    if (OrderRefHalves(r[v - 1], &r[v])) continue;
+    if (r[v - 1].second.kind == 0 || v == fromVertex + 2) {
+      SwapRefHalves(&r[v - 1]);
+      OrderRefHalves(r[v - 1], &r[v]);
     }
   }
   for (int32_t v = fromVertex + 1; v <= last; ++v) {
