@@ -188,6 +188,7 @@ void FillBody3DSlots(HostCallbacks* slots) {
   slots->MakeRuled = MakeRuled;
   slots->MakeRevolve = MakeRevolve;
   slots->MakeSweep = MakeSweep;
+  slots->MakeTube = MakeTube;
   slots->MakeMesh = MakeMesh;
   slots->MakeCoons = MakeCoons;
   slots->MakeFrustum = MakeFrustum;

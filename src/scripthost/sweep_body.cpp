@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "M/model_arrays.h"
 #include "geom/angles_arcs.h"
 #include "scripthost/model_builder.h"
 #include "scripthost/surf_gen_frame.h"
@@ -136,5 +137,288 @@ int16_t MakeSweep(int16_t, int16_t pen, int16_t material, int32_t n, double* u, 
   }
   if (!sharp) st->status |= kBodyHasFlag2;
   gen_items::EndItems(st, kSweepBodyType, pen, mat, solid);
+  return 0;
+}
+
+namespace {
+
+struct Frame {
+  V3 s, p, o;       // ring axes: across, up and along the path (the bisecting plane's normal)
+  double ks, kp;    // stretches of the profile's coordinates that keep the tube's width square to the path
+};
+
+V3 Add(V3 a, V3 b) { return V3{a.x + b.x, a.y + b.y, a.z + b.z}; }
+V3 Scale(V3 a, double f) { return V3{a.x * f, a.y * f, a.z * f}; }
+double Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+V3 Cross(V3 a, V3 b) { return V3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+double Len(V3 a) { return std::sqrt(Dot(a, a)); }
+V3 Unit(V3 a) { return Scale(a, 1 / Len(a)); }
+
+// The ring frames at the inner path points 1 .. m - 2. The up vector decides the axes where it can;
+// elsewhere the bend axis or the previous axis, and the axes are turned over where their diagonal
+// would flip against the previous one. A first pass finds the first frame that the up vector fixes
+// and seeds the second from it. False for a path that gives no frame (a null segment, or a turn back
+// on itself, where no ring can be placed).
+bool TubeFrames(int32_t m, const double* x, const double* y, const double* z, std::vector<Frame>* out) {
+  auto dir = [&](int32_t a, int32_t b, V3* d) {
+    const V3 v{x[b] - x[a], y[b] - y[a], z[b] - z[a]};
+    const double l = Len(v);
+    if (!(l >= kSame)) return false;
+    *d = Scale(v, 1 / l);
+    return true;
+  };
+  V3 prevS{1, 0, 0}, prevU{0, 0, 0};
+  auto frameAt = [&](int32_t k, Frame* f, bool* fromUp) {
+    V3 d1{}, d2{};
+    if (!dir(k - 1, k, &d1) || !dir(k, k + 1, &d2)) return false;
+    const V3 sum = Add(d1, d2);
+    if (!(Len(sum) >= kSame)) return false;
+    f->o = Unit(sum);
+    V3 p = Add(V3{0, 0, 1}, Scale(f->o, -f->o.z));
+    *fromUp = Len(p) >= kSame;
+    if (*fromUp) {
+      f->p = Unit(p);
+      f->s = Unit(Cross(f->p, f->o));
+    } else {
+      const V3 bend = Cross(d1, d2);
+      V3 s = Len(bend) >= kSame ? Unit(bend) : prevS;
+      const V3 q = Cross(f->o, s);
+      if (!(Len(q) >= kSame)) return false;
+      f->p = Unit(q);
+      f->s = Unit(Cross(f->p, f->o));
+    }
+    prevS = f->s;
+    V3 u = Unit(Add(f->p, f->s));
+    if (Dot(u, prevU) < -0.001) {
+      f->s = Scale(f->s, -1), f->p = Scale(f->p, -1);
+      u = Scale(u, -1);
+    }
+    prevU = u;
+    const double cs = 1 - Dot(f->s, d1) * Dot(f->s, d1), cp = 1 - Dot(f->p, d1) * Dot(f->p, d1);
+    if (!(cs > 1e-10) || !(cp > 1e-10)) return false;
+    f->ks = 1 / std::sqrt(cs), f->kp = 1 / std::sqrt(cp);
+    return true;
+  };
+  Frame f{};
+  bool fromUp = false;
+  for (int32_t k = 1; k <= m - 2; k++) {
+    if (!frameAt(k, &f, &fromUp)) return false;
+    if (fromUp) break;
+  }
+  try {
+    out->clear();
+    for (int32_t k = 1; k <= m - 2; k++) {
+      if (!frameAt(k, &f, &fromUp)) return false;
+      out->push_back(f);
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int16_t MakeTube(int16_t, int16_t pen, int16_t material, int32_t n0, double* u0, double* w0, int16_t* status0,
+                 int32_t m, double* x, double* y, double* z, double* angles, int16_t mask, const Transf* tr,
+                 BodyBuildState* st) {
+  if (st == nullptr || n0 < 3 || m < 4 || n0 > kMaxSurfPoints || m > kMaxSurfPoints) return kFail;
+  if (!AllFinite(u0, n0) || !AllFinite(w0, n0) || !AllFinite(x, m) || !AllFinite(y, m) || !AllFinite(z, m) ||
+      !AllFinite(angles, m))
+    return kFail;
+  // The profile's contours: a point followed by one of negative status (its contour's start again)
+  // ends a contour and takes -5 when it was smooth, else -4; the repeated start is left out.
+  std::vector<double> U, W;
+  std::vector<int16_t> S;
+  std::vector<std::pair<int32_t, int32_t>> contours;  // first point, count
+  std::vector<Frame> frames;
+  try {
+    int32_t first = 0;
+    for (int32_t i = 0; i < n0; i++) {
+      const int16_t s = status0 != nullptr ? status0[i] : 0;
+      const bool ends = status0 != nullptr && i + 1 < n0 && status0[i + 1] < 0;
+      U.push_back(u0[i]), W.push_back(w0[i]);
+      S.push_back(ends ? (s == 1 ? -5 : -4) : s);
+      const int32_t count = static_cast<int32_t>(U.size()) - first;
+      if (ends || i + 1 == n0) {
+        if (count < 3) return kFail;
+        contours.emplace_back(first, count);
+        first = static_cast<int32_t>(U.size());
+      }
+      if (ends) i++;
+    }
+  } catch (const std::bad_alloc&) {
+    return kFail;
+  }
+  if (!TubeFrames(m, x, y, z, &frames)) return kFail;
+  const int32_t n = static_cast<int32_t>(U.size()), R = m - 2;
+  const int64_t nr = static_cast<int64_t>(n) * R;
+  if (!CountsFit({nr, 2 * nr + 2, 3 * nr, 8 * nr + 2 * n + 2 * static_cast<int64_t>(contours.size()), 2 * nr + 2}))
+    return kFail;
+  const bool startCap = (mask & 0x01) != 0, endCap = (mask & 0x02) != 0, sharp = (mask & 0x40) != 0;
+  const bool solid = startCap && endCap;
+  const int32_t nr32 = static_cast<int32_t>(nr);
+  std::vector<int32_t> vid, ring, lon, pg1, pg2;
+  std::vector<V3> pts;
+  try {
+    vid.assign(static_cast<size_t>(nr), -1);
+    ring.assign(static_cast<size_t>(nr), 0);
+    lon.assign(static_cast<size_t>(nr), 0);
+    pts.resize(static_cast<size_t>(nr));
+  } catch (const std::bad_alloc&) {
+    return kFail;
+  }
+  if (gen_items::BeginItems(st, solid, nr32, 2 * nr32 + 2, 3 * nr32,
+                            8 * nr32 + 2 * n + 2 * static_cast<int32_t>(contours.size()), 2 * nr32 + 2) != 0)
+    return kFail;
+  int16_t mat = 0;
+  if (gen_items::MaterialOf(st, pen, material, &mat) != 0) return kFail;
+  const int32_t p0 = Count(st->pgonFirst, st->pgonLast), e0 = Count(st->edgeFirst, st->edgeLast);
+  auto at = [n](int32_t k, int32_t j) { return static_cast<size_t>(k) * static_cast<size_t>(n) + static_cast<size_t>(j); };
+  auto next = [&](int32_t j) {
+    for (const auto& c : contours) {
+      if (j >= c.first && j < c.first + c.second) return j + 1 < c.first + c.second ? j + 1 : c.first;
+    }
+    return j;
+  };
+  auto smooth = [&](int32_t j) { return S[static_cast<size_t>(j)] == 1 || S[static_cast<size_t>(j)] == -5; };
+
+  // Vertices: the profile stretched, turned by the point's angle and set into each ring's frame.
+  for (int32_t k = 0; k < R; k++) {
+    const Frame& f = frames[static_cast<size_t>(k)];
+    const double a = angles[k + 1], ca = std::cos(a), sa = std::sin(a);
+    const bool turn = std::fabs(a) > kSame;
+    for (int32_t j = 0; j < n; j++) {
+      double px = U[static_cast<size_t>(j)] * f.ks, py = W[static_cast<size_t>(j)] * f.kp;
+      if (turn) {
+        const double tx = px * ca + py * sa, ty = py * ca - px * sa;
+        px = tx, py = ty;
+      }
+      const V3 v = Add(V3{x[k + 1], y[k + 1], z[k + 1]}, Add(Scale(f.s, px), Scale(f.p, py)));
+      pts[at(k, j)] = v;
+      if ((vid[at(k, j)] = gen_items::AddPoints(st, &v, 1, tr)) < 0) return kFail;
+    }
+  }
+  NoCoorRefs(st);
+  int32_t startNormal = 0, endNormal = 0;
+  if (st->modelKind != 0) {
+    if (startCap && (startNormal = AddUnitVect(st, tr, frames.front().o)) < 0) return kFail;
+    if (endCap && (endNormal = AddUnitVect(st, tr, frames.back().o)) < 0) return kFail;
+  }
+
+  // Edges: the rings (hidden at the ends unless asked for), then along the path, smooth where the
+  // profile point is.
+  for (int32_t k = 0; k < R; k++) {
+    uint16_t s = 0;
+    if (k == 0 && (mask & 0x10) == 0) s = 1;
+    if (k == R - 1 && (mask & 0x20) == 0) s = 1;
+    for (int32_t j = 0; j < n; j++) {
+      if ((ring[at(k, j)] = AddLaterEdge(st, pen, vid[at(k, j)], vid[at(k, next(j))], s)) == kFail) return kFail;
+    }
+  }
+  for (int32_t j = 0; j < n; j++) {
+    const bool sm = smooth(j) && !sharp;
+    if (sm) st->status |= kBodyHasFlag2;
+    for (int32_t k = 0; k + 1 < R; k++) {
+      if ((lon[at(k, j)] = AddLaterEdge(st, pen, vid[at(k, j)], vid[at(k + 1, j)], sm ? RunStatus(k, R - 1) : 0)) ==
+          kFail)
+        return kFail;
+    }
+  }
+
+  if (st->modelKind != 0) {
+    // Which polygons use each new edge, for the smoothing by angle.
+    auto note = [&](int32_t pgon, int32_t count, const int32_t* refs) {
+      for (int32_t i = 0; i < count; i++) {
+        if (refs[i] == 0) continue;
+        const size_t e = static_cast<size_t>(std::abs(refs[i]) - 1 - e0);
+        if (e >= pg1.size()) pg1.resize(e + 1, -1), pg2.resize(e + 1, -1);
+        (pg1[e] < 0 ? pg1[e] : pg2[e]) = pgon;
+      }
+    };
+    try {
+      pg1.assign(static_cast<size_t>(3 * nr), -1);
+      pg2.assign(static_cast<size_t>(3 * nr), -1);
+      for (int32_t k = 0; k + 1 < R; k++) {
+        for (int32_t j = 0; j < n; j++) {
+          const int32_t jn = next(j);
+          const bool sm = smooth(j) || smooth(jn);
+          const uint16_t face = sm ? 2 : 0;
+          const int32_t e1 = ring[at(k, j)], e2 = lon[at(k, jn)], e3 = ring[at(k + 1, j)], e4 = lon[at(k, j)];
+          if (Coplanar4(pts[at(k, j)], pts[at(k, jn)], pts[at(k + 1, jn)], pts[at(k + 1, j)])) {
+            const int32_t q[4] = {e1, e2, -e3, -e4};
+            const int32_t pg = AddPgonCalcNormal(st, mat, 4, q, face);
+            if (pg < 0) return kFail;
+            note(pg, 4, q);
+            continue;
+          }
+          const int32_t d = AddLaterEdge(st, pen, vid[at(k, j)], vid[at(k + 1, jn)], sm ? 2 : 1);
+          if (d == kFail) return kFail;
+          const int32_t t1[3] = {e1, e2, -d}, t2[3] = {d, -e3, -e4};
+          const int32_t a = AddPgonCalcNormal(st, mat, 3, t1, face);
+          if (a < 0) return kFail;
+          note(a, 3, t1);
+          const int32_t b = AddPgonCalcNormal(st, mat, 3, t2, face);
+          if (b < 0) return kFail;
+          note(b, 3, t2);
+        }
+      }
+      std::vector<int32_t> refs;
+      auto cap = [&](int32_t k, bool reversed, int32_t vect) {
+        refs.clear();
+        for (const auto& c : contours) {
+          if (!refs.empty()) refs.push_back(0);
+          for (int32_t t = 0; t < c.second; t++) {
+            const int32_t j = c.first + (reversed ? c.second - 1 - t : t);
+            refs.push_back(reversed ? -ring[at(k, j)] : ring[at(k, j)]);
+          }
+        }
+        const int32_t count = static_cast<int32_t>(refs.size());
+        int32_t pg = 0;
+        if (AddStatePgon(st, mat, 0, vect, count, refs.data(), ClassifyRefs(st, count, refs.data()), &pg) != 0)
+          return false;
+        note(pg, count, refs.data());
+        return true;
+      };
+      if (startCap && !cap(0, true, -startNormal)) return kFail;
+      if (endCap && !cap(R - 1, false, endNormal)) return kFail;
+    } catch (const std::bad_alloc&) {
+      st->status |= kBodyAddFailed;
+      return kFail;
+    }
+    // Smoothing by angle: edges between faces meeting at a small angle become smooth, edges between
+    // faces of one plane invisible.
+    if (!sharp) {
+      auto normalOf = [&](int32_t pgon) {
+        ModelPgon* g;
+        GetPgon(&g, st->pgonFirst + pgon);
+        ModelVect* v;
+        GetVect(&v, st->vectFirst + std::abs(g->ivect) - 1);
+        const double sg = g->ivect < 0 ? -1 : 1;
+        return V3{sg * v->x, sg * v->y, sg * v->z};
+      };
+      for (size_t e = 0; e < pg1.size(); e++) {
+        if (pg1[e] < 0 || pg2[e] < 0) continue;
+        const V3 a = normalOf(pg1[e]), b = normalOf(pg2[e]);
+        const double q = Dot(a, a) * Dot(b, b) - Dot(a, b) * Dot(a, b);
+        if (q > 0.07) continue;
+        ModelEdge* ed;
+        GetEdge(&ed, st->edgeFirst + e0 + static_cast<int32_t>(e));
+        if (q > 0.00001) {
+          ed->status |= 2;
+          for (int32_t pg : {pg1[e], pg2[e]}) {
+            ModelPgon* g;
+            GetPgon(&g, st->pgonFirst + pg);
+            g->status |= 2;
+          }
+          st->status |= kBodyHasFlag2;
+        } else {
+          ed->status |= 1;
+        }
+      }
+    }
+    gen_items::FlipIfMirrored(st, tr, p0);
+  }
+  gen_items::EndItems(st, kTubeBodyType, pen, mat, solid);
   return 0;
 }

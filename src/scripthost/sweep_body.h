@@ -21,3 +21,13 @@ constexpr int16_t kTubeBodyType = 6200;
 int16_t MakeSweep(int16_t mode, int16_t pen, int16_t material, int32_t n, double* u, double* w, int16_t* status,
                   int32_t m, double* x, double* y, double* z, double alpha, double scale, int16_t mask,
                   const Transf* tr, BodyBuildState* st);
+
+// The profile u, w with a status per point (1 smooth; a point followed by one of negative status,
+// which repeats its contour's start, ends a contour: holes follow the outline); the path x, y, z of m
+// points (at least 4: the first and the last only give the directions at the ends) and a turning
+// angle per path point (radians). The rings lie at the inner path points, each in the plane that
+// bisects the path's bend there. Mask bits as MakeSweep. 0, or -1111 for refused values or a path
+// that turns back on itself (nothing added) or when the model refuses an item (status bit 0x8000).
+int16_t MakeTube(int16_t mode, int16_t pen, int16_t material, int32_t n, double* u, double* w, int16_t* status,
+                 int32_t m, double* x, double* y, double* z, double* angles, int16_t mask, const Transf* tr,
+                 BodyBuildState* st);

@@ -1,6 +1,7 @@
-// FPRISM_, PYRAMID and RULED run end to end into the model through their generators: the command
-// checks and turns the point lists (clockwise outlines, holes, closing points), the generator builds
-// the body and the run stores it closed and outward; a refused shape stores nothing.
+// The surface commands (FPRISM_, PYRAMID, RULED, REVOLVE, SWEEP, TUBE, MESH, COONS) run end to end
+// into the model through their generators: the command checks and turns the point lists (clockwise
+// outlines, holes, closing points), the generator builds the body and the run stores it closed and
+// outward; a refused shape stores nothing.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -83,6 +84,9 @@ TEST_F(SurfaceCommandsTest, CommandsStoreClosedOutwardBodies) {
       // A cylinder of radius 1 and length 1 with both disks: the 12-gon's area.
       {"RESOL 12\nREVOLVE 2, 360, 3, 1,1,0, 0,1,0", 5112, 3},
       {"SWEEP 4, 2, 0, 1, 3, 0,0,0, 1,0,0, 1,1,0, 0,1,0, 0,0,0, 0,0,2", 6100, 2},
+      // A square tube round a right angle: the profile's area times the centre line's length.
+      {"TUBE 4, 5, 3, -0.5,-0.5,0, 0.5,-0.5,0, 0.5,0.5,0, -0.5,0.5,0, -1,0,0,0, 0,0,0,0, 1,0,0,0, 1,1,0,0, 1,2,0,0",
+       6200, 2},
       // A 3 x 2 height field over 2 x 1 closed by its base and sides; cells split on their diagonals.
       {"MESH 2, 1, 3, 2, 5, 1,2,1, 1.5,3,1", 7100, (1 + 2 + 3) / 6.0 + (1 + 3 + 1.5) / 6.0 + (2 + 1 + 1) / 6.0 + (2 + 1 + 3) / 6.0},
   };
