@@ -8,6 +8,7 @@
 #include "shell/menu_bar.h"
 #include "windows/loop_windows.h"
 #include "windows/open_windows.h"
+#include "windows/text_win_cmds.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ void DispatchMenu(int16_t menuId, int16_t item, bool fromKey) {
     case kTextEditMenuId:
       if (item < 10) {
         if (item == 3) RepeatLastCommand();
-        else DoEditMenu(item, fromKey);
+        else if (!DoTextEditItem(item)) DoEditMenu(item, fromKey);
       } else {
         TextWinMenuCmd(item);
       }

@@ -75,6 +75,8 @@ void DrawPicViewer(tb::WindowPtr window) {
 void DrawLoadingBar(int16_t step) {
   RecordStandInCall("DrawLoadingBar", static_cast<int32_t>(step));
 }
+void CheckLibPartScript(tb::WindowPtr, int16_t scriptKind) { RecordStandInCall("CheckLibPartScript", scriptKind); }
+void OpenWatchPalette(const char*) { RecordStandInCall("OpenWatchPalette"); }
 void DrawQuickViewsPalette(tb::WindowPtr window) {
   RecordStandInCall("DrawQuickViewsPalette", KindOf(window));
 }

@@ -51,6 +51,11 @@ void UpdPicViewerButtons(tb::WindowPtr window);
 void DrawPicViewer(tb::WindowPtr window);
 void DrawLoadingBar(int16_t step);
 
+// The library part editor checks the script of one of its script windows (script kind 1-5); the
+// script debugger's watch palette (dialog 1914) opened with a title.
+void CheckLibPartScript(tb::WindowPtr window, int16_t scriptKind);
+void OpenWatchPalette(const char* title);
+
 // The QuickViews palette (kind 14): its drawing, and the height a grow takes.
 void DrawQuickViewsPalette(tb::WindowPtr window);
 int16_t AdjustQuickViewsHeight(tb::WindowPtr window, int16_t height);

@@ -8,6 +8,7 @@
 #include "windows/info_box.h"
 #include "windows/open_windows.h"
 #include "windows/palettes.h"
+#include "windows/text_win_cmds.h"
 #include "windows/text_win_doc.h"
 #include "windows/window_list.h"
 #include "windows/window_menu.h"
@@ -38,7 +39,6 @@ void ControlWinCommand() { RecordStandInCall("ControlWinCommand"); }
 void StoredViewsClick() { RecordStandInCall("StoredViewsClick"); }
 void ListWinClick() { RecordStandInCall("ListWinClick"); }
 void TextWinClick(bool shift) { ClickTextWin(LoopState().event.where, shift); }
-void TextWinKey(uint8_t ch) { RecordStandInCall("TextWinKey", ch); }
 bool DialogWinClick(int16_t kind, bool) {
   RecordStandInCall("DialogWinClick", kind);
   return false;
@@ -70,7 +70,7 @@ void EnablePalettes(bool on) {
 void EnableInfoBoxEdit(bool on) { gWin.infoBoxEditEnabled = on; }
 bool Set3DProjForWin(tb::WindowPtr) { return gWin.projForWin; }
 int16_t Get3DWinKindFor(tb::WindowPtr) { return gWin.linked3DKind; }
-bool TextWinCanUndo() { return gWin.textWinCanUndo; }
+bool TextWinCanUndo() { return gWin.textWinCanUndo || CanUndoText(CurWin()); }
 int32_t ZoomHistoryCount(tb::WindowPtr window) {
   // The live history is the context window's.
   return window != nullptr && window == DbWinRef() ? ZoomHistoryLength() : 0;
@@ -90,7 +90,10 @@ void TogglePalette(int16_t kind, int16_t number, int16_t toggle, int16_t show, i
 void OpenElemDataWin(int16_t tool, int16_t, int16_t, int16_t) { RecordStandInCall("OpenElemDataWin", tool); }
 int16_t FindPictureGuide(int16_t item) { return gWin.pictureGuidesOpen ? item : -1; }
 void ShowPictureGuide(int16_t item) { RecordStandInCall("ShowPictureGuide", item); }
-void TextWinMenuCmd(int16_t item) { RecordStandInCall("TextWinMenuCmd", item); }
+void TextWinMenuCmd(int16_t item) {
+  RecordStandInCall("TextWinMenuCmd", item);
+  DoTextMenu(item);
+}
 void SetProgressKind(int16_t kind) { RecordStandInCall("SetProgressKind", kind); }
 void ActivateInfoBox() { RecordStandInCall("ActivateInfoBox"); }
 void ActivatePaletteDlg(tb::WindowPtr) {

@@ -825,6 +825,38 @@ void ClearTextDoc(TextDocHandle doc) {
   NoteSliceCounters(d);
 }
 
+bool ReplaceTextRange(TextDocHandle doc, int32_t from, int32_t to, const char* bytes, int32_t n) {
+  TextDoc* d = *doc;
+  NoteTextEdits(doc, true, false);
+  if (!SyncTextSlice(doc) || n < 0 || (n > 0 && bytes == nullptr)) return false;
+  from = std::clamp<int32_t>(from, 0, d->storedLength);
+  to = std::clamp<int32_t>(to, from, d->storedLength);
+  const int64_t newStored = int64_t{d->storedLength} - (to - from) + n;
+  if (newStored > INT32_MAX - 1) return false;
+  if (newStored > d->storedLength) {
+    tb::SetHandleSize(d->wholeText, static_cast<tb::Size>(newStored));
+    if (tb::MemError() != tb::noErr) return false;
+  }
+  char* whole = *d->wholeText;
+  const int32_t removedCRs = CountCRs(whole + from, to - from);
+  std::memmove(whole + from + n, whole + to, static_cast<size_t>(d->storedLength - to));
+  if (n > 0) std::memcpy(whole + from, bytes, static_cast<size_t>(n));
+  if (newStored < d->storedLength) tb::SetHandleSize(d->wholeText, static_cast<tb::Size>(newStored));
+  d->storedLength = static_cast<int32_t>(newStored);
+  d->length = d->storedLength;
+  d->crCount += CountCRs(bytes, n) - removedCRs;
+  d->selStart = std::min(d->selStart, d->length);
+  d->selEnd = std::min(d->selEnd, d->length);
+  // TextEdit's text no longer matches: the slice is an empty one until it is loaded again.
+  d->sliceStart = d->sliceEnd = std::min(d->sliceStart, d->storedLength);
+  d->dirty = 0;
+  SetTEText(d, d->sliceStart, d->sliceStart);
+  d->linesBefore = CountCRs(*d->wholeText, d->sliceStart);
+  NoteSliceCounters(d);
+  RecountLines(d);
+  return true;
+}
+
 bool DeleteTextRange(TextDocHandle doc, int32_t from, int32_t to, bool keepTop, bool keepLine, bool show) {
   TextDoc* d = *doc;
   NoteTextEdits(doc, true, false);
@@ -834,24 +866,13 @@ bool DeleteTextRange(TextDocHandle doc, int32_t from, int32_t to, bool keepTop, 
   if (!SyncTextSlice(doc)) return false;
   to = std::min(to, d->storedLength);
   const int32_t n = to - from;
-  char* whole = *d->wholeText;
-  const int32_t crsBefore = CountCRs(whole, from);
-  const int32_t crs = CountCRs(whole + from, n);
-  std::memmove(whole + from, whole + to, static_cast<size_t>(d->storedLength - to));
-  tb::SetHandleSize(d->wholeText, d->storedLength - n);
-  d->storedLength -= n;
-  d->length -= n;
-  d->crCount -= crs;
+  const int32_t crsBefore = CountCRs(*d->wholeText, from);
+  const int32_t crs = CountCRs(*d->wholeText + from, n);
   auto move = [&](int32_t b) { return b <= from ? b : (b <= to ? from : b - n); };
-  d->selStart = move(d->selStart);
-  d->selEnd = move(d->selEnd);
-  // The slice is loaded anew below; until then it is an empty one.
-  d->sliceStart = d->sliceEnd = std::min(d->sliceStart, d->storedLength);
-  d->dirty = 0;
-  SetTEText(d, d->sliceStart, d->sliceStart);
-  d->linesBefore = CountCRs(*d->wholeText, d->sliceStart);
-  NoteSliceCounters(d);
-  RecountLines(d);
+  const int32_t selStart = move(d->selStart), selEnd = move(d->selEnd);
+  if (!ReplaceTextRange(doc, from, to, nullptr, 0)) return false;
+  d->selStart = selStart;
+  d->selEnd = selEnd;
   if (d->storedLength == 0) {
     ClearTextDoc(doc);
     RedrawTextView(doc);
@@ -877,6 +898,7 @@ bool DeleteTextRange(TextDocHandle doc, int32_t from, int32_t to, bool keepTop, 
 }
 
 void ResetTextWins() {
+  ResetTextFind();
   gPendingText = nullptr;
   gOutlineHilite = false;
   for (TextFontEntry& e : gFontTable) e = TextFontEntry{};

@@ -116,6 +116,10 @@ bool IsPosSafeInSlice(TextDocHandle doc, int32_t pos, int32_t margin);
 void ScrollToShowPos(TextDocHandle doc, int32_t pos);
 bool ReloadSliceAt(TextDocHandle doc, int32_t anchor, int32_t pos, bool syncFirst, bool centre);
 bool InsertWholeText(TextDocHandle doc, const char* text, int32_t length);
+// Replaces [from, to) of the whole text by n bytes (not pointing into the text), writing pending
+// edits back first. The selection is left to the caller; the slice is empty until it is loaded
+// again. False (nothing changed) when memory fails.
+bool ReplaceTextRange(TextDocHandle doc, int32_t from, int32_t to, const char* bytes, int32_t n);
 // Removes [from, to) of the whole text. keepTop keeps the first visible line on top, keepLine keeps
 // the line that held the range in its place on screen, show reloads around the new selection.
 bool DeleteTextRange(TextDocHandle doc, int32_t from, int32_t to, bool keepTop, bool keepLine, bool show);
@@ -172,5 +176,5 @@ void ApplyTextFont(tb::WindowPtr window, int16_t font, int16_t size);
 // Whether TextEdit outlines inactive selections (known after the first opening).
 bool& TextOutlineHilite();
 
-// Back to the start state (no pending text, empty font table); tests.
+// Back to the start state (no pending text, empty font table, no find texts); tests.
 void ResetTextWins();

@@ -1,0 +1,458 @@
+// Text window commands: typing, deleting and undo, the clipboard, appending, find and replace,
+// going to a line, comments, the read-only kind, the report log and DOS text files.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "base/error_alerts.h"
+#include "base/file_layer.h"
+#include "platform/backend/headless.h"
+#include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/misc.h"
+#include "platform/toolbox/resources.h"
+#include "platform/toolbox/scrap.h"
+#include "platform/toolbox/textedit.h"
+#include "support/test_output.h"
+#include "windows/text_win_cmds.h"
+#include "windows/text_win_doc.h"
+#include "windows/loop_windows.h"
+#include "windows/window_activate.h"
+#include "windows/window_close.h"
+#include "windows/window_create.h"
+#include "windows_fixture.h"
+
+namespace {
+
+std::string Lines(int32_t count, const std::string& stem) {
+  std::string s;
+  for (int32_t i = 0; i < count; ++i) s += stem + std::to_string(i) + "\r";
+  return s;
+}
+
+tb::Handle HandleOf(const std::string& s) {
+  tb::Handle h = tb::NewHandle(static_cast<tb::Size>(s.size()));
+  if (h != nullptr && !s.empty()) std::memcpy(*h, s.data(), s.size());
+  return h;
+}
+
+std::string ScrapText() {
+  tb::Handle h = tb::NewHandle(0);
+  const int32_t n = tb::GetScrap(h, tb::FourCC("TEXT"), nullptr);
+  std::string s = n >= 0 ? std::string(*h, static_cast<size_t>(n)) : "<none>";
+  tb::DisposeHandle(h);
+  return s;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class TextWinCmds : public WindowsFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tb::StartHeadless(1024, 768));
+    WindowsFixture::SetUp();
+    tb::InitDialogs(nullptr);
+    ResetTextWins();
+    ClearReportLog();
+    tb::ZeroScrap();
+  }
+  void TearDown() override {
+    tb::SetMemFaultHook(nullptr);
+    ReportLogOn() = false;
+    ResetTextWins();
+    WindowsFixture::TearDown();
+  }
+  // A text window of the kind holding the text, made current, with the caret at the given offset.
+  tb::WindowPtr Open(const std::string& text, WinKind kind = 43) {
+    SetPendingWinText(HandleOf(text));
+    tb::WindowPtr w = OpenWinOfKind("t", "t", kind, nullptr);
+    EXPECT_NE(w, nullptr);
+    if (w != nullptr) ActivateWin(w, true);
+    EXPECT_EQ(CurWin(), w);
+    return w;
+  }
+  static TextDocHandle Doc(tb::WindowPtr w) { return GetTextDoc(w); }
+  static std::string Whole(tb::WindowPtr w) {
+    tb::Handle h = GetTextHandle(w);
+    return h != nullptr ? std::string(*h, static_cast<size_t>(GetTextLength(w))) : "<none>";
+  }
+  static void Caret(tb::WindowPtr w, int32_t at) { SetTextDocSel(at, at, Doc(w), false, true, false); }
+  static void Select(tb::WindowPtr w, int32_t from, int32_t to) { SetTextDocSel(from, to, Doc(w), false, true, false); }
+  static std::pair<int32_t, int32_t> Sel(tb::WindowPtr w) {
+    NoteTextEdits(Doc(w), true, false);
+    return {(*Doc(w))->selStart, (*Doc(w))->selEnd};
+  }
+  static void Type(const std::string& keys) {
+    for (char c : keys) TextWinKey(static_cast<uint8_t>(c));
+  }
+};
+
+TEST_F(TextWinCmds, ATabFillsBlanksUpToTheNextStop) {
+  struct Case {
+    std::string line;
+    int32_t tabWidth;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"abcdef", 4, "abcdef  "},  // column 6: two blanks
+      {"", 4, "    "},
+      {"abcd", 4, "abcd    "},   // at a stop: a whole tab
+      {"abc", 8, "abc     "},
+  };
+  for (const Case& c : cases) {
+    tb::WindowPtr w = Open("first\r" + c.line);
+    (*Doc(w))->tabWidth = c.tabWidth;
+    Caret(w, GetTextLength(w));
+    TextWinKey('\t');
+    EXPECT_EQ(Whole(w), "first\r" + c.expected) << c.line;
+    CloseOneWin(w, false);
+  }
+}
+
+TEST_F(TextWinCmds, DeletingAtTheEdgesDoesNothingAndElsewhereRemovesOneCharacter) {
+  tb::WindowPtr w = Open("abc");
+  Caret(w, 0);
+  TextWinKey(8);
+  Caret(w, 3);
+  TextWinKey(127);
+  EXPECT_EQ(Whole(w), "abc");
+  Caret(w, 1);
+  TextWinKey(127);
+  EXPECT_EQ(Whole(w), "ac");
+  TextWinKey(8);
+  EXPECT_EQ(Whole(w), "c");
+  EXPECT_EQ(Sel(w), std::make_pair(0, 0));
+}
+
+TEST_F(TextWinCmds, UndoRemovesTheTypedRunAndASecondUndoRedoesIt) {
+  tb::WindowPtr w = Open("hello world\r");
+  Caret(w, 5);
+  Type("abc");
+  TextWinKey(29);  // right arrow ends the run
+  ASSERT_EQ(Whole(w), "helloabc world\r");
+  EXPECT_TRUE(CanUndoText(w));
+  ASSERT_TRUE(DoTextEditItem(1));
+  EXPECT_EQ(Whole(w), "hello world\r");
+  ASSERT_TRUE(DoTextEditItem(1));
+  EXPECT_EQ(Whole(w), "helloabc world\r");
+  EXPECT_EQ(Sel(w), std::make_pair(5, 8));
+}
+
+TEST_F(TextWinCmds, UndoPutsBackWhatTypingOverASelectionAndBackspacesRemoved) {
+  tb::WindowPtr w = Open("one two three");
+  Select(w, 4, 7);
+  Type("2");
+  EXPECT_EQ(Whole(w), "one 2 three");
+  DoTextEditItem(1);
+  EXPECT_EQ(Whole(w), "one two three");
+
+  Caret(w, 7);
+  TextWinKey(8);
+  TextWinKey(8);
+  TextWinKey(8);
+  EXPECT_EQ(Whole(w), "one  three");
+  DoTextEditItem(1);
+  EXPECT_EQ(Whole(w), "one two three");
+}
+
+TEST_F(TextWinCmds, CutCopyAndPasteGoThroughTheClipboard) {
+  tb::WindowPtr w = Open("alpha beta gamma");
+  Select(w, 6, 10);
+  DoTextEditItem(6);  // Copy
+  EXPECT_EQ(ScrapText(), "beta");
+  EXPECT_EQ(Whole(w), "alpha beta gamma");
+  DoTextEditItem(5);  // Cut
+  EXPECT_EQ(ScrapText(), "beta");
+  EXPECT_EQ(Whole(w), "alpha  gamma");
+  Caret(w, 0);
+  DoTextEditItem(7);  // Paste
+  EXPECT_EQ(Whole(w), "betaalpha  gamma");
+  EXPECT_EQ(Sel(w), std::make_pair(4, 4));
+  DoTextEditItem(1);  // Undo of the paste
+  EXPECT_EQ(Whole(w), "alpha  gamma");
+  Select(w, 0, 5);
+  DoTextEditItem(8);  // Clear
+  EXPECT_EQ(Whole(w), "  gamma");
+  DoTextEditItem(9);  // Select All
+  EXPECT_EQ(Sel(w), std::make_pair(0, 7));
+}
+
+TEST_F(TextWinCmds, CopyAndCutReachOutsideTheSlice) {
+  const std::string text = Lines(20000, "c");
+  tb::WindowPtr w = Open(text);
+  const int32_t from = static_cast<int32_t>(text.find("c10\r"));
+  const int32_t to = static_cast<int32_t>(text.find("c19000\r"));
+  Select(w, from, to);
+  DoTextEditItem(6);
+  EXPECT_EQ(ScrapText(), text.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)));
+  DoTextEditItem(5);
+  std::string expected = text;
+  expected.erase(static_cast<size_t>(from), static_cast<size_t>(to - from));
+  EXPECT_EQ(Whole(w), expected);
+  EXPECT_EQ(ScrapText().size(), static_cast<size_t>(to - from));
+  DoTextEditItem(1);
+  EXPECT_EQ(Whole(w), text);
+}
+
+TEST_F(TextWinCmds, PastingFortyThousandCharactersLeavesTheCaretBehindThem) {
+  const std::string text = Lines(8000, "p");
+  tb::WindowPtr w = Open(text);
+  ASSERT_FALSE(SliceIsWhole(*Doc(w)));
+  std::string big;
+  for (int i = 0; i < 4000; ++i) big += "987654321\r";
+  tb::ZeroScrap();
+  ASSERT_EQ(tb::PutScrap(static_cast<int32_t>(big.size()), tb::FourCC("TEXT"), big.data()), tb::noErr);
+  const int32_t at = static_cast<int32_t>(text.find("p7000\r"));
+  Caret(w, at);
+  PasteTextWin();
+  std::string expected = text;
+  expected.insert(static_cast<size_t>(at), big);
+  EXPECT_EQ(Whole(w), expected);
+  EXPECT_EQ(Sel(w), std::make_pair(at + 40000, at + 40000));
+  EXPECT_EQ((*Doc(w))->lineCount, 12000);
+}
+
+TEST_F(TextWinCmds, TheReadOnlyKindBeepsAtEditsButCopiesAndMoves) {
+  tb::WindowPtr w = Open("read only\r", 40);
+  tb::ResetSysBeepCount();
+  Select(w, 0, 4);
+  TextWinKey('x');
+  TextWinKey(8);
+  DoTextEditItem(5);
+  DoTextEditItem(7);
+  DoTextEditItem(8);
+  EXPECT_EQ(tb::GetSysBeepCount(), 5);
+  EXPECT_EQ(Whole(w), "read only\r");
+  DoTextEditItem(6);
+  EXPECT_EQ(ScrapText(), "read");
+  TextWinKey(29);
+  EXPECT_EQ(Sel(w), std::make_pair(4, 4));
+}
+
+TEST_F(TextWinCmds, TypingAtTheLastVisibleLineOfASliceKeepsTheShownText) {
+  const std::string text = Lines(30000, "t");
+  tb::WindowPtr w = Open(text);
+  TextDocHandle doc = Doc(w);
+  const TextDoc* d = *doc;
+  ASSERT_FALSE(SliceReachesEnd(d));
+  // The slice's last lines are shown (scrolled within TextEdit); the caret goes to the last visible
+  // line without moving the view.
+  const tb::TERec& t = **d->te;
+  const int32_t firstTE = (t.viewRect.top - t.destRect.top) / t.lineHeight;
+  tb::TEScroll(0, static_cast<int16_t>((firstTE - (t.nLines - d->visibleLines)) * t.lineHeight), d->te);
+  const int32_t first = FirstVisibleTextLine(doc);
+  ASSERT_EQ(first, d->linesBefore + t.nLines - d->visibleLines);
+  const int32_t at = FindLineStart(doc, first + d->visibleLines - 1);
+  SetTextDocSel(at, at, doc, false, false, false);
+  Type("zz");
+  EXPECT_EQ(FirstVisibleTextLine(doc), first) << "the view did not move";
+  EXPECT_TRUE(IsPosSafeInSlice(doc, at, 2)) << "the slice moved on";
+  std::string expected = text;
+  expected.insert(static_cast<size_t>(at), "zz");
+  EXPECT_EQ(Whole(w), expected);
+}
+
+TEST_F(TextWinCmds, AWholeWordSearchSkipsLettersInsideWords) {
+  tb::WindowPtr w = Open("max taxi\rx marks\rMAX X\r");
+  TextFind().wholeWord = true;
+  SetFindText("x");
+  Caret(w, 0);
+  ASSERT_TRUE(FindTextWin(false));
+  EXPECT_EQ(Sel(w), std::make_pair(9, 10));
+  ASSERT_TRUE(FindTextWin(false));
+  EXPECT_EQ(Sel(w), std::make_pair(21, 22)) << "X matches x without case sensitivity";
+  tb::ResetSysBeepCount();
+  EXPECT_FALSE(FindTextWin(false));
+  EXPECT_EQ(tb::GetSysBeepCount(), 1);
+  ASSERT_TRUE(FindTextWin(true));
+  EXPECT_EQ(Sel(w), std::make_pair(9, 10)) << "backwards";
+  TextFind().wholeWord = false;
+  TextFind().caseSensitive = true;
+  SetFindText("MA");
+  Caret(w, 0);
+  ASSERT_TRUE(FindTextWin(false));
+  EXPECT_EQ(Sel(w), std::make_pair(17, 19));
+}
+
+TEST_F(TextWinCmds, FindReachesTextOutsideTheSlice) {
+  std::string text = Lines(20000, "f");
+  text += "needle\r";
+  tb::WindowPtr w = Open(text);
+  SetFindText("NEEDLE");
+  Caret(w, 0);
+  ASSERT_TRUE(FindTextWin(false));
+  const int32_t at = static_cast<int32_t>(text.find("needle"));
+  EXPECT_EQ(Sel(w), std::make_pair(at, at + 6));
+  EXPECT_TRUE(IsPosSafeInSlice(Doc(w), at, 0));
+}
+
+TEST_F(TextWinCmds, ReplaceAllEndsAlsoWhenTheReplacementHoldsTheFindText) {
+  for (bool backward : {false, true}) {
+    tb::WindowPtr w = Open("a-a-a");
+    SetFindText("a");
+    SetReplaceText("aa");
+    Caret(w, backward ? 5 : 0);
+    EXPECT_TRUE(ReplaceTextWin(w, true, backward));
+    EXPECT_EQ(Whole(w), "aa-aa-aa") << backward;
+    CloseOneWin(w, false);
+  }
+  tb::WindowPtr w = Open("cat dog cat");
+  SetFindText("cat");
+  SetReplaceText("");
+  Caret(w, 0);
+  EXPECT_TRUE(ReplaceTextWin(w, false, false));
+  EXPECT_EQ(Whole(w), " dog cat");
+  DoTextEditItem(1);
+  EXPECT_EQ(Whole(w), "cat dog cat");
+}
+
+TEST_F(TextWinCmds, CommentsMarkTheLinesStartingInTheSelection) {
+  const std::string text = "l1\rl2\rl3\rl4\rl5\rl6\rl7\r";
+  tb::WindowPtr w = Open(text);
+  Select(w, 6, 15);  // from the start of line 3 to the start of line 6
+  ASSERT_TRUE(CommentTextLines(w, true));
+  EXPECT_EQ(Whole(w), "l1\rl2\r!l3\r!l4\r!l5\rl6\rl7\r");
+  EXPECT_TRUE(IsDocChanged(w) || IsWinChanged(w));
+  EXPECT_FALSE(CanUndoText(w));
+  ASSERT_TRUE(CommentTextLines(w, false));
+  EXPECT_EQ(Whole(w), text);
+  // A selection starting inside a line leaves that line alone; CR LF ends count as line ends.
+  tb::WindowPtr crlf = Open("ab\r\ncd\r\nef");
+  Select(crlf, 1, 10);
+  ASSERT_TRUE(CommentTextLines(crlf, true));
+  EXPECT_EQ(Whole(crlf), "ab\r\n!cd\r\n!ef");
+  tb::ResetSysBeepCount();
+  Caret(crlf, 2);
+  EXPECT_FALSE(CommentTextLines(crlf, true));
+  EXPECT_EQ(tb::GetSysBeepCount(), 1);
+}
+
+TEST_F(TextWinCmds, SelectingLinesFollowsTheirNumbers) {
+  tb::WindowPtr w = Open("one\rtwo\rthree\rfour");
+  struct Case {
+    int32_t first, last;
+    bool ok;
+    int32_t start, end;
+  };
+  const Case cases[] = {
+      {2, 2, true, 4, 7},    {2, 3, true, 4, 13}, {3, 0, true, 8, 8},  {1, -6, true, 0, 6},
+      {4, 4, true, 14, 18},  {5, 5, false, 0, 0}, {0, 0, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Caret(w, 0);
+    EXPECT_EQ(SelectTextLines(w, c.first, c.last), c.ok) << c.first << " " << c.last;
+    if (c.ok) {
+      EXPECT_EQ(Sel(w), std::make_pair(c.start, c.end)) << c.first << " " << c.last;
+    }
+  }
+  Caret(w, 9);
+  EXPECT_EQ(LineOfSelStart(Doc(w)), 3);
+}
+
+TEST_F(TextWinCmds, AppendingToTheLogWindowDropsItsOldestCharacters) {
+  const std::string text(10300, 'o');
+  tb::WindowPtr w = OpenWinOfKind("log", "log", 35, nullptr);
+  ASSERT_NE(w, nullptr);
+  ActivateWin(w, true);
+  ASSERT_TRUE(InsertTextWin(text.data(), static_cast<int32_t>(text.size()), w));
+  ASSERT_TRUE(AppendTextWin(w, "new line", true));
+  EXPECT_EQ(GetTextLength(w), 10300 - 2048 + 9);
+  const std::string whole = Whole(w);
+  EXPECT_EQ(whole.substr(whole.size() - 9), "new line\r");
+  EXPECT_EQ(Sel(w), std::make_pair(GetTextLength(w), GetTextLength(w)));
+  // A long text with LF ends goes through a block of its own.
+  std::string longText(700, 'y');
+  longText[350] = '\n';
+  ASSERT_TRUE(AppendTextWin(w, longText.c_str(), false));
+  EXPECT_EQ(Whole(w).substr(Whole(w).size() - 700, 2), "yy");
+  EXPECT_EQ(Whole(w)[Whole(w).size() - 350], '\r');
+}
+
+TEST_F(TextWinCmds, TheDialogsFindAndGoToALine) {
+  tb::WindowPtr w = Open("first\rsecond\rthird\r");
+  tb::AnswerModal(816, {tb::TypeIntoItem(6, "third"), tb::ClickItem(1)});
+  DoTextMenu(13);
+  EXPECT_EQ(Sel(w), std::make_pair(13, 18));
+  tb::AnswerModal(818, {tb::TypeIntoItem(4, "2"), tb::ClickItem(1)});
+  DoTextMenu(19);
+  EXPECT_EQ(Sel(w), std::make_pair(6, 12));
+  tb::ResetSysBeepCount();
+  tb::AnswerModal(818, {tb::TypeIntoItem(4, "9"), tb::ClickItem(1)});
+  DoTextMenu(19);
+  EXPECT_EQ(tb::GetSysBeepCount(), 1) << "a line beyond the text beeps";
+  EXPECT_EQ(Sel(w), std::make_pair(6, 12));
+  // Replace all through the dialog.
+  Caret(w, 0);
+  tb::AnswerModal(816, {tb::TypeIntoItem(6, "i"), tb::TypeIntoItem(11, "I"), tb::ClickItem(8), tb::ClickItem(4)});
+  DoTextMenu(13);
+  EXPECT_EQ(Whole(w), "fIrst\rsecond\rthIrd\r");
+  EXPECT_TRUE(TextFind().caseSensitive);
+}
+
+TEST_F(TextWinCmds, TheReportLogTakesTheReportWindowsLinesAsDosText) {
+  ASSERT_EQ(InitFileRefs(), 0);
+  const std::string folder = TestOutputPath("text_win_report_log");
+  ::mkdir(folder.c_str(), 0700);
+  int16_t vol = 0;
+  int32_t dir = 0;
+  ASSERT_EQ(tb::HostPathToDirID(folder, &vol, &dir), tb::noErr);
+  SetDirRefLoc(2, vol, dir);
+  char name[256] = {};
+  tb::getindstring(name, 707, 8);
+  ASSERT_NE(name[0], '\0');
+  const std::string log = folder + "/" + name;
+  std::remove(log.c_str());
+
+  ReportLogOn() = true;
+  SetReportMode(kReportBoth);
+  tb::WindowPtr report = OpenWinOfKind("r", "r", 42, nullptr);
+  ASSERT_NE(report, nullptr);
+  ASSERT_TRUE(AppendTextWin(report, "line one\nline two", true));
+  const std::string written = ReadFile(log);
+  EXPECT_NE(written.find("line one\r\nline two\r\n"), std::string::npos) << written;
+
+  // Today's log stays at start-up, one of another day goes.
+  ClearReportLog();
+  EXPECT_FALSE(ReadFile(log).empty());
+  struct timeval old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(::utimes(log.c_str(), old), 0);
+  ClearReportLog();
+  EXPECT_NE(::access(log.c_str(), F_OK), 0);
+  DisposeFileRefs();
+}
+
+TEST_F(TextWinCmds, SavingAsDosTextReplacesTheFileOnlyWhenComplete) {
+  const std::string folder = TestOutputPath("text_win_dos");
+  ::mkdir(folder.c_str(), 0700);
+  const std::string path = folder + "/saved.txt";
+  { std::ofstream(path, std::ios::binary) << "old contents"; }
+  tb::FSSpec spec{};
+  ASSERT_EQ(tb::HostPathToFSSpec(path, &spec), tb::noErr);
+  tb::WindowPtr w = Open("a\rb\r\nc");
+  ASSERT_EQ(SaveTextWinFile(w, &spec), tb::noErr);
+  EXPECT_EQ(ReadFile(path), "a\r\nb\r\nc");
+
+  // A conversion that finds no memory leaves the old file as it was and no temporary file behind.
+  ASSERT_TRUE(InsertTextWin("more", 4, w));
+  tb::SetMemFaultHook([](tb::MemCall call, tb::Size size) {
+    return call == tb::MemCall::kNewHandle && size >= 10 ? tb::MemFault::kFail : tb::MemFault::kNone;
+  });
+  EXPECT_NE(SaveTextWinFile(w, &spec), tb::noErr);
+  tb::SetMemFaultHook(nullptr);
+  EXPECT_EQ(ReadFile(path), "a\r\nb\r\nc");
+  EXPECT_NE(::access((folder + "/~mxtext1.tmp").c_str(), F_OK), 0);
+}
+
+}  // namespace
