@@ -612,4 +612,31 @@ TEST_F(OpeningToolTest, TheDispatcherHandsWindowAndDoorClicksToTheTool) {
   EXPECT_EQ(LoggedChanges(), (Changes{{kWindChange, 1}, {kDoorChange, 1}}));
 }
 
+TEST_F(OpeningToolTest, TheDirectionIsAskedOnlyWhenThePartOrTheDimensionWantsIt) {
+  struct Case {
+    const char* name;
+    uint8_t settingsWord;
+    int32_t paramSize;
+    bool autoDim;
+    bool asked;
+  } const cases[] = {
+      {"plain part", 0, 0, false, false},
+      {"settings word 2", 2, 0, false, true},
+      {"part with parameters", 0, 64, false, true},
+      {"automatic dimension", 0, 0, true, true},
+  };
+  size_t row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetDefaults(kWindKind, c.settingsWord, c.paramSize);
+    WinDimDefaults dims = GetWinDimDefaults(true);
+    reinterpret_cast<uint8_t*>(&dims)[6] = c.autoDim ? 1 : 0;
+    SetWinDimDefaults(true, dims);
+    const double y = RowY(row++);
+    const int32_t wall = WallAt({50, y}, {350, y});
+    EXPECT_EQ(Run(5, {150, y}, {{150, y + 40}}), c.asked ? 0u : 1u);
+    EXPECT_EQ(Chain(wall, kWindKind).size(), 1u);
+  }
+}
+
 }  // namespace
