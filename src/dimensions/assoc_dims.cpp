@@ -16,6 +16,7 @@
 #include "dimensions/dim_layout.h"
 #include "dimensions/dim_markers.h"
 #include "dimensions/dim_refs.h"
+#include "dimensions/level_dims.h"
 #include "edit/edit_xform.h"
 #include "geom/elem_extents.h"
 #include "plandraw/plan_draw_services.h"
@@ -223,17 +224,6 @@ bool DimsFrozen() {
 bool LiveDimRec(int32_t i) { return IsInElemTable(kDimType, i) && GetDimRec(i)->state > 0; }
 
 // The points of a dimension in chain order (bounded walk).
-std::vector<int32_t> ChainPoints(int32_t dimInd) {
-  std::vector<int32_t> out;
-  const int32_t count = Count(kDimElemType);
-  int32_t e = RecAt<Dim>(kDimType, dimInd)->firstDimElem;
-  while (static_cast<int32_t>(out.size()) < count && IsInElemTable(kDimElemType, e) &&
-         GetDimElemRec(e)->state > 0) {
-    out.push_back(e);
-    e = RecAt<DimElem>(kDimElemType, e)->nextLink;
-  }
-  return out;
-}
 
 struct Marks {
   int32_t marked = 0, total = 0;
@@ -242,7 +232,7 @@ struct Marks {
 };
 Marks MarksOf(int32_t dimInd) {
   Marks m;
-  for (int32_t e : ChainPoints(dimInd)) {
+  for (int32_t e : DimChainPoints(dimInd)) {
     const DimElem* p = RecAt<DimElem>(kDimElemType, e);
     ++m.total;
     if (p->ref.kind != 0) m.anyRefSet = true;
@@ -384,7 +374,7 @@ void UpdAssocDims(bool followRefs, bool elevated) {
     if (followRefs) {
       UpdDimPoints(copy, false, true, false, false);
     } else if (CurEditXform().kind == kXformNone) {
-      for (int32_t e : ChainPoints(copy)) SetDimElemField(e, kClearLinkFlag, nullptr);
+      for (int32_t e : DimChainPoints(copy)) SetDimElemField(e, kClearLinkFlag, nullptr);
     } else if (m.marked == m.total) {
       XformWholeDim(copy, true, false);
     } else {
@@ -392,13 +382,13 @@ void UpdAssocDims(bool followRefs, bool elevated) {
     }
     FinishDimCopy(i, copy);
   }
-  (void)elevated;  // the level-dimension pass reads it
+  if (MemFullFlag() == 0) UpdAssocLevDims(followRefs, elevated);
   if (MemFullFlag() == 0) UpdAngDims(followRefs, false, Count(kAngDimType));
 }
 
 void CopyMarkedDims(int32_t dimCount, int32_t levDimCount, int32_t angDimCount, int32_t radDimCount,
                     int32_t roomCount) {
-  (void)levDimCount, (void)radDimCount, (void)roomCount;
+  (void)radDimCount, (void)roomCount;
   const int32_t n = std::min(dimCount, Count(kDimType));
   for (int32_t i = 1; i <= n && MemFullFlag() == 0; ++i) {
     if (!LiveDimRec(i) || MarksOf(i).marked < 2) continue;
@@ -408,6 +398,7 @@ void CopyMarkedDims(int32_t dimCount, int32_t levDimCount, int32_t angDimCount, 
     XformWholeDim(copy, true, false);
     FinishDimCopy(i, copy);
   }
+  if (MemFullFlag() == 0) CopyMarkedLevDims(levDimCount, CopyElevOffset());
   if (MemFullFlag() == 0) UpdAngDims(true, true, angDimCount);
 }
 
@@ -426,11 +417,12 @@ void MoveSelectedDims() {
     else XformWholeDim(copy, false, false);
     FinishDimCopy(i, copy);
   }
+  if (MemFullFlag() == 0) MoveSelectedLevDims();
   if (MemFullFlag() == 0) UpdAngDims(false, false, Count(kAngDimType));
 }
 
 void CopySelectedDims(int32_t dimCount, int32_t levDimCount, int32_t angDimCount, int32_t radDimCount) {
-  (void)levDimCount, (void)radDimCount;
+  (void)radDimCount;
   const int32_t n = std::min(dimCount, Count(kDimType));
   for (int32_t i = 1; i <= n && MemFullFlag() == 0; ++i) {
     if (!LiveDimRec(i)) continue;
@@ -443,6 +435,7 @@ void CopySelectedDims(int32_t dimCount, int32_t levDimCount, int32_t angDimCount
     else XformWholeDim(copy, false, m.marked != m.total);
     FinishDimCopy(i, copy);
   }
+  if (MemFullFlag() == 0) CopySelectedLevDims(levDimCount);
   if (MemFullFlag() == 0) UpdAngDims(false, true, angDimCount);
 }
 
@@ -455,6 +448,11 @@ void UpdStoryLinearDims(bool followRefs, bool newTexts, int16_t story) {
     else UpdDimTexts(i, newTexts ? 3 : 4);
     UpdDimBox(i);
   }
+}
+
+double& CopyElevOffset() {
+  static double offset = 0.0;
+  return offset;
 }
 
 const AssocDimCalls& GetAssocDimCalls() { return gCalls; }

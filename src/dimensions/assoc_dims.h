@@ -59,6 +59,9 @@ void SetIndexMapEntry(ElemTypeCode type, int32_t ind, int32_t copy);
 void UpdAssocDims(bool followRefs, bool elevated);
 // After elements were copied (the counts are those before the copy): every dimension with at least
 // two flagged points gets a copy that measures the copies of the elements.
+// The copy command's change of elevation, set by the command before CopyMarkedDims: copied level
+// dimensions on slabs take their slab's new level when it is not zero.
+double& CopyElevOffset();
 void CopyMarkedDims(int32_t dimCount, int32_t levDimCount, int32_t angDimCount, int32_t radDimCount,
                     int32_t roomCount);
 // Dimension-only moves and copies: the dimensions whose points are all flagged are moved; the

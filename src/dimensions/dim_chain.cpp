@@ -28,18 +28,6 @@ Dim* DimAt(int32_t ind) { return reinterpret_cast<Dim*>(GetDimRec(ind)); }
 bool LiveDim(int32_t ind) { return IsInElemTable(kDimType, ind) && GetDimRec(ind)->state > 0; }
 bool LivePoint(int32_t ind) { return IsInElemTable(kDimElemType, ind) && GetDimElemRec(ind)->state > 0; }
 
-// The points of a dimension in chain order; the walk stops at a link outside the table, at a free
-// record and after as many points as the table holds.
-std::vector<int32_t> Chain(int32_t dimInd) {
-  std::vector<int32_t> out;
-  if (!IsInElemTable(kDimType, dimInd)) return out;
-  const int32_t count = GetElemCount(kDimElemType, nullptr, false);
-  for (int32_t e = DimAt(dimInd)->firstDimElem; static_cast<int32_t>(out.size()) < count && LivePoint(e);) {
-    out.push_back(e);
-    e = PointAt(e)->nextLink;
-  }
-  return out;
-}
 
 void FreeRec(ElemTypeCode type, int32_t ind) {
   if (IsInElemTable(type, ind)) GetElemRec(type, ind)->state = 0;
@@ -120,6 +108,17 @@ double Wrapped(double a) { return WrapAng2Pi(a); }
 
 }  // namespace
 
+std::vector<int32_t> DimChainPoints(int32_t dimInd) {
+  std::vector<int32_t> out;
+  if (!IsInElemTable(kDimType, dimInd)) return out;
+  const int32_t count = GetElemCount(kDimElemType, nullptr, false);
+  for (int32_t e = DimAt(dimInd)->firstDimElem; static_cast<int32_t>(out.size()) < count && LivePoint(e);) {
+    out.push_back(e);
+    e = PointAt(e)->nextLink;
+  }
+  return out;
+}
+
 bool UpdDimPoint(DimElem* p, bool followRefs, bool transform, bool rigid) {
   if (p == nullptr || !IsInElemTable(kDimType, p->dim)) return false;
   const int32_t pi = p->head.index;
@@ -184,7 +183,7 @@ bool UpdDimPoint(DimElem* p, bool followRefs, bool transform, bool rigid) {
 
 void UpdDimPoints(int32_t dimInd, bool allPoints, bool followRefs, bool transform, bool rigid) {
   if (!LiveDim(dimInd)) return;
-  for (int32_t pi : Chain(dimInd)) {
+  for (int32_t pi : DimChainPoints(dimInd)) {
     if (!LivePoint(pi)) continue;
     DimElem* p = PointAt(pi);
     if (!allPoints && p->refAttached == 0) continue;
@@ -204,7 +203,7 @@ void DupDimChain(int32_t* dimInd, bool remapRefs, bool allPoints, bool newIds) {
     SetMemFullFlag();
     return;
   }
-  const std::vector<int32_t> chain = Chain(src);
+  const std::vector<int32_t> chain = DimChainPoints(src);
   const int32_t newDim = NewDimInd();
   *dimInd = newDim;
   if (newDim == 0) {
@@ -276,7 +275,7 @@ void DupDimChain(int32_t* dimInd, bool remapRefs, bool allPoints, bool newIds) {
 
 bool SortDimChain(int32_t dimInd) {
   if (!LiveDim(dimInd)) return false;
-  const std::vector<int32_t> chain = Chain(dimInd);
+  const std::vector<int32_t> chain = DimChainPoints(dimInd);
   const size_t n = chain.size();
   if (n < 2) return false;
   Dim dim;
@@ -393,7 +392,7 @@ void XformWholeDim(int32_t dimInd, bool movePoints, bool reSort) {
   const Coord perp{-dim.dir.y, dim.dir.x};
   const double across = perp.x * saved.x + perp.y * saved.y;
   xf.offset = Coord{perp.x * across, perp.y * across};
-  for (int32_t pi : Chain(dimInd)) {
+  for (int32_t pi : DimChainPoints(dimInd)) {
     DimElem p;
     std::memcpy(&p, PointAt(pi), sizeof p);
     p.refAttached = 0;
@@ -414,7 +413,7 @@ void XformFreeDim(int32_t dimInd) {
   std::memcpy(&dim, DimAt(dimInd), sizeof dim);
   if (CurEditXform().kind != kXformMove) XformVector(&dim.dir);
   PutDimRec(dimInd, &dim);
-  for (int32_t pi : Chain(dimInd)) {
+  for (int32_t pi : DimChainPoints(dimInd)) {
     DimElem p;
     std::memcpy(&p, PointAt(pi), sizeof p);
     XformCoord(&p.measuredPt);

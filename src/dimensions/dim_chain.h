@@ -5,9 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "database/record_layouts.h"
 
+// The points of a dimension in chain order; the walk stops at a link outside the table, at a free
+// record and after as many points as the table holds.
+std::vector<int32_t> DimChainPoints(int32_t dimInd);
 // Updates the marked points (every point with allPoints) of the dimension, then sorts the chain and
 // renews its texts.
 void UpdDimPoints(int32_t dimInd, bool allPoints, bool followRefs, bool transform, bool rigid);

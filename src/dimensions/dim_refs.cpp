@@ -25,6 +25,7 @@
 #include "geom/wall_geometry.h"
 #include "library/lib_part_geometry.h"
 #include "platform/toolbox/memory.h"
+#include "tools/point_in_poly.h"
 
 namespace {
 
@@ -327,6 +328,15 @@ int32_t FindSplitWall2Piece(int32_t entry, const Coord* point) {
   const Wall2* b = RecAt<Wall2>(kWall2Type, p[1]);
   if (std::fabs(a->arcAngle) < kSame || std::fabs(b->arcAngle) < kSame) return 0;
   return OnArc(a->begC, a->endC, a->arcAngle, *point) ? p[0] : p[1];
+}
+
+int32_t FindSplitSlabPiece(const Coord* point, int32_t entry) {
+  for (int32_t piece : SplitPieces(kCeilChange, entry)) {
+    if (Valid(kCeilType, piece) && PtInPolyRef(&RecAt<Ceil>(kCeilType, piece)->poly, *point, nullptr) != kPtOutside) {
+      return piece;
+    }
+  }
+  return 0;
 }
 
 int32_t ResolveSplitPolyRef(uint8_t kind, int32_t entry, Coord point, int32_t* part) {

@@ -32,6 +32,8 @@ int32_t PickSplitWallPiece(int32_t entry);
 int32_t PickSplitWall2Piece(int32_t entry);
 int32_t FindSplitWallPiece(int32_t entry, const Coord* point);
 int32_t FindSplitWall2Piece(int32_t entry, const Coord* point);
+// The piece of a split slab whose polygon holds the point (inside or on its outline); 0 when none.
+int32_t FindSplitSlabPiece(const Coord* point, int32_t entry);
 int32_t ResolveSplitPolyRef(uint8_t kind, int32_t entry, Coord point, int32_t* part);
 
 // Jamb to jamb: with a dimension of dimKind 1 that is not cumulative, two neighbouring points that

@@ -1,13 +1,19 @@
 #include "dimensions/level_dims.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "base/handle_utils.h"
+#include "database/elem_links.h"
 #include "database/element_tables.h"
 #include "database/plan_db.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "database/stories.h"
+#include "database/undo_log.h"
+#include "dimensions/assoc_dims.h"
+#include "dimensions/dim_refs.h"
 #include "base/story_lookups.h"
 #include "edit/edit_xform.h"
 #include "geom/elem_extents.h"
@@ -245,5 +251,158 @@ void UpdStoryLevDims(bool followRefs, bool newTexts, int32_t oldScale, int16_t s
     } else if (CurDrawScale().denom != oldScale) {
       PlaceLevDimNotes(i);
     }
+  }
+}
+
+namespace {
+
+bool LiveLevDim(int32_t i) { return IsInElemTable(kLevDimType, i) && GetLevDimRec(i)->state > 0; }
+bool Flagged(int32_t i) { return LiveLevDim(i) && reinterpret_cast<const LevDim*>(GetLevDimRec(i))->refAttached != 0; }
+
+void FreeRecs(int32_t levDim, int32_t note1, int32_t note2) {
+  if (IsInElemTable(kLevDimType, levDim)) GetLevDimRec(levDim)->state = 0;
+  if (IsInElemTable(kNoteType, note1)) GetNoteRec(note1)->state = 0;
+  if (IsInElemTable(kNoteType, note2)) GetNoteRec(note2)->state = 0;
+}
+
+// A copy of a Note for the new owner, stored at ind.
+void CopyNoteTo(int32_t from, int32_t ind, int32_t owner, bool newId) {
+  Note n;
+  std::memcpy(&n, GetNoteRec(from), sizeof n);
+  n.owner = owner;
+  if (newId) n.head.index = 0, n.head.unId = GetNewUnId();
+  PutNoteRec(ind, &n);
+}
+
+// The copy of the measured slab through the Ceil index map; a split slab gives the piece that holds
+// the marker. A slab without a map entry stays.
+int32_t RemapSlab(int32_t ceil, Coord pos) {
+  const int32_t entry = IndexMapEntry(kCeilType, ceil);
+  if (entry > 0) return entry;
+  if (entry < 0) return FindSplitSlabPiece(&pos, -entry - 1);
+  return ceil;
+}
+
+// The level of the slab the dimension measures, when it names one: stored, and the text renewed
+// when it changed.
+void TakeSlabLevel(int32_t i) {
+  LevDim d;
+  std::memcpy(&d, GetLevDimRec(i), sizeof d);
+  if (!LiveSlab(d.ceil)) return;
+  const double old = d.level;
+  d.level = SlabLevel(d.ceil);
+  PutLevDimRec(i, &d);
+  if (std::fabs(d.level - old) > 0.0001) UpdLevDimText(i);
+}
+
+void ClearLinkFlag(int32_t i) {
+  if (reinterpret_cast<const LevDim*>(GetLevDimRec(i))->refAttached != 0) SetLevDimField(i, 2219, nullptr);
+}
+
+void Finish(int32_t copy) {
+  ClearLinkFlag(copy);
+  LogElemChange(kLevDimChange, copy);
+  DrawDimElem(kLevDimType, copy, false);
+}
+
+}  // namespace
+
+void DupLevDim(int32_t levDimInd, int32_t* copyInd, bool remapRefs, bool newIds) {
+  if (copyInd == nullptr) return;
+  if (!IsUndoLogging()) {
+    *copyInd = levDimInd;
+    return;
+  }
+  *copyInd = 0;
+  if (!LiveLevDim(levDimInd)) return;
+  LevDim d;
+  std::memcpy(&d, GetLevDimRec(levDimInd), sizeof d);
+  const bool hasNote = IsInElemTable(kNoteType, d.note1) && d.note1 > 0;
+  const bool hasSign = IsInElemTable(kNoteType, d.note2) && d.note2 > 0;
+  // The sign Note is reserved only for a dimension that has one, so that no Note without an owner
+  // is left behind.
+  const int32_t c = NewLevDimInd();
+  const int32_t n1 = c != 0 && hasNote ? NewNoteInd() : 0;
+  const int32_t n2 = c != 0 && hasSign && (n1 != 0 || !hasNote) ? NewNoteInd() : 0;
+  if (c == 0 || (hasNote && n1 == 0) || (hasSign && n2 == 0)) {
+    FreeRecs(c, n1, n2);
+    return;
+  }
+  if (hasNote) CopyNoteTo(d.note1, n1, c, newIds);
+  if (hasSign) CopyNoteTo(d.note2, n2, c, newIds);
+  d.note1 = n1;
+  d.note2 = n2;
+  if (newIds) d.head.index = 0, d.head.unId = GetNewUnId();
+  d.refAttached = 0;
+  if (remapRefs && d.ceil > 0) {
+    d.ceil = RemapSlab(d.ceil, d.pt);
+    d.word140 = LiveSlab(d.ceil) ? static_cast<uint32_t>(GetCeilRec(d.ceil)->unId) : 0;
+  }
+  PutLevDimRec(c, &d);
+  SetIndexMapEntry(kLevDimType, levDimInd, c);
+  *copyInd = c;
+}
+
+void UpdAssocLevDims(bool followRefs, bool elevated) {
+  const int32_t n = GetElemCount(kLevDimType, nullptr, false);
+  for (int32_t i = 1; i <= n && MemFullFlag() == 0; ++i) {
+    if (!Flagged(i)) continue;
+    DrawDimElem(kLevDimType, i, true);
+    int32_t copy = 0;
+    DupLevDim(i, &copy, true, false);
+    if (copy == 0) {
+      SetMemFullFlag();
+      break;
+    }
+    if (copy != i) RmveLevDim(i);
+    if (followRefs || elevated) TakeSlabLevel(copy);
+    if (!followRefs) XformLevDim(copy, false);
+    Finish(copy);
+  }
+}
+
+void CopyMarkedLevDims(int32_t count, double elevOffset) {
+  count = std::min(count, GetElemCount(kLevDimType, nullptr, false));
+  for (int32_t i = 1; i <= count && MemFullFlag() == 0; ++i) {
+    if (!Flagged(i)) continue;
+    int32_t copy = 0;
+    DupLevDim(i, &copy, true, true);
+    if (copy == 0) {
+      SetMemFullFlag();
+      break;
+    }
+    if (copy == i) continue;  // nothing is copied without undo logging
+    XformLevDim(copy, false);
+    if (std::fabs(elevOffset) > 0.0001) TakeSlabLevel(copy);
+    Finish(copy);
+  }
+}
+
+void MoveSelectedLevDims() {
+  const int32_t n = GetElemCount(kLevDimType, nullptr, false);
+  for (int32_t i = 1; i <= n && MemFullFlag() == 0; ++i) {
+    if (!Flagged(i)) continue;
+    DrawDimElem(kLevDimType, i, true);
+    int32_t copy = 0;
+    DupLevDim(i, &copy, false, false);
+    if (copy == 0) {
+      SetMemFullFlag();
+      break;
+    }
+    if (copy != i) RmveLevDim(i);
+    XformLevDim(copy, false);
+    Finish(copy);
+  }
+}
+
+void CopySelectedLevDims(int32_t count) {
+  count = std::min(count, GetElemCount(kLevDimType, nullptr, false));
+  for (int32_t i = 1; i <= count && MemFullFlag() == 0; ++i) {
+    if (!Flagged(i)) continue;
+    int32_t copy = 0;
+    DupLevDim(i, &copy, false, true);
+    if (copy == 0 || copy == i) continue;
+    XformLevDim(copy, false);
+    Finish(copy);
   }
 }

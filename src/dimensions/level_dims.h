@@ -26,3 +26,19 @@ void XformLevDim(int32_t levDimInd, bool refit);
 // level changed or newTexts, or places it again for a drawing scale other than oldScale. With
 // followRefs a level dimension whose slab is gone (-1) is dropped. Nothing in window kinds 21, 23, 24.
 void UpdStoryLevDims(bool followRefs, bool newTexts, int32_t oldScale, int16_t story, bool slabStoryToo);
+
+// Copies a level dimension with its value and sign Notes into new records; *copyInd = levDimInd
+// while undo logging is off (the caller updates in place), 0 when no record could be had. remapRefs
+// points the copy at the copy of its slab (the piece holding the marker when the slab was split);
+// newIds gives the copies new unique ids. The copy's link flag is clear.
+void DupLevDim(int32_t levDimInd, int32_t* copyInd, bool remapRefs, bool newIds);
+// The associative update of level dimensions: each flagged one is replaced by a copy that takes its
+// slab's level (followRefs or elevated) or moves with the edit transformation (without followRefs).
+void UpdAssocLevDims(bool followRefs, bool elevated);
+// The copy and move passes of the editing commands for the flagged level dimensions up to count:
+// copies that measure the copies of their slabs (copy commands), moved dimensions (dimension-only
+// moves) and moved copies (dimension-only copies). elevOffset is the copy command's change of
+// elevation: when it is not zero a copy on a slab takes the slab's level.
+void CopyMarkedLevDims(int32_t count, double elevOffset);
+void MoveSelectedLevDims();
+void CopySelectedLevDims(int32_t count);

@@ -1,9 +1,11 @@
-// The story update of level dimensions: levels follow their slabs, markers follow the slab's
-// polygon, and the marker turns with the edit transformation.
+// Level dimensions: the story update (levels follow their slabs, markers follow the slab's polygon and
+// turn with the edit transformation) and the associative passes that replace, copy and move them.
 
 #include "database/heap_blocks.h"
 #include "dim_chain_fixture.h"
 #include "dimensions/level_dims.h"
+#include "database/selection.h"
+#include "edit/edit_services.h"
 
 namespace {
 
@@ -93,6 +95,123 @@ TEST_F(LevelStory, MarkerTurnsWithTheEditTransformation) {
   SetMoveXform({1, 2});
   XformLevDim(l, false);
   EXPECT_COORD(R<Note>(kNoteType, R<LevDim>(kLevDimType, l)->note1)->pos, notePos.x + 1, notePos.y + 2);
+}
+
+// The associative passes of level dimensions: replaced, copied and moved with their slabs.
+class LevelUpdate : public LevelStory {
+ protected:
+  void TearDown() override {
+    DisposeSelFlags();
+    LevelStory::TearDown();
+  }
+  // Selected flags and index maps for the records made so far.
+  void NewMaps() {
+    DisposeSelFlags();
+    DisposeElemIndexMaps();
+    ASSERT_EQ(NewSelFlags(), 0);
+    ASSERT_TRUE(NewElemIndexMaps());
+  }
+  static int32_t MapOf(ElemTypeCode type, int32_t i) { return IndexMapEntry(type, i); }
+  const LevDim* L(int32_t i) { return R<LevDim>(kLevDimType, i); }
+};
+
+TEST_F(LevelUpdate, RaisedSlabReplacesItsLevelDimensionWithTheNewLevel) {
+  for (bool logging : {true, false}) {
+    SCOPED_TRACE(logging ? "undo logging" : "in place");
+    const int32_t slab = AddSlab(0);
+    const int32_t l = AddLevel(slab);
+    const int32_t other = AddLevel(AddSlab(10));  // its slab is not edited
+    NewMaps();
+    SetUndoLogging(logging);
+    SetElemSelFlag(kCeilType, slab, true);
+    UpdDimLinkFlags();
+    ASSERT_NE(L(l)->refAttached, 0);
+    EXPECT_EQ(L(other)->refAttached, 0);
+    R<Ceil>(kCeilType, slab)->elev = 1.5;
+    UpdAssocDims(true, false);
+    const int32_t now = logging ? MapOf(kLevDimType, l) : l;
+    ASSERT_GT(now, 0);
+    if (logging) {
+      EXPECT_NE(now, l);
+      EXPECT_LT(State(kLevDimType, l), 0);  // removed undoably
+      EXPECT_NE(L(now)->note1, L(l)->note1);
+    } else {
+      EXPECT_EQ(MapOf(kLevDimType, l), 0);
+    }
+    EXPECT_DOUBLE_EQ(L(now)->level, 1.5);
+    EXPECT_EQ(L(now)->ceil, slab);
+    EXPECT_EQ(L(now)->refAttached, 0);
+    EXPECT_STRNE(Text(now), "X");
+    EXPECT_EQ(R<Note>(kNoteType, L(now)->note1)->owner, now);
+    EXPECT_STREQ(Text(other), "X");
+    EXPECT_GT(State(kLevDimType, other), 0);
+    SetElemSelFlag(kCeilType, slab, false);
+  }
+}
+
+TEST_F(LevelUpdate, CopiesMeasureTheCopiesOfTheirSlabs) {
+  const int32_t slab = AddSlab(0);
+  const int32_t l = AddLevel(slab);
+  const int32_t levCount = GetElemCount(kLevDimType, nullptr, false);
+  struct Case {
+    const char* what;
+    int32_t mapEntry;  // the Ceil map entry of the slab: its copy, or a split-list entry (negated + 1)
+    int32_t expectSlab;
+  };
+  const int32_t copied = AddSlab(5);
+  const int32_t farPiece = AddSlab(20), nearPiece = AddSlab(1);  // the marker (3, 1) lies in the second
+  CurSplitList() = {SplitEntry{kCeilChange, 0, 0, farPiece, nearPiece}};
+  NewMaps();
+  for (const Case& c : {Case{"copied slab", copied, copied}, Case{"split slab", -1, nearPiece}}) {
+    SCOPED_TRACE(c.what);
+    SetIndexMapEntry(kCeilType, slab, c.mapEntry);
+    SetElemSelFlag(kLevDimType, l, true);
+    SetElemSelFlag(kCeilType, slab, true);
+    SetDimCopyFlags();
+    ASSERT_NE(L(l)->refAttached, 0);
+    SetMoveXform({5, 0});
+    CopyMarkedDims(0, levCount, 0, 0, 0);
+    const int32_t copy = MapOf(kLevDimType, l);
+    ASSERT_GT(copy, levCount);
+    EXPECT_EQ(L(copy)->ceil, c.expectSlab);
+    EXPECT_EQ(L(copy)->word140, static_cast<uint32_t>(GetCeilRec(c.expectSlab)->unId));
+    EXPECT_COORD(L(copy)->pt, 8, 1);
+    EXPECT_NE(L(copy)->head.unId, L(l)->head.unId);
+    EXPECT_NE(R<Note>(kNoteType, L(copy)->note1)->head.unId, R<Note>(kNoteType, L(l)->note1)->head.unId);
+    EXPECT_GT(State(kLevDimType, l), 0);  // the original stays
+    EXPECT_COORD(L(l)->pt, 3, 1);
+    ClearEditXform();
+  }
+}
+
+TEST_F(LevelUpdate, MovedAndCopiedAloneFollowTheTransformation) {
+  const int32_t l = AddLevel(0);
+  R<LevDim>(kLevDimType, l)->angle = 0.5;
+  NewMaps();
+  SetElemSelFlag(kLevDimType, l, true);
+  SetDimSelFlags();
+  SetMirrorXform({0, 0}, 0.0);
+  MoveSelectedDims();
+  const int32_t moved = MapOf(kLevDimType, l);
+  ASSERT_GT(moved, 0);
+  EXPECT_LT(State(kLevDimType, l), 0);
+  EXPECT_NEAR(L(moved)->angle, kPi - 0.5, 1e-12);
+  EXPECT_COORD(L(moved)->pt, 3, -1);
+
+  // A copy alone: the original stays, the copy moves with its Note.
+  const int32_t count = GetElemCount(kLevDimType, nullptr, false);
+  NewMaps();
+  SetElemSelFlag(kLevDimType, moved, true);
+  SetDimSelFlags();
+  SetMoveXform({0, 2});
+  const Coord notePos = R<Note>(kNoteType, L(moved)->note1)->pos;
+  CopySelectedDims(0, count, 0, 0);
+  const int32_t copy = MapOf(kLevDimType, moved);
+  ASSERT_GT(copy, count);
+  EXPECT_COORD(L(copy)->pt, 3, 1);
+  EXPECT_COORD(L(moved)->pt, 3, -1);
+  const Coord copiedPos = R<Note>(kNoteType, L(copy)->note1)->pos;
+  EXPECT_COORD(copiedPos, notePos.x, notePos.y + 2);
 }
 
 }  // namespace
