@@ -484,6 +484,9 @@ struct LevDim {
   int32_t rsv160[2];
 };
 
+// A radial dimension: a line from a point on a circular edge out along the radius to a knee, a leader
+// from the knee in the text direction, and a value Note. Its place on the arc is kept as an angle
+// from the nearer end of the arc, so that it stays in place when the arc changes.
 struct RadDim {
   ElemHead head;
   int32_t headId40;
@@ -491,19 +494,23 @@ struct RadDim {
   Box box;
   double markerSize;    // paper millimetres
   int32_t note;
-  uint8_t markerKind;   // dimension marker kind 0..13
-  uint8_t bytes93[2];
+  uint8_t markerKind : 4;  // low four bits: dimension marker kind 0..13
+  uint8_t textPos : 4;     // high four bits: 0 text above the leader, 1 in its line, 2 below it
+  uint8_t byte93;
+  uint8_t textDir;      // leader and text: 1 horizontal, 2 vertical, 4 along the radius
   uint8_t hasPt4;       // the centre pt4 is part of the dimension: its centre mark is drawn
-  uint8_t byte96;
-  uint8_t refAttached;
+  uint8_t fromBeg;      // 1: arcOffset counts from the begin of the arc; 0: from its end
+  uint8_t refAttached;  // the link flag: the referenced element changed
   int16_t rsv98;
-  uint32_t refValid;    // validity word of the element reference
+  uint32_t refValid;    // unique id of the referenced element
   StoredElemRef ref;
-  Coord pt1;            // the point on the arc (marker end)
-  Coord pt2;            // the elbow
-  Coord pt3;            // the end point
-  Coord pt4;            // the centre
-  double rsv176[3];
+  Coord pt1;            // the measured point on the arc (marker end)
+  Coord pt2;            // the knee: on the radius through pt1, kneeDist beyond the arc
+  Coord pt3;            // the end of the leader
+  Coord pt4;            // the centre of the arc
+  double radius;        // the measured radius
+  double arcOffset;     // angular distance of pt1 from the arc end that fromBeg names
+  double kneeDist;      // distance of the knee beyond the arc
   int16_t pen;          // line pen (the state byte is the marker pen)
   int16_t rsv202;
   int32_t rsv204;
@@ -861,6 +868,10 @@ static_assert(offsetof(Note, text) == 120 && offsetof(Note, font) == 156);
 static_assert(offsetof(Label, pen2) == 174 && offsetof(Label, pointerPt2) == 208);
 static_assert(offsetof(RadDim, ref) == 104 && offsetof(AngDim, refs) == 96 &&
               offsetof(DimElem, ref) == 104);
+static_assert(offsetof(RadDim, textDir) == 94 && offsetof(RadDim, hasPt4) == 95 && offsetof(RadDim, fromBeg) == 96 &&
+              offsetof(RadDim, refAttached) == 97 && offsetof(RadDim, refValid) == 100 &&
+              offsetof(RadDim, pt1) == 112 && offsetof(RadDim, pt4) == 160 && offsetof(RadDim, radius) == 176 &&
+              offsetof(RadDim, arcOffset) == 184 && offsetof(RadDim, kneeDist) == 192 && offsetof(RadDim, pen) == 200);
 static_assert(offsetof(AngDim, noteInd) == 88 && offsetof(AngDim, witnessStyle) == 93 &&
               offsetof(AngDim, linkChanged) == 94 && offsetof(AngDim, arcMode) == 95 &&
               offsetof(AngDim, leg1A) == 128 && offsetof(AngDim, leg1B) == 144 &&

@@ -17,6 +17,7 @@
 #include "dimensions/dim_markers.h"
 #include "dimensions/dim_refs.h"
 #include "dimensions/level_dims.h"
+#include "dimensions/rad_dims.h"
 #include "edit/edit_xform.h"
 #include "geom/elem_extents.h"
 #include "plandraw/plan_draw_services.h"
@@ -384,11 +385,12 @@ void UpdAssocDims(bool followRefs, bool elevated) {
   }
   if (MemFullFlag() == 0) UpdAssocLevDims(followRefs, elevated);
   if (MemFullFlag() == 0) UpdAngDims(followRefs, false, Count(kAngDimType));
+  if (MemFullFlag() == 0) UpdRadDims(followRefs, false, Count(kRadDimType));
 }
 
 void CopyMarkedDims(int32_t dimCount, int32_t levDimCount, int32_t angDimCount, int32_t radDimCount,
                     int32_t roomCount) {
-  (void)radDimCount, (void)roomCount;
+  (void)roomCount;
   const int32_t n = std::min(dimCount, Count(kDimType));
   for (int32_t i = 1; i <= n && MemFullFlag() == 0; ++i) {
     if (!LiveDimRec(i) || MarksOf(i).marked < 2) continue;
@@ -400,6 +402,7 @@ void CopyMarkedDims(int32_t dimCount, int32_t levDimCount, int32_t angDimCount, 
   }
   if (MemFullFlag() == 0) CopyMarkedLevDims(levDimCount, CopyElevOffset());
   if (MemFullFlag() == 0) UpdAngDims(true, true, angDimCount);
+  if (MemFullFlag() == 0) UpdRadDims(true, true, radDimCount);
 }
 
 void MoveSelectedDims() {
@@ -419,10 +422,10 @@ void MoveSelectedDims() {
   }
   if (MemFullFlag() == 0) MoveSelectedLevDims();
   if (MemFullFlag() == 0) UpdAngDims(false, false, Count(kAngDimType));
+  if (MemFullFlag() == 0) UpdRadDims(false, false, Count(kRadDimType));
 }
 
 void CopySelectedDims(int32_t dimCount, int32_t levDimCount, int32_t angDimCount, int32_t radDimCount) {
-  (void)radDimCount;
   const int32_t n = std::min(dimCount, Count(kDimType));
   for (int32_t i = 1; i <= n && MemFullFlag() == 0; ++i) {
     if (!LiveDimRec(i)) continue;
@@ -437,6 +440,7 @@ void CopySelectedDims(int32_t dimCount, int32_t levDimCount, int32_t angDimCount
   }
   if (MemFullFlag() == 0) CopySelectedLevDims(levDimCount);
   if (MemFullFlag() == 0) UpdAngDims(false, true, angDimCount);
+  if (MemFullFlag() == 0) UpdRadDims(false, true, radDimCount);
 }
 
 void UpdStoryLinearDims(bool followRefs, bool newTexts, int16_t story) {

@@ -12,6 +12,7 @@
 #include "dimensions/assoc_dims.h"
 #include "dimensions/level_dims.h"
 #include "dimensions/poly_area.h"
+#include "dimensions/rad_dims.h"
 #include "dimensions/win_dims.h"
 #include "windows/window_services.h"
 
@@ -71,6 +72,7 @@ void UpdStoryDims(int16_t followRefs, int16_t newTexts, int16_t allKinds, int32_
       UpdStoryLevDims(followRefs != 0, newTexts != 0, oldScale, story, false);
       UpdStoryTextDims(newTexts != 0, oldScale, story);
       UpdStoryAngDims(followRefs != 0, newTexts != 0, story);
+      UpdStoryRadDims(followRefs != 0, newTexts != 0, oldScale, story);
     }
   }
   if (gBreakAfter >= 0 && static_cast<int32_t>(gCalls.storyDims.size()) >= gBreakAfter) SetMemFullFlag();

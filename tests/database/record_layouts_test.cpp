@@ -27,9 +27,11 @@ struct FieldRow {
 #define F(T, f, off, w) {#T, #f, offsetof(T, f), sizeof(T::f), off, w, sizeof(T)}
 #define HEAD(T) F(T, head, 0, 40), F(T, headId40, 40, 4), F(T, headId44, 44, 4)
 
-// The AngDim marker byte holds two four-bit fields: the byte they share, found by filling them.
-size_t AngDimMarkerByte() {
-  AngDim d{};
+// The marker byte of angular and radial dimensions holds two four-bit fields: the byte they share,
+// found by filling them.
+template <typename T>
+size_t MarkerByteOf() {
+  T d{};
   d.markerKind = 0xF;
   d.textPos = 0xF;
   const auto* bytes = reinterpret_cast<const unsigned char*>(&d);
@@ -38,6 +40,8 @@ size_t AngDimMarkerByte() {
   }
   return sizeof d;
 }
+size_t AngDimMarkerByte() { return MarkerByteOf<AngDim>(); }
+size_t RadDimMarkerByte() { return MarkerByteOf<RadDim>(); }
 
 const FieldRow kFields[] = {
     HEAD(Node), F(Node, useCount, 48, 2), F(Node, rsv50, 50, 2), F(Node, rsv52, 52, 4),
@@ -164,10 +168,12 @@ const FieldRow kFields[] = {
     F(LevDim, word140, 140, 4), F(LevDim, rsv144, 144, 16), F(LevDim, rsv160, 160, 8),
 
     HEAD(RadDim), F(RadDim, box, 48, 32), F(RadDim, markerSize, 80, 8), F(RadDim, note, 88, 4),
-    F(RadDim, markerKind, 92, 1), F(RadDim, bytes93, 93, 2), F(RadDim, hasPt4, 95, 1), F(RadDim, byte96, 96, 1),
+    {"RadDim", "markerKind/textPos", RadDimMarkerByte(), 1, 92, 1, sizeof(RadDim)}, F(RadDim, byte93, 93, 1),
+    F(RadDim, textDir, 94, 1), F(RadDim, hasPt4, 95, 1), F(RadDim, fromBeg, 96, 1),
     F(RadDim, refAttached, 97, 1), F(RadDim, rsv98, 98, 2), F(RadDim, refValid, 100, 4),
     F(RadDim, ref, 104, 8), F(RadDim, pt1, 112, 16), F(RadDim, pt2, 128, 16),
-    F(RadDim, pt3, 144, 16), F(RadDim, pt4, 160, 16), F(RadDim, rsv176, 176, 24),
+    F(RadDim, pt3, 144, 16), F(RadDim, pt4, 160, 16), F(RadDim, radius, 176, 8), F(RadDim, arcOffset, 184, 8),
+    F(RadDim, kneeDist, 192, 8),
     F(RadDim, pen, 200, 2), F(RadDim, rsv202, 202, 2), F(RadDim, rsv204, 204, 4),
     F(RadDim, rsv208, 208, 16),
 
