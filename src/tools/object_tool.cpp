@@ -164,7 +164,7 @@ void InputSymbLight(Coord click, int16_t tool) {
   ObjSettings* settings = SymbToolSettings(toolId);
   LibSymbDefault def;
   if (settings == nullptr || !GetLibSymbDefault(toolId, &def) || def.params.empty()) return;
-  if (!CheckToolLayer(settings->layer, base) || !CheckAutoLabelLayer(kAutoLabelObjects)) return;
+  if (!CheckToolLayer(settings->layer, tool) || !CheckAutoLabelLayer(kAutoLabelObjects)) return;
 
   SetCoordLock(0);
   const int32_t ind = kind == kLampKind ? NewLightInd() : NewSymbInd();

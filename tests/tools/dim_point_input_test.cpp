@@ -4,6 +4,7 @@
 // too-few-points end and the memory failure that leave no marks, registrations or snap set behind.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "dim_input_rig.h"
@@ -135,6 +136,55 @@ TEST_F(DimPointInputTest, MemoryRunningOutEndsTheInput) {
   Pending().clear();
   EXPECT_FALSE(done);
   ExpectEnded();
+}
+
+TEST_F(DimPointInputTest, ClicksAtCoincidentPointsChooseAmongTheirElements) {
+  // Two columns whose points share a pixel: the click hits one of them; a further click next to it
+  // steps on to the other; a click farther away takes the chosen one and counts itself.
+  const int32_t a = AddElem(kColuType);
+  const int32_t b = AddElem(kColuType);
+  const Coord at{100, -100};
+  for (int32_t c : {a, b}) {
+    R<Colu>(kColuType, c)->centre = at;
+    AddSnapPoint(CoordToPt(at), SnapKey{52, 0, 1}, c);
+  }
+  const Run once = Collect(at, {{200, -100}, {200, -100}, {0, -150}});
+  ASSERT_TRUE(once.done);
+  ASSERT_EQ(once.points.size(), 2u);
+  EXPECT_EQ(once.points[0].kind, 52);
+  const int32_t first = once.points[0].index;
+  EXPECT_TRUE(first == a || first == b);
+  EXPECT_EQ(once.points[0].pt.x, 100.0);
+  EXPECT_EQ(once.points[1].kind, 0);
+  EndDimInput();
+
+  const Run stepped = Collect(at, {{101, -100}, {200, -100}, {200, -100}, {0, -150}});
+  ASSERT_TRUE(stepped.done);
+  ASSERT_EQ(stepped.points.size(), 2u) << "the step adds no point of its own";
+  EXPECT_EQ(stepped.points[0].kind, 52);
+  EXPECT_EQ(stepped.points[0].index, first == a ? b : a) << "the other column";
+  EXPECT_EQ(stepped.points[1].pt.x, 200.0);
+  EndDimInput();
+}
+
+TEST_F(DimPointInputTest, ACurvedWallGivesItsFacesOnTheClicksRadius) {
+  // A quarter circle of radius 100 about (100, -250), counter-clockwise from (200, -250) to
+  // (100, -150); thickness 10 towards the centre.
+  const int32_t wall = AddWallAt({200, -250}, {100, -150}, 10.0);
+  R<Wall>(kWallType, wall)->arcAngle = 1.5707963267948966;
+  const double s = std::sqrt(0.5);
+  // A click on its body at 45 degrees from the centre, where a piece of its outline is registered.
+  const Coord click{100 + 100 * s, -250 + 100 * s};
+  const Coord t1{click.x - 10 * s, click.y + 10 * s}, t2{click.x + 10 * s, click.y - 10 * s};
+  AddSnapSegment(CoordToPt(t1), CoordToPt(t2), t1, t2, SnapRef{2, 0, 1, wall});
+  const Run r = Collect(click, {{20, -20}, {20, -20}, {0, -10}});
+  ASSERT_TRUE(r.done);
+  ASSERT_EQ(r.points.size(), 3u);
+  EXPECT_NEAR(r.points[0].pt.x, 100 + 100 * s, 1e-9);
+  EXPECT_NEAR(r.points[0].pt.y, -250 + 100 * s, 1e-9);
+  EXPECT_NEAR(r.points[1].pt.x, 100 + 90 * s, 1e-9);
+  EXPECT_NEAR(r.points[1].pt.y, -250 + 90 * s, 1e-9);
+  EndDimInput();
 }
 
 }  // namespace
