@@ -187,4 +187,27 @@ TEST_F(DimPointInputTest, ACurvedWallGivesItsFacesOnTheClicksRadius) {
   EndDimInput();
 }
 
+TEST_F(DimPointInputTest, AWall2BodyGivesBothItsFaces) {
+  const int32_t w = AddElem(kWall2Type);
+  Wall2* rec = R<Wall2>(kWall2Type, w);
+  rec->begC = Coord{300, -20};
+  rec->endC = Coord{300, -200};
+  rec->begThick = rec->endThick = 10.0;
+  rec->begOffset = rec->endOffset = -10.0;
+  AddSnapSegment(CoordToPt(rec->begC), CoordToPt(rec->endC), rec->begC, rec->endC, SnapRef{21, 0, 1, w});
+  const Run r = Collect({300, -110}, {{350, -110}, {350, -110}, {320, -250}});
+  ASSERT_TRUE(r.done);
+  ASSERT_EQ(r.points.size(), 3u);
+  EXPECT_NEAR(r.points[0].pt.x, 290.0, 1e-9);
+  EXPECT_NEAR(r.points[1].pt.x, 300.0, 1e-9);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_NEAR(r.points[i].pt.y, -110.0, 1e-9);
+    EXPECT_EQ(r.points[i].kind, 21);
+    EXPECT_EQ(r.points[i].index, w);
+  }
+  EXPECT_EQ(r.points[0].sub, 10);
+  EXPECT_EQ(r.points[1].sub, 20);
+  EndDimInput();
+}
+
 }  // namespace
