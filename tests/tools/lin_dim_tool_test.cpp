@@ -186,4 +186,27 @@ TEST_F(LinDimToolTest, RefusalsAndFailuresLeaveNothing) {
   EXPECT_EQ(SnapPointsOfKind(34), 0);
 }
 
+TEST_F(LinDimToolTest, TheFreeMethodNeedsTwoDistinctFirstPoints) {
+  // Two columns 0.0003 apart, their points registered at pixels of their own.
+  const int32_t a = AddElem(kColuType);
+  const int32_t b = AddElem(kColuType);
+  R<Colu>(kColuType, a)->centre = Coord{10, -50};
+  R<Colu>(kColuType, b)->centre = Coord{10.0003, -50};
+  AddSnapPoint(tb::Point{50, 10}, SnapKey{52, 0, 1}, a);
+  AddSnapPoint(tb::Point{50, 30}, SnapKey{52, 0, 1}, b);
+  struct Case {
+    const char* name;
+    int16_t method;
+    size_t dims;
+  } const cases[] = {{"free: no direction", 0, 0}, {"horizontal: the two count once", 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GetToolMethods().chainMode = c.method;
+    RunDim({10, -50}, {{30, -50}, {60, -80}, {60, -80}, {0, -150}});
+    ASSERT_EQ(Live(kDimType).size(), c.dims);
+  }
+  EXPECT_EQ(Chain(Live(kDimType)[0]).size(), 2u) << "the points 0.0003 apart are merged";
+  EXPECT_EQ(SnapPointsOfKind(34), 0);
+}
+
 }  // namespace
