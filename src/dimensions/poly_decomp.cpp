@@ -193,6 +193,40 @@ Coord SideTop(const AreaPoly& p, Coord foot, double e, const std::vector<int32_t
   return fallback;
 }
 
+// One side of the piece at the base corner `corner` (the other base corner `other`): the start side
+// walks the polygon backward from the corner, the end side (forward) walks it forward. foot is where
+// the side stands on the base, top its other end.
+void BaseSide(const AreaPoly& p, int32_t corner, int32_t other, bool forward, double g, double e, Coord* foot,
+              Coord* top, SideState* state) {
+  const int32_t m = Corners(p);
+  auto step = [&](int32_t i) { return forward ? CycNext(i, m) : CycPrev(i, m); };
+  const Coord from = At(p, corner), to = At(p, other);
+  const int32_t nb = step(corner);  // the corner's neighbour off the base
+  *state = CornerState(p, corner, from, to, At(p, nb));
+  *top = At(p, nb);
+  bool demoted = false;
+  if (state->acute) {
+    *foot = Foot(At(p, nb), from, g, e);
+    // The corner is taken as not acute when the base and the polygon beyond the neighbour lie on both
+    // sides of the perpendicular through the neighbour.
+    if (SinAt(*foot, *top, to) * SinAt(*foot, *top, At(p, step(nb))) < 0.0) {
+      state->acute = false;
+      demoted = true;
+    }
+  }
+  if (state->acute) return;
+  *foot = from;
+  // Edge k runs from point k to point k + 1: walking backward the first edge is the one that ends at
+  // the neighbour, and the walk stops before the edge that starts at the other base corner.
+  int32_t k = forward ? nb : CycPrev(nb, m);
+  if (demoted) k = step(k);
+  int32_t stop = forward ? CycPrev(other, m) : other;
+  if (demoted) stop = forward ? CycPrev(stop, m) : CycNext(stop, m);
+  std::vector<int32_t> edges;
+  for (int32_t n = 0; n < m && k != stop; ++n, k = step(k)) edges.push_back(k);
+  *top = SideTop(p, *foot, e, edges, *state, from, to, At(p, nb));
+}
+
 }  // namespace
 
 // ---- Geometry ----
@@ -328,48 +362,11 @@ AreaPoly BuildPiece(const AreaPoly& p) {
   const double e = PerpSlope(g);
   Coord slot[5];
 
-  // The start side, standing on the base at its begin (or at the foot of an acute corner's neighbour).
-  SideState s0 = CornerState(p, w, b0, b1, At(p, prevW));
-  bool demoted0 = false;
-  if (s0.acute) {
-    slot[1] = Foot(At(p, prevW), b0, g, e);
-    slot[0] = At(p, prevW);
-    const Coord pp = At(p, CycPrev(prevW, m));
-    if (SinAt(slot[1], slot[0], b1) * SinAt(slot[1], slot[0], pp) < 0.0) {
-      s0.acute = false;
-      demoted0 = true;
-    }
-  }
-  if (!s0.acute) {
-    slot[1] = b0;
-    std::vector<int32_t> edges;
-    int32_t k = CycPrev(prevW, m);
-    if (demoted0) k = CycPrev(k, m);
-    const int32_t stop = demoted0 ? nextW1 : w1;
-    for (int32_t n = 0; n < m && k != stop; ++n, k = CycPrev(k, m)) edges.push_back(k);
-    slot[0] = SideTop(p, slot[1], e, edges, s0, b0, b1, At(p, prevW));
-  }
-  // The end side, mirrored.
-  SideState s1 = CornerState(p, w1, b1, b0, At(p, nextW1));
-  bool demoted1 = false;
-  slot[3] = At(p, nextW1);
-  if (s1.acute) {
-    slot[2] = Foot(At(p, nextW1), b0, g, e);
-    const Coord nn = At(p, CycNext(nextW1, m));
-    if (SinAt(slot[2], slot[3], b0) * SinAt(slot[2], slot[3], nn) < 0.0) {
-      s1.acute = false;
-      demoted1 = true;
-    }
-  }
-  if (!s1.acute) {
-    slot[2] = b1;
-    std::vector<int32_t> edges;
-    int32_t k = nextW1;
-    if (demoted1) k = CycNext(k, m);
-    const int32_t stop = demoted1 ? CycPrev(prevW, m) : prevW;
-    for (int32_t n = 0; n < m && k != stop; ++n, k = CycNext(k, m)) edges.push_back(k);
-    slot[3] = SideTop(p, slot[2], e, edges, s1, b1, b0, At(p, nextW1));
-  }
+  // The start side stands on the base at its begin, the end side at its end (or at the foot of an
+  // acute corner's neighbour).
+  SideState s0, s1;
+  BaseSide(p, w, w1, false, g, e, &slot[1], &slot[0], &s0);
+  BaseSide(p, w1, w, true, g, e, &slot[2], &slot[3], &s1);
 
   // The height: the lower side, or a corner over the base that is lower still.
   const double l0 = Dist(slot[0], slot[1]), l1 = Dist(slot[2], slot[3]);
