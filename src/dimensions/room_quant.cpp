@@ -11,6 +11,7 @@
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
 #include "database/record_store.h"
+#include "dimensions/area_calc.h"
 #include "dimensions/poly_area.h"
 #include "dimensions/room_poly_read.h"
 #include "geom/angles_arcs.h"
@@ -417,7 +418,6 @@ bool CalcRoomPolyQuant(Room* room, RoomPolyQuant* out) {
   *out = RoomPolyQuant{};
   RoomPolyData poly;
   if (room == nullptr || !ReadRoomPoly(room->poly.poly, &poly)) return false;
-  double exact = 0.0;
   for (int32_t k = 1; k <= poly.nContours(); ++k) {
     double len = 0.0;
     for (int32_t j = poly.First(k); j < poly.Last(k); ++j) {
@@ -430,7 +430,6 @@ bool CalcRoomPolyQuant(Room* room, RoomPolyQuant* out) {
     if (k > 1) out->holePerim += len;
 
     const double c = CalcContourArea(&room->poly, k);
-    exact += k == 1 ? std::fabs(c) : -std::fabs(c);
     // A corner is concave where the contour turns against its own orientation (or runs straight on);
     // holes count from the room's side, against their own orientation.
     const double s = k == 1 ? c : -c;
@@ -441,7 +440,9 @@ bool CalcRoomPolyQuant(Room* room, RoomPolyQuant* out) {
     }
   }
   out->corners = poly.nPoints() - poly.nContours();
-  out->area = exact;
+  // The room's area is what its area calculation shows: the sum of the rounded pieces (the exact
+  // area when the pieces do not add up).
+  out->area = CalcAreaSteps(room, true);
   room->poly.area = out->area;
   room->head.checkSum = CalcElemCheckSum(room);
   return true;
