@@ -585,7 +585,10 @@ bool TraceRoomEdges(const Coord* clickPt) {
     if (gClosed) return true;
     if (!WalkOn(true, limit, &gClosed)) return false;
     if (gClosed) {
-      if (gWalk.front().edge == gForwardStopEdge && gWalk.size() > 1) gWalk.pop_back();
+      // The last stretch is dropped where the loop came round onto the edge on which the forward
+      // walk stopped, and where it repeats the first stretch's edge (the first stretch covers it).
+      const bool repeat = gWalk.size() > 1 && gWalk.front().edge == gWalk.back().edge;
+      if (gWalk.size() > 1 && (gWalk.front().edge == gForwardStopEdge || repeat)) gWalk.pop_back();
       return true;
     }
     RunOutToWallEnds();

@@ -82,6 +82,16 @@ TEST_F(RoomFromWalls, ClickInsideARingOfFourWallsGivesTheInnerFaceCorners) {
   EXPECT_EQ(std::count(walls.begin(), walls.end(), m.data[1].arrive.wall), 1);
 }
 
+TEST_F(RoomFromWalls, ACrossingRightAtTheClickEndsTheWalkThereAtTheWallCorner) {
+  // The click's foot on the bottom face lies 0.005 from the left wall's face, where the walk along
+  // the bottom face (leftward) would turn: too short a stretch, so the walk stops there and runs to
+  // the corner; the other way round it still finds the whole ring.
+  WallRing({{0, 0}, {4, 0}, {4, 3}, {0, 3}}, 0.0, 0.2);
+  const Made m = Make({0.205, 0.2012});
+  ASSERT_TRUE(m.ok);
+  EXPECT_TRUE(SameRing(m.pts, {{0.2, 0.2}, {3.8, 0.2}, {3.8, 2.8}, {0.2, 2.8}}));
+}
+
 TEST_F(RoomFromWalls, ClickInAUOfThreeWallsClosesItAcrossTheOpening) {
   const int32_t corner1 = Node({0, 0}), corner2 = Node({4, 0});
   WallOn(corner1, corner2, 0.0, 0.2);
