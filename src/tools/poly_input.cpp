@@ -70,7 +70,9 @@ void EraseInputEdges(const std::vector<Coord>& pts) {
   tb::PenNormal();
 }
 
-void CleanUpFreeInput(const FreeInput& in) {
+// Takes back every mark of a free polygon input: indicators, prompt, pen, snap points, end mark and
+// the drawn edges.
+void ResetPolyFeedback(const FreeInput& in) {
   SetInputIndicators(0, 0);
   PopPrompt();
   tb::PenNormal();
@@ -177,7 +179,7 @@ int32_t InputFreePolygon(Coord* startPt, std::vector<Coord>* points) {
     ++in.vertexSnaps;
     if (in.handles && !InputVertexHandle(pt)) ok = false;
   }
-  CleanUpFreeInput(in);
+  ResetPolyFeedback(in);
   if (!ok || !done) {
     points->clear();
     return 0;
@@ -262,6 +264,18 @@ int16_t NormContourOrient(Coord* coords, const int32_t* ends, int32_t lastIndex,
     if (e <= f) return 4;
     double s = 0.0;
     for (int32_t k = f; k < e; ++k) s += (coords[k + 1].x - coords[k].x) * (coords[k].y + coords[k + 1].y);
+    // An arc edge adds the segment between its chord and the arc (twice its signed area, counted
+    // against s): a contour of two points and two half circles is a circle, not a line.
+    for (int32_t a = 0; a < arcCount; ++a) {
+      const PolyArc& pa = arcs[a];
+      if (pa.begInd < f || pa.begInd >= e || pa.endInd != pa.begInd + 1) continue;
+      const double half = std::fabs(pa.arcAng) / 2.0;
+      if (!(half > 0.0) || std::sin(half) < 1e-12) continue;
+      const Coord& p = coords[pa.begInd];
+      const Coord& q = coords[pa.endInd];
+      const double r = std::hypot(q.x - p.x, q.y - p.y) / (2.0 * std::sin(half));
+      s -= r * r * (pa.arcAng - std::sin(pa.arcAng));
+    }
     if (std::fabs(s) < 1e-10) return 4;
     const bool reverse = i == 0 ? s > 0.0 : s <= 0.0;
     if (reverse) {

@@ -49,8 +49,9 @@ bool AppendPolyContour(Coord* startPt, PolySubRec* polySub, bool addToExisting, 
 
 // Gives the contours of a polygon (1-based coords, ends[0] = 0 then each contour's closing index)
 // their conventional turning: the first contour counter-clockwise, every later one (the holes)
-// clockwise. A reversed contour keeps its first and closing points; the PolyArcs of its edges, when
-// given, follow their edges and change sign. Stops after the contour that reaches lastIndex. 0, or
-// 4 when a contour has no area (left as it was, the contours before it already done).
+// clockwise. The turning counts the bulges of the arc edges when the PolyArcs are given. A reversed
+// contour keeps its first and closing points; its PolyArcs follow their edges and change sign. Stops
+// after the contour that reaches lastIndex. 0, or 4 when a contour has no area (left as it was, the
+// contours before it already done).
 int16_t NormContourOrient(Coord* coords, const int32_t* ends, int32_t lastIndex, int32_t contourCount,
                           PolyArc* arcs = nullptr, int32_t arcCount = 0);

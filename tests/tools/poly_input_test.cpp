@@ -301,6 +301,17 @@ TEST_F(PolyInputTest, ContoursAreTurnedOuterCounterClockwiseHolesClockwise) {
   Pts flat{{0, 0}, {0, 0}, {5, 0}, {10, 0}, {0, 0}};
   const int32_t ends[2] = {0, 4};
   EXPECT_EQ(NormContourOrient(flat.data(), ends, 4, 1), 4);
+  // A circle of two half arcs has its area from the arcs: run clockwise as the outer contour it is
+  // turned round; without its arcs it would be a flat line.
+  Pts circle{{0, 0}, {1, 0}, {-1, 0}, {1, 0}};
+  const int32_t circleEnds[2] = {0, 3};
+  PolyArc halves[2] = {{1, 2, -std::numbers::pi}, {2, 3, -std::numbers::pi}};
+  EXPECT_EQ(NormContourOrient(circle.data(), circleEnds, 3, 1), 4) << "no arcs given";
+  EXPECT_EQ(NormContourOrient(circle.data(), circleEnds, 3, 1, halves, 2), 0);
+  EXPECT_DOUBLE_EQ(halves[0].arcAng, std::numbers::pi);
+  EXPECT_DOUBLE_EQ(halves[1].arcAng, std::numbers::pi);
+  EXPECT_EQ(NormContourOrient(circle.data(), circleEnds, 3, 1, halves, 2), 0);
+  EXPECT_DOUBLE_EQ(halves[0].arcAng, std::numbers::pi) << "counter-clockwise stays";
 }
 
 }  // namespace
