@@ -28,6 +28,7 @@
 #include "tools/cursor_track.h"
 #include "windows/activate_seams.h"
 #include "windows/loop_windows.h"
+#include "windows/text_win_te.h"
 #include "windows/window_activate.h"
 #include "windows/window_create.h"
 #include "windows/window_list.h"
@@ -38,8 +39,10 @@
 
 namespace {
 
-constexpr char kCR = '\r';
-constexpr char kLF = '\n';
+using textwin::kCR;
+using textwin::kLF;
+using textwin::TE;
+using textwin::TEBytes;
 constexpr int32_t kAppendBuffer = 500;
 constexpr int32_t kLogWinTrimAt = 10240;
 constexpr int32_t kLogWinTrimBy = 2048;
@@ -57,8 +60,6 @@ TextFindState gFind;
 bool gReportLogOn = false;
 bool gHomeEndScroll = true;
 
-tb::TERec& TE(const TextDoc* d) { return **d->te; }
-const char* TEBytes(const tb::TERec& t) { return t.hText != nullptr ? *t.hText : ""; }
 
 TextDocHandle CurrentDoc() { return GetTextDoc(CurWin()); }
 

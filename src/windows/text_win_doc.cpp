@@ -14,6 +14,7 @@
 #include "platform/toolbox/text.h"
 #include "windows/scroll_bars.h"
 #include "windows/text_win_cmds.h"
+#include "windows/text_win_te.h"
 #include "windows/window_create.h"
 #include "windows/window_records.h"
 #include "windows/window_updates.h"
@@ -21,17 +22,18 @@
 
 namespace {
 
-constexpr char kCR = '\r';
+using textwin::kCR;
+using textwin::TE;
+using textwin::TEBytes;
+using textwin::TEFirstVisible;
+using textwin::TEShownLines;
+
 constexpr int32_t kSecondTryHeight = 20000;
 constexpr int32_t kWholeInsertLimit = 32000;
 
 tb::Handle gPendingText = nullptr;
 bool gOutlineHilite = false;
 TextFontEntry gFontTable[kTextFontEntries] = {};
-
-tb::TERec& TE(const TextDoc* d) { return **d->te; }
-
-const char* TEBytes(const tb::TERec& t) { return t.hText != nullptr ? *t.hText : nullptr; }
 
 // CRs in TextEdit's text: every laid-out line but a last one without CR ends with one.
 int32_t TECRCount(const tb::TERec& t) {
@@ -46,17 +48,6 @@ int32_t TELineOf(const tb::TERec& t, int32_t off) {
   const int16_t* first = t.lineStarts;
   const int32_t line = static_cast<int32_t>(std::upper_bound(first, first + t.nLines, off) - first) - 1;
   return std::clamp<int32_t>(line, 0, t.nLines - 1);
-}
-
-// The lines shown by TextEdit (the empty line behind a final CR included).
-int32_t TEShownLines(const tb::TERec& t) {
-  const bool endsCR = t.teLength > 0 && TEBytes(t)[t.teLength - 1] == kCR;
-  return t.nLines + ((t.nLines == 0 || endsCR) ? 1 : 0);
-}
-
-int32_t TEFirstVisible(const tb::TERec& t) {
-  const int32_t h = std::max<int32_t>(1, t.lineHeight);
-  return std::max<int32_t>(0, (int32_t{t.viewRect.top} - t.destRect.top) / h);
 }
 
 // The last character of the logical text (0 when empty).

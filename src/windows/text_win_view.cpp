@@ -9,6 +9,7 @@
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/text.h"
 #include "windows/text_win_doc.h"
+#include "windows/text_win_te.h"
 #include "windows/window_create.h"
 #include "windows/window_frames.h"
 #include "windows/window_list.h"
@@ -17,25 +18,16 @@
 
 namespace {
 
-constexpr char kCR = '\r';
+using textwin::LineHeight;
+using textwin::TE;
+using textwin::TEFirstVisible;
+using textwin::TEShownLines;
+
 constexpr int16_t kArrowKind = 1;
 constexpr int16_t kIBeamKind = 3;
 
 // The document of the click that TextEdit is tracking.
 TextDocHandle gClickDoc = nullptr;
-
-tb::TERec& TE(const TextDoc* d) { return **d->te; }
-
-int32_t LineHeight(const tb::TERec& t) { return std::max<int32_t>(1, t.lineHeight); }
-
-int32_t TEFirstVisible(const tb::TERec& t) {
-  return std::max<int32_t>(0, (int32_t{t.viewRect.top} - t.destRect.top) / LineHeight(t));
-}
-
-int32_t TEShownLines(const tb::TERec& t) {
-  const bool endsCR = t.teLength > 0 && (*t.hText)[t.teLength - 1] == kCR;
-  return t.nLines + ((t.nLines == 0 || endsCR) ? 1 : 0);
-}
 
 // The absolute offset of the first visible line.
 int32_t FirstVisiblePos(const TextDoc* d) {

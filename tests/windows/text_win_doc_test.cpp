@@ -9,6 +9,7 @@
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
+#include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/textedit.h"
 #include "windows/text_win_doc.h"
 #include "windows/window_activate.h"
@@ -464,6 +465,46 @@ TEST_F(TextWinDoc, AFontOfTheKindComesFromTheTableAndAppliesToTheWindow) {
   EXPECT_GE(line, FirstVisibleTextLine(doc));
   EXPECT_LT(line, FirstVisibleTextLine(doc) + Doc(w)->visibleLines) << "the caret stays in view";
   ExpectSoundSlice(w, text);
+}
+
+TEST_F(TextWinDoc, AClickPutsTheCaretAndAShiftClickExtendsTheSelection) {
+  tb::WindowPtr w = Open(Lines(20, "k"));
+  const tb::TERec& t = **Doc(w)->te;
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::SetPort(w);
+  auto at = [&](int32_t line) {
+    tb::Point p{static_cast<int16_t>(t.viewRect.top + t.lineHeight * line + 2), static_cast<int16_t>(t.viewRect.left + 1)};
+    tb::LocalToGlobal(&p);
+    return p;
+  };
+  const tb::Point line2 = at(2), line4 = at(4);
+  tb::SetPort(saved);
+  Doc(w)->undoFresh = 0;
+  ClickTextWin(line2, false);
+  EXPECT_EQ(Doc(w)->selStart, 6);
+  EXPECT_EQ(Doc(w)->selEnd, 6);
+  EXPECT_EQ(Doc(w)->undoFresh, 1) << "a click ends the typed run";
+  ClickTextWin(line4, true);
+  EXPECT_EQ(Doc(w)->selStart, 6);
+  EXPECT_EQ(Doc(w)->selEnd, 12);
+}
+
+TEST_F(TextWinDoc, ResizingKeepsTheFirstVisibleLineAndFitsTheView) {
+  tb::WindowPtr w = Open(Lines(5000, "r"));
+  TextDocHandle doc = GetTextDoc(w);
+  ShowTextLineAtTop(doc, 1000);
+  const int32_t before = Doc(w)->visibleLines;
+  const tb::Rect port = w->portRect;
+  tb::SizeWindow(w, static_cast<int16_t>(port.right - port.left + 40), static_cast<int16_t>(port.bottom - port.top + 150),
+                 tb::kTrue);
+  ResizeTextWin(w);
+  EXPECT_EQ(FirstVisibleTextLine(doc), 1000);
+  EXPECT_GT(Doc(w)->visibleLines, before);
+  const tb::TERec& t = **Doc(w)->te;
+  EXPECT_EQ(t.viewRect.bottom - t.viewRect.top, Doc(w)->visibleLines * t.lineHeight);
+  EXPECT_EQ(t.viewRect.right, w->portRect.right - 15);
+  EXPECT_LE(t.viewRect.bottom, w->portRect.bottom - 17);
 }
 
 }  // namespace
