@@ -1,7 +1,7 @@
 #include "scripthost/contour_emitter.h"
 
-#include <algorithm>
 #include <cmath>
+#include <map>
 #include <new>
 #include <vector>
 
@@ -15,51 +15,45 @@ constexpr int16_t kFail = -1111;
 constexpr double kVertEps = 1e-10;
 
 struct VertEntry {
-  int32_t key;
   double x, y, z;
   int32_t vert;
 };
 
 struct EdgeEntry {
-  int32_t key;
   int32_t from, to;
   int32_t ref;
 };
 
+// The tables, by key: a search looks only at the entries of one key.
 bool gOpen = false;
 std::vector<int32_t> gPgon;
 size_t gCapacity = 0;
-std::vector<VertEntry> gVerts;
-std::vector<EdgeEntry> gEdges;
+std::multimap<int32_t, VertEntry> gVerts;
+std::multimap<int32_t, EdgeEntry> gEdges;
 int32_t gPrevVert = -1, gPrevKey = -1;
 bool gHavePrev = false;
 int16_t gPen = 1, gTopMat = 0, gOtherMat = 0;
 
 void Release() {
   std::vector<int32_t>().swap(gPgon);
-  std::vector<VertEntry>().swap(gVerts);
-  std::vector<EdgeEntry>().swap(gEdges);
+  gVerts.clear();
+  gEdges.clear();
   gCapacity = 0;
   gHavePrev = false;
   gOpen = false;
 }
 
-template <typename Entry>
-typename std::vector<Entry>::iterator FirstOfKey(std::vector<Entry>& table, int32_t key) {
-  return std::lower_bound(table.begin(), table.end(), key, [](const Entry& e, int32_t k) { return e.key < k; });
-}
-
 // The vertex at (x, y, z) under key, added to the body when missing; its number or -1111.
 int32_t FindOrAddVert(BodyBuildState* st, int32_t key, double x, double y, double z) {
-  auto it = FirstOfKey(gVerts, key);
-  for (auto k = it; k != gVerts.end() && k->key == key; ++k) {
-    if (std::fabs(k->x - x) < kVertEps && std::fabs(k->y - y) < kVertEps && std::fabs(k->z - z) < kVertEps)
-      return k->vert;
+  const auto range = gVerts.equal_range(key);
+  for (auto k = range.first; k != range.second; ++k) {
+    const VertEntry& v = k->second;
+    if (std::fabs(v.x - x) < kVertEps && std::fabs(v.y - y) < kVertEps && std::fabs(v.z - z) < kVertEps) return v.vert;
   }
   const int32_t vert = AddStateVert(st, x, y, z);
   if (vert < 0) return kFail;
   try {
-    gVerts.insert(it, VertEntry{key, x, y, z, vert});
+    gVerts.emplace(key, VertEntry{x, y, z, vert});
   } catch (const std::bad_alloc&) {
     st->status |= kBodyAddFailed;
     return kFail;
@@ -67,28 +61,36 @@ int32_t FindOrAddVert(BodyBuildState* st, int32_t key, double x, double y, doubl
   return vert;
 }
 
-// The signed reference of the edge from a to b: an edge b to a under keyB used reversed, else the
-// edge a to b under keyA, made when missing. 0 for a null edge (a equals b), -1111 on failure.
-int32_t FindOrAddEdge(BodyBuildState* st, int32_t keyA, int32_t a, int32_t keyB, int32_t b) {
+// The signed reference of the edge from a to b into *ref: an edge b to a under keyB used reversed,
+// else the edge a to b under keyA, made when missing; 0 for a null edge (a equals b). 0 or -1111 (a
+// reference can itself be -1111, so the result and the reference are kept apart).
+int16_t FindOrAddEdge(BodyBuildState* st, int32_t keyA, int32_t a, int32_t keyB, int32_t b, int32_t* ref) {
+  *ref = 0;
   if (a == b) return 0;
-  for (auto k = FirstOfKey(gEdges, keyB); k != gEdges.end() && k->key == keyB; ++k) {
-    if (k->from == b && k->to == a) return -k->ref;
+  const auto back = gEdges.equal_range(keyB);
+  for (auto k = back.first; k != back.second; ++k) {
+    if (k->second.from == b && k->second.to == a) {
+      *ref = -k->second.ref;
+      return 0;
+    }
   }
-  auto it = FirstOfKey(gEdges, keyA);
-  for (auto k = it; k != gEdges.end() && k->key == keyA; ++k) {
-    if (k->from == a && k->to == b) return k->ref;
+  const auto ahead = gEdges.equal_range(keyA);
+  for (auto k = ahead.first; k != ahead.second; ++k) {
+    if (k->second.from == a && k->second.to == b) {
+      *ref = k->second.ref;
+      return 0;
+    }
   }
-  const int32_t later = surf_gen::LaterPgon(st);
-  const int32_t rel = AddStateEdge(gPen, a, b, later, later, 0, st);
-  if (rel < 0) return kFail;
-  const int32_t ref = rel + 1;
+  const int32_t made = surf_gen::AddLaterEdge(st, gPen, a, b, 0);
+  if (made < 0) return kFail;
   try {
-    gEdges.insert(it, EdgeEntry{keyA, a, b, ref});
+    gEdges.emplace(keyA, EdgeEntry{a, b, made});
   } catch (const std::bad_alloc&) {
     st->status |= kBodyAddFailed;
     return kFail;
   }
-  return ref;
+  *ref = made;
+  return 0;
 }
 
 int16_t Append(int32_t ref) {
@@ -106,8 +108,8 @@ int16_t AddEdgeOfPgon(const ContourEdgeRec* r) {
   }
   const int32_t b = FindOrAddVert(st, r->keyB, r->bx, r->by, r->bz);
   if (b < 0) return kFail;
-  const int32_t ref = FindOrAddEdge(st, keyA, a, r->keyB, b);
-  if (ref == kFail) return kFail;
+  int32_t ref = 0;
+  if (FindOrAddEdge(st, keyA, a, r->keyB, b, &ref) != 0) return kFail;
   if (ref != 0 && Append(ref) != 0) return kFail;
   gPrevVert = b;
   gPrevKey = r->keyB;

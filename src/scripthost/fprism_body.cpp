@@ -154,9 +154,14 @@ int16_t Abandon(BodyBuildState* st, const BodyBuildState& p) {
   return kFail;
 }
 
-int16_t EmitEdge(int16_t op, double ax, double ay, double az, double bx, double by, double bz, int32_t vect,
+// An edge from point a to point b of the outline at heights za and zb. Each point's vertices go under
+// its point number as key (the roof planes key their first level alike), so that a search scans only
+// the few entries of one point: with one key for all, building a large outline would take time
+// growing with the square of its points.
+int16_t EmitEdge(int16_t op, const Outline& o, int32_t a, double za, int32_t b, double zb, int32_t vect,
                  BodyBuildState* p) {
-  ContourEdgeRec r{ax, ay, az, bx, by, bz, -1, -1, vect, p};
+  const size_t ia = static_cast<size_t>(a), ib = static_cast<size_t>(b);
+  ContourEdgeRec r{o.x[ia], o.y[ia], za, o.x[ib], o.y[ib], zb, a, b, vect, p};
   return EmitContourEdge(op, false, &r);
 }
 
@@ -220,13 +225,11 @@ int16_t MakeFPrism(int16_t, int16_t pen, int16_t topMat, int16_t secondMat, int1
     const PlanContour& k = o.contours[c];
     const int32_t s = k.first, e = k.first + k.count - 1;
     for (int32_t i = e; i > s; i--) {
-      if (EmitEdge(first ? kEmitFirst : kEmitEdge, o.x[i], o.y[i], 0, o.x[i - 1], o.y[i - 1], 0, 0, &p) != 0)
-        return Abandon(st, p);
+      if (EmitEdge(first ? kEmitFirst : kEmitEdge, o, i, 0, i - 1, 0, 0, &p) != 0) return Abandon(st, p);
       first = false;
     }
     const bool lastContour = c + 1 == o.contours.size();
-    if (EmitEdge(lastContour ? kEmitLastPgon : kEmitLastContour, o.x[s], o.y[s], 0, o.x[e], o.y[e], 0,
-                 bottomNormal, &p) != 0)
+    if (EmitEdge(lastContour ? kEmitLastPgon : kEmitLastContour, o, s, 0, e, 0, bottomNormal, &p) != 0)
       return Abandon(st, p);
   }
 
@@ -237,10 +240,8 @@ int16_t MakeFPrism(int16_t, int16_t pen, int16_t topMat, int16_t secondMat, int1
     for (const PlanContour& k : o.contours) {
       for (int32_t t = 0; t < k.count; t++) {
         const int32_t i = k.first + t, j = k.first + (t + 1) % k.count;
-        if (EmitEdge(kEmitFirst, o.x[i], o.y[i], 0, o.x[j], o.y[j], 0, 0, &p) != 0 ||
-            EmitEdge(kEmitEdge, o.x[j], o.y[j], 0, o.x[j], o.y[j], hv, 0, &p) != 0 ||
-            EmitEdge(kEmitEdge, o.x[j], o.y[j], hv, o.x[i], o.y[i], hv, 0, &p) != 0 ||
-            EmitEdge(kEmitLastPgon, o.x[i], o.y[i], hv, o.x[i], o.y[i], 0, 0, &p) != 0)
+        if (EmitEdge(kEmitFirst, o, i, 0, j, 0, 0, &p) != 0 || EmitEdge(kEmitEdge, o, j, 0, j, hv, 0, &p) != 0 ||
+            EmitEdge(kEmitEdge, o, j, hv, i, hv, 0, &p) != 0 || EmitEdge(kEmitLastPgon, o, i, hv, i, 0, 0, &p) != 0)
           return Abandon(st, p);
       }
     }

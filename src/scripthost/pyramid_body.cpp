@@ -98,7 +98,7 @@ int16_t MakePyramid(int16_t, int16_t pen, int16_t material, int32_t n, double* x
       if ((normals[static_cast<size_t>(i)] = AddUnitVect(st, tr, sideNormal(i, (i + 1) % m))) < 0) return kFail;
     }
     if (base && (baseNormal = AddUnitVect(st, tr, V3{0, 0, -1})) < 0) return kFail;
-    if (closingFace && (closingNormal = FindOrAddUnitVect(st, tr, sideNormal(m - 1, 0))) == kFail) return kFail;
+    if (closingFace && FindOrAddUnitVect(st, tr, sideNormal(m - 1, 0), &closingNormal) != 0) return kFail;
   }
 
   // Edges: the base edges, the closing base edge, the lateral edges.

@@ -42,15 +42,34 @@ uint16_t ClassifyRefs(const BodyBuildState* st, int32_t n, const int32_t* refs) 
 int32_t AddPgonCalcNormal(BodyBuildState* st, int16_t material, int32_t n, const int32_t* refs, uint16_t status) {
   double x = 0, y = 0, z = 0;
   if (CalcPgonNormal(st, n, refs, &x, &y, &z) != 0) return kFail;
-  int32_t vect = st->vectFirst != 0 ? FindBodyVect(st, x, y, z, true) : 0;
+  int32_t vect = 0;
+  if (FindOrAddRecentVect(st, x, y, z, &vect) != 0) return kFail;
+  int32_t pgon = 0;
+  if (AddStatePgon(st, material, 0, vect, n, refs, status, &pgon) != 0) return kFail;
+  return pgon;
+}
+
+int16_t FindOrAddRecentVect(BodyBuildState* st, double x, double y, double z, int32_t* out) {
+  // Only the last few vectors are compared: neighbouring faces of one plane share theirs, and a body
+  // of many faces is not searched whole for each.
+  constexpr int32_t kRecent = 4;
+  int32_t vect = 0;
+  for (int32_t i = st->vectLast; st->vectFirst != 0 && i >= st->vectFirst && i > st->vectLast - kRecent && vect == 0;
+       i--) {
+    ModelVect* v;
+    GetVect(&v, i);
+    if (std::fabs(v->x - x) < 0.000001 && std::fabs(v->y - y) < 0.000001 && std::fabs(v->z - z) < 0.000001)
+      vect = i - st->vectFirst + 1;
+    else if (std::fabs(v->x + x) < 0.000001 && std::fabs(v->y + y) < 0.000001 && std::fabs(v->z + z) < 0.000001)
+      vect = -(i - st->vectFirst + 1);
+  }
   if (vect == 0) {
     const int32_t rel = AddStateVect(st, x, y, z);
     if (rel < 0) return kFail;
     vect = rel + 1;
   }
-  int32_t pgon = 0;
-  if (AddStatePgon(st, material, 0, vect, n, refs, status, &pgon) != 0) return kFail;
-  return pgon;
+  *out = vect;
+  return 0;
 }
 
 namespace {
@@ -73,15 +92,15 @@ int32_t AddUnitVect(BodyBuildState* st, const Transf* tr, V3 n) {
   return rel < 0 ? kFail : rel + 1;
 }
 
-int32_t FindOrAddUnitVect(BodyBuildState* st, const Transf* tr, V3 n) {
+int16_t FindOrAddUnitVect(BodyBuildState* st, const Transf* tr, V3 n, int32_t* out) {
   V3 u{};
   if (!MovedUnit(tr, n, &u)) return kFail;
-  if (st->vectFirst != 0) {
-    const int32_t found = FindBodyVect(st, u.x, u.y, u.z, true);
-    if (found != 0) return found;
-  }
+  *out = st->vectFirst != 0 ? FindBodyVect(st, u.x, u.y, u.z, true) : 0;
+  if (*out != 0) return 0;
   const int32_t rel = AddStateVect(st, u.x, u.y, u.z);
-  return rel < 0 ? kFail : rel + 1;
+  if (rel < 0) return kFail;
+  *out = rel + 1;
+  return 0;
 }
 
 int32_t AddLaterEdge(BodyBuildState* st, int16_t pen, int32_t from, int32_t to, uint16_t status) {

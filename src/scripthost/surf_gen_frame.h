@@ -34,14 +34,18 @@ bool CountsFit(std::initializer_list<int64_t> counts);
 // a concave outline and holes.
 uint16_t ClassifyRefs(const BodyBuildState* st, int32_t n, const int32_t* refs);
 // A polygon whose normal follows its first contour's turning sense, reusing an equal (or opposite)
-// vector of the body. Its 0-based number within the body, or -1111 (status bit 0x8000 set when the
+// vector among the body's last few. Its 0-based number within the body, or -1111 (status bit 0x8000 set when the
 // model refused an item; a contour that spans no plane gives -1111 alone).
 int32_t AddPgonCalcNormal(BodyBuildState* st, int16_t material, int32_t n, const int32_t* refs, uint16_t status);
+// The body's vector equal to the unit (x, y, z) or to its opposite among the last few made, else a new
+// one, as a signed 1-based number into *out (which may itself be -1111). 0, or -1111 on failure.
+int16_t FindOrAddRecentVect(BodyBuildState* st, double x, double y, double z, int32_t* out);
 // Adds the unit vector of local direction n moved as a normal by tr; its 1-based number within the
 // body, or -1111 (a null direction too).
 int32_t AddUnitVect(BodyBuildState* st, const Transf* tr, gen_items::V3 n);
-// The same, reusing a vector of the body that equals it or its opposite (signed 1-based number).
-int32_t FindOrAddUnitVect(BodyBuildState* st, const Transf* tr, gen_items::V3 n);
+// The same, reusing a vector of the body that equals it or its opposite: the signed 1-based number
+// into *out. 0, or -1111.
+int16_t FindOrAddUnitVect(BodyBuildState* st, const Transf* tr, gen_items::V3 n, int32_t* out);
 // Status of edge i of a run of count edges: bit, with firstBit on the first and lastBit on the last
 // (smooth runs 6, 2 ... 2, 10 and 14 alone; curved outlines 48, 16 ... 16, 80).
 inline uint16_t RunStatus(int32_t i, int32_t count, uint16_t bit = 2, uint16_t firstBit = 4, uint16_t lastBit = 8) {

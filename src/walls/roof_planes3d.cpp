@@ -132,8 +132,9 @@ int16_t GenRoofPlanes3D(int32_t nPoints, const double* x, const double* y, const
   if (state == nullptr || !std::isfinite(top)) return kFail;
   Plan plan;
   if (MakePlan(nPoints, x, y, status, nLevels, heights, slopes, &plan) != 0) return kFail;
-  // The first level's points meet the caller's faces under its key -1; the others have a key each.
-  auto key = [&](int32_t level, int32_t i) { return level == 0 ? -1 : level * nPoints + i; };
+  // Point i of level k has the key k * nPoints + i: the first level's points meet the caller's faces
+  // under the caller's point numbers, and no search scans more than a point's own entries.
+  auto key = [&](int32_t level, int32_t i) { return level * nPoints + i; };
   auto z = [&](int32_t level) { return level == nLevels - 1 ? top : heights[level]; };
   auto point = [&](int32_t level, int32_t i, double* px, double* py) {
     const double d = plan.inset[static_cast<size_t>(level)];

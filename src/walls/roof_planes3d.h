@@ -2,7 +2,8 @@
 // levels, each level's contours set in from the one below by the height step over the tangent of its
 // slope, and the flat top face. Bevelled prisms use it for their bevels and rounded top edges. The
 // faces go out through the contour emitter, which shares their vertices and edges with the faces that
-// the caller emitted before (the first level's points carry the key -1 of the caller's points).
+// the caller emitted before: point i of level k carries the key k * nPoints + i, so the first level's
+// points meet the caller's points emitted under their point numbers.
 #pragma once
 
 #include <cstdint>

@@ -212,6 +212,19 @@ TEST_F(FPrismTest, MirroredPrismStaysOutward) {
   EXPECT_NEAR(m.volume, 2 * (4 * 0.8 + SquareFrustum(2, 1.6, 0.2)), 1e-9);
 }
 
+TEST_F(FPrismTest, ManySidedPolygonsClose) {
+  // Enough edges that references of every size occur, used both ways round.
+  Poly circle;
+  const int n = 600;
+  for (int i = 0; i < n; i++) circle.x.push_back(std::cos(2 * M_PI * i / n)), circle.y.push_back(std::sin(2 * M_PI * i / n));
+  for (double angle : {45.0, 0.0}) {
+    SCOPED_TRACE(angle);
+    ASSERT_EQ(Make(circle, 1, angle, 0.1, 3), 0);
+    EXPECT_GT(ItemsOf(st_).Edges(), 1111);
+    ExpectClosedOutward(Measure());
+  }
+}
+
 TEST_F(FPrismTest, RefusedValuesAddNothing) {
   struct Case {
     const char* name;

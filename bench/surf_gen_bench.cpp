@@ -1,0 +1,81 @@
+// The surface generators on large inputs: a bevelled prism over a many-sided polygon (its faces share
+// vertices and edges through the emitter's sorted tables), a rounded one, and a revolved body. Run
+// single-threaded: bench_surf_gen_bench --benchmark_min_time=0.2
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "M/model_arrays.h"
+#include "scripthost/body_builder.h"
+#include "scripthost/fprism_body.h"
+#include "scripthost/revolve_body.h"
+
+namespace {
+
+struct Circle {
+  std::vector<double> x, y;
+  explicit Circle(int n) {
+    for (int i = 0; i < n; i++) x.push_back(std::cos(2 * M_PI * i / n)), y.push_back(std::sin(2 * M_PI * i / n));
+  }
+};
+
+void BM_FPrismBevel(benchmark::State& state) {
+  Circle c(static_cast<int>(state.range(0)));
+  BodyBuildState st{};
+  BeginBody3D(&st);
+  for (auto _ : state) {
+    ResetModel3D();
+    ResetBody3D(&st);
+    st.modelKind = 2;
+    if (MakeFPrism(0, 1, 0, 0, 0, 0, static_cast<int32_t>(c.x.size()), c.x.data(), c.y.data(), nullptr, 1, 45, 0.05,
+                   8, nullptr, &st) != 0)
+      state.SkipWithError("refused");
+  }
+  EndBody3D(&st);
+  ResetModel3D();
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_FPrismBevel)->RangeMultiplier(4)->Range(256, 16384)->Complexity();
+
+void BM_FPrismRounded(benchmark::State& state) {
+  Circle c(512);
+  BodyBuildState st{};
+  BeginBody3D(&st);
+  for (auto _ : state) {
+    ResetModel3D();
+    ResetBody3D(&st);
+    st.modelKind = 2;
+    if (MakeFPrism(0, 1, 0, 0, 0, 0, static_cast<int32_t>(c.x.size()), c.x.data(), c.y.data(), nullptr, 1, 0, 0.05,
+                   static_cast<int16_t>(state.range(0)), nullptr, &st) != 0)
+      state.SkipWithError("refused");
+  }
+  EndBody3D(&st);
+  ResetModel3D();
+}
+BENCHMARK(BM_FPrismRounded)->Arg(4)->Arg(32);
+
+void BM_Revolve(benchmark::State& state) {
+  std::vector<double> x, r;
+  std::vector<int16_t> s;
+  // A bulb: a profile of 33 smooth points from x = 1 to x = -1, off the axis.
+  for (int i = 0; i <= 32; i++) {
+    const double t = 1 - i / 16.0;
+    x.push_back(t), r.push_back(std::sqrt(1 - t * t) + 0.1), s.push_back(1);
+  }
+  BodyBuildState st{};
+  BeginBody3D(&st);
+  for (auto _ : state) {
+    ResetModel3D();
+    ResetBody3D(&st);
+    st.modelKind = 2;
+    if (MakeRevolve(0, 1, 0, static_cast<int32_t>(x.size()), x.data(), r.data(), s.data(), 2 * M_PI, 0x03,
+                    static_cast<int16_t>(state.range(0)), nullptr, &st) != 0)
+      state.SkipWithError("refused");
+  }
+  EndBody3D(&st);
+  ResetModel3D();
+}
+BENCHMARK(BM_Revolve)->Arg(36)->Arg(360);
+
+}  // namespace
