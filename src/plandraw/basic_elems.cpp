@@ -506,7 +506,7 @@ void DrwLineRun(int32_t first, int32_t last, int16_t) {
   tb::qdraw::LineBatch batch;
   for (int32_t i = first; i <= last; ++i) {
     if (DrawingStopped()) return;
-    static const int32_t pd = getenv("PD") ? atoi(getenv("PD")) : kLinePrefetch; if (pd > 0) PrefetchElemRec(run.Elems(), i + pd);
+    PrefetchElemRec(run.Elems(), i + kLinePrefetch);
     DrwLineElem(i, run);
   }
 }
