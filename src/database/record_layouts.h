@@ -421,20 +421,24 @@ struct Label {
   int16_t font;
   int16_t rsv158;
   int32_t rsv160[2];
-  uint8_t markerPen;     // pen of the leader's start marker (0: no marker)
+  uint8_t angMode;       // direction: 0 follows the owner, 1 horizontal, 2 vertical, 3 free
   uint8_t markerType;    // line-end marker type 20..41
-  uint8_t frame;         // a frame is drawn round the text
+  uint8_t readable;      // 1 when the label direction reads from left to right
   uint8_t byte171;       // cleared when the label is detached from its element
-  uint8_t bytes172[2];
+  uint8_t turned;        // 1: the direction is turned by half a turn
+  uint8_t byte173;
   int16_t pen2;          // the leader's pen
   Coord pointerPt1;      // the leader's start, at the labelled place
-  Coord elbow;           // the leader's elbow
-  Coord pointerPt2;      // the leader's end, at the text
-  uint8_t bytes224[4];
+  Coord elbow;           // the leader's elbow: the anchor of its last segment
+  Coord pointerPt2;      // the leader's end, where the text begins
+  uint8_t markerPen;     // pen of the leader's start marker (0: no marker)
+  uint8_t frame;         // a frame is drawn round the text
+  uint8_t leaderKind;    // the label style: the leader's kind
+  uint8_t textMode;      // and what the text shows
   int32_t rsv228;
   double markerSize;     // paper millimetres
-  double dirAngle;       // direction of the label's text (radians)
-  double rsv248[2];
+  double rsv240[2];
+  double dirAng;         // the label direction (radians)
   int16_t rsv264[2];
   uint32_t rsv268;
   int32_t rsv272[2];
@@ -866,6 +870,8 @@ static_assert(offsetof(Ceil, poly) == 128 && offsetof(NewRoof, poly) == 176 &&
               offsetof(Hatch, poly) == 96);
 static_assert(offsetof(Note, text) == 120 && offsetof(Note, font) == 156);
 static_assert(offsetof(Label, pen2) == 174 && offsetof(Label, pointerPt2) == 208);
+static_assert(offsetof(Label, angMode) == 168 && offsetof(Label, readable) == 170 && offsetof(Label, turned) == 172 &&
+              offsetof(Label, elbow) == 192 && offsetof(Label, markerPen) == 224 && offsetof(Label, dirAng) == 256);
 static_assert(offsetof(RadDim, ref) == 104 && offsetof(AngDim, refs) == 96 &&
               offsetof(DimElem, ref) == 104);
 static_assert(offsetof(RadDim, textDir) == 94 && offsetof(RadDim, hasPt4) == 95 && offsetof(RadDim, fromBeg) == 96 &&

@@ -78,7 +78,7 @@ void UpdStoryDims(int16_t followRefs, int16_t newTexts, int16_t allKinds, int32_
   if (gBreakAfter >= 0 && static_cast<int32_t>(gCalls.storyDims.size()) >= gBreakAfter) SetMemFullFlag();
 }
 
-void UpdLabelGeom(void*) { ++gCalls.labelGeom; }
+void NoteLabelGeomCall() { ++gCalls.labelGeom; }
 
 const DimServiceCalls& GetDimServiceCalls() { return gCalls; }
 void SetStoryDimsBreakAfter(int32_t n) { gBreakAfter = n; }

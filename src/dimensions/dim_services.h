@@ -1,6 +1,6 @@
 // The dimension and calculation services that selecting, deleting and the updates across databases
 // call: the room boundary marks of a deletion, dimension chain and text updates, the story dimension
-// update and label geometry (room names and wall surfaces: dimensions/room_quant.h).
+// update (label geometry: dimensions/labels.h; room names and wall surfaces: dimensions/room_quant.h).
 //
 // The room boundary passes are not built yet: the calls are recorded for tests, marked rooms are what
 // tests register, and UpdStoryDims can be told to stop the run (as a user break
@@ -16,6 +16,7 @@
 
 #include "dimensions/dim_layout.h"
 #include "dimensions/dim_refs.h"
+#include "dimensions/labels.h"
 #include "dimensions/room_quant.h"
 
 void WalkRoomsBoundary();
@@ -23,7 +24,8 @@ bool RoomHasMarkedWalls(int32_t room);
 void SetRoomMarkedWalls(int32_t room, bool on);
 void UpdRoomsAfterDelete(int16_t a, int16_t b, int16_t c, int32_t roomCount);
 void UpdStoryDims(int16_t followRefs, int16_t newTexts, int16_t allKinds, int32_t oldScale, int16_t story);
-void UpdLabelGeom(void* label);
+// Counts a run of the label geometry (UpdLabelGeom, dimensions/labels.h) for the callers' tests.
+void NoteLabelGeomCall();
 
 struct StoryDimsCall {
   int16_t mode, recalc, all;

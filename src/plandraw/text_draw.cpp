@@ -642,7 +642,7 @@ int32_t CalcLabelLeader(const Label& label, double margin, double k, LeaderSeg s
     const double size = label.size;
     const double hgt = size * (1.0 + 2.0 * m) * k;
     const double wid = (static_cast<double>(label.width) + 2.0 * m * size) * k;
-    const double a = label.dirAngle;
+    const double a = label.dirAng;
     const double sp = std::sin(label.slant);
     // A slant without a sine (stored 0 or pi) counts as upright.
     const double cotP = std::fabs(sp) < 1e-6 || !std::isfinite(sp) ? 0.0 : std::cos(label.slant) / sp;

@@ -27,12 +27,10 @@ constexpr double kHalfPi = 1.5707963267948966;
 constexpr int16_t kLabelTextSetting = 2;
 // The leader kind and text mode of a free label.
 constexpr uint8_t kFreeLeaderKind = 3;
-// Label bytes that the record layout keeps unnamed: the leader kind and text mode at 172 and 173,
-// the owner's unique id at 228; byte 171 is the owner flag (cleared when the label is detached).
-constexpr size_t kLeaderKindAt = offsetof(Label, bytes172);
-constexpr size_t kTextModeAt = offsetof(Label, bytes172) + 1;
+// The owner's unique id, which the record layout keeps unnamed at 228; byte 171 is the owner flag
+// (cleared when the label is detached).
 constexpr size_t kOwnerUnIdAt = offsetof(Label, rsv228);
-static_assert(kLeaderKindAt == 172 && kOwnerUnIdAt == 228);
+static_assert(kOwnerUnIdAt == 228);
 // The opening's reference point on its wall: the middle of its wall-side edge.
 constexpr int16_t kOpeningMidPart = 4;
 constexpr uint8_t kWindItemKind = 5;
@@ -104,8 +102,8 @@ int32_t MakeElemLabel(int32_t ownerIndex, ElemTypeCode ownerType, Coord anchor, 
   const int32_t ownerUnId = free ? 0 : unId;
   std::memcpy(reinterpret_cast<char*>(&l) + kOwnerUnIdAt, &ownerUnId, sizeof ownerUnId);
   l.byte171 = 1;
-  reinterpret_cast<uint8_t*>(&l)[kLeaderKindAt] = free ? kFreeLeaderKind : set.leaderKind;
-  reinterpret_cast<uint8_t*>(&l)[kTextModeAt] = free ? 0 : set.textMode;
+  l.leaderKind = free ? kFreeLeaderKind : set.leaderKind;
+  l.textMode = free ? 0 : set.textMode;
   Note note;
   std::memcpy(&note, &l, sizeof note);
   CalcNoteWidth(&note);

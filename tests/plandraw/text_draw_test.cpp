@@ -359,7 +359,7 @@ TEST_F(LabelLeaderTest, FrameIsAParallelogramCentredOnTheLeaderEnd) {
   EXPECT_NEAR(segs[4].to.x, 3.0, 1e-7);
   EXPECT_FALSE(segs[2].marker || segs[3].marker || segs[4].marker || segs[5].marker);
   // Turned by 90 degrees and slanted: the up side leans by the slant's cotangent.
-  l.dirAngle = kHalfPi;
+  l.dirAng = kHalfPi;
   l.slant = static_cast<float>(kPi / 4);
   ASSERT_EQ(CalcLabelLeader(l, 25, 0.1, segs), 6);
   const Coord c0 = segs[2].from, c3 = segs[4].to;

@@ -110,8 +110,8 @@ TEST_F(ElemLabelsTest, WallLabelPointsAtTheWallAndIsLinked) {
   EXPECT_EQ(l.ownerKind, kWallType);
   EXPECT_EQ(OwnerUnId(l), 321);
   EXPECT_EQ(l.byte171, 1);
-  EXPECT_EQ(l.bytes172[0], 2) << "leader kind";
-  EXPECT_EQ(l.bytes172[1], 1) << "text mode";
+  EXPECT_EQ(l.leaderKind, 2) << "leader kind";
+  EXPECT_EQ(l.textMode, 1) << "text mode";
   EXPECT_EQ(l.head.state, 3);
   EXPECT_EQ(l.head.layer, 7);
   EXPECT_EQ(l.head.story, 2) << "the element's story";
@@ -204,8 +204,8 @@ TEST_F(ElemLabelsTest, FreeLabelKeepsItsTextAndHasNoOwnerId) {
   EXPECT_STREQ(l.text, "North entrance");
   EXPECT_EQ(l.ownerKind, kFreeLabelOwner);
   EXPECT_EQ(OwnerUnId(l), 0);
-  EXPECT_EQ(l.bytes172[0], 3) << "free labels take leader kind 3";
-  EXPECT_EQ(l.bytes172[1], 0) << "and text mode 0";
+  EXPECT_EQ(l.leaderKind, 3) << "free labels take leader kind 3";
+  EXPECT_EQ(l.textMode, 0) << "and text mode 0";
   EXPECT_EQ(l.head.story, 3);
 }
 
