@@ -8,6 +8,7 @@
 #include "dimensions/ang_dims.h"
 #include "dimensions/dim_services.h"
 #include "database/stories.h"
+#include "edit/info_box_edits.h"
 
 namespace {
 
@@ -332,6 +333,30 @@ TEST_F(AngDims, TextKeepsItsPlaceWhenTheAngleChanges) {
     EXPECT_NEAR(std::hypot(p.x, p.y), 3.0, 1e-9);
     EXPECT_NEAR(AngOf({0, 0}, p) * 180 / kPi, c.expectDeg, 1e-6);
   }
+}
+
+TEST_F(AngDims, TheDirectionEditMeasuresTheOtherAngleBetweenTheLegs) {
+  const int32_t d = MakeAngDim({0, 0}, {4, 0}, {0, 0}, {4, 4}, {2, 1});
+  ASSERT_NEAR(View(d).angle, kPi / 4, 1e-9);
+  ClearSelList();
+  AppendSelEntry(46, d, 1);
+  SetSelAngDimDir(0);
+  SelItem item{};
+  ASSERT_TRUE(GetSelItem(GetLastSelInd(), &item));
+  const int32_t now = item.index;
+  ASSERT_NE(now, d);
+  EXPECT_LT(State(kAngDimType, d), 0);  // replaced undoably
+  const AngDim v = View(now);
+  EXPECT_EQ(v.belowPi, 0);
+  EXPECT_NEAR(v.angle, 7 * kPi / 4, 1e-9);
+  // The arc now runs between the opposite rays of the legs, round through the old sector.
+  EXPECT_NEAR(AngOf({0, 0}, v.leg1End), kPi, 1e-9);
+  EXPECT_NEAR(AngOf({0, 0}, v.leg2End), 5 * kPi / 4, 1e-9);
+  EXPECT_NEAR(AngOf({0, 0}, v.textPt), kPi / 8, 1e-9);
+  const Note* note = R<Note>(kNoteType, v.noteInd);
+  EXPECT_NE(std::string(note->text).find("315"), std::string::npos) << note->text;
+  EXPECT_EQ(note->owner, now);
+  ClearSelList();
 }
 
 }  // namespace
