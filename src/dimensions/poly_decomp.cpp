@@ -305,8 +305,10 @@ bool IsRectangle(const AreaPoly& r) {
   if (r.size() != 5) return false;
   const double d1 = Dist(r[0], r[2]), d2 = Dist(r[1], r[3]);
   const double tol = kZero * (d1 + d2);
-  const double s01 = Dist(r[0], r[1]), s12 = Dist(r[1], r[2]), s23 = Dist(r[2], r[3]);
-  if (std::fabs(d1 - d2) > tol || std::fabs(s01 - s23) > tol) return false;
+  const double s01 = Dist(r[0], r[1]), s12 = Dist(r[1], r[2]), s23 = Dist(r[2], r[3]), s30 = Dist(r[3], r[0]);
+  // Equal diagonals and equal sides 0-1 and 2-3 alone also fit an isosceles trapezoid: the other two
+  // sides must agree as well.
+  if (std::fabs(d1 - d2) > tol || std::fabs(s01 - s23) > tol || std::fabs(s12 - s30) > tol) return false;
   const double dMin = std::min(d1, d2);
   return s01 <= dMin && s12 <= dMin && s23 <= dMin;
 }

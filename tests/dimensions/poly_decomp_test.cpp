@@ -120,6 +120,12 @@ TEST(PolyDecomp, ShapesAreCoveredByRectanglesAndRightTrianglesOfTheirWholeArea) 
       {"slanted quadrilateral", {{0, 0}, {5, 0}, {4, 3}, {1, 2}}},
       {"pentagon", {{0, 0}, {4, 0}, {5, 2}, {2, 4}, {-1, 2}}},
       {"turned rectangle", {{0, 0}, {3, 4}, {-1, 7}, {-4, 3}}},
+      {"cut corner", {{0, 0}, {5, 0}, {5, 3}, {4, 4}, {0, 4}}},
+      {"octagon", {{1, 0}, {4, 0}, {5, 1}, {5, 3}, {4, 4}, {1, 4}, {0, 3}, {0, 1}}},
+      {"bay", {{0, 0}, {6, 0}, {6, 4}, {4, 4}, {3.5, 5}, {2.5, 5}, {2, 4}, {0, 4}}},
+      {"slanted L", {{0, 0}, {6, 0}, {6, 2}, {3, 3}, {3, 6}, {0, 6}}},
+      {"Z", {{0, 0}, {4, 0}, {4, 2}, {6, 2}, {6, 4}, {2, 4}, {2, 2}, {0, 2}}},
+      {"stairs", {{0, 0}, {5, 0}, {5, 1}, {4, 1}, {4, 2}, {3, 2}, {3, 3}, {2, 3}, {2, 4}, {0, 4}}},
       {"hexagon", shapes::RegularPolygon(6).Contour(0)},
       {"comb", shapes::Comb(12).Contour(0)},
   };
@@ -214,6 +220,7 @@ TEST(PolyDecomp, GeometryHelpers) {
   EXPECT_GT(WindingAngle(sq, CornerProbe({0, 0}, {0, 2}, {2, 0})), 0.95 * M_PI);
   EXPECT_TRUE(IsRectangle(sq));
   EXPECT_FALSE(IsRectangle({{0, 0}, {2, 0}, {3, 2}, {1, 2}, {0, 0}}));
+  EXPECT_FALSE(IsRectangle({{1, 4}, {0, 3}, {0, 1}, {1, 0}, {1, 4}})) << "an isosceles trapezoid";
   EXPECT_LT(TurnSum(sq) * TurnSum({{0, 0}, {0, 2}, {2, 2}, {2, 0}, {0, 0}}), 0.0);
 }
 
