@@ -133,6 +133,29 @@ TEST_F(AreaCalc, ArcsGiveSectorSegmentAndSliverFormulas) {
   }
 }
 
+TEST_F(AreaCalc, RoomsWithHolesSlantsAndBaysAddUp) {
+  struct Case {
+    const char* what;
+    shapes::Poly poly;
+    std::vector<PolyArc> arcs;
+    double area;
+  } cases[] = {
+      {"column in the room", PolyOf({{{0, 0}, {6, 0}, {6, 6}, {0, 6}}, {{2, 2}, {2, 3}, {3, 3}, {3, 2}}}), {}, 35},
+      {"cut corner", PolyOf({{{0, 0}, {5, 0}, {5, 3}, {4, 4}, {0, 4}}}), {}, 19.5},
+      {"half-round bay", PolyOf({{{0, 0}, {4, 0}, {4, 3}, {3, 3}, {1, 3}, {0, 3}}}), {{4, 5, kPi}}, 12 + kPi / 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int32_t r = AddRoom(c.poly, c.arcs);
+    const double quiet = Calc(r, true);
+    EXPECT_NEAR(quiet, c.area, 0.01);
+    EXPECT_DOUBLE_EQ(Calc(r, false), quiet) << "the sheet shows the quiet total";
+    // Every room item is shown: the pieces added up.
+    const auto all = Texts(false);
+    EXPECT_EQ(Texts().size(), all.size());
+  }
+}
+
 TEST_F(AreaCalc, PiecesThatDoNotAddUpLeaveTheOutlineTheFailureTextAndTheExactArea) {
   // Two holes that share neither a horizontal nor a vertical band: the cut misses them.
   const int32_t r = AddRoom(PolyOf({{{0, 0}, {6, 0}, {6, 6}, {0, 6}},
