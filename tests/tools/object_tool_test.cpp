@@ -26,6 +26,7 @@
 #include "library/lib_part_geometry.h"
 #include "library/lib_symbols.h"
 #include "plandraw/disp_list.h"
+#include "platform/toolbox/memory.h"
 #include "platform/toolbox/windows.h"
 #include "settings/default_settings.h"
 #include "support/probe_drawers.h"
@@ -367,6 +368,26 @@ TEST_F(ObjectToolTest, FitToBoxRefusesADegenerateBox) {
   EXPECT_TRUE(FitSymbToBox(&s, 0, 3, Coord{5, 5}, Coord{15, 10}));
   EXPECT_DOUBLE_EQ(s.sizeX, 0.5);
   EXPECT_DOUBLE_EQ(s.sizeY, 0.5);
+}
+
+TEST_F(ObjectToolTest, ToolboxLibraryPartToolsPlaceByTheirBaseTool) {
+  // User tools 27 (an object tool) and 28 (a lamp tool), each with the part kind of its default.
+  tb::Handle table = tb::NewHandleClear(29 * 16);
+  const int16_t entries[][2] = {{7, 3}, {8, 4}};
+  for (int16_t i = 0; i < 2; ++i) {
+    std::memcpy(*table + (27 + i) * 16 + 12, &entries[i][0], sizeof(int16_t));
+    std::memcpy(*table + (27 + i) * 16 + 14, &entries[i][1], sizeof(int16_t));
+  }
+  SetUserTools(table, 28);
+  Run(27, 1, {20, 20}, {});
+  Run(28, 1, {40, 40}, {});
+  SetUserTools(nullptr, 0);
+  tb::DisposeHandle(table);
+  ASSERT_EQ(Live(kSymbType).size(), 1u);
+  EXPECT_EQ(Rec(kSymbType, 1).libInd, kChairPart);
+  ASSERT_EQ(Live(kLightType).size(), 1u);
+  EXPECT_EQ(Rec(kLightType, 1).libInd, kLampPart);
+  EXPECT_EQ(Changes(), (std::vector<std::pair<int16_t, int32_t>>{{kSymbChange, 1}, {kLightChange, 1}}));
 }
 
 }  // namespace
