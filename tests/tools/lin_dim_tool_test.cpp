@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "database/undo_redo.h"
+#include "dimensions/dim_refs.h"
 #include "dim_input_rig.h"
 #include "platform/toolbox/memory.h"
 #include "tools/dim_point_input.h"
@@ -130,6 +131,16 @@ TEST_F(LinDimToolTest, WallFacesCountOnlyAcrossTheDirection) {
   EXPECT_NEAR(chain[1].lastValue, 10.0, 1e-9) << "the wall's thickness";
   EXPECT_NEAR(chain[2].lastValue, 90.0, 1e-9);
   EXPECT_EQ(chain[2].ref.kind, 0);
+  // The references name the points the dimension subsystem computes for them.
+  for (size_t i = 0; i < 2; ++i) {
+    DimElem p = chain[i];
+    DimRef ref = p.ref;
+    uint32_t unId = p.refValid;
+    Coord pt = Coord{0, 0};
+    ASSERT_TRUE(RecalcRefPoint(&ref, &unId, &pt, &p)) << i;
+    EXPECT_NEAR(pt.x, p.measuredPt.x, 1e-9) << i;
+    EXPECT_NEAR(pt.y, p.measuredPt.y, 1e-9) << i;
+  }
 
   // Vertical: the wall runs along; its faces are dropped and one point is left, no dimension.
   GetToolMethods().chainMode = 2;
