@@ -554,7 +554,13 @@ bool DoTextEditItem(int16_t item) {
     case 5: CutTextWin(); return true;
     case 6: CopyTextWin(); return true;
     case 7: PasteTextWin(); return true;
-    case 8: DeleteTextKey(8); return true;
+    case 8: {
+      // Clear removes the selection like a backspace; with a bare caret it removes nothing.
+      TextDocHandle doc = CurrentDoc();
+      NoteTextEdits(doc, true, false);
+      if ((*doc)->selStart != (*doc)->selEnd) DeleteTextKey(8);
+      return true;
+    }
     case 9: SelectAllText(CurWin()); return true;
     default: return false;
   }

@@ -28,7 +28,8 @@ void PasteTextWin();
 void UndoTextWin();
 void SelectAllText(tb::WindowPtr window);
 bool CanUndoText(tb::WindowPtr window);
-// Routes Edit menu items of a text window (1 Undo, 5 Cut, 6 Copy, 7 Paste, 8 Clear, 9 Select All);
+// Routes Edit menu items of a text window (1 Undo, 5 Cut, 6 Copy, 7 Paste, 8 Clear: the selection is
+// deleted as by a backspace, 9 Select All);
 // false when the current window is no text window or the item is not one of these.
 bool DoTextEditItem(int16_t item);
 

@@ -185,6 +185,9 @@ TEST_F(TextWinCmds, CutCopyAndPasteGoThroughTheClipboard) {
   Select(w, 0, 5);
   DoTextEditItem(8);  // Clear
   EXPECT_EQ(Whole(w), "  gamma");
+  Caret(w, 3);
+  DoTextEditItem(8);
+  EXPECT_EQ(Whole(w), "  gamma") << "Clear without a selection removes nothing";
   DoTextEditItem(9);  // Select All
   EXPECT_EQ(Sel(w), std::make_pair(0, 7));
 }
@@ -453,6 +456,29 @@ TEST_F(TextWinCmds, SavingAsDosTextReplacesTheFileOnlyWhenComplete) {
   tb::SetMemFaultHook(nullptr);
   EXPECT_EQ(ReadFile(path), "a\r\nb\r\nc");
   EXPECT_NE(::access((folder + "/~mxtext1.tmp").c_str(), F_OK), 0);
+}
+
+TEST_F(TextWinCmds, AWriteErrorIsReportedAndClosesTheFile) {
+  const std::string folder = TestOutputPath("text_win_dos");
+  ::mkdir(folder.c_str(), 0700);
+  const std::string path = folder + "/read_only.txt";
+  { std::ofstream(path, std::ios::binary) << "x"; }
+  tb::FSSpec spec{};
+  ASSERT_EQ(tb::HostPathToFSSpec(path, &spec), tb::noErr);
+  int16_t ref = 0;
+  ASSERT_EQ(tb::FSpOpenDF(&spec, tb::fsRdPerm, &ref), tb::noErr);
+  tb::WindowPtr w = Open("abc\r");
+  tb::ClearModalLog();
+  EXPECT_TRUE(SaveTextWinAsDos(w, &ref));
+  EXPECT_EQ(ref, 0) << "the file was closed";
+  ASSERT_EQ(tb::GetModalLog().size(), 1u);
+  EXPECT_NE(tb::GetModalLog()[0].kind, 'D') << "an alert";
+  EXPECT_EQ(ReadFile(path), "x");
+  // Nothing is written to no file or for an empty text.
+  tb::WindowPtr empty = Open("");
+  int16_t none = 0;
+  EXPECT_TRUE(SaveTextWinAsDos(empty, &none));
+  EXPECT_EQ(tb::GetModalLog().size(), 1u);
 }
 
 }  // namespace
