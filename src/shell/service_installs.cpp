@@ -34,6 +34,7 @@
 #include "tools/lin_dim_tool.h"
 #include "tools/object_tool.h"
 #include "tools/opening_tool.h"
+#include "tools/slab_tool.h"
 #include "tools/snap_grid.h"
 #include "walls/wall_outline.h"
 #include "walls/wall2_services.h"
@@ -80,6 +81,7 @@ void InstallLayerServices() {
   InstallObjectTool();
   InstallOpeningTool();
   InstallLinDimTool();
+  InstallSlabTool();
   InitWallGeomWork();
   InitWall2Work();
   SetStoryLookupProcs(StoryLookupProcs{NoteAlertIndPlain, MemberName});
