@@ -1,5 +1,6 @@
 #include "walls/roof_planes3d.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <new>
@@ -45,6 +46,73 @@ bool MitreVectors(const double* x, const double* y, const std::vector<PlanContou
   return true;
 }
 
+struct Seg {
+  double ax, ay, bx, by;
+  int32_t i, j;  // point numbers of the ends
+};
+
+double Orient(double ax, double ay, double bx, double by, double cx, double cy) {
+  return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+}
+
+// Whether two segments that are not neighbours meet: cross, touch or overlap.
+bool Cross(const Seg& p, const Seg& q) {
+  if (p.i == q.i || p.i == q.j || p.j == q.i || p.j == q.j) return false;  // neighbours meet at a point
+  const double o1 = Orient(p.ax, p.ay, p.bx, p.by, q.ax, q.ay), o2 = Orient(p.ax, p.ay, p.bx, p.by, q.bx, q.by);
+  const double o3 = Orient(q.ax, q.ay, q.bx, q.by, p.ax, p.ay), o4 = Orient(q.ax, q.ay, q.bx, q.by, p.bx, p.by);
+  if ((o1 > 0 && o2 > 0) || (o1 < 0 && o2 < 0) || (o3 > 0 && o4 > 0) || (o3 < 0 && o4 < 0)) return false;
+  if (o1 != 0 || o2 != 0 || o3 != 0 || o4 != 0) return true;
+  // On one line: they meet when their extents overlap.
+  return std::max(std::min(p.ax, p.bx), std::min(q.ax, q.bx)) <= std::min(std::max(p.ax, p.bx), std::max(q.ax, q.bx)) &&
+         std::max(std::min(p.ay, p.by), std::min(q.ay, q.by)) <= std::min(std::max(p.ay, p.by), std::max(q.ay, q.by));
+}
+
+// Whether two of the segments cross, found through a grid of about one cell per segment so that only
+// near segments are paired. A grid that would hold far more entries than segments (segments much
+// longer than the cells) is searched no further, as are cells with very many pairs: the answer is
+// then "no crossing found".
+bool AnyCrossing(const std::vector<Seg>& segs) {
+  const size_t n = segs.size();
+  if (n < 4) return false;
+  double x0 = segs[0].ax, x1 = x0, y0 = segs[0].ay, y1 = y0;
+  for (const Seg& s : segs) {
+    x0 = std::min({x0, s.ax, s.bx}), x1 = std::max({x1, s.ax, s.bx});
+    y0 = std::min({y0, s.ay, s.by}), y1 = std::max({y1, s.ay, s.by});
+  }
+  const int64_t side = std::max<int64_t>(1, static_cast<int64_t>(std::sqrt(static_cast<double>(n))));
+  const double cw = std::max((x1 - x0) / side, 1e-9), ch = std::max((y1 - y0) / side, 1e-9);
+  auto cell = [&](double v, double lo, double size) {
+    return std::clamp<int64_t>(static_cast<int64_t>((v - lo) / size), 0, side - 1);
+  };
+  std::vector<std::vector<int32_t>> grid;
+  try {
+    grid.resize(static_cast<size_t>(side * side));
+    size_t entries = 0;
+    for (size_t k = 0; k < n; k++) {
+      const Seg& s = segs[k];
+      const int64_t cx0 = cell(std::min(s.ax, s.bx), x0, cw), cx1 = cell(std::max(s.ax, s.bx), x0, cw);
+      const int64_t cy0 = cell(std::min(s.ay, s.by), y0, ch), cy1 = cell(std::max(s.ay, s.by), y0, ch);
+      entries += static_cast<size_t>((cx1 - cx0 + 1) * (cy1 - cy0 + 1));
+      if (entries > 16 * n) return false;
+      for (int64_t cy = cy0; cy <= cy1; cy++) {
+        for (int64_t cx = cx0; cx <= cx1; cx++) grid[static_cast<size_t>(cy * side + cx)].push_back(static_cast<int32_t>(k));
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  size_t pairs = 0;
+  for (const std::vector<int32_t>& c : grid) {
+    for (size_t a = 0; a < c.size(); a++) {
+      for (size_t b = a + 1; b < c.size(); b++) {
+        if (++pairs > 64 * n) return false;
+        if (Cross(segs[static_cast<size_t>(c[a])], segs[static_cast<size_t>(c[b])])) return true;
+      }
+    }
+  }
+  return false;
+}
+
 struct Plan {
   std::vector<PlanContour> contours;
   std::vector<double> inset;  // total set-in of each level
@@ -86,7 +154,22 @@ int16_t MakePlan(int32_t n, const double* x, const double* y, const int16_t* sta
       if (!((fx * ex + fy * ey) / std::hypot(ex, ey) >= kSame)) return kFail;
     }
   }
-  return 0;
+  // Nor do the set-in contours cross each other or themselves (a narrow neck or a hole near the
+  // outline would fold the faces through one another).
+  std::vector<Seg> segs;
+  try {
+    for (const PlanContour& k : plan->contours) {
+      for (int32_t t = 0; t < k.count; t++) {
+        const int32_t i = k.first + t, j = k.first + (t + 1) % k.count;
+        const size_t a = static_cast<size_t>(i), b = static_cast<size_t>(j);
+        segs.push_back(Seg{x[a] + d * plan->mx[a], y[a] + d * plan->my[a], x[b] + d * plan->mx[b],
+                           y[b] + d * plan->my[b], i, j});
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return kFail;
+  }
+  return AnyCrossing(segs) ? kFail : 0;
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ double PlanContourArea2(const double* x, const double* y, const PlanContour& k);
 
 // Checks that the levels can be built: finite values, rising heights, slopes (degrees) above 0 up to
 // 90 for every level but the last, the first contour counter-clockwise and the others clockwise, and
-// every contour edge keeping its direction and some length at every level (the set-in faces never
-// meet each other). 0 or -1111.
+// every contour edge keeping its direction and some length at every level, and the deepest level's
+// contours crossing neither each other nor themselves. 0 or -1111.
 int16_t CheckRoofPlanes3D(int32_t nPoints, const double* x, const double* y, const int16_t* status,
                           int32_t nLevels, const double* heights, const double* slopes);
 

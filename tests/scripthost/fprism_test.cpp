@@ -245,6 +245,18 @@ TEST_F(FPrismTest, RefusedValuesAddNothing) {
     EXPECT_EQ(GetEdgeNum(), 0);
     EXPECT_EQ(st_.status & kBodyAddFailed, 0);
   }
+  // Two squares joined by a corridor 0.4 wide: a set-in of 0.25 from both walls folds it through
+  // itself, one of 0.1 leaves it open.
+  const Poly neck{{0, 2, 2, 4, 4, 6, 6, 4, 4, 2, 2, 0}, {0, 0, 0.8, 0.8, 0, 0, 2, 2, 1.2, 1.2, 2, 2}, {}};
+  EXPECT_EQ(Make(neck, 1, 45, 0.25), -1111);
+  EXPECT_EQ(GetVertNum(), 0);
+  EXPECT_EQ(Make(neck, 1, 45, 0.1), 0);
+  ExpectClosedOutward(Measure());
+  // A hole that the outline's set-in reaches.
+  const Poly hole{{0, 4, 4, 0, 0, 0.3, 0.3, 3, 3, 0.3}, {0, 0, 4, 4, 0, 0.3, 3, 3, 0.3, 0.3},
+                  {0, 0, 0, 0, -1, 0, 0, 0, 0, -1}};
+  EXPECT_EQ(Make(hole, 1, 45, 0.2), -1111);
+  EXPECT_EQ(Make(hole, 1, 45, 0.1), 0);
   Poly bad = Square(2);
   bad.x[2] = NAN;
   EXPECT_EQ(Make(bad, 1, 45, 0.2), -1111);
