@@ -162,32 +162,22 @@ int32_t NewWall2FromSeg(const Coord* p1, const Coord* p2, double arcAngle, bool 
   return ind;
 }
 
-int32_t NewWall2Rec(Wall2* rec, const Coord* p1, const Coord* p2) {
-  Coord beg = *p1, end = *p2;
-  CutSegAtWall2s(&beg, &end, &rec->arcAngle, 0);
-  if (!(std::hypot(end.x - beg.x, end.y - beg.y) >= kEps)) return 0;
+int32_t StoreNewWall2(Wall2* rec, const Coord* coords, int32_t pointCount, const PolyArc* arcs, int32_t arcCount) {
+  if (coords == nullptr || pointCount < 4 || arcCount < 0 || (arcCount > 0 && arcs == nullptr)) return 0;
   const int32_t ind = NewWall2Ind();
   if (ind == 0) return 0;
   rec->head.unId = GetNewUnId();
   SetNewElemGroup(&rec->head);
-  rec->begC = beg;
-  rec->endC = end;
-  Coord ring[kBandPoints + 1];
-  CalcBandPoly(&beg, &end, ring, rec->begOffset, rec->endOffset, rec->begThick, rec->endThick, rec->arcAngle,
-               rec->forwardFlag);
   const int32_t poly = NewPolyMemoInd();
   if (poly == 0) return 0;
-  const int32_t ends[2] = {0, kBandPoints};
-  const bool curved = std::fabs(rec->arcAngle) >= kEps;
-  const PolyArc arcs[2] = {{1, 2, rec->arcAngle}, {3, 4, -rec->arcAngle}};
-  const int32_t arcCount = curved ? 2 : 0;
-  if (!WritePolyMemoFromPtrs(poly, ring, ends, curved ? arcs : nullptr, kBandPoints, 1, arcCount)) {
+  const int32_t ends[2] = {0, pointCount};
+  if (!WritePolyMemoFromPtrs(poly, coords, ends, arcCount > 0 ? arcs : nullptr, pointCount, 1, arcCount)) {
     DisposePolyMemo(poly);
     return 0;
   }
   std::memset(&rec->baseOutline, 0, sizeof rec->baseOutline);
   rec->baseOutline.poly = poly;
-  rec->baseOutline.pointCount = kBandPoints;
+  rec->baseOutline.pointCount = pointCount;
   rec->baseOutline.contourCount = 1;
   rec->baseOutline.arcCount = arcCount;
   UpdWall2Extent(rec);
@@ -195,6 +185,19 @@ int32_t NewWall2Rec(Wall2* rec, const Coord* p1, const Coord* p2) {
   UpdWall2Links(ind, 1, 0);
   if (AutoLabelOn(kAutoLabelWalls)) LabelWall2(ind);
   return ind;
+}
+
+int32_t NewWall2Rec(Wall2* rec, const Coord* p1, const Coord* p2) {
+  Coord beg = *p1, end = *p2;
+  CutSegAtWall2s(&beg, &end, &rec->arcAngle, 0);
+  if (!(std::hypot(end.x - beg.x, end.y - beg.y) >= kEps)) return 0;
+  rec->begC = beg;
+  rec->endC = end;
+  Coord ring[kBandPoints + 1];
+  CalcBandPoly(&beg, &end, ring, rec->begOffset, rec->endOffset, rec->begThick, rec->endThick, rec->arcAngle,
+               rec->forwardFlag);
+  const PolyArc arcs[2] = {{1, 2, rec->arcAngle}, {3, 4, -rec->arcAngle}};
+  return StoreNewWall2(rec, ring, kBandPoints, arcs, std::fabs(rec->arcAngle) >= kEps ? 2 : 0);
 }
 
 void DrawNewWall(int32_t index, bool log) {

@@ -37,6 +37,12 @@ int32_t NewWall2FromSeg(const Coord* p1, const Coord* p2, double arcAngle, bool 
 // reference lines of Wall2s they lie in: the base outline, the extent, the links and the label.
 int32_t NewWall2Rec(Wall2* rec, const Coord* p1, const Coord* p2);
 
+// Stores rec as a new Wall2 with a base outline of one contour: coords[1..pointCount] with the last
+// point closing it (entry 0 unused), arcCount 1-based PolyArcs. A new unique id, the automatic group,
+// the POLY block, the cached extent, the links with the other Wall2s and the automatic label. The
+// index; 0, with nothing stored, when a record or block cannot be had.
+int32_t StoreNewWall2(Wall2* rec, const Coord* coords, int32_t pointCount, const PolyArc* arcs, int32_t arcCount);
+
 // Logs a new wall of the current wall kind (when log) and draws it with its snap points, unless its
 // layer is hidden.
 void DrawNewWall(int32_t index, bool log);
