@@ -32,6 +32,7 @@
 #include "tools/arc_tool.h"
 #include "tools/column_tool.h"
 #include "tools/lin_dim_tool.h"
+#include "tools/line_arc_chain.h"
 #include "tools/object_tool.h"
 #include "tools/opening_tool.h"
 #include "tools/slab_tool.h"
@@ -77,6 +78,7 @@ void InstallLayerServices() {
   SetDispImageReleaseProc(DeleteWinImageRes);
   InstallSnapGridSelProcs();
   InstallArcTool();
+  InstallLineArcChain();
   InstallColuTool();
   InstallObjectTool();
   InstallOpeningTool();

@@ -125,5 +125,19 @@ class WallMakeRig : public UndoFixture {
     return i;
   }
 
+  // A live fill whose polygon is the four corners in order (closed here); its index.
+  static int32_t AddFill(const Coord (&corners)[4]) {
+    const Coord pts[6] = {{0, 0}, corners[0], corners[1], corners[2], corners[3], corners[0]};
+    const int32_t ends[2] = {0, 5};
+    const int32_t poly = NewPolyMemoInd();
+    EXPECT_TRUE(WritePolyMemoFromPtrs(poly, pts, ends, nullptr, 5, 1, 0));
+    const int32_t fill = AddElem(kHatchType);
+    Hatch* h = R<Hatch>(kHatchType, fill);
+    h->poly.poly = poly;
+    h->poly.pointCount = 5;
+    h->poly.contourCount = 1;
+    return fill;
+  }
+
   pointscript::PlanInputWindow window_;
 };

@@ -101,15 +101,7 @@ TEST_F(WallMakeSelTest, WallsFromNothingMakeNothing) {
 TEST_F(WallMakeSelTest, AClickedFillBecomesAWall2OnTheClickedEdge) {
   SetWall2Switch(1);
   // A fill entered clockwise; vertex 3 is (4, 4), which ends its top edge.
-  const Coord pts[6] = {{0, 0}, {0, 0}, {0, 4}, {4, 4}, {4, 0}, {0, 0}};
-  const int32_t ends[2] = {0, 5};
-  const int32_t poly = NewPolyMemoInd();
-  ASSERT_TRUE(WritePolyMemoFromPtrs(poly, pts, ends, nullptr, 5, 1, 0));
-  const int32_t fill = AddElem(kHatchType);
-  Hatch* h = R<Hatch>(kHatchType, fill);
-  h->poly.poly = poly;
-  h->poly.pointCount = 5;
-  h->poly.contourCount = 1;
+  const int32_t fill = AddFill({{0, 0}, {0, 4}, {4, 4}, {4, 0}});
   const SnapRef hit{22, 0, 3, fill};
   EXPECT_TRUE(WallsFromSelection(true, &hit));
   ASSERT_EQ(LiveCount(kWall2Type), 1);
