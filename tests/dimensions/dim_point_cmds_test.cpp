@@ -174,4 +174,20 @@ TEST_F(DimPointCmds, JoiningADimensionWithItselfDoesNothing) {
   EXPECT_EQ(GetElemCount(kDimType, nullptr, false), dims);
 }
 
+TEST_F(DimPointCmds, JoinedPointsWhoseElementsAreGoneAreDropped) {
+  const int32_t b = FreeDim(-50, {20, 40});
+  const int32_t line = AddLine({50, -60}, {70, -60});
+  const int32_t a = MakeDim({1, 0}, {0, -60}, {PointSpec{DimRef{25, 0, 1, line}, Coord{50, -60}},
+                                             PointSpec{DimRef{25, 0, 2, line}, Coord{70, -60}}});
+  R<Line>(kLineType, line)->head.state = 0;
+  Select(b);
+  CursorHit() = SelItem{20, 0, 1, a};
+  JoinDims();
+  const int32_t now = SelectedDim();
+  ASSERT_GT(State(kDimType, now), 0);
+  EXPECT_EQ(Xs(now), (std::vector<double>{20, 40}));
+  EXPECT_EQ(P(Points(now)[0])->prevLink, -2);
+  EXPECT_EQ(Texts(now), (std::vector<std::string>{"20.00"}));
+}
+
 }  // namespace
