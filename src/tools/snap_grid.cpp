@@ -4,6 +4,9 @@
 #include <bit>
 #include <cmath>
 #include <initializer_list>
+#include <memory>
+#include <new>
+#include <utility>
 #include <cstring>
 #include <vector>
 
@@ -33,9 +36,89 @@ SnapGridStores* gStores = &gOwnStores;
 // The batch of lines kept but not yet registered, if any.
 SnapLineBatch* gPendingLines = nullptr;
 
-// The start of every call but the batch's own: a pending batch is registered first.
+// The start of every registration call but the batch's own: a pending batch is registered (logged)
+// first, so that the log keeps the calls' order.
 [[gnu::always_inline]] inline void RegisterPendingLines() {
   if (gPendingLines != nullptr) [[unlikely]] gPendingLines->Flush();
+}
+
+// ---- Deferred registration ----
+//
+// A full redraw registers everything it draws, and the next full redraw resets the grid whether or
+// not anything read it in between. Registration calls therefore only append what they were given to
+// a log, with what the insertion depends on captured at call time (the pixel-to-cell mapping, the
+// screen mapping and the visible model box; the pass is tested at call time). The first call that
+// reads, resets or otherwise touches the grid replays the log in order into the grid (SettleSnapGrid),
+// so that it holds what eager registration would have put there; a reset drops an unread log.
+
+// What an insertion depends on besides its own arguments.
+struct RegEnv {
+  ScreenMappingRec screen;
+  SnapGridMapRec map;
+  Box visible;
+};
+
+// The log: records of a header and the call's arguments, in call order; the environments they were
+// logged in. Bounded: a call that would take the log past kLogMaxBytes, or whose record cannot be
+// allocated, replays the log and registers directly.
+constexpr size_t kLogMaxBytes = size_t{24} << 20;
+enum class LogOp : uint8_t { kPoints, kLines, kSegments, kCircle, kArc, kArcAngles };
+struct LogHead {
+  LogOp op;
+  uint8_t pad;
+  uint16_t env;   // into gLogEnvs
+  int32_t count;  // points, lines or segments
+  int32_t index;  // the points' element index
+  int32_t spare;  // records stay 8-byte aligned
+};
+static_assert(sizeof(LogHead) == 16);
+// Records of sizes rounded up to 8 bytes, from a block new[] aligns for any of them; kept from one
+// redraw to the next.
+struct LogBuffer {
+  std::unique_ptr<unsigned char[]> data;
+  size_t size = 0;
+  size_t cap = 0;
+  bool empty() const { return size == 0; }
+  void clear() { size = 0; }
+  void swap(LogBuffer& o) noexcept {
+    data.swap(o.data);
+    std::swap(size, o.size);
+    std::swap(cap, o.cap);
+  }
+  // Room for bytes more: false when the block cannot grow.
+  bool Grow(size_t bytes) {
+    if (size + bytes <= cap) return true;
+    const size_t newCap = std::max({cap * 2, size + bytes, size_t{1} << 16});
+    std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[newCap]);
+    if (block == nullptr) return false;
+    if (size > 0) std::memcpy(block.get(), data.get(), size);
+    data = std::move(block);
+    cap = newCap;
+    return true;
+  }
+};
+LogBuffer gLog;
+std::vector<RegEnv> gLogEnvs;
+bool gDeferOn = true;  // off: registration is eager (a switch for tests)
+// While the log is replayed: the environment its records are inserted in (the screen mapping is the
+// live one meanwhile), else null.
+const RegEnv* gReplayEnv = nullptr;
+ScreenMappingRec gLiveScreen{};  // the live screen mapping while the log is replayed
+bool gReplaying = false;         // the log is being replayed (registration calls then insert directly)
+
+void ReplayLog();
+
+// Every entry point but the registration calls: a pending batch is logged and the log replayed.
+[[gnu::always_inline]] inline void SettleSnapGrid() {
+  RegisterPendingLines();
+  if (!gLog.empty()) [[unlikely]] ReplayLog();
+}
+
+// A reset's start: a pending batch is logged and the whole log, unread, dropped.
+void DropSnapLog() {
+  RegisterPendingLines();
+  gLog.clear();
+  gLogEnvs.clear();
 }
 // The out-of-memory alert of a failed growth was shown during this redraw.
 bool gGrowAlertShown = false;
@@ -47,6 +130,7 @@ tb::Handle gSizedMap = nullptr;
 char* gSizedMapBlock = nullptr;
 
 SnapGridMapRec* MapRec() {
+  if (gReplayEnv != nullptr) [[unlikely]] return const_cast<SnapGridMapRec*>(&gReplayEnv->map);
   tb::Handle h = SnapGridMap();
   if (h == nullptr || *h == nullptr) return nullptr;
   if (h != gSizedMap || *h != gSizedMapBlock) [[unlikely]] {
@@ -78,7 +162,11 @@ int32_t PointCount() {
 
 // Registration is for the screen only: not while printing, capturing a picture or drawing into an
 // off-screen copy (any draw target other than the screen).
-bool PassBlocked() { return !IsSnapRegistrationPass(); }
+// A replayed record was logged in the pass.
+bool PassBlocked() { return gReplayEnv == nullptr && !IsSnapRegistrationPass(); }
+
+// The visible model box a segment with an end outside the grid is clipped to.
+Box VisibleBox() { return gReplayEnv != nullptr ? gReplayEnv->visible : GetVisibleModelBox(); }
 
 bool InGridRect(tb::Point pt) {
   const SnapGridMapRec* m = MapRec();
@@ -204,7 +292,18 @@ bool SameRef(const SnapRef& a, const SnapRef& b) { return a.kind == b.kind && a.
 void ShowGrowAlert() {
   if (gGrowAlertShown) return;
   gGrowAlertShown = true;
+  // The alert runs in the live state, not in a replayed record's.
+  const RegEnv* env = gReplayEnv;
+  if (env != nullptr) {
+    gReplayEnv = nullptr;
+    ScreenMapping() = gLiveScreen;
+  }
   StopAlertInd(kOutOfMemoryList, kOutOfMemoryItem, nullptr, false);
+  if (env != nullptr) {
+    gLiveScreen = ScreenMapping();
+    ScreenMapping() = env->screen;
+    gReplayEnv = env;
+  }
 }
 
 // The entries of the point array, cell by cell, while points are being registered. A redraw
@@ -668,19 +767,19 @@ void RegisterRound(SegTable& t, const RoundMapping& pix, Coord centre, double r,
 
 // The stores may be saved, replaced or switched by the caller: the array is written first.
 SnapGridStores& CurSnapGrid() {
-  RegisterPendingLines();
+  SettleSnapGrid();
   ReleaseCellEntries();
   return *gStores;
 }
 
 void SelectSnapGrid(SnapGridStores* stores) {
-  RegisterPendingLines();
+  SettleSnapGrid();
   ReleaseCellEntries();
   gStores = stores != nullptr ? stores : &gOwnStores;
 }
 
 void DisposeSnapGrid(SnapGridStores* stores) {
-  RegisterPendingLines();
+  SettleSnapGrid();
   SnapGridStores* s = stores != nullptr ? stores : gStores;
   if (gSlotBytes.owner == s->segs) ForgetSlotBytes();
   if (gEntries.points != nullptr && gEntries.points == s->points) gEntries.points = nullptr;
@@ -701,7 +800,7 @@ void InstallSnapGridSelProcs() {
 }
 
 void SetSnapGridRect(const tb::Rect* rect) {
-  RegisterPendingLines();
+  SettleSnapGrid();
   SnapGridMapRec* m = MapRec();
   if (m == nullptr || rect == nullptr) return;
   const int32_t width = rect->right - rect->left;
@@ -718,12 +817,12 @@ void SetSnapGridRect(const tb::Rect* rect) {
 }
 
 const SnapGridMapRec* GetSnapGridMap() {
-  RegisterPendingLines();
+  SettleSnapGrid();
   return MapRec();
 }
 
 bool InitSnapGrid(const tb::Rect* rect) {
-  RegisterPendingLines();
+  DropSnapLog();  // the stores are made afresh
   DisposeSnapGrid();
   if (NewHandleClearErr(&gStores->points, kSnapPointsInit * static_cast<int32_t>(sizeof(SnapPointEntry))) != 0 ||
       NewHandleClearErr(&gStores->cells, (kSnapCells + 1) * static_cast<int32_t>(sizeof(SnapCellHdr))) != 0 ||
@@ -737,7 +836,7 @@ bool InitSnapGrid(const tb::Rect* rect) {
 }
 
 void ResetSnapGrid(const tb::Rect* rect) {
-  RegisterPendingLines();
+  DropSnapLog();  // what it would register is reset
   SetSnapGridRect(rect);
   EmptySnapPointCells();
   if (SnapRef* segs = Segs()) {
@@ -748,7 +847,7 @@ void ResetSnapGrid(const tb::Rect* rect) {
 }
 
 void EmptySnapPointCells() {
-  RegisterPendingLines();
+  SettleSnapGrid();
   gGrowAlertShown = false;
   SnapCellHdr* cells = Cells();
   if (cells == nullptr) return;
@@ -919,7 +1018,7 @@ template <int DH, int DV, typename Mark>
   } else {
     const bool in1 = at.Inside(p1);
     const bool in2 = at.Inside(p2);
-    const Box visible = GetVisibleModelBox();
+    const Box visible = VisibleBox();
     if (!ClipSegToBox(&c1, &c2, &visible, false, true)) return;
     auto replace = [&](Coord c, tb::Point* p) {
       const double x = XToPixReal(c.x);
@@ -965,31 +1064,74 @@ template <int DH, int DV, typename Mark>
 
 }  // namespace
 
-void AddSnapPoint(tb::Point pt, SnapKey key, int32_t index) { AddSnapPoints(&pt, &key, 1, index); }
+namespace {
 
-void AddSnapPoints(const tb::Point* pts, const SnapKey* keys, int32_t n, int32_t index) {
-  RegisterPendingLines();
-  if (pts == nullptr || keys == nullptr || n <= 0) return;
+size_t LogSize(size_t bytes) { return (bytes + 7) & ~size_t{7}; }
+
+bool Deferring() { return gDeferOn && !gReplaying; }
+
+// Room for a record of bytes in the log, its header written: null when the call is to register
+// directly instead (the log replayed first, so that the order holds), or when it registers nothing
+// (no pass, no mapping).
+unsigned char* LogAppend(LogOp op, int32_t count, int32_t index, size_t bytes) {
+  if (!Deferring()) {
+    if (!gLog.empty() && !gReplaying) ReplayLog();
+    return nullptr;
+  }
+  if (PassBlocked()) return nullptr;
+  const SnapGridMapRec* m = MapRec();
+  if (m == nullptr) return nullptr;
+  const RegEnv env{ScreenMapping(), *m, GetVisibleModelBox()};
+  const size_t need = sizeof(LogHead) + LogSize(bytes);
+  if (gLog.size + need > kLogMaxBytes || !gLog.Grow(need)) {
+    ReplayLog();
+    return nullptr;
+  }
+  if (gLogEnvs.empty() || std::memcmp(&gLogEnvs.back(), &env, sizeof env) != 0) {
+    if (gLogEnvs.size() > UINT16_MAX) {
+      ReplayLog();
+      return nullptr;
+    }
+    try {
+      gLogEnvs.push_back(env);
+    } catch (const std::bad_alloc&) {
+      ReplayLog();
+      return nullptr;
+    }
+  }
+  const LogHead h{op, 0, static_cast<uint16_t>(gLogEnvs.size() - 1), count, index, 0};
+  unsigned char* at = gLog.data.get() + gLog.size;
+  std::memcpy(at, &h, sizeof h);
+  gLog.size += need;
+  return at + sizeof h;
+}
+
+bool LogRecord(LogOp op, int32_t count, int32_t index, const void* data, size_t bytes) {
+  unsigned char* p = LogAppend(op, count, index, bytes);
+  if (p == nullptr) return false;
+  std::memcpy(p, data, bytes);
+  return true;
+}
+
+bool LogPoints(const tb::Point* pts, const SnapKey* keys, int32_t n, int32_t index) {
+  const size_t ptBytes = n * sizeof(tb::Point);
+  unsigned char* p = LogAppend(LogOp::kPoints, n, index, ptBytes + n * sizeof(SnapKey));
+  if (p == nullptr) return false;
+  std::memcpy(p, pts, ptBytes);
+  std::memcpy(p + ptBytes, keys, n * sizeof(SnapKey));
+  return true;
+}
+
+// The registrations themselves, as the calls of the same names make them past their start.
+void EagerPoints(const tb::Point* pts, const SnapKey* keys, int32_t n, int32_t index) {
   if (const GridCache* grid = RegistrationGrid()) PutPoints(grid, pts, keys, n, index);
 }
 
-void AddSnapLine(const tb::Point* pts, const SnapKey* keys, int32_t n, int32_t index, tb::Point p1, tb::Point p2, Coord c1,
-                 Coord c2, SnapRef ref) {
-  RegisterPendingLines();
-  const GridCache* grid = RegistrationGrid();
-  if (grid == nullptr) return;
-  if (pts != nullptr && keys != nullptr && n > 0) {
-    const bool warned = gGrowAlertShown;
-    PutPoints(grid, pts, keys, n, index);
-    // The warning of a failed growth may have changed anything: the segment starts afresh.
-    if (gGrowAlertShown != warned && (grid = RegistrationGrid()) == nullptr) return;
-  }
-  PutSegment(*grid, p1, p2, c1, c2, ref);
+void EagerSegment(tb::Point p1, tb::Point p2, Coord c1, Coord c2, const SnapRef& ref) {
+  if (const GridCache* grid = RegistrationGrid()) PutSegment(*grid, p1, p2, c1, c2, ref);
 }
 
-void AddSnapLines(const SnapLineIn* lines, int32_t n) {
-  RegisterPendingLines();
-  if (lines == nullptr || n <= 0) return;
+void EagerLines(const SnapLineIn* lines, int32_t n) {
   // The pass, the mapping and the stores looked up once for the batch, and again after a failed
   // growth's warning (which may have changed anything).
   const GridCache* grid = RegistrationGrid();
@@ -1011,6 +1153,55 @@ void AddSnapLines(const SnapLineIn* lines, int32_t n) {
   }
 }
 
+void EagerSegments(const SnapSegIn* segs, int32_t n) {
+  const GridCache* grid = RegistrationGrid();
+  if (grid == nullptr) return;
+  const SegTable table = SegmentStore(*grid);
+  if (table.slots == nullptr) return;
+  for (int32_t i = 0; i < n; ++i) {
+    const SnapSegIn& s = segs[i];
+    PutSegmentIn(*grid, table, s.p1, s.p2, s.c1, s.c2, s.ref);
+  }
+}
+
+}  // namespace
+
+void AddSnapPoint(tb::Point pt, SnapKey key, int32_t index) { AddSnapPoints(&pt, &key, 1, index); }
+
+void AddSnapPoints(const tb::Point* pts, const SnapKey* keys, int32_t n, int32_t index) {
+  RegisterPendingLines();
+  if (pts == nullptr || keys == nullptr || n <= 0) return;
+  if (!LogPoints(pts, keys, n, index)) EagerPoints(pts, keys, n, index);
+}
+
+void AddSnapLine(const tb::Point* pts, const SnapKey* keys, int32_t n, int32_t index, tb::Point p1, tb::Point p2, Coord c1,
+                 Coord c2, SnapRef ref) {
+  RegisterPendingLines();
+  const bool withPoints = pts != nullptr && keys != nullptr && n > 0;
+  if (Deferring()) {
+    const SnapSegIn seg{p1, p2, c1, c2, ref};
+    if (!withPoints || LogPoints(pts, keys, n, index)) {
+      if (!LogRecord(LogOp::kSegments, 1, 0, &seg, sizeof seg)) EagerSegment(p1, p2, c1, c2, ref);
+      return;
+    }
+  }
+  const GridCache* grid = RegistrationGrid();
+  if (grid == nullptr) return;
+  if (withPoints) {
+    const bool warned = gGrowAlertShown;
+    PutPoints(grid, pts, keys, n, index);
+    // The warning of a failed growth may have changed anything: the segment starts afresh.
+    if (gGrowAlertShown != warned && (grid = RegistrationGrid()) == nullptr) return;
+  }
+  PutSegment(*grid, p1, p2, c1, c2, ref);
+}
+
+void AddSnapLines(const SnapLineIn* lines, int32_t n) {
+  RegisterPendingLines();
+  if (lines == nullptr || n <= 0) return;
+  if (!LogRecord(LogOp::kLines, n, 0, lines, n * sizeof(SnapLineIn))) EagerLines(lines, n);
+}
+
 void SnapLineBatch::NotePending() {
   if (gPendingLines != this) RegisterPendingLines();  // another run's lines go first
   gPendingLines = this;
@@ -1024,7 +1215,7 @@ void SnapLineBatch::Flush() {
 }
 
 void RemoveSnapPoint(tb::Point pt, SnapKey key, int32_t index) {
-  RegisterPendingLines();
+  SettleSnapGrid();
   if (!InGridRect(pt)) return;
   ReleaseCellEntries();
   SnapCellHdr* cells = Cells();
@@ -1046,7 +1237,8 @@ void RemoveSnapPoint(tb::Point pt, SnapKey key, int32_t index) {
 
 void AddSnapSegment(tb::Point p1, tb::Point p2, Coord c1, Coord c2, SnapRef ref) {
   RegisterPendingLines();
-  if (const GridCache* grid = RegistrationGrid()) PutSegment(*grid, p1, p2, c1, c2, ref);
+  const SnapSegIn seg{p1, p2, c1, c2, ref};
+  if (!LogRecord(LogOp::kSegments, 1, 0, &seg, sizeof seg)) EagerSegment(p1, p2, c1, c2, ref);
 }
 
 namespace {
@@ -1094,41 +1286,122 @@ void PutPointsThen(const tb::Point* pts, const SnapKey* keys, int32_t n, int32_t
   put();
 }
 
+// A circle or arc record: the figure and its reference.
+template <typename Figure>
+struct RoundRec {
+  Figure figure;
+  SnapRef ref;
+};
+
+// Logs a figure's points (if any) and then the figure; false when it is to be registered directly
+// (the log replayed already).
+template <typename Figure>
+bool LogRound(const tb::Point* pts, const SnapKey* keys, int32_t n, int32_t index, LogOp op, const Figure& figure,
+              const SnapRef& ref) {
+  if (!Deferring()) return false;
+  if (pts != nullptr && keys != nullptr && n > 0 && !LogPoints(pts, keys, n, index)) return false;
+  const RoundRec<Figure> rec{figure, ref};
+  return LogRecord(op, 1, 0, &rec, sizeof rec);
+}
+
 }  // namespace
 
 void AddSnapCircle(const Circle& circle, SnapRef ref) {
   RegisterPendingLines();
+  if (LogRound(nullptr, nullptr, 0, 0, LogOp::kCircle, circle, ref)) return;
   if (!PassBlocked()) PutCircle(circle, ref);
 }
 
 void AddSnapArc(const ElemEdge& edge, SnapRef ref) {
   RegisterPendingLines();
+  if (LogRound(nullptr, nullptr, 0, 0, LogOp::kArc, edge, ref)) return;
   if (!PassBlocked()) PutArc(edge, ref);
 }
 
 void AddSnapCircleElem(const tb::Point* pts, const SnapKey* keys, int32_t n, int32_t index, const Circle& circle,
                        SnapRef ref) {
   RegisterPendingLines();
+  if (LogRound(pts, keys, n, index, LogOp::kCircle, circle, ref)) return;
   PutPointsThen(pts, keys, n, index, [&] { PutCircle(circle, ref); });
 }
 
 void AddSnapArcElem(const tb::Point* pts, const SnapKey* keys, int32_t n, int32_t index, const ElemEdge& edge, SnapRef ref) {
   RegisterPendingLines();
+  if (LogRound(pts, keys, n, index, LogOp::kArcAngles, edge, ref)) return;
   PutPointsThen(pts, keys, n, index, [&] { PutArc(edge, ref, true); });
 }
 
 void AddSnapSegments(const SnapSegIn* segs, int32_t n) {
   RegisterPendingLines();
   if (segs == nullptr || n <= 0) return;
-  const GridCache* grid = RegistrationGrid();
-  if (grid == nullptr) return;
-  const SegTable table = SegmentStore(*grid);
-  if (table.slots == nullptr) return;
-  for (int32_t i = 0; i < n; ++i) {
-    const SnapSegIn& s = segs[i];
-    PutSegmentIn(*grid, table, s.p1, s.p2, s.c1, s.c2, s.ref);
+  if (!LogRecord(LogOp::kSegments, n, 0, segs, n * sizeof(SnapSegIn))) EagerSegments(segs, n);
+}
+
+namespace {
+
+void ReplayLog() {
+  if (gReplaying) return;
+  // The log is taken out first: what the replay sets off (an alert) finds it empty.
+  LogBuffer log;
+  std::vector<RegEnv> envs;
+  log.swap(gLog);
+  envs.swap(gLogEnvs);
+  gReplaying = true;
+  gLiveScreen = ScreenMapping();
+  size_t at = 0;
+  while (at + sizeof(LogHead) <= log.size) {
+    LogHead h;
+    std::memcpy(&h, log.data.get() + at, sizeof h);
+    at += sizeof h;
+    const unsigned char* p = log.data.get() + at;
+    const RegEnv& env = envs[h.env];
+    ScreenMapping() = env.screen;
+    gReplayEnv = &env;
+    switch (h.op) {
+      case LogOp::kPoints: {
+        const auto* pts = reinterpret_cast<const tb::Point*>(p);
+        EagerPoints(pts, reinterpret_cast<const SnapKey*>(pts + h.count), h.count, h.index);
+        at += LogSize(h.count * (sizeof(tb::Point) + sizeof(SnapKey)));
+        break;
+      }
+      case LogOp::kLines:
+        EagerLines(reinterpret_cast<const SnapLineIn*>(p), h.count);
+        at += LogSize(h.count * sizeof(SnapLineIn));
+        break;
+      case LogOp::kSegments:
+        EagerSegments(reinterpret_cast<const SnapSegIn*>(p), h.count);
+        at += LogSize(h.count * sizeof(SnapSegIn));
+        break;
+      case LogOp::kCircle: {
+        RoundRec<Circle> rec;
+        std::memcpy(&rec, p, sizeof rec);
+        PutCircle(rec.figure, rec.ref);
+        at += LogSize(sizeof rec);
+        break;
+      }
+      case LogOp::kArc:
+      case LogOp::kArcAngles: {
+        RoundRec<ElemEdge> rec;
+        std::memcpy(&rec, p, sizeof rec);
+        PutArc(rec.figure, rec.ref, h.op == LogOp::kArcAngles);
+        at += LogSize(sizeof rec);
+        break;
+      }
+    }
+    gReplayEnv = nullptr;
+    ScreenMapping() = gLiveScreen;
+  }
+  gReplaying = false;
+  // The storage is kept for the next redraw's log unless the replay set off a new one.
+  if (gLog.empty()) {
+    log.clear();
+    envs.clear();
+    gLog.swap(log);
+    gLogEnvs.swap(envs);
   }
 }
+
+}  // namespace
 
 void AddOpeningSnapPoints(int32_t index, int16_t kind, const Coord corners[4], int16_t count, const Coord* jambs) {
   if (gRecording() == 0 || corners == nullptr) return;
@@ -1174,7 +1447,7 @@ void ForgetSlots(Match match, Clear clear) {
 }  // namespace
 
 void ForgetSnapElem(SnapRef ref) {
-  RegisterPendingLines();
+  SettleSnapGrid();
   ForgetSlots([&](const SnapRef& s) { return s.kind == ref.kind && s.flag == ref.flag && s.sub == ref.sub && s.index == ref.index; },
               [](SnapRef& s) {
                 s.flag = 0;
@@ -1183,18 +1456,18 @@ void ForgetSnapElem(SnapRef ref) {
 }
 
 void ForgetSnapElem16(SnapRef ref) {
-  RegisterPendingLines();
+  SettleSnapGrid();
   ForgetSlots([&](const SnapRef& s) { return s.kind == ref.kind && s.flag == ref.flag && s.index == ref.index; },
               [](SnapRef& s) { s.flag = 0; });
 }
 
 void ForgetSnapElemKind(SnapRef ref) {
-  RegisterPendingLines();
+  SettleSnapGrid();
   ForgetSlots([&](const SnapRef& s) { return s.kind == ref.kind && s.index == ref.index; }, [](SnapRef&) {});
 }
 
 SnapPointEntry* SnapPointAt(int32_t n) {
-  RegisterPendingLines();
+  SettleSnapGrid();
   ReleaseCellEntries();  // the caller may change the entry
   SnapPointEntry* pts = Points();
   if (pts == nullptr || n < 0 || n >= PointCount()) return nullptr;
@@ -1202,12 +1475,12 @@ SnapPointEntry* SnapPointAt(int32_t n) {
 }
 
 int32_t SnapPointCapacity() {
-  RegisterPendingLines();
+  SettleSnapGrid();
   return PointCount();
 }
 
 const SnapCellHdr* SnapCellAt(int32_t k) {
-  RegisterPendingLines();
+  SettleSnapGrid();
   WriteCellEntries();  // the headers' pending moves
   SnapCellHdr* cells = Cells();
   if (cells == nullptr || k < 0 || k > kSnapCells) return nullptr;
@@ -1215,14 +1488,14 @@ const SnapCellHdr* SnapCellAt(int32_t k) {
 }
 
 const SnapRef* SnapCellSegs(int32_t cell) {
-  RegisterPendingLines();
+  SettleSnapGrid();
   SnapRef* segs = Segs();
   if (segs == nullptr || cell < 0 || cell >= kSnapCells) return nullptr;
   return segs + cell * kSnapCellSlots;
 }
 
 const SnapPointEntry* NextSnapPoint(int16_t row, int16_t col, const TypeSet* kinds, int32_t* pos, bool editableOnly) {
-  RegisterPendingLines();
+  SettleSnapGrid();
   if (pos == nullptr || row < 0 || row >= kSnapRows || col < 0 || col >= kSnapCols) return nullptr;
   const SnapCellHdr* cell = SnapCellAt(row * kSnapCols + col);
   WriteCellEntries();
@@ -1251,3 +1524,10 @@ bool IsSnapElemLive(int16_t kind, int32_t index) {
   const ElemHead* rec = GetElemRec(type, index);
   return rec != nullptr && rec->state > 0;
 }
+
+void SetSnapRegistrationDeferred(bool on) {
+  SettleSnapGrid();
+  gDeferOn = on;
+}
+
+bool IsSnapRegistrationDeferred() { return gDeferOn; }

@@ -204,6 +204,13 @@ void AddSnapSegments(const SnapSegIn* segs, int32_t n);
 // while recording, removed while removing, nothing otherwise.
 void AddOpeningSnapPoints(int32_t index, int16_t kind, const Coord corners[4], int16_t count, const Coord* jambs);
 
+// Registration calls log what they are given and the grid takes it in, in order, when anything first
+// reads, resets or otherwise touches the grid (a reset drops an unread log): the grid then holds what
+// registering at once would have put there. Off, every call registers at once (for tests that compare
+// both); switching settles the grid first.
+void SetSnapRegistrationDeferred(bool on);
+bool IsSnapRegistrationDeferred();
+
 // Segment slots equal to the whole reference are emptied.
 void ForgetSnapElem(SnapRef ref);
 // Slots of the same kind and flag bytes and index lose those two bytes.

@@ -24,6 +24,7 @@
 #include "database/record_layouts.h"
 #include "geom/angles_arcs.h"
 #include "geom/splines.h"
+#include "output/print_state.h"
 #include "plandraw/basic_elems.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/display_options.h"
@@ -646,3 +647,113 @@ TEST_F(PlanFixtureTest, ErasingAnElementLeavesWhiteAndDropsItsRecordsAndSnapPoin
 }
 
 }  // namespace
+
+// Everything the snap grid answers after a redraw: the point array and cell headers, the segment
+// slots, and what a scan of every cell finds.
+struct SnapGridState {
+  int32_t capacity = 0;
+  std::vector<int32_t> cells;      // first, count, capacity of every header
+  std::vector<int32_t> points;     // v, h, kind, flag, sub, index of every entry in use
+  std::vector<int32_t> segs;       // kind, flag, sub, index of every slot
+  std::vector<int32_t> scanned;    // per cell: the entries NextSnapPoint gives (v, h, kind, index), then -1
+  bool operator==(const SnapGridState&) const = default;
+};
+
+SnapGridState ReadSnapGrid() {
+  SnapGridState s;
+  s.capacity = SnapPointCapacity();
+  for (int32_t k = 0; k <= kSnapCells; ++k) {
+    const SnapCellHdr* c = SnapCellAt(k);
+    if (c == nullptr) continue;
+    s.cells.insert(s.cells.end(), {c->first, c->count, c->capacity});
+    for (int32_t i = 0; k < kSnapCells && i < c->count; ++i) {
+      const SnapPointEntry* e = SnapPointAt(c->first + i);
+      if (e != nullptr) s.points.insert(s.points.end(), {e->v, e->h, e->ref.kind, e->ref.flag, e->ref.sub, e->ref.index});
+    }
+  }
+  for (int32_t k = 0; k < kSnapCells; ++k) {
+    const SnapRef* slots = SnapCellSegs(k);
+    for (int32_t i = 0; slots != nullptr && i < kSnapCellSlots; ++i) {
+      s.segs.insert(s.segs.end(), {slots[i].kind, slots[i].flag, slots[i].sub, slots[i].index});
+    }
+    int32_t pos = 0;
+    while (const SnapPointEntry* e = NextSnapPoint(static_cast<int16_t>(k / kSnapCols), static_cast<int16_t>(k % kSnapCols),
+                                                   nullptr, &pos, false)) {
+      s.scanned.insert(s.scanned.end(), {e->v, e->h, e->ref.kind, e->ref.index});
+    }
+    s.scanned.push_back(-1);
+  }
+  return s;
+}
+
+// Registration during a redraw is logged and taken into the grid when the grid is first read: the grid
+// and every scan of it are as registering at once gives them, even when the screen mapping, the
+// visible box and the drawing pass have changed between the redraw and the first read.
+TEST_F(PlanFixtureTest, DeferredSnapRegistrationGivesTheGridOfEagerRegistration) {
+  BuildPlan();
+  // Crowded cells: more lines than a cell has segment slots (the seventh slot is overwritten in
+  // order) and more points than it has point slots (borrowing and growth), some of them partly
+  // outside the view (clipped to the visible box).
+  uint32_t seed = 12345;
+  auto next = [&seed](double lo, double hi) {
+    seed = seed * 1103515245u + 12345u;
+    return lo + (hi - lo) * ((seed >> 8) & 0xFFFF) / 65535.0;
+  };
+  for (int i = 0; i < 400; ++i) {
+    const Coord a{next(-2.0, 4.0), next(-1.0, 3.0)};
+    const Coord b{next(0.5, 12.0), next(0.5, 7.0)};
+    AddLine(a, b, i % 2 == 0 ? red_ : black_);
+  }
+  for (int i = 0; i < 40; ++i) AddCirc(Coord{next(1.0, 9.0), next(1.0, 6.0)}, next(0.05, 1.5), blue_);
+  for (int i = 0; i < 40; ++i) AddArc(Coord{next(1.0, 9.0), next(1.0, 6.0)}, next(0.05, 1.5), next(0.0, 3.0), next(3.0, 6.0), red_);
+  StoreWinContext(plan_);
+
+  // Draws the plan, then (changes) moves the mapping and the visible box and leaves the screen pass
+  // before anything reads the grid.
+  auto drawThenRead = [&](bool deferred, bool changed) {
+    SetSnapRegistrationDeferred(deferred);
+    EXPECT_TRUE(RedrawWindow(6, plan_));
+    const ScreenMappingRec mapping = ScreenMapping();
+    const Box shown = GetVisibleModelBox();
+    if (changed) {
+      SetScreenMapping(mapping.scaleH * 2, mapping.scaleV * 3, mapping.originX + 1.5, mapping.originY - 0.7);
+      SetShownRect(Box{shown.xMin + 1, shown.yMin + 1, shown.xMax - 3, shown.yMax - 2});
+      SetPrintState(true, 72, 0);
+    }
+    SnapGridState state = ReadSnapGrid();
+    if (changed) {
+      ResetPrintState();
+      ScreenMapping() = mapping;
+      SetShownRect(shown);
+    }
+    SetSnapRegistrationDeferred(true);
+    return state;
+  };
+  for (bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "state changed before the first read" : "read at once");
+    const SnapGridState eager = drawThenRead(false, changed);
+    ASSERT_GT(eager.points.size(), 400u * 6);
+    ASSERT_GT(eager.capacity, kSnapPointsInit) << "the point array grew";
+    const SnapGridState deferred = drawThenRead(true, changed);
+    EXPECT_EQ(deferred.capacity, eager.capacity);
+    EXPECT_EQ(deferred.cells, eager.cells);
+    EXPECT_EQ(deferred.points, eager.points);
+    EXPECT_EQ(deferred.segs, eager.segs);
+    EXPECT_EQ(deferred.scanned, eager.scanned);
+  }
+  // A redraw after one whose grid nobody read starts from an empty grid (the unread log is dropped),
+  // and a registration that is not part of the redraw follows the redraw's in the grid.
+  const SnapGridState once = drawThenRead(true, false);
+  EXPECT_TRUE(RedrawWindow(6, plan_));
+  EXPECT_TRUE(RedrawWindow(6, plan_));
+  EXPECT_EQ(ReadSnapGrid(), once);
+  EXPECT_TRUE(RedrawWindow(6, plan_));
+  const Circle extra{Coord{2.0, 2.0}, 0.5};
+  AddSnapCircle(extra, SnapRef{kSnapKindCirc, 0, 0, 9999});
+  SetSnapRegistrationDeferred(false);
+  const SnapGridState loggedThenRead = ReadSnapGrid();
+  EXPECT_TRUE(RedrawWindow(6, plan_));
+  AddSnapCircle(extra, SnapRef{kSnapKindCirc, 0, 0, 9999});
+  EXPECT_EQ(ReadSnapGrid(), loggedThenRead);
+  SetSnapRegistrationDeferred(true);
+}

@@ -581,8 +581,8 @@ TEST_F(SnapGridTest, FailedGrowthWarnsOncePerRedrawAndLosesOnlyThePoint) {
   }
   tb::SetMemFaultHook(FailGrowth);
   for (int i = 0; i < 5; ++i) AddSnapPoint(CellPt(0, 0), Key(5), 50 + i);
+  EXPECT_EQ(SnapCellAt(0)->count, 7);  // (the points are taken in by the time anything reads the grid)
   EXPECT_EQ(ShownAlerts().size(), 1u);
-  EXPECT_EQ(SnapCellAt(0)->count, 7);
   EXPECT_EQ(SnapPointCapacity(), 5047);
   ExpectSpansChained();
   // A new redraw (in a later pass of the event loop) may warn again.
@@ -594,6 +594,7 @@ TEST_F(SnapGridTest, FailedGrowthWarnsOncePerRedrawAndLosesOnlyThePoint) {
   }
   tb::SetMemFaultHook(FailGrowth);
   AddSnapPoint(CellPt(0, 0), Key(5), 50);
+  EXPECT_EQ(SnapCellAt(0)->count, 7);
   EXPECT_EQ(ShownAlerts().size(), 2u);
 }
 
