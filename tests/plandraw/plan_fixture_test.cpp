@@ -704,18 +704,24 @@ TEST_F(PlanFixtureTest, DeferredSnapRegistrationGivesTheGridOfEagerRegistration)
     const Coord b{next(0.5, 12.0), next(0.5, 7.0)};
     AddLine(a, b, i % 2 == 0 ? red_ : black_);
   }
+  for (int i = 0; i < 150; ++i) AddLine(Coord{next(1.0, 1.2), next(1.0, 1.2)}, Coord{next(1.0, 1.2), next(1.0, 1.2)}, blue_);
   for (int i = 0; i < 40; ++i) AddCirc(Coord{next(1.0, 9.0), next(1.0, 6.0)}, next(0.05, 1.5), blue_);
   for (int i = 0; i < 40; ++i) AddArc(Coord{next(1.0, 9.0), next(1.0, 6.0)}, next(0.05, 1.5), next(0.0, 3.0), next(3.0, 6.0), red_);
   StoreWinContext(plan_);
 
-  // Draws the plan, then (changes) moves the mapping and the visible box and leaves the screen pass
-  // before anything reads the grid.
+  // Draws the plan, then (changed) moves the screen mapping, the grid's mapping and the visible box
+  // and leaves the screen pass before anything reads the grid.
   auto drawThenRead = [&](bool deferred, bool changed) {
     SetSnapRegistrationDeferred(deferred);
     EXPECT_TRUE(RedrawWindow(6, plan_));
     const ScreenMappingRec mapping = ScreenMapping();
     const Box shown = GetVisibleModelBox();
+    // The mapping record, written through its handle as the start-up code holds it.
+    auto* gridMap = reinterpret_cast<SnapGridMapRec*>(*SnapGridMap());
+    const SnapGridMapRec gridMapWas = *gridMap;
     if (changed) {
+      gridMap->rect = tb::Rect{0, 0, 100, 100};
+      gridMap->colsPerPix *= 2;
       SetScreenMapping(mapping.scaleH * 2, mapping.scaleV * 3, mapping.originX + 1.5, mapping.originY - 0.7);
       SetShownRect(Box{shown.xMin + 1, shown.yMin + 1, shown.xMax - 3, shown.yMax - 2});
       SetPrintState(true, 72, 0);
@@ -723,6 +729,7 @@ TEST_F(PlanFixtureTest, DeferredSnapRegistrationGivesTheGridOfEagerRegistration)
     SnapGridState state = ReadSnapGrid();
     if (changed) {
       ResetPrintState();
+      *gridMap = gridMapWas;
       ScreenMapping() = mapping;
       SetShownRect(shown);
     }
