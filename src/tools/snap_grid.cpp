@@ -779,8 +779,13 @@ void SelectSnapGrid(SnapGridStores* stores) {
 }
 
 void DisposeSnapGrid(SnapGridStores* stores) {
-  SettleSnapGrid();
   SnapGridStores* s = stores != nullptr ? stores : gStores;
+  // What the log holds is for the stores in use: gone with them.
+  if (s == gStores) {
+    DropSnapLog();
+  } else {
+    SettleSnapGrid();
+  }
   if (gSlotBytes.owner == s->segs) ForgetSlotBytes();
   if (gEntries.points != nullptr && gEntries.points == s->points) gEntries.points = nullptr;
   KillHandle(&s->points);
