@@ -11,9 +11,11 @@
 #include "base/sounds.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
+#include "database/record_store.h"
 #include "database/undo_log.h"
 #include "geom/angles_arcs.h"
 #include "geom/circle_constructions.h"
+#include "plandraw/draw_target.h"
 #include "settings/default_settings.h"
 #include "shell/point_input.h"
 #include "tools/arc_tool.h"
@@ -21,6 +23,7 @@
 #include "tools/input_services.h"
 #include "tools/line_services.h"
 #include "tools/snap_dirs.h"
+#include "tools/tool_records.h"
 #include "windows/prompt_stack.h"
 #include "tools/tool_dispatch.h"
 #include "tools/wall_make.h"
@@ -83,6 +86,48 @@ bool OutlineClosed(const SelItem& hit) {
     }
     default: return false;
   }
+}
+
+constexpr int16_t kArrowField = 1201;  // SetLineField / SetArcField: the Arrow record's index
+constexpr int8_t kBegArrowBit = 1;
+constexpr int8_t kEndArrowBit = 2;
+
+// The end arrow of a finished line or arc chain: the last piece gets the arrow block's end arrow (and
+// its begin arrow too when it is the only piece; a reversed arc has its ends the other way round).
+// It is erased, given its new Arrow record in place of the one it had, and drawn again.
+void GiveChainEndArrow(int16_t tool, int32_t lastInd, bool lastIsArc, bool lastReversed, int32_t pieces) {
+  const Arrow& set = tool == kArcTool ? ToolDefaults().arcArrow : ToolDefaults().lineArrow;
+  if (pieces < 1 || lastInd == 0 || (set.head.state & kEndArrowBit) == 0) return;
+  const ElemTypeCode type = lastIsArc ? kArcType : kLineType;
+  if (lastInd > GetElemCount(type, nullptr, false)) return;
+  const bool withBeg = pieces == 1 && (set.head.state & kBegArrowBit) != 0;
+  const Arrow arrows = ArrowsAskedFor(set, withBeg, true);
+  int32_t old = 0;
+  if (lastIsArc) {
+    Arc a;
+    std::memcpy(&a, GetElemRec(kArcType, lastInd), sizeof a);
+    old = a.arrow;
+  } else {
+    Line l;
+    std::memcpy(&l, GetElemRec(kLineType, lastInd), sizeof l);
+    old = l.arrow;
+  }
+  const uint8_t savedRemoving = gRemoving();
+  gRemoving() = 1;
+  DrawElem(type, lastInd);
+  gRemoving() = savedRemoving;
+  const int32_t arrow = NewArrowFromLine(&arrows, lastIsArc && lastReversed);
+  if (arrow == 0) {
+    SetMemFullFlag();
+  } else {
+    if (lastIsArc) SetArcField(lastInd, kArrowField, &arrow);
+    else SetLineField(lastInd, kArrowField, &arrow);
+    // The arrow it had was made with it in this command and was never logged on its own.
+    if (old >= 1 && old <= GetElemCount(kArrowType, nullptr, false)) {
+      std::memset(GetElemRec(kArrowType, old), 0, sizeof(Arrow));
+    }
+  }
+  DrawNewElem(type, lastInd);
 }
 
 }  // namespace
@@ -149,7 +194,8 @@ int32_t InputLineArcChain(Coord start, int16_t tool, std::vector<int32_t>* roofL
     BeginToolStep(ToolCode());
   }
   PushPrompt(list, second, 1);
-  int32_t made = 0;
+  int32_t made = 0, lastInd = 0;
+  bool lastIsArc = false, lastReversed = false;
   Coord p = start;
   while (MemFullFlag() == 0) {
     AddGuideLine(tangentPt, p, nullptr, nullptr, true, false, 0);
@@ -191,6 +237,9 @@ int32_t InputLineArcChain(Coord start, int16_t tool, std::vector<int32_t>* roofL
       break;
     }
     ++made;
+    lastInd = ind;
+    lastIsArc = isArc;
+    lastReversed = isArc && !ccw;
     // The next tangent point lies ahead of N on the piece's end tangent.
     if (isArc) {
       const Coord radial{next.x - centre.x, next.y - centre.y};
@@ -202,6 +251,9 @@ int32_t InputLineArcChain(Coord start, int16_t tool, std::vector<int32_t>* roofL
   }
   SetInputIndicators(0, 0);
   PopPrompt();
+  if ((tool == kLineTool || tool == kArcTool) && MemFullFlag() == 0) {
+    GiveChainEndArrow(tool, lastInd, lastIsArc, lastReversed, made);
+  }
   if (!roof) {
     EndAutoGroup();
     EndToolStep(ToolCode());

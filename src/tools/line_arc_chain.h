@@ -29,8 +29,9 @@ int32_t MakeContourLines(int32_t n, const Coord* points, const std::vector<PolyA
 // tangent, then every further point ends a segment, an arc tangent to the current direction or a
 // straight piece when the point lies on it, until a cancel or a point on the current point's pixel.
 // The wall tool (3) makes walls, the line and arc tools lines and arcs (logged, in one undo step with
-// the tool's command id, the first piece with the begin arrow); the roof tool (11) makes unlogged
-// lines and arcs whose indexes go to roofList (arcs +index, lines -index). The number of segments.
+// the tool's command id, the first piece with the begin arrow, the last with the end arrow of the
+// tool's arrow settings); the roof tool (11) makes unlogged lines and arcs whose indexes go to
+// roofList (arcs +index, lines -index). The number of segments.
 int32_t InputLineArcChain(Coord start, int16_t tool, std::vector<int32_t>* roofList);
 // The arc tool's chain method: InputLineArcChain without a list.
 void ArcToolLineArcChain(Coord click, int16_t tool);

@@ -1,6 +1,8 @@
 // Lines, arcs and walls made piece by piece: outlines made lines (line tool) or lines and arcs (arc
 // tool) with clockwise arc pieces stored counter-clockwise, the traced outline of a clicked element in
-// one undo step, and the chain's walls, straight or curved about a centre.
+// one undo step, the tangent chain of lines and arcs (right turns stored from their end, the roof's
+// unlogged list, the end arrow on the last piece), and the chain's walls, straight or curved about a
+// centre with the reference side of right turns flipped.
 #include <cmath>
 
 #include "tools/line_arc_chain.h"
@@ -171,6 +173,40 @@ TEST_F(LineArcChainTest, WallChainsFlipTheReferenceSideOfRightTurns) {
   EXPECT_EQ(N(curved.begNode).pos.x, 400.0);
   EXPECT_EQ(curved.endNode, W(1).endNode) << "joined to the straight wall";
   EXPECT_EQ(ToolDefaults().wall.refKind, 0);
+}
+
+TEST_F(LineArcChainTest, TheLastPieceGetsTheEndArrow) {
+  SetToolCode(21);
+  Arrow& set = ToolDefaults().lineArrow;
+  set.head.state = 3;  // both ends
+  set.end1.vals[0] = 2.5;
+  set.end2.vals[0] = 4.0;
+  struct Case {
+    const char* name;
+    std::vector<Coord> pts;
+    int32_t firstKind, lastKind;
+  } const cases[] = {
+      {"one piece: both arrows", {{100, 0}, {200, 0}}, 3, 3},
+      {"two pieces: begin on the first, end on the last", {{100, 0}, {200, 0}, {300, 0}}, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const Coord& p : c.pts) pointscript::Give(p);
+    pointscript::Cancel();
+    const int32_t made = InputLineArcChain({0, 0}, 21, nullptr);
+    pointscript::Pending().clear();
+    ASSERT_EQ(made, static_cast<int32_t>(c.pts.size()) - 1);
+    const int32_t first = Count(kLineType) - made + 1, last = Count(kLineType);
+    const int32_t firstArrow = LineRec(first).arrow, lastArrow = LineRec(last).arrow;
+    ASSERT_GT(firstArrow, 0);
+    ASSERT_GT(lastArrow, 0);
+    const Arrow* fa = R<Arrow>(kArrowType, firstArrow);
+    const Arrow* la = R<Arrow>(kArrowType, lastArrow);
+    EXPECT_EQ(fa->head.state, c.firstKind);
+    EXPECT_EQ(la->head.state, c.lastKind);
+    EXPECT_EQ(la->end2.vals[0], 4.0) << "the end arrow's size";
+  }
+  EXPECT_EQ(LiveCount(kArrowType), 3) << "no arrow left over from the pieces that got a new one";
 }
 
 }  // namespace
