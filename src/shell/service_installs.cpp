@@ -31,6 +31,7 @@
 #include "plandraw/text_draw.h"
 #include "tools/arc_tool.h"
 #include "tools/column_tool.h"
+#include "tools/fill_tool.h"
 #include "tools/lin_dim_tool.h"
 #include "tools/line_arc_chain.h"
 #include "tools/object_tool.h"
@@ -84,6 +85,7 @@ void InstallLayerServices() {
   InstallOpeningTool();
   InstallLinDimTool();
   InstallSlabTool();
+  InstallFillTool();
   InitWallGeomWork();
   InitWall2Work();
   SetStoryLookupProcs(StoryLookupProcs{NoteAlertIndPlain, MemberName});
