@@ -50,6 +50,7 @@ class FillToolTest : public UndoFixture {
     MagicWandFlag() = false;
     PolyCloseTolerance() = 3;
     InstallProbeDrawers();
+    ResetPromptStack();  // another test may have left prompts on the stack
     FillSettings& set = FillDefaults();
     set.pen = 4;
     set.outlinePen = 2;

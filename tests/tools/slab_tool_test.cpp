@@ -52,6 +52,7 @@ class SlabToolTest : public UndoFixture {
     MagicWandFlag() = false;
     PolyCloseTolerance() = 3;
     InstallProbeDrawers();
+    ResetPromptStack();  // another test may have left prompts on the stack
     // Stories 0 and 1 (and the top entry), story 0 current.
     StoryInfo& info = CurStoryInfo();
     KillHandle(&info.entries);
