@@ -49,6 +49,7 @@ void BM_SnapGridRegister(benchmark::State& state) {
     ResetSnapGrid(&kScreen);
     int32_t index = 1;
     for (const tb::Point& p : pts) AddSnapPoint(p, SnapKey{1, 0, static_cast<int16_t>(index & 3)}, index++);
+    benchmark::DoNotOptimize(SnapCellAt(0));  // the grid takes in what was logged
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -94,6 +95,7 @@ void BM_SnapGridRegisterElements(benchmark::State& state) {
         }
       }
     }
+    benchmark::DoNotOptimize(SnapCellAt(0));  // the grid takes in what was logged
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * 10000);
