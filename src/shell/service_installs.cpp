@@ -35,6 +35,7 @@
 #include "tools/lin_dim_tool.h"
 #include "tools/line_arc_chain.h"
 #include "tools/object_tool.h"
+#include "tools/room_tool.h"
 #include "tools/opening_tool.h"
 #include "tools/slab_tool.h"
 #include "tools/snap_grid.h"
@@ -82,6 +83,7 @@ void InstallLayerServices() {
   InstallLineArcChain();
   InstallColuTool();
   InstallObjectTool();
+  InstallRoomTool();
   InstallOpeningTool();
   InstallLinDimTool();
   InstallSlabTool();
