@@ -10,6 +10,7 @@
 
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
+#include "base/story_lookups.h"
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
 #include "database/memo_handles.h"
@@ -20,6 +21,7 @@
 #include "database/undo_redo.h"
 #include "dialogs/alerts.h"
 #include "library/par_records.h"
+#include "plandraw/disp_list.h"
 #include "platform/toolbox/misc.h"
 #include "support/alert_rig.h"
 #include "support/probe_drawers.h"
@@ -27,8 +29,10 @@
 #include "tools/point_script.h"
 #include "tools/poly_input.h"
 #include "tools/room_tool.h"
+#include "tools/elem_contour.h"
 #include "tools/tool_dispatch.h"
 #include "windows/info_box.h"
+#include "walls/wall_fixture.h"
 #include "windows/window_updates.h"
 
 namespace {
@@ -108,6 +112,7 @@ class RoomToolTest : public UndoFixture {
   }
   void TearDown() override {
     SetCurWin(nullptr);
+    DisposeDispLists();
     RemoveProbeDrawers();
     window_.Close();
     ResetToolDispatch();
@@ -280,3 +285,80 @@ TEST_F(RoomToolTest, AClickInsideAnExistingRoomAsksFirst) {
 }
 
 }  // namespace
+
+// Four walls round a 6 x 4 rectangle: the automatic method finds the room inside their faces.
+class RoomToolWallsTest : public WallFixture {
+ protected:
+  void SetUp() override {
+    WallFixture::SetUp();
+    InitMemoHeap();
+    StartAlertRig();
+    ResetRoomTool();
+    ResetToolDispatch();
+    GetToolMethods() = ToolMethods{};
+    InstallProbeDrawers();
+    SetUnIdCounter(100);
+    RoomSettings& set = RoomToolSettings();
+    set.pen = 1;
+    set.layer = 1;
+    set.stampPart = kStampPart;
+    std::strcpy(set.numberText, "7");
+    int32_t length = 0;
+    ASSERT_EQ(AppendParRecord(&RoomParList(), &length, "ROOM_NAME", kParString, 0, "Office"), 0);
+    ASSERT_EQ(AppendParRecord(&RoomParList(), &length, "ROOM_NUMBER", kParString, 0, "7"), 0);
+    const Coord c[4] = {{0, 0}, {6, 0}, {6, 4}, {0, 4}};
+    int32_t nodes[4];
+    for (int k = 0; k < 4; ++k) nodes[k] = Node(c[k]);
+    for (int k = 0; k < 4; ++k) {
+      const int32_t w = WallOn(nodes[k], nodes[(k + 1) % 4], -0.1, 0.2);
+      Rec<Wall>(kWallType, w)->head.unId = 500 + k;
+      Rec<Wall>(kWallType, w)->head.layer = 1;
+      Rec<Wall>(kWallType, w)->head.story = GetCurStory();
+      Rec<::Node>(kNodeType, nodes[k])->useCount = 2;
+    }
+    RefreshWallOutlines();
+  }
+  void TearDown() override {
+    RemoveProbeDrawers();
+    ResetRoomTool();
+    ResetToolDispatch();
+    GetToolMethods() = ToolMethods{};
+    StopAlertRig();
+    WallFixture::TearDown();
+  }
+  static std::vector<int32_t> LiveRooms() {
+    std::vector<int32_t> out;
+    for (int32_t i = 1; i <= GetElemCount(kRoomType, nullptr, false); ++i)
+      if (GetElemRec(kRoomType, i)->state > 0) out.push_back(i);
+    return out;
+  }
+};
+
+TEST_F(RoomToolWallsTest, TheFoundRoomHasItsStampOnTheClick) {
+  GetToolMethods().roomMethod = 1;
+  InputRoom({1, 1});
+  ASSERT_EQ(LiveRooms(), (std::vector<int32_t>{1}));
+  Room r;
+  std::memcpy(&r, GetElemRec(kRoomType, 1), sizeof r);
+  EXPECT_EQ(r.pos.x, 1.0) << "the stamp on the click";
+  EXPECT_EQ(r.pos.y, 1.0);
+  EXPECT_NEAR(r.rsv296.x, -2.0, 1e-9) << "its offset from the polygon's box centre";
+  EXPECT_NEAR(r.rsv296.y, -1.0, 1e-9);
+  EXPECT_EQ(r.poly.pointCount, 5);
+  EXPECT_NEAR(r.box.xMin, 0.1, 1e-9);
+  EXPECT_NEAR(r.box.xMax, 5.9, 1e-9);
+  tb::Handle data = nullptr;
+  ASSERT_TRUE(GetRoomDataMemo(r.roomData, &data));
+  EXPECT_EQ(GetHdlSize(data), 6 * 32);
+  KillHandle(&data);
+  EXPECT_EQ(CountProbeDraws(kRoomType, 1, false), 1);
+  EXPECT_STREQ(RoomToolSettings().numberText, "8");
+
+  // A second click inside it asks first; without a yes no room is made.
+  ClearShownAlerts();
+  ClearAlertShown();
+  InputRoom({2, 2});
+  EXPECT_EQ(ShownAlerts().size(), 1u);
+  EXPECT_EQ(LiveRooms().size(), 1u);
+  EXPECT_STREQ(RoomToolSettings().numberText, "8");
+}
