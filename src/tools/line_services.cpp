@@ -238,11 +238,13 @@ bool RoomVertexRefs(const PolySubRec* roomPoly, int32_t fromVertex, std::vector<
       OrderRefHalves(r[v - 1], &r[v]);
     }
   }
+  // The wall stays named by its index (the wall positions of the room's points and the database's
+  // compaction read it so); its unique id goes beside it.
   for (int32_t v = fromVertex + 1; v <= last; ++v) {
     for (RoomRefHalf* h : {&r[v].first, &r[v].second}) {
       if (h->kind == 0) continue;
       const SelItem item{kHitWallEnd, 0, 1, h->wall};
-      h->wall = GetSelElemUnId(&item);
+      h->unId = GetSelElemUnId(&item);
     }
   }
   r[count] = r[fromVertex + 1];

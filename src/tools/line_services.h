@@ -40,11 +40,13 @@ struct RoomRefHalf {
   uint8_t kind;      // 0 none, 2 a wall face, 3 a wall corner
   uint8_t flag;
   int16_t sub;       // corner 1..4; face 10 (at the wall's offset) or 20 (the other face)
-  int32_t wall;      // the wall's unique id once stored (its index while the references are built)
+  int32_t wall;      // the wall's index, as every reader of the room data takes it
   uint8_t begCorner; // 1 for corners 1 and 4 (the wall's begin)
-  uint8_t zero[7];
+  uint8_t zero[3];
+  int32_t unId;      // the wall's unique id, set once the references are complete
 };
-static_assert(sizeof(RoomRefHalf) == 16 && offsetof(RoomRefHalf, wall) == 4 && offsetof(RoomRefHalf, begCorner) == 8);
+static_assert(sizeof(RoomRefHalf) == 16 && offsetof(RoomRefHalf, wall) == 4 && offsetof(RoomRefHalf, begCorner) == 8 &&
+              offsetof(RoomRefHalf, unId) == 12);
 // The RMDT entry of one room polygon point.
 struct RoomVertexRef {
   RoomRefHalf first;
@@ -66,8 +68,8 @@ bool WallSideOfPoint(int32_t wallInd, const Coord* pt, RoomRefHalf* out);
 void RoomVertexNextRef(const RoomRefHalf* entry, RoomRefHalf* out, const Coord* pt);
 // The wall references of the room polygon's points after fromVertex, from the room tool's vertex
 // hits (RoomVertexHits, tools/poly_input.h; not used for a magic-wand contour): refs gets one entry
-// per point and entry 0 (count + 1 entries), those up to fromVertex kept; the closing point's entry
-// equals the first new point's. False when the polygon cannot be read or memory fails.
+// per point and entry 0 (count + 1 entries), those up to fromVertex kept; each half names its wall by
+// index and carries the wall's unique id; the closing point's entry equals the first new point's. False when the polygon cannot be read or memory fails.
 bool RoomVertexRefs(const PolySubRec* roomPoly, int32_t fromVertex, std::vector<RoomVertexRef>* refs);
 
 // A TextEdit box for the text element at the view's scale: the element's font, face and size, its

@@ -14,6 +14,7 @@
 #include "database/plan_db.h"
 #include "database/record_heap.h"
 #include "database/record_store.h"
+#include "geom/wall_geometry.h"
 #include "platform/toolbox/misc.h"
 #include "settings/default_settings.h"
 #include "tools/elem_contour.h"
@@ -203,9 +204,11 @@ TEST_F(RoomRefsTest, EveryVertexGetsTheTwoWallsInOrderRoundTheRoom) {
     const RoomVertexRef& e = refs[static_cast<size_t>(v)];
     EXPECT_EQ(e.first.kind, kRoomRefCorner);
     EXPECT_EQ(e.second.kind, kRoomRefCorner);
-    // The wall before the vertex, then the wall after it, by unique id.
-    EXPECT_EQ(e.first.wall, 500 + (v + 2) % 4);
-    EXPECT_EQ(e.second.wall, 500 + (v - 1));
+    // The wall before the vertex, then the wall after it, by index and unique id.
+    EXPECT_EQ(e.first.wall, walls_[(v + 2) % 4]);
+    EXPECT_EQ(e.first.unId, 500 + (v + 2) % 4);
+    EXPECT_EQ(e.second.wall, walls_[v - 1]);
+    EXPECT_EQ(e.second.unId, 500 + (v - 1));
     EXPECT_EQ(e.second.begCorner, 1);
     EXPECT_EQ(e.first.begCorner, 0);
   }
@@ -218,6 +221,65 @@ TEST_F(RoomRefsTest, EveryVertexGetsTheTwoWallsInOrderRoundTheRoom) {
   PolySubRec broken = poly;
   broken.poly = 9999;
   EXPECT_FALSE(RoomVertexRefs(&broken, 0, &refs));
+}
+
+// A room drawn with a point snapped onto a wall's face keeps that wall once its references are
+// stored: the positions along the wall are written for that point, and every stored half names a wall
+// whose unique id is the one kept beside it.
+TEST_F(RoomRefsTest, StoredReferencesOfAPointOnAFaceAreReadBackAsItsWall) {
+  const std::vector<Coord> pts{inner_[0], {2.0, 0.1}, inner_[1], inner_[2], inner_[3]};
+  const int walls[5] = {0, 0, 1, 2, 3};
+  for (size_t k = 0; k < pts.size(); ++k) {
+    if (k == 1) {
+      RoomVertexHits().push_back(SnapRef{2, 0, 0, walls_[0]});
+      continue;
+    }
+    const int16_t c = BegCornerAt(walls[k], pts[k]);
+    ASSERT_NE(c, 0) << k;
+    RoomVertexHits().push_back(SnapRef{3, 0, c, walls_[walls[k]]});
+  }
+  const PolySubRec poly = NewPolySub({pts});
+  std::vector<RoomVertexRef> refs;
+  ASSERT_TRUE(RoomVertexRefs(&poly, 0, &refs));
+  ASSERT_EQ(refs.size(), 7u);
+  const int32_t data = NewRoomDataMemoInd();
+  ASSERT_TRUE(PutRoomDataMemoFrom(data, refs.data(), poly.pointCount));
+  const int32_t beeps = tb::GetSysBeepCount();
+  uint8_t changed = 0;
+  UpdRoomWallParams(data, &poly, &changed);
+  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(tb::GetSysBeepCount(), beeps) << "no stored wall is refused";
+
+  const char* p = GetRoomDataMemoData(data);
+  ASSERT_NE(p, nullptr);
+  RoomVertexRef stored[7];
+  std::memcpy(stored, p, sizeof stored);
+  // The face point: one half the face of the first wall, the other its distances from the wall's ends.
+  const RoomVertexRef& face = stored[2];
+  const bool faceFirst = face.first.kind == kRoomRefFace;
+  const RoomRefHalf& wallHalf = faceFirst ? face.first : face.second;
+  const RoomRefHalf& posHalf = faceFirst ? face.second : face.first;
+  ASSERT_EQ(wallHalf.kind, kRoomRefFace);
+  EXPECT_EQ(posHalf.kind, 0);
+  EXPECT_EQ(wallHalf.wall, walls_[0]);
+  EXPECT_EQ(wallHalf.unId, 500);
+  float along[2];
+  std::memcpy(&along[0], reinterpret_cast<const char*>(&posHalf) + 4, 4);
+  std::memcpy(&along[1], reinterpret_cast<const char*>(&posHalf) + 12, 4);
+  EXPECT_FLOAT_EQ(along[0], 2.0f);
+  EXPECT_FLOAT_EQ(along[1], 4.0f);
+  for (int v = 1; v <= 5; ++v) {
+    for (const RoomRefHalf* h : {&stored[v].first, &stored[v].second}) {
+      if (h->kind != kRoomRefCorner) continue;
+      SCOPED_TRACE(v);
+      ASSERT_GE(h->wall, 1);
+      ASSERT_LE(h->wall, GetElemCount(kWallType, nullptr, false));
+      EXPECT_EQ(GetElemRec(kWallType, h->wall)->unId, h->unId);
+    }
+  }
+  EXPECT_EQ(stored[1].first.wall, walls_[3]) << "the first corner comes after the last wall";
+  EXPECT_EQ(stored[3].first.wall, walls_[0]);
+  EXPECT_EQ(stored[3].second.wall, walls_[1]);
 }
 
 // The text box needs a port: a plan window in front, ten pixels a paper millimetre at 1:100.

@@ -204,8 +204,11 @@ TEST_F(RoomToolTest, ADrawnPolygonMakesARoomStoredDrawnAndUndoneInOneStep) {
   EXPECT_EQ(RoomParText(r, "ROOM_NUMBER"), "B9");
 
   EXPECT_EQ(CountProbeDraws(kRoomType, 1, false), 1) << "drawn once";
-  for (const ProbeDraw& d : ProbeDraws())
-    if (d.type == kRoomType) EXPECT_TRUE(d.immediate) << "with its snap points registered";
+  for (const ProbeDraw& d : ProbeDraws()) {
+    if (d.type == kRoomType) {
+      EXPECT_TRUE(d.immediate) << "with its snap points registered";
+    }
+  }
   EXPECT_EQ(LoggedChanges(), (std::vector<std::pair<int16_t, int32_t>>{{kRoomChange, 1}}));
 
   // The next room gets the next ID and number.
