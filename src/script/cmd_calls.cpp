@@ -17,6 +17,11 @@ RunBlock* Block() { return GetRunBlock(); }
 
 int16_t SlotResult(int16_t r) { return r < 0 ? -1 : 0; }
 
+// A surface generator that refuses its values has said nothing to the user: its failure becomes the
+// statement's error, which the executor reports with the statement's lines and which stops the run.
+constexpr int16_t kErrBodyRefused = -1002;
+int16_t GeneratorResult(int16_t r) { return r < 0 ? kErrBodyRefused : 0; }
+
 bool VertInRange(int32_t i) { return i >= 1 && i <= Block()->vertCount; }
 
 int16_t CurrentMaterial() { return ResolveMatRef(&Block()->curMaterial); }
@@ -587,7 +592,7 @@ int16_t CmdFPrism(const int32_t mats[4], int32_t n, double v6, double v7, double
   if (cb.MakeFPrism == nullptr) return 0;
   int16_t m[4];
   for (int k = 0; k < 4; k++) m[k] = ResolveMatNum(static_cast<int16_t>(mats[k]));
-  return SlotResult(cb.MakeFPrism(b->cmdMode, b->pen, m[0], m[1], m[2], m[3], n, x, y, status, v6, v7, v8, Segs(v8),
+  return GeneratorResult(cb.MakeFPrism(b->cmdMode, b->pen, m[0], m[1], m[2], m[3], n, x, y, status, v6, v7, v8, Segs(v8),
                                   &b->transf, &b->build));
 }
 
@@ -606,7 +611,7 @@ int16_t CmdRevolve(int32_t n, int32_t flags, double angle, double* x, double* y,
   if (cb.MakeRevolve == nullptr) return 0;
   double r = 1;
   for (int32_t i = 0; i < n; i++) r = std::fmax(r, std::fabs(y[i]));
-  return SlotResult(cb.MakeRevolve(b->cmdMode, b->pen, CurrentMaterial(), n, x, y, status, angle * kDegToRad,
+  return GeneratorResult(cb.MakeRevolve(b->cmdMode, b->pen, CurrentMaterial(), n, x, y, status, angle * kDegToRad,
                                    static_cast<int16_t>(flags), Segs(r), &b->transf, &b->build));
 }
 
@@ -622,7 +627,7 @@ int16_t CmdPyramid(int32_t n, int32_t mask, double h, double* x, double* y, int1
   uint8_t reversed = 0;
   if (int16_t w = RunPolyCheck(&n, x, y, c, &reversed); w != 0) return w < 0 ? w : 0;
   if (cb.MakePyramid == nullptr) return 0;
-  return SlotResult(cb.MakePyramid(b->cmdMode, b->pen, CurrentMaterial(), n, x, y, status, 0.0, 0.0, h,
+  return GeneratorResult(cb.MakePyramid(b->cmdMode, b->pen, CurrentMaterial(), n, x, y, status, 0.0, 0.0, h,
                                    static_cast<int16_t>(mask), &b->transf, &b->build));
 }
 
@@ -641,7 +646,7 @@ int16_t CmdSweep(int32_t n, int32_t m, double angle, double scale, int32_t mask,
   uint8_t reversed = 0;
   if (int16_t w = RunPolyCheck(&n, x, y, c, &reversed); w != 0) return w < 0 ? w : 0;
   if (cb.MakeSweep == nullptr) return 0;
-  return SlotResult(cb.MakeSweep(b->cmdMode, b->pen, CurrentMaterial(), n, x, y, status, m, px, py, pz,
+  return GeneratorResult(cb.MakeSweep(b->cmdMode, b->pen, CurrentMaterial(), n, x, y, status, m, px, py, pz,
                                  angle * kDegToRad, scale, static_cast<int16_t>(mask), &b->transf, &b->build));
 }
 
@@ -689,7 +694,7 @@ int16_t CmdTube(int32_t n, int32_t m, int32_t mask, double* x, double* y, int16_
   if (int16_t w = RunPolyCheck(&n, x, y, c, &reversed); w != 0) return w < 0 ? w : 0;
   if (cb.MakeTube == nullptr) return 0;
   for (int32_t i = 0; i < m; i++) pa[i] *= kDegToRad;
-  return SlotResult(cb.MakeTube(b->cmdMode, b->pen, CurrentMaterial(), n, x, y, status, m, px, py, pz, pa,
+  return GeneratorResult(cb.MakeTube(b->cmdMode, b->pen, CurrentMaterial(), n, x, y, status, m, px, py, pz, pa,
                                 static_cast<int16_t>(mask), &b->transf, &b->build));
 }
 
@@ -707,7 +712,7 @@ int16_t CmdRuled(int32_t n, int32_t mask, double* x1, double* y1, int16_t* statu
   uint8_t reversed = 0;
   if (int16_t w = RunPolyCheck(&n, x1, y1, c, &reversed); w != 0) return w < 0 ? w : 0;
   if (cb.MakeRuled == nullptr) return 0;
-  return SlotResult(cb.MakeRuled(b->cmdMode, b->pen, CurrentMaterial(), n, x1, y1, status, x2, y2, z2, reversed,
+  return GeneratorResult(cb.MakeRuled(b->cmdMode, b->pen, CurrentMaterial(), n, x1, y1, status, x2, y2, z2, reversed,
                                  static_cast<int16_t>(mask), &b->transf, &b->build));
 }
 
@@ -715,7 +720,7 @@ int16_t CmdMesh(int32_t nx, int32_t ny, double a, double b2, int32_t mask, doubl
   if (nx < 2 || ny < 2) return ReportQZLWarning(1025);
   RunBlock* b = Block();
   if (b->env.callbacks.MakeMesh == nullptr) return 0;
-  return SlotResult(b->env.callbacks.MakeMesh(b->cmdMode, b->pen, CurrentMaterial(), a, b2, nx, ny, z,
+  return GeneratorResult(b->env.callbacks.MakeMesh(b->cmdMode, b->pen, CurrentMaterial(), a, b2, nx, ny, z,
                                               static_cast<int16_t>(mask), &b->transf, &b->build));
 }
 
@@ -734,7 +739,7 @@ int16_t CmdCoons(int32_t n, int32_t m, int32_t mask, double* values) {
     return ReportQZLWarning(1050);
   RunBlock* b = Block();
   if (b->env.callbacks.MakeCoons == nullptr) return 0;
-  return SlotResult(b->env.callbacks.MakeCoons(b->cmdMode, b->pen, CurrentMaterial(), n, m, values,
+  return GeneratorResult(b->env.callbacks.MakeCoons(b->cmdMode, b->pen, CurrentMaterial(), n, m, values,
                                                static_cast<int16_t>(mask), &b->transf, &b->build));
 }
 

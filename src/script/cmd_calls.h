@@ -3,7 +3,8 @@
 // drawing state and calls its host slot with the run transformation and the body builder state.
 //
 // 0 on success (also for a skipped command whose warning the host took); -1 when a slot failed or the
-// host refused a warning; -1001 when PGON's slot failed.
+// host refused a warning; -1001 when PGON's slot failed; -1002 when a surface generator refused its
+// values (FPRISM_, REVOLVE, PYRAMID, SWEEP, TUBE, RULED, MESH, COONS).
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The surface commands (FPRISM_, PYRAMID, RULED, REVOLVE, SWEEP, TUBE, MESH, COONS) run end to end
 // into the model through their generators: the command checks and turns the point lists (clockwise
 // outlines, holes, closing points), the generator builds the body and the run stores it closed and
-// outward; a refused shape stores nothing.
+// outward; a refused shape stores nothing and is the statement's error.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -10,6 +10,7 @@
 
 #include "M/model_arrays.h"
 #include "compile_fixture.h"
+#include "script/interp_state.h"
 #include "scripthost/body_builder.h"
 #include "scripthost/body_check.h"
 #include "support/recording_host.h"
@@ -119,15 +120,23 @@ TEST_F(SurfaceCommandsTest, CoonsPatchIsAnOpenSurface) {
   EXPECT_EQ(Count(b.pgonFirst, b.pgonLast), 4);
 }
 
-TEST_F(SurfaceCommandsTest, RefusedShapesStoreNothing) {
-  const char* scripts[] = {
+TEST_F(SurfaceCommandsTest, RefusedShapeIsTheStatementsErrorAndEndsTheRun) {
+  const char* commands[] = {
       "FPRISM_ 1, 2, 3, 4, 4, 1, 10, 0.9, 0,0,0, 2,0,0, 2,2,0, 0,2,0",  // the bevel meets itself
       "FPRISM_ 1, 2, 3, 4, 4, 1, 45, 2, 0,0,0, 2,0,0, 2,2,0, 0,2,0",    // bevel above the thickness
+      "REVOLVE 2, 0, 0, 0,1,0, 1,1,0",                                   // turned by no angle
   };
-  for (const char* s : scripts) {
-    SCOPED_TRACE(s);
-    // The generator's refusal stops the run.
-    EXPECT_EQ(Run(s), -1111);
+  for (const char* c : commands) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(Run(std::string("A = 1\n\n") + c + "\nBLOCK 1, 1, 1"), -1111);
+    EXPECT_EQ(GetQZLErrRec()->code, -1002);
+    const std::vector<HostCall> e = CallsOf("PutError");
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(e[0].text, MessageText(-1002));
+    EXPECT_FALSE(e[0].text.empty());
+    EXPECT_EQ(e[0].first, 3);
+    EXPECT_EQ(e[0].last, 3);
+    // Nothing of the refused shape is stored and the BLOCK after it never ran.
     EXPECT_EQ(GetBodyNum(), 0);
   }
 }
