@@ -20,39 +20,30 @@ struct Circle {
   }
 };
 
-void BM_FPrismBevel(benchmark::State& state) {
-  Circle c(static_cast<int>(state.range(0)));
+// Builds a bevelled prism over a circle of n points again and again into an emptied model.
+void RunFPrism(benchmark::State& state, int n, double angle, int16_t levels) {
+  Circle c(n);
   BodyBuildState st{};
   BeginBody3D(&st);
   for (auto _ : state) {
     ResetModel3D();
     ResetBody3D(&st);
     st.modelKind = 2;
-    if (MakeFPrism(0, 1, 0, 0, 0, 0, static_cast<int32_t>(c.x.size()), c.x.data(), c.y.data(), nullptr, 1, 45, 0.05,
-                   8, nullptr, &st) != 0)
+    if (MakeFPrism(0, 1, 0, 0, 0, 0, static_cast<int32_t>(c.x.size()), c.x.data(), c.y.data(), nullptr, 1, angle, 0.05,
+                   levels, nullptr, &st) != 0)
       state.SkipWithError("refused");
   }
   EndBody3D(&st);
   ResetModel3D();
+}
+
+void BM_FPrismBevel(benchmark::State& state) {
+  RunFPrism(state, static_cast<int>(state.range(0)), 45, 8);
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_FPrismBevel)->RangeMultiplier(4)->Range(256, 16384)->Complexity();
 
-void BM_FPrismRounded(benchmark::State& state) {
-  Circle c(512);
-  BodyBuildState st{};
-  BeginBody3D(&st);
-  for (auto _ : state) {
-    ResetModel3D();
-    ResetBody3D(&st);
-    st.modelKind = 2;
-    if (MakeFPrism(0, 1, 0, 0, 0, 0, static_cast<int32_t>(c.x.size()), c.x.data(), c.y.data(), nullptr, 1, 0, 0.05,
-                   static_cast<int16_t>(state.range(0)), nullptr, &st) != 0)
-      state.SkipWithError("refused");
-  }
-  EndBody3D(&st);
-  ResetModel3D();
-}
+void BM_FPrismRounded(benchmark::State& state) { RunFPrism(state, 512, 0, static_cast<int16_t>(state.range(0))); }
 BENCHMARK(BM_FPrismRounded)->Arg(4)->Arg(32);
 
 void BM_Revolve(benchmark::State& state) {
