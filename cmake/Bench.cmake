@@ -5,6 +5,7 @@ foreach(src ${MX_BENCH_SOURCES})
   get_filename_component(name ${src} NAME_WE)
   add_executable(bench_${name} ${src})
   target_link_libraries(bench_${name} PRIVATE mxcore benchmark::benchmark benchmark::benchmark_main)
+  target_compile_options(bench_${name} PRIVATE ${MX_TEST_OPTIONS})
 endforeach()
 
 # The script engine's benchmarks run each case beside the same chunk in Lua, a reference used by the

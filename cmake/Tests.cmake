@@ -13,6 +13,16 @@ if(MX_TEST_SUPPORT)
   target_link_libraries(mxtestsupport PUBLIC mxcore GTest::gtest GTest::gmock)
 endif()
 
+target_compile_options(mxtestsupport PRIVATE ${MX_TEST_OPTIONS})
+
+# GoogleTest and the standard headers most tests include, parsed once into a precompiled header
+# that every test binary reuses (they all compile with the same options).
+add_library(mx_test_pch OBJECT ${CMAKE_SOURCE_DIR}/tests/support/pch_anchor.cc)
+target_link_libraries(mx_test_pch PRIVATE mxtestsupport GTest::gtest_main)
+target_compile_options(mx_test_pch PRIVATE ${MX_TEST_OPTIONS})
+target_precompile_headers(mx_test_pch PRIVATE
+  <gtest/gtest.h> <gmock/gmock.h> <algorithm> <cmath> <cstdint> <cstring> <string> <vector>)
+
 file(GLOB MX_TEST_DIRS LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*)
 foreach(dir ${MX_TEST_DIRS})
   if(NOT IS_DIRECTORY ${dir})
@@ -28,6 +38,8 @@ foreach(dir ${MX_TEST_DIRS})
   endif()
   add_executable(test_${name} ${srcs})
   target_link_libraries(test_${name} PRIVATE mxtestsupport GTest::gtest_main)
+  target_compile_options(test_${name} PRIVATE ${MX_TEST_OPTIONS})
+  target_precompile_headers(test_${name} REUSE_FROM mx_test_pch)
   # Each test binary keeps its settings and temporary folders under the build folder, never in the
   # user's own, and starts every run with them empty: preferences or run folders a previous run left
   # would change what the program does at its start (a start warning already seen is not shown again).
