@@ -39,6 +39,7 @@
 #include "tools/opening_tool.h"
 #include "tools/slab_tool.h"
 #include "tools/snap_grid.h"
+#include "tools/wall_tool.h"
 #include "walls/wall_outline.h"
 #include "walls/wall2_services.h"
 #include "windows/section_windows.h"
@@ -88,6 +89,7 @@ void InstallLayerServices() {
   InstallLinDimTool();
   InstallSlabTool();
   InstallFillTool();
+  InstallWallTool();
   InitWallGeomWork();
   InitWall2Work();
   SetStoryLookupProcs(StoryLookupProcs{NoteAlertIndPlain, MemberName});

@@ -27,6 +27,7 @@
 #include "windows/prompt_stack.h"
 #include "tools/tool_dispatch.h"
 #include "tools/wall_make.h"
+#include "tools/wall_tool.h"
 
 namespace {
 
@@ -145,8 +146,7 @@ int32_t NewLineOrArc(Coord centre, Coord from, Coord to, bool begArrow, bool end
 int32_t NewChainWall(Coord centre, Coord from, Coord to, bool reversed, bool isArc) {
   if (SamePoint(from, to)) return 0;
   if (reversed) std::swap(from, to);
-  const double sweep = isArc ? ArcSweepOfCoords(&centre, &from, &to, false) : 0.0;
-  const int32_t ind = NewWallFromSeg(&from, &to, std::fabs(sweep) >= kEps ? std::fabs(sweep) : 0.0, false);
+  const int32_t ind = isArc ? MakeArcWall(centre, from, to, false) : NewWallFromSeg(&from, &to, 0.0, false);
   if (ind != 0) DrawNewWall(ind, true);
   return ind;
 }

@@ -32,11 +32,19 @@ inline std::deque<Step>& Pending() {
   return steps;
 }
 
+// Called just before each step is taken, while its input waits: a test looks at the input's state.
+using StepObserver = void (*)();
+inline StepObserver& BeforeStep() {
+  static StepObserver observer = nullptr;
+  return observer;
+}
+
 inline void Queue(Step step) {
   Pending().push_back(step);
   SetMainLoopIdleProc([] {
     tb::EventRecord e{};
     if (Pending().empty() || tb::EventAvail(tb::everyEvent, &e)) return;
+    if (BeforeStep() != nullptr) BeforeStep()();
     const Step next = Pending().front();
     Pending().pop_front();
     if (next.cancel) {
@@ -75,6 +83,7 @@ class PlanInputWindow {
   void Close() {
     SetMainLoopIdleProc(nullptr);
     Pending().clear();
+    BeforeStep() = nullptr;
     SetInputIndicators(0, 0);
     SetToolCode(1);
     if (win_ != nullptr) {
