@@ -30,7 +30,6 @@ namespace {
 
 constexpr int16_t kWallTool = 3;
 constexpr double kEps = 0.0001;
-constexpr double kTwoPi = 6.283185307179586;
 // Room in the shared coordinate buffer for the rubber wall's outline (up to 9 points).
 constexpr int32_t kCoordBufPoints = 10;
 // The point input kind of a plain line from the fixed point (with the wall outline flag: the wall).

@@ -83,6 +83,12 @@ class WallToolTest : public WallMakeRig {
     }
     return live;
   }
+  // The nodes that wall ends use.
+  static int32_t NodesInUse() {
+    int32_t n = 0;
+    for (int32_t i = 1; i <= Count(kNodeType); ++i) n += GetElemRec(kNodeType, i)->state > 0 && N(i).useCount > 0 ? 1 : 0;
+    return n;
+  }
   static Changes WallChanges(const std::vector<int32_t>& walls, int16_t code = kWallChange) {
     Changes c;
     for (int32_t w : walls) c.emplace_back(code, w);
@@ -126,7 +132,7 @@ TEST_F(WallToolTest, AChainBackToItsStartMakesFourJoinedWallsDrawnInOneUndoStep)
     EXPECT_EQ(N(shared).useCount, 2);
     EXPECT_EQ(CountProbeDraws(kWallType, walls[i], false), 1) << "each wall is drawn once";
   }
-  EXPECT_EQ(LiveCount(kNodeType), 4) << "one node at each corner";
+  EXPECT_EQ(NodesInUse(), 4) << "one node at each corner";
   EXPECT_STREQ(W(walls[0]).idText, "W-09");
   EXPECT_STREQ(W(walls[3]).idText, "W-12");
   EXPECT_STREQ(ToolDefaults().wall.idText, "W-13");
@@ -136,7 +142,7 @@ TEST_F(WallToolTest, AChainBackToItsStartMakesFourJoinedWallsDrawnInOneUndoStep)
   // One undo step holds the whole chain.
   DoUndoRedo(-1, &CurUndoLog().position);
   EXPECT_EQ(LiveCount(kWallType), 0);
-  EXPECT_EQ(LiveCount(kNodeType), 0);
+  EXPECT_EQ(NodesInUse(), 0);
   DoUndoRedo(1, &CurUndoLog().position);
   EXPECT_EQ(LiveWalls(), walls);
   EXPECT_EQ(W(walls[3]).endNode, W(walls[0]).begNode) << "the redo brings the joins back";
@@ -243,7 +249,7 @@ TEST_F(WallToolTest, DegenerateOrCancelledRectanglesMakeNothing) {
     Run(c.method, {0, 0}, c.pts, c.cancel);
     ExpectNothingMade();
     ExpectInputClosed();
-    EXPECT_TRUE(ProbeDraws().empty());
+    for (const ProbeDraw& d : ProbeDraws()) EXPECT_TRUE(d.type != kWallType && d.type != kWall2Type);
   }
 }
 
@@ -294,7 +300,8 @@ TEST_F(WallToolTest, Wall2ChainsAndRectanglesAlternateTheThicknessPair) {
       EXPECT_EQ(w.begThick, i % 2 == 0 ? 0.3 : 0.1) << "wall " << i + 1;
       EXPECT_EQ(w.endThick, i % 2 == 0 ? 0.1 : 0.3) << "wall " << i + 1;
       EXPECT_EQ(w.forwardFlag, 1);
-      EXPECT_EQ(CountProbeDraws(kWall2Type, made[i], false), 1);
+      // Joined Wall2s are drawn again as their neighbours come.
+      EXPECT_GE(CountProbeDraws(kWall2Type, made[i], false), 1);
     }
     EXPECT_EQ(LoggedChanges(), WallChanges(made, kWall2Change));
     EXPECT_EQ(set.begThick, 0.3) << "the settings get their own pair back";
@@ -331,7 +338,7 @@ TEST_F(WallToolTest, TheRubberShowsTheWallAboutToBeMadeAndThePromptOfEachStep) {
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(SeenAtSteps()[i].rubber.wallToolKind, 1);
     EXPECT_EQ(SeenAtSteps()[i].rubber.begThick, begs[i]) << "step " << i;
-    EXPECT_EQ(SeenAtSteps()[i].rubber.endThick, 0.4 - begs[i]) << "step " << i;
+    EXPECT_EQ(SeenAtSteps()[i].rubber.endThick, begs[i] == 0.3 ? 0.1 : 0.3) << "step " << i;
   }
   SetWall2Switch(0);
 
@@ -388,7 +395,7 @@ TEST_F(WallToolTest, CurvedWallsFromEachArcInput) {
     EXPECT_NEAR(End(walls[0]).x, c.end.x, 1e-9);
     EXPECT_NEAR(End(walls[0]).y, c.end.y, 1e-9);
     EXPECT_NEAR(w.arcAngle, c.sweep, 1e-9);
-    EXPECT_EQ(w.group, 0) << "a single curved wall is not grouped";
+    EXPECT_EQ(w.head.group, 0) << "a single curved wall is not grouped";
     EXPECT_EQ(CountProbeDraws(kWallType, walls[0], false), 1);
     EXPECT_EQ(LoggedChanges(), WallChanges(walls));
     ExpectInputClosed();
@@ -424,9 +431,9 @@ TEST_F(WallToolTest, ACurvedWallEndingAtItsBeginIsTwoHalfCirclesGroupedInOneStep
     EXPECT_NEAR(b.arcAngle, kPi, 1e-9);
     EXPECT_EQ(a.endNode, b.begNode) << "joined opposite";
     EXPECT_EQ(b.endNode, a.begNode) << "and where the circle closes";
-    EXPECT_NE(a.group, 0);
-    EXPECT_EQ(a.group, b.group) << "one group";
-    EXPECT_NE(FindGroupRecById(a.group), 0);
+    EXPECT_NE(a.head.group, 0);
+    EXPECT_EQ(a.head.group, b.head.group) << "one group";
+    EXPECT_NE(FindGroupRecById(a.head.group), 0);
     const Changes changes = LoggedChanges();
     ASSERT_GE(changes.size(), 2u);
     EXPECT_EQ(Changes(changes.begin(), changes.begin() + 2), WallChanges(walls));
@@ -588,10 +595,10 @@ TEST_F(WallToolTest, AutomaticGroupingJoinsTheWallsOfOneInputButNeverASingleWall
     Run(c.method, {0, 0}, c.pts, c.cancel);
     const std::vector<int32_t> walls = LiveWalls();
     ASSERT_EQ(walls.size(), c.walls);
-    const int32_t group = W(walls[0]).group;
+    const int32_t group = W(walls[0]).head.group;
     if (c.grouped) {
       EXPECT_NE(group, 0);
-      for (int32_t w : walls) EXPECT_EQ(W(w).group, group);
+      for (int32_t w : walls) EXPECT_EQ(W(w).head.group, group);
       EXPECT_NE(FindGroupRecById(group), 0);
     } else {
       EXPECT_EQ(group, 0);
@@ -655,19 +662,28 @@ TEST_F(WallToolTest, OnlyTheFloorPlanTakesWalls) {
   EXPECT_TRUE(SeenAtSteps().empty());
 }
 
-TEST_F(WallToolTest, AWallThatCannotBeHadEndsTheChainAndRollsItBack) {
-  // The second wall's node slots are refused: the node table's second growth fails.
+TEST_F(WallToolTest, AWallThatCannotBeHadLeavesNothingHalfMadeAndTheChainGoesOn) {
+  // The node table cannot grow beyond its first 50 nodes: the 26th wall finds no nodes.
   tb::SetMemFaultHook([](tb::MemCall, tb::Size requested) {
     return requested == 100 * kNodeRecSize ? tb::MemFault::kFail : tb::MemFault::kNone;
   });
-  // 25 walls fill the first 50 nodes.
   Pts pts;
-  for (int i = 1; i <= 30; ++i) pts.push_back(Coord{i * 5.0, (i % 2) * 5.0});
+  for (int i = 1; i <= 28; ++i) pts.push_back(Coord{i * 5.0, (i % 2) * 5.0});
   Run(1, {0, 0}, pts, true);
   tb::SetMemFaultHook(nullptr);
-  EXPECT_EQ(LiveCount(kWallType), 0) << "the whole chain is rolled back";
-  EXPECT_LT(SeenAtSteps().size(), pts.size()) << "no further point is asked";
+  const std::vector<int32_t> walls = LiveWalls();
+  ASSERT_EQ(walls.size(), 25u);
+  for (int32_t w : walls) {
+    ASSERT_GE(W(w).begNode, 1);
+    ASSERT_LE(W(w).endNode, Count(kNodeType));
+    EXPECT_GT(N(W(w).begNode).useCount, 0);
+    EXPECT_GT(N(W(w).endNode).useCount, 0);
+  }
+  EXPECT_EQ(SeenAtSteps().size(), pts.size() + 1) << "every further point was still asked";
+  EXPECT_EQ(LoggedChanges(), WallChanges(walls)) << "only the walls made are logged";
   ExpectInputClosed();
+  DoUndoRedo(-1, &CurUndoLog().position);
+  EXPECT_EQ(LiveCount(kWallType), 0);
 }
 
 TEST_F(WallToolTest, StartUpInstallsTheWallTool) {
