@@ -47,9 +47,14 @@ foreach(dir ${MX_TEST_DIRS})
   add_test(NAME ${name}
            COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1/config\" \"$1/cache\" && exec \"$2\" --gtest_brief=1"
                    sh ${home} $<TARGET_FILE:test_${name}>)
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "MX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;MX_RESOURCE_DIR=${CMAKE_BINARY_DIR}/resources;MX_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache"
-    TIMEOUT 900)
+  set(env "MX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;MX_RESOURCE_DIR=${CMAKE_BINARY_DIR}/resources;MX_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache")
+  # The stored data and the windows: the Memory Manager fills every byte it leaves undefined with a
+  # pattern that changes from run to run (its seed written to the test's output), so that a byte
+  # stored or compared before anything wrote it makes the tests fail instead of passing by chance.
+  if(name STREQUAL "database" OR name STREQUAL "planfile" OR name STREQUAL "windows")
+    list(APPEND env "MX_FILL_NEW_BYTES=random")
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 900)
 endforeach()
 
 # The shell's tests run the program itself, and compile resources with the resource compiler.

@@ -147,13 +147,18 @@ int16_t ResizeTable(tb::Handle h, int64_t bytes) {
   auto size = static_cast<tb::Size>(bytes);
   tb::SignedByte state = tb::HGetState(h);
   tb::HUnlock(h);
+  const tb::Size old = *h == nullptr ? 0 : tb::GetHandleSize(h);
   if (*h == nullptr) {
     tb::ReallocateHandle(h, size);
   } else {
     tb::SetHandleSize(h, size);
   }
   int16_t err = tb::MemError();
-  if (err == 0 && tb::GetHandleSize(h) != size) err = tb::memFullErr;
+  // The spare records a table grows by are free records (state 0) with nothing in them: the check
+  // and undo walk them when a count is cut back.
+  const tb::Size now = *h == nullptr ? 0 : tb::GetHandleSize(h);
+  if (now > old) std::memset(*h + old, 0, static_cast<size_t>(now - old));
+  if (err == 0 && now != size) err = tb::memFullErr;
   tb::HSetState(h, state);
   return err;
 }

@@ -304,6 +304,7 @@ char* ParseFeetInch(char* text, double* out) {
     ++p;
   }
   int state = 0;
+  bool anyDigit = false;  // a sign, blanks or separators alone are no number
   const bool feetFirst = gUnitKind == 6 || gUnitKind == 8 || gUnitKind == 9;
   for (bool done = false; !done;) {
     char* token = p;
@@ -354,9 +355,15 @@ char* ParseFeetInch(char* text, double* out) {
         else newState = 5, numerator = 0;
         break;
     }
-    if (!tokenEmpty && newState < 5) {
+    if (!tokenEmpty && newState >= 5) {
+      // A number the notation has no place for ends the reading where it stands, unread.
+      p = token;
+      break;
+    }
+    if (!tokenEmpty) {
       double v = 0;
-      if (std::sscanf(token, "%lg", &v) != 1) v = 0;
+      if (std::sscanf(token, "%lg", &v) == 1) anyDigit = true;
+      else v = 0;
       switch (newState) {
         case 1: feet = v; break;
         case 2: inches = v; break;
@@ -368,6 +375,7 @@ char* ParseFeetInch(char* text, double* out) {
     state = newState;
     p = next;
   }
+  if (!anyDigit) return text;
   if (out != nullptr) *out = (numerator / denominator + inches + feet * 12) * sign * kMmPerInch;
   return p;
 }
@@ -385,7 +393,9 @@ bool ParseDlgNumber(char* text, double* out, int16_t format) {
     if (!ReadPlain(text, &v)) return false;
     v *= kMmPerPoint;
   } else {
-    if (ParseFeetInch(text, &v) == text) return false;
+    // Only a text read to its end is a number: "5x" is not 5 feet.
+    const char* stop = ParseFeetInch(text, &v);
+    if (stop == text || *stop != 0) return false;
   }
   if (format == 1 || format == 2) v *= 0.001;
   // 1/0 reads as infinite and 0/0 as no value at all: neither is a number a field can hold.

@@ -39,7 +39,8 @@ bool ParseDlgNumber(char* text, double* out, int16_t format);
 void FormatFeetInchFraction(char* out, double mm);
 void FormatFeetInchDec(char* out, double mm);
 // Reads feet, inches and a fraction into millimetres; separators in the text become terminators.
-// Returns where reading stopped: the start of the text when it holds no number.
+// Returns where reading stopped: the start of the text when no digit was read, a number the
+// notation has no place for (the 3 of 5 3"), or the end of the text when everything was read.
 char* ParseFeetInch(char* text, double* out);
 // From a position over digits and '.' to the separator: code 1 the foot mark, 2 '-', 3 a blank,
 // 4 '/', 5 the inch mark, 0 anything else or the end. Returns the separator's position.

@@ -383,9 +383,12 @@ void UpdAssocDims(bool followRefs, bool elevated) {
     }
     FinishDimCopy(i, copy);
   }
-  if (MemFullFlag() == 0) UpdAssocLevDims(followRefs, elevated);
-  if (MemFullFlag() == 0) UpdAngDims(followRefs, false, Count(kAngDimType));
-  if (MemFullFlag() == 0) UpdRadDims(followRefs, false, Count(kRadDimType));
+  // The passes of the other dimension kinds run also after a failed copy (each stops by itself while
+  // the memory-full flag is set). Angular and radial dimensions always follow their elements: their
+  // legs and arcs are rebuilt from them whatever the command's own mode.
+  UpdAssocLevDims(followRefs, elevated);
+  UpdAngDims(true, false, Count(kAngDimType));
+  UpdRadDims(true, false, Count(kRadDimType));
 }
 
 void CopyMarkedDims(int32_t dimCount, int32_t levDimCount, int32_t angDimCount, int32_t radDimCount,

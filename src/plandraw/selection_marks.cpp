@@ -91,11 +91,8 @@ class PortKeeper {
   tb::GDHandle device_ = nullptr;
 };
 
-// The window whose drawing state is live; only a window still in the window list counts.
-tb::WindowPtr LiveWindow() {
-  tb::WindowPtr w = CurSelState().window;
-  return w != nullptr && GetWinListIndex(w) >= 0 ? w : nullptr;
-}
+// The window whose drawing state is live; disposing a window clears it from the selection state.
+tb::WindowPtr LiveWindow() { return CurSelState().window; }
 int16_t LiveKind() { return CurSelState().kind; }
 
 bool IsEmptyRect(const tb::Rect& r) { return r.right <= r.left || r.bottom <= r.top; }

@@ -271,10 +271,8 @@ int16_t PaletteDialogId(int16_t subKind) {
 int16_t OpenedPaletteDialog(int16_t subKind) { return ValidSub(subKind) ? gWork.openedId[subKind] : 0; }
 
 tb::WindowPtr PaletteWin(int16_t subKind) {
-  if (!ValidSub(subKind)) return nullptr;
-  // A window closed elsewhere is no longer in the list: the pointer is only compared, never used.
-  if (gWins[subKind] != nullptr && GetWinListIndex(gWins[subKind]) < 0) gWins[subKind] = nullptr;
-  return gWins[subKind];
+  // Disposing a palette's window forgets it here (ForgetPaletteWin).
+  return ValidSub(subKind) ? gWins[subKind] : nullptr;
 }
 
 tb::WindowPtr NewPaletteWin(int16_t dialogId, int16_t subKind) {

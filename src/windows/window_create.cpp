@@ -20,6 +20,7 @@
 #include "platform/win32/system_info.h"
 #include "views3d/view3d_state.h"
 #include "windows/doc_titles.h"
+#include "windows/palettes.h"
 #include "windows/view_contexts.h"
 #include "windows/window_activate.h"
 #include "windows/window_close.h"
@@ -657,6 +658,7 @@ void DisposeWin(tb::WindowPtr window) {
   if (rh == nullptr) {
     // A listed window without a record of the window system (it is not this layer's to dispose).
     RemoveFromWinList(window);
+    ForgetCurWin(window);
     return;
   }
   const WinKind kind = (*rh)->kind;
@@ -675,6 +677,8 @@ void DisposeWin(tb::WindowPtr window) {
   ForgetCurWin(window);
   if (emu::GetFullScreenWindow().window == window) emu::ForgetFullScreenWindow();
   if (kind == 10) {
+    // The palette module keeps its windows' pointers: a later window may get the same address.
+    ForgetPaletteWin(window);
     // A palette's record is its dialog context's.
     if (DlgContextHandle ctx = DlgContextOfWindow(window); ctx != nullptr) {
       // Another palette's context may be the current one: it stays current afterwards.

@@ -137,6 +137,8 @@ TEST_F(ElementTables, TableGrowsByFiftyRecords) {
   EXPECT_EQ(NewLineInd(), 51);
   EXPECT_EQ(tb::GetHandleSize(h), 100 * kLineRecSize);
   EXPECT_EQ(GetElemCount(kLineType, nullptr, false), 51);
+  // The spare records are free and empty: the plan check and undo read them when a count is cut back.
+  for (int64_t i = 51 * kLineRecSize; i < 100 * kLineRecSize; ++i) ASSERT_EQ((*h)[i], 0) << "byte " << i;
 }
 
 TEST_F(ElementTables, NewRecordIsZeroedAndFreeSlotsAboveTheHintAreReused) {

@@ -138,6 +138,52 @@ TEST_F(NumberTexts, TextsThatAreNoNumber) {
   }
 }
 
+// Texts without a number, or with more than a number, are refused in every unit kind: a sign, a mark or
+// blanks before letters are not 0, and a number followed by other text is not that number.
+TEST_F(NumberTexts, NoUnitKindTakesATextWithoutANumber) {
+  const char* const texts[] = {"-", "'", "/", "\"", "+", "-'", " e", " abc", "5x", "-\"", "+ ", "'-/",
+                               "5'6'", "5 3 4", "5\"x", ".", "-."};
+  for (int32_t unit = 1; unit <= 9; ++unit) {
+    SetDlgUnits(unit, 16, 3);
+    for (int16_t format : {0, 1, 2, 3, 4}) {
+      for (const char* t : texts) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%s", t);
+        double v = -7;
+        EXPECT_FALSE(ParseDlgNumber(text, &v, format)) << "'" << t << "' unit " << unit << " format " << format;
+        EXPECT_EQ(v, -7) << "'" << t << "' unit " << unit << " format " << format;
+      }
+    }
+  }
+  // The feet-inch reader itself stops at the start when it read no digit, and at a number the notation
+  // has no place for.
+  SetDlgUnits(6, 16, 3);
+  for (const char* t : {"-", "+", " -'", "'", "\"", "/"}) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%s", t);
+    double mm = -1;
+    EXPECT_EQ(ParseFeetInch(text, &mm), text) << "'" << t << "'";
+    EXPECT_EQ(mm, 0) << "'" << t << "'";
+  }
+  char dropped[] = "5 3\"";
+  EXPECT_EQ(ParseFeetInch(dropped, nullptr), dropped + 2) << "the 3 after the inches is left unread";
+  // Numbers in the same kinds still read, with a trailing mark or a lone sign before digits.
+  struct Good {
+    int32_t unit;
+    const char* text;
+    double metres;
+  };
+  for (const Good& g : {Good{6, "-5", -5 * 0.3048}, Good{6, "+2'", 2 * 0.3048}, Good{7, "3\"", 3 * 0.0254},
+                        Good{8, "1'-.5\"", 12.5 * 0.0254}, Good{6, " 1'6\"", 18 * 0.0254}, Good{9, "2", 2 * 0.3048}}) {
+    SetDlgUnits(g.unit, 16, 3);
+    char text[32];
+    std::snprintf(text, sizeof text, "%s", g.text);
+    double v = 0;
+    EXPECT_TRUE(ParseDlgNumber(text, &v, 2)) << g.text << " unit " << g.unit;
+    EXPECT_NEAR(v, g.metres, 1e-9) << g.text << " unit " << g.unit;
+  }
+}
+
 TEST_F(NumberTexts, ParsingTakesTheDecimalSeparatorAndFormattingWritesIt) {
   SetDlgUnits(2, 2, 3);
   // Without the international resource of a dialog the separator is the point.
@@ -249,6 +295,28 @@ TEST_F(NumberFields, TakeOverClampsRefusesAndKeepsTheTypedText) {
   CommitDItemNumbers(false);
   EXPECT_EQ(GetDItemValue(kLengthField), 1000);
   EXPECT_EQ(Shown(d, kLengthField), "1e+06") << "a million millimetres in general notation";
+  CloseDlg();
+}
+
+// A pasted or typed text without a number never reaches an imperial length field: beep, the stored
+// value shown again.
+TEST_F(NumberFields, ImperialFieldsRefuseTextsWithoutANumber) {
+  tb::DialogPtr d = Open();
+  ASSERT_NE(d, nullptr);
+  SetDlgUnits(6, 16, 3);
+  ReformatRealDItems();
+  const std::string shown = Shown(d, kLengthField);
+  int beeps = tb::GetSysBeepCount();
+  for (const char* t : {"-", " abc", "5x", "\""}) {
+    Type(kLengthField, t);
+    CommitDItemNumbers(false);
+    EXPECT_EQ(GetDItemValue(kLengthField), 2.5) << t;
+    EXPECT_EQ(Shown(d, kLengthField), shown) << t;
+    EXPECT_EQ(tb::GetSysBeepCount(), ++beeps) << t;
+  }
+  Type(kLengthField, "5'");
+  CommitDItemNumbers(false);
+  EXPECT_NEAR(GetDItemValue(kLengthField), 5 * 0.3048, 1e-12);
   CloseDlg();
 }
 

@@ -205,6 +205,28 @@ TEST_F(AngDims, FollowsARotatedWallAndLeavesWithADeletedOne) {
   EXPECT_TRUE(after == 0 || State(kAngDimType, after) == 0);
 }
 
+// A command that does not follow references for linear dimensions (a transform) still rebuilds the
+// legs of an angular dimension from its elements: the wall rotated with the edit gives the new angle.
+TEST_F(AngDims, FollowsItsWallsAlsoInATransformThatDoesNotFollowReferences) {
+  const int32_t w1 = AddWall({0, 0}, {4, 0}), w2 = AddWall({0, 0}, {4, 4});
+  const DimRef refs[4] = {{1, 0, 1, w1}, {1, 0, 2, w1}, {1, 0, 1, w2}, {1, 0, 2, w2}};
+  const int32_t d = MakeAngDim({0, 0}, {4, 0}, {0, 0}, {4, 4}, {2, 1}, refs);
+  ASSERT_NEAR(View(d).angle, kPi / 4, 1e-9);
+  ASSERT_EQ(NewSelFlags(), 0);
+  ASSERT_TRUE(NewElemIndexMaps());
+  SetElemSelFlag(kWallType, w2, true);
+  UpdDimLinkFlags();
+  SetRotateXform({0, 0}, kPi / 4);
+  MoveNode(w2, true, {0, 4});  // the wall as the rotation left it
+  UpdAssocDims(false, false);
+  const int32_t now = Current(d);
+  ASSERT_GT(now, 0);
+  const AngDim v = View(now);
+  EXPECT_NEAR(v.angle, kPi / 2, 1e-9);
+  EXPECT_COORD(v.leg2B, 0, 4);
+  EXPECT_EQ(v.linkChanged, 0);
+}
+
 TEST_F(AngDims, SelectedFreeDimensionIsTransformedWithTheEdit) {
   const int32_t d = MakeAngDim({0, 0}, {4, 0}, {0, 0}, {0, 4}, {1, 1});
   const AngDim before = View(d);

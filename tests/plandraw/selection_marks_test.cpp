@@ -26,6 +26,7 @@
 #include "support/test_output.h"
 #include "support/undo_fixture.h"
 #include "support/window_rig.h"
+#include "windows/window_create.h"
 
 namespace {
 
@@ -296,6 +297,22 @@ TEST_F(SelMarksTest, PointsOutsideThePortAndWithoutALiveWindowAreLeftOut) {
   AddMarkPt(&list, &count, tb::Point{10, 10});
   EXPECT_EQ(count, 601);
   ListPortAsWindow(win_, 20);
+  DisposeMarkPtList(&list);
+}
+
+// A disposed window is no longer the selection's window: another window at the same address (the
+// allocator may hand it out again) does not get its marks.
+TEST_F(SelMarksTest, ADisposedWindowsAddressIsNoLiveWindowLater) {
+  MarkPtList list{};
+  ASSERT_TRUE(NewMarkPtList(&list));
+  int32_t count = 0;
+  AddMarkPt(&list, &count, tb::Point{10, 10});
+  EXPECT_EQ(count, 1);
+  DisposeWin(win_);  // a listed port without a window record: it leaves the list, the port stays
+  EXPECT_EQ(CurSelState().window, nullptr);
+  ListPortAsWindow(win_, 20);
+  AddMarkPt(&list, &count, tb::Point{10, 10});
+  EXPECT_EQ(count, 1);
   DisposeMarkPtList(&list);
 }
 

@@ -284,6 +284,119 @@ TEST_F(MemoryManager, ResizingAtTheFrontFollowsTheSameRulesAsAtTheEnd) {
   EXPECT_EQ(tb::GetMemoryInUse(), inUse) << "the room in front is counted and given back";
 }
 
+// Under the test switch every byte a call leaves undefined comes from a pattern of the seed: never a
+// zero byte (which a cleared block would hold) and different under another seed; the bytes a call
+// keeps and the bytes of cleared blocks are untouched.
+TEST_F(MemoryManager, UndefinedBytesFollowTheFillSwitch) {
+  const uint32_t saved = tb::GetNewBytesFill();
+  struct Made {
+    std::vector<char> fresh;  // the undefined bytes
+    bool keptOk;              // the defined bytes kept their values
+  };
+  auto noZero = [](const std::vector<char>& v) {
+    for (char c : v) {
+      if (c == 0) return false;
+    }
+    return !v.empty();
+  };
+  auto bytes = [](const char* p, int n) { return std::vector<char>(p, p + n); };
+  const std::string k16 = "0123456789abcdef";
+  struct Case {
+    const char* what;
+    Made (*make)();
+  };
+  static const std::string kKept = k16;
+  const Case cases[] = {
+      {"NewHandle", [] {
+         tb::Handle h = tb::NewHandle(40);
+         Made m{std::vector<char>(*h, *h + 40), true};
+         tb::DisposeHandle(h);
+         return m;
+       }},
+      {"NewPtr", [] {
+         tb::Ptr p = tb::NewPtr(40);
+         Made m{std::vector<char>(p, p + 40), true};
+         tb::DisposePtr(p);
+         return m;
+       }},
+      {"ReallocateHandle", [] {
+         tb::Handle h = tb::NewHandleClear(8);
+         tb::ReallocateHandle(h, 24);
+         Made m{std::vector<char>(*h, *h + 24), true};
+         tb::DisposeHandle(h);
+         return m;
+       }},
+      {"SetHandleSize within the capacity of a cleared block", [] {
+         tb::Handle h = tb::NewHandleClear(32);
+         std::memcpy(*h, kKept.data(), 16);
+         tb::SetHandleSize(h, 16);
+         tb::SetHandleSize(h, 32);
+         Made m{std::vector<char>(*h + 16, *h + 32), std::memcmp(*h, kKept.data(), 16) == 0};
+         tb::DisposeHandle(h);
+         return m;
+       }},
+      {"SetHandleSize past the capacity", [] {
+         tb::Handle h = tb::NewHandleClear(16);
+         std::memcpy(*h, kKept.data(), 16);
+         tb::SetHandleSize(h, 5000);
+         Made m{std::vector<char>(*h + 16, *h + 5000), std::memcmp(*h, kKept.data(), 16) == 0};
+         tb::DisposeHandle(h);
+         return m;
+       }},
+      {"SetHandleSize moving the block", [] {
+         tb::SetMoveOnResize(true);
+         tb::Handle h = tb::NewHandleClear(16);
+         std::memcpy(*h, kKept.data(), 16);
+         tb::SetHandleSize(h, 24);
+         tb::SetMoveOnResize(false);
+         Made m{std::vector<char>(*h + 16, *h + 24), std::memcmp(*h, kKept.data(), 16) == 0};
+         tb::DisposeHandle(h);
+         return m;
+       }},
+      {"SetHandleSizeFront", [] {
+         tb::Handle h = tb::NewHandleClear(16);
+         std::memcpy(*h, kKept.data(), 16);
+         tb::SetHandleSizeFront(h, 40);  // a new block with room in front
+         bool kept = std::memcmp(*h + 24, kKept.data(), 16) == 0;
+         Made m{std::vector<char>(*h, *h + 24), kept};
+         tb::SetHandleSizeFront(h, 48);  // into that room
+         m.keptOk = kept && std::memcmp(*h + 32, kKept.data(), 16) == 0;
+         m.fresh.insert(m.fresh.end(), *h, *h + 8);
+         tb::DisposeHandle(h);
+         return m;
+       }},
+      {"SetPtrSize", [] {
+         tb::Ptr p = tb::NewPtrClear(32);
+         std::memcpy(p, kKept.data(), 16);
+         tb::SetPtrSize(p, 16);
+         tb::SetPtrSize(p, 32);
+         Made m{std::vector<char>(p + 16, p + 32), std::memcmp(p, kKept.data(), 16) == 0};
+         tb::DisposePtr(p);
+         return m;
+       }},
+  };
+  for (const Case& c : cases) {
+    tb::SetNewBytesFill(11);
+    const Made a = c.make();
+    tb::SetNewBytesFill(12);
+    const Made b = c.make();
+    EXPECT_TRUE(a.keptOk && b.keptOk) << c.what;
+    EXPECT_TRUE(noZero(a.fresh) && noZero(b.fresh)) << c.what;
+    EXPECT_NE(a.fresh, b.fresh) << c.what << ": another seed, other bytes";
+    tb::SetNewBytesFill(11);
+    EXPECT_EQ(c.make().fresh, a.fresh) << c.what << ": the same seed, the same bytes";
+  }
+  // Cleared blocks stay cleared.
+  tb::SetNewBytesFill(11);
+  tb::Handle h = tb::NewHandleClear(40);
+  tb::Ptr p = tb::NewPtrClear(40);
+  EXPECT_EQ(bytes(*h, 40), std::vector<char>(40, 0));
+  EXPECT_EQ(bytes(p, 40), std::vector<char>(40, 0));
+  tb::DisposeHandle(h);
+  tb::DisposePtr(p);
+  tb::SetNewBytesFill(saved);
+}
+
 class MemoryManagerDeathTest : public MemoryManager {
  protected:
   void SetUp() override {

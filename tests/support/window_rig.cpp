@@ -2,6 +2,7 @@
 
 #include "base/screen_mapping.h"
 #include "database/plan_db.h"
+#include "database/sel_state.h"
 #include "windows/view_contexts.h"
 #include "windows/window_list.h"
 #include "windows/window_updates.h"
@@ -26,6 +27,8 @@ void ListPortAsWindow(tb::GrafPtr port, int16_t kind) {
 
 void UnlistPort(tb::GrafPtr port) {
   RemoveFromWinList(port);
-  // A port that was activated is no longer the current window.
+  // As for a disposed window: a port that was activated is no longer the current window, nor the
+  // window of the selection state in use.
   if (CurWin() == port) SetCurWin(nullptr);
+  if (CurSelState().window == port) CurSelState().window = nullptr;
 }

@@ -20,12 +20,14 @@
 #include "platform/toolbox/resources.h"
 #include "shell/main_loop.h"
 #include "support/screen_pixels.h"
+#include "support/window_rig.h"
 #include "tools/input_services.h"
 #include "tools/loop_tools.h"
 #include "windows/info_box.h"
 #include "windows/palettes.h"
 #include "windows/toolbox_pal.h"
 #include "windows/window_activate.h"
+#include "windows/window_close.h"
 #include "windows/windows_fixture.h"
 
 namespace {
@@ -181,6 +183,23 @@ TEST_F(PaletteSet, TheToolTableComesFromTheItemListAndAddOnToolsFillTwoColumns) 
   EXPECT_FALSE(BuildToolTable(nullptr, false, 1, &size));
   EXPECT_EQ(GetToolEntry(3).rect, before.rect);
   for (tb::Handle h : {shortList, cut, empty}) tb::DisposeHandle(h);
+}
+
+// A palette window disposed by the window layer (a forced close) is forgotten at once: a window made
+// later at the same address is not taken for the palette.
+TEST_F(PaletteSet, AClosedPalettesAddressIsNotTakenForItLater) {
+  OpenToolbox(false);
+  tb::WindowPtr w = PaletteWin(kToolboxPalette);
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(ClosePaletteWin(w, true));
+  EXPECT_EQ(GetWinListIndex(w), -1);
+  // Another window listed at that address, as the allocator may hand it out again (only the address
+  // is listed: the freed window is never touched).
+  ListPortAsWindow(reinterpret_cast<tb::GrafPtr>(w), kPaletteWinKind);
+  EXPECT_EQ(PaletteWin(kToolboxPalette), nullptr);
+  UnlistPort(reinterpret_cast<tb::GrafPtr>(w));
+  OpenToolbox(false);
+  EXPECT_NE(PaletteWin(kToolboxPalette), nullptr) << "the toolbox opens again";
 }
 
 TEST_F(PaletteSet, AClickOnAButtonMakesItsToolCurrent) {

@@ -61,13 +61,18 @@ TEST_F(WindowClose, LinkedWindowsAreOnlyHidden) {
   tb::WindowPtr view3D = nullptr;
   for (const Case& c : {Case{2, false, false}, Case{2, true, true}, Case{3, true, true}, Case{1, true, false}}) {
     if (c.with3D && view3D == nullptr) view3D = Open(27, "3d");
-    if (!Listed(report)) report = Open(42, "report");
+    if (report == nullptr) report = Open(42, "report");
     tb::ShowWindow(report);
     LoopWin().reportMode = c.mode;
     EXPECT_TRUE(CloseOneWin(report, true));
-    EXPECT_EQ(Listed(report), c.hidden) << "mode " << c.mode << " 3D " << c.with3D;
+    // A closed report window is freed (a window opened later may get its address): it is looked for
+    // by its kind.
+    EXPECT_EQ(FindWin(42) == report, c.hidden) << "mode " << c.mode << " 3D " << c.with3D;
     if (c.hidden) {
       EXPECT_FALSE(Visible(report));
+    } else {
+      EXPECT_EQ(FindWin(42), nullptr);
+      report = nullptr;
     }
   }
 }

@@ -150,7 +150,10 @@ TEST_F(WindowCreate, OpeningThePlanAgainReplacesIt) {
   // The old plan window and its database go; the new one gets an empty database of its own.
   tb::WindowPtr fresh = OpenWinOfKind(nullptr, nullptr, 20, nullptr);
   ASSERT_NE(fresh, nullptr);
-  EXPECT_EQ(GetWinListIndex(plan_), -1);
+  // The old window is freed and the new one may have its address: the list holds one plan window.
+  int32_t plans = 0;
+  for (int32_t i = 0; i < CountWinList(); ++i) plans += GetWinKind(GetWinListWindow(i)) == 20 ? 1 : 0;
+  EXPECT_EQ(plans, 1);
   EXPECT_EQ(FindWin(20), fresh);
   EXPECT_EQ(emu::GetFullScreenWindow().window, fresh);
   EXPECT_EQ(emu::GetFullScreenWindow().command, 133);

@@ -20,10 +20,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -90,6 +94,47 @@ std::vector<uintptr_t>& gChunkTable = *new std::vector<uintptr_t>;
 // Bit per entry serial: the handle is live and its purge bit is set; with a summary bit per word.
 std::vector<uint64_t>& gPurgeable = *new std::vector<uint64_t>;
 std::vector<uint64_t>& gPurgeableWords = *new std::vector<uint64_t>;
+
+// The test switch that fills undefined bytes: its seed (0: off), the state of its pattern, and whether
+// the environment was read.
+uint32_t gFillSeed = 0;
+uint64_t gFillState = 0;
+bool gFillRead = false;
+
+void StartFill(uint32_t seed) {
+  gFillSeed = seed;
+  gFillState = 0x9E3779B97F4A7C15ull ^ (uint64_t{seed} * 0xBF58476D1CE4E5B9ull);
+  gFillRead = true;
+}
+
+void ReadFillSwitch() {
+  gFillRead = true;
+  const char* v = std::getenv("MX_FILL_NEW_BYTES");
+  if (v == nullptr || *v == 0) return;
+  char* end = nullptr;
+  unsigned long n = std::strtoul(v, &end, 10);
+  uint32_t seed = static_cast<uint32_t>(n);
+  if (end == v || *end != 0 || seed == 0) {
+    seed = static_cast<uint32_t>(std::time(nullptr)) ^ (static_cast<uint32_t>(getpid()) << 16);
+    if (seed == 0) seed = 1;
+    std::fprintf(stderr, "MX_FILL_NEW_BYTES=%u\n", seed);
+  }
+  StartFill(seed);
+}
+
+// Fills bytes that a call leaves undefined when the test switch is on: one word of the pattern per
+// call, with no zero byte, repeated over the bytes.
+void FillUndefined(char* at, int64_t n) {
+  if (!gFillRead) ReadFillSwitch();
+  if (gFillSeed == 0 || n <= 0) return;
+  gFillState ^= gFillState << 13;
+  gFillState ^= gFillState >> 7;
+  gFillState ^= gFillState << 17;
+  const uint64_t word = gFillState | 0x0101010101010101ull;
+  char bytes[8];
+  std::memcpy(bytes, &word, 8);
+  for (int64_t i = 0; i < n; ++i) at[i] = bytes[i & 7];
+}
 
 int32_t RoundCap(Size size) { return (size + 15) & ~15; }
 int64_t Footprint(int32_t cap) { return int64_t{cap} + int64_t{sizeof(BlockHeader)}; }
@@ -276,7 +321,8 @@ char* AllocBlock(MasterEntry* owner, Size size, bool clear, int32_t minCap = 0) 
   hdr->front = 0;
   gInUse += Footprint(cap);
   char* data = DataOf(hdr);
-  // The whole capacity is cleared, so that a cleared block grown in place reads zeros in its new bytes.
+  // The whole capacity is cleared: the bytes a later resize adds are undefined, but they then hold
+  // no leftover data.
   if (clear) std::memset(data, 0, static_cast<size_t>(cap));
   SetBlockSize(hdr, size);
   return data;
@@ -310,6 +356,7 @@ Handle NewHandleCommon(Size byteCount, bool clear, MemCall call) {
     return nullptr;
   }
   e->ptr = data;
+  if (!clear) FillUndefined(data, byteCount);
   gMemErr = noErr;
   return reinterpret_cast<Handle>(e);
 }
@@ -333,6 +380,7 @@ Ptr NewPtrCommon(Size byteCount, bool clear, MemCall call) {
       break;
   }
   char* data = AllocBlock(nullptr, byteCount, clear);
+  if (data != nullptr && !clear) FillUndefined(data, byteCount);
   gMemErr = data ? noErr : memFullErr;
   return data;
 }
@@ -507,8 +555,10 @@ void SetHandleSize(Handle h, Size newSize) {
   if (e == nullptr) return;
   BlockHeader* hdr = HeaderOf(e->ptr);
   bool locked = (e->state & 0x80) != 0;
+  const Size oldSize = hdr->size;
   if (newSize <= hdr->cap && !(gMoveOnResize && !locked)) {
     SetBlockSize(hdr, newSize);
+    if (newSize > oldSize) FillUndefined(e->ptr + oldSize, newSize - oldSize);
     gMemErr = noErr;
     return;
   }
@@ -526,6 +576,7 @@ void SetHandleSize(Handle h, Size newSize) {
     return;
   }
   e->ptr = moved;
+  if (newSize > oldSize) FillUndefined(moved + oldSize, newSize - oldSize);
   gMemErr = noErr;
 }
 
@@ -542,6 +593,7 @@ void SetHandleSizeFront(Handle h, Size newSize) {
     char* data = ShiftHeader(e->ptr, delta);
     e->ptr = data;
     SetBlockSize(HeaderOf(data), newSize);
+    FillUndefined(data, -delta);
     gMemErr = noErr;
     return;
   }
@@ -577,6 +629,7 @@ void SetHandleSizeFront(Handle h, Size newSize) {
     return;
   }
   e->ptr = data;
+  if (newSize > oldSize) FillUndefined(data, newSize - oldSize);
   gMemErr = noErr;
 }
 
@@ -607,6 +660,7 @@ void ReallocateHandle(Handle h, Size byteCount) {
   e->ptr = nullptr;
   char* data = AllocBlock(e, byteCount, false);
   e->ptr = data;
+  if (data != nullptr) FillUndefined(data, byteCount);
   gMemErr = data ? noErr : memFullErr;
 }
 
@@ -709,7 +763,9 @@ void SetPtrSize(Ptr p, Size newSize) {
     gMemErr = memFullErr;
     return;
   }
+  const Size oldSize = hdr->size;
   SetBlockSize(hdr, newSize);
+  if (newSize > oldSize) FillUndefined(p + oldSize, newSize - oldSize);
   gMemErr = noErr;
 }
 
@@ -856,6 +912,11 @@ int64_t GetMemoryCeiling() { return gCeiling; }
 int64_t GetMemoryInUse() { return gInUse; }
 void SetMoveOnResize(bool on) { gMoveOnResize = on; }
 void SetMemFaultHook(MemFaultHook hook) { gFaultHook = hook; }
+void SetNewBytesFill(uint32_t seed) { StartFill(seed); }
+uint32_t GetNewBytesFill() {
+  if (!gFillRead) ReadFillSwitch();
+  return gFillSeed;
+}
 
 bool IsValidHandle(Handle h) {
   OSErr saved = gMemErr;

@@ -98,5 +98,13 @@ int64_t GetMemoryInUse();
 void SetMoveOnResize(bool on);
 void SetMemFaultHook(MemFaultHook hook);
 bool IsValidHandle(Handle h);
+// A test switch: with a seed other than 0, every byte a call leaves undefined (a block that is not
+// cleared, the bytes a resize adds) is filled from a pattern of that seed, so that code reading
+// bytes nobody wrote gives different answers from run to run instead of whatever the allocator
+// happened to leave. 0 switches it off. The environment variable MX_FILL_NEW_BYTES switches it on
+// when the process starts: a number is the seed, any other text a seed of the clock (written once
+// to the error output, so that a failing run can be repeated).
+void SetNewBytesFill(uint32_t seed);
+uint32_t GetNewBytesFill();
 
 }  // namespace tb
