@@ -223,4 +223,91 @@ void BM_PlanRedrawFull(benchmark::State& state) {
 }
 BENCHMARK(BM_PlanRedrawFull)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// A plan of 10k elements of one kind, fills (40 x 30 squares in the gray pattern) or lines of the
+// same extent, drawn in full (code 6, recording the lists) and replayed from the lists, so that a
+// fill's cost is seen beside a line's.
+void BuildOneKind(ElemTypeCode type) {
+  NewElemTables();
+  InitMemoHeap();
+  std::mt19937 rng(9);
+  for (int32_t i = 0; i < 10000; ++i) {
+    const int32_t ind = NewElemIndOfType(type);
+    ElemHead* head = GetElemRec(type, ind);
+    head->state = static_cast<int8_t>(1 + ind % 20);
+    head->layer = 1;
+    head->index = ind;
+    const Coord at{static_cast<double>(RandH(rng)), -static_cast<double>(RandV(rng))};
+    if (type == kLineType) {
+      auto* line = reinterpret_cast<Line*>(head);
+      line->beg = at;
+      line->end = Coord{at.x + 40.0, at.y + 30.0};
+      line->lineType = 1;
+    } else {
+      auto* fill = reinterpret_cast<Hatch*>(GetElemRec(type, ind));
+      const Coord pts[6] = {{0.0, 0.0}, at, {at.x + 40.0, at.y}, {at.x + 40.0, at.y + 30.0}, {at.x, at.y + 30.0}, at};
+      const int32_t ends[2] = {0, 5};
+      const int32_t poly = NewPolyMemoInd();
+      WritePolyMemoFromPtrs(poly, pts, ends, nullptr, 5, 1, 0);
+      fill = reinterpret_cast<Hatch*>(GetElemRec(type, ind));
+      fill->poly.poly = poly;
+      fill->box = Box{at.x, at.y, at.x + 40.0, at.y + 30.0};
+      fill->poly.pen = static_cast<uint8_t>(fill->head.state);
+      fill->poly.pen2 = static_cast<uint8_t>(fill->head.state);
+      fill->poly.fill = kFillGray;
+      fill->poly.pointCount = 5;
+      fill->poly.contourCount = 1;
+    }
+  }
+}
+
+void RunOneKind(benchmark::State& state, ElemTypeCode type, bool replay) {
+  World world;
+  if (!world.ok()) {
+    state.SkipWithError("no world");
+    return;
+  }
+  ResetScreenMapping();
+  BuildOneKind(type);
+  InitDispLists();
+  if (!NewSnapGridMap() || !InitSnapGrid(&kWorld)) {
+    state.SkipWithError("no snap grid");
+    return;
+  }
+  InstallBasicElemDrawers();
+  InstallLineTypeReplays();
+  SetShownRect(Box{0.0, -1080.0, 1920.0, 0.0});
+  auto frame = [&world] {
+    ResetSnapGrid(&kWorld);
+    ResetDrawnBox();
+    tb::EraseRect(&kWorld);
+    PenTableScope pens;
+    gRecording() = 1;
+    DrwPlanElems(world.port());
+  };
+  frame();
+  for (auto _ : state) {
+    if (replay) {
+      tb::EraseRect(&kWorld);
+      PenTableScope pens;
+      DrwDispLists(world.port());
+    } else {
+      frame();
+    }
+    benchmark::ClobberMemory();
+  }
+  DisposeDispLists();
+  DisposeSnapGrid();
+  DisposeSnapGridMap();
+  DisposeElemTables();
+}
+
+void BM_Redraw10kFills(benchmark::State& state) { RunOneKind(state, kHatchType, false); }
+BENCHMARK(BM_Redraw10kFills)->Unit(benchmark::kMillisecond);
+void BM_Redraw10kLines(benchmark::State& state) { RunOneKind(state, kLineType, false); }
+BENCHMARK(BM_Redraw10kLines)->Unit(benchmark::kMillisecond);
+void BM_Replay10kFills(benchmark::State& state) { RunOneKind(state, kHatchType, true); }
+BENCHMARK(BM_Replay10kFills)->Unit(benchmark::kMillisecond);
+void BM_Replay10kLines(benchmark::State& state) { RunOneKind(state, kLineType, true); }
+BENCHMARK(BM_Replay10kLines)->Unit(benchmark::kMillisecond);
+
 }  // namespace

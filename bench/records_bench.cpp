@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "database/element_tables.h"
@@ -161,54 +162,92 @@ void BM_MallocBuild(benchmark::State& state) {
 BENCHMARK(BM_MallocBuild)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // n blocks written, then 2n times a block picked at random freed and a new one written, with the
-// heap compacted after every n of them; building is part of the measured work.
+// heap compacted after every n of them; building is part of the measured work. The same work by
+// malloc/free follows, and BM_ChurnRatio runs both in one process and reports heap / malloc.
+struct ChurnCase {
+  std::vector<int32_t> sizes, later;
+  std::vector<uint32_t> picks;
+  explicit ChurnCase(size_t n)
+      : sizes(PayloadSizes(n, 1)), later(PayloadSizes(2 * n, 2)), picks(Picks(2 * n, static_cast<uint32_t>(n))) {}
+};
+
+void MemoChurnOnce(const ChurnCase& c, std::vector<int32_t>& inds) {
+  const size_t n = c.sizes.size();
+  inds.resize(n);
+  NewElemTables();
+  InitMemoHeap();
+  for (size_t i = 0; i < n; ++i) inds[i] = NewPictBlock(c.sizes[i]);
+  for (size_t k = 0; k < 2 * n; ++k) {
+    int32_t& ind = inds[c.picks[k]];
+    SetMemoOwner(ind, 0);
+    ind = NewPictBlock(c.later[k]);
+    if ((k + 1) % n == 0) CompactMemoHeap(MemoHeapHdl());
+  }
+  benchmark::DoNotOptimize(GetMemoBlockAddr(inds[0]));
+  DisposeElemTables();
+}
+
+void MallocChurnOnce(const ChurnCase& c, std::vector<char*>& blocks) {
+  const size_t n = c.sizes.size();
+  blocks.resize(n);
+  auto fill = [](int32_t size) {
+    char* b = static_cast<char*>(std::malloc(static_cast<size_t>(size) + 16));
+    std::memcpy(b + 16, SourceBytes(), static_cast<size_t>(size));
+    return b;
+  };
+  for (size_t i = 0; i < n; ++i) blocks[i] = fill(c.sizes[i]);
+  for (size_t k = 0; k < 2 * n; ++k) {
+    char*& b = blocks[c.picks[k]];
+    std::free(b);
+    b = fill(c.later[k]);
+  }
+  benchmark::DoNotOptimize(blocks.data());
+  for (char* b : blocks) std::free(b);
+}
+
 void BM_MemoChurn(benchmark::State& state) {
   const auto n = static_cast<size_t>(state.range(0));
-  const std::vector<int32_t> sizes = PayloadSizes(n, 1);
-  const std::vector<int32_t> later = PayloadSizes(2 * n, 2);
-  const std::vector<uint32_t> picks = Picks(2 * n, static_cast<uint32_t>(n));
-  std::vector<int32_t> inds(n);
-  for (auto _ : state) {
-    NewElemTables();
-    InitMemoHeap();
-    for (size_t i = 0; i < n; ++i) inds[i] = NewPictBlock(sizes[i]);
-    for (size_t k = 0; k < 2 * n; ++k) {
-      int32_t& ind = inds[picks[k]];
-      SetMemoOwner(ind, 0);
-      ind = NewPictBlock(later[k]);
-      if ((k + 1) % n == 0) CompactMemoHeap(MemoHeapHdl());
-    }
-    benchmark::DoNotOptimize(GetMemoBlockAddr(inds[0]));
-    DisposeElemTables();
-  }
+  const ChurnCase c(n);
+  std::vector<int32_t> inds;
+  for (auto _ : state) MemoChurnOnce(c, inds);
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(3 * n));
 }
 BENCHMARK(BM_MemoChurn)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_MallocChurn(benchmark::State& state) {
   const auto n = static_cast<size_t>(state.range(0));
-  const std::vector<int32_t> sizes = PayloadSizes(n, 1);
-  const std::vector<int32_t> later = PayloadSizes(2 * n, 2);
-  const std::vector<uint32_t> picks = Picks(2 * n, static_cast<uint32_t>(n));
-  std::vector<char*> blocks(n);
-  auto fill = [](int32_t size) {
-    char* b = static_cast<char*>(std::malloc(static_cast<size_t>(size) + 16));
-    std::memcpy(b + 16, SourceBytes(), static_cast<size_t>(size));
-    return b;
-  };
-  for (auto _ : state) {
-    for (size_t i = 0; i < n; ++i) blocks[i] = fill(sizes[i]);
-    for (size_t k = 0; k < 2 * n; ++k) {
-      char*& b = blocks[picks[k]];
-      std::free(b);
-      b = fill(later[k]);
-    }
-    benchmark::DoNotOptimize(blocks.data());
-    for (char* b : blocks) std::free(b);
-  }
+  const ChurnCase c(n);
+  std::vector<char*> blocks;
+  for (auto _ : state) MallocChurnOnce(c, blocks);
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(3 * n));
 }
 BENCHMARK(BM_MallocChurn)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Both churns in turn in every iteration, each timed by the thread's CPU clock (the machine is
+// shared, so wall times of separate runs do not compare): the counter ratio is heap / malloc.
+void BM_ChurnRatio(benchmark::State& state) {
+  const auto n = static_cast<size_t>(state.range(0));
+  const ChurnCase c(n);
+  std::vector<int32_t> inds;
+  std::vector<char*> blocks;
+  double memo = 0.0, plain = 0.0;
+  for (auto _ : state) {
+    const double t0 = ThreadCpuSeconds();
+    MemoChurnOnce(c, inds);
+    const double t1 = ThreadCpuSeconds();
+    MallocChurnOnce(c, blocks);
+    memo += t1 - t0;
+    plain += ThreadCpuSeconds() - t1;
+  }
+  state.counters["ratio"] = plain > 0.0 ? memo / plain : 0.0;
+}
+BENCHMARK(BM_ChurnRatio)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // Compaction of a heap of 40k blocks (about 6.5 MB) in which every other block was freed; the
 // reference is one memmove of the heap's bytes.

@@ -1,5 +1,6 @@
 // The surface generators on large inputs: a bevelled prism over a many-sided polygon (its faces share
-// vertices and edges through the emitter's sorted tables), a rounded one, and a revolved body. Run
+// vertices and edges through the emitter's sorted tables), a rounded one, and a revolved body with
+// and without the flush that stores it. Run
 // single-threaded: bench_surf_gen_bench --benchmark_min_time=0.2
 #include <benchmark/benchmark.h>
 
@@ -68,5 +69,38 @@ void BM_Revolve(benchmark::State& state) {
   ResetModel3D();
 }
 BENCHMARK(BM_Revolve)->Arg(36)->Arg(360);
+
+// RESOL 36 and REVOLVE n, 360, 3 of a profile of n points, then the flush that closes the body (its
+// edges take their polygons, its status and box are worked out and it is stored): n = 100, 400 and
+// 1600, with the growth reported.
+void BM_RevolveAndFlush(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  std::vector<double> x, r;
+  std::vector<int16_t> s;
+  for (int i = 0; i < n; i++) {
+    const double t = 1 - 2.0 * i / (n - 1);
+    x.push_back(t), r.push_back(std::sqrt(1 - t * t) + 0.1), s.push_back(0);
+  }
+  BodyBuildState st{};
+  BeginBody3D(&st);
+  for (auto _ : state) {
+    ResetModel3D();
+    ResetBody3D(&st);
+    st.modelKind = 2;
+    if (MakeRevolve(0, 1, 0, n, x.data(), r.data(), s.data(), 2 * M_PI, 0x03, 36, nullptr, &st) != 0) {
+      state.SkipWithError("refused");
+      break;
+    }
+    st.forceFlush = 1;
+    if (FlushBody3D(&st, 0) != 0) {
+      state.SkipWithError("flush refused");
+      break;
+    }
+  }
+  EndBody3D(&st);
+  ResetModel3D();
+  state.SetComplexityN(n);
+}
+BENCHMARK(BM_RevolveAndFlush)->Arg(100)->Arg(400)->Arg(1600)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 }  // namespace

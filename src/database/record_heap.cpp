@@ -769,6 +769,21 @@ void NoteAllocation(int32_t total, int32_t found, int32_t foundSize, int32_t sta
   gKnow.pendingOld = EntryOf(ind);
 }
 
+// Nothing fits: room is made for need bytes. The free blocks after the first are removed only when
+// they are a quarter of the heap or more (or not known), because removing them moves every block
+// after the first of them; and the heap grows by half its size when that is more than need, so that
+// the moves of growth and compaction come once for so many bytes allocated or freed, not once every
+// few allocations. Where that growth is refused, the heap grows by need alone.
+bool MakeRoom(tb::Handle heap, int32_t need) {
+  const int32_t total = CheckedHeapSize(heap);
+  const bool known = heap == MemoHeapHdl() && BlocksKnown(heap);
+  if (!known || gKnow.freeBlocks.TotalSize() * 4 >= total) CompactMemoHeap(heap);
+  const int32_t size = CheckedHeapSize(heap);
+  const int64_t half = std::min<int64_t>(size / 2, int64_t{kMaxHeapSize} - size) & ~int64_t{7};
+  if (half > need && half > kMemoGrowStep && GrowMemoHeap(heap, static_cast<int32_t>(half))) return true;
+  return GrowMemoHeap(heap, need);
+}
+
 }  // namespace
 
 bool AllocMemoBlock(tb::Handle heap, int32_t bodySize, int32_t owner, int32_t* offset) {
@@ -836,8 +851,7 @@ bool AllocMemoBlock(tb::Handle heap, int32_t bodySize, int32_t owner, int32_t* o
       return true;
     }
     if (attempt == 1) break;
-    CompactMemoHeap(heap);
-    if (!GrowMemoHeap(heap, need)) break;
+    if (!MakeRoom(heap, need)) break;
   }
   AlertMemoFull();
   return false;

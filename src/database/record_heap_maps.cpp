@@ -7,6 +7,7 @@ void FreeBlockMap::Clear() {
   pages_.clear();
   tree_.clear();
   leaves_ = 0;
+  total_ = 0;
 }
 
 void FreeBlockMap::EnsurePage(int32_t page) {
@@ -47,6 +48,7 @@ void FreeBlockMap::Insert(int32_t key, int32_t size) {
   const int32_t page = key >> kPageShift;
   EnsurePage(page);
   pages_[static_cast<size_t>(page)].push_back({key, size});
+  total_ += size;
   Refresh(page);
 }
 
@@ -56,6 +58,7 @@ void FreeBlockMap::Erase(int32_t key) {
   std::vector<Entry>& list = pages_[static_cast<size_t>(page)];
   for (size_t i = 0; i < list.size(); ++i) {
     if (list[i].key == key) {
+      total_ -= list[i].size;
       list[i] = list.back();
       list.pop_back();
       Refresh(page);
@@ -69,6 +72,7 @@ void FreeBlockMap::SetSize(int32_t key, int32_t size) {
   if (page >= static_cast<int32_t>(pages_.size())) return;
   for (Entry& e : pages_[static_cast<size_t>(page)]) {
     if (e.key == key) {
+      total_ += size - e.size;
       e.size = size;
       Refresh(page);
       return;

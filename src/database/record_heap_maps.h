@@ -22,6 +22,8 @@ class FreeBlockMap {
   int32_t LargestKeyFitting(int32_t need) const;
   // Every block as (key, size), in no particular order.
   void Collect(std::vector<std::pair<int32_t, int32_t>>* out) const;
+  // The sizes of all blocks added up.
+  int64_t TotalSize() const { return total_; }
 
  private:
   struct Entry {
@@ -32,6 +34,7 @@ class FreeBlockMap {
   std::vector<std::vector<Entry>> pages_;
   std::vector<int32_t> tree_;  // max over pages; leaf p at leaves_ + p
   int32_t leaves_ = 0;
+  int64_t total_ = 0;
 
   void EnsurePage(int32_t page);
   void Refresh(int32_t page);

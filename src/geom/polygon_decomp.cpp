@@ -43,13 +43,17 @@ static_assert(sizeof(Region) == 16);
 // A pool of fixed-size slots in one handle that always hands out the lowest free slot, growing by
 // whole steps when no free slot would be left above the one handed out (the rules of the slot pools
 // of the base layer). A free slot holds kFreeSlotMark in its first int32; a two-level bitmap of the
-// free slots finds the lowest one without a scan of the pool.
+// free slots finds the lowest one without a scan of the pool. Slots at and above `touched` have never
+// been handed out and count as free without their mark being written, so that making or growing a
+// pool writes none of its slots: a pool sized for every point but mostly unused (the regions) never
+// brings its pages into memory.
 struct Pool {
   tb::Handle hdl = nullptr;
   int32_t capacity = 0;
   int32_t step = 0;
   int32_t lastUsed = 0;
   int32_t elemSize = 0;
+  int32_t touched = 0;  // slots below this have been handed out at least once
   std::vector<uint64_t> freeBits;   // bit set: slot free
   std::vector<uint64_t> freeWords;  // bit set: that word of freeBits has a free slot
 
@@ -60,7 +64,9 @@ struct Pool {
     return w;
   }
   void SetWord(int32_t i, int32_t w) { std::memcpy(Ptr(i), &w, 4); }
-  bool IsFree(int32_t i) const { return hdl != nullptr && i >= 0 && i < capacity && Word(i) == kFreeSlotMark; }
+  bool IsFree(int32_t i) const {
+    return hdl != nullptr && i >= 0 && i < capacity && (i >= touched || Word(i) == kFreeSlotMark);
+  }
 
   void MarkFree(int32_t i, bool free) {
     uint64_t bit = uint64_t{1} << (i & 63);
@@ -106,9 +112,15 @@ struct Pool {
     freeWords.resize((words + 63) >> 6, 0);
     int32_t old = capacity;
     capacity = newCapacity;
-    for (int32_t i = old; i < capacity; i++) {
-      SetWord(i, kFreeSlotMark);
-      MarkFree(i, true);
+    // The new slots are free: their bits are set a word at a time.
+    for (int32_t i = old; i < capacity;) {
+      if ((i & 63) == 0 && capacity - i >= 64) {
+        freeBits[static_cast<size_t>(i) >> 6] = ~uint64_t{0};
+        MarkFree(i, true);
+        i += 64;
+      } else {
+        MarkFree(i++, true);
+      }
     }
     return true;
   }
@@ -123,7 +135,7 @@ struct Pool {
   void Release() {
     if (hdl != nullptr) DisposeHdl(hdl);
     hdl = nullptr;
-    capacity = step = lastUsed = elemSize = 0;
+    capacity = step = lastUsed = elemSize = touched = 0;
     freeBits.clear();
     freeWords.clear();
   }
@@ -140,6 +152,7 @@ struct Pool {
       return -1;
     }
     if (result > lastUsed) lastUsed = result;
+    if (result >= touched) touched = result + 1;
     SetWord(result, 0);
     MarkFree(result, false);
     return result;
@@ -147,7 +160,7 @@ struct Pool {
 
   void Free(int32_t i) {
     if (hdl == nullptr || i < 0 || i >= capacity) return;
-    SetWord(i, kFreeSlotMark);
+    if (i < touched) SetWord(i, kFreeSlotMark);
     MarkFree(i, true);
   }
 };

@@ -210,9 +210,9 @@ void SetReplayTextSize(double pixels) { SetRealTextSize(pixels); }
 bool DrwLineOp(const RecView& r) {
   if (r.size < static_cast<int32_t>(sizeof(DispLineRec))) return false;
   const DispLineRec rec = r.As<DispLineRec>();
-  if (rec.h.lineTypeInd == 0) SetPenPatStd();
+  // Line type 0, like every index below 2, is the solid line: the record replays as the full redraw
+  // drew it.
   WidthLine(rec.h.width, rec.from, rec.to);
-  if (rec.h.lineTypeInd == 0) PenPatBlack();
   return true;
 }
 

@@ -35,6 +35,7 @@
 #include "tools/loop_tools.h"
 #include "tools/marquee_services.h"
 #include "tools/snap_grid.h"
+#include "walls/wall_geom_work.h"
 #include "windows/view_contexts.h"
 #include "windows/window_frames.h"
 #include "windows/window_list.h"
@@ -131,7 +132,10 @@ bool LayerShown(int16_t layer) { return (GetLayerFlags(layer) & kLayerHidden) ==
 // The types from the walls to the roofs, common to the full redraw, the marked redraw and the plot.
 template <class Run>
 void DrawConstrToRoofs(Run run) {
-  run(kWallType, 0);
+  {
+    WallNeighbourPass pass;  // the walls stay as they are while they are drawn
+    run(kWallType, 0);
+  }
   run(kWall2Type, 0);
   run(kColuType, 0);
   run(kSymbType, kSymbKindObject);

@@ -690,6 +690,31 @@ void CollectCamSetLink(const Collector& c, const SelItem& item) {
   KillHandle(&data);
 }
 
+// While the marks of the whole selection are collected, the frames of its texts are gathered and
+// joined to the text-frame region in one balanced union at the end, rather than by one union each
+// into a region that grows with every text.
+std::vector<tb::RgnHandle>* gFrameBatch = nullptr;
+
+// Takes the frame region (disposed of here or by the batch).
+void AddTextFrame(tb::RgnHandle frame) {
+  if (gFrameBatch != nullptr) {
+    gFrameBatch->push_back(frame);
+    return;
+  }
+  if (gFeedback.textFrames != nullptr) tb::UnionRgn(gFeedback.textFrames, frame, gFeedback.textFrames);
+  tb::DisposeRgn(frame);
+}
+
+void JoinTextFrames(std::vector<tb::RgnHandle>* frames) {
+  if (gFeedback.textFrames != nullptr && !frames->empty()) {
+    frames->push_back(gFeedback.textFrames);
+    tb::UnionRgns(frames->data(), static_cast<int32_t>(frames->size()), gFeedback.textFrames);
+    frames->pop_back();
+  }
+  for (tb::RgnHandle r : *frames) tb::DisposeRgn(r);
+  frames->clear();
+}
+
 void CollectWord(const Collector& c, int32_t ind, bool addFrame) {
   const Word word = RecOf<Word>(kWordType, ind);
   TextBoxRec box{};
@@ -701,10 +726,7 @@ void CollectWord(const Collector& c, int32_t ind, bool addFrame) {
     mid.y += p.y / 4;
   }
   c.Add(mid);
-  if (box.rgn != nullptr) {
-    if (gFeedback.textFrames != nullptr) tb::UnionRgn(gFeedback.textFrames, box.rgn, gFeedback.textFrames);
-    tb::DisposeRgn(box.rgn);
-  }
+  if (box.rgn != nullptr) AddTextFrame(box.rgn);
 }
 
 // The 3D window's own collection of construction elements and library parts.
@@ -1218,10 +1240,14 @@ void UpdSelMarks(bool newBox) {
     XorSelMarks(list, count);
   } else {
     const int32_t n = SelListCount();
+    std::vector<tb::RgnHandle> frames;
+    gFrameBatch = &frames;
     for (int32_t i = 1; i <= n; ++i) {
       CollectSelItemPts(i, &list, &count, true, true, i == n);
       DrwMarkList(list, count);
     }
+    gFrameBatch = nullptr;
+    JoinTextFrames(&frames);
     WidenMarkBox(gFeedback.painted);
     CopySelFeedback();
   }

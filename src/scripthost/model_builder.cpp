@@ -396,20 +396,38 @@ int16_t MakeChainPgons(int32_t firstEdge, int32_t lastEdge, BodyBuildState* st) 
 }
 
 bool ResolveEdgePgons(BodyBuildState* st) {
-  int32_t edges = EdgeCount(st), pgons = PgonCount(st);
+  const int32_t edges = EdgeCount(st), pgons = PgonCount(st);
+  // The first two polygons (in polygon order) whose edge lists name each edge, in one pass over the
+  // lists: the polygon a search for the edge finds first, and the one it finds when it skips that one.
+  std::vector<int32_t> first(static_cast<size_t>(edges) + 1, -1), second(static_cast<size_t>(edges) + 1, -1);
+  for (int32_t k = 0; k < pgons; k++) {
+    ModelPgon* pg;
+    GetPgon(&pg, st->pgonFirst + k);
+    const int32_t from = pg->pedgFirst, to = pg->pedgLast;
+    for (int32_t j = from; j <= to; j++) {
+      int32_t* pe;
+      GetPedg(&pe, st->pedgFirst + j);
+      const int32_t v = *pe < 0 ? -*pe : *pe;
+      if (v < 1 || v > edges) continue;
+      const size_t i = static_cast<size_t>(v);
+      if (first[i] < 0) {
+        first[i] = k;
+      } else if (second[i] < 0 && first[i] != k) {
+        second[i] = k;
+      }
+    }
+  }
+  // The first polygon of the edge other than skip, as the search over all polygons answers.
+  auto find = [&](int32_t e, int32_t skip) {
+    const size_t i = static_cast<size_t>(e);
+    return first[i] != skip ? first[i] : second[i];
+  };
   bool all = true;
   for (int32_t e = 1; e <= edges; e++) {
     ModelEdge* edge;
     GetEdge(&edge, st->edgeFirst + e - 1);
-    if (edge->pgon1 < -1) {
-      edge->pgon1 = FindPgonOfEdge(e, st->pgonFirst, pgons, -1, GetPgon, GetPedg, st->pedgFirst);
-      GetEdge(&edge, st->edgeFirst + e - 1);
-    }
-    if (edge->pgon2 < -1) {
-      int32_t p = FindPgonOfEdge(e, st->pgonFirst, pgons, edge->pgon1, GetPgon, GetPedg, st->pedgFirst);
-      GetEdge(&edge, st->edgeFirst + e - 1);
-      edge->pgon2 = p;
-    }
+    if (edge->pgon1 < -1) edge->pgon1 = find(e, -1);
+    if (edge->pgon2 < -1) edge->pgon2 = find(e, edge->pgon1);
     if (edge->pgon1 < 0 || edge->pgon2 < 0) all = false;
   }
   return all;

@@ -586,6 +586,7 @@ void RefreshWallOutlines() {
   target = kTargetWallOutline;
   const int32_t n = GetElemCount(kWallType, nullptr, false);
   const int16_t story = GetCurStory();
+  WallNeighbourPass pass;
   for (int32_t i = 1; i <= n; ++i) {
     const ElemHead* h = GetElemRec(kWallType, i);
     if (h == nullptr || h->state <= 0 || h->story != story || (GetLayerFlags(h->layer) & kLayerHidden) != 0) continue;

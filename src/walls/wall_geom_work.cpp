@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "base/cursors.h"
 #include "base/handle_utils.h"
@@ -267,62 +269,148 @@ void ClearWallLink(int32_t linkInd, Wall* wall, bool bothStraight, bool atBegin)
   else if (other == linkInd && bothStraight) other = 0;
 }
 
-void CollectWallNeighbours(int32_t wallInd, bool useStory) {
-  WallGeomWork& w = gWork;
-  const int32_t count = GetElemCount(kWallType, nullptr, false);
-  const uint8_t target = gDrawTarget();
-  for (int32_t i = 1; i <= count; ++i) {
-    if (i == wallInd) {
-      AddOwnJunctionEntries(wallInd);
-      continue;
-    }
-    Wall copy;
-    Coord cb, ce;
-    if (!ReadWallRec(i, &copy) || !ReadWallNodes(copy, &cb, &ce)) continue;
-    const bool bothStraight = std::fabs(copy.arcAngle) < kWallArcEps && w.isStraight;
+namespace {
 
-    bool candidate;
-    if (useStory) {
-      candidate = copy.head.story == w.work.head.story && copy.head.state > 0 &&
-                  (target == kTargetExport || !LayerHidden(copy.head.layer));
-    } else if (ConvTakesSelection()) {
-      candidate = ConvTakesWall(i, copy);
-    } else {
-      candidate = copy.head.story == w.work.head.story && copy.head.state > 0 && !LayerHidden(copy.head.layer);
-    }
-    if (!candidate) continue;
+// The walls that can take part in a wall's neighbourhood are those that share one of its nodes and
+// those whose begin or end rests on its face (their T-links name it); every other wall is passed
+// over by the candidate test or finds no shared node and no link. While a pass runs they are found
+// through an index of the walls by node and by T-link, built at the pass's first wall, in the
+// order of their indexes as the scan of every wall meets them.
+struct NeighbourIndex {
+  bool built = false;
+  int32_t wallCount = 0;
+  std::vector<int32_t> nodeStart, nodeWalls;  // walls of node n: nodeWalls[nodeStart[n] .. nodeStart[n + 1])
+  std::vector<int32_t> linkStart, linkWalls;  // walls whose T-links name wall w, alike
+};
+int gPassDepth = 0;
+NeighbourIndex gNeighbours;
+std::vector<int32_t> gCandidates;
 
-    struct NodeTest {
-      int32_t mine, theirs;
-      bool mineAtBegin, theirsAtBegin;
-    };
-    const NodeTest tests[4] = {{w.work.begNode, copy.begNode, true, true},
-                               {w.work.begNode, copy.endNode, true, false},
-                               {w.work.endNode, copy.begNode, false, true},
-                               {w.work.endNode, copy.endNode, false, false}};
-    bool done = false;
-    for (const NodeTest& t : tests) {
-      if (t.mine != t.theirs) continue;
-      ClearWallLink(i, &w.work, bothStraight, t.mineAtBegin);
-      ClearWallLink(wallInd, &copy, bothStraight, t.theirsAtBegin);
-      if (WallsOverlapVert(&copy)) {
-        AddJunctionEntry(i, &copy, cb, ce, t.mineAtBegin ? &w.begJunctions : &w.endJunctions, t.theirsAtBegin);
-      }
-      if (bothStraight) {
-        done = true;
-        break;
-      }
-    }
-    if (done) continue;
+// Counting sort of (key, wall) pairs into the start and list arrays, keys 1..keys.
+void FillBuckets(const std::vector<std::pair<int32_t, int32_t>>& pairs, int32_t keys, std::vector<int32_t>* start,
+                 std::vector<int32_t>* list) {
+  start->assign(static_cast<size_t>(keys) + 2, 0);
+  for (const auto& [key, wall] : pairs) ++(*start)[static_cast<size_t>(key) + 1];
+  for (size_t k = 1; k < start->size(); ++k) (*start)[k] += (*start)[k - 1];
+  list->assign(pairs.size(), 0);
+  std::vector<int32_t> at(start->begin(), start->end() - 1);
+  for (const auto& [key, wall] : pairs) (*list)[static_cast<size_t>(at[static_cast<size_t>(key)]++)] = wall;
+}
 
-    if (useStory && gRemoving() == 0) {
-      if (copy.conWall1 == wallInd) {
-        if (WallsOverlapVert(&copy)) FaceGapForTWall(&copy, true);
-        if (bothStraight) continue;
-      }
-      if (copy.conWall2 == wallInd && WallsOverlapVert(&copy)) FaceGapForTWall(&copy, false);
+void BuildNeighbourIndex() {
+  NeighbourIndex& x = gNeighbours;
+  x.wallCount = GetElemCount(kWallType, nullptr, false);
+  const int32_t nodes = GetElemCount(kNodeType, nullptr, false);
+  std::vector<std::pair<int32_t, int32_t>> byNode, byLink;
+  byNode.reserve(2 * static_cast<size_t>(x.wallCount));
+  for (int32_t i = 1; i <= x.wallCount; ++i) {
+    const Wall* w = reinterpret_cast<const Wall*>(GetWallRec(i));
+    // Node and wall numbers read from a damaged plan may be anything: those outside the tables name
+    // nothing that the scan could match either.
+    if (w->begNode >= 1 && w->begNode <= nodes) byNode.emplace_back(w->begNode, i);
+    if (w->endNode >= 1 && w->endNode <= nodes && w->endNode != w->begNode) byNode.emplace_back(w->endNode, i);
+    if (w->conWall1 >= 1 && w->conWall1 <= x.wallCount) byLink.emplace_back(w->conWall1, i);
+    if (w->conWall2 >= 1 && w->conWall2 <= x.wallCount && w->conWall2 != w->conWall1) {
+      byLink.emplace_back(w->conWall2, i);
     }
   }
+  FillBuckets(byNode, nodes, &x.nodeStart, &x.nodeWalls);
+  FillBuckets(byLink, x.wallCount, &x.linkStart, &x.linkWalls);
+  x.built = true;
+}
+
+// The walls to look at for wallInd (itself included), in index order.
+const std::vector<int32_t>& NeighbourCandidates(int32_t wallInd) {
+  if (!gNeighbours.built) BuildNeighbourIndex();
+  const NeighbourIndex& x = gNeighbours;
+  gCandidates.clear();
+  gCandidates.push_back(wallInd);
+  auto add = [](const std::vector<int32_t>& start, const std::vector<int32_t>& list, int32_t key) {
+    if (key < 1 || static_cast<size_t>(key) + 1 >= start.size()) return;
+    for (int32_t k = start[static_cast<size_t>(key)]; k < start[static_cast<size_t>(key) + 1]; ++k) {
+      gCandidates.push_back(list[static_cast<size_t>(k)]);
+    }
+  };
+  add(x.nodeStart, x.nodeWalls, gWork.work.begNode);
+  add(x.nodeStart, x.nodeWalls, gWork.work.endNode);
+  add(x.linkStart, x.linkWalls, wallInd);
+  std::sort(gCandidates.begin(), gCandidates.end());
+  gCandidates.erase(std::unique(gCandidates.begin(), gCandidates.end()), gCandidates.end());
+  return gCandidates;
+}
+
+// What CollectWallNeighbours does for wall i.
+void VisitNeighbour(int32_t wallInd, bool useStory, int32_t i) {
+  WallGeomWork& w = gWork;
+  if (i == wallInd) {
+    AddOwnJunctionEntries(wallInd);
+    return;
+  }
+  Wall copy;
+  Coord cb, ce;
+  if (!ReadWallRec(i, &copy) || !ReadWallNodes(copy, &cb, &ce)) return;
+  const bool bothStraight = std::fabs(copy.arcAngle) < kWallArcEps && w.isStraight;
+  const uint8_t target = gDrawTarget();
+
+  bool candidate;
+  if (useStory) {
+    candidate = copy.head.story == w.work.head.story && copy.head.state > 0 &&
+                (target == kTargetExport || !LayerHidden(copy.head.layer));
+  } else if (ConvTakesSelection()) {
+    candidate = ConvTakesWall(i, copy);
+  } else {
+    candidate = copy.head.story == w.work.head.story && copy.head.state > 0 && !LayerHidden(copy.head.layer);
+  }
+  if (!candidate) return;
+
+  struct NodeTest {
+    int32_t mine, theirs;
+    bool mineAtBegin, theirsAtBegin;
+  };
+  const NodeTest tests[4] = {{w.work.begNode, copy.begNode, true, true},
+                             {w.work.begNode, copy.endNode, true, false},
+                             {w.work.endNode, copy.begNode, false, true},
+                             {w.work.endNode, copy.endNode, false, false}};
+  for (const NodeTest& t : tests) {
+    if (t.mine != t.theirs) continue;
+    ClearWallLink(i, &w.work, bothStraight, t.mineAtBegin);
+    ClearWallLink(wallInd, &copy, bothStraight, t.theirsAtBegin);
+    if (WallsOverlapVert(&copy)) {
+      AddJunctionEntry(i, &copy, cb, ce, t.mineAtBegin ? &w.begJunctions : &w.endJunctions, t.theirsAtBegin);
+    }
+    if (bothStraight) return;
+  }
+
+  if (useStory && gRemoving() == 0) {
+    if (copy.conWall1 == wallInd) {
+      if (WallsOverlapVert(&copy)) FaceGapForTWall(&copy, true);
+      if (bothStraight) return;
+    }
+    if (copy.conWall2 == wallInd && WallsOverlapVert(&copy)) FaceGapForTWall(&copy, false);
+  }
+}
+
+}  // namespace
+
+WallNeighbourPass::WallNeighbourPass() { ++gPassDepth; }
+
+WallNeighbourPass::~WallNeighbourPass() {
+  if (--gPassDepth > 0) return;
+  gNeighbours = NeighbourIndex{};
+  gCandidates = std::vector<int32_t>{};
+}
+
+void CollectWallNeighbours(int32_t wallInd, bool useStory) {
+  const int32_t count = GetElemCount(kWallType, nullptr, false);
+  if (gPassDepth > 0 && (!gNeighbours.built || gNeighbours.wallCount == count)) {
+    // The list is copied: the visits below may run a nested computation that looks up its own.
+    const std::vector<int32_t> candidates = NeighbourCandidates(wallInd);
+    for (int32_t i : candidates) {
+      if (i >= 1 && i <= count) VisitNeighbour(wallInd, useStory, i);
+    }
+    return;
+  }
+  for (int32_t i = 1; i <= count; ++i) VisitNeighbour(wallInd, useStory, i);
 }
 
 void RegWallSnapLine(int32_t wallInd, Coord begPt, Coord endPt) {

@@ -167,6 +167,17 @@ bool ReadWallNodes(const Wall& wall, Coord* begOut, Coord* endOut);
 bool LoadWallWork(int32_t wallInd, bool noLists, bool drawMode, bool skipDeleted);
 // Fills the junction lists from every other wall and opens the face gaps of T-linked walls.
 void CollectWallNeighbours(int32_t wallInd, bool useStory);
+// A pass over many walls (a redraw, all outlines): while one lives, CollectWallNeighbours finds the
+// walls that share a node or a T-link with its wall through an index built at its first call,
+// instead of looking at every wall. The walls' nodes and T-links must not change while it lives;
+// their other fields may. Passes nest; the index goes with the outermost.
+class WallNeighbourPass {
+ public:
+  WallNeighbourPass();
+  ~WallNeighbourPass();
+  WallNeighbourPass(const WallNeighbourPass&) = delete;
+  WallNeighbourPass& operator=(const WallNeighbourPass&) = delete;
+};
 void AddOwnJunctionEntries(int32_t wallInd);
 bool AddJunctionEntry(int32_t otherInd, const Wall* other, Coord otherBeg, Coord otherEnd,
                       std::vector<JunctionEntry>* list, bool leavesByBegin);

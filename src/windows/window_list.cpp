@@ -1,6 +1,7 @@
 #include "windows/window_list.h"
 
 #include <cstring>
+#include <vector>
 
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
@@ -368,9 +369,11 @@ void SendWinBehind(tb::WindowPtr window, tb::WindowPtr behind, tb::WindowPtr fir
     if (one != nullptr) tb::DisposeRgn(one);
     return;
   }
+  std::vector<tb::RgnHandle> covering;
   for (tb::WindowPtr w = firstCovering; w != nullptr && w != window; w = Next(w)) {
-    tb::UnionRgn(covered, Peek(w)->strucRgn, covered);
+    covering.push_back(Peek(w)->strucRgn);
   }
+  tb::UnionRgns(covering.data(), static_cast<int32_t>(covering.size()), covered);
   tb::SectRgn(covered, Peek(window)->strucRgn, covered);
   tb::SendBehind(window, behind);
   MoveInWinList(window, behind);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -124,6 +125,66 @@ TEST_F(RecordHeapTest, GrowthPutsTheNewFreeSpaceFirst) {
   EXPECT_EQ(IndexEntry(a), 4016);  // the index follows the moved block
   EXPECT_EQ(GetPictMemoSize(a), 3976);
   EXPECT_EQ(GetMemoData(a, kMemoPict)[8], 'a');
+}
+
+// When nothing fits, a heap of more than 8000 bytes grows by half its size (and by what is needed
+// when that is more), so that filling it with n blocks grows it a logarithmic number of times; its
+// free space stays below half of what is in use.
+TEST_F(RecordHeapTest, GrowthIsGeometricOnceTheHeapIsLarge) {
+  int32_t size = GetHdlSize(MemoHeapHdl());
+  int growths = 0;
+  int64_t used = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const int32_t data = 8 * (1 + i % 40);
+    const int32_t ind = NewPict(data, static_cast<char>('a' + i % 26));
+    ASSERT_NE(GetMemoBlockAddr(ind), nullptr) << i;
+    used += GetMemoPayloadSize(ind) + 16;
+    const int32_t now = GetHdlSize(MemoHeapHdl());
+    if (now != size) {
+      ++growths;
+      EXPECT_GE(now - size, std::max<int32_t>(kMemoGrowStep, (size / 2) & ~7)) << "growth " << growths;
+      size = now;
+    }
+  }
+  EXPECT_LE(growths, 20) << "a 4000-byte step would grow it about " << used / kMemoGrowStep << " times";
+  EXPECT_LT(size - 8 - used, used / 2 + kMemoGrowStep);
+  EXPECT_EQ(CheckMemoCheckSums(), 0);
+}
+
+// Freed blocks are taken out by compaction only when they are a quarter of the heap or more: fewer
+// stay where they are while the heap grows, and are used again.
+TEST_F(RecordHeapTest, CompactionWaitsUntilTheHolesAreAQuarterOfTheHeap) {
+  std::vector<int32_t> inds;
+  for (int i = 0; i < 400; ++i) inds.push_back(NewPict(96, static_cast<char>('a' + i % 26)));  // 120-byte blocks
+  auto holes = [] {
+    int64_t bytes = 0;
+    const std::vector<BlockInfo> blocks = Blocks();
+    for (size_t i = 1; i < blocks.size(); ++i) bytes += blocks[i].owner == 0 ? blocks[i].size : 0;
+    return bytes;
+  };
+  auto fillFirstBlock = [&] {
+    // Blocks too big for any hole, until the first block is used up too.
+    while (Blocks()[0].owner == 0 && Blocks()[0].size >= 400) inds.push_back(NewPict(376, 'f'));
+  };
+  // Every tenth block freed: a tenth of the heap in holes of 120 bytes.
+  for (size_t i = 0; i < inds.size(); i += 10) SetMemoOwner(inds[i], 0);
+  const int64_t few = holes();
+  ASSERT_GT(few, 0);
+  fillFirstBlock();
+  const int32_t before = GetHdlSize(MemoHeapHdl());
+  inds.push_back(NewPict(2000, 'g'));  // fits no hole
+  EXPECT_GT(GetHdlSize(MemoHeapHdl()), before) << "grown";
+  EXPECT_EQ(holes(), few) << "the few holes stay";
+  const int32_t kept = inds[5];
+  // Half of the blocks freed: compaction takes the holes out before the heap grows.
+  for (size_t i = 1; i < inds.size(); i += 2) SetMemoOwner(inds[i], 0);
+  ASSERT_GE(holes() * 4, GetHdlSize(MemoHeapHdl()));
+  fillFirstBlock();
+  inds.push_back(NewPict(3000, 'k'));
+  EXPECT_EQ(holes(), 0) << "compacted";
+  EXPECT_EQ(GetMemoData(kept, kMemoPict)[8 + 95], 'a' + 5);
+  EXPECT_EQ(GetMemoData(inds.back(), kMemoPict)[8 + 2999], 'k');
+  EXPECT_EQ(CheckMemoCheckSums(), 0);
 }
 
 TEST_F(RecordHeapTest, FreeingMergesWithTheFollowingFreeBlockOnly) {

@@ -560,6 +560,90 @@ TEST(TriangulatePoly, CleanUpKeepsDenseAndSpikyOutlines) {
   ExpectAreaKept(shapes::SquareHoles(4000), "grid of square holes");
 }
 
+// The points the clean-up drops and the triangles of what it keeps, for dense outlines where many
+// points turn by less than the collinearity limit (a sine of 0.001): a regular 10,000-gon of radius
+// 100 turns by 0.00063 at every point and keeps a third of them. Every point left out lies between
+// the kept points around it, on the line between them within that limit (or within eps of one of
+// them, where points are merged), and the triangles cover the outline of the kept points exactly,
+// none of them clockwise.
+// Returns the number of points left out.
+int32_t ExpectDropsWithinToleranceAndKeptOutlineCovered(const shapes::Poly& p, const std::string& name) {
+  Coord* tris = nullptr;
+  const int32_t n = TriangulatePoly(p.nContours(), p.ends.data(), p.nPoints(), p.coords.data(), &tris);
+  EXPECT_GT(n, 0) << name;
+  if (n <= 0) return 0;
+  // Triangles are written at the caller's points: a vertex is kept when it is one of them.
+  std::vector<Coord> corners(tris, tris + 3 * static_cast<size_t>(n));
+  double sum = 0.0, absSum = 0.0;
+  for (int32_t k = 0; k < n; k++) {
+    const double a = TriArea(tris + 3 * k);
+    sum += a;
+    absSum += std::fabs(a);
+  }
+  DisposeBlock(reinterpret_cast<tb::Ptr>(tris));
+  auto less = [](const Coord& a, const Coord& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; };
+  std::sort(corners.begin(), corners.end(), less);
+  auto kept = [&](const Coord& q) { return std::binary_search(corners.begin(), corners.end(), q, less); };
+
+  Box box{1e300, 1e300, -1e300, -1e300};
+  for (size_t i = 1; i < p.coords.size(); i++) {
+    box = Box{std::min(box.xMin, p.coords[i].x), std::min(box.yMin, p.coords[i].y), std::max(box.xMax, p.coords[i].x),
+              std::max(box.yMax, p.coords[i].y)};
+  }
+  const double eps = std::max(box.xMax - box.xMin, box.yMax - box.yMin) * 0.00001;
+  double keptArea = 0.0;
+  int32_t dropped = 0;
+  for (int32_t k = 0; k < p.nContours(); k++) {
+    const std::vector<Coord> c = p.Contour(k);
+    std::vector<size_t> on;
+    for (size_t i = 0; i < c.size(); i++) {
+      if (kept(c[i])) on.push_back(i);
+    }
+    EXPECT_GE(on.size(), 3u) << name << " contour " << k;
+    if (on.size() < 3) return dropped;
+    std::vector<Coord> ring;
+    for (size_t i : on) ring.push_back(c[i]);
+    keptArea += (k == 0 ? 1.0 : -1.0) * std::fabs(shapes::SignedArea(ring));
+    for (size_t j = 0; j < on.size(); j++) {
+      const Coord a = c[on[j]], b = c[on[(j + 1) % on.size()]];
+      for (size_t i = (on[j] + 1) % c.size(); i != on[(j + 1) % on.size()]; i = (i + 1) % c.size()) {
+        const Coord q = c[i];
+        dropped++;
+        const double s = std::hypot(q.x - a.x, q.y - a.y), t = std::hypot(b.x - q.x, b.y - q.y);
+        if (s < eps || t < eps) continue;  // merged into a neighbour
+        const double cross = (q.x - a.x) * (b.y - q.y) - (q.y - a.y) * (b.x - q.x);
+        const double dot = (q.x - a.x) * (b.x - q.x) + (q.y - a.y) * (b.y - q.y);
+        EXPECT_GT(dot, 0.0) << name << ": point " << i << " of contour " << k << " lies beyond its kept neighbours";
+        EXPECT_LT(std::fabs(cross) / (s * t), 0.001) << name << ": point " << i << " of contour " << k;
+      }
+    }
+  }
+  EXPECT_NEAR(sum, keptArea, 1e-9 * keptArea) << name;
+  EXPECT_NEAR(absSum, keptArea, 1e-9 * keptArea) << name;
+  return dropped;
+}
+
+TEST(TriangulatePoly, DroppedPointsLieWithinTheLimitAndTheKeptOutlineIsCoveredExactly) {
+  const struct {
+    int n;
+    double radius;
+  } gons[] = {{1000, 100.0}, {10000, 100.0}, {100000, 100.0}, {10000, 1.0}, {10000, 0.1}};
+  for (const auto& g : gons) {
+    shapes::Poly p = shapes::RegularPolygon(g.n);
+    for (Coord& q : p.coords) q = Coord{q.x * g.radius, q.y * g.radius};
+    const std::string name = "regular " + std::to_string(g.n) + "-gon of radius " + std::to_string(g.radius);
+    const int32_t dropped = ExpectDropsWithinToleranceAndKeptOutlineCovered(p, name);
+    // A regular n-gon turns by 2 pi / n at every point: below the limit points go, above it none.
+    if (kTwoPi / g.n < 0.001) {
+      EXPECT_GT(dropped, 0) << name;
+    } else {
+      EXPECT_EQ(dropped, 0) << name;
+    }
+  }
+  ExpectDropsWithinToleranceAndKeptOutlineCovered(shapes::WavyStar(20000), "wavy star");
+  ExpectDropsWithinToleranceAndKeptOutlineCovered(shapes::Holes(4000), "grid of holes");
+}
+
 // Points dropped one after another as lying on a line must not add up to a curve cut short: a long,
 // slowly bending arc of many points keeps its bulge.
 TEST(TriangulatePoly, CollinearPointsDroppedInCascadeStayOnTheOutline) {

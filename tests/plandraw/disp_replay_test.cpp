@@ -178,14 +178,15 @@ TEST_F(DispReplayTest, LinesOfEveryWidth) {
   }));
 }
 
-TEST_F(DispReplayTest, LineTypeZeroUsesTheProgramPatternForItsLineOnly) {
+// Line type 0, like every index below 2, is the solid line: its record replays as the full redraw
+// drew it, in the black pattern like line type 1.
+TEST_F(DispReplayTest, LineTypeZeroReplaysSolidLikeLineTypeOne) {
   Replay({Bytes(LineRec(P(2, 10), P(90, 10), 4, 0)), Bytes(LineRec(P(2, 30), P(90, 30), 4, 1))});
   EXPECT_TRUE(SameAs([] {
-    SetPenPatStd();
+    tb::PenPat(&kBlack);
     tb::PenSize(4, 4);
     tb::MoveTo(2, 10);
     tb::LineTo(90, 10);
-    tb::PenPat(&kBlack);
     tb::MoveTo(2, 30);
     tb::LineTo(90, 30);
     tb::PenSize(1, 1);

@@ -418,6 +418,8 @@ class PlanFixtureTest : public WindowsFixture {
   // The fixture plan (see the file's head for the pixel of a model point).
   void BuildPlan() {
     redLine_ = AddLine(Coord{0.5, 6.05}, Coord{4.5, 6.05}, red_);
+    // Line type 0 is the solid line, like line type 1.
+    zeroLine_ = AddLine(Coord{5.5, 6.05}, Coord{9.5, 6.05}, black_, 0);
     dashLine_ = AddLine(Coord{0.5, 5.55}, Coord{4.5, 5.55}, blue_, dashed_);
     // A filled 30-degree head of 3 mm: 30 pixels long, 0.56 m (1.866025 x 0.3) cut off the line.
     arrowLine_ = AddLine(Coord{0.5, 5.05}, Coord{4.5, 5.05}, green_, 1, AddArrow(2, 26, 3.0, red_));
@@ -476,7 +478,7 @@ class PlanFixtureTest : public WindowsFixture {
   tb::GWorldPtr before_ = nullptr;
   int16_t dashed_ = 0;
   int16_t black_ = 0, red_ = 0, blue_ = 0, green_ = 0;
-  int32_t redLine_ = 0, dashLine_ = 0, arrowLine_ = 0, arc_ = 0, circ_ = 0, ellipse_ = 0, spline_ = 0;
+  int32_t redLine_ = 0, zeroLine_ = 0, dashLine_ = 0, arrowLine_ = 0, arc_ = 0, circ_ = 0, ellipse_ = 0, spline_ = 0;
   int32_t hatchFill_ = 0, patternFill_ = 0;
 };
 
@@ -486,6 +488,8 @@ TEST_F(PlanFixtureTest, TheRedrawnPlanShowsEveryElementInItsPen) {
 
   // Pen colours at known points (away from the grid lines, which the elements cover anyway).
   EXPECT_EQ(At(H(1.25), V(6.05)), kRed) << "the red line";
+  EXPECT_EQ(RowRuns(V(6.05), H(5.5) - 5, H(9.5) + 5, kBlack), (std::vector<InkRun>{{H(5.5), H(9.5)}}))
+      << "a line of line type 0 is solid";
   EXPECT_EQ(At(H(0.55), V(5.55)), kBlue) << "the first dash";
   EXPECT_EQ(At(H(1.25), V(5.05)), kGreen) << "the wide green line";
   EXPECT_EQ(ColumnRuns(H(1.25), V(5.05) - 6, V(5.05) + 6, kGreen), (std::vector<InkRun>{{V(5.05), V(5.05) + 2}}))
@@ -645,6 +649,80 @@ TEST_F(PlanFixtureTest, ErasingAnElementLeavesWhiteAndDropsItsRecordsAndSnapPoin
   EXPECT_EQ(CountSnapPoints(25, redLine_), 3) << "the other line keeps its points";
   EXPECT_GT(CountSnapSegs(kSnapKindLine, redLine_), 0);
 }
+
+// Each element kind of the fixture plan on its own (the grid shown under it): the lists recorded
+// by a full redraw replay into the very pixels the redraw drew, so a kind that replays otherwise is
+// named.
+class PlanFixtureKindTest;
+struct ElemKindCase {
+  const char* name;
+  void (*build)(PlanFixtureKindTest& t);
+};
+
+class PlanFixtureKindTest : public PlanFixtureTest, public testing::WithParamInterface<ElemKindCase> {
+ public:
+  void Line(Coord a, Coord b, int pen, int16_t lineType) { AddLine(a, b, Pen(pen), lineType); }
+  void ArrowLine() { AddLine(Coord{0.5, 5.05}, Coord{4.5, 5.05}, green_, 1, AddArrow(2, 26, 3.0, red_)); }
+  void Arc() { AddArc(Coord{6.5, 4.55}, 1.0, 0.0, kPi, black_); }
+  void Circ(double ratio) { AddCirc(Coord{8.55, 4.55}, 0.8, red_, ratio); }
+  void Spline() {
+    AddSpline({{0.55, 3.05}, {1.55, 3.85}, {2.55, 3.05}, {3.55, 3.85}}, blue_, AddArrow(3, 26, 3.0, blue_));
+  }
+  void Fill(bool hatch) {
+    if (hatch) {
+      AddFill(Box{0.55, 0.35, 3.45, 2.35}, Box{1.55, 0.95, 2.45, 1.75}, black_, blue_, AddFillAttr("hatch", 0xAA, 0.002));
+    } else {
+      AddFill(Box{4.85, 0.35, 7.15, 2.35}, Box{5.55, 0.95, 6.45, 1.75}, blue_, red_, kFillGray);
+    }
+  }
+  void Grid() {
+    ConstrGridRec grid{};
+    grid.xN1 = 2;
+    grid.xS1 = 1.0;
+    grid.yN1 = 1;
+    grid.yS1 = 1.0;
+    std::memcpy(GetLiveView().grid, &grid, sizeof grid);
+    StoreWinContext(plan_);
+  }
+  // Pens 0 black, 1 red, 2 blue, 3 green (three pixels wide).
+  int16_t Pen(int k) const { return k == 0 ? black_ : k == 1 ? red_ : k == 2 ? blue_ : green_; }
+  int16_t Dashed() const { return dashed_; }
+  int InkCount() const {
+    int n = 0;
+    for (int v = 0; v < area_.bottom; ++v) {
+      for (int h = 0; h < area_.right; ++h) n += Ink(h, v) ? 1 : 0;
+    }
+    return n;
+  }
+};
+
+const ElemKindCase kElemKinds[] = {
+    {"LineOfLineType1", [](PlanFixtureKindTest& t) { t.Line({0.5, 6.05}, {4.5, 6.05}, 1, 1); }},
+    {"LineOfLineType0", [](PlanFixtureKindTest& t) { t.Line({0.5, 6.05}, {4.5, 5.05}, 0, 0); }},
+    {"WideLineOfLineType0", [](PlanFixtureKindTest& t) { t.Line({0.5, 4.05}, {4.5, 5.55}, 3, 0); }},
+    {"DashedLine", [](PlanFixtureKindTest& t) { t.Line({0.5, 5.55}, {4.5, 5.55}, 2, t.Dashed()); }},
+    {"LineWithArrowhead", [](PlanFixtureKindTest& t) { t.ArrowLine(); }},
+    {"Arc", [](PlanFixtureKindTest& t) { t.Arc(); }},
+    {"Circle", [](PlanFixtureKindTest& t) { t.Circ(0.0); }},
+    {"Ellipse", [](PlanFixtureKindTest& t) { t.Circ(2.0); }},
+    {"SplineWithArrowheads", [](PlanFixtureKindTest& t) { t.Spline(); }},
+    {"HatchedFill", [](PlanFixtureKindTest& t) { t.Fill(true); }},
+    {"PatternFill", [](PlanFixtureKindTest& t) { t.Fill(false); }},
+    {"ConstructionGrid", [](PlanFixtureKindTest& t) { t.Grid(); }},
+};
+
+TEST_P(PlanFixtureKindTest, ReplayGivesThePixelsOfTheFullRedraw) {
+  GetParam().build(*this);
+  Redraw(std::string("plan_kind_") + GetParam().name + ".png");
+  EXPECT_GT(InkCount(), 100) << "something was drawn";
+  Replay();
+  const int diff = CountDiff(shot_, replay_);
+  if (diff != 0) Dump(replay_, std::string("plan_kind_") + GetParam().name + "_replayed.png");
+  EXPECT_EQ(diff, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, PlanFixtureKindTest, testing::ValuesIn(kElemKinds),
+                         [](const testing::TestParamInfo<ElemKindCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "base/code_pages.h"
 #include "base/handle_utils.h"
 #include "database/db_check.h"
+#include "database/heap_blocks.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/record_heap.h"
@@ -271,6 +272,49 @@ TEST_F(PlanRoundTrip, APlanOfThisByteOrderReadsBackWhole) {
   EXPECT_FALSE(ErrorFlag());
   ExpectSame(before, Snapshot());
   EXPECT_EQ(GetUnIdCounter(), 500);
+}
+
+// A heap that grew under churn (pictures written, replaced and dropped until it had grown many
+// times) is written as it stands, with its free space in front and the holes between its blocks, and
+// reads back byte for byte, every element's picture with it.
+TEST_F(PlanRoundTrip, AHeapGrownUnderChurnReadsBackWhole) {
+  MakeStories();
+  std::vector<int32_t> picts;
+  std::vector<char> bytes(600);
+  uint32_t seed = 99;
+  auto next = [&seed](uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % below;
+  };
+  auto newPict = [&](int32_t step) {
+    const int32_t ind = NewPictMemoInd();
+    const int32_t n = 8 + 8 * static_cast<int32_t>(next(70));
+    for (int32_t i = 0; i < n; ++i) bytes[static_cast<size_t>(i)] = static_cast<char>(step * 7 + i);
+    EXPECT_TRUE(PutPictMemoFrom(ind, bytes.data(), n));
+    return ind;
+  };
+  for (int32_t i = 0; i < 1500; ++i) {
+    const int32_t e = AddElem(kPictObjType);
+    R<PictObj>(kPictObjType, e)->pict = newPict(i);
+    picts.push_back(e);
+  }
+  for (int32_t k = 0; k < 3000; ++k) {
+    const int32_t e = picts[next(static_cast<uint32_t>(picts.size()))];
+    SetMemoOwner(R<PictObj>(kPictObjType, e)->pict, 0);
+    const int32_t fresh = newPict(k);
+    R<PictObj>(kPictObjType, e)->pict = fresh;
+  }
+  AddElem(kCamSetType);
+  Settle();
+  ASSERT_EQ(Live(kPictObjType), 1500);
+  const DbImage before = Snapshot();
+  ASSERT_GT(before.heap.size(), 300000u);
+  Save("churned.pln");
+
+  EXPECT_EQ(Load("churned.pln"), 0);
+  EXPECT_FALSE(ErrorFlag());
+  ExpectSame(before, Snapshot());
+  EXPECT_EQ(CheckMemoCheckSums(), 0);
 }
 
 TEST_F(PlanRoundTrip, TheSamePlanFromTheMacintoshReadsBackWhole) {

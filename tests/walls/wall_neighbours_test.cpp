@@ -143,4 +143,91 @@ TEST_F(WallNeighbours, LoadingRefusesWhatIsNotToBeProcessed) {
   EXPECT_EQ(WallGeom().invLen, 0.0) << "a wall of no length";
 }
 
+// Within a pass the neighbours come from an index of the walls by node and T-link: every wall's
+// junction lists, work copy, face gaps and outline are those the scan of every wall gives, on a
+// plan with corners, crossings, curved walls sharing both nodes, walls resting on faces (also where
+// a shared node supersedes the link), walls on other stories, hidden or deleted, and damaged node
+// and link numbers.
+TEST_F(WallNeighbours, APassFindsTheNeighboursTheScanFinds) {
+  int16_t hidden = 0;
+  ASSERT_EQ(AddAttrWith(kAttrLayer, "Hidden", kLayerHidden, nullptr, 0, &hidden), 0);
+  // A 6 x 6 grid of nodes with walls between neighbours, some of them spoilt in turn.
+  constexpr int kSide = 6;
+  std::vector<int32_t> node;
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) node.push_back(Node({4.0 * x, 3.0 * y}));
+  }
+  auto at = [&](int x, int y) { return node[static_cast<size_t>(y * kSide + x)]; };
+  std::vector<int32_t> walls;
+  int k = 0;
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x, ++k) {
+      if (x + 1 < kSide) walls.push_back(WallOn(at(x, y), at(x + 1, y), 0.0, 0.2, k % 7 == 3 ? 0.4 : 0.0));
+      if (y + 1 < kSide) walls.push_back(WallOn(at(x, y + 1), at(x, y), 0.05, 0.3));
+    }
+  }
+  walls.push_back(WallOn(at(1, 1), at(2, 1), 0.0, 0.2, 0.8));  // curved twins sharing both nodes
+  walls.push_back(WallOn(at(2, 1), at(1, 1), 0.0, 0.2, 0.8));
+  // Walls resting on faces: a free one whose begin rests on a grid wall, and one that also shares a
+  // node with the wall its link names.
+  const int32_t t1 = WallOn(Node({6.0, 1.5}), Node({6.0, 0.2}), -0.1, 0.2);
+  Rec<Wall>(kWallType, t1)->conWall2 = walls[2];
+  const int32_t t2 = WallOn(at(3, 3), Node({14.0, 10.0}), 0.0, 0.2);
+  Rec<Wall>(kWallType, t2)->conWall1 = walls[20];
+  Rec<Wall>(kWallType, t2)->conWall2 = 99999;  // damaged
+  Rec<Wall>(kWallType, walls[5])->head.story = 1;
+  Rec<Wall>(kWallType, walls[6])->head.layer = hidden;
+  Rec<Wall>(kWallType, walls[7])->head.state = -1;
+  Rec<Wall>(kWallType, walls[8])->endNode = 7777;
+  Rec<Wall>(kWallType, walls[9])->bottom = 3.0;  // above its neighbours, touching
+  const int32_t count = GetElemCount(kWallType, nullptr, false);
+
+  struct Seen {
+    std::vector<int32_t> beg, end;
+    int32_t conWall1 = 0, conWall2 = 0;
+    std::vector<double> gapA, gapB;
+    std::vector<Coord> outline;
+  };
+  auto see = [&](int32_t w) {
+    Seen s;
+    if (Resolve(w)) {
+      const WallGeomWork& g = WallGeom();
+      s.beg = Walls(g.begJunctions);
+      s.end = Walls(g.endJunctions);
+      s.conWall1 = g.work.conWall1;
+      s.conWall2 = g.work.conWall2;
+      s.gapA = g.gapAList;
+      s.gapB = g.gapBList;
+    }
+    FreeWallJunctions();
+    s.outline = Outline(w);
+    return s;
+  };
+  std::vector<Seen> scanned;
+  for (int32_t w = 1; w <= count; ++w) scanned.push_back(see(w));
+  {
+    WallNeighbourPass pass;
+    WallNeighbourPass nested;
+    for (int32_t w = 1; w <= count; ++w) {
+      const Seen s = see(w);
+      const Seen& t = scanned[static_cast<size_t>(w - 1)];
+      EXPECT_EQ(s.beg, t.beg) << "wall " << w;
+      EXPECT_EQ(s.end, t.end) << "wall " << w;
+      EXPECT_EQ(s.conWall1, t.conWall1) << "wall " << w;
+      EXPECT_EQ(s.conWall2, t.conWall2) << "wall " << w;
+      EXPECT_EQ(s.gapA, t.gapA) << "wall " << w;
+      EXPECT_EQ(s.gapB, t.gapB) << "wall " << w;
+      for (size_t c = 1; c < s.outline.size(); ++c) {
+        EXPECT_EQ(s.outline[c].x, t.outline[c].x) << "wall " << w << " corner " << c;
+        EXPECT_EQ(s.outline[c].y, t.outline[c].y) << "wall " << w << " corner " << c;
+      }
+    }
+  }
+  // The corner walls of the grid hold more than themselves; the wall a T-linked wall rests on
+  // opens a gap in its face.
+  EXPECT_GT(scanned[0].beg.size() + scanned[0].end.size(), 2u);
+  const Seen& rest = scanned[static_cast<size_t>(walls[2] - 1)];
+  EXPECT_FALSE(rest.gapA.empty() && rest.gapB.empty());
+}
+
 }  // namespace

@@ -614,27 +614,21 @@ void DrawLineText(const TERec& te, int32_t line, PortSave* scope) {
 void FrameSelection(const TERec& te, const Rect& band) {
   if (te.selStart >= te.selEnd) return;
   RgnHandle all = NewRgn();
-  RgnHandle one = NewRgn();
-  if (all == nullptr || one == nullptr) {
-    if (all != nullptr) DisposeRgn(all);
-    if (one != nullptr) DisposeRgn(one);
-    return;
-  }
+  if (all == nullptr) return;
   const int32_t first = LineOf(te, te.selStart);
   const int32_t last = LineOf(te, te.selEnd);
+  std::vector<Rect> rects;
   for (int32_t line = first; line <= last; ++line) {
     const Rect r = SelectionRectOnLine(te, line, te.selStart, te.selEnd);
-    if (r.right <= r.left) continue;
-    RectRgn(one, &r);
-    UnionRgn(all, one, all);
+    if (r.right > r.left) rects.push_back(r);
   }
+  RectsRgn(all, rects.data(), static_cast<int32_t>(rects.size()));
   ClipSave clip(band);
   PenState pen;
   GetPenState(&pen);
   PenNormal();
   FrameRgn(all);
   SetPenState(&pen);
-  DisposeRgn(one);
   DisposeRgn(all);
 }
 

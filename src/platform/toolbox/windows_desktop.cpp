@@ -1,4 +1,6 @@
 // The desktop region and the screens' resolution.
+#include <vector>
+
 #include "platform/toolbox/color.h"
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/windows.h"
@@ -14,14 +16,9 @@ RgnHandle gGrayRgn = nullptr;
 RgnHandle GetGrayRgn() {
   if (gGrayRgn == nullptr) gGrayRgn = NewRgn();
   if (gGrayRgn == nullptr) return nullptr;
-  SetEmptyRgn(gGrayRgn);
-  RgnHandle one = NewRgn();
-  if (one == nullptr) return gGrayRgn;
-  for (GDHandle gd = GetDeviceList(); gd != nullptr; gd = GetNextDevice(gd)) {
-    RectRgn(one, &(*gd)->gdRect);
-    UnionRgn(gGrayRgn, one, gGrayRgn);
-  }
-  DisposeRgn(one);
+  std::vector<Rect> screens;
+  for (GDHandle gd = GetDeviceList(); gd != nullptr; gd = GetNextDevice(gd)) screens.push_back((*gd)->gdRect);
+  RectsRgn(gGrayRgn, screens.data(), static_cast<int32_t>(screens.size()));
   return gGrayRgn;
 }
 
