@@ -1,12 +1,16 @@
-// The script engine beside Lua 5.4 on the same work: a long FOR loop, deep GOSUB recursion, string
-// building, and compiling a large generated script. Each QZL case reports its time; the Lua case of the
-// same pair runs as its own benchmark, and the QZL case carries the ratio to it as a counter (goal:
-// within 1.5 of Lua).
+// The script engine beside Lua 5.4 on the same work: a loop with MOD and IF/ELSE, an array filled and
+// summed, a long FOR loop, string building, deep GOSUB recursion, and compiling a large generated
+// script. Each pair is compiled (QZL) or loaded (Lua) once; only the runs are timed, the QZL run and the
+// Lua run of the same pair one after the other in every iteration, so that both see the same load of
+// the machine. Each QZL case reports its time and, as the counter lua_ratio, the ratio of the median QZL
+// run to the median Lua run (goals: 1.5 for the loops and the array, 1.2 for the strings).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <lauxlib.h>
@@ -24,13 +28,26 @@ extern "C" {
 
 namespace {
 
-const char* kQzlLoop = "S = 0\nFOR I = 1 TO 1000000\nS = S + I\nNEXT I\n";
-const char* kLuaLoop = "local s = 0 for i = 1, 1000000 do s = s + i end return s";
-const char* kQzlGosub = "N = 10000\nGOSUB 10\nEND\n10: IF N > 0 THEN\nN = N - 1\nGOSUB 10\nENDIF\nRETURN\n";
-const char* kLuaGosub = "local n = 10000 local function f() if n > 0 then n = n - 1 f() end end f()";
-const char* kQzlStrings = "S = \"\"\nFOR I = 1 TO 20000\nS = STRSUB(S + STR(I, 6, 0), 1, 200)\nNEXT I\n";
-const char* kLuaStrings =
-    "local s = '' for i = 1, 20000 do s = string.sub(s .. string.format('%6d', i), 1, 200) end return s";
+struct PairText {
+  const char* qzl;
+  const char* lua;
+};
+
+const PairText kModIf = {
+    "S = 0\nFOR I = 1 TO 1000000\nIF I MOD 3 = 0 THEN\nS = S + 1\nELSE\nS = S + 2\nENDIF\nNEXT I\n",
+    "local s = 0 for i = 1, 1000000 do if i % 3 == 0 then s = s + 1 else s = s + 2 end end return s"};
+const PairText kArray = {
+    "DIM A[100000]\nFOR I = 1 TO 100000\nA[I] = I\nNEXT I\nS = 0\nFOR I = 1 TO 100000\nS = S + A[I]\nNEXT I\n",
+    "local a = {} for i = 1, 100000 do a[i] = i end local s = 0 for i = 1, 100000 do s = s + a[i] end return s"};
+const PairText kForSum = {"S = 0\nFOR I = 1 TO 1000000\nS = S + I\nNEXT I\n",
+                          "local s = 0 for i = 1, 1000000 do s = s + i end return s"};
+// 100k appends of a number's text to a text kept at most 200 characters long, 200k distinct texts (the
+// string pool of a run holds 262,144).
+const PairText kStrings = {
+    "S = \"\"\nFOR I = 1 TO 100000\nS = STRSUB(S + STR(I MOD 1000, 4, 0), 1, 200)\nNEXT I\n",
+    "local s = '' for i = 1, 100000 do s = string.sub(s .. string.format('%4d', i % 1000), 1, 200) end return s"};
+const PairText kGosub = {"N = 10000\nGOSUB 10\nEND\n10: IF N > 0 THEN\nN = N - 1\nGOSUB 10\nENDIF\nRETURN\n",
+                         "local n = 10000 local function f() if n > 0 then n = n - 1 f() end end f()"};
 
 bool StartEngine() {
   static bool started = false;
@@ -50,52 +67,82 @@ tb::Handle TextHandle(const std::string& text) {
   return h;
 }
 
-double RunQzl(const std::string& text) {
-  double letters[52] = {};
-  tb::Handle h = TextHandle(text);
-  auto t0 = std::chrono::steady_clock::now();
-  int16_t r = QZLRun(nullptr, h, nullptr, 1, letters, nullptr, 0, nullptr, 1, 1, false);
-  auto t1 = std::chrono::steady_clock::now();
-  DisposeHdl(h);
-  if (r != 0) return -1;
-  return std::chrono::duration<double>(t1 - t0).count();
+// The compiled code of a script text, or nil.
+tb::Handle CompileQzl(const std::string& text) {
+  tb::Handle src = TextHandle(text);
+  qzlsrc::SetRunSource(src, 1);
+  int16_t r = QZLCompile(nullptr, nullptr, 0, true, false, false, false, false);
+  qzlsrc::SetRunSource(nullptr, 0);
+  DisposeHdl(src);
+  if (r != 0) return nullptr;
+  int32_t used = 0;
+  tb::Handle code = qzlwriter::DetachCode(&used);
+  SetHdlSize(code, used);
+  return code;
 }
 
-double RunLua(const char* chunk, bool loadOnly = false) {
-  lua_State* L = luaL_newstate();
-  luaL_openlibs(L);
+// One run of compiled code: its time, or -1 when it fails.
+double RunQzl(tb::Handle code) {
+  double letters[52] = {};
   auto t0 = std::chrono::steady_clock::now();
-  int r = luaL_loadstring(L, chunk);
-  if (r == 0 && !loadOnly) r = lua_pcall(L, 0, 0, 0);
+  int16_t r = QZLRun(nullptr, nullptr, code, 1, letters, nullptr, 0, nullptr, 1, 1, false);
   auto t1 = std::chrono::steady_clock::now();
-  lua_close(L);
+  return r != 0 ? -1 : std::chrono::duration<double>(t1 - t0).count();
+}
+
+// One call of a loaded chunk (at the top of the stack, kept there): its time, or -1.
+double RunLua(lua_State* L) {
+  lua_pushvalue(L, -1);
+  auto t0 = std::chrono::steady_clock::now();
+  int r = lua_pcall(L, 0, 0, 0);
+  auto t1 = std::chrono::steady_clock::now();
   return r == 0 ? std::chrono::duration<double>(t1 - t0).count() : -1;
 }
 
-// One pair: QZL timed manually, Lua measured alongside in every iteration for the ratio.
-void Pair(benchmark::State& state, const std::string& qzl, const char* lua) {
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void Pair(benchmark::State& state, const PairText& pair) {
   if (!StartEngine()) {
     state.SkipWithError("engine");
     return;
   }
-  double q = 0, l = 0;
+  tb::Handle code = CompileQzl(pair.qzl);
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  if (code == nullptr || luaL_loadstring(L, pair.lua) != 0) {
+    state.SkipWithError("compile failed");
+    DisposeHdl(code);
+    lua_close(L);
+    return;
+  }
+  std::vector<double> q, l;
   for (auto _ : state) {
-    double tq = RunQzl(qzl);
-    double tl = RunLua(lua);
+    double tq = RunQzl(code);
+    double tl = RunLua(L);
     if (tq < 0 || tl < 0) {
       state.SkipWithError("script failed");
-      return;
+      break;
     }
-    q += tq;
-    l += tl;
+    q.push_back(tq);
+    l.push_back(tl);
     state.SetIterationTime(tq);
   }
-  state.counters["lua_ratio"] = l > 0 ? q / l : 0;
+  double ml = Median(l);
+  state.counters["lua_ratio"] = ml > 0 ? Median(q) / ml : 0;
+  DisposeHdl(code);
+  lua_close(L);
 }
 
-void BM_ForLoop(benchmark::State& state) { Pair(state, kQzlLoop, kLuaLoop); }
-void BM_GosubRecursion(benchmark::State& state) { Pair(state, kQzlGosub, kLuaGosub); }
-void BM_StringBuilding(benchmark::State& state) { Pair(state, kQzlStrings, kLuaStrings); }
+void BM_ModIfLoop(benchmark::State& state) { Pair(state, kModIf); }
+void BM_ArrayFillSum(benchmark::State& state) { Pair(state, kArray); }
+void BM_ForLoop(benchmark::State& state) { Pair(state, kForSum); }
+void BM_StringBuilding(benchmark::State& state) { Pair(state, kStrings); }
+void BM_GosubRecursion(benchmark::State& state) { Pair(state, kGosub); }
 
 // A generated script of 10,000 statements with labels, GOTOs and literals, and its Lua counterpart.
 std::string GeneratedQzl() {
@@ -124,31 +171,34 @@ void BM_CompileLargeScript(benchmark::State& state) {
     return;
   }
   std::string qzl = GeneratedQzl(), lua = GeneratedLua();
-  double q = 0, l = 0;
+  std::vector<double> q, l;
   for (auto _ : state) {
-    tb::Handle h = TextHandle(qzl);
-    qzlsrc::SetRunSource(h, 1);
     auto t0 = std::chrono::steady_clock::now();
-    int16_t r = QZLCompile(nullptr, nullptr, 0, false, false, false, false, false);
+    tb::Handle code = CompileQzl(qzl);
     auto t1 = std::chrono::steady_clock::now();
-    qzlsrc::SetRunSource(nullptr, 0);
-    DisposeHdl(h);
-    double tl = RunLua(lua.c_str(), true);
-    if (r != 0 || tl < 0) {
+    DisposeHdl(code);
+    lua_State* L = luaL_newstate();
+    auto t2 = std::chrono::steady_clock::now();
+    int r = luaL_loadstring(L, lua.c_str());
+    auto t3 = std::chrono::steady_clock::now();
+    lua_close(L);
+    if (code == nullptr || r != 0) {
       state.SkipWithError("compile failed");
       return;
     }
-    double tq = std::chrono::duration<double>(t1 - t0).count();
-    q += tq;
-    l += tl;
-    state.SetIterationTime(tq);
+    q.push_back(std::chrono::duration<double>(t1 - t0).count());
+    l.push_back(std::chrono::duration<double>(t3 - t2).count());
+    state.SetIterationTime(q.back());
   }
-  state.counters["lua_ratio"] = l > 0 ? q / l : 0;
+  double ml = Median(l);
+  state.counters["lua_ratio"] = ml > 0 ? Median(q) / ml : 0;
 }
 
 }  // namespace
 
-BENCHMARK(BM_ForLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_GosubRecursion)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_StringBuilding)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ModIfLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_ArrayFillSum)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_ForLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_StringBuilding)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_GosubRecursion)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_CompileLargeScript)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

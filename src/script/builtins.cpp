@@ -24,7 +24,7 @@ double Int(double x) {
   return t;
 }
 
-int16_t Power(double x, double y, double* out) {
+int16_t PowerOf(double x, double y, double* out) {
   double c = std::trunc(y + 0.00005);
   bool whole = std::fabs(y - c) < 0.0001;
   if (x < 0.0) {
@@ -96,31 +96,13 @@ int16_t Function(int16_t fn, double x, double y, double* out) {
 
 }  // namespace
 
+int16_t EvalPower(double x, double y, double* out) { return PowerOf(x, y, out); }
+
 int16_t EvalNumOp(int16_t code, int16_t function, double x, double y, double* out) {
   double dummy = 0;
   if (out == nullptr) out = &dummy;
+  if (code >= 8 && code <= 22) return EvalBinaryOp(code, x, y, out);
   switch (code) {
-    case 8: return Power(x, y, out);
-    case 9: *out = x * y; return 0;
-    case 10:
-      if (y == 0.0) return -32;
-      *out = x / y;
-      return 0;
-    case 11:
-      if (y == 0.0) return -33;
-      *out = x - std::trunc(x / y) * y;
-      return 0;
-    case 12: *out = x + y; return 0;
-    case 13: *out = x - y; return 0;
-    case 14: *out = x == y ? 1.0 : 0.0; return 0;
-    case 15: *out = x != y ? 1.0 : 0.0; return 0;
-    case 16: *out = x < y ? 1.0 : 0.0; return 0;
-    case 17: *out = x <= y ? 1.0 : 0.0; return 0;
-    case 18: *out = x > y ? 1.0 : 0.0; return 0;
-    case 19: *out = x >= y ? 1.0 : 0.0; return 0;
-    case 20: *out = True(x) && True(y) ? 1.0 : 0.0; return 0;
-    case 21: *out = True(x) || True(y) ? 1.0 : 0.0; return 0;
-    case 22: *out = True(x) != True(y) ? 1.0 : 0.0; return 0;
     case 32: return Function(function, x, y, out);
     default: return -62;
   }

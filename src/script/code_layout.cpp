@@ -36,6 +36,10 @@ int32_t InstrOperandSize(const uint8_t* code, int32_t avail) {
     case opJumpIfTrue:
     case opLineLong:
     case opLineEndLong:
+    case opLoadVarLong:
+    case opStoreVarLong:
+    case opLoadElemLong:
+    case opStoreElemLong:
       return 4;
     case opFunc:
       if (avail < 1) return -1;

@@ -128,9 +128,25 @@ enum : uint8_t {
   opSourcePos = 79,
   opLoadElem = 80,
   opStoreElem = 81,
+  // The four cell instructions with a 32-bit cell, for cells beyond 32767 (scripts with large arrays).
+  opLoadVarLong = 82,
+  opStoreVarLong = 83,
+  opLoadElemLong = 84,
+  opStoreElemLong = 85,
 };
 
-constexpr uint8_t kLastOpCode = opStoreElem;
+constexpr uint8_t kLastOpCode = opStoreElemLong;
+
+// The short form of a cell instruction for its long form (the code itself for the others).
+constexpr uint8_t ShortCellCode(uint8_t code) {
+  switch (code) {
+    case opLoadVarLong: return opLoadVar;
+    case opStoreVarLong: return opStoreVar;
+    case opLoadElemLong: return opLoadElem;
+    case opStoreElemLong: return opStoreElem;
+    default: return code;
+  }
+}
 
 // Size in bytes of the operand of an instruction whose code byte is at code[0], given the bytes
 // available after it (avail). The function (32) operand grows by a short for STR, the source

@@ -110,8 +110,12 @@ int16_t VerifyCompiledCode(const void* data, int32_t length) {
       case opLoadVar:
       case opStoreVar:
       case opLoadElem:
-      case opStoreElem: {
-        int32_t cell = ReadShortAt(op);
+      case opStoreElem:
+      case opLoadVarLong:
+      case opStoreVarLong:
+      case opLoadElemLong:
+      case opStoreElemLong: {
+        int32_t cell = code >= opLoadVarLong ? ReadLongAt(op) : ReadShortAt(op);
         if (cell < kFirstCell || cell > kFirstCell - 1 + h.cellCount) return kBad;
         break;
       }

@@ -170,8 +170,16 @@ int16_t EmitStrConst(int32_t index) {
 }
 
 int16_t EmitOp(uint8_t code, int32_t operand) {
-  if ((code == opLine || code == opLineEnd) && (operand < -32768 || operand > 32767)) {
-    code = code == opLine ? opLineLong : opLineEndLong;
+  if (operand < -32768 || operand > 32767) {
+    switch (code) {
+      case opLine: code = opLineLong; break;
+      case opLineEnd: code = opLineEndLong; break;
+      case opLoadVar: code = opLoadVarLong; break;
+      case opStoreVar: code = opStoreVarLong; break;
+      case opLoadElem: code = opLoadElemLong; break;
+      case opStoreElem: code = opStoreElemLong; break;
+      default: break;
+    }
   }
   int16_t r = EmitByte(code);
   if (r != 0) return r;
@@ -205,6 +213,10 @@ int16_t EmitOp(uint8_t code, int32_t operand) {
     case opJumpIfTrue:
     case opLineLong:
     case opLineEndLong:
+    case opLoadVarLong:
+    case opStoreVarLong:
+    case opLoadElemLong:
+    case opStoreElemLong:
       return EmitLong(operand);
     default:
       return 0;

@@ -551,9 +551,8 @@ int16_t Level(int level, ExprResult* r) {
 int16_t CutCode(int32_t start) { return w::CutCodeAt(start); }
 
 int16_t EmitVarOp(uint8_t code, int32_t var) {
-  int32_t cell = CS().vars[static_cast<size_t>(var)].cell;
-  if (cell > 32767) return -44;
-  return w::EmitOp(code, cell);
+  // Cells beyond 32767 take the long form of the instruction.
+  return w::EmitOp(code, CS().vars[static_cast<size_t>(var)].cell);
 }
 
 int16_t EmitLetterOp(uint8_t code, int32_t letter) {

@@ -1,7 +1,8 @@
 #include "script/interp_state.h"
 
-#include <cstring>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "base/memory_blocks.h"
@@ -384,6 +385,22 @@ int16_t PushTempNumber(double x) {
   QZLValue v{};
   v.value = x;
   return PushTemp(&v);
+}
+
+int16_t PushZeroVars(int32_t n) {
+  if (gState == nullptr) return kNilHandleCode;
+  if (n <= 0) return 0;
+  QZLState* s = gState;
+  // Pushed one by one they would fail at the ceiling; all of them fail there at once.
+  if (static_cast<int64_t>(s->top) + n > kMaxRunValues) return kRunTooLarge;
+  if (s->top + n > s->valueCap &&
+      !GrowRaw(s->ValueStack, &s->valueCap, s->top + n, kValueStep, kMaxRunValues)) {
+    return kNilHandleCode;
+  }
+  const QZLValue zero{0, kValNumber, kOriginVar, 1, 0.0};
+  std::fill(s->ValueStack + s->top, s->ValueStack + s->top + n, zero);
+  s->top += n;
+  return 0;
 }
 
 int32_t FindOrAddPoolString(const char* text) {

@@ -88,10 +88,16 @@ constexpr int32_t kPoolBlockBytes = 262144;
 // texts: the ceiling's cells fit this many blocks.
 constexpr int32_t kPoolBlockTable = kMaxPoolCells / (kPoolBlockBytes / kPoolCellSize - 1) + 1;
 
-// One entry of the code cache: a script's source and the handle of its compiled code.
+namespace qzlfuse {
+struct FusedCode;
+}
+
+// One entry of the code cache: a script's source, the handle of its compiled code and the statement
+// loop's form of that code (made when the code is loaded, freed with it).
 struct CodeCacheEntry {
   QZLSource source;
   tb::Handle code;
+  qzlfuse::FusedCode* fused;
 };
 
 struct QZLState {
@@ -209,6 +215,8 @@ int16_t PushStrTemp(const char* text);
 int16_t PushStrParam(const char* text, int32_t paramNum);
 // A plain number as a temporary.
 int16_t PushTempNumber(double x);
+// n user variables of 0 (as PushVarValue pushes them), room made once.
+int16_t PushZeroVars(int32_t n);
 // The value as it is, type and all.
 int16_t PushValueCopy(const QZLValue* v);
 

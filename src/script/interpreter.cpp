@@ -14,6 +14,7 @@
 #include "library/part_store.h"
 #include "script/attr_defs.h"
 #include "script/builtins.h"
+#include "script/code_fusion.h"
 #include "script/code_reader.h"
 #include "script/code_verify.h"
 #include "script/code_writer.h"
@@ -65,19 +66,21 @@ int16_t ReadOperand(T* v) {
   return r::ReadCode(v, -2, n);  // out of the code: the reader reports it
 }
 
+// The cell operand of a cell instruction (and the letter of a letter instruction): a short, or a long
+// for the long forms.
+int16_t ReadCellOperand(uint8_t code, int32_t* v) {
+  if (ShortCellCode(code) != code) return ReadOperand(v);
+  int16_t n = 0;
+  if (ReadOperand(&n) != 0) return -1;
+  *v = n;
+  return 0;
+}
+
 CodeCacheEntry* CacheAt(int32_t i) {
   return reinterpret_cast<CodeCacheEntry*>(DynArrItemPtr(&S()->CodeCache, i));
 }
 
-// A double as a 32-bit integer, truncated and saturated.
-int32_t ToInt(double v) {
-  // In range the conversion itself truncates toward zero.
-  if (v > -2147483648.0 && v < 2147483648.0) return static_cast<int32_t>(v);
-  double t = std::trunc(v);
-  if (!(t >= -2147483648.0)) return t != t ? 0 : INT32_MIN;
-  if (t > 2147483647.0) return INT32_MAX;
-  return static_cast<int32_t>(t);
-}
+[[gnu::always_inline]] inline int32_t ToInt(double v) { return qzlfuse::TruncToInt(v); }
 
 bool IsZero(double v) { return v == 0.0; }
 
@@ -198,10 +201,7 @@ int16_t PushCallFrame(int32_t callerIndex, const char* params, int32_t paramLen)
   if (rr != 0) return rr;
   // A frame holds at least the cells the code uses, whatever the parameter list holds.
   int32_t want = frame + kFirstVarCell + r::GetCodeRec()->header.cellCount;
-  while (s->top < want) {
-    QZLValue v{};
-    if ((rr = PushVarValue(&v)) != 0) return rr;
-  }
+  if (s->top < want && (rr = PushZeroVars(want - s->top)) != 0) return rr;
   s->varBase = frame;
   s->frameBottom = s->top;
   return 0;
@@ -249,14 +249,37 @@ int16_t PopCallFrame(int32_t frame) {
 
 // --- Code -------------------------------------------------------------------------------------
 
+// An entry's code and its loop form go (a precompiled block handed in stays with its owner).
+void DropCode(CodeCacheEntry* e) {
+  if (e->code != nullptr && e->code != gCallerCode) DisposeHdl(e->code);
+  e->code = nullptr;
+  qzlfuse::FreeFusedCode(e->fused);
+  e->fused = nullptr;
+}
+
+// The statement loop's form of the current code, made when first asked for; nil when the current code
+// is not its cache entry's (or without memory): the general path then runs every instruction.
+qzlfuse::FusedCode* CurrentFused() {
+  QZLState* s = S();
+  const r::CodeRec* c = gCode;
+  if (c->hdl == nullptr || *c->hdl == nullptr || s->codeIndex < 1 || s->codeIndex > s->CodeCache.count) return nullptr;
+  CodeCacheEntry* e = CacheAt(s->codeIndex);
+  if (e == nullptr || e->code != c->hdl) return nullptr;
+  if (e->fused != nullptr && !qzlfuse::FusedMatches(e->fused, c->hdl, c->length)) {
+    qzlfuse::FreeFusedCode(e->fused);
+    e->fused = nullptr;
+  }
+  if (e->fused == nullptr) e->fused = qzlfuse::FuseCode(c->hdl, c->length, c->header.labelOffset);
+  return e->fused;
+}
+
 int32_t FindCachedCode(const QZLSource* source) {
   QZLState* s = S();
   for (int32_t i = 1; i <= s->CodeCache.count; ++i) {
     CodeCacheEntry* e = CacheAt(i);
     if (CompareSpecs(&e->source, source) != 0) continue;
     if (e->code != nullptr && GetHdlSize(e->code) > 0) return i;
-    if (e->code != nullptr && e->code != gCallerCode) DisposeHdl(e->code);
-    e->code = nullptr;
+    DropCode(e);
     return -i;
   }
   return 0;
@@ -323,6 +346,7 @@ int16_t GetRunCode(const QZLSource* source, tb::Handle params, int32_t paramLen,
   s->source = CacheAt(index)->source;
   s->codeIndex = index;
   if (r::SetCurrentCode(h) != 0) return -1;
+  if (gInPlace) CurrentFused();
   uint32_t w[3];
   if (compiled) GetCompileMasks(w);
   else if (r::ReadFlagWords(&w[0], &w[1], &w[2]) != 0) return -1;
@@ -351,7 +375,9 @@ int16_t EnterCode(const QZLSource* source) {
   }
   s->source = CacheAt(index)->source;
   s->codeIndex = index;
-  return r::SetCurrentCode(h) != 0 ? -1 : 0;
+  if (r::SetCurrentCode(h) != 0) return -1;
+  if (gInPlace) CurrentFused();
+  return 0;
 }
 
 // --- Statements -----------------------------------------------------------------------------------
@@ -1192,21 +1218,23 @@ int16_t Step(uint8_t code) {
     }
     case opPushZero: return PushTempNumber(0);
     case opPushOne: return PushTempNumber(1);
-    case opLoadVar: {
-      int16_t cell = 0;
-      if (ReadOperand(&cell) != 0) return -1;
+    case opLoadVar:
+    case opLoadVarLong: {
+      int32_t cell = 0;
+      if (ReadCellOperand(code, &cell) != 0) return -1;
       return LoadCell(cell);
     }
     case opStoreVar:
+    case opStoreVarLong:
     case opStoreLetter: {
       int32_t count = 0;
       if ((rr = GetArgCount(&count)) != 0) return rr;
       if (count > 1) return -27;
-      int16_t operand = 0;
-      if (ReadOperand(&operand) != 0) return -1;
+      int32_t operand = 0;
+      if (ReadCellOperand(code, &operand) != 0) return -1;
       QZLValue v{};
       if ((rr = Pop(&v)) != 0) return rr;
-      if (code == opStoreVar) return StoreCell(operand, v);
+      if (code != opStoreLetter) return StoreCell(operand, v);
       if (operand < 0 || operand >= kLetterVarCount) return -43;
       if (s->letterVars != nullptr) s->letterVars[operand] = v.value;
       return 0;
@@ -1336,14 +1364,17 @@ int16_t Step(uint8_t code) {
       return PushStrTemp(text);
     }
     case opLoadElem:
-    case opStoreElem: {
+    case opStoreElem:
+    case opLoadElemLong:
+    case opStoreElemLong: {
+      const bool store = code == opStoreElem || code == opStoreElemLong;
       QZLValue v{};
-      if (code == opStoreElem && (rr = Pop(&v)) != 0) return rr;
-      int16_t first = 0;
-      if (ReadOperand(&first) != 0) return -1;
+      if (store && (rr = Pop(&v)) != 0) return rr;
+      int32_t first = 0;
+      if (ReadCellOperand(code, &first) != 0) return -1;
       int32_t cell = 0;
       if ((rr = ArrayIndex(first, &cell)) != 0) return rr;
-      return code == opLoadElem ? LoadCell(cell) : StoreCell(cell, v);
+      return store ? StoreCell(cell, v) : LoadCell(cell);
     }
     default:
       if ((code >= opOrigo && code <= opDelTop) || (code >= opAdd2 && code <= opRot2)) return DoTransform(code);
@@ -1354,74 +1385,330 @@ int16_t Step(uint8_t code) {
 
 // --- The statement loop -----------------------------------------------------------------------------
 
-// An operand at pos of the code, when it lies in the code.
-template <typename T>
-inline bool At(const char* base, int32_t len, int32_t pos, T* v) {
-  if (pos > len - static_cast<int32_t>(sizeof(T))) return false;
-  std::memcpy(v, base + pos, sizeof(T));
-  return true;
-}
-
 inline bool IsMarker(const QZLValue& v) { return v.type == kValLoopMark || v.type == kValReturnMark; }
 
-// A numeric operator on two numbers with the origin rule: a parameter's value changed by a temporary
-// keeps the parameter's number. False when the operator fails (Step then reports it).
-inline bool NumBinary(uint8_t code, const QZLValue& a, const QZLValue& b, QZLValue* out) {
-  double x = a.value, y = b.value, res = 0;
-  if (code == opAdd) res = x + y;
-  else if (code == opSub) res = x - y;
-  else if (code == opMul) res = x * y;
-  else if (code == opLt) res = x < y ? 1.0 : 0.0;
-  else if (code == opGt) res = x > y ? 1.0 : 0.0;
-  else if (EvalNumOp(code, 0, x, y, &res) != 0) return false;
-  if (a.origin == kOriginParam && b.origin == kOriginTemp) *out = QZLValue{a.aux, kValNumber, kOriginParam, 2, res};
-  else if (b.origin == kOriginParam && a.origin == kOriginTemp) *out = QZLValue{b.aux, kValNumber, kOriginParam, 2, res};
-  else *out = QZLValue{0, kValNumber, kOriginVar, 1, res};
+// The helpers of the statement loop are inlined into it. They read and write values field by field:
+// a record copied whole right after a field of it was written would wait for that write.
+#define QZL_INLINE [[gnu::always_inline]] inline
+
+// A number in an expression with what the origin rule needs of it.
+struct ExprValue {
+  double x;
+  int32_t aux;
+  int16_t origin;
+};
+
+// An operator on two numbers with the origin rule: a parameter's value changed by a temporary keeps
+// the parameter's number. False when the operator fails (the general path then reports it) or is the
+// power, which calls out of the loop.
+QZL_INLINE void CombineOrigin(const ExprValue& a, const ExprValue& b, double x, ExprValue* out) {
+  out->x = x;
+  // Origins are 0, 1 or 2: one parameter's value and one temporary are the only pair 2 apart.
+  static_assert((kOriginParam ^ kOriginTemp) == 2 && (kOriginVar ^ kOriginParam) != 2 && (kOriginVar ^ kOriginTemp) != 2);
+  if ((a.origin ^ b.origin) == 2) {
+    out->aux = a.origin == kOriginParam ? a.aux : b.aux;
+    out->origin = kOriginParam;
+  } else {
+    out->aux = 0;
+    out->origin = kOriginVar;
+  }
+}
+
+QZL_INLINE bool Combine(uint8_t code, const ExprValue& a, const ExprValue& b, ExprValue* out) {
+  double x = 0;
+  if (EvalArithOp(code, a.x, b.x, &x) != 0) return false;
+  CombineOrigin(a, b, x, out);
   return true;
 }
 
-// The statement loop. The frequent instructions (lines, marks, pushes, variables, numeric operators,
-// jumps, GOSUB and RETURN, FOR and NEXT) run in place on the stacks, with the read position, the stack
-// tops and the step count held in locals, each one going on to the next by its own jump. Each of them
-// checks everything that could fail before it changes anything; when a check fails, or for any other
-// instruction, the locals are written back and Step runs the instruction with its errors.
+// An operator result as it is pushed (its variable kind follows its origin), or stored (the cell keeps
+// its kind).
+QZL_INLINE void PutPushed(QZLValue& to, const ExprValue& r) {
+  to.aux = r.aux;
+  to.type = kValNumber;
+  to.origin = r.origin;
+  to.varKind = r.origin == kOriginParam ? 2 : 1;
+  to.value = r.x;
+}
+QZL_INLINE void PutStored(QZLValue& to, const ExprValue& r) {
+  to.aux = r.aux;
+  to.type = kValNumber;
+  to.origin = r.origin;
+  to.value = r.x;
+}
+
+// A cell's value as loadVar pushes it (a text stays a text, anything else is a number); the variable
+// kind is the caller's.
+QZL_INLINE void PutLoaded(QZLValue& to, const QZLValue& from) {
+  const int16_t type = from.type;
+  to.aux = from.aux;
+  to.type = type == kValString ? kValString : kValNumber;
+  to.origin = from.origin;
+  to.value = from.value;
+}
+
+// The cell of an array element as ArrayIndex finds it (a, b the indexes, e1, e2 the dimensions); false
+// where that fails.
+QZL_INLINE bool ElemAt(int32_t first, int64_t e1, int64_t e2, int64_t a, int64_t b, int32_t frameCells,
+                       int32_t* cell) {
+  if (a < 1 || b < 0 || e1 < a || e2 < b) return false;
+  int64_t c = first + a - 1;
+  if (e2 != 0) {
+    if (b < 1) return false;
+    c = first + (a - 1) * e2 + (b - 1);
+  }
+  if (c < kFirstVarCell || c >= frameCells) return false;
+  *cell = static_cast<int32_t>(c);
+  return true;
+}
+
+// The element of a fused expression.
+QZL_INLINE bool ElemCell(const qzlfuse::Leaf& l, const QZLValue* vars, int32_t frameCells, int32_t* cell) {
+  const int64_t a = l.indexVar[0] ? ToInt(vars[l.index[0]].value) : l.index[0];
+  const int64_t b = l.indexVar[1] ? ToInt(vars[l.index[1]].value) : l.index[1];
+  return ElemAt(l.cell, l.dim[0], l.dim[1], a, b, frameCells, cell);
+}
+
+// The element whose reference (two dimensions, two indexes) lies below top on the stack.
+QZL_INLINE bool StackElemCell(const QZLValue* v, int32_t top, int32_t bottom, int32_t first, int32_t frameCells,
+                              int32_t* cell) {
+  if (top - 4 < bottom) return false;
+  for (int32_t i = top - 4; i < top; ++i) {
+    if (IsMarker(v[i])) return false;
+  }
+  return ElemAt(first, ToInt(v[top - 4].value), ToInt(v[top - 3].value), ToInt(v[top - 2].value),
+                ToInt(v[top - 1].value), frameCells, cell);
+}
+
+// A value of an expression under an operator: false for a text (the operator is left to the general
+// path) or an element that fails.
+QZL_INLINE bool LeafNumber(const qzlfuse::Leaf& l, const QZLValue* vars, int32_t frameCells, ExprValue* out) {
+  if (l.kind == qzlfuse::kLeafConst) {
+    out->x = l.value;
+    out->aux = 0;
+    out->origin = kOriginTemp;
+    return true;
+  }
+  int32_t cell = l.cell;
+  if (l.kind == qzlfuse::kLeafElem && !ElemCell(l, vars, frameCells, &cell)) return false;
+  const QZLValue& c = vars[cell];
+  if (c.type == kValString) return false;
+  out->x = c.value;
+  out->aux = c.aux;
+  out->origin = c.origin;
+  return true;
+}
+
+// The number that a fused expression of two or three values gives; false where one of its
+// instructions would fail or meet a text.
+QZL_INLINE bool SeqNumber(const qzlfuse::Seq& q, const QZLValue* vars, int32_t frameCells, ExprValue* r) {
+  ExprValue a, b, c, t;
+  if (!LeafNumber(q.leaf[0], vars, frameCells, &a) || !LeafNumber(q.leaf[1], vars, frameCells, &b)) return false;
+  if (q.shape == qzlfuse::kShapeTwo) return Combine(q.op[0], a, b, r);
+  if (!LeafNumber(q.leaf[2], vars, frameCells, &c)) return false;
+  if (q.shape == qzlfuse::kShapeLeft) return Combine(q.op[0], a, b, &t) && Combine(q.op[1], t, c, r);
+  return Combine(q.op[0], b, c, &t) && Combine(q.op[1], a, t, r);
+}
+
+// The value of an inline expression's operand: a variable's cell, or one of the entry's constants.
+QZL_INLINE bool RefNumber(const qzlfuse::Ins* in, int32_t ref, const QZLValue* vars, ExprValue* out) {
+  if (ref >= 0) {
+    const QZLValue& c = vars[ref];
+    if (c.type == kValString) return false;
+    out->x = c.value;
+    out->aux = c.aux;
+    out->origin = c.origin;
+    return true;
+  }
+  out->x = ref == qzlfuse::kRefX ? in->x : in->y;
+  out->aux = 0;
+  out->origin = kOriginTemp;
+  return true;
+}
+
+// The number that the fused expression of an entry gives (two or three values); false where one of
+// its instructions would fail or meet a text.
+QZL_INLINE bool ExprNumber(const qzlfuse::Ins* in, const qzlfuse::Seq* seqs, const QZLValue* vars,
+                           int32_t frameCells, ExprValue* r) {
+  if (in->shape & qzlfuse::kSeqShape) return SeqNumber(seqs[in->ref[0]], vars, frameCells, r);
+  ExprValue a, b, c, t;
+  if (!RefNumber(in, in->ref[0], vars, &a) || !RefNumber(in, in->ref[1], vars, &b)) return false;
+  if (in->shape == qzlfuse::kShapeTwo) return Combine(in->op0, a, b, r);
+  if (!RefNumber(in, in->ref[2], vars, &c)) return false;
+  if (in->shape == qzlfuse::kShapeLeft) return Combine(in->op0, a, b, &t) && Combine(in->op1, t, c, r);
+  return Combine(in->op0, b, c, &t) && Combine(in->op1, a, t, r);
+}
+
+// The single value of a fused expression: its cell (nil for a constant, in *x); false for an element
+// that fails.
+QZL_INLINE bool SingleValue(const qzlfuse::Ins* in, const qzlfuse::Seq* seqs, const QZLValue* vars,
+                            int32_t frameCells, const QZLValue** cell, double* x) {
+  if (!(in->shape & qzlfuse::kSeqShape)) {
+    *cell = in->ref[0] >= 0 ? vars + in->ref[0] : nullptr;
+    *x = in->x;
+    return true;
+  }
+  const qzlfuse::Leaf& l = seqs[in->ref[0]].leaf[0];
+  *x = l.value;
+  if (l.kind == qzlfuse::kLeafConst) {
+    *cell = nullptr;
+    return true;
+  }
+  int32_t c = l.cell;
+  if (l.kind == qzlfuse::kLeafElem && !ElemCell(l, vars, frameCells, &c)) return false;
+  *cell = vars + c;
+  return true;
+}
+
+// The value that the fused expression of an entry leaves on the stack, put as pushed (push) or as
+// stored into a cell that keeps its kind; false where one of its instructions would fail.
+QZL_INLINE bool PutExprValue(const qzlfuse::Ins* in, const qzlfuse::Seq* seqs, const QZLValue* vars,
+                             int32_t frameCells, bool push, QZLValue& to) {
+  if ((in->shape & ~qzlfuse::kSeqShape) != qzlfuse::kShapeOne) {
+    ExprValue r;
+    if (!ExprNumber(in, seqs, vars, frameCells, &r)) return false;
+    if (push) PutPushed(to, r);
+    else PutStored(to, r);
+    return true;
+  }
+  const QZLValue* from = nullptr;
+  double x = 0;
+  if (!SingleValue(in, seqs, vars, frameCells, &from, &x)) return false;
+  if (from == nullptr) {
+    to.aux = 0;
+    to.type = kValNumber;
+    to.origin = kOriginTemp;
+    if (push) to.varKind = 0;
+    to.value = x;
+    return true;
+  }
+  if (push) to.varKind = from->varKind;
+  PutLoaded(to, *from);
+  return true;
+}
+
+// The number that a condition tests: NOT and the jump take a single value's number as it is, a text's
+// too.
+QZL_INLINE bool CondNumber(const qzlfuse::Ins* in, const qzlfuse::Seq* seqs, const QZLValue* vars,
+                           int32_t frameCells, double* x) {
+  if ((in->shape & ~qzlfuse::kSeqShape) != qzlfuse::kShapeOne) {
+    ExprValue r;
+    if (!ExprNumber(in, seqs, vars, frameCells, &r)) return false;
+    *x = r.x;
+    return true;
+  }
+  const QZLValue* from = nullptr;
+  if (!SingleValue(in, seqs, vars, frameCells, &from, x)) return false;
+  if (from != nullptr) *x = from->value;
+  return true;
+}
+
+// The instructions that the loop's plain forms leave because they call out of it (operators on texts,
+// the power, built-in functions of numbers and the text functions of string building), run between two
+// stints of the loop on the state written back: true when done, the read position then at the next
+// instruction; false when the general path is to run it (Step, with its errors).
+bool CallingStep(const qzlfuse::Ins* in) {
+  QZLState* s = S();
+  QZLValue* const v = s->ValueStack;
+  const int32_t top = s->top, bottom = s->frameBottom;
+  if (in->plain == qzlfuse::fBinary) {
+    if (top - 2 < bottom) return false;
+    QZLValue& a = v[top - 2];
+    const QZLValue& b = v[top - 1];
+    if (a.type == kValNumber && b.type == kValNumber) {
+      double x = 0;
+      if (EvalBinaryOp(in->code, a.value, b.value, &x) != 0) return false;
+      ExprValue r;
+      CombineOrigin(ExprValue{a.value, a.aux, a.origin}, ExprValue{b.value, b.aux, b.origin}, x, &r);
+      PutPushed(a, r);
+    } else {
+      if (a.type != kValString || b.type != kValString) return false;
+      // Two texts joined (at most 254 characters) or compared.
+      char buf[256];
+      double number = 0;
+      bool isText = false;
+      if (QZLStrOp(in->code, PoolText(ToInt(a.value)), PoolText(ToInt(b.value)), buf, &number, &isText) != 0) {
+        return false;
+      }
+      const QZLValue* param = a.origin == kOriginParam && b.origin == kOriginTemp   ? &a
+                              : b.origin == kOriginParam && a.origin == kOriginTemp ? &b
+                                                                                    : nullptr;
+      QZLValue res;
+      if (isText) {
+        const int32_t cell = FindOrAddPoolString(buf);
+        if (cell < 0) return false;
+        res = param != nullptr ? TextValue(*param, cell)
+                               : QZLValue{cell, kValString, kOriginVar, 0, static_cast<double>(cell)};
+      } else {
+        res = param != nullptr ? QZLValue{param->aux, kValNumber, kOriginParam, 2, number}
+                               : QZLValue{0, kValNumber, kOriginVar, 1, number};
+      }
+      a = res;
+    }
+    s->top = top - 1;
+  } else if (in->plain == qzlfuse::fFunc) {
+    const int32_t fn = in->a;
+    if (fn >= kwABS && fn <= kwNOT) {
+      // A numeric function of one value.
+      double x = 0;
+      if (top <= bottom || IsMarker(v[top - 1]) ||
+          EvalNumOp(opFunc, static_cast<int16_t>(fn), v[top - 1].value, 0, &x) != 0) {
+        return false;
+      }
+      v[top - 1] = QZLValue{0, kValNumber, kOriginTemp, 0, x};
+    } else {
+      // STRSUB, and STR's number form.
+      if (top - 3 < bottom || IsMarker(v[top - 1]) || IsMarker(v[top - 2]) || IsMarker(v[top - 3])) return false;
+      const QZLValue& x = v[top - 3];
+      char text[256];
+      if (fn == kwSTRSUB) {
+        if (x.type != kValString || v[top - 2].type == kValString || v[top - 1].type == kValString) return false;
+        FnStrSub(PoolText(ToInt(x.value)), v[top - 2].value, v[top - 1].value, text);
+      } else if (fn == kwSTR) {
+        if (in->b != 0 || StrNumber(x.value, v[top - 2].value, v[top - 1].value, text) != 0) return false;
+      } else {
+        return false;
+      }
+      const int32_t cell = FindOrAddPoolString(text);
+      if (cell < 0) return false;
+      v[top - 3] = TextValue(x, cell);
+      s->top = top - 2;
+    }
+  } else {
+    return false;
+  }
+  gCode->pos = in[1].pos;
+  return true;
+}
+
+// The statement loop. Its code is the loaded code's own form (code_fusion.h): the frequent
+// instructions, and the fused sequences of them, run in place on the stacks, with the stack tops, the
+// step count and the line record held in locals, each one going on to the next entry by its own jump.
+// Each of them checks everything that could fail before it changes anything; a fused sequence that
+// cannot run whole goes to the plain form of its first instruction; a plain instruction whose check
+// fails, and every other instruction, goes to the general path: the locals are written back and Step
+// runs that one instruction with its errors. Every instruction of a fused sequence counts as a step,
+// and a sequence runs fused only when no stop (the budget, the user-break poll) falls inside it.
 int16_t QZLExec() {
+  using namespace qzlfuse;
   QZLState* s = S();
   RunLinePos* lp = GetRunLinePos();
   r::CodeRec* c = gCode;
   int16_t result = 0;
-  // Where each instruction code goes; the general path for the ones not listed.
-  const void* ops[256];
-  for (const void*& o : ops) o = &&general;
-  ops[opNop] = &&nop;
-  ops[opLine] = ops[opLineLong] = &&line;
-  ops[opLineEnd] = &&lineEnd;
-  ops[opMark] = &&mark;
-  ops[opUnmark] = &&unmark;
-  ops[opPushByte] = &&pushByte;
-  ops[opPushShort] = &&pushShort;
-  ops[opPushReal] = &&pushReal;
-  ops[opPushZero] = ops[opPushOne] = &&pushConst;
-  ops[opLoadVar] = &&loadVar;
-  ops[opStoreVar] = &&storeVar;
-  ops[opGoto] = &&jump;
-  ops[opJumpIfTrue] = &&jumpIfTrue;
-  ops[opGosub] = &&gosub;
-  ops[opReturn] = &&ret;
-  ops[opForHead] = &&forHead;
-  ops[opNext] = &&next;
-  for (int k = opPower; k <= opExor; ++k) ops[k] = &&binary;
-  ops[opFunc] = &&func;
+  // Where each form goes, in the order of FastOp.
+  static const void* const kOps[] = {
+      &&out,        &&nop,         &&line,      &&lineEnd,   &&mark,       &&unmark,     &&pushConst,
+      &&loadVar,    &&storeVar,    &&loadLetter, &&storeLetter, &&loadElem, &&storeElem,  &&notOp,
+      &&neg,        &&binary,      &&jump,      &&jumpIfTrue, &&gosub,     &&ret,        &&forHead,
+      &&next,       &&func,        &&pushExpr,  &&assign,    &&assignElem, &&condJump,   &&loop,
+      &&markGoto,   &&lineAssign,  &&lineAssignElem, &&lineCondJump, &&lineLoop, &&lineMarkGoto};
+  static_assert(sizeof kOps / sizeof kOps[0] == kFastOpCount);
   for (;;) {
-    // Operands and jump targets of the instructions done in place lie before the end of the executable
-    // code; anything else is left to the general path.
-    const char* const base = c->hdl != nullptr ? *c->hdl : nullptr;
-    const int32_t end = base == nullptr || !gInPlace              ? 0
-                        : c->header.labelOffset < c->length ? c->header.labelOffset
-                                                             : c->length;
-    int32_t pos = c->pos;
+    FusedCode* const f = gInPlace ? CurrentFused() : nullptr;
     QZLValue* const v = s->ValueStack;
     const int32_t cap = s->valueCap, bottom = s->frameBottom, varBase = s->varBase;
+    const int32_t frameCells = bottom - varBase;
+    QZLValue* const vars = v != nullptr ? v + varBase : nullptr;
     int32_t top = s->top;
     int32_t* const marks = s->MarkStack;
     const int32_t markCap = s->markCap;
@@ -1431,353 +1718,332 @@ int16_t QZLExec() {
     // of the steps at which the user break is polled (every 65536th, at every call depth).
     const int64_t poll = (steps | 0xFFFF) + 1;
     const int64_t stop = gBudget < poll ? gBudget + 1 : poll;
-    int32_t at = pos;  // the current instruction's code
-    uint8_t code = 0;
+    const Seq* const seqs = f != nullptr ? f->seqs.data() : nullptr;
+    const Ins* in = nullptr;
+    int64_t left = 0;  // steps to the stop
+    const int32_t start = c->pos;
+    if (f == nullptr || vars == nullptr || start < 0 || start > f->end || f->entry[static_cast<size_t>(start)] < 0 ||
+        f->maxCell >= frameCells) {
+      ++steps;
+      goto general;
+    }
+    in = f->ins.data() + f->entry[static_cast<size_t>(start)];
+    left = stop - steps;
 
-// Counts the next instruction's step and goes to its code, or to the general path.
-#define QZL_DISPATCH()                                                                                     \
-  do {                                                                                                     \
-    if (++steps >= stop || static_cast<uint32_t>(pos) >= static_cast<uint32_t>(end)) goto out;             \
-    at = pos;                                                                                              \
-    code = static_cast<uint8_t>(base[pos++]);                                                              \
-    goto* ops[code];                                                                                       \
+// Counts the steps of entry `to` (all the instructions of a fused one) and goes to its form; when a
+// stop falls inside them, the entry's first instruction runs alone, or at the stop itself the general
+// path runs it.
+#define QZL_NEXT(to)                              \
+  do {                                            \
+    in = (to);                                    \
+    if ((left -= in->count) <= 0) goto stopped;   \
+    goto* kOps[in->op];                           \
+  } while (0)
+// The entry a jump of the current one goes to (jumps are kept relative to their entry).
+#define QZL_TO(rel) (in + (rel))
+// A fused entry runs its first instruction alone: the steps of the others are given back.
+#define QZL_PLAIN()                  \
+  do {                               \
+    left += in->count - 1;           \
+    goto* kOps[in->plain];           \
+  } while (0)
+// A line record's line, as the first, last and range line of the statement.
+#define QZL_SET_LINE() (lp->firstLine = lp->rangeLine = lp->lastLine = in->a)
+// A line record: the lines, and the statement's mark unless one is at the top already.
+#define QZL_LINE(onFull)                        \
+  do {                                          \
+    QZL_SET_LINE();                             \
+    if (mc == 0 || marks[mc - 1] != top) {      \
+      if (mc >= markCap) onFull;                \
+      marks[mc++] = top;                        \
+    }                                           \
   } while (0)
 
-    QZL_DISPATCH();
+    QZL_NEXT(in);
   nop:
-    QZL_DISPATCH();
-  line : {
-    int32_t n = 0;
-    if (code == opLine) {
-      int16_t sn = 0;
-      if (!At(base, end, pos, &sn)) goto general;
-      n = sn;
-      pos += 2;
-    } else {
-      if (!At(base, end, pos, &n)) goto general;
-      pos += 4;
-    }
-    const bool pushed = mc == 0 || marks[mc - 1] != top;
-    if (pushed) {
-      if (mc >= markCap) goto general;
-      marks[mc++] = top;
-    }
-    lp->firstLine = lp->rangeLine = lp->lastLine = n;
-    // Two frequent statements are taken whole when no stop falls on their steps. NEXT of the innermost
-    // loop: a mark, the push of the variable's cell and the NEXT, then at the loop's head the cell's
-    // push and the FOR. The loop's mark, limit, step and marker stay as they were when it goes on.
-    if (pos + 8 <= end && base[pos] == static_cast<char>(opMark) && base[pos + 1] == static_cast<char>(opPushByte) &&
-        base[pos + 3] == static_cast<char>(opNext) && pushed && steps + 5 < stop && mc >= 2 && mc < markCap &&
-        top < cap && top - 3 >= bottom) {
-      const uint8_t cell = static_cast<uint8_t>(base[pos + 2]);
-      int32_t back = 0, exitPos = 0;
-      std::memcpy(&back, base + pos + 4, 4);
-      const int32_t loopMark = marks[mc - 2];
-      if (back >= 0 && back <= end - 7 && base[back] == static_cast<char>(opPushByte) &&
-          static_cast<uint8_t>(base[back + 1]) == cell && base[back + 2] == static_cast<char>(opForHead) &&
-          v[top - 1].type == kValLoopMark && v[top - 1].aux == cell && !IsMarker(v[top - 2]) &&
-          !IsMarker(v[top - 3]) && cell >= kFirstVarCell && varBase + cell < bottom && top - loopMark >= 0 &&
-          top - loopMark < 7) {
-        std::memcpy(&exitPos, base + back + 3, 4);
-        const double step = v[top - 2].value, limit = v[top - 3].value;
-        const double current = v[varBase + cell].value + step;
-        const bool exits = (step < 0 && current < limit) || (step > 0 && current > limit);
-        if (!exits || (exitPos >= 0 && exitPos <= end)) {
-          v[varBase + cell].value = current;
-          steps += 5;
-          mc -= 1;
-          if (exits) {
-            --mc;
-            top -= 3;
-            pos = exitPos;
-          } else {
-            marks[mc - 1] = top - 3;
-            v[top - 3] = QZLValue{0, kValNumber, kOriginTemp, 0, limit};
-            v[top - 2] = QZLValue{0, kValNumber, kOriginTemp, 0, step};
-            v[top - 1] = QZLValue{cell, kValLoopMark, kOriginVar, 0, 0.0};
-            pos = back + 7;
-          }
-          QZL_DISPATCH();
-        }
-      }
-    }
-    // Or a mark, the push of the variable's cell and the NEXT itself.
-    if (pos + 8 <= end && base[pos] == static_cast<char>(opMark) && steps + 3 < stop &&
-        base[pos + 1] == static_cast<char>(opPushByte) && base[pos + 3] == static_cast<char>(opNext) &&
-        mc < markCap && top < cap) {
-      marks[mc++] = top;
-      v[top++] = QZLValue{0, kValNumber, kOriginTemp, 0, static_cast<double>(static_cast<uint8_t>(base[pos + 2]))};
-      steps += 3;
-      at = pos + 3;
-      code = opNext;
-      pos += 4;
-      goto next;
-    }
-    // A variable set to a variable and an operator with a variable or a small constant: the two values
-    // pushed, the operator and the store, with the line's mark taken by the store.
-    if (pos + 10 <= end && base[pos] == static_cast<char>(opLoadVar) && steps + 4 < stop && top + 2 <= cap &&
-        mc > 0 && marks[mc - 1] == top) {
-      int16_t ca = 0;
-      std::memcpy(&ca, base + pos + 1, 2);
-      int32_t p = pos + 3;
-      const uint8_t second = static_cast<uint8_t>(base[p]);
-      QZLValue b{0, kValNumber, kOriginTemp, 0, 0.0};
-      bool ok = ca >= kFirstVarCell && varBase + ca < bottom && v[varBase + ca].type != kValString;
-      if (second == opLoadVar) {
-        int16_t cb = 0;
-        std::memcpy(&cb, base + p + 1, 2);
-        ok = ok && cb >= kFirstVarCell && varBase + cb < bottom && v[varBase + cb].type != kValString;
-        if (ok) b = v[varBase + cb];
-        p += 3;
-      } else if (second == opPushByte) {
-        b.value = static_cast<uint8_t>(base[p + 1]);
-        p += 2;
-      } else if (second == opPushOne || second == opPushZero) {
-        b.value = second == opPushOne ? 1.0 : 0.0;
-        p += 1;
-      } else {
-        ok = false;
-      }
-      const uint8_t op = static_cast<uint8_t>(base[p]);
-      int16_t cc = 0;
-      if (ok && op >= opPower && op <= opExor && base[p + 1] == static_cast<char>(opStoreVar)) {
-        std::memcpy(&cc, base + p + 2, 2);
-        QZLValue a = v[varBase + ca], res;
-        a.type = kValNumber;
-        b.type = kValNumber;
-        if (cc >= kFirstVarCell && varBase + cc < bottom && NumBinary(op, a, b, &res)) {
-          res.varKind = v[varBase + cc].varKind;
-          v[varBase + cc] = res;
-          --mc;
-          steps += 4;
-          pos = p + 4;
-        }
-      }
-    }
-    QZL_DISPATCH();
-  }
-  lineEnd : {
-    int16_t n = 0;
-    if (!At(base, end, pos, &n)) goto general;
-    lp->lastLine = n;
-    pos += 2;
-    QZL_DISPATCH();
-  }
+    QZL_NEXT(in + 1);
+  line:
+    QZL_LINE(goto out);
+    QZL_NEXT(in + 1);
+  lineEnd:
+    lp->lastLine = in->a;
+    QZL_NEXT(in + 1);
   mark:
-    if (mc >= markCap) goto general;
+    if (mc >= markCap) goto out;
     marks[mc++] = top;
-    QZL_DISPATCH();
+    QZL_NEXT(in + 1);
   unmark:
-    if (mc <= 0) goto general;
+    if (mc <= 0) goto out;
     --mc;
-    QZL_DISPATCH();
-  pushByte : {
-    uint8_t b = 0;
-    if (top >= cap || !At(base, end, pos, &b)) goto general;
-    v[top++] = QZLValue{0, kValNumber, kOriginTemp, 0, static_cast<double>(b)};
-    pos += 1;
-    QZL_DISPATCH();
-  }
-  pushShort : {
-    int16_t h = 0;
-    if (top >= cap || !At(base, end, pos, &h)) goto general;
-    v[top++] = QZLValue{0, kValNumber, kOriginTemp, 0, static_cast<double>(h)};
-    pos += 2;
-    QZL_DISPATCH();
-  }
-  pushReal : {
-    double x = 0;
-    if (top >= cap || !At(base, end, pos, &x)) goto general;
-    v[top++] = QZLValue{0, kValNumber, kOriginTemp, 0, x};
-    pos += 8;
-    QZL_DISPATCH();
-  }
+    QZL_NEXT(in + 1);
   pushConst:
-    if (top >= cap) goto general;
-    v[top++] = QZLValue{0, kValNumber, kOriginTemp, 0, code == opPushOne ? 1.0 : 0.0};
-    QZL_DISPATCH();
+    if (top >= cap) goto out;
+    v[top++] = QZLValue{0, kValNumber, kOriginTemp, 0, in->x};
+    QZL_NEXT(in + 1);
   loadVar : {
-    int16_t cell = 0;
-    if (top >= cap || !At(base, end, pos, &cell) || cell < kFirstVarCell || varBase + cell >= bottom) goto general;
-    QZLValue x = v[varBase + cell];
-    if (x.type != kValString) x.type = kValNumber;
-    v[top++] = x;
-    pos += 2;
-    QZL_DISPATCH();
+    if (top >= cap) goto out;
+    const QZLValue& from = vars[in->a];
+    QZLValue& x = v[top++];
+    x.varKind = from.varKind;
+    PutLoaded(x, from);
+    QZL_NEXT(in + 1);
   }
   storeVar : {
     // One value at most since the statement's mark.
-    int16_t cell = 0;
-    if (mc <= 0 || top - marks[mc - 1] < 0 || top - marks[mc - 1] > 1 || !At(base, end, pos, &cell) ||
-        top <= bottom || IsMarker(v[top - 1]) || cell < kFirstVarCell || varBase + cell >= bottom) {
-      goto general;
+    if (mc <= 0 || top <= bottom || top - marks[mc - 1] < 0 || top - marks[mc - 1] > 1 || IsMarker(v[top - 1])) {
+      goto out;
     }
     --mc;
-    QZLValue x = v[--top];
-    QZLValue& to = v[varBase + cell];
-    x.varKind = to.varKind;
-    to = x;
-    pos += 2;
-    QZL_DISPATCH();
+    const QZLValue& from = v[--top];
+    QZLValue& to = vars[in->a];
+    to.aux = from.aux;
+    to.type = from.type;
+    to.origin = from.origin;
+    to.value = from.value;
+    QZL_NEXT(in + 1);
   }
-  jump : {
-    int32_t target = 0;
-    if (!At(base, end, pos, &target) || target < 0 || target > end) goto general;
-    if (mc > 0) --mc;
-    pos = target;
-    QZL_DISPATCH();
+  loadLetter : {
+    if (top >= cap) goto out;
+    const int32_t i = in->a;
+    if (i < 26) s->letterUse1 |= 1u << i;
+    else s->letterUse2 |= 1u << (i - 26);
+    v[top++] = QZLValue{0, kValNumber, kOriginVar, 1, s->letterVars != nullptr ? s->letterVars[i] : 0.0};
+    QZL_NEXT(in + 1);
   }
-  jumpIfTrue : {
-    int32_t target = 0;
-    if (!At(base, end, pos, &target) || mc <= 0 || top - marks[mc - 1] < 0 || top <= bottom ||
-        IsMarker(v[top - 1])) {
-      goto general;
+  storeLetter:
+    if (mc <= 0 || top <= bottom || top - marks[mc - 1] < 0 || top - marks[mc - 1] > 1 || IsMarker(v[top - 1])) {
+      goto out;
     }
-    bool taken = v[top - 1].value != 0.0;
-    if (taken && (target < 0 || target > end)) goto general;
     --mc;
     --top;
-    pos = taken ? target : pos + 4;
-    QZL_DISPATCH();
+    if (s->letterVars != nullptr) s->letterVars[in->a] = v[top].value;
+    QZL_NEXT(in + 1);
+  loadElem : {
+    int32_t cell = 0;
+    if (!StackElemCell(v, top, bottom, in->a, frameCells, &cell)) goto out;
+    top -= 3;
+    const QZLValue& from = vars[cell];
+    QZLValue& x = v[top - 1];
+    x.varKind = from.varKind;
+    PutLoaded(x, from);
+    QZL_NEXT(in + 1);
   }
-  gosub : {
-    int32_t target = 0;
-    if (!At(base, end, pos, &target) || target < 0 || target > end || top >= cap) goto general;
-    v[top++] = QZLValue{pos + 4, kValReturnMark, kOriginTemp, 0, 0.0};
+  storeElem : {
+    // The value on the top, the element's reference below it.
+    int32_t cell = 0;
+    if (top - 1 < bottom || IsMarker(v[top - 1]) || !StackElemCell(v, top - 1, bottom, in->a, frameCells, &cell)) {
+      goto out;
+    }
+    const QZLValue& from = v[top - 1];
+    QZLValue& to = vars[cell];
+    to.aux = from.aux;
+    to.type = from.type;
+    to.origin = from.origin;
+    to.value = from.value;
+    top -= 5;
+    QZL_NEXT(in + 1);
+  }
+  notOp:
+    if (top <= bottom || IsMarker(v[top - 1])) goto out;
+    v[top - 1] = QZLValue{0, kValNumber, kOriginTemp, 0, v[top - 1].value != 0.0 ? 0.0 : 1.0};
+    QZL_NEXT(in + 1);
+  neg:
+    if (top <= bottom || IsMarker(v[top - 1]) || v[top - 1].type == kValString) goto out;
+    v[top - 1].value = -v[top - 1].value;
+    QZL_NEXT(in + 1);
+  binary : {
+    if (top - 2 < bottom) goto out;
+    QZLValue& a = v[top - 2];
+    const QZLValue& b = v[top - 1];
+    if (a.type == kValNumber && b.type == kValNumber) {
+      ExprValue r;
+      if (!Combine(in->code, ExprValue{a.value, a.aux, a.origin}, ExprValue{b.value, b.aux, b.origin}, &r)) goto out;
+      PutPushed(a, r);
+      --top;
+      QZL_NEXT(in + 1);
+    }
+    // Texts and the power are done between stints (CallingStep).
+    goto out;
+  }
+  jump:
     if (mc > 0) --mc;
-    pos = target;
-    QZL_DISPATCH();
+    QZL_NEXT(QZL_TO(in->a));
+  jumpIfTrue : {
+    if (mc <= 0 || top - marks[mc - 1] < 0 || top <= bottom || IsMarker(v[top - 1])) goto out;
+    const bool taken = !(v[top - 1].value == 0.0);
+    --mc;
+    --top;
+    QZL_NEXT(taken ? QZL_TO(in->a) : in + 1);
   }
+  gosub:
+    if (top >= cap) goto out;
+    v[top++] = QZLValue{in->b, kValReturnMark, kOriginTemp, 0, 0.0};
+    if (mc > 0) --mc;
+    QZL_NEXT(QZL_TO(in->a));
   ret : {
     int32_t i = top - 1;
     while (i >= bottom && v[i].type != kValReturnMark) --i;
-    if (i < bottom || v[i].aux < 0 || v[i].aux > end) goto general;
-    pos = v[i].aux;
+    if (i < bottom) goto out;
+    const int32_t back = v[i].aux;
+    if (back < 0 || back > f->end || f->entry[static_cast<size_t>(back)] < 0) goto out;
     top = i;
     if (mc > 0) --mc;
-    QZL_DISPATCH();
+    QZL_NEXT(f->ins.data() + f->entry[static_cast<size_t>(back)]);
   }
   forHead : {
     // Limit, step and the loop variable's cell on the stack; seven values since the mark would be an
     // array element's reference, which Step reads.
-    int32_t exitPos = 0;
-    if (!At(base, end, pos, &exitPos) || mc <= 0 || top - marks[mc - 1] < 0 || top - marks[mc - 1] >= 7 ||
-        top - 3 < bottom || IsMarker(v[top - 1]) || IsMarker(v[top - 2]) || IsMarker(v[top - 3])) {
-      goto general;
+    if (mc <= 0 || top - marks[mc - 1] < 0 || top - marks[mc - 1] >= 7 || top - 3 < bottom || IsMarker(v[top - 1]) ||
+        IsMarker(v[top - 2]) || IsMarker(v[top - 3])) {
+      goto out;
     }
-    int32_t cell = ToInt(v[top - 1].value);
-    if (cell < kFirstVarCell || varBase + cell >= bottom) goto general;
-    double current = v[varBase + cell].value;
-    double step = v[top - 2].value, limit = v[top - 3].value;
+    const int32_t cell = ToInt(v[top - 1].value);
+    if (cell < kFirstVarCell || cell >= frameCells) goto out;
+    const double current = vars[cell].value;
+    const double step = v[top - 2].value, limit = v[top - 3].value;
     if ((step < 0 && current < limit) || (step > 0 && current > limit)) {
-      if (exitPos < 0 || exitPos > end) goto general;
       --mc;
       top -= 3;
-      pos = exitPos;
-      QZL_DISPATCH();
+      QZL_NEXT(QZL_TO(in->a));
     }
     // The loop's mark, limit, step and marker in the places of the three values.
     marks[mc - 1] = top - 3;
     v[top - 3] = QZLValue{0, kValNumber, kOriginTemp, 0, limit};
     v[top - 2] = QZLValue{0, kValNumber, kOriginTemp, 0, step};
     v[top - 1] = QZLValue{cell, kValLoopMark, kOriginVar, 0, 0.0};
-    pos += 4;
-    QZL_DISPATCH();
+    QZL_NEXT(in + 1);
   }
   next : {
     // The loop variable's cell on the stack (five values since the mark would be an array element's
     // reference); the loop's marker above its step.
-    int32_t back = 0;
-    if (!At(base, end, pos, &back) || back < 0 || back > end || mc < 2 || top - marks[mc - 1] < 0 ||
-        top - marks[mc - 1] >= 5 || top <= bottom || IsMarker(v[top - 1])) {
-      goto general;
+    if (mc < 2 || top <= bottom || top - marks[mc - 1] < 0 || top - marks[mc - 1] >= 5 || IsMarker(v[top - 1])) {
+      goto out;
     }
-    int32_t cell = ToInt(v[top - 1].value);
+    const int32_t cell = ToInt(v[top - 1].value);
     int32_t i = top - 2;
     while (i >= bottom && !(v[i].type == kValLoopMark && v[i].aux == cell)) --i;
-    if (i - 1 < bottom || IsMarker(v[i - 1]) || cell < kFirstVarCell || varBase + cell >= bottom) goto general;
-    double step = v[i - 1].value;
-    v[varBase + cell].value += step;
+    if (i - 1 < bottom || IsMarker(v[i - 1]) || cell < kFirstVarCell || cell >= frameCells) goto out;
+    const double step = v[i - 1].value;
+    vars[cell].value += step;
     v[i - 1] = QZLValue{0, kValNumber, kOriginTemp, 0, step};
     top = i;
     mc -= 2;
-    pos = back;
-    // Back at the loop's head, which pushes the variable's cell and checks the FOR: both taken at once
-    // when no stop falls on their steps.
-    if (steps + 2 < stop && back + 7 <= end && base[back] == static_cast<char>(opPushByte) &&
-        base[back + 2] == static_cast<char>(opForHead) && top < cap) {
-      v[top++] = QZLValue{0, kValNumber, kOriginTemp, 0, static_cast<double>(static_cast<uint8_t>(base[back + 1]))};
-      steps += 2;
-      at = back + 2;
-      code = opForHead;
-      pos = back + 3;
-      goto forHead;
-    }
-    QZL_DISPATCH();
+    QZL_NEXT(QZL_TO(in->a));
   }
-  binary : {
-    if (top - 2 < bottom) goto general;
-    const QZLValue& a = v[top - 2];
-    const QZLValue& b = v[top - 1];
-    QZLValue res;
-    if (code == opAdd && a.type == kValString && b.type == kValString) {
-      // Two texts joined (at most 254 characters).
-      char buf[256];
-      double number = 0;
-      bool isText = false;
-      if (QZLStrOp(code, PoolText(ToInt(a.value)), PoolText(ToInt(b.value)), buf, &number, &isText) != 0 || !isText) {
-        goto general;
-      }
-      int32_t cell = FindOrAddPoolString(buf);
-      if (cell < 0) goto general;
-      if (a.origin == kOriginParam && b.origin == kOriginTemp) res = TextValue(a, cell);
-      else if (b.origin == kOriginParam && a.origin == kOriginTemp) res = TextValue(b, cell);
-      else res = QZLValue{cell, kValString, kOriginVar, 0, static_cast<double>(cell)};
-      v[top - 2] = res;
-      --top;
-      QZL_DISPATCH();
+  func:
+    // Built-in functions are done between stints (CallingStep).
+    goto out;
+  pushExpr:
+    if (top + in->depth > cap || !PutExprValue(in, seqs, vars, frameCells, true, v[top])) QZL_PLAIN();
+    ++top;
+    QZL_NEXT(in + in->count);
+  assign:
+    // The store takes the statement's mark; one value at most since it.
+    if (mc <= 0 || top + 1 - marks[mc - 1] < 0 || top + 1 - marks[mc - 1] > 1 ||
+        top + in->depth > cap || !PutExprValue(in, seqs, vars, frameCells, false, vars[in->target])) {
+      QZL_PLAIN();
     }
-    if (a.type != kValNumber || b.type != kValNumber || !NumBinary(code, a, b, &res)) goto general;
-    v[top - 2] = res;
-    --top;
-    QZL_DISPATCH();
+    --mc;
+    QZL_NEXT(in + in->count);
+  lineAssign : {
+    // The line's mark, pushed unless one is at the top already, is the one the store takes.
+    const bool atTop = mc > 0 && marks[mc - 1] == top;
+    if ((!atTop && mc >= markCap) || top + in->depth > cap ||
+        !PutExprValue(in, seqs, vars, frameCells, false, vars[in->target])) {
+      QZL_PLAIN();
+    }
+    QZL_SET_LINE();
+    mc -= atTop;
+    QZL_NEXT(in + in->count);
   }
-  func : {
-    // The text functions of string building: STRSUB, and STR's number form.
-    uint8_t fn = 0;
-    if (!At(base, end, pos, &fn) || top - 3 < bottom || IsMarker(v[top - 1]) || IsMarker(v[top - 2]) ||
-        IsMarker(v[top - 3])) {
-      goto general;
+  assignElem:
+    goto assignElemBody;
+  lineAssignElem:
+    // The element's store takes no mark: the line's stays.
+    QZL_LINE(QZL_PLAIN());
+    goto assignElemBody;
+  assignElemBody : {
+    const Seq& q = seqs[in->ref[0]];
+    int32_t cell = 0;
+    if (top + in->depth > cap || !ElemCell(q.dest, vars, frameCells, &cell) ||
+        !PutExprValue(in, seqs, vars, frameCells, false, vars[cell])) {
+      QZL_PLAIN();
     }
-    const QZLValue& x = v[top - 3];
-    char text[256];
-    int32_t next = pos + 1;
-    if (fn == kwSTRSUB) {
-      if (x.type != kValString || v[top - 2].type == kValString || v[top - 1].type == kValString) goto general;
-      FnStrSub(PoolText(ToInt(x.value)), v[top - 2].value, v[top - 1].value, text);
-    } else if (fn == kwSTR) {
-      int16_t form = 1;
-      if (!At(base, end, pos + 1, &form) || form != 0 || StrNumber(x.value, v[top - 2].value, v[top - 1].value, text) != 0) {
-        goto general;
-      }
-      next += 2;
-    } else {
-      goto general;
-    }
-    int32_t cell = FindOrAddPoolString(text);
-    if (cell < 0) goto general;
-    v[top - 3] = TextValue(x, cell);
-    top -= 2;
-    pos = next;
-    QZL_DISPATCH();
+    QZL_NEXT(in + in->count);
   }
-#undef QZL_DISPATCH
-  general:
-    pos = at;
+  condJump:
+    goto condJumpBody;
+  lineCondJump:
+    QZL_LINE(QZL_PLAIN());
+    goto condJumpBody;
+  condJumpBody : {
+    // The mark before the jump is taken by the jump again.
+    double x = 0;
+    if (mc >= markCap || top + in->depth > cap || !CondNumber(in, seqs, vars, frameCells, &x)) QZL_PLAIN();
+    const bool zero = x == 0.0;
+    QZL_NEXT((in->negate ? zero : !zero) ? QZL_TO(in->target) : in + in->count);
+  }
+  // The NEXT of a loop and, at the loop's head, its FOR head. NEXT takes its own mark and the innermost
+  // one below; the FOR head takes the loop's mark, which lies under the loop's limit, step and marker,
+  // and puts it back when the loop goes on. A loop's marker is only ever pushed right above its limit
+  // and step, as the FOR head pushes them (numbers, temporaries), and nothing writes below the top of
+  // the stack but into the frame's cells: while the marker is in place, the three values are what the
+  // FOR head would write again.
+#define QZL_LOOP(drop)                                                                                        \
+  do {                                                                                                        \
+    const int32_t cell = in->ref[0];                                                                          \
+    if (top >= cap || top - 3 < bottom || v[top - 1].type != kValLoopMark || v[top - 1].aux != cell ||        \
+        IsMarker(v[top - 2]) || IsMarker(v[top - 3])) {                                                       \
+      QZL_PLAIN();                                                                                            \
+    }                                                                                                         \
+    const double step = v[top - 2].value, limit = v[top - 3].value;                                           \
+    const double current = vars[cell].value += step;                                                          \
+    if ((step < 0 && current < limit) || (step > 0 && current > limit)) {                                     \
+      mc -= (drop) + 1;                                                                                       \
+      top -= 3;                                                                                               \
+      QZL_NEXT(QZL_TO(in->target));                                                                           \
+    }                                                                                                         \
+    mc -= (drop);                                                                                             \
+    QZL_NEXT(QZL_TO(in->cont));                                                                               \
+  } while (0)
+  loop:
+    if (mc < 2 || mc >= markCap || marks[mc - 2] != top - 3) QZL_PLAIN();
+    QZL_LOOP(1);
+  lineLoop : {
+    // With a mark at the top NEXT takes it, else the one the line pushes.
+    const bool atTop = mc > 0 && marks[mc - 1] == top;
+    if ((atTop ? mc < 2 || mc >= markCap || marks[mc - 2] != top - 3
+                              : mc < 1 || mc + 2 > markCap || marks[mc - 1] != top - 3)) {
+      QZL_PLAIN();
+    }
+    QZL_SET_LINE();
+    QZL_LOOP(atTop ? 1 : 0);
+  }
+#undef QZL_LOOP
+  markGoto:
+    goto markGotoBody;
+  lineMarkGoto:
+    QZL_LINE(QZL_PLAIN());
+    goto markGotoBody;
+  markGotoBody:
+    // The jump takes the mark again.
+    if (mc >= markCap) QZL_PLAIN();
+    QZL_NEXT(QZL_TO(in->target));
+#undef QZL_NEXT
+#undef QZL_TO
+#undef QZL_PLAIN
+#undef QZL_SET_LINE
+#undef QZL_LINE
+  stopped:
+    // A stop inside a fused entry's instructions: its first runs alone (when before the stop).
+    left += in->count - 1;
+    if (left > 0) goto* kOps[in->plain];
   out:
     s->top = top;
     s->markCount = mc;
-    c->pos = pos;
+    c->pos = in->pos;
+    steps = stop - left;
+  general:
     gSteps = steps;
     if (gSteps > gBudget) {
       result = kErrBudgetSpent;
@@ -1788,6 +2054,7 @@ int16_t QZLExec() {
       result = -2;
       break;
     }
+    if (in != nullptr && CallingStep(in)) continue;
     uint8_t op = opEnd;
     if (c->pos >= c->header.labelOffset) {
       if (lp->rangeLine < lp->lastLine) lp->rangeLine = lp->lastLine;
@@ -1853,11 +2120,7 @@ int16_t EndRun(int32_t keepIndex) {
   QZLState* s = S();
   int16_t result = ForceFlushBody() != 0 ? -1 : 0;
   s->callDepth = -1;
-  for (int32_t i = 1; i <= s->CodeCache.count; ++i) {
-    CodeCacheEntry* e = CacheAt(i);
-    if (e->code != nullptr && e->code != gCallerCode) DisposeHdl(e->code);
-    e->code = nullptr;
-  }
+  for (int32_t i = 1; i <= s->CodeCache.count; ++i) DropCode(CacheAt(i));
   r::SetCurrentCode(nullptr);
   FreeQZLStateArrays();
   qzlsrc::SetRunSource(nullptr, 0);

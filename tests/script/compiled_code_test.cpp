@@ -59,6 +59,22 @@ TEST(CodeWriter, OperandLimitsAndLineRecords) {
   EXPECT_EQ(b[3], opLineLong);
   EXPECT_EQ(ReadLongAt(&b[4]), 40000);
   EXPECT_EQ(b[8], opLineEndLong);
+  // The cell instructions take a long cell past 32767, a short one up to it.
+  const struct {
+    uint8_t code;
+    int32_t cell;
+    uint8_t written;
+  } kCells[] = {{opLoadVar, 32767, opLoadVar},          {opLoadVar, 32768, opLoadVarLong},
+                {opStoreVar, 1048608, opStoreVarLong}, {opLoadElem, 40000, opLoadElemLong},
+                {opStoreElem, 33, opStoreElem},        {opStoreElem, 70000, opStoreElemLong}};
+  for (const auto& c : kCells) {
+    int32_t at = w::GetCodePos();
+    ASSERT_EQ(w::EmitOp(c.code, c.cell), 0);
+    const uint8_t* p = reinterpret_cast<uint8_t*>(*w::GetCodeRec()->hdl) + at;
+    EXPECT_EQ(p[0], c.written) << c.cell;
+    EXPECT_EQ(c.written == c.code ? ReadShortAt(p + 1) : ReadLongAt(p + 1), c.cell);
+    EXPECT_EQ(w::GetCodePos() - at, c.written == c.code ? 3 : 5);
+  }
   // Growing past the first block keeps what was written.
   for (int i = 0; i < 5000; ++i) ASSERT_EQ(w::EmitReal(i), 0);
   EXPECT_EQ(ReadLongAt(reinterpret_cast<uint8_t*>(*w::GetCodeRec()->hdl) + 4), 40000);
@@ -89,6 +105,7 @@ std::vector<uint8_t> SoundBlock() {
   w::EmitOp(opLoadLetter, 0);    // 91
   w::EmitOp(opFunc, 89);         // 94
   w::EmitOp(opGoto, 76);         // 96
+  w::EmitOp(opStoreVarLong, 33);  // 101
   w::GetCodeRec()->header.cellCount = 1;
   w::WriteLabelTable({{10, 76}});
   int32_t* macroCount = &w::GetCodeRec()->header.macroCount;
@@ -113,7 +130,7 @@ TEST(CodeVerifier, RefusesDamagedBlocks) {
   ASSERT_EQ(VerifyCompiledCode(sound.data(), static_cast<int32_t>(sound.size())), 0);
   CodeHeader h;
   std::memcpy(&h, sound.data(), sizeof h);
-  ASSERT_EQ(h.labelOffset, 101);
+  ASSERT_EQ(h.labelOffset, 106);
   const struct {
     const char* what;
     std::function<void(std::vector<uint8_t>&)> damage;
@@ -132,6 +149,9 @@ TEST(CodeVerifier, RefusesDamagedBlocks) {
       {"code 79", [](std::vector<uint8_t>& b) { b[79] = 79; }},
       {"cell 5", [](std::vector<uint8_t>& b) { PutShort(b, 80, 5); }},
       {"cell past the count", [](std::vector<uint8_t>& b) { PutShort(b, 80, 34); }},
+      {"long cell past the count", [](std::vector<uint8_t>& b) { PutLong(b, 102, 34); }},
+      {"long cell 32", [](std::vector<uint8_t>& b) { PutLong(b, 102, 32); }},
+      {"long cell cut at the code end", [](std::vector<uint8_t>& b) { PutLong(b, 28, 104); }},
       {"letter 52", [](std::vector<uint8_t>& b) { PutShort(b, 92, 52); }},
       {"string index 0", [](std::vector<uint8_t>& b) { PutReal(b, 83, 0); }},
       {"string index 1.5", [](std::vector<uint8_t>& b) { PutReal(b, 83, 1.5); }},

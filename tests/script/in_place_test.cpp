@@ -1,7 +1,8 @@
-// The statement loop runs its frequent instructions in place and takes some statements whole; every
-// run must end exactly as when each instruction runs the general way: the same lines printed, the same
-// errors at the same lines, the same letter variables, also when the instruction budget runs out in
-// the middle of a statement.
+// The statement loop runs its frequent instructions in place and takes frequent sequences of them as
+// one (statements storing an expression, conditions, the NEXT of a loop with its FOR head); every run
+// must end exactly as when each instruction runs the general way: the same lines printed, the same
+// errors at the same lines, the same letter variables, also when the instruction budget runs out or
+// the user break is polled in the middle of a statement.
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "base/memory_blocks.h"
+#include "base/user_break.h"
 #include "compile_fixture.h"
 #include "library/par_records.h"
 #include "script/interp_state.h"
@@ -73,6 +75,25 @@ TEST_F(InPlaceSteps, RunsEndAsInTheGeneralWay) {
       "FOR I = 1 TO 2 STEP 0\nNEXT I",
       "T = STR(W, 6, 2) + \"x\"\nU = \"[\" + STR(D, -3, 0) + T\nPRINT T, U, STRSUB(U, 2, 3), STRSUB(U, 40, 1), "
       "STRSUB(U, 2, 0), STR(-2.5, 6, 1)\nX = STR(1, 2, 2)",
+      // Conditions of three values, IF and ELSE.
+      "S = 0\nFOR I = 1 TO 9\nIF I MOD 3 = 0 THEN\nS = S + 1\nELSE\nS = S + 2\nENDIF\nNEXT I\nPRINT S, I",
+      "X = -7\nIF X MOD 2 <> -1 THEN PRINT 1 ELSE PRINT 2\nIF NOT(X < 0) THEN PRINT 3\nWHILE X * 2 < 0 DO\nX = X + 3\n"
+      "ENDWHILE\nREPEAT\nX = X - 1\nUNTIL 10 - X > 12\nPRINT X",
+      // Expressions of three values in both shapes, a parameter's number kept or not.
+      "X = W + 1\nY = 1 + W * D\nZ = (W - D) * 2\nV = W * 2 - D\nPRINT X, Y, Z, V, W + D - 1\nD_ = X * Y / Z",
+      // Arrays filled and summed, one and two dimensions; an index past the end at the last step.
+      "DIM A[6]\nFOR I = 1 TO 6\nA[I] = I * I\nNEXT I\nS = 0\nFOR I = 1 TO 7\nS = S + A[I]\nD_ = S\nNEXT I",
+      "DIM B[2][3]\nFOR I = 1 TO 2\nFOR J = 1 TO 3\nB[I][J] = I * 10 + J\nNEXT J\nNEXT I\nPRINT B[2][3], B[1][2] + B[2][1]\n"
+      "X = B[I - 1][1]\nB[1][1] = B[2][2] - X\nPRINT B[1][1], X\nK = 0\nB[K][1] = 1",
+      // Failing operators inside fused statements: a text, a division and a MOD by zero, a power.
+      "DIM A[2]\nA[1] = \"a\"\nA[2] = 1\nX = 1\nY = X + 2\nZ = Y * 2 + A[1]",
+      "X = 3\nY = X - 3\nIF X MOD Y = 0 THEN PRINT 1",
+      "X = -2\nY = X * 3 + 1\nZ = X ^ 0.5",
+      // Texts stored and compared; a text as a condition.
+      "S = \"b\"\nT = S\nIF T = \"b\" THEN PRINT 1\nU = T + S\nPRINT U, T < U\nDIM A[2]\nA[1] = U\nA[2] = 0\n"
+      "IF A[1] THEN PRINT 2\nIF NOT(A[1]) THEN PRINT 3\nIF A[2] THEN PRINT 4",
+      // Cells past 32767: variables after a large array.
+      "DIM A[32734]\nX = 1\nY = 2\nFOR I = 1 TO 3\nY = Y + X * I\nA[I] = Y\nNEXT I\nPRINT X, Y, A[2], A[32734]",
   };
   tb::Handle params = nullptr;
   int32_t paramLen = 0;
@@ -92,6 +113,19 @@ TEST_F(InPlaceSteps, RunsEndAsInTheGeneralWay) {
     }
   }
   DisposeHdl(params);
+}
+
+TEST_F(InPlaceSteps, UserBreakPollsAtTheSameStep) {
+  // The break is polled every 65536 steps: a pending break stops both ways at the same statement.
+  ASSERT_EQ(Compile("S = 0\nFOR I = 1 TO 100000\nS = S + I\nD_ = S\nNEXT I"), 0);
+  std::vector<uint8_t> code = code_;
+  SetInterrupted();
+  std::string general = Outcome(code, false, 0, nullptr, 0);
+  std::string inPlace = Outcome(code, true, 0, nullptr, 0);
+  ClearInterrupted();
+  EXPECT_EQ(inPlace, general);
+  EXPECT_EQ(GetQZLErrRec()->code, -2);
+  EXPECT_NE(inPlace.find("PutError"), std::string::npos) << inPlace;
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include "script/interpreter.h"
 #include "script/keywords.h"
 #include "script/run_block.h"
+#include "script/code_layout.h"
+#include "script/code_verify.h"
 #include "script/transf_stack.h"
 #include "support/recording_host.h"
 
@@ -92,6 +94,37 @@ TEST_F(RunTest, LoopsAndJumps) {
   ASSERT_EQ(Run("X = 1"), 0);
 }
 
+TEST_F(RunTest, VariablesAfterLargeArrays) {
+  // Cells past 32767 take the long form of the cell instructions: an array of 32734 cells puts X in
+  // cell 32767 (short) and Y in 32768 (long); arrays of 40000 cells put every later variable past it.
+  ASSERT_EQ(Compile("DIM A[32734]\nX = 1\nY = 2\nPRINT X + Y"), 0);
+  std::vector<uint8_t> e = Exec();
+  auto has = [&e](uint8_t code, int32_t cell, int32_t size) {
+    for (size_t i = 0; i + 1 + static_cast<size_t>(size) <= e.size(); ++i) {
+      if (e[i] == code && (size == 2 ? ReadShortAt(&e[i + 1]) : ReadLongAt(&e[i + 1])) == cell) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(has(opStoreVar, 32767, 2));
+  EXPECT_TRUE(has(opStoreVarLong, 32768, 4));
+  EXPECT_TRUE(has(opLoadVarLong, 32768, 4));
+  EXPECT_EQ(VerifyCompiledCode(code_.data(), static_cast<int32_t>(code_.size())), 0);
+  const struct {
+    const char* text;
+    const char* printed;
+  } kCases[] = {
+      {"DIM A[32734]\nX = 1\nY = 2\nPRINT X + Y", " 3 "},
+      {"DIM A[40000]\nX = 5\nFOR I = 1 TO 40000\nA[I] = I\nNEXT I\nS = 0\nFOR I = 1 TO 40000\nS = S + A[I]\nNEXT I\n"
+       "PRINT S, X, A[40000]",
+       " 8.0002e+08  5  40000 "},
+      {"DIM B[200][200]\nDIM C[3]\nC[3] = 7\nB[200][200] = C[3] * 2\nN = B[200][200] + C[3]\nPRINT N", " 21 "},
+  };
+  for (const auto& c : kCases) {
+    ASSERT_EQ(Run(c.text), 0) << c.text;
+    EXPECT_EQ(Printed(), (std::vector<std::string>{c.printed})) << c.text;
+  }
+}
+
 TEST_F(RunTest, RunTimeErrors) {
   const struct {
     const char* text;
@@ -107,6 +140,12 @@ TEST_F(RunTest, RunTimeErrors) {
       // A solid while a line chain is open; a command the executor does not run yet.
       {"SFLINE 2\nBLOCK 1, 1, 1", -42, 2},
       {"X = 1\nPOLY2 3, 1, 0, 0, 1, 0, 0, 1", -62, 2},
+      // Failures inside statements the loop takes whole report the statement's line.
+      {"DIM A[2]\nA[1] = \"a\"\nA[2] = 1\nX = 1\nY = X * 2 + A[1]", -63, 5},
+      {"DIM A[3]\nS = 0\nFOR I = 1 TO 4\nS = S + A[I]\nNEXT I", -106, 4},
+      {"DIM A[3]\nFOR I = 0 TO 2\nA[I] = I\nNEXT I", -105, 3},
+      {"X = 5\nIF X MOD (X - 5) = 0 THEN\nY = 1\nENDIF", -33, 2},
+      {"X = -2\nY = X ^ 0.5", -31, 2},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(Run(c.text), -1111) << c.text;

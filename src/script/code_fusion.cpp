@@ -1,0 +1,495 @@
+#include "script/code_fusion.h"
+
+#include <new>
+
+#include "script/code_layout.h"
+#include "script/interp_state.h"
+#include "script/keywords.h"
+
+namespace qzlfuse {
+
+namespace {
+
+// The instruction alone: its form and operands. Jump targets are code positions here; Resolve turns
+// them into entries.
+Ins Decode(const uint8_t* p, int32_t pos) {
+  Ins in{};
+  in.op = in.plain = fGeneral;
+  in.code = p[0];
+  in.count = 1;
+  in.pos = pos;
+  const uint8_t* o = p + 1;
+  uint8_t form = fGeneral;
+  switch (p[0]) {
+    case opNop: form = fNop; break;
+    case opLine: in.a = ReadShortAt(o), form = fLine; break;
+    case opLineLong: in.a = ReadLongAt(o), form = fLine; break;
+    case opLineEnd: in.a = ReadShortAt(o), form = fLineEnd; break;
+    case opLineEndLong: in.a = ReadLongAt(o), form = fLineEnd; break;
+    case opMark: form = fMark; break;
+    case opUnmark: form = fUnmark; break;
+    case opPushByte: in.x = o[0], form = fPushConst; break;
+    case opPushShort: in.x = ReadShortAt(o), form = fPushConst; break;
+    case opPushReal: in.x = ReadRealAt(o), form = fPushConst; break;
+    case opPushZero: in.x = 0.0, form = fPushConst; break;
+    case opPushOne: in.x = 1.0, form = fPushConst; break;
+    case opLoadVar:
+    case opStoreVar:
+    case opLoadElem:
+    case opStoreElem:
+    case opLoadVarLong:
+    case opStoreVarLong:
+    case opLoadElemLong:
+    case opStoreElemLong: {
+      uint8_t code = ShortCellCode(p[0]);
+      in.a = code != p[0] ? ReadLongAt(o) : ReadShortAt(o);
+      if (code == opLoadElem) form = fLoadElem;
+      else if (code == opStoreElem) form = fStoreElem;
+      // A cell below the parameters is refused by the general path.
+      else if (in.a >= kFirstVarCell) form = code == opLoadVar ? fLoadVar : fStoreVar;
+      break;
+    }
+    case opLoadLetter:
+    case opStoreLetter:
+      in.a = ReadShortAt(o);
+      if (in.a >= 0 && in.a < kLetterVarCount) form = p[0] == opLoadLetter ? fLoadLetter : fStoreLetter;
+      break;
+    case opNot: form = fNot; break;
+    case opNeg: form = fNeg; break;
+    case opGoto: in.a = ReadLongAt(o), form = fGoto; break;
+    case opJumpIfTrue: in.a = ReadLongAt(o), form = fJumpIfTrue; break;
+    case opGosub:
+      in.a = ReadLongAt(o);
+      in.b = pos + 5;
+      form = fGosub;
+      break;
+    case opReturn: form = fReturn; break;
+    case opForHead: in.a = ReadLongAt(o), form = fForHead; break;
+    case opNext: in.a = ReadLongAt(o), form = fNext; break;
+    case opFunc:
+      in.a = o[0];
+      if (o[0] == kwSTR) in.b = ReadShortAt(o + 1);
+      form = fFunc;
+      break;
+    default:
+      if (p[0] >= opPower && p[0] <= opExor) form = fBinary;
+      break;
+  }
+  in.op = in.plain = form;
+  return in;
+}
+
+bool IsJumpForm(uint8_t form) {
+  return form == fGoto || form == fJumpIfTrue || form == fGosub || form == fForHead || form == fNext;
+}
+
+class Fuser {
+ public:
+  explicit Fuser(FusedCode* f) : f_(f) {}
+
+  // The entry of a code position that a jump may go to: an instruction or the end; -1 otherwise.
+  int32_t Target(int32_t pos) const {
+    if (pos < kCodeHeaderSize || pos > f_->end) return -1;
+    return f_->entry[static_cast<size_t>(pos)];
+  }
+
+  // Jump targets as entries; a jump to no instruction is left to the general path.
+  void Resolve() {
+    for (Ins& in : f_->ins) {
+      if (!IsJumpForm(in.plain)) continue;
+      int32_t t = Target(in.a);
+      if (t < 0) in.op = in.plain = fGeneral;
+      else in.a = t;
+    }
+  }
+
+  void Fuse() {
+    const int32_t n = Count();
+    // From the end, so that a line record finds the fused form of the statement after it.
+    for (int32_t i = n - 1; i >= 0; --i) {
+      if (Plain(i) == fLine) {
+        FuseLine(i);
+        continue;
+      }
+      if (FuseLoop(i) || FuseMarkGoto(i)) continue;
+      FuseStatement(i);
+    }
+  }
+
+  // Jump targets as distances from their entry, which is all the loop needs to go there.
+  void MakeRelative() {
+    const int32_t n = static_cast<int32_t>(f_->ins.size());
+    for (int32_t i = 0; i < n; ++i) {
+      Ins& in = f_->ins[static_cast<size_t>(i)];
+      if (IsJumpForm(in.plain)) in.a -= i;
+      switch (in.op) {
+        case fLoop:
+        case fLineLoop:
+          in.cont -= i;
+          in.target -= i;
+          break;
+        case fCondJump:
+        case fLineCondJump:
+        case fMarkGoto:
+        case fLineMarkGoto:
+          in.target -= i;
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  // The highest cell that the entries address without a check of their own.
+  void NoteCells() {
+    int32_t m = kFirstVarCell - 1;
+    auto note = [&m](int32_t cell) { m = cell > m ? cell : m; };
+    auto noteLeaf = [&](const Leaf& l) {
+      if (l.kind == kLeafVar) note(l.cell);
+      for (int k = 0; k < 2; ++k) {
+        if (l.kind == kLeafElem && l.indexVar[k]) note(l.index[k]);
+      }
+    };
+    for (const Ins& in : f_->ins) {
+      if (in.plain == fLoadVar || in.plain == fStoreVar) note(in.a);
+      if (in.op == fLoop) note(in.ref[0]);
+      if ((in.op == fAssign || in.op == fCondJump || in.op == fPushExpr) && !(in.shape & kSeqShape)) {
+        for (int32_t r : in.ref) note(r);
+        if (in.op == fAssign) note(in.target);
+      }
+    }
+    for (const Seq& q : f_->seqs) {
+      for (const Leaf& l : q.leaf) noteLeaf(l);
+      noteLeaf(q.dest);
+    }
+    f_->maxCell = m;
+  }
+
+ private:
+  // A parsed expression: its values and operators, the instructions it takes and the most values
+  // they hold on the stack at once.
+  struct Expr {
+    Seq seq;
+    int32_t count;
+    int32_t depth;
+  };
+
+  const Ins& At(int32_t i) const { return f_->ins[static_cast<size_t>(i)]; }
+  int32_t Count() const { return static_cast<int32_t>(f_->ins.size()) - 1; }  // without the end's entry
+  uint8_t Plain(int32_t i) const { return i >= 0 && i < Count() ? At(i).plain : static_cast<uint8_t>(fGeneral); }
+
+  // A constant or a variable at entry i: one instruction.
+  bool Simple(int32_t i, bool* isVar, int32_t* cell, double* value) const {
+    uint8_t p = Plain(i);
+    if (p == fPushConst) {
+      *isVar = false;
+      *value = At(i).x;
+      return true;
+    }
+    if (p == fLoadVar) {
+      *isVar = true;
+      *cell = At(i).a;
+      return true;
+    }
+    return false;
+  }
+
+  // The four values of an array reference from entry i: the two dimensions as constants, the two
+  // indexes as constants or variables. The first cell is the caller's.
+  bool ArrayRef(int32_t i, Leaf* l) const {
+    bool var = false;
+    int32_t cell = 0;
+    double x = 0;
+    *l = Leaf{};
+    l->kind = kLeafElem;
+    for (int k = 0; k < 2; ++k) {
+      if (Plain(i + k) != fPushConst) return false;
+      l->dim[k] = TruncToInt(At(i + k).x);
+      if (!Simple(i + 2 + k, &var, &cell, &x)) return false;
+      l->indexVar[k] = var ? 1 : 0;
+      l->index[k] = var ? cell : TruncToInt(x);
+    }
+    return true;
+  }
+
+  // One value of an expression at entry i; its instruction count out.
+  bool ParseLeaf(int32_t i, Leaf* l, int32_t* n) const {
+    bool var = false;
+    int32_t cell = 0;
+    double x = 0;
+    if (Simple(i, &var, &cell, &x)) {
+      *l = Leaf{};
+      l->kind = var ? kLeafVar : kLeafConst;
+      l->cell = cell;
+      l->value = x;
+      *n = 1;
+      return true;
+    }
+    if (!ArrayRef(i, l) || Plain(i + 4) != fLoadElem) return false;
+    l->cell = At(i + 4).a;
+    *n = 5;
+    return true;
+  }
+
+  // The stack an element's load needs: its reference's four values (one for a constant or variable).
+  static int32_t LeafDepth(const Leaf& l) { return l.kind == kLeafElem ? 4 : 1; }
+
+  static int32_t Max3(int32_t a, int32_t b, int32_t c) {
+    int32_t m = a > b ? a : b;
+    return m > c ? m : c;
+  }
+
+  static Expr MakeExpr(uint8_t shape, uint8_t op0, uint8_t op1, const Leaf& l0, const Leaf& l1, const Leaf& l2,
+                       int32_t count, int32_t depth) {
+    Expr e{};
+    e.seq.shape = shape;
+    e.seq.op[0] = op0;
+    e.seq.op[1] = op1;
+    e.seq.leaf[0] = l0;
+    e.seq.leaf[1] = l1;
+    e.seq.leaf[2] = l2;
+    e.count = count;
+    e.depth = depth;
+    return e;
+  }
+
+  // The expressions that start at entry i, longest first.
+  int32_t ParseExprs(int32_t i, Expr out[4]) const {
+    Leaf l0{}, l1{}, l2{};
+    int32_t n0 = 0, n1 = 0, n2 = 0;
+    if (!ParseLeaf(i, &l0, &n0)) return 0;
+    int32_t found = 0;
+    const int32_t j = i + n0;
+    const int32_t d0 = LeafDepth(l0);
+    if (ParseLeaf(j, &l1, &n1)) {
+      const int32_t d1 = 1 + LeafDepth(l1);
+      const int32_t k = j + n1;
+      // v0 op1 (v1 op0 v2)
+      if (ParseLeaf(k, &l2, &n2) && Plain(k + n2) == fBinary && Plain(k + n2 + 1) == fBinary) {
+        out[found++] = MakeExpr(kShapeRight, At(k + n2).code, At(k + n2 + 1).code, l0, l1, l2, n0 + n1 + n2 + 2,
+                                Max3(d0, d1, 2 + LeafDepth(l2)));
+      }
+      if (Plain(k) == fBinary) {
+        // (v0 op0 v1) op1 v2
+        if (ParseLeaf(k + 1, &l2, &n2) && Plain(k + 1 + n2) == fBinary) {
+          out[found++] = MakeExpr(kShapeLeft, At(k).code, At(k + 1 + n2).code, l0, l1, l2, n0 + n1 + n2 + 2,
+                                  Max3(d0, d1, 1 + LeafDepth(l2)));
+        }
+        out[found++] = MakeExpr(kShapeTwo, At(k).code, 0, l0, l1, Leaf{}, n0 + n1 + 1, Max3(d0, d1, 0));
+      }
+    }
+    out[found++] = MakeExpr(kShapeOne, 0, 0, l0, Leaf{}, Leaf{}, n0, d0);
+    return found;
+  }
+
+  int32_t AddSeq(const Seq& q) {
+    f_->seqs.push_back(q);
+    return static_cast<int32_t>(f_->seqs.size()) - 1;
+  }
+
+  Ins& SetFused(int32_t i, uint8_t op, int32_t count) {
+    Ins& in = f_->ins[static_cast<size_t>(i)];
+    in.op = op;
+    in.count = static_cast<uint8_t>(count);
+    return in;
+  }
+
+  static bool HasElem(const Seq& q) {
+    for (const Leaf& l : q.leaf) {
+      if (l.kind == kLeafElem) return true;
+    }
+    return q.dest.kind == kLeafElem;
+  }
+
+  // Puts an expression into entry i: its values inline (variables by cell, at most two constants in x
+  // and y, the first of them in x where the entry's own push has it), or, with an array element, as a
+  // Seq. The entry's plain operands stay as they are.
+  Ins& SetExpr(int32_t i, uint8_t op, int32_t count, const Seq& q, int32_t depth) {
+    Ins& in = SetFused(i, op, count);
+    in.depth = depth;
+    const int32_t leaves = q.shape == kShapeOne ? 1 : q.shape == kShapeTwo ? 2 : 3;
+    bool inlined = !HasElem(q);
+    double consts[2] = {0, 0};
+    int32_t refs[3] = {0, 0, 0};
+    int32_t n = 0;
+    for (int32_t k = 0; k < leaves && inlined; ++k) {
+      const Leaf& l = q.leaf[k];
+      if (l.kind == kLeafVar) {
+        refs[k] = l.cell;
+      } else if (n < 2) {
+        refs[k] = n == 0 ? kRefX : kRefY;
+        consts[n++] = l.value;
+      } else {
+        inlined = false;
+      }
+    }
+    if (inlined) {
+      in.shape = q.shape;
+      in.op0 = q.op[0];
+      in.op1 = q.op[1];
+      for (int32_t k = 0; k < 3; ++k) in.ref[k] = refs[k];
+      if (n > 0) in.x = consts[0];
+      in.y = consts[1];
+    } else {
+      in.shape = static_cast<uint8_t>(q.shape | kSeqShape);
+      in.ref[0] = AddSeq(q);
+    }
+    in.target = q.dest.cell;
+    return in;
+  }
+
+  // An expression and what takes its value, from entry i.
+  bool FuseStatement(int32_t i) {
+    Expr exprs[4];
+    // An expression stored into an array element: the element's reference comes first.
+    Leaf dest{};
+    if (ArrayRef(i, &dest)) {
+      const int32_t n = ParseExprs(i + 4, exprs);
+      for (int32_t k = 0; k < n; ++k) {
+        const int32_t after = i + 4 + exprs[k].count;
+        if (Plain(after) != fStoreElem) continue;
+        Seq q = exprs[k].seq;
+        q.dest = dest;
+        q.dest.cell = At(after).a;
+        SetExpr(i, fAssignElem, after + 1 - i, q, 4 + exprs[k].depth);
+        return true;
+      }
+    }
+    const int32_t n = ParseExprs(i, exprs);
+    for (int32_t k = 0; k < n; ++k) {
+      Seq q = exprs[k].seq;
+      const int32_t after = i + exprs[k].count;
+      if (Plain(after) == fStoreVar) {
+        q.dest = Leaf{};
+        q.dest.kind = kLeafVar;
+        q.dest.cell = At(after).a;
+        SetExpr(i, fAssign, after + 1 - i, q, exprs[k].depth);
+        return true;
+      }
+      int32_t m = after;
+      const bool negate = Plain(m) == fNot;
+      if (negate) ++m;
+      if (Plain(m) == fMark && Plain(m + 1) == fJumpIfTrue) {
+        const int32_t target = At(m + 1).a;
+        Ins& in = SetExpr(i, fCondJump, m + 2 - i, q, exprs[k].depth);
+        in.negate = negate ? 1 : 0;
+        in.target = target;
+        return true;
+      }
+    }
+    // Otherwise a computed value or an array element pushed.
+    for (int32_t k = 0; k < n; ++k) {
+      if (exprs[k].seq.shape == kShapeOne && exprs[k].seq.leaf[0].kind != kLeafElem) continue;
+      SetExpr(i, fPushExpr, exprs[k].count, exprs[k].seq, exprs[k].depth);
+      return true;
+    }
+    return false;
+  }
+
+  // The NEXT of a FOR loop (a mark, the variable's cell, NEXT) and, at the loop's head, the cell again
+  // and the FOR head.
+  bool FuseLoop(int32_t i) {
+    if (Plain(i) != fMark || Plain(i + 1) != fPushConst || Plain(i + 2) != fNext) return false;
+    const int32_t head = At(i + 2).a;
+    if (Plain(head) != fPushConst || Plain(head + 1) != fForHead) return false;
+    const int32_t cell = TruncToInt(At(i + 1).x);
+    if (cell < kFirstVarCell || TruncToInt(At(head).x) != cell) return false;
+    const int32_t exit = At(head + 1).a;
+    Ins& in = SetFused(i, fLoop, 5);
+    in.ref[0] = cell;
+    in.target = exit;
+    in.cont = head + 2;
+    return true;
+  }
+
+  bool FuseMarkGoto(int32_t i) {
+    if (Plain(i) != fMark || Plain(i + 1) != fGoto) return false;
+    const int32_t target = At(i + 1).a;
+    SetFused(i, fMarkGoto, 2).target = target;
+    return true;
+  }
+
+  // A line record followed by a fused statement: the statement's fields, the line kept in a.
+  void FuseLine(int32_t i) {
+    const Ins next = At(i + 1);
+    uint8_t op = fGeneral;
+    switch (next.op) {
+      case fAssign: op = fLineAssign; break;
+      case fAssignElem: op = fLineAssignElem; break;
+      case fCondJump: op = fLineCondJump; break;
+      case fLoop: op = fLineLoop; break;
+      case fMarkGoto: op = fLineMarkGoto; break;
+      default: return;
+    }
+    if (next.count >= 255) return;
+    Ins& in = f_->ins[static_cast<size_t>(i)];
+    const Ins line = in;
+    in = next;
+    in.op = op;
+    in.plain = line.plain;
+    in.code = line.code;
+    in.pos = line.pos;
+    in.a = line.a;
+    in.b = line.b;
+    in.count = static_cast<uint8_t>(next.count + 1);
+  }
+
+  FusedCode* f_;
+};
+
+}  // namespace
+
+FusedCode* FuseCode(tb::Handle code, int32_t length, int32_t labelOffset) {
+  if (code == nullptr || *code == nullptr || length < kCodeHeaderSize) return nullptr;
+  FusedCode* f = new (std::nothrow) FusedCode{};
+  if (f == nullptr) return nullptr;
+  try {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(*code);
+    f->code = code;
+    f->length = length;
+    // As the general path reads it: code ends at the label table, or at the block's end before it.
+    f->end = labelOffset < length ? labelOffset : length;
+    if (f->end < kCodeHeaderSize) f->end = kCodeHeaderSize;
+    f->entry.assign(static_cast<size_t>(f->end) + 1, -1);
+    for (int32_t pos = kCodeHeaderSize; pos < f->end;) {
+      const int32_t avail = f->end - pos - 1;
+      const int32_t size = InstrOperandSize(p + pos, avail);
+      f->entry[static_cast<size_t>(pos)] = static_cast<int32_t>(f->ins.size());
+      if (size < 0 || size > avail) {
+        // What follows cannot be found: the general path reads and reports it.
+        Ins bad{};
+        bad.op = bad.plain = fGeneral;
+        bad.code = p[pos];
+        bad.count = 1;
+        bad.pos = pos;
+        f->ins.push_back(bad);
+        break;
+      }
+      f->ins.push_back(Decode(p + pos, pos));
+      pos += 1 + size;
+    }
+    Ins end{};
+    end.op = end.plain = fGeneral;
+    end.count = 1;
+    end.pos = f->end;
+    f->entry[static_cast<size_t>(f->end)] = static_cast<int32_t>(f->ins.size());
+    f->ins.push_back(end);
+    Fuser fuser(f);
+    fuser.Resolve();
+    fuser.Fuse();
+    fuser.NoteCells();
+    fuser.MakeRelative();
+  } catch (...) {
+    delete f;
+    return nullptr;
+  }
+  return f;
+}
+
+void FreeFusedCode(FusedCode* fused) { delete fused; }
+
+bool FusedMatches(const FusedCode* fused, tb::Handle code, int32_t length) {
+  return fused != nullptr && fused->code == code && fused->length == length;
+}
+
+}  // namespace qzlfuse
