@@ -74,3 +74,8 @@ endif()
 if(TARGET test_tools)
   add_dependencies(test_tools mx_resources)
 endif()
+
+# The desktop tests run the program itself on a virtual X display.
+if(TARGET test_desktop)
+  add_dependencies(test_desktop murvidax mx_resources)
+endif()

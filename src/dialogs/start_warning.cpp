@@ -200,6 +200,8 @@ bool ShowStartWarningDlg(bool oneButton, int32_t flags) {
   const tb::Rect box = ItemRect(d, kTextItem);
   tb::Rect view = box;
   tb::InsetRect(&view, 3, 3);
+  // The lines end before the scroll bar, which lies inside the frame on its right edge.
+  view.right = static_cast<int16_t>(box.right - 17 - 3);
   gTE = tb::TEStyleNew(&view, &view);
   FillStartWarningText(gTE, flags);
   tb::GetDialogItem(d, kTextItem, &type, &h, &r);

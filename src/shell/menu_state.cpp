@@ -14,6 +14,7 @@
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/resources.h"
 #include "shared/share_services.h"
+#include "shell/commands/menu_commands.h"
 #include "shell/main_loop.h"
 #include "shell/menu_bar.h"
 #include "shell/menu_dispatch.h"
@@ -482,7 +483,23 @@ void UpdViewItemTexts() {
   if (FindMenuById(133) != nullptr) LoopState().dispatchedFlag = 0;
 }
 
+// The commands whose handlers are still stand-ins stay dimmed whatever the rules above enabled.
+void DimStandInCommands() {
+  int count = 0;
+  const StandInCommand* commands = StandInCommands(&count);
+  for (int i = 0; i < count; ++i) {
+    tb::MenuHandle m = FindMenuById(commands[i].menuId);
+    if (m == nullptr) continue;
+    const int16_t items = tb::CountMItems(m);
+    for (int16_t item = commands[i].firstItem; item <= items; ++item) {
+      if (!IsStandInCommand(commands[i].menuId, item, items)) break;
+      tb::DisableItem(m, item);
+    }
+  }
+}
+
 void CommonPass(uint32_t maskBefore) {
+  DimStandInCommands();
   const int16_t kind = CurWinKind();
   const bool wallsOrColumns = PlanCount(kWallType) > 0 || PlanCount(kColuType) > 0;
   if (!(kind == 20 && wallsOrColumns && PlanCount(kNewRoofType) > 0)) Items(147, {2, 3}, false);
@@ -520,6 +537,7 @@ void UpdRecentFilesItems() {
 void PlatformItems() {
   UpdFullScreenItem();
   UpdRecentFilesItems();
+  DimStandInCommands();
   emu::SetToolBtnState();
 }
 

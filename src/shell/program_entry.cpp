@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/backend/display.h"
 #include "platform/emulation/dialog_extras.h"
@@ -20,6 +21,7 @@
 #include "platform/win32/host_windows.h"
 #include "shell/app_main.h"
 #include "shell/appl_interface.h"
+#include "shell/command_line.h"
 #include "shell/start_trace.h"
 
 namespace {
@@ -130,17 +132,50 @@ int WinMain(w32::HINSTANCE instance, w32::HINSTANCE, const char* commandLine, in
 }
 
 int ProgramMain(int argc, const char* const* argv) {
-  emu::SetProgramArguments(argc, argv);
-  gLanguage.clear();
-  gHeadlessArg = false;
+  std::vector<std::string> args;
+  for (int i = 1; i < argc && argv != nullptr; ++i) args.emplace_back(argv[i] != nullptr ? argv[i] : "");
+  const CommandLineArgs line = ParseCommandLine(args);
+  if (line.help) {
+    std::fputs(CommandLineUsage().c_str(), stdout);
+    std::fflush(stdout);
+    return 0;
+  }
+  if (!line.error.empty()) {
+    std::fprintf(stderr, "murvidax: %s\n%s", line.error.c_str(), CommandLineUsage().c_str());
+    return kUsageExitStatus;
+  }
+  if (!line.registration) {
+    const std::string problem = CheckStartDocuments(line.documents);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "%s\n", problem.c_str());
+      return kDocumentExitStatus;
+    }
+    // The start-up document is not opened yet (the program starts with a new plan): say so rather
+    // than leave the user guessing why the plan is not there.
+    if (!line.documents.empty()) {
+      std::fprintf(stderr, "murvidax: opening plans named on the command line is not built yet; %s is not opened\n",
+                   line.documents.size() == 1 ? ("\"" + line.documents[0] + "\"").c_str() : "none of them");
+    }
+  }
+  // The emulation reads the same arguments, with the documents after "--".
+  std::vector<std::string> words;
+  if (line.headless) words.emplace_back("--headless");
+  if (line.print) words.emplace_back("-p");
+  if (!line.language.empty()) words.push_back("--language=" + line.language);
+  for (const std::string& a : args) {
+    if (a == "--register" || a == "--unregister") words.push_back(a);
+  }
+  if (!line.documents.empty()) words.emplace_back("--");
+  words.insert(words.end(), line.documents.begin(), line.documents.end());
+  std::vector<const char*> emuArgv{argc > 0 && argv != nullptr && argv[0] != nullptr ? argv[0] : "murvidax"};
+  for (const std::string& w : words) emuArgv.push_back(w.c_str());
+  emu::SetProgramArguments(static_cast<int>(emuArgv.size()), emuArgv.data());
+  gLanguage = line.language;
+  gHeadlessArg = line.headless;
   std::string commandLine;
-  for (int i = 1; i < argc && argv != nullptr; ++i) {
-    const std::string arg = argv[i] != nullptr ? argv[i] : "";
-    if (arg == "--headless") gHeadlessArg = true;
-    if (arg.rfind("--language=", 0) == 0) gLanguage = arg.substr(11);
-    if (arg == "--language" && i + 1 < argc && argv[i + 1] != nullptr) gLanguage = argv[i + 1];
+  for (const std::string& w : words) {
     if (!commandLine.empty()) commandLine += ' ';
-    commandLine += '"' + arg + '"';
+    commandLine += '"' + w + '"';
   }
   return WinMain(emu::hInst, nullptr, commandLine.c_str(), 1);
 }

@@ -79,6 +79,44 @@ TEST_F(Dialogs, ReturnAndEnterGiveTheDefaultItemWhenItIsEnabled) {
   EXPECT_EQ(hit, 2) << "a dimmed OK ignores Return; with no answer left the loop ends with item 2";
 }
 
+TEST_F(Dialogs, AnEndRequestClosesModalDialogsWithCancelAndLeavesQuitRequestsQueued) {
+  DialogPtr d = Open();
+  // A request from outside the program (as the quit on a termination signal) waits in the queue.
+  tb::EventRecord quit{};
+  quit.what = tb::kHighLevelEvent;
+  ASSERT_EQ(tb::PostEventRecord(quit), tb::noErr);
+  tb::SetModalWaits(true);
+  tb::SetModalEndRequest(true);
+  struct Case {
+    const char* name;
+    void (*change)(DialogPtr);
+    int16_t expected;
+  } cases[] = {
+      {"item 2 cancels", [](DialogPtr) {}, 2},
+      {"item 2 dimmed: item 1", [](DialogPtr dlg) { tb::HiliteControl(ItemControl(dlg, 2), 255); }, 1},
+      {"item 2 hidden: item 1", [](DialogPtr dlg) {
+         tb::HiliteControl(ItemControl(dlg, 2), 0);
+         tb::HideDialogItem(dlg, 2);
+       }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change(d);
+    int16_t hit = 0;
+    tb::ModalDialog(nullptr, &hit);
+    EXPECT_EQ(hit, c.expected);
+  }
+  tb::EventRecord e;
+  EXPECT_TRUE(tb::EventAvail(tb::highLevelEventMask, &e)) << "the dialog left the request for the main loop";
+  tb::SetModalEndRequest(false);
+  tb::SetModalWaits(false);
+  tb::ScriptType(13, 36);
+  int16_t hit = 0;
+  tb::ModalDialog(nullptr, &hit);
+  EXPECT_EQ(hit, 1) << "without the request the dialog takes input again";
+  EXPECT_TRUE(tb::EventAvail(tb::highLevelEventMask, &e));
+}
+
 struct FilterLog {
   std::vector<uint16_t> kinds;
   bool eatReturn = false;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/backend/headless.h"
 #include "platform/toolbox/events.h"
@@ -129,6 +130,129 @@ TEST_F(Events, ScriptIsConsumedOnePollAtATimeAndTheClockMoves) {
   tb::ScriptWait(100);
   tb::Button();
   EXPECT_EQ(tb::TickCount() - start, 107u);
+}
+
+
+// A backend that can wait: each wait lets the virtual clock run for the ticks asked (or until the
+// input that the test queued for that moment comes) and records what was asked.
+struct WaitLog {
+  std::vector<uint32_t> asked;
+  int inputAfterWaits = -1;  // the wait (counted from 0) at whose end a key comes; -1 none
+  bool moveMouse = false;    // that wait moves the mouse instead
+};
+WaitLog gWaitLog;
+void FakeWait(uint32_t ticks) {
+  const int n = static_cast<int>(gWaitLog.asked.size());
+  gWaitLog.asked.push_back(ticks);
+  if (n == gWaitLog.inputAfterWaits) {
+    tb::AdvanceTicks(1);
+    if (gWaitLog.moveMouse) tb::SetMousePlace(tb::Point{5, 5});
+    else tb::PressKey('k', 40);
+    return;
+  }
+  tb::AdvanceTicks(ticks);
+}
+
+class EventRest : public Events {
+ protected:
+  void SetUp() override {
+    Events::SetUp();
+    tb::SetInputPump(nullptr);  // the clock moves only by the waits
+    tb::SetInputWait(FakeWait);
+    gWaitLog = WaitLog{};
+  }
+  void TearDown() override {
+    tb::SetInputWait(nullptr);
+    Events::TearDown();
+  }
+};
+
+TEST_F(EventRest, AnIdleLoopRestsBetweenNullEventsWhateverItsSleep) {
+  tb::EventRecord e;
+  tb::PostEvent(tb::mouseDown, 0);
+  ASSERT_TRUE(tb::WaitNextEvent(tb::everyEvent, &e, 0, nullptr));
+  const uint32_t start = tb::TickCount();
+  EXPECT_FALSE(tb::WaitNextEvent(tb::everyEvent, &e, 0, nullptr));
+  EXPECT_EQ(tb::TickCount(), start) << "the null event after input comes at once";
+  for (int i = 0; i < 10; ++i) EXPECT_FALSE(tb::WaitNextEvent(tb::everyEvent, &e, 0, nullptr));
+  EXPECT_EQ(tb::TickCount() - start, 10 * tb::kNullEventTicks) << "then one null event per rest";
+  for (int i = 10; i < tb::kNullEventsBeforeIdle; ++i) tb::WaitNextEvent(tb::everyEvent, &e, 0, nullptr);
+  const uint32_t idle = tb::TickCount();
+  EXPECT_FALSE(tb::WaitNextEvent(tb::everyEvent, &e, 0, nullptr));
+  EXPECT_EQ(tb::TickCount() - idle, tb::kIdleNullEventTicks) << "a loop idle for a while rests longer";
+  tb::PostEvent(tb::keyDown, 'a');
+  ASSERT_TRUE(tb::WaitNextEvent(tb::everyEvent, &e, 0, nullptr));
+  EXPECT_FALSE(tb::WaitNextEvent(tb::everyEvent, &e, 0, nullptr));
+  const uint32_t after = tb::TickCount();
+  EXPECT_FALSE(tb::WaitNextEvent(tb::everyEvent, &e, 0, nullptr));
+  EXPECT_EQ(tb::TickCount() - after, tb::kNullEventTicks) << "input makes the loop lively again";
+  for (uint32_t t : gWaitLog.asked) EXPECT_LE(t, tb::kWaitSliceTicks);
+}
+
+TEST_F(EventRest, TheSleepIsWaitedInSlicesAndInputEndsTheRest) {
+  struct Case {
+    const char* name;
+    uint32_t sleep;
+    int inputAfterWaits;
+    bool moveMouse;
+    bool event;
+    uint32_t rested;
+  } cases[] = {
+      {"the caller's sleep, in slices", 20, -1, false, false, 20},
+      {"a key ends the rest at once", 600, 1, false, true, tb::kWaitSliceTicks + 1},
+      {"a mouse move ends it with a null event", 600, 0, true, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gWaitLog = WaitLog{};
+    gWaitLog.inputAfterWaits = c.inputAfterWaits;
+    gWaitLog.moveMouse = c.moveMouse;
+    tb::SetMousePlace(tb::Point{0, 0});
+    tb::EventRecord e;
+    const uint32_t start = tb::TickCount();
+    EXPECT_EQ(tb::WaitNextEvent(tb::everyEvent, &e, c.sleep, nullptr) != 0, c.event);
+    if (c.event) EXPECT_EQ(e.what, tb::keyDown);
+    EXPECT_EQ(tb::TickCount() - start, c.rested);
+    tb::ReleaseKey(40);
+    while (tb::GetNextEvent(tb::everyEvent, &e)) {
+    }
+  }
+}
+
+TEST_F(EventRest, AHeldKeyEndsTheRestWhenItsRepeatIsDue) {
+  tb::PressKey('x', 7);
+  tb::EventRecord e;
+  ASSERT_TRUE(tb::WaitNextEvent(tb::everyEvent, &e, 0, nullptr));
+  const uint32_t pressed = tb::TickCount();
+  ASSERT_TRUE(tb::WaitNextEvent(tb::everyEvent, &e, 1000, nullptr));
+  EXPECT_EQ(e.what, tb::autoKey);
+  EXPECT_EQ(tb::TickCount() - pressed, tb::kKeyThresh) << "the rest ends when the repeat is due, not later";
+  tb::ReleaseKey(7);
+}
+
+TEST_F(EventRest, WithoutABackendThatWaitsNothingRests) {
+  tb::SetInputWait(nullptr);
+  tb::EventRecord e;
+  const uint32_t start = tb::TickCount();
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(tb::WaitNextEvent(tb::everyEvent, &e, 600, nullptr));
+  EXPECT_EQ(tb::TickCount(), start);
+  EXPECT_TRUE(gWaitLog.asked.empty());
+}
+
+TEST_F(EventRest, StillDownRestsOnlyWhileTheMouseIsHeldStill) {
+  tb::SetMouseButton(true);
+  tb::SetMousePlace(tb::Point{1, 1});
+  EXPECT_TRUE(tb::StillDown());
+  const size_t first = gWaitLog.asked.size();
+  EXPECT_TRUE(tb::StillDown()) << "held still: a rest";
+  EXPECT_EQ(gWaitLog.asked.size(), first + 1);
+  tb::SetMousePlace(tb::Point{2, 2});
+  EXPECT_TRUE(tb::StillDown()) << "moved: no rest";
+  EXPECT_EQ(gWaitLog.asked.size(), first + 1);
+  tb::SetMouseButton(false);
+  tb::PostEvent(tb::mouseUp, 0);
+  EXPECT_FALSE(tb::StillDown());
+  EXPECT_EQ(gWaitLog.asked.size(), first + 1) << "released: no rest";
 }
 
 std::string gWatchdogMessage;

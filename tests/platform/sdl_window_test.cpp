@@ -23,6 +23,8 @@
 #include "platform/emulation/startup.h"
 #include "platform/toolbox/apple_events.h"
 #include "platform/toolbox/events.h"
+#include "platform/toolbox/menus.h"
+#include "platform/toolbox/misc.h"
 
 namespace {
 
@@ -81,7 +83,7 @@ TEST(SDLWindow, OpensUnderAVirtualDisplayAndClosingGivesQuit) {
   GTEST_SKIP() << "built without SDL2";
 #else
   VirtualDisplay x;
-  if (x.Name().empty()) GTEST_SKIP() << "no X server could be started";
+  if (x.Name().empty()) GTEST_FAIL() << "no X server could be started (Xvfb is needed)";
   const char* oldDisplay = std::getenv("DISPLAY");
   const std::string keep = oldDisplay != nullptr ? oldDisplay : "";
   setenv("DISPLAY", x.Name().c_str(), 1);
@@ -129,5 +131,100 @@ TEST(SDLWindow, OpensUnderAVirtualDisplayAndClosingGivesQuit) {
   else unsetenv("DISPLAY");
 #endif
 }
+
+
+#ifdef MX_HAVE_SDL2
+// The SDL screen alone on a virtual display, for the input tests below.
+class SDLInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (x_.Name().empty()) GTEST_FAIL() << "no X server could be started (Xvfb is needed)";
+    const char* old = std::getenv("DISPLAY");
+    if (old != nullptr) keep_ = old, hadDisplay_ = true;
+    setenv("DISPLAY", x_.Name().c_str(), 1);
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_disable();
+#endif
+    started_ = StartSDLDisplay(320, 240);
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
+    ASSERT_TRUE(started_);
+  }
+  void TearDown() override {
+    if (started_) StopSDLDisplay();
+    if (hadDisplay_) setenv("DISPLAY", keep_.c_str(), 1);
+    else unsetenv("DISPLAY");
+  }
+  static void PushButton(bool down, int x, int y) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+  static void PushKey(bool down, SDL_Scancode scan, SDL_Keycode sym, uint16_t mod) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = scan;
+    e.key.keysym.sym = sym;
+    e.key.keysym.mod = mod;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+  VirtualDisplay x_;
+  std::string keep_;
+  bool hadDisplay_ = false;
+  bool started_ = false;
+};
+
+TEST_F(SDLInput, AClickWithinOneFrameIsSeenPressedThenReleasedWhereItHappened) {
+  // Press and release arrive together, as a quick click does between two polls.
+  PushButton(true, 40, 30 + kMenuBarHeight);
+  PushButton(false, 40, 30 + kMenuBarHeight);
+  EXPECT_TRUE(Button()) << "the poll after the press sees the button down";
+  Point p = GetMousePlace();
+  EXPECT_EQ(p.h, 40);
+  EXPECT_EQ(p.v, 30);
+  EXPECT_FALSE(StillDown()) << "the next poll takes the release";
+  EventRecord e;
+  ASSERT_TRUE(GetNextEvent(everyEvent, &e));
+  EXPECT_EQ(e.what, mouseDown);
+  ASSERT_TRUE(GetNextEvent(everyEvent, &e));
+  EXPECT_EQ(e.what, mouseUp);
+}
+
+TEST_F(SDLInput, ControlIsTheCommandKeyAndSuperTheControlKey) {
+  PushKey(true, SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL);
+  PushKey(true, SDL_SCANCODE_Z, SDLK_z, KMOD_LCTRL);
+  PushKey(false, SDL_SCANCODE_Z, SDLK_z, KMOD_LCTRL);
+  PushKey(false, SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_NONE);
+  PushKey(true, SDL_SCANCODE_LGUI, SDLK_LGUI, KMOD_LGUI);
+  PushKey(true, SDL_SCANCODE_1, SDLK_1, KMOD_LGUI | KMOD_LSHIFT);
+  EventRecord e;
+  ASSERT_TRUE(GetNextEvent(keyDownMask, &e));
+  EXPECT_EQ(e.message & charCodeMask, uintptr_t{'z'});
+  EXPECT_EQ((e.message & keyCodeMask) >> 8, 6u);
+  EXPECT_EQ(e.modifiers & (cmdKey | controlKey), cmdKey);
+  ASSERT_TRUE(GetNextEvent(keyDownMask, &e));
+  EXPECT_EQ(e.message & charCodeMask, uintptr_t{'!'}) << "shift gives the key's upper character";
+  EXPECT_EQ((e.message & keyCodeMask) >> 8, 18u);
+  EXPECT_EQ(e.modifiers & (cmdKey | controlKey), controlKey);
+}
+
+TEST_F(SDLInput, AnIdleWaitRestsUntilItsSleepOrInput) {
+  EventRecord e;
+  while (GetNextEvent(everyEvent, &e)) {
+  }
+  const uint32_t start = TickCount();
+  EXPECT_FALSE(WaitNextEvent(everyEvent, &e, 10, nullptr));
+  EXPECT_GE(TickCount() - start, 10u) << "no input: the whole sleep passes";
+  PushButton(true, 5, 5 + kMenuBarHeight);
+  EXPECT_TRUE(WaitNextEvent(everyEvent, &e, 6000, nullptr)) << "input ends the rest";
+  EXPECT_EQ(e.what, mouseDown);
+}
+#endif
 
 }  // namespace

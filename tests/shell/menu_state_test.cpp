@@ -14,6 +14,7 @@
 #include "platform/toolbox/menus.h"
 #include "platform/ui_fixture.h"
 #include "shared/share_services.h"
+#include "shell/commands/menu_commands.h"
 #include "shell/main_loop.h"
 #include "support/cur_win_rig.h"
 #include "shell/menu_bar.h"
@@ -78,6 +79,16 @@ class MenuStateTest : public uitest::UiTest {
     }
     return out;
   }
+  // What the enabling rules give, less the commands whose handlers are still stand-ins: the menus keep
+  // those dimmed whatever the rules say.
+  static std::vector<int> ByRules(int16_t menuId, std::vector<int> items) {
+    const auto count = static_cast<int16_t>(tb::CountMItems(FindMenuById(menuId)));
+    std::erase_if(items, [&](int i) { return IsStandInCommand(menuId, static_cast<int16_t>(i), count); });
+    return items;
+  }
+  static bool StandIn(int16_t menuId, int16_t item) {
+    return IsStandInCommand(menuId, item, static_cast<int16_t>(tb::CountMItems(FindMenuById(menuId))));
+  }
   static std::string ItemText(int16_t menuId, int16_t item) {
     char text[256] = {0};
     tb::getmenuitemtext(FindMenuById(menuId), item, text);
@@ -101,10 +112,10 @@ class MenuStateTest : public uitest::UiTest {
 TEST_F(MenuStateTest, NoWindowOffersTheDocumentlessCommandsOnly) {
   UpdMenusForWindow(false);
   // File: the menu, New, Open, items 10-12, the recent files beside Open, Quit.
-  EXPECT_EQ(Enabled(129), (std::vector<int>{0, 1, 2, 10, 11, 12, 21, 23}));
-  EXPECT_EQ(Enabled(136), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(Enabled(129), ByRules(129, {0, 1, 2, 10, 11, 12, 21, 23}));
+  EXPECT_EQ(Enabled(136), ByRules(136, {0, 1, 2, 3, 4, 5}));
   EXPECT_EQ(Enabled(134), (std::vector<int>{0, 3, 4, 5}));
-  EXPECT_EQ(Enabled(139), (std::vector<int>{0, 1}));
+  EXPECT_EQ(Enabled(139), ByRules(139, {0, 1}));
   for (int16_t id : {130, 154, 131, 132, 133, 149}) EXPECT_FALSE(On(id, 0)) << id;
   EXPECT_TRUE(On(155, 0)) << "the common pass always enables Help";
   SetShareMode('C');
@@ -122,7 +133,7 @@ TEST_F(MenuStateTest, DialogInFrontLeavesOnlyHelp) {
   // Without a document window behind it, the documentless commands stay.
   cur_.Drop();
   UpdMenusForWindow(false);
-  EXPECT_EQ(Enabled(129), (std::vector<int>{0, 1, 2, 10, 11, 12, 21, 23}));
+  EXPECT_EQ(Enabled(129), ByRules(129, {0, 1, 2, 10, 11, 12, 21, 23}));
 }
 
 // The menus follow the current window, which a palette in front never is.
@@ -141,7 +152,7 @@ TEST_F(MenuStateTest, APaletteInFrontKeepsTheCurrentWindowsMenus) {
   // A palette alone is no document: only the documentless commands.
   cur_.Drop();
   UpdMenusForWindow(false);
-  EXPECT_EQ(Enabled(129), (std::vector<int>{0, 1, 2, 10, 11, 12, 21, 23}));
+  EXPECT_EQ(Enabled(129), ByRules(129, {0, 1, 2, 10, 11, 12, 21, 23}));
   EXPECT_FALSE(On(131, 0));
   EXPECT_FALSE(On(130, 0));
 }
@@ -242,7 +253,7 @@ TEST_F(MenuStateTest, PlanWindowSelectionAndInput) {
   SetToolCode(kMarqueeTool);
   SetMarqueeBox(Box{0, 0, 1, 1});
   UpdMenusForWindow(false);
-  EXPECT_TRUE(On(130, 6)) << "the marquee's contents can be copied";
+  EXPECT_EQ(On(130, 6), !StandIn(130, 6)) << "the marquee's contents can be copied";
   // During point input only the input set remains.
   LoopState().firstPointInput = 1;
   UpdMenusForWindow(false);
@@ -250,6 +261,57 @@ TEST_F(MenuStateTest, PlanWindowSelectionAndInput) {
   EXPECT_TRUE(On(133, 6));
   EXPECT_TRUE(On(135, 2)) << "plan window: all palettes";
   EXPECT_FALSE(LoopWin().palettesEnabled);
+}
+
+TEST_F(MenuStateTest, StandInCommandsStayDimmedInEveryWindowClass) {
+  const std::vector<int16_t> menus = {129, 130, 131, 132, 133, 135, 136, 137, 138, 139, 140,
+                                      141, 144, 145, 146, 147, 148, 149, 150, 153, 154, 155};
+  for (int16_t kind : {0, 20, 22, 27, 39, 30, 50, 57, 23}) {
+    if (kind == 0) cur_.Drop();
+    else cur_.Use(kind);
+    LoopWin().palette1329Open = false;
+    UpdMenusForWindow(false);
+    for (int16_t id : menus) {
+      tb::MenuHandle m = FindMenuById(id);
+      ASSERT_NE(m, nullptr) << id;
+      for (int16_t item = 1; item <= std::min<int16_t>(tb::CountMItems(m), 31); ++item) {
+        if (StandIn(id, item)) EXPECT_FALSE(On(id, item)) << "kind " << kind << ": " << id << "/" << item;
+      }
+    }
+    EXPECT_TRUE(On(129, 23)) << "Quit stays, kind " << kind;
+  }
+  // Commands that are built keep what the rules give them.
+  cur_.Use(20);
+  UpdMenusForWindow(false);
+  for (const auto& [menu, item] : std::vector<std::pair<int16_t, int16_t>>{
+           {133, 6}, {133, 7}, {134, 3}, {135, 2}, {135, 6}, {140, 2}, {131, 1}, {131, 4}}) {
+    EXPECT_TRUE(On(menu, item)) << menu << "/" << item;
+  }
+}
+
+// Each command the menus dim still reaches only a stand-in: when its handler is built and the
+// table keeps it, this fails, so a working command is never left dimmed.
+TEST_F(MenuStateTest, TheDimmedCommandsAreTheOnesThatOnlyRecordTheirCall) {
+  cur_.Use(20);
+  int count = 0;
+  const StandInCommand* table = StandInCommands(&count);
+  int tried = 0;
+  for (int i = 0; i < count; ++i) {
+    if (table[i].submenuTitles) continue;
+    tb::MenuHandle m = FindMenuById(table[i].menuId);
+    if (m == nullptr) continue;
+    const auto items = static_cast<int16_t>(tb::CountMItems(m));
+    for (int16_t item = table[i].firstItem; item <= items; ++item) {
+      if (!IsStandInCommand(table[i].menuId, item, items)) break;
+      ClearStandInCalls();
+      MenuChoiceId() = table[i].menuId;
+      MenuChoiceItem() = item;
+      DoMenuCommand();
+      EXPECT_FALSE(GetStandInCalls().empty()) << table[i].menuId << "/" << item << " does more than record";
+      ++tried;
+    }
+  }
+  ASSERT_GT(tried, 0) << "the menus hold the commands";
 }
 
 TEST_F(MenuStateTest, ToolAvailabilityFollowsTheWindowKind) {

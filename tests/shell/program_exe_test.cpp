@@ -47,6 +47,8 @@ class ProgramProcess : public ::testing::Test {
     if (pid == 0) {
       const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (fd >= 0) dup2(fd, 2);
+      const int outFd = ::open((root_ + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (outFd >= 0) dup2(outFd, 1);
       setenv("MX_RESOURCE_DIR", resourceDir.c_str(), 1);
       setenv("XDG_CACHE_HOME", (root_ + "/cache").c_str(), 1);
       setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
@@ -74,8 +76,10 @@ class ProgramProcess : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  std::string Stderr() {
-    std::ifstream in(root_ + "/stderr.txt");
+  std::string Stderr() { return ReadText(root_ + "/stderr.txt"); }
+  std::string Stdout() { return ReadText(root_ + "/stdout.txt"); }
+  static std::string ReadText(const std::string& path) {
+    std::ifstream in(path);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
@@ -106,6 +110,30 @@ TEST_F(ProgramProcess, WithoutANationalLibraryItSaysSoAndEndsWith254) {
 TEST_F(ProgramProcess, WithoutAScreenItSaysSoAndEndsWith1) {
   EXPECT_EQ(Wait(Start({}, buildRes_)), 1);
   EXPECT_FALSE(Stderr().empty()) << "a message on standard error";
+}
+
+TEST_F(ProgramProcess, CommandLinesThatAreNotRunSayWhyAndEndAtOnce) {
+  const std::string missing = root_ + "/no such plan.pln";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {{"--help"}, 0, "Usage: murvidax", ""},
+      {{"-h", "--headless"}, 0, "Usage: murvidax", ""},
+      {{"--headless", "--no-such-option"}, 2, "", "murvidax: unknown option --no-such-option\nUsage: murvidax"},
+      {{"--headless", missing}, 1, "", "murvidax: cannot open \"" + missing + "\": No such file or directory"},
+      {{"--headless", root_}, 1, "", "it is a folder, not a plan file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    EXPECT_EQ(Wait(Start(c.args, buildRes_)), c.status);
+    if (!c.out.empty()) EXPECT_NE(Stdout().find(c.out), std::string::npos) << Stdout();
+    if (c.out.empty()) EXPECT_EQ(Stdout(), "");
+    if (!c.err.empty()) EXPECT_NE(Stderr().find(c.err), std::string::npos) << Stderr();
+    if (c.err.empty()) EXPECT_EQ(Stderr(), "");
+    EXPECT_EQ(CountRunFolders(), 0) << "nothing of a run was started";
+  }
 }
 
 TEST_F(ProgramProcess, HeadlessRunEndsOnSigtermWithStatus0AndNoTemporaryFolder) {
@@ -186,7 +214,7 @@ bool ShowsMenuBar(const Shot& shot) {
 }
 
 TEST_F(ProgramProcess, OnADisplayTheWindowShowsTheMenuBar) {
-  if (!OnPath("Xvfb") || !OnPath("xwd")) GTEST_SKIP() << "Xvfb and xwd are not installed";
+  if (!OnPath("Xvfb") || !OnPath("xwd")) GTEST_FAIL() << "Xvfb and xwd are not installed (scripts/setup installs them)";
   const std::string display = ":" + std::to_string(60 + getpid() % 300);
   const pid_t server = fork();
   if (server == 0) {
@@ -217,7 +245,7 @@ TEST_F(ProgramProcess, OnADisplayTheWindowShowsTheMenuBar) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     serverUp = std::system(grab.c_str()) == 0;
   }
-  if (!serverUp) GTEST_SKIP() << "Xvfb did not start on " << display;
+  if (!serverUp) GTEST_FAIL() << "Xvfb did not start on " << display;
   // A user who saw the start-up warning before: the preferences written at that run's end keep its
   // flags, so the warning does not come up again in front of the window.
   const pid_t first = Start({"--headless"}, buildRes_);

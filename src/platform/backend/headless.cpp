@@ -137,14 +137,18 @@ void ScriptClick(Point where) {
 void ScriptModifiedClick(Point where, EventModifiers modifiers) {
   static constexpr struct {
     EventModifiers bit;
-    uint8_t code;
-  } kKeys[] = {{cmdKey, kCommandKeyCode}, {shiftKey, kShiftKeyCode}, {alphaLock, kCapsLockKeyCode}, {optionKey, kOptionKeyCode}};
+    PCKey key;
+  } kKeys[] = {{cmdKey, PCKey::leftCtrl},
+               {shiftKey, PCKey::leftShift},
+               {alphaLock, PCKey::capsLock},
+               {optionKey, PCKey::leftAlt},
+               {controlKey, PCKey::leftSuper}};
   for (const auto& k : kKeys) {
-    if ((modifiers & k.bit) != 0) ScriptKeyDown(0, k.code);
+    if ((modifiers & k.bit) != 0) ScriptPCKeyDown(k.key);
   }
   ScriptClick(where);
   for (const auto& k : kKeys) {
-    if ((modifiers & k.bit) != 0) ScriptKeyUp(k.code);
+    if ((modifiers & k.bit) != 0) ScriptPCKeyUp(k.key);
   }
 }
 
@@ -163,6 +167,23 @@ void ScriptDrag(Point from, Point to, int16_t steps) {
 void ScriptType(uint8_t charCode, uint8_t keyCode) {
   ScriptKeyDown(charCode, keyCode);
   ScriptKeyUp(keyCode);
+}
+
+void ScriptPCKeyDown(PCKey key, bool shift) { ScriptKeyDown(CharCodeOf(key, shift), VirtualKeyCode(key)); }
+
+void ScriptPCKeyUp(PCKey key) { ScriptKeyUp(VirtualKeyCode(key)); }
+
+void ScriptPCKeyType(PCKey key, bool shift) {
+  if (shift) ScriptPCKeyDown(PCKey::leftShift);
+  ScriptPCKeyDown(key, shift);
+  ScriptPCKeyUp(key);
+  if (shift) ScriptPCKeyUp(PCKey::leftShift);
+}
+
+void ScriptCtrlShortcut(char letter) {
+  ScriptPCKeyDown(PCKey::leftCtrl);
+  ScriptPCKeyType(PCKeyOfChar(static_cast<uint8_t>(letter)));
+  ScriptPCKeyUp(PCKey::leftCtrl);
 }
 
 int CountScriptSteps() { return static_cast<int>(gScript.size()); }

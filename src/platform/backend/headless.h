@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/pc_keys.h"
 #include "platform/toolbox/cursors.h"
 #include "platform/toolbox/events.h"
 
@@ -43,11 +44,21 @@ void ScriptCall(ScriptProc proc, void* data);
 void ScriptHostClose();                     // the host window's close box is clicked
 // Helpers made of the steps above.
 void ScriptClick(Point where);              // move, down, up
-// A click with modifier keys held: for each of the bits cmdKey, shiftKey, alphaLock and optionKey in
-// modifiers its key goes down before the click and up after it (Caps Lock too, as a held key).
+// A click with modifier keys held: for each of the bits cmdKey, shiftKey, alphaLock, optionKey and
+// controlKey in modifiers its key (Control, Shift, Caps Lock, Alt, Super) goes down before the click
+// and up after it (Caps Lock too, as a held key).
 void ScriptModifiedClick(Point where, EventModifiers modifiers);
 void ScriptDrag(Point from, Point to, int16_t steps);  // move, down, steps moves along the line, up
 void ScriptType(uint8_t charCode, uint8_t keyCode);    // key down, key up
+// Keys of a PC keyboard, with the key codes and characters the SDL backend gives them
+// (platform/backend/pc_keys.h): Control is the command key, Alt the option key, Super the control
+// key. A key going down types its character as with shift (the Shift key is the caller's); a key
+// typed goes down and up, with shift inside a press of the Shift key.
+void ScriptPCKeyDown(PCKey key, bool shift = false);
+void ScriptPCKeyUp(PCKey key);
+void ScriptPCKeyType(PCKey key, bool shift = false);
+// A menu shortcut as it is typed: Control held around the key of the letter.
+void ScriptCtrlShortcut(char letter);
 
 int CountScriptSteps();
 void ClearScript();

@@ -2,13 +2,16 @@
 #include "platform/backend/display.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #ifdef MX_HAVE_SDL2
 #include <SDL.h>
 #endif
 
 #include "platform/backend/framebuffer.h"
+#include "platform/backend/pc_keys.h"
 #include "platform/toolbox/cursors.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/menus.h"
@@ -27,51 +30,55 @@ SDL_Texture* gBarTexture = nullptr;  // the menu bar strip shown above the scree
 SDL_Cursor* gCursor = nullptr;
 uint32_t gLastPresent = 0;
 
-// Virtual key codes of the keys the program names, by SDL scancode; 0xFF: none.
-uint8_t KeyCodeOf(SDL_Scancode s) {
+// The PC key of each SDL scancode the program knows (platform/backend/pc_keys.h gives their codes).
+PCKey PCKeyOf(SDL_Scancode s) {
   static const struct {
     SDL_Scancode scan;
-    uint8_t code;
+    PCKey key;
   } kKeys[] = {
-      {SDL_SCANCODE_A, 0},       {SDL_SCANCODE_S, 1},      {SDL_SCANCODE_D, 2},       {SDL_SCANCODE_F, 3},
-      {SDL_SCANCODE_H, 4},       {SDL_SCANCODE_G, 5},      {SDL_SCANCODE_Z, 6},       {SDL_SCANCODE_X, 7},
-      {SDL_SCANCODE_C, 8},       {SDL_SCANCODE_V, 9},      {SDL_SCANCODE_B, 11},      {SDL_SCANCODE_Q, 12},
-      {SDL_SCANCODE_W, 13},      {SDL_SCANCODE_E, 14},     {SDL_SCANCODE_R, 15},      {SDL_SCANCODE_Y, 16},
-      {SDL_SCANCODE_T, 17},      {SDL_SCANCODE_O, 31},     {SDL_SCANCODE_U, 32},      {SDL_SCANCODE_I, 34},
-      {SDL_SCANCODE_P, 35},      {SDL_SCANCODE_L, 37},     {SDL_SCANCODE_J, 38},      {SDL_SCANCODE_K, 40},
-      {SDL_SCANCODE_N, 45},      {SDL_SCANCODE_M, 46},     {SDL_SCANCODE_RETURN, 36}, {SDL_SCANCODE_TAB, 48},
-      {SDL_SCANCODE_SPACE, 49},  {SDL_SCANCODE_BACKSPACE, 51}, {SDL_SCANCODE_ESCAPE, 53},
-      {SDL_SCANCODE_LGUI, kCommandKeyCode}, {SDL_SCANCODE_RGUI, kCommandKeyCode},
-      {SDL_SCANCODE_LSHIFT, kShiftKeyCode}, {SDL_SCANCODE_RSHIFT, kShiftKeyCode},
-      {SDL_SCANCODE_CAPSLOCK, kCapsLockKeyCode}, {SDL_SCANCODE_LALT, kOptionKeyCode},
-      {SDL_SCANCODE_RALT, kOptionKeyCode}, {SDL_SCANCODE_LCTRL, kControlKeyCode},
-      {SDL_SCANCODE_RCTRL, kControlKeyCode}, {SDL_SCANCODE_LEFT, 123}, {SDL_SCANCODE_RIGHT, 124},
-      {SDL_SCANCODE_DOWN, 125},  {SDL_SCANCODE_UP, 126},   {SDL_SCANCODE_DELETE, 117},
+      {SDL_SCANCODE_A, PCKey::a}, {SDL_SCANCODE_B, PCKey::b}, {SDL_SCANCODE_C, PCKey::c}, {SDL_SCANCODE_D, PCKey::d},
+      {SDL_SCANCODE_E, PCKey::e}, {SDL_SCANCODE_F, PCKey::f}, {SDL_SCANCODE_G, PCKey::g}, {SDL_SCANCODE_H, PCKey::h},
+      {SDL_SCANCODE_I, PCKey::i}, {SDL_SCANCODE_J, PCKey::j}, {SDL_SCANCODE_K, PCKey::k}, {SDL_SCANCODE_L, PCKey::l},
+      {SDL_SCANCODE_M, PCKey::m}, {SDL_SCANCODE_N, PCKey::n}, {SDL_SCANCODE_O, PCKey::o}, {SDL_SCANCODE_P, PCKey::p},
+      {SDL_SCANCODE_Q, PCKey::q}, {SDL_SCANCODE_R, PCKey::r}, {SDL_SCANCODE_S, PCKey::s}, {SDL_SCANCODE_T, PCKey::t},
+      {SDL_SCANCODE_U, PCKey::u}, {SDL_SCANCODE_V, PCKey::v}, {SDL_SCANCODE_W, PCKey::w}, {SDL_SCANCODE_X, PCKey::x},
+      {SDL_SCANCODE_Y, PCKey::y}, {SDL_SCANCODE_Z, PCKey::z},
+      {SDL_SCANCODE_0, PCKey::d0}, {SDL_SCANCODE_1, PCKey::d1}, {SDL_SCANCODE_2, PCKey::d2}, {SDL_SCANCODE_3, PCKey::d3},
+      {SDL_SCANCODE_4, PCKey::d4}, {SDL_SCANCODE_5, PCKey::d5}, {SDL_SCANCODE_6, PCKey::d6}, {SDL_SCANCODE_7, PCKey::d7},
+      {SDL_SCANCODE_8, PCKey::d8}, {SDL_SCANCODE_9, PCKey::d9},
+      {SDL_SCANCODE_RETURN, PCKey::enter}, {SDL_SCANCODE_TAB, PCKey::tab}, {SDL_SCANCODE_SPACE, PCKey::space},
+      {SDL_SCANCODE_BACKSPACE, PCKey::backspace}, {SDL_SCANCODE_ESCAPE, PCKey::escape},
+      {SDL_SCANCODE_DELETE, PCKey::forwardDelete}, {SDL_SCANCODE_KP_ENTER, PCKey::keypadEnter},
+      {SDL_SCANCODE_LEFT, PCKey::left}, {SDL_SCANCODE_RIGHT, PCKey::right}, {SDL_SCANCODE_DOWN, PCKey::down},
+      {SDL_SCANCODE_UP, PCKey::up}, {SDL_SCANCODE_HOME, PCKey::home}, {SDL_SCANCODE_END, PCKey::end},
+      {SDL_SCANCODE_PAGEUP, PCKey::pageUp}, {SDL_SCANCODE_PAGEDOWN, PCKey::pageDown},
+      {SDL_SCANCODE_MINUS, PCKey::minus}, {SDL_SCANCODE_EQUALS, PCKey::equals},
+      {SDL_SCANCODE_LEFTBRACKET, PCKey::leftBracket}, {SDL_SCANCODE_RIGHTBRACKET, PCKey::rightBracket},
+      {SDL_SCANCODE_BACKSLASH, PCKey::backslash}, {SDL_SCANCODE_SEMICOLON, PCKey::semicolon},
+      {SDL_SCANCODE_APOSTROPHE, PCKey::quote}, {SDL_SCANCODE_GRAVE, PCKey::grave}, {SDL_SCANCODE_COMMA, PCKey::comma},
+      {SDL_SCANCODE_PERIOD, PCKey::period}, {SDL_SCANCODE_SLASH, PCKey::slash},
+      {SDL_SCANCODE_LCTRL, PCKey::leftCtrl}, {SDL_SCANCODE_RCTRL, PCKey::rightCtrl},
+      {SDL_SCANCODE_LALT, PCKey::leftAlt}, {SDL_SCANCODE_RALT, PCKey::rightAlt},
+      {SDL_SCANCODE_LSHIFT, PCKey::leftShift}, {SDL_SCANCODE_RSHIFT, PCKey::rightShift},
+      {SDL_SCANCODE_LGUI, PCKey::leftSuper}, {SDL_SCANCODE_RGUI, PCKey::rightSuper},
+      {SDL_SCANCODE_CAPSLOCK, PCKey::capsLock},
   };
   for (const auto& k : kKeys) {
-    if (k.scan == s) return k.code;
+    if (k.scan == s) return k.key;
   }
-  return 0xFF;
+  return PCKey::none;
 }
 
-uint8_t CharCodeOf(const SDL_Keysym& k) {
+// The character a key types: the keyboard layout's character for printable keys (with shift, the
+// upper form that key has on the standard layout), the fixed characters of the others.
+uint8_t CharOf(const SDL_Keysym& k) {
+  const bool shift = (k.mod & KMOD_SHIFT) != 0;
   if (k.sym >= 32 && k.sym < 127) {
-    uint8_t c = static_cast<uint8_t>(k.sym);
-    if ((k.mod & KMOD_SHIFT) != 0 && c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 'a' + 'A');
-    return c;
+    const uint8_t c = static_cast<uint8_t>(k.sym);
+    const PCKey key = PCKeyOfChar(c);
+    return shift && key != PCKey::none ? CharCodeOf(key, true) : c;
   }
-  switch (k.sym) {
-    case SDLK_RETURN: return 13;
-    case SDLK_TAB: return 9;
-    case SDLK_BACKSPACE: return 8;
-    case SDLK_ESCAPE: return 27;
-    case SDLK_LEFT: return 28;
-    case SDLK_RIGHT: return 29;
-    case SDLK_UP: return 30;
-    case SDLK_DOWN: return 31;
-    case SDLK_DELETE: return 127;
-    default: return 0;
-  }
+  return CharCodeOf(PCKeyOf(k.scancode), shift);
 }
 
 // The window shows the menu bar strip on top of the screen, so its rows start at v -kMenuBarHeight.
@@ -80,9 +87,40 @@ Point PointOf(int32_t x, int32_t y) {
   return Point{clamp(y - kMenuBarHeight), clamp(x)};
 }
 
+// The pixels last shown (screen and menu bar), so that a frame with nothing new is not sent again;
+// they are compared at most once a tick (gLastPresent is the tick of the last look).
+std::vector<uint8_t> gShown;
+bool gExposed = true;  // the window system lost the window's pixels: show them again
+
+void PresentIfChanged() {
+  PixMapHandle pm = GetScreenPixMap();
+  PixMapHandle bar = GetMenuBarPixMap();
+  if (pm == nullptr) return;
+  const size_t screenBytes = static_cast<size_t>((*pm)->rowBytes & kRowBytesMask) * ((*pm)->bounds.bottom - (*pm)->bounds.top);
+  const size_t barBytes =
+      bar != nullptr ? static_cast<size_t>((*bar)->rowBytes & kRowBytesMask) * ((*bar)->bounds.bottom - (*bar)->bounds.top) : 0;
+  const auto* screen = reinterpret_cast<const uint8_t*>((*pm)->baseAddr);
+  const auto* barPixels = bar != nullptr ? reinterpret_cast<const uint8_t*>((*bar)->baseAddr) : nullptr;
+  const bool same = !gExposed && gShown.size() == screenBytes + barBytes &&
+                    std::memcmp(gShown.data(), screen, screenBytes) == 0 &&
+                    (barBytes == 0 || std::memcmp(gShown.data() + screenBytes, barPixels, barBytes) == 0);
+  gLastPresent = TickCount();
+  if (same) return;
+  gShown.resize(screenBytes + barBytes);
+  std::memcpy(gShown.data(), screen, screenBytes);
+  if (barBytes != 0) std::memcpy(gShown.data() + screenBytes, barPixels, barBytes);
+  gExposed = false;
+  PresentDisplay();
+}
+
+// Takes the window system's input into the Event Manager. A press or a release of the main button
+// ends the run: what follows waits for the next poll, so that a click whose press and release came
+// within one frame is still seen pressed by the poll after the press (a menu or a button tracking
+// with Button and StillDown would otherwise miss it) and the mouse stays where the button changed.
 void SDLPump() {
   SDL_Event ev;
-  while (SDL_PollEvent(&ev) != 0) {
+  bool buttonChanged = false;
+  while (!buttonChanged && SDL_PollEvent(&ev) != 0) {
     switch (ev.type) {
       case SDL_MOUSEMOTION:
         SetMousePlace(PointOf(ev.motion.x, ev.motion.y));
@@ -100,27 +138,29 @@ void SDLPump() {
         SetMousePlace(PointOf(ev.button.x, ev.button.y));
         SetMouseButton(ev.type == SDL_MOUSEBUTTONDOWN);
         PostEvent(ev.type == SDL_MOUSEBUTTONDOWN ? mouseDown : mouseUp, 0);
+        buttonChanged = true;
         break;
       case SDL_KEYDOWN:
-        if (ev.key.repeat == 0) {
-          const uint8_t code = KeyCodeOf(ev.key.keysym.scancode);
-          PressKey(CharCodeOf(ev.key.keysym), code == 0xFF ? 0x7F : code);
-        }
+        if (ev.key.repeat == 0) PressKey(CharOf(ev.key.keysym), VirtualKeyCode(PCKeyOf(ev.key.keysym.scancode)));
         break;
+      case SDL_KEYUP: ReleaseKey(VirtualKeyCode(PCKeyOf(ev.key.keysym.scancode))); break;
       case SDL_QUIT: HostCloseRequested(); break;
       case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_CLOSE) HostCloseRequested();
+        if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) gExposed = true;
         break;
-      case SDL_KEYUP: {
-        const uint8_t code = KeyCodeOf(ev.key.keysym.scancode);
-        ReleaseKey(code == 0xFF ? 0x7F : code);
-        break;
-      }
       default: break;
     }
   }
-  // About thirty frames a second.
-  if (TickCount() - gLastPresent >= 2) PresentDisplay();
+  // About thirty frames a second while the program works.
+  if (TickCount() - gLastPresent >= 2) PresentIfChanged();
+}
+
+// Rests until the window system has input or the ticks have passed; the screen is brought up to
+// date first, since nothing is drawn while the program rests.
+void SDLWait(uint32_t ticks) {
+  if (TickCount() != gLastPresent) PresentIfChanged();
+  SDL_WaitEventTimeout(nullptr, static_cast<int>(ticks * 1000 / 60) + 1);
 }
 
 }  // namespace
@@ -147,13 +187,18 @@ bool StartSDLDisplay(int16_t width, int16_t height) {
     return false;
   }
   SetInputPump(SDLPump);
-  PresentDisplay();
+  SetInputWait(SDLWait);
+  gExposed = true;
+  PresentIfChanged();
   SendCursorToDisplay();
   return true;
 }
 
 void StopSDLDisplay() {
   SetInputPump(nullptr);
+  SetInputWait(nullptr);
+  gShown.clear();
+  gShown.shrink_to_fit();
   if (gCursor != nullptr) SDL_FreeCursor(gCursor);
   gCursor = nullptr;
   if (gTexture != nullptr) SDL_DestroyTexture(gTexture);

@@ -13,6 +13,7 @@
 #include "platform/emulation/app_interface.h"
 #include "platform/emulation/paths.h"
 #include "platform/toolbox/apple_events.h"
+#include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/files.h"
 
@@ -48,7 +49,11 @@ void OnHostClose() { tb::CallAfterPump(QuitRequestAfterPump); }
 void EmulationPump() {
   if (gBackendPump != nullptr) gBackendPump();
   if (gTermRequested != 0) {
+    // The program is to end: modal dialogs that are up (or come up on the way out) close with their
+    // cancel item, and the quit request waits in the queue for the main loop. A second signal ends
+    // the process at once (the handler is reset after the first).
     gTermRequested = 0;
+    tb::SetModalEndRequest(true);
     tb::QueueCoreAppleEvent(tb::kAEQuitApplication);
   }
   const bool posted = tb::PostPendingAppleEvent();
@@ -127,9 +132,16 @@ int16_t InitMacEmulation(w32::HINSTANCE, const char* commandLine, int16_t, int32
   if (gRunning) return 1;
   const std::vector<std::string> args = gHaveArgs ? gArgs : SplitCommandLine(commandLine);
   std::vector<std::string> docs;
-  bool print = false, headless = false;
-  for (const std::string& a : args) {
-    if (a == "--headless") {
+  bool print = false, headless = false, options = true;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (!options) {
+      docs.push_back(a);
+    } else if (a == "--") {
+      options = false;  // what follows are documents, whatever their names
+    } else if (a == "--language") {
+      ++i;  // the program's own option, with its value in the next word
+    } else if (a == "--headless") {
       headless = true;
     } else if (a == "--register" || a == "--unregister") {
       CallRegisterProg(a == "--register");
@@ -162,6 +174,7 @@ int16_t InitMacEmulation(w32::HINSTANCE, const char* commandLine, int16_t, int32
   gTermRequested = 0;
   struct sigaction act {};
   act.sa_handler = OnTerm;
+  act.sa_flags = SA_RESETHAND;
   sigemptyset(&act.sa_mask);
   sigaction(SIGTERM, &act, &gOldTerm);
   QueueStartupEvent(docs, print);
@@ -174,6 +187,7 @@ void DestroyMACEmulation() {
   gRunning = false;
   sigaction(SIGTERM, &gOldTerm, nullptr);
   gTermRequested = 0;
+  tb::SetModalEndRequest(false);
   tb::SetHostCloseProc(nullptr);
   tb::SetInputPump(gBackendPump);
   gBackendPump = nullptr;

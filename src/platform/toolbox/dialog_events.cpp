@@ -10,6 +10,7 @@ namespace tb {
 namespace {
 
 constexpr uint8_t kEnter = 3, kTab = 9, kReturn = 13;
+bool gEndRequested = false;
 
 // The dialog an event belongs to: its window for updates and activates, the window clicked, else
 // the front window; nil when that is no dialog.
@@ -171,6 +172,9 @@ Boolean DialogSelect(const EventRecord* theEvent, DialogPtr* theDialog, int16_t*
   return got ? kTrue : kFalse;
 }
 
+void SetModalEndRequest(bool on) { gEndRequested = on; }
+bool ModalEndRequested() { return gEndRequested; }
+
 void ModalDialog(ModalFilterUPP filterProc, int16_t* itemHit) {
   int16_t dummy = 0;
   if (itemHit == nullptr) itemHit = &dummy;
@@ -187,12 +191,19 @@ void ModalDialog(ModalFilterUPP filterProc, int16_t* itemHit) {
   dlg::NoteShown(d);
   DialogPeek p = dlg::Peek(d);
   while (true) {
+    if (gEndRequested) {
+      const dlg::Item* cancel = dlg::ItemOf(d, 2);
+      *itemHit = cancel != nullptr && !dlg::IsHidden(*cancel) && ItemActive(*cancel) ? 2 : 1;
+      p->lastHit = *itemHit;
+      return;
+    }
     if (dlg::Hook() != nullptr && dlg::Hook()->poll != nullptr && dlg::Hook()->poll(d, itemHit)) {
       if (IsDialog(d)) p->lastHit = *itemHit;
       return;
     }
     EventRecord e;
-    GetNextEvent(everyEvent, &e);
+    // Resting while nothing happens: the dialog waits for the user.
+    WaitNextEvent(static_cast<EventMask>(everyEvent & ~highLevelEventMask), &e, 0, nullptr);
     if (!IsDialog(d)) return;
     if (filterProc != nullptr) {
       int16_t hit = 0;

@@ -541,6 +541,7 @@ void ResetDialogManager() {
   ResetAlertStage();
   gUserItemCallback = nullptr;
   gModalUpdate = nullptr;
+  SetModalEndRequest(false);
 }
 
 }  // namespace tb

@@ -140,6 +140,12 @@ struct ModalHook {
   void (*ended)(DialogPtr dialog, int16_t id, char kind, int16_t item);
 };
 void SetModalHook(const ModalHook* hook);
+// The program is asked to end (a termination signal): while the request stands, every turn of
+// ModalDialog ends at once with item 2 (the cancel item), or item 1 when item 2 is missing, hidden
+// or disabled, so that modal dialogs and alerts close and the program reaches its quit. Events
+// from outside the program (high-level events) are left queued by ModalDialog for the main loop.
+void SetModalEndRequest(bool on);
+bool ModalEndRequested();
 // The ParamText texts as they are now (index 0 .. 3), as C text.
 void GetParamText(int index, char* out);  // 256 bytes
 // The global rectangle of an item (false when it does not exist).

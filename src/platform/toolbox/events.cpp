@@ -1,5 +1,6 @@
 #include "platform/toolbox/events.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -19,6 +20,8 @@ uint8_t gKeys[16] = {};
 EventMask gSystemMask = kDefaultSystemMask;
 const WindowEventSource* gWindowSource = nullptr;
 InputPumpProc gPump = nullptr;
+InputWaitProc gWait = nullptr;
+int gNullRun = 0;  // WaitNextEvent's null events since its last real event
 NullEventProc gNullProc = nullptr;
 bool gPumping = false;
 std::vector<void (*)()> gAfterPump;
@@ -101,11 +104,15 @@ bool NextEvent(EventMask mask, EventRecord* out, bool remove) {
 
 EventModifiers ModifierFor(uint8_t keyCode) {
   switch (keyCode) {
-    case kCommandKeyCode: return cmdKey;
-    case kShiftKeyCode: return shiftKey;
+    case kCommandKeyCode:
+    case kRightCommandKeyCode: return cmdKey;
+    case kShiftKeyCode:
+    case kRightShiftKeyCode: return shiftKey;
     case kCapsLockKeyCode: return alphaLock;
-    case kOptionKeyCode: return optionKey;
-    case kControlKeyCode: return controlKey;
+    case kOptionKeyCode:
+    case kRightOptionKeyCode: return optionKey;
+    case kControlKeyCode:
+    case kRightControlKeyCode: return controlKey;
     default: return 0;
   }
 }
@@ -136,8 +143,39 @@ Boolean GetNextEvent(EventMask eventMask, EventRecord* theEvent) {
   return kFalse;
 }
 
-Boolean WaitNextEvent(EventMask eventMask, EventRecord* theEvent, uint32_t, void*) {
-  return GetNextEvent(eventMask, theEvent);
+Boolean WaitNextEvent(EventMask eventMask, EventRecord* theEvent, uint32_t sleep, void*) {
+  Pump();
+  EventRecord e;
+  bool got = NextEvent(eventMask, &e, true);
+  if (!got && gWait != nullptr) {
+    // Nothing to hand out: rest until input comes, the caller's sleep runs out or a held key is due
+    // to repeat. A caller that keeps getting null events (an idle loop) rests at least until the
+    // next null event is due, whatever its sleep. A move of the mouse ends the rest with a null
+    // event, so that feedback that follows the mouse keeps up with it.
+    const uint32_t start = TickCount();
+    const Point mouse = gMouse;
+    const uint32_t spacing = gNullRun >= kNullEventsBeforeIdle ? kIdleNullEventTicks : kNullEventTicks;
+    uint32_t rest = gNullRun > 0 ? std::max(sleep, spacing) : sleep;
+    if (gHeld.down && (eventMask & autoKeyMask) != 0) {
+      const int32_t due = static_cast<int32_t>(gHeld.since + (gHeld.repeated ? kKeyRepThresh : kKeyThresh) - start);
+      rest = std::min<uint32_t>(rest, due > 0 ? static_cast<uint32_t>(due) : 0u);
+    }
+    while (!got && gMouse.h == mouse.h && gMouse.v == mouse.v) {
+      const uint32_t waited = TickCount() - start;
+      if (waited >= rest) break;
+      gWait(std::min(rest - waited, kWaitSliceTicks));
+      Pump();
+      got = NextEvent(eventMask, &e, true);
+    }
+  }
+  gNullRun = got ? 0 : std::min(gNullRun + 1, kNullEventsBeforeIdle);
+  if (got) {
+    if (theEvent != nullptr) *theEvent = e;
+    return kTrue;
+  }
+  if (theEvent != nullptr) FillNull(theEvent);
+  if (gNullProc != nullptr) gNullProc();
+  return kFalse;
 }
 
 Boolean EventAvail(EventMask eventMask, EventRecord* theEvent) {
@@ -169,6 +207,13 @@ Boolean Button() {
 
 Boolean StillDown() {
   Pump();
+  static Point lastPlace{-32768, -32768};
+  if (gButton && gWait != nullptr && gMouse.h == lastPlace.h && gMouse.v == lastPlace.v) {
+    bool queued = false;
+    for (const EventRecord& e : gQueue) queued = queued || e.what == mouseUp || e.what == mouseDown;
+    if (!queued) RestForInput(1);
+  }
+  lastPlace = gMouse;
   if (!gButton) return kFalse;
   for (const EventRecord& e : gQueue) {
     if (e.what == mouseUp || e.what == mouseDown) return kFalse;
@@ -200,6 +245,13 @@ Boolean SystemEdit(int16_t) { return kFalse; }
 void SetWindowEventSource(const WindowEventSource* source) { gWindowSource = source; }
 void SetInputPump(InputPumpProc pump) { gPump = pump; }
 InputPumpProc GetInputPump() { return gPump; }
+void SetInputWait(InputWaitProc wait) { gWait = wait; }
+
+void RestForInput(uint32_t ticks) {
+  if (gWait == nullptr || ticks == 0) return;
+  gWait(std::min(ticks, kWaitSliceTicks));
+  Pump();
+}
 
 void CallAfterPump(void (*proc)()) {
   if (proc == nullptr) return;
@@ -218,7 +270,8 @@ Point GetMousePlace() { return gMouse; }
 
 EventModifiers GetModifiers() {
   EventModifiers m = gButton ? 0 : btnState;
-  for (uint8_t code : {kCommandKeyCode, kShiftKeyCode, kCapsLockKeyCode, kOptionKeyCode, kControlKeyCode}) {
+  for (uint8_t code : {kCommandKeyCode, kShiftKeyCode, kCapsLockKeyCode, kOptionKeyCode, kControlKeyCode,
+                       kRightCommandKeyCode, kRightShiftKeyCode, kRightOptionKeyCode, kRightControlKeyCode}) {
     if (KeyIsDown(code)) m = static_cast<EventModifiers>(m | ModifierFor(code));
   }
   return m;
@@ -254,6 +307,7 @@ void ResetEventQueue() {
   std::memset(gKeys, 0, sizeof(gKeys));
   gHeld = HeldKey{};
   gSystemMask = kDefaultSystemMask;
+  gNullRun = 0;
 }
 
 }  // namespace tb

@@ -3,8 +3,14 @@
 // A backend feeds input through the input pump, which every polling call (the event calls, Button,
 // StillDown, GetMouse, GetKeys) runs first. Events come out in the documented order: a pending
 // deactivate, then activate, then queued events, then auto-key repeats of the held key, then updates
-// of windows with something to redraw (both from the Window Manager), then a null event. Calls that
-// would wait (WaitNextEvent's sleep time) return at once; the backend's pump lets time pass.
+// of windows with something to redraw (both from the Window Manager), then a null event.
+//
+// WaitNextEvent rests while there is nothing to hand out: with a backend that can wait for input (a
+// real display), it waits until input comes, the caller's sleep runs out or the next timer is due
+// (a held key's repeat), and it spaces null events at least kNullEventTicks apart (further once the
+// loop has idled a while), so that a loop
+// that asks with no sleep at all does not spin while idle. Without such a backend (headless) it
+// returns at once and the backend's pump lets time pass.
 #pragma once
 
 #include "platform/toolbox/types.h"
@@ -75,14 +81,17 @@ OSErr PostEvent(EventKind eventNum, uint32_t eventMsg);
 // Removes the first queued event whose kind is in the mask; with none, fills a null event and
 // returns false.
 Boolean GetNextEvent(EventMask eventMask, EventRecord* theEvent);
-// As GetNextEvent, without waiting for sleep ticks; mouseRgn (a region handle) is not used.
+// As GetNextEvent, resting up to sleep ticks for an event (see above); mouseRgn (a region handle) is
+// not used.
 Boolean WaitNextEvent(EventMask eventMask, EventRecord* theEvent, uint32_t sleep, void* mouseRgn);
 // Like GetNextEvent but leaves the event in the queue.
 Boolean EventAvail(EventMask eventMask, EventRecord* theEvent);
 // Removes the queued events whose kinds are in eventMask, up to the first one in stopMask.
 void FlushEvents(EventMask eventMask, EventMask stopMask);
 Boolean Button();
-// True while the button is down and no mouse-up (or new mouse-down) is queued.
+// True while the button is down and no mouse-up (or new mouse-down) is queued. While the button is
+// held and the mouse has not moved since the last call, it first rests for input up to a tick (with
+// a backend that can wait), so that a tracking loop does not spin while the mouse is held still.
 Boolean StillDown();
 void GetMouse(Point* mouseLoc);
 
@@ -103,13 +112,18 @@ uint32_t GetCaretTime();
 void SystemClick(const EventRecord* theEvent, void* theWindow);
 Boolean SystemEdit(int16_t editCmd);
 
-// Virtual key codes of the modifier keys, as they appear in the key map.
+// Virtual key codes of the modifier keys, as they appear in the key map; a right-hand key gives the
+// same modifier as its left-hand key.
 enum : uint8_t {
+  kRightCommandKeyCode = 54,
   kCommandKeyCode = 55,
   kShiftKeyCode = 56,
   kCapsLockKeyCode = 57,
   kOptionKeyCode = 58,
   kControlKeyCode = 59,
+  kRightShiftKeyCode = 60,
+  kRightOptionKeyCode = 61,
+  kRightControlKeyCode = 62,
 };
 // A held key repeats as auto-key events: the first after kKeyThresh ticks, then every kKeyRepThresh.
 constexpr uint32_t kKeyThresh = 24;
@@ -134,6 +148,20 @@ void SetNullEventProc(NullEventProc proc);
 using InputPumpProc = void (*)();
 void SetInputPump(InputPumpProc pump);
 InputPumpProc GetInputPump();
+// The backend's wait for input: returns when input has come (for the pump to take) or after at most
+// the given ticks; nullptr: none, the calls never wait.
+using InputWaitProc = void (*)(uint32_t ticks);
+void SetInputWait(InputWaitProc wait);
+// Rests until input comes or the ticks have passed (at once without a backend that can wait), then
+// runs the pump: for loops that poll while nothing happens (a menu left open until the next click).
+void RestForInput(uint32_t ticks);
+// The least spacing of idle null events from WaitNextEvent (the longer one once the loop has idled
+// for about a second), and the longest single wait (the pump runs between waits, so that a quit
+// request reaches the program while it rests).
+constexpr uint32_t kNullEventTicks = 2;
+constexpr uint32_t kIdleNullEventTicks = 6;
+constexpr int kNullEventsBeforeIdle = 30;
+constexpr uint32_t kWaitSliceTicks = 6;
 // Runs proc once right after the input pump's current run ends, still inside the polling call that
 // ran the pump, where input can be polled again (a quit request may open dialogs); at once when the
 // pump is not running.

@@ -434,7 +434,10 @@ int32_t Track(Tracker* t, bool sticky) {
     }
   }
   // Open until a click: follow the mouse until the button goes down, then until it comes up.
-  while (!Button()) t->Update(GetMousePlace());
+  while (!Button()) {
+    t->Update(GetMousePlace());
+    RestForInput(1);
+  }
   const Point down = GetMousePlace();
   const bool onTitle = t->OnOwnTitle(down);
   while (StillDown()) t->Update(GetMousePlace());

@@ -5,6 +5,62 @@
 #include "windows/window_menu.h"
 #include "windows/zoom_history.h"
 
+namespace {
+
+// Menu ids as the dispatcher knows them.
+constexpr StandInCommand kStandIns[] = {
+    {129, 1, kBeforeLastItem, false},  // File: every command but Quit (DoFileMenu)
+    {130, 1, 2, false},                // Edit: Undo, Redo (DoEditMenu)
+    {130, 4, kToLastItem, false},      // the clipboard, selection and editing commands, their submenus
+    {131, 2, 2, false},                // Options: Display Options (DisplayOptionsDlg)
+    {131, 6, 6, false},                // Grid and Background (GridBackgroundDlg)
+    {131, 8, 14, false},               // the attribute dialogs and Object Settings
+    {131, 17, 18, true},               // the Element Data Windows and Preferences submenus
+    {131, 21, 22, false},              // Pick Up Settings, the settings of the selection
+    {132, 1, kToLastItem, false},      // 3D (Do3DMenu)
+    {133, 1, 5, false},                // View: Redraw, Rebuild, Stories, Regenerate Section (DoViewMenu)
+    {133, 8, kToLastItem, false},      // the zoom history, Fit in Window, Actual Size, Full Screen, scale
+    {135, 1, 1, false},                // Palettes: Palette Options (InfoBoxOptionsDlg)
+    {136, 1, kToLastItem, false},      // Element Data Windows (OpenElemDataWin)
+    {137, 1, kToLastItem, false},      // Preferences (PreferencesDlg)
+    {138, 1, kToLastItem, false},      // Stories (DoStoryMenu)
+    {139, 1, kToLastItem, false},      // Sharing (DoSharedProjectMenu)
+    {140, 1, 1, false},                // Layer Combinations: Layers (LayersDlg)
+    {140, 3, kToLastItem, false},      // the layer combinations (ApplyLayerCombItem)
+    {141, 1, kToLastItem, false},      // Rendering Settings (RenderingSettingsDlg)
+    {144, 1, kToLastItem, false},      // Special (DoSpecialMenu)
+    {145, 1, kToLastItem, false},      // Add-On Commands (RunMenuAddOn)
+    {146, 1, 1, false},                // Polygon Editing: its options (PolyEditOptionsDlg)
+    {146, 3, 4, false},                // adding and removing vertices (PolyEditCmd)
+    {147, 1, kToLastItem, false},      // Element Fitting (FitElemCmd, FitWallsToRoofs, PointEditCmd)
+    {148, 1, kToLastItem, false},      // Line Transforms (LineTransformCmd)
+    {149, 1, 2, false},                // Calculate: the first listing's setup and run
+    {149, 4, 5, false},                // the second listing's
+    {149, 7, 8, false},                // the area calculation's
+    {150, 1, kToLastItem, false},      // Save Special (DoSaveSpecialMenu)
+    {153, 1, kToLastItem, false},      // Members (MemberAccessCmd)
+    {154, 6, 7, false},                // Arrange: Reserve and Release Selection (SetSelOwnerCmd)
+    {154, 10, 10, false},              // Arrange Selection (ArrangeSelCmd)
+    {155, 1, kToLastItem, false},      // Help (DoHelpMenu, ShowPictureGuide)
+    {4099, 1, kToLastItem, false},     // the recent files (DoRecentFileItem)
+};
+}  // namespace
+
+const StandInCommand* StandInCommands(int* count) {
+  if (count != nullptr) *count = static_cast<int>(sizeof kStandIns / sizeof kStandIns[0]);
+  return kStandIns;
+}
+
+bool IsStandInCommand(int16_t menuId, int16_t item, int16_t itemCount) {
+  if (item < 1) return false;
+  for (const StandInCommand& c : kStandIns) {
+    if (c.menuId != menuId) continue;
+    const int16_t last = c.lastItem == kBeforeLastItem ? static_cast<int16_t>(itemCount - 1) : c.lastItem;
+    if (item >= c.firstItem && item <= last) return true;
+  }
+  return false;
+}
+
 void DoFileMenu(int16_t item) { RecordStandInCall("DoFileMenu", item); }
 void DoEditMenu(int16_t item, bool) { RecordStandInCall("DoEditMenu", item); }
 void Do3DMenu(int16_t item) { RecordStandInCall("Do3DMenu", item); }

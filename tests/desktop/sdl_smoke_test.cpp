@@ -1,0 +1,303 @@
+// The program on a real display: the executable under a virtual X server of its own, driven as a
+// user drives it (xdotool's keys and clicks) and seen through the X server's screen (xwd). The first
+// start shows the start-up warning, Return goes on to the plan window, the idle program rests, Ctrl+Q
+// quits with its preferences written, and a termination signal ends it also while the warning is
+// up. Without Xvfb, xdotool or xwd the tests fail and say what is missing (scripts/setup installs
+// them).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/emulation/run_folder.h"
+#include "platform/toolbox/files.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool OnPath(const char* tool) {
+  const std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A screenshot of the display (xwd's dump of the root window) as RGB rows.
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  const uint8_t* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+
+bool ReadXwd(const std::string& path, Shot* shot) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (d.size() < 100) return false;
+  auto be = [&](size_t i) { return static_cast<uint32_t>(d[i] << 24 | d[i + 1] << 16 | d[i + 2] << 8 | d[i + 3]); };
+  const uint32_t headerSize = be(0), byteOrder = be(28), bytesPerLine = be(48), colours = be(76);
+  shot->width = static_cast<int>(be(16));
+  shot->height = static_cast<int>(be(20));
+  const size_t base = headerSize + static_cast<size_t>(colours) * 12;
+  if (shot->width <= 0 || shot->height <= 0 || bytesPerLine < static_cast<uint32_t>(shot->width) * 4 ||
+      base + static_cast<size_t>(bytesPerLine) * shot->height > d.size()) {
+    return false;
+  }
+  shot->rgb.resize(static_cast<size_t>(shot->width) * shot->height * 3);
+  for (int y = 0; y < shot->height; ++y) {
+    for (int x = 0; x < shot->width; ++x) {
+      const uint8_t* p = &d[base + static_cast<size_t>(y) * bytesPerLine + static_cast<size_t>(x) * 4];
+      uint8_t* o = &shot->rgb[(static_cast<size_t>(y) * shot->width + x) * 3];
+      if (byteOrder == 0) o[0] = p[2], o[1] = p[1], o[2] = p[0];
+      else o[0] = p[1], o[1] = p[2], o[2] = p[3];
+    }
+  }
+  return true;
+}
+
+// The CPU time the process has used, in clock ticks of /proc (user and system).
+long CpuTicks(pid_t pid) {
+  std::istringstream in(ReadText("/proc/" + std::to_string(pid) + "/stat"));
+  std::string field;
+  // The name (field 2) is in parentheses and may hold blanks: skip past its closing one.
+  std::getline(in, field, ')');
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && in >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) stime = std::stol(field);
+  }
+  return utime + stime;
+}
+
+class SDLProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdotool", "xwd"}) {
+      if (!OnPath(tool)) GTEST_FAIL() << tool << " is not installed: the program cannot be tried on a display";
+    }
+    char tmpl[] = "/tmp/mx_sdl_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    for (const char* d : {"/home", "/config", "/cache", "/data"}) std::filesystem::create_directories(root_ + d);
+    exe_ = tb::GetProgramFolderPath() + "/murvidax";
+    ASSERT_TRUE(std::filesystem::exists(exe_)) << exe_;
+    StartServer();
+    ASSERT_FALSE(display_.empty()) << "no X server could be started on this machine (Xvfb did not report a display)";
+  }
+  void TearDown() override {
+    if (program_ > 0) {
+      kill(program_, SIGKILL);
+      waitpid(program_, nullptr, 0);
+    }
+    if (server_ > 0) {
+      kill(server_, SIGTERM);
+      waitpid(server_, nullptr, 0);
+    }
+    if (!root_.empty()) emu::RemoveHostTree(root_);
+  }
+
+  // Xvfb picks a free display number and writes it when it accepts clients.
+  void StartServer() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    server_ = fork();
+    if (server_ == 0) {
+      close(fds[0]);
+      const int devnull = ::open("/dev/null", O_RDWR);
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x1024x24",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (poll(&p, 1, 20000) > 0) {
+      char c;
+      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+      number += c;
+    }
+    close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+
+  void StartProgram() {
+    program_ = fork();
+    if (program_ == 0) {
+      const int err = ::open((root_ + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (err >= 0) dup2(err, 2);
+      setenv("HOME", (root_ + "/home").c_str(), 1);
+      setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
+      setenv("XDG_CACHE_HOME", (root_ + "/cache").c_str(), 1);
+      setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
+      setenv("DISPLAY", display_.c_str(), 1);
+      unsetenv("WAYLAND_DISPLAY");
+      // The desktop libraries under SDL keep allocations to the end of the process.
+      setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
+      execl(exe_.c_str(), exe_.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+
+  // Runs a command of the X tools on the test's display; false when it failed. Its output in *out.
+  bool X(const std::string& command, std::string* out = nullptr) {
+    const std::string file = root_ + "/x.txt";
+    const std::string line = "DISPLAY=" + display_ + " " + command + " >" + file + " 2>/dev/null";
+    const bool ok = std::system(line.c_str()) == 0;
+    if (out != nullptr) *out = ReadText(file);
+    return ok;
+  }
+
+  // Waits up to seconds for the test; false when it never held.
+  template <typename Test>
+  static bool WaitFor(double seconds, Test test) {
+    const auto end = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    while (Clock::now() < end) {
+      if (test()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return test();
+  }
+
+  // The program's exit status within seconds; -1 when it did not end (or ended by a signal).
+  int WaitExit(double seconds) {
+    int status = 0;
+    const bool ended = WaitFor(seconds, [&] { return waitpid(program_, &status, WNOHANG) == program_; });
+    if (!ended) return -1;
+    program_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // The program's window, found and focused for the keys that follow; its place on the
+  // display in left_, top_, width_, height_.
+  bool FocusWindow() {
+    const std::string find = "xdotool search --sync --onlyvisible --name '^Murvidax$'";
+    std::string geometry;
+    if (!WaitFor(60, [&] { return X("timeout 5 " + find + " getwindowgeometry --shell", &geometry); })) return false;
+    auto value = [&](const char* key) {
+      const size_t at = geometry.find(std::string(key) + "=");
+      return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + std::strlen(key) + 1);
+    };
+    left_ = value("X"), top_ = value("Y"), width_ = value("WIDTH"), height_ = value("HEIGHT");
+    return width_ > 0 && height_ > 0 && X("timeout 10 " + find + " windowfocus --sync");
+  }
+
+  // The display now.
+  bool Grab(Shot* shot) {
+    const std::string dump = root_ + "/shot.xwd";
+    return X("xwd -root -silent -out " + dump) && ReadXwd(dump, shot);
+  }
+
+  // Text on a light ground in the program's window below its menu bar: black pixels between two
+  // light ones on their row (the strokes of the screen font), which the program's desktop pattern
+  // has none of. A dialog whose items are drawn has hundreds of them; its frame alone none.
+  int TextPixels(const Shot& shot) const {
+    auto light = [&](int x, int y) {
+      const uint8_t* p = shot.At(x, y);
+      return p[0] == p[1] && p[1] == p[2] && p[0] >= 190;
+    };
+    auto black = [&](int x, int y) {
+      const uint8_t* p = shot.At(x, y);
+      return p[0] == 0 && p[1] == 0 && p[2] == 0;
+    };
+    int n = 0;
+    for (int y = std::max(0, top_ + 20); y < std::min(shot.height, top_ + height_); ++y) {
+      for (int x = std::max(1, left_ + 1); x < std::min(shot.width - 1, left_ + width_ - 1); ++x) {
+        n += black(x, y) && light(x - 1, y) && light(x + 1, y) ? 1 : 0;
+      }
+    }
+    return n;
+  }
+
+  // White pixels in the program's window (the plan window's drawing area is white).
+  int WhitePixels(const Shot& shot) const {
+    int n = 0;
+    for (int y = std::max(0, top_); y < std::min(shot.height, top_ + height_); ++y) {
+      for (int x = std::max(0, left_); x < std::min(shot.width, left_ + width_); ++x) {
+        const uint8_t* p = shot.At(x, y);
+        n += p[0] == 255 && p[1] == 255 && p[2] == 255 ? 1 : 0;
+      }
+    }
+    return n;
+  }
+
+  // The run folders in the private temporary parent.
+  int CountRunFolders() {
+    int n = 0;
+    const std::string parent = root_ + "/cache/murvidax";
+    if (!std::filesystem::exists(parent)) return 0;
+    for (const auto& e : std::filesystem::directory_iterator(parent)) {
+      if (e.is_directory() && e.path().filename().string().rfind("making-", 0) != 0) ++n;
+    }
+    return n;
+  }
+
+  std::string root_, exe_, display_;
+  pid_t server_ = -1, program_ = -1;
+  int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+};
+
+TEST_F(SDLProgram, StartsGoesOnFromTheWarningRestsWhileIdleAndQuitsByCtrlQ) {
+  StartProgram();
+  ASSERT_TRUE(FocusWindow()) << "no program window on " << display_ << "; " << ReadText(root_ + "/stderr.txt");
+  // The start-up warning of a first start, its texts and buttons drawn.
+  Shot shot;
+  int text = 0;
+  EXPECT_TRUE(WaitFor(30, [&] { return Grab(&shot) && (text = TextPixels(shot)) > 300; }))
+      << "the start-up warning shows no text (" << text << " text pixels)";
+  X("xdotool key --clearmodifiers Return");
+  // Return goes on: the plan window's white drawing area fills most of the window.
+  int white = 0;
+  EXPECT_TRUE(WaitFor(60, [&] { return Grab(&shot) && (white = WhitePixels(shot)) > width_ * height_ / 3; }))
+      << "no plan window after Return (" << white << " white pixels)";
+  // Idle, the program waits for input instead of polling for it.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const long before = CpuTicks(program_);
+  const auto from = Clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  const long used = CpuTicks(program_) - before;
+  const double seconds = std::chrono::duration<double>(Clock::now() - from).count();
+  const double share = static_cast<double>(used) / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
+  EXPECT_LT(share, 0.10) << "idle for " << seconds << " s, the program used " << share * 100 << "% of a core";
+  // Ctrl+Q is File > Quit: the program ends normally, writes its preferences and removes its
+  // temporary folder.
+  ASSERT_TRUE(FocusWindow());
+  X("xdotool key --clearmodifiers ctrl+q");
+  EXPECT_EQ(WaitExit(60), 0) << ReadText(root_ + "/stderr.txt");
+  EXPECT_FALSE(std::filesystem::is_empty(root_ + "/config")) << "the preferences are written";
+  EXPECT_EQ(CountRunFolders(), 0);
+}
+
+TEST_F(SDLProgram, ATerminationSignalEndsItWhileTheStartUpWarningIsUp) {
+  StartProgram();
+  ASSERT_TRUE(FocusWindow()) << ReadText(root_ + "/stderr.txt");
+  Shot shot;
+  ASSERT_TRUE(WaitFor(30, [&] { return Grab(&shot) && TextPixels(shot) > 300; })) << "the start-up warning did not come up";
+  kill(program_, SIGTERM);
+  EXPECT_EQ(WaitExit(60), 0) << ReadText(root_ + "/stderr.txt");
+  EXPECT_EQ(CountRunFolders(), 0) << "the temporary folder is removed at the quit";
+}
+
+}  // namespace
