@@ -69,3 +69,8 @@ endif()
 if(TARGET test_tools)
   add_dependencies(test_tools mx_resources)
 endif()
+
+# The program's end-to-end tests run the whole program with its compiled resources.
+if(TARGET test_program)
+  add_dependencies(test_program mx_resources)
+endif()

@@ -272,7 +272,7 @@ void DispatchInputState() {
       break;
     case kStatePaletteIdle:
     case kStatePalette:
-      DispatchPaletteEvent(LoopWin().frontPalette, gLoop.event);
+      DispatchPaletteEvent(FrontPalette(), gLoop.event);
       break;
     case kStateActivate:
       ActivateWin(reinterpret_cast<tb::WindowPtr>(gLoop.event.message), true);
@@ -553,9 +553,8 @@ void MainEventLoop() {
           if (palette != nullptr && hit != palette) AcceptPaletteEdits(palette);
         }
       }
-      const LoopWinState& win = LoopWin();
-      if (!hadInput && win.frontPalette != nullptr && win.paletteIsModelessDlg &&
-          (!win.paletteDlgActive || win.infoBoxEditing)) {
+      // The palette dialog in front that holds the keyboard gets its idle time (its caret blinks).
+      if (!hadInput && FrontPaletteIsDlg() && PaletteHoldsKeys()) {
         gLoop.state = kStatePaletteIdle;
         DispatchInputState();
       }

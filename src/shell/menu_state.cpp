@@ -127,7 +127,7 @@ void PaletteSet(bool with3D) {
 
 void NoDocumentSet(int16_t frontKind, int16_t rawKind) {
   SetAllMenusEnabled(false);
-  if (LoopWin().infoBoxEditing || rawKind == 2) {
+  if (PaletteHoldsKeys() || rawKind == 2) {
     Items(130, {0, 5, 6, 7});
     return;
   }
@@ -782,7 +782,7 @@ void UpdMenusForWindow(bool reduced) {
   SwapEditMenu();
   const int16_t frontKind = CurWinKind();
   gToolButtonRedraw = false;
-  if (frontKind == 0 || LoopWin().infoBoxEditing || reduced || rawKind <= 2) {
+  if (frontKind == 0 || PaletteHoldsKeys() || reduced || rawKind <= 2) {
     NoDocumentSet(frontKind, rawKind);
     CommonPass(maskBefore);
     PlatformItems();

@@ -12,6 +12,7 @@
 #include "windows/text_win_doc.h"
 #include "windows/window_list.h"
 #include "windows/window_menu.h"
+#include "windows/window_records.h"
 #include "windows/window_services.h"
 #include "windows/zoom_history.h"
 
@@ -24,6 +25,25 @@ LoopWinState& LoopWin() { return gWin; }
 void ResetLoopWin() {
   gWin = LoopWinState{};
   gLastNote.clear();
+}
+
+tb::WindowPtr FrontPalette() {
+  tb::WindowPtr top = GetTopWin();
+  const int16_t kind = GetWinKind(top);
+  return kind >= 3 && kind <= 13 ? top : nullptr;
+}
+
+bool FrontPaletteIsDlg() { return FrontPalette() != nullptr && IsTopPaletteDialog(); }
+
+int16_t FrontPaletteDlgId() {
+  tb::WindowPtr palette = FrontPalette();
+  return palette != nullptr ? GetPaletteDlgId(palette) : 0;
+}
+
+bool PaletteHoldsKeys() { return IsPaletteEditing(); }
+
+int16_t PaletteNumberOf(tb::WindowPtr window) {
+  return GetWinKind(window) == kPaletteWinKind ? GetWinNumber(window) : 0;
 }
 
 int16_t LoopRawFrontKind() { return GetWinKind(tb::FrontWindow()); }
@@ -96,9 +116,6 @@ void TextWinMenuCmd(int16_t item) {
 }
 void SetProgressKind(int16_t kind) { RecordStandInCall("SetProgressKind", kind); }
 void ActivateInfoBox() { RecordStandInCall("ActivateInfoBox"); }
-void ActivatePaletteDlg(tb::WindowPtr) {
-  RecordStandInCall("ActivateDlg");
-  gWin.paletteDlgActive = true;
-}
+void ActivatePaletteDlg(tb::WindowPtr palette) { AcceptPaletteEdits(palette); }
 void FillNavPalette() { RecordStandInCall("FillNavPalette"); }
 void UpdViewPalette() { RecordStandInCall("UpdViewPalette"); }

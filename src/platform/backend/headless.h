@@ -39,6 +39,9 @@ void ScriptRightUp();
 // tracking loop of the program runs).
 using ScriptProc = void (*)(void* data);
 void ScriptCall(ScriptProc proc, void* data);
+// A procedure run each time the headless screen starts, right after the script was emptied: a whole
+// run of the program (started with --headless) gets its first steps from it. nullptr: none.
+void SetHeadlessStartProc(ScriptProc proc, void* data);
 
 void ScriptHostClose();                     // the host window's close box is clicked
 // Helpers made of the steps above.
