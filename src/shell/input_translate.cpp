@@ -255,8 +255,10 @@ bool EventToState() {
   const bool windowEvent = s.event.what == tb::updateEvt || s.event.what == tb::activateEvt;
   const tb::WindowPtr owner = windowEvent ? reinterpret_cast<tb::WindowPtr>(s.event.message) : s.eventWin;
   tb::WindowPtr palette = FrontPalette();
-  if (palette != nullptr && FrontPaletteIsDlg() && owner != palette && s.event.what != tb::keyDown &&
-      s.event.what != tb::autoKey && s.event.what != tb::updateEvt && s.event.what != tb::nullEvent) {
+  // Key events (their releases too) belong to the keyboard's owner, not to the window under the mouse.
+  const bool keyEvent = s.event.what == tb::keyDown || s.event.what == tb::autoKey || s.event.what == tb::keyUp;
+  if (palette != nullptr && FrontPaletteIsDlg() && owner != palette && !keyEvent && s.event.what != tb::updateEvt &&
+      s.event.what != tb::nullEvent) {
     ActivatePaletteDlg(palette);
   }
   // The text window's caret follows clicks in the find palette and input in the text window.
@@ -575,7 +577,7 @@ InputState KeyDownToState(bool* dispatch) {
   }
   if (ch == kReturn || ch == kEnter) return pointInput ? kStateDone : kStateReturn;
   if (ch >= 28 && ch <= 31) return kStateArrow;
-  ActivateInfoBox();
+  ActivateInfoBox(ch);
   return kStatePalette;
 }
 

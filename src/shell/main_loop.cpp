@@ -81,8 +81,8 @@ void PickElement() {
 
 void CloseBoxClicked() {
   // The window that shows palette 1329 closes the floor plan, activated first.
-  const LoopWinState& win = LoopWin();
-  if (win.palette1329Open && win.palette1329Win != nullptr && gLoop.eventWin == win.palette1329Win) {
+  tb::WindowPtr shared = FindPaletteWin(kSharedProjectPalette);
+  if (shared != nullptr && gLoop.eventWin == shared) {
     tb::WindowPtr plan = FindWin(20);
     if (plan == nullptr) return;
     if (plan != CurWin()) ActivateWin(plan, true);

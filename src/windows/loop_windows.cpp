@@ -15,6 +15,7 @@
 #include "windows/window_records.h"
 #include "windows/window_services.h"
 #include "windows/zoom_history.h"
+#include "windows/coord_box_window.h"
 
 namespace {
 LoopWinState gWin;
@@ -115,7 +116,13 @@ void TextWinMenuCmd(int16_t item) {
   DoTextMenu(item);
 }
 void SetProgressKind(int16_t kind) { RecordStandInCall("SetProgressKind", kind); }
-void ActivateInfoBox() { RecordStandInCall("ActivateInfoBox"); }
+void ActivateInfoBox(uint8_t ch) {
+  tb::WindowPtr target = nullptr;
+  if (CoordFieldOfLetter(static_cast<char>(ch)) != 0) target = PaletteWin(kCoordBoxPalette);
+  if (target == nullptr) target = PaletteWin(kControlBoxPalette);
+  if (target == nullptr || reinterpret_cast<tb::WindowPeek>(target)->visible == 0) return;
+  if (FrontPalette() != target) ActivateWin(target, false);
+}
 void ActivatePaletteDlg(tb::WindowPtr palette) { AcceptPaletteEdits(palette); }
 void FillNavPalette() { RecordStandInCall("FillNavPalette"); }
 void UpdViewPalette() { RecordStandInCall("UpdViewPalette"); }

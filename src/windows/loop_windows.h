@@ -23,8 +23,6 @@ struct LoopWinState {
   bool updatesPending = false;        // update regions wait to be drawn
   bool layerRepaint = false;          // a window-layer repaint was asked for
   bool toolBoxRedraw = false;         // the toolbox is marked for redrawing
-  bool palette1329Open = false;
-  tb::WindowPtr palette1329Win = nullptr;  // the window that shows palette 1329
   int16_t reportMode = 0;             // the report window's mode (2, 3: beep on report)
   bool paletteFinishing = false;      // the palette reported a finishing click
   bool paletteCancel = false;         // ... on its cancel button (else on its done button)
@@ -119,8 +117,10 @@ void SetProgressKind(int16_t kind);
 // The cursor over dialog windows and text windows follows the mouse.
 void TrackDialogCursor();
 void TrackTextCursor();
-// The Info box made the front palette (typing goes there).
-void ActivateInfoBox();
+// A character typed in a drawing window goes to the palette that takes typed values, which is made
+// the front palette: the coordinate box for one of its field letters (the field opens), else the
+// control box (a number typed there opens its first value). Nothing when that palette is not open.
+void ActivateInfoBox(uint8_t ch);
 // The front palette's dialog made active, and its keyboard focus given up (an open field of it
 // accepted).
 void ActivatePaletteDlg(tb::WindowPtr palette);

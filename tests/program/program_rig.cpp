@@ -84,10 +84,24 @@ std::string Unescape(const std::string& s) {
   return out;
 }
 
-void RunStep(void* data) { (*static_cast<std::function<void()>*>(data))(); }
+// A step looks at the program only once it has taken every event the steps before posted (a
+// program that still has a click queued has not yet done what the click asks).
+int32_t gDeferrals = 0;
+constexpr int32_t kMaxDeferrals = 20000;
+void RunStep(void* data) {
+  if (tb::CountQueuedEvents() > 0 && gDeferrals < kMaxDeferrals) {
+    ++gDeferrals;
+    tb::ScriptCallFirst(RunStep, data);
+    return;
+  }
+  if (gDeferrals >= kMaxDeferrals) Finding("events never taken", tb::CountQueuedEvents());
+  gDeferrals = 0;
+  (*static_cast<std::function<void()>*>(data))();
+}
 
 void OnWatchdog(const char* message) {
-  Note("hung", message);
+  NoteModals();
+  Finding("hung", message);
   DumpScreen();
   _exit(kHungExit);
 }
@@ -114,14 +128,14 @@ void Begin() {
     }
   }
   if (gBeginTries > kMaxBeginTries) {
-    Note("never reached the main loop", "");
+    Finding("never reached the main loop", "");
     DumpScreen();
     _exit(kNoLoopExit);
   }
   if (tb::DialogPtr d = ModalInFront(); d != nullptr) {
     tb::Rect r{};
     if (tb::GetDialogItemGlobalRect(d, kStartWarningItemContinue, &r)) {
-      Note("start warning answered", "");
+      Finding("start warning answered", "");
       ClickAt(Mid(r));
     }
     Then(Begin);
@@ -149,7 +163,7 @@ void StartProc(void*) { Then(Begin); }
   tb::SetHeadlessStartProc(StartProc, nullptr);
   const char* argv[] = {"murvidax", "--headless"};
   const int status = ProgramMain(2, argv);
-  Note("program returned", status);
+  Finding("program returned", status);
   close(fd);
   _exit(status & 0xFF);
 }
@@ -333,17 +347,30 @@ void Then(std::function<void()> fn) {
   tb::ScriptCall(RunStep, &gSteps.back());
 }
 
-void Note(const std::string& key, const std::string& value) {
+void Finding(const std::string& key, const std::string& value) {
   if (gFindingsFd < 0) return;
   WriteAll(gFindingsFd, Escape(key) + "\t" + Escape(value) + "\n");
 }
 
-void Note(const std::string& key, int64_t value) { Note(key, std::to_string(value)); }
+void Finding(const std::string& key, int64_t value) { Finding(key, std::to_string(value)); }
 
-void NoteReal(const std::string& key, double value) {
+void FindingReal(const std::string& key, double value) {
   char text[64];
   std::snprintf(text, sizeof text, "%.9g", value);
-  Note(key, std::string(text));
+  Finding(key, std::string(text));
+}
+
+void NoteModals() {
+  static size_t noted = 0;
+  const std::vector<tb::ModalRecord>& log = tb::GetModalLog();
+  for (; noted < log.size(); ++noted) {
+    const tb::ModalRecord& m = log[noted];
+    std::string text = std::string(1, m.kind) + " " + std::to_string(m.id) + " item " + std::to_string(m.item);
+    for (const std::string& p : m.params) {
+      if (!p.empty()) text += " [" + p + "]";
+    }
+    Finding("modal", text);
+  }
 }
 
 void DumpScreen() {
@@ -436,10 +463,13 @@ bool ScriptMenuChoice(int16_t menuId, int16_t item) {
 bool ClickTool(int16_t tool) {
   tb::Point p{};
   if (!ToolButtonPoint(tool, &p)) {
-    Note("missing tool button", tool);
+    Finding("missing tool button", tool);
     return false;
   }
   ClickAt(p);
+  // The toolbox waits for a second click on the button (the tool's settings) for the double-click
+  // time; the next input comes after it.
+  Pause(tb::GetDblTime() + 1);
   return true;
 }
 
@@ -448,7 +478,7 @@ bool ClickPlan(Coord model) {
   if (!PlanPoint(model, &p)) {
     char text[96];
     std::snprintf(text, sizeof text, "%g, %g", model.x, model.y);
-    Note("plan point off the window", text);
+    Finding("plan point off the window", text);
     return false;
   }
   ClickAt(p);
@@ -459,9 +489,10 @@ bool ClickPlan(Coord model) {
 
 void QuitByMenu() {
   Then([] {
+    NoteModals();
     DumpScreen();
     tb::MenuHandle file = GetSlotMenu(MenuSlotOf(kFileMenuId));
-    if (file == nullptr || !ScriptMenuChoice(kFileMenuId, tb::CountMItems(file))) Note("no quit item", "");
+    if (file == nullptr || !ScriptMenuChoice(kFileMenuId, tb::CountMItems(file))) Finding("no quit item", "");
   });
 }
 

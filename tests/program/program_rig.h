@@ -23,6 +23,7 @@
 #include "geom/geom_types.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/quickdraw_types.h"
+#include "platform/toolbox/windows.h"
 
 namespace e2e {
 
@@ -73,14 +74,18 @@ class ProgramTest : public ::testing::Test {
 
 // ---- Inside the program (scenario steps) ----
 
-// A step that runs fn when the program polls for it (reads state, writes findings, adds steps).
+// A step that runs fn when the program polls for it once it has taken the events the steps before
+// posted (reads state, writes findings, adds steps).
 void Then(std::function<void()> fn);
 // Findings, written to the parent at once.
-void Note(const std::string& key, const std::string& value);
-void Note(const std::string& key, int64_t value);
-void NoteReal(const std::string& key, double value);
-// Writes the screen (menu bar and screen) as the run's PNG now.
+void Finding(const std::string& key, const std::string& value);
+void Finding(const std::string& key, int64_t value);
+void FindingReal(const std::string& key, double value);
+// Writes the screen as the run's PNG now.
 void DumpScreen();
+// Notes each modal dialog and alert shown since the last call ("modal": kind, id, the item that ended
+// it and its texts); the watchdog and QuitByMenu call it.
+void NoteModals();
 
 // Input, as the SDL backend posts it. Points are global (the menu bar lies above v 0).
 void MoveTo(tb::Point global);

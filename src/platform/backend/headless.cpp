@@ -129,6 +129,7 @@ void ScriptWait(uint32_t ticks) { Add(Step{StepKind::wait, {}, 0, 0, ticks}); }
 void ScriptRightDown() { Add(Step{StepKind::rightDown, {}, 0, 0, 0}); }
 void ScriptRightUp() { Add(Step{StepKind::rightUp, {}, 0, 0, 0}); }
 void ScriptCall(ScriptProc proc, void* data) { Add(Step{StepKind::call, {}, 0, 0, 0, proc, data}); }
+void ScriptCallFirst(ScriptProc proc, void* data) { gScript.push_front(Step{StepKind::call, {}, 0, 0, 0, proc, data}); }
 
 void SetHeadlessStartProc(ScriptProc proc, void* data) {
   gStartProc = proc;
