@@ -79,3 +79,8 @@ endif()
 if(TARGET test_desktop)
   add_dependencies(test_desktop murvidax mx_resources)
 endif()
+
+# The program's end-to-end tests run the whole program with its compiled resources.
+if(TARGET test_program)
+  add_dependencies(test_program mx_resources)
+endif()

@@ -24,6 +24,7 @@ tb::WindowPtr BringPlanWin() {
   SetCurWin(plan);
   tb::ShowWindow(plan);
   tb::SelectWindow(plan);
+  if (!AreWinsOrdered()) SortWinLayers();
   return plan;
 }
 

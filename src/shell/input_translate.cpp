@@ -55,12 +55,9 @@ InputState MenuState(int16_t menuId, int16_t item) {
   return kStateMenu;
 }
 
-// A palette dialog in front that is not the active window lets other windows' events through only
-// while it is active.
-bool PaletteBlocks() {
-  const LoopWinState& win = LoopWin();
-  return win.frontPalette != nullptr && win.paletteIsModelessDlg && !win.paletteDlgActive;
-}
+// A palette dialog in front that holds the keyboard (a field of it is being typed) is not the active
+// dialog for the loop: other windows' mouse-ups and secondary clicks wait, keys go to it.
+bool PaletteBlocks() { return FrontPaletteIsDlg() && PaletteHoldsKeys(); }
 
 bool IsDialogClass() { return S().eventClass == 5 || FrontClass() == 5; }
 
@@ -216,7 +213,7 @@ bool GetNextInput() {
   const uint16_t m = s.event.modifiers;
   s.option = (m & tb::optionKey) ? 1 : 0;
   s.command = (m & tb::cmdKey) ? 1 : 0;
-  if (!LoopWin().infoBoxEditing) s.shift = (m & tb::shiftKey) ? 1 : 0;
+  if (!PaletteHoldsKeys()) s.shift = (m & tb::shiftKey) ? 1 : 0;
   s.capsLock = (m & tb::alphaLock) ? 1 : 0;
   s.control = (m & tb::controlKey) ? 1 : 0;
   const int16_t cls = FrontClass();
@@ -253,19 +250,20 @@ bool EventToState() {
   MainLoopState& s = S();
   bool dispatch = true;
   InputState state = kStateNone;
-  LoopWinState& win = LoopWin();
   // Update and activate events belong to the window in their message, the others to the window
   // under their place.
   const bool windowEvent = s.event.what == tb::updateEvt || s.event.what == tb::activateEvt;
   const tb::WindowPtr owner = windowEvent ? reinterpret_cast<tb::WindowPtr>(s.event.message) : s.eventWin;
-  if (win.frontPalette != nullptr && win.paletteIsModelessDlg && owner != win.frontPalette &&
-      s.event.what != tb::keyDown && s.event.what != tb::autoKey && s.event.what != tb::updateEvt &&
+  tb::WindowPtr palette = FrontPalette();
+  // Key events (their releases too) belong to the keyboard's owner, not to the window under the mouse.
+  const bool keyEvent = s.event.what == tb::keyDown || s.event.what == tb::autoKey || s.event.what == tb::keyUp;
+  if (palette != nullptr && FrontPaletteIsDlg() && owner != palette && !keyEvent && s.event.what != tb::updateEvt &&
       s.event.what != tb::nullEvent) {
-    ActivatePaletteDlg(win.frontPalette);
+    ActivatePaletteDlg(palette);
   }
   // The text window's caret follows clicks in the find palette and input in the text window.
   const bool textFront = FrontClass() == 3;
-  if ((s.event.what == tb::mouseDown && textFront && win.frontPaletteKind == 1914) ||
+  if ((s.event.what == tb::mouseDown && textFront && FrontPaletteDlgId() == 1914) ||
       (owner == CurWin() && s.eventClass == 3 && s.event.what != tb::updateEvt && s.event.what != tb::nullEvent)) {
     UpdateTextCaret();
   }
@@ -337,7 +335,7 @@ InputState MouseDownToState(bool* dispatch) {
     case tb::inMenuBar:
       return MenuSelectToState(0, s.event, false);
     case tb::inContent: {
-      if (!LoopWin().winsOrdered) return kStateSortLayers;
+      if (!AreWinsOrdered()) return kStateSortLayers;
       if (s.eventKind >= 1 && s.eventKind <= 13) return ClickPaletteToState();
       if (s.eventKind == 14) return kStateStoredViews;
       if (s.eventKind == 15) return kStateNone;
@@ -383,7 +381,8 @@ InputState ClickPaletteToState() {
   if (s.eventKind >= 5) ActivateWin(s.eventWin, false);
   if (s.eventKind == 8 || s.eventKind == 9) return TrackProgressClick(s.event) == kProgressStopRef ? kStateBreak : kStateNone;
   if (s.eventKind != 10) return kStateNone;
-  if (win.paletteId < 1 || win.paletteId > 4) return kStatePalette;
+  const int16_t number = PaletteNumberOf(s.eventWin);
+  if (number < 1 || number > 4) return kStatePalette;
   DispatchPaletteEvent(s.eventWin, s.event);
   if (!win.paletteFinishing) return kStateNone;
   if (!PointInputRuns()) {
@@ -471,7 +470,8 @@ InputState ContextMenuToState(int32_t selected, bool* dispatch) {
     } else {
       menuId = s.eventClass == 2 ? 5003 : 5000;
     }
-  } else if ((s.eventClass == 7 && LoopWin().paletteId >= 1 && LoopWin().paletteId <= 4) || s.eventKind == 14) {
+  } else if ((s.eventClass == 7 && PaletteNumberOf(s.eventWin) >= 1 && PaletteNumberOf(s.eventWin) <= 4) ||
+             s.eventKind == 14) {
     menuId = 135;
   }
   if (menuId == 0) {
@@ -479,7 +479,7 @@ InputState ContextMenuToState(int32_t selected, bool* dispatch) {
     return kStateNone;
   }
   // The control box and the toolbox may take a context click themselves.
-  if (s.eventClass == 7 && (LoopWin().paletteId == 1 || LoopWin().paletteId == 2) &&
+  if (s.eventClass == 7 && (PaletteNumberOf(s.eventWin) == 1 || PaletteNumberOf(s.eventWin) == 2) &&
       PaletteContextClick(s.eventWin)) {
     *dispatch = false;
     return kStateNone;
@@ -535,7 +535,6 @@ int32_t RunContextMenu(int16_t menuId) {
 InputState KeyDownToState(bool* dispatch) {
   MainLoopState& s = S();
   const LoopToolState& tools = LoopTools();
-  const LoopWinState& win = LoopWin();
   const uint8_t ch = EventChar();
   const int16_t frontClass = FrontClass();
   const bool textTyping = ToolCode() == kTextTool && tools.textInput == 3;
@@ -543,7 +542,7 @@ InputState KeyDownToState(bool* dispatch) {
     *dispatch = false;
     return kStateNone;
   }
-  if (PaletteBlocks() || win.infoBoxEditing) return kStatePalette;
+  if (PaletteBlocks() || PaletteHoldsKeys()) return kStatePalette;
   if (s.option && !s.command && frontClass != 3 && frontClass != 5) {
     return textTyping ? kStateTextKey : kStateModifierKey;
   }
@@ -578,7 +577,7 @@ InputState KeyDownToState(bool* dispatch) {
   }
   if (ch == kReturn || ch == kEnter) return pointInput ? kStateDone : kStateReturn;
   if (ch >= 28 && ch <= 31) return kStateArrow;
-  ActivateInfoBox();
+  ActivateInfoBox(ch);
   return kStatePalette;
 }
 

@@ -81,8 +81,8 @@ void PickElement() {
 
 void CloseBoxClicked() {
   // The window that shows palette 1329 closes the floor plan, activated first.
-  const LoopWinState& win = LoopWin();
-  if (win.palette1329Open && win.palette1329Win != nullptr && gLoop.eventWin == win.palette1329Win) {
+  tb::WindowPtr shared = FindPaletteWin(kSharedProjectPalette);
+  if (shared != nullptr && gLoop.eventWin == shared) {
     tb::WindowPtr plan = FindWin(20);
     if (plan == nullptr) return;
     if (plan != CurWin()) ActivateWin(plan, true);
@@ -272,7 +272,7 @@ void DispatchInputState() {
       break;
     case kStatePaletteIdle:
     case kStatePalette:
-      DispatchPaletteEvent(LoopWin().frontPalette, gLoop.event);
+      DispatchPaletteEvent(FrontPalette(), gLoop.event);
       break;
     case kStateActivate:
       ActivateWin(reinterpret_cast<tb::WindowPtr>(gLoop.event.message), true);
@@ -553,9 +553,8 @@ void MainEventLoop() {
           if (palette != nullptr && hit != palette) AcceptPaletteEdits(palette);
         }
       }
-      const LoopWinState& win = LoopWin();
-      if (!hadInput && win.frontPalette != nullptr && win.paletteIsModelessDlg &&
-          (!win.paletteDlgActive || win.infoBoxEditing)) {
+      // The palette dialog in front that holds the keyboard gets its idle time (its caret blinks).
+      if (!hadInput && FrontPaletteIsDlg() && PaletteHoldsKeys()) {
         gLoop.state = kStatePaletteIdle;
         DispatchInputState();
       }

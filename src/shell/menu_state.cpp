@@ -24,6 +24,7 @@
 #include "windows/loop_windows.h"
 #include "windows/window_updates.h"
 #include "windows/window_images.h"
+#include "windows/palettes.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ std::string StepPlaceName(int16_t key) {
 }
 
 void PaletteSet(bool with3D) {
-  if (!LoopWin().palette1329Open) return;
+  if (FindPaletteWin(kSharedProjectPalette) == nullptr) return;
   for (int16_t id : {129, 130, 154, 131, 149, 134, 139, 144}) Whole(id, false);
   if (with3D) Whole(132, false);
   Items(134, {0, 3});
@@ -128,7 +129,7 @@ void PaletteSet(bool with3D) {
 
 void NoDocumentSet(int16_t frontKind, int16_t rawKind) {
   SetAllMenusEnabled(false);
-  if (LoopWin().infoBoxEditing || rawKind == 2) {
+  if (PaletteHoldsKeys() || rawKind == 2) {
     Items(130, {0, 5, 6, 7});
     return;
   }
@@ -292,7 +293,7 @@ void PlanTypeUpdater(bool hasPlan) {
   if (state != 'C' && state != 'V') Items(139, {3, 4, 10, 11}, false);
   if (!(state == 'C' && !IsProjectDone())) Items(139, {8}, false);
   if (!(state == 'C' && IsCurMemberAdmin() && CurMemberId() != 0)) Items(153, {2, 3}, false);
-  if (LoopWin().palette1329Open) {
+  if ((FindPaletteWin(kSharedProjectPalette) != nullptr)) {
     for (int16_t id : {129, 130, 154, 132, 149, 134, 139, 144}) Whole(id, false);
     ItemRange(131, 1, 31, false);
     Items(131, {2, 8, 16});
@@ -510,7 +511,7 @@ void CommonPass(uint32_t maskBefore) {
   }
   SetItemText(139, 6, ListText(551, ShareState() == 0 ? 1 : CurMemberId() == 0 ? 3 : 2));
   Whole(kHelpMenuId, true);
-  if (FindMenuById(kSpecialMenuId) != nullptr && !LoopWin().palette1329Open) Items(kSpecialMenuId, {5}, false);
+  if (FindMenuById(kSpecialMenuId) != nullptr && FindPaletteWin(kSharedProjectPalette) == nullptr) Items(kSpecialMenuId, {5}, false);
   UpdViewItemTexts();
   if (kind != 21 && kind != 24) UseMainLayerSet();
   Items(149, {7, 8});
@@ -573,7 +574,7 @@ void SetMenuItemEnabled(int16_t item, int16_t slot, bool on) {
   if (slot < 0 || slot >= kMenuSlotCount || item < 0 || item > 31) return;
   tb::MenuHandle m = GetSlotMenu(slot);
   if (m == nullptr) return;
-  if (!on && slot == SlotOf(kSpecialMenuId) && !LoopWin().palette1329Open) return;
+  if (!on && slot == SlotOf(kSpecialMenuId) && FindPaletteWin(kSharedProjectPalette) == nullptr) return;
   if (on) tb::EnableItem(m, item);
   else tb::DisableItem(m, item);
 }
@@ -583,7 +584,7 @@ void SetMenuItemsEnabled(int16_t slot, uint32_t mask, bool on) {
   tb::MenuHandle m = GetSlotMenu(slot);
   if (m == nullptr) return;
   // The Special menu keeps its items unless palette 1329 is open.
-  if (!on && slot == SlotOf(kSpecialMenuId) && !LoopWin().palette1329Open) return;
+  if (!on && slot == SlotOf(kSpecialMenuId) && FindPaletteWin(kSharedProjectPalette) == nullptr) return;
   int16_t count = tb::CountMItems(m);
   if (count > 31) count = 31;
   for (int16_t item = count; item >= 0; --item) {
@@ -800,7 +801,7 @@ void UpdMenusForWindow(bool reduced) {
   SwapEditMenu();
   const int16_t frontKind = CurWinKind();
   gToolButtonRedraw = false;
-  if (frontKind == 0 || LoopWin().infoBoxEditing || reduced || rawKind <= 2) {
+  if (frontKind == 0 || PaletteHoldsKeys() || reduced || rawKind <= 2) {
     NoDocumentSet(frontKind, rawKind);
     CommonPass(maskBefore);
     PlatformItems();

@@ -24,7 +24,6 @@ namespace {
 
 tb::WindowPtr gPlanWin = nullptr;
 tb::Rect g3DSizeDelta[2] = {};  // stored minus default rectangle of kinds 27 and 28
-bool gFrontPaletteIsDialog = false;
 
 // The plan's first zoom: 20 by 15 metres about the origin, until the preferences keep another.
 constexpr Box kFirstZoom{-10.0, -7.5, 10.0, 7.5};
@@ -47,7 +46,6 @@ void OpenStartWindows() {
                                static_cast<int16_t>(stored.right - defaults.right)};
   }
   InitInfoBoxToolTips(true);
-  gFrontPaletteIsDialog = FrontPalette() != nullptr && GetWinKind(FrontPalette()) == 10;
 
   if (InitPalettes(ToolCount())) {
     OpenCoordBox(false);
@@ -61,10 +59,12 @@ void OpenStartWindows() {
 
   gPlanWin = OpenWinOfKind(nullptr, nullptr, kFloorPlanKind, nullptr);
   if (gPlanWin == nullptr) return;
-  // The floor plan becomes the current window, shown in front, with its first zoom.
+  // The floor plan becomes the current window, shown in front of the documents (the palettes stay
+  // in front of it), with its first zoom.
   SetCurWin(gPlanWin);
   tb::ShowWindow(gPlanWin);
   tb::SelectWindow(gPlanWin);
+  if (!AreWinsOrdered()) SortWinLayers();
   tb::SetPort(gPlanWin);
   const tb::Rect drawRect = GetWinDrawRect(gPlanWin, 0);
   Box zoom = kFirstZoom;

@@ -14,6 +14,10 @@
 #include "tools/snap_inputs.h"
 #include "tools/tool_startup.h"
 #include "windows/open_windows.h"
+#include "windows/window_updates.h"
+#include "base/window_redraw.h"
+#include "shell/main_loop.h"
+#include "windows/view_contexts.h"
 
 namespace {
 
@@ -24,13 +28,13 @@ constexpr int16_t kRefMarkSize = 3;
 
 CoordLockState gLock;
 
-bool PlanLikeFront() { return GetWinClass(SnapInputs().frontKind) == 1; }
+bool PlanLikeFront() { return GetWinClass(CurWinKind()) == 1; }
 
 // A plan window (class 1 but not kinds 23, 24) or the 3D window with 3D input.
 bool LockableFront() {
-  const int16_t kind = SnapInputs().frontKind;
+  const int16_t kind = CurWinKind();
   const int16_t cls = GetWinClass(kind);
-  return (cls == 1 && kind != 23 && kind != 24) || (cls == 2 && kind == 27 && SnapInputs().option3D);
+  return (cls == 1 && kind != 23 && kind != 24) || (cls == 2 && kind == 27 && Is3DInput());
 }
 
 bool HasPort() {
@@ -104,7 +108,7 @@ void ResetCoordLock() { gLock = CoordLockState{}; }
 void SetCoordLock(int16_t kind) {
   if (kind == gLock.coordLock) return;
   const bool startsOrEnds = (gLock.coordLock == kLockNone) != (kind == kLockNone);
-  const int16_t grid = SnapInputs().gridSnapMode;
+  const int16_t grid = GridMode();
   if (PlanLikeFront() && startsOrEnds && grid != 1 && grid != 2) InvertLockMark();
   gLock.coordLock = kind;
   ShowCoordLock(kind);
@@ -185,8 +189,8 @@ void CoordKeyCmd(char ch, double x, double y, double distance, double angle) {
   }
   if (ch == 0) ch = ReadCoordKey();
   const int coord = CoordOfChar(ch);
-  const bool edit3D = GetWinClass(SnapInputs().frontKind) == 2;
-  if (edit3D && SnapInputs().controlKey) {
+  const bool edit3D = GetWinClass(CurWinKind()) == 2;
+  if (edit3D && LoopState().control != 0) {
     if (coord == 0) Lock3DAxis(1);
     if (coord == 1) Lock3DAxis(2);
     if (coord == 4) Lock3DAxis(3);

@@ -16,6 +16,8 @@
 #include "tools/snap_curves.h"
 #include "tools/snap_inputs.h"
 #include "windows/open_windows.h"
+#include "windows/window_updates.h"
+#include "shell/main_loop.h"
 
 namespace {
 
@@ -225,7 +227,7 @@ SnapResult SearchPlanSnap(int16_t row, int16_t col, tb::Point* pt, Coord* coord,
         }
       }
       if (!found) pos = 0;
-    } else if (in.dimInputOn || in.capsLock || ToolCode() == kArrowToolCode) {
+    } else if (in.dimInputOn || LoopState().capsLock != 0 || ToolCode() == kArrowToolCode) {
       // The selected point itself is only located: the scan goes on after it, so that snapping again
       // at the same spot steps through coincident points.
       bool located = false;
@@ -339,7 +341,7 @@ SnapResult SnapCursorPt(tb::Point* pt, Coord* coord, Coord3D* point3D, const Typ
     *coord = PtToCoord(*pt);
     in.modelPtValid = true;
   }
-  const int16_t winClass = GetWinClass(in.frontKind);
+  const int16_t winClass = GetWinClass(CurWinKind());
   const bool planLike = winClass == 1;
   if (!planLike || in.gravity == 0) return 0;  // the 3D window's search is not built yet
   const int16_t row = SnapGridRow(pt->v);

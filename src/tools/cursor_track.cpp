@@ -27,6 +27,7 @@
 #include "tools/snap_inputs.h"
 #include "tools/tool_dispatch.h"
 #include "windows/view_contexts.h"
+#include "base/window_redraw.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ bool IsEdgeKind(int16_t k) {
 constexpr int16_t kInputPointKind = 34;  // the input's own points in the snap grid
 
 bool LockedKind(int16_t lock) { return lock >= kLockX && lock <= kLockSnapDir; }
-bool GridSnapOn() { return SnapInputs().gridSnapMode == 1 || SnapInputs().gridSnapMode == 2; }
+bool GridSnapOn() { return GridMode() == 1 || GridMode() == 2; }
 bool Down(uint16_t bit) { return (gTrack.modifiers & bit) != 0; }
 
 Coord ModelOf(tb::Point p) { return Coord{PixToX(p.h), PixToY(p.v)}; }
@@ -269,7 +270,7 @@ void MoveLockMark(tb::Point pix) {
   if (SamePt(in.cursorPix, pix)) return;
   tb::GrafPtr port = nullptr;
   tb::GetPort(&port);
-  const bool shown = port != nullptr && in.frontKind != 23 && in.frontKind != 24 &&
+  const bool shown = port != nullptr && CurWinKind() != 23 && CurWinKind() != 24 &&
                      (CoordLock() != kLockNone || GridSnapOn());
   auto invert = [](tb::Point c) {
     const tb::Rect r{static_cast<int16_t>(c.v - 1), static_cast<int16_t>(c.h - 1), static_cast<int16_t>(c.v + 1),
@@ -367,7 +368,7 @@ bool IdleWindowCursor(tb::Point where) {
   }
   if (win != nullptr && GetWinKind(win) == kPaletteKind) {
     const tb::Point local = LocalIn(win, where);
-    const int16_t palette = LoopWin().paletteId;
+    const int16_t palette = PaletteNumberOf(win);
     if (part == tb::inContent && (palette == 1 || palette == 2)) {
       ShowKind(gWinCursors.palette != nullptr ? gWinCursors.palette(win, local) : kArrowCursor);
     } else {
@@ -417,7 +418,7 @@ int16_t CursorForNothing(const SnapRef&, int16_t) {
   if (kind == 3) return gTrack.cursorKind;
   const Coord& cur = CursorCoord();
   const MarqueeRec& m = CurMarquee();
-  const int16_t front = SnapInputs().frontKind;
+  const int16_t front = CurWinKind();
   if (ToolCode() == kMarqueeTool && m.area.empty == 0 && m.shown != 0 && front != 23 && front != 24 &&
       ElemHitsSelRect(kAreaModeInside, 1, &cur, &m.area)) {
     return kMoveCursor;

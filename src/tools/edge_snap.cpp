@@ -22,6 +22,8 @@
 #include "tools/coord_lock.h"
 #include "tools/snap_curves.h"
 #include "tools/snap_inputs.h"
+#include "shell/main_loop.h"
+#include "tools/input_feedback.h"
 
 namespace {
 
@@ -709,7 +711,7 @@ bool FindSnapEdge(int16_t row, int16_t col, const TypeSet* kinds, Coord point, C
   int16_t start = 0;
   SelItem sel{};
   const int32_t selPos = GetLastSelInd();
-  const bool preference = (preferSel || in.dimInputOn || in.capsLock || ToolCode() == 1) && in.gravity > 0 &&
+  const bool preference = (preferSel || in.dimInputOn || LoopState().capsLock != 0 || ToolCode() == 1) && in.gravity > 0 &&
                           selPos > 0 && GetSelItem(selPos, &sel);
   if (preference) {
     for (int16_t i = 0; i < kSnapCellSlots; ++i) {
@@ -736,8 +738,7 @@ bool FindSnapEdge(int16_t row, int16_t col, const TypeSet* kinds, Coord point, C
 }
 
 int16_t EdgeSpecialPt(int16_t row, int16_t col, int16_t slot, Coord point, Coord* out) {
-  const SnapInputState& in = SnapInputs();
-  if (!in.furtherPoint || in.pointInputKind == 9) return kSnapOnEdge;
+  if (LoopState().furtherPointInput == 0 || PointInputKind() == 9) return kSnapOnEdge;
   if (row < 0 || row >= kSnapRows || col < 0 || col >= kSnapCols || slot < 0 || slot >= kSnapCellSlots) return kSnapOnEdge;
   const SnapRef* slots = SnapCellSegs(row * kSnapCols + col);
   if (slots == nullptr) return kSnapOnEdge;

@@ -74,7 +74,7 @@ void TrackToolCursor() {
   tb::GrafPtr old = nullptr;
   tb::GetPort(&old);
   tb::SetPort(reinterpret_cast<tb::GrafPtr>(cur));
-  TrackEventPass(s.local, moved, waiting, LoopWin().infoBoxEditing, prevShift);
+  TrackEventPass(s.local, moved, waiting, PaletteHoldsKeys(), prevShift);
   tb::SetPort(old);
 }
 void TrackDialogCursor() { DialogWindowCursor(LoopState().event.where); }

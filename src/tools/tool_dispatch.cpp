@@ -134,7 +134,7 @@ void ResetToolDispatch() {
 
 int16_t DoToolClick(Coord click) {
   ResumeSelMarks();
-  const int16_t kind = SnapInputs().frontKind;
+  const int16_t kind = CurWinKind();
   const int16_t winClass = GetWinClass(kind);
   // Windows that only know the marquee.
   if (winClass == 4 || kind == 28 || (kind == 27 && !gClick.picking3D) || kind == 23 || kind == 24) {

@@ -410,8 +410,14 @@ bool AcceptValue(int sign) {
 }
 
 void TypeKey(const tb::EventRecord& event) {
-  if (gEdit.te == nullptr) return;
   const char ch = static_cast<char>(event.message & tb::charCodeMask);
+  // A number typed while no value is open opens the first value shown and replaces its text.
+  if (gEdit.te == nullptr && (event.modifiers & tb::cmdKey) == 0 &&
+      ((ch >= '0' && ch <= '9') || ch == '.' || ch == ',' || ch == '-')) {
+    if (gShown.value1Text[0] != '\0') StartEdit(kCtlValue1);
+    else if (gShown.value2Text[0] != '\0') StartEdit(kCtlValue2);
+  }
+  if (gEdit.te == nullptr) return;
   const uint8_t key = static_cast<uint8_t>(ch);
   tb::GrafPtr saved = nullptr;
   tb::GetPort(&saved);

@@ -12,8 +12,10 @@
 #include "windows/text_win_doc.h"
 #include "windows/window_list.h"
 #include "windows/window_menu.h"
+#include "windows/window_records.h"
 #include "windows/window_services.h"
 #include "windows/zoom_history.h"
+#include "windows/coord_box_window.h"
 
 namespace {
 LoopWinState gWin;
@@ -24,6 +26,25 @@ LoopWinState& LoopWin() { return gWin; }
 void ResetLoopWin() {
   gWin = LoopWinState{};
   gLastNote.clear();
+}
+
+tb::WindowPtr FrontPalette() {
+  tb::WindowPtr top = GetTopWin();
+  const int16_t kind = GetWinKind(top);
+  return kind >= 3 && kind <= 13 ? top : nullptr;
+}
+
+bool FrontPaletteIsDlg() { return FrontPalette() != nullptr && IsTopPaletteDialog(); }
+
+int16_t FrontPaletteDlgId() {
+  tb::WindowPtr palette = FrontPalette();
+  return palette != nullptr ? GetPaletteDlgId(palette) : 0;
+}
+
+bool PaletteHoldsKeys() { return IsPaletteEditing(); }
+
+int16_t PaletteNumberOf(tb::WindowPtr window) {
+  return GetWinKind(window) == kPaletteWinKind ? GetWinNumber(window) : 0;
 }
 
 int16_t LoopRawFrontKind() { return GetWinKind(tb::FrontWindow()); }
@@ -95,10 +116,13 @@ void TextWinMenuCmd(int16_t item) {
   DoTextMenu(item);
 }
 void SetProgressKind(int16_t kind) { RecordStandInCall("SetProgressKind", kind); }
-void ActivateInfoBox() { RecordStandInCall("ActivateInfoBox"); }
-void ActivatePaletteDlg(tb::WindowPtr) {
-  RecordStandInCall("ActivateDlg");
-  gWin.paletteDlgActive = true;
+void ActivateInfoBox(uint8_t ch) {
+  tb::WindowPtr target = nullptr;
+  if (CoordFieldOfLetter(static_cast<char>(ch)) != 0) target = PaletteWin(kCoordBoxPalette);
+  if (target == nullptr) target = PaletteWin(kControlBoxPalette);
+  if (target == nullptr || reinterpret_cast<tb::WindowPeek>(target)->visible == 0) return;
+  if (FrontPalette() != target) ActivateWin(target, false);
 }
+void ActivatePaletteDlg(tb::WindowPtr palette) { AcceptPaletteEdits(palette); }
 void FillNavPalette() { RecordStandInCall("FillNavPalette"); }
 void UpdViewPalette() { RecordStandInCall("UpdViewPalette"); }

@@ -1,8 +1,9 @@
 // The window system's state that the event loop reads, and the window services the loop calls.
 //
 // The current window, its kind and class are the window module's (CurWin, CurWinKind and FrontClass,
-// windows/window_updates.h): the one activation made current, never a palette. The palettes, the
-// flags below and the drawing area's extra controls are plain values until their windows are built. Every service records its
+// windows/window_updates.h): the one activation made current, never a palette. The front palette,
+// the layer order and the palette numbers are read from the window list; the flags below are plain
+// values until their windows are built. Every service records its
 // call (base/standin_calls.h) so that tests can see what the loop asked the windows to do.
 #pragma once
 
@@ -18,20 +19,11 @@
 #include "windows/window_updates.h"
 
 struct LoopWinState {
-  tb::WindowPtr frontPalette = nullptr;
-  int16_t frontPaletteKind = 0;
-  bool paletteIsModelessDlg = false;  // the front palette is a modeless palette dialog
-  bool paletteDlgActive = false;      // and its dialog is the active one
-  bool infoBoxEditing = false;        // an Info box field is being edited
-  bool winsOrdered = true;            // the windows are in their layer order
   bool rebuildCurrent = false;        // the current window's rebuild flag
   bool updatesPending = false;        // update regions wait to be drawn
   bool layerRepaint = false;          // a window-layer repaint was asked for
   bool toolBoxRedraw = false;         // the toolbox is marked for redrawing
-  bool palette1329Open = false;
-  tb::WindowPtr palette1329Win = nullptr;  // the window that shows palette 1329
   int16_t reportMode = 0;             // the report window's mode (2, 3: beep on report)
-  int16_t paletteId = 0;              // palette id (second word) of the event window, for palettes
   bool paletteFinishing = false;      // the palette reported a finishing click
   bool paletteCancel = false;         // ... on its cancel button (else on its done button)
   bool win19Exists = true;            // the window that control 19 commands exists
@@ -51,6 +43,20 @@ struct LoopWinState {
 };
 LoopWinState& LoopWin();
 void ResetLoopWin();
+
+// The front palette: the window at the top of the layer order (window_list.h GetTopWin) when it is
+// a palette (kinds 3 to 13), else nil; whether it is a modeless palette dialog (kind 10); its dialog
+// id (0 without one).
+tb::WindowPtr FrontPalette();
+bool FrontPaletteIsDlg();
+int16_t FrontPaletteDlgId();
+// A palette holds the keyboard: a coordinate-box field or a control-box value is being typed. The
+// front palette dialog is then not the active one for the event loop: keys go to it, the loop gives
+// it idle time, and the shift flag stays as it was when the typing began.
+bool PaletteHoldsKeys();
+// The palette number of a modeless palette dialog (1 coordinate box, 2 control box, 3 Info box, 4
+// toolbox; 0 for the other palette dialogs and for any other window).
+int16_t PaletteNumberOf(tb::WindowPtr window);
 
 // The kind of the frontmost window of the screen, a palette included (0 none, 1 a dialog, 2 a window
 // outside the list), and whether a floor plan window exists.
@@ -111,9 +117,12 @@ void SetProgressKind(int16_t kind);
 // The cursor over dialog windows and text windows follows the mouse.
 void TrackDialogCursor();
 void TrackTextCursor();
-// The Info box made the front palette (typing goes there).
-void ActivateInfoBox();
-// The front palette's dialog made active, and its keyboard focus given up.
+// A character typed in a drawing window goes to the palette that takes typed values, which is made
+// the front palette: the coordinate box for one of its field letters (the field opens), else the
+// control box (a number typed there opens its first value). Nothing when that palette is not open.
+void ActivateInfoBox(uint8_t ch);
+// The front palette's dialog made active, and its keyboard focus given up (an open field of it
+// accepted).
 void ActivatePaletteDlg(tb::WindowPtr palette);
 // The navigation palette filled with the cameras, and brought up to date.
 void FillNavPalette();

@@ -517,6 +517,14 @@ void AcceptPaletteEdits(tb::WindowPtr window) {
   if (window == PaletteWin(kControlBoxPalette)) AcceptCtlBoxEdit();
 }
 
+tb::WindowPtr FindPaletteWin(int16_t dialogId) {
+  for (int32_t i = 0; i < CountWinList(); ++i) {
+    tb::WindowPtr w = GetWinListWindow(i);
+    if (GetWinKind(w) == kPaletteWinKind && GetPaletteDlgId(w) == dialogId) return w;
+  }
+  return nullptr;
+}
+
 void ForgetPaletteWin(tb::WindowPtr window) {
   for (int16_t sub = 1; sub <= kPaletteCount; ++sub) {
     if (gWins[sub] == window) gWins[sub] = nullptr;

@@ -110,6 +110,10 @@ bool IsPaletteEditing();
 // The event loop, for every event other than null and update events, with the active palette: an
 // open field of that palette is accepted.
 void AcceptPaletteEdits(tb::WindowPtr window);
+// The modeless palette dialog (kind 10) that shows the dialog, nil when none is open (the shared
+// project's palette 1329, the navigation, criteria and watch palettes).
+tb::WindowPtr FindPaletteWin(int16_t dialogId);
+constexpr int16_t kSharedProjectPalette = 1329;
 // Forgets the palette's window pointer when its window is closed.
 void ForgetPaletteWin(tb::WindowPtr window);
 // Rebuilds the tips of the four palettes (handed to the emulation).

@@ -33,9 +33,6 @@ constexpr uint8_t kLeftArrow = 28, kRightArrow = 29, kUpArrow = 30, kDownArrow =
 
 tb::Handle gTable = nullptr;
 int16_t gTableTools = 0;  // the tools the table holds (26 and the add-on tools)
-// The click handed to the outer loop: handled again there although the button is up by then.
-tb::EventRecord gDeferredClick{};
-bool gClickDeferred = false;
 
 ToolEntry* Entries() { return gTable != nullptr ? reinterpret_cast<ToolEntry*>(*gTable) : nullptr; }
 int32_t EntryRoom() { return gTable != nullptr ? tb::GetHandleSize(gTable) / static_cast<int32_t>(sizeof(ToolEntry)) : 0; }
@@ -259,10 +256,8 @@ void RedrawToolBoxItem() {
 bool HandleToolboxEvent(tb::WindowPtr window, const tb::EventRecord& event) {
   if (window == nullptr || window != PaletteWin(kToolboxPalette)) return false;
   if (event.what != tb::mouseDown) return true;
-  const bool again = gClickDeferred && event.when == gDeferredClick.when && event.where.h == gDeferredClick.where.h &&
-                     event.where.v == gDeferredClick.where.v;
-  gClickDeferred = false;
-  if (!again && !tb::StillDown()) return true;
+  // A click counts also when the button is up again by the time it is handled: a quick click (and
+  // a click handed to the outer loop) chooses its tool as a held one does.
   if (!ToolsChoosable()) {
     Beep(1);
     return true;
@@ -282,8 +277,6 @@ bool HandleToolboxEvent(tb::WindowPtr window, const tb::EventRecord& event) {
   if (IsToolAvailable(tool) && tool != old) {
     if (InputInterruptible()) {
       DeferToOuterLoop(kStatePalette, event);
-      gDeferredClick = event;
-      gClickDeferred = true;
       tb::SetPort(oldPort);
       return true;
     }

@@ -61,7 +61,6 @@ void InitStoredViewsModule() { RecordStandInCall("InitStoredViewsModule"); }
 void InitSmallWins() { RecordStandInCall("InitSmallWins"); }
 void OpenStoredViewsPalette() { RecordStandInCall("OpenStoredViewsPalette"); }
 void SetPaletteItemTexts() { RecordStandInCall("SetPaletteItemTexts"); }
-tb::GrafPtr FrontPalette() { return nullptr; }
 void Set3DModeForKind(tb::GrafPtr, int16_t kind) { RecordStandInCall("Set3DModeForKind", kind); }
 void Set3DViewFromCam() { RecordStandInCall("Set3DViewFromCam"); }
 

@@ -28,8 +28,6 @@ void InitTextWins();
 void InitSmallWins();
 void OpenStoredViewsPalette();
 void SetPaletteItemTexts();
-// The front palette and whether it is a modeless palette dialog (kind 10); none yet.
-tb::GrafPtr FrontPalette();
 // Selects the 3D display mode of a window's kind (nil window: of the kind given).
 void Set3DModeForKind(tb::GrafPtr window, int16_t kind);
 void Set3DViewFromCam();

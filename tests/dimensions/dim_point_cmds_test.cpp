@@ -14,6 +14,7 @@
 #include "tools/snap_inputs.h"
 #include "tools/tool_startup.h"
 #include "tools/tool_dispatch.h"
+#include "support/cur_win_rig.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ class DimPointCmds : public DimChainFixture {
     ResetScreenMapping();
     ResetSnapInputs();
     SnapInputs().gravity = 4;
-    SnapInputs().frontKind = 20;  // a plan window
+    cur_.Use(20, false);  // a plan window current
     ASSERT_TRUE(NewSnapGridMap());
     ASSERT_TRUE(InitSnapGrid(&kGrid));
     ResetLoopTools();
@@ -39,8 +40,10 @@ class DimPointCmds : public DimChainFixture {
     ResetSnapInputs();
     ResetLoopTools();
     CursorHit() = SelItem{};
+    cur_.Drop();
     DimChainFixture::TearDown();
   }
+  CurWinRig cur_;
 
   // A free dimension along x at height y through the given x positions.
   static int32_t FreeDim(double y, std::vector<double> xs) {

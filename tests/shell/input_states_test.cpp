@@ -111,7 +111,6 @@ TEST_F(InputStatesTest, ReturnOutsidePointInputClicksAtTheLastInputPoint) {
     gToolClickAt = at;
     ++gToolClicks;
   };
-  SnapInputs().frontKind = 20;
   SetToolCode(21);  // the line tool
   LoopTools().inputPoint = Coord{2.5, -1.25};
   gToolClicks = 0;

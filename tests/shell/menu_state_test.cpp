@@ -21,6 +21,9 @@
 #include "shell/menu_dispatch.h"
 #include "tools/loop_tools.h"
 #include "windows/loop_windows.h"
+#include "windows/palettes.h"
+#include "windows/window_create.h"
+#include "windows/window_close.h"
 
 namespace {
 
@@ -236,10 +239,24 @@ TEST_F(MenuStateTest, SpecialItemsStayUnlessPalette1329IsOpen) {
   EXPECT_TRUE(tb::IsMenuItemEnabled(special_, 3));
   SetMenuItemEnabled(3, slot, false);
   EXPECT_TRUE(tb::IsMenuItemEnabled(special_, 3));
-  LoopWin().palette1329Open = true;
+  // The shared project's palette opens.
+  Load(R"(DLOG 1329
+    rect 40 40 140 240
+    proc dbox
+    visible no
+    items 1329
+
+DITL 1329
+    static rect 10 10 30 190 "Shared project"
+)");
+  tb::WindowPtr palette = OpenTemplateWin(kSharedProjectPalette, nullptr, nullptr, kPaletteWinKind, 0, nullptr, 0, nullptr);
+  ASSERT_NE(palette, nullptr);
+  ASSERT_EQ(FindPaletteWin(kSharedProjectPalette), palette);
   SetMenuItemsEnabled(slot, ~1u, false);  // every item but the whole menu
   EXPECT_FALSE(tb::IsMenuItemEnabled(special_, 3));
   EXPECT_TRUE(tb::IsMenuItemEnabled(special_, 32)) << "items above 31 are not touched";
+  DisposeWin(palette);
+  EXPECT_EQ(FindPaletteWin(kSharedProjectPalette), nullptr);
 }
 
 TEST_F(MenuStateTest, PlanWindowSelectionAndInput) {

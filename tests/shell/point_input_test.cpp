@@ -20,6 +20,7 @@
 #include "tools/loop_tools.h"
 #include "tools/marquee_services.h"
 #include "windows/loop_windows.h"
+#include "windows/palettes.h"
 #include "windows/window_updates.h"
 #include "support/window_rig.h"
 #include "windows/open_windows.h"
@@ -203,19 +204,26 @@ TEST_F(PointInputTest, MenuChoiceDuringInputIn3DCancelsItAndRunsOutside) {
 
 int gPasses = 0;
 
-TEST_F(PointInputTest, ModelessPaletteGetsIdleTimeOnlyWhileInactive) {
-  for (bool active : {false, true}) {
-    ClearStandInCalls();
-    LoopWin().frontPalette = win_;
-    LoopWin().paletteIsModelessDlg = true;
-    LoopWin().paletteDlgActive = active;
-    gPasses = 0;
-    SetMainLoopIdleProc([] {
-      if (++gPasses == 5) SetLeaveLoop(true);
-    });
-    MainEventLoop();
-    EXPECT_EQ(CountStandInCalls("DispatchPaletteEvent"), active ? 0 : 5) << active;
-  }
+TEST_F(PointInputTest, APaletteDialogInFrontThatHoldsNoKeysGetsNoIdleTime) {
+  // A palette dialog (kind 10) brought to the top of the layers by its activation.
+  const tb::Rect bounds{70, 460, 170, 560};
+  tb::WindowPtr palette = tb::NewCWindow(nullptr, &bounds, uitest::P("Palette").data(), tb::kTrue, tb::documentProc,
+                                         tb::kFrontmost, tb::kFalse, 0);
+  ListPortAsWindow(reinterpret_cast<tb::GrafPtr>(palette), kPaletteWinKind);
+  ActivateWin(palette, false);
+  ASSERT_EQ(FrontPalette(), palette);
+  ASSERT_TRUE(FrontPaletteIsDlg());
+  ASSERT_FALSE(PaletteHoldsKeys());
+  EXPECT_EQ(CurWin(), reinterpret_cast<tb::GrafPtr>(win_)) << "activating a palette keeps the current window";
+  ClearStandInCalls();
+  gPasses = 0;
+  SetMainLoopIdleProc([] {
+    if (++gPasses == 5) SetLeaveLoop(true);
+  });
+  MainEventLoop();
+  EXPECT_EQ(CountStandInCalls("DispatchPaletteEvent"), 0);
+  UnlistPort(reinterpret_cast<tb::GrafPtr>(palette));
+  tb::DisposeWindow(palette);
 }
 
 TEST_F(PointInputTest, AlertFlagIsClearedOncePerPass) {

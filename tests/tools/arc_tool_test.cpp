@@ -33,6 +33,7 @@
 #include "tools/tool_startup.h"
 #include "windows/info_box.h"
 #include "windows/loop_windows.h"
+#include "windows/window_updates.h"
 
 namespace {
 
@@ -392,7 +393,7 @@ TEST_F(ArcToolTest, TangentCircleTouchesAPickedLineEdge) {
   const tb::Rect grid{0, 0, 300, 400};
   ASSERT_TRUE(NewSnapGridMap());
   ASSERT_TRUE(InitSnapGrid(&grid));
-  SnapInputs().frontKind = 20;
+  SetCurWin(reinterpret_cast<tb::GrafPtr>(tb::FrontWindow()));  // the plan window in front
   SnapInputs().gravity = 4;
   const int32_t line = AddElem(kLineType);
   R<Line>(kLineType, line)->beg = {0, -100};

@@ -17,6 +17,8 @@
 #include "tools/snap_inputs.h"
 #include "tools/tool_startup.h"
 #include "windows/coord_box_window.h"
+#include "support/cur_win_rig.h"
+#include "base/window_redraw.h"
 
 namespace {
 
@@ -30,8 +32,9 @@ class CoordLockTest : public qdtest::QuickDrawTest {
     ResetScreenMapping();
     ResetCoordLock();
     ResetCoordBoxValues();
+    GridMode() = 0;
     ResetSnapInputs();
-    SnapInputs().frontKind = 20;
+    cur_.Use(20, false);  // a floor plan window current
     SnapInputs().cursorPix = tb::Point{20, 30};
     tb::ResetSysBeepCount();
   }
@@ -41,8 +44,10 @@ class CoordLockTest : public qdtest::QuickDrawTest {
     ResetCoordLock();
     ResetCoordBoxValues();
     ResetSnapInputs();
+    cur_.Drop();
     QuickDrawTest::TearDown();
   }
+  CurWinRig cur_;
 };
 
 TEST_F(CoordLockTest, AngleLockGivesItsCosineAndSine) {
@@ -64,7 +69,7 @@ TEST_F(CoordLockTest, TheLockMarkShowsWhileALockHolds) {
   SetCoordLock(kLockNone);
   EXPECT_TRUE(Ink().empty());
   // The grid snap shows a mark of its own: the lock leaves the pixels alone.
-  SnapInputs().gridSnapMode = 1;
+  GridMode() = 1;
   SetCoordLock(kLockDist);
   EXPECT_TRUE(Ink().empty());
 }
@@ -92,7 +97,7 @@ TEST_F(CoordLockTest, CoordinateKeysLockTheShownValuesOnlyInPlanWindows) {
   EXPECT_EQ(ReadCoordKey(), 0);
 
   // A text window beeps and changes nothing.
-  SnapInputs().frontKind = 39;
+  cur_.Use(39, false);
   CoordKeyCmd('x', 9, 9, 9, 9);
   EXPECT_EQ(tb::GetSysBeepCount(), 1);
   EXPECT_EQ(CoordLock(), kLockY);

@@ -234,7 +234,7 @@ TEST_F(CursorLoopTest, TheCursorOverNothingTellsWhatAClickWouldDo) {
     ResetLoopTools();
     SetToolCode(c.tool);
     if (c.marquee) SetMarqueeBox(box);
-    SnapInputs().frontKind = c.frontKind;
+    AsKind(c.frontKind);
     PointInputKind() = c.inputKind;
     CursorTrack().firstPointKind = c.firstKind;
     CursorTrack().pointInputRunning = c.inputRuns;

@@ -17,6 +17,9 @@
 #include "tools/snap_grid.h"
 #include "tools/snap_inputs.h"
 #include "tools/tool_startup.h"
+#include "support/cur_win_rig.h"
+#include "shell/main_loop.h"
+#include "tools/input_feedback.h"
 
 namespace {
 
@@ -38,7 +41,7 @@ class CursorSnapTest : public DatabaseFixture {
     ResetDrawTarget();
     ResetSnapInputs();
     ResetCoordLock();
-    SnapInputs().frontKind = 20;
+    cur_.Use(20, false);  // a floor plan window current
     SnapInputs().gravity = 4;
     ASSERT_TRUE(NewSnapGridMap());
     ASSERT_TRUE(InitSnapGrid(&kGrid));
@@ -49,8 +52,12 @@ class CursorSnapTest : public DatabaseFixture {
     DisposeSnapGridMap();
     ResetSnapInputs();
     ResetCoordLock();
+    LoopState() = MainLoopState{};
+    PointInputKind() = 0;
+    cur_.Drop();
     DatabaseFixture::TearDown();
   }
+  CurWinRig cur_;
 
   static int32_t AddLine(Coord a, Coord b) {
     const int32_t i = AddRecord(kLineType, 1);
@@ -113,7 +120,7 @@ TEST_F(CursorSnapTest, PointsAreFoundInCellOrderWithinTheGravitySquareOfTheCurso
 
   // A text window (not class 1) does not snap either.
   SnapInputs().gravity = 4;
-  SnapInputs().frontKind = 39;
+  cur_.Use(39, false);
   EXPECT_EQ(Snap(15, 15, &pt, &coord, &hit), 0);
   EXPECT_EQ(hit.kind, 0);
 }
@@ -166,8 +173,8 @@ TEST_F(CursorSnapTest, TwoWallEdgesCrossingInTheCellGiveTheirCrossing) {
 }
 
 TEST_F(CursorSnapTest, FurtherPointInputFindsPerpendicularFeetAndTangentPoints) {
-  SnapInputs().furtherPoint = true;
-  SnapInputs().pointInputKind = 1;
+  LoopState().furtherPointInput = 1;  // a further point is being input
+  PointInputKind() = 1;
   const int32_t line = AddLine(C(0, 20), C(50, 20));
   RegisterSeg(C(0, 20), C(50, 20), SnapRef{26, 0, 0, line});
   CoordLockVars().inputRefCoord = C(10, 40);
@@ -179,12 +186,12 @@ TEST_F(CursorSnapTest, FurtherPointInputFindsPerpendicularFeetAndTangentPoints) 
   EXPECT_DOUBLE_EQ(coord.y, -20.0);
 
   // Kind 9 of point input takes plain edge points.
-  SnapInputs().pointInputKind = 9;
+  PointInputKind() = 9;
   EXPECT_EQ(Snap(12, 22, &pt, &coord, &hit), kSnapOnEdge);
   EXPECT_DOUBLE_EQ(coord.x, 12.0);
 
   // A circle about (130, 30) of radius 10 seen from (130, 60): its tangent point near (139.4, 33.3).
-  SnapInputs().pointInputKind = 1;
+  PointInputKind() = 1;
   const int32_t circ = AddRecord(kCircType, 1);
   R<Circ>(kCircType, circ)->centre = C(130, 30);
   R<Circ>(kCircType, circ)->radius = 10;

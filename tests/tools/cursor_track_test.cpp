@@ -14,6 +14,7 @@
 #include "tools/snap_grid.h"
 #include "tools/snap_inputs.h"
 #include "windows/view_contexts.h"
+#include "support/cur_win_rig.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ class CursorTrackTest : public qdtest::QuickDrawTest {
     ResetCursorTrack();
     ResetLoopTools();
     ResetLastMousePt();
-    SnapInputs().frontKind = 20;
+    cur_.Use(20, false);  // a floor plan window current
     gDrawRect() = tb::Rect{10, 10, 90, 110};  // top, left, bottom, right
     SetFeedbackCursors(10, 11, 12, 13, 14, 15);
   }
@@ -43,8 +44,10 @@ class CursorTrackTest : public qdtest::QuickDrawTest {
     ResetSnapInputs();
     ResetCursorTrack();
     ResetLoopTools();
+    cur_.Drop();
     QuickDrawTest::TearDown();
   }
+  CurWinRig cur_;
   static Coord Model(int16_t h, int16_t v) { return Coord{PixToX(h), PixToY(v)}; }
 };
 

@@ -47,7 +47,6 @@ class DimInputRig : public UndoFixture {
     ASSERT_TRUE(NewSnapGridMap());
     const tb::Rect grid{0, 0, 300, 400};
     ASSERT_TRUE(InitSnapGrid(&grid));
-    SnapInputs().frontKind = kWinKindPlan;
     SnapInputs().gravity = 4;
     EmptyTypeSet(&PickKinds());
     AddToTypeSet(&PickKinds(), 5);  // the set in force before an input

@@ -25,6 +25,9 @@
 #include "tools/snap_grid.h"
 #include "tools/snap_inputs.h"
 #include "tools/tool_startup.h"
+#include "support/cur_win_rig.h"
+#include "shell/main_loop.h"
+#include "tools/input_feedback.h"
 
 namespace {
 
@@ -78,7 +81,7 @@ class EdgeSnapTest : public DatabaseFixture {
     ResetDrawTarget();
     ResetSnapInputs();
     ResetCoordLock();
-    SnapInputs().frontKind = 20;
+    cur_.Use(20, false);  // a floor plan window current
     SnapInputs().gravity = 4;
     ASSERT_TRUE(NewSnapGridMap());
     ASSERT_TRUE(InitSnapGrid(&kGrid));
@@ -91,8 +94,12 @@ class EdgeSnapTest : public DatabaseFixture {
     DisposeSnapGridMap();
     ResetSnapInputs();
     ResetCoordLock();
+    LoopState() = MainLoopState{};
+    PointInputKind() = 0;
+    cur_.Drop();
     DatabaseFixture::TearDown();
   }
+  CurWinRig cur_;
 
   static int32_t AddLine(Coord a, Coord b) {
     const int32_t i = AddRecord(kLineType, 1);
@@ -535,8 +542,8 @@ TEST_F(EdgeSnapTest, CrossingsOfEllipsesSplinesAndLines) {
 }
 
 TEST_F(EdgeSnapTest, FeetAndTangentPointsOnEllipsesAndSplines) {
-  SnapInputs().furtherPoint = true;
-  SnapInputs().pointInputKind = 1;
+  LoopState().furtherPointInput = 1;  // a further point is being input
+  PointInputKind() = 1;
   const Coord c{100, -100};
   const DrawnEllipse drawn{c, 40, 20, 0.3};
   const int32_t circ = AddCurve(kCircType, c, 40, 1, 2, 0.3);

@@ -78,7 +78,6 @@ class OpeningToolTest : public UndoFixture {
     ClearDrawerTables();
     InitDrawProcs();
     InstallConstrDrawers();
-    SnapInputs().frontKind = 20;
     ASSERT_TRUE(NewSnapGridMap());
     const tb::Rect grid{0, 0, 300, 400};
     ASSERT_TRUE(InitSnapGrid(&grid));

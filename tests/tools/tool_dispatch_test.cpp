@@ -17,6 +17,7 @@
 #include "tools/snap_inputs.h"
 #include "tools/tool_dispatch.h"
 #include "tools/tool_startup.h"
+#include "support/cur_win_rig.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ class ToolDispatchTest : public DatabaseFixture {
     ResetSnapInputs();
     ResetToolDispatch();
     InstallRecorders();
-    SnapInputs().frontKind = 20;
+    cur_.Use(20, false);  // a floor plan window current
     ASSERT_TRUE(NewSnapGridMap());
     const tb::Rect grid{0, 0, 200, 360};
     ASSERT_TRUE(InitSnapGrid(&grid));
@@ -104,8 +105,10 @@ class ToolDispatchTest : public DatabaseFixture {
     ResetSnapInputs();
     DisposeSnapGrid();
     DisposeSnapGridMap();
+    cur_.Drop();
     DatabaseFixture::TearDown();
   }
+  CurWinRig cur_;
 
   static std::vector<std::string> ClickWith(int16_t tool) {
     gCalls.clear();
@@ -147,7 +150,7 @@ TEST_F(ToolDispatchTest, MarqueeOnlyWindowsAndIgnoringWindows) {
       {30, false, {"marquee"}}, {31, false, {"marquee"}}, {39, false, {}}, {27, true, {"line"}},
   };
   for (const Case& c : cases) {
-    SnapInputs().frontKind = c.kind;
+    cur_.Use(c.kind, false);
     ToolClick().picking3D = c.picking;
     EXPECT_EQ(ClickWith(21), c.want) << "window kind " << c.kind;
   }

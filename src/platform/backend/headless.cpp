@@ -32,6 +32,9 @@ std::string gClipboard;
 bool gClipboardHasText = false;
 uint32_t gClipboardMark = 0;
 
+ScriptProc gStartProc = nullptr;
+void* gStartData = nullptr;
+
 Cursor gCursor{};
 bool gCursorVisible = true;
 
@@ -98,6 +101,7 @@ bool StartHeadless(int16_t width, int16_t height) {
   InstallModalAnswers();
   gRunning = true;
   SendCursorToDisplay();
+  if (gStartProc != nullptr) gStartProc(gStartData);
   return true;
 }
 
@@ -125,6 +129,12 @@ void ScriptWait(uint32_t ticks) { Add(Step{StepKind::wait, {}, 0, 0, ticks}); }
 void ScriptRightDown() { Add(Step{StepKind::rightDown, {}, 0, 0, 0}); }
 void ScriptRightUp() { Add(Step{StepKind::rightUp, {}, 0, 0, 0}); }
 void ScriptCall(ScriptProc proc, void* data) { Add(Step{StepKind::call, {}, 0, 0, 0, proc, data}); }
+void ScriptCallFirst(ScriptProc proc, void* data) { gScript.push_front(Step{StepKind::call, {}, 0, 0, 0, proc, data}); }
+
+void SetHeadlessStartProc(ScriptProc proc, void* data) {
+  gStartProc = proc;
+  gStartData = data;
+}
 
 void ScriptHostClose() { Add(Step{StepKind::hostClose, {}, 0, 0, 0}); }
 

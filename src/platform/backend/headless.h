@@ -40,6 +40,12 @@ void ScriptRightUp();
 // tracking loop of the program runs).
 using ScriptProc = void (*)(void* data);
 void ScriptCall(ScriptProc proc, void* data);
+// A call step put in front of the script: the next poll runs it (a step that waits for the program
+// to take its events puts itself back this way).
+void ScriptCallFirst(ScriptProc proc, void* data);
+// A procedure run each time the headless screen starts, right after the script was emptied: a whole
+// run of the program (started with --headless) gets its first steps from it. nullptr: none.
+void SetHeadlessStartProc(ScriptProc proc, void* data);
 
 void ScriptHostClose();                     // the host window's close box is clicked
 // Helpers made of the steps above.

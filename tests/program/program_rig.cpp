@@ -1,0 +1,518 @@
+#include "program/program_rig.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <sstream>
+
+#include "base/screen_mapping.h"
+#include "platform/backend/headless.h"
+#include "platform/backend/png_dump.h"
+#include "platform/emulation/run_folder.h"
+#include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/menus.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/windows.h"
+#include "shell/main_loop.h"
+#include "shell/menu_bar.h"
+#include "shell/program_entry.h"
+#include "support/test_output.h"
+#include "windows/palettes.h"
+#include "windows/toolbox_pal.h"
+#include "windows/window_list.h"
+#include "windows/window_records.h"
+#include "windows/window_updates.h"
+
+namespace e2e {
+namespace {
+
+constexpr int kHungExit = 86;        // the child's status when the program waited for input for ever
+constexpr int kNoLoopExit = 87;      // the program never reached its main loop
+constexpr int kStartWarningItemContinue = 2;
+constexpr int32_t kMaxBeginTries = 200000;
+
+// The child's side.
+int gFindingsFd = -1;
+Scenario gScenario = nullptr;
+RunOptions gOptions;
+std::string gScreenPng;
+int32_t gBeginTries = 0;
+std::deque<std::function<void()>> gSteps;  // stable addresses for the script's call steps
+
+void WriteAll(int fd, const std::string& s) {
+  size_t at = 0;
+  while (at < s.size()) {
+    const ssize_t n = write(fd, s.data() + at, s.size() - at);
+    if (n <= 0) return;
+    at += static_cast<size_t>(n);
+  }
+}
+
+// Keys and values travel one per line; line breaks and tabs inside them are escaped.
+std::string Escape(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\n') out += "\\n";
+    else if (c == '\t') out += "\\t";
+    else if (c == '\\') out += "\\\\";
+    else out += c;
+  }
+  return out;
+}
+
+std::string Unescape(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size()) {
+      const char n = s[++i];
+      out += n == 'n' ? '\n' : n == 't' ? '\t' : n;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// A step looks at the program only once it has taken every event the steps before posted (a
+// program that still has a click queued has not yet done what the click asks).
+int32_t gDeferrals = 0;
+constexpr int32_t kMaxDeferrals = 20000;
+void RunStep(void* data) {
+  if (tb::CountQueuedEvents() > 0 && gDeferrals < kMaxDeferrals) {
+    ++gDeferrals;
+    tb::ScriptCallFirst(RunStep, data);
+    return;
+  }
+  if (gDeferrals >= kMaxDeferrals) Finding("events never taken", tb::CountQueuedEvents());
+  gDeferrals = 0;
+  (*static_cast<std::function<void()>*>(data))();
+}
+
+void OnWatchdog(const char* message) {
+  NoteModals();
+  Finding("hung", message);
+  DumpScreen();
+  _exit(kHungExit);
+}
+
+// A modal dialog of the program in front (the Dialog Manager's window, outside the window list).
+tb::DialogPtr ModalInFront() {
+  tb::WindowPtr front = tb::FrontWindow();
+  return GetWinKind(front) == kWinKindDialog ? reinterpret_cast<tb::DialogPtr>(front) : nullptr;
+}
+
+tb::Point Mid(const tb::Rect& r) {
+  return tb::Point{static_cast<int16_t>((r.top + r.bottom) / 2), static_cast<int16_t>((r.left + r.right) / 2)};
+}
+
+// The first step of every run: waits until the main loop runs, answers the start-up warning on the
+// way by a click on its Continue button, then hands over to the scenario.
+void Begin() {
+  if (gBeginTries++ == 0) {
+    tb::SetWatchdogLimit(gOptions.idlePolls);
+    tb::SetWatchdogProc(OnWatchdog);
+    if (!gOptions.answerStartWarning) {
+      gScenario();
+      return;
+    }
+  }
+  if (gBeginTries > kMaxBeginTries) {
+    Finding("never reached the main loop", "");
+    DumpScreen();
+    _exit(kNoLoopExit);
+  }
+  if (tb::DialogPtr d = ModalInFront(); d != nullptr) {
+    tb::Rect r{};
+    if (tb::GetDialogItemGlobalRect(d, kStartWarningItemContinue, &r)) {
+      Finding("start warning answered", "");
+      ClickAt(Mid(r));
+    }
+    Then(Begin);
+    return;
+  }
+  if (LoopState().nesting < 1) {
+    Pause(1);
+    Then(Begin);
+    return;
+  }
+  gScenario();
+}
+
+void StartProc(void*) { Then(Begin); }
+
+[[noreturn]] void ChildMain(const std::string& home, Scenario scenario, const RunOptions& options, int fd) {
+  gFindingsFd = fd;
+  gScenario = scenario;
+  gOptions = options;
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  tb::SetHeadlessStartProc(StartProc, nullptr);
+  const char* argv[] = {"murvidax", "--headless"};
+  const int status = ProgramMain(2, argv);
+  Finding("program returned", status);
+  close(fd);
+  _exit(status & 0xFF);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string SafeName(const std::string& name) {
+  std::string out;
+  for (char c : name) out += (std::isalnum(static_cast<unsigned char>(c)) || c == '-') ? c : '_';
+  return out;
+}
+
+}  // namespace
+
+std::string RunResult::Get(const std::string& key) const {
+  for (auto it = findings.rbegin(); it != findings.rend(); ++it) {
+    if (it->first == key) return it->second;
+  }
+  return "";
+}
+
+bool RunResult::Has(const std::string& key) const {
+  for (const auto& f : findings) {
+    if (f.first == key) return true;
+  }
+  return false;
+}
+
+int64_t RunResult::Int(const std::string& key, int64_t missing) const {
+  if (!Has(key)) return missing;
+  return std::strtoll(Get(key).c_str(), nullptr, 10);
+}
+
+double RunResult::Real(const std::string& key, double missing) const {
+  if (!Has(key)) return missing;
+  return std::strtod(Get(key).c_str(), nullptr);
+}
+
+std::vector<std::string> RunResult::All(const std::string& key) const {
+  std::vector<std::string> out;
+  for (const auto& f : findings) {
+    if (f.first == key) out.push_back(f.second);
+  }
+  return out;
+}
+
+std::string RunResult::Describe() const {
+  std::ostringstream o;
+  if (timedOut) o << "the run was killed after its time limit; ";
+  if (exited) o << "exit status " << exitStatus << "; ";
+  if (signal != 0) o << "ended by signal " << signal << "; ";
+  if (exitStatus == kHungExit) o << "(the program kept waiting for input after the script ended) ";
+  if (exitStatus == kNoLoopExit) o << "(the program never reached its main loop) ";
+  o << "findings:";
+  for (const auto& f : findings) o << "\n  " << f.first << " = " << f.second;
+  const size_t tail = errText.size() > 3000 ? errText.size() - 3000 : 0;
+  if (!errText.empty()) o << "\nstandard error (tail):\n" << errText.substr(tail);
+  if (!screenPng.empty()) o << "\nscreen: " << screenPng;
+  return o.str();
+}
+
+RunResult RunProgram(const std::string& name, Scenario scenario, const RunOptions& options) {
+  RunResult result;
+  std::string tmpl = TestOutputPath("program-" + SafeName(name) + "-XXXXXX");
+  if (mkdtemp(tmpl.data()) == nullptr) {
+    result.errText = "the run's folder cannot be made";
+    return result;
+  }
+  result.home = tmpl;
+  mkdir((result.home + "/config").c_str(), 0700);
+  mkdir((result.home + "/cache").c_str(), 0700);
+  result.screenPng = result.home + "/screen.png";
+  const std::string errPath = result.home + "/stderr.txt";
+  int fds[2];
+  if (pipe(fds) != 0) {
+    result.errText = "no pipe";
+    return result;
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (err >= 0) {
+      dup2(err, 2);
+      dup2(err, 1);
+      close(err);
+    }
+    gScreenPng = result.screenPng;
+    ChildMain(result.home, scenario, options, fds[1]);
+  }
+  close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    result.errText = "fork failed";
+    return result;
+  }
+  // Read findings until the child closes its end, or the time is up.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+  std::string buffer;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) {
+      result.timedOut = true;
+      break;
+    }
+    pollfd p{fds[0], POLLIN, 0};
+    const int r = poll(&p, 1, static_cast<int>(std::min<int64_t>(left, 1000)));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) continue;
+    char chunk[4096];
+    const ssize_t n = read(fds[0], chunk, sizeof chunk);
+    if (n <= 0) break;
+    buffer.append(chunk, static_cast<size_t>(n));
+  }
+  close(fds[0]);
+  if (result.timedOut) {
+    kill(pid, SIGKILL);
+  }
+  int status = 0;
+  // The child may still be ending (its folders removed, its sanitizer report written).
+  for (;;) {
+    const pid_t w = waitpid(pid, &status, result.timedOut ? 0 : WNOHANG);
+    if (w == pid) break;
+    if (w < 0) break;
+    if (std::chrono::steady_clock::now() > deadline + std::chrono::seconds(30)) {
+      kill(pid, SIGKILL);
+      result.timedOut = true;
+      waitpid(pid, &status, 0);
+      break;
+    }
+    usleep(10000);
+  }
+  if (WIFEXITED(status)) {
+    result.exited = true;
+    result.exitStatus = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.signal = WTERMSIG(status);
+  }
+  std::istringstream lines(buffer);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    result.findings.emplace_back(Unescape(line.substr(0, tab)), Unescape(line.substr(tab + 1)));
+  }
+  result.errText = ReadFile(errPath);
+  struct stat st {};
+  if (stat(result.screenPng.c_str(), &st) != 0) result.screenPng.clear();
+  return result;
+}
+
+RunResult ProgramTest::Run(Scenario scenario, const RunOptions& options) {
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string name = info != nullptr ? std::string(info->test_suite_name()) + "." + info->name() : "run";
+  runs_.push_back(RunProgram(name, scenario, options));
+  return runs_.back();
+}
+
+void ProgramTest::TearDown() {
+  for (const RunResult& r : runs_) {
+    if (r.home.empty()) continue;
+    if (HasFailure()) {
+      std::printf("the run's folder is kept: %s\n", r.home.c_str());
+    } else {
+      emu::RemoveHostTree(r.home);
+    }
+  }
+}
+
+// ---- Inside the program ----
+
+void Then(std::function<void()> fn) {
+  gSteps.push_back(std::move(fn));
+  tb::ScriptCall(RunStep, &gSteps.back());
+}
+
+void Finding(const std::string& key, const std::string& value) {
+  if (gFindingsFd < 0) return;
+  WriteAll(gFindingsFd, Escape(key) + "\t" + Escape(value) + "\n");
+}
+
+void Finding(const std::string& key, int64_t value) { Finding(key, std::to_string(value)); }
+
+void FindingReal(const std::string& key, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.9g", value);
+  Finding(key, std::string(text));
+}
+
+void NoteModals() {
+  static size_t noted = 0;
+  const std::vector<tb::ModalRecord>& log = tb::GetModalLog();
+  for (; noted < log.size(); ++noted) {
+    const tb::ModalRecord& m = log[noted];
+    std::string text = std::string(1, m.kind) + " " + std::to_string(m.id) + " item " + std::to_string(m.item);
+    for (const std::string& p : m.params) {
+      if (!p.empty()) text += " [" + p + "]";
+    }
+    Finding("modal", text);
+  }
+}
+
+void DumpScreen() {
+  if (!gScreenPng.empty()) tb::WriteScreenPNG(gScreenPng.c_str());
+}
+
+void MoveTo(tb::Point global) { tb::ScriptMouseMove(global); }
+
+void ClickAt(tb::Point global) { tb::ScriptClick(global); }
+
+// The SDL backend's key codes (virtual key codes of the keyboard's keys) for the characters it
+// posts; characters it has no key code for carry 0x7F.
+uint8_t SdlKeyCodeOf(uint8_t ch) {
+  static constexpr uint8_t kLetters[26] = {0, 11, 8, 2, 14, 3, 5, 4, 34, 38, 40, 37, 46, 45, 31, 35, 12, 15, 1, 17, 32, 9, 13, 7, 16, 6};
+  if (ch >= 'a' && ch <= 'z') return kLetters[ch - 'a'];
+  if (ch >= 'A' && ch <= 'Z') return kLetters[ch - 'A'];
+  switch (ch) {
+    case 13: return 36;
+    case 9: return 48;
+    case ' ': return 49;
+    case 8: return 51;
+    case 27: return 53;
+    case 28: return 123;
+    case 29: return 124;
+    case 31: return 125;
+    case 30: return 126;
+    case 127: return 117;
+    default: return 0x7F;
+  }
+}
+
+void PressKey(uint8_t charCode) { tb::ScriptType(charCode, SdlKeyCodeOf(charCode)); }
+
+void TypeText(const std::string& text) {
+  for (char c : text) PressKey(static_cast<uint8_t>(c));
+}
+
+void CommandKey(char letter) {
+  tb::ScriptKeyDown(0, tb::kCommandKeyCode);
+  PressKey(static_cast<uint8_t>(letter));
+  tb::ScriptKeyUp(tb::kCommandKeyCode);
+}
+
+void Pause(uint32_t ticks) { tb::ScriptWait(ticks); }
+
+tb::Point GlobalOf(tb::WindowPtr window, tb::Point local) {
+  if (window == nullptr) return local;
+  tb::GrafPtr old = nullptr;
+  tb::GetPort(&old);
+  tb::SetPort(reinterpret_cast<tb::GrafPtr>(window));
+  tb::LocalToGlobal(&local);
+  tb::SetPort(old);
+  return local;
+}
+
+bool ToolButtonPoint(int16_t tool, tb::Point* global) {
+  tb::WindowPtr box = PaletteWin(kToolboxPalette);
+  if (box == nullptr) return false;
+  const ToolEntry e = GetToolEntry(tool);
+  if (tb::EmptyRect(&e.rect)) return false;
+  *global = GlobalOf(box, Mid(e.rect));
+  return true;
+}
+
+bool PlanPoint(Coord model, tb::Point* global) {
+  tb::WindowPtr plan = reinterpret_cast<tb::WindowPtr>(CurWin());
+  if (plan == nullptr || GetWinClass(GetWinKind(plan)) != 1) return false;
+  const tb::Point local = CoordToPt(model);
+  const tb::Rect area = GetWinDrawRect(plan, 0);
+  if (!tb::PtInRect(local, &area)) return false;
+  *global = GlobalOf(plan, local);
+  return true;
+}
+
+bool ScriptMenuChoice(int16_t menuId, int16_t item) {
+  tb::Rect title{};
+  if (!tb::GetMenuTitleRect(menuId, &title)) return false;
+  tb::MenuHandle menu = GetSlotMenu(MenuSlotOf(menuId));
+  tb::Rect itemRect{};
+  if (menu == nullptr || !tb::GetPopUpItemRect(menu, 3, static_cast<int16_t>(title.left + 3), 0, item, &itemRect)) {
+    return false;
+  }
+  tb::ScriptMouseMove(Mid(title));
+  tb::ScriptMouseDown();
+  tb::ScriptMouseMove(Mid(itemRect));
+  tb::ScriptMouseUp();
+  return true;
+}
+
+bool ClickTool(int16_t tool) {
+  tb::Point p{};
+  if (!ToolButtonPoint(tool, &p)) {
+    Finding("missing tool button", tool);
+    return false;
+  }
+  ClickAt(p);
+  // The toolbox waits for a second click on the button (the tool's settings) for the double-click
+  // time; the next input comes after it.
+  Pause(tb::GetDblTime() + 1);
+  return true;
+}
+
+bool ClickPlan(Coord model) {
+  tb::Point p{};
+  if (!PlanPoint(model, &p)) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%g, %g", model.x, model.y);
+    Finding("plan point off the window", text);
+    return false;
+  }
+  ClickAt(p);
+  // Two clicks on one place must not make a double click.
+  Pause(tb::GetDblTime() + 1);
+  return true;
+}
+
+void QuitByMenu() {
+  Then([] {
+    NoteModals();
+    DumpScreen();
+    tb::MenuHandle file = GetSlotMenu(MenuSlotOf(kFileMenuId));
+    if (file == nullptr || !ScriptMenuChoice(kFileMenuId, tb::CountMItems(file))) Finding("no quit item", "");
+  });
+}
+
+int32_t CountLiveElems(ElemTypeCode type) {
+  int32_t n = 0;
+  const int32_t count = GetElemCount(type, nullptr, false);
+  for (int32_t i = 1; i <= count; ++i) {
+    const ElemHead* h = GetElemRec(type, i);
+    if (h != nullptr && h->state > 0) ++n;
+  }
+  return n;
+}
+
+int32_t FirstLiveElem(ElemTypeCode type) {
+  const int32_t count = GetElemCount(type, nullptr, false);
+  for (int32_t i = 1; i <= count; ++i) {
+    const ElemHead* h = GetElemRec(type, i);
+    if (h != nullptr && h->state > 0) return i;
+  }
+  return 0;
+}
+
+}  // namespace e2e

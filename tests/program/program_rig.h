@@ -1,0 +1,129 @@
+// The end-to-end rig: each run starts the real program in a process of its own, exactly as main
+// does (ProgramMain with "--headless"), in fresh per-user folders, and drives it only through the
+// headless backend's input script: mouse moves, button presses and key strokes, posted as the SDL
+// backend posts them. What the program did is read, never written: by steps of the script that look
+// at the database, the windows and the screen and write what they see as findings into a pipe, and
+// by the parent through the process's exit status and the files the run left.
+//
+// A scenario is a procedure that the rig runs inside the program once its main loop runs (after the
+// start-up warning was answered by a click on Continue, unless the scenario answers it itself); it
+// appends steps to the script. Steps that must look at the program at a later moment are added with
+// Then: they run when the program polls for that step, and may append further steps.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "database/element_tables.h"
+#include "geom/geom_types.h"
+#include "platform/toolbox/events.h"
+#include "platform/toolbox/quickdraw_types.h"
+#include "platform/toolbox/windows.h"
+
+namespace e2e {
+
+using Scenario = void (*)();
+
+struct RunOptions {
+  // Click Continue in the start-up warning when it comes up before the main loop; false leaves the
+  // dialog to the scenario, which then runs as soon as the screen is up.
+  bool answerStartWarning = true;
+  // Idle polls with the script empty after which the run is ended as hung (the screen is kept).
+  int32_t idlePolls = 3000;
+  int timeoutSeconds = 240;
+};
+
+// What a run left: its findings in the order written (a key may repeat), how the process ended, and
+// the folders and files it used.
+struct RunResult {
+  std::vector<std::pair<std::string, std::string>> findings;
+  bool exited = false;       // the process ended by itself
+  int exitStatus = -1;       // its status when it did
+  int signal = 0;            // the signal that ended it otherwise
+  bool timedOut = false;     // killed by the rig after the time limit
+  std::string home;          // the run's fresh HOME (XDG folders under it)
+  std::string screenPng;     // the last screen dump (kept when the test fails)
+  std::string errText;       // the run's standard error
+
+  // The last value written under key ("" when none) and whether there is one.
+  std::string Get(const std::string& key) const;
+  bool Has(const std::string& key) const;
+  int64_t Int(const std::string& key, int64_t missing = -999999) const;
+  double Real(const std::string& key, double missing = -1e300) const;
+  std::vector<std::string> All(const std::string& key) const;
+  // A short account for failure messages: how it ended, the findings, the tail of stderr.
+  std::string Describe() const;
+};
+
+// Starts the program in a child process and runs the scenario in it; waits for its end.
+RunResult RunProgram(const std::string& name, Scenario scenario, const RunOptions& options = {});
+
+// The fixture of the program's tests: runs, and on failure keeps the run's screen dump and folders
+// (named after the test) in the test output folder and says where they are.
+class ProgramTest : public ::testing::Test {
+ protected:
+  RunResult Run(Scenario scenario, const RunOptions& options = {});
+  void TearDown() override;
+  std::vector<RunResult> runs_;
+};
+
+// ---- Inside the program (scenario steps) ----
+
+// A step that runs fn when the program polls for it once it has taken the events the steps before
+// posted (reads state, writes findings, adds steps).
+void Then(std::function<void()> fn);
+// Findings, written to the parent at once.
+void Finding(const std::string& key, const std::string& value);
+void Finding(const std::string& key, int64_t value);
+void FindingReal(const std::string& key, double value);
+// Writes the screen as the run's PNG now.
+void DumpScreen();
+// Notes each modal dialog and alert shown since the last call ("modal": kind, id, the item that ended
+// it and its texts); the watchdog and QuitByMenu call it.
+void NoteModals();
+
+// Input, as the SDL backend posts it. Points are global (the menu bar lies above v 0).
+void MoveTo(tb::Point global);
+void ClickAt(tb::Point global);
+// A key: its character and the virtual key code the SDL backend gives that key (letters, Return,
+// Escape, Tab, Backspace, Delete, the arrows; digits and other characters carry no key code).
+void PressKey(uint8_t charCode);
+void TypeText(const std::string& text);
+// A command key: the command key held around the key.
+void CommandKey(char letter);
+// Waits that many ticks of the virtual clock (a pause between two clicks that must not be a double
+// click).
+void Pause(uint32_t ticks);
+
+// Places on the screen, read from the program's windows at the time of the call (so call them from
+// a Then step when the windows may have changed).
+tb::Point GlobalOf(tb::WindowPtr window, tb::Point local);
+// The centre of a tool's button in the toolbox; false when the toolbox or the tool is missing.
+bool ToolButtonPoint(int16_t tool, tb::Point* global);
+// The pixel of a model point in the current (plan) window; false when there is none or the point
+// is outside its drawing area.
+bool PlanPoint(Coord model, tb::Point* global);
+// A press on a menu's title and the release on one of its items; false when either is missing.
+bool ScriptMenuChoice(int16_t menuId, int16_t item);
+
+// Clicks the tool's button (now, from the toolbox's place at this moment); notes "missing tool
+// button" and returns false when there is none.
+bool ClickTool(int16_t tool);
+// A click on a model point of the plan window (its pixel by the window's mapping now), followed by
+// a pause longer than the double-click time; notes "plan point off the window" and returns false
+// when the point is not in the window's drawing area.
+bool ClickPlan(Coord model);
+// Quits through the File menu's last item, the screen dumped first.
+void QuitByMenu();
+
+// Reads of the database.
+int32_t CountLiveElems(ElemTypeCode type);
+// The first live element's index of the type, 0 when none.
+int32_t FirstLiveElem(ElemTypeCode type);
+
+}  // namespace e2e
