@@ -30,6 +30,7 @@ constexpr uint8_t kDeleteChar = 127;
 constexpr uint8_t kReturn = 13;
 constexpr uint8_t kEnter = 3;
 constexpr uint8_t kTab = 9;
+constexpr uint8_t kEscape = 27;
 constexpr int16_t kGridKeyCode = 50;
 constexpr int16_t kToolKeyCode = 54;
 // How deep the command-tab walk follows submenus; a menu that names itself as its own submenu
@@ -542,6 +543,9 @@ InputState KeyDownToState(bool* dispatch) {
     *dispatch = false;
     return kStateNone;
   }
+  // Escape cancels any point input, wherever the keys would otherwise go (a text being typed keeps
+  // its own keys; a dialog in front has its own).
+  if (ch == kEscape && PointInputRuns() && !textTyping && frontClass != 5) return kStateCancel;
   if (PaletteBlocks() || PaletteHoldsKeys()) return kStatePalette;
   if (s.option && !s.command && frontClass != 3 && frontClass != 5) {
     return textTyping ? kStateTextKey : kStateModifierKey;

@@ -10,6 +10,7 @@
 #include "base/cursors.h"
 #include "base/number_parsing.h"
 #include "base/number_texts.h"
+#include "base/text_measure.h"
 #include "platform/toolbox/color.h"
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/fonts.h"
@@ -111,6 +112,15 @@ class InBoxPort {
  private:
   tb::GrafPtr saved_ = nullptr;
 };
+
+// The font of the box: the application font at 9 points in the small box, at 12 in the large one.
+void SetBoxFont() {
+  if (gSmall) {
+    SetSmallAppFont();
+  } else {
+    SetAppFont12();
+  }
+}
 
 void DisposeEdit() {
   if (gEdit.te != nullptr) tb::TEDispose(gEdit.te);
@@ -375,7 +385,12 @@ void OpenCoordBox(tb::GrafPtr port, bool small) {
   gSmall = small;
   if (port == nullptr) {
     for (tb::Rect& r : gRects) r = tb::Rect{};
+    return;
   }
+  // The box's port keeps the box's font, so that the labels, the values and a typed field are drawn
+  // in it whoever draws them first.
+  InBoxPort inBox;
+  SetBoxFont();
 }
 
 bool IsCoordBoxOpen() { return gPort != nullptr; }
@@ -518,6 +533,7 @@ void PaletteLengthText(double value, char out[64]) {
 void DrawCoordBoxFields() {
   if (gPort == nullptr) return;
   InBoxPort port;
+  SetBoxFont();
   // Labels: items 7-10 (x, y, distance, angle) and 12 (z) in the 3D input mode.
   const struct {
     int16_t item;

@@ -72,6 +72,44 @@ void AfterToolChange(int16_t oldTool) {
 
 void UpdSelCritPalette() { RecordStandInCall("UpdSelCritPalette"); }
 
+// Draws a button's picture into the rectangle of the current port, white taken as transparent. An
+// unavailable tool shows the embossed form made from the picture's non-white pixels: in the
+// highlight colour one pixel down and right, in the shadow colour on top.
+void DrawToolIcon(int16_t iconId, const tb::Rect& r, bool available, const tb::RGBColor& light, const tb::RGBColor& shadow) {
+  tb::PicHandle pic = tb::GetPicture(iconId);
+  if (pic == nullptr || tb::EmptyRect(&r)) return;
+  const tb::Rect local{0, 0, static_cast<int16_t>(r.bottom - r.top), static_cast<int16_t>(r.right - r.left)};
+  tb::GWorldPtr icon = nullptr;
+  if (tb::NewGWorld(&icon, 32, &local, nullptr, nullptr, 0) != tb::noErr || icon == nullptr) return;
+  tb::CGrafPtr port = nullptr;
+  tb::GDHandle device = nullptr;
+  tb::GetGWorld(&port, &device);
+  tb::SetGWorld(reinterpret_cast<tb::CGrafPtr>(icon), nullptr);
+  const tb::RGBColor white{0xFFFF, 0xFFFF, 0xFFFF}, black{0, 0, 0};
+  tb::RGBBackColor(&white);
+  tb::EraseRect(&local);
+  tb::DrawPicture(pic, &local);
+  tb::SetGWorld(port, device);
+  tb::RGBColor keptBack{};
+  tb::GetBackColor(&keptBack);
+  tb::RGBBackColor(&white);
+  const tb::BitMap* bits = tb::GetPortBitMapForCopyBits(reinterpret_cast<tb::CGrafPtr>(icon));
+  const tb::BitMap* dst = tb::GetPortBitMapForCopyBits(port);
+  if (available) {
+    tb::RGBForeColor(&black);
+    tb::CopyBits(bits, dst, &local, &r, tb::transparent, nullptr);
+  } else {
+    tb::Rect down = r;
+    tb::OffsetRect(&down, 1, 1);
+    tb::RGBForeColor(&light);
+    tb::CopyBits(bits, dst, &local, &down, tb::srcOr, nullptr);
+    tb::RGBForeColor(&shadow);
+    tb::CopyBits(bits, dst, &local, &r, tb::srcOr, nullptr);
+  }
+  tb::RGBBackColor(&keptBack);
+  tb::DisposeGWorld(icon);
+}
+
 void DrawCell(const ToolEntry& e, bool pressed, bool available, bool largeIcons) {
   const tb::RGBColor face = SysRGB(w32::COLOR_BTNFACE);
   const tb::RGBColor light = SysRGB(w32::COLOR_3DHILIGHT);
@@ -96,15 +134,7 @@ void DrawCell(const ToolEntry& e, bool pressed, bool available, bool largeIcons)
   tb::LineTo(r.left, static_cast<int16_t>(r.bottom - 1));
   const int16_t inset = largeIcons ? 3 : 2;
   tb::InsetRect(&r, inset, inset);
-  if (tb::PicHandle pic = tb::GetPicture(e.iconId); pic != nullptr) tb::DrawPicture(pic, &r);
-  if (!available) {
-    // Dimmed: the face colour laid over the icon through a grey pattern.
-    tb::RGBForeColor(&face);
-    tb::PenPat(&tb::GrayPattern());
-    tb::PenMode(tb::patOr);
-    tb::PaintRect(&r);
-    tb::PenNormal();
-  }
+  DrawToolIcon(e.iconId, r, available, light, shadow);
   const tb::RGBColor black{0, 0, 0};
   tb::RGBForeColor(&black);
 }

@@ -23,6 +23,7 @@
 #include "tools/input_services.h"
 #include "tools/loop_tools.h"
 #include "tools/marquee_services.h"
+#include "tools/rubber_band.h"
 #include "windows/extent_services.h"
 #include "windows/input_stack.h"
 #include "windows/loop_windows.h"
@@ -257,8 +258,13 @@ bool GetZoomRectInput(int16_t cmd, tb::Rect* out) {
     } else {
       SetUniformFeedbackCursor(cmd == kZoomOut ? 25 : 24);
       PushPrompt(kPromptList, 2, 0);
-      LoopTools().feedbackMode = 2;  // the rectangle rubber band
+      // The rubber band's rectangle figure from the first point to the cursor.
+      LoopTools().feedbackMode = 2;
+      uint8_t& rectFigure = RubberModes().rect;
+      const uint8_t keptRect = rectFigure;
+      rectFigure = 1;
       ok = InputPointFrom(first, &second, snap, &snap2, nullptr) != 0;
+      rectFigure = keptRect;
       PopPrompt();
       if (ok) {
         const tb::Point q = CoordToPt(second);

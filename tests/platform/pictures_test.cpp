@@ -325,4 +325,49 @@ TEST_F(Pictures, PngCompiledIntoAPictureResource) {
   emu::RemoveHostTree(root);
 }
 
+TEST_F(Pictures, RowsCompiledIntoAPictureResource) {
+  char tmpl[] = "/tmp/mx_pict_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string root = tmpl;
+  const std::string cmd = tb::GetProgramFolderPath() + "/rescomp " + root + "/pictures.rsrc " + root + "/pictures.txt";
+  // Characters of the built-in key beside one given its own colour line.
+  std::ofstream(root + "/pictures.txt") << "PICT 2002\n    colour z 123456\n    row .kr\n    row wzb\n";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  int16_t vol = 0;
+  int32_t dir = 0;
+  ASSERT_EQ(tb::HostPathToDirID(root, &vol, &dir), tb::noErr);
+  tb::Str255 name;
+  tb::CopyCStringToPascal("pictures.rsrc", name);
+  const int16_t saved = tb::CurResFile();
+  const int16_t ref = tb::HOpenDataResFile(vol, dir, name, tb::fsRdPerm);
+  ASSERT_GT(ref, 0);
+  tb::PicHandle pic = tb::GetPicture(2002);
+  ASSERT_NE(pic, nullptr);
+  EXPECT_EQ((*pic)->picFrame.right, 3);
+  EXPECT_EQ((*pic)->picFrame.bottom, 2);
+  Clear();
+  const tb::Rect one = qdtest::R(1, 1, 4, 3);
+  tb::DrawPicture(pic, &one);
+  ExpectImage({{0xFFFFFF, 0x000000, 0xC02020}, {0xFFFFFE, 0x123456, 0x2040C0}}, 1, 1, 1, "rows");
+  tb::CloseResFile(ref);
+  tb::UseResFile(saved);
+
+  // What the compiler refuses, naming the line.
+  const char* bad[] = {
+      "    row ..\n    row ...\n",               // rows of different lengths
+      "    row .Q\n",                            // a character without a colour
+      "    row ..\n    colour z 000000\n",       // a colour line after the rows
+      "    colour z 12345G\n    row z\n",        // a colour that is no hex number
+      "    colour zz 123456\n    row z\n",       // a colour for two characters
+      "    colour z 123456\n",                   // no rows
+      "    row .. ..\n",                         // a row in two words
+      "    row \"..\"\n",                        // a quoted row
+  };
+  for (const char* text : bad) {
+    std::ofstream(root + "/pictures.txt") << "PICT 1\n" << text;
+    EXPECT_NE(std::system((cmd + " 2>/dev/null").c_str()), 0) << text;
+  }
+  emu::RemoveHostTree(root);
+}
+
 }  // namespace

@@ -91,15 +91,29 @@ TEST_F(InputStatesTest, KeysInAPlanWindowByInputAndTool) {
       {13, false, kArrowTool, true, kStateReturn},
       {13, true, kArrowTool, true, kStateDone},
       {29, false, kArrowTool, true, kStateArrow},
+      {27, true, kArrowTool, true, kStateCancel},        // escape cancels point input of any tool
+      {27, true, 9, true, kStateCancel},
+      {27, false, 9, true, kStatePalette},               // and is no command without one
   };
   for (const Case& c : cases) {
-    LoopState().furtherPointInput = c.pointInput ? 1 : 0;
-    SetToolCode(c.tool);
-    EXPECT_EQ(Translate(tb::keyDown, c.ch), c.dispatch) << int(c.ch);
-    if (c.dispatch) {
-      EXPECT_EQ(LoopState().state, c.state) << int(c.ch);
+    for (bool first : {false, true}) {
+      LoopState().firstPointInput = first && c.pointInput ? 1 : 0;
+      LoopState().furtherPointInput = !first && c.pointInput ? 1 : 0;
+      SetToolCode(c.tool);
+      EXPECT_EQ(Translate(tb::keyDown, c.ch), c.dispatch) << int(c.ch) << (first ? " first point" : "");
+      if (c.dispatch) {
+        EXPECT_EQ(LoopState().state, c.state) << int(c.ch) << (first ? " first point" : "");
+      }
     }
   }
+  // Escape while the text tool types its text is one of the text's keys.
+  LoopState().firstPointInput = 0;
+  LoopState().furtherPointInput = 1;
+  SetToolCode(kTextTool);
+  LoopTools().textInput = 3;
+  EXPECT_TRUE(Translate(tb::keyDown, 27));
+  EXPECT_EQ(LoopState().state, kStateTextKey);
+  LoopTools().textInput = 0;
 }
 
 Coord gToolClickAt{};

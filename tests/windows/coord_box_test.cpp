@@ -16,6 +16,8 @@
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/controls.h"
+#include "platform/toolbox/fonts.h"
+#include "platform/toolbox/text.h"
 #include "shell/main_loop.h"
 #include "support/screen_pixels.h"
 #include "tools/coord_input.h"
@@ -140,6 +142,42 @@ TEST_F(CoordBoxPalette, FieldTextsFollowTheUnitsAndTheFieldWidth) {
   }
   const tb::Rect z = CoordFieldRect(3);
   EXPECT_TRUE(tb::EmptyRect(&z)) << "z only in the 3D input mode";
+}
+
+// The box's labels and values are drawn in the box's own font, whatever font its port was left
+// with, and a value drawn when it changes looks as the update draws it.
+TEST_F(CoordBoxPalette, TheBoxKeepsItsFontWhoeverDrewInItsPortLast) {
+  // The pixels of the x label and field (local rectangle around both).
+  const tb::Rect field = CoordFieldRect(1);
+  ASSERT_FALSE(tb::EmptyRect(&field));
+  auto snapshot = [&]() {
+    std::string pixels;
+    for (int16_t v = field.top; v < field.bottom; ++v) {
+      for (int16_t h = 0; h < field.right; ++h) {
+        const tb::RGBColor c = ScreenColorAt(box_, h, v);
+        pixels += (c.red == 0 && c.green == 0 && c.blue == 0) ? '#' : '.';
+      }
+      pixels += '\n';
+    }
+    return pixels;
+  };
+  LoopTools().cursor = Coord{12.5, 3.25};
+  const Coord at{12.5, 3.25};
+  ShowDeltaXY(true, &at);  // the values module draws the changed value
+  DrawCoordBoxFields();
+  const std::string drawn = snapshot();
+  ASSERT_NE(drawn.find('#'), std::string::npos) << "the label and the value are drawn";
+  // Something else drew in the box's port with another font (as a menu's drawing may).
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::SetPort(box_);
+  tb::TextFont(tb::systemFont);
+  tb::TextSize(18);
+  tb::SetPort(saved);
+  DrawCoordBoxFields();
+  EXPECT_EQ(snapshot(), drawn) << "the update draws in the box's font";
+  ShowDeltaXY(true, &at);
+  EXPECT_EQ(snapshot(), drawn) << "a value drawn on its change looks the same";
 }
 
 TEST_F(CoordBoxPalette, ALetterOpensItsFieldAndTabEntersThePointFieldByField) {

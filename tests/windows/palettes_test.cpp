@@ -3,6 +3,7 @@
 // dialogs, places, showing and hiding with the Palettes menu texts, routing and tips.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +18,10 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/misc.h"
+#include "platform/toolbox/gworld.h"
+#include "platform/toolbox/pictures.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/win32/system_info.h"
 #include "platform/toolbox/resources.h"
 #include "shell/main_loop.h"
 #include "support/screen_pixels.h"
@@ -266,6 +271,97 @@ TEST_F(PaletteSet, TheCurrentToolsButtonIsDrawnPressedAndAnUpdateDrawsTheButtons
   DrawPaletteContents(w);
   EXPECT_TRUE(Same(ScreenColorAt(w, pressed.h, pressed.v), pressedBefore));
   EXPECT_TRUE(Same(ScreenColorAt(w, raised.h, raised.v), raisedBefore));
+}
+
+tb::RGBColor SysColour(int index) {
+  const uint32_t c = w32::GetSysColor(index);
+  auto chan = [](uint32_t v) { return static_cast<uint16_t>((v & 0xFF) * 257); };
+  return tb::RGBColor{chan(c), chan(c >> 8), chan(c >> 16)};
+}
+
+// A picture resource's pixels at its own size, rows from the top (empty when it is missing).
+std::vector<std::vector<tb::RGBColor>> PicturePixels(int16_t id) {
+  tb::PicHandle pic = tb::GetPicture(id);
+  if (pic == nullptr) return {};
+  const tb::Rect frame = (*pic)->picFrame;
+  const tb::Rect local{0, 0, static_cast<int16_t>(frame.bottom - frame.top), static_cast<int16_t>(frame.right - frame.left)};
+  tb::GWorldPtr world = nullptr;
+  if (tb::NewGWorld(&world, 32, &local, nullptr, nullptr, 0) != tb::noErr) return {};
+  tb::CGrafPtr port = nullptr;
+  tb::GDHandle device = nullptr;
+  tb::GetGWorld(&port, &device);
+  tb::SetGWorld(world, nullptr);
+  tb::EraseRect(&local);
+  tb::DrawPicture(pic, &local);
+  std::vector<std::vector<tb::RGBColor>> out(static_cast<size_t>(local.bottom), std::vector<tb::RGBColor>(static_cast<size_t>(local.right)));
+  // Off-screen pixels are stored x, r, g, b, as the screen's.
+  const tb::PixMap& m = **tb::GetGWorldPixMap(world);
+  for (int16_t v = 0; v < local.bottom; ++v) {
+    for (int16_t h = 0; h < local.right; ++h) {
+      const auto* px = reinterpret_cast<const uint8_t*>(m.baseAddr) + v * (m.rowBytes & tb::kRowBytesMask) + h * 4;
+      out[static_cast<size_t>(v)][static_cast<size_t>(h)] =
+          tb::RGBColor{static_cast<uint16_t>(px[1] * 0x101), static_cast<uint16_t>(px[2] * 0x101), static_cast<uint16_t>(px[3] * 0x101)};
+    }
+  }
+  tb::SetGWorld(port, device);
+  tb::DisposeGWorld(world);
+  return out;
+}
+
+bool IsWhite(const tb::RGBColor& c) { return c.red == 0xFFFF && c.green == 0xFFFF && c.blue == 0xFFFF; }
+
+TEST_F(PaletteSet, EveryBuiltInButtonHasAPictureOfItsCellsSize) {
+  for (int16_t base : {4000, 5000}) {
+    const size_t side = base == 4000 ? 16 : 20;  // the cell inset by one pixel and by 2 (small) or 3 (large)
+    for (int16_t tool = 1; tool <= 26; ++tool) {
+      const auto pixels = PicturePixels(static_cast<int16_t>(base + tool));
+      ASSERT_EQ(pixels.size(), side) << base + tool;
+      ASSERT_EQ(pixels[0].size(), side) << base + tool;
+      size_t ink = 0;
+      for (const auto& row : pixels) ink += static_cast<size_t>(std::count_if(row.begin(), row.end(), [](const tb::RGBColor& c) { return !IsWhite(c); }));
+      EXPECT_GT(ink, side) << "picture " << base + tool << " shows something";
+    }
+  }
+}
+
+// A button shows its tool's picture with white taken as transparent; an unavailable tool shows the
+// picture's shape embossed: in the shadow colour, with the highlight colour one pixel down and right.
+TEST_F(PaletteSet, ButtonsShowTheirPicturesAndUnavailableToolsTheirEmbossedShape) {
+  SetToolCode(kArrowTool);
+  OpenToolbox(false);
+  SetToolAvailable(3, false);
+  RedrawToolBoxItem();
+  tb::WindowPtr w = PaletteWin(kToolboxPalette);
+  ASSERT_NE(w, nullptr);
+  const tb::RGBColor face = SysColour(w32::COLOR_BTNFACE), light = SysColour(w32::COLOR_3DHILIGHT),
+                     shadow = SysColour(w32::COLOR_3DSHADOW);
+  for (int16_t tool : {4, 3}) {
+    const ToolEntry e = GetToolEntry(tool);
+    const auto pixels = PicturePixels(e.iconId);
+    ASSERT_EQ(pixels.size(), 16u) << tool;
+    auto ink = [&](int h, int v) {
+      return h >= 0 && v >= 0 && h < 16 && v < 16 && !IsWhite(pixels[static_cast<size_t>(v)][static_cast<size_t>(h)]);
+    };
+    int wrong = 0;
+    for (int v = 0; v <= 16; ++v) {
+      for (int h = 0; h <= 16; ++h) {
+        tb::RGBColor want = face;
+        if (e.available != 0) {
+          if (ink(h, v)) want = pixels[static_cast<size_t>(v)][static_cast<size_t>(h)];
+        } else if (ink(h, v)) {
+          want = shadow;
+        } else if (ink(h - 1, v - 1)) {
+          want = light;
+        }
+        if (v == 16 || h == 16) {
+          if (e.available != 0) continue;  // beyond the picture only the embossed edge reaches
+        }
+        const tb::RGBColor got = ScreenColorAt(w, static_cast<int16_t>(e.rect.left + 2 + h), static_cast<int16_t>(e.rect.top + 2 + v));
+        if (!Same(got, want) && ++wrong <= 5) ADD_FAILURE() << "tool " << tool << " at " << h << "," << v;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "tool " << tool;
+  }
 }
 
 TEST_F(PaletteSet, ToolsAreNotChosenWithAWindowThatTakesNone) {

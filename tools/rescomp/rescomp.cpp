@@ -16,7 +16,7 @@
 //   TEXT, styl         see rescomp_text.h
 //   MENU MBAR CNTL DLOG DITL ALRT WDLG WSTR   readable forms of their own (rescomp_ui.cpp); the id of a
 //                      'WSTR' is its string id, 0 to 65535, kept as the 16-bit resource id
-//   PICT, vers         a picture from a PNG file, a version (rescomp_forms.h)
+//   PICT, vers         a picture from a PNG file or drawn as rows, a version (rescomp_forms.h)
 //   CURS               16 rows of 16 picture characters, then "hotspot V H"; '.' clear, '#' black,
 //                      'o' white, 'x' inverted
 //   PAT                8 rows of 8 characters ('#' set, '.' clear); PAT# one or more such groups

@@ -12,39 +12,11 @@
 namespace rescomp {
 namespace {
 
-std::string CompilePicture(const std::vector<UiLine>& lines, const std::string& where, const std::string& folder) {
-  if (lines.size() != 1 || lines[0].toks.size() != 2 || lines[0].toks[0].text != "png" || !lines[0].toks[1].quoted) {
-    Fail(lines.empty() ? where : lines[0].where, "a picture is one line: png \"file.png\"");
-  }
-  const std::string& file = lines[0].toks[1].text;
-  const std::string path = !file.empty() && file[0] == '/' ? file : folder + "/" + file;
-  const std::string& at = lines[0].where;
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
-    Fail(at, "cannot read the PNG file " + path + ": " + image.message);
-  }
-  image.format = PNG_FORMAT_BGR;
-  const uint32_t w = image.width, h = image.height;
-  if (w == 0 || h == 0 || w > static_cast<uint32_t>(emu::kMaxDIBSide) || h > static_cast<uint32_t>(emu::kMaxDIBSide)) {
-    png_image_free(&image);
-    Fail(at, "a picture is at most 32767 pixels wide and high: " + path);
-  }
+// The picture: the header, the 40-byte bitmap header, the rows from the bottom up. top holds the
+// rows from the top down, three bytes per pixel in blue, green, red order.
+std::string DIBPicture(uint32_t w, uint32_t h, const std::vector<uint8_t>& top, const std::string& at) {
   const size_t stride = (static_cast<size_t>(w) * 3 + 3) / 4 * 4;
   const size_t pixels = stride * h;
-  if (pixels > 0x7FFFFFFF - static_cast<size_t>(emu::kDIBPictValue)) {
-    png_image_free(&image);
-    Fail(at, "the picture is too large: " + path);
-  }
-  std::vector<uint8_t> top(static_cast<size_t>(w) * 3 * h);
-  png_color white{255, 255, 255};
-  if (!png_image_finish_read(&image, &white, top.data(), static_cast<png_int_32>(w * 3), nullptr)) {
-    const std::string msg = image.message;
-    png_image_free(&image);
-    Fail(at, "cannot read the PNG file " + path + ": " + msg);
-  }
-  // The picture: the header, the 40-byte bitmap header, the rows from the bottom up.
   const w32::BITMAPINFOHEADER info{static_cast<uint32_t>(emu::kDIBInfoSize), static_cast<int32_t>(w),
                                    static_cast<int32_t>(h), 1, 24, w32::BI_RGB, static_cast<uint32_t>(pixels),
                                    2835, 2835, 0, 0};
@@ -61,6 +33,92 @@ std::string CompilePicture(const std::vector<UiLine>& lines, const std::string& 
   tb::DisposeHandle(pict);
   if (!made) Fail(at, "the picture header cannot be made");
   return data;
+}
+
+std::string CompilePng(const UiLine& line, const std::string& folder) {
+  const std::string& file = line.toks[1].text;
+  const std::string path = !file.empty() && file[0] == '/' ? file : folder + "/" + file;
+  const std::string& at = line.where;
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    Fail(at, "cannot read the PNG file " + path + ": " + image.message);
+  }
+  image.format = PNG_FORMAT_BGR;
+  const uint32_t w = image.width, h = image.height;
+  if (w == 0 || h == 0 || w > static_cast<uint32_t>(emu::kMaxDIBSide) || h > static_cast<uint32_t>(emu::kMaxDIBSide)) {
+    png_image_free(&image);
+    Fail(at, "a picture is at most 32767 pixels wide and high: " + path);
+  }
+  const size_t pixels = (static_cast<size_t>(w) * 3 + 3) / 4 * 4 * h;
+  if (pixels > 0x7FFFFFFF - static_cast<size_t>(emu::kDIBPictValue)) {
+    png_image_free(&image);
+    Fail(at, "the picture is too large: " + path);
+  }
+  std::vector<uint8_t> top(static_cast<size_t>(w) * 3 * h);
+  png_color white{255, 255, 255};
+  if (!png_image_finish_read(&image, &white, top.data(), static_cast<png_int_32>(w * 3), nullptr)) {
+    const std::string msg = image.message;
+    png_image_free(&image);
+    Fail(at, "cannot read the PNG file " + path + ": " + msg);
+  }
+  return DIBPicture(w, h, top, at);
+}
+
+// The colours of the picture characters that need no colour line (see rescomp_forms.h).
+std::map<char, uint32_t> DefaultPictureKey() {
+  return {{'.', 0xFFFFFF}, {'w', 0xFFFFFE}, {'k', 0x000000}, {'g', 0x808080}, {'l', 0xC0C0C0},
+          {'r', 0xC02020}, {'b', 0x2040C0}, {'y', 0xF0C800}, {'o', 0xB06030}, {'c', 0x00A0C8},
+          {'v', 0x008000}};
+}
+
+std::string CompileRows(const std::vector<UiLine>& lines, const std::string& where) {
+  std::map<char, uint32_t> key = DefaultPictureKey();
+  std::vector<std::string> rows;
+  for (const UiLine& line : lines) {
+    const std::vector<Token>& t = line.toks;
+    if (t[0].text == "colour" && t.size() == 3 && t[1].text.size() == 1 && !t[1].quoted && t[2].text.size() == 6) {
+      if (!rows.empty()) Fail(line.where, "colour lines come before the rows");
+      const long rgb = ParseNumber("0x" + t[2].text, 0, 0xFFFFFF, line.where);
+      key[t[1].text[0]] = static_cast<uint32_t>(rgb);
+    } else if (t[0].text == "row" && t.size() == 2 && !t[1].quoted) {
+      if (!rows.empty() && t[1].text.size() != rows[0].size()) {
+        Fail(line.where, "every row of a picture has " + std::to_string(rows[0].size()) + " characters");
+      }
+      if (t[1].text.size() > 256) Fail(line.where, "a picture row holds at most 256 characters");
+      for (char c : t[1].text) {
+        if (key.find(c) == key.end()) Fail(line.where, std::string("no colour for the picture character ") + c);
+      }
+      rows.push_back(t[1].text);
+      if (rows.size() > 256) Fail(line.where, "a picture drawn as rows has at most 256 rows");
+    } else {
+      Fail(line.where, "a picture drawn as rows has colour C RRGGBB lines, then row lines");
+    }
+  }
+  if (rows.empty()) Fail(where, "a picture drawn as rows has at least one row");
+  const auto w = static_cast<uint32_t>(rows[0].size());
+  const auto h = static_cast<uint32_t>(rows.size());
+  std::vector<uint8_t> top;
+  top.reserve(static_cast<size_t>(w) * 3 * h);
+  for (const std::string& row : rows) {
+    for (char c : row) {
+      const uint32_t rgb = key[c];
+      top.push_back(static_cast<uint8_t>(rgb & 0xFF));
+      top.push_back(static_cast<uint8_t>((rgb >> 8) & 0xFF));
+      top.push_back(static_cast<uint8_t>((rgb >> 16) & 0xFF));
+    }
+  }
+  return DIBPicture(w, h, top, where);
+}
+
+std::string CompilePicture(const std::vector<UiLine>& lines, const std::string& where, const std::string& folder) {
+  if (lines.empty()) Fail(where, "a picture is one line png \"file.png\", or colour and row lines");
+  if (lines[0].toks[0].text != "png") return CompileRows(lines, where);
+  if (lines.size() != 1 || lines[0].toks.size() != 2 || !lines[0].toks[1].quoted) {
+    Fail(lines[0].where, "a picture is one line: png \"file.png\"");
+  }
+  return CompilePng(lines[0], folder);
 }
 
 std::string CompileVersion(const std::vector<UiLine>& lines, const std::string& where) {
