@@ -11,6 +11,9 @@
 #include "tools/snap_grid.h"
 #include "tools/snap_inputs.h"
 #include "tools/tool_startup.h"
+#include "platform/toolbox/gworld.h"
+#include "windows/window_list.h"
+#include "windows/window_updates.h"
 
 namespace {
 
@@ -162,7 +165,13 @@ void BM_SnapCursorPt(benchmark::State& state) {
     const tb::Point b{static_cast<int16_t>(a.v + rng() % 200), static_cast<int16_t>(a.h + rng() % 200)};
     AddSnapSegment(a, b, PtToCoord(a), PtToCoord(b), SnapRef{26, 0, 0, i});
   }
-  SnapInputs().frontKind = 20;
+  // Snapping follows the current window: a floor plan window (an offscreen port in the window list,
+  // made current as its activation does).
+  tb::GWorldPtr planWin = nullptr;
+  const tb::Rect local{0, 0, 200, 300};
+  tb::NewGWorld(&planWin, 32, &local, nullptr, nullptr, 0);
+  AddToWinList(reinterpret_cast<tb::GrafPtr>(planWin), 20, 0, GetWinClass(20), tb::kFrontmost);
+  SetCurWin(reinterpret_cast<tb::GrafPtr>(planWin));
   SnapInputs().gravity = 1;  // tight: most points are looked at and passed over
   TypeSet kinds;
   FullTypeSet(&kinds);
@@ -178,6 +187,9 @@ void BM_SnapCursorPt(benchmark::State& state) {
     cell = (cell + 1) % kSnapCells;
   }
   ResetSnapInputs();
+  RemoveFromWinList(reinterpret_cast<tb::GrafPtr>(planWin));
+  SetCurWin(nullptr);
+  tb::DisposeGWorld(planWin);
   StopGrid();
 }
 BENCHMARK(BM_SnapCursorPt)->Unit(benchmark::kMicrosecond);

@@ -286,7 +286,6 @@ TEST_F(MenuStateTest, StandInCommandsStayDimmedInEveryWindowClass) {
   for (int16_t kind : {0, 20, 22, 27, 39, 30, 50, 57, 23}) {
     if (kind == 0) cur_.Drop();
     else cur_.Use(kind);
-    LoopWin().palette1329Open = false;
     UpdMenusForWindow(false);
     for (int16_t id : menus) {
       tb::MenuHandle m = FindMenuById(id);
