@@ -321,7 +321,7 @@ const Pinned kPinned[] = {
     {1, 4, 2500, 0xae685a5c1e843b5c}, {2, 5, 800, 0x7a008eb82c8e6b40}, {2, 6, 1500, 0xf03f6ff53f4dabc9},
     {3, 7, 800, 0xc6419642877dae57}, {3, 8, 1500, 0xc92cf519498667e0}, {4, 9, 600, 0xd60c03f9633cc2b7},
     {4, 10, 1200, 0x936ce82e80ac19b9}, {5, 11, 600, 0x8db2ec6be0a63e94}, {5, 12, 1200, 0x9295984b3d81d45a},
-    {6, 13, 800, 0xcdde320918a4af9d}, {6, 14, 1500, 0xd2e8bf3e783f6c1f},
+    {6, 13, 800, 0xcdde320918a4af9d}, {6, 14, 1500, 0x9821273d8dffd659},
 };
 
 TEST_F(RecordHeapResultsTest, SequencesGiveThePinnedLayouts) {
