@@ -563,8 +563,11 @@ int16_t PushOrigin(const QZLValue& like, const char* text) {
 // STR's number form: x in w places with d decimals, the format built from checked integers only.
 // 0, or -61 for a width or decimals out of their range.
 int16_t StrNumber(double x, double w, double d, char* text) {
-  if (!(w >= -100 && w <= 100 && d >= 0 && d <= 20 && d <= std::fabs(std::trunc(w)) - 1)) return -61;
-  int wi = static_cast<int>(std::trunc(w)), di = static_cast<int>(std::trunc(d));
+  // Width and decimals are whole numbers: cut before they are checked (2 and 1.5 are 2 and 1).
+  w = std::trunc(w);
+  d = std::trunc(d);
+  if (!(w >= -100 && w <= 100 && d >= 0 && d <= 20 && d <= std::fabs(w) - 1)) return -61;
+  int wi = static_cast<int>(w), di = static_cast<int>(d);
   if (di > 0) std::snprintf(text, 256, "%#*.*f", wi, di, x);
   else FormatIntWidth(text, wi, ToInt(x));
   return 0;
@@ -1092,6 +1095,8 @@ int16_t DoForHead() {
   if (rr != 0) return rr;
   QZLState* s = S();
   if (cell < kFirstVarCell || s->varBase + cell >= s->frameBottom) return -106;
+  // A loop counts with a number: a text's value is the number of its pool cell.
+  if (Cell(cell)->type == kValString) return -65;
   double current = Cell(cell)->value;
   double step = 0, limit = 0;
   if ((rr = PopNumber(&step)) != 0 || (rr = PopNumber(&limit)) != 0) return rr;
@@ -1119,6 +1124,7 @@ int16_t DoNext() {
   double step = 0;
   if ((rr = PopNumber(&step)) != 0) return rr;
   if (cell < kFirstVarCell || s->varBase + cell >= s->frameBottom) return -106;
+  if (Cell(cell)->type == kValString) return -65;  // stepping a pool cell number would name another text
   Cell(cell)->value += step;
   if ((rr = PushResult(step)) != 0) return rr;
   if ((rr = r::SetCodePos(back)) != 0) return rr;
@@ -1476,8 +1482,8 @@ int16_t QZLExec() {
       if (back >= 0 && back <= end - 7 && base[back] == static_cast<char>(opPushByte) &&
           static_cast<uint8_t>(base[back + 1]) == cell && base[back + 2] == static_cast<char>(opForHead) &&
           v[top - 1].type == kValLoopMark && v[top - 1].aux == cell && !IsMarker(v[top - 2]) &&
-          !IsMarker(v[top - 3]) && cell >= kFirstVarCell && varBase + cell < bottom && top - loopMark >= 0 &&
-          top - loopMark < 7) {
+          !IsMarker(v[top - 3]) && cell >= kFirstVarCell && varBase + cell < bottom &&
+          v[varBase + cell].type != kValString && top - loopMark >= 0 && top - loopMark < 7) {
         std::memcpy(&exitPos, base + back + 3, 4);
         const double step = v[top - 2].value, limit = v[top - 3].value;
         const double current = v[varBase + cell].value + step;
@@ -1666,7 +1672,7 @@ int16_t QZLExec() {
       goto general;
     }
     int32_t cell = ToInt(v[top - 1].value);
-    if (cell < kFirstVarCell || varBase + cell >= bottom) goto general;
+    if (cell < kFirstVarCell || varBase + cell >= bottom || v[varBase + cell].type == kValString) goto general;
     double current = v[varBase + cell].value;
     double step = v[top - 2].value, limit = v[top - 3].value;
     if ((step < 0 && current < limit) || (step > 0 && current > limit)) {
@@ -1695,7 +1701,10 @@ int16_t QZLExec() {
     int32_t cell = ToInt(v[top - 1].value);
     int32_t i = top - 2;
     while (i >= bottom && !(v[i].type == kValLoopMark && v[i].aux == cell)) --i;
-    if (i - 1 < bottom || IsMarker(v[i - 1]) || cell < kFirstVarCell || varBase + cell >= bottom) goto general;
+    if (i - 1 < bottom || IsMarker(v[i - 1]) || cell < kFirstVarCell || varBase + cell >= bottom ||
+        v[varBase + cell].type == kValString) {
+      goto general;
+    }
     double step = v[i - 1].value;
     v[varBase + cell].value += step;
     v[i - 1] = QZLValue{0, kValNumber, kOriginTemp, 0, step};
