@@ -62,6 +62,12 @@ if(TARGET test_shell)
   add_dependencies(test_shell murvidax rescomp)
 endif()
 
+# The sources with structured bindings compile with clang 14 too (the fuzz build's compiler).
+add_test(NAME clang14_syntax
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tools/check_clang14.sh ${CMAKE_SOURCE_DIR} /usr/include/freetype2
+                 /usr/include/libpng16 /usr/include/SDL2)
+set_tests_properties(clang14_syntax PROPERTIES SKIP_RETURN_CODE 77)
+
 # Every global symbol of the library is defined by exactly one module.
 add_test(NAME library_symbols COMMAND bash ${CMAKE_SOURCE_DIR}/tools/check_symbols.sh $<TARGET_FILE:mxcore>)
 

@@ -55,7 +55,7 @@ void FormatAll(const Header& h, const char* flags, double x) {
   CheckEnds(FormatLenStr(h.code, flags, x, h.width, h.precision, o1, o2, o3, sys, t.get()));
   FormatAreaStr(h.code, flags, x, h.width, h.precision, o1, o2, t.get());
   CheckEnds(t.get());
-  CheckEnds(FormatAngleStr(h.code, flags, x, h.width, h.precision, o1, sys, t.get()));
+  CheckEnds(FormatAngleStr(h.code, flags, x, h.width, h.precision, o1, o2, sys, t.get()));
   CheckEnds(FormatNumStr(flags, h.width, x, h.precision, o1, o2, t.get()));
   CheckEnds(PutSysThousandSeps(t.get()));
   CheckEnds(FormatFixed(h.precision, t.get(), x));

@@ -123,7 +123,7 @@ char* FormatLenStr(int16_t code, const char* flags, double x, int16_t width, int
     case 5:
     case 9:
       FormatNumStr(flags, width, x * (code == 5 ? kMetreToInch : kMetreToFoot), precision < 0 ? 2 : precision,
-                   option1, false, text);
+                   option1, option2, text);
       // The mark follows the last digit; blanks of a left-aligned field and a '~' give way to it.
       PutAfterLastDigit(text, code == 5 ? kInchMark : kFeetMark);
       break;
@@ -190,7 +190,7 @@ int16_t FormatAreaStr(int16_t code, const char* flags, double x, int16_t width, 
 }
 
 char* FormatAngleStr(int16_t code, const char* flags, double x, int16_t width, int16_t precision, bool half,
-                     bool sysDecimal, char* text) {
+                     bool keep, bool sysDecimal, char* text) {
   switch (code) {
     case 1:
       return FormatDMS(precision < 0 ? 3 : precision, text, x);
@@ -200,15 +200,15 @@ char* FormatAngleStr(int16_t code, const char* flags, double x, int16_t width, i
       return FormatBearing(precision < 0 ? 3 : precision, text, x - north);
     }
     case 2:
-      FormatNumStr(flags, width, x * kDegToGrad, precision < 0 ? 2 : precision, half, false, text);
+      FormatNumStr(flags, width, x * kDegToGrad, precision < 0 ? 2 : precision, half, keep, text);
       AppendText(text, GetUnitMark(kMarkGrads));
       break;
     case 3:
-      FormatNumStr(flags, width, x * kDegToRad, precision < 0 ? 2 : precision, half, false, text);
+      FormatNumStr(flags, width, x * kDegToRad, precision < 0 ? 2 : precision, half, keep, text);
       AppendText(text, GetUnitMark(kMarkRadians));
       break;
     default:
-      FormatNumStr(flags, width, x, precision < 0 ? 2 : precision, half, false, text);
+      FormatNumStr(flags, width, x, precision < 0 ? 2 : precision, half, keep, text);
       AppendText(text, GetUnitMark(kMarkDegree));
       break;
   }

@@ -15,7 +15,7 @@ constexpr int16_t kMaxFieldWidth = 200;
 
 // Length codes: 1 m, 2 cm, 3 mm, 5 decimal inches, 6 feet and fractional inches, 7 fractional inches,
 // 8 feet and decimal inches, 9 decimal feet, 11 exponent form of metres; others write nothing.
-// option1: half steps (codes 1-3, 5, 9) or always feet (6-8); option2: keep decimals (1-3);
+// option1: half steps (codes 1-3, 5, 9) or always feet (6-8); option2: keep decimals (1-3, 5, 9);
 // option3: always inches (6-8).
 char* FormatLenStr(int16_t code, const char* flags, double x, int16_t width, int16_t precision, bool option1,
                    bool option2, bool option3, bool sysDecimal, char* text);
@@ -23,9 +23,11 @@ char* FormatLenStr(int16_t code, const char* flags, double x, int16_t width, int
 // applies the system decimal character and thousands separators; returns 0.
 int16_t FormatAreaStr(int16_t code, const char* flags, double x, int16_t width, int16_t precision, bool half,
                       bool keep, char* text);
-// Angle codes: 1 DMS, 2 grads, 3 radians, 4 bearing, 0 and others decimal degrees.
+// Angle codes: 1 DMS, 2 grads, 3 radians, 4 bearing, 0 and others decimal degrees. keep: a value below
+// one unit keeps its decimals (codes 0, 2, 3); without it only its last decimals are written, as a
+// whole number.
 char* FormatAngleStr(int16_t code, const char* flags, double x, int16_t width, int16_t precision, bool half,
-                     bool sysDecimal, char* text);
+                     bool keep, bool sysDecimal, char* text);
 
 // The number form: fixed with p decimals (at most 9); with half, values in half steps of the last
 // decimal, an approximate one marked by a trailing '~'; a value below one unit written as a whole number

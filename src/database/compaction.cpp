@@ -371,7 +371,12 @@ bool CompactMemo(tb::Handle map) {
   }
   ElemCounts()[kMemoCountWord] = kept;
   FreeSlotHints()[kMemoCountWord] = 0;
-  if (index != nullptr && *index != nullptr) SetHdlSize(index, (kept + 1) * 4);
+  if (index != nullptr && *index != nullptr) {
+    // An index that grows (an empty one gets its entry 0) has its added entries free.
+    SetHdlSize(index, (kept + 1) * 4);
+    const int32_t now = GetHdlSize(index) / 4;
+    for (int32_t e = entries; e < now; ++e) WrI32(*index + static_cast<int64_t>(e) * 4, -1);
+  }
   // Owners take their new numbers.
   p = *heap;
   for (at = kMemoHeapHeadSize; at <= total - 8;) {

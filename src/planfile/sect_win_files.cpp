@@ -1,11 +1,15 @@
 #include "planfile/sect_win_files.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "database/cut_plane_windows.h"
 #include "database/db_temp_files.h"
 #include "database/element_tables.h"
 #include "database/plan_db.h"
+#include "database/record_layouts.h"
+#include "database/stories.h"
+#include "dialogs/alerts.h"
 #include "planfile/plan_format.h"
 #include "planfile/plan_header.h"
 #include "planfile/plan_save.h"
@@ -98,11 +102,65 @@ int16_t WriteSectWinBlocks(tb::Handle ids, bool stripShare, int32_t* missing) {
   return err;
 }
 
+namespace {
+
+constexpr int16_t kBlocksLeftOutAlert = 1311;
+
+// The section windows the plan just read has: the numbers of its live cut planes.
+std::vector<int16_t> NamedSectWindows() {
+  std::vector<int16_t> named;
+  const int32_t n = GetElemCount(kCutPlaneType, nullptr, false);
+  for (int32_t i = 1; i <= n; ++i) {
+    const CutPlane* c = reinterpret_cast<const CutPlane*>(GetElemRec(kCutPlaneType, i));
+    if (c != nullptr && c->head.state >= 1 && c->winId >= kFirstSectionKey) named.push_back(c->winId);
+  }
+  return named;
+}
+
+bool Holds(const std::vector<int16_t>& ids, int16_t id) {
+  for (int16_t v : ids) {
+    if (v == id) return true;
+  }
+  return false;
+}
+
+// Passes over a section window's block without reading it: its sections up to the next block's mark
+// (*next its window id) or the end mark (*next 0).
+int16_t SkipSectWinBlock(int16_t* next) {
+  *next = 0;
+  for (;;) {
+    int16_t id = 0;
+    int32_t length = 0;
+    int16_t err = GetSectHead(&id, &length);
+    if (err != 0) return err;
+    if (id == kSectWinBlock) return length == 2 ? StreamReadShort(PlanRefNum(), next) : -1;
+    if (id == kSectOldLinkedViews) {
+      if (length > INT32_MAX - 12) return -1;
+      length += 12;
+    }
+    err = StreamSkip(length);
+    if (err != 0 || id == kSectEnd) return err;
+  }
+}
+
+}  // namespace
+
 int16_t ReadSectWinBlocks(int16_t firstId, const PlanFileHeader& header) {
+  // Only a block of a section window the plan has is kept (once): any other block would only fill
+  // the temporary folder with files nothing opens.
+  const std::vector<int16_t> named = NamedSectWindows();
+  std::vector<int16_t> kept;
+  int32_t leftOut = 0;
   int16_t id = firstId;
   int16_t err = 0;
   while (id != 0 && err == 0) {
     if (id < kFirstSectionKey) return -1;
+    if (!Holds(named, id) || Holds(kept, id)) {
+      ++leftOut;
+      err = SkipSectWinBlock(&id);
+      continue;
+    }
+    kept.push_back(id);
     BeginSectDb(id);
     uint8_t failed = 0;
     int16_t next = 0;
@@ -111,6 +169,11 @@ int16_t ReadSectWinBlocks(int16_t firstId, const PlanFileHeader& header) {
     if (err == 0) err = WriteDbTempFile(id, true);
     EndSectDb();
     id = next;
+  }
+  if (err == 0 && leftOut > 0) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", static_cast<int>(leftOut));
+    DoAlertText(kBlocksLeftOutAlert, kNoteAlertKind, text, nullptr, nullptr, false);
   }
   return err;
 }

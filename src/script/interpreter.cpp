@@ -589,8 +589,11 @@ int16_t PushOrigin(const QZLValue& like, const char* text) {
 // STR's number form: x in w places with d decimals, the format built from checked integers only.
 // 0, or -61 for a width or decimals out of their range.
 int16_t StrNumber(double x, double w, double d, char* text) {
-  if (!(w >= -100 && w <= 100 && d >= 0 && d <= 20 && d <= std::fabs(std::trunc(w)) - 1)) return -61;
-  int wi = static_cast<int>(std::trunc(w)), di = static_cast<int>(std::trunc(d));
+  // Width and decimals are whole numbers: cut before they are checked (2 and 1.5 are 2 and 1).
+  w = std::trunc(w);
+  d = std::trunc(d);
+  if (!(w >= -100 && w <= 100 && d >= 0 && d <= 20 && d <= std::fabs(w) - 1)) return -61;
+  int wi = static_cast<int>(w), di = static_cast<int>(d);
   if (di > 0) std::snprintf(text, 256, "%#*.*f", wi, di, x);
   else FormatIntWidth(text, wi, ToInt(x));
   return 0;
@@ -1118,6 +1121,8 @@ int16_t DoForHead() {
   if (rr != 0) return rr;
   QZLState* s = S();
   if (cell < kFirstVarCell || s->varBase + cell >= s->frameBottom) return -106;
+  // A loop counts with a number: a text's value is the number of its pool cell.
+  if (Cell(cell)->type == kValString) return -65;
   double current = Cell(cell)->value;
   double step = 0, limit = 0;
   if ((rr = PopNumber(&step)) != 0 || (rr = PopNumber(&limit)) != 0) return rr;
@@ -1145,6 +1150,7 @@ int16_t DoNext() {
   double step = 0;
   if ((rr = PopNumber(&step)) != 0) return rr;
   if (cell < kFirstVarCell || s->varBase + cell >= s->frameBottom) return -106;
+  if (Cell(cell)->type == kValString) return -65;  // stepping a pool cell number would name another text
   Cell(cell)->value += step;
   if ((rr = PushResult(step)) != 0) return rr;
   if ((rr = r::SetCodePos(back)) != 0) return rr;
@@ -1898,7 +1904,7 @@ int16_t QZLExec() {
       goto out;
     }
     const int32_t cell = ToInt(v[top - 1].value);
-    if (cell < kFirstVarCell || cell >= frameCells) goto out;
+    if (cell < kFirstVarCell || cell >= frameCells || vars[cell].type == kValString) goto out;
     const double current = vars[cell].value;
     const double step = v[top - 2].value, limit = v[top - 3].value;
     if ((step < 0 && current < limit) || (step > 0 && current > limit)) {
@@ -1922,7 +1928,10 @@ int16_t QZLExec() {
     const int32_t cell = ToInt(v[top - 1].value);
     int32_t i = top - 2;
     while (i >= bottom && !(v[i].type == kValLoopMark && v[i].aux == cell)) --i;
-    if (i - 1 < bottom || IsMarker(v[i - 1]) || cell < kFirstVarCell || cell >= frameCells) goto out;
+    if (i - 1 < bottom || IsMarker(v[i - 1]) || cell < kFirstVarCell || cell >= frameCells ||
+        vars[cell].type == kValString) {
+      goto out;
+    }
     const double step = v[i - 1].value;
     vars[cell].value += step;
     v[i - 1] = QZLValue{0, kValNumber, kOriginTemp, 0, step};
@@ -1993,7 +2002,7 @@ int16_t QZLExec() {
   do {                                                                                                        \
     const int32_t cell = in->ref[0];                                                                          \
     if (top >= cap || top - 3 < bottom || v[top - 1].type != kValLoopMark || v[top - 1].aux != cell ||        \
-        IsMarker(v[top - 2]) || IsMarker(v[top - 3])) {                                                       \
+        IsMarker(v[top - 2]) || IsMarker(v[top - 3]) || vars[cell].type == kValString) {                      \
       QZL_PLAIN();                                                                                            \
     }                                                                                                         \
     const double step = v[top - 2].value, limit = v[top - 3].value;                                           \

@@ -79,6 +79,7 @@ int16_t BeginRunBlock() {
   gBlock->vol3D = -1.0;
   gBlock->position = -1;
   gBlock->cmdMode = 1;
+  gBlock->reportLines = 0;
   for (int i = 0; i < 5; ++i) {
     if (NewDefTable(&gBlock->defTables[i]) != 0) {
       for (int k = 0; k < i; ++k) FreeDefTable(&gBlock->defTables[k]);

@@ -55,6 +55,7 @@ struct RunBlock {
   Transf transf;
   BodyBuildState build;
   int32_t bodyCounter;
+  int32_t reportLines;  // PRINT lines this run has reported
   uint8_t boxFlag;
   // In-memory script source.
   uint8_t srcInMemory;

@@ -6,6 +6,7 @@
 #include "base/memory_blocks.h"
 #include "library/part_store.h"
 #include "script/keywords.h"
+#include "script/messages.h"
 #include "script/run_block.h"
 
 namespace qzlsrc {
@@ -13,6 +14,7 @@ namespace qzlsrc {
 namespace {
 
 constexpr int32_t kSampleSize = 256;
+constexpr int16_t kReportFullNote = 26;  // the report is full: the rest of the run's lines are left out
 
 }  // namespace
 
@@ -143,9 +145,12 @@ int16_t ReportWarningAt(const QZLSource* source, const char* text, int32_t first
 
 int16_t PrintReportLine(const char* text) {
   RunBlock* b = GetRunBlock();
-  if (b != nullptr && b->env.CheckMode == 0 && HostSlots().PutReportLine != nullptr) {
-    HostSlots().PutReportLine(text != nullptr ? text : "");
-  }
+  if (b == nullptr || b->env.CheckMode != 0 || HostSlots().PutReportLine == nullptr) return 0;
+  // A script printing in an endless loop would fill the report until the instruction budget ends the
+  // run.
+  if (b->reportLines > kMaxReportLines) return 0;
+  if (b->reportLines++ == kMaxReportLines) return ReportQZLWarning(kReportFullNote) < 0 ? -1 : 0;
+  HostSlots().PutReportLine(text != nullptr ? text : "");
   return 0;
 }
 

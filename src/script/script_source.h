@@ -35,7 +35,9 @@ int16_t ReportErrorAt(const QZLSource* source, const char* text, int32_t firstLi
                       int16_t extra);
 // PutWarning likewise; -1 when it answers a negative result, else 0.
 int16_t ReportWarningAt(const QZLSource* source, const char* text, int32_t firstLine, int32_t lastLine);
-// A PRINT line, unless the run only checks the script; 0.
+// A PRINT line, unless the run only checks the script; 0. A run reports at most kMaxReportLines
+// lines: the next one is replaced by one warning that the rest is left out, and later ones are dropped.
+constexpr int32_t kMaxReportLines = 10000;
 int16_t PrintReportLine(const char* text);
 int16_t ShowRunStop(const void* position);
 

@@ -95,7 +95,7 @@ int16_t FormatValueStr(char* out, const char* format, double value) {
       else FormatLenStr(u->code, flags.c_str(), value, width, precision, false, show, zero, true, out);
       break;
     case kAngle:
-      FormatAngleStr(u->code, flags.c_str(), value, width, precision, false, true, out);
+      FormatAngleStr(u->code, flags.c_str(), value, width, precision, false, show, true, out);
       break;
     case kArea:
       FormatAreaStr(u->code, flags.c_str(), value, width, precision, false, show, out);

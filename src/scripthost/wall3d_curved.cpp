@@ -354,7 +354,11 @@ void TraceStrips(CurvedRegion* cr, double (*cornerSOf)(int64_t, double), double 
     std::vector<Chain> chains;
     std::vector<std::vector<int32_t>> closed;
     for (const auto& [first, count] : cr->contours) {
-      auto in = [&](int32_t i) { return cr->segs[first + ((i % count) + count) % count].strip == f; };
+      // The bindings are captured by copy, by name: a lambda cannot capture structured bindings
+      // themselves before C++20's relaxation, which not every compiler in use has.
+      auto in = [&, first = first, count = count](int32_t i) {
+        return cr->segs[first + ((i % count) + count) % count].strip == f;
+      };
       int32_t nIn = 0;
       for (int32_t i = 0; i < count; i++) nIn += in(i);
       if (nIn == 0) continue;

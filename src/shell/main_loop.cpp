@@ -434,15 +434,16 @@ bool BreakKeysHeld() {
   return KeyDown(keys, kEscapeKeyCode) || (KeyDown(keys, kCommandKeyCode) && KeyDown(keys, kPeriodKeyCode));
 }
 
-// The queued key events searched for command-period or escape (at most ten are taken).
+bool IsBreakKey(const tb::EventRecord& e) {
+  const auto ch = static_cast<uint8_t>(e.message & tb::charCodeMask);
+  return ch == kEscapeChar || (ch == '.' && (e.modifiers & tb::cmdKey) != 0);
+}
+
+// The queued key events searched for command-period or escape: only the break key is taken out, the
+// keys typed during the operation stay queued for afterwards.
 bool CheckCmdPeriod() {
   tb::EventRecord e{};
-  for (int i = 0; i < kPollEvents; ++i) {
-    if (!tb::GetNextEvent(tb::keyDownMask | tb::autoKeyMask, &e)) return false;
-    const auto ch = static_cast<uint8_t>(e.message & tb::charCodeMask);
-    if (ch == kEscapeChar || (ch == '.' && (e.modifiers & tb::cmdKey) != 0)) return true;
-  }
-  return false;
+  return tb::TakeQueuedEvent(tb::keyDownMask | tb::autoKeyMask, IsBreakKey, &e);
 }
 
 // The restricted dispatch of a state during a long operation.

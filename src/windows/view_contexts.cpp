@@ -280,6 +280,17 @@ void CopyViewToDefault(int16_t kind, tb::WindowPtr window) {
   d->inputPt1 = d->inputPt2 = d->inputPt3 = Coord{};
 }
 
+void ForgetSelWindow(tb::WindowPtr window) {
+  if (window == nullptr) return;
+  if (CurSelState().window == window) CurSelState().window = nullptr;
+  for (int32_t i = 0; i < CountWinList(); ++i) {
+    ViewHolder* h = GetViewHolder(GetWinListWindow(i));
+    if (h == nullptr || h->sel == nullptr || *h->sel == nullptr) continue;
+    auto* s = reinterpret_cast<SelContext*>(*h->sel);
+    if (s->state.window == window) s->state.window = nullptr;
+  }
+}
+
 void StoreWinContext(tb::WindowPtr window) {
   const int16_t k = GetWinKind(window);
   ViewHolder* h = GetViewHolder(window);

@@ -114,6 +114,9 @@ void LoadDbContext(tb::Handle db, tb::Handle spare, tb::Handle sel, int16_t kind
 void StoreViewState(int16_t kind, tb::Handle view);
 void LoadViewState(int16_t kind, tb::Handle view);
 void StoreWinContext(tb::WindowPtr window);
+// A window is being disposed: the selection state in use and those kept in the windows' holders
+// no longer name it (a window made later may get its address).
+void ForgetSelWindow(tb::WindowPtr window);
 void LoadWinContext(tb::WindowPtr window, bool quiet);
 bool LoadImageWinContext(int16_t kind, tb::WindowPtr window, bool quiet);
 void LoadDefaultViewBlocks();

@@ -1,6 +1,5 @@
 #include "windows/window_close.h"
 
-#include "database/sel_state.h"
 #include "platform/emulation/qd_forwards.h"
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/memory.h"
@@ -363,6 +362,6 @@ void ForgetCurWin(tb::WindowPtr window) {
   if (window == nullptr) return;
   if (CurWin() == window) SetCurWin(nullptr);
   if (DbWinRef() == window) SetDbWinRef(nullptr);
-  // The selection state in use names its window; the drawing of the marks asks for it.
-  if (CurSelState().window == window) CurSelState().window = nullptr;
+  // The selection states name their windows; the drawing of the marks asks for them.
+  ForgetSelWindow(window);
 }

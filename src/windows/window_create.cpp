@@ -33,6 +33,23 @@
 
 namespace {
 
+// A palette's dialog with its context (whose record is the window's record): disposed, and another
+// palette's context that was current stays current; a palette without a live context (its record
+// its own) goes with its record.
+void DisposePaletteDialog(tb::WindowPtr window) {
+  if (DlgContextHandle ctx = DlgContextOfWindow(window); ctx != nullptr) {
+    DlgContextHandle current = GetCurrDlg() == window || CurrDlgContext() == ctx ? nullptr : CurrDlgContext();
+    SetCurrDlgContext(ctx);
+    bool last = false;
+    DisposeDlgContext(&last);
+    if (current != nullptr) SetCurrDlgContext(current);
+  } else {
+    auto rec = reinterpret_cast<tb::Handle>(tb::GetWRefCon(window));
+    tb::DisposeDialog(window);
+    if (rec != nullptr && tb::IsValidHandle(rec)) tb::DisposeHandle(rec);
+  }
+}
+
 constexpr int16_t kControlSlots = 8;
 int16_t gNextEditorDocKind = -1;
 int16_t gNextSectionId = 0;
@@ -215,15 +232,25 @@ tb::WindowPtr CreateWin(const tb::Rect* bounds, const char* docName, const char*
   tb::WindowPtr window = nullptr;
   unsigned char ptitle[256];
   ToPascal(titleBuf, ptitle);
+  tb::Handle paletteCtx = nullptr;  // a palette's dialog context
   if (kind == 10) {
+    const DlgContextHandle before = CurrDlgContext();
     window = NewDlgContext(templateId, kPlaceModeless);
     if (window == nullptr) {
+      // A context made without its dialog (the dialog could not be had) goes too; the one current
+      // before is current again.
+      if (CurrDlgContext() != nullptr && CurrDlgContext() != before) {
+        bool last = false;
+        DisposeDlgContext(&last);
+        if (before != nullptr) SetCurrDlgContext(before);
+      }
       tb::DisposeHandle(recH);
       tb::SysBeep(1);
       return nullptr;
     }
     behind = tb::kFrontmost;
     auto dlgRec = reinterpret_cast<tb::Handle>(tb::GetWRefCon(window));
+    paletteCtx = dlgRec;
     if (dlgRec != nullptr && tb::IsValidHandle(dlgRec)) {
       // The dialog's own record (kind, id, info) becomes the head of the window record.
       const tb::Size own = std::min<tb::Size>(tb::GetHandleSize(dlgRec), sizeof(WinRec));
@@ -271,13 +298,21 @@ tb::WindowPtr CreateWin(const tb::Rect* bounds, const char* docName, const char*
     }
   }
   if (!AddToWinList(window, kind, number, cls, behind)) {
-    // The list could not grow: nothing is left of the window.
-    if (kind == 10 || kind == 8 || kind == 9 || cls == 5) {
+    // The list could not grow: nothing is left of the window, nor of a palette's dialog context
+    // (which would stay current with its dialog gone).
+    if (kind == 10) {
+      if (recH != paletteCtx) {
+        tb::SetWRefCon(window, reinterpret_cast<intptr_t>(paletteCtx));
+        tb::DisposeHandle(recH);
+      }
+      DisposePaletteDialog(window);
+    } else if (kind == 8 || kind == 9 || cls == 5) {
       tb::DisposeDialog(window);
+      tb::DisposeHandle(recH);
     } else {
       tb::DisposeWindow(window);
+      tb::DisposeHandle(recH);
     }
-    if (kind != 10) tb::DisposeHandle(recH);
     tb::SysBeep(1);
     return nullptr;
   }
@@ -679,18 +714,7 @@ void DisposeWin(tb::WindowPtr window) {
   if (kind == 10) {
     // The palette module keeps its windows' pointers: a later window may get the same address.
     ForgetPaletteWin(window);
-    // A palette's record is its dialog context's.
-    if (DlgContextHandle ctx = DlgContextOfWindow(window); ctx != nullptr) {
-      // Another palette's context may be the current one: it stays current afterwards.
-      DlgContextHandle current = GetCurrDlg() == window ? nullptr : CurrDlgContext();
-      SetCurrDlgContext(ctx);
-      bool last = false;
-      DisposeDlgContext(&last);
-      if (current != nullptr) SetCurrDlgContext(current);
-    } else {
-      tb::DisposeDialog(window);
-      tb::DisposeHandle(reinterpret_cast<tb::Handle>(rh));
-    }
+    DisposePaletteDialog(window);
     return;
   }
   if (kind == 8 || kind == 9 || cls == 5) {

@@ -76,7 +76,7 @@ TEST_F(UserBreak, ScriptedCommandPeriodInterrupts) {
   PostKey('.', tb::cmdKey);
   tb::AdvanceTicks(100);
   EXPECT_TRUE(CheckInterrupt(false));
-  EXPECT_EQ(tb::CountQueuedEvents(), 1);
+  EXPECT_EQ(tb::CountQueuedEvents(), 3) << "the typed keys stay queued, the second break unpolled";
   ClearInterrupted();
   ClearUserBreak();
   EXPECT_FALSE(IsInterrupted());
@@ -130,11 +130,15 @@ TEST_F(UserBreak, SpinsBackwardWhenAsked) {
   EndInterruptible(false);
 }
 
-TEST_F(UserBreak, PollingStopsAfterTenEvents) {
-  for (int i = 0; i < 10; ++i) PostKey('x', 0);
-  PostKey('.', tb::cmdKey);
+// The poll finds the break key behind any number of typed keys and takes only the break key: what
+// was typed during the operation is still there afterwards.
+TEST_F(UserBreak, TheBreakIsFoundBehindTypedKeysWhichStayQueued) {
+  for (int i = 0; i < 30; ++i) PostKey('x', 0);
   EXPECT_FALSE(TestUserBreak());
+  EXPECT_EQ(tb::CountQueuedEvents(), 30);
+  PostKey('.', tb::cmdKey);
   EXPECT_TRUE(TestUserBreak());
+  EXPECT_EQ(tb::CountQueuedEvents(), 30);
 }
 
 TEST_F(UserBreak, LongOpCallsReachTheProgressWindow) {

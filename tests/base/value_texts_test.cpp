@@ -121,18 +121,18 @@ TEST_F(ValueTextsTest, SystemDecimalOnlyWhereAsked) {
   FormatAreaStr(9, "", 1.0, 0, -1, false, false, text);
   EXPECT_STREQ("10,76", text);
   // Angles take only the decimal character, and only on request.
-  EXPECT_STREQ("1234.50\xB0", FormatAngleStr(0, "", 1234.5, 0, -1, false, false, text));
-  EXPECT_STREQ("1234,50\xB0", FormatAngleStr(0, "", 1234.5, 0, -1, false, true, text));
+  EXPECT_STREQ("1234.50\xB0", FormatAngleStr(0, "", 1234.5, 0, -1, false, false, false, text));
+  EXPECT_STREQ("1234,50\xB0", FormatAngleStr(0, "", 1234.5, 0, -1, false, false, true, text));
 }
 
 TEST_F(ValueTextsTest, FormatAngleStrByCode) {
   SetNorthAngle(20.0);
-  EXPECT_STREQ("N30\xB0" "0'0.00\"W", FormatAngleStr(4, "", 50.0, 0, -1, false, false, text));
-  EXPECT_STREQ("N30\xB0W", FormatAngleStr(4, "", 50.0, 0, 0, false, false, text));
-  EXPECT_STREQ("10\xB0" "30'0.00\"", FormatAngleStr(1, "", 10.5, 0, -1, false, false, text));
-  EXPECT_STREQ("100.00G", FormatAngleStr(2, "", 90.0, 0, -1, false, false, text));
-  EXPECT_STREQ("1.57R", FormatAngleStr(3, "", 90.0, 0, -1, false, false, text));
-  EXPECT_STREQ("45.00\xB0", FormatAngleStr(7, "", 45.0, 0, -1, false, false, text));
+  EXPECT_STREQ("N30\xB0" "0'0.00\"W", FormatAngleStr(4, "", 50.0, 0, -1, false, false, false, text));
+  EXPECT_STREQ("N30\xB0W", FormatAngleStr(4, "", 50.0, 0, 0, false, false, false, text));
+  EXPECT_STREQ("10\xB0" "30'0.00\"", FormatAngleStr(1, "", 10.5, 0, -1, false, false, false, text));
+  EXPECT_STREQ("100.00G", FormatAngleStr(2, "", 90.0, 0, -1, false, false, false, text));
+  EXPECT_STREQ("1.57R", FormatAngleStr(3, "", 90.0, 0, -1, false, false, false, text));
+  EXPECT_STREQ("45.00\xB0", FormatAngleStr(7, "", 45.0, 0, -1, false, false, false, text));
   // The seconds of FormatDMS keep a full stop whatever the system decimal character.
   SetIntlSeparators(',', 0);
   EXPECT_STREQ("10\xB0" "30'0.00\"", FormatDMS(3, text, 10.5));
@@ -187,7 +187,7 @@ TEST_F(ValueTextsTest, ExtremeValuesGiveBoundedTextsWithTheOverflowMark) {
       FormatAreaStr(code, "0", c.x, 200, -1, true, true, t.get());
       texts.push_back(t.get());
     }
-    for (int16_t code : {0, 1, 2, 3, 4}) texts.push_back(FormatAngleStr(code, " ", c.x, 200, -1, true, true, t.get()));
+    for (int16_t code : {0, 1, 2, 3, 4}) texts.push_back(FormatAngleStr(code, " ", c.x, 200, -1, true, true, true, t.get()));
     for (const std::string& s : texts) {
       ASSERT_LT(s.size(), kNumTextSize);
       EXPECT_FALSE(Has(s.c_str(), "nan") || Has(s.c_str(), "inf")) << s;

@@ -244,6 +244,21 @@ TEST_F(CompactionTest, HeapCompactionWithoutAWholeTranslationTableIsRefused) {
   DisposeHdl(map);
 }
 
+// A heap without blocks and an index without entries: the compacted index gets its entry 0, free (-1),
+// never the bytes the memory held before (a saved plan writes the index as it is).
+TEST_F(CompactionTest, AnEmptyIndexGrowsByAFreeEntryZero) {
+  InitMemoHeap();
+  ElemCounts()[kMemoCountWord] = 0;
+  SetHdlSize(MemoIndexHdl(), 0);
+  tb::Handle map = NewHdlClear(4);
+  ASSERT_TRUE(CompactMemo(map));
+  DisposeHdl(map);
+  ASSERT_EQ(GetHdlSize(MemoIndexHdl()), 4);
+  EXPECT_EQ(Rd32(*MemoIndexHdl()), -1);
+  EXPECT_EQ(MemoIndCount(), 0);
+  EXPECT_NE(AddSquare(), 0) << "the heap takes blocks afterwards";
+}
+
 TEST_F(CompactionTest, PrunedGroupReleasesItsOwnInfoBlockOnly) {
   // Heap indexes: 1 a removed word's text, 2 the info block of a group nothing uses, 3 and 4 live
   // words' texts. Once the heap is compacted, old index 2 would name a live text: the pruned group

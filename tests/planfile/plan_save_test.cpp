@@ -591,6 +591,69 @@ TEST_F(SectionWindowsInPlan, TheSectionWindowsPartsAreBoundOnceWithThePlans) {
   ResetLoadedLib();
 }
 
+// A plan file from elsewhere with thousands of section-window blocks that no cut plane of the plan
+// names: each is passed over (no temporary file is written for it) and the user is told once how many
+// were left out; a block of a window the plan has is still read.
+TEST_F(SectionWindowsInPlan, BlocksOfNoSectionWindowOfThePlanAreLeftOut) {
+  constexpr int16_t kWin = 15004;
+  const int32_t cut = AddElem(kCutPlaneType);
+  int16_t winId = kWin;
+  std::memcpy(reinterpret_cast<char*>(GetElemRec(kCutPlaneType, cut)) + kCutPlaneWinIdOffset, &winId, 2);
+  BeginOtherDatabase(kSectionWinKind);
+  InitMemoHeap();
+  AddElem(kLineType);
+  UpdAllCheckSums(false);
+  ASSERT_EQ(WriteDbTempFile(kWin, true), 0);
+  EndOtherDatabase();
+  UpdAllCheckSums(false);
+  const std::string p = PName("Many.pln");
+  ASSERT_TRUE(SavePlanFileIn(nullptr, vol_, dir_, P(p), 7, true)) << LastSaveError();
+  std::string bytes = HostRead("Many.pln");
+  // 4000 blocks of windows 15000 up (none of them the plan's) before the window's own block, each
+  // with a section of some bytes.
+  std::string mark(8, '\0');
+  PutShortAt(mark.data(), kSectWinBlock);
+  PutLongAt(mark.data() + 2, 2);
+  PutShortAt(mark.data() + 6, kWin);
+  const size_t at = bytes.find(mark);
+  ASSERT_NE(at, std::string::npos);
+  std::string blocks;
+  for (int32_t i = 0; i < 4000; ++i) {
+    std::string b(8 + 6 + 16, '\x11');
+    PutShortAt(b.data(), kSectWinBlock);
+    PutLongAt(b.data() + 2, 2);
+    PutShortAt(b.data() + 6, static_cast<int16_t>(15000 + i == kWin ? 20000 : 15000 + i));
+    PutShortAt(b.data() + 8, 9999);  // a section no reader knows
+    PutLongAt(b.data() + 10, 16);
+    blocks += b;
+  }
+  bytes.insert(at, blocks);
+  HostWrite("Many.pln", bytes);
+  unsigned char tempName[64] = {};
+  GetStoryTempName(tempName, kWin, 0);
+  ASSERT_EQ(tb::HDelete(vol_, dir_, tempName), tb::noErr);
+
+  tb::ClearModalLog();
+  tb::AnswerModal(1311, {tb::ClickItem(1)});
+  ASSERT_EQ(ReadPlanFile(vol_, dir_, P(p), nullptr), 0) << LastReadError();
+  ASSERT_EQ(tb::GetModalLog().size(), 1u) << "one notice for all the blocks left out";
+  EXPECT_EQ(tb::GetModalLog()[0].id, 1311);
+  EXPECT_EQ(tb::GetModalLog()[0].params[0], "4000");
+  // Only the plan's window got its temporary file back.
+  const std::string own(reinterpret_cast<char*>(tempName + 1), tempName[0]);
+  EXPECT_TRUE(HostExists(own));
+  for (int16_t id = 15000; id <= 20000; ++id) {
+    if (id == kWin || (id >= 19000 && id < 20000)) continue;
+    unsigned char other[64] = {};
+    GetStoryTempName(other, id, 0);
+    ASSERT_FALSE(HostExists(std::string(reinterpret_cast<char*>(other + 1), other[0]))) << id;
+  }
+  BeginOtherDatabase(kSectionWinKind);
+  ASSERT_EQ(ReadDbTempFile(kWin, 0), 0);
+  EXPECT_EQ(GetElemCount(kLineType, nullptr, false), 1);
+  EndOtherDatabase();
+}
+
 TEST_F(SectionWindowsInPlan, AWindowWhoseFileIsMissingIsLeftOutOnlyWhenTheUserAgrees) {
   const int32_t cut = AddElem(kCutPlaneType);
   int16_t winId = 15007;

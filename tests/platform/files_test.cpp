@@ -154,6 +154,29 @@ TEST_F(FilesTest, NamesAreFoundWithTheWindows1252CaseFold) {
   EXPECT_EQ(FSClose(ref), noErr);
 }
 
+// Making file after file in a folder reads the folder's items once, not once per file: the kept
+// listing takes every file made; names made meanwhile in letter cases of their own are still found by
+// the case fold, and a change by another call (a delete) lets the folder be read again.
+TEST_F(FilesTest, FilesMadeOneAfterAnotherReadTheFolderOnce) {
+  for (int i = 0; i < 20; ++i) WriteFile(("old" + std::to_string(i)).c_str(), "x");
+  ASSERT_EQ(HDelete(vol_, dir_, PName("old0")), noErr);  // the folder changed: its listing is old
+  const int32_t before = CountFolderListings();
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(Create(("New" + std::to_string(i)).c_str()), noErr) << i;
+  EXPECT_EQ(CountFolderListings() - before, 1);
+  for (int i : {0, 57, 199}) {
+    FSSpec spec{};
+    ASSERT_EQ(FSMakeFSSpec(vol_, dir_, PName(("NEW" + std::to_string(i)).c_str()), &spec), noErr) << i;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(spec.name + 1), spec.name[0]), "New" + std::to_string(i));
+  }
+  EXPECT_EQ(Create("new5"), dupFNErr) << "a name differing only in case is taken";
+  ASSERT_EQ(HDelete(vol_, dir_, PName("New5")), noErr);
+  EXPECT_EQ(Create("new5"), noErr);
+  EXPECT_EQ(CountFolderListings() - before, 2);
+  FSSpec spec{};
+  EXPECT_EQ(FSMakeFSSpec(vol_, dir_, PName("NEW5"), &spec), noErr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(spec.name + 1), spec.name[0]), "new5");
+}
+
 TEST_F(FilesTest, NamesNeverLeaveTheirFolder) {
   // "box" is the folder the names are given to; "victim" and "outdir" lie beside it.
   int32_t box = 0;

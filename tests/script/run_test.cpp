@@ -72,6 +72,9 @@ TEST_F(RunTest, PrintAndArithmetic) {
   EXPECT_EQ(Printed(), (std::vector<std::string>{"  -2.5   7 0  0 "}));
   EXPECT_EQ(Run("PRINT STR(1, 2, 2)"), -1111);
   EXPECT_EQ(ErrorCode(), -61);
+  // Width and decimals are cut to whole numbers before they are checked.
+  ASSERT_EQ(Run("PRINT STR(1.75, 2, 1.5), \"|\", STR(2.7, 5.9, 0.5), \"|\", STR(3, -3.5, 2.9)"), 0);
+  EXPECT_EQ(Printed(), (std::vector<std::string>{"1.8|    2|3.00"}));
 }
 
 TEST_F(RunTest, LoopsAndJumps) {
@@ -155,11 +158,37 @@ TEST_F(RunTest, RunTimeErrors) {
     // The host's end calls run after a failure too.
     EXPECT_NE(CallSequence().find("EndValues"), std::string::npos) << c.text;
   }
+  // A loop variable that holds a text when NEXT (or the loop's head) steps it: its value is a pool
+  // cell number, and stepping it would name another text. Both ways of running the statements.
+  for (bool inPlace : {true, false}) {
+    SetQZLInPlaceSteps(inPlace);
+    EXPECT_EQ(Run("S = \"x\"\nT = \"y\"\nFOR I = 1 TO 1\nI = S\nNEXT I\nPRINT I"), -1111) << inPlace;
+    EXPECT_EQ(ErrorCode(), -65) << inPlace;
+    EXPECT_TRUE(Printed().empty()) << inPlace;
+    EXPECT_EQ(Run("S = \"x\"\nFOR I = 1 TO 3\nJ = I\nNEXT I\nPRINT J"), 0) << inPlace;
+    EXPECT_EQ(Printed(), (std::vector<std::string>{" 3 "})) << inPlace;
+  }
+  SetQZLInPlaceSteps(true);
   SetQZLInstructionBudget(100000);
   EXPECT_EQ(Run("FOR I = 1 TO 2 STEP 0\nNEXT I"), -1111);
   EXPECT_EQ(ErrorCode(), -120);
   EXPECT_EQ(Run("10: GOTO 10"), -1111);
   EXPECT_EQ(ErrorCode(), -120);
+}
+
+// A run reports at most 10000 lines; the next one is replaced by one warning, later ones are dropped
+// (the instruction budget ends the endless loop).
+TEST_F(RunTest, ReportLinesOfOneRunAreCapped) {
+  SetQZLInstructionBudget(400000);
+  EXPECT_EQ(Run("10: PRINT 1\nGOTO 10"), -1111);
+  EXPECT_EQ(ErrorCode(), -120);
+  EXPECT_EQ(Printed().size(), 10000u);
+  const std::vector<HostCall> warnings = CallsOf("PutWarning");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].text, "The script printed 10000 lines: the rest of its report is left out.");
+  // The next run starts counting again.
+  ASSERT_EQ(Run("PRINT 2"), 0);
+  EXPECT_EQ(Printed(), (std::vector<std::string>{" 2 "}));
 }
 
 TEST_F(RunTest, GraphicCommandArgumentFrames) {
@@ -293,6 +322,29 @@ TEST_F(RunTest, Calls) {
   EXPECT_EQ(ErrorCode(), -121);
   AddPart("bad", "X = (");
   EXPECT_EQ(Run("CALL \"bad\"\nPRINT 1"), -1111);
+}
+
+// The safety limits of a run stop it with an error the user can read.
+TEST_F(RunTest, SafetyStopsAreReportedWithTheirTexts) {
+  AddPart("self", "CALL \"self\"");
+  const struct {
+    const char* text;
+    int64_t budget;
+    int16_t code;
+    const char* message;
+  } kCases[] = {
+      {"10: GOTO 10", 100000, -120, "The script ran too long: it was stopped."},
+      {"CALL \"self\"", 0, -121, "Calls of scripts are nested too deeply."},
+      {"FOR I = 1 TO 300000\nS = STR(I, 8, 0)\nNEXT I", 0, -122, "The script needs more memory than one run may use."},
+  };
+  for (const auto& c : kCases) {
+    SetQZLInstructionBudget(c.budget);
+    EXPECT_EQ(Run(c.text), -1111) << c.text;
+    EXPECT_EQ(ErrorCode(), c.code) << c.text;
+    const std::vector<HostCall> errors = CallsOf("PutError");
+    ASSERT_FALSE(errors.empty()) << c.text;
+    EXPECT_EQ(errors.back().text, c.message) << c.text;
+  }
 }
 
 TEST_F(RunTest, CodeFromTheStoreAndHandedIn) {
@@ -448,6 +500,44 @@ TEST_F(RunTest, ValueFormats) {
   ASSERT_EQ(Run("PRINT STR(\"%CM \", 1), STR(\"%.2 3m\", 1)"), 0);
 }
 
+// Every unit form with and without "#": a value below one unit keeps its decimals unless "#" asks
+// for its last decimals as a whole number; the units without a show flag (dms, fi, e) ignore it.
+TEST_F(RunTest, TheShowFlagOfEveryUnitForm) {
+  const struct {
+    const char* format;
+    double value;
+    const char* shown;
+    const char* hashed;  // the same format with "#" after the "%"
+  } kCases[] = {
+      {"%.2dd", 0.5, "0.50\xB0", "50\xB0"},
+      {"%dd", 45, "45.00\xB0", "45.00\xB0"},
+      {"%.2gr", 0.45, "0.50G", "50G"},
+      {"%rad", 1.5, "0.03R", "3R"},
+      {"%dms", 10.5, "10\xB0" "30'0.00\"", "10\xB0" "30'0.00\""},
+      {"%.2m", 0.5, "0.50", "50"},
+      {"%cm", 0.001, "0.10", "10"},
+      {"%di", 0.01, "0.39\"", "39\""},
+      {"%df", 0.1, "0.33'", "33'"},
+      {"%.4ffi", 0.0254, "0'-1\"", "1\""},
+      {"%.16fi", 0.0254, "1\"", "1\""},
+      {"%fdi", 0.0254, "0'-1.00\"", "1.00\""},
+      {"%0.4ffi", 0.3048, "1'-0\"", "1'-0\""},
+      {"%.4ffi", 0.3048, "1'", "1'"},
+      {"%.2sqm", 0.5, "0.50", "50"},
+      {"%sqf", 0.01, "0.11", "11"},
+      {"%.2e", 0.5, "5.00e-01", "5.00e-01"},
+  };
+  for (const auto& c : kCases) {
+    const std::string hashed = std::string("%#") + (c.format + 1);
+    ASSERT_EQ(Run(std::string("PRINT STR(\"") + c.format + "\", " + std::to_string(c.value) + "), \"|\", STR(\"" + hashed +
+                  "\", " + std::to_string(c.value) + ")"),
+              0)
+        << c.format;
+    ASSERT_EQ(Printed().size(), 1u) << c.format;
+    EXPECT_EQ(Printed()[0], std::string(c.shown) + "|" + c.hashed) << c.format;
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -485,6 +575,53 @@ class HostSlotRunTest : public RunTest {
     return r;
   }
 };
+
+// The dimension formats REQUEST hands out carry the host's show flag as "#", and STR reads them the
+// way the host writes its dimensions.
+struct DimFormat {
+  int16_t unit, frac, prec;
+  uint8_t show, zero;
+};
+DimFormat gDimFormat{};
+int16_t RecDimFormat(int16_t, int16_t* unit, int16_t* frac, int16_t* prec, uint8_t* show, uint8_t* zero) {
+  *unit = gDimFormat.unit;
+  *frac = gDimFormat.frac;
+  *prec = gDimFormat.prec;
+  *show = gDimFormat.show;
+  *zero = gDimFormat.zero;
+  return 0;
+}
+
+TEST_F(HostSlotRunTest, DimensionFormatsKeepTheShowFlag) {
+  const struct {
+    const char* request;
+    DimFormat f;
+    double value;
+    const char* format;
+    const char* text;
+  } kCases[] = {
+      {"ANGULAR_DIMENSION", {0, 0, 2, 1, 0}, 0.5, "%.2dd", "0.50\xB0"},
+      {"ANGULAR_DIMENSION", {0, 0, 2, 0, 0}, 0.5, "%#.2dd", "50\xB0"},
+      {"ANGULAR_DIMENSION", {2, 0, 2, 1, 0}, 0.45, "%.2gr", "0.50G"},
+      {"ANGULAR_DIMENSION", {3, 0, 2, 0, 0}, 1.5, "%#.2rad", "3R"},
+      {"LINEAR_DIMENSION", {5, 0, 2, 1, 0}, 0.01, "%.2di", "0.39\""},
+      {"LINEAR_DIMENSION", {6, 4, 0, 1, 1}, 0.0254, "%0.4ffi", "0'-1\""},
+      {"LINEAR_DIMENSION", {6, 4, 0, 0, 0}, 0.0254, "%#.4ffi", "1\""},
+      {"LINEAR_DIMENSION", {8, 0, 2, 0, 0}, 0.0254, "%#0.2fdi", "1.00\""},
+      {"AREA_DIMENSION", {1, 0, 2, 1, 0}, 0.5, "%.2sqm", "0.50"},
+      {"AREA_DIMENSION", {9, 0, 2, 0, 0}, 0.01, "%#.2sqf", "11"},
+  };
+  for (const auto& c : kCases) {
+    gDimFormat = c.f;
+    ASSERT_EQ(RunWith(std::string("F = \"\"\nN = REQUEST(\"") + c.request + "\", \"\", F)\nPRINT F, \"|\", STR(F, " +
+                          std::to_string(c.value) + ")",
+                      [](QZLHostEnv* e) { e->callbacks.GetDimFormat = RecDimFormat; }),
+              0)
+        << c.format << ": " << (CallsOf("PutError").empty() ? std::string() : CallsOf("PutError")[0].text);
+    ASSERT_EQ(Printed().size(), 1u) << c.format;
+    EXPECT_EQ(Printed()[0], std::string(c.format) + "|" + c.text) << c.format;
+  }
+}
 
 TEST_F(HostSlotRunTest, DefinedMaterialTextPlacesAreZero) {
   gMaterialValues.clear();

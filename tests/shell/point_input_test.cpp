@@ -327,6 +327,30 @@ TEST_F(PointInputTest, LongOperationPollBreaksOnCommandPeriod) {
   EXPECT_EQ(LoopState().longOperation, 0);
 }
 
+// With no window in front the poll looks through the queued keys for the break key: it takes only
+// that one, and the keys typed during the operation stay queued, in their order, however many.
+TEST_F(PointInputTest, ThePollForTheBreakKeyLeavesTypedKeysQueued) {
+  tb::HideWindow(win_);
+  ASSERT_EQ(tb::FrontWindow(), nullptr);
+  tb::FlushEvents(tb::everyEvent, 0);
+  auto key = [](char ch, tb::EventModifiers mods) {
+    tb::PostEventRecord(tb::EventRecord{tb::keyDown, static_cast<uint32_t>(ch), tb::TickCount(), tb::Point{0, 0}, mods});
+  };
+  const std::string typed = "abcdefghijklmnop";  // more than the poll ever took
+  for (char ch : typed) key(ch, 0);
+  EXPECT_FALSE(PollInputDuringOperation());
+  EXPECT_EQ(tb::CountQueuedEvents(), static_cast<int>(typed.size())) << "nothing typed is lost";
+  key('.', tb::cmdKey);
+  key('q', 0);
+  EXPECT_TRUE(PollInputDuringOperation());
+  ClearUserBreak();
+  std::string left;
+  tb::EventRecord e{};
+  while (tb::GetNextEvent(tb::keyDownMask, &e)) left += static_cast<char>(e.message & tb::charCodeMask);
+  EXPECT_EQ(left, typed + "q") << "only command-period was taken";
+  tb::ShowWindow(win_);
+}
+
 TEST_F(PointInputTest, TextFieldInputEndedByAClickOutsideReportsTheClick) {
   SetToolCode(kTextTool);
   LoopTools().textFieldExists = true;

@@ -249,6 +249,15 @@ TEST(WallParamRepair, FarCornersSurviveOnlyAtRightAnglesToThePartner) {
       {170, true, 0.5, -4.5, 0.5, 0.0},
       {90, false, -5.0, 1.5, 0.0, 0.0},  // the wall decided its end itself
       {0, true, -4.0, 1.0, -4.0, 1.0},   // bounds belong to the range
+      // The right-angle window is 45..135 and 225..315 degrees, both ends left out.
+      {44.9, true, -5.0, 0.5, 0.0, 0.5},
+      {45.1, true, -5.0, 0.5, -5.0, 0.5},
+      {134.9, true, -5.0, 0.5, -5.0, 0.5},
+      {135.1, true, -5.0, 0.5, 0.0, 0.5},
+      {224.9, true, 0.5, -5.0, 0.5, 0.0},
+      {225.1, true, 0.5, -5.0, 0.5, -5.0},
+      {314.9, true, 0.5, -5.0, 0.5, -5.0},
+      {315.1, true, 0.5, -5.0, 0.5, 0.0},
   };
   for (const Case& c : cases) {
     const double a = c.partnerAngleDeg * kPi / 180.0;

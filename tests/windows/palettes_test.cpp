@@ -11,6 +11,7 @@
 #include "base/standin_calls.h"
 #include "base/string_lists.h"
 #include "base/tools_typesets.h"
+#include "dialogs/dialog_context.h"
 #include "platform/backend/headless.h"
 #include "platform/emulation/tool_tips.h"
 #include "platform/toolbox/dialogs.h"
@@ -205,6 +206,47 @@ TEST_F(PaletteSet, AClosedPalettesAddressIsNotTakenForItLater) {
   UnlistPort(reinterpret_cast<tb::GrafPtr>(w));
   OpenToolbox(false);
   EXPECT_NE(PaletteWin(kToolboxPalette), nullptr) << "the toolbox opens again";
+}
+
+// A palette whose making fails at any of its allocations (its dialog, its context's records, the
+// window list's growth) leaves nothing: neither its window nor its dialog context, which would
+// otherwise stay current with its dialog gone.
+int gResizesLeft = 0;
+tb::MemFault FailOneResize(tb::MemCall call, tb::Size) {
+  if (call != tb::MemCall::kSetHandleSize) return tb::MemFault::kNone;
+  return --gResizesLeft == 0 ? tb::MemFault::kFail : tb::MemFault::kNone;
+}
+
+TEST_F(PaletteSet, APaletteWhoseMakingFailsLeavesNoDialogContext) {
+  while (CountWinList() < 19) ASSERT_NE(OpenWinOfKind("t", "t", 36, nullptr), nullptr);  // the next one grows the list
+  ASSERT_EQ(CurrDlgContext(), nullptr);
+  auto windows = [] {
+    int32_t n = 0;
+    for (tb::WindowPtr w = tb::GetWindowList(); w != nullptr; w = tb::GetNextWindow(w)) ++n;
+    return n;
+  };
+  const int32_t before = windows();
+  int failures = 0;
+  for (int k = 1; k < 200; ++k) {
+    gResizesLeft = k;
+    tb::SetMemFaultHook(FailOneResize);
+    OpenToolbox(false);
+    tb::SetMemFaultHook(nullptr);
+    if (gResizesLeft > 0) {
+      ASSERT_NE(PaletteWin(kToolboxPalette), nullptr) << "no allocation failed";
+      break;
+    }
+    if (PaletteWin(kToolboxPalette) == nullptr) {
+      ++failures;
+      EXPECT_EQ(CurrDlgContext(), nullptr) << "resize " << k;
+      EXPECT_EQ(GetCurrDlg(), nullptr) << "resize " << k;
+      EXPECT_EQ(windows(), before) << "resize " << k;
+      EXPECT_EQ(CountWinList(), 19) << "resize " << k;
+    } else {
+      ClosePalette(kToolboxPalette);
+    }
+  }
+  EXPECT_GT(failures, 0) << "some failure refused the palette";
 }
 
 TEST_F(PaletteSet, AClickOnAButtonMakesItsToolCurrent) {

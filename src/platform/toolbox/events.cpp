@@ -300,6 +300,17 @@ void ReleaseKey(uint8_t keyCode) {
 
 int CountQueuedEvents() { return static_cast<int>(gQueue.size()); }
 
+Boolean TakeQueuedEvent(EventMask eventMask, bool (*match)(const EventRecord& event), EventRecord* theEvent) {
+  Pump();
+  for (auto it = gQueue.begin(); it != gQueue.end(); ++it) {
+    if (!Matches(*it, eventMask) || match == nullptr || !match(*it)) continue;
+    if (theEvent != nullptr) *theEvent = *it;
+    gQueue.erase(it);
+    return kTrue;
+  }
+  return kFalse;
+}
+
 void ResetEventQueue() {
   gQueue.clear();
   gButton = false;

@@ -183,6 +183,10 @@ EventModifiers GetModifiers();  // the modifier keys down now, and btnState whil
 // tracking loop can look at every place the mouse passes, one poll of StillDown each.
 Point GetMousePlace();
 int CountQueuedEvents();
+// Looks through the queued events of the kinds in the mask, oldest first, for the first one that
+// match accepts and takes only that one out of the queue (into *theEvent); the others stay in their
+// order. False when none is accepted.
+Boolean TakeQueuedEvent(EventMask eventMask, bool (*match)(const EventRecord& event), EventRecord* theEvent);
 void ResetEventQueue();  // also releases the button and the keys, puts the mouse at (0, 0), restores the mask
 
 }  // namespace tb

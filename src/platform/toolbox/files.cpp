@@ -225,8 +225,9 @@ struct Listing {
   std::string dir;
   uint32_t generation = 0;
   struct timespec mtime {};
-  std::vector<std::string> disk;   // disk names (UTF-8)
-  std::vector<std::string> names;  // the same as Windows-1252
+  std::vector<std::string> folded;  // the names case-folded, the order of the listing
+  std::vector<std::string> disk;    // disk names (UTF-8)
+  std::vector<std::string> names;   // the same as Windows-1252
 };
 // A few recent listings, so that a walk that looks into sub-folders while it steps through a folder
 // by index does not read the folder again at every step.
@@ -240,18 +241,29 @@ std::string FoldName(const std::string& s) {
   return f;
 }
 
+int32_t gListingsRead = 0;
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The cached listing of a folder that is still current: read since the last change this layer made,
+// the folder's time unchanged. Nil without one.
+Listing* CurrentListing(const std::string& dir, const struct stat& st) {
+  for (Listing& l : gListings) {
+    if (l.dir == dir && l.generation == gGeneration && SameTime(l.mtime, st.st_mtim)) return &l;
+  }
+  return nullptr;
+}
+
 const Listing* ListFolder(const std::string& dir, OSErr* err) {
   struct stat st {};
   if (stat(dir.c_str(), &st) != 0) {
     *err = errno == ENOENT ? dirNFErr : ErrnoToOSErr(errno);
     return nullptr;
   }
-  for (Listing& l : gListings) {
-    if (l.dir == dir && l.generation == gGeneration && l.mtime.tv_sec == st.st_mtim.tv_sec &&
-        l.mtime.tv_nsec == st.st_mtim.tv_nsec) {
-      return &l;
-    }
-  }
+  if (Listing* l = CurrentListing(dir, st)) return l;
+  ++gListingsRead;
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) {
     *err = ErrnoToOSErr(errno);
@@ -272,9 +284,11 @@ const Listing* ListFolder(const std::string& dir, OSErr* err) {
   l.dir = dir;
   l.generation = gGeneration;
   l.mtime = st.st_mtim;
+  l.folded.clear();
   l.disk.clear();
   l.names.clear();
   for (auto& it : items) {
+    l.folded.push_back(it.first);
     l.disk.push_back(it.second.first);
     l.names.push_back(it.second.second);
   }
@@ -282,6 +296,40 @@ const Listing* ListFolder(const std::string& dir, OSErr* err) {
 }
 
 void Touched() { ++gGeneration; }
+
+// A file is about to be made in a folder: its current listing, if any, is kept to take the new
+// name afterwards (KeepListing), so that the next lookup of a name not there yet does not read the
+// whole folder again (making many files one after another would read it once per file).
+struct ListingKept {
+  std::string dir;
+  bool current = false;
+};
+ListingKept BeforeCreate(const std::string& dir) {
+  ListingKept k{dir, false};
+  struct stat st {};
+  k.current = stat(dir.c_str(), &st) == 0 && CurrentListing(dir, st) != nullptr;
+  return k;
+}
+// After the file `disk` (Windows-1252 `name`) was made and the change counted (Touched): the listing
+// kept before takes it in its place by the folded name, and the folder's new time.
+void KeepListing(const ListingKept& k, const std::string& disk, const std::string& name) {
+  if (!k.current) return;
+  struct stat st {};
+  if (stat(k.dir.c_str(), &st) != 0) return;
+  for (Listing& l : gListings) {
+    if (l.dir != k.dir || l.generation + 1 != gGeneration) continue;
+    const std::string folded = FoldName(name);
+    auto at = std::lower_bound(l.folded.begin(), l.folded.end(), folded);
+    size_t i = static_cast<size_t>(at - l.folded.begin());
+    while (i < l.folded.size() && l.folded[i] == folded && l.disk[i] < disk) ++i;
+    l.folded.insert(l.folded.begin() + static_cast<std::ptrdiff_t>(i), folded);
+    l.disk.insert(l.disk.begin() + static_cast<std::ptrdiff_t>(i), disk);
+    l.names.insert(l.names.begin() + static_cast<std::ptrdiff_t>(i), name);
+    l.generation = gGeneration;
+    l.mtime = st.st_mtim;
+    return;
+  }
+}
 
 // Finds the disk name of `name` (Windows-1252) in folder `dir`: exactly, else by the case fold.
 // Not found: *disk is the name as it would be written, and the result is fnfErr.
@@ -297,12 +345,12 @@ OSErr LookupName(const std::string& dir, const std::string& name, std::string* d
   OSErr err = noErr;
   const Listing* l = ListFolder(dir, &err);
   if (l == nullptr) return err == fnfErr ? dirNFErr : err;
-  std::string folded = FoldName(name);
-  for (size_t i = 0; i < l->names.size(); ++i) {
-    if (FoldName(l->names[i]) == folded) {
-      *disk = l->disk[i];
-      return noErr;
-    }
+  // The listing is sorted by the folded names: the first of those equal to the name's.
+  const std::string folded = FoldName(name);
+  auto at = std::lower_bound(l->folded.begin(), l->folded.end(), folded);
+  if (at != l->folded.end() && *at == folded) {
+    *disk = l->disk[static_cast<size_t>(at - l->folded.begin())];
+    return noErr;
   }
   *disk = exact;
   return fnfErr;
@@ -953,6 +1001,8 @@ std::string Canonical(const std::string& path) {
 
 // ---------------------------------------------------------------------------------------------
 
+int32_t CountFolderListings() { return gListingsRead; }
+
 OSErr HCreate(int16_t vRefNum, int32_t dirID, ConstStringPtr fileName, OSType creator, OSType fileType) {
   Loc loc;
   OSErr err = Resolve(vRefNum, dirID, fileName, &loc);
@@ -960,19 +1010,21 @@ OSErr HCreate(int16_t vRefNum, int32_t dirID, ConstStringPtr fileName, OSType cr
   if (err != fnfErr) return err;
   if (loc.name.size() > kMaxNameLen) return bdNamErr;
   std::string path = loc.Path();
+  const ListingKept kept = BeforeCreate(loc.dir);
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return ErrnoToOSErr(errno);
   close(fd);
   unlink(SidePath(loc.dir, loc.disk).c_str());  // a stale side file of an earlier file of that name
-  Touched();
   FInfo fi{};
   fi.fdType = fileType;
   fi.fdCreator = creator;
   err = StoreFinderInfo(loc.dir, loc.disk, loc.name, &fi, nullptr);
+  Touched();
   if (err) {
     unlink(path.c_str());
     return err;
   }
+  KeepListing(kept, loc.disk, loc.name);
   return noErr;
 }
 

@@ -395,5 +395,8 @@ using FileFaultHook = OSErr (*)(FileCall call, const std::string& path);
 void SetFileFaultHook(FileFaultHook hook);
 // How many forks are open (tests check that nothing is left open).
 int32_t CountOpenForks();
+// How many times a folder's items were read to look up names (a listing is kept while the folder
+// does not change, and a file this layer makes is added to it).
+int32_t CountFolderListings();
 
 }  // namespace tb
