@@ -254,7 +254,7 @@ int16_t PopCallFrame(int32_t frame) {
 void DropCode(CodeCacheEntry* e) {
   if (e->code != nullptr && e->code != gCallerCode) DisposeHdl(e->code);
   e->code = nullptr;
-  qzlfuse::FreeFusedCode(e->fused);
+  qzlfuse::ReleaseFusedCode(e->fused);
   e->fused = nullptr;
 }
 
@@ -266,8 +266,8 @@ qzlfuse::FusedCode* CurrentFused() {
   if (c->hdl == nullptr || *c->hdl == nullptr || s->codeIndex < 1 || s->codeIndex > s->CodeCache.count) return nullptr;
   CodeCacheEntry* e = CacheAt(s->codeIndex);
   if (e == nullptr || e->code != c->hdl) return nullptr;
-  if (e->fused != nullptr && !qzlfuse::FusedMatches(e->fused, c->hdl, c->length)) {
-    qzlfuse::FreeFusedCode(e->fused);
+  if (e->fused != nullptr && e->fused->length != c->length) {
+    qzlfuse::ReleaseFusedCode(e->fused);
     e->fused = nullptr;
   }
   if (e->fused == nullptr) e->fused = qzlfuse::FuseCode(c->hdl, c->length, c->header.labelOffset);
