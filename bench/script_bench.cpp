@@ -3,7 +3,9 @@
 // script. Each pair is compiled (QZL) or loaded (Lua) once; only the runs are timed, the QZL run and the
 // Lua run of the same pair one after the other in every iteration, so that both see the same load of
 // the machine. Each QZL case reports its time and, as the counter lua_ratio, the ratio of the median QZL
-// run to the median Lua run (goals: 1.5 for the loops and the array, 1.2 for the strings).
+// run to the median Lua run (goals: 1.5 for the loops and the array, 1.2 for the strings). The large
+// generated script is also run once from its code, which times what every run pays before its first
+// statement.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -194,6 +196,29 @@ void BM_CompileLargeScript(benchmark::State& state) {
   state.counters["lua_ratio"] = ml > 0 ? Median(q) / ml : 0;
 }
 
+// The generated script run once from its compiled code: the work of a run that does not loop, the
+// code's check and its decoding for the statement loop included.
+void BM_RunLargeScript(benchmark::State& state) {
+  if (!StartEngine()) {
+    state.SkipWithError("engine");
+    return;
+  }
+  tb::Handle code = CompileQzl(GeneratedQzl());
+  if (code == nullptr) {
+    state.SkipWithError("compile failed");
+    return;
+  }
+  for (auto _ : state) {
+    double t = RunQzl(code);
+    if (t < 0) {
+      state.SkipWithError("script failed");
+      break;
+    }
+    state.SetIterationTime(t);
+  }
+  DisposeHdl(code);
+}
+
 }  // namespace
 
 BENCHMARK(BM_ModIfLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
@@ -202,3 +227,4 @@ BENCHMARK(BM_ForLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteration
 BENCHMARK(BM_StringBuilding)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_GosubRecursion)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_CompileLargeScript)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RunLargeScript)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(20);

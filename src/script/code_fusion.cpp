@@ -1,5 +1,6 @@
 #include "script/code_fusion.h"
 
+#include <cstring>
 #include <new>
 
 #include "script/code_layout.h"
@@ -105,13 +106,25 @@ class Fuser {
 
   void Fuse() {
     const int32_t n = Count();
+    // Sequences are looked for only where statements start and the loop starts running: at line
+    // records, after a line record, a jump or an instruction of the general path, and at jump targets
+    // (inside a statement the plain forms run).
+    std::vector<uint8_t> start(static_cast<size_t>(n) + 1, 0);
+    start[0] = 1;
+    for (int32_t i = 0; i < n; ++i) {
+      const Ins& in = At(i);
+      if (in.plain == fLine || in.plain == fGeneral || in.plain == fReturn || IsJumpForm(in.plain)) {
+        start[static_cast<size_t>(i) + 1] = 1;
+      }
+      if (IsJumpForm(in.plain)) start[static_cast<size_t>(in.a)] = 1;
+    }
     // From the end, so that a line record finds the fused form of the statement after it.
     for (int32_t i = n - 1; i >= 0; --i) {
       if (Plain(i) == fLine) {
         FuseLine(i);
         continue;
       }
-      if (FuseLoop(i) || FuseMarkGoto(i)) continue;
+      if (!start[static_cast<size_t>(i)] || FuseLoop(i) || FuseMarkGoto(i)) continue;
       FuseStatement(i);
     }
   }
@@ -439,14 +452,14 @@ class Fuser {
 
 }  // namespace
 
-FusedCode* FuseCode(tb::Handle code, int32_t length, int32_t labelOffset) {
-  if (code == nullptr || *code == nullptr || length < kCodeHeaderSize) return nullptr;
+namespace {
+
+FusedCode* Build(const uint8_t* p, int32_t length, int32_t labelOffset) {
   FusedCode* f = new (std::nothrow) FusedCode{};
   if (f == nullptr) return nullptr;
   try {
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(*code);
-    f->code = code;
     f->length = length;
+    f->bytes.assign(p, p + length);
     // As the general path reads it: code ends at the label table, or at the block's end before it.
     f->end = labelOffset < length ? labelOffset : length;
     if (f->end < kCodeHeaderSize) f->end = kCodeHeaderSize;
@@ -486,10 +499,85 @@ FusedCode* FuseCode(tb::Handle code, int32_t length, int32_t labelOffset) {
   return f;
 }
 
-void FreeFusedCode(FusedCode* fused) { delete fused; }
+// The kept forms, at most kKeptForms of them and kKeptBytes of memory in all.
+constexpr size_t kKeptForms = 64;
+constexpr size_t kKeptBytes = 64u << 20;
+std::vector<FusedCode*> gKept;
+uint64_t gUseClock = 0;
 
-bool FusedMatches(const FusedCode* fused, tb::Handle code, int32_t length) {
-  return fused != nullptr && fused->code == code && fused->length == length;
+uint64_t HashBytes(const uint8_t* p, int32_t n) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(n);
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 29;
+  }
+  for (; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+  return h ^ (h >> 32);
+}
+
+size_t FormBytes(const FusedCode* f) {
+  return f->ins.size() * sizeof(Ins) + f->entry.size() * sizeof(int32_t) + f->seqs.size() * sizeof(Seq) +
+         f->bytes.size();
+}
+
+void Drop(FusedCode* f) {
+  if (--f->users == 0) delete f;
+}
+
+// Keeps a new form, letting the least recently used ones go while there are too many.
+void Keep(FusedCode* f) {
+  try {
+    gKept.push_back(f);
+  } catch (...) {
+    return;
+  }
+  ++f->users;
+  size_t total = 0;
+  for (const FusedCode* k : gKept) total += FormBytes(k);
+  while (gKept.size() > 1 && (gKept.size() > kKeptForms || total > kKeptBytes)) {
+    size_t oldest = 0;
+    for (size_t k = 1; k < gKept.size(); ++k) {
+      if (gKept[k]->lastUse < gKept[oldest]->lastUse) oldest = k;
+    }
+    total -= FormBytes(gKept[oldest]);
+    Drop(gKept[oldest]);
+    gKept.erase(gKept.begin() + static_cast<std::ptrdiff_t>(oldest));
+  }
+}
+
+}  // namespace
+
+FusedCode* FuseCode(tb::Handle code, int32_t length, int32_t labelOffset) {
+  if (code == nullptr || *code == nullptr || length < kCodeHeaderSize) return nullptr;
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(*code);
+  // The form depends on the bytes alone (the label offset is one of them).
+  const uint64_t hash = HashBytes(p, length);
+  for (FusedCode* k : gKept) {
+    if (k->hash == hash && k->length == length && std::memcmp(k->bytes.data(), p, static_cast<size_t>(length)) == 0) {
+      k->lastUse = ++gUseClock;
+      ++k->users;
+      return k;
+    }
+  }
+  FusedCode* f = Build(p, length, labelOffset);
+  if (f == nullptr) return nullptr;
+  f->hash = hash;
+  f->lastUse = ++gUseClock;
+  f->users = 1;
+  Keep(f);
+  return f;
+}
+
+void ReleaseFusedCode(FusedCode* fused) {
+  if (fused != nullptr) Drop(fused);
+}
+
+void ClearFusedCodeCache() {
+  for (FusedCode* k : gKept) Drop(k);
+  gKept.clear();
 }
 
 }  // namespace qzlfuse

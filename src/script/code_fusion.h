@@ -120,19 +120,26 @@ struct Ins {
 };
 
 struct FusedCode {
-  tb::Handle code;             // the block it was made from, and its length then
-  int32_t length;
+  int32_t length;              // the length of the block it was made from
   int32_t end;                 // the end of the executable code
   int32_t maxCell;             // the highest variable cell the entries address without a check
   std::vector<Ins> ins;        // one per instruction, then one for the end (general)
   std::vector<int32_t> entry;  // entry number by code position (0..end), -1 inside an instruction
   std::vector<Seq> seqs;
+  // Kept for the blocks run again: the bytes it was made from, their hash, its users.
+  std::vector<uint8_t> bytes;
+  uint64_t hash;
+  uint64_t lastUse;
+  int32_t users;
 };
 
-// The form of a code block (length bytes, executable code up to labelOffset); nil without memory.
+// The form of a code block (length bytes, executable code up to labelOffset); nil without memory. The
+// forms of the last blocks are kept by their bytes, so that a script run again (every placed part runs
+// its script on every redraw that needs it) is not decoded again. Each form handed out is given back
+// with ReleaseFusedCode.
 FusedCode* FuseCode(tb::Handle code, int32_t length, int32_t labelOffset);
-void FreeFusedCode(FusedCode* fused);
-// True when fused was made from this block as it is now.
-bool FusedMatches(const FusedCode* fused, tb::Handle code, int32_t length);
+void ReleaseFusedCode(FusedCode* fused);
+// The kept forms that no run uses are freed.
+void ClearFusedCodeCache();
 
 }  // namespace qzlfuse

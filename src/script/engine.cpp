@@ -1,6 +1,7 @@
 #include "script/engine.h"
 
 #include "script/builtins.h"
+#include "script/code_fusion.h"
 #include "script/eval_expr.h"
 #include "script/interp_state.h"
 #include "script/run_block.h"
@@ -43,6 +44,7 @@ void StopQZLEngine(int16_t freeKeywords) {
   }
   DisposeQZLState();
   DisposeRunBlock();
+  qzlfuse::ClearFusedCodeCache();
   gStarted = false;
 }
 

@@ -1,6 +1,7 @@
 #include "script/interpreter.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -253,7 +254,7 @@ int16_t PopCallFrame(int32_t frame) {
 void DropCode(CodeCacheEntry* e) {
   if (e->code != nullptr && e->code != gCallerCode) DisposeHdl(e->code);
   e->code = nullptr;
-  qzlfuse::FreeFusedCode(e->fused);
+  qzlfuse::ReleaseFusedCode(e->fused);
   e->fused = nullptr;
 }
 
@@ -265,8 +266,8 @@ qzlfuse::FusedCode* CurrentFused() {
   if (c->hdl == nullptr || *c->hdl == nullptr || s->codeIndex < 1 || s->codeIndex > s->CodeCache.count) return nullptr;
   CodeCacheEntry* e = CacheAt(s->codeIndex);
   if (e == nullptr || e->code != c->hdl) return nullptr;
-  if (e->fused != nullptr && !qzlfuse::FusedMatches(e->fused, c->hdl, c->length)) {
-    qzlfuse::FreeFusedCode(e->fused);
+  if (e->fused != nullptr && e->fused->length != c->length) {
+    qzlfuse::ReleaseFusedCode(e->fused);
     e->fused = nullptr;
   }
   if (e->fused == nullptr) e->fused = qzlfuse::FuseCode(c->hdl, c->length, c->header.labelOffset);
@@ -1393,6 +1394,17 @@ int16_t Step(uint8_t code) {
 
 inline bool IsMarker(const QZLValue& v) { return v.type == kValLoopMark || v.type == kValReturnMark; }
 
+// The marker of the loop of a cell, as the FOR head pushes it (its number, type and origin in one
+// compare).
+[[gnu::always_inline]] inline bool IsLoopMarker(const QZLValue& v, int32_t cell) {
+  static_assert(offsetof(QZLValue, aux) == 0 && offsetof(QZLValue, type) == 4 && offsetof(QZLValue, origin) == 6);
+  uint64_t head = 0;
+  std::memcpy(&head, &v, sizeof head);
+  const uint64_t want = static_cast<uint32_t>(cell) | static_cast<uint64_t>(static_cast<uint16_t>(kValLoopMark)) << 32 |
+                        static_cast<uint64_t>(static_cast<uint16_t>(kOriginVar)) << 48;
+  return head == want;
+}
+
 // The helpers of the statement loop are inlined into it. They read and write values field by field:
 // a record copied whole right after a field of it was written would wait for that write.
 #define QZL_INLINE [[gnu::always_inline]] inline
@@ -1427,19 +1439,20 @@ QZL_INLINE bool Combine(uint8_t code, const ExprValue& a, const ExprValue& b, Ex
   return true;
 }
 
-// An operator result as it is pushed (its variable kind follows its origin), or stored (the cell keeps
-// its kind).
+// The first eight bytes of a value (number, type, origin) in one store.
+QZL_INLINE void PutHead(QZLValue& to, int32_t aux, int16_t type, int16_t origin) {
+  static_assert(offsetof(QZLValue, aux) == 0 && offsetof(QZLValue, type) == 4 && offsetof(QZLValue, origin) == 6);
+  const uint64_t head = static_cast<uint32_t>(aux) | static_cast<uint64_t>(static_cast<uint16_t>(type)) << 32 |
+                        static_cast<uint64_t>(static_cast<uint16_t>(origin)) << 48;
+  std::memcpy(&to, &head, sizeof head);
+}
 QZL_INLINE void PutPushed(QZLValue& to, const ExprValue& r) {
-  to.aux = r.aux;
-  to.type = kValNumber;
-  to.origin = r.origin;
+  PutHead(to, r.aux, kValNumber, r.origin);
   to.varKind = r.origin == kOriginParam ? 2 : 1;
   to.value = r.x;
 }
 QZL_INLINE void PutStored(QZLValue& to, const ExprValue& r) {
-  to.aux = r.aux;
-  to.type = kValNumber;
-  to.origin = r.origin;
+  PutHead(to, r.aux, kValNumber, r.origin);
   to.value = r.x;
 }
 
@@ -1996,13 +2009,12 @@ int16_t QZLExec() {
   // one below; the FOR head takes the loop's mark, which lies under the loop's limit, step and marker,
   // and puts it back when the loop goes on. A loop's marker is only ever pushed right above its limit
   // and step, as the FOR head pushes them (numbers, temporaries), and nothing writes below the top of
-  // the stack but into the frame's cells: while the marker is in place, the three values are what the
-  // FOR head would write again.
+  // the stack but into the frame's cells: while the marker is in place, the two values below it are
+  // numbers, and with the marker they are what the FOR head would write again.
 #define QZL_LOOP(drop)                                                                                        \
   do {                                                                                                        \
     const int32_t cell = in->ref[0];                                                                          \
-    if (top >= cap || top - 3 < bottom || v[top - 1].type != kValLoopMark || v[top - 1].aux != cell ||        \
-        IsMarker(v[top - 2]) || IsMarker(v[top - 3]) || vars[cell].type == kValString) {                      \
+    if (top >= cap || top - 3 < bottom || !IsLoopMarker(v[top - 1], cell) || vars[cell].type == kValString) {    \
       QZL_PLAIN();                                                                                            \
     }                                                                                                         \
     const double step = v[top - 2].value, limit = v[top - 3].value;                                           \

@@ -14,6 +14,7 @@
 #include "base/user_break.h"
 #include "compile_fixture.h"
 #include "library/par_records.h"
+#include "script/code_layout.h"
 #include "script/interp_state.h"
 #include "script/interpreter.h"
 #include "script/run_block.h"
@@ -113,6 +114,22 @@ TEST_F(InPlaceSteps, RunsEndAsInTheGeneralWay) {
     }
   }
   DisposeHdl(params);
+}
+
+TEST_F(InPlaceSteps, CodeChangedInPlaceRunsAsItIsNow) {
+  // The loop's form of a block is kept for the next runs of the same bytes; a block of the same
+  // length with another byte is another block.
+  ASSERT_EQ(Compile("X = 1\nPRINT X * 2 + 1"), 0);
+  std::vector<uint8_t> code = code_;
+  std::string first = Outcome(code, true, 0, nullptr, 0);
+  EXPECT_NE(first.find("PutReportLine 0-0  3 "), std::string::npos) << first;
+  std::vector<uint8_t> e = Exec();
+  ASSERT_GE(e.size(), 4u);
+  ASSERT_EQ(e[3], opPushOne);  // line 1 (3 bytes), then the 1 pushed
+  code[kCodeHeaderSize + 3] = opPushZero;
+  std::string second = Outcome(code, true, 0, nullptr, 0);
+  EXPECT_NE(second.find("PutReportLine 0-0  1 "), std::string::npos) << second;
+  EXPECT_EQ(Outcome(code_, true, 0, nullptr, 0), first);
 }
 
 TEST_F(InPlaceSteps, UserBreakPollsAtTheSameStep) {
