@@ -67,18 +67,33 @@ bool Wall2Mode() { return Wall2Switch() != 0; }
 // The layer of the settings record in use.
 int16_t WallToolLayer() { return Wall2Mode() ? ToolDefaults().wall2.layer : ToolDefaults().wall.layer; }
 
-// The Wall2 settings' thickness pair for the n-th wall (from 0) of one input: the pair as the user set
-// it for the 1st, 3rd ... wall, turned round for the 2nd, 4th ...
-struct ThickPair {
-  double beg;
-  double end;
+// The Wall2 settings' thickness pair during one input: kept as the user set it, put into the settings
+// for the n-th wall (from 0) in that order for the 1st, 3rd ... wall and turned round for the 2nd,
+// 4th ..., and given back when the input ends (also when the Wall2 switch changed meanwhile).
+class ThickPairKeeper {
+ public:
+  ThickPairKeeper() : beg_(ToolDefaults().wall2.begThick), end_(ToolDefaults().wall2.endThick) {}
+  ~ThickPairKeeper() {
+    if (!put_) return;
+    ToolDefaults().wall2.begThick = beg_;
+    ToolDefaults().wall2.endThick = end_;
+  }
+  ThickPairKeeper(const ThickPairKeeper&) = delete;
+  ThickPairKeeper& operator=(const ThickPairKeeper&) = delete;
+  // Only in the Wall2 mode: Wall records take no pair.
+  void Put(int32_t n) {
+    if (Wall2Switch() == 0) return;
+    const bool turned = (n & 1) != 0;
+    ToolDefaults().wall2.begThick = turned ? end_ : beg_;
+    ToolDefaults().wall2.endThick = turned ? beg_ : end_;
+    put_ = true;
+  }
+
+ private:
+  double beg_;
+  double end_;
+  bool put_ = false;
 };
-void PutThickPair(const ThickPair& kept, int32_t n) {
-  Wall2Settings& set = ToolDefaults().wall2;
-  const bool turned = (n & 1) != 0;
-  set.begThick = turned ? kept.end : kept.beg;
-  set.endThick = turned ? kept.beg : kept.end;
-}
 
 // The rubber wall shows the wall that the settings in use would make now.
 void LoadRubberWall() {
@@ -100,9 +115,9 @@ void SetWallStart(const Coord& start) {
 
 // The rectangle step of methods 2 and 3: the opposite corner, then four walls counter-clockwise
 // (made first, then logged and drawn in their order).
-void MakeWallRect(const Coord& first, const Coord& edgeEnd, const ThickPair& kept) {
+void MakeWallRect(const Coord& first, const Coord& edgeEnd, ThickPairKeeper& pair) {
   PushPrompt(kStraightPrompts, kRectCornerPrompt, 0);
-  if (Wall2Mode()) PutThickPair(kept, 0);
+  pair.Put(0);
   LoadRubberWall();
   Coord corners[5];
   SnapInfo hit{};
@@ -112,7 +127,7 @@ void MakeWallRect(const Coord& first, const Coord& edgeEnd, const ThickPair& kep
   OrderWallRectCorners(corners, RectDirection());
   int32_t made[4] = {0, 0, 0, 0};
   for (int32_t i = 0; i < 4 && MemFullFlag() == 0; ++i) {
-    if (Wall2Mode()) PutThickPair(kept, i);
+    pair.Put(i);
     made[i] = NewWallFromSeg(&corners[i], &corners[i + 1], 0.0, false);
   }
   for (int32_t ind : made) {
@@ -232,8 +247,7 @@ void InputWall(Coord click, bool tracing) {
     PushPrompt(kStraightPrompts, kRotRectEdgePrompt, 0);
     prompted = true;
   }
-  const Wall2Settings& set2 = ToolDefaults().wall2;
-  const ThickPair kept{set2.begThick, set2.endThick};
+  ThickPairKeeper pair;
   BeginAutoGroup(0, 0, method >= kChain);
   BeginToolStep(kWallTool);
 
@@ -249,7 +263,7 @@ void InputWall(Coord click, bool tracing) {
       break;
     }
     ToggleInputSnapPoint(&start, true);
-    if (Wall2Mode()) PutThickPair(kept, walls);
+    pair.Put(walls);
     LoadRubberWall();
     PointInputKind() = kKindLine;
     SnapInfo snap{};
@@ -267,12 +281,11 @@ void InputWall(Coord click, bool tracing) {
   }
   if (prompted) PopPrompt();
   RubberWallOn() = 1;
-  if ((method == kRect || method == kRotRect) && done) MakeWallRect(start, end, kept);
+  if ((method == kRect || method == kRotRect) && done) MakeWallRect(start, end, pair);
 
   EndAutoGroup();
   EndToolStep(kWallTool);
   FreeCoordBuf();
   RubberWallOn() = 0;
-  if (Wall2Mode()) PutThickPair(kept, 0);
   SnapInputs().inputPts.clear();
 }

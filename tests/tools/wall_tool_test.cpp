@@ -312,6 +312,22 @@ TEST_F(WallToolTest, Wall2ChainsAndRectanglesAlternateTheThicknessPair) {
   }
 }
 
+TEST_F(WallToolTest, ThePairComesBackWhenTheWall2SwitchIsTurnedOffDuringTheInput) {
+  SetWall2Switch(1);
+  ToolDefaults().wall2.begThick = 0.3;
+  ToolDefaults().wall2.endThick = 0.1;
+  // While the second point is asked (the turned pair in the settings) the switch goes off.
+  pointscript::BeforeStep() = [] {
+    if (SeenAtSteps().size() == 1) SetWall2Switch(0);
+    RecordStep();
+  };
+  Run(1, {0, 0}, {{5, 0}, {5, 4}, {0, 4}}, true);
+  EXPECT_EQ(LiveCount(kWall2Type), 1);
+  EXPECT_EQ(LiveCount(kWallType), 2) << "Wall records from then on";
+  EXPECT_EQ(ToolDefaults().wall2.begThick, 0.3);
+  EXPECT_EQ(ToolDefaults().wall2.endThick, 0.1);
+}
+
 TEST_F(WallToolTest, TheRubberShowsTheWallAboutToBeMadeAndThePromptOfEachStep) {
   // Wall mode, chain: the wall outline with the wall settings, prompt 522/2 at every point.
   ToolDefaults().wall.refKind = 2;
