@@ -21,7 +21,9 @@
 #include "shell/menu_dispatch.h"
 #include "tools/loop_tools.h"
 #include "windows/loop_windows.h"
+#include "platform/toolbox/dialogs.h"
 #include "windows/palettes.h"
+#include "windows/window_list.h"
 #include "windows/window_create.h"
 #include "windows/window_close.h"
 
@@ -45,11 +47,23 @@ std::string MenuText() {
   return text;
 }
 
+// The shared project's palette (a modeless palette dialog).
+constexpr const char* kSharedPaletteText = R"(
+DLOG 1329
+    rect 40 40 140 240
+    proc dbox
+    visible no
+    items 1329
+
+DITL 1329
+    static rect 10 10 30 190 "Shared project"
+)";
+
 class MenuStateTest : public uitest::UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    Load(MenuText());
+    Load(MenuText() + kSharedPaletteText);
     ResetMainLoop();
     ResetLoopWin();
     ResetLoopTools();
@@ -240,15 +254,8 @@ TEST_F(MenuStateTest, SpecialItemsStayUnlessPalette1329IsOpen) {
   SetMenuItemEnabled(3, slot, false);
   EXPECT_TRUE(tb::IsMenuItemEnabled(special_, 3));
   // The shared project's palette opens.
-  Load(R"(DLOG 1329
-    rect 40 40 140 240
-    proc dbox
-    visible no
-    items 1329
-
-DITL 1329
-    static rect 10 10 30 190 "Shared project"
-)");
+  tb::InitDialogs(nullptr);
+  ASSERT_TRUE(CountWinList() >= 0 && (GetWinListCapacity() > 0 || NewWinList()));
   tb::WindowPtr palette = OpenTemplateWin(kSharedProjectPalette, nullptr, nullptr, kPaletteWinKind, 0, nullptr, 0, nullptr);
   ASSERT_NE(palette, nullptr);
   ASSERT_EQ(FindPaletteWin(kSharedProjectPalette), palette);

@@ -26,6 +26,7 @@
 #include "windows/loop_windows.h"
 #include "windows/palettes.h"
 #include "windows/window_activate.h"
+#include "windows/window_records.h"
 #include "windows/windows_fixture.h"
 
 namespace {
@@ -102,12 +103,24 @@ class ControlBox : public WindowsFixture {
     EXPECT_TRUE(HandleCtlBoxEvent(box_, e));
   }
   // A click in the middle of the plan window, handled by a few passes of the event loop.
-  void ClickInPlanThroughTheLoop() {
+  // A click on the plan window (its drawing area, or with title its title bar, where it changes
+  // nothing), handled by a few passes of the event loop.
+  void ClickInPlanThroughTheLoop(bool title = false) {
     static int passes = 0;
-    const tb::Rect r = plan_->portRect;
-    tb::Point p{static_cast<int16_t>((r.top + r.bottom) / 2), static_cast<int16_t>((r.left + r.right) / 2)};
+    const tb::Rect r = GetWinDrawRect(plan_, 0);
     tb::SetPort(plan_);
-    tb::LocalToGlobal(&p);
+    tb::Point p{};
+    bool found = false;
+    const int16_t wanted = title ? tb::inDrag : tb::inContent;
+    for (int16_t v = static_cast<int16_t>(r.top - 30); v < r.bottom && !found; v += 2) {
+      for (int16_t h = static_cast<int16_t>(r.left + 10); h < r.right && !found; h += 10) {
+        p = tb::Point{v, h};
+        tb::LocalToGlobal(&p);
+        tb::WindowPtr hit = nullptr;
+        found = tb::FindWindow(p, &hit) == wanted && hit == plan_;
+      }
+    }
+    ASSERT_TRUE(found) << "no place of the plan window is free of palettes";
     tb::ScriptClick(p);
     ResetMainLoop();
     passes = 0;
@@ -351,7 +364,9 @@ TEST_F(ControlBox, TheEventLoopRefreshesTheBoxAfterAnInput) {
   reinterpret_cast<Wall*>(GetWallRec(w))->height = 3.0;
   ASSERT_EQ(AppendSelElem(kWallType, w, 1), 0);
   EXPECT_EQ(ShownCtlBoxInfo().source, 3) << "not refreshed yet";
-  ClickInPlanThroughTheLoop();
+  // A click on the title bar (a click in the drawing area would go to the tool, which clears the
+  // selection).
+  ClickInPlanThroughTheLoop(true);
   ResetMainLoop();
   EXPECT_EQ(ShownCtlBoxInfo().source, 1);
   EXPECT_EQ(ShownCtlBoxInfo().kind, 3);
