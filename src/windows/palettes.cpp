@@ -1,6 +1,7 @@
 #include "windows/palettes.h"
 
 #include <array>
+#include <vector>
 
 #include "base/cursors.h"
 #include "base/number_texts.h"
@@ -21,6 +22,7 @@
 #include "windows/control_box.h"
 #include "windows/coord_box_window.h"
 #include "windows/info_box.h"
+#include "windows/open_windows.h"
 #include "windows/prompt_stack.h"
 #include "windows/toolbox_pal.h"
 #include "windows/view_contexts.h"
@@ -34,7 +36,9 @@
 namespace {
 
 constexpr int16_t kPaletteCount = 4;
-constexpr int16_t kGap = 4;  // between palettes placed beside each other
+constexpr int16_t kGap = 4;  // between palettes placed beside each other, and from the plan's edges
+// The plan window's scroll bars take this much of its content at the right and the bottom.
+constexpr int16_t kPlanScrollBarSpace = 15;
 
 // The settings each palette was last opened with (two values per palette; QuickViews in slot 0).
 struct OpenedLook {
@@ -99,43 +103,127 @@ bool CornerOnScreen(const tb::Rect& place) {
   return true;
 }
 
-// The default place of a palette beside the screen edge.
+// A palette's frame: its title bar above the content, the frame around the rest.
+int16_t Caption() { return static_cast<int16_t>(w32::GetSystemMetrics(w32::SM_CYCAPTION)); }
+
+// The whole palette (title bar and frame) of a content rectangle.
+tb::Rect WithFrame(const tb::Rect& content) {
+  const int16_t f = GetPaletteFrame();
+  return tb::Rect{static_cast<int16_t>(content.top - Caption() - f), static_cast<int16_t>(content.left - f),
+                  static_cast<int16_t>(content.bottom + f), static_cast<int16_t>(content.right + f)};
+}
+
+// The content rectangle of a width x height palette whose whole frame has its top-left corner at
+// (top, left) or its bottom-right corner at (bottom, right).
+tb::Rect FromTopLeft(int32_t top, int32_t left, int16_t width, int16_t height) {
+  const int32_t t = top + Caption() + GetPaletteFrame(), l = left + GetPaletteFrame();
+  return tb::Rect{static_cast<int16_t>(t), static_cast<int16_t>(l), static_cast<int16_t>(t + height), static_cast<int16_t>(l + width)};
+}
+tb::Rect FromBottomRight(int32_t bottom, int32_t right, int16_t width, int16_t height) {
+  const int32_t b = bottom - GetPaletteFrame(), r = right - GetPaletteFrame();
+  return tb::Rect{static_cast<int16_t>(b - height), static_cast<int16_t>(r - width), static_cast<int16_t>(b), static_cast<int16_t>(r)};
+}
+
+// The floor plan window's drawing area at its default place (global): the palettes placed by
+// default keep clear of its title bar, its scroll bars and the bar below its drawing.
+tb::Rect PlanDrawArea() {
+  tb::Rect plan{};
+  DefaultWinRect(kFloorPlanKind, &plan);
+  plan.right = static_cast<int16_t>(plan.right - kPlanScrollBarSpace);
+  plan.bottom = static_cast<int16_t>(plan.bottom - kPlanScrollBarSpace);
+  return plan;
+}
+
+// The open palettes other than sub, as whole frames.
+std::vector<tb::Rect> OtherPaletteFrames(int16_t sub) {
+  std::vector<tb::Rect> out;
+  for (int16_t other = 1; other <= kPaletteCount; ++other) {
+    if (other == sub) continue;
+    if (tb::WindowPtr w = PaletteWin(other); w != nullptr) out.push_back(WithFrame(GlobalRectOf(w)));
+  }
+  return out;
+}
+
+// A place in a corner of the area that meets an open palette moves down below it (or, placed at the
+// bottom, up above it) while it stays inside the area.
+tb::Rect AvoidOtherPalettes(int16_t sub, const tb::Rect& place, const tb::Rect& area, bool fromBottom) {
+  tb::Rect out = place;
+  const std::vector<tb::Rect> others = OtherPaletteFrames(sub);
+  for (size_t tries = 0; tries <= others.size(); ++tries) {
+    const tb::Rect mine = WithFrame(out);
+    const tb::Rect* hit = nullptr;
+    for (const tb::Rect& o : others) {
+      tb::Rect common{};
+      if (tb::SectRect(&mine, &o, &common)) hit = &o;
+    }
+    if (hit == nullptr) return out;
+    const int16_t height = static_cast<int16_t>(out.bottom - out.top);
+    const int16_t width = static_cast<int16_t>(out.right - out.left);
+    const tb::Rect moved = fromBottom ? FromBottomRight(hit->top - kGap, out.right + GetPaletteFrame(), width, height)
+                                      : FromTopLeft(hit->bottom + kGap, out.left - GetPaletteFrame(), width, height);
+    const tb::Rect whole = WithFrame(moved);
+    if (whole.top < area.top || whole.bottom > area.bottom) return place;
+    out = moved;
+  }
+  return place;
+}
+
+// The default place of a palette: the toolbox in the strip the floor plan window leaves at the
+// screen's left edge; the coordinate box in the bottom-left corner of the plan's drawing area, the
+// control box in its top-right corner (on screens under 600 pixels beside the coordinate box), the
+// Info box in its top-left corner or just below the control box when that is open and there is room.
 tb::Rect DefaultPalettePlace(int16_t sub, int16_t width, int16_t height) {
   tb::Rect main{};
   int16_t screenH = 0;
   GetMainScreenRect(&main, nullptr, &screenH);
+  const tb::Rect area = PlanDrawArea();
   tb::Rect out{};
   switch (sub) {
     case kToolboxPalette:
       PlaceBelowBar(&main, width, height, &out);
-      break;
+      return out;
     case kCoordBoxPalette:
-      PlaceBottomLeft(&main, width, height, &out);
-      break;
+      out = FromBottomRight(area.bottom - kGap, area.left + kGap + width + 2 * GetPaletteFrame(), width, height);
+      return AvoidOtherPalettes(sub, out, area, true);
     case kControlBoxPalette:
       if (screenH >= 600) {
-        PlaceTopRight(&main, width, height, &out);
-      } else if (tb::WindowPtr coord = PaletteWin(kCoordBoxPalette); coord != nullptr) {
-        const tb::Rect c = GlobalRectOf(coord);
-        PlaceBottomBeside(&main, &c, width, height, &out);
-      } else {
-        PlaceBottomLeft(&main, width, height, &out);
+        out = FromTopLeft(area.top + kGap, area.right - kGap - width - 2 * GetPaletteFrame(), width, height);
+        return AvoidOtherPalettes(sub, out, area, false);
       }
-      break;
+      if (tb::WindowPtr coord = PaletteWin(kCoordBoxPalette); coord != nullptr) {
+        const tb::Rect c = WithFrame(GlobalRectOf(coord));
+        out = FromBottomRight(c.bottom, c.right + kGap + width + 2 * GetPaletteFrame(), width, height);
+      } else {
+        out = FromBottomRight(area.bottom - kGap, area.left + kGap + width + 2 * GetPaletteFrame(), width, height);
+      }
+      return AvoidOtherPalettes(sub, out, area, true);
     default: {
-      PlaceTopRight(&main, width, height, &out);
       // Just below the control box when it is open and there is room.
       if (tb::WindowPtr ctl = PaletteWin(kControlBoxPalette); ctl != nullptr) {
-        const tb::Rect c = GlobalRectOf(ctl);
-        const int16_t caption = static_cast<int16_t>(w32::GetSystemMetrics(w32::SM_CYCAPTION));
-        const int32_t top = c.bottom + kGap + caption + GetPaletteFrame();
-        if (top + height <= main.bottom) {
-          out = tb::Rect{static_cast<int16_t>(top), static_cast<int16_t>(c.right - width), static_cast<int16_t>(top + height), c.right};
-        }
+        const tb::Rect c = WithFrame(GlobalRectOf(ctl));
+        out = FromTopLeft(c.bottom + kGap, c.right - width - 2 * GetPaletteFrame(), width, height);
+        if (WithFrame(out).bottom <= area.bottom) return out;
       }
-      break;
+      out = FromTopLeft(area.top + kGap, area.left + kGap, width, height);
+      return AvoidOtherPalettes(sub, out, area, false);
     }
   }
+}
+
+// The place moved, when it must, so that the whole palette lies on the main screen below the menu
+// bar; a palette larger than the screen keeps its title bar and left edge on it.
+tb::Rect ClampIntoScreen(const tb::Rect& place) {
+  tb::Rect main{};
+  GetMainScreenRect(&main, nullptr, nullptr);
+  main.top = static_cast<int16_t>(main.top + tb::GetMBarHeight());
+  const tb::Rect whole = WithFrame(place);
+  int32_t dh = 0, dv = 0;
+  if (whole.right > main.right) dh = main.right - whole.right;
+  if (whole.left + dh < main.left) dh = main.left - whole.left;
+  if (whole.bottom > main.bottom) dv = main.bottom - whole.bottom;
+  if (whole.top + dv < main.top) dv = main.top - whole.top;
+  tb::Rect out = place;
+  tb::OffsetRect(&out, static_cast<int16_t>(dh), static_cast<int16_t>(dv));
   return out;
 }
 
@@ -333,9 +421,9 @@ tb::Rect GetPalettePlace(int16_t subKind, int16_t dialogId, int16_t width, int16
   tb::Rect r{};
   GetWinPlaceById(kPaletteWinKind, dialogId, &r);
   if (!resetPlace && !tb::EmptyRect(&r) && CornerOnScreen(r)) {
-    return tb::Rect{r.top, r.left, static_cast<int16_t>(r.top + height), static_cast<int16_t>(r.left + width)};
+    return ClampIntoScreen(tb::Rect{r.top, r.left, static_cast<int16_t>(r.top + height), static_cast<int16_t>(r.left + width)});
   }
-  return DefaultPalettePlace(subKind, width, height);
+  return ClampIntoScreen(DefaultPalettePlace(subKind, width, height));
 }
 
 bool IsPaletteShown(int16_t winKind, int16_t subKind) { return GetPaletteShownFlag(winKind, subKind); }

@@ -296,6 +296,28 @@ TEST_F(Windows, CloseBoxAndGrowBoxTracking) {
   ExpectScreenMatchesModel();
 }
 
+// The active window's title sits on white in the middle of its striped bar; a window too narrow for
+// its title keeps the stripes across the whole bar instead of a cut piece of the title.
+TEST_F(Windows, ATitleThatDoesNotFitItsBarIsLeftOut) {
+  struct Case {
+    int16_t width;
+    bool titleShown;
+  } cases[] = {{200, true}, {24, false}};
+  for (const Case& c : cases) {
+    const Rect r{60, 40, 200, static_cast<int16_t>(40 + c.width)};
+    WindowPtr w = tb::NewWindow(nullptr, &r, P("Toolbox"), tb::kTrue, tb::noGrowDocProc, tb::kFrontmost, tb::kFalse, 0);
+    ASSERT_NE(w, nullptr);
+    RunEvents();
+    // The bar's first stripe (the bar is the 19 pixels above the content): broken by the title's
+    // white background, or whole from end to end.
+    const int stripe = 60 - 19 + 4;
+    bool broken = false;
+    for (int h = 40 - 1 + 2; h <= 40 + c.width + 1 - 3; ++h) broken = broken || !Same(ScreenPixel(h, stripe), {0, 0, 0});
+    EXPECT_EQ(broken, c.titleShown) << c.width;
+    tb::DisposeWindow(w);
+  }
+}
+
 TEST_F(Windows, TitleAndRefConRoundTrip) {
   WindowPtr a = Make(20, 40, 200, 200, 0);
   tb::SetWTitle(a, P("Plan view"));

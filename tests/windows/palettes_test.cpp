@@ -34,6 +34,8 @@
 #include "windows/toolbox_pal.h"
 #include "windows/window_activate.h"
 #include "windows/window_close.h"
+#include "windows/window_create.h"
+#include "windows/window_records.h"
 #include "windows/windows_fixture.h"
 
 namespace {
@@ -579,7 +581,7 @@ TEST_F(PaletteSet, APaletteOpensAtItsRememberedPlaceWhileThatLiesOnAScreen) {
     bool remembered;
   };
   const Case cases[] = {
-      {"on the screen", {200, 300, 250, 350}, false, true},
+      {"on the screen", {100, 300, 150, 350}, false, true},
       {"reset", {200, 300, 250, 350}, true, false},
       {"off every screen", {2000, 3000, 2050, 3050}, false, false},
       {"title bar above the screen", {5, 300, 55, 350}, false, false},
@@ -596,12 +598,33 @@ TEST_F(PaletteSet, APaletteOpensAtItsRememberedPlaceWhileThatLiesOnAScreen) {
       EXPECT_EQ(p, def) << c.what;
     }
   }
+  // A remembered place whose corner lies on the screen but whose palette reaches past its edge is
+  // moved in just far enough (the palette's frame and title bar included).
+  {
+    tb::Rect main{};
+    GetMainScreenRect(&main, nullptr, nullptr);
+    const int16_t f = GetPaletteFrame();
+    const struct {
+      const char* what;
+      tb::Rect stored;
+      tb::Point want;  // top, left
+    } clamps[] = {
+        {"below the screen", {400, 300, 450, 350}, {static_cast<int16_t>(main.bottom - f - height), 300}},
+        {"right of the screen", {100, 1010, 150, 1060}, {100, static_cast<int16_t>(main.right - f - width)}},
+    };
+    for (const auto& c : clamps) {
+      StoreWinPlaceById(10, 4001, &c.stored);
+      const tb::Rect p = GetPalettePlace(kToolboxPalette, 4001, width, height, false);
+      EXPECT_EQ(p, (tb::Rect{c.want.v, c.want.h, static_cast<int16_t>(c.want.v + height), static_cast<int16_t>(c.want.h + width)}))
+          << c.what;
+    }
+  }
   // Reopened, the palette takes its remembered place and stores where it went.
-  const tb::Rect place{300, 400, 350, 450};
+  const tb::Rect place{100, 400, 150, 450};
   StoreWinPlaceById(10, 4001, &place);
   ReopenToolbox(false);
   GetWinGlobalRect(PaletteWin(kToolboxPalette), &g);
-  EXPECT_EQ(g.top, 300);
+  EXPECT_EQ(g.top, 100);
   EXPECT_EQ(g.left, 400);
   ReopenToolbox(true);
   GetWinGlobalRect(PaletteWin(kToolboxPalette), &g);
@@ -610,6 +633,58 @@ TEST_F(PaletteSet, APaletteOpensAtItsRememberedPlaceWhileThatLiesOnAScreen) {
   GetWinPlaceById(10, 4001, &stored);
   EXPECT_EQ(stored.top, def.top);
   EXPECT_EQ(stored.left, def.left);
+}
+
+// Opened as at the first start (no remembered places), with the small and with the large forms,
+// every palette lies whole on the screen, none covers another, the toolbox stays beside the floor
+// plan window at its default place, and the others stay clear of its title bar, scroll bars and the
+// bar below its drawing.
+TEST_F(PaletteSet, AtTheFirstStartThePalettesLieOnTheScreenClearOfThePlansControlsAndOfEachOther) {
+  for (int16_t large : {0, 1}) {
+    ResetPaletteSet();
+    ASSERT_TRUE(InitPalettes(ToolCount()));
+    PaletteSettings& set = GetPaletteSettings();
+    set.coordFont = set.toolIcons = set.ctlFont = large;
+    InfoBoxPaletteLook().large = static_cast<uint8_t>(large);
+    OpenCoordBox(false);
+    OpenInfoBox(false);
+    OpenToolbox(false);
+    OpenControlBox(false);
+    tb::Rect main{}, plan{};
+    GetMainScreenRect(&main, nullptr, nullptr);
+    DefaultWinRect(20, &plan);
+    const int16_t caption = static_cast<int16_t>(w32::GetSystemMetrics(w32::SM_CYCAPTION));
+    const tb::Rect planControls[] = {
+        {static_cast<int16_t>(plan.top - caption), plan.left, plan.top, plan.right},               // title bar
+        {plan.top, static_cast<int16_t>(plan.right - 15), plan.bottom, plan.right},                // right scroll bar
+        {static_cast<int16_t>(plan.bottom - 15), plan.left, plan.bottom, plan.right},              // bottom bar
+    };
+    std::vector<std::pair<int16_t, tb::Rect>> frames;
+    for (int16_t sub : {kCoordBoxPalette, kControlBoxPalette, kInfoBoxPalette, kToolboxPalette}) {
+      tb::WindowPtr w = PaletteWin(sub);
+      ASSERT_NE(w, nullptr) << sub;
+      tb::Rect g{};
+      GetWinGlobalRect(w, &g);
+      const int16_t f = GetPaletteFrame();
+      const tb::Rect whole{static_cast<int16_t>(g.top - caption - f), static_cast<int16_t>(g.left - f),
+                           static_cast<int16_t>(g.bottom + f), static_cast<int16_t>(g.right + f)};
+      const std::string what = "palette " + std::to_string(sub) + (large != 0 ? " large" : " small");
+      EXPECT_GE(whole.top, main.top) << what;
+      EXPECT_GE(whole.left, main.left) << what;
+      EXPECT_LE(whole.bottom, main.bottom) << what;
+      EXPECT_LE(whole.right, main.right) << what;
+      tb::Rect common{};
+      if (sub == kToolboxPalette) {
+        EXPECT_FALSE(tb::SectRect(&whole, &plan, &common)) << what << " beside the plan window";
+      }
+      for (const tb::Rect& c : planControls) EXPECT_FALSE(tb::SectRect(&whole, &c, &common)) << what << " over the plan's controls";
+      for (const auto& [other, o] : frames) {
+        EXPECT_FALSE(tb::SectRect(&whole, &o, &common)) << what << " over palette " << other;
+      }
+      frames.emplace_back(sub, whole);
+    }
+  }
+  InfoBoxPaletteLook().large = 0;
 }
 
 // The Palettes menu of the national texts, with the palettes open in front of the plan.

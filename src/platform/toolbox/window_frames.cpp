@@ -159,11 +159,15 @@ void DrawFrame(const WindowRecord* w) {
     const int16_t width = StringWidth(*w->titleHandle);
     const int32_t mid = (int32_t{t.left} + t.right) / 2;
     Rect back{Clamp16(t.top + 2), Clamp16(mid - width / 2 - 6), Clamp16(t.bottom - 2), Clamp16(mid + width / 2 + 6)};
-    RGBForeColor(&white);
-    PaintRect(&back);
-    RGBForeColor(&black);
-    MoveTo(Clamp16(mid - width / 2), Clamp16(t.bottom - 5));
-    DrawString(*w->titleHandle);
+    // A title that does not fit between the bar's ends with its margins is left out, as in a narrow
+    // palette: the bar keeps its stripes rather than showing a piece of the title.
+    if (back.left >= t.left + 2 && back.right <= t.right - 2) {
+      RGBForeColor(&white);
+      PaintRect(&back);
+      RGBForeColor(&black);
+      MoveTo(Clamp16(mid - width / 2), Clamp16(t.bottom - 5));
+      DrawString(*w->titleHandle);
+    }
   }
 }
 
