@@ -300,6 +300,12 @@ void ReleaseKey(uint8_t keyCode) {
 
 int CountQueuedEvents() { return static_cast<int>(gQueue.size()); }
 
+int CountQueuedEvents(EventMask mask) {
+  int n = 0;
+  for (const EventRecord& e : gQueue) n += Matches(e, mask) ? 1 : 0;
+  return n;
+}
+
 void ResetEventQueue() {
   gQueue.clear();
   gButton = false;

@@ -183,6 +183,8 @@ EventModifiers GetModifiers();  // the modifier keys down now, and btnState whil
 // tracking loop can look at every place the mouse passes, one poll of StillDown each.
 Point GetMousePlace();
 int CountQueuedEvents();
+// The queued events whose kinds are in the mask.
+int CountQueuedEvents(EventMask mask);
 void ResetEventQueue();  // also releases the button and the keys, puts the mouse at (0, 0), restores the mask
 
 }  // namespace tb
