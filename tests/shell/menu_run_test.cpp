@@ -1,6 +1,7 @@
-// A menu command in the started program: the user presses on the View title, releases on its item
-// 11, and the command runs once as a menu command (state 2) of the main loop, after which the title
-// is no longer highlighted; then the program is quit through the File menu.
+// Menu commands in the started program: the user presses on the View title and releases on its item
+// 11 (Fit in Window, whose handler is still a stand-in, so the item is dimmed and nothing runs); then
+// on the Window menu's item 1, which runs once as a menu command of the main loop, after which the
+// title is no longer highlighted; then the program is quit through the File menu.
 #include <gtest/gtest.h>
 
 #include "base/standin_calls.h"
@@ -18,9 +19,11 @@ using uitest::Mid;
 struct Seen {
   int passes = 0;
   bool scripted = false;
+  bool windowScripted = false;
+  int windowCalls = -1;
+  int32_t windowValue = -1;
   bool quitScripted = false;
   int fitCalls = -1;
-  int32_t fitState = -1;
   int16_t hilitedAfter = -1;
   int exitStatus = -1;
 };
@@ -54,10 +57,20 @@ void Drive() {
     if (!ScriptMenuChoice(133, 11)) SetLeaveLoop(true);
     return;
   }
-  if (gSeen.quitScripted || CountStandInCalls("FitInWindow") == 0 || tb::CountScriptSteps() > 0) return;
-  gSeen.fitCalls = CountStandInCalls("FitInWindow");
+  if (!gSeen.windowScripted) {
+    // The dimmed item was chosen (the script played out); give the loop a few passes to run it.
+    static int idleAfter = 0;
+    if (tb::CountScriptSteps() > 0 || ++idleAfter < 20) return;
+    gSeen.fitCalls = CountStandInCalls("FitInWindow");
+    gSeen.windowScripted = true;
+    ClearStandInCalls();
+    if (!ScriptMenuChoice(134, 1)) SetLeaveLoop(true);
+    return;
+  }
+  if (gSeen.quitScripted || CountStandInCalls("DoWindowListMenu") == 0 || tb::CountScriptSteps() > 0) return;
+  gSeen.windowCalls = CountStandInCalls("DoWindowListMenu");
   for (const StandInCall& c : GetStandInCalls()) {
-    if (c.name == "FitInWindow") gSeen.fitState = c.value;
+    if (c.name == "DoWindowListMenu") gSeen.windowValue = c.value;
   }
   gSeen.hilitedAfter = tb::GetHilitedMenu();
   gSeen.quitScripted = true;
@@ -76,11 +89,13 @@ class MenuRun : public ::testing::Test {
   }
 };
 
-TEST_F(MenuRun, ViewItemElevenRunsOnceAsAMenuCommand) {
+TEST_F(MenuRun, ADimmedStandInCommandDoesNotRunAndABuiltOneRunsOnce) {
   ASSERT_TRUE(gSeen.scripted) << "the program never reached its main loop";
-  EXPECT_EQ(gSeen.fitCalls, 1);
-  EXPECT_EQ(gSeen.fitState, kStateMenu);
-  EXPECT_EQ(gSeen.hilitedAfter, 0) << "the View title is no longer highlighted";
+  EXPECT_EQ(gSeen.fitCalls, 0) << "Fit in Window is dimmed while its handler is a stand-in";
+  ASSERT_TRUE(gSeen.windowScripted);
+  EXPECT_EQ(gSeen.windowCalls, 1);
+  EXPECT_EQ(gSeen.windowValue, 134001);
+  EXPECT_EQ(gSeen.hilitedAfter, 0) << "the Window title is no longer highlighted";
 }
 
 TEST_F(MenuRun, TheProgramQuitsAfterwards) {

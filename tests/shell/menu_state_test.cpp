@@ -316,6 +316,10 @@ TEST_F(MenuStateTest, StandInCommandsStayDimmedInEveryWindowClass) {
 // table keeps it, this fails, so a working command is never left dimmed.
 TEST_F(MenuStateTest, TheDimmedCommandsAreTheOnesThatOnlyRecordTheirCall) {
   cur_.Use(20);
+  // The state in which every one of them reaches its handler: a tool with settings of its own, a
+  // member of a shared project.
+  SetToolCode(3);
+  SetShareMode('C');
   int count = 0;
   const StandInCommand* table = StandInCommands(&count);
   int tried = 0;

@@ -105,7 +105,11 @@ void Shown(DialogPtr d) {
 }
 
 bool Poll(DialogPtr, int16_t* itemHit) {
-  if (gWaits || CountScriptSteps() > 0 || CountQueuedEvents() > 0) return false;
+  // Requests from outside the program (high-level events) wait for the main loop: they are no input
+  // for the dialog.
+  if (gWaits || CountScriptSteps() > 0 || CountQueuedEvents(static_cast<EventMask>(everyEvent & ~highLevelEventMask)) > 0) {
+    return false;
+  }
   *itemHit = 2;
   return true;
 }

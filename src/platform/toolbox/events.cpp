@@ -311,6 +311,12 @@ Boolean TakeQueuedEvent(EventMask eventMask, bool (*match)(const EventRecord& ev
   return kFalse;
 }
 
+int CountQueuedEvents(EventMask mask) {
+  int n = 0;
+  for (const EventRecord& e : gQueue) n += Matches(e, mask) ? 1 : 0;
+  return n;
+}
+
 void ResetEventQueue() {
   gQueue.clear();
   gButton = false;

@@ -187,6 +187,8 @@ int CountQueuedEvents();
 // match accepts and takes only that one out of the queue (into *theEvent); the others stay in their
 // order. False when none is accepted.
 Boolean TakeQueuedEvent(EventMask eventMask, bool (*match)(const EventRecord& event), EventRecord* theEvent);
+// The queued events whose kinds are in the mask.
+int CountQueuedEvents(EventMask mask);
 void ResetEventQueue();  // also releases the button and the keys, puts the mouse at (0, 0), restores the mask
 
 }  // namespace tb
