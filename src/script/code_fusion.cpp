@@ -502,7 +502,9 @@ FusedCode* Build(const uint8_t* p, int32_t length, int32_t labelOffset) {
 // The kept forms, at most kKeptForms of them and kKeptBytes of memory in all.
 constexpr size_t kKeptForms = 64;
 constexpr size_t kKeptBytes = 64u << 20;
-std::vector<FusedCode*> gKept;
+// Never destroyed: the forms stay reachable through it until the program's very end, so the exit's
+// leak check and late users see the list, not a freed vector.
+std::vector<FusedCode*>& gKept = *new std::vector<FusedCode*>();
 uint64_t gUseClock = 0;
 
 uint64_t HashBytes(const uint8_t* p, int32_t n) {
