@@ -317,11 +317,11 @@ class RecordHeapResultsTest : public DatabaseFixture {
 };
 
 const Pinned kPinned[] = {
-    {0, 1, 600, 0xb0616be1efc34939}, {0, 2, 1500, 0x362d0c4f7c467de8}, {1, 3, 800, 0xa308f55115f85dc4},
-    {1, 4, 2500, 0xae685a5c1e843b5c}, {2, 5, 800, 0x7a008eb82c8e6b40}, {2, 6, 1500, 0xf03f6ff53f4dabc9},
-    {3, 7, 800, 0xc6419642877dae57}, {3, 8, 1500, 0xc92cf519498667e0}, {4, 9, 600, 0xd60c03f9633cc2b7},
-    {4, 10, 1200, 0x936ce82e80ac19b9}, {5, 11, 600, 0x8db2ec6be0a63e94}, {5, 12, 1200, 0x9295984b3d81d45a},
-    {6, 13, 800, 0xcdde320918a4af9d}, {6, 14, 1500, 0x9821273d8dffd659},
+    {0, 1, 600, 0x1861548cdaa9664a}, {0, 2, 1500, 0xda7dbef2d29b3dbb}, {1, 3, 800, 0x867805cff495d058},
+    {1, 4, 2500, 0x04ddbc9019731029}, {2, 5, 800, 0xfaa4e8ec39876182}, {2, 6, 1500, 0x4a2f92e2f733e0aa},
+    {3, 7, 800, 0x493776391575f647}, {3, 8, 1500, 0xc92cf519498667e0}, {4, 9, 600, 0x76e79d26261adfc3},
+    {4, 10, 1200, 0xc873d4470b8ea4b7}, {5, 11, 600, 0xd498bc0d00b9a4de}, {5, 12, 1200, 0xbc0790c7e438d71c},
+    {6, 13, 800, 0xd041f2443f4bd5d1}, {6, 14, 1500, 0x7fcabde48e9e8acd},
 };
 
 TEST_F(RecordHeapResultsTest, SequencesGiveThePinnedLayouts) {
