@@ -71,6 +71,11 @@ set_tests_properties(clang14_syntax PROPERTIES SKIP_RETURN_CODE 77)
 # Every global symbol of the library is defined by exactly one module.
 add_test(NAME library_symbols COMMAND bash ${CMAKE_SOURCE_DIR}/tools/check_symbols.sh $<TARGET_FILE:mxcore>)
 
+# No source includes a header of a higher layer, or of a later folder of its own layer, unless the
+# allowlist names it; and the check itself on a fixture tree.
+add_test(NAME layer_includes COMMAND bash ${CMAKE_SOURCE_DIR}/tools/check_layers.sh)
+add_test(NAME layer_check_fixture COMMAND bash ${CMAKE_SOURCE_DIR}/tests/layers/check_layers_test.sh)
+
 # The preferences tests read the program's compiled resources (factory settings texts, dialogs).
 if(TARGET test_prefs)
   add_dependencies(test_prefs mx_resources)
