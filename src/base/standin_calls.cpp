@@ -8,6 +8,10 @@ std::vector<StandInCall> gCalls;
 }  // namespace
 
 void RecordStandInCall(const char* name, int32_t value) {
+  // Dropping the older half at twice the kept count keeps the cost of a call constant on average.
+  if (gCalls.size() >= 2 * kStandInCallsKept) {
+    gCalls.erase(gCalls.begin(), gCalls.begin() + static_cast<std::ptrdiff_t>(gCalls.size() - kStandInCallsKept));
+  }
   gCalls.push_back(StandInCall{name != nullptr ? name : "", value});
 }
 
