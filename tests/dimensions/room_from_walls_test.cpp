@@ -92,6 +92,44 @@ TEST_F(RoomFromWalls, ACrossingRightAtTheClickEndsTheWalkThereAtTheWallCorner) {
   EXPECT_TRUE(SameRing(m.pts, {{0.2, 0.2}, {3.8, 0.2}, {3.8, 2.8}, {0.2, 2.8}}));
 }
 
+TEST_F(RoomFromWalls, AStretchUpToOneCentimetreBeforeTheNextCrossingEndsTheWalk) {
+  // The bottom wall's inner face runs at y = 0.2 between the side walls' faces at x = 0.2 and 3.8.
+  // A walk starting on it at the click's foot takes the next crossing only when the stretch to it
+  // is longer than 0.01; otherwise there is no next step and the stretch stays as it was.
+  WallRing({{0, 0}, {4, 0}, {4, 3}, {0, 3}}, 0.0, 0.2);
+  ASSERT_TRUE(BuildWallEdges());
+  struct Case {
+    double gap;  // from the click's foot to the side wall's face the walk comes to
+    bool next;
+  };
+  const Case cases[] = {{0.005, false}, {0.0099, false}, {0.0101, true}, {0.5, true}};
+  for (const bool backward : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << (backward ? "backward " : "forward ") << c.gap);
+      // Which side wall a walk reaches depends on its direction: try the click beside each.
+      bool tried = false;
+      for (const double x : {0.2 + c.gap, 3.8 - c.gap}) {
+        const Coord click{x, 0.201};  // nearer the bottom face than the side wall's
+        RoomWalk cur{};
+        ASSERT_TRUE(FindStartEdge(&cur, &click));
+        const bool headsLeft = (cur.dir == 1) == (cur.end.x < cur.beg.x);
+        if ((headsLeft != (x < 2.0)) != backward) continue;
+        tried = true;
+        const RoomWalk start = cur;
+        RoomWalk next{};
+        EXPECT_EQ(FollowRoomEdges(&cur, &next, backward), c.next);
+        if (c.next) {
+          EXPECT_NEAR(std::fabs(cur.t2 - cur.t1), c.gap, 1e-9) << "the stretch runs to the crossing";
+        } else {
+          EXPECT_EQ(cur.t1, start.t1);
+          EXPECT_EQ(cur.t2, start.t2);
+        }
+      }
+      EXPECT_TRUE(tried);
+    }
+  }
+}
+
 TEST_F(RoomFromWalls, ClickInAUOfThreeWallsClosesItAcrossTheOpening) {
   const int32_t corner1 = Node({0, 0}), corner2 = Node({4, 0});
   WallOn(corner1, corner2, 0.0, 0.2);

@@ -90,6 +90,39 @@ TEST_F(WallEnds, TEndOfAnotherFillIsClosedByItsEndLine) {
   EXPECT_AT(Lines()[0].beg, 3.1, 3);
 }
 
+TEST_F(WallEnds, TEndBeginParametersBeyondMinusFourToOneAreTakenAsZero) {
+  // A host along x with its upper face at y 0.3, and a tee of length 1 running upwards from y0
+  // whose begin rests on the host: its faces cross the host's face at t = 0.3 - y0 (measured in
+  // tee lengths from its begin). Crossings up to 4 lengths before the begin are kept, farther ones
+  // and ones past the tee's end count as the begin itself.
+  struct Case {
+    double y0;
+    double t;  // the begin parameter of both faces
+  };
+  const Case cases[] = {{0.5, -0.2}, {3.3, -3.0}, {4.2, -3.9}, {4.4, 0.0}, {9.7, 0.0}, {-3.0, 0.0}};
+  for (const Case& c : cases) {
+    const int32_t host = WallAt({-20, 0}, {20, 0}, 0.0, 0.3);
+    const int32_t tee = WallAt({0.05, c.y0}, {0.05, c.y0 + 1.0}, -0.1, 0.2);
+    Rec<Wall>(kWallType, tee)->conWall1 = host;
+    ASSERT_TRUE(Resolve(tee)) << c.y0;
+    EXPECT_NEAR(WallGeom().begParamA, c.t, 1e-9) << c.y0;
+    EXPECT_NEAR(WallGeom().begParamB, c.t, 1e-9) << c.y0;
+    Rec<Wall>(kWallType, tee)->head.state = -1;
+    Rec<Wall>(kWallType, host)->head.state = -1;
+  }
+}
+
+TEST_F(WallEnds, TEndEndParametersAreLeftAsTheyCross) {
+  // The same at the tee's end: its end rests on the host 5 lengths past the end, and the parameter
+  // keeps that (the outline's range repair deals with it).
+  const int32_t host = WallAt({-20, 0}, {20, 0}, 0.0, 0.3);
+  const int32_t tee = WallAt({0.05, 6.3}, {0.05, 5.3}, -0.1, 0.2);
+  Rec<Wall>(kWallType, tee)->conWall2 = host;
+  ASSERT_TRUE(Resolve(tee));
+  EXPECT_NEAR(WallGeom().endParamA, 6.0, 1e-9);
+  EXPECT_NEAR(WallGeom().endParamB, 6.0, 1e-9);
+}
+
 TEST_F(WallEnds, FurtherWallsAtANodeOpenTheFacesTheyJoin) {
   // Two thick walls in line with a thin wall leaving their node upwards (body x 3.95..4.05).
   const int32_t mid = Node({4, 0});
