@@ -96,6 +96,9 @@ struct Wall {
   double arcAngle;      // signed; curved when |arcAngle| >= 0.0001
   Coord polyCorners[4]; // outline corners 1..4 of the last outline computation
   int32_t rsv280[4];
+
+  // The first header byte: the state byte, which holds the contour pen while the wall is live.
+  int8_t contourPen() const { return head.state; }
 };
 
 // The second kind of wall: its body is an outline polygon of its own (a band along a straight or
@@ -103,7 +106,7 @@ struct Wall {
 // polygon), and the Wall2s that touch it are kept in six connection lists, each link stored on both
 // sides (walls/wall2_links.h).
 struct Wall2 {
-  ElemHead head;         // state: the contour pen
+  ElemHead head;         // state: the contour pen while live
   int32_t headId40;
   int32_t headId44;
   char idText[16];
@@ -147,6 +150,9 @@ struct Wall2 {
                            // polygon outlines (3 made from a fill)
   uint8_t bytes386[2];
   int32_t rsv388[3];
+
+  // The first header byte: the state byte, which holds the contour pen while the wall is live.
+  int8_t contourPen() const { return head.state; }
 };
 
 // The six connection lists of a Wall2, by their place in Wall2::conn. The join lists hold +j for
@@ -225,7 +231,7 @@ struct Wind {
   double pos;          // along the wall
   double width;
   double sillHeight;   // of the bottom above the wall bottom
-  double rsv128;
+  double height;       // of the opening
   double revealDepth;
   double rsv144[2];
   double jambStep;     // width of the reveal notch
@@ -299,7 +305,7 @@ struct Room {
   int32_t roomData;     // record-heap index of an RMDT block
   int16_t rsv260[2];
   Box box;              // extent
-  Coord rsv296;
+  Coord stampOffset;    // the stamp point less the centre of the polygon's box
   uint8_t bytes312[32];
 };
 
@@ -477,7 +483,7 @@ struct LevDim {
   uint8_t display;      // 3 draws the LevDim in place of its Note
   uint8_t style;        // marker figure 0..9
   uint8_t frame;        // the first note's text is framed
-  uint8_t refAttached;
+  uint8_t linkChanged;  // a referenced element changed: the associative update renews the dimension
   double level;         // the level value shown
   Coord pt;             // measured point
   double angle;         // radians
@@ -504,7 +510,7 @@ struct RadDim {
   uint8_t textDir;      // leader and text: 1 horizontal, 2 vertical, 4 along the radius
   uint8_t hasPt4;       // the centre pt4 is part of the dimension: its centre mark is drawn
   uint8_t fromBeg;      // 1: arcOffset counts from the begin of the arc; 0: from its end
-  uint8_t refAttached;  // the link flag: the referenced element changed
+  uint8_t linkChanged;  // a referenced element changed: the associative update renews the dimension
   int16_t rsv98;
   uint32_t refValid;    // unique id of the referenced element
   StoredElemRef ref;
@@ -623,7 +629,7 @@ struct DimElem {
   uint8_t flag193;       // the user's text offset applies
   int16_t rsv194;
   uint32_t refValid;
-  uint8_t refAttached;
+  uint8_t linkChanged;  // a referenced element changed: the associative update renews the dimension
   uint8_t byte201;
   int16_t rsv202;
   int32_t rsv204;
@@ -875,7 +881,7 @@ static_assert(offsetof(Label, angMode) == 168 && offsetof(Label, readable) == 17
 static_assert(offsetof(RadDim, ref) == 104 && offsetof(AngDim, refs) == 96 &&
               offsetof(DimElem, ref) == 104);
 static_assert(offsetof(RadDim, textDir) == 94 && offsetof(RadDim, hasPt4) == 95 && offsetof(RadDim, fromBeg) == 96 &&
-              offsetof(RadDim, refAttached) == 97 && offsetof(RadDim, refValid) == 100 &&
+              offsetof(RadDim, linkChanged) == 97 && offsetof(RadDim, refValid) == 100 &&
               offsetof(RadDim, pt1) == 112 && offsetof(RadDim, pt4) == 160 && offsetof(RadDim, radius) == 176 &&
               offsetof(RadDim, arcOffset) == 184 && offsetof(RadDim, kneeDist) == 192 && offsetof(RadDim, pen) == 200);
 static_assert(offsetof(AngDim, noteInd) == 88 && offsetof(AngDim, witnessStyle) == 93 &&

@@ -209,7 +209,7 @@ void SetDimSelFlags() {
 
 void ClearDimLinkFlags() {
   for (int32_t i = 1, n = Count(kDimElemType); i <= n; ++i) {
-    if (RecAt<DimElem>(kDimElemType, i)->refAttached != 0) SetDimElemField(i, kClearLinkFlag, nullptr);
+    if (RecAt<DimElem>(kDimElemType, i)->linkChanged != 0) SetDimElemField(i, kClearLinkFlag, nullptr);
   }
 }
 
@@ -237,7 +237,7 @@ Marks MarksOf(int32_t dimInd) {
     const DimElem* p = RecAt<DimElem>(kDimElemType, e);
     ++m.total;
     if (p->ref.kind != 0) m.anyRefSet = true;
-    if (p->refAttached != 0) {
+    if (p->linkChanged != 0) {
       ++m.marked;
       if (p->ref.kind != 0) m.anyAttached = true;
     }

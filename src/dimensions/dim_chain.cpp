@@ -176,7 +176,7 @@ bool UpdDimPoint(DimElem* p, bool followRefs, bool transform, bool rigid) {
     XformNoteAngle(&n);
     PutNoteRec(p->note1, &n);
   }
-  p->refAttached = 0;
+  p->linkChanged = 0;
   PutDimElemRec(pi, p);
   return true;
 }
@@ -186,7 +186,7 @@ void UpdDimPoints(int32_t dimInd, bool allPoints, bool followRefs, bool transfor
   for (int32_t pi : DimChainPoints(dimInd)) {
     if (!LivePoint(pi)) continue;
     DimElem* p = PointAt(pi);
-    if (!allPoints && p->refAttached == 0) continue;
+    if (!allPoints && p->linkChanged == 0) continue;
     if (!UpdDimPoint(p, followRefs, transform, rigid)) return;
   }
   if (SortDimChain(dimInd)) {
@@ -219,7 +219,7 @@ void DupDimChain(int32_t* dimInd, bool remapRefs, bool allPoints, bool newIds) {
   for (int32_t si : chain) {
     DimElem c;
     std::memcpy(&c, PointAt(si), sizeof c);
-    if (!allPoints && c.refAttached == 0) {
+    if (!allPoints && c.linkChanged == 0) {
       skipped = true;
       continue;
     }
@@ -395,7 +395,7 @@ void XformWholeDim(int32_t dimInd, bool movePoints, bool reSort) {
   for (int32_t pi : DimChainPoints(dimInd)) {
     DimElem p;
     std::memcpy(&p, PointAt(pi), sizeof p);
-    p.refAttached = 0;
+    p.linkChanged = 0;
     XformCoord(&p.pt);
     if (p.witnessStyle == 2 || p.witnessStyle == 3) UpdDimElemPos(&p);
     else XformCoord(&p.witnessStart);

@@ -421,7 +421,7 @@ void PlaceDimTexts(int32_t dimInd, int32_t n, DimTextSlots* slots) {
   for (int32_t i = 1; i <= n; ++i) {
     DimElem p;
     std::memcpy(&p, GetDimElemRec(chain[static_cast<size_t>(i - 1)]), sizeof p);
-    p.refAttached = 0;
+    p.linkChanged = 0;
     if (i >= 2) {
       const DimTextSlot& t = s[i];
       const double lift = (tp == 1 && t.row > 0) ? 0.2 * h : 0.0;
@@ -461,7 +461,7 @@ void UpdDimTexts(int32_t dimInd, int16_t mode) {
     const double m = dim.chainMode != 0 ? s[i].pos : l;
     bool renew = false;
     switch (mode) {
-      case 0: renew = q.refAttached != 0; break;
+      case 0: renew = q.linkChanged != 0; break;
       case 1: renew = std::fabs(q.lastValue - m) > 1e-6 || q.prevLink2 != q.prevLink; break;
       case 3: renew = true; break;
       case 2:

@@ -169,7 +169,7 @@ bool AppendDimPoint(int32_t dimInd, Coord point) {
   p.head.story = GetCurStory();
   p.head.index = 0;
   p.head.unId = GetNewUnId();
-  p.refAttached = 0;
+  p.linkChanged = 0;
   PutDimElemRec(n, &p);
   l.nextLink = n;
   PutDimElemRec(last, &l);

@@ -647,7 +647,7 @@ bool RecalcRefPoint(DimRef* ref, uint32_t* unId, Coord* point, DimElem* p) {
 }
 
 double GetOpeningSecondValue(const Wind& opening, bool useRecordHeight, double measuredWidth) {
-  const double height = opening.rsv128;
+  const double height = opening.height;
   if (useRecordHeight) return height;
   double s1 = 0, s2 = 0, s3 = 0, s4 = 0;
   GetLibPartSizes(opening.libInd, &opening, &s1, &s2, &s3, &s4);

@@ -257,7 +257,7 @@ void UpdStoryLevDims(bool followRefs, bool newTexts, int32_t oldScale, int16_t s
 namespace {
 
 bool LiveLevDim(int32_t i) { return IsInElemTable(kLevDimType, i) && GetLevDimRec(i)->state > 0; }
-bool Flagged(int32_t i) { return LiveLevDim(i) && reinterpret_cast<const LevDim*>(GetLevDimRec(i))->refAttached != 0; }
+bool Flagged(int32_t i) { return LiveLevDim(i) && reinterpret_cast<const LevDim*>(GetLevDimRec(i))->linkChanged != 0; }
 
 void FreeRecs(int32_t levDim, int32_t note1, int32_t note2) {
   if (IsInElemTable(kLevDimType, levDim)) GetLevDimRec(levDim)->state = 0;
@@ -296,7 +296,7 @@ void TakeSlabLevel(int32_t i) {
 }
 
 void ClearLinkFlag(int32_t i) {
-  if (reinterpret_cast<const LevDim*>(GetLevDimRec(i))->refAttached != 0) SetLevDimField(i, 2219, nullptr);
+  if (reinterpret_cast<const LevDim*>(GetLevDimRec(i))->linkChanged != 0) SetLevDimField(i, 2219, nullptr);
 }
 
 void Finish(int32_t copy) {
@@ -333,7 +333,7 @@ void DupLevDim(int32_t levDimInd, int32_t* copyInd, bool remapRefs, bool newIds)
   d.note1 = n1;
   d.note2 = n2;
   if (newIds) d.head.index = 0, d.head.unId = GetNewUnId();
-  d.refAttached = 0;
+  d.linkChanged = 0;
   if (remapRefs && d.ceil > 0) {
     d.ceil = RemapSlab(d.ceil, d.pt);
     d.word140 = LiveSlab(d.ceil) ? static_cast<uint32_t>(GetCeilRec(d.ceil)->unId) : 0;

@@ -252,7 +252,7 @@ void DupRadDim(int32_t index, int32_t* newInd, bool remapRefs, bool newIds) {
     copy.head.index = 0, copy.head.unId = GetNewUnId();
     note.head.index = 0, note.head.unId = GetNewUnId();
   }
-  copy.refAttached = 0;
+  copy.linkChanged = 0;
   if (remapRefs) RemapDimRef(&copy.ref);
   PutNoteRec(n, &note);
   PutRadDimRec(r, &copy);
@@ -263,7 +263,7 @@ void DupRadDim(int32_t index, int32_t* newInd, bool remapRefs, bool newIds) {
 void UpdRadDims(bool followRefs, bool makeCopies, int32_t count) {
   count = std::min(count, GetElemCount(kRadDimType, nullptr, false));
   for (int32_t i = 1; i <= count && MemFullFlag() == 0; ++i) {
-    if (!Live(kRadDimType, i) || RadAt(i)->refAttached == 0) continue;
+    if (!Live(kRadDimType, i) || RadAt(i)->linkChanged == 0) continue;
     if (!makeCopies) DrawDimElem(kRadDimType, i, true);
     int32_t n = 0;
     DupRadDim(i, &n, followRefs, makeCopies);
@@ -288,7 +288,7 @@ void UpdRadDims(bool followRefs, bool makeCopies, int32_t count) {
       FreePair(n, d.note);
       continue;
     }
-    d.refAttached = 0;
+    d.linkChanged = 0;
     PutRadDimRec(n, &d);
     if (std::fabs(d.radius - oldRadius) > 0.0001) SetRadDimText(n, nullptr);
     UpdRadDim(n);

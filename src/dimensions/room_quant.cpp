@@ -285,7 +285,7 @@ void SumRoomOpenings(const RoomWallPart& part, const Wall& w, OpeningSums* sums)
   for (int32_t kind = 1; kind <= 2; ++kind) {
     ForEachOpening(w, kind, [&](int32_t, const Wind& op) {
       if (!OverlapsPart(op, part)) return true;
-      const double height = op.rsv128;  // the opening's height
+      const double height = op.height;
       double& width = kind == 1 ? sums->doorWidth : sums->windWidth;
       double& surf = kind == 1 ? sums->doorSurf : sums->windSurf;
       width += part.factor * op.width;

@@ -139,7 +139,7 @@ double ShownSill(const Wind& opening, const WinDim& dim) {
 // Takes the opening's width, height and sill value into the WinDim (at 104, 112 and 120).
 void TakeOpeningValues(const Wind& opening, WinDim* dim) {
   dim->rsv104[0] = opening.width;
-  dim->rsv104[1] = opening.rsv128;  // the opening's height
+  dim->rsv104[1] = opening.height;
   dim->rsv104[2] = opening.sillHeight;
 }
 

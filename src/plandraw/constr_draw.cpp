@@ -194,7 +194,7 @@ void DrwWallMini(int32_t wallInd) {
   Wall wall;
   std::memcpy(&wall, GetWallRec(wallInd), sizeof wall);
   ForgetPenFore();
-  SetPenFore(wall.head.state);
+  SetPenFore(wall.contourPen());
   Coord c[4];
   LineSeg ref{};
   CalcWallCorners(&wall, c, &ref);
@@ -233,7 +233,7 @@ void DrwWallMini(int32_t wallInd) {
   };
   openings(kWindType, wall.firstWind, 2, gMiniWindLines() != 0);
   openings(kDoorType, wall.firstDoor, 1, false);
-  SetPenFore(wall.head.state);
+  SetPenFore(wall.contourPen());
 }
 
 void DrwOpeningMini(int32_t openingInd, const Wall* wall, int16_t kind, int16_t pen, bool centreLine) {

@@ -200,7 +200,7 @@ void InputRoom(Coord click) {
   Coord centre{};
   GetPolyBoxCenter(&rec.poly, &centre);
   rec.pos = drawMethod ? centre : click;
-  SubVect(&rec.rsv296, rec.pos, centre);
+  SubVect(&rec.stampOffset, rec.pos, centre);
 
   // The room data must hold an entry for every polygon point and entry 0.
   bool stored = false;

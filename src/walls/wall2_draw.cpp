@@ -198,7 +198,7 @@ void DrawWall2Simplified() {
   const Wall2& w = gCtx.rec;
   Wall2Poly base;
   if (ReadWall2Poly(w.baseOutline, &base)) {
-    DrawPolyline(OutlinePolyline(base), w.head.state, w.head.layer, GetPenPixWidth(w.head.state), nullptr);
+    DrawPolyline(OutlinePolyline(base), w.contourPen(), w.head.layer, GetPenPixWidth(w.contourPen()), nullptr);
   }
   if (gMiniDims() == 0) return;
   for (ElemTypeCode type : {kWindType, kDoorType}) {
@@ -245,7 +245,7 @@ void DrawWall2Body(bool draw) {
     } else {
       DispGroupRec g{};
       g.opcode = kDispWall2Group;
-      g.pen = static_cast<uint8_t>(std::max<int8_t>(w.head.state, 0));
+      g.pen = static_cast<uint8_t>(std::max<int8_t>(w.contourPen(), 0));
       g.key = ind;
       g.size = sizeof g;
       if (AddDispRec(&gMainDispList(), &g, sizeof g, true) == 0) group = gMainDispList().openGroup;
@@ -253,7 +253,7 @@ void DrawWall2Body(bool draw) {
   }
   if (!thin) FillWall2Outline(target == kTargetScreen ? w.baseOutline : w.workOutline);
 
-  const int16_t pen = w.head.state;
+  const int16_t pen = w.contourPen();
   const int16_t width = GetPenPixWidth(pen);
   std::vector<tb::Point> pix;
   std::vector<tb::Point>* keep = recording && !removing ? &pix : nullptr;

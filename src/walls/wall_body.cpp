@@ -29,11 +29,11 @@ WallGeomWork& W() { return WallGeom(); }
 
 int16_t FirstContourPen() {
   const WallGeomWork& w = W();
-  return w.skins.count >= 1 ? w.skins.skins[0].contourPen : w.work.head.state;
+  return w.skins.count >= 1 ? w.skins.skins[0].contourPen : w.work.contourPen();
 }
 int16_t LastContourPen() {
   const WallGeomWork& w = W();
-  return w.skins.count >= 1 ? w.skins.skins[w.skins.count - 1].contourPen : w.work.head.state;
+  return w.skins.count >= 1 ? w.skins.skins[w.skins.count - 1].contourPen : w.work.contourPen();
 }
 
 bool Same(const Coord& a, const Coord& b) { return std::fabs(a.x - b.x) < kEps && std::fabs(a.y - b.y) < kEps; }

@@ -190,8 +190,8 @@ int32_t CollectColuCoreCut(int32_t coluInd, int16_t key, int16_t pen, std::vecto
       FillBodyPiece((skin.skinFlags & 1) == 0);
       ++fills;
       const int16_t contour = s.ownPens != 0 ? skin.contourPen : s.skins[0].contourPen;
-      if (k == 0) PushLine(lines, band.quad[0], band.quad[1], contour > 0 ? contour : w.work.head.state, layer);
-      if (k == s.count - 1) PushLine(lines, band.quad[3], band.quad[2], contour > 0 ? contour : w.work.head.state, layer);
+      if (k == 0) PushLine(lines, band.quad[0], band.quad[1], contour > 0 ? contour : w.work.contourPen(), layer);
+      if (k == s.count - 1) PushLine(lines, band.quad[3], band.quad[2], contour > 0 ? contour : w.work.contourPen(), layer);
       const bool sepAfter = (k < first && k + 1 < first) || (k > last && k + 1 < s.count);
       if (sepAfter && (skin.lineFlags & 2) != 0) PushLine(lines, band.quad[3], band.quad[2], skin.linePen, layer);
     }

@@ -195,7 +195,7 @@ void DrwColumnPiece(int32_t leftInd, int32_t rightInd, bool plain) {
     run.plain = plain;
     run.piece = PiecePolygon(P1, P2, P3, P4, t1, t2, t3, t4);
     CutAndFill(&run);
-    const int16_t pen = skins.count >= 1 ? skins.skins[0].contourPen : w.work.head.state;
+    const int16_t pen = skins.count >= 1 ? skins.skins[0].contourPen : w.work.contourPen();
     if (begFree) AddSegOutsideQuad(P4, P1, quad, pen);
     if (endFree) AddSegOutsideQuad(P3, P2, quad, pen);
     return;

@@ -121,7 +121,7 @@ void DrwWallBody(int32_t wallInd, const Coord* corners) {
     if (gRecording() != 0) {
       DispGroupRec g{};
       g.opcode = kDispWallGroup;
-      g.pen = static_cast<uint8_t>(std::max<int8_t>(w.work.head.state, 0));
+      g.pen = static_cast<uint8_t>(std::max<int8_t>(w.work.contourPen(), 0));
       g.key = wallInd;
       g.size = sizeof g;
       if (AddDispRec(&gMainDispList(), &g, sizeof g, true) == 0) group = gMainDispList().openGroup;
@@ -151,7 +151,7 @@ void EraseWallArea(int32_t wallInd, const Coord* points, int32_t n) {
     }
   }
   PenPatWhite();
-  int16_t pen = w.work.head.state;
+  int16_t pen = w.work.contourPen();
   const SkinList& s = w.skins;
   if (GetDisplayOptions().trueLineWidths != 0 && s.count > 1) {
     auto widthOf = [](int16_t p) { return p >= 1 && p <= 99 ? GetPenWidthMM(p) : 0.0; };

@@ -151,7 +151,7 @@ void FreeEndCap(const Coord* pA, const Coord* pB) {
   const WallGeomWork& w = WallGeom();
   const SkinList& s = w.skins;
   if (s.count <= 1 || s.ownPens == 0 || !(w.work.thick > 0.0)) {
-    AddLineSeg(pA, pB, s.count >= 1 ? s.skins[0].contourPen : w.work.head.state);
+    AddLineSeg(pA, pB, s.count >= 1 ? s.skins[0].contourPen : w.work.contourPen());
     return;
   }
   Coord from = *pA;
@@ -191,8 +191,8 @@ bool TEndLines(const Wall* linked, bool onA, double tA, double tB, double uA, do
   int16_t core = -1;
   int16_t mode = MatchSkins(&theirs, &w.skins, &core, onA);
   const Coord pa = FacePoint(false, tA), pb = FacePoint(true, tB);
-  const int16_t c = theirs.count > 0 ? theirs.skins[onA ? 0 : theirs.count - 1].contourPen : w.work.head.state;
-  const int16_t ownPen = w.work.head.state;
+  const int16_t c = theirs.count > 0 ? theirs.skins[onA ? 0 : theirs.count - 1].contourPen : w.work.contourPen();
+  const int16_t ownPen = w.work.contourPen();
 
   if (mode != 0) {
     bool added = false;

@@ -141,7 +141,7 @@ bool AddOpeningGaps(const Wind* opening, int16_t kind) {
   beg.winVal = kind == 2 ? ef::Read<double>(opening, kOpeningWinValue) : 0.0;
   if (!std::isfinite(beg.winVal)) beg.winVal = 0.0;
   const bool penned = gOpeningDispMode == -1 || (flags & kOpeningGapPenFlag) != 0;
-  beg.jambPen = penned ? static_cast<uint8_t>(std::max<int8_t>(w.work.head.state, 0)) : 0;
+  beg.jambPen = penned ? static_cast<uint8_t>(std::max<int8_t>(w.work.contourPen(), 0)) : 0;
   const bool stepped = ef::Read<uint8_t>(opening, ef::kOpeningReveal) != 0;
   GapEntry end = beg;
   end.t = t1;

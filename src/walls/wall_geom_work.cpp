@@ -159,14 +159,14 @@ bool LoadWallWork(int32_t wallInd, bool noLists, bool drawMode, bool skipDeleted
       }
     }
     if (gRecording() != 0) RegWallSnapLine(wallInd, beg, end);
-    SetPenFore(wall.head.state);
+    SetPenFore(wall.contourPen());
     if (gRemoving() != 0) PenPatWhite();
     else PenPatBlack();
   }
 
   if (drawMode) {
     BuildWallSkins(wallInd, &w.work, &w.skins, true);
-    if (gPlotPass() != 0 && !ActivePen(w.work.head.state, 0.0)) ActivePen(w.work.fillPen, 0.0);
+    if (gPlotPass() != 0 && !ActivePen(w.work.contourPen(), 0.0)) ActivePen(w.work.fillPen, 0.0);
   }
 
   AllocWallJunctions(noLists);
@@ -224,7 +224,7 @@ void AddOwnJunctionEntries(int32_t wallInd) {
   b.arcAng = w.arcAng;
   b.wallInd = wallInd;
   b.fillInd = wall.fillInd;
-  b.pen = wall.head.state;
+  b.pen = wall.contourPen();
   w.begSelf = BegCount();
 
   JunctionEntry& e = PushEntry(&w.endJunctions);
@@ -250,7 +250,7 @@ bool AddJunctionEntry(int32_t otherInd, const Wall* other, Coord otherBeg, Coord
   }
   e.thickness = other->thick;
   e.fillInd = other->fillInd;
-  e.pen = other->head.state;
+  e.pen = other->contourPen();
   e.wallInd = otherInd;
   e.arcCentre = Coord{0.0, 0.0};
   if (std::fabs(other->arcAngle) >= kWallArcEps) CalcArcCenter(&otherBeg, &otherEnd, other->arcAngle, &e.arcCentre);

@@ -117,7 +117,7 @@ bool EndLineOutsidePartner(const JunctionFace& ownA, const JunctionFace& ownB, c
   double t1, t2, u;
   if (Cross(endLine, partA, &t1, &u, 0) == 0 || Cross(endLine, partB, &t2, &u, 0) == 0) return false;
   if (t1 > t2) std::swap(t1, t2);
-  const int16_t pen = WallGeom().work.head.state;
+  const int16_t pen = WallGeom().work.contourPen();
   const Coord a = ownA.nearPt, b = ownB.nearPt;
   if (t1 >= 1.0 || t2 <= 0.0) {
     AddLineSeg(&a, &b, pen);

@@ -40,7 +40,7 @@ void OneSkin(const Wall* wall, int16_t fill, SkinList* out) {
   s = WallSkin{};
   s.fillInd = fill;
   s.fillPen = s.linePen = wall->fillPen;
-  s.contourPen = wall->head.state;
+  s.contourPen = wall->contourPen();
   s.skinNo = 1;
   s.thickness = s.endPos = wall->thick;
   out->count = 1;
@@ -146,7 +146,7 @@ void SkinsFromComposite(const Wall* wall, const char* composite, int32_t length,
       WallSkin& s = out->skins[i];
       if (wall->compPens == 0) {
         s.fillPen = s.linePen = wall->fillPen;
-        s.contourPen = wall->head.state;
+        s.contourPen = wall->contourPen();
       }
       s.lineFlags = kSkinLineAtStart;
     }

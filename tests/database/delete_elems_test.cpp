@@ -229,7 +229,7 @@ TEST_F(DeleteElemsTest, DimensionChainsAreRebuiltWithoutDeletedPoints) {
   EXPECT_NE(R<DimElem>(kDimElemType, b)->note1, R<DimElem>(kDimElemType, pts[2])->note1);
   // The mark after the skipped point renewed its text for the new segment, and was used up there.
   EXPECT_DOUBLE_EQ(R<DimElem>(kDimElemType, b)->lastValue, 2.0);
-  EXPECT_EQ(R<DimElem>(kDimElemType, b)->refAttached, 0);
+  EXPECT_EQ(R<DimElem>(kDimElemType, b)->linkChanged, 0);
   DisposeSelFlags();
 }
 

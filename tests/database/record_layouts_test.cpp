@@ -91,7 +91,7 @@ const FieldRow kFields[] = {
     F(Wind, nextLink, 88, 4), F(Wind, winDim, 92, 4), F(Wind, byte96, 96, 1),
     F(Wind, depthFlag, 97, 1), F(Wind, byte98, 98, 1), F(Wind, sideFlag, 99, 1),
     F(Wind, rsv100, 100, 4), F(Wind, pos, 104, 8), F(Wind, width, 112, 8),
-    F(Wind, sillHeight, 120, 8), F(Wind, rsv128, 128, 8), F(Wind, revealDepth, 136, 8),
+    F(Wind, sillHeight, 120, 8), F(Wind, height, 128, 8), F(Wind, revealDepth, 136, 8),
     F(Wind, rsv144, 144, 16), F(Wind, jambStep, 160, 8), F(Wind, cacheKey, 168, 4),
     F(Wind, value239, 172, 4), F(Wind, rsv176, 176, 16),
 
@@ -112,7 +112,7 @@ const FieldRow kFields[] = {
     F(Room, vsTypeCode, 184, 2), F(Room, rsv186, 186, 2), F(Room, vsElemInd, 188, 4),
     F(Room, symbImage, 192, 4), F(Room, cacheKey, 196, 4), F(Room, value239, 200, 4),
     F(Room, rsv204, 204, 12), F(Room, poly, 216, 40), F(Room, roomData, 256, 4),
-    F(Room, rsv260, 260, 4), F(Room, box, 264, 32), F(Room, rsv296, 296, 16),
+    F(Room, rsv260, 260, 4), F(Room, box, 264, 32), F(Room, stampOffset, 296, 16),
     F(Room, bytes312, 312, 32),
 
     HEAD(Ceil), F(Ceil, idText, 48, 16), F(Ceil, box3D, 64, 48), F(Ceil, thick, 112, 8),
@@ -164,14 +164,14 @@ const FieldRow kFields[] = {
 
     HEAD(LevDim), F(LevDim, box, 48, 32), F(LevDim, ceil, 80, 4), F(LevDim, note1, 84, 4),
     F(LevDim, note2, 88, 4), F(LevDim, display, 92, 1), F(LevDim, style, 93, 1), F(LevDim, frame, 94, 1),
-    F(LevDim, refAttached, 95, 1), F(LevDim, level, 96, 8), F(LevDim, pt, 104, 16),
+    F(LevDim, linkChanged, 95, 1), F(LevDim, level, 96, 8), F(LevDim, pt, 104, 16),
     F(LevDim, angle, 120, 8), F(LevDim, markerSize, 128, 8), F(LevDim, rsv136, 136, 4),
     F(LevDim, word140, 140, 4), F(LevDim, rsv144, 144, 16), F(LevDim, rsv160, 160, 8),
 
     HEAD(RadDim), F(RadDim, box, 48, 32), F(RadDim, markerSize, 80, 8), F(RadDim, note, 88, 4),
     {"RadDim", "markerKind/textPos", RadDimMarkerByte(), 1, 92, 1, sizeof(RadDim)}, F(RadDim, byte93, 93, 1),
     F(RadDim, textDir, 94, 1), F(RadDim, hasPt4, 95, 1), F(RadDim, fromBeg, 96, 1),
-    F(RadDim, refAttached, 97, 1), F(RadDim, rsv98, 98, 2), F(RadDim, refValid, 100, 4),
+    F(RadDim, linkChanged, 97, 1), F(RadDim, rsv98, 98, 2), F(RadDim, refValid, 100, 4),
     F(RadDim, ref, 104, 8), F(RadDim, pt1, 112, 16), F(RadDim, pt2, 128, 16),
     F(RadDim, pt3, 144, 16), F(RadDim, pt4, 160, 16), F(RadDim, radius, 176, 8), F(RadDim, arcOffset, 184, 8),
     F(RadDim, kneeDist, 192, 8),
@@ -203,7 +203,7 @@ const FieldRow kFields[] = {
     F(DimElem, prevLink2, 100, 4), F(DimElem, ref, 104, 8), F(DimElem, measuredPt, 112, 16), F(DimElem, witnessStart, 128, 16),
     F(DimElem, pt, 144, 16), F(DimElem, lastValue, 160, 8), F(DimElem, witnessLen, 168, 8), F(DimElem, textOffset, 176, 16), F(DimElem, witnessStyle, 192, 1),
     F(DimElem, flag193, 193, 1), F(DimElem, rsv194, 194, 2), F(DimElem, refValid, 196, 4),
-    F(DimElem, refAttached, 200, 1), F(DimElem, byte201, 201, 1), F(DimElem, rsv202, 202, 2),
+    F(DimElem, linkChanged, 200, 1), F(DimElem, byte201, 201, 1), F(DimElem, rsv202, 202, 2),
     F(DimElem, rsv204, 204, 4),
 
     HEAD(WinDim), F(WinDim, box, 48, 32), F(WinDim, opening, 80, 4), F(WinDim, note1, 84, 4),

@@ -24,9 +24,9 @@ T* Rec(ElemTypeCode type, int32_t ind) {
 // Where each record's link flag sits.
 uint8_t* LinkFlag(ElemTypeCode type, int32_t ind) {
   switch (type) {
-    case kDimElemType: return &Rec<DimElem>(type, ind)->refAttached;
-    case kLevDimType: return &Rec<LevDim>(type, ind)->refAttached;
-    case kRadDimType: return &Rec<RadDim>(type, ind)->refAttached;
+    case kDimElemType: return &Rec<DimElem>(type, ind)->linkChanged;
+    case kLevDimType: return &Rec<LevDim>(type, ind)->linkChanged;
+    case kRadDimType: return &Rec<RadDim>(type, ind)->linkChanged;
     default: return &Rec<AngDim>(type, ind)->linkChanged;
   }
 }

@@ -62,7 +62,7 @@ TEST_F(AssocUpdate, DimensionFollowsAMovedWallEnd) {
     EXPECT_DOUBLE_EQ(P(pts[1])->lastValue, 5.0);
     EXPECT_STREQ(NoteRec(P(pts[1])->note1)->text, "5.00");
     EXPECT_DOUBLE_EQ(P(pts[2])->lastValue, 3.0);
-    for (int32_t e : pts) EXPECT_EQ(P(e)->refAttached, 0);
+    for (int32_t e : pts) EXPECT_EQ(P(e)->linkChanged, 0);
     DisposeSelFlags();
     DisposeElemIndexMaps();
   }
@@ -128,7 +128,7 @@ TEST_F(AssocUpdate, NoTransformReplacesWithACopyWithoutChanges) {
   const std::vector<int32_t> pts = Points(now);
   ASSERT_EQ(pts.size(), 3u);
   EXPECT_COORD(P(pts[1])->measuredPt, 4, 0);
-  for (int32_t e : pts) EXPECT_EQ(P(e)->refAttached, 0);
+  for (int32_t e : pts) EXPECT_EQ(P(e)->linkChanged, 0);
 }
 
 TEST_F(AssocUpdate, CopiesMeasureTheCopiedElements) {
@@ -240,7 +240,7 @@ TEST_F(AssocUpdate, AnEditStepEndsWithItsDimensionsUpToDate) {
   ASSERT_GT(now, d);
   EXPECT_DOUBLE_EQ(P(Points(now)[1])->lastValue, 6.0);
   for (int32_t i = 1; i <= GetElemCount(kDimElemType, nullptr, false); ++i) {
-    EXPECT_EQ(P(i)->refAttached, 0) << i;  // the step leaves no link flag behind, also on the removed points
+    EXPECT_EQ(P(i)->linkChanged, 0) << i;  // the step leaves no link flag behind, also on the removed points
   }
 }
 

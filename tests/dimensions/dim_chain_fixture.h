@@ -164,7 +164,7 @@ class DimChainFixture : public DatabaseFixture {
   static DimElem* P(int32_t point) { return R<DimElem>(kDimElemType, point); }
   static const Note* NoteRec(int32_t note) { return R<Note>(kNoteType, note); }
   static Coord Foot(int32_t point) { return P(point)->pt; }
-  static void Mark(int32_t point) { P(point)->refAttached = 1; }
+  static void Mark(int32_t point) { P(point)->linkChanged = 1; }
 
   static int32_t NextId() { return ++gNextId; }
 

@@ -79,7 +79,7 @@ TEST_F(DimChain, PointsOutOfOrderAreSortedAndTheNewFirstHandsOnItsNote) {
                             {{{0, 0, 0, 0}, {3, 0}}, {{0, 0, 0, 0}, {1, 0}}, {{0, 0, 0, 0}, {5, 0}}});
   const std::vector<int32_t> pts = Points(d);
   const int32_t note1 = P(pts[1])->note1;
-  P(pts[2])->refAttached = 1;
+  P(pts[2])->linkChanged = 1;
   UpdDimPoints(d, false, false, false, false);
   const std::vector<int32_t> now = Points(d);
   ASSERT_EQ(now, (std::vector<int32_t>{pts[1], pts[0], pts[2]}));
@@ -191,7 +191,7 @@ TEST_F(DimChain, WholeDimensionMovesWithItsElementsOrOnlyAcross) {
   EXPECT_COORD(Foot(pts[0]), 2, 0);
   EXPECT_COORD(Foot(pts[1]), 5, 0);
   EXPECT_COORD(P(pts[1])->measuredPt, 5, 1);
-  EXPECT_EQ(P(pts[1])->refAttached, 0);
+  EXPECT_EQ(P(pts[1])->linkChanged, 0);
 
   // Without its points only the line moves, and only across itself.
   SetMoveXform({7, 2});

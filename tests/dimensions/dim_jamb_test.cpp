@@ -18,7 +18,7 @@ class DimJambs : public DimChainFixture {
     w->ownerLink = -wall_;
     w->pos = 4;
     w->width = 2;
-    w->rsv128 = 1.5;
+    w->height = 1.5;
     R<Wall>(kWallType, wall_)->firstWind = win_;
   }
   Coord Corner(int16_t part) {

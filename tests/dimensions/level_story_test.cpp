@@ -125,8 +125,8 @@ TEST_F(LevelUpdate, RaisedSlabReplacesItsLevelDimensionWithTheNewLevel) {
     SetUndoLogging(logging);
     SetElemSelFlag(kCeilType, slab, true);
     UpdDimLinkFlags();
-    ASSERT_NE(L(l)->refAttached, 0);
-    EXPECT_EQ(L(other)->refAttached, 0);
+    ASSERT_NE(L(l)->linkChanged, 0);
+    EXPECT_EQ(L(other)->linkChanged, 0);
     R<Ceil>(kCeilType, slab)->elev = 1.5;
     UpdAssocDims(true, false);
     const int32_t now = logging ? MapOf(kLevDimType, l) : l;
@@ -140,7 +140,7 @@ TEST_F(LevelUpdate, RaisedSlabReplacesItsLevelDimensionWithTheNewLevel) {
     }
     EXPECT_DOUBLE_EQ(L(now)->level, 1.5);
     EXPECT_EQ(L(now)->ceil, slab);
-    EXPECT_EQ(L(now)->refAttached, 0);
+    EXPECT_EQ(L(now)->linkChanged, 0);
     EXPECT_STRNE(Text(now), "X");
     EXPECT_EQ(R<Note>(kNoteType, L(now)->note1)->owner, now);
     EXPECT_STREQ(Text(other), "X");
@@ -168,7 +168,7 @@ TEST_F(LevelUpdate, CopiesMeasureTheCopiesOfTheirSlabs) {
     SetElemSelFlag(kLevDimType, l, true);
     SetElemSelFlag(kCeilType, slab, true);
     SetDimCopyFlags();
-    ASSERT_NE(L(l)->refAttached, 0);
+    ASSERT_NE(L(l)->linkChanged, 0);
     SetMoveXform({5, 0});
     CopyMarkedDims(0, levCount, 0, 0, 0);
     const int32_t copy = MapOf(kLevDimType, l);

@@ -101,7 +101,7 @@ class MarkerDims : public DatabaseFixture {
     o->libInd = 3;
     o->pos = 2.0;
     o->width = 1.2;
-    o->rsv128 = 1.5;  // height
+    o->height = 1.5;  // height
     o->sillHeight = 0.9;
     dim_ = AddRecord(kWinDimType, 1);
     WinDim* d = Rec<WinDim>(kWinDimType, dim_);

@@ -219,7 +219,7 @@ TEST_F(RadDims, AChangedArcReplacesTheDimensionAndAGoneOneRemovesIt) {
   ASSERT_TRUE(NewElemIndexMaps());
   SetElemSelFlag(kArcType, arc, true);
   UpdDimLinkFlags();
-  ASSERT_NE(D(d)->refAttached, 0);
+  ASSERT_NE(D(d)->linkChanged, 0);
   R<Arc>(kArcType, arc)->radius = 3.0;
   UpdAssocDims(true, false);
   const int32_t now = IndexMapEntry(kRadDimType, d);
@@ -227,7 +227,7 @@ TEST_F(RadDims, AChangedArcReplacesTheDimensionAndAGoneOneRemovesIt) {
   EXPECT_LT(State(kRadDimType, d), 0);
   EXPECT_DOUBLE_EQ(D(now)->radius, 3.0);
   EXPECT_NEAR(AngOf(D(now)->pt1), 0.3, 1e-9);
-  EXPECT_EQ(D(now)->refAttached, 0);
+  EXPECT_EQ(D(now)->linkChanged, 0);
   EXPECT_EQ(std::string(R<Note>(kNoteType, D(now)->note)->text), "R=3.00");
   EXPECT_EQ(R<Note>(kNoteType, D(now)->note)->owner, now);
   DisposeSelFlags();

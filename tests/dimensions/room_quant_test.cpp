@@ -1,7 +1,9 @@
 // Room quantities: the wall parts of a room's edges, the doors and windows in them, the objects in
 // the room, the polygon's measures and the parameters written into the room.
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "dimensions/room_fixture.h"
 #include "database/record_store.h"
@@ -141,14 +143,14 @@ TEST_F(RoomQuant, OpeningsOverlappingAPartAreListedAndSummed) {
   // runs from 3.7 to 4.1 and the part ends at 3.8); a window entirely in the wall's corner.
   const int32_t door = AddRecord(kDoorType, 1);
   MakeOpening(walls[0], door, 2.0, 0.9, 1);
-  Rec<Door>(kDoorType, door)->rsv128 = 2.1;
+  Rec<Door>(kDoorType, door)->height = 2.1;
   Rec<Door>(kDoorType, door)->libInd = 7;
   const int32_t half = AddRecord(kWindType, 1);
   MakeOpening(walls[0], half, 3.9, 0.4, 2);
-  Rec<Wind>(kWindType, half)->rsv128 = 1.0;
+  Rec<Wind>(kWindType, half)->height = 1.0;
   const int32_t corner = AddRecord(kWindType, 1);
   MakeOpening(walls[1], corner, 0.05, 0.1, 2);
-  Rec<Wind>(kWindType, corner)->rsv128 = 1.0;
+  Rec<Wind>(kWindType, corner)->height = 1.0;
   LibPartGeom frame{};
   frame.sizes[0] = 0.05;
   frame.sizes[1] = 0.05;
@@ -181,13 +183,54 @@ TEST_F(RoomQuant, OpeningsOverlappingAPartAreListedAndSummed) {
   EXPECT_NEAR(Par(r, "ROOM_WALLS_SURF"), 12.4 * 3.0 - 1.0 * 2.2, 1e-9);
 }
 
+TEST_F(RoomQuant, AnOpeningCountsOnlyWhenItReachesIntoThePartFromEitherSide) {
+  // A wall whose inner face lies on y = 0 and a room along it from x = 1 to x = 3: the wall's part
+  // runs from 1 to 3 along the wall. Every opening is a door of its own in the one wall.
+  const int32_t w = WallAt({0, -0.25}, {4, -0.25}, 0.0, 0.25);
+  Outline(w);
+  struct Case {
+    const char* what;
+    double from, to;  // the opening's extent along the wall
+    bool listed;
+  };
+  const Case cases[] = {
+      {"before the start", 0.25, 0.75, false},     {"touching the start", 0.5, 1.0, false},
+      {"into the start", 0.5, 1.0625, true},       {"over the whole part", 0.5, 3.5, true},
+      {"inside", 1.5, 2.0, true},                  {"out of the end", 2.9375, 3.5, true},
+      {"touching the end", 3.0, 3.5, false},       {"after the end", 3.25, 3.75, false},
+  };
+  std::vector<int32_t> want;
+  for (const Case& c : cases) {
+    const int32_t door = AddRecord(kDoorType, 1);
+    MakeOpening(w, door, (c.from + c.to) / 2.0, c.to - c.from, 1);
+    if (c.listed) want.insert(want.begin(), door);  // each new door is chained first
+  }
+  const int32_t r = AddRoom(PolyOf({{{1, 0}, {3, 0}, {3, 2}, {1, 2}}}));
+  const auto parts = Parts(r);
+  ASSERT_EQ(parts.size(), 1u);
+  ASSERT_DOUBLE_EQ(parts[0].t1, 1.0);
+  ASSERT_DOUBLE_EQ(parts[0].t2, 3.0);
+
+  tb::Handle h = NewHdl(0);
+  Room room = RoomCopy(r);
+  EXPECT_TRUE(ListRoomOpenings(&room, h));
+  std::vector<int32_t> got;
+  for (const RoomOpening& o : Records<RoomOpening>(h)) got.push_back(o.opening);
+  KillHandle(&h);
+  EXPECT_EQ(got, want);
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const bool listed = std::find(got.begin(), got.end(), static_cast<int32_t>(i + 1)) != got.end();
+    EXPECT_EQ(listed, cases[i].listed) << cases[i].what;
+  }
+}
+
 TEST_F(RoomQuant, DeductionsBeyondTheWallSurfaceLeaveNoSurface) {
   const int32_t w = WallAt({0, -0.2}, {2, -0.2}, 0.0, 0.2);
   Outline(w);
   Rec<Wall>(kWallType, w)->height = 1.0;
   const int32_t door = AddRecord(kDoorType, 1);
   MakeOpening(w, door, 1.0, 2.0, 1);
-  Rec<Door>(kDoorType, door)->rsv128 = 1.5;
+  Rec<Door>(kDoorType, door)->height = 1.5;
   const int32_t r = AddRoom(PolyOf({{{0, 0}, {2, 0}, {2, 2}, {0, 2}}}));
   Room room = RoomCopy(r);
   ASSERT_TRUE(CalcRoomWallSurf(&room));

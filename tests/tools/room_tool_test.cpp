@@ -177,8 +177,8 @@ TEST_F(RoomToolTest, ADrawnPolygonMakesARoomStoredDrawnAndUndoneInOneStep) {
   EXPECT_EQ(r.sizeY, 1.0);
   EXPECT_EQ(r.pos.x, 130.0) << "the stamp on the polygon's box centre";
   EXPECT_EQ(r.pos.y, 120.0);
-  EXPECT_EQ(r.rsv296.x, 0.0);
-  EXPECT_EQ(r.rsv296.y, 0.0);
+  EXPECT_EQ(r.stampOffset.x, 0.0);
+  EXPECT_EQ(r.stampOffset.y, 0.0);
   EXPECT_EQ(r.poly.pen2, 101);
   EXPECT_EQ(r.poly.fill, 256);
 
@@ -345,8 +345,8 @@ TEST_F(RoomToolWallsTest, TheFoundRoomHasItsStampOnTheClick) {
   std::memcpy(&r, GetElemRec(kRoomType, 1), sizeof r);
   EXPECT_EQ(r.pos.x, 1.0) << "the stamp on the click";
   EXPECT_EQ(r.pos.y, 1.0);
-  EXPECT_NEAR(r.rsv296.x, -2.0, 1e-9) << "its offset from the polygon's box centre";
-  EXPECT_NEAR(r.rsv296.y, -1.0, 1e-9);
+  EXPECT_NEAR(r.stampOffset.x, -2.0, 1e-9) << "its offset from the polygon's box centre";
+  EXPECT_NEAR(r.stampOffset.y, -1.0, 1e-9);
   EXPECT_EQ(r.poly.pointCount, 5);
   EXPECT_NEAR(r.box.xMin, 0.1, 1e-9);
   EXPECT_NEAR(r.box.xMax, 5.9, 1e-9);
