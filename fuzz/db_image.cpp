@@ -218,7 +218,6 @@ void BuildSmallPlan() {
     h->poly.poly = poly;
     h->poly.pointCount = 5;
     h->poly.contourCount = 1;
-    SetMemoOwner(poly, hatch);
   }
   const char text[] = "first\rsecond";
   const int16_t starts[3] = {0, 6, 12};
@@ -226,7 +225,6 @@ void BuildSmallPlan() {
   if (block != 0 && PutTextMemoData(block, text, starts, 12, 6)) {
     int32_t word = AddRec(kWordType);
     Rec<Word>(kWordType, word)->text = block;
-    SetMemoOwner(block, word);
   }
   UpdAllCheckSums(false);
 }
