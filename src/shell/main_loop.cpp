@@ -424,6 +424,8 @@ constexpr uint8_t kPeriodKeyCode = 47;
 constexpr uint8_t kEscapeKeyCode = 53;
 constexpr uint8_t kCommandKeyCode = 55;
 constexpr int kPollEvents = 10;
+constexpr int16_t kProgressWinKind = 8;
+constexpr int16_t kProgressBarKind = 9;
 
 bool KeyDown(const tb::KeyMap keys, uint8_t code) { return (keys[code / 8] >> (code % 8) & 1) != 0; }
 
@@ -484,6 +486,19 @@ void DispatchDuringOperation(InputState s) {
   }
 }
 
+// The mouse input that the restricted dispatch cannot handle is left queued for the loop after the
+// operation: a click in a window's content (the stop button of the progress windows excepted), the
+// release that follows it, and the secondary button's events. Taken now, it would be lost, and the
+// quick clicks of an input (a wall chain's next corner while the last wall draws) with it.
+bool KeptForAfterOperation(const tb::EventRecord& e) {
+  if (e.what == tb::mouseUp || e.what == tb::app1Evt || e.what == tb::app2Evt) return true;
+  if (e.what != tb::mouseDown) return false;
+  tb::WindowPtr window = nullptr;
+  if (tb::FindWindow(e.where, &window) != tb::inContent) return false;
+  const int16_t kind = GetWinKind(window);
+  return kind != kProgressWinKind && kind != kProgressBarKind;
+}
+
 }  // namespace
 
 bool PollInputDuringOperation() {
@@ -500,6 +515,12 @@ bool PollInputDuringOperation() {
     const tb::EventRecord keptEvent = gLoop.event;
     tb::EventRecord peek{};
     for (int i = 0; i < kPollEvents && gLoop.userBreak == 0 && tb::EventAvail(tb::everyEvent, &peek); ++i) {
+      // A click the operation has no use for waits in the queue, with everything behind it.
+      if (KeptForAfterOperation(peek)) {
+        // The break keys typed behind it still count.
+        if (CheckCmdPeriod()) gLoop.userBreak = 1;
+        break;
+      }
       gLoop.longOperation = 1;
       gLoop.state = kStateNone;
       if (GetNextInput() && EventToState()) DispatchDuringOperation(gLoop.state);

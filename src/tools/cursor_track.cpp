@@ -111,7 +111,8 @@ WindowCursorProcs& WindowCursors() { return gWinCursors; }
 tb::TEHandle& TrackedTextEdit() { return gTypedText; }
 Coord& CursorCoord() { return LoopTools().cursor; }
 Coord3D& Cursor3D() { return gTrack.cursor3D; }
-Coord& InputCurPt() { return gTrack.inputCurPt; }
+// The point input's input point: the point a click or key gives the running input.
+Coord& InputCurPt() { return LoopTools().inputPoint; }
 
 uint8_t TrackMouseMove(tb::Point where) {
   uint8_t result;
@@ -248,7 +249,7 @@ bool TrackCursorPoint(tb::Point local, bool prevShift, bool forced, SnapRef* hit
   CursorCoord() = model;
   gTrack.cursor3D = pt3D;
   CursorHit() = SelItem{hit.kind, hit.flag, hit.sub, hit.index};
-  gTrack.inputCurPt = model;
+  InputCurPt() = model;
   return true;
 }
 
@@ -441,8 +442,8 @@ void SetInputPointTo(Coord pt, bool flag) {
   tb::GrafPtr old = nullptr;
   tb::GetPort(&old);
   if (win != nullptr) tb::SetPort(win);
-  RubberAt(&gTrack.inputCurPt, true, false);
-  gTrack.inputCurPt = pt;
+  RubberAt(&InputCurPt(), true, false);
+  InputCurPt() = pt;
   tb::Point pix = CoordToPt(pt);
   const tb::Rect& r = gDrawRect();
   if (win != nullptr && pix.h >= r.left && pix.h < r.right && pix.v >= r.top && pix.v < r.bottom) {
@@ -453,6 +454,6 @@ void SetInputPointTo(Coord pt, bool flag) {
     ShowKind(SlotKind(0));
     SetLastMousePt(pix);
   }
-  RubberAt(&gTrack.inputCurPt, false, true);
+  RubberAt(&InputCurPt(), false, true);
   tb::SetPort(old);
 }

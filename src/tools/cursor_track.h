@@ -31,7 +31,6 @@ struct CursorTrackState {
   uint8_t forceTrack = 0;       // the next call tracks even without a move
   Coord dragAnchor{};           // the cursor at the previous step of a drag
   Coord3D cursor3D{};           // Cursor3D (zero in plan windows)
-  Coord inputCurPt{};           // InputCurPt
   int16_t snapCode = 0;         // the snap result of the last tracked point, for the tools
   int16_t cursorKind = 0;       // the cursor shape last chosen
   // Inputs.
@@ -48,6 +47,8 @@ void ResetCursorTrack();
 // CursorCoord: the cursor's model position after snapping and locks (the input tools' cursor).
 Coord& CursorCoord();
 Coord3D& Cursor3D();
+// InputCurPt: the point that the running point input takes when it is ended (LoopTools().inputPoint):
+// the tracking sets it to CursorCoord, a typed point or a key move sets it to that point.
 Coord& InputCurPt();
 
 // 1 when the mouse (or the digitizer) moved since the last call, else whether an event was pending;

@@ -31,7 +31,7 @@ static_assert(sizeof(SnapInfo) == 24);
 struct LoopToolState {
   int16_t clickMethod = 1;        // 1: a point is entered by the mouse-down; 2: by the mouse-up
   Coord cursor{};                 // the cursor's model coordinates
-  Coord inputPoint{};             // the point of the last click or key
+  Coord inputPoint{};             // the point a click or key gives the running input (InputCurPt)
   int16_t feedbackMode = 0;       // which rubber-band feedback runs
   int16_t textInput = 0;          // 3 while a text field is being typed into
   int16_t toolModeWord = 0;

@@ -84,17 +84,19 @@ std::string Unescape(const std::string& s) {
   return out;
 }
 
-// A step looks at the program only once it has taken every event the steps before posted (a
-// program that still has a click queued has not yet done what the click asks).
+// A step looks at the program only once it has handled every input the steps before gave: taken
+// every event they posted, been told of the mouse's last move, and asked for input again since (a
+// program that still has a click queued, or has not yet seen where the mouse went, has not yet done
+// what that input asks).
 int32_t gDeferrals = 0;
 constexpr int32_t kMaxDeferrals = 20000;
 void RunStep(void* data) {
-  if (tb::CountQueuedEvents() > 0 && gDeferrals < kMaxDeferrals) {
+  if (!tb::LastInputHandled() && gDeferrals < kMaxDeferrals) {
     ++gDeferrals;
     tb::ScriptCallFirst(RunStep, data);
     return;
   }
-  if (gDeferrals >= kMaxDeferrals) Finding("events never taken", tb::CountQueuedEvents());
+  if (gDeferrals >= kMaxDeferrals) Finding("input never handled", tb::CountQueuedEvents());
   gDeferrals = 0;
   (*static_cast<std::function<void()>*>(data))();
 }

@@ -20,6 +20,8 @@ uint8_t gKeys[16] = {};
 EventMask gSystemMask = kDefaultSystemMask;
 const WindowEventSource* gWindowSource = nullptr;
 InputPumpProc gPump = nullptr;
+Point gReported{};  // the place carried by the last event handed out
+int32_t gPollsSinceReport = 0;  // WaitNextEvent and GetNextEvent calls begun since then
 InputWaitProc gWait = nullptr;
 int gNullRun = 0;  // WaitNextEvent's null events since its last real event
 NullEventProc gNullProc = nullptr;
@@ -132,22 +134,31 @@ OSErr PostEventRecord(const EventRecord& event) {
 }
 
 Boolean GetNextEvent(EventMask eventMask, EventRecord* theEvent) {
+  ++gPollsSinceReport;
   Pump();
   EventRecord e;
   if (NextEvent(eventMask, &e, true)) {
+    gReported = e.where;
+    gPollsSinceReport = 0;
     if (theEvent != nullptr) *theEvent = e;
     return kTrue;
   }
+  gReported = gMouse;
+  gPollsSinceReport = 0;
   if (theEvent != nullptr) FillNull(theEvent);
   if (gNullProc != nullptr) gNullProc();
   return kFalse;
 }
 
 Boolean WaitNextEvent(EventMask eventMask, EventRecord* theEvent, uint32_t sleep, void*) {
+  // The mouse place before the input source is asked: a move it brings in now ends the call at once.
+  const Point before = gMouse;
+  ++gPollsSinceReport;
   Pump();
   EventRecord e;
   bool got = NextEvent(eventMask, &e, true);
-  if (!got && gWait != nullptr) {
+  const bool movedNow = gMouse.h != before.h || gMouse.v != before.v;
+  if (!got && !movedNow && gWait != nullptr) {
     // Nothing to hand out: rest until input comes, the caller's sleep runs out or a held key is due
     // to repeat. A caller that keeps getting null events (an idle loop) rests at least until the
     // next null event is due, whatever its sleep. A move of the mouse ends the rest with a null
@@ -170,9 +181,13 @@ Boolean WaitNextEvent(EventMask eventMask, EventRecord* theEvent, uint32_t sleep
   }
   gNullRun = got ? 0 : std::min(gNullRun + 1, kNullEventsBeforeIdle);
   if (got) {
+    gReported = e.where;
+    gPollsSinceReport = 0;
     if (theEvent != nullptr) *theEvent = e;
     return kTrue;
   }
+  gReported = gMouse;
+  gPollsSinceReport = 0;
   if (theEvent != nullptr) FillNull(theEvent);
   if (gNullProc != nullptr) gNullProc();
   return kFalse;
@@ -299,6 +314,9 @@ void ReleaseKey(uint8_t keyCode) {
 }
 
 int CountQueuedEvents() { return static_cast<int>(gQueue.size()); }
+bool LastInputHandled() {
+  return gQueue.empty() && gReported.h == gMouse.h && gReported.v == gMouse.v && gPollsSinceReport > 0;
+}
 
 Boolean TakeQueuedEvent(EventMask eventMask, bool (*match)(const EventRecord& event), EventRecord* theEvent) {
   Pump();
@@ -325,6 +343,8 @@ void ResetEventQueue() {
   gHeld = HeldKey{};
   gSystemMask = kDefaultSystemMask;
   gNullRun = 0;
+  gReported = Point{0, 0};
+  gPollsSinceReport = 0;
 }
 
 }  // namespace tb
