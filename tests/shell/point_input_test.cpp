@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <utility>
+#include <vector>
 
 #include "base/standin_calls.h"
 #include "base/tools_typesets.h"
@@ -324,6 +325,34 @@ TEST_F(PointInputTest, LongOperationPollBreaksOnCommandPeriod) {
   EXPECT_TRUE(PollInputDuringOperation()) << "the break stays until it is cleared";
   ClearUserBreak();
   EXPECT_FALSE(IsUserBreak());
+  EXPECT_EQ(LoopState().longOperation, 0);
+}
+
+// Clicks in the plan window that come while an operation draws are no input the operation takes:
+// they wait in the queue, in their order, for the loop after it (a wall chain's next corners clicked
+// quickly); command-period typed behind them still breaks the operation.
+TEST_F(PointInputTest, ThePollLeavesClicksInTheWindowQueued) {
+  tb::FlushEvents(tb::everyEvent, 0);
+  auto post = [](tb::EventKind what, tb::Point where, uint32_t message, tb::EventModifiers mods) {
+    tb::PostEventRecord(tb::EventRecord{what, message, tb::TickCount(), where, mods});
+  };
+  const tb::Point a = InDrawArea();
+  const tb::Point b{static_cast<int16_t>(a.v + 20), static_cast<int16_t>(a.h + 30)};
+  post(tb::mouseDown, a, 0, 0);
+  post(tb::mouseUp, a, 0, 0);
+  post(tb::mouseDown, b, 0, 0);
+  post(tb::mouseUp, b, 0, 0);
+  EXPECT_FALSE(PollInputDuringOperation());
+  EXPECT_EQ(tb::CountQueuedEvents(), 4) << "no click is lost";
+  post(tb::keyDown, a, '.', tb::cmdKey);
+  EXPECT_TRUE(PollInputDuringOperation()) << "the break key behind the clicks counts";
+  ClearUserBreak();
+  std::vector<std::pair<int, int>> left;
+  tb::EventRecord e{};
+  while (tb::GetNextEvent(tb::everyEvent & ~tb::updateMask & ~tb::activMask, &e)) left.emplace_back(e.what, e.where.h);
+  const std::vector<std::pair<int, int>> expected{
+      {tb::mouseDown, a.h}, {tb::mouseUp, a.h}, {tb::mouseDown, b.h}, {tb::mouseUp, b.h}};
+  EXPECT_EQ(left, expected) << "the clicks are left in their order, the break key taken";
   EXPECT_EQ(LoopState().longOperation, 0);
 }
 
