@@ -585,7 +585,26 @@ bool HandleInfoBoxEvent(tb::WindowPtr window, const tb::EventRecord& event) {
   if (!tb::DialogSelect(&event, &hitDlg, &item) || hitDlg != dlg) return true;
   if (item < 1 || item > kInfoPromptSwitch) return true;
   tb::ControlHandle c = ItemControl(item);
-  InfoBoxItemHit(item, c != nullptr ? tb::GetControlValue(c) : gItems[item].value);
+  int16_t value = c != nullptr ? tb::GetControlValue(c) : gItems[item].value;
+  // A choice picture (items 1 to 4 with more than one choice) is picked by its cell: the choices lie
+  // side by side over the control, in one row or two, and the click's cell is the choice.
+  const InfoBoxItem& it = gItems[item];
+  if (c != nullptr && item <= kInfoGroupItem && it.max > 1) {
+    tb::Point local = event.where;
+    tb::GrafPtr old = nullptr;
+    tb::GetPort(&old);
+    tb::SetPort(reinterpret_cast<tb::GrafPtr>(dlg));
+    tb::GlobalToLocal(&local);
+    tb::SetPort(old);
+    const tb::Rect frame = (**c).contrlRect;
+    value = 0;
+    for (int16_t k = 1; k <= it.max && value == 0; ++k) {
+      const tb::Rect cell = InfoBoxCellRect(frame, it.min, it.max, k);
+      if (tb::PtInRect(local, &cell)) value = k;
+    }
+    if (value == 0) return true;
+  }
+  InfoBoxItemHit(item, value);
   return true;
 }
 
