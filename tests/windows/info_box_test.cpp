@@ -1000,12 +1000,14 @@ class InfoBoxPalette : public ::testing::Test {
     tb::GetDialogItem(dialog_, item, &type, &h, &box);
     return reinterpret_cast<tb::ControlHandle>(h);
   }
-  // A click on an item; the event it gives goes to the palette's handler.
-  bool ClickItem(int16_t item) {
+  // A click on an item (on choice k of a choice picture, its middle when k is 0); the event it gives
+  // goes to the palette's handler.
+  bool ClickItem(int16_t item, int16_t k = 0) {
     int16_t type = 0;
     tb::Handle h = nullptr;
     tb::Rect box{};
     tb::GetDialogItem(dialog_, item, &type, &h, &box);
+    if (k > 0) box = InfoBoxCellRect(box, GetInfoBoxItem(item).min, GetInfoBoxItem(item).max, k);
     tb::GrafPtr saved = nullptr;
     tb::GetPort(&saved);
     tb::SetPort(dialog_);
@@ -1046,10 +1048,13 @@ TEST_F(InfoBoxPalette, TheControlsShowTheLayoutAndPicksComeBack) {
   // The user picks the fourth arrow choice of the line tool in the palette.
   SetToolCode(21);
   UpdInfoBox(0);
-  tb::SetControlValue(Control(kInfoFirstMethodItem), 4);
-  EXPECT_TRUE(ClickItem(kInfoFirstMethodItem));
+  EXPECT_TRUE(ClickItem(kInfoFirstMethodItem, 4));
   EXPECT_EQ(GetToolArrowKind(21), 3);
   EXPECT_EQ(tb::GetControlValue(Control(kInfoFirstMethodItem)), 4);
+  // And the first, whatever value the control held before.
+  EXPECT_TRUE(ClickItem(kInfoFirstMethodItem, 1));
+  EXPECT_EQ(GetToolArrowKind(21), 0);
+  EXPECT_EQ(tb::GetControlValue(Control(kInfoFirstMethodItem)), 1);
   // Other windows' events are not the palette's.
   tb::EventRecord event{};
   EXPECT_FALSE(HandleInfoBoxEvent(nullptr, event));
