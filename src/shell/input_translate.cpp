@@ -32,7 +32,7 @@ constexpr uint8_t kEnter = 3;
 constexpr uint8_t kTab = 9;
 constexpr uint8_t kEscape = 27;
 constexpr int16_t kGridKeyCode = 50;
-constexpr int16_t kToolKeyCode = 54;
+constexpr int16_t kToolKeyCode = tb::kTracingKeyCode;  // the tracing key (the Menu key of a PC keyboard)
 // How deep the command-tab walk follows submenus; a menu that names itself as its own submenu
 // stops there instead of recursing for ever.
 constexpr int kMaxSubmenuDepth = 4;

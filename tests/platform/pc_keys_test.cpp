@@ -13,7 +13,7 @@
 namespace {
 
 constexpr tb::PCKey kFirstKey = tb::PCKey::a;
-constexpr tb::PCKey kLastKey = tb::PCKey::capsLock;
+constexpr tb::PCKey kLastKey = tb::PCKey::menu;
 
 TEST(PCKeys, EveryKeyHasAKeyCodeOfItsOwn) {
   std::set<uint8_t> codes;
@@ -37,6 +37,8 @@ TEST(PCKeys, ModifierKeysGiveTheModifiersOfTheClassicKeyboard) {
       {tb::PCKey::leftAlt, tb::optionKey},    {tb::PCKey::rightAlt, tb::optionKey},
       {tb::PCKey::leftSuper, tb::controlKey}, {tb::PCKey::rightSuper, tb::controlKey},
       {tb::PCKey::capsLock, tb::alphaLock},
+      // The tracing key: held, it is only in the key map; a click with it stays a plain click.
+      {tb::PCKey::menu, 0},
   };
   for (const auto& c : cases) {
     tb::PressKey(0, tb::VirtualKeyCode(c.key));
@@ -46,6 +48,12 @@ TEST(PCKeys, ModifierKeysGiveTheModifiersOfTheClassicKeyboard) {
     EXPECT_EQ(tb::GetModifiers(), tb::btnState);
   }
   EXPECT_EQ(tb::VirtualKeyCode(tb::PCKey::leftCtrl), tb::kCommandKeyCode) << "Control is the command key";
+  EXPECT_EQ(tb::VirtualKeyCode(tb::PCKey::menu), 54) << "the Menu key is key 54, the tools' tracing key";
+  tb::PressKey(0, tb::VirtualKeyCode(tb::PCKey::menu));
+  tb::KeyMap keys{};
+  tb::GetKeys(keys);
+  EXPECT_NE(keys[54 / 8] & (1u << (54 % 8)), 0u) << "the key map shows it held";
+  tb::ReleaseKey(tb::VirtualKeyCode(tb::PCKey::menu));
   tb::StopHeadless();
 }
 

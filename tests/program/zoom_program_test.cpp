@@ -14,6 +14,7 @@
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/resources.h"
 #include "program/program_rig.h"
 #include "shell/main_loop.h"
 #include "shell/menu_bar.h"
@@ -22,6 +23,7 @@
 #include "tools/rubber_wall.h"
 #include "windows/window_updates.h"
 #include "windows/view_contexts.h"
+#include "windows/prompt_stack.h"
 
 namespace {
 
@@ -103,6 +105,15 @@ std::string Text(Coord c) {
   return t;
 }
 
+// The text the prompt line asks with now ("" when there is none or its list lacks the item).
+std::string PromptText() {
+  int16_t list = 0, index = 0;
+  GetPromptToShow(&list, &index);
+  char text[256] = {};
+  if (list != 0) tb::getindstring(text, list, index);
+  return text;
+}
+
 bool PointInputRunning() { return LoopState().firstPointInput != 0 || LoopState().furtherPointInput != 0; }
 
 bool MenuEnabled(int16_t menuId, int16_t item) {
@@ -140,6 +151,7 @@ void StartZoomWithFirstCorner(void (*then)()) {
     if (!e2e::ScriptMenuChoice(kViewMenu, kZoomInItem)) Finding("no zoom item", "");
     Then([then, a, far] {
       Finding("waits for the first corner", LoopState().firstPointInput);
+      Finding("first prompt", PromptText());
       e2e::ClickAt(a);
       // No second click on the first: that would zoom about the point.
       e2e::Pause(tb::GetDblTime() + 2);
@@ -147,6 +159,7 @@ void StartZoomWithFirstCorner(void (*then)()) {
       e2e::Pause(2);  // the cursor is tracked on the loop's idle passes
       Then([then] {
         Finding("waits for the second corner", LoopState().furtherPointInput);
+        Finding("second prompt", PromptText());
         Finding("first corner", Text(RubberFixedPt()));
         Finding("cursor at far", Text(LoopTools().cursor));
         gFixedPix = Global(RubberFixedPt());
@@ -233,6 +246,10 @@ TEST_F(ZoomProgram, TwoClicksDrawTheRectangleAndZoomToIt) {
   EXPECT_EQ(r.Int("waits for the first corner"), 1) << r.Describe();
   EXPECT_EQ(r.Int("waits for the second corner"), 1) << r.Describe();
   EXPECT_EQ(r.Get("first corner"), "-4.000 -3.000") << r.Describe();
+  // The prompt line asks for each corner in its own words.
+  EXPECT_NE(r.Get("first prompt"), "") << r.Describe();
+  EXPECT_NE(r.Get("second prompt"), "") << r.Describe();
+  EXPECT_NE(r.Get("first prompt"), r.Get("second prompt")) << r.Describe();
   EXPECT_NE(r.Get("cursor at far"), r.Get("cursor at near")) << "the corner follows the mouse\n" << r.Describe();
   EXPECT_EQ(r.Get("far edges"), "1111") << "a rectangle from the first corner to the cursor\n" << r.Describe();
   EXPECT_EQ(r.Get("near edges"), "1111") << r.Describe();

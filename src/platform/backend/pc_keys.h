@@ -17,7 +17,7 @@ enum class PCKey : uint8_t {
   enter, tab, space, backspace, escape, forwardDelete, keypadEnter,
   left, right, down, up, home, end, pageUp, pageDown,
   minus, equals, leftBracket, rightBracket, backslash, semicolon, quote, grave, comma, period, slash,
-  leftCtrl, rightCtrl, leftAlt, rightAlt, leftShift, rightShift, leftSuper, rightSuper, capsLock,
+  leftCtrl, rightCtrl, leftAlt, rightAlt, leftShift, rightShift, leftSuper, rightSuper, capsLock, menu,
 };
 
 // The virtual key code of the key; kNoKeyCode for none.

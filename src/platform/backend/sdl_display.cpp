@@ -61,7 +61,7 @@ PCKey PCKeyOf(SDL_Scancode s) {
       {SDL_SCANCODE_LALT, PCKey::leftAlt}, {SDL_SCANCODE_RALT, PCKey::rightAlt},
       {SDL_SCANCODE_LSHIFT, PCKey::leftShift}, {SDL_SCANCODE_RSHIFT, PCKey::rightShift},
       {SDL_SCANCODE_LGUI, PCKey::leftSuper}, {SDL_SCANCODE_RGUI, PCKey::rightSuper},
-      {SDL_SCANCODE_CAPSLOCK, PCKey::capsLock},
+      {SDL_SCANCODE_CAPSLOCK, PCKey::capsLock}, {SDL_SCANCODE_APPLICATION, PCKey::menu},
   };
   for (const auto& k : kKeys) {
     if (k.scan == s) return k.key;

@@ -119,6 +119,10 @@ EventModifiers ModifierFor(uint8_t keyCode) {
   }
 }
 
+// The keys that are only held, never typed: the modifiers and the tracing key, which the program
+// reads from the key map while it clicks. They post no key events.
+bool OnlyHeld(uint8_t keyCode) { return ModifierFor(keyCode) != 0 || keyCode == kTracingKeyCode; }
+
 }  // namespace
 
 OSErr PostEvent(EventKind eventNum, uint32_t eventMsg) {
@@ -295,7 +299,7 @@ EventModifiers GetModifiers() {
 void PressKey(uint8_t charCode, uint8_t keyCode) {
   if (keyCode >= 128) return;
   gKeys[keyCode >> 3] = static_cast<uint8_t>(gKeys[keyCode >> 3] | (1u << (keyCode & 7)));
-  if (ModifierFor(keyCode) != 0) return;
+  if (OnlyHeld(keyCode)) return;
   const uint32_t message = (uint32_t{keyCode} << 8) | charCode;
   PostEvent(keyDown, message);
   gHeld = HeldKey{true, keyCode, message, TickCount(), false};
@@ -304,7 +308,7 @@ void PressKey(uint8_t charCode, uint8_t keyCode) {
 void ReleaseKey(uint8_t keyCode) {
   if (keyCode >= 128 || !KeyIsDown(keyCode)) return;
   gKeys[keyCode >> 3] = static_cast<uint8_t>(gKeys[keyCode >> 3] & ~(1u << (keyCode & 7)));
-  if (ModifierFor(keyCode) != 0) return;
+  if (OnlyHeld(keyCode)) return;
   if (gHeld.down && gHeld.keyCode == keyCode) {
     PostEvent(keyUp, gHeld.message);
     gHeld = HeldKey{};

@@ -113,9 +113,12 @@ void SystemClick(const EventRecord* theEvent, void* theWindow);
 Boolean SystemEdit(int16_t editCmd);
 
 // Virtual key codes of the modifier keys, as they appear in the key map; a right-hand key gives the
-// same modifier as its left-hand key.
+// same modifier as its left-hand key. The right command key has a code outside the classic keyboard's,
+// so that code 54 is left to the tracing key, which the tools read from the key map while a click
+// must stay a plain click (a command click is another input).
 enum : uint8_t {
-  kRightCommandKeyCode = 54,
+  kTracingKeyCode = 54,
+  kRightCommandKeyCode = 102,
   kCommandKeyCode = 55,
   kShiftKeyCode = 56,
   kCapsLockKeyCode = 57,
