@@ -17,6 +17,8 @@
 //   MENU MBAR CNTL DLOG DITL ALRT WDLG WSTR   readable forms of their own (rescomp_ui.cpp); the id of a
 //                      'WSTR' is its string id, 0 to 65535, kept as the 16-bit resource id
 //   PICT, vers         a picture from a PNG file or drawn as rows, a version (rescomp_forms.h)
+//   'LAY2' 128 "name" {   attribute blocks in the attributes' dump text, up to a line "}"
+//                      (rescomp_attrs.h)
 //   CURS               16 rows of 16 picture characters, then "hotspot V H"; '.' clear, '#' black,
 //                      'o' white, 'x' inverted
 //   PAT                8 rows of 8 characters ('#' set, '.' clear); PAT# one or more such groups
@@ -44,6 +46,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"
 #include "rescomp.h"
+#include "rescomp_attrs.h"
 #include "rescomp_forms.h"
 #include "rescomp_text.h"
 
@@ -168,6 +171,8 @@ struct Resource {
   std::string data;
   std::vector<std::string> rows;  // picture rows of CURS / PAT / PAT#
   std::vector<UiLine> uiLines;    // content of the types rescomp_ui and rescomp_forms compile
+  std::vector<DumpLine> dumpLines;  // an attribute block's lines, when dump is set
+  bool dump = false;
   std::string where;
   std::string folder;  // of the text file: the files a resource names lie there
 };
@@ -303,6 +308,10 @@ void AddContentLine(Resource& r, const std::string& line, const std::string& whe
 }
 
 void FinishResource(Resource& r, int items, bool hotspot) {
+  if (r.dump) {
+    r.data = CompileAttrDump(r.type, r.dumpLines, r.where);
+    return;
+  }
   if (IsUiType(r.type)) {
     r.data = CompileUi(r.type, r.id, r.uiLines, r.where);
     return;
@@ -368,10 +377,21 @@ std::vector<Resource> ParseFile(const std::string& path) {
   int items = 0;
   bool hotspot = false;
   bool open = false;
+  bool inDump = false;  // inside an attribute block, up to its closing brace
   while (std::getline(in, line)) {
     ++lineNo;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::string where = path + ":" + std::to_string(lineNo);
+    if (inDump) {
+      size_t a = line.find_first_not_of(" \t");
+      if (a != std::string::npos && line.compare(a, std::string::npos, "}") == 0 &&
+          line.find_last_not_of(" \t") == a) {
+        inDump = false;
+      } else {
+        out.back().dumpLines.push_back(DumpLine{where, line});
+      }
+      continue;
+    }
     size_t first = line.find_first_not_of(" \t");
     if (first == std::string::npos) continue;
     if (line[first] == '#') {
@@ -391,6 +411,25 @@ std::vector<Resource> ParseFile(const std::string& path) {
     Resource r;
     r.where = where;
     r.type = ParseType(toks[0], where);
+    if (IsAttrDumpHeader(toks)) {
+      // 'TAG' ID "name" {: the lines up to the closing brace are the block's dump text.
+      if (toks.size() > 4) Fail(where, "an attribute block's header is 'TAG' ID \"name\" {");
+      r.id = static_cast<int16_t>(ParseNumber(toks[1].text, -32768, 32767, where));
+      if (toks.size() == 4) {
+        if (!toks[2].quoted || toks[2].quote != '"') Fail(where, "the name of a resource stands in double quotes");
+        if (toks[2].text.size() > 255) Fail(where, "a name holds at most 255 characters");
+        r.hasName = true;
+        r.name = toks[2].text;
+      }
+      r.dump = true;
+      r.folder = ".";
+      out.push_back(r);
+      open = true;
+      inDump = true;
+      items = 0;
+      hotspot = false;
+      continue;
+    }
     r.folder = path.rfind('/') == std::string::npos ? "." : path.substr(0, path.rfind('/'));
     const long idMax = r.type == tb::FourCC("WSTR") ? 65535 : 32767;
     r.id = static_cast<int16_t>(static_cast<uint16_t>(ParseNumber(toks[1].text, -32768, idMax, where)));
@@ -417,6 +456,7 @@ std::vector<Resource> ParseFile(const std::string& path) {
     items = 0;
     hotspot = false;
   }
+  if (inDump) Fail(out.back().where, "the attribute block is not closed with a line \"}\"");
   if (open) FinishResource(out.back(), items, hotspot);
   return out;
 }
