@@ -76,6 +76,11 @@ add_test(NAME library_symbols COMMAND bash ${CMAKE_SOURCE_DIR}/tools/check_symbo
 add_test(NAME layer_includes COMMAND bash ${CMAKE_SOURCE_DIR}/tools/check_layers.sh)
 add_test(NAME layer_check_fixture COMMAND bash ${CMAKE_SOURCE_DIR}/tests/layers/check_layers_test.sh)
 
+# The attribute tests compile attribute blocks with the resource compiler.
+if(TARGET test_attributes)
+  add_dependencies(test_attributes rescomp)
+endif()
+
 # The preferences tests read the program's compiled resources (factory settings texts, dialogs).
 if(TARGET test_prefs)
   add_dependencies(test_prefs mx_resources)

@@ -95,7 +95,7 @@ class Walk {
     if (!Numbered()) {
       const std::string rule = "==================";
       if (!io_->Banner(rule) ||
-          !io_->Banner(Format("%-4s [%3u]       ", TagText().c_str(), static_cast<unsigned>(number_))) ||
+          !io_->Banner(Format(" %-4s [%3u]       ", TagText().c_str(), static_cast<unsigned>(number_))) ||
           !io_->Banner(rule)) {
         return false;
       }
@@ -171,6 +171,7 @@ class Walk {
       const int16_t parts = Get<int16_t>(*rec_, off + offsetof(H, lPartNumb));
       if (parts < 0) return io_->Bad("lPartNumb is below 0");
       off += sizeof(H);
+      if (!io_->Room(rec_, off)) return false;
       for (int16_t j = 0; j < parts; ++j) {
         if (!V(Sub("lPartLens", 9, j), DumpForm::kDouble, off + 8 * j, 8)) return false;
       }

@@ -12,21 +12,39 @@
 
 namespace {
 constexpr int16_t kAttrResBase = 128;
+constexpr int16_t kAltLayerResId = 130;
 constexpr int16_t kAlertList = 708;
 constexpr int16_t kAttrDefaultsItem = 15;
 }  // namespace
 
 void InitAttrDefaultsAndZunt(int16_t prefsRef, bool headerRead) {
   RecordStandInCall("InitAttrDefaultsAndZunt", headerRead ? 1 : 0);
-  int16_t err = 1;
-  // The preferences file's attributes, when it was read; a damaged set there falls back to the
-  // program's own defaults instead of ending the start.
-  int16_t prefsRes = 0;
-  if (headerRead && GetFileRefResRefNum(prefsRef, &prefsRes) == 0 && prefsRes != 0) {
-    err = ReadAttrResources(prefsRes, kAttrResBase, kAttrKindCount, false);
-    if (err == kAttrHasBlock) err = 0;
+  int16_t err = InitAttrManager();
+  if (err == 0) {
+    // The layers of the windows that keep layers of their own; without them those windows use the
+    // plan's layers.
+    LoadAltLayerSet(ProgramResFile(), kAltLayerResId);
+    err = 1;
+    // The preferences file's attributes, when it was read; a damaged set there falls back to the
+    // program's own defaults instead of ending the start.
+    int16_t prefsRes = 0;
+    if (headerRead && GetFileRefResRefNum(prefsRef, &prefsRes) == 0 && prefsRes != 0) {
+      err = ReadAttrResources(prefsRes, kAttrResBase, kAttrKindCount, false);
+      if (err == kAttrHasBlock) err = 0;
+      if (err != 0) DisposeAttrBlocks(kAttrKindCount);
+    }
+    if (err != 0) {
+      err = ReadAttrResources(ProgramResFile(), kAttrResBase, kAttrKindCount, ImperialWorkUnits());
+    } else {
+      // A preferences file that lacks a kind (written before the kind had defaults, or damaged)
+      // leaves it to the program's defaults: a kind without any record stops every tool that needs it.
+      for (AttrKind k = 1; k <= kAttrKindCount && err == 0; ++k) {
+        if (GetAttrBlockHdl(k) != nullptr) continue;
+        err = ReadAttrRes(k, ProgramResFile(), AttrResId(k, kAttrResBase, ImperialWorkUnits()));
+        if (err == kAttrNotFound) err = 0;
+      }
+    }
   }
-  if (err != 0) err = ReadAttrResources(ProgramResFile(), kAttrResBase, kAttrKindCount, ImperialWorkUnits());
   if (err != 0 && err != kAttrHasBlock) {
     StopAlertInd(kAlertList, kAttrDefaultsItem, nullptr, err, true);
     EndProgram(3);

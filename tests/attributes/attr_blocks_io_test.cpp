@@ -462,9 +462,13 @@ TEST_F(AttrBlocksIo, WritingIntoTheProgramsOwnResourcesIsRefused) {
   Install(kAttrPen, Rec(kAttrPen, "A", 1));
   const int16_t own = tb::LMGetCurApRefNum();
   ASSERT_GT(own, 0);
+  // The program's own default pens stay as they are (the single pen "A" is never written there).
+  const std::string before = ResBytes(own, tb::FourCC("PEN2"), 128);
   EXPECT_EQ(WriteAttrRes(kAttrPen, own, 128, true), kAttrProtected);
   EXPECT_EQ(WriteAttrResources(own, 128, false, true), kAttrProtected);
-  EXPECT_EQ(ResBytes(own, tb::FourCC("PEN2"), 128), "<none>");
+  const std::string after = ResBytes(own, tb::FourCC("PEN2"), 128);
+  EXPECT_TRUE(after == before) << after.size() << " bytes, " << before.size() << " before";
+  EXPECT_TRUE(after != Rec(kAttrPen, "A", 1));
   EXPECT_EQ(WriteAttrRes(kAttrCity, MakeResFile("x"), 128, false), kAttrNoBlock);
   EXPECT_EQ(WriteAttrRes(0, MakeResFile("y"), 128, false), kAttrBadKind);
 }

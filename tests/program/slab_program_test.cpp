@@ -104,9 +104,10 @@ TEST_F(SlabProgram, TheCommandKeyQuitsWithThePreferencesWritten) {
   EXPECT_GT(st.st_size, 0);
 }
 
-// The program starts without any layer (its resources hold no default attribute sets), so every
-// tool that places an element stops at the missing layer of its default (dialog 1234) and no slab is
-// made. These run once the default attributes exist.
+// The slab tool now passes its layer check (the default attributes exist), but the corner clicks
+// make no contour yet: the free polygon's first point input ends at once and gives back the clicked
+// corner itself, so the contour is dropped as degenerate. These run once point input waits for the
+// next click.
 TEST_F(SlabProgram, DISABLED_ClickedCornersMakeOneSlab) {
   const e2e::RunResult r = Run(SlabByClicks);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
