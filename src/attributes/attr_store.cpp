@@ -250,7 +250,19 @@ int32_t AttrMinLength(AttrKind kind) { return GoodKind(kind) ? kKindInfo[kind].m
 
 // ---- set-up and blocks ----
 
-int16_t InitAttrManager() {
+namespace {
+
+// Gives back every block the store holds: saved entries, the kinds' blocks and the alternative set.
+void ReleaseAttrStore() {
+  // Every saved entry, however many were pushed, not only the ten a full save makes.
+  while (DropSavedAttrBlock() == 0) {
+  }
+  UseMainLayerSet();
+  for (AttrKind k = 1; k <= kAttrKindCount; ++k) DisposeDesc(&gKinds[k]);
+  DisposeDesc(&gAlt.set);
+}
+
+void ClearAttrTable() {
   for (AttrKind k = 1; k <= kAttrKindCount; ++k) {
     gKinds[k] = AttrKindDesc{};
     gKinds[k].tag = kKindInfo[k].tag;
@@ -258,17 +270,20 @@ int16_t InitAttrManager() {
   gKinds[0] = AttrKindDesc{};
   gSaved.clear();
   gAlt = AltLayerSet{};
+}
+
+}  // namespace
+
+int16_t InitAttrManager() {
+  // A store set up before (the start-up run again in one process) gives its blocks back first.
+  ReleaseAttrStore();
+  ClearAttrTable();
   return 0;
 }
 
 void DisposeAttrManager() {
-  // Every saved entry, however many were pushed, not only the ten a full save makes.
-  while (DropSavedAttrBlock() == 0) {
-  }
-  UseMainLayerSet();
-  for (AttrKind k = 1; k <= kAttrKindCount; ++k) DisposeDesc(&gKinds[k]);
-  DisposeDesc(&gAlt.set);
-  InitAttrManager();
+  ReleaseAttrStore();
+  ClearAttrTable();
 }
 
 int16_t CheckAttrBlock(AttrKind kind, tb::Handle block) {

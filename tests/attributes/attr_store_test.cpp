@@ -148,6 +148,20 @@ TEST_F(AttrStore, EmptyBlockIsABlock) {
   EXPECT_EQ(AskAttrib(kAttrCity, 1, &copy), kAttrDeleted);
 }
 
+// Setting the store up again (a second start-up in one process) gives back what it held: every kind
+// is without a block and the saved stack is empty (the leak checker sees the blocks freed).
+TEST_F(AttrStore, SettingUpAgainGivesBackEveryBlock) {
+  ASSERT_EQ(SaveAttrBlock(kAttrFill), 0);
+  ASSERT_EQ(CountSavedAttrBlocks(), 1);
+  ASSERT_EQ(InitAttrManager(), 0);
+  EXPECT_EQ(CountSavedAttrBlocks(), 0);
+  for (AttrKind k = 1; k <= kAttrKindCount; ++k) {
+    int16_t count = 0;
+    EXPECT_EQ(GetAttrCount(k, &count), kAttrNoBlock) << k;
+  }
+  EXPECT_EQ(UseAltLayerSet(), kAttrNotFound);
+}
+
 TEST_F(AttrStore, DeleteKeepsMaxIndexAndReusesTheLowestFreeIndex) {
   for (int i = 1; i <= 5; ++i) EXPECT_EQ(AddFill("f" + std::to_string(i), 72 + 8 * i, static_cast<char>(i)), i);
   ASSERT_EQ(DeleteAttr(kAttrFill, 3), 0);
