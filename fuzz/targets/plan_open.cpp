@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "addons/addon_startup.h"
 #include "base/file_layer.h"
 #include "base/handle_utils.h"
+#include "database/element_tables.h"
 #include "database/stories.h"
 #include "db_image.h"
 #include "fuzz_target.h"
@@ -20,10 +22,12 @@
 #include "planfile/plan_services.h"
 #include "planfile/plan_stream.h"
 #include "planfile/settings_sects.h"
-#include "platform/backend/framebuffer.h"
+#include "platform/backend/headless.h"
+#include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/windows.h"
 #include "windows/doc_titles.h"
 #include "windows/section_windows.h"
 #include "windows/window_list.h"
@@ -54,6 +58,19 @@ std::string Title(tb::WindowPtr window) {
   return title;
 }
 
+// The number of live elements of each type.
+std::vector<int32_t> LiveCounts() {
+  std::vector<int32_t> n;
+  for (int slot = 0; slot < kElemTableNum; ++slot) {
+    const ElemTableInfo& info = GetElemTableInfoAt(slot);
+    int32_t live = 0;
+    const int32_t count = GetElemCount(info.typeCode, nullptr, false);
+    for (int32_t i = 1; i <= count; ++i) live += GetElemRec(info.typeCode, i)->state > 0 ? 1 : 0;
+    n.push_back(live);
+  }
+  return n;
+}
+
 // What the user sees of the plan: the database image, the stories and the window's title.
 std::string PlanState(const Plan& plan) {
   const StoryInfo& info = CurStoryInfo();
@@ -68,8 +85,14 @@ std::string PlanState(const Plan& plan) {
 // The plan window over a floor plan of one story titled "Open": the small plan, or an empty one.
 bool BeginOpenPlan(Plan* plan, bool small = true) {
   mxfuzz::BeginPlanDb();
-  if (!tb::StartScreen(64, 64)) return false;
+  // The headless screen answers every alert and dialog as a cancel (item 2), so that questions
+  // asked while reading do not wait.
+  if (!tb::StartHeadless(128, 96)) return false;
   tb::InitGraf(nullptr);
+  tb::InitWindows();
+  tb::InitDialogs(nullptr);
+  tb::SetWatchdogLimit(2000);
+  tb::ClearModalLog();
   ResetPlanStream();
   ResetSettingSects();
   InitPlanStream();
@@ -97,6 +120,10 @@ void EndOpenPlan(Plan* plan) {
   SetErrorFlag(false);
   ClearStories();
   mxfuzz::EndPlanDb();
+  tb::ResetDialogManager();
+  tb::ResetWindowManager();
+  tb::StopHeadless();
+  tb::ClearModalLog();
 }
 
 int16_t Open(const char* name) {
@@ -131,20 +158,18 @@ MX_FUZZ_TARGET(plan_open) {
     EndOpenPlan(&plan);
     return 0;
   }
-  const std::string opened = PlanState(plan);
-  // Saved and opened again twice: every open gives the plan that was saved.
-  const char* names[2] = {"first.mvp", "second.mvp"};
-  std::string last = opened;
-  for (const char* name : names) {
-    if (!Save(plan, name)) Fault("a plan that opened cannot be saved");
-    if (Open(name) != kPlanOpened) Fault("a saved plan does not open");
-    const std::string again = PlanState(plan);
-    // The title is the file's: only the plan itself is compared.
-    if (again.substr(0, again.rfind('\0')) != last.substr(0, last.rfind('\0'))) {
-      Fault("a saved plan opens to another plan");
-    }
-    last = again;
-  }
+  // Saving drops deleted records and renumbers what is left, so the plan that opened is compared by
+  // its live elements; a plan that was saved once must then save and open to the very same plan.
+  const std::vector<int32_t> live = LiveCounts();
+  if (!Save(plan, "first.mvp")) Fault("a plan that opened cannot be saved");
+  if (Open("first.mvp") != kPlanOpened) Fault("a saved plan does not open");
+  if (LiveCounts() != live) Fault("a saved plan opens with other elements");
+  const std::string once = PlanState(plan);
+  if (!Save(plan, "second.mvp")) Fault("a plan that opened cannot be saved again");
+  if (Open("second.mvp") != kPlanOpened) Fault("a plan saved again does not open");
+  const std::string twice = PlanState(plan);
+  // The title is the file's: only the plan itself is compared.
+  if (once.substr(0, once.rfind('\0')) != twice.substr(0, twice.rfind('\0'))) Fault("a saved plan opens to another plan");
   EndOpenPlan(&plan);
   return 0;
 }

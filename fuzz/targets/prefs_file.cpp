@@ -24,6 +24,7 @@
 #include "planfile/prefs_blocks.h"
 #include "platform/emulation/print_state.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/print.h"
 #include "shell/app_main.h"
 #include "shell/factory_settings.h"
 #include "shell/prefs_file.h"
@@ -72,6 +73,10 @@ bool BeginPrefs() {
   emu::ResetPrintState();
   ResetPrefsFile();
   if (!NewStartChoiceRecord() || !NewWinListRecord() || !NewPrintRecord()) return false;
+  // Start-up gives the print record its defaults when the file does not give it.
+  tb::PrOpen();
+  tb::PrintDefault(reinterpret_cast<tb::THPrint>(PrintRecordHandle()));
+  tb::PrClose();
   KillHandle(LibraryFolderListVar());
   *LibraryFolderListVar() = NewDirList();
   InitToolDefaults(128);
