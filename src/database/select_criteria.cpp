@@ -301,7 +301,7 @@ bool MatchCritElev(double z) {
 
 bool WallMeetsCrit(const Wall* wall) {
   return SelfCrit<Wall>(wall, [](const Wall* w, CritVals* v) {
-    v->PenByte(w->head.state);
+    v->PenByte(w->contourPen());
     v->PenWord(w->fillPen);
     v->Fill(w->fillInd);
     v->Mat(w->material1);
@@ -315,7 +315,7 @@ bool WallMeetsCrit(const Wall* wall) {
 
 bool Wall2MeetsCrit(const Wall2* wall2) {
   return SelfCrit<Wall2>(wall2, [](const Wall2* w, CritVals* v) {
-    v->PenByte(w->head.state);
+    v->PenByte(w->contourPen());
     v->PenWord(w->fillPen);
     v->Fill(w->fillInd);
     v->Mat(w->material1);

@@ -256,7 +256,7 @@ void DrwOpeningMini(int32_t openingInd, const Wall* wall, int16_t kind, int16_t 
   }
   if (apart(p[1], p[2])) {
     ForgetPenFore();
-    SetPenFore(wall->head.state);
+    SetPenFore(wall->contourPen());
     tb::MoveTo(p[1].h, p[1].v);
     tb::LineTo(p[2].h, p[2].v);
     tb::MoveTo(p[3].h, p[3].v);
