@@ -104,17 +104,16 @@ TEST_F(SlabProgram, TheCommandKeyQuitsWithThePreferencesWritten) {
   EXPECT_GT(st.st_size, 0);
 }
 
-// The slab tool now passes its layer check (the default attributes exist), but the corner clicks
-// make no contour yet: the free polygon's first point input ends at once and gives back the clicked
-// corner itself, so the contour is dropped as degenerate. These run once point input waits for the
-// next click.
-TEST_F(SlabProgram, DISABLED_ClickedCornersMakeOneSlab) {
+TEST_F(SlabProgram, ClickedCornersMakeOneSlab) {
   const e2e::RunResult r = Run(SlabByClicks);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   EXPECT_EQ(r.Int("tool"), kSlabTool) << r.Describe();
   EXPECT_EQ(r.Int("slabs"), 1) << r.Describe();
 }
 
+// The slab is made and its undo step logged, but the Edit menu's Undo and Redo items and their
+// command keys reach no routine that steps through the undo log yet, so the slab stays. These run
+// once the undo and redo commands are wired.
 TEST_F(SlabProgram, DISABLED_EditUndoTakesTheSlabAwayAndRedoBringsItBack) {
   const e2e::RunResult r = Run(UndoRedoByMenu);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
