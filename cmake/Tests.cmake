@@ -51,7 +51,7 @@ foreach(dir ${MX_TEST_DIRS})
   # The stored data and the windows: the Memory Manager fills every byte it leaves undefined with a
   # pattern that changes from run to run (its seed written to the test's output), so that a byte
   # stored or compared before anything wrote it makes the tests fail instead of passing by chance.
-  if(name STREQUAL "database" OR name STREQUAL "planfile" OR name STREQUAL "windows")
+  if(name STREQUAL "database" OR name STREQUAL "edit" OR name STREQUAL "planfile" OR name STREQUAL "windows")
     list(APPEND env "MX_FILL_NEW_BYTES=random")
   endif()
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 900)

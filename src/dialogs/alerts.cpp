@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/error_alerts.h"
+#include "dialogs/error_alerts.h"
 #include "base/user_break.h"
 #include "dialogs/dialog_bracket.h"
 #include "dialogs/dialog_context.h"

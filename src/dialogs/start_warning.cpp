@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/error_alerts.h"
+#include "dialogs/error_alerts.h"
 #include "base/fatal.h"
 #include "base/number_texts.h"
 #include "dialogs/alerts.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/date_texts.h"
-#include "base/error_alerts.h"
+#include "dialogs/error_alerts.h"
 #include "base/folder_lists.h"
 #include "base/string_compare.h"
 #include "base/string_lists.h"

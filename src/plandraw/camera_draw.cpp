@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/error_alerts.h"
+#include "dialogs/error_alerts.h"
 #include "base/cursors.h"
 #include "base/pen_colours.h"
 #include "base/screen_mapping.h"

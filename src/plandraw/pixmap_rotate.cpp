@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "base/error_alerts.h"
+#include "dialogs/error_alerts.h"
 #include "base/number_texts.h"
 #include "geom/geom_tolerances.h"
 #include "platform/toolbox/quickdraw.h"

@@ -6,10 +6,10 @@
 
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
-#include "base/error_alerts.h"
+#include "dialogs/error_alerts.h"
 #include "base/number_texts.h"
 #include "base/screen_mapping.h"
-#include "base/window_redraw.h"
+#include "plandraw/window_redraw.h"
 #include "geom/geom_tolerances.h"
 #include "output/print_state.h"
 #include "plandraw/display_options.h"

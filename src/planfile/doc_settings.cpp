@@ -7,7 +7,7 @@
 #include "base/screen_mapping.h"
 #include "base/standin_calls.h"
 #include "base/tools_typesets.h"
-#include "base/window_redraw.h"
+#include "plandraw/window_redraw.h"
 #include "database/plan_db.h"
 #include "dialogs/number_fields.h"
 #include "library/missing_parts.h"

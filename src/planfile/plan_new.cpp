@@ -1,6 +1,6 @@
 #include "planfile/plan_new.h"
 
-#include "base/window_redraw.h"
+#include "plandraw/window_redraw.h"
 #include "database/element_tables.h"
 #include "database/record_heap.h"
 #include "database/record_store.h"

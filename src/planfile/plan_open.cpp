@@ -6,9 +6,9 @@
 #include <string>
 
 #include "base/cursors.h"
-#include "base/error_alerts.h"
+#include "dialogs/error_alerts.h"
 #include "base/file_layer.h"
-#include "base/window_redraw.h"
+#include "plandraw/window_redraw.h"
 #include "database/selection.h"
 #include "dialogs/alerts.h"
 #include "library/missing_parts.h"

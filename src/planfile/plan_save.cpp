@@ -6,7 +6,7 @@
 #include "attributes/attr_blocks_io.h"
 #include "attributes/attr_store.h"
 #include "base/byte_order.h"
-#include "base/error_alerts.h"
+#include "dialogs/error_alerts.h"
 #include "base/file_layer.h"
 #include "database/compaction.h"
 #include "database/db_check.h"

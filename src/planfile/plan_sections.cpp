@@ -4,7 +4,7 @@
 
 #include "base/byte_order_heap.h"
 #include "base/cursors.h"
-#include "base/error_alerts.h"
+#include "dialogs/error_alerts.h"
 #include "database/db_check.h"
 #include "dialogs/alerts.h"
 #include "database/element_tables.h"

@@ -4,7 +4,7 @@
 
 #include "base/cursors.h"
 #include "base/startup_services.h"
-#include "base/window_redraw.h"
+#include "plandraw/window_redraw.h"
 #include "shell/menu_dispatch.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"

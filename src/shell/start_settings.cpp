@@ -14,7 +14,7 @@
 #include "base/story_lookups.h"
 #include "base/string_compare.h"
 #include "base/string_lists.h"
-#include "base/window_redraw.h"
+#include "plandraw/window_redraw.h"
 #include "dialogs/dialog_context.h"
 #include "dialogs/number_fields.h"
 #include "M/model_startup.h"

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "base/coord_box_values.h"
+#include "tools/coord_box_values.h"
 #include "base/screen_mapping.h"
 #include "platform/emulation/qd_forwards.h"
 #include "platform/emulation/ui_settings.h"
@@ -15,7 +15,7 @@
 #include "tools/tool_startup.h"
 #include "windows/open_windows.h"
 #include "windows/window_updates.h"
-#include "base/window_redraw.h"
+#include "plandraw/window_redraw.h"
 #include "shell/main_loop.h"
 #include "windows/view_contexts.h"
 

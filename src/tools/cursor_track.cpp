@@ -7,7 +7,7 @@
 #include "base/tools_typesets.h"
 #include "platform/emulation/qd_forwards.h"
 #include "platform/toolbox/quickdraw.h"
-#include "base/coord_box_values.h"
+#include "tools/coord_box_values.h"
 #include "base/user_break.h"
 #include "database/area_tests.h"
 #include "platform/toolbox/cursors.h"
@@ -27,7 +27,7 @@
 #include "tools/snap_inputs.h"
 #include "tools/tool_dispatch.h"
 #include "windows/view_contexts.h"
-#include "base/window_redraw.h"
+#include "plandraw/window_redraw.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "base/coord_box_values.h"
+#include "tools/coord_box_values.h"
 #include "base/screen_mapping.h"
 #include "geom/angles_arcs.h"
 #include "tools/coord_lock.h"

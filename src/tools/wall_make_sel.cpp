@@ -13,7 +13,7 @@
 #include "database/groups.h"
 #include "database/heap_blocks.h"
 #include "database/record_layouts.h"
-#include "database/select_criteria.h"
+#include "edit/select_criteria.h"
 #include "database/selection.h"
 #include "database/undo_log.h"
 #include "tools/elem_contour.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "base/coord_box_values.h"
+#include "tools/coord_box_values.h"
 #include "base/cursors.h"
 #include "base/number_parsing.h"
 #include "base/number_texts.h"

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "base/tools_typesets.h"
-#include "base/window_redraw.h"
+#include "plandraw/window_redraw.h"
 #include "database/groups.h"
 #include "edit/info_box_edits.h"
 #include "platform/emulation/tool_tips.h"

@@ -8,7 +8,7 @@
 
 #include "base/cursors.h"
 #include "base/date_texts.h"
-#include "base/error_alerts.h"
+#include "dialogs/error_alerts.h"
 #include "base/file_layer.h"
 #include "dialogs/dialog_bracket.h"
 #include "dialogs/dialog_context.h"

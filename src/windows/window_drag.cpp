@@ -5,7 +5,7 @@
 #include "base/cursors.h"
 #include "base/screen_mapping.h"
 #include "base/user_break.h"
-#include "base/window_redraw.h"
+#include "plandraw/window_redraw.h"
 #include "dimensions/area_calc_seams.h"
 #include "listing/listing_seams.h"
 #include "plandraw/plan_redraw.h"

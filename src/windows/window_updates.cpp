@@ -4,7 +4,7 @@
 #include "base/cursors.h"
 #include "base/text_measure.h"
 #include "base/user_break.h"
-#include "base/window_redraw.h"
+#include "plandraw/window_redraw.h"
 #include "dialogs/dialog_context.h"
 #include "plandraw/plan_redraw.h"
 #include "platform/toolbox/dialogs.h"

@@ -9,7 +9,7 @@
 #include "base/number_texts.h"
 #include "base/platform_helpers.h"
 #include "base/screen_mapping.h"
-#include "base/window_redraw.h"
+#include "plandraw/window_redraw.h"
 #include "database/plan_db.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/plan_output.h"

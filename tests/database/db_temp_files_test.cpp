@@ -17,7 +17,7 @@
 #include "platform/emulation/run_folder.h"
 #include "platform/toolbox/files.h"
 #include "shell/shell_services.h"
-#include "stories_fixture.h"
+#include "support/stories_fixture.h"
 #include "windows/window_services.h"
 
 namespace {

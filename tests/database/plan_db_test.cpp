@@ -10,7 +10,7 @@
 #include "database/undo_log.h"
 #include "platform/toolbox/memory.h"
 #include "shell/shell_services.h"
-#include "stories_fixture.h"
+#include "support/stories_fixture.h"
 #include "windows/window_services.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "database/stories.h"
 #include "database/undo_log.h"
 #include "shell/shell_services.h"
-#include "stories_fixture.h"
+#include "support/stories_fixture.h"
 #include "windows/window_services.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "database/undo_log.h"
 #include "platform/toolbox/memory.h"
 #include "settings/tool_defaults.h"
-#include "stories_fixture.h"
+#include "support/stories_fixture.h"
 
 namespace {
 

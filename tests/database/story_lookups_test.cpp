@@ -10,7 +10,7 @@
 #include "database/record_layouts.h"
 #include "database/stories.h"
 #include "shared/share_services.h"
-#include "stories_fixture.h"
+#include "support/stories_fixture.h"
 #include "windows/window_services.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/error_alerts.h"
+#include "dialogs/error_alerts.h"
 #include "dialogs/alerts.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_target.h"

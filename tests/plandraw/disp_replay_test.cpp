@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/error_alerts.h"
+#include "dialogs/error_alerts.h"
 #include "base/pen_colours.h"
 #include "base/text_measure.h"
 #include "dialogs/alerts.h"

@@ -11,7 +11,7 @@
 #include "base/handle_utils.h"
 #include "base/number_texts.h"
 #include "base/tools_typesets.h"
-#include "base/window_redraw.h"
+#include "plandraw/window_redraw.h"
 #include "base/standin_calls.h"
 #include "database/plan_db.h"
 #include "database/record_store.h"

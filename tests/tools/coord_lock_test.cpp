@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "base/coord_box_values.h"
+#include "tools/coord_box_values.h"
 #include "base/screen_mapping.h"
 #include "platform/toolbox/events.h"
 #include "platform/quickdraw_test_fixture.h"
@@ -18,7 +18,7 @@
 #include "tools/tool_startup.h"
 #include "windows/coord_box_window.h"
 #include "support/cur_win_rig.h"
-#include "base/window_redraw.h"
+#include "plandraw/window_redraw.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "database/undo_log.h"
-#include "database/undo_redo.h"
+#include "edit/undo_redo.h"
 #include "plandraw/disp_list.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/windows.h"

@@ -11,7 +11,7 @@
 #include "database/record_store.h"
 #include "database/selection.h"
 #include "database/undo_log.h"
-#include "database/undo_redo.h"
+#include "edit/undo_redo.h"
 #include "plandraw/disp_list.h"
 #include "platform/toolbox/misc.h"
 #include "support/cur_win_rig.h"

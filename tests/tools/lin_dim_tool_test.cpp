@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "database/undo_redo.h"
+#include "edit/undo_redo.h"
 #include "dimensions/dim_refs.h"
 #include "dim_input_rig.h"
 #include "platform/toolbox/memory.h"

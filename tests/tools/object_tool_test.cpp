@@ -20,7 +20,7 @@
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "database/undo_log.h"
-#include "database/undo_redo.h"
+#include "edit/undo_redo.h"
 #include "geom/elem_ref_points.h"
 #include "library/lib_defaults.h"
 #include "library/lib_part_geometry.h"

@@ -17,7 +17,7 @@
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "database/undo_log.h"
-#include "database/undo_redo.h"
+#include "edit/undo_redo.h"
 #include "dimensions/win_dims.h"
 #include "geom/elem_record_fields.h"
 #include "geom/wall_geometry.h"

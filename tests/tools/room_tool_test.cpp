@@ -18,7 +18,7 @@
 #include "database/record_store.h"
 #include "database/record_layouts.h"
 #include "database/undo_log.h"
-#include "database/undo_redo.h"
+#include "edit/undo_redo.h"
 #include "dialogs/alerts.h"
 #include "library/par_records.h"
 #include "plandraw/disp_list.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "base/coord_box_values.h"
+#include "tools/coord_box_values.h"
 #include "base/screen_mapping.h"
 #include "tools/coord_lock.h"
 #include "tools/loop_tools.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "base/coord_box_values.h"
+#include "tools/coord_box_values.h"
 #include "base/number_texts.h"
 #include "base/string_lists.h"
 #include "database/selection.h"

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "base/error_alerts.h"
+#include "dialogs/error_alerts.h"
 #include "base/file_layer.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"

@@ -3,7 +3,7 @@
 #include "attributes/dialogs/attr_dialog_seams.h"
 #include "base/layer_states.h"
 #include "base/tools_typesets.h"
-#include "base/window_redraw.h"
+#include "plandraw/window_redraw.h"
 #include "database/groups.h"
 #include "database/selection.h"
 #include "dialogs/settings/command_dialog_seams.h"

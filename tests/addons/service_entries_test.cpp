@@ -1,6 +1,6 @@
 // The add-on service entries: their slots, the layer pop-up, font menu items, and building and ending
 // the floor plan's model for an add-on, interrupted or not.
-#include "base/service_entries.h"
+#include "addons/service_entries.h"
 
 #include <gtest/gtest.h>
 

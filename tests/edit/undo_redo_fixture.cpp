@@ -15,7 +15,7 @@
 #include "database/heap_blocks.h"
 #include "database/plan_db.h"
 #include "database/record_heap.h"
-#include "database/select_criteria.h"
+#include "edit/select_criteria.h"
 #include "database/selection.h"
 #include "database/string_pools.h"
 #include "dimensions/dim_services.h"
@@ -31,7 +31,7 @@
 #include "windows/window_records.h"
 #include "database/step_db.h"
 #include "database/record_store.h"
-#include "database/undo_redo.h"
+#include "edit/undo_redo.h"
 #include "shell/command_state.h"
 #include "database/stories.h"
 

@@ -1,6 +1,6 @@
 // Updates across the plan and its section databases: scale changes of one window or of all, layer
 // purges that reach open and closed section windows, and composite changes of walls and slabs.
-#include "database/db_updates.h"
+#include "edit/db_updates.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "attributes/attr_store.h"
 #include "base/memory_blocks.h"
-#include "database/delete_elems.h"
+#include "edit/delete_elems.h"
 #include "database/element_tables.h"
 #include "database/selection.h"
 #include "database/plan_db.h"

@@ -1,4 +1,4 @@
-#include "database/undo_redo.h"
+#include "edit/undo_redo.h"
 
 #include <cstring>
 
@@ -8,7 +8,7 @@
 #include "base/node_checksums.h"
 #include "base/story_lookups.h"
 #include "database/change_notify.h"
-#include "database/delete_elems.h"
+#include "edit/delete_elems.h"
 #include "database/elem_links.h"
 #include "database/element_tables.h"
 #include "database/groups.h"
@@ -24,7 +24,7 @@
 #include "geom/wall_geometry.h"
 #include "plandraw/plan_draw_services.h"
 #include "plandraw/plan_redraw.h"
-#include "base/window_redraw.h"
+#include "plandraw/window_redraw.h"
 #include "plandraw/selection_marks.h"
 #include "plandraw/text_draw.h"
 #include "platform/toolbox/quickdraw.h"

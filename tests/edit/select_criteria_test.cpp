@@ -1,6 +1,6 @@
 // Selecting by criteria: text and elevation matching, the per-type criteria, the select loops with
 // their story, layer and area filters, marquee selection with its operations, and find and select.
-#include "database/select_criteria.h"
+#include "edit/select_criteria.h"
 
 #include <gtest/gtest.h>
 

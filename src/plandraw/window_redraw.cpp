@@ -1,4 +1,4 @@
-#include "base/window_redraw.h"
+#include "plandraw/window_redraw.h"
 
 #include "base/screen_mapping.h"
 #include "plandraw/disp_list.h"

@@ -1,4 +1,4 @@
-#include "base/service_entries.h"
+#include "addons/service_entries.h"
 
 #include "M/env_models.h"
 #include "addons/addon_services.h"

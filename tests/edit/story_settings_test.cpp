@@ -11,7 +11,7 @@
 #include "database/record_layouts.h"
 #include "database/selection.h"
 #include "database/stories.h"
-#include "database/story_settings.h"
+#include "edit/story_settings.h"
 #include "database/undo_log.h"
 #include "dialogs/alerts.h"
 #include "platform/toolbox/events.h"
@@ -19,7 +19,7 @@
 #include "plandraw/selection_marks.h"
 #include "settings/tool_defaults.h"
 #include "shell/shell_services.h"
-#include "stories_fixture.h"
+#include "support/stories_fixture.h"
 #include "windows/window_services.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "database/db_updates.h"
+#include "edit/db_updates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@
 #include "database/change_notify.h"
 #include "database/cut_plane_windows.h"
 #include "database/db_temp_files.h"
-#include "database/delete_elems.h"
+#include "edit/delete_elems.h"
 #include "database/element_tables.h"
 #include "database/plan_db.h"
 #include "database/record_layouts.h"

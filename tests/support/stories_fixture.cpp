@@ -4,7 +4,7 @@
 #include "base/story_lookups.h"
 #include "base/memory_blocks.h"
 #include "database/record_store.h"
-#include "database/story_settings.h"
+#include "edit/story_settings.h"
 #include "settings/tool_defaults.h"
 #include "shared/share_services.h"
 #include "shell/shell_services.h"

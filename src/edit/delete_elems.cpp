@@ -1,4 +1,4 @@
-#include "database/delete_elems.h"
+#include "edit/delete_elems.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,7 +15,7 @@
 #include "database/heap_blocks.h"
 #include "database/record_heap.h"
 #include "database/record_store.h"
-#include "database/select_criteria.h"
+#include "edit/select_criteria.h"
 #include "database/selection.h"
 #include "database/stories.h"
 #include "database/undo_log.h"
@@ -27,7 +27,7 @@
 #include "geom/wall_geometry.h"
 #include "plandraw/plan_draw_services.h"
 #include "plandraw/plan_redraw.h"
-#include "base/window_redraw.h"
+#include "plandraw/window_redraw.h"
 #include "plandraw/selection_marks.h"
 #include "platform/toolbox/memory.h"
 #include "shell/command_state.h"

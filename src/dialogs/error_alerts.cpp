@@ -1,4 +1,4 @@
-#include "base/error_alerts.h"
+#include "dialogs/error_alerts.h"
 
 #include <cstdio>
 #include <cstring>

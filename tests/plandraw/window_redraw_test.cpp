@@ -1,6 +1,6 @@
 // Window repaints: what the frame and the content ask for and in which case, pictures drawn from the
 // window's image, the grid display mode and the dark background flag.
-#include "base/window_redraw.h"
+#include "plandraw/window_redraw.h"
 
 #include <gtest/gtest.h>
 

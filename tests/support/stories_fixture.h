@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "database/stories.h"
-#include "support/undo_fixture.h"
+#include "undo_fixture.h"
 
 class StoriesFixture : public UndoFixture {
  protected:

@@ -1,4 +1,4 @@
-#include "base/plan_pictures.h"
+#include "plandraw/plan_pictures.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Plan pictures: what is shown, the pixels of the bitmap picture, the settings put back, and the
 // refused cases.
-#include "base/plan_pictures.h"
+#include "plandraw/plan_pictures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "base/coord_box_values.h"
+#include "tools/coord_box_values.h"
 
 #include <cmath>
 #include <cstring>

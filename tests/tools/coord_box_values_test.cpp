@@ -1,6 +1,6 @@
 // The coordinate box: which fields are redrawn with which values and styles, the relative modes, and
 // the corners of grid-aligned rectangles.
-#include "base/coord_box_values.h"
+#include "tools/coord_box_values.h"
 
 #include <gtest/gtest.h>
 

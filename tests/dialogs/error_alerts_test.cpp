@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/cursors.h"
-#include "base/error_alerts.h"
+#include "dialogs/error_alerts.h"
 #include "base/handle_utils.h"
 #include "base/report_lines.h"
 #include "dialogs/alerts.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "database/undo_log.h"
-#include "stories_fixture.h"
+#include "support/stories_fixture.h"
 
 // Every table, the record heap and its index, the counts and the undo log of the database in use
 // (the heap's compacted hint aside).

@@ -1,4 +1,4 @@
-#include "database/select_criteria.h"
+#include "edit/select_criteria.h"
 
 #include <algorithm>
 #include <cstring>

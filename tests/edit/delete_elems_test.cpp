@@ -1,7 +1,7 @@
 // Deleting elements: the handle routines, contour deletion, the Delete command with the dependants
 // of what it deletes (openings, dimension points, labels, notes), its redraw choice, cut planes with
 // section windows, and the purge of deleted layers.
-#include "database/delete_elems.h"
+#include "edit/delete_elems.h"
 
 #include <gtest/gtest.h>
 

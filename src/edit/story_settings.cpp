@@ -1,4 +1,4 @@
-#include "database/story_settings.h"
+#include "edit/story_settings.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // Undo and redo: round trips that compare every table, the record heap and the log byte for byte,
 // the refusals at the ends of the log, the replay across section databases (open windows and
 // temporary files), group brackets, redrawing, and the abort flag.
-#include "database/undo_redo.h"
+#include "edit/undo_redo.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
-#include "database/delete_elems.h"
+#include "edit/delete_elems.h"
 #include "database/elem_links.h"
 #include "database/element_tables.h"
 #include "database/groups.h"
