@@ -27,7 +27,7 @@
 #include "windows/section_windows.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 #include "windows/window_updates.h"
 
 static_assert(offsetof(Note, owner) == 116 && offsetof(Note, ownerKind) == 147);

@@ -13,7 +13,7 @@
 #include "plandraw/plan_draw_services.h"
 #include "plandraw/plan_redraw.h"
 #include "plandraw/plan_output.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 #include "windows/section_windows.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"

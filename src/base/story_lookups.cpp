@@ -8,7 +8,7 @@
 #include "database/element_tables.h"
 #include "database/stories.h"
 #include "shared/share_services.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 
 namespace {
 

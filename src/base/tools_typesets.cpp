@@ -8,7 +8,7 @@
 #include "database/record_layouts.h"
 #include "library/library_services.h"
 #include "shell/shell_services.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "database/record_store.h"
 #include "walls/wall_joined_changes.h"
 #include "walls/wall2_services.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 
 namespace {
 

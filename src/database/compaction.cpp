@@ -21,7 +21,7 @@
 #include "M/model_refs.h"
 #include "platform/toolbox/memory.h"
 #include "shared/share_services.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "platform/toolbox/types.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 
 // The smallest number from 15000 up that no floor-plan CutPlane carries (in any state), through
 // number when given; stored (without a new time stamp) in cut plane cutPlaneInd when it lies in the

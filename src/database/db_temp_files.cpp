@@ -8,7 +8,7 @@
 #include "database/stories.h"
 #include "platform/toolbox/files.h"
 #include "shell/shell_services.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 
 namespace {
 

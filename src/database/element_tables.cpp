@@ -11,7 +11,7 @@
 #include "base/story_lookups.h"
 #include "dialogs/alerts.h"
 #include "platform/toolbox/memory.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "database/stories.h"
 #include "database/undo_log.h"
 #include "platform/toolbox/types.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 
 // The drawing scale of a database: the scale denominator and denominator x 0.001.
 struct DrawScaleRec {

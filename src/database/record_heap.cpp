@@ -10,7 +10,7 @@
 #include "database/element_tables.h"
 #include "database/record_heap_maps.h"
 #include "dialogs/alerts.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/toolbox/resources.h"
 #include "shared/share_services.h"
 #include "shell/shell_services.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "platform/toolbox/types.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 
 struct SelStateProcs {
   void (*initFeedbackLists)();

@@ -3,7 +3,7 @@
 #include "database/db_temp_files.h"
 #include "database/plan_db.h"
 #include "database/undo_log.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "database/record_store.h"
 #include "database/undo_log.h"
 #include "settings/tool_defaults.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 
 namespace {
 

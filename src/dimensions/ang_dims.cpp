@@ -24,7 +24,7 @@
 #include "geom/points_boxes.h"
 #include "plandraw/plan_draw_services.h"
 #include "platform/toolbox/memory.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "plandraw/plan_draw_services.h"
 #include "platform/toolbox/memory.h"
 #include "shell/shell_services.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "dimensions/poly_area.h"
 #include "dimensions/rad_dims.h"
 #include "dimensions/win_dims.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "base/story_lookups.h"
 #include "edit/edit_xform.h"
 #include "geom/elem_extents.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 #include "dimensions/dim_markers.h"
 #include "dimensions/dim_texts.h"
 #include "platform/toolbox/misc.h"

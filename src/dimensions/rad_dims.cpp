@@ -20,7 +20,7 @@
 #include "geom/elem_edges.h"
 #include "geom/elem_extents.h"
 #include "geom/geom_tolerances.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "platform/toolbox/types.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 
 // Labels and dimensions of the database in use after a scale change (labels only when scale differs
 // from the database's scale). story 15000 or more is a section's; otherwise every story is updated.

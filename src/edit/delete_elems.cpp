@@ -36,7 +36,7 @@
 #include "windows/section_windows.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 
 namespace {
 

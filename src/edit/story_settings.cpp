@@ -15,7 +15,7 @@
 #include "platform/toolbox/datetime.h"
 #include "plandraw/selection_marks.h"
 #include "shell/shell_services.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "library/lib_part_geometry.h"
 #include "platform/toolbox/misc.h"
 #include "shell/shell_services.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 
 namespace ef = elemfields;
 

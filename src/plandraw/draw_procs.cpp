@@ -13,7 +13,8 @@
 #include "platform/toolbox/quickdraw.h"
 #include "views3d/view3d_state.h"
 #include "windows/window_seams.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
+#include "windows/progress_win.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "planfile/settings_sects.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include "windows/palettes.h"
 #include "windows/toolbox_pal.h"
 #include "windows/window_list.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 #include "windows/window_updates.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "windows/window_list.h"
 #include "windows/window_menu.h"
 #include "windows/window_records.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 #include "windows/zoom_history.h"
 #include "windows/coord_box_window.h"
 

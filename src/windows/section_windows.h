@@ -20,7 +20,7 @@
 #include "windows/window_activate.h"  // ActivateWin
 #include "windows/window_list.h"
 #include "windows/window_records.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 
 // Makes the database in use (a floor plan) the floor plan window's and makes that window current.
 WinRef NewPlanWin();

@@ -22,7 +22,7 @@
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 #include "windows/window_seams.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 #include "windows/window_startup.h"
 #include "windows/window_updates.h"
 #include "windows/zoom_display.h"

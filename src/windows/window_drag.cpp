@@ -26,7 +26,7 @@
 #include "windows/window_images.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 #include "windows/scroll_bars.h"
 #include "windows/window_updates.h"
 #include "windows/zoom_display.h"

@@ -24,7 +24,7 @@
 #include "windows/window_images.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 #include "windows/window_updates.h"
 
 namespace {

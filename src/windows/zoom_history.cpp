@@ -35,7 +35,8 @@
 #include "windows/window_records.h"
 #include "windows/window_frames.h"
 #include "windows/window_seams.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
+#include "windows/progress_win.h"
 #include "windows/window_updates.h"
 #include "windows/zoom_display.h"
 

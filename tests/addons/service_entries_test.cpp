@@ -21,7 +21,8 @@
 #include "windows/section_windows.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
+#include "windows/progress_win.h"
 
 namespace {
 

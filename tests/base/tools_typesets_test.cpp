@@ -11,7 +11,7 @@
 #include "database/record_layouts.h"
 #include "library/library_services.h"
 #include "support/database_fixture.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "db_check_fixture.h"
 #include "M/model_refs.h"
 #include "platform/toolbox/memory.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "platform/toolbox/files.h"
 #include "shell/shell_services.h"
 #include "support/stories_fixture.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 
 namespace {
 

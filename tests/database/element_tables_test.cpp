@@ -13,7 +13,7 @@
 #include "scripthost/reserve_block.h"
 #include "support/alert_rig.h"
 #include "support/database_fixture.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "shared/share_services.h"
 #include "shell/shell_services.h"
 #include "support/database_fixture.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "database/undo_log.h"
 #include "shell/shell_services.h"
 #include "support/stories_fixture.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 
 namespace {
 

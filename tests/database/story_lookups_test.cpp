@@ -11,7 +11,7 @@
 #include "database/stories.h"
 #include "shared/share_services.h"
 #include "support/stories_fixture.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "plandraw/selection_marks.h"
 #include "shell/shell_services.h"
 #include "support/undo_fixture.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "platform/toolbox/misc.h"
 #include "support/database_fixture.h"
 #include "tools/coord_input.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "attributes/attr_store.h"
 #include "base/handle_utils.h"
 #include "database/area_tests.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"

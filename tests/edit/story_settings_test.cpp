@@ -20,7 +20,7 @@
 #include "settings/tool_defaults.h"
 #include "shell/shell_services.h"
 #include "support/stories_fixture.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "platform/toolbox/misc.h"
 #include "geom/elem_geometry_test_support.h"
 #include "support/database_fixture.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 
 namespace ef = elemfields;
 

@@ -10,7 +10,7 @@
 #include "database/element_tables.h"
 #include "edit/edit_services.h"
 #include "platform/toolbox/memory.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
 
 void DatabaseFixture::SetUp() {
   ASSERT_TRUE(NewElemTables());

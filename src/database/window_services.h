@@ -33,5 +33,3 @@ void LoadDbGlobals();
 // characters (out holds at least 32 bytes).
 void GetNamedWinTitle(const ElemHead* cutPlane, char* out);
 
-// The progress window is windows/progress_win.h's.
-#include "windows/progress_win.h"

@@ -1,4 +1,4 @@
-#include "windows/window_services.h"
+#include "database/window_services.h"
 
 #include <cstdio>
 #include <cstring>
