@@ -1,4 +1,5 @@
-# One GoogleTest binary per top-level folder of tests/ (tests/support holds shared fixtures).
+# One GoogleTest binary per top-level folder of tests/ (tests/support holds shared fixtures; each
+# binary also gets tests/support/program_hooks.cc, the core hooks as the program installs them).
 find_package(GTest REQUIRED)
 
 file(GLOB_RECURSE MX_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
@@ -36,7 +37,7 @@ foreach(dir ${MX_TEST_DIRS})
   if(NOT srcs)
     continue()
   endif()
-  add_executable(test_${name} ${srcs})
+  add_executable(test_${name} ${srcs} ${CMAKE_SOURCE_DIR}/tests/support/program_hooks.cc)
   target_link_libraries(test_${name} PRIVATE mxtestsupport GTest::gtest_main)
   target_compile_options(test_${name} PRIVATE ${MX_TEST_OPTIONS})
   target_precompile_headers(test_${name} REUSE_FROM mx_test_pch)

@@ -30,9 +30,10 @@
 #include "platform/toolbox/misc.h"
 #include "settings/plan_settings.h"
 #include "shared/share_services.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 #include "tools/snap_grid.h"
-#include "windows/window_services.h"
+#include "database/window_services.h"
+#include "shell/main_loop.h"
 
 namespace mxfuzz {
 

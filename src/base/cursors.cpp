@@ -3,7 +3,7 @@
 #include "base/user_break.h"
 #include "platform/toolbox/cursors.h"
 #include "platform/toolbox/misc.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 
 namespace {
 

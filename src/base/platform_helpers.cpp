@@ -29,7 +29,7 @@
 #include "platform/win32/metafiles.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/system_info.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 
 namespace {
 

@@ -7,8 +7,9 @@
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "library/library_services.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 #include "database/window_services.h"
+#include "database/edit_rights.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "planfile/plan_lib_step.h"
 #include "planfile/plan_read_state.h"
 #include "settings/plan_settings.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 
 namespace {
 

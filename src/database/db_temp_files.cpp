@@ -7,7 +7,7 @@
 #include "base/system_utils.h"
 #include "database/stories.h"
 #include "platform/toolbox/files.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 #include "database/window_services.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "geom/elem_extents.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 #include "settings/plan_settings.h"
 
 namespace {

@@ -13,7 +13,8 @@
 #include "database/record_store.h"
 #include "database/selection.h"
 #include "plandraw/selection_marks.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
+#include "database/edit_rights.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "database/record_heap.h"
 #include "database/record_store.h"
 #include "platform/toolbox/memory.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/resources.h"
 #include "shared/share_services.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 #include "database/window_services.h"
 
 namespace {

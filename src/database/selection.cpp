@@ -14,7 +14,8 @@
 #include "geom/elem_ref_points.h"
 #include "geom/wall_geometry.h"
 #include "plandraw/selection_marks.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
+#include "database/edit_rights.h"
 
 namespace {
 

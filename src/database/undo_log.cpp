@@ -14,7 +14,7 @@
 #include "dimensions/assoc_dims.h"
 #include "edit/edit_services.h"
 #include "plandraw/selection_marks.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 #include "database/window_services.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "geom/intersections.h"
 #include "geom/points_boxes.h"
 #include "platform/toolbox/resources.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 #include "tools/point_in_poly.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "geom/elem_extents.h"
 #include "plandraw/plan_draw_services.h"
 #include "platform/toolbox/memory.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 #include "database/window_services.h"
 
 namespace {

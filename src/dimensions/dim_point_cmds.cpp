@@ -21,7 +21,7 @@
 #include "geom/geom_tolerances.h"
 #include "geom/wall_geometry.h"
 #include "plandraw/selection_marks.h"
-#include "shell/edit_rights.h"
+#include "database/edit_rights.h"
 #include "tools/cursor_snap.h"
 #include "tools/loop_tools.h"
 #include "tools/tool_dispatch.h"

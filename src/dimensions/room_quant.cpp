@@ -19,7 +19,7 @@
 #include "geom/points_boxes.h"
 #include "library/lib_part_geometry.h"
 #include "library/par_records.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 #include "tools/point_in_poly.h"
 
 namespace {

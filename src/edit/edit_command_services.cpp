@@ -9,7 +9,7 @@
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "database/selection.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 
 namespace {
 

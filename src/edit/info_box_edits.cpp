@@ -25,7 +25,7 @@
 #include "plandraw/plan_draw_services.h"
 #include "plandraw/selection_marks.h"
 #include "settings/default_settings.h"
-#include "shell/edit_rights.h"
+#include "database/edit_rights.h"
 #include "shell/main_loop.h"
 #include "walls/wall_link_services.h"
 #include "windows/window_list.h"

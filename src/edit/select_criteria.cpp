@@ -32,12 +32,13 @@
 #include "plandraw/plan_draw_services.h"
 #include "plandraw/story_tests.h"
 #include "plandraw/selection_marks.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 #include "tools/marquee_services.h"
 #include "windows/section_windows.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 #include "database/window_services.h"
+#include "database/edit_rights.h"
 
 namespace {
 

@@ -14,8 +14,9 @@
 #include "dialogs/alerts.h"
 #include "platform/toolbox/datetime.h"
 #include "plandraw/selection_marks.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 #include "database/window_services.h"
+#include "shell/main_loop.h"
 
 namespace {
 

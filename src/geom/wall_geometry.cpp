@@ -16,8 +16,9 @@
 #include "geom/points_boxes.h"
 #include "library/lib_part_geometry.h"
 #include "platform/toolbox/misc.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 #include "database/window_services.h"
+#include "database/edit_rights.h"
 
 namespace ef = elemfields;
 

@@ -39,7 +39,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
-#include "shell/edit_rights.h"
+#include "database/edit_rights.h"
 #include "windows/extent_services.h"
 #include "windows/view_contexts.h"
 #include "windows/window_list.h"

@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-constexpr uint8_t kShareModeMember = 'C';  // a shared project of which the user is a member
+#include "database/core_hooks.h"  // kShareModeMember
+
 
 // The current member's unique-id range: ids are handed out from the first block, then the second.
 struct MemberIdRange {

@@ -17,7 +17,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"
 #include "shell/app_main.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 #include "shell/start_settings.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include "dialogs/error_alerts.h"
 #include "addons/service_entries.h"
 #include "base/story_lookups.h"
+#include "database/core_hooks.h"
 #include "database/step_db.h"
 #include "database/stories.h"
 #include "edit/undo_redo.h"
@@ -13,6 +14,9 @@
 #include "M/model_slots.h"
 #include "settings/plan_settings.h"
 #include "shared/member_names.h"
+#include "shared/share_services.h"
+#include "shell/edit_right_notes.h"
+#include "shell/main_loop.h"
 #include "base/screen_mapping.h"
 #include "plandraw/basic_elems.h"
 #include "plandraw/camera_draw.h"
@@ -55,7 +59,20 @@ double WindowScale() { return WinScaleX(); }
 
 }  // namespace
 
+void InstallCoreHooks() {
+  CoreHooks hooks{};
+  hooks.pollUserBreak = PollInputDuringOperation;
+  hooks.curMemberId = CurMemberId;
+  hooks.isAreaMine = IsAreaMine;
+  hooks.shareMode = ShareMode;
+  hooks.noteEditRight = [](int16_t code, int16_t layer, int16_t owner, int16_t share, bool allowLocked) {
+    ReportEditRight(code, layer, owner, share, allowLocked, true);
+  };
+  SetCoreHooks(hooks);
+}
+
 void InstallLayerServices() {
+  InstallCoreHooks();
   InstallStoryServices();
   InstallStepDbProcs();
   InstallUndoRedo();

@@ -18,7 +18,7 @@
 #include "platform/toolbox/resources.h"
 #include "shell/app_main.h"
 #include "shell/prefs_file.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "database/record_layouts.h"
 #include "database/selection.h"
 #include "geom/elem_ref_points.h"
-#include "shell/edit_rights.h"
+#include "database/edit_rights.h"
 #include "tools/coord_lock.h"
 #include "tools/edge_snap.h"
 #include "tools/snap_curves.h"

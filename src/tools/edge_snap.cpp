@@ -18,7 +18,7 @@
 #include "geom/spline_intersections.h"
 #include "geom/splines.h"
 #include "platform/toolbox/memory.h"
-#include "shell/edit_rights.h"
+#include "database/edit_rights.h"
 #include "tools/coord_lock.h"
 #include "tools/snap_curves.h"
 #include "tools/snap_inputs.h"

@@ -22,7 +22,7 @@
 #include "plandraw/plan_draw_services.h"
 #include "plandraw/text_draw.h"
 #include "settings/default_settings.h"
-#include "shell/edit_rights.h"
+#include "database/edit_rights.h"
 #include "tools/coord_lock.h"
 #include "tools/cursor_snap.h"
 #include "tools/elem_labels.h"

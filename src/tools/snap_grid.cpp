@@ -22,7 +22,7 @@
 #include "platform/emulation/qd_forwards.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
-#include "shell/edit_rights.h"
+#include "database/edit_rights.h"
 #include "tools/tool_startup.h"
 #include "windows/extent_services.h"
 

@@ -12,7 +12,7 @@
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/regions.h"
-#include "shell/edit_rights.h"
+#include "database/edit_rights.h"
 #include "shell/menu_state.h"
 #include "tools/cursor_snap.h"
 #include "tools/snap_inputs.h"

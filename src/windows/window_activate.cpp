@@ -15,7 +15,7 @@
 #include "platform/toolbox/regions.h"
 #include "shell/main_loop.h"
 #include "shell/menu_state.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 #include "windows/activate_seams.h"
 #include "windows/view_contexts.h"
 #include "windows/window_frames.h"

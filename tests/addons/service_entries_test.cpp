@@ -16,13 +16,14 @@
 #include "output/font_menus.h"
 #include "primitives/plan_conversion.h"
 #include "scripthost/model_build.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 #include "support/database_fixture.h"
 #include "windows/section_windows.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 #include "database/window_services.h"
 #include "windows/progress_win.h"
+#include "shell/main_loop.h"
 
 namespace {
 

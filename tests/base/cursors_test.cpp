@@ -6,7 +6,8 @@
 #include "platform/toolbox/cursors.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/misc.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
+#include "shell/main_loop.h"
 
 namespace {
 

@@ -7,13 +7,14 @@
 #include "platform/toolbox/cursors.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/misc.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/windows.h"
 #include "windows/progress_win.h"
 #include "windows/window_list.h"
+#include "shell/main_loop.h"
 
 namespace {
 

@@ -18,7 +18,8 @@
 #include "platform/toolbox/events.h"
 #include "settings/plan_settings.h"
 #include "shared/share_services.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
+#include "shell/main_loop.h"
 
 void PlanCheckFixture::SetUp() {
   UndoFixture::SetUp();

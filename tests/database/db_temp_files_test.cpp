@@ -16,7 +16,7 @@
 #include "database/stories.h"
 #include "platform/emulation/run_folder.h"
 #include "platform/toolbox/files.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 #include "support/stories_fixture.h"
 #include "database/window_services.h"
 

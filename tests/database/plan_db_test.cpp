@@ -9,7 +9,7 @@
 #include "database/stories.h"
 #include "database/undo_log.h"
 #include "platform/toolbox/memory.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 #include "support/stories_fixture.h"
 #include "database/window_services.h"
 

@@ -19,7 +19,7 @@
 #include "platform/toolbox/datetime.h"
 #include "platform/toolbox/events.h"
 #include "shared/share_services.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 #include "support/database_fixture.h"
 #include "database/window_services.h"
 

@@ -7,7 +7,7 @@
 #include "database/step_db.h"
 #include "database/stories.h"
 #include "database/undo_log.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 #include "support/stories_fixture.h"
 #include "database/window_services.h"
 

@@ -22,7 +22,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
 #include "plandraw/selection_marks.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 #include "support/undo_fixture.h"
 #include "database/window_services.h"
 

@@ -17,7 +17,7 @@
 #include "geom/geom_tolerances.h"
 #include "plandraw/dim_draw_other.h"
 #include "plandraw/text_dim_fixture.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "dimensions/dim_texts.h"
 #include "edit/edit_services.h"
 #include "edit/edit_xform.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 #include "support/database_fixture.h"
 
 class DimChainFixture : public DatabaseFixture {

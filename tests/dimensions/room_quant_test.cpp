@@ -9,7 +9,7 @@
 #include "database/record_store.h"
 #include "dimensions/room_quant.h"
 #include "library/lib_part_geometry.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 
 namespace {
 

@@ -18,9 +18,10 @@
 #include "platform/toolbox/misc.h"
 #include "plandraw/selection_marks.h"
 #include "settings/tool_defaults.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 #include "support/stories_fixture.h"
 #include "database/window_services.h"
+#include "shell/main_loop.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "library/lib_part_names.h"
 #include "library/library_services.h"
 #include "plandraw/plan_draw_services.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 #include "tools/marquee_services.h"
 #include "walls/wall_link_services.h"
 #include "windows/section_windows.h"

@@ -19,8 +19,9 @@
 #include "planfile/settings_sects.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/misc.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 #include "support/undo_fixture.h"
+#include "shell/main_loop.h"
 
 namespace {
 

@@ -33,7 +33,7 @@
 #include "platform/backend/headless.h"
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/quickdraw.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 #include "support/alert_rig.h"
 #include "support/undo_fixture.h"
 #include "support/window_rig.h"

@@ -13,7 +13,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"
 #include "shell/factory_settings.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 #include "support/alert_rig.h"
 
 namespace {

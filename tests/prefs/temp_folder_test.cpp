@@ -30,7 +30,7 @@
 #include "shell/main_loop.h"
 #include "shell/prefs_file.h"
 #include "shell/program_entry.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 #include "shell/temp_folder.h"
 #include "support/alert_rig.h"
 #include "support/fresh_home.h"

@@ -1,6 +1,7 @@
 // Edit rights: the order of the checks, the layer that counts for each element type, selection
 // entries, and the notes that explain a refusal only while the mouse button is down.
-#include "shell/edit_rights.h"
+#include "database/edit_rights.h"
+#include "shell/edit_right_notes.h"
 
 #include <gtest/gtest.h>
 

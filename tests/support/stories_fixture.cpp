@@ -7,7 +7,8 @@
 #include "edit/story_settings.h"
 #include "settings/tool_defaults.h"
 #include "shared/share_services.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
+#include "shell/main_loop.h"
 
 void StoriesFixture::SetUp() {
   UndoFixture::SetUp();

@@ -17,7 +17,7 @@
 #include "geom/elem_ref_points.h"
 #include "platform/toolbox/misc.h"
 #include "plandraw/selection_marks.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 #include "tools/snap_grid.h"
 
 namespace {

@@ -1,25 +1,19 @@
-#include "shell/edit_rights.h"
+#include "database/edit_rights.h"
 
 #include <cstring>
 
 #include "attributes/attr_store.h"
 #include "base/layer_checks.h"
 #include "base/tools_typesets.h"
+#include "database/core_hooks.h"
 #include "database/element_tables.h"
 #include "database/groups.h"
 #include "database/record_layouts.h"
 #include "database/selection.h"
-#include "dialogs/alerts.h"
 #include "geom/wall_geometry.h"
-#include "platform/toolbox/events.h"
-#include "platform/toolbox/resources.h"
-#include "shared/member_names.h"
-#include "shared/share_services.h"
-#include "windows/loop_windows.h"
 
 namespace {
 
-constexpr int16_t kNoEditItem = 19;
 constexpr int16_t kAreaNotMineItem = 20;
 constexpr int16_t kLockedVariantOffset = 6;
 
@@ -77,14 +71,15 @@ bool VirtSySource(const ElemHead* vsHead, RightSource* src) {
   return true;
 }
 
-void MemberName(int16_t id, char* out) { GetMemberName(MemberTable(), id, out); }
-
 }  // namespace
 
 int16_t CheckEditRight(int16_t layer, int16_t owner, int16_t share, int16_t typeCode, bool allowLocked, bool strict,
                        bool report) {
-  auto reportCode = [&](int16_t code) { return ReportEditRight(code, layer, owner, share, allowLocked, report); };
-  if (owner != CurMemberId()) return reportCode(kEditRightOwner);
+  auto reportCode = [&](int16_t code) {
+    if (report) GetCoreHooks().noteEditRight(code, layer, owner, share, allowLocked);
+    return code;
+  };
+  if (owner != GetCoreHooks().curMemberId()) return reportCode(kEditRightOwner);
   const char* rec = GetAttrRec(kAttrLayer, layer);
   if (rec == nullptr) return reportCode(kEditRightNoLayer);
   AttrRecHeader head{};
@@ -94,7 +89,7 @@ int16_t CheckEditRight(int16_t layer, int16_t owner, int16_t share, int16_t type
   // With locked layers allowed, the lock bit does not count as a mode that forbids the type.
   const auto modeFlags = static_cast<int16_t>(allowLocked ? flags & ~kLayerLocked : flags);
   if (GetLayerElemMode(modeFlags, typeCode) != 0) return reportCode(kEditRightLayerMode);
-  if (share > 0 && !IsAreaMine(share)) return reportCode(kEditRightArea);
+  if (share > 0 && !GetCoreHooks().isAreaMine(share)) return reportCode(kEditRightArea);
   if (strict) return reportCode(kEditRightStrict);
   return kEditRightOk;
 }
@@ -104,7 +99,7 @@ int16_t NoteBaseItem(int16_t code, int16_t owner, int16_t share) {
   switch (code) {
     case kEditRightOwner: return owner > 0 ? 2 : share > 0 ? 4 : 1;
     case kEditRightLayerMode: return 3;
-    case kEditRightArea: return ShareMode() == kShareModeMember ? 4 : kAreaNotMineItem;
+    case kEditRightArea: return GetCoreHooks().shareMode() == kShareModeMember ? 4 : kAreaNotMineItem;
     case kEditRightLocked: return 5;
     case kEditRightNoLayer: return 6;
     default: return 0;
@@ -115,22 +110,6 @@ int16_t EditRightNoteItem(int16_t code, int16_t owner, int16_t share, bool allow
   const int16_t base = NoteBaseItem(code, owner, share);
   if (allowLocked && base >= 1 && base <= kLockedVariantOffset) return static_cast<int16_t>(base + kLockedVariantOffset);
   return base;
-}
-
-int16_t ReportEditRight(int16_t code, int16_t layer, int16_t owner, int16_t share, bool allowLocked, bool report) {
-  if (!report) return code;
-  const int16_t base = NoteBaseItem(code, owner, share);
-  if (base == 0 || !tb::Button()) return code;
-  char name[256] = {0};
-  if (base == 2) MemberName(owner, name);
-  else if (base == 4) MemberName(share, name);
-  else if (base == 3 || base == 5) GetAttrName(kAttrLayer, layer, name);
-  char text[256] = {0};
-  char note[256] = {0};
-  tb::getindstring(text, kEditNoteList, EditRightNoteItem(code, owner, share, allowLocked));
-  SubstParamText(text, name, nullptr, nullptr, nullptr, note);
-  ShowCursorNote(note);
-  return code;
 }
 
 int16_t CheckElemEditRight(ElemTypeCode typeCode, int32_t index, int16_t groupMode, bool report) {
@@ -153,11 +132,4 @@ int16_t CheckElemEditRight(ElemTypeCode typeCode, int32_t index, int16_t groupMo
 int16_t CheckSelEditRight(const SelItem& entry, int16_t groupMode, bool report) {
   if (entry.kind == kSelKindSpecial) return kEditRightOk;
   return CheckElemEditRight(KindToTypeCode(entry.kind), entry.index, groupMode, report);
-}
-
-void ShowNoEditNote() {
-  if (!tb::Button()) return;
-  char text[256] = {0};
-  tb::getindstring(text, kEditNoteList, kNoEditItem);
-  ShowCursorNote(text);
 }

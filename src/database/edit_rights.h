@@ -3,8 +3,9 @@
 // The answer comes from three fields of the element's header: its layer (missing, locked, or a
 // display mode that hides the element's type), its owner (in a shared project only the member who
 // owns an element changes it) and its reservation area (an area held by another member). 0 means
-// editable. Asked to report, a check explains a refusal with a short note beside the cursor, but
-// only while the mouse button is still down, so checks run from menu updates and keys stay silent.
+// editable. Asked to report, a check has the refusal explained through the core's hooks (the shell
+// shows a short note beside the cursor while the mouse button is still down: shell/edit_right_notes.h).
+// The shared project's member and areas come through the same hooks.
 #pragma once
 
 #include <cstdint>
@@ -30,15 +31,11 @@ constexpr int16_t kEditNoteList = 553;
 // The checks in their order: owner, layer, lock (unless allowLocked), layer mode, area, strict.
 int16_t CheckEditRight(int16_t layer, int16_t owner, int16_t share, int16_t typeCode, bool allowLocked,
                        bool strict, bool report);
-// Shows the note of a code (when report is set and the button is down); returns the code.
-int16_t ReportEditRight(int16_t code, int16_t layer, int16_t owner, int16_t share, bool allowLocked, bool report);
 // The check of one element by type code and index, with the layer that counts for its type; groups
 // (groupMode 1 or 2) are checked through their members. -1 when there is no such element.
 int16_t CheckElemEditRight(ElemTypeCode typeCode, int32_t index, int16_t groupMode, bool report);
 // A selection entry: the special kind '+' always passes.
 int16_t CheckSelEditRight(const SelItem& entry, int16_t groupMode, bool report);
-// While the button is down, the general "cannot be edited" note.
-void ShowNoEditNote();
 
 // The string-list item of a code's note (0: none); with allowLocked the items 7 to 12.
 int16_t EditRightNoteItem(int16_t code, int16_t owner, int16_t share, bool allowLocked);

@@ -1,6 +1,6 @@
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 
-#include "shell/main_loop.h"
+#include "database/core_hooks.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ TempFolderRec gTempFolder = {0, 0};
 
 }  // namespace
 
-bool TestUserBreak() { return PollInputDuringOperation(); }
+bool TestUserBreak() { return GetCoreHooks().pollUserBreak(); }
 
 ParamSettingsRec& ParamSettings() { return gSettings; }
 void ResetParamSettings() { gSettings = kDefaultSettings; }

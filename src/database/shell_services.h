@@ -1,17 +1,13 @@
-// The application-shell services the lower layers call: the user-break test, the preference values
-// the database reads, the temporary folder and the edit-right checks.
-//
-// The event loop and the preference file come later. The user-break test already looks at the
-// event queue, so a test can script a break by posting Command-period or Escape; the edit-right
-// checks grant every edit until layers and shared projects can refuse one.
+// The shell's services the lower layers call: the user-break test, the preference values the
+// database reads and the temporary folder. The user-break test asks the event loop through the core's
+// hooks (database/core_hooks.h), so a test can script a break by posting Command-period or Escape once
+// the program's hooks are installed.
 #pragma once
 
 #include <cstdint>
 
-// Polls pending input for a user break through the event loop's poll of long operations
-// (PollInputDuringOperation): with no window, at most 10 queued key events are taken and
-// Command-period or Escape sets the break flag. Returns the flag (which stays set until
-// ClearUserBreak; both in shell/main_loop.h).
+// Polls pending input for a user break through the event loop's poll of long operations (the core
+// hook pollUserBreak): Command-period or Escape sets the loop's break flag. Returns the flag.
 bool TestUserBreak();
 
 // Preference values read by the database core.
@@ -44,7 +40,3 @@ struct TempFolderRec {
 const TempFolderRec& TempFolder();
 void SetTempFolder(const TempFolderRec& folder);
 
-#include "shell/main_loop.h"
-
-// The edit-right checks (CheckEditRight, CheckElemEditRight, CheckSelEditRight).
-#include "shell/edit_rights.h"
