@@ -28,7 +28,7 @@
 #include "shell/app_main.h"
 #include "shell/factory_settings.h"
 #include "shell/prefs_file.h"
-#include "shell/shell_services.h"
+#include "database/shell_services.h"
 #include "shell/start_document.h"
 #include "shell/start_settings.h"
 #include "windows/view_prefs.h"
