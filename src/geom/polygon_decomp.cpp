@@ -1138,12 +1138,32 @@ std::vector<Original> gOrig;
 // Most points dropped as lying on the line that one edge of the cleaned outline may stand for.
 constexpr int32_t kMaxRun = 256;
 
+// Area that points dropped as lying on a line may still take off or add: dropping j between p and n
+// changes the outline's area by exactly the triangle (p, j, n). A dense outline (a fine circle, a
+// smooth curve) turns by less than the collinearity limit at every point, and dropping all such
+// points would cut its area by far more than rounding; the drops together may change the area by at
+// most kDropAreaShare of it, so the triangles still cover the caller's polygon.
+constexpr double kDropAreaShare = 1e-11;
+double gDropBudget = 0.0;  // twice the area still allowed
+
 void RememberOriginals() {
   gOrig.assign(static_cast<size_t>(gPts.lastUsed) + 1, Original{0.0, 0.0, -1, 0});
+  // Twice the outline's area less the holes' (when they are oriented against it), taken about the
+  // first point so that far-off coordinates keep their precision.
+  double twiceArea = 0.0, ox = 0.0, oy = 0.0;
+  bool first = true;
   for (int32_t s = 0; s <= gPts.lastUsed; s++) {
     if (!Live(s)) continue;
     gOrig[static_cast<size_t>(s)] = Original{P(s).x, P(s).y, P(s).next, 0};
+    const SweepPt &a = P(s), &b = P(P(s).next);
+    if (first) {
+      ox = a.x;
+      oy = a.y;
+      first = false;
+    }
+    twiceArea += (a.x - ox) * (b.y - oy) - (b.x - ox) * (a.y - oy);
   }
+  gDropBudget = std::fabs(twiceArea) * kDropAreaShare;
 }
 
 // Whether point (qx, qy) lies on the line between a and b: its turn is almost none (the sine below
@@ -1215,7 +1235,8 @@ bool CleanPass() {
     if (!merge && t * s >= kAreaEps) {
       double c = (pj.x - pp.x) * (pn.y - pj.y) - (pj.y - pp.y) * (pn.x - pj.x);
       double dot = (pj.x - pp.x) * (pn.x - pj.x) + (pj.y - pp.y) * (pn.y - pj.y);
-      onLine = dot > 0.0 && std::fabs(c) / (t * s) < 0.001 && RunStaysOnLine(p, j, n);
+      onLine = dot > 0.0 && std::fabs(c) / (t * s) < 0.001 && std::fabs(c) <= gDropBudget && RunStaysOnLine(p, j, n);
+      if (onLine) gDropBudget -= std::fabs(c);
     }
     if (!merge && !onLine) {
       SetDirection(j);

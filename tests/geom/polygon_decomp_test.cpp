@@ -562,7 +562,8 @@ TEST(TriangulatePoly, CleanUpKeepsDenseAndSpikyOutlines) {
 
 // The points the clean-up drops and the triangles of what it keeps, for dense outlines where many
 // points turn by less than the collinearity limit (a sine of 0.001): a regular 10,000-gon of radius
-// 100 turns by 0.00063 at every point and keeps a third of them. Every point left out lies between
+// 100 turns by 0.00063 at every point, and dropping every such point would cut its area by 5e-7 of
+// it, so points go only while the area they take stays negligible. Every point left out lies between
 // the kept points around it, on the line between them within that limit (or within eps of one of
 // them, where points are merged), and the triangles cover the outline of the kept points exactly,
 // none of them clockwise.
@@ -633,12 +634,38 @@ TEST(TriangulatePoly, DroppedPointsLieWithinTheLimitAndTheKeptOutlineIsCoveredEx
     for (Coord& q : p.coords) q = Coord{q.x * g.radius, q.y * g.radius};
     const std::string name = "regular " + std::to_string(g.n) + "-gon of radius " + std::to_string(g.radius);
     const int32_t dropped = ExpectDropsWithinToleranceAndKeptOutlineCovered(p, name);
-    // A regular n-gon turns by 2 pi / n at every point: below the limit points go, above it none.
-    if (kTwoPi / g.n < 0.001) {
-      EXPECT_GT(dropped, 0) << name;
-    } else {
-      EXPECT_EQ(dropped, 0) << name;
+    // Whatever is dropped, the triangles cover the caller's polygon, not a coarser one.
+    Coord* tris = nullptr;
+    const int32_t n = TriangulatePoly(p.nContours(), p.ends.data(), p.nPoints(), p.coords.data(), &tris);
+    ASSERT_GT(n, 0) << name;
+    double sum = 0.0;
+    for (int32_t k = 0; k < n; k++) sum += TriArea(tris + 3 * k);
+    DisposeBlock(reinterpret_cast<tb::Ptr>(tris));
+    const double area = shapes::CoveredArea(p);
+    EXPECT_NEAR(sum, area, 1e-9 * area) << name;
+    EXPECT_EQ(n, g.n - 2 - dropped) << name;
+    // Up to 10,000 points every point of a circle takes more area than the drops may: all are kept.
+    if (g.n <= 10000) EXPECT_EQ(dropped, 0) << name;
+  }
+  // Points on a line at rounding distance from it still go, however dense the outline.
+  for (int n : {1000, 10000}) {
+    shapes::Poly p = shapes::RegularPolygon(n);
+    std::vector<Coord> c = p.Contour(0);
+    std::vector<Coord> withLine;
+    for (size_t i = 0; i < c.size(); i++) {
+      withLine.push_back(c[i]);
+      if (i == 0) {
+        // Nine points on the chord to the next corner, at exact fractions of it.
+        for (int k = 1; k <= 9; k++) {
+          const double f = k / 10.0;
+          withLine.push_back(Coord{c[0].x + f * (c[1].x - c[0].x), c[0].y + f * (c[1].y - c[0].y)});
+        }
+      }
     }
+    shapes::Poly q;
+    q.Add(withLine);
+    const std::string name = "regular " + std::to_string(n) + "-gon with points on a chord";
+    EXPECT_EQ(ExpectDropsWithinToleranceAndKeptOutlineCovered(q, name), 9) << name;
   }
   ExpectDropsWithinToleranceAndKeptOutlineCovered(shapes::WavyStar(20000), "wavy star");
   ExpectDropsWithinToleranceAndKeptOutlineCovered(shapes::Holes(4000), "grid of holes");
