@@ -2089,6 +2089,9 @@ int16_t QZLExec() {
   }
   if (s->letterUse1 & (1u << 13)) s->runFlags |= kRunReadN;
   if (s->letterUse2 & 0xFC00u) s->runFlags |= kRunReadKtoP;
+  // A step that failed because a user break ended its work (a long body flush polls the break too)
+  // ends the run with the break error, as the loop's own poll does.
+  if (result < 0 && result != -2 && IsInterrupted()) result = -2;
   if (result < 0) {
     if (result == kFail) return -1;
     ReportQZLError(result);
@@ -2140,6 +2143,8 @@ int16_t EndRun(int32_t keepIndex) {
   (void)keepIndex;
   QZLState* s = S();
   int16_t result = ForceFlushBody() != 0 ? -1 : 0;
+  // The last body's flush ended by a user break: the run ends with the break error.
+  if (result != 0 && IsInterrupted()) ReportQZLError(-2);
   s->callDepth = -1;
   for (int32_t i = 1; i <= s->CodeCache.count; ++i) DropCode(CacheAt(i));
   r::SetCurrentCode(nullptr);

@@ -116,8 +116,20 @@ int16_t FlushBody3D(BodyBuildState* st, int32_t) {
                         (st->primAdded && st->newBodyReq) || (st->vertLast - st->vertFirst > 1200 && !st->primAdded) ||
                         st->cutPlanes.count > 0;
   if (!closeNow) return 0;
+  // A break polled during the flush ends it: the body is not stored and the run stops with its
+  // break error.
+  BeginFlushBreakPoll();
+  struct PollEnd {
+    ~PollEnd() { EndFlushBreakPoll(); }
+  } pollEnd;
+  auto broken = [&]() {
+    DiscardBody(st);
+    resetKeepingShading();
+    return kFlushBreak;
+  };
   FillEmptyRanges(st);
   const bool allLinked = ResolveEdgePgons(st);
+  if (FlushBroken()) return broken();
   const bool closed = allLinked && !st->openPgon;
   double box[6];
   if (st->coorKind == 0 || st->coorKind == 99) {
@@ -140,11 +152,16 @@ int16_t FlushBody3D(BodyBuildState* st, int32_t) {
   }
   if (check || st->orientReq) OrientBodyPgons(st);
   if (st->coplanarReq) MarkCoplanarEdges(st);
+  if (FlushBroken()) return broken();
   if (closed) st->status |= kBodyClosed;
   int32_t body = StoreBody(st, box);
   if (body > 0 && check) {
     char text[kBodyCheckTextSize];
     int16_t r = CheckBody(body, gFetch, text);
+    if (FlushBroken()) {
+      DeleteBody(body);
+      return broken();
+    }
     if (r == kFail) {
       DeleteBody(body);
       if (text[0] != 0 && gSink != nullptr) gSink(text);

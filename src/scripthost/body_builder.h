@@ -17,6 +17,9 @@ constexpr int32_t kCutRecordSize = 176;
 int16_t BeginBody3D(BodyBuildState* st);
 int16_t EndBody3D(BodyBuildState* st);
 int16_t ResetBody3D(BodyBuildState* st);
+// Closes and stores the body when the flush rules say so. kFlushBreak when a user break polled
+// during the flush ended it (the body is dropped); -1111 on failure.
+constexpr int16_t kFlushBreak = -2;
 int16_t FlushBody3D(BodyBuildState* st, int32_t unused);
 int16_t MarkBodyBase(BodyBuildState* st);
 int16_t MakeVoca(int32_t a, int32_t b, int32_t c, int16_t d, int16_t e, int16_t f, int16_t g);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "M/model_arrays.h"
+#include "base/user_break.h"
 #include "scripthost/gen_items.h"
 
 namespace {
@@ -395,12 +396,36 @@ int16_t MakeChainPgons(int32_t firstEdge, int32_t lastEdge, BodyBuildState* st) 
   return 0;
 }
 
+namespace {
+bool gFlushPolling = false;
+bool gFlushBroken = false;
+uint32_t gFlushItems = 0;
+}  // namespace
+
+void BeginFlushBreakPoll() {
+  gFlushPolling = !IsInterrupted();
+  gFlushBroken = false;
+  gFlushItems = 0;
+}
+
+void EndFlushBreakPoll() { gFlushPolling = false; }
+
+bool PollFlushBreak() {
+  if (!gFlushPolling) return false;
+  if (gFlushBroken) return true;
+  if ((++gFlushItems & 1023u) != 0) return false;
+  gFlushBroken = CheckInterrupt(false);
+  return gFlushBroken;
+}
+
+bool FlushBroken() { return gFlushBroken; }
+
 bool ResolveEdgePgons(BodyBuildState* st) {
   const int32_t edges = EdgeCount(st), pgons = PgonCount(st);
   // The first two polygons (in polygon order) whose edge lists name each edge, in one pass over the
   // lists: the polygon a search for the edge finds first, and the one it finds when it skips that one.
   std::vector<int32_t> first(static_cast<size_t>(edges) + 1, -1), second(static_cast<size_t>(edges) + 1, -1);
-  for (int32_t k = 0; k < pgons; k++) {
+  for (int32_t k = 0; k < pgons && !PollFlushBreak(); k++) {
     ModelPgon* pg;
     GetPgon(&pg, st->pgonFirst + k);
     const int32_t from = pg->pedgFirst, to = pg->pedgLast;
@@ -504,7 +529,7 @@ uint16_t CalcBodyStatus(const BodyBuildState* st) {
   bool closed = true;
   int16_t pen = 0, mat = 0;
   bool manyPens = false, manyMats = false;
-  for (int32_t e = 0; e < EdgeCount(st); e++) {
+  for (int32_t e = 0; e < EdgeCount(st) && !PollFlushBreak(); e++) {
     ModelEdge* edge;
     GetEdge(&edge, st->edgeFirst + e);
     if (edge->pgon1 < 0 || edge->pgon2 < 0) closed = false;
@@ -534,6 +559,7 @@ void OrientBodyPgons(BodyBuildState* st) {
   std::vector<int8_t> useDir(static_cast<size_t>(ne) * 2, 0);
   std::vector<std::vector<int32_t>> pgonEdges(static_cast<size_t>(np));
   for (int32_t p = 0; p < np; p++) {
+    if (PollFlushBreak()) return;
     ModelPgon* pg;
     GetPgon(&pg, st->pgonFirst + p);
     const int32_t first = pg->pedgFirst, last = pg->pedgLast;
@@ -557,6 +583,7 @@ void OrientBodyPgons(BodyBuildState* st) {
     done[seed] = 1;
     queue.assign(1, seed);
     while (!queue.empty()) {
+      if (PollFlushBreak()) return;
       const int32_t p = queue.back();
       queue.pop_back();
       for (int32_t e : pgonEdges[p]) {

@@ -103,6 +103,15 @@ int16_t AddTriangle(int16_t pen, int16_t material, int32_t v1, int32_t v2, int32
 // first polygon and the previous edge as its second. Nothing in wire models. 0 or -1111.
 int16_t MakeChainPgons(int32_t firstEdge, int32_t lastEdge, BodyBuildState* st);
 
+// The user-break poll of a flush. A flush of a large body runs long, so its loops poll the break
+// as the statement loop does (every 1024 items, through the interruptible bracket's poll). Only a
+// break that comes during the flush counts: one raised before it leaves the flush to run whole.
+void BeginFlushBreakPoll();
+void EndFlushBreakPoll();
+// True once a break was polled during the current flush (the loops then stop early).
+bool PollFlushBreak();
+bool FlushBroken();
+
 // Each edge reference below -1 gets a polygon of the body that uses the edge (-1 when none does);
 // true when every edge then has two polygons.
 bool ResolveEdgePgons(BodyBuildState* st);

@@ -9,7 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "M/model_arrays.h"
+#include "base/cursors.h"
 #include "base/memory_blocks.h"
+#include "base/user_break.h"
+#include "platform/toolbox/events.h"
+#include "platform/toolbox/misc.h"
+#include "shell/main_loop.h"
 #include "compile_fixture.h"
 #include "script/interp_state.h"
 #include "script/interpreter.h"
@@ -628,3 +633,60 @@ TEST_F(BodyBuildTest, WireModelKeepsEdgesOnly) {
 }
 
 }  // namespace
+
+// A flush of a large body polls the user break as the statement loop does: a Command-period posted
+// before the run ends the flush of a revolved body of 100 x 360 faces (a few statements, far fewer
+// steps than the loop's own poll needs), the run stops with the break error and no body is stored.
+// Without the key the same script stores its body.
+class FlushBreakTest : public BodyBuildTest {
+ protected:
+  void SetUp() override {
+    BodyBuildTest::SetUp();
+    tb::ResetEventQueue();
+    ClearUserBreak();
+    InitInterruptible();
+    SetBreakInterval(0);
+  }
+  void TearDown() override {
+    tb::ResetEventQueue();
+    ClearUserBreak();
+    InitInterruptible();
+    SetBreakInterval(60);
+    BodyBuildTest::TearDown();
+  }
+  static std::string Revolve(int n) {
+    std::string text = "RESOL 360\nREVOLVE " + std::to_string(n) + ", 360, 3";
+    for (int i = 0; i < n; i++) {
+      const double t = 1 - 2.0 * i / (n - 1);
+      // One point a line: a statement may run over lines after a comma.
+      text += ",\n" + std::to_string(t) + ", " + std::to_string(std::sqrt(1 - t * t) + 0.1) + ", 0";
+    }
+    return text + "\nBODY -1\n";
+  }
+};
+
+TEST_F(FlushBreakTest, CommandPeriodEndsALongFlushWithTheBreakError) {
+  const std::string script = Revolve(100);
+  for (bool posted : {false, true}) {
+    SCOPED_TRACE(posted ? "Command-period posted" : "no key");
+    ResetModel3D();
+    ClearUserBreak();
+    InitInterruptible();
+    tb::ResetEventQueue();
+    if (posted) tb::PostEventRecord(tb::EventRecord{tb::keyDown, '.', tb::TickCount(), {0, 0}, tb::cmdKey});
+    BeginInterruptible(true);
+    const int16_t r = Run(script);
+    EndInterruptible(false);
+    if (posted) {
+      EXPECT_NE(r, 0);
+      EXPECT_EQ(GetQZLErrRec()->code, -2);
+      EXPECT_EQ(GetBodyNum(), 0);
+      EXPECT_TRUE(IsInterrupted());
+    } else {
+      EXPECT_EQ(r, 0);
+      EXPECT_EQ(GetQZLErrRec()->code, 0);
+      EXPECT_EQ(GetBodyNum(), 1);
+      EXPECT_GT(Body(1).pgonLast - Body(1).pgonFirst, 100 * 360 / 2);
+    }
+  }
+}
