@@ -11,7 +11,7 @@
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
 #include "database/change_notify.h"
-#include "database/cut_plane_windows.h"
+#include "windows/cut_plane_windows.h"
 #include "database/db_temp_files.h"
 #include "edit/delete_elems.h"
 #include "database/element_tables.h"

@@ -11,7 +11,7 @@
 #include "base/screen_mapping.h"
 #include "base/story_lookups.h"
 #include "base/string_lists.h"
-#include "database/area_tests.h"
+#include "tools/area_tests.h"
 #include "database/change_notify.h"
 #include "database/element_tables.h"
 #include "database/groups.h"

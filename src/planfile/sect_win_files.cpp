@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "database/cut_plane_windows.h"
+#include "windows/cut_plane_windows.h"
 #include "database/db_temp_files.h"
 #include "database/element_tables.h"
 #include "database/plan_db.h"

@@ -9,7 +9,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "tools/coord_box_values.h"
 #include "base/user_break.h"
-#include "database/area_tests.h"
+#include "tools/area_tests.h"
 #include "platform/toolbox/cursors.h"
 #include "platform/toolbox/regions.h"
 #include "tools/coord_lock.h"

@@ -1,6 +1,6 @@
 // Cut planes and their section windows: section numbers, the list of cut planes with windows and the
 // clean-up of those that are gone, and reading and writing a section window's database.
-#include "database/cut_plane_windows.h"
+#include "windows/cut_plane_windows.h"
 
 #include <gtest/gtest.h>
 

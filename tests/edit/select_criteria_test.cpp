@@ -8,7 +8,7 @@
 
 #include "attributes/attr_store.h"
 #include "base/handle_utils.h"
-#include "database/area_tests.h"
+#include "tools/area_tests.h"
 #include "database/window_services.h"
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"

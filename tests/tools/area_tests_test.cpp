@@ -1,6 +1,6 @@
 // Element tests against a selection area: the three modes on boxes, rotated boxes and polygon
 // marquees, segments, arcs and circles crossing the area's edges, and the per-type tests.
-#include "database/area_tests.h"
+#include "tools/area_tests.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "database/cut_plane_windows.h"
+#include "windows/cut_plane_windows.h"
 
 #include <cstdlib>
 #include <cstring>

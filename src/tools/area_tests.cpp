@@ -1,4 +1,4 @@
-#include "database/area_tests.h"
+#include "tools/area_tests.h"
 
 #include <algorithm>
 #include <cmath>
