@@ -62,6 +62,27 @@ bool IsBandWall2(int32_t index) {
 SnapRef ToSnapRef(const SelItem& s) { return SnapRef{s.kind, s.inHole, s.part, s.index}; }
 SelItem ToSelItem(const SnapRef& r) { return SelItem{r.kind, r.flag, r.sub, r.index}; }
 
+// The tools that, with the tracing key held, start their input on the outline of the element under
+// the click instead of on the click point.
+bool TracesWithKey(int16_t tool) {
+  static constexpr int16_t kTraceTools[] = {3, 9, 10, 11, 19, 20, 21, 22, 23};
+  for (int16_t t : kTraceTools) {
+    if (t == tool) return true;
+  }
+  return false;
+}
+
+// The element under a tracing click, searched over every kind (the cursor's own search only knows
+// the tool's kinds, which a traced fill or line is not): a found one replaces CursorHit.
+void SnapTracedElem(Coord click, tb::Point pix) {
+  TypeSet all;
+  FullTypeSet(&all);
+  SnapRef hit{};
+  SnapInputs().modelPtValid = true;
+  SnapCursorPt(&pix, &click, nullptr, &all, &hit, true, false);
+  if (hit.kind != 0) gCursorHit = ToSelItem(hit);
+}
+
 void RunTool(Coord click, tb::Point pix, bool insideSel) {
   const ToolHooks& h = gHooks;
   const int16_t tool = ToolCode();
@@ -157,10 +178,14 @@ int16_t DoToolClick(Coord click) {
   if (tool == 26 && GetCurCamSet() >= 1 && gHooks.cameraSetClick != nullptr && gHooks.cameraSetClick(click)) return 0;
 
   const tb::Point pix = CoordToPt(click);
+  const bool tracing = TracesWithKey(tool) && TracingKeyDown();
   bool insideSel = false;
   SelItem last{};
   const int32_t lastPos = GetLastSelInd();
-  if (lastPos > 0 && GetSelItem(lastPos, &last) && last.kind != 0) {
+  const bool selection = lastPos > 0 && GetSelItem(lastPos, &last) && last.kind != 0;
+  // Without a selection the traced element is searched all the same.
+  if (tracing && !selection) SnapTracedElem(click, pix);
+  if (selection) {
     TypeSet kinds;
     GetToolTypeSet(&kinds, tool);
     tb::Point p = pix;
@@ -183,17 +208,8 @@ int16_t DoToolClick(Coord click) {
     }
 
     bool claimed = true;
-    static constexpr int16_t kTraceTools[] = {3, 9, 10, 11, 19, 20, 21, 22, 23};
-    bool traceTool = false;
-    for (int16_t t : kTraceTools) traceTool = traceTool || t == tool;
-    if (traceTool && TracingKeyDown()) {
-      TypeSet all;
-      FullTypeSet(&all);
-      p = pix;
-      c = click;
-      SnapInputs().modelPtValid = true;
-      SnapCursorPt(&p, &c, nullptr, &all, &hit, true, false);
-      if (hit.kind != 0) gCursorHit = ToSelItem(hit);
+    if (tracing) {
+      SnapTracedElem(click, pix);
       claimed = false;
     }
 

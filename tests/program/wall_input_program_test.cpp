@@ -187,6 +187,56 @@ void CurvedWallRoundToItsBegin() {
   GroupOptionOn([] { WallToolWithMethod(5, ClickFullCircle); });
 }
 
+// A 4 x 3 fill drawn with the fill tool (its polygon clicked round to its first corner; the area
+// text placed inside when the window asks for it), then the wall tool chosen and, with the tracing
+// key held, a click on the fill's edge.
+void PlaceFillCorners();
+void TraceTheFill();
+
+void WallsAlongAFill() {
+  if (!ClickTool(kFillTool)) return e2e::QuitByMenu();
+  Then([] {
+    Finding("fill tool", ToolCode());
+    Finding("fill method", GetToolMethods().fillMethod);
+    PlaceFillCorners();
+  });
+}
+
+void PlaceFillCorners() {
+  for (Coord c : {Coord{0, 0}, Coord{4, 0}, Coord{4, 3}, Coord{0, 3}, Coord{0, 0}}) {
+    if (!ClickPlan(c)) return e2e::QuitByMenu();
+  }
+  Then([] {
+    Finding("fill input running", LoopState().nesting > 1 ? 1 : 0);
+    // The area text's place, when it is asked for.
+    if (LoopState().nesting > 1 && !ClickPlan({1, 1})) return e2e::QuitByMenu();
+    Then([] {
+      NoteInputRunning();
+      Finding("fills", CountLiveElems(kHatchType));
+      if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+      Then(TraceTheFill);
+    });
+  });
+}
+
+void TraceTheFill() {
+  Finding("tool", ToolCode());
+  // The pointer rests on the fill's lower edge, so that the cursor names the fill, then the key goes
+  // down and is held until the click has been taken.
+  tb::Point edge{};
+  if (!e2e::PlanPoint({2, 0}, &edge)) return e2e::QuitByMenu();
+  e2e::MoveTo(edge);
+  e2e::Pause(10);
+  tb::ScriptPCKeyDown(tb::PCKey::menu);
+  if (!ClickPlan({2, 0})) return e2e::QuitByMenu();
+  Then([] {
+    tb::ScriptPCKeyUp(tb::PCKey::menu);
+    NoteInputRunning();
+    NoteWalls("walls");
+    e2e::QuitByMenu();
+  });
+}
+
 class WallInputProgram : public e2e::ProgramTest {};
 
 TEST_F(WallInputProgram, AClickOnTheLastPointAgainEndsTheChainWithoutAZeroLengthWall) {
@@ -220,6 +270,21 @@ TEST_F(WallInputProgram, ACurvedWallEndingAtItsBeginIsTwoGroupedHalfCircles) {
   EXPECT_NEAR(r.Real("sweep 2"), r.Real("sweep 1"), 1e-6) << r.Describe();
   EXPECT_NE(r.Int("group 1"), 0) << "the halves are grouped\n" << r.Describe();
   EXPECT_EQ(r.Int("group 2"), r.Int("group 1")) << r.Describe();
+}
+
+TEST_F(WallInputProgram, WithTheTracingKeyHeldAClickOnAFillMakesWallsAlongItsContour) {
+  const e2e::RunResult r = Run(WallsAlongAFill);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("fills"), 1) << "the fill tool made the fill\n" << r.Describe();
+  ASSERT_EQ(r.Int("tool"), kWallTool) << r.Describe();
+  EXPECT_EQ(r.Int("input running"), 0) << r.Describe();
+  ASSERT_EQ(r.Int("walls count"), 4) << "one wall along each edge of the fill\n" << r.Describe();
+  // Each edge of the 4 x 3 outline once, whichever corner the run starts at.
+  const std::string walls = r.Get("walls");
+  for (const char* corner : {"(0.00 0.00)", "(4.00 0.00)", "(4.00 3.00)", "(0.00 3.00)"}) {
+    EXPECT_NE(walls.find(corner), std::string::npos) << corner << "\n" << r.Describe();
+  }
+  EXPECT_NEAR(r.Real("walls shortest"), 3.0, 1e-6) << r.Describe();
 }
 
 }  // namespace
