@@ -2,9 +2,13 @@
 // that shows the tool's settings, and Return gives the tool that value.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "base/tools_typesets.h"
 #include "program/program_rig.h"
 #include "base/number_parsing.h"
+#include "base/story_lookups.h"
 #include "settings/default_settings.h"
 #include "windows/control_box.h"
 
@@ -47,6 +51,45 @@ void TypeWallHeight() {
   });
 }
 
+// The wall default's bottom above the story.
+void NoteWallBottom(const char* key) {
+  const ToolDefaultsRec& d = ToolDefaults();
+  FindingReal(key, Wall2Switch() != 0 ? d.wall2.bottom : d.wall.bottom);
+}
+
+// A number typed for the top, Tab to the bottom, a number typed for it and Return.
+void TypeWallTopThenBottom() {
+  if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    Finding("tool", ToolCode());
+    for (const char* t : {"5", "1"}) {
+      char text[8];
+      std::snprintf(text, sizeof text, "%s", t);
+      double v = 0;
+      Finding(std::string("reads ") + t, StrToValue(text, &v, false, false));
+      FindingReal(std::string("value ") + t, v);
+    }
+    FindingReal("story level", GetCurStoryLevel());
+    NoteWallTop("top before");
+    NoteWallBottom("bottom before");
+    e2e::TypeText("5");
+    e2e::PressKey(9);
+    Then([] {
+      Finding("edited item after tab", CtlBoxEditItem());
+      NoteWallTop("top after tab");
+      e2e::TypeText("1");
+      e2e::PressKey(13);
+      Then([] {
+        Finding("edited item after return", CtlBoxEditItem());
+        NoteWallTop("top after");
+        NoteWallBottom("bottom after");
+        FindingReal("shown value 2 after", ShownCtlBoxInfo().value2);
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
 class TypingProgram : public e2e::ProgramTest {};
 
 TEST_F(TypingProgram, DigitsTypedWithTheWallToolSetItsTop) {
@@ -61,6 +104,22 @@ TEST_F(TypingProgram, DigitsTypedWithTheWallToolSetItsTop) {
   EXPECT_EQ(r.Int("edited item after return"), 0) << r.Describe();
   EXPECT_NEAR(r.Real("top after"), typed, 1e-9) << r.Describe();
   EXPECT_NEAR(r.Real("shown value 1 after"), typed, 1e-9) << r.Describe();
+}
+
+TEST_F(TypingProgram, TabTakesTheTypedTopAndOpensTheBottomWhichReturnSets) {
+  const e2e::RunResult r = Run(TypeWallTopThenBottom);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("tool"), kWallTool) << r.Describe();
+  ASSERT_EQ(r.Int("reads 5"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("reads 1"), 1) << r.Describe();
+  const double top = r.Real("value 5"), bottom = r.Real("value 1"), level = r.Real("story level");
+  EXPECT_NE(r.Real("top before"), top) << r.Describe();
+  EXPECT_NE(r.Real("bottom before"), bottom - level) << r.Describe();
+  EXPECT_EQ(r.Int("edited item after tab"), 11) << "Tab opens the second value\n" << r.Describe();
+  EXPECT_NEAR(r.Real("top after tab"), top, 1e-9) << "Tab takes the typed top\n" << r.Describe();
+  EXPECT_EQ(r.Int("edited item after return"), 0) << r.Describe();
+  EXPECT_NEAR(r.Real("bottom after"), bottom - level, 1e-9) << r.Describe();
+  EXPECT_NEAR(r.Real("shown value 2 after"), bottom, 1e-9) << r.Describe();
 }
 
 }  // namespace
