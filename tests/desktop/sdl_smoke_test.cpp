@@ -55,21 +55,29 @@ bool ReadXwd(const std::string& path, Shot* shot) {
   std::vector<uint8_t> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (d.size() < 100) return false;
   auto be = [&](size_t i) { return static_cast<uint32_t>(d[i] << 24 | d[i + 1] << 16 | d[i + 2] << 8 | d[i + 3]); };
-  const uint32_t headerSize = be(0), byteOrder = be(28), bytesPerLine = be(48), colours = be(76);
+  const uint32_t headerSize = be(0), byteOrder = be(28), bitsPerPixel = be(44), bytesPerLine = be(48),
+                 colours = be(76);
   shot->width = static_cast<int>(be(16));
   shot->height = static_cast<int>(be(20));
+  // The server dumps 24-bit pixels packed in three bytes or padded to four.
+  if (bitsPerPixel != 24 && bitsPerPixel != 32) return false;
+  const size_t bytes = bitsPerPixel / 8;
+  if (headerSize > d.size() || colours > d.size() / 12) return false;
   const size_t base = headerSize + static_cast<size_t>(colours) * 12;
-  if (shot->width <= 0 || shot->height <= 0 || bytesPerLine < static_cast<uint32_t>(shot->width) * 4 ||
+  if (shot->width <= 0 || shot->height <= 0 || shot->width > 16384 || shot->height > 16384 ||
+      bytesPerLine < static_cast<uint32_t>(shot->width) * bytes ||
       base + static_cast<size_t>(bytesPerLine) * shot->height > d.size()) {
     return false;
   }
   shot->rgb.resize(static_cast<size_t>(shot->width) * shot->height * 3);
   for (int y = 0; y < shot->height; ++y) {
     for (int x = 0; x < shot->width; ++x) {
-      const uint8_t* p = &d[base + static_cast<size_t>(y) * bytesPerLine + static_cast<size_t>(x) * 4];
+      const uint8_t* p = &d[base + static_cast<size_t>(y) * bytesPerLine + static_cast<size_t>(x) * bytes];
       uint8_t* o = &shot->rgb[(static_cast<size_t>(y) * shot->width + x) * 3];
-      if (byteOrder == 0) o[0] = p[2], o[1] = p[1], o[2] = p[0];
-      else o[0] = p[1], o[1] = p[2], o[2] = p[3];
+      // The red, green and blue bytes of the pixel's value (least significant byte first or last).
+      const uint8_t* v = byteOrder == 0 ? p : p + bytes - 3;
+      if (byteOrder == 0) o[0] = v[2], o[1] = v[1], o[2] = v[0];
+      else o[0] = v[0], o[1] = v[1], o[2] = v[2];
     }
   }
   return true;
@@ -254,6 +262,49 @@ class SDLProgram : public ::testing::Test {
     return n;
   }
 
+  // Moves the pointer to a place of the program's window (relative to its top left corner) and
+  // clicks there, the clicks far enough apart not to make a double click; the place on the display
+  // in *screen. False when the window or the pointer's place could not be had.
+  bool ClickWindow(int x, int y, int* screenX = nullptr, int* screenY = nullptr) {
+    const std::string find = "xdotool search --onlyvisible --name '^Murvidax$'";
+    std::string id;
+    if (!X("timeout 10 " + find, &id) || id.empty()) return false;
+    id = id.substr(0, id.find('\n'));
+    if (!X("xdotool mousemove --sync --window " + id + " " + std::to_string(x) + " " + std::to_string(y))) return false;
+    std::string where;
+    if (!X("xdotool getmouselocation --shell", &where)) return false;
+    auto value = [&](const char* key) {
+      const size_t at = where.find(std::string(key) + "=");
+      return at == std::string::npos ? -1 : std::atoi(where.c_str() + at + std::strlen(key) + 1);
+    };
+    if (screenX != nullptr) *screenX = value("X");
+    if (screenY != nullptr) *screenY = value("Y");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const bool clicked = X("xdotool click 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    return clicked;
+  }
+
+  // Of n points evenly along the middle four fifths of a segment on the display, those with a black
+  // pixel within reach pixels across the segment.
+  static int DarkAlong(const Shot& shot, int x0, int y0, int x1, int y1, int n, int reach) {
+    int dark = 0;
+    const bool across = std::abs(x1 - x0) >= std::abs(y1 - y0);  // horizontal: search up and down
+    for (int i = 0; i < n; ++i) {
+      const double t = 0.1 + 0.8 * i / (n - 1);
+      const int x = static_cast<int>(x0 + t * (x1 - x0)), y = static_cast<int>(y0 + t * (y1 - y0));
+      bool found = false;
+      for (int d = -reach; d <= reach && !found; ++d) {
+        const int px = across ? x : x + d, py = across ? y + d : y;
+        if (px < 0 || py < 0 || px >= shot.width || py >= shot.height) continue;
+        const uint8_t* c = shot.At(px, py);
+        found = c[0] < 64 && c[1] < 64 && c[2] < 64;
+      }
+      dark += found ? 1 : 0;
+    }
+    return dark;
+  }
+
   std::string root_, exe_, display_;
   pid_t server_ = -1, program_ = -1;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
@@ -298,6 +349,55 @@ TEST_F(SDLProgram, ATerminationSignalEndsItWhileTheStartUpWarningIsUp) {
   kill(program_, SIGTERM);
   EXPECT_EQ(WaitExit(60), 0) << ReadText(root_ + "/stderr.txt");
   EXPECT_EQ(CountRunFolders(), 0) << "the temporary folder is removed at the quit";
+}
+
+// The wall tool chosen by a click on its toolbox button, two walls drawn by clicks in the plan window:
+// the display shows them.
+TEST_F(SDLProgram, TheWallToolChosenInTheToolboxDrawsTwoWallsByClicks) {
+  StartProgram();
+  ASSERT_TRUE(FocusWindow()) << "no program window on " << display_ << "; " << ReadText(root_ + "/stderr.txt");
+  Shot shot;
+  ASSERT_TRUE(WaitFor(30, [&] { return Grab(&shot) && TextPixels(shot) > 300; })) << "the start-up warning did not come up";
+  X("xdotool key --clearmodifiers Return");
+  ASSERT_TRUE(WaitFor(60, [&] { return Grab(&shot) && WhitePixels(shot) > width_ * height_ / 3; })) << "no plan window";
+  ASSERT_TRUE(FocusWindow());
+  // The toolbox runs down the left edge of the screen below the menu bar (20 pixels): the wall tool
+  // is its third button.
+  ASSERT_TRUE(ClickWindow(14, 125));
+  // A single wall from each pair of clicks (the tool's first method), on white ground.
+  struct Segment {
+    int x0, y0, x1, y1;
+  };
+  const Segment clicks[2] = {{300, 400, 600, 400}, {660, 450, 660, 650}};
+  Segment onScreen[2]{};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(ClickWindow(clicks[i].x0, clicks[i].y0, &onScreen[i].x0, &onScreen[i].y0));
+    ASSERT_TRUE(Grab(&shot));
+    if (i == 0) {
+      for (const Segment& s : clicks) {
+        const Segment g{left_ + s.x0, top_ + s.y0, left_ + s.x1, top_ + s.y1};
+        EXPECT_EQ(DarkAlong(shot, g.x0, g.y0, g.x1, g.y1, 20, 4), 0) << "the ground is white before the walls";
+      }
+    }
+    ASSERT_TRUE(ClickWindow(clicks[i].x1, clicks[i].y1, &onScreen[i].x1, &onScreen[i].y1));
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(Grab(&shot));
+  for (int i = 0; i < 2; ++i) {
+    const Segment& s = onScreen[i];
+    EXPECT_EQ(DarkAlong(shot, s.x0, s.y0, s.x1, s.y1, 20, 4), 20)
+        << "wall " << i + 1 << " from (" << s.x0 << ", " << s.y0 << ") to (" << s.x1 << ", " << s.y1 << ")";
+  }
+  // Ctrl+Q quits; the changed plan is not saved.
+  ASSERT_TRUE(FocusWindow());
+  X("xdotool key --clearmodifiers ctrl+q");
+  int status = WaitExit(10);
+  if (status == -1) {
+    // The question whether to save the changes: its button that does not save.
+    X("xdotool key --clearmodifiers ctrl+d");
+    status = WaitExit(60);
+  }
+  EXPECT_EQ(status, 0) << ReadText(root_ + "/stderr.txt");
 }
 
 }  // namespace
