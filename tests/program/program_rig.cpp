@@ -28,6 +28,7 @@
 #include "shell/menu_bar.h"
 #include "shell/program_entry.h"
 #include "support/test_output.h"
+#include "windows/info_box.h"
 #include "windows/palettes.h"
 #include "windows/toolbox_pal.h"
 #include "windows/window_list.h"
@@ -444,6 +445,35 @@ bool PlanPoint(Coord model, tb::Point* global) {
   const tb::Rect area = GetWinDrawRect(plan, 0);
   if (!tb::PtInRect(local, &area)) return false;
   *global = GlobalOf(plan, local);
+  return true;
+}
+
+bool InfoBoxChoicePoint(int16_t ref, int16_t k, tb::Point* global) {
+  tb::WindowPtr box = PaletteWin(kInfoBoxPalette);
+  if (box == nullptr) return false;
+  for (int16_t item = kInfoFirstMethodItem; item <= kInfoSecondMethodItem; ++item) {
+    const InfoBoxItem& it = GetInfoBoxItem(item);
+    if (!it.shown || (it.ref != ref && it.ref != ref + 1)) continue;
+    int16_t type = 0;
+    tb::Handle h = nullptr;
+    tb::Rect r{};
+    tb::GetDialogItem(reinterpret_cast<tb::DialogPtr>(box), item, &type, &h, &r);
+    const tb::Rect cell = InfoBoxCellRect(r, it.min, it.max, k);
+    if (tb::EmptyRect(&cell)) return false;
+    *global = GlobalOf(box, Mid(cell));
+    return true;
+  }
+  return false;
+}
+
+bool ClickInfoBoxChoice(int16_t ref, int16_t k) {
+  tb::Point p{};
+  if (!InfoBoxChoicePoint(ref, k, &p)) {
+    Finding("no method choice", k);
+    return false;
+  }
+  ClickAt(p);
+  Pause(tb::GetDblTime() + 1);
   return true;
 }
 

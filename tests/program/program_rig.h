@@ -108,6 +108,12 @@ bool ToolButtonPoint(int16_t tool, tb::Point* global);
 // The pixel of a model point in the current (plan) window; false when there is none or the point
 // is outside its drawing area.
 bool PlanPoint(Coord model, tb::Point* global);
+// The centre of choice k of the Info box's method strip whose choice picture is ref (either palette
+// size); false when the palette or the strip is missing.
+bool InfoBoxChoicePoint(int16_t ref, int16_t k, tb::Point* global);
+// A click on that choice and a pause longer than the double-click time; notes "no method choice"
+// and returns false when it is not shown.
+bool ClickInfoBoxChoice(int16_t ref, int16_t k);
 // A press on a menu's title and the release on one of its items; false when either is missing.
 bool ScriptMenuChoice(int16_t menuId, int16_t item);
 

@@ -37,39 +37,12 @@ constexpr int16_t kWallMethodRef = 1121;  // the wall tool's method strip in the
 constexpr int16_t kArrangementMenu = 154;
 constexpr int16_t kGroupOptionItem = 4;  // the automatic grouping of what one input makes
 
-// The centre of choice k of the Info box's method strip with the reference picture ref (either
-// palette size); false when the palette or the item is missing.
-bool InfoBoxChoicePoint(int16_t ref, int16_t k, tb::Point* global) {
-  tb::WindowPtr box = PaletteWin(kInfoBoxPalette);
-  if (box == nullptr) return false;
-  for (int16_t item = kInfoFirstMethodItem; item <= kInfoSecondMethodItem; ++item) {
-    const InfoBoxItem& it = GetInfoBoxItem(item);
-    if (!it.shown || (it.ref != ref && it.ref != ref + 1)) continue;
-    int16_t type = 0;
-    tb::Handle h = nullptr;
-    tb::Rect r{};
-    tb::GetDialogItem(reinterpret_cast<tb::DialogPtr>(box), item, &type, &h, &r);
-    const tb::Rect cell = InfoBoxCellRect(r, it.min, it.max, k);
-    if (tb::EmptyRect(&cell)) return false;
-    *global = e2e::GlobalOf(box, tb::Point{static_cast<int16_t>((cell.top + cell.bottom) / 2),
-                                           static_cast<int16_t>((cell.left + cell.right) / 2)});
-    return true;
-  }
-  return false;
-}
-
 // Chooses the wall tool and its method (choice k of the Info box: method k - 1), then runs next.
 void WallToolWithMethod(int16_t k, void (*next)()) {
   if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
   Then([k, next] {
     Finding("tool", ToolCode());
-    tb::Point p{};
-    if (!InfoBoxChoicePoint(kWallMethodRef, k, &p)) {
-      Finding("no method choice", k);
-      return e2e::QuitByMenu();
-    }
-    e2e::ClickAt(p);
-    e2e::Pause(tb::GetDblTime() + 1);
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, k)) return e2e::QuitByMenu();
     Then([next] {
       Finding("method", GetToolMethods().wallMethod);
       next();

@@ -34,38 +34,8 @@ constexpr int16_t kWallTool = 3;
 constexpr int16_t kEditMenu = 130;
 constexpr int16_t kWallMethodRef = 1121;  // the wall tool's method strip in the Info box
 
-// The centre of choice k of the Info box item that shows the choices of a picture (either palette
-// size); false when the palette or the item is missing.
-bool InfoBoxChoicePoint(int16_t ref, int16_t k, tb::Point* global) {
-  tb::WindowPtr box = PaletteWin(kInfoBoxPalette);
-  if (box == nullptr) return false;
-  for (int16_t item = kInfoFirstMethodItem; item <= kInfoSecondMethodItem; ++item) {
-    const InfoBoxItem& it = GetInfoBoxItem(item);
-    if (!it.shown || (it.ref != ref && it.ref != ref + 1)) continue;
-    int16_t type = 0;
-    tb::Handle h = nullptr;
-    tb::Rect r{};
-    tb::GetDialogItem(reinterpret_cast<tb::DialogPtr>(box), item, &type, &h, &r);
-    const tb::Rect cell = InfoBoxCellRect(r, it.min, it.max, k);
-    if (tb::EmptyRect(&cell)) return false;
-    *global = e2e::GlobalOf(box, tb::Point{static_cast<int16_t>((cell.top + cell.bottom) / 2),
-                                           static_cast<int16_t>((cell.left + cell.right) / 2)});
-    return true;
-  }
-  return false;
-}
-
 // Clicks choice k of the wall method strip; notes "no method choice" when it is not shown.
-bool PickWallMethod(int16_t k) {
-  tb::Point p{};
-  if (!InfoBoxChoicePoint(kWallMethodRef, k, &p)) {
-    Finding("no method choice", k);
-    return false;
-  }
-  e2e::ClickAt(p);
-  e2e::Pause(tb::GetDblTime() + 1);
-  return true;
-}
+bool PickWallMethod(int16_t k) { return e2e::ClickInfoBoxChoice(kWallMethodRef, k); }
 
 // Each wall method picked in turn by a click on its choice.
 void PickEveryWallMethod() {
