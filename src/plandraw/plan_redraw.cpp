@@ -94,8 +94,18 @@ enum RunFlags : uint8_t {
   kRunSpin = 2,     // plotting: spin the busy cursor after each element
 };
 
+// The areas a run of elements invalidates (fills, texts, pictures and walls drawn to be removed or
+// only invalidated) are gathered and united with the update region once, at the run's end.
+struct RunInvalGather {
+  RunInvalGather() { tb::BeginInvalGather(); }
+  ~RunInvalGather() { tb::EndInvalGather(); }
+  RunInvalGather(const RunInvalGather&) = delete;
+  RunInvalGather& operator=(const RunInvalGather&) = delete;
+};
+
 void DrawRun(ElemTypeCode type, int16_t arg, uint8_t flags = kRunAll) {
   if (gMiniature() != 0 && MiniatureSwitch(GroupOf(type)) == 0) return;
+  RunInvalGather gather;
   const int32_t n = CountOf(type);
   if (flags == kRunAll) {
     if (ElemRunDrawer runDrawer = GetElemRunDrawer(type)) {
@@ -114,6 +124,7 @@ void DrawRun(ElemTypeCode type, int16_t arg, uint8_t flags = kRunAll) {
 void DrawMarkedRun(ElemTypeCode type, int16_t arg) {
   tb::Handle flags = GetSelFlagsOfType(type, &CurSelFlags());
   if (flags == nullptr) return;
+  RunInvalGather gather;
   const int32_t n = CountOf(type);
   for (int32_t i = 1; i <= n; ++i) {
     if (gOpAborted() != 0) return;

@@ -329,3 +329,74 @@ TEST_F(Windows, TitleAndRefConRoundTrip) {
 }
 
 }  // namespace
+
+// Invalidations gathered by a loop: the update region comes out as the calls one by one leave it,
+// for rectangles and regions of two windows (the port switching between them), nested gathers, a
+// validation inside the gather (which takes the pending areas in first) and a window closed with
+// areas pending.
+TEST_F(Windows, GatheredInvalidationsGiveTheUpdateRegionOfTheCallsOneByOne) {
+  WindowPtr a = Make(20, 40, 200, 200, 0);
+  WindowPtr b = Make(100, 80, 300, 260, 1);
+  RunEvents();
+  auto peek = [](WindowPtr w) { return reinterpret_cast<tb::WindowPeek>(w); };
+  // The same calls, one by one (gather false) or gathered.
+  auto calls = [&](bool gather) {
+    tb::SetEmptyRgn(peek(a)->updateRgn);
+    tb::SetEmptyRgn(peek(b)->updateRgn);
+    if (gather) tb::BeginInvalGather();
+    uint32_t seed = 7;
+    auto next = [&seed](int m) {
+      seed = seed * 1103515245u + 12345u;
+      return static_cast<int16_t>((seed >> 16) % static_cast<uint32_t>(m));
+    };
+    tb::RgnHandle piece = tb::NewRgn();
+    for (int i = 0; i < 400; ++i) {
+      tb::SetPort(i % 3 == 0 ? b : a);
+      const int16_t l = next(150), t = next(150);
+      const Rect r{t, l, static_cast<int16_t>(t + 1 + next(20)), static_cast<int16_t>(l + 1 + next(20))};
+      if (i % 2 == 0) {
+        tb::InvalRect(&r);
+      } else {
+        tb::OpenRgn();
+        tb::FrameOval(&r);
+        tb::CloseRgn(piece);
+        tb::InvalRgn(piece);
+      }
+      if (i == 200) {
+        if (gather) tb::BeginInvalGather();  // nested: only the outermost end unites
+        const Rect good{0, 0, 40, 60};
+        tb::ValidRect(&good);
+      }
+      if (i == 300 && gather) tb::EndInvalGather();
+    }
+    tb::DisposeRgn(piece);
+    if (gather) tb::EndInvalGather();
+  };
+  calls(false);
+  tb::RgnHandle oneByOne[2] = {tb::NewRgn(), tb::NewRgn()};
+  tb::CopyRgn(peek(a)->updateRgn, oneByOne[0]);
+  tb::CopyRgn(peek(b)->updateRgn, oneByOne[1]);
+  ASSERT_FALSE(tb::EmptyRgn(oneByOne[0]));
+  ASSERT_FALSE(tb::EmptyRgn(oneByOne[1]));
+  calls(true);
+  EXPECT_TRUE(tb::EqualRgn(peek(a)->updateRgn, oneByOne[0]));
+  EXPECT_TRUE(tb::EqualRgn(peek(b)->updateRgn, oneByOne[1]));
+  // While a gather is open nothing reaches the update region; the end brings it in.
+  tb::SetEmptyRgn(peek(a)->updateRgn);
+  tb::SetPort(a);
+  tb::BeginInvalGather();
+  const Rect bad{10, 10, 30, 30};
+  tb::InvalRect(&bad);
+  EXPECT_TRUE(tb::EmptyRgn(peek(a)->updateRgn));
+  tb::EndInvalGather();
+  EXPECT_FALSE(tb::EmptyRgn(peek(a)->updateRgn));
+  // A window closed with areas pending leaves nothing behind for the gather's end.
+  tb::BeginInvalGather();
+  tb::SetPort(b);
+  tb::InvalRect(&bad);
+  tb::SetPort(a);
+  tb::DisposeWindow(b);
+  tb::EndInvalGather();
+  tb::DisposeRgn(oneByOne[0]);
+  tb::DisposeRgn(oneByOne[1]);
+}

@@ -1,5 +1,6 @@
 #include "platform/toolbox/windows.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -20,6 +21,58 @@ WindowPeek gPendingActivate = nullptr;
 WindowPeek gPendingDeactivate = nullptr;
 
 WindowPeek Peek(WindowPtr w) { return reinterpret_cast<WindowPeek>(w); }
+
+// Invalidations gathered while a gather is open: the global area of each call, kept per window and
+// united with the window's update region in one balanced union when the outermost gather closes, or
+// before this module reads or takes from that update region (a validation, an update, a move or a
+// resize of the window, the search for the next update event). Unions commute, so the update
+// region comes out as the calls one by one would leave it.
+struct PendingInval {
+  WindowPeek w;
+  RgnHandle rgn;
+};
+int32_t gGatherDepth = 0;
+std::vector<PendingInval> gPending;
+
+// Unites the pending areas of window only (of every window when only is nil) with their update
+// regions; dispose drops them instead (the window is going).
+void FlushPending(WindowPeek only, bool dispose = false) {
+  if (gPending.empty()) return;
+  std::vector<PendingInval> keep;
+  std::vector<WindowPeek> done;
+  std::vector<RgnHandle> parts;
+  for (size_t i = 0; i < gPending.size(); ++i) {
+    const WindowPeek w = gPending[i].w;
+    if (only != nullptr && w != only) {
+      keep.push_back(gPending[i]);
+      continue;
+    }
+    if (std::find(done.begin(), done.end(), w) != done.end()) continue;
+    done.push_back(w);
+    parts.clear();
+    for (size_t j = i; j < gPending.size(); ++j) {
+      if (gPending[j].w == w) parts.push_back(gPending[j].rgn);
+    }
+    if (!dispose && w->updateRgn != nullptr) {
+      parts.push_back(w->updateRgn);
+      UnionRgns(parts.data(), static_cast<int32_t>(parts.size()), w->updateRgn);
+      parts.pop_back();
+    }
+    for (RgnHandle r : parts) DisposeRgn(r);
+  }
+  gPending.swap(keep);
+}
+
+// Adds the global region r (taken over) to w's update region, now or when the gather closes.
+void AddInval(WindowPeek w, RgnHandle r) {
+  if (gGatherDepth > 0) {
+    gPending.push_back(PendingInval{w, r});
+    return;
+  }
+  UnionRgn(w->updateRgn, r, w->updateRgn);
+  DisposeRgn(r);
+}
+
 WindowPtr AsPtr(WindowPeek w) { return reinterpret_cast<WindowPtr>(w); }
 
 bool InList(WindowPeek w) {
@@ -174,6 +227,7 @@ bool NextActivate(EventRecord* e, bool remove) {
 }
 
 bool NextUpdate(EventRecord* e) {
+  FlushPending(nullptr);
   for (WindowPeek p = gList; p != nullptr; p = p->nextWindow) {
     if (p->visible && !EmptyRgn(p->updateRgn)) {
       *e = EventRecord{updateEvt, reinterpret_cast<uintptr_t>(p), TickCount(), {}, GetModifiers()};
@@ -318,6 +372,7 @@ WindowPtr GetNewCWindow(int16_t windowID, void* wStorage, WindowPtr behind) {
 void CloseWindow(WindowPtr theWindow) {
   WindowPeek w = Peek(theWindow);
   if (w == nullptr || !InList(w)) return;
+  FlushPending(w, true);
   KillControls(theWindow);
   w32::ForgetHostWindows(theWindow);
   emu::RemoveToolTips(theWindow);
@@ -440,6 +495,7 @@ void MoveWindow(WindowPtr theWindow, int16_t hGlobal, int16_t vGlobal, Boolean f
     Snapshot s = TakeSnapshot();
     Rect& b = (*w->port.portPixMap)->bounds;
     OffsetRect(&b, static_cast<int16_t>(-dh), static_cast<int16_t>(-dv));
+    FlushPending(w);
     OffsetRgn(w->updateRgn, dh, dv);
     wm::CalcWindowRegions(w);
     // The whole window is drawn anew at its new place.
@@ -457,6 +513,7 @@ void SizeWindow(WindowPtr theWindow, int16_t width, int16_t height, Boolean fUpd
   w->port.portRect.right = static_cast<int16_t>(w->port.portRect.left + width);
   w->port.portRect.bottom = static_cast<int16_t>(w->port.portRect.top + height);
   wm::CalcWindowRegions(w);
+  FlushPending(w);
   SectRgn(w->updateRgn, w->contRgn, w->updateRgn);
   RgnHandle forced = NewRgn();
   DiffRgn(w->strucRgn, w->contRgn, forced);
@@ -530,14 +587,20 @@ void SetWindowPic(WindowPtr theWindow, Handle pic) {
 }
 Handle GetWindowPic(WindowPtr theWindow) { return theWindow != nullptr ? Peek(theWindow)->windowPic : nullptr; }
 
+void BeginInvalGather() { ++gGatherDepth; }
+
+void EndInvalGather() {
+  if (gGatherDepth <= 0) return;
+  if (--gGatherDepth == 0) FlushPending(nullptr);
+}
+
 void InvalRect(const Rect* badRect) {
   WindowPeek w = CurrentWindow();
   if (w == nullptr || badRect == nullptr) return;
   RgnHandle r = NewRgn();
   RectRgn(r, badRect);
   ToGlobal(w, r);
-  UnionRgn(w->updateRgn, r, w->updateRgn);
-  DisposeRgn(r);
+  AddInval(w, r);
 }
 
 void InvalRgn(RgnHandle badRgn) {
@@ -546,13 +609,13 @@ void InvalRgn(RgnHandle badRgn) {
   RgnHandle r = NewRgn();
   CopyRgn(badRgn, r);
   ToGlobal(w, r);
-  UnionRgn(w->updateRgn, r, w->updateRgn);
-  DisposeRgn(r);
+  AddInval(w, r);
 }
 
 void ValidRect(const Rect* goodRect) {
   WindowPeek w = CurrentWindow();
   if (w == nullptr || goodRect == nullptr) return;
+  FlushPending(w);
   RgnHandle r = NewRgn();
   RectRgn(r, goodRect);
   ToGlobal(w, r);
@@ -563,6 +626,7 @@ void ValidRect(const Rect* goodRect) {
 void ValidRgn(RgnHandle goodRgn) {
   WindowPeek w = CurrentWindow();
   if (w == nullptr || goodRgn == nullptr) return;
+  FlushPending(w);
   RgnHandle r = NewRgn();
   CopyRgn(goodRgn, r);
   ToGlobal(w, r);
@@ -573,6 +637,7 @@ void ValidRgn(RgnHandle goodRgn) {
 void BeginUpdate(WindowPtr theWindow) {
   WindowPeek w = Peek(theWindow);
   if (w == nullptr || !InList(w) || w->savedVisRgn != nullptr) return;
+  FlushPending(w);
   w->savedVisRgn = NewRgn();
   CopyRgn(w->port.visRgn, w->savedVisRgn);
   RgnHandle r = NewRgn();

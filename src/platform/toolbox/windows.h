@@ -134,6 +134,12 @@ Handle GetWindowPic(WindowPtr theWindow);
 // Update regions; rectangles and regions are in the current port's local coordinates.
 void InvalRect(const Rect* badRect);
 void InvalRgn(RgnHandle badRgn);
+// A loop that invalidates many areas opens a gather around itself: InvalRect and InvalRgn then keep
+// their areas aside, and the outermost EndInvalGather unites them with each window's update region
+// in one balanced union (the same region the calls one by one give). Validating, updating, moving
+// or sizing a window while a gather is open takes its pending areas in first. Gathers nest.
+void BeginInvalGather();
+void EndInvalGather();
 void ValidRect(const Rect* goodRect);
 void ValidRgn(RgnHandle goodRgn);
 void BeginUpdate(WindowPtr theWindow);
