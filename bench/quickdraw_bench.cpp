@@ -15,6 +15,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/quickdraw_glyphs.h"
 #include "platform/toolbox/text.h"
+#include "platform/toolbox/windows.h"
 
 namespace {
 
@@ -149,6 +150,32 @@ void BM_RectsRgn(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * rects.size()));
 }
 BENCHMARK(BM_RectsRgn)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// n InvalRect calls into one window's update region: one union each (Arg 0 of the pair) or inside
+// a gather, united once at its end (Arg 1).
+void BM_InvalRects(benchmark::State& state) {
+  const std::vector<tb::Rect> rects = ScatteredRects(static_cast<size_t>(state.range(0)));
+  const bool gather = state.range(1) != 0;
+  tb::StartScreen(1280, 1024);
+  tb::InitGraf(nullptr);
+  tb::InitWindows();
+  const tb::Rect bounds{40, 20, 1000, 1260};
+  const unsigned char title[] = "\x01W";
+  tb::WindowPtr w = tb::NewWindow(nullptr, &bounds, title, tb::kTrue, tb::documentProc, tb::kFrontmost, tb::kFalse, 0);
+  tb::SetPort(w);
+  for (auto _ : state) {
+    tb::SetEmptyRgn(reinterpret_cast<tb::WindowPeek>(w)->updateRgn);
+    if (gather) tb::BeginInvalGather();
+    for (const tb::Rect& r : rects) tb::InvalRect(&r);
+    if (gather) tb::EndInvalGather();
+    benchmark::DoNotOptimize(**reinterpret_cast<tb::WindowPeek>(w)->updateRgn);
+  }
+  tb::DisposeWindow(w);
+  tb::ResetWindowManager();
+  tb::StopScreen();
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * rects.size()));
+}
+BENCHMARK(BM_InvalRects)->ArgsProduct({{1000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 void BM_DrawString(benchmark::State& state) {
   Screen s;
