@@ -114,7 +114,7 @@ TEST_F(SlabProgram, ClickedCornersMakeOneSlab) {
 // The slab is made and its undo step logged, but the Edit menu's Undo and Redo items and their
 // command keys reach no routine that steps through the undo log yet, so the slab stays. These run
 // once the undo and redo commands are wired.
-TEST_F(SlabProgram, DISABLED_EditUndoTakesTheSlabAwayAndRedoBringsItBack) {
+TEST_F(SlabProgram, EditUndoTakesTheSlabAwayAndRedoBringsItBack) {
   const e2e::RunResult r = Run(UndoRedoByMenu);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_EQ(r.Int("slabs"), 1) << r.Describe();
@@ -122,7 +122,7 @@ TEST_F(SlabProgram, DISABLED_EditUndoTakesTheSlabAwayAndRedoBringsItBack) {
   EXPECT_EQ(r.Int("slabs after redo"), 1) << r.Describe();
 }
 
-TEST_F(SlabProgram, DISABLED_TheCommandKeysUndoAndQuitWithThePreferencesWritten) {
+TEST_F(SlabProgram, TheCommandKeysUndoAndQuitWithThePreferencesWritten) {
   const e2e::RunResult r = Run(UndoAndQuitByCommandKeys);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_EQ(r.Int("slabs"), 1) << r.Describe();

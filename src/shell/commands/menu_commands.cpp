@@ -10,8 +10,7 @@ namespace {
 // Menu ids as the dispatcher knows them.
 constexpr StandInCommand kStandIns[] = {
     {129, 1, kBeforeLastItem, false},  // File: every command but Quit (DoFileMenu)
-    {130, 1, 2, false},                // Edit: Undo, Redo (DoEditMenu)
-    {130, 4, kToLastItem, false},      // the clipboard, selection and editing commands, their submenus
+    {130, 4, kToLastItem, false},      // Edit: the clipboard, selection and editing commands, their submenus
     {131, 2, 2, false},                // Options: Display Options (DisplayOptionsDlg)
     {131, 6, 6, false},                // Grid and Background (GridBackgroundDlg)
     {131, 8, 14, false},               // the attribute dialogs and Object Settings
@@ -62,7 +61,6 @@ bool IsStandInCommand(int16_t menuId, int16_t item, int16_t itemCount) {
 }
 
 void DoFileMenu(int16_t item) { RecordStandInCall("DoFileMenu", item); }
-void DoEditMenu(int16_t item, bool) { RecordStandInCall("DoEditMenu", item); }
 void Do3DMenu(int16_t item) { RecordStandInCall("Do3DMenu", item); }
 void DoViewMenu(int16_t item) {
   if (item == 11) FitInWindow();

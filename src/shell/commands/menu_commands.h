@@ -3,16 +3,25 @@
 // The forwarding handlers of the dispatcher's own tables (Options, Palettes, Element data windows,
 // layer combinations, rendering settings, polygon editing, element fitting, line transforms,
 // calculation, members, arrangement, picture guides) are built: they call the operations of the
-// subsystems that own the commands. The menus whose commands are their own larger jobs (File, Edit,
-// 3D, View, Window, Stories, Shared project, Special, Save special, Help, recent files) are not built
-// yet: each of those handlers records its call with the item (base/standin_calls.h).
+// subsystems that own the commands. Of the Edit menu, Undo, Redo and Repeat are built
+// (edit_commands.cpp); its other commands, and the menus whose commands are their own larger jobs
+// (File, 3D, View, Window, Stories, Shared project, Special, Save special, Help, recent files), are
+// not built yet: each of those handlers records its call with the item (base/standin_calls.h).
 #pragma once
 
 #include <cstdint>
 
+// The Edit menu (130, and items 1-9 of the text windows' Edit menu). fromKey: the command came
+// from a command key (ignored while a desk accessory is in front).
+void DoEditMenu(int16_t item, bool fromKey);
+// Edit item 1: undoes the last step of the undo log in a plan-type window (the floor plan, a
+// symbol, a section, the detail window); beeps in the area calculation and read-only text windows.
+void UndoCmd();
+// Edit item 2: redoes the step after the log position in a plan-type window.
+void RedoCmd();
+
 // Not built yet (recorded).
 void DoFileMenu(int16_t item);
-void DoEditMenu(int16_t item, bool fromKey);
 void Do3DMenu(int16_t item);
 void DoViewMenu(int16_t item);
 // View item 11: the whole drawing in the window (recorded with the input state it ran in).
