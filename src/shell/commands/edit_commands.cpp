@@ -5,7 +5,6 @@
 #include "base/standin_calls.h"
 #include "database/change_notify.h"
 #include "database/undo_log.h"
-#include "database/undo_redo.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/windows.h"
 #include "shell/commands/menu_commands.h"
@@ -30,7 +29,11 @@ bool SystemWindowInFront() {
   return front != nullptr && reinterpret_cast<tb::WindowPeek>(front)->windowKind < 0;
 }
 
-void ReplayStep(int16_t dir) { DoUndoRedo(dir, &CurUndoLog().position); }
+// The replay of the undo log is the editor's; the log hands it over through its table of services.
+void ReplayStep(int16_t dir) {
+  const UndoDbProcs& procs = GetUndoDbProcs();
+  if (procs.doUndoRedo != nullptr) procs.doUndoRedo(dir, &CurUndoLog().position);
+}
 
 }  // namespace
 
