@@ -194,9 +194,9 @@ TEST_F(WallProgram, AChainBackToItsStartMakesFourJoinedWalls) {
   EXPECT_EQ(r.Int("walls joined"), 4) << "each corner one node of both walls\n" << r.Describe();
 }
 
-// Edit > Undo after the chain leaves the four walls in place: the chain's undo step is not taken
-// back through the menu yet.
-TEST_F(WallProgram, DISABLED_EditUndoTakesTheWholeChainAwayAndRedoBringsItBack) {
+// Edit > Undo after the chain takes its one undo step back: all four walls go; Edit > Redo brings
+// them back joined as they were.
+TEST_F(WallProgram, EditUndoTakesTheWholeChainAwayAndRedoBringsItBack) {
   const e2e::RunResult r = Run(ChainOfFourWalls);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_EQ(r.Int("walls count"), 4) << r.Describe();
