@@ -5,7 +5,7 @@
 #include "attributes/attr_store.h"
 #include "base/layer_checks.h"
 #include "base/tools_typesets.h"
-#include "database/core_hooks.h"
+#include "base/core_hooks.h"
 #include "database/element_tables.h"
 #include "database/groups.h"
 #include "database/record_layouts.h"

@@ -1,6 +1,6 @@
 #include "database/shell_services.h"
 
-#include "database/core_hooks.h"
+#include "base/core_hooks.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The shell's services the lower layers call: the user-break test, the preference values the
 // database reads and the temporary folder. The user-break test asks the event loop through the core's
-// hooks (database/core_hooks.h), so a test can script a break by posting Command-period or Escape once
+// hooks (base/core_hooks.h), so a test can script a break by posting Command-period or Escape once
 // the program's hooks are installed.
 #pragma once
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "database/core_hooks.h"  // kShareModeMember
+#include "base/core_hooks.h"  // kShareModeMember
 
 
 // The current member's unique-id range: ids are handed out from the first block, then the second.

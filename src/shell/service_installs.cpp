@@ -4,7 +4,7 @@
 #include "dialogs/error_alerts.h"
 #include "addons/service_entries.h"
 #include "base/story_lookups.h"
-#include "database/core_hooks.h"
+#include "base/core_hooks.h"
 #include "database/step_db.h"
 #include "database/stories.h"
 #include "edit/undo_redo.h"

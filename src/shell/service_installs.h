@@ -4,7 +4,7 @@
 // geometry's arc tolerance and screen scale.
 #pragma once
 
-// The core's hooks (database/core_hooks.h): the event loop's break poll, the shared project's member
+// The core's hooks (base/core_hooks.h): the event loop's break poll, the shared project's member
 // and areas, the edit-right notes. Part of InstallLayerServices.
 void InstallCoreHooks();
 void InstallLayerServices();

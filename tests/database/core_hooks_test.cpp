@@ -1,6 +1,6 @@
 // The core's hooks: the core alone runs on its defaults, and every check it makes through the hooks
 // asks the installed table.
-#include "database/core_hooks.h"
+#include "base/core_hooks.h"
 
 #include <gtest/gtest.h>
 

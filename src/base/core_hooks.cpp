@@ -1,4 +1,4 @@
-#include "database/core_hooks.h"
+#include "base/core_hooks.h"
 
 namespace {
 
