@@ -9,8 +9,8 @@
 
 #include "base/memory_blocks.h"
 #include "fuzz_target.h"
-#include "library/par_records.h"
-#include "library/part_store.h"
+#include "database/par_records.h"
+#include "script/part_store.h"
 #include "platform/toolbox/resources.h"
 #include "script/engine.h"
 #include "script/interpreter.h"

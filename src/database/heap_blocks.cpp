@@ -8,9 +8,9 @@
 #include "base/memory_blocks.h"
 #include "platform/toolbox/memory.h"
 #include "database/memo_layouts.h"
+#include "database/par_records.h"
 #include "database/record_heap.h"
 #include "dialogs/alerts.h"
-#include "library/library_services.h"
 #include "primitives/primitive_services.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "geom/elem_edge.h"
 #include "geom/points_boxes.h"
 #include "library/lib_part_geometry.h"
-#include "library/par_records.h"
+#include "database/par_records.h"
 #include "database/shell_services.h"
 #include "tools/point_in_poly.h"
 

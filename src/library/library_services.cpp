@@ -5,25 +5,6 @@
 #include "base/memory_blocks.h"
 #include "library/loaded_lib.h"
 
-int32_t CountPars(const void* data, tb::Handle list, int32_t size) {
-  const char* p = static_cast<const char*>(data);
-  if (list != nullptr) {
-    if (*list == nullptr) return 0;
-    p = *list;
-    size = GetHdlSize(list);
-  }
-  if (p == nullptr || size <= 0) return 0;
-  int32_t n = 0;
-  for (int32_t at = 0; size - at >= 4;) {
-    int32_t len;
-    std::memcpy(&len, p + at, 4);
-    if (len < 1 || len > size - at) break;
-    ++n;
-    at += len;
-  }
-  return n;
-}
-
 void GetLibPartKind(int32_t partIndex, int16_t partKind, int16_t* kindOut, int16_t* toolOut) {
   int16_t kind = partKind;
   int16_t tool;

@@ -1,16 +1,11 @@
-// The library-part services that the database and the system services call.
+// The library-part services that the system services and the plan drawing call.
 //
-// The kind and tool of the loaded library's parts, and the count of records in a parameter list.
+// The kind and tool of the loaded library's parts.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/toolbox/types.h"
-
-// Number of parameter records in a list of size bytes: records are 32-bit length-prefixed, and the
-// count stops at a length below 1 or one that runs past the end. When list is given its block is
-// read instead of data.
-int32_t CountPars(const void* data, tb::Handle list, int32_t size);
 
 // For a part index in 1 .. the part count of the loaded library, the part's search kind and tool;
 // otherwise the default tool of the part kind (1 door -> 6, 2 window -> 5, 3 object -> 7, 4 lamp ->

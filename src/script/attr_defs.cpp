@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "base/memory_blocks.h"
-#include "library/part_store.h"
+#include "script/part_store.h"
 #include "script/messages.h"
 #include "script/run_block.h"
 

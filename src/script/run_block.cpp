@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "library/part_store.h"
+#include "script/part_store.h"
 #include "script/messages.h"
 #include "script/script_source.h"
 

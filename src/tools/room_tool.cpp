@@ -20,7 +20,7 @@
 #include "geom/elem_extents.h"
 #include "geom/points_boxes.h"
 #include "geom/wall_geometry.h"
-#include "library/par_records.h"
+#include "database/par_records.h"
 #include "library/room_stamp_part.h"
 #include "platform/toolbox/memory.h"
 #include "tools/input_services.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "base/string_lists.h"
-#include "library/part_store.h"
+#include "script/part_store.h"
 #include "planfile/plan_header.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"

@@ -13,7 +13,7 @@
 #include "base/memory_blocks.h"
 #include "database/heap_blocks.h"
 #include "database/record_heap.h"
-#include "library/par_records.h"
+#include "database/par_records.h"
 #include "support/polygon_shapes.h"
 #include "walls/wall_fixture.h"
 

@@ -8,7 +8,7 @@
 
 #include "base/memory_blocks.h"
 #include "compile_fixture.h"
-#include "library/part_store.h"
+#include "script/part_store.h"
 #include "platform/toolbox/resources.h"
 #include "script/attr_defs.h"
 #include "script/builtins.h"

@@ -10,7 +10,7 @@
 
 #include "base/memory_blocks.h"
 #include "compile_fixture.h"
-#include "library/part_store.h"
+#include "script/part_store.h"
 #include "script/interp_state.h"
 #include "script/interpreter.h"
 #include "script/messages.h"

@@ -13,7 +13,7 @@
 #include "base/memory_blocks.h"
 #include "base/user_break.h"
 #include "compile_fixture.h"
-#include "library/par_records.h"
+#include "database/par_records.h"
 #include "script/code_layout.h"
 #include "script/interp_state.h"
 #include "script/interpreter.h"

@@ -8,8 +8,8 @@
 
 #include "base/memory_blocks.h"
 #include "compile_fixture.h"
-#include "library/par_records.h"
-#include "library/part_store.h"
+#include "database/par_records.h"
+#include "script/part_store.h"
 #include "platform/toolbox/resources.h"
 #include "script/code_writer.h"
 #include "script/compile_driver.h"

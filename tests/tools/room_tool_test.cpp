@@ -20,7 +20,7 @@
 #include "database/undo_log.h"
 #include "edit/undo_redo.h"
 #include "dialogs/alerts.h"
-#include "library/par_records.h"
+#include "database/par_records.h"
 #include "plandraw/disp_list.h"
 #include "platform/toolbox/misc.h"
 #include "support/alert_rig.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/memory_blocks.h"
-#include "library/part_store.h"
+#include "script/part_store.h"
 #include "platform/toolbox/resources.h"
 
 namespace {

@@ -25,3 +25,8 @@ bool ReadParRecord(const char* list, int32_t length, int32_t offset, int16_t* ty
 // name; -3 the value's type does not fit; -1111 no memory. The record is resized for a new text.
 int16_t SetParValue(tb::Handle list, int32_t* length, int32_t index, const char* name, double number, bool isText,
                     const char* text);
+
+// Number of parameter records in a list of size bytes: records are 32-bit length-prefixed, and the
+// count stops at a length below 1 or one that runs past the end. When list is given its block is
+// read instead of data.
+int32_t CountPars(const void* data, tb::Handle list, int32_t size);

@@ -1,4 +1,4 @@
-#include "library/par_records.h"
+#include "database/par_records.h"
 
 #include <cstring>
 #include <string>
@@ -133,4 +133,23 @@ int16_t SetParValue(tb::Handle list, int32_t* length, int32_t index, const char*
   if (newLen < oldLen) SetHdlSize(list, total);
   *length = total;
   return 0;
+}
+
+int32_t CountPars(const void* data, tb::Handle list, int32_t size) {
+  const char* p = static_cast<const char*>(data);
+  if (list != nullptr) {
+    if (*list == nullptr) return 0;
+    p = *list;
+    size = GetHdlSize(list);
+  }
+  if (p == nullptr || size <= 0) return 0;
+  int32_t n = 0;
+  for (int32_t at = 0; size - at >= 4;) {
+    int32_t len;
+    std::memcpy(&len, p + at, 4);
+    if (len < 1 || len > size - at) break;
+    ++n;
+    at += len;
+  }
+  return n;
 }

@@ -1,4 +1,4 @@
-#include "library/part_store.h"
+#include "script/part_store.h"
 
 #include <cstring>
 #include <vector>
