@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "M/model_arrays.h"
+#include "M/store/model_arrays.h"
 #include "scripthost/body_builder.h"
 #include "scripthost/fprism_body.h"
 #include "scripthost/revolve_body.h"

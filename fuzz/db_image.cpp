@@ -22,7 +22,7 @@
 #include "dimensions/assoc_dims.h"
 #include "edit/edit_services.h"
 #include "geom/elem_ref_points.h"
-#include "M/model_refs.h"
+#include "M/store/model_refs.h"
 #include "planfile/plan_read_state.h"
 #include "plandraw/selection_marks.h"
 #include "platform/toolbox/events.h"

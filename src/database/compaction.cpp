@@ -18,7 +18,7 @@
 #include "database/step_db.h"
 #include "database/stories.h"
 #include "database/undo_log.h"
-#include "M/model_refs.h"
+#include "M/store/model_refs.h"
 #include "platform/toolbox/memory.h"
 #include "shared/share_services.h"
 #include "database/window_services.h"

@@ -14,7 +14,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/notification.h"
 #include "platform/toolbox/resources.h"
-#include "scripthost/reserve_block.h"
+#include "base/reserve_block.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/resources.h"
 #include "platform/toolbox/windows.h"
-#include "scripthost/reserve_block.h"
+#include "base/reserve_block.h"
 #include "shell/temp_folder.h"
 #include "windows/window_create.h"
 

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "M/model_arrays.h"
+#include "M/store/model_arrays.h"
 #include "geom/geom_types.h"
 
 // Polygon status bits.

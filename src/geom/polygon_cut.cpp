@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "M/cut_chains.h"
+#include "geom/cut_chains.h"
 #include "base/memory_blocks.h"
 #include "base/report_lines.h"
 #include "geom/angles_arcs.h"

@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "M/model_arrays.h"
+#include "M/store/model_arrays.h"
 #include "base/dyn_arrays.h"
 #include "geom/geom_types.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "M/view_state.h"
+#include "M/store/view_state.h"
 #include "geom/angles_arcs.h"
 #include "geom/geom_tolerances.h"
 #include "geom/planes_matrices.h"

@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "M/cut_records.h"
+#include "M/store/cut_records.h"
 #include "geom/geom_types.h"
 #include "geom/transformations.h"
 

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "M/model_arrays.h"
+#include "M/store/model_arrays.h"
 #include "geom/arc_bending.h"
 #include "geom/model_polygons.h"
 #include "scripthost/body_builder.h"

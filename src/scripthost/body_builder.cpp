@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "M/model_arrays.h"
+#include "M/store/model_arrays.h"
 #include "scripthost/basic_bodies.h"
 #include "scripthost/cone_body.h"
 #include "scripthost/sphere_body.h"

@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "M/model_arrays.h"
+#include "M/store/model_arrays.h"
 #include "geom/model_polygons.h"
 
 namespace {

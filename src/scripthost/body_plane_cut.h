@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "M/cut_records.h"
+#include "M/store/cut_records.h"
 #include "scripthost/body_build_state.h"
 
 // Cuts the temporary body of tmp (ranges in the temporary store) with the cutCount records and writes

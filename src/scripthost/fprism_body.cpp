@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "M/model_arrays.h"
+#include "M/store/model_arrays.h"
 #include "scripthost/body_builder.h"
 #include "scripthost/contour_emitter.h"
 #include "scripthost/model_builder.h"

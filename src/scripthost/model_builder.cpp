@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "M/model_arrays.h"
+#include "M/store/model_arrays.h"
 #include "base/user_break.h"
 #include "scripthost/gen_items.h"
 

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "M/model_arrays.h"
+#include "M/store/model_arrays.h"
 #include "geom/transformations.h"
 #include "scripthost/body_build_state.h"
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "M/model_arrays.h"
+#include "M/store/model_arrays.h"
 #include "geom/model_polygons.h"
 #include "scripthost/body_builder.h"
 #include "scripthost/model_builder.h"

@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "M/model_arrays.h"
+#include "M/store/model_arrays.h"
 #include "geom/model_polygons.h"
 #include "geom/planes_matrices.h"
 #include "scripthost/body_builder.h"

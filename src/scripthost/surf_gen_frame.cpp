@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "M/model_arrays.h"
+#include "M/store/model_arrays.h"
 #include "geom/model_polygons.h"
 #include "geom/planes_matrices.h"
 #include "scripthost/model_builder.h"

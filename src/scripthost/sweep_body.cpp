@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "M/model_arrays.h"
+#include "M/store/model_arrays.h"
 #include "geom/angles_arcs.h"
 #include "scripthost/model_builder.h"
 #include "scripthost/surf_gen_frame.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "M/model_arrays.h"
+#include "M/store/model_arrays.h"
 #include "scripthost/body_build_state.h"
 
 // Creates the store; 0 or -1111.

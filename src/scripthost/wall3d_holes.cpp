@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "M/cut_records.h"
+#include "M/store/cut_records.h"
 #include "scripthost/body_builder.h"
 #include "scripthost/body_plane_cut.h"
 #include "scripthost/gen_items.h"

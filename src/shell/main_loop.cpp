@@ -17,7 +17,7 @@
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/quickdraw.h"
-#include "scripthost/reserve_block.h"
+#include "base/reserve_block.h"
 #include "shell/commands/menu_commands.h"
 #include "shell/dde_link.h"
 #include "shell/input_translate.h"

@@ -11,7 +11,7 @@
 #include "dialogs/alerts.h"
 #include "geom/spline_division.h"
 #include "geom/spline_intersections.h"
-#include "M/model_slots.h"
+#include "M/store/model_slots.h"
 #include "settings/plan_settings.h"
 #include "shared/member_names.h"
 #include "shared/share_services.h"

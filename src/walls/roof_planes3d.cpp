@@ -5,7 +5,7 @@
 #include <cmath>
 #include <new>
 
-#include "M/model_arrays.h"
+#include "M/store/model_arrays.h"
 #include "scripthost/contour_emitter.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "M/model_arrays.h"
-#include "M/model_slots.h"
+#include "M/store/model_arrays.h"
+#include "M/store/model_slots.h"
 #include "base/file_layer.h"
 #include "base/memory_blocks.h"
 #include "base/report_lines.h"
@@ -25,7 +25,7 @@
 #include "platform/emulation/run_folder.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
-#include "scripthost/reserve_block.h"
+#include "base/reserve_block.h"
 
 namespace {
 

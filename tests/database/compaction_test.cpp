@@ -23,7 +23,7 @@
 #include "database/stories.h"
 #include "database/undo_log.h"
 #include "db_check_fixture.h"
-#include "M/model_refs.h"
+#include "M/store/model_refs.h"
 #include "platform/toolbox/memory.h"
 #include "database/window_services.h"
 

@@ -13,7 +13,7 @@
 #include "database/memo_layouts.h"
 #include "database/record_heap.h"
 #include "database/stories.h"
-#include "M/model_refs.h"
+#include "M/store/model_refs.h"
 #include "planfile/plan_read_state.h"
 #include "platform/toolbox/events.h"
 #include "settings/plan_settings.h"

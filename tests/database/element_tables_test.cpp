@@ -10,7 +10,7 @@
 #include "edit/edit_services.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"
-#include "scripthost/reserve_block.h"
+#include "base/reserve_block.h"
 #include "support/alert_rig.h"
 #include "support/database_fixture.h"
 #include "database/window_services.h"

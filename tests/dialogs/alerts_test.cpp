@@ -9,7 +9,7 @@
 #include "base/user_break.h"
 #include "dialogs/dialog_context.h"
 #include "platform/toolbox/notification.h"
-#include "scripthost/reserve_block.h"
+#include "base/reserve_block.h"
 #include "support/alert_rig.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "M/model_arrays.h"
+#include "M/store/model_arrays.h"
 #include "geom/geom_tolerances.h"
 
 namespace {

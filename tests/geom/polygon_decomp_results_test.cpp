@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "M/model_arrays.h"
+#include "M/store/model_arrays.h"
 #include "base/memory_blocks.h"
 #include "geom/polygon_decomp.h"
 #include "support/polygon_shapes.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "M/model_arrays.h"
+#include "M/store/model_arrays.h"
 #include "base/memory_blocks.h"
 #include "geom/geom_tolerances.h"
 #include "platform/toolbox/memory.h"

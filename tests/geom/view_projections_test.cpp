@@ -8,7 +8,7 @@
 #include <cstring>
 #include <random>
 
-#include "M/view_state.h"
+#include "M/store/view_state.h"
 #include "geom/geom_tolerances.h"
 
 namespace {

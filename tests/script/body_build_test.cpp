@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "M/model_arrays.h"
+#include "M/store/model_arrays.h"
 #include "base/cursors.h"
 #include "base/memory_blocks.h"
 #include "base/user_break.h"

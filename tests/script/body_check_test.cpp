@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "M/model_arrays.h"
+#include "M/store/model_arrays.h"
 #include "scripthost/body_builder.h"
 #include "scripthost/body_check.h"
 #include "scripthost/model_builder.h"

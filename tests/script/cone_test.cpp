@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "M/model_arrays.h"
+#include "M/store/model_arrays.h"
 #include "base/memory_blocks.h"
 #include "compile_fixture.h"
 #include "script/interp_state.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "M/model_arrays.h"
+#include "M/store/model_arrays.h"
 #include "compile_fixture.h"
 #include "script/interp_state.h"
 #include "scripthost/body_builder.h"

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "M/model_arrays.h"
+#include "M/store/model_arrays.h"
 #include "scripthost/body_build_state.h"
 #include "scripthost/body_builder.h"
 

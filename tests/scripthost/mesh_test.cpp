@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "M/model_arrays.h"
+#include "M/store/model_arrays.h"
 #include "body_measure.h"
 #include "geom/transformations.h"
 #include "scripthost/body_builder.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "M/model_arrays.h"
+#include "M/store/model_arrays.h"
 #include "body_measure.h"
 #include "scripthost/body_builder.h"
 #include "scripthost/wall3d_holes.h"

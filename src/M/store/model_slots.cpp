@@ -1,7 +1,7 @@
-#include "M/model_slots.h"
+#include "M/store/model_slots.h"
 
-#include "M/model_arrays.h"
-#include "scripthost/reserve_block.h"
+#include "M/store/model_arrays.h"
+#include "base/reserve_block.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The model arrays: primary and current sets, scratch records for bad indexes, and the edge-polygon
 // links.
-#include "M/model_arrays.h"
+#include "M/store/model_arrays.h"
 
 #include <gtest/gtest.h>
 

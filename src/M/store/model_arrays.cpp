@@ -1,4 +1,4 @@
-#include "M/model_arrays.h"
+#include "M/store/model_arrays.h"
 
 #include <cstring>
 

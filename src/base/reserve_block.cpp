@@ -1,4 +1,4 @@
-#include "scripthost/reserve_block.h"
+#include "base/reserve_block.h"
 
 #include "base/memory_blocks.h"
 

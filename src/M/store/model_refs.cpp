@@ -1,4 +1,4 @@
-#include "M/model_refs.h"
+#include "M/store/model_refs.h"
 
 namespace {
 uint8_t gModelRefsStale = 0;

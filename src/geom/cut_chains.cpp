@@ -1,4 +1,4 @@
-#include "M/cut_chains.h"
+#include "geom/cut_chains.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "M/cut_records.h"
+#include "M/store/cut_records.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "M/view_state.h"
+#include "M/store/view_state.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // Box tests against cutting lines, chain counting and the reconnection of cut chains.
-#include "M/cut_chains.h"
+#include "geom/cut_chains.h"
 
 #include <gtest/gtest.h>
 
