@@ -2,9 +2,8 @@
 
 #include <cstring>
 
+#include "base/core_hooks.h"
 #include "base/file_layer.h"
-#include "output/font_services.h"
-#include "planfile/plan_fonts.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"
@@ -165,7 +164,7 @@ void TranslateFontChars(char* buf, int32_t length, int16_t fontId) {
 
 void TranslateFontCharsFor(char* buf, int32_t length, int16_t fontId, int16_t platform) {
   int16_t script;
-  if (!FindFontScript(fontId, &script)) GetPlanFontScript(fontId, &script);
+  if (!FindFontScript(fontId, &script)) GetCoreHooks().getPlanFontScript(fontId, &script);
   BuildCharTable(script, platform, &gScratchTable);
   TranslateThrough(gScratchTable, buf, length);
 }
@@ -396,7 +395,7 @@ void MapPlanFontScripts(int16_t refNum, int16_t planVersion, int32_t offset) {
   int32_t count = 0;
   tb::Handle ids = nullptr, names = nullptr;
   bool ok = tb::SetFPos(refNum, tb::fsFromStart, offset) == tb::noErr &&
-            ReadPlanFontList(refNum, &count, &ids, &names) == 0;
+            GetCoreHooks().readPlanFontList(refNum, &count, &ids, &names) == 0;
   if (tb::SetFPos(refNum, tb::fsFromStart, mark) != tb::noErr) ok = false;
   if (ok) {
     // Every entry of the font-script list whose name is one of the plan's fonts gives that plan font
@@ -432,7 +431,7 @@ void MapPlanFontScripts(int16_t refNum, int16_t planVersion, int32_t offset) {
 
 int16_t FontToScript(int16_t fontId) {
   if (fontId < 0) {
-    int16_t script = GetVectorFontScript(fontId);
+    int16_t script = GetCoreHooks().getVectorFontScript(fontId);
     if (script >= 0) return script;
     int32_t id = -static_cast<int32_t>(fontId);
     for (const CharsetRow& row : kCharsetRows) {
@@ -442,7 +441,7 @@ int16_t FontToScript(int16_t fontId) {
   }
   uint8_t charset = 0;
   char face[256];
-  if (GetFontLogInfo(fontId, &charset, face)) return CharsetToScript(charset);
+  if (GetCoreHooks().getFontLogInfo(fontId, &charset, face)) return CharsetToScript(charset);
   return kCharsetRows[0].script;
 }
 

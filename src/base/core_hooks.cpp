@@ -1,5 +1,8 @@
 #include "base/core_hooks.h"
 
+#include "base/code_pages.h"
+#include "base/tools_typesets.h"
+
 namespace {
 
 bool NoBreak() { return false; }
@@ -7,8 +10,85 @@ int16_t OnlyMember() { return 0; }
 bool EveryAreaMine(int16_t) { return true; }
 uint8_t NotShared() { return 0; }
 void NoNote(int16_t, int16_t, int16_t, int16_t, bool) {}
+uint8_t Off() { return 0; }
 
-constexpr CoreHooks kDefaults = {NoBreak, OnlyMember, EveryAreaMine, NotShared, NoNote};
+// No font module: no font is installed or listed, and no font gives a capital height.
+bool NoFontInfo(int16_t, uint8_t*, char* faceName) {
+  if (faceName != nullptr) faceName[0] = 0;
+  return false;
+}
+int16_t NoVectorFont(int16_t) { return -1; }
+bool NoFontByName(bool, const char*, int16_t*) { return false; }
+bool NoFontName(bool, int16_t, char*) { return false; }
+bool NoSysFontName(int16_t, char*) { return false; }
+double DefaultCapHeight48(int16_t) { return 36.0; }
+void NoOutlinePoint(int16_t, int16_t) {}
+void NoOutlineSpline(int16_t, int16_t, int16_t, int16_t) {}
+void NoOutlineCommand() {}
+
+// No plan-file reader: a plan's font table is never read, and every plan font has the system script.
+int16_t NoPlanFontList(int16_t, int32_t* count, tb::Handle* fontIds, tb::Handle* names) {
+  if (count != nullptr) *count = 0;
+  if (fontIds != nullptr) *fontIds = nullptr;
+  if (names != nullptr) *names = nullptr;
+  return -1;
+}
+int16_t SystemPlanFontScript(int16_t, int16_t* script) {
+  const int16_t s = GetSystemScript();
+  if (script != nullptr) *script = s;
+  return s;
+}
+// Without the plan-file layer a symbol image of the other byte order cannot be converted.
+int16_t NoSymbImageSwap(char*, int32_t, int16_t) { return -1; }
+
+// No progress window.
+void NoProgressStart(int16_t, int16_t, int32_t) {}
+void NoProgressText(int16_t, int32_t) {}
+void NoProgressStep(int32_t) {}
+void NoProgressSkip(int16_t) {}
+void NoProgressCall() {}
+bool NoProgressShown() { return false; }
+bool NothingRedrawn() { return true; }
+
+// No library loaded: every part takes the default tool of its kind.
+void DefaultPartKind(int32_t, int16_t partKind, int16_t* kindOut, int16_t* toolOut) {
+  DefaultLibPartKind(partKind, kindOut, toolOut);
+}
+
+constexpr CoreHooks kDefaults = {
+    .pollUserBreak = NoBreak,
+    .curMemberId = OnlyMember,
+    .isAreaMine = EveryAreaMine,
+    .shareMode = NotShared,
+    .noteEditRight = NoNote,
+    .memberOverride = Off,
+    .viewOwner = Off,
+    .getFontLogInfo = NoFontInfo,
+    .getVectorFontScript = NoVectorFont,
+    .findFontByName = NoFontByName,
+    .getFontNameById = NoFontName,
+    .getSysFontNameById = NoSysFontName,
+    .getFontCapHeight48 = DefaultCapHeight48,
+    .outlineMoveTo = NoOutlinePoint,
+    .outlineLineTo = NoOutlinePoint,
+    .outlineQSpline = NoOutlineSpline,
+    .outlineClose = NoOutlineCommand,
+    .outlineDone = NoOutlineCommand,
+    .readPlanFontList = NoPlanFontList,
+    .getPlanFontScript = SystemPlanFontScript,
+    .swapSymbImage = NoSymbImageSwap,
+    .startProgress = NoProgressStart,
+    .beginProgressSub = NoProgressText,
+    .endProgressSub = NoProgressCall,
+    .nextProgressPhase = NoProgressText,
+    .stepProgress = NoProgressStep,
+    .stepProgressBy = NoProgressStep,
+    .skipProgressPhases = NoProgressSkip,
+    .isProgressRunning = NoProgressShown,
+    .stopProgress = NoProgressCall,
+    .updateRemainingTime = NothingRedrawn,
+    .getLibPartKind = DefaultPartKind,
+};
 CoreHooks gHooks = kDefaults;
 
 template <typename F>
@@ -26,6 +106,37 @@ void SetCoreHooks(const CoreHooks& hooks) {
   Take(gHooks.isAreaMine, hooks.isAreaMine, kDefaults.isAreaMine);
   Take(gHooks.shareMode, hooks.shareMode, kDefaults.shareMode);
   Take(gHooks.noteEditRight, hooks.noteEditRight, kDefaults.noteEditRight);
+  Take(gHooks.memberOverride, hooks.memberOverride, kDefaults.memberOverride);
+  Take(gHooks.viewOwner, hooks.viewOwner, kDefaults.viewOwner);
+
+  Take(gHooks.getFontLogInfo, hooks.getFontLogInfo, kDefaults.getFontLogInfo);
+  Take(gHooks.getVectorFontScript, hooks.getVectorFontScript, kDefaults.getVectorFontScript);
+  Take(gHooks.findFontByName, hooks.findFontByName, kDefaults.findFontByName);
+  Take(gHooks.getFontNameById, hooks.getFontNameById, kDefaults.getFontNameById);
+  Take(gHooks.getSysFontNameById, hooks.getSysFontNameById, kDefaults.getSysFontNameById);
+  Take(gHooks.getFontCapHeight48, hooks.getFontCapHeight48, kDefaults.getFontCapHeight48);
+  Take(gHooks.outlineMoveTo, hooks.outlineMoveTo, kDefaults.outlineMoveTo);
+  Take(gHooks.outlineLineTo, hooks.outlineLineTo, kDefaults.outlineLineTo);
+  Take(gHooks.outlineQSpline, hooks.outlineQSpline, kDefaults.outlineQSpline);
+  Take(gHooks.outlineClose, hooks.outlineClose, kDefaults.outlineClose);
+  Take(gHooks.outlineDone, hooks.outlineDone, kDefaults.outlineDone);
+
+  Take(gHooks.readPlanFontList, hooks.readPlanFontList, kDefaults.readPlanFontList);
+  Take(gHooks.getPlanFontScript, hooks.getPlanFontScript, kDefaults.getPlanFontScript);
+  Take(gHooks.swapSymbImage, hooks.swapSymbImage, kDefaults.swapSymbImage);
+
+  Take(gHooks.startProgress, hooks.startProgress, kDefaults.startProgress);
+  Take(gHooks.beginProgressSub, hooks.beginProgressSub, kDefaults.beginProgressSub);
+  Take(gHooks.endProgressSub, hooks.endProgressSub, kDefaults.endProgressSub);
+  Take(gHooks.nextProgressPhase, hooks.nextProgressPhase, kDefaults.nextProgressPhase);
+  Take(gHooks.stepProgress, hooks.stepProgress, kDefaults.stepProgress);
+  Take(gHooks.stepProgressBy, hooks.stepProgressBy, kDefaults.stepProgressBy);
+  Take(gHooks.skipProgressPhases, hooks.skipProgressPhases, kDefaults.skipProgressPhases);
+  Take(gHooks.isProgressRunning, hooks.isProgressRunning, kDefaults.isProgressRunning);
+  Take(gHooks.stopProgress, hooks.stopProgress, kDefaults.stopProgress);
+  Take(gHooks.updateRemainingTime, hooks.updateRemainingTime, kDefaults.updateRemainingTime);
+
+  Take(gHooks.getLibPartKind, hooks.getLibPartKind, kDefaults.getLibPartKind);
 }
 
 void ResetCoreHooks() { gHooks = kDefaults; }

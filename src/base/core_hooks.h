@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "platform/toolbox/types.h"
+
 // The sharing mode of a shared project of which the user is a member.
 constexpr uint8_t kShareModeMember = 'C';
 
@@ -21,6 +23,59 @@ struct CoreHooks {
   // The user interface: explains a refused edit right beside the cursor while the mouse button is
   // down (code and the element's layer, owner and area as the check saw them).
   void (*noteEditRight)(int16_t code, int16_t layer, int16_t owner, int16_t share, bool allowLocked);
+
+  // ---- The shared project, further: whether the member override is on and whether the view in
+  // front is another member's (both 0 while the plan is not shared).
+  uint8_t (*memberOverride)();
+  uint8_t (*viewOwner)();
+
+  // ---- Fonts: the installed fonts and the vector-font table of the font module.
+  // Copies the character set and face name (at most 255 bytes) of an installed font; false when the
+  // font is not installed (the face name then empty).
+  bool (*getFontLogInfo)(int16_t fontId, uint8_t* charset, char* faceName);
+  // The script stored for a vector font; -1 when the id is not a vector font.
+  int16_t (*getVectorFontScript)(int16_t fontId);
+  // Finds an installed font by name (byName) or by the number in *fontNum; false when there is none.
+  bool (*findFontByName)(bool byName, const char* name, int16_t* fontNum);
+  // The name of a vector or system font (out holds 256 bytes); false when the id is not listed.
+  bool (*getFontNameById)(bool vector, int16_t fontId, char* out);
+  bool (*getSysFontNameById)(int16_t fontId, char* out);
+  // Height of the capital letters of a font at 48 points, in pixels; 36 when the font gives none.
+  double (*getFontCapHeight48)(int16_t font);
+  // The outline buffer of the font code: a glyph outline in font units, command by command.
+  void (*outlineMoveTo)(int16_t x, int16_t y);
+  void (*outlineLineTo)(int16_t x, int16_t y);
+  void (*outlineQSpline)(int16_t cx, int16_t cy, int16_t x, int16_t y);
+  void (*outlineClose)();
+  void (*outlineDone)();
+
+  // ---- Plan files: the font table of the plan file being read.
+  // Reads the font table section at the file's mark: count, a handle of the font ids and a handle of
+  // the zero-terminated names; 0 on success, otherwise nothing is handed out.
+  int16_t (*readPlanFontList)(int16_t refNum, int32_t* count, tb::Handle* fontIds, tb::Handle* names);
+  // The script of a font of the plan's font table, stored in *script and returned (the system
+  // script for a font the table does not know).
+  int16_t (*getPlanFontScript)(int16_t fontId, int16_t* script);
+  // Converts a symbol image of the other byte order in data[0, size) to the own one, marking it with
+  // the platform code; 0 on success, -1 (the data as they were) when it cannot.
+  int16_t (*swapSymbImage)(char* data, int32_t size, int16_t platform);
+
+  // ---- Progress window: the long operations' phases and steps. Without one nothing is shown.
+  void (*startProgress)(int16_t titleIdx, int16_t phaseCount, int32_t delayTicks);
+  void (*beginProgressSub)(int16_t textIdx, int32_t stepCount);
+  void (*endProgressSub)();
+  void (*nextProgressPhase)(int16_t textIdx, int32_t stepCount);
+  void (*stepProgress)(int32_t step);
+  void (*stepProgressBy)(int32_t n);
+  void (*skipProgressPhases)(int16_t n);
+  bool (*isProgressRunning)();
+  void (*stopProgress)();
+  // Recomputes the time left between steps; true when it did not redraw it.
+  bool (*updateRemainingTime)();
+
+  // ---- Library: the part kind and tool of a part of the loaded library; a part the library does not
+  // hold takes the default tool of the kind asked (DefaultLibPartKind).
+  void (*getLibPartKind)(int32_t partIndex, int16_t partKind, int16_t* kindOut, int16_t* toolOut);
 };
 
 // The table in use; entries never null.

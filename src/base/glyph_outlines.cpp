@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-#include "output/font_services.h"
-#include "output/outline_sink.h"
+#include "base/core_hooks.h"
 #include "platform/emulation/paths.h"
 #include "platform/emulation/port_context.h"
 #include "platform/emulation/ui_settings.h"
@@ -12,7 +11,7 @@
 #include "platform/toolbox/text.h"
 #include "platform/win32/gdi_dc.h"
 #include "platform/win32/gdi_fonts.h"
-#include "shell/app_key_codes.h"
+#include "base/app_key_codes.h"
 
 namespace {
 
@@ -77,7 +76,7 @@ bool WalkOutline(const uint8_t* buf, int32_t size) {
     if (head.cb < sizeof head || head.cb > static_cast<uint32_t>(size - pos)) return false;
     const int32_t end = pos + static_cast<int32_t>(head.cb);
     const IntPt start = ToPt(head.pfxStart);
-    OutlineMoveTo(start.x, start.y);
+    GetCoreHooks().outlineMoveTo(start.x, start.y);
     int32_t at = pos + static_cast<int32_t>(sizeof head);
     while (at < end) {
       if (end - at < 4) return false;
@@ -94,7 +93,7 @@ bool WalkOutline(const uint8_t* buf, int32_t size) {
       if (type == w32::TT_PRIM_LINE) {
         for (int i = 0; i < count; ++i) {
           const IntPt p = point(i);
-          OutlineLineTo(p.x, p.y);
+          GetCoreHooks().outlineLineTo(p.x, p.y);
         }
       } else if (type == w32::TT_PRIM_QSPLINE) {
         // Control points with their end points: the last pair ends on the record's last point,
@@ -102,9 +101,9 @@ bool WalkOutline(const uint8_t* buf, int32_t size) {
         for (int i = 0; i + 1 < count; ++i) {
           const IntPt c = point(i), next = point(i + 1);
           if (i + 2 == count) {
-            OutlineQSpline(c.x, c.y, next.x, next.y);
+            GetCoreHooks().outlineQSpline(c.x, c.y, next.x, next.y);
           } else {
-            OutlineQSpline(c.x, c.y, static_cast<int16_t>((c.x + next.x) / 2), static_cast<int16_t>((c.y + next.y) / 2));
+            GetCoreHooks().outlineQSpline(c.x, c.y, static_cast<int16_t>((c.x + next.x) / 2), static_cast<int16_t>((c.y + next.y) / 2));
           }
         }
       } else {
@@ -112,7 +111,7 @@ bool WalkOutline(const uint8_t* buf, int32_t size) {
       }
       at += 8 * count;
     }
-    OutlineClose();
+    GetCoreHooks().outlineClose();
     pos = end;
   }
   return true;
@@ -152,7 +151,7 @@ int16_t FindTTFace(const char* faceName, uint8_t charset, int16_t style, int16_t
 int16_t FindTTFont(int16_t fontNum, int16_t style, int16_t* remaining) {
   uint8_t charset = w32::ANSI_CHARSET;
   char face[256] = {};
-  if (!GetFontLogInfo(fontNum, &charset, face)) {
+  if (!GetCoreHooks().getFontLogInfo(fontNum, &charset, face)) {
     face[0] = '\0';
     charset = w32::ANSI_CHARSET;
   }
@@ -200,7 +199,7 @@ int16_t TTGlyphOutline(uint8_t ch) {
   w32::GLYPHMETRICS gm{};
   const auto size = static_cast<int32_t>(w32::GetGlyphOutlineA(dc, ch, w32::GGO_NATIVE, &gm, 0, nullptr, &kIdentity));
   if (size <= 0 || size >= kMaxOutlineBytes) {
-    OutlineDone();
+    GetCoreHooks().outlineDone();
     return static_cast<int16_t>(size > 32767 ? 32767 : (size < -32767 ? -32767 : size));
   }
   tb::Ptr buf = tb::NewPtr(size);
@@ -211,7 +210,7 @@ int16_t TTGlyphOutline(uint8_t ch) {
     return -2;
   }
   const bool whole = WalkOutline(reinterpret_cast<const uint8_t*>(buf), size);
-  OutlineDone();
+  GetCoreHooks().outlineDone();
   tb::DisposePtr(buf);
   return whole ? 0 : -2;
 }

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "base/core_hooks.h"
 #include "base/file_layer.h"
 #include "base/memory_blocks.h"
 #include "base/quoting.h"
 #include "base/string_lists.h"
 #include "base/system_utils.h"
-#include "output/font_lists.h"
 #include "platform/emulation/file_checks.h"
 #include "platform/emulation/paths.h"
 #include "platform/emulation/port_context.h"
@@ -428,8 +428,8 @@ int16_t GetListFontNum(int16_t n) {
 }
 
 bool GetFontNameOf(bool vector, int16_t fontId, char* name) {
-  if (vector || !HasNewShell()) return GetFontNameById(vector, fontId, name);
-  return GetSysFontNameById(fontId, name);
+  if (vector || !HasNewShell()) return GetCoreHooks().getFontNameById(vector, fontId, name);
+  return GetCoreHooks().getSysFontNameById(fontId, name);
 }
 
 void SetDoubleByteScript(bool on) { gDoubleByte = on; }

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/core_hooks.h"
 #include "base/string_lists.h"
 #include "database/change_notify.h"
 #include "database/element_tables.h"
 #include "database/stories.h"
-#include "shared/share_services.h"
 #include "database/window_services.h"
 
 namespace {
@@ -147,11 +147,11 @@ bool IsStoryLocked(int16_t story) {
   }
   bool found = false;
   int16_t owner = OwnerOfSection(story, &found);
-  return found && owner != CurMemberId();
+  return found && owner != GetCoreHooks().curMemberId();
 }
 
 bool CheckCurStoryEditable() {
-  if (ShareMode() != kShareModeMember) return true;
+  if (GetCoreHooks().shareMode() != kShareModeMember) return true;
   int16_t story = GetCurStory();
   if (!IsStoryLocked(story)) return true;
   if (story < kFirstSectionKey) {
@@ -163,7 +163,7 @@ bool CheckCurStoryEditable() {
 }
 
 void ReportSectionOwner(int16_t story) {
-  if (ShareMode() != kShareModeMember || story < kFirstSectionKey) return;
+  if (GetCoreHooks().shareMode() != kShareModeMember || story < kFirstSectionKey) return;
   bool found = false;
   int16_t owner = OwnerOfSection(story, &found);
   if (owner <= 0) {

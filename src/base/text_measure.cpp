@@ -3,13 +3,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/core_hooks.h"
 #include "base/platform_helpers.h"
 #include "base/screen_mapping.h"
 #include "database/heap_blocks.h"
 #include "database/record_heap.h"
 #include "geom/geom_tolerances.h"
 #include "geom/points_boxes.h"
-#include "output/font_lists.h"
 #include "output/print_state.h"
 #include "plandraw/pen_services.h"
 #include "platform/emulation/ui_settings.h"
@@ -63,7 +63,7 @@ void RestoreText(const TextState& s) {
 double CapHeight48() {
   tb::GrafPtr port = nullptr;
   tb::GetPort(&port);
-  const double c = GetFontCapHeight48(port->txFont);
+  const double c = GetCoreHooks().getFontCapHeight48(port->txFont);
   return c > 0.0 ? c : 36.0;
 }
 

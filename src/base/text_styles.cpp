@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "base/core_hooks.h"
 #include "base/dyn_arrays.h"
 #include "base/memory_blocks.h"
-#include "output/font_lists.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ int16_t CheckStyleDef(int16_t argCount, tb::Handle args, const char* fontName) {
   if (argCount > 3) return -2;
   if (fontName != nullptr) {
     int16_t num = 0;
-    if (!FindFontByName(true, fontName, &num)) return -5;
+    if (!GetCoreHooks().findFontByName(true, fontName, &num)) return -5;
   }
   // The values must be there before they are read.
   if (args == nullptr || *args == nullptr || GetHdlSize(args) < static_cast<int32_t>(3 * sizeof(double))) return -1;

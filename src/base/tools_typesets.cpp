@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/core_hooks.h"
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
-#include "library/library_services.h"
 #include "database/shell_services.h"
 #include "database/window_services.h"
 #include "database/edit_rights.h"
@@ -233,13 +233,13 @@ int16_t LibPartTool(const char* rec, int16_t tool) {
     case 5:
     case 6: {
       int16_t partTool = tool;
-      GetLibPartKind(RdI32(rec, offsetof(Wind, libInd)), tool == 5 ? 2 : 1, nullptr, &partTool);
+      GetCoreHooks().getLibPartKind(RdI32(rec, offsetof(Wind, libInd)), tool == 5 ? 2 : 1, nullptr, &partTool);
       return partTool;
     }
     case 7:
     case 8: {
       int16_t partTool = tool;
-      GetLibPartKind(RdI32(rec, offsetof(Symb, libInd)), tool == 7 ? 3 : 4, nullptr, &partTool);
+      GetCoreHooks().getLibPartKind(RdI32(rec, offsetof(Symb, libInd)), tool == 7 ? 3 : 4, nullptr, &partTool);
       return partTool;
     }
     default:
@@ -530,4 +530,22 @@ bool IsIdInList(const int32_t* list, int32_t count, int32_t id) {
     if (list[i] == id) return true;
   }
   return false;
+}
+
+void DefaultLibPartKind(int16_t partKind, int16_t* kindOut, int16_t* toolOut) {
+  int16_t kind = partKind;
+  int16_t tool;
+  switch (partKind) {
+    case 1: tool = 6; break;
+    case 2: tool = 5; break;
+    case 3: tool = 7; break;
+    case 4: tool = 8; break;
+    case 6: tool = 19; break;
+    default:
+      kind = 3;
+      tool = 7;
+      break;
+  }
+  if (kindOut != nullptr) *kindOut = kind;
+  if (toolOut != nullptr) *toolOut = tool;
 }

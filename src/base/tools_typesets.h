@@ -57,6 +57,10 @@ int16_t ToolToTypeCode(int16_t tool);  // -1 for a tool not in the table; 0 for 
 // library part of a door, window, object or lamp record.
 int16_t TypeCodeToTool(ElemTypeCode typeCode, const void* rec, int16_t* subTool);
 int16_t GetVirtSyTool(int32_t virtSyInd);
+// The part kind and tool of a library part that the loaded library does not hold, by the kind asked:
+// 1 door -> tool 6, 2 window -> 5, 3 object -> 7, 4 lamp -> 8, 6 -> 19; any other kind becomes kind 3
+// with tool 7. Either out may be null.
+void DefaultLibPartKind(int16_t partKind, int16_t* kindOut, int16_t* toolOut);
 int32_t GetSelElemUnId(const SelItem* item);
 // The value that stands for every id in a list.
 constexpr int32_t kAllIds = -32500;

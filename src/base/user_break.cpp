@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/core_hooks.h"
 #include "base/cursors.h"
 #include "platform/toolbox/cursors.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/misc.h"
-#include "windows/progress_win.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ bool CheckInterrupt(bool forward) {
   if (static_cast<int64_t>(TicksSince(gLastPollTick, now)) < GetBreakInterval()) return gInterrupted;
   if (gInterrupted) return true;
   if (gAnimate && PollUserBreak()) gInterrupted = true;
-  UpdateRemainingTime();
+  GetCoreHooks().updateRemainingTime();
   gLastPollTick = gLastSpinTick = tb::TickCount();
   return gInterrupted;
 }
@@ -83,15 +83,15 @@ void SpinCursorBack() {
 void SetMousePos(tb::Point where) { tb::SetMousePlace(where); }
 
 void LongOpStart(int16_t titleIndex, int32_t totalSteps, int32_t delayTicks) {
-  StartProgress(titleIndex, static_cast<int16_t>(std::clamp<int32_t>(totalSteps, 0, INT16_MAX)), delayTicks);
+  GetCoreHooks().startProgress(titleIndex, static_cast<int16_t>(std::clamp<int32_t>(totalSteps, 0, INT16_MAX)), delayTicks);
 }
-void LongOpBeginSub(int16_t textIndex, int32_t steps) { BeginProgressSub(textIndex, steps); }
-void LongOpEndSub() { EndProgressSub(); }
-void LongOpNextPhase(int16_t textIndex, int32_t steps) { NextProgressPhase(textIndex, steps); }
-void LongOpSetValue(int32_t value) { StepProgress(value); }
-void LongOpAddValue(int32_t steps) { StepProgressBy(steps); }
-void LongOpSkip(int32_t n) { SkipProgressPhases(static_cast<int16_t>(n)); }
-bool LongOpIsShown() { return IsProgressRunning(); }
-void LongOpStop() { StopProgress(); }
+void LongOpBeginSub(int16_t textIndex, int32_t steps) { GetCoreHooks().beginProgressSub(textIndex, steps); }
+void LongOpEndSub() { GetCoreHooks().endProgressSub(); }
+void LongOpNextPhase(int16_t textIndex, int32_t steps) { GetCoreHooks().nextProgressPhase(textIndex, steps); }
+void LongOpSetValue(int32_t value) { GetCoreHooks().stepProgress(value); }
+void LongOpAddValue(int32_t steps) { GetCoreHooks().stepProgressBy(steps); }
+void LongOpSkip(int32_t n) { GetCoreHooks().skipProgressPhases(static_cast<int16_t>(n)); }
+bool LongOpIsShown() { return GetCoreHooks().isProgressRunning(); }
+void LongOpStop() { GetCoreHooks().stopProgress(); }
 
 int16_t GetInterruptibleNesting() { return gNesting; }

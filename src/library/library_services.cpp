@@ -3,30 +3,17 @@
 #include <cstring>
 
 #include "base/memory_blocks.h"
+#include "base/tools_typesets.h"
 #include "library/loaded_lib.h"
 
 void GetLibPartKind(int32_t partIndex, int16_t partKind, int16_t* kindOut, int16_t* toolOut) {
-  int16_t kind = partKind;
-  int16_t tool;
   LoadedLibPartInfo part{};
-  if (partIndex >= 1 && GetLoadedLibPart(partIndex, &part)) {
-    kind = part.searchKind;
-    tool = part.tool;
-  } else {
-    switch (partKind) {
-      case 1: tool = 6; break;
-      case 2: tool = 5; break;
-      case 3: tool = 7; break;
-      case 4: tool = 8; break;
-      case 6: tool = 19; break;
-      default:
-        kind = 3;
-        tool = 7;
-        break;
-    }
+  if (partIndex < 1 || !GetLoadedLibPart(partIndex, &part)) {
+    DefaultLibPartKind(partKind, kindOut, toolOut);
+    return;
   }
-  if (kindOut != nullptr) *kindOut = kind;
-  if (toolOut != nullptr) *toolOut = tool;
+  if (kindOut != nullptr) *kindOut = part.searchKind;
+  if (toolOut != nullptr) *toolOut = part.tool;
 }
 
 void SetLibPartTable(const LibPartEntry* entries, int32_t count) {

@@ -10,6 +10,11 @@
 #include "edit/undo_redo.h"
 #include "dialogs/alerts.h"
 #include "geom/spline_division.h"
+#include "library/library_services.h"
+#include "output/font_lists.h"
+#include "output/font_services.h"
+#include "output/outline_sink.h"
+#include "planfile/plan_fonts.h"
 #include "geom/spline_intersections.h"
 #include "M/store/model_slots.h"
 #include "settings/plan_settings.h"
@@ -46,6 +51,7 @@
 #include "tools/wall_tool.h"
 #include "walls/wall_outline.h"
 #include "walls/wall2_services.h"
+#include "windows/progress_win.h"
 #include "windows/section_windows.h"
 #include "windows/window_images.h"
 #include "windows/window_list.h"
@@ -68,6 +74,37 @@ void InstallCoreHooks() {
   hooks.noteEditRight = [](int16_t code, int16_t layer, int16_t owner, int16_t share, bool allowLocked) {
     ReportEditRight(code, layer, owner, share, allowLocked, true);
   };
+  hooks.memberOverride = MemberOverride;
+  hooks.viewOwner = ViewOwner;
+
+  hooks.getFontLogInfo = GetFontLogInfo;
+  hooks.getVectorFontScript = GetVectorFontScript;
+  hooks.findFontByName = FindFontByName;
+  hooks.getFontNameById = GetFontNameById;
+  hooks.getSysFontNameById = GetSysFontNameById;
+  hooks.getFontCapHeight48 = GetFontCapHeight48;
+  hooks.outlineMoveTo = OutlineMoveTo;
+  hooks.outlineLineTo = OutlineLineTo;
+  hooks.outlineQSpline = OutlineQSpline;
+  hooks.outlineClose = OutlineClose;
+  hooks.outlineDone = OutlineDone;
+
+  hooks.readPlanFontList = ReadPlanFontList;
+  hooks.getPlanFontScript = GetPlanFontScript;
+  hooks.swapSymbImage = SwapSymbImage;
+
+  hooks.startProgress = StartProgress;
+  hooks.beginProgressSub = BeginProgressSub;
+  hooks.endProgressSub = EndProgressSub;
+  hooks.nextProgressPhase = NextProgressPhase;
+  hooks.stepProgress = StepProgress;
+  hooks.stepProgressBy = StepProgressBy;
+  hooks.skipProgressPhases = SkipProgressPhases;
+  hooks.isProgressRunning = IsProgressRunning;
+  hooks.stopProgress = StopProgress;
+  hooks.updateRemainingTime = UpdateRemainingTime;
+
+  hooks.getLibPartKind = GetLibPartKind;
   SetCoreHooks(hooks);
 }
 

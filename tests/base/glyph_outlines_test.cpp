@@ -11,7 +11,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/win32/gdi_dc.h"
 #include "platform/win32/gdi_fonts.h"
-#include "shell/app_key_codes.h"
+#include "base/app_key_codes.h"
 
 namespace {
 

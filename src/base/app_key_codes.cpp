@@ -1,4 +1,4 @@
-#include "shell/app_key_codes.h"
+#include "base/app_key_codes.h"
 
 #include <cstring>
 
