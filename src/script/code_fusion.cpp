@@ -124,6 +124,10 @@ class Fuser {
         FuseLine(i);
         continue;
       }
+      if (Plain(i) == fNop) {
+        FuseNop(i);
+        continue;
+      }
       if (!start[static_cast<size_t>(i)] || FuseLoop(i) || FuseMarkGoto(i)) continue;
       FuseStatement(i);
     }
@@ -138,6 +142,7 @@ class Fuser {
       switch (in.op) {
         case fLoop:
         case fLineLoop:
+        case fLineLoopBody:
           in.cont -= i;
           in.target -= i;
           break;
@@ -149,6 +154,21 @@ class Fuser {
           break;
         default:
           break;
+      }
+    }
+  }
+
+  // Loops whose body is the one fused statement that ends right at their NEXT (made after the
+  // statements are fused; jump targets are still entries).
+  void MarkLoopBodies() {
+    const int32_t n = Count();
+    for (int32_t i = 0; i < n; ++i) {
+      Ins& in = f_->ins[static_cast<size_t>(i)];
+      if (in.op != fLineLoop) continue;
+      const int32_t body = in.cont;
+      if (body >= 0 && body < i && (At(body).op == fLineAssign || At(body).op == fLineAssignElem) &&
+          body + At(body).count == i) {
+        in.op = fLineLoopBody;
       }
     }
   }
@@ -227,6 +247,13 @@ class Fuser {
 
   // One value of an expression at entry i; its instruction count out.
   bool ParseLeaf(int32_t i, Leaf* l, int32_t* n) const {
+    // An element first: its reference starts with a constant, which alone would be a value too, and
+    // the load takes the four values pushed right before it.
+    if (ArrayRef(i, l) && Plain(i + 4) == fLoadElem) {
+      l->cell = At(i + 4).a;
+      *n = 5;
+      return true;
+    }
     bool var = false;
     int32_t cell = 0;
     double x = 0;
@@ -238,10 +265,7 @@ class Fuser {
       *n = 1;
       return true;
     }
-    if (!ArrayRef(i, l) || Plain(i + 4) != fLoadElem) return false;
-    l->cell = At(i + 4).a;
-    *n = 5;
-    return true;
+    return false;
   }
 
   // The stack an element's load needs: its reference's four values (one for a constant or variable).
@@ -422,9 +446,31 @@ class Fuser {
     return true;
   }
 
-  // A line record followed by a fused statement: the statement's fields, the line kept in a.
-  void FuseLine(int32_t i) {
+  static bool IsLineForm(uint8_t op) {
+    return op == fLineAssign || op == fLineAssignElem || op == fLineCondJump || op == fLineLoop ||
+           op == fLineMarkGoto;
+  }
+
+  // Entry i, a one-instruction entry, as the form op of the entry after it, one instruction longer.
+  void Prefix(int32_t i, uint8_t op) {
     const Ins next = At(i + 1);
+    Ins& in = f_->ins[static_cast<size_t>(i)];
+    const Ins first = in;
+    in = next;
+    in.op = op;
+    in.plain = first.plain;
+    in.code = first.code;
+    in.pos = first.pos;
+    in.a = first.a;
+    in.b = first.b;
+    in.count = static_cast<uint8_t>(next.count + 1);
+  }
+
+  // A line record followed by a fused statement: the statement's fields, its line in line; or followed
+  // by another line record's fused entry, that entry (the second line is the one set).
+  void FuseLine(int32_t i) {
+    const Ins& next = At(i + 1);
+    if (next.count >= 255) return;
     uint8_t op = fGeneral;
     switch (next.op) {
       case fAssign: op = fLineAssign; break;
@@ -432,19 +478,23 @@ class Fuser {
       case fCondJump: op = fLineCondJump; break;
       case fLoop: op = fLineLoop; break;
       case fMarkGoto: op = fLineMarkGoto; break;
-      default: return;
+      default:
+        if (IsLineForm(next.op)) {
+          Prefix(i, next.op);
+          return;
+        }
+        return;
     }
-    if (next.count >= 255) return;
-    Ins& in = f_->ins[static_cast<size_t>(i)];
-    const Ins line = in;
-    in = next;
-    in.op = op;
-    in.plain = line.plain;
-    in.code = line.code;
-    in.pos = line.pos;
-    in.a = line.a;
-    in.b = line.b;
-    in.count = static_cast<uint8_t>(next.count + 1);
+    const int32_t line = At(i).a;
+    Prefix(i, op);
+    f_->ins[static_cast<size_t>(i)].line = line;
+  }
+
+  // A no-op followed by a fused entry: that entry.
+  void FuseNop(int32_t i) {
+    const Ins& next = At(i + 1);
+    if (next.op == fGeneral || next.op == next.plain || next.count >= 255) return;
+    Prefix(i, next.op);
   }
 
   FusedCode* f_;
@@ -490,6 +540,7 @@ FusedCode* Build(const uint8_t* p, int32_t length, int32_t labelOffset) {
     Fuser fuser(f);
     fuser.Resolve();
     fuser.Fuse();
+    fuser.MarkLoopBodies();
     fuser.NoteCells();
     fuser.MakeRelative();
   } catch (...) {

@@ -66,6 +66,9 @@ enum FastOp : uint8_t {
   fLineCondJump,
   fLineLoop,
   fLineMarkGoto,
+  // A line record and the NEXT of a FOR loop whose body is one fused statement with its line record
+  // (fLineAssign or fLineAssignElem) right before it: the loop runs its iterations in place.
+  fLineLoopBody,
   kFastOpCount
 };
 
@@ -97,7 +100,10 @@ struct Seq {
   Leaf dest;  // the stored variable or element
 };
 
-// An entry, read by the loop for every instruction it runs.
+// An entry, read by the loop for every instruction it runs. An entry that starts with a line record or a
+// no-op followed by a fused entry is that entry's form with one more instruction (the plain form stays
+// the first instruction's): a no-op does nothing, and of two line records the second sets the lines
+// and finds the statement's mark pushed by the first, which it would otherwise push itself.
 struct Ins {
   uint8_t op;      // FastOp: fused where a sequence starts
   uint8_t plain;   // FastOp of the instruction alone
@@ -116,6 +122,7 @@ struct Ins {
   int32_t ref[3];  // the expression's values (kSeqShape: ref[0] is its Seq); a loop: ref[0] its cell
   int32_t target;  // the stored variable's cell; the entry a jump goes to (condition, GOTO, loop exit)
   int32_t cont;    // a loop: the entry after its FOR head, where it goes on
+  int32_t line;    // a fused entry that starts with a line record: the line its statement sets
   double y;        // a fused expression's second constant
 };
 

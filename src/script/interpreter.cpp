@@ -1719,7 +1719,7 @@ int16_t QZLExec() {
       &&loadVar,    &&storeVar,    &&loadLetter, &&storeLetter, &&loadElem, &&storeElem,  &&notOp,
       &&neg,        &&binary,      &&jump,      &&jumpIfTrue, &&gosub,     &&ret,        &&forHead,
       &&next,       &&func,        &&pushExpr,  &&assign,    &&assignElem, &&condJump,   &&loop,
-      &&markGoto,   &&lineAssign,  &&lineAssignElem, &&lineCondJump, &&lineLoop, &&lineMarkGoto};
+      &&markGoto,   &&lineAssign,  &&lineAssignElem, &&lineCondJump, &&lineLoop, &&lineMarkGoto, &&lineLoopBody};
   static_assert(sizeof kOps / sizeof kOps[0] == kFastOpCount);
   for (;;) {
     FusedCode* const f = gInPlace ? CurrentFused() : nullptr;
@@ -1765,23 +1765,26 @@ int16_t QZLExec() {
     left += in->count - 1;           \
     goto* kOps[in->plain];           \
   } while (0)
-// A line record's line, as the first, last and range line of the statement.
-#define QZL_SET_LINE() (lp->firstLine = lp->rangeLine = lp->lastLine = in->a)
+// A line as the first, last and range line of the statement.
+#define QZL_SET_LINE_OF(n) (lp->firstLine = lp->rangeLine = lp->lastLine = (n))
+// The line of a fused entry's line record.
+#define QZL_SET_LINE() QZL_SET_LINE_OF(in->line)
 // A line record: the lines, and the statement's mark unless one is at the top already.
-#define QZL_LINE(onFull)                        \
+#define QZL_LINE_OF(n, onFull)                  \
   do {                                          \
-    QZL_SET_LINE();                             \
+    QZL_SET_LINE_OF(n);                         \
     if (mc == 0 || marks[mc - 1] != top) {      \
       if (mc >= markCap) onFull;                \
       marks[mc++] = top;                        \
     }                                           \
   } while (0)
+#define QZL_LINE(onFull) QZL_LINE_OF(in->line, onFull)
 
     QZL_NEXT(in);
   nop:
     QZL_NEXT(in + 1);
   line:
-    QZL_LINE(goto out);
+    QZL_LINE_OF(in->a, goto out);
     QZL_NEXT(in + 1);
   lineEnd:
     lp->lastLine = in->a;
@@ -2010,7 +2013,7 @@ int16_t QZLExec() {
   // and step, as the FOR head pushes them (numbers, temporaries), and nothing writes below the top of
   // the stack but into the frame's cells: while the marker is in place, the two values below it are
   // numbers, and with the marker they are what the FOR head would write again.
-#define QZL_LOOP(drop)                                                                                        \
+#define QZL_LOOP(drop, onGoOn)                                                                                \
   do {                                                                                                        \
     const int32_t cell = in->ref[0];                                                                          \
     if (top >= cap || top - 3 < bottom || !IsLoopMarker(v[top - 1], cell) || vars[cell].type == kValString) {    \
@@ -2024,12 +2027,14 @@ int16_t QZLExec() {
       QZL_NEXT(QZL_TO(in->target));                                                                           \
     }                                                                                                         \
     mc -= (drop);                                                                                             \
+    onGoOn;                                                                                                   \
     QZL_NEXT(QZL_TO(in->cont));                                                                               \
   } while (0)
   loop:
     if (mc < 2 || mc >= markCap || marks[mc - 2] != top - 3) QZL_PLAIN();
-    QZL_LOOP(1);
-  lineLoop : {
+    QZL_LOOP(1, (void)0);
+  lineLoop:
+  lineLoopBody : {
     // With a mark at the top NEXT takes it, else the one the line pushes.
     const bool atTop = mc > 0 && marks[mc - 1] == top;
     if ((atTop ? mc < 2 || mc >= markCap || marks[mc - 2] != top - 3
@@ -2037,9 +2042,45 @@ int16_t QZLExec() {
       QZL_PLAIN();
     }
     QZL_SET_LINE();
-    QZL_LOOP(atTop ? 1 : 0);
+    QZL_LOOP(atTop ? 1 : 0, if (in->op == fLineLoopBody) goto loopBody);
   }
 #undef QZL_LOOP
+  loopBody : {
+    // The iterations of a loop whose body is one fused statement, each the body's instructions and
+    // the loop's (their steps counted), without going through the entries, as long as no stop falls
+    // inside an iteration and the body runs fused. Between iterations the stack and the marks are
+    // as the loop leaves them: the loop's mark under its limit, step and marker. The body's line
+    // record pushes the statement's mark there (a variable's store takes it, an element's leaves it
+    // for NEXT), so an iteration takes two more marks at most and leaves them as they were; the body
+    // writes frame cells only, never the stack. The lines are the loop's between iterations.
+    const Ins* const loopIn = in;
+    const Ins* const body = QZL_TO(in->cont);
+    const int32_t cell = in->ref[0];
+    const int64_t per = static_cast<int64_t>(body->count) + loopIn->count;
+    if (mc + 2 > markCap || top + body->depth > cap) QZL_NEXT(body);
+    const bool elem = body->op == fLineAssignElem;
+    const double step = v[top - 2].value, limit = v[top - 3].value;
+    while (left > per) {
+      int32_t dest = body->target;
+      if (elem && !ElemCell(seqs[body->ref[0]].dest, vars, frameCells, &dest)) break;
+      if (!PutExprValue(body, seqs, vars, frameCells, false, vars[dest])) break;
+      left -= body->count;
+      if (vars[cell].type == kValString) {
+        // The body made the loop's variable a text: NEXT runs the plain way and fails.
+        QZL_SET_LINE_OF(body->line);
+        if (elem) marks[mc++] = top;
+        QZL_NEXT(loopIn);
+      }
+      left -= loopIn->count;
+      const double current = vars[cell].value += step;
+      if ((step < 0 && current < limit) || (step > 0 && current > limit)) {
+        --mc;
+        top -= 3;
+        QZL_NEXT(loopIn + loopIn->target);
+      }
+    }
+    QZL_NEXT(body);
+  }
   markGoto:
     goto markGotoBody;
   lineMarkGoto:
@@ -2053,7 +2094,9 @@ int16_t QZLExec() {
 #undef QZL_TO
 #undef QZL_PLAIN
 #undef QZL_SET_LINE
+#undef QZL_SET_LINE_OF
 #undef QZL_LINE
+#undef QZL_LINE_OF
   stopped:
     // A stop inside a fused entry's instructions: its first runs alone (when before the stop).
     left += in->count - 1;

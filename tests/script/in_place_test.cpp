@@ -116,6 +116,48 @@ TEST_F(InPlaceSteps, RunsEndAsInTheGeneralWay) {
   DisposeHdl(params);
 }
 
+// Loops whose body is one statement run their iterations without going through the entries; every
+// way out of that (a stop of the budget, a body that fails or meets a text, the loop's variable made a
+// text, an element past the end) ends the run as the general way does. Statements after a no-op or a
+// second line record, and sums of a variable and an element, are taken as one too.
+TEST_F(InPlaceSteps, OneStatementLoopsEndAsInTheGeneralWay) {
+  const char* kScripts[] = {
+      "S = 0\nFOR I = 1 TO 50\nS = S + I * 2\nNEXT I\nD_ = S\nE_ = I",
+      "S = 1\nFOR I = 5 TO -5 STEP -0.5\nS = S - I\nNEXT I\nD_ = S\nE_ = I",
+      "FOR I = 1 TO 3\nX = W + I\nNEXT I\nPRINT X, I\nD_ = X",
+      "FOR I = 1 TO 20\nI = I + 1\nNEXT I\nPRINT I",
+      "FOR I = 1 TO 20\nI = \"a\"\nNEXT I\nPRINT I",
+      "T = \"x\"\nFOR I = 1 TO 20\nX = T\nNEXT I\nPRINT X, I",
+      "FOR I = 1 TO 20\nX = T + I\nNEXT I",
+      "FOR I = -3 TO 3\nX = 6 / I\nNEXT I",
+      "FOR I = 1 TO 30\nX = I MOD (4 - I)\nNEXT I",
+      "DIM A[8]\nFOR I = 1 TO 12\nA[I] = I * 3\nNEXT I",
+      "DIM A[8]\nFOR I = 1 TO 8\nA[I] = I - 4\nNEXT I\nS = 0\nFOR I = 1 TO 9\nS = S + A[I]\nNEXT I",
+      "DIM A[3]\nA[1] = \"a\"\nA[2] = 1\nA[3] = 2\nFOR I = 3 TO 1 STEP -1\nX = X + A[I]\nNEXT I",
+      "DIM A[4]\nFOR A[1] = 1 TO 6\nA[2] = A[2] + A[1]\nNEXT A[1]\nPRINT A[1], A[2]",
+      "DIM B[3][4]\nFOR I = 1 TO 3\nFOR J = 1 TO 4\nB[I][J] = I * J\nNEXT J\nNEXT I\nS = 0\nFOR J = 1 TO 4\n"
+      "S = S + B[2][J]\nNEXT J\nPRINT S",
+      "S = 0\nFOR I = 1 TO 30\nIF I MOD 4 = 1 THEN\nS = S + 1\nELSE\nIF I MOD 4 = 2 THEN\nS = S * 2\nELSE\nS = S - 1\n"
+      "ENDIF\nENDIF\nNEXT I\nPRINT S",
+      "FOR I = 1 TO 2 STEP 0\nS = S + 1\nNEXT I",
+  };
+  tb::Handle params = nullptr;
+  int32_t paramLen = 0;
+  AppendParRecord(&params, &paramLen, "W", 4, 2.5, nullptr);
+  for (const char* text : kScripts) {
+    ASSERT_EQ(Compile(text, false, {{"W", 4}}), 0) << text;
+    std::vector<uint8_t> code = code_;
+    std::vector<int64_t> budgets = {100000};
+    for (int64_t b = 1; b <= 400; ++b) budgets.push_back(b);
+    for (int64_t b : budgets) {
+      std::string general = Outcome(code, false, b, params, paramLen);
+      std::string inPlace = Outcome(code, true, b, params, paramLen);
+      ASSERT_EQ(inPlace, general) << text << "\nbudget " << b;
+    }
+  }
+  DisposeHdl(params);
+}
+
 TEST_F(InPlaceSteps, CodeChangedInPlaceRunsAsItIsNow) {
   // The loop's form of a block is kept for the next runs of the same bytes; a block of the same
   // length with another byte is another block.
@@ -143,6 +185,15 @@ TEST_F(InPlaceSteps, UserBreakPollsAtTheSameStep) {
   EXPECT_EQ(inPlace, general);
   EXPECT_EQ(GetQZLErrRec()->code, -2);
   EXPECT_NE(inPlace.find("PutError"), std::string::npos) << inPlace;
+  // The same in a loop of one statement, whose iterations run without the entries.
+  ASSERT_EQ(Compile("S = 0\nFOR I = 1 TO 100000\nS = S + I\nNEXT I\nD_ = S\nE_ = I"), 0);
+  code = code_;
+  SetInterrupted();
+  general = Outcome(code, false, 0, nullptr, 0);
+  inPlace = Outcome(code, true, 0, nullptr, 0);
+  ClearInterrupted();
+  EXPECT_EQ(inPlace, general);
+  EXPECT_EQ(GetQZLErrRec()->code, -2);
 }
 
 }  // namespace
