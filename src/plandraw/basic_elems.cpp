@@ -1057,9 +1057,13 @@ void DrwLineType3D(Coord beg, Coord end, int16_t lineType, int16_t pixWidth) {
 
 // ---- Fills ------------------------------------------------------------------------------------------
 
-void DrwHatch(int32_t index, int16_t flag, bool drawAreaText) {
+namespace {
+
+// A fill through the prologue (with the run's knowledge of the table, layer and story when in a run),
+// then its polygon, area text and label.
+void DrwHatchElem(int32_t index, int16_t flag, bool drawAreaText, ElemRunState* run) {
   Hatch rec{};
-  if (!BeginElemDraw(kHatchType, index, &rec, sizeof rec, HatchBox)) return;
+  if (!BeginElemDraw(kHatchType, index, &rec, sizeof rec, HatchBox, nullptr, run)) return;
   if (ElemUserBreak()) {
     gDrawInterrupted() = 1;
     return;
@@ -1070,6 +1074,30 @@ void DrwHatch(int32_t index, int16_t flag, bool drawAreaText) {
   if (gDrawTarget() == kTargetExport && DxfElemBracket()) EndExpElem();
 }
 
+// How many records ahead of the fill drawn its run asks for the record (about half of a plan's fills
+// are culled after a glance at their box).
+constexpr int32_t kHatchPrefetch = 8;
+
+// Every fill of a run, the table, layer and story read once for the run.
+void DrwHatchRun(int32_t first, int32_t last, int16_t arg) {
+  ElemRunState run;
+  const int16_t flag = (arg & kHatchFillFlag) != 0 ? 1 : 0;
+  const bool areaText = (arg & kHatchAreaText) != 0;
+  for (int32_t i = first; i <= last; ++i) {
+    if (DrawingStopped()) return;
+    const int32_t ahead = i + kHatchPrefetch;
+    if (run.known && run.table != nullptr && *run.table != nullptr && ahead <= run.count) {
+      const char* rec = *run.table + static_cast<size_t>(ahead - 1) * static_cast<size_t>(run.recSize);
+      for (int32_t off = 0; off < run.recSize; off += 64) __builtin_prefetch(rec + off);
+    }
+    DrwHatchElem(i, flag, areaText, &run);
+  }
+}
+
+}  // namespace
+
+void DrwHatch(int32_t index, int16_t flag, bool drawAreaText) { DrwHatchElem(index, flag, drawAreaText, nullptr); }
+
 void InstallBasicElemDrawers() {
   SetElemDrawer(kLineType, [](int32_t i, int16_t) { DrwLine(i); });
   SetElemRunDrawer(kLineType, DrwLineRun);
@@ -1079,5 +1107,6 @@ void InstallBasicElemDrawers() {
   SetElemDrawer(kHatchType, [](int32_t i, int16_t arg) {
     DrwHatch(i, (arg & kHatchFillFlag) != 0 ? 1 : 0, (arg & kHatchAreaText) != 0);
   });
+  SetElemRunDrawer(kHatchType, DrwHatchRun);
   SetPassDrawer(kGridDrawer, DrwGridPass);
 }

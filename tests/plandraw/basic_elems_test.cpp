@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "attributes/attr_store.h"
@@ -20,6 +21,7 @@
 #include "plandraw/basic_elems.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_target.h"
+#include "plandraw/poly_fill.h"
 #include "tools/snap_grid.h"
 #include "windows/view_contexts.h"
 
@@ -383,6 +385,119 @@ TEST_F(BasicElemsTest, ExchangeTargetsReceiveTheElements) {
   EXPECT_EQ(CountStandInCalls("DxfArc"), 2);
   EXPECT_EQ(CountStandInCalls("QZLPutArc"), 1);
   EXPECT_EQ(CountStandInCalls("QZLPutCircle"), 1);
+}
+
+// What a redraw's run of fills leaves (the run drawer of the type) and what the fills drawn one at a
+// time leave are the same: pixels, the bytes of both display lists, snap points and the drawn box,
+// while recording and while removing, for fills in view, across its edges and beside it, in patterns
+// gray, black and of an attribute, on a hidden layer, on another story and deleted, with both bits
+// of the argument.
+TEST_F(BasicElemsTest, ARunOfFillsLeavesWhatTheFillsDrawnOneByOneLeave) {
+  int16_t hidden = 0;
+  ASSERT_EQ(AddAttrWith(kAttrLayer, "Hidden", kLayerHidden, nullptr, 0, &hidden), 0);
+  uint32_t seed = 11;
+  auto next = [&seed](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<double>((seed >> 16) % static_cast<uint32_t>(n));
+  };
+  auto add = [&](Coord at, double w, double h, int8_t pen, int16_t fill) {
+    const Coord pts[6] = {{0, 0}, at, {at.x + w, at.y}, {at.x + w, at.y + h}, {at.x, at.y + h}, at};
+    const int32_t ends[2] = {0, 5};
+    const int32_t poly = NewPolyMemoInd();
+    EXPECT_TRUE(WritePolyMemoFromPtrs(poly, pts, ends, nullptr, 5, 1, 0));
+    const int32_t ind = AddRecord(kHatchType, pen);
+    auto* f = reinterpret_cast<Hatch*>(GetElemRec(kHatchType, ind));
+    f->poly.poly = poly;
+    f->poly.pen = static_cast<uint8_t>(pen > 0 ? pen : -pen);
+    f->poly.pen2 = f->poly.pen;
+    f->poly.fill = fill;
+    f->poly.pointCount = 5;
+    f->poly.contourCount = 1;
+    f->box = Box{at.x, at.y, at.x + w, at.y + h};
+    return ind;
+  };
+  const int16_t kFills[3] = {kFillGray, kFillBlack, 1};
+  for (int i = 0; i < 40; ++i) {
+    // Inside, across the edges and beside the view (0..20 x 0..15), in five pens.
+    add(Coord{next(32) - 6.0, next(25) - 5.0}, 1.0 + next(6), 1.0 + next(5), static_cast<int8_t>(1 + i % 5),
+        kFills[i % 3]);
+  }
+  const int32_t onHidden = add(Coord{1, 1}, 3, 3, 2, kFillGray);
+  GetElemRec(kHatchType, onHidden)->layer = hidden;
+  const int32_t upstairs = add(Coord{5, 5}, 3, 3, 2, kFillGray);
+  GetElemRec(kHatchType, upstairs)->story = 1;
+  add(Coord{9, 9}, 3, 3, -2, kFillBlack);  // deleted
+  const int32_t n = GetElemCount(kHatchType, nullptr, false);
+  InstallBasicElemDrawers();
+  const ElemRunDrawer runDrawer = GetElemRunDrawer(kHatchType);
+  ASSERT_NE(runDrawer, nullptr);
+  const ElemDrawer drawer = GetElemDrawer(kHatchType);
+  ASSERT_NE(drawer, nullptr);
+
+  struct Left {
+    std::vector<uint32_t> pixels;
+    std::vector<char> lists[2];
+    std::vector<int> snaps;
+    Box drawn;
+    uint8_t drawnValid;
+  };
+  auto left = [&]() {
+    Left l{};
+    for (int v = 0; v < 150; ++v) {
+      for (int h = 0; h < 200; ++h) {
+        const tb::RGBColor c = ColorAt(h, v);
+        l.pixels.push_back(static_cast<uint32_t>(c.red >> 8) << 16 | static_cast<uint32_t>(c.green >> 8) << 8 |
+                           static_cast<uint32_t>(c.blue >> 8));
+      }
+    }
+    const DispList* lists[2] = {&gMainDispList(), &gFillDispList()};
+    for (int k = 0; k < 2; ++k) {
+      if (lists[k]->used > 0) l.lists[k].assign(*lists[k]->data, *lists[k]->data + lists[k]->used);
+    }
+    for (int32_t i = 1; i <= n; ++i) l.snaps.push_back(CountSnapPoints(22, i));
+    l.drawn = DrawnBox();
+    l.drawnValid = DrawnBoxValid();
+    return l;
+  };
+  const tb::Rect pix{0, 0, 150, 200};
+  for (int16_t arg : {int16_t{0}, int16_t{kHatchAreaText}, int16_t{kHatchFillFlag | kHatchAreaText}}) {
+    Left drawn[2], removed[2];
+    for (int way = 0; way < 2; ++way) {
+      auto drawAll = [&] {
+        if (way == 0) {
+          runDrawer(1, n, arg);
+        } else {
+          for (int32_t i = 1; i <= n; ++i) drawer(i, arg);
+        }
+      };
+      Erase();
+      ClearDispLists();
+      ResetSnapGrid(&pix);
+      ResetDrawnBox();
+      gRecording() = 1;
+      drawAll();
+      drawn[way] = left();
+      gRemoving() = 1;
+      drawAll();
+      gRemoving() = 0;
+      removed[way] = left();
+    }
+    if (arg == 0) {
+      EXPECT_GT(std::count_if(drawn[0].snaps.begin(), drawn[0].snaps.end(), [](int c) { return c > 0; }), 15)
+          << "most fills are drawn";
+      EXPECT_GT(drawn[0].lists[1].size(), 0u);
+      EXPECT_EQ(drawn[0].snaps[static_cast<size_t>(onHidden - 1)], 0);
+      EXPECT_EQ(drawn[0].snaps[static_cast<size_t>(upstairs - 1)], 0);
+    }
+    for (const auto& [a, b, what] : {std::tuple{&drawn[0], &drawn[1], "drawn"}, std::tuple{&removed[0], &removed[1], "removed"}}) {
+      EXPECT_TRUE(a->pixels == b->pixels) << what << " arg " << arg;
+      EXPECT_EQ(a->lists[0], b->lists[0]) << what << " arg " << arg;
+      EXPECT_EQ(a->lists[1], b->lists[1]) << what << " arg " << arg;
+      EXPECT_EQ(a->snaps, b->snaps) << what << " arg " << arg;
+      EXPECT_EQ(a->drawnValid, b->drawnValid) << what << " arg " << arg;
+      EXPECT_EQ(std::memcmp(&a->drawn, &b->drawn, sizeof(Box)), 0) << what << " arg " << arg;
+    }
+  }
 }
 
 TEST_F(BasicElemsTest, FillsGoToThePolygonFillWithTheirTexts) {
