@@ -30,6 +30,7 @@
 #include "plandraw/window_redraw.h"
 #include "plandraw/selection_marks.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/windows.h"
 #include "shell/command_state.h"
 #include "tools/marquee_services.h"
 #include "walls/wall_link_services.h"
@@ -67,6 +68,15 @@ T* Rec(ElemTypeCode type, int32_t ind) {
 
 tb::Handle Flags(ElemTypeCode type) { return GetSelFlagsOfType(type, nullptr); }
 bool Selected(ElemTypeCode type, int32_t ind) { return IsFlagSet(Flags(type), ind); }
+
+// The areas that the erasures of a deletion invalidate are gathered and united with the update
+// region once, when the outermost of these ends (the region is the one the calls one by one give).
+struct InvalGather {
+  InvalGather() { tb::BeginInvalGather(); }
+  ~InvalGather() { tb::EndInvalGather(); }
+  InvalGather(const InvalGather&) = delete;
+  InvalGather& operator=(const InvalGather&) = delete;
+};
 
 // Erases one element: the erase mode on for the drawer's call.
 void Erase(ElemTypeCode type, int32_t ind) {
@@ -461,6 +471,7 @@ void CopyRefSelFlag(const StoredElemRef& ref, tb::Handle ownFlags, int32_t ownIn
 }
 
 void MarkDelDependants(bool drawEach, bool selectOpenings) {
+  InvalGather gather;
   (void)selectOpenings;
   tb::Handle deFlags = CurSelFlags().flags[kSfDimElem];
   for (int32_t i = 1; i <= CountOf(kDimElemType); ++i) {
@@ -548,6 +559,7 @@ void UpdCamSetRange(int32_t camera, bool deleting) {
 }
 
 void DelSelCutPlanes(bool drawEach) {
+  InvalGather gather;
   bool asked = false;
   bool keep = false;
   for (int32_t i = 1; i <= CountOf(kCutPlaneType); ++i) {
@@ -566,6 +578,7 @@ void DelSelCutPlanes(bool drawEach) {
 }
 
 void UnlinkSelCameras(bool drawEach) {
+  InvalGather gather;
   tb::Handle camFlags = Flags(kCameraType);
   int32_t firstSel = 0;
   for (int32_t i = 1; i <= CountOf(kCameraType) && firstSel == 0; ++i) {
@@ -592,6 +605,7 @@ void UnlinkSelCameras(bool drawEach) {
 }
 
 void DelSelElems(bool drawEach) {
+  InvalGather gather;
   tb::Handle camFlags = Flags(kCameraType);
   bool anyCamera = AnySelFlag(camFlags, CountOf(kCameraType));
   if (anyCamera && drawEach) DrwCamPath();
@@ -750,6 +764,7 @@ void SplitDimChain(int32_t dim) {
 }
 
 void DelSelDims(bool drawEach) {
+  InvalGather gather;
   EraseMode() = 1;
   for (int32_t i = 1; i <= CountOf(kLevDimType); ++i) {
     if (!Selected(kLevDimType, i) || !IsLive(kLevDimType, i)) continue;
@@ -884,6 +899,7 @@ bool DeletesOnAllStories() {
 }
 
 void DeleteSubItems(bool drawEach) {
+  InvalGather gather;
   SelItem item;
   for (int32_t pos = 1; pos <= SelListCount(); ++pos) {
     if (!GetSelItem(pos, &item) || item.kind == 0) continue;
@@ -976,6 +992,7 @@ void DeleteSelection() {
   CountSelForRedraw(nullptr, &total, &weighted, true);
   bool drawEach = weighted < total / 2;
   if (MemFullFlag() == 0) {
+    InvalGather gather;
     MarkDelDependants(drawEach, false);
     DelSelElems(drawEach);
     DeleteSubItems(drawEach);

@@ -12,6 +12,7 @@
 
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
+#include "base/screen_mapping.h"
 #include "base/standin_calls.h"
 #include "database/elem_links.h"
 #include "database/element_tables.h"
@@ -21,9 +22,14 @@
 #include "database/undo_log.h"
 #include "edit/edit_command_services.h"
 #include "plandraw/plan_draw_services.h"
+#include "base/tools_typesets.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/windows.h"
+#include "plandraw/basic_elems.h"
 #include "support/alert_rig.h"
 #include "support/probe_drawers.h"
 #include "windows/section_windows.h"
+#include "windows/view_contexts.h"
 #include "windows/window_frames.h"
 #include "undo_redo_fixture.h"
 
@@ -284,6 +290,62 @@ TEST_F(DeleteElemsTest, FewSelectedElementsAreErasedOneByOneManyRedrawTheWindowO
   EXPECT_EQ(CountProbeDraws(kLineType, b, true), 0);
   EXPECT_EQ(CountStandInCalls("UpdQuickViewsRect"), 1) << "one full redraw";
   EXPECT_EQ(CountProbeDraws(kLineType, a, false), 1) << "the full redraw walks every line";
+}
+
+// Fills deleted one by one erase themselves, and each erasure invalidates its area: the update region
+// the deletion leaves is the one the same erasures give one at a time, whether or not the deletion
+// gathers the areas first.
+TEST_F(DeleteElemsTest, DeletedFillsLeaveTheUpdateRegionOfTheirErasuresOneByOne) {
+  tb::WindowPtr win = NewPlanWin();
+  ASSERT_NE(win, nullptr);
+  InstallBasicElemDrawers();
+  // One model unit a pixel, the window's corner at the origin; the fills overlap in part.
+  ResetScreenMapping();
+  SetShownRect(Box{0.0, -400.0, 600.0, 0.0});
+  std::vector<int32_t> fills;
+  for (int k = 0; k < 12; ++k) {
+    const double x = 30.0 * (k % 4) + 5.0 * k, y = -20.0 * (k / 4) - 40.0;
+    const Coord pts[6] = {{0, 0}, {x, y}, {x + 25, y}, {x + 25, y + 15}, {x, y + 15}, {x, y}};
+    const int32_t ends[2] = {0, 5};
+    const int32_t poly = NewPolyMemoInd();
+    ASSERT_TRUE(WritePolyMemoFromPtrs(poly, pts, ends, nullptr, 5, 1, 0));
+    const int32_t ind = AddElem(kHatchType);
+    auto* f = reinterpret_cast<Hatch*>(GetElemRec(kHatchType, ind));
+    f->poly.poly = poly;
+    f->poly.pen = 1;
+    f->poly.pen2 = 1;
+    f->poly.fill = 255;
+    f->poly.pointCount = 5;
+    f->poly.contourCount = 1;
+    f->box = Box{x, y, x + 25, y + 15};
+    fills.push_back(ind);
+  }
+  tb::RgnHandle update = reinterpret_cast<tb::WindowPeek>(win)->updateRgn;
+  tb::SetPort(win);
+  // The erasures one at a time, of every other fill.
+  tb::SetEmptyRgn(update);
+  for (size_t k = 0; k < fills.size(); k += 2) {
+    EraseMode() = 1;
+    DrwElem(kHatchType, fills[k]);
+    EraseMode() = 0;
+  }
+  tb::RgnHandle oneByOne = tb::NewRgn();
+  tb::CopyRgn(update, oneByOne);
+  ASSERT_FALSE(tb::EmptyRgn(oneByOne));
+  // The same fills deleted: each erased (few of the drawn elements are selected).
+  tb::SetEmptyRgn(update);
+  SetDrawListItemCount(100);
+  for (size_t k = 0; k < fills.size(); k += 2) ASSERT_EQ(AppendSelElem(kHatchType, fills[k], 1), 0);
+  ASSERT_EQ(NewSelFlags(), 0);
+  TypeSet kinds;
+  FullTypeSet(&kinds);
+  SelListToFlagsByKind(kinds, true, false, false);
+  tb::SetPort(win);
+  DelSelElems(true);
+  EXPECT_TRUE(tb::EqualRgn(update, oneByOne));
+  for (size_t k = 0; k < fills.size(); ++k) EXPECT_EQ(State(kHatchType, fills[k]) < 0, k % 2 == 0) << k;
+  DisposeSelFlags();
+  tb::DisposeRgn(oneByOne);
 }
 
 TEST_F(DeleteElemsTest, AHoleVertexDeletesTheHoleByReplacingTheSlab) {
