@@ -55,6 +55,25 @@ void DefaultPartKind(int32_t, int16_t partKind, int16_t* kindOut, int16_t* toolO
   DefaultLibPartKind(partKind, kindOut, toolOut);
 }
 
+// No redraw loads a pen table; no window shows anything.
+bool NoPenTable(int16_t, bool*, tb::RGBColor*) { return false; }
+void NoShownRect(Box*) {}
+void NoRebuildMarks(bool, bool, bool) {}
+void NoWindowCall() {}
+void NoDocStamp(bool) {}
+int16_t StandardDisplay() { return 1; }
+
+// No user interface: an alert is not shown, a layer dialog answers cancel (2), no member has a name.
+void NoAlert(int16_t, int16_t, const char*) {}
+int16_t CancelLayerDialog(const char*, int16_t) { return 2; }
+void NoMemberName(int16_t, char* out) {
+  if (out != nullptr) out[0] = 0;
+}
+
+// No library and no symbol window; no change log.
+void NoLibDefault(int16_t, int32_t, int32_t, ElemHead*) {}
+void NoLayerMask(int16_t, bool, bool) {}
+
 constexpr CoreHooks kDefaults = {
     .pollUserBreak = NoBreak,
     .curMemberId = OnlyMember,
@@ -88,6 +107,21 @@ constexpr CoreHooks kDefaults = {
     .stopProgress = NoProgressCall,
     .updateRemainingTime = NothingRedrawn,
     .getLibPartKind = DefaultPartKind,
+    .penTableColor = NoPenTable,
+    .getShownRect = NoShownRect,
+    .markWinsRebuild = NoRebuildMarks,
+    .resetPlanViewFlags = NoWindowCall,
+    .drawCtlBoxItem = NoWindowCall,
+    .markDocChanged = NoWindowCall,
+    .stampDocModDate = NoDocStamp,
+    .redrawCurWin = NoWindowCall,
+    .planDisplayMode = StandardDisplay,
+    .noteAlertIndPlain = NoAlert,
+    .layerProblemDialog = CancelLayerDialog,
+    .getMemberName = NoMemberName,
+    .getLibDefault = NoLibDefault,
+    .setCurWinLayerMask = NoLayerMask,
+    .startChangeLog = NoWindowCall,
 };
 CoreHooks gHooks = kDefaults;
 
@@ -137,6 +171,27 @@ void SetCoreHooks(const CoreHooks& hooks) {
   Take(gHooks.updateRemainingTime, hooks.updateRemainingTime, kDefaults.updateRemainingTime);
 
   Take(gHooks.getLibPartKind, hooks.getLibPartKind, kDefaults.getLibPartKind);
+
+  Take(gHooks.penTableColor, hooks.penTableColor, kDefaults.penTableColor);
+  Take(gHooks.getShownRect, hooks.getShownRect, kDefaults.getShownRect);
+  Take(gHooks.markWinsRebuild, hooks.markWinsRebuild, kDefaults.markWinsRebuild);
+  Take(gHooks.resetPlanViewFlags, hooks.resetPlanViewFlags, kDefaults.resetPlanViewFlags);
+  Take(gHooks.drawCtlBoxItem, hooks.drawCtlBoxItem, kDefaults.drawCtlBoxItem);
+  Take(gHooks.markDocChanged, hooks.markDocChanged, kDefaults.markDocChanged);
+  Take(gHooks.stampDocModDate, hooks.stampDocModDate, kDefaults.stampDocModDate);
+
+  Take(gHooks.redrawCurWin, hooks.redrawCurWin, kDefaults.redrawCurWin);
+  Take(gHooks.planDisplayMode, hooks.planDisplayMode, kDefaults.planDisplayMode);
+
+  Take(gHooks.noteAlertIndPlain, hooks.noteAlertIndPlain, kDefaults.noteAlertIndPlain);
+  Take(gHooks.layerProblemDialog, hooks.layerProblemDialog, kDefaults.layerProblemDialog);
+
+  Take(gHooks.getMemberName, hooks.getMemberName, kDefaults.getMemberName);
+
+  Take(gHooks.getLibDefault, hooks.getLibDefault, kDefaults.getLibDefault);
+  Take(gHooks.setCurWinLayerMask, hooks.setCurWinLayerMask, kDefaults.setCurWinLayerMask);
+
+  Take(gHooks.startChangeLog, hooks.startChangeLog, kDefaults.startChangeLog);
 }
 
 void ResetCoreHooks() { gHooks = kDefaults; }

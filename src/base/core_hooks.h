@@ -6,7 +6,11 @@
 
 #include <cstdint>
 
+#include "platform/toolbox/quickdraw_types.h"
 #include "platform/toolbox/types.h"
+
+struct Box;
+struct ElemHead;
 
 // The sharing mode of a shared project of which the user is a member.
 constexpr uint8_t kShareModeMember = 'C';
@@ -76,6 +80,46 @@ struct CoreHooks {
   // ---- Library: the part kind and tool of a part of the loaded library; a part the library does not
   // hold takes the default tool of the kind asked (DefaultLibPartKind).
   void (*getLibPartKind)(int32_t partIndex, int16_t partKind, int16_t* kindOut, int16_t* toolOut);
+
+  // ---- Plan drawing: the pen table a redraw loads (the colours the direct lookups give, resolved
+  // once); false while none is loaded, and then the pen's record is read.
+  bool (*penTableColor)(int16_t pen, bool* rgb, tb::RGBColor* color);
+
+  // ---- Window context: the model rectangle the current window shows, as its window transform set
+  // it. Without windows *out is left as it is.
+  void (*getShownRect)(Box* out);
+  // The windows' rebuild marks (of the plans, of the library drawings) and the plan views' flags,
+  // reset after the layers' visibility changed.
+  void (*markWinsRebuild)(bool plans, bool libraryDrawings, bool value);
+  void (*resetPlanViewFlags)();
+  // The control box's layer item drawn anew.
+  void (*drawCtlBoxItem)();
+  // The document: marked as changed, its modification date stamped (plan: the floor plan's).
+  void (*markDocChanged)();
+  void (*stampDocModDate)(bool plan);
+
+  // ---- Redraw: the current window redrawn; the plan window's display mode (1 the standard one).
+  void (*redrawCurWin)();
+  int16_t (*planDisplayMode)();
+
+  // ---- Alerts: a note alert with a text of a string list (or the text itself with list 0); the layer
+  // dialogs (1234 to 1237, 1246) with the layer's name, answering the item hit (1 the tool's
+  // settings, 2 cancel, 3 show or unlock the layer).
+  void (*noteAlertIndPlain)(int16_t listId, int16_t index, const char* text);
+  int16_t (*layerProblemDialog)(const char* layerName, int16_t dialogId);
+
+  // ---- Shared project, names: the name of a member of the project (empty when unknown; out holds
+  // 256 bytes).
+  void (*getMemberName)(int16_t memberId, char* out);
+
+  // ---- Library, defaults: the head of the default element of a library part kind (its layer among
+  // them; *out left as it is without a library), and the layer mask of the current window (a symbol
+  // window's: one layer, or all with all set, switched on or off).
+  void (*getLibDefault)(int16_t partKind, int32_t a, int32_t b, ElemHead* out);
+  void (*setCurWinLayerMask)(int16_t layer, bool all, bool on);
+
+  // ---- Change log: a new step of the change log begins.
+  void (*startChangeLog)();
 };
 
 // The table in use; entries never null.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "attributes/attr_store.h"
+#include "base/core_hooks.h"
 #include "base/layer_states.h"
 #include "base/memory_blocks.h"
 #include "base/story_lookups.h"
@@ -13,22 +14,10 @@
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/stories.h"
-#include "dialogs/alerts.h"
-#include "dialogs/alerts.h"
 #include "geom/wall_geometry.h"
-#include "library/lib_defaults.h"
-#include "plandraw/plan_draw_services.h"
-#include "plandraw/plan_redraw.h"
 #include "settings/tool_settings.h"
-#include "shared/member_names.h"
-#include "shared/share_services.h"
 #include "database/plan_db.h"
-#include "windows/view_contexts.h"
-#include "windows/section_windows.h"
-#include "windows/window_list.h"
-#include "windows/window_records.h"
 #include "database/window_services.h"
-#include "windows/window_updates.h"
 
 static_assert(offsetof(Note, owner) == 116 && offsetof(Note, ownerKind) == 147);
 static_assert(offsetof(Label, owner) == 116 && offsetof(Label, ownerKind) == 147);
@@ -57,7 +46,8 @@ bool ReadLayerFlags(int16_t layer, int16_t* flags) {
 }
 
 bool ShareRulesApply() {
-  return ShareMode() == kShareModeMember && MemberOverride() == 0 && FrontWinKind() != kSymbolWinKind;
+  const CoreHooks& hooks = GetCoreHooks();
+  return hooks.shareMode() == kShareModeMember && hooks.memberOverride() == 0 && FrontWinKind() != kSymbolWinKind;
 }
 
 int16_t LayerOf(ElemHead* rec) { return rec->layer; }
@@ -92,7 +82,7 @@ int16_t UserToolPartKind(int16_t tool) {
 
 int16_t LibDefaultLayer(int16_t partKind) {
   ElemHead head{};
-  GetLibDefault(partKind, 0, 0, &head);
+  GetCoreHooks().getLibDefault(partKind, 0, 0, &head);
   return head.layer;
 }
 
@@ -126,17 +116,17 @@ bool PlanCamSetOwner(int16_t camSet, int16_t* owner) {
 bool CheckCamSetOwner() {
   int16_t owner = 0;
   if (!PlanCamSetOwner(PlanStoryInfo().curCamSet, &owner)) return false;
-  if (owner == CurMemberId()) return true;
+  if (owner == GetCoreHooks().curMemberId()) return true;
   if (owner > 0) {
     char name[256];
     char text[256];
     char message[256];
-    GetMemberName(MemberTable(), owner, name);
+    GetCoreHooks().getMemberName(owner, name);
     GetIndStr(text, kShareTexts, kCamSetOwnerItem);
     SubstParamText(text, name, nullptr, nullptr, nullptr, message);
-    NoteAlertIndPlain(0, 0, message);
+    GetCoreHooks().noteAlertIndPlain(0, 0, message);
   } else {
-    NoteAlertIndPlain(kShareTexts, kCamSetUnownedItem, nullptr);
+    GetCoreHooks().noteAlertIndPlain(kShareTexts, kCamSetUnownedItem, nullptr);
   }
   return false;
 }
@@ -145,7 +135,7 @@ bool CheckCamSetOwner() {
 // redraws the current window and the control box's layer item.
 void FixToolLayer(int16_t layer) {
   if (FrontWinKind() == kSymbolWinKind) {
-    SetWinLayerMask(CurWin(), layer, false, true);
+    GetCoreHooks().setCurWinLayerMask(layer, false, true);
   } else if (char* rec = GetAttrRec(kAttrLayer, layer)) {
     int16_t flags;
     std::memcpy(&flags, rec + offsetof(AttrRecHeader, flags), 2);
@@ -155,8 +145,8 @@ void FixToolLayer(int16_t layer) {
       RebuildLayerComboMenu();
     }
   }
-  RedrawWindow(0, CurWin());
-  DrawCtlBoxItem();
+  GetCoreHooks().redrawCurWin();
+  GetCoreHooks().drawCtlBoxItem();
 }
 
 }  // namespace
@@ -227,7 +217,7 @@ int16_t GetLayerElemMode(int16_t layerFlags, int16_t typeCode) {
     // is in front.
     case 18: case 20: case 21: case 23: case 27: case 28: case 30: case 31: case 32: case 33:
     case 34: case 35: case 39: case 41: {
-      const bool foreign = FrontWinKind() == kWinKindPlan ? restricted : ViewOwner() != 0;
+      const bool foreign = FrontWinKind() == kFloorPlanWinKind ? restricted : GetCoreHooks().viewOwner() != 0;
       return static_cast<int16_t>(mode + (foreign ? 4 : 0));
     }
     // Cameras and camera sets follow the camera-set ownership instead.
@@ -260,7 +250,7 @@ bool GetLayerMode(int16_t layer) {
 
 bool CheckToolLayer(int16_t layer, int16_t tool) {
   for (;;) {
-    const uint8_t mode = ShareMode();
+    const uint8_t mode = GetCoreHooks().shareMode();
     if (mode == kShareModeMember) {
       if (tool == 26) return CheckCamSetOwner();
       if (tool != 25 && !CheckCurStoryEditable()) return false;
@@ -268,7 +258,7 @@ bool CheckToolLayer(int16_t layer, int16_t tool) {
       return false;
     }
     const int16_t front = FrontWinKind();
-    const bool restrictionCounts = RestrictionCountsFor(tool) || front == kWinKindPlan;
+    const bool restrictionCounts = RestrictionCountsFor(tool) || front == kFloorPlanWinKind;
     int16_t flags = 0;
     int16_t dialog = 0;
     if (!ReadLayerFlags(layer, &flags)) {
@@ -285,7 +275,7 @@ bool CheckToolLayer(int16_t layer, int16_t tool) {
     const bool canFix = dialog == kDlgLayerLocked || dialog == kDlgLayerHidden || dialog == kDlgLayerHiddenInSymbol;
     char name[32] = "";
     if (canFix) GetAttrName(kAttrLayer, layer, name);
-    const int16_t item = LayerProblemDialog(name, dialog);
+    const int16_t item = GetCoreHooks().layerProblemDialog(name, dialog);
     if (item == 1) {
       DoToolSettings(tool);
       layer = ToolLayerAnew(tool, layer);

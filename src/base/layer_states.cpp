@@ -3,24 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
-#include "addons/addon_services.h"
 #include "attributes/attr_menus.h"
+#include "base/core_hooks.h"
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
 #include "database/change_notify.h"
 #include "database/selection.h"
-#include "library/lib_defaults.h"
-#include "plandraw/plan_draw_services.h"
-#include "plandraw/plan_redraw.h"
-#include "plandraw/plan_output.h"
 #include "database/window_services.h"
-#include "windows/section_windows.h"
-#include "windows/window_list.h"
-#include "windows/window_records.h"
-#include "windows/window_updates.h"
 
 namespace {
 
+constexpr int16_t kStdDisplayMode = 1;  // the plan window's standard display
 constexpr int kFlagsOffset = offsetof(AttrRecHeader, flags);
 constexpr int kCheckSumOffset = offsetof(AttrRecHeader, checkSum);
 constexpr int kComboCountOffset = offsetof(LayerStates, count);
@@ -160,13 +153,16 @@ void ClearAllLayersBit(int16_t bit) {
     RebuildLayerComboMenu();
   }
   if (!changed) return;
-  MarkWinsRebuild(true, 0, true);
-  ResetPlanViewFlags();
+  const CoreHooks& hooks = GetCoreHooks();
+  hooks.markWinsRebuild(true, false, true);
+  hooks.resetPlanViewFlags();
   ExpandSelToGroups(true);
-  if ((front == kFloorPlanWinKind || front == kSectionWinKind) && PlanDisplayMode() == kStdDisplayMode) RedrawWindow(0, CurWin());
-  MarkDocChanged();
-  StampDocModDate(front == kFloorPlanWinKind);
-  StartChangeLog();
+  if ((front == kFloorPlanWinKind || front == kSectionWinKind) && hooks.planDisplayMode() == kStdDisplayMode) {
+    hooks.redrawCurWin();
+  }
+  hooks.markDocChanged();
+  hooks.stampDocModDate(front == kFloorPlanWinKind);
+  hooks.startChangeLog();
 }
 
 }  // namespace
@@ -175,7 +171,7 @@ void ShowAllLayers() {
   if (FrontWinKind() == kSymbolWinKind) {
     int16_t max = 0;
     if (GetAttrMaxInd(kAttrLayer, &max) != 0) return;
-    SetWinLayerMask(CurWin(), 0, true, true);
+    GetCoreHooks().setCurWinLayerMask(0, true, true);
     return;
   }
   ClearAllLayersBit(kLayerHidden);

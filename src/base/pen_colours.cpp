@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "attributes/attr_store.h"
+#include "base/core_hooks.h"
+#include "base/draw_modes.h"
 #include "base/glyph_outlines.h"
-#include "plandraw/draw_target.h"
-#include "plandraw/pen_table.h"
 #include "platform/toolbox/color.h"
 
 namespace {
@@ -49,7 +49,7 @@ void SetPenFore(int16_t pen) {
   gCurPen = pen;
   tb::RGBColor c;
   bool rgb = false;
-  if (!NeedAllBlack() && !PenTableColor(pen, &rgb, &c)) rgb = ResolvePenColor(pen, &c);
+  if (!NeedAllBlack() && !GetCoreHooks().penTableColor(pen, &rgb, &c)) rgb = ResolvePenColor(pen, &c);
   if (rgb) {
     tb::RGBForeColor(&c);
   } else {

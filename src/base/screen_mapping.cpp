@@ -2,10 +2,11 @@
 
 #include <cmath>
 
+#include "base/core_hooks.h"
 #include "base/number_texts.h"
 #include "base/pix_mapper.h"
 #include "geom/points_boxes.h"
-#include "output/print_state.h"
+#include "base/print_state.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/pen_services.h"
 #include "platform/toolbox/quickdraw.h"
@@ -92,7 +93,11 @@ void PixToModelV(int16_t v, double* y) {
 }
 
 double WinScaleX() { return gMapping.scaleH; }
-Box GetVisibleModelBox() { return ShownRect(); }
+Box GetVisibleModelBox() {
+  Box box{};
+  GetCoreHooks().getShownRect(&box);
+  return box;
+}
 
 void SetWindowTransform(const tb::Rect* rect, const Box* zoomBox, tb::GrafPtr window) {
   ScreenMappingRec* m = &ScreenMapping();

@@ -1,10 +1,12 @@
 #include "base/string_lists.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"
+#include "platform/toolbox/intl.h"
 
 namespace {
 
@@ -84,4 +86,38 @@ bool GetOSErrText(int16_t err, char* buf) {
   if (item == 0) return false;
   tb::getindstring(buf, kOSErrTextList, item);
   return buf[0] != 0;
+}
+
+size_t CutAtCharBoundary(const char* text, size_t length, size_t limit) {
+  if (length <= limit) return length;
+  size_t n = limit;
+  // Never end on the first byte of a double-byte character.
+  if (n > 0 && tb::CharByte(text, static_cast<int16_t>(std::min<size_t>(n - 1, 32767))) == tb::smFirstByte) --n;
+  return n;
+}
+
+void AppendTextCut(char* out, const char* text) {
+  constexpr size_t kRoom = 256;
+  if (text == nullptr) return;
+  const size_t used = std::strlen(out);
+  if (used >= kRoom - 1) return;
+  const size_t n = CutAtCharBoundary(text, std::strlen(text), kRoom - 1 - used);
+  std::memcpy(out + used, text, n);
+  out[used + n] = 0;
+}
+
+void SubstParamText(const char* text, const char* p0, const char* p1, const char* p2, const char* p3, char* out) {
+  if (out == nullptr) return;
+  out[0] = 0;
+  const char* params[4] = {p0, p1, p2, p3};
+  char one[2] = {0, 0};
+  for (const char* s = text != nullptr ? text : ""; *s != 0; ++s) {
+    if (s[0] == '^' && s[1] >= '0' && s[1] <= '3') {
+      AppendTextCut(out, params[s[1] - '0']);
+      ++s;
+    } else {
+      one[0] = *s;
+      AppendTextCut(out, one);
+    }
+  }
 }

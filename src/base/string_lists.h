@@ -6,6 +6,7 @@
 // answers false. Buffers hold at least 256 bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/toolbox/types.h"
@@ -26,3 +27,12 @@ bool GetMstrText(char* buf, int16_t id, int16_t item);
 bool GetOSErrText(int16_t err, char* buf);
 // The item of list 801 that holds the text of an error code, 0 for codes without a text.
 int16_t OSErrTextItem(int16_t err);
+
+// The length of a text cut to at most limit bytes without splitting a double-byte character.
+size_t CutAtCharBoundary(const char* text, size_t length, size_t limit);
+// Appends text (nil appends nothing) to the C string in out, which holds 256 bytes: the result is cut
+// at 255 bytes without splitting a double-byte character.
+void AppendTextCut(char* out, const char* text);
+// Copies text replacing ^0 to ^3 by the parameters (nil counts as empty); any other caret is copied.
+// The result is cut at 255 bytes (out holds 256).
+void SubstParamText(const char* text, const char* p0, const char* p1, const char* p2, const char* p3, char* out);

@@ -4,14 +4,14 @@
 #include <cstring>
 
 #include "base/core_hooks.h"
+#include "base/draw_modes.h"
 #include "base/platform_helpers.h"
+#include "base/print_state.h"
 #include "base/screen_mapping.h"
 #include "database/heap_blocks.h"
 #include "database/record_heap.h"
 #include "geom/geom_tolerances.h"
 #include "geom/points_boxes.h"
-#include "output/print_state.h"
-#include "plandraw/pen_services.h"
 #include "platform/emulation/ui_settings.h"
 #include "platform/toolbox/fonts.h"
 #include "platform/toolbox/quickdraw.h"
@@ -19,10 +19,6 @@
 #include "platform/toolbox/resources.h"
 #include "platform/toolbox/text.h"
 #include "database/plan_db.h"
-#include "windows/view_contexts.h"
-#include "windows/section_windows.h"
-#include "windows/window_list.h"
-#include "windows/window_records.h"
 
 namespace {
 
@@ -266,7 +262,7 @@ void CalcTextBoxRgn(TextBoxRec* rec) {
   tb::MoveTo(pts[0].h, pts[0].v);
   for (int i = 1; i <= 4; ++i) tb::LineTo(pts[i % 4].h, pts[i % 4].v);
   tb::CloseRgn(shape);
-  const Box& v = ShownRect();
+  const Box v = GetVisibleModelBox();
   tb::Rect r;
   BoxToPixRect(&r, v.xMin, v.yMin, v.xMax, v.yMax);
   tb::RectRgn(view, &r);

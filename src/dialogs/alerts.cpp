@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/string_lists.h"
 #include "dialogs/error_alerts.h"
 #include "base/user_break.h"
 #include "dialogs/dialog_bracket.h"
@@ -30,14 +31,7 @@ char gNotifyText[kTextRoom] = {};
 tb::NMRec gNotification{};
 
 // Appends text to out (256 bytes), never beyond 255 bytes nor into the middle of a character.
-void Append(char* out, const char* text) {
-  if (text == nullptr) return;
-  const size_t used = std::strlen(out);
-  if (used >= kTextRoom - 1) return;
-  const size_t n = CutAtCharBoundary(text, std::strlen(text), kTextRoom - 1 - used);
-  std::memcpy(out + used, text, n);
-  out[used + n] = 0;
-}
+void Append(char* out, const char* text) { AppendTextCut(out, text); }
 
 void AppendJoin(char* out) {
   const char join[2] = {kJoin, 0};
@@ -246,22 +240,6 @@ void GetAlertText(int16_t listId, int16_t index, const char* text, char* out) {
   else if (listId == 0 && index != 0) GetCStr(out, index);
   if (out[0] != 0) AppendJoin(out);
   if (text != nullptr && *text != 0) Append(out, text);
-}
-
-void SubstParamText(const char* text, const char* p0, const char* p1, const char* p2, const char* p3, char* out) {
-  if (out == nullptr) return;
-  out[0] = 0;
-  const char* params[4] = {p0, p1, p2, p3};
-  char one[2] = {0, 0};
-  for (const char* s = text != nullptr ? text : ""; *s != 0; ++s) {
-    if (s[0] == '^' && s[1] >= '0' && s[1] <= '3') {
-      Append(out, params[s[1] - '0']);
-      ++s;
-    } else {
-      one[0] = *s;
-      Append(out, one);
-    }
-  }
 }
 
 // ---- Background and the pass of the main loop ----

@@ -86,9 +86,6 @@ int16_t LayerProblemDialog(const char* layerName, int16_t dialogId);
 // The list text (list id and index not 0), or for list id 0 the 'STR ' resource of that index, a
 // newline when that is not empty, then the text; out holds 256 bytes.
 void GetAlertText(int16_t listId, int16_t index, const char* text, char* out);
-// Copies text replacing ^0 to ^3 by the parameters (nil counts as empty); any other caret is copied.
-// The result is cut at 255 bytes (out holds 256).
-void SubstParamText(const char* text, const char* p0, const char* p1, const char* p2, const char* p3, char* out);
 
 // ---- Background and the pass of the main loop ----
 

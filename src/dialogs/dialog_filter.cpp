@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/cursors.h"
+#include "base/string_lists.h"
 #include "dialogs/dialog_context.h"
 #include "dialogs/dialog_items.h"
 #include "dialogs/number_fields.h"

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/string_lists.h"
 #include "dialogs/dialog_filter.h"
 #include "dialogs/number_fields.h"
 #include "platform/emulation/dialog_extras.h"
@@ -116,14 +117,6 @@ void ShiftText(tb::TEHandle te, int16_t dh, int16_t dv) {
 }
 
 }  // namespace
-
-size_t CutAtCharBoundary(const char* text, size_t length, size_t limit) {
-  if (length <= limit) return length;
-  size_t n = limit;
-  // Never end on the first byte of a double-byte character.
-  if (n > 0 && tb::CharByte(text, static_cast<int16_t>(std::min<size_t>(n - 1, 32767))) == tb::smFirstByte) --n;
-  return n;
-}
 
 int16_t CurrEditField(tb::DialogPtr dialog) {
   if (dialog == nullptr || !tb::IsDialog(dialog)) return 0;

@@ -95,8 +95,6 @@ void HScrollDItemTE(int16_t item, double oldValue, double newValue);
 int16_t CurrEditField(tb::DialogPtr dialog);
 // Selects the whole text of the current edit field when a range of it was selected.
 void SelectWholeIfRange(tb::DialogPtr dialog, int16_t item);
-// The length of a text cut to at most limit bytes without splitting a double-byte character.
-size_t CutAtCharBoundary(const char* text, size_t length, size_t limit);
 // Font 0 at the standard dialog size.
 void RestoreStdTextState();
 // An item's rectangle, and whether it is visible (left edge at most 8192).

@@ -11,6 +11,7 @@
 #include "base/code_pages.h"
 #include "base/cursors.h"
 #include "base/layer_checks.h"
+#include "base/string_lists.h"
 #include "dialogs/dialog_bracket.h"
 #include "dialogs/dialog_context.h"
 #include "dialogs/dialog_filter.h"

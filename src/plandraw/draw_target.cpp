@@ -17,16 +17,6 @@
 
 namespace {
 
-uint8_t gTarget = 0;
-uint8_t gExtentPass = 0;
-uint8_t gRecord = 0;
-uint8_t gRemove = 0;
-uint8_t gInterrupted = 0;
-uint8_t gAborted = 0;
-uint8_t gPlot = 0;
-uint8_t gPrint = 0;
-uint8_t gToPicture = 0;
-uint8_t gMini = 0;
 uint8_t gScreenCode = 0;
 uint8_t gRoomOrder = 0;
 uint8_t gMiniSwitches[kMiniGroupCount];
@@ -40,21 +30,8 @@ bool InTable(ElemTypeCode type) { return type >= kFirstElemType && type <= kLast
 
 }  // namespace
 
-uint8_t& gDrawTarget() { return gTarget; }
-DrawModes CurDrawModes() { return DrawModes{gTarget, gRecord, gRemove, gPlot, gPrint, gToPicture, gMini, gExtentPass}; }
-bool IsScreenTarget() { return gTarget == kTargetScreen || gTarget == kTargetScreenAlt; }
-uint8_t& ExtentPassFlag() { return gExtentPass; }
-uint8_t& gRecording() { return gRecord; }
-uint8_t& gRemoving() { return gRemove; }
-uint8_t& gDrawInterrupted() { return gInterrupted; }
-uint8_t& gOpAborted() { return gAborted; }
-uint8_t& gPlotPass() { return gPlot; }
-uint8_t& gPrinting() { return gPrint; }
-uint8_t& gDrawToPicture() { return gToPicture; }
-bool IsSnapRegistrationPass() { return (gTarget | gPrint | gToPicture) == 0; }
-uint8_t& gMiniature() { return gMini; }
 bool gUserBreak() { return IsUserBreak(); }
-bool DrawingStopped() { return gAborted != 0 || IsUserBreak(); }
+bool DrawingStopped() { return gOpAborted() != 0 || IsUserBreak(); }
 
 bool ElemUserBreak() {
   static uint32_t tests = 0;
@@ -80,16 +57,7 @@ void ResetMiniatureSwitches() {
 }
 
 void ResetDrawTarget() {
-  gTarget = 0;
-  gExtentPass = 0;
-  gRecord = 0;
-  gRemove = 0;
-  gInterrupted = 0;
-  gAborted = 0;
-  gPlot = 0;
-  gPrint = 0;
-  gToPicture = 0;
-  gMini = 0;
+  ResetDrawModes();
   gScreenCode = 0;
   gRoomOrder = 0;
   ResetMiniatureSwitches();
@@ -172,7 +140,7 @@ const ElemHead* ElemDrawHeadRead(ElemTypeCode type, int32_t index, ElemStoryFn s
       if (!GetElemTableView(type, &run->table, &run->count, &run->recSize)) return nullptr;
       run->story = GetCurStory();
       run->layerHidden = (GetLayerFlags(run->layer) & kLayerHidden) != 0;
-      run->testHeads = gTarget != kTargetExport;
+      run->testHeads = gDrawTarget() != kTargetExport;
       run->known = true;
     }
     if (index >= 1 && index <= run->count && run->table != nullptr && *run->table != nullptr) {
@@ -185,7 +153,7 @@ const ElemHead* ElemDrawHeadRead(ElemTypeCode type, int32_t index, ElemStoryFn s
   // The head is tested where the record lies: an element the tests skip is not copied. Bad indexes
   // give the zeroed dummy record, which the pen test skips.
   const HeadFields head = HeadOf(live, *tableSize);
-  if (gTarget != kTargetExport) {
+  if (gDrawTarget() != kTargetExport) {
     if (head.state <= 0) return nullptr;
     bool hidden = false;
     int16_t story = 0;
@@ -217,10 +185,10 @@ bool BeginElemDraw(ElemTypeCode type, int32_t index, void* rec, int32_t recSize,
   std::memcpy(rec, live, static_cast<size_t>(copied));
   if (copied < recSize) std::memset(static_cast<char*>(rec) + copied, 0, static_cast<size_t>(recSize - copied));
 
-  if (boxOf != nullptr && gPlot == 0 && IsScreenTarget()) {
+  if (boxOf != nullptr && gPlotPass() == 0 && IsScreenTarget()) {
     Box box{};
     if (boxOf(rec, &box)) {
-      if (gRecord != 0 && gRemove == 0) AddToDrawnBox(&box);
+      if (gRecording() != 0 && gRemoving() == 0) AddToDrawnBox(&box);
       const double grow = GetPenPixWidth(state) * WinScaleX();
       const Box wide{box.xMin - grow, box.yMin - grow, box.xMax + grow, box.yMax + grow};
       const Box view = GetVisibleModelBox();
@@ -228,13 +196,13 @@ bool BeginElemDraw(ElemTypeCode type, int32_t index, void* rec, int32_t recSize,
     }
   }
 
-  if (gTarget == kTargetPagemonde) PutPQBegGroup(type, rec);
+  if (gDrawTarget() == kTargetPagemonde) PutPQBegGroup(type, rec);
 
   if (ElemUserBreak()) {
-    gInterrupted = 1;
+    gDrawInterrupted() = 1;
     return false;
   }
 
-  if (gPlot != 0 && !ActivePen(state, 0.0)) return false;
+  if (gPlotPass() != 0 && !ActivePen(state, 0.0)) return false;
   return true;
 }

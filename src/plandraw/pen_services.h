@@ -1,14 +1,12 @@
-// The picture-capture flag of plan drawing (gDrawToPicture: set while drawing is recorded into a
-// picture instead of shown), which the system services read. The pen and fill helpers are
-// plandraw/draw_procs.h's; the foreground colour of a pen (SetPenFore) is base/pen_colours.h's.
+// The pen services of plan drawing: the picture-capture flag (IsPictureCapture, kept with the other
+// drawing-mode bytes in base/draw_modes.h) and the foreground colour of a pen (SetPenFore,
+// base/pen_colours.h). The pen and fill helpers are plandraw/draw_procs.h's.
 #pragma once
 
 #include <cstdint>
 
+#include "base/draw_modes.h"
 #include "base/pen_colours.h"
-
-bool IsPictureCapture();
-void SetPictureCapture(bool on);
 
 // Clears the capture flag and forgets the current foreground pen.
 void ResetPenServices();

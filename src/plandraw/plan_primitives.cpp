@@ -11,7 +11,7 @@
 #include "base/screen_mapping.h"
 #include "plandraw/window_redraw.h"
 #include "geom/geom_tolerances.h"
-#include "output/print_state.h"
+#include "base/print_state.h"
 #include "plandraw/display_options.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"

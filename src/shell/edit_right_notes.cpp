@@ -1,6 +1,7 @@
 #include "shell/edit_right_notes.h"
 
 #include "attributes/attr_store.h"
+#include "base/string_lists.h"
 #include "database/edit_rights.h"
 #include "dialogs/alerts.h"
 #include "platform/toolbox/events.h"

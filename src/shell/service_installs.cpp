@@ -1,61 +1,68 @@
 #include "shell/service_installs.h"
 
-#include "base/big_arrays.h"
-#include "dialogs/error_alerts.h"
+#include "M/store/model_slots.h"
+#include "addons/addon_services.h"
 #include "addons/service_entries.h"
-#include "base/story_lookups.h"
+#include "base/big_arrays.h"
 #include "base/core_hooks.h"
+#include "base/screen_mapping.h"
+#include "base/story_lookups.h"
 #include "database/step_db.h"
 #include "database/stories.h"
-#include "edit/undo_redo.h"
 #include "dialogs/alerts.h"
+#include "dialogs/error_alerts.h"
+#include "edit/undo_redo.h"
 #include "geom/spline_division.h"
+#include "geom/spline_intersections.h"
+#include "library/lib_defaults.h"
 #include "library/library_services.h"
 #include "output/font_lists.h"
 #include "output/font_services.h"
 #include "output/outline_sink.h"
-#include "planfile/plan_fonts.h"
-#include "geom/spline_intersections.h"
-#include "M/store/model_slots.h"
-#include "settings/plan_settings.h"
-#include "shared/member_names.h"
-#include "shared/share_services.h"
-#include "shell/edit_right_notes.h"
-#include "shell/main_loop.h"
-#include "base/screen_mapping.h"
 #include "plandraw/basic_elems.h"
 #include "plandraw/camera_draw.h"
-#include "plandraw/pict_draw.h"
 #include "plandraw/constr_draw.h"
 #include "plandraw/dim_draw.h"
 #include "plandraw/dim_draw_other.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/hotspot_draw.h"
+#include "plandraw/line_types.h"
+#include "plandraw/pen_table.h"
+#include "plandraw/pict_draw.h"
 #include "plandraw/pict_obj_draw.h"
+#include "plandraw/plan_output.h"
+#include "plandraw/plan_redraw.h"
 #include "plandraw/reservation_draw.h"
 #include "plandraw/section_marker_draw.h"
-#include "plandraw/line_types.h"
 #include "plandraw/symbol_draw.h"
 #include "plandraw/text_draw.h"
+#include "planfile/plan_fonts.h"
+#include "settings/plan_settings.h"
+#include "shared/member_names.h"
+#include "shared/share_services.h"
+#include "shell/edit_right_notes.h"
+#include "shell/main_loop.h"
 #include "tools/arc_tool.h"
 #include "tools/column_tool.h"
 #include "tools/fill_tool.h"
 #include "tools/lin_dim_tool.h"
 #include "tools/line_arc_chain.h"
 #include "tools/object_tool.h"
-#include "tools/room_tool.h"
 #include "tools/opening_tool.h"
+#include "tools/room_tool.h"
 #include "tools/slab_tool.h"
 #include "tools/snap_grid.h"
 #include "tools/wall_tool.h"
-#include "walls/wall_outline.h"
 #include "walls/wall2_services.h"
+#include "walls/wall_outline.h"
 #include "windows/progress_win.h"
 #include "windows/section_windows.h"
+#include "windows/view_contexts.h"
 #include "windows/window_images.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
+#include "windows/window_updates.h"
 
 namespace {
 
@@ -105,6 +112,27 @@ void InstallCoreHooks() {
   hooks.updateRemainingTime = UpdateRemainingTime;
 
   hooks.getLibPartKind = GetLibPartKind;
+
+  hooks.penTableColor = PenTableColor;
+  hooks.getShownRect = [](Box* out) { *out = ShownRect(); };
+  hooks.markWinsRebuild = MarkWinsRebuild;
+  hooks.resetPlanViewFlags = ResetPlanViewFlags;
+  hooks.drawCtlBoxItem = DrawCtlBoxItem;
+  hooks.markDocChanged = MarkDocChanged;
+  hooks.stampDocModDate = StampDocModDate;
+
+  hooks.redrawCurWin = [] { RedrawWindow(0, CurWin()); };
+  hooks.planDisplayMode = [] { return PlanDisplayMode(); };
+
+  hooks.noteAlertIndPlain = NoteAlertIndPlain;
+  hooks.layerProblemDialog = LayerProblemDialog;
+
+  hooks.getMemberName = MemberName;
+
+  hooks.getLibDefault = GetLibDefault;
+  hooks.setCurWinLayerMask = [](int16_t layer, bool all, bool on) { SetWinLayerMask(CurWin(), layer, all, on); };
+
+  hooks.startChangeLog = StartChangeLog;
   SetCoreHooks(hooks);
 }
 

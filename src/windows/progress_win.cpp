@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/cursors.h"
+#include "base/string_lists.h"
 #include "base/text_measure.h"
 #include "dialogs/alerts.h"
 #include "platform/toolbox/controls.h"

@@ -6,7 +6,7 @@
 
 #include "base/number_texts.h"
 #include "geom/points_boxes.h"
-#include "output/print_state.h"
+#include "base/print_state.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/pen_services.h"
 #include "platform/quickdraw_test_fixture.h"

@@ -12,7 +12,7 @@
 #include "database/heap_blocks.h"
 #include "database/record_heap.h"
 #include "output/font_lists.h"
-#include "output/print_state.h"
+#include "base/print_state.h"
 #include "platform/toolbox/fonts.h"
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/quickdraw.h"

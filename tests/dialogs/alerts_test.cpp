@@ -1,5 +1,6 @@
 // Alerts: one non-forced alert per pass of the main loop, forced ones beyond it, alerts off, the
 // background notification shown on resume, questions, and the texts built for ^0.
+#include "base/string_lists.h"
 #include "dialogs/alerts.h"
 
 #include <gtest/gtest.h>

@@ -17,7 +17,7 @@
 #include "elem_draw_fixture.h"
 #include "geom/geom_tolerances.h"
 #include "output/plot_driver.h"
-#include "output/print_state.h"
+#include "base/print_state.h"
 #include "plandraw/basic_elems.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_target.h"

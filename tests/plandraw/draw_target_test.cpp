@@ -13,7 +13,7 @@
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "output/plot_driver.h"
-#include "output/print_state.h"
+#include "base/print_state.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/pen_services.h"
 #include "plandraw/plan_draw_services.h"

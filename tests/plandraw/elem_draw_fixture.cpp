@@ -10,7 +10,7 @@
 #include "database/record_heap.h"
 #include "database/stories.h"
 #include "output/plot_driver.h"
-#include "output/print_state.h"
+#include "base/print_state.h"
 #include "plandraw/basic_elems.h"
 #include "plandraw/display_options.h"
 #include "plandraw/draw_procs.h"

@@ -24,7 +24,7 @@
 #include "database/record_layouts.h"
 #include "geom/angles_arcs.h"
 #include "geom/splines.h"
-#include "output/print_state.h"
+#include "base/print_state.h"
 #include "plandraw/basic_elems.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/display_options.h"

@@ -19,7 +19,7 @@
 #include "database/plan_db.h"
 #include "geom/geom_tolerances.h"
 #include "output/plot_driver.h"
-#include "output/print_state.h"
+#include "base/print_state.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"

@@ -12,7 +12,7 @@
 #include "base/number_texts.h"
 #include "base/screen_mapping.h"
 #include "geom/angles_arcs.h"
-#include "output/print_state.h"
+#include "base/print_state.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/pen_services.h"
 #include "platform/toolbox/memory.h"

@@ -1,6 +1,7 @@
 // The progress window: when it appears, what moves the bar and the phases (and what does not, in a
 // nested operation), the estimate of the time left, its place, its stop button, and the duration
 // texts.
+#include "base/string_lists.h"
 #include "windows/progress_win.h"
 
 #include <gtest/gtest.h>

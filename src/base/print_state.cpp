@@ -1,7 +1,7 @@
-#include "output/print_state.h"
+#include "base/print_state.h"
 
+#include "base/draw_modes.h"
 #include "base/number_texts.h"
-#include "plandraw/draw_target.h"
 
 namespace {
 
