@@ -262,7 +262,9 @@ tb::Handle RunLibPart2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::Handl
   (void)params;
   gRuns.push_back({libInd, kind, elemInd});
   const LibPartSymbolEntry* e = Find(libInd);
-  if (e == nullptr || e->scriptDraw.empty()) return nullptr;
+  if (e == nullptr) return nullptr;
+  if (e->drawInstance != nullptr) return e->drawInstance(kind, elemInd);
+  if (e->scriptDraw.empty()) return nullptr;
   return BytesToHandle(e->scriptDraw);
 }
 

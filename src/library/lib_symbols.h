@@ -21,6 +21,7 @@
 #include "database/record_layouts.h"
 #include "geom/geom_types.h"
 #include "geom/transformations.h"
+#include "library/loaded_lib.h"
 #include "platform/toolbox/types.h"
 
 struct SymbolHeader {
@@ -174,7 +175,7 @@ struct SymbolPicture {
 bool ReadSymbolRec(tb::Handle symbol, int32_t offset, SymbolPicture* pict, const Transf* tr);
 
 // Part services.
-constexpr uint16_t kLibPartMissing = 1;   // flag bit 0: the part could not be read
+// Flag bit 0, kLibPartMissing (library/loaded_lib.h): the part could not be read.
 constexpr uint16_t kLibPartScripted = 4;  // flag bit 2: its 2D symbol comes from its 2D script
 
 // 0 when the part's data are in memory; non-zero for an index outside the table or a part that
@@ -203,6 +204,9 @@ struct LibPartSymbolEntry {
   uint8_t boxHotspots = 0;
   std::vector<char> symbol;      // stored symbol data; empty: none
   std::vector<char> scriptDraw;  // what the 2D script draws; empty: the run fails
+  // A part made by the program draws each instance by this routine instead (element kind and
+  // index; a new symbol handle or null).
+  tb::Handle (*drawInstance)(int16_t kind, int32_t elemInd) = nullptr;
   bool loadFails = false;
 };
 void SetLibPartSymbol(int32_t libInd, const LibPartSymbolEntry& entry);

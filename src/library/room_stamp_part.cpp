@@ -1,6 +1,309 @@
 #include "library/room_stamp_part.h"
 
-#include "base/standin_calls.h"
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
 
-void CheckRoomStampPart() { RecordStandInCall("CheckRoomStampPart"); }
-void UpdRoomToolPart() { RecordStandInCall("UpdRoomToolPart"); }
+#include "attributes/attr_layouts.h"
+#include "attributes/attr_store.h"
+#include "base/handle_utils.h"
+#include "base/string_compare.h"
+#include "database/element_tables.h"
+#include "database/heap_blocks.h"
+#include "database/record_layouts.h"
+#include "library/lib_symbols.h"
+#include "library/loaded_lib.h"
+#include "database/par_records.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/resources.h"
+#include "settings/default_settings.h"
+#include "tools/room_tool.h"
+
+namespace {
+
+constexpr int16_t kStampDrawingList = 3400;  // the built-in stamp: its name, then its drawing
+constexpr int16_t kStampTextsList = 538;     // 4: the default room name, 5: the default number
+constexpr int16_t kDefRoomNameItem = 4;
+constexpr int16_t kDefRoomNumberItem = 5;
+constexpr size_t kMaxStampLines = 65;        // the name and at most 64 items
+constexpr size_t kMaxParamName = 31;
+constexpr double kMaxStampCoord = 1000.0;
+constexpr int16_t kStampPen = 1;
+
+// The built-in part's drawing and its place in the loaded library (0: not entered).
+RoomStampDrawing gDrawing;
+bool gDrawingRead = false;
+bool gDrawingOk = false;
+int32_t gBuiltInPart = 0;
+
+// The default room-stamp parameters: name, type and value (texts empty).
+struct DefPar {
+  const char* name;
+  int16_t type;
+  double value;
+};
+constexpr DefPar kDefPars[] = {
+    {"ROOM_NAME", kParString, 0.0},     {"ROOM_NUMBER", kParString, 0.0}, {"ROOM_LSIZE", 4, 3.0},
+    {"ROOM_AREA", 4, 0.0},              {"ROOM_PERIM", 2, 0.0},           {"ROOM_HOLES_PRM", 2, 0.0},
+    {"ROOM_WALLS_PRM", 2, 0.0},         {"ROOM_CORNERS", 0, 0.0},         {"ROOM_CONCAVES", 0, 0.0},
+    {"ROOM_WALLS_SURF", 4, 0.0},        {"ROOM_DOORS_WID", 2, 0.0},       {"ROOM_DOORS_SURF", 4, 0.0},
+    {"ROOM_WINDS_WID", 2, 0.0},         {"ROOM_WINDS_SURF", 4, 0.0},      {"ROOM_BASELEV", 2, 0.0},
+    {"ROOM_FL_THICK", 2, 0.0},          {"ROOM_HEIGHT", 2, 0.0},
+};
+
+bool ReadNumber(const std::string& word, double* out) {
+  if (word.empty()) return false;
+  char* end = nullptr;
+  const double v = std::strtod(word.c_str(), &end);
+  if (end == word.c_str() || *end != '\0' || !std::isfinite(v) || std::fabs(v) > kMaxStampCoord) return false;
+  *out = v;
+  return true;
+}
+
+bool ParamNameOk(const std::string& name) {
+  if (name.empty() || name.size() > kMaxParamName) return false;
+  for (char c : name) {
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// The text a parameter shows: a text as it is, a number with two decimals; false when the list
+// lacks it or its text is empty.
+bool ParamText(tb::Handle params, const std::string& name, char* out, size_t outSize) {
+  if (params == nullptr || *params == nullptr) return false;
+  const int32_t len = static_cast<int32_t>(tb::GetHandleSize(params));
+  const int32_t off = FindParByName(*params, len, name.c_str());
+  if (off < 0) return false;
+  int16_t type = 0;
+  double value = 0.0;
+  char text[256] = {};
+  if (!ReadParRecord(*params, len, off, &type, &value, nullptr, text)) return false;
+  text[sizeof text - 1] = '\0';
+  if (type == kParString) {
+    std::snprintf(out, outSize, "%s", text);
+  } else {
+    if (!std::isfinite(value)) return false;
+    std::snprintf(out, outSize, "%.2f", value);
+  }
+  return out[0] != '\0';
+}
+
+// The built-in stamp of one room: the drawing with the values of the room's own parameters.
+tb::Handle DrawBuiltInStamp(int16_t kind, int32_t elemInd) {
+  // Rooms are element kind 6, the number of the room-stamp part kind.
+  if (kind != kLibKindRoomStamp || !gDrawingOk) return nullptr;
+  if (elemInd < 1 || elemInd > GetElemCount(kRoomType, nullptr, false)) return nullptr;
+  Room room;
+  std::memcpy(&room, GetElemRec(kRoomType, elemInd), sizeof room);
+  tb::Handle params = nullptr;
+  int32_t count = 0;
+  if (room.addPar > 0 && !GetAddParMemo(room.addPar, &params, &count, false)) params = nullptr;
+  tb::Handle symbol = MakeRoomStampSymbol(gDrawing, params);
+  KillHandle(&params);
+  return symbol;
+}
+
+void ReadBuiltInDrawing() {
+  if (gDrawingRead) return;
+  gDrawingRead = true;
+  std::vector<std::string> lines;
+  for (int16_t i = 1; i <= static_cast<int16_t>(kMaxStampLines) + 1; ++i) {
+    char item[256] = {};
+    tb::getindstring(item, kStampDrawingList, i);
+    if (item[0] == '\0') break;
+    lines.emplace_back(item);
+  }
+  std::string error;
+  gDrawingOk = ParseRoomStampDrawing(lines, &gDrawing, &error);
+  if (!gDrawingOk) std::fprintf(stderr, "murvidax: the built-in room stamp does not read: %s\n", error.c_str());
+}
+
+// The room tool's category: its own when it names a live room category, else the first live one
+// (0 when there is none).
+int16_t ValidRoomCategory(int16_t category) {
+  if (category > 0 && GetAttrRec(kAttrRoomCat, category) != nullptr) return category;
+  int16_t max = 0;
+  if (GetAttrMaxInd(kAttrRoomCat, &max) != 0) return 0;
+  for (int16_t i = 1; i <= max; ++i) {
+    if (GetAttrRec(kAttrRoomCat, i) != nullptr) return i;
+  }
+  return 0;
+}
+
+// The stamp part's name that the category gives (empty without a category or a name).
+std::string CategoryStampName(int16_t category) {
+  const char* rec = category > 0 ? GetAttrRec(kAttrRoomCat, category) : nullptr;
+  if (rec == nullptr) return std::string();
+  RoomCatRec cat;
+  std::memcpy(&cat, rec, sizeof cat);
+  return std::string(cat.stampName, strnlen(cat.stampName, sizeof cat.stampName));
+}
+
+}  // namespace
+
+bool ParseRoomStampDrawing(const std::vector<std::string>& lines, RoomStampDrawing* out, std::string* error) {
+  *out = RoomStampDrawing{};
+  const auto fail = [&](size_t line, const char* why) {
+    *error = "line " + std::to_string(line + 1) + ": " + why;
+    *out = RoomStampDrawing{};
+    return false;
+  };
+  if (lines.empty() || lines[0].empty() || lines[0].size() > static_cast<size_t>(kLibTitleMax)) {
+    return fail(0, "the part's name is missing or too long");
+  }
+  if (lines.size() > kMaxStampLines) return fail(kMaxStampLines, "more than 64 items");
+  out->partName = lines[0];
+  bool haveBox = false;
+  for (size_t n = 1; n < lines.size(); ++n) {
+    std::istringstream in(lines[n]);
+    std::vector<std::string> w;
+    for (std::string word; in >> word;) w.push_back(word);
+    if (w.empty()) return fail(n, "an empty line");
+    const std::string& what = w[0];
+    const size_t want = what == "box" || what == "line" ? 5 : what == "hotspot" ? 3 : what == "text" ? 5 : 0;
+    if (want == 0) return fail(n, "not box, hotspot, line or text");
+    if (w.size() != want) return fail(n, "a value missing or too many");
+    const size_t numbers = what == "text" ? 3 : want - 1;
+    double v[4] = {};
+    for (size_t i = 0; i < numbers; ++i) {
+      if (!ReadNumber(w[i + 1], &v[i])) return fail(n, "not a number within 1000");
+    }
+    RoomStampItem item;
+    if (what == "box") {
+      if (v[0] >= v[2] || v[1] >= v[3]) return fail(n, "a box without area");
+      out->box = Box{v[0], v[1], v[2], v[3]};
+      haveBox = true;
+      continue;
+    }
+    if (what == "hotspot") {
+      item.kind = RoomStampItem::kHotspot;
+      item.a = Coord{v[0], v[1]};
+    } else if (what == "line") {
+      item.kind = RoomStampItem::kLine;
+      item.a = Coord{v[0], v[1]};
+      item.b = Coord{v[2], v[3]};
+    } else {
+      if (v[2] < 0.5 || v[2] > 50.0) return fail(n, "a text size outside 0.5 to 50");
+      if (!ParamNameOk(w[4])) return fail(n, "not a parameter name");
+      item.kind = RoomStampItem::kText;
+      item.a = Coord{v[0], v[1]};
+      item.size = v[2];
+      item.param = w[4];
+    }
+    out->items.push_back(item);
+  }
+  if (!haveBox) return fail(lines.size() - 1, "no box");
+  return true;
+}
+
+tb::Handle MakeRoomStampSymbol(const RoomStampDrawing& drawing, tb::Handle params) {
+  SymbolBuilder b(drawing.box);
+  for (const RoomStampItem& item : drawing.items) {
+    switch (item.kind) {
+      case RoomStampItem::kHotspot: b.AddHotspot(item.a); break;
+      case RoomStampItem::kLine: b.AddLine(item.a, item.b, kStampPen); break;
+      case RoomStampItem::kText: {
+        char text[256] = {};
+        if (ParamText(params, item.param, text, sizeof text)) b.AddText(item.a, text, item.size, 0.0, kStampPen);
+        break;
+      }
+    }
+  }
+  return b.ToHandle();
+}
+
+int32_t BuiltInRoomStampPart() {
+  ReadBuiltInDrawing();
+  if (!gDrawingOk) return 0;
+  LoadedLibPartInfo info{};
+  // Still entered, under its name, and with its drawing (a new scan of the library clears both).
+  if (gBuiltInPart > 0 && GetLoadedLibPart(gBuiltInPart, &info) && info.kind == kLibKindRoomStamp &&
+      info.fileName[0] == '\0' && EqualStrNoCase(info.title, gDrawing.partName.c_str()) &&
+      LoadLibPartData(gBuiltInPart) == 0) {
+    return gBuiltInPart;
+  }
+  std::memset(&info, 0, sizeof info);
+  std::snprintf(info.title, sizeof info.title, "%s", gDrawing.partName.c_str());
+  info.kind = kLibKindRoomStamp;
+  info.searchKind = kLibKindRoomStamp;
+  info.tool = DefaultToolOfKind(kLibKindRoomStamp);
+  gBuiltInPart = AppendLoadedLibPart(info);
+  LibPartSymbolEntry entry;
+  entry.flags = kLibPartScripted;  // drawn for each room, with its values
+  entry.drawInstance = DrawBuiltInStamp;
+  SetLibPartSymbol(gBuiltInPart, entry);
+  return gBuiltInPart;
+}
+
+tb::Handle NewDefRoomStampParams() {
+  tb::Handle list = nullptr;
+  int32_t length = 0;
+  for (const DefPar& p : kDefPars) {
+    if (AppendParRecord(&list, &length, p.name, p.type, p.value, p.type == kParString ? "" : nullptr) != 0) {
+      KillHandle(&list);
+      return nullptr;
+    }
+  }
+  return list;
+}
+
+void SetRoomStampParams(tb::Handle list) {
+  if (list == nullptr || *list == nullptr) return;
+  int32_t length = static_cast<int32_t>(tb::GetHandleSize(list));
+  const int32_t nameAt = FindParByName(*list, length, "ROOM_NAME");
+  char text[256] = {};
+  int16_t type = 0;
+  if (nameAt >= 0 && ReadParRecord(*list, length, nameAt, &type, nullptr, nullptr, text) && type == kParString &&
+      text[0] == '\0') {
+    char name[256] = {};
+    tb::getindstring(name, kStampTextsList, kDefRoomNameItem);
+    SetParValue(list, &length, -1, "ROOM_NAME", 0.0, true, name);
+  }
+  const RoomSettings& set = RoomToolSettings();
+  char number[sizeof set.numberText + 1] = {};
+  std::memcpy(number, set.numberText, sizeof set.numberText);
+  if (number[0] == '\0') tb::getindstring(number, kStampTextsList, kDefRoomNumberItem);
+  length = static_cast<int32_t>(tb::GetHandleSize(list));
+  SetParValue(list, &length, -1, "ROOM_NUMBER", 0.0, true, number);
+}
+
+void CheckRoomStampPart() {
+  int16_t& category = ToolDefaults().roomCategory;
+  category = ValidRoomCategory(category);
+  std::string name = CategoryStampName(category);
+  ReadBuiltInDrawing();
+  if (name.empty() && gDrawingOk) name = gDrawing.partName;
+
+  // The tool's part stands while it is a room-stamp part of the loaded library (the built-in one
+  // entered again with its drawing when a scan dropped it); else the part the category names.
+  int32_t part = RoomToolSettings().stampPart;
+  LoadedLibPartInfo info{};
+  if (part > 0 && part == gBuiltInPart) {
+    part = BuiltInRoomStampPart();
+  } else if (part <= 0 || !GetLoadedLibPart(part, &info) || info.kind != kLibKindRoomStamp) {
+    part = 0;
+  }
+  if (part == 0) part = FindLibPartByName(name.c_str(), kLibKindRoomStamp, false);
+  if (part == 0 && gDrawingOk && EqualStrNoCase(name.c_str(), gDrawing.partName.c_str())) {
+    part = BuiltInRoomStampPart();
+  }
+  // A name the library lacks: a missing entry, so that its rooms show the missing part's stamp.
+  if (part == 0 && !name.empty()) part = FindOrAddLibPart(name.c_str(), kLibKindRoomStamp, false);
+  RoomToolSettings().stampPart = part;
+
+  tb::Handle& list = RoomParList();
+  if (list == nullptr || *list == nullptr || tb::GetHandleSize(list) <= kMinRoomParListSize) {
+    KillHandle(&list);
+    list = NewDefRoomStampParams();
+    SetRoomStampParams(list);
+  }
+}
+
+void UpdRoomToolPart() {
+  CheckRoomStampPart();
+  SetRoomStampParams(RoomParList());
+}

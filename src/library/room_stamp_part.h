@@ -1,10 +1,60 @@
-// The room tool's room-stamp library part, as the plan-file code asks it to be checked.
+// The room tool's room stamp: the library part that labels its rooms, and the parameter list (the
+// stamp's values: name, number, quantities) that every new room takes as its additional parameters.
 //
-// The room categories' stamp parts and the room tool's default parameters are not built yet: the
-// checks are recorded (base/standin_calls.h).
+// The tool's room category names the stamp part. When the library holds no part of that name and
+// the name is the program's own stamp, the program enters its built-in stamp part: a part made by
+// the program (no file), whose drawing is read from the program's resources (STR# 3400) and shows,
+// for each room, the values of the parameters it names. A category that names a part the library
+// lacks gets a missing entry: its rooms are drawn with the default stamp of missing parts.
 #pragma once
 
-// Validates again the room tool's category attribute and its room-stamp part.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "geom/geom_types.h"
+#include "platform/toolbox/types.h"
+
+// Validates again the room tool's category attribute and its room-stamp part, and makes sure the
+// tool has a parameter list to give its rooms (the default room-stamp parameters with the tool's
+// defaults written in when it has none).
 void CheckRoomStampPart();
-// The same, and reloads the tool defaults.
+// The same, and the tool's default values written again into its parameter list.
 void UpdRoomToolPart();
+// Writes the room tool's default values into a room-stamp parameter list: an empty ROOM_NAME gets
+// the default room name and ROOM_NUMBER the tool's room number. Parameters the list lacks are not
+// added.
+void SetRoomStampParams(tb::Handle list);
+// A new parameter list of the default room-stamp parameters (names, types and values of a room
+// stamp; texts empty), null when memory fails.
+tb::Handle NewDefRoomStampParams();
+
+// The built-in stamp's drawing as read from its resource text: its box and its items, each a
+// hotspot, a line, or a text that shows the value of a parameter of the room.
+struct RoomStampItem {
+  enum Kind : uint8_t { kHotspot, kLine, kText } kind = kHotspot;
+  Coord a{};
+  Coord b{};
+  double size = 0.0;   // texts: paper millimetres
+  std::string param;   // texts: the parameter shown
+};
+struct RoomStampDrawing {
+  std::string partName;
+  Box box{};
+  std::vector<RoomStampItem> items;
+};
+// Reads the drawing from its lines: the first the part's name, then "box X1 Y1 X2 Y2",
+// "hotspot X Y", "line X1 Y1 X2 Y2", "text X Y SIZE NAME" (model metres, paper millimetres, a
+// parameter name). False, with *error saying which line and why, on a line that does not read: an
+// unknown word, a missing or extra value, a number that is not finite or lies beyond 1000, a text
+// size outside 0.5 to 50, a parameter name that is empty, too long or holds other than letters,
+// digits and '_', no box, or more than 64 items.
+bool ParseRoomStampDrawing(const std::vector<std::string>& lines, RoomStampDrawing* out, std::string* error);
+// The symbol data the drawing gives for one room's parameter list (null list: no texts): its
+// hotspots and lines, and for each text the parameter's value (a text as it is, a number with two
+// decimals; a missing or empty value draws nothing). Null when memory fails.
+tb::Handle MakeRoomStampSymbol(const RoomStampDrawing& drawing, tb::Handle params);
+
+// The index of the program's built-in stamp part in the loaded library, entered (with its drawing)
+// when it is not there; 0 when its resource is missing or does not read.
+int32_t BuiltInRoomStampPart();

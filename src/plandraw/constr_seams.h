@@ -11,8 +11,6 @@
 
 namespace seam {
 
-// A text record of a symbol (its sub-index) drawn as a note.
-inline void DrwSymbolText(int32_t subIndex) { RecordStandInCall("DrwSymbolText", subIndex); }
 // A picture record of a symbol (its sub-index) drawn or kept as a window image.
 inline void DrwSymbolPicture(int32_t subIndex) { RecordStandInCall("DrwSymbolPicture", subIndex); }
 // The DXF/DWG export: a polygon with arcs, and the block of one library-part element.

@@ -42,6 +42,32 @@ namespace ef = elemfields;
 
 namespace {
 
+// The display-list key of text n (from 1) of the symbol of element ind of a kind: below -2^30, where
+// no note or label key lies (they use their index or its negation), and different for every text of
+// every placed symbol of up to 2^21 elements of a kind.
+int32_t SymbolTextKey(int16_t kind, int32_t ind, int32_t n) {
+  return -(0x40000000 + ((kind & 7) << 26) + ((ind & 0x1FFFFF) << 5) + (n & 31));
+}
+
+// A text of a symbol drawn as a one-line note (its size in paper millimetres); texts longer than a
+// note holds are cut. While recording it leaves its note record under its key, which its removal
+// takes away again.
+void DrwSymbolText(const SymbolText& text, int32_t key) {
+  Note note;
+  std::memset(&note, 0, sizeof note);
+  note.head.state = static_cast<int8_t>(static_cast<uint8_t>(std::clamp<int16_t>(text.pen, 1, 255)));
+  note.head.layer = text.layer;
+  note.pos = text.pos;
+  note.angle = text.angle;
+  note.size = static_cast<float>(text.size);
+  note.slant = static_cast<float>(M_PI / 2);
+  note.font = text.font;
+  const size_t n = std::min(text.text.size(), sizeof note.text - 1);
+  std::memcpy(note.text, text.text.data(), n);
+  note.width = static_cast<float>(MeasureTextWidth(note.font, 0, note.slant, note.size, note.text));
+  DrwNoteText(note, key);
+}
+
 // Set while a DXF/DWG export block of one DrwLibPartSymbol is open.
 bool gExpBlockOpen = false;
 
@@ -451,7 +477,7 @@ void DrwSymbolRecs(tb::GrafPtr port, tb::Handle symbol, const Transf* transf, Sn
         ++texts;
         SymbolText text;
         if (!ReadSymbolRec(symbol, at, &text, pen, layer, tr)) break;
-        seam::DrwSymbolText(recording ? -texts : 0);
+        DrwSymbolText(text, recording ? SymbolTextKey(kind, ref.index, texts) : 0);
         break;
       }
       case kSymbRecSpline: {

@@ -15,6 +15,16 @@ void InitArrowBlock(Arrow* a) {
   a->end2.vals[0] = 2.0;
 }
 
+RoomSettings FactoryRoom() {
+  RoomSettings r;
+  std::memset(&r, 0, sizeof r);
+  r.pen = 1;
+  r.layer = 1;
+  r.penUse = 1;
+  r.numberText[0] = '1';
+  return r;
+}
+
 ToolDefaultsRec FactoryDefaults() {
   ToolDefaultsRec d;
   std::memset(&d, 0, sizeof d);
@@ -78,6 +88,8 @@ ToolDefaultsRec FactoryDefaults() {
   d.arc.pen = 1;
   d.arc.lineType = 1;
   d.arc.layer = 1;
+  d.room = FactoryRoom();
+  d.roomCategory = 1;
   return d;
 }
 
@@ -97,6 +109,8 @@ Arrow* ArrowBlockOf(int16_t tool) {
 ToolDefaultsRec& ToolDefaults() { return gDefaults; }
 
 void ResetToolDefaults() { gDefaults = FactoryDefaults(); }
+
+RoomSettings FactoryRoomSettings() { return FactoryRoom(); }
 
 uint8_t CurWallRefKind() { return Wall2Switch() != 0 ? gDefaults.wall2.refKind : gDefaults.wall.refKind; }
 
@@ -136,6 +150,7 @@ int16_t* ToolRecordLayer(int16_t tool) {
     case 10: return &gDefaults.oldRoof.layer;
     case 11: return &gDefaults.newRoof.layer;
     case 18: return &gDefaults.label.layer;
+    case 19: return &gDefaults.room.layer;
     case 22: return &gDefaults.arc.layer;
     default: return nullptr;
   }

@@ -197,6 +197,21 @@ enum AutoLabelKind : int {
   kAutoLabelKinds
 };
 
+// The room tool's settings record (96 bytes).
+struct RoomSettings {
+  uint8_t pen;            // the new room's state byte
+  uint8_t rsv1;
+  int16_t layer;
+  int32_t stampPart;      // the room stamp's library part; 0 none set
+  uint8_t penUse;         // the flag byte kept in the room's pen-use byte
+  uint8_t rsv9[7];
+  char idText[48];        // zero-terminated
+  char numberText[32];    // zero-terminated, the room number
+};
+static_assert(sizeof(RoomSettings) == 96);
+static_assert(offsetof(RoomSettings, stampPart) == 4 && offsetof(RoomSettings, penUse) == 8 &&
+              offsetof(RoomSettings, idText) == 16 && offsetof(RoomSettings, numberText) == 64);
+
 // The arc tool's settings (circles take them too).
 struct ArcSettings {
   uint8_t pen;
@@ -230,10 +245,15 @@ struct ToolDefaultsRec {
   uint8_t autoLabel[kAutoLabelKinds];
   ArcSettings arc;
   char lineIdText[16];          // the ID text of new lines, arcs and circles
+  RoomSettings room;
+  int16_t roomCategory;         // the room tool's room category (attribute index)
 };
 
 ToolDefaultsRec& ToolDefaults();
 void ResetToolDefaults();  // the factory values
+// The room tool's factory settings: its pen and layer, no stamp part yet (the tool looks it up by
+// its category when it first needs it), room number 1.
+RoomSettings FactoryRoomSettings();
 
 // The wall tool's current reference kind: of the Wall2 record while the wall tool makes walls of
 // the second type (Wall2Switch), else of the Wall record; and its change.
@@ -250,5 +270,5 @@ bool AutoLabelOn(AutoLabelKind kind);
 void SetAutoLabel(AutoLabelKind kind, bool on);
 
 // The layer field of the tool's settings record: 4 column, 7 object, 8 lamp, 9 slab, 10 old roof,
-// 11 roof, 18 label, 22 arc; null for a tool without one here.
+// 11 roof, 18 label, 19 room, 22 arc; null for a tool without one here.
 int16_t* ToolRecordLayer(int16_t tool);

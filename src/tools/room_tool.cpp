@@ -18,6 +18,7 @@
 #include "dimensions/room_from_walls.h"
 #include "dimensions/room_quant.h"
 #include "geom/elem_extents.h"
+#include "geom/elem_record_fields.h"
 #include "geom/points_boxes.h"
 #include "geom/wall_geometry.h"
 #include "database/par_records.h"
@@ -42,7 +43,6 @@ constexpr int16_t kOutsideRoomCaution = 1028;
 constexpr int16_t kFreeVertices = 1;
 constexpr int8_t kLayerHiddenFlag = 1;
 
-RoomSettings gSettings{};
 tb::Handle gParList = nullptr;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -81,16 +81,18 @@ void RoomFromSettings(Room* rec, const RoomSettings& set) {
   rec->head.unId = GetNewUnId();
   rec->head.story = GetCurStory();
   rec->libInd = set.stampPart;
+  // The room belongs to the tool's room category, which gives its fill colour.
+  elemfields::Write<int16_t>(rec, elemfields::kRoomCategory, ToolDefaults().roomCategory);
   InitRoomPolySub(&rec->poly);
 }
 
 }  // namespace
 
-RoomSettings& RoomToolSettings() { return gSettings; }
+RoomSettings& RoomToolSettings() { return ToolDefaults().room; }
 tb::Handle& RoomParList() { return gParList; }
 
 void ResetRoomTool() {
-  gSettings = RoomSettings{};
+  ToolDefaults().room = FactoryRoomSettings();
   KillHandle(&gParList);
 }
 
@@ -158,7 +160,7 @@ bool InputRoomPoly(Coord click, PolySubRec* poly, std::vector<RoomVertexRef>* re
 }
 
 void InputRoom(Coord click) {
-  RoomSettings& set = gSettings;
+  RoomSettings& set = RoomToolSettings();
   if (!CheckToolLayer(set.layer, kRoomTool)) return;
   CheckRoomStampPart();
   if (set.stampPart == 0 || ParListSize() <= kMinRoomParListSize) {

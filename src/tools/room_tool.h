@@ -13,33 +13,20 @@
 #include "database/record_layouts.h"
 #include "geom/geom_types.h"
 #include "platform/toolbox/types.h"
+#include "settings/default_settings.h"
 #include "tools/line_services.h"
-
-// The room tool's settings record (96 bytes).
-struct RoomSettings {
-  uint8_t pen;            // the new room's state byte
-  uint8_t rsv1;
-  int16_t layer;
-  int32_t stampPart;      // the room stamp's library part; 0 none set
-  uint8_t penUse;         // the flag byte kept in the room's pen-use byte
-  uint8_t rsv9[7];
-  char idText[48];        // zero-terminated
-  char numberText[32];    // zero-terminated, the room number
-};
-static_assert(sizeof(RoomSettings) == 96);
-static_assert(offsetof(RoomSettings, stampPart) == 4 && offsetof(RoomSettings, penUse) == 8 &&
-              offsetof(RoomSettings, idText) == 16 && offsetof(RoomSettings, numberText) == 64);
 
 // The room number's room in the settings, terminator included.
 constexpr int32_t kRoomNumberLen = 32;
 // A room parameter list must be longer than this to be used.
 constexpr int32_t kMinRoomParListSize = 48;
 
-// The tool's settings and its room parameter list (the stamp's parameter values; the module owns the
-// handle). The input method is the Info box's room method (GetToolMethods().roomMethod).
+// The tool's settings (its record among the tools' defaults, settings/default_settings.h) and its
+// room parameter list (the stamp's parameter values; the module owns the handle). The input method
+// is the Info box's room method (GetToolMethods().roomMethod).
 RoomSettings& RoomToolSettings();
 tb::Handle& RoomParList();
-// Settings cleared, the parameter list disposed.
+// The factory settings back, the parameter list disposed.
 void ResetRoomTool();
 
 // The tool's routine.

@@ -17,6 +17,7 @@
 #include "database/undo_log.h"
 #include "geom/elem_extents.h"
 #include "plandraw/draw_target.h"
+#include "plandraw/plan_draw_services.h"
 #include "tools/elem_labels.h"
 #include "tools/input_services.h"
 
@@ -229,7 +230,8 @@ void DrawNewElem(ElemTypeCode type, int32_t ind) {
   const uint8_t savedRemoving = gRemoving(), savedRecording = gRecording();
   gRemoving() = 0;
   gRecording() = 1;
-  DrawElem(type, ind);
+  // With the element's whole drawing: a room's fill and stamp, an object's or lamp's symbol.
+  DrwElem(type, ind);
   gRemoving() = savedRemoving;
   gRecording() = savedRecording;
 }

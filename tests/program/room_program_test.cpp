@@ -1,14 +1,20 @@
 // The room tool through the real program: four walls clicked as a chain round a rectangle, the room
-// tool's button, its method "from the walls" picked in the Info box, a click inside the walls.
+// tool's button, its method "from the walls" picked in the Info box, a click inside the walls. The
+// room is read from the database (its polygon and area) and from the screen (its fill and stamp).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/tools_typesets.h"
 #include "database/element_tables.h"
+#include "database/heap_blocks.h"
 #include "database/record_layouts.h"
+#include "platform/backend/framebuffer.h"
+#include "platform/toolbox/quickdraw.h"
 #include "program/program_rig.h"
 #include "tools/room_tool.h"
 #include "windows/info_box.h"
@@ -25,8 +31,48 @@ constexpr int16_t kRoomTool = 19;
 constexpr int16_t kWallMethodRef = 1121;  // the wall tool's method strip in the Info box
 constexpr int16_t kRoomMethodRef = 1151;  // the room tool's
 
-// The live room's polygon: its point count and box, and whether each side of the box lies on a
-// face of one of the walls (their outline corners), so that the polygon is the walls' inside.
+// The screen's pixel at a global point, without its alpha byte.
+uint32_t ScreenPixel(tb::Point global) {
+  const tb::PixMap& m = **tb::GetScreenPixMap();
+  if (global.v < m.bounds.top || global.v >= m.bounds.bottom || global.h < m.bounds.left || global.h >= m.bounds.right) {
+    return 0xFFFFFFFFu;
+  }
+  uint32_t v = 0;
+  std::memcpy(&v, reinterpret_cast<const uint8_t*>(m.baseAddr) + (global.v - m.bounds.top) * (m.rowBytes & tb::kRowBytesMask) + (global.h - m.bounds.left) * 4, 4);
+  return v & 0xFFFFFF00u;
+}
+constexpr uint32_t kWhite = 0xFFFFFF00u;
+constexpr uint32_t kBlack = 0;
+
+// Black pixels in the screen rectangle between two model points (the stamp's lines and letters on
+// the room's fill).
+int64_t BlackPixelsIn(Coord a, Coord b) {
+  tb::Point pa{}, pb{};
+  if (!e2e::PlanPoint(a, &pa) || !e2e::PlanPoint(b, &pb)) return -1;
+  int64_t n = 0;
+  for (int16_t v = std::min(pa.v, pb.v); v <= std::max(pa.v, pb.v); ++v) {
+    for (int16_t h = std::min(pa.h, pb.h); h <= std::max(pa.h, pb.h); ++h) {
+      if (ScreenPixel(tb::Point{v, h}) == kBlack) ++n;
+    }
+  }
+  return n;
+}
+
+// What the screen shows of the room: its fill (a pixel of the room away from the stamp: neither
+// white nor black) and its stamp (black pixels of its frame and letters round the click; the
+// frame's top edge alone).
+void NoteRoomPixels(const char* key) {
+  tb::Point fill{};
+  if (e2e::PlanPoint(Coord{0.5, 3.5}, &fill)) {
+    const uint32_t p = ScreenPixel(fill);
+    Finding(std::string(key) + " fill coloured", p != kWhite && p != kBlack ? 1 : 0);
+  }
+  Finding(std::string(key) + " stamp black pixels", BlackPixelsIn(Coord{1.3, 1.3}, Coord{3.7, 2.7}));
+  Finding(std::string(key) + " stamp top edge pixels", BlackPixelsIn(Coord{1.6, 2.65}, Coord{3.4, 2.65}));
+}
+
+// The live room's polygon: its point count, box and area, and whether each side of the box lies on
+// a face of one of the walls (their outline corners), so that the polygon is the walls' inside.
 void NoteRoom() {
   Finding("walls", e2e::CountLiveElems(kWallType));
   Finding("rooms", e2e::CountLiveElems(kRoomType));
@@ -35,6 +81,14 @@ void NoteRoom() {
   Room room;
   std::memcpy(&room, GetElemRec(kRoomType, ind), sizeof room);
   Finding("room points", room.poly.pointCount);
+  std::vector<Coord> pts;
+  std::vector<int32_t> ends;
+  std::vector<PolyArc> arcs;
+  if (ReadPolyMemo(room.poly.poly, &pts, &ends, &arcs)) {
+    double area = 0;
+    for (size_t i = 1; i + 1 < pts.size(); ++i) area += pts[i].x * pts[i + 1].y - pts[i + 1].x * pts[i].y;
+    e2e::FindingReal("room area", std::fabs(area) / 2);
+  }
   e2e::FindingReal("room xMin", room.box.xMin);
   e2e::FindingReal("room xMax", room.box.xMax);
   e2e::FindingReal("room yMin", room.box.yMin);
@@ -71,8 +125,10 @@ void RoomInsideWalls() {
           if (!e2e::ClickInfoBoxChoice(kRoomMethodRef, 2)) return e2e::QuitByMenu();
           Then([] {
             Finding("room method", GetToolMethods().roomMethod);
+            NoteRoomPixels("before");
             ClickPlan(Coord{2.5, 2});
             Then([] {
+              NoteRoomPixels("after");
               e2e::NoteModals();
               NoteRoom();
               e2e::QuitByMenu();
@@ -86,10 +142,10 @@ void RoomInsideWalls() {
 
 class RoomProgram : public e2e::ProgramTest {};
 
-// A fresh start gives the room tool no layer and no room stamp (a library part with its parameter
-// list): the click inside the walls stops at the missing layer (dialog 1234), and past it the tool
-// would beep for the missing stamp. This runs once the room tool's defaults exist.
-TEST_F(RoomProgram, DISABLED_AClickInsideFourWallsMakesTheRoomOfTheirInside) {
+// A fresh start: the room tool places on the base layer with the program's own room stamp. The
+// walls run counter-clockwise with their reference line on their inner face, so the inside is the
+// clicked 5 x 4 rectangle: 20 square metres.
+TEST_F(RoomProgram, AClickInsideFourWallsMakesTheRoomOfTheirInside) {
   const e2e::RunResult r = Run(RoomInsideWalls);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_EQ(r.Int("walls"), 4) << r.Describe();
@@ -97,11 +153,19 @@ TEST_F(RoomProgram, DISABLED_AClickInsideFourWallsMakesTheRoomOfTheirInside) {
   ASSERT_EQ(r.Int("room method"), 1) << r.Describe();
   ASSERT_EQ(r.Int("rooms"), 1) << r.Describe();
   EXPECT_EQ(r.Int("room points"), 5) << "four corners and the first again\n" << r.Describe();
-  EXPECT_GT(r.Real("room xMin"), 0.0) << r.Describe();
-  EXPECT_LT(r.Real("room xMax"), 5.0) << r.Describe();
-  EXPECT_GT(r.Real("room yMin"), 0.0) << r.Describe();
-  EXPECT_LT(r.Real("room yMax"), 4.0) << r.Describe();
+  EXPECT_NEAR(r.Real("room xMin"), 0.0, 1e-6) << r.Describe();
+  EXPECT_NEAR(r.Real("room xMax"), 5.0, 1e-6) << r.Describe();
+  EXPECT_NEAR(r.Real("room yMin"), 0.0, 1e-6) << r.Describe();
+  EXPECT_NEAR(r.Real("room yMax"), 4.0, 1e-6) << r.Describe();
+  EXPECT_NEAR(r.Real("room area"), 20.0, 1e-6) << r.Describe();
   EXPECT_EQ(r.Int("room sides on wall faces"), 4) << r.Describe();
+  // Drawn: the room's colour where it was white, and its stamp (frame and three lines of letters).
+  EXPECT_EQ(r.Int("before fill coloured"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("after fill coloured"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("before stamp black pixels"), 0) << r.Describe();
+  EXPECT_GT(r.Int("after stamp top edge pixels"), 20) << r.Describe();
+  EXPECT_GT(r.Int("after stamp black pixels"), 2 * r.Int("after stamp top edge pixels") + 100)
+      << "the letters of the name, number and area besides the frame\n" << r.Describe();
 }
 
 }  // namespace

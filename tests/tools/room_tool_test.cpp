@@ -21,6 +21,8 @@
 #include "edit/undo_redo.h"
 #include "dialogs/alerts.h"
 #include "database/par_records.h"
+#include "library/loaded_lib.h"
+#include "library/room_stamp_part.h"
 #include "plandraw/disp_list.h"
 #include "platform/toolbox/misc.h"
 #include "support/alert_rig.h"
@@ -42,7 +44,18 @@ using pointscript::Give;
 using pointscript::Pending;
 using Pts = std::vector<Coord>;
 
-constexpr int32_t kStampPart = 21;
+// The room stamp part of the tests: a room-stamp part entered in the loaded library (as a scan of
+// the library folders enters one), so that the tool keeps it.
+int32_t kStampPart = 0;
+void EnterStampPart() {
+  ClearLoadedLibParts();
+  LoadedLibPartInfo info{};
+  std::strcpy(info.title, "Zone Stamp");
+  std::strcpy(info.fileName, "Zone Stamp.gsm");
+  info.kind = kLibKindRoomStamp;
+  info.tool = 19;
+  kStampPart = AppendLoadedLibPart(info);
+}
 
 TEST(IncRoomNumber, CountsTheTrailingNumberUp) {
   struct Case {
@@ -93,6 +106,7 @@ class RoomToolTest : public UndoFixture {
     MagicWandFlag() = false;
     PolyCloseTolerance() = 3;
 
+    EnterStampPart();
     RoomSettings& set = RoomToolSettings();
     set.pen = 3;
     set.layer = 1;
@@ -117,6 +131,7 @@ class RoomToolTest : public UndoFixture {
     window_.Close();
     ResetToolDispatch();
     ResetRoomTool();
+    ClearLoadedLibParts();
     RoomVertexHits().clear();
     StopAlertRig();
     UndoFixture::TearDown();
@@ -228,40 +243,61 @@ TEST_F(RoomToolTest, ADrawnPolygonMakesARoomStoredDrawnAndUndoneInOneStep) {
   EXPECT_STREQ(Rec(2).idText, "R-8");
 }
 
-TEST_F(RoomToolTest, RefusalsLeaveNoRoomBlockOrUndoStep) {
+TEST_F(RoomToolTest, ACancelledPolygonLeavesNoRoomBlockOrUndoStep) {
+  const int32_t beeps = tb::GetSysBeepCount();
+  Run(0, {100, 100}, {{160, 100}, {160, 140}}, true);
+  EXPECT_EQ(tb::GetSysBeepCount() - beeps, 0);
+  EXPECT_TRUE(LiveRooms().empty());
+  EXPECT_TRUE(LoggedChanges().empty());
+  EXPECT_EQ(CountProbeDraws(kRoomType, 1, false), 0);
+  EXPECT_STREQ(RoomToolSettings().numberText, "B9");
+  EXPECT_STREQ(RoomToolSettings().idText, "R-7");
+  // After the refusal the tool makes its room as ever.
+  DrawSquare();
+  const std::vector<int32_t> live = LiveRooms();
+  ASSERT_EQ(live.size(), 1u);
+  EXPECT_EQ(LoggedChanges(), (std::vector<std::pair<int16_t, int32_t>>{{kRoomChange, live[0]}}));
+  EXPECT_STREQ(RoomToolSettings().numberText, "B10");
+}
+
+// The stamp's preparation before each room: a tool without a room-stamp part of the library takes
+// the one its category names (the program's own stamp when the library lacks it), and a parameter
+// list too short to use is replaced by the default stamp parameters with the tool's number.
+TEST_F(RoomToolTest, TheStampIsPreparedWhenThePartOrItsParametersAreMissing) {
   struct Case {
     const char* what;
     int32_t stampPart;
     bool shortList;
-    bool cancel;
-    int32_t beeps;
+    bool builtIn;  // the room takes the program's own stamp
   } const cases[] = {
-      {"no stamp part set", 0, false, false, 1},
-      {"parameter list too short", kStampPart, true, false, 1},
-      {"polygon cancelled", kStampPart, false, true, 0},
+      {"no stamp part set", 0, false, true},
+      {"not a room-stamp part", 999, false, true},
+      {"parameter list too short", kStampPart, true, false},
   };
+  int32_t made = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RoomToolSettings().stampPart = c.stampPart;
     FillParList();
     if (c.shortList) SetHdlSize(RoomParList(), kMinRoomParListSize);
     const int32_t beeps = tb::GetSysBeepCount();
-    Run(0, {100, 100}, {{160, 100}, {160, 140}}, c.cancel);
-    EXPECT_EQ(tb::GetSysBeepCount() - beeps, c.beeps);
-    EXPECT_TRUE(LiveRooms().empty());
-    EXPECT_TRUE(LoggedChanges().empty());
-    EXPECT_EQ(CountProbeDraws(kRoomType, 1, false), 0);
-    EXPECT_STREQ(RoomToolSettings().numberText, "B9");
-    EXPECT_STREQ(RoomToolSettings().idText, "R-7");
+    DrawSquare();
+    EXPECT_EQ(tb::GetSysBeepCount() - beeps, 0);
+    ASSERT_EQ(LiveRooms().size(), static_cast<size_t>(++made));
+    const Room r = Rec(LiveRooms().back());
+    if (c.builtIn) {
+      EXPECT_EQ(r.libInd, BuiltInRoomStampPart());
+      EXPECT_GT(r.libInd, 0);
+      EXPECT_NE(r.libInd, kStampPart);
+      EXPECT_EQ(RoomParText(r, "ROOM_NAME"), "Hall") << "a usable list is kept";
+    } else {
+      EXPECT_EQ(r.libInd, kStampPart);
+      EXPECT_EQ(RoomParText(r, "ROOM_NUMBER"), "B9") << "the default list with the tool's number";
+    }
+    // Back to the test's own part and number for the next case.
+    RoomToolSettings().stampPart = kStampPart;
+    std::strcpy(RoomToolSettings().numberText, "B9");
   }
-  // After the refusals the tool makes its room as ever.
-  RoomToolSettings().stampPart = kStampPart;
-  FillParList();
-  DrawSquare();
-  const std::vector<int32_t> live = LiveRooms();
-  ASSERT_EQ(live.size(), 1u);
-  EXPECT_EQ(LoggedChanges(), (std::vector<std::pair<int16_t, int32_t>>{{kRoomChange, live[0]}}));
-  EXPECT_STREQ(RoomToolSettings().numberText, "B10");
 }
 
 TEST_F(RoomToolTest, AClickInsideAnExistingRoomAsksFirst) {
@@ -301,6 +337,7 @@ class RoomToolWallsTest : public WallFixture {
     GetToolMethods() = ToolMethods{};
     InstallProbeDrawers();
     SetUnIdCounter(100);
+    EnterStampPart();
     RoomSettings& set = RoomToolSettings();
     set.pen = 1;
     set.layer = 1;
@@ -324,6 +361,7 @@ class RoomToolWallsTest : public WallFixture {
   void TearDown() override {
     RemoveProbeDrawers();
     ResetRoomTool();
+    ClearLoadedLibParts();
     ResetToolDispatch();
     GetToolMethods() = ToolMethods{};
     StopAlertRig();
