@@ -44,6 +44,9 @@ constexpr uint8_t kReturnKey = 13, kEnterKey = 3, kTabKey = 9;
 CtlBoxInfo gShown{};
 std::vector<int16_t> gRedrawLog;
 CtlBoxApplyProc gApply = nullptr;
+// The thicknesses a typed Wall2 value may take (metres).
+constexpr double kMinWallThick = 0.0001;
+constexpr double kMaxWallThick = 100.0;
 // The pictures the picture items show (0: hidden), by item.
 int16_t gPictures[kCtlStoryPopup + 1] = {};
 
@@ -157,13 +160,19 @@ void FillFromDefaults(CtlBoxInfo* info) {
   const ToolDefaultsRec& d = ToolDefaults();
   const double level = GetCurStoryLevel();
   if (info->kind == 3) {
-    const bool second = Wall2Switch() != 0;
-    const double bottom = second ? d.wall2.bottom : d.wall.bottom;
-    const double height = second ? d.wall2.height : d.wall.height;
-    info->value2 = level + bottom;
-    info->value1 = info->value2 + height;
-    info->structure = second ? d.wall2.fill : d.wall.fill;
-    info->layer = second ? d.wall2.layer : d.wall.layer;
+    // Walls of the second type show their begin and end thickness, the values that set them apart;
+    // walls of one thickness their top and bottom.
+    if (Wall2Switch() != 0) {
+      info->value1 = d.wall2.begThick;
+      info->value2 = d.wall2.endThick;
+      info->structure = d.wall2.fill;
+      info->layer = d.wall2.layer;
+      return;
+    }
+    info->value2 = level + d.wall.bottom;
+    info->value1 = info->value2 + d.wall.height;
+    info->structure = d.wall.fill;
+    info->layer = d.wall.layer;
   }
 }
 
@@ -387,7 +396,9 @@ bool AcceptValue(int sign) {
   if (points) typed *= kPointToMm;
   target = typed;
   if (std::fabs(target - previous) > kValueEps) {
-    if (!ValuesAccepted(was.kind, v1, v2)) {
+    // The wall tool's Wall2 default shows its two thicknesses, each only above zero.
+    const bool thicknesses = was.kind == 3 && was.source == 3 && Wall2Switch() != 0;
+    if (thicknesses ? !(v1 > kValueEps && v2 > kValueEps) : !ValuesAccepted(was.kind, v1, v2)) {
       Beep(1);
       tb::TESetSelect(0, 32767, gEdit.te);
       return false;
@@ -737,11 +748,19 @@ bool ApplyCtlBoxValues(const CtlBoxChange& change) {
   // The wall tool's default takes its top and bottom; anything else waits for the settings code.
   if (change.source == 3 && change.kind == 3 && !change.structureChanged && !change.layerChanged) {
     ToolDefaultsRec& d = ToolDefaults();
+    if (Wall2Switch() != 0) {
+      // The begin and end thickness of Wall2 walls: each above zero and within a sane size.
+      const auto usable = [](double t) { return std::isfinite(t) && t > kMinWallThick && t <= kMaxWallThick; };
+      if ((change.value1Changed && !usable(change.value1)) || (change.value2Changed && !usable(change.value2))) {
+        return false;
+      }
+      if (change.value1Changed) d.wall2.begThick = change.value1;
+      if (change.value2Changed) d.wall2.endThick = change.value2;
+      return true;
+    }
     const double level = GetCurStoryLevel();
-    double& bottom = Wall2Switch() != 0 ? d.wall2.bottom : d.wall.bottom;
-    double& height = Wall2Switch() != 0 ? d.wall2.height : d.wall.height;
-    if (change.value2Changed) bottom = change.value2 - level;
-    if (change.value1Changed) height = change.value1 - (level + bottom);
+    if (change.value2Changed) d.wall.bottom = change.value2 - level;
+    if (change.value1Changed) d.wall.height = change.value1 - (level + d.wall.bottom);
     return true;
   }
   RecordStandInCall("ApplyCtlBoxValues", change.kind);

@@ -16,6 +16,7 @@
 #include "tools/input_feedback.h"
 #include "tools/input_services.h"
 #include "tools/loop_tools.h"
+#include "windows/control_box.h"
 #include "windows/input_stack.h"
 #include "windows/palettes.h"
 #include "windows/prompt_stack.h"
@@ -369,6 +370,15 @@ void UpdInfoBox(int16_t part) {
     it.max = 1;
     SetItemValue(kInfoPromptSwitch, gLook.promptLine != 0 ? 1 : 0);
   }
+  if (all || part == kInfoWallTypeItem) {
+    InfoBoxItem& it = gItems[kInfoWallTypeItem];
+    it.ref = 0;
+    it.min = 0;
+    it.max = 1;
+    it.shown = kind == 3;
+    it.enabled = true;
+    SetItemValue(kInfoWallTypeItem, Wall2Switch() != 0 ? 1 : 0);
+  }
   if (all || part == kInfoSecondMethodItem || part == kInfoPromptItem) {
     RefreshPrompt(part == kInfoSecondMethodItem, all || part == kInfoPromptItem);
   }
@@ -401,6 +411,16 @@ void RefreshInfoBoxForWin(bool full, int16_t winKind, int16_t tool) {
 }
 
 void InfoBoxItemHit(int16_t item, int16_t x) {
+  if (item == kInfoWallTypeItem) {
+    // Not while a wall input runs: it keeps the settings record it started with until it ends.
+    if (InfoBoxToolKind() != 3 || PointInputRuns()) return;
+    SetWall2Switch(Wall2Switch() != 0 ? 0 : 1);
+    UpdInfoBox(kInfoWallTypeItem);
+    // The reference kind shown is the one of the record now in use; the control box shows its values.
+    UpdInfoBox(kInfoFirstMethodItem);
+    UpdControlBox();
+    return;
+  }
   if (item < 1 || item > kInfoPromptSwitch) return;
   const int16_t kind = InfoBoxToolKind();
   ToolDefaultsRec& d = ToolDefaults();
@@ -583,6 +603,10 @@ bool HandleInfoBoxEvent(tb::WindowPtr window, const tb::EventRecord& event) {
   tb::DialogPtr hitDlg = nullptr;
   int16_t item = 0;
   if (!tb::DialogSelect(&event, &hitDlg, &item) || hitDlg != dlg) return true;
+  if (item == kInfoWallTypeItem && gItems[item].shown) {
+    InfoBoxItemHit(item, 0);
+    return true;
+  }
   if (item < 1 || item > kInfoPromptSwitch) return true;
   tb::ControlHandle c = ItemControl(item);
   int16_t value = c != nullptr ? tb::GetControlValue(c) : gItems[item].value;

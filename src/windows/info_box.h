@@ -1,6 +1,8 @@
 // The Info box: the floating palette (window kind 10, palette number 3) that shows, for the current
 // tool, the choices that govern how the tool builds its elements, the grid and group switches, the
-// two snap-direction buttons, the two input indicators and the prompt line.
+// two snap-direction buttons, the two input indicators and the prompt line; and, with the wall tool,
+// the switch between walls of one thickness and walls of the second type (Wall2), whose thickness
+// runs from a begin to an end thickness.
 //
 // The palette's items are kept here as a model (reference picture, range, value, shown, enabled)
 // that the palette dialog's controls follow whenever the palette is open; the palette itself is
@@ -16,7 +18,7 @@
 #include "platform/toolbox/windows.h"
 
 constexpr int16_t kInfoBoxPaletteNumber = 3;
-constexpr int16_t kInfoBoxItemCount = 10;
+constexpr int16_t kInfoBoxItemCount = 11;
 // Items.
 enum : int16_t {
   kInfoGridItem = 1,
@@ -29,6 +31,7 @@ enum : int16_t {
   kInfoIndicator2 = 8,
   kInfoPromptSwitch = 9,
   kInfoPromptItem = 10,
+  kInfoWallTypeItem = 11,  // a check box: the wall tool makes Wall2 walls (Wall2Switch)
 };
 constexpr int16_t kToolPromptList = 546;
 
@@ -40,7 +43,7 @@ struct InfoBoxItem {
   bool shown;
   bool enabled;
 };
-// Item 1 .. 10 (item 1 for any other number).
+// Item 1 .. 11 (item 1 for any other number).
 const InfoBoxItem& GetInfoBoxItem(int16_t item);
 
 // The palette settings: its size (0 small, 1 large) and the prompt line (0 off, 1 on), which choose
@@ -82,8 +85,9 @@ int16_t InfoBoxToolKind();
 int16_t& LastInfoBoxKind();
 
 // Refreshes the Info box: part 0 everything, 1 .. 4 that item (3 with the default prompt), 5 and 6
-// the direction buttons, 7 and 8 the indicators, 9 the prompt-line switch, 10 the prompt line. A new
-// tool kind lays the items out first and refreshes everything.
+// the direction buttons, 7 and 8 the indicators, 9 the prompt-line switch, 10 the prompt line, 11
+// the wall type switch (shown with the wall tool only). A new tool kind lays the items out first and
+// refreshes everything.
 void UpdInfoBox(int16_t part);
 // Lays out items 2 and 3 for a tool kind; unless quiet, refreshes them (and the prompt line when
 // neither is shown).
@@ -91,9 +95,10 @@ void SetupInfoBoxCtls(int16_t kind, int16_t unused, bool quiet);
 // Enables or dims item 1, 2, 3 or 4 (which = that number), the two direction buttons (5 or 6) or
 // all six (0).
 void EnableInfoBoxBtns(int16_t which, bool enable);
-// A pick: item and the control's new value.
+// A pick: item and the control's new value. A click on the wall type switch turns the Wall2 mode
+// over (its value is not read); the control box then shows the tool default of the other type.
 void InfoBoxItemHit(int16_t item, int16_t value);
-// The palette's event handler: a click on items 1 .. 9 of the palette goes to InfoBoxItemHit. True
+// The palette's event handler: a click on items 1 .. 9 and 11 of the palette goes to InfoBoxItemHit. True
 // when the event was the palette's.
 bool HandleInfoBoxEvent(tb::WindowPtr window, const tb::EventRecord& event);
 // The index of the tool's default prompt in list 546 (0: no prompt) by the item-3 value shown.

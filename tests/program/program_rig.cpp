@@ -466,6 +466,19 @@ bool InfoBoxChoicePoint(int16_t ref, int16_t k, tb::Point* global) {
   return false;
 }
 
+bool PaletteItemPoint(int16_t palette, int16_t item, tb::Point* global) {
+  tb::WindowPtr box = PaletteWin(palette);
+  if (box == nullptr) return false;
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  tb::Rect r{};
+  tb::GetDialogItem(reinterpret_cast<tb::DialogPtr>(box), item, &type, &h, &r);
+  if (tb::EmptyRect(&r)) return false;
+  if (palette == kInfoBoxPalette && !GetInfoBoxItem(item).shown) return false;
+  *global = GlobalOf(box, Mid(r));
+  return true;
+}
+
 bool ClickInfoBoxChoice(int16_t ref, int16_t k) {
   tb::Point p{};
   if (!InfoBoxChoicePoint(ref, k, &p)) {

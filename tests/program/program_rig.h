@@ -111,6 +111,9 @@ bool PlanPoint(Coord model, tb::Point* global);
 // The centre of choice k of the Info box's method strip whose choice picture is ref (either palette
 // size); false when the palette or the strip is missing.
 bool InfoBoxChoicePoint(int16_t ref, int16_t k, tb::Point* global);
+// The centre of an item of a palette (its number, windows/palettes.h) as the palette lies now; false
+// when the palette is closed or the item is hidden or empty.
+bool PaletteItemPoint(int16_t palette, int16_t item, tb::Point* global);
 // A click on that choice and a pause longer than the double-click time; notes "no method choice"
 // and returns false when it is not shown.
 bool ClickInfoBoxChoice(int16_t ref, int16_t k);

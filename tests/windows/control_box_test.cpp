@@ -255,6 +255,49 @@ TEST_F(ControlBox, TypedValuesGoToTheWallDefaultWithinTheirCheck) {
   EXPECT_FALSE(IsPaletteEditing());
 }
 
+// With the Info box's Tapered switch on, the wall tool's default is the Wall2 record: the box shows
+// and takes its begin and end thickness (either may be the larger), each only above zero.
+TEST_F(ControlBox, TheTaperedWallDefaultShowsAndTakesItsTwoThicknesses) {
+  UseWallDefault(3.0, 2.0);
+  ToolDefaults().wall2.begThick = 0.3;
+  ToolDefaults().wall2.endThick = 0.2;
+  UpdInfoBox(0);
+  ASSERT_TRUE(GetInfoBoxItem(kInfoWallTypeItem).shown);
+  InfoBoxItemHit(kInfoWallTypeItem, 0);
+  ASSERT_EQ(Wall2Switch(), 1);
+  EXPECT_EQ(GetInfoBoxItem(kInfoWallTypeItem).value, 1);
+  EXPECT_DOUBLE_EQ(ShownCtlBoxInfo().value1, 0.3) << "the switch refreshes the box";
+  EXPECT_DOUBLE_EQ(ShownCtlBoxInfo().value2, 0.2);
+
+  ClickItem(kCtlValue2);
+  Type("0.5");
+  Key('\r');
+  EXPECT_EQ(CtlBoxEditItem(), 0) << "an end thicker than the begin is taken";
+  EXPECT_DOUBLE_EQ(ToolDefaults().wall2.endThick, 0.5);
+  EXPECT_DOUBLE_EQ(ToolDefaults().wall.bottom, 3.0) << "the elevations stay";
+  for (const char* bad : {"0", "-0.1"}) {
+    SCOPED_TRACE(bad);
+    ClickItem(kCtlValue1);
+    Type(bad);
+    const int32_t beeps = tb::GetSysBeepCount();
+    Key('\r');
+    EXPECT_GT(tb::GetSysBeepCount(), beeps);
+    EXPECT_DOUBLE_EQ(ToolDefaults().wall2.begThick, 0.3);
+    CancelCtlBoxEdit();
+  }
+  // Off again: the top and bottom of walls of one thickness.
+  InfoBoxItemHit(kInfoWallTypeItem, 0);
+  EXPECT_EQ(Wall2Switch(), 0);
+  EXPECT_DOUBLE_EQ(ShownCtlBoxInfo().value1, 5.0);
+  EXPECT_DOUBLE_EQ(ShownCtlBoxInfo().value2, 3.0);
+  // Other tools neither show the switch nor take a pick of it.
+  SetToolCode(9);
+  UpdInfoBox(0);
+  EXPECT_FALSE(GetInfoBoxItem(kInfoWallTypeItem).shown);
+  InfoBoxItemHit(kInfoWallTypeItem, 0);
+  EXPECT_EQ(Wall2Switch(), 0);
+}
+
 TEST_F(ControlBox, ATextSizeTypedInPointsIsStoredInMillimetres) {
   UnitPrefs u = GetWorkingUnits();
   u.lengthUnit = 6;  // feet and inches
