@@ -635,7 +635,7 @@ void MainEventLoop() {
       gLoop.firstPassDone = 1;
       gLoop.firstPassTicks = tb::TickCount();
     }
-    if (LoopWin().reportMode == 2 || LoopWin().reportMode == 3) BeepOnReport();
+    if (ReportWinInUse()) BeepOnReport();
   }
   --gLoop.nesting;
   // A nested loop's caller clears the leave flag; the outermost loop leaves it for the quit.

@@ -14,6 +14,7 @@
 #include "platform/toolbox/color.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tools/snap_grid.h"
+#include "tools/snap_inputs.h"
 #include "windows/loop_windows.h"
 #include "windows/info_box.h"
 #include "windows/window_updates.h"
@@ -39,7 +40,9 @@ struct PointMark {
   bool on = false;
 };
 PointMark gEndMark;
-PointMark gSnapPoint;
+// Whether the input snap point is registered; the point itself is the snap state's TempSnapCoord,
+// where cursor snapping reads it back (tools/snap_inputs.h).
+bool gSnapPointOn = false;
 
 // The element type of a change code that a grouped single element may stand alone with.
 ElemTypeCode LoneTypeOfCode(int16_t code) {
@@ -202,15 +205,16 @@ void ToggleEndMark(const Coord* pt, bool toggle) {
 bool IsEndMarkShown() { return gEndMark.on; }
 
 void ToggleInputSnapPoint(const Coord* pt, bool toggle) {
-  if (pt != nullptr) gSnapPoint.pt = *pt;
-  else if (!gSnapPoint.on) return;
-  if (toggle) gSnapPoint.on = !gSnapPoint.on;
+  Coord& remembered = SnapInputs().tempSnapCoord;
+  if (pt != nullptr) remembered = *pt;
+  else if (!gSnapPointOn) return;
+  if (toggle) gSnapPointOn = !gSnapPointOn;
   const SnapKey key{kInputSnapKind, 0, 1};
-  if (gSnapPoint.on) AddSnapPoint(CoordToPt(gSnapPoint.pt), key, 1);
-  else RemoveSnapPoint(CoordToPt(gSnapPoint.pt), key, 1);
+  if (gSnapPointOn) AddSnapPoint(CoordToPt(remembered), key, 1);
+  else RemoveSnapPoint(CoordToPt(remembered), key, 1);
 }
 
-bool IsInputSnapPointOn() { return gSnapPoint.on; }
+bool IsInputSnapPointOn() { return gSnapPointOn; }
 
 void DrawPixLine(const tb::Point* p1, const tb::Point* p2) {
   if (p1 == nullptr || p2 == nullptr) return;

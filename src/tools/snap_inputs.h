@@ -20,7 +20,8 @@ struct SnapInputState {
   bool modelPtValid = false;     // ModelPtValid: the model point of the cursor was computed
   bool dimInputOn = false;       // DimInputOn: a dimension input collects points
   tb::Point cursorPix{};         // the cursor in window pixels, where the lock mark is shown
-  Coord tempSnapCoord{};         // TempSnapCoord: the point being entered (kind 34, sub 0 and 1)
+  Coord tempSnapCoord{};         // TempSnapCoord: the input snap point (kind 34, sub 0 and 1), kept by
+                                 // ToggleInputSnapPoint (tools/input_services.h)
   std::vector<Coord> inputPts;   // InputPtsHdl: the points entered so far (kind 34, sub 2..)
 };
 

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "base/cursors.h"
 #include "base/standin_calls.h"
+#include "dialogs/error_alerts.h"
 #include "shell/main_loop.h"
 #include "windows/control_box.h"
 #include "windows/info_box.h"
@@ -74,7 +76,23 @@ void EndPromptInput() { RecordStandInCall("EndPromptInput"); }
 void Switch3DMode(tb::WindowPtr) { RecordStandInCall("Switch3DMode"); }
 void RefreshWinOfKind(int16_t kind) { RecordStandInCall("RefreshWinOfKind", kind); }
 void UpdateTextCaret() { IdleTextWin(CurWin()); }
-void BeepOnReport() { RecordStandInCall("BeepOnReport"); }
+namespace {
+constexpr WinKind kReportWinKind = 42;
+}  // namespace
+
+bool ReportWinInUse() {
+  const int16_t mode = GetReportMode();
+  return mode == kReportWindow || mode == kReportBoth;
+}
+
+void BeepOnReport() {
+  if (!ReportWinInUse() || ReportWrittenFlag() == 0) return;
+  ClearReportWrittenFlag();
+  tb::WindowPtr report = FindWin(kReportWinKind);
+  if (report == nullptr || GetTextLength(report) <= 0) return;
+  Beep(1);
+  ActivateWin(report, true);
+}
 bool PaletteContextClick(tb::WindowPtr) {
   RecordStandInCall("PaletteContextClick");
   return false;
@@ -91,7 +109,7 @@ void EnablePalettes(bool on) {
 void EnableInfoBoxEdit(bool on) { gWin.infoBoxEditEnabled = on; }
 bool Set3DProjForWin(tb::WindowPtr) { return gWin.projForWin; }
 int16_t Get3DWinKindFor(tb::WindowPtr) { return gWin.linked3DKind; }
-bool TextWinCanUndo() { return gWin.textWinCanUndo || CanUndoText(CurWin()); }
+bool TextWinCanUndo() { return CanUndoText(CurWin()); }
 int32_t ZoomHistoryCount(tb::WindowPtr window) {
   // The live history is the context window's.
   return window != nullptr && window == DbWinRef() ? ZoomHistoryLength() : 0;

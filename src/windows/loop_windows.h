@@ -23,14 +23,12 @@ struct LoopWinState {
   bool updatesPending = false;        // update regions wait to be drawn
   bool layerRepaint = false;          // a window-layer repaint was asked for
   bool toolBoxRedraw = false;         // the toolbox is marked for redrawing
-  int16_t reportMode = 0;             // the report window's mode (2, 3: beep on report)
   bool paletteFinishing = false;      // the palette reported a finishing click
   bool paletteCancel = false;         // ... on its cancel button (else on its done button)
   bool win19Exists = true;            // the window that control 19 commands exists
   bool select3DFlag = false;          // elements are selected in the plan's 3D window
   bool fullScreen = false;            // full-screen mode
   bool sectionForeign = false;        // the front section window's marker belongs to another member
-  bool textWinCanUndo = false;        // the front text window can undo
   bool projForWin = true;             // the 3D window of the current window takes a projection
   int16_t linked3DKind = 0;           // kind of the 3D window of the current (picture) window; 0 none
   bool palettesEnabled = true;        // palettes take edits
@@ -43,6 +41,9 @@ struct LoopWinState {
 };
 LoopWinState& LoopWin();
 void ResetLoopWin();
+
+// The report mode (dialogs/error_alerts.h) writes messages into the report window: modes 2 and 3.
+bool ReportWinInUse();
 
 // The front palette: the window at the top of the layer order (window_list.h GetTopWin) when it is
 // a palette (kinds 3 to 13), else nil; whether it is a modeless palette dialog (kind 10); its dialog
@@ -83,6 +84,9 @@ void EndPromptInput();
 void Switch3DMode(tb::WindowPtr window);
 void RefreshWinOfKind(int16_t kind);
 void UpdateTextCaret();
+// The main loop's attention signal of the report window: with the report window in use, a report
+// written since the last pass and a report window that holds text, one beep and the report window
+// activated; the written flag is cleared.
 void BeepOnReport();
 // A short note beside the cursor (the last one shown is kept for tests).
 void ShowCursorNote(const char* text);

@@ -133,8 +133,7 @@ bool CloseOneWin(tb::WindowPtr window, bool askSave) {
     return true;
   }
   if (IsWinChanged(window)) SetDocChanged(window, true);
-  const int16_t reportMode = LoopWin().reportMode;
-  if (IsLinkedKind(kind) || (kind == 42 && (reportMode == 2 || reportMode == 3) && Has3DWin())) {
+  if (IsLinkedKind(kind) || (kind == 42 && ReportWinInUse() && Has3DWin())) {
     HideLinkedWin(kind, window);
     SetWinMenuMark(window);
     return true;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,9 @@
 #include "windows/window_list.h"
 #include "windows/window_create.h"
 #include "windows/window_close.h"
+#include "windows/window_activate.h"
+#include "windows/text_win_cmds.h"
+#include "windows/text_win_doc.h"
 
 namespace {
 
@@ -196,9 +200,19 @@ TEST_F(MenuStateTest, TextWindowSwapsTheEditMenuInPlaceAndBack) {
   EXPECT_EQ(ItemText(230, 2), "-") << "Redo shows a separator line";
   EXPECT_EQ(ItemText(230, 1), "Undo ");
   EXPECT_FALSE(On(230, 1)) << "the text cannot be undone";
-  LoopWin().textWinCanUndo = true;
+  // A text window of the kind into which a character was typed has something to undo.
+  cur_.Drop();
+  tb::Handle contents = tb::NewHandle(3);
+  std::memcpy(*contents, "abc", 3);
+  SetPendingWinText(contents);
+  tb::WindowPtr typed = OpenWinOfKind("t", "t", 39, nullptr);
+  ASSERT_NE(typed, nullptr);
+  ActivateWin(typed, true);
+  TextWinKey('x');
+  TextWinKey(29);  // the right arrow ends the typed run
   UpdMenusForWindow(false);
   EXPECT_TRUE(On(230, 1));
+  CloseOneWin(typed, false);
   cur_.Use(20);
   UpdMenusForWindow(false);
   EXPECT_EQ(BarOrder(), plan);

@@ -15,6 +15,7 @@
 #include "tools/cursor_snap.h"
 #include "tools/edge_snap.h"
 #include "tools/snap_grid.h"
+#include "tools/input_services.h"
 #include "tools/snap_inputs.h"
 #include "tools/tool_startup.h"
 #include "support/cur_win_rig.h"
@@ -208,9 +209,10 @@ TEST_F(CursorSnapTest, FurtherPointInputFindsPerpendicularFeetAndTangentPoints) 
 TEST_F(CursorSnapTest, DimensionInputPointsWinAndTheXLockHolds) {
   const int32_t line = AddLine(C(50, 50), C(90, 90));
   AddSnapPoint(P(55, 55), SnapKey{25, 0, 1}, line);
-  AddSnapPoint(P(56, 56), SnapKey{34, 0, 0}, 0);
+  // The input's fixed point, registered as the input snap point (kind 34) as the point inputs do.
+  const Coord entered{56.5, -56.25};
+  ToggleInputSnapPoint(&entered, true);
   SnapInputs().dimInputOn = true;
-  SnapInputs().tempSnapCoord = Coord{56.5, -56.25};
   tb::Point pt;
   Coord coord;
   SnapRef hit;
@@ -219,6 +221,8 @@ TEST_F(CursorSnapTest, DimensionInputPointsWinAndTheXLockHolds) {
   EXPECT_EQ(coord.x, 56.5);
   EXPECT_EQ(coord.y, -56.25);
   SnapInputs().dimInputOn = false;
+  ToggleInputSnapPoint(nullptr, true);
+  EXPECT_FALSE(IsInputSnapPointOn());
 
   // The x lock: on a sloped line the snapped point keeps the locked x.
   const int32_t sloped = AddLine(C(100, 120), C(150, 130));

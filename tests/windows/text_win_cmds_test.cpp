@@ -27,6 +27,7 @@
 #include "windows/window_activate.h"
 #include "windows/window_close.h"
 #include "windows/window_create.h"
+#include "windows/window_startup.h"
 #include "windows_fixture.h"
 
 namespace {
@@ -434,6 +435,30 @@ TEST_F(TextWinCmds, TheReportLogTakesTheReportWindowsLinesAsDosText) {
   ClearReportLog();
   EXPECT_NE(::access(log.c_str(), F_OK), 0);
   DisposeFileRefs();
+}
+
+// The main loop's report signal: a line reported into the report window makes the next pass beep
+// once and bring the report window to the front; without a new report nothing happens.
+TEST_F(TextWinCmds, AReportWrittenIntoTheReportWindowBeepsOnceAndShowsIt) {
+  InitTextWins();
+  SetReportMode(kReportBoth);
+  ASSERT_TRUE(ReportWinInUse());
+  tb::WindowPtr report = OpenWinOfKind("r", "r", 42, nullptr);
+  ASSERT_NE(report, nullptr);
+  tb::WindowPtr other = Open("other");
+  ASSERT_EQ(CurWin(), other);
+  ClearReportWrittenFlag();
+  BeepOnReport();
+  // The message goes to the report window and to a caution alert (which makes a sound of its own).
+  ReportMessage("the plan was read with warnings");
+  ASSERT_EQ(ReportWrittenFlag(), 1);
+  const int32_t beeps = tb::GetSysBeepCount();
+  BeepOnReport();
+  EXPECT_EQ(tb::GetSysBeepCount() - beeps, 1);
+  EXPECT_EQ(CurWin(), report);
+  EXPECT_EQ(ReportWrittenFlag(), 0);
+  BeepOnReport();
+  EXPECT_EQ(tb::GetSysBeepCount() - beeps, 1) << "one beep per report";
 }
 
 TEST_F(TextWinCmds, SavingAsDosTextReplacesTheFileOnlyWhenComplete) {

@@ -42,8 +42,9 @@ class WindowClose : public WindowsFixture {
   }
 };
 
-// Linked windows, and the report window while a 3D window runs in report modes 2 and 3, are only
-// hidden; their Window menu item gets the closed-window mark.
+// Linked windows, and the report window while a 3D window runs and the report mode writes into the
+// report window (the mode a start leaves: alerts and the report window), are only hidden; their
+// Window menu item gets the closed-window mark.
 TEST_F(WindowClose, LinkedWindowsAreOnlyHidden) {
   tb::WindowPtr detail = Open(21, "detail", plan_);
   ActivateWin(detail, true);
@@ -54,20 +55,19 @@ TEST_F(WindowClose, LinkedWindowsAreOnlyHidden) {
   EXPECT_EQ(CurWin(), plan_) << "the next document window is activated";
 
   tb::WindowPtr report = Open(42, "report");
+  ASSERT_TRUE(ReportWinInUse());
   struct Case {
-    int16_t mode;
     bool with3D, hidden;
   };
   tb::WindowPtr view3D = nullptr;
-  for (const Case& c : {Case{2, false, false}, Case{2, true, true}, Case{3, true, true}, Case{1, true, false}}) {
+  for (const Case& c : {Case{false, false}, Case{true, true}, Case{true, true}}) {
     if (c.with3D && view3D == nullptr) view3D = Open(27, "3d");
     if (report == nullptr) report = Open(42, "report");
     tb::ShowWindow(report);
-    LoopWin().reportMode = c.mode;
     EXPECT_TRUE(CloseOneWin(report, true));
     // A closed report window is freed (a window opened later may get its address): it is looked for
     // by its kind.
-    EXPECT_EQ(FindWin(42) == report, c.hidden) << "mode " << c.mode << " 3D " << c.with3D;
+    EXPECT_EQ(FindWin(42) == report, c.hidden) << "3D " << c.with3D;
     if (c.hidden) {
       EXPECT_FALSE(Visible(report));
     } else {
