@@ -350,7 +350,7 @@ void ThreeDUpdater(bool hasPlan) {
   ItemRange(136, 0, 5);
   Items(130, {0, 9});
   if (IsMarqueeDrawn()) Items(130, {6});
-  if (LoopWin().select3DFlag && kind == 27) {
+  if (Select3DOn() && kind == 27) {
     Items(130, {10});
     if (FindSelEntry(false, false, false) > 0) {
       Items(130, {17});
@@ -654,7 +654,7 @@ void UpdToolMenuItems() {
   }
   int16_t textTool = ToolCode();
   std::string options22;
-  if (cls == 4 || kind == 28 || (kind == 27 && !LoopWin().select3DFlag) || kind == 24 || kind == 23) {
+  if (cls == 4 || kind == 28 || (kind == 27 && !Select3DOn()) || kind == 24 || kind == 23) {
     textTool = kArrowTool;
     options22 = " ";
   } else {
@@ -715,7 +715,7 @@ void UpdToolAfterSel(int16_t previousTool, tb::WindowPtr window) {
 }
 
 bool SetToolsForWinKind(int16_t kind, bool remember) {
-  const bool threeD = kind == 27 && LoopWin().select3DFlag;
+  const bool threeD = kind == 27 && Select3DOn();
   if (kind != 20 && kind != 21 && kind != 22 && !threeD) return false;
   const int16_t count = ToolCount();
   for (int16_t tool = 1; tool <= count; ++tool) {

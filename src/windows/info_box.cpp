@@ -266,7 +266,7 @@ const InfoBoxItem& GetInfoBoxItem(int16_t item) {
   return gItems[(item >= 1 && item <= kInfoBoxItemCount) ? item : 1];
 }
 
-InfoBoxLook& InfoBoxPaletteLook() { return gLook; }
+const InfoBoxLook& InfoBoxPaletteLook() { return gLook; }
 
 int16_t InfoBoxDialogId() {
   return static_cast<int16_t>(kFirstDialogId + (gLook.large != 0 ? 1 : 0) + (gLook.promptLine != 0 ? 2 : 0));

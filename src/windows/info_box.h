@@ -47,12 +47,13 @@ struct InfoBoxItem {
 const InfoBoxItem& GetInfoBoxItem(int16_t item);
 
 // The palette settings: its size (0 small, 1 large) and the prompt line (0 off, 1 on), which choose
-// the dialog 4025 .. 4028.
+// the dialog 4025 .. 4028. The size option has no control yet, so the palette is always the small
+// one (large stays 0); the prompt line follows its switch (item 9).
 struct InfoBoxLook {
   uint8_t large = 0;
   uint8_t promptLine = 0;
 };
-InfoBoxLook& InfoBoxPaletteLook();
+const InfoBoxLook& InfoBoxPaletteLook();
 int16_t InfoBoxDialogId();
 
 // The method variables of the input tools, one per method row of the Info box.

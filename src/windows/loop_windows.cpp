@@ -80,6 +80,9 @@ namespace {
 constexpr WinKind kReportWinKind = 42;
 }  // namespace
 
+bool Select3DOn() { return false; }
+bool PictureGuidesOpen() { return false; }
+
 bool ReportWinInUse() {
   const int16_t mode = GetReportMode();
   return mode == kReportWindow || mode == kReportBoth;
@@ -127,7 +130,7 @@ void TogglePalette(int16_t kind, int16_t number, int16_t toggle, int16_t show, i
   ShowHidePalette(kind, number, toggle != 0, show != 0, updateMenu != 0);
 }
 void OpenElemDataWin(int16_t tool, int16_t, int16_t, int16_t) { RecordStandInCall("OpenElemDataWin", tool); }
-int16_t FindPictureGuide(int16_t item) { return gWin.pictureGuidesOpen ? item : -1; }
+int16_t FindPictureGuide(int16_t item) { return PictureGuidesOpen() ? item : -1; }
 void ShowPictureGuide(int16_t item) { RecordStandInCall("ShowPictureGuide", item); }
 void TextWinMenuCmd(int16_t item) {
   RecordStandInCall("TextWinMenuCmd", item);

@@ -26,14 +26,12 @@ struct LoopWinState {
   bool paletteFinishing = false;      // the palette reported a finishing click
   bool paletteCancel = false;         // ... on its cancel button (else on its done button)
   bool win19Exists = true;            // the window that control 19 commands exists
-  bool select3DFlag = false;          // elements are selected in the plan's 3D window
   bool fullScreen = false;            // full-screen mode
   bool sectionForeign = false;        // the front section window's marker belongs to another member
   bool projForWin = true;             // the 3D window of the current window takes a projection
   int16_t linked3DKind = 0;           // kind of the 3D window of the current (picture) window; 0 none
   bool palettesEnabled = true;        // palettes take edits
   bool infoBoxEditEnabled = true;     // the Info box takes edits
-  bool pictureGuidesOpen = false;     // the picture-guide resource file is open and its flag set
   bool watchDialogs = true;           // long operations under a dialog watch the break keys
   bool drawingBlocked = false;        // drawing is blocked (no updates during long operations)
   int32_t navCameraCount = 0;         // the selected cameras the navigation palette shows
@@ -44,6 +42,12 @@ void ResetLoopWin();
 
 // The report mode (dialogs/error_alerts.h) writes messages into the report window: modes 2 and 3.
 bool ReportWinInUse();
+// Elements are selected in the plan's 3D window. The program turns this off at start and nothing
+// turns it on: selection in the 3D window is not offered, so the answer is false.
+bool Select3DOn();
+// The picture-guide resource file is open (and its flag set). The program has no picture guides to
+// open yet, so the answer is false and the guides' menu does nothing.
+bool PictureGuidesOpen();
 
 // The front palette: the window at the top of the layer order (window_list.h GetTopWin) when it is
 // a palette (kinds 3 to 13), else nil; whether it is a modeless palette dialog (kind 10); its dialog

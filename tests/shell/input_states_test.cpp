@@ -360,9 +360,6 @@ TEST_F(InputStatesTest, ForwardingHandlersReachTheirOperations) {
   DoMenuCommand();
   EXPECT_EQ(CountStandInCalls("MemberAccessCmd"), 0);
   EXPECT_EQ(CountStandInCalls("ShowPictureGuide"), 0);
-  LoopWin().pictureGuidesOpen = true;
-  DoMenuCommand();
-  EXPECT_EQ(CountStandInCalls("ShowPictureGuide"), 1);
 }
 
 // What the temporary context menu held while it was up.

@@ -372,10 +372,7 @@ TEST_F(MenuStateTest, ToolAvailabilityFollowsTheWindowKind) {
   EXPECT_FALSE(SetToolsForWinKind(22, true)) << "nothing changed the second time";
   EXPECT_TRUE(SetToolsForWinKind(21, true));
   EXPECT_EQ(available(), (std::vector<int>{1, 2, 17, 20, 21, 22, 23, 24}));
-  EXPECT_FALSE(SetToolsForWinKind(27, true)) << "the 3D window only while it selects";
-  LoopWin().select3DFlag = true;
-  EXPECT_TRUE(SetToolsForWinKind(27, true));
-  EXPECT_EQ(available(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+  EXPECT_FALSE(SetToolsForWinKind(27, true)) << "the 3D window only while it selects, which it does not";
   EXPECT_TRUE(SetToolsForWinKind(20, true));
   EXPECT_EQ(available().size(), 26u) << "the floor plan has every tool";
   EXPECT_FALSE(SetToolsForWinKind(20, false)) << "without remembering nothing is reported";

@@ -372,7 +372,10 @@ TEST_F(CoordBoxPalette, PromptsArePushedAndPoppedSixDeep) {
 }
 
 TEST_F(CoordBoxPalette, AnEmptyStackShowsTheToolsDefaultPromptOnlyWhileNothingRuns) {
-  InfoBoxPaletteLook().promptLine = 1;
+  // The prompt line turned on by its switch in the Info box.
+  UpdInfoBox(kInfoPromptSwitch);
+  InfoBoxItemHit(kInfoPromptSwitch, 1);
+  ASSERT_EQ(InfoBoxPaletteLook().promptLine, 1);
   OpenInfoBox(false);
   ASSERT_NE(PaletteWin(kInfoBoxPalette), nullptr);
   SetToolCode(21);

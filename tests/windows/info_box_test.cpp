@@ -204,20 +204,20 @@ TEST_F(InfoBoxTest, EachToolKindShowsItsMethodPopUps) {
   };
   const Case cases[] = {
       {2, 0, false, 1119, 2, 1149, 1, 3},   {3, 0, false, 1105, 3, 1121, -1, 8},
-      {3, 1, false, 1106, 3, 1122, -1, 8},  {4, 0, false, 6069, 2, 1109, 1, 2},
+      {4, 0, false, 6069, 2, 1109, 1, 2},
       {6, 0, false, 1137, 3, 1123, 1, 2},   {8, 0, false, 0, 0, 1107, 1, 4},
-      {11, 1, false, 0, 0, 1130, -1, 6},    {12, 0, false, 1163, 3, 1111, 1, 3},
-      {13, 0, false, 1155, 2, 0, 0, 0},     {16, 1, false, 1158, 2, 0, 0, 0},
+      {11, 0, false, 0, 0, 1129, -1, 6},    {12, 0, false, 1163, 3, 1111, 1, 3},
+      {13, 0, false, 1155, 2, 0, 0, 0},     {16, 0, false, 1157, 2, 0, 0, 0},
       {17, 0, false, 1051, 3, 0, 0, 0},     {19, 0, false, 0, 0, 1151, 1, 2},
-      {20, 1, false, 1056, 2, 1134, 1, 3},  {21, 0, false, 1113, 4, 1135, 1, 4},
-      {22, 0, false, 1115, 4, 1117, 1, 4},  {22, 1, true, 1116, 4, 5118, -1, 7},
-      {23, 0, false, 1145, 4, 1153, 1, 2},  {23, 1, false, 1146, 4, 1159, 1, 2},
-      {26, 0, false, 0, 0, 7100, 1, 3},     {26, 1, false, 0, 0, 7110, 1, 3},
+      {20, 0, false, 1055, 2, 1133, 1, 3},  {21, 0, false, 1113, 4, 1135, 1, 4},
+      {22, 0, false, 1115, 4, 1117, 1, 4},  {22, 0, true, 1115, 4, 5117, -1, 7},
+      {23, 0, false, 1145, 4, 1153, 1, 2},
+      {26, 0, false, 0, 0, 7100, 1, 3},
       {1, 0, false, 0, 0, 0, 0, 0},         {14, 0, false, 0, 0, 0, 0, 0},
-      {24, 1, false, 0, 0, 0, 0, 0},
+      {24, 0, false, 0, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    InfoBoxPaletteLook().large = c.large;
+    ASSERT_EQ(InfoBoxPaletteLook().large, c.large) << "the small palette: its size has no option yet";
     SplineArcOption() = c.splineArcs;
     LastInfoBoxKind() = -1;
     UseTool(c.tool);
@@ -239,13 +239,12 @@ TEST_F(InfoBoxTest, EachToolKindShowsItsMethodPopUps) {
     }
     EXPECT_EQ(LastInfoBoxKind(), c.tool);
   }
-  // The palette's dialog follows size and prompt line.
-  const int16_t ids[2][2] = {{4025, 4027}, {4026, 4028}};
-  for (uint8_t large = 0; large < 2; ++large) {
-    for (uint8_t prompt = 0; prompt < 2; ++prompt) {
-      InfoBoxPaletteLook() = {large, prompt};
-      EXPECT_EQ(InfoBoxDialogId(), ids[large][prompt]);
-    }
+  // The palette's dialog follows the prompt line's switch (the size has no option yet: small).
+  const int16_t ids[2] = {4025, 4027};
+  for (int16_t prompt : {1, 0}) {
+    UpdInfoBox(kInfoPromptSwitch);
+    InfoBoxItemHit(kInfoPromptSwitch, prompt);
+    EXPECT_EQ(InfoBoxDialogId(), ids[prompt]);
   }
 }
 
@@ -717,8 +716,9 @@ TEST_F(InfoBoxTest, RunningOutOfMemoryUndoesTheWholeStep) {
 }
 
 TEST_F(InfoBoxTest, ThePromptLineIsRedrawnWhenItsPromptChanges) {
-  InfoBoxPaletteLook().promptLine = 1;
   UseTool(3);
+  InfoBoxItemHit(kInfoPromptSwitch, 1);
+  ASSERT_EQ(InfoBoxPaletteLook().promptLine, 1);
   ClearInfoBoxRefreshLog();
   UpdInfoBox(kInfoSecondMethodItem);  // the same prompt: the line stays
   EXPECT_EQ(InfoBoxRefreshLog(), (std::vector<int16_t>{kInfoSecondMethodItem}));
@@ -733,7 +733,8 @@ TEST_F(InfoBoxTest, ThePromptLineIsRedrawnWhenItsPromptChanges) {
   UpdInfoBox(kInfoPromptItem);  // asked for: always redrawn
   EXPECT_EQ(InfoBoxRefreshLog(), (std::vector<int16_t>{kInfoPromptItem, kInfoPromptItem}));
   // Without the prompt line nothing is drawn, but the prompt is still worked out.
-  InfoBoxPaletteLook().promptLine = 0;
+  InfoBoxItemHit(kInfoPromptSwitch, 0);
+  ASSERT_EQ(InfoBoxPaletteLook().promptLine, 0);
   GetToolMethods().wallMethod = 0;
   ClearInfoBoxRefreshLog();
   UpdInfoBox(kInfoPromptItem);

@@ -524,7 +524,7 @@ TEST_F(PaletteSet, PalettesOpenWithTheDialogsTheirSettingsAskFor) {
       {kToolboxPalette, 1, 1, 4004},    {kControlBoxPalette, 0, 0, 4007}, {kControlBoxPalette, 0, 1, 4005},
       {kControlBoxPalette, 1, 0, 4008}, {kControlBoxPalette, 1, 1, 4006}, {kCoordBoxPalette, 0, 0, 4009},
       {kCoordBoxPalette, 0, 1, 4010},   {kCoordBoxPalette, 1, 0, 4011},   {kCoordBoxPalette, 1, 1, 4012},
-      {kInfoBoxPalette, 1, 1, 4028},
+      {kInfoBoxPalette, 0, 1, 4027},
   };
   for (const Case& c : cases) {
     PaletteSettings& s = GetPaletteSettings();
@@ -532,7 +532,10 @@ TEST_F(PaletteSet, PalettesOpenWithTheDialogsTheirSettingsAskFor) {
       case kToolboxPalette: s.toolIcons = c.a, s.toolLayout = c.b; break;
       case kControlBoxPalette: s.ctlFont = c.a, s.ctlLayout = c.b; break;
       case kCoordBoxPalette: s.coordFont = c.a, s.coordLayout = c.b; break;
-      default: InfoBoxPaletteLook().large = static_cast<uint8_t>(c.a), InfoBoxPaletteLook().promptLine = static_cast<uint8_t>(c.b); break;
+      default:  // the Info box by its prompt-line switch; its size has no option yet (small)
+        UpdInfoBox(kInfoPromptSwitch);
+        InfoBoxItemHit(kInfoPromptSwitch, static_cast<int16_t>(c.b));
+        break;
     }
     EXPECT_EQ(PaletteDialogId(c.sub), c.id) << c.sub << " " << c.a << c.b;
   }
@@ -645,7 +648,6 @@ TEST_F(PaletteSet, AtTheFirstStartThePalettesLieOnTheScreenClearOfThePlansContro
     ASSERT_TRUE(InitPalettes(ToolCount()));
     PaletteSettings& set = GetPaletteSettings();
     set.coordFont = set.toolIcons = set.ctlFont = large;
-    InfoBoxPaletteLook().large = static_cast<uint8_t>(large);
     OpenCoordBox(false);
     OpenInfoBox(false);
     OpenToolbox(false);
@@ -684,7 +686,6 @@ TEST_F(PaletteSet, AtTheFirstStartThePalettesLieOnTheScreenClearOfThePlansContro
       frames.emplace_back(sub, whole);
     }
   }
-  InfoBoxPaletteLook().large = 0;
 }
 
 // The Palettes menu of the national texts, with the palettes open in front of the plan.

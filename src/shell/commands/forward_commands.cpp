@@ -172,6 +172,6 @@ void DoArrangeMenu(int16_t item) {
 }
 
 void DoPictureGuideItem(int16_t item) {
-  if (!LoopWin().pictureGuidesOpen || item == 0) return;
+  if (!PictureGuidesOpen() || item == 0) return;
   if (FindPictureGuide(item) >= 0) ShowPictureGuide(item);
 }
