@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/core_hooks.h"
+#include "base/layer_checks.h"
 #include "base/tools_typesets.h"
 #include "base/user_break.h"
 #include "shell/service_installs.h"
@@ -123,6 +124,24 @@ TEST_F(CoreHooksDefaultsTest, FontAndPlanFileServicesAloneKnowNoFont) {
   const std::vector<char> before = image;
   EXPECT_EQ(h.swapSymbImage(image.data(), static_cast<int32_t>(image.size()), 1), -1);
   EXPECT_EQ(image, before);
+}
+
+// Without a user interface a tool cannot place on a layer that is missing: the layer dialog is not
+// shown and counts as cancelled. With one, its answer decides.
+TEST_F(CoreHooksDefaultsTest, AToolsMissingLayerIsRefusedWithoutAUserInterface) {
+  constexpr int16_t kNoSuchLayer = 30000;
+  EXPECT_FALSE(CheckToolLayer(kNoSuchLayer, 3));
+
+  static int16_t asked = 0;
+  asked = 0;
+  CoreHooks h{};
+  h.layerProblemDialog = [](const char*, int16_t dialogId) {
+    asked = dialogId;
+    return int16_t{3};  // show and unlock: not offered for a missing layer, so still refused
+  };
+  SetCoreHooks(h);
+  EXPECT_FALSE(CheckToolLayer(kNoSuchLayer, 3));
+  EXPECT_EQ(asked, 1234);  // the dialog of a missing layer
 }
 
 }  // namespace
