@@ -16,6 +16,7 @@
 #include "plandraw/dim_draw.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_target.h"
+#include "plandraw/drawn_box.h"
 #include "plandraw/line_types.h"
 #include "plandraw/pen_table.h"
 #include "plandraw/plan_redraw.h"

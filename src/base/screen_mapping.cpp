@@ -6,70 +6,20 @@
 #include "base/number_texts.h"
 #include "base/pix_mapper.h"
 #include "geom/points_boxes.h"
-#include "base/print_state.h"
-#include "plandraw/draw_procs.h"
-#include "plandraw/pen_services.h"
 #include "platform/toolbox/quickdraw.h"
-#include "scripthost/view_transform_stack.h"
-#include "tools/input_globals.h"
-#include "database/plan_db.h"
-#include "windows/view_contexts.h"
-#include "windows/section_windows.h"
-#include "windows/window_list.h"
-#include "windows/window_records.h"
 
 namespace {
 
 ScreenMappingRec gMapping{1.0, 1.0, 0.0, 0.0};
-double gPixPerMM = 0.0;
 int16_t gTempLinePen = 0;
+
+}  // namespace
 
 int16_t ClampPix(int32_t x) {
   if (x > gPixLimit) return gPixLimit;
   if (x < -gPixLimit) return -gPixLimit;
   return static_cast<int16_t>(x);
 }
-
-// A rectangle side of at least one pixel, so that no scale divides by zero.
-int32_t Extent(int16_t lo, int16_t hi) {
-  const int32_t d = static_cast<int32_t>(hi) - lo;
-  return d > 0 ? d : 1;
-}
-
-bool DrawnBoxFrozen() { return IsPictureCapture() || IsPrinting(); }
-
-void ClampIntoView(Coord* pt) {
-  const int16_t kind = GetInputKind();
-  if (kind >= 1 && kind <= 5) return;
-  const Box& v = ShownRect();
-  if (pt->x < v.xMin) pt->x = v.xMin;
-  if (pt->x > v.xMax) pt->x = v.xMax;
-  if (pt->y < v.yMin) pt->y = v.yMin;
-  if (pt->y > v.yMax) pt->y = v.yMax;
-}
-
-double SnapPatternAxis(double p, const PatternGridAxis& a) {
-  const double period = a.nMain * a.sMain + a.nSmall * a.sSmall;
-  if (a.nMain == 0 || std::fabs(period) <= 1e-12) return p;
-  const double k = std::floor(p / period);
-  const double r = p - k * period;
-  double nMain = k * a.nMain;
-  double nSmall = k * a.nSmall;
-  if (a.nSmall > 0 && a.sSmall >= 0.0001) {
-    const int32_t j = RoundL(r / a.sSmall);
-    if (j < a.nSmall) {
-      nSmall += j;
-    } else {
-      nSmall += a.nSmall;
-      if (a.nSmall * a.sSmall < r) nMain += RoundL((r - a.nSmall * a.sSmall) / a.sMain);
-    }
-  } else {
-    nMain += RoundL(r / a.sMain);
-  }
-  return nMain * a.sMain + nSmall * a.sSmall;
-}
-
-}  // namespace
 
 ScreenMappingRec& ScreenMapping() { return gMapping; }
 void ResetScreenMapping() { gMapping = {1.0, 1.0, 0.0, 0.0}; }
@@ -99,60 +49,7 @@ Box GetVisibleModelBox() {
   return box;
 }
 
-void SetWindowTransform(const tb::Rect* rect, const Box* zoomBox, tb::GrafPtr window) {
-  ScreenMappingRec* m = &ScreenMapping();
-  Box& shown = ShownRect();
-  const int16_t kind = GetWinKind(window);
-  if (kind == kWinKind3D || kind == kWinKind3DLinked) {
-    SetMappingFrom3DView();
-    const int16_t width = ClampPix(static_cast<int32_t>(rect->right) - rect->left);
-    const int16_t height = ClampPix(static_cast<int32_t>(rect->bottom) - rect->top);
-    shown.xMin = PixToX(0);
-    shown.yMin = PixToY(0);
-    shown.xMax = PixToX(width);
-    // The 3D view code owns the meaning of this value; it is the window height mapped horizontally.
-    shown.yMax = PixToX(height);
-  } else if (kind == kWinKindPicture || kind == kWinKindPicture2) {
-    m->scaleH = 1.0;
-    m->scaleV = 1.0;
-    m->originX = 0.0;
-    m->originY = static_cast<double>(rect->top) + rect->bottom;
-  } else {
-    Box box;
-    if (zoomBox != nullptr) {
-      shown = *zoomBox;
-    } else if (GetWinViewRect(window, &box)) {
-      shown = box;
-    } else {
-      shown = LiveZoomTop();
-    }
-    const Box& v = shown;
-    m->scaleH = (v.xMax - v.xMin) / Extent(rect->left, rect->right);
-    m->scaleV = (v.yMax - v.yMin) / Extent(rect->top, rect->bottom);
-    m->originX = v.xMin - rect->left * m->scaleH;
-    m->originY = v.yMin + rect->bottom * m->scaleV;
-  }
 
-  const DrawScaleRec* scale = &CurDrawScale();
-  if (IsPrinting()) {
-    const int16_t scaleWord = GetPrintScaleWord();
-    gPixPerMM = scaleWord != 0
-                    ? static_cast<double>(GetPrinterHRes()) / scaleWord * scale->factor * kMetreToInch
-                    : 0.0;
-  } else {
-    gPixPerMM = m->scaleH != 0.0 ? scale->factor / m->scaleH : 0.0;
-  }
-
-  if (window != nullptr && window == FindWin(kWinKindPlan)) {
-    const int16_t state = GetInputState();
-    InputRectRec* in = GetInputRect();
-    if ((state == kInputStateRect || state == kInputStateRect2) && in->shown) {
-      BoxToPixRect(&in->pixRect, in->box.xMin, in->box.yMin, in->box.xMax, in->box.yMax);
-    }
-  }
-}
-
-double GetPixPerMM() { return gPixPerMM; }
 
 void FitBoxToRect(Box* box, const tb::Rect* rect) {
   const double rw = static_cast<double>(rect->right) - rect->left;
@@ -298,43 +195,7 @@ tb::Point RotatePixPt(tb::Point centre, tb::Point pt, double sinA, double cosA) 
   return tb::Point{clamp(v), clamp(h)};
 }
 
-void ResetDrawnBox() {
-  DrawnBox() = Box{0.0, 0.0, 0.0, 0.0};
-  DrawnBoxValid() = 0;
-}
 
-DrawnBoxWidener::DrawnBoxWidener() : frozen_(DrawnBoxFrozen()), box_(&DrawnBox()), valid_(&DrawnBoxValid()) {}
-
-void AddToDrawnBox(const Box* box) { DrawnBoxWidener().Add(*box); }
-
-void ExtendDrawnBox(const Box* box) { AddToDrawnBox(box); }
-
-void AddPtToDrawnBox(const Coord* pt) {
-  const Box b{pt->x, pt->y, pt->x, pt->y};
-  AddToDrawnBox(&b);
-}
-
-void AddPtsToDrawnBox(int32_t n, const Coord* pts) {
-  for (int32_t i = 0; i < n; ++i) AddPtToDrawnBox(&pts[i]);
-}
-
-void SnapToGrid(Coord* pt) {
-  const SnapGridRec* g = GetSnapGrid();
-  if (std::fabs(g->stepX) > 1e-12) {
-    pt->x = RoundL((pt->x - g->origin.x - g->offset.x) / g->stepX) * g->stepX + g->origin.x + g->offset.x;
-  }
-  if (std::fabs(g->stepY) > 1e-12) {
-    pt->y = RoundL((pt->y - g->origin.y - g->offset.y) / g->stepY) * g->stepY + g->origin.y + g->offset.y;
-  }
-  ClampIntoView(pt);
-}
-
-void SnapToPatternGrid(Coord* pt) {
-  const SnapGridRec* g = GetSnapGrid();
-  pt->x = SnapPatternAxis(pt->x, g->patX);
-  pt->y = SnapPatternAxis(pt->y, g->patY);
-  ClampIntoView(pt);
-}
 
 int16_t RectOutCode(int16_t h, int16_t v, const tb::Rect* rect) {
   int16_t code = 0;
@@ -381,41 +242,10 @@ bool ClipLineToRect(int16_t* h1, int16_t* v1, int16_t* h2, int16_t* v2, const tb
   return true;
 }
 
-void FrameRectBW(const tb::Rect* rect) {
-  tb::PenState pen;
-  tb::RGBColor fore, back;
-  tb::GetPenState(&pen);
-  tb::GetForeColor(&fore);
-  tb::GetBackColor(&back);
-  tb::PenSize(1, 1);
-  PenXorGray();
-  tb::ForeColor(tb::blackColor);
-  tb::BackColor(tb::whiteColor);
-  tb::FrameRect(rect);
-  tb::RGBForeColor(&fore);
-  tb::RGBBackColor(&back);
-  tb::SetPenState(&pen);
-}
 
 void SetTempLinePen(int16_t pen) { gTempLinePen = pen; }
 int16_t GetTempLinePen() { return gTempLinePen; }
 
-void DrawTempLine(bool erase, const Coord* a, const Coord* b) {
-  if (gTempLinePen <= 0) return;
-  const tb::Point pa = CoordToPt(*a);
-  const tb::Point pb = CoordToPt(*b);
-  if (erase) {
-    PenPatWhite();
-    tb::MoveTo(pa.h, pa.v);
-    tb::LineTo(pb.h, pb.v);
-    gTempLinePen = 0;
-    PenPatBlack();
-    return;
-  }
-  SetPenFore(gTempLinePen);
-  tb::MoveTo(pa.h, pa.v);
-  tb::LineTo(pb.h, pb.v);
-}
 
 void BoxToPixRect(tb::Rect* rect, double xMin, double yMin, double xMax, double yMax) {
   rect->left = RoundPix((xMin - gMapping.originX) / gMapping.scaleH);

@@ -25,6 +25,7 @@
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
+#include "plandraw/drawn_box.h"
 #include "plandraw/grid_draw.h"
 #include "plandraw/line_markers.h"
 #include "plandraw/line_rec_ctx.h"

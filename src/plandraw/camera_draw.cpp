@@ -17,6 +17,7 @@
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
+#include "plandraw/drawn_box.h"
 #include "plandraw/line_types.h"
 #include "plandraw/plan_draw_services.h"
 #include "plandraw/plan_primitives.h"

@@ -18,6 +18,7 @@
 #include "geom/elem_record_fields.h"
 #include "geom/wall_geometry.h"
 #include "output/plot_driver.h"
+#include "plandraw/drawn_box.h"
 #include "primitives/qzl_sinks.h"
 #include "plandraw/constr_seams.h"
 #include "plandraw/dim_draw_other.h"

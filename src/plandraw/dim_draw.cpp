@@ -15,6 +15,7 @@
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/basic_elems.h"
+#include "plandraw/drawn_box.h"
 #include "plandraw/line_markers.h"
 #include "plandraw/line_types.h"
 #include "plandraw/plan_primitives.h"

@@ -11,6 +11,7 @@
 #include "base/story_lookups.h"
 #include "database/element_tables.h"
 #include "output/plot_driver.h"
+#include "plandraw/drawn_box.h"
 #include "plandraw/plan_primitives.h"
 #include "plandraw/story_tests.h"
 #include "shell/main_loop.h"

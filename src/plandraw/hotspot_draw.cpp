@@ -14,6 +14,7 @@
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
+#include "plandraw/drawn_box.h"
 #include "plandraw/redraw_seams.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tools/snap_grid.h"

@@ -26,6 +26,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "output/plot_driver.h"
+#include "windows/view_contexts.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
+#include "plandraw/drawn_box.h"
 #include "plandraw/pict_draw.h"
 #include "plandraw/poly_clip.h"
 #include "plandraw/story_tests.h"

@@ -9,6 +9,7 @@
 #include "base/screen_mapping.h"
 #include "base/story_lookups.h"
 #include "base/text_measure.h"
+#include "plandraw/drawn_box.h"
 #include "plandraw/window_redraw.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"

@@ -26,6 +26,7 @@
 #include "output/plot_driver.h"
 #include "plandraw/constr_seams.h"
 #include "plandraw/dim_draw_other.h"
+#include "plandraw/drawn_box.h"
 #include "plandraw/text_draw.h"
 #include "plandraw/basic_elems.h"
 #include "plandraw/disp_list.h"

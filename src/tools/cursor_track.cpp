@@ -13,6 +13,7 @@
 #include "platform/toolbox/cursors.h"
 #include "platform/toolbox/regions.h"
 #include "tools/coord_lock.h"
+#include "tools/grid_snap.h"
 #include "tools/point_in_poly.h"
 #include "windows/window_updates.h"
 #include "windows/coord_box_window.h"

@@ -14,6 +14,7 @@
 #include "dimensions/poly_area.h"
 #include "geom/angles_arcs.h"
 #include "geom/elem_extents.h"
+#include "plandraw/feedback_lines.h"
 #include "plandraw/plan_draw_services.h"
 #include "plandraw/text_draw.h"
 #include "settings/default_settings.h"

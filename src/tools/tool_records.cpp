@@ -17,6 +17,7 @@
 #include "database/undo_log.h"
 #include "geom/elem_extents.h"
 #include "plandraw/draw_target.h"
+#include "plandraw/feedback_lines.h"
 #include "plandraw/plan_draw_services.h"
 #include "tools/elem_labels.h"
 #include "tools/input_services.h"

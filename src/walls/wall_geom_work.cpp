@@ -24,6 +24,7 @@
 #include "plandraw/dim_draw_other.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
+#include "plandraw/drawn_box.h"
 #include "plandraw/plan_primitives.h"
 #include "plandraw/text_draw.h"
 #include "tools/snap_grid.h"

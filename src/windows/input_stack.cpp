@@ -476,3 +476,11 @@ void ResetInputStack() {
   DisposeList(&gPolygon.poly);
   gPolygon = PolyUnderInput{};
 }
+
+void RemapInputRect() {
+  const int16_t state = GetInputState();
+  InputRectRec* in = GetInputRect();
+  if ((state == kInputStateRect || state == kInputStateRect2) && in->shown) {
+    BoxToPixRect(&in->pixRect, in->box.xMin, in->box.yMin, in->box.xMax, in->box.yMax);
+  }
+}

@@ -68,5 +68,9 @@ void AddSnapDirFromLine(const Coord& beg, const Coord& end, int16_t kind, uint8_
 // The angle-pick command: which set picks the direction itself, else its perpendicular.
 void DoPickAngleCommand(bool which);
 
+// The pixel rectangle of a shown rectangle input computed anew from its model box (after the plan
+// window's transform changed).
+void RemapInputRect();
+
 // Empty stack, empty list, no busy word (tests).
 void ResetInputStack();

@@ -4,10 +4,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/number_texts.h"
 #include "base/pen_colours.h"
+#include "base/print_state.h"
 #include "base/screen_mapping.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/regions.h"
+#include "scripthost/view_transform_stack.h"
+#include "windows/input_stack.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 #include "windows/window_seams.h"
@@ -516,3 +520,66 @@ void DisposeViewHolder(int16_t kind, tb::WindowPtr window) {
   r = GetWinRec(window);
   r->viewHolder = nullptr;
 }
+
+// ---- The window transform ---------------------------------------------------------------------
+
+namespace {
+
+double gPixPerMM = 0.0;
+
+// A rectangle side of at least one pixel, so that no scale divides by zero.
+int32_t Extent(int16_t lo, int16_t hi) {
+  const int32_t d = static_cast<int32_t>(hi) - lo;
+  return d > 0 ? d : 1;
+}
+
+}  // namespace
+
+void SetWindowTransform(const tb::Rect* rect, const Box* zoomBox, tb::GrafPtr window) {
+  ScreenMappingRec* m = &ScreenMapping();
+  Box& shown = ShownRect();
+  const int16_t kind = GetWinKind(window);
+  if (kind == kWinKind3D || kind == kWinKind3DLinked) {
+    SetMappingFrom3DView();
+    const int16_t width = ClampPix(static_cast<int32_t>(rect->right) - rect->left);
+    const int16_t height = ClampPix(static_cast<int32_t>(rect->bottom) - rect->top);
+    shown.xMin = PixToX(0);
+    shown.yMin = PixToY(0);
+    shown.xMax = PixToX(width);
+    // The 3D view code owns the meaning of this value; it is the window height mapped horizontally.
+    shown.yMax = PixToX(height);
+  } else if (kind == kWinKindPicture || kind == kWinKindPicture2) {
+    m->scaleH = 1.0;
+    m->scaleV = 1.0;
+    m->originX = 0.0;
+    m->originY = static_cast<double>(rect->top) + rect->bottom;
+  } else {
+    Box box;
+    if (zoomBox != nullptr) {
+      shown = *zoomBox;
+    } else if (GetWinViewRect(window, &box)) {
+      shown = box;
+    } else {
+      shown = LiveZoomTop();
+    }
+    const Box& v = shown;
+    m->scaleH = (v.xMax - v.xMin) / Extent(rect->left, rect->right);
+    m->scaleV = (v.yMax - v.yMin) / Extent(rect->top, rect->bottom);
+    m->originX = v.xMin - rect->left * m->scaleH;
+    m->originY = v.yMin + rect->bottom * m->scaleV;
+  }
+
+  const DrawScaleRec* scale = &CurDrawScale();
+  if (IsPrinting()) {
+    const int16_t scaleWord = GetPrintScaleWord();
+    gPixPerMM = scaleWord != 0
+                    ? static_cast<double>(GetPrinterHRes()) / scaleWord * scale->factor * kMetreToInch
+                    : 0.0;
+  } else {
+    gPixPerMM = m->scaleH != 0.0 ? scale->factor / m->scaleH : 0.0;
+  }
+
+  if (window != nullptr && window == FindWin(kWinKindPlan)) RemapInputRect();
+}
+
+double GetPixPerMM() { return gPixPerMM; }

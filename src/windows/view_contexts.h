@@ -127,3 +127,10 @@ void CopyViewToDefault(int16_t kind, tb::WindowPtr window);
 // A cleared handle of exactly size bytes: 0, the memory error, or -1 when the block is missing or of
 // another size.
 tb::OSErr NewHandleChecked(tb::Handle* h, int32_t size);
+
+// Sets the mapping of a window: 3D windows from the 3D view transform, picture windows one pixel per
+// unit with y running up from the bottom edge, other windows so that the zoom box (or, with none,
+// the last box of the window's zoom history) fills the pixel rectangle. Also sets PixPerMM.
+void SetWindowTransform(const tb::Rect* rect, const Box* zoomBox, tb::GrafPtr window);
+// Pixels per millimetre of paper at the current scale.
+double GetPixPerMM();

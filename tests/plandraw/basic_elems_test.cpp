@@ -21,6 +21,7 @@
 #include "plandraw/basic_elems.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_target.h"
+#include "plandraw/drawn_box.h"
 #include "plandraw/poly_fill.h"
 #include "tools/snap_grid.h"
 #include "windows/view_contexts.h"

@@ -15,6 +15,7 @@
 #include "output/plot_driver.h"
 #include "base/print_state.h"
 #include "plandraw/draw_target.h"
+#include "plandraw/drawn_box.h"
 #include "plandraw/pen_services.h"
 #include "plandraw/plan_draw_services.h"
 #include "platform/toolbox/events.h"

@@ -27,6 +27,7 @@
 #include "platform/quickdraw_test_fixture.h"
 #include "platform/toolbox/memory.h"
 #include "support/attr_store_reset.h"
+#include "windows/view_contexts.h"
 
 namespace {
 

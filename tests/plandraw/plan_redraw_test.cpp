@@ -36,6 +36,7 @@
 #include "tools/loop_tools.h"
 #include "tools/snap_grid.h"
 #include "tools/tool_startup.h"
+#include "windows/view_contexts.h"
 #include "windows/window_frames.h"
 #include "windows/input_stack.h"
 #include "windows/windows_fixture.h"

@@ -7,6 +7,7 @@
 #include "database/undo_log.h"
 #include "platform/toolbox/memory.h"
 #include "tools/snap_grid.h"
+#include "windows/view_contexts.h"
 #include "windows/windows_fixture.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "platform/toolbox/memory.h"
 #include "windows/activate_seams.h"
 #include "windows/doc_titles.h"
+#include "windows/view_contexts.h"
 #include "windows/windows_fixture.h"
 
 namespace {

@@ -20,6 +20,7 @@
 #include "shell/main_loop.h"
 #include "windows/extent_services.h"
 #include "windows/scroll_bars.h"
+#include "windows/view_contexts.h"
 #include "windows/windows_fixture.h"
 #include "windows/zoom_history.h"
 
