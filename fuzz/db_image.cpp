@@ -23,7 +23,7 @@
 #include "edit/edit_services.h"
 #include "geom/elem_ref_points.h"
 #include "M/store/model_refs.h"
-#include "planfile/plan_read_state.h"
+#include "database/plan_read_state.h"
 #include "plandraw/selection_marks.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/memory.h"

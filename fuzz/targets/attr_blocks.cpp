@@ -12,7 +12,7 @@
 #include "attributes/empty_fill.h"
 #include "base/memory_blocks.h"
 #include "fuzz_target.h"
-#include "planfile/plan_stream.h"
+#include "database/plan_stream.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/intl.h"
 #include "platform/toolbox/memory.h"

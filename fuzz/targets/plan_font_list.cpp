@@ -6,7 +6,7 @@
 #include "base/code_pages.h"
 #include "fuzz_target.h"
 #include "planfile/plan_fonts.h"
-#include "planfile/plan_read_state.h"
+#include "database/plan_read_state.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/intl.h"
 #include "platform/toolbox/memory.h"

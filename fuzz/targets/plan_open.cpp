@@ -20,7 +20,7 @@
 #include "planfile/plan_save.h"
 #include "planfile/plan_sections.h"
 #include "planfile/plan_services.h"
-#include "planfile/plan_stream.h"
+#include "database/plan_stream.h"
 #include "planfile/settings_sects.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"

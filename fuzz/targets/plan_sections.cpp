@@ -13,7 +13,7 @@
 #include "planfile/plan_header.h"
 #include "planfile/plan_save.h"
 #include "planfile/plan_sections.h"
-#include "planfile/plan_stream.h"
+#include "database/plan_stream.h"
 #include "planfile/settings_sects.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/intl.h"

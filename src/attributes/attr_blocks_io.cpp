@@ -9,7 +9,7 @@
 #include "base/byte_order.h"
 #include "base/code_pages.h"
 #include "base/memory_blocks.h"
-#include "planfile/plan_stream.h"
+#include "database/plan_stream.h"
 #include "platform/toolbox/datetime.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"

@@ -1,5 +1,7 @@
 #include "base/core_hooks.h"
 
+#include <cstring>
+
 #include "base/code_pages.h"
 #include "base/tools_typesets.h"
 
@@ -53,6 +55,29 @@ bool NothingRedrawn() { return true; }
 // No library loaded: every part takes the default tool of its kind.
 void DefaultPartKind(int32_t, int16_t partKind, int16_t* kindOut, int16_t* toolOut) {
   DefaultLibPartKind(partKind, kindOut, toolOut);
+}
+
+// The database alone: no alerts, titles are the files' names, no listeners, no marks, no dimensions
+// or library parts.
+void NoStopAlert(int16_t, int16_t, const char*, int16_t, bool) {}
+void NameAsTitle(int16_t, int16_t, int32_t, const unsigned char* name, unsigned char* out) {
+  if (out == nullptr) return;
+  const size_t n = name != nullptr ? name[0] : 0;
+  out[0] = static_cast<unsigned char>(n);
+  if (n > 0) std::memcpy(out + 1, name + 1, n);
+}
+void NoWallChange(int32_t) {}
+void NoElemChange(int32_t, int16_t) {}
+void NoCall() {}
+void NoSnapForget(int16_t, int32_t) {}
+void NoMarks(bool) {}
+void NoItemMarks(int32_t) {}
+void NoRangeMarks(int32_t, int32_t) {}
+void NoFlagMarks(tb::Handle) {}
+bool NoIndexMaps() { return true; }
+void NoBind(int16_t, uint8_t*) {}
+void NoPolyProblem(tb::Handle, tb::Handle, tb::Handle, int32_t, int32_t, int16_t* code) {
+  if (code != nullptr) *code = 0;
 }
 
 // No redraw loads a pen table; no window shows anything.
@@ -122,6 +147,29 @@ constexpr CoreHooks kDefaults = {
     .getLibDefault = NoLibDefault,
     .setCurWinLayerMask = NoLayerMask,
     .startChangeLog = NoWindowCall,
+
+    .stopAlert = NoStopAlert,
+    .docTitle = NameAsTitle,
+    .wallChanged = NoWallChange,
+    .elemChanged = NoElemChange,
+    .wall2Changed = NoCall,
+    .forgetSnapElem = NoSnapForget,
+    .suspendSelMarks = NoCall,
+    .resumeSelMarks = NoCall,
+    .clearSelMarks = NoMarks,
+    .updSelMarks = NoMarks,
+    .hideSelMarks = NoMarks,
+    .flushSelMarks = NoMarks,
+    .showItemMarks = NoItemMarks,
+    .showItemRangeMarks = NoRangeMarks,
+    .unmarkItem = NoItemMarks,
+    .hideItemsMarks = NoFlagMarks,
+    .dropHiddenSelItems = NoCall,
+    .newElemIndexMaps = NoIndexMaps,
+    .disposeElemIndexMaps = NoCall,
+    .updAssocDims = NoCall,
+    .bindPlanLibParts = NoBind,
+    .checkStoredPoly = NoPolyProblem,
 };
 CoreHooks gHooks = kDefaults;
 
@@ -192,6 +240,29 @@ void SetCoreHooks(const CoreHooks& hooks) {
   Take(gHooks.setCurWinLayerMask, hooks.setCurWinLayerMask, kDefaults.setCurWinLayerMask);
 
   Take(gHooks.startChangeLog, hooks.startChangeLog, kDefaults.startChangeLog);
+
+  Take(gHooks.stopAlert, hooks.stopAlert, kDefaults.stopAlert);
+  Take(gHooks.docTitle, hooks.docTitle, kDefaults.docTitle);
+  Take(gHooks.wallChanged, hooks.wallChanged, kDefaults.wallChanged);
+  Take(gHooks.elemChanged, hooks.elemChanged, kDefaults.elemChanged);
+  Take(gHooks.wall2Changed, hooks.wall2Changed, kDefaults.wall2Changed);
+  Take(gHooks.forgetSnapElem, hooks.forgetSnapElem, kDefaults.forgetSnapElem);
+  Take(gHooks.suspendSelMarks, hooks.suspendSelMarks, kDefaults.suspendSelMarks);
+  Take(gHooks.resumeSelMarks, hooks.resumeSelMarks, kDefaults.resumeSelMarks);
+  Take(gHooks.clearSelMarks, hooks.clearSelMarks, kDefaults.clearSelMarks);
+  Take(gHooks.updSelMarks, hooks.updSelMarks, kDefaults.updSelMarks);
+  Take(gHooks.hideSelMarks, hooks.hideSelMarks, kDefaults.hideSelMarks);
+  Take(gHooks.flushSelMarks, hooks.flushSelMarks, kDefaults.flushSelMarks);
+  Take(gHooks.showItemMarks, hooks.showItemMarks, kDefaults.showItemMarks);
+  Take(gHooks.showItemRangeMarks, hooks.showItemRangeMarks, kDefaults.showItemRangeMarks);
+  Take(gHooks.unmarkItem, hooks.unmarkItem, kDefaults.unmarkItem);
+  Take(gHooks.hideItemsMarks, hooks.hideItemsMarks, kDefaults.hideItemsMarks);
+  Take(gHooks.dropHiddenSelItems, hooks.dropHiddenSelItems, kDefaults.dropHiddenSelItems);
+  Take(gHooks.newElemIndexMaps, hooks.newElemIndexMaps, kDefaults.newElemIndexMaps);
+  Take(gHooks.disposeElemIndexMaps, hooks.disposeElemIndexMaps, kDefaults.disposeElemIndexMaps);
+  Take(gHooks.updAssocDims, hooks.updAssocDims, kDefaults.updAssocDims);
+  Take(gHooks.bindPlanLibParts, hooks.bindPlanLibParts, kDefaults.bindPlanLibParts);
+  Take(gHooks.checkStoredPoly, hooks.checkStoredPoly, kDefaults.checkStoredPoly);
 }
 
 void ResetCoreHooks() { gHooks = kDefaults; }

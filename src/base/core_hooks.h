@@ -120,6 +120,49 @@ struct CoreHooks {
 
   // ---- Change log: a new step of the change log begins.
   void (*startChangeLog)();
+
+  // ---- Database: what the plan database asks of the user interface and the documents ----
+  // Alerts: a stop alert with the text of an alert list (listId, index), an optional text and error
+  // code. The core alone shows nothing.
+  void (*stopAlert)(int16_t listId, int16_t index, const char* text, int16_t err, bool force);
+  // Document titles: the title a file is shown by (Pascal string into out, at most 255 bytes) for a
+  // text file (kind 28) or a library part (kind 22). The core alone takes the file's name.
+  void (*docTitle)(int16_t fileKind, int16_t vRefNum, int32_t dirId, const unsigned char* name,
+                   unsigned char* out);
+  // Change listeners: a wall changed (its joined walls are logged), an element of another type
+  // changed (add-ons are told), a Wall2 changed (its connections are updated), and a line, arc or
+  // circle went (the snap grid forgets its references). The core alone tells nobody.
+  void (*wallChanged)(int32_t wallInd);
+  void (*elemChanged)(int32_t ind, int16_t type);
+  void (*wall2Changed)();
+  void (*forgetSnapElem)(int16_t type, int32_t ind);
+  // Selection marks: the marks of the selection in the plan windows follow every change of the
+  // selection; newBox asks for the selection box anew. Suspend and resume bracket a step whose marks
+  // are drawn once at its end. dropHiddenSelItems drops the selected items that do not show on the
+  // current story. The core alone draws no marks and drops nothing.
+  void (*suspendSelMarks)();
+  void (*resumeSelMarks)();
+  void (*clearSelMarks)(bool newBox);
+  void (*updSelMarks)(bool newBox);
+  void (*hideSelMarks)(bool newBox);
+  void (*flushSelMarks)(bool newBox);
+  void (*showItemMarks)(int32_t item);
+  void (*showItemRangeMarks)(int32_t first, int32_t last);
+  void (*unmarkItem)(int32_t item);
+  void (*hideItemsMarks)(tb::Handle flags);
+  void (*dropHiddenSelItems)();
+  // Undo steps: the maps of element indexes the edit commands keep for a step (false when they could
+  // not be made), and the associative dimensions brought up to date at the end of a step. The core
+  // alone keeps no maps and has no dimensions to update.
+  bool (*newElemIndexMaps)();
+  void (*disposeElemIndexMaps)();
+  void (*updAssocDims)();
+  // Plan files and stored polygons: the library parts of a plan just read are bound (abortFlag set
+  // on a user break), and a polygon stored in the record heap is checked (*code 0: no problem). The
+  // core alone binds nothing and finds no problem.
+  void (*bindPlanLibParts)(int16_t bindFlag, uint8_t* abortFlag);
+  void (*checkStoredPoly)(tb::Handle points, tb::Handle contours, tb::Handle arcs, int32_t heapIndex,
+                          int32_t flags, int16_t* code);
 };
 
 // The table in use; entries never null.

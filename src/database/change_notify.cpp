@@ -1,10 +1,8 @@
 #include "database/change_notify.h"
 
-#include "addons/elem_change_log.h"
+#include "base/core_hooks.h"
 #include "database/element_tables.h"
 #include "database/record_store.h"
-#include "walls/wall_joined_changes.h"
-#include "walls/wall2_services.h"
 #include "database/window_services.h"
 
 namespace {
@@ -51,10 +49,10 @@ ElemTypeCode ChangeCodeToType(int16_t code, uint8_t* hatchFlag, uint8_t* roomFla
 }
 
 void NotifyElemChange(ElemTypeCode type, int32_t ind, bool set3DFlag) {
-  if (type == kWallType) LogJoinedWallChanges(ind, 0);
+  if (type == kWallType) GetCoreHooks().wallChanged(ind);
   // Wall2 changes reach the add-ons through their own connection updates.
-  if (type != kWall2Type) NoteElemChange(ind, type, 1, 0);
-  if (type == kWall2Type) Wall2ChangeHook();
+  if (type != kWall2Type) GetCoreHooks().elemChanged(ind, type);
+  if (type == kWall2Type) GetCoreHooks().wall2Changed();
   // Section markers change neither the model nor the 3D views.
   if (type != kCutPlaneType) {
     gModelChanged = 1;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "base/core_hooks.h"
 #include "base/cursors.h"
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
@@ -20,7 +21,6 @@
 #include "database/undo_log.h"
 #include "M/store/model_refs.h"
 #include "platform/toolbox/memory.h"
-#include "shared/share_services.h"
 #include "database/window_services.h"
 
 namespace {
@@ -633,7 +633,7 @@ bool CompactPlanDb(bool sectionDb) {
     std::memcpy(oldCounts, ElemCounts(), sizeof oldCounts);
     // Groups are pruned while the Group records and their info blocks still match the heap: pruning
     // frees the info blocks of the groups it drops.
-    if (sectionDb || ShareMode() == 0) {
+    if (sectionDb || GetCoreHooks().shareMode() == 0) {
       PruneGroups();
       RenumberGroupIds();
     }

@@ -6,6 +6,7 @@
 
 #include "attributes/attr_store.h"
 #include "attributes/empty_fill.h"
+#include "base/core_hooks.h"
 #include "base/cursors.h"
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
@@ -23,8 +24,7 @@
 #include "geom/angles_arcs.h"
 #include "geom/elem_extents.h"
 #include "geom/points_boxes.h"
-#include "planfile/plan_lib_step.h"
-#include "planfile/plan_read_state.h"
+#include "database/plan_read_state.h"
 #include "settings/plan_settings.h"
 #include "database/shell_services.h"
 
@@ -599,7 +599,7 @@ int16_t CheckPlanDb(bool mergeMode, bool fromFile, bool skipUpdates, uint8_t* br
   CheckAddParRefs(kinds);
   CheckVirtSyRefs(kinds);
   CheckGroupRefs(kinds);
-  if (version >= 4100 && fromFile && !Broken(breakFlag)) BindPlanLibParts(0, breakFlag);
+  if (version >= 4100 && fromFile && !Broken(breakFlag)) GetCoreHooks().bindPlanLibParts(0, breakFlag);
   CheckNodes(breakFlag);
   CheckWalls(version, breakFlag);
   CheckWall2s(version, breakFlag);

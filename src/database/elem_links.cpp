@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "base/core_hooks.h"
 #include "base/memory_blocks.h"
 #include "base/node_checksums.h"
 #include "database/element_tables.h"
@@ -10,7 +11,6 @@
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "database/undo_log.h"
-#include "tools/snap_grid.h"
 
 namespace {
 
@@ -471,7 +471,7 @@ void RmveHatch(int32_t ind) {
 
 void RmveLine(int32_t ind) {
   if (!IsLive(kLineType, ind)) return;
-  ForgetSnapElem16(SnapRef{kSnapKindLine, 0, 0, ind});
+  GetCoreHooks().forgetSnapElem(kLineType, ind);
   NegateRec(kLineType, ind);
   NegateRec(kArrowType, Rec<Line>(kLineType, ind)->arrow);
   LogElemChange(kLineChange, -ind);
@@ -479,7 +479,7 @@ void RmveLine(int32_t ind) {
 
 void RmveArc(int32_t ind) {
   if (!IsLive(kArcType, ind)) return;
-  ForgetSnapElem16(SnapRef{kSnapKindArc, 0, 0, ind});
+  GetCoreHooks().forgetSnapElem(kArcType, ind);
   NegateRec(kArcType, ind);
   NegateRec(kArrowType, Rec<Arc>(kArcType, ind)->arrow);
   LogElemChange(kArcChange, -ind);
@@ -535,7 +535,7 @@ void RmveCamSet(int32_t ind) {
 
 void RmveCirc(int32_t ind) {
   if (!IsLive(kCircType, ind)) return;
-  ForgetSnapElem16(SnapRef{kSnapKindCirc, 0, 0, ind});
+  GetCoreHooks().forgetSnapElem(kCircType, ind);
   NegateRec(kCircType, ind);
   LogElemChange(kCircChange, -ind);
 }

@@ -1,5 +1,6 @@
 #include "database/element_tables.h"
 
+#include "base/core_hooks.h"
 #include "base/story_lookups.h"
 
 #include <array>
@@ -9,7 +10,6 @@
 #include <utility>
 
 #include "base/story_lookups.h"
-#include "dialogs/alerts.h"
 #include "platform/toolbox/memory.h"
 #include "database/window_services.h"
 
@@ -505,7 +505,7 @@ int32_t NewElemInd(tb::Handle h, int32_t recSize, int32_t* count, int32_t* hint)
     ind = TakeSlot(h, recSize, count, *hint, &err);
   }
   if (ind == 0) {
-    StopAlertInd(708, 5, nullptr, err, false);
+    GetCoreHooks().stopAlert(708, 5, nullptr, err, false);
     return 0;
   }
   *hint = ind;
@@ -571,7 +571,7 @@ int32_t GrowElemTable(tb::Handle h, int32_t byteCount, int32_t recSize, int32_t*
     if (err == 0) break;
   }
   if (err != 0) {
-    StopAlertInd(708, 5, nullptr, err, false);
+    GetCoreHooks().stopAlert(708, 5, nullptr, err, false);
     return 0;
   }
   std::memset(*h + static_cast<size_t>(*count) * recSize, 0, static_cast<size_t>(byteCount));

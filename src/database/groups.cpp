@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/core_hooks.h"
 #include "base/cursors.h"
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
@@ -12,7 +13,6 @@
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "database/selection.h"
-#include "plandraw/selection_marks.h"
 #include "database/shell_services.h"
 #include "database/edit_rights.h"
 
@@ -816,8 +816,8 @@ void ToggleGroupSuspend(bool toggle) {
   gSomeInfo = AnyGroupHasInfo();
   // The marks change shape with the groups: off in the old shapes, on in the new.
   if (GetLastSelInd() != 0) {
-    HideSelMarks();
-    UpdSelMarks();
+    GetCoreHooks().hideSelMarks(false);
+    GetCoreHooks().updSelMarks(true);
   }
 }
 

@@ -4,14 +4,13 @@
 #include <new>
 #include <type_traits>
 
+#include "base/core_hooks.h"
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
 #include "platform/toolbox/memory.h"
 #include "database/memo_layouts.h"
 #include "database/par_records.h"
 #include "database/record_heap.h"
-#include "dialogs/alerts.h"
-#include "primitives/primitive_services.h"
 
 namespace {
 
@@ -24,7 +23,7 @@ int32_t RdI32(const char* p) {
 }
 void WrI32(char* p, int32_t v) { std::memcpy(p, &v, 4); }
 
-void AlertMemoFull() { StopAlertInd(708, 4, nullptr, 0, false); }
+void AlertMemoFull() { GetCoreHooks().stopAlert(708, 4, nullptr, 0, false); }
 
 // One array of a block: its offset from the payload start and its byte length.
 struct Arr {
@@ -602,7 +601,7 @@ bool WritePolyMemo(int32_t ind, tb::Handle coordsH, tb::Handle endsH, tb::Handle
     tb::Handle c = nullptr, e = nullptr, a = nullptr;
     if (GetPolyMemo(ind, &c, &e, &a)) {
       int16_t code = 0;
-      CheckStoredPoly(c, e, a, ind, 0, &code);
+      GetCoreHooks().checkStoredPoly(c, e, a, ind, 0, &code);
     }
     DisposeHdl3(&c, &e, &a);
   }

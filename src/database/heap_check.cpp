@@ -15,7 +15,7 @@
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "geom/points_boxes.h"
-#include "planfile/plan_read_state.h"
+#include "database/plan_read_state.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/core_hooks.h"
 #include "base/cursors.h"
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
 #include "database/record_heap_maps.h"
-#include "dialogs/alerts.h"
 #include "database/window_services.h"
 
 namespace {
@@ -38,7 +38,7 @@ uint32_t Swap32(uint32_t v) {
 }
 uint16_t Swap16(uint16_t v) { return static_cast<uint16_t>((v >> 8) | (v << 8)); }
 
-void AlertMemoFull() { StopAlertInd(708, 4, nullptr, 0, false); }
+void AlertMemoFull() { GetCoreHooks().stopAlert(708, 4, nullptr, 0, false); }
 
 // The heap's size in bytes, after the size check: a totalSize out of step with the handle is set to
 // the handle size with one beep. 0 when there is no heap worth the name (nil, or shorter than its

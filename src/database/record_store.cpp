@@ -6,14 +6,13 @@
 #include <cstring>
 
 #include "attributes/attr_store.h"
+#include "base/core_hooks.h"
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
 #include "database/record_heap.h"
-#include "dialogs/alerts.h"
 #include "platform/toolbox/datetime.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/resources.h"
-#include "shared/share_services.h"
 #include "database/shell_services.h"
 #include "database/window_services.h"
 
@@ -23,6 +22,7 @@ uint32_t gStampTime = 0;
 bool gStamping = true;
 int32_t gUnIdCounter = 0;
 int32_t gSectIdCounter = 1;
+MemberIdRange gMemberIds = {0, 0, 0, 0};
 StoryHooks gStoryHooks = {nullptr, nullptr};
 
 // The alert shown when a member's unique ids are used up (shared-project texts).
@@ -92,7 +92,7 @@ char* StoreRecord(const ElemTableInfo* info, int32_t ind, void* rec, char* dest,
   WrI16(r + offsetof(ElemHead, recSize), info->recSize);
   int32_t index;
   std::memcpy(&index, r + offsetof(ElemHead, index), 4);
-  if (index == 0) WrI16(r + offsetof(ElemHead, ownerId), CurMemberId());
+  if (index == 0) WrI16(r + offsetof(ElemHead, ownerId), GetCoreHooks().curMemberId());
   WrI32(r + offsetof(ElemHead, index), ind);
   WrU16(r + offsetof(ElemHead, checkSum), CheckSumUpTo(r, info->recSize, false));
   if (gStamping && stamp) WrU32(r + offsetof(ElemHead, modTime), clock ? ClockNow() : gStampTime);
@@ -650,7 +650,7 @@ void StampTableRecords(tb::Handle h, tb::OSType tag, int32_t recSize, int32_t co
   const int32_t n = RecordsInHandle(h, recSize, count);
   if (n == 0) return;
   const tb::SignedByte state = LockHdlState(h);
-  const bool shared = ShareMode() == kShareModeMember;
+  const bool shared = GetCoreHooks().shareMode() == kShareModeMember;
   const uint32_t now = ClockNow();
   for (int32_t i = 1; i <= n; ++i) {
     char* rec = *h + static_cast<int64_t>(i - 1) * recSize;
@@ -659,7 +659,7 @@ void StampTableRecords(tb::Handle h, tb::OSType tag, int32_t recSize, int32_t co
     WrI32(rec + offsetof(ElemHead, index), i);
     // In a shared project a record keeps the member who made it.
     if (!shared || RdI16(rec + offsetof(ElemHead, ownerId)) == 0) {
-      WrI16(rec + offsetof(ElemHead, ownerId), CurMemberId());
+      WrI16(rec + offsetof(ElemHead, ownerId), GetCoreHooks().curMemberId());
     }
     WrU16(rec + offsetof(ElemHead, checkSum), CheckSumUpTo(rec, recSize, false));
     if (gStamping) WrU32(rec + offsetof(ElemHead, modTime), now);
@@ -688,19 +688,20 @@ int32_t GetNewUnId() {
   const int16_t kind = DbWinKind();
   if (IsOtherDrawingWin(kind) || gUnIdCounter == 0) return 0;
   if (kind == kSectionWinKind) return ++gSectIdCounter;
-  if (ShareMode() != kShareModeMember) return ++gUnIdCounter;
+  if (GetCoreHooks().shareMode() != kShareModeMember) return ++gUnIdCounter;
   // A shared project: the member's own range, the first block and then the second. An id past the
   // end of the second block could be another member's, so none is handed out once it is used up.
   MemberIdRange* r = GetMemberIdRange();
   if (r->current == r->end1) r->current = r->start2 - 1;
   if (r->current >= r->end2) {
-    StopAlertInd(kShareTextsList, kIdsUsedUpItem, nullptr, 0, false);
+    GetCoreHooks().stopAlert(kShareTextsList, kIdsUsedUpItem, nullptr, 0, false);
     return 0;
   }
   return ++r->current;
 }
 
 int32_t GetUnIdCounter() { return gUnIdCounter; }
+MemberIdRange* GetMemberIdRange() { return &gMemberIds; }
 void SetUnIdCounter(int32_t counter) { gUnIdCounter = counter; }
 int32_t GetSectIdCounter() { return gSectIdCounter; }
 void SetSectIdCounter(int32_t counter) { gSectIdCounter = counter; }

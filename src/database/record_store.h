@@ -132,6 +132,15 @@ bool IsTimeStampOn();
 // section windows; in a shared project the member's id range, and 0 (after an alert) once the range
 // is used up.
 int32_t GetNewUnId();
+// The current member's unique-id range in a shared project: ids are handed out from the first block,
+// then the second. The shared-project code sets it; GetNewUnId advances it.
+struct MemberIdRange {
+  int32_t current;    // the last id handed out
+  int32_t end1;       // last id of the first block
+  int32_t start2;     // first id of the second block
+  int32_t end2;       // last id of the second block
+};
+MemberIdRange* GetMemberIdRange();
 int32_t GetUnIdCounter();
 void SetUnIdCounter(int32_t counter);
 int32_t GetSectIdCounter();

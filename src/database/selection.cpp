@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "base/core_hooks.h"
 #include "base/cursors.h"
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
@@ -13,7 +14,6 @@
 #include "database/undo_log.h"
 #include "geom/elem_ref_points.h"
 #include "geom/wall_geometry.h"
-#include "plandraw/selection_marks.h"
 #include "database/shell_services.h"
 #include "database/edit_rights.h"
 
@@ -397,7 +397,7 @@ int16_t AddSelEntry(int16_t kind, int32_t index, int16_t part) {
   int32_t group = PickedGroup(kind, index);
   if (group == 0) {
     int16_t err = AppendSelEntry(kind, index, part);
-    if (err == 0) ShowItemMarks(gList.count);
+    if (err == 0) GetCoreHooks().showItemMarks(gList.count);
     return err;
   }
   ElemTypeCode picked = KindToTypeCode(kind);
@@ -420,7 +420,7 @@ int16_t AddSelEntry(int16_t kind, int32_t index, int16_t part) {
   }
   int16_t err = AppendSelEntry(kind, index, 1);
   if (first == 0) first = err;
-  if (first == 0) ShowItemRangeMarks(oldCount + 1, gList.count);
+  if (first == 0) GetCoreHooks().showItemRangeMarks(oldCount + 1, gList.count);
   return first;
 }
 
@@ -430,7 +430,7 @@ void DeselectEntryGroup(int32_t pos) {
   int32_t group = PickedGroup(item.kind, item.index);
   tb::Handle marks = group != 0 ? NewHdlClear(gList.count + 1) : nullptr;
   if (marks == nullptr) {
-    UnmarkItem(pos);
+    GetCoreHooks().unmarkItem(pos);
     return;
   }
   SelItem e;
@@ -438,7 +438,7 @@ void DeselectEntryGroup(int32_t pos) {
     if (!ReadItem(p, &e) || e.kind == 0) continue;
     if (p == pos || PickedGroup(e.kind, e.index) == group) (*marks)[p] = 1;
   }
-  HideItemsMarks(marks);
+  GetCoreHooks().hideItemsMarks(marks);
   KillHandle(&marks);
 }
 
@@ -452,14 +452,14 @@ void DeselectCameras(bool inRangeOnly) {
   SelItem e;
   if (marks == nullptr) {
     for (int32_t p = 1; p <= gList.count; ++p) {
-      if (ReadItem(p, &e) && e.kind != 0 && wanted(e)) UnmarkItem(p);
+      if (ReadItem(p, &e) && e.kind != 0 && wanted(e)) GetCoreHooks().unmarkItem(p);
     }
     return;
   }
   for (int32_t p = 1; p <= gList.count; ++p) {
     if (ReadItem(p, &e) && e.kind != 0 && wanted(e)) (*marks)[p] = 1;
   }
-  HideItemsMarks(marks);
+  GetCoreHooks().hideItemsMarks(marks);
   KillHandle(&marks);
 }
 
@@ -767,12 +767,12 @@ void ExpandSelToGroups(bool showMarks) {
   if (NewSelFlags() == 0 && SelListToFlags(false, false, false, true) &&
       AnySelFlag(gFlags.flags[kSfGroup], CountOf(kGroupType))) {
     if (showMarks) {
-      ClearSelMarks();
+      GetCoreHooks().clearSelMarks(true);
     } else {
       ClearSelList();
     }
     SelFlagsToList();
-    if (showMarks) UpdSelMarks();
+    if (showMarks) GetCoreHooks().updSelMarks(true);
   }
   DisposeSelFlags();
   RestoreSelFlags(saved);

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "base/core_hooks.h"
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
 #include "platform/toolbox/memory.h"
-#include "windows/doc_titles.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ int32_t AppendPoolTitle(int16_t a, int16_t b, const tb::FSSpec* spec, bool flag)
     (void)a;
   (void)b;
   // The title of the file the spec names: a text file (flag) or a library part.
-  GetDocTitle(flag ? 28 : 22, spec->vRefNum, spec->parID, spec->name, title);
+  GetCoreHooks().docTitle(flag ? 28 : 22, spec->vRefNum, spec->parID, spec->name, title);
   return AppendHdlBlock(gTitlePool, title, title[0] + 1);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/core_hooks.h"
 #include "base/cursors.h"
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
@@ -11,9 +12,6 @@
 #include "database/element_tables.h"
 #include "database/record_store.h"
 #include "database/selection.h"
-#include "dimensions/assoc_dims.h"
-#include "edit/edit_services.h"
-#include "plandraw/selection_marks.h"
 #include "database/shell_services.h"
 #include "database/window_services.h"
 
@@ -264,26 +262,24 @@ void LogStorySwitch() {
 
 void PrepUndoStep() {
   NewSelFlags();
-  NewElemIndexMaps();
-  FlushSelMarks();
-  SuspendSelMarks();
+  GetCoreHooks().newElemIndexMaps();
+  GetCoreHooks().flushSelMarks(false);
+  GetCoreHooks().suspendSelMarks();
   gDimsUpdated = false;
 }
 
 void FinishUndoStep() {
   if (MemFullFlag() == 0 && ParamSettings().assocDims != 0 && !gDimsUpdated) {
-    UpdDimLinkFlags();
-    UpdAssocDims(true, false);
-    ClearDimLinkFlags();
+    GetCoreHooks().updAssocDims();
   }
   if (MemFullFlag() == 0) {
     RenumberSelList();
-    DropHiddenSelItems();
-    ResumeSelMarks();
-    UpdSelMarks();
+    GetCoreHooks().dropHiddenSelItems();
+    GetCoreHooks().resumeSelMarks();
+    GetCoreHooks().updSelMarks(true);
   }
   DisposeSelFlags();
-  DisposeElemIndexMaps();
+  GetCoreHooks().disposeElemIndexMaps();
 }
 
 void BegUndoStep(int16_t cmdId) {
@@ -296,11 +292,11 @@ void BegUndoStep(int16_t cmdId) {
 void EndUndoStep(int16_t cmdId) {
   if (IsGroupCommand(cmdId)) {
     if (MemFullFlag() == 0) {
-      ResumeSelMarks();
-      UpdSelMarks();
+      GetCoreHooks().resumeSelMarks();
+      GetCoreHooks().updSelMarks(true);
     }
     DisposeSelFlags();
-    DisposeElemIndexMaps();
+    GetCoreHooks().disposeElemIndexMaps();
   } else {
     FinishUndoStep();
   }

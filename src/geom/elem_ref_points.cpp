@@ -15,7 +15,7 @@
 #include "geom/wall_geometry.h"
 #include "library/lib_part_geometry.h"
 #include "plandraw/symbol_draw.h"
-#include "tools/snap_resolved.h"
+#include "geom/snap_resolved.h"
 #include "walls/wall_poly_corners.h"
 #include "walls/wall2_draw.h"
 #include "base/screen_mapping.h"

@@ -12,7 +12,7 @@
 #include "base/platform_helpers.h"
 #include "base/system_utils.h"
 #include "planfile/plan_format.h"
-#include "planfile/plan_stream.h"
+#include "database/plan_stream.h"
 #include "planfile/prefs_blocks.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"

@@ -11,7 +11,7 @@
 #include "library/lib_load.h"
 #include "library/lib_part_list.h"
 #include "library/loaded_lib.h"
-#include "planfile/plan_read_state.h"
+#include "database/plan_read_state.h"
 #include "planfile/plan_sections.h"
 #include "planfile/settings_sects.h"
 #include "platform/toolbox/memory.h"

@@ -19,7 +19,7 @@
 #include "planfile/plan_new.h"
 #include "planfile/plan_read.h"
 #include "planfile/plan_services.h"
-#include "planfile/plan_stream.h"
+#include "database/plan_stream.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "windows/doc_titles.h"

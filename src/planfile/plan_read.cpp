@@ -10,7 +10,7 @@
 #include "planfile/plan_format.h"
 #include "planfile/plan_sections.h"
 #include "planfile/plan_services.h"
-#include "planfile/plan_stream.h"
+#include "database/plan_stream.h"
 #include "planfile/sect_win_files.h"
 #include "planfile/settings_sects.h"
 #include "platform/toolbox/files.h"

@@ -21,7 +21,7 @@
 #include "dialogs/alerts.h"
 #include "planfile/plan_format.h"
 #include "planfile/plan_services.h"
-#include "planfile/plan_stream.h"
+#include "database/plan_stream.h"
 #include "planfile/sect_win_files.h"
 #include "planfile/settings_sects.h"
 #include "platform/toolbox/files.h"

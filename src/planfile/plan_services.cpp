@@ -16,7 +16,7 @@
 #include "database/stories.h"
 #include "planfile/plan_fonts.h"
 #include "planfile/plan_format.h"
-#include "planfile/plan_stream.h"
+#include "database/plan_stream.h"
 #include "planfile/prefs_blocks.h"
 #include "planfile/settings_sects.h"
 #include "platform/toolbox/files.h"

@@ -14,7 +14,7 @@
 #include "planfile/plan_format.h"
 #include "planfile/plan_header.h"
 #include "planfile/plan_services.h"
-#include "planfile/plan_stream.h"
+#include "database/plan_stream.h"
 #include "planfile/settings_sects.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"

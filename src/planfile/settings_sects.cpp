@@ -15,7 +15,7 @@
 #include "plandraw/draw_startup.h"
 #include "planfile/plan_format.h"
 #include "planfile/plan_header.h"
-#include "planfile/plan_stream.h"
+#include "database/plan_stream.h"
 #include "planfile/prefs_blocks.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/files.h"

@@ -1,28 +1,19 @@
 // The shared-project state that the database and the system services read.
 //
-// Stand-in for the shared-project subsystem: the project mode letter, the current member's id and
-// unique-id range, and the member-settings override and view-owner bytes. The shared-project code
-// (and tests) set them; the database only reads them, except that GetNewUnId advances the current id.
+// Stand-in for the shared-project subsystem: the project mode letter, the current member's id, and
+// the member-settings override and view-owner bytes. The shared-project code (and tests) set them;
+// the database reads them through the core's hooks. The member's unique-id range lives with the
+// record store (GetMemberIdRange), which advances it.
 #pragma once
 
 #include <cstdint>
 
 #include "base/core_hooks.h"  // kShareModeMember
 
-
-// The current member's unique-id range: ids are handed out from the first block, then the second.
-struct MemberIdRange {
-  int32_t current;    // the last id handed out
-  int32_t end1;       // last id of the first block
-  int32_t start2;     // first id of the second block
-  int32_t end2;       // last id of the second block
-};
-
 uint8_t ShareMode();  // 'C', 'V', or 0 when the plan is not shared
 void SetShareMode(uint8_t mode);
 int16_t CurMemberId();
 void SetCurMemberId(int16_t id);
-MemberIdRange* GetMemberIdRange();
 uint8_t MemberOverride();
 void SetMemberOverride(uint8_t on);
 uint8_t ViewOwner();

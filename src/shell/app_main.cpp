@@ -47,7 +47,7 @@
 #include "shell/menu_bar.h"
 #include "shell/prefs_file.h"
 #include "shell/quit_sequence.h"
-#include "shell/service_installs.h"
+#include "shell/app/service_installs.h"
 #include "shell/settings_handover.h"
 #include "shell/splash_window.h"
 #include "shell/start_document.h"

@@ -10,7 +10,7 @@
 #include "attributes/attr_store.h"
 #include "base/code_pages.h"
 #include "base/memory_blocks.h"
-#include "planfile/plan_stream.h"
+#include "database/plan_stream.h"
 #include "platform/emulation/run_folder.h"
 #include "platform/toolbox/datetime.h"
 #include "platform/toolbox/files.h"

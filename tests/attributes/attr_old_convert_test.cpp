@@ -11,7 +11,7 @@
 #include "attributes/attr_store.h"
 #include "base/code_pages.h"
 #include "base/memory_blocks.h"
-#include "planfile/plan_stream.h"
+#include "database/plan_stream.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/scrap.h"
 #include "support/attr_store_reset.h"

@@ -4,14 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "database/change_notify.h"
 #include "database/edit_rights.h"
+#include "database/element_tables.h"
+#include "database/record_store.h"
 #include "database/shell_services.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/misc.h"
+#include "shared/share_services.h"
 #include "shell/main_loop.h"
-#include "shell/service_installs.h"
+#include "shell/app/service_installs.h"
+#include "database/window_services.h"
 
 namespace {
 
@@ -96,6 +103,86 @@ TEST_F(CoreHooksTest, EmptyEntriesTakeTheirDefaults) {
   EXPECT_EQ(EditRightNoteItem(kEditRightArea, 0, 2, false), 4);
   ResetCoreHooks();
   EXPECT_NE(EditRightNoteItem(kEditRightArea, 0, 2, false), 4);
+}
+
+// The database's entries: each has a default, and the title of a file is its name without the
+// documents layer.
+TEST_F(CoreHooksTest, TheDatabasesEntriesHaveDefaults) {
+  SetCoreHooks(CoreHooks{});
+  const CoreHooks& h = GetCoreHooks();
+  const void* entries[] = {
+      reinterpret_cast<const void*>(h.stopAlert),       reinterpret_cast<const void*>(h.docTitle),
+      reinterpret_cast<const void*>(h.wallChanged),     reinterpret_cast<const void*>(h.elemChanged),
+      reinterpret_cast<const void*>(h.wall2Changed),    reinterpret_cast<const void*>(h.forgetSnapElem),
+      reinterpret_cast<const void*>(h.suspendSelMarks), reinterpret_cast<const void*>(h.resumeSelMarks),
+      reinterpret_cast<const void*>(h.clearSelMarks),   reinterpret_cast<const void*>(h.updSelMarks),
+      reinterpret_cast<const void*>(h.hideSelMarks),    reinterpret_cast<const void*>(h.flushSelMarks),
+      reinterpret_cast<const void*>(h.showItemMarks),   reinterpret_cast<const void*>(h.showItemRangeMarks),
+      reinterpret_cast<const void*>(h.unmarkItem),      reinterpret_cast<const void*>(h.hideItemsMarks),
+      reinterpret_cast<const void*>(h.dropHiddenSelItems), reinterpret_cast<const void*>(h.newElemIndexMaps),
+      reinterpret_cast<const void*>(h.disposeElemIndexMaps), reinterpret_cast<const void*>(h.updAssocDims),
+      reinterpret_cast<const void*>(h.bindPlanLibParts), reinterpret_cast<const void*>(h.checkStoredPoly)};
+  for (const void* e : entries) EXPECT_NE(e, nullptr);
+
+  const unsigned char name[] = "\x05Plan1";
+  unsigned char title[256];
+  std::memset(title, 0xAA, sizeof title);
+  h.docTitle(28, -1, 2, name, title);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(title + 1), title[0]), "Plan1");
+  int16_t code = 7;
+  h.checkStoredPoly(nullptr, nullptr, nullptr, 1, 0, &code);
+  EXPECT_EQ(code, 0) << "no problem found without the primitives";
+}
+
+// Element changes reach the listeners by type: a wall its joined walls, a Wall2 its own listener and
+// not the add-ons, every other type the add-ons; a section marker changes no model.
+TEST_F(CoreHooksTest, ElementChangesReachTheListenersByType) {
+  static std::vector<std::string> calls;
+  calls.clear();
+  CoreHooks h{};
+  h.wallChanged = [](int32_t ind) { calls.push_back("wall " + std::to_string(ind)); };
+  h.elemChanged = [](int32_t ind, int16_t type) {
+    calls.push_back("elem " + std::to_string(type) + " " + std::to_string(ind));
+  };
+  h.wall2Changed = [] { calls.push_back("wall2"); };
+  SetCoreHooks(h);
+  ResetChangeNotify();
+  NotifyElemChange(kWallType, 4, false);
+  NotifyElemChange(kWall2Type, 5, false);
+  NotifyElemChange(kLineType, 6, true);
+  EXPECT_EQ(calls, (std::vector<std::string>{"wall 4", "elem " + std::to_string(kWallType) + " 4", "wall2",
+                                             "elem " + std::to_string(kLineType) + " 6"}));
+  EXPECT_EQ(ModelChanged(), 1);
+  EXPECT_EQ(UpdateFlags().model3D, 1);
+  ResetChangeNotify();
+}
+
+// A member whose unique ids are used up is told through the alert entry; the core alone hands out
+// no id and shows nothing.
+TEST_F(CoreHooksTest, UsedUpMemberIdsAlertThroughTheHook) {
+  static std::vector<int16_t> alerts;
+  alerts.clear();
+  const int16_t oldKind = DbWinKind();
+  SetDbWinKind(kFloorPlanWinKind);
+  const int32_t oldCounter = GetUnIdCounter();
+  const MemberIdRange oldRange = *GetMemberIdRange();
+  SetUnIdCounter(1);
+  *GetMemberIdRange() = {10, 10, 20, 20};
+  CoreHooks h{};
+  h.shareMode = [] { return kShareModeMember; };
+  SetCoreHooks(h);
+  EXPECT_EQ(GetNewUnId(), 20);
+  EXPECT_EQ(GetNewUnId(), 0);  // the default alert shows nothing
+  h.stopAlert = [](int16_t listId, int16_t index, const char*, int16_t, bool) {
+    alerts.push_back(listId);
+    alerts.push_back(index);
+  };
+  SetCoreHooks(h);
+  EXPECT_EQ(GetNewUnId(), 0);
+  EXPECT_EQ(alerts, (std::vector<int16_t>{553, 20}));
+  *GetMemberIdRange() = oldRange;
+  SetUnIdCounter(oldCounter);
+  SetDbWinKind(oldKind);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "database/record_heap.h"
 #include "database/stories.h"
 #include "M/store/model_refs.h"
-#include "planfile/plan_read_state.h"
+#include "database/plan_read_state.h"
 #include "platform/toolbox/events.h"
 #include "settings/plan_settings.h"
 #include "shared/share_services.h"

@@ -21,7 +21,7 @@
 #include "database/record_store.h"
 #include "database/undo_log.h"
 #include "db_check_fixture.h"
-#include "planfile/plan_read_state.h"
+#include "database/plan_read_state.h"
 #include "platform/toolbox/events.h"
 #include "settings/plan_settings.h"
 

@@ -24,7 +24,7 @@
 #include "plandraw/symbol_draw.h"
 #include "geom/elem_geometry_test_support.h"
 #include "support/database_fixture.h"
-#include "tools/snap_resolved.h"
+#include "geom/snap_resolved.h"
 #include "base/screen_mapping.h"
 
 namespace ef = elemfields;

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "planfile/plan_stream.h"
+#include "database/plan_stream.h"
 #include "platform/emulation/run_folder.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"

@@ -6,7 +6,7 @@
 #include "base/byte_order.h"
 #include "plan_file_fixture.h"
 #include "planfile/plan_format.h"
-#include "planfile/plan_stream.h"
+#include "database/plan_stream.h"
 #include "planfile/prefs_blocks.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"

@@ -14,7 +14,7 @@
 #include "database/record_layouts.h"
 #include "library/lib_part_list.h"
 #include "library/lib_folder_fixture.h"
-#include "planfile/plan_read_state.h"
+#include "database/plan_read_state.h"
 #include "planfile/plan_sections.h"
 #include "planfile/settings_sects.h"
 #include "platform/toolbox/events.h"

@@ -25,7 +25,7 @@
 #include "planfile/plan_save.h"
 #include "planfile/plan_sections.h"
 #include "planfile/section_readers.h"
-#include "planfile/plan_stream.h"
+#include "database/plan_stream.h"
 #include "planfile/settings_sects.h"
 #include "platform/backend/headless.h"
 #include "support/alert_rig.h"

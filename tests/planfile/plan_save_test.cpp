@@ -27,7 +27,7 @@
 #include "planfile/plan_sections.h"
 #include "planfile/plan_services.h"
 #include "planfile/planfile_startup.h"
-#include "planfile/plan_stream.h"
+#include "database/plan_stream.h"
 #include "planfile/settings_sects.h"
 #include "platform/backend/framebuffer.h"
 #include "platform/backend/headless.h"

@@ -16,7 +16,7 @@
 #include "plan_file_fixture.h"
 #include "planfile/plan_format.h"
 #include "planfile/plan_save.h"
-#include "planfile/plan_stream.h"
+#include "database/plan_stream.h"
 #include "planfile/settings_sects.h"
 #include "support/undo_fixture.h"
 

@@ -11,7 +11,7 @@
 #include "planfile/plan_format.h"
 #include "planfile/prefs_blocks.h"
 #include "planfile/plan_save.h"
-#include "planfile/plan_stream.h"
+#include "database/plan_stream.h"
 #include "platform/toolbox/fonts.h"
 #include "platform/toolbox/intl.h"
 #include "settings/plan_settings.h"

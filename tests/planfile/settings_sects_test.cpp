@@ -13,7 +13,7 @@
 #include "database/record_store.h"
 #include "plandraw/draw_startup.h"
 #include "planfile/plan_format.h"
-#include "planfile/plan_stream.h"
+#include "database/plan_stream.h"
 #include "planfile/prefs_blocks.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/print.h"

@@ -6,7 +6,7 @@
 #include "database/element_tables.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_target.h"
-#include "shell/service_installs.h"
+#include "shell/app/service_installs.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // a test of the core alone puts the defaults back with ResetCoreHooks.
 #include <gtest/gtest.h>
 
-#include "shell/service_installs.h"
+#include "shell/app/service_installs.h"
 
 namespace {
 

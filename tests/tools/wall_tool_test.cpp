@@ -9,7 +9,7 @@
 
 #include "base/layer_checks.h"
 #include "database/groups.h"
-#include "shell/service_installs.h"
+#include "shell/app/service_installs.h"
 #include "tools/input_feedback.h"
 #include "tools/rubber_band.h"
 #include "tools/rubber_wall.h"

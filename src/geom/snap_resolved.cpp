@@ -1,4 +1,4 @@
-#include "tools/snap_resolved.h"
+#include "geom/snap_resolved.h"
 
 namespace {
 uint8_t gSnapRefResolved = 0;

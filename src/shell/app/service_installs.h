@@ -5,6 +5,8 @@
 #pragma once
 
 // The core's hooks (base/core_hooks.h): the event loop's break poll, the shared project's member
-// and areas, the edit-right notes. Part of InstallLayerServices.
+// and areas, the edit-right notes, and the database's alerts, document titles, change listeners,
+// selection marks, undo-step services, library binding and stored-polygon check. Part of
+// InstallLayerServices.
 void InstallCoreHooks();
 void InstallLayerServices();

@@ -1,4 +1,4 @@
-#include "planfile/plan_stream.h"
+#include "database/plan_stream.h"
 
 #include <cstring>
 

@@ -1,7 +1,11 @@
-#include "shell/service_installs.h"
+#include "shell/app/service_installs.h"
 
 #include "M/store/model_slots.h"
 #include "addons/addon_services.h"
+
+#include "base/big_arrays.h"
+#include "dialogs/error_alerts.h"
+#include "addons/elem_change_log.h"
 #include "addons/service_entries.h"
 #include "base/big_arrays.h"
 #include "base/core_hooks.h"
@@ -12,6 +16,9 @@
 #include "dialogs/alerts.h"
 #include "dialogs/error_alerts.h"
 #include "edit/undo_redo.h"
+
+#include "dimensions/assoc_dims.h"
+#include "edit/edit_services.h"
 #include "geom/spline_division.h"
 #include "geom/spline_intersections.h"
 #include "library/lib_defaults.h"
@@ -34,6 +41,9 @@
 #include "plandraw/plan_output.h"
 #include "plandraw/plan_redraw.h"
 #include "plandraw/reservation_draw.h"
+#include "plandraw/selection_marks.h"
+#include "planfile/plan_lib_step.h"
+#include "primitives/primitive_services.h"
 #include "plandraw/section_marker_draw.h"
 #include "plandraw/symbol_draw.h"
 #include "plandraw/text_draw.h"
@@ -57,6 +67,8 @@
 #include "walls/wall2_services.h"
 #include "walls/wall_outline.h"
 #include "windows/progress_win.h"
+#include "walls/wall_joined_changes.h"
+#include "windows/doc_titles.h"
 #include "windows/section_windows.h"
 #include "windows/view_contexts.h"
 #include "windows/window_images.h"
@@ -69,6 +81,18 @@ namespace {
 void MemberName(int16_t memberId, char* out) { GetMemberName(MemberTable(), memberId, out); }
 double PlanArcFitTol() { return PlanSettings().ArcFitTol; }
 double WindowScale() { return WinScaleX(); }
+
+// The snap grid keeps the references of lines, arcs and circles by item kinds of its own.
+void ForgetSnapElem(int16_t type, int32_t ind) {
+  const uint8_t kind = type == kLineType ? kSnapKindLine : type == kArcType ? kSnapKindArc : kSnapKindCirc;
+  if (type == kLineType || type == kArcType || type == kCircType) ForgetSnapElem16(SnapRef{kind, 0, 0, ind});
+}
+
+void UpdAssocDimsOfStep() {
+  UpdDimLinkFlags();
+  UpdAssocDims(true, false);
+  ClearDimLinkFlags();
+}
 
 }  // namespace
 
@@ -133,6 +157,32 @@ void InstallCoreHooks() {
   hooks.setCurWinLayerMask = [](int16_t layer, bool all, bool on) { SetWinLayerMask(CurWin(), layer, all, on); };
 
   hooks.startChangeLog = StartChangeLog;
+
+  hooks.stopAlert = [](int16_t listId, int16_t index, const char* text, int16_t err, bool force) {
+    StopAlertInd(listId, index, text, err, force);
+  };
+  hooks.docTitle = [](int16_t fileKind, int16_t vRefNum, int32_t dirId, const unsigned char* name,
+                      unsigned char* out) { GetDocTitle(fileKind, vRefNum, dirId, name, out); };
+  hooks.wallChanged = [](int32_t wallInd) { LogJoinedWallChanges(wallInd, 0); };
+  hooks.elemChanged = [](int32_t ind, int16_t type) { NoteElemChange(ind, type, 1, 0); };
+  hooks.wall2Changed = [] { Wall2ChangeHook(); };
+  hooks.forgetSnapElem = ForgetSnapElem;
+  hooks.suspendSelMarks = SuspendSelMarks;
+  hooks.resumeSelMarks = ResumeSelMarks;
+  hooks.clearSelMarks = ClearSelMarks;
+  hooks.updSelMarks = UpdSelMarks;
+  hooks.hideSelMarks = HideSelMarks;
+  hooks.flushSelMarks = FlushSelMarks;
+  hooks.showItemMarks = ShowItemMarks;
+  hooks.showItemRangeMarks = ShowItemRangeMarks;
+  hooks.unmarkItem = UnmarkItem;
+  hooks.hideItemsMarks = HideItemsMarks;
+  hooks.dropHiddenSelItems = DropHiddenSelItems;
+  hooks.newElemIndexMaps = NewElemIndexMaps;
+  hooks.disposeElemIndexMaps = DisposeElemIndexMaps;
+  hooks.updAssocDims = UpdAssocDimsOfStep;
+  hooks.bindPlanLibParts = BindPlanLibParts;
+  hooks.checkStoredPoly = CheckStoredPoly;
   SetCoreHooks(hooks);
 }
 

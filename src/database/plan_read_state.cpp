@@ -1,4 +1,4 @@
-#include "planfile/plan_read_state.h"
+#include "database/plan_read_state.h"
 
 namespace {
 uint8_t gSkipPlanCheck = 0;
