@@ -9,7 +9,7 @@
 #include "base/layer_checks.h"
 #include "base/tools_typesets.h"
 #include "base/user_break.h"
-#include "shell/service_installs.h"
+#include "shell/app/service_installs.h"
 
 namespace {
 
