@@ -41,6 +41,11 @@ foreach(dir ${MX_TEST_DIRS})
   target_link_libraries(test_${name} PRIVATE mxtestsupport GTest::gtest_main)
   target_compile_options(test_${name} PRIVATE ${MX_TEST_OPTIONS})
   target_precompile_headers(test_${name} REUSE_FROM mx_test_pch)
+  # Test files compile eight to a batch: the test framework's templates are instantiated once per
+  # batch, which takes well under half the time of one compile per file. Each test file keeps its
+  # body in a namespace named after the file, so that files of one batch cannot clash
+  # (tools/check_test_namespaces.sh).
+  set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   # Each test binary keeps its settings and temporary folders under the build folder, never in the
   # user's own, and starts every run with them empty: preferences or run folders a previous run left
   # would change what the program does at its start (a start warning already seen is not shown again).
@@ -71,6 +76,9 @@ set_tests_properties(clang14_syntax PROPERTIES SKIP_RETURN_CODE 77)
 
 # Every global symbol of the library is defined by exactly one module.
 add_test(NAME library_symbols COMMAND bash ${CMAKE_SOURCE_DIR}/tools/check_symbols.sh $<TARGET_FILE:mxcore>)
+
+# Every test file keeps its body in a namespace named after the file.
+add_test(NAME test_namespaces COMMAND bash ${CMAKE_SOURCE_DIR}/tools/check_test_namespaces.sh ${CMAKE_SOURCE_DIR}/tests)
 
 # No source includes a header of a higher layer, or of a later folder of its own layer, unless the
 # allowlist names it; and the check itself on a fixture tree.

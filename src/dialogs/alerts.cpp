@@ -238,6 +238,9 @@ void GetAlertText(int16_t listId, int16_t index, const char* text, char* out) {
   out[0] = 0;
   if (listId != 0 && index != 0) tb::getindstring(out, listId, index);
   else if (listId == 0 && index != 0) GetCStr(out, index);
+  // The memory-full message is wanted exactly when reading its text may fail for want of memory:
+  // then it is told in the program's own words rather than as an empty box.
+  if (out[0] == 0 && listId == 708 && index == 4) std::strcpy(out, "There is not enough memory to complete this operation.");
   if (out[0] != 0) AppendJoin(out);
   if (text != nullptr && *text != 0) Append(out, text);
 }

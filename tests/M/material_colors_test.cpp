@@ -9,6 +9,8 @@
 #include "attributes/attr_store.h"
 #include "support/attr_store_reset.h"
 
+namespace material_colors_test {
+
 namespace {
 
 void AddMaterial(const char* name, uint16_t r, uint16_t g, uint16_t b) {
@@ -41,3 +43,5 @@ TEST(FindNearestMat, TakesTheSmallestLargestComponentDifference) {
 }
 
 }  // namespace
+
+}  // namespace material_colors_test

@@ -25,6 +25,8 @@
 #include "windows/progress_win.h"
 #include "shell/main_loop.h"
 
+namespace service_entries_test {
+
 namespace {
 
 using Log = std::vector<std::string>;
@@ -147,3 +149,5 @@ TEST_F(ServiceEntries, EndPlanModelStopsProgressAndReleasesTheModel) {
 }
 
 }  // namespace
+
+}  // namespace service_entries_test

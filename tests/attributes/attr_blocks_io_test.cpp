@@ -20,6 +20,8 @@
 #include "platform/toolbox/scrap.h"
 #include "support/attr_store_reset.h"
 
+namespace attr_blocks_io_test {
+
 namespace {
 
 std::string BytesOf(tb::Handle h) {
@@ -662,3 +664,5 @@ TEST_F(AttrBlocksIo, ARecordAtTheHighestIndexEndsEveryWalk) {
 }
 
 }  // namespace
+
+}  // namespace attr_blocks_io_test

@@ -22,6 +22,8 @@
 #include "platform/toolbox/resources.h"
 #include "support/test_output.h"
 
+namespace attr_dump_text_test {
+
 namespace {
 
 // ---- records made field by field, the way the store keeps them ----
@@ -393,3 +395,5 @@ TEST_F(AttrResourceText, BadTextIsRefusedWithItsFileAndLine) {
 }
 
 }  // namespace
+
+}  // namespace attr_dump_text_test

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+namespace attr_layouts_test {
+
 namespace {
 
 struct Item {
@@ -125,3 +127,5 @@ TEST(AttrLayouts, LineTypeSumsOfARecordInTheOtherByteOrder) {
 }
 
 }  // namespace
+
+}  // namespace attr_layouts_test

@@ -18,6 +18,8 @@
 #include "support/alert_rig.h"
 #include "support/attr_store_reset.h"
 
+namespace attr_list_draw_test {
+
 namespace {
 
 class AttrListDraw : public ::testing::Test {
@@ -174,3 +176,5 @@ TEST_F(AttrListDraw, NamesStayInsideTheCellAndShortCellsDrawWhatTheyHold) {
 }
 
 }  // namespace
+
+}  // namespace attr_list_draw_test

@@ -16,6 +16,8 @@
 #include "support/alert_rig.h"
 #include "support/attr_store_reset.h"
 
+namespace attr_menus_test {
+
 namespace {
 
 int16_t Add(AttrKind kind, const std::string& name, uint16_t flags = 0) {
@@ -204,3 +206,5 @@ TEST_F(AttrLists, CellsHoldNamesOrRecordBytes) {
 }
 
 }  // namespace
+
+}  // namespace attr_menus_test

@@ -16,6 +16,8 @@
 #include "platform/toolbox/scrap.h"
 #include "support/attr_store_reset.h"
 
+namespace attr_old_convert_test {
+
 namespace {
 
 template <typename T>
@@ -635,3 +637,5 @@ TEST_F(AttrOldSections, DamagedOldSectionsLeaveTheKindWithoutABlock) {
 }
 
 }  // namespace
+
+}  // namespace attr_old_convert_test

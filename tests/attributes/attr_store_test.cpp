@@ -11,6 +11,8 @@
 #include "platform/toolbox/memory.h"
 #include "support/attr_store_reset.h"
 
+namespace attr_store_test {
+
 namespace {
 
 std::vector<char> MakeRec(const std::string& name, int16_t index, int32_t length, char fill = 0) {
@@ -479,3 +481,5 @@ TEST_F(AttrStore, AlternativeLayerSet) {
 }
 
 }  // namespace
+
+}  // namespace attr_store_test

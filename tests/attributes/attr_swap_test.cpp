@@ -10,6 +10,8 @@
 #include "attributes/attr_layouts.h"
 #include "base/code_pages.h"
 
+namespace attr_swap_test {
+
 namespace {
 
 // A record as the other machine writes it: built natively, then the listed fields (offset, width)
@@ -192,3 +194,5 @@ TEST(AttrSwap, EmptyBlockIsFine) {
 }
 
 }  // namespace
+
+}  // namespace attr_swap_test

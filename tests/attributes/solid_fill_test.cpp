@@ -12,6 +12,8 @@
 #include "attributes/attr_store.h"
 #include "support/attr_store_reset.h"
 
+namespace solid_fill_test {
+
 namespace {
 
 // A fill record's fields that the lookup reads.
@@ -159,3 +161,5 @@ TEST(IsSolidFillRec, RefusesSizesShorterThanTheRecordNeeds) {
 }
 
 }  // namespace
+
+}  // namespace solid_fill_test

@@ -27,6 +27,8 @@
 #include "platform/toolbox/memory.h"
 #include "base/reserve_block.h"
 
+namespace big_arrays_test {
+
 namespace {
 
 std::vector<std::string> gErrors;
@@ -812,3 +814,5 @@ TEST_F(BigArraysFailing, RandomOperationsNeverLoseAStoredElement) {
 }
 
 }  // namespace
+
+}  // namespace big_arrays_test

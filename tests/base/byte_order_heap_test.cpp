@@ -11,6 +11,8 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"
 
+namespace byte_order_heap_test {
+
 namespace {
 
 // Bytes written in big-endian order, as a Macintosh file holds them.
@@ -413,3 +415,5 @@ TEST_F(SectRecSwapTest, DamagedBlocksAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace byte_order_heap_test

@@ -10,6 +10,8 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"
 
+namespace byte_order_share_test {
+
 namespace {
 
 template <typename T>
@@ -178,3 +180,5 @@ TEST_F(ShareSwapTest, PlatformHeaderByWriter) {
 }
 
 }  // namespace
+
+}  // namespace byte_order_share_test

@@ -12,6 +12,8 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"
 
+namespace byte_order_test {
+
 namespace {
 
 class ByteOrderTest : public ::testing::Test {
@@ -362,3 +364,5 @@ TEST(ByteOrderLayoutTest, TablesMatchTheRecordStructs) {
 }
 
 }  // namespace
+
+}  // namespace byte_order_test

@@ -12,6 +12,8 @@
 #include "platform/toolbox/resources.h"
 #include "support/database_fixture.h"
 
+namespace byte_order_words_test {
+
 namespace {
 
 class WordTextsTest : public DatabaseFixture {
@@ -67,3 +69,5 @@ TEST_F(WordTextsTest, AWordOnAnotherBlockKindIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace byte_order_words_test

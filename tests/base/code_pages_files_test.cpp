@@ -15,6 +15,8 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"
 
+namespace code_pages_files_test {
+
 namespace {
 
 // Bytes of a file in the plan's own order, or big-endian for a Macintosh plan.
@@ -187,3 +189,5 @@ TEST_F(FontScriptFilesTest, OldPlansAndDamagedTablesLeaveNoMapping) {
 }
 
 }  // namespace
+
+}  // namespace code_pages_files_test

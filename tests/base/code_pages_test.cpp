@@ -8,6 +8,8 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"
 
+namespace code_pages_test {
+
 namespace {
 
 class CodePagesTest : public ::testing::Test {
@@ -268,3 +270,5 @@ TEST_F(CodePagesTest, TranslationsUseTheRightTable) {
 }
 
 }  // namespace
+
+}  // namespace code_pages_test

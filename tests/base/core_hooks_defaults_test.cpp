@@ -11,6 +11,8 @@
 #include "base/user_break.h"
 #include "shell/app/service_installs.h"
 
+namespace core_hooks_defaults_test {
+
 namespace {
 
 class CoreHooksDefaultsTest : public ::testing::Test {
@@ -145,3 +147,5 @@ TEST_F(CoreHooksDefaultsTest, AToolsMissingLayerIsRefusedWithoutAUserInterface) 
 }
 
 }  // namespace
+
+}  // namespace core_hooks_defaults_test

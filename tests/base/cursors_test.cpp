@@ -9,6 +9,8 @@
 #include "database/shell_services.h"
 #include "shell/main_loop.h"
 
+namespace cursors_test {
+
 namespace {
 
 class Cursors : public ::testing::Test {
@@ -205,3 +207,5 @@ TEST_F(Cursors, LongOperWithPollingReportsBreaks) {
 }
 
 }  // namespace
+
+}  // namespace cursors_test

@@ -8,6 +8,8 @@
 #include "base/memory_blocks.h"
 #include "platform/toolbox/memory.h"
 
+namespace dyn_arrays_test {
+
 namespace {
 
 tb::MemFault gFault = tb::MemFault::kNone;
@@ -244,3 +246,5 @@ TEST_F(DynArrays, RecalcSlotPool) {
 }
 
 }  // namespace
+
+}  // namespace dyn_arrays_test

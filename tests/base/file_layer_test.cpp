@@ -24,6 +24,8 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"
 
+namespace file_layer_test {
+
 namespace {
 
 std::string HostRead(const std::string& p) {
@@ -996,3 +998,5 @@ TEST(FileKinds, GuessFileKindKnowsAFileOfEveryKindByItsExtension) {
 }
 
 }  // namespace
+
+}  // namespace file_layer_test

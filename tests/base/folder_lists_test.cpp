@@ -16,6 +16,8 @@
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 
+namespace folder_lists_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -336,3 +338,5 @@ TEST_F(FolderListsOnDisk, PathsAndBack) {
 }
 
 }  // namespace
+
+}  // namespace folder_lists_test

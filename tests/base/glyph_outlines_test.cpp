@@ -13,6 +13,8 @@
 #include "platform/win32/gdi_fonts.h"
 #include "base/app_key_codes.h"
 
+namespace glyph_outlines_test {
+
 namespace {
 
 class GlyphOutlinesTest : public qdtest::QuickDrawTest {
@@ -189,3 +191,5 @@ TEST_F(GlyphOutlinesTest, LineContextDrawsInThePort) {
 }
 
 }  // namespace
+
+}  // namespace glyph_outlines_test

@@ -7,6 +7,8 @@
 
 #include "platform/toolbox/memory.h"
 
+namespace handle_utils_test {
+
 namespace {
 
 tb::MemFault gFault = tb::MemFault::kNone;
@@ -153,3 +155,5 @@ TEST_F(HandleUtils, AllocCoordBufsMakesBothOrNeither) {
 }
 
 }  // namespace
+
+}  // namespace handle_utils_test

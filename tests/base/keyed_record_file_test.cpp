@@ -16,6 +16,8 @@
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 
+namespace keyed_record_file_test {
+
 namespace {
 
 const int32_t kType = static_cast<int32_t>(tb::FourCC("PLOT"));
@@ -333,3 +335,5 @@ TEST(RecordSwaps, ValuesSwapInPlace) {
 }
 
 }  // namespace
+
+}  // namespace keyed_record_file_test

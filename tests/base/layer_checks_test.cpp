@@ -28,6 +28,8 @@
 #include "windows/window_frames.h"
 #include "windows/window_updates.h"
 
+namespace layer_checks_test {
+
 namespace {
 
 int16_t gFront = 20;
@@ -425,3 +427,5 @@ TEST_F(LayerChecks, CameraToolNeedsTheMembersOwnCameraSet) {
 }
 
 }  // namespace
+
+}  // namespace layer_checks_test

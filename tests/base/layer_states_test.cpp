@@ -25,6 +25,8 @@
 #include "windows/window_records.h"
 #include "windows/window_updates.h"
 
+namespace layer_states_test {
+
 namespace {
 
 // The front window was drawn again from its display lists (its frame drawn by the update drawing).
@@ -290,3 +292,5 @@ TEST_F(LayerStatesTest, ShowAllLayersInASymbolWindowOnlySwitchesItsMask) {
 }
 
 }  // namespace
+
+}  // namespace layer_states_test

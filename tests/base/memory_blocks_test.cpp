@@ -10,6 +10,8 @@
 #include "base/report_lines.h"
 #include "platform/toolbox/memory.h"
 
+namespace memory_blocks_test {
+
 namespace {
 
 std::vector<std::string> gStatusLines;
@@ -244,3 +246,5 @@ TEST_F(MemoryBlocksDeathTest, FatalKindEndsTheProgramWithStatus255) {
 }
 
 }  // namespace
+
+}  // namespace memory_blocks_test

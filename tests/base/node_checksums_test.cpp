@@ -6,6 +6,8 @@
 #include "database/record_store.h"
 #include "support/undo_fixture.h"
 
+namespace node_checksums_test {
+
 namespace {
 
 class NodeUseCounts : public UndoFixture {
@@ -48,3 +50,5 @@ TEST_F(NodeUseCounts, StoryIsSetAndIndexesOutsideTheTableAreSkipped) {
 }
 
 }  // namespace
+
+}  // namespace node_checksums_test

@@ -7,6 +7,8 @@
 
 #include "platform/toolbox/memory.h"
 
+namespace number_parsing_test {
+
 namespace {
 
 class NumberParsingTest : public ::testing::Test {
@@ -293,3 +295,5 @@ TEST_F(NumberParsingTest, TEToValueReadsTheRecordText) {
 }
 
 }  // namespace
+
+}  // namespace number_parsing_test

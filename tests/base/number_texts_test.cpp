@@ -7,6 +7,8 @@
 #include <limits>
 #include <string>
 
+namespace number_texts_test {
+
 namespace {
 
 class NumberTextsTest : public ::testing::Test {
@@ -276,3 +278,5 @@ TEST_F(NumberTextsTest, UnitMarksAreUpperCasedAndCut) {
 }
 
 }  // namespace
+
+}  // namespace number_texts_test

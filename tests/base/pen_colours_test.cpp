@@ -15,9 +15,10 @@
 #include "platform/emulation/ui_settings.h"
 #include "platform/quickdraw_test_fixture.h"
 
+namespace pen_colours_test {
+
 namespace {
 
-using qdtest::operator==;
 
 class PenColours : public qdtest::QuickDrawTest {
  protected:
@@ -130,3 +131,5 @@ TEST_F(PenColours, SpecialTargetsAreExportAndCaptureAndTheExtentPass) {
 }
 
 }  // namespace
+
+}  // namespace pen_colours_test

@@ -10,6 +10,8 @@
 #include "base/number_texts.h"
 #include "base/screen_mapping.h"
 
+namespace pix_mapper_test {
+
 namespace {
 
 class PixMapperTest : public ::testing::Test {
@@ -110,3 +112,5 @@ TEST_F(PixMapperTest, InsidePixLimitTestsEachValueAgainstTheLimit) {
 }
 
 }  // namespace
+
+}  // namespace pix_mapper_test

@@ -20,6 +20,8 @@
 #include "platform/win32/registry.h"
 #include "platform/win32/system_info.h"
 
+namespace platform_helpers_test {
+
 namespace {
 
 std::string Name(const tb::FSSpec& spec) { return std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]); }
@@ -348,26 +350,26 @@ TEST_F(PlatformDrawingTest, FramesByShell) {
   const tb::Rect r = qdtest::R(10, 10, 30, 30);
   emu::SetNewShell(false);
   DrawSunkenFrame(&r, true);  // the older shell: a black frame grown by the border
-  EXPECT_TRUE(qdtest::operator==(ColorAt(9, 9), qdtest::kBlack));
+  EXPECT_TRUE(tb::operator==(ColorAt(9, 9), qdtest::kBlack));
   EXPECT_FALSE(IsInk(10, 10));
   Clear();
   emu::SetNewShell(true);
   DrawRaisedFrame(&r, false);
-  EXPECT_TRUE(qdtest::operator==(ColorAt(29, 20), qdtest::kBlack));  // the dark shadow outside right
+  EXPECT_TRUE(tb::operator==(ColorAt(29, 20), qdtest::kBlack));  // the dark shadow outside right
   EXPECT_FALSE(IsInk(9, 9));
-  EXPECT_TRUE(qdtest::operator==(ColorAt(28, 20), (tb::RGBColor{0x8080, 0x8080, 0x8080})));
+  EXPECT_TRUE(tb::operator==(ColorAt(28, 20), (tb::RGBColor{0x8080, 0x8080, 0x8080})));
 }
 
 TEST_F(PlatformDrawingTest, ProgressBlocks) {
   const tb::Rect r = qdtest::R(0, 0, 60, 11);  // inner height 9: blocks of 6 with gaps of 2
   DrawProgressBlocks(&r, 20);
   const tb::RGBColor caption{0, 0, 0x8080};
-  EXPECT_TRUE(qdtest::operator==(ColorAt(1, 5), caption));
-  EXPECT_TRUE(qdtest::operator==(ColorAt(6, 5), caption));
+  EXPECT_TRUE(tb::operator==(ColorAt(1, 5), caption));
+  EXPECT_TRUE(tb::operator==(ColorAt(6, 5), caption));
   EXPECT_FALSE(IsInk(7, 5));
   EXPECT_FALSE(IsInk(8, 5));
-  EXPECT_TRUE(qdtest::operator==(ColorAt(9, 5), caption));
-  EXPECT_TRUE(qdtest::operator==(ColorAt(19, 5), caption));  // the partial block up to the position
+  EXPECT_TRUE(tb::operator==(ColorAt(9, 5), caption));
+  EXPECT_TRUE(tb::operator==(ColorAt(19, 5), caption));  // the partial block up to the position
   EXPECT_FALSE(IsInk(20, 5));
   EXPECT_FALSE(IsInk(1, 0));  // the frame's row stays
 }
@@ -384,18 +386,20 @@ TEST_F(PlatformDrawingTest, HighlightAndRestore) {
   const tb::Rect r = qdtest::R(10, 10, 30, 20);
   HiliteRectSys(&r, true);
   const tb::RGBColor highlight{0, 0, 0x8080};
-  EXPECT_TRUE(qdtest::operator==(ColorAt(20, 15), highlight));  // the background
-  EXPECT_TRUE(qdtest::operator==(ColorAt(13, 13), qdtest::kWhite));  // the ink in highlight text
+  EXPECT_TRUE(tb::operator==(ColorAt(20, 15), highlight));  // the background
+  EXPECT_TRUE(tb::operator==(ColorAt(13, 13), qdtest::kWhite));  // the ink in highlight text
   EXPECT_FALSE(IsInk(9, 15));   // outside stays
   EXPECT_FALSE(IsInk(30, 15));
   tb::RGBColor fore;
   tb::GetForeColor(&fore);
-  EXPECT_TRUE(qdtest::operator==(fore, qdtest::kBlack));
+  EXPECT_TRUE(tb::operator==(fore, qdtest::kBlack));
   HiliteRectSys(&r, false);
   EXPECT_FALSE(IsInk(20, 15));
-  EXPECT_TRUE(qdtest::operator==(ColorAt(13, 13), qdtest::kBlack));
-  EXPECT_TRUE(qdtest::operator==(ColorAt(15, 15), qdtest::kBlack));
+  EXPECT_TRUE(tb::operator==(ColorAt(13, 13), qdtest::kBlack));
+  EXPECT_TRUE(tb::operator==(ColorAt(15, 15), qdtest::kBlack));
   EXPECT_FALSE(IsInk(16, 16));
 }
 
 }  // namespace
+
+}  // namespace platform_helpers_test

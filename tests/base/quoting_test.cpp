@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace quoting_test {
+
 TEST(QuotingTest, PicksFirstQuoteCharacterAbsentFromText) {
   struct Case {
     const char* text;
@@ -70,3 +72,5 @@ TEST(QuotingTest, UpperNoAccentsMakesIdentifiers) {
     EXPECT_EQ(c.changed, changed) << c.in;
   }
 }
+
+}  // namespace quoting_test

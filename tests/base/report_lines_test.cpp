@@ -12,6 +12,8 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"
 
+namespace report_lines_test {
+
 namespace {
 
 struct Captured {
@@ -218,3 +220,5 @@ TEST_F(ReportLines, TextsLongerThanALineAreCutAt255Bytes) {
 }
 
 }  // namespace
+
+}  // namespace report_lines_test

@@ -8,6 +8,8 @@
 #include "geom/points_boxes.h"
 #include "platform/quickdraw_test_fixture.h"
 
+namespace screen_mapping_test {
+
 namespace {
 
 using qdtest::R;
@@ -175,3 +177,5 @@ TEST_F(ScreenMappingTest, ClipLineToRect) {
 }
 
 }  // namespace
+
+}  // namespace screen_mapping_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace standin_calls_test {
+
 namespace {
 
 // A program that runs for hours calls its stand-ins without end: the log keeps only the recent calls,
@@ -31,3 +33,5 @@ TEST(StandInCalls, TheLogKeepsTheRecentCallsInOrderAndStaysBounded) {
 }
 
 }  // namespace
+
+}  // namespace standin_calls_test

@@ -17,6 +17,8 @@
 #include "platform/toolbox/resources.h"
 #include "platform/toolbox/sound.h"
 
+namespace string_lists_test {
+
 namespace {
 
 TEST(StringLists, ItemsAndTheirFallbacks) {
@@ -212,3 +214,5 @@ TEST_F(Sounds, PlayBeepOrStaySilent) {
 }
 
 }  // namespace
+
+}  // namespace string_lists_test

@@ -13,6 +13,8 @@
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 
+namespace temp_names_test {
+
 namespace {
 
 void HostWrite(const std::string& p, const std::string& data) {
@@ -158,3 +160,5 @@ TEST_F(TempNames, PicturesGoToTheReaderOfTheirKind) {
 }
 
 }  // namespace
+
+}  // namespace temp_names_test

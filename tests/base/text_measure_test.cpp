@@ -26,6 +26,8 @@
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 
+namespace text_measure_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -337,3 +339,5 @@ TEST_F(TextMeasureTest, FractionalWidthSettings) {
 }
 
 }  // namespace
+
+}  // namespace text_measure_test

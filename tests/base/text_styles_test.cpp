@@ -9,6 +9,8 @@
 #include "base/memory_blocks.h"
 #include "platform/toolbox/memory.h"
 
+namespace text_styles_test {
+
 namespace {
 
 class TextStylesTest : public ::testing::Test {
@@ -130,3 +132,5 @@ TEST_F(TextStylesTest, TableThatCannotGrowKeepsWhatItHas) {
 }
 
 }  // namespace
+
+}  // namespace text_styles_test

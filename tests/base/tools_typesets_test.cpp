@@ -13,6 +13,8 @@
 #include "support/database_fixture.h"
 #include "database/window_services.h"
 
+namespace tools_typesets_test {
+
 namespace {
 
 std::set<int> Members(const TypeSet& s) {
@@ -266,3 +268,5 @@ TEST_F(ToolsTypeSetsTest, IdLists) {
 }
 
 }  // namespace
+
+}  // namespace tools_typesets_test

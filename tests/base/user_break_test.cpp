@@ -16,6 +16,8 @@
 #include "windows/window_list.h"
 #include "shell/main_loop.h"
 
+namespace user_break_test {
+
 namespace {
 
 class UserBreak : public ::testing::Test {
@@ -168,3 +170,5 @@ TEST_F(UserBreak, LongOpCallsReachTheProgressWindow) {
 }
 
 }  // namespace
+
+}  // namespace user_break_test

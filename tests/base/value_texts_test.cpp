@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace value_texts_test {
+
 namespace {
 
 class ValueTextsTest : public ::testing::Test {
@@ -224,3 +226,5 @@ TEST_F(ValueTextsTest, ThousandsOfAPaddedNumberStayInTheBuffer) {
   FormatAreaStr(1, "", 1234567.0, 200, 2, false, false, t.get());
   EXPECT_EQ(std::string(190, ' ') + "1,234,567.00", t.get());
 }
+
+}  // namespace value_texts_test

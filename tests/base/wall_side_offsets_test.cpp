@@ -5,6 +5,8 @@
 
 #include <numbers>
 
+namespace wall_side_offsets_test {
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -49,3 +51,5 @@ TEST(WallSideOffsets, FacesBySideKindClamped) {
 }
 
 }  // namespace
+
+}  // namespace wall_side_offsets_test

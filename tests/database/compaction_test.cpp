@@ -27,6 +27,8 @@
 #include "platform/toolbox/memory.h"
 #include "database/window_services.h"
 
+namespace compaction_test {
+
 namespace {
 
 int32_t Rd32(const char* p) {
@@ -507,3 +509,5 @@ TEST_F(CompactionTest, TranslationTablesThatCannotBeHadStopEverything) {
 }
 
 }  // namespace
+
+}  // namespace compaction_test

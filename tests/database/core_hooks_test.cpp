@@ -20,6 +20,8 @@
 #include "shell/app/service_installs.h"
 #include "database/window_services.h"
 
+namespace core_hooks_test {
+
 namespace {
 
 struct Note {
@@ -186,3 +188,5 @@ TEST_F(CoreHooksTest, UsedUpMemberIdsAlertThroughTheHook) {
 }
 
 }  // namespace
+
+}  // namespace core_hooks_test

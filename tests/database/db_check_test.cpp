@@ -25,6 +25,8 @@
 #include "platform/toolbox/events.h"
 #include "settings/plan_settings.h"
 
+namespace db_check_test {
+
 namespace {
 
 class DbCheckTest : public PlanCheckFixture {
@@ -410,3 +412,5 @@ TEST_F(DbCheckTest, OldWordsGetTheirTextMetricsMeasuredAgain) {
 }
 
 }  // namespace
+
+}  // namespace db_check_test

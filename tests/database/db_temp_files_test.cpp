@@ -20,6 +20,8 @@
 #include "support/stories_fixture.h"
 #include "database/window_services.h"
 
+namespace db_temp_files_test {
+
 namespace {
 
 std::string PToC(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
@@ -208,3 +210,5 @@ TEST_F(DbTempFiles, WithoutATemporaryFolderNothingIsTouched) {
 }
 
 }  // namespace
+
+}  // namespace db_temp_files_test

@@ -16,6 +16,8 @@
 #include "platform/toolbox/events.h"
 #include "settings/plan_settings.h"
 
+namespace dim_check_test {
+
 namespace {
 
 class DimCheckTest : public PlanCheckFixture {
@@ -225,3 +227,5 @@ TEST_F(DimCheckTest, OldRevisionsConvertNoteFontsAndTextOffsets) {
 }
 
 }  // namespace
+
+}  // namespace dim_check_test

@@ -14,6 +14,8 @@
 #include "tools/snap_grid.h"
 #include "tools/tool_startup.h"
 
+namespace elem_links_test {
+
 namespace {
 
 class ElemLinksTest : public UndoFixture {
@@ -339,3 +341,5 @@ TEST_F(ElemLinksTest, FreeingGivesUpRecordsAndBlocks) {
 }
 
 }  // namespace
+
+}  // namespace elem_links_test

@@ -15,6 +15,8 @@
 #include "support/database_fixture.h"
 #include "database/window_services.h"
 
+namespace element_tables_test {
+
 namespace {
 
 class ElementTables : public DatabaseFixture {};
@@ -389,3 +391,5 @@ TEST_F(ElementTables, IndexMapsCoverEveryRecordIndex) {
 }
 
 }  // namespace
+
+}  // namespace element_tables_test

@@ -19,6 +19,8 @@
 #include "platform/toolbox/misc.h"
 #include "support/undo_fixture.h"
 
+namespace groups_test {
+
 namespace {
 
 class GroupsTest : public UndoFixture {
@@ -425,3 +427,5 @@ TEST_F(GroupTreeTest, CopiedGroupsGetNewIdsAndTransformedInfo) {
 }
 
 }  // namespace
+
+}  // namespace groups_test

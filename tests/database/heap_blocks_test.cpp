@@ -18,6 +18,8 @@
 #include "support/alert_rig.h"
 #include "support/database_fixture.h"
 
+namespace heap_blocks_test {
+
 namespace {
 
 int32_t Rd32(const char* p) {
@@ -619,3 +621,5 @@ TEST_F(HeapBlocksTest, DamagedHeadersAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace heap_blocks_test

@@ -22,6 +22,8 @@
 #include "database/undo_log.h"
 #include "db_check_fixture.h"
 
+namespace heap_check_test {
+
 namespace {
 
 int32_t Rd32(const char* p) {
@@ -468,3 +470,5 @@ TEST_F(HeapCheckTest, RandomDamageLeavesASoundHeap) {
 }
 
 }  // namespace
+
+}  // namespace heap_check_test

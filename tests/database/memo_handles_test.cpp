@@ -13,6 +13,8 @@
 #include "platform/toolbox/memory.h"
 #include "support/database_fixture.h"
 
+namespace memo_handles_test {
+
 namespace {
 
 class MemoHandlesTest : public DatabaseFixture {
@@ -97,3 +99,5 @@ TEST_F(MemoHandlesTest, StoreReusesTheIndexOrReleasesIt) {
 }
 
 }  // namespace
+
+}  // namespace memo_handles_test

@@ -13,6 +13,8 @@
 #include "support/stories_fixture.h"
 #include "database/window_services.h"
 
+namespace plan_db_test {
+
 namespace {
 
 tb::CGrafPort gPlanWin{};  // a stand-in window: only its address is used
@@ -295,3 +297,5 @@ TEST_F(PlanDb, ClearLongsClearsWholeWords) {
 }
 
 }  // namespace
+
+}  // namespace plan_db_test

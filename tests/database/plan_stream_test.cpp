@@ -13,6 +13,8 @@
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 
+namespace plan_stream_test {
+
 namespace {
 
 std::string Bytes(tb::Handle h) { return std::string(*h, static_cast<size_t>(tb::GetHandleSize(h))); }
@@ -288,3 +290,5 @@ TEST_F(PlanStreamFile, FileModeWritesReadsAndSkips) {
 }
 
 }  // namespace
+
+}  // namespace plan_stream_test

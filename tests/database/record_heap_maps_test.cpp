@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+namespace record_heap_maps_test {
+
 namespace {
 
 // Random inserts, erases and size changes over keys spread across many pages (the tree is rebuilt
@@ -87,3 +89,5 @@ TEST(FreeEntryBits, FindsTheFirstFreeEntryOfARange) {
 }
 
 }  // namespace
+
+}  // namespace record_heap_maps_test

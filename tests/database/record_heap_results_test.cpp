@@ -30,6 +30,8 @@
 #include "support/database_fixture.h"
 #include "support/digest.h"
 
+namespace record_heap_results_test {
+
 namespace {
 
 int32_t Rd32(const char* p) {
@@ -346,3 +348,5 @@ TEST_F(RecordHeapResultsTest, SameLayoutsWhenEveryResizeMovesTheBlock) {
 }
 
 }  // namespace
+
+}  // namespace record_heap_results_test

@@ -16,6 +16,8 @@
 #include "support/alert_rig.h"
 #include "support/database_fixture.h"
 
+namespace record_heap_test {
+
 namespace {
 
 int32_t Rd32(const char* p) {
@@ -479,3 +481,5 @@ TEST_F(RecordHeapTest, DamagedBlockSizesAndIndexEntriesAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace record_heap_test

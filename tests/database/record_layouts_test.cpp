@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace record_layouts_test {
+
 namespace {
 
 struct FieldRow {
@@ -387,3 +389,5 @@ TEST(RecordLayouts, BlockTagsInReadingOrder) {
 }
 
 }  // namespace
+
+}  // namespace record_layouts_test

@@ -23,6 +23,8 @@
 #include "support/database_fixture.h"
 #include "database/window_services.h"
 
+namespace record_store_test {
+
 namespace {
 
 constexpr uint32_t kActionTime = 1000000;  // the stamp time of "one user action"
@@ -567,3 +569,5 @@ TEST_F(RecordStoreTest, PlanCutPlaneIsStoredInTheFloorPlan) {
 TEST_F(RecordStoreTest, WriteDebugMsgDiscards) { EXPECT_TRUE(WriteDebugMsg("anything")); }
 
 }  // namespace
+
+}  // namespace record_store_test

@@ -5,6 +5,8 @@
 #include "database/selection.h"
 #include "support/undo_fixture.h"
 
+namespace sel_state_test {
+
 namespace {
 
 std::vector<std::string> gCalls;
@@ -79,3 +81,5 @@ TEST_F(SelState, DisposingGivesEverythingUp) {
 }
 
 }  // namespace
+
+}  // namespace sel_state_test

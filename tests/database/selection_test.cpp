@@ -24,6 +24,8 @@
 #include "plandraw/selection_marks.h"
 #include "support/undo_fixture.h"
 
+namespace selection_test {
+
 namespace {
 
 class SelectionTest : public UndoFixture {
@@ -512,3 +514,5 @@ TEST_F(SelectionTest, SummaryOfTheSelection) {
 }
 
 }  // namespace
+
+}  // namespace selection_test

@@ -11,6 +11,8 @@
 #include "geom/splines.h"
 #include "support/database_fixture.h"
 
+namespace spline_memo_test {
+
 namespace {
 
 class SplineMemoTest : public DatabaseFixture {
@@ -70,3 +72,5 @@ TEST_F(SplineMemoTest, UnreadableBlockGivesZero) {
 }
 
 }  // namespace
+
+}  // namespace spline_memo_test

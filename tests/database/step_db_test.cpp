@@ -11,6 +11,8 @@
 #include "support/stories_fixture.h"
 #include "database/window_services.h"
 
+namespace step_db_test {
+
 namespace {
 
 // The "files" of the section databases: the states of their lines.
@@ -153,3 +155,5 @@ TEST_F(StepDb, AnOpenSectionWindowIsLoadedByTheWindowCode) {
 }
 
 }  // namespace
+
+}  // namespace step_db_test

@@ -14,6 +14,8 @@
 #include "settings/tool_defaults.h"
 #include "support/stories_fixture.h"
 
+namespace stories_test {
+
 namespace {
 
 class Stories : public StoriesFixture {
@@ -393,3 +395,5 @@ TEST_F(Stories, ServicesGiveTheStoreTheCurrentStoryAndTheUndoLogItsKey) {
 }
 
 }  // namespace
+
+}  // namespace stories_test

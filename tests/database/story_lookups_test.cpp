@@ -13,6 +13,8 @@
 #include "support/stories_fixture.h"
 #include "database/window_services.h"
 
+namespace story_lookups_test {
+
 namespace {
 
 struct NoteCall {
@@ -225,3 +227,5 @@ TEST_F(StoryLookups, ASectionInFrontIsCheckedByItsMarkersOwner) {
 }
 
 }  // namespace
+
+}  // namespace story_lookups_test

@@ -10,6 +10,8 @@
 #include "base/memory_blocks.h"
 #include "platform/toolbox/memory.h"
 
+namespace string_pools_test {
+
 namespace {
 
 std::string PStr(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
@@ -127,3 +129,5 @@ TEST_F(StringPoolsTest, FailedGrowthAppendsNothing) {
 }
 
 }  // namespace
+
+}  // namespace string_pools_test

@@ -26,6 +26,8 @@
 #include "support/undo_fixture.h"
 #include "database/window_services.h"
 
+namespace undo_log_test {
+
 namespace {
 
 std::vector<UndoEntry> Entries() {
@@ -557,3 +559,5 @@ TEST_F(UndoLogTest, FreeElemListFreesPairsWithinTheirTables) {
 }
 
 }  // namespace
+
+}  // namespace undo_log_test

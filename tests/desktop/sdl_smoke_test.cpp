@@ -27,6 +27,8 @@
 #include "platform/emulation/run_folder.h"
 #include "platform/toolbox/files.h"
 
+namespace sdl_smoke_test {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -401,3 +403,5 @@ TEST_F(SDLProgram, TheWallToolChosenInTheToolboxDrawsTwoWallsByClicks) {
 }
 
 }  // namespace
+
+}  // namespace sdl_smoke_test

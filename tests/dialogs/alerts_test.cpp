@@ -13,6 +13,8 @@
 #include "base/reserve_block.h"
 #include "support/alert_rig.h"
 
+namespace alerts_test {
+
 namespace {
 
 class Alerts : public ::testing::Test {
@@ -159,3 +161,5 @@ TEST_F(Alerts, AChoiceDialogThatCannotOpenAnswersCancel) {
 }
 
 }  // namespace
+
+}  // namespace alerts_test

@@ -12,6 +12,8 @@
 #include "platform/toolbox/balloons.h"
 #include "platform/toolbox/text.h"
 
+namespace dialog_bracket_test {
+
 namespace {
 
 using namespace dlgtest;
@@ -156,3 +158,5 @@ TEST_F(Bracket, StringResourcesAndTheirAbsence) {
 }
 
 }  // namespace
+
+}  // namespace dialog_bracket_test

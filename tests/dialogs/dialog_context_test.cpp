@@ -13,6 +13,8 @@
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/memory.h"
 
+namespace dialog_context_test {
+
 namespace {
 
 using namespace dlgtest;
@@ -199,3 +201,5 @@ TEST_F(DlgStack, AMissingResourceMakesNoDialogButAContextToClose) {
 }
 
 }  // namespace
+
+}  // namespace dialog_context_test

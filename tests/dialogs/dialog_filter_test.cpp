@@ -10,6 +10,8 @@
 #include "dialog_layer_fixture.h"
 #include "platform/toolbox/scrap.h"
 
+namespace dialog_filter_test {
+
 namespace {
 
 using namespace dlgtest;
@@ -259,3 +261,5 @@ TEST_F(Filter, AClickOnARadioButtonThatIsOnCallsNothing) {
 }
 
 }  // namespace
+
+}  // namespace dialog_filter_test

@@ -11,6 +11,8 @@
 #include "dialog_layer_fixture.h"
 #include "platform/win32/host_windows.h"
 
+namespace dialog_items_test {
+
 namespace {
 
 using namespace dlgtest;
@@ -203,3 +205,5 @@ TEST_F(DItems, AListInAUserItemKeepsItsSelectedRow) {
 }
 
 }  // namespace
+
+}  // namespace dialog_items_test

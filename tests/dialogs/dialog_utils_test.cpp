@@ -22,6 +22,8 @@
 #include "support/attr_store_reset.h"
 #include "windows/window_create.h"
 
+namespace dialog_utils_test {
+
 namespace {
 
 using dlgtest::DlgLayerTest;
@@ -624,3 +626,5 @@ TEST_F(DialogUtils, DialogsOpenCentredOnThePointInsideTheScreen) {
 }
 
 }  // namespace
+
+}  // namespace dialog_utils_test

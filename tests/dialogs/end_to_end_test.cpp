@@ -6,6 +6,8 @@
 #include "dialog_layer_fixture.h"
 #include "platform/win32/system_info.h"
 
+namespace end_to_end_test {
+
 namespace {
 
 using namespace dlgtest;
@@ -61,3 +63,5 @@ TEST_F(EndToEnd, TypedNumberWithACommaComesBackAsTheValue) {
 }
 
 }  // namespace
+
+}  // namespace end_to_end_test

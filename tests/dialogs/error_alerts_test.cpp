@@ -12,6 +12,8 @@
 #include "platform/toolbox/misc.h"
 #include "support/alert_rig.h"
 
+namespace error_alerts_test {
+
 namespace {
 
 std::vector<std::string> gWinLines;
@@ -141,3 +143,5 @@ TEST_F(ErrorAlerts, InstalledProceduresCarryTheBuildersMessages) {
 }
 
 }  // namespace
+
+}  // namespace error_alerts_test

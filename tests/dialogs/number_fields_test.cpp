@@ -10,6 +10,8 @@
 
 #include "dialog_layer_fixture.h"
 
+namespace number_fields_test {
+
 namespace {
 
 using namespace dlgtest;
@@ -374,3 +376,5 @@ TEST_F(NumberFields, AUnitChangeTakesAPalettesEntryInTheOldUnitsFirst) {
 }
 
 }  // namespace
+
+}  // namespace number_fields_test

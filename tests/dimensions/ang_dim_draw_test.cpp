@@ -19,6 +19,8 @@
 #include "plandraw/text_dim_fixture.h"
 #include "database/shell_services.h"
 
+namespace ang_dim_draw_test {
+
 namespace {
 
 template <typename T>
@@ -199,3 +201,5 @@ TEST_F(AngDimDraw, UpdatedDimensionIsDrawnThroughItsNewLegEnds) {
 }
 
 }  // namespace
+
+}  // namespace ang_dim_draw_test

@@ -10,6 +10,8 @@
 #include "database/stories.h"
 #include "edit/info_box_edits.h"
 
+namespace ang_dims_test {
+
 namespace {
 
 class AngDims : public DimChainFixture {
@@ -382,3 +384,5 @@ TEST_F(AngDims, TheDirectionEditMeasuresTheOtherAngleBetweenTheLegs) {
 }
 
 }  // namespace
+
+}  // namespace ang_dims_test

@@ -7,6 +7,8 @@
 #include "dimensions/area_calc.h"
 #include "dimensions/room_fixture.h"
 
+namespace area_calc_test {
+
 namespace {
 
 class AreaCalc : public RoomFixture {
@@ -238,3 +240,5 @@ TEST_F(AreaCalc, StandardOrientationIsCounterClockwiseOutlinesAndClockwiseHoles)
 }
 
 }  // namespace
+
+}  // namespace area_calc_test

@@ -12,6 +12,8 @@
 #include "dimensions/assoc_dims.h"
 #include "support/database_fixture.h"
 
+namespace assoc_dims_test {
+
 namespace {
 
 constexpr uint8_t kUntouched = 9;
@@ -191,3 +193,5 @@ TEST_F(DimLinks, ChainWalkStopsAtItsEndAndAtBadLinks) {
 }
 
 }  // namespace
+
+}  // namespace assoc_dims_test

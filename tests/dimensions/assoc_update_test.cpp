@@ -9,6 +9,8 @@
 #include "dim_chain_fixture.h"
 #include "platform/toolbox/memory.h"
 
+namespace assoc_update_test {
+
 namespace {
 
 class AssocUpdate : public DimChainFixture {
@@ -245,3 +247,5 @@ TEST_F(AssocUpdate, AnEditStepEndsWithItsDimensionsUpToDate) {
 }
 
 }  // namespace
+
+}  // namespace assoc_update_test

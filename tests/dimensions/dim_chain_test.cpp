@@ -4,6 +4,8 @@
 
 #include "dim_chain_fixture.h"
 
+namespace dim_chain_test {
+
 namespace {
 
 class DimChain : public DimChainFixture {};
@@ -212,3 +214,5 @@ TEST_F(DimChain, WholeDimensionMovesWithItsElementsOrOnlyAcross) {
 }
 
 }  // namespace
+
+}  // namespace dim_chain_test

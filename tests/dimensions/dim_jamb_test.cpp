@@ -5,6 +5,8 @@
 #include "dim_chain_fixture.h"
 #include "geom/elem_ref_points.h"
 
+namespace dim_jamb_test {
+
 namespace {
 
 class DimJambs : public DimChainFixture {
@@ -73,3 +75,5 @@ TEST_F(DimJambs, MirrorPartsPairUp) {
 }
 
 }  // namespace
+
+}  // namespace dim_jamb_test

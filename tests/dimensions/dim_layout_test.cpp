@@ -4,6 +4,8 @@
 
 #include "dim_chain_fixture.h"
 
+namespace dim_layout_test {
+
 namespace {
 
 class DimLayout : public DimChainFixture {};
@@ -152,3 +154,5 @@ TEST_F(DimLayout, TextOnTheLineIsLiftedInFurtherRows) {
 }
 
 }  // namespace
+
+}  // namespace dim_layout_test

@@ -5,6 +5,8 @@
 #include "dim_chain_fixture.h"
 #include "dimensions/dim_services.h"
 
+namespace dim_only_edit_test {
+
 namespace {
 
 class DimOnlyEdits : public DimChainFixture {
@@ -104,3 +106,5 @@ TEST_F(DimOnlyEdits, AngularAndRadialPointsFollowOrMoveWhenFree) {
 }
 
 }  // namespace
+
+}  // namespace dim_only_edit_test

@@ -16,6 +16,8 @@
 #include "tools/tool_dispatch.h"
 #include "support/cur_win_rig.h"
 
+namespace dim_point_cmds_test {
+
 namespace {
 
 constexpr tb::Rect kGrid{0, 0, 200, 360};  // model x = h, y = -v, one unit a pixel
@@ -194,3 +196,5 @@ TEST_F(DimPointCmds, JoinedPointsWhoseElementsAreGoneAreDropped) {
 }
 
 }  // namespace
+
+}  // namespace dim_point_cmds_test

@@ -6,6 +6,8 @@
 #include "dim_chain_fixture.h"
 #include "platform/toolbox/misc.h"
 
+namespace dim_refs_test {
+
 namespace {
 
 class DimRefs : public DimChainFixture {};
@@ -179,3 +181,5 @@ TEST_F(DimRefs, FacePointFollowsTheWallAndNeedsAPerpendicularDimension) {
 }
 
 }  // namespace
+
+}  // namespace dim_refs_test

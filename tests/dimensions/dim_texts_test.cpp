@@ -13,6 +13,8 @@
 #include "dimensions/dim_texts.h"
 #include "geom/geom_tolerances.h"
 
+namespace dim_texts_test {
+
 namespace {
 
 DimUnitFmt Fmt(int16_t norm, int16_t decimals, uint8_t small = 0, uint8_t show0Whole = 0, int16_t roundInch = 0,
@@ -266,3 +268,5 @@ TEST_F(DimTexts, AreaTextsPerUnit) {
 }
 
 }  // namespace
+
+}  // namespace dim_texts_test

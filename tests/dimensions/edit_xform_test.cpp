@@ -11,6 +11,8 @@
 #include "edit/edit_xform.h"
 #include "support/database_fixture.h"
 
+namespace edit_xform_test {
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -108,3 +110,5 @@ TEST(CutTextAtDigit, CutsBeforeTheNumber) {
 }
 
 }  // namespace
+
+}  // namespace edit_xform_test

@@ -6,6 +6,8 @@
 #include "dim_chain_fixture.h"
 #include "dimensions/labels.h"
 
+namespace labels_test {
+
 namespace {
 
 class Labels : public DimChainFixture {
@@ -102,3 +104,5 @@ TEST_F(Labels, TheLeaderKeepsItsLengthAndTheTextReadsFromLeftToRight) {
 }
 
 }  // namespace
+
+}  // namespace labels_test

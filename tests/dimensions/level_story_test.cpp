@@ -7,6 +7,8 @@
 #include "database/selection.h"
 #include "edit/edit_services.h"
 
+namespace level_story_test {
+
 namespace {
 
 class LevelStory : public DimChainFixture {
@@ -215,3 +217,5 @@ TEST_F(LevelUpdate, MovedAndCopiedAloneFollowTheTransformation) {
 }
 
 }  // namespace
+
+}  // namespace level_story_test

@@ -28,6 +28,8 @@
 #include "tools/coord_input.h"
 #include "database/window_services.h"
 
+namespace marker_dims_test {
+
 namespace {
 
 constexpr double kPf = 0.1;  // metres of one paper millimetre at 1:100
@@ -606,3 +608,5 @@ TEST_F(MarkerDims, StoryUpdateRenewsTextsAndPlacesThemForANewScale) {
 }
 
 }  // namespace
+
+}  // namespace marker_dims_test

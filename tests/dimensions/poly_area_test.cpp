@@ -20,6 +20,8 @@
 #include "geom/geom_tolerances.h"
 #include "support/database_fixture.h"
 
+namespace poly_area_test {
+
 namespace {
 
 // Contours are listed without their closing point; Add closes them.
@@ -214,3 +216,5 @@ TEST_F(PolyArea, FillAreaTextFollowsItsPolygon) {
 }
 
 }  // namespace
+
+}  // namespace poly_area_test

@@ -8,6 +8,8 @@
 #include "dimensions/poly_decomp.h"
 #include "support/polygon_shapes.h"
 
+namespace poly_decomp_test {
+
 namespace {
 
 using Pieces = std::vector<AreaPoly>;
@@ -225,3 +227,5 @@ TEST(PolyDecomp, GeometryHelpers) {
 }
 
 }  // namespace
+
+}  // namespace poly_decomp_test

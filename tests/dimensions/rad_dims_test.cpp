@@ -8,6 +8,8 @@
 #include "dim_chain_fixture.h"
 #include "dimensions/rad_dims.h"
 
+namespace rad_dims_test {
+
 namespace {
 
 class RadDims : public DimChainFixture {
@@ -245,3 +247,5 @@ TEST_F(RadDims, AChangedArcReplacesTheDimensionAndAGoneOneRemovesIt) {
 }
 
 }  // namespace
+
+}  // namespace rad_dims_test

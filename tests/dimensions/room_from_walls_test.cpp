@@ -11,6 +11,8 @@
 #include "dimensions/room_from_walls.h"
 #include "platform/toolbox/misc.h"
 
+namespace room_from_walls_test {
+
 namespace {
 
 class RoomFromWalls : public RoomFixture {
@@ -245,3 +247,5 @@ TEST_F(RoomFromWalls, WallsOfOtherStoriesAndHiddenLayersAreNotFollowed) {
 }
 
 }  // namespace
+
+}  // namespace room_from_walls_test

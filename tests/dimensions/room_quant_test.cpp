@@ -11,6 +11,8 @@
 #include "library/lib_part_geometry.h"
 #include "database/shell_services.h"
 
+namespace room_quant_test {
+
 namespace {
 
 class RoomQuant : public RoomFixture {
@@ -355,3 +357,5 @@ TEST_F(RoomQuant, NameAndNumberComeFromTheParameters) {
 }
 
 }  // namespace
+
+}  // namespace room_quant_test

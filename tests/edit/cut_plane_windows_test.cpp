@@ -17,6 +17,8 @@
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 
+namespace cut_plane_windows_test {
+
 namespace {
 
 class CutPlaneWindowsTest : public DbOpsFixture {
@@ -132,3 +134,5 @@ TEST_F(CutPlaneWindowsTest, WritingByTheCutPlanesUniqueId) {
 }
 
 }  // namespace
+
+}  // namespace cut_plane_windows_test

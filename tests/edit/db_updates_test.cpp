@@ -26,6 +26,8 @@
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 
+namespace db_updates_test {
+
 namespace {
 
 class DbUpdatesTest : public DbOpsFixture {
@@ -208,3 +210,5 @@ TEST_F(DbUpdatesTest, NoChangedCompositeChangesNothing) {
 }
 
 }  // namespace
+
+}  // namespace db_updates_test

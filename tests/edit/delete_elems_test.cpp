@@ -33,6 +33,8 @@
 #include "windows/window_frames.h"
 #include "undo_redo_fixture.h"
 
+namespace delete_elems_test {
+
 namespace {
 
 std::vector<int32_t> Ints(tb::Handle h) {
@@ -426,3 +428,5 @@ TEST_F(DeleteElemsTest, PurgeFreesTheElementsOfFlaggedLayersForGood) {
 }
 
 }  // namespace
+
+}  // namespace delete_elems_test

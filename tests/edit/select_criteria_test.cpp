@@ -22,6 +22,8 @@
 #include "undo_redo_fixture.h"
 #include "base/screen_mapping.h"
 
+namespace select_criteria_test {
+
 namespace {
 
 class SelectCriteriaTest : public DbOpsFixture {
@@ -331,3 +333,5 @@ TEST_F(SelectCriteriaTest, FoundViewsFollowTheMarkers) {
 }
 
 }  // namespace
+
+}  // namespace select_criteria_test

@@ -23,6 +23,8 @@
 #include "database/window_services.h"
 #include "shell/main_loop.h"
 
+namespace story_settings_test {
+
 namespace {
 
 // What the fake services saw, in order.
@@ -376,3 +378,5 @@ TEST_F(StorySettings, The3DRangeIsClampedAndTheLibraryPartsGetTheCurrentSlab) {
 }
 
 }  // namespace
+
+}  // namespace story_settings_test

@@ -34,6 +34,8 @@
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 
+namespace undo_redo_test {
+
 namespace {
 
 // An offscreen world standing for a window's port.
@@ -587,3 +589,5 @@ TEST_F(UndoRedoTest, KeysTurnIntoStoriesOfTheDatabaseInUse) {
 }
 
 }  // namespace
+
+}  // namespace undo_redo_test

@@ -6,6 +6,8 @@
 
 #include "geom_test_support.h"
 
+namespace angles_arcs_test {
+
 namespace {
 
 TEST(Angles, DirectionAngles) {
@@ -124,3 +126,5 @@ TEST(Arcs, PointOnArc) {
 }
 
 }  // namespace
+
+}  // namespace angles_arcs_test

@@ -6,6 +6,8 @@
 
 #include "geom/points_boxes.h"
 
+namespace circle_constructions_test {
+
 namespace {
 
 double LineDist(Coord c, LineSeg l) {
@@ -187,3 +189,5 @@ TEST(CircleConstructions, TangentArcs) {
 }
 
 }  // namespace
+
+}  // namespace circle_constructions_test

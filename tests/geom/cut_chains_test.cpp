@@ -7,6 +7,8 @@
 
 #include "base/memory_blocks.h"
 
+namespace cut_chains_test {
+
 namespace {
 
 TEST(LinesBoxSides, AllInAllOutAndMixed) {
@@ -78,3 +80,5 @@ TEST(JoinCutChains, UnpairableCrossingsLeaveTheChainsAndRaiseTheFlag) {
 }
 
 }  // namespace
+
+}  // namespace cut_chains_test

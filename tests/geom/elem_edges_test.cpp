@@ -19,6 +19,8 @@
 #include "support/database_fixture.h"
 #include "base/screen_mapping.h"
 
+namespace elem_edges_test {
+
 namespace ef = elemfields;
 
 namespace {
@@ -347,3 +349,5 @@ TEST_F(ElemEdgesTest, AreaShapesGiveCornersBoxesAndRects) {
 }
 
 }  // namespace
+
+}  // namespace elem_edges_test

@@ -25,6 +25,8 @@
 #include "support/database_fixture.h"
 #include "windows/extent_services.h"
 
+namespace elem_extents_test {
+
 namespace ef = elemfields;
 
 namespace {
@@ -415,3 +417,5 @@ TEST_F(ElemExtentsTest, WholePlanPassesRefreshEveryCache) {
 }
 
 }  // namespace
+
+}  // namespace elem_extents_test

@@ -27,6 +27,8 @@
 #include "geom/snap_resolved.h"
 #include "base/screen_mapping.h"
 
+namespace elem_ref_points_test {
+
 namespace ef = elemfields;
 
 namespace {
@@ -571,3 +573,5 @@ TEST_F(ElemRefPointsTest, ColumnAndWallPointsAndUnresolvedKinds) {
 }
 
 }  // namespace
+
+}  // namespace elem_ref_points_test

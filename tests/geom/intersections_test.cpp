@@ -7,6 +7,8 @@
 #include "geom/points_boxes.h"
 #include "geom_test_support.h"
 
+namespace intersections_test {
+
 namespace {
 
 LineSeg Seg(double x1, double y1, double x2, double y2) { return {{x1, y1}, {x2, y2}}; }
@@ -172,3 +174,5 @@ TEST(EllipseIntersections, LineThroughRotatedEllipse) {
 }
 
 }  // namespace
+
+}  // namespace intersections_test

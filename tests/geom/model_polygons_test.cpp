@@ -11,6 +11,8 @@
 #include "M/store/model_arrays.h"
 #include "geom/geom_tolerances.h"
 
+namespace model_polygons_test {
+
 namespace {
 
 // Builds contours in the model: vertices from 0-based offset 0, edges from relative number 1, so the
@@ -265,3 +267,5 @@ TEST(GroupPlanContours, OutlinesTakeTheirHoles) {
 }
 
 }  // namespace
+
+}  // namespace model_polygons_test

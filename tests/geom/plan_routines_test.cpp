@@ -8,6 +8,8 @@
 #include "geom/view_clipping.h"
 #include "geom/xy_lines.h"
 
+namespace plan_routines_test {
+
 namespace {
 
 TEST(ClipSegToBox, DiagonalCrossingIsCutToTheEdges) {
@@ -137,3 +139,5 @@ TEST(ArcBending, StraightCoordinatesOntoArcAndPolygon) {
 }
 
 }  // namespace
+
+}  // namespace plan_routines_test

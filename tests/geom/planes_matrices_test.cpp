@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace planes_matrices_test {
+
 namespace {
 
 struct PlaneFit {
@@ -111,3 +113,5 @@ TEST(LinearSolver, RefusesBadOrderAndZeroRows) {
 }
 
 }  // namespace
+
+}  // namespace planes_matrices_test

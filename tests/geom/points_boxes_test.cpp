@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace points_boxes_test {
+
 namespace {
 
 TEST(PointsVectors, UnitVectorsFallBackOnlyForZeroLength) {
@@ -189,3 +191,5 @@ TEST(Boxes, FloatConversionsKeepRange) {
 }
 
 }  // namespace
+
+}  // namespace points_boxes_test

@@ -17,6 +17,8 @@
 #include "geom/polygon_orient.h"
 #include "platform/toolbox/memory.h"
 
+namespace polygon_cut_test {
+
 namespace {
 
 using Contour = std::vector<Coord>;
@@ -394,3 +396,5 @@ TEST_F(PolygonCut, LinesThroughCornersAndAlongEdgesKeepTheArea) {
 }
 
 }  // namespace
+
+}  // namespace polygon_cut_test

@@ -20,6 +20,8 @@
 #include "geom/polygon_decomp.h"
 #include "support/polygon_shapes.h"
 
+namespace polygon_decomp_results_test {
+
 namespace {
 
 using shapes::Poly;
@@ -240,3 +242,5 @@ TEST(DecompositionResults, StayTheSame) {
 }
 
 }  // namespace
+
+}  // namespace polygon_decomp_results_test

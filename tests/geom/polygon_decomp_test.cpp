@@ -20,6 +20,8 @@
 #include "platform/toolbox/memory.h"
 #include "support/polygon_shapes.h"
 
+namespace polygon_decomp_test {
+
 namespace {
 
 using Contour = std::vector<Coord>;
@@ -899,3 +901,5 @@ TEST_F(ModelDecomp, ListsPassedInAreFreedAndPolygonsWithoutNormalFaceTheirOutlin
 }
 
 }  // namespace
+
+}  // namespace polygon_decomp_test

@@ -8,6 +8,8 @@
 
 #include "geom/geom_tolerances.h"
 
+namespace polygon_orient_test {
+
 namespace {
 
 // Coordinates with entry 0 unused.
@@ -209,3 +211,5 @@ TEST(CleanCutPolys, PolygonOfOnlySliversDisappears) {
 }
 
 }  // namespace
+
+}  // namespace polygon_orient_test

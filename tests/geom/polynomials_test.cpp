@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace polynomials_test {
+
 namespace {
 
 TEST(Polynomials, Quadratics) {
@@ -87,3 +89,5 @@ TEST(Polynomials, DeviationFromTheChord) {
 }
 
 }  // namespace
+
+}  // namespace polynomials_test

@@ -8,6 +8,8 @@
 #include "platform/toolbox/misc.h"
 #include "geom_test_support.h"
 
+namespace spline_division_test {
+
 namespace {
 
 double gTol = 0.001;
@@ -190,3 +192,5 @@ TEST_F(SplineDivision, ResultHandleThatCannotGrow) {
 }
 
 }  // namespace
+
+}  // namespace spline_division_test

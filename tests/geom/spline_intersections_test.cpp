@@ -9,6 +9,8 @@
 #include "geom/spline_search.h"
 #include "geom_test_support.h"
 
+namespace spline_intersections_test {
+
 namespace {
 
 tb::MemFault FailGrow(tb::MemCall call, tb::Size) {
@@ -200,3 +202,5 @@ TEST_F(SplineInters, SecantSearchDropsAnExhaustedRoot) {
 }
 
 }  // namespace
+
+}  // namespace spline_intersections_test

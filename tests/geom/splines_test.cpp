@@ -10,6 +10,8 @@
 #include "platform/toolbox/misc.h"
 #include "geom_test_support.h"
 
+namespace splines_test {
+
 namespace {
 
 tb::MemFault FailPtrs(tb::MemCall call, tb::Size) {
@@ -229,3 +231,5 @@ TEST_F(Splines, NearestPoints) {
 }
 
 }  // namespace
+
+}  // namespace splines_test

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace sun_position_test {
+
 namespace {
 
 struct SunResult {
@@ -93,3 +95,5 @@ TEST(SunPosition, ClockShiftsAndNorth) {
 }
 
 }  // namespace
+
+}  // namespace sun_position_test

@@ -6,6 +6,8 @@
 
 #include "geom/geom_tolerances.h"
 
+namespace transformations_test {
+
 namespace {
 
 Transf Make(double m11, double m12, double m13, double tx, double m21, double m22, double m23,
@@ -334,3 +336,5 @@ TEST(ScaleTransf, PlanScaleClearsRotationBits) {
 }
 
 }  // namespace
+
+}  // namespace transformations_test

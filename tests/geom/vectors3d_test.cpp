@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace vectors3d_test {
+
 namespace {
 
 void ExpectNear3(Coord3D a, Coord3D b, double tol = 1e-12) {
@@ -137,3 +139,5 @@ TEST(Vectors3D, HeightOverPivotLine) {
 }
 
 }  // namespace
+
+}  // namespace vectors3d_test

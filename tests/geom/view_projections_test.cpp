@@ -11,6 +11,8 @@
 #include "M/store/view_state.h"
 #include "geom/geom_tolerances.h"
 
+namespace view_projections_test {
+
 namespace {
 
 class ViewProjections : public ::testing::Test {
@@ -381,3 +383,5 @@ TEST(TransfUtilities, ArcToPoints) {
 }
 
 }  // namespace
+
+}  // namespace view_projections_test

@@ -23,6 +23,8 @@
 #include "support/database_fixture.h"
 #include "database/window_services.h"
 
+namespace wall_geometry_test {
+
 namespace ef = elemfields;
 
 namespace {
@@ -628,3 +630,5 @@ TEST_F(WallGeometryTest, RoomPointsGetTheirPositionsAlongTheirWalls) {
 }
 
 }  // namespace
+
+}  // namespace wall_geometry_test

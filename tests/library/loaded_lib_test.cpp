@@ -13,6 +13,8 @@
 #include "support/alert_rig.h"
 #include "support/undo_fixture.h"
 
+namespace loaded_lib_test {
+
 namespace {
 
 // The report's alert is answered by the alert rig.
@@ -343,3 +345,5 @@ TEST_F(PlacedParts, AReloadAsksForFoldersAndShowsWhatThePlanMisses) {
 }
 
 }  // namespace
+
+}  // namespace loaded_lib_test

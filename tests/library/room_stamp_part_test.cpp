@@ -13,6 +13,8 @@
 #include "library/room_stamp_part.h"
 #include "platform/toolbox/memory.h"
 
+namespace room_stamp_part_test {
+
 namespace {
 
 const std::vector<std::string> kGood = {"Room Stamp",         "box -1 -0.5 1 0.5",          "hotspot 0 0",
@@ -133,3 +135,5 @@ TEST(RoomStampParams, TheDefaultListHoldsTheStampsParameters) {
 }
 
 }  // namespace
+
+}  // namespace room_stamp_part_test

@@ -26,6 +26,8 @@
 #include "tools/snap_grid.h"
 #include "windows/view_contexts.h"
 
+namespace basic_elems_test {
+
 namespace {
 
 using elemtest::ElemDrawTest;
@@ -571,3 +573,5 @@ TEST_F(BasicElemsTest, FillsGoToThePolygonFillWithTheirTexts) {
 }
 
 }  // namespace
+
+}  // namespace basic_elems_test

@@ -20,6 +20,8 @@
 #include "plandraw/line_types.h"
 #include "plandraw/plan_draw_services.h"
 
+namespace camera_draw_test {
+
 namespace {
 
 using namespace planrig;
@@ -348,3 +350,5 @@ TEST_F(CameraDrawTest, PathIsTwoPixelsWideOverItsRangeAndClosedOnlyOverAllSteps)
 }
 
 }  // namespace
+
+}  // namespace camera_draw_test

@@ -12,6 +12,8 @@
 #include "plan_draw_rig.h"
 #include "plandraw/constr_draw.h"
 
+namespace constr_draw_test {
+
 namespace {
 
 using namespace planrig;
@@ -515,3 +517,5 @@ TEST_F(ConstrDrawTest, MiniatureOpeningNarrowerThanThreePixelsLeavesTheFacesWhol
 }
 
 }  // namespace
+
+}  // namespace constr_draw_test

@@ -26,6 +26,8 @@
 #include "plandraw/text_draw.h"
 #include "platform/toolbox/fonts.h"
 
+namespace constr_fixture_test {
+
 namespace {
 
 using namespace planrig;
@@ -469,3 +471,5 @@ TEST_F(DimFixtureTest, TextsAndEveryKindOfDimensionReplayToTheSamePixels) {
 }
 
 }  // namespace
+
+}  // namespace constr_fixture_test

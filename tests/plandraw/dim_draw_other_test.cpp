@@ -18,6 +18,8 @@
 #include "plandraw/text_draw.h"
 #include "text_dim_fixture.h"
 
+namespace dim_draw_other_test {
+
 namespace {
 
 using textdim::kMM;
@@ -451,3 +453,5 @@ TEST_F(ReplayTest, TextBlocksLabelsAndDimensionsReplayAsDrawn) {
 }
 
 }  // namespace
+
+}  // namespace dim_draw_other_test

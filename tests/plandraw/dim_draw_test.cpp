@@ -11,6 +11,8 @@
 #include "dimensions/dim_markers.h"
 #include "text_dim_fixture.h"
 
+namespace dim_draw_test {
+
 namespace {
 
 using textdim::kMM;
@@ -330,3 +332,5 @@ TEST_F(RadDimTest, CentreMarkDecidesTheSnapPointsAndTheCross) {
 }
 
 }  // namespace
+
+}  // namespace dim_draw_test

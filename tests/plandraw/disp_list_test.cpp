@@ -14,6 +14,8 @@
 #include "support/alert_rig.h"
 #include "windows/windows_fixture.h"
 
+namespace disp_list_test {
+
 namespace {
 
 DispRec Head(uint8_t opcode, int32_t key, int32_t size, uint8_t pen = 1) {
@@ -404,7 +406,6 @@ TEST(DispListLayouts, LevelMarkerOuterRadiusSharesPointFortyEight) {
 
 // ---- The lists of each window ------------------------------------------------------------------
 
-
 namespace {
 
 class DispListWindows : public WindowsFixture {};
@@ -453,3 +454,5 @@ TEST_F(DispListWindows, EachDrawingWindowKeepsItsOwnLists) {
 }
 
 }  // namespace
+
+}  // namespace disp_list_test

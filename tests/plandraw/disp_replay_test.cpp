@@ -29,10 +29,11 @@
 #include "support/alert_rig.h"
 #include "support/window_rig.h"
 
+namespace disp_replay_test {
+
 namespace {
 
 using qdtest::R;
-using qdtest::operator==;
 
 constexpr tb::Pattern kBlack = {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
 constexpr tb::Pattern kWhite = {{0, 0, 0, 0, 0, 0, 0, 0}};
@@ -1198,3 +1199,5 @@ TEST_F(DispReplayTest, SlabRunsStopAtAPieceThatRunsPastTheEntries) {
 }
 
 }  // namespace
+
+}  // namespace disp_replay_test

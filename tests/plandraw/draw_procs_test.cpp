@@ -10,6 +10,8 @@
 #include "platform/quickdraw_test_fixture.h"
 #include "views3d/view3d_state.h"
 
+namespace draw_procs_test {
+
 namespace {
 
 using qdtest::R;
@@ -192,3 +194,5 @@ TEST_F(DrawProcsTest, PictToPixelsRefusesDamagedFrames) {
 }
 
 }  // namespace
+
+}  // namespace draw_procs_test

@@ -24,6 +24,8 @@
 #include "support/window_rig.h"
 #include "windows/view_contexts.h"
 
+namespace draw_target_test {
+
 namespace {
 
 struct Drawn {
@@ -304,3 +306,5 @@ TEST_F(DrawTargetTest, ResetClearsEveryModeFlag) {
 }
 
 }  // namespace
+
+}  // namespace draw_target_test

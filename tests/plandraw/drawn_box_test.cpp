@@ -9,6 +9,8 @@
 #include "support/window_rig.h"
 #include "windows/view_contexts.h"
 
+namespace drawn_box_test {
+
 namespace {
 
 class DrawnBoxTest : public ::testing::Test {
@@ -49,3 +51,5 @@ TEST_F(DrawnBoxTest, DrawnBoxStartsWithTheFirstAddition) {
 }
 
 }  // namespace
+
+}  // namespace drawn_box_test

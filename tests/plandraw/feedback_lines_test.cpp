@@ -13,6 +13,8 @@
 #include "support/window_rig.h"
 #include "windows/view_contexts.h"
 
+namespace feedback_lines_test {
+
 namespace {
 
 using qdtest::R;
@@ -58,8 +60,8 @@ TEST_F(FeedbackLinesTest, FrameRectBWXorsAndKeepsThePort) {
   tb::RGBColor fore, back;
   tb::GetForeColor(&fore);
   tb::GetBackColor(&back);
-  EXPECT_TRUE(qdtest::operator==(fore, red));
-  EXPECT_TRUE(qdtest::operator==(back, blue));
+  EXPECT_TRUE(tb::operator==(fore, red));
+  EXPECT_TRUE(tb::operator==(back, blue));
 }
 
 TEST_F(FeedbackLinesTest, TempLineDrawsOnlyWithAPen) {
@@ -83,3 +85,5 @@ TEST_F(FeedbackLinesTest, TempLineDrawsOnlyWithAPen) {
 }
 
 }  // namespace
+
+}  // namespace feedback_lines_test

@@ -13,6 +13,8 @@
 #include "plandraw/draw_target.h"
 #include "plandraw/grid_draw.h"
 
+namespace grid_draw_test {
+
 namespace {
 
 void ExpectPositions(const std::vector<double>& got, const std::vector<double>& want) {
@@ -177,3 +179,5 @@ TEST_F(GridDrawTest, PlotPassPlotsWithItsPenEvenWhenHidden) {
 }
 
 }  // namespace
+
+}  // namespace grid_draw_test

@@ -19,6 +19,8 @@
 #include "tools/coord_input.h"
 #include "windows/window_updates.h"
 
+namespace hotspot_draw_test {
+
 namespace {
 
 using namespace planrig;
@@ -309,3 +311,5 @@ TEST_F(HotspotDrawTest, PictureRegionIsClippedToTheViewAndGrownByOnePixel) {
 }
 
 }  // namespace
+
+}  // namespace hotspot_draw_test

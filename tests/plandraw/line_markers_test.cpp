@@ -14,6 +14,8 @@
 #include "platform/toolbox/memory.h"
 #include "support/attr_store_reset.h"
 
+namespace line_markers_test {
+
 namespace {
 
 Arrow MakeArrow(int8_t ends, uint8_t type1, double size1, uint8_t type2, double size2, uint8_t pen = 1) {
@@ -225,3 +227,5 @@ TEST_F(MarkerTest, FilledPartsGoToTheDrawingWriterWithTheSolidFill) {
 }
 
 }  // namespace
+
+}  // namespace line_markers_test

@@ -29,6 +29,8 @@
 #include "support/attr_store_reset.h"
 #include "windows/view_contexts.h"
 
+namespace line_types_test {
+
 namespace {
 
 using qdtest::R;
@@ -963,3 +965,5 @@ TEST_F(LTPopupTest, TheLibrarysActions) {
 }
 
 }  // namespace
+
+}  // namespace line_types_test

@@ -22,6 +22,8 @@
 #include "support/window_rig.h"
 #include "windows/view_contexts.h"
 
+namespace pict_draw_test {
+
 namespace {
 
 using qdtest::R;
@@ -249,3 +251,5 @@ TEST_F(PictDrawTest, ReplayOfAPictureElementReadsItsRecordAndPicture) {
 }
 
 }  // namespace
+
+}  // namespace pict_draw_test

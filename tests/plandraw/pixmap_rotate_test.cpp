@@ -12,6 +12,8 @@
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/quickdraw.h"
 
+namespace pixmap_rotate_test {
+
 namespace {
 
 using qdtest::R;
@@ -258,3 +260,5 @@ TEST_F(RotateWorldTest, WideOneBitMapsTurnWithoutOverflow) {
 }
 
 }  // namespace
+
+}  // namespace pixmap_rotate_test

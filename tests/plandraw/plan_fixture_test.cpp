@@ -44,6 +44,8 @@
 #include "windows/window_records.h"
 #include "windows/windows_fixture.h"
 
+namespace plan_fixture_test {
+
 namespace {
 
 struct Rgb {
@@ -842,3 +844,5 @@ TEST_F(PlanFixtureTest, DeferredSnapRegistrationGivesTheGridOfEagerRegistration)
   EXPECT_EQ(ReadSnapGrid(), loggedThenRead);
   SetSnapRegistrationDeferred(true);
 }
+
+}  // namespace plan_fixture_test

@@ -49,6 +49,8 @@
 #include "windows/window_records.h"
 #include "windows/windows_fixture.h"
 
+namespace plan_marks_fixture_test {
+
 namespace {
 
 namespace ef = elemfields;
@@ -305,3 +307,5 @@ TEST_F(PlanMarksFixtureTest, FullRedrawAndRedrawFromTheListsGiveTheSamePixels) {
 }
 
 }  // namespace
+
+}  // namespace plan_marks_fixture_test

@@ -24,9 +24,10 @@
 #include "windows/window_records.h"
 #include "windows/window_frames.h"
 
+namespace plan_pictures_test {
+
 namespace {
 
-using qdtest::operator==;
 
 constexpr tb::RGBColor kSky{0x8000, 0xC000, 0xFFFF};
 
@@ -219,3 +220,5 @@ TEST_F(PlanPictures, RefusedCases) {
 }
 
 }  // namespace
+
+}  // namespace plan_pictures_test

@@ -26,6 +26,8 @@
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 
+namespace plan_primitives_test {
+
 namespace {
 
 using qdtest::R;
@@ -328,3 +330,5 @@ TEST_F(PlanPrimitivesTest, RotatedTextRunsAlongItsAngle) {
 }
 
 }  // namespace
+
+}  // namespace plan_primitives_test

@@ -41,6 +41,8 @@
 #include "windows/input_stack.h"
 #include "windows/windows_fixture.h"
 
+namespace plan_redraw_test {
+
 namespace {
 
 int32_t gReplayed = 0;
@@ -513,3 +515,5 @@ TEST_F(PlanRedrawTest, AMiniatureLeavesOutGridPicturesAndCameraSets) {
 }
 
 }  // namespace
+
+}  // namespace plan_redraw_test

@@ -24,6 +24,8 @@
 #include "windows/window_updates.h"
 #include "windows/windows_fixture.h"
 
+namespace plot_passes_test {
+
 namespace {
 
 std::vector<int16_t> gGridPens;
@@ -186,3 +188,5 @@ TEST_F(PlotPassesTest, ThreeDPlotRunsTheVectorOutputAndPutsItsSettingsBack) {
 }
 
 }  // namespace
+
+}  // namespace plot_passes_test

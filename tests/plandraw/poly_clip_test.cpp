@@ -20,6 +20,8 @@
 #include "support/window_rig.h"
 #include "windows/view_contexts.h"
 
+namespace poly_clip_test {
+
 namespace {
 
 using qdtest::R;
@@ -521,3 +523,5 @@ TEST_F(HatchDrawTest, TextFrameIsTheTurnedAdvanceAndHeight) {
 }
 
 }  // namespace
+
+}  // namespace poly_clip_test

@@ -32,6 +32,8 @@
 #include "support/window_rig.h"
 #include "windows/view_contexts.h"
 
+namespace poly_fill_test {
+
 namespace {
 
 struct Poly {
@@ -645,3 +647,5 @@ TEST_F(PolyFillDrawTest, ReplayGivesTheDrawnPixels) {
 }
 
 }  // namespace
+
+}  // namespace poly_fill_test

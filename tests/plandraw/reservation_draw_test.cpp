@@ -14,6 +14,8 @@
 #include "shared/member_names.h"
 #include "shared/share_services.h"
 
+namespace reservation_draw_test {
+
 namespace {
 
 using namespace planrig;
@@ -200,3 +202,5 @@ TEST_F(ReservationDrawTest, DarkBackgroundsTakeLighterColoursAndStoriesFilter) {
 }
 
 }  // namespace
+
+}  // namespace reservation_draw_test

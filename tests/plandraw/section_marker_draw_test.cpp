@@ -16,6 +16,8 @@
 #include "plandraw/section_marker_draw.h"
 #include "plandraw/text_draw.h"
 
+namespace section_marker_draw_test {
+
 namespace {
 
 using namespace planrig;
@@ -286,3 +288,5 @@ TEST_F(SectionMarkerTest, DepthLineNeedsItsByteAndTheDisplayOption) {
 }
 
 }  // namespace
+
+}  // namespace section_marker_draw_test

@@ -28,6 +28,8 @@
 #include "support/window_rig.h"
 #include "windows/window_create.h"
 
+namespace selection_marks_test {
+
 namespace {
 
 // The window: a 32-bit world of 200 x 150 pixels listed as a floor-plan window, whose drawing
@@ -670,3 +672,5 @@ TEST_F(SelMarksTest, ResizingGivesABlankWorldOfTheNewRectangle) {
 }
 
 }  // namespace
+
+}  // namespace selection_marks_test

@@ -16,6 +16,8 @@
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 
+namespace story_tests_test {
+
 namespace {
 
 class StoryTestsTest : public DatabaseFixture {
@@ -116,3 +118,5 @@ TEST(ViewBoxTests, BoxesAndPointLists) {
 }
 
 }  // namespace
+
+}  // namespace story_tests_test

@@ -13,6 +13,8 @@
 #include "plan_draw_rig.h"
 #include "plandraw/symbol_draw.h"
 
+namespace symbol_draw_test {
+
 namespace {
 
 using namespace planrig;
@@ -539,3 +541,5 @@ TEST_F(SymbolDrawTest, RoomPassesFromTheDrawerTableDrawItsPolygonAndItsStampApar
 }
 
 }  // namespace
+
+}  // namespace symbol_draw_test

@@ -14,6 +14,8 @@
 #include "geom/geom_tolerances.h"
 #include "text_dim_fixture.h"
 
+namespace text_draw_test {
+
 namespace {
 
 using textdim::kMM;
@@ -451,3 +453,5 @@ TEST_F(TextDrawTest, EmptyTextRegistersItsCentreOnlyAndDrawsNothing) {
 }
 
 }  // namespace
+
+}  // namespace text_draw_test

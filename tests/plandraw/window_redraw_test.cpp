@@ -37,10 +37,11 @@
 #include "windows/window_images.h"
 #include "platform/toolbox/windows.h"
 
+namespace window_redraw_test {
+
 namespace {
 
 using Log = std::vector<std::string>;
-using qdtest::operator==;
 
 class WindowRedraw : public qdtest::QuickDrawTest {
  protected:
@@ -312,3 +313,5 @@ TEST_F(WindowRedraw, StoredImageWindowsAndRedrawOfContents) {
 }
 
 }  // namespace
+
+}  // namespace window_redraw_test

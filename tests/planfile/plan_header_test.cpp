@@ -11,6 +11,8 @@
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 
+namespace plan_header_test {
+
 namespace {
 
 template <typename T>
@@ -231,3 +233,5 @@ TEST_F(PlanHeader, DamagedHeadersAndBlocksAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace plan_header_test

@@ -23,6 +23,8 @@
 #include "support/undo_fixture.h"
 #include "shell/main_loop.h"
 
+namespace plan_lib_step_test {
+
 namespace {
 
 int16_t gAnswer = 1;
@@ -234,3 +236,5 @@ TEST_F(PlanPartBinding, ABreakIsNotedAndASetAbortFlagStopsTheBinding) {
 }
 
 }  // namespace
+
+}  // namespace plan_lib_step_test

@@ -44,6 +44,8 @@
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 
+namespace plan_new_test {
+
 namespace {
 
 class NewPlan : public PlanFileFixtureOn<UndoFixture> {
@@ -562,3 +564,5 @@ TEST_F(NewPlan, TheDocumentSettingsReachTheUserInterface) {
 }
 
 }  // namespace
+
+}  // namespace plan_new_test

@@ -31,6 +31,8 @@
 #include "support/alert_rig.h"
 #include "support/undo_fixture.h"
 
+namespace plan_roundtrip_test {
+
 namespace {
 
 struct LayoutOf {
@@ -470,3 +472,5 @@ TEST_F(PlanRoundTrip, BadCheckWordsInAMacintoshFileAskWhetherToGoOn) {
 }
 
 }  // namespace
+
+}  // namespace plan_roundtrip_test

@@ -43,6 +43,8 @@
 #include "windows/window_records.h"
 #include "windows/window_list.h"
 
+namespace plan_save_test {
+
 namespace {
 
 class PlanSave : public PlanFileFixtureOn<UndoFixture> {
@@ -542,7 +544,6 @@ TEST_F(SectionWindowsInPlan, ASectionWindowTravelsInsideThePlanFile) {
 
 }  // namespace
 
-
 namespace {
 
 TEST_F(SectionWindowsInPlan, TheSectionWindowsPartsAreBoundOnceWithThePlans) {
@@ -673,3 +674,5 @@ TEST_F(SectionWindowsInPlan, AWindowWhoseFileIsMissingIsLeftOutOnlyWhenTheUserAg
 }
 
 }  // namespace
+
+}  // namespace plan_save_test

@@ -20,6 +20,8 @@
 #include "planfile/settings_sects.h"
 #include "support/undo_fixture.h"
 
+namespace plan_sections_test {
+
 namespace {
 
 struct Sect {
@@ -198,3 +200,5 @@ TEST_F(PlanSections, AReadStopsAtASectionWindowMarkWithItsId) {
 }
 
 }  // namespace
+
+}  // namespace plan_sections_test

@@ -16,6 +16,8 @@
 #include "platform/toolbox/intl.h"
 #include "settings/plan_settings.h"
 
+namespace plan_services_test {
+
 namespace {
 
 class PlanServices : public PlanFileFixture {
@@ -187,3 +189,5 @@ TEST_F(PlanServices, TheColourBlockOfThePreferencesIsSwappedByItsFields) {
 }
 
 }  // namespace
+
+}  // namespace plan_services_test

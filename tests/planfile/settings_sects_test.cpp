@@ -20,6 +20,8 @@
 #include "settings/plan_settings.h"
 #include "shell/app_main.h"
 
+namespace settings_sects_test {
+
 namespace {
 
 // The fixed-size sections, in the order a plan writes them (the 3D colour block comes after the
@@ -332,3 +334,5 @@ TEST_F(SettingsSects, DamagedSectionsAreRefusedOrSteppedOver) {
 }
 
 }  // namespace
+
+}  // namespace settings_sects_test

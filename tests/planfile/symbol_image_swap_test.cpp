@@ -12,6 +12,8 @@
 
 #include "base/code_pages.h"
 
+namespace symbol_image_swap_test {
+
 namespace {
 
 // Writes a symbol image in either byte order. Each record starts filled with a byte pattern that no
@@ -209,3 +211,5 @@ TEST(SymbolImageSwap, DamagedImagesAreRefusedUntouched) {
 }
 
 }  // namespace
+
+}  // namespace symbol_image_swap_test

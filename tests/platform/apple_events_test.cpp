@@ -9,6 +9,8 @@
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 
+namespace apple_events_test {
+
 namespace {
 
 using namespace tb;
@@ -184,3 +186,5 @@ TEST_F(AppleEvents, DamagedDescriptorsAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace apple_events_test

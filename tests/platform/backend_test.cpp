@@ -8,6 +8,8 @@
 #include "platform/backend/framebuffer.h"
 #include "platform/backend/headless.h"
 
+namespace backend_test {
+
 namespace {
 
 class Backend : public ::testing::Test {
@@ -44,3 +46,5 @@ TEST_F(Backend, SdlWindowOpensWhereADisplayIsThere) {
 }
 
 }  // namespace
+
+}  // namespace backend_test

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+namespace color_picker_test {
+
 namespace {
 
 TEST(ColorPicker, RgbToHsvOfKnownColours) {
@@ -49,3 +51,5 @@ TEST(ColorPicker, RoundTripKeepsTheColour) {
 }
 
 }  // namespace
+
+}  // namespace color_picker_test

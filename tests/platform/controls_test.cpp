@@ -12,6 +12,8 @@
 #include "platform/toolbox/gworld.h"
 #include "ui_fixture.h"
 
+namespace controls_test {
+
 namespace {
 
 using namespace uitest;
@@ -339,3 +341,5 @@ TEST_F(Controls, ScrollBarIsDrawnInTheWindowsLook) {
 }
 
 }  // namespace
+
+}  // namespace controls_test

@@ -3,6 +3,8 @@
 
 #include "quickdraw_test_fixture.h"
 
+namespace copybits_test {
+
 namespace {
 
 using namespace qdtest;
@@ -196,3 +198,5 @@ TEST_F(CopyBitsTest, SourceRectanglesBeyondTheSourceCopyOnlyWhatExists) {
 }
 
 }  // namespace
+
+}  // namespace copybits_test

@@ -8,6 +8,8 @@
 #include "platform/toolbox/cursors.h"
 #include "platform/toolbox/events.h"
 
+namespace cursor_display_test {
+
 namespace {
 
 using namespace tb;
@@ -60,3 +62,5 @@ TEST(CursorDisplay, TheHeadlessScreenShowsWhatTheCursorCallsSet) {
 }
 
 }  // namespace
+
+}  // namespace cursor_display_test

@@ -7,6 +7,8 @@
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/misc.h"
 
+namespace cursor_event_test {
+
 namespace {
 
 class EventQueue : public ::testing::Test {
@@ -133,3 +135,5 @@ TEST_F(CursorState, RotateCursorStepsByMultiplesOf32) {
 }
 
 }  // namespace
+
+}  // namespace cursor_event_test

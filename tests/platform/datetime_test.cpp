@@ -8,6 +8,8 @@
 #include "platform/toolbox/intl.h"
 #include "platform/toolbox/sound.h"
 
+namespace datetime_test {
+
 namespace {
 
 using namespace tb;
@@ -136,3 +138,5 @@ TEST(Sound, SndPlayIsSilentAndCounted) {
 }
 
 }  // namespace
+
+}  // namespace datetime_test

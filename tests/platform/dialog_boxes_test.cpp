@@ -12,6 +12,8 @@
 #include "platform/win32/dialog_boxes.h"
 #include "ui_fixture.h"
 
+namespace dialog_boxes_test {
+
 namespace {
 
 using namespace uitest;
@@ -159,3 +161,5 @@ TEST_F(DialogBoxes, DamagedTemplatesGiveMinusOne) {
 }
 
 }  // namespace
+
+}  // namespace dialog_boxes_test

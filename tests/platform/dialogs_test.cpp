@@ -12,6 +12,8 @@
 #include "platform/toolbox/misc.h"
 #include "ui_fixture.h"
 
+namespace dialogs_test {
+
 namespace {
 
 using namespace uitest;
@@ -396,3 +398,5 @@ TEST_F(Dialogs, DefaultButtonFrameAndADimmedCheckBoxInGrayText) {
 }
 
 }  // namespace
+
+}  // namespace dialogs_test

@@ -23,6 +23,8 @@
 #include "platform/toolbox/intl.h"
 #include "platform/win32/modules.h"
 
+namespace emulation_test {
+
 namespace {
 
 using namespace tb;
@@ -316,3 +318,5 @@ TEST(Gestalt, TheAnswersTheProgramReads) {
 }
 
 }  // namespace
+
+}  // namespace emulation_test

@@ -8,6 +8,8 @@
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/misc.h"
 
+namespace events_test {
+
 namespace {
 
 class Events : public ::testing::Test {
@@ -291,3 +293,5 @@ TEST_F(Events, TimesAndDeskAccessoryRemnants) {
 }
 
 }  // namespace
+
+}  // namespace events_test

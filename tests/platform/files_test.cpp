@@ -17,6 +17,8 @@
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/intl.h"
 
+namespace files_test {
+
 namespace {
 
 using namespace tb;
@@ -578,3 +580,5 @@ TEST_F(FilesTest, TreeRemovalNeverFollowsLinks) {
 }
 
 }  // namespace
+
+}  // namespace files_test

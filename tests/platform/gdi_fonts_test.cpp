@@ -9,6 +9,8 @@
 
 #include "platform/win32/gdi_dc.h"
 
+namespace gdi_fonts_test {
+
 namespace {
 
 tb::CGrafPort gPort{};  // enumeration and outlines never draw, so any port will do
@@ -189,3 +191,5 @@ TEST_F(GdiFontsTest, FontsMatchWeightAndSlant) {
 }
 
 }  // namespace
+
+}  // namespace gdi_fonts_test

@@ -2,6 +2,8 @@
 #include "platform/toolbox/memory.h"
 #include "quickdraw_test_fixture.h"
 
+namespace gworld_test {
+
 namespace {
 
 using namespace qdtest;
@@ -163,3 +165,5 @@ TEST_F(GWorlds, ColorIndexesFollowTheCurrentDevice) {
 }
 
 }  // namespace
+
+}  // namespace gworld_test

@@ -13,6 +13,8 @@
 #include "platform/toolbox/events.h"
 #include "ui_fixture.h"
 
+namespace interface_moments_test {
+
 namespace {
 
 using namespace uitest;
@@ -89,3 +91,5 @@ TEST_F(InterfaceMoments, UserItemsWithoutProcedureAreTheProgramsToDraw) {
 }
 
 }  // namespace
+
+}  // namespace interface_moments_test

@@ -11,6 +11,8 @@
 #include "platform/toolbox/misc.h"
 #include "quickdraw_test_fixture.h"
 
+namespace lists_test {
+
 namespace {
 
 using namespace qdtest;
@@ -426,3 +428,5 @@ TEST_F(ListBars, ABarWithNothingToScrollIsInactiveAndGoesWithTheList) {
 }
 
 }  // namespace
+
+}  // namespace lists_test

@@ -12,6 +12,8 @@
 #include "platform/toolbox/fonts.h"
 #include "ui_fixture.h"
 
+namespace menu_bar_test {
+
 namespace {
 
 using namespace uitest;
@@ -378,3 +380,5 @@ TEST_F(MenuBar, CompilerRefusesBadMenuText) {
 }
 
 }  // namespace
+
+}  // namespace menu_bar_test

@@ -9,6 +9,8 @@
 
 #include "platform/toolbox/memory.h"
 
+namespace menus_test {
+
 namespace {
 
 std::vector<unsigned char> P(const std::string& s) {
@@ -123,3 +125,5 @@ TEST_F(Menus, MenuListFindsMenusById) {
 }
 
 }  // namespace
+
+}  // namespace menus_test

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+namespace metafiles_test {
+
 namespace {
 
 std::vector<w32::BYTE> MakeEmf(w32::DWORD extra) {
@@ -54,3 +56,5 @@ TEST(MetafilesTest, DamagedHeadersAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace metafiles_test

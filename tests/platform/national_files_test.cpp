@@ -20,6 +20,8 @@
 #include "platform/win32/file_find.h"
 #include "platform/win32/modules.h"
 
+namespace national_files_test {
+
 namespace {
 
 using namespace tb;
@@ -192,3 +194,5 @@ TEST_F(NationalFiles, TheNationalFileLiesBelowTheProgramsOwn) {
 }
 
 }  // namespace
+
+}  // namespace national_files_test

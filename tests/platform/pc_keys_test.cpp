@@ -10,6 +10,8 @@
 #include "platform/backend/headless.h"
 #include "platform/toolbox/events.h"
 
+namespace pc_keys_test {
+
 namespace {
 
 constexpr tb::PCKey kFirstKey = tb::PCKey::a;
@@ -101,3 +103,5 @@ TEST(PCKeys, AScriptedShortcutIsAControlChordWithTheCommandModifier) {
 }
 
 }  // namespace
+
+}  // namespace pc_keys_test

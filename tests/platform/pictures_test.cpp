@@ -20,9 +20,10 @@
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/resources.h"
 
+namespace pictures_test {
+
 namespace {
 
-using qdtest::operator==;
 using Image = std::vector<std::vector<uint32_t>>;  // rows from the top, 0xRRGGBB
 
 tb::RGBColor ColorOf(uint32_t rgb) {
@@ -371,3 +372,5 @@ TEST_F(Pictures, RowsCompiledIntoAPictureResource) {
 }
 
 }  // namespace
+
+}  // namespace pictures_test

@@ -10,6 +10,8 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/print.h"
 
+namespace print_test {
+
 namespace {
 
 using namespace tb;
@@ -165,3 +167,5 @@ TEST_F(Printing, PrintPreferencesRoundTripAndRefuseDamage) {
 }
 
 }  // namespace
+
+}  // namespace print_test

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 
+namespace prog_registry_test {
+
 namespace {
 
 class ProgRegistry : public ::testing::Test {
@@ -80,3 +82,5 @@ TEST_F(ProgRegistry, DeletingTheProgramsKeyLeavesOtherKeys) {
 }
 
 }  // namespace
+
+}  // namespace prog_registry_test

@@ -10,6 +10,8 @@
 
 #include "quickdraw_test_fixture.h"
 
+namespace quickdraw_exact_pixels_test {
+
 namespace {
 
 using namespace qdtest;
@@ -307,3 +309,5 @@ TEST_F(ExactPixels, OvalsArcsAndRoundRectsKeepTheirPixels) {
 }
 
 }  // namespace
+
+}  // namespace quickdraw_exact_pixels_test

@@ -8,6 +8,8 @@
 #include "platform/toolbox/quickdraw_batch.h"
 #include "quickdraw_test_fixture.h"
 
+namespace quickdraw_line_batch_test {
+
 namespace {
 
 using namespace qdtest;
@@ -187,3 +189,5 @@ TEST_F(LineBatchTest, WhatLooksAtTheMapSeesTheHeldLines) {
 }
 
 }  // namespace
+
+}  // namespace quickdraw_line_batch_test

@@ -12,6 +12,8 @@
 #include "platform/toolbox/patterns.h"
 #include "platform/toolbox/resources.h"
 
+namespace quickdraw_patterns_test {
+
 namespace {
 
 class PatternResources : public ::testing::Test {
@@ -84,3 +86,5 @@ TEST_F(PatternResources, ListsShorterThanTheirCountAreNotReadPastTheirEnd) {
 }
 
 }  // namespace
+
+}  // namespace quickdraw_patterns_test

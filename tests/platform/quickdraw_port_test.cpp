@@ -4,6 +4,8 @@
 
 #include "quickdraw_test_fixture.h"
 
+namespace quickdraw_port_test {
+
 namespace {
 
 using namespace qdtest;
@@ -266,3 +268,5 @@ TEST_F(Port, EmulationFlagsAndStandardPatterns) {
 }
 
 }  // namespace
+
+}  // namespace quickdraw_port_test

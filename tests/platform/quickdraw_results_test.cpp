@@ -12,6 +12,8 @@
 #include "quickdraw_test_fixture.h"
 #include "support/digest.h"
 
+namespace quickdraw_results_test {
+
 namespace {
 
 using namespace qdtest;
@@ -200,3 +202,5 @@ TEST_F(QuickDrawResults, PenColoursFollowAColourTableChangedInPlace) {
 }
 
 }  // namespace
+
+}  // namespace quickdraw_results_test

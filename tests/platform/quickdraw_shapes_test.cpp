@@ -7,6 +7,8 @@
 
 #include "quickdraw_test_fixture.h"
 
+namespace quickdraw_shapes_test {
+
 namespace {
 
 using namespace qdtest;
@@ -402,3 +404,5 @@ TEST_F(Shapes, EraseUsesTheBackgroundAndFillTheGivenPattern) {
 }
 
 }  // namespace
+
+}  // namespace quickdraw_shapes_test

@@ -17,16 +17,13 @@
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/text.h"
+#include "color_compare.h"
 #include "support/test_output.h"
 
 namespace qdtest {
 
 inline tb::Rect R(int16_t left, int16_t top, int16_t right, int16_t bottom) {
   return tb::Rect{top, left, bottom, right};
-}
-
-inline bool operator==(const tb::RGBColor& a, const tb::RGBColor& b) {
-  return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }
 
 constexpr tb::RGBColor kBlack{0, 0, 0};

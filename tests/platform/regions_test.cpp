@@ -8,6 +8,8 @@
 #include "platform/toolbox/memory.h"
 #include "quickdraw_test_fixture.h"
 
+namespace regions_test {
+
 namespace {
 
 using namespace qdtest;
@@ -500,3 +502,5 @@ TEST_F(RegionRecording, RectangularRegionsDrawTheirPixelsInEveryVerb) {
 }
 
 }  // namespace
+
+}  // namespace regions_test

@@ -11,6 +11,8 @@
 #include <iterator>
 #include <string>
 
+namespace registry_test {
+
 namespace {
 
 class RegistryTest : public ::testing::Test {
@@ -233,3 +235,5 @@ TEST_F(RegistryTest, AKeyPathOfManyPartsIsOneKeyNotOnePerPrefix) {
   w32::RegCloseKey(key);
   EXPECT_EQ(w32::RegOpenKeyExA(w32::HKEY_CURRENT_USER, path.c_str(), 0, w32::KEY_READ, &key), w32::ERROR_FILE_NOT_FOUND);
 }
+
+}  // namespace registry_test

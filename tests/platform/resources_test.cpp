@@ -17,6 +17,8 @@
 #include "platform/toolbox/cursors.h"
 #include "platform/toolbox/resources.h"
 
+namespace resources_test {
+
 namespace {
 
 using namespace tb;
@@ -371,3 +373,5 @@ TEST_F(ResourceCompiler, RefusesBadTextAndWritesNothing) {
 }
 
 }  // namespace
+
+}  // namespace resources_test

@@ -12,6 +12,8 @@
 #include "platform/toolbox/scrap.h"
 #include "platform/toolbox/textedit.h"
 
+namespace scrap_test {
+
 namespace {
 
 const tb::ResType kText = tb::FourCC("TEXT");
@@ -128,3 +130,5 @@ TEST_F(Scrap, UntrustedHostTextNeverBreaksTheConversion) {
 }
 
 }  // namespace
+
+}  // namespace scrap_test

@@ -26,6 +26,8 @@
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/misc.h"
 
+namespace sdl_window_test {
+
 namespace {
 
 using namespace tb;
@@ -228,3 +230,5 @@ TEST_F(SDLInput, AnIdleWaitRestsUntilItsSleepOrInput) {
 #endif
 
 }  // namespace
+
+}  // namespace sdl_window_test

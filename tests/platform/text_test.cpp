@@ -5,6 +5,8 @@
 #include "platform/toolbox/fonts.h"
 #include "quickdraw_test_fixture.h"
 
+namespace text_test {
+
 namespace {
 
 using namespace qdtest;
@@ -219,3 +221,5 @@ TEST_F(Text, MeasuringAndDrawingGoThroughTheBottlenecks) {
 }
 
 }  // namespace
+
+}  // namespace text_test

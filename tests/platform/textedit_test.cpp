@@ -19,6 +19,8 @@
 #include "platform/toolbox/textedit.h"
 #include "quickdraw_test_fixture.h"
 
+namespace textedit_test {
+
 namespace {
 
 using namespace qdtest;
@@ -669,3 +671,5 @@ TEST(TextEditConversions, LineEndsBetweenTextEditAndFiles) {
 }
 
 }  // namespace
+
+}  // namespace textedit_test

@@ -15,6 +15,8 @@
 #include "platform/win32/host_windows.h"
 #include "ui_fixture.h"
 
+namespace ui_extras_test {
+
 namespace {
 
 using namespace uitest;
@@ -271,3 +273,5 @@ TEST_F(Extras, WindowsTemplatesAndStringEntriesAreCompiledInTheirPublishedLayout
 }
 
 }  // namespace
+
+}  // namespace ui_extras_test

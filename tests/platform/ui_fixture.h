@@ -25,16 +25,7 @@
 #include "platform/toolbox/resources.h"
 #include "platform/toolbox/windows.h"
 #include "platform/win32/system_info.h"
-
-namespace tb {
-// Found by argument-dependent lookup from the test macros.
-inline bool operator==(const RGBColor& a, const RGBColor& b) {
-  return a.red == b.red && a.green == b.green && a.blue == b.blue;
-}
-inline std::ostream& operator<<(std::ostream& o, const RGBColor& c) {
-  return o << "rgb(" << (c.red >> 8) << "," << (c.green >> 8) << "," << (c.blue >> 8) << ")";
-}
-}  // namespace tb
+#include "color_compare.h"
 
 namespace uitest {
 

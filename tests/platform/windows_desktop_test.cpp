@@ -13,6 +13,8 @@
 #include "platform/toolbox/windows.h"
 #include "platform/win32/system_info.h"
 
+namespace windows_desktop_test {
+
 namespace {
 
 using qdtest::R;
@@ -99,3 +101,5 @@ TEST_F(TextAngleTest, TurnedTextAndThePenFollowTheAngle) {
 }
 
 }  // namespace
+
+}  // namespace windows_desktop_test

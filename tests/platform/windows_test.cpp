@@ -12,6 +12,8 @@
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/windows.h"
 
+namespace windows_test {
+
 namespace {
 
 using tb::Point;
@@ -400,3 +402,5 @@ TEST_F(Windows, GatheredInvalidationsGiveTheUpdateRegionOfTheCallsOneByOne) {
   tb::DisposeRgn(oneByOne[0]);
   tb::DisposeRgn(oneByOne[1]);
 }
+
+}  // namespace windows_test

@@ -16,6 +16,8 @@
 #include "database/shell_services.h"
 #include "support/alert_rig.h"
 
+namespace factory_settings_test {
+
 namespace {
 
 int gEndStatus = -1;
@@ -264,3 +266,5 @@ TEST_F(FactoryTextErrors, ABadFactoryTextIsFatalWithTypeAndCount) {
 }
 
 }  // namespace
+
+}  // namespace factory_settings_test

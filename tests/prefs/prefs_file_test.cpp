@@ -37,6 +37,8 @@
 #include "windows/view_prefs.h"
 #include "windows/window_startup.h"
 
+namespace prefs_file_test {
+
 namespace {
 
 // The second window-state handle of the preferences: the palette places, five entries of 12 bytes
@@ -421,3 +423,5 @@ TEST_F(PrefsFile, TheNewFileIsOwnerOnly) {
 }
 
 }  // namespace
+
+}  // namespace prefs_file_test

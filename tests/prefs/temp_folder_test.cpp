@@ -35,6 +35,8 @@
 #include "support/alert_rig.h"
 #include "support/fresh_home.h"
 
+namespace temp_folder_test {
+
 namespace {
 
 constexpr int16_t kQuestionAlert = 257;
@@ -431,3 +433,5 @@ TEST(Recovery, AKilledRunsPlanIsOfferedAtTheNextStart) {
 }
 
 }  // namespace
+
+}  // namespace temp_folder_test

@@ -18,6 +18,8 @@
 #include "shell/app_main.h"
 #include "shell/start_settings.h"
 
+namespace attr_defaults_program_test {
+
 namespace {
 
 using e2e::Finding;
@@ -104,3 +106,5 @@ TEST_F(AttrDefaultsProgram, AFreshStartHasTheDefaultAttributesOfTheResourceFile)
 }
 
 }  // namespace
+
+}  // namespace attr_defaults_program_test

@@ -7,6 +7,8 @@
 #include "platform/toolbox/resources.h"
 #include "program/program_rig.h"
 
+namespace prompts_program_test {
+
 namespace {
 
 // The lists and the highest item an input pushes from each.
@@ -40,3 +42,5 @@ TEST_F(PromptProgram, EveryPromptAnInputPushesHasItsText) {
 }
 
 }  // namespace
+
+}  // namespace prompts_program_test

@@ -19,6 +19,8 @@
 #include "tools/room_tool.h"
 #include "windows/info_box.h"
 
+namespace room_program_test {
+
 namespace {
 
 using e2e::ClickPlan;
@@ -169,3 +171,5 @@ TEST_F(RoomProgram, AClickInsideFourWallsMakesTheRoomOfTheirInside) {
 }
 
 }  // namespace
+
+}  // namespace room_program_test

@@ -13,6 +13,8 @@
 #include "shell/menu_bar.h"
 #include "shell/prefs_file.h"
 
+namespace slab_program_test {
+
 namespace {
 
 using e2e::ClickPlan;
@@ -256,3 +258,5 @@ TEST_F(SlabProgram, ANewStepAfterAnUndoDropsTheRedo) {
 }
 
 }  // namespace
+
+}  // namespace slab_program_test

@@ -12,6 +12,8 @@
 #include "settings/default_settings.h"
 #include "windows/control_box.h"
 
+namespace typing_program_test {
+
 namespace {
 
 using e2e::Finding;
@@ -123,3 +125,5 @@ TEST_F(TypingProgram, TabTakesTheTypedTopAndOpensTheBottomWhichReturnSets) {
 }
 
 }  // namespace
+
+}  // namespace typing_program_test

@@ -20,6 +20,8 @@
 #include "windows/info_box.h"
 #include "windows/palettes.h"
 
+namespace wall2_program_test {
+
 namespace {
 
 using e2e::ClickPlan;
@@ -155,3 +157,5 @@ TEST_F(Wall2Program, AChainOfTaperedWallsAlternatesTheThicknessesAndKeepsTheSett
 }
 
 }  // namespace
+
+}  // namespace wall2_program_test

@@ -22,6 +22,8 @@
 #include "windows/info_box.h"
 #include "windows/palettes.h"
 
+namespace wall_input_program_test {
+
 namespace {
 
 using e2e::ClickPlan;
@@ -261,3 +263,5 @@ TEST_F(WallInputProgram, WithTheTracingKeyHeldAClickOnAFillMakesWallsAlongItsCon
 }
 
 }  // namespace
+
+}  // namespace wall_input_program_test

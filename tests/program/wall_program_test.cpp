@@ -22,6 +22,8 @@
 #include "windows/palettes.h"
 #include "windows/window_updates.h"
 
+namespace wall_program_test {
+
 namespace {
 
 using e2e::ClickPlan;
@@ -225,3 +227,5 @@ TEST_F(WallProgram, TheRectangleMethodMakesFourWallsCounterClockwise) {
 }
 
 }  // namespace
+
+}  // namespace wall_program_test

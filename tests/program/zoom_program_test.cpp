@@ -25,6 +25,8 @@
 #include "windows/view_contexts.h"
 #include "windows/prompt_stack.h"
 
+namespace zoom_program_test {
+
 namespace {
 
 using e2e::Finding;
@@ -277,3 +279,5 @@ TEST_F(ZoomProgram, EscapeCancelsAtEitherCornerAndLeavesTheMenusAsBefore) {
 }
 
 }  // namespace
+
+}  // namespace zoom_program_test

@@ -16,6 +16,8 @@
 #include "script/run_block.h"
 #include "support/recording_host.h"
 
+namespace attr_resolve_test {
+
 namespace {
 
 // One call of a definition slot as the host saw it.
@@ -292,3 +294,5 @@ TEST_F(AttrResolve, StwMeasuresInTheResolvedStyle) {
 }
 
 }  // namespace
+
+}  // namespace attr_resolve_test

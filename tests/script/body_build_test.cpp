@@ -23,6 +23,8 @@
 #include "scripthost/body_builder.h"
 #include "support/recording_host.h"
 
+namespace body_build_test {
+
 namespace {
 
 std::vector<std::string> gSunk;
@@ -690,3 +692,5 @@ TEST_F(FlushBreakTest, CommandPeriodEndsALongFlushWithTheBreakError) {
     }
   }
 }
+
+}  // namespace body_build_test

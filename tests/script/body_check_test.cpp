@@ -11,6 +11,8 @@
 #include "scripthost/body_check.h"
 #include "scripthost/model_builder.h"
 
+namespace body_check_test {
+
 namespace {
 
 // Texts that name their item and show the numbers, so a test sees which message came with what.
@@ -164,3 +166,5 @@ TEST_F(BodyCheckTest, FailedAddDiscardsTheBodyAtTheFlush) {
 }
 
 }  // namespace
+
+}  // namespace body_check_test

@@ -10,6 +10,8 @@
 #include "script/code_verify.h"
 #include "script/code_writer.h"
 
+namespace compiled_code_test {
+
 namespace {
 
 namespace w = qzlwriter;
@@ -178,3 +180,5 @@ TEST(CodeVerifier, RefusesDamagedBlocks) {
 }
 
 }  // namespace
+
+}  // namespace compiled_code_test

@@ -12,6 +12,8 @@
 #include "script/keywords.h"
 #include "support/recording_host.h"
 
+namespace compiler_test {
+
 namespace {
 
 // Expected code of one statement: its line record and the bytes that follow.
@@ -455,3 +457,5 @@ TEST_F(Compiler, EveryCompiledBlockPassesTheVerifier) {
 }
 
 }  // namespace
+
+}  // namespace compiler_test

@@ -20,6 +20,8 @@
 #include "scripthost/body_check.h"
 #include "support/recording_host.h"
 
+namespace cone_test {
+
 namespace {
 
 class ConeTest : public CompileTest {
@@ -436,3 +438,5 @@ TEST_F(ConeTest, BadValuesGiveWarningsAndNoBody) {
 }
 
 }  // namespace
+
+}  // namespace cone_test

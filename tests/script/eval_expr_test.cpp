@@ -9,6 +9,8 @@
 #include "compile_fixture.h"
 #include "script/eval_expr.h"
 
+namespace eval_expr_test {
+
 namespace {
 
 // Parameter records with their values at byte 8.
@@ -86,3 +88,5 @@ TEST_F(Evaluator, LetterVariablesAndTheirMasks) {
 }
 
 }  // namespace
+
+}  // namespace eval_expr_test

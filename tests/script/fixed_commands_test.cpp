@@ -17,6 +17,8 @@
 #include "script/run_block.h"
 #include "support/recording_host.h"
 
+namespace fixed_commands_test {
+
 namespace {
 
 constexpr double kDeg = 0.017453292519943295;
@@ -374,3 +376,5 @@ TEST_F(FixedCommandsTest, PipgWithARefusedPictureMakesAPolygonWithoutOne) {
 }
 
 }  // namespace
+
+}  // namespace fixed_commands_test

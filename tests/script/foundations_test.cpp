@@ -16,6 +16,8 @@
 #include "scripthost/host_env.h"
 #include "support/recording_host.h"
 
+namespace foundations_test {
+
 namespace {
 
 // A run block and an interpreter state registered with a recording host of the given kind.
@@ -480,3 +482,5 @@ TEST(DefTables, DefinitionsNewestFirstAndTruncation) {
 }
 
 }  // namespace
+
+}  // namespace foundations_test

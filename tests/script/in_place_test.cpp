@@ -20,6 +20,8 @@
 #include "script/run_block.h"
 #include "support/recording_host.h"
 
+namespace in_place_test {
+
 namespace {
 
 class InPlaceSteps : public CompileTest {
@@ -197,3 +199,5 @@ TEST_F(InPlaceSteps, UserBreakPollsAtTheSameStep) {
 }
 
 }  // namespace
+
+}  // namespace in_place_test

@@ -7,6 +7,8 @@
 #include "script/part_store.h"
 #include "platform/toolbox/resources.h"
 
+namespace part_store_test {
+
 namespace {
 
 constexpr tb::OSType kDoor = tb::FourCC("DSYM");
@@ -117,3 +119,5 @@ TEST(PartTypes, ByFileType) {
 }
 
 }  // namespace
+
+}  // namespace part_store_test

@@ -10,6 +10,8 @@
 #include "script/poly_args.h"
 #include "script/run_block.h"
 
+namespace poly_args_test {
+
 namespace {
 
 struct Pt {
@@ -281,3 +283,5 @@ TEST_F(PolyArgsTest, MeshAndSplineCounts) {
 }
 
 }  // namespace
+
+}  // namespace poly_args_test

@@ -16,6 +16,8 @@
 #include "scripthost/polygon_check.h"
 #include "support/recording_host.h"
 
+namespace poly_commands_test {
+
 namespace {
 
 constexpr double kDeg = 0.017453292519943295;
@@ -335,3 +337,5 @@ TEST_F(PolyCommandsTest, RoofPlaneFromItsPivotLine) {
 }
 
 }  // namespace
+
+}  // namespace poly_commands_test

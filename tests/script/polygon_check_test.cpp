@@ -6,6 +6,8 @@
 
 #include "scripthost/polygon_check.h"
 
+namespace polygon_check_test {
+
 namespace {
 
 struct Pt {
@@ -209,3 +211,5 @@ TEST(PolygonCheck, ProjectionOfTheLargestArea) {
 }
 
 }  // namespace
+
+}  // namespace polygon_check_test

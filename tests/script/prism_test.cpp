@@ -19,6 +19,8 @@
 #include "scripthost/body_check.h"
 #include "support/recording_host.h"
 
+namespace prism_test {
+
 namespace {
 
 class PrismTest : public CompileTest {
@@ -357,3 +359,5 @@ TEST_F(PrismTest, FlatPolygonsFaceDown) {
 }
 
 }  // namespace
+
+}  // namespace prism_test

@@ -23,6 +23,8 @@
 #include "script/run_block.h"
 #include "support/recording_host.h"
 
+namespace run_state_test {
+
 namespace {
 
 // Matrices of the run at each printed line, and values put into the PUT buffer by a printed line
@@ -316,3 +318,5 @@ TEST_F(RunState, StoredCodeTakenWhileNotOlderThanThePart) {
 }
 
 }  // namespace
+
+}  // namespace run_state_test

@@ -22,6 +22,8 @@
 #include "script/transf_stack.h"
 #include "support/recording_host.h"
 
+namespace run_test {
+
 namespace {
 
 class RunTest : public CompileTest {
@@ -704,3 +706,5 @@ TEST_F(RunTest, StyleIndexes) {
 }
 
 }  // namespace
+
+}  // namespace run_test

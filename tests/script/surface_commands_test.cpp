@@ -15,6 +15,8 @@
 #include "scripthost/body_check.h"
 #include "support/recording_host.h"
 
+namespace surface_commands_test {
+
 namespace {
 
 class SurfaceCommandsTest : public CompileTest {
@@ -142,3 +144,5 @@ TEST_F(SurfaceCommandsTest, RefusedShapeIsTheStatementsErrorAndEndsTheRun) {
 }
 
 }  // namespace
+
+}  // namespace surface_commands_test

@@ -12,6 +12,8 @@
 #include "scripthost/bent_prism.h"
 #include "scripthost/body_builder.h"
 
+namespace bent_prism_test {
+
 namespace {
 
 class BentPrismTest : public BodyFixture {
@@ -187,3 +189,5 @@ TEST_F(BentPrismTest, WireModelsGetEdgesOnly) {
 }
 
 }  // namespace
+
+}  // namespace bent_prism_test

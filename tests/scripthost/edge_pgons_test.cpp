@@ -12,6 +12,8 @@
 #include "scripthost/model_builder.h"
 #include "scripthost/revolve_body.h"
 
+namespace edge_pgons_test {
+
 namespace {
 
 struct Links {
@@ -116,3 +118,5 @@ TEST_F(EdgePgonsTest, EdgesOfAClosedBodyGetBothFaces) {
 }
 
 }  // namespace
+
+}  // namespace edge_pgons_test

@@ -14,6 +14,8 @@
 #include "scripthost/fprism_body.h"
 #include "scripthost/model_builder.h"
 
+namespace fprism_test {
+
 namespace {
 
 struct Poly {
@@ -266,3 +268,5 @@ TEST_F(FPrismTest, RefusedValuesAddNothing) {
 }
 
 }  // namespace
+
+}  // namespace fprism_test

@@ -13,6 +13,8 @@
 #include "scripthost/mesh_body.h"
 #include "scripthost/model_builder.h"
 
+namespace mesh_test {
+
 namespace {
 
 class MeshTest : public BodyFixture {
@@ -207,3 +209,5 @@ TEST_F(MeshTest, RefusedValuesAddNothing) {
 }
 
 }  // namespace
+
+}  // namespace mesh_test

@@ -15,6 +15,8 @@
 #include "scripthost/pyramid_body.h"
 #include "scripthost/ruled_body.h"
 
+namespace pyramid_ruled_test {
+
 namespace {
 
 Transf Mirror() {
@@ -294,3 +296,5 @@ TEST_F(RuledTest, MirrorWireAndRefusedValues) {
 }
 
 }  // namespace
+
+}  // namespace pyramid_ruled_test

@@ -14,6 +14,8 @@
 #include "scripthost/model_builder.h"
 #include "scripthost/revolve_body.h"
 
+namespace revolve_test {
+
 namespace {
 
 struct Profile {
@@ -166,3 +168,5 @@ TEST_F(RevolveTest, RefusedValuesAddNothing) {
 }
 
 }  // namespace
+
+}  // namespace revolve_test

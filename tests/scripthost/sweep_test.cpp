@@ -13,6 +13,8 @@
 #include "scripthost/model_builder.h"
 #include "scripthost/sweep_body.h"
 
+namespace sweep_test {
+
 namespace {
 
 struct Path {
@@ -108,3 +110,5 @@ TEST_F(SweepTest, RefusedValuesAddNothing) {
 }
 
 }  // namespace
+
+}  // namespace sweep_test

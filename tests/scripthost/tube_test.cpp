@@ -13,6 +13,8 @@
 #include "scripthost/model_builder.h"
 #include "scripthost/sweep_body.h"
 
+namespace tube_test {
+
 namespace {
 
 struct Profile {
@@ -151,3 +153,5 @@ TEST_F(TubeTest, RefusedPathsAddNothing) {
 }
 
 }  // namespace
+
+}  // namespace tube_test

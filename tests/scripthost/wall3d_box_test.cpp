@@ -15,6 +15,8 @@
 #include "scripthost/body_builder.h"
 #include "scripthost/wall3d_box.h"
 
+namespace wall3d_box_test {
+
 namespace {
 
 class WallBoxTest : public BodyFixture {
@@ -192,3 +194,5 @@ TEST_F(WallBoxTest, ASecondPieceJoinsTheBodyAndMarksItMixed) {
 }
 
 }  // namespace
+
+}  // namespace wall3d_box_test

@@ -15,6 +15,8 @@
 #include "scripthost/wall3d_curved.h"
 #include "scripthost/wall3d_holes.h"
 
+namespace wall3d_curved_region_test {
+
 namespace {
 
 class CurvedRegionTest : public BodyFixture {
@@ -146,3 +148,5 @@ TEST_F(CurvedRegionTest, SlantedEndsThatCannotMoveAreCutByTheirPlanes) {
 }
 
 }  // namespace
+
+}  // namespace wall3d_curved_region_test

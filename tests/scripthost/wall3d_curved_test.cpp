@@ -14,6 +14,8 @@
 #include "scripthost/wall3d_curved.h"
 #include "scripthost/wall3d_holes.h"
 
+namespace wall3d_curved_test {
+
 namespace {
 
 class CurvedWallTest : public BodyFixture {
@@ -146,3 +148,5 @@ TEST_F(CurvedWallTest, WallBuilderHandsCurvedPiecesToTheCurvedBuilder) {
 }
 
 }  // namespace
+
+}  // namespace wall3d_curved_test

@@ -13,6 +13,8 @@
 #include "scripthost/wall3d_holes.h"
 #include "wall_areas.h"
 
+namespace wall3d_grid_test {
+
 namespace {
 
 TEST(WallBodiesOnAGrid, StayClosedWithTheVolumeOfTheirRegion) {
@@ -62,3 +64,5 @@ TEST(WallBodiesOnAGrid, StayClosedWithTheVolumeOfTheirRegion) {
 }
 
 }  // namespace
+
+}  // namespace wall3d_grid_test

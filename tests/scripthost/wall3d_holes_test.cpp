@@ -16,6 +16,8 @@
 #include "scripthost/wall3d_holes.h"
 #include "wall_areas.h"
 
+namespace wall3d_holes_test {
+
 namespace {
 
 class WallHolesTest : public BodyFixture {
@@ -167,3 +169,5 @@ TEST_F(WallHolesTest, OpeningsCoveringThePieceBuildNothing) {
 }
 
 }  // namespace
+
+}  // namespace wall3d_holes_test

@@ -11,6 +11,8 @@
 #include "scripthost/wall3d_region.h"
 #include "wall_areas.h"
 
+namespace wall3d_region_test {
+
 namespace {
 
 struct Contour {
@@ -243,3 +245,5 @@ TEST_F(FaceRegionTest, OpeningsWithValuesThatAreNotFiniteAreSkipped) {
 }
 
 }  // namespace
+
+}  // namespace wall3d_region_test

@@ -8,6 +8,8 @@
 #include "base/memory_blocks.h"
 #include "scripthost/wall3d_surfaces.h"
 
+namespace wall3d_surfaces_test {
+
 namespace {
 
 struct SurfCase {
@@ -88,3 +90,5 @@ TEST(WallSurfaces, ClipRingFollowsThePlanes) {
 }
 
 }  // namespace
+
+}  // namespace wall3d_surfaces_test

@@ -25,6 +25,8 @@
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 
+namespace appl_interface_test {
+
 namespace {
 
 using uitest::UiTest;
@@ -394,3 +396,5 @@ CTMN 5000
 }
 
 }  // namespace
+
+}  // namespace appl_interface_test

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace command_line_test {
+
 namespace {
 
 TEST(CommandLine, ArgumentsBecomeOptionsAndDocuments) {
@@ -92,3 +94,5 @@ TEST(CommandLine, DocumentsThatCannotBeReadAreNamedWithTheReason) {
 }
 
 }  // namespace
+
+}  // namespace command_line_test

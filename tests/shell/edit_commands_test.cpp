@@ -12,6 +12,8 @@
 #include "platform/ui_fixture.h"
 #include "shell/commands/menu_commands.h"
 
+namespace edit_commands_test {
+
 namespace {
 
 // The replays asked for (their direction), and the kind the front window is taken to be.
@@ -100,3 +102,5 @@ TEST_F(EditCommandsTest, ACommandKeyWhileADeskAccessoryIsInFrontIsNotOurs) {
 }
 
 }  // namespace
+
+}  // namespace edit_commands_test

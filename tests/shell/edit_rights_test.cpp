@@ -18,6 +18,8 @@
 #include "support/database_fixture.h"
 #include "windows/loop_windows.h"
 
+namespace edit_rights_test {
+
 namespace {
 
 class EditRightsTest : public DatabaseFixture {
@@ -205,3 +207,5 @@ TEST_F(EditRightsTest, ReservationsOfAreasStoriesAndSections) {
 }
 
 }  // namespace
+
+}  // namespace edit_rights_test

@@ -20,6 +20,8 @@
 #include "shell/program_entry.h"
 #include "shell/start_trace.h"
 
+namespace fatal_start_test {
+
 namespace {
 
 int RunHeadless() {
@@ -127,3 +129,5 @@ TEST(ProgramEntryDeathTest, AnExceptionLeavingTheMainEndsTheEmulation) {
 }
 
 }  // namespace
+
+}  // namespace fatal_start_test

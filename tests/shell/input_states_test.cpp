@@ -24,6 +24,8 @@
 #include "windows/progress_win.h"
 #include "windows/window_updates.h"
 
+namespace input_states_test {
+
 namespace {
 
 tb::MenuHandle MakeMenu(int16_t id, int items) {
@@ -416,3 +418,5 @@ TEST_F(InputStatesTest, ContextMenuIsBuiltFromItsPairsAndDisposed) {
 }
 
 }  // namespace
+
+}  // namespace input_states_test

@@ -12,6 +12,8 @@
 #include "shell/menu_bar.h"
 #include "shell/program_entry.h"
 
+namespace menu_run_test {
+
 namespace {
 
 using uitest::Mid;
@@ -105,3 +107,5 @@ TEST_F(MenuRun, TheProgramQuitsAfterwards) {
 }
 
 }  // namespace
+
+}  // namespace menu_run_test

@@ -31,6 +31,8 @@
 #include "windows/text_win_cmds.h"
 #include "windows/text_win_doc.h"
 
+namespace menu_state_test {
+
 namespace {
 
 // The menus and their item counts.
@@ -379,3 +381,5 @@ TEST_F(MenuStateTest, ToolAvailabilityFollowsTheWindowKind) {
 }
 
 }  // namespace
+
+}  // namespace menu_state_test

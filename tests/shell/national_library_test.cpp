@@ -17,6 +17,8 @@
 #include "platform/toolbox/resources.h"
 #include "shell/program_entry.h"
 
+namespace national_library_test {
+
 namespace {
 
 class NationalLibrary : public ::testing::Test {
@@ -114,3 +116,5 @@ TEST_F(NationalLibrary, NoFittingLibraryIsReportedOnStandardError) {
 }
 
 }  // namespace
+
+}  // namespace national_library_test

@@ -29,6 +29,8 @@
 #include "windows/window_create.h"
 #include "windows/window_list.h"
 
+namespace point_input_test {
+
 namespace {
 
 class PointInputTest : public uitest::UiTest {
@@ -486,3 +488,5 @@ TEST_F(PointInputTest, BoxCornersNeedABufferAndKeepTheBoxWhenCancelled) {
 }
 
 }  // namespace
+
+}  // namespace point_input_test

@@ -21,6 +21,8 @@
 #include "platform/toolbox/files.h"
 #include "platform/win32/system_info.h"
 
+namespace program_exe_test {
+
 namespace {
 
 class ProgramProcess : public ::testing::Test {
@@ -267,3 +269,5 @@ TEST_F(ProgramProcess, OnADisplayTheWindowShowsTheMenuBar) {
 }
 
 }  // namespace
+
+}  // namespace program_exe_test

@@ -8,6 +8,8 @@
 #include "plandraw/draw_target.h"
 #include "shell/app/service_installs.h"
 
+namespace service_installs_test {
+
 namespace {
 
 TEST(ServiceInstallsTest, PlanDrawersAndReplaysAreInstalled) {
@@ -26,3 +28,5 @@ TEST(ServiceInstallsTest, PlanDrawersAndReplaysAreInstalled) {
 }
 
 }  // namespace
+
+}  // namespace service_installs_test

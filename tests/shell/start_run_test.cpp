@@ -31,6 +31,8 @@
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 
+namespace start_run_test {
+
 namespace {
 
 using uitest::Mid;
@@ -227,3 +229,5 @@ TEST_F(StartRun, FilesLastItemEndsTheProgramNormally) {
 }
 
 }  // namespace
+
+}  // namespace start_run_test

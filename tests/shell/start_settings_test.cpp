@@ -16,6 +16,8 @@
 #include "tools/tool_startup.h"
 #include "windows/coord_box_window.h"
 
+namespace start_settings_test {
+
 namespace {
 
 using uitest::UiTest;
@@ -177,3 +179,5 @@ TEST(DialogSizes, SmallScreensGetTheSecondSize30) {
 }
 
 }  // namespace
+
+}  // namespace start_settings_test

@@ -11,6 +11,8 @@
 #include "shell/app_main.h"
 #include "shell/program_entry.h"
 
+namespace startup_rules_test {
+
 namespace {
 
 TEST(NationalLibraryVersion, ReleaseWordBFitsAnyReleaseOfTheSameVersion) {
@@ -97,3 +99,5 @@ TEST(ElementRecordSizes, AreTheSizesTheStartFixes) {
 }
 
 }  // namespace
+
+}  // namespace startup_rules_test

@@ -35,6 +35,8 @@
 #include "windows/loop_windows.h"
 #include "windows/window_updates.h"
 
+namespace arc_tool_test {
+
 namespace {
 
 using pointscript::Cancel;
@@ -427,3 +429,5 @@ TEST_F(ArcToolTest, NoRecordSlotMakesNothing) {
 }
 
 }  // namespace
+
+}  // namespace arc_tool_test

@@ -15,6 +15,8 @@
 #include "support/undo_fixture.h"
 #include "tools/marquee_services.h"
 
+namespace area_tests_test {
+
 namespace {
 
 // An area with its points in a handle, as the marquee code makes it.
@@ -195,3 +197,5 @@ TEST_F(AreaTestsTest, PolygonElementsUseTheirStoredBoxInOverlapMode) {
 }
 
 }  // namespace
+
+}  // namespace area_tests_test

@@ -18,6 +18,8 @@
 #include "support/undo_fixture.h"
 #include "tools/chain_trace.h"
 
+namespace chain_trace_test {
+
 namespace {
 
 using Pts = std::vector<Coord>;
@@ -305,3 +307,5 @@ TEST_F(ChainTraceTest, OpenSplinesJoinTheChainClosedOnesDoNot) {
 }
 
 }  // namespace
+
+}  // namespace chain_trace_test

@@ -27,6 +27,8 @@
 #include "windows/info_box.h"
 #include "windows/window_updates.h"
 
+namespace column_tool_test {
+
 namespace {
 
 using pointscript::Cancel;
@@ -249,3 +251,5 @@ TEST_F(ColumnToolTest, NoRecordSlotPlacesNothing) {
 }
 
 }  // namespace
+
+}  // namespace column_tool_test

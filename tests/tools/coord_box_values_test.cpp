@@ -16,6 +16,8 @@
 #include "tools/marquee_services.h"
 #include "windows/coord_box_window.h"
 
+namespace coord_box_values_test {
+
 namespace {
 
 constexpr double kDeg = 57.29577951308232;
@@ -293,3 +295,5 @@ TEST(GridRect, OrderedCornersKeepOneTurningSense) {
 }
 
 }  // namespace
+
+}  // namespace coord_box_values_test

@@ -20,6 +20,8 @@
 #include "support/cur_win_rig.h"
 #include "plandraw/window_redraw.h"
 
+namespace coord_lock_test {
+
 namespace {
 
 using qdtest::PixelList;
@@ -216,3 +218,5 @@ TEST_F(CoordLockTest, TheCoordinateBoxRedrawsItsLockFieldWhenTheLockChanges) {
 }
 
 }  // namespace
+
+}  // namespace coord_lock_test

@@ -27,6 +27,8 @@
 #include "windows/window_records.h"
 #include "windows/window_updates.h"
 
+namespace cursor_loop_test {
+
 namespace {
 
 class CursorLoopTest : public uitest::UiTest {
@@ -276,3 +278,5 @@ TEST_F(CursorLoopTest, ATypedPointMovesTheInputPointAndTheMouse) {
 }
 
 }  // namespace
+
+}  // namespace cursor_loop_test

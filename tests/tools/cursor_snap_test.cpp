@@ -22,6 +22,8 @@
 #include "shell/main_loop.h"
 #include "tools/input_feedback.h"
 
+namespace cursor_snap_test {
+
 namespace {
 
 constexpr tb::Rect kGrid{0, 0, 200, 360};  // 10 x 10 pixels a cell; model x = h, y = -v
@@ -261,3 +263,5 @@ TEST_F(CursorSnapTest, ArcsCountOnlyWithinTheirRangeAndFullCirclesEverywhere) {
 }
 
 }  // namespace
+
+}  // namespace cursor_snap_test

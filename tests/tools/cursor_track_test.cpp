@@ -16,6 +16,8 @@
 #include "windows/view_contexts.h"
 #include "support/cur_win_rig.h"
 
+namespace cursor_track_test {
+
 namespace {
 
 using qdtest::PixelList;
@@ -249,3 +251,5 @@ TEST_F(CursorTrackTest, TheLockMarkFollowsTheCursorOnlyWhileShown) {
 }
 
 }  // namespace
+
+}  // namespace cursor_track_test

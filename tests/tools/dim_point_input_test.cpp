@@ -11,6 +11,8 @@
 #include "platform/toolbox/memory.h"
 #include "tools/dim_point_input.h"
 
+namespace dim_point_input_test {
+
 namespace {
 
 using diminput::DimInputRig;
@@ -211,3 +213,5 @@ TEST_F(DimPointInputTest, AWall2BodyGivesBothItsFaces) {
 }
 
 }  // namespace
+
+}  // namespace dim_point_input_test

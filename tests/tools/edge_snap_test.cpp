@@ -29,6 +29,8 @@
 #include "shell/main_loop.h"
 #include "tools/input_feedback.h"
 
+namespace edge_snap_test {
+
 namespace {
 
 constexpr tb::Rect kGrid{0, 0, 200, 360};  // 10 x 10 pixels a cell; model x = h, y = -v
@@ -609,3 +611,5 @@ TEST_F(EdgeSnapTest, OldRoofEdgeHitsKeepBothNetPoints) {
 }
 
 }  // namespace
+
+}  // namespace edge_snap_test

@@ -16,6 +16,8 @@
 #include "tools/poly_blocks.h"
 #include "walls/wall_fixture.h"
 
+namespace elem_contour_test {
+
 namespace {
 
 using Pts = std::vector<Coord>;
@@ -360,3 +362,5 @@ TEST_F(ElemContourTest, SplinesBySteps) {
 }
 
 }  // namespace
+
+}  // namespace elem_contour_test

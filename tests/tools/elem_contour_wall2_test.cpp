@@ -11,6 +11,8 @@
 #include "walls/wall2_fixture.h"
 #include "walls/wall2_outline.h"
 
+namespace elem_contour_wall2_test {
+
 namespace {
 
 using Pts = std::vector<Coord>;
@@ -131,3 +133,5 @@ TEST_F(ElemContourWall2Test, OldRoofRings) {
 }
 
 }  // namespace
+
+}  // namespace elem_contour_wall2_test

@@ -19,6 +19,8 @@
 #include "support/undo_fixture.h"
 #include "tools/elem_labels.h"
 
+namespace elem_labels_test {
+
 namespace {
 
 class ElemLabelsTest : public UndoFixture {
@@ -242,3 +244,5 @@ TEST_F(ElemLabelsTest, LabelLayerIsCheckedOnlyWhileLabelsOfTheKindAreOn) {
 }
 
 }  // namespace
+
+}  // namespace elem_labels_test

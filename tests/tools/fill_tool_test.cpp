@@ -29,6 +29,8 @@
 #include "windows/prompt_stack.h"
 #include "windows/window_updates.h"
 
+namespace fill_tool_test {
+
 namespace {
 
 using pointscript::Cancel;
@@ -236,3 +238,5 @@ TEST_F(FillToolTest, RefusalsAndCancelsMakeNothing) {
 }
 
 }  // namespace
+
+}  // namespace fill_tool_test

@@ -8,6 +8,8 @@
 #include "support/window_rig.h"
 #include "windows/view_contexts.h"
 
+namespace grid_snap_test {
+
 namespace {
 
 class GridSnapTest : public ::testing::Test {
@@ -66,3 +68,5 @@ TEST_F(GridSnapTest, SnapToPatternGrid) {
 }
 
 }  // namespace
+
+}  // namespace grid_snap_test

@@ -13,6 +13,8 @@
 #include "platform/toolbox/resources.h"
 #include "tools/feedback_rig.h"
 
+namespace input_feedback_test {
+
 namespace {
 
 class InputFeedback : public FeedbackRig {
@@ -348,3 +350,5 @@ TEST_F(InputFeedback, BreakKeyEventNeedsTheCommandModifier) {
 }
 
 }  // namespace
+
+}  // namespace input_feedback_test

@@ -24,6 +24,8 @@
 #include "windows/info_box.h"
 #include "windows/window_frames.h"
 
+namespace input_services_test {
+
 namespace {
 
 
@@ -283,3 +285,5 @@ TEST_F(InputMarks, CrossAndPixelLineFollowTheColourFlag) {
 }
 
 }  // namespace
+
+}  // namespace input_services_test

@@ -25,6 +25,8 @@
 #include "windows/loop_windows.h"
 #include "windows/window_list.h"
 
+namespace input_steps_test {
+
 namespace {
 
 using pointscript::Cancel;
@@ -208,3 +210,5 @@ TEST_F(InputSteps, CancelledArcLeavesNoMark) {
 }
 
 }  // namespace
+
+}  // namespace input_steps_test

@@ -15,6 +15,8 @@
 #include "tools/dim_point_input.h"
 #include "tools/lin_dim_tool.h"
 
+namespace lin_dim_tool_test {
+
 namespace {
 
 using diminput::DimInputRig;
@@ -221,3 +223,5 @@ TEST_F(LinDimToolTest, TheFreeMethodNeedsTwoDistinctFirstPoints) {
 }
 
 }  // namespace
+
+}  // namespace lin_dim_tool_test

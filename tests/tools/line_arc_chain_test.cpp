@@ -11,6 +11,8 @@
 #include "tools/tool_dispatch.h"
 #include "tools/wall_make_rig.h"
 
+namespace line_arc_chain_test {
+
 namespace {
 
 using LineArcChainTest = WallMakeRig;
@@ -210,3 +212,5 @@ TEST_F(LineArcChainTest, TheLastPieceGetsTheEndArrow) {
 }
 
 }  // namespace
+
+}  // namespace line_arc_chain_test

@@ -24,6 +24,8 @@
 #include "tools/poly_blocks.h"
 #include "walls/wall_fixture.h"
 
+namespace line_services_test {
+
 namespace {
 
 class LineServicesTest : public WallFixture {
@@ -385,3 +387,5 @@ TEST_F(TextBoxTest, RecalcLaysTheTextOutAnew) {
 }
 
 }  // namespace
+
+}  // namespace line_services_test

@@ -39,6 +39,8 @@
 #include "windows/info_box.h"
 #include "windows/window_updates.h"
 
+namespace object_tool_test {
+
 namespace {
 
 using pointscript::Cancel;
@@ -391,3 +393,5 @@ TEST_F(ObjectToolTest, ToolboxLibraryPartToolsPlaceByTheirBaseTool) {
 }
 
 }  // namespace
+
+}  // namespace object_tool_test

@@ -23,6 +23,8 @@
 #include "tools/opening_place.h"
 #include "walls/opening_cands.h"
 
+namespace opening_place_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -352,3 +354,5 @@ TEST_F(OpeningPlaceTest, NewWindowDimensionHasPlaceholderTextsAndThePartName) {
 }
 
 }  // namespace
+
+}  // namespace opening_place_test

@@ -49,6 +49,8 @@
 #include "windows/view_contexts.h"
 #include "windows/window_updates.h"
 
+namespace opening_tool_test {
+
 namespace {
 
 using pointscript::Cancel;
@@ -639,3 +641,5 @@ TEST_F(OpeningToolTest, TheDirectionIsAskedOnlyWhenThePartOrTheDimensionWantsIt)
 }
 
 }  // namespace
+
+}  // namespace opening_tool_test

@@ -14,6 +14,8 @@
 #include "support/database_fixture.h"
 #include "tools/point_in_poly.h"
 
+namespace point_in_poly_test {
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -328,3 +330,5 @@ TEST_F(PointInPolyWrappers, MarqueeShapeTests) {
 }
 
 }  // namespace
+
+}  // namespace point_in_poly_test

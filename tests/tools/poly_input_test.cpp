@@ -24,6 +24,8 @@
 #include "tools/tool_dispatch.h"
 #include "windows/window_updates.h"
 
+namespace poly_input_test {
+
 namespace {
 
 using pointscript::Cancel;
@@ -315,3 +317,5 @@ TEST_F(PolyInputTest, ContoursAreTurnedOuterCounterClockwiseHolesClockwise) {
 }
 
 }  // namespace
+
+}  // namespace poly_input_test

@@ -37,6 +37,8 @@
 #include "walls/wall_fixture.h"
 #include "windows/window_updates.h"
 
+namespace room_tool_test {
+
 namespace {
 
 using pointscript::Cancel;
@@ -403,3 +405,5 @@ TEST_F(RoomToolWallsTest, TheFoundRoomHasItsStampOnTheClick) {
   EXPECT_EQ(LiveRooms().size(), 1u);
   EXPECT_STREQ(RoomToolSettings().numberText, "8");
 }
+
+}  // namespace room_tool_test

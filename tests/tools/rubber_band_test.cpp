@@ -12,6 +12,8 @@
 #include "tools/rubber_wall.h"
 #include "tools/snap_inputs.h"
 
+namespace rubber_band_test {
+
 namespace {
 
 class RubberBand : public FeedbackRig {
@@ -292,3 +294,5 @@ TEST_F(RubberBand, CubicSegmentsAndSplineHandles) {
 }
 
 }  // namespace
+
+}  // namespace rubber_band_test

@@ -10,6 +10,8 @@
 #include "tools/rubber_band.h"
 #include "tools/rubber_wall.h"
 
+namespace rubber_wall_test {
+
 namespace {
 
 class RubberWall : public FeedbackRig {
@@ -221,3 +223,5 @@ TEST_F(RubberWall, BandKindsLeaveTheLineToTheirFigure) {
 }
 
 }  // namespace
+
+}  // namespace rubber_wall_test

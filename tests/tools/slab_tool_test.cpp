@@ -32,6 +32,8 @@
 #include "windows/prompt_stack.h"
 #include "windows/window_updates.h"
 
+namespace slab_tool_test {
+
 namespace {
 
 using pointscript::Cancel;
@@ -297,3 +299,5 @@ TEST_F(SlabToolTest, NoRecordSlotMakesNothing) {
 }
 
 }  // namespace
+
+}  // namespace slab_tool_test

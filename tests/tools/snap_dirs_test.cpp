@@ -12,6 +12,8 @@
 #include "tools/snap_dirs.h"
 #include "tools/snap_inputs.h"
 
+namespace snap_dirs_test {
+
 namespace {
 
 std::vector<double> Angles() {
@@ -148,3 +150,5 @@ TEST_F(SnapDirsTest, SettingsLayOrthogonalAndUserDirections) {
 }
 
 }  // namespace
+
+}  // namespace snap_dirs_test

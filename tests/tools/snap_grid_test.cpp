@@ -23,6 +23,8 @@
 #include "tools/tool_startup.h"
 #include "windows/extent_services.h"
 
+namespace snap_grid_test {
+
 namespace {
 
 constexpr tb::Rect kGrid{0, 0, 200, 360};  // 10 x 10 pixels a cell
@@ -1137,3 +1139,5 @@ TEST_F(SnapGridTest, StoresBelongToTheSelectedWindow) {
 }
 
 }  // namespace
+
+}  // namespace snap_grid_test

@@ -19,6 +19,8 @@
 #include "tools/tool_startup.h"
 #include "support/cur_win_rig.h"
 
+namespace tool_dispatch_test {
+
 namespace {
 
 std::vector<std::string> gCalls;
@@ -232,3 +234,5 @@ TEST(ScriptedClicks, ModifiersGoDownAroundTheClick) {
 }
 
 }  // namespace
+
+}  // namespace tool_dispatch_test

@@ -20,6 +20,8 @@
 #include "support/undo_fixture.h"
 #include "tools/tool_records.h"
 
+namespace tool_records_test {
+
 namespace {
 
 template <typename T>
@@ -358,3 +360,5 @@ TEST_F(ToolRecordsTest, RoofToolChecksItsLayerAndTheLabelLayer) {
 }
 
 }  // namespace
+
+}  // namespace tool_records_test

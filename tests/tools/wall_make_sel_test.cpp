@@ -3,6 +3,8 @@
 // counter-clockwise with its reference line on the clicked edge.
 #include "tools/wall_make_rig.h"
 
+namespace wall_make_sel_test {
+
 namespace {
 
 constexpr Coord kTwoPoints[2] = {{0, 0}, {1, 0}};
@@ -117,3 +119,5 @@ TEST_F(WallMakeSelTest, AClickedFillBecomesAWall2OnTheClickedEdge) {
 }
 
 }  // namespace
+
+}  // namespace wall_make_sel_test

@@ -5,6 +5,8 @@
 // leave nothing behind.
 #include "tools/wall_make_rig.h"
 
+namespace wall_make_test {
+
 namespace {
 
 using WallMakeTest = WallMakeRig;
@@ -216,3 +218,5 @@ TEST_F(WallMakeTest, FailuresLeaveNothingBehind) {
 }
 
 }  // namespace
+
+}  // namespace wall_make_test

@@ -19,6 +19,8 @@
 #include "windows/info_box.h"
 #include "windows/prompt_stack.h"
 
+namespace wall_tool_test {
+
 namespace {
 
 using pointscript::Cancel;
@@ -709,3 +711,5 @@ TEST_F(WallToolTest, StartUpInstallsTheWallTool) {
 }
 
 }  // namespace
+
+}  // namespace wall_tool_test

@@ -13,6 +13,8 @@
 #include "walls/opening_cands.h"
 #include "wall_fixture.h"
 
+namespace opening_cands_test {
+
 namespace {
 
 // The direction from a to b in [0, 2 pi), worked out here independently of the geometry library.
@@ -251,3 +253,5 @@ TEST_F(OpeningCandsTest, BrokenRestingLinksAreSkipped) {
 }
 
 }  // namespace
+
+}  // namespace opening_cands_test

@@ -8,6 +8,8 @@
 
 #include "views3d/poly_boolean.h"
 
+namespace poly_difference_test {
+
 namespace {
 
 struct Shapes {
@@ -130,3 +132,5 @@ TEST(PolyDifference, ConcaveAAndBadInput) {
 }
 
 }  // namespace
+
+}  // namespace poly_difference_test

@@ -10,6 +10,8 @@
 #include "walls/wall2_draw.h"
 #include "walls/wall2_outline.h"
 
+namespace wall2_draw_test {
+
 namespace {
 
 using planrig::Rgb;
@@ -180,3 +182,5 @@ TEST_F(Wall2Draw, AWall2OnAnotherStoryIsNotDrawn) {
 }
 
 }  // namespace
+
+}  // namespace wall2_draw_test

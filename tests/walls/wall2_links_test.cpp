@@ -8,6 +8,8 @@
 #include "database/record_store.h"
 #include "wall2_fixture.h"
 
+namespace wall2_links_test {
+
 namespace {
 
 class Wall2Links : public Wall2Fixture {};
@@ -215,3 +217,5 @@ TEST_F(Wall2Links, StoryVisibilityFollowsTheVerticalRange) {
 }
 
 }  // namespace
+
+}  // namespace wall2_links_test

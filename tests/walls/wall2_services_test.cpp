@@ -6,6 +6,8 @@
 #include "base/handle_utils.h"
 #include "wall2_fixture.h"
 
+namespace wall2_services_test {
+
 namespace {
 
 class Wall2Services : public Wall2Fixture {};
@@ -132,3 +134,5 @@ TEST_F(Wall2Services, TheOutlineGoesToTheCoordinateBuffer) {
 }
 
 }  // namespace
+
+}  // namespace wall2_services_test

@@ -9,6 +9,8 @@
 #include "walls/wall2_spans.h"
 #include "walls/wall2_trim.h"
 
+namespace wall2_trim_test {
+
 namespace {
 
 using Spans = std::vector<double>;
@@ -239,3 +241,5 @@ TEST_F(Wall2Trim, AJointOfThreeMitresTwoAndStopsTheThird) {
 }
 
 }  // namespace
+
+}  // namespace wall2_trim_test

@@ -6,6 +6,8 @@
 #include "walls/wall_colu_conns.h"
 #include "walls/wall_fixture.h"
 
+namespace wall_colu_conns_test {
+
 namespace {
 
 class WallColumns : public WallFixture {
@@ -149,3 +151,5 @@ TEST_F(WallColumns, ColumnOnACurvedWall) {
 }
 
 }  // namespace
+
+}  // namespace wall_colu_conns_test

@@ -15,6 +15,8 @@
 #include "walls/wall_draw.h"
 #include "walls/wall_fixture.h"
 
+namespace wall_colu_draw_test {
+
 namespace {
 
 using planrig::Rgb;
@@ -267,3 +269,5 @@ TEST_F(ColumnInWallsDraw, FreeStandingColumnIsLeftToTheOrdinaryDrawing) {
 }
 
 }  // namespace
+
+}  // namespace wall_colu_draw_test

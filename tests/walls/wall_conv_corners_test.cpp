@@ -5,6 +5,8 @@
 #include "walls/wall_conv_corners.h"
 #include "walls/wall_fixture.h"
 
+namespace wall_conv_corners_test {
+
 namespace {
 
 class WallConvCorners : public WallFixture {
@@ -161,3 +163,5 @@ TEST_F(WallConvCorners, TheNestedCallLeavesTheRunningComputationIntact) {
 }
 
 }  // namespace
+
+}  // namespace wall_conv_corners_test

@@ -18,6 +18,8 @@
 #include "walls/wall_geom_work.h"
 #include "walls/wall_outline.h"
 
+namespace wall_draw_test {
+
 namespace {
 
 using planrig::Rgb;
@@ -515,3 +517,5 @@ TEST_F(WallDraw, CurvedWallIsCutAroundAColumn) {
 }
 
 }  // namespace
+
+}  // namespace wall_draw_test

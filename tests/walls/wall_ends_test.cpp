@@ -3,6 +3,8 @@
 
 #include "walls/wall_fixture.h"
 
+namespace wall_ends_test {
+
 namespace {
 
 class WallEnds : public WallFixture {
@@ -145,3 +147,5 @@ TEST_F(WallEnds, FurtherWallsAtANodeOpenTheFacesTheyJoin) {
 }
 
 }  // namespace
+
+}  // namespace wall_ends_test

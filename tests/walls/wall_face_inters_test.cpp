@@ -5,6 +5,8 @@
 #include "walls/wall_face_inters.h"
 #include "walls/wall_fixture.h"
 
+namespace wall_face_inters_test {
+
 namespace {
 
 TEST(FaceParams, StraightFaceParametersRunFromTheBeginCorner) {
@@ -144,3 +146,5 @@ TEST(FaceSide, RestingWallSideOfStraightAndCurvedWalls) {
 }
 
 }  // namespace
+
+}  // namespace wall_face_inters_test

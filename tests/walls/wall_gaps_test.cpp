@@ -8,6 +8,8 @@
 #include "walls/wall_fixture.h"
 #include "walls/wall_gaps.h"
 
+namespace wall_gaps_test {
+
 namespace {
 
 class WallGaps : public WallFixture {
@@ -171,3 +173,5 @@ TEST_F(WallGaps, ColumnOverTheWholeWallMarksBothEnds) {
 }
 
 }  // namespace
+
+}  // namespace wall_gaps_test

@@ -9,6 +9,8 @@
 #include "walls/wall_fixture.h"
 #include "walls/wall_joined_changes.h"
 
+namespace wall_joined_changes_test {
+
 namespace {
 
 class JoinedWallChanges : public WallFixture {
@@ -103,3 +105,5 @@ TEST_F(JoinedWallChanges, TheChangeNotificationLogsTheJoinedWallsAndLeavesLoaded
 }
 
 }  // namespace
+
+}  // namespace wall_joined_changes_test

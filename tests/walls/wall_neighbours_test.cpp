@@ -3,6 +3,8 @@
 
 #include "walls/wall_fixture.h"
 
+namespace wall_neighbours_test {
+
 namespace {
 
 class WallNeighbours : public WallFixture {
@@ -231,3 +233,5 @@ TEST_F(WallNeighbours, APassFindsTheNeighboursTheScanFinds) {
 }
 
 }  // namespace
+
+}  // namespace wall_neighbours_test

@@ -8,6 +8,8 @@
 #include "walls/wall_fixture.h"
 #include "walls/wall_node_join.h"
 
+namespace wall_node_join_test {
+
 namespace {
 
 class WallNodeJoin : public WallFixture {
@@ -188,3 +190,5 @@ TEST_F(WallNodeJoin, AtMostAsManyWallsAsUseTheNodeAreLinked) {
 }
 
 }  // namespace
+
+}  // namespace wall_node_join_test

@@ -8,6 +8,8 @@
 #include "walls/wall_fixture.h"
 #include "walls/wall_outline_buf.h"
 
+namespace wall_outline_buf_test {
+
 namespace {
 
 class WallOutlineBuf : public WallFixture {
@@ -119,3 +121,5 @@ TEST_F(WallOutlineBuf, BadIndexesAndAFullMemoryLeaveTheBufferUnfilled) {
 }
 
 }  // namespace
+
+}  // namespace wall_outline_buf_test

@@ -5,6 +5,8 @@
 
 #include "walls/wall_fixture.h"
 
+namespace wall_outline_test {
+
 namespace {
 
 class WallOutline : public WallFixture {};
@@ -319,3 +321,5 @@ TEST_F(DamagedWalls, OutlinesOfDamagedRecordsStayInsideTheTables) {
 }
 
 }  // namespace
+
+}  // namespace wall_outline_test

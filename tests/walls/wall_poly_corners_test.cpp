@@ -7,6 +7,8 @@
 #include "walls/wall_fixture.h"
 #include "walls/wall_poly_corners.h"
 
+namespace wall_poly_corners_test {
+
 namespace {
 
 class WallPolyCorners : public WallFixture {
@@ -95,3 +97,5 @@ TEST_F(WallPolyCorners, PlainDrawingOfADeletedWallDoesNothing) {
 }
 
 }  // namespace
+
+}  // namespace wall_poly_corners_test

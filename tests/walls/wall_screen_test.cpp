@@ -8,6 +8,8 @@
 #include "walls/wall_geom_work.h"
 #include "walls/wall_outline.h"
 
+namespace wall_screen_test {
+
 namespace {
 
 class WallScreen : public planrig::PlanDrawRig {
@@ -128,3 +130,5 @@ TEST_F(WallScreen, WallsAtMostTwoPixelsThickGetSquareEnds) {
 }
 
 }  // namespace
+
+}  // namespace wall_screen_test

@@ -5,6 +5,8 @@
 #include "walls/wall_fixture.h"
 #include "walls/wall_skins.h"
 
+namespace wall_skins_test {
+
 namespace {
 
 class WallSkins : public WallFixture {
@@ -166,3 +168,5 @@ TEST(SkinReverse, ReversingSwapsSkinsAndTheirLineEnds) {
 }
 
 }  // namespace
+
+}  // namespace wall_skins_test

@@ -4,6 +4,8 @@
 #include "walls/wall_fixture.h"
 #include "walls/wall_tees.h"
 
+namespace wall_tees_test {
+
 namespace {
 
 class WallTees : public WallFixture {
@@ -164,3 +166,5 @@ TEST(SkinMatch, ContinuingSkinsPairAroundTheCore) {
 }
 
 }  // namespace
+
+}  // namespace wall_tees_test

@@ -29,6 +29,8 @@
 #include "windows/window_records.h"
 #include "windows/windows_fixture.h"
 
+namespace control_box_test {
+
 namespace {
 
 std::vector<CtlBoxChange> gChanges;
@@ -441,3 +443,5 @@ TEST_F(ControlBox, DuringAnInterruptiblePointInputItsEventsWaitForTheOuterLoop) 
 }
 
 }  // namespace
+
+}  // namespace control_box_test

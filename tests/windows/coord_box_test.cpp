@@ -29,6 +29,8 @@
 #include "windows/prompt_stack.h"
 #include "windows/windows_fixture.h"
 
+namespace coord_box_test {
+
 namespace {
 
 class CoordBoxPalette : public WindowsFixture {
@@ -437,3 +439,5 @@ TEST_F(CoordBoxPalette, TheFieldTheMethodFixesIsFramedAndTheButtonsShowTheRelati
 }
 
 }  // namespace
+
+}  // namespace coord_box_test

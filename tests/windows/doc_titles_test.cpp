@@ -15,6 +15,8 @@
 #include "windows/doc_titles.h"
 #include "windows/windows_fixture.h"
 
+namespace doc_titles_test {
+
 namespace {
 
 class DocTitles : public WindowsFixture {
@@ -136,3 +138,5 @@ TEST_F(DocTitles, WindowTitlesAreCutTo31Characters) {
 }
 
 }  // namespace
+
+}  // namespace doc_titles_test

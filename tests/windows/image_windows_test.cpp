@@ -17,6 +17,8 @@
 #include "windows/windows_fixture.h"
 #include "windows/zoom_display.h"
 
+namespace image_windows_test {
+
 namespace {
 
 constexpr tb::RGBColor kRed{0xFFFF, 0, 0};
@@ -130,3 +132,5 @@ TEST_F(ImageWindows, DraggingTheThumbScrollsThePictureAndDrawsOnlyTheNewBand) {
 }
 
 }  // namespace
+
+}  // namespace image_windows_test

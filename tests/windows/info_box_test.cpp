@@ -41,6 +41,8 @@
 #include "windows/window_list.h"
 #include "windows/window_updates.h"
 
+namespace info_box_test {
+
 namespace {
 
 class InfoBoxTest : public UndoFixture {
@@ -1062,3 +1064,5 @@ TEST_F(InfoBoxPalette, TheControlsShowTheLayoutAndPicksComeBack) {
 }
 
 }  // namespace
+
+}  // namespace info_box_test

@@ -17,6 +17,8 @@
 #include "windows/input_stack.h"
 #include "windows/windows_fixture.h"
 
+namespace input_stack_test {
+
 namespace {
 
 class InputStack : public WindowsFixture {
@@ -203,3 +205,5 @@ TEST_F(InputStack, SnapDirectionsFromALine) {
 }
 
 }  // namespace
+
+}  // namespace input_stack_test

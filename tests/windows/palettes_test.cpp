@@ -38,6 +38,8 @@
 #include "windows/window_records.h"
 #include "windows/windows_fixture.h"
 
+namespace palettes_test {
+
 namespace {
 
 bool Same(const tb::RGBColor& a, const tb::RGBColor& b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
@@ -805,3 +807,5 @@ TEST_F(PaletteSet, TipsOfButtonsAndPictures) {
 }
 
 }  // namespace
+
+}  // namespace palettes_test

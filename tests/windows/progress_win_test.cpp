@@ -18,6 +18,8 @@
 #include "support/screen_pixels.h"
 #include "windows/windows_fixture.h"
 
+namespace progress_win_test {
+
 namespace {
 
 std::string ListText(int16_t list, int16_t index) {
@@ -319,3 +321,5 @@ TEST(FormatMillis, DurationTexts) {
 }
 
 }  // namespace
+
+}  // namespace progress_win_test

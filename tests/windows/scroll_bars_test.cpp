@@ -15,6 +15,8 @@
 #include "windows/windows_fixture.h"
 #include "windows/zoom_display.h"
 
+namespace scroll_bars_test {
+
 namespace {
 
 class ScrollBars : public WindowsFixture {
@@ -316,3 +318,5 @@ TEST_F(ScrollBars, ImageWindowBarsRunOverThePictureBeyondTheWindow) {
 }
 
 }  // namespace
+
+}  // namespace scroll_bars_test

@@ -30,6 +30,8 @@
 #include "windows/window_startup.h"
 #include "windows_fixture.h"
 
+namespace text_win_cmds_test {
+
 namespace {
 
 std::string Lines(int32_t count, const std::string& stem) {
@@ -507,3 +509,5 @@ TEST_F(TextWinCmds, AWriteErrorIsReportedAndClosesTheFile) {
 }
 
 }  // namespace
+
+}  // namespace text_win_cmds_test

@@ -18,6 +18,8 @@
 #include "windows/zoom_display.h"
 #include "windows_fixture.h"
 
+namespace text_win_doc_test {
+
 namespace {
 
 std::string Lines(int32_t count, const std::string& stem) {
@@ -508,3 +510,5 @@ TEST_F(TextWinDoc, ResizingKeepsTheFirstVisibleLineAndFitsTheView) {
 }
 
 }  // namespace
+
+}  // namespace text_win_doc_test

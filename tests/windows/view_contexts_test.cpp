@@ -10,6 +10,8 @@
 #include "windows/view_contexts.h"
 #include "windows/windows_fixture.h"
 
+namespace view_contexts_test {
+
 namespace {
 
 class ViewContexts : public WindowsFixture {};
@@ -170,3 +172,5 @@ TEST_F(ViewContexts, AShownRectangleOfAnotherAspectIsWidened) {
 }
 
 }  // namespace
+
+}  // namespace view_contexts_test

@@ -13,6 +13,8 @@
 #include "windows/window_frames.h"
 #include "windows_fixture.h"
 
+namespace window_activate_test {
+
 namespace {
 
 bool Hilited(tb::WindowPtr w) { return reinterpret_cast<tb::WindowPeek>(w)->hilited != 0; }
@@ -268,3 +270,5 @@ TEST_F(WindowActivate, BalloonsAreTurnedOffOnce) {
 }
 
 }  // namespace
+
+}  // namespace window_activate_test

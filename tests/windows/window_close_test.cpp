@@ -10,6 +10,8 @@
 #include "windows/window_close.h"
 #include "windows_fixture.h"
 
+namespace window_close_test {
+
 namespace {
 
 bool Visible(tb::WindowPtr w) { return reinterpret_cast<tb::WindowPeek>(w)->visible != 0; }
@@ -178,3 +180,5 @@ TEST_F(WindowClose, ControlsAreDisposedWithTheirRecord) {
 }
 
 }  // namespace
+
+}  // namespace window_close_test

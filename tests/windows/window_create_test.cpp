@@ -17,6 +17,8 @@
 #include "windows/view_contexts.h"
 #include "windows/windows_fixture.h"
 
+namespace window_create_test {
+
 namespace {
 
 class WindowCreate : public WindowsFixture {
@@ -213,3 +215,5 @@ TEST_F(WindowCreate, PensInTheAreaCalculationWindowAreHairlines) {
 }
 
 }  // namespace
+
+}  // namespace window_create_test

@@ -14,6 +14,8 @@
 #include "windows/window_frames.h"
 #include "windows_fixture.h"
 
+namespace window_drag_test {
+
 namespace {
 
 tb::RGBColor ScreenPixel(int h, int v) {
@@ -260,3 +262,5 @@ TEST_F(WindowDrag, OnlyDocumentClassesShowAGrowBox) {
 }
 
 }  // namespace
+
+}  // namespace window_drag_test

@@ -19,6 +19,8 @@
 #include "windows/windows_fixture.h"
 #include "windows/zoom_display.h"
 
+namespace window_images_test {
+
 namespace {
 
 constexpr tb::ResType kPict = tb::FourCC("PICT");
@@ -267,3 +269,5 @@ TEST_F(WindowImages, ClosingAWindowDeletesItsImage) {
 }
 
 }  // namespace
+
+}  // namespace window_images_test

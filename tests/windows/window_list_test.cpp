@@ -11,6 +11,8 @@
 #include "platform/toolbox/windows.h"
 #include "windows/window_list.h"
 
+namespace window_list_test {
+
 namespace {
 
 class WindowList : public ::testing::Test {
@@ -200,3 +202,5 @@ TEST_F(WindowList, TheQuickViewsPaletteStaysBehindItsWindow) {
 }
 
 }  // namespace
+
+}  // namespace window_list_test

@@ -20,6 +20,8 @@
 #include "windows/window_menu.h"
 #include "windows/windows_fixture.h"
 
+namespace window_menu_test {
+
 namespace {
 
 std::string ListText(int16_t list, int16_t item) {
@@ -312,3 +314,5 @@ TEST_F(WindowMenu, ALongTitleIsCutAndADashedOneIsNoSeparator) {
 }
 
 }  // namespace
+
+}  // namespace window_menu_test

@@ -12,6 +12,8 @@
 #include "support/test_output.h"
 #include "windows/windows_fixture.h"
 
+namespace window_placement_test {
+
 namespace {
 
 class WindowPlacement : public WindowsFixture {
@@ -123,3 +125,5 @@ TEST_F(WindowPlacement, SizeLimitsAndTheZoomedState) {
 }
 
 }  // namespace
+
+}  // namespace window_placement_test

@@ -7,6 +7,8 @@
 #include "windows/doc_titles.h"
 #include "windows/windows_fixture.h"
 
+namespace window_records_test {
+
 namespace {
 
 class WindowRecords : public WindowsFixture {};
@@ -159,3 +161,5 @@ TEST_F(WindowRecords, ADocumentChangeReachesTheWindowHoldingIt) {
 }
 
 }  // namespace
+
+}  // namespace window_records_test

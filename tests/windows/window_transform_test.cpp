@@ -15,6 +15,8 @@
 #include "windows/view_contexts.h"
 #include "windows/window_list.h"
 
+namespace window_transform_test {
+
 namespace {
 
 using qdtest::R;
@@ -131,3 +133,5 @@ TEST_F(WindowTransformTest, ShownInputRectangleFollowsThePlanMapping) {
 }
 
 }  // namespace
+
+}  // namespace window_transform_test

@@ -13,6 +13,8 @@
 #include "windows/windows_fixture.h"
 #include "windows/zoom_display.h"
 
+namespace zoom_display_test {
+
 namespace {
 
 class ZoomDisplay : public WindowsFixture {
@@ -217,3 +219,5 @@ TEST_F(ZoomDisplay, RenderingTimeMakesTheWindowChangedAfterFiveMinutes) {
 }
 
 }  // namespace
+
+}  // namespace zoom_display_test

@@ -24,6 +24,8 @@
 #include "windows/windows_fixture.h"
 #include "windows/zoom_history.h"
 
+namespace zoom_history_test {
+
 namespace {
 
 class ZoomHistory : public WindowsFixture {
@@ -326,3 +328,5 @@ TEST_F(ZoomHistory, TheRedrawAfterAScrollPushesTheTargetAndEndsTheScroll) {
 }
 
 }  // namespace
+
+}  // namespace zoom_history_test

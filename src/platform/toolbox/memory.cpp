@@ -918,6 +918,13 @@ uint32_t GetNewBytesFill() {
   return gFillSeed;
 }
 
+int64_t HandlePurgeOrder(Handle h) {
+  OSErr saved = gMemErr;
+  const MasterEntry* e = CheckHandle(h);
+  gMemErr = saved;
+  return e != nullptr ? static_cast<int64_t>(e->serial) : -1;
+}
+
 bool IsValidHandle(Handle h) {
   OSErr saved = gMemErr;
   bool ok = CheckHandle(h) != nullptr;

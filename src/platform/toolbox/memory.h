@@ -98,6 +98,9 @@ int64_t GetMemoryInUse();
 void SetMoveOnResize(bool on);
 void SetMemFaultHook(MemFaultHook hook);
 bool IsValidHandle(Handle h);
+// The place of a live handle's master pointer in the order that purging goes through (-1 for what
+// is not a live handle). Freed master pointers are reused, so it is not the order of creation.
+int64_t HandlePurgeOrder(Handle h);
 // A test switch: with a seed other than 0, every byte a call leaves undefined (a block that is not
 // cleared, the bytes a resize adds) is filled from a pattern of that seed, so that code reading
 // bytes nobody wrote gives different answers from run to run instead of whatever the allocator

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace model_arrays_test {
+
 namespace {
 
 class ModelArrays : public ::testing::Test {
@@ -65,3 +67,5 @@ TEST_F(ModelArrays, FindPgonOfEdgeSkipsTheGivenPolygon) {
 }
 
 }  // namespace
+
+}  // namespace model_arrays_test
