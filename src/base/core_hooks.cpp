@@ -1,6 +1,7 @@
 #include "base/core_hooks.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "base/code_pages.h"
 #include "base/tools_typesets.h"
@@ -99,6 +100,22 @@ void NoMemberName(int16_t, char* out) {
 void NoLibDefault(int16_t, int32_t, int32_t, ElemHead*) {}
 void NoLayerMask(int16_t, bool, bool) {}
 
+// No library parts and no wall outlines.
+bool NoPartBox(int32_t, int32_t, const void*, int16_t, Box*) { return false; }
+bool NotRealSize(int32_t) { return false; }
+void ZeroHdrValue(int32_t, const void*, double* out) {
+  if (out != nullptr) *out = 0.0;
+}
+void ZeroSizes(int32_t, const void*, double* a, double* b, double* c, double* d) {
+  for (double* out : {a, b, c, d}) {
+    if (out != nullptr) *out = 0.0;
+  }
+}
+void NoHotspots(int16_t, int32_t, int32_t, int32_t* countOut, tb::Handle) {
+  if (countOut != nullptr) *countOut = 0;
+}
+void NoCorner(int32_t, int16_t, Coord*) {}
+
 constexpr CoreHooks kDefaults = {
     .pollUserBreak = NoBreak,
     .curMemberId = OnlyMember,
@@ -170,6 +187,14 @@ constexpr CoreHooks kDefaults = {
     .updAssocDims = NoCall,
     .bindPlanLibParts = NoBind,
     .checkStoredPoly = NoPolyProblem,
+
+    .libPart2DBox = NoPartBox,
+    .isLibPartBoxRealSize = NotRealSize,
+    .libPartHdrValue = ZeroHdrValue,
+    .libPartSizes = ZeroSizes,
+    .collectSymbolHotspots = NoHotspots,
+    .wallPolyCorner = NoCorner,
+    .wall2PolyCorner = NoCorner,
 };
 CoreHooks gHooks = kDefaults;
 
@@ -263,6 +288,14 @@ void SetCoreHooks(const CoreHooks& hooks) {
   Take(gHooks.updAssocDims, hooks.updAssocDims, kDefaults.updAssocDims);
   Take(gHooks.bindPlanLibParts, hooks.bindPlanLibParts, kDefaults.bindPlanLibParts);
   Take(gHooks.checkStoredPoly, hooks.checkStoredPoly, kDefaults.checkStoredPoly);
+
+  Take(gHooks.libPart2DBox, hooks.libPart2DBox, kDefaults.libPart2DBox);
+  Take(gHooks.isLibPartBoxRealSize, hooks.isLibPartBoxRealSize, kDefaults.isLibPartBoxRealSize);
+  Take(gHooks.libPartHdrValue, hooks.libPartHdrValue, kDefaults.libPartHdrValue);
+  Take(gHooks.libPartSizes, hooks.libPartSizes, kDefaults.libPartSizes);
+  Take(gHooks.collectSymbolHotspots, hooks.collectSymbolHotspots, kDefaults.collectSymbolHotspots);
+  Take(gHooks.wallPolyCorner, hooks.wallPolyCorner, kDefaults.wallPolyCorner);
+  Take(gHooks.wall2PolyCorner, hooks.wall2PolyCorner, kDefaults.wall2PolyCorner);
 }
 
 void ResetCoreHooks() { gHooks = kDefaults; }

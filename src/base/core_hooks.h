@@ -10,6 +10,7 @@
 #include "platform/toolbox/types.h"
 
 struct Box;
+struct Coord;
 struct ElemHead;
 
 // The sharing mode of a shared project of which the user is a member.
@@ -163,6 +164,25 @@ struct CoreHooks {
   void (*bindPlanLibParts)(int16_t bindFlag, uint8_t* abortFlag);
   void (*checkStoredPoly)(tb::Handle points, tb::Handle contours, tb::Handle arcs, int32_t heapIndex,
                           int32_t flags, int16_t* code);
+
+  // ---- Element geometry: what the reference points, object corners and opening extents ask of the
+  // library parts and of the wall outlines. The core alone has no parts: no symbol box, zero frame
+  // sizes and depth, no hotspots; and no computed outline, so a wall corner is left as it is.
+  // The 2D box of a placed part's symbol (libInd 0 with ind 0: a virtual symbol's own image box);
+  // false when there is none. Whether the part's box is in real size (the part placed unscaled).
+  bool (*libPart2DBox)(int32_t libInd, int32_t ind, const void* rec, int16_t kindWord, Box* boxOut);
+  bool (*isLibPartBoxRealSize)(int32_t libInd);
+  // The nominal depth of an opening part's frame, and its sizes (a and b the frame widths beside the
+  // opening); every out may be null.
+  void (*libPartHdrValue)(int32_t libInd, const void* rec, double* out);
+  void (*libPartSizes)(int32_t libInd, const void* rec, double* a, double* b, double* c, double* d);
+  // The hotspots of the symbol of one placed element (kind 1 door .. 6 room, wallInd the opening's
+  // wall) collected into the handle as model Coords, *countOut their number (0 without any).
+  void (*collectSymbolHotspots)(int16_t kind, int32_t ind, int32_t wallInd, int32_t* countOut,
+                                tb::Handle hotspots);
+  // Point number corner of a wall's and of a Wall2's outline; out unchanged when there is none.
+  void (*wallPolyCorner)(int32_t wallInd, int16_t corner, Coord* out);
+  void (*wall2PolyCorner)(int32_t wall2Ind, int16_t corner, Coord* out);
 };
 
 // The table in use; entries never null.

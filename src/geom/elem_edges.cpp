@@ -264,3 +264,79 @@ void GetAreaShapeRect(const AreaShape* shape, tb::Rect* rect) {
   GetAreaShapeBox(shape, &box);
   BoxToPixRect(rect, box.xMin, box.yMin, box.xMax, box.yMax);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Boxes of arcs and element polygons
+
+namespace {
+
+void WidenByPoint(Box* box, Coord p) {
+  if (p.x < box->xMin) box->xMin = p.x;
+  if (p.x > box->xMax) box->xMax = p.x;
+  if (p.y < box->yMin) box->yMin = p.y;
+  if (p.y > box->yMax) box->yMax = p.y;
+}
+
+int Quadrant(Coord d) {
+  if (d.y > 0.0) return d.x > 0.0 ? 1 : 2;
+  return d.x > 0.0 ? 4 : 3;
+}
+
+}  // namespace
+
+void CalcArcBox(const Coord* beg, const Coord* end, const Coord* centre, Box* box) {
+  const Coord c = *centre, b = *beg, e = *end;
+  const Coord db{b.x - c.x, b.y - c.y}, de{e.x - c.x, e.y - c.y};
+  const double r = std::hypot(db.x, db.y);
+  *box = {std::min(b.x, e.x), std::min(b.y, e.y), std::max(b.x, e.x), std::max(b.y, e.y)};
+  int q = Quadrant(db);
+  const int qe = Quadrant(de);
+  if (q == qe) {
+    if (CrossVect(db, de) < 0.0) *box = {c.x - r, c.y - r, c.x + r, c.y + r};
+    return;
+  }
+  // The axis points passed going counter-clockwise from the begin quadrant to the end quadrant.
+  while (q != qe) {
+    switch (q) {
+      case 1: box->yMax = std::max(box->yMax, c.y + r); break;  // 90 degrees
+      case 2: box->xMin = std::min(box->xMin, c.x - r); break;  // 180
+      case 3: box->yMin = std::min(box->yMin, c.y - r); break;  // 270
+      default: box->xMax = std::max(box->xMax, c.x + r); break;  // 0
+    }
+    q = q % 4 + 1;
+  }
+}
+
+void WidenBoxByArc(Box* box, Coord b, Coord e, double arcAngle) {
+  Coord c;
+  CalcArcCenter(&b, &e, arcAngle, &c);
+  Box arcBox;
+  if (arcAngle < 0.0) CalcArcBox(&arcBox, &e, &b, &c);
+  else CalcArcBox(&arcBox, &b, &e, &c);
+  WidenByPoint(box, {arcBox.xMin, arcBox.yMin});
+  WidenByPoint(box, {arcBox.xMax, arcBox.yMax});
+}
+
+bool AddRotatedBox(const PolySubRec* poly, Box* box, bool rotate, double angle) {
+  const int32_t n = std::min(poly->pointCount, GetPolyPointCount(poly->poly));
+  const int32_t arcs = std::min(poly->arcCount, GetPolyArcCount(poly->poly));
+  const double s = std::sin(angle), c = std::cos(angle);
+  auto point = [&](int32_t i, Coord* p) {
+    if (!GetPolyCoord(poly->poly, i, p)) return false;
+    if (rotate) RotVect(p, p, s, c);
+    return true;
+  };
+  Coord p;
+  for (int32_t i = 1; i <= n; ++i) {
+    if (point(i, &p)) WidenByPoint(box, p);
+  }
+  const PolyArc* arcArr = GetPolyArcs(poly->poly);
+  for (int32_t a = 0; arcArr != nullptr && a < arcs; ++a) {
+    PolyArc arc;
+    std::memcpy(&arc, arcArr + a, sizeof arc);
+    Coord b, e;
+    if (arc.begInd < 1 || arc.endInd > n || !point(arc.begInd, &b) || !point(arc.endInd, &e)) continue;
+    WidenBoxByArc(box, b, e, arc.arcAng);
+  }
+  return n > 0;
+}

@@ -47,3 +47,16 @@ void GetAreaShapeRect(const AreaShape* shape, tb::Rect* rect);
 // The box of n points, each turned about the origin by angle when rotate is set; (1e25, 1e25,
 // -1e25, -1e25) for no point.
 void CalcRotCoordsBox(int32_t n, const Coord* coords, Box* box, bool rotate, double angle);
+
+// The box of the arc running counter-clockwise from beg to end about centre, found by quadrants.
+void CalcArcBox(const Coord* beg, const Coord* end, const Coord* centre, Box* out);
+// The same with the box first, as the extent code calls it.
+inline void CalcArcBox(Box* box, const Coord* beg, const Coord* end, const Coord* centre) {
+  CalcArcBox(beg, end, centre, box);
+}
+// Widens box by the arc of arcAngle from b to e (a negative angle runs clockwise).
+void WidenBoxByArc(Box* box, Coord b, Coord e, double arcAngle);
+// Widens box by every point of an element polygon, each turned about the origin by angle when rotate
+// is set, and by the bulge of each of its arcs. True when the polygon has points to walk (the
+// smaller of its point count and what its block holds is above 0).
+bool AddRotatedBox(const PolySubRec* poly, Box* box, bool rotate, double angle);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/layer_checks.h"
 #include "base/memory_blocks.h"
 #include "base/story_lookups.h"
 #include "database/element_tables.h"
@@ -15,7 +16,7 @@
 #include "geom/elem_ref_points.h"
 #include "geom/geom_tolerances.h"
 #include "geom/points_boxes.h"
-#include "windows/extent_services.h"
+#include "geom/wall_geometry.h"
 
 namespace ef = elemfields;
 
@@ -85,6 +86,72 @@ void UpdTable(ElemTypeCode type, int16_t slot, bool withHeap, void (*writer)(T*)
 Coord DimElemPt(int32_t ind) { return reinterpret_cast<const DimElem*>(GetDimElemRec(ind))->pt; }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Outlines
+
+namespace {
+
+// The hidden bit of a layer's flag word.
+constexpr int16_t kHiddenLayerFlag = 1;
+
+void AddBand(Box* box, Coord b, Coord e, double begOff, double endOff, double begThick, double endThick,
+             double arc, uint8_t side) {
+  Coord ring[6];
+  CalcBandPoly(&b, &e, ring, begOff, endOff, begThick, endThick, arc, side);
+  for (int i = 1; i <= 4; ++i) Widen(box, ring[i]);
+  if (std::fabs(arc) >= kWallArcEps) {
+    WidenBoxByArc(box, ring[1], ring[2], arc);
+    WidenBoxByArc(box, ring[4], ring[3], arc);
+  }
+}
+
+}  // namespace
+
+bool IsExtentElemShown(const ElemHead& head, bool filter) {
+  if (!filter) return true;
+  if (head.story != GetCurStory()) return false;
+  return (GetLayerFlags(head.layer) & kHiddenLayerFlag) == 0;
+}
+
+void AddWallExtent(const Wall* wall, int32_t ind, Box* box, bool filter) {
+  Wall rec;
+  std::memcpy(&rec, wall != nullptr ? static_cast<const void*>(wall) : GetWallRec(ind), sizeof rec);
+  if (!IsExtentElemShown(rec.head, filter)) return;
+  const Coord b = reinterpret_cast<const Node*>(GetNodeRec(rec.begNode))->pos;
+  const Coord e = reinterpret_cast<const Node*>(GetNodeRec(rec.endNode))->pos;
+  AddBand(box, b, e, rec.offset, rec.offset, rec.thick, rec.thick, rec.arcAngle, 1);
+}
+
+void AddWall2Extent(const Wall2* wall2, int32_t ind, Box* box, bool filter) {
+  Wall2 rec;
+  std::memcpy(&rec, wall2 != nullptr ? static_cast<const void*>(wall2) : GetWall2Rec(ind), sizeof rec);
+  if (!IsExtentElemShown(rec.head, filter)) return;
+  if (rec.workOutline.pointCount > 0 && AddRotatedBox(&rec.workOutline, box, false, 0.0)) return;
+  AddBand(box, rec.begC, rec.endC, ef::Read<double>(&rec, ef::kWall2BegOffset),
+          ef::Read<double>(&rec, ef::kWall2EndOffset), ef::Read<double>(&rec, ef::kWall2BegThick),
+          ef::Read<double>(&rec, ef::kWall2EndThick), rec.arcAngle, ef::Read<uint8_t>(&rec, ef::kWall2Side));
+}
+
+void AddColuExtent(const Colu* colu, int32_t ind, Box* box, bool filter) {
+  Colu rec;
+  std::memcpy(&rec, colu != nullptr ? static_cast<const void*>(colu) : GetColuRec(ind), sizeof rec);
+  if (!IsExtentElemShown(rec.head, filter)) return;
+  Coord core[4], veneer[4];
+  CalcColuCorners(&rec, core, veneer);
+  for (const Coord& p : veneer) Widen(box, p);
+}
+
+void AddOldRoofExtent(int32_t oldRoofInd, Box* box, bool filter) {
+  OldRoof rec;
+  std::memcpy(&rec, GetOldRoofRec(oldRoofInd), sizeof rec);
+  if (!IsExtentElemShown(rec.head, filter)) return;
+  const int32_t n = GetOldRoofPointCount(&rec);
+  Coord p;
+  for (int32_t i = 1; i <= n; ++i) {
+    if (GetOldRoofPoint(&rec, i, &p)) Widen(box, p);
+  }
+}
 
 // ---------------------------------------------------------------------------------------------
 // Elevations

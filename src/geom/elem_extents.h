@@ -17,6 +17,18 @@
 #include "database/record_layouts.h"
 #include "geom/geom_types.h"
 
+// With filter: whether an element counts for an extent, that is lies on the current story on a layer
+// that is not hidden (a layer without a record counts as shown). Without filter every element does.
+bool IsExtentElemShown(const ElemHead& head, bool filter);
+// Widen box by one element's outline (the record given, or record ind of its table), when it counts
+// under the filter: a wall by its band (both faces, with the bulge of a curved wall), a Wall2 by its
+// stored work outline or its band when it has none, a column by its veneer corners, an old roof by
+// its points.
+void AddWallExtent(const Wall* wall, int32_t ind, Box* box, bool filter);
+void AddWall2Extent(const Wall2* wall2, int32_t ind, Box* box, bool filter);
+void AddColuExtent(const Colu* colu, int32_t ind, Box* box, bool filter);
+void AddOldRoofExtent(int32_t oldRoofInd, Box* box, bool filter);
+
 // Elevations.
 double GetWallBotElev(const Wall* wall);
 double GetWall2BotElev(const Wall2* wall2);

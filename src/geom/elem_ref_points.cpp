@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "attributes/attr_store.h"
+#include "base/core_hooks.h"
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
 #include "database/stories.h"
@@ -13,11 +14,8 @@
 #include "geom/elem_record_fields.h"
 #include "geom/points_boxes.h"
 #include "geom/wall_geometry.h"
-#include "library/lib_part_geometry.h"
-#include "plandraw/symbol_draw.h"
 #include "geom/snap_resolved.h"
-#include "walls/wall_poly_corners.h"
-#include "walls/wall2_draw.h"
+#include "geom/transformations.h"
 #include "base/screen_mapping.h"
 
 namespace ef = elemfields;
@@ -182,8 +180,9 @@ bool CalcVisObjCorners(int32_t ind, const void* rec, int16_t kind, Coord corners
   // A virtual symbol draws its own image: its box is asked for without a part.
   const int32_t libInd = kind == 5 ? 0 : obj.libInd;
   Box box;
-  if (!GetLibPart2DBox(libInd, kind == 5 ? 0 : ind, rec, kind, &box)) return false;
-  if (IsLibPartBoxRealSize(libInd)) {
+  const CoreHooks& hooks = GetCoreHooks();
+  if (!hooks.libPart2DBox(libInd, kind == 5 ? 0 : ind, rec, kind, &box)) return false;
+  if (hooks.isLibPartBoxRealSize(libInd)) {
     sx = obj.mirror != 0 ? -1.0 : 1.0;
     sy = 1.0;
   }
@@ -557,7 +556,7 @@ void SymbolHotspot(Coord* out, int16_t libKind, int32_t ind, int32_t wallInd, in
     return;
   }
   int32_t count = 0;
-  DrwLibPartSymbol(libKind, ind, wallInd, 1, 1, &count, nullptr, h);
+  GetCoreHooks().collectSymbolHotspots(libKind, ind, wallInd, &count, h);
   count = std::min(count, HandleEntries(h));
   if (n >= 1 && n <= count) *out = ReadPt(h, n - 1);
   else if (count >= 1) *out = ReadPt(h, 0);
@@ -597,7 +596,7 @@ void GetElemRefCoord(Coord* out, const SelItem* item) {
   const int32_t ind = item->index;
   switch (item->kind) {
     case 3:
-      GetWallPolyCorner(ind, sub, out);
+      GetCoreHooks().wallPolyCorner(ind, sub, out);
       break;
     case 4:
     case 7:
@@ -619,7 +618,7 @@ void GetElemRefCoord(Coord* out, const SelItem* item) {
       GetColuPoint(ind, sub, out);
       break;
     case 56:
-      GetWall2PolyCorner(ind, sub, out);
+      GetCoreHooks().wall2PolyCorner(ind, sub, out);
       break;
     default:
       return;

@@ -590,3 +590,18 @@ void SetGlobTransf(const Transf* tr) { gGlobTransf = *tr; }
 void GetGlobTransf(Transf* tr) { *tr = gGlobTransf; }
 
 void SaveTransf(const Transf* tr) { SetGlobTransf(tr); }
+
+int16_t BuildSymbolTransf(const Coord* pos, Transf* transfOut, double angle, double sx, double sy) {
+  InitTransf(transfOut);
+  const double c = std::cos(angle), s = std::sin(angle);
+  transfOut->m11 = c * sx;
+  transfOut->m12 = -s * sy;
+  transfOut->m21 = s * sx;
+  transfOut->m22 = c * sy;
+  transfOut->m33 = 1.0;
+  transfOut->tx = pos != nullptr ? pos->x : 0.0;
+  transfOut->ty = pos != nullptr ? pos->y : 0.0;
+  transfOut->tz = 0.0;
+  CalcTransfStatus3D(transfOut);
+  return 0;
+}

@@ -54,6 +54,9 @@ void MakeTransfFromDir(Transf* tr, Coord3D* frameX, double angle, double scale, 
                        double ty, double tz, Coord3D* frameDir, double dx, double dy, double dz);
 void MulTransf(Transf* out, const Transf* a, const Transf* b);  // b applied first, then a
 void SetTransfScale2D(Transf* tr, double sx, double sy, double cx, double cy);
+// A placed symbol's transform: scale by (sx, sy), then rotate by angle, then move to pos (none: no
+// move); the status word is recomputed. Returns 0.
+int16_t BuildSymbolTransf(const Coord* pos, Transf* transfOut, double angle, double sx, double sy);
 
 // Status.
 void CalcTransfStatus3D(Transf* tr);

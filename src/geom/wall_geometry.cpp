@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/core_hooks.h"
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
@@ -14,7 +15,6 @@
 #include "geom/angles_arcs.h"
 #include "geom/elem_record_fields.h"
 #include "geom/points_boxes.h"
-#include "library/lib_part_geometry.h"
 #include "platform/toolbox/misc.h"
 #include "database/shell_services.h"
 #include "database/window_services.h"
@@ -410,13 +410,13 @@ void CalcOpeningPos(const Wind* opening, const Wall* wall, double* begParOut, do
   double t = std::sqrt(std::fabs(m * m - halfWidth * halfWidth));
   double x = 0.0;
   if (!(revealSide != 0 && (depthOut == nullptr || side != 0))) {
-    GetLibPartHdrValue(opening->libInd, opening, &x);
+    GetCoreHooks().libPartHdrValue(opening->libInd, opening, &x);
   }
   if (revealSide == 0) t -= x;
   if (depthOut != nullptr) *depthOut = side != 0 ? t : -(x + t);
   if (begParOut == nullptr && endParOut == nullptr) return;
   double f1 = 0.0, f2 = 0.0;
-  GetLibPartSizes(opening->libInd, opening, &f1, &f2, nullptr, nullptr);
+  GetCoreHooks().libPartSizes(opening->libInd, opening, &f1, &f2, nullptr, nullptr);
   double e1, e2;
   if (mirror != side) {
     e1 = f1 + halfWidth;
@@ -447,7 +447,7 @@ void CalcOpeningCorners(int32_t openingInd, const Wall* wall, Coord corners[4], 
   double along1, along2;
   if (!w.curved) {
     double f1 = 0.0, f2 = 0.0;
-    GetLibPartSizes(op.libInd, &op, &f1, &f2, nullptr, nullptr);
+    GetCoreHooks().libPartSizes(op.libInd, &op, &f1, &f2, nullptr, nullptr);
     const uint8_t mirror = ef::Read<uint8_t>(&op, ef::kOpeningMirror);
     const uint8_t side = ef::Read<uint8_t>(&op, ef::kOpeningSide);
     if (mirror == side) {

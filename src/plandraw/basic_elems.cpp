@@ -42,7 +42,7 @@
 #include "library/lib_maker_sinks.h"
 #include "primitives/qzl_sinks.h"
 #include "tools/snap_grid.h"
-#include "windows/extent_services.h"
+#include "geom/elem_edges.h"
 #include "windows/view_contexts.h"
 
 namespace {

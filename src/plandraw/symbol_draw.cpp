@@ -240,21 +240,6 @@ uint8_t LibElemSnapKind(int16_t kind) {
   }
 }
 
-int16_t BuildSymbolTransf(const Coord* pos, Transf* transfOut, double angle, double sx, double sy) {
-  InitTransf(transfOut);
-  const double c = std::cos(angle), s = std::sin(angle);
-  transfOut->m11 = c * sx;
-  transfOut->m12 = -s * sy;
-  transfOut->m21 = s * sx;
-  transfOut->m22 = c * sy;
-  transfOut->m33 = 1.0;
-  transfOut->tx = pos != nullptr ? pos->x : 0.0;
-  transfOut->ty = pos != nullptr ? pos->y : 0.0;
-  transfOut->tz = 0.0;
-  CalcTransfStatus3D(transfOut);
-  return 0;
-}
-
 bool GetLibElemSymbol(int16_t kind, int32_t ind, int32_t wallInd, Transf* transfOut, int32_t* libIndOut,
                       int16_t* layerOut, int16_t* penOut, uint8_t* boxSnapsOut, tb::Handle* symbolOut,
                       bool mayRunScript) {

@@ -31,10 +31,6 @@ enum LibElemKind : int16_t {
 // The snap item kind of a placed symbol of the kind (0 for other kinds).
 uint8_t LibElemSnapKind(int16_t kind);
 
-// Scale by (sx, sy), then rotate by angle, then move to pos (none: no move); the status word is
-// recomputed. Returns 0.
-int16_t BuildSymbolTransf(const Coord* pos, Transf* transfOut, double angle, double sx, double sy);
-
 // The symbol of a placed element and its placement. wallInd outside the wall table makes a door or
 // window take its own wall. True when a transform was built and a symbol obtained; a parametric part
 // whose script may not run (mayRunScript clear) gives true without a symbol. Each out may be null

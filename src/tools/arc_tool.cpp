@@ -33,7 +33,6 @@
 #include "tools/snap_inputs.h"
 #include "tools/tool_dispatch.h"
 #include "tools/tool_records.h"
-#include "windows/extent_services.h"
 #include "windows/info_box.h"
 #include "windows/section_windows.h"
 

@@ -18,7 +18,7 @@
 #include "plandraw/symbol_draw.h"
 #include "tools/marquee_services.h"
 #include "tools/point_in_poly.h"
-#include "windows/extent_services.h"
+#include "geom/elem_edges.h"
 
 namespace {
 

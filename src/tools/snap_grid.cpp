@@ -24,7 +24,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "database/edit_rights.h"
 #include "tools/tool_startup.h"
-#include "windows/extent_services.h"
+#include "geom/elem_edges.h"
 
 namespace {
 

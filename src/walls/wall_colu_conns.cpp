@@ -16,7 +16,7 @@
 #include "geom/points_boxes.h"
 #include "geom/wall_geometry.h"
 #include "walls/wall_geom_work.h"
-#include "windows/extent_services.h"
+#include "geom/elem_edges.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "geom/wall_geometry.h"
 #include "platform/toolbox/memory.h"
 #include "walls/wall_geom_work.h"
-#include "windows/extent_services.h"
+#include "geom/elem_edges.h"
 
 namespace {
 

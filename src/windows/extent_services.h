@@ -1,5 +1,5 @@
-// The extent of the drawing: the plan box of an arc, of an element polygon and of one element of each
-// type, and the extent of the whole plan on the current story (GetDrawingExtent), which the zoom
+// The extent of the drawing: the plan box of one element of each type and of an elliptic arc, and the
+// extent of the whole plan on the current story (GetDrawingExtent), which the zoom
 // history's fit-to-extent rectangle is made from.
 //
 // Wall junctions are not resolved here: a wall widens the box by its band (both faces, with the
@@ -12,24 +12,10 @@
 #include "database/record_layouts.h"
 #include "geom/geom_types.h"
 
-// The box of the arc running counter-clockwise from beg to end about centre, found by quadrants.
-void CalcArcBox(const Coord* beg, const Coord* end, const Coord* centre, Box* out);
-// The same with the box first, as the extent code calls it.
-inline void CalcArcBox(Box* box, const Coord* beg, const Coord* end, const Coord* centre) {
-  CalcArcBox(beg, end, centre, box);
-}
-// Widens box by every point of an element polygon, each turned about the origin by angle when rotate
-// is set, and by the bulge of each of its arcs.
-void AddRotatedBox(const PolySubRec* poly, Box* box, bool rotate, double angle);
-// Widen box by one element's outline (the record given, or record ind of its table).
-void AddWallExtent(const Wall* wall, int32_t ind, Box* box, bool filter);
-void AddWall2Extent(const Wall2* wall2, int32_t ind, Box* box, bool filter);
-void AddColuExtent(const Colu* colu, int32_t ind, Box* box, bool filter);
-void AddOldRoofExtent(int32_t oldRoofInd, Box* box, bool filter);
-// Widen box by element ind of any type: the adders above for walls, Wall2, columns and old roofs,
-// the opening's piece of wall for windows and doors, the points of lines, arcs, hotspots, texts,
-// dimension points, section markers and cameras, and the cached box of the other types. Dead
-// elements (state 0 or below) and indexes outside the table add nothing.
+// Widen box by element ind of any type: the outline adders of the element extents for walls, Wall2,
+// columns and old roofs, the opening's piece of wall for windows and doors, the points of lines,
+// arcs, hotspots, texts, dimension points, section markers and cameras, and the cached box of the
+// other types. Dead elements (state 0 or below) and indexes outside the table add nothing.
 void AddElemExtent(ElemTypeCode type, int32_t ind, Box* box, bool filter);
 
 // The box of an elliptic arc: centre (cx, cy), radii r1 along the turned x axis and r2 across it,

@@ -23,7 +23,7 @@
 #include "library/lib_part_geometry.h"
 #include "geom/elem_geometry_test_support.h"
 #include "support/database_fixture.h"
-#include "windows/extent_services.h"
+#include "geom/elem_edges.h"
 
 namespace elem_extents_test {
 

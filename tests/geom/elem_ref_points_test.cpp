@@ -11,6 +11,7 @@
 
 #include "attributes/attr_store.h"
 #include "support/attr_store_reset.h"
+#include "base/core_hooks.h"
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
@@ -21,11 +22,12 @@
 #include "geom/wall_geometry.h"
 #include "library/lib_part_geometry.h"
 #include "library/lib_symbols.h"
-#include "plandraw/symbol_draw.h"
+#include "geom/transformations.h"
 #include "geom/elem_geometry_test_support.h"
 #include "support/database_fixture.h"
 #include "geom/snap_resolved.h"
 #include "base/screen_mapping.h"
+#include "shell/app/service_installs.h"
 
 namespace elem_ref_points_test {
 
@@ -501,6 +503,49 @@ TEST_F(ElemRefPointsTest, SymbolHotspotsByNumberAfterTheBoxPoints) {
   item = {39, 0, 1, lamp};
   GetElemRefCoord(&out, &item);
   EXPECT_COORD(out, (Coord{3, 4}));
+}
+
+// The element geometry reaches the library parts and the wall outlines only through the core's
+// hooks: the core alone sees no part box and no hotspot (the reference point stays unresolved and
+// a wall corner as it was), the program's hooks see the library's.
+TEST_F(ElemRefPointsTest, TheCoreAloneSeesNoLibraryPartsThroughItsHooks) {
+  int32_t s = AddRecord(kSymbType, 1);
+  Rec<Symb>(kSymbType, s)->libInd = 2;
+  Rec<Symb>(kSymbType, s)->sizeX = 1.0;
+  Rec<Symb>(kSymbType, s)->sizeY = 1.0;
+  LibPartGeom g{};
+  g.hasBox = true;
+  g.box = {0, 0, 2, 2};
+  SetLibPartGeom(2, g);
+  LibPartSymbolEntry part;
+  part.symbol = SymbolBuilder(Box{0, 0, 2, 2}).AddHotspot({6, 6}).Bytes();
+  SetLibPartSymbol(2, part);
+  int32_t w = AddRecord(kWallType, 1);
+
+  ResetCoreHooks();
+  Coord c[4];
+  EXPECT_FALSE(CalcVisObjCorners(s, nullptr, 3, c));
+  Coord out{0, 0};
+  SelItem item{10, 0, 1, s};
+  GetElemRefCoord(&out, &item);
+  EXPECT_EQ(out.x, 1100000000.0);  // no hotspot: unresolved
+  out = {8, 9};
+  item = {3, 0, 1, w};
+  GetElemRefCoord(&out, &item);
+  EXPECT_COORD(out, (Coord{8, 9}));
+  double depth = 5.0, sizes[2] = {5.0, 5.0};
+  GetCoreHooks().libPartHdrValue(2, nullptr, &depth);
+  GetCoreHooks().libPartSizes(2, nullptr, &sizes[0], &sizes[1], nullptr, nullptr);
+  EXPECT_EQ(depth, 0.0);
+  EXPECT_EQ(sizes[0], 0.0);
+  EXPECT_EQ(sizes[1], 0.0);
+
+  InstallCoreHooks();
+  EXPECT_TRUE(CalcVisObjCorners(s, nullptr, 3, c));
+  EXPECT_COORD(c[2], (Coord{2, 2}));
+  item = {10, 0, 1, s};
+  GetElemRefCoord(&out, &item);
+  EXPECT_COORD(out, (Coord{6, 6}));
 }
 
 TEST_F(ElemRefPointsTest, OpeningReferencePoints) {

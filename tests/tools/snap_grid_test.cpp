@@ -21,7 +21,7 @@
 #include "support/alert_rig.h"
 #include "tools/snap_grid.h"
 #include "tools/tool_startup.h"
-#include "windows/extent_services.h"
+#include "geom/elem_edges.h"
 
 namespace snap_grid_test {
 

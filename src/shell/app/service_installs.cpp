@@ -22,6 +22,7 @@
 #include "geom/spline_division.h"
 #include "geom/spline_intersections.h"
 #include "library/lib_defaults.h"
+#include "library/lib_part_geometry.h"
 #include "library/library_services.h"
 #include "output/font_lists.h"
 #include "output/font_services.h"
@@ -64,8 +65,10 @@
 #include "tools/slab_tool.h"
 #include "tools/snap_grid.h"
 #include "tools/wall_tool.h"
+#include "walls/wall2_draw.h"
 #include "walls/wall2_services.h"
 #include "walls/wall_outline.h"
+#include "walls/wall_poly_corners.h"
 #include "windows/progress_win.h"
 #include "walls/wall_joined_changes.h"
 #include "windows/doc_titles.h"
@@ -183,6 +186,17 @@ void InstallCoreHooks() {
   hooks.updAssocDims = UpdAssocDimsOfStep;
   hooks.bindPlanLibParts = BindPlanLibParts;
   hooks.checkStoredPoly = CheckStoredPoly;
+
+  hooks.libPart2DBox = GetLibPart2DBox;
+  hooks.isLibPartBoxRealSize = IsLibPartBoxRealSize;
+  hooks.libPartHdrValue = GetLibPartHdrValue;
+  hooks.libPartSizes = GetLibPartSizes;
+  hooks.collectSymbolHotspots = [](int16_t kind, int32_t ind, int32_t wallInd, int32_t* countOut,
+                                   tb::Handle hotspots) {
+    DrwLibPartSymbol(kind, ind, wallInd, 1, 1, countOut, nullptr, hotspots);
+  };
+  hooks.wallPolyCorner = GetWallPolyCorner;
+  hooks.wall2PolyCorner = GetWall2PolyCorner;
   SetCoreHooks(hooks);
 }
 
