@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "shell/main_loop.h"
-#include "shell/program_entry.h"
+#include "shell/app/program_entry.h"
 
 namespace {
 

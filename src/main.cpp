@@ -1,4 +1,4 @@
 // The program entry.
-#include "shell/program_entry.h"
+#include "shell/app/program_entry.h"
 
 int main(int argc, char** argv) { return ProgramMain(argc, argv); }

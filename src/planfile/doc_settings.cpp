@@ -15,7 +15,7 @@
 #include "planfile/plan_format.h"
 #include "planfile/settings_sects.h"
 #include "shell/menu_state.h"
-#include "shell/start_settings.h"
+#include "shell/run_settings.h"
 #include "tools/input_feedback.h"
 #include "tools/loop_tools.h"
 #include "tools/snap_dirs.h"

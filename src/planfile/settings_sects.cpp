@@ -21,7 +21,7 @@
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/print.h"
 #include "settings/plan_settings.h"
-#include "shell/app_main.h"
+#include "shell/run_state.h"
 
 namespace {
 

@@ -22,7 +22,6 @@
 #include "shell/apple_event_handlers.h"
 #include "shell/main_loop.h"
 #include "shell/menu_help.h"
-#include "shell/program_entry.h"
 #include "windows/open_windows.h"
 #include "database/plan_db.h"
 #include "windows/view_contexts.h"
@@ -101,13 +100,12 @@ bool EmptyLimits(const tb::Rect& r) { return r.top == 0 && r.left == 0 && r.bott
 
 }  // namespace
 
-bool InitApplInterface(w32::HINSTANCE instance) {
+void RegisterApplInterface() {
   emu::SetApplicationInterface(GetFileTypeCallBack, DlgFontScaleCallBack, WinIconIdCallBack, DrawUserItemCallBack,
                                QuitRequestCallBack, IsDocWindowCallBack, UpdateWindowCallBack, WindowResizedCallBack,
                                MinMaxSizeCallBack, FixedSizeCallBack, NoticeCallBack, MenuHelpStrCallBack,
                                RegisterProgCallBack);
   emu::SetContextHelpIDs(kDialogHelpList1, kDialogHelpList2);
-  return SelectResLibrary(instance);
 }
 
 int32_t GetFileTypeCallBack(const char* fullPath, tb::OSType* fileType, tb::OSType* creator) {

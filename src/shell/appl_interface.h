@@ -14,9 +14,8 @@
 #include "platform/win32/modules.h"
 #include "platform/win32/window_metrics.h"
 
-// Registers the interface and the two dialog help lists (5051, 5050), then chooses the national
-// support library (SelectResLibrary); its result.
-bool InitApplInterface(w32::HINSTANCE instance);
+// Registers the interface and the two dialog help lists (5051, 5050).
+void RegisterApplInterface();
 
 int32_t GetFileTypeCallBack(const char* fullPath, tb::OSType* fileType, tb::OSType* creator);
 int32_t DlgFontScaleCallBack(const w32::TEXTMETRICA* metrics);

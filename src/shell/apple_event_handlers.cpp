@@ -1,7 +1,7 @@
 #include "shell/apple_event_handlers.h"
 
 #include "shell/main_loop.h"
-#include "shell/start_document.h"
+#include "shell/editor_hooks.h"
 #include "windows/open_windows.h"
 
 namespace {
@@ -33,8 +33,8 @@ tb::OSErr AEQuitAppHandler(const tb::AppleEvent* event, tb::AppleEvent*, int32_t
 
 tb::OSErr AEOpenAppHandler(const tb::AppleEvent* event, tb::AppleEvent*, int32_t) {
   const tb::OSErr err = CheckRequiredParams(event);
-  OpenStartDocument(-1, 0, nullptr);
-  UpdMenusAtStart();
+  GetEditorHooks().openStartDocument(-1, 0, nullptr);
+  GetEditorHooks().updMenusAtStart();
   return err;
 }
 

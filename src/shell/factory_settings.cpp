@@ -16,9 +16,9 @@
 #include "platform/toolbox/fonts.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"
-#include "shell/app_main.h"
+#include "shell/run_state.h"
 #include "database/shell_services.h"
-#include "shell/start_settings.h"
+#include "shell/run_settings.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/quickdraw.h"
 #include "base/reserve_block.h"
-#include "shell/commands/menu_commands.h"
+#include "shell/editor_hooks.h"
 #include "shell/dde_link.h"
 #include "shell/input_translate.h"
 #include "shell/menu_dispatch.h"
@@ -35,8 +35,6 @@
 #include "windows/zoom_history.h"
 #include "dimensions/area_calc_seams.h"
 #include "edit/edit_seams.h"
-#include "planfile/plan_edit_seams.h"
-#include "listing/listing_seams.h"
 
 namespace {
 
@@ -252,7 +250,7 @@ void DispatchInputState() {
       break;
     case kStateClearSel:
     case kStateClearMarquee:
-      PlanEditCmd(8);
+      GetEditorHooks().planEditCmd(8);
       break;
     case kStateDone:
       gLoop.result = 1;
@@ -345,10 +343,10 @@ void ClickOtherWin(tb::WindowPtr window) {
       ShowAreaCalcWin();
       break;
     case 37:
-      UpdListing1();
+      GetEditorHooks().updListing(1);
       break;
     case 38:
-      UpdListing2();
+      GetEditorHooks().updListing(2);
       break;
     default:
       break;
@@ -628,7 +626,7 @@ void MainEventLoop() {
     CheckSumPass(checkPending);
     if (hadInput) checkPending = true;
     // 9. Input that queued up while the periodic save ran is dropped.
-    if (!PointInputRuns() && PeriodicSaveDue()) FlushPendingInput(true, true);
+    if (!PointInputRuns() && GetEditorHooks().periodicSaveDue()) FlushPendingInput(true, true);
     // 10. At most one error alert in each pass.
     ClearAlertShown();
     if (!gLoop.firstPassDone) {

@@ -1,9 +1,7 @@
 #include "shell/menu_dispatch.h"
 
 #include "platform/toolbox/menus.h"
-#include "addons/addon_menu_seams.h"
-#include "dialogs/settings/command_dialog_seams.h"
-#include "shell/commands/menu_commands.h"
+#include "shell/editor_hooks.h"
 #include "shell/main_loop.h"
 #include "shell/menu_bar.h"
 #include "windows/loop_windows.h"
@@ -49,54 +47,55 @@ int16_t FileMenuItemCount() {
 }
 
 void DispatchMenu(int16_t menuId, int16_t item, bool fromKey) {
+  const EditorHooks& commands = GetEditorHooks();
   switch (menuId) {
     case 129:
       if (item > 0 && item == FileMenuItemCount()) QuitRequest();
-      else DoFileMenu(item);
+      else commands.fileMenu(item);
       break;
     case 130:
       if (item == 3) RepeatLastCommand();
-      else DoEditMenu(item, fromKey);
+      else commands.editMenu(item, fromKey);
       break;
-    case 131: DoOptionsMenu(item); break;
-    case 132: Do3DMenu(item); break;
-    case 133: DoViewMenu(item); break;
-    case 134: DoWindowListMenu(134, item); break;
-    case 135: DoPaletteMenu(item); break;
-    case 136: DoElemDataMenu(item); break;
-    case 137: PreferencesDlg(item); break;
-    case 138: DoStoryMenu(item); break;
+    case 131: commands.optionsMenu(item); break;
+    case 132: commands.menu3D(item); break;
+    case 133: commands.viewMenu(item); break;
+    case 134: commands.windowListMenu(134, item); break;
+    case 135: commands.paletteMenu(item); break;
+    case 136: commands.elemDataMenu(item); break;
+    case 137: commands.preferencesMenu(item); break;
+    case 138: commands.storyMenu(item); break;
     case 139:
       SetProgressKind(item);
-      DoSharedProjectMenu(item);
+      commands.sharedProjectMenu(item);
       SetProgressKind(0);
       break;
-    case 140: DoLayerCombMenu(item); break;
+    case 140: commands.layerCombMenu(item); break;
     case 141:
-      if (item >= 1 && item <= 4) RenderingSettingsDlg(item);
+      if (item >= 1 && item <= 4) commands.renderingSettingsMenu(item);
       break;
-    case 144: DoSpecialMenu(item); break;
-    case 145: RunMenuAddOn(item); break;
-    case 146: DoPolyEditMenu(item); break;
-    case 147: DoElemFitMenu(item); break;
-    case 148: DoLineTransformMenu(item); break;
-    case 149: DoCalcMenu(item); break;
-    case 150: DoSaveSpecialMenu(item); break;
-    case 153: DoMembersMenu(item); break;
-    case 154: DoArrangeMenu(item); break;
-    case 155: DoHelpMenu(item); break;
+    case 144: commands.specialMenu(item); break;
+    case 145: commands.addOnMenu(item); break;
+    case 146: commands.polyEditMenu(item); break;
+    case 147: commands.elemFitMenu(item); break;
+    case 148: commands.lineTransformMenu(item); break;
+    case 149: commands.calcMenu(item); break;
+    case 150: commands.saveSpecialMenu(item); break;
+    case 153: commands.membersMenu(item); break;
+    case 154: commands.arrangeMenu(item); break;
+    case 155: commands.helpMenu(item); break;
     case kTextEditMenuId:
       if (item < 10) {
         if (item == 3) RepeatLastCommand();
-        else if (!DoTextEditItem(item)) DoEditMenu(item, fromKey);
+        else if (!DoTextEditItem(item)) commands.editMenu(item, fromKey);
       } else {
         TextWinMenuCmd(item);
       }
       break;
-    case 4099: DoRecentFileItem(item); break;
-    case -16490: DoPictureGuideItem(item); break;
+    case 4099: commands.recentFileItem(item); break;
+    case -16490: commands.pictureGuideItem(item); break;
     default:
-      if (IsWinListMenu(menuId)) DoWindowListMenu(menuId, item);
+      if (IsWinListMenu(menuId)) commands.windowListMenu(menuId, item);
       break;
   }
 }

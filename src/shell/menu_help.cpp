@@ -9,7 +9,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/resources.h"
-#include "shell/app_main.h"
+#include "shell/run_state.h"
 
 namespace {
 

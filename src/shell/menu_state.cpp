@@ -13,14 +13,14 @@
 #include "database/undo_log.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/resources.h"
-#include "shared/share_services.h"
-#include "shell/commands/menu_commands.h"
+#include "base/core_hooks.h"
+#include "shell/editor_hooks.h"
+#include "shell/standin_commands.h"
 #include "shell/main_loop.h"
 #include "shell/menu_bar.h"
 #include "shell/menu_dispatch.h"
 #include "tools/loop_tools.h"
 #include "plandraw/plan_output.h"
-#include "views3d/view3d_seams.h"
 #include "windows/loop_windows.h"
 #include "windows/window_updates.h"
 #include "windows/window_images.h"
@@ -96,7 +96,7 @@ bool PointInputRuns() {
   return loop.firstPointInput != 0 || loop.furtherPointInput != 0 || LoopTools().inputMode == 3;
 }
 
-uint8_t ShareState() { return ShareMode(); }
+uint8_t ShareState() { return GetCoreHooks().shareMode(); }
 bool Connected() { return ShareState() == 'C'; }
 
 int32_t PlanCount(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
@@ -275,7 +275,7 @@ void PlanTypeUpdater(bool hasPlan) {
   }
   if (!Set3DProjForWin(CurWin())) Items(132, {5}, false);
   if (kind == 21 || kind == 22) Items(132, {2, 16}, false);
-  if (IsShareExportListEmpty()) Items(150, {2}, false);
+  if (GetEditorHooks().isShareExportListEmpty()) Items(150, {2}, false);
   // The arrangement menu.
   if (kind == 21) {
     Whole(154, false);
@@ -291,8 +291,8 @@ void PlanTypeUpdater(bool hasPlan) {
   if (state == 'C' || state == 'V') Items(139, {1}, false);
   if (state != 'C') Items(139, {2}, false);
   if (state != 'C' && state != 'V') Items(139, {3, 4, 10, 11}, false);
-  if (!(state == 'C' && !IsProjectDone())) Items(139, {8}, false);
-  if (!(state == 'C' && IsCurMemberAdmin() && CurMemberId() != 0)) Items(153, {2, 3}, false);
+  if (!(state == 'C' && !GetEditorHooks().isProjectDone())) Items(139, {8}, false);
+  if (!(state == 'C' && GetEditorHooks().isCurMemberAdmin() && GetCoreHooks().curMemberId() != 0)) Items(153, {2, 3}, false);
   if ((FindPaletteWin(kSharedProjectPalette) != nullptr)) {
     for (int16_t id : {129, 130, 154, 132, 149, 134, 139, 144}) Whole(id, false);
     ItemRange(131, 1, 31, false);
@@ -308,10 +308,10 @@ void PlanTypeUpdater(bool hasPlan) {
     Whole(154, false);
     Items(133, {15}, false);
   }
-  if (state == 'C' && !IsShareReadOnly()) {
+  if (state == 'C' && !GetEditorHooks().isShareReadOnly()) {
     const StoryInfo& info = PlanStoryInfo();
     StoryEntry entry{};
-    const bool storyLocked = kind == 20 && GetStoryEntry(info, info.current, &entry) && IsStoryLockedForMe(entry.key);
+    const bool storyLocked = kind == 20 && GetStoryEntry(info, info.current, &entry) && GetEditorHooks().isStoryLockedForMe(entry.key);
     if (storyLocked || (kind == 22 && LoopWin().sectionForeign)) {
       Items(130, {7}, false);
       Items(129, {3}, false);
@@ -410,7 +410,7 @@ void TextUpdater(bool hasPlan) {
     if (kind == 39) Items(139, {0, 10, 11});
     if (kind == 40) {
       Items(139, {0, 10});
-      if (CurMemberId() != 0) Items(139, {6});
+      if (GetCoreHooks().curMemberId() != 0) Items(139, {6});
     }
   }
   PaletteSet(false);
@@ -474,7 +474,7 @@ void DialogUpdater(bool hasPlan) {
 
 void UpdViewItemTexts() {
   int16_t index = 9;
-  if (CurWinKind() == 22) index = (SectionFlagWord() & 1) != 0 ? 11 : 10;
+  if (CurWinKind() == 22) index = (GetEditorHooks().sectionFlags() & 1) != 0 ? 11 : 10;
   if (index != gViewItem2Index) {
     gViewItem2Index = index;
     SetItemText(133, 2, ListText(304, index));
@@ -505,11 +505,11 @@ void CommonPass(uint32_t maskBefore) {
   const bool wallsOrColumns = PlanCount(kWallType) > 0 || PlanCount(kColuType) > 0;
   if (!(kind == 20 && wallsOrColumns && PlanCount(kNewRoofType) > 0)) Items(147, {2, 3}, false);
   if (FrontClass() == 2) {
-    Items(133, {9, 10}, Has3DViewHistory());
+    Items(133, {9, 10}, GetEditorHooks().has3DViewHistory());
   } else if (ZoomHistoryCount(CurWin()) < 2) {
     Items(133, {9, 10}, false);
   }
-  SetItemText(139, 6, ListText(551, ShareState() == 0 ? 1 : CurMemberId() == 0 ? 3 : 2));
+  SetItemText(139, 6, ListText(551, ShareState() == 0 ? 1 : GetCoreHooks().curMemberId() == 0 ? 3 : 2));
   Whole(kHelpMenuId, true);
   if (FindMenuById(kSpecialMenuId) != nullptr && FindPaletteWin(kSharedProjectPalette) == nullptr) Items(kSpecialMenuId, {5}, false);
   UpdViewItemTexts();

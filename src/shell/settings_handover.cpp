@@ -7,8 +7,8 @@
 #include "base/standin_calls.h"
 #include "dialogs/alerts.h"
 #include "platform/zunt/zunt.h"
-#include "shell/app_main.h"
-#include "shell/start_settings.h"
+#include "shell/run_state.h"
+#include "shell/run_settings.h"
 
 namespace {
 constexpr int16_t kAttrResBase = 128;

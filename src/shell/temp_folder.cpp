@@ -16,8 +16,8 @@
 #include "platform/toolbox/intl.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"
-#include "shell/app_main.h"
-#include "shell/prefs_file.h"
+#include "shell/run_state.h"
+#include "shell/scratch_prefs.h"
 #include "database/shell_services.h"
 
 namespace {

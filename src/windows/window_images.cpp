@@ -4,7 +4,7 @@
 
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"
-#include "shell/prefs_file.h"
+#include "shell/scratch_prefs.h"
 #include "windows/scroll_bars.h"
 #include "windows/window_frames.h"
 #include "windows/window_list.h"

@@ -35,7 +35,7 @@
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/quickdraw.h"
 #include "shell/menu_state.h"
-#include "shell/start_settings.h"
+#include "shell/app/start_settings.h"
 #include "support/alert_rig.h"
 #include "support/undo_fixture.h"
 #include "windows/doc_titles.h"

@@ -18,7 +18,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/print.h"
 #include "settings/plan_settings.h"
-#include "shell/app_main.h"
+#include "shell/app/app_main.h"
 
 namespace settings_sects_test {
 

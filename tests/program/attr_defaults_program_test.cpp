@@ -15,8 +15,8 @@
 #include "program/program_rig.h"
 #include "settings/composite_defaults.h"
 #include "settings/default_settings.h"
-#include "shell/app_main.h"
-#include "shell/start_settings.h"
+#include "shell/app/app_main.h"
+#include "shell/app/start_settings.h"
 
 namespace attr_defaults_program_test {
 

@@ -26,7 +26,7 @@
 #include "platform/toolbox/windows.h"
 #include "shell/main_loop.h"
 #include "shell/menu_bar.h"
-#include "shell/program_entry.h"
+#include "shell/app/program_entry.h"
 #include "support/test_output.h"
 #include "windows/info_box.h"
 #include "windows/palettes.h"

@@ -11,7 +11,7 @@
 #include "platform/toolbox/menus.h"
 #include "program/program_rig.h"
 #include "shell/menu_bar.h"
-#include "shell/prefs_file.h"
+#include "shell/app/prefs_file.h"
 
 namespace slab_program_test {
 

@@ -13,7 +13,7 @@
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/menus.h"
 #include "platform/ui_fixture.h"
-#include "shell/app_main.h"
+#include "shell/app/app_main.h"
 #include "shell/appl_interface.h"
 #include "shell/main_loop.h"
 #include "shell/menu_help.h"

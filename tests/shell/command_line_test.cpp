@@ -1,6 +1,6 @@
 // The command line: options, documents after "--", the errors that refuse a line, and the check of
 // the documents named.
-#include "shell/command_line.h"
+#include "shell/app/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/windows.h"
 #include "platform/ui_fixture.h"
-#include "shell/commands/menu_commands.h"
+#include "shell/app/commands/menu_commands.h"
 
 namespace edit_commands_test {
 

@@ -17,8 +17,8 @@
 #include "platform/zunt/zunt.h"
 #include "shell/main_loop.h"
 #include "shell/dde_link.h"
-#include "shell/program_entry.h"
-#include "shell/start_trace.h"
+#include "shell/app/program_entry.h"
+#include "shell/app/start_trace.h"
 
 namespace fatal_start_test {
 

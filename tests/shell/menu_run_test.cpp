@@ -10,7 +10,7 @@
 #include "platform/ui_fixture.h"
 #include "shell/main_loop.h"
 #include "shell/menu_bar.h"
-#include "shell/program_entry.h"
+#include "shell/app/program_entry.h"
 
 namespace menu_run_test {
 

@@ -15,7 +15,7 @@
 #include "platform/toolbox/menus.h"
 #include "platform/ui_fixture.h"
 #include "shared/share_services.h"
-#include "shell/commands/menu_commands.h"
+#include "shell/app/commands/menu_commands.h"
 #include "shell/main_loop.h"
 #include "support/cur_win_rig.h"
 #include "shell/menu_bar.h"

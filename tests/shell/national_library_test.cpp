@@ -15,7 +15,7 @@
 #include "platform/emulation/run_folder.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/resources.h"
-#include "shell/program_entry.h"
+#include "shell/app/program_entry.h"
 
 namespace national_library_test {
 

@@ -11,8 +11,8 @@
 #include "platform/toolbox/menus.h"
 #include "platform/ui_fixture.h"
 #include "shell/menu_bar.h"
-#include "shell/program_entry.h"
-#include "shell/start_settings.h"
+#include "shell/app/program_entry.h"
+#include "shell/app/start_settings.h"
 #include "tools/tool_startup.h"
 #include "windows/coord_box_window.h"
 

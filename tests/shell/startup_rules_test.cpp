@@ -8,8 +8,8 @@
 
 #include "database/element_tables.h"
 #include "platform/emulation/window_limits.h"
-#include "shell/app_main.h"
-#include "shell/program_entry.h"
+#include "shell/app/app_main.h"
+#include "shell/app/program_entry.h"
 
 namespace startup_rules_test {
 

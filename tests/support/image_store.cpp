@@ -7,7 +7,7 @@
 
 #include "base/file_layer.h"
 #include "platform/emulation/paths.h"
-#include "shell/prefs_file.h"
+#include "shell/app/prefs_file.h"
 #include "test_output.h"
 
 TempResFileRig::TempResFileRig() {

@@ -1,4 +1,4 @@
-#include "shell/start_settings.h"
+#include "shell/app/start_settings.h"
 
 #include <cstdio>
 #include <cstring>
@@ -30,7 +30,7 @@
 #include "platform/win32/system_info.h"
 #include "plandraw/draw_startup.h"
 #include "settings/settings_startup.h"
-#include "shell/app_main.h"
+#include "shell/app/app_main.h"
 #include "shell/factory_settings.h"
 #include "tools/tool_startup.h"
 #include "windows/coord_box_window.h"
@@ -55,20 +55,12 @@ int16_t gSharedFileRef = 0;
 int16_t gDataFileRef = 0;
 uint32_t gFoldersTicks = 0;
 uint32_t gUnitNamesTime = 0;
-char gDefaultFont[64] = {};
 uint8_t gFontWord = 0;
 uint8_t gDriverByte = 0;
-double gLengthRoundFactor = 100.0;
 uint8_t gUnitFlag = 0;
 uint32_t gUnitTicks = 0;
-bool gImperial = false;
 tb::Handle gVersion = nullptr;
-ToolDefaultRec gToolDefaults[3] = {};
-ToolDefaultListHead gToolListHead{};
-tb::Handle gToolList = nullptr;
-uint8_t gToolBlock[24] = {};
 uint8_t gDragSupport = 0;
-uint8_t gConstructionFlag = 0;
 
 // Reads the text of a 'STR ' resource into text (at most room - 1 bytes); false when it is missing.
 bool GetStrResource(int16_t id, char* text, int32_t room) {
@@ -167,10 +159,7 @@ void InitModuleDefaults() {
   tb::Rect screen{0, 0, 480, 640};
   if (tb::GDHandle dev = tb::GetMainDevice(); dev != nullptr && *dev != nullptr) screen = (*dev)->gdRect;
   SetDlgPosition(78, screen.bottom - screen.top > 360 ? 78 : 30);
-  for (int16_t k = 0; k < 3; ++k) {
-    gToolDefaults[k] = ToolDefaultRec{};
-    gToolDefaults[k].kind = static_cast<int16_t>(k + 1);
-  }
+  ClearToolDefaultRecs();
   gDragSupport = 0;
   StartBreakTimer();
 }
@@ -185,7 +174,7 @@ void InitOutputDrivers() {
 void LoadFontSettings() {
   if (!CheckOutlineFonts()) SetStartFlag(kStartFlagNoOutlineFonts);
   const int16_t save = tb::CurResFile();
-  gDefaultFont[0] = '\0';
+  SetDefaultFontName("");
   const int16_t national = tb::GetNationalResFile();
   if (national != 0) {
     tb::UseResFile(national);
@@ -197,16 +186,16 @@ void LoadFontSettings() {
       tb::ResType type = 0;
       tb::Str255 fontName{};
       tb::GetResInfo(fond, &id, &type, fontName);
-      const size_t n = std::min<size_t>(fontName[0], sizeof gDefaultFont - 1);
-      std::memcpy(gDefaultFont, fontName + 1, n);
-      gDefaultFont[n] = '\0';
+      char name[64];
+      const size_t n = std::min<size_t>(fontName[0], sizeof name - 1);
+      std::memcpy(name, fontName + 1, n);
+      name[n] = '\0';
+      SetDefaultFontName(name);
     }
   }
   gFontWord = 0;
   tb::UseResFile(save);
 }
-
-const char* DefaultFontName() { return gDefaultFont; }
 
 void StartAddOns() {
   const int16_t loaded = InitAddOns();
@@ -218,10 +207,11 @@ void ApplyUnitSettings() {
   ApplyColourSettings();
   const UnitPrefs& units = GetWorkingUnits();
   if (units.lengthUnit < 5) {
-    gLengthRoundFactor = 1.0;
-    for (int16_t i = 0; i < units.lengthDecimals; ++i) gLengthRoundFactor *= 10.0;
+    double factor = 1.0;
+    for (int16_t i = 0; i < units.lengthDecimals; ++i) factor *= 10.0;
+    SetLengthRoundFactor(factor);
   } else {
-    gLengthRoundFactor = units.fracDenom * 39.37007874015748;
+    SetLengthRoundFactor(units.fracDenom * 39.37007874015748);
   }
   const bool fractional = units.lengthUnit == 6 || units.lengthUnit == 7;
   SetDlgUnits(units.lengthUnit, fractional ? units.fracDenom : units.lengthDecimals, units.angleDecimals);
@@ -233,22 +223,20 @@ void ApplyUnitSettings() {
   CheckDarkBackColor();
 }
 
-double LengthRoundFactor() { return gLengthRoundFactor; }
-void SetLengthRoundFactor(double factor) { gLengthRoundFactor = factor; }
-
 void LoadLocaleSettings(int16_t resFile) {
   const int16_t save = tb::CurResFile();
   tb::UseResFile(resFile);
   if (gVersion != nullptr) tb::DisposeHandle(gVersion);
   gVersion = tb::Get1Resource(tb::FourCC("vers"), 1);
-  gImperial = false;
+  bool imperial = false;
   if (gVersion != nullptr) {
     tb::DetachResource(gVersion);
     if (tb::GetHandleSize(gVersion) >= 6) {
       const auto* p = reinterpret_cast<const unsigned char*>(*gVersion);
-      gImperial = ((p[4] << 8) | p[5]) == 0;
+      imperial = ((p[4] << 8) | p[5]) == 0;
     }
   }
+  SetImperialWorkUnits(imperial);
   LocaleChars chars = GetLocaleChars();
   chars.closedWinMark = FirstChar(1);
   SetStoryNumbering(FirstChar(2) != '0' && FirstChar(2) != '\0');
@@ -262,25 +250,7 @@ void LoadLocaleSettings(int16_t resFile) {
   tb::UseResFile(save);
 }
 
-bool ImperialWorkUnits() { return gImperial; }
 tb::Handle LocaleVersion() { return gVersion; }
-
-void InitToolDefaults(int16_t kindSet) {
-  for (int16_t k = 0; k < 3; ++k) {
-    gToolDefaults[k] = ToolDefaultRec{};
-    gToolDefaults[k].kind = static_cast<int16_t>(k + 1);
-  }
-  RecordStandInCall("ClearToolDefaultBlocks");
-  KillHandle(&gToolList);
-  gToolListHead = ToolDefaultListHead{};
-  if (NewHandleClearErr(&gToolList, 10 * static_cast<int32_t>(sizeof(ToolDefaultRec))) == 0) gToolListHead.lastSlot = 9;
-  std::memset(gToolBlock, 0, sizeof gToolBlock);
-  LoadDefaultParamRes(kindSet);
-  ResetToolAttrDefaults();
-  ResetPenDefaults();
-  gConstructionFlag = 0;
-  RecordStandInCall("SetConstructionMethodFlag", gConstructionFlag);
-}
 
 void LoadInputKeys(int16_t positions[7]) {
   static constexpr int16_t kStartPositions[7] = {7, 16, 6, 15, 0, 47, 65};
@@ -296,21 +266,9 @@ void LoadInputKeys(int16_t positions[7]) {
   MapInputKeys(positions);
 }
 
-void ResetDocDefaults(int16_t group) { RecordStandInCall("ResetDocDefaults", group); }
-
-const ToolDefaultRec* StartToolDefaultRecs() { return gToolDefaults; }
-const ToolDefaultListHead& ToolDefaultListInfo() { return gToolListHead; }
-tb::Handle ToolDefaultList() { return gToolList; }
-
-void SetToolDefaultList(tb::Handle list, const ToolDefaultListHead& head) {
-  if (list != gToolList) KillHandle(&gToolList);
-  gToolList = list;
-  gToolListHead = head;
-}
-
 void DisposeStartSettings() {
   KillHandle(&gVersion);
-  KillHandle(&gToolList);
+  DisposeToolDefaultList();
   if (gDataFileRef != 0) FreeFileRef(&gDataFileRef);
   if (gSharedFileRef != 0) FreeFileRef(&gSharedFileRef);
   if (gSharedDirRef > kLastFixedDirRef) FreeDirRef(gSharedDirRef);

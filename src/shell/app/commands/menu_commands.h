@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "shell/standin_commands.h"
+
 // The Edit menu (130, and items 1-9 of the text windows' Edit menu). fromKey: the command came
 // from a command key (ignored while a desk accessory is in front).
 void DoEditMenu(int16_t item, bool fromKey);
@@ -38,24 +40,6 @@ void DoRecentFileItem(int16_t item);
 void FitWallsToRoofs(bool flag);
 // The periodic save's timer: true when it saved in this pass (input queued meanwhile is dropped).
 bool PeriodicSaveDue();
-
-// The menu commands whose handlers are still stand-ins that only record their call (here and in the
-// seams of the subsystems they forward to): the menus show them dimmed, so that a command that does
-// nothing does not look as if it worked. Items firstItem to lastItem of the menu; kToLastItem runs to
-// the menu's last item, kBeforeLastItem stops before it (the File menu's Quit). Entries marked as
-// submenu titles name items that open a submenu whose commands are all such stand-ins. The entry of a
-// command goes (or shrinks) in the change that builds its handler, and the item is enabled again.
-constexpr int16_t kToLastItem = 32767;
-constexpr int16_t kBeforeLastItem = -1;
-struct StandInCommand {
-  int16_t menuId;
-  int16_t firstItem;
-  int16_t lastItem;
-  bool submenuTitles;
-};
-const StandInCommand* StandInCommands(int* count);
-// True when the item (of a menu with itemCount items) is one of those commands.
-bool IsStandInCommand(int16_t menuId, int16_t item, int16_t itemCount);
 
 // The dispatcher's forwarding handlers.
 void DoOptionsMenu(int16_t item);

@@ -1,4 +1,4 @@
-#include "shell/splash_window.h"
+#include "shell/app/splash_window.h"
 
 #include "base/standin_calls.h"
 

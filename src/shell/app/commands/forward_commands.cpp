@@ -14,7 +14,7 @@
 #include "plandraw/plan_redraw.h"
 #include "settings/settings_seams.h"
 #include "shared/share_services.h"
-#include "shell/commands/menu_commands.h"
+#include "shell/app/commands/menu_commands.h"
 #include "shell/menu_state.h"
 #include "tools/loop_tools.h"
 #include "windows/loop_windows.h"

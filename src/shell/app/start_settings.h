@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "platform/toolbox/types.h"
+#include "shell/run_settings.h"
+#include "tools/tool_defaults.h"
 
 // The program's sub-folder of the system folder ('STR ' 999), the shared folder of the maker's
 // programs (list 707 item 3) with its settings file (item 13), and the program's data file (type
@@ -26,44 +28,16 @@ void InitOutputDrivers();
 // Outline fonts (none: start flag 0x1000) and the default font name (the national texts' first
 // 'FOND').
 void LoadFontSettings();
-const char* DefaultFontName();
 // The add-ons and the old-version converters; nothing loaded: start flag 0x2000.
 void StartAddOns();
 // Colours, the length rounding factor, the dialog units, snap directions and the 3D windows' mode.
 void ApplyUnitSettings();
-double LengthRoundFactor();
-// The factor as a document's settings give it.
-void SetLengthRoundFactor(double factor);
 // The 'vers' 1 of the resource file (kept) with its region (0, the United States: imperial work
 // units), and the characters of list 529.
 void LoadLocaleSettings(int16_t resFile);
-bool ImperialWorkUnits();
 tb::Handle LocaleVersion();
-// Factory settings of the tools.
-void InitToolDefaults(int16_t kindSet);
 // The letters of the coordinate-input keys ('STR ' 308) and their seven key positions.
 void LoadInputKeys(int16_t positions[7]);
-// The document-level defaults, in the three groups start-up resets (group 1 also for a new plan).
-void ResetDocDefaults(int16_t group);
-
-// The three tool default records (120 bytes, kinds 1, 2 and 3) and the tool default list: a 40-byte
-// head (records in use, last slot number) and ten 120-byte records.
-struct ToolDefaultRec {
-  int16_t kind;
-  uint8_t data[118];
-};
-static_assert(sizeof(ToolDefaultRec) == 120);
-struct ToolDefaultListHead {
-  int32_t inUse;
-  int32_t lastSlot;
-  uint8_t reserved[32];
-};
-static_assert(sizeof(ToolDefaultListHead) == 40);
-const ToolDefaultRec* StartToolDefaultRecs();  // three records
-const ToolDefaultListHead& ToolDefaultListInfo();
-tb::Handle ToolDefaultList();
-// Takes a new tool default list (the old one is disposed); the handle holds head.lastSlot + 1 records.
-void SetToolDefaultList(tb::Handle list, const ToolDefaultListHead& head);
 
 // Gives back what these steps kept (folder references, the version resource, the tool default list).
 void DisposeStartSettings();

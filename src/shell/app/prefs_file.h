@@ -14,14 +14,15 @@
 // it was. An item of the file's name that cannot be read as a preferences file is set aside under
 // another name when it is a plain file and left as it is otherwise; nothing is deleted.
 //
-// During the run a scratch resource file in the temporary folder (item 1 of the temporary names)
-// serves as the store of pictures and colour icons.
+// During the run a scratch resource file in the temporary folder serves as the store of pictures and
+// colour icons (shell/scratch_prefs.h, with the scratch volume's name the header keeps).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "platform/toolbox/types.h"
+#include "shell/scratch_prefs.h"
 
 constexpr int16_t kPrefsByteOrder = 0x5757;
 constexpr int32_t kPrefsVersion = 5100;
@@ -61,16 +62,9 @@ int16_t PrefsResFile();
 // Reads sections 1 to 8 and has the window fonts completed; 0 when all went well, else the number of
 // the section that failed. The start flags saved at the last quit come back in *startFlags.
 int16_t ReadPrefsFile(int32_t* startFlags);
-// Creates the scratch resource file in the temporary folder (dirRef) and opens it; 0 or the error.
-int16_t CreateTempPrefsFile(int16_t dirRef);
-int16_t TempPrefsResFile();
-void CloseTempPrefsFile();
 // Writes the preferences file of that name in the preferences folder (with the run's start flags); 0
 // on success, else the error (the old file stays as it was).
 int16_t WritePrefsFile(const char* name);
-// The volume name kept in the header (length-prefixed).
-const unsigned char* PrefsVolumeName();
-void SetPrefsVolumeName(const unsigned char* name);
 // The one read and one write routine of the sections: nothing once the error flag is set, which the
 // first failure sets.
 void WritePrefsBytes(const void* data, int32_t count);

@@ -1,4 +1,4 @@
-#include "shell/program_entry.h"
+#include "shell/app/program_entry.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,10 +19,10 @@
 #include "platform/toolbox/windows.h"
 #include "platform/win32/file_find.h"
 #include "platform/win32/host_windows.h"
-#include "shell/app_main.h"
+#include "shell/app/app_main.h"
 #include "shell/appl_interface.h"
-#include "shell/command_line.h"
-#include "shell/start_trace.h"
+#include "shell/app/command_line.h"
+#include "shell/app/start_trace.h"
 
 namespace {
 
@@ -105,7 +105,8 @@ int WinMain(w32::HINSTANCE instance, w32::HINSTANCE, const char* commandLine, in
   for (int size = kMessageQueueSize; size > 0 && !w32::SetMessageQueue(size); --size) {
   }
   TraceStartStep("WinMain", 3);
-  if (!InitApplInterface(instance)) return -2;
+  RegisterApplInterface();
+  if (!SelectResLibrary(instance)) return -2;
   TraceStartStep("WinMain", 4);
   int32_t result = 0;
   if (emu::InitMacEmulation(instance, commandLine, 1, &result) == 0) return result;

@@ -1,8 +1,8 @@
-#include "shell/start_document.h"
+#include "shell/app/start_document.h"
 
 #include "base/handle_utils.h"
 #include "base/standin_calls.h"
-#include "shell/app_main.h"
+#include "shell/app/app_main.h"
 
 namespace {
 constexpr int32_t kStartChoiceSize = 720;

@@ -1,4 +1,4 @@
-#include "shell/prefs_file.h"
+#include "shell/app/prefs_file.h"
 
 #include <cstring>
 #include <vector>
@@ -15,10 +15,11 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/print.h"
 #include "platform/toolbox/resources.h"
-#include "shell/app_main.h"
+#include "shell/app/app_main.h"
 #include "shell/factory_settings.h"
-#include "shell/start_document.h"
-#include "shell/start_settings.h"
+#include "shell/app/start_document.h"
+#include "shell/app/start_settings.h"
+#include "shell/scratch_prefs.h"
 #include "windows/view_prefs.h"
 
 namespace {
@@ -32,13 +33,9 @@ constexpr int32_t kToolRecSize = static_cast<int32_t>(sizeof(ToolDefaultRec));
 // The folder references whose places the preferences keep, in their order in the file.
 constexpr int16_t kKeptFolders[3] = {7, 11, 10};
 
-tb::ResType PrefsType() { return tb::FourCC("MXPR"); }
-
 int16_t gReadRef = 0;   // the preferences file opened by ReadPrefsHeader
-int16_t gTempRef = 0;   // the scratch resource file in the temporary folder
 int16_t gIoRef = 0;     // the file the section routines read or write
 bool gError = false;
-unsigned char gVolName[32] = {};
 
 void Fail() { gError = true; }
 
@@ -453,7 +450,7 @@ void GetPrefsFileName(char* buffer) {
 
 bool ReadPrefsHeader(int16_t* ref) {
   if (ref != nullptr) *ref = 0;
-  std::memset(gVolName, 0, sizeof gVolName);
+  SetPrefsVolumeName(nullptr);
   if (gReadRef != 0) {
     CloseReadRef();
     FreeFileRef(&gReadRef);
@@ -465,8 +462,8 @@ bool ReadPrefsHeader(int16_t* ref) {
   if (GetDirItemInfo(kPrefsDirRef, name, &info) != 0) return false;  // no file yet
   int16_t fref = 0;
   if (MakeFileRef(kPrefsDirRef, name, &fref) != 0) return false;
-  bool ok = info.kind == 3 && (info.finderFlags & 0x8000) == 0 && info.type == static_cast<int32_t>(PrefsType()) &&
-            info.creator == static_cast<int32_t>(PrefsType());
+  bool ok = info.kind == 3 && (info.finderFlags & 0x8000) == 0 && info.type == static_cast<int32_t>(PrefsFileType()) &&
+            info.creator == static_cast<int32_t>(PrefsFileType());
   ok = ok && OpenResFileRef(fref, tb::fsRdPerm) == 0;
   ok = ok && OpenFileRef(fref, tb::fsRdPerm) == 0 && SetFileRefBuffer(fref, kPrefsBufferSize) == 0;
   PrefsFileHeader header{};
@@ -480,7 +477,7 @@ bool ReadPrefsHeader(int16_t* ref) {
     SetAsidePrefsItem(name);  // quitting then writes a new file
     return false;
   }
-  std::memcpy(gVolName, header.volName, 1 + header.volName[0]);
+  SetPrefsVolumeName(header.volName);
   gReadRef = fref;
   if (ref != nullptr) *ref = fref;
   return true;
@@ -527,37 +524,6 @@ int16_t ReadPrefsFile(int32_t* startFlags) {
   return failed;
 }
 
-int16_t CreateTempPrefsFile(int16_t dirRef) {
-  CloseTempPrefsFile();
-  tb::Str255 p;
-  GetTempBaseName(p);
-  char name[32];
-  PStrToCName31(name, p);
-  int16_t ref = 0;
-  int16_t err = CreateFileRef(dirRef, name, static_cast<int32_t>(PrefsType()), static_cast<int32_t>(PrefsType()), &ref);
-  if (err == 0) err = CreateResFileRef(ref);
-  if (err == 0) err = OpenResFileRef(ref, tb::fsRdWrPerm);
-  if (err != 0) {
-    if (ref != 0) DeleteFileRef(&ref);
-    return err;
-  }
-  gTempRef = ref;
-  return 0;
-}
-
-int16_t TempPrefsResFile() {
-  int16_t res = 0;
-  if (gTempRef != 0) GetFileRefResRefNum(gTempRef, &res);
-  return res;
-}
-
-void CloseTempPrefsFile() {
-  if (gTempRef == 0) return;
-  CloseResFileRef(gTempRef);
-  CloseFileRef(gTempRef);
-  FreeFileRef(&gTempRef);
-}
-
 int16_t WritePrefsFile(const char* name) {
   if (name == nullptr || name[0] == '\0') return tb::bdNamErr;
   char wanted[32];
@@ -580,7 +546,8 @@ int16_t WritePrefsFile(const char* name) {
   PrefsFileHeader header{};
   header.byteOrder = kPrefsByteOrder;
   header.version = kPrefsVersion;
-  std::memcpy(header.volName, gVolName, 1 + (gVolName[0] > 31 ? 31 : gVolName[0]));
+  const unsigned char* volName = PrefsVolumeName();
+  std::memcpy(header.volName, volName, 1 + (volName[0] > 31 ? 31 : volName[0]));
   WritePrefsBytes(&header, sizeof header);
   if (!gError) WriteStateSection();
   if (!gError) {
@@ -612,23 +579,13 @@ int16_t WritePrefsFile(const char* name) {
     DeleteFileRef(&ref);  // the new file under its temporary name; the old one is untouched
     return err != 0 ? err : tb::ioErr;
   }
-  err = FinishSaveFileRef(ref, static_cast<int32_t>(PrefsType()), static_cast<int32_t>(PrefsType()));
+  err = FinishSaveFileRef(ref, static_cast<int32_t>(PrefsFileType()), static_cast<int32_t>(PrefsFileType()));
   if (err != 0) {
     DeleteFileRef(&ref);
     return err;
   }
   FreeFileRef(&ref);
   return 0;
-}
-
-const unsigned char* PrefsVolumeName() { return gVolName; }
-
-void SetPrefsVolumeName(const unsigned char* name) {
-  std::memset(gVolName, 0, sizeof gVolName);
-  if (name == nullptr) return;
-  const size_t n = name[0] > 31 ? 31 : name[0];
-  gVolName[0] = static_cast<unsigned char>(n);
-  std::memcpy(gVolName + 1, name + 1, n);
 }
 
 void WritePrefsBytes(const void* data, int32_t count) {
@@ -651,5 +608,5 @@ void ResetPrefsFile() {
   CloseTempPrefsFile();
   gIoRef = 0;
   gError = false;
-  std::memset(gVolName, 0, sizeof gVolName);
+  SetPrefsVolumeName(nullptr);
 }

@@ -1,9 +1,4 @@
-#include "shell/commands/menu_commands.h"
-
-#include "base/standin_calls.h"
-#include "shell/main_loop.h"
-#include "windows/window_menu.h"
-#include "windows/zoom_history.h"
+#include "shell/standin_commands.h"
 
 namespace {
 
@@ -59,25 +54,3 @@ bool IsStandInCommand(int16_t menuId, int16_t item, int16_t itemCount) {
   }
   return false;
 }
-
-void DoFileMenu(int16_t item) { RecordStandInCall("DoFileMenu", item); }
-void Do3DMenu(int16_t item) { RecordStandInCall("Do3DMenu", item); }
-void DoViewMenu(int16_t item) {
-  if (item == 11) FitInWindow();
-  else if (item == 6 || item == 7) DoZoomCommand(item);
-  else RecordStandInCall("DoViewMenu", item);
-}
-void FitInWindow() { RecordStandInCall("FitInWindow", LoopState().state); }
-void DoWindowListMenu(int16_t menuId, int16_t item) {
-  RecordStandInCall("DoWindowListMenu", menuId * 1000 + item);
-  ChooseWinMenuItem(menuId, item);
-}
-void DoStoryMenu(int16_t item) { RecordStandInCall("DoStoryMenu", item); }
-void DoSharedProjectMenu(int16_t item) { RecordStandInCall("DoSharedProjectMenu", item); }
-void ApplyLayerCombItem(int16_t item) { RecordStandInCall("ApplyLayerCombItem", item); }
-void DoSpecialMenu(int16_t item) { RecordStandInCall("DoSpecialMenu", item); }
-void DoSaveSpecialMenu(int16_t item) { RecordStandInCall("DoSaveSpecialMenu", item); }
-void DoHelpMenu(int16_t item) { RecordStandInCall("DoHelpMenu", item); }
-void DoRecentFileItem(int16_t item) { RecordStandInCall("DoRecentFileItem", item); }
-void FitWallsToRoofs(bool flag) { RecordStandInCall("FitWallsToRoofs", flag ? 1 : 0); }
-bool PeriodicSaveDue() { return false; }

@@ -1,4 +1,4 @@
-#include "shell/start_trace.h"
+#include "shell/app/start_trace.h"
 
 namespace {
 std::vector<StartStep> gTrace;

@@ -7,7 +7,7 @@
 #include "database/undo_log.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/windows.h"
-#include "shell/commands/menu_commands.h"
+#include "shell/app/commands/menu_commands.h"
 #include "shell/menu_dispatch.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/app_main.h"
+#include "shell/app/app_main.h"
 
 #include <cstring>
 
@@ -45,15 +45,16 @@
 #include "shell/dde_link.h"
 #include "shell/main_loop.h"
 #include "shell/menu_bar.h"
-#include "shell/prefs_file.h"
-#include "shell/quit_sequence.h"
+#include "shell/app/editor_installs.h"
+#include "shell/app/prefs_file.h"
+#include "shell/app/quit_sequence.h"
 #include "shell/app/service_installs.h"
 #include "shell/settings_handover.h"
-#include "shell/splash_window.h"
-#include "shell/start_document.h"
-#include "shell/start_settings.h"
-#include "shell/start_trace.h"
-#include "shell/start_windows.h"
+#include "shell/app/splash_window.h"
+#include "shell/app/start_document.h"
+#include "shell/app/start_settings.h"
+#include "shell/app/start_trace.h"
+#include "shell/app/start_windows.h"
 #include "shell/temp_folder.h"
 #include "tools/tool_startup.h"
 #include "walls/wall_outline.h"
@@ -65,18 +66,13 @@ namespace {
 constexpr int16_t kFatalAlert = 604;
 constexpr int16_t kSettingsLibraryStr = 4004;
 constexpr uint32_t k3DEngineModeValue = 49157;
-constexpr int32_t kPrintRecordSize = 124;
 constexpr int32_t kProgramNameSize = 256;
 
-int32_t gStartFlags = 0;
 EnvFlags gEnv{};
-int16_t gProgResFile = 0;
-bool gStartupRunning = false;
 uint8_t gThirdStartFlag = 0;
 uint8_t gModuleFlags[4] = {};
 int16_t gRecSizes[kElemTableNum] = {};
 tb::GWorldPtr gWorld = nullptr;
-tb::Handle gPrintRecord = nullptr;
 tb::Handle gLibDirList = nullptr;
 tb::Handle gProgramName = nullptr;
 uint32_t gStartDate = 0;
@@ -96,7 +92,7 @@ bool GestaltBit(tb::OSType selector, int bit, int32_t* response = nullptr) {
 
 void AppMain() {
   Step("AppMain", 1);
-  gStartFlags = 0;
+  ClearStartFlags();
   Step("AppMain", 2);
   CheckEnvironment();
   InitToolbox();
@@ -117,7 +113,7 @@ void CheckEnvironment() {
   if (tb::Gestalt(tb::FourCC("powr"), &power) == tb::noErr) gEnv.powerResponse = static_cast<int16_t>(power & 0xFFFF);
   gEnv.osFlag = GestaltBit(tb::FourCC("os  "), 3);
   gEnv.balloonHelp = GestaltBit(tb::FourCC("help"), 0);
-  if (GestaltBit(tb::FourCC("vm  "), 0)) gStartFlags |= kStartFlagVirtualMemory;
+  if (GestaltBit(tb::FourCC("vm  "), 0)) SetStartFlag(kStartFlagVirtualMemory);
 }
 
 void InitToolbox() {
@@ -182,6 +178,7 @@ void InitToolbox() {
 
   Step("InitToolbox", 13);
   InstallLayerServices();
+  InstallEditorHooks();
   ClearFreeSlotHints();
   bool ok = NewZoomHistory() && NewPromptTable() && NewStartChoiceRecord();
   KillHandle(&gLibDirList);
@@ -203,7 +200,7 @@ void InitMovieWriters() {
     SelectMovieWriter(1);
     quickTime = first && second;
   }
-  if (!quickTime) gStartFlags |= kStartFlagNoQuickTime;
+  if (!quickTime) SetStartFlag(kStartFlagNoQuickTime);
 }
 
 void FatalStartError() {
@@ -237,17 +234,17 @@ void InitApplication() {
   Step(kRoutine, 5);
   int16_t appRes = 0;
   GetFileRefResRefNum(kAppFileRef, &appRes);
-  if (gProgResFile == 0) gProgResFile = appRes;
+  if (ProgramResFile() == 0) SetProgramResFile(appRes);
 
   Step(kRoutine, 6);
   RegisterProgSounds(true, 0);
-  LoadLocaleSettings(gProgResFile);
+  LoadLocaleSettings(ProgramResFile());
 
   Step(kRoutine, 7);
   ClearAlertShown();
   SetMessagesOff(false);
   gThirdStartFlag = 0;
-  gStartupRunning = true;
+  SetStartupRunning(true);
 
   Step(kRoutine, 8);
   tb::WindowPtr splash = nullptr;
@@ -310,7 +307,7 @@ void InitApplication() {
   Step(kRoutine, 19);
   InitLibTables();
   LoadJPEGLib();
-  if (!HasJPEGLib()) gStartFlags |= kStartFlagNoJPEG;
+  if (!HasJPEGLib()) SetStartFlag(kStartFlagNoJPEG);
 
   Step(kRoutine, 20);
   StartAddOns();
@@ -339,7 +336,7 @@ void InitApplication() {
     Reset3DEnvironment();
     InitToolDefaults(ImperialWorkUnits() ? 129 : 128);
     tb::PrOpen();
-    tb::PrintDefault(reinterpret_cast<tb::THPrint>(gPrintRecord));
+    tb::PrintDefault(reinterpret_cast<tb::THPrint>(PrintRecordHandle()));
     tb::PrClose();
   }
 
@@ -367,8 +364,8 @@ void InitApplication() {
   tb::GetDateTime(&gStartDate);
 
   Step(kRoutine, 28);
-  const int32_t warned = StartWarningFlags(gStartFlags);
-  gStartFlags = warned;
+  const int32_t warned = StartWarningFlags(GetStartFlags());
+  SetStartFlags(warned);
   if (NeedStartWarning(warned, savedFlags)) {
     SetArrowCursor();
     if (Failed(ShowStartWarningDlg(false, warned), kRoutine, 28)) {
@@ -390,9 +387,6 @@ void InitApplication() {
   ResetCursor(1);
 }
 
-int32_t GetStartFlags() { return gStartFlags; }
-void SetStartFlag(int32_t bits) { gStartFlags |= bits; }
-void ClearStartFlags() { gStartFlags = 0; }
 int32_t StartWarningFlags(int32_t flags) { return flags & kStartWarningMask; }
 
 bool NeedStartWarning(int32_t flags, int32_t savedFlags) {
@@ -401,17 +395,7 @@ bool NeedStartWarning(int32_t flags, int32_t savedFlags) {
 }
 
 const EnvFlags& GetEnvFlags() { return gEnv; }
-int16_t ProgramResFile() { return gProgResFile; }
-void SetProgramResFile(int16_t refNum) { gProgResFile = refNum; }
-bool StartupRunning() { return gStartupRunning; }
-void SetStartupRunning(bool on) { gStartupRunning = on; }
 const int16_t* ElemRecSizes() { return gRecSizes; }
-tb::Handle PrintRecordHandle() { return gPrintRecord; }
-
-bool NewPrintRecord() {
-  KillHandle(&gPrintRecord);
-  return NewHandleClearErr(&gPrintRecord, kPrintRecordSize) == 0;
-}
 tb::Handle* LibraryFolderListVar() { return &gLibDirList; }
 void* StartupGWorld() { return gWorld; }
 tb::Handle ProgramFileName() { return gProgramName; }
@@ -419,7 +403,7 @@ tb::Handle ProgramFileName() { return gProgramName; }
 void DisposeStartRecords() {
   if (gWorld != nullptr) tb::DisposeGWorld(gWorld);
   gWorld = nullptr;
-  KillHandle(&gPrintRecord);
+  DisposePrintRecord();
   KillHandle(&gLibDirList);
   KillHandle(&gProgramName);
   DisposeMenuTable();

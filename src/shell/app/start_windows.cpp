@@ -1,4 +1,4 @@
-#include "shell/start_windows.h"
+#include "shell/app/start_windows.h"
 #include "windows/window_menu.h"
 
 #include "base/screen_mapping.h"

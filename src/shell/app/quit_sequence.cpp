@@ -1,10 +1,10 @@
-#include "shell/quit_sequence.h"
+#include "shell/app/quit_sequence.h"
 
 #include "base/file_layer.h"
 #include "base/standin_calls.h"
 #include "plandraw/selection_marks.h"
-#include "shell/app_main.h"
-#include "shell/prefs_file.h"
+#include "shell/app/app_main.h"
+#include "shell/app/prefs_file.h"
 #include "shell/temp_folder.h"
 #include "windows/open_windows.h"
 #include "windows/palettes.h"

@@ -1,0 +1,56 @@
+#include "shell/app/editor_installs.h"
+
+#include "addons/addon_menu_seams.h"
+#include "dialogs/settings/command_dialog_seams.h"
+#include "listing/listing_seams.h"
+#include "planfile/plan_edit_seams.h"
+#include "shared/share_services.h"
+#include "shell/app/commands/menu_commands.h"
+#include "shell/app/start_document.h"
+#include "shell/editor_hooks.h"
+#include "views3d/view3d_seams.h"
+
+void InstallEditorHooks() {
+  EditorHooks hooks{};
+  hooks.fileMenu = DoFileMenu;
+  hooks.editMenu = DoEditMenu;
+  hooks.optionsMenu = DoOptionsMenu;
+  hooks.menu3D = Do3DMenu;
+  hooks.viewMenu = DoViewMenu;
+  hooks.windowListMenu = DoWindowListMenu;
+  hooks.paletteMenu = DoPaletteMenu;
+  hooks.elemDataMenu = DoElemDataMenu;
+  hooks.preferencesMenu = [](int16_t item) { PreferencesDlg(item); };
+  hooks.storyMenu = DoStoryMenu;
+  hooks.sharedProjectMenu = DoSharedProjectMenu;
+  hooks.layerCombMenu = DoLayerCombMenu;
+  hooks.renderingSettingsMenu = [](int16_t item) { RenderingSettingsDlg(item); };
+  hooks.specialMenu = DoSpecialMenu;
+  hooks.addOnMenu = RunMenuAddOn;
+  hooks.polyEditMenu = DoPolyEditMenu;
+  hooks.elemFitMenu = DoElemFitMenu;
+  hooks.lineTransformMenu = DoLineTransformMenu;
+  hooks.calcMenu = DoCalcMenu;
+  hooks.saveSpecialMenu = DoSaveSpecialMenu;
+  hooks.membersMenu = DoMembersMenu;
+  hooks.arrangeMenu = DoArrangeMenu;
+  hooks.helpMenu = DoHelpMenu;
+  hooks.recentFileItem = DoRecentFileItem;
+  hooks.pictureGuideItem = DoPictureGuideItem;
+  hooks.periodicSaveDue = PeriodicSaveDue;
+  hooks.planEditCmd = PlanEditCmd;
+  hooks.updListing = [](int16_t listing) {
+    if (listing == 1) UpdListing1();
+    else if (listing == 2) UpdListing2();
+  };
+  hooks.isProjectDone = IsProjectDone;
+  hooks.isCurMemberAdmin = IsCurMemberAdmin;
+  hooks.isShareReadOnly = IsShareReadOnly;
+  hooks.isShareExportListEmpty = IsShareExportListEmpty;
+  hooks.isStoryLockedForMe = IsStoryLockedForMe;
+  hooks.has3DViewHistory = Has3DViewHistory;
+  hooks.sectionFlags = [] { return SectionFlagWord(); };
+  hooks.openStartDocument = OpenStartDocument;
+  hooks.updMenusAtStart = UpdMenusAtStart;
+  SetEditorHooks(hooks);
+}

@@ -1,0 +1,107 @@
+#include "shell/editor_hooks.h"
+
+#include "shell/run_state.h"
+
+namespace {
+
+void NoCommand(int16_t) {}
+void NoEditCommand(int16_t, bool) {}
+void NoListCommand(int16_t, int16_t) {}
+bool No() { return false; }
+bool Yes() { return true; }
+bool NoLockedStory(int16_t) { return false; }
+int16_t NoFlags() { return 0; }
+void NoStartDocument(int16_t, int16_t, const tb::FSSpec*) {}
+void EndStart() { SetStartupRunning(false); }
+
+constexpr EditorHooks kDefaults = {
+    .fileMenu = NoCommand,
+    .editMenu = NoEditCommand,
+    .optionsMenu = NoCommand,
+    .menu3D = NoCommand,
+    .viewMenu = NoCommand,
+    .windowListMenu = NoListCommand,
+    .paletteMenu = NoCommand,
+    .elemDataMenu = NoCommand,
+    .preferencesMenu = NoCommand,
+    .storyMenu = NoCommand,
+    .sharedProjectMenu = NoCommand,
+    .layerCombMenu = NoCommand,
+    .renderingSettingsMenu = NoCommand,
+    .specialMenu = NoCommand,
+    .addOnMenu = NoCommand,
+    .polyEditMenu = NoCommand,
+    .elemFitMenu = NoCommand,
+    .lineTransformMenu = NoCommand,
+    .calcMenu = NoCommand,
+    .saveSpecialMenu = NoCommand,
+    .membersMenu = NoCommand,
+    .arrangeMenu = NoCommand,
+    .helpMenu = NoCommand,
+    .recentFileItem = NoCommand,
+    .pictureGuideItem = NoCommand,
+    .periodicSaveDue = No,
+    .planEditCmd = NoCommand,
+    .updListing = NoCommand,
+    .isProjectDone = No,
+    .isCurMemberAdmin = No,
+    .isShareReadOnly = No,
+    .isShareExportListEmpty = Yes,
+    .isStoryLockedForMe = NoLockedStory,
+    .has3DViewHistory = No,
+    .sectionFlags = NoFlags,
+    .openStartDocument = NoStartDocument,
+    .updMenusAtStart = EndStart,
+};
+EditorHooks gHooks = kDefaults;
+
+template <typename F>
+void Take(F& to, F from, F fallback) {
+  to = from != nullptr ? from : fallback;
+}
+
+}  // namespace
+
+const EditorHooks& GetEditorHooks() { return gHooks; }
+
+void SetEditorHooks(const EditorHooks& hooks) {
+  Take(gHooks.fileMenu, hooks.fileMenu, kDefaults.fileMenu);
+  Take(gHooks.editMenu, hooks.editMenu, kDefaults.editMenu);
+  Take(gHooks.optionsMenu, hooks.optionsMenu, kDefaults.optionsMenu);
+  Take(gHooks.menu3D, hooks.menu3D, kDefaults.menu3D);
+  Take(gHooks.viewMenu, hooks.viewMenu, kDefaults.viewMenu);
+  Take(gHooks.windowListMenu, hooks.windowListMenu, kDefaults.windowListMenu);
+  Take(gHooks.paletteMenu, hooks.paletteMenu, kDefaults.paletteMenu);
+  Take(gHooks.elemDataMenu, hooks.elemDataMenu, kDefaults.elemDataMenu);
+  Take(gHooks.preferencesMenu, hooks.preferencesMenu, kDefaults.preferencesMenu);
+  Take(gHooks.storyMenu, hooks.storyMenu, kDefaults.storyMenu);
+  Take(gHooks.sharedProjectMenu, hooks.sharedProjectMenu, kDefaults.sharedProjectMenu);
+  Take(gHooks.layerCombMenu, hooks.layerCombMenu, kDefaults.layerCombMenu);
+  Take(gHooks.renderingSettingsMenu, hooks.renderingSettingsMenu, kDefaults.renderingSettingsMenu);
+  Take(gHooks.specialMenu, hooks.specialMenu, kDefaults.specialMenu);
+  Take(gHooks.addOnMenu, hooks.addOnMenu, kDefaults.addOnMenu);
+  Take(gHooks.polyEditMenu, hooks.polyEditMenu, kDefaults.polyEditMenu);
+  Take(gHooks.elemFitMenu, hooks.elemFitMenu, kDefaults.elemFitMenu);
+  Take(gHooks.lineTransformMenu, hooks.lineTransformMenu, kDefaults.lineTransformMenu);
+  Take(gHooks.calcMenu, hooks.calcMenu, kDefaults.calcMenu);
+  Take(gHooks.saveSpecialMenu, hooks.saveSpecialMenu, kDefaults.saveSpecialMenu);
+  Take(gHooks.membersMenu, hooks.membersMenu, kDefaults.membersMenu);
+  Take(gHooks.arrangeMenu, hooks.arrangeMenu, kDefaults.arrangeMenu);
+  Take(gHooks.helpMenu, hooks.helpMenu, kDefaults.helpMenu);
+  Take(gHooks.recentFileItem, hooks.recentFileItem, kDefaults.recentFileItem);
+  Take(gHooks.pictureGuideItem, hooks.pictureGuideItem, kDefaults.pictureGuideItem);
+  Take(gHooks.periodicSaveDue, hooks.periodicSaveDue, kDefaults.periodicSaveDue);
+  Take(gHooks.planEditCmd, hooks.planEditCmd, kDefaults.planEditCmd);
+  Take(gHooks.updListing, hooks.updListing, kDefaults.updListing);
+  Take(gHooks.isProjectDone, hooks.isProjectDone, kDefaults.isProjectDone);
+  Take(gHooks.isCurMemberAdmin, hooks.isCurMemberAdmin, kDefaults.isCurMemberAdmin);
+  Take(gHooks.isShareReadOnly, hooks.isShareReadOnly, kDefaults.isShareReadOnly);
+  Take(gHooks.isShareExportListEmpty, hooks.isShareExportListEmpty, kDefaults.isShareExportListEmpty);
+  Take(gHooks.isStoryLockedForMe, hooks.isStoryLockedForMe, kDefaults.isStoryLockedForMe);
+  Take(gHooks.has3DViewHistory, hooks.has3DViewHistory, kDefaults.has3DViewHistory);
+  Take(gHooks.sectionFlags, hooks.sectionFlags, kDefaults.sectionFlags);
+  Take(gHooks.openStartDocument, hooks.openStartDocument, kDefaults.openStartDocument);
+  Take(gHooks.updMenusAtStart, hooks.updMenusAtStart, kDefaults.updMenusAtStart);
+}
+
+void ResetEditorHooks() { gHooks = kDefaults; }

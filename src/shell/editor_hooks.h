@@ -1,0 +1,70 @@
+// The services the editor (the event loop, menus, windows, drawing, tools) needs from the layers
+// above it: the editor never includes the documents or the program's start, it calls through this
+// table, which the program fills at start-up. Every entry starts at a default that serves an editor
+// running alone: a menu command or plan edit without a handler does nothing, no periodic save is
+// ever due, there are no listings, no shared project and no 3D views, no document is opened at start
+// and the menu update at start only ends the start.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/toolbox/files.h"
+
+struct EditorHooks {
+  // The menu commands: the handler of each menu's items, as the dispatcher hands them on (the File
+  // menu's Quit and the Edit menu's Repeat are the dispatcher's own). fromKey: the command came from
+  // a command key.
+  void (*fileMenu)(int16_t item);
+  void (*editMenu)(int16_t item, bool fromKey);
+  void (*optionsMenu)(int16_t item);
+  void (*menu3D)(int16_t item);
+  void (*viewMenu)(int16_t item);
+  void (*windowListMenu)(int16_t menuId, int16_t item);
+  void (*paletteMenu)(int16_t item);
+  void (*elemDataMenu)(int16_t item);
+  void (*preferencesMenu)(int16_t item);
+  void (*storyMenu)(int16_t item);
+  void (*sharedProjectMenu)(int16_t item);
+  void (*layerCombMenu)(int16_t item);
+  void (*renderingSettingsMenu)(int16_t item);
+  void (*specialMenu)(int16_t item);
+  void (*addOnMenu)(int16_t item);
+  void (*polyEditMenu)(int16_t item);
+  void (*elemFitMenu)(int16_t item);
+  void (*lineTransformMenu)(int16_t item);
+  void (*calcMenu)(int16_t item);
+  void (*saveSpecialMenu)(int16_t item);
+  void (*membersMenu)(int16_t item);
+  void (*arrangeMenu)(int16_t item);
+  void (*helpMenu)(int16_t item);
+  void (*recentFileItem)(int16_t item);
+  void (*pictureGuideItem)(int16_t item);
+  // The event loop: the periodic save's timer (true when it saved in this pass); an edit command of
+  // the plan (code 8: clear the selection); the first or second listing brought up to date.
+  bool (*periodicSaveDue)();
+  void (*planEditCmd)(int16_t code);
+  void (*updListing)(int16_t listing);
+  // The shared project, as the menus are enabled: the project is finished, the current member
+  // administers it, the plan is open read-only, nothing waits to be exported, and the story of that
+  // key is locked by another member.
+  bool (*isProjectDone)();
+  bool (*isCurMemberAdmin)();
+  bool (*isShareReadOnly)();
+  bool (*isShareExportListEmpty)();
+  bool (*isStoryLockedForMe)(int16_t key);
+  // The 3D views, as the menus are enabled: there is a view to go back to; the section window's
+  // flags (bit 0: it shows the model).
+  bool (*has3DViewHistory)();
+  int16_t (*sectionFlags)();
+  // The start-up document: what the program opens once it has started (kind -1: no document), and
+  // the menu update that ends the start.
+  void (*openStartDocument)(int16_t kind, int16_t elemKind, const tb::FSSpec* spec);
+  void (*updMenusAtStart)();
+};
+
+// The table in use; entries never null.
+const EditorHooks& GetEditorHooks();
+// Installs a table; a null entry takes its default.
+void SetEditorHooks(const EditorHooks& hooks);
+// The defaults again.
+void ResetEditorHooks();
