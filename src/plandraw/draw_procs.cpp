@@ -11,7 +11,8 @@
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
-#include "views3d/view3d_state.h"
+#include "shell/editor_hooks.h"
+#include "windows/view3d_state.h"
 #include "windows/window_seams.h"
 #include "database/window_services.h"
 #include "windows/progress_win.h"
@@ -279,12 +280,12 @@ bool UpdImageWindow(tb::GrafPtr window, int16_t depthCode, int16_t flag, int32_t
   if (open) EraseImagePane(&Cur3DView().background);
   bool progress = false;
   int16_t title = 0;
-  const int32_t steps = Get3DProgressSteps(&title);
+  const int32_t steps = GetEditorHooks().get3DProgressSteps(&title);
   if (!IsProgressRunning() && steps > 0) {
     StartProgress(title, steps, 600);
     progress = true;
   }
-  const bool passOk = Draw3DPass(depthCode, flag, extra) == 0;
+  const bool passOk = GetEditorHooks().draw3DPass(depthCode, flag, extra) == 0;
   if (progress) StopProgress();
   tb::PicHandle picture = open ? CloseWinOffscreen(window) : nullptr;
   SaveWinImage(window, picture);
@@ -297,7 +298,7 @@ void ResetImagePanes() {
   int16_t w = 0, h = 0;
   GetView3DImageSize(&w, &h);
   SetImagePanes(w, h);
-  Setup3DView();
+  GetEditorHooks().setup3DView();
   ClipToImageRect();
 }
 

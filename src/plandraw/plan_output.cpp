@@ -1,7 +1,7 @@
 #include "plandraw/plan_output.h"
 
 #include "plandraw/plan_redraw.h"
-#include "views3d/view3d_state.h"
+#include "shell/editor_hooks.h"
 #include "windows/window_list.h"
 
 namespace {
@@ -32,7 +32,7 @@ void DrawCtlBoxOverlay(tb::GrafPtr) { gLog.push_back("ctlBoxOverlay"); }
 bool DrawWinContent(tb::GrafPtr window) {
   const WinKind kind = GetWinKind(window);
   if (kind >= kWinKindPlan && kind <= 24) return RedrawWindow(0, window);
-  if (kind == kWinKind3D) return Draw3DPass(0, 0, 0) == 0;
+  if (kind == kWinKind3D) return GetEditorHooks().draw3DPass(0, 0, 0) == 0;
   return true;
 }
 

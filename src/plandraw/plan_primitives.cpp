@@ -26,7 +26,7 @@
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/text.h"
 #include "platform/toolbox/windows.h"
-#include "views3d/view3d_state.h"
+#include "windows/view3d_state.h"
 #include "database/plan_db.h"
 #include "windows/view_contexts.h"
 #include "windows/window_list.h"

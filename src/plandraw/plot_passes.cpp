@@ -16,7 +16,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/windows.h"
 #include "shell/main_loop.h"
-#include "views3d/view3d_state.h"
+#include "windows/view3d_state.h"
 #include "windows/doc_titles.h"
 #include "windows/view_contexts.h"
 #include "windows/window_list.h"

@@ -36,7 +36,7 @@
 #include "platform/toolbox/windows.h"
 #include "primitives/qzl_sinks.h"
 #include "tools/snap_grid.h"
-#include "views3d/view3d_state.h"
+#include "windows/view3d_state.h"
 
 namespace {
 

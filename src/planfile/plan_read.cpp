@@ -11,6 +11,7 @@
 #include "planfile/plan_sections.h"
 #include "planfile/plan_services.h"
 #include "database/plan_stream.h"
+#include "windows/plan_text.h"
 #include "planfile/sect_win_files.h"
 #include "planfile/settings_sects.h"
 #include "platform/toolbox/files.h"

@@ -24,6 +24,7 @@
 #include "platform/toolbox/intl.h"
 #include "platform/toolbox/memory.h"
 #include "windows/doc_titles.h"
+#include "windows/plan_text.h"
 
 namespace {
 
@@ -37,7 +38,6 @@ InUseRec gInUse{};
 std::vector<int16_t> gOldFonts;  // the font map: stored number and local number, pair by pair
 std::vector<int16_t> gNewFonts;
 bool gHaveFontMap = false;
-tb::Handle gPlanText = nullptr;
 
 // A name given either way as a length-prefixed string (at most 63 characters).
 void ToPName(const void* name, unsigned char out[64]) {
@@ -403,20 +403,13 @@ bool ReplaceKindExt(unsigned char* pname, char* cname, int16_t sourceKind, int16
   return true;
 }
 
-tb::Handle GetPlanText() { return gPlanText; }
-
-void SetPlanText(tb::Handle text) {
-  if (gPlanText != nullptr && gPlanText != text) tb::DisposeHandle(gPlanText);
-  gPlanText = text;
-}
-
 void ClearPlanDoc() {
   DeleteTempFiles("@Sg");
   UnmarkInUse();
   InitMemoHeap();
   ClearSelList();
   CurStoryInfo().curCamSet = 0;
-  if (gPlanText != nullptr) tb::SetHandleSize(gPlanText, 0);
+  if (tb::Handle text = GetPlanText(); text != nullptr) tb::SetHandleSize(text, 0);
   ClearFontRemap();
   // The add-ons hear of the elements of the plan to come from the start.
   StartChangeLog();

@@ -96,9 +96,6 @@ int16_t ReadPrefs3DBlock(int16_t fileRef, bool swap);
 // length-prefixed name also refuses more than 255).
 bool ReplaceKindExt(unsigned char* pname, char* cname, int16_t sourceKind, int16_t targetKind);
 
-// The text of the plan's text window (section 270); nil when there is none. Set takes the handle.
-tb::Handle GetPlanText();
-void SetPlanText(tb::Handle text);
 
 // Resets the document data before a plan is read or a new plan begins.
 void ClearPlanDoc();

@@ -15,6 +15,7 @@
 #include "planfile/plan_header.h"
 #include "planfile/plan_services.h"
 #include "database/plan_stream.h"
+#include "windows/plan_text.h"
 #include "planfile/settings_sects.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"

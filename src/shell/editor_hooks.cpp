@@ -11,8 +11,15 @@ bool No() { return false; }
 bool Yes() { return true; }
 bool NoLockedStory(int16_t) { return false; }
 int16_t NoFlags() { return 0; }
+int16_t NoPass(int16_t, int16_t, int32_t) { return 0; }
+void Nothing() {}
+int32_t NoSteps(int16_t* title) {
+  if (title != nullptr) *title = 0;
+  return 0;
+}
 void NoStartDocument(int16_t, int16_t, const tb::FSSpec*) {}
 void EndStart() { SetStartupRunning(false); }
+bool KeepPlan(int16_t) { return true; }
 
 constexpr EditorHooks kDefaults = {
     .fileMenu = NoCommand,
@@ -50,8 +57,14 @@ constexpr EditorHooks kDefaults = {
     .isStoryLockedForMe = NoLockedStory,
     .has3DViewHistory = No,
     .sectionFlags = NoFlags,
+    .draw3DPass = NoPass,
+    .setup3DView = Nothing,
+    .get3DProgressSteps = NoSteps,
+    .disposeSectionModel = NoCommand,
+    .refreshPlacedLibParts = Nothing,
     .openStartDocument = NoStartDocument,
     .updMenusAtStart = EndStart,
+    .isRecoverablePlan = KeepPlan,
 };
 EditorHooks gHooks = kDefaults;
 
@@ -100,8 +113,14 @@ void SetEditorHooks(const EditorHooks& hooks) {
   Take(gHooks.isStoryLockedForMe, hooks.isStoryLockedForMe, kDefaults.isStoryLockedForMe);
   Take(gHooks.has3DViewHistory, hooks.has3DViewHistory, kDefaults.has3DViewHistory);
   Take(gHooks.sectionFlags, hooks.sectionFlags, kDefaults.sectionFlags);
+  Take(gHooks.draw3DPass, hooks.draw3DPass, kDefaults.draw3DPass);
+  Take(gHooks.setup3DView, hooks.setup3DView, kDefaults.setup3DView);
+  Take(gHooks.get3DProgressSteps, hooks.get3DProgressSteps, kDefaults.get3DProgressSteps);
+  Take(gHooks.disposeSectionModel, hooks.disposeSectionModel, kDefaults.disposeSectionModel);
+  Take(gHooks.refreshPlacedLibParts, hooks.refreshPlacedLibParts, kDefaults.refreshPlacedLibParts);
   Take(gHooks.openStartDocument, hooks.openStartDocument, kDefaults.openStartDocument);
   Take(gHooks.updMenusAtStart, hooks.updMenusAtStart, kDefaults.updMenusAtStart);
+  Take(gHooks.isRecoverablePlan, hooks.isRecoverablePlan, kDefaults.isRecoverablePlan);
 }
 
 void ResetEditorHooks() { gHooks = kDefaults; }

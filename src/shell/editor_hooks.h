@@ -2,8 +2,9 @@
 // above it: the editor never includes the documents or the program's start, it calls through this
 // table, which the program fills at start-up. Every entry starts at a default that serves an editor
 // running alone: a menu command or plan edit without a handler does nothing, no periodic save is
-// ever due, there are no listings, no shared project and no 3D views, no document is opened at start
-// and the menu update at start only ends the start.
+// ever due, there are no listings, no shared project and no 3D views (a 3D pass draws nothing and
+// succeeds), no document is opened at start and the menu update at start only ends the start; a plan
+// file a killed run left counts as recoverable, so that its folder is offered and never deleted.
 #pragma once
 
 #include <cstdint>
@@ -56,10 +57,22 @@ struct EditorHooks {
   // flags (bit 0: it shows the model).
   bool (*has3DViewHistory)();
   int16_t (*sectionFlags)();
+  // The 3D views' drawing pass into the current port (0 on success), its set-up before a pass, and
+  // the progress steps the next pass reports (title out, a string-list index; 0 or less for none).
+  int16_t (*draw3DPass)(int16_t depthCode, int16_t flag, int32_t extra);
+  void (*setup3DView)();
+  int32_t (*get3DProgressSteps)(int16_t* title);
+  // The section windows: the 3D model of a section (by its number) given back as its window goes, and
+  // the data of the placed library parts refreshed before a section is cut.
+  void (*disposeSectionModel)(int16_t section);
+  void (*refreshPlacedLibParts)();
   // The start-up document: what the program opens once it has started (kind -1: no document), and
   // the menu update that ends the start.
   void (*openStartDocument)(int16_t kind, int16_t elemKind, const tb::FSSpec* spec);
   void (*updMenusAtStart)();
+  // The temporary folder a killed run left: the plan file open at refNum (its global temporary file)
+  // is one of this version that a recovery can open.
+  bool (*isRecoverablePlan)(int16_t refNum);
 };
 
 // The table in use; entries never null.

@@ -10,12 +10,12 @@
 #include "dialogs/alerts.h"
 #include "dialogs/dialog_bracket.h"
 #include "dialogs/start_warning.h"
-#include "planfile/plan_header.h"
 #include "platform/emulation/run_folder.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/intl.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"
+#include "shell/editor_hooks.h"
 #include "shell/run_state.h"
 #include "shell/scratch_prefs.h"
 #include "database/shell_services.h"
@@ -73,8 +73,7 @@ bool HoldsRecoverablePlan(const std::string& folder) {
   GetGlobalTempName(name);
   int16_t refNum = 0;
   if (tb::HOpenDF(vRefNum, dirID, name, tb::fsRdPerm, &refNum) != tb::noErr) return false;
-  int32_t version = 0;
-  const bool ok = ReadPlanFileHeader(refNum, &version) == 0 && version == kPlanFileVersion;
+  const bool ok = GetEditorHooks().isRecoverablePlan(refNum);
   tb::FSClose(refNum);
   return ok;
 }

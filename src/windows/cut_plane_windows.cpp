@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "M/env_models.h"
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
 #include "database/change_notify.h"
@@ -14,11 +13,11 @@
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "database/undo_log.h"
-#include "library/lib_part_names.h"
 #include "platform/toolbox/files.h"
 #include "windows/section_windows.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
+#include "shell/editor_hooks.h"
 
 namespace {
 
@@ -52,7 +51,7 @@ void DropSection(int32_t ind, CutPlane c, bool onlyNumber, int16_t nameKind) {
   if (!onlyNumber) c.winAux = 0;
   PutPlanCutPlaneRec(ind, &c, false);
   DeleteDbTempFile(number, nameKind);
-  DisposeSectionModel(static_cast<int16_t>(number - kSectionModelBase));
+  GetEditorHooks().disposeSectionModel(static_cast<int16_t>(number - kSectionModelBase));
 }
 
 // Makes window's context current; returns the window that was in use (to go back to).
@@ -167,7 +166,7 @@ void WriteSectionDb(WinRef window, int16_t number, bool refreshParts) {
   if (window == nullptr) return;
   WinRef back = EnterWindow(window);
   if (refreshParts) {
-    RefreshPlacedLibPartData();
+    GetEditorHooks().refreshPlacedLibParts();
     StoreWinContext(window);
   }
   WriteSectDbTempFile(number, 1);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/cursors.h"
-#include "planfile/plan_services.h"
+#include "windows/plan_text.h"
 #include "platform/emulation/te_text.h"
 #include "platform/toolbox/fonts.h"
 #include "platform/toolbox/gestalt.h"

@@ -18,7 +18,7 @@
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/resources.h"
 #include "platform/win32/system_info.h"
-#include "views3d/view3d_state.h"
+#include "windows/view3d_state.h"
 #include "windows/doc_titles.h"
 #include "windows/palettes.h"
 #include "windows/view_contexts.h"

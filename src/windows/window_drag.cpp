@@ -7,7 +7,6 @@
 #include "base/user_break.h"
 #include "plandraw/window_redraw.h"
 #include "dimensions/area_calc_seams.h"
-#include "listing/listing_seams.h"
 #include "plandraw/plan_redraw.h"
 #include "plandraw/selection_marks.h"
 #include "platform/emulation/dib_pictures.h"
@@ -18,7 +17,7 @@
 #include "shell/main_loop.h"
 #include "tools/loop_tools.h"
 #include "tools/snap_grid.h"
-#include "views3d/view3d_state.h"
+#include "windows/view3d_state.h"
 #include "windows/activate_seams.h"
 #include "windows/view_contexts.h"
 #include "windows/window_activate.h"
@@ -30,6 +29,7 @@
 #include "windows/scroll_bars.h"
 #include "windows/window_updates.h"
 #include "windows/zoom_display.h"
+#include "shell/editor_hooks.h"
 
 namespace {
 
@@ -215,8 +215,8 @@ void DragWin(tb::WindowPtr window, int16_t modifiers, tb::Point where, bool noAc
       case 24: ShowLibPartDrawWin(window); break;
       case 27:
       case 28: Refresh3DWin(window); break;
-      case 37: UpdListing1(); break;
-      case 38: UpdListing2(); break;
+      case 37: GetEditorHooks().updListing(1); break;
+      case 38: GetEditorHooks().updListing(2); break;
       default: break;
     }
   }

@@ -11,7 +11,6 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "shell/main_loop.h"
-#include "views3d/view3d_state.h"
 #include "windows/activate_seams.h"
 #include "windows/progress_win.h"
 #include "windows/view_contexts.h"

@@ -8,7 +8,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "plandraw/draw_procs.h"
 #include "platform/quickdraw_test_fixture.h"
-#include "views3d/view3d_state.h"
+#include "windows/view3d_state.h"
 
 namespace draw_procs_test {
 

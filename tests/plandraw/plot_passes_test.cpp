@@ -20,7 +20,7 @@
 #include "platform/toolbox/memory.h"
 #include "shell/main_loop.h"
 #include "support/probe_drawers.h"
-#include "views3d/view3d_state.h"
+#include "windows/view3d_state.h"
 #include "windows/window_updates.h"
 #include "windows/windows_fixture.h"
 

@@ -26,6 +26,7 @@
 #include "planfile/plan_read.h"
 #include "planfile/plan_sections.h"
 #include "planfile/plan_services.h"
+#include "windows/plan_text.h"
 #include "planfile/planfile_startup.h"
 #include "database/plan_stream.h"
 #include "planfile/settings_sects.h"

@@ -96,6 +96,8 @@ TEST_F(EditorHooksTest, TheEditorAloneRunsNoCommand) {
   EXPECT_TRUE(hooks.isShareExportListEmpty());
   EXPECT_FALSE(hooks.has3DViewHistory());
   EXPECT_EQ(hooks.sectionFlags(), 0);
+  EXPECT_EQ(hooks.draw3DPass(0, 0, 0), 0);
+  EXPECT_TRUE(hooks.isRecoverablePlan(0));  // kept for a recovery, never deleted
   SetStartupRunning(true);
   hooks.updMenusAtStart();
   EXPECT_FALSE(StartupRunning());

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "planfile/plan_services.h"
+#include "windows/plan_text.h"
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"

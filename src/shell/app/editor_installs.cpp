@@ -1,9 +1,12 @@
 #include "shell/app/editor_installs.h"
 
+#include "M/env_models.h"
 #include "addons/addon_menu_seams.h"
 #include "dialogs/settings/command_dialog_seams.h"
+#include "library/lib_part_names.h"
 #include "listing/listing_seams.h"
 #include "planfile/plan_edit_seams.h"
+#include "planfile/plan_header.h"
 #include "shared/share_services.h"
 #include "shell/app/commands/menu_commands.h"
 #include "shell/app/start_document.h"
@@ -50,7 +53,13 @@ void InstallEditorHooks() {
   hooks.isStoryLockedForMe = IsStoryLockedForMe;
   hooks.has3DViewHistory = Has3DViewHistory;
   hooks.sectionFlags = [] { return SectionFlagWord(); };
+  hooks.disposeSectionModel = DisposeSectionModel;
+  hooks.refreshPlacedLibParts = RefreshPlacedLibPartData;
   hooks.openStartDocument = OpenStartDocument;
   hooks.updMenusAtStart = UpdMenusAtStart;
+  hooks.isRecoverablePlan = [](int16_t refNum) {
+    int32_t version = 0;
+    return ReadPlanFileHeader(refNum, &version) == 0 && version == kPlanFileVersion;
+  };
   SetEditorHooks(hooks);
 }

@@ -1,4 +1,4 @@
-#include "views3d/view3d_state.h"
+#include "windows/view3d_state.h"
 
 #include <cstring>
 
@@ -58,15 +58,6 @@ void GetView3DImageSize(int16_t* width, int16_t* height) {
 
 void SetView3DImageRect(tb::Point topLeft, tb::Point botRight) {
   gView3DImage = tb::Rect{topLeft.v, topLeft.h, botRight.v, botRight.h};
-}
-
-void Setup3DView() {}
-
-int16_t Draw3DPass(int16_t, int16_t, int32_t) { return 0; }
-
-int32_t Get3DProgressSteps(int16_t* title) {
-  if (title != nullptr) *title = 0;
-  return 0;
 }
 
 void Reset3DViewState() {

@@ -1,8 +1,8 @@
 // What the window and drawing code reads of the 3D views: the option word and colours of the current
-// 3D view, the image rectangle with its four panes, the standard patterns, and the drawing pass.
+// 3D view, the image rectangle with its four panes and the standard patterns. The 3D views set them;
+// their drawing pass is reached through the editor's hooks (shell/editor_hooks.h).
 //
-// The 3D views are not built yet: the view state holds its defaults (white background, no options),
-// the pass draws nothing and reports no progress steps.
+// The 3D views are not built yet: the view state holds its defaults (white background, no options).
 #pragma once
 
 #include <cstdint>
@@ -32,10 +32,5 @@ void GetImageRect(tb::Rect* rect);
 void GetImagePane(int16_t index, tb::Rect* rect);  // an index outside 0..4 gives the whole image
 void GetView3DImageSize(int16_t* width, int16_t* height);
 void SetView3DImageRect(tb::Point topLeft, tb::Point botRight);
-void Setup3DView();
-// Draws the current 3D view into the current port; 0 on success.
-int16_t Draw3DPass(int16_t depthCode, int16_t flag, int32_t extra);
-// The progress steps the next pass reports (title out, a string-list index); 0 or less for none.
-int32_t Get3DProgressSteps(int16_t* title);
 
 void Reset3DViewState();
