@@ -19,7 +19,7 @@
 #include "base/memory_blocks.h"
 #include "base/number_texts.h"
 #include "fuzz_target.h"
-#include "library/lib_defaults.h"
+#include "settings/lib_defaults.h"
 #include "M/env_prefs.h"
 #include "planfile/prefs_blocks.h"
 #include "platform/emulation/print_state.h"

@@ -3,7 +3,7 @@
 #include "M/env_models.h"
 #include "addons/addon_services.h"
 #include "dialogs/dialog_utils.h"
-#include "output/font_menus.h"
+#include "dialogs/font_menus.h"
 #include "primitives/plan_conversion.h"
 #include "scripthost/model_build.h"
 #include "database/shell_services.h"

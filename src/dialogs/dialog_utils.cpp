@@ -16,7 +16,7 @@
 #include "dialogs/dialog_context.h"
 #include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"
-#include "output/font_menus.h"
+#include "dialogs/font_menus.h"
 #include "platform/emulation/tool_tips.h"
 #include "platform/emulation/ui_settings.h"
 #include "platform/toolbox/color_picker.h"

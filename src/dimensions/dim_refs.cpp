@@ -23,7 +23,7 @@
 #include "geom/elem_ref_points.h"
 #include "geom/points_boxes.h"
 #include "geom/wall_geometry.h"
-#include "library/lib_part_geometry.h"
+#include "geom/lib_part_geometry.h"
 #include "platform/toolbox/memory.h"
 #include "tools/point_in_poly.h"
 

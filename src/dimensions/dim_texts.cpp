@@ -9,7 +9,7 @@
 #include "base/string_lists.h"
 #include "database/plan_db.h"
 #include "dimensions/dim_markers.h"
-#include "planfile/settings_sects.h"
+#include "shell/editor_hooks.h"
 
 namespace {
 
@@ -105,9 +105,11 @@ void MetricValueText(const DimUnitFmt& fmt, double value, char* number, char* ra
 }  // namespace
 
 void GetCurDimStandard(DimStandard* out) {
+  const EditorHooks& hooks = GetEditorHooks();
+  const int32_t size = hooks.settingSectSize(kDimStdSettingSect);
   uint8_t sect[512] = {};
-  if (SettingSectSize(kDimStdSettingSect) >= kDimStdSettingOffset + static_cast<int32_t>(sizeof(DimStandard)) &&
-      SettingSectSize(kDimStdSettingSect) <= static_cast<int32_t>(sizeof sect) && GetSettingSect(kDimStdSettingSect, sect)) {
+  if (size >= kDimStdSettingOffset + static_cast<int32_t>(sizeof(DimStandard)) &&
+      size <= static_cast<int32_t>(sizeof sect) && hooks.getSettingSect(kDimStdSettingSect, sect)) {
     std::memcpy(out, sect + kDimStdSettingOffset, sizeof *out);
   } else {
     std::memset(out, 0, sizeof *out);
@@ -115,13 +117,15 @@ void GetCurDimStandard(DimStandard* out) {
 }
 
 void SetCurDimStandard(const DimStandard& standard) {
+  const EditorHooks& hooks = GetEditorHooks();
+  const int32_t size = hooks.settingSectSize(kDimStdSettingSect);
   uint8_t sect[512] = {};
-  if (SettingSectSize(kDimStdSettingSect) < kDimStdSettingOffset + static_cast<int32_t>(sizeof(DimStandard)) ||
-      SettingSectSize(kDimStdSettingSect) > static_cast<int32_t>(sizeof sect) || !GetSettingSect(kDimStdSettingSect, sect)) {
+  if (size < kDimStdSettingOffset + static_cast<int32_t>(sizeof(DimStandard)) ||
+      size > static_cast<int32_t>(sizeof sect) || !hooks.getSettingSect(kDimStdSettingSect, sect)) {
     return;
   }
   std::memcpy(sect + kDimStdSettingOffset, &standard, sizeof standard);
-  PutSettingSect(kDimStdSettingSect, sect);
+  hooks.putSettingSect(kDimStdSettingSect, sect);
 }
 
 void DimValueText(const DimUnitFmt* fmt, double value, char* number, char* raised) {

@@ -17,7 +17,7 @@
 #include "geom/angles_arcs.h"
 #include "geom/elem_edge.h"
 #include "geom/points_boxes.h"
-#include "library/lib_part_geometry.h"
+#include "geom/lib_part_geometry.h"
 #include "database/par_records.h"
 #include "database/shell_services.h"
 #include "tools/point_in_poly.h"

@@ -12,7 +12,7 @@
 #include "geom/elem_record_fields.h"
 #include "geom/geom_tolerances.h"
 #include "geom/wall_geometry.h"
-#include "library/lib_part_geometry.h"
+#include "geom/lib_part_geometry.h"
 
 namespace ef = elemfields;
 

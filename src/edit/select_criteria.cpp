@@ -26,8 +26,6 @@
 #include "geom/elem_ref_points.h"
 #include "geom/points_boxes.h"
 #include "geom/wall_geometry.h"
-#include "library/lib_part_names.h"
-#include "library/library_services.h"
 #include "platform/toolbox/intl.h"
 #include "plandraw/plan_draw_services.h"
 #include "plandraw/story_tests.h"
@@ -39,6 +37,8 @@
 #include "windows/window_records.h"
 #include "database/window_services.h"
 #include "database/edit_rights.h"
+#include "base/core_hooks.h"
+#include "shell/editor_hooks.h"
 
 namespace {
 
@@ -232,7 +232,7 @@ bool CritPasses(const CritVals& v) {
 // The name of a library part element: its part's name, or the default text for an element without
 // a part.
 void LibPartName(int32_t libInd, char* out) {
-  int32_t off = GetLibPartNameOffset(libInd);
+  int32_t off = GetEditorHooks().libPartNameOffset(libInd);
   if (off < 1) {
     GetIndStr(out, kDefaultNameList, 1);
     return;
@@ -632,7 +632,7 @@ void SelLibElemsByCrit(int16_t kind, int16_t mode, const AreaShape* area, int16_
     if (!InRange(h.story, first, last) && !(onStory && IsLibElemOnStory(i, kind, first))) return false;
     if (partKind != 0) {
       int16_t k = 0;
-      GetLibPartKind(s->libInd, 0, &k, nullptr);
+      GetCoreHooks().getLibPartKind(s->libInd, 0, &k, nullptr);
       if (k != partKind) return false;
     }
     return HitsArea(mode, type, i, area, [&] { return LibElemHitsArea(mode, area, i, kind); }) &&
@@ -665,7 +665,7 @@ void SelOpeningsByCrit(int16_t kind, int16_t mode, const AreaShape* area, int16_
       if (!LayerPasses(wall->head.layer, mask, op2->head, type)) continue;
       if (partKind != 0) {
         int16_t k = 0;
-        GetLibPartKind(op2->libInd, 0, &k, nullptr);
+        GetCoreHooks().getLibPartKind(op2->libInd, 0, &k, nullptr);
         if (k != partKind) continue;
       }
       bool hit = HitsArea(mode, type, i, area, [&] {

@@ -17,7 +17,6 @@
 #include "database/selection.h"
 #include "dimensions/dim_services.h"
 #include "geom/elem_ref_points.h"
-#include "library/library_services.h"
 #include "output/plot_driver.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_procs.h"
@@ -31,7 +30,6 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/windows.h"
 #include "scripthost/model_build.h"
-#include "shared/share_services.h"
 #include "tools/coord_input.h"
 #include "tools/loop_tools.h"
 #include "tools/marquee_services.h"
@@ -44,6 +42,8 @@
 #include "database/window_services.h"
 #include "windows/progress_win.h"
 #include "windows/window_updates.h"
+#include "base/core_hooks.h"
+#include "shell/editor_hooks.h"
 
 namespace {
 
@@ -237,7 +237,7 @@ void DrwPlanElems(tb::GrafPtr window) {
   if (kind == kWinKindPlan && gMiniature() == 0 && !DrawingStopped()) {
     const int32_t camSet = GetCurCamSet();
     if (camSet > 0) DrawElem(kCamSetType, camSet);
-    const uint8_t share = ShareMode();
+    const uint8_t share = GetCoreHooks().shareMode();
     if (share == 'C' || share == 'V' || ShareOverlayShown() != 0) DrawPass(kReservationDrawer);
   }
 
@@ -424,7 +424,7 @@ bool RedrawWindow(int16_t code, tb::GrafPtr window) {
 // Rebuild commands
 
 bool ReloadLibPartData(int16_t partIndex) {
-  const int32_t parts = GetLibPartCount();
+  const int32_t parts = GetEditorHooks().libPartCount();
   if (partIndex < 0 || partIndex > parts) return false;
   bool withSections = false;
   if (partIndex == 0) {
@@ -432,7 +432,7 @@ bool ReloadLibPartData(int16_t partIndex) {
     FlushLibEvalCache();
   } else {
     int16_t partKind = 0, tool = 0;
-    GetLibPartKind(partIndex, 0, &partKind, &tool);
+    GetCoreHooks().getLibPartKind(partIndex, 0, &partKind, &tool);
     withSections = partKind == 3;
   }
   const bool stamping = IsTimeStampOn();

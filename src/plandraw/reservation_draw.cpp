@@ -13,9 +13,9 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/text.h"
-#include "shared/member_names.h"
-#include "shared/share_services.h"
 #include "tools/snap_grid.h"
+#include "base/core_hooks.h"
+#include "shell/editor_hooks.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ void DrwReservation(tb::Handle list, int32_t offset, bool own) {
       if (dy < -0.0001 || (std::fabs(dy) <= 0.0001 && pts[i].x > pts[low].x)) low = i;
     }
     char name[256] = {0};
-    GetMemberName(MemberTable(), static_cast<int16_t>(owner < 0 ? -owner : owner), name);
+    GetEditorHooks().memberName(static_cast<int16_t>(owner < 0 ? -owner : owner), name);
     const size_t len = strnlen(name, 255);
     tb::TextFont(kLabelFont);
     tb::TextSize(kLabelSize);
@@ -216,7 +216,7 @@ void DrwReservations() {
     while (const int32_t size = ReservationRecSize(list, offset)) {
       const char* rec = *list + offset;
       const int16_t owner = ReadAt<int16_t>(rec, kReserveOwnerAt);
-      const bool own = IsAreaMine(owner);
+      const bool own = GetCoreHooks().isAreaMine(owner);
       if (own == ownPass && ReadAt<uint8_t>(rec, kReserveActiveAt) != 0 && IsReservationOnStory(list, offset, story)) {
         DrwReservation(list, offset, own);
       }

@@ -21,7 +21,7 @@
 #include "geom/elem_ref_points.h"
 #include "geom/transformations.h"
 #include "geom/wall_geometry.h"
-#include "library/lib_part_geometry.h"
+#include "geom/lib_part_geometry.h"
 #include "library/lib_symbols.h"
 #include "output/plot_driver.h"
 #include "plandraw/constr_seams.h"

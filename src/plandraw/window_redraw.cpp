@@ -15,7 +15,6 @@
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "scripthost/model_build.h"
-#include "shared/share_services.h"
 #include "tools/coord_input.h"
 #include "tools/loop_tools.h"
 #include "tools/marquee_services.h"
@@ -27,6 +26,7 @@
 #include "windows/info_box.h"
 #include "windows/window_frames.h"
 #include "windows/window_images.h"
+#include "base/core_hooks.h"
 
 namespace {
 
@@ -128,7 +128,7 @@ void DrawWindowFrame(int16_t kind, tb::GrafPtr window) {
   DrawWinControls(window);
   DrawPlanOverlays(window);
   if (kind == kWinKindPlan) {
-    const uint8_t mode = ShareMode();
+    const uint8_t mode = GetCoreHooks().shareMode();
     if (mode == 'C' || mode == 'V' || ShareOverlayShown() != 0) DrawShareOverlay(window);
   }
   if (CtlBoxDrawing() != 0 || GridShown(gGridMode)) InvertGridIndicator();
@@ -210,7 +210,7 @@ bool DrawPlanWinUpdate(int16_t kind, tb::GrafPtr window) {
   EraseDrawArea(window);
   DrwDispLists(window);
   if (kind == kWinKindPlan) {
-    const uint8_t mode = ShareMode();
+    const uint8_t mode = GetCoreHooks().shareMode();
     if (mode == 'C' || mode == 'V' || ShareOverlayShown() != 0) DrawPass(kReservationDrawer);
   }
   DrawPass(kUserOriginDrawer);

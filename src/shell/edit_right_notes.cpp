@@ -6,15 +6,14 @@
 #include "dialogs/alerts.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/resources.h"
-#include "shared/member_names.h"
-#include "shared/share_services.h"
 #include "windows/loop_windows.h"
+#include "shell/editor_hooks.h"
 
 namespace {
 
 constexpr int16_t kNoEditItem = 19;
 
-void MemberName(int16_t id, char* out) { GetMemberName(MemberTable(), id, out); }
+void MemberName(int16_t id, char* out) { GetEditorHooks().memberName(id, out); }
 
 }  // namespace
 

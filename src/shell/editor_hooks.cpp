@@ -20,6 +20,15 @@ int32_t NoSteps(int16_t* title) {
 void NoStartDocument(int16_t, int16_t, const tb::FSSpec*) {}
 void EndStart() { SetStartupRunning(false); }
 bool KeepPlan(int16_t) { return true; }
+int32_t NoParts() { return 0; }
+int32_t NoPartName(int32_t) { return -1; }
+void NoMemberName(int16_t, char* out) {
+  if (out != nullptr) out[0] = '\0';
+}
+int32_t NoSect(int16_t) { return 0; }
+bool NoSectRead(int16_t, uint8_t*) { return false; }
+bool NoSectWrite(int16_t, const uint8_t*) { return false; }
+void NoChangeNote(int32_t, int16_t, int16_t, int16_t, int32_t) {}
 
 constexpr EditorHooks kDefaults = {
     .fileMenu = NoCommand,
@@ -62,6 +71,13 @@ constexpr EditorHooks kDefaults = {
     .get3DProgressSteps = NoSteps,
     .disposeSectionModel = NoCommand,
     .refreshPlacedLibParts = Nothing,
+    .libPartCount = NoParts,
+    .libPartNameOffset = NoPartName,
+    .memberName = NoMemberName,
+    .settingSectSize = NoSect,
+    .getSettingSect = NoSectRead,
+    .putSettingSect = NoSectWrite,
+    .noteElemChange = NoChangeNote,
     .openStartDocument = NoStartDocument,
     .updMenusAtStart = EndStart,
     .isRecoverablePlan = KeepPlan,
@@ -118,6 +134,13 @@ void SetEditorHooks(const EditorHooks& hooks) {
   Take(gHooks.get3DProgressSteps, hooks.get3DProgressSteps, kDefaults.get3DProgressSteps);
   Take(gHooks.disposeSectionModel, hooks.disposeSectionModel, kDefaults.disposeSectionModel);
   Take(gHooks.refreshPlacedLibParts, hooks.refreshPlacedLibParts, kDefaults.refreshPlacedLibParts);
+  Take(gHooks.libPartCount, hooks.libPartCount, kDefaults.libPartCount);
+  Take(gHooks.libPartNameOffset, hooks.libPartNameOffset, kDefaults.libPartNameOffset);
+  Take(gHooks.memberName, hooks.memberName, kDefaults.memberName);
+  Take(gHooks.settingSectSize, hooks.settingSectSize, kDefaults.settingSectSize);
+  Take(gHooks.getSettingSect, hooks.getSettingSect, kDefaults.getSettingSect);
+  Take(gHooks.putSettingSect, hooks.putSettingSect, kDefaults.putSettingSect);
+  Take(gHooks.noteElemChange, hooks.noteElemChange, kDefaults.noteElemChange);
   Take(gHooks.openStartDocument, hooks.openStartDocument, kDefaults.openStartDocument);
   Take(gHooks.updMenusAtStart, hooks.updMenusAtStart, kDefaults.updMenusAtStart);
   Take(gHooks.isRecoverablePlan, hooks.isRecoverablePlan, kDefaults.isRecoverablePlan);

@@ -3,7 +3,7 @@
 // table, which the program fills at start-up. Every entry starts at a default that serves an editor
 // running alone: a menu command or plan edit without a handler does nothing, no periodic save is
 // ever due, there are no listings, no shared project and no 3D views (a 3D pass draws nothing and
-// succeeds), no document is opened at start and the menu update at start only ends the start; a plan
+// succeeds), no library part is loaded or named, no member has a name, the plan has no settings sections, no change is logged, no document is opened at start and the menu update at start only ends the start; a plan
 // file a killed run left counts as recoverable, so that its folder is offered and never deleted.
 #pragma once
 
@@ -66,6 +66,20 @@ struct EditorHooks {
   // the data of the placed library parts refreshed before a section is cut.
   void (*disposeSectionModel)(int16_t section);
   void (*refreshPlacedLibParts)();
+  // The library parts: how many are loaded, and the title-pool offset of a loaded part's name (-1
+  // for a part without one).
+  int32_t (*libPartCount)();
+  int32_t (*libPartNameOffset)(int32_t libInd);
+  // The shared project: the name of a member (out holds 256 bytes; empty when unknown).
+  void (*memberName)(int16_t memberId, char* out);
+  // The plan's settings sections (the dimension standard among them): a section's size (0 for an id
+  // that is not one), and its bytes read or written whole (false for an id that is not one).
+  int32_t (*settingSectSize)(int16_t id);
+  bool (*getSettingSect)(int16_t id, uint8_t* buf);
+  bool (*putSettingSect)(int16_t id, const uint8_t* buf);
+  // The change log the add-ons read: an element changed (what and extra as the log keeps them;
+  // stamp 0 for the current step).
+  void (*noteElemChange)(int32_t ind, int16_t type, int16_t what, int16_t extra, int32_t stamp);
   // The start-up document: what the program opens once it has started (kind -1: no document), and
   // the menu update that ends the start.
   void (*openStartDocument)(int16_t kind, int16_t elemKind, const tb::FSSpec* spec);

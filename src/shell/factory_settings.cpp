@@ -12,7 +12,7 @@
 #include "base/number_texts.h"
 #include "database/elem_head.h"
 #include "dialogs/alerts.h"
-#include "library/lib_defaults.h"
+#include "settings/lib_defaults.h"
 #include "platform/toolbox/fonts.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"

@@ -16,7 +16,7 @@
 #include "geom/angles_arcs.h"
 #include "geom/elem_extents.h"
 #include "geom/points_boxes.h"
-#include "library/lib_defaults.h"
+#include "settings/lib_defaults.h"
 #include "tools/coord_lock.h"
 #include "tools/elem_labels.h"
 #include "tools/input_feedback.h"

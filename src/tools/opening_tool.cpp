@@ -16,7 +16,7 @@
 #include "geom/elem_record_fields.h"
 #include "geom/points_boxes.h"
 #include "geom/wall_geometry.h"
-#include "library/lib_defaults.h"
+#include "settings/lib_defaults.h"
 #include "plandraw/dim_draw_other.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/plan_draw_services.h"
@@ -364,6 +364,10 @@ void InputWindDoor(Coord click, int16_t toolCode) {
   }
   gRecording() = savedRecording;
   LogOneChangeStep(window ? kWindChange : kDoorChange, op);
-  IncLibDefaultId(kind);
+  // The ID text of the kind's opening settings counts up for the next opening.
+  if (LibOpeningDefault def; GetLibOpeningDefault(kind, &def)) {
+    IncElemIdText(def.idText);
+    SetLibOpeningDefault(kind, def);
+  }
   EndOpeningPlacement(true);
 }

@@ -7,7 +7,7 @@
 #include "database/element_tables.h"
 #include "geom/wall_geometry.h"
 #include "plandraw/plan_primitives.h"
-#include "views3d/poly_boolean.h"
+#include "geom/poly_boolean.h"
 #include "walls/wall_body.h"
 #include "walls/wall_colu_conns.h"
 #include "walls/wall_gaps.h"

@@ -10,7 +10,7 @@
 #include "database/element_tables.h"
 #include "geom/elem_record_fields.h"
 #include "geom/wall_geometry.h"
-#include "library/lib_part_geometry.h"
+#include "geom/lib_part_geometry.h"
 #include "output/plot_driver.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_target.h"

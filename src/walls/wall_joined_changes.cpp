@@ -1,10 +1,10 @@
 #include "walls/wall_joined_changes.h"
 
-#include "addons/elem_change_log.h"
 #include "base/layer_checks.h"
 #include "database/element_tables.h"
 #include "geom/elem_extents.h"
 #include "walls/wall_geom_work.h"
+#include "shell/editor_hooks.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ void LogJoinedWallChanges(int32_t wallInd, int32_t stamp) {
     if (other.head.story != wall.head.story || other.head.state <= 0 || (GetLayerFlags(other.head.layer) & 1) != 0)
       continue;
     const bool rests = other.conWall1 == wallInd || other.conWall2 == wallInd;
-    if (rests || (SharesNode(wall, other) && WallsOverlapVert(&other))) NoteElemChange(i, kWallType, 0, 0, stamp);
+    if (rests || (SharesNode(wall, other) && WallsOverlapVert(&other))) GetEditorHooks().noteElemChange(i, kWallType, 0, 0, stamp);
   }
   w.botElev = savedBot;
   w.topElev = savedTop;

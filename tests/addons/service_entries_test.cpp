@@ -13,7 +13,7 @@
 #include "attributes/attr_store.h"
 #include "support/attr_store_reset.h"
 #include "dialogs/dialog_utils.h"
-#include "output/font_menus.h"
+#include "dialogs/font_menus.h"
 #include "primitives/plan_conversion.h"
 #include "scripthost/model_build.h"
 #include "database/shell_services.h"

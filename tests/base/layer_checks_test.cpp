@@ -17,7 +17,7 @@
 #include "database/change_notify.h"
 #include "database/stories.h"
 #include "dialogs/dialog_items.h"
-#include "library/lib_defaults.h"
+#include "settings/lib_defaults.h"
 #include "plandraw/plan_draw_services.h"
 #include "settings/tool_settings.h"
 #include "shared/member_names.h"

@@ -12,7 +12,7 @@
 #include "addons/addon_services.h"
 #include "base/memory_blocks.h"
 #include "database/change_notify.h"
-#include "library/lib_defaults.h"
+#include "settings/lib_defaults.h"
 #include "plandraw/plan_draw_services.h"
 #include "plandraw/plan_output.h"
 #include "platform/toolbox/memory.h"

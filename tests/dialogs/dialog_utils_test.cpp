@@ -11,7 +11,7 @@
 
 #include "attributes/attr_store.h"
 #include "dialogs/dialog_layer_fixture.h"
-#include "output/font_menus.h"
+#include "dialogs/font_menus.h"
 #include "dialogs/start_warning.h"
 #include "platform/backend/headless.h"
 #include "platform/emulation/tool_tips.h"

@@ -20,7 +20,7 @@
 #include "geom/elem_record_fields.h"
 #include "geom/geom_tolerances.h"
 #include "geom/wall_geometry.h"
-#include "library/lib_part_geometry.h"
+#include "geom/lib_part_geometry.h"
 #include "geom/elem_geometry_test_support.h"
 #include "support/database_fixture.h"
 #include "geom/elem_edges.h"

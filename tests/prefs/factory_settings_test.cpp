@@ -8,7 +8,7 @@
 
 #include "base/fatal.h"
 #include "base/number_texts.h"
-#include "library/lib_defaults.h"
+#include "settings/lib_defaults.h"
 #include "platform/toolbox/fonts.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"

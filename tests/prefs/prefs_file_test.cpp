@@ -17,7 +17,7 @@
 #include "base/folder_lists.h"
 #include "base/handle_utils.h"
 #include "base/number_texts.h"
-#include "library/lib_defaults.h"
+#include "settings/lib_defaults.h"
 #include "M/env_prefs.h"
 #include "planfile/prefs_blocks.h"
 #include "platform/emulation/paths.h"

@@ -16,7 +16,7 @@
 #include "database/record_store.h"
 #include "geom/elem_record_fields.h"
 #include "geom/wall_geometry.h"
-#include "library/lib_defaults.h"
+#include "settings/lib_defaults.h"
 #include "support/database_fixture.h"
 #include "tools/cursor_track.h"
 #include "tools/input_steps.h"

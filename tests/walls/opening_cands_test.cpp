@@ -8,7 +8,7 @@
 
 #include "attributes/attr_store.h"
 #include "database/elem_links.h"
-#include "library/lib_defaults.h"
+#include "settings/lib_defaults.h"
 #include "tools/opening_place.h"
 #include "walls/opening_cands.h"
 #include "wall_fixture.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "views3d/poly_boolean.h"
+#include "geom/poly_boolean.h"
 
 namespace poly_difference_test {
 

@@ -2,16 +2,20 @@
 
 #include "M/env_models.h"
 #include "addons/addon_menu_seams.h"
+#include "addons/elem_change_log.h"
 #include "dialogs/settings/command_dialog_seams.h"
 #include "library/lib_part_names.h"
 #include "listing/listing_seams.h"
 #include "planfile/plan_edit_seams.h"
 #include "planfile/plan_header.h"
+#include "planfile/settings_sects.h"
 #include "shared/share_services.h"
 #include "shell/app/commands/menu_commands.h"
 #include "shell/app/start_document.h"
 #include "shell/editor_hooks.h"
 #include "views3d/view3d_seams.h"
+#include "library/library_services.h"
+#include "shared/member_names.h"
 
 void InstallEditorHooks() {
   EditorHooks hooks{};
@@ -55,6 +59,15 @@ void InstallEditorHooks() {
   hooks.sectionFlags = [] { return SectionFlagWord(); };
   hooks.disposeSectionModel = DisposeSectionModel;
   hooks.refreshPlacedLibParts = RefreshPlacedLibPartData;
+  hooks.libPartCount = GetLibPartCount;
+  hooks.libPartNameOffset = GetLibPartNameOffset;
+  hooks.memberName = [](int16_t memberId, char* out) { GetMemberName(MemberTable(), memberId, out); };
+  hooks.settingSectSize = SettingSectSize;
+  hooks.getSettingSect = GetSettingSect;
+  hooks.putSettingSect = PutSettingSect;
+  hooks.noteElemChange = [](int32_t ind, int16_t type, int16_t what, int16_t extra, int32_t stamp) {
+    NoteElemChange(ind, static_cast<ElemTypeCode>(type), what, extra, stamp);
+  };
   hooks.openStartDocument = OpenStartDocument;
   hooks.updMenusAtStart = UpdMenusAtStart;
   hooks.isRecoverablePlan = [](int16_t refNum) {

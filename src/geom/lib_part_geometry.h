@@ -1,9 +1,9 @@
 // The library-part services that the element geometry reads: a part's 2D symbol box, the frame
 // sizes and depth of an opening's part, and the part table's "box is in real size" flag.
 //
-// A small stand-in for the library parts subsystem: no part file is read or script run yet. The
-// values are kept per part index in a table that tests (and later the part loader) fill; a part with
-// no entry has no 2D box, zero sizes and a depth of 0.
+// The values are kept per part index in a table that the library parts fill (no part file is read
+// or script run yet: tests fill it); a part with no entry has no 2D box, zero sizes and a depth of 0.
+// The table lives with the geometry, its lowest reader, so that every layer reads it downward.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +22,7 @@ void GetLibPartSizes(int32_t libInd, const void* rec, double* a, double* b, doub
 // the fifth flag byte; the part is then placed unscaled).
 bool IsLibPartBoxRealSize(int32_t libInd);
 
-// The stand-in's own controls.
+// The table's entries, by part index.
 struct LibPartGeom {
   bool hasBox;
   Box box;

@@ -1,4 +1,4 @@
-#include "views3d/poly_boolean.h"
+#include "geom/poly_boolean.h"
 
 #include <cmath>
 #include <vector>

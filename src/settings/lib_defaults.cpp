@@ -1,8 +1,6 @@
-#include "library/lib_defaults.h"
+#include "settings/lib_defaults.h"
 
 #include <map>
-
-#include "tools/input_services.h"
 
 namespace {
 
@@ -46,11 +44,6 @@ bool GetLibSymbDefault(int16_t toolId, LibSymbDefault* out) {
 }
 
 void SetLibSymbDefault(int16_t toolId, const LibSymbDefault& def) { gSymbDefaults[toolId] = def; }
-
-void IncLibDefaultId(int16_t partKind) {
-  const auto it = gOpeningDefaults.find(partKind);
-  if (it != gOpeningDefaults.end()) IncElemIdText(it->second.idText);
-}
 
 void SetWinLayerMask(tb::GrafPtr window, int16_t layer, bool all, bool on) {
   if (window == nullptr) return;

@@ -39,9 +39,6 @@ struct LibOpeningDefault {
 // False, with out reset, for a kind whose settings were never set.
 bool GetLibOpeningDefault(int16_t partKind, LibOpeningDefault* out);
 void SetLibOpeningDefault(int16_t partKind, const LibOpeningDefault& def);
-// Counts the ID text of the kind's opening settings up for the next opening (nothing for a kind
-// whose settings were never set).
-void IncLibDefaultId(int16_t partKind);
 
 // The library part of the object (tool id 3) and lamp (4) tools' defaults and its parameter values
 // (the data of an ADDP block). No parameters: no part is loaded for the tool. The 120-byte settings

@@ -1,4 +1,4 @@
-#include "output/font_menus.h"
+#include "dialogs/font_menus.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "library/lib_part_geometry.h"
+#include "geom/lib_part_geometry.h"
 
 #include <map>
 
