@@ -20,7 +20,7 @@
 #include "geom/angles_arcs.h"
 #include "geom/geom_tolerances.h"
 #include "geom/points_boxes.h"
-#include "output/plot_driver.h"
+#include "plandraw/plot_sinks.h"
 #include "base/print_state.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_procs.h"
@@ -355,7 +355,7 @@ void DrwLineShown(const Line* line, const Line* draw, const Arrow* markers, cons
   const DrawModes& modes = run.Modes();
   const int16_t pen = line->head.state;
   if (modes.removing != 0) PenPatWhite();
-  const bool drawLine = modes.plotting == 0 || ActivePen(pen, 0.0);
+  const bool drawLine = modes.plotting == 0 || GetPlotSinks().activePen(pen, 0.0);
   tb::Point ends[2]{};
   bool haveEnds = false;
   if (drawLine) {
@@ -381,7 +381,7 @@ void DrwLineShown(const Line* line, const Line* draw, const Arrow* markers, cons
     for (int16_t end = 1; end <= 2; ++end) {
       if (!HasEndMarker(*markers, end)) continue;
       const MarkerDesc d = ArrowEndDesc(*markers, end);
-      if (modes.plotting != 0 && !ActivePen(d.pen, 0.0)) continue;
+      if (modes.plotting != 0 && !GetPlotSinks().activePen(d.pen, 0.0)) continue;
       DrwMarker(d, geom[end - 1], line->head.layer, end == 1 ? line->beg : line->end, key,
                 end == 1 ? kDispLineBegCirc : kDispLineEndCirc, end == 1 ? kDispLineBegMark : kDispLineEndMark);
     }
@@ -552,7 +552,7 @@ void DrwArcCore(const Arc* arc, int32_t index, int16_t pixWidth) {
   }
   const double r = DistCoord(&arc->centre, &arc->beg);
   const int16_t lineType = gMiniature() || !(r >= 1e-12) ? 1 : arc->lineType;
-  if (Plotting() && !ActivePen(pen, 0.0)) return;
+  if (Plotting() && !GetPlotSinks().activePen(pen, 0.0)) return;
   if (Removing()) PenPatWhite();
   SetPenFore(pen);
   const bool elliptic = arc->bytes188[0] != 0 && std::fabs(arc->rsv120[1]) >= 0.0001 && arc->rsv120[1] != 1.0;
@@ -569,7 +569,7 @@ void DrwArcCore(const Arc* arc, int32_t index, int16_t pixWidth) {
   if (sweep == 0.0) sweep = NormAngle(arc->endAng - arc->begAng);
   const bool solid = IsSolidLineType(lineType);
   if (solid && Plotting()) {
-    if (PlotArc(ModelToPlotUnits(arc->centre), ModelToPlotUnits(arc->beg), sweep) != 0) gOpAborted() = 1;
+    if (GetPlotSinks().plotArc(ModelToPlotUnits(arc->centre), ModelToPlotUnits(arc->beg), sweep) != 0) gOpAborted() = 1;
   } else if (!gPrinting() || Plotting()) {
     Box cull{};
     GetCullBox(&cull, lineType, pen);
@@ -631,7 +631,7 @@ void DrwArc(int32_t index) {
     for (int16_t end = 1; end <= 2; ++end) {
       if (!HasEndMarker(arrow, end)) continue;
       const MarkerDesc d = ArrowEndDesc(arrow, end);
-      if (Plotting() && !ActivePen(d.pen, 0.0)) continue;
+      if (Plotting() && !GetPlotSinks().activePen(d.pen, 0.0)) continue;
       DrwMarker(d, geom[end - 1], rec.head.layer, end == 1 ? rec.beg : rec.end, index,
                 end == 1 ? kDispArcBegCirc : kDispArcEndCirc, end == 1 ? kDispArcBegMark : kDispArcEndMark);
     }
@@ -682,7 +682,7 @@ void DrwCircCore(const Circ* circ, int32_t index, int16_t pixWidth, uint8_t opco
       break;
   }
   const int16_t lineType = gMiniature() || !(std::fabs(r) >= 0.0001) ? 1 : circ->lineType;
-  if (Plotting() && !ActivePen(pen, 0.0)) return;
+  if (Plotting() && !GetPlotSinks().activePen(pen, 0.0)) return;
   if (Removing()) PenPatWhite();
   SetPenFore(pen);
   const bool elliptic = circ->bytes188[0] != 0 && std::fabs(circ->rsv120[1]) >= 0.0001 && circ->rsv120[1] != 1.0;
@@ -697,7 +697,7 @@ void DrwCircCore(const Circ* circ, int32_t index, int16_t pixWidth, uint8_t opco
   }
   const bool solid = IsSolidLineType(lineType);
   if (solid && Plotting()) {
-    if (PlotCircle(ModelToPlotUnits(c), r * 1000.0) != 0) gOpAborted() = 1;
+    if (GetPlotSinks().plotCircle(ModelToPlotUnits(c), r * 1000.0) != 0) gOpAborted() = 1;
   } else if (!gPrinting() || Plotting()) {
     const int32_t lim = gPixLimit;
     const int32_t l = XToPixL(c.x - r), t = YToPixL(c.y + r), rt = XToPixL(c.x + r) + 1, b = YToPixL(c.y - r) + 1;
@@ -898,7 +898,7 @@ void DrwSplineCore(int32_t index, bool collect, bool precise, const Spline* rec,
     return;
   }
   const int16_t pen = rec->head.state;
-  if (Plotting() && !ActivePen(pen, 0.0)) return;
+  if (Plotting() && !GetPlotSinks().activePen(pen, 0.0)) return;
   const bool closed = rec->bytes104[0] != 0;
   const int32_t segCount = count + (closed ? 1 : 0) - 1;
   t0 = std::clamp(t0, 0.0, static_cast<double>(segCount));
@@ -1024,7 +1024,7 @@ void DrwSpline(int32_t index) {
     for (int16_t end = 1; end <= 2; ++end) {
       if (!HasEndMarker(arrow, end)) continue;
       const MarkerDesc d = ArrowEndDesc(arrow, end);
-      if (Plotting() && !ActivePen(d.pen, 0.0)) continue;
+      if (Plotting() && !GetPlotSinks().activePen(d.pen, 0.0)) continue;
       DrwMarker(d, geom[end - 1], rec.head.layer, tips[end - 1], index, end == 1 ? kDispArcBegCirc : kDispArcEndCirc,
                 end == 1 ? kDispArcBegMark : kDispArcEndMark);
     }

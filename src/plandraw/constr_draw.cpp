@@ -17,7 +17,7 @@
 #include "geom/angles_arcs.h"
 #include "geom/elem_record_fields.h"
 #include "geom/wall_geometry.h"
-#include "output/plot_driver.h"
+#include "plandraw/plot_sinks.h"
 #include "plandraw/drawn_box.h"
 #include "primitives/qzl_sinks.h"
 #include "plandraw/constr_seams.h"
@@ -501,7 +501,7 @@ void DrwNewRoof(int32_t roofInd) {
 void DrwSlabPoly(int16_t layer, int32_t* entryCount, const PolySubRec* contour, SnapRef vertexRef, SnapRef edgeRef) {
   *entryCount = 0;
   const int16_t pen = contour->pen;
-  if (gPlotPass() != 0 && !ActivePen(pen, 0.0)) return;
+  if (gPlotPass() != 0 && !GetPlotSinks().activePen(pen, 0.0)) return;
   const uint8_t target = gDrawTarget();
   const bool recording = gRecording() != 0, removing = gRemoving() != 0;
   ForgetPenFore();
@@ -676,7 +676,7 @@ bool IsNewEdge(int16_t a, int16_t b, const int16_t* pairs, int32_t count) {
 void DrwRoofNet(int32_t vertexCount, int32_t pairCount, const Line* lineRec, SnapRef ref, const Coord* coords,
                 const int16_t* ends, const int16_t* neighbours, int32_t neighbourCount, const int16_t* pairs) {
   const int16_t pen = lineRec->head.state;
-  if (gPlotPass() != 0 && !ActivePen(pen, 0.0)) return;
+  if (gPlotPass() != 0 && !GetPlotSinks().activePen(pen, 0.0)) return;
   const bool recording = gRecording() != 0, removing = gRemoving() != 0;
   if (removing) PenPatWhite();
   Line line = *lineRec;

@@ -19,7 +19,7 @@
 #include "geom/elem_ref_points.h"
 #include "geom/geom_tolerances.h"
 #include "geom/wall_geometry.h"
-#include "output/plot_driver.h"
+#include "plandraw/plot_sinks.h"
 #include "plandraw/dim_draw.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_procs.h"
@@ -572,7 +572,7 @@ void DrwElDim(int32_t index) {
   const double k = MMLen();
   const double s = dim.markerSize * k;
   const int16_t markerPen = dim.head.state;
-  if (gPlotPass() != 0 && !ActivePen(markerPen, 0.0) && !ActivePen(dim.pen, 0.0)) return;
+  if (gPlotPass() != 0 && !GetPlotSinks().activePen(markerPen, 0.0) && !GetPlotSinks().activePen(dim.pen, 0.0)) return;
   if (gMiniature() != 0) {
     SetPenFore(markerPen);
     tb::Rect sq{};

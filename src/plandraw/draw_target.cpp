@@ -10,7 +10,7 @@
 #include "base/screen_mapping.h"
 #include "base/story_lookups.h"
 #include "database/element_tables.h"
-#include "output/plot_driver.h"
+#include "plandraw/plot_sinks.h"
 #include "plandraw/drawn_box.h"
 #include "plandraw/plan_primitives.h"
 #include "plandraw/story_tests.h"
@@ -204,6 +204,6 @@ bool BeginElemDraw(ElemTypeCode type, int32_t index, void* rec, int32_t recSize,
     return false;
   }
 
-  if (gPlotPass() != 0 && !ActivePen(state, 0.0)) return false;
+  if (gPlotPass() != 0 && !GetPlotSinks().activePen(state, 0.0)) return false;
   return true;
 }

@@ -13,7 +13,7 @@
 #include "geom/geom_tolerances.h"
 #include "geom/points_boxes.h"
 #include "geom/spline_intersections.h"
-#include "output/plot_driver.h"
+#include "plandraw/plot_sinks.h"
 #include "plandraw/basic_elems.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_target.h"
@@ -267,7 +267,7 @@ namespace {
 bool Removing() { return gRemoving() != 0; }
 bool Plotting() { return gPlotPass() != 0; }
 // Pagemonde and filling plotters take the filled parts as polygons.
-bool FillsAsPolygon() { return gDrawTarget() == kTargetPagemonde || (Plotting() && PltOptions(5)); }
+bool FillsAsPolygon() { return gDrawTarget() == kTargetPagemonde || (Plotting() && GetPlotSinks().pltOptions(5)); }
 bool ScreenOutput() {
   const uint8_t t = gDrawTarget();
   return t == kTargetScreen || t == kTargetScreenAlt || t == kTargetLtSample;
@@ -313,7 +313,7 @@ void FillPolygonOut(const std::vector<Coord>& pts, uint8_t pen) {
     for (int32_t i = 0; i < n; ++i) p[i + 1] = ModelToPlotUnits(pts[static_cast<size_t>(i)]);
     const int32_t e[2] = {0, n};
     std::memcpy(*ends, e, sizeof e);
-    if (PlotPolygon(1, points, ends, 100) != 0) gOpAborted() = 1;
+    if (GetPlotSinks().plotPolygon(1, points, ends, 100) != 0) gOpAborted() = 1;
   }
   if (points != nullptr) tb::DisposeHandle(points);
   if (ends != nullptr) tb::DisposeHandle(ends);

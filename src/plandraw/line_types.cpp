@@ -25,7 +25,7 @@
 #include "platform/emulation/qd_forwards.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
-#include "output/plot_driver.h"
+#include "plandraw/plot_sinks.h"
 #include "windows/view_contexts.h"
 
 namespace {
@@ -43,11 +43,11 @@ bool OpAborted() { return gOpAborted() != 0; }
 
 // Plotter output of one line in plotter units; a failure stops the drawing.
 void PlotLineOut(const Coord& a, const Coord& b) {
-  if (PlotLine(a.x, a.y, b.x, b.y) != 0) gOpAborted() = 1;
+  if (GetPlotSinks().plotLine(a.x, a.y, b.x, b.y) != 0) gOpAborted() = 1;
 }
 double PlotterStep() {
   double step = 0.0;
-  GetPlotterStep(&step);
+  GetPlotSinks().getPlotterStep(&step);
   return step;
 }
 
@@ -938,7 +938,7 @@ bool DrwLineRecIn(const LineRecCtx& ctx, const Line* line, int32_t key, bool rem
   const bool removing = modes.removing != 0;
   if (removing) PenPatWhite();
   SetPenFore(pen);
-  if (modes.plotting != 0 && !ActivePen(pen, 0.0)) return false;
+  if (modes.plotting != 0 && !GetPlotSinks().activePen(pen, 0.0)) return false;
   const bool recordIt = modes.recording != 0 && key != 0;
 
   if (line->lineType > 1 && modes.miniature == 0) {

@@ -17,7 +17,7 @@
 #include "database/selection.h"
 #include "dimensions/dim_services.h"
 #include "geom/elem_ref_points.h"
-#include "output/plot_driver.h"
+#include "plandraw/plot_sinks.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
@@ -85,7 +85,7 @@ int32_t CountOf(ElemTypeCode type) {
 
 bool ActivePenOf(ElemTypeCode type, int32_t index) {
   const ElemHead* rec = GetElemRec(type, index);
-  return rec != nullptr && ActivePen(rec->state, 0.0);
+  return rec != nullptr && GetPlotSinks().activePen(rec->state, 0.0);
 }
 
 // One run of a type in a drawing order: every element from 1 to the count, or only the marked ones.

@@ -8,7 +8,7 @@
 #include "base/pen_colours.h"
 #include "base/screen_mapping.h"
 #include "base/story_lookups.h"
-#include "output/plot_driver.h"
+#include "plandraw/plot_sinks.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/plan_output.h"
 #include "plandraw/plan_redraw.h"
@@ -36,16 +36,16 @@ constexpr int16_t kMethodHiddenLine = 16;
 // Runs the pen passes of one plot: for each sheet, for each pass the driver asks for, draw().
 template <class Draw>
 void RunPenPasses(const std::string& name, Draw draw) {
-  ResetPenPasses();
+  GetPlotSinks().resetPenPasses();
   bool started = false;
   int16_t sheetFlags = 0;
   do {
     do {
-      SetupCarousels(0);
-      if (StartPenPass(name, &started)) draw();
-    } while (!DrawingStopped() && NextPassPen());
-  } while (!DrawingStopped() && NextPlotSheet(&sheetFlags));
-  EndWholePlot(false);
+      GetPlotSinks().setupCarousels(0);
+      if (GetPlotSinks().startPenPass(name, &started)) draw();
+    } while (!DrawingStopped() && GetPlotSinks().nextPassPen());
+  } while (!DrawingStopped() && GetPlotSinks().nextPlotSheet(&sheetFlags));
+  GetPlotSinks().endWholePlot(false);
 }
 
 std::string WindowPlotName(tb::GrafPtr window) {
@@ -67,9 +67,9 @@ std::string WindowPlotName(tb::GrafPtr window) {
 }
 
 bool OpenPlotOrBeep(const std::string& name) {
-  if (OpenPlot(name, 1) == 0) return true;
+  if (GetPlotSinks().openPlot(name, 1) == 0) return true;
   Beep(1);
-  ClosePlot(true);
+  GetPlotSinks().closePlot(true);
   return false;
 }
 
@@ -81,7 +81,7 @@ std::string MakePlotName(const std::string& fileName, const std::string& storyNa
 }
 
 void AssignPensToCarousel() {
-  const int16_t n = CarouselPenCount(1);
+  const int16_t n = GetPlotSinks().carouselPenCount(1);
   if (n <= 0) return;  // no carousel: nothing to assign the pens to
   bool changed = false;
   for (int16_t pen = 1; pen <= kLastPenAttr; ++pen) {
@@ -136,7 +136,7 @@ void PlotPlanWindow(int16_t gridPen) {
   gPlotPass() = 0;
   SetShownRect(savedZoom);
   SetWindowTransform(&drawRect, nullptr, window);
-  ClosePlot(gUserBreak());
+  GetPlotSinks().closePlot(gUserBreak());
   PopCursor();
 }
 
@@ -161,7 +161,7 @@ void Plot3DWindow() {
   GetVectOut3D(&saved);
   int16_t kind = 4;
   if (GetView3DMethod() == kMethodHiddenLine && GetHiddenLineSetting() == 2) kind = 3;
-  if (!PltOptions(kAreaFillOption)) kind = 2;
+  if (!GetPlotSinks().pltOptions(kAreaFillOption)) kind = 2;
   const uint16_t flags = Cur3DView().options;
   SetVectOut3D(VectOutSettings{kind, static_cast<int16_t>((flags & 0x80) != 0 ? kind : 1),
                                static_cast<int16_t>((flags & 0x40) != 0 ? 2 : 1), 2, 2, 3});
@@ -175,6 +175,6 @@ void Plot3DWindow() {
   SetVectOut3D(saved);
   gPlotPass() = 0;
   gDrawTarget() = savedTarget;
-  ClosePlot(gUserBreak() || gOpAborted() != 0);
+  GetPlotSinks().closePlot(gUserBreak() || gOpAborted() != 0);
   PopCursor();
 }

@@ -11,7 +11,7 @@
 #include "base/pen_colours.h"
 #include "base/screen_mapping.h"
 #include "database/plan_db.h"
-#include "output/plot_driver.h"
+#include "plandraw/plot_sinks.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/line_types.h"
 #include "plandraw/plan_primitives.h"
@@ -492,7 +492,7 @@ bool PlotFilledPoly(int32_t nContours, const Coord* coords, const int32_t* ends)
   if (pts != nullptr && endH != nullptr) {
     std::memcpy(*pts, coords, static_cast<size_t>(n + 1) * 16);
     std::memcpy(*endH, ends, static_cast<size_t>(nContours + 1) * 4);
-    if (ActivePen(124, 0.0) && PlotPolygon(nContours, pts, endH, 100) != 0) {
+    if (GetPlotSinks().activePen(124, 0.0) && GetPlotSinks().plotPolygon(nContours, pts, endH, 100) != 0) {
       gOpAborted() = 1;
       ok = false;
     }

@@ -23,7 +23,7 @@
 #include "geom/wall_geometry.h"
 #include "geom/lib_part_geometry.h"
 #include "library/lib_symbols.h"
-#include "output/plot_driver.h"
+#include "plandraw/plot_sinks.h"
 #include "plandraw/constr_seams.h"
 #include "plandraw/dim_draw_other.h"
 #include "plandraw/drawn_box.h"
@@ -516,8 +516,8 @@ void DrwLibPartSymbol(int16_t kind, int32_t ind, int32_t wallInd, int16_t collec
   const bool ok = GetLibElemSymbol(kind, ind, wallInd, &tr, &libInd, &layer, &pen, &partBoxSnaps, &symbol,
                                    target != kTargetQzl && target != kTargetDump);
   // While plotting, a pen the pass refuses lets each record test its own.
-  if (gPlotPass() != 0 && pen > 0 && !ActivePen(pen, 0.0)) {
-    ActivePen(124, 0.0);
+  if (gPlotPass() != 0 && pen > 0 && !GetPlotSinks().activePen(pen, 0.0)) {
+    GetPlotSinks().activePen(124, 0.0);
     pen = static_cast<int16_t>(-pen);
   }
   if (!ok) {

@@ -18,7 +18,7 @@
 #include "database/plan_db.h"
 #include "geom/elem_edges.h"
 #include "geom/geom_tolerances.h"
-#include "output/plot_driver.h"
+#include "plandraw/plot_sinks.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/display_options.h"
 #include "plandraw/draw_procs.h"
@@ -292,7 +292,7 @@ void PlotNoteText(const Note& note) {
   const NoteStrings s = GetNoteStrings(note);
   const double k = MMLen();
   if (s.textLen > 0) {
-    if (PlotVectorText(s.text, note.head.state, ModelToPlotUnits(note.pos), note.size, note.angle) != 0) {
+    if (GetPlotSinks().plotVectorText(s.text, note.head.state, ModelToPlotUnits(note.pos), note.size, note.angle) != 0) {
       gOpAborted() = 1;
       return;
     }
@@ -304,7 +304,7 @@ void PlotNoteText(const Note& note) {
   const double along = MeasureTextWidth(note.font, face, note.slant, note.size, s.text) * k;
   const double up = note.size / 3.0 * k;
   const Coord p{note.pos.x + along * c - up * sn, note.pos.y + along * sn + up * c};
-  if (PlotVectorText(s.raised, note.head.state, ModelToPlotUnits(p), note.size * 2.0 / 3.0, note.angle) != 0) {
+  if (GetPlotSinks().plotVectorText(s.raised, note.head.state, ModelToPlotUnits(p), note.size * 2.0 / 3.0, note.angle) != 0) {
     gOpAborted() = 1;
   }
 }
@@ -317,7 +317,7 @@ void PlotWordText(const Word& word, const TextBoxRec& box, const char* chars, in
     if (GetTextLine(chars, textLen, lineStarts, n, word.just == -1, line) <= 0) continue;
     Coord org{};
     CalcTextLinePos(&word, &box.box, &org, sn, c, n, line);
-    if (PlotVectorText(line, word.head.state, ModelToPlotUnits(org), word.textSize, word.angle) != 0) {
+    if (GetPlotSinks().plotVectorText(line, word.head.state, ModelToPlotUnits(org), word.textSize, word.angle) != 0) {
       gOpAborted() = 1;
       return;
     }
@@ -359,7 +359,7 @@ void DrwNoteText(const Note& note, int32_t index) {
     default: break;
   }
   if (gPlotPass() != 0) {
-    if (ActivePen(note.head.state, 0.0)) PlotNoteText(note);
+    if (GetPlotSinks().activePen(note.head.state, 0.0)) PlotNoteText(note);
     return;
   }
 
@@ -425,7 +425,7 @@ void DrwNoteCore(const Note& note, int32_t index) {
     return;
   }
   if (gPlotPass() != 0) {
-    if (!ActivePen(note.head.state, 0.0)) return;
+    if (!GetPlotSinks().activePen(note.head.state, 0.0)) return;
   } else if (IsScreenTarget()) {
     const Box b = NoteModelBox(note);
     const Box view = GetVisibleModelBox();
@@ -480,7 +480,7 @@ void DrwWordText(const Word& word, int32_t index, const TextBoxRec& box, bool pl
     default: break;
   }
   if (gPlotPass() != 0) {
-    if (ActivePen(word.head.state, 0.0)) PlotWordText(word, box, chars, textLen, lineStarts, lineCount);
+    if (GetPlotSinks().activePen(word.head.state, 0.0)) PlotWordText(word, box, chars, textLen, lineStarts, lineCount);
     return;
   }
 
@@ -674,8 +674,8 @@ void DrwLabel(int32_t index) {
     gDrawInterrupted() = 1;
     return;
   }
-  if (gPlotPass() != 0 && !ActivePen(label.head.state, 0.0) && !ActivePen(label.pen2, 0.0) &&
-      !ActivePen(label.markerPen, 0.0)) {
+  if (gPlotPass() != 0 && !GetPlotSinks().activePen(label.head.state, 0.0) && !GetPlotSinks().activePen(label.pen2, 0.0) &&
+      !GetPlotSinks().activePen(label.markerPen, 0.0)) {
     return;
   }
   const uint8_t target = gDrawTarget();

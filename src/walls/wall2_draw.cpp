@@ -13,7 +13,7 @@
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
 #include "geom/angles_arcs.h"
-#include "output/plot_driver.h"
+#include "plandraw/plot_sinks.h"
 #include "plandraw/constr_draw.h"
 #include "plandraw/dim_draw_other.h"
 #include "plandraw/disp_list.h"
@@ -172,7 +172,7 @@ void FillWall2Outline(const PolySubRec& sub) {
   const int32_t* ends = GetPolyEnds(poly);
   if (coords == nullptr || ends == nullptr || GetPolyPointCount(poly) < 4) return;
   if (GetFillDisplayOptions().cutFillMode == 1) return;
-  if (gPlotPass() != 0 && !ActivePen(w.fillPen, 0.0) && !ActivePen(kFillPlotPen, 0.0)) return;
+  if (gPlotPass() != 0 && !GetPlotSinks().activePen(w.fillPen, 0.0) && !GetPlotSinks().activePen(kFillPlotPen, 0.0)) return;
   FillDesc desc{};
   desc.poly = poly;
   desc.contourPen = 0;

@@ -9,7 +9,7 @@
 #include "geom/intersections.h"
 #include "geom/points_boxes.h"
 #include "geom/wall_geometry.h"
-#include "output/plot_driver.h"
+#include "plandraw/plot_sinks.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/plan_primitives.h"
 #include "plandraw/poly_fill.h"
@@ -429,8 +429,8 @@ void FillWallPoly(const Coord* pts, int32_t m, bool turned, double extraAngle) {
   if (m < 3) return;
   WallFillState& f = w.fill;
   int16_t pen = f.fillPen;
-  if (gPlotPass() != 0 && !ActivePen(pen, 0.0)) {
-    if (!ActivePen(124, 0.0)) return;
+  if (gPlotPass() != 0 && !GetPlotSinks().activePen(pen, 0.0)) {
+    if (!GetPlotSinks().activePen(124, 0.0)) return;
     pen = 124;
   }
   std::vector<Coord> poly(pts, pts + m + 1);

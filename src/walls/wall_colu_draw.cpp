@@ -8,7 +8,7 @@
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
 #include "geom/points_boxes.h"
-#include "output/plot_driver.h"
+#include "plandraw/plot_sinks.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/line_types.h"
 #include "plandraw/plan_primitives.h"
@@ -235,7 +235,7 @@ bool DrwColuCoreCut(int32_t coluInd, void* drawCtx, int16_t key, uint8_t* groupe
   const bool plotting = gPlotPass() != 0;
   Line line = *ctx;
   for (const LineSegRec& s : lines) {
-    if (plotting && !ActivePen(s.pen, 0.0)) continue;
+    if (plotting && !GetPlotSinks().activePen(s.pen, 0.0)) continue;
     line.head.state = static_cast<int8_t>(std::min<int>(s.pen, 127));
     line.beg = s.beg;
     line.end = s.end;

@@ -11,7 +11,7 @@
 #include "geom/elem_record_fields.h"
 #include "geom/wall_geometry.h"
 #include "geom/lib_part_geometry.h"
-#include "output/plot_driver.h"
+#include "plandraw/plot_sinks.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/line_types.h"
@@ -328,7 +328,7 @@ void DrwSegList(int32_t wallInd, int16_t mode, int16_t key) {
   if (plotting || !DrawsIntoPort()) {
     if (gDrawTarget() == kTargetNone) return;
     for (const LineSegRec& s : segs) {
-      if (s.pen == 0 || (plotting && !ActivePen(s.pen, 0.0))) continue;
+      if (s.pen == 0 || (plotting && !GetPlotSinks().activePen(s.pen, 0.0))) continue;
       Line line{};
       line.head.state = static_cast<int8_t>(s.pen);
       line.head.layer = s.layer;

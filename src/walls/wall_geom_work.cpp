@@ -19,7 +19,7 @@
 #include "geom/elem_extents.h"
 #include "geom/points_boxes.h"
 #include "geom/wall_geometry.h"
-#include "output/plot_driver.h"
+#include "plandraw/plot_sinks.h"
 #include "plandraw/constr_draw.h"
 #include "plandraw/dim_draw_other.h"
 #include "plandraw/draw_procs.h"
@@ -167,7 +167,7 @@ bool LoadWallWork(int32_t wallInd, bool noLists, bool drawMode, bool skipDeleted
 
   if (drawMode) {
     BuildWallSkins(wallInd, &w.work, &w.skins, true);
-    if (gPlotPass() != 0 && !ActivePen(w.work.contourPen(), 0.0)) ActivePen(w.work.fillPen, 0.0);
+    if (gPlotPass() != 0 && !GetPlotSinks().activePen(w.work.contourPen(), 0.0)) GetPlotSinks().activePen(w.work.fillPen, 0.0);
   }
 
   AllocWallJunctions(noLists);

@@ -12,7 +12,7 @@
 #include "geom/elem_record_fields.h"
 #include "geom/points_boxes.h"
 #include "geom/wall_geometry.h"
-#include "output/plot_driver.h"
+#include "plandraw/plot_sinks.h"
 #include "plandraw/basic_elems.h"
 #include "plandraw/dim_draw_other.h"
 #include "plandraw/disp_list.h"
@@ -126,7 +126,7 @@ void DrwWallOpening(int32_t wallInd, const Wall* wall, int32_t openingInd, int16
   }
   const int16_t pen = op.head.state;
   const bool plotting = gPlotPass() != 0;
-  if (plotting && !ActivePen(pen, 0.0) && !ActivePen(124, 0.0)) {
+  if (plotting && !GetPlotSinks().activePen(pen, 0.0) && !GetPlotSinks().activePen(124, 0.0)) {
     if (start >= 0) CloseDispGroup(&gMainDispList(), &rec, sizeof rec, start);
     DrawDimAndLabel(op);
     if (target == kTargetPagemonde) PutPQEndAutoGroup();
@@ -138,7 +138,7 @@ void DrwWallOpening(int32_t wallInd, const Wall* wall, int32_t openingInd, int16
   if (item) AddOpeningSnapPoints(openingInd, SnapKindOf(kind), corners, count, count == 8 ? second : nullptr);
 
   const int16_t width = GetPenPixWidth(pen);
-  if ((!plotting || ActivePen(pen, 0.0)) && target != kTargetDump && WantsJambLines(op)) {
+  if ((!plotting || GetPlotSinks().activePen(pen, 0.0)) && target != kTargetDump && WantsJambLines(op)) {
     Coord j[4];
     GetJambPoints(corners, count, second, j);
     DrawJambLines(wall, j, pen, width);

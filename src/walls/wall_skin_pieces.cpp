@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "output/plot_driver.h"
+#include "plandraw/plot_sinks.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/plan_primitives.h"
 #include "geom/points_boxes.h"
@@ -27,7 +27,7 @@ void FillPieceWith(int16_t fill, int16_t fillPen, int16_t flags, int32_t n, doub
   WallGeomWork& w = WallGeom();
   std::vector<Coord>& pts = w.pointBuf;
   if (n < 4 || static_cast<int32_t>(pts.size()) < n) return;
-  if (gPlotPass() != 0 && !ActivePen(fillPen, 0.0) && !ActivePen(124, 0.0)) return;
+  if (gPlotPass() != 0 && !GetPlotSinks().activePen(fillPen, 0.0) && !GetPlotSinks().activePen(124, 0.0)) return;
   int32_t m;
   if (asTriangle) {
     if (Near(pts[1], pts[2]) || Near(pts[2], pts[3]) || Near(pts[1], pts[3])) return;

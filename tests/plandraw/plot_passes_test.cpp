@@ -16,8 +16,10 @@
 #include "output/plot_driver.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_target.h"
+#include "plandraw/plot_sinks.h"
 #include "plandraw/redraw_seams.h"
 #include "platform/toolbox/memory.h"
+#include "shell/app/editor_installs.h"
 #include "shell/main_loop.h"
 #include "support/probe_drawers.h"
 #include "windows/view3d_state.h"
@@ -122,6 +124,25 @@ TEST_F(PlotPassesTest, ARefusedPlotDrawsNothing) {
   EXPECT_TRUE(gGridPens.empty());
   ASSERT_EQ(GetPlotLog().size(), 2u);
   EXPECT_EQ(GetPlotLog()[1], "close 1") << "closed as aborted";
+  EXPECT_EQ(gPlotPass(), 0);
+}
+
+// Drawing without an output layer (the plot sinks' defaults): there is no plotter, so plotting a
+// window draws nothing, leaves the plot pass off and sends nothing to the program's driver.
+TEST_F(PlotPassesTest, WithoutAPlotterNothingIsPlotted) {
+  Add(kLineType);
+  ResetPlotSinks();
+  gDrawTarget() = kTargetScreen;
+  PlotPlanWindow(5);
+  const PlotSinks& sinks = GetPlotSinks();
+  EXPECT_FALSE(sinks.activePen(1, 0.0));
+  double step = 0.0;
+  sinks.getPlotterStep(&step);
+  EXPECT_GT(step, 0.0) << "line types divide by the step";
+  InstallPlotSinks();
+  EXPECT_TRUE(ProbeDraws().empty());
+  EXPECT_TRUE(gGridPens.empty());
+  EXPECT_TRUE(GetPlotLog().empty());
   EXPECT_EQ(gPlotPass(), 0);
 }
 

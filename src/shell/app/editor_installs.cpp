@@ -1,21 +1,23 @@
 #include "shell/app/editor_installs.h"
 
-#include "M/env_models.h"
 #include "addons/addon_menu_seams.h"
 #include "addons/elem_change_log.h"
 #include "dialogs/settings/command_dialog_seams.h"
 #include "library/lib_part_names.h"
+#include "library/library_services.h"
 #include "listing/listing_seams.h"
+#include "M/env_models.h"
+#include "output/plot_driver.h"
+#include "plandraw/plot_sinks.h"
 #include "planfile/plan_edit_seams.h"
 #include "planfile/plan_header.h"
 #include "planfile/settings_sects.h"
+#include "shared/member_names.h"
 #include "shared/share_services.h"
 #include "shell/app/commands/menu_commands.h"
 #include "shell/app/start_document.h"
 #include "shell/editor_hooks.h"
 #include "views3d/view3d_seams.h"
-#include "library/library_services.h"
-#include "shared/member_names.h"
 
 void InstallEditorHooks() {
   EditorHooks hooks{};
@@ -75,4 +77,27 @@ void InstallEditorHooks() {
     return ReadPlanFileHeader(refNum, &version) == 0 && version == kPlanFileVersion;
   };
   SetEditorHooks(hooks);
+  InstallPlotSinks();
+}
+
+void InstallPlotSinks() {
+  PlotSinks sinks{};
+  sinks.openPlot = OpenPlot;
+  sinks.closePlot = ClosePlot;
+  sinks.resetPenPasses = ResetPenPasses;
+  sinks.setupCarousels = SetupCarousels;
+  sinks.startPenPass = StartPenPass;
+  sinks.nextPassPen = NextPassPen;
+  sinks.nextPlotSheet = NextPlotSheet;
+  sinks.endWholePlot = EndWholePlot;
+  sinks.carouselPenCount = CarouselPenCount;
+  sinks.activePen = ActivePen;
+  sinks.pltOptions = PltOptions;
+  sinks.getPlotterStep = GetPlotterStep;
+  sinks.plotLine = PlotLine;
+  sinks.plotArc = PlotArc;
+  sinks.plotCircle = PlotCircle;
+  sinks.plotPolygon = PlotPolygon;
+  sinks.plotVectorText = PlotVectorText;
+  SetPlotSinks(sinks);
 }

@@ -1,5 +1,7 @@
 // The editor's hooks as the program fills them at start-up (shell/editor_hooks.h): the menu
-// commands' handlers, the periodic save and the start-up document.
+// commands' handlers, the periodic save, the start-up document and what the editor asks of the
+// documents; and the drawing's sink tables (the plotter). InstallEditorHooks installs them all.
 #pragma once
 
 void InstallEditorHooks();
+void InstallPlotSinks();
