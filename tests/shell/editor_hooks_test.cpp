@@ -13,6 +13,8 @@
 #include "shell/menu_dispatch.h"
 #include "shell/run_state.h"
 
+namespace editor_hooks_test {
+
 namespace {
 
 std::vector<std::string> gCalls;
@@ -127,3 +129,5 @@ TEST_F(EditorHooksTest, GapsKeepTheirDefaults) {
 }
 
 }  // namespace
+
+}  // namespace editor_hooks_test
