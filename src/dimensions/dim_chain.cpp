@@ -143,7 +143,7 @@ bool UpdDimPoint(DimElem* p, bool followRefs, bool transform, bool rigid) {
     if (transform != rigid && IsFacePoint(p->ref)) {
       if (xf.kind == kXformRotate) {
         constexpr double kPi = 3.14159265358979323846;
-        const double a = Wrapped(xf.angle);
+        const double a = Wrapped(xf.rotAngle);
         if (a > 0.001 && a < 2 * kPi - 0.001 && std::fabs(a - kPi) > 0.001) detached = true;
       } else if (xf.kind == kXformMirror) {
         const double dot = dir.x * xf.axisDir.x + dir.y * xf.axisDir.y;
@@ -173,7 +173,7 @@ bool UpdDimPoint(DimElem* p, bool followRefs, bool transform, bool rigid) {
   if (rigid && IsInElemTable(kNoteType, p->note1) && p->note1 > 0) {
     Note n;
     std::memcpy(&n, GetNoteRec(p->note1), sizeof n);
-    XformNoteAngle(&n);
+    XformUprightAngle(&n);
     PutNoteRec(p->note1, &n);
   }
   p->linkChanged = 0;
@@ -369,7 +369,7 @@ void XformWholeDim(int32_t dimInd, bool movePoints, bool reSort) {
   const int32_t first = dim.firstDimElem;
   if (!LivePoint(first)) return;
   if (xf.kind == kXformRotate || xf.kind == kXformMirror) {
-    XformVector(&dim.dir);
+    XformDir(&dim.dir.x, &dim.dir.y);
     PutDimRec(dimInd, &dim);
     DimElem f;
     std::memcpy(&f, PointAt(first), sizeof f);
@@ -388,10 +388,10 @@ void XformWholeDim(int32_t dimInd, bool movePoints, bool reSort) {
     return;
   }
   // Only the line moves, across itself.
-  const Coord saved = xf.offset;
+  const Coord saved = xf.vector;
   const Coord perp{-dim.dir.y, dim.dir.x};
   const double across = perp.x * saved.x + perp.y * saved.y;
-  xf.offset = Coord{perp.x * across, perp.y * across};
+  xf.vector = Coord{perp.x * across, perp.y * across};
   for (int32_t pi : DimChainPoints(dimInd)) {
     DimElem p;
     std::memcpy(&p, PointAt(pi), sizeof p);
@@ -400,10 +400,10 @@ void XformWholeDim(int32_t dimInd, bool movePoints, bool reSort) {
     if (p.witnessStyle == 2 || p.witnessStyle == 3) UpdDimElemPos(&p);
     else XformCoord(&p.witnessStart);
     PutDimElemRec(pi, &p);
-    XformNote(p.note1);
-    XformNote(p.note2);
+    XformNoteAt(p.note1);
+    XformNoteAt(p.note2);
   }
-  xf.offset = saved;
+  xf.vector = saved;
   if (reSort) UpdDimPoints(dimInd, false, false, false, true);
 }
 
@@ -411,7 +411,7 @@ void XformFreeDim(int32_t dimInd) {
   if (!LiveDim(dimInd)) return;
   Dim dim;
   std::memcpy(&dim, DimAt(dimInd), sizeof dim);
-  if (CurEditXform().kind != kXformMove) XformVector(&dim.dir);
+  if (CurEditXform().kind != kXformMove) XformDir(&dim.dir.x, &dim.dir.y);
   PutDimRec(dimInd, &dim);
   for (int32_t pi : DimChainPoints(dimInd)) {
     DimElem p;
@@ -420,7 +420,7 @@ void XformFreeDim(int32_t dimInd) {
     XformCoord(&p.witnessStart);
     XformCoord(&p.pt);
     PutDimElemRec(pi, &p);
-    XformNote(p.note1);
+    XformNoteAt(p.note1);
   }
   UpdDimTexts(dimInd, 1);
 }

@@ -193,8 +193,7 @@ void XformLevDim(int32_t levDimInd, bool refit) {
     }
     case kXformRotate:
       XformCoord(&d.pt);
-      d.angle += xf.angle;
-      if (d.angle > kTwoPiL) d.angle -= kTwoPiL;
+      RotateAngle(&d.angle);
       PutLevDimRec(levDimInd, &d);
       PlaceLevDimNotes(levDimInd);
       break;

@@ -10,9 +10,11 @@
 #include "database/record_layouts.h"
 #include "geom/geom_types.h"
 
-// The edit transformation. kind: 0 none, 1 move by offset, 2 rotation about centre by angle (its
-// cosine and sine kept beside it), 3 mirror about the axis through centre with the unit direction
-// axisDir (axisAngle its direction angle), 4 stretch, 5 change of elevation.
+// The edit transformation of the running command, one for the whole run, zero at start-up and set
+// back to kind 0 when a command ends. kind: 0 none, 1 move by vector, 2 rotation about centre by
+// rotAngle (its sine and cosine always recomputed with it), 3 mirror about the axis through centre
+// with the unit direction axisDir (axisAngle its direction angle), 4 stretch (moves the points it is
+// given like a move), 5 elevate (acts only through zOffset), 6 resize (done by the resize code).
 enum : int16_t {
   kXformNone = 0,
   kXformMove = 1,
@@ -20,38 +22,66 @@ enum : int16_t {
   kXformMirror = 3,
   kXformStretch = 4,
   kXformElevate = 5,
+  kXformResize = 6,
 };
+using XformKind = int16_t;
 struct EditXform {
-  int16_t kind = kXformNone;
-  Coord offset{};
+  XformKind kind = kXformNone;
   Coord centre{};
-  double angle = 0.0;
-  double cosA = 1.0;
-  double sinA = 0.0;
+  Coord vector{};  // kinds 1 and 4; (0, step) for an elevation given in a section window
+  double rotAngle = 0.0;
+  double rotSin = 0.0;
+  double rotCos = 1.0;
+  uint8_t clockwise = 0;  // the rotation was entered clockwise
   Coord axisDir{1.0, 0.0};
-  double axisAngle = 0.0;
+  double axisAngle = 0.0;  // in [0, 2 pi)
+  double zOffset = 0.0;    // elevation added to the copy being made, metres
+  double elevStep = 0.0;   // elevation step per copy, metres
+  uint8_t divideElev = 0;  // elevStep is the total for all copies, divided in equal parts
 };
 EditXform& CurEditXform();
-// Convenience set-ups of the running command's transformation (the cosine and sine, the axis
+// Convenience set-ups of the running command's transformation (the sine and cosine, the axis
 // direction and its angle are derived).
-void SetMoveXform(Coord offset);
+void SetMoveXform(Coord vector);
 void SetRotateXform(Coord centre, double angle);
+void SetRotAngle(double angle);
 void SetMirrorXform(Coord centre, double axisAngle);
 void ClearEditXform();
 
-// Applies the transformation to a point in place: move, rotation and mirror; other kinds leave it.
+// The operation of the running transform command: 0 refused or cancelled, 1 every selected
+// element, 2 dimensions only, 3 doors and windows within one wall (wall kept beside), 4 one contour
+// of one polygon element.
+enum : int16_t { kXformOpNone = 0, kXformOpGeneral = 1, kXformOpDims = 2, kXformOpOpenings = 3, kXformOpContour = 4 };
+struct XformOpState {
+  int16_t op = kXformOpNone;
+  int32_t wall = 0;            // op 3: the wall whose openings move
+  int16_t firstStory = 0;      // the story range the command covers
+  int16_t lastStory = 0;
+  bool marqueePoly = false;    // a marquee polygon of polygon input exists
+};
+XformOpState& XformOp();
+
+// Applies the transformation to a point in place: kinds 1 and 4 translate, 2 rotates, 3 mirrors;
+// the others leave it.
 void XformCoord(Coord* pt);
-// Applies it to a direction (the centre taken as the origin, a move changes nothing).
-void XformVector(Coord* v);
-// Turns a text angle with the transformation (a rotation adds its angle, a mirror gives twice the
-// axis angle less the angle) and brings it into 0 .. 2 pi; other kinds leave it.
-double XformAngle(double angle);
-// Turns a Note's angle with the transformation and keeps it readable: an angle in
-// (pi/2 + 0.0001, 3 pi/2 + 0.0001) gets pi added. The record is changed in memory only.
-void XformNoteAngle(Note* note);
+// Applies the rotation or mirror part to a direction held as two doubles.
+void XformDir(double* x, double* y);
+// a + rotAngle, less 2 pi once when above 2 pi (exactly 2 pi stays).
+void RotateAngle(double* a);
+// 2 axisAngle - a, brought into [0, 2 pi].
+void MirrorAngle(double* a);
+// Transforms a dimension or area text record in place: a mirrored text moves to the image of its
+// old end and turns by pi so it keeps reading left to right; a rotated one turns; then its position.
+void XformNote(Note* note);
 // Moves a stored Note's position with the transformation and turns its angle, keeping it readable
 // (a text turned by half a turn is anchored at its far end, so it covers the same place); stored.
-void XformNote(int32_t noteInd);
+void XformNoteAt(int32_t noteInd);
+// Turns a dimension text's angle in place and keeps it readable (an angle in
+// (pi/2 + 0.0001, 3 pi/2 + 0.0001) gets pi added); a move returns at once. Not stored.
+void XformUprightAngle(Note* note);
+// Adds offset to a Label's anchor (moveAnchor) and to its elbow, end and text position (moveText);
+// stored.
+void OffsetLabelParts(int32_t labelInd, Coord offset, bool moveAnchor, bool moveText);
 
 // The copy command's conversion flag (lines measured as wall ends, arcs and circles as hotspots).
 bool& CopyConvFlag();
@@ -88,5 +118,6 @@ PolyEditRec& CurPolyEdit();
 void ClearPolyEdit();
 
 // Cuts the zero-terminated text in place at its first decimal digit, or after eight characters when
-// no digit comes before; a minus sign just before the cut is cut off too.
-void CutTextAtDigit(char* text);
+// no digit comes before; a minus sign just before the digit is cut off too.
+void TextBeforeDigit(char* text);
+inline void CutTextAtDigit(char* text) { TextBeforeDigit(text); }
