@@ -93,9 +93,8 @@ constexpr int16_t kArrowField = 1201;  // SetLineField / SetArcField: the Arrow 
 constexpr int8_t kBegArrowBit = 1;
 constexpr int8_t kEndArrowBit = 2;
 
-// The end arrow of a finished line or arc chain: the last piece gets the arrow block's end arrow (and
-// its begin arrow too when it is the only piece; a reversed arc has its ends the other way round).
-// It is erased, given its new Arrow record in place of the one it had, and drawn again.
+}  // namespace
+
 void GiveChainEndArrow(int16_t tool, int32_t lastInd, bool lastIsArc, bool lastReversed, int32_t pieces) {
   const Arrow& set = tool == kArcTool ? ToolDefaults().arcArrow : ToolDefaults().lineArrow;
   if (pieces < 1 || lastInd == 0 || (set.head.state & kEndArrowBit) == 0) return;
@@ -131,7 +130,6 @@ void GiveChainEndArrow(int16_t tool, int32_t lastInd, bool lastIsArc, bool lastR
   DrawNewElem(type, lastInd);
 }
 
-}  // namespace
 
 int32_t NewLineOrArc(Coord centre, Coord from, Coord to, bool begArrow, bool endArrow, bool reversed, bool isArc,
                      bool arcTool, bool roof) {

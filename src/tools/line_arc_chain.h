@@ -36,6 +36,13 @@ int32_t InputLineArcChain(Coord start, int16_t tool, std::vector<int32_t>* roofL
 // The arc tool's chain method: InputLineArcChain without a list.
 void ArcToolLineArcChain(Coord click, int16_t tool);
 
+// The end arrow of a finished line or arc chain of the line (21) or arc (22) tool: when the tool's
+// arrow block asks for one, the last piece (lastInd) gets the end arrow, and the begin arrow too when
+// it is the only piece (a reversed arc has its ends the other way round). It is erased, given its new
+// Arrow record in place of the one it had, and drawn again. A record that cannot be had sets the
+// memory flag.
+void GiveChainEndArrow(int16_t tool, int32_t lastInd, bool lastIsArc, bool lastReversed, int32_t pieces);
+
 // Hands the chain and the tracing to the arc tool.
 void InstallLineArcChain();
 

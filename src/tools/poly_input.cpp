@@ -35,6 +35,7 @@ constexpr int16_t kWandSound = 4;
 bool gMagicWand = false;
 int16_t gCloseTol = 3;
 bool gSplineSmooth = true;
+bool gClosedOnStart = false;
 std::vector<SnapRef> gRoomHits;
 
 bool SamePix(tb::Point a, tb::Point b) { return a.h == b.h && a.v == b.v; }
@@ -107,10 +108,12 @@ bool InputVertexHandle(const Coord& vertex) {
 bool& MagicWandFlag() { return gMagicWand; }
 int16_t& PolyCloseTolerance() { return gCloseTol; }
 bool& SplineInputSmooth() { return gSplineSmooth; }
+bool& ContourClosedOnStart() { return gClosedOnStart; }
 std::vector<SnapRef>& RoomVertexHits() { return gRoomHits; }
 
 int32_t InputFreePolygon(Coord* startPt, std::vector<Coord>* points) {
   points->clear();
+  gClosedOnStart = false;
   if (startPt == nullptr) return 0;
   const int16_t d = gCloseTol >= 1 ? gCloseTol : 1;
   const int16_t tool = ToolCode();
@@ -149,6 +152,7 @@ int32_t InputFreePolygon(Coord* startPt, std::vector<Coord>* points) {
       done = true;
     } else if (std::abs(pix.h - startPix.h) <= d && std::abs(pix.v - startPix.v) <= d) {
       done = true;
+      gClosedOnStart = true;
     }
     if (done && points->size() < 3) {
       Beep(1);
@@ -181,6 +185,7 @@ int32_t InputFreePolygon(Coord* startPt, std::vector<Coord>* points) {
   }
   ResetPolyFeedback(in);
   if (!ok || !done) {
+    gClosedOnStart = false;
     points->clear();
     return 0;
   }

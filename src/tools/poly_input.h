@@ -27,6 +27,9 @@ int16_t& PolyCloseTolerance();
 // The spline tool's smoothing: on, vertices are entered alone with the spline shown through them;
 // off, every vertex is followed by the point of its direction handle (kept in InputHandlePts).
 bool& SplineInputSmooth();
+// Set by the free polygon input when it was closed by a click on its start vertex (the spline tool
+// then makes a closed spline); cleared when the input starts.
+bool& ContourClosedOnStart();
 // The room tool's wall hits, one per entered vertex (SnapRoomVertex), for the room data builder.
 std::vector<SnapRef>& RoomVertexHits();
 

@@ -146,6 +146,7 @@ void RunTool(Coord click, tb::Point pix, bool insideSel) {
 SelItem& CursorHit() { return gCursorHit; }
 ToolClickState& ToolClick() { return gClick; }
 ToolHooks& ToolRoutines() { return gHooks; }
+bool ToolClickTracing() { return TracingKeyDown(); }
 
 void ResetToolDispatch() {
   gCursorHit = SelItem{};

@@ -40,6 +40,8 @@ struct ToolClickState {
   tb::RgnHandle selMarksRgn = nullptr;
 };
 ToolClickState& ToolClick();
+// Whether the tracing key is held for the click (it counts as up while a dialog is in front).
+bool ToolClickTracing();
 
 // The routines the dispatcher hands a click to.
 struct ToolHooks {

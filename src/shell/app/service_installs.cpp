@@ -63,6 +63,8 @@
 #include "tools/opening_tool.h"
 #include "tools/room_tool.h"
 #include "tools/slab_tool.h"
+#include "tools/line_tool.h"
+#include "tools/spline_tool.h"
 #include "tools/snap_grid.h"
 #include "tools/wall_tool.h"
 #include "walls/wall2_draw.h"
@@ -236,6 +238,8 @@ void InstallLayerServices() {
   InstallSlabTool();
   InstallFillTool();
   InstallWallTool();
+  InstallLineTool();
+  InstallSplineTool();
   InitWallGeomWork();
   InitWall2Work();
   SetStoryLookupProcs(StoryLookupProcs{NoteAlertIndPlain, MemberName});
