@@ -23,6 +23,7 @@
 #include "dimensions/dim_services.h"
 #include "dimensions/poly_area.h"
 #include "edit/edit_command_services.h"
+#include "edit/elem_dup.h"
 #include "geom/elem_ref_points.h"
 #include "geom/wall_geometry.h"
 #include "plandraw/plan_draw_services.h"
@@ -369,7 +370,7 @@ void DelCeilContour(int32_t ind, int32_t vertex) {
   DelElemPolyContour(&copy.poly, vertex, newMemo, &first, &count);
   if (count == 0) return;
   Erase(kCeilType, ind);
-  if (copy.label > 0) copy.label = DupLabel(copy.label, newInd, 0, 0);
+  if (copy.label > 0) copy.label = DupLabel(copy.label, newInd, 0, true);
   PutCeilRec(newInd, &copy);
   ReplaceByCopy(kCeilType, kCeilChange, 11, ind, newInd, RmveCeil);
 }
@@ -402,7 +403,7 @@ void DelNewRoofContour(int32_t ind, int32_t vertex) {
     copy.roofSide = sideMemo;
   }
   Erase(kNewRoofType, ind);
-  if (copy.label > 0) copy.label = DupLabel(copy.label, newInd, 0, 0);
+  if (copy.label > 0) copy.label = DupLabel(copy.label, newInd, 0, true);
   PutNewRoofRec(newInd, &copy);
   ReplaceByCopy(kNewRoofType, kNewRoofChange, 15, ind, newInd, RmveNewRoof);
 }
@@ -417,7 +418,7 @@ void DelHatchContour(int32_t ind, int32_t vertex) {
   DelElemPolyContour(&copy.poly, vertex, newMemo, &first, &count);
   if (count == 0) return;
   Erase(kHatchType, ind);
-  if (copy.label > 0) copy.label = DupLabel(copy.label, newInd, 0, 0);
+  if (copy.label > 0) copy.label = DupLabel(copy.label, newInd, 0, true);
   if (copy.areaNote > 0) copy.areaNote = CopyNote(copy.areaNote, newInd, 3);
   PutHatchRec(newInd, &copy);
   if (copy.areaNote > 0) UpdHatchAreaText(newInd);
@@ -455,7 +456,7 @@ void DelRoomContour(int32_t ind, int32_t vertex) {
   DupAddParMemo(&copy.addPar);
   CalcRoomWallSurf(&copy);
   Erase(kRoomType, ind);
-  if (copy.label > 0) copy.label = DupLabel(copy.label, newInd, 0, 0);
+  if (copy.label > 0) copy.label = DupLabel(copy.label, newInd, 0, true);
   PutRoomRec(newInd, &copy);
   ReplaceByCopy(kRoomType, kRoomChange, 47, ind, newInd, [](int32_t i) { RmveRoom(i); });
 }

@@ -41,20 +41,6 @@ static_assert(sizeof(SectEntry) == kSectEntrySize);
 
 }  // namespace
 
-void UnlinkWall(int32_t wall) { gCalls.unlinkWall.push_back(wall); }
-
-int32_t DupLabel(int32_t label, int32_t newOwner, int16_t, int16_t) {
-  if (label < 1 || label > CountOf(kLabelType)) return 0;
-  Label copy;
-  std::memcpy(&copy, GetLabelRec(label), sizeof copy);
-  int32_t ind = NewLabelInd();
-  if (ind == 0) return 0;
-  copy.owner = newOwner;
-  copy.head.unId = GetNewUnId();
-  PutLabelRec(ind, &copy);
-  return ind;
-}
-
 int32_t CountSelForRedraw(int32_t* counts, int32_t* total, int32_t* weighted, bool withConstr) {
   (void)counts;
   int32_t w = 0;

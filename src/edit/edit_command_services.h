@@ -17,9 +17,6 @@
 #include "geom/elem_edges.h"
 #include "platform/toolbox/types.h"
 
-void UnlinkWall(int32_t wall);
-// A copy of the Label for a new owner (new unique id); its index, 0 when none could be made.
-int32_t DupLabel(int32_t label, int32_t newOwner, int16_t a, int16_t b);
 
 // total: the items of the plan drawing's cached lists (what a full redraw draws); weighted: the
 // selected elements, weighted by their drawing cost. Returns weighted.
@@ -49,7 +46,6 @@ void RebuildWallOutline(int32_t wall);
 void RebuildWall2Outline(int32_t wall2);
 
 struct EditServiceCalls {
-  std::vector<int32_t> unlinkWall;
   std::vector<int32_t> rebuildWall;
   std::vector<int32_t> rebuildWall2;
   int32_t modelCandidates = 0;

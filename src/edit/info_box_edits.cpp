@@ -20,6 +20,7 @@
 #include "dimensions/dim_services.h"
 #include "dimensions/dim_texts.h"
 #include "edit/edit_command_services.h"
+#include "edit/elem_dup.h"
 #include "geom/angles_arcs.h"
 #include "geom/elem_extents.h"
 #include "plandraw/plan_draw_services.h"
@@ -367,7 +368,7 @@ bool BuildHatchCopy(ElemTypeCode type, int32_t oldInd, int32_t newInd, const voi
   if (c.poly.poly != 0) CopyPoly(&c.poly.poly);
   bool ok = c.poly.poly != 0;
   if (ok && note > 0) ok = (c.areaNote = CopyNoteTo(note, newInd)) != 0;
-  if (ok && label > 0) ok = (c.label = DupLabel(label, newInd, 0, 0)) != 0;
+  if (ok && label > 0) ok = (c.label = DupLabel(label, newInd, 0, true)) != 0;
   const bool off = *static_cast<const uint8_t*>(value) != 0;
   c.hideArea = off ? 1 : 0;
   c.value205 = 0.0;
@@ -393,88 +394,6 @@ bool RefKindDiffers(ElemTypeCode type, int32_t ind, const void* value) {
   const uint8_t old = ReadRec<Wall>(type, ind).skinOrder;
   const uint8_t picked = *static_cast<const uint8_t*>(value);
   return old != picked && !(old == 3 && picked == 2);
-}
-
-// A copy of a window dimension marker for another opening, with copies of its four notes; 0 when it
-// cannot be made.
-int32_t CopyWinDim(int32_t winDim, int32_t opening) {
-  if (winDim < 1 || winDim > CountOf(kWinDimType)) return 0;
-  const int32_t ind = NewWinDimInd();
-  if (ind == 0) return 0;
-  WinDim c = ReadRec<WinDim>(kWinDimType, winDim);
-  c.opening = opening;
-  bool ok = true;
-  for (int32_t* note : {&c.note1, &c.note2, &c.note3, &c.note4}) {
-    const int32_t old = *note;
-    *note = ok && old > 0 ? CopyNoteTo(old, ind) : 0;
-    ok = ok && (old <= 0 || *note != 0);
-  }
-  PutWinDimRec(ind, &c);
-  if (!ok) {
-    FreeWinDim(ind);
-    return 0;
-  }
-  return ind;
-}
-
-// Copies an opening chain (kind 1 doors, 2 windows) for a new wall, each opening with its label,
-// window dimension marker and parameter block; *newFirst receives the first copy as soon as it is
-// stored, so that a failed copy can be freed with the wall. False when a copy cannot be made.
-bool CopyOpeningChain(int32_t first, int16_t kind, int32_t newWall, int32_t* newFirst) {
-  const ElemTypeCode type = kind == kWindKind ? kWindType : kDoorType;
-  const int32_t count = CountOf(type);
-  int32_t prevCopy = 0;
-  int32_t e = first;
-  for (int32_t steps = 0; steps < count && e >= 1 && e <= count; ++steps) {
-    Wind o = ReadRec<Wind>(type, e);
-    const int32_t next = o.nextLink;
-    const int32_t ci = kind == kWindKind ? NewWindInd() : NewDoorInd();
-    if (ci == 0) return false;
-    const int32_t label = o.label, winDim = o.winDim;
-    o.ownerLink = prevCopy == 0 ? -newWall : prevCopy;
-    o.nextLink = 0;
-    o.cacheKey = 0;  // the copy is evaluated afresh
-    o.label = label > 0 ? DupLabel(label, ci, 0, 0) : 0;
-    o.winDim = winDim > 0 ? CopyWinDim(winDim, ci) : 0;
-    DupAddParMemo(&o.addPar);
-    PutWindDoorRec(ci, &o, kind == kWindKind ? 2 : 1);
-    if (prevCopy == 0) {
-      *newFirst = ci;
-    } else {
-      Wind prev = ReadRec<Wind>(type, prevCopy);
-      prev.nextLink = ci;
-      PutWindDoorRec(prevCopy, &prev, kind == kWindKind ? 2 : 1);
-    }
-    if ((label > 0 && o.label == 0) || (winDim > 0 && o.winDim == 0) || MemFullFlag() != 0) return false;
-    prevCopy = ci;
-    e = next;
-  }
-  return true;
-}
-
-bool CopyGableChain(int32_t first, int32_t* newFirst) {
-  const int32_t count = CountOf(kGableType);
-  int32_t prevCopy = 0;
-  int32_t e = first;
-  for (int32_t steps = 0; steps < count && e >= 1 && e <= count; ++steps) {
-    Gable g = ReadRec<Gable>(kGableType, e);
-    const int32_t next = g.nextLink;
-    const int32_t ci = NewGableInd();
-    if (ci == 0) return false;
-    g.prevLink = prevCopy;
-    g.nextLink = 0;
-    PutGableRec(ci, &g);
-    if (prevCopy == 0) {
-      *newFirst = ci;
-    } else {
-      Gable prev = ReadRec<Gable>(kGableType, prevCopy);
-      prev.nextLink = ci;
-      PutGableRec(prevCopy, &prev);
-    }
-    prevCopy = ci;
-    e = next;
-  }
-  return true;
 }
 
 // A point of the reference line moved by s to its left: along the normal (-dy, dx) of a straight
@@ -512,16 +431,20 @@ bool BuildWallCopy(ElemTypeCode type, int32_t oldInd, int32_t newInd, const void
   c.skinOrder = kind;
   c.offset = newOffset;
   c.label = 0;
-  c.firstDoor = 0;
-  c.firstWind = 0;
-  c.firstGable = 0;
   c.begNode = 0;
   c.endNode = 0;
+  // The copy still names the old chains: the duplication copies them onto it.
   PutWallRec(newInd, &c);
-  bool ok = old.label <= 0 || (c.label = DupLabel(old.label, newInd, 0, 0)) != 0;
-  ok = ok && CopyOpeningChain(old.firstDoor, kDoorKind, newInd, &c.firstDoor);
-  ok = ok && CopyOpeningChain(old.firstWind, kWindKind, newInd, &c.firstWind);
-  ok = ok && CopyGableChain(old.firstGable, &c.firstGable);
+  bool ok = old.label <= 0 || (c.label = DupLabel(old.label, newInd, 0, true)) != 0;
+  if (ok) PutWallRec(newInd, &c);
+  if (ok) DupWallOpenings(newInd, false, true, kDoorKind);
+  if (ok && MemFullFlag() == 0) DupWallOpenings(newInd, false, true, kWindKind);
+  if (ok && MemFullFlag() == 0) DupGables(newInd, 0, false);
+  const Wall stored = ReadRec<Wall>(kWallType, newInd);
+  c.firstDoor = ok ? stored.firstDoor : 0;
+  c.firstWind = ok ? stored.firstWind : 0;
+  c.firstGable = ok ? stored.firstGable : 0;
+  ok = ok && MemFullFlag() == 0;
   const int32_t nodes = CountOf(kNodeType);
   const bool nodesOk = old.begNode >= 1 && old.begNode <= nodes && old.endNode >= 1 && old.endNode <= nodes;
   if (ok && nodesOk && std::fabs(shift) >= kMoveEps) {

@@ -20,6 +20,7 @@
 #include "database/stories.h"
 #include "database/undo_log.h"
 #include "edit/edit_command_services.h"
+#include "edit/elem_dup.h"
 #include "geom/elem_ref_points.h"
 #include "geom/wall_geometry.h"
 #include "plandraw/plan_draw_services.h"

@@ -1,0 +1,608 @@
+#include "edit/elem_dup.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/core_hooks.h"
+#include "base/handle_utils.h"
+#include "base/memory_blocks.h"
+#include "database/elem_links.h"
+#include "database/heap_blocks.h"
+#include "database/record_heap.h"
+#include "database/record_layouts.h"
+#include "database/record_store.h"
+#include "database/undo_log.h"
+#include "dimensions/dim_markers.h"
+
+namespace {
+
+constexpr ElemTypeCode kFreeOwner = 9;  // owner type code of a free label
+constexpr uint8_t kLabelShowsUnId = 2;  // label kind: the text is the owner's unique id
+constexpr size_t kLabelOwnerUnIdAt = offsetof(Label, rsv228);
+constexpr double kFullTurn = 6.283185307179586;
+
+tb::Handle gExtraMaps[2];  // the memo-index map and the group-id map of a saved set
+
+int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
+bool InTable(ElemTypeCode type, int32_t ind) { return ind >= 1 && ind <= CountOf(type); }
+
+template <class T>
+T ReadRec(ElemTypeCode type, int32_t ind) {
+  T r;
+  std::memcpy(&r, GetElemRec(type, ind), sizeof r);
+  return r;
+}
+
+// A reservation: the new index, with the out-of-memory flag set on failure and cleared otherwise.
+int32_t Reserve(int32_t ind) {
+  if (ind == 0) SetMemFullFlag();
+  else ClearMemFullFlag();
+  return ind;
+}
+
+void Renew(ElemHead* head) {
+  head->unId = GetNewUnId();
+  head->index = 0;
+}
+
+// Frees a slot that was reserved and stored but is given up again.
+void FreeSlot(ElemTypeCode type, int32_t ind) {
+  if (!InTable(type, ind)) return;
+  GetElemRec(type, ind)->state = 0;
+}
+
+void FreeWallCopy(int32_t ind) {
+  if (!InTable(kWallType, ind)) return;
+  const Wall w = ReadRec<Wall>(kWallType, ind);
+  FreeSlot(kNodeType, w.begNode);
+  FreeSlot(kNodeType, w.endNode);
+  FreeWall(ind, true);
+}
+
+// The copy of the dependants every owner type shares: its label, showing the owner's id.
+int32_t DupOwnLabel(int32_t label, int32_t newOwner, const ElemHead& head, bool renew) {
+  return label > 0 ? DupLabel(label, newOwner, head.unId, renew) : 0;
+}
+
+// The common tail of the per-type copies that keep a label: renewal, label, store, map.
+template <class T, class Put>
+void StoreLabelledCopy(T* c, ElemTypeCode type, int32_t old, int32_t ind, bool renew, Put put) {
+  if (renew) Renew(&c->head);
+  c->label = DupOwnLabel(c->label, ind, c->head, renew);
+  put(ind, c);
+  MapElemIndex(type, old, ind);
+}
+
+// Copies one memo reference; false (flag set) when it failed.
+bool DupMemoRef(void (*dup)(int32_t*), int32_t* ref) {
+  if (*ref <= 0) return true;
+  dup(ref);
+  return *ref != 0 && MemFullFlag() == 0;
+}
+
+// Walks a chain along next links from first; stops at a link outside the table and after as many
+// steps as the table has records.
+template <class F>
+void WalkChain(ElemTypeCode type, int32_t first, F each) {
+  const int32_t n = CountOf(type);
+  int32_t e = first;
+  for (int32_t steps = 0; steps < n && e >= 1 && e <= n; ++steps) {
+    const int32_t next = each(e);
+    if (next < 0) return;
+    e = next;
+  }
+}
+
+}  // namespace
+
+void SaveElemIndexMaps(ElemIndexMapSet* set) {
+  if (set == nullptr) return;
+  for (ElemTypeCode t = kFirstElemType; t <= kLastElemType; ++t) set->maps[t - kFirstElemType] = GetElemMarkHdl(t);
+  set->maps[36] = gExtraMaps[0];
+  set->maps[37] = gExtraMaps[1];
+}
+
+void RestoreElemIndexMaps(const ElemIndexMapSet& set) {
+  for (ElemTypeCode t = kFirstElemType; t <= kLastElemType; ++t) SetElemMarkHdl(t, set.maps[t - kFirstElemType]);
+  gExtraMaps[0] = set.maps[36];
+  gExtraMaps[1] = set.maps[37];
+}
+
+void MapElemIndex(ElemTypeCode type, int32_t oldInd, int32_t newInd) {
+  tb::Handle h = GetElemMarkHdl(type);
+  if (h == nullptr || oldInd < 1 || int64_t{oldInd} * 4 + 4 > GetHdlSize(h)) return;
+  std::memcpy(*h + int64_t{oldInd} * 4, &newInd, 4);
+}
+
+int32_t MappedElemIndex(ElemTypeCode type, int32_t oldInd) {
+  tb::Handle h = GetElemMarkHdl(type);
+  if (h == nullptr || oldInd < 1 || int64_t{oldInd} * 4 + 4 > GetHdlSize(h)) return 0;
+  int32_t v;
+  std::memcpy(&v, *h + int64_t{oldInd} * 4, 4);
+  return v;
+}
+
+int32_t DupLabel(int32_t label, int32_t newOwner, int32_t number, bool renew) {
+  if (!InTable(kLabelType, label)) return 0;
+  Label c = ReadRec<Label>(kLabelType, label);
+  const int32_t ind = NewLabelInd();
+  if (ind == 0) return 0;
+  c.owner = newOwner;
+  if (newOwner == 0) {
+    c.ownerKind = kFreeOwner;
+    c.textMode = 0;
+    c.angMode = 3;
+  }
+  if (renew) Renew(&c.head);
+  if (c.textMode == kLabelShowsUnId && number != 0) {
+    std::snprintf(c.text, sizeof c.text, "%d", static_cast<int>(number));
+    std::memcpy(reinterpret_cast<char*>(&c) + kLabelOwnerUnIdAt, &number, sizeof number);
+    Note n;
+    std::memcpy(&n, &c, sizeof n);
+    CalcNoteWidth(&n);
+    c.width = n.width;
+  }
+  PutLabelRec(ind, &c);
+  MapElemIndex(kLabelType, label, ind);
+  return ind;
+}
+
+void DupWinDim(int32_t* winDim, int32_t newOpening, bool renew) {
+  if (winDim == nullptr) return;
+  if (!InTable(kWinDimType, *winDim)) {
+    *winDim = 0;
+    return;
+  }
+  const int32_t old = *winDim;
+  const int32_t ind = NewWinDimInd();
+  int32_t notes[4] = {};
+  bool ok = ind != 0;
+  for (int32_t& n : notes) {
+    if (ok) ok = (n = NewNoteInd()) != 0;
+  }
+  if (!ok) {
+    SetMemFullFlag();
+    *winDim = 0;
+    return;
+  }
+  ClearMemFullFlag();
+  WinDim c = ReadRec<WinDim>(kWinDimType, old);
+  const int32_t oldNotes[4] = {c.note1, c.note2, c.note3, c.note4};
+  c.note1 = notes[0];
+  c.note2 = notes[1];
+  c.note3 = notes[2];
+  c.note4 = notes[3];
+  if (newOpening > 0) c.opening = newOpening;
+  if (renew) Renew(&c.head);
+  PutWinDimRec(ind, &c);
+  for (int k = 0; k < 4; ++k) {
+    Note n{};
+    if (InTable(kNoteType, oldNotes[k])) n = ReadRec<Note>(kNoteType, oldNotes[k]);
+    n.owner = ind;
+    if (renew) Renew(&n.head);
+    PutNoteRec(notes[k], &n);
+  }
+  MapElemIndex(kWinDimType, old, ind);
+  *winDim = ind;
+}
+
+void DupWallOpenings(int32_t newWall, bool renew, bool withWinDims, int16_t kind) {
+  if (!InTable(kWallType, newWall)) return;
+  const ElemTypeCode type = kind == kWindKind ? kWindType : kDoorType;
+  Wall w = ReadRec<Wall>(kWallType, newWall);
+  const int32_t head = kind == kWindKind ? w.firstWind : w.firstDoor;
+  (kind == kWindKind ? w.firstWind : w.firstDoor) = 0;
+  PutWallRec(newWall, &w);
+  int32_t prevCopy = 0;
+  WalkChain(type, head, [&](int32_t e) -> int32_t {
+    Wind c = ReadRec<Wind>(type, e);
+    const int32_t next = c.nextLink;
+    c.nextLink = 0;
+    c.ownerLink = prevCopy != 0 ? prevCopy : -newWall;
+    const int32_t ind = Reserve(kind == kWindKind ? NewWindInd() : NewDoorInd());
+    if (ind == 0) return -1;
+    if (!DupMemoRef(DupAddParMemo, &c.addPar)) return -1;
+    if (renew) Renew(&c.head);
+    const int32_t winDim = c.winDim;
+    if (withWinDims) c.winDim = 0;
+    c.label = DupOwnLabel(c.label, ind, c.head, renew);
+    PutWindDoorRec(ind, &c, kind);
+    if (withWinDims && winDim > 0) {
+      int32_t wd = winDim;
+      DupWinDim(&wd, ind, renew);
+      if (MemFullFlag() != 0) return -1;
+      Wind* stored = reinterpret_cast<Wind*>(GetElemRec(type, ind));
+      stored->winDim = wd;
+      UpdElemCheckSum(stored, false);
+    }
+    if (prevCopy != 0) {
+      Wind* prev = reinterpret_cast<Wind*>(GetElemRec(type, prevCopy));
+      prev->nextLink = ind;
+      UpdElemCheckSum(prev, false);
+    } else {
+      Wall* nw = reinterpret_cast<Wall*>(GetElemRec(kWallType, newWall));
+      (kind == kWindKind ? nw->firstWind : nw->firstDoor) = ind;
+      UpdElemCheckSum(nw, false);
+    }
+    MapElemIndex(type, e, ind);
+    prevCopy = ind;
+    return next;
+  });
+}
+
+void DupGables(int32_t wall, int32_t colu, bool renew) {
+  const bool ofWall = wall > 0;
+  const ElemTypeCode ownerType = ofWall ? kWallType : kColuType;
+  const int32_t owner = ofWall ? wall : colu;
+  if (!InTable(ownerType, owner)) return;
+  int32_t* firstField = ofWall ? &reinterpret_cast<Wall*>(GetElemRec(kWallType, owner))->firstGable
+                               : &reinterpret_cast<Colu*>(GetElemRec(kColuType, owner))->firstGable;
+  const int32_t head = *firstField;
+  *firstField = 0;
+  UpdElemCheckSum(GetElemRec(ownerType, owner), false);
+  int32_t prevCopy = 0;
+  WalkChain(kGableType, head, [&](int32_t e) -> int32_t {
+    Gable c = ReadRec<Gable>(kGableType, e);
+    const int32_t next = c.nextLink;
+    const int32_t ind = Reserve(NewGableInd());
+    if (ind == 0) return -1;
+    c.prevLink = prevCopy != 0 ? prevCopy : -owner;
+    c.nextLink = 0;
+    if (renew) Renew(&c.head);
+    PutGableRec(ind, &c);
+    if (prevCopy != 0) {
+      Gable* prev = reinterpret_cast<Gable*>(GetElemRec(kGableType, prevCopy));
+      prev->nextLink = ind;
+      UpdElemCheckSum(prev, false);
+    } else {
+      ElemHead* o = GetElemRec(ownerType, owner);
+      if (ofWall) reinterpret_cast<Wall*>(o)->firstGable = ind;
+      else reinterpret_cast<Colu*>(o)->firstGable = ind;
+      UpdElemCheckSum(o, false);
+    }
+    prevCopy = ind;
+    return next;
+  });
+}
+
+void DupWall(int32_t wall, int32_t* newInd, bool renew) {
+  if (newInd == nullptr) return;
+  *newInd = 0;
+  if (!InTable(kWallType, wall)) return;
+  Wall c = ReadRec<Wall>(kWallType, wall);
+  c.conWall1 = 0;
+  c.conWall2 = 0;
+  Node nodes[2];
+  const int32_t oldNodes[2] = {c.begNode, c.endNode};
+  for (int k = 0; k < 2; ++k) {
+    std::memset(&nodes[k], 0, sizeof nodes[k]);
+    nodes[k].head.state = 1;
+    nodes[k].head.story = c.head.story;
+    nodes[k].head.unId = GetNewUnId();
+    nodes[k].useCount = 1;
+    if (InTable(kNodeType, oldNodes[k])) nodes[k].pos = ReadRec<Node>(kNodeType, oldNodes[k]).pos;
+  }
+  const int32_t n1 = NewNodeInd();
+  const int32_t n2 = n1 != 0 ? NewNodeInd() : 0;
+  const int32_t ind = n2 != 0 ? NewWallInd() : 0;
+  if (ind == 0) {
+    SetMemFullFlag();
+    return;
+  }
+  ClearMemFullFlag();
+  *newInd = ind;
+  c.begNode = n1;
+  c.endNode = n2;
+  if (renew) Renew(&c.head);
+  c.label = DupOwnLabel(c.label, ind, c.head, renew);
+  PutNodeRec(n1, &nodes[0]);
+  PutNodeRec(n2, &nodes[1]);
+  PutWallRec(ind, &c);
+  MapElemIndex(kWallType, wall, ind);
+  DupGables(ind, 0, renew);
+  if (MemFullFlag() == 0) DupWallOpenings(ind, renew, true, kDoorKind);
+  if (MemFullFlag() == 0) DupWallOpenings(ind, renew, true, kWindKind);
+  if (MemFullFlag() != 0) {
+    FreeWallCopy(ind);
+    *newInd = 0;
+  }
+}
+
+void DupColu(int32_t colu, int32_t* newInd, bool renew) {
+  if (newInd == nullptr) return;
+  *newInd = 0;
+  if (!InTable(kColuType, colu)) return;
+  Colu c = ReadRec<Colu>(kColuType, colu);
+  const int32_t ind = *newInd = Reserve(NewColuInd());
+  if (ind == 0) return;
+  StoreLabelledCopy(&c, kColuType, colu, ind, renew, PutColuRec);
+  DupGables(0, ind, renew);
+  if (MemFullFlag() != 0) {
+    FreeColu(ind);
+    *newInd = 0;
+  }
+}
+
+void DupSymbKind(int32_t symb, int32_t* newInd, bool renew, int16_t kind) {
+  if (newInd == nullptr) return;
+  *newInd = 0;
+  const ElemTypeCode type = kind == 4 ? kLightType : kind == 5 ? kVirtSyType : kSymbType;
+  if ((kind < 3 || kind > 5) || !InTable(type, symb)) return;
+  Symb c = ReadRec<Symb>(type, symb);
+  const int32_t ind = Reserve(kind == 4 ? NewLightInd() : kind == 5 ? NewVirtSyInd() : NewSymbInd());
+  if (ind == 0) return;
+  if (!(kind == 5 ? DupMemoRef(DupSymbImMemo, &c.symbImage) : DupMemoRef(DupAddParMemo, &c.addPar))) return;
+  *newInd = ind;
+  StoreLabelledCopy(&c, type, symb, ind, renew, [kind](int32_t i, Symb* r) { PutSymbKindRec(i, r, kind); });
+}
+void DupSymb(int32_t symb, int32_t* newInd, bool renew) { DupSymbKind(symb, newInd, renew, 3); }
+void DupLight(int32_t light, int32_t* newInd, bool renew) { DupSymbKind(light, newInd, renew, 4); }
+
+void DupCeil(int32_t ceil, int32_t* newInd, bool renew) {
+  if (newInd == nullptr) return;
+  *newInd = 0;
+  if (!InTable(kCeilType, ceil)) return;
+  Ceil c = ReadRec<Ceil>(kCeilType, ceil);
+  const int32_t ind = *newInd = Reserve(NewCeilInd());
+  if (ind == 0 || !DupMemoRef(CopyPoly, &c.poly.poly)) return;
+  StoreLabelledCopy(&c, kCeilType, ceil, ind, renew, PutCeilRec);
+}
+
+void DupOldRoof(int32_t roof, int32_t* newInd, bool renew) {
+  if (newInd == nullptr) return;
+  *newInd = 0;
+  if (!InTable(kOldRoofType, roof)) return;
+  OldRoof c = ReadRec<OldRoof>(kOldRoofType, roof);
+  const int32_t ind = *newInd = Reserve(NewOldRoofInd());
+  if (ind == 0 || !DupMemoRef(CopyPoly, &c.pointBlock)) return;
+  StoreLabelledCopy(&c, kOldRoofType, roof, ind, renew, PutOldRoofRec);
+}
+
+void DupNewRoof(int32_t roof, int32_t* newInd, bool renew) {
+  if (newInd == nullptr) return;
+  *newInd = 0;
+  if (!InTable(kNewRoofType, roof)) return;
+  NewRoof c = ReadRec<NewRoof>(kNewRoofType, roof);
+  const int32_t ind = *newInd = Reserve(NewNewRoofInd());
+  if (ind == 0 || !DupMemoRef(CopyPoly, &c.poly.poly)) return;
+  if (c.roofSide > 0) {
+    DupRoofSideMemo(&c.roofSide);
+    if (c.roofSide == 0) {
+      SetMemFullFlag();
+      return;
+    }
+  }
+  StoreLabelledCopy(&c, kNewRoofType, roof, ind, renew, PutNewRoofRec);
+}
+
+void DupHatch(int32_t hatch, int32_t* newInd, bool renew) {
+  if (newInd == nullptr) return;
+  *newInd = 0;
+  if (!InTable(kHatchType, hatch)) return;
+  Hatch c = ReadRec<Hatch>(kHatchType, hatch);
+  const int32_t ind = *newInd = Reserve(NewHatchInd());
+  if (ind == 0 || !DupMemoRef(CopyPoly, &c.poly.poly)) return;
+  if (renew) c.word172 = 0;
+  if (InTable(kNoteType, c.areaNote)) {
+    const int32_t noteInd = NewNoteInd();
+    if (noteInd == 0) {
+      SetMemFullFlag();
+      FreeMemoInd(c.poly.poly);
+      return;
+    }
+    Note n = ReadRec<Note>(kNoteType, c.areaNote);
+    n.owner = ind;
+    if (renew) Renew(&n.head);
+    PutNoteRec(noteInd, &n);
+    MapElemIndex(kNoteType, c.areaNote, noteInd);
+    c.areaNote = noteInd;
+  }
+  StoreLabelledCopy(&c, kHatchType, hatch, ind, renew, PutHatchRec);
+}
+
+// The copies of the drafting types without labels: memo, arrow, renewal, store, map.
+namespace {
+template <class T, class Put>
+void DupPlain(ElemTypeCode type, int32_t old, int32_t* newInd, bool renew, int32_t (*reserve)(),
+              void (*memo)(int32_t*), int32_t T::*memoField, int32_t T::*arrowField, Put put, bool resetOnFail) {
+  if (newInd == nullptr) return;
+  *newInd = 0;
+  if (!InTable(type, old)) return;
+  T c = ReadRec<T>(type, old);
+  const int32_t ind = Reserve(reserve());
+  if (ind == 0) return;
+  *newInd = ind;
+  if (memo != nullptr && !DupMemoRef(memo, &(c.*memoField))) {
+    if (resetOnFail) *newInd = 0;
+    return;
+  }
+  if (renew) Renew(&c.head);
+  if (arrowField != nullptr) c.*arrowField = DupArrow(c.*arrowField, renew);
+  put(ind, &c);
+  MapElemIndex(type, old, ind);
+}
+}  // namespace
+
+void DupPictObj(int32_t pict, int32_t* newInd, bool renew) {
+  DupPlain<PictObj>(kPictObjType, pict, newInd, renew, NewPictObjInd, DupPictMemo, &PictObj::pict, nullptr,
+                    PutPictObjRec, true);
+}
+void DupWord(int32_t word, int32_t* newInd, bool renew) {
+  DupPlain<Word>(kWordType, word, newInd, renew, NewWordInd, DupTextMemo, &Word::text, nullptr, PutWordRec, true);
+}
+void DupSpline(int32_t spline, int32_t* newInd, bool renew) {
+  DupPlain<Spline>(kSplineType, spline, newInd, renew, NewSplineInd, DupBezierMemo, &Spline::bezier, &Spline::arrow,
+                   PutSplineRec, true);
+}
+void DupLine(int32_t line, int32_t* newInd, bool renew) {
+  DupPlain<Line>(kLineType, line, newInd, renew, NewLineInd, nullptr, nullptr, &Line::arrow,
+                 [renew](int32_t i, Line* r) {
+                   if (renew) r->word104 = 0;
+                   PutLineRec(i, r);
+                 },
+                 false);
+}
+void DupArc(int32_t arc, int32_t* newInd, bool renew) {
+  DupPlain<Arc>(kArcType, arc, newInd, renew, NewArcInd, nullptr, nullptr, &Arc::arrow, PutArcRec, false);
+}
+void DupCirc(int32_t circ, int32_t* newInd, bool renew) {
+  DupPlain<Circ>(kCircType, circ, newInd, renew, NewCircInd, nullptr, nullptr, nullptr, PutCircRec, false);
+}
+void DupHot(int32_t hot, int32_t* newInd, bool renew) {
+  DupPlain<Hot>(kHotType, hot, newInd, renew, NewHotInd, nullptr, nullptr, nullptr, PutHotRec, false);
+}
+void DupCutPlane(int32_t cutPlane, int32_t* newInd, bool renew) {
+  DupPlain<CutPlane>(kCutPlaneType, cutPlane, newInd, renew, NewCutPlaneInd, nullptr, nullptr, nullptr,
+                     PutCutPlaneRec, false);
+}
+
+void DupElDim(int32_t elDim, int32_t* newInd, bool renew) {
+  if (newInd == nullptr) return;
+  *newInd = 0;
+  if (!InTable(kElDimType, elDim)) return;
+  ElDim c = ReadRec<ElDim>(kElDimType, elDim);
+  const int32_t noteInd = NewNoteInd();
+  const int32_t ind = noteInd != 0 ? NewElDimInd() : 0;
+  if (Reserve(ind) == 0) return;
+  Note n{};
+  if (InTable(kNoteType, c.note)) n = ReadRec<Note>(kNoteType, c.note);
+  n.owner = ind;
+  if (renew) {
+    Renew(&n.head);
+    Renew(&c.head);
+  }
+  PutNoteRec(noteInd, &n);
+  c.note = noteInd;
+  PutElDimRec(ind, &c);
+  MapElemIndex(kElDimType, elDim, ind);
+  *newInd = ind;
+}
+
+int32_t DupArrow(int32_t arrow, bool renew) {
+  if (!InTable(kArrowType, arrow)) return 0;
+  Arrow c = ReadRec<Arrow>(kArrowType, arrow);
+  const int32_t ind = NewArrowInd();
+  if (ind == 0) return 0;
+  if (renew) Renew(&c.head);
+  PutArrowRec(ind, &c);
+  return ind;
+}
+
+void CircToArc(int32_t circ, int32_t* arc, bool renew) {
+  if (arc == nullptr) return;
+  *arc = 0;
+  if (!InTable(kCircType, circ)) return;
+  Arc c = ReadRec<Circ>(kCircType, circ);
+  const int32_t ind = *arc = Reserve(NewArcInd());
+  if (ind == 0) return;
+  c.begAng = 0.0;
+  c.endAng = kFullTurn;
+  c.beg = Coord{c.centre.x + c.radius, c.centre.y};
+  c.end = c.beg;
+  c.bytes188[0] = 0;  // the clockwise flag
+  if (renew) Renew(&c.head);
+  PutArcRec(ind, &c);
+}
+
+void RenewLabel(int32_t label, int32_t* newInd) {
+  if (newInd == nullptr) return;
+  *newInd = 0;
+  if (!InTable(kLabelType, label)) return;
+  Label c = ReadRec<Label>(kLabelType, label);
+  const int32_t ind = NewLabelInd();
+  if (ind == 0) return;
+  PutLabelRec(ind, &c);
+  ElemTypeCode ownerType = 0;
+  switch (c.ownerKind) {
+    case kWallType: case kWindType: case kDoorType: case kSymbType: case kLightType: case kCeilType:
+    case kOldRoofType: case kNewRoofType: case kHatchType: case kVirtSyType: case kColuType: case kWall2Type:
+      ownerType = c.ownerKind;
+      break;
+    default: break;
+  }
+  if (ownerType != 0 && InTable(ownerType, c.owner)) {
+    // Every labelled record keeps its label index at the offset the field code 1207 names.
+    ElemHead* o = GetElemRec(ownerType, c.owner);
+    int32_t* field = nullptr;
+    switch (ownerType) {
+      case kWallType: field = &reinterpret_cast<Wall*>(o)->label; break;
+      case kWall2Type: field = &reinterpret_cast<Wall2*>(o)->label; break;
+      case kWindType: case kDoorType: field = &reinterpret_cast<Wind*>(o)->label; break;
+      case kSymbType: case kLightType: case kVirtSyType: field = &reinterpret_cast<Symb*>(o)->label; break;
+      case kCeilType: field = &reinterpret_cast<Ceil*>(o)->label; break;
+      case kOldRoofType: field = &reinterpret_cast<OldRoof*>(o)->label; break;
+      case kNewRoofType: field = &reinterpret_cast<NewRoof*>(o)->label; break;
+      case kHatchType: field = &reinterpret_cast<Hatch*>(o)->label; break;
+      case kColuType: field = &reinterpret_cast<Colu*>(o)->label; break;
+      default: break;
+    }
+    if (field != nullptr) {
+      *field = ind;
+      UpdElemCheckSum(o, false);
+    }
+  }
+  MapElemIndex(kLabelType, label, ind);
+  RmveLabel(label);
+  LogElemChange(kLabelChange, ind);
+  *newInd = ind;
+}
+
+void RenewOpening(int32_t opening, int32_t* newInd, int16_t kind) {
+  if (newInd == nullptr) return;
+  *newInd = 0;
+  const ElemTypeCode type = kind == kWindKind ? kWindType : kDoorType;
+  if (!InTable(type, opening)) return;
+  Wind c = ReadRec<Wind>(type, opening);
+  const int32_t ind = Reserve(kind == kWindKind ? NewWindInd() : NewDoorInd());
+  if (ind == 0 || !DupMemoRef(DupAddParMemo, &c.addPar)) return;
+  if (c.winDim > 0) {
+    DupWinDim(&c.winDim, ind, false);
+    if (MemFullFlag() != 0) {
+      FreeMemoInd(c.addPar);
+      return;
+    }
+  }
+  c.label = c.label > 0 ? DupLabel(c.label, ind, 0, false) : 0;
+  RmveOpening(opening, kind);
+  const int32_t wallInd = -c.ownerLink;
+  if (c.ownerLink < 0) {
+    if (InTable(kWallType, wallInd)) {
+      Wall* w = reinterpret_cast<Wall*>(GetElemRec(kWallType, wallInd));
+      (kind == kWindKind ? w->firstWind : w->firstDoor) = ind;
+      UpdElemCheckSum(w, false);
+    }
+  } else if (InTable(type, c.ownerLink)) {
+    Wind* prev = reinterpret_cast<Wind*>(GetElemRec(type, c.ownerLink));
+    prev->nextLink = ind;
+    UpdElemCheckSum(prev, false);
+  }
+  if (InTable(type, c.nextLink)) {
+    Wind* next = reinterpret_cast<Wind*>(GetElemRec(type, c.nextLink));
+    next->ownerLink = ind;
+    UpdElemCheckSum(next, false);
+  }
+  c.head.state = c.head.state < 0 ? static_cast<int8_t>(-c.head.state) : c.head.state;
+  PutWindDoorRec(ind, &c, kind);
+  LogElemChange(kind == kWindKind ? kWindChange : kDoorChange, ind);
+  MapElemIndex(type, opening, ind);
+  *newInd = ind;
+}
+
+void UnlinkWall(int32_t wall) {
+  if (!InTable(kWallType, wall)) return;
+  Wall* w = reinterpret_cast<Wall*>(GetElemRec(kWallType, wall));
+  w->conWall1 = 0;
+  w->conWall2 = 0;
+  UpdElemCheckSum(w, false);
+  const int32_t n = CountOf(kWallType);
+  for (int32_t i = 1; i <= n; ++i) {
+    if (i == wall) continue;
+    Wall* o = reinterpret_cast<Wall*>(GetElemRec(kWallType, i));
+    if (o->head.state <= 0) continue;
+    if (o->conWall1 == wall) o->conWall1 = 0;
+    else if (o->conWall2 == wall) o->conWall2 = 0;
+    else continue;
+    UpdElemCheckSum(o, false);
+    if (GetCoreHooks().elemChanged != nullptr) GetCoreHooks().elemChanged(i, kWallType);
+  }
+}

@@ -1,0 +1,213 @@
+// Copies of elements with their dependants, replacements that keep the undo log's old record, the
+// index maps that carry links over, and the unlinking of a wall from its neighbours.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "base/handle_utils.h"
+#include "database/elem_links.h"
+#include "database/record_layouts.h"
+#include "database/record_store.h"
+#include "edit/edit_services.h"
+#include "edit/elem_dup.h"
+#include "support/undo_fixture.h"
+
+namespace elem_dup_test {
+
+namespace {
+
+class ElemDupTest : public UndoFixture {
+ protected:
+  void SetUp() override {
+    UndoFixture::SetUp();
+    ClearMemFullFlag();
+  }
+  void TearDown() override {
+    DisposeElemIndexMaps();
+    ClearMemFullFlag();
+    UndoFixture::TearDown();
+  }
+  // The opening chain of a wall in order, with the check that each previous link names the one before.
+  static std::vector<int32_t> Chain(int32_t wall, int16_t kind) {
+    const ElemTypeCode type = kind == kWindKind ? kWindType : kDoorType;
+    const Wall* w = R<Wall>(kWallType, wall);
+    std::vector<int32_t> out;
+    int32_t prev = -wall;
+    for (int32_t e = kind == kWindKind ? w->firstWind : w->firstDoor; e > 0 && out.size() < 20;
+         e = R<Wind>(type, e)->nextLink) {
+      EXPECT_EQ(R<Wind>(type, e)->ownerLink, prev) << "opening " << e;
+      out.push_back(e);
+      prev = e;
+    }
+    return out;
+  }
+};
+
+TEST_F(ElemDupTest, WallCopyTakesItsOpeningsGablesAndNewNodes) {
+  const int32_t wall = AddWall();
+  for (int k = 0; k < 3; ++k) AddOpening(wall, kDoorKind);
+  for (int k = 0; k < 2; ++k) AddOpening(wall, kWindKind);
+  AddGable(wall);
+  AddGable(wall);
+  const int32_t other = AddWall();
+  R<Wall>(kWallType, wall)->conWall1 = other;
+  R<Node>(kNodeType, R<Wall>(kWallType, wall)->begNode)->pos = Coord{1, 2};
+  ASSERT_TRUE(NewElemIndexMaps());
+  int32_t copy = 0;
+  DupWall(wall, &copy, true);
+  ASSERT_GT(copy, 0);
+  EXPECT_EQ(MemFullFlag(), 0);
+  const Wall* c = R<Wall>(kWallType, copy);
+  const Wall* o = R<Wall>(kWallType, wall);
+  EXPECT_EQ(c->conWall1, 0);
+  EXPECT_NE(c->begNode, o->begNode);
+  EXPECT_NE(c->endNode, o->endNode);
+  EXPECT_EQ(R<Node>(kNodeType, c->begNode)->pos.x, 1.0);
+  EXPECT_EQ(R<Node>(kNodeType, c->begNode)->useCount, 1);
+  EXPECT_NE(c->head.unId, o->head.unId);
+  EXPECT_EQ(MappedElemIndex(kWallType, wall), copy);
+  const std::vector<int32_t> oldDoors = Chain(wall, kDoorKind), newDoors = Chain(copy, kDoorKind);
+  const std::vector<int32_t> oldWinds = Chain(wall, kWindKind), newWinds = Chain(copy, kWindKind);
+  ASSERT_EQ(newDoors.size(), 3u);
+  ASSERT_EQ(newWinds.size(), 2u);
+  for (size_t k = 0; k < newDoors.size(); ++k) {
+    EXPECT_NE(newDoors[k], oldDoors[k]);
+    EXPECT_EQ(MappedElemIndex(kDoorType, oldDoors[k]), newDoors[k]);
+    const Wind* d = R<Wind>(kDoorType, newDoors[k]);
+    ASSERT_GT(d->winDim, 0);
+    EXPECT_NE(d->winDim, R<Wind>(kDoorType, oldDoors[k])->winDim);
+    EXPECT_EQ(R<WinDim>(kWinDimType, d->winDim)->opening, newDoors[k]);
+    EXPECT_EQ(R<Note>(kNoteType, R<WinDim>(kWinDimType, d->winDim)->note2)->owner, d->winDim);
+    EXPECT_NE(d->label, R<Wind>(kDoorType, oldDoors[k])->label);
+    EXPECT_EQ(R<Label>(kLabelType, d->label)->owner, newDoors[k]);
+    EXPECT_NE(d->addPar, R<Wind>(kDoorType, oldDoors[k])->addPar);
+  }
+  for (size_t k = 0; k < newWinds.size(); ++k) EXPECT_EQ(MappedElemIndex(kWindType, oldWinds[k]), newWinds[k]);
+  // The old chains are untouched and the gable chain is copied with the copy as its owner.
+  EXPECT_EQ(oldDoors.size(), 3u);
+  ASSERT_GT(c->firstGable, 0);
+  EXPECT_NE(c->firstGable, o->firstGable);
+  EXPECT_EQ(R<Gable>(kGableType, c->firstGable)->prevLink, -copy);
+  const int32_t g2 = R<Gable>(kGableType, c->firstGable)->nextLink;
+  ASSERT_GT(g2, 0);
+  EXPECT_EQ(R<Gable>(kGableType, g2)->prevLink, c->firstGable);
+  EXPECT_EQ(R<Gable>(kGableType, g2)->nextLink, 0);
+}
+
+TEST_F(ElemDupTest, DamagedOpeningChainStopsAtABadLink) {
+  const int32_t wall = AddWall();
+  const int32_t a = AddOpening(wall, kDoorKind);
+  R<Wind>(kDoorType, a)->nextLink = 9999;  // outside the table
+  ASSERT_TRUE(NewElemIndexMaps());
+  int32_t copy = 0;
+  DupWall(wall, &copy, false);
+  ASSERT_GT(copy, 0);
+  const int32_t first = R<Wall>(kWallType, copy)->firstDoor;
+  ASSERT_GT(first, 0);
+  EXPECT_EQ(R<Wind>(kDoorType, first)->nextLink, 0);
+  // Without renewal the copy keeps the unique id.
+  EXPECT_EQ(R<Wall>(kWallType, copy)->head.unId, R<Wall>(kWallType, wall)->head.unId);
+}
+
+TEST_F(ElemDupTest, LabelCopies) {
+  const int32_t label = AddElem(kLabelType);
+  Label* l = R<Label>(kLabelType, label);
+  l->ownerKind = kWallType;
+  l->owner = 3;
+  l->angMode = 0;
+  l->textMode = 2;
+  std::strcpy(l->text, "77");
+  UpdElemCheckSum(l, false);
+  struct Case {
+    const char* what;
+    int32_t owner, number;
+    bool renew;
+    uint8_t ownerKind, textMode, angMode;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"free label", 0, 0, true, 9, 0, 3, "77"},
+      {"follows the owner's new id", 5, 1234, true, kWallType, 2, 0, "1234"},
+      {"number 0 keeps the text", 5, 0, false, kWallType, 2, 0, "77"},
+  };
+  for (const Case& c : cases) {
+    const int32_t ind = DupLabel(label, c.owner, c.number, c.renew);
+    ASSERT_GT(ind, 0) << c.what;
+    const Label* r = R<Label>(kLabelType, ind);
+    EXPECT_EQ(r->owner, c.owner) << c.what;
+    EXPECT_EQ(r->ownerKind, c.ownerKind) << c.what;
+    EXPECT_EQ(r->textMode, c.textMode) << c.what;
+    EXPECT_EQ(r->angMode, c.angMode) << c.what;
+    EXPECT_STREQ(r->text, c.text) << c.what;
+    EXPECT_EQ(r->head.unId != l->head.unId, c.renew) << c.what;
+    EXPECT_TRUE(IsElemCheckSumOK(r)) << c.what;
+  }
+  EXPECT_EQ(DupLabel(0, 1, 0, true), 0);
+  EXPECT_EQ(DupLabel(label + 100, 1, 0, true), 0);
+}
+
+TEST_F(ElemDupTest, UnlinkWallClearsBothWays) {
+  const int32_t a = AddWall(), b = AddWall(), c = AddWall();
+  R<Wall>(kWallType, a)->conWall1 = b;
+  R<Wall>(kWallType, b)->conWall2 = a;
+  R<Wall>(kWallType, c)->conWall1 = a;
+  R<Wall>(kWallType, c)->conWall2 = b;
+  UnlinkWall(a);
+  EXPECT_EQ(R<Wall>(kWallType, a)->conWall1, 0);
+  EXPECT_EQ(R<Wall>(kWallType, b)->conWall2, 0);
+  EXPECT_EQ(R<Wall>(kWallType, c)->conWall1, 0);
+  EXPECT_EQ(R<Wall>(kWallType, c)->conWall2, b);
+  EXPECT_TRUE(IsElemCheckSumOK(R<Wall>(kWallType, c)));
+}
+
+TEST_F(ElemDupTest, RenewedOpeningTakesItsPlaceInTheChain) {
+  const int32_t wall = AddWall();
+  const int32_t a = AddOpening(wall, kWindKind);
+  const int32_t b = AddOpening(wall, kWindKind);
+  const int32_t c = AddOpening(wall, kWindKind);
+  ASSERT_TRUE(NewElemIndexMaps());
+  int32_t nb = 0;
+  RenewOpening(b, &nb, kWindKind);
+  ASSERT_GT(nb, 0);
+  EXPECT_EQ(R<Wind>(kWindType, a)->nextLink, nb);
+  EXPECT_EQ(R<Wind>(kWindType, c)->ownerLink, nb);
+  EXPECT_EQ(R<Wind>(kWindType, nb)->head.unId, R<Wind>(kWindType, b)->head.unId);
+  EXPECT_LT(State(kWindType, b), 0);  // removed undoably
+  EXPECT_EQ(MappedElemIndex(kWindType, b), nb);
+  int32_t na = 0;
+  RenewOpening(a, &na, kWindKind);
+  EXPECT_EQ(R<Wall>(kWallType, wall)->firstWind, na);
+}
+
+TEST_F(ElemDupTest, CircleBecomesAFullTurnArc) {
+  const int32_t circ = AddElem(kCircType);
+  Circ* c = R<Circ>(kCircType, circ);
+  c->centre = Coord{1, 2};
+  c->radius = 3;
+  int32_t arc = 0;
+  CircToArc(circ, &arc, true);
+  ASSERT_GT(arc, 0);
+  const Arc* a = R<Arc>(kArcType, arc);
+  EXPECT_EQ(a->begAng, 0.0);
+  EXPECT_EQ(a->endAng, 6.283185307179586);
+  EXPECT_EQ(a->beg.x, 4.0);
+  EXPECT_EQ(a->end.y, 2.0);
+}
+
+TEST_F(ElemDupTest, SavedMapsComeBack) {
+  ASSERT_TRUE(NewElemIndexMaps());
+  ElemIndexMapSet saved;
+  SaveElemIndexMaps(&saved);
+  ElemIndexMapSet none{};
+  RestoreElemIndexMaps(none);
+  EXPECT_EQ(GetElemMarkHdl(kWallType), nullptr);
+  MapElemIndex(kWallType, 1, 5);  // no map: nothing happens
+  RestoreElemIndexMaps(saved);
+  EXPECT_EQ(GetElemMarkHdl(kWallType), saved.maps[0]);
+}
+
+}  // namespace
+
+}  // namespace elem_dup_test
