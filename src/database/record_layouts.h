@@ -200,7 +200,8 @@ struct Gable {
   int32_t headId44;
   int32_t prevLink;  // Gable chain of the owner
   int32_t nextLink;
-  double rsv56[4];
+  double plane[4];    // nx, ny, nz, d in the owner's frame (x along the axis from the begin, y across,
+                      // z up): the plane nx x + ny y + nz z = d
   uint8_t ownerKind;  // 1 column, otherwise wall
   uint8_t byte89;
   int16_t rsv90;

@@ -83,7 +83,7 @@ const FieldRow kFields[] = {
     F(Colu, height, 160, 8), F(Colu, bottom, 168, 8), F(Colu, rotCos, 176, 8),
     F(Colu, rotSin, 184, 8), F(Colu, centre, 192, 16), F(Colu, rsv208, 208, 32),
 
-    HEAD(Gable), F(Gable, prevLink, 48, 4), F(Gable, nextLink, 52, 4), F(Gable, rsv56, 56, 32),
+    HEAD(Gable), F(Gable, prevLink, 48, 4), F(Gable, nextLink, 52, 4), F(Gable, plane, 56, 32),
     F(Gable, ownerKind, 88, 1), F(Gable, byte89, 89, 1), F(Gable, rsv90, 90, 2),
     F(Gable, rsv92, 92, 4),
 
