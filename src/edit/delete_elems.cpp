@@ -24,6 +24,7 @@
 #include "dimensions/poly_area.h"
 #include "edit/edit_command_services.h"
 #include "edit/elem_dup.h"
+#include "edit/xform_sel_tests.h"
 #include "geom/elem_ref_points.h"
 #include "geom/wall_geometry.h"
 #include "plandraw/plan_draw_services.h"
@@ -990,7 +991,7 @@ void DeleteSelection() {
     SelOpeningsOfSelWall2s(CountOf(kWall2Type));
   }
   int32_t total = 0, weighted = 0;
-  CountSelForRedraw(nullptr, &total, &weighted, true);
+  CountDrawItems(nullptr, &total, &weighted, true);
   bool drawEach = weighted < total / 2;
   if (MemFullFlag() == 0) {
     InvalGather gather;

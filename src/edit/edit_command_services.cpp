@@ -17,7 +17,6 @@ constexpr int32_t kSectEntrySize = 20;
 
 EditServiceCalls gCalls;
 LastChangedItemRec gLastChanged{};
-int32_t gDrawListItems = 0;
 
 int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 
@@ -40,35 +39,6 @@ struct SectEntry {
 static_assert(sizeof(SectEntry) == kSectEntrySize);
 
 }  // namespace
-
-int32_t CountSelForRedraw(int32_t* counts, int32_t* total, int32_t* weighted, bool withConstr) {
-  (void)counts;
-  int32_t w = 0;
-  for (ElemTypeCode t : {kCeilType, kColuType, kWallType, kWall2Type, kDoorType, kWindType, kSymbType, kLightType,
-                         kVirtSyType, kOldRoofType, kNewRoofType, kNoteType, kRoomType, kCutPlaneType, kCameraType,
-                         kHatchType, kLineType, kWordType, kArcType, kCircType, kSplineType, kPictObjType, kHotType}) {
-    w += CountFlags(t);
-  }
-  tb::Handle dims = GetSelFlagsOfType(kDimType, nullptr);
-  for (int32_t d = 1; d <= CountOf(kDimType); ++d) {
-    if (!IsFlagSet(dims, d)) continue;
-    ++w;
-    int32_t n = CountOf(kDimElemType);
-    int32_t e = reinterpret_cast<const Dim*>(GetDimRec(d))->firstDimElem;
-    for (int32_t steps = 0; steps < n && e >= 1 && e <= n; ++steps) {
-      const DimElem* de = reinterpret_cast<const DimElem*>(GetDimElemRec(e));
-      if (de->head.state > 0) ++w;
-      e = de->nextLink;
-    }
-  }
-  for (ElemTypeCode t : {kRadDimType, kLevDimType, kElDimType, kAngDimType}) w += 2 * CountFlags(t);
-  if (withConstr) w += 4 * CountFlags(kLabelType);
-  if (total != nullptr) *total = gDrawListItems;
-  if (weighted != nullptr) *weighted = w;
-  return w;
-}
-
-void SetDrawListItemCount(int32_t n) { gDrawListItems = n; }
 
 LastChangedItemRec& LastChangedItem() { return gLastChanged; }
 
@@ -124,5 +94,4 @@ const EditServiceCalls& GetEditServiceCalls() { return gCalls; }
 void ResetEditServices() {
   gCalls = EditServiceCalls{};
   gLastChanged = LastChangedItemRec{};
-  gDrawListItems = 0;
 }

@@ -1,12 +1,9 @@
-// The element-editing services that selecting, deleting and the updates across databases call:
-// unlinking a wall from its neighbours, duplicating a label, the redraw estimate of a deletion, the
+// The element-editing services that selecting, deleting and the updates across databases call: the
 // record of the last changed item, the plan elements behind a section's virtual symbols, the 3D
 // window's candidate marking and projected area test, and wall outline rebuilds.
 //
-// Element editing is not built yet. What the database relies on is done for real where it is small
-// (a label copy, the weighted count of the selection, the section-to-plan collection); the rest is
-// recorded: there is no 3D model, so no element is a 3D candidate and no projected element hits an
-// area.
+// The section-to-plan collection is done for real; the rest is recorded: there is no 3D model, so no
+// element is a 3D candidate and no projected element hits an area.
 #pragma once
 
 #include <cstdint>
@@ -18,10 +15,6 @@
 #include "platform/toolbox/types.h"
 
 
-// total: the items of the plan drawing's cached lists (what a full redraw draws); weighted: the
-// selected elements, weighted by their drawing cost. Returns weighted.
-int32_t CountSelForRedraw(int32_t* counts, int32_t* total, int32_t* weighted, bool withConstr);
-void SetDrawListItemCount(int32_t n);
 
 // The editing's record of the last changed item and its vertex shift word.
 struct LastChangedItemRec {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/toolbox/memory.h"
+#include "plandraw/disp_list.h"
+
 #include <algorithm>
 
 #include <cstring>
@@ -36,6 +39,23 @@
 namespace delete_elems_test {
 
 namespace {
+
+// The plan's drawing lists hold n entries of 16 bytes (what a full redraw of the window draws).
+void SetDrawnEntries(int32_t n) {
+  for (DispList* l : {&gFillDispList(), &gRoomDispList(), &gTopDispList()}) l->used = 0;
+  DispList& main = gMainDispList();
+  if (main.data == nullptr) main.data = tb::NewHandleClear(0);
+  tb::SetHandleSize(main.data, n * 16);
+  ASSERT_EQ(GetHdlSize(main.data), n * 16);
+  for (int32_t k = 0; k < n; ++k) {
+    DispRec r{};
+    r.opcode = 1;
+    r.size = 16;
+    WriteDispRec(*main.data + 16 * k, r);
+  }
+  main.capacity = n * 16;
+  main.used = n * 16;
+}
 
 std::vector<int32_t> Ints(tb::Handle h) {
   std::vector<int32_t> v(static_cast<size_t>(GetHdlSize(h) / 4));
@@ -276,7 +296,7 @@ TEST_F(DeleteElemsTest, FewSelectedElementsAreErasedOneByOneManyRedrawTheWindowO
   ASSERT_NE(NewPlanWin(), nullptr);
   ClearStandInCalls();
   ClearWindowFrameLog();
-  SetDrawListItemCount(10);
+  SetDrawnEntries(10);
   ASSERT_EQ(AppendSelElem(kLineType, a, 1), 0);
   DeleteSelection();
   EXPECT_EQ(CountProbeDraws(kLineType, a, true), 1);
@@ -285,7 +305,7 @@ TEST_F(DeleteElemsTest, FewSelectedElementsAreErasedOneByOneManyRedrawTheWindowO
   const std::vector<std::string>& frames = GetWindowFrameLog();
   EXPECT_NE(std::find(frames.begin(), frames.end(), "winControls"), frames.end()) << "the plan window is replayed";
   ClearProbeDraws();
-  SetDrawListItemCount(2);  // one selected is not below half of two
+  SetDrawnEntries(2);  // one selected is not below half of two
   ASSERT_EQ(AppendSelElem(kLineType, b, 1), 0);
   DeleteSelection();
   EXPECT_LT(State(kLineType, b), 0);
@@ -336,7 +356,7 @@ TEST_F(DeleteElemsTest, DeletedFillsLeaveTheUpdateRegionOfTheirErasuresOneByOne)
   ASSERT_FALSE(tb::EmptyRgn(oneByOne));
   // The same fills deleted: each erased (few of the drawn elements are selected).
   tb::SetEmptyRgn(update);
-  SetDrawListItemCount(100);
+  SetDrawnEntries(100);
   for (size_t k = 0; k < fills.size(); k += 2) ASSERT_EQ(AppendSelElem(kHatchType, fills[k], 1), 0);
   ASSERT_EQ(NewSelFlags(), 0);
   TypeSet kinds;
