@@ -1,4 +1,5 @@
 #include "edit/elem_dup.h"
+#include "edit/edit_dim_procs.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,7 +13,6 @@
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "database/undo_log.h"
-#include "dimensions/dim_markers.h"
 
 namespace {
 
@@ -139,7 +139,7 @@ int32_t DupLabel(int32_t label, int32_t newOwner, int32_t number, bool renew) {
     std::memcpy(reinterpret_cast<char*>(&c) + kLabelOwnerUnIdAt, &number, sizeof number);
     Note n;
     std::memcpy(&n, &c, sizeof n);
-    CalcNoteWidth(&n);
+    EditCalcNoteWidth(&n);
     c.width = n.width;
   }
   PutLabelRec(ind, &c);

@@ -1,4 +1,5 @@
 #include "edit/wall_ends.h"
+#include "edit/edit_dim_procs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +12,6 @@
 #include "database/heap_blocks.h"
 #include "database/record_store.h"
 #include "database/selection.h"
-#include "dimensions/win_dims.h"
 #include "edit/edit_xform.h"
 #include "geom/angles_arcs.h"
 #include "geom/elem_extents.h"
@@ -300,7 +300,7 @@ void UpdWinDimsOf(const W& w) {
     int32_t e = kind == 2 ? w.firstWind : w.firstDoor;
     for (int32_t steps = 0; steps < n && e >= 1 && e <= n; ++steps) {
       const Wind* o = Rec<Wind>(type, e);
-      if (InTable(kWinDimType, o->winDim)) UpdWinDim(o->winDim);
+      if (InTable(kWinDimType, o->winDim)) EditUpdWinDim(o->winDim);
       e = o->nextLink;
     }
   }
@@ -317,5 +317,5 @@ void UpdWall2WinDims(int32_t wall2) {
 
 void UpdWinDimFromOpening(int32_t winDim, const Wind* opening, bool width, bool height, bool sill) {
   if (!InTable(kWinDimType, winDim) || opening == nullptr) return;
-  UpdWinDimTexts(winDim, opening, false, width || height, sill);
+  EditUpdWinDimTexts(winDim, opening, false, width || height, sill);
 }

@@ -1,6 +1,11 @@
 #include "shell/app/editor_installs.h"
 
 #include "addons/addon_menu_seams.h"
+#include "dimensions/assoc_dims.h"
+#include "dimensions/dim_markers.h"
+#include "dimensions/labels.h"
+#include "dimensions/win_dims.h"
+#include "edit/edit_dim_procs.h"
 #include "addons/elem_change_log.h"
 #include "dialogs/settings/command_dialog_seams.h"
 #include "library/lib_part_names.h"
@@ -19,7 +24,14 @@
 #include "shell/editor_hooks.h"
 #include "views3d/view3d_seams.h"
 
+namespace {
+void InstallEditDimProcs() {
+  SetEditDimProcs(EditDimProcs{CalcNoteWidth, UpdWinDim, UpdWinDimTexts, UpdLabelGeom, UpdAssocDims, UpdDimLinkFlags});
+}
+}  // namespace
+
 void InstallEditorHooks() {
+  InstallEditDimProcs();
   EditorHooks hooks{};
   hooks.fileMenu = DoFileMenu;
   hooks.editMenu = DoEditMenu;
