@@ -22,6 +22,9 @@
 #include "shell/app/commands/menu_commands.h"
 #include "shell/app/start_document.h"
 #include "shell/editor_hooks.h"
+#include "base/screen_mapping.h"
+#include "edit/select_criteria.h"
+#include "tools/tool_dispatch.h"
 #include "views3d/view3d_seams.h"
 
 namespace {
@@ -89,6 +92,8 @@ void InstallEditorHooks() {
     return ReadPlanFileHeader(refNum, &version) == 0 && version == kPlanFileVersion;
   };
   SetEditorHooks(hooks);
+  // The arrow tool's rectangle selection from a click on empty ground.
+  ToolRoutines().arrowRect = [](Coord click) { SelectInMarquee(CoordToPt(click)); };
   InstallPlotSinks();
 }
 

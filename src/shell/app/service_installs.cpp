@@ -67,6 +67,8 @@
 #include "tools/spline_tool.h"
 #include "tools/snap_grid.h"
 #include "tools/wall_tool.h"
+#include "tools/camera_tool.h"
+#include "tools/select_click.h"
 #include "walls/wall2_draw.h"
 #include "walls/wall2_services.h"
 #include "walls/wall_outline.h"
@@ -240,6 +242,8 @@ void InstallLayerServices() {
   InstallWallTool();
   InstallLineTool();
   InstallSplineTool();
+  InstallCameraTool();
+  InstallSelectClick();
   InitWallGeomWork();
   InitWall2Work();
   SetStoryLookupProcs(StoryLookupProcs{NoteAlertIndPlain, MemberName});
