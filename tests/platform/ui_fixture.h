@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -114,8 +115,25 @@ class UiTest : public ::testing::Test {
   }
 
   // Compiles resource text (the compiler's readable forms) and makes the file the current one.
+  // A text compiled once in this test binary is not compiled again: its file's bytes are kept and
+  // written to the next test's folder (running the compiler is most of a short test's time).
   void Load(const std::string& text) {
-    ASSERT_EQ(Compile(text), 0) << "the resource text does not compile";
+    static std::map<std::string, std::string> compiled;
+    const std::string file = root_ + "/ui.rsrc";
+    auto it = compiled.find(text);
+    if (it == compiled.end()) {
+      ASSERT_EQ(Compile(text), 0) << "the resource text does not compile";
+      std::ifstream in(file, std::ios::binary);
+      std::stringstream bytes;
+      bytes << in.rdbuf();
+      ASSERT_TRUE(in.good() || in.eof()) << "the compiled file cannot be read back";
+      it = compiled.emplace(text, bytes.str()).first;
+    } else {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out << it->second;
+      out.close();
+      ASSERT_TRUE(out.good()) << "the compiled file cannot be written to " << file;
+    }
     tb::Str255 name;
     tb::CopyCStringToPascal("ui.rsrc", name);
     ref_ = tb::HOpenDataResFile(vol_, dir_, name, tb::fsRdWrPerm);
