@@ -11,13 +11,10 @@
 
 #include "database/record_layouts.h"
 #include "geom/geom_types.h"
+#include "plandraw/export_sinks.h"
 
-// The option bytes of the running DXF/DWG export that the drawers test.
-struct DxfExportOptsRec {
-  uint8_t elementWise;  // the primitives of each fill, column and wall are bracketed
-  uint8_t labels;       // labels are handed whole to the label exporter
-  uint8_t dimensions;   // window and door dimensions are handed whole to the dimension exporter
-};
+// The option bytes of the running DXF/DWG export that the drawers test (DxfExportOptsRec: the
+// drawing's table of the export's writers reads them).
 DxfExportOptsRec& DxfExportOpts();
 
 // DXF/DWG: one line of text (alignment code 7, or 9 when a raised text follows); a label and a window

@@ -6,7 +6,6 @@
 #include <optional>
 #include <vector>
 
-#include "addons/exchange_sinks.h"
 #include "base/cursors.h"
 #include "base/memory_blocks.h"
 #include "base/number_texts.h"
@@ -20,6 +19,7 @@
 #include "geom/angles_arcs.h"
 #include "geom/geom_tolerances.h"
 #include "geom/points_boxes.h"
+#include "plandraw/export_sinks.h"
 #include "plandraw/plot_sinks.h"
 #include "base/print_state.h"
 #include "plandraw/disp_list.h"
@@ -39,8 +39,6 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/quickdraw_batch.h"
 #include "platform/toolbox/regions.h"
-#include "library/lib_maker_sinks.h"
-#include "primitives/qzl_sinks.h"
 #include "tools/snap_grid.h"
 #include "geom/elem_edges.h"
 #include "windows/view_contexts.h"
@@ -409,7 +407,7 @@ void DrwLineShown(const Line* line, const Line* draw, const Arrow* markers, cons
 void DrwLineIn(const Line* line, const Arrow* markers, int32_t key, LineRun& run) {
   const DrawModes& modes = run.Modes();
   if (modes.target == kTargetPagemonde) {
-    PutPQMarkerLine(line, markers);
+    GetPagemondeSinks().putPQMarkerLine(line, markers);
     return;
   }
   // The line drawn: the record's own, or a copy cut back by the markers.
@@ -536,14 +534,14 @@ void DrwArcCore(const Arc* arc, int32_t index, int16_t pixWidth) {
   const int16_t pen = arc->head.state;
   switch (gDrawTarget()) {
     case kTargetExport:
-      DxfArc(arc->centre, arc->radius, arc->begAng, arc->endAng, false, pen, arc->lineType);
+      GetDxfSinks().dxfArc(arc->centre, arc->radius, arc->begAng, arc->endAng, false, pen, arc->lineType);
       return;
     case kTargetPagemonde:
-      PutPQArc(arc, nullptr);
+      GetPagemondeSinks().putPQArc(arc, nullptr);
       return;
     case kTargetQzl:
-      QZLPutArc(pen, arc->lineType, arc->rsv120[1], arc->centre, arc->radius, arc->begAng * 180.0 / kPi,
-                arc->endAng * 180.0 / kPi);
+      GetQzlSinks().qzlPutArc(pen, arc->lineType, arc->rsv120[1], arc->centre, arc->radius, arc->begAng * 180.0 / kPi,
+                              arc->endAng * 180.0 / kPi);
       return;
     case kTargetNone:
       return;
@@ -602,7 +600,7 @@ void DrwArc(int32_t index) {
   const bool hasArrow = rec.arrow > 0 && rec.arrow <= GetElemCount(kArrowType, nullptr, false);
   if (hasArrow) std::memcpy(&arrow, GetArrowRec(rec.arrow), sizeof arrow);
   if (gDrawTarget() == kTargetPagemonde) {
-    PutPQArc(&rec, hasArrow ? &arrow : nullptr);
+    GetPagemondeSinks().putPQArc(&rec, hasArrow ? &arrow : nullptr);
     return;
   }
   if (IsScreenTarget() && !Plotting()) {
@@ -664,16 +662,17 @@ void DrwCircCore(const Circ* circ, int32_t index, int16_t pixWidth, uint8_t opco
   if (square != nullptr) SetPixRect(square, XToPixL(c.x - r), YToPixL(c.y + r), XToPixL(c.x + r) + 1, YToPixL(c.y - r) + 1);
   switch (gDrawTarget()) {
     case kTargetExport:
-      DxfArc(c, r, 0.0, kTwoPi, false, pen, circ->lineType);
+      GetDxfSinks().dxfArc(c, r, 0.0, kTwoPi, false, pen, circ->lineType);
       return;
     case kTargetPagemonde:
-      PutPQCircle(circ);
+      GetPagemondeSinks().putPQCircle(circ);
       return;
     case kTargetQzl:
       if (circ->bytes188[1] == 0 && (circ->begAng != 0.0 || circ->endAng != 0.0)) {
-        QZLPutArc(pen, circ->lineType, circ->rsv120[1], c, r, circ->begAng * 180.0 / kPi, circ->endAng * 180.0 / kPi);
+        GetQzlSinks().qzlPutArc(pen, circ->lineType, circ->rsv120[1], c, r, circ->begAng * 180.0 / kPi,
+                                circ->endAng * 180.0 / kPi);
       } else {
-        QZLPutCircle(circ);
+        GetQzlSinks().qzlPutCircle(circ);
       }
       return;
     case kTargetNone:
@@ -815,14 +814,14 @@ void DrwPolylineOut(const Coord* points, int32_t count, const Line* line) {
   if (points == nullptr || count < 2 || line == nullptr) return;
   switch (gDrawTarget()) {
     case kTargetExport:
-      DxfPutPolyline(line->head.state, line->lineType, count, points);
+      GetDxfSinks().dxfPutPolyline(line->head.state, line->lineType, count, points);
       break;
     case kTargetPagemonde:
       for (int32_t i = 0; i + 1 < count; ++i) {
         Line seg = *line;
         seg.beg = points[i];
         seg.end = points[i + 1];
-        PutPQLineRec(&seg);
+        GetPagemondeSinks().putPQLineRec(&seg);
       }
       break;
     case kTargetLibPart:
@@ -830,11 +829,11 @@ void DrwPolylineOut(const Coord* points, int32_t count, const Line* line) {
         Line seg = *line;
         seg.beg = points[i];
         seg.end = points[i + 1];
-        LibMakerPutLine(&seg);
+        GetLibMakerSinks().libMakerPutLine(&seg);
       }
       break;
     case kTargetQzl:
-      QZLPutPolyline(line->head.state, line->lineType, count, points, 1);
+      GetQzlSinks().qzlPutPolyline(line->head.state, line->lineType, count, points, 1);
       break;
     default:
       break;
@@ -890,11 +889,11 @@ void DrwSplineCore(int32_t index, bool collect, bool precise, const Spline* rec,
   gLastFlattenChords = 0;
   if (rec == nullptr || points == nullptr || items == nullptr || count < 2) return;
   if (gDrawTarget() == kTargetPagemonde) {
-    PutPQSpline(rec, *points, *items, count);
+    GetPagemondeSinks().putPQSpline(rec, *points, *items, count);
     return;
   }
   if (gDrawTarget() == kTargetQzl) {
-    QZLPutSpline(rec, *points, *items, count);
+    GetQzlSinks().qzlPutSpline(rec, *points, *items, count);
     return;
   }
   const int16_t pen = rec->head.state;
@@ -1072,7 +1071,7 @@ void DrwHatchElem(int32_t index, int16_t flag, bool drawAreaText, ElemRunState* 
   DrwHatchFill(rec, index, flag);
   if (drawAreaText && rec.areaNote > 0) DrwDimNote(rec.areaNote);
   if (rec.label > 0) DrwLabel(rec.label);
-  if (gDrawTarget() == kTargetExport && DxfElemBracket()) EndExpElem();
+  if (gDrawTarget() == kTargetExport && GetDxfSinks().dxfElemBracket()) GetDxfSinks().endExpElem();
 }
 
 // How many records ahead of the fill drawn its run asks for the record (about half of a plan's fills

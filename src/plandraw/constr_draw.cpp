@@ -6,7 +6,6 @@
 #include <type_traits>
 #include <vector>
 
-#include "addons/exchange_sinks.h"
 #include "base/memory_blocks.h"
 #include "base/pen_colours.h"
 #include "base/screen_mapping.h"
@@ -17,9 +16,9 @@
 #include "geom/angles_arcs.h"
 #include "geom/elem_record_fields.h"
 #include "geom/wall_geometry.h"
+#include "plandraw/export_sinks.h"
 #include "plandraw/plot_sinks.h"
 #include "plandraw/drawn_box.h"
-#include "primitives/qzl_sinks.h"
 #include "plandraw/constr_seams.h"
 #include "plandraw/dim_draw_other.h"
 #include "plandraw/text_draw.h"
@@ -185,7 +184,7 @@ void DrwWall(int32_t wallInd) {
   if (wall.head.story != GetCurStory()) return;
   // Every target draws the wall fitted to its neighbours, the screen ones included.
   Coord pts[5];
-  if (gDrawTarget() == kTargetPagemonde) PutPQBegGroup(kWallType, &wall);
+  if (gDrawTarget() == kTargetPagemonde) GetPagemondeSinks().putPQBegGroup(kWallType, &wall);
   CalcWallPoly(wallInd, pts, nullptr, nullptr, 1);
   tb::PenNormal();
 }
@@ -309,13 +308,13 @@ void DrwColu(int32_t coluInd) {
   if (gRemoving() != 0) {
     EraseColu(&colu, outer);
   } else {
-    if (gDrawTarget() == kTargetPagemonde) PutPQBegAutoGroup();
+    if (gDrawTarget() == kTargetPagemonde) GetPagemondeSinks().putPQBegAutoGroup();
     DrwColuBody(coluInd, &colu, core, outer);
-    if (gDrawTarget() == kTargetPagemonde) PutPQEndAutoGroup();
+    if (gDrawTarget() == kTargetPagemonde) GetPagemondeSinks().putPQEndAutoGroup();
   }
   CloseGroup(group);
   if (colu.label > 0) DrwLabel(colu.label);
-  if (gDrawTarget() == kTargetExport && gExpElemOpen) EndExpElem();
+  if (gDrawTarget() == kTargetExport && gExpElemOpen) GetDxfSinks().endExpElem();
   gExpElemOpen = false;
   tb::PenNormal();
 }
@@ -373,7 +372,7 @@ void DrwColuBody(int32_t coluInd, const Colu* colu, const Coord core[4], const C
     if (grouped != 0) gExpElemOpen = true;
   }
   if (target == kTargetExport && !gExpElemOpen) {
-    BegExpElem(false, true);
+    GetDxfSinks().begExpElem(false, true);
     gExpElemOpen = true;
   }
 
@@ -391,7 +390,7 @@ void DrwColuBody(int32_t coluInd, const Colu* colu, const Coord core[4], const C
   auto rectangle = [&](const Coord c[4]) {
     if (target == kTargetExport) {
       const Coord closed[5] = {c[0], c[1], c[2], c[3], c[0]};
-      DxfPutPolyline(pen, 1, 5, closed);
+      GetDxfSinks().dxfPutPolyline(pen, 1, 5, closed);
       return;
     }
     for (int i = 0; i < 4; ++i) segment(c[i], c[(i + 1) % 4]);
@@ -455,9 +454,9 @@ void DrwContourElem(ElemTypeCode type, uint8_t opcode, int32_t ind, PolySubRec c
   rec.h.size = sizeof rec;
   const int32_t group = OpenGroup(opcode, contour.pen, ind, &rec, sizeof rec);
   int32_t entries = 0;
-  if (gDrawTarget() == kTargetPagemonde) PutPQBegAutoGroup();
+  if (gDrawTarget() == kTargetPagemonde) GetPagemondeSinks().putPQBegAutoGroup();
   DrwSlabPoly(layer, &entries, &contour, vertexRef, edgeRef);
-  if (gDrawTarget() == kTargetPagemonde) PutPQEndAutoGroup();
+  if (gDrawTarget() == kTargetPagemonde) GetPagemondeSinks().putPQEndAutoGroup();
   if constexpr (std::is_same_v<R, DispNewRoofRec>) {
     if (roof != nullptr && gShowRoofPivot() != 0 && gPrinting() == 0 && gPlotPass() == 0 && IsScreenTarget()) {
       DrwRoofPivot(ind, roof, &rec);
@@ -590,7 +589,7 @@ void DrwSlabPoly(int16_t layer, int32_t* entryCount, const PolySubRec* contour, 
       }
     }
     if (target == kTargetExport) {
-      DxfPutPolyline(pen, line.lineType, static_cast<int32_t>(model.size()), model.data());
+      GetDxfSinks().dxfPutPolyline(pen, line.lineType, static_cast<int32_t>(model.size()), model.data());
     } else if (target == kTargetPagemonde || target == kTargetLibPart) {
       DrwPolylineOut(model.data(), static_cast<int32_t>(model.size()), &line);
     } else {
@@ -743,12 +742,12 @@ void DrwOldRoof(int32_t roofInd) {
   SetPenFore(roof.head.state);
   const Line line = MakeLine(roof.head.state, roof.head.layer, lineType);
   const int32_t group = OpenGroup(kDispOldRoofGroup, roof.head.state, roofInd);
-  if (gDrawTarget() == kTargetPagemonde) PutPQBegAutoGroup();
+  if (gDrawTarget() == kTargetPagemonde) GetPagemondeSinks().putPQBegAutoGroup();
   if (n >= 1) {
     DrwRoofNet(n, pairCount, &line, SnapRef{kOldRoofKind, 0, 0, roofInd}, coords.data(), ends.data(),
                neighbours.data(), std::max(neighboursHeld, 0), pairs.data());
   }
-  if (gDrawTarget() == kTargetPagemonde) PutPQEndAutoGroup();
+  if (gDrawTarget() == kTargetPagemonde) GetPagemondeSinks().putPQEndAutoGroup();
   CloseGroup(group);
   DrawLabelOf(roof.label);
   tb::PenNormal();

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "addons/exchange_sinks.h"
-#include "addons/exchange_text_sinks.h"
 #include "base/pen_colours.h"
 #include "base/screen_mapping.h"
 #include "database/element_tables.h"
@@ -16,6 +14,7 @@
 #include "plandraw/draw_target.h"
 #include "plandraw/basic_elems.h"
 #include "plandraw/drawn_box.h"
+#include "plandraw/export_sinks.h"
 #include "plandraw/line_markers.h"
 #include "plandraw/line_types.h"
 #include "plandraw/plan_primitives.h"
@@ -275,7 +274,7 @@ void DrwDimSeg(const Dim& dim, const DimPiece& piece) {
   const Arrow markers = DimMarkerRec(dim.head.state, piece.begType, piece.endType,
                                      DimMarkerLenFactor(KindOf(dim.markerByte)) * dim.markerSize);
   if (target == kTargetPagemonde) {
-    PutPQMarkerLine(&line, &markers);
+    GetPagemondeSinks().putPQMarkerLine(&line, &markers);
     return;
   }
   MarkerGeom gb{}, ge{};
@@ -324,7 +323,7 @@ void DrwDim(int32_t index) {
     }
   }
   const uint8_t target = gDrawTarget();
-  if (target == kTargetPagemonde) PutPQBegAutoGroup();
+  if (target == kTargetPagemonde) GetPagemondeSinks().putPQBegAutoGroup();
   if (gRemoving() != 0) PenPatWhite();
   const int32_t group = OpenGroup(kDispDimGroup, index);
 
@@ -359,7 +358,7 @@ void DrwDim(int32_t index) {
   }
   CloseGroup(kDispDimGroup, group);
   DrwDimChainNotes(dim.firstDimElem);
-  if (target == kTargetPagemonde) PutPQEndAutoGroup();
+  if (target == kTargetPagemonde) GetPagemondeSinks().putPQEndAutoGroup();
   if (gRemoving() != 0) PenPatBlack();
 }
 
@@ -377,7 +376,7 @@ void DrwRadDim(int32_t index) {
   const uint8_t target = gDrawTarget();
   if (gRemoving() != 0) PenPatWhite();
   const int32_t group = OpenGroup(kDispRadDimGroup, index);
-  if (target == kTargetPagemonde) PutPQBegAutoGroup();
+  if (target == kTargetPagemonde) GetPagemondeSinks().putPQBegAutoGroup();
 
   const int16_t kind = static_cast<int16_t>(rd.markerKind & 0x0F);
   const double markerLen = DimMarkerLenFactor(kind) * rd.markerSize;  // paper millimetres
@@ -404,7 +403,7 @@ void DrwRadDim(int32_t index) {
     RegisterPoint(rd.pt1, kSnapKindRadDim, 1, index);
     RegisterPoint(rd.pt2, kSnapKindRadDim, 2, index);
   }
-  if (target == kTargetPagemonde) PutPQEndAutoGroup();
+  if (target == kTargetPagemonde) GetPagemondeSinks().putPQEndAutoGroup();
   CloseGroup(kDispRadDimGroup, group);
   DrwDimNote(rd.note);
   if (gRemoving() != 0) PenPatBlack();

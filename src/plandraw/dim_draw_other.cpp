@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "addons/exchange_sinks.h"
-#include "addons/exchange_text_sinks.h"
 #include "attributes/attr_store.h"
 #include "base/cursors.h"
 #include "base/layer_checks.h"
@@ -19,6 +17,7 @@
 #include "geom/elem_ref_points.h"
 #include "geom/geom_tolerances.h"
 #include "geom/wall_geometry.h"
+#include "plandraw/export_sinks.h"
 #include "plandraw/plot_sinks.h"
 #include "plandraw/dim_draw.h"
 #include "plandraw/disp_list.h"
@@ -132,7 +131,7 @@ void DrwAngDimMarkers(const AngDim& dim, Coord vertex, double r, const AngArcPie
                                      DimMarkerLenFactor(kind) * dim.markerSize);
   const uint8_t target = gDrawTarget();
   if (target == kTargetPagemonde) {
-    PutPQArc(&arc, &markers);
+    GetPagemondeSinks().putPQArc(&arc, &markers);
     return;
   }
   if (target == kTargetNone) return;
@@ -329,7 +328,7 @@ void DrwAngDim(int32_t index) {
       if (AddDispRec(&list, &g, sizeof g, true) == 0) group = list.openGroup;
     }
   }
-  if (target == kTargetPagemonde) PutPQBegAutoGroup();
+  if (target == kTargetPagemonde) GetPagemondeSinks().putPQBegAutoGroup();
 
   const Note* note = NoteRec(dim.noteInd);
   std::vector<AngArcPiece> pieces;
@@ -364,7 +363,7 @@ void DrwAngDim(int32_t index) {
   }
   DrwDimNote(dim.noteInd);
   if (gRemoving() != 0) PenPatBlack();
-  if (target == kTargetPagemonde) PutPQEndAutoGroup();
+  if (target == kTargetPagemonde) GetPagemondeSinks().putPQEndAutoGroup();
 }
 
 void LayoutLevDim(const LevDim& dim, const Note* note, LevDimFigure* out) {
@@ -447,7 +446,7 @@ void DrwLevDim(int32_t index) {
     return;
   }
   const uint8_t target = gDrawTarget();
-  if (target == kTargetPagemonde) PutPQBegAutoGroup();
+  if (target == kTargetPagemonde) GetPagemondeSinks().putPQBegAutoGroup();
   if (gRemoving() != 0) PenPatWhite();
   const Note* note = NoteRec(dim.note1);
   LevDimFigure fig;
@@ -523,7 +522,7 @@ void DrwLevDim(int32_t index) {
   }
   DrwDimNote(dim.note1);
   if (dim.note2 > 0) DrwDimNote(dim.note2);
-  if (target == kTargetPagemonde) PutPQEndAutoGroup();
+  if (target == kTargetPagemonde) GetPagemondeSinks().putPQEndAutoGroup();
 }
 
 void LayoutElDim(const ElDim& dim, double noteWidth, ElDimFigure* out) {
@@ -582,7 +581,7 @@ void DrwElDim(int32_t index) {
     return;
   }
   const uint8_t target = gDrawTarget();
-  if (target == kTargetPagemonde) PutPQBegAutoGroup();
+  if (target == kTargetPagemonde) GetPagemondeSinks().putPQBegAutoGroup();
   if (gRemoving() != 0) PenPatWhite();
   const Note* note = NoteRec(dim.note);
   ElDimFigure fig;
@@ -626,7 +625,7 @@ void DrwElDim(int32_t index) {
     RegisterPoint(dim.pt, kSnapKindElDim, 1, index);
   }
   DrwDimNote(dim.note);
-  if (target == kTargetPagemonde) PutPQEndAutoGroup();
+  if (target == kTargetPagemonde) GetPagemondeSinks().putPQEndAutoGroup();
 }
 
 void DrwWinDim(int32_t index) {
@@ -634,8 +633,8 @@ void DrwWinDim(int32_t index) {
   if (target == kTargetDump) return;
   WinDim dim;
   if (!CopyLiveRecord(kWinDimType, index, &dim, false)) return;
-  if (target == kTargetExport && DxfExportOpts().dimensions != 0) {
-    DxfPutWinDim(index);
+  if (target == kTargetExport && GetDxfSinks().dxfExportOpts().dimensions != 0) {
+    GetDxfSinks().dxfPutWinDim(index);
     return;
   }
   if (gRemoving() != 0) PenPatWhite();

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "addons/exchange_sinks.h"
 #include "attributes/attr_store.h"
 #include "base/cursors.h"
 #include "base/layer_checks.h"
 #include "base/screen_mapping.h"
 #include "base/story_lookups.h"
 #include "database/element_tables.h"
+#include "plandraw/export_sinks.h"
 #include "plandraw/plot_sinks.h"
 #include "plandraw/drawn_box.h"
 #include "plandraw/plan_primitives.h"
@@ -197,7 +197,7 @@ bool BeginElemDraw(ElemTypeCode type, int32_t index, void* rec, int32_t recSize,
     }
   }
 
-  if (gDrawTarget() == kTargetPagemonde) PutPQBegGroup(type, rec);
+  if (gDrawTarget() == kTargetPagemonde) GetPagemondeSinks().putPQBegGroup(type, rec);
 
   if (ElemUserBreak()) {
     gDrawInterrupted() = 1;

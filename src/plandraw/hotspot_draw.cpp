@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "addons/exchange_sinks.h"
 #include "attributes/attr_store.h"
 #include "base/cursors.h"
 #include "base/layer_checks.h"
@@ -15,6 +14,7 @@
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/drawn_box.h"
+#include "plandraw/export_sinks.h"
 #include "plandraw/redraw_seams.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tools/snap_grid.h"
@@ -77,7 +77,7 @@ void DrwHot(int32_t index) {
   Hot rec;
   std::memcpy(&rec, GetHotRec(index), sizeof rec);
   if (target == kTargetExport) {
-    if (rec.head.state > 0) DxfHotspot(rec.head.state, rec.pt);
+    if (rec.head.state > 0) GetDxfSinks().dxfHotspot(rec.head.state, rec.pt);
     return;
   }
   if (rec.head.state <= 0 || (GetLayerFlags(rec.head.layer) & kLayerHidden) != 0 ||
@@ -85,8 +85,8 @@ void DrwHot(int32_t index) {
     return;
   }
   if (target == kTargetPagemonde) {
-    PutPQBegGroup(kHotType, &rec);
-    PutPQHotspot(&rec);
+    GetPagemondeSinks().putPQBegGroup(kHotType, &rec);
+    GetPagemondeSinks().putPQHotspot(&rec);
     return;
   }
   if (CheckUserBreak()) {

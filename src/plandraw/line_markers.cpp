@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "addons/exchange_sinks.h"
 #include "attributes/solid_fill.h"
 #include "base/number_texts.h"
 #include "base/screen_mapping.h"
@@ -13,6 +12,7 @@
 #include "geom/geom_tolerances.h"
 #include "geom/points_boxes.h"
 #include "geom/spline_intersections.h"
+#include "plandraw/export_sinks.h"
 #include "plandraw/plot_sinks.h"
 #include "plandraw/basic_elems.h"
 #include "plandraw/disp_list.h"
@@ -301,7 +301,7 @@ void FillPolygonOut(const std::vector<Coord>& pts, uint8_t pen) {
     desc.fillOrComp = desc.fill;
     desc.pointCount = n;
     desc.contourCount = 1;
-    PQPutPolyFill(&desc, coords.data(), ends, nullptr, 0);
+    GetPagemondeSinks().pqPutPolyFill(&desc, coords.data(), ends, nullptr, 0);
     return;
   }
   // Plotter: points from index 1 in plotter units, one contour.
@@ -344,7 +344,7 @@ void FillMarkerTriangle(Coord tip, Coord corner1, Coord corner2, uint8_t pen, in
   const uint8_t t = gDrawTarget();
   if (t == kTargetExport) {
     const Coord c[3] = {tip, corner1, corner2};
-    DxfSolid(c, pen);
+    GetDxfSinks().dxfSolid(c, pen);
     return;
   }
   if (FillsAsPolygon()) {
@@ -381,7 +381,7 @@ void FillMarkerTriangle(Coord tip, Coord corner1, Coord corner2, uint8_t pen, in
 void FillMarkerDisc(uint8_t pen, const MarkerDesc&, Coord centre, double radius) {
   const uint8_t t = gDrawTarget();
   if (t == kTargetExport) {
-    DxfArc(centre, radius, 0.0, 0.0, true, pen, 1);
+    GetDxfSinks().dxfArc(centre, radius, 0.0, 0.0, true, pen, 1);
     return;
   }
   const double rmm = PaperMM(radius);
@@ -412,7 +412,7 @@ void FillMarkerDisc(uint8_t pen, const MarkerDesc&, Coord centre, double radius)
 void FillMarkerQuarter(uint8_t pen, const MarkerDesc&, Coord centre, double radius, double angle) {
   const uint8_t t = gDrawTarget();
   if (t == kTargetExport) {
-    DxfArc(centre, radius, angle - kPi / 2.0, angle, true, pen, 1);
+    GetDxfSinks().dxfArc(centre, radius, angle - kPi / 2.0, angle, true, pen, 1);
     return;
   }
   const double rmm = PaperMM(radius);

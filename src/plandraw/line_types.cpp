@@ -1,3 +1,4 @@
+#include "plandraw/export_sinks.h"
 #include "plandraw/line_rec_ctx.h"
 #include "plandraw/line_types.h"
 
@@ -13,12 +14,9 @@
 #include "base/number_texts.h"
 #include "base/screen_mapping.h"
 #include "database/plan_db.h"
-#include "addons/exchange_sinks.h"
-#include "library/lib_maker_sinks.h"
 #include "plandraw/basic_elems.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/line_markers.h"
-#include "primitives/qzl_sinks.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/plan_primitives.h"
@@ -918,18 +916,18 @@ bool DrwLineRecIn(const LineRecCtx& ctx, const Line* line, int32_t key, bool rem
   const DrawModes& modes = ctx.modes;
   switch (modes.target) {
     case kTargetExport:
-      DxfLine(LinePen(line), line->beg, line->end, line->lineType);
+      GetDxfSinks().dxfLine(LinePen(line), line->beg, line->end, line->lineType);
       return false;
     case kTargetPagemonde:
-      PutPQLineRec(line);
+      GetPagemondeSinks().putPQLineRec(line);
       return false;
     case kTargetNone:
       return false;
     case kTargetLibPart:
-      LibMakerPutLine(line);
+      GetLibMakerSinks().libMakerPutLine(line);
       return false;
     case kTargetQzl:
-      QZLPutLine(line);
+      GetQzlSinks().qzlPutLine(line);
       return false;
     default:
       break;

@@ -13,6 +13,7 @@
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
+#include "plandraw/export_sinks.h"
 #include "plandraw/pixmap_rotate.h"
 #include "platform/emulation/dib_pictures.h"
 #include "platform/emulation/print_state.h"
@@ -20,7 +21,6 @@
 #include "platform/toolbox/copybits.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
-#include "primitives/qzl_sinks.h"
 #include "windows/window_images.h"
 
 namespace {
@@ -244,7 +244,7 @@ void DrwPictElem(tb::GrafPtr port, tb::PicHandle pict, const PictObj& rec) {
   if (target == kTargetQzl && gDrawToPicture() == 0) {
     Coord corners[4];
     GetPictElemCorners(rec, corners);
-    QZLPutPicture(rec.pict, NormPictAngle(rec.angle), rec.anchor, rec.corner);
+    GetQzlSinks().qzlPutPicture(rec.pict, NormPictAngle(rec.angle), rec.anchor, rec.corner);
     return;
   }
   if (!IsScreenTarget() || DrawingStopped() || CheckUserBreak()) return;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "addons/exchange_sinks.h"
 #include "attributes/attr_store.h"
 #include "base/cursors.h"
 #include "base/layer_checks.h"
@@ -16,6 +15,7 @@
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/drawn_box.h"
+#include "plandraw/export_sinks.h"
 #include "plandraw/pict_draw.h"
 #include "plandraw/poly_clip.h"
 #include "plandraw/story_tests.h"
@@ -89,8 +89,8 @@ void DrwPictObj(tb::GrafPtr port, int32_t index) {
   }
   const uint8_t target = gDrawTarget();
   if (target == kTargetPagemonde) {
-    PutPQBegGroup(kPictObjType, &rec);
-    PutPQPicture(&rec);
+    GetPagemondeSinks().putPQBegGroup(kPictObjType, &rec);
+    GetPagemondeSinks().putPQPicture(&rec);
     return;
   }
   if (CheckUserBreak()) {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "M/material_colors.h"
-#include "addons/exchange_sinks.h"
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
 #include "attributes/solid_fill.h"
@@ -25,6 +24,7 @@
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
+#include "plandraw/export_sinks.h"
 #include "plandraw/line_rec_ctx.h"
 #include "plandraw/line_types.h"
 #include "plandraw/pen_table.h"
@@ -34,7 +34,6 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/windows.h"
-#include "primitives/qzl_sinks.h"
 #include "tools/snap_grid.h"
 #include "windows/view3d_state.h"
 
@@ -701,9 +700,10 @@ void DrwPolyFill(const FillDesc& desc, const Coord* coords, const int32_t* ends,
       sub.pointCount = desc.nPoints;
       sub.contourCount = desc.nContours;
       sub.arcCount = nArcs;
-      PQPutPolyFill(&sub, coords, ends, arcs, args.exportFlag ? 1 : 0);
+      GetPagemondeSinks().pqPutPolyFill(&sub, coords, ends, arcs, args.exportFlag ? 1 : 0);
     } else {
-      QZLPutPolyFill(desc.contourPen, fillPen, desc.contourLType, fillInd, desc.nContours, coords, ends, nArcs, arcs);
+      GetQzlSinks().qzlPutPolyFill(desc.contourPen, fillPen, desc.contourLType, fillInd, desc.nContours, coords, ends,
+                                   nArcs, arcs);
     }
     return;
   }
@@ -887,15 +887,15 @@ void DrwPolyFill(const FillDesc& desc, const Coord* coords, const int32_t* ends,
   // 14. The hatch.
   if (mode == Mode::kHatch) {
     if (dxf && exportSolid) {
-      DxfSolidPoly(fillPen, poly.nContours, poly.coords, poly.ends);
+      GetDxfSinks().dxfSolidPoly(fillPen, poly.nContours, poly.coords, poly.ends);
     } else {
-      if (dxf) DxfNewFillBlock();
+      if (dxf) GetDxfSinks().dxfNewFillBlock();
       DrwVectorHatch(poly, fillInd, fillPen, args.fillWidth, solidFilling, desc.contourPen, args.hatchOrigin,
                      args.hatchAngle, &record);
     }
-    if (dxf && DxfElemBracket() != 0 && args.exportFlag) {
-      EndExpElem();
-      BegExpElem(false, false);
+    if (dxf && GetDxfSinks().dxfElemBracket() != 0 && args.exportFlag) {
+      GetDxfSinks().endExpElem();
+      GetDxfSinks().begExpElem(false, false);
     }
   }
   const int32_t hatchSegs = record.nSegs;
@@ -903,15 +903,15 @@ void DrwPolyFill(const FillDesc& desc, const Coord* coords, const int32_t* ends,
   if (contour) {
     if (dxf) {
       if (nArcs > 0 && flatPts == nullptr) {
-        DxfPolyArcs(desc.contourPen, desc.contourLType, desc.nContours, coords, ends, nArcs, arcs);
+        GetDxfSinks().dxfPolyArcs(desc.contourPen, desc.contourLType, desc.nContours, coords, ends, nArcs, arcs);
       } else {
-        DxfPoly(desc.contourPen, desc.contourLType, poly.nContours, poly.coords, poly.ends);
+        GetDxfSinks().dxfPoly(desc.contourPen, desc.contourLType, poly.nContours, poly.coords, poly.ends);
       }
     } else {
       DrwFillContour(poly, desc.contourPen, desc.contourLType, args.contourWidth, &record);
     }
   }
-  if (dxf && DxfElemBracket() != 0 && !args.exportFlag) EndExpElem();
+  if (dxf && GetDxfSinks().dxfElemBracket() != 0 && !args.exportFlag) GetDxfSinks().endExpElem();
   SetPenFore(fillPen);
   if (swapped != nullptr) std::swap(*swapped, gMainDispList());
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "addons/exchange_sinks.h"
 #include "base/pen_colours.h"
 #include "base/screen_mapping.h"
 #include "base/story_lookups.h"
@@ -20,6 +19,7 @@
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/drawn_box.h"
+#include "plandraw/export_sinks.h"
 #include "plandraw/line_markers.h"
 #include "plandraw/line_types.h"
 #include "plandraw/plan_primitives.h"
@@ -285,7 +285,7 @@ void DrwCutPlane(int32_t index) {
     if (gRecording() != 0 && gRemoving() == 0) AddPtsToDrawnBox(count, rec.pts);
     if (!IsCoordsInView(count, rec.pts)) return;
   }
-  if (target == kTargetPagemonde) PutPQBegAutoGroup();
+  if (target == kTargetPagemonde) GetPagemondeSinks().putPQBegAutoGroup();
   const CutPlaneLook look = GetCutPlaneLook(rec);
   const int32_t key = CutPlaneDrawKey(index);
   const int16_t pixWidth = GetPenPixWidth(rec.head.state);
@@ -317,7 +317,7 @@ void DrwCutPlane(int32_t index) {
     if (note.width > 0.0f) DrwNoteCore(note, key);
   }
   if (gRemoving() != 0) PenPatBlack();
-  if (target == kTargetPagemonde) PutPQEndAutoGroup();
+  if (target == kTargetPagemonde) GetPagemondeSinks().putPQEndAutoGroup();
 
   if (gMiniature() != 0 || gRecording() == 0) return;
   if (gRemoving() != 0) {

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "addons/exchange_sinks.h"
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
 #include "base/memory_blocks.h"
@@ -23,6 +22,7 @@
 #include "geom/wall_geometry.h"
 #include "geom/lib_part_geometry.h"
 #include "library/lib_symbols.h"
+#include "plandraw/export_sinks.h"
 #include "plandraw/plot_sinks.h"
 #include "plandraw/constr_seams.h"
 #include "plandraw/dim_draw_other.h"
@@ -425,7 +425,7 @@ void DrwSymbolRecs(tb::GrafPtr port, tb::Handle symbol, const Transf* transf, Sn
     }
   }
   const bool exportElem = target == kTargetExport && !gExpBlockOpen;
-  if (exportElem) BegExpElem(false, true);
+  if (exportElem) GetDxfSinks().begExpElem(false, true);
   const bool boxKind = IsPlacedKind(kind);
   if (recording && boxKind && boxSnapsFirst) RegSymbolBoxSnaps(header.box, tr, ref);
 
@@ -490,7 +490,7 @@ void DrwSymbolRecs(tb::GrafPtr port, tb::Handle symbol, const Transf* transf, Sn
     }
   }
   if (recording && boxKind && !boxSnapsFirst && !hotspotSeen) RegSymbolBoxSnaps(header.box, tr, ref);
-  if (exportElem) EndExpElem();
+  if (exportElem) GetDxfSinks().endExpElem();
   tb::HSetState(symbol, state);
 }
 
@@ -544,7 +544,7 @@ void DrwLibPartSymbol(int16_t kind, int32_t ind, int32_t wallInd, int16_t collec
     gExpBlockOpen = seam::BegExpBlock(kind);
     draws = gExpBlockOpen;
   }
-  if (target == kTargetPagemonde) PutPQBegAutoGroup();
+  if (target == kTargetPagemonde) GetPagemondeSinks().putPQBegAutoGroup();
 
   if (collect != 0) {
     GetLibElemHotspots(symbol, &tr, kind, countOut, secondOut, hotspots, boxFirst);
@@ -562,7 +562,7 @@ void DrwLibPartSymbol(int16_t kind, int32_t ind, int32_t wallInd, int16_t collec
 
   if (gExpBlockOpen) seam::EndExpBlock();
   gExpBlockOpen = false;
-  if (target == kTargetPagemonde) PutPQEndAutoGroup();
+  if (target == kTargetPagemonde) GetPagemondeSinks().putPQEndAutoGroup();
   if (symbol != nullptr) DisposeHdl(symbol);
 }
 

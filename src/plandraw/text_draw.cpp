@@ -5,8 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "addons/exchange_sinks.h"
-#include "addons/exchange_text_sinks.h"
 #include "attributes/attr_store.h"
 #include "base/cursors.h"
 #include "base/layer_checks.h"
@@ -18,6 +16,7 @@
 #include "database/plan_db.h"
 #include "geom/elem_edges.h"
 #include "geom/geom_tolerances.h"
+#include "plandraw/export_sinks.h"
 #include "plandraw/plot_sinks.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/display_options.h"
@@ -33,7 +32,6 @@
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/text.h"
 #include "platform/toolbox/windows.h"
-#include "primitives/qzl_text_sinks.h"
 #include "tools/snap_grid.h"
 #include "windows/window_list.h"
 
@@ -330,8 +328,8 @@ void DrwNoteText(const Note& note, int32_t index) {
   switch (gDrawTarget()) {
     case kTargetExport: {
       if (s.textLen == 0) return;
-      DxfPutText(s.text, note.head.state, note.pos, note.font, note.size, note.width, note.angle, SlantFace(note.slant),
-                 7, s.raisedLen > 0 ? 9 : 7);
+      GetDxfSinks().dxfPutText(s.text, note.head.state, note.pos, note.font, note.size, note.width, note.angle,
+                               SlantFace(note.slant), 7, s.raisedLen > 0 ? 9 : 7);
       if (s.raisedLen > 0) {
         // After the main text (a third of the size spread over its characters further on) and a third of
         // the size higher, at two thirds of the size.
@@ -340,20 +338,20 @@ void DrwNoteText(const Note& note, int32_t index) {
         const double along = static_cast<double>(note.width) * k + 0.3333 * note.size * k / std::max<int16_t>(s.textLen, 1);
         const double up = note.size * k / 3.0;
         const Coord p{note.pos.x + along * c - up * sn, note.pos.y + along * sn + up * c};
-        DxfPutText(s.raised, note.head.state, p, note.font, 0.6667 * note.size, 0.0, note.angle, SlantFace(note.slant), 7,
-                   7);
+        GetDxfSinks().dxfPutText(s.raised, note.head.state, p, note.font, 0.6667 * note.size, 0.0, note.angle,
+                                 SlantFace(note.slant), 7, 7);
       }
       return;
     }
     case kTargetPagemonde: {
       if (s.textLen == 0 && s.raisedLen == 0) return;
-      PutPQNoteText(s.text, note);
+      GetPagemondeSinks().putPQNoteText(s.text, note);
       return;
     }
     case kTargetNone: return;
     case kTargetQzl: {
       if (s.textLen == 0 && s.raisedLen == 0) return;
-      QZLPutNoteText(0, note, s.text);
+      GetQzlSinks().qzlPutNoteText(0, note, s.text);
       return;
     }
     default: break;
@@ -442,7 +440,7 @@ void DrwDimNote(int32_t noteIndex) {
   std::memcpy(&note, GetElemRec(kNoteType, noteIndex), sizeof note);
   if (gDrawTarget() == kTargetPagemonde) {
     note.head.layer = GetNoteOwnerLayer(noteIndex);
-    PutPQBegGroup(kNoteType, &note);
+    GetPagemondeSinks().putPQBegGroup(kNoteType, &note);
   }
   DrwNoteCore(note, noteIndex);
 }
@@ -471,11 +469,12 @@ void DrwWordText(const Word& word, int32_t index, const TextBoxRec& box, bool pl
         GetTextLine(chars, textLen, lineStarts, n, word.just == -1, line);
         Coord org{};
         CalcTextLinePos(&word, &box.box, &org, sn, c, n, line);
-        DxfPutText(line, word.head.state, org, word.font, word.textSize, 0.0, word.angle, word.face, word.anchorCode, 7);
+        GetDxfSinks().dxfPutText(line, word.head.state, org, word.font, word.textSize, 0.0, word.angle, word.face,
+                                 word.anchorCode, 7);
       }
       return;
-    case kTargetPagemonde: PutPQText(word, box.corners, chars, textLen); return;
-    case kTargetQzl: QZLPutText(word, box.corners, chars, textLen); return;
+    case kTargetPagemonde: GetPagemondeSinks().putPQText(word, box.corners, chars, textLen); return;
+    case kTargetQzl: GetQzlSinks().qzlPutText(word, box.corners, chars, textLen); return;
     case kTargetNone: return;
     default: break;
   }
@@ -679,14 +678,14 @@ void DrwLabel(int32_t index) {
     return;
   }
   const uint8_t target = gDrawTarget();
-  if (target == kTargetExport && DxfExportOpts().labels != 0) {
-    DxfPutLabel(index);
+  if (target == kTargetExport && GetDxfSinks().dxfExportOpts().labels != 0) {
+    GetDxfSinks().dxfPutLabel(index);
     return;
   }
-  if (target == kTargetPagemonde) PutPQBegGroup(kLabelType, &label);
+  if (target == kTargetPagemonde) GetPagemondeSinks().putPQBegGroup(kLabelType, &label);
   const Coord pts[3] = {label.pointerPt1, label.elbow, label.pointerPt2};
   if (IsScreenTarget() && gPlotPass() == 0 && !IsCoordsInView(3, pts)) return;
-  if (target == kTargetPagemonde) PutPQBegAutoGroup();
+  if (target == kTargetPagemonde) GetPagemondeSinks().putPQBegAutoGroup();
 
   Note note;
   std::memcpy(&note, &label, sizeof note);
@@ -706,7 +705,7 @@ void DrwLabel(int32_t index) {
     DrwLineWithMarkers(&line, segs[i].marker ? &marker : nullptr, -index);
   }
   tb::PenNormal();
-  if (target == kTargetPagemonde) PutPQEndAutoGroup();
+  if (target == kTargetPagemonde) GetPagemondeSinks().putPQEndAutoGroup();
   if (gRecording() != 0) {
     RegisterPoint(label.pointerPt1, kSnapKindLabel, 1, index);
     RegisterPoint(label.pointerPt2, kSnapKindLabel, 3, index);

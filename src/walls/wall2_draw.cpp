@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "addons/exchange_sinks.h"
 #include "base/layer_checks.h"
 #include "base/pen_colours.h"
 #include "base/screen_mapping.h"
@@ -13,6 +12,7 @@
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
 #include "geom/angles_arcs.h"
+#include "plandraw/export_sinks.h"
 #include "plandraw/plot_sinks.h"
 #include "plandraw/constr_draw.h"
 #include "plandraw/dim_draw_other.h"
@@ -280,7 +280,7 @@ void DrawWall2Body(bool draw) {
     if (gOpAborted() == 0) CloseDispGroup(&gMainDispList(), nullptr, 0, group);
   }
   if (w.label > 0) DrwLabel(w.label);
-  if (target == kTargetExport && DxfElemBracket() != 0) EndExpElem();
+  if (target == kTargetExport && GetDxfSinks().dxfElemBracket() != 0) GetDxfSinks().endExpElem();
   if (recording) {
     Wall2Poly work;
     if (ReadWall2Poly(w.workOutline, &work)) VertexSnapMarks(w, work);
@@ -304,7 +304,7 @@ void SetWall2DrawContext(int32_t ind, bool draw) {
 
 bool DrwWall2(int32_t wall2Ind) {
   if (!IsWall2OnStory(wall2Ind, GetCurStory())) return false;
-  if (gDrawTarget() == kTargetPagemonde) PutPQBegGroup(kWall2Type, GetWall2Rec(wall2Ind));
+  if (gDrawTarget() == kTargetPagemonde) GetPagemondeSinks().putPQBegGroup(kWall2Type, GetWall2Rec(wall2Ind));
   SetWall2DrawContext(wall2Ind, true);
   tb::PenNormal();
   return true;

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "addons/exchange_sinks.h"
 #include "geom/angles_arcs.h"
 #include "geom/geom_tolerances.h"
 #include "geom/intersections.h"
 #include "geom/points_boxes.h"
 #include "geom/wall_geometry.h"
+#include "plandraw/export_sinks.h"
 #include "plandraw/plot_sinks.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/plan_primitives.h"
@@ -490,7 +490,7 @@ void DrwWallFaces(int32_t wallInd, const Coord* corners) {
     if (GapCount() > 0) TrimGapsToWall(w.begParamA, w.endParamA, w.begParamB, w.endParamB);
     DrawBodyPieces(c);
   }
-  if (gDrawTarget() == kTargetExport && DxfElemBracket() != 0) BegExpElem(false, true);
+  if (gDrawTarget() == kTargetExport && GetDxfSinks().dxfElemBracket() != 0) GetDxfSinks().begExpElem(false, true);
   DrwSegList(wallInd, 2, 8);
   if (w.plainMode) {
     w.segList.clear();

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "addons/exchange_sinks.h"
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
 #include "geom/points_boxes.h"
+#include "plandraw/export_sinks.h"
 #include "plandraw/plot_sinks.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/line_types.h"
@@ -121,8 +121,8 @@ void CachedParams(double* lo, double* hi) {
 
 // With export grouping on, the column's lines are bracketed as one export element.
 void OpenExportGroup(uint8_t* grouped) {
-  if (gDrawTarget() != kTargetExport || DxfElemBracket() == 0) return;
-  BegExpElem(false, true);
+  if (gDrawTarget() != kTargetExport || GetDxfSinks().dxfElemBracket() == 0) return;
+  GetDxfSinks().begExpElem(false, true);
   if (grouped != nullptr) *grouped = 1;
 }
 

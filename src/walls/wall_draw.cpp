@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "addons/exchange_sinks.h"
 #include "base/layer_checks.h"
 #include "base/memory_blocks.h"
 #include "base/pen_colours.h"
@@ -17,6 +16,7 @@
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
+#include "plandraw/export_sinks.h"
 #include "plandraw/line_types.h"
 #include "plandraw/plan_primitives.h"
 #include "plandraw/symbol_draw.h"
@@ -126,16 +126,16 @@ void DrwWallBody(int32_t wallInd, const Coord* corners) {
       g.size = sizeof g;
       if (AddDispRec(&gMainDispList(), &g, sizeof g, true) == 0) group = gMainDispList().openGroup;
     }
-    if (target == kTargetPagemonde) PutPQBegAutoGroup();
+    if (target == kTargetPagemonde) GetPagemondeSinks().putPQBegAutoGroup();
     if (target != kTargetDump) DrwWallFaces(wallInd, corners);
-    if (target == kTargetPagemonde) PutPQEndAutoGroup();
+    if (target == kTargetPagemonde) GetPagemondeSinks().putPQEndAutoGroup();
     if (group >= 0 && gOpAborted() == 0) CloseDispGroup(&gMainDispList(), nullptr, 0, group);
   }
   RegWallEdgeSnaps(wallInd, corners);
   w.segList.clear();
   DrwWallOpenings(wallInd);
   if (w.work.label >= 1) DrwLabel(w.work.label);
-  if (target == kTargetExport && DxfElemBracket() != 0) EndExpElem();
+  if (target == kTargetExport && GetDxfSinks().dxfElemBracket() != 0) GetDxfSinks().endExpElem();
   tb::PenNormal();
 }
 

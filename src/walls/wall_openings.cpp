@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "addons/exchange_sinks.h"
 #include "base/pen_colours.h"
 #include "base/screen_mapping.h"
 #include "database/element_tables.h"
@@ -12,6 +11,7 @@
 #include "geom/elem_record_fields.h"
 #include "geom/points_boxes.h"
 #include "geom/wall_geometry.h"
+#include "plandraw/export_sinks.h"
 #include "plandraw/plot_sinks.h"
 #include "plandraw/basic_elems.h"
 #include "plandraw/dim_draw_other.h"
@@ -112,7 +112,7 @@ void DrwWallOpening(int32_t wallInd, const Wall* wall, int32_t openingInd, int16
   Wind op;
   if (wall == nullptr || !ReadOpening(openingInd, kind, &op)) return;
   const uint8_t target = gDrawTarget();
-  if (target == kTargetPagemonde) PutPQBegAutoGroup();
+  if (target == kTargetPagemonde) GetPagemondeSinks().putPQBegAutoGroup();
   const bool item = gRecording() != 0 && target != kTargetExport && target != kTargetPagemonde &&
                     target != kTargetNone;
   DispWallRec rec{};
@@ -129,7 +129,7 @@ void DrwWallOpening(int32_t wallInd, const Wall* wall, int32_t openingInd, int16
   if (plotting && !GetPlotSinks().activePen(pen, 0.0) && !GetPlotSinks().activePen(124, 0.0)) {
     if (start >= 0) CloseDispGroup(&gMainDispList(), &rec, sizeof rec, start);
     DrawDimAndLabel(op);
-    if (target == kTargetPagemonde) PutPQEndAutoGroup();
+    if (target == kTargetPagemonde) GetPagemondeSinks().putPQEndAutoGroup();
     return;
   }
   Coord corners[4], second[8];
@@ -159,7 +159,7 @@ void DrwWallOpening(int32_t wallInd, const Wall* wall, int32_t openingInd, int16
   if (target == kTargetDump && !symbol) seam::DumpOpeningPlacement(kind, openingInd);
   if (start >= 0 && gOpAborted() == 0) CloseDispGroup(&gMainDispList(), &rec, sizeof rec, start);
   DrawDimAndLabel(op);
-  if (target == kTargetPagemonde) PutPQEndAutoGroup();
+  if (target == kTargetPagemonde) GetPagemondeSinks().putPQEndAutoGroup();
 }
 
 void EraseWallOpening(int32_t wallInd, const Wall* wall, int32_t openingInd, int16_t kind) {

@@ -1,6 +1,8 @@
 #include "shell/app/editor_installs.h"
 
 #include "addons/addon_menu_seams.h"
+#include "addons/exchange_sinks.h"
+#include "addons/exchange_text_sinks.h"
 #include "dimensions/assoc_dims.h"
 #include "dimensions/dim_markers.h"
 #include "dimensions/labels.h"
@@ -8,15 +10,19 @@
 #include "edit/edit_dim_procs.h"
 #include "addons/elem_change_log.h"
 #include "dialogs/settings/command_dialog_seams.h"
+#include "library/lib_maker_sinks.h"
 #include "library/lib_part_names.h"
 #include "library/library_services.h"
 #include "listing/listing_seams.h"
 #include "M/env_models.h"
 #include "output/plot_driver.h"
+#include "plandraw/export_sinks.h"
 #include "plandraw/plot_sinks.h"
 #include "planfile/plan_edit_seams.h"
 #include "planfile/plan_header.h"
 #include "planfile/settings_sects.h"
+#include "primitives/qzl_sinks.h"
+#include "primitives/qzl_text_sinks.h"
 #include "shared/member_names.h"
 #include "shared/share_services.h"
 #include "shell/app/commands/menu_commands.h"
@@ -95,6 +101,7 @@ void InstallEditorHooks() {
   // The arrow tool's rectangle selection from a click on empty ground.
   ToolRoutines().arrowRect = [](Coord click) { SelectInMarquee(CoordToPt(click)); };
   InstallPlotSinks();
+  InstallDrawSinks();
 }
 
 void InstallPlotSinks() {
@@ -117,4 +124,55 @@ void InstallPlotSinks() {
   sinks.plotPolygon = PlotPolygon;
   sinks.plotVectorText = PlotVectorText;
   SetPlotSinks(sinks);
+}
+
+void InstallDrawSinks() {
+  DxfSinks dxf{};
+  dxf.begExpElem = BegExpElem;
+  dxf.endExpElem = EndExpElem;
+  dxf.dxfLine = DxfLine;
+  dxf.dxfArc = DxfArc;
+  dxf.dxfPutPolyline = DxfPutPolyline;
+  dxf.dxfSolid = DxfSolid;
+  dxf.dxfHotspot = DxfHotspot;
+  dxf.dxfNewFillBlock = DxfNewFillBlock;
+  dxf.dxfSolidPoly = DxfSolidPoly;
+  dxf.dxfPolyArcs = DxfPolyArcs;
+  dxf.dxfPoly = DxfPoly;
+  dxf.dxfPutText = DxfPutText;
+  dxf.dxfPutLabel = DxfPutLabel;
+  dxf.dxfPutWinDim = DxfPutWinDim;
+  dxf.dxfElemBracket = [] { return DxfElemBracket(); };
+  dxf.dxfExportOpts = [] { return DxfExportOpts(); };
+  SetDxfSinks(dxf);
+
+  PagemondeSinks pq{};
+  pq.putPQBegGroup = PutPQBegGroup;
+  pq.putPQBegAutoGroup = PutPQBegAutoGroup;
+  pq.putPQEndAutoGroup = PutPQEndAutoGroup;
+  pq.putPQLineRec = PutPQLineRec;
+  pq.putPQMarkerLine = PutPQMarkerLine;
+  pq.putPQArc = PutPQArc;
+  pq.putPQCircle = PutPQCircle;
+  pq.pqPutPolyFill = PQPutPolyFill;
+  pq.putPQSpline = PutPQSpline;
+  pq.putPQHotspot = PutPQHotspot;
+  pq.putPQPicture = PutPQPicture;
+  pq.putPQNoteText = PutPQNoteText;
+  pq.putPQText = PutPQText;
+  SetPagemondeSinks(pq);
+
+  SetLibMakerSinks(LibMakerSinks{.libMakerPutLine = LibMakerPutLine});
+
+  QzlSinks qzl{};
+  qzl.qzlPutLine = QZLPutLine;
+  qzl.qzlPutPolyline = QZLPutPolyline;
+  qzl.qzlPutArc = QZLPutArc;
+  qzl.qzlPutCircle = QZLPutCircle;
+  qzl.qzlPutSpline = QZLPutSpline;
+  qzl.qzlPutPolyFill = QZLPutPolyFill;
+  qzl.qzlPutPicture = QZLPutPicture;
+  qzl.qzlPutNoteText = QZLPutNoteText;
+  qzl.qzlPutText = QZLPutText;
+  SetQzlSinks(qzl);
 }
