@@ -14,7 +14,9 @@
 #include "tools/coord_lock.h"
 #include "tools/edge_snap.h"
 #include "tools/snap_curves.h"
+#include "tools/snap_3d.h"
 #include "tools/snap_inputs.h"
+#include "windows/view_contexts.h"
 #include "windows/open_windows.h"
 #include "windows/window_updates.h"
 #include "shell/main_loop.h"
@@ -343,9 +345,16 @@ SnapResult SnapCursorPt(tb::Point* pt, Coord* coord, Coord3D* point3D, const Typ
   }
   const int16_t winClass = GetWinClass(CurWinKind());
   const bool planLike = winClass == 1;
-  if (!planLike || in.gravity == 0) return 0;  // the 3D window's search is not built yet
+  const bool search3D = CurWinKind() == 27 && Is3DInput();
+  if ((!planLike && !search3D) || in.gravity == 0) return 0;
   const int16_t row = SnapGridRow(pt->v);
   const int16_t col = SnapGridCol(pt->h);
+  if (search3D) {
+    Coord3D d3{};
+    const SnapResult r = SearchSnap3D(row, col, pt, coord, kinds, hit, preferSel, editableOnly, &d3);
+    if (point3D != nullptr) *point3D = d3;
+    return r;
+  }
   tb::Point p1 = *pt;
   Coord c1 = *coord;
   SnapRef h1{};

@@ -3,8 +3,8 @@
 // perpendicular or a tangent point from the input's reference point. Only the snap-grid cell under
 // the cursor is searched, and only within the snap gravity (pixels; a square for points).
 //
-// Plan windows only: the 3D window's search, and the points of the library-part editor's frame and
-// hotspots, answer nothing yet.
+// In the 3D window (with the 3D input option) the search of tools/snap_3d.h runs instead; the points
+// of the library-part editor's frame and hotspots answer nothing yet.
 #pragma once
 
 #include <cstdint>
