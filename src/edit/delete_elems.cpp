@@ -34,6 +34,8 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/windows.h"
 #include "shell/command_state.h"
+#include "tools/camera_tool.h"
+#include "tools/camera_tool.h"
 #include "tools/marquee_services.h"
 #include "walls/wall_link_services.h"
 #include "windows/section_windows.h"
@@ -929,7 +931,7 @@ void DeleteSubItems(bool drawEach) {
       n = std::min(n, GetHdlSize(entries) / kLinkEntrySize);
       if (item.part < n) {
         int32_t unId = ReadI32(entries, int64_t{item.part} * kLinkEntrySize + 12);
-        int32_t cam = FindCamInChain(s->firstCam, unId);
+        int32_t cam = FindCamByUnId(s->firstCam, unId);
         if (cam > 0) {
           if (drawEach) Erase(kCameraType, cam);
           WriteI32(entries, int64_t{item.part} * kLinkEntrySize + 8, 0);

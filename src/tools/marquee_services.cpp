@@ -2,17 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "geom/geom_tolerances.h"
+#include "platform/toolbox/events.h"
+#include "platform/toolbox/quickdraw.h"
 
 namespace {
 
 MarqueeRec gMarquee{};
-bool gDragDone = false;
-tb::Rect gDragRect{0, 0, 0, 0};
 TypeSet gPending{};
 uint8_t gExtendSel = 0;
 uint8_t gCommandKey = 0;
@@ -32,26 +33,31 @@ void SetMarquee(const tb::Rect* area, void* window, bool first, bool second) {
 void ResetMarquee() { gMarquee = MarqueeRec{}; }
 
 bool DragSelRect(tb::Point click, tb::Rect* pixRect) {
-  (void)click;
-  if (!gDragDone) return false;
-  if (pixRect != nullptr) *pixRect = gDragRect;
-  return true;
-}
-
-void SetDragSelRectResult(bool done, const tb::Rect& rect) {
-  gDragDone = done;
-  gDragRect = rect;
-}
-
-int32_t FindCamInChain(int32_t first, int32_t unId) {
-  int32_t count = GetElemCount(kCameraType, nullptr, false);
-  int32_t c = first;
-  for (int32_t steps = 0; steps < count && c >= 1 && c <= count; ++steps) {
-    const Camera* cam = reinterpret_cast<const Camera*>(GetElemRec(kCameraType, c));
-    if (cam->head.unId == unId) return c;
-    c = cam->nextCam;
+  // The rectangle follows the mouse in XOR while the button stays down; a release within the drag
+  // slop of the click is a click, not a rectangle.
+  constexpr int16_t kSlop = 3;
+  tb::PenState saved{};
+  tb::GetPenState(&saved);
+  tb::PenNormal();
+  tb::PenMode(tb::patXor);
+  tb::Point last = click;
+  tb::Rect shown{};
+  bool drawn = false;
+  while (tb::Button()) {
+    tb::Point p{};
+    tb::GetMouse(&p);
+    if (p.h == last.h && p.v == last.v) continue;
+    if (drawn) tb::FrameRect(&shown);
+    tb::Pt2Rect(click, p, &shown);
+    tb::FrameRect(&shown);
+    drawn = true;
+    last = p;
   }
-  return -1;
+  if (drawn) tb::FrameRect(&shown);
+  tb::SetPenState(&saved);
+  if (std::abs(last.h - click.h) <= kSlop && std::abs(last.v - click.v) <= kSlop) return false;
+  if (pixRect != nullptr) tb::Pt2Rect(click, last, pixRect);
+  return true;
 }
 
 TypeSet& PendingUpdates() { return gPending; }

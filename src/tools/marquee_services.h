@@ -1,9 +1,7 @@
 // The input tools' services that selecting by area uses: the marquee (the drawn selection area) and
-// its point tests, dragging a selection rectangle, the pending-update set, and a camera search along
-// a chain.
+// its point tests, dragging a selection rectangle and the pending-update set.
 //
-// A small stand-in for the input tools: the marquee is a record the tools (and tests) set, and the
-// rectangle drag hands out the rectangle that was scripted for it.
+// The marquee is a record the tools (and tests) set.
 #pragma once
 
 #include <cstdint>
@@ -28,13 +26,9 @@ MarqueeRec& CurMarquee();
 void SetMarquee(const tb::Rect* area, void* window, bool first, bool second);
 void ResetMarquee();
 
-// Drags a selection rectangle from the click; false when the user cancelled. The stand-in hands out
-// what SetDragSelRectResult scripted (cancelled by default).
+// Drags a selection rectangle from the click (local pixels of the current port) while the button is
+// down, shown in XOR; false when the button came up within 3 pixels of the click.
 bool DragSelRect(tb::Point click, tb::Rect* pixRect);
-void SetDragSelRectResult(bool done, const tb::Rect& rect);
-
-// The index of the camera with the unique id in the chain from first (next links), -1 when none.
-int32_t FindCamInChain(int32_t first, int32_t unId);
 
 // The pending updates of the input tools (member 3: the plan must be redrawn).
 TypeSet& PendingUpdates();

@@ -160,11 +160,6 @@ bool GroupedInForce(const SelItem& it) { return it.kind != 0 && GroupsInForce() 
 // The plan point of a press for the edit hooks.
 Coord PressPoint() { return LoopTools().cursor; }
 
-void ShowNewestMarks(int32_t before) {
-  const int32_t count = SelListCount();
-  if (CurWinKind() == kWinKindPlan && count > before) ShowItemMarks(count);
-}
-
 void AddToSelection(const SelItem& it) {
   if (CheckSelEditRight(it, 1, true) != 0) return;
   gAddedHook(it);
@@ -282,7 +277,6 @@ bool StartDragOnSel(bool toggle, bool* noted, const SelItem& pressed) {
 }
 
 void SelectByClick(Coord click, bool toggle) {
-  const int32_t before = SelListCount();
   const int16_t tool = ToolCode();
   const bool arrow = tool == kArrowToolCode;
   TypeSet kinds;
@@ -315,8 +309,8 @@ void SelectByClick(Coord click, bool toggle) {
       AddToSelection(item);
     }
   }
+  // The marks of an added entry are drawn by the adding itself (XOR: drawn once).
   if (noted && WaitDragStart() && ToolEdits().moveSelection != nullptr) ToolEdits().moveSelection(PressPoint());
-  ShowNewestMarks(before);
 }
 
 bool SelectIn3DByClick(Coord click) {

@@ -8,6 +8,7 @@
 
 #include "attributes/attr_store.h"
 #include "base/handle_utils.h"
+#include "platform/backend/headless.h"
 #include "tools/area_tests.h"
 #include "database/window_services.h"
 #include "base/memory_blocks.h"
@@ -247,9 +248,19 @@ TEST_F(SelectCriteriaTest, MarqueeWithExtendModifierTogglesAndWithCommandAdds) {
   int32_t out = AddLineAt({50, -50}, {60, -60});
   ASSERT_EQ(AppendSelElem(kLineType, in1, 1), 0);
   ASSERT_EQ(AppendSelElem(kLineType, out, 1), 0);
-  SetDragSelRectResult(true, tb::Rect{10, 10, 0, 0});  // corners in any order
+  // The rectangle dragged from (10, 10) up to (0, 0): corners in any order.
+  auto drag = [] {
+    tb::ScriptMouseMove(tb::Point{10, 10});
+    tb::ScriptMouseDown();
+    tb::ScriptMouseMove(tb::Point{5, 5});
+    tb::ScriptMouseMove(tb::Point{0, 0});
+    tb::ScriptMouseUp();
+    tb::EventRecord e{};
+    tb::GetNextEvent(tb::mDownMask, &e);  // the press, as the event loop takes it
+    return SelectInMarquee(tb::Point{10, 10});
+  };
   ExtendSelModifier() = 1;
-  EXPECT_EQ(SelectInMarquee(tb::Point{0, 0}), 0);
+  EXPECT_EQ(drag(), 0);
   auto sel = SelPairs();
   EXPECT_EQ(sel.size(), 2u);
   auto has = [&](int32_t ind) {
@@ -262,18 +273,23 @@ TEST_F(SelectCriteriaTest, MarqueeWithExtendModifierTogglesAndWithCommandAdds) {
   EXPECT_TRUE(has(in2));
   EXPECT_TRUE(has(out));
   CommandKeyHeld() = 1;
-  EXPECT_EQ(SelectInMarquee(tb::Point{0, 0}), 0);
+  EXPECT_EQ(drag(), 0);
   EXPECT_TRUE(has(in1));
   EXPECT_TRUE(has(in2));
   EXPECT_TRUE(has(out));
   // Without the modifier the rectangle makes a new selection.
   ExtendSelModifier() = 0;
-  EXPECT_EQ(SelectInMarquee(tb::Point{0, 0}), 0);
+  EXPECT_EQ(drag(), 0);
   EXPECT_FALSE(has(out));
   EXPECT_EQ(SelPairs().size(), 2u);
-  // A cancelled drag changes nothing.
-  SetDragSelRectResult(false, tb::Rect{});
-  EXPECT_EQ(SelectInMarquee(tb::Point{0, 0}), 0);
+  // A release within 3 pixels of the press is a click: nothing changes.
+  tb::ScriptMouseMove(tb::Point{10, 10});
+  tb::ScriptMouseDown();
+  tb::ScriptMouseMove(tb::Point{12, 13});
+  tb::ScriptMouseUp();
+  tb::EventRecord e{};
+  tb::GetNextEvent(tb::mDownMask, &e);
+  EXPECT_EQ(SelectInMarquee(tb::Point{10, 10}), 0);
   EXPECT_EQ(SelPairs().size(), 2u);
 }
 

@@ -126,7 +126,6 @@ void DbOpsFixture::SetUp() {
   ResetPlanDrawServices();
   InstallProbeDrawers();
   ResetMarquee();
-  SetDragSelRectResult(false, tb::Rect{0, 0, 0, 0});
   ExtendSelModifier() = 0;
   CommandKeyHeld() = 0;
   EmptyTypeSet(&PendingUpdates());
