@@ -69,6 +69,7 @@
 #include "tools/wall_tool.h"
 #include "tools/camera_tool.h"
 #include "tools/select_click.h"
+#include "tools/marquee_tool.h"
 #include "walls/wall2_draw.h"
 #include "walls/wall2_services.h"
 #include "walls/wall_outline.h"
@@ -244,6 +245,7 @@ void InstallLayerServices() {
   InstallSplineTool();
   InstallCameraTool();
   InstallSelectClick();
+  InstallMarqueeTool();
   InitWallGeomWork();
   InitWall2Work();
   SetStoryLookupProcs(StoryLookupProcs{NoteAlertIndPlain, MemberName});

@@ -1,0 +1,16 @@
+// The marquee tool: draws the plan-wide marquee as a polygon, an axis-parallel rectangle or a rotated
+// rectangle (by the Info box's marquee method), or with the tracing key as the outline of the clicked
+// element; a click inside an existing marquee drags it; in 3D and picture windows a rectangle is
+// dragged, moved, or taken as the whole window by a double click.
+#pragma once
+
+#include "geom/geom_types.h"
+
+// The tool routine (tool 2, and every click of the windows that know only the marquee).
+void MarqueeToolClick(Coord click);
+// Replaces the marquee by a newly entered one; a cancelled input leaves no marquee.
+void DrawNewMarquee(Coord click);
+// The marquee click of a 3D or picture window.
+void MarqueeIn3DWin(Coord click);
+
+void InstallMarqueeTool();
