@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "scripthost/host_env.h"
+#include "script/host_env.h"
 
 int16_t CmdVert(double x, double y, double z);
 int16_t CmdVect(double x, double y, double z);

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/toolbox/types.h"
-#include "scripthost/host_env.h"
+#include "script/host_env.h"
 
 struct CompileErrRec {
   int16_t code;       // 0 none, -1 a location without a message, else the error

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "script/code_writer.h"
-#include "scripthost/host_env.h"
+#include "script/host_env.h"
 
 // Token kinds.
 enum : int16_t {

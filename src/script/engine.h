@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "scripthost/host_env.h"
+#include "script/host_env.h"
 
 // 0, or -1 when something cannot be made (what was made is freed again).
 int16_t StartQZLEngine(GetStrfTextProc stringFetch);

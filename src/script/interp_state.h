@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "base/dyn_arrays.h"
-#include "scripthost/host_env.h"
+#include "script/host_env.h"
 
 // Value types.
 enum : int16_t {

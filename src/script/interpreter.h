@@ -12,7 +12,7 @@
 
 #include "geom/transformations.h"
 #include "platform/toolbox/types.h"
-#include "scripthost/host_env.h"
+#include "script/host_env.h"
 
 constexpr int32_t kMaxCallDepth = 200;
 constexpr int64_t kDefaultInstructionBudget = 200000000;

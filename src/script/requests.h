@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "scripthost/host_env.h"
+#include "script/host_env.h"
 
 // The text is upper-cased and cut at its first blank in place (the rest is the argument). 0.
 int16_t FnReq(char* text, double* value);

@@ -13,7 +13,7 @@
 #include "geom/transformations.h"
 #include "script/def_tables.h"
 #include "scripthost/body_build_state.h"
-#include "scripthost/host_env.h"
+#include "script/host_env.h"
 
 // Kind 1: a host attribute index. Kind 2: the host index an inline definition received. Kind 0: the
 // number of an inline definition not yet passed to the host.

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "platform/toolbox/types.h"
-#include "scripthost/host_env.h"
+#include "script/host_env.h"
 
 namespace qzlsrc {
 

@@ -9,7 +9,7 @@
 
 #include "scripthost/body_build_state.h"
 #include "scripthost/body_check.h"
-#include "scripthost/host_env.h"
+#include "script/host_env.h"
 
 // Size of one cutting record in the state's cutPlanes list.
 constexpr int32_t kCutRecordSize = 176;

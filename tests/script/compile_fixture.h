@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scripthost/host_env.h"
+#include "script/host_env.h"
 
 struct ParamSpec {
   std::string name;

@@ -13,7 +13,7 @@
 #include "script/messages.h"
 #include "script/run_block.h"
 #include "script/script_source.h"
-#include "scripthost/host_env.h"
+#include "script/host_env.h"
 #include "support/recording_host.h"
 
 namespace foundations_test {

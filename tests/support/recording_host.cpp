@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/file_layer.h"
+#include "scripthost/body_build_state.h"
 
 namespace {
 

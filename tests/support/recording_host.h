@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "scripthost/host_env.h"
+#include "script/host_env.h"
 
 struct HostCall {
   std::string slot;   // slot name

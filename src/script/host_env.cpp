@@ -1,4 +1,4 @@
-#include "scripthost/host_env.h"
+#include "script/host_env.h"
 
 #include <cstring>
 

@@ -13,7 +13,9 @@
 #include "geom/transformations.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/types.h"
-#include "scripthost/body_build_state.h"
+
+// The solid under construction of a 3D script run (the script host's).
+struct BodyBuildState;
 
 // The file spec of the library part whose script runs; volume 0 means that no file is given.
 using QZLSource = tb::FSSpec;
