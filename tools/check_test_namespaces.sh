@@ -6,12 +6,26 @@
 set -euo pipefail
 dir="${1:-$(cd "$(dirname "$0")/.." && pwd)/tests}"
 if [ ! -d "$dir" ]; then echo "check_test_namespaces: no folder $dir" >&2; exit 2; fi
-bad=0
-while IFS= read -r -d '' f; do
-  ns=$(basename "$f" .cpp)
-  if ! grep -qE "^namespace ${ns} \\{" "$f"; then
-    echo "$f: wrap the code after the includes in 'namespace ${ns} { ... }  // namespace ${ns}'" >&2
-    bad=1
-  fi
-done < <(find "$dir" -name '*_test.cpp' -print0)
-exit $bad
+# One grep over every file (a process per file costs seconds while the tests run beside it): the
+# files, then each file's namespace lines, matched up by one awk.
+files=$(find "$dir" -name '*_test.cpp' | sort)
+[ -n "$files" ] || exit 0
+spaces=$(printf '%s\n' "$files" | tr '\n' '\0' | xargs -0 grep -HE '^namespace [A-Za-z0-9_]+ \{' || true)
+{ printf '%s\n' "$files" | sed 's/^/F\t/'; printf '%s\n' "$spaces" | sed 's/^/N\t/'; } | awk -F'\t' '
+  function stem(p) { sub(/^.*\//, "", p); sub(/\.cpp$/, "", p); return p }
+  $1 == "F" { order[++n] = $2; next }
+  $1 == "N" && $2 != "" {
+    i = index($2, ":namespace "); f = substr($2, 1, i - 1); rest = substr($2, i + 11)
+    sub(/ \{.*$/, "", rest)
+    if (rest == stem(f)) ok[f] = 1
+  }
+  END {
+    for (k = 1; k <= n; k++) {
+      if (!(order[k] in ok)) {
+        s = stem(order[k])
+        printf "%s: wrap the code after the includes in '\''namespace %s { ... }  // namespace %s'\''\n", order[k], s, s > "/dev/stderr"
+        bad = 1
+      }
+    }
+    exit bad
+  }'
