@@ -150,7 +150,6 @@ void LibPartWinClosed(tb::WindowPtr, int16_t kind) { RecordStandInCall("LibPartW
 void Close3DWin(tb::WindowPtr, int16_t kind) { RecordStandInCall("Close3DWin", kind); }
 void CloseOwnedWin(tb::WindowPtr, int16_t kind) { RecordStandInCall("CloseOwnedWin", kind); }
 void ClearCalcWinOpenFlag(int16_t kind) { RecordStandInCall("ClearCalcWinOpenFlag", kind); }
-void ClosePaletteDialog(tb::WindowPtr window) { RecordStandInCall("ClosePaletteDialog", KindOf(window)); }
 bool& Plan3DWinWanted() { return gPlan3DWanted; }
 bool MakeLinkFileKind(int16_t) { return false; }
 void SendLinkKindNote(int16_t kind) { RecordStandInCall("SendLinkKindNote", kind); }

@@ -101,7 +101,6 @@ void LibPartWinClosed(tb::WindowPtr window, int16_t kind);
 void Close3DWin(tb::WindowPtr window, int16_t kind);
 void CloseOwnedWin(tb::WindowPtr window, int16_t kind);
 void ClearCalcWinOpenFlag(int16_t kind);
-void ClosePaletteDialog(tb::WindowPtr window);
 // The plan's 3D-window-wanted flag.
 bool& Plan3DWinWanted();
 // The link partner told about an add-on file kind (false: the link does not know the kind).

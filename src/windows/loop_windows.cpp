@@ -53,11 +53,6 @@ int16_t LoopRawFrontKind() { return GetWinKind(tb::FrontWindow()); }
 
 bool LoopHasPlanWin() { return FindWin(kWinKindPlan) != nullptr; }
 
-void DispatchPaletteEvent(tb::WindowPtr window, const tb::EventRecord& event) {
-  // The tool palettes handle their own events; the other palettes are not built yet.
-  if (DispatchToolPaletteEvent(window, event)) return;
-  RecordStandInCall("DispatchPaletteEvent", event.what);
-}
 void ControlWinCommand() { RecordStandInCall("ControlWinCommand"); }
 void StoredViewsClick() { RecordStandInCall("StoredViewsClick"); }
 void ListWinClick() { RecordStandInCall("ListWinClick"); }
@@ -119,7 +114,6 @@ int32_t ZoomHistoryCount(tb::WindowPtr window) {
 }
 void RedrawToolButton() { RedrawToolBoxItem(); }
 void RedrawToolPalettes() { RecordStandInCall("RedrawToolPalettes"); }
-void UpdCameraPalette() { RecordStandInCall("UpdCameraPalette"); }
 bool IsWinListMenu(int16_t menuId) { return IsWinMenuId(menuId); }
 void ToggleAllPalettes() {
   RecordStandInCall("ToggleAllPalettes");
@@ -145,5 +139,3 @@ void ActivateInfoBox(uint8_t ch) {
   if (FrontPalette() != target) ActivateWin(target, false);
 }
 void ActivatePaletteDlg(tb::WindowPtr palette) { AcceptPaletteEdits(palette); }
-void FillNavPalette() { RecordStandInCall("FillNavPalette"); }
-void UpdViewPalette() { RecordStandInCall("UpdViewPalette"); }

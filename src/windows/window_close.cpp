@@ -8,6 +8,7 @@
 #include "windows/activate_seams.h"
 #include "windows/doc_titles.h"
 #include "windows/loop_windows.h"
+#include "windows/palette_dispatch.h"
 #include "windows/section_windows.h"
 #include "windows/view_contexts.h"
 #include "windows/window_activate.h"

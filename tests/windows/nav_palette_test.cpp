@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
@@ -12,6 +13,8 @@
 #include "geom/elem_record_fields.h"
 #include "support/database_fixture.h"
 #include "windows/nav_palette.h"
+#include "windows/palette_dispatch.h"
+#include "database/undo_log.h"
 
 namespace nav_palette_test {
 
@@ -87,3 +90,99 @@ TEST_F(NavPaletteTest, PaletteValuesOfAPathAndANetworkCamera) {
 }  // namespace
 
 }  // namespace nav_palette_test
+
+namespace nav_palette_dispatch_test {
+
+namespace {
+
+std::vector<int16_t> gChanged;
+bool Changed(int16_t item) {
+  for (int16_t i : gChanged) {
+    if (i == item) return true;
+  }
+  return false;
+}
+
+TEST(NavPaletteMask, ChangedItemsGiveTheirBits) {
+  struct Case {
+    int16_t dialog;
+    std::vector<int16_t> items;
+    uint32_t mask;
+  } cases[] = {
+      {kNavPathPalette, {13}, 0x10},              // only the distance
+      {kNavPathPalette, {18, 17}, 0x600},         // both angles
+      {kNavPathPalette, {30}, 0x1},               // the projection choice
+      {kNavPathPalette, {}, 0},
+      {kNavNetworkPalette, {11}, 0x20000},        // the name
+      {kNavOrbitPalette, {36}, 0x10000},          // the flags check box
+      {kNavOrbitPalette, {17, 21}, 0x1800},
+      {4001, {13}, 0},                            // no navigation palette
+  };
+  for (const Case& c : cases) {
+    gChanged = c.items;
+    EXPECT_EQ(NavChangeMask(c.dialog, Changed), c.mask) << c.dialog;
+  }
+  EXPECT_EQ(NavPaletteIdOfKind(0), kNavPathPalette);
+  EXPECT_EQ(NavPaletteIdOfKind(10), kNavNetworkPalette);
+  EXPECT_EQ(NavPaletteIdOfKind(11), kNavOrbitPalette);
+  EXPECT_EQ(NavPaletteIdOfKind(3), 0);
+}
+
+int32_t gApplied = 0;
+uint32_t gMask = 0;
+
+class NavApplyTest : public DatabaseFixture {
+ protected:
+  void SetUp() override {
+    DatabaseFixture::SetUp();
+    saved_ = PaletteSeamTable();
+    PaletteSeamTable().applyCameraValues = [](int32_t count, int32_t, uint32_t mask, const NavPaletteRec&) {
+      gApplied = count;
+      gMask = mask;
+    };
+    gApplied = 0;
+    gMask = 0;
+    keptView_ = ViewNavValues();
+  }
+  void TearDown() override {
+    PaletteSeamTable() = saved_;
+    ViewNavValues() = keptView_;
+    ClearSelList();
+    DatabaseFixture::TearDown();
+  }
+  PaletteSeams saved_{};
+  NavPaletteRec keptView_{};
+};
+
+TEST_F(NavApplyTest, WithoutASelectedCameraTheViewValuesChangeWithoutAnUndoStep) {
+  const int32_t stepsBefore = CurUndoLog().count;
+  NavPaletteRec rec{};
+  rec.value[0] = 12.5;
+  ApplyNavValues(kNavPathPalette, rec, 0x10);
+  EXPECT_EQ(ViewNavValues().value[0], 12.5);
+  EXPECT_EQ(gApplied, 0);
+  EXPECT_EQ(CurUndoLog().count, stepsBefore);
+
+  const int32_t cam = AddRecord(kCameraType, 1);
+  ASSERT_EQ(AppendSelEntry(kSelKindCamera, cam, 1), 0);
+  rec.value[0] = 3;
+  ApplyNavValues(kNavPathPalette, rec, 0x10);
+  EXPECT_EQ(gApplied, 1);
+  EXPECT_EQ(gMask, 0x10u);
+  EXPECT_EQ(ViewNavValues().value[0], 12.5);  // the view values stay
+}
+
+TEST_F(NavApplyTest, DeleteIsEnabledOnlyWithMoreThanOneLiveSet) {
+  EXPECT_FALSE(NavDeleteEnabled());
+  const int32_t a = AddRecord(kCamSetType, 1);
+  EXPECT_FALSE(NavDeleteEnabled());  // one set: item 5 dimmed
+  const int32_t b = AddRecord(kCamSetType, 1);
+  EXPECT_TRUE(NavDeleteEnabled());
+  SetRecState(kCamSetType, b, -1);  // deleted
+  EXPECT_FALSE(NavDeleteEnabled());
+  (void)a;
+}
+
+}  // namespace
+
+}  // namespace nav_palette_dispatch_test

@@ -1,0 +1,42 @@
+// The modeless palette dispatcher and the 3D navigation palettes.
+//
+// Besides the four tool palettes the program keeps a few modeless dialogs as floating palettes
+// (window kind 10): the navigation palettes of the three camera-set kinds (1203, 1241, 1242), the
+// selection criteria (1301), the shared project (1329) and the script watch (1914). Their events and
+// closing are routed here by dialog id. The criteria, watch and shared-project palettes and the
+// applying of changed camera values to the selected cameras belong to higher layers, reached through
+// the seams below (empty: the event or change is dropped).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/toolbox/events.h"
+#include "platform/toolbox/windows.h"
+#include "windows/nav_palette.h"
+
+struct PaletteSeams {
+  void (*criteriaEvent)(tb::WindowPtr window, const tb::EventRecord& event) = nullptr;   // 1301
+  void (*watchEvent)(tb::WindowPtr window, const tb::EventRecord& event) = nullptr;      // 1914
+  void (*sharedEvent)(tb::WindowPtr window, const tb::EventRecord& event) = nullptr;     // 1329
+  void (*criteriaClose)(tb::WindowPtr window) = nullptr;  // 1301 applies its values
+  void (*endDebugRun)() = nullptr;                        // 1914 ends the debugging run
+  void (*sharedClose)(tb::WindowPtr window) = nullptr;    // 1329
+  // The changed slots (mask) applied to the selected cameras with undo.
+  void (*applyCameraValues)(int32_t selCount, int32_t camIndex, uint32_t mask, const NavPaletteRec& rec) = nullptr;
+};
+PaletteSeams& PaletteSeamTable();
+
+// The palette dialog of a camera-set kind (0 for any other kind).
+int16_t NavPaletteIdOfKind(int16_t setKind);
+// The change mask of a navigation palette: changed(item) tells which items the user changed.
+uint32_t NavChangeMask(int16_t dialogId, bool (*changed)(int16_t item));
+// Whether the delete item (5) is enabled: more than one live camera set.
+bool NavDeleteEnabled();
+// The view values the palettes show while no camera is selected.
+NavPaletteRec& ViewNavValues();
+// Applies read palette values: with no camera selected they become the view values (no undo step);
+// otherwise the changed slots go to the selected cameras.
+void ApplyNavValues(int16_t dialogId, const NavPaletteRec& rec, uint32_t mask);
+
+// Closing of a palette dialog window, by its dialog id.
+void ClosePaletteDialog(tb::WindowPtr window);
