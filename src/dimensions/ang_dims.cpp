@@ -394,7 +394,7 @@ void KeepAngDimRadius(const AngDim* old, AngDim* d) {
   KeepRadius(*old, d);
 }
 
-void PlaceAngDimTextPt(AngDim* d, const Note* note) { TextPt(d, *note); }
+void PlaceAngDimArc(AngDim* d, const Note* note) { TextPt(d, *note); }
 
 bool AngDimTextFits(const AngDim* d, const Note* note) { return TextFits(*d, *note); }
 

@@ -30,9 +30,9 @@ bool CalcAngDimFromPt(AngDim* d, const Coord* p);
 bool UpdAngDimGeom(const AngDim* old, AngDim* d, bool keepRadius);
 void KeepAngDimRadius(const AngDim* old, AngDim* d);
 
-// Text point from the text position; when the text does not fit between the markers it goes outside
-// the first leg.
-void PlaceAngDimTextPt(AngDim* d, const Note* note);
+// The dimension arc's text point: the arc's middle at the text's distance from the arc; when the text
+// does not fit between the markers it goes outside the first leg.
+void PlaceAngDimArc(AngDim* d, const Note* note);
 bool AngDimTextFits(const AngDim* d, const Note* note);
 // Carries the text point over a change of geometry: text near the bisector keeps its offset from
 // it, text near a leg keeps its proportional place towards that leg (legs swap under a mirror).

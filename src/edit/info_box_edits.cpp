@@ -295,7 +295,7 @@ bool BuildAngDimCopy(ElemTypeCode type, int32_t oldInd, int32_t newInd, const vo
     Note n = ReadRec<Note>(kNoteType, c.noteInd);
     FormatAngValue(&n, c.angle);
     if (geom) {
-      PlaceAngDimTextPt(&c, &n);
+      PlaceAngDimArc(&c, &n);
       PlaceAngDimText(&c, &n);
     }
     PutNoteRec(c.noteInd, &n);

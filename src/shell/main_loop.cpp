@@ -123,7 +123,14 @@ void TextKey() {
   const LoopToolState& tools = LoopTools();
   const uint8_t ch = static_cast<uint8_t>(gLoop.event.message & tb::charCodeMask);
   if (ToolCode() == kTextTool && tools.textInput == 3) {
-    RecordStandInCall("TEKey", ch);
+    // Escape gives the typing up: the caller stores nothing.
+    if (ch == 0x1B) {
+      gLoop.state = kStateCancel;
+      gLoop.result = 0;
+      gLoop.leave = 1;
+      return;
+    }
+    TextFieldKey(ch);
     return;
   }
   TextWinKey(ch);
@@ -234,6 +241,7 @@ void DispatchInputState() {
       TextClick();
       break;
     case kStateToolClick:
+      TakeToolClickState();
       DoToolClick(LoopTools().cursor);
       break;
     case kStateSecondClick:
@@ -257,6 +265,7 @@ void DispatchInputState() {
       gLoop.leave = 1;
       break;
     case kStateReturn:
+      TakeToolClickState();
       DoToolClick(LoopTools().inputPoint);
       break;
     case kStateUpdate:

@@ -28,6 +28,7 @@
 #include "tools/snap_inputs.h"
 #include "tools/tool_dispatch.h"
 #include "windows/view_contexts.h"
+#include "plandraw/selection_marks.h"
 #include "plandraw/window_redraw.h"
 
 namespace {
@@ -430,8 +431,9 @@ int16_t CursorForNothing(const SnapRef&, int16_t) {
   }
   const tb::Point pix = CoordToPt(cur);
   if (gTrack.firstPointKind == 3 && PtInTextField(pix)) return kIBeamCursor;
+  const tb::RgnHandle textRgn = gTrack.textRgn != nullptr ? gTrack.textRgn : CurSelFeedback().textFrames;
   if (ToolCode() == kTextTool && (gTrack.firstPointKind == 3 || !gTrack.pointInputRunning) &&
-      gTrack.textRgn != nullptr && tb::PtInRgn(pix, gTrack.textRgn)) {
+      textRgn != nullptr && tb::PtInRgn(pix, textRgn)) {
     return kIBeamCursor;
   }
   return SlotKind(0);

@@ -109,18 +109,7 @@ bool SameItem(const SelItem& a, const SelItem& b) { return a.kind == b.kind && a
 
 bool Near(tb::Point a, tb::Point b, int32_t d) { return std::abs(a.h - b.h) <= d && std::abs(a.v - b.v) <= d; }
 
-// Takes collected point n out: its slot stays, with x = 1e26.
-void RemovePoint(int32_t n) {
-  std::vector<Coord>& pts = SnapInputs().inputPts;
-  if (n < 1 || n > g.added || static_cast<size_t>(n) > pts.size() || pts[static_cast<size_t>(n - 1)].x >= kRemovedDimPt) {
-    return;
-  }
-  const tb::Point pix = CoordToPt(pts[static_cast<size_t>(n - 1)]);
-  ToggleMark(pix);
-  RemoveSnapPoint(pix, KeyOf(n), 1);
-  pts[static_cast<size_t>(n - 1)].x = kRemovedX;
-  --g.valid;
-}
+void RemovePoint(int32_t n) { RemoveDimPoint(n); }
 
 // The two points of an edge, with the references of its ends.
 bool AddEdgeEnds(const SelItem& hit) {
@@ -221,9 +210,11 @@ void ResetState() {
   g = InputState{};
 }
 
-// Drops the removed points from the point list (the polygon buffer keeps its slots, by which the
-// marks and registrations are withdrawn at the end).
-void CompactPoints() {
+}  // namespace
+
+// The polygon buffer keeps the slots of removed points, by which the marks and registrations are
+// withdrawn at the end.
+void CompactDimPoints() {
   DimPtEntry* p = reinterpret_cast<DimPtEntry*>(*g.points);
   DimPosEntry* q = reinterpret_cast<DimPosEntry*>(*g.positions);
   const std::vector<Coord>& slots = SnapInputs().inputPts;
@@ -238,7 +229,35 @@ void CompactPoints() {
   g.valid = kept;
 }
 
-}  // namespace
+bool RemoveDimPoint(int32_t n) {
+  std::vector<Coord>& pts = SnapInputs().inputPts;
+  if (g.compacted || n < 1 || n > g.added || static_cast<size_t>(n) > pts.size() ||
+      pts[static_cast<size_t>(n - 1)].x >= kRemovedDimPt) {
+    return false;
+  }
+  const tb::Point pix = CoordToPt(pts[static_cast<size_t>(n - 1)]);
+  ToggleMark(pix);
+  RemoveSnapPoint(pix, KeyOf(n), 1);
+  pts[static_cast<size_t>(n - 1)].x = kRemovedX;
+  --g.valid;
+  return true;
+}
+
+bool BeginDimPoints() {
+  ResetState();
+  g.savedKinds = PickKinds();
+  g.kindsSaved = true;
+  SnapInputs().dimInputOn = true;
+  SnapInputs().inputPts.clear();
+  SetDimSnapKinds(0);
+  g.points = NewHdlClear(kInitialRoom);
+  g.positions = NewHdlClear(kInitialRoom);
+  if (g.points == nullptr || g.positions == nullptr) {
+    EndDimInput();
+    return false;
+  }
+  return true;
+}
 
 void SetDimSnapKinds(int32_t pointCount) {
   TypeSet& set = PickKinds();
@@ -340,18 +359,7 @@ uint8_t WaitNextDimPoint(Coord* pt, bool* finished) {
 }
 
 bool DimPointInput(Coord click, Coord* placement) {
-  ResetState();
-  g.savedKinds = PickKinds();
-  g.kindsSaved = true;
-  SnapInputs().dimInputOn = true;
-  SnapInputs().inputPts.clear();
-  SetDimSnapKinds(0);
-  g.points = NewHdlClear(kInitialRoom);
-  g.positions = NewHdlClear(kInitialRoom);
-  if (g.points == nullptr || g.positions == nullptr) {
-    EndDimInput();
-    return false;
-  }
+  if (!BeginDimPoints()) return false;
   const bool angle = AngleTool();
   SetInputIndicators(1, 0);
   if (!angle) PushPrompt(kLinPrompts, kCollectPrompt, 0);
@@ -455,7 +463,7 @@ bool DimPointInput(Coord click, Coord* placement) {
     EndDimInput();
     return false;
   }
-  CompactPoints();
+  CompactDimPoints();
   if (placement != nullptr) *placement = place;
   return true;
 }

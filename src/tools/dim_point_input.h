@@ -50,6 +50,15 @@ bool AddElemDimPoints(Coord click, tb::Point pixel, const SelItem& hit);
 // Appends one point (with the element it belongs to) to both lists, marks it and registers it. False
 // when memory ran out (the input has then been ended).
 bool AddDimPoint(Coord pt, tb::Point pixel, const SelItem& ref);
+// Starts a collection: both lists with a small room, the snap set kept for the end, the points'
+// marks and registrations to come. False when memory failed (everything ended then).
+bool BeginDimPoints();
+// Takes collected point n (1 .. the points added) out: its mark and registration go, its slot stays
+// with x = 1e26. False when n names no point still collected.
+bool RemoveDimPoint(int32_t n);
+// Drops the removed points from the point and position lists (DimPointCount then counts the valid
+// points only).
+void CompactDimPoints();
 // Indicators off, both lists disposed, the snap set restored, every valid point's mark erased and its
 // registration withdrawn, the feedback state cleared.
 void EndDimInput();

@@ -9,6 +9,8 @@
 #include "base/screen_mapping.h"
 #include "plandraw/plan_output.h"
 #include "platform/toolbox/events.h"
+#include "platform/toolbox/misc.h"
+#include "platform/toolbox/textedit.h"
 #include "platform/toolbox/quickdraw.h"
 #include "shell/main_loop.h"
 #include "tools/coord_lock.h"
@@ -28,6 +30,7 @@ uint8_t gPrevOff[kMaxTools + 1];
 bool ToolInRange(int16_t tool) { return tool >= 1 && tool <= kMaxTools; }
 int16_t gLastWorkingTool = 0;
 int16_t gToolChangeLock = 0;
+tb::TEHandle gTextFieldTE = nullptr;
 }  // namespace
 
 LoopToolState& LoopTools() { return gTools; }
@@ -118,9 +121,33 @@ int16_t HitBoxCorner(const Coord& at) {
   }
   return -1;
 }
-void ActivateTextField(bool on) { RecordStandInCall("ActivateTextField", on ? 1 : 0); }
-void TextFieldClick(tb::Point, bool shift) { RecordStandInCall("TEClick", shift ? 1 : 0); }
-void FrameTextField(const tb::Rect&) { RecordStandInCall("FrameTextField"); }
+tb::TEHandle& TextFieldTE() { return gTextFieldTE; }
+void ActivateTextField(bool on) {
+  if (gTextFieldTE == nullptr) return;
+  if (on) tb::TEActivate(gTextFieldTE);
+  else tb::TEDeactivate(gTextFieldTE);
+}
+void TextFieldClick(tb::Point where, bool shift) {
+  if (gTextFieldTE != nullptr) tb::TEClick(where, shift, gTextFieldTE);
+}
+void TextFieldKey(uint8_t ch) {
+  if (gTextFieldTE == nullptr) return;
+  // The field holds at most what a TextEdit record can: further characters are refused.
+  const bool grows = ch != 8 && ch != 127 && (ch < 28 || ch > 31);
+  if (grows && (*gTextFieldTE)->teLength >= tb::kTEMaxLength) {
+    tb::SysBeep(1);
+    return;
+  }
+  tb::TEKey(ch, gTextFieldTE);
+}
+void FrameTextField(const tb::Rect& frame) {
+  tb::PenState saved;
+  tb::GetPenState(&saved);
+  tb::PenNormal();
+  tb::PenMode(tb::patXor);
+  tb::FrameRect(&frame);
+  tb::SetPenState(&saved);
+}
 bool PtInTextField(tb::Point where) {
   return gTools.textFieldExists && where.h >= gTools.textField.left && where.h < gTools.textField.right &&
          where.v >= gTools.textField.top && where.v < gTools.textField.bottom;

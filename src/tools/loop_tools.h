@@ -13,6 +13,7 @@
 #include "tools/snap_dirs.h"  // EndGuideFeedback
 #include "tools/tool_dispatch.h"  // DoToolClick
 #include "geom/geom_types.h"
+#include "platform/toolbox/textedit.h"
 #include "platform/toolbox/types.h"
 
 constexpr int16_t kArrowTool = 1;
@@ -93,10 +94,13 @@ void SetMarqueeBox(const Box& box);
 void MoveMarqueeBox(double dx, double dy);
 // The corner of the box in the coordinate buffer (base/handle_utils.h) that the point hits (-1: none).
 int16_t HitBoxCorner(const Coord& at);
-// The text field of the running text input: its text edit record activated or deactivated, a click
-// handed to it, its frame drawn in the black-and-white invert mode (drawn twice it is gone).
+// The text field of the running text input: its text edit record (owned by the tool that set the
+// field up; null when the field has none), activated or deactivated, a click or a typed key handed to
+// it, its frame drawn in the invert mode (drawn twice it is gone).
+tb::TEHandle& TextFieldTE();
 void ActivateTextField(bool on);
 void TextFieldClick(tb::Point where, bool shift);
+void TextFieldKey(uint8_t ch);
 void FrameTextField(const tb::Rect& frame);
 bool PtInTextField(tb::Point where);
 // The toolbox's tools: 1 .. ToolCount() (26 built-in, then the user tools), each available or not,

@@ -13,7 +13,10 @@
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/regions.h"
 #include "database/edit_rights.h"
+#include "shell/main_loop.h"
 #include "shell/menu_state.h"
+#include "tools/cursor_track.h"
+#include "tools/loop_tools.h"
 #include "tools/cursor_snap.h"
 #include "tools/snap_inputs.h"
 #include "windows/open_windows.h"
@@ -147,6 +150,16 @@ SelItem& CursorHit() { return gCursorHit; }
 ToolClickState& ToolClick() { return gClick; }
 ToolHooks& ToolRoutines() { return gHooks; }
 bool ToolClickTracing() { return TracingKeyDown(); }
+
+void TakeToolClickState() {
+  const MainLoopState& loop = LoopState();
+  gClick.modifiers = loop.event.modifiers;
+  gClick.dialogFront = GetWinClass(GetWinKind(tb::FrontWindow())) == 5;
+  gClick.cursorKind = CursorTrack().cursorKind;
+  gClick.textInPlace = LoopTools().textInput == 3;
+  gClick.pointInputRunning = loop.firstPointInput != 0 || loop.furtherPointInput != 0;
+  gClick.selMarksRgn = CurSelFeedback().textFrames;
+}
 
 void ResetToolDispatch() {
   gCursorHit = SelItem{};

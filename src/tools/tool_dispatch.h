@@ -4,8 +4,8 @@
 // tool's own input, and hands the point to the routine of the current tool.
 //
 // The tool routines, the selection click, the element actions and polygon edits and the
-// point-in-polygon test are hooks: a hook left empty does nothing (the tools themselves are not built
-// yet; tests put recorders in).
+// point-in-polygon test are hooks, filled at start-up by the install routine of each tool's module; a
+// hook still empty (a tool not built yet) does nothing, and tests put recorders in.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +40,10 @@ struct ToolClickState {
   tb::RgnHandle selMarksRgn = nullptr;
 };
 ToolClickState& ToolClick();
+// The click state read from the running loop for a click it hands to DoToolClick: the event's
+// modifiers, a dialog in front, the cursor kind tracked last, the text typing and point-input flags
+// and the frames of the selected texts.
+void TakeToolClickState();
 // Whether the tracing key is held for the click (it counts as up while a dialog is in front).
 bool ToolClickTracing();
 

@@ -225,6 +225,8 @@ bool CheckRoofToolLayers(int16_t tool) {
   return CheckToolLayer(ToolDefaults().newRoof.layer, kRoofTool) && CheckAutoLabelLayer(kAutoLabelRoofs);
 }
 
+bool IsToolLayerHidden(int16_t layer) { return (GetLayerFlags(layer) & kLayerHiddenFlag) != 0; }
+
 void DrawNewElem(ElemTypeCode type, int32_t ind) {
   const ElemHead* head = GetElemRec(type, ind);
   if (head == nullptr || (GetLayerFlags(head->layer) & kLayerHiddenFlag) != 0) return;

@@ -39,5 +39,7 @@ int32_t NewRoofPlane(int32_t n, const Coord* points, const double* sides, const 
 // automatically, the label layer too. True for any other tool.
 bool CheckRoofToolLayers(int16_t tool);
 
+// Whether the layer is hidden (new elements on it are not drawn).
+bool IsToolLayerHidden(int16_t layer);
 // Draws a new element with its snap points registered, unless its layer is hidden.
 void DrawNewElem(ElemTypeCode type, int32_t ind);

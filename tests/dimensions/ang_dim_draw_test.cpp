@@ -76,7 +76,7 @@ class AngDimDraw : public textdim::PlanDrawFixture {
     Note* note = NoteAt(a.noteInd);
     note->owner = d;
     FormatAngValue(note, a.angle);
-    PlaceAngDimTextPt(&a, note);
+    PlaceAngDimArc(&a, note);
     PlaceAngDimText(&a, note);
     UpdAngDimBox(&a);
     *R<AngDim>(kAngDimType, d) = a;

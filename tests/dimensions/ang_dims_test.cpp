@@ -43,7 +43,7 @@ class AngDims : public DimChainFixture {
       for (int k = 0; k < 4; ++k) rec->refs[k] = refs[k];
     }
     EXPECT_TRUE(CalcAngDimFromPt(rec, &p));
-    PlaceAngDimTextPt(rec, note);
+    PlaceAngDimArc(rec, note);
     PlaceAngDimText(rec, note);
     return d;
   }

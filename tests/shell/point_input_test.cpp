@@ -386,17 +386,36 @@ TEST_F(PointInputTest, TextFieldInputEndedByAClickOutsideReportsTheClick) {
   SetToolCode(kTextTool);
   LoopTools().textFieldExists = true;
   LoopTools().textField = tb::Rect{10, 10, 30, 110};  // local
-  tb::PostEvent(tb::keyDown, 'x');                     // typed into the field
-  tb::ScriptClick(InDrawArea());                       // then a click outside it
+  // A pixel of the field's frame (two pixels outside the field) before, while the field is typed
+  // into, and after; once the field is up, a key is typed into it and a click outside ends it.
+  static tb::Point framePt, outside;
+  static tb::RGBColor during;
+  static bool sampled;
+  framePt = tb::Point{8, 50};
+  tb::LocalToGlobal(&framePt);
+  outside = InDrawArea();
+  sampled = false;
+  const tb::RGBColor before = uitest::Pixel(framePt.h, framePt.v);
+  SetMainLoopIdleProc([] {
+    if (sampled || LoopTools().textInput != 3) return;
+    during = uitest::Pixel(framePt.h, framePt.v);
+    sampled = true;
+    tb::PostEvent(tb::keyDown, 'x');
+    tb::ScriptClick(outside);
+  });
   tb::Point at{};
   bool clicked = false;
   EXPECT_EQ(InputTextField(&at, &clicked), 1);
+  SetMainLoopIdleProc(nullptr);
   EXPECT_TRUE(clicked);
   tb::Point local = InDrawArea();
   tb::GlobalToLocal(&local);
   EXPECT_EQ(at.h, local.h);
   EXPECT_EQ(at.v, local.v);
-  EXPECT_EQ(CountStandInCalls("FrameTextField"), 2) << "the frame is drawn and removed";
+  const tb::RGBColor after = uitest::Pixel(framePt.h, framePt.v);
+  ASSERT_TRUE(sampled);
+  EXPECT_NE(during.red, before.red) << "the frame is drawn while the field is typed into";
+  EXPECT_EQ(after.red, before.red) << "and removed after";
   EXPECT_EQ(LoopTools().textInput, 0);
   LoopTools().textFieldExists = false;
   EXPECT_EQ(InputTextField(&at, &clicked), 0) << "no field: nothing to type into";

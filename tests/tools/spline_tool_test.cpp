@@ -35,7 +35,9 @@ TEST(SplineDirs, EachHandleGivesItsPointsLengthsAndAngle) {
   for (size_t i = 0; i < kPoints.size(); ++i) {
     EXPECT_NEAR(dirs[i].lenPrev, lens[i], 1e-12) << i;
     EXPECT_NEAR(dirs[i].lenNext, lens[i], 1e-12) << i;
-    if (lens[i] > 0) EXPECT_NEAR(dirs[i].dirAng, angs[i], 1e-12) << i;
+    if (lens[i] > 0) {
+      EXPECT_NEAR(dirs[i].dirAng, angs[i], 1e-12) << i;
+    }
   }
 }
 
@@ -49,7 +51,9 @@ TEST(SplineDirs, SmoothingComputesDirectionsFromThePoints) {
     EXPECT_GT(dirs[1].lenPrev, 0.0) << closed;
     EXPECT_GT(dirs[1].lenNext, 0.0) << closed;
     EXPECT_GT(dirs[2].lenNext, 0.0) << closed;
-    if (closed) EXPECT_GT(dirs[0].lenNext, 0.0);
+    if (closed) {
+      EXPECT_GT(dirs[0].lenNext, 0.0);
+    }
   }
 }
 

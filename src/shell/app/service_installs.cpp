@@ -65,6 +65,13 @@
 #include "tools/slab_tool.h"
 #include "tools/line_tool.h"
 #include "tools/spline_tool.h"
+#include "tools/text_tool.h"
+#include "tools/ang_rad_dim_tool.h"
+#include "tools/lev_el_dim_tool.h"
+#include "tools/label_tool.h"
+#include "tools/hotspot_tool.h"
+#include "tools/section_tool.h"
+#include "dimensions/dim_tool_installs.h"
 #include "tools/snap_grid.h"
 #include "tools/wall_tool.h"
 #include "tools/camera_tool.h"
@@ -246,6 +253,13 @@ void InstallLayerServices() {
   InstallCameraTool();
   InstallSelectClick();
   InstallMarqueeTool();
+  InstallTextTool();
+  InstallAngRadDimTools();
+  InstallLevElDimTools();
+  InstallLabelTool();
+  InstallHotspotTool();
+  InstallSectionTool();
+  InstallDimToolHooks();
   InitWallGeomWork();
   InitWall2Work();
   SetStoryLookupProcs(StoryLookupProcs{NoteAlertIndPlain, MemberName});
