@@ -20,15 +20,6 @@ LastChangedItemRec gLastChanged{};
 
 int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 
-int32_t CountFlags(ElemTypeCode type) {
-  tb::Handle h = GetSelFlagsOfType(type, nullptr);
-  int32_t n = 0;
-  for (int32_t i = 1; i <= CountOf(type); ++i) {
-    if (IsFlagSet(h, i)) ++n;
-  }
-  return n;
-}
-
 struct SectEntry {
   int32_t typeCode;
   int32_t virtSy;

@@ -11,8 +11,6 @@
 void ElemOptionClickCmd(int16_t state, int32_t kind, int32_t index);
 // The editing click of a command click at the cursor's model coordinates.
 void EditClickCmd(const Coord& at, bool shift);
-// The transform worker in mode 1 on the selection.
-void TransformSel1(int16_t count, bool flag);
 // Polygon editing (1 add, 0 remove points), point editing, the line transforms and the arrangement
 // of the selection, each under its command-name id.
 void PolyEditCmd(int16_t mode);

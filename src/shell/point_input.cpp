@@ -6,7 +6,7 @@
 #include "base/handle_utils.h"
 #include "base/pen_colours.h"
 #include "base/screen_mapping.h"
-#include "edit/edit_seams.h"
+#include "edit/xform_commands.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/misc.h"
 #include "plandraw/plan_output.h"
@@ -337,7 +337,9 @@ bool StretchSelBox() {
     if (done == 0 || tools.paletteDoneClick) break;
     const int16_t corner = HitBoxCorner(at);
     if (corner < 0) break;
-    TransformSel1(1, true);
+    // The box corner picked moves with the selection from where it was hit.
+    SetXformStartPt(at);
+    DoMoveCmd(1, true, false, true);
     FlushWinUpdates();
   }
   tools.polygonFeedback = false;

@@ -5,6 +5,7 @@
 #include "base/standin_calls.h"
 #include "database/change_notify.h"
 #include "database/undo_log.h"
+#include "edit/xform_commands.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/windows.h"
 #include "shell/app/commands/menu_commands.h"
@@ -60,7 +61,9 @@ void DoEditMenu(int16_t item, bool fromKey) {
     case 1: UndoCmd(); break;
     case 2: RedoCmd(); break;
     case 3: RepeatLastCommand(); break;
-    default: RecordStandInCall("DoEditMenu", item); break;
+    default:
+      if (!DoXformMenuItem(item)) RecordStandInCall("DoEditMenu", item);
+      break;
   }
   ResetCursor(kArrowCursorKind);
 }

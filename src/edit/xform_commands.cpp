@@ -1,0 +1,298 @@
+#include "edit/xform_commands.h"
+
+#include <cmath>
+
+#include "base/cursors.h"
+#include "base/handle_utils.h"
+#include "base/story_lookups.h"
+#include "base/tools_typesets.h"
+#include "database/edit_rights.h"
+#include "database/selection.h"
+#include "database/undo_log.h"
+#include "edit/xform_sel_tests.h"
+#include "edit/xform_selection.h"
+#include "geom/geom_tolerances.h"
+#include "geom/wall_geometry.h"
+#include "platform/toolbox/menus.h"
+#include "shell/point_input.h"
+#include "windows/input_stack.h"
+#include "windows/prompt_stack.h"
+
+namespace {
+
+constexpr double kEps = 0.0001;
+constexpr int16_t kPromptList = 522;
+constexpr int16_t kXformTool = 24;
+
+MultiplySettings gMultiply;
+bool gInPlace = true;
+Coord gStartPt{};
+int16_t gSavedTool = 0;
+bool gInputPushed = false;
+XformDialogProcs gDialogs{};
+
+int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
+
+// Asks a further point from start; false when cancelled.
+bool PointFrom(Coord start, Coord* out) {
+  SnapInfo startSnap{};
+  return InputPointFrom(start, out, startSnap, nullptr, nullptr) != 0;
+}
+
+void ClearFlags(std::initializer_list<ElemTypeCode> types) {
+  for (ElemTypeCode t : types) {
+    tb::Handle h = GetSelFlagsOfType(t, nullptr);
+    for (int32_t i = 1; i <= CountOf(t); ++i) SetFlag(h, i, false);
+  }
+}
+
+}  // namespace
+
+MultiplySettings& CurMultiplySettings() { return gMultiply; }
+void ResetMultiplySettings() { gMultiply = MultiplySettings{}; }
+void SetInPlaceFlag(bool inPlace) { gInPlace = inPlace; }
+bool GetInPlaceFlag() { return gInPlace; }
+void SetXformStartPt(Coord pt) { gStartPt = pt; }
+void SetXformDialogProcs(const XformDialogProcs& procs) { gDialogs = procs; }
+
+bool InputXformRefPt(Coord* pt) {
+  const XformKind kind = CurEditXform().kind;
+  if (kind == kXformElevate || (kind == kXformRotate && OnlyOpeningsSel())) return true;
+  int16_t item = 0;
+  switch (kind) {
+    case kXformMove: item = 31; break;
+    case kXformRotate: item = 12; break;
+    case kXformMirror: item = 33; break;
+    case kXformResize: item = 29; break;
+    default: break;
+  }
+  if (item != 0) PushPrompt(kPromptList, item, 1);
+  const bool done = GetInputPoint(pt, nullptr) != 0;
+  if (item != 0) PopPrompt();
+  return done;
+}
+
+bool InputXformParams(int16_t op, int32_t wallInd, Coord refPt) {
+  (void)wallInd;
+  EditXform& xf = CurEditXform();
+  SetRotAngle(0.0);
+  bool ok = true;
+  switch (xf.kind) {
+    case kXformRotate: {
+      xf.centre = refPt;
+      if (op == kXformOpOpenings) break;  // openings are flipped within their walls
+      // The turn: a point giving the start direction, then its end.
+      Coord from{}, to{};
+      PushPrompt(kPromptList, 14, 1);
+      ok = PointFrom(refPt, &from);
+      PopPrompt();
+      if (ok) {
+        PushPrompt(kPromptList, 13, 1);
+        ok = PointFrom(refPt, &to);
+        PopPrompt();
+      }
+      if (!ok) break;
+      double a = std::atan2(to.y - refPt.y, to.x - refPt.x) - std::atan2(from.y - refPt.y, from.x - refPt.x);
+      if (a < 0.0) a += kTwoPi;
+      SetRotAngle(a);
+      xf.clockwise = 0;
+      break;
+    }
+    case kXformMirror: {
+      xf.centre = refPt;
+      if (op == kXformOpOpenings) break;
+      Coord second{};
+      PushPrompt(kPromptList, 34, 1);
+      ok = PointFrom(refPt, &second);
+      PopPrompt();
+      const double len = std::hypot(second.x - refPt.x, second.y - refPt.y);
+      // An axis shorter than the coordinate tolerance is refused like a cancelled input.
+      if (!ok || len <= kEps) {
+        ok = false;
+        break;
+      }
+      xf.axisAngle = std::atan2(second.y - refPt.y, second.x - refPt.x);
+      if (xf.axisAngle < 0.0) xf.axisAngle += kTwoPi;
+      xf.axisDir = Coord{(second.x - refPt.x) / len, (second.y - refPt.y) / len};
+      break;
+    }
+    case kXformElevate: xf.vector = Coord{0.0, 0.0}; break;
+    case kXformResize:
+      // The resize grip input is not there yet.
+      ok = false;
+      break;
+    default: {
+      xf.centre = refPt;
+      Coord second{};
+      PushPrompt(kPromptList, xf.kind == kXformMove ? 32 : 30, 1);
+      ok = PointFrom(refPt, &second);
+      PopPrompt();
+      if (ok) xf.vector = Coord{second.x - refPt.x, second.y - refPt.y};
+      break;
+    }
+  }
+  return ok;
+}
+
+void PrepXformSelFlags(int16_t op, int32_t wallInd) {
+  if (op == kXformOpOpenings) {
+    ClearFlags({kWallType, kWall2Type, kColuType, kSymbType, kLightType, kVirtSyType, kOldRoofType, kNewRoofType,
+                kCeilType, kHatchType, kLineType, kArcType, kCircType, kHotType, kCutPlaneType, kCameraType,
+                kLabelType});
+    if (wallInd > 0) {
+      // Exactly the selected openings of that wall take part.
+      ClearFlags({kWindType, kDoorType});
+      const int32_t n = SelListCount();
+      for (int32_t pos = 1; pos <= n; ++pos) {
+        SelItem item{};
+        if (!GetSelItem(pos, &item)) continue;
+        const bool wind = item.kind == 4 || item.kind == 5, door = item.kind == 7 || item.kind == 8;
+        if (!wind && !door) continue;
+        if (CheckSelEditRight(item, 0, false) != 0) continue;
+        const int16_t kind = wind ? 2 : 1;
+        if (GetOpeningWall(item.index, kind) == wallInd) SetElemSelFlag(wind ? kWindType : kDoorType, item.index, true);
+      }
+    }
+  } else {
+    ClearFlags({kWindType, kDoorType});
+    SelOpeningsOfSelWalls(CountOf(kWallType));
+  }
+  if (CurEditXform().kind == kXformElevate) {
+    ClearFlags({kHotType, kNoteType, kWordType, kLevDimType, kRadDimType, kAngDimType, kElDimType, kWinDimType,
+                kDimType, kDimElemType, kRoomType, kHatchType, kLineType, kArcType, kCircType, kPictObjType,
+                kCutPlaneType, kLabelType});
+  }
+}
+
+void BeginXformCmd(int16_t undoNameId, bool useStoredPt, bool areaSelect, int32_t nCopies, bool inPlace,
+                   int32_t* wallInd, int16_t* op) {
+  (void)nCopies;
+  (void)inPlace;
+  *op = kXformOpNone;
+  *wallInd = 0;
+  ClearMemFullFlag();
+  tb::HiliteMenu(0);
+  gInputPushed = PushInputState(false);
+  gSavedTool = ToolCode();
+  SetToolCode(kXformTool);
+  BegUndoStep(undoNameId);
+  if (MemFullFlag() != 0) return;
+  if (FindSelEntry(true, false, false) > 0 && !areaSelect) {
+    SelListToFlags(true, false, false, false);
+    // Texts and labels whose owners are selected move with them.
+    DropNotesOfSelOwners();
+    DropLabelsOfSelOwners();
+  }
+  // Without a selection nothing takes part (the marquee area selection comes with the marquee tool).
+  if (XformOp().firstStory != XformOp().lastStory) MarkUndoStepDirty();
+  Coord ref = gStartPt;
+  if (!useStoredPt && !InputXformRefPt(&ref)) return;
+  int32_t opening = 0;
+  int16_t openingKind = 0;
+  int16_t mode = GetDragMode(&opening, &openingKind, ref, wallInd);
+  if (mode == kXformOpNone) {
+    Beep(1);
+    return;
+  }
+  PrepXformSelFlags(mode, *wallInd);
+  if (!InputXformParams(mode, *wallInd, ref)) return;
+  PushCursor(2);
+  *op = mode;
+}
+
+void EndXformCmd(int16_t undoNameId, int16_t op) {
+  EndUndoStep(undoNameId);
+  SetToolCode(gSavedTool);
+  if (gInputPushed) PopInputState(false);
+  gInputPushed = false;
+  EditXform& xf = CurEditXform();
+  xf.kind = kXformNone;
+  xf.clockwise = 0;
+  if (op != kXformOpNone) PopCursor();
+}
+
+void DoXformCopyCmd(XformKind kind, int32_t count, bool inPlace, bool withElev, bool useStoredPt) {
+  EditXform& xf = CurEditXform();
+  xf.kind = kind;
+  XformOp().op = kXformOpNone;
+  XformOp().wall = 0;
+  static const int16_t kInPlaceNames[] = {0, 1002, 1003, 1004, 0, 1005};
+  static const int16_t kCopyNames[] = {0, 1007, 1008, 1009, 0, 1010};
+  const int16_t undoName = kind >= 1 && kind <= 5 ? (inPlace ? kInPlaceNames[kind] : kCopyNames[kind]) : 0;
+  if (!XformOp().marqueePoly) XformOp().firstStory = XformOp().lastStory = GetCurStory();
+  SetInPlaceFlag(inPlace);
+  int32_t wallInd = 0;
+  int16_t op = kXformOpNone;
+  BeginXformCmd(undoName, useStoredPt, false, count, inPlace, &wallInd, &op);
+  inPlace = GetInPlaceFlag();
+  if (op == kXformOpOpenings && !inPlace &&
+      (kind == kXformRotate || (kind == kXformMirror && wallInd == 0))) {
+    Beep(1);
+    PopCursor();
+    op = kXformOpNone;
+  }
+  XformOp().op = op;
+  XformOp().wall = wallInd;
+  if (MemFullFlag() != 0 || op == kXformOpNone) {
+    EndXformCmd(undoName, op);
+    return;
+  }
+  if (count > 1 && gMultiply.distribute != 0) {
+    if (kind == kXformMove) xf.vector = Coord{xf.vector.x / count, xf.vector.y / count};
+    if (kind == kXformRotate) {
+      double a = xf.rotAngle;
+      if (std::fabs(a) < kEps) a = xf.clockwise != 0 ? -kTwoPi : kTwoPi;
+      SetRotAngle(a / count);
+    }
+  }
+  if (xf.rotAngle < 0.0) SetRotAngle(xf.rotAngle + kTwoPi);
+  XformSelection(kind, count, inPlace, withElev, wallInd, op, false);
+  EndXformCmd(undoName, op);
+  ClearMemFullFlag();
+}
+
+void DoMoveCmd(int32_t count, bool inPlace, bool withElev, bool useStoredPt) {
+  DoXformCopyCmd(kXformMove, count, inPlace, withElev, useStoredPt);
+}
+
+void DoRotateCmd(int32_t count, bool inPlace, bool withElev) {
+  DoXformCopyCmd(kXformRotate, count, inPlace, withElev, false);
+}
+
+void DoMirrorCmd(bool inPlace) { DoXformCopyCmd(kXformMirror, 1, inPlace, false, false); }
+
+void DoElevateCmd(int32_t count, bool ask) {
+  if (ask) {
+    double step = CurEditXform().elevStep;
+    if (gDialogs.elevateDlg == nullptr || !gDialogs.elevateDlg(&step)) return;
+    CurEditXform().elevStep = step;
+    CurEditXform().divideElev = 0;
+  }
+  DoXformCopyCmd(kXformElevate, count, ask, true, true);
+}
+
+void DoMultiplyCmd() {
+  if (gDialogs.multiplyDlg == nullptr || !gDialogs.multiplyDlg(&gMultiply)) return;
+  EditXform& xf = CurEditXform();
+  xf.elevStep = gMultiply.elevStep;
+  xf.divideElev = gMultiply.distribute;
+  switch (gMultiply.kind) {
+    case 2: DoRotateCmd(gMultiply.count, false, true); break;
+    case 5: DoElevateCmd(gMultiply.count, false); break;
+    default: DoMoveCmd(gMultiply.count, false, true, false); break;
+  }
+}
+
+bool DoXformMenuItem(int16_t item) {
+  switch (item) {
+    case 22: DoMoveCmd(1, true, false, false); return true;
+    case 23: DoRotateCmd(1, true, false); return true;
+    case 24: DoMirrorCmd(true); return true;
+    case 25: DoMoveCmd(1, false, false, false); return true;
+    case 26: DoRotateCmd(1, false, false); return true;
+    case 27: DoMirrorCmd(false); return true;
+    case 28: DoElevateCmd(1, true); return true;
+    case 29: DoMultiplyCmd(); return true;
+    default: return false;
+  }
+}

@@ -1,0 +1,62 @@
+// The transform commands of the Edit menu: move, rotate, mirror and elevate the selection or copies
+// of it, and multiply it; and the frame every transform command runs in (the undo step, the elements
+// that take part, the reference point, the operation chosen, the second input, the end).
+#pragma once
+
+#include <cstdint>
+
+#include "edit/edit_xform.h"
+#include "geom/geom_types.h"
+
+// ---- The frame ----
+
+// Opens the undo step (undoNameId), fills the selected flags, asks the reference point (or takes the
+// stored start point), chooses the operation and asks the parameters. *op 0: refused or cancelled.
+void BeginXformCmd(int16_t undoNameId, bool useStoredPt, bool areaSelect, int32_t nCopies, bool inPlace,
+                   int32_t* wallInd, int16_t* op);
+bool InputXformRefPt(Coord* pt);
+bool InputXformParams(int16_t op, int32_t wallInd, Coord refPt);
+void PrepXformSelFlags(int16_t op, int32_t wallInd);
+// Closes the step (taking it back when memory ran out), restores the tool and sets the kind to 0.
+void EndXformCmd(int16_t undoNameId, int16_t op);
+
+// The start point a drag hands to the move command (useStoredPt).
+void SetXformStartPt(Coord pt);
+
+// ---- The commands ----
+
+// The multiply settings: kind 1 move, 2 rotate, 5 elevate; the count; the elevation step (metres);
+// distribute: the value given is the total for all copies.
+struct MultiplySettings {
+  int16_t kind = 1;
+  int16_t count = 1;
+  double elevStep = 0.0;
+  uint8_t distribute = 0;
+};
+MultiplySettings& CurMultiplySettings();
+// Back to move, 1 copy, no elevation, per step (a new or opened plan).
+void ResetMultiplySettings();
+
+void SetInPlaceFlag(bool inPlace);
+bool GetInPlaceFlag();
+
+void DoXformCopyCmd(XformKind kind, int32_t count, bool inPlace, bool withElev, bool useStoredPt);
+void DoMoveCmd(int32_t count, bool inPlace, bool withElev, bool useStoredPt);
+void DoRotateCmd(int32_t count, bool inPlace, bool withElev);
+void DoMirrorCmd(bool inPlace);
+// ask: the elevation dialog is confirmed first and the elements themselves are raised; without it
+// (from multiply) copies are made.
+void DoElevateCmd(int32_t count, bool ask);
+void DoMultiplyCmd();
+
+// The dialogs the commands show; the program installs them at start-up. Without them elevate and
+// multiply do nothing.
+struct XformDialogProcs {
+  bool (*multiplyDlg)(MultiplySettings* settings);  // true on OK, the settings changed then
+  bool (*elevateDlg)(double* step);                  // true on OK
+};
+void SetXformDialogProcs(const XformDialogProcs& procs);
+
+// Edit menu items 22 to 29 (move, rotate, mirror, their copies, elevate, multiply); false for other
+// items.
+bool DoXformMenuItem(int16_t item);

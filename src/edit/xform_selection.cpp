@@ -1,0 +1,605 @@
+#include "edit/xform_selection.h"
+#include "edit/edit_dim_procs.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "base/cursors.h"
+#include "base/handle_utils.h"
+#include "base/tools_typesets.h"
+#include "base/wall_side_offsets.h"
+#include "database/elem_links.h"
+#include "database/heap_blocks.h"
+#include "database/record_heap.h"
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "database/record_store.h"
+#include "database/selection.h"
+#include "database/undo_log.h"
+#include "database/window_services.h"
+#include "edit/elem_dup.h"
+#include "edit/wall_ends.h"
+#include "edit/xform_sel_tests.h"
+#include "geom/angles_arcs.h"
+#include "geom/elem_extents.h"
+#include "geom/elem_record_fields.h"
+#include "geom/geom_tolerances.h"
+#include "geom/wall_geometry.h"
+#include "plandraw/plan_draw_services.h"
+#include "plandraw/plan_redraw.h"
+#include "plandraw/selection_marks.h"
+#include "plandraw/window_redraw.h"
+#include "shell/command_state.h"
+#include "tools/marquee_services.h"
+#include "walls/wall_node_join.h"
+
+namespace {
+
+namespace ef = elemfields;
+constexpr double kEps = 0.0001;
+
+bool gInProgress = false;
+
+int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
+bool InTable(ElemTypeCode type, int32_t ind) { return ind >= 1 && ind <= CountOf(type); }
+
+template <class T>
+T Read(ElemTypeCode type, int32_t ind) {
+  T r;
+  std::memcpy(&r, GetElemRec(type, ind), sizeof r);
+  return r;
+}
+
+bool Selected(ElemTypeCode type, int32_t ind) { return IsFlagSet(GetSelFlagsOfType(type, nullptr), ind); }
+
+void Erase(ElemTypeCode type, int32_t ind) {
+  const uint8_t was = EraseMode();
+  EraseMode() = 1;
+  DrwElem(type, ind);
+  EraseMode() = was;
+}
+
+void Draw(ElemTypeCode type, int32_t ind) {
+  const uint8_t was = EraseMode();
+  EraseMode() = 0;
+  DrwElem(type, ind);
+  EraseMode() = was;
+}
+
+void WrapAngle(double* a) {
+  if (*a > kTwoPi) *a -= kTwoPi;
+  if (*a < 0.0) *a += kTwoPi;
+}
+
+// The angle of an element turned by a rotation or mirrored; a mirrored element also turns by a half
+// turn (objects and columns keep their insertion side).
+void XformElemAngle(double* a, bool halfTurnOnMirror) {
+  const EditXform& xf = CurEditXform();
+  if (xf.kind == kXformRotate) {
+    RotateAngle(a);
+  } else if (xf.kind == kXformMirror) {
+    *a = 2.0 * xf.axisAngle - *a + (halfTurnOnMirror ? kPi : 0.0);
+    WrapAngle(a);
+    WrapAngle(a);
+  }
+}
+
+// Whether the elevation offset applies to this pass.
+bool RaiseNow(bool inPlace, XformKind kind, bool quiet) { return !inPlace || kind == kXformElevate || quiet; }
+
+// The common loop of the per-type transforms (see the header): dup, transform, store, log, draw.
+template <class T>
+struct TypeOps {
+  ElemTypeCode type;
+  int16_t changeCode;
+  void (*dup)(int32_t, int32_t*, bool);
+  void (*rmve)(int32_t);
+};
+
+template <class T, class Xf, class Put>
+void XformEach(const TypeOps<T>& ops, int32_t count, bool inPlace, bool redrawEach, Xf xf, Put put) {
+  if (count > CountOf(ops.type)) count = CountOf(ops.type);
+  const bool logging = IsUndoLogging();
+  for (int32_t i = 1; i <= count && MemFullFlag() == 0; ++i) {
+    if (!Selected(ops.type, i) || GetElemRec(ops.type, i)->state <= 0) continue;
+    if (inPlace && redrawEach) Erase(ops.type, i);
+    int32_t j = i;
+    if (logging) {
+      ops.dup(i, &j, !inPlace);
+      if (MemFullFlag() != 0 || j == 0) break;
+    }
+    T r = Read<T>(ops.type, j);
+    xf(&r, j);
+    put(j, &r);
+    if (logging) {
+      if (inPlace) ops.rmve(i);
+      LogElemChange(ops.changeCode, j);
+    }
+    if (redrawEach) Draw(ops.type, j);
+  }
+}
+
+void ToggleByte(void* rec, int offset) {
+  uint8_t* b = static_cast<uint8_t*>(rec) + offset;
+  *b = *b != 0 ? 0 : 1;
+}
+
+}  // namespace
+
+bool XformInProgress() { return gInProgress; }
+
+void XformLabel(int32_t label) {
+  if (!InTable(kLabelType, label)) return;
+  Label l = Read<Label>(kLabelType, label);
+  XformCoord(&l.pointerPt1);
+  XformCoord(&l.elbow);
+  XformCoord(&l.pointerPt2);
+  XformCoord(&l.pos);
+  const EditXform& xf = CurEditXform();
+  if (xf.kind == kXformRotate) l.angle += xf.rotAngle;
+  else if (xf.kind == kXformMirror) l.angle = 2.0 * xf.axisAngle - l.angle;
+  WrapAngle(&l.angle);
+  if (xf.kind == kXformRotate || xf.kind == kXformMirror) {
+    l.turned = l.angle > kPi / 2.0 + kEps && l.angle < 3.0 * kPi / 2.0 - kEps ? 1 : 0;
+  }
+  EditUpdLabelGeom(&l);
+  PutLabelRec(label, &l);
+}
+
+void XformWallLabels(int32_t wall) {
+  if (!InTable(kWallType, wall)) return;
+  const Wall w = Read<Wall>(kWallType, wall);
+  XformLabel(w.label);
+  for (int16_t kind : {int16_t{2}, int16_t{1}}) {
+    const ElemTypeCode type = kind == 2 ? kWindType : kDoorType;
+    const int32_t n = CountOf(type);
+    int32_t e = kind == 2 ? w.firstWind : w.firstDoor;
+    for (int32_t steps = 0; steps < n && e >= 1 && e <= n; ++steps) {
+      const Wind o = Read<Wind>(type, e);
+      XformLabel(o.label);
+      e = o.nextLink;
+    }
+  }
+}
+
+void MirrorWallOpenings(int32_t wall, bool curved, double arcLen) {
+  if (!InTable(kWallType, wall)) return;
+  const Wall w = Read<Wall>(kWallType, wall);
+  for (int16_t kind : {int16_t{1}, int16_t{2}}) {
+    const ElemTypeCode type = kind == 2 ? kWindType : kDoorType;
+    const int32_t n = CountOf(type);
+    int32_t e = kind == 2 ? w.firstWind : w.firstDoor;
+    for (int32_t steps = 0; steps < n && e >= 1 && e <= n; ++steps) {
+      Wind o = Read<Wind>(type, e);
+      if (curved) {
+        o.pos = arcLen - o.pos;
+      } else {
+        ToggleByte(&o, ef::kOpeningMirror);
+        ToggleByte(&o, ef::kOpeningSide);
+        ToggleByte(&o, ef::kOpeningRevealSide);
+      }
+      PutWindDoorRec(e, &o, kind);
+      e = o.nextLink;
+    }
+  }
+}
+
+void XformWalls(int32_t count, bool inPlace, XformKind kind, bool quiet, bool redrawEach) {
+  if (count > CountOf(kWallType)) count = CountOf(kWallType);
+  const bool logging = IsUndoLogging();
+  const EditXform& xf = CurEditXform();
+  for (int32_t i = 1; i <= count && MemFullFlag() == 0; ++i) {
+    if (!Selected(kWallType, i) || GetElemRec(kWallType, i)->state <= 0) continue;
+    if (inPlace && redrawEach) Erase(kWallType, i);
+    if (inPlace) UnlinkWall(i);
+    int32_t j = i;
+    if (logging) {
+      DupWall(i, &j, !inPlace);
+      if (MemFullFlag() != 0 || j == 0) break;
+    }
+    Wall w = Read<Wall>(kWallType, j);
+    if (!InTable(kNodeType, w.begNode) || !InTable(kNodeType, w.endNode)) continue;
+    if (!logging) {
+      // Walls that shared the old nodes stay where they are: this one gets nodes of its own.
+      int32_t nodes[2] = {w.begNode, w.endNode};
+      for (int32_t& nd : nodes) {
+        Node copy = Read<Node>(kNodeType, nd);
+        copy.head.state = 1;
+        copy.head.unId = GetNewUnId();
+        copy.head.index = 0;
+        copy.head.story = w.head.story;
+        copy.useCount = 1;
+        Node* old = reinterpret_cast<Node*>(GetElemRec(kNodeType, nd));
+        if (old->useCount > 0) --old->useCount;
+        UpdElemCheckSum(old, false);
+        nd = NewNodeInd();
+        if (nd == 0) {
+          SetMemFullFlag();
+          break;
+        }
+        PutNodeRec(nd, &copy);
+      }
+      if (MemFullFlag() != 0) break;
+      w.begNode = nodes[0];
+      w.endNode = nodes[1];
+    }
+    if (xf.kind == kXformMirror) {
+      const bool curved = std::fabs(w.arcAngle) >= kEps;
+      double arcLen = 0.0;
+      if (curved) {
+        const Coord b = Read<Node>(kNodeType, w.begNode).pos, e = Read<Node>(kNodeType, w.endNode).pos;
+        Coord c{};
+        CalcArcCenter(&b, &e, w.arcAngle, &c);
+        arcLen = std::hypot(b.x - c.x, b.y - c.y) * std::fabs(w.arcAngle);
+        std::swap(w.begNode, w.endNode);
+        const double dirAng = std::atan2(b.y - e.y, b.x - e.x), oldAng = std::atan2(e.y - b.y, e.x - b.x);
+        double turn = dirAng - oldAng;
+        WrapAngle(&turn);
+        if (turn > kEps) RotateGables(w.firstGable, dirAng, kPi, e.x - b.x, e.y - b.y);
+      } else {
+        const double s = GetWallSideOffs(w.skinOrder, w.thick, w.offset);
+        if (w.skinOrder == 0 || w.skinOrder == 1) {
+          w.skinOrder = w.skinOrder == 0 ? 1 : 0;
+          w.offset = GetWallSideOffsNeg(w.skinOrder, w.thick, s);
+        } else {
+          w.skinOrder = w.skinOrder == 2 ? 3 : 2;
+        }
+      }
+      PutWallRec(j, &w);
+      MirrorWallOpenings(j, curved, arcLen);
+      const int32_t ng = CountOf(kGableType);
+      int32_t g = w.firstGable;
+      for (int32_t steps = 0; steps < ng && g >= 1 && g <= ng; ++steps) {
+        Gable* r = reinterpret_cast<Gable*>(GetElemRec(kGableType, g));
+        r->plane[1] = -r->plane[1];
+        UpdElemCheckSum(r, false);
+        g = r->nextLink;
+      }
+    }
+    Coord ends[2] = {Read<Node>(kNodeType, w.begNode).pos, Read<Node>(kNodeType, w.endNode).pos};
+    const int32_t nodeInds[2] = {w.begNode, w.endNode};
+    for (int k = 0; k < 2; ++k) {
+      XformCoord(&ends[k]);
+      Node* nd = reinterpret_cast<Node*>(GetElemRec(kNodeType, nodeInds[k]));
+      nd->pos = ends[k];
+      UpdElemCheckSum(nd, false);
+    }
+    const double len = std::hypot(ends[1].x - ends[0].x, ends[1].y - ends[0].y);
+    if (len > 0.0) {
+      w.dirX = (ends[1].x - ends[0].x) / len;
+      w.dirY = (ends[1].y - ends[0].y) / len;
+    }
+    if (RaiseNow(inPlace, kind, quiet)) w.bottom += xf.zOffset;
+    const Wall stored = Read<Wall>(kWallType, j);  // the opening and gable heads the steps above kept
+    w.firstDoor = stored.firstDoor;
+    w.firstWind = stored.firstWind;
+    w.firstGable = stored.firstGable;
+    UpdWallExtent(&w);
+    PutWallRec(j, &w);
+    XformWallLabels(j);
+    UpdWallWinDims(j);
+    if (logging) {
+      if (inPlace) RmveWall(i);
+      LogElemChange(kWallChange, j);
+      JoinWallNodes(j, 1, false);
+    } else {
+      JoinWallNodes(j, 1, false);
+    }
+    if (redrawEach) Draw(kWallType, j);
+  }
+}
+
+void CopyOpening(int32_t opening, int32_t* newInd, int16_t openingKind) {
+  if (newInd == nullptr) return;
+  *newInd = 0;
+  const ElemTypeCode type = openingKind == 2 ? kWindType : kDoorType;
+  if (!InTable(type, opening)) return;
+  Wind c = Read<Wind>(type, opening);
+  const int32_t ind = openingKind == 2 ? NewWindInd() : NewDoorInd();
+  if (ind == 0) {
+    SetMemFullFlag();
+    return;
+  }
+  DupAddParMemo(&c.addPar);
+  if (c.winDim > 0) {
+    DupWinDim(&c.winDim, ind, true);
+    if (MemFullFlag() != 0) {
+      FreeMemoInd(c.addPar);
+      return;
+    }
+  }
+  c.head.unId = GetNewUnId();
+  c.head.index = 0;
+  c.label = c.label > 0 ? DupLabel(c.label, ind, c.head.unId, true) : 0;
+  const int32_t next = c.nextLink;
+  c.ownerLink = opening;
+  PutWindDoorRec(ind, &c, openingKind);
+  Wind* src = reinterpret_cast<Wind*>(GetElemRec(type, opening));
+  src->nextLink = ind;
+  UpdElemCheckSum(src, false);
+  if (InTable(type, next)) {
+    Wind* after = reinterpret_cast<Wind*>(GetElemRec(type, next));
+    after->ownerLink = ind;
+    UpdElemCheckSum(after, false);
+  }
+  LogElemChange(openingKind == 2 ? kWindChange : kDoorChange, ind);
+  MapElemIndex(type, opening, ind);
+  *newInd = ind;
+}
+
+namespace {
+// The point of a wall at distance pos along it from its begin (along the arc for a curved wall).
+Coord WallPointAt(const Wall& w, double pos) {
+  const Coord b = Read<Node>(kNodeType, w.begNode).pos, e = Read<Node>(kNodeType, w.endNode).pos;
+  if (std::fabs(w.arcAngle) < kEps) {
+    const double len = std::hypot(e.x - b.x, e.y - b.y);
+    if (len <= 0.0) return b;
+    return Coord{b.x + (e.x - b.x) * pos / len, b.y + (e.y - b.y) * pos / len};
+  }
+  Coord c{};
+  CalcArcCenter(&b, &e, w.arcAngle, &c);
+  const double r = std::hypot(b.x - c.x, b.y - c.y);
+  const double a0 = std::atan2(b.y - c.y, b.x - c.x);
+  const double a = a0 + (w.arcAngle < 0.0 ? -pos / r : pos / r);
+  return Coord{c.x + r * std::cos(a), c.y + r * std::sin(a)};
+}
+}  // namespace
+
+bool XformOpeningInWall(int32_t opening, int32_t wallInd, int16_t openingKind, bool withElev, bool inPlace,
+                        XformKind kind, bool* notDone) {
+  if (notDone != nullptr) *notDone = true;
+  const ElemTypeCode type = openingKind == 2 ? kWindType : kDoorType;
+  if (!InTable(type, opening)) return false;
+  const EditXform& xf = CurEditXform();
+  Wind o = Read<Wind>(type, opening);
+  const int32_t ownWall = wallInd >= 1 ? wallInd : GetOpeningWall(opening, openingKind);
+  if (!InTable(kWallType, ownWall)) return false;
+  const Wall w = Read<Wall>(kWallType, ownWall);
+  if (!InTable(kNodeType, w.begNode) || !InTable(kNodeType, w.endNode)) return false;
+  const Coord b = Read<Node>(kNodeType, w.begNode).pos, e = Read<Node>(kNodeType, w.endNode).pos;
+  double len = 0.0, along = 0.0, axisPos = 0.0;
+  if (wallInd >= 1) {
+    if (std::fabs(w.arcAngle) < kEps) {
+      len = std::hypot(e.x - b.x, e.y - b.y);
+      const Coord d{w.dirX, w.dirY};
+      along = d.x * xf.vector.x + d.y * xf.vector.y;
+      axisPos = d.x * (xf.centre.x - b.x) + d.y * (xf.centre.y - b.y);
+    } else {
+      Coord c{};
+      CalcArcCenter(&b, &e, w.arcAngle, &c);
+      const double r = std::hypot(b.x - c.x, b.y - c.y);
+      len = r * std::fabs(w.arcAngle);
+      axisPos = r * std::fabs(CalcArcSweep(&c, &b, &xf.centre, w.arcAngle < 0.0));
+      double a = xf.rotAngle;
+      if (xf.clockwise != 0 && kind == kXformMove) a -= kTwoPi;
+      along = r * a * (w.arcAngle < 0.0 ? -1.0 : 1.0);
+    }
+  }
+  const Coord p0 = WallPointAt(w, o.pos);
+  double pos = o.pos;
+  if (kind == kXformMove) pos += along;
+  else if (kind == kXformMirror && wallInd >= 1) pos = 2.0 * axisPos - pos;
+  if (!(pos + o.width / 2.0 >= -kEps && pos - o.width / 2.0 <= len + kEps)) return false;
+  if (kind == kXformMirror && !inPlace && std::fabs(axisPos - pos) < kEps) return false;
+  const Coord p1 = WallPointAt(w, pos);
+  const Coord offset{p1.x - p0.x, p1.y - p0.y};
+  double sill = o.sillHeight;
+  if (withElev) {
+    sill += xf.zOffset;
+    if (sill + o.height < 0.0 || w.height < sill) return false;
+  }
+  int32_t j = opening;
+  if (IsUndoLogging()) {
+    if (inPlace) RenewOpening(opening, &j, openingKind);
+    else CopyOpening(opening, &j, openingKind);
+    if (MemFullFlag() != 0 || j == 0) return false;
+  }
+  Wind r = Read<Wind>(type, j);
+  if (kind == kXformMove) r.pos = pos;
+  if (kind == kXformRotate) {
+    ToggleByte(&r, ef::kOpeningSide);
+    ToggleByte(&r, ef::kOpeningRevealSide);
+  }
+  if (kind == kXformMirror) {
+    if (wallInd >= 1) r.pos = pos;
+    ToggleByte(&r, ef::kOpeningMirror);
+  }
+  if (withElev) r.sillHeight = sill;
+  PutWindDoorRec(j, &r, openingKind);
+  if (InTable(kWinDimType, r.winDim)) {
+    if (!withElev) EditUpdWinDim(r.winDim);
+    else UpdWinDimFromOpening(r.winDim, &r, false, false, true);
+  }
+  if (r.label > 0) OffsetLabelParts(r.label, offset, true, true);
+  if (notDone != nullptr) *notDone = false;
+  return true;
+}
+
+void XformOpenings(int32_t count, int16_t openingKind, bool withElev, bool inPlace, XformKind kind, int32_t wallInd) {
+  const ElemTypeCode type = openingKind == 2 ? kWindType : kDoorType;
+  if (count > CountOf(type)) count = CountOf(type);
+  bool beeped = false;
+  for (int32_t i = 1; i <= count && MemFullFlag() == 0; ++i) {
+    if (!Selected(type, i) || GetElemRec(type, i)->state <= 0) continue;
+    bool notDone = false;
+    if (!XformOpeningInWall(i, wallInd, openingKind, withElev, inPlace, kind, &notDone) && notDone &&
+        MemFullFlag() == 0) {
+      SetElemSelFlag(type, i, false);
+      if (!beeped) Beep(1);
+      beeped = true;
+    }
+  }
+}
+
+void XformColus(int32_t count, bool inPlace, XformKind kind, bool quiet, bool redrawEach) {
+  const EditXform& xf = CurEditXform();
+  XformEach(TypeOps<Colu>{kColuType, kColuChange, DupColu, RmveColu}, count, inPlace, redrawEach,
+            [&](Colu* c, int32_t) {
+              XformCoord(&c->centre);
+              XformDir(&c->rotCos, &c->rotSin);
+              if (RaiseNow(inPlace, kind, quiet)) c->bottom += xf.zOffset;
+              UpdColuExtent(c);
+            },
+            [](int32_t j, Colu* c) {
+              PutColuRec(j, c);
+              XformLabel(c->label);
+            });
+}
+
+void XformSymbKinds(int32_t count, bool inPlace, XformKind kind, bool quiet, bool redrawEach, int16_t symbKind) {
+  const EditXform& xf = CurEditXform();
+  const ElemTypeCode type = symbKind == 4 ? kLightType : kSymbType;
+  auto dup = symbKind == 4 ? DupLight : DupSymb;
+  auto rmve = symbKind == 4 ? RmveLight : RmveSymb;
+  XformEach(TypeOps<Symb>{type, symbKind == 4 ? kLightChange : kSymbChange, dup, rmve}, count, inPlace, redrawEach,
+            [&](Symb* s, int32_t) {
+              XformCoord(&s->pos);
+              if (xf.kind == kXformMirror) s->mirror = s->mirror != 0 ? 0 : 1;
+              XformElemAngle(&s->angle, true);
+              if (RaiseNow(inPlace, kind, quiet)) s->elev += xf.zOffset;
+              UpdObjExtent(0, s, symbKind);
+            },
+            [symbKind](int32_t j, Symb* s) {
+              PutSymbKindRec(j, s, symbKind);
+              XformLabel(s->label);
+            });
+}
+
+void XformLines(int32_t count, bool inPlace, bool redrawEach) {
+  XformEach(TypeOps<Line>{kLineType, kLineChange, DupLine, RmveLine}, count, inPlace, redrawEach,
+            [](Line* l, int32_t) {
+              XformCoord(&l->beg);
+              XformCoord(&l->end);
+            },
+            [](int32_t j, Line* l) { PutLineRec(j, l); });
+}
+
+namespace {
+void XformArcRec(Arc* a) {
+  const EditXform& xf = CurEditXform();
+  XformCoord(&a->centre);
+  XformCoord(&a->beg);
+  XformCoord(&a->end);
+  if (xf.kind == kXformRotate) {
+    RotateAngle(&a->begAng);
+    RotateAngle(&a->endAng);
+  } else if (xf.kind == kXformMirror) {
+    // A mirrored arc runs the other way: its ends exchange.
+    double b = a->endAng, e = a->begAng;
+    const bool full = std::fabs(a->endAng - a->begAng - kTwoPi) < kEps;
+    MirrorAngle(&b);
+    MirrorAngle(&e);
+    if (full) e = b + kTwoPi;
+    a->begAng = b;
+    a->endAng = e;
+    std::swap(a->beg, a->end);
+  }
+}
+}  // namespace
+
+void XformArcs(int32_t count, bool inPlace, bool redrawEach) {
+  XformEach(TypeOps<Arc>{kArcType, kArcChange, DupArc, RmveArc}, count, inPlace, redrawEach,
+            [](Arc* a, int32_t) { XformArcRec(a); }, [](int32_t j, Arc* a) { PutArcRec(j, a); });
+}
+
+void XformCircs(int32_t count, bool inPlace, bool redrawEach) {
+  XformEach(TypeOps<Circ>{kCircType, kCircChange, DupCirc, RmveCirc}, count, inPlace, redrawEach,
+            [](Circ* c, int32_t) {
+              XformCoord(&c->centre);
+              XformCoord(&c->beg);
+              XformCoord(&c->end);
+            },
+            [](int32_t j, Circ* c) { PutCircRec(j, c); });
+}
+
+void XformHots(int32_t count, bool inPlace, bool redrawEach) {
+  XformEach(TypeOps<Hot>{kHotType, kHotChange, DupHot, RmveHot}, count, inPlace, redrawEach,
+            [](Hot* h, int32_t) { XformCoord(&h->pt); }, [](int32_t j, Hot* h) { PutHotRec(j, h); });
+}
+
+void XformLabels(int32_t count, bool inPlace, bool redrawEach) {
+  // Free labels; a label with an owner moves with it.
+  auto dup = [](int32_t i, int32_t* j, bool renew) {
+    *j = DupLabel(i, 0, 0, renew);
+    if (*j == 0) SetMemFullFlag();
+  };
+  if (count > CountOf(kLabelType)) count = CountOf(kLabelType);
+  const bool logging = IsUndoLogging();
+  for (int32_t i = 1; i <= count && MemFullFlag() == 0; ++i) {
+    if (!Selected(kLabelType, i) || GetElemRec(kLabelType, i)->state <= 0) continue;
+    const Label l = Read<Label>(kLabelType, i);
+    if (l.owner != 0 && l.ownerKind != 9) continue;
+    if (inPlace && redrawEach) Erase(kLabelType, i);
+    int32_t j = i;
+    if (logging) {
+      dup(i, &j, !inPlace);
+      if (MemFullFlag() != 0) break;
+    }
+    XformLabel(j);
+    if (logging) {
+      if (inPlace) RmveLabel(i);
+      LogElemChange(kLabelChange, j);
+    }
+    if (redrawEach) Draw(kLabelType, j);
+  }
+}
+
+void XformSelection(XformKind kind, int32_t n, bool inPlace, bool withElev, int32_t wallInd, int16_t op, bool quiet) {
+  EditXform& xf = CurEditXform();
+  const Coord vector0 = xf.vector;
+  const double rot0 = xf.rotAngle;
+  if (n < 1) n = 1;
+  if (!quiet && (inPlace || op == kXformOpOpenings)) FlushSelMarks();
+  ClearMemFullFlag();
+  gInProgress = true;
+  int32_t counts[kLastElemType - kFirstElemType + 1];
+  for (ElemTypeCode t = kFirstElemType; t <= kLastElemType; ++t) counts[t - kFirstElemType] = CountOf(t);
+  auto saved = [&](ElemTypeCode t) { return counts[t - kFirstElemType]; };
+  int32_t drawn = 0, estimate = 0;
+  CountDrawItems(counts, &drawn, &estimate, true);
+  const bool redrawEach = !inPlace || estimate < drawn / 2;
+  if (op != kXformOpDims) EditUpdDimLinkFlags();
+  for (int32_t i = 1; i <= n && MemFullFlag() == 0; ++i) {
+    if (kind == kXformMove || kind == kXformStretch) xf.vector = Coord{i * vector0.x, i * vector0.y};
+    if (kind == kXformRotate) SetRotAngle(std::fmod(i * rot0, kTwoPi));
+    xf.zOffset = withElev ? (xf.divideElev != 0 ? (double(i) / n) * xf.elevStep : i * xf.elevStep) : 0.0;
+    if (op == kXformOpOpenings) {
+      XformOpenings(saved(kWindType), 2, withElev, inPlace, kind, wallInd);
+      XformOpenings(saved(kDoorType), 1, withElev, inPlace, kind, wallInd);
+    } else if (op == kXformOpGeneral) {
+      XformColus(saved(kColuType), inPlace, kind, quiet, redrawEach);
+      XformWalls(saved(kWallType), inPlace, kind, quiet, redrawEach);
+      XformSymbKinds(saved(kSymbType), inPlace, kind, quiet, redrawEach, 3);
+      XformSymbKinds(saved(kLightType), inPlace, kind, quiet, redrawEach, 4);
+      XformLabels(saved(kLabelType), inPlace, redrawEach);
+      XformLines(saved(kLineType), inPlace, redrawEach);
+      XformArcs(saved(kArcType), inPlace, redrawEach);
+      XformCircs(saved(kCircType), inPlace, redrawEach);
+      XformHots(saved(kHotType), inPlace, redrawEach);
+    }
+    if (MemFullFlag() != 0) break;
+    if (inPlace) {
+      bool curvedOpenings = false;
+      if (op == kXformOpOpenings && kind == kXformMove && !quiet && InTable(kWallType, wallInd)) {
+        curvedOpenings = std::fabs(Read<Wall>(kWallType, wallInd).arcAngle) >= kEps;
+      }
+      if (curvedOpenings) xf.kind = kXformRotate;
+      EditUpdAssocDims(op == kXformOpOpenings && !curvedOpenings, kind == kXformElevate);
+      SetDimsUpdatedInStep(true);
+    }
+    xf.kind = kind;
+  }
+  gInProgress = false;
+  if (MemFullFlag() != 0) Beep(2);
+  if (!quiet) {
+    if (redrawEach) {
+      UpdPlanWindow();
+    } else {
+      RedrawWindow(6, DbWinRef());
+      DelFromTypeSet(&PendingUpdates(), 3);
+    }
+  }
+  xf.vector = vector0;
+  SetRotAngle(rot0);
+}

@@ -1,0 +1,279 @@
+// The transform commands of the Edit menu, with their point inputs given by the scripted input: the
+// selection moved, mirrored, rotated and multiplied as one undo step that undo takes back byte for
+// byte, and the inputs and selections that change nothing.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/handle_utils.h"
+#include "base/memory_blocks.h"
+#include "database/record_layouts.h"
+#include "database/selection.h"
+#include "database/undo_log.h"
+#include "edit/edit_xform.h"
+#include "edit/undo_redo.h"
+#include "edit/xform_commands.h"
+#include "platform/toolbox/memory.h"
+#include "tools/point_script.h"
+#include "undo_redo_fixture.h"
+
+namespace xform_commands_test {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+class XformCommandsTest : public DbOpsFixture {
+ protected:
+  void SetUp() override {
+    DbOpsFixture::SetUp();
+    window_.Open(1);
+    ResetMultiplySettings();
+  }
+  void TearDown() override {
+    tb::SetMemFaultHook(nullptr);
+    SetXformDialogProcs(XformDialogProcs{});
+    window_.Close();
+    ClearEditXform();
+    DbOpsFixture::TearDown();
+  }
+  static void Undo() { DoUndoRedo(-1, &CurUndoLog().position); }
+  static void Redo() { DoUndoRedo(1, &CurUndoLog().position); }
+  // The names of the steps in the log, oldest first.
+  static std::vector<int32_t> StepNames() {
+    std::vector<int32_t> out;
+    for (int32_t i = 0; i < CurUndoLog().count; ++i) {
+      UndoEntry e{};
+      if (GetUndoEntry(i, &e) && e.code == kStepBegCode) out.push_back(e.cmdId);
+    }
+    return out;
+  }
+  // The bytes of every record of every table, by type.
+  using Records = std::vector<std::vector<char>>;
+  static Records TakeRecords() {
+    Records out;
+    for (ElemTypeCode t = kFirstElemType; t <= kLastElemType; ++t) {
+      std::vector<char> bytes;
+      const int32_t size = GetElemRecSize(t);
+      for (int32_t i = 1; i <= GetElemCount(t, nullptr, false); ++i) {
+        const char* r = reinterpret_cast<const char*>(GetElemRec(t, i));
+        bytes.insert(bytes.end(), r, r + size);
+      }
+      out.push_back(bytes);
+    }
+    return out;
+  }
+  // The records that existed at the first take are the same bytes in the second (tables may have
+  // grown since).
+  static std::string OldRecordsDiff(const Records& before, const Records& now) {
+    std::string out;
+    for (size_t k = 0; k < before.size(); ++k) {
+      const size_t size = static_cast<size_t>(GetElemRecSize(static_cast<ElemTypeCode>(kFirstElemType + k)));
+      for (size_t b = 0; b < before[k].size(); ++b) {
+        if (b >= now[k].size() || before[k][b] != now[k][b]) {
+          out += "type " + std::to_string(kFirstElemType + k) + " record " + std::to_string(b / size + 1) + " byte " +
+                 std::to_string(b % size) + "; ";
+          break;
+        }
+      }
+    }
+    return out;
+  }
+  // The live records of a type.
+  template <class T>
+  static std::vector<T> Live(ElemTypeCode type) {
+    std::vector<T> out;
+    for (int32_t i = 1; i <= GetElemCount(type, nullptr, false); ++i) {
+      if (State(type, i) > 0) out.push_back(*R<T>(type, i));
+    }
+    return out;
+  }
+  static Coord NodePos(int32_t node) { return R<Node>(kNodeType, node)->pos; }
+
+  pointscript::PlanInputWindow window_;
+};
+
+TEST_F(XformCommandsTest, MovedWallsTakeTheirOpeningsAndLabelsAndUndoGivesThemBack) {
+  const int32_t a = AddWallAt({0, 0}, {5, 0});
+  const int32_t b = AddWallAt({0, 3}, {5, 3});
+  R<Wall>(kWallType, a)->dirX = 1;
+  R<Wall>(kWallType, b)->dirX = 1;
+  const int32_t door = AddOpening(a, 1);
+  R<Wind>(kDoorType, door)->pos = 2;
+  R<Wind>(kDoorType, door)->width = 0.9;
+  UpdElemCheckSum(R<Wind>(kDoorType, door), false);
+  const int32_t doorLabel = R<Wind>(kDoorType, door)->label;
+  R<Label>(kLabelType, doorLabel)->pointerPt1 = Coord{2, 0};
+  UpdElemCheckSum(R<Label>(kLabelType, doorLabel), false);
+  ASSERT_EQ(AppendSelElem(kWallType, a, 1), 0);
+  ASSERT_EQ(AppendSelElem(kWallType, b, 1), 0);
+  // The builders set fields directly: the checksums are made right once, as stored records have them.
+  for (ElemTypeCode t = kFirstElemType; t <= kLastElemType; ++t) {
+    for (int32_t i = 1; i <= GetElemCount(t, nullptr, false); ++i) UpdElemCheckSum(GetElemRec(t, i), false);
+  }
+  const Records before = TakeRecords();
+  const std::vector<int32_t> stepsBefore = StepNames();
+
+  pointscript::Give(Coord{0, 0});
+  pointscript::Give(Coord{1, 0});
+  ASSERT_TRUE(DoXformMenuItem(22));
+
+  const std::vector<Wall> walls = Live<Wall>(kWallType);
+  ASSERT_EQ(walls.size(), 2u);
+  for (const Wall& w : walls) {
+    EXPECT_EQ(NodePos(w.begNode).x, 1.0);
+    EXPECT_EQ(NodePos(w.endNode).x, 6.0);
+  }
+  EXPECT_LT(State(kWallType, a), 0) << "the old records are removed undoably";
+  const std::vector<Wind> doors = Live<Wind>(kDoorType);
+  ASSERT_EQ(doors.size(), 1u);
+  EXPECT_EQ(doors[0].pos, 2.0) << "openings keep their place along the wall";
+  ASSERT_GT(doors[0].label, 0);
+  EXPECT_EQ(R<Label>(kLabelType, doors[0].label)->pointerPt1.x, 3.0) << "the label moved with it";
+  std::vector<int32_t> steps = StepNames();
+  ASSERT_EQ(steps.size(), stepsBefore.size() + 1);
+  EXPECT_EQ(steps.back(), 1002);
+  EXPECT_EQ(CurEditXform().kind, kXformNone);
+
+  const Records moved = TakeRecords();
+  Undo();
+  EXPECT_EQ(OldRecordsDiff(before, TakeRecords()), "");
+  EXPECT_EQ(Live<Wall>(kWallType).size(), 2u);
+  EXPECT_GT(State(kWallType, a), 0);
+  Redo();
+  EXPECT_EQ(OldRecordsDiff(moved, TakeRecords()), "");
+  EXPECT_LT(State(kWallType, a), 0);
+}
+
+TEST_F(XformCommandsTest, InputsAndSelectionsThatChangeNothing) {
+  const int32_t a = AddWallAt({0, 0}, {5, 0});
+  const int32_t line = AddLineAt({0, 1}, {2, 1});
+  struct Case {
+    const char* what;
+    bool select;
+    int16_t item;
+    std::vector<Coord> points;
+  };
+  const Case cases[] = {
+      {"a mirror axis shorter than the tolerance", true, 24, {{1, 1}, {1.00005, 1}}},
+      {"nothing selected", false, 22, {{0, 0}, {1, 0}}},
+      {"a cancelled reference point", true, 22, {}},
+  };
+  for (const Case& c : cases) {
+    ClearSelList();
+    if (c.select) {
+      ASSERT_EQ(AppendSelElem(kWallType, a, 1), 0);
+      ASSERT_EQ(AppendSelElem(kLineType, line, 1), 0);
+    }
+    const DbSnapshot before = TakeSnapshot();
+    for (const Coord& p : c.points) pointscript::Give(p);
+    if (c.points.empty()) pointscript::Cancel();
+    ASSERT_TRUE(DoXformMenuItem(c.item)) << c.what;
+    EXPECT_EQ(SnapshotDiff(before, TakeSnapshot(), true), "") << c.what;
+    pointscript::Pending().clear();
+  }
+}
+
+TEST_F(XformCommandsTest, MirrorAndRotateInPlace) {
+  const int32_t line = AddLineAt({1, 0}, {3, 0});
+  ASSERT_EQ(AppendSelElem(kLineType, line, 1), 0);
+  // Mirror about the vertical through the origin.
+  pointscript::Give(Coord{0, 0});
+  pointscript::Give(Coord{0, 1});
+  ASSERT_TRUE(DoXformMenuItem(24));
+  std::vector<Line> lines = Live<Line>(kLineType);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NEAR(lines[0].beg.x, -1.0, 1e-12);
+  EXPECT_NEAR(lines[0].end.x, -3.0, 1e-12);
+  EXPECT_EQ(StepNames().back(), 1004);
+  // A quarter turn about the origin: the direction (1, 0) turned to (0, 1).
+  pointscript::Give(Coord{0, 0});
+  pointscript::Give(Coord{1, 0});
+  pointscript::Give(Coord{0, 1});
+  ASSERT_TRUE(DoXformMenuItem(23));
+  lines = Live<Line>(kLineType);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NEAR(lines[0].beg.x, 0.0, 1e-12);
+  EXPECT_NEAR(lines[0].beg.y, -1.0, 1e-12);
+  EXPECT_EQ(StepNames().back(), 1003);
+}
+
+TEST_F(XformCommandsTest, MultiplyMakesCopiesAlongTheWayOrAround) {
+  const int32_t line = AddLineAt({1, 0}, {2, 0});
+  ASSERT_EQ(AppendSelElem(kLineType, line, 1), 0);
+  static MultiplySettings answer;
+  SetXformDialogProcs(XformDialogProcs{[](MultiplySettings* s) {
+                                         *s = answer;
+                                         return true;
+                                       },
+                                       nullptr});
+  // Move, 5 copies, distributed over 10 m: copies every 2 m.
+  answer = MultiplySettings{1, 5, 0.0, 1};
+  pointscript::Give(Coord{0, 0});
+  pointscript::Give(Coord{10, 0});
+  ASSERT_TRUE(DoXformMenuItem(29));
+  std::vector<double> xs;
+  for (const Line& l : Live<Line>(kLineType)) xs.push_back(l.beg.x);
+  EXPECT_EQ(xs, (std::vector<double>{1, 3, 5, 7, 9, 11}));
+  EXPECT_EQ(StepNames().back(), 1007);
+  Undo();
+  EXPECT_EQ(Live<Line>(kLineType).size(), 1u);
+  ClearSelList();
+  ASSERT_EQ(AppendSelElem(kLineType, line, 1), 0);
+
+  // Rotate, 4 copies, distributed, angle 0: a full turn in quarters.
+  answer = MultiplySettings{2, 4, 0.0, 1};
+  pointscript::Give(Coord{0, 0});
+  pointscript::Give(Coord{1, 0});
+  pointscript::Give(Coord{1, 0});
+  ASSERT_TRUE(DoXformMenuItem(29));
+  std::vector<Line> lines = Live<Line>(kLineType);
+  ASSERT_EQ(lines.size(), 5u);
+  const Coord expect[] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {1, 0}};
+  for (size_t k = 0; k < lines.size(); ++k) {
+    EXPECT_NEAR(lines[k].beg.x, expect[k].x, 1e-9) << k;
+    EXPECT_NEAR(lines[k].beg.y, expect[k].y, 1e-9) << k;
+  }
+  EXPECT_EQ(StepNames().back(), 1008);
+}
+
+TEST_F(XformCommandsTest, AMemoryFailureInTheThirdCopyLeavesNoCopies) {
+  const int32_t line = AddLineAt({1, 0}, {2, 0});
+  ASSERT_EQ(AppendSelElem(kLineType, line, 1), 0);
+  SetXformDialogProcs(XformDialogProcs{[](MultiplySettings* s) {
+                                         *s = MultiplySettings{1, 5, 0.0, 0};
+                                         return true;
+                                       },
+                                       nullptr});
+  const size_t steps = StepNames().size();
+  // The line table is filled up to two records below its capacity, so that the third copy has to
+  // grow it; that growth fails.
+  tb::Handle block = nullptr;
+  int32_t count = 0, recSize = 0;
+  ASSERT_TRUE(GetElemTableView(kLineType, &block, &count, &recSize));
+  while (GetHdlSize(block) / recSize - GetElemCount(kLineType, nullptr, false) > 2) AddLineAt({5, 5}, {6, 6});
+  ASSERT_TRUE(GetElemTableView(kLineType, &block, &count, &recSize));
+  static int64_t full;
+  full = GetHdlSize(block);
+  tb::SetMemFaultHook([](tb::MemCall call, tb::Size size) {
+    return (call == tb::MemCall::kSetHandleSize || call == tb::MemCall::kNewHandle) && size > full &&
+                   size <= full + 100000 && size % static_cast<int64_t>(sizeof(Line)) == 0
+               ? tb::MemFault::kFail
+               : tb::MemFault::kNone;
+  });
+  const size_t linesBefore = Live<Line>(kLineType).size();
+  pointscript::Give(Coord{0, 0});
+  pointscript::Give(Coord{1, 0});
+  ASSERT_TRUE(DoXformMenuItem(29));
+  tb::SetMemFaultHook(nullptr);
+  EXPECT_EQ(Live<Line>(kLineType).size(), linesBefore);
+  EXPECT_EQ(StepNames().size(), steps) << "no step left to redo";
+  EXPECT_EQ(CurUndoLog().count, CurUndoLog().position);
+}
+
+}  // namespace
+
+}  // namespace xform_commands_test
