@@ -1,6 +1,7 @@
 #include "edit/xform_commands.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "base/cursors.h"
 #include "base/handle_utils.h"

@@ -17,6 +17,7 @@
 #include "edit/undo_redo.h"
 #include "edit/xform_commands.h"
 #include "platform/toolbox/memory.h"
+#include "shell/app/editor_installs.h"
 #include "tools/point_script.h"
 #include "undo_redo_fixture.h"
 
@@ -35,7 +36,7 @@ class XformCommandsTest : public DbOpsFixture {
   }
   void TearDown() override {
     tb::SetMemFaultHook(nullptr);
-    SetXformDialogProcs(XformDialogProcs{});
+    InstallEditorHooks();  // the program's dialogs back in place of the test's answers
     window_.Close();
     ClearEditXform();
     DbOpsFixture::TearDown();

@@ -7,7 +7,10 @@
 #include "dimensions/dim_markers.h"
 #include "dimensions/labels.h"
 #include "dimensions/win_dims.h"
+#include "database/window_services.h"
+#include "dialogs/transform_dialogs.h"
 #include "edit/edit_dim_procs.h"
+#include "edit/xform_commands.h"
 #include "addons/elem_change_log.h"
 #include "dialogs/settings/command_dialog_seams.h"
 #include "library/lib_maker_sinks.h"
@@ -36,6 +39,13 @@
 namespace {
 void InstallEditDimProcs() {
   SetEditDimProcs(EditDimProcs{CalcNoteWidth, UpdWinDim, UpdWinDimTexts, UpdLabelGeom, UpdAssocDims, UpdDimLinkFlags});
+  // Elevating is offered in the floor plan only; a section or elevation window has no rotation.
+  SetXformDialogProcs(XformDialogProcs{
+      [](MultiplySettings* s) {
+        return MultiplyDlg(&s->kind, &s->count, &s->elevStep, &s->distribute, DbWinKind() == kFloorPlanWinKind,
+                           DbWinKind() != kSectionWinKind);
+      },
+      TransformDistanceDlg});
 }
 }  // namespace
 
