@@ -5,7 +5,8 @@ namespace {
 // Menu ids as the dispatcher knows them.
 constexpr StandInCommand kStandIns[] = {
     {129, 1, kBeforeLastItem, false},  // File: every command but Quit (DoFileMenu)
-    {130, 4, kToLastItem, false},      // Edit: the clipboard, selection and editing commands, their submenus
+    {130, 4, 21, false},               // Edit: the clipboard, selection and editing commands
+    {130, 30, kToLastItem, false},     // and their submenus (22 to 29, the transforms, are built)
     {131, 2, 2, false},                // Options: Display Options (DisplayOptionsDlg)
     {131, 6, 6, false},                // Grid and Background (GridBackgroundDlg)
     {131, 8, 14, false},               // the attribute dialogs and Object Settings
