@@ -1,0 +1,107 @@
+// The transform commands through the real program: a wall drawn with the wall tool, selected by a
+// click of the arrow tool, moved by Edit > Move with its two points clicked in the plan; Edit > Undo
+// puts it back and Edit > Redo moves it again.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/tools_typesets.h"
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "database/undo_log.h"
+#include "program/program_rig.h"
+#include "tools/loop_tools.h"
+
+namespace xform_program_test {
+
+namespace {
+
+using e2e::ClickPlan;
+using e2e::ClickTool;
+using e2e::Finding;
+using e2e::Then;
+
+constexpr int16_t kWallTool = 3;
+constexpr int16_t kEditMenu = 130;
+constexpr int16_t kMoveItem = 22;
+constexpr int16_t kWallMethodRef = 1121;
+
+// The live walls as "(x y)-(x y) " in table order.
+std::string Walls() {
+  std::string text;
+  for (int32_t i = 1; i <= GetElemCount(kWallType, nullptr, false); ++i) {
+    Wall w;
+    std::memcpy(&w, GetElemRec(kWallType, i), sizeof w);
+    if (w.head.state <= 0) continue;
+    Node b, e;
+    std::memcpy(&b, GetElemRec(kNodeType, w.begNode), sizeof b);
+    std::memcpy(&e, GetElemRec(kNodeType, w.endNode), sizeof e);
+    char t[96];
+    std::snprintf(t, sizeof t, "(%.2f %.2f)-(%.2f %.2f) ", b.pos.x + 0.0, b.pos.y + 0.0, e.pos.x + 0.0, e.pos.y + 0.0);
+    text += t;
+  }
+  return text;
+}
+
+void MoveAWall() {
+  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan({0, 0}) || !ClickPlan({5, 0})) return e2e::QuitByMenu();
+      Then([] {
+        Finding("drawn", Walls());
+        if (!ClickTool(kArrowTool)) return e2e::QuitByMenu();
+        Then([] {
+          if (!ClickPlan({2.5, 0})) return e2e::QuitByMenu();
+          Then([] {
+            if (!e2e::ScriptMenuChoice(kEditMenu, kMoveItem)) Finding("no move item", "");
+            Then([] {
+              if (!ClickPlan({0, 0}) || !ClickPlan({1, 0})) return e2e::QuitByMenu();
+              Then([] {
+                e2e::NoteModals();
+                Finding("moved", Walls());
+                // The names of the steps in the log: the wall's drawing, then the move.
+                std::string names;
+                UndoEntry e{};
+                for (int32_t i = 0; GetUndoEntry(i, &e); ++i) {
+                  if (e.code == kStepBegCode) names += std::to_string(e.cmdId) + " ";
+                }
+                Finding("steps", names);
+                if (!e2e::ScriptMenuChoice(kEditMenu, 1)) Finding("no undo item", "");
+                Then([] {
+                  Finding("after undo", Walls());
+                  if (!e2e::ScriptMenuChoice(kEditMenu, 2)) Finding("no redo item", "");
+                  Then([] {
+                    Finding("after redo", Walls());
+                    e2e::QuitByMenu();
+                  });
+                });
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+class XformProgram : public e2e::ProgramTest {};
+
+TEST_F(XformProgram, EditMoveMovesTheSelectedWallAndUndoPutsItBack) {
+  const e2e::RunResult r = Run(MoveAWall);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Get("drawn"), "(0.00 0.00)-(5.00 0.00) ") << r.Describe();
+  EXPECT_FALSE(r.Has("no move item")) << r.Describe();
+  EXPECT_EQ(r.Get("moved"), "(1.00 0.00)-(6.00 0.00) ") << r.Describe();
+  const std::string steps = r.Get("steps");
+  EXPECT_EQ(steps.substr(steps.rfind(' ', steps.size() - 2) + 1), "1002 ") << r.Describe();
+  EXPECT_EQ(r.Get("after undo"), "(0.00 0.00)-(5.00 0.00) ") << r.Describe();
+  EXPECT_EQ(r.Get("after redo"), "(1.00 0.00)-(6.00 0.00) ") << r.Describe();
+}
+
+}  // namespace
+
+}  // namespace xform_program_test
