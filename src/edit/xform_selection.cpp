@@ -358,18 +358,22 @@ bool XformOpeningInWall(int32_t opening, int32_t wallInd, int16_t openingKind, b
   const Wall w = Read<Wall>(kWallType, ownWall);
   if (!InTable(kNodeType, w.begNode) || !InTable(kNodeType, w.endNode)) return false;
   const Coord b = Read<Node>(kNodeType, w.begNode).pos, e = Read<Node>(kNodeType, w.endNode).pos;
+  // The wall's length along its reference line (along the arc for a curved wall); the movement
+  // along it only when the openings move within a given wall.
   double len = 0.0, along = 0.0, axisPos = 0.0;
-  if (wallInd >= 1) {
-    if (std::fabs(w.arcAngle) < kEps) {
-      len = std::hypot(e.x - b.x, e.y - b.y);
+  if (std::fabs(w.arcAngle) < kEps) {
+    len = std::hypot(e.x - b.x, e.y - b.y);
+    if (wallInd >= 1) {
       const Coord d{w.dirX, w.dirY};
       along = d.x * xf.vector.x + d.y * xf.vector.y;
       axisPos = d.x * (xf.centre.x - b.x) + d.y * (xf.centre.y - b.y);
-    } else {
-      Coord c{};
-      CalcArcCenter(&b, &e, w.arcAngle, &c);
-      const double r = std::hypot(b.x - c.x, b.y - c.y);
-      len = r * std::fabs(w.arcAngle);
+    }
+  } else {
+    Coord c{};
+    CalcArcCenter(&b, &e, w.arcAngle, &c);
+    const double r = std::hypot(b.x - c.x, b.y - c.y);
+    len = r * std::fabs(w.arcAngle);
+    if (wallInd >= 1) {
       axisPos = r * std::fabs(CalcArcSweep(&c, &b, &xf.centre, w.arcAngle < 0.0));
       double a = xf.rotAngle;
       if (xf.clockwise != 0 && kind == kXformMove) a -= kTwoPi;

@@ -17,6 +17,7 @@
 #include "edit/undo_redo.h"
 #include "edit/xform_commands.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/misc.h"
 #include "shell/app/editor_installs.h"
 #include "tools/point_script.h"
 #include "undo_redo_fixture.h"
@@ -273,6 +274,84 @@ TEST_F(XformCommandsTest, AMemoryFailureInTheThirdCopyLeavesNoCopies) {
   EXPECT_EQ(Live<Line>(kLineType).size(), linesBefore);
   EXPECT_EQ(StepNames().size(), steps) << "no step left to redo";
   EXPECT_EQ(CurUndoLog().count, CurUndoLog().position);
+}
+
+TEST_F(XformCommandsTest, MirroredWallsObjectsAndOpenings) {
+  const int32_t wall = AddWallAt({0, 1}, {5, 1});
+  Wall* w = R<Wall>(kWallType, wall);
+  w->dirX = 1;
+  w->thick = 0.3;
+  w->skinOrder = 0;
+  w->offset = 0;
+  const int32_t door = AddOpening(wall, 1);
+  R<Wind>(kDoorType, door)->pos = 2;
+  R<Wind>(kDoorType, door)->width = 0.9;
+  const int32_t obj = AddElem(kSymbType);
+  Symb* o = R<Symb>(kSymbType, obj);
+  o->kind = 3;
+  o->pos = Coord{2, 2};
+  o->angle = 0.5;
+  for (ElemTypeCode t = kFirstElemType; t <= kLastElemType; ++t) {
+    for (int32_t i = 1; i <= GetElemCount(t, nullptr, false); ++i) UpdElemCheckSum(GetElemRec(t, i), false);
+  }
+  ASSERT_EQ(AppendSelElem(kWallType, wall, 1), 0);
+  ASSERT_EQ(AppendSelElem(kSymbType, obj, 1), 0);
+  // Mirror about the x axis.
+  pointscript::Give(Coord{0, 0});
+  pointscript::Give(Coord{1, 0});
+  ASSERT_TRUE(DoXformMenuItem(24));
+  const std::vector<Wall> walls = Live<Wall>(kWallType);
+  ASSERT_EQ(walls.size(), 1u);
+  EXPECT_EQ(NodePos(walls[0].begNode).x, 0.0) << "a straight wall keeps its begin and end";
+  EXPECT_EQ(NodePos(walls[0].begNode).y, -1.0);
+  EXPECT_EQ(NodePos(walls[0].endNode).x, 5.0);
+  EXPECT_EQ(walls[0].skinOrder, 1) << "the reference line goes to the other face";
+  const std::vector<Wind> doors = Live<Wind>(kDoorType);
+  ASSERT_EQ(doors.size(), 1u);
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&doors[0]);
+  EXPECT_EQ(bytes[96], 1) << "mirror flag";
+  EXPECT_EQ(bytes[97], 1) << "side flag";
+  EXPECT_EQ(bytes[99], 1) << "reveal side flag";
+  const std::vector<Symb> objs = Live<Symb>(kSymbType);
+  ASSERT_EQ(objs.size(), 1u);
+  EXPECT_NEAR(objs[0].angle, 2 * 0.0 - 0.5 + kPi + 0.0, 1e-12) << "2 x axis - angle + pi";
+  EXPECT_EQ(objs[0].mirror, 1);
+  EXPECT_NEAR(objs[0].pos.y, -2.0, 1e-12);
+}
+
+TEST_F(XformCommandsTest, OpeningsAloneFlipInTheirWallButAreNotCopiedTurned) {
+  const int32_t wall = AddWallAt({0, 0}, {5, 0});
+  R<Wall>(kWallType, wall)->dirX = 1;
+  const int32_t wind = AddOpening(wall, 2);
+  R<Wind>(kWindType, wind)->pos = 2;
+  R<Wind>(kWindType, wind)->width = 1;
+  for (ElemTypeCode t = kFirstElemType; t <= kLastElemType; ++t) {
+    for (int32_t i = 1; i <= GetElemCount(t, nullptr, false); ++i) UpdElemCheckSum(GetElemRec(t, i), false);
+  }
+  ASSERT_EQ(AppendSelElem(kWindType, wind, 1), 0);
+  // Rotated in place: no point is asked, the window turns round within its wall.
+  ASSERT_TRUE(DoXformMenuItem(23));
+  std::vector<Wind> winds = Live<Wind>(kWindType);
+  ASSERT_EQ(winds.size(), 1u);
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&winds[0]);
+  EXPECT_EQ(bytes[97], 1);
+  EXPECT_EQ(bytes[99], 1);
+  EXPECT_EQ(winds[0].pos, 2.0);
+  ASSERT_FALSE(StepNames().empty());
+  EXPECT_EQ(StepNames().back(), 1003);
+  // Rotated as copies: one beep and nothing changes.
+  ClearSelList();
+  for (int32_t i = 1; i <= GetElemCount(kWindType, nullptr, false); ++i) {
+    if (State(kWindType, i) > 0) ASSERT_EQ(AppendSelElem(kWindType, i, 1), 0);
+  }
+  const size_t steps = StepNames().size();
+  const Records before = TakeRecords();
+  tb::ResetSysBeepCount();
+  ASSERT_TRUE(DoXformMenuItem(26));
+  EXPECT_EQ(tb::GetSysBeepCount(), 1);
+  EXPECT_EQ(OldRecordsDiff(before, TakeRecords()), "");
+  EXPECT_EQ(Live<Wind>(kWindType).size(), 1u);
+  EXPECT_EQ(StepNames().size(), steps);
 }
 
 }  // namespace
