@@ -162,6 +162,21 @@ TEST_F(ElemDupTest, UnlinkWallClearsBothWays) {
   EXPECT_TRUE(IsElemCheckSumOK(R<Wall>(kWallType, c)));
 }
 
+TEST_F(ElemDupTest, UnlinkWallThroughTheLinkIndexFindsLinksNotedLater) {
+  const int32_t a = AddWall(), b = AddWall(), c = AddWall();
+  R<Wall>(kWallType, b)->conWall1 = a;
+  BeginWallLinkIndex();
+  // c links onto a after the index was made, and says so; b's link was already gone.
+  R<Wall>(kWallType, c)->conWall2 = a;
+  NoteWallLinks(c);
+  R<Wall>(kWallType, b)->conWall1 = 0;
+  UnlinkWall(a);
+  EndWallLinkIndex();
+  EXPECT_EQ(R<Wall>(kWallType, c)->conWall2, 0);
+  EXPECT_EQ(R<Wall>(kWallType, b)->conWall1, 0);
+  EXPECT_TRUE(IsElemCheckSumOK(R<Wall>(kWallType, c)));
+}
+
 TEST_F(ElemDupTest, RenewedOpeningTakesItsPlaceInTheChain) {
   const int32_t wall = AddWall();
   const int32_t a = AddOpening(wall, kWindKind);
