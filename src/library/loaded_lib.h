@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "plandraw/lib_part_symbols.h"  // kLibPartMissing
 #include "platform/toolbox/types.h"
 
 // Library part kinds.
@@ -20,7 +21,6 @@ constexpr int16_t kLibKindRoomStamp = 6;
 constexpr int16_t kLibKindMacro = 7;
 constexpr int16_t kLibKindMaxProps = 12;  // 8 to 12: wall, column, slab, roof, fill properties
 
-constexpr uint16_t kLibPartMissing = 1;
 constexpr int32_t kLibTitleMax = 31;
 constexpr char kNoPartTitle[] = "Noimage";
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "M/material_colors.h"
+#include "attributes/material_colors.h"
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
 #include "attributes/solid_fill.h"
@@ -19,7 +19,6 @@
 #include "dialogs/alerts.h"
 #include "geom/angles_arcs.h"
 #include "geom/elem_edge.h"
-#include "output/plot_driver.h"
 #include "base/print_state.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_procs.h"
@@ -29,6 +28,7 @@
 #include "plandraw/line_types.h"
 #include "plandraw/pen_table.h"
 #include "plandraw/plan_primitives.h"
+#include "plandraw/plot_sinks.h"
 #include "plandraw/poly_clip.h"
 #include "platform/emulation/qd_forwards.h"
 #include "platform/toolbox/memory.h"
@@ -289,7 +289,7 @@ double HatchUnitFactor(bool modelFlag) {
   double u = 0.0;
   if (plotting) {
     double step = 0.0;
-    GetPlotterStep(&step);
+    GetPlotSinks().getPlotterStep(&step);
     u = std::isfinite(step) ? std::round(step) : 0.0;
   } else {
     u = GetPrintScaleWord();
@@ -388,9 +388,9 @@ void DrwHotMark(int16_t h, int16_t v) {
 // The polygon in plotter units (paper millimetres over the plotter step), as the plotter's polygon
 // fill takes it, with the pen and style; false when the plotter failed (the drawing is aborted).
 bool PlotPolyFill(const FillPolygon& poly, int16_t pen, int16_t style) {
-  if (!ActivePen(pen, 0.0)) return true;
+  if (!GetPlotSinks().activePen(pen, 0.0)) return true;
   double step = 0.0;
-  GetPlotterStep(&step);
+  GetPlotSinks().getPlotterStep(&step);
   if (!(step > 0.0) || !std::isfinite(step)) step = 1.0;
   const double perModel = 1.0 / (std::max(CurDrawScale().factor, 1e-12) * step);
   const int64_t n = poly.ends[poly.nContours];
@@ -403,7 +403,7 @@ bool PlotPolyFill(const FillPolygon& poly, int16_t pen, int16_t style) {
       std::memcpy(*pts + i * 16, &c, 16);
     }
     std::memcpy(*ends, poly.ends, static_cast<size_t>(poly.nContours + 1) * 4);
-    if (PlotPolygon(poly.nContours, pts, ends, style) != 0) {
+    if (GetPlotSinks().plotPolygon(poly.nContours, pts, ends, style) != 0) {
       gOpAborted() = 1;
       ok = false;
     }
@@ -716,7 +716,7 @@ void DrwPolyFill(const FillDesc& desc, const Coord* coords, const int32_t* ends,
   // 2, 3. Orientation line and contour.
   bool orient = !args.noOrientLine && opt.orientLine != 0 && !constrKind && args.hatchOrigin != nullptr;
   if (fillPen == kRGBFillPen) orient = false;
-  const bool contour = desc.contourPen != 0 && (!plotting || ActivePen(desc.contourPen, 0.0));
+  const bool contour = desc.contourPen != 0 && (!plotting || GetPlotSinks().activePen(desc.contourPen, 0.0));
 
   // 10. A miniature shows every fill in gray.
   if (gMiniature() != 0) fillInd = kFillGray;
@@ -754,23 +754,23 @@ void DrwPolyFill(const FillDesc& desc, const Coord* coords, const int32_t* ends,
     // 6. Plotting: bitmap patterns become plotter area fills or hatches.
     if (mode != Mode::kNone) {
       int16_t style = 0;
-      if (fillPen == kRGBFillPen && mode == Mode::kPattern && PltOptions(5)) {
+      if (fillPen == kRGBFillPen && mode == Mode::kPattern && GetPlotSinks().pltOptions(5)) {
         PlotPolyFill(poly, fillPen, 100);
         mode = Mode::kNone;
       } else if ((fillInd == kFillGray || fillInd == kFillBlack) && fillPen != kRGBFillPen) {
         mode = Mode::kPattern;
-      } else if (SolidPat(fillInd, &style) && PltOptions(5)) {
+      } else if (SolidPat(fillInd, &style) && GetPlotSinks().pltOptions(5)) {
         PlotPolyFill(poly, fillPen, style);
         mode = Mode::kNone;
       } else {
         const int16_t density = TestHatchDensity(fillInd, 0.1001);
-        if (density == 255 && PltOptions(5)) {
+        if (density == 255 && GetPlotSinks().pltOptions(5)) {
           PlotPolyFill(poly, fillPen, 100);
           mode = Mode::kNone;
         } else {
-          if (opt.transparentHatch == 0 && PltOptions(14)) PlotPolyFill(poly, fillPen, 0);
+          if (opt.transparentHatch == 0 && GetPlotSinks().pltOptions(14)) PlotPolyFill(poly, fillPen, 0);
           solidFilling = density == 255;
-          mode = density != 0 && ActivePen(fillPen, 0.0) ? Mode::kHatch : Mode::kNone;
+          mode = density != 0 && GetPlotSinks().activePen(fillPen, 0.0) ? Mode::kHatch : Mode::kNone;
         }
       }
     }

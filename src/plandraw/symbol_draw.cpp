@@ -21,12 +21,13 @@
 #include "geom/transformations.h"
 #include "geom/wall_geometry.h"
 #include "geom/lib_part_geometry.h"
-#include "library/lib_symbols.h"
 #include "plandraw/export_sinks.h"
+#include "plandraw/lib_part_symbols.h"
 #include "plandraw/plot_sinks.h"
 #include "plandraw/constr_seams.h"
 #include "plandraw/dim_draw_other.h"
 #include "plandraw/drawn_box.h"
+#include "plandraw/symbol_data.h"
 #include "plandraw/text_draw.h"
 #include "plandraw/basic_elems.h"
 #include "plandraw/disp_list.h"
@@ -112,9 +113,9 @@ struct OpeningPlacement {
 
 OpeningPlacement PlaceOpening(const Wind& op, const Wall& wall, int16_t kind, int32_t libInd, bool partOk) {
   OpeningPlacement out{};
-  const uint16_t flags = partOk ? GetLibPartFlags(libInd) : kLibPartMissing;
+  const uint16_t flags = partOk ? GetLibPartSymbolServices().getLibPartFlags(libInd) : kLibPartMissing;
   const bool parametric = (flags & kLibPartScripted) != 0;
-  const double nominal = GetLibPartNominalWidth(libInd);
+  const double nominal = GetLibPartSymbolServices().getLibPartNominalWidth(libInd);
   // A nominal width of (nearly) 0 would give an infinite scale: such a part is placed like a missing
   // one, by its raw width.
   const bool raw = !partOk || (flags & kLibPartMissing) != 0 || std::fabs(nominal) < 1e-9;
@@ -281,11 +282,12 @@ bool GetLibElemSymbol(int16_t kind, int32_t ind, int32_t wallInd, Transf* transf
   const bool absentStamp = kind == kLibElemRoom && libInd <= 0;
   bool partOk = false;
   if (kind != kLibElemVirtSy && !absentStamp) {
-    if (LoadLibPartData(libInd) != 0) return false;
+    if (GetLibPartSymbolServices().loadLibPartData(libInd) != 0) return false;
     partOk = true;
   }
-  const uint16_t flags = partOk ? GetLibPartFlags(libInd) : kLibPartMissing;
-  if (partOk && (flags & kLibPartMissing) == 0 && boxSnapsOut != nullptr) *boxSnapsOut = GetLibPartBoxHotspots(libInd);
+  const uint16_t flags = partOk ? GetLibPartSymbolServices().getLibPartFlags(libInd) : kLibPartMissing;
+  if (partOk && (flags & kLibPartMissing) == 0 && boxSnapsOut != nullptr)
+    *boxSnapsOut = GetLibPartSymbolServices().getLibPartBoxHotspots(libInd);
 
   Coord pos{};
   double angle = 0.0, sx = 1.0, sy = 1.0;
@@ -309,16 +311,16 @@ bool GetLibElemSymbol(int16_t kind, int32_t ind, int32_t wallInd, Transf* transf
     sx = 1.0;
     sy = 1.0;
     if (mayRunScript) {
-      symbol = RunLibPart2D(libInd, kind, ind, nullptr);
+      symbol = GetLibPartSymbolServices().runLibPart2D(libInd, kind, ind, nullptr);
       if (symbol == nullptr) return false;
     }
   } else {
     const int32_t block = kind <= kLibElemWind ? op.addPar : placed.addPar;
-    if (block > 0) PrepInstanceBlock(kind, block);
+    if (block > 0) GetLibPartSymbolServices().prepInstanceBlock(kind, block);
     if (kind == kLibElemRoom && (!partOk || (flags & kLibPartMissing) != 0)) {
       symbol = MakeDefRoomStamp(&placed);
     } else {
-      symbol = CopyLibPartSymbol(libInd);
+      symbol = GetLibPartSymbolServices().copyLibPartSymbol(libInd);
     }
     if (symbol == nullptr) return false;
   }
@@ -549,7 +551,8 @@ void DrwLibPartSymbol(int16_t kind, int32_t ind, int32_t wallInd, int16_t collec
   if (collect != 0) {
     GetLibElemHotspots(symbol, &tr, kind, countOut, secondOut, hotspots, boxFirst);
   } else if (draws) {
-    const bool missing = kind != kLibElemVirtSy && libInd > 0 && (GetLibPartFlags(libInd) & kLibPartMissing) != 0;
+    const bool missing = kind != kLibElemVirtSy && libInd > 0 &&
+                         (GetLibPartSymbolServices().getLibPartFlags(libInd) & kLibPartMissing) != 0;
     if (missing && IsScreenTarget() && gPrinting() == 0 && gPlotPass() == 0) DrwMissingPartMark(pen, &tr, ind);
     tb::GrafPtr port = nullptr;
     tb::GetPort(&port);

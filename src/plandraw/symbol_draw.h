@@ -3,7 +3,7 @@
 // the element drawers of objects, lamps, virtual symbols and rooms; the hotspots and the placed box
 // corners of a symbol.
 //
-// A symbol is the 2D symbol data of library/lib_symbols.h: a copy of the part's stored symbol, what
+// A symbol is the 2D symbol data of plandraw/symbol_data.h: a copy of the part's stored symbol, what
 // the part's 2D script draws for the instance, or a virtual symbol's image from the record heap.
 //
 // Element kinds (LibElemKind): 1 door, 2 window, 3 object, 4 lamp, 5 virtual symbol, 6 room. The pen

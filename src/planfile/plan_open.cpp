@@ -13,6 +13,7 @@
 #include "dialogs/alerts.h"
 #include "library/missing_parts.h"
 #include "library/room_stamp_part.h"
+#include "planfile/doc_file_titles.h"
 #include "planfile/doc_settings.h"
 #include "planfile/plan_format.h"
 #include "planfile/plan_lib_step.h"

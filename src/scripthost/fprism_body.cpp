@@ -9,8 +9,8 @@
 #include "scripthost/body_builder.h"
 #include "scripthost/contour_emitter.h"
 #include "scripthost/model_builder.h"
+#include "scripthost/roof_planes3d.h"
 #include "scripthost/surf_gen_frame.h"
-#include "walls/roof_planes3d.h"
 
 using namespace surf_gen;
 using gen_items::Count;

@@ -73,6 +73,7 @@ constexpr EditorHooks kDefaults = {
     .refreshPlacedLibParts = Nothing,
     .libPartCount = NoParts,
     .libPartNameOffset = NoPartName,
+    .checkRoomStampPart = Nothing,
     .memberName = NoMemberName,
     .settingSectSize = NoSect,
     .getSettingSect = NoSectRead,
@@ -136,6 +137,7 @@ void SetEditorHooks(const EditorHooks& hooks) {
   Take(gHooks.refreshPlacedLibParts, hooks.refreshPlacedLibParts, kDefaults.refreshPlacedLibParts);
   Take(gHooks.libPartCount, hooks.libPartCount, kDefaults.libPartCount);
   Take(gHooks.libPartNameOffset, hooks.libPartNameOffset, kDefaults.libPartNameOffset);
+  Take(gHooks.checkRoomStampPart, hooks.checkRoomStampPart, kDefaults.checkRoomStampPart);
   Take(gHooks.memberName, hooks.memberName, kDefaults.memberName);
   Take(gHooks.settingSectSize, hooks.settingSectSize, kDefaults.settingSectSize);
   Take(gHooks.getSettingSect, hooks.getSettingSect, kDefaults.getSettingSect);

@@ -70,6 +70,9 @@ struct EditorHooks {
   // for a part without one).
   int32_t (*libPartCount)();
   int32_t (*libPartNameOffset)(int32_t libInd);
+  // The room tool's category and room-stamp part validated again before a room is made, and the
+  // tool given its stamp parameter list (without a library nothing changes: the tool has no stamp).
+  void (*checkRoomStampPart)();
   // The shared project: the name of a member (out holds 256 bytes; empty when unknown).
   void (*memberName)(int16_t memberId, char* out);
   // The plan's settings sections (the dimension standard among them): a section's size (0 for an id

@@ -22,8 +22,8 @@
 #include "geom/points_boxes.h"
 #include "geom/wall_geometry.h"
 #include "database/par_records.h"
-#include "library/room_stamp_part.h"
 #include "platform/toolbox/memory.h"
+#include "shell/editor_hooks.h"
 #include "tools/input_services.h"
 #include "tools/point_in_poly.h"
 #include "tools/poly_input.h"
@@ -162,7 +162,7 @@ bool InputRoomPoly(Coord click, PolySubRec* poly, std::vector<RoomVertexRef>* re
 void InputRoom(Coord click) {
   RoomSettings& set = RoomToolSettings();
   if (!CheckToolLayer(set.layer, kRoomTool)) return;
-  CheckRoomStampPart();
+  GetEditorHooks().checkRoomStampPart();
   if (set.stampPart == 0 || ParListSize() <= kMinRoomParListSize) {
     Beep(1);
     return;

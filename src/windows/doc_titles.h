@@ -1,4 +1,4 @@
-// The document record of a window (file, document kind, title) and the titles shown for files.
+// The document record of a window (file, document kind, title) and the titles of its windows.
 #pragma once
 
 #include <cstdint>
@@ -30,11 +30,6 @@ int16_t NextWinNumber(WinKind kind);
 // fileName and title get 32 bytes each (may be nil).
 void GetWinFileName(tb::WindowPtr window, char* fileName, char* title);
 void SetWinDocTitle(tb::WindowPtr window, const char* fileName, const char* title);
-// The title to show for a file (length-prefixed name in, length-prefixed title out, 256 bytes): 0, or
-// -1 with the name without its extension when the file or its header cannot be read. File headers
-// are untrusted: a damaged one gives -1, and a title read from one has at most 31 characters.
-int16_t MakeDocTitle(int16_t fileKind, int16_t vRefNum, int32_t dirId, const unsigned char* name, unsigned char* out);
-int16_t GetDocTitle(int16_t fileKind, int16_t vRefNum, int32_t dirId, const unsigned char* name, unsigned char* out);
 void SetPlanWinTitle(int16_t storyId);
 void UpdDocTitles(tb::WindowPtr window);
 void SetWinDocKind(tb::WindowPtr window, int16_t docKind);

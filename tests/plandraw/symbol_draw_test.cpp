@@ -11,7 +11,9 @@
 #include "geom/elem_record_fields.h"
 #include "geom/transformations.h"
 #include "plan_draw_rig.h"
+#include "plandraw/lib_part_symbols.h"
 #include "plandraw/symbol_draw.h"
+#include "shell/app/editor_installs.h"
 
 namespace symbol_draw_test {
 
@@ -296,6 +298,24 @@ TEST_F(SymbolDrawTest, MissingPartDrawsTheTenPixelBlackOvalOnTheScreenOnly) {
   gPrinting() = 1;
   DrwSymb(s, 3);
   EXPECT_EQ(CountInk(world_), 0) << "not when printing";
+}
+
+// Drawing without a library (the part services' defaults): no part loads, so a placed object draws
+// nothing, not even the missing-part mark, and no 2D script runs; the program's services draw it.
+TEST_F(SymbolDrawTest, WithoutALibraryNoPlacedPartIsDrawn) {
+  const int16_t red = AddPen(kRed, 0.0f);
+  SetPart(1, SymbolBuilder(Box{-0.5, -0.1, 0.5, 0.1}).AddLine({-0.5, 0.0}, {0.5, 0.0}, red));
+  const int32_t s = AddPlaced(3, {1.0, 0.5}, 1, static_cast<int8_t>(red), 0);
+  ResetLibPartSymbolServices();
+  gRecording() = 1;
+  DrwSymb(s, 3);
+  gRecording() = 0;
+  InstallDrawSinks();
+  EXPECT_EQ(CountInk(world_), 0);
+  EXPECT_TRUE(RecordsOf(gMainDispList(), kDispMissingPart).empty());
+  EXPECT_TRUE(GetLibScriptRuns().empty());
+  DrwSymb(s, 3);
+  EXPECT_EQ(At(100, 100), kRed) << "drawn through the program's services";
 }
 
 TEST_F(SymbolDrawTest, RoomIsFilledInItsCategorysColourAndBlackWithoutOne) {

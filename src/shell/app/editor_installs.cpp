@@ -15,11 +15,14 @@
 #include "dialogs/settings/command_dialog_seams.h"
 #include "library/lib_maker_sinks.h"
 #include "library/lib_part_names.h"
+#include "library/lib_symbols.h"
 #include "library/library_services.h"
+#include "library/room_stamp_part.h"
 #include "listing/listing_seams.h"
 #include "M/env_models.h"
 #include "output/plot_driver.h"
 #include "plandraw/export_sinks.h"
+#include "plandraw/lib_part_symbols.h"
 #include "plandraw/plot_sinks.h"
 #include "planfile/plan_edit_seams.h"
 #include "planfile/plan_header.h"
@@ -94,6 +97,7 @@ void InstallEditorHooks() {
   hooks.refreshPlacedLibParts = RefreshPlacedLibPartData;
   hooks.libPartCount = GetLibPartCount;
   hooks.libPartNameOffset = GetLibPartNameOffset;
+  hooks.checkRoomStampPart = CheckRoomStampPart;
   hooks.memberName = [](int16_t memberId, char* out) { GetMemberName(MemberTable(), memberId, out); };
   hooks.settingSectSize = SettingSectSize;
   hooks.getSettingSect = GetSettingSect;
@@ -185,4 +189,14 @@ void InstallDrawSinks() {
   qzl.qzlPutNoteText = QZLPutNoteText;
   qzl.qzlPutText = QZLPutText;
   SetQzlSinks(qzl);
+
+  LibPartSymbolServices parts{};
+  parts.loadLibPartData = LoadLibPartData;
+  parts.getLibPartFlags = GetLibPartFlags;
+  parts.getLibPartNominalWidth = GetLibPartNominalWidth;
+  parts.getLibPartBoxHotspots = GetLibPartBoxHotspots;
+  parts.copyLibPartSymbol = CopyLibPartSymbol;
+  parts.runLibPart2D = RunLibPart2D;
+  parts.prepInstanceBlock = PrepInstanceBlock;
+  SetLibPartSymbolServices(parts);
 }

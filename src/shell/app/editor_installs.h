@@ -6,5 +6,6 @@
 
 void InstallEditorHooks();
 void InstallPlotSinks();
-// The writers of the draw targets that are not a port: DXF/DWG, Pagemonde, library part, QZL.
+// The writers of the draw targets that are not a port (DXF/DWG, Pagemonde, library part, QZL) and
+// the library parts' symbol services.
 void InstallDrawSinks();

@@ -1,4 +1,4 @@
-#include "walls/roof_planes3d.h"
+#include "scripthost/roof_planes3d.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,5 +1,5 @@
 // The material nearest to a colour.
-#include "M/material_colors.h"
+#include "attributes/material_colors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "M/material_colors.h"
+#include "attributes/material_colors.h"
 
 #include <algorithm>
 #include <cstdlib>
