@@ -5,7 +5,7 @@
 namespace {
 
 constexpr tb::RGBColor kWhite{0xFFFF, 0xFFFF, 0xFFFF};
-View3DState gView{0, kWhite, 0, kWhite, 0};
+View3DLook gView{0, kWhite, 0, kWhite, 0};
 tb::Rect gView3DImage{0, 0, 0, 0};
 tb::Rect gPanes[5]{};
 
@@ -19,7 +19,7 @@ constexpr uint8_t kStdPatterns[5][8] = {
 
 }  // namespace
 
-View3DState& Cur3DView() { return gView; }
+View3DLook& Cur3DView() { return gView; }
 
 void GetStdPattern(tb::Pattern* pat, int16_t index) {
   if (pat == nullptr) return;
@@ -61,7 +61,7 @@ void SetView3DImageRect(tb::Point topLeft, tb::Point botRight) {
 }
 
 void Reset3DViewState() {
-  gView = View3DState{0, kWhite, 0, kWhite, 0};
+  gView = View3DLook{0, kWhite, 0, kWhite, 0};
   gView3DImage = tb::Rect{0, 0, 0, 0};
   for (tb::Rect& r : gPanes) r = tb::Rect{0, 0, 0, 0};
 }

@@ -12,14 +12,16 @@
 // The option word's bit asking for 2 x 2 pixel pens for positive widths.
 constexpr uint16_t kView3DWidePens = 4;
 
-struct View3DState {
+// How the current 3D view looks (its colours and option word); the projection and sky and ground of
+// the model store's 3D view are M/store/view_state.h's View3DState.
+struct View3DLook {
   uint8_t flags;            // top bit: the model palette follows the 3D materials
   tb::RGBColor background;  // background colour
   int16_t backgroundMode;   // 0 or less: plain background
   tb::RGBColor second;      // second view colour
   uint16_t options;         // option word
 };
-View3DState& Cur3DView();
+View3DLook& Cur3DView();
 
 // The five standard patterns: 0 black, 1 dark gray, 2 gray, 3 light gray, 4 white; any other index
 // is taken as 0.
