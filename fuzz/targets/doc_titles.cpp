@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "fuzz_target.h"
+#include "planfile/doc_file_titles.h"
 #include "planfile/plan_header.h"
-#include "windows/doc_titles.h"
 
 MX_FUZZ_TARGET(doc_titles) {
   int16_t vol = 0;
