@@ -76,7 +76,8 @@ set_tests_properties(clang14_syntax PROPERTIES SKIP_RETURN_CODE 77)
 
 # Every global symbol of the library is defined by exactly one module.
 add_test(NAME library_symbols COMMAND bash ${CMAKE_SOURCE_DIR}/tools/check_symbols.sh $<TARGET_FILE:mx_platform>
-                                $<TARGET_FILE:mx_core> $<TARGET_FILE:mx_upper>)
+                                $<TARGET_FILE:mx_core> $<TARGET_FILE:mx_script> $<TARGET_FILE:mx_editor>
+                                $<TARGET_FILE:mx_docs> $<TARGET_FILE:mx_app>)
 
 # Every test file keeps its body in a namespace named after the file.
 add_test(NAME test_namespaces COMMAND bash ${CMAKE_SOURCE_DIR}/tools/check_test_namespaces.sh ${CMAKE_SOURCE_DIR}/tests)
