@@ -82,6 +82,8 @@ constexpr EditorHooks kDefaults = {
     .openStartDocument = NoStartDocument,
     .updMenusAtStart = EndStart,
     .isRecoverablePlan = KeepPlan,
+    .newPlanDoc = [](bool) {},
+    .savePlanFile = [](tb::WindowPtr, int16_t, int32_t, const unsigned char*, int16_t) { return false; },
 };
 EditorHooks gHooks = kDefaults;
 
@@ -146,6 +148,8 @@ void SetEditorHooks(const EditorHooks& hooks) {
   Take(gHooks.openStartDocument, hooks.openStartDocument, kDefaults.openStartDocument);
   Take(gHooks.updMenusAtStart, hooks.updMenusAtStart, kDefaults.updMenusAtStart);
   Take(gHooks.isRecoverablePlan, hooks.isRecoverablePlan, kDefaults.isRecoverablePlan);
+  Take(gHooks.newPlanDoc, hooks.newPlanDoc, kDefaults.newPlanDoc);
+  Take(gHooks.savePlanFile, hooks.savePlanFile, kDefaults.savePlanFile);
 }
 
 void ResetEditorHooks() { gHooks = kDefaults; }

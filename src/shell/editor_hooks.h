@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "platform/toolbox/files.h"
+#include "platform/toolbox/windows.h"
 
 struct EditorHooks {
   // The menu commands: the handler of each menu's items, as the dispatcher hands them on (the File
@@ -90,6 +91,12 @@ struct EditorHooks {
   // The temporary folder a killed run left: the plan file open at refNum (its global temporary file)
   // is one of this version that a recovery can open.
   bool (*isRecoverablePlan)(int16_t refNum);
+  // The plan document: made new (withDefaults: the factory settings too, after every window closed),
+  // and the plan of a window saved as name (length-prefixed) of fileKind in a folder (true when saved).
+  // Without the plan files nothing is made and nothing is saved.
+  void (*newPlanDoc)(bool withDefaults);
+  bool (*savePlanFile)(tb::WindowPtr window, int16_t volume, int32_t folderId, const unsigned char* name,
+                       int16_t fileKind);
 };
 
 // The table in use; entries never null.

@@ -4,7 +4,8 @@ namespace {
 
 // Menu ids as the dispatcher knows them.
 constexpr StandInCommand kStandIns[] = {
-    {129, 1, kBeforeLastItem, false},  // File: every command but Quit (DoFileMenu)
+    {129, 3, 3, false},                // File: Merge (DoFileMenu)
+    {129, 10, 21, false},              // the library part, library, digitizer, plotter and print commands
     {130, 4, 21, false},               // Edit: the clipboard, selection and editing commands
     {130, 30, kToLastItem, false},     // and their submenus (22 to 29, the transforms, are built)
     {131, 2, 2, false},                // Options: Display Options (DisplayOptionsDlg)
@@ -32,12 +33,11 @@ constexpr StandInCommand kStandIns[] = {
     {149, 1, 2, false},                // Calculate: the first listing's setup and run
     {149, 4, 5, false},                // the second listing's
     {149, 7, 8, false},                // the area calculation's
-    {150, 1, kToLastItem, false},      // Save Special (DoSaveSpecialMenu)
+    {150, 2, kToLastItem, false},      // Save Special but Save a Copy (DoSaveSpecialMenu)
     {153, 1, kToLastItem, false},      // Members (MemberAccessCmd)
     {154, 6, 7, false},                // Arrange: Reserve and Release Selection (SetSelOwnerCmd)
     {154, 10, 10, false},              // Arrange Selection (ArrangeSelCmd)
     {155, 1, kToLastItem, false},      // Help (DoHelpMenu, ShowPictureGuide)
-    {4099, 1, kToLastItem, false},     // the recent files (DoRecentFileItem)
 };
 }  // namespace
 

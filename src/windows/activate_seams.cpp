@@ -100,30 +100,14 @@ bool& View3DRedrawRequested() { return g3DRedrawRequested; }
 
 namespace {
 
-int16_t gSaveAnswer = 3;
 bool gPlan3DWanted = false;
 
 }  // namespace
 
-int16_t AskSaveChanges(tb::WindowPtr window) {
-  const int32_t kind = KindOf(window);
-  if (kind <= 15 || !IsDocChanged(window)) return 3;
-  RecordStandInCall("AskSaveChanges", kind);
-  return gSaveAnswer;
-}
-int16_t AskSavePlanDlg(tb::WindowPtr window) {
-  RecordStandInCall("AskSavePlanDlg", KindOf(window));
-  return gSaveAnswer;
-}
 int16_t AskLeaveSharedDlg() {
   if (!IsPlanWinMarked()) return 3;
   RecordStandInCall("AskLeaveSharedDlg");
   return 3;
-}
-int16_t& SaveQuestionAnswer() { return gSaveAnswer; }
-bool SaveWinContents(tb::WindowPtr window, int16_t mode) {
-  RecordStandInCall("SaveWinContents", KindOf(window) * 100 + mode);
-  return false;
 }
 int16_t DoNewReserve() {
   RecordStandInCall("DoNewReserve");
@@ -134,7 +118,6 @@ int16_t SignOutShared() {
   return 0;
 }
 void ResetCohortixInfo() { RecordStandInCall("ResetCohortixInfo"); }
-void NewPlanDoc(int16_t mode) { RecordStandInCall("NewPlanDoc", mode); }
 void UnregisterWin(tb::WindowPtr window, bool keepSlot) {
   RecordStandInCall("UnregisterWin", KindOf(window));
   const WinRec* rec = GetWinRec(window);

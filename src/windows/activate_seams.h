@@ -71,25 +71,14 @@ void Refresh3DWin(tb::WindowPtr window);
 // The 3D-redraw-requested flag of the 3D views: the next pending drawing of a 3D window is a new one.
 bool& View3DRedrawRequested();
 
-// Closing windows: the save questions (0: not asked), saving a window's contents, the modules told
-// that their window goes, and the shared project and link notes of a close.
-// The save question of a document: 3 at once (without a question) for palettes and unchanged
-// documents; else 1 save, 2 cancel, 3 don't save. The questions are not built yet: a changed document
-// is answered with SaveQuestionAnswer (3 unless a test sets another).
-int16_t AskSaveChanges(tb::WindowPtr window);
-// The plan's save question of a shared-project plan: 1 save, 2 cancel, 3 leave the shared project.
-int16_t AskSavePlanDlg(tb::WindowPtr window);
+// Closing windows: the shared project's leaving question, the modules told that their window goes,
+// and the shared project and link notes of a close.
 // The shared-project leaving question: 3 at once unless the plan window is marked.
 int16_t AskLeaveSharedDlg();
-int16_t& SaveQuestionAnswer();
-// Saves a window's contents (mode 0: as the save question asks); false when it was not saved.
-bool SaveWinContents(tb::WindowPtr window, int16_t mode);
 // The shared project: send the changes and reserve anew, sign out (the result codes of the project).
 int16_t DoNewReserve();
 int16_t SignOutShared();
 void ResetCohortixInfo();
-// A new empty plan document.
-void NewPlanDoc(int16_t mode);
 // The Window menu: the window's entry removed (the slot kept for sections), the closed-window mark.
 void UnregisterWin(tb::WindowPtr window, bool keepSlot);
 void SetWinMenuMark(tb::WindowPtr window);

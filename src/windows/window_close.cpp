@@ -4,11 +4,14 @@
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
+#include "dialogs/save_questions.h"
+#include "shell/editor_hooks.h"
 #include "shell/main_loop.h"
 #include "windows/activate_seams.h"
 #include "windows/doc_titles.h"
 #include "windows/loop_windows.h"
 #include "windows/palette_dispatch.h"
+#include "windows/save_contents.h"
 #include "windows/section_windows.h"
 #include "windows/view_contexts.h"
 #include "windows/window_activate.h"
@@ -80,7 +83,7 @@ bool LeaveSharedPlan() {
       const int16_t result = DoNewReserve();
       if (result < 0) {
         ResetCohortixInfo();
-        NewPlanDoc(0);
+        GetEditorHooks().newPlanDoc(false);
       }
       return result <= 0;
     }
@@ -89,7 +92,7 @@ bool LeaveSharedPlan() {
       const int16_t result = SignOutShared();
       if (result == 0 || result == 4) {
         ResetCohortixInfo();
-        if (!gClosingAll) NewPlanDoc(0);
+        if (!gClosingAll) GetEditorHooks().newPlanDoc(false);
       }
       return result <= 0 || result == 4;
     }
@@ -123,7 +126,7 @@ void CloseWin(tb::WindowPtr window) {
   }
   if (kind == 27) Plan3DWinWanted() = false;
   const bool sharedPalette = kind == 10 && GetPaletteDlgId(window) == kSharedPaletteDlg;
-  if (CloseOneWin(window, true) && sharedPalette) NewPlanDoc(0);
+  if (CloseOneWin(window, true) && sharedPalette) GetEditorHooks().newPlanDoc(false);
 }
 
 bool CloseOneWin(tb::WindowPtr window, bool askSave) {
@@ -172,14 +175,14 @@ bool AskSaveWin(tb::WindowPtr window, int16_t kind) {
   bool hasFile2 = false;
   const bool hasFile = GetWinDocFlags(window, &hasFile2);
   if (kind == 20 && GetWinDocKind(window) == 11 && (!hasFile || !hasFile2)) {
-    switch (AskSavePlanDlg(window)) {
-      case 1: return SaveWinContents(window, 0);
+    switch (AskSaveWinDlg(window)) {
+      case 1: return SaveWinContents(window, false, 0, 0, 0);
       case 2: return false;
       default: return LeaveSharedPlan();
     }
   }
-  switch (AskSaveChanges(window)) {
-    case 1: return SaveWinContents(window, 0);
+  switch (AskSaveWinDlg(window)) {
+    case 1: return SaveWinContents(window, false, 0, 0, 0);
     case 2: return false;
     default: return true;
   }

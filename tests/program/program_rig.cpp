@@ -236,7 +236,9 @@ std::string RunResult::Describe() const {
 RunResult RunProgram(const std::string& name, Scenario scenario, const RunOptions& options) {
   RunResult result;
   std::string tmpl = TestOutputPath("program-" + SafeName(name) + "-XXXXXX");
-  if (mkdtemp(tmpl.data()) == nullptr) {
+  if (!options.home.empty()) {
+    tmpl = options.home;
+  } else if (mkdtemp(tmpl.data()) == nullptr) {
     result.errText = "the run's folder cannot be made";
     return result;
   }

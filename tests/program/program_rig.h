@@ -36,6 +36,8 @@ struct RunOptions {
   // Idle polls with the script empty after which the run is ended as hung (the screen is kept).
   int32_t idlePolls = 3000;
   int timeoutSeconds = 240;
+  // The HOME of an earlier run to start in again (its preferences and files kept); empty: a fresh one.
+  std::string home;
 };
 
 // What a run left: its findings in the order written (a key may repeat), how the process ended, and

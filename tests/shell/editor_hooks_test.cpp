@@ -87,7 +87,7 @@ TEST_F(EditorHooksTest, EachMenuReachesItsMember) {
 // and the menu update at start ends the start.
 TEST_F(EditorHooksTest, TheEditorAloneRunsNoCommand) {
   ResetEditorHooks();
-  Choose(129, 1);
+  Choose(129, 12);
   Choose(133, 11);
   Choose(132, 1);
   EXPECT_EQ(StandInCallSequence(), "");
@@ -108,7 +108,7 @@ TEST_F(EditorHooksTest, TheEditorAloneRunsNoCommand) {
 // The program's table: the same choices reach the program's handlers.
 TEST_F(EditorHooksTest, TheProgramsTableReachesItsHandlers) {
   InstallEditorHooks();
-  Choose(129, 1);
+  Choose(129, 12);
   Choose(132, 4);
   EXPECT_EQ(CountStandInCalls("DoFileMenu"), 1);
   EXPECT_EQ(CountStandInCalls("Do3DMenu"), 1);
@@ -120,7 +120,7 @@ TEST_F(EditorHooksTest, GapsKeepTheirDefaults) {
   only.helpMenu = [](int16_t item) { Note("help", item); };
   SetEditorHooks(only);
   Choose(155, 1);
-  Choose(129, 1);
+  Choose(129, 12);
   EXPECT_EQ(gCalls, std::vector<std::string>{"help 1 0"});
   EXPECT_EQ(StandInCallSequence(), "");
   SetStartupRunning(true);

@@ -25,11 +25,11 @@ class WindowClose : public WindowsFixture {
     ResetLoopWin();
     ClearStandInCalls();
     ClearClosingAllFlag();
-    SaveQuestionAnswer() = 3;
+    tb::InitDialogs(nullptr);
     ActivateWin(plan_, true);
   }
+  bool Headless() const override { return true; }
   void TearDown() override {
-    SaveQuestionAnswer() = 3;
     ClearClosingAllFlag();
     ResetMainLoop();
     ResetLoopWin();
@@ -85,7 +85,7 @@ TEST_F(WindowClose, ClosingThePlanTakesItsDependentWindowsWithoutQuestions) {
   tb::WindowPtr message = Open(43, "message");
   tb::WindowPtr other = Open(44, "other");
   SetWinChanged(notes, true);
-  SaveQuestionAnswer() = 2;  // a question, were one asked, would cancel
+  // A question, were one asked, would cancel (a dialog without an answer ends with item 2).
   ActivateWin(plan_, true);
   ASSERT_TRUE(CloseOneWin(plan_, true));
   EXPECT_FALSE(Listed(plan_));
@@ -93,29 +93,30 @@ TEST_F(WindowClose, ClosingThePlanTakesItsDependentWindowsWithoutQuestions) {
   EXPECT_FALSE(Listed(calc));
   EXPECT_FALSE(Listed(message));
   EXPECT_TRUE(Listed(other)) << "a window of another kind stays";
-  EXPECT_EQ(CountStandInCalls("AskSaveChanges"), 0);
+  EXPECT_EQ(CountShown(698), 0);
   EXPECT_EQ(CountStandInCalls("ResetCohortixInfo"), 1);
   EXPECT_EQ(CurWin(), other) << "the next document window is current";
   plan_ = nullptr;
 }
 
 TEST_F(WindowClose, ACancelledSaveQuestionKeepsTheWindowAndStopsClosingAll) {
-  tb::WindowPtr a = Open(36, "a");
-  tb::WindowPtr b = Open(36, "b");
+  // Text documents (44) ask before they close; listings and notes (35 to 42) never do.
+  tb::WindowPtr a = Open(44, "a");
+  tb::WindowPtr b = Open(44, "b");
   SetWinChanged(b, true);
   ActivateWin(a, true);
   ActivateWin(b, true);
-  SaveQuestionAnswer() = 2;
+  tb::AnswerModal(698, {tb::ClickItem(2)});
   EXPECT_FALSE(CloseAllWins(false));
   EXPECT_TRUE(IsClosingAll());
   EXPECT_TRUE(Listed(b));
   EXPECT_TRUE(Listed(a)) << "nothing behind the refused window was closed";
   EXPECT_TRUE(Listed(plan_));
-  EXPECT_EQ(CountStandInCalls("AskSaveChanges"), 1);
+  EXPECT_EQ(CountShown(698), 1);
   ClearClosingAllFlag();
   EXPECT_FALSE(IsClosingAll());
   // Answered "don't save", every document goes.
-  SaveQuestionAnswer() = 3;
+  tb::AnswerModal(698, {tb::ClickItem(3)});
   EXPECT_TRUE(CloseAllWins(true));
   EXPECT_FALSE(IsClosingAll()) << "a close that keeps the program running sets no flag";
   EXPECT_FALSE(Listed(a));
@@ -128,11 +129,10 @@ TEST_F(WindowClose, AMessageWindowIsClosedWithoutAQuestion) {
   tb::WindowPtr message = Open(43, "message");
   SetWinChanged(message, true);
   ActivateWin(message, true);
-  SaveQuestionAnswer() = 2;  // a question, were one asked, would cancel
   EXPECT_TRUE(CloseAllWins(false));
   EXPECT_FALSE(Listed(message));
   EXPECT_FALSE(Listed(plan_)) << "the unchanged plan is closed without a question too";
-  EXPECT_EQ(CountStandInCalls("AskSaveChanges"), 0);
+  EXPECT_EQ(CountShown(698), 0);
   EXPECT_EQ(CountStandInCalls("WriteRecentDocsReg"), 1) << "a quit writes the recent documents";
   plan_ = nullptr;
 }

@@ -121,13 +121,23 @@ TEST_F(WindowCreate, AFloorPlanWindowHasItsControlsHolderAndDocument) {
   EXPECT_EQ(GetWinDrawRect(plan_, 27), port) << "3D windows have no bars";
 }
 
-TEST_F(WindowCreate, TheOpenOfTheSingleFloorPlanNeedsTheOldOneClosed) {
+// The save question of a closing window is answered through the headless backend.
+class WindowCreateAsking : public WindowCreate {
+ protected:
+  bool Headless() const override { return true; }
+  void SetUp() override {
+    WindowCreate::SetUp();
+    tb::InitDialogs(nullptr);
+  }
+};
+
+TEST_F(WindowCreateAsking, TheOpenOfTheSingleFloorPlanNeedsTheOldOneClosed) {
   // The changed plan's save question is cancelled.
   SetWinChanged(plan_, true);
-  SaveQuestionAnswer() = 2;
+  tb::AnswerModal(698, {tb::ClickItem(2)});
   EXPECT_EQ(OpenWinOfKind(nullptr, nullptr, 20, nullptr), nullptr) << "the user kept the old window";
   EXPECT_EQ(FindWin(20), plan_);
-  SaveQuestionAnswer() = 3;
+  EXPECT_EQ(CountShown(698), 1);
   ClearWinChanged(plan_);
   // Text windows of kind 36 exist many times; each is numbered.
   tb::WindowPtr a = OpenWinOfKind("notes", "Notes", 36, nullptr);

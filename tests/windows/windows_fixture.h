@@ -7,6 +7,8 @@
 #include <ostream>
 
 #include "platform/backend/framebuffer.h"
+#include "platform/backend/headless.h"
+#include "platform/toolbox/dialogs.h"
 #include "platform/emulation/qd_forwards.h"
 #include "platform/emulation/ui_settings.h"
 #include "platform/toolbox/misc.h"
@@ -34,7 +36,12 @@ class WindowsFixture : public DatabaseFixture {
  protected:
   void SetUp() override {
     DatabaseFixture::SetUp();
-    ASSERT_TRUE(tb::StartScreen(1024, 768));
+    // With the headless backend, modal dialogs (the save questions) are answered by the test.
+    if (Headless()) {
+      ASSERT_TRUE(tb::StartHeadless(1024, 768));
+    } else {
+      ASSERT_TRUE(tb::StartScreen(1024, 768));
+    }
     tb::InitGraf(nullptr);
     tb::InitWindows();
     ASSERT_TRUE(NewViewGlobals());
@@ -60,8 +67,20 @@ class WindowsFixture : public DatabaseFixture {
     emu::ForgetFullScreenWindow();
     emu::SetNewShell(true);
     tb::ResetWindowManager();
-    tb::StopScreen();
+    if (Headless()) {
+      tb::ResetDialogManager();
+      tb::StopHeadless();
+    } else {
+      tb::StopScreen();
+    }
     DatabaseFixture::TearDown();
+  }
+  virtual bool Headless() const { return false; }
+  // How many times modal dialog id came up since the start.
+  static int CountShown(int16_t id) {
+    int n = 0;
+    for (const tb::ModalRecord& r : tb::GetModalLog()) n += r.id == id ? 1 : 0;
+    return n;
   }
   tb::WindowPtr plan_ = nullptr;
 };

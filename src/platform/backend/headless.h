@@ -91,13 +91,13 @@ uint32_t GetHeadlessClipboardMark();
 // Modal dialogs and alerts. A test answers the next modal dialog or alert with a resource id by
 // steps that are played as real events when it comes up, so filter procedures see them: a click on
 // an item, a text typed into an edit item (its old text is cleared with the arrow and backspace keys
-// first), an entry picked from a pop-up menu item, a key. With no answer left a modal dialog ends
+// first), an entry picked from a pop-up menu item, a key, a row of a list box clicked. With no answer left a modal dialog ends
 // with item 2, unless the test asks it to wait (the watchdog then fails a test that forgot one).
 // Every modal dialog and alert shown is recorded: its id (0 for a message box), its kind ('D'
 // dialog; 'A', 'S', 'N', 'C' alerts; 'M' message box), the ParamText texts when it came up and the
 // item that ended it (-1 for an alert that its stage does not draw).
 struct ModalStep {
-  enum class Kind : uint8_t { click, type, pick, key };
+  enum class Kind : uint8_t { click, type, pick, key, row };
   Kind kind = Kind::click;
   int16_t item = 0;
   std::string text;
@@ -108,6 +108,8 @@ ModalStep ClickItem(int16_t item);
 ModalStep TypeIntoItem(int16_t item, const std::string& text);
 ModalStep PickPopupEntry(int16_t item, int16_t entry);
 ModalStep PressModalKey(uint8_t charCode);
+// A click on the row of a Windows dialog's list box (item: the list's id) whose text is `text`.
+ModalStep ClickListRow(int16_t item, const std::string& text);
 void AnswerModal(int16_t id, const std::vector<ModalStep>& steps);
 void SetModalWaits(bool wait);
 int CountModalAnswers();

@@ -6,6 +6,7 @@
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/menus.h"
+#include "platform/win32/dialog_boxes.h"
 
 namespace tb {
 namespace {
@@ -83,6 +84,11 @@ void Play(DialogPtr d, const std::vector<ModalStep>& steps) {
         break;
       }
       case ModalStep::Kind::key: ScriptType(s.charCode, KeyCodeOf(s.charCode)); break;
+      case ModalStep::Kind::row: {
+        Rect row{};
+        if (w32::GetListRowGlobalRect(d, s.item, s.text, &row)) ScriptClick(Mid(row));
+        break;
+      }
     }
   }
 }
@@ -154,6 +160,14 @@ ModalStep PickPopupEntry(int16_t item, int16_t entry) {
   s.kind = ModalStep::Kind::pick;
   s.item = item;
   s.entry = entry;
+  return s;
+}
+
+ModalStep ClickListRow(int16_t item, const std::string& text) {
+  ModalStep s;
+  s.kind = ModalStep::Kind::row;
+  s.item = item;
+  s.text = text;
   return s;
 }
 

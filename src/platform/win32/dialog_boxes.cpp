@@ -24,6 +24,7 @@ constexpr int kMaxItemId = 4095;  // controls of larger ids (and 0, 0xFFFF) come
 constexpr size_t kMaxTemplateText = 1024;  // UTF-16 units of one text
 constexpr WORD kButtonClass = 0x80, kEditClass = 0x81, kStaticClass = 0x82, kListBoxClass = 0x83;
 constexpr int16_t kScrollBarWidth = 16;
+constexpr WORD kEditChange = 0x0300;  // EN_CHANGE
 
 struct ControlTemplate {
   DWORD style = 0;
@@ -378,7 +379,8 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
   return DialogBoxTemplateA(bytes.data(), bytes.size(), owner, proc, initParam);
 }
 
-INT_PTR DialogBoxTemplateA(const void* bytes, size_t size, HWND owner, DLGPROC proc, LPARAM initParam) {
+INT_PTR DialogBoxTemplateA(const void* bytes, size_t size, HWND owner, DLGPROC proc, LPARAM initParam,
+                           int16_t resId) {
   DialogTemplate t;
   if (bytes == nullptr || proc == nullptr || !ParseTemplate(static_cast<const uint8_t*>(bytes), size, &t)) return -1;
   // Dialog units: a quarter of the dialog font's average character width (the application
@@ -467,6 +469,7 @@ INT_PTR DialogBoxTemplateA(const void* bytes, size_t size, HWND owner, DLGPROC p
   if (items != nullptr) tb::DisposeHandle(items);
   if (d == nullptr) return -1;
   reinterpret_cast<tb::DialogPeek>(d)->aDefItem = defaultItem;
+  reinterpret_cast<tb::DialogPeek>(d)->resID = resId;
 
   DialogBox box;
   box.dialog = d;
@@ -532,7 +535,12 @@ INT_PTR DialogBoxTemplateA(const void* bytes, size_t size, HWND owner, DLGPROC p
       }
       continue;
     }
-    proc(box.hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(hit), BN_CLICKED), reinterpret_cast<LPARAM>(item));
+    int16_t type = 0;
+    tb::Handle unused = nullptr;
+    tb::Rect unusedRect{};
+    tb::GetDialogItem(d, hit, &type, &unused, &unusedRect);
+    const WORD code = (type & ~tb::itemDisable) == tb::editText ? kEditChange : BN_CLICKED;
+    proc(box.hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(hit), code), reinterpret_cast<LPARAM>(item));
   }
   gBoxes.pop_back();
   for (auto& l : box.lists) {
@@ -567,6 +575,29 @@ bool AppendTemplateControls(std::string* joined, const void* page, size_t size, 
   out[kCountAt + 1] = static_cast<char>(count >> 8);
   *joined = std::move(out);
   return true;
+}
+
+bool GetListRowGlobalRect(tb::DialogPtr dialog, int16_t item, const std::string& text, tb::Rect* rect) {
+  ListBox* l = ListOfItem(dialog, item);
+  if (l == nullptr || l->list == nullptr || rect == nullptr) return false;
+  for (size_t row = 0; row < l->texts.size(); ++row) {
+    if (lstrcmpiA(l->texts[row].c_str(), text.c_str()) != 0) continue;
+    // Scrolled so that the row shows, as a user scrolls to it before clicking.
+    const tb::Cell cell{static_cast<int16_t>(row), 0};
+    SetRow(l, static_cast<int>(row));
+    tb::Rect r{};
+    tb::LRect(&r, cell, l->list);
+    tb::GrafPtr saved = nullptr;
+    tb::GetPort(&saved);
+    tb::SetPort(dialog);
+    tb::Point tl{r.top, r.left}, br{r.bottom, r.right};
+    tb::LocalToGlobal(&tl);
+    tb::LocalToGlobal(&br);
+    tb::SetPort(saved);
+    *rect = tb::Rect{tl.v, tl.h, br.v, br.h};
+    return true;
+  }
+  return false;
 }
 
 BOOL EndDialog(HWND dialog, INT_PTR result) {

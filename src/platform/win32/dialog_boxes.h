@@ -5,7 +5,7 @@
 // DialogBoxParamA lays the template out (dialog units through the dialog base units and the
 // application interface's font scale), makes a dialog whose item n is the control with id n (ids 1
 // to 4095; ids between are left empty, controls of other ids such as 0xFFFF follow), sends the procedure WM_INITDIALOG and then, as the user acts,
-// WM_COMMAND (buttons: BN_CLICKED; list boxes with LBS_NOTIFY: LBN_SELCHANGE and LBN_DBLCLK; the
+// WM_COMMAND (buttons: BN_CLICKED; edit texts: EN_CHANGE as they are typed into; list boxes with LBS_NOTIFY: LBN_SELCHANGE and LBN_DBLCLK; the
 // Escape key: IDCANCEL) and WM_CLOSE (the close box). EndDialog ends it with its result. Every
 // count, size and text of a template is checked against its resource; a damaged template gives -1.
 //
@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/toolbox/dialogs.h"
 #include "platform/win32/host_windows.h"
 #include "platform/win32/modules.h"
 
@@ -86,8 +87,13 @@ inline LPCSTR MAKEINTRESOURCEA(uint16_t id) { return reinterpret_cast<LPCSTR>(st
 // The template of the module (nil: the program's) named templateName ('WDLG' by name, or by number
 // through MAKEINTRESOURCEA); -1 when it is missing or damaged or no dialog can be made.
 INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM initParam);
-// The layer's own: a dialog box from template bytes of a known size (checked against it).
-INT_PTR DialogBoxTemplateA(const void* bytes, size_t size, HWND owner, DLGPROC proc, LPARAM initParam);
+// The layer's own: a dialog box from template bytes of a known size (checked against it); resId is
+// the dialog's resource id as the Dialog Manager and the test rig see it (0: made in memory).
+INT_PTR DialogBoxTemplateA(const void* bytes, size_t size, HWND owner, DLGPROC proc, LPARAM initParam,
+                           int16_t resId = 0);
+// The layer's own: the screen rectangle of the row of list box `item` of a dialog box up whose text
+// is `text` (ignoring case), scrolled into view first; false when there is none.
+bool GetListRowGlobalRect(tb::DialogPtr dialog, int16_t item, const std::string& text, tb::Rect* rect);
 // The layer's own: appends the controls of a page's template behind those of a joined template (its
 // bytes), each control on a 4-byte boundary with its id raised by idOffset, and raises the joined
 // template's control count. False, the joined bytes unchanged, when either template is damaged or the

@@ -1,5 +1,7 @@
 #include "shell/app/editor_installs.h"
 
+#include <cstring>
+
 #include "addons/addon_menu_seams.h"
 #include "addons/exchange_sinks.h"
 #include "addons/exchange_text_sinks.h"
@@ -12,6 +14,7 @@
 #include "edit/edit_dim_procs.h"
 #include "edit/xform_commands.h"
 #include "addons/elem_change_log.h"
+#include "dialogs/files/file_dlg_services.h"
 #include "dialogs/settings/command_dialog_seams.h"
 #include "library/lib_maker_sinks.h"
 #include "library/lib_part_names.h"
@@ -26,9 +29,13 @@
 #include "plandraw/plot_sinks.h"
 #include "planfile/plan_edit_seams.h"
 #include "planfile/plan_header.h"
+#include "planfile/plan_new.h"
+#include "planfile/plan_save.h"
+#include "planfile/plan_services.h"
 #include "planfile/settings_sects.h"
 #include "primitives/qzl_sinks.h"
 #include "primitives/qzl_text_sinks.h"
+#include "render/render_startup.h"
 #include "shared/member_names.h"
 #include "shared/share_services.h"
 #include "shell/app/commands/menu_commands.h"
@@ -111,9 +118,27 @@ void InstallEditorHooks() {
     int32_t version = 0;
     return ReadPlanFileHeader(refNum, &version) == 0 && version == kPlanFileVersion;
   };
+  hooks.newPlanDoc = NewPlanDoc;
+  hooks.savePlanFile = [](tb::WindowPtr window, int16_t volume, int32_t folderId, const unsigned char* name,
+                          int16_t fileKind) { return SavePlanFileIn(window, volume, folderId, name, fileKind, false); };
   SetEditorHooks(hooks);
   // The arrow tool's rectangle selection from a click on empty ground.
   ToolRoutines().arrowRect = [](Coord click) { SelectInMarquee(CoordToPt(click)); };
+  FileDlgServices files{};
+  files.readPlanHead = [](int16_t refNum, int32_t* version, int16_t* planType, uint16_t* byteOrder, char* name) {
+    PlanFileHeader header{};
+    const int16_t err = ReadPlanFileHeader(refNum, &header);
+    if (err != 0) return err;
+    *version = header.version;
+    *planType = header.sourceKind;
+    *byteOrder = header.byteOrder;
+    std::memcpy(name, header.docName, 32);
+    name[31] = '\0';
+    return int16_t{0};
+  };
+  files.readPlanPreview = ReadPlanPreviewInfo;
+  files.hasJpegLib = HasJPEGLib;
+  SetFileDlgServices(files);
   InstallPlotSinks();
   InstallDrawSinks();
 }

@@ -5,7 +5,6 @@
 #include "windows/window_menu.h"
 #include "windows/zoom_history.h"
 
-void DoFileMenu(int16_t item) { RecordStandInCall("DoFileMenu", item); }
 void Do3DMenu(int16_t item) { RecordStandInCall("Do3DMenu", item); }
 void DoViewMenu(int16_t item) {
   if (item == 11) FitInWindow();
@@ -21,8 +20,6 @@ void DoStoryMenu(int16_t item) { RecordStandInCall("DoStoryMenu", item); }
 void DoSharedProjectMenu(int16_t item) { RecordStandInCall("DoSharedProjectMenu", item); }
 void ApplyLayerCombItem(int16_t item) { RecordStandInCall("ApplyLayerCombItem", item); }
 void DoSpecialMenu(int16_t item) { RecordStandInCall("DoSpecialMenu", item); }
-void DoSaveSpecialMenu(int16_t item) { RecordStandInCall("DoSaveSpecialMenu", item); }
 void DoHelpMenu(int16_t item) { RecordStandInCall("DoHelpMenu", item); }
-void DoRecentFileItem(int16_t item) { RecordStandInCall("DoRecentFileItem", item); }
 void FitWallsToRoofs(bool flag) { RecordStandInCall("FitWallsToRoofs", flag ? 1 : 0); }
 bool PeriodicSaveDue() { return false; }

@@ -9,6 +9,8 @@
 // not built yet: each of those handlers records its call with the item (base/standin_calls.h).
 #pragma once
 
+#include "shell/app/commands/file_menu.h"
+
 #include <cstdint>
 
 #include "shell/standin_commands.h"
@@ -23,7 +25,6 @@ void UndoCmd();
 void RedoCmd();
 
 // Not built yet (recorded).
-void DoFileMenu(int16_t item);
 void Do3DMenu(int16_t item);
 void DoViewMenu(int16_t item);
 // View item 11: the whole drawing in the window (recorded with the input state it ran in).
@@ -33,9 +34,7 @@ void DoStoryMenu(int16_t item);
 void DoSharedProjectMenu(int16_t item);
 void ApplyLayerCombItem(int16_t item);
 void DoSpecialMenu(int16_t item);
-void DoSaveSpecialMenu(int16_t item);
 void DoHelpMenu(int16_t item);
-void DoRecentFileItem(int16_t item);
 // Fits the selected walls and columns to the roofs (flag: Element fitting item 2).
 void FitWallsToRoofs(bool flag);
 // The periodic save's timer: true when it saved in this pass (input queued meanwhile is dropped).

@@ -1,0 +1,379 @@
+#include "dialogs/files/file_dialogs.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/file_layer.h"
+#include "base/platform_helpers.h"
+#include "base/string_lists.h"
+#include "dialogs/files/file_dlg_helpers.h"
+#include "dialogs/files/file_dlg_services.h"
+#include "dialogs/files/file_hooks.h"
+#include "platform/emulation/dialog_extras.h"
+#include "platform/emulation/paths.h"
+#include "platform/toolbox/misc.h"
+#include "platform/win32/modules.h"
+#include "windows/doc_titles.h"
+#include "windows/window_records.h"
+#include "windows/window_updates.h"
+
+namespace {
+
+constexpr size_t kFilterRoom = 4096;
+constexpr size_t kPathRoom = emu::kMaxPathText;
+
+char gLastSavedTitle[32] = "";
+int16_t gHookVariant = 0;
+int16_t gKindCount = 0;
+int32_t gHookParam = 0;
+int16_t gLastOpenKind = 7;
+int16_t gOpenClass1 = 7, gOpenClass2 = 11;
+int16_t gWinAsKind = 7;
+
+void LoadText(uint32_t id, char* out, int room, const char* fallback) {
+  if (w32::LoadStringA(nullptr, id, out, room) <= 0) {
+    std::snprintf(out, static_cast<size_t>(room), "%s", fallback);
+  }
+}
+
+bool Append(char* filter, size_t room, const std::string& text) {
+  const size_t n = std::strlen(filter);
+  if (n + text.size() + 2 > room) return false;
+  std::memcpy(filter + n, text.c_str(), text.size() + 1);
+  return true;
+}
+
+// '|' becomes NUL: the common dialogs read pairs of zero-ended texts up to an empty one.
+void EndFilter(char* filter, size_t room) {
+  const size_t n = std::strlen(filter);
+  if (n + 2 > room) return;
+  filter[n + 1] = '\0';
+  for (size_t i = 0; i < n; ++i) {
+    if (filter[i] == '|') filter[i] = '\0';
+  }
+}
+
+std::string PathOfPName(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+
+void ToPName(const char* c, unsigned char* p) {
+  const size_t n = std::min<size_t>(std::strlen(c), 255);
+  p[0] = static_cast<unsigned char>(n);
+  std::memcpy(p + 1, c, n);
+}
+
+void StripExt(char* name) {
+  char* dot = std::strrchr(name, '.');
+  if (dot != nullptr) *dot = '\0';
+}
+
+// Splits a chosen path at its last "\" and registers the folder; the name (at most 31 characters).
+bool SplitChosen(const char* path, int16_t* vol, int32_t* dir, char* name) {
+  const char* slash = std::strrchr(path, '\\');
+  if (slash == nullptr || std::strlen(slash + 1) > 31 || std::strlen(slash + 1) == 0) return false;
+  std::strcpy(name, slash + 1);
+  std::string folder(path, static_cast<size_t>(slash - path));
+  if (folder.empty() || (folder.size() == 2 && folder[1] == ':')) folder += '\\';
+  return emu::InsertDirectory(folder.c_str(), vol, nullptr, dir) != 0;
+}
+
+void StoreKindFolder(int16_t kind, int16_t vol, int32_t dir) {
+  if (kind == 8 || kind == 13 || kind == 67) {
+    for (int16_t k : {8, 13, 67}) SetDirRefLoc(k, vol, dir);
+  } else if (kind > 0 && kind <= kLastFixedDirRef) {
+    SetDirRefLoc(kind, vol, dir);
+  }
+}
+
+// The common part of the Save entry points: the dialog over the kinds of DlgKindTable[0..count),
+// with `selected` preselected; name in-out (length-prefixed), the kind chosen out.
+bool RunSave(int16_t count, int16_t selected, unsigned char* name, const char* suggested, const char* title,
+             int16_t templateId, int16_t variant, int16_t* kindOut) {
+  static char filter[kFilterRoom];
+  filter[0] = '\0';
+  int16_t position = 0;
+  gKindCount = count;
+  if (!BuildKindFilter(selected, count, &position, filter, sizeof filter, false)) return false;
+  EndFilter(filter, sizeof filter);
+  char file[kPathRoom] = "";
+  char fileTitle[32] = "";
+  std::snprintf(fileTitle, sizeof fileTitle, "%s", suggested);
+  StripExt(fileTitle);
+  const char* folder = GetKindFolderPath(DlgKindTable[position]);
+  if (folder == nullptr) folder = GetKindFolderPath(kDefaultDirRef);
+  char initial[kPathRoom] = "";
+  if (folder != nullptr) std::snprintf(initial, sizeof initial, "%s", folder);
+  w32::OPENFILENAMEA ofn{};
+  ofn.lpstrFilter = filter;
+  ofn.nFilterIndex = static_cast<w32::DWORD>(position + 1);
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrFileTitle = fileTitle;
+  ofn.nMaxFileTitle = sizeof fileTitle;
+  ofn.lpstrInitialDir = initial[0] != '\0' ? initial : nullptr;
+  ofn.lpstrTitle = title != nullptr && title[0] != '\0' ? title : nullptr;
+  ofn.lpTemplateName = w32::MAKEINTRESOURCEA(static_cast<uint16_t>(templateId));
+  gHookVariant = variant;
+  const w32::BOOL ok = RunSaveFileDlg(&ofn, SaveHookProc);
+  gHookVariant = 0;
+  if (!ok) return false;
+  int16_t vol = 0;
+  int32_t dir = 0;
+  char chosen[32];
+  if (!SplitChosen(file, &vol, &dir, chosen)) return false;
+  const int16_t index = static_cast<int16_t>(ofn.nFilterIndex) - 1;
+  const int16_t kind = index >= 0 && index < count ? DlgKindTable[index] : DlgKindTable[0];
+  StoreKindFolder(kind, vol, dir);
+  std::snprintf(gLastSavedTitle, sizeof gLastSavedTitle, "%s", fileTitle);
+  ToPName(chosen, name);
+  if (kindOut != nullptr) *kindOut = kind;
+  return true;
+}
+
+// The common part of the Open entry points: the chosen path, the filter entry chosen.
+bool RunOpen(const char* filter, int16_t position, const char* title, int16_t templateId, char* file,
+             int16_t* index) {
+  w32::OPENFILENAMEA ofn{};
+  const char* folder = GetKindFolderPath(DlgKindTable[position]);
+  if (folder == nullptr) folder = GetKindFolderPath(kDefaultDirRef);
+  char initial[kPathRoom] = "";
+  if (folder != nullptr) std::snprintf(initial, sizeof initial, "%s", folder);
+  file[0] = '\0';
+  ofn.lpstrFilter = filter;
+  ofn.nFilterIndex = static_cast<w32::DWORD>(position + 1);
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = kPathRoom;
+  ofn.lpstrInitialDir = initial[0] != '\0' ? initial : nullptr;
+  ofn.lpstrTitle = title;
+  ofn.lpTemplateName = w32::MAKEINTRESOURCEA(static_cast<uint16_t>(templateId));
+  DlgKindTable[kRecognisedKindSlot] = 0;
+  if (!RunOpenFileDlg(&ofn, OpenHookProc)) return false;
+  *index = static_cast<int16_t>(ofn.nFilterIndex) - 1;
+  return true;
+}
+
+}  // namespace
+
+const char* LastSavedTitle() { return gLastSavedTitle; }
+int16_t SaveHookVariant() { return gHookVariant; }
+int16_t DlgKindCount() { return gKindCount; }
+int32_t& FileDlgHookParam() { return gHookParam; }
+int16_t GetLastOpenKind() { return gLastOpenKind; }
+void SetFileDlgOption(int16_t kind) { gWinAsKind = kind; }
+
+w32::BOOL RunOpenFileDlg(w32::OPENFILENAMEA* ofn, w32::LPOFNHOOKPROC hook) {
+  if (ofn == nullptr || hook == nullptr) return 0;
+  ofn->lStructSize = 76;
+  ofn->hwndOwner = emu::GetDialogParentWindow();
+  ofn->hInstance = nullptr;
+  ofn->lpfnHook = hook;
+  ofn->Flags = w32::OFN_EXPLORER | w32::OFN_ENABLETEMPLATE | w32::OFN_ENABLEHOOK | w32::OFN_NOCHANGEDIR |
+               w32::OFN_HIDEREADONLY;
+  return w32::GetOpenFileNameA(ofn);
+}
+
+w32::BOOL RunSaveFileDlg(w32::OPENFILENAMEA* ofn, w32::LPOFNHOOKPROC hook) {
+  if (ofn == nullptr || hook == nullptr) return 0;
+  ofn->lStructSize = 76;
+  ofn->hwndOwner = emu::GetDialogParentWindow();
+  ofn->hInstance = nullptr;
+  ofn->lpfnHook = hook;
+  ofn->Flags = w32::OFN_EXPLORER | w32::OFN_ENABLETEMPLATE | w32::OFN_ENABLEHOOK | w32::OFN_NOCHANGEDIR |
+               w32::OFN_HIDEREADONLY;
+  return w32::GetSaveFileNameA(ofn);
+}
+
+void KindPattern(int16_t kind, char* out, size_t room) {
+  out[0] = '\0';
+  if (kind == kAllFilesKind) {
+    std::snprintf(out, room, "*.*");
+    return;
+  }
+  if (kind == kEsmPseudoKind) {
+    std::snprintf(out, room, "*.esm");
+    return;
+  }
+  char ext[16] = "";
+  if (!GetFileKindExt(kind, ext) || ext[0] == '\0') return;
+  for (char* p = ext; *p != '\0'; ++p) {
+    if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
+  }
+  std::snprintf(out, room, "*%s", ext);
+}
+
+bool AddFilterEntry(const int16_t* kinds, int16_t n, const char* name, char* filter, size_t room) {
+  if (kinds == nullptr || name == nullptr || filter == nullptr || n < 1) return false;
+  std::string pattern;
+  for (int16_t i = 0; i < n; ++i) {
+    char one[24];
+    KindPattern(kinds[i], one, sizeof one);
+    if (one[0] == '\0') continue;
+    if (!pattern.empty()) pattern += ';';
+    pattern += one;
+  }
+  if (pattern.empty()) pattern = "*.*";
+  return Append(filter, room, std::string(name) + " (" + pattern + ")|" + pattern + "|");
+}
+
+int16_t AddPlanGroupFilters(char* filter, size_t room) {
+  filter[0] = '\0';
+  char name[33];
+  if (w32::LoadStringA(nullptr, 32211, name, sizeof name) <= 0) return 0;
+  const int16_t groupA[] = {7, 8, 9};
+  if (!AddFilterEntry(groupA, 3, name, filter, room)) return 0;
+  if (w32::LoadStringA(nullptr, 32212, name, sizeof name) <= 0) return 1;
+  const int16_t groupB[] = {11, 13, 15};
+  return AddFilterEntry(groupB, 3, name, filter, room) ? 2 : 1;
+}
+
+bool BuildKindFilter(int16_t selected, int16_t count, int16_t* position, char* filter, size_t room, bool addEsm) {
+  const int16_t start = *position;
+  *position = 0;
+  if (start == 0) filter[0] = '\0';
+  count = std::min<int16_t>(count, static_cast<int16_t>(kDlgKindMax));
+  for (int16_t i = start; i < count; ++i) {
+    const int16_t k = DlgKindTable[i];
+    char name[64] = "";
+    if (k == kAllPicturesKind) {
+      LoadText(32213, name, sizeof name, "All image files");
+      int16_t pictures[5] = {50, 54, 52};
+      int16_t n = 3;
+      if (GetFileDlgServices().hasJpegLib()) pictures[n++] = 53;
+      pictures[n++] = 55;
+      pictures[n++] = 63;
+      if (!AddFilterEntry(pictures, n, name, filter, room)) return false;
+      continue;
+    }
+    if (k == kAllFilesKind) {
+      LoadText(32214, name, sizeof name, "All files");
+    } else if (!GetFileKindInfo(k, name, nullptr, nullptr, nullptr, nullptr)) {
+      std::snprintf(name, sizeof name, "%d", k);
+    }
+    int16_t pats[2] = {k, 0};
+    int16_t n = 1;
+    if (addEsm && k >= 22 && k <= 25) pats[n++] = kEsmPseudoKind;
+    if (!AddFilterEntry(pats, n, name, filter, room)) return false;
+    if (k == selected) *position = i;
+  }
+  return true;
+}
+
+bool GetFileDlg(int16_t count, const int16_t* kinds, int16_t mode, int16_t* kind, int16_t* fileRef) {
+  if (fileRef != nullptr) *fileRef = 0;
+  if (kinds == nullptr || count < 1 || fileRef == nullptr) return false;
+  count = std::min<int16_t>(count, static_cast<int16_t>(kDlgKindMax));
+  std::copy(kinds, kinds + count, DlgKindTable);
+  gKindCount = count;
+  static char filter[kFilterRoom];
+  filter[0] = '\0';
+  int16_t position = 0;
+  if (!BuildKindFilter(kind != nullptr ? *kind : 0, count, &position, filter, sizeof filter, false)) return false;
+  EndFilter(filter, sizeof filter);
+  char title[65];
+  LoadText(count == 1 && kinds[0] == 10 && mode == 4 ? 32204 : 32201, title, sizeof title, "");
+  char file[kPathRoom];
+  int16_t index = 0;
+  if (!RunOpen(filter, position, title, 172, file, &index)) return false;
+  int16_t vol = 0;
+  int32_t dir = 0;
+  tb::Str63 pname;
+  if (!emu::InsertFile(file, &vol, &dir, pname) || pname[0] > 31) return false;
+  const int16_t chosen = index >= 0 && index < count ? DlgKindTable[index] : DlgKindTable[0];
+  StoreKindFolder(chosen, vol, dir);
+  char cname[32];
+  PNameToC(cname, pname);
+  if (MakeFileRef(chosen, cname, fileRef) != 0) return false;
+  if (kind != nullptr) *kind = chosen;
+  return true;
+}
+
+bool GetOpenDocDlg(int16_t* fileRef, int16_t* kind) {
+  if (fileRef != nullptr) *fileRef = 0;
+  if (fileRef == nullptr || kind == nullptr) return false;
+  if (KindClass(gLastOpenKind) == 1) gOpenClass1 = gLastOpenKind;
+  else if (KindClass(gOpenClass1) != 1) gOpenClass1 = 7;
+  if (KindClass(gLastOpenKind) == 2) gOpenClass2 = gLastOpenKind;
+  else if (KindClass(gOpenClass2) != 2) gOpenClass2 = 11;
+  int16_t n = 0;
+  DlgKindTable[n++] = gOpenClass1;
+  DlgKindTable[n++] = gOpenClass2;
+  // The add-on kinds of the Open list come from the add-on manager, which offers none yet.
+  DlgKindTable[n++] = kAllPicturesKind;
+  DlgKindTable[n++] = kAllFilesKind;
+  gKindCount = n;
+  static char filter[kFilterRoom];
+  int16_t position = AddPlanGroupFilters(filter, sizeof filter);
+  const int16_t groups = position;
+  if (!BuildKindFilter(gLastOpenKind, n, &position, filter, sizeof filter, true)) return false;
+  if (position == 0 && groups >= 2 && KindClass(gLastOpenKind) == 2) position = 1;
+  EndFilter(filter, sizeof filter);
+  char title[65];
+  LoadText(32201, title, sizeof title, "");
+  char file[kPathRoom];
+  int16_t index = 0;
+  if (!RunOpen(filter, position, title, 172, file, &index)) return false;
+  int16_t vol = 0;
+  int32_t dir = 0;
+  tb::Str63 pname;
+  if (!emu::InsertFile(file, &vol, &dir, pname) || pname[0] > 31) return false;
+  int16_t chosen = DlgKindTable[kRecognisedKindSlot];
+  if (chosen == 0) chosen = index >= 0 && index < n ? DlgKindTable[index] : DlgKindTable[0];
+  if (chosen == 7 || chosen == 8) SetDirRefLoc(9, vol, dir);
+  if (chosen == 11 || chosen == 13) SetDirRefLoc(15, vol, dir);
+  StoreKindFolder(chosen, vol, dir);
+  if (KindClass(chosen) == 1) gOpenClass1 = chosen;
+  if (KindClass(chosen) == 2) gOpenClass2 = chosen;
+  char cname[32];
+  PNameToC(cname, pname);
+  const int16_t dirRef = chosen > 0 && chosen <= kLastFixedDirRef ? chosen : kDefaultDirRef;
+  if (dirRef == kDefaultDirRef) SetDirRefLoc(kDefaultDirRef, vol, dir);
+  if (MakeFileRef(dirRef, cname, fileRef) != 0) return false;
+  gLastOpenKind = chosen;
+  *kind = chosen;
+  return true;
+}
+
+bool PutFileDlg(int16_t kind, unsigned char* name, int16_t titleIndex) {
+  if (name == nullptr) return false;
+  DlgKindTable[0] = kind;
+  int16_t count = 1;
+  if (kind == 8 || kind == 13) DlgKindTable[count++] = 67;
+  char suggested[32] = "";
+  char docTitle[32] = "";
+  if (name[0] > 0) {
+    std::snprintf(suggested, sizeof suggested, "%s", PathOfPName(name).c_str());
+  } else if (CurWin() != nullptr) {
+    GetWinFileName(CurWin(), suggested, docTitle);
+  }
+  char title[256] = "";
+  if (titleIndex > 0 && GetIndStr(title, 502, titleIndex) && title[0] != '\0') title[std::strlen(title) - 1] = ' ';
+  return RunSave(count, kind, name, suggested, title, 174, 0, nullptr);
+}
+
+bool PutPlanFileDlg(unsigned char* name, int16_t* kind, char shareKind) {
+  if (name == nullptr) return false;
+  const int16_t k = shareKind == 'C' ? 13 : 8;
+  DlgKindTable[0] = k;
+  DlgKindTable[1] = 67;
+  char suggested[32] = "";
+  std::snprintf(suggested, sizeof suggested, "%s", PathOfPName(name).c_str());
+  char title[256] = "";
+  if (GetIndStr(title, 502, shareKind == 'C' ? 24 : 4) && title[0] != '\0') title[std::strlen(title) - 1] = ' ';
+  return RunSave(2, k, name, suggested, title, 178, 0, kind);
+}
+
+bool PutWinAsDlg(tb::WindowPtr window, int16_t* kind, unsigned char* name) {
+  if (window == nullptr || name == nullptr) {
+    w32::MessageBeep(0);
+    return false;
+  }
+  // The plan's formats; the add-on manager's list of further formats is not built yet.
+  int16_t n = 0;
+  for (int16_t k : {7, 66, 28, 50, 54, 52}) DlgKindTable[n++] = k;
+  char suggested[32] = "";
+  char docTitle[32] = "";
+  GetWinFileName(window, suggested, docTitle);
+  if (docTitle[0] != '\0') std::snprintf(suggested, sizeof suggested, "%s", docTitle);
+  return RunSave(n, gWinAsKind, name, suggested, nullptr, 175, 1, kind);
+}

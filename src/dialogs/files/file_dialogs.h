@@ -1,0 +1,52 @@
+// The entry points of the file dialogs: the rest of the system speaks of file kinds and folder
+// references; the user sees the common Open and Save dialogs. An entry point fills DlgKindTable for
+// the type list, builds the filter, runs the dialog with the template and hook of its family and turns
+// the chosen path back into a folder (stored in the kind's folder reference, which every dialog of the
+// kind opens next time) and a name of at most 31 characters.
+//
+// Only the Explorer-style dialogs are built: the layer's shell is the newer one.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/toolbox/windows.h"
+#include "platform/win32/file_dialogs.h"
+
+// Pseudo-kinds of the type lists.
+constexpr int16_t kEsmPseudoKind = 10000;
+constexpr int16_t kAllPicturesKind = 10001;
+constexpr int16_t kAllFilesKind = 10002;
+
+// The title of the last successful Save dialog: the chosen name without its extension.
+const char* LastSavedTitle();
+// The running dialog's family: 0 one kind, 1 a type list (as the Save hook reads it).
+int16_t SaveHookVariant();
+// The number of entries of the running dialog's type list.
+int16_t DlgKindCount();
+// Set by the entry point for the hooks (the option box's value, and its answer).
+int32_t& FileDlgHookParam();
+
+// Open: the file reference made in the chosen kind's folder and the kind (the recognised kind for
+// GetOpenDocDlg). fileRef and kind are 0 when the user cancels.
+bool GetFileDlg(int16_t count, const int16_t* kinds, int16_t mode, int16_t* kind, int16_t* fileRef);
+bool GetOpenDocDlg(int16_t* fileRef, int16_t* kind);
+int16_t GetLastOpenKind();
+void SetFileDlgOption(int16_t kind);
+
+// Save: name is in-out, length-prefixed (at most 31 characters); the folder goes to the chosen kind's
+// folder reference (kinds 8, 13 and 67 share one folder).
+bool PutFileDlg(int16_t kind, unsigned char* name, int16_t titleIndex);
+bool PutPlanFileDlg(unsigned char* name, int16_t* kind, char shareKind);
+bool PutWinAsDlg(tb::WindowPtr window, int16_t* kind, unsigned char* name);
+
+// The runs and the filter.
+w32::BOOL RunOpenFileDlg(w32::OPENFILENAMEA* ofn, w32::LPOFNHOOKPROC hook);
+w32::BOOL RunSaveFileDlg(w32::OPENFILENAMEA* ofn, w32::LPOFNHOOKPROC hook);
+// Appends entries for DlgKindTable[start..count) to filter (room bytes, '|' separated until the end,
+// then NULs); *position becomes the entry of the selected kind (0 when none). False when it does not
+// fit.
+bool BuildKindFilter(int16_t selected, int16_t count, int16_t* position, char* filter, size_t room, bool addEsm);
+bool AddFilterEntry(const int16_t* kinds, int16_t n, const char* name, char* filter, size_t room);
+int16_t AddPlanGroupFilters(char* filter, size_t room);
+// The pattern of one kind ("*.ext" in lower case; "*.*" for all files), "" when it has no extension.
+void KindPattern(int16_t kind, char* out, size_t room);

@@ -1,0 +1,74 @@
+// Helpers of the file and folder dialogs: whether a file really is of a file kind (by its contents),
+// which kinds a file name fits, the name a file stores inside itself, the rules that turn a typed
+// name into a storable one, the folders of file kinds, the option kinds of the Open dialog with a New
+// button, and the message dialogs with a system icon.
+//
+// Paths are the emulation's Windows path texts ("\" separators, at most 259 characters). Files are
+// read only as far as the test of their kind needs; a short or unreadable file fails the test.
+// Symbolic links stand for shortcuts: a link is followed (by the file layer, with its depth limit) and
+// a link to a folder passes every test.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/win32/file_dialogs.h"
+
+// The kinds of the running dialog's type list (entry i belongs to filter entry i), at most
+// kDlgKindMax, then the word in which the Open hook leaves the kind recognised for the chosen file.
+constexpr int kDlgKindMax = 100;
+extern int16_t DlgKindTable[kDlgKindMax + 1 + 1];
+constexpr int kRecognisedKindSlot = kDlgKindMax + 1;
+
+// 1 plan kinds 7-9, 2 shared-project kinds 11, 13, 15, 3 kinds 10, 12, 14; 0 any other.
+int16_t KindClass(int16_t kind);
+bool KindInTypeList(int16_t kind, int16_t count);
+// The number of kinds whose extension the path's name has (with wanted <= 0: true for the first, its
+// kind out); kinds that are also in the type list of `wanted` entries raise *count and give *kind.
+int16_t RecogniseFileKind(const char* path, int16_t* kind, int16_t wanted, int16_t* count);
+// The contents of the file fit the kind. Without fullPath the name is taken in the dialog's current
+// folder. A link is followed: its target's last component comes back in name (room 260).
+bool FileMatchesKind(w32::HWND dialog, char* name, int16_t kind, bool fullPath);
+// The name stored inside the file (at most 31 characters, a static buffer), or nil.
+const char* GetFileInnerName(w32::HWND dialog, const char* name, int16_t kind);
+// The plan at path may be opened (its folder can be had and the file saved there, or the user goes on).
+bool CheckPlanBeforeOpen(const char* path);
+// A stored path (the recent files) turned into a file reference of a known kind whose contents fit;
+// the kind's folder is remembered. Every failure shows the stop alert of error -43.
+bool OpenDocByPath(const char* path, int16_t* kind, int16_t* fileRef);
+
+// Folder-output kinds: 20, 32, 50 and 53. Option kinds: 22-28 and 70-74.
+bool IsFolderOutputKind(int16_t kind);
+bool IsOptionKind(int16_t kind);
+bool OptionKindFits(int16_t kind, int16_t optionKind);
+
+// The name (zero-terminated, room 260) made storable: characters a file name may not hold become "#"
+// ("*") or "_", a trailing copy of the kind's extension goes, and the name is cut to 27 characters (22
+// while a folder-output kind's output is chosen). copy (may be nil) receives the result.
+void CleanDlgFileName(int16_t kind, char* name, char* copy);
+// While a folder-output kind's output is chosen, names are cut to 22.
+void SetKindOutputRunning(bool on);
+// folder gets "\" when missing, then the name; the name loses trailing copies of ext (ignoring case)
+// and gets ext; base takes the name without it. Nothing when an argument is missing or the result
+// would not fit in 259 characters (false).
+bool BuildSavePath(char* folder, char* name, const char* ext, char* base);
+// The path lies in the program's temporary folder.
+bool IsInTempFolder(const char* path);
+// The running dialog's current folder (kept by the hooks) into buffer of size bytes.
+void SetDlgCurFolder(const char* folder);
+void GetDlgCurFolder(w32::HWND dialog, char* buffer, size_t size);
+// The kind's folder with a trailing "\" (static buffer), nil when it cannot be had or does not exist.
+const char* GetKindFolderPath(int16_t kind);
+// 1 empty, 0 not empty, -1 when it cannot be listed (names beginning with "." are not counted).
+int16_t IsFolderEmpty(const char* path);
+// Deletes the folder's contents (and the folder with removeFolder); links are deleted, never followed.
+// Stops at the first failure (false).
+bool EmptyFolderTree(const char* path, bool removeFolder);
+// Removes from the dialog's edit control every character a file name may not hold; with one removed
+// the caret goes there, the beep sounds and *caret becomes -1.
+void FilterNameField(w32::HWND dialog, int control, int32_t* caret);
+// The name after the last "\" is shorter than 32 characters; else message dialog 166 and false.
+bool CheckDlgNameLen(const char* path);
+// Message dialog templateId with a system icon: the button that ended it (1, 2, 6 or 7), -1 when the
+// template is missing.
+int RunMsgDialog(w32::HWND owner, int16_t templateId, int16_t iconId);

@@ -1,0 +1,29 @@
+#include "dialogs/files/file_dlg_services.h"
+
+namespace {
+
+int16_t NoPlanHead(int16_t, int32_t*, int16_t*, uint16_t*, char*) { return -39; }
+tb::Handle NoPlanPreview(int16_t, int32_t* version, int32_t* a, int32_t* b, int16_t* order) {
+  if (version != nullptr) *version = 0;
+  if (a != nullptr) *a = -1;
+  if (b != nullptr) *b = -1;
+  if (order != nullptr) *order = 0;
+  return nullptr;
+}
+
+bool NoJpeg() { return false; }
+
+constexpr FileDlgServices kDefaults{NoPlanHead, NoPlanPreview, NoJpeg};
+FileDlgServices gServices = kDefaults;
+
+}  // namespace
+
+const FileDlgServices& GetFileDlgServices() { return gServices; }
+
+void SetFileDlgServices(const FileDlgServices& s) {
+  gServices.readPlanHead = s.readPlanHead != nullptr ? s.readPlanHead : kDefaults.readPlanHead;
+  gServices.readPlanPreview = s.readPlanPreview != nullptr ? s.readPlanPreview : kDefaults.readPlanPreview;
+  gServices.hasJpegLib = s.hasJpegLib != nullptr ? s.hasJpegLib : kDefaults.hasJpegLib;
+}
+
+void ResetFileDlgServices() { gServices = kDefaults; }

@@ -1,0 +1,24 @@
+// What the file dialogs read of documents through the layers above them: the header and the preview
+// of a plan file. The program fills the table at start-up; until then (and in tests that leave it)
+// no plan can be read, so plan files fail the content test and show no preview.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/toolbox/types.h"
+
+struct FileDlgServices {
+  // The header of the plan file open at refNum: 0 or the error. version, plan type (0 plan, 2 section
+  // window...), the byte-order word and the stored name (32 bytes, zero-terminated).
+  int16_t (*readPlanHead)(int16_t refNum, int32_t* version, int16_t* planType, uint16_t* byteOrder, char* name);
+  // The preview of the plan file open at refNum: a new picture handle or nil; version (0 when the
+  // header cannot be read), the two shared-project counts (-1 without) and the byte-order word.
+  tb::Handle (*readPlanPreview)(int16_t refNum, int32_t* version, int32_t* countA, int32_t* countB, int16_t* byteOrder);
+  // The JPEG library is loaded (its kind is offered among the pictures).
+  bool (*hasJpegLib)();
+};
+
+const FileDlgServices& GetFileDlgServices();
+// A null entry takes its default.
+void SetFileDlgServices(const FileDlgServices& services);
+void ResetFileDlgServices();

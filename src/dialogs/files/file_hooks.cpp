@@ -1,0 +1,372 @@
+#include "dialogs/files/file_hooks.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/file_layer.h"
+#include "base/platform_helpers.h"
+#include "dialogs/alerts.h"
+#include "dialogs/files/file_dialogs.h"
+#include "dialogs/files/file_dlg_helpers.h"
+#include "dialogs/files/file_preview.h"
+#include "platform/emulation/paths.h"
+#include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/misc.h"
+#include "platform/win32/file_find.h"
+
+namespace {
+
+constexpr size_t kPathRoom = emu::kMaxPathText;
+
+// One dialog run (one file dialog at a time).
+struct HookRun {
+  w32::HWND dialog = nullptr;
+  w32::OPENFILENAMEA* ofn = nullptr;
+  int16_t kind = 0;
+  bool starting = false;
+  bool folderPending = false;
+  std::string title;
+  std::string base;  // Save: the suggested name after cleaning
+  std::string ext;   // Save: the kind's extension
+  bool okDisabled = false;
+};
+
+HookRun gRun;
+
+std::string Text(int id) {
+  char text[kPathRoom];
+  w32::GetWindowTextA(w32::GetDlgItem(gRun.dialog, id), text, sizeof text);
+  return text;
+}
+
+void SetText(int id, const std::string& text) { w32::SetWindowTextA(w32::GetDlgItem(gRun.dialog, id), text.c_str()); }
+
+std::string Spec() {
+  char text[kPathRoom] = "";
+  w32::SendMessageA(gRun.dialog, w32::CDM_GETSPEC, sizeof text, reinterpret_cast<w32::LPARAM>(text));
+  return text;
+}
+
+std::string Folder() {
+  char text[kPathRoom] = "";
+  if (w32::SendMessageA(gRun.dialog, w32::CDM_GETFOLDERPATH, sizeof text, reinterpret_cast<w32::LPARAM>(text)) < 0) {
+    text[0] = '\0';
+  }
+  return text;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  return !folder.empty() && folder.back() == '\\' ? folder + name : folder + "\\" + name;
+}
+
+int16_t KindOfEntry() {
+  const int index = static_cast<int>(gRun.ofn->nFilterIndex) - 1;
+  return index >= 0 && index < DlgKindCount() ? DlgKindTable[index] : DlgKindTable[0];
+}
+
+// The entry's name as the type list shows it, up to the blank before " (".
+std::string EntryName(int index) {
+  const char* p = gRun.ofn->lpstrFilter;
+  for (int i = 0; p != nullptr && *p != '\0'; ++i) {
+    std::string name = p;
+    if (i == index) {
+      const size_t at = name.find(" (");
+      return at == std::string::npos ? name : name.substr(0, at);
+    }
+    p += name.size() + 1;
+    p += std::strlen(p) + 1;
+  }
+  return "";
+}
+
+void Refuse() { w32::SetWindowLongA(gRun.dialog, w32::DWLP_MSGRESULT, 1); }
+
+void Start(w32::HWND dialog, w32::LPARAM lParam) {
+  gRun = HookRun{};
+  gRun.dialog = dialog;
+  gRun.ofn = reinterpret_cast<w32::OPENFILENAMEA*>(lParam);
+  gRun.starting = true;
+  gRun.title = gRun.ofn->lpstrTitle != nullptr ? gRun.ofn->lpstrTitle : "";
+  SetDlgCurFolder("");
+}
+
+void InitDone() {
+  const auto id = static_cast<intptr_t>(reinterpret_cast<uintptr_t>(gRun.ofn->lpTemplateName));
+  w32::SetPropA(gRun.dialog, "DLGID", reinterpret_cast<w32::HANDLE>(id));
+  w32::SetWindowPos(w32::GetDlgItem(gRun.dialog, w32::kCtlNameLabel), nullptr, 5000, 0, 0, 0, w32::SWP_NOSIZE | w32::SWP_NOZORDER);
+  gRun.kind = KindOfEntry();
+}
+
+// The kind's remembered folder is opened (through the name field and OK, as a user would).
+void GoToKindFolder() {
+  if (gRun.folderPending || gRun.kind >= kEsmPseudoKind) return;
+  const char* path = GetKindFolderPath(gRun.kind);
+  if (path == nullptr) return;
+  std::string p = path;
+  if (p.size() > 1 && p.back() == '\\') p.pop_back();
+  if (p == Folder()) return;
+  const std::string kept = Text(w32::kCtlNameField);
+  SetText(w32::kCtlNameField, p);
+  w32::SendMessageA(gRun.dialog, w32::WM_COMMAND, w32::MAKEWPARAM(w32::IDOK, w32::BN_CLICKED), 0);
+  SetText(w32::kCtlNameField, kept);
+}
+
+void ShowFolder() {
+  const std::string folder = Folder();
+  SetDlgCurFolder(folder.c_str());
+  SetText(kHookFolderPath, folder);
+}
+
+// ---- Open ----
+
+void OpenRows(const std::string& path) {
+  char l1[64], l2[64];
+  GetPreviewLabels(gRun.kind >= kEsmPseudoKind ? 7 : gRun.kind, l1, l2);
+  SetText(kOpenRowLabel1, l1);
+  SetText(kOpenRowLabel2, l2);
+  ClearPreview();
+  int16_t kind = gRun.kind;
+  if (kind >= kEsmPseudoKind || KindClass(kind) != 0) RecogniseFileKind(path.c_str(), &kind, 0, nullptr);
+  if (!path.empty() && HasPreview(kind)) LoadPreview(kind, path.c_str());
+  SetText(kOpenRowValue1, PreviewText1());
+  SetText(kOpenRowValue2, PreviewText2());
+  tb::DialogPtr d = w32::GetHWNDWindow(gRun.dialog);
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  tb::Rect frame{};
+  if (d != nullptr && kOpenPreviewFrame <= tb::CountDITL(d)) {
+    tb::GetDialogItem(d, kOpenPreviewFrame, &type, &h, &frame);
+    DrawPreview(d, &frame, true);
+  }
+}
+
+void OpenSelChange() {
+  const std::string name = Spec();
+  const std::string folder = Folder();
+  if (name.empty()) return;
+  const std::string path = JoinPath(folder, name);
+  if (path.size() >= kPathRoom) return;
+  SetText(kOpenFileName, name);
+  const char* inner = GetFileInnerName(gRun.dialog, name.c_str(), gRun.kind >= kEsmPseudoKind ? 7 : gRun.kind);
+  SetText(kOpenInnerName, inner != nullptr ? inner : "");
+  OpenRows(path);
+}
+
+bool OpenFileOk() {
+  const std::string name = Spec();
+  const std::string folder = Folder();
+  if (name.empty() || folder.size() + 1 + name.size() > kPathRoom - 1) {
+    w32::MessageBeep(0);
+    return false;
+  }
+  const std::string path = JoinPath(folder, name);
+  int16_t kind = gRun.kind;
+  if (kind >= kEsmPseudoKind || KindClass(kind) == 1 || KindClass(kind) == 2) {
+    int16_t count = 0;
+    int16_t found = 0;
+    const int16_t fits = RecogniseFileKind(path.c_str(), &found, DlgKindCount(), &count);
+    if (fits == 0 || count == 0) {
+      DoAlertText(fits == 0 ? 840 : 841, kStopAlertKind, name.c_str(), nullptr, nullptr, true);
+      return false;
+    }
+    if (count > 1) {
+      RunMsgDialog(gRun.dialog, 199, 32513);
+      return false;
+    }
+    kind = found;
+  }
+  DlgKindTable[kRecognisedKindSlot] = kind;
+  char full[kPathRoom];
+  std::snprintf(full, sizeof full, "%s", path.c_str());
+  if (!CheckDlgNameLen(full)) return false;
+  if (!FileMatchesKind(gRun.dialog, full, kind, true)) {
+    RunMsgDialog(gRun.dialog, 169, 32513);
+    return false;
+  }
+  if ((kind == 7 || kind == 11) && !CheckPlanBeforeOpen(full)) return false;
+  return true;
+}
+
+}  // namespace
+
+w32::UINT_PTR OpenHookProc(w32::HWND dialog, w32::UINT message, w32::WPARAM, w32::LPARAM lParam) {
+  if (message == w32::WM_INITDIALOG) {
+    Start(dialog, lParam);
+    return 1;
+  }
+  if (message != w32::WM_NOTIFY || gRun.dialog != dialog) return 0;
+  const auto* n = reinterpret_cast<const w32::OFNOTIFYA*>(lParam);
+  switch (n->hdr.code) {
+    case w32::CDN_INITDONE:
+      InitDone();
+      if (!gRun.title.empty()) w32::SetWindowTextA(w32::GetDlgItem(dialog, w32::IDOK), gRun.title.c_str());
+      [[fallthrough]];
+    case w32::CDN_TYPECHANGE: {
+      gRun.kind = KindOfEntry();
+      std::string title = gRun.title;
+      if (gRun.kind < kEsmPseudoKind) title += EntryName(static_cast<int>(gRun.ofn->nFilterIndex) - 1);
+      w32::SetWindowTextA(dialog, title.c_str());
+      if (!gRun.starting) GoToKindFolder();
+      gRun.folderPending = false;
+      gRun.starting = false;
+      return 1;
+    }
+    case w32::CDN_FOLDERCHANGE:
+      if (!gRun.starting) gRun.folderPending = true;
+      ClearPreview();
+      ShowFolder();
+      SetText(kOpenFileName, "");
+      SetText(kOpenInnerName, "");
+      return 1;
+    case w32::CDN_SELCHANGE: OpenSelChange(); return 1;
+    case w32::CDN_FILEOK:
+      if (!OpenFileOk()) Refuse();
+      return 1;
+    default: return 0;
+  }
+}
+
+// ---- Save ----
+
+namespace {
+
+void SaveTypeChange() {
+  gRun.kind = KindOfEntry();
+  char ext[16] = "";
+  GetFileKindExt(gRun.kind, ext);
+  gRun.ext = ext;
+  std::string upper = ext;
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  SetText(kSaveExtension, upper);
+  // The name follows the kind while it still begins with the suggested name.
+  const std::string name = Text(kSaveNameField);
+  if (!gRun.base.empty() && name.compare(0, gRun.base.size(), gRun.base) == 0) SetText(kSaveNameField, gRun.base);
+  std::string title = gRun.title;
+  if (gRun.kind != 8 && gRun.kind != 13 && gRun.kind != 67) {
+    char kindName[32] = "";
+    if (GetFileKindInfo(gRun.kind, kindName, nullptr, nullptr, nullptr, nullptr)) title += kindName;
+  }
+  w32::SetWindowTextA(gRun.dialog, title.c_str());
+  if (!gRun.starting) GoToKindFolder();
+  gRun.folderPending = false;
+}
+
+void SaveFolderChange() {
+  if (!gRun.starting) gRun.folderPending = true;
+  ShowFolder();
+  gRun.okDisabled = IsInTempFolder(Folder().c_str());
+  w32::EnableWindow(w32::GetDlgItem(gRun.dialog, w32::IDOK), gRun.okDisabled ? 0 : 1);
+  SetText(w32::kCtlNameField, Text(kSaveNameField));
+}
+
+void SaveSelChange() {
+  char name[kPathRoom];
+  std::snprintf(name, sizeof name, "%s", Spec().c_str());
+  if (name[0] == '\0') return;
+  CleanDlgFileName(gRun.kind, name, nullptr);
+  SetText(kSaveNameField, name);
+  SetText(w32::kCtlNameField, name);
+}
+
+void SaveNameChanged() {
+  int32_t caret = 0;
+  FilterNameField(gRun.dialog, kSaveNameField, &caret);
+  std::string name = Text(kSaveNameField);
+  if (name.size() > 27) {
+    name.resize(27);
+    SetText(kSaveNameField, name);
+    w32::MessageBeep(0);
+  }
+  SetText(w32::kCtlNameField, name);
+}
+
+bool SaveFileOk() {
+  if (gRun.okDisabled) return false;
+  char name[kPathRoom];
+  std::snprintf(name, sizeof name, "%s", Text(kSaveNameField).c_str());
+  if (name[0] == '\0') {
+    w32::MessageBeep(0);
+    return false;
+  }
+  char folder[kPathRoom];
+  std::snprintf(folder, sizeof folder, "%s", Folder().c_str());
+  char base[kPathRoom];
+  if (!BuildSavePath(folder, name, gRun.ext.c_str(), base) || std::strlen(name) > 31) {
+    w32::MessageBeep(0);
+    return false;
+  }
+  w32::WIN32_FIND_DATAA fd{};
+  w32::HANDLE h = w32::FindFirstFileA(folder, &fd);
+  if (h != w32::INVALID_HANDLE_VALUE) {
+    w32::FindClose(h);
+    if (gRun.kind == 10) {
+      NoteAlertIndPlain(557, 1, nullptr);
+      return false;
+    }
+    if (RunMsgDialog(gRun.dialog, 158, 32514) != w32::IDYES) return false;
+    int16_t vol = 0;
+    int32_t dir = 0;
+    tb::Str63 pname;
+    if (!emu::InsertFile(folder, &vol, &dir, pname) || GetSaveFilePath(vol, dir, pname, nullptr, nullptr)) {
+      RunMsgDialog(gRun.dialog, 159, 32513);
+      return false;
+    }
+  }
+  w32::OPENFILENAMEA* ofn = gRun.ofn;
+  if (ofn->lpstrFileTitle != nullptr && ofn->nMaxFileTitle > std::strlen(base)) std::strcpy(ofn->lpstrFileTitle, base);
+  if (ofn->lpstrFile == nullptr || ofn->nMaxFile <= std::strlen(folder)) return false;
+  std::strcpy(ofn->lpstrFile, folder);
+  const w32::LRESULT box = w32::SendMessageA(w32::GetDlgItem(gRun.dialog, kSaveOptionBox), 0x00F0 /* BM_GETCHECK */, 0, 0);
+  FileDlgHookParam() = box == 1 ? 1 : 0;
+  return true;
+}
+
+}  // namespace
+
+w32::UINT_PTR SaveHookProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wParam, w32::LPARAM lParam) {
+  if (message == w32::WM_INITDIALOG) {
+    Start(dialog, lParam);
+    return 1;
+  }
+  if (gRun.dialog != dialog) return 0;
+  if (message == w32::WM_COMMAND) {
+    if (w32::LOWORD(wParam) == kSaveNameField && w32::HIWORD(wParam) == w32::EN_CHANGE) {
+      SaveNameChanged();
+      return 1;
+    }
+    return 0;
+  }
+  if (message != w32::WM_NOTIFY) return 0;
+  const auto* n = reinterpret_cast<const w32::OFNOTIFYA*>(lParam);
+  switch (n->hdr.code) {
+    case w32::CDN_INITDONE: {
+      InitDone();
+      if (SaveHookVariant() == 0) {
+        w32::SetWindowPos(w32::GetDlgItem(dialog, w32::kCtlTypeLabel), nullptr, 5000, 0, 0, 0, w32::SWP_NOSIZE | w32::SWP_NOZORDER);
+        w32::SetWindowPos(w32::GetDlgItem(dialog, w32::kCtlTypeList), nullptr, 5000, 40, 0, 0, w32::SWP_NOSIZE | w32::SWP_NOZORDER);
+      }
+      w32::SetWindowPos(w32::GetDlgItem(dialog, w32::kCtlNameField), nullptr, 5000, 0, 300, 20, w32::SWP_NOZORDER);
+      char name[kPathRoom] = "";
+      if (gRun.ofn->lpstrFileTitle != nullptr) std::snprintf(name, sizeof name, "%s", gRun.ofn->lpstrFileTitle);
+      gRun.kind = KindOfEntry();
+      CleanDlgFileName(gRun.kind, name, nullptr);
+      gRun.base = name;
+      SetText(kSaveNameField, name);
+      SetText(w32::kCtlNameField, name);
+      w32::EnableWindow(w32::GetDlgItem(dialog, kSaveOptionBox), FileDlgHookParam() != 0 ? 1 : 0);
+      SaveTypeChange();
+      gRun.starting = false;
+      return 1;
+    }
+    case w32::CDN_TYPECHANGE: SaveTypeChange(); return 1;
+    case w32::CDN_FOLDERCHANGE: SaveFolderChange(); return 1;
+    case w32::CDN_SELCHANGE: SaveSelChange(); return 1;
+    case w32::CDN_FILEOK:
+      if (!SaveFileOk()) Refuse();
+      return 1;
+    default: return 0;
+  }
+}

@@ -1,0 +1,179 @@
+// The File menu (129), the Save special menu (150) and the recent files (4099): the file dialogs choose
+// a file kind and a name, and the kind decides which reader or writer runs. Writers share the safe
+// save: the file is written under a temporary name and put in place only when complete; a failure
+// deletes the temporary file and, unless the writer was cancelled (-2222), reports the error.
+#include "shell/app/commands/file_menu.h"
+
+#include <cstring>
+
+#include "base/file_layer.h"
+#include "base/platform_helpers.h"
+#include "base/standin_calls.h"
+#include "base/startup_services.h"
+#include "dialogs/error_alerts.h"
+#include "dialogs/files/file_dialogs.h"
+#include "dialogs/files/file_dlg_helpers.h"
+#include "planfile/plan_new.h"
+#include "planfile/plan_open.h"
+#include "planfile/plan_save.h"
+#include "platform/win32/file_dialogs.h"
+#include "windows/doc_titles.h"
+#include "windows/save_contents.h"
+#include "windows/window_close.h"
+#include "windows/window_list.h"
+#include "windows/window_records.h"
+#include "windows/window_updates.h"
+
+namespace {
+
+constexpr int16_t kCancelled = -2222;
+constexpr int16_t kNotWritable = -1;  // a kind without a writer: nothing is written
+
+tb::WindowPtr Front() { return reinterpret_cast<tb::WindowPtr>(CurWin()); }
+
+// The writer of a save-as kind other than the plan formats; a kind whose writer this program does not
+// have yet is an error, so that no empty file takes the place of the chosen one.
+int16_t WriteKind(int16_t kind, int16_t ref) {
+  (void)ref;
+  switch (kind) {
+    case 21: RecordStandInCall("SaveWinKind21", ref); return kNotWritable;
+    case 28: RecordStandInCall("WriteQZLFromSel", ref); return kNotWritable;
+    case 32: RecordStandInCall("WritePQDrawing", ref); return kNotWritable;
+    case 48: case 50: case 52: case 53: case 54: case 55: case 63:
+      RecordStandInCall("SaveWinAsPict", kind);
+      return kNotWritable;
+    case 60: case 61: RecordStandInCall("CallAddOnByType", kind); return kNotWritable;
+    default: return kNotWritable;
+  }
+}
+
+}  // namespace
+
+int16_t SafeSaveKind(int16_t kind, const unsigned char* name, SaveWriter writer) {
+  char cname[32];
+  PStrToCName31(cname, name);
+  int16_t ref = 0;
+  const int16_t dirRef = kind > 0 && kind <= kLastFixedDirRef ? kind : kDefaultDirRef;
+  int16_t err = CreateSaveFileRef(dirRef, cname, &ref);
+  if (err == 0) {
+    err = writer(kind, ref);
+    if (err == 0) err = GetFileRefErr(ref, false);
+  }
+  if (err == 0) {
+    // The library part kinds' writers set type and creator themselves; the file is put in place all
+    // the same.
+    int32_t creator = 0, type = 0;
+    if (kind < 22 || kind > 24) GetFileKindInfo(kind, nullptr, nullptr, &creator, &type, nullptr);
+    err = FinishSaveFileRef(ref, creator, type);
+    if (err == 0) {
+      FreeFileRef(&ref);
+      return 0;
+    }
+  }
+  if (ref != 0) DeleteFileRef(&ref);
+  if (err != kCancelled) ErrorAlert(709, 7, err);
+  return err;
+}
+
+void OpenFileByKind(bool flag, int16_t fileRef, int16_t kind) {
+  char cname[32] = "";
+  GetFileRefName(fileRef, cname);
+  unsigned char pname[32];
+  const size_t n = std::min<size_t>(std::strlen(cname), 31);
+  pname[0] = static_cast<unsigned char>(n);
+  std::memcpy(pname + 1, cname, n);
+  DoOpenPlan(flag, pname, kind > 0 && kind <= kLastFixedDirRef ? kind : kDefaultDirRef);
+  UpdRecentFilesMenu(fileRef, true);
+}
+
+void OpenDocumentCmd(bool flag) {
+  int16_t ref = 0, kind = 0;
+  if (!GetOpenDocDlg(&ref, &kind)) return;
+  switch (kind) {
+    case 7: case 8: case 9: case 20: case 11: case 13: case 15: OpenFileByKind(flag, ref, kind); break;
+    case 58: break;
+    default: RecordStandInCall("OpenOtherKindFile", kind); break;
+  }
+  FreeFileRef(&ref);
+}
+
+void SaveAsPlanWin() {
+  tb::WindowPtr window = Front();
+  if (GetWinKind(window) == 22) window = GetLinkedWin(window);
+  if (window == nullptr || GetWinKind(window) != 20) window = FindWin(20);
+  if (window == nullptr) return;
+  int16_t kind = 0;
+  unsigned char name[64] = {};
+  if (!PutWinAsDlg(window, &kind, name)) return;
+  if (kind == 7 || kind == 11 || kind == 66) {
+    int16_t vol = 0;
+    int32_t dir = 0;
+    GetDirRefLoc(kind, &vol, &dir);
+    if (SavePlanFileIn(window, vol, dir, name, kind, false)) AddRecentFile(kind, name);
+    return;
+  }
+  SafeSaveKind(kind, name, WriteKind);
+}
+
+void DoFileMenu(int16_t item) {
+  tb::WindowPtr front = Front();
+  const int16_t kind = GetWinKind(front);
+  switch (item) {
+    case 1: NewPlanDoc(true); break;
+    case 2: OpenDocumentCmd(false); break;
+    case 4: if (front != nullptr) CloseWin(front); break;
+    case 6: {
+      tb::WindowPtr window = kind == 22 ? GetLinkedWin(front) : front;
+      if (window != nullptr) SaveWinContents(window, false, 0, 0, 0);
+      break;
+    }
+    case 7:
+      if (kind == 20 || kind == 22) SaveAsPlanWin();
+      else if (front != nullptr) SaveWinContents(front, true, 0, 0, 0);
+      break;
+    default: RecordStandInCall("DoFileMenu", item); break;
+  }
+}
+
+void DoSaveSpecialMenu(int16_t item) {
+  if (item != 1) {
+    RecordStandInCall("DoSaveSpecialMenu", item);
+    return;
+  }
+  tb::WindowPtr plan = Front();
+  if (GetWinKind(plan) != 20) {
+    w32::MessageBeep(0);
+    return;
+  }
+  char fileName[32] = "", title[32] = "";
+  GetWinFileName(plan, fileName, title);
+  unsigned char name[64];
+  const size_t n = std::min<size_t>(std::strlen(fileName), 31);
+  name[0] = static_cast<unsigned char>(n);
+  std::memcpy(name + 1, fileName, n);
+  int16_t kind = 0;
+  if (!PutPlanFileDlg(name, &kind, 0)) return;
+  int16_t vol = 0;
+  int32_t dir = 0;
+  GetDirRefLoc(kind, &vol, &dir);
+  if (SavePlanFileIn(plan, vol, dir, name, kind, false)) AddRecentFile(kind, name);
+}
+
+void DoRecentFileItem(int16_t item) {
+  const int32_t plans = GetRecentCount(true), others = GetRecentCount(false);
+  char path[kRecentPathSize] = "";
+  bool got = false;
+  if (item >= 1 && item <= plans) got = GetRecentPath(true, item, path);
+  else if (item > plans) {
+    const int32_t index = item - plans - (plans > 0 && others > 0 ? 1 : 0);
+    got = index >= 1 && GetRecentPath(false, index, path);
+  }
+  int16_t kind = 0, ref = 0;
+  // A stored path is untrusted: it opens only as a file of a known kind whose contents fit.
+  if (!got || !OpenDocByPath(path, &kind, &ref)) return;
+  switch (kind) {
+    case 7: case 8: case 9: case 11: case 13: case 15: case 20: OpenFileByKind(false, ref, kind); break;
+    default: RecordStandInCall("OpenLibPartEditor", kind); break;
+  }
+  FreeFileRef(&ref);
+}

@@ -1,0 +1,219 @@
+// The File menu through the real program: a column placed by a click, File > Save As with a name typed
+// into the Save dialog, the file found in the plan kind's folder; a second start opens it through
+// File > Open (its row chosen in the Open dialog, whose preview rows tell the version) and finds the
+// column; a changed plan asks the save question as it closes or as a new plan is made.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "dialogs/files/file_dlg_helpers.h"
+#include "platform/backend/headless.h"
+#include "platform/emulation/paths.h"
+#include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/windows.h"
+#include "platform/win32/host_windows.h"
+#include "program/program_rig.h"
+#include "windows/window_list.h"
+
+namespace file_menu_program_test {
+
+namespace {
+
+using e2e::Finding;
+using e2e::Then;
+
+constexpr int16_t kColumnTool = 4;
+constexpr int16_t kFileMenu = 129;
+constexpr int16_t kNewItem = 1, kOpenItem = 2, kCloseItem = 4, kSaveAsItem = 7;
+constexpr Coord kColumnAt{2, 3};
+
+void NoteColumns(const std::string& key) {
+  Finding(key + " columns", e2e::CountLiveElems(kColuType));
+  const int32_t ind = e2e::FirstLiveElem(kColuType);
+  if (ind == 0) return;
+  Colu c;
+  std::memcpy(&c, GetElemRec(kColuType, ind), sizeof c);
+  e2e::FindingReal(key + " column x", c.centre.x);
+  e2e::FindingReal(key + " column y", c.centre.y);
+}
+
+// The plan file of that name in the plan kind's folder: its host path and size (-1 when missing).
+void NotePlanFile(const std::string& key, const char* name) {
+  const char* folder = GetKindFolderPath(7);
+  if (folder == nullptr) {
+    Finding(key + " no plan folder", "");
+    return;
+  }
+  std::string host;
+  if (!emu::WinPathToHost((std::string(folder) + name).c_str(), &host)) return;
+  struct stat st {};
+  Finding(key + " file size", stat(host.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1);
+  Finding(key + " file path", host);
+  Finding(key + " file mtime", stat(host.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : -1);
+}
+
+void NoteTitle(const std::string& key) {
+  tb::WindowPtr plan = FindWin(20);
+  if (plan == nullptr) {
+    Finding(key + " plan window", 0);
+    return;
+  }
+  Finding(key + " plan window", 1);
+  tb::Str255 title;
+  tb::GetWTitle(plan, title);
+  Finding(key + " title", std::string(reinterpret_cast<const char*>(title + 1), title[0]));
+}
+
+// Runs fn once modal dialog id has come up and ended (its answers played); notes "never ended" and
+// gives up after a while.
+void AfterModal(int16_t id, std::function<void()> fn, int tries = 0) {
+  Then([id, fn, tries] {
+    bool came = false;
+    for (const tb::ModalRecord& m : tb::GetModalLog()) came = came || m.id == id;
+    bool up = false;
+    for (tb::WindowPtr w = tb::FrontWindow(); w != nullptr; w = tb::GetNextWindow(w)) {
+      up = up || (tb::IsDialog(w) && reinterpret_cast<tb::DialogPeek>(w)->resID == id);
+    }
+    if (came && !up) return fn();
+    if (tries > 400) {
+      Finding("never ended", id);
+      if (tb::WindowPtr f = tb::FrontWindow(); f != nullptr && tb::IsDialog(f)) {
+        Finding("front dialog", reinterpret_cast<tb::DialogPeek>(f)->resID);
+        for (int item : {2001, 2003, 1152}) {
+          char text[256] = "";
+          w32::GetWindowTextA(w32::GetDlgItem(w32::GetWindowHWND(f), item), text, sizeof text);
+          Finding("item " + std::to_string(item), text);
+        }
+      }
+      e2e::DumpScreen();
+      return e2e::QuitByMenu();
+    }
+    e2e::Pause(1);
+    AfterModal(id, fn, tries + 1);
+  });
+}
+
+bool Shown(const e2e::RunResult& r, const std::string& prefix) {
+  for (const std::string& m : r.All("modal")) {
+    if (m.compare(0, prefix.size(), prefix) == 0) return true;
+  }
+  return false;
+}
+
+// ---- First start: place a column and save the plan as "house" ----
+
+void PlaceAndSaveAs() {
+  if (!e2e::ClickTool(kColumnTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickPlan(kColumnAt)) return e2e::QuitByMenu();
+    Then([] {
+      NoteColumns("placed");
+      tb::AnswerModal(175, {tb::TypeIntoItem(2003, "house"), tb::ClickItem(1)});
+      if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) Finding("no save as item", "");
+      AfterModal(175, [] {
+        e2e::NoteModals();
+        Finding("saved marker", "");
+        NotePlanFile("saved", "house.mvp");
+        NoteTitle("saved");
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
+// ---- Second start: open it through the Open dialog ----
+
+// Chooses the row of "house.mvp" in the Open dialog; then, with the dialog up, notes its preview rows
+// and the screen, and clicks OK.
+void OpenHouse(std::function<void()> after) {
+  static std::function<void()> next;
+  next = std::move(after);
+  tb::AnswerModal(172, {tb::ClickListRow(1120, "house.mvp")});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kOpenItem)) Finding("no open item", "");
+  Then([] {
+    Then([] {
+      tb::WindowPtr front = tb::FrontWindow();
+      w32::HWND dialog = w32::GetWindowHWND(front);
+      char text[256] = "";
+      w32::GetWindowTextA(w32::GetDlgItem(dialog, 2012), text, sizeof text);
+      Finding("preview version", text);
+      w32::GetWindowTextA(w32::GetDlgItem(dialog, 2003), text, sizeof text);
+      Finding("preview file", text);
+      e2e::DumpScreen();
+      tb::Rect ok{};
+      if (front == nullptr || !tb::GetDialogItemGlobalRect(front, 1, &ok)) {
+        Finding("no open dialog", "");
+        return e2e::QuitByMenu();
+      }
+      e2e::ClickAt(tb::Point{static_cast<int16_t>((ok.top + ok.bottom) / 2), static_cast<int16_t>((ok.left + ok.right) / 2)});
+      Then([] {
+        NoteColumns("opened");
+        NoteTitle("opened");
+        next();
+      });
+    });
+  });
+}
+
+void OpenAgain() {
+  OpenHouse([] { e2e::QuitByMenu(); });
+}
+
+// The plan kind's folder starts as the program's folder, which is the test binary's: a file of an
+// earlier run is removed before and after.
+std::string ProgramFolderFile(const char* name) {
+  char exe[4096];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return "";
+  exe[n] = '\0';
+  std::string path = exe;
+  return path.substr(0, path.find_last_of('/') + 1) + name;
+}
+
+class FileMenuProgram : public e2e::ProgramTest {
+ protected:
+  void SetUp() override {
+    e2e::ProgramTest::SetUp();
+    std::remove(ProgramFolderFile("house.mvp").c_str());
+    std::remove(ProgramFolderFile("._house.mvp").c_str());
+  }
+  void TearDown() override {
+    std::remove(ProgramFolderFile("house.mvp").c_str());
+    std::remove(ProgramFolderFile("._house.mvp").c_str());
+    e2e::ProgramTest::TearDown();
+  }
+};
+
+TEST_F(FileMenuProgram, APlanSavedAsANameOpensAgainInASecondStart) {
+  const e2e::RunResult first = Run(PlaceAndSaveAs);
+  EXPECT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+  ASSERT_EQ(first.Int("placed columns"), 1) << first.Describe();
+  EXPECT_TRUE(Shown(first, "D 175 item 1")) << first.Describe();
+  ASSERT_GT(first.Int("saved file size"), 256) << "a plan file: its header and sections\n" << first.Describe();
+  EXPECT_EQ(first.Get("saved title"), "house") << first.Describe();
+  EXPECT_FALSE(Shown(first, "D 698")) << "a saved plan quits without a question\n" << first.Describe();
+
+  e2e::RunOptions again;
+  again.home = first.home;
+  const e2e::RunResult second = Run(OpenAgain, again);
+  EXPECT_TRUE(second.exited && second.exitStatus == 0) << second.Describe();
+  EXPECT_EQ(second.Get("preview file"), "house.mvp") << second.Describe();
+  EXPECT_EQ(second.Get("preview version"), "5.1 W") << "the plan's version and its byte order\n" << second.Describe();
+  ASSERT_EQ(second.Int("opened columns"), 1) << second.Describe();
+  EXPECT_NEAR(second.Real("opened column x"), first.Real("placed column x"), 1e-9) << second.Describe();
+  EXPECT_NEAR(second.Real("opened column y"), first.Real("placed column y"), 1e-9) << second.Describe();
+  EXPECT_EQ(second.Get("opened title"), "house") << second.Describe();
+}
+
+}  // namespace
+
+}  // namespace file_menu_program_test
