@@ -8,9 +8,6 @@
 #include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"
 #include "platform/toolbox/dialogs.h"
-#include "windows/doc_titles.h"
-#include "windows/window_list.h"
-#include "windows/window_records.h"
 
 namespace {
 
@@ -43,19 +40,17 @@ bool AsksNothing(int16_t kind) {
 
 // Runs the question dialog until item 1, 2 or 3; question (may be nil) replaces item 5's text, with
 // ^0 the document's name.
-int16_t Ask(int16_t dialogId, tb::WindowPtr window, const char* question) {
+int16_t Ask(int16_t dialogId, const char* docName, const char* question) {
   tb::DialogPtr dialog = OpenDlg(dialogId, kPlaceStored);
   if (dialog == nullptr) {
     CloseDlg();
     return 2;
   }
-  if (window != nullptr) {
-    char name[32] = "", title[32] = "";
-    GetWinFileName(window, name, title);
+  if (docName != nullptr) {
     char text[kTextRoom], shown[kTextRoom];
     if (question != nullptr) snprintf(text, sizeof text, "%s", question);
     else GetDItemText(5, text);
-    SubstParamText(text, title[0] != '\0' ? title : name, nullptr, nullptr, nullptr, shown);
+    SubstParamText(text, docName, nullptr, nullptr, nullptr, shown);
     SetDItemText(5, shown);
   }
   ShowDlg();
@@ -70,16 +65,14 @@ int16_t Ask(int16_t dialogId, tb::WindowPtr window, const char* question) {
 
 }  // namespace
 
-int16_t AskSaveWinDlg(tb::WindowPtr window) {
-  if (window == nullptr) return 3;
-  const int16_t kind = GetWinKind(window);
-  if (AsksNothing(kind) || !IsDocChanged(window)) return 3;
+int16_t AskSaveWinDlg(int16_t kind, bool changed, const char* docName) {
+  if (AsksNothing(kind) || !changed) return 3;
   char question[kTextRoom] = "";
   const int16_t entry = QuestionEntry(kind);
   if (entry > 0 && (!GetIndStr(question, 503, entry) || question[0] == '\0')) question[0] = '\0';
-  return Ask(698, window, question[0] != '\0' ? question : nullptr);
+  return Ask(698, docName != nullptr ? docName : "", question[0] != '\0' ? question : nullptr);
 }
 
-int16_t AskSaveDocDlg(tb::WindowPtr window) { return Ask(700, window, nullptr); }
+int16_t AskSaveDocDlg(const char* docName) { return Ask(700, docName != nullptr ? docName : "", nullptr); }
 
-int16_t AskSaveMarkedPlanDlg() { return IsPlanWinMarked() ? Ask(701, nullptr, nullptr) : 3; }
+int16_t AskSaveMarkedPlanDlg(bool planMarked) { return planMarked ? Ask(701, nullptr, nullptr) : 3; }

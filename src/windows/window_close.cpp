@@ -170,18 +170,25 @@ bool CloseOneWin(tb::WindowPtr window, bool askSave) {
   return true;
 }
 
+// The save question of the window's document (1 save, 2 cancel, 3 close without saving).
+static int16_t AskSaveQuestion(tb::WindowPtr window, int16_t kind) {
+  char name[32] = "", title[32] = "";
+  GetWinFileName(window, name, title);
+  return AskSaveWinDlg(kind, IsDocChanged(window), title[0] != '\0' ? title : name);
+}
+
 bool AskSaveWin(tb::WindowPtr window, int16_t kind) {
   if (kind == 0) kind = GetWinKind(window);
   bool hasFile2 = false;
   const bool hasFile = GetWinDocFlags(window, &hasFile2);
   if (kind == 20 && GetWinDocKind(window) == 11 && (!hasFile || !hasFile2)) {
-    switch (AskSaveWinDlg(window)) {
+    switch (AskSaveQuestion(window, kind)) {
       case 1: return SaveWinContents(window, false, 0, 0, 0);
       case 2: return false;
       default: return LeaveSharedPlan();
     }
   }
-  switch (AskSaveWinDlg(window)) {
+  switch (AskSaveQuestion(window, kind)) {
     case 1: return SaveWinContents(window, false, 0, 0, 0);
     case 2: return false;
     default: return true;

@@ -15,9 +15,6 @@
 #include "platform/emulation/paths.h"
 #include "platform/toolbox/misc.h"
 #include "platform/win32/modules.h"
-#include "windows/doc_titles.h"
-#include "windows/window_records.h"
-#include "windows/window_updates.h"
 
 namespace {
 
@@ -343,8 +340,8 @@ bool PutFileDlg(int16_t kind, unsigned char* name, int16_t titleIndex) {
   char docTitle[32] = "";
   if (name[0] > 0) {
     std::snprintf(suggested, sizeof suggested, "%s", PathOfPName(name).c_str());
-  } else if (CurWin() != nullptr) {
-    GetWinFileName(CurWin(), suggested, docTitle);
+  } else if (tb::WindowPtr cur = GetFileDlgServices().curWin(); cur != nullptr) {
+    GetFileDlgServices().winFileName(cur, suggested, docTitle);
   }
   char title[256] = "";
   if (titleIndex > 0 && GetIndStr(title, 502, titleIndex) && title[0] != '\0') title[std::strlen(title) - 1] = ' ';
@@ -373,7 +370,7 @@ bool PutWinAsDlg(tb::WindowPtr window, int16_t* kind, unsigned char* name) {
   for (int16_t k : {7, 66, 28, 50, 54, 52}) DlgKindTable[n++] = k;
   char suggested[32] = "";
   char docTitle[32] = "";
-  GetWinFileName(window, suggested, docTitle);
+  GetFileDlgServices().winFileName(window, suggested, docTitle);
   if (docTitle[0] != '\0') std::snprintf(suggested, sizeof suggested, "%s", docTitle);
   return RunSave(n, gWinAsKind, name, suggested, nullptr, 175, 1, kind);
 }

@@ -12,8 +12,13 @@ tb::Handle NoPlanPreview(int16_t, int32_t* version, int32_t* a, int32_t* b, int1
 }
 
 bool NoJpeg() { return false; }
+tb::WindowPtr NoWin() { return nullptr; }
+void NoFileName(tb::WindowPtr, char* name, char* title) {
+  if (name != nullptr) name[0] = '\0';
+  if (title != nullptr) title[0] = '\0';
+}
 
-constexpr FileDlgServices kDefaults{NoPlanHead, NoPlanPreview, NoJpeg};
+constexpr FileDlgServices kDefaults{NoPlanHead, NoPlanPreview, NoJpeg, NoWin, NoFileName};
 FileDlgServices gServices = kDefaults;
 
 }  // namespace
@@ -24,6 +29,8 @@ void SetFileDlgServices(const FileDlgServices& s) {
   gServices.readPlanHead = s.readPlanHead != nullptr ? s.readPlanHead : kDefaults.readPlanHead;
   gServices.readPlanPreview = s.readPlanPreview != nullptr ? s.readPlanPreview : kDefaults.readPlanPreview;
   gServices.hasJpegLib = s.hasJpegLib != nullptr ? s.hasJpegLib : kDefaults.hasJpegLib;
+  gServices.curWin = s.curWin != nullptr ? s.curWin : kDefaults.curWin;
+  gServices.winFileName = s.winFileName != nullptr ? s.winFileName : kDefaults.winFileName;
 }
 
 void ResetFileDlgServices() { gServices = kDefaults; }

@@ -1,11 +1,12 @@
-// What the file dialogs read of documents through the layers above them: the header and the preview
-// of a plan file. The program fills the table at start-up; until then (and in tests that leave it)
+// What the file dialogs read of documents and windows through the folders built after them: the
+// header and the preview of a plan file, the current window and a window's document name. The program fills the table at start-up; until then (and in tests that leave it)
 // no plan can be read, so plan files fail the content test and show no preview.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/toolbox/types.h"
+#include "platform/toolbox/windows.h"
 
 struct FileDlgServices {
   // The header of the plan file open at refNum: 0 or the error. version, plan type (0 plan, 2 section
@@ -16,6 +17,10 @@ struct FileDlgServices {
   tb::Handle (*readPlanPreview)(int16_t refNum, int32_t* version, int32_t* countA, int32_t* countB, int16_t* byteOrder);
   // The JPEG library is loaded (its kind is offered among the pictures).
   bool (*hasJpegLib)();
+  // The windows (a folder built after the dialogs): the current window, and a window's document
+  // name and title (32 bytes each; empty without a window).
+  tb::WindowPtr (*curWin)();
+  void (*winFileName)(tb::WindowPtr window, char* name, char* title);
 };
 
 const FileDlgServices& GetFileDlgServices();

@@ -45,6 +45,8 @@
 #include "edit/select_criteria.h"
 #include "tools/tool_dispatch.h"
 #include "views3d/view3d_seams.h"
+#include "windows/doc_titles.h"
+#include "windows/window_updates.h"
 
 namespace {
 void InstallEditDimProcs() {
@@ -138,6 +140,8 @@ void InstallEditorHooks() {
   };
   files.readPlanPreview = ReadPlanPreviewInfo;
   files.hasJpegLib = HasJPEGLib;
+  files.curWin = [] { return reinterpret_cast<tb::WindowPtr>(CurWin()); };
+  files.winFileName = GetWinFileName;
   SetFileDlgServices(files);
   InstallPlotSinks();
   InstallDrawSinks();

@@ -1,0 +1,298 @@
+// The file dialogs' helpers: the content test of each file kind (reading only the bytes it needs),
+// links standing for shortcuts, the rules that make a typed name storable, save paths, option kinds,
+// emptying a folder tree without following links, the preview's version row and picture fitting, and
+// the save question that asks nothing for an unchanged document.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "base/file_layer.h"
+#include "dialogs/files/file_dialogs.h"
+#include "dialogs/files/file_dlg_helpers.h"
+#include "dialogs/files/file_dlg_services.h"
+#include "dialogs/files/file_preview.h"
+#include "dialogs/save_questions.h"
+#include "planfile/plan_header.h"
+#include "platform/emulation/paths.h"
+#include "support/fresh_home.h"
+
+namespace file_dlg_helpers_test {
+
+namespace {
+
+class FileDlgHelpers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = std::make_unique<FreshHome>("filedlg");
+    ASSERT_EQ(InitFileRefs(), 0);
+    folder_ = home_->Root() + "/files";
+    ASSERT_EQ(mkdir(folder_.c_str(), 0700), 0);
+    FileDlgServices s{};
+    s.readPlanHead = [](int16_t refNum, int32_t* version, int16_t* type, uint16_t* order, char* name) {
+      PlanFileHeader h{};
+      const int16_t err = ReadPlanFileHeader(refNum, &h);
+      if (err != 0) return err;
+      *version = h.version;
+      *type = h.sourceKind;
+      *order = h.byteOrder;
+      std::memcpy(name, h.docName, 32);
+      return int16_t{0};
+    };
+    SetFileDlgServices(s);
+    SetKindOutputRunning(false);
+  }
+  void TearDown() override {
+    ResetFileDlgServices();
+    SetKindOutputRunning(false);
+    DisposeFileRefs();
+    home_.reset();
+  }
+  std::string Write(const std::string& name, const std::string& bytes) {
+    std::ofstream out(folder_ + "/" + name, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    return Win(name);
+  }
+  std::string Win(const std::string& name) const { return emu::HostPathToWin(folder_ + "/" + name); }
+  static std::string PlanHeader(int32_t version, int16_t sourceKind) {
+    PlanFileHeader h{};
+    h.byteOrder = kByteOrderWindows;
+    h.headerRev = kPlanHeaderRev;
+    h.version = version;
+    h.sourceKind = sourceKind;
+    std::strcpy(h.docName, "stored name");
+    return std::string(reinterpret_cast<const char*>(&h), sizeof h) + std::string(64, '\0');
+  }
+  static bool Fits(const std::string& path, int16_t kind) {
+    char name[260];
+    std::snprintf(name, sizeof name, "%s", path.c_str());
+    return FileMatchesKind(nullptr, name, kind, true);
+  }
+  std::unique_ptr<FreshHome> home_;
+  std::string folder_;
+};
+
+std::string Bytes(std::initializer_list<int> v) {
+  std::string s;
+  for (int b : v) s += static_cast<char>(b);
+  return s;
+}
+
+TEST_F(FileDlgHelpers, EachKindIsToldByTheBytesItNeeds) {
+  std::string emf(40, 'x');
+  emf += Bytes({0x20, 0x45, 0x4D, 0x46});
+  const struct {
+    const char* name;
+    std::string bytes;
+    int16_t kind;
+    bool fits;
+  } cases[] = {
+      {"old.mvp", PlanHeader(4100, 0), 7, true},
+      {"new.mvp", PlanHeader(5200, 0), 7, false},
+      {"cur.mvp", PlanHeader(5100, 0), 8, true},
+      {"short.mvp", "WW", 7, false},
+      {"module.mvp", PlanHeader(5100, 2), 20, true},
+      {"plain.mvp", PlanHeader(5100, 0), 20, false},
+      {"a.bmp", "BM and more", 50, true},
+      {"b.bmp", "MB", 50, false},
+      {"c.bmp", "B", 50, false},
+      {"intel.tif", Bytes({0x49, 0x49, 42, 0}), 52, true},
+      {"motorola.tif", Bytes({0x4D, 0x4D, 0x00, 0x2A}), 52, true},
+      {"mixed.tif", Bytes({0x49, 0x49, 0x00, 0x2A}), 52, false},
+      {"cut.tif", "II", 52, false},
+      {"a.jpg", Bytes({0xFF, 0xD8, 0xFF}), 53, true},
+      {"b.jpg", Bytes({0xD8, 0xFF}), 53, false},
+      {"a.gif", "GIF89a", 54, true},
+      {"b.gif", "GIF", 54, false},
+      {"a.emf", emf, 55, true},
+      {"cut.emf", emf.substr(0, 43), 55, false},
+      {"a.wmf", Bytes({0xD7, 0xCD, 0xC6, 0x9A}), 63, true},
+      {"b.wmf", Bytes({0x9A, 0xC6, 0xCD, 0xD7}), 63, false},
+      {"a.qzl", "line one\nline two", 28, true},
+      {"b.qzl", std::string(300, 'x'), 28, false},
+      {"c.qzl", std::string(260, 'x') + "\n", 28, false},
+      {"d.qzl", std::string(259, 'x') + "\r", 28, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Fits(Write(c.name, c.bytes), c.kind), c.fits) << c.name << " as kind " << c.kind;
+  }
+  EXPECT_FALSE(Fits(Win("missing.bmp"), 50)) << "a file that cannot be opened fails quietly";
+}
+
+TEST_F(FileDlgHelpers, ALinkToAFolderPassesEveryKindAndALinkToAFileIsFollowed) {
+  ASSERT_EQ(mkdir((folder_ + "/target").c_str(), 0700), 0);
+  ASSERT_EQ(symlink((folder_ + "/target").c_str(), (folder_ + "/folder.bmp").c_str()), 0);
+  Write("real.bmp", "BM");
+  ASSERT_EQ(symlink((folder_ + "/real.bmp").c_str(), (folder_ + "/shortcut.bmp").c_str()), 0);
+  for (int16_t kind : {7, 28, 50, 53}) EXPECT_TRUE(Fits(Win("folder.bmp"), kind)) << kind;
+  EXPECT_TRUE(Fits(Win("shortcut.bmp"), 50));
+  EXPECT_FALSE(Fits(Win("shortcut.bmp"), 54));
+}
+
+TEST_F(FileDlgHelpers, TheNameStoredInAPlanIsCutTo31) {
+  std::string bytes = PlanHeader(5100, 0);
+  std::memcpy(&bytes[offsetof(PlanFileHeader, docName)], "a name of more than thirty-one characters", 32);
+  Write("named.mvp", bytes);
+  SetDlgCurFolder(emu::HostPathToWin(folder_).c_str());
+  const char* inner = GetFileInnerName(nullptr, "named.mvp", 7);
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(std::strlen(inner), 31u);
+  EXPECT_EQ(GetFileInnerName(nullptr, "named.mvp", 50), nullptr) << "pictures store no name";
+  SetDlgCurFolder("");
+}
+
+TEST_F(FileDlgHelpers, TypedNamesBecomeStorable) {
+  const struct {
+    int16_t kind;
+    const char* in;
+    bool output;
+    const char* out;
+  } cases[] = {
+      {0, "a*b?c", false, "a#b_c"},
+      {0, "x:y|z", false, "x_y_z"},
+      {7, "house.mvp", false, "house"},
+      {7, "house.MVP", false, "house"},
+      {7, ".mvp", false, ".mvp"},
+      {0, "abcdefghijklmnopqrstuvwxyz0123456789", false, "abcdefghijklmnopqrstuvwxyz0"},
+      {0, "abcdefghijklmnopqrstuvwxyz0123456789", true, "abcdefghijklmnopqrstuv"},
+  };
+  for (const auto& c : cases) {
+    SetKindOutputRunning(c.output);
+    char name[260];
+    char copy[260] = "";
+    std::snprintf(name, sizeof name, "%s", c.in);
+    CleanDlgFileName(c.kind, name, copy);
+    EXPECT_STREQ(name, c.out) << c.in;
+    EXPECT_STREQ(copy, c.out) << c.in;
+  }
+}
+
+TEST_F(FileDlgHelpers, ASavePathDropsRepeatedCopiesOfTheExtension) {
+  char folder[260] = "\\plans";
+  char name[260] = "house.mvp.MVP.mvp";
+  char base[260] = "";
+  ASSERT_TRUE(BuildSavePath(folder, name, ".mvp", base));
+  EXPECT_STREQ(base, "house");
+  EXPECT_STREQ(name, "house.mvp");
+  EXPECT_STREQ(folder, "\\plans\\house.mvp");
+  char longFolder[260];
+  std::snprintf(longFolder, sizeof longFolder, "\\%s", std::string(250, 'f').c_str());
+  char longName[260] = "name";
+  EXPECT_FALSE(BuildSavePath(longFolder, longName, ".mvp", base)) << "no path beyond 259 characters";
+  EXPECT_FALSE(BuildSavePath(nullptr, longName, ".mvp", base));
+}
+
+TEST_F(FileDlgHelpers, KindsAndTheirClasses) {
+  int16_t kind = 0;
+  EXPECT_EQ(RecogniseFileKind("\\plans\\a.mvp", &kind, 0, nullptr), 1);
+  EXPECT_EQ(kind, 7);
+  EXPECT_EQ(RecogniseFileKind("\\plans\\noext", &kind, 0, nullptr), 0);
+  EXPECT_EQ(kind, 0);
+  DlgKindTable[0] = 7;
+  DlgKindTable[1] = 11;
+  EXPECT_TRUE(KindInTypeList(8, 2)) << "the plan group stands for every plan kind";
+  EXPECT_TRUE(KindInTypeList(13, 2));
+  EXPECT_FALSE(KindInTypeList(50, 2));
+  EXPECT_TRUE(KindInTypeList(50, 101)) << "a count beyond the table lets every kind through";
+  const struct {
+    int16_t kind, option;
+    bool fits;
+  } options[] = {{70, 70, true}, {70, 71, false}, {22, 28, true}, {22, 72, false}, {50, 28, false}, {50, 23, true}};
+  for (const auto& o : options) EXPECT_EQ(OptionKindFits(o.kind, o.option), o.fits) << o.kind << "/" << o.option;
+}
+
+TEST_F(FileDlgHelpers, EmptyingAFolderTreeDeletesLinksButNotWhatTheyName) {
+  const std::string tree = folder_ + "/tree";
+  const std::string keep = folder_ + "/keep";
+  ASSERT_EQ(mkdir(tree.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((tree + "/sub").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(keep.c_str(), 0700), 0);
+  Write("tree/a.txt", "a");
+  Write("tree/sub/b.txt", "b");
+  Write("keep/precious.txt", "p");
+  ASSERT_EQ(symlink(keep.c_str(), (tree + "/link").c_str()), 0);
+  EXPECT_EQ(IsFolderEmpty(Win("tree").c_str()), 0);
+  EXPECT_EQ(IsFolderEmpty(Win("keep/none").c_str()), -1);
+  ASSERT_TRUE(EmptyFolderTree(Win("tree").c_str(), false));
+  struct stat st {};
+  EXPECT_EQ(stat(tree.c_str(), &st), 0) << "the folder itself stays";
+  EXPECT_EQ(IsFolderEmpty(Win("tree").c_str()), 1);
+  EXPECT_EQ(stat((keep + "/precious.txt").c_str(), &st), 0) << "a link's target is never followed";
+  ASSERT_TRUE(EmptyFolderTree(Win("tree").c_str(), true));
+  EXPECT_NE(stat(tree.c_str(), &st), 0);
+}
+
+TEST_F(FileDlgHelpers, ThePreviewRowsAndThePictureFit) {
+  char text[80];
+  const struct {
+    int32_t version;
+    uint16_t order;
+    const char* shown;
+  } versions[] = {{4550, 0x5757, "4.55 W"}, {5000, 0x4D4D, "5.0 M"}, {5100, 0x5757, "5.1 W"}, {4180, 0x5555, "4.18 U"},
+                  {5100, 0x1234, "5.1"}};
+  for (const auto& v : versions) {
+    FormatPlanVersion(v.version, static_cast<int16_t>(v.order), text);
+    EXPECT_STREQ(text, v.shown) << v.version;
+  }
+  tb::Rect r{0, 0, 100, 200};
+  FitPreviewRect(&r, 50, 20);
+  EXPECT_EQ(r.left, 75);
+  EXPECT_EQ(r.top, 40);
+  EXPECT_EQ(r.right - r.left, 50) << "a smaller picture keeps its size, centred";
+  EXPECT_EQ(r.bottom - r.top, 20);
+  tb::Rect wide{0, 0, 100, 200};
+  FitPreviewRect(&wide, 400, 100);
+  EXPECT_EQ(wide.right - wide.left, 200);
+  EXPECT_EQ(wide.bottom - wide.top, 50) << "a larger one keeps its proportions";
+  EXPECT_EQ(wide.top, 25);
+  // A plan with a readable header but no stored picture: "No Preview" with its version row.
+  ClearPreview();
+  FileDlgServices s = GetFileDlgServices();
+  s.readPlanPreview = [](int16_t, int32_t* version, int32_t* a, int32_t* b, int16_t* order) {
+    *version = 5100;
+    *a = *b = -1;
+    *order = static_cast<int16_t>(0x5757);
+    return static_cast<tb::Handle>(nullptr);
+  };
+  SetFileDlgServices(s);
+  EXPECT_TRUE(LoadPreview(7, Write("p.mvp", PlanHeader(5100, 0)).c_str()));
+  EXPECT_EQ(PreviewStatus(), 1);
+  EXPECT_STREQ(PreviewText1(), "5.1 W");
+  EXPECT_FALSE(LoadPreview(7, "noslash.mvp")) << "a path without a folder is refused";
+  ClearPreview();
+}
+
+TEST_F(FileDlgHelpers, TheSaveQuestionAsksNothingWhereNothingIsLost) {
+  EXPECT_EQ(AskSaveWinDlg(20, false, "plan"), 3) << "an unchanged plan";
+  EXPECT_EQ(AskSaveWinDlg(36, true, "notes"), 3) << "listings and notes keep no document";
+  EXPECT_EQ(AskSaveWinDlg(10, true, "palette"), 3);
+  EXPECT_EQ(AskSaveMarkedPlanDlg(false), 3);
+}
+
+TEST_F(FileDlgHelpers, TheFilterListsEveryPatternOfItsEntries) {
+  DlgKindTable[0] = kAllPicturesKind;
+  DlgKindTable[1] = 7;
+  char filter[1024] = "";
+  int16_t position = 0;
+  ASSERT_TRUE(BuildKindFilter(7, 2, &position, filter, sizeof filter, false));
+  EXPECT_EQ(position, 1);
+  const std::string first = filter;
+  // Without the JPEG library: the bitmap, GIF, TIFF, EMF and WMF patterns.
+  const std::string patterns = first.substr(first.find('|') + 1, first.find('|', first.find('|') + 1) - first.find('|') - 1);
+  int count = 1;
+  for (char c : patterns) count += c == ';' ? 1 : 0;
+  EXPECT_EQ(count, 5) << patterns;
+  EXPECT_EQ(patterns.find(".jpg"), std::string::npos);
+  char tiny[8] = "";
+  position = 0;
+  EXPECT_FALSE(BuildKindFilter(7, 2, &position, tiny, sizeof tiny, false)) << "a filter that does not fit";
+}
+
+}  // namespace
+
+}  // namespace file_dlg_helpers_test
