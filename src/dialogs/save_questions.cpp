@@ -8,6 +8,7 @@
 #include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"
 #include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/events.h"
 
 namespace {
 
@@ -38,6 +39,18 @@ bool AsksNothing(int16_t kind) {
   }
 }
 
+// The common filter, and the command key with "D" for the button that does not save.
+tb::Boolean QuestionFilter(tb::DialogPtr dialog, tb::EventRecord* event, int16_t* itemHit) {
+  if ((event->what == tb::keyDown || event->what == tb::autoKey) && (event->modifiers & tb::cmdKey) != 0) {
+    const auto c = static_cast<char>(event->message & tb::charCodeMask);
+    if (c == 'd' || c == 'D') {
+      *itemHit = 3;
+      return tb::kTrue;
+    }
+  }
+  return GetDlgFilter()(dialog, event, itemHit);
+}
+
 // Runs the question dialog until item 1, 2 or 3; question (may be nil) replaces item 5's text, with
 // ^0 the document's name.
 int16_t Ask(int16_t dialogId, const char* docName, const char* question) {
@@ -56,7 +69,7 @@ int16_t Ask(int16_t dialogId, const char* docName, const char* question) {
   ShowDlg();
   int16_t hit = 0;
   while (hit < 1 || hit > 3) {
-    tb::ModalDialog(GetDlgFilter(), &hit);
+    tb::ModalDialog(QuestionFilter, &hit);
     if (!tb::IsDialog(dialog)) break;
   }
   CloseDlg();

@@ -67,7 +67,7 @@ bool SaveWinContents(tb::WindowPtr window, bool saveAs, int16_t kind, int16_t mo
     pname[0] = static_cast<unsigned char>(n);
     std::memcpy(pname + 1, fileName, n);
     if (!PutFileDlg(docKind, pname, docKind == 11 ? 23 : 2)) return false;
-    GetDirRefLoc(docKind == 8 || docKind == 13 ? docKind : (docKind > 0 && docKind <= kLastFixedDirRef ? docKind : kDefaultDirRef), &vol, &dir);
+    GetDirRefLoc(docKind > 0 && docKind <= kLastFixedDirRef ? docKind : kDefaultDirRef, &vol, &dir);
   }
   if (!GetEditorHooks().savePlanFile(window, vol, dir, pname, docKind)) return false;
   AddRecentFile(docKind, pname);

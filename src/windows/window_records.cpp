@@ -18,6 +18,11 @@
 #include "windows/zoom_display.h"
 
 namespace {
+bool PlanDbChanged(tb::WindowPtr window);
+void ClearPlanDbChanged(tb::WindowPtr window);
+}  // namespace
+
+namespace {
 
 constexpr WinKind kPlanKind = 20;
 constexpr WinKind kSectionKind = 22;
@@ -231,6 +236,7 @@ tb::WindowPtr DocHolder(tb::WindowPtr window, WinKind kind) {
 void SetDocChanged(tb::WindowPtr window, bool changed) {
   WinRec* r = GetWinRec(window);
   if (r == nullptr || r->kind < 5) return;
+  if (!changed && r->kind == kPlanKind) ClearPlanDbChanged(window);
   const bool locked = changed && IsPlanLocked();
   auto set = [&](tb::WindowPtr w) {
     WinRec* x = GetWinRec(w);
@@ -247,6 +253,7 @@ void ClearWinChanged(tb::WindowPtr window) {
   if (r == nullptr) return;
   r->changed = 0;
   if (r->kind == 50) SetLibEditorChanged(window, false);
+  if (r->kind == kPlanKind) ClearPlanDbChanged(window);
   if (r->kind == kPlanKind) {
     for (int32_t i = 0; i < CountWinList(); ++i) {
       WinRec* x = GetWinRec(GetWinListWindow(i));
@@ -274,6 +281,9 @@ bool IsDocChanged(tb::WindowPtr window) {
   if (r == nullptr) return false;
   if (r->kind == 50) return r->changed != 0 || IsLibEditorChanged(window);
   if (IsWinChanged(window)) return true;
+  // Every logged edit marks the plan's database as differing from its file; the window's own flag is
+  // set only by commands that change the window itself.
+  if (r->kind == kPlanKind && PlanDbChanged(window)) return true;
   if (r->kind == kPlanKind) {
     for (int32_t i = 0; i < CountWinList(); ++i) {
       const WinRec* x = GetWinRec(GetWinListWindow(i));
@@ -620,6 +630,17 @@ DbGlobals* StoredDb(tb::WindowPtr window) {
   if (h == nullptr || k < 21 || k > 24 || h->db == nullptr) return nullptr;
   return reinterpret_cast<DbGlobals*>(*h->db);
 }
+
+
+// The change record of the plan window's database: the one in use, else the one stored for it.
+DbChangeRec* PlanDbChange(tb::WindowPtr window) {
+  if (window == DbWinRef()) return &CurDbChange();
+  if (DbGlobals* db = StoredDb(window)) return &db->change;
+  return &SavedPlanGlobals().change;
+}
+
+bool PlanDbChanged(tb::WindowPtr window) { return PlanDbChange(window)->winChanged != 0; }
+void ClearPlanDbChanged(tb::WindowPtr window) { PlanDbChange(window)->winChanged = 0; }
 
 }  // namespace
 

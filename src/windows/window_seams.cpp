@@ -109,10 +109,15 @@ void ForgetToolMenuTexts() {}
 void SetImageViewFeedback(bool) {}
 void SetMarqueeKind2(bool) {}
 void UseAltLayerSet(bool) {}
-bool GetCurFileRef(int16_t, int16_t* vRefNum, int32_t* dirId) {
-  if (vRefNum != nullptr) *vRefNum = 0;
-  if (dirId != nullptr) *dirId = 0;
-  return false;
+bool GetCurFileRef(int16_t docKind, int16_t* vRefNum, int32_t* dirId) {
+  // The folder of a kind's current file is the kind's folder reference, which the file dialogs set
+  // to the folder last used for the kind.
+  int16_t vol = 0;
+  int32_t dir = 0;
+  if (docKind >= 1 && docKind <= kLastFixedDirRef) GetDirRefLoc(docKind, &vol, &dir);
+  if (vRefNum != nullptr) *vRefNum = vol;
+  if (dirId != nullptr) *dirId = dir;
+  return dir != 0;
 }
 
 bool IsFileLocationValid(int16_t, int16_t vRefNum, int32_t dirId) {

@@ -19,10 +19,14 @@
 #include "platform/backend/headless.h"
 #include "platform/emulation/paths.h"
 #include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/menus.h"
 #include "platform/toolbox/windows.h"
 #include "platform/win32/host_windows.h"
 #include "program/program_rig.h"
+#include "shell/main_loop.h"
 #include "windows/window_list.h"
+#include "windows/window_updates.h"
+#include "windows/window_records.h"
 
 namespace file_menu_program_test {
 
@@ -75,17 +79,30 @@ void NoteTitle(const std::string& key) {
 
 // Runs fn once modal dialog id has come up and ended (its answers played); notes "never ended" and
 // gives up after a while.
-void AfterModal(int16_t id, std::function<void()> fn, int tries = 0) {
-  Then([id, fn, tries] {
-    bool came = false;
-    for (const tb::ModalRecord& m : tb::GetModalLog()) came = came || m.id == id;
+// nth: how many times the dialog came up before (its earlier showings are not this one).
+void AfterModal(int16_t id, std::function<void()> fn, int tries = 0, int nth = 0) {
+  Then([id, fn, tries, nth] {
+    int times = 0;
+    for (const tb::ModalRecord& m : tb::GetModalLog()) times += m.id == id ? 1 : 0;
+    const bool came = times > nth;
     bool up = false;
     for (tb::WindowPtr w = tb::FrontWindow(); w != nullptr; w = tb::GetNextWindow(w)) {
-      up = up || (tb::IsDialog(w) && reinterpret_cast<tb::DialogPeek>(w)->resID == id);
+      up = up || (tb::IsDialog(w) && reinterpret_cast<tb::WindowPeek>(w)->visible != 0 &&
+                  reinterpret_cast<tb::DialogPeek>(w)->resID == id);
     }
     if (came && !up) return fn();
     if (tries > 400) {
       Finding("never ended", id);
+      Finding("never ended columns", e2e::CountLiveElems(kColuType));
+      for (tb::WindowPtr w = tb::FrontWindow(); w != nullptr; w = tb::GetNextWindow(w)) {
+        if (tb::IsDialog(w)) {
+          Finding("window", std::to_string(reinterpret_cast<tb::DialogPeek>(w)->resID) + " visible " +
+                                std::to_string(reinterpret_cast<tb::WindowPeek>(w)->visible));
+        }
+      }
+      Finding("never ended plan", FindWin(20) != nullptr ? 1 : 0);
+      Finding("never ended mods", FindWin(20) != nullptr ? GetWinModCount(FindWin(20)) : -1);
+      Finding("never ended doc changed", FindWin(20) != nullptr && IsDocChanged(FindWin(20)) ? 1 : 0);
       if (tb::WindowPtr f = tb::FrontWindow(); f != nullptr && tb::IsDialog(f)) {
         Finding("front dialog", reinterpret_cast<tb::DialogPeek>(f)->resID);
         for (int item : {2001, 2003, 1152}) {
@@ -98,7 +115,7 @@ void AfterModal(int16_t id, std::function<void()> fn, int tries = 0) {
       return e2e::QuitByMenu();
     }
     e2e::Pause(1);
-    AfterModal(id, fn, tries + 1);
+    AfterModal(id, fn, tries + 1, nth);
   });
 }
 
@@ -212,6 +229,93 @@ TEST_F(FileMenuProgram, APlanSavedAsANameOpensAgainInASecondStart) {
   EXPECT_NEAR(second.Real("opened column x"), first.Real("placed column x"), 1e-9) << second.Describe();
   EXPECT_NEAR(second.Real("opened column y"), first.Real("placed column y"), 1e-9) << second.Describe();
   EXPECT_EQ(second.Get("opened title"), "house") << second.Describe();
+}
+
+// ---- The save question as a changed plan closes or a new plan is made ----
+
+// The plan is changed by a second column; the question keeps it (item 2) at Close and at New, then
+// closes it unsaved (item 3).
+void ChangeThenCloseAndNew() {
+  if (!e2e::ClickTool(kColumnTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickPlan(kColumnAt)) return e2e::QuitByMenu();
+    Then([] {
+      tb::AnswerModal(175, {tb::TypeIntoItem(2003, "house"), tb::ClickItem(1)});
+      e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem);
+      AfterModal(175, [] {
+        NotePlanFile("saved", "house.mvp");
+        if (!e2e::ClickPlan(Coord{6, 3})) return e2e::QuitByMenu();
+        Then([] {
+          NoteColumns("changed");
+          tb::AnswerModal(698, {tb::ClickItem(2)});
+          Finding("cur kind before close", CurWinKind());
+          Finding("close enabled", tb::IsMenuItemEnabled(tb::GetMenuHandle(kFileMenu), kCloseItem) ? 1 : 0);
+          Finding("input runs before close", LoopState().firstPointInput + 10 * LoopState().furtherPointInput);
+          if (!e2e::ScriptMenuChoice(kFileMenu, kCloseItem)) Finding("no close item", "");
+          AfterModal(698, [] {
+            NoteColumns("close cancelled");
+            NoteTitle("close cancelled");
+            tb::AnswerModal(698, {tb::ClickItem(2)});
+            e2e::ScriptMenuChoice(kFileMenu, kNewItem);
+            AfterModal(698, [] {
+              NoteColumns("new cancelled");
+              tb::AnswerModal(698, {tb::ClickItem(3)});
+              e2e::ScriptMenuChoice(kFileMenu, kCloseItem);
+              AfterModal(698, [] {
+                NotePlanFile("closed unsaved", "house.mvp");
+                e2e::NoteModals();
+                e2e::QuitByMenu();
+              }, 0, 2);
+            }, 0, 1);
+          });
+        });
+      });
+    });
+  });
+}
+
+// After an open: a second column, then Close answered with item 1 saves first.
+void ChangeAndSaveAtClose() {
+  OpenHouse([] {
+    if (!e2e::ClickTool(kColumnTool)) return e2e::QuitByMenu();
+    Then([] {
+      if (!e2e::ClickPlan(Coord{6, 3})) return e2e::QuitByMenu();
+      Then([] {
+        tb::AnswerModal(698, {tb::ClickItem(1)});
+        e2e::ScriptMenuChoice(kFileMenu, kCloseItem);
+        AfterModal(698, [] {
+          NotePlanFile("saved at close", "house.mvp");
+          e2e::QuitByMenu();
+        });
+      });
+    });
+  });
+}
+
+TEST_F(FileMenuProgram, AChangedPlanAsksBeforeItClosesOrANewPlanIsMade) {
+  const e2e::RunResult first = Run(ChangeThenCloseAndNew);
+  EXPECT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+  ASSERT_GT(first.Int("saved file size"), 256) << first.Describe();
+  ASSERT_EQ(first.Int("changed columns"), 2) << first.Describe();
+  EXPECT_TRUE(Shown(first, "D 698 item 2")) << first.Describe();
+  EXPECT_EQ(first.Int("close cancelled columns"), 2) << "Cancel keeps the window\n" << first.Describe();
+  EXPECT_EQ(first.Get("close cancelled title"), "house") << first.Describe();
+  EXPECT_EQ(first.Int("new cancelled columns"), 2) << "New asked first\n" << first.Describe();
+  EXPECT_TRUE(Shown(first, "D 698 item 3")) << first.Describe();
+  EXPECT_EQ(first.Int("closed unsaved file mtime"), first.Int("saved file mtime")) << "closed without saving\n"
+                                                                                    << first.Describe();
+  EXPECT_EQ(first.Int("closed unsaved file size"), first.Int("saved file size")) << first.Describe();
+
+  e2e::RunOptions again;
+  again.home = first.home;
+  const e2e::RunResult second = Run(ChangeAndSaveAtClose, again);
+  EXPECT_TRUE(second.exited && second.exitStatus == 0) << second.Describe();
+  EXPECT_EQ(second.Int("opened columns"), 1) << "the change closed unsaved is not in the file\n" << second.Describe();
+  EXPECT_TRUE(Shown(second, "D 698 item 1")) << second.Describe();
+  EXPECT_NE(second.Int("saved at close file mtime"), first.Int("saved file mtime")) << "Save wrote the file\n"
+                                                                                     << second.Describe();
+  const e2e::RunResult third = Run(OpenAgain, again);
+  EXPECT_EQ(third.Int("opened columns"), 2) << "the plan saved at the close holds both columns\n" << third.Describe();
 }
 
 }  // namespace

@@ -534,11 +534,15 @@ bool ClickPlan(Coord model) {
   return true;
 }
 
+constexpr int16_t kSaveQuestionDlg = 698;
+
 void QuitByMenu() {
   Then([] {
     NoteModals();
     DumpScreen();
     tb::MenuHandle file = GetSlotMenu(MenuSlotOf(kFileMenuId));
+    // A changed plan asks whether to save it first: the run's plan is left unsaved.
+    tb::AnswerModal(kSaveQuestionDlg, {tb::ClickItem(3)});
     if (file == nullptr || !ScriptMenuChoice(kFileMenuId, tb::CountMItems(file))) Finding("no quit item", "");
   });
 }

@@ -129,7 +129,8 @@ bool ClickTool(int16_t tool);
 // a pause longer than the double-click time; notes "plan point off the window" and returns false
 // when the point is not in the window's drawing area.
 bool ClickPlan(Coord model);
-// Quits through the File menu's last item, the screen dumped first.
+// Quits through the File menu's last item, the screen dumped first; a save question is answered
+// "don't save".
 void QuitByMenu();
 
 // Reads of the database.

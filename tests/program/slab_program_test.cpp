@@ -9,6 +9,7 @@
 #include "base/tools_typesets.h"
 #include "database/element_tables.h"
 #include "platform/toolbox/menus.h"
+#include "platform/backend/headless.h"
 #include "program/program_rig.h"
 #include "shell/menu_bar.h"
 #include "shell/app/prefs_file.h"
@@ -169,6 +170,8 @@ void UndoAndQuitByCommandKeys() {
       GetPrefsFileName(name);
       Finding("prefs name", name);
       e2e::DumpScreen();
+      // The changed plan's save question: not saved.
+      tb::AnswerModal(698, {tb::ClickItem(3)});
       CommandKey('q');
     });
   });
