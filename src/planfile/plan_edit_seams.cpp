@@ -1,5 +1,12 @@
 #include "planfile/plan_edit_seams.h"
 
 #include "base/standin_calls.h"
+#include "edit/delete_elems.h"
 
-void PlanEditCmd(int16_t code) { RecordStandInCall("PlanEditCmd", code); }
+void PlanEditCmd(int16_t code) {
+  if (code == 8) {
+    DeleteSelection();
+    return;
+  }
+  RecordStandInCall("PlanEditCmd", code);
+}

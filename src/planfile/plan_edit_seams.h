@@ -1,5 +1,6 @@
-// The clipboard commands of a plan-type window that the event loop calls. Not built yet: each call
-// is recorded (base/standin_calls.h).
+// The clipboard commands of a plan-type window that the event loop calls: Clear deletes the
+// selection; Cut and Copy need the clipboard, which is not built yet: those calls are recorded
+// (base/standin_calls.h).
 #pragma once
 
 #include <cstdint>

@@ -88,10 +88,16 @@ std::string Unescape(const std::string& s) {
 // A step looks at the program only once it has handled every input the steps before gave: taken
 // every event they posted, been told of the mouse's last move, and asked for input again since (a
 // program that still has a click queued, or has not yet seen where the mouse went, has not yet done
-// what that input asks).
+// what that input asks). Nor does it run while an operation polls for the user's break (a click or
+// a key of a user comes after what the program showed, not in the middle of a command): it waits
+// until the operation is over, however many polls that takes.
 int32_t gDeferrals = 0;
 constexpr int32_t kMaxDeferrals = 20000;
 void RunStep(void* data) {
+  if (LoopState().longOperation != 0) {
+    tb::ScriptCallFirst(RunStep, data);
+    return;
+  }
   if (!tb::LastInputHandled() && gDeferrals < kMaxDeferrals) {
     ++gDeferrals;
     tb::ScriptCallFirst(RunStep, data);

@@ -1,7 +1,7 @@
 // Selection through the real program: walls drawn with the wall tool, then picked with the arrow
 // tool from the toolbox: a click selects a wall and shows its marks, a Shift-click adds another, a
 // click on empty ground drops the selection, and a rectangle dragged over empty ground selects what it
-// touches.
+// touches; Backspace deletes the selected wall in one undo step that Undo takes back.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -144,6 +144,59 @@ TEST_F(SelectProgram, ClickShiftClickEmptyClickAndRectangle) {
   EXPECT_EQ(r.Int("empty click count"), 0) << r.Describe();
   EXPECT_EQ(r.Int("rectangle count"), 1) << r.Describe();
   EXPECT_EQ(r.Get("rectangle"), "wall:1 ") << r.Describe();
+}
+
+// Delete: walls drawn, one clicked with the arrow, and Backspace pressed in the plan window.
+void DeleteStage2() {
+  Finding("walls after delete", e2e::CountLiveElems(kWallType));
+  NoteSel("after delete");
+  e2e::CommandKey('z');
+  Then([] {
+    Finding("walls after undo", e2e::CountLiveElems(kWallType));
+    e2e::CommandKey('z');
+    Then([] {
+      // The delete was one step: the next Undo takes back the drawing of the rectangle.
+      Finding("walls after second undo", e2e::CountLiveElems(kWallType));
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+void DeleteStage1() {
+  Finding("walls before delete", e2e::CountLiveElems(kWallType));
+  if (!ClickTool(kArrowTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!ClickPlan({2.5, 0})) return e2e::QuitByMenu();
+    Then([] {
+      NoteSel("before delete");
+      e2e::Pause(tb::GetDblTime() + 1);
+      e2e::PressKey(8);
+      Then(DeleteStage2);
+    });
+  });
+}
+
+// A rectangle of four walls, as for the selection test.
+void DrawWallsToDelete() {
+  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 3)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan({0, 0}) || !ClickPlan({5, 3})) return e2e::QuitByMenu();
+      Then(DeleteStage1);
+    });
+  });
+}
+
+TEST_F(SelectProgram, BackspaceDeletesTheSelectedWall) {
+  const e2e::RunResult r = Run(DrawWallsToDelete);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("walls before delete"), 4) << r.Describe();
+  ASSERT_EQ(r.Int("before delete count"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("walls after delete"), 3) << r.Describe();
+  EXPECT_EQ(r.Int("after delete count"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("walls after undo"), 4) << r.Describe();
+  EXPECT_EQ(r.Int("walls after second undo"), 0) << r.Describe();
 }
 
 }  // namespace
