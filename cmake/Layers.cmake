@@ -18,9 +18,9 @@ set(MX_LAYER_ROOTS ${CMAKE_BINARY_DIR}/layer_roots)
 # The folders of each layer, as entries of src/: "folder" is the whole folder, "folder/sub" only that
 # subfolder, and "folder/-sub" the folder without that subfolder (which belongs to a higher layer).
 set(MX_LAYER_platform platform)
-set(MX_LAYER_core base geom database attributes/-dialogs settings M/store)
+set(MX_LAYER_core base geom database attributes/-dialogs settings/-dialogs M/store)
 set(MX_LAYER_script script scripthost)
-set(MX_LAYER_editor shell/-app dialogs/-settings windows plandraw walls tools edit dimensions attributes/dialogs)
+set(MX_LAYER_editor shell/-app dialogs/-settings windows plandraw walls tools edit dimensions attributes/dialogs settings/dialogs)
 set(MX_LAYER_docs planfile library M/-store views3d listing render primitives output addons shared dialogs/settings)
 set(MX_LAYER_app shell/app)
 set(MX_LAYERS platform core script editor docs app)

@@ -97,6 +97,11 @@ if(TARGET test_prefs)
   add_dependencies(test_prefs mx_resources)
 endif()
 
+# The settings dialogs' tests open the program's own dialog resources.
+if(TARGET test_settings)
+  add_dependencies(test_settings mx_resources)
+endif()
+
 # The input tools' tests read the program's compiled resources (the marching-ants patterns).
 if(TARGET test_tools)
   add_dependencies(test_tools mx_resources)

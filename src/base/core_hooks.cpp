@@ -116,6 +116,9 @@ void NoHotspots(int16_t, int32_t, int32_t, int32_t* countOut, tb::Handle) {
 }
 void NoCorner(int32_t, int16_t, Coord*) {}
 
+void NoToolSettings(int16_t) {}
+int16_t FirstLayer(int16_t) { return 1; }
+
 constexpr CoreHooks kDefaults = {
     .pollUserBreak = NoBreak,
     .curMemberId = OnlyMember,
@@ -195,6 +198,8 @@ constexpr CoreHooks kDefaults = {
     .collectSymbolHotspots = NoHotspots,
     .wallPolyCorner = NoCorner,
     .wall2PolyCorner = NoCorner,
+    .toolSettings = NoToolSettings,
+    .toolDefaultLayer = FirstLayer,
 };
 CoreHooks gHooks = kDefaults;
 
@@ -296,6 +301,8 @@ void SetCoreHooks(const CoreHooks& hooks) {
   Take(gHooks.collectSymbolHotspots, hooks.collectSymbolHotspots, kDefaults.collectSymbolHotspots);
   Take(gHooks.wallPolyCorner, hooks.wallPolyCorner, kDefaults.wallPolyCorner);
   Take(gHooks.wall2PolyCorner, hooks.wall2PolyCorner, kDefaults.wall2PolyCorner);
+  Take(gHooks.toolSettings, hooks.toolSettings, kDefaults.toolSettings);
+  Take(gHooks.toolDefaultLayer, hooks.toolDefaultLayer, kDefaults.toolDefaultLayer);
 }
 
 void ResetCoreHooks() { gHooks = kDefaults; }

@@ -183,6 +183,11 @@ struct CoreHooks {
   // Point number corner of a wall's and of a Wall2's outline; out unchanged when there is none.
   void (*wallPolyCorner)(int32_t wallInd, int16_t corner, Coord* out);
   void (*wall2PolyCorner)(int32_t wall2Ind, int16_t corner, Coord* out);
+
+  // ---- Tool settings: the default-settings dialog of a tool, and the layer the tool's defaults
+  // place new elements on. The core alone opens no dialog and places on layer 1.
+  void (*toolSettings)(int16_t tool);
+  int16_t (*toolDefaultLayer)(int16_t tool);
 };
 
 // The table in use; entries never null.

@@ -15,7 +15,6 @@
 #include "database/record_layouts.h"
 #include "database/stories.h"
 #include "geom/wall_geometry.h"
-#include "settings/tool_settings.h"
 #include "database/plan_db.h"
 #include "database/window_services.h"
 
@@ -88,7 +87,7 @@ int16_t LibDefaultLayer(int16_t partKind) {
 
 // The layer a tool places on after its settings dialog ran.
 int16_t ToolLayerAnew(int16_t tool, int16_t layer) {
-  if (tool == 3 || tool == 4 || (tool >= 9 && tool <= 25) || tool == 410) return GetToolDefaultLayer(tool);
+  if (tool == 3 || tool == 4 || (tool >= 9 && tool <= 25) || tool == 410) return GetCoreHooks().toolDefaultLayer(tool);
   if (tool == 7) return LibDefaultLayer(3);
   if (tool == 8) return LibDefaultLayer(4);
   if (tool == 26 || tool == 406) return 1;
@@ -277,7 +276,7 @@ bool CheckToolLayer(int16_t layer, int16_t tool) {
     if (canFix) GetAttrName(kAttrLayer, layer, name);
     const int16_t item = GetCoreHooks().layerProblemDialog(name, dialog);
     if (item == 1) {
-      DoToolSettings(tool);
+      GetCoreHooks().toolSettings(tool);
       layer = ToolLayerAnew(tool, layer);
       continue;
     }

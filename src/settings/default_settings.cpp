@@ -90,6 +90,8 @@ ToolDefaultsRec FactoryDefaults() {
   d.arc.layer = 1;
   d.room = FactoryRoom();
   d.roomCategory = 1;
+  d.dimText = DimTextSettings{1, 0, 2.0, 1.5707963267948966};
+  d.pictLayer = 1;
   return d;
 }
 
@@ -143,6 +145,9 @@ void SetAutoLabel(AutoLabelKind kind, bool on) {
 
 int16_t* ToolRecordLayer(int16_t tool) {
   switch (tool) {
+    case 2: return &gDefaults.pictLayer;
+    case 3: return Wall2Switch() != 0 ? &gDefaults.wall2.layer : &gDefaults.wall.layer;
+    case 410: return &gDefaults.wall2.layer;
     case 4: return &gDefaults.colu.layer;
     case 7: return &gDefaults.obj[0].layer;
     case 8: return &gDefaults.obj[1].layer;

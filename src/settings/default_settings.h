@@ -1,10 +1,12 @@
-// The tools' default settings that the palettes read and change: the two wall records, the column,
-// dimension, text, fill, line, arc and spline choices, and the placement choice of the window and
-// door tools.
+// The tools' default settings: the records of the construction tools (walls of both types, columns,
+// slabs, both roof kinds, section markers), the choices the palettes read and change, and the values
+// shared by the dimension tools and the label tool.
 //
 // Every new element of a tool takes these values. They are program-wide: one set whatever window or
-// story is in front. The palettes change them (the Info box's choice controls) and hand the change
-// on to the selected elements (edit/info_box_edits.h).
+// story is in front. The settings dialogs (settings/dialogs/) and the palettes change them (the Info
+// box's choice controls hand the change on to the selected elements, edit/info_box_edits.h). The
+// records that a plan file stores whole as a settings section are laid out byte for byte as stored;
+// the bytes beyond the fields the dialogs show are carried unchanged.
 #pragma once
 
 #include <cstddef>
@@ -18,11 +20,11 @@ struct WallSettings {
   int16_t fillPen;
   int16_t layer;
   uint8_t refKind;      // where the reference line lies: 0, 1 one face or the other, 2 (3) the middle
-  uint8_t flags7;
+  uint8_t useCompPens;  // 1: a composite is drawn with its own skin pens, 0: with pen and fillPen
   double height;
   double bottom;        // above the story level
   double thick;
-  double offset;        // of the reference side
+  double offset;        // of the reference line from the chosen face, 0 .. thick
   int16_t fill;         // fill, or minus a composite index
   int16_t rsv42;
   int16_t material[3];
@@ -31,9 +33,11 @@ struct WallSettings {
   uint8_t rsv72[32];
 };
 static_assert(sizeof(WallSettings) == 104);
-static_assert(offsetof(WallSettings, refKind) == 6 && offsetof(WallSettings, height) == 8 &&
-              offsetof(WallSettings, thick) == 24 && offsetof(WallSettings, fill) == 40 &&
-              offsetof(WallSettings, material) == 44 && offsetof(WallSettings, idText) == 56);
+static_assert(offsetof(WallSettings, refKind) == 6 && offsetof(WallSettings, useCompPens) == 7 &&
+              offsetof(WallSettings, height) == 8 && offsetof(WallSettings, bottom) == 16 &&
+              offsetof(WallSettings, thick) == 24 && offsetof(WallSettings, offset) == 32 &&
+              offsetof(WallSettings, fill) == 40 && offsetof(WallSettings, material) == 44 &&
+              offsetof(WallSettings, idText) == 56);
 
 // The wall tool's default record for walls of the second type (112 bytes).
 struct Wall2Settings {
@@ -41,11 +45,11 @@ struct Wall2Settings {
   int16_t fillPen;
   int16_t layer;
   uint8_t refKind;
-  uint8_t flags7;
+  uint8_t useCompPens;
   double height;
   double bottom;
   double begThick;
-  double endThick;
+  double endThick;      // the second thickness
   double offset;
   int16_t fill;
   int16_t material[3];
@@ -54,16 +58,18 @@ struct Wall2Settings {
   uint8_t rsv80[32];
 };
 static_assert(sizeof(Wall2Settings) == 112);
-static_assert(offsetof(Wall2Settings, refKind) == 6 && offsetof(Wall2Settings, offset) == 40 &&
-              offsetof(Wall2Settings, fill) == 48 && offsetof(Wall2Settings, idText) == 64);
+static_assert(offsetof(Wall2Settings, refKind) == 6 && offsetof(Wall2Settings, begThick) == 24 &&
+              offsetof(Wall2Settings, endThick) == 32 && offsetof(Wall2Settings, offset) == 40 &&
+              offsetof(Wall2Settings, fill) == 48 && offsetof(Wall2Settings, material) == 50 &&
+              offsetof(Wall2Settings, idText) == 64);
 
 // The column tool's settings record (112 bytes, written whole as a settings section).
 struct ColuSettings {
   uint8_t pen;
   uint8_t rsv1;
   int16_t coreFillPen;
-  int16_t word4;          // kept in the column's word at 120
-  int16_t coreFill;
+  int16_t coluKind;       // 1 .. 3; kept in the column's word at 120
+  int16_t coreFill;       // fill, or minus a composite index
   double coreSizeY;       // across the column's direction
   double coreSizeX;       // along it
   double height;
@@ -71,7 +77,8 @@ struct ColuSettings {
   char idText[16];
   int16_t layer;
   int16_t material;
-  int16_t flags60;        // kept in the column's bytes at 126
+  uint8_t veneerKind;     // 0 or 1; with byte61 kept in the column's bytes at 126
+  uint8_t byte61;
   int16_t rsv62;
   double veneerThick;
   int16_t veneerFillPen;
@@ -79,8 +86,12 @@ struct ColuSettings {
   uint8_t rsv76[36];
 };
 static_assert(sizeof(ColuSettings) == 112);
-static_assert(offsetof(ColuSettings, coreSizeY) == 8 && offsetof(ColuSettings, idText) == 40 &&
-              offsetof(ColuSettings, layer) == 56 && offsetof(ColuSettings, veneerThick) == 64 &&
+static_assert(offsetof(ColuSettings, coluKind) == 4 && offsetof(ColuSettings, coreFill) == 6 &&
+              offsetof(ColuSettings, coreSizeY) == 8 && offsetof(ColuSettings, coreSizeX) == 16 &&
+              offsetof(ColuSettings, height) == 24 && offsetof(ColuSettings, bottom) == 32 &&
+              offsetof(ColuSettings, idText) == 40 && offsetof(ColuSettings, layer) == 56 &&
+              offsetof(ColuSettings, material) == 58 && offsetof(ColuSettings, veneerKind) == 60 &&
+              offsetof(ColuSettings, veneerThick) == 64 && offsetof(ColuSettings, veneerFillPen) == 72 &&
               offsetof(ColuSettings, veneerFill) == 74);
 
 // The name block of the object and lamp settings: the library part's name (it doubles as the ID
@@ -118,7 +129,7 @@ struct CeilSettings {
   int16_t layer;
   int16_t material[3];
   int16_t fillOrComp;     // fill, or minus a composite index
-  uint8_t bytes12[3];
+  uint8_t bytes12[3];     // shown on every story, on the story above, on the story below its own
   uint8_t rsv15;
   double thick;           // +16: read as the slab thickness elsewhere
   double topOffset;       // of the slab top above the story level
@@ -126,48 +137,132 @@ struct CeilSettings {
   uint8_t rsv48[32];
 };
 static_assert(sizeof(CeilSettings) == 80);
-static_assert(offsetof(CeilSettings, fillOrComp) == 10 && offsetof(CeilSettings, thick) == 16 &&
+static_assert(offsetof(CeilSettings, layer) == 2 && offsetof(CeilSettings, material) == 4 &&
+              offsetof(CeilSettings, fillOrComp) == 10 && offsetof(CeilSettings, bytes12) == 12 &&
+              offsetof(CeilSettings, thick) == 16 && offsetof(CeilSettings, topOffset) == 24 &&
               offsetof(CeilSettings, idText) == 32);
 
-// The roof tool's settings record (120 bytes).
+// The settings record of the roof tool with a pivot line (96 bytes).
 struct NewRoofSettings {
   uint8_t pen;
   uint8_t rsv1;
   int16_t layer;
-  int16_t word4;          // kept in the roof's word at 228
-  uint8_t bytes6[3];
+  int16_t word4;          // the roof mode 0, 1 or 3; kept in the roof's word at 228
+  uint8_t bytes6[3];      // the three show-on-stories flags, as the slab's
   uint8_t rsv9;
   int16_t rsv10[3];
-  double pivotHeight;
-  double thick;
+  double pivotHeight;     // above the story level
+  double thick;           // measured vertically
   double slope;           // degrees
   int16_t material[3];
   int16_t fillOrComp;
   char idText[16];
-  uint8_t rsv64[56];
+  uint8_t rsv64[32];
 };
-static_assert(sizeof(NewRoofSettings) == 120);
-static_assert(offsetof(NewRoofSettings, pivotHeight) == 16 && offsetof(NewRoofSettings, material) == 40 &&
-              offsetof(NewRoofSettings, idText) == 48);
+static_assert(sizeof(NewRoofSettings) == 96);
+static_assert(offsetof(NewRoofSettings, word4) == 4 && offsetof(NewRoofSettings, bytes6) == 6 &&
+              offsetof(NewRoofSettings, pivotHeight) == 16 && offsetof(NewRoofSettings, thick) == 24 &&
+              offsetof(NewRoofSettings, slope) == 32 && offsetof(NewRoofSettings, material) == 40 &&
+              offsetof(NewRoofSettings, fillOrComp) == 46 && offsetof(NewRoofSettings, idText) == 48);
 
-// The old roof tool's settings record (96 bytes).
+// The settings record of the roof tool with stacked levels (120 bytes).
 struct OldRoofSettings {
   uint8_t pen;
   uint8_t rsv1;
   int16_t layer;
   int16_t material[2];
-  int16_t levels;         // the roof's rings are levels + 1
-  uint8_t bytes10[3];
+  int16_t levels;         // levels above the base, 1 .. 4 (a stored value may be anything)
+  uint8_t bytes10[3];     // the three show-on-stories flags, as the slab's
   uint8_t rsv13[3];
-  double levelHeights[5];
-  double pivotElev;
-  double value64;
+  double levelHeights[5]; // element 0 belongs to the base
+  double pivotElev;       // the base elevation, above the story level
+  double value64;         // the depth (the height of the first level)
   char idText[16];
-  uint8_t rsv88[8];
+  uint8_t rsv88[32];
 };
-static_assert(sizeof(OldRoofSettings) == 96);
-static_assert(offsetof(OldRoofSettings, levels) == 8 && offsetof(OldRoofSettings, levelHeights) == 16 &&
-              offsetof(OldRoofSettings, pivotElev) == 56 && offsetof(OldRoofSettings, idText) == 72);
+static_assert(sizeof(OldRoofSettings) == 120);
+static_assert(offsetof(OldRoofSettings, material) == 4 && offsetof(OldRoofSettings, levels) == 8 &&
+              offsetof(OldRoofSettings, bytes10) == 10 && offsetof(OldRoofSettings, levelHeights) == 16 &&
+              offsetof(OldRoofSettings, pivotElev) == 56 && offsetof(OldRoofSettings, value64) == 64 &&
+              offsetof(OldRoofSettings, idText) == 72);
+constexpr int16_t kOldRoofMaxLevels = 4;
+
+// The section tool's settings record (128 bytes): the fields of a section marker that new markers
+// take; the comments name the CutPlane field each feeds.
+struct CutPlaneSettings {
+  uint8_t pen;            // the state byte
+  uint8_t rsv1;
+  int16_t lineType;       // lineType
+  int16_t layer;
+  int16_t pen3;           // the word at 68
+  int16_t pen4;           // the word at 70
+  int16_t pen2;           // pen
+  int16_t font;
+  int16_t rsv14;
+  double size1;           // the double at 280, paper millimetres
+  double size2;           // markerSize, paper millimetres
+  int16_t markerKind;     // the byte at 66, from 0
+  uint8_t flag1;          // the byte at 63
+  uint8_t flag2;          // the byte at 64
+  uint8_t sideFlag;       // the byte at 61
+  uint8_t rangeOn;        // the byte at 65: the vertical range is in force
+  uint8_t rsv38[2];
+  double rangeBottom;     // elev
+  double rangeTop;        // the double at 304
+  char name[32];          // at most 31 characters
+  char idText[8];         // at most 7 characters
+  uint8_t rsv96[32];
+};
+static_assert(sizeof(CutPlaneSettings) == 128);
+static_assert(offsetof(CutPlaneSettings, lineType) == 2 && offsetof(CutPlaneSettings, layer) == 4 &&
+              offsetof(CutPlaneSettings, pen3) == 6 && offsetof(CutPlaneSettings, pen4) == 8 &&
+              offsetof(CutPlaneSettings, pen2) == 10 && offsetof(CutPlaneSettings, font) == 12 &&
+              offsetof(CutPlaneSettings, size1) == 16 && offsetof(CutPlaneSettings, size2) == 24 &&
+              offsetof(CutPlaneSettings, markerKind) == 32 && offsetof(CutPlaneSettings, flag1) == 34 &&
+              offsetof(CutPlaneSettings, rangeOn) == 37 && offsetof(CutPlaneSettings, rangeBottom) == 40 &&
+              offsetof(CutPlaneSettings, rangeTop) == 48 && offsetof(CutPlaneSettings, name) == 56 &&
+              offsetof(CutPlaneSettings, idText) == 88);
+
+// The lengths of the plan-file settings sections that hold the tools' defaults. The construction
+// tools' records are stored whole; the drafting tools' values are parts of larger sections.
+constexpr int32_t kWallSetsSectLen = 104;      // 316
+constexpr int32_t kWall2SetsSectLen = 112;     // 518
+constexpr int32_t kColuSetsSectLen = 112;      // 452
+constexpr int32_t kCeilSetsSectLen = 80;       // 473
+constexpr int32_t kOldRoofSetsSectLen = 120;   // 474
+constexpr int32_t kNewRoofSetsSectLen = 96;    // 475
+constexpr int32_t kCutPlaneSetsSectLen = 128;  // 476
+constexpr int32_t kDimSetsSectLen = 320;       // 323, all dimension tools
+constexpr int32_t kTextSetsSectLen = 128;      // 324
+constexpr int32_t kLabelSetsSectLen = 360;     // 515
+constexpr int32_t kRoomSetsSectLen = 128;      // 463
+constexpr int32_t kFillSetsSectLen = 32;       // 451
+constexpr int32_t kLineSetsSectLen = 72;       // 284, lines, arcs and hotspots
+constexpr int32_t kSplineSetsSectLen = 56;     // 464
+constexpr int32_t kCameraSetsSectLen = 168;    // 456
+static_assert(sizeof(WallSettings) == kWallSetsSectLen && sizeof(Wall2Settings) == kWall2SetsSectLen &&
+              sizeof(ColuSettings) == kColuSetsSectLen && sizeof(CeilSettings) == kCeilSetsSectLen &&
+              sizeof(OldRoofSettings) == kOldRoofSetsSectLen && sizeof(NewRoofSettings) == kNewRoofSetsSectLen &&
+              sizeof(CutPlaneSettings) == kCutPlaneSetsSectLen);
+
+// The text values shared by every dimension tool and the label tool (they also serve the markers of
+// doors and windows and new area texts): pen, size in paper millimetres, slant in radians (pi/2
+// upright) and font (-1 and 0xFE00 the two fixed fonts).
+struct DimTextSettings {
+  int16_t textPen;
+  int16_t textFont;
+  double textSize;
+  double textSlant;
+};
+static_assert(sizeof(DimTextSettings) <= kDimSetsSectLen);
+
+// The program-wide choices of the settings dialogs: the same-material check boxes (bit 0 wall, 1
+// slab, 2 roof with a pivot line, 3 roof with stacked levels) and the unit roof slopes are shown in
+// (0 degrees, 1 percent, 2 rise per 12 feet, 3 rise per foot).
+struct DlgChoices {
+  uint16_t sameMatOptions;
+  uint8_t slopeUnit;
+};
 
 // The label tool's settings, from which the automatic labels are made too.
 struct LabelSettings {
@@ -247,6 +342,9 @@ struct ToolDefaultsRec {
   char lineIdText[16];          // the ID text of new lines, arcs and circles
   RoomSettings room;
   int16_t roomCategory;         // the room tool's room category (attribute index)
+  DimTextSettings dimText;
+  DlgChoices choices;
+  int16_t pictLayer;            // the layer of new pictures (tool 2)
 };
 
 ToolDefaultsRec& ToolDefaults();
@@ -269,6 +367,8 @@ const Arrow* GetToolArrowBlock(int16_t tool);  // null for other tools
 bool AutoLabelOn(AutoLabelKind kind);
 void SetAutoLabel(AutoLabelKind kind, bool on);
 
-// The layer field of the tool's settings record: 4 column, 7 object, 8 lamp, 9 slab, 10 old roof,
-// 11 roof, 18 label, 19 room, 22 arc; null for a tool without one here.
+// The layer field of the tool's settings record: 2 new pictures, 3 wall (of the type the wall tool
+// makes), 4 column, 7 object, 8 lamp, 9 slab, 10 old roof, 11 roof, 18 label, 19 room, 22 arc, 410
+// the wall of the second type; null for a tool without one here (the drafting tools keep their
+// layers with their tools).
 int16_t* ToolRecordLayer(int16_t tool);

@@ -56,6 +56,7 @@ constexpr EditorHooks kDefaults = {
     .helpMenu = NoCommand,
     .recentFileItem = NoCommand,
     .pictureGuideItem = NoCommand,
+    .toolSettings = NoCommand,
     .periodicSaveDue = No,
     .planEditCmd = NoCommand,
     .updListing = NoCommand,
@@ -122,6 +123,7 @@ void SetEditorHooks(const EditorHooks& hooks) {
   Take(gHooks.helpMenu, hooks.helpMenu, kDefaults.helpMenu);
   Take(gHooks.recentFileItem, hooks.recentFileItem, kDefaults.recentFileItem);
   Take(gHooks.pictureGuideItem, hooks.pictureGuideItem, kDefaults.pictureGuideItem);
+  Take(gHooks.toolSettings, hooks.toolSettings, kDefaults.toolSettings);
   Take(gHooks.periodicSaveDue, hooks.periodicSaveDue, kDefaults.periodicSaveDue);
   Take(gHooks.planEditCmd, hooks.planEditCmd, kDefaults.planEditCmd);
   Take(gHooks.updListing, hooks.updListing, kDefaults.updListing);

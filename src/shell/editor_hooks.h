@@ -41,6 +41,8 @@ struct EditorHooks {
   void (*helpMenu)(int16_t item);
   void (*recentFileItem)(int16_t item);
   void (*pictureGuideItem)(int16_t item);
+  // The default-settings dialog of a tool (the toolbox's double click and the left arrow key).
+  void (*toolSettings)(int16_t tool);
   // The event loop: the periodic save's timer (true when it saved in this pass); an edit command of
   // the plan (code 8: clear the selection); the first or second listing brought up to date.
   bool (*periodicSaveDue)();

@@ -46,10 +46,10 @@ SectionSettings FactorySettings() {
   s.pen = 1;
   s.lineType = 1;
   s.layer = 1;
-  s.markerPen = 1;
-  s.markerSize = 5.0;
+  s.pen2 = 1;
+  s.size2 = 5.0;
   std::strcpy(s.name, "Section");
-  std::strcpy(s.markerId, "S-1");
+  std::strcpy(s.idText, "S-1");
   return s;
 }
 
@@ -89,22 +89,22 @@ void CopyCutPlaneSettings(CutPlane* rec, const SectionSettings& set, bool copyTe
   rec->head.state = static_cast<int8_t>(set.pen);
   rec->lineType = set.lineType;
   rec->head.layer = set.layer;
-  rec->rsv68[0] = set.word68;
-  rec->rsv68[1] = set.word70;
-  rec->pen = set.markerPen;
+  rec->rsv68[0] = set.pen3;
+  rec->rsv68[1] = set.pen4;
+  rec->pen = set.pen2;
   rec->font = set.font;
-  rec->rsv280 = set.value280;
-  rec->markerSize = set.markerSize;
-  rec->bytes60[6] = set.byte66;
-  rec->bytes60[3] = set.byte63;
-  rec->bytes60[4] = set.byte64;
-  rec->bytes60[1] = set.byte61;
-  rec->bytes60[5] = set.byte65;
-  rec->elev = set.elev;
-  rec->rsv304 = set.value304;
+  rec->rsv280 = set.size1;
+  rec->markerSize = set.size2;
+  rec->bytes60[6] = static_cast<uint8_t>(set.markerKind);
+  rec->bytes60[3] = set.flag1;
+  rec->bytes60[4] = set.flag2;
+  rec->bytes60[1] = set.sideFlag;
+  rec->bytes60[5] = set.rangeOn;
+  rec->elev = set.rangeBottom;
+  rec->rsv304 = set.rangeTop;
   if (copyTexts) {
     CopyCStrClear(rec->text, set.name, static_cast<int32_t>(sizeof rec->text));
-    CopyCStrClear(rec->text2, set.markerId, static_cast<int32_t>(sizeof rec->text2));
+    CopyCStrClear(rec->text2, set.idText, static_cast<int32_t>(sizeof rec->text2));
   }
 }
 
@@ -236,8 +236,8 @@ void InputCutPlane(Coord click) {
     LogOneChangeStep(kCutPlaneChange, ind);
     DrawNewElem(kCutPlaneType, ind);
     // Settings read from a file may lack the terminator: the count never reads past the field.
-    gSets.markerId[sizeof gSets.markerId - 1] = '\0';
-    IncRoomNumber(gSets.markerId, static_cast<int32_t>(sizeof gSets.markerId));
+    gSets.idText[sizeof gSets.idText - 1] = '\0';
+    IncRoomNumber(gSets.idText, static_cast<int32_t>(sizeof gSets.idText));
   }
   UpdToolBox();
 }

@@ -10,40 +10,10 @@
 
 #include "database/record_layouts.h"
 #include "geom/geom_types.h"
+#include "settings/default_settings.h"
 
-// The section settings record (96 bytes); the comments name the CutPlane byte each field feeds.
-struct SectionSettings {
-  uint8_t pen;          // the state byte
-  uint8_t rsv1;
-  int16_t lineType;     // 52
-  int16_t layer;
-  int16_t word68;       // 68
-  int16_t word70;       // 70
-  int16_t markerPen;    // 48
-  int16_t font;         // 56
-  int16_t rsv14;
-  double value280;      // 280
-  double markerSize;    // 72
-  uint8_t byte66;       // 66
-  uint8_t rsv33;
-  uint8_t byte63;       // 63
-  uint8_t byte64;       // 64
-  uint8_t byte61;       // 61
-  uint8_t byte65;       // 65
-  uint8_t rsv38[2];
-  double elev;          // 296
-  double value304;      // 304
-  char name[32];        // 248
-  char markerId[8];     // 288
-};
-static_assert(sizeof(SectionSettings) == 96);
-static_assert(offsetof(SectionSettings, lineType) == 2 && offsetof(SectionSettings, layer) == 4 &&
-              offsetof(SectionSettings, markerPen) == 10 && offsetof(SectionSettings, font) == 12 &&
-              offsetof(SectionSettings, value280) == 16 && offsetof(SectionSettings, markerSize) == 24 &&
-              offsetof(SectionSettings, byte66) == 32 && offsetof(SectionSettings, byte63) == 34 &&
-              offsetof(SectionSettings, byte65) == 37 && offsetof(SectionSettings, elev) == 40 &&
-              offsetof(SectionSettings, value304) == 48 && offsetof(SectionSettings, name) == 56 &&
-              offsetof(SectionSettings, markerId) == 88);
+// The section tool's settings are the section settings record (settings/default_settings.h).
+using SectionSettings = CutPlaneSettings;
 SectionSettings& SectionToolSets();
 void ResetSectionToolSets();
 

@@ -51,7 +51,7 @@ int16_t ClampLevels(int32_t rings) { return static_cast<int16_t>(std::clamp<int3
 void ColuFromSettings(Colu* rec, const ColuSettings& set, bool withId) {
   rec->head.state = static_cast<int8_t>(set.pen);
   rec->coreFillPen = set.coreFillPen;
-  rec->rsv120 = set.word4;
+  rec->rsv120 = set.coluKind;
   rec->coreFill = set.coreFill;
   rec->coreSizeY = set.coreSizeY;
   rec->coreSizeX = set.coreSizeX;
@@ -60,7 +60,7 @@ void ColuFromSettings(Colu* rec, const ColuSettings& set, bool withId) {
   if (withId) CopyIdText(rec->idText, set.idText, sizeof set.idText);
   rec->head.layer = set.layer;
   rec->material = set.material;
-  std::memcpy(rec->bytes126, &set.flags60, sizeof rec->bytes126);
+  std::memcpy(rec->bytes126, &set.veneerKind, sizeof rec->bytes126);
   rec->veneerThick = set.veneerThick;
   rec->veneerFillPen = set.veneerFillPen;
   rec->veneerFill = set.veneerFill;

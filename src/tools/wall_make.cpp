@@ -63,7 +63,7 @@ void WallFromSettings(Wall* rec, const WallSettings& set, bool withRefKind) {
   rec->fillPen = set.fillPen;
   rec->head.layer = set.layer;
   if (withRefKind) rec->skinOrder = set.refKind;
-  rec->compPens = set.flags7;
+  rec->compPens = set.useCompPens;
   rec->height = set.height;
   rec->bottom = set.bottom;
   rec->thick = set.thick;
@@ -80,7 +80,7 @@ void Wall2FromSettings(Wall2* rec, const Wall2Settings& set, bool withRefKind) {
   rec->fillPen = set.fillPen;
   rec->head.layer = set.layer;
   if (withRefKind) rec->refKind = set.refKind;
-  rec->byte245 = set.flags7;
+  rec->byte245 = set.useCompPens;
   rec->height = set.height;
   rec->bottom = set.bottom;
   rec->begThick = set.begThick;

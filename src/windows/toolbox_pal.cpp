@@ -16,6 +16,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/color.h"
 #include "platform/win32/system_info.h"
+#include "shell/editor_hooks.h"
 #include "shell/main_loop.h"
 #include "shell/menu_state.h"
 #include "tools/input_feedback.h"
@@ -391,4 +392,4 @@ void SetToolboxTips() {
   }
 }
 
-void OpenToolSettings(int16_t tool) { RecordStandInCall("RunSettingsSwitch", tool); }
+void OpenToolSettings(int16_t tool) { GetEditorHooks().toolSettings(tool); }

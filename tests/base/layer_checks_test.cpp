@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "attributes/attr_store.h"
 #include "support/attr_store_reset.h"
@@ -19,7 +20,8 @@
 #include "dialogs/dialog_items.h"
 #include "settings/lib_defaults.h"
 #include "plandraw/plan_draw_services.h"
-#include "settings/tool_settings.h"
+#include "base/core_hooks.h"
+#include "settings/default_settings.h"
 #include "shared/member_names.h"
 #include "shared/share_services.h"
 #include "support/alert_rig.h"
@@ -34,6 +36,10 @@ namespace {
 
 int16_t gFront = 20;
 int16_t FrontKind() { return gFront; }
+
+// The tools whose settings dialog the layer dialog's first answer opened.
+std::vector<int16_t> gSettingsLog;
+void LogToolSettings(int16_t tool) { gSettingsLog.push_back(tool); }
 
 // Item 4 of the dialog up when the script reaches this step: the text naming the layer.
 std::string gItem4;
@@ -50,8 +56,13 @@ class LayerChecks : public UndoFixture {
     ResetAll();
     gFront = 20;
     SetFrontWinKindProc(FrontKind);
+    saved_ = GetCoreHooks();
+    CoreHooks hooks = saved_;
+    hooks.toolSettings = LogToolSettings;
+    SetCoreHooks(hooks);
   }
   void TearDown() override {
+    SetCoreHooks(saved_);
     ResetAll();
     SetFrontWinKindProc(nullptr);
     UndoFixture::TearDown();
@@ -61,7 +72,8 @@ class LayerChecks : public UndoFixture {
     ResetLayerStates();
     ClearShownAlerts();
     tb::ClearScript();
-    ResetToolSettings();
+    ResetToolDefaults();
+    gSettingsLog.clear();
     ResetLibDefaults();
     ResetWindowUpdates();
     ResetPlanDrawServices();
@@ -70,6 +82,7 @@ class LayerChecks : public UndoFixture {
     SetUserTools(nullptr, 0);
     PlanStoryInfo().curCamSet = 0;
   }
+  CoreHooks saved_{};
   static int16_t AddLayer(const char* name, int16_t flags) {
     int16_t ind = 0;
     EXPECT_EQ(AddAttrWith(kAttrLayer, name, flags, nullptr, 0, &ind), 0);
@@ -333,7 +346,7 @@ TEST_F(LayerChecks, SettingsAnswerChecksTheNewDefaultLayer) {
   const int16_t locked = AddLayer("Locked", kLayerLocked);
   const int16_t fine = AddLayer("Fine", 0);
   const int16_t hidden = AddLayer("Hidden", kLayerHidden);
-  SetToolDefaultLayer(3, fine);
+  ToolDefaults().wall.layer = fine;
   SetLibDefaultLayer(3, fine);
   SetLibDefaultLayer(4, hidden);
   SetLibDefaultLayer(6, fine);
@@ -361,7 +374,8 @@ TEST_F(LayerChecks, SettingsAnswerChecksTheNewDefaultLayer) {
     tb::AnswerModal(1235, {tb::ClickItem(1)});
     EXPECT_EQ(CheckToolLayer(locked, c.tool), c.result) << "tool " << c.tool;
     EXPECT_EQ(ShownAlerts().size(), c.dialogs) << "tool " << c.tool;
-    EXPECT_EQ(GetToolSettingsLog().back(), c.tool);
+    ASSERT_FALSE(gSettingsLog.empty());
+    EXPECT_EQ(gSettingsLog.back(), c.tool);
   }
   DisposeHdl(users);
 }

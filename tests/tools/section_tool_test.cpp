@@ -43,7 +43,7 @@ class SectionToolTest : public UndoFixture {
     InstallProbeDrawers();
     ResetPromptStack();
     SetUnIdCounter(700);
-    std::strcpy(SectionToolSets().markerId, "A-9");
+    std::strcpy(SectionToolSets().idText, "A-9");
   }
   void TearDown() override {
     tb::SetMemoryCeiling(0);
@@ -84,7 +84,7 @@ TEST_F(SectionToolTest, ThreePointsStoreTwoAndTheDepthSide) {
   EXPECT_EQ(c.bytes60[2], 1);
   EXPECT_GT(c.head.unId, 700);
   EXPECT_STREQ(c.text2, "A-9") << "the marker takes the ID before it is counted up";
-  EXPECT_STREQ(SectionToolSets().markerId, "A-10");
+  EXPECT_STREQ(SectionToolSets().idText, "A-10");
   EXPECT_EQ(CoordLock(), kLockNone);
   const auto changes = LoggedChanges();
   ASSERT_EQ(changes.size(), 1u);
@@ -142,7 +142,7 @@ TEST_F(SectionToolTest, CancelsAndAShortFirstSegmentStoreNothingAndKeepTheId) {
   for (const Case& c : cases) {
     Run({10, 10}, c.pts, c.cancel);
     EXPECT_EQ(Count(), 0) << c.name;
-    EXPECT_STREQ(SectionToolSets().markerId, "A-9") << c.name;
+    EXPECT_STREQ(SectionToolSets().idText, "A-9") << c.name;
     EXPECT_TRUE(LoggedChanges().empty()) << c.name;
     EXPECT_EQ(PromptStackTop(), top) << c.name;
   }
@@ -159,7 +159,7 @@ TEST_F(SectionToolTest, NoFreeRecordKeepsTheMarkerId) {
   Pending().clear();
   ClearMemFullFlag();
   EXPECT_EQ(Count() > 0 ? GetElemRec(kCutPlaneType, 1)->state : 0, 0);
-  EXPECT_STREQ(SectionToolSets().markerId, "A-9");
+  EXPECT_STREQ(SectionToolSets().idText, "A-9");
 }
 
 TEST(SectionNextPoint, StepsProjectAcrossAndRunsForward) {
@@ -185,21 +185,21 @@ TEST(CopyCutPlaneSettings, EachSettingGoesToItsFieldAndTextsOnlyWhenAsked) {
   s.pen = 7;
   s.lineType = 3;
   s.layer = 5;
-  s.word68 = 11;
-  s.word70 = 12;
-  s.markerPen = 13;
+  s.pen3 = 11;
+  s.pen4 = 12;
+  s.pen2 = 13;
   s.font = 14;
-  s.value280 = 1.5;
-  s.markerSize = 2.5;
-  s.byte66 = 21;
-  s.byte63 = 22;
-  s.byte64 = 23;
-  s.byte61 = 24;
-  s.byte65 = 25;
-  s.elev = 3.5;
-  s.value304 = 4.5;
+  s.size1 = 1.5;
+  s.size2 = 2.5;
+  s.markerKind = 21;
+  s.flag1 = 22;
+  s.flag2 = 23;
+  s.sideFlag = 24;
+  s.rangeOn = 25;
+  s.rangeBottom = 3.5;
+  s.rangeTop = 4.5;
   std::memset(s.name, 'N', sizeof s.name);  // no terminator: at most 31 characters are taken
-  std::strcpy(s.markerId, "B-1");
+  std::strcpy(s.idText, "B-1");
   for (bool texts : {false, true}) {
     CutPlane c;
     std::memset(&c, 0, sizeof c);

@@ -75,7 +75,7 @@ TEST_F(ToolRecordsTest, ColumnFillerPutsEachSettingWhereTheColumnKeepsIt) {
   ColuSettings s{};
   s.pen = 7;
   s.coreFillPen = 11;
-  s.word4 = 12;
+  s.coluKind = 12;
   s.coreFill = 13;
   s.coreSizeY = 0.25;
   s.coreSizeX = 0.5;
@@ -84,7 +84,8 @@ TEST_F(ToolRecordsTest, ColumnFillerPutsEachSettingWhereTheColumnKeepsIt) {
   std::strcpy(s.idText, "C-01");
   s.layer = 4;
   s.material = 14;
-  s.flags60 = 0x0102;
+  s.veneerKind = 0x02;
+  s.byte61 = 0x01;
   s.veneerThick = 0.05;
   s.veneerFillPen = 15;
   s.veneerFill = 16;

@@ -52,7 +52,7 @@ class WallMakeRig : public UndoFixture {
     w.fillPen = 6;
     w.layer = 1;
     w.refKind = 0;
-    w.flags7 = 1;
+    w.useCompPens = 1;
     w.height = 3.0;
     w.bottom = 0.5;
     w.thick = 0.3;

@@ -24,6 +24,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/win32/system_info.h"
 #include "platform/toolbox/resources.h"
+#include "shell/editor_hooks.h"
 #include "shell/main_loop.h"
 #include "support/screen_pixels.h"
 #include "support/window_rig.h"
@@ -44,6 +45,12 @@ namespace {
 
 bool Same(const tb::RGBColor& a, const tb::RGBColor& b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
 
+// The tools whose default-settings dialog the toolbox asked for (the dialogs themselves are tested
+// with the settings).
+std::vector<int16_t> gSettingsAsked;
+void NoteToolSettings(int16_t tool) { gSettingsAsked.push_back(tool); }
+int SettingsAsked() { return static_cast<int>(gSettingsAsked.size()); }
+
 class PaletteSet : public WindowsFixture {
  protected:
   void SetUp() override {
@@ -58,8 +65,14 @@ class PaletteSet : public WindowsFixture {
     ASSERT_TRUE(InitPalettes(ToolCount()));
     ClearStandInCalls();
     tb::ResetSysBeepCount();
+    savedHooks_ = GetEditorHooks();
+    EditorHooks hooks = savedHooks_;
+    hooks.toolSettings = NoteToolSettings;
+    SetEditorHooks(hooks);
+    gSettingsAsked.clear();
   }
   void TearDown() override {
+    SetEditorHooks(savedHooks_);
     ResetPaletteSet();
     ResetInfoBox();
     ResetLoopTools();
@@ -70,6 +83,8 @@ class PaletteSet : public WindowsFixture {
     tb::ResetDialogManager();
     tb::StopHeadless();
   }
+
+  EditorHooks savedHooks_{};
 
   // The centre of a tool's cell, global.
   static tb::Point ToolPoint(int16_t tool) {
@@ -263,7 +278,7 @@ TEST_F(PaletteSet, AClickOnAButtonMakesItsToolCurrent) {
   EXPECT_EQ(ToolCode(), 21);
   EXPECT_EQ(LastInfoBoxKind(), 21) << "the Info box is laid out for the line tool";
   EXPECT_EQ(LastWorkingTool(), 21);
-  EXPECT_EQ(CountStandInCalls("RunSettingsSwitch"), 0);
+  EXPECT_EQ(SettingsAsked(), 0);
   EXPECT_EQ(CountStandInCalls("UpdSelCritPalette"), 1);
 
   // An unavailable tool and a place outside the cells change nothing.
@@ -279,11 +294,12 @@ TEST_F(PaletteSet, AClickOnAButtonMakesItsToolCurrent) {
   // A double-click opens the tool's settings; on the current tool it does not reselect it.
   EXPECT_TRUE(ClickTool(21, true));
   EXPECT_EQ(ToolCode(), 21);
-  EXPECT_EQ(CountStandInCalls("RunSettingsSwitch"), 1);
+  ASSERT_EQ(SettingsAsked(), 1);
+  EXPECT_EQ(gSettingsAsked.back(), 21);
   // The arrow tool has no settings.
   EXPECT_TRUE(ClickTool(kArrowTool, true));
   EXPECT_EQ(ToolCode(), kArrowTool);
-  EXPECT_EQ(CountStandInCalls("RunSettingsSwitch"), 1);
+  EXPECT_EQ(SettingsAsked(), 1);
 
   // Other windows' events are not the toolbox's.
   EXPECT_FALSE(HandleToolboxEvent(plan_, outside));
@@ -488,11 +504,13 @@ TEST_F(PaletteSet, ArrowKeysStepThroughTheAvailableTools) {
   ResetLoopTools();
   SetToolCode(4);
   ClearStandInCalls();
+  gSettingsAsked.clear();
   SelectToolByArrow(28);
-  EXPECT_EQ(CountStandInCalls("RunSettingsSwitch"), 1);
+  ASSERT_EQ(SettingsAsked(), 1);
+  EXPECT_EQ(gSettingsAsked.back(), 4);
   SetToolAvailable(4, false);
   SelectToolByArrow(28);
-  EXPECT_EQ(CountStandInCalls("RunSettingsSwitch"), 1);
+  EXPECT_EQ(SettingsAsked(), 1);
   // Leaving the marquee empties it; the Info box follows the tool.
   ResetLoopTools();
   SetToolCode(kMarqueeTool);

@@ -33,6 +33,7 @@
 #include "planfile/plan_save.h"
 #include "planfile/plan_services.h"
 #include "planfile/settings_sects.h"
+#include "settings/dialogs/tool_settings_dlg.h"
 #include "primitives/qzl_sinks.h"
 #include "primitives/qzl_text_sinks.h"
 #include "render/render_startup.h"
@@ -89,6 +90,7 @@ void InstallEditorHooks() {
   hooks.helpMenu = DoHelpMenu;
   hooks.recentFileItem = DoRecentFileItem;
   hooks.pictureGuideItem = DoPictureGuideItem;
+  hooks.toolSettings = DoToolSettings;
   hooks.periodicSaveDue = PeriodicSaveDue;
   hooks.planEditCmd = PlanEditCmd;
   hooks.updListing = [](int16_t listing) {

@@ -51,6 +51,7 @@
 #include "plandraw/text_draw.h"
 #include "planfile/plan_fonts.h"
 #include "settings/plan_settings.h"
+#include "settings/dialogs/tool_settings_dlg.h"
 #include "shared/member_names.h"
 #include "shared/share_services.h"
 #include "shell/edit_right_notes.h"
@@ -209,6 +210,8 @@ void InstallCoreHooks() {
   };
   hooks.wallPolyCorner = GetWallPolyCorner;
   hooks.wall2PolyCorner = GetWall2PolyCorner;
+  hooks.toolSettings = DoToolSettings;
+  hooks.toolDefaultLayer = GetToolDefaultLayer;
   SetCoreHooks(hooks);
 }
 

@@ -1,0 +1,91 @@
+#include "settings/dialogs/tool_settings_dlg.h"
+
+#include "base/cursors.h"
+#include "base/standin_calls.h"
+#include "base/story_lookups.h"
+#include "base/tools_typesets.h"
+#include "plandraw/window_redraw.h"
+#include "settings/default_settings.h"
+#include "settings/dialogs/wall_colu_dlgs.h"
+#include "tools/ang_rad_dim_tool.h"
+#include "tools/fill_tool.h"
+#include "tools/hotspot_tool.h"
+#include "tools/label_tool.h"
+#include "tools/lev_el_dim_tool.h"
+#include "tools/lin_dim_tool.h"
+#include "tools/line_services.h"
+#include "tools/section_tool.h"
+#include "tools/spline_tool.h"
+#include "tools/text_tool.h"
+
+namespace {
+
+constexpr int16_t kFirstLibTool = 27;
+
+// After the wall or column dialog: a change that shows redraws the plan.
+void RedrawAfter(bool ok, bool redraw) {
+  if (ok && redraw) UpdPlanWindow();
+}
+
+void WallToolSettings() {
+  ToolDefaultsRec& d = ToolDefaults();
+  bool redraw = false;
+  if (Wall2Switch() == 1) {
+    WallSettings work = d.wall;
+    Wall2SetsToWallSets(&work, d.wall2);
+    const bool ok = WallSettingsDlg(&work, nullptr, 0, 0, &redraw, nullptr);
+    // Only OK writes the record back: Cancel leaves every byte of it as it was.
+    if (ok) WallSetsToWall2Sets(&d.wall2, work);
+    RedrawAfter(ok, redraw);
+    return;
+  }
+  RedrawAfter(WallSettingsDlg(&d.wall, nullptr, 0, 0, &redraw, nullptr), redraw);
+}
+
+}  // namespace
+
+void DoLibToolSettings(int16_t tool) { RecordStandInCall("DoLibToolSettings", tool); }
+
+void DoToolSettings(int16_t tool) {
+  if (tool == 5 || tool == 6 || tool == 7 || tool == 8 || (tool >= kFirstLibTool && tool <= UserToolCount())) {
+    DoLibToolSettings(tool);
+    return;
+  }
+  if (tool == 406) {
+    Beep(1);
+    return;
+  }
+  if (tool < 3 || tool > 26) return;
+  ToolDefaultsRec& d = ToolDefaults();
+  bool redraw = false;
+  switch (tool) {
+    case 3: WallToolSettings(); break;
+    case 4: RedrawAfter(ColuSettingsDlg(&d.colu, nullptr, 0, 0, &redraw, nullptr), redraw); break;
+    case 17: RecordStandInCall("WordSettingsDlg", tool); break;
+    case 19: RecordStandInCall("RoomSettingsDlg", tool); break;
+    case 26: RecordStandInCall("ShowNavPalette", tool); break;
+    default: RecordStandInCall("ToolSettingsDlg", tool); break;
+  }
+}
+
+int16_t* ToolLayerField(int16_t tool) {
+  switch (tool) {
+    case 12: return &LinDimDefaults().layer;
+    case 13: return &RadDimDefaults().layer;
+    case 14: return &LevDimDefaults().layer;
+    case 15: return &ElDimDefaults().layer;
+    case 16: return &AngDimDefaults().layer;
+    case 17: return &WordToolSets().layer;
+    case 20: return &FillDefaults().layer;
+    case 21: return &LineToolSets().layer;
+    case 23: return &SplineToolSets().layer;
+    case 24: return &HotToolSets().layer;
+    case 25: return &SectionToolSets().layer;
+    default: return ToolRecordLayer(tool);
+  }
+}
+
+int16_t GetToolDefaultLayer(int16_t tool) {
+  const int16_t* layer = ToolLayerField(tool);
+  return layer != nullptr ? *layer : 1;
+}
