@@ -14,7 +14,7 @@
 #include "database/record_store.h"
 #include "database/selection.h"
 #include "database/undo_log.h"
-#include "edit/edit_services.h"
+#include "database/elem_index_maps.h"
 #include "edit/edit_xform.h"
 #include "edit/xform_selection.h"
 

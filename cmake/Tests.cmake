@@ -1,18 +1,29 @@
-# One GoogleTest binary per top-level folder of tests/ (tests/support holds shared fixtures; each
-# binary also gets tests/support/program_hooks.cc, the core hooks as the program installs them).
+# One GoogleTest binary per top-level folder of tests/ (tests/support holds shared fixtures).
+#
+# The core's own folders (base, geom, database, attributes) test the core alone: their binaries link
+# only the core and platform layers, compile against the core's include root, and run with the
+# core's own hook defaults, so that a test of the core that needs a higher layer fails to build.
+# Tests of core modules that run with the program's layers and hooks around them (the undo replay,
+# alerts on the screen, windows) live in tests/core_wired/. Every other binary also gets
+# tests/support/program_hooks.cc, the hooks as the program installs them.
 find_package(GTest REQUIRED)
 
+set(MX_CORE_TEST_DIRS base geom database attributes)
+
+# The fixtures that need nothing above the core.
+set(MX_CORE_TEST_SUPPORT attr_store_reset.cpp core_database_fixture.cpp fresh_home.cpp screen_pixels.cpp
+    test_output.cpp)
+list(TRANSFORM MX_CORE_TEST_SUPPORT PREPEND ${CMAKE_SOURCE_DIR}/tests/support/)
+add_library(mxtestsupport_core STATIC ${MX_CORE_TEST_SUPPORT})
+target_include_directories(mxtestsupport_core PUBLIC ${CMAKE_SOURCE_DIR}/tests ${MX_LAYER_ROOTS}/core)
+target_link_libraries(mxtestsupport_core PUBLIC mx_core GTest::gtest GTest::gmock)
+target_compile_options(mxtestsupport_core PRIVATE ${MX_TEST_OPTIONS})
+
 file(GLOB_RECURSE MX_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
-if(MX_TEST_SUPPORT)
-  add_library(mxtestsupport STATIC ${MX_TEST_SUPPORT})
-else()
-  add_library(mxtestsupport INTERFACE)
-endif()
-target_include_directories(mxtestsupport INTERFACE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(mxtestsupport INTERFACE mxcore GTest::gtest GTest::gmock)
-if(MX_TEST_SUPPORT)
-  target_link_libraries(mxtestsupport PUBLIC mxcore GTest::gtest GTest::gmock)
-endif()
+list(REMOVE_ITEM MX_TEST_SUPPORT ${MX_CORE_TEST_SUPPORT})
+add_library(mxtestsupport STATIC ${MX_TEST_SUPPORT})
+target_include_directories(mxtestsupport PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(mxtestsupport PUBLIC mxtestsupport_core mxcore GTest::gtest GTest::gmock)
 
 target_compile_options(mxtestsupport PRIVATE ${MX_TEST_OPTIONS})
 
@@ -37,8 +48,13 @@ foreach(dir ${MX_TEST_DIRS})
   if(NOT srcs)
     continue()
   endif()
-  add_executable(test_${name} ${srcs} ${CMAKE_SOURCE_DIR}/tests/support/program_hooks.cc)
-  target_link_libraries(test_${name} PRIVATE mxtestsupport GTest::gtest_main)
+  if(name IN_LIST MX_CORE_TEST_DIRS)
+    add_executable(test_${name} ${srcs})
+    target_link_libraries(test_${name} PRIVATE mxtestsupport_core GTest::gtest_main)
+  else()
+    add_executable(test_${name} ${srcs} ${CMAKE_SOURCE_DIR}/tests/support/program_hooks.cc)
+    target_link_libraries(test_${name} PRIVATE mxtestsupport GTest::gtest_main)
+  endif()
   target_compile_options(test_${name} PRIVATE ${MX_TEST_OPTIONS})
   target_precompile_headers(test_${name} REUSE_FROM mx_test_pch)
   # Test files compile eight to a batch: the test framework's templates are instantiated once per
@@ -57,7 +73,7 @@ foreach(dir ${MX_TEST_DIRS})
   # The stored data and the windows: the Memory Manager fills every byte it leaves undefined with a
   # pattern that changes from run to run (its seed written to the test's output), so that a byte
   # stored or compared before anything wrote it makes the tests fail instead of passing by chance.
-  if(name STREQUAL "database" OR name STREQUAL "edit" OR name STREQUAL "planfile" OR name STREQUAL "windows")
+  if(name STREQUAL "database" OR name STREQUAL "core_wired" OR name STREQUAL "edit" OR name STREQUAL "planfile" OR name STREQUAL "windows")
     list(APPEND env "MX_FILL_NEW_BYTES=random")
   endif()
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 900)

@@ -20,7 +20,7 @@
 #include "database/undo_log.h"
 #include "dialogs/alerts.h"
 #include "dimensions/assoc_dims.h"
-#include "edit/edit_services.h"
+#include "database/elem_index_maps.h"
 #include "geom/elem_ref_points.h"
 #include "M/store/model_refs.h"
 #include "database/plan_read_state.h"

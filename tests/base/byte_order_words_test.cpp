@@ -10,23 +10,23 @@
 #include "database/record_heap.h"
 #include "database/record_layouts.h"
 #include "platform/toolbox/resources.h"
-#include "support/database_fixture.h"
+#include "support/core_database_fixture.h"
 
 namespace byte_order_words_test {
 
 namespace {
 
-class WordTextsTest : public DatabaseFixture {
+class WordTextsTest : public CoreDatabaseFixture {
  protected:
   void SetUp() override {
-    DatabaseFixture::SetUp();
+    CoreDatabaseFixture::SetUp();
     ASSERT_EQ(tb::noErr, tb::OpenProgramResFiles());
     InitFontScripts();
     InitMemoHeap();
   }
   void TearDown() override {
     DisposeFontScripts();
-    DatabaseFixture::TearDown();
+    CoreDatabaseFixture::TearDown();
   }
 
   // A Word of the given state and font whose TEXT block holds text; returns the heap index.

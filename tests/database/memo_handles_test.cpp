@@ -11,16 +11,16 @@
 #include "database/heap_blocks.h"
 #include "database/record_heap.h"
 #include "platform/toolbox/memory.h"
-#include "support/database_fixture.h"
+#include "support/core_database_fixture.h"
 
 namespace memo_handles_test {
 
 namespace {
 
-class MemoHandlesTest : public DatabaseFixture {
+class MemoHandlesTest : public CoreDatabaseFixture {
  protected:
   void SetUp() override {
-    DatabaseFixture::SetUp();
+    CoreDatabaseFixture::SetUp();
     InitMemoHeap();
   }
 

@@ -9,16 +9,16 @@
 #include "database/heap_blocks.h"
 #include "database/record_heap.h"
 #include "geom/splines.h"
-#include "support/database_fixture.h"
+#include "support/core_database_fixture.h"
 
 namespace spline_memo_test {
 
 namespace {
 
-class SplineMemoTest : public DatabaseFixture {
+class SplineMemoTest : public CoreDatabaseFixture {
  protected:
   void SetUp() override {
-    DatabaseFixture::SetUp();
+    CoreDatabaseFixture::SetUp();
     InitMemoHeap();
   }
 

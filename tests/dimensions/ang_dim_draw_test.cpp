@@ -10,7 +10,7 @@
 #include "dimensions/ang_dims.h"
 #include "dimensions/assoc_dims.h"
 #include "dimensions/dim_texts.h"
-#include "edit/edit_services.h"
+#include "database/elem_index_maps.h"
 #include "edit/edit_xform.h"
 #include "geom/elem_extents.h"
 #include "geom/elem_ref_points.h"

@@ -21,7 +21,7 @@
 #include "dimensions/dim_layout.h"
 #include "dimensions/dim_refs.h"
 #include "dimensions/dim_texts.h"
-#include "edit/edit_services.h"
+#include "database/elem_index_maps.h"
 #include "edit/edit_xform.h"
 #include "database/shell_services.h"
 #include "support/database_fixture.h"

@@ -5,7 +5,7 @@
 #include "dim_chain_fixture.h"
 #include "dimensions/level_dims.h"
 #include "database/selection.h"
-#include "edit/edit_services.h"
+#include "database/elem_index_maps.h"
 
 namespace level_story_test {
 

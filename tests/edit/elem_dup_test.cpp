@@ -10,7 +10,7 @@
 #include "database/elem_links.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
-#include "edit/edit_services.h"
+#include "database/elem_index_maps.h"
 #include "edit/elem_dup.h"
 #include "support/undo_fixture.h"
 

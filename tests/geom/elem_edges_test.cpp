@@ -16,7 +16,7 @@
 #include "geom/geom_tolerances.h"
 #include "geom/points_boxes.h"
 #include "geom/elem_geometry_test_support.h"
-#include "support/database_fixture.h"
+#include "support/core_database_fixture.h"
 #include "base/screen_mapping.h"
 
 namespace elem_edges_test {
@@ -38,16 +38,16 @@ ElemEdge FreshEdge() {
   return e;
 }
 
-class ElemEdgesTest : public DatabaseFixture {
+class ElemEdgesTest : public CoreDatabaseFixture {
  protected:
   void SetUp() override {
-    DatabaseFixture::SetUp();
+    CoreDatabaseFixture::SetUp();
     InitMemoHeap();
     ResetScreenMapping();
   }
   void TearDown() override {
     ResetScreenMapping();
-    DatabaseFixture::TearDown();
+    CoreDatabaseFixture::TearDown();
   }
 
   // A Hatch whose polygon has the points (entry 0 unused), contour ends and arcs given.

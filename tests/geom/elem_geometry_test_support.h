@@ -1,5 +1,5 @@
 // Shared pieces of the element geometry tests: point comparisons and small record builders over the
-// fresh plan database of DatabaseFixture.
+// fresh plan database of CoreDatabaseFixture.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include "database/record_heap.h"
 #include "database/record_layouts.h"
 #include "geom/wall_geometry.h"
-#include "support/database_fixture.h"
+#include "support/core_database_fixture.h"
 
 #define EXPECT_COORD(a, b)                 \
   do {                                     \
@@ -29,7 +29,7 @@ T* Rec(ElemTypeCode type, int32_t ind) {
 
 // A live node at p.
 inline int32_t AddNodeAt(Coord p) {
-  struct Access : DatabaseFixture {
+  struct Access : CoreDatabaseFixture {
     static int32_t Add() { return AddRecord(kNodeType, 1); }
   };
   int32_t n = Access::Add();
@@ -39,7 +39,7 @@ inline int32_t AddNodeAt(Coord p) {
 
 // A live wall from b to e with its direction kept.
 inline int32_t AddWallAt(Coord b, Coord e, double offset, double thick, double arc, int16_t story = 0) {
-  struct Access : DatabaseFixture {
+  struct Access : CoreDatabaseFixture {
     static int32_t Add(int16_t s) { return AddRecord(kWallType, 1, 0, s); }
   };
   int32_t w = Access::Add(story);

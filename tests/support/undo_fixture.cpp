@@ -13,7 +13,7 @@
 #include "database/selection.h"
 #include "database/undo_log.h"
 #include "dimensions/assoc_dims.h"
-#include "edit/edit_services.h"
+#include "database/elem_index_maps.h"
 #include "geom/elem_ref_points.h"
 #include "platform/toolbox/misc.h"
 #include "plandraw/selection_marks.h"

@@ -18,7 +18,7 @@
 #include "edit/undo_redo.h"
 
 #include "dimensions/assoc_dims.h"
-#include "edit/edit_services.h"
+#include "database/elem_index_maps.h"
 #include "geom/spline_division.h"
 #include "geom/spline_intersections.h"
 #include "geom/lib_part_geometry.h"

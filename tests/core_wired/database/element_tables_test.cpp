@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/string_lists.h"
-#include "edit/edit_services.h"
+#include "database/elem_index_maps.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"
 #include "base/reserve_block.h"

@@ -18,7 +18,7 @@
 #include "database/selection.h"
 #include "database/stories.h"
 #include "dimensions/assoc_dims.h"
-#include "edit/edit_services.h"
+#include "database/elem_index_maps.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
 #include "plandraw/selection_marks.h"

@@ -15,7 +15,7 @@
 #include "database/element_tables.h"
 #include "database/groups.h"
 #include "database/stories.h"
-#include "edit/edit_services.h"
+#include "database/elem_index_maps.h"
 #include "geom/elem_record_fields.h"
 #include "geom/elem_ref_points.h"
 #include "geom/wall_geometry.h"

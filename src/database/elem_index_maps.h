@@ -1,5 +1,5 @@
-// The element-editing services the database calls: the per-type old-to-new index maps that the copy
-// and transform commands fill while records are renumbered.
+// The per-type old-to-new index maps of the element tables, which the copy and transform commands
+// fill while records are renumbered.
 #pragma once
 
 // Gives every element type a map of count + 1 int32 slots (index 0 included), zeroed, reachable with

@@ -1,4 +1,4 @@
-#include "edit/edit_services.h"
+#include "database/elem_index_maps.h"
 
 #include "base/handle_utils.h"
 #include "database/element_tables.h"

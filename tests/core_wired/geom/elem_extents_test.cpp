@@ -22,7 +22,7 @@
 #include "geom/wall_geometry.h"
 #include "geom/lib_part_geometry.h"
 #include "geom/elem_geometry_test_support.h"
-#include "support/database_fixture.h"
+#include "support/core_database_fixture.h"
 #include "geom/elem_edges.h"
 
 namespace elem_extents_test {
@@ -46,10 +46,10 @@ void ExpectBox3D(const Box3D& b, double xMin, double yMin, double xMax, double y
   EXPECT_NEAR(b.zMax, zMax, kTol);
 }
 
-class ElemExtentsTest : public DatabaseFixture {
+class ElemExtentsTest : public CoreDatabaseFixture {
  protected:
   void SetUp() override {
-    DatabaseFixture::SetUp();
+    CoreDatabaseFixture::SetUp();
     InitMemoHeap();
     ClearLibPartGeoms();
     // Stories 0 and 1 at levels 10 and 13.
@@ -72,7 +72,7 @@ class ElemExtentsTest : public DatabaseFixture {
     CurStoryInfo() = savedInfo_;
     ClearLibPartGeoms();
     ResetAttrStore();
-    DatabaseFixture::TearDown();
+    CoreDatabaseFixture::TearDown();
   }
 
   static PolySubRec MakePoly(const std::vector<Coord>& pts, const std::vector<PolyArc>& arcs) {

@@ -20,7 +20,7 @@
 #include "geom/lib_part_geometry.h"
 #include "platform/toolbox/misc.h"
 #include "geom/elem_geometry_test_support.h"
-#include "support/database_fixture.h"
+#include "support/core_database_fixture.h"
 #include "database/window_services.h"
 
 namespace wall_geometry_test {
@@ -155,10 +155,10 @@ TEST(BandGeometry, OffsetArcPointMovesRadiallyOrTurns) {
 // ---------------------------------------------------------------------------------------------
 // Records
 
-class WallGeometryTest : public DatabaseFixture {
+class WallGeometryTest : public CoreDatabaseFixture {
  protected:
   void SetUp() override {
-    DatabaseFixture::SetUp();
+    CoreDatabaseFixture::SetUp();
     InitMemoHeap();
     ClearLibPartGeoms();
     savedScale_ = CurDrawScale();
@@ -167,7 +167,7 @@ class WallGeometryTest : public DatabaseFixture {
   void TearDown() override {
     ClearLibPartGeoms();
     CurDrawScale() = savedScale_;
-    DatabaseFixture::TearDown();
+    CoreDatabaseFixture::TearDown();
   }
 
   // An opening of the table type in wall w (owner link minus the wall index).
