@@ -10,6 +10,14 @@
 #include "geom/intersections.h"
 #include "geom/points_boxes.h"
 
+double SubArcAng(const Coord* centre, const Coord* p1, const Coord* p2, double arcAng) {
+  double d = CalcAng(centre, p2) - CalcAng(centre, p1);
+  if (d * arcAng < 0.0) d += arcAng > 0.0 ? kTwoPi : -kTwoPi;
+  if (d > kTwoPi) d -= kTwoPi;
+  if (d < -kTwoPi) d += kTwoPi;
+  return d;
+}
+
 namespace {
 
 constexpr double kKeptSlack = 0.00001;
@@ -27,14 +35,6 @@ constexpr int32_t kBadChains = 157;
 constexpr int32_t kBadAssembly = 158;
 void ReportCutError(int16_t item, int32_t number) { ReportError(item, number); }
 
-// The signed sweep from p1 to p2 about the centre in the direction of arcAng, within [-2pi, 2pi].
-double SubArcAng(const Coord* centre, const Coord* p1, const Coord* p2, double arcAng) {
-  double d = CalcAng(centre, p2) - CalcAng(centre, p1);
-  if (d * arcAng < 0.0) d += arcAng > 0.0 ? kTwoPi : -kTwoPi;
-  if (d > kTwoPi) d -= kTwoPi;
-  if (d < -kTwoPi) d += kTwoPi;
-  return d;
-}
 
 // Whether a ray from the centre in direction ang meets the arc that leaves at begAng and sweeps
 // arcAng.

@@ -21,6 +21,10 @@
 constexpr int32_t kCutMaxContours = 32766;
 constexpr int32_t kCutMaxPoints = 16382;
 
+// The signed sweep from p1 to p2 about the centre in the turning sense of arcAng, within
+// [-2 pi, 2 pi]: the sweep of the part of an arc edge between two of its points.
+double SubArcAng(const Coord* centre, const Coord* p1, const Coord* p2, double arcAng);
+
 // Results of SplitPolyByLine.
 constexpr int16_t kCutSomethingLeft = 0;
 constexpr int16_t kCutNothingLeft = 1;
