@@ -16,7 +16,6 @@ namespace {
 constexpr int32_t kSectEntrySize = 20;
 
 EditServiceCalls gCalls;
-LastChangedItemRec gLastChanged{};
 
 int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 
@@ -30,8 +29,6 @@ struct SectEntry {
 static_assert(sizeof(SectEntry) == kSectEntrySize);
 
 }  // namespace
-
-LastChangedItemRec& LastChangedItem() { return gLastChanged; }
 
 bool CollectSectPlanElems(int32_t virtSyCount, int32_t* n, tb::Handle* list) {
   if (n == nullptr || list == nullptr) return false;
@@ -84,5 +81,5 @@ const EditServiceCalls& GetEditServiceCalls() { return gCalls; }
 
 void ResetEditServices() {
   gCalls = EditServiceCalls{};
-  gLastChanged = LastChangedItemRec{};
+  LastChangedItem() = LastChangedItemRec{};
 }

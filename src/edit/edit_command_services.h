@@ -13,15 +13,11 @@
 #include "database/sel_item.h"
 #include "geom/elem_edges.h"
 #include "platform/toolbox/types.h"
+#include "tools/poly_edit_state.h"
 
 
 
-// The editing's record of the last changed item and its vertex shift word.
-struct LastChangedItemRec {
-  SelItem item;
-  int16_t vertexShift;
-};
-LastChangedItemRec& LastChangedItem();
+// The record of the last changed item lives with the tools that write it.
 
 // The plan elements that the selected virtual symbols of the section database in use stand for:
 // 20-byte entries (type code, VirtSy index, plan index, group id, 0). Entries whose plan element is

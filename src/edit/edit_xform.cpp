@@ -13,7 +13,6 @@ namespace {
 EditXform gXform;
 bool gCopyConv = false;
 std::vector<SplitEntry> gSplits;
-PolyEditRec gPolyEdit;
 XformOpState gXformOp;
 
 constexpr double kPi = 3.14159265358979323846;
@@ -174,8 +173,6 @@ bool& CopyConvFlag() { return gCopyConv; }
 
 std::vector<SplitEntry>& CurSplitList() { return gSplits; }
 
-PolyEditRec& CurPolyEdit() { return gPolyEdit; }
-void ClearPolyEdit() { gPolyEdit = PolyEditRec{}; }
 
 void TextBeforeDigit(char* text) {
   if (text == nullptr) return;

@@ -9,6 +9,7 @@
 
 #include "database/record_layouts.h"
 #include "geom/geom_types.h"
+#include "tools/poly_edit_state.h"
 
 // The edit transformation of the running command, one for the whole run, zero at start-up and set
 // back to kind 0 when a command ends. kind: 0 none, 1 move by vector, 2 rotation about centre by
@@ -99,23 +100,7 @@ struct SplitEntry {
 static_assert(sizeof(SplitEntry) == 12);
 std::vector<SplitEntry>& CurSplitList();
 
-// The record of the polygon edit that just ran: the element kind and index of the edited polygon,
-// the first vertex affected, the change of the vertex count, and an optional renumbering table
-// (per old vertex 1..n the new element index and the new vertex number, 0 when the vertex is gone).
-struct PolyRenumber {
-  int32_t elemInd;
-  int32_t vertex;
-};
-struct PolyEditRec {
-  uint8_t kind = 0;
-  int32_t elemInd = 0;
-  int16_t firstVertex = 0;
-  int16_t countChange = 0;
-  bool hasTable = false;
-  std::vector<PolyRenumber> table;  // entry 0 is vertex 1
-};
-PolyEditRec& CurPolyEdit();
-void ClearPolyEdit();
+// The record of the polygon edit that just ran: CurPolyEdit() of tools/poly_edit_state.h.
 
 // Cuts the zero-terminated text in place at its first decimal digit, or after eight characters when
 // no digit comes before; a minus sign just before the digit is cut off too.

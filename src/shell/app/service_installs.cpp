@@ -56,6 +56,7 @@
 #include "shared/share_services.h"
 #include "shell/edit_right_notes.h"
 #include "shell/main_loop.h"
+#include "edit/poly_edit_installs.h"
 #include "tools/arc_tool.h"
 #include "tools/column_tool.h"
 #include "tools/fill_tool.h"
@@ -263,6 +264,7 @@ void InstallLayerServices() {
   InstallHotspotTool();
   InstallSectionTool();
   InstallDimToolHooks();
+  InstallPolyEditHooks();
   InitWallGeomWork();
   InitWall2Work();
   SetStoryLookupProcs(StoryLookupProcs{NoteAlertIndPlain, MemberName});
