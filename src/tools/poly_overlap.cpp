@@ -174,6 +174,25 @@ class EdgeGrid {
     std::sort(out->begin(), out->end());
   }
 
+  // Of the direction n and the eight compass directions within 60 degrees of it, the one in which a
+  // ray from p leaves the grid's box soonest.
+  Coord ShortestExit(const Coord& p, const Coord& n) const {
+    Coord best = n;
+    if (nx_ == 0) return best;
+    double bestLen = ExitLen(p, n);
+    constexpr double r = 0.70710678118654752;
+    const Coord dirs[8] = {{1, 0}, {r, r}, {0, 1}, {-r, r}, {-1, 0}, {-r, -r}, {0, -1}, {r, -r}};
+    for (const Coord& d : dirs) {
+      if (d.x * n.x + d.y * n.y < 0.5) continue;
+      double len = ExitLen(p, d);
+      if (len < bestLen) {
+        bestLen = len;
+        best = d;
+      }
+    }
+    return best;
+  }
+
   // The edges whose cells the segment from a to b passes.
   void QuerySeg(const Coord& a, const Coord& b, std::vector<int32_t>* out) {
     out->clear();
@@ -223,6 +242,14 @@ class EdgeGrid {
  private:
   static constexpr double kPad = 0.001;
 
+  double ExitLen(const Coord& p, const Coord& d) const {
+    double len = 1e300;
+    if (d.x > 0) len = std::min(len, (bounds_.xMax - p.x) / d.x);
+    if (d.x < 0) len = std::min(len, (bounds_.xMin - p.x) / d.x);
+    if (d.y > 0) len = std::min(len, (bounds_.yMax - p.y) / d.y);
+    if (d.y < 0) len = std::min(len, (bounds_.yMin - p.y) / d.y);
+    return std::max(len, 0.0);
+  }
   int32_t ColOf(double x) const {
     return static_cast<int32_t>(std::clamp(std::floor((x - bounds_.xMin) / cw_), 0.0, nx_ - 1.0));
   }
@@ -307,7 +334,7 @@ class KeptTester {
       live_[i] = 1;
       boxes_[i] = EdgeBox(edges_[i]);
     }
-    if (g_useGrid) grid_.Build(boxes_, live_);
+    grid_.Build(boxes_, live_);
   }
 
   bool Kept(int32_t a, bool outward) {
@@ -321,7 +348,12 @@ class KeptTester {
     Coord nrm;
     PerpVect(&nrm, d);
     const Coord t = PointOnEdge(e, kTestFrac);
-    LineSeg ray{t, {t.x + nrm.x * kRayLen, t.y + nrm.y * kRayLen}};
+    // Every ray that leaves the edge to its left side meets the outline an odd or an even number of
+    // times alike (but where it runs through a vertex). Of the normal and the compass directions
+    // within 60 degrees of it the ray takes the one that leaves the outline's box soonest: a ray
+    // along the back of a comb would meet every tooth.
+    const Coord dir = grid_.ShortestExit(t, nrm);
+    LineSeg ray{t, {t.x + dir.x * kRayLen, t.y + dir.y * kRayLen}};
     int32_t count = 0;
     auto cut = [&](int32_t m) {
       const EdgeGeo& g = edges_[m];

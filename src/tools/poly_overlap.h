@@ -9,7 +9,9 @@
 //
 // Crossings and the outward ray tests search a uniform grid of the edges' boxes, so that a drag
 // that re-runs the clean-up per mouse move stays interactive for outlines of thousands of edges; the
-// results are those of testing every pair of edges and every ray against every edge.
+// results are those of testing every pair of edges and every ray against every edge. The outward
+// ray of an edge runs along its left normal or the compass direction within 60 degrees of it that
+// leaves the outline's box soonest (the parity it counts is the same).
 #pragma once
 
 #include <cstdint>
