@@ -13,6 +13,7 @@
 #include "plandraw/draw_procs.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
+#include "tools/rubber_outline.h"
 #include "tools/rubber_wall.h"
 #include "tools/snap_inputs.h"
 
@@ -433,6 +434,9 @@ void DrwRubberBand(const Coord* fixed, const Coord* cursor, const Coord3D* fixed
   } else if (SnapInputs().inputPts.size() == 2) {
     DrawChainArc(*cursor, drawPass);
   }
+  // The outline figures of an edited element.
+  if (f.edgeOffsetContour || f.edgeOffsetSingle) DrwEdgeOffsetFigure(drawPass, *fixed, *cursor);
+  DrwOutlineFigures(*fixed, *cursor);
   tb::PenNormal();
 }
 
