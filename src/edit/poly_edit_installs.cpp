@@ -1,9 +1,16 @@
 #include "edit/poly_edit_installs.h"
 
+#include "edit/elem_dup.h"
 #include "edit/poly_fillet.h"
 #include "tools/poly_edit_hooks.h"
 
 void InstallPolyEditHooks() {
   PolyEditHooks& h = PolyEditRoutines();
   h.offsetPolyVertex = OffsetPolyVertex;
+  h.maxFilletRadius = MaxFilletRadius;
+  h.filletPolyVertex = [](PolySubRec* poly, int32_t vertex, double radius) -> int16_t {
+    FilletRadius() = radius;
+    return FilletPolyVertex(poly, vertex);
+  };
+  h.dupLabel = [](int32_t label, int32_t newOwner) { return DupLabel(label, newOwner, 0, false); };
 }

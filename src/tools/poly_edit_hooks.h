@@ -1,11 +1,14 @@
-// What the polygon edits of the element tools reach of the element editing above them: the corner
-// of two edges moved sideways. Filled at start-up; an empty entry makes the edit fail soundly (no
-// corner: the offset is rejected).
+// What the polygon edits of the element tools reach of the element editing and the dialogs above
+// them: the corner of two edges moved sideways, the fillet of a vertex, the length dialog and the
+// copy of a label. Filled at start-up; an empty entry makes its edit fail soundly (no corner: the
+// offset is rejected; no fillet or dialog: the rounding is not offered; no copy: no label).
 #pragma once
 
 #include <cstdint>
 
+#include "database/record_layouts.h"
 #include "geom/geom_types.h"
+#include "platform/toolbox/quickdraw_types.h"
 
 struct PolyEditHooks {
   // The new vertex B when the edges A-B and B-C (straight for arc index -1, else an arc about its
@@ -14,5 +17,12 @@ struct PolyEditHooks {
   bool (*offsetPolyVertex)(Coord a, Coord b, Coord c, int32_t prevArc, Coord prevCentre, double prevAng,
                            int32_t nextArc, Coord nextCentre, double nextAng, bool movePrev, bool moveNext,
                            double m, bool sideFlag, Coord* out) = nullptr;
+  // The largest fillet radius at a vertex, and the fillet of the vertex by radius (0 done).
+  double (*maxFilletRadius)(const PolySubRec* poly, int32_t vertex) = nullptr;
+  int16_t (*filletPolyVertex)(PolySubRec* poly, int32_t vertex, double radius) = nullptr;
+  // The length dialog at a pixel point with a maximum: true and *value when confirmed.
+  bool (*lengthValueDlg)(tb::Point where, double maxValue, double* value) = nullptr;
+  // A copy of a label for a new owner (0 when none could be made).
+  int32_t (*dupLabel)(int32_t label, int32_t newOwner) = nullptr;
 };
 PolyEditHooks& PolyEditRoutines();

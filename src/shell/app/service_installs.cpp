@@ -58,6 +58,7 @@
 #include "shell/main_loop.h"
 #include "edit/poly_edit_installs.h"
 #include "tools/arc_tool.h"
+#include "tools/poly_elem_edit.h"
 #include "tools/column_tool.h"
 #include "tools/fill_tool.h"
 #include "tools/lin_dim_tool.h"
@@ -265,6 +266,7 @@ void InstallLayerServices() {
   InstallSectionTool();
   InstallDimToolHooks();
   InstallPolyEditHooks();
+  InstallPolyElemEdit();
   InitWallGeomWork();
   InitWall2Work();
   SetStoryLookupProcs(StoryLookupProcs{NoteAlertIndPlain, MemberName});

@@ -1,0 +1,1288 @@
+#include "tools/poly_elem_edit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "base/handle_utils.h"
+#include "base/screen_mapping.h"
+#include "base/tools_typesets.h"
+#include "database/element_tables.h"
+#include "database/elem_links.h"
+#include "database/groups.h"
+#include "database/heap_blocks.h"
+#include "database/record_heap.h"
+#include "database/record_store.h"
+#include "database/selection.h"
+#include "database/undo_log.h"
+#include "geom/angles_arcs.h"
+#include "geom/circle_constructions.h"
+#include "geom/elem_extents.h"
+#include "geom/points_boxes.h"
+#include "plandraw/plan_draw_services.h"
+#include "platform/toolbox/events.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/regions.h"
+#include "platform/toolbox/menus.h"
+#include "platform/toolbox/misc.h"
+#include "platform/toolbox/resources.h"
+#include "shell/point_input.h"
+#include "tools/input_feedback.h"
+#include "tools/loop_tools.h"
+#include "tools/poly_edge_offset.h"
+#include "tools/poly_edit_hooks.h"
+#include "tools/poly_edit_state.h"
+#include "tools/poly_input.h"
+#include "tools/rubber_band.h"
+#include "tools/rubber_outline.h"
+#include "tools/snap_dirs.h"
+#include "tools/snap_inputs.h"
+#include "tools/tool_dispatch.h"
+#include "walls/wall2_links.h"
+#include "windows/prompt_stack.h"
+
+int32_t ContourOfVertexIn(const PolyBufs& p, int32_t v);
+
+namespace {
+
+// Tools by ToolCode.
+constexpr int16_t kWallTool = 3, kWindowTool = 5, kDoorTool = 6, kSlabTool = 9, kOldRoofTool = 10,
+                  kNewRoofTool = 11, kLinDimTool = 12, kRadDimTool = 13, kElDimTool = 15, kAngDimTool = 16,
+                  kLabelTool = 18, kRoomTool = 19, kFillTool = 20, kSplineTool = 23, kSectionTool = 25,
+                  kCameraTool = 26;
+// Item kinds of the polygon elements.
+constexpr uint8_t kSlabKind = 11, kNewRoofKind = 15, kPivotKind = 17, kFillKind = 22, kRoomStampKind = 33,
+                  kRoomKind = 47, kWall2Kind = 55, kWall2VertexKind = 56;
+constexpr int16_t kEdgeMenuId = 1166;
+constexpr int16_t kVertexMenuId = 1168;
+constexpr int32_t kRoomDataEntry = 32;
+constexpr int32_t kRoofSideEntry = 16;
+
+int16_t gEdgeChoice = 1;
+int16_t gVertexChoice = 5;
+uint8_t gDropMark = 0;
+
+int16_t UndoNameOf(int16_t tool) {
+  switch (tool) {
+    case kWallTool: return 1023;
+    case kWindowTool:
+    case kDoorTool:
+    case kLinDimTool:
+    case kElDimTool: return 1014;
+    case kSlabTool: return 1011;
+    case kOldRoofTool:
+    case kNewRoofTool: return 1012;
+    case kRadDimTool: return 1021;
+    case kAngDimTool: return 1020;
+    case kLabelTool: return 1016;
+    case kRoomTool: return 1022;
+    case kFillTool: return 1013;
+    case kSplineTool: return 1019;
+    case kSectionTool: return 1018;
+    case kCameraTool: return 1015;
+    default: return 0;
+  }
+}
+
+// The prompts of choices 1 and 5, and of choice 2, by element tool (410: the wall tool's Wall2).
+void ChoicePrompts(int16_t elemTool, int16_t* list1, int16_t* item1, int16_t* item2) {
+  *list1 = 522;
+  switch (elemTool) {
+    case kSlabTool: *item1 = 20; *item2 = 30; break;
+    case kNewRoofTool: *item1 = 19; *item2 = 31; break;
+    case kRoomTool: *list1 = 545; *item1 = 36; *item2 = 37; break;
+    case kFillTool: *item1 = 21; *item2 = 38; break;
+    default: *item1 = 38; *item2 = 43; break;
+  }
+}
+
+// The element of a polygon item kind.
+ElemTypeCode PolyTypeOfKind(uint8_t kind) {
+  switch (kind) {
+    case kSlabKind: return kCeilType;
+    case kNewRoofKind: return kNewRoofType;
+    case kFillKind: return kHatchType;
+    case kRoomKind: return kRoomType;
+    case kWall2Kind:
+    case kWall2VertexKind: return kWall2Type;
+    default: return 0;
+  }
+}
+
+int16_t ChangeCodeOf(ElemTypeCode type) {
+  switch (type) {
+    case kCeilType: return kCeilChange;
+    case kNewRoofType: return kNewRoofChange;
+    case kHatchType: return kHatchChange;
+    case kRoomType: return kRoomChange;
+    case kWall2Type: return kWall2Change;
+    default: return 0;
+  }
+}
+
+bool LiveIndex(ElemTypeCode type, int32_t ind) {
+  if (type == 0 || ind < 1 || ind > GetElemCount(type, nullptr, false)) return false;
+  const ElemHead* h = GetElemRec(type, ind);
+  return h != nullptr && h->state > 0;
+}
+
+PolySubRec* PolyField(ElemTypeCode type, int32_t ind) {
+  ElemHead* h = GetElemRec(type, ind);
+  if (h == nullptr) return nullptr;
+  switch (type) {
+    case kCeilType: return &reinterpret_cast<Ceil*>(h)->poly;
+    case kNewRoofType: return &reinterpret_cast<NewRoof*>(h)->poly;
+    case kHatchType: return &reinterpret_cast<Hatch*>(h)->poly;
+    case kRoomType: return &reinterpret_cast<Room*>(h)->poly;
+    case kWall2Type: return &reinterpret_cast<Wall2*>(h)->baseOutline;
+    default: return nullptr;
+  }
+}
+
+// The old -> new index of the step's map of a type (0 none).
+int32_t MappedIndex(ElemTypeCode type, int32_t old) {
+  tb::Handle map = GetElemMarkHdl(type);
+  if (map == nullptr || *map == nullptr || old < 0) return 0;
+  if (static_cast<int64_t>(old + 1) * 4 > tb::GetHandleSize(map)) return 0;
+  int32_t v = 0;
+  std::memcpy(&v, *map + static_cast<size_t>(old) * 4, 4);
+  return v;
+}
+void SetMappedIndex(ElemTypeCode type, int32_t old, int32_t now) {
+  tb::Handle map = GetElemMarkHdl(type);
+  if (map == nullptr || *map == nullptr || old < 0) return;
+  if (static_cast<int64_t>(old + 1) * 4 > tb::GetHandleSize(map)) return;
+  std::memcpy(*map + static_cast<size_t>(old) * 4, &now, 4);
+}
+
+// Per-vertex data kept parallel to the polygon: entries of a fixed size, entry 0 unused.
+struct VertexData {
+  int32_t entrySize = 0;
+  std::vector<uint8_t> bytes;  // (point count + 1) entries
+  bool present = false;
+  int32_t Count() const { return entrySize > 0 ? static_cast<int32_t>(bytes.size()) / entrySize : 0; }
+  uint8_t* At(int32_t i) { return bytes.data() + static_cast<size_t>(i) * entrySize; }
+  void Insert(int32_t at, int32_t k, const uint8_t* fill) {
+    std::vector<uint8_t> e(static_cast<size_t>(entrySize), 0);
+    if (fill != nullptr) std::memcpy(e.data(), fill, static_cast<size_t>(entrySize));
+    for (int32_t i = 0; i < k; ++i) {
+      bytes.insert(bytes.begin() + static_cast<ptrdiff_t>(at) * entrySize, e.begin(), e.end());
+    }
+  }
+  void Erase(int32_t from, int32_t to) {  // entries from..to-1
+    if (to <= from) return;
+    bytes.erase(bytes.begin() + static_cast<ptrdiff_t>(from) * entrySize,
+                bytes.begin() + static_cast<ptrdiff_t>(to) * entrySize);
+  }
+};
+
+// Reads an RMDT or RSID block checked against the polygon: one entry per point and entry 0.
+bool ReadVertexData(int32_t memo, bool room, int32_t pointCount, VertexData* out) {
+  *out = VertexData{};
+  out->entrySize = room ? kRoomDataEntry : kRoofSideEntry;
+  if (memo <= 0) return true;
+  tb::Handle h = nullptr;
+  const bool ok = room ? GetRoomDataMemo(memo, &h) : GetRoofSideMemo(memo, &h);
+  if (!ok || h == nullptr) {
+    if (h != nullptr) KillHandle(&h);
+    return false;
+  }
+  const int32_t size = tb::GetHandleSize(h);
+  const bool sized = size == (static_cast<int64_t>(pointCount) + 1) * out->entrySize;
+  if (sized) out->bytes.assign(reinterpret_cast<uint8_t*>(*h), reinterpret_cast<uint8_t*>(*h) + size);
+  KillHandle(&h);
+  out->present = sized;
+  return sized;
+}
+
+// The closing entry of contour c equal to its first again.
+void CloseVertexData(VertexData* d, const PolyBufs& p, int32_t c) {
+  if (!d->present || c < 1 || c > p.ContourCount()) return;
+  const int32_t first = p.ends[c - 1] + 1, last = p.ends[c];
+  if (last < d->Count()) std::memcpy(d->At(last), d->At(first), static_cast<size_t>(d->entrySize));
+}
+
+// The Wall2 outline vertex numbers that follow the polygon.
+struct Wall2Verts {
+  int32_t ref = 0, face1 = 0, face2 = 0;
+  bool present = false;
+};
+
+int32_t ShiftVertexRef(int32_t n, int16_t kind, int32_t v, int32_t k, int32_t s, int32_t first, int32_t last) {
+  if (n <= 0) return n;
+  switch (kind) {
+    case 4:
+      if (k > 0) return n >= v ? n + k : n;
+      if (k < 0) {
+        if (n >= v && n <= v - k - 1) return 0;
+        return n > v - k - 1 ? n + k : n;
+      }
+      return n;
+    case 1:
+      if (n < s + first) return n;
+      if (n <= s + last - 1) return 0;
+      return n - (last - first);
+    case 2:
+      if (n < s + first || n > s + last - 1) return 0;
+      return n + 1 - s - first;
+    default: return n;
+  }
+}
+
+void UpdWall2VertexRefs(Wall2Verts* w, int32_t v, int16_t kind, int32_t k, int32_t s, int32_t first, int32_t last) {
+  if (!w->present) return;
+  if (kind == 3) {
+    tb::SysBeep(1);
+    return;
+  }
+  w->face1 = ShiftVertexRef(w->face1, kind, v, k, s, first, last);
+  w->face2 = ShiftVertexRef(w->face2, kind, v, k, s, first, last);
+  if (w->ref > 0) {
+    w->ref = ShiftVertexRef(w->ref, kind, v, k, s, first, last);
+    if (w->ref == 0) w->ref = kind == 4 ? v + k : s + first;
+  }
+}
+
+// Room vertex data (zeroed entries inserted) and roof side data (the entry of the point before
+// copied) after an insertion of k points at v (kind 4) or a move of kind 0..3.
+void UpdVertexData(VertexData* d, bool copyPrev, const PolyBufs& p, int32_t v, int16_t kind, int32_t k, int32_t s,
+                   int32_t first, int32_t last, int32_t oldCount) {
+  if (!d->present) return;
+  const int32_t c = ContourOfVertexIn(p, std::min(v, p.PointCount()));
+  switch (kind) {
+    case 4: {
+      std::vector<uint8_t> prev(static_cast<size_t>(d->entrySize), 0);
+      if (copyPrev && v - 1 >= 1 && v - 1 < d->Count()) std::memcpy(prev.data(), d->At(v - 1), prev.size());
+      d->Insert(v, k, copyPrev ? prev.data() : nullptr);
+      break;
+    }
+    case 1: d->Erase(s + first, s + last); break;
+    case 2:
+      d->Erase(s + last, s + oldCount);
+      d->Erase(s + 1, s + first);
+      break;
+    case 3: tb::SysBeep(1); return;
+    default: break;
+  }
+  CloseVertexData(d, p, c);
+}
+
+
+// The polygon edit being applied: the element, its copied polygon and per-vertex data.
+struct Edit {
+  ElemTypeCode type = 0;
+  int32_t ind = 0;
+  int16_t elemTool = 0;
+  PolySubRec ref{};         // the copy's sub-record
+  PolyBufs p;               // the copy's polygon
+  VertexData roomData;
+  VertexData roofSides;
+  int16_t sideSummary = 0;
+  Wall2Verts wall2;
+};
+
+bool WritePoly(PolySubRec* ref, const PolyBufs& p) {
+  if (ref->poly <= 0) {
+    ref->poly = NewPolyMemoInd();
+    if (ref->poly <= 0) return false;
+  }
+  if (!ReplacePolyMemo(ref->poly, p.coords.data(), p.ends.data(), p.arcs.empty() ? nullptr : p.arcs.data(),
+                       p.PointCount(), p.ContourCount(), p.ArcCount())) {
+    return false;
+  }
+  ref->pointCount = p.PointCount();
+  ref->contourCount = p.ContourCount();
+  ref->arcCount = p.ArcCount();
+  return true;
+}
+
+int32_t WriteVertexData(const VertexData& d, bool room) {
+  if (!d.present) return 0;
+  const int32_t memo = NewPolyMemoInd();
+  if (memo <= 0) return 0;
+  const int32_t n = d.Count() - 1;
+  const bool ok = room ? PutRoomDataMemoFrom(memo, d.bytes.data(), n) : PutRoofSideMemoFrom(memo, d.bytes.data(), n);
+  return ok ? memo : 0;
+}
+
+// A new record of the element's type that takes over the old one but for the polygon and the data
+// kept per vertex; the old one is marked selected so that the selection passes to the new one.
+int32_t NewPolyOwner(const Edit& e, int32_t roomMemo, int32_t roofMemo) {
+  const int32_t old = e.ind;
+  if (e.ref.pointCount == 0) {
+    SetElemSelFlag(e.type, old, true);
+    return 0;
+  }
+  const int32_t now = NewElemIndOfType(e.type);
+  if (now <= 0) {
+    SetMemFullFlag();
+    return 0;
+  }
+  int32_t recSize = 0;
+  const ElemHead* src = GetElemRecSized(e.type, old, &recSize);
+  if (src == nullptr || recSize <= 0) {
+    SetMemFullFlag();
+    return 0;
+  }
+  std::vector<uint8_t> rec(reinterpret_cast<const uint8_t*>(src), reinterpret_cast<const uint8_t*>(src) + recSize);
+  PolyEditHooks& hooks = PolyEditRoutines();
+  auto dupLabel = [&](int32_t* label) {
+    if (*label > 0) *label = hooks.dupLabel != nullptr ? hooks.dupLabel(*label, now) : 0;
+  };
+  switch (e.type) {
+    case kCeilType: {
+      Ceil c;
+      std::memcpy(&c, rec.data(), sizeof c);
+      c.poly = e.ref;
+      dupLabel(&c.label);
+      UpdCeilExtent(&c);
+      PutCeilRec(now, &c);
+      break;
+    }
+    case kNewRoofType: {
+      NewRoof r;
+      std::memcpy(&r, rec.data(), sizeof r);
+      r.poly = e.ref;
+      r.roofSide = roofMemo;
+      r.side = e.sideSummary;
+      dupLabel(&r.label);
+      UpdNewRoofExtent(&r);
+      PutNewRoofRec(now, &r);
+      break;
+    }
+    case kHatchType: {
+      Hatch h;
+      std::memcpy(&h, rec.data(), sizeof h);
+      h.poly = e.ref;
+      SetMappedIndex(kHatchType, old, now);
+      if (h.areaNote > 0 && LiveIndex(kNoteType, h.areaNote)) {
+        const int32_t note = NewNoteInd();
+        if (note > 0) {
+          Note n;
+          std::memcpy(&n, GetElemRec(kNoteType, h.areaNote), sizeof n);
+          n.owner = now;
+          PutNoteRec(note, &n);
+          h.areaNote = note;
+        } else {
+          h.areaNote = 0;
+          SetMemFullFlag();
+        }
+      }
+      dupLabel(&h.label);
+      UpdHatchBox(&h);
+      PutHatchRec(now, &h);
+      break;
+    }
+    case kRoomType: {
+      Room r;
+      std::memcpy(&r, rec.data(), sizeof r);
+      r.poly = e.ref;
+      r.roomData = roomMemo;
+      if (r.addPar > 0) {
+        int32_t par = r.addPar;
+        DupAddParMemo(&par);
+        if (par <= 0) {
+          SetMemFullFlag();
+          return 0;
+        }
+        r.addPar = par;
+      }
+      PutRoomRec(now, &r);
+      UpdRoomExtent(now, reinterpret_cast<Room*>(GetElemRec(kRoomType, now)));
+      break;
+    }
+    case kWall2Type: {
+      Wall2 w;
+      std::memcpy(&w, rec.data(), sizeof w);
+      w.baseOutline = e.ref;
+      if (e.wall2.present) {
+        w.refFaceVertex = e.wall2.ref;
+        w.faceVertex1 = e.wall2.face1;
+        w.faceVertex2 = e.wall2.face2;
+      }
+      std::memset(&w.workOutline, 0, sizeof w.workOutline);
+      std::memset(w.conn, 0, sizeof w.conn);
+      dupLabel(&w.label);
+      UpdWall2Extent(&w);
+      PutWall2Rec(now, &w);
+      break;
+    }
+    default: return 0;
+  }
+  SetMappedIndex(e.type, old, now);
+  SetElemSelFlag(e.type, old, true);
+  return now;
+}
+
+void RmveReplacedPolyElem(ElemTypeCode type, int32_t old) {
+  const int32_t now = MappedIndex(type, old);
+  switch (type) {
+    case kCeilType: RmveCeil(old); break;
+    case kNewRoofType: RmveNewRoof(old); break;
+    case kHatchType: RmveHatch(old); break;
+    case kRoomType: RmveRoom(old); break;
+    case kWall2Type:
+      UnlinkWall2(old);
+      RmveWall2(old);
+      break;
+    default: return;
+  }
+  if (now > 0) LogElemChange(ChangeCodeOf(type), now);
+}
+
+// The old element drawn away and the new one drawn; hidden: with an empty clip, so that only the
+// drawer's bookkeeping (snap registration) happens.
+void DrwReplacedPolyElem(ElemTypeCode type, int32_t old, bool hidden) {
+  const int32_t now = MappedIndex(type, old);
+  tb::RgnHandle saved = nullptr;
+  if (hidden) {
+    saved = tb::NewRgn();
+    tb::GetClip(saved);
+    tb::Rect none{0, 0, 0, 0};
+    tb::ClipRect(&none);
+  }
+  const uint8_t savedErase = EraseMode();
+  EraseMode() = 1;
+  DrwElem(type, old);
+  EraseMode() = 0;
+  if (type == kWall2Type && now > 0) UpdWall2Links(now, 0, 0);
+  if (now > 0) DrwElem(type, now);
+  EraseMode() = savedErase;
+  if (hidden) {
+    tb::SetClip(saved);
+    tb::DisposeRgn(saved);
+  }
+}
+
+// The point input from start, with the figure the flags chose; false when cancelled.
+bool InputFrom(Coord start, Coord* out, int16_t kind) {
+  PointInputKind() = kind;
+  SnapInfo snap{};
+  *out = start;
+  const uint8_t done = InputPointFrom(start, out, SnapInfo{}, &snap, nullptr);
+  PointInputKind() = 0;
+  return done != 0 && MemFullFlag() == 0;
+}
+
+// The vertex before v in its contour (for a first vertex, the one before the closing point) and the
+// contour's first and closing points.
+void Neighbours(const PolyBufs& p, int32_t v, int32_t* prev, int32_t* first, int32_t* last) {
+  const int32_t c = ContourOfVertexIn(p, v);
+  *first = p.ends[c - 1] + 1;
+  *last = p.ends[c];
+  *prev = v == *first ? *last - 1 : v - 1;
+}
+
+double ArcAngleAt(const PolyBufs& p, int32_t v) {
+  for (const PolyArc& a : p.arcs) {
+    if (a.begInd == v) return a.arcAng;
+  }
+  return 0.0;
+}
+
+// The point between prev and next, with rays from the cursor to both.
+bool InputPointBetween(Coord* point, Coord prev, Coord next, double arcPrev, double arcNext) {
+  if (MemFullFlag() != 0 || !AllocCoordBuf(3)) return false;
+  const Coord pts[3] = {*point, prev, next};
+  PutCoordBuf(3, pts);
+  VertexRayArcs() = {-arcPrev, arcNext};
+  RubberModes().vertexRays = 1;
+  AddGuideLine(*point, prev, nullptr, nullptr, true, true, 0);
+  AddGuideLine(*point, next, nullptr, nullptr, true, false, 0);
+  AddGuideLine(next, *point, nullptr, nullptr, true, false, 0);
+  const bool ok = InputFrom(*point, point, 2);
+  ClearGuideLines();
+  RubberModes().vertexRays = 0;
+  VertexRayArcs().clear();
+  FreeCoordBuf();
+  return ok;
+}
+
+bool InputVertexMove(const PolyBufs& p, int32_t v, Coord* point, bool vertexMode) {
+  int32_t prev, first, last;
+  Neighbours(p, v, &prev, &first, &last);
+  const int32_t next = vertexMode ? v : v + 1;
+  const double arcPrev = vertexMode ? 0.0 : ArcAngleAt(p, prev);
+  const double arcNext = vertexMode ? 0.0 : ArcAngleAt(p, v);
+  return InputPointBetween(point, p.coords[prev], p.coords[next], arcPrev, arcNext);
+}
+
+bool InputEdgeArcPoint(const PolyBufs& p, int32_t v, Coord* point) {
+  SnapInputs().inputPts = {p.coords[v - 1], p.coords[v]};
+  RubberModes().arcThreePt = 1;
+  RubberModes().arcOnly = 1;
+  const bool ok = InputFrom(*point, point, 2);
+  RubberModes().arcThreePt = 0;
+  RubberModes().arcOnly = 0;
+  if (SnapInputs().inputPts.size() > 1) SnapInputs().inputPts.resize(1);
+  return ok;
+}
+
+// The offset of pt from the edge that ends at v, positive away from the contour's interior.
+void OffsetEdgeData(const PolyBufs& p, int32_t v, EdgeOffsetFigureRec* fig) {
+  int32_t prev, first, last;
+  Neighbours(p, v, &prev, &first, &last);
+  const int32_t c = ContourOfVertexIn(p, v);
+  const bool ccw = ContourAreas(p)[c] > 0.0;
+  const Coord a = p.coords[prev], b = p.coords[prev + 1];
+  const double ang = ArcAngleAt(p, prev);
+  Coord centre;
+  fig->isArc = 0;
+  if (ang != 0.0 && CalcArcCenter(&a, &b, ang, &centre)) {
+    const double r = DistCoord(&centre, &b);
+    fig->isArc = 1;
+    fig->centre = centre;
+    // An arc turning with the contour bulges out of it: its radius grows outward.
+    fig->signedRadius = (ang > 0.0) == ccw ? r : -r;
+  } else {
+    Coord u, n;
+    UnitVect(&u, b.x - a.x, b.y - a.y);
+    PerpVect(&n, u);
+    fig->outNormal = ccw ? Coord{-n.x, -n.y} : n;
+  }
+  fig->vertex = prev;
+}
+
+double OffsetOfPoint(const EdgeOffsetFigureRec& fig, Coord fixed, Coord pt) {
+  if (fig.isArc) {
+    const double d = DistCoord(&fig.centre, &pt) - std::fabs(fig.signedRadius);
+    return fig.signedRadius < 0 ? -d : d;
+  }
+  return (pt.x - fixed.x) * fig.outNormal.x + (pt.y - fixed.y) * fig.outNormal.y;
+}
+
+bool InputOffsetDist(const Edit& e, int32_t v, Coord* point, bool edgeMode, double* dist) {
+  EdgeOffsetFigureRec& fig = EdgeOffsetFigure();
+  fig = EdgeOffsetFigureRec{};
+  fig.poly = e.ref;
+  OffsetEdgeData(e.p, v, &fig);
+  const Coord dir = fig.isArc ? Coord{point->x - fig.centre.x, point->y - fig.centre.y} : fig.outNormal;
+  const Coord origin{0, 0};
+  AddSnapDir(4, 0, CalcAng(&origin, &dir), false, true);
+  AddGuideLine(*point, Coord{point->x + dir.x, point->y + dir.y}, nullptr, nullptr, true, false, 0);
+  (edgeMode ? RubberModes().edgeOffsetSingle : RubberModes().edgeOffsetContour) = 1;
+  OffsetWarnFlag() = 1;
+  const Coord start = *point;
+  const bool ok = InputFrom(start, point, 11);
+  RubberModes().edgeOffsetSingle = 0;
+  RubberModes().edgeOffsetContour = 0;
+  ClearGuideLines();
+  *dist = OffsetOfPoint(fig, start, *point);
+  return ok && !EqualCoord(point, &start);
+}
+
+}  // namespace
+
+int32_t ContourOfVertexIn(const PolyBufs& p, int32_t v) {
+  for (int32_t c = 1; c <= p.ContourCount(); ++c) {
+    if (v <= p.ends[c]) return c;
+  }
+  return p.ContourCount();
+}
+
+int16_t& PolyEditEdgeChoice() { return gEdgeChoice; }
+int16_t& PolyEditVertexChoice() { return gVertexChoice; }
+uint8_t& DropVertexMark() { return gDropMark; }
+
+void ResetPolyEditChoices() {
+  gEdgeChoice = 1;
+  gVertexChoice = 5;
+}
+
+int16_t PolyEditChoice(bool edgeMode) {
+  const bool roofTool = ToolCode() == kNewRoofTool;
+  if (edgeMode && !roofTool && gEdgeChoice > 3) gEdgeChoice = 1;
+  int16_t& remembered = edgeMode ? gEdgeChoice : gVertexChoice;
+  tb::Point down{};
+  tb::GetMouse(&down);
+  if (!tb::StillDown()) return remembered;
+  // A press that is dragged away is a move of the vertex or edge, not a pick from the palette.
+  tb::Point now{};
+  tb::GetMouse(&now);
+  if (std::abs(now.h - down.h) > 2 && std::abs(now.v - down.v) > 2) return remembered;
+  const int16_t id = edgeMode ? kEdgeMenuId : kVertexMenuId;
+  const int items = edgeMode ? (roofTool ? 4 : 3) : 3;
+  tb::MenuHandle menu = tb::NewMenu(id, reinterpret_cast<const unsigned char*>("\0"));
+  if (menu == nullptr) return remembered;
+  for (int i = 1; i <= items; ++i) {
+    unsigned char text[256];
+    tb::GetIndString(text, id, static_cast<int16_t>(i));
+    if (text[0] == 0) {
+      text[0] = 1;
+      text[1] = static_cast<unsigned char>('0' + i);
+    }
+    tb::AppendMenu(menu, reinterpret_cast<const unsigned char*>("\001 "));
+    tb::SetMenuItemText(menu, static_cast<int16_t>(i), text);
+  }
+  tb::InsertMenu(menu, tb::hierMenu);
+  tb::Point g = down;
+  tb::LocalToGlobal(&g);
+  const int16_t first = static_cast<int16_t>(edgeMode ? remembered : remembered - 4);
+  const int32_t chosen = tb::PopUpMenuSelect(menu, static_cast<int16_t>(g.v - 10), static_cast<int16_t>(g.h - 10), first);
+  tb::DeleteMenu(id);
+  tb::DisposeMenu(menu);
+  const int16_t item = static_cast<int16_t>(chosen & 0xFFFF);
+  if (item >= 1 && item <= items) remembered = static_cast<int16_t>(edgeMode ? item : item + 4);
+  return remembered;
+}
+
+bool EdgeHasArc(const PolyBufs& p, int32_t v) {
+  return std::any_of(p.arcs.begin(), p.arcs.end(), [&](const PolyArc& a) { return a.begInd == v; });
+}
+
+bool VertexTouchesArc(const PolyBufs& p, int32_t v) {
+  int32_t prev, first, last;
+  Neighbours(p, v, &prev, &first, &last);
+  return EdgeHasArc(p, v) || EdgeHasArc(p, prev);
+}
+
+void ContourSpan(const PolyBufs& p, int32_t v, int32_t* first, int32_t* count) {
+  const int32_t c = ContourOfVertexIn(p, v);
+  *first = p.ends[c - 1];
+  *count = p.ends[c] - p.ends[c - 1];
+}
+
+int32_t FindEqualVertex(const Coord* coords, int32_t count, int32_t skip, Coord pt) {
+  for (int32_t i = 1; i < count; ++i) {
+    if (i != skip && EqualCoord(&coords[i], &pt)) return i;
+  }
+  return 0;
+}
+
+void InsertPolyVertex(PolyBufs* p, int32_t v, Coord pt) {
+  p->coords.insert(p->coords.begin() + v, pt);
+  const int32_t c = ContourOfVertexIn(*p, v);
+  for (int32_t k = c; k <= p->ContourCount(); ++k) ++p->ends[k];
+  // The arc of the split edge stays with its first half; later arcs move up.
+  for (PolyArc& a : p->arcs) {
+    if (a.begInd >= v) {
+      ++a.begInd;
+      ++a.endInd;
+    }
+  }
+  for (auto it = p->arcs.begin(); it != p->arcs.end(); ++it) {
+    if (it->begInd == v - 1) {
+      // A curved edge split by a point: both halves straight (the point rarely lies on the arc).
+      p->arcs.erase(it);
+      break;
+    }
+  }
+}
+
+void StraightenEdge(PolyBufs* p, int32_t v) {
+  p->arcs.erase(std::remove_if(p->arcs.begin(), p->arcs.end(), [&](const PolyArc& a) { return a.begInd == v - 1; }),
+                p->arcs.end());
+}
+
+bool SetEdgeArc(PolyBufs* p, int32_t v, Coord pt) {
+  const Coord a = p->coords[v - 1], b = p->coords[v];
+  Coord centre;
+  bool ok = false;
+  if (!CalcCircleCenter3(&centre, &ok, a, pt, b) || !ok) return false;
+  const double sweep = ArcSweepThru(&centre, &a, &pt, &b);
+  if (!std::isfinite(sweep) || std::fabs(sweep) < 0.0001) return false;
+  StraightenEdge(p, v);
+  p->arcs.push_back({v - 1, v, sweep});
+  std::sort(p->arcs.begin(), p->arcs.end(), [](const PolyArc& x, const PolyArc& y) { return x.begInd < y.begInd; });
+  return true;
+}
+
+int16_t ClassifyVertexMove(const Coord* coords, int32_t n, int32_t v, const bool* arcBegins, int32_t* first,
+                           int32_t* last) {
+  int32_t c = 0;
+  for (int32_t i = 0; i < n - 1; ++i) {
+    if (i != v && EqualCoord(&coords[i], &coords[v])) {
+      c = i;
+      break;
+    }
+  }
+  if (c == 0 && !(v != 0 && EqualCoord(&coords[0], &coords[v]))) return 0;
+  *first = std::min(c, v);
+  *last = std::max(c, v);
+  const int32_t run = *last - *first;
+  const int32_t rest = (n - 1) - run;
+  bool arcIn = false, arcOut = false;
+  for (int32_t i = 0; i < n - 1; ++i) {
+    if (!arcBegins[i]) continue;
+    if (i >= *first && i < *last) arcIn = true;
+    else arcOut = true;
+  }
+  const bool innerOk = run >= 3 || (run >= 2 && arcIn);
+  const bool outerOk = rest >= 3 || (rest >= 2 && arcOut);
+  if (!innerOk && !outerOk) return 3;
+  if (!innerOk) return 1;
+  if (!outerOk) return 2;
+  double outMax = 0, inMax = 0;
+  for (int32_t i = 0; i < n - 1; ++i) {
+    const double d = DistCoord(&coords[*first], &coords[i]);
+    if (i > *first && i < *last) inMax = std::max(inMax, d);
+    else outMax = std::max(outMax, d);
+  }
+  return outMax > inMax ? 1 : 2;
+}
+
+void RemovePolyContour(PolyBufs* p, int32_t c) {
+  const int32_t first = p->ends[c - 1] + 1, last = p->ends[c];
+  const int32_t count = last - first + 1;
+  p->arcs.erase(std::remove_if(p->arcs.begin(), p->arcs.end(),
+                               [&](const PolyArc& a) { return a.begInd >= first && a.begInd <= last; }),
+                p->arcs.end());
+  for (PolyArc& a : p->arcs) {
+    if (a.begInd > last) {
+      a.begInd -= count;
+      a.endInd -= count;
+    }
+  }
+  p->coords.erase(p->coords.begin() + first, p->coords.begin() + last + 1);
+  for (int32_t k = c + 1; k <= p->ContourCount(); ++k) p->ends[k] -= count;
+  p->ends.erase(p->ends.begin() + c);
+}
+
+// Removes the run first..last-1 of the contour (keepOuter) or everything but it.
+static void RemoveVertexRun(PolyBufs* p, int32_t c, int32_t first, int32_t last, bool keepOuter) {
+  const int32_t s = p->ends[c - 1] + 1;  // the contour's first point
+  const int32_t n = p->ends[c] - s + 1;  // points with the closing one
+  std::vector<bool> keep(static_cast<size_t>(n), true);
+  if (keepOuter) {
+    for (int32_t i = first; i < last; ++i) keep[i] = false;
+  } else {
+    for (int32_t i = 0; i < n; ++i) keep[i] = i >= first && i < last;
+  }
+  std::vector<Coord> pts;
+  std::vector<int32_t> newPos(static_cast<size_t>(n), -1);
+  for (int32_t i = 0; i < n - 1; ++i) {
+    if (!keep[i]) continue;
+    newPos[i] = static_cast<int32_t>(pts.size());
+    pts.push_back(p->coords[s + i]);
+  }
+  pts.push_back(pts.front());
+  const int32_t removed = n - static_cast<int32_t>(pts.size());
+  std::vector<PolyArc> arcs;
+  for (const PolyArc& a : p->arcs) {
+    const int32_t i = a.begInd - s;
+    if (i < 0 || i >= n) {
+      PolyArc b = a;
+      if (a.begInd > p->ends[c]) {
+        b.begInd -= removed;
+        b.endInd -= removed;
+      }
+      arcs.push_back(b);
+      continue;
+    }
+    // An arc survives when both its ends survive next to each other.
+    const int32_t j = i + 1 == n - 1 ? 0 : i + 1;
+    if (keep[i] && keep[j] && newPos[i] >= 0 && newPos[j] >= 0 &&
+        (newPos[j] == newPos[i] + 1 || (j == 0 && newPos[i] == static_cast<int32_t>(pts.size()) - 2))) {
+      arcs.push_back({s + newPos[i], s + newPos[i] + 1, a.arcAng});
+    }
+  }
+  p->coords.erase(p->coords.begin() + s, p->coords.begin() + s + n);
+  p->coords.insert(p->coords.begin() + s, pts.begin(), pts.end());
+  for (int32_t k = c; k <= p->ContourCount(); ++k) p->ends[k] -= removed;
+  std::sort(arcs.begin(), arcs.end(), [](const PolyArc& x, const PolyArc& y) { return x.begInd < y.begInd; });
+  p->arcs = std::move(arcs);
+  VertexShift() = static_cast<int16_t>(keepOuter ? -(last - first) : -(n - 1));
+  EditedItem().part = static_cast<int16_t>(keepOuter ? s + first : s);
+}
+
+void MoveVertexInPoly(PolyBufs* p, int32_t v, Coord pt, int16_t* kind, int32_t* first, int32_t* last) {
+  const int32_t c = ContourOfVertexIn(*p, v);
+  const int32_t s = p->ends[c - 1] + 1;
+  const int32_t n = p->ends[c] - s + 1;
+  p->coords[v] = pt;
+  if (v == s) p->coords[p->ends[c]] = pt;
+  std::vector<bool> arcBegins(static_cast<size_t>(n), false);
+  for (const PolyArc& a : p->arcs) {
+    if (a.begInd >= s && a.begInd < s + n) arcBegins[a.begInd - s] = true;
+  }
+  std::unique_ptr<bool[]> ab(new bool[static_cast<size_t>(n)]);
+  for (int32_t i = 0; i < n; ++i) ab[i] = arcBegins[i];
+  *first = *last = 0;
+  *kind = ClassifyVertexMove(&p->coords[s], n, v - s, ab.get(), first, last);
+  switch (*kind) {
+    case 1: RemoveVertexRun(p, c, *first, *last, true); break;
+    case 2: RemoveVertexRun(p, c, *first, *last, false); break;
+    case 3:
+      tb::SysBeep(1);
+      EditedItem().part = static_cast<int16_t>(s);
+      VertexShift() = static_cast<int16_t>(-n);
+      RemovePolyContour(p, c);
+      gDropMark = 1;
+      break;
+    default: break;
+  }
+}
+
+namespace {
+
+// The pieces of an offset result that fell apart become elements of their own: copies of the new
+// element, each with one separate contour as its polygon and its own copy of the label.
+void SplitPolyOwner(ElemTypeCode type, int32_t newInd) {
+  SplitTablesRec& split = SplitTables();
+  if (!split.valid || newInd <= 0) return;
+  const PolyBufs& all = split.poly;
+  std::vector<int32_t> pieceOf(all.ends.size(), 0);
+  for (int32_t c = 2; c <= all.ContourCount(); ++c) {
+    if (c >= static_cast<int32_t>(split.separate.size()) || split.separate[c] == 0) continue;
+    PolyBufs piece;
+    const int32_t first = all.ends[c - 1] + 1, last = all.ends[c];
+    for (int32_t k = first; k <= last; ++k) piece.coords.push_back(all.coords[k]);
+    piece.ends.push_back(piece.PointCount());
+    for (const PolyArc& a : all.arcs) {
+      if (a.begInd >= first && a.begInd < last) piece.arcs.push_back({a.begInd - first + 1, a.endInd - first + 1, a.arcAng});
+    }
+    int32_t recSize = 0;
+    const ElemHead* src = GetElemRecSized(type, newInd, &recSize);
+    const int32_t ind = NewElemIndOfType(type);
+    if (src == nullptr || ind <= 0) {
+      SetMemFullFlag();
+      return;
+    }
+    std::vector<uint8_t> rec(reinterpret_cast<const uint8_t*>(src), reinterpret_cast<const uint8_t*>(src) + recSize);
+    PolySubRec* ref = nullptr;
+    int32_t* label = nullptr;
+    switch (type) {
+      case kCeilType: ref = &reinterpret_cast<Ceil*>(rec.data())->poly; label = &reinterpret_cast<Ceil*>(rec.data())->label; break;
+      case kNewRoofType:
+        ref = &reinterpret_cast<NewRoof*>(rec.data())->poly;
+        label = &reinterpret_cast<NewRoof*>(rec.data())->label;
+        reinterpret_cast<NewRoof*>(rec.data())->roofSide = 0;
+        break;
+      case kHatchType:
+        ref = &reinterpret_cast<Hatch*>(rec.data())->poly;
+        label = &reinterpret_cast<Hatch*>(rec.data())->label;
+        reinterpret_cast<Hatch*>(rec.data())->areaNote = 0;
+        break;
+      case kRoomType:
+        ref = &reinterpret_cast<Room*>(rec.data())->poly;
+        label = &reinterpret_cast<Room*>(rec.data())->label;
+        reinterpret_cast<Room*>(rec.data())->roomData = 0;
+        reinterpret_cast<Room*>(rec.data())->addPar = 0;
+        break;
+      case kWall2Type: ref = &reinterpret_cast<Wall2*>(rec.data())->baseOutline; label = &reinterpret_cast<Wall2*>(rec.data())->label; break;
+      default: return;
+    }
+    ref->poly = 0;
+    if (!WritePoly(ref, piece)) {
+      SetMemFullFlag();
+      return;
+    }
+    if (*label > 0) {
+      PolyEditHooks& hooks = PolyEditRoutines();
+      *label = hooks.dupLabel != nullptr ? hooks.dupLabel(*label, ind) : 0;
+    }
+    std::memcpy(GetElemRec(type, ind), rec.data(), rec.size());
+    switch (type) {
+      case kCeilType: UpdCeilExtent(reinterpret_cast<Ceil*>(GetElemRec(type, ind))); break;
+      case kNewRoofType: UpdNewRoofExtent(reinterpret_cast<NewRoof*>(GetElemRec(type, ind))); break;
+      case kHatchType: UpdHatchBox(reinterpret_cast<Hatch*>(GetElemRec(type, ind))); break;
+      case kRoomType: UpdRoomExtent(ind, reinterpret_cast<Room*>(GetElemRec(type, ind))); break;
+      case kWall2Type: UpdWall2Extent(reinterpret_cast<Wall2*>(GetElemRec(type, ind))); break;
+      default: break;
+    }
+    LogElemChange(ChangeCodeOf(type), ind);
+    DrwElem(type, ind);
+    pieceOf[c] = ind;
+  }
+  // The renumbering table names the elements the vertices now live in.
+  for (PolyRenumber& r : EditVertexMap()) {
+    if (r.elemInd == 0) {
+      r.elemInd = newInd;
+    } else if (r.elemInd == -1) {
+      int32_t c = 1;
+      while (c <= all.ContourCount() && r.vertex > all.ends[c]) ++c;
+      r.elemInd = c <= all.ContourCount() ? pieceOf[c] : 0;
+      r.vertex = c <= all.ContourCount() ? r.vertex - all.ends[c - 1] : 0;
+    }
+  }
+  split = SplitTablesRec{};
+}
+
+void DisposeCopies(Edit* e, bool poly) {
+  if (poly && e->ref.poly > 0) DisposePolyMemo(e->ref.poly);
+  e->ref.poly = 0;
+}
+
+}  // namespace
+
+void EditElemPoly(bool edgeMode, const SelItem& hitIn, Coord click) {
+  int16_t choice = PolyEditChoice(edgeMode);
+  SelItem hit = hitIn;
+  Edit e;
+  e.type = PolyTypeOfKind(hit.kind);
+  e.ind = hit.index;
+  e.elemTool = ToolCode() == kWallTool ? 410 : ToolCode();
+  if (!LiveIndex(e.type, e.ind)) return;
+  const PolySubRec* field = PolyField(e.type, e.ind);
+  if (field == nullptr) return;
+  const PolySubRec orig = *field;
+  // The polygon and the data kept per vertex, checked before anything is changed.
+  if (!ReadPolyBufs(orig, &e.p)) {
+    tb::SysBeep(1);
+    return;
+  }
+  const int32_t n = e.p.PointCount();
+  if (e.type == kRoomType) {
+    const Room* r = reinterpret_cast<const Room*>(GetElemRec(kRoomType, e.ind));
+    if (!ReadVertexData(r->roomData, true, n, &e.roomData)) {
+      tb::SysBeep(1);
+      return;
+    }
+  }
+  if (e.type == kNewRoofType) {
+    const NewRoof* r = reinterpret_cast<const NewRoof*>(GetElemRec(kNewRoofType, e.ind));
+    e.sideSummary = r->side;
+    if (!ReadVertexData(r->roofSide, false, n, &e.roofSides)) {
+      tb::SysBeep(1);
+      return;
+    }
+  }
+  if (e.type == kWall2Type) {
+    const Wall2* w = reinterpret_cast<const Wall2*>(GetElemRec(kWall2Type, e.ind));
+    if (w->outlineKind <= 1) return;
+    e.wall2 = Wall2Verts{w->refFaceVertex, w->faceVertex1, w->faceVertex2, true};
+    for (int32_t vref : {w->faceVertex1, w->faceVertex2, w->refFaceVertex}) {
+      if (vref != 0 && (std::abs(vref) < 1 || std::abs(vref) > n - 1)) {
+        tb::SysBeep(1);
+        return;
+      }
+    }
+    if (!edgeMode && hit.kind == kWall2Kind) {
+      hit.kind = kWall2VertexKind;
+      hit.part = static_cast<int16_t>(hit.part + w->refFaceVertex - 1);
+      if (hit.part == n) hit.part = 1;
+    }
+  }
+  int32_t v = hit.part;
+  if (v < 1 || v > n) return;
+  {
+    // In edge mode v is the vertex at which the edge ends: a contour's first vertex names the
+    // contour's last edge, which ends at its closing point.
+    const int32_t c = ContourOfVertexIn(e.p, v);
+    const int32_t first = e.p.ends[c - 1] + 1, last = e.p.ends[c];
+    if (edgeMode && v == first) v = last;
+    if (!edgeMode && v == last) v = first;
+  }
+
+  int16_t list1 = 522, item1 = 0, item2 = 0;
+  ChoicePrompts(e.elemTool, &list1, &item1, &item2);
+  int pushed = 0;
+  if (choice == 1 || choice == 5) {
+    PushPrompt(list1, item1, 0);
+    ++pushed;
+  } else if (choice == 2) {
+    PushPrompt(545, item2, 0);
+    ++pushed;
+  }
+  auto popPrompts = [&]() {
+    for (; pushed > 0; --pushed) PopPrompt();
+  };
+
+  e.ref = orig;
+  e.ref.poly = 0;
+  bool done = edgeMode;
+  bool inserted = false;
+  Coord point = click;
+  double dist = 0.0, radius = 0.0;
+  PolyEditHooks& hooks = PolyEditRoutines();
+  switch (choice) {
+    case 1:
+      if (EdgeHasArc(e.p, v - 1)) {
+        popPrompts();
+      } else if (InputVertexMove(e.p, v, &point, true)) {
+        inserted = true;
+        if (EqualCoord(&point, &click)) choice = 0;
+        else if (FindEqualVertex(e.p.coords.data(), n, 0, point) != 0) done = false;
+        else choice = 5;
+      } else {
+        done = false;
+      }
+      break;
+    case 2: done = InputEdgeArcPoint(e.p, v, &point); break;
+    case 3:
+    case 7: {
+      // The offset works on a copy of the polygon from the start: the clean pass rewrites it.
+      if (!WritePoly(&e.ref, e.p)) {
+        SetMemFullFlag();
+        done = false;
+        break;
+      }
+      const Coord edgeBeg = e.p.coords[v - 1];
+      const int32_t before = e.ref.pointCount;
+      if (OffsetPolyEdge(&e.ref, v - 1, choice == 3, 0.0, true) != kPolyEditDone || !ReadPolyBufs(e.ref, &e.p)) {
+        done = false;
+        break;
+      }
+      if (e.ref.pointCount != before) {
+        // Repeated points went: find the clicked edge again by its first point.
+        const int32_t c = ContourOfVertexIn(e.p, std::min(v - 1, e.p.PointCount()));
+        int32_t found = 0;
+        for (int32_t k = e.p.ends[c - 1] + 1; k < e.p.ends[c] && found == 0; ++k) {
+          if (EqualCoord(&e.p.coords[k], &edgeBeg)) found = k + 1;
+        }
+        if (found == 0) {
+          done = false;
+          break;
+        }
+        v = found;
+      }
+      done = InputOffsetDist(e, v, &point, choice == 3, &dist) && std::fabs(dist) >= 0.0001;
+      break;
+    }
+    case 4:
+      // The roof side kinds are set by the roof tools' own edit, which is not built yet.
+      tb::SysBeep(1);
+      done = false;
+      break;
+    case 5: done = InputVertexMove(e.p, v, &point, false) && !EqualCoord(&point, &click); break;
+    case 6:
+      if (hooks.maxFilletRadius != nullptr && hooks.lengthValueDlg != nullptr && hooks.filletPolyVertex != nullptr) {
+        const double limit = std::min(1000.0, hooks.maxFilletRadius(&orig, v));
+        done = hooks.lengthValueDlg(CoordToPt(click), limit, &radius);
+      } else {
+        done = false;
+      }
+      break;
+    default: done = false; break;
+  }
+  popPrompts();
+  if (!done) {
+    DisposeCopies(&e, true);
+    return;
+  }
+
+  // From here on the copy is edited.
+  if (e.ref.poly <= 0 && !WritePoly(&e.ref, e.p)) {
+    SetMemFullFlag();
+    return;
+  }
+  if (MemFullFlag() != 0) {
+    DisposeCopies(&e, true);
+    return;
+  }
+  if (inserted) {
+    int32_t s = 0, count = 0;
+    ContourSpan(e.p, v, &s, &count);
+    InsertPolyVertex(&e.p, v, point);
+    UpdVertexData(&e.roomData, false, e.p, v, 4, 1, s, 0, 0, count);
+    UpdVertexData(&e.roofSides, true, e.p, v, 4, 1, s, 0, 0, count);
+    UpdWall2VertexRefs(&e.wall2, v, 4, 1, s, 0, 0);
+    EditedItem().part = static_cast<int16_t>(v);
+    VertexShift() = 1;
+  }
+  PolyEditStatus status = kPolyEditDone;
+  int16_t moveKind = 0;
+  bool arcAtVertex = false;
+  const Coord oldPos = e.p.coords[std::min(v, e.p.PointCount())];
+  switch (choice) {
+    case 1: StraightenEdge(&e.p, v); break;
+    case 2:
+      if (!SetEdgeArc(&e.p, v, point)) SetMemFullFlag();
+      break;
+    case 5: {
+      int32_t s = 0, count = 0, first = 0, last = 0;
+      ContourSpan(e.p, v, &s, &count);
+      arcAtVertex = VertexTouchesArc(e.p, v);
+      if (!inserted) EditedItem().part = static_cast<int16_t>(v);
+      MoveVertexInPoly(&e.p, v, point, &moveKind, &first, &last);
+      if (e.p.PointCount() > 0) {
+        UpdVertexData(&e.roomData, false, e.p, v, moveKind, 0, s + 1, first, last, count);
+        UpdVertexData(&e.roofSides, true, e.p, v, moveKind, 0, s + 1, first, last, count);
+        UpdWall2VertexRefs(&e.wall2, v, moveKind, 0, s + 1, first, last);
+      }
+      break;
+    }
+    default: break;
+  }
+  if (choice != 3 && choice != 7 && choice != 6 && MemFullFlag() == 0) {
+    if (e.p.PointCount() > 0) {
+      if (!WritePoly(&e.ref, e.p)) SetMemFullFlag();
+    } else {
+      DisposePolyMemo(e.ref.poly);
+      e.ref.poly = 0;
+      e.ref.pointCount = e.ref.contourCount = e.ref.arcCount = 0;
+    }
+  }
+  if (choice == 3 || choice == 7) {
+    if (WritePoly(&e.ref, e.p)) {
+      status = OffsetPolyEdge(&e.ref, v - 1, choice == 3, dist, false);
+      if (status == kPolyEditFailed) SetMemFullFlag();
+      if (status == kPolyEditRejected) {
+        DisposeCopies(&e, true);
+        return;
+      }
+    } else {
+      SetMemFullFlag();
+    }
+  }
+  if (choice == 6 && MemFullFlag() == 0) {
+    VertexShift() = 0;
+    if (hooks.filletPolyVertex(&e.ref, v, radius) != 0) {
+      DisposeCopies(&e, true);
+      return;
+    }
+    PolyBufs after;
+    if (!ReadPolyBufs(e.ref, &after)) {
+      SetMemFullFlag();
+    } else {
+      const int32_t k = after.PointCount() - e.p.PointCount();
+      int32_t s = 0, count = 0;
+      ContourSpan(e.p, v, &s, &count);
+      if (k > 0) {
+        UpdVertexData(&e.roomData, false, after, v, 4, k, s, 0, 0, count);
+        UpdVertexData(&e.roofSides, true, after, v, 4, k, s, 0, 0, count);
+      }
+      UpdWall2VertexRefs(&e.wall2, v, 4, k, s, 0, 0);
+      EditedItem().part = static_cast<int16_t>(v);
+      VertexShift() = static_cast<int16_t>(k);
+      e.p = std::move(after);
+    }
+  }
+  if (MemFullFlag() != 0) {
+    DisposeCopies(&e, true);
+    return;
+  }
+  if (status == kPolyEditGone) {
+    // Nothing of the polygon is left: no new element, the old one is removed.
+    DisposeCopies(&e, true);
+    if (OffsetWarnFlag() != 0) tb::SysBeep(1);
+    DrwReplacedPolyElem(e.type, e.ind, false);
+    RmveReplacedPolyElem(e.type, e.ind);
+    DropVertexMark() = 1;
+    return;
+  }
+  // The per-vertex data in step with the edited polygon (an offset keeps the point count).
+  if (e.roomData.present && e.roomData.Count() != e.ref.pointCount + 1) e.roomData.bytes.resize(static_cast<size_t>(e.ref.pointCount + 1) * kRoomDataEntry, 0);
+  if (e.roofSides.present && e.roofSides.Count() != e.ref.pointCount + 1) e.roofSides.bytes.resize(static_cast<size_t>(e.ref.pointCount + 1) * kRoofSideEntry, 0);
+  const int32_t roomMemo = WriteVertexData(e.roomData, true);
+  const int32_t roofMemo = WriteVertexData(e.roofSides, false);
+  const int32_t now = NewPolyOwner(e, roomMemo, roofMemo);
+  if (MemFullFlag() != 0) {
+    DisposeCopies(&e, true);
+    if (roomMemo > 0) DisposeRoomDataMemo(roomMemo);
+    if (roofMemo > 0) DisposeRoofSideMemo(roofMemo);
+    return;
+  }
+  (void)oldPos;
+  (void)arcAtVertex;
+  DrwReplacedPolyElem(e.type, e.ind, choice == 0);
+  if (status == kPolyEditSplit) SplitPolyOwner(e.type, now);
+  RmveReplacedPolyElem(e.type, e.ind);
+  if (now > 0) EditedItem().index = now;
+}
+
+namespace {
+
+// Follows the selection's vertex mark of the edited element after vertices were inserted or removed.
+void RenumberVertexMarks() {
+  const SelItem& ed = EditedItem();
+  for (int32_t pos = SelListCount(); pos >= 1; --pos) {
+    SelItem* s = GetSelItemPtr(pos);
+    if (s == nullptr || s->kind != ed.kind || s->index != ed.index) continue;
+    if (gDropMark != 0) s->inHole = 0;
+    if (s->inHole != 0 && s->part >= ed.part) {
+      const int16_t shift = VertexShift();
+      if (shift < 0 && s->part + shift < ed.part) s->inHole = 0;
+      else s->part = static_cast<int16_t>(s->part + shift);
+    }
+    break;
+  }
+}
+
+// Renumbers the marks of the entries of the edited element before the step ends: the step's end
+// moves them to the new element through the index maps.
+void RenumberBeforeEnd(const SelItem& hit) {
+  const SelItem saved = EditedItem();
+  EditedItem().index = hit.index;  // the list still names the old element until the step ends
+  RenumberVertexMarks();
+  EditedItem() = saved;
+}
+
+void BeginAction(const SelItem& hit) {
+  VertexShift() = 0;
+  gDropMark = 0;
+  ClearPolyEdit();
+  EditedItem() = hit;
+}
+
+void EndAction(int16_t name) {
+  EndUndoStep(name);
+  EditVertexMap().clear();
+  CurPolyEdit().hasTable = false;
+  VertexShift() = 0;
+}
+
+}  // namespace
+
+void ToolActOnElem(const SelItem& hit) {
+  CursorHit() = hit;
+  const int16_t tool = ToolCode();
+  // Markers that are not the tool's to edit.
+  if ((tool == kWindowTool || tool == kDoorTool) && (hit.part < 7 || hit.part > 20)) return;
+  if (tool == kRadDimTool && hit.part == 0) return;
+  if (GroupsInForce() && GetSelItemTopGroup(hit) > 0) {
+    tb::SysBeep(1);
+    return;
+  }
+  const int16_t name = UndoNameOf(tool);
+  if (name == 0) return;  // a tool without an action
+  BegUndoStep(name);
+  if (MemFullFlag() != 0) {
+    EndUndoStep(name);
+    return;
+  }
+  BeginAction(hit);
+  bool polygonEdit = false;
+  switch (tool) {
+    case kWallTool:
+      if ((hit.kind == kWall2Kind || hit.kind == kWall2VertexKind) && LiveIndex(kWall2Type, hit.index)) {
+        const Wall2* w = reinterpret_cast<const Wall2*>(GetElemRec(kWall2Type, hit.index));
+        polygonEdit = w->outlineKind == 2 || w->outlineKind == 3;
+      }
+      break;
+    case kSlabTool: polygonEdit = hit.kind == kSlabKind; break;
+    case kNewRoofTool: polygonEdit = hit.kind == kNewRoofKind; break;
+    case kRoomTool: polygonEdit = hit.kind == kRoomKind; break;
+    case kFillTool: polygonEdit = hit.kind == kFillKind && hit.part >= 0; break;
+    default: break;  // the actions of the other tools are not built yet: the step stays empty
+  }
+  (void)kOldRoofTool;
+  (void)kPivotKind;
+  (void)kRoomStampKind;
+  if (polygonEdit) EditElemPoly(false, hit, LoopTools().cursor);
+  RenumberBeforeEnd(hit);
+  EndAction(name);
+}
+
+void ToolActOnEdge(Coord click, const SelItem& hitIn) {
+  SelItem hit = hitIn;
+  const int16_t tool = ToolCode();
+  int16_t name = 0;
+  switch (tool) {
+    case kWallTool: hit.kind = kWall2Kind; name = 1023; break;
+    case kSlabTool: hit.kind = kSlabKind; name = 1011; break;
+    case kNewRoofTool: hit.kind = kNewRoofKind; name = 1012; break;
+    case kRoomTool: hit.kind = kRoomKind; name = 1022; break;
+    case kFillTool: hit.kind = kFillKind; name = 1013; break;
+    default: return;  // spline points are added by the spline tool's own edit, not built yet
+  }
+  if (GroupsInForce() && GetSelItemTopGroup(hit) > 0) {
+    tb::SysBeep(1);
+    return;
+  }
+  BegUndoStep(name);
+  BeginAction(hit);
+  if (MemFullFlag() == 0) EditElemPoly(true, hit, click);
+  // A vertex inserted into the edge moves the marks of the vertices after it.
+  RenumberBeforeEnd(hit);
+  EndAction(name);
+}
+
+void InstallPolyElemEdit() {
+  ToolHooks& h = ToolRoutines();
+  h.toolActOnElem = ToolActOnElem;
+  h.polyVertexEdit = ToolActOnEdge;
+}

@@ -1,0 +1,65 @@
+// A click with a construction or drafting tool on a selected element of the tool's own kind edits
+// that element instead of starting a new one: at a registered point (a polygon vertex, a marker) the
+// tool's action runs in an undo step named after the tool; on an edge of a selected slab, roof, room,
+// fill or polygon Wall2 the edge edit runs. Polygon edits work on a copy of the polygon; the element
+// is then replaced by a new record that carries it (the old one is removed, so that undo brings it
+// back whole), and the selection's vertex marks follow the vertices that were inserted or removed.
+//
+// The edits of a polygon are offered by a palette at the mouse (PolyEditChoice): at an edge insert a
+// vertex or straighten a curved edge (1), curve the edge through a point (2), offset the edge (3); at
+// a vertex move it (5), round the corner (6) or offset the whole contour (7).
+#pragma once
+
+#include <cstdint>
+
+#include "database/record_layouts.h"
+#include "database/sel_item.h"
+#include "geom/geom_types.h"
+
+// The 40-byte polygon sub-record as the element actions copy it.
+using PolyRef = PolySubRec;
+static_assert(sizeof(PolyRef) == 40);
+
+// Fills the tool dispatcher's entries of the element actions.
+void InstallPolyElemEdit();
+
+void ToolActOnElem(const SelItem& hit);
+void ToolActOnEdge(Coord click, const SelItem& hit);
+void EditElemPoly(bool edgeMode, const SelItem& hit, Coord click);
+
+// The edit chosen at the mouse: 1..3 (1..4 with the new roof tool) at an edge, 5..7 at a vertex. A
+// click whose button is already up, or a press dragged away, takes the remembered choice.
+int16_t PolyEditChoice(bool edgeMode);
+// The remembered choices back to 1 and 5 (a new or opened document).
+void ResetPolyEditChoices();
+// The remembered choices (edge, vertex).
+int16_t& PolyEditEdgeChoice();
+int16_t& PolyEditVertexChoice();
+
+// Set by an action when the vertex the selection marks is gone with its whole contour.
+uint8_t& DropVertexMark();
+
+// Editing steps on a polygon (v a 1-based vertex number).
+struct PolyBufs;
+bool EdgeHasArc(const PolyBufs& p, int32_t v);
+bool VertexTouchesArc(const PolyBufs& p, int32_t v);
+// The contour of v: its 0-th point (the end of the contour before) and its point count (closing
+// point included).
+void ContourSpan(const PolyBufs& p, int32_t v, int32_t* first, int32_t* count);
+// The first point 1..count-1 other than skip within 0.0001 of pt; 0 when none.
+int32_t FindEqualVertex(const Coord* coords, int32_t count, int32_t skip, Coord pt);
+void InsertPolyVertex(PolyBufs* p, int32_t v, Coord pt);
+void StraightenEdge(PolyBufs* p, int32_t v);
+// The arc of the edge ending at v through pt; false when the three points lie on a line.
+bool SetEdgeArc(PolyBufs* p, int32_t v, Coord pt);
+// How a vertex moved onto another vertex of its contour changes it: 0 no other vertex there, 1 the
+// run between the two goes, 2 the rest of the contour goes, 3 the whole contour goes. coords are
+// the contour's points (0-based, the closing point included), n their count, v the moved point
+// (0-based) and arcBegins the contour's points at which an arc begins.
+int16_t ClassifyVertexMove(const Coord* coords, int32_t n, int32_t v, const bool* arcBegins, int32_t* first,
+                           int32_t* last);
+// Moves vertex v to pt and applies the classification: *kind as above, *first and *last the run
+// (contour positions). Vertex shift and edited item follow the removal.
+void MoveVertexInPoly(PolyBufs* p, int32_t v, Coord pt, int16_t* kind, int32_t* first, int32_t* last);
+// Removes contour c: points, end entry and arcs.
+void RemovePolyContour(PolyBufs* p, int32_t c);
