@@ -256,6 +256,11 @@ void DoMoveCmd(int32_t count, bool inPlace, bool withElev, bool useStoredPt) {
   DoXformCopyCmd(kXformMove, count, inPlace, withElev, useStoredPt);
 }
 
+void MoveSelectionByDrag(Coord pressed) {
+  SetXformStartPt(pressed);
+  DoMoveCmd(1, true, false, true);
+}
+
 void DoRotateCmd(int32_t count, bool inPlace, bool withElev) {
   DoXformCopyCmd(kXformRotate, count, inPlace, withElev, false);
 }

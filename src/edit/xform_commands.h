@@ -42,6 +42,9 @@ bool GetInPlaceFlag();
 
 void DoXformCopyCmd(XformKind kind, int32_t count, bool inPlace, bool withElev, bool useStoredPt);
 void DoMoveCmd(int32_t count, bool inPlace, bool withElev, bool useStoredPt);
+// The selection dragged with the arrow tool: moved in place from the press point to where the mouse
+// is released (one undo step, as Edit > Move).
+void MoveSelectionByDrag(Coord pressed);
 void DoRotateCmd(int32_t count, bool inPlace, bool withElev);
 void DoMirrorCmd(bool inPlace);
 // ask: the elevation dialog is confirmed first and the elements themselves are raised; without it

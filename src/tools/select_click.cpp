@@ -18,6 +18,7 @@
 #include "platform/emulation/qd_forwards.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/misc.h"
+#include "platform/toolbox/quickdraw.h"
 #include "shell/main_loop.h"
 #include "shell/menu_state.h"
 #include "tools/camera_tool.h"
@@ -201,9 +202,27 @@ void SelectEntryGroup(int32_t pos) {
   if (CurWinKind() == kWinKindPlan && SelListCount() > before) ShowItemRangeMarks(before + 1, SelListCount());
 }
 
+namespace {
+
+// Where the button went down, in the current port's coordinates: the press of the mouse-down being
+// handled, else the mouse now. A drag is measured from the press, so that a mouse moved while the
+// click was still being handled counts.
+tb::Point PressPixel() {
+  const tb::EventRecord& e = LoopState().event;
+  tb::Point p{};
+  if (e.what == tb::mouseDown) {
+    p = e.where;
+    tb::GlobalToLocal(&p);
+  } else {
+    tb::GetMouse(&p);
+  }
+  return p;
+}
+
+}  // namespace
+
 bool WaitDragStart() {
-  tb::Point start{};
-  tb::GetMouse(&start);
+  const tb::Point start = PressPixel();
   while (tb::Button()) {
     tb::Point p{};
     tb::GetMouse(&p);

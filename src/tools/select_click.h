@@ -13,8 +13,8 @@ void SelectByClick(Coord click, bool toggle);
 // A press on the selection: runs the drag when the mouse moves; *noted tells that a drag may start
 // on an element not selected yet. True when it dragged.
 bool StartDragOnSel(bool toggle, bool* noted, const SelItem& pressed);
-// The button held while the mouse moves more than 3 pixels on either axis: true; released first:
-// false.
+// The button held while the mouse is more than 3 pixels on either axis from where it was pressed:
+// true; released first: false.
 bool WaitDragStart();
 // Released within 15 ticks without moving more than 3 pixels: true; a move or a longer hold: false.
 bool WaitClickNoDrag();

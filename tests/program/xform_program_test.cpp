@@ -1,6 +1,6 @@
 // The transform commands through the real program: a wall drawn with the wall tool, selected by a
 // click of the arrow tool, moved by Edit > Move with its two points clicked in the plan; Edit > Undo
-// puts it back and Edit > Redo moves it again.
+// puts it back and Edit > Redo moves it again; the selected wall dragged by its body moves too.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +11,8 @@
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/undo_log.h"
+#include "platform/backend/headless.h"
+#include "platform/toolbox/events.h"
 #include "program/program_rig.h"
 #include "tools/loop_tools.h"
 
@@ -88,7 +90,49 @@ void MoveAWall() {
   });
 }
 
+// A wall drawn, selected by a click of the arrow tool, then dragged by its body one metre up.
+void DragAWall() {
+  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan({0, 0}) || !ClickPlan({5, 0})) return e2e::QuitByMenu();
+      Then([] {
+        if (!ClickTool(kArrowTool)) return e2e::QuitByMenu();
+        Then([] {
+          if (!ClickPlan({2.5, 0})) return e2e::QuitByMenu();
+          Then([] {
+            tb::Point from{};
+            if (!e2e::PlanPoint({2.5, 0}, &from)) return e2e::QuitByMenu();
+            e2e::Pause(tb::GetDblTime() + 1);
+            // The press on the wall's body and a move of a few pixels start the move from the press
+            // point; with the default point input (a point is given by a press) the next click ends it.
+            tb::ScriptDrag(from, tb::Point{static_cast<int16_t>(from.v - 40), from.h}, 8);
+            if (!ClickPlan({2.5, 1})) return e2e::QuitByMenu();
+            Then([] {
+              e2e::NoteModals();
+              Finding("dragged", Walls());
+              if (!e2e::ScriptMenuChoice(kEditMenu, 1)) Finding("no undo item", "");
+              Then([] {
+                Finding("after undo", Walls());
+                e2e::QuitByMenu();
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
 class XformProgram : public e2e::ProgramTest {};
+
+TEST_F(XformProgram, DraggingTheSelectedWallMovesItAndUndoPutsItBack) {
+  const e2e::RunResult r = Run(DragAWall);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Get("dragged"), "(0.00 1.00)-(5.00 1.00) ") << r.Describe();
+  EXPECT_EQ(r.Get("after undo"), "(0.00 0.00)-(5.00 0.00) ") << r.Describe();
+}
 
 TEST_F(XformProgram, EditMoveMovesTheSelectedWallAndUndoPutsItBack) {
   const e2e::RunResult r = Run(MoveAWall);

@@ -45,6 +45,7 @@
 #include "base/screen_mapping.h"
 #include "edit/select_criteria.h"
 #include "tools/tool_dispatch.h"
+#include "tools/tool_edit_hooks.h"
 #include "views3d/view3d_seams.h"
 #include "windows/doc_titles.h"
 #include "windows/window_updates.h"
@@ -128,6 +129,8 @@ void InstallEditorHooks() {
   SetEditorHooks(hooks);
   // The arrow tool's rectangle selection from a click on empty ground.
   ToolRoutines().arrowRect = [](Coord click) { SelectInMarquee(CoordToPt(click)); };
+  // A drag on the selection with the arrow tool moves it.
+  ToolEdits().moveSelection = MoveSelectionByDrag;
   FileDlgServices files{};
   files.readPlanHead = [](int16_t refNum, int32_t* version, int16_t* planType, uint16_t* byteOrder, char* name) {
     PlanFileHeader header{};
