@@ -540,6 +540,31 @@ bool ClickPlan(Coord model) {
   return true;
 }
 
+namespace {
+
+void AfterModalTry(int16_t id, int nth, std::function<void()> fn, int tries) {
+  Then([id, nth, fn, tries] {
+    int times = 0;
+    for (const tb::ModalRecord& m : tb::GetModalLog()) times += m.id == id ? 1 : 0;
+    bool up = false;
+    for (tb::WindowPtr w = tb::FrontWindow(); w != nullptr; w = tb::GetNextWindow(w)) {
+      up = up || (tb::IsDialog(w) && reinterpret_cast<tb::WindowPeek>(w)->visible != 0 &&
+                  reinterpret_cast<tb::DialogPeek>(w)->resID == id);
+    }
+    if (times > nth && !up) return fn();
+    if (tries > 400) {
+      Finding("modal never ended", id);
+      return QuitByMenu();
+    }
+    Pause(1);
+    AfterModalTry(id, nth, fn, tries + 1);
+  });
+}
+
+}  // namespace
+
+void AfterModal(int16_t id, int nth, std::function<void()> fn) { AfterModalTry(id, nth, std::move(fn), 0); }
+
 constexpr int16_t kSaveQuestionDlg = 698;
 
 void QuitByMenu() {

@@ -129,6 +129,10 @@ bool ClickTool(int16_t tool);
 // a pause longer than the double-click time; notes "plan point off the window" and returns false
 // when the point is not in the window's drawing area.
 bool ClickPlan(Coord model);
+// Runs fn once the nth showing (from 0) of the modal dialog id has come and gone (a Then step polled
+// inside the dialog's own loop would see the state before its OK); notes "modal never ended" and
+// quits when it does not end within a few hundred polls.
+void AfterModal(int16_t id, int nth, std::function<void()> fn);
 // Quits through the File menu's last item, the screen dumped first; a save question is answered
 // "don't save".
 void QuitByMenu();
