@@ -255,8 +255,9 @@ int16_t NewLayerListInDlg(int16_t item, int16_t layer, int16_t kind, tb::ListHan
     int16_t ind = 0;
     std::memcpy(&ind, *inds + row * static_cast<int32_t>(sizeof(int16_t)), sizeof ind);
     if (ind == layer) {
-      SetDItemValue(item, false, row + 1);
-      tb::LSetSelect(tb::kTrue, tb::Cell{row, 0}, made);
+      // The item's value is the chosen row (from 0), as a click in the list sets it; setting it
+      // selects that one row.
+      SetDItemValue(item, false, row);
       tb::LAutoScroll(made);
       break;
     }

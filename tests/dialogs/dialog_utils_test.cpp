@@ -207,6 +207,10 @@ TEST_F(DialogUtils, LayerListsSelectTheLayerAndDimOKWithoutOne) {
   int16_t layer = 0;
   std::memcpy(&layer, *indexes + 2 * cell.v, 2);
   EXPECT_EQ(layer, roofs);
+  // The item's value is that same row, as a click would leave it, and no other row is selected.
+  EXPECT_EQ(GetDItemLong(dlgtest::kUserItem), cell.v);
+  tb::Cell next{static_cast<int16_t>(cell.v + 1), 0};
+  EXPECT_FALSE(tb::LGetSelect(tb::kTrue, &next, list)) << "row " << next.v << " selected as well";
   tb::DisposeHandle(indexes);
   CloseDlg();
   // Outside a dialog: the error and the flag.
