@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "attributes/attr_layouts.h"
+#include "attributes/attr_store.h"
 #include "base/cursors.h"
 #include "base/layer_checks.h"
 #include "base/story_lookups.h"
@@ -259,4 +261,43 @@ void SetPopupEntry(int16_t popup, int32_t entry) {
   if (entry < 1) entry = 1;
   if (entry > count) entry = count;
   SetDItemValue(popup, false, entry);
+}
+
+int16_t GetDItemShort(int16_t item) {
+  const int32_t v = GetDItemLong(item);
+  return static_cast<int16_t>(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v);
+}
+
+bool ValuesDiffer(double a, double b) { return std::fabs(a - b) > 0.0001 * (std::fabs(a) + std::fabs(b)); }
+
+double CompositeThick(int16_t fill) {
+  if (fill >= 0 || fill == INT16_MIN) return 0.0;
+  const char* rec = GetAttrRec(kAttrComposite, static_cast<int16_t>(-fill));
+  if (rec == nullptr) return 0.0;
+  CompositeRec c;
+  std::memcpy(&c, rec, sizeof c);
+  return std::isfinite(c.totalThick) ? c.totalThick : 0.0;
+}
+
+void ShowCompositeThick(int16_t fill, int16_t field, int16_t staticItem, bool atSetUp) {
+  if (fill < 0) {
+    if (!atSetUp) SetDItemValue(field, false, CompositeThick(fill));
+    HideDItem(field, true);
+    char text[256] = "";
+    GetDItemText(field, text);
+    SetDItemText(staticItem, text);
+    HideDItem(staticItem, false);
+  } else {
+    HideDItem(staticItem, true);
+    HideDItem(field, false);
+  }
+}
+
+void ShowOnAllItemProc(int16_t item, double oldValue, double newValue) {
+  if (std::fabs(oldValue - newValue) < 0.0001) return;
+  const bool all = newValue != 0;
+  for (int16_t i = item + 1; i <= item + 2; ++i) {
+    if (all) SetDItemValue(i, false, 1);
+    GrayDItem(i, all);
+  }
 }

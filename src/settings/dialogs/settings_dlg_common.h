@@ -91,3 +91,19 @@ void SetPenItems(int16_t field, int16_t popup, int16_t pen);
 int16_t GetPenPopup(int16_t popup);
 // A pop-up's entry from a stored code, clamped to 1 .. the pop-up's item count.
 void SetPopupEntry(int16_t popup, int32_t entry);
+
+// An item's value as a 16-bit integer, held at the ends of the range.
+int16_t GetDItemShort(int16_t item);
+// Whether two field values differ by more than 0.0001 of their magnitudes (the change rule of the
+// elevation and thickness procedures).
+bool ValuesDiffer(double a, double b);
+// The total thickness of the composite a negative fill names; 0 for a plain fill or a composite
+// that is not there.
+double CompositeThick(int16_t fill);
+// The thickness field of a dialog whose fill may be a composite: a composite puts its thickness
+// into the field (except at set-up, where the field already holds the record's), hides it and shows
+// its text in the static item; a plain fill shows the field again.
+void ShowCompositeThick(int16_t fill, int16_t field, int16_t staticItem, bool atSetUp);
+// The show-on-all-stories check box c: on, it checks and dims c + 1 and c + 2 (the story above and
+// below); off, it enables them. An item procedure; called once after priming with old -1.
+void ShowOnAllItemProc(int16_t item, double oldValue, double newValue);

@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "attributes/attr_layouts.h"
-#include "attributes/attr_store.h"
 #include "base/cursors.h"
 #include "base/story_lookups.h"
 #include "database/element_tables.h"
@@ -48,10 +46,8 @@ struct ElevItems {
 };
 ElevItems gElev{kWBotSlab, kWBottom, kWBotAbs};
 
-bool Differs(double a, double b) { return std::fabs(a - b) > kSame * (std::fabs(a) + std::fabs(b)); }
-
 void ElevProc(int16_t item, double oldValue, double newValue) {
-  if (!Differs(oldValue, newValue)) return;
+  if (!ValuesDiffer(oldValue, newValue)) return;
   const double level = GetCurStoryLevel();
   const bool slab = StoryHasSlab();
   const double top = slab ? GetStorySlabTop() : 0.0;
@@ -79,50 +75,22 @@ void SetElevItems(double bottom) {
 
 bool Changed(int16_t item) { return IsDItemChanged(item); }
 
-// The total thickness of a composite; 0 when it is not there.
-double CompositeThick(int16_t fill) {
-  if (fill >= 0 || fill == INT16_MIN) return 0.0;
-  const char* rec = GetAttrRec(kAttrComposite, static_cast<int16_t>(-fill));
-  if (rec == nullptr) return 0.0;
-  CompositeRec c;
-  std::memcpy(&c, rec, sizeof c);
-  return std::isfinite(c.totalThick) ? c.totalThick : 0.0;
-}
-
-int16_t ItemShort(int16_t item) {
-  const int32_t v = GetDItemLong(item);
-  return static_cast<int16_t>(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v);
-}
-
-void CopyTextToStatic(int16_t field, int16_t stat) {
-  char text[256] = "";
-  GetDItemText(field, text);
-  SetDItemText(stat, text);
-}
-
 // Wall dialog: a composite fixes the thickness (field hidden, its text shown as static text), a fill
-// frees it.
+// frees it; the pens radios follow.
 void ShowWallFill(int16_t fill, int16_t previous, bool atSetUp, bool useCompPens) {
+  ShowCompositeThick(fill, kWThick, kWThickText, atSetUp);
   if (fill < 0) {
-    if (!atSetUp) SetDItemValue(kWThick, false, CompositeThick(fill));
-    HideDItem(kWThick, true);
-    CopyTextToStatic(kWThick, kWThickText);
-    HideDItem(kWThickText, false);
     if (atSetUp) {
       SetDItemValue(useCompPens ? kWOwnPens : kWWallPens, false, 1);
     } else if (previous >= 0) {
       GrayDItem(kWOwnPens, false);
       GrayDItem(kWWallPens, false);
     }
-  } else {
-    HideDItem(kWThickText, true);
-    HideDItem(kWThick, false);
-    if (atSetUp || previous < 0) {
-      SetDItemValue(kWWallPens, false, 1);
-      if (!atSetUp) SetPreviewValue(0, static_cast<int16_t>(-GetPenPopup(kWFillPenPop)), GetCurrDlgWin(), kWFill);
-      GrayDItem(kWOwnPens, true);
-      GrayDItem(kWWallPens, true);
-    }
+  } else if (atSetUp || previous < 0) {
+    SetDItemValue(kWWallPens, false, 1);
+    if (!atSetUp) SetPreviewValue(0, static_cast<int16_t>(-GetPenPopup(kWFillPenPop)), GetCurrDlgWin(), kWFill);
+    GrayDItem(kWOwnPens, true);
+    GrayDItem(kWWallPens, true);
   }
 }
 
@@ -247,7 +215,7 @@ bool WallSettingsDlg(WallSettings* s, bool* gables, int32_t count, int32_t edita
       }
     }
     EnableSettingsOK(kWLayers, layers, kWallTypeCode, count, editable);
-    const int16_t fill = ItemShort(kWFill);
+    const int16_t fill = GetDItemShort(kWFill);
     if (fill != lastFill) {
       ShowWallFill(fill, lastFill, false, false);
       lastFill = fill;
@@ -275,9 +243,9 @@ bool WallSettingsDlg(WallSettings* s, bool* gables, int32_t count, int32_t edita
       StoreIdText(text, s->idText);
       flag(0x2, false);
     }
-    if (Changed(kWMat1)) s->material[0] = ItemShort(kWMat1), flag(0x4, false);
-    if (Changed(kWMat2)) s->material[1] = ItemShort(kWMat2), flag(0x8, false);
-    if (Changed(kWMat3)) s->material[2] = ItemShort(kWMat3), flag(0x10, false);
+    if (Changed(kWMat1)) s->material[0] = GetDItemShort(kWMat1), flag(0x4, false);
+    if (Changed(kWMat2)) s->material[1] = GetDItemShort(kWMat2), flag(0x8, false);
+    if (Changed(kWMat3)) s->material[2] = GetDItemShort(kWMat3), flag(0x10, false);
     if (refTouched || Changed(kWRefKind)) {
       const int32_t entry = GetDItemLong(kWRefKind);
       if (entry >= 1 && entry <= 3) {
@@ -293,7 +261,7 @@ bool WallSettingsDlg(WallSettings* s, bool* gables, int32_t count, int32_t edita
       s->useCompPens = GetDItemValue(kWOwnPens) != 0 ? 1 : 0;
       flag(0x8000, true);
     }
-    if (Changed(kWFill)) s->fill = ItemShort(kWFill), flag(0x80, true);
+    if (Changed(kWFill)) s->fill = GetDItemShort(kWFill), flag(0x80, true);
     if (gables != nullptr && gablesCopy != *gables) *gables = gablesCopy, flag(0x400, true);
     if (Changed(kWHeight)) s->height = GetDItemValue(kWHeight), flag(0x800, false);
     if (Changed(kWBottom)) s->bottom = GetDItemValue(kWBottom), flag(0x1000, false);
@@ -383,7 +351,7 @@ bool ColuSettingsDlg(ColuSettings* s, bool* gables, int32_t count, int32_t edita
       m |= bit;
       r = r || draws;
     };
-    if (Changed(kCMat)) s->material = ItemShort(kCMat), flag(0x400, false);
+    if (Changed(kCMat)) s->material = GetDItemShort(kCMat), flag(0x400, false);
     if (Changed(kCLayers)) s->layer = ChosenDlgLayer(kCLayers, layers, s->layer), flag(0x200, true);
     if (Changed(kCId)) {
       char text[256] = "";
@@ -398,11 +366,11 @@ bool ColuSettingsDlg(ColuSettings* s, bool* gables, int32_t count, int32_t edita
       flag(0x4, true);
     }
     if (Changed(kCCorePen) || Changed(kCCorePenPop)) s->coreFillPen = GetPenPopup(kCCorePenPop), flag(0x2, true);
-    if (Changed(kCCoreFill)) s->coreFill = ItemShort(kCCoreFill), flag(0x8, true);
+    if (Changed(kCCoreFill)) s->coreFill = GetDItemShort(kCCoreFill), flag(0x8, true);
     if (Changed(kCSizeX)) s->coreSizeX = GetDItemValue(kCSizeX), flag(0x10, false);
     if (Changed(kCSizeY)) s->coreSizeY = GetDItemValue(kCSizeY), flag(0x20, false);
     if (Changed(kCVenPen) || Changed(kCVenPenPop)) s->veneerFillPen = GetPenPopup(kCVenPenPop), flag(0x2000, true);
-    if (Changed(kCVenFill)) s->veneerFill = ItemShort(kCVenFill), flag(0x4000, true);
+    if (Changed(kCVenFill)) s->veneerFill = GetDItemShort(kCVenFill), flag(0x4000, true);
     if (Changed(kCVenThick)) s->veneerThick = GetDItemValue(kCVenThick), flag(0x1000, false);
     if (Changed(kCVenKind)) {
       s->veneerKind = GetDItemLong(kCVenKind) == 2 ? 1 : 0;
