@@ -6,6 +6,7 @@
 #include "base/tools_typesets.h"
 #include "plandraw/window_redraw.h"
 #include "settings/default_settings.h"
+#include "settings/dialogs/slab_roof_dlgs.h"
 #include "settings/dialogs/wall_colu_dlgs.h"
 #include "tools/ang_rad_dim_tool.h"
 #include "tools/fill_tool.h"
@@ -42,6 +43,22 @@ void WallToolSettings() {
   RedrawAfter(WallSettingsDlg(&d.wall, nullptr, 0, 0, &redraw, nullptr), redraw);
 }
 
+// The slab and roof dialogs work on absolute elevations: a copy of the defaults with the story's
+// level added goes into the dialog, and only OK writes it back with the level taken off again (so
+// that Cancel leaves every byte as it was). An elevation the user did not change (its mask bit
+// clear) keeps its stored value rather than one turned through the level and back.
+template <typename Rec, typename Dlg>
+void StoryLevelSettings(Rec* defaults, double Rec::*elevation, SettingsMask elevBit, Dlg dialog) {
+  const double level = GetCurStoryLevel();
+  Rec work = *defaults;
+  work.*elevation += level;
+  bool redraw = false;
+  SettingsMask mask = 0;
+  if (!dialog(&work, 0, 0, &redraw, &mask)) return;
+  work.*elevation = (mask & elevBit) != 0 ? work.*elevation - level : (*defaults).*elevation;
+  *defaults = work;
+}
+
 }  // namespace
 
 void DoLibToolSettings(int16_t tool) { RecordStandInCall("DoLibToolSettings", tool); }
@@ -61,6 +78,9 @@ void DoToolSettings(int16_t tool) {
   switch (tool) {
     case 3: WallToolSettings(); break;
     case 4: RedrawAfter(ColuSettingsDlg(&d.colu, nullptr, 0, 0, &redraw, nullptr), redraw); break;
+    case 9: StoryLevelSettings(&d.ceil, &CeilSettings::topOffset, 0x2, CeilSettingsDlg); break;
+    case 10: StoryLevelSettings(&d.oldRoof, &OldRoofSettings::pivotElev, 0x20, OldRoofSettingsDlg); break;
+    case 11: StoryLevelSettings(&d.newRoof, &NewRoofSettings::pivotHeight, 0x20, NewRoofSettingsDlg); break;
     case 17: RecordStandInCall("WordSettingsDlg", tool); break;
     case 19: RecordStandInCall("RoomSettingsDlg", tool); break;
     case 26: RecordStandInCall("ShowNavPalette", tool); break;
