@@ -65,6 +65,20 @@ class SettingsDlgTest : public uitest::UiTest {
     EXPECT_EQ(AddAttrWith(kAttrComposite, name, 0, &body, sizeof body, &ind), 0);
     return ind;
   }
+  // Runs check inside the next dialog once its answers have been played (the answers must not end
+  // it; with none left it then ends with Cancel). A check inside a dialog that a dialog's answer
+  // opened runs in that inner dialog.
+  static void CheckInsideDialog(void (*check)()) {
+    tb::ScriptCall(
+        [](void* fn) { tb::ScriptCall([](void* f) { reinterpret_cast<void (*)()>(f)(); }, fn); },
+        reinterpret_cast<void*>(check));
+  }
+  // States of an item of the current dialog.
+  static bool Hidden(int16_t item) { return !IsDItemVisible(GetCurrDlgWin(), item); }
+  static bool Dimmed(int16_t item) {
+    const DlgItemRec* rec = DItemRec(item);
+    return rec != nullptr && rec->grayed != 0;
+  }
   // The item that ended the last modal dialog of the id (-2 when none was shown).
   static int16_t EndedWith(int16_t id) {
     int16_t item = -2;

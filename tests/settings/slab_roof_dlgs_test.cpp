@@ -80,20 +80,6 @@ class SlabRoofDlgs : public SettingsDlgTest {
     s.value64 = 1.0;
     return s;
   }
-  // Runs check inside the next dialog once its answers have been played (the answers must not end
-  // it); the dialog then ends with Cancel.
-  static void CheckInsideDialog(void (*check)()) {
-    tb::ScriptCall(
-        [](void* fn) {
-          tb::ScriptCall([](void* f) { reinterpret_cast<void (*)()>(f)(); }, fn);
-        },
-        reinterpret_cast<void*>(check));
-  }
-  static bool Hidden(int16_t item) { return !IsDItemVisible(GetCurrDlgWin(), item); }
-  static bool Dimmed(int16_t item) {
-    const DlgItemRec* rec = DItemRec(item);
-    return rec != nullptr && rec->grayed != 0;
-  }
 };
 
 // ---- Slope units ----

@@ -6,6 +6,7 @@
 #include "base/tools_typesets.h"
 #include "plandraw/window_redraw.h"
 #include "settings/default_settings.h"
+#include "settings/dialogs/dim_dlgs.h"
 #include "settings/dialogs/slab_roof_dlgs.h"
 #include "settings/dialogs/wall_colu_dlgs.h"
 #include "tools/ang_rad_dim_tool.h"
@@ -81,6 +82,7 @@ void DoToolSettings(int16_t tool) {
     case 9: StoryLevelSettings(&d.ceil, &CeilSettings::topOffset, 0x2, CeilSettingsDlg); break;
     case 10: StoryLevelSettings(&d.oldRoof, &OldRoofSettings::pivotElev, 0x20, OldRoofSettingsDlg); break;
     case 11: StoryLevelSettings(&d.newRoof, &NewRoofSettings::pivotHeight, 0x20, NewRoofSettingsDlg); break;
+    case 12: LinDimToolSettings(); break;
     case 17: RecordStandInCall("WordSettingsDlg", tool); break;
     case 19: RecordStandInCall("RoomSettingsDlg", tool); break;
     case 26: RecordStandInCall("ShowNavPalette", tool); break;

@@ -1,0 +1,355 @@
+#include "settings/dialogs/dim_dlgs.h"
+
+#include <cmath>
+#include <initializer_list>
+
+#include "base/cursors.h"
+#include "dialogs/dialog_bracket.h"
+#include "dialogs/dialog_filter.h"
+#include "dialogs/dialog_items.h"
+#include "dialogs/dialog_utils.h"
+#include "dialogs/font_menus.h"
+#include "dialogs/number_fields.h"
+#include "platform/toolbox/controls.h"
+#include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/menus.h"
+#include "settings/default_settings.h"
+#include "tools/lin_dim_tool.h"
+#include "windows/info_box.h"
+
+namespace {
+
+constexpr int16_t kDimDlg = 1226;
+constexpr int16_t kDetailsDlg = 1227;
+constexpr int16_t kDimTypeCode = 20;
+constexpr double kItalicSlant = 1.3089969389957472;  // 75 degrees
+constexpr double kUpright = 1.5707963267948966;
+constexpr double kDegPerRad = 57.29577951308232;
+
+// Items of dialog 1226.
+enum : int16_t {
+  kFormat = 3, kVariantPict = 4, kVariant0 = 5, kWitnessPict = 8, kWitness0 = 9, kWitness1 = 10, kWitness3 = 11,
+  kWitness2 = 12, kDetails = 13, kTextPen = 15, kTextPenPop = 16, kAuxPen = 18, kAuxPenPop = 19, kLinePen = 21,
+  kLinePenPop = 22, kSlant = 23, kSlantLabel = 24, kSize = 26, kSizeLabel = 27, kItalic = 28, kFont = 29,
+  kOption = 30, kLayers = 32, kHeader = 37, kMode0 = 39, kMode1 = 40, kMode2 = 41,
+};
+
+// Items of dialog 1227.
+enum : int16_t {
+  kDSizeLabel = 6, kDLen2Label = 7, kDLen3Label = 8, kDSize = 9, kDLen2 = 10, kDLen3 = 11, kDSizeUnit = 12,
+  kDLen2Unit = 13, kDLen3Unit = 14, kDExtra = 15, kDExtraBox = 16, kDExtraByte = 17,
+};
+
+constexpr int16_t kCodeToEntry[14] = {7, 5, 11, 8, 9, 10, 4, 12, 1, 2, 3, 6, 13, 14};
+constexpr int16_t kEntryToCode[14] = {8, 9, 10, 6, 1, 11, 0, 3, 4, 5, 2, 7, 12, 13};
+
+bool Changed(int16_t item) { return IsDItemChanged(item); }
+bool On(int16_t item) { return GetDItemValue(item) != 0; }
+
+// The font pop-up's menu holds the two fixed fonts and a line; the installed fonts are added each
+// time the dialog opens, after the items of the time before are taken away.
+void SetUpFontItems(int16_t popup, int16_t font, int16_t* entry) {
+  tb::ControlHandle control = nullptr;
+  tb::MenuHandle menu = GetPopupMenuHdl(GetCurrDlgWin(), popup, &control);
+  if (menu != nullptr) {
+    while (tb::CountMItems(menu) > 3) tb::DeleteMenuItem(menu, tb::CountMItems(menu));
+  }
+  int16_t selected = 1;
+  bool missing = false;
+  SetupFontPopup(popup, font, menu, &selected, &missing);
+  SetDItemValue(popup, false, selected);
+  *entry = selected;
+}
+
+bool FixedFontEntry(int32_t entry) { return entry == 1 || entry == 2; }
+
+// The font of an entry of the pop-up as SetupFontPopup fills it: the two fixed fonts, a line, then
+// the font list from entry 4. False for the line or an entry past the list.
+bool FontOfEntry(int32_t entry, int16_t* font) {
+  if (entry == 1) return *font = kPlotterFontId, true;
+  if (entry == 2) return *font = kDefaultFontId, true;
+  char name[256];
+  return entry >= 4 && entry - 4 <= INT16_MAX && GetFontListEntry(static_cast<int16_t>(entry - 4), font, name);
+}
+
+}  // namespace
+
+int16_t DimCodeToEntry(int32_t code) { return code >= 0 && code <= 13 ? kCodeToEntry[code] : 7; }
+
+int16_t DimEntryToCode(int32_t entry) { return entry >= 1 && entry <= 14 ? kEntryToCode[entry - 1] : 8; }
+
+double DimFormatFactor(int32_t code) {
+  switch (code) {
+    case 0:
+    case 2: return 1.0;
+    case 1:
+    case 7:
+    case 11:
+    case 12: return 0.4;
+    case 3:
+    case 4:
+    case 5: return 0.414;
+    case 6:
+    case 8:
+    case 9:
+    case 10: return 0.8;
+    case 13: return 1.4;
+    default: return 1.0;
+  }
+}
+
+void DimDItemRange(int16_t first, int16_t last) {
+  for (int16_t item = first; item <= last; ++item) GrayDItem(item, true);
+}
+
+bool DimDetailsDlg(double* length, double* secondSize, SettingsMask* mask, int16_t witnessKind, int16_t formatCode,
+                   int16_t* extraValue, uint8_t* extraByte, bool showSize) {
+  tb::DialogPtr d = OpenDlg(kDetailsDlg, kPlaceStored);
+  if (d == nullptr) {
+    CloseDlg();
+    Beep(1);
+    return false;
+  }
+  SetDItemValue(kDLen2, false, *length);
+  SetDItemValue(kDLen3, false, *length);
+  const double factor = DimFormatFactor(formatCode);
+  SetDItemValue(kDSize, false, *secondSize * factor);
+  for (int16_t item : {kDLen2Label, kDLen2, kDLen2Unit}) HideDItem(item, witnessKind != 2);
+  for (int16_t item : {kDLen3Label, kDLen3, kDLen3Unit}) HideDItem(item, witnessKind != 3);
+  for (int16_t item : {kDSizeLabel, kDSize, kDSizeUnit}) HideDItem(item, !showSize);
+  const int32_t unitKind = GetDlgUnitKind();
+  if (unitKind >= 5) {
+    SetUnitNameText(4, kDSizeUnit);
+    HideDItem(kDLen2Unit, true);
+    HideDItem(kDLen3Unit, true);
+  } else {
+    SetUnitNameText(3, kDSizeUnit);
+    SetUnitNameText(static_cast<int16_t>(unitKind), kDLen2Unit);
+    SetUnitNameText(static_cast<int16_t>(unitKind), kDLen3Unit);
+  }
+  const bool extra = showSize && extraValue != nullptr && extraByte != nullptr;
+  if (extra) {
+    SetDItemValue(kDExtra, false, *extraValue != 0 ? 1 : 0);
+    SetDItemValue(kDExtraByte, false, *extraByte);
+  } else {
+    for (int16_t item : {kDExtra, kDExtraBox, kDExtraByte}) HideDItem(item, true);
+  }
+  ShowDlg();
+  bool extraToggled = false;
+  int16_t hit = 0;
+  for (;;) {
+    if (extra) GrayDItem(kDExtraByte, GetDItemLong(kDExtra) != 1);
+    tb::ModalDialog(GetDlgFilter(), &hit);
+    if (hit == 1 || hit == 2) break;
+    if (hit == kDExtraBox && extra) {
+      SetDItemValue(kDExtra, false, 1 - GetDItemLong(kDExtra));
+      extraToggled = true;
+    }
+  }
+  if (hit == 1) {
+    SettingsMask m = 0;
+    if (witnessKind == 3 && Changed(kDLen3)) *length = GetDItemValue(kDLen3), m |= 0x2000;
+    if (witnessKind == 2 && Changed(kDLen2)) *length = GetDItemValue(kDLen2), m |= 0x4000;
+    if (showSize && Changed(kDSize)) *secondSize = GetDItemValue(kDSize) / factor, m |= 0x8000;
+    if (extra && (Changed(kDExtra) || extraToggled)) *extraValue = GetDItemLong(kDExtra) != 0 ? 1 : 0, m |= 0x80;
+    if (extra && Changed(kDExtraByte)) {
+      const int32_t b = GetDItemLong(kDExtraByte);
+      *extraByte = static_cast<uint8_t>(b < 0 ? 0 : b > 255 ? 255 : b);
+      m |= 0x10000;
+    }
+    if (mask != nullptr) *mask |= m;
+  }
+  CloseDlg();
+  return hit == 1;
+}
+
+bool DimSettingsDlg(const DimSettingsVals& v, SettingsMask* mask, bool* redraw, int32_t count, int32_t editable,
+                    bool fullEdit, bool textEdit, bool witnessEdit) {
+  *mask = 0;
+  *redraw = false;
+  tb::DialogPtr d = OpenDlg(kDimDlg, kPlaceStored);
+  if (d == nullptr) {
+    CloseDlg();
+    Beep(1);
+    return false;
+  }
+  const bool selection = count != 0;
+  SetDItemNumText(d, kHeader, count, editable);
+  tb::Rect variantRect{}, witnessRect{};
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  tb::GetDialogItem(d, kVariantPict, &type, &h, &variantRect);
+  tb::GetDialogItem(d, kWitnessPict, &type, &h, &witnessRect);
+  witnessRect.top = static_cast<int16_t>(witnessRect.top - 5);
+  witnessRect.bottom = static_cast<int16_t>(witnessRect.bottom - 15);
+  SetPenItems(kTextPen, kTextPenPop, *v.textPen);
+  SetPenItems(kAuxPen, kAuxPenPop, *v.auxPen);
+  SetPenItems(kLinePen, kLinePenPop, *v.linePen);
+  const double slant = std::isfinite(*v.textSlant) ? *v.textSlant : kUpright;
+  SetDItemValue(kSlant, false, slant * kDegPerRad);
+  SetDItemValue(kSize, false, *v.textSize);
+  ClearPendingItems();
+  SetDItemProc(kSize, PushPendingItem);
+  if (GetDlgUnitKind() >= 5) SetUnitNameText(4, kSizeLabel);
+  SetDItemRef(kFormat, 1091);
+  SetDItemMax(kFormat, 14);
+  const int16_t code = static_cast<int16_t>(*v.formatWord & 0xF);
+  SetPopupEntry(kFormat, DimCodeToEntry(code));
+  const int32_t variant = (*v.formatWord & 0xFFFF) >> 4;
+  SetDItemValue(static_cast<int16_t>(kVariant0 + (variant >= 0 && variant <= 2 ? variant : 0)), false, 1);
+  const int16_t witnessRadio[4] = {kWitness0, kWitness1, kWitness2, kWitness3};
+  const bool knownKind = *v.witnessKind >= 0 && *v.witnessKind <= 3;
+  SetDItemValue(knownKind ? witnessRadio[*v.witnessKind] : int16_t{kWitness1}, false, 1);
+  SetDItemValue(*v.modeCode == 1 ? kMode1 : *v.modeCode == 2 ? kMode2 : kMode0, false, 1);
+  SetDItemValue(kOption, false, *v.optionFlag != 0 ? 1 : 0);
+  if (selection && *v.optionFlag != 0) GrayDItem(kOption, true);
+  tb::Handle layers = nullptr;
+  if (!OpenDlgLayerList(kLayers, *v.layer, 7, &layers)) return false;
+  int16_t fontEntry = 1;
+  SetUpFontItems(kFont, *v.textFont, &fontEntry);
+  if (FixedFontEntry(fontEntry)) {
+    HideDItem(kItalic, true);
+    if (selection && !fullEdit && !textEdit) GrayDItem(kSlant, true);
+  } else {
+    HideDItem(kSlantLabel, true);
+    HideDItem(kSlant, true);
+    SetDItemValue(kItalic, false, std::fabs(slant * kDegPerRad - 90.0) > 10.0 ? 1 : 0);
+  }
+  ShowDlg();
+  if (selection) {
+    if (!fullEdit) {
+      DimDItemRange(3, 3);
+      DimDItemRange(4, 7);
+      DimDItemRange(31, 33);
+      DimDItemRange(17, 22);
+      DimDItemRange(39, 44);
+    }
+    if (!fullEdit && !textEdit) {
+      DimDItemRange(24, 29);
+      DimDItemRange(14, 16);
+    }
+    if (!fullEdit && !textEdit && !witnessEdit) DimDItemRange(8, 12);
+    if (!fullEdit) GrayDItem(kDetails, !(*v.witnessKind == 2 || *v.witnessKind == 3));
+  }
+  double len3 = *v.witnessLen3, len2 = *v.witnessLen2, size2 = *v.secondSize;
+  int16_t extraValue = *v.extraValue;
+  uint8_t extraByte = *v.extraByte;
+  SettingsMask detailsMask = 0;
+  int16_t kind = *v.witnessKind;
+  EnableSettingsOK(kLayers, layers, kDimTypeCode, count, editable);
+  int16_t hit = 0;
+  for (;;) {
+    tb::ModalDialog(GetDlgFilter(), &hit);
+    int16_t pending = 0;
+    while (PopPendingItem(&pending)) {
+      if (pending == kSize) size2 = GetDItemValue(kSize);
+    }
+    if (hit == 2) break;
+    if ((hit == kVariantPict || hit == kWitnessPict) && (!selection || fullEdit)) {
+      const bool variantGrid = hit == kVariantPict;
+      tb::Point cell{};
+      if (GetGridCellAtMouse(1, variantGrid ? 3 : 4, variantGrid ? &variantRect : &witnessRect, &cell)) {
+        hit = static_cast<int16_t>((variantGrid ? kVariant0 : kWitness0) + cell.v);
+        SetDItemValue(hit, false, 1);
+      }
+    }
+    if (hit >= kWitness0 && hit <= kWitness2) {
+      kind = hit == kWitness0 ? 0 : hit == kWitness1 ? 1 : hit == kWitness3 ? 3 : 2;
+      if (selection && !fullEdit) GrayDItem(kDetails, !(kind == 2 || kind == 3));
+    } else if (hit == kDetails) {
+      DimDetailsDlg(kind == 3 ? &len3 : &len2, &size2, &detailsMask, kind,
+                    DimEntryToCode(GetDItemLong(kFormat)), &extraValue, &extraByte, !selection || fullEdit);
+    } else if (hit == kFont) {
+      const int16_t entry = static_cast<int16_t>(GetDItemLong(kFont));
+      if (!FixedFontEntry(fontEntry) && FixedFontEntry(entry)) {
+        SetDItemValue(kSlant, false, On(kItalic) ? 75.0 : 90.0);
+        HideDItem(kItalic, true);
+        HideDItem(kSlantLabel, false);
+        HideDItem(kSlant, false);
+      } else if (FixedFontEntry(fontEntry) && !FixedFontEntry(entry)) {
+        SetDItemValue(kItalic, false, std::fabs(GetDItemValue(kSlant) - 90.0) > 10.0 ? 1 : 0);
+        HideDItem(kSlant, true);
+        HideDItem(kSlantLabel, true);
+        HideDItem(kItalic, false);
+      }
+      fontEntry = entry;
+    }
+    EnableSettingsOK(kLayers, layers, kDimTypeCode, count, editable);
+    if (hit == 1) break;
+  }
+  ClearPendingItems();
+  if (hit == 1) {
+    const int16_t newCode = DimEntryToCode(GetDItemLong(kFormat));
+    const int16_t newVariant = On(kVariant0 + 2) ? 2 : On(kVariant0 + 1) ? 1 : 0;
+    *v.formatWord = static_cast<int16_t>(newVariant * 16 + newCode);
+    *v.auxPen = GetPenPopup(kAuxPenPop);
+    *v.linePen = GetPenPopup(kLinePenPop);
+    *v.textPen = GetPenPopup(kTextPenPop);
+    *v.witnessKind = On(kWitness0) ? 0 : On(kWitness1) ? 1 : On(kWitness3) ? 3 : On(kWitness2) ? 2 : *v.witnessKind;
+    *v.optionFlag = On(kOption) ? 1 : 0;
+    *v.textSize = GetDItemValue(kSize);
+    if (FixedFontEntry(fontEntry)) {
+      *v.textSlant = GetDItemValue(kSlant) / kDegPerRad;
+    } else {
+      *v.textSlant = On(kItalic) ? kItalicSlant : kUpright;
+    }
+    // An unchanged slant keeps its stored value rather than one turned through degrees and back.
+    if (!Changed(kSlant) && !Changed(kItalic) && !Changed(kFont)) *v.textSlant = slant;
+    if (int16_t id = 0; FontOfEntry(fontEntry, &id)) *v.textFont = id;
+    *v.modeCode = static_cast<int8_t>(On(kMode1) ? 1 : On(kMode2) ? 2 : 0);
+    *v.layer = ChosenDlgLayer(kLayers, layers, *v.layer);
+    *v.witnessLen3 = len3;
+    *v.witnessLen2 = len2;
+    *v.secondSize = size2;
+    *v.extraValue = extraValue;
+    *v.extraByte = extraByte;
+    SettingsMask m = detailsMask;
+    if (Changed(kMode0) || Changed(kMode1) || Changed(kMode2)) m |= 0x1;
+    if (Changed(kFormat)) m |= 0x2;
+    if (Changed(kVariant0) || Changed(kVariant0 + 1) || Changed(kVariant0 + 2)) m |= 0x4;
+    if (Changed(kAuxPen) || Changed(kAuxPenPop)) m |= 0x8;
+    if (Changed(kLinePen) || Changed(kLinePenPop)) m |= 0x10;
+    if (Changed(kTextPen) || Changed(kTextPenPop)) m |= 0x20;
+    if (Changed(kWitness0) || Changed(kWitness1) || Changed(kWitness2) || Changed(kWitness3)) m |= 0x40;
+    if (Changed(kOption)) m |= 0x100;
+    if (Changed(kSize)) m |= 0x200;
+    if (Changed(kSlant) || Changed(kItalic)) m |= 0x400;
+    if (Changed(kLayers)) m |= 0x800;
+    if (Changed(kFont)) m |= 0x1000;
+    *mask = m;
+    *redraw = (m & 0x9E7F) != 0 || (*v.witnessKind == 3 && (m & 0x2000) != 0) ||
+              (*v.witnessKind == 2 && (m & 0x4000) != 0);
+  }
+  CloseSettingsDlg(&layers);
+  RebuildFontList();
+  if (hit == 1 && count == 0 && (*mask & 0x1) != 0) UpdInfoBox(2);
+  return hit == 1;
+}
+
+void LinDimToolSettings() {
+  LinDimSettings& lin = LinDimDefaults();
+  DimTextSettings& text = ToolDefaults().dimText;
+  int16_t formatWord = static_cast<int16_t>((lin.markerKind & 0xF) | ((lin.textPlace <= 2 ? lin.textPlace : 0) << 4));
+  int16_t auxPen = lin.markerPen;
+  int16_t linePen = lin.pen;
+  int16_t witnessKind = lin.witnessKind;
+  int16_t extraValue = lin.openingHeightSrc;
+  int8_t modeCode = static_cast<int8_t>(GetToolMethods().chainMode);
+  SettingsMask mask = 0;
+  bool redraw = false;
+  const DimSettingsVals v{&formatWord,    &auxPen,        &linePen,     &text.textPen, &witnessKind, &lin.witnessLength,
+                          &lin.witnessGap, &lin.markerSize, &lin.jambToJamb, &text.textSize, &text.textSlant,
+                          &lin.layer,     &text.textFont, &extraValue,  &lin.firstMarkerKind, &modeCode};
+  if (!DimSettingsDlg(v, &mask, &redraw, 0, 0, false, false, false)) return;
+  lin.markerKind = static_cast<uint8_t>(formatWord & 0xF);
+  lin.textPlace = static_cast<uint8_t>((formatWord >> 4) & 0x3);
+  lin.markerPen = static_cast<int8_t>(auxPen);
+  lin.pen = linePen;
+  lin.witnessKind = static_cast<uint8_t>(witnessKind);
+  lin.openingHeightSrc = static_cast<uint8_t>(extraValue != 0 ? 1 : 0);
+  GetToolMethods().chainMode = modeCode;
+  // The tool draws its text with the shared text values.
+  lin.textPen = static_cast<int8_t>(text.textPen);
+  lin.textSize = text.textSize;
+  lin.font = text.textFont;
+}

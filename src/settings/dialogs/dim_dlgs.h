@@ -1,0 +1,53 @@
+// The linear dimension settings dialog (1226) and its details dialog (1227); the format-code table,
+// the details dialog and the dimension text block (pen, size, slant, font) serve the other
+// dimension dialogs too.
+//
+// The dimension dialogs take one pointer per value: the dimension defaults are separate values,
+// the four text values shared by every dimension tool. Each value changes only on OK.
+#pragma once
+
+#include <cstdint>
+
+#include "settings/dialogs/settings_dlg_common.h"
+
+// The format code of a dimension (0 .. 13) to its entry of the format pop-up, and back; a code above
+// 13 shows entry 7, an entry outside 1 .. 14 gives code 8.
+int16_t DimCodeToEntry(int32_t code);
+int16_t DimEntryToCode(int32_t entry);
+// The factor the details dialog shows the second size by, per format code (1 for other codes).
+double DimFormatFactor(int32_t code);
+// Dims every item from first to last of the current dialog.
+void DimDItemRange(int16_t first, int16_t last);
+
+// Dialog 1226. formatWord: bits 0-3 the format code, bits 4 and up the variant 0 .. 2; witnessKind
+// 0 .. 3 (witnessLen3 goes with kind 3, witnessLen2 with kind 2); textSlant in radians (pi/2
+// upright); modeCode 0 .. 2. fullEdit, textEdit and witnessEdit are the access a selection grants
+// (the tool defaults pass count 0 and all three false).
+struct DimSettingsVals {
+  int16_t* formatWord;
+  int16_t* auxPen;
+  int16_t* linePen;
+  int16_t* textPen;
+  int16_t* witnessKind;
+  double* witnessLen3;
+  double* witnessLen2;
+  double* secondSize;
+  uint8_t* optionFlag;
+  double* textSize;
+  double* textSlant;
+  int16_t* layer;
+  int16_t* textFont;
+  int16_t* extraValue;
+  uint8_t* extraByte;
+  int8_t* modeCode;
+};
+bool DimSettingsDlg(const DimSettingsVals& v, SettingsMask* mask, bool* redraw, int32_t count, int32_t editable,
+                    bool fullEdit, bool textEdit, bool witnessEdit);
+
+// Dialog 1227: the witness length of the kind (2 or 3), the second size scaled by the format's
+// factor (shown with showSize), and the extra check box and value (either may be null: hidden).
+bool DimDetailsDlg(double* length, double* secondSize, SettingsMask* mask, int16_t witnessKind, int16_t formatCode,
+                   int16_t* extraValue, uint8_t* extraByte, bool showSize);
+
+// The linear dimension tool's defaults in dialog 1226 (count 0).
+void LinDimToolSettings();
