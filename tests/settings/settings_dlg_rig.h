@@ -13,6 +13,7 @@
 #include "dialogs/number_fields.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/events.h"
 #include "platform/toolbox/misc.h"
 #include "platform/ui_fixture.h"
 #include "settings/default_settings.h"
@@ -72,6 +73,26 @@ class SettingsDlgTest : public uitest::UiTest {
     tb::ScriptCall(
         [](void* fn) { tb::ScriptCall([](void* f) { reinterpret_cast<void (*)()>(f)(); }, fn); },
         reinterpret_cast<void*>(check));
+  }
+  // In the next dialog: a click on a row (from 0, 16 pixels each) of the list in listItem, then on
+  // OK (the two apart by more than the double-click time).
+  static void ClickListRowThenOK(int16_t listItem, int16_t row) {
+    static int16_t gItem = 0, gRow = 0;
+    gItem = listItem;
+    gRow = row;
+    tb::ScriptCall(
+        [](void*) {
+          tb::DialogPtr d = GetCurrDlgWin();
+          tb::Rect list{}, ok{};
+          if (d == nullptr || !tb::GetDialogItemGlobalRect(d, gItem, &list) || !tb::GetDialogItemGlobalRect(d, 1, &ok)) {
+            return;
+          }
+          tb::ScriptClick(tb::Point{static_cast<int16_t>(list.top + 16 * gRow + 8), static_cast<int16_t>(list.left + 20)});
+          tb::ScriptWait(tb::GetDblTime() + 1);
+          tb::ScriptClick(tb::Point{static_cast<int16_t>((ok.top + ok.bottom) / 2),
+                                    static_cast<int16_t>((ok.left + ok.right) / 2)});
+        },
+        nullptr);
   }
   // States of an item of the current dialog.
   static bool Hidden(int16_t item) { return !IsDItemVisible(GetCurrDlgWin(), item); }
