@@ -46,31 +46,7 @@ constexpr int16_t kEntryToCode[14] = {8, 9, 10, 6, 1, 11, 0, 3, 4, 5, 2, 7, 12, 
 bool Changed(int16_t item) { return IsDItemChanged(item); }
 bool On(int16_t item) { return GetDItemValue(item) != 0; }
 
-// The font pop-up's menu holds the two fixed fonts and a line; the installed fonts are added each
-// time the dialog opens, after the items of the time before are taken away.
-void SetUpFontItems(int16_t popup, int16_t font, int16_t* entry) {
-  tb::ControlHandle control = nullptr;
-  tb::MenuHandle menu = GetPopupMenuHdl(GetCurrDlgWin(), popup, &control);
-  if (menu != nullptr) {
-    while (tb::CountMItems(menu) > 3) tb::DeleteMenuItem(menu, tb::CountMItems(menu));
-  }
-  int16_t selected = 1;
-  bool missing = false;
-  SetupFontPopup(popup, font, menu, &selected, &missing);
-  SetDItemValue(popup, false, selected);
-  *entry = selected;
-}
-
 bool FixedFontEntry(int32_t entry) { return entry == 1 || entry == 2; }
-
-// The font of an entry of the pop-up as SetupFontPopup fills it: the two fixed fonts, a line, then
-// the font list from entry 4. False for the line or an entry past the list.
-bool FontOfEntry(int32_t entry, int16_t* font) {
-  if (entry == 1) return *font = kPlotterFontId, true;
-  if (entry == 2) return *font = kDefaultFontId, true;
-  char name[256];
-  return entry >= 4 && entry - 4 <= INT16_MAX && GetFontListEntry(static_cast<int16_t>(entry - 4), font, name);
-}
 
 }  // namespace
 
@@ -206,7 +182,7 @@ bool DimSettingsDlg(const DimSettingsVals& v, SettingsMask* mask, bool* redraw, 
   tb::Handle layers = nullptr;
   if (!OpenDlgLayerList(kLayers, *v.layer, 7, &layers)) return false;
   int16_t fontEntry = 1;
-  SetUpFontItems(kFont, *v.textFont, &fontEntry);
+  SetUpDlgFontPopup(kFont, *v.textFont, &fontEntry);
   if (FixedFontEntry(fontEntry)) {
     HideDItem(kItalic, true);
     if (selection && !fullEdit && !textEdit) GrayDItem(kSlant, true);
@@ -295,7 +271,7 @@ bool DimSettingsDlg(const DimSettingsVals& v, SettingsMask* mask, bool* redraw, 
     }
     // An unchanged slant keeps its stored value rather than one turned through degrees and back.
     if (!Changed(kSlant) && !Changed(kItalic) && !Changed(kFont)) *v.textSlant = slant;
-    if (int16_t id = 0; FontOfEntry(fontEntry, &id)) *v.textFont = id;
+    if (int16_t id = 0; FontOfDlgFontEntry(fontEntry, &id)) *v.textFont = id;
     *v.modeCode = static_cast<int8_t>(On(kMode1) ? 1 : On(kMode2) ? 2 : 0);
     *v.layer = ChosenDlgLayer(kLayers, layers, *v.layer);
     *v.witnessLen3 = len3;

@@ -7,6 +7,7 @@
 #include "plandraw/window_redraw.h"
 #include "settings/default_settings.h"
 #include "settings/dialogs/dim_dlgs.h"
+#include "settings/dialogs/hot_section_dlgs.h"
 #include "settings/dialogs/slab_roof_dlgs.h"
 #include "settings/dialogs/wall_colu_dlgs.h"
 #include "tools/ang_rad_dim_tool.h"
@@ -85,6 +86,18 @@ void DoToolSettings(int16_t tool) {
     case 12: LinDimToolSettings(); break;
     case 17: RecordStandInCall("WordSettingsDlg", tool); break;
     case 19: RecordStandInCall("RoomSettingsDlg", tool); break;
+    case 24: {
+      HotSettings& hot = HotToolSets();
+      int16_t pen = hot.pen;
+      int16_t mask = 0;
+      if (HotSettingsDlg(&pen, &hot.layer, &redraw, 0, 0, &mask)) hot.pen = static_cast<uint8_t>(pen);
+      break;
+    }
+    case 25: {
+      SettingsMask mask = 0;
+      CutPlaneSettingsDlg(&SectionToolSets(), &redraw, 0, 0, &mask);
+      break;
+    }
     case 26: RecordStandInCall("ShowNavPalette", tool); break;
     default: RecordStandInCall("ToolSettingsDlg", tool); break;
   }
