@@ -18,6 +18,9 @@ struct FillSettings {
   int16_t pattern = 1;     // the fill
   uint8_t vectorGiven = 1;  // 0: the user draws the fill's vector before the polygon
   char idText[16] = "";
+  uint8_t backPen = 0;      // the background's pen, 0 no background
+  uint8_t areaTextOff = 0;  // the fill's area text is switched off
+  uint8_t hasAreaText = 0;  // new fills get an area text
 };
 FillSettings& FillDefaults();
 void ResetFillDefaults();

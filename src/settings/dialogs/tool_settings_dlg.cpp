@@ -7,6 +7,7 @@
 #include "plandraw/window_redraw.h"
 #include "settings/default_settings.h"
 #include "settings/dialogs/dim_dlgs.h"
+#include "settings/dialogs/fill_dlg.h"
 #include "settings/dialogs/hot_section_dlgs.h"
 #include "settings/dialogs/slab_roof_dlgs.h"
 #include "settings/dialogs/wall_colu_dlgs.h"
@@ -86,6 +87,7 @@ void DoToolSettings(int16_t tool) {
     case 12: LinDimToolSettings(); break;
     case 17: RecordStandInCall("WordSettingsDlg", tool); break;
     case 19: RecordStandInCall("RoomSettingsDlg", tool); break;
+    case 20: FillToolSettings(); break;
     case 24: {
       HotSettings& hot = HotToolSets();
       int16_t pen = hot.pen;
