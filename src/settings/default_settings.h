@@ -345,6 +345,7 @@ struct ToolDefaultsRec {
   DimTextSettings dimText;
   DlgChoices choices;
   int16_t pictLayer;            // the layer of new pictures (tool 2)
+  uint8_t splineKind;           // the kind of new splines, 0 the first (the only one with end markers)
 };
 
 ToolDefaultsRec& ToolDefaults();

@@ -9,6 +9,7 @@
 #include "settings/dialogs/dim_dlgs.h"
 #include "settings/dialogs/fill_dlg.h"
 #include "settings/dialogs/hot_section_dlgs.h"
+#include "settings/dialogs/line_dlgs.h"
 #include "settings/dialogs/slab_roof_dlgs.h"
 #include "settings/dialogs/wall_colu_dlgs.h"
 #include "tools/ang_rad_dim_tool.h"
@@ -88,6 +89,9 @@ void DoToolSettings(int16_t tool) {
     case 17: RecordStandInCall("WordSettingsDlg", tool); break;
     case 19: RecordStandInCall("RoomSettingsDlg", tool); break;
     case 20: FillToolSettings(); break;
+    case 21: LineToolSettings(false); break;
+    case 22: LineToolSettings(true); break;
+    case 23: SplineToolSettings(); break;
     case 24: {
       HotSettings& hot = HotToolSets();
       int16_t pen = hot.pen;
