@@ -24,7 +24,7 @@
 #include "plandraw/text_draw.h"
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/quickdraw.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "tools/tool_startup.h"
 #include "windows/view_contexts.h"
 

@@ -8,7 +8,7 @@
 
 #include "base/screen_mapping.h"
 #include "tools/cursor_snap.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "tools/snap_inputs.h"
 #include "tools/tool_startup.h"
 #include "platform/toolbox/gworld.h"

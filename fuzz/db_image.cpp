@@ -31,7 +31,7 @@
 #include "settings/plan_settings.h"
 #include "shared/share_services.h"
 #include "database/shell_services.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "database/window_services.h"
 #include "shell/main_loop.h"
 

@@ -1,5 +1,7 @@
 #include "geom/view_clipping.h"
 
+#include <cmath>
+
 enum : int { kLeft = 1, kRight = 2, kBelow = 4, kAbove = 8 };
 
 static int XCode(const Box* box, double x) {
@@ -75,4 +77,51 @@ void FitBoxToAspect(double* xMin, double* yMin, double* xMax, double* yMax, int1
     *xMin -= grow;
     *xMax += grow;
   }
+}
+
+bool ClipSegToBox(Coord* a, Coord* b, const Box* box, bool shrink, bool writeBack) {
+  if (a == nullptr || b == nullptr || box == nullptr) return false;
+  Box bx = *box;
+  if (shrink) {
+    const double sw = (bx.xMax - bx.xMin) * 0.002, sh = (bx.yMax - bx.yMin) * 0.002;
+    bx.xMin += sw;
+    bx.xMax -= sw;
+    bx.yMin += sh;
+    bx.yMax -= sh;
+  }
+  Coord p = *a, q = *b;
+  if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(q.x) || !std::isfinite(q.y)) return false;
+  int cp = XCode(&bx, p.x) | YCode(&bx, p.y), cq = XCode(&bx, q.x) | YCode(&bx, q.y);
+  // Each pass puts one end on one boundary; a segment needs at most four, rounding aside.
+  for (int pass = 0; pass < 8 && (cp | cq) != 0; ++pass) {
+    if ((cp & cq) != 0) return false;
+    const bool first = cp != 0;
+    Coord& pt = first ? p : q;
+    const int code = first ? cp : cq;
+    const Coord o = first ? q : p;
+    if (code & kLeft) {
+      pt.y = pt.y + (o.y - pt.y) * (bx.xMin - pt.x) / (o.x - pt.x);
+      pt.x = bx.xMin;
+    } else if (code & kRight) {
+      pt.y = pt.y + (o.y - pt.y) * (bx.xMax - pt.x) / (o.x - pt.x);
+      pt.x = bx.xMax;
+    } else if (code & kBelow) {
+      pt.x = pt.x + (o.x - pt.x) * (bx.yMin - pt.y) / (o.y - pt.y);
+      pt.y = bx.yMin;
+    } else {
+      pt.x = pt.x + (o.x - pt.x) * (bx.yMax - pt.y) / (o.y - pt.y);
+      pt.y = bx.yMax;
+    }
+    if (first) {
+      cp = XCode(&bx, p.x) | YCode(&bx, p.y);
+    } else {
+      cq = XCode(&bx, q.x) | YCode(&bx, q.y);
+    }
+  }
+  if ((cp | cq) != 0) return false;  // no progress (rounding): nothing is drawn
+  if (writeBack) {
+    *a = p;
+    *b = q;
+  }
+  return true;
 }

@@ -39,7 +39,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/quickdraw_batch.h"
 #include "platform/toolbox/regions.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "geom/elem_edges.h"
 #include "windows/view_contexts.h"
 

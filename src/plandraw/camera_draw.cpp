@@ -10,6 +10,7 @@
 #include "base/screen_mapping.h"
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
+#include "geom/view_clipping.h"
 #include "geom/elem_record_fields.h"
 #include "geom/elem_ref_points.h"
 #include "geom/geom_tolerances.h"
@@ -29,7 +30,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/text.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "windows/view_contexts.h"
 
 namespace ef = elemfields;

@@ -19,7 +19,7 @@
 #include "database/record_layouts.h"
 #include "geom/geom_types.h"
 #include "plandraw/disp_list.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 
 // Plan-drawing options read here: the roof pivot-line display, the line types of slab and roof
 // contours on the story below and above the element's own, and the miniature's window centre lines

@@ -31,7 +31,7 @@
 #include "plandraw/story_tests.h"
 #include "plandraw/text_draw.h"
 #include "platform/toolbox/quickdraw.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "plandraw/export_sinks.h"
 #include "plandraw/redraw_seams.h"
 #include "platform/toolbox/quickdraw.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "windows/window_list.h"
 #include "windows/window_updates.h"
 

@@ -1,3 +1,4 @@
+#include "geom/view_clipping.h"
 #include "plandraw/export_sinks.h"
 #include "plandraw/line_rec_ctx.h"
 #include "plandraw/line_types.h"

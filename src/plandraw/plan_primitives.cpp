@@ -10,6 +10,7 @@
 #include "base/number_texts.h"
 #include "base/screen_mapping.h"
 #include "plandraw/window_redraw.h"
+#include "geom/view_clipping.h"
 #include "geom/geom_tolerances.h"
 #include "base/print_state.h"
 #include "plandraw/display_options.h"
@@ -549,66 +550,6 @@ void RestoreClip(tb::RgnHandle* holder, const tb::Rect* rect) {
     return;
   }
   if (rect != nullptr) tb::ClipRect(rect);
-}
-
-namespace {
-
-int OutCode(const Coord& p, const Box& b) {
-  int code = 0;
-  if (p.x < b.xMin) code |= 1;
-  if (p.x > b.xMax) code |= 2;
-  if (p.y < b.yMin) code |= 4;
-  if (p.y > b.yMax) code |= 8;
-  return code;
-}
-
-}  // namespace
-
-bool ClipSegToBox(Coord* a, Coord* b, const Box* box, bool shrink, bool writeBack) {
-  if (a == nullptr || b == nullptr || box == nullptr) return false;
-  Box bx = *box;
-  if (shrink) {
-    const double sw = (bx.xMax - bx.xMin) * 0.002, sh = (bx.yMax - bx.yMin) * 0.002;
-    bx.xMin += sw;
-    bx.xMax -= sw;
-    bx.yMin += sh;
-    bx.yMax -= sh;
-  }
-  Coord p = *a, q = *b;
-  if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(q.x) || !std::isfinite(q.y)) return false;
-  int cp = OutCode(p, bx), cq = OutCode(q, bx);
-  // Each pass puts one end on one boundary; a segment needs at most four, rounding aside.
-  for (int pass = 0; pass < 8 && (cp | cq) != 0; ++pass) {
-    if ((cp & cq) != 0) return false;
-    const bool first = cp != 0;
-    Coord& pt = first ? p : q;
-    const int code = first ? cp : cq;
-    const Coord o = first ? q : p;
-    if (code & 1) {
-      pt.y = pt.y + (o.y - pt.y) * (bx.xMin - pt.x) / (o.x - pt.x);
-      pt.x = bx.xMin;
-    } else if (code & 2) {
-      pt.y = pt.y + (o.y - pt.y) * (bx.xMax - pt.x) / (o.x - pt.x);
-      pt.x = bx.xMax;
-    } else if (code & 4) {
-      pt.x = pt.x + (o.x - pt.x) * (bx.yMin - pt.y) / (o.y - pt.y);
-      pt.y = bx.yMin;
-    } else {
-      pt.x = pt.x + (o.x - pt.x) * (bx.yMax - pt.y) / (o.y - pt.y);
-      pt.y = bx.yMax;
-    }
-    if (first) {
-      cp = OutCode(p, bx);
-    } else {
-      cq = OutCode(q, bx);
-    }
-  }
-  if ((cp | cq) != 0) return false;  // no progress (rounding): nothing is drawn
-  if (writeBack) {
-    *a = p;
-    *b = q;
-  }
-  return true;
 }
 
 namespace {

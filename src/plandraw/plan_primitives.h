@@ -55,9 +55,6 @@ tb::OSErr AddPairsToHdl(tb::Handle* list, int32_t* count, const int32_t* pairs, 
 // Clipping.
 void SaveClipEmpty(tb::RgnHandle* holder);
 void RestoreClip(tb::RgnHandle* holder, const tb::Rect* rect);
-// Cohen-Sutherland on doubles: true when part of a-b lies in the box (with shrink the box is first
-// narrowed by 0.002 of its size on each side); with writeBack the clipped ends are stored back.
-bool ClipSegToBox(Coord* a, Coord* b, const Box* box, bool shrink, bool writeBack);
 // Model segment a-b against a pixel rectangle; ptA, ptB hold its pixel ends and get the clipped ones.
 // True when nothing is left to draw.
 bool ClipSegToPixRect(const tb::Rect* rect, const Coord* a, const Coord* b, tb::Point* ptA, tb::Point* ptB);

@@ -33,7 +33,7 @@
 #include "tools/coord_input.h"
 #include "tools/loop_tools.h"
 #include "tools/marquee_services.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "walls/wall_geom_work.h"
 #include "windows/view_contexts.h"
 #include "windows/window_frames.h"

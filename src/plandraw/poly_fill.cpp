@@ -34,7 +34,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/windows.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "windows/view3d_state.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/text.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "base/core_hooks.h"
 #include "shell/editor_hooks.h"
 

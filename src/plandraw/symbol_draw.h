@@ -18,7 +18,7 @@
 #include "geom/transformations.h"
 #include "platform/toolbox/quickdraw_types.h"
 #include "platform/toolbox/types.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 
 enum LibElemKind : int16_t {
   kLibElemDoor = 1,

@@ -32,7 +32,7 @@
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/text.h"
 #include "platform/toolbox/windows.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "windows/window_list.h"
 
 namespace {

@@ -29,7 +29,7 @@
 #include "tools/loop_tools.h"
 #include "tools/rubber_band.h"
 #include "tools/rubber_wall.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "tools/snap_inputs.h"
 #include "tools/tool_dispatch.h"
 #include "tools/tool_records.h"

@@ -10,7 +10,7 @@
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tools/loop_tools.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "tools/snap_inputs.h"
 #include "tools/tool_startup.h"
 #include "windows/open_windows.h"

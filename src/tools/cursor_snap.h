@@ -12,7 +12,7 @@
 #include "base/tools_typesets.h"
 #include "geom/geom_types.h"
 #include "platform/toolbox/types.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 
 // Results: 0 a registered point or nothing; 2 a point on an edge; 3 a crossing; 4 a perpendicular
 // foot; 5 a tangent point.

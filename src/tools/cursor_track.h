@@ -11,7 +11,7 @@
 #include "platform/toolbox/textedit.h"
 #include "platform/toolbox/windows.h"
 #include "tools/cursor_snap.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 
 // Modifier bits of an event.
 constexpr uint16_t kTrackCmdBit = 0x0100;

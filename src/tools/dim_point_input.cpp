@@ -23,7 +23,7 @@
 #include "tools/input_feedback.h"
 #include "tools/input_services.h"
 #include "tools/loop_tools.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "tools/snap_inputs.h"
 #include "windows/prompt_stack.h"
 

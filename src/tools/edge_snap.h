@@ -18,7 +18,7 @@
 #include "base/tools_typesets.h"
 #include "geom/elem_edge.h"
 #include "geom/geom_types.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 
 // Shape codes of GetSnapEdge.
 constexpr int16_t kEdgeNone = 0;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "geom/geom_types.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 
 // How arcs and splines are divided into chords.
 enum : uint8_t {

@@ -13,7 +13,7 @@
 #include "database/undo_log.h"
 #include "platform/toolbox/color.h"
 #include "platform/toolbox/quickdraw.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "tools/snap_inputs.h"
 #include "windows/loop_windows.h"
 #include "windows/info_box.h"

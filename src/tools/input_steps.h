@@ -11,7 +11,7 @@
 #include "geom/geom_types.h"
 #include "platform/toolbox/quickdraw_types.h"
 #include "tools/loop_tools.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 
 // The direction of the rectangle being entered; (1, 0) when its first two points coincide.
 Coord& RectDirection();

@@ -11,7 +11,7 @@
 
 #include "database/record_layouts.h"
 #include "geom/geom_types.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 
 // The most points one polygon may hold.
 constexpr int32_t kMaxPolyPoints = 32000;

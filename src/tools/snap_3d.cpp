@@ -15,7 +15,7 @@
 #include "geom/wall_geometry.h"
 #include "shell/main_loop.h"
 #include "tools/edge_snap.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "tools/snap_inputs.h"
 
 namespace {

@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr int32_t kSnapGridMapSize = 40;
-
-tb::Handle gSnapGridMap = nullptr;
 int16_t gLetters[kInputKeyLetters] = {};
 int16_t gPositions[kInputKeyPositions] = {};
 
@@ -30,13 +27,6 @@ int16_t KeyCodeOfLetter(int16_t letter) {
 
 }  // namespace
 
-bool NewSnapGridMap() {
-  KillHandle(&gSnapGridMap);
-  return NewHandleClearErr(&gSnapGridMap, kSnapGridMapSize) == 0;
-}
-
-void DisposeSnapGridMap() { KillHandle(&gSnapGridMap); }
-tb::Handle SnapGridMap() { return gSnapGridMap; }
 
 void InitInputFeedback(InputKeysLoader loadKeys) {
   StartInputFeedback();

@@ -1,5 +1,5 @@
-// The input tools' part of the program's start: the snap-grid map, the input feedback with the keys
-// of coordinate input, the snap directions and the tool controls.
+// The input tools' part of the program's start: the input feedback with the keys of coordinate
+// input, the snap directions and the tool controls.
 //
 // The tool controls are not built yet: that call is recorded (see base/standin_calls.h).
 #pragma once
@@ -11,9 +11,6 @@
 constexpr int kInputKeyLetters = 10;
 constexpr int kInputKeyPositions = 7;
 
-bool NewSnapGridMap();  // the 40-byte snap-grid mapping record
-void DisposeSnapGridMap();
-tb::Handle SnapGridMap();
 
 // Starts the input feedback (tools/input_feedback.h: the ants patterns, every mark hidden, the tool's
 // feedback cursors), clears the distance-lock bytes of coordinate input and has the key positions

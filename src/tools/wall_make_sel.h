@@ -9,7 +9,7 @@
 
 #include "database/record_layouts.h"
 #include "geom/geom_types.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 
 // Twice the signed area of a closed contour of n points (0-based PolyArcs keyed by their begin
 // point add their circular segments): positive when it runs counter-clockwise.

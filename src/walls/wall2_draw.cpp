@@ -23,7 +23,7 @@
 #include "plandraw/poly_fill.h"
 #include "plandraw/text_draw.h"
 #include "platform/toolbox/quickdraw.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "walls/wall2_links.h"
 #include "walls/wall2_outline.h"
 #include "walls/wall2_spans.h"

@@ -22,7 +22,7 @@
 #include "plandraw/symbol_draw.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/windows.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "plandraw/display_options.h"
 #include "walls/wall_body.h"
 #include "walls/wall_ends.h"

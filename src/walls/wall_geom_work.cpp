@@ -14,6 +14,7 @@
 #include "base/screen_mapping.h"
 #include "database/element_tables.h"
 #include "database/selection.h"
+#include "geom/view_clipping.h"
 #include "geom/angles_arcs.h"
 #include "geom/elem_edge.h"
 #include "geom/elem_extents.h"
@@ -27,7 +28,7 @@
 #include "plandraw/drawn_box.h"
 #include "plandraw/plan_primitives.h"
 #include "plandraw/text_draw.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "walls/wall_tees.h"
 #include "windows/view_contexts.h"
 

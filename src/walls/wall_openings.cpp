@@ -23,7 +23,7 @@
 #include "plandraw/symbol_draw.h"
 #include "plandraw/text_draw.h"
 #include "platform/toolbox/quickdraw.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "walls/wall_gaps.h"
 #include "walls/wall_geom_work.h"
 #include "walls/wall_seams.h"

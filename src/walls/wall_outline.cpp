@@ -14,7 +14,7 @@
 #include "geom/points_boxes.h"
 #include "geom/wall_geometry.h"
 #include "plandraw/draw_target.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "walls/wall_colu_conns.h"
 #include "walls/wall_draw.h"
 #include "walls/wall_ends.h"

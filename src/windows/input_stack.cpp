@@ -23,7 +23,7 @@
 #include "tools/loop_tools.h"
 #include "tools/marquee_services.h"
 #include "tools/snap_dirs.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "windows/loop_windows.h"
 #include "windows/section_windows.h"
 #include "windows/view_contexts.h"

@@ -18,7 +18,7 @@
 #include "plandraw/selection_marks.h"
 #include "platform/toolbox/quickdraw_types.h"
 #include "platform/toolbox/windows.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 
 constexpr int32_t kZoomHistoryLen = 20;
 

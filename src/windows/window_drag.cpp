@@ -16,7 +16,7 @@
 #include "platform/win32/system_info.h"
 #include "shell/main_loop.h"
 #include "tools/loop_tools.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "windows/view3d_state.h"
 #include "windows/activate_seams.h"
 #include "windows/view_contexts.h"

@@ -12,7 +12,7 @@
 #include "geom/geom_types.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw_types.h"
-#include "tools/snap_grid.h"  // SetSnapGridRect, InitSnapGrid
+#include "windows/snap_grid.h"  // SetSnapGridRect, InitSnapGrid
 #include "windows/text_win_doc.h"  // NewTextWinTE, SetTextPortFont
 #include "windows/window_images.h"  // SaveWinImage
 

@@ -10,7 +10,7 @@
 #include "dimensions/dim_point_cmds.h"
 #include "geom/wall_geometry.h"
 #include "tools/loop_tools.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "tools/snap_inputs.h"
 #include "tools/tool_startup.h"
 #include "tools/tool_dispatch.h"

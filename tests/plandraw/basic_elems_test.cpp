@@ -23,7 +23,7 @@
 #include "plandraw/draw_target.h"
 #include "plandraw/drawn_box.h"
 #include "plandraw/poly_fill.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "windows/view_contexts.h"
 
 namespace basic_elems_test {

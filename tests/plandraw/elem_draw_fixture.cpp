@@ -19,7 +19,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "shell/main_loop.h"
 #include "support/window_rig.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "tools/tool_startup.h"
 #include "windows/view_contexts.h"
 

@@ -40,7 +40,7 @@
 #include "support/database_fixture.h"
 #include "support/test_output.h"
 #include "support/window_rig.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "tools/tool_startup.h"
 #include "windows/view_contexts.h"
 

@@ -39,7 +39,7 @@
 #include "platform/backend/png_dump.h"
 #include "platform/toolbox/gworld.h"
 #include "support/test_output.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "tools/tool_startup.h"
 #include "windows/window_records.h"
 #include "windows/windows_fixture.h"

@@ -45,7 +45,7 @@
 #include "shared/share_services.h"
 #include "support/test_output.h"
 #include "tools/coord_input.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "windows/window_records.h"
 #include "windows/windows_fixture.h"
 

@@ -34,7 +34,7 @@
 #include "support/probe_drawers.h"
 #include "support/window_rig.h"
 #include "tools/loop_tools.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "tools/tool_startup.h"
 #include "windows/view_contexts.h"
 #include "windows/window_frames.h"

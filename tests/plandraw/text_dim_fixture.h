@@ -31,7 +31,7 @@
 #include "shell/main_loop.h"
 #include "support/database_fixture.h"
 #include "support/window_rig.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "tools/tool_startup.h"
 #include "windows/view_contexts.h"
 

@@ -18,7 +18,7 @@
 #include "platform/toolbox/misc.h"
 #include "plandraw/selection_marks.h"
 #include "database/shell_services.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 
 namespace {
 

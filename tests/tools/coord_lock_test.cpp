@@ -13,7 +13,7 @@
 #include "platform/toolbox/misc.h"
 #include "tools/coord_lock.h"
 #include "tools/loop_tools.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "tools/snap_inputs.h"
 #include "tools/tool_startup.h"
 #include "windows/coord_box_window.h"

@@ -14,7 +14,7 @@
 #include "tools/coord_lock.h"
 #include "tools/cursor_snap.h"
 #include "tools/edge_snap.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "tools/input_services.h"
 #include "tools/snap_inputs.h"
 #include "tools/tool_startup.h"

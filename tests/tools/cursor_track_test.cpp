@@ -11,7 +11,7 @@
 #include "tools/cursor_track.h"
 #include "tools/input_feedback.h"
 #include "tools/loop_tools.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "tools/snap_inputs.h"
 #include "windows/view_contexts.h"
 #include "support/cur_win_rig.h"

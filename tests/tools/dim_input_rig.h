@@ -24,7 +24,7 @@
 #include "support/window_rig.h"
 #include "tools/lin_dim_tool.h"
 #include "tools/point_script.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "tools/snap_inputs.h"
 #include "tools/tool_startup.h"
 #include "windows/info_box.h"

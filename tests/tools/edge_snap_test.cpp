@@ -22,7 +22,7 @@
 #include "support/database_fixture.h"
 #include "tools/coord_lock.h"
 #include "tools/cursor_snap.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "tools/snap_inputs.h"
 #include "tools/tool_startup.h"
 #include "support/cur_win_rig.h"

@@ -18,7 +18,7 @@
 #include "support/undo_fixture.h"
 #include "tools/feedback_rig.h"
 #include "tools/input_services.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "tools/tool_startup.h"
 #include "windows/loop_windows.h"
 #include "windows/info_box.h"

@@ -40,7 +40,7 @@
 #include "tools/opening_place.h"
 #include "tools/opening_tool.h"
 #include "tools/point_script.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "tools/snap_inputs.h"
 #include "tools/tool_dispatch.h"
 #include "walls/opening_cands.h"

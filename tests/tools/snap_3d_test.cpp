@@ -14,7 +14,7 @@
 #include "support/database_fixture.h"
 #include "tools/cursor_snap.h"
 #include "tools/snap_3d.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "tools/snap_inputs.h"
 #include "tools/tool_startup.h"
 #include "windows/view_contexts.h"

@@ -19,7 +19,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "dialogs/alerts.h"
 #include "support/alert_rig.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "tools/tool_startup.h"
 #include "geom/elem_edges.h"
 

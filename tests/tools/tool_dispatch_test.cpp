@@ -13,7 +13,7 @@
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/misc.h"
 #include "support/database_fixture.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "tools/snap_inputs.h"
 #include "tools/tool_dispatch.h"
 #include "tools/tool_startup.h"

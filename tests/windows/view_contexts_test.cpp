@@ -6,7 +6,7 @@
 #include "database/element_tables.h"
 #include "database/undo_log.h"
 #include "platform/toolbox/memory.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "windows/view_contexts.h"
 #include "windows/windows_fixture.h"
 

@@ -59,6 +59,7 @@
 #include "tools/tool_startup.h"
 #include "walls/wall_outline.h"
 #include "walls/wall2_services.h"
+#include "windows/snap_grid.h"
 #include "windows/window_startup.h"
 
 namespace {

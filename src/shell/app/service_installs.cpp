@@ -76,7 +76,7 @@
 #include "tools/hotspot_tool.h"
 #include "tools/section_tool.h"
 #include "dimensions/dim_tool_installs.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "tools/wall_tool.h"
 #include "tools/camera_tool.h"
 #include "tools/select_click.h"

@@ -11,7 +11,7 @@
 #include "database/record_store.h"
 #include "database/undo_log.h"
 #include "support/undo_fixture.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "tools/tool_startup.h"
 
 namespace elem_links_test {

@@ -11,7 +11,7 @@
 //
 // Each drawing window owns its three stores (SnapGridStores); the window context points the module at
 // the stores of the window whose context is current (SelectSnapGrid). The pixel-to-cell mapping is one
-// record for the whole program (tools/tool_startup.h's SnapGridMap handle), recomputed by
+// record for the whole program (the SnapGridMap handle, made at start-up), recomputed by
 // SetSnapGridRect whenever a window's context is made current.
 #pragma once
 
@@ -100,6 +100,10 @@ void InstallSnapGridSelProcs();
 // handle of the record's size.
 void SetSnapGridRect(const tb::Rect* rect);
 const SnapGridMapRec* GetSnapGridMap();  // null without a usable map handle
+// The handle of the mapping record, made at the program's start and disposed at its end.
+bool NewSnapGridMap();
+void DisposeSnapGridMap();
+tb::Handle SnapGridMap();
 // Allocates the current stores (cleared; earlier ones disposed) and resets them for rect (none: an
 // empty rectangle until SetSnapGridRect). False when memory ran out (the stores are then left empty).
 bool InitSnapGrid(const tb::Rect* rect = nullptr);

@@ -1,4 +1,4 @@
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 
 #include <algorithm>
 #include <bit>
@@ -16,15 +16,27 @@
 #include "database/element_tables.h"
 #include "database/sel_state.h"
 #include "dialogs/alerts.h"
+#include "base/draw_modes.h"
+#include "geom/view_clipping.h"
 #include "geom/angles_arcs.h"
-#include "plandraw/draw_target.h"
-#include "plandraw/plan_primitives.h"
 #include "platform/emulation/qd_forwards.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "database/edit_rights.h"
-#include "tools/tool_startup.h"
 #include "geom/elem_edges.h"
+
+namespace {
+constexpr int32_t kSnapGridMapSize = static_cast<int32_t>(sizeof(SnapGridMapRec));
+tb::Handle gSnapGridMap = nullptr;
+}  // namespace
+
+bool NewSnapGridMap() {
+  KillHandle(&gSnapGridMap);
+  return NewHandleClearErr(&gSnapGridMap, kSnapGridMapSize) == 0;
+}
+
+void DisposeSnapGridMap() { KillHandle(&gSnapGridMap); }
+tb::Handle SnapGridMap() { return gSnapGridMap; }
 
 namespace {
 
