@@ -12,7 +12,6 @@
 #include "database/undo_log.h"
 #include "support/undo_fixture.h"
 #include "windows/snap_grid.h"
-#include "tools/tool_startup.h"
 
 namespace elem_links_test {
 
