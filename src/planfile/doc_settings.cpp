@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/layer_states.h"
 #include "base/number_texts.h"
 #include "base/screen_mapping.h"
 #include "base/standin_calls.h"
@@ -14,8 +15,10 @@
 #include "library/room_stamp_part.h"
 #include "planfile/plan_format.h"
 #include "planfile/settings_sects.h"
+#include "platform/toolbox/menus.h"
 #include "shell/menu_state.h"
 #include "shell/run_settings.h"
+#include "shell/story_menu_items.h"
 #include "tools/input_feedback.h"
 #include "tools/loop_tools.h"
 #include "tools/snap_dirs.h"
@@ -34,6 +37,7 @@ namespace {
 constexpr int16_t kFileOptionsSect = 459;
 constexpr int16_t kOptionsMenu = 131;
 constexpr int16_t kEditExtraMenu = 154;
+constexpr int16_t kLayerCombMenuId = 140;
 constexpr double kInchesPerMetre = 39.37007874015748;
 
 int16_t ShortAt(const uint8_t* p) {
@@ -85,7 +89,9 @@ void ApplyDocSettings(tb::WindowPtr window) {
   // 3: snap directions, report window, layer combinations and the zoom history.
   SetupSnapDirs();
   RecordStandInCall("ShowReportWin");
-  RecordStandInCall("BuildLayerCombMenu");
+  SetLayerComboMenu(tb::GetMenuHandle(kLayerCombMenuId));
+  RebuildLayerComboMenu();
+  BuildStoryMenu();
   if (window != nullptr) {
     TakeStoredZoomHistory();
     const tb::Rect drawRect = GetWinDrawRect(window, 0);

@@ -8,6 +8,7 @@
 #include "planfile/doc_settings.h"
 #include "planfile/plan_services.h"
 #include "planfile/settings_sects.h"
+#include "shell/story_menu_items.h"
 #include "platform/toolbox/memory.h"
 #include "shell/run_settings.h"
 #include "tools/tool_defaults.h"
@@ -54,6 +55,7 @@ void NewPlanDoc(bool withDefaults) {
   // No element names a part yet: parts placed from now on are parts of the loaded library.
   SetPlanLibPartList(nullptr, nullptr);
   SetPlanPartsBound(true);
+  BuildStoryMenu();
 
   if (withDefaults) {
     ResetSettingSects();

@@ -37,5 +37,8 @@ void SetShareExportListEmpty(bool on);
 // the two member lists), the owner of the selection (0: none).
 void MemberAccessCmd(int16_t member);
 void SetSelOwnerCmd(int16_t member);
+// Opens a shared project (option as the menu gives it): 0 nothing opened, 1 opened, 2 opened and a
+// new empty plan is needed. Not built yet: recorded, and nothing is opened.
+int16_t OpenSharedProject(int16_t option);
 // Back to a plan that is not shared: mode 0, member 0, an empty range.
 void ResetShareState();

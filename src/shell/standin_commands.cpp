@@ -14,15 +14,14 @@ constexpr StandInCommand kStandIns[] = {
     {131, 17, 18, true},               // the Element Data Windows and Preferences submenus
     {131, 21, 22, false},              // Pick Up Settings, the settings of the selection
     {132, 1, kToLastItem, false},      // 3D (Do3DMenu)
-    {133, 1, 5, false},                // View: Redraw, Rebuild, Stories, Regenerate Section (DoViewMenu)
+    {133, 1, 2, false},                // View: Redraw, Rebuild (DoViewMenu)
+    {133, 4, 5, false},                // Regenerate Section
     {133, 8, kToLastItem, false},      // the zoom history, Fit in Window, Actual Size, Full Screen, scale
     {135, 1, 1, false},                // Palettes: Palette Options (InfoBoxOptionsDlg)
     {136, 1, kToLastItem, false},      // Element Data Windows (OpenElemDataWin)
     {137, 1, kToLastItem, false},      // Preferences (PreferencesDlg)
-    {138, 1, kToLastItem, false},      // Stories (DoStoryMenu)
-    {139, 1, kToLastItem, false},      // Sharing (DoSharedProjectMenu)
+    {139, 2, kToLastItem, false},      // Sharing but Open Shared Project (DoSharedProjectMenu)
     {140, 1, 1, false},                // Layer Combinations: Layers (LayersDlg)
-    {140, 3, kToLastItem, false},      // the layer combinations (ApplyLayerCombItem)
     {141, 1, kToLastItem, false},      // Rendering Settings (RenderingSettingsDlg)
     {144, 1, kToLastItem, false},      // Special (DoSpecialMenu)
     {145, 1, kToLastItem, false},      // Add-On Commands (RunMenuAddOn)

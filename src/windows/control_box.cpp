@@ -26,7 +26,9 @@
 #include "platform/toolbox/text.h"
 #include "platform/toolbox/textedit.h"
 #include "settings/default_settings.h"
+#include "shell/editor_hooks.h"
 #include "shell/main_loop.h"
+#include "shell/story_menu_items.h"
 #include "windows/coord_box_window.h"
 #include "windows/palettes.h"
 #include "windows/toolbox_pal.h"
@@ -495,7 +497,7 @@ void ClickBox(const tb::EventRecord& event) {
       RecordStandInCall("RunSettingsSwitch", GetLastSelInd() != 0 ? 21 : 8);
       break;
     case kCtlStoryPicture:
-      RecordStandInCall("StoryCommand");
+      GetEditorHooks().storyMenu(1);
       break;
     case 5: case 6: case 7: case 8: case kCtlLayerPopup: {
       tb::ControlHandle c = ItemControl(item);
@@ -524,7 +526,10 @@ void ClickBox(const tb::EventRecord& event) {
     }
     case kCtlStoryPopup: {
       tb::ControlHandle c = ItemControl(item);
-      if (c != nullptr && tb::GetControlValue(c) != GetCurStory()) RecordStandInCall("GoToStory", tb::GetControlValue(c));
+      // The story chosen goes through the Stories menu's item of that story.
+      if (c != nullptr && tb::GetControlValue(c) != GetCurStory()) {
+        GetEditorHooks().storyMenu(StoryMenuItem(tb::GetControlValue(c)));
+      }
       break;
     }
     default:

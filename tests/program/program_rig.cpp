@@ -513,6 +513,37 @@ bool ScriptMenuChoice(int16_t menuId, int16_t item) {
   return true;
 }
 
+bool ScriptSubmenuChoice(int16_t menuId, int16_t parentItem, int16_t subMenuId, int16_t item) {
+  tb::Rect title{};
+  if (!tb::GetMenuTitleRect(menuId, &title)) return false;
+  tb::MenuHandle menu = GetSlotMenu(MenuSlotOf(menuId));
+  tb::MenuHandle sub = tb::GetMenuHandle(subMenuId);
+  tb::Rect parentRect{}, itemRect{};
+  if (menu == nullptr || sub == nullptr ||
+      !tb::GetPopUpItemRect(menu, 3, static_cast<int16_t>(title.left + 3), 0, parentItem, &parentRect)) {
+    return false;
+  }
+  // The submenu opens beside its item, its first item level with it (as the Menu Manager places it).
+  if (!tb::GetPopUpItemRect(sub, parentRect.top, static_cast<int16_t>(parentRect.right + 3), 0, item, &itemRect)) {
+    return false;
+  }
+  tb::ScriptMouseMove(Mid(title));
+  tb::ScriptMouseDown();
+  // Each place is held for some polls (one script step each): the program polls a few times between
+  // taking the press and tracking the menu, and the tracking must see the item that opens the submenu.
+  auto hold = [] {
+    for (int i = 0; i < 12; ++i) tb::ScriptWait(1);
+  };
+  tb::ScriptMouseMove(Mid(parentRect));
+  hold();
+  tb::ScriptMouseMove(tb::Point{Mid(parentRect).v, static_cast<int16_t>(parentRect.right + 8)});
+  hold();
+  tb::ScriptMouseMove(Mid(itemRect));
+  hold();
+  tb::ScriptMouseUp();
+  return true;
+}
+
 bool ClickTool(int16_t tool) {
   tb::Point p{};
   if (!ToolButtonPoint(tool, &p)) {

@@ -121,6 +121,9 @@ bool PaletteItemPoint(int16_t palette, int16_t item, tb::Point* global);
 bool ClickInfoBoxChoice(int16_t ref, int16_t k);
 // A press on a menu's title and the release on one of its items; false when either is missing.
 bool ScriptMenuChoice(int16_t menuId, int16_t item);
+// The same for an item of a submenu: the press on the title, the move onto the item that opens the
+// submenu, then into the submenu and the release on its item.
+bool ScriptSubmenuChoice(int16_t menuId, int16_t parentItem, int16_t subMenuId, int16_t item);
 
 // Clicks the tool's button (now, from the toolbox's place at this moment); notes "missing tool
 // button" and returns false when there is none.

@@ -334,7 +334,7 @@ TEST_F(InputStatesTest, ForwardingHandlersReachTheirOperations) {
       {131, 8, "LayersDlg", 0},          {131, 14, "DefaultObjectSettingsDlg", 0},
       {135, 3, "TogglePalette", 1004},   {135, 7, "TogglePalette", 1400},
       {136, 2, "OpenElemDataWin", 9},    {137, 4, "PreferencesDlg", 4},
-      {140, 1, "LayersDlg", 0},          {140, 5, "ApplyLayerCombItem", 5},
+      {140, 1, "LayersDlg", 0},
       {141, 3, "RenderingSettingsDlg", 3}, {145, 2, "RunMenuAddOn", 2},
       {146, 3, "PolyEditCmd", 1},        {146, 4, "PolyEditCmd", 0},
       {147, 2, "FitWallsToRoofs", 1},    {147, 3, "FitWallsToRoofs", 0},

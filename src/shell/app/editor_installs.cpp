@@ -65,6 +65,7 @@ void InstallEditDimProcs() {
 
 void InstallEditorHooks() {
   InstallEditDimProcs();
+  InstallStoryDialogs();
   EditorHooks hooks{};
   hooks.fileMenu = DoFileMenu;
   hooks.editMenu = DoEditMenu;

@@ -1,11 +1,15 @@
 #include "shell/app/start_document.h"
 
 #include "base/handle_utils.h"
+#include "base/layer_states.h"
 #include "base/standin_calls.h"
+#include "platform/toolbox/menus.h"
+#include "shell/story_menu_items.h"
 #include "shell/app/app_main.h"
 
 namespace {
 constexpr int32_t kStartChoiceSize = 720;
+constexpr int16_t kLayerCombMenuId = 140;
 tb::Handle gChoice = nullptr;
 }  // namespace
 
@@ -21,5 +25,9 @@ void OpenStartDocument(int16_t kind, int16_t, const tb::FSSpec*) { RecordStandIn
 
 void UpdMenusAtStart() {
   RecordStandInCall("UpdMenusAtStart");
+  // The menus that list the plan's layer combinations and stories.
+  SetLayerComboMenu(tb::GetMenuHandle(kLayerCombMenuId));
+  RebuildLayerComboMenu();
+  BuildStoryMenu();
   SetStartupRunning(false);
 }

@@ -16,9 +16,6 @@ void DoWindowListMenu(int16_t menuId, int16_t item) {
   RecordStandInCall("DoWindowListMenu", menuId * 1000 + item);
   ChooseWinMenuItem(menuId, item);
 }
-void DoStoryMenu(int16_t item) { RecordStandInCall("DoStoryMenu", item); }
-void DoSharedProjectMenu(int16_t item) { RecordStandInCall("DoSharedProjectMenu", item); }
-void ApplyLayerCombItem(int16_t item) { RecordStandInCall("ApplyLayerCombItem", item); }
 void DoSpecialMenu(int16_t item) { RecordStandInCall("DoSpecialMenu", item); }
 void DoHelpMenu(int16_t item) { RecordStandInCall("DoHelpMenu", item); }
 void FitWallsToRoofs(bool flag) { RecordStandInCall("FitWallsToRoofs", flag ? 1 : 0); }

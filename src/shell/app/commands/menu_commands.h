@@ -30,15 +30,28 @@ void DoViewMenu(int16_t item);
 // View item 11: the whole drawing in the window (recorded with the input state it ran in).
 void FitInWindow();
 void DoWindowListMenu(int16_t menuId, int16_t item);
-void DoStoryMenu(int16_t item);
-void DoSharedProjectMenu(int16_t item);
-void ApplyLayerCombItem(int16_t item);
 void DoSpecialMenu(int16_t item);
 void DoHelpMenu(int16_t item);
 // Fits the selected walls and columns to the roofs (flag: Element fitting item 2).
 void FitWallsToRoofs(bool flag);
 // The periodic save's timer: true when it saved in this pass (input queued meanwhile is dropped).
 bool PeriodicSaveDue();
+
+// The Stories menu (138): with the floor plan in front, story settings (1), one story up (2) or
+// down (3; at the end of the range a new story is offered), go to a story by its number (4), and
+// the stories from item 6 on, the highest first.
+void DoStoryMenu(int16_t item);
+// Makes story newStory current (check mark, selection emptied, window title; with redraw the floor
+// plan activated and redrawn).
+void SelectStory(int16_t oldStory, int16_t newStory, bool redraw);
+// Menu 140 from item 4: applies the layer combination of the item's name (nothing for the checked
+// item, or a name that names none).
+void ApplyLayerCombItem(int16_t item);
+// The Shared project menu: item 1 opens a shared project; the others are not built yet (recorded).
+void DoSharedProjectMenu(int16_t item);
+int16_t OpenSharedProjectCmd(int16_t option);
+// Gives the story settings command its dialogs (the full one, and one story inserted above or below).
+void InstallStoryDialogs();
 
 // The dispatcher's forwarding handlers.
 void DoOptionsMenu(int16_t item);
