@@ -17,3 +17,6 @@ void PolyEditCmd(int16_t mode);
 void PointEditCmd();
 void LineTransformCmd(int16_t cmdId);
 void ArrangeSelCmd(int16_t cmdId);
+// Fits one wall, Wall2 or column (the others 0) to the roofs whose selected flags are set; mode 1 the
+// fitting of the Element fitting menu, flag its item 2.
+void FitElemToRoofs(int32_t wall, int32_t wall2, int32_t column, int16_t mode, bool flag);

@@ -10,3 +10,4 @@ void PlanEditCmd(int16_t code) {
   }
   RecordStandInCall("PlanEditCmd", code);
 }
+void PasteToPlan() { RecordStandInCall("PasteToPlan"); }

@@ -7,3 +7,5 @@
 
 // 5 cut, 6 copy, 8 clear, on the selection of a plan-type window.
 void PlanEditCmd(int16_t code);
+// Pastes the plan clipboard into the plan in front.
+void PasteToPlan();

@@ -6,7 +6,8 @@ namespace {
 constexpr StandInCommand kStandIns[] = {
     {129, 3, 3, false},                // File: Merge (DoFileMenu)
     {129, 10, 21, false},              // the library part, library, digitizer, plotter and print commands
-    {130, 4, 21, false},               // Edit: the clipboard, selection and editing commands
+    {130, 4, 4, false},                // Edit: the clipboard, selection and editing commands but
+    {130, 10, 21, false},              // cut, copy, paste, clear and select all
     {130, 30, kToLastItem, false},     // and their submenus (22 to 29, the transforms, are built)
     {131, 2, 2, false},                // Options: Display Options (DisplayOptionsDlg)
     {131, 6, 6, false},                // Grid and Background (GridBackgroundDlg)
@@ -27,7 +28,8 @@ constexpr StandInCommand kStandIns[] = {
     {145, 1, kToLastItem, false},      // Add-On Commands (RunMenuAddOn)
     {146, 1, 1, false},                // Polygon Editing: its options (PolyEditOptionsDlg)
     {146, 3, 4, false},                // adding and removing vertices (PolyEditCmd)
-    {147, 1, kToLastItem, false},      // Element Fitting (FitElemCmd, FitWallsToRoofs, PointEditCmd)
+    {147, 1, 1, false},                // Element Fitting: FitElemCmd
+    {147, 4, kToLastItem, false},      // PointEditCmd
     {148, 1, kToLastItem, false},      // Line Transforms (LineTransformCmd)
     {149, 1, 2, false},                // Calculate: the first listing's setup and run
     {149, 4, 5, false},                // the second listing's

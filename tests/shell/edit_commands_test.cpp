@@ -1,16 +1,22 @@
-// The Edit menu's Undo and Redo by the kind of the front window, and a command key while a desk
-// accessory is in front.
+// The Edit menu by the kind of the front window: Undo and Redo, the clipboard commands and where
+// they go, a command key while a desk accessory is in front, and the text typed on the plan.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "base/standin_calls.h"
 #include "database/change_notify.h"
 #include "database/undo_log.h"
+#include "base/tools_typesets.h"
 #include "platform/toolbox/misc.h"
+#include "platform/toolbox/scrap.h"
+#include "platform/toolbox/textedit.h"
 #include "platform/toolbox/windows.h"
 #include "platform/ui_fixture.h"
 #include "shell/app/commands/menu_commands.h"
+#include "tools/loop_tools.h"
 
 namespace edit_commands_test {
 
@@ -99,6 +105,108 @@ TEST_F(EditCommandsTest, ACommandKeyWhileADeskAccessoryIsInFrontIsNotOurs) {
   gReplays.clear();
   DoEditMenu(2, true);
   EXPECT_EQ(gReplays, std::vector<int>{1});
+}
+
+
+TEST_F(EditCommandsTest, ClipboardCommandsGoToTheOwnerOfTheFrontWindow) {
+  // What each command does by the front window's kind: the call it makes (its value) or a beep.
+  struct Case {
+    int16_t kind, item;
+    const char* call;
+    int32_t value;
+    bool beep;
+  };
+  const Case cases[] = {
+      {20, 5, "PlanEditCmd", 5, false},  {21, 6, "PlanEditCmd", 6, false},  {22, 8, "PlanEditCmd", 8, false},
+      {20, 7, "PasteToPlan", 0, false},  {24, 5, "PlanEditCmd", 5, false},  {24, 7, nullptr, 0, true},
+      {23, 6, "PlanEditCmd", 6, false},  {23, 5, nullptr, 0, true},         {23, 7, nullptr, 0, true},
+      {23, 8, nullptr, 0, true},         {27, 5, "DoDisplayOptsDlg", 5, false}, {28, 7, nullptr, 0, true},
+      {27, 8, "PlanEditCmd", 8, false},  {30, 6, "CopyPictWin", 6, false},  {30, 8, nullptr, 0, true},
+      {31, 5, "ClearPictWin", 31, false}, {31, 7, "PastePictWin", 31, false}, {40, 5, nullptr, 0, true},
+      {50, 5, "PartEdCut", 0, false},    {50, 7, "PartEdPaste", 0, false},  {53, 6, "DataWinCopy", 53, false},
+      {56, 8, "DataWinClear", 56, false}, {25, 5, nullptr, 0, false},       {33, 7, nullptr, 0, false},
+  };
+  for (const Case& c : cases) {
+    gFrontKind = c.kind;
+    ClearStandInCalls();
+    tb::ResetSysBeepCount();
+    DoEditMenu(c.item, false);
+    const std::vector<StandInCall>& calls = GetStandInCalls();
+    if (c.call == nullptr) {
+      EXPECT_TRUE(calls.empty()) << "kind " << c.kind << ", item " << c.item << ": " << StandInCallSequence();
+    } else {
+      const auto hit =
+          std::find_if(calls.begin(), calls.end(), [&](const StandInCall& r) { return r.name == c.call; });
+      ASSERT_NE(hit, calls.end()) << "kind " << c.kind << ", item " << c.item << ": " << StandInCallSequence();
+      EXPECT_EQ(hit->value, c.value) << "kind " << c.kind << ", item " << c.item;
+    }
+    EXPECT_EQ(tb::GetSysBeepCount(), c.beep ? 1 : 0) << "kind " << c.kind << ", item " << c.item;
+  }
+}
+
+// The text tool typing on the plan: its field's text edit record.
+class TypedTextTest : public EditCommandsTest {
+ protected:
+  void SetUp() override {
+    EditCommandsTest::SetUp();
+    const tb::Rect r{40, 40, 400, 600};
+    window_ = tb::NewWindow(nullptr, &r, uitest::P("Plan").data(), tb::kTrue, tb::documentProc, tb::kFrontmost,
+                            tb::kFalse, 0);
+    tb::SetPort(window_);
+    const tb::Rect field{10, 10, 200, 500};
+    te_ = tb::TENew(&field, &field);
+    (**te_).crOnly = -1;
+    TextFieldTE() = te_;
+    LoopTools().textFieldExists = true;
+    LoopTools().textField = field;
+    SetToolCode(kTextTool);
+    gFrontKind = 20;
+  }
+  void TearDown() override {
+    TextFieldTE() = nullptr;
+    ResetLoopTools();
+    SetToolCode(kArrowTool);
+    tb::TEDispose(te_);
+    tb::DisposeWindow(window_);
+    EditCommandsTest::TearDown();
+  }
+  std::vector<int> LineLengths() const {
+    std::vector<int> out;
+    for (int16_t i = 0; i < (**te_).nLines; ++i) out.push_back((**te_).lineStarts[i + 1] - (**te_).lineStarts[i]);
+    return out;
+  }
+  tb::WindowPtr window_ = nullptr;
+  tb::TEHandle te_ = nullptr;
+};
+
+TEST_F(TypedTextTest, PasteGoesIntoTheTypedTextAndLongLinesAreBroken) {
+  const std::string line(300, 'x');
+  tb::ZeroScrap();
+  ASSERT_EQ(tb::PutScrap(static_cast<int32_t>(line.size()), tb::FourCC("TEXT"), line.data()), tb::noErr);
+  DoEditMenu(7, false);
+  EXPECT_EQ(CountStandInCalls("PasteToPlan"), 0) << "not into the plan";
+  EXPECT_EQ((**te_).teLength, 301) << "the pasted text and one return";
+  const std::vector<int> want = {251, 50};  // 250 characters and the return, then the rest
+  EXPECT_EQ(LineLengths(), want);
+  EXPECT_EQ((*(**te_).hText)[250], '\r');
+  EXPECT_EQ((**te_).selStart, 301) << "the caret stays after the pasted text";
+}
+
+TEST_F(TypedTextTest, LimitTextLinesKeepsShortLinesAndTheSelection) {
+  const std::string text = std::string(10, 'a') + "\r" + std::string(520, 'b');
+  tb::TESetText(text.data(), static_cast<int32_t>(text.size()), te_);
+  tb::TESetSelect(5, 500, te_);
+  LimitTextLines(te_);
+  const std::vector<int> want = {11, 251, 251, 20};
+  EXPECT_EQ(LineLengths(), want);
+  EXPECT_EQ((**te_).selStart, 5);
+  EXPECT_EQ((**te_).selEnd, 501) << "one return went in before the selection's end, the other after it";
+  // Cut and copy put the selection on the scrap; clear takes it out.
+  tb::TESetSelect(0, 3, te_);
+  DoEditMenu(5, false);
+  EXPECT_EQ((**te_).teLength, static_cast<int16_t>(text.size() + 2 - 3));
+  DoEditMenu(8, false);
+  EXPECT_EQ(CountStandInCalls("PlanEditCmd"), 0) << "the plan's selection stays";
 }
 
 }  // namespace

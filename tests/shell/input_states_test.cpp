@@ -316,7 +316,7 @@ TEST_F(InputStatesTest, QuitOnlyForTheFileMenusLastItem) {
 
 TEST_F(InputStatesTest, TextWindowEditMenuSplitsAtItemTen) {
   MenuChoiceId() = 230;
-  MenuChoiceItem() = 9;
+  MenuChoiceItem() = 4;  // an Edit menu item without a command of its own: recorded
   DoMenuCommand();
   MenuChoiceItem() = 10;
   DoMenuCommand();
@@ -337,7 +337,6 @@ TEST_F(InputStatesTest, ForwardingHandlersReachTheirOperations) {
       {140, 1, "LayersDlg", 0},
       {141, 3, "RenderingSettingsDlg", 3}, {145, 2, "RunMenuAddOn", 2},
       {146, 3, "PolyEditCmd", 1},        {146, 4, "PolyEditCmd", 0},
-      {147, 2, "FitWallsToRoofs", 1},    {147, 3, "FitWallsToRoofs", 0},
       {148, 2, "LineTransformCmd", 1027}, {149, 2, "DoListing1", 0},
       {149, 8, "DoAreaCalc", 0},         {153, 1, "MemberAccessCmd", 1},
       {154, 10, "ArrangeSelCmd", 1046},  {139, 4, "DoSharedProjectMenu", 4},

@@ -122,8 +122,8 @@ void DoPolyEditMenu(int16_t item) {
 void DoElemFitMenu(int16_t item) {
   switch (item) {
     case 1: FitElemCmd(0); break;
-    case 2: FitWallsToRoofs(true); break;
-    case 3: FitWallsToRoofs(false); break;
+    case 2: FitToRoofsCmd(true); break;
+    case 3: FitToRoofsCmd(false); break;
     case 4: PointEditCmd(); break;
     default: break;
   }

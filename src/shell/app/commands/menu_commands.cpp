@@ -18,5 +18,4 @@ void DoWindowListMenu(int16_t menuId, int16_t item) {
 }
 void DoSpecialMenu(int16_t item) { RecordStandInCall("DoSpecialMenu", item); }
 void DoHelpMenu(int16_t item) { RecordStandInCall("DoHelpMenu", item); }
-void FitWallsToRoofs(bool flag) { RecordStandInCall("FitWallsToRoofs", flag ? 1 : 0); }
 bool PeriodicSaveDue() { return false; }

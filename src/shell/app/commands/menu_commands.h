@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "platform/toolbox/textedit.h"
+
 #include "shell/standin_commands.h"
 
 // The Edit menu (130, and items 1-9 of the text windows' Edit menu). fromKey: the command came
@@ -23,6 +25,23 @@ void DoEditMenu(int16_t item, bool fromKey);
 void UndoCmd();
 // Edit item 2: redoes the step after the log position in a plan-type window.
 void RedoCmd();
+// Edit items 5 to 8 by the front window's kind: the text being typed on the plan, the plan's
+// selection (the plan clipboard), text windows, pictures, the 3D picture, the library part editor and
+// the element data windows; a kind that cannot take the command beeps.
+void CutCmd();
+void CopyCmd();
+void PasteCmd();
+void ClearCmd();
+// Select all with the marquee tool (code 2) in the 3D, picture and calculation windows.
+void SelectAllMarquee();
+// The clipboard commands on the text typed on the plan (5 cut, 6 copy, 7 paste, 8 clear, 2 redraw,
+// 22 laid out again), then its lines limited; nothing unless a text is being typed.
+void DoTextEditCmd(int16_t cmd, int16_t anchor);
+// Breaks every line of more than 251 characters after its 250th, keeping the selection on its text.
+void LimitTextLines(tb::TEHandle te);
+void DeactivateTextInput();
+// Invalidates the part of rect inside the current port's visible region.
+void InvalRectInVis(const tb::Rect& rect);
 
 // Not built yet (recorded).
 void Do3DMenu(int16_t item);
@@ -32,8 +51,10 @@ void FitInWindow();
 void DoWindowListMenu(int16_t menuId, int16_t item);
 void DoSpecialMenu(int16_t item);
 void DoHelpMenu(int16_t item);
-// Fits the selected walls and columns to the roofs (flag: Element fitting item 2).
-void FitWallsToRoofs(bool flag);
+// Element fitting items 2 (flag on) and 3: the selected walls, Wall2 walls and columns (or those of
+// the current story when only roofs are selected) fitted to the selected roofs (or those that show on
+// the current story), in one undo step; note 605 when the selection holds none of them.
+void FitToRoofsCmd(bool flag);
 // The periodic save's timer: true when it saved in this pass (input queued meanwhile is dropped).
 bool PeriodicSaveDue();
 
