@@ -142,6 +142,7 @@ TEST_F(PointInputTest, BackspaceCancelsAndReturnFinishes) {
 // during which the menu command arrives; a later one ends the loop.
 struct Deferral {
   int16_t menu = 130;
+  int16_t item = 4;  // an item whose stand-in records its call whatever the front window
   const char* handler = "DoEditMenu";
   uint8_t inputResult = 9;
   int inputs = 0;
@@ -157,7 +158,7 @@ void DeferralIdle() {
   }
   MainLoopState& loop = LoopState();
   loop.pendingMenu = d.menu;
-  loop.pendingItem = 5;
+  loop.pendingItem = d.item;
   loop.pendingState = kStateMenu;
   loop.pendingEvent = tb::EventRecord{tb::mouseDown, 0, 0, tb::Point{-10, 30}, 0};
   d.inputResult = GetPointFrom(Coord{0, 0}, nullptr, nullptr, nullptr, nullptr);
@@ -167,14 +168,16 @@ void DeferralIdle() {
 TEST_F(PointInputTest, MenuChoiceDuringInputIn3DCancelsItAndRunsOutside) {
   const struct {
     int16_t menu;
+    int16_t item;
     const char* handler;
-  } menus[] = {{129, "DoFileMenu"}, {130, "DoEditMenu"}, {132, "Do3DMenu"}};
+  } menus[] = {{129, 3, "DoFileMenu"}, {130, 4, "DoEditMenu"}, {132, 5, "Do3DMenu"}};
   for (const auto& m : menus) {
     ClearStandInCalls();
     ListPortAsWindow(win_, kWinKind3D);
     SetCurWin(win_);
     Deferral d;
     d.menu = m.menu;
+    d.item = m.item;
     d.handler = m.handler;
     gDeferral = &d;
     SetMainLoopIdleProc(DeferralIdle);

@@ -1,4 +1,4 @@
-// Element fitting items 2 and 3: which walls, Wall2 walls and columns are fitted to which roofs, the
+// Element fitting items 2 and 3 (the command of the Element fitting menu): which walls, Wall2 walls and columns are fitted to which roofs, the
 // note when the selection holds nothing to fit, and the one undo step around it.
 #include <gtest/gtest.h>
 
