@@ -117,11 +117,11 @@ TEST_F(EditCommandsTest, ClipboardCommandsGoToTheOwnerOfTheFrontWindow) {
     bool beep;
   };
   const Case cases[] = {
-      {20, 5, "PlanEditCmd", 5, false},  {21, 6, "PlanEditCmd", 6, false},  {22, 8, "PlanEditCmd", 8, false},
+      {20, 5, "PlanEditCmd", 5, false},  {21, 6, "PlanEditCmd", 6, false},  {22, 5, "PlanEditCmd", 5, false},
       {20, 7, "PasteToPlan", 0, false},  {24, 5, "PlanEditCmd", 5, false},  {24, 7, nullptr, 0, true},
       {23, 6, "PlanEditCmd", 6, false},  {23, 5, nullptr, 0, true},         {23, 7, nullptr, 0, true},
       {23, 8, nullptr, 0, true},         {27, 5, "DoDisplayOptsDlg", 5, false}, {28, 7, nullptr, 0, true},
-      {27, 8, "PlanEditCmd", 8, false},  {30, 6, "CopyPictWin", 6, false},  {30, 8, nullptr, 0, true},
+      {28, 6, "DoDisplayOptsDlg", 6, false},  {30, 6, "CopyPictWin", 6, false},  {30, 8, nullptr, 0, true},
       {31, 5, "ClearPictWin", 31, false}, {31, 7, "PastePictWin", 31, false}, {40, 5, nullptr, 0, true},
       {50, 5, "PartEdCut", 0, false},    {50, 7, "PartEdPaste", 0, false},  {53, 6, "DataWinCopy", 53, false},
       {56, 8, "DataWinClear", 56, false}, {25, 5, nullptr, 0, false},       {33, 7, nullptr, 0, false},
