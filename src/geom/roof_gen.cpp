@@ -725,7 +725,8 @@ void RoofRecurse(Gen& g, bool cont, EdgeSet& s, int32_t depth, double slopeDeg, 
     g.stopped = true;
     return;
   }
-  if (cont && std::fabs(height - limit) < kTol && level + 1 < g.nLevels) {
+  // At the next level's height (or past it, when the levels do not rise), its slope takes over.
+  if (cont && height > limit - kTol && level + 1 < g.nLevels) {
     const int32_t next = level + 1;
     g.planeAngles[static_cast<size_t>(next)] = (g.slopes[next] - g.slopes[level]) / 2.0 + 90.0;
     g.planeAngles[static_cast<size_t>(next) + 1] =

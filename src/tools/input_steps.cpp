@@ -32,6 +32,7 @@ constexpr uint8_t kWallSideKind = 2;
 constexpr uint8_t kWallPointKind = 3;
 
 Coord gRectDir{1, 0};
+bool gRectDirFixed = false;
 int16_t gOnePointKind = 0;
 ArcInputRec gArc{};
 
@@ -63,6 +64,7 @@ void DrawRadiusLine(const Coord& centre, const Coord& radiusPt) {
 }  // namespace
 
 Coord& RectDirection() { return gRectDir; }
+bool& RectDirectionFixed() { return gRectDirFixed; }
 int16_t OnePointKind() { return gOnePointKind; }
 void SetOnePointKind(int16_t kind) { gOnePointKind = kind; }
 ArcInputRec& ArcInput() { return gArc; }
@@ -268,6 +270,12 @@ bool InputRectPolygon(Coord* pt1, Coord coords[4], int16_t method) {
   Coord corners[5];
   if (method == 2) {
     if (!InputRectCorners(pt1, &p2, false, false, corners)) return false;
+  } else if (gRectDirFixed) {
+    gRectDirFixed = false;
+    const double len = std::hypot(gRectDir.x, gRectDir.y);
+    if (!(len > kEps)) return false;
+    p2 = Coord{pt1->x + gRectDir.x / len, pt1->y + gRectDir.y / len};
+    if (!InputRectThird(pt1, &p2, corners, nullptr, false, false)) return false;
   } else {
     SetInputPts({*pt1});
     ToggleInputSnapPoint(pt1, true);

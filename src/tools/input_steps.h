@@ -15,6 +15,9 @@
 
 // The direction of the rectangle being entered; (1, 0) when its first two points coincide.
 Coord& RectDirection();
+// Set by a tool whose rotated rectangle follows a direction it already has (RectDirection): the
+// next rotated rectangle asks only for its far corner; cleared by that rectangle.
+bool& RectDirectionFixed();
 // The point kind of the running one-point input (0 when none; 4 an opening being placed).
 int16_t OnePointKind();
 // Sets it for an input that runs its own point loop (the opening placement of the window/door tool).

@@ -67,6 +67,8 @@
 #include "tools/opening_tool.h"
 #include "tools/room_tool.h"
 #include "tools/slab_tool.h"
+#include "tools/old_roof_tool.h"
+#include "tools/roof_tool.h"
 #include "tools/line_tool.h"
 #include "tools/spline_tool.h"
 #include "tools/text_tool.h"
@@ -251,6 +253,8 @@ void InstallLayerServices() {
   InstallOpeningTool();
   InstallLinDimTool();
   InstallSlabTool();
+  InstallRoofTool();
+  InstallOldRoofTool();
   InstallFillTool();
   InstallWallTool();
   InstallLineTool();
