@@ -10,6 +10,7 @@
 
 #include "geom/geom_types.h"
 #include "platform/toolbox/types.h"
+#include "settings/default_settings.h"  // kOldRoofMaxLevels
 
 // The old roof tool's routine: click is the outline's first point.
 void InputOldRoof(Coord click);
@@ -20,9 +21,6 @@ void SetVectLen(double* x, double* y, double length);
 // Disposes each of the six handles that exists and clears it.
 void DisposeOldRoofWork(tb::Handle* h1, tb::Handle* h2, tb::Handle* h3, tb::Handle* h4, tb::Handle* h5,
                         tb::Handle* h6);
-
-// The most levels an old roof has (its rings are levels + 1).
-constexpr int16_t kOldRoofMaxLevels = 4;
 
 // The mesh of an outline of n points with levels rings above it: points (1-based, ring after ring;
 // entry 0 unused), the neighbour-list ends (entry v the last neighbour of point v; entry 0 is 0) and
