@@ -266,7 +266,7 @@ int16_t MakeFlatRoofBodies(DynArr* flats, void* body, double baseHeight, double 
   if (flats->count < 1) return 0;
   if (emit == nullptr || !(scale > 0.0)) return -1111;
   if (RoofOutput().addModelNormal == nullptr) return -1111;
-  const int32_t up = RoofOutput().addModelNormal(0.0, 0.0, 1.0);
+  const int32_t up = RoofOutput().addModelNormal(body, 0.0, 0.0, 1.0);
   if (up < 0) return -1111;
   if (RoofOutput().setBodyNormal != nullptr) RoofOutput().setBodyNormal(body, up);
   for (int32_t i = 1; i <= flats->count; ++i) {
@@ -291,7 +291,7 @@ int16_t MakeFlatRoofBodies(DynArr* flats, void* body, double baseHeight, double 
       const Coord3D a = point(k);
       const Coord3D b = last || contourEnd ? point(contourFirst) : point(k + 1);
       const int16_t code = last ? 4 : contourEnd ? 5 : k == contourFirst && contourFirst == 1 ? 2 : 3;
-      if (emit(body, code, true, &a, &b, fp.level, fp.level) != 0) return -1111;
+      if (emit(body, code, true, &a, &b, fp.level - 1, fp.level - 1) != 0) return -1111;
       if (contourEnd) contourFirst = k + 1;
     }
   }

@@ -24,8 +24,8 @@ struct RoofOutputHooks {
   // marks the polygons of flat pieces; the tags are the points' level tags. 0 or -1111.
   int16_t (*emitModelPolygon)(void* body, int16_t code, bool flat, const Coord3D* a, const Coord3D* b, int32_t tagA,
                               int32_t tagB) = nullptr;
-  // Registers a normal with the model (the model's vector store): its index, or -1111 when refused.
-  int32_t (*addModelNormal)(double x, double y, double z) = nullptr;
+  // Registers a normal with the model for the body: its index, or -1111 when refused.
+  int32_t (*addModelNormal)(void* body, double x, double y, double z) = nullptr;
   // Makes the model vector vect the body's current normal (and its first one when it has none).
   void (*setBodyNormal)(void* body, int32_t vect) = nullptr;
 };
@@ -40,7 +40,9 @@ void MakeFlatRoofPlanes(DynArr* flats, double baseHeight);
 void FreeFlatPieces(DynArr* flats);
 
 // Model polygons of the plane polygons and of the flat pieces for a body; every point is divided by
-// scale. 0, or -1111 when the emitter refused an edge.
+// scale. A point's tag is its plane's level, the level below for the eave's points; a flat piece's
+// points carry the level below it too, as they lie on the top of the planes below. 0, or -1111 when
+// the emitter refused an edge.
 int16_t MakeRoofBodies(DynArr* pieces, void* body, double tol, double baseHeight, double scale);
 int16_t MakeFlatRoofBodies(DynArr* flats, void* body, double baseHeight, double scale);
 

@@ -6,12 +6,54 @@
 #include <new>
 
 #include "M/store/model_arrays.h"
+#include "geom/roof_gen.h"
+#include "geom/roof_pieces.h"
 #include "scripthost/contour_emitter.h"
+#include "scripthost/model_builder.h"
 
 namespace {
 
 constexpr int16_t kFail = -1111;
 constexpr double kSame = 0.00001;
+// The body's piece arrays grow by many at once; the scale's power of ten stays within this.
+constexpr int32_t kBodyGrowStep = 1000;
+constexpr double kMaxScalePower = 8.0;
+
+// The roof generation's model output: one contour edge at a time into the body being built, the
+// flat tops' upward normal registered with the body. A point's tag is its level (the eave's points
+// the level below, -1 for the lowest eave); the emitter's keys are the given point's number for the
+// lowest eave, so that it meets the caller's faces, and the point count plus the tag above it.
+struct KeyPoint {
+  double x, y;
+  int32_t index;
+};
+std::vector<KeyPoint> gKeyPoints;  // the given points, by x
+int32_t gKeyBase = 0;
+int32_t gFlatNormal = 0;
+
+int32_t RoofKey(const Coord3D* p, int32_t tag) {
+  if (tag >= 0) return gKeyBase + tag;
+  constexpr double kNear = 1e-9;
+  auto it = std::lower_bound(gKeyPoints.begin(), gKeyPoints.end(), p->x - kNear,
+                             [](const KeyPoint& k, double v) { return k.x < v; });
+  for (; it != gKeyPoints.end() && it->x <= p->x + kNear; ++it)
+    if (std::fabs(it->y - p->y) <= kNear) return it->index;
+  return gKeyBase - 1;
+}
+
+int16_t EmitRoofEdge(void* body, int16_t code, bool flat, const Coord3D* a, const Coord3D* b, int32_t tagA,
+                     int32_t tagB) {
+  ContourEdgeRec r{a->x, a->y, a->z, b->x, b->y, b->z, RoofKey(a, tagA), RoofKey(b, tagB),
+                   flat && code == kEmitLastPgon ? gFlatNormal : 0, static_cast<BodyBuildState*>(body)};
+  return EmitContourEdge(code, flat, &r);
+}
+int32_t AddRoofNormal(void* body, double x, double y, double z) {
+  BodyBuildState* st = static_cast<BodyBuildState*>(body);
+  if (st->modelKind == 0) return 0;  // a wire model has no polygons and no normals
+  const int32_t rel = AddStateVect(st, x, y, z);
+  return rel < 0 ? kFail : rel + 1;
+}
+void SetRoofNormal(void*, int32_t vect) { gFlatNormal = vect; }
 
 bool Coincide(const double* x, const double* y, int32_t i, int32_t j) {
   return std::fabs(x[i] - x[j]) < kSame && std::fabs(y[i] - y[j]) < kSame;
@@ -215,47 +257,59 @@ int16_t GenRoofPlanes3D(int32_t nPoints, const double* x, const double* y, const
   if (state == nullptr || !std::isfinite(top)) return kFail;
   Plan plan;
   if (MakePlan(nPoints, x, y, status, nLevels, heights, slopes, &plan) != 0) return kFail;
-  // Point i of level k has the key k * nPoints + i: the first level's points meet the caller's faces
-  // under the caller's point numbers, and no search scans more than a point's own entries.
-  auto key = [&](int32_t level, int32_t i) { return level * nPoints + i; };
-  auto z = [&](int32_t level) { return level == nLevels - 1 ? top : heights[level]; };
-  auto point = [&](int32_t level, int32_t i, double* px, double* py) {
-    const double d = plan.inset[static_cast<size_t>(level)];
-    *px = x[i] + d * plan.mx[static_cast<size_t>(i)];
-    *py = y[i] + d * plan.my[static_cast<size_t>(i)];
-  };
-  auto emit = [&](int16_t op, bool useTop, int32_t la, int32_t a, int32_t lb, int32_t b) {
-    ContourEdgeRec r{};
-    point(la, a, &r.ax, &r.ay);
-    point(lb, b, &r.bx, &r.by);
-    r.az = z(la), r.bz = z(lb);
-    r.keyA = key(la, a), r.keyB = key(lb, b);
-    r.st = state;
-    return EmitContourEdge(op, useTop, &r);
-  };
-  // The inclined faces, one quadrilateral per contour edge and level step.
-  for (int32_t l = 0; l + 1 < nLevels; l++) {
+  InstallRoofBodyOutput();
+  // The generation's tolerances are fixed: the polygon is scaled by a power of ten from its smaller
+  // extent (a flat or non-finite one is refused before its logarithm is taken).
+  double minX = x[0], maxX = x[0], minY = y[0], maxY = y[0];
+  for (int32_t i = 0; i < nPoints; i++) {
+    if (!std::isfinite(x[i]) || !std::isfinite(y[i])) return kFail;
+    minX = std::min(minX, x[i]), maxX = std::max(maxX, x[i]);
+    minY = std::min(minY, y[i]), maxY = std::max(maxY, y[i]);
+  }
+  const double extent = std::min(maxX - minX, maxY - minY);
+  if (!(extent >= 1e-9)) return kFail;
+  const double n = std::min(std::ceil(std::fabs(std::log10(extent)) + 1.0), kMaxScalePower);
+  const double scale = n > 0 ? std::pow(10.0, n + 1.0) : 10.0;
+  std::vector<Coord> coords{Coord{0.0, 0.0}};
+  std::vector<int32_t> ends{0};
+  std::vector<double> hs, ss;
+  RoofGenResult res{};
+  try {
     for (const PlanContour& k : plan.contours) {
-      for (int32_t t = 0; t < k.count; t++) {
-        const int32_t i = k.first + t, j = k.first + (t + 1) % k.count;
-        if (emit(kEmitFirst, false, l, i, l, j) != 0 || emit(kEmitEdge, false, l, j, l + 1, j) != 0 ||
-            emit(kEmitEdge, false, l + 1, j, l + 1, i) != 0 || emit(kEmitLastPgon, false, l + 1, i, l, i) != 0)
-          return kFail;
-      }
+      for (int32_t t = 0; t < k.count; t++) coords.push_back(Coord{x[k.first + t] * scale, y[k.first + t] * scale});
+      coords.push_back(Coord{x[k.first] * scale, y[k.first] * scale});
+      ends.push_back(static_cast<int32_t>(coords.size()) - 1);
     }
-  }
-  // The top face: every contour at the last level, in the direction that makes it face upwards.
-  const int32_t last = nLevels - 1;
-  bool first = true;
-  for (size_t c = 0; c < plan.contours.size(); c++) {
-    const PlanContour& k = plan.contours[c];
-    for (int32_t t = 0; t < k.count; t++) {
-      const int32_t i = k.first + t, j = k.first + (t + 1) % k.count;
-      int16_t op = first ? kEmitFirst : kEmitEdge;
-      if (t == k.count - 1) op = c + 1 == plan.contours.size() ? kEmitLastPgon : kEmitLastContour;
-      if (emit(op, true, last, i, last, j) != 0) return kFail;
-      first = false;
+    gKeyPoints.clear();
+    for (int32_t i = 0; i < nPoints; i++) gKeyPoints.push_back(KeyPoint{x[i], y[i], i});
+    std::sort(gKeyPoints.begin(), gKeyPoints.end(), [](const KeyPoint& a, const KeyPoint& b) { return a.x < b.x; });
+    gKeyBase = nPoints + 1;
+    // The profile's levels: the last one is the flat top at the top height.
+    for (int32_t l = 0; l < nLevels; l++) {
+      hs.push_back((l == nLevels - 1 ? top : heights[l]) * scale);
+      ss.push_back(l == nLevels - 1 ? 0.0 : slopes[l]);
     }
+  } catch (const std::bad_alloc&) {
+    return kFail;
   }
-  return 0;
+  if (InitDynArr(&res.pieces, kBodyGrowStep, static_cast<int32_t>(sizeof(RoofPiece))) != 0) return kFail;
+  if (InitDynArr(&res.flats, kBodyGrowStep, static_cast<int32_t>(sizeof(RoofFlatPiece))) != 0) {
+    FreeDynArr(&res.pieces);
+    return kFail;
+  }
+  int16_t err = RunRoofGen(coords.data(), ends.data(), static_cast<int32_t>(coords.size()) - 1,
+                           static_cast<int32_t>(ends.size()) - 1, nLevels, hs.data(), ss.data(), 0.0, -1, &res);
+  if (err == 0) err = MakeRoofBodies(&res.pieces, state, kSame, hs[0], scale);
+  if (err == 0) err = MakeFlatRoofBodies(&res.flats, state, hs[0], scale);
+  FreeFlatPieces(&res.flats);
+  FreeDynArr(&res.flats);
+  FreeDynArr(&res.pieces);
+  return err == 0 ? 0 : kFail;
+}
+
+void InstallRoofBodyOutput() {
+  RoofOutputHooks& h = RoofOutput();
+  h.emitModelPolygon = EmitRoofEdge;
+  h.addModelNormal = AddRoofNormal;
+  h.setBodyNormal = SetRoofNormal;
 }

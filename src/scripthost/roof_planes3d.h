@@ -1,9 +1,8 @@
-// Roof planes in 3D over a plan polygon with holes: the inclined faces that rise through a stack of
-// levels, each level's contours set in from the one below by the height step over the tangent of its
-// slope, and the flat top face. Bevelled prisms use it for their bevels and rounded top edges. The
-// faces go out through the contour emitter, which shares their vertices and edges with the faces that
-// the caller emitted before: point i of level k carries the key k * nPoints + i, so the first level's
-// points meet the caller's points emitted under their point numbers.
+// Roof planes in 3D over a plan polygon with holes, for the bodies of scripts: bevelled prisms use it
+// for their bevels and rounded top edges, a stack of levels each rising at its slope and the flat top
+// over the last. The planes come from the roof plane generation (geom/roof_gen) and go out through the
+// contour emitter, which shares their vertices and edges with the faces that the caller emitted
+// before: the lowest eave's points go under their point numbers, as the caller's points do.
 #pragma once
 
 #include <cstdint>
@@ -33,9 +32,14 @@ double PlanContourArea2(const double* x, const double* y, const PlanContour& k);
 int16_t CheckRoofPlanes3D(int32_t nPoints, const double* x, const double* y, const int16_t* status,
                           int32_t nLevels, const double* heights, const double* slopes);
 
-// Emits the inclined faces of every level (emitter material: not top) and the top face at height top
-// (emitter material: top). The emitter must be open. 0, or a negative value when the check above fails
-// or an emitted item is refused.
+// The inclined faces of every level (emitter material: not top) and the flat top at height top
+// (emitter material: top), made by the roof plane generation over the contours and handed to the
+// contour emitter, which must be open. The first level's points go under the key -1 (found among
+// every vertex, so that they meet the caller's faces), the others under their level's index. 0, or
+// -1111 when the check above fails, the polygon has (almost) no extent or an emitted item is refused.
 int16_t GenRoofPlanes3D(int32_t nPoints, const double* x, const double* y, const int16_t* status,
                         int32_t nLevels, const double* heights, const double* slopes, double top,
                         BodyBuildState* state);
+
+// Hands the script host's body output (contour emitter, normals) to the roof plane generation.
+void InstallRoofBodyOutput();

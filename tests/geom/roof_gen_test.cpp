@@ -319,7 +319,7 @@ int16_t RecordEdge(void*, int16_t code, bool flat, const Coord3D* a, const Coord
   return 0;
 }
 int32_t gNormals = 0;
-int32_t AddNormal(double, double, double z) { return z == 1.0 ? ++gNormals : -1111; }
+int32_t AddNormal(void*, double, double, double z) { return z == 1.0 ? ++gNormals : -1111; }
 int32_t gBodyNormal = 0;
 void SetNormal(void*, int32_t v) { gBodyNormal = v; }
 
@@ -351,7 +351,7 @@ TEST_F(RoofGenTest, BodiesGetModelPolygonsOnTheirPlanesAndFlatTops) {
     EXPECT_EQ(Edges()[i].code, codes[i]);
     EXPECT_TRUE(Edges()[i].flat);
     EXPECT_NEAR(Edges()[i].a.z, 0.3, 1e-9);
-    EXPECT_EQ(Edges()[i].tagA, 1);
+    EXPECT_EQ(Edges()[i].tagA, 0) << "the flat top meets the planes of level 0";
   }
   EXPECT_NEAR(Edges()[3].b.x, Edges()[0].a.x, 1e-12);
   EXPECT_EQ(gBodyNormal, gNormals);
