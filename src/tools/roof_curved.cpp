@@ -19,7 +19,7 @@
 #include "tools/input_feedback.h"
 #include "tools/input_steps.h"
 #include "tools/line_arc_chain.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "tools/tool_dispatch.h"
 #include "tools/tool_records.h"
 #include "windows/prompt_stack.h"
