@@ -19,6 +19,7 @@ struct LevDimSettings {
   uint8_t frame = 0;        // the value is signed / framed
   double markerSize = 2.0;  // paper millimetres
   double angle = 0.0;       // radians
+  uint8_t option2 = 0;      // the settings dialog's second option, carried for the drawing
 };
 LevDimSettings& LevDimDefaults();
 

@@ -84,10 +84,10 @@ class SettingsDlgTest : public uitest::UiTest {
         [](void*) {
           tb::DialogPtr d = GetCurrDlgWin();
           tb::Rect list{}, ok{};
-          if (d == nullptr || !tb::GetDialogItemGlobalRect(d, gItem, &list) || !tb::GetDialogItemGlobalRect(d, 1, &ok)) {
-            return;
-          }
-          tb::ScriptClick(tb::Point{static_cast<int16_t>(list.top + 16 * gRow + 8), static_cast<int16_t>(list.left + 20)});
+          if (d == nullptr || !tb::GetDialogItemGlobalRect(d, gItem, &list)) return;
+          if (!tb::GetDialogItemGlobalRect(d, 1, &ok)) return;
+          tb::ScriptClick(
+              tb::Point{static_cast<int16_t>(list.top + 16 * gRow + 8), static_cast<int16_t>(list.left + 20)});
           tb::ScriptWait(tb::GetDblTime() + 1);
           tb::ScriptClick(tb::Point{static_cast<int16_t>((ok.top + ok.bottom) / 2),
                                     static_cast<int16_t>((ok.left + ok.right) / 2)});

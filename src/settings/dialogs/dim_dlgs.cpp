@@ -50,6 +50,49 @@ bool FixedFontEntry(int32_t entry) { return entry == 1 || entry == 2; }
 
 }  // namespace
 
+int16_t SetUpDimTextItems(const DimTextItems& items, int16_t font, double slant) {
+  const double degrees = (std::isfinite(slant) ? slant : kUpright) * kDegPerRad;
+  SetDItemValue(items.slant, false, degrees);
+  int16_t entry = 1;
+  SetUpDlgFontPopup(items.font, font, &entry);
+  if (FixedFontEntry(entry)) {
+    HideDItem(items.italic, true);
+  } else {
+    HideDItem(items.slantLabel, true);
+    HideDItem(items.slant, true);
+    SetDItemValue(items.italic, false, std::fabs(degrees - 90.0) > 10.0 ? 1 : 0);
+  }
+  return entry;
+}
+
+void DimTextFontHit(const DimTextItems& items, int16_t* entry) {
+  const int16_t now = static_cast<int16_t>(GetDItemLong(items.font));
+  if (!FixedFontEntry(*entry) && FixedFontEntry(now)) {
+    SetDItemValue(items.slant, false, On(items.italic) ? 75.0 : 90.0);
+    HideDItem(items.italic, true);
+    HideDItem(items.slantLabel, false);
+    HideDItem(items.slant, false);
+  } else if (FixedFontEntry(*entry) && !FixedFontEntry(now)) {
+    SetDItemValue(items.italic, false, std::fabs(GetDItemValue(items.slant) - 90.0) > 10.0 ? 1 : 0);
+    HideDItem(items.slant, true);
+    HideDItem(items.slantLabel, true);
+    HideDItem(items.italic, false);
+  }
+  *entry = now;
+}
+
+double DimTextSlantOnOK(const DimTextItems& items, int16_t entry, double stored) {
+  // An unchanged slant keeps its stored value rather than one turned through degrees and back.
+  if (!Changed(items.slant) && !Changed(items.italic) && !Changed(items.font)) return stored;
+  if (FixedFontEntry(entry)) return GetDItemValue(items.slant) / kDegPerRad;
+  return On(items.italic) ? kItalicSlant : kUpright;
+}
+
+int16_t DimTextFontOnOK(int16_t entry, int16_t stored) {
+  int16_t id = 0;
+  return FontOfDlgFontEntry(entry, &id) ? id : stored;
+}
+
 int16_t DimCodeToEntry(int32_t code) { return code >= 0 && code <= 13 ? kCodeToEntry[code] : 7; }
 
 int16_t DimEntryToCode(int32_t entry) { return entry >= 1 && entry <= 14 ? kEntryToCode[entry - 1] : 8; }
@@ -161,8 +204,7 @@ bool DimSettingsDlg(const DimSettingsVals& v, SettingsMask* mask, bool* redraw, 
   SetPenItems(kTextPen, kTextPenPop, *v.textPen);
   SetPenItems(kAuxPen, kAuxPenPop, *v.auxPen);
   SetPenItems(kLinePen, kLinePenPop, *v.linePen);
-  const double slant = std::isfinite(*v.textSlant) ? *v.textSlant : kUpright;
-  SetDItemValue(kSlant, false, slant * kDegPerRad);
+  const DimTextItems text{kFont, kSlant, kSlantLabel, kItalic};
   SetDItemValue(kSize, false, *v.textSize);
   ClearPendingItems();
   SetDItemProc(kSize, PushPendingItem);
@@ -181,16 +223,8 @@ bool DimSettingsDlg(const DimSettingsVals& v, SettingsMask* mask, bool* redraw, 
   if (selection && *v.optionFlag != 0) GrayDItem(kOption, true);
   tb::Handle layers = nullptr;
   if (!OpenDlgLayerList(kLayers, *v.layer, 7, &layers)) return false;
-  int16_t fontEntry = 1;
-  SetUpDlgFontPopup(kFont, *v.textFont, &fontEntry);
-  if (FixedFontEntry(fontEntry)) {
-    HideDItem(kItalic, true);
-    if (selection && !fullEdit && !textEdit) GrayDItem(kSlant, true);
-  } else {
-    HideDItem(kSlantLabel, true);
-    HideDItem(kSlant, true);
-    SetDItemValue(kItalic, false, std::fabs(slant * kDegPerRad - 90.0) > 10.0 ? 1 : 0);
-  }
+  int16_t fontEntry = SetUpDimTextItems(text, *v.textFont, *v.textSlant);
+  if (FixedFontEntry(fontEntry) && selection && !fullEdit && !textEdit) GrayDItem(kSlant, true);
   ShowDlg();
   if (selection) {
     if (!fullEdit) {
@@ -236,19 +270,7 @@ bool DimSettingsDlg(const DimSettingsVals& v, SettingsMask* mask, bool* redraw, 
       DimDetailsDlg(kind == 3 ? &len3 : &len2, &size2, &detailsMask, kind,
                     DimEntryToCode(GetDItemLong(kFormat)), &extraValue, &extraByte, !selection || fullEdit);
     } else if (hit == kFont) {
-      const int16_t entry = static_cast<int16_t>(GetDItemLong(kFont));
-      if (!FixedFontEntry(fontEntry) && FixedFontEntry(entry)) {
-        SetDItemValue(kSlant, false, On(kItalic) ? 75.0 : 90.0);
-        HideDItem(kItalic, true);
-        HideDItem(kSlantLabel, false);
-        HideDItem(kSlant, false);
-      } else if (FixedFontEntry(fontEntry) && !FixedFontEntry(entry)) {
-        SetDItemValue(kItalic, false, std::fabs(GetDItemValue(kSlant) - 90.0) > 10.0 ? 1 : 0);
-        HideDItem(kSlant, true);
-        HideDItem(kSlantLabel, true);
-        HideDItem(kItalic, false);
-      }
-      fontEntry = entry;
+      DimTextFontHit(text, &fontEntry);
     }
     EnableSettingsOK(kLayers, layers, kDimTypeCode, count, editable);
     if (hit == 1) break;
@@ -264,14 +286,8 @@ bool DimSettingsDlg(const DimSettingsVals& v, SettingsMask* mask, bool* redraw, 
     *v.witnessKind = On(kWitness0) ? 0 : On(kWitness1) ? 1 : On(kWitness3) ? 3 : On(kWitness2) ? 2 : *v.witnessKind;
     *v.optionFlag = On(kOption) ? 1 : 0;
     *v.textSize = GetDItemValue(kSize);
-    if (FixedFontEntry(fontEntry)) {
-      *v.textSlant = GetDItemValue(kSlant) / kDegPerRad;
-    } else {
-      *v.textSlant = On(kItalic) ? kItalicSlant : kUpright;
-    }
-    // An unchanged slant keeps its stored value rather than one turned through degrees and back.
-    if (!Changed(kSlant) && !Changed(kItalic) && !Changed(kFont)) *v.textSlant = slant;
-    if (int16_t id = 0; FontOfDlgFontEntry(fontEntry, &id)) *v.textFont = id;
+    *v.textSlant = DimTextSlantOnOK(text, fontEntry, *v.textSlant);
+    *v.textFont = DimTextFontOnOK(fontEntry, *v.textFont);
     *v.modeCode = static_cast<int8_t>(On(kMode1) ? 1 : On(kMode2) ? 2 : 0);
     *v.layer = ChosenDlgLayer(kLayers, layers, *v.layer);
     *v.witnessLen3 = len3;

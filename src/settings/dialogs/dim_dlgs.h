@@ -19,6 +19,26 @@ double DimFormatFactor(int32_t code);
 // Dims every item from first to last of the current dialog.
 void DimDItemRange(int16_t first, int16_t last);
 
+// The text block of the dimension and label dialogs: a font pop-up, a slant field in degrees with
+// its label (shown with the two fixed fonts) and an italic check box (shown with installed fonts).
+struct DimTextItems {
+  int16_t font;
+  int16_t slant;
+  int16_t slantLabel;
+  int16_t italic;
+};
+// Fills the block from a font and a slant (radians); the font pop-up's entry.
+int16_t SetUpDimTextItems(const DimTextItems& items, int16_t font, double slant);
+// A hit on the font pop-up: moving between a fixed and an installed font swaps the slant field and
+// the italic box (75 degrees with italic, else 90; italic when the slant is more than 10 degrees
+// from upright). entry is the entry shown before and becomes the one shown now.
+void DimTextFontHit(const DimTextItems& items, int16_t* entry);
+// The slant on OK: the field's with a fixed font, else 75 degrees with italic and upright without;
+// the stored slant when none of the three items changed.
+double DimTextSlantOnOK(const DimTextItems& items, int16_t entry, double stored);
+// The font on OK: the entry's, or the stored one when the entry names none.
+int16_t DimTextFontOnOK(int16_t entry, int16_t stored);
+
 // Dialog 1226. formatWord: bits 0-3 the format code, bits 4 and up the variant 0 .. 2; witnessKind
 // 0 .. 3 (witnessLen3 goes with kind 3, witnessLen2 with kind 2); textSlant in radians (pi/2
 // upright); modeCode 0 .. 2. fullEdit, textEdit and witnessEdit are the access a selection grants

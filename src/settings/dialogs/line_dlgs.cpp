@@ -97,7 +97,8 @@ bool DrawingSettingsDlg(int16_t id, int16_t typeCode, int16_t* pen, int16_t* lin
     *layer = ChosenDlgLayer(kLayers, layers, *layer);
     *lineType = GetDItemShort(kLineType);
     const int32_t placement = GetDItemLong(kPlacement) - 1;
-    arrow->head.state = static_cast<int8_t>((arrow->head.state & ~3) | (placement >= 0 && placement <= 3 ? placement : 0));
+    const int32_t place = placement >= 0 && placement <= 3 ? placement : 0;
+    arrow->head.state = static_cast<int8_t>((arrow->head.state & ~3) | place);
     arrow->end1.kind = static_cast<uint8_t>(GetPenPopup(kEndPenPop));
     // An unchanged size is kept as stored rather than turned through points and back.
     if (Changed(kSize)) arrow->end1.vals[0] = MarkerSizeTyped(GetDItemValue(kSize));

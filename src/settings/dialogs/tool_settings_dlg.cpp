@@ -9,6 +9,7 @@
 #include "settings/dialogs/dim_dlgs.h"
 #include "settings/dialogs/fill_dlg.h"
 #include "settings/dialogs/hot_section_dlgs.h"
+#include "settings/dialogs/lev_dim_dlg.h"
 #include "settings/dialogs/line_dlgs.h"
 #include "settings/dialogs/slab_roof_dlgs.h"
 #include "settings/dialogs/wall_colu_dlgs.h"
@@ -86,6 +87,7 @@ void DoToolSettings(int16_t tool) {
     case 10: StoryLevelSettings(&d.oldRoof, &OldRoofSettings::pivotElev, 0x20, OldRoofSettingsDlg); break;
     case 11: StoryLevelSettings(&d.newRoof, &NewRoofSettings::pivotHeight, 0x20, NewRoofSettingsDlg); break;
     case 12: LinDimToolSettings(); break;
+    case 14: LevDimToolSettings(); break;
     case 17: RecordStandInCall("WordSettingsDlg", tool); break;
     case 19: RecordStandInCall("RoomSettingsDlg", tool); break;
     case 20: FillToolSettings(); break;
