@@ -33,6 +33,8 @@ struct RadDimSettings {
   uint8_t textPos = 0;
   uint8_t textDir = 4;         // 1 horizontal, 2 vertical, 4 along the radius
   double markerSize = 2.0;     // paper millimetres
+  uint8_t option1 = 0;         // the settings dialog's option, carried for the drawing
+  char prefix[8] = "";         // the text put before the radius, at most 7 characters
 };
 RadDimSettings& RadDimDefaults();
 void ResetAngRadDimDefaults();

@@ -11,6 +11,7 @@
 #include "dialogs/font_menus.h"
 #include "settings/dialogs/tool_settings_dlg.h"
 #include "settings/settings_dlg_rig.h"
+#include "tools/ang_rad_dim_tool.h"
 #include "tools/lin_dim_tool.h"
 
 namespace dim_dlgs_test {
@@ -67,6 +68,7 @@ class DimDlgs : public SettingsDlgTest {
     SetFontMenuFonts(nullptr, 0);
     RebuildFontList();
     ResetLinDimDefaults();
+    ResetAngRadDimDefaults();
     SettingsDlgTest::TearDown();
   }
   static constexpr int16_t kFonts[2] = {3, 21};
@@ -236,6 +238,59 @@ TEST_F(DimDlgs, LinearDimensionToolDefaults) {
   EXPECT_DOUBLE_EQ(ToolDefaults().dimText.textSize, 4.0);
   EXPECT_DOUBLE_EQ(LinDimDefaults().textSize, 4.0) << "the tool draws with the shared text size";
   EXPECT_EQ(LinDimDefaults().witnessKind, 2);
+}
+
+// ---- Radial dimensions ----
+
+struct RadVals {
+  uint8_t formatCode = 13, formatVariant = 1;
+  int16_t auxPen = 1, linePen = 2, textPen = 3;
+  double secondSize = 1.0, textSize = 2.5, textSlant = 1.5707963267948966;
+  int16_t layer = 1, textFont = -1;
+  uint8_t option1 = 0, modeCode = 0;
+  char prefix[8] = "R";
+  RadDimSettingsVals Ptrs() {
+    return RadDimSettingsVals{&formatCode, &formatVariant, &auxPen, &linePen, &textPen, &secondSize, &textSize,
+                              &textSlant,  &layer,         &textFont, &option1, &modeCode, prefix};
+  }
+};
+
+// A mode code of 0 shows radio 8 (along the radius) and is stored as 4.
+TEST_F(DimDlgs, RadialModeCodeZeroIsStoredAsFour) {
+  RadVals v;
+  CheckInsideDialog([] {
+    EXPECT_EQ(GetDItemValue(8), 1);
+    EXPECT_EQ(GetDItemLong(3), 13) << "code 13 (entry 14) on the last of the 13 entries";
+  });
+  SettingsMask mask = 0;
+  bool redraw = false;
+  EXPECT_FALSE(RadDimSettingsDlg(v.Ptrs(), &mask, &redraw, 0, 0));
+  EXPECT_EQ(v.modeCode, 0) << "Cancel";
+  tb::AnswerModal(1257, {tb::ClickItem(1)});
+  ASSERT_TRUE(RadDimSettingsDlg(v.Ptrs(), &mask, &redraw, 0, 0));
+  EXPECT_EQ(v.modeCode, 4);
+  EXPECT_EQ(v.formatCode, 13) << "not turned into the code of the entry shown";
+  EXPECT_EQ(mask, 0u);
+  EXPECT_FALSE(redraw);
+  EXPECT_STREQ(v.prefix, "R");
+}
+
+TEST_F(DimDlgs, RadialPrefixAndDirection) {
+  RadVals v;
+  LetNextDialogDraw();
+  tb::AnswerModal(1257, {tb::TypeIntoItem(36, "Rad  "), tb::ClickItem(9), tb::ClickItem(1)});
+  SettingsMask mask = 0;
+  bool redraw = false;
+  ASSERT_TRUE(RadDimSettingsDlg(v.Ptrs(), &mask, &redraw, 0, 0));
+  EXPECT_STREQ(v.prefix, "Rad");
+  EXPECT_EQ(v.modeCode, 1);
+  EXPECT_EQ(mask, 0x100u | 0x80u);
+  EXPECT_FALSE(redraw) << "neither the prefix nor the direction is drawn by the mask's redraw bits";
+  // The tool's defaults.
+  tb::AnswerModal(1257, {tb::TypeIntoItem(21, "6"), tb::ClickItem(1)});
+  DoToolSettings(13);
+  EXPECT_EQ(EndedWith(1257), 1);
+  EXPECT_EQ(RadDimDefaults().pen, 6);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/menus.h"
 #include "settings/default_settings.h"
+#include "tools/ang_rad_dim_tool.h"
 #include "tools/lin_dim_tool.h"
 #include "windows/info_box.h"
 
@@ -21,6 +22,8 @@ namespace {
 
 constexpr int16_t kDimDlg = 1226;
 constexpr int16_t kDetailsDlg = 1227;
+constexpr int16_t kRadDimDlg = 1257;
+constexpr int16_t kRadDimTypeCode = 41;
 constexpr int16_t kDimTypeCode = 20;
 constexpr double kItalicSlant = 1.3089969389957472;  // 75 degrees
 constexpr double kUpright = 1.5707963267948966;
@@ -32,6 +35,11 @@ enum : int16_t {
   kWitness2 = 12, kDetails = 13, kTextPen = 15, kTextPenPop = 16, kAuxPen = 18, kAuxPenPop = 19, kLinePen = 21,
   kLinePenPop = 22, kSlant = 23, kSlantLabel = 24, kSize = 26, kSizeLabel = 27, kItalic = 28, kFont = 29,
   kOption = 30, kLayers = 32, kHeader = 37, kMode0 = 39, kMode1 = 40, kMode2 = 41,
+};
+
+// Items of dialog 1257 that differ from 1226.
+enum : int16_t {
+  kRadAlongRadius = 8, kRadHorizontal = 9, kRadVertical = 10, kRadPrefix = 36, kRadOptionOn = 38, kRadOptionOff = 39,
 };
 
 // Items of dialog 1227.
@@ -344,4 +352,121 @@ void LinDimToolSettings() {
   lin.textPen = static_cast<int8_t>(text.textPen);
   lin.textSize = text.textSize;
   lin.font = text.textFont;
+}
+
+bool RadDimSettingsDlg(const RadDimSettingsVals& v, SettingsMask* mask, bool* redraw, int32_t count,
+                       int32_t editable) {
+  *mask = 0;
+  *redraw = false;
+  tb::DialogPtr d = OpenDlg(kRadDimDlg, kPlaceStored);
+  if (d == nullptr) {
+    CloseDlg();
+    Beep(1);
+    return false;
+  }
+  SetDItemNumText(d, kHeader, count, editable);
+  tb::Rect variantRect{};
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  tb::GetDialogItem(d, kVariantPict, &type, &h, &variantRect);
+  SetPenItems(kTextPen, kTextPenPop, *v.textPen);
+  SetPenItems(kAuxPen, kAuxPenPop, *v.auxPen);
+  SetPenItems(kLinePen, kLinePenPop, *v.linePen);
+  SetDItemValue(kSize, false, *v.textSize);
+  ClearPendingItems();
+  SetDItemProc(kSize, PushPendingItem);
+  if (GetDlgUnitKind() >= 5) SetUnitNameText(4, kSizeLabel);
+  SetDItemRef(kFormat, 1091);
+  SetDItemMax(kFormat, 13);
+  SetPopupEntry(kFormat, DimCodeToEntry(*v.formatCode));
+  SetDItemValue(static_cast<int16_t>(kVariant0 + (*v.formatVariant <= 2 ? *v.formatVariant : 0)), false, 1);
+  SetDItemValue(*v.modeCode == 1 ? kRadHorizontal : *v.modeCode == 2 ? kRadVertical : kRadAlongRadius, false, 1);
+  SetDItemValue(*v.option1 != 0 ? kRadOptionOn : kRadOptionOff, false, 1);
+  char prefix[8];
+  CopyStoredText(v.prefixText, 8, prefix, sizeof prefix);
+  SetDItemText(kRadPrefix, prefix);
+  tb::Handle layers = nullptr;
+  if (!OpenDlgLayerList(kLayers, *v.layer, 7, &layers)) return false;
+  const DimTextItems text{kFont, kSlant, kSlantLabel, kItalic};
+  int16_t fontEntry = SetUpDimTextItems(text, *v.textFont, *v.textSlant);
+  double size2 = *v.secondSize;
+  SettingsMask detailsMask = 0;
+  EnableSettingsOK(kLayers, layers, kRadDimTypeCode, count, editable);
+  ShowDlg();
+  int16_t hit = 0;
+  for (;;) {
+    tb::ModalDialog(GetDlgFilter(), &hit);
+    int16_t pending = 0;
+    while (PopPendingItem(&pending)) {
+      if (pending == kSize) size2 = GetDItemValue(kSize);
+    }
+    if (hit == 2) break;
+    if (hit == kVariantPict) {
+      tb::Point cell{};
+      if (GetGridCellAtMouse(1, 3, &variantRect, &cell)) {
+        SetDItemValue(static_cast<int16_t>(kVariant0 + cell.v), false, 1);
+      }
+    } else if (hit == kDetails) {
+      double noLength = 0.0;
+      DimDetailsDlg(&noLength, &size2, &detailsMask, 0, DimEntryToCode(GetDItemLong(kFormat)), nullptr, nullptr, true);
+    } else if (hit == kFont) {
+      DimTextFontHit(text, &fontEntry);
+    }
+    EnableSettingsOK(kLayers, layers, kRadDimTypeCode, count, editable);
+    if (hit == 1) break;
+  }
+  ClearPendingItems();
+  if (hit == 1) {
+    // The pop-up has 13 entries here: code 13 (entry 14) shows as its last entry, and is kept unless
+    // the user chooses another.
+    if (Changed(kFormat)) *v.formatCode = static_cast<uint8_t>(DimEntryToCode(GetDItemLong(kFormat)));
+    *v.formatVariant = static_cast<uint8_t>(On(kVariant0 + 2) ? 2 : On(kVariant0 + 1) ? 1 : 0);
+    *v.auxPen = GetPenPopup(kAuxPenPop);
+    *v.linePen = GetPenPopup(kLinePenPop);
+    *v.textPen = GetPenPopup(kTextPenPop);
+    *v.secondSize = size2;
+    *v.textSize = GetDItemValue(kSize);
+    *v.textSlant = DimTextSlantOnOK(text, fontEntry, *v.textSlant);
+    *v.layer = ChosenDlgLayer(kLayers, layers, *v.layer);
+    *v.textFont = DimTextFontOnOK(fontEntry, *v.textFont);
+    *v.option1 = On(kRadOptionOn) ? 1 : 0;
+    *v.modeCode = static_cast<uint8_t>(On(kRadHorizontal) ? 1 : On(kRadVertical) ? 2 : 4);
+    if (Changed(kRadPrefix)) {
+      char typed[256] = "";
+      GetDItemText(kRadPrefix, typed);
+      StoreTrimmedText(typed, v.prefixText, 8);
+    }
+    SettingsMask m = detailsMask;
+    if (Changed(kFormat)) m |= 0x2;
+    if (Changed(kVariant0) || Changed(kVariant0 + 1) || Changed(kVariant0 + 2)) m |= 0x4;
+    if (Changed(kAuxPen) || Changed(kAuxPenPop)) m |= 0x8;
+    if (Changed(kLinePen) || Changed(kLinePenPop)) m |= 0x10;
+    if (Changed(kTextPen) || Changed(kTextPenPop)) m |= 0x20;
+    if (Changed(kRadOptionOn)) m |= 0x40;
+    if (Changed(kRadAlongRadius)) m |= 0x80;
+    if (Changed(kRadPrefix)) m |= 0x100;
+    if (Changed(kSize)) m |= 0x200;
+    if (Changed(kSlant) || Changed(kItalic)) m |= 0x400;
+    if (Changed(kLayers)) m |= 0x800;
+    if (Changed(kFont)) m |= 0x1000;
+    *mask = m;
+    *redraw = (m & 0x9E3E) != 0;
+  }
+  CloseSettingsDlg(&layers);
+  RebuildFontList();
+  if (hit == 1 && count == 0 && (*mask & 0x40) != 0) UpdInfoBox(2);
+  return hit == 1;
+}
+
+void RadDimToolSettings() {
+  RadDimSettings& rad = RadDimDefaults();
+  DimTextSettings& text = ToolDefaults().dimText;
+  int16_t auxPen = rad.markerPen;
+  SettingsMask mask = 0;
+  bool redraw = false;
+  const RadDimSettingsVals v{&rad.markerKind, &rad.textPos,      &auxPen,         &rad.pen,     &text.textPen,
+                             &rad.markerSize, &text.textSize,   &text.textSlant, &rad.layer,   &text.textFont,
+                             &rad.option1,    &rad.textDir,     rad.prefix};
+  if (!RadDimSettingsDlg(v, &mask, &redraw, 0, 0)) return;
+  rad.markerPen = static_cast<int8_t>(auxPen);
 }

@@ -71,3 +71,26 @@ bool DimDetailsDlg(double* length, double* secondSize, SettingsMask* mask, int16
 
 // The linear dimension tool's defaults in dialog 1226 (count 0).
 void LinDimToolSettings();
+
+// Dialog 1257, the radial dimension: the format code (0 .. 13) and its variant, three pens, the
+// second size (details dialog), the text block, the layer, an option, the text direction modeCode
+// (1 horizontal, 2 vertical, 4 along the radius, which other codes show too) and a prefix text of at
+// most 7 characters (prefix: 8 bytes).
+struct RadDimSettingsVals {
+  uint8_t* formatCode;
+  uint8_t* formatVariant;
+  int16_t* auxPen;
+  int16_t* linePen;
+  int16_t* textPen;
+  double* secondSize;
+  double* textSize;
+  double* textSlant;
+  int16_t* layer;
+  int16_t* textFont;
+  uint8_t* option1;
+  uint8_t* modeCode;
+  char* prefixText;
+};
+bool RadDimSettingsDlg(const RadDimSettingsVals& v, SettingsMask* mask, bool* redraw, int32_t count,
+                       int32_t editable);
+void RadDimToolSettings();

@@ -87,6 +87,7 @@ void DoToolSettings(int16_t tool) {
     case 10: StoryLevelSettings(&d.oldRoof, &OldRoofSettings::pivotElev, 0x20, OldRoofSettingsDlg); break;
     case 11: StoryLevelSettings(&d.newRoof, &NewRoofSettings::pivotHeight, 0x20, NewRoofSettingsDlg); break;
     case 12: LinDimToolSettings(); break;
+    case 13: RadDimToolSettings(); break;
     case 14: LevDimToolSettings(); break;
     case 17: RecordStandInCall("WordSettingsDlg", tool); break;
     case 19: RecordStandInCall("RoomSettingsDlg", tool); break;
