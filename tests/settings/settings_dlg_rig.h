@@ -97,9 +97,7 @@ class SettingsDlgTest : public uitest::UiTest {
   // The next dialog is drawn before its answers are played: a scripted click taken before the first
   // update counts as part of the set-up, as nothing the dialog sets then counts as changed (a user
   // cannot click into a dialog not yet drawn).
-  static void LetNextDialogDraw() {
-    tb::ScriptCall([](void*) {}, nullptr);
-  }
+  static void LetNextDialogDraw() { tb::ScriptWait(2); }
   // States of an item of the current dialog.
   static bool Hidden(int16_t item) { return !IsDItemVisible(GetCurrDlgWin(), item); }
   static bool Dimmed(int16_t item) {

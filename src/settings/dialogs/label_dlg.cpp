@@ -1,0 +1,159 @@
+#include "settings/dialogs/label_dlg.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "base/cursors.h"
+#include "base/string_lists.h"
+#include "dialogs/dialog_bracket.h"
+#include "dialogs/dialog_filter.h"
+#include "dialogs/dialog_items.h"
+#include "dialogs/dialog_utils.h"
+#include "dialogs/font_menus.h"
+#include "dialogs/number_fields.h"
+#include "platform/toolbox/quickdraw.h"
+#include "settings/dialogs/dim_dlgs.h"
+#include "settings/dialogs/line_dlgs.h"
+#include "settings/dialogs/settings_dlg_common.h"
+
+namespace {
+
+constexpr int16_t kLabelDlg = 1252;
+constexpr int16_t kLabelTypeCode = 19;
+constexpr double kDegPerRad = 57.29577951308232;
+constexpr double kTwoPi = 6.283185307179586;
+
+enum : int16_t {
+  kFont = 5, kText = 6, kTextLabel = 7, kTextPen = 8, kTextPenPop = 9, kSize = 11, kSizeUnit = 12, kSlantLabel = 13,
+  kSlant = 14, kItalic = 15, kItalicLabel = 16, kAngle = 17, kHeader = 19, kLinePen = 20, kLinePenPop = 21,
+  kAuxPen = 22, kAuxPenPop = 23, kMarkerSize = 24, kMarkerUnit = 25, kKind0 = 27, kKind1 = 28, kKind2 = 29,
+  kOptionOff = 30, kOptionOn = 31, kMarker = 36, kLayers = 38, kAngleMode0 = 44, kAngleMode2 = 45,
+  kAngleMode1 = 46, kAngleMode3 = 47,
+};
+
+bool Changed(int16_t item) { return IsDItemChanged(item); }
+bool On(int16_t item) { return GetDItemValue(item) != 0; }
+
+}  // namespace
+
+void ItalicLabelDrawProc(tb::DialogPtr dialog, int16_t item) {
+  char text[256] = "";
+  GetIndStr(text, 1960, 2);
+  DrawDItemLabel(dialog, item, text, tb::italic);
+}
+
+bool LabelSettingsDlg(const LabelSettingsVals& v, bool fixedKind, bool* redraw, int16_t* mask, int32_t count,
+                      int32_t editable) {
+  *redraw = false;
+  *mask = 0;
+  tb::DialogPtr d = OpenDlg(kLabelDlg, kPlaceStored);
+  if (d == nullptr) {
+    CloseDlg();
+    Beep(1);
+    return false;
+  }
+  SetDItemNumText(d, kHeader, count, editable);
+  tb::Handle layers = nullptr;
+  if (!OpenDlgLayerList(kLayers, *v.layer, 7, &layers)) return false;
+  const DimTextItems text{kFont, kSlant, kSlantLabel, kItalic};
+  int16_t fontEntry = SetUpDimTextItems(text, *v.font, *v.slant);
+  if (fontEntry <= 2) HideDItem(kItalicLabel, true);
+  ClearPendingItems();
+  SetDItemProc(kFont, PushPendingItem);
+  SetPenItems(kTextPen, kTextPenPop, *v.textPen);
+  SetDItemValue(kSize, false, *v.textSize);
+  SetDItemValue(kAngle, false, (std::isfinite(*v.angle) ? *v.angle : 0.0) * kDegPerRad);
+  SetDItemProc(kAngle, PushPendingItem);
+  SetDItemDrawProc(kItalicLabel, ItalicLabelDrawProc);
+  SetUnitNameText(GetDlgUnitKind() >= 5 ? 4 : 3, kSizeUnit);
+  SetUnitNameText(GetDlgUnitKind() >= 5 ? 4 : 3, kMarkerUnit);
+  SetPenItems(kLinePen, kLinePenPop, *v.linePen);
+  SetPenItems(kAuxPen, kAuxPenPop, *v.auxPen);
+  SetDItemValue(kMarkerSize, false, *v.markerSize);
+  SetDItemRef(kMarker, 1091);
+  SetDItemMax(kMarker, 14);
+  SetPopupEntry(kMarker, MarkCodeToEntry(*v.markerCode));
+  SetDItemValue(*v.optionFlag != 0 ? kOptionOn : kOptionOff, false, 1);
+  char shown[256];
+  CopyStoredText(v.text, v.textSize_, shown, sizeof shown);
+  SetDItemText(kText, shown);
+  // A text typed is taken when the field is left: it makes the label a text label.
+  SetDItemProc(kText, PushPendingItem);
+  if (count == 0) {
+    GrayDItem(kTextLabel, true);
+    GrayDItem(kText, true);
+  }
+  if (count == 0 || fixedKind) {
+    SetDItemValue(kKind0, false, 1);
+    for (int16_t item = kKind0; item <= kKind2; ++item) GrayDItem(item, true);
+    SetDItemValue(kAngleMode3, false, 1);
+    for (int16_t item = 41; item <= kAngleMode3; ++item) GrayDItem(item, true);
+  } else {
+    SetDItemValue(static_cast<int16_t>(kKind0 + (*v.labelKind <= 2 ? *v.labelKind : 0)), false, 1);
+    const int16_t modeRadio[4] = {kAngleMode0, kAngleMode1, kAngleMode2, kAngleMode3};
+    if (*v.angleMode <= 3) SetDItemValue(modeRadio[*v.angleMode], false, 1);
+  }
+  EnableSettingsOK(kLayers, layers, kLabelTypeCode, count, editable);
+  ShowDlg();
+  ClearPendingItems();
+  int16_t hit = 0;
+  do {
+    tb::ModalDialog(GetDlgFilter(), &hit);
+    int16_t pending = 0;
+    while (PopPendingItem(&pending)) {
+      if (pending == kFont) {
+        DimTextFontHit(text, &fontEntry);
+        HideDItem(kItalicLabel, fontEntry <= 2);
+      } else if (pending == kAngle) {
+        SetDItemValue(kAngleMode3, false, 1);
+      } else if (pending == kText) {
+        SetDItemValue(kKind0, false, 1);
+      }
+    }
+    if (hit == kAngleMode1) SetDItemValue(kAngle, false, 0.0);
+    if (hit == kAngleMode2) SetDItemValue(kAngle, false, 90.0);
+    EnableSettingsOK(kLayers, layers, kLabelTypeCode, count, editable);
+  } while (hit != 1 && hit != 2);
+  ClearPendingItems();
+  if (hit == 1) {
+    int16_t m = 0;
+    if (Changed(kFont)) *v.font = DimTextFontOnOK(fontEntry, *v.font), m |= 0x40;
+    if (Changed(kText) && count > 0) {
+      char typed[256] = "";
+      GetDItemText(kText, typed);
+      if (v.textSize_ > 0) {
+        std::memset(v.text, 0, v.textSize_);
+        std::strncpy(v.text, typed, v.textSize_ - 1);
+      }
+      m |= 0x20;
+    }
+    if (Changed(kTextPen) || Changed(kTextPenPop)) *v.textPen = GetPenPopup(kTextPenPop), m |= 0x10;
+    if (Changed(kSize)) *v.textSize = GetDItemValue(kSize), m |= 0x2;
+    if (Changed(kSlant) || Changed(kItalic)) *v.slant = DimTextSlantOnOK(text, fontEntry, *v.slant), m |= 0x8;
+    if (Changed(kAngle)) {
+      double a = GetDItemValue(kAngle) / kDegPerRad;
+      if (a < 0) a += kTwoPi;
+      *v.angle = a;
+      m |= 0x4;
+    }
+    if (Changed(kLinePen) || Changed(kLinePenPop)) *v.linePen = GetPenPopup(kLinePenPop), m |= 0x80;
+    if (Changed(kAuxPen) || Changed(kAuxPenPop)) *v.auxPen = GetPenPopup(kAuxPenPop), m |= 0x100;
+    if (Changed(kMarkerSize)) *v.markerSize = GetDItemValue(kMarkerSize), m |= 0x400;
+    if (Changed(kMarker)) *v.markerCode = MarkEntryToCode(GetDItemLong(kMarker)), m |= 0x200;
+    const uint8_t mode = On(kAngleMode0) ? 0 : On(kAngleMode1) ? 1 : On(kAngleMode2) ? 2 : On(kAngleMode3) ? 3
+                                                                                                : *v.angleMode;
+    *v.angleMode = mode;
+    if (Changed(kAngleMode0) || Changed(kAngleMode1) || Changed(kAngleMode2) || Changed(kAngleMode3)) m |= 0x1000;
+    if (Changed(kKind0) || Changed(kKind1) || Changed(kKind2)) {
+      *v.labelKind = static_cast<uint8_t>(On(kKind2) ? 2 : On(kKind1) ? 1 : 0);
+      m |= 0x800;
+    }
+    if (Changed(kOptionOn)) *v.optionFlag = On(kOptionOn) ? 1 : 0, m |= 0x2000;
+    if (Changed(kLayers)) *v.layer = ChosenDlgLayer(kLayers, layers, *v.layer), m |= 0x4000;
+    *mask = m;
+    *redraw = m != 0;
+  }
+  CloseSettingsDlg(&layers);
+  RebuildFontList();
+  return hit == 1;
+}
