@@ -93,6 +93,32 @@ TEST_F(LabelDlg, MarkerCodeWithoutAnEntryIsKept) {
   EXPECT_EQ(v.labelKind, 0) << "typing the text selects the first kind";
 }
 
+// ---- The text block of a dimension text ----
+
+TEST_F(LabelDlg, DimensionTextAngleTextAndCancel) {
+  int16_t font = -1, pen = 2;
+  char text[16] = "3.50";
+  double size = 2.5, slant = 1.5707963267948966, angle = 0.0;
+  bool redraw = false;
+  int16_t mask = 0;
+  tb::AnswerModal(1999, {tb::TypeIntoItem(17, "-90"), tb::TypeIntoItem(6, "a much longer text"), tb::ClickItem(1)});
+  ASSERT_TRUE(NoteSettingsDlg(&font, text, sizeof text, &pen, &size, &slant, &angle, &redraw, &mask, 1, 1));
+  EXPECT_NEAR(angle * 57.29577951308232, 270.0, 1e-9);
+  EXPECT_STREQ(text, "a much longer t") << "cut to the buffer";
+  EXPECT_EQ(mask, 0x4 | 0x40);
+  EXPECT_TRUE(redraw);
+  // Cancel, and OK without a change: nothing written, mask 0.
+  const double keep = angle;
+  tb::AnswerModal(1999, {tb::TypeIntoItem(11, "9"), tb::ClickItem(2)});
+  EXPECT_FALSE(NoteSettingsDlg(&font, text, sizeof text, &pen, &size, &slant, &angle, &redraw, &mask, 1, 1));
+  EXPECT_DOUBLE_EQ(size, 2.5);
+  tb::AnswerModal(1999, {tb::ClickItem(1)});
+  ASSERT_TRUE(NoteSettingsDlg(&font, text, sizeof text, &pen, &size, &slant, &angle, &redraw, &mask, 1, 1));
+  EXPECT_EQ(mask, 0);
+  EXPECT_FALSE(redraw);
+  EXPECT_EQ(angle, keep);
+}
+
 }  // namespace
 
 }  // namespace label_dlg_test

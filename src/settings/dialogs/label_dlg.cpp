@@ -19,6 +19,7 @@
 namespace {
 
 constexpr int16_t kLabelDlg = 1252;
+constexpr int16_t kNoteDlg = 1999;
 constexpr int16_t kLabelTypeCode = 19;
 constexpr double kDegPerRad = 57.29577951308232;
 constexpr double kTwoPi = 6.283185307179586;
@@ -33,6 +34,21 @@ enum : int16_t {
 
 bool Changed(int16_t item) { return IsDItemChanged(item); }
 bool On(int16_t item) { return GetDItemValue(item) != 0; }
+
+// An angle typed in degrees, in radians within 0 .. 2 pi.
+double TypedAngle(int16_t item) {
+  const double a = GetDItemValue(item) / kDegPerRad;
+  return a < 0 ? a + kTwoPi : a;
+}
+
+// A text field into a caller's buffer of size bytes, cut and zero-filled.
+void StoreDItemText(int16_t item, char* buffer, size_t size) {
+  if (size == 0) return;
+  char typed[256] = "";
+  GetDItemText(item, typed);
+  std::memset(buffer, 0, size);
+  std::strncpy(buffer, typed, size - 1);
+}
 
 }  // namespace
 
@@ -118,24 +134,11 @@ bool LabelSettingsDlg(const LabelSettingsVals& v, bool fixedKind, bool* redraw, 
   if (hit == 1) {
     int16_t m = 0;
     if (Changed(kFont)) *v.font = DimTextFontOnOK(fontEntry, *v.font), m |= 0x40;
-    if (Changed(kText) && count > 0) {
-      char typed[256] = "";
-      GetDItemText(kText, typed);
-      if (v.textSize_ > 0) {
-        std::memset(v.text, 0, v.textSize_);
-        std::strncpy(v.text, typed, v.textSize_ - 1);
-      }
-      m |= 0x20;
-    }
+    if (Changed(kText) && count > 0) StoreDItemText(kText, v.text, v.textSize_), m |= 0x20;
     if (Changed(kTextPen) || Changed(kTextPenPop)) *v.textPen = GetPenPopup(kTextPenPop), m |= 0x10;
     if (Changed(kSize)) *v.textSize = GetDItemValue(kSize), m |= 0x2;
     if (Changed(kSlant) || Changed(kItalic)) *v.slant = DimTextSlantOnOK(text, fontEntry, *v.slant), m |= 0x8;
-    if (Changed(kAngle)) {
-      double a = GetDItemValue(kAngle) / kDegPerRad;
-      if (a < 0) a += kTwoPi;
-      *v.angle = a;
-      m |= 0x4;
-    }
+    if (Changed(kAngle)) *v.angle = TypedAngle(kAngle), m |= 0x4;
     if (Changed(kLinePen) || Changed(kLinePenPop)) *v.linePen = GetPenPopup(kLinePenPop), m |= 0x80;
     if (Changed(kAuxPen) || Changed(kAuxPenPop)) *v.auxPen = GetPenPopup(kAuxPenPop), m |= 0x100;
     if (Changed(kMarkerSize)) *v.markerSize = GetDItemValue(kMarkerSize), m |= 0x400;
@@ -154,6 +157,59 @@ bool LabelSettingsDlg(const LabelSettingsVals& v, bool fixedKind, bool* redraw, 
     *redraw = m != 0;
   }
   CloseSettingsDlg(&layers);
+  RebuildFontList();
+  return hit == 1;
+}
+
+bool NoteSettingsDlg(int16_t* font, char* text, size_t textSize, int16_t* pen, double* size, double* slant,
+                     double* angle, bool* redraw, int16_t* mask, int32_t count, int32_t editable) {
+  *redraw = false;
+  *mask = 0;
+  tb::DialogPtr d = OpenDlg(kNoteDlg, kPlaceStored);
+  if (d == nullptr) {
+    CloseDlg();
+    Beep(1);
+    return false;
+  }
+  SetDItemNumText(d, kHeader, count, editable);
+  const DimTextItems block{kFont, kSlant, kSlantLabel, kItalic};
+  int16_t fontEntry = SetUpDimTextItems(block, *font, *slant);
+  if (fontEntry <= 2) HideDItem(kItalicLabel, true);
+  SetDItemProc(kFont, PushPendingItem);
+  char shown[256];
+  CopyStoredText(text, textSize, shown, sizeof shown);
+  SetDItemText(kText, shown);
+  SetPenItems(kTextPen, kTextPenPop, *pen);
+  SetDItemValue(kSize, false, *size);
+  SetDItemValue(kAngle, false, (std::isfinite(*angle) ? *angle : 0.0) * kDegPerRad);
+  SetDItemDrawProc(kItalicLabel, ItalicLabelDrawProc);
+  SetUnitNameText(GetDlgUnitKind() >= 5 ? 4 : 3, kSizeUnit);
+  ShowDlg();
+  ClearPendingItems();
+  int16_t hit = 0;
+  do {
+    tb::ModalDialog(GetDlgFilter(), &hit);
+    int16_t pending = 0;
+    while (PopPendingItem(&pending)) {
+      if (pending == kFont) {
+        DimTextFontHit(block, &fontEntry);
+        HideDItem(kItalicLabel, fontEntry <= 2);
+      }
+    }
+  } while (hit != 1 && hit != 2);
+  ClearPendingItems();
+  if (hit == 1) {
+    int16_t m = 0;
+    if (Changed(kFont)) *font = DimTextFontOnOK(fontEntry, *font), m |= 0x80;
+    if (Changed(kText)) StoreDItemText(kText, text, textSize), m |= 0x40;
+    if (Changed(kTextPen) || Changed(kTextPenPop)) *pen = GetPenPopup(kTextPenPop), m |= 0x10;
+    if (Changed(kSize)) *size = GetDItemValue(kSize), m |= 0x2;
+    if (Changed(kSlant) || Changed(kItalic)) *slant = DimTextSlantOnOK(block, fontEntry, *slant), m |= 0x8;
+    if (Changed(kAngle)) *angle = TypedAngle(kAngle), m |= 0x4;
+    *mask = m;
+    *redraw = m != 0;
+  }
+  CloseDlg();
   RebuildFontList();
   return hit == 1;
 }

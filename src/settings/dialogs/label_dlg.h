@@ -32,5 +32,11 @@ struct LabelSettingsVals {
 bool LabelSettingsDlg(const LabelSettingsVals& v, bool fixedKind, bool* redraw, int16_t* mask, int32_t count,
                       int32_t editable);
 
+// Dialog 1999, the text block of a dimension or area text: font, text (textSize bytes), pen, size,
+// slant and angle (stored within 0 .. 2 pi). Each changed value is written on OK with its bit (16
+// bits): 0x2 size, 0x4 angle, 0x8 slant, 0x10 pen, 0x40 text, 0x80 font; every change redraws.
+bool NoteSettingsDlg(int16_t* font, char* text, size_t textSize, int16_t* pen, double* size, double* slant,
+                     double* angle, bool* redraw, int16_t* mask, int32_t count, int32_t editable);
+
 // Draws string 2 of list 1960 in italic in the item's rectangle (the italic box's label).
 void ItalicLabelDrawProc(tb::DialogPtr dialog, int16_t item);
