@@ -22,6 +22,7 @@ struct AngDimSettings {
   double witnessLen = 0.0;
   double markerSize = 2.0;     // paper millimetres; markers of kind 2 take the second size
   double markerSize2 = 1.0;
+  uint8_t option1 = 0;         // the settings dialog's option, carried for the drawing
 };
 AngDimSettings& AngDimDefaults();
 

@@ -40,16 +40,19 @@ struct Vals {
 
 class DimDlgs : public SettingsDlgTest {
  protected:
-  // OK of dialog 1226 clicked once the details dialog has come and gone (answers for the main
-  // dialog after the click that opens the details would land in the details dialog).
-  static void ClickMainOKAfterDetails() {
+  // OK of the main dialog (1226 or another) clicked once the details dialog has come and gone
+  // (answers for the main dialog after the click that opens the details would land in the details
+  // dialog).
+  static void ClickMainOKAfterDetails(int16_t mainId = 1226) {
+    static int16_t gMain = 0;
+    gMain = mainId;
     tb::ScriptCall(
         [](void*) {
           bool detailsShown = false;
           for (const tb::ModalRecord& r : tb::GetModalLog()) detailsShown = detailsShown || r.id == 1227;
           tb::DialogPtr d = GetCurrDlgWin();
-          if (!detailsShown || d == nullptr || reinterpret_cast<tb::DialogPeek>(d)->resID != 1226) {
-            return ClickMainOKAfterDetails();
+          if (!detailsShown || d == nullptr || reinterpret_cast<tb::DialogPeek>(d)->resID != gMain) {
+            return ClickMainOKAfterDetails(gMain);
           }
           tb::Rect r{};
           if (tb::GetDialogItemGlobalRect(d, 1, &r)) {
@@ -238,6 +241,36 @@ TEST_F(DimDlgs, LinearDimensionToolDefaults) {
   EXPECT_DOUBLE_EQ(ToolDefaults().dimText.textSize, 4.0);
   EXPECT_DOUBLE_EQ(LinDimDefaults().textSize, 4.0) << "the tool draws with the shared text size";
   EXPECT_EQ(LinDimDefaults().witnessKind, 2);
+}
+
+// ---- Angle dimensions ----
+
+TEST_F(DimDlgs, AngleModeCodesAndTheDetailsGap) {
+  int16_t formatWord = 0x10 | 13, auxPen = 1, linePen = 2, textPen = 3, witnessKind = 2, layer = 1, font = -1;
+  double len3 = 0.9, len2 = 0.1, size2 = 1.0, textSize = 2.5, slant = 1.5707963267948966;
+  uint8_t option1 = 0, modeCode = 7;
+  const AngDimSettingsVals v{&formatWord, &auxPen, &linePen, &textPen, &witnessKind, &len3, &len2,
+                             &size2,      &textSize, &slant, &layer,   &font,        &option1, &modeCode};
+  CheckInsideDialog([] { EXPECT_EQ(GetDItemValue(42), 1) << "an unknown code shows radio 42"; });
+  SettingsMask mask = 0;
+  bool redraw = false;
+  EXPECT_FALSE(AngDimSettingsDlg(v, &mask, &redraw, 0, 0));
+  // The details dialog shows the gap (kind 2) whatever the witness kind.
+  tb::AnswerModal(1238, {tb::ClickItem(13)});
+  tb::AnswerModal(1227, {tb::TypeIntoItem(10, "0.4"), tb::ClickItem(1)});
+  ClickMainOKAfterDetails(1238);
+  ASSERT_TRUE(AngDimSettingsDlg(v, &mask, &redraw, 0, 0));
+  EXPECT_DOUBLE_EQ(len2, 0.4);
+  EXPECT_DOUBLE_EQ(len3, 0.9) << "not shown, written back as it was";
+  EXPECT_EQ(formatWord, 0x10 | 13) << "code 13 kept on the 13-entry pop-up";
+  EXPECT_EQ(modeCode, 0);
+  EXPECT_EQ(mask, 0x4000u);
+  EXPECT_TRUE(redraw) << "kind 2 with its gap changed";
+  // The tool's defaults.
+  tb::AnswerModal(1238, {tb::TypeIntoItem(18, "5"), tb::ClickItem(1)});
+  DoToolSettings(16);
+  EXPECT_EQ(EndedWith(1238), 1);
+  EXPECT_EQ(AngDimDefaults().markerPen, 5);
 }
 
 // ---- Radial dimensions ----

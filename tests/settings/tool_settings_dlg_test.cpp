@@ -110,7 +110,7 @@ TEST_F(ToolSettingsDlg, EachToolsLayerField) {
 // Every item of the settings dialogs lies inside its dialog's rectangle.
 TEST_F(ToolSettingsDlg, EveryItemLiesInsideItsDialog) {
   for (int16_t id : {1231, 1240, 1230, 1220, 1221, 1226, 1227, 1219, 2003, 1223, 1250, 1995, 1224, 1225, 1300,
-                     1222, 1257, 1252, 1999}) {
+                     1222, 1257, 1252, 1999, 1238}) {
     tb::Handle dlog = tb::GetResource(tb::FourCC("DLOG"), id);
     ASSERT_NE(dlog, nullptr) << id;
     const auto* d = reinterpret_cast<const unsigned char*>(*dlog);

@@ -23,6 +23,8 @@ namespace {
 constexpr int16_t kDimDlg = 1226;
 constexpr int16_t kDetailsDlg = 1227;
 constexpr int16_t kRadDimDlg = 1257;
+constexpr int16_t kAngDimDlg = 1238;
+constexpr int16_t kAngDimTypeCode = 39;
 constexpr int16_t kRadDimTypeCode = 41;
 constexpr int16_t kDimTypeCode = 20;
 constexpr double kItalicSlant = 1.3089969389957472;  // 75 degrees
@@ -41,6 +43,9 @@ enum : int16_t {
 enum : int16_t {
   kRadAlongRadius = 8, kRadHorizontal = 9, kRadVertical = 10, kRadPrefix = 36, kRadOptionOn = 38, kRadOptionOff = 39,
 };
+
+// Items of dialog 1238 that differ from 1226.
+enum : int16_t { kAngOptionOn = 38, kAngOptionOff = 39, kAngMode1 = 40, kAngMode4 = 41, kAngMode0 = 42 };
 
 // Items of dialog 1227.
 enum : int16_t {
@@ -469,4 +474,129 @@ void RadDimToolSettings() {
                              &rad.option1,    &rad.textDir,     rad.prefix};
   if (!RadDimSettingsDlg(v, &mask, &redraw, 0, 0)) return;
   rad.markerPen = static_cast<int8_t>(auxPen);
+}
+
+bool AngDimSettingsDlg(const AngDimSettingsVals& v, SettingsMask* mask, bool* redraw, int32_t count,
+                       int32_t editable) {
+  *mask = 0;
+  *redraw = false;
+  tb::DialogPtr d = OpenDlg(kAngDimDlg, kPlaceStored);
+  if (d == nullptr) {
+    CloseDlg();
+    Beep(1);
+    return false;
+  }
+  SetDItemNumText(d, kHeader, count, editable);
+  tb::Rect variantRect{}, witnessRect{};
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  tb::GetDialogItem(d, kVariantPict, &type, &h, &variantRect);
+  tb::GetDialogItem(d, kWitnessPict, &type, &h, &witnessRect);
+  witnessRect.top = static_cast<int16_t>(witnessRect.top - 5);
+  witnessRect.bottom = static_cast<int16_t>(witnessRect.bottom - 15);
+  SetPenItems(kTextPen, kTextPenPop, *v.textPen);
+  SetPenItems(kAuxPen, kAuxPenPop, *v.auxPen);
+  SetPenItems(kLinePen, kLinePenPop, *v.linePen);
+  SetDItemValue(kSize, false, *v.textSize);
+  ClearPendingItems();
+  SetDItemProc(kSize, PushPendingItem);
+  if (GetDlgUnitKind() >= 5) SetUnitNameText(4, kSizeLabel);
+  SetDItemRef(kFormat, 1091);
+  SetDItemMax(kFormat, 13);
+  SetPopupEntry(kFormat, DimCodeToEntry(*v.formatWord & 0xF));
+  const int32_t variant = (*v.formatWord & 0xFFFF) >> 4;
+  SetDItemValue(static_cast<int16_t>(kVariant0 + (variant >= 0 && variant <= 2 ? variant : 0)), false, 1);
+  const int16_t witnessRadio[4] = {kWitness0, kWitness1, kWitness2, kWitness3};
+  const bool knownKind = *v.witnessKind >= 0 && *v.witnessKind <= 3;
+  SetDItemValue(knownKind ? witnessRadio[*v.witnessKind] : int16_t{kWitness1}, false, 1);
+  SetDItemValue(*v.option1 != 0 ? kAngOptionOn : kAngOptionOff, false, 1);
+  SetDItemValue(*v.modeCode == 1 ? kAngMode1 : *v.modeCode == 4 ? kAngMode4 : kAngMode0, false, 1);
+  tb::Handle layers = nullptr;
+  if (!OpenDlgLayerList(kLayers, *v.layer, 7, &layers)) return false;
+  const DimTextItems text{kFont, kSlant, kSlantLabel, kItalic};
+  int16_t fontEntry = SetUpDimTextItems(text, *v.textFont, *v.textSlant);
+  double len2 = *v.witnessLen2, size2 = *v.secondSize;
+  SettingsMask detailsMask = 0;
+  EnableSettingsOK(kLayers, layers, kAngDimTypeCode, count, editable);
+  ShowDlg();
+  int16_t hit = 0;
+  for (;;) {
+    tb::ModalDialog(GetDlgFilter(), &hit);
+    int16_t pending = 0;
+    while (PopPendingItem(&pending)) {
+      if (pending == kSize) size2 = GetDItemValue(kSize);
+    }
+    if (hit == 2) break;
+    if (hit == kVariantPict || hit == kWitnessPict) {
+      const bool variantGrid = hit == kVariantPict;
+      tb::Point cell{};
+      if (GetGridCellAtMouse(1, variantGrid ? 3 : 4, variantGrid ? &variantRect : &witnessRect, &cell)) {
+        SetDItemValue(static_cast<int16_t>((variantGrid ? kVariant0 : kWitness0) + cell.v), false, 1);
+      }
+    } else if (hit == kDetails) {
+      DimDetailsDlg(&len2, &size2, &detailsMask, 2, DimEntryToCode(GetDItemLong(kFormat)), nullptr, nullptr, true);
+    } else if (hit == kFont) {
+      DimTextFontHit(text, &fontEntry);
+    }
+    EnableSettingsOK(kLayers, layers, kAngDimTypeCode, count, editable);
+    if (hit == 1) break;
+  }
+  ClearPendingItems();
+  if (hit == 1) {
+    // The pop-up has 13 entries: code 13 is kept unless another is chosen.
+    const int16_t code = Changed(kFormat) ? DimEntryToCode(GetDItemLong(kFormat)) : (*v.formatWord & 0xF);
+    const int16_t newVariant = On(kVariant0 + 2) ? 2 : On(kVariant0 + 1) ? 1 : 0;
+    *v.formatWord = static_cast<int16_t>(newVariant * 16 + code);
+    *v.auxPen = GetPenPopup(kAuxPenPop);
+    *v.linePen = GetPenPopup(kLinePenPop);
+    *v.textPen = GetPenPopup(kTextPenPop);
+    *v.witnessKind = On(kWitness0) ? 0 : On(kWitness1) ? 1 : On(kWitness3) ? 3 : On(kWitness2) ? 2 : *v.witnessKind;
+    *v.witnessLen2 = len2;
+    *v.secondSize = size2;
+    *v.textSize = GetDItemValue(kSize);
+    *v.textSlant = DimTextSlantOnOK(text, fontEntry, *v.textSlant);
+    *v.layer = ChosenDlgLayer(kLayers, layers, *v.layer);
+    *v.textFont = DimTextFontOnOK(fontEntry, *v.textFont);
+    *v.option1 = On(kAngOptionOn) ? 1 : 0;
+    *v.modeCode = static_cast<uint8_t>(On(kAngMode1) ? 1 : On(kAngMode4) ? 4 : 0);
+    SettingsMask m = detailsMask;
+    if (Changed(kFormat)) m |= 0x2;
+    if (Changed(kVariant0) || Changed(kVariant0 + 1) || Changed(kVariant0 + 2)) m |= 0x4;
+    if (Changed(kAuxPen) || Changed(kAuxPenPop)) m |= 0x8;
+    if (Changed(kLinePen) || Changed(kLinePenPop)) m |= 0x10;
+    if (Changed(kTextPen) || Changed(kTextPenPop)) m |= 0x20;
+    if (Changed(kWitness0) || Changed(kWitness1) || Changed(kWitness2) || Changed(kWitness3)) m |= 0x40;
+    if (Changed(kAngMode0)) m |= 0x80;
+    if (Changed(kAngOptionOn)) m |= 0x100;
+    if (Changed(kSize)) m |= 0x200;
+    if (Changed(kSlant) || Changed(kItalic)) m |= 0x400;
+    if (Changed(kLayers)) m |= 0x800;
+    if (Changed(kFont)) m |= 0x1000;
+    *mask = m;
+    *redraw = (m & 0x9E7E) != 0 || (*v.witnessKind == 3 && (m & 0x2000) != 0) ||
+              (*v.witnessKind == 2 && (m & 0x4000) != 0);
+  }
+  CloseSettingsDlg(&layers);
+  RebuildFontList();
+  if (hit == 1 && count == 0 && (*mask & 0x100) != 0) UpdInfoBox(2);
+  return hit == 1;
+}
+
+void AngDimToolSettings() {
+  AngDimSettings& ang = AngDimDefaults();
+  DimTextSettings& text = ToolDefaults().dimText;
+  int16_t formatWord = static_cast<int16_t>((ang.markerKind & 0xF) | ((ang.textPos <= 2 ? ang.textPos : 0) << 4));
+  int16_t auxPen = ang.markerPen;
+  int16_t witnessKind = ang.witnessStyle;
+  double witnessLen3 = 0.0;
+  SettingsMask mask = 0;
+  bool redraw = false;
+  const AngDimSettingsVals v{&formatWord,     &auxPen,         &ang.pen,   &text.textPen,  &witnessKind,
+                             &witnessLen3,    &ang.witnessLen, &ang.markerSize, &text.textSize, &text.textSlant,
+                             &ang.layer,      &text.textFont,  &ang.option1, &ang.textDir};
+  if (!AngDimSettingsDlg(v, &mask, &redraw, 0, 0)) return;
+  ang.markerKind = static_cast<uint8_t>(formatWord & 0xF);
+  ang.textPos = static_cast<uint8_t>((formatWord >> 4) & 0x3);
+  ang.markerPen = static_cast<int8_t>(auxPen);
+  ang.witnessStyle = static_cast<uint8_t>(witnessKind);
 }

@@ -72,6 +72,29 @@ bool DimDetailsDlg(double* length, double* secondSize, SettingsMask* mask, int16
 // The linear dimension tool's defaults in dialog 1226 (count 0).
 void LinDimToolSettings();
 
+// Dialog 1238, the angle dimension: as dialog 1226 without its option box and access flags, with an
+// option and the text direction modeCode (1, 4, or 0 which other codes show too); witnessLen3 is not
+// shown and written back as it is.
+struct AngDimSettingsVals {
+  int16_t* formatWord;
+  int16_t* auxPen;
+  int16_t* linePen;
+  int16_t* textPen;
+  int16_t* witnessKind;
+  double* witnessLen3;
+  double* witnessLen2;
+  double* secondSize;
+  double* textSize;
+  double* textSlant;
+  int16_t* layer;
+  int16_t* textFont;
+  uint8_t* option1;
+  uint8_t* modeCode;
+};
+bool AngDimSettingsDlg(const AngDimSettingsVals& v, SettingsMask* mask, bool* redraw, int32_t count,
+                       int32_t editable);
+void AngDimToolSettings();
+
 // Dialog 1257, the radial dimension: the format code (0 .. 13) and its variant, three pens, the
 // second size (details dialog), the text block, the layer, an option, the text direction modeCode
 // (1 horizontal, 2 vertical, 4 along the radius, which other codes show too) and a prefix text of at

@@ -89,6 +89,7 @@ void DoToolSettings(int16_t tool) {
     case 12: LinDimToolSettings(); break;
     case 13: RadDimToolSettings(); break;
     case 14: LevDimToolSettings(); break;
+    case 16: AngDimToolSettings(); break;
     case 17: RecordStandInCall("WordSettingsDlg", tool); break;
     case 19: RecordStandInCall("RoomSettingsDlg", tool); break;
     case 20: FillToolSettings(); break;
