@@ -4,6 +4,7 @@
 #include <set>
 
 #include "base/handle_utils.h"
+#include "base/standin_calls.h"
 #include "database/element_tables.h"
 #include "database/plan_db.h"
 #include "database/record_layouts.h"
@@ -19,8 +20,6 @@
 namespace {
 
 std::set<int32_t> gMarkedRooms;
-DimServiceCalls gCalls;
-int32_t gBreakAfter = -1;
 
 bool OnStory(const ElemHead& head, int16_t story) { return story == kNoStory || head.story == story; }
 
@@ -55,16 +54,15 @@ void UpdStoryTextDims(bool newTexts, int32_t oldScale, int16_t story) {
 
 }  // namespace
 
-void WalkRoomsBoundary() { ++gCalls.walkRooms; }
+void WalkRoomsBoundary() { RecordStandInCall("WalkRoomsBoundary"); }
 bool RoomHasMarkedWalls(int32_t room) { return gMarkedRooms.count(room) != 0; }
 void SetRoomMarkedWalls(int32_t room, bool on) {
   if (on) gMarkedRooms.insert(room);
   else gMarkedRooms.erase(room);
 }
-void UpdRoomsAfterDelete(int16_t, int16_t, int16_t, int32_t) { ++gCalls.roomsAfterDelete; }
+void UpdRoomsAfterDelete(int16_t, int16_t, int16_t, int32_t) { RecordStandInCall("UpdRoomsAfterDelete"); }
 
 void UpdStoryDims(int16_t followRefs, int16_t newTexts, int16_t allKinds, int32_t oldScale, int16_t story) {
-  gCalls.storyDims.push_back({followRefs, newTexts, allKinds, oldScale, story});
   const int16_t kind = DbWinKind();
   if (kind != 21 && kind != 23 && kind != 24) {
     UpdStoryLinearDims(followRefs != 0, newTexts != 0, story);
@@ -75,16 +73,9 @@ void UpdStoryDims(int16_t followRefs, int16_t newTexts, int16_t allKinds, int32_
       UpdStoryRadDims(followRefs != 0, newTexts != 0, oldScale, story);
     }
   }
-  if (gBreakAfter >= 0 && static_cast<int32_t>(gCalls.storyDims.size()) >= gBreakAfter) SetMemFullFlag();
 }
 
-void NoteLabelGeomCall() { ++gCalls.labelGeom; }
-
-const DimServiceCalls& GetDimServiceCalls() { return gCalls; }
-void SetStoryDimsBreakAfter(int32_t n) { gBreakAfter = n; }
 
 void ResetDimServices() {
   gMarkedRooms.clear();
-  gCalls = DimServiceCalls{};
-  gBreakAfter = -1;
 }

@@ -78,7 +78,6 @@ void GetLabelAngle(Label* label) {
 }
 
 void UpdLabelGeom(Label* label) {
-  NoteLabelGeomCall();
   GetLabelAngle(label);
   const double a = label->dirAng;
   const Coord u{std::cos(a), std::sin(a)}, n{-u.y, u.x};

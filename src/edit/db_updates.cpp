@@ -30,6 +30,21 @@
 
 namespace {
 
+DbUpdateDimProcs gDimProcs;
+
+void StoryDims(int16_t followRefs, int16_t newTexts, int16_t allKinds, int32_t oldScale, int16_t story) {
+  (gDimProcs.updStoryDims != nullptr ? gDimProcs.updStoryDims : UpdStoryDims)(followRefs, newTexts, allKinds, oldScale,
+                                                                              story);
+}
+
+void LabelGeom(Label* label) { (gDimProcs.updLabelGeom != nullptr ? gDimProcs.updLabelGeom : UpdLabelGeom)(label); }
+
+}  // namespace
+
+void SetDbUpdateDimProcs(const DbUpdateDimProcs& procs) { gDimProcs = procs; }
+
+namespace {
+
 constexpr int16_t kScaleStoppedAlert = 776;
 constexpr double kThickEps = 0.0001;
 constexpr int16_t kDefaultFillFlag = 2;
@@ -144,14 +159,14 @@ void UpdScaleLabelsDims(bool recalcAll, int32_t scale, int16_t story) {
       if (Rec<Label>(kLabelType, i)->head.state == 0) continue;
       Label copy;
       std::memcpy(&copy, GetLabelRec(i), sizeof copy);
-      UpdLabelGeom(&copy);
+      LabelGeom(&copy);
       PutLabelRec(i, &copy);
     }
   }
   StoryInfo& info = CurStoryInfo();
   int16_t saved = info.current;
   auto one = [recalcAll, scale](int16_t s) {
-    UpdStoryDims(0, recalcAll ? 1 : 0, 1, scale, s);
+    StoryDims(0, recalcAll ? 1 : 0, 1, scale, s);
     if (CheckUserBreak()) SetMemFullFlag();
   };
   if (story >= kFirstSectionKey) {
@@ -290,7 +305,7 @@ void UpdCompositeUsers(tb::Handle changed) {
     }
     PutCeilRec(i, &s);
   }
-  UpdStoryDims(1, 0, 0, CurDrawScale().denom, kNoStory);
+  StoryDims(1, 0, 0, CurDrawScale().denom, kNoStory);
   if (switched) {
     StoreWinContext(plan);
     SetWinRebuild(kFloorPlanWinKind, true, plan);

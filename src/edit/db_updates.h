@@ -10,6 +10,17 @@
 #include "platform/toolbox/types.h"
 #include "database/window_services.h"
 
+struct Label;
+
+// The dimension updates these updates run: the dimensions' own story update (UpdStoryDims,
+// dimensions/dim_services.h) and label geometry (UpdLabelGeom, dimensions/labels.h) unless
+// SetDbUpdateDimProcs put others in; a null member is the default.
+struct DbUpdateDimProcs {
+  void (*updStoryDims)(int16_t followRefs, int16_t newTexts, int16_t allKinds, int32_t oldScale, int16_t story) = nullptr;
+  void (*updLabelGeom)(Label* label) = nullptr;
+};
+void SetDbUpdateDimProcs(const DbUpdateDimProcs& procs);
+
 // Labels and dimensions of the database in use after a scale change (labels only when scale differs
 // from the database's scale). story 15000 or more is a section's; otherwise every story is updated.
 // A stop (the abort flag, a user break) ends the dimension updates and shows note alert 776.

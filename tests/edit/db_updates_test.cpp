@@ -6,8 +6,10 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "attributes/attr_store.h"
+#include "base/handle_utils.h"
 #include "base/memory_blocks.h"
 #include "edit/delete_elems.h"
 #include "database/element_tables.h"
@@ -30,14 +32,44 @@ namespace db_updates_test {
 
 namespace {
 
+// The dimension updates the database updates run, recorded on their way to the real ones; the story
+// update raises the abort flag (as a user break in it does) once it ran gBreakAfter times.
+struct StoryDimsCall {
+  int16_t followRefs, newTexts, allKinds;
+  int32_t scale;
+  int16_t story;
+};
+std::vector<StoryDimsCall> gStoryDims;
+int gLabelGeom = 0;
+int32_t gBreakAfter = -1;
+
+void RecordStoryDims(int16_t followRefs, int16_t newTexts, int16_t allKinds, int32_t oldScale, int16_t story) {
+  gStoryDims.push_back({followRefs, newTexts, allKinds, oldScale, story});
+  UpdStoryDims(followRefs, newTexts, allKinds, oldScale, story);
+  if (gBreakAfter >= 0 && static_cast<int32_t>(gStoryDims.size()) >= gBreakAfter) SetMemFullFlag();
+}
+
+void RecordLabelGeom(Label* label) {
+  ++gLabelGeom;
+  UpdLabelGeom(label);
+}
+
 class DbUpdatesTest : public DbOpsFixture {
  protected:
   void SetUp() override {
     DbOpsFixture::SetUp();
     ResetCompDefaults();
+    gStoryDims.clear();
+    gLabelGeom = 0;
+    gBreakAfter = -1;
+    DbUpdateDimProcs procs;
+    procs.updStoryDims = RecordStoryDims;
+    procs.updLabelGeom = RecordLabelGeom;
+    SetDbUpdateDimProcs(procs);
     plan_ = NewPlanWin();
   }
   void TearDown() override {
+    SetDbUpdateDimProcs(DbUpdateDimProcs{});
     ResetCompDefaults();
     DbOpsFixture::TearDown();
   }
@@ -87,10 +119,10 @@ TEST_F(DbUpdatesTest, ChangingTheScaleOfOneSectionTouchesOnlyItsDatabase) {
   AddSection(15001, true, kLabelType, 1);
   WinRef a = FindWinById(kSectionWinKind, 15000);
   UpdScaleAllDbs(a, false, 50);
-  EXPECT_EQ(GetDimServiceCalls().labelGeom, 1);
-  ASSERT_EQ(GetDimServiceCalls().storyDims.size(), 1u);
-  EXPECT_EQ(GetDimServiceCalls().storyDims[0].story, 15000);
-  EXPECT_EQ(GetDimServiceCalls().storyDims[0].scale, 50);
+  EXPECT_EQ(gLabelGeom, 1);
+  ASSERT_EQ(gStoryDims.size(), 1u);
+  EXPECT_EQ(gStoryDims[0].story, 15000);
+  EXPECT_EQ(gStoryDims[0].scale, 50);
   EXPECT_EQ(GetWinRec(a)->rebuild, 1);
   EXPECT_EQ(GetWinRec(FindWinById(kSectionWinKind, 15001))->rebuild, 0);
   EXPECT_EQ(DbWinRef(), plan_);
@@ -102,18 +134,18 @@ TEST_F(DbUpdatesTest, AScaleUpdateOfAllDatabasesVisitsEachWithItsOwnScale) {
   AddSection(15001, false, kLabelType, 1);
   UpdScaleAllDbs(nullptr, true, 20);
   std::vector<int16_t> stories;
-  for (const StoryDimsCall& c : GetDimServiceCalls().storyDims) stories.push_back(c.story);
+  for (const StoryDimsCall& c : gStoryDims) stories.push_back(c.story);
   EXPECT_EQ(stories, (std::vector<int16_t>{0, 1, 15000, 15001}));
-  EXPECT_EQ(GetDimServiceCalls().labelGeom, 0);  // each with its own scale: no label changes
+  EXPECT_EQ(gLabelGeom, 0);  // each with its own scale: no label changes
   EXPECT_EQ(GetWinRec(plan_)->rebuild, 1);
   EXPECT_EQ(DbWinRef(), plan_);
 }
 
 TEST_F(DbUpdatesTest, AStoppedDimensionUpdateEndsTheStoriesAndSaysSo) {
   MakeStories(0, 2);
-  SetStoryDimsBreakAfter(1);
+  gBreakAfter = 1;
   UpdScaleLabelsDims(false, CurDrawScale().denom, 0);
-  EXPECT_EQ(GetDimServiceCalls().storyDims.size(), 1u);
+  EXPECT_EQ(gStoryDims.size(), 1u);
   ASSERT_EQ(ShownAlerts().size(), 1u);
   EXPECT_EQ(ShownAlerts()[0].id, 697);
   EXPECT_EQ(ShownAlerts()[0].kind, 'N');
@@ -195,8 +227,8 @@ TEST_F(DbUpdatesTest, WallsFollowTheirComposites) {
   EXPECT_NEAR(R<Ceil>(kCeilType, slab)->thick, 0.5, 1e-6);
   EXPECT_NEAR(WallToolCompDefaults().thick, 0.5, 1e-6);
   EXPECT_EQ(WallToolCompDefaults().length2, 0.0);
-  ASSERT_FALSE(GetDimServiceCalls().storyDims.empty());
-  EXPECT_EQ(GetDimServiceCalls().storyDims.back().story, kNoStory);
+  ASSERT_FALSE(gStoryDims.empty());
+  EXPECT_EQ(gStoryDims.back().story, kNoStory);
 }
 
 TEST_F(DbUpdatesTest, NoChangedCompositeChangesNothing) {
@@ -206,7 +238,7 @@ TEST_F(DbUpdatesTest, NoChangedCompositeChangesNothing) {
   UpdCompositeUsers(changed);
   DisposeHdl(changed);
   EXPECT_EQ(R<Wall>(kWallType, w)->fillInd, -1);
-  EXPECT_TRUE(GetDimServiceCalls().storyDims.empty());
+  EXPECT_TRUE(gStoryDims.empty());
 }
 
 }  // namespace
