@@ -4,6 +4,7 @@
 
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
+#include "base/standin_calls.h"
 #include "database/element_tables.h"
 #include "database/groups.h"
 #include "database/record_layouts.h"
@@ -14,8 +15,6 @@
 namespace {
 
 constexpr int32_t kSectEntrySize = 20;
-
-EditServiceCalls gCalls;
 
 int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 
@@ -71,15 +70,12 @@ void SelectSectPlanElems(int32_t n, tb::Handle list, bool withOpenings) {
 
 void EndSectPlanElems(int32_t, tb::Handle) {}
 
-void MarkModelCandidates(int16_t) { ++gCalls.modelCandidates; }
+void MarkModelCandidates(int16_t tool) { RecordStandInCall("MarkModelCandidates", tool); }
 bool ProjElemHitsArea(ElemTypeCode, int32_t, const AreaShape*, int16_t) { return false; }
 
-void RebuildWallOutline(int32_t wall) { gCalls.rebuildWall.push_back(wall); }
-void RebuildWall2Outline(int32_t wall2) { gCalls.rebuildWall2.push_back(wall2); }
-
-const EditServiceCalls& GetEditServiceCalls() { return gCalls; }
+void RebuildWallOutline(int32_t wall) { RecordStandInCall("RebuildWallOutline", wall); }
+void RebuildWall2Outline(int32_t wall2) { RecordStandInCall("RebuildWall2Outline", wall2); }
 
 void ResetEditServices() {
-  gCalls = EditServiceCalls{};
   LastChangedItem() = LastChangedItemRec{};
 }

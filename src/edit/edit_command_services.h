@@ -2,12 +2,12 @@
 // record of the last changed item, the plan elements behind a section's virtual symbols, the 3D
 // window's candidate marking and projected area test, and wall outline rebuilds.
 //
-// The section-to-plan collection is done for real; the rest is recorded: there is no 3D model, so no
-// element is a 3D candidate and no projected element hits an area.
+// The section-to-plan collection is done for real; the candidate marking and the outline rebuilds are
+// stand-ins that record their calls (base/standin_calls.h): there is no 3D model, so no element is a
+// 3D candidate and no projected element hits an area.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "database/elem_head.h"
 #include "database/sel_item.h"
@@ -34,10 +34,4 @@ bool ProjElemHitsArea(ElemTypeCode typeCode, int32_t index, const AreaShape* are
 void RebuildWallOutline(int32_t wall);
 void RebuildWall2Outline(int32_t wall2);
 
-struct EditServiceCalls {
-  std::vector<int32_t> rebuildWall;
-  std::vector<int32_t> rebuildWall2;
-  int32_t modelCandidates = 0;
-};
-const EditServiceCalls& GetEditServiceCalls();
 void ResetEditServices();

@@ -10,6 +10,7 @@
 
 #include "attributes/attr_store.h"
 #include "base/handle_utils.h"
+#include "base/standin_calls.h"
 #include "base/memory_blocks.h"
 #include "edit/delete_elems.h"
 #include "database/element_tables.h"
@@ -59,6 +60,7 @@ class DbUpdatesTest : public DbOpsFixture {
   void SetUp() override {
     DbOpsFixture::SetUp();
     ResetCompDefaults();
+    ClearStandInCalls();
     gStoryDims.clear();
     gLabelGeom = 0;
     gBreakAfter = -1;
@@ -223,7 +225,11 @@ TEST_F(DbUpdatesTest, WallsFollowTheirComposites) {
   EXPECT_EQ(tb::GetSysBeepCount(), 1);
   EXPECT_EQ(R<Wall>(kWallType, w3)->thick, 0.30005);  // within the tolerance: untouched
   EXPECT_NEAR(R<Wall>(kWallType, w4)->thick, 0.5, 1e-6);
-  EXPECT_EQ(GetEditServiceCalls().rebuildWall, std::vector<int32_t>{w4});
+  std::vector<int32_t> rebuilt;
+  for (const StandInCall& c : GetStandInCalls()) {
+    if (c.name == "RebuildWallOutline") rebuilt.push_back(c.value);
+  }
+  EXPECT_EQ(rebuilt, std::vector<int32_t>{w4});
   EXPECT_NEAR(R<Ceil>(kCeilType, slab)->thick, 0.5, 1e-6);
   EXPECT_NEAR(WallToolCompDefaults().thick, 0.5, 1e-6);
   EXPECT_EQ(WallToolCompDefaults().length2, 0.0);
