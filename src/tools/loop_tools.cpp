@@ -22,7 +22,6 @@
 #include "windows/window_updates.h"
 
 namespace {
-LoopToolState gTools;
 constexpr int16_t kMaxTools = 256;
 // Kept as "unavailable" so that the zero start state makes every tool available.
 uint8_t gOff[kMaxTools + 1];
@@ -33,9 +32,8 @@ int16_t gToolChangeLock = 0;
 tb::TEHandle gTextFieldTE = nullptr;
 }  // namespace
 
-LoopToolState& LoopTools() { return gTools; }
 void ResetLoopTools() {
-  gTools = LoopToolState{};
+  LoopTools() = LoopToolState{};
   std::memset(gOff, 0, sizeof gOff);
   std::memset(gPrevOff, 0, sizeof gPrevOff);
   gLastWorkingTool = 0;
@@ -59,7 +57,7 @@ void TrackToolCursor() {
   t.pointInputRunning = s.firstPointInput != 0 || s.furtherPointInput != 0;
   t.firstPointKind = 0;
   if (s.firstPointInput != 0) {
-    if (gTools.textInput == 3) {
+    if (LoopTools().textInput == 3) {
       t.firstPointKind = 3;
     } else if (const OpeningPlacement* op = CurOpeningPlacement(); op != nullptr) {
       t.firstPointKind = op->kind == 1 ? 1 : 4;
@@ -94,7 +92,7 @@ void FinishRunningFeedback() { RecordStandInCall("FinishRunningFeedback"); }
 void Show3DCursor(bool on) { RecordStandInCall("Show3DCursor", on ? 1 : 0); }
 void StartGuideFeedback(const Coord&) {
   RecordStandInCall("StartGuideFeedback");
-  gTools.guideFeedback = true;
+  LoopTools().guideFeedback = true;
 }
 bool IsMarqueeDrawn() { return CurMarquee().shown != 0; }
 Box GetMarqueeBox() { return CurMarquee().area.box; }
@@ -149,8 +147,8 @@ void FrameTextField(const tb::Rect& frame) {
   tb::SetPenState(&saved);
 }
 bool PtInTextField(tb::Point where) {
-  return gTools.textFieldExists && where.h >= gTools.textField.left && where.h < gTools.textField.right &&
-         where.v >= gTools.textField.top && where.v < gTools.textField.bottom;
+  return LoopTools().textFieldExists && where.h >= LoopTools().textField.left && where.h < LoopTools().textField.right &&
+         where.v >= LoopTools().textField.top && where.v < LoopTools().textField.bottom;
 }
 int16_t ToolCount() {
   const int16_t users = UserToolCount();

@@ -18,7 +18,7 @@
 #include "shell/main_loop.h"
 #include "shell/menu_state.h"
 #include "tools/input_services.h"
-#include "tools/loop_tools.h"
+#include "shell/loop_tool_state.h"
 #include "windows/control_box.h"
 #include "windows/coord_box_window.h"
 #include "windows/info_box.h"

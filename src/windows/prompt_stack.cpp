@@ -10,7 +10,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/textedit.h"
 #include "shell/main_loop.h"
-#include "tools/loop_tools.h"
+#include "shell/loop_tool_state.h"
 #include "windows/info_box.h"
 #include "windows/window_list.h"
 

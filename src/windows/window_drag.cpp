@@ -15,7 +15,7 @@
 #include "platform/toolbox/regions.h"
 #include "platform/win32/system_info.h"
 #include "shell/main_loop.h"
-#include "tools/loop_tools.h"
+#include "shell/loop_tool_state.h"
 #include "windows/snap_grid.h"
 #include "windows/view3d_state.h"
 #include "windows/activate_seams.h"
