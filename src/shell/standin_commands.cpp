@@ -9,7 +9,6 @@ constexpr StandInCommand kStandIns[] = {
     {130, 4, 4, false},                // Edit: the clipboard, selection and editing commands but
     {130, 10, 21, false},              // cut, copy, paste, clear and select all
     {130, 30, kToLastItem, false},     // and their submenus (22 to 29, the transforms, are built)
-    {131, 2, 2, false},                // Options: Display Options (DisplayOptionsDlg)
     {131, 6, 6, false},                // Grid and Background (GridBackgroundDlg)
     {131, 8, 14, false},               // the attribute dialogs and Object Settings
     {131, 17, 18, true},               // the Element Data Windows and Preferences submenus
@@ -26,7 +25,6 @@ constexpr StandInCommand kStandIns[] = {
     {141, 1, kToLastItem, false},      // Rendering Settings (RenderingSettingsDlg)
     {144, 1, kToLastItem, false},      // Special (DoSpecialMenu)
     {145, 1, kToLastItem, false},      // Add-On Commands (RunMenuAddOn)
-    {146, 1, 1, false},                // Polygon Editing: its options (PolyEditOptionsDlg)
     {146, 3, 4, false},                // adding and removing vertices (PolyEditCmd)
     {147, 1, 1, false},                // Element Fitting: FitElemCmd
     {147, 4, kToLastItem, false},      // PointEditCmd

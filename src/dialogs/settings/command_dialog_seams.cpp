@@ -12,8 +12,6 @@ bool Recorded(const char* name, int32_t value = 0) {
 bool PreferencesDlg(int16_t page) { return Recorded("PreferencesDlg", page); }
 bool RenderingSettingsDlg(int16_t page) { return Recorded("RenderingSettingsDlg", page); }
 bool GridBackgroundDlg() { return Recorded("GridBackgroundDlg"); }
-bool DisplayOptionsDlg() { return Recorded("DisplayOptionsDlg"); }
-bool PolyEditOptionsDlg() { return Recorded("PolyEditOptionsDlg"); }
 bool ListingSetupDlg(int16_t which) { return Recorded("ListingSetupDlg", which); }
 bool AreaCalcSetupDlg() { return Recorded("AreaCalcSetupDlg"); }
 bool InfoBoxOptionsDlg() { return Recorded("InfoBoxOptionsDlg"); }

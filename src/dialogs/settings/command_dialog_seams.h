@@ -10,9 +10,6 @@ bool PreferencesDlg(int16_t page);
 bool RenderingSettingsDlg(int16_t page);
 // The grid and background dialog 250.
 bool GridBackgroundDlg();
-// The display options dialog 1253 and the polygon editing options dialog 256.
-bool DisplayOptionsDlg();
-bool PolyEditOptionsDlg();
 // The setup dialogs of the first (1) and second (2) listing, and of the area calculation.
 bool ListingSetupDlg(int16_t which);
 bool AreaCalcSetupDlg();

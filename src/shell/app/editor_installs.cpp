@@ -16,6 +16,7 @@
 #include "addons/elem_change_log.h"
 #include "dialogs/files/file_dlg_services.h"
 #include "dialogs/settings/command_dialog_seams.h"
+#include "dialogs/settings/value_dialogs.h"
 #include "library/lib_maker_sinks.h"
 #include "library/lib_part_names.h"
 #include "library/lib_symbols.h"
@@ -45,6 +46,7 @@
 #include "base/screen_mapping.h"
 #include "edit/select_criteria.h"
 #include "tools/tool_dispatch.h"
+#include "tools/poly_edit_hooks.h"
 #include "tools/tool_edit_hooks.h"
 #include "views3d/view3d_seams.h"
 #include "windows/doc_titles.h"
@@ -60,6 +62,12 @@ void InstallEditDimProcs() {
                            DbWinKind() != kSectionWinKind);
       },
       TransformDistanceDlg});
+  // The rounding of a polygon corner asks its radius in the length dialog at the clicked point.
+  PolyEditRoutines().lengthValueDlg = [](tb::Point where, double maxValue, double* value) {
+    if (!DoLengthValueDlg(&where, maxValue)) return false;
+    *value = LastLengthValue();
+    return true;
+  };
 }
 }  // namespace
 

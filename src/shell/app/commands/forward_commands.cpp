@@ -7,6 +7,7 @@
 #include "database/groups.h"
 #include "database/selection.h"
 #include "dialogs/settings/command_dialog_seams.h"
+#include "dialogs/settings/value_dialogs.h"
 #include "dimensions/area_calc_seams.h"
 #include "edit/edit_seams.h"
 #include "listing/listing_seams.h"
@@ -59,7 +60,7 @@ void DoOptionsMenu(int16_t item) {
       if (CurWinKind() == 20) RedrawCurrent();
       break;
     case 2:
-      DisplayOptionsDlg();
+      DoDisplayOptionsDlg();
       MarkMenuItem(131, 1, DisplayFlag1() != 0);
       break;
     case 4:
@@ -114,7 +115,7 @@ void DoLayerCombMenu(int16_t item) {
 }
 
 void DoPolyEditMenu(int16_t item) {
-  if (item == 1) PolyEditOptionsDlg();
+  if (item == 1) DoPolyEditOptionsDlg();
   else if (item == 3) PolyEditCmd(1);
   else if (item == 4) PolyEditCmd(0);
 }
