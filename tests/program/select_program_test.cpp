@@ -12,6 +12,7 @@
 #include "database/element_tables.h"
 #include "base/tools_typesets.h"
 #include "database/selection.h"
+#include "platform/backend/framebuffer.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/quickdraw.h"
