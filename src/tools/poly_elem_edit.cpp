@@ -42,6 +42,7 @@
 #include "tools/snap_inputs.h"
 #include "tools/tool_dispatch.h"
 #include "walls/wall2_links.h"
+#include "windows/info_box.h"
 #include "windows/prompt_stack.h"
 
 int32_t ContourOfVertexIn(const PolyBufs& p, int32_t v);
@@ -108,7 +109,11 @@ ElemTypeCode PolyTypeOfKind(uint8_t kind) {
     case kRoomKind: return kRoomType;
     case kWall2Kind:
     case kWall2VertexKind: return kWall2Type;
-    default: return 0;
+    default: {
+      // The point and edge kinds of the same elements.
+      const ElemTypeCode t = KindToTypeCode(kind);
+      return t == kCeilType || t == kNewRoofType || t == kHatchType || t == kRoomType || t == kWall2Type ? t : 0;
+    }
   }
 }
 
@@ -1243,15 +1248,13 @@ void ToolActOnElem(const SelItem& hit) {
         polygonEdit = w->outlineKind == 2 || w->outlineKind == 3;
       }
       break;
-    case kSlabTool: polygonEdit = hit.kind == kSlabKind; break;
-    case kNewRoofTool: polygonEdit = hit.kind == kNewRoofKind; break;
-    case kRoomTool: polygonEdit = hit.kind == kRoomKind; break;
-    case kFillTool: polygonEdit = hit.kind == kFillKind && hit.part >= 0; break;
+    case kSlabTool: polygonEdit = PolyTypeOfKind(hit.kind) == kCeilType; break;
+    case kNewRoofTool: polygonEdit = hit.kind != kPivotKind && PolyTypeOfKind(hit.kind) == kNewRoofType; break;
+    case kRoomTool: polygonEdit = hit.kind != kRoomStampKind && PolyTypeOfKind(hit.kind) == kRoomType; break;
+    case kFillTool: polygonEdit = hit.part >= 0 && PolyTypeOfKind(hit.kind) == kHatchType; break;
     default: break;  // the actions of the other tools are not built yet: the step stays empty
   }
   (void)kOldRoofTool;
-  (void)kPivotKind;
-  (void)kRoomStampKind;
   if (polygonEdit) EditElemPoly(false, hit, LoopTools().cursor);
   RenumberBeforeEnd(hit);
   EndAction(name);
@@ -1281,8 +1284,104 @@ void ToolActOnEdge(Coord click, const SelItem& hitIn) {
   EndAction(name);
 }
 
+
+void ToolActInPoly(Coord click, const SelItem& hitIn) {
+  SelItem hit = hitIn;
+  if (GroupsInForce() && GetSelItemTopGroup(hit) > 0) {
+    tb::SysBeep(1);
+    return;
+  }
+  const int16_t tool = ToolCode();
+  int16_t method = 0, base = 0, name = 0;
+  switch (tool) {
+    case kSlabTool: hit.kind = kSlabKind; method = GetToolMethods().slabMethod; base = 13; name = 1011; break;
+    case kNewRoofTool: hit.kind = kNewRoofKind; method = GetToolMethods().newRoofMethod; base = 7; name = 1012; break;
+    case kRoomTool:
+      // A room found from the walls around a click has no contour to add.
+      if (GetToolMethods().roomMethod != 0) return;
+      hit.kind = kRoomKind;
+      method = 1;
+      base = 10;
+      name = 1022;
+      break;
+    case kFillTool: hit.kind = kFillKind; method = GetToolMethods().fillMethod; base = 10; name = 1013; break;
+    default: return;
+  }
+  Edit e;
+  e.type = PolyTypeOfKind(hit.kind);
+  e.ind = hit.index;
+  if (!LiveIndex(e.type, e.ind)) return;
+  const PolySubRec orig = *PolyField(e.type, e.ind);
+  // The element's polygon and per-vertex data must be sound before a contour is added to them.
+  PolyBufs before;
+  if (!ReadPolyBufs(orig, &before)) {
+    tb::SysBeep(1);
+    return;
+  }
+  if (e.type == kRoomType &&
+      !ReadVertexData(reinterpret_cast<const Room*>(GetElemRec(kRoomType, e.ind))->roomData, true,
+                      orig.pointCount, &e.roomData)) {
+    tb::SysBeep(1);
+    return;
+  }
+  if (e.type == kNewRoofType) {
+    const NewRoof* r = reinterpret_cast<const NewRoof*>(GetElemRec(kNewRoofType, e.ind));
+    e.sideSummary = r->side;
+    if (!ReadVertexData(r->roofSide, false, orig.pointCount, &e.roofSides)) {
+      tb::SysBeep(1);
+      return;
+    }
+  }
+  BegUndoStep(name);
+  BeginAction(hit);
+  if (MemFullFlag() != 0) {
+    EndAction(name);
+    return;
+  }
+  int pushed = 0;
+  if (method == 2) {
+    PushPrompt(520, static_cast<int16_t>(base + 2), 0);
+    pushed = 1;
+  } else if (method == 3) {
+    PushPrompt(520, static_cast<int16_t>(base + 2), 0);
+    PushPrompt(520, static_cast<int16_t>(base + 1), 0);
+    pushed = 2;
+  } else {
+    PushPrompt(520, base, 1);
+    pushed = 1;
+  }
+  e.ref = orig;
+  Coord start = click;
+  const bool made = AppendPolyContour(&start, &e.ref, true, method);
+  for (; pushed > 0; --pushed) PopPrompt();
+  if (!made) {
+    ClearMemFullFlag();
+    EndAction(name);
+    return;
+  }
+  // The added contour's vertices get empty room references and roof sides of kind 0.
+  const size_t points = static_cast<size_t>(e.ref.pointCount) + 1;
+  if (e.roomData.present) e.roomData.bytes.resize(points * kRoomDataEntry, 0);
+  if (e.roofSides.present) e.roofSides.bytes.resize(points * kRoofSideEntry, 0);
+  const int32_t roomMemo = WriteVertexData(e.roomData, true);
+  const int32_t roofMemo = WriteVertexData(e.roofSides, false);
+  const int32_t now = NewPolyOwner(e, roomMemo, roofMemo);
+  if (MemFullFlag() != 0 || now <= 0) {
+    if (e.ref.poly > 0) DisposePolyMemo(e.ref.poly);
+    if (roomMemo > 0) DisposeRoomDataMemo(roomMemo);
+    if (roofMemo > 0) DisposeRoofSideMemo(roofMemo);
+    EndAction(name);
+    return;
+  }
+  DrwReplacedPolyElem(e.type, e.ind, false);
+  RmveReplacedPolyElem(e.type, e.ind);
+  EditedItem().index = now;
+  EndAction(name);
+}
+
 void InstallPolyElemEdit() {
   ToolHooks& h = ToolRoutines();
   h.toolActOnElem = ToolActOnElem;
+  h.polyWholeEdit = ToolActInPoly;
   h.polyVertexEdit = ToolActOnEdge;
 }

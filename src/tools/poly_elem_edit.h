@@ -25,6 +25,9 @@ void InstallPolyElemEdit();
 
 void ToolActOnElem(const SelItem& hit);
 void ToolActOnEdge(Coord click, const SelItem& hit);
+// A click inside a selected slab, roof, room or fill: a further contour is drawn from the click and
+// added to the element's polygon (a room made from the walls takes none).
+void ToolActInPoly(Coord click, const SelItem& hit);
 void EditElemPoly(bool edgeMode, const SelItem& hit, Coord click);
 
 // The edit chosen at the mouse: 1..3 (1..4 with the new roof tool) at an edge, 5..7 at a vertex. A

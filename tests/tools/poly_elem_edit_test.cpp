@@ -31,6 +31,8 @@
 #include "tools/poly_edit_state.h"
 #include "tools/poly_elem_edit.h"
 #include "tools/tool_dispatch.h"
+#include "tools/poly_input.h"
+#include "windows/info_box.h"
 #include "windows/prompt_stack.h"
 
 namespace poly_elem_edit_test {
@@ -305,6 +307,34 @@ TEST_F(PolyElemEditTest, ToolsWithoutAnActionOpenNoUndoStep) {
     EXPECT_EQ(CurUndoLog().count, count) << c.tool;
   }
   EXPECT_EQ(LiveSlab(), old);
+}
+
+TEST_F(PolyElemEditTest, AContourDrawnInsideASelectedSlabBecomesAHole) {
+  const int32_t old = Slab({kSquare});
+  GetToolMethods().slabMethod = 1;
+  PolyCloseTolerance() = 3;
+  for (Coord p : {Coord{150, 120}, Coord{150, 150}, Coord{120, 150}, Coord{120, 120}}) Give(p);
+  ToolActInPoly({120, 120}, Hit(old, 1));
+  Pending().clear();
+  const int32_t now = LiveSlab();
+  ASSERT_NE(now, old);
+  PolyBufs p = PolyOf(now);
+  EXPECT_EQ(p.ContourCount(), 2);
+  EXPECT_NEAR(std::fabs(ContourAreas(p)[2]), 900.0, 1e-6);
+  Undo();
+  EXPECT_EQ(LiveSlab(), old);
+}
+
+TEST_F(PolyElemEditTest, TheRoomToolInsideASelectedRoomDoesNothingWithTheAutomaticMethod) {
+  SetToolCode(19);
+  GetToolMethods().roomMethod = 1;
+  const int32_t room = AddRecord(kRoomType, 1);
+  reinterpret_cast<Room*>(GetElemRec(kRoomType, room))->poly = NewPolySub({kSquare});
+  const int32_t pos = CurUndoLog().position, count = CurUndoLog().count;
+  ToolActInPoly({150, 150}, SelItem{47, 0, 1, room});
+  EXPECT_EQ(CurUndoLog().position, pos);
+  EXPECT_EQ(CurUndoLog().count, count);
+  GetToolMethods().roomMethod = 0;
 }
 
 }  // namespace poly_elem_edit_test
