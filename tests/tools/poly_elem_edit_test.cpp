@@ -21,6 +21,7 @@
 #include "edit/poly_edit_installs.h"
 #include "edit/undo_redo.h"
 #include "plandraw/disp_list.h"
+#include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
 #include "support/probe_drawers.h"
 #include "support/undo_fixture.h"
@@ -335,6 +336,108 @@ TEST_F(PolyElemEditTest, TheRoomToolInsideASelectedRoomDoesNothingWithTheAutomat
   EXPECT_EQ(CurUndoLog().position, pos);
   EXPECT_EQ(CurUndoLog().count, count);
   GetToolMethods().roomMethod = 0;
+}
+
+TEST_F(PolyElemEditTest, ReplacedRoomKeepsItsNameParametersAndVertexData) {
+  SetToolCode(19);
+  const int32_t old = AddRecord(kRoomType, 1);
+  Room* r = reinterpret_cast<Room*>(GetElemRec(kRoomType, old));
+  r->head.layer = 1;
+  std::strcpy(r->idText, "R-12");
+  r->poly = NewPolySub({kSquare});
+  tb::Handle pars = nullptr;
+  int32_t parCount = 0;
+  ASSERT_TRUE(MakeAbParHeader(&pars, &parCount));
+  const int32_t addPar = NewPolyMemoInd();
+  ASSERT_TRUE(PutAddParMemo(addPar, &pars, true));
+  std::vector<uint8_t> data(6 * 32, 0);
+  data[3 * 32] = 7;  // a reference kind on vertex 3
+  const int32_t roomData = NewPolyMemoInd();
+  ASSERT_TRUE(PutRoomDataMemoFrom(roomData, data.data(), 5));
+  r = reinterpret_cast<Room*>(GetElemRec(kRoomType, old));
+  r->addPar = addPar;
+  r->roomData = roomData;
+  AppendSelEntry(47, old, 1);
+  Give({250, 250});
+  ToolActOnElem(SelItem{47, 0, 3, old});
+  int32_t now = 0;
+  for (int32_t i = 1; i <= GetElemCount(kRoomType, nullptr, false); ++i) {
+    if (GetElemRec(kRoomType, i)->state > 0) now = i;
+  }
+  ASSERT_GT(now, old);
+  const Room* n = reinterpret_cast<const Room*>(GetElemRec(kRoomType, now));
+  EXPECT_STREQ(n->idText, "R-12");
+  EXPECT_GT(n->addPar, 0);
+  EXPECT_NE(n->addPar, addPar);
+  tb::Handle h = nullptr;
+  ASSERT_TRUE(GetRoomDataMemo(n->roomData, &h));
+  ASSERT_EQ(tb::GetHandleSize(h), 6 * 32);
+  EXPECT_EQ(static_cast<uint8_t>((*h)[3 * 32]), 7);
+  KillHandle(&h);
+}
+
+TEST_F(PolyElemEditTest, ReplacedFillTakesACopyOfItsAreaTextWithItsPlaceAndAngle) {
+  SetToolCode(20);
+  const int32_t old = AddRecord(kHatchType, 1);
+  const int32_t note = AddRecord(kNoteType, 1);
+  Note* t = reinterpret_cast<Note*>(GetElemRec(kNoteType, note));
+  t->pos = Coord{150, 150};
+  t->angle = 0.5;
+  t->owner = old;
+  Hatch* f = reinterpret_cast<Hatch*>(GetElemRec(kHatchType, old));
+  f->head.layer = 1;
+  f->poly = NewPolySub({kSquare});
+  f->areaNote = note;
+  AppendSelEntry(22, old, 1);
+  Give({250, 250});
+  ToolActOnElem(SelItem{22, 0, 3, old});
+  int32_t now = 0;
+  for (int32_t i = 1; i <= GetElemCount(kHatchType, nullptr, false); ++i) {
+    if (GetElemRec(kHatchType, i)->state > 0) now = i;
+  }
+  ASSERT_GT(now, old);
+  const Hatch* n = reinterpret_cast<const Hatch*>(GetElemRec(kHatchType, now));
+  ASSERT_GT(n->areaNote, 0);
+  EXPECT_NE(n->areaNote, note);
+  const Note* nt = reinterpret_cast<const Note*>(GetElemRec(kNoteType, n->areaNote));
+  EXPECT_EQ(nt->owner, now);
+  EXPECT_EQ(nt->pos.x, 150);
+  EXPECT_EQ(nt->angle, 0.5);
+}
+
+TEST_F(PolyElemEditTest, PolygonWall2VertexMovesWithTheWallToolAndBandsAreLeftAlone) {
+  SetToolCode(3);
+  const int32_t wall = AddRecord(kWall2Type, 1);
+  Wall2* w = reinterpret_cast<Wall2*>(GetElemRec(kWall2Type, wall));
+  w->head.state = 1;
+  w->head.layer = 1;
+  w->outlineKind = 2;
+  w->refFaceVertex = 1;
+  w->faceVertex1 = 1;
+  w->faceVertex2 = 3;
+  w->baseOutline = NewPolySub({kSquare});
+  AppendSelEntry(56, wall, 1);
+  Give({250, 250});
+  ToolActOnElem(SelItem{56, 0, 3, wall});
+  int32_t now = 0;
+  for (int32_t i = 1; i <= GetElemCount(kWall2Type, nullptr, false); ++i) {
+    if (GetElemRec(kWall2Type, i)->state > 0) now = i;
+  }
+  ASSERT_GT(now, wall);
+  const Wall2* n = reinterpret_cast<const Wall2*>(GetElemRec(kWall2Type, now));
+  PolyBufs p;
+  ASSERT_TRUE(ReadPolyBufs(n->baseOutline, &p));
+  EXPECT_EQ(p.coords[3].x, 250);
+  EXPECT_EQ(n->faceVertex2, 3);
+  // A band along its reference line has no polygon to edit.
+  const int32_t band = AddRecord(kWall2Type, 1);
+  Wall2* b = reinterpret_cast<Wall2*>(GetElemRec(kWall2Type, band));
+  b->head.layer = 1;
+  b->outlineKind = 0;
+  b->baseOutline = NewPolySub({kSquare});
+  const int32_t count = GetElemCount(kWall2Type, nullptr, false);
+  ToolActOnElem(SelItem{56, 0, 3, band});
+  EXPECT_EQ(GetElemCount(kWall2Type, nullptr, false), count);
 }
 
 }  // namespace poly_elem_edit_test
