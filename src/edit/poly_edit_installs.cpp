@@ -1,6 +1,7 @@
 #include "edit/poly_edit_installs.h"
 
 #include "edit/elem_dup.h"
+#include "edit/edit_xform.h"
 #include "edit/poly_fillet.h"
 #include "tools/poly_edit_hooks.h"
 
@@ -13,4 +14,5 @@ void InstallPolyEditHooks() {
     return FilletPolyVertex(poly, vertex);
   };
   h.dupLabel = [](int32_t label, int32_t newOwner) { return DupLabel(label, newOwner, 0, false); };
+  h.moveLabelBy = OffsetLabelParts;
 }

@@ -24,5 +24,7 @@ struct PolyEditHooks {
   bool (*lengthValueDlg)(tb::Point where, double maxValue, double* value) = nullptr;
   // A copy of a label for a new owner (0 when none could be made).
   int32_t (*dupLabel)(int32_t label, int32_t newOwner) = nullptr;
+  // Moves a label's anchor and/or its other points by the vector, stored.
+  void (*moveLabelBy)(int32_t label, Coord vector, bool moveAnchor, bool moveRest) = nullptr;
 };
 PolyEditHooks& PolyEditRoutines();

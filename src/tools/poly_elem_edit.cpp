@@ -878,6 +878,19 @@ void SplitPolyOwner(ElemTypeCode type, int32_t newInd) {
     if (*label > 0) {
       PolyEditHooks& hooks = PolyEditRoutines();
       *label = hooks.dupLabel != nullptr ? hooks.dupLabel(*label, ind) : 0;
+      // The piece's label stands at the centre of the piece's box.
+      if (*label > 0 && hooks.moveLabelBy != nullptr && LiveIndex(kLabelType, *label)) {
+        Box box{1e300, 1e300, -1e300, -1e300};
+        for (int32_t k = 1; k <= piece.PointCount(); ++k) {
+          box.xMin = std::min(box.xMin, piece.coords[k].x);
+          box.yMin = std::min(box.yMin, piece.coords[k].y);
+          box.xMax = std::max(box.xMax, piece.coords[k].x);
+          box.yMax = std::max(box.yMax, piece.coords[k].y);
+        }
+        const Label* l = reinterpret_cast<const Label*>(GetElemRec(kLabelType, *label));
+        const Coord to{(box.xMin + box.xMax) / 2 - l->pointerPt1.x, (box.yMin + box.yMax) / 2 - l->pointerPt1.y};
+        hooks.moveLabelBy(*label, to, true, true);
+      }
     }
     std::memcpy(GetElemRec(type, ind), rec.data(), rec.size());
     switch (type) {

@@ -440,4 +440,40 @@ TEST_F(PolyElemEditTest, PolygonWall2VertexMovesWithTheWallToolAndBandsAreLeftAl
   EXPECT_EQ(GetElemCount(kWall2Type, nullptr, false), count);
 }
 
+TEST_F(PolyElemEditTest, AnOffsetThatCutsTheSlabInTwoMakesThePieceASlabWithItsOwnLabel) {
+  // A U: its inner base edge (ending at vertex 6) pushed down through the base cuts the arms apart.
+  const int32_t old = Slab({{{100, 100}, {200, 100}, {200, 160}, {180, 160}, {180, 120}, {120, 120}, {120, 160},
+                             {100, 160}}});
+  const int32_t label = AddRecord(kLabelType, 1);
+  Label* l = reinterpret_cast<Label*>(GetElemRec(kLabelType, label));
+  l->owner = old;
+  l->pointerPt1 = Coord{150, 110};
+  reinterpret_cast<Ceil*>(GetElemRec(kCeilType, old))->label = label;
+  PolyEditEdgeChoice() = 3;
+  Give({150, 80});
+  ToolActOnEdge({150, 120}, Hit(old, 6));
+  std::vector<int32_t> live;
+  for (int32_t i = 1; i <= GetElemCount(kCeilType, nullptr, false); ++i) {
+    if (GetElemRec(kCeilType, i)->state > 0) live.push_back(i);
+  }
+  ASSERT_EQ(live.size(), 2u);
+  for (int32_t ind : live) {
+    const Ceil* c = reinterpret_cast<const Ceil*>(GetElemRec(kCeilType, ind));
+    PolyBufs p = PolyOf(ind);
+    EXPECT_EQ(p.ContourCount(), 1);
+    EXPECT_NEAR(Area(p), 1200.0, 1e-6);
+    ASSERT_GT(c->label, 0);
+    EXPECT_NE(c->label, label);
+  }
+  // The cut-off piece's label stands at the centre of its box.
+  const Ceil* piece = reinterpret_cast<const Ceil*>(GetElemRec(kCeilType, live[1]));
+  const Label* pl = reinterpret_cast<const Label*>(GetElemRec(kLabelType, piece->label));
+  PolyBufs p = PolyOf(live[1]);
+  const double cx = p.coords[1].x < 150 ? 110 : 190;
+  EXPECT_NEAR(pl->pointerPt1.x, cx, 1e-9);
+  EXPECT_NEAR(pl->pointerPt1.y, 130, 1e-9);
+  Undo();
+  EXPECT_EQ(LiveSlab(), old);
+}
+
 }  // namespace poly_elem_edit_test
