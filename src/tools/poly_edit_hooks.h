@@ -26,5 +26,7 @@ struct PolyEditHooks {
   int32_t (*dupLabel)(int32_t label, int32_t newOwner) = nullptr;
   // Moves a label's anchor and/or its other points by the vector, stored.
   void (*moveLabelBy)(int32_t label, Coord vector, bool moveAnchor, bool moveRest) = nullptr;
+  // The fill's area and its area text recomputed from its polygon.
+  void (*updHatchAreaText)(int32_t hatch) = nullptr;
 };
 PolyEditHooks& PolyEditRoutines();

@@ -30,6 +30,7 @@
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/resources.h"
 #include "shell/point_input.h"
+#include "tools/elem_action_inputs.h"
 #include "tools/input_feedback.h"
 #include "tools/loop_tools.h"
 #include "tools/poly_edge_offset.h"
@@ -379,6 +380,7 @@ int32_t NewPolyOwner(const Edit& e, int32_t roomMemo, int32_t roofMemo) {
       dupLabel(&h.label);
       UpdHatchBox(&h);
       PutHatchRec(now, &h);
+      if (h.areaNote > 0 && hooks.updHatchAreaText != nullptr) hooks.updHatchAreaText(now);
       break;
     }
     case kRoomType: {
@@ -1235,6 +1237,58 @@ void EndAction(int16_t name) {
 
 }  // namespace
 
+namespace {
+
+// The fill tool on a fill's area text: sub-index -1 moves it, -2 turns it. The fill is replaced by a
+// new record (with a copy of its polygon) that carries the new place or direction.
+void MoveHatchAreaText(const SelItem& hit, int32_t index) {
+  if (hit.part < -2 || hit.part >= 0 || !LiveIndex(kHatchType, index)) return;
+  Hatch h;
+  std::memcpy(&h, GetElemRec(kHatchType, index), sizeof h);
+  const Coord at = h.textPt;
+  const Coord dir{at.x + std::cos(h.value205), at.y + std::sin(h.value205)};
+  Coord pt = at;
+  const bool given = hit.part == -1 ? PointFromSegment(20, false, at, dir, &pt)
+                                    : PointAlongGuide(20, &pt, at, at, true);
+  if (!given) return;
+  Edit e;
+  e.type = kHatchType;
+  e.ind = index;
+  e.ref = h.poly;
+  PolyBufs p;
+  if (!ReadPolyBufs(h.poly, &p)) {
+    tb::SysBeep(1);
+    return;
+  }
+  e.ref.poly = 0;
+  if (!WritePoly(&e.ref, p)) {
+    SetMemFullFlag();
+    return;
+  }
+  EditedItem() = hit;
+  EditedItem().index = index;
+  VertexShift() = 0;
+  const int32_t now = NewPolyOwner(e, 0, 0);
+  if (now <= 0 || MemFullFlag() != 0) {
+    DisposePolyMemo(e.ref.poly);
+    return;
+  }
+  if (hit.part == -1) {
+    SetHatchField(now, 1204, &pt);
+    UpdHatchBox(reinterpret_cast<Hatch*>(GetElemRec(kHatchType, now)));
+  } else {
+    const double angle = CalcSegAng(LineSeg{at, pt});
+    SetHatchField(now, 1205, &angle);
+  }
+  PolyEditHooks& hooks = PolyEditRoutines();
+  if (hooks.updHatchAreaText != nullptr) hooks.updHatchAreaText(now);
+  DrwReplacedPolyElem(kHatchType, index, false);
+  RmveReplacedPolyElem(kHatchType, index);
+  EditedItem().index = now;
+}
+
+}  // namespace
+
 void ToolActOnElem(const SelItem& hit) {
   CursorHit() = hit;
   const int16_t tool = ToolCode();
@@ -1269,6 +1323,7 @@ void ToolActOnElem(const SelItem& hit) {
   }
   (void)kOldRoofTool;
   if (polygonEdit) EditElemPoly(false, hit, LoopTools().cursor);
+  if (tool == kFillTool && hit.part < 0 && PolyTypeOfKind(hit.kind) == kHatchType) MoveHatchAreaText(hit, hit.index);
   RenumberBeforeEnd(hit);
   EndAction(name);
 }

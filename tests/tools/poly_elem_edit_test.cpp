@@ -119,6 +119,11 @@ class PolyElemEditTest : public UndoFixture {
     }
     return live;
   }
+  static PolyBufs PolyOf2(const PolySubRec& sub) {
+    PolyBufs p;
+    EXPECT_TRUE(ReadPolyBufs(sub, &p));
+    return p;
+  }
   static SelItem Hit(int32_t ind, int16_t part) { return SelItem{11, 0, part, ind}; }
   static void Undo() {
     int32_t pos = CurUndoLog().position;
@@ -474,6 +479,39 @@ TEST_F(PolyElemEditTest, AnOffsetThatCutsTheSlabInTwoMakesThePieceASlabWithItsOw
   EXPECT_NEAR(pl->pointerPt1.y, 130, 1e-9);
   Undo();
   EXPECT_EQ(LiveSlab(), old);
+}
+
+TEST_F(PolyElemEditTest, FillAreaTextIsMovedAndTurnedByTheFillTool) {
+  SetToolCode(20);
+  const int32_t old = AddRecord(kHatchType, 1);
+  Hatch* f = reinterpret_cast<Hatch*>(GetElemRec(kHatchType, old));
+  f->head.layer = 1;
+  f->poly = NewPolySub({kSquare});
+  f->textPt = Coord{150, 150};
+  f->value205 = 0.0;
+  AppendSelEntry(22, old, 1);
+  Give({170, 150});
+  ToolActOnElem(SelItem{22, 0, -1, old});  // move: held on the perpendicular of the text direction
+  int32_t moved = 0;
+  for (int32_t i = 1; i <= GetElemCount(kHatchType, nullptr, false); ++i) {
+    if (GetElemRec(kHatchType, i)->state > 0) moved = i;
+  }
+  ASSERT_GT(moved, old);
+  const Hatch* m = reinterpret_cast<const Hatch*>(GetElemRec(kHatchType, moved));
+  EXPECT_NE(m->textPt.x == 150 && m->textPt.y == 150, true);
+  EXPECT_NEAR(Area(PolyOf2(m->poly)), 10000.0, 1e-6);
+  const Coord placed = m->textPt;
+  Give({placed.x, placed.y + 50});
+  ToolActOnElem(SelItem{22, 0, -2, moved});  // turn: towards the point
+  int32_t turned = 0;
+  for (int32_t i = 1; i <= GetElemCount(kHatchType, nullptr, false); ++i) {
+    if (GetElemRec(kHatchType, i)->state > 0) turned = i;
+  }
+  ASSERT_GT(turned, moved);
+  EXPECT_NEAR(reinterpret_cast<const Hatch*>(GetElemRec(kHatchType, turned))->value205, kPi / 2, 1e-9);
+  Undo();  // the turn taken back: the moved fill is live again
+  EXPECT_GT(GetElemRec(kHatchType, moved)->state, 0);
+  EXPECT_LE(GetElemRec(kHatchType, turned)->state, 0);
 }
 
 }  // namespace poly_elem_edit_test

@@ -58,6 +58,7 @@
 #include "shell/main_loop.h"
 #include "edit/poly_edit_installs.h"
 #include "tools/arc_tool.h"
+#include "tools/poly_edit_hooks.h"
 #include "tools/poly_elem_edit.h"
 #include "tools/column_tool.h"
 #include "tools/fill_tool.h"
@@ -78,6 +79,7 @@
 #include "tools/hotspot_tool.h"
 #include "tools/section_tool.h"
 #include "dimensions/dim_tool_installs.h"
+#include "dimensions/poly_area.h"
 #include "windows/snap_grid.h"
 #include "tools/wall_tool.h"
 #include "tools/camera_tool.h"
@@ -271,6 +273,7 @@ void InstallLayerServices() {
   InstallDimToolHooks();
   InstallPolyEditHooks();
   InstallPolyElemEdit();
+  PolyEditRoutines().updHatchAreaText = UpdHatchAreaText;
   InitWallGeomWork();
   InitWall2Work();
   SetStoryLookupProcs(StoryLookupProcs{NoteAlertIndPlain, MemberName});
