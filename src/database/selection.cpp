@@ -11,6 +11,7 @@
 #include "database/groups.h"
 #include "database/heap_blocks.h"
 #include "database/record_layouts.h"
+#include "database/split_log.h"
 #include "database/undo_log.h"
 #include "geom/elem_ref_points.h"
 #include "geom/wall_geometry.h"
@@ -23,7 +24,6 @@ constexpr int32_t kItemSize = static_cast<int32_t>(sizeof(SelItem));
 
 SelListRec gList{nullptr, 0, 0};
 SelFlagSet gFlags{};
-tb::Handle gSplitTable = nullptr;
 uint8_t gDropCurves = 0;
 
 // The type of each flag slot.
@@ -151,56 +151,31 @@ void MarkItemGroups(tb::Handle* map, ElemTypeCode type, int32_t index, bool addG
   MarkGroupPair(map, h->topGroup, h->group);
 }
 
-// Split records of the cut-by-line command: int16 tool, selector byte, split byte, two int32 values.
-struct SplitRec {
-  int16_t tool;
-  uint8_t selector;
-  uint8_t split;
-  int32_t first;
-  int32_t second;
-};
-static_assert(sizeof(SplitRec) == 12);
-
-bool ReadSplitRec(int32_t k, SplitRec* rec) {
-  if (gSplitTable == nullptr || k < 1) return false;
-  int64_t off = (int64_t{k} - 1) * 12;
-  if (off + 12 > GetHdlSize(gSplitTable)) return false;
-  std::memcpy(rec, *gSplitTable + off, sizeof *rec);
-  return true;
-}
-
 int32_t MapSelIndex(int32_t index, int16_t tool, int32_t t) {
   if (t > 0) return t;
-  if (t < 0 && gSplitTable != nullptr) {
-    SplitRec rec;
-    if (t == INT32_MIN || !ReadSplitRec(-t, &rec)) return index;
-    if (rec.tool != tool) {
+  if (t < 0 && SplitLogHdl() != nullptr) {
+    SplitLogRec rec;
+    if (t == INT32_MIN || !ReadSplitLogRec(-t, &rec)) return index;
+    if (rec.changeCode != tool) {
       Beep(1);
       return index;
     }
-    if (rec.split != 0) return t;
-    int32_t r = rec.selector != 0 ? rec.first : rec.second;
+    if (rec.isMulti != 0) return t;
+    int32_t r = rec.keepFirst != 0 ? rec.first : rec.second;
     return r > 0 ? r : index;
   }
   return index;
 }
 
-// Appends one entry per piece of split record k; beeps when the record says it was not split.
+// Appends one entry per kept piece of split record k; beeps when the record is not a multi record.
 void AppendSplitPieces(int32_t k, int16_t kind) {
-  SplitRec rec;
-  if (!ReadSplitRec(k, &rec)) return;
-  if (rec.split == 0) {
+  SplitLogRec rec;
+  if (!ReadSplitLogRec(k, &rec)) return;
+  if (rec.isMulti == 0) {
     Beep(1);
     return;
   }
-  int32_t n = rec.selector != 0 ? rec.first : rec.second;
-  int64_t start = 3 * int64_t{k} + (rec.selector != 0 ? 0 : rec.first);
-  int32_t words = GetHdlSize(gSplitTable) / 4;
-  for (int32_t i = 0; i < n; ++i) {
-    int64_t w = start + i;
-    if (w < 0 || w >= words) break;
-    int32_t piece = 0;
-    std::memcpy(&piece, *gSplitTable + 4 * w, 4);
+  for (int32_t piece : SplitLogKeptPieces(k)) {
     if (AppendSelEntry(kind, piece, 1) != 0) break;
   }
 }
@@ -463,7 +438,6 @@ void DeselectCameras(bool inRangeOnly) {
   KillHandle(&marks);
 }
 
-void SetSelSplitTable(tb::Handle table) { gSplitTable = table; }
 void SetSelDropCurvesOption(uint8_t on) { gDropCurves = on; }
 
 void RenumberSelList() {
@@ -500,7 +474,7 @@ void RenumberSelList() {
       case kCircType:
         if (gDropCurves != 0) {
           item.kind = 0;
-        } else if (t < 0 && t != INT32_MIN && gSplitTable == nullptr) {
+        } else if (t < 0 && t != INT32_MIN && SplitLogHdl() == nullptr) {
           // The element changed type: an arc closed into a circle, or a circle opened into an arc.
           item.kind = type == kArcType ? 29 : 27;
           item.part = type == kArcType ? 0 : 1;
@@ -529,7 +503,7 @@ void RenumberSelList() {
     int16_t kind = item.kind;
     item.kind = 0;
     WriteItem(pos, item);
-    if (gSplitTable != nullptr) AppendSplitPieces(k, kind);
+    if (SplitLogHdl() != nullptr) AppendSplitPieces(k, kind);
   }
 }
 

@@ -72,9 +72,9 @@ int16_t AppendSelElem(ElemTypeCode typeCode, int32_t index, int16_t part);
 int16_t AddSelEntry(int16_t kind, int32_t index, int16_t part);
 void DeselectEntryGroup(int32_t pos);
 void DeselectCameras(bool inRangeOnly);
+// Carries the list over to the copies through the index maps; a negative map slot names a record of
+// the split log (database/split_log.h) while the log exists.
 void RenumberSelList();
-// The split table of the cut-by-line command while it runs (null otherwise); not taken over.
-void SetSelSplitTable(tb::Handle table);
 // The plan-settings option under which renumbering drops lines, arcs and circles from the list.
 void SetSelDropCurvesOption(uint8_t on);
 

@@ -17,7 +17,9 @@
 #include "database/record_store.h"
 #include "dimensions/dim_markers.h"
 #include "dimensions/dim_texts.h"
+#include "database/split_log.h"
 #include "edit/edit_xform.h"
+#include "edit/split_at_point.h"
 #include "geom/angles_arcs.h"
 #include "geom/elem_edge.h"
 #include "geom/elem_ref_points.h"
@@ -50,27 +52,15 @@ Coord NodePos(int32_t node) {
   return RecAt<Node>(kNodeType, node)->pos;
 }
 
-// The pieces a split-list entry names, in order.
+// The pieces the split-log record at 0-based slot `entry` names, in order; a record of another
+// element type beeps and names none.
 std::vector<int32_t> SplitPieces(int16_t code, int32_t entry) {
-  std::vector<int32_t> out;
-  const std::vector<SplitEntry>& list = CurSplitList();
-  if (entry < 0 || entry >= static_cast<int32_t>(list.size()) || list[static_cast<size_t>(entry)].changeCode != code) {
+  SplitLogRec rec;
+  if (entry < 0 || entry == INT32_MAX || !ReadSplitLogRec(entry + 1, &rec) || rec.changeCode != code) {
     Beep(1);
-    return out;
+    return {};
   }
-  const SplitEntry& e = list[static_cast<size_t>(entry)];
-  if (e.manyPieces == 0) {
-    out = {e.first, e.second};
-    return out;
-  }
-  // first + second entries follow, each naming two pieces.
-  const int64_t n = int64_t{e.first} + e.second;
-  for (int64_t k = 1; k <= n && entry + k < static_cast<int64_t>(list.size()); ++k) {
-    const SplitEntry& f = list[static_cast<size_t>(entry + k)];
-    out.push_back(f.first);
-    out.push_back(f.second);
-  }
-  return out;
+  return SplitLogPieces(entry + 1, nullptr);
 }
 
 // The composite skin count of a composite index; false when it cannot be read.
@@ -330,14 +320,7 @@ int32_t FindSplitWall2Piece(int32_t entry, const Coord* point) {
   return OnArc(a->begC, a->endC, a->arcAngle, *point) ? p[0] : p[1];
 }
 
-int32_t FindSplitSlabPiece(const Coord* point, int32_t entry) {
-  for (int32_t piece : SplitPieces(kCeilChange, entry)) {
-    if (Valid(kCeilType, piece) && PtInPolyRef(&RecAt<Ceil>(kCeilType, piece)->poly, *point, nullptr) != kPtOutside) {
-      return piece;
-    }
-  }
-  return 0;
-}
+int32_t FindSplitSlabPiece(const Coord* point, int32_t entry) { return FindSlabPieceAt(*point, entry); }
 
 int32_t ResolveSplitPolyRef(uint8_t kind, int32_t entry, Coord point, int32_t* part) {
   ElemTypeCode type;

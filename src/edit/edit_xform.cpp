@@ -12,7 +12,6 @@ namespace {
 
 EditXform gXform;
 bool gCopyConv = false;
-std::vector<SplitEntry> gSplits;
 XformOpState gXformOp;
 
 constexpr double kPi = 3.14159265358979323846;
@@ -171,7 +170,6 @@ void OffsetLabelParts(int32_t labelInd, Coord offset, bool moveAnchor, bool move
 
 bool& CopyConvFlag() { return gCopyConv; }
 
-std::vector<SplitEntry>& CurSplitList() { return gSplits; }
 
 
 void TextBeforeDigit(char* text) {

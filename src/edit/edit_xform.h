@@ -1,7 +1,6 @@
 // The state of the editing command that is running, as the dimension and room updates read it: the
 // edit transformation with the operations that apply it to points, directions and texts, the
-// conversion flag of the copy command, the split list of the cut command and the record of the last
-// polygon edit; and the text helper that cuts a name before its number.
+// conversion flag of the copy command and the record of the last polygon edit; and the text helper that cuts a name before its number.
 #pragma once
 
 #include <cstdint>
@@ -86,19 +85,6 @@ void OffsetLabelParts(int32_t labelInd, Coord offset, bool moveAnchor, bool move
 
 // The copy command's conversion flag (lines measured as wall ends, arcs and circles as hotspots).
 bool& CopyConvFlag();
-
-// One entry of the cut command's split list: the change code of the split element's table, the
-// many-pieces flag and the two piece numbers (or, with manyPieces, the count of entries that follow
-// as the first and second int32 of each).
-struct SplitEntry {
-  int16_t changeCode;
-  uint8_t byte2;
-  uint8_t manyPieces;
-  int32_t first;
-  int32_t second;
-};
-static_assert(sizeof(SplitEntry) == 12);
-std::vector<SplitEntry>& CurSplitList();
 
 // The record of the polygon edit that just ran: CurPolyEdit() of tools/poly_edit_state.h.
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "database/element_tables.h"
+#include "database/split_log.h"
 #include "database/plan_db.h"
 #include "database/record_heap.h"
 #include "database/record_store.h"
@@ -45,7 +46,7 @@ class DimChainFixture : public DatabaseFixture {
     savedAssoc_ = ParamSettings().assocDims;
     ParamSettings().assocDims = 1;
     ClearEditXform();
-    CurSplitList().clear();
+    KillSplitLog();
     ClearPolyEdit();
     StrictRefAbsence() = false;
     CopyConvFlag() = false;
@@ -58,7 +59,7 @@ class DimChainFixture : public DatabaseFixture {
     CurDrawScale() = savedScale_;
     ParamSettings().assocDims = savedAssoc_;
     ClearEditXform();
-    CurSplitList().clear();
+    KillSplitLog();
     ClearPolyEdit();
     StrictRefAbsence() = false;
     CopyConvFlag() = false;

@@ -2,6 +2,7 @@
 // is gone, split elements and renumbered polygon vertices.
 
 #include "database/heap_blocks.h"
+#include "database/split_log.h"
 #include "database/record_heap.h"
 #include "dim_chain_fixture.h"
 #include "platform/toolbox/misc.h"
@@ -82,7 +83,8 @@ TEST_F(DimRefs, MissingOrDeletedElementsDetachTheirPoints) {
 
 TEST_F(DimRefs, SplitLineKeepsItsEndsOnThePiecesAndLosesItsMidpoint) {
   const int32_t a = AddLine({0, 0}, {2, 0}), b = AddLine({2, 0}, {5, 0});
-  CurSplitList() = {SplitEntry{kLineChange, 0, 0, a, b}};
+  ASSERT_TRUE(NewSplitLog());
+  AddSplitLogRec(kLineChange, 0, a, b);
   struct Case {
     int16_t part;
     bool kept;
@@ -102,7 +104,8 @@ TEST_F(DimRefs, SplitLineKeepsItsEndsOnThePiecesAndLosesItsMidpoint) {
     EXPECT_COORD(pt, c.at.x, c.at.y);
   }
   // An entry of another table beeps and detaches.
-  CurSplitList() = {SplitEntry{kWallChange, 0, 0, a, b}};
+  ASSERT_TRUE(NewSplitLog());
+  AddSplitLogRec(kWallChange, 0, a, b);
   tb::ResetSysBeepCount();
   DimRef r{25, 0, 1, -1};
   uint32_t unId = 0;

@@ -2,6 +2,7 @@
 // turn with the edit transformation) and the associative passes that replace, copy and move them.
 
 #include "database/heap_blocks.h"
+#include "database/split_log.h"
 #include "dim_chain_fixture.h"
 #include "dimensions/level_dims.h"
 #include "database/selection.h"
@@ -162,7 +163,8 @@ TEST_F(LevelUpdate, CopiesMeasureTheCopiesOfTheirSlabs) {
   };
   const int32_t copied = AddSlab(5);
   const int32_t farPiece = AddSlab(20), nearPiece = AddSlab(1);  // the marker (3, 1) lies in the second
-  CurSplitList() = {SplitEntry{kCeilChange, 0, 0, farPiece, nearPiece}};
+  ASSERT_TRUE(NewSplitLog());
+  AddSplitLogRec(kCeilChange, 0, farPiece, nearPiece);
   NewMaps();
   for (const Case& c : {Case{"copied slab", copied, copied}, Case{"split slab", -1, nearPiece}}) {
     SCOPED_TRACE(c.what);

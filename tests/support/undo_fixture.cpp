@@ -1,5 +1,7 @@
 #include "undo_fixture.h"
 
+#include "database/split_log.h"
+
 #include <cstring>
 #include <vector>
 
@@ -33,7 +35,7 @@ void ResetModules() {
   ResetChangeNotify();
   DisposeSelFlags();
   DisposeSelListHdl();
-  SetSelSplitTable(nullptr);
+  KillSplitLog();
   SetSelDropCurvesOption(0);
   if (AreGroupsSuspended()) ToggleGroupSuspend(true);
   if (GroupOption()) ToggleGroupOption(true);

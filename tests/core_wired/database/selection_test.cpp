@@ -2,6 +2,7 @@
 // queries, list <-> flags, picking and dropping whole groups, renumbering, and the flag walks along
 // element links.
 #include "database/selection.h"
+#include "database/split_log.h"
 
 #include <gtest/gtest.h>
 
@@ -325,49 +326,39 @@ TEST_F(SelectionTest, RenumberingFollowsTheIndexMaps) {
 
 // A split table of one record (tool, selector, split flag, first and second value) followed by the
 // int32 index lists.
-tb::Handle SplitTable(int16_t tool, uint8_t selector, uint8_t split, int32_t first, int32_t second,
-                      std::vector<int32_t> pieces) {
-  tb::Handle h = NewHdlClear(static_cast<int32_t>(12 + 4 * pieces.size()));
-  std::memcpy(*h, &tool, 2);
-  (*h)[2] = static_cast<char>(selector);
-  (*h)[3] = static_cast<char>(split);
-  std::memcpy(*h + 4, &first, 4);
-  std::memcpy(*h + 8, &second, 4);
-  if (!pieces.empty()) std::memcpy(*h + 12, pieces.data(), 4 * pieces.size());
-  return h;
-}
-
 TEST_F(SelectionTest, RenumberingReplacesSplitElementsByTheirPieces) {
   int32_t wall = AddElem(kWallType);
   int32_t moved = AddElem(kWallType);
   struct Case {
-    uint8_t selector;
-    uint8_t split;
-    int16_t tool;
-    std::vector<int32_t> indexes;  // the wall's entries afterwards, then the moved wall's
+    uint8_t keepFirst;
+    uint8_t multi;
+    int16_t code;
+    std::vector<int32_t> indexes;  // the moved wall's entry, then the split wall's pieces
   };
-  for (const Case& c : {Case{1, 1, 3, {9, 11, 12}}, Case{0, 0, 3, {8, 9}}, Case{1, 0, 3, {2, 9}},
-                        Case{1, 1, 4, {wall, 9}}}) {
+  for (const Case& c : {Case{1, 1, 3, {9, 11, 12}}, Case{0, 1, 3, {9, 13, 14, 15}}, Case{0, 0, 3, {8, 9}},
+                        Case{1, 0, 3, {2, 9}}, Case{1, 1, 4, {wall, 9}}}) {
     ClearSelList();
     AppendSelEntry(1, wall, 1);
     AppendSelEntry(2, moved, 1);
     ASSERT_TRUE(NewElemIndexMaps());
-    int32_t t = -1;
+    ASSERT_TRUE(NewSplitLog());
+    AddSplitLogRec(kWallChange, 1, 30, 31);  // another element's record first
+    const int32_t k = c.multi ? AddSplitLogMulti(c.code, c.keepFirst, {11, 12}, {13, 14, 15})
+                              : AddSplitLogRec(c.code, c.keepFirst, 2, 8);
+    ASSERT_EQ(k, 2);
+    int32_t t = -k;
     std::memcpy(*GetElemMarkHdl(kWallType) + 4 * wall, &t, 4);
     t = 9;
     std::memcpy(*GetElemMarkHdl(kWallType) + 4 * moved, &t, 4);
-    tb::Handle h = SplitTable(c.tool, c.selector, c.split, c.selector ? 2 : 5, c.selector ? 5 : 8, {11, 12});
-    SetSelSplitTable(h);
     int32_t beeps = tb::GetSysBeepCount();
     RenumberSelList();
-    SetSelSplitTable(nullptr);
-    DisposeHdl(h);
+    KillSplitLog();
     DisposeElemIndexMaps();
     std::vector<int32_t> indexes;
     for (const SelItem& i : Items()) indexes.push_back(i.index);
-    EXPECT_EQ(indexes, c.indexes) << int(c.selector) << int(c.split) << c.tool;
-    EXPECT_EQ(tb::GetSysBeepCount(), beeps + (c.tool != 3 ? 1 : 0));
-    if (c.split && c.tool == 3) {
+    EXPECT_EQ(indexes, c.indexes) << int(c.keepFirst) << int(c.multi) << c.code;
+    EXPECT_EQ(tb::GetSysBeepCount(), beeps + (c.code != 3 ? 1 : 0));
+    if (c.multi && c.code == 3) {
       EXPECT_EQ(Items().back().kind, 1);
     }
   }
