@@ -466,8 +466,8 @@ void RenumberSelList() {
       case kLineType:
         if (gDropCurves != 0) {
           item.kind = 0;
-        } else if (t > 0) {
-          item.index = t;
+        } else {
+          item.index = MapSelIndex(item.index, tool, t);
         }
         break;
       case kArcType:

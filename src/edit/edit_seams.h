@@ -11,10 +11,9 @@
 void ElemOptionClickCmd(int16_t state, int32_t kind, int32_t index);
 // The editing click of a command click at the cursor's model coordinates.
 void EditClickCmd(const Coord& at, bool shift);
-// Polygon editing (1 add, 0 remove points), point editing, the line transforms and the arrangement
-// of the selection, each under its command-name id.
+// Polygon editing (1 add, 0 remove points), the line transforms and the arrangement of the
+// selection, each under its command-name id.
 void PolyEditCmd(int16_t mode);
-void PointEditCmd();
 void LineTransformCmd(int16_t cmdId);
 void ArrangeSelCmd(int16_t cmdId);
 // Fits one wall, Wall2 or column (the others 0) to the roofs whose selected flags are set; mode 1 the

@@ -1,24 +1,225 @@
 #include "edit/split_at_point.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "base/cursors.h"
+#include "base/handle_utils.h"
+#include "base/sounds.h"
+#include "database/edit_rights.h"
+#include "database/elem_links.h"
 #include "database/element_tables.h"
+#include "database/groups.h"
 #include "database/heap_blocks.h"
+#include "database/record_heap.h"
 #include "database/record_layouts.h"
+#include "database/record_store.h"
+#include "database/selection.h"
 #include "database/split_log.h"
 #include "database/undo_log.h"
+#include "edit/elem_dup.h"
+#include "edit/edit_xform.h"
+#include "edit/wall_ends.h"
+#include "geom/angles_arcs.h"
+#include "geom/elem_edges.h"
+#include "geom/elem_extents.h"
+#include "geom/polynomials.h"
 #include "geom/points_boxes.h"
+#include "geom/splines.h"
+#include "geom/wall_geometry.h"
+#include "plandraw/plan_draw_services.h"
+#include "shell/point_input.h"
+#include "tools/input_services.h"
 #include "tools/point_in_poly.h"
+#include "walls/wall_node_join.h"
+#include "platform/toolbox/memory.h"
+#include "windows/prompt_stack.h"
 
 namespace {
 
+constexpr int16_t kSplitWallStep = 1037;
+constexpr int16_t kPromptList = 527;
+constexpr double kEps = 0.0001;
+
+bool InTable(ElemTypeCode type, int32_t ind) { return ind >= 1 && ind <= GetElemCount(type, nullptr, false); }
+
 template <class T>
 bool ReadRec(ElemTypeCode type, int32_t ind, T* out) {
-  if (ind < 1 || ind > GetElemCount(type, nullptr, false)) return false;
+  if (!InTable(type, ind)) return false;
   std::memcpy(out, GetElemRec(type, ind), sizeof *out);
   return out->head.state > 0;
+}
+
+void DrawAs(ElemTypeCode type, int32_t ind, uint8_t erase) {
+  const uint8_t was = EraseMode();
+  EraseMode() = erase;
+  DrwElem(type, ind);
+  EraseMode() = was;
+}
+void Erase(ElemTypeCode type, int32_t ind) { DrawAs(type, ind, 1); }
+void Draw(ElemTypeCode type, int32_t ind) { DrawAs(type, ind, 0); }
+
+// Two renewed copies of an element; false (the first freed again) when either cannot be made.
+bool TwoCopies(int32_t elem, void (*dup)(int32_t, int32_t*, bool), void (*freeCopy)(int32_t), int32_t* a,
+               int32_t* b) {
+  *a = 0;
+  *b = 0;
+  dup(elem, a, true);
+  if (MemFullFlag() != 0 || *a == 0) {
+    if (*a != 0) freeCopy(*a);
+    *a = 0;
+    return false;
+  }
+  dup(elem, b, true);
+  if (MemFullFlag() != 0 || *b == 0) {
+    freeCopy(*a);
+    if (*b != 0) freeCopy(*b);
+    *a = *b = 0;
+    return false;
+  }
+  return true;
+}
+
+// The log record of a two-piece split and the old element's map slot; false (nothing logged) when
+// the log exists but cannot grow.
+bool LogSplit(ElemTypeCode type, int16_t code, int32_t elem, uint8_t keepFirst, int32_t a, int32_t b) {
+  if (SplitLogHdl() == nullptr) return true;
+  const int32_t k = AddSplitLogRec(code, keepFirst, a, b);
+  if (k == 0) return false;
+  MapElemIndex(type, elem, -k);
+  return true;
+}
+
+void FreeSpline(int32_t ind) {
+  Spline s;
+  if (!InTable(kSplineType, ind)) return;
+  std::memcpy(&s, GetElemRec(kSplineType, ind), sizeof s);
+  if (s.bezier > 0) DisposeBezierMemo(s.bezier);
+  FreeArrow(s.arrow);
+  s.head.state = 0;
+  s.bezier = 0;
+  s.arrow = 0;
+  PutSplineRec(ind, &s);
+}
+
+void FreeWallCopy(int32_t ind) { FreeWall(ind, true); }
+
+void FreeLabelRec(int32_t label) {
+  if (InTable(kLabelType, label)) GetElemRec(kLabelType, label)->state = 0;
+}
+
+Coord NodePos(int32_t node) {
+  Node n;
+  return ReadRec(kNodeType, node, &n) ? n.pos : Coord{0, 0};
+}
+void SetNodePos(int32_t node, Coord pt) {
+  if (!InTable(kNodeType, node)) return;
+  Node n;
+  std::memcpy(&n, GetElemRec(kNodeType, node), sizeof n);
+  n.pos = pt;
+  PutNodeRec(node, &n);
+}
+
+// A copy of an opening that stays in a piece only for the part that reaches into it: its window
+// dimension and label go and it shows no library part.
+void MakePlainOpening(int32_t ind, int16_t kind) {
+  const ElemTypeCode type = kind == kWindKind ? kWindType : kDoorType;
+  Wind o;
+  std::memcpy(&o, GetElemRec(type, ind), sizeof o);
+  if (o.winDim > 0) FreeWinDim(o.winDim);
+  FreeLabelRec(o.label);
+  o.label = 0;
+  o.libInd = 0;
+  o.winDim = 0;
+  PutWindDoorRec(ind, &o, kind);
+}
+
+// Walks the old wall's chain of one opening kind with the two pieces' copies (same order) and keeps
+// each opening in the piece that holds it; l1 is the first piece's length along the wall.
+void SplitOpenings(int32_t oldFirst, int32_t firstA, int32_t firstB, double l1, int16_t kind) {
+  const ElemTypeCode type = kind == kWindKind ? kWindType : kDoorType;
+  const int32_t steps = GetElemCount(type, nullptr, false);
+  int32_t o = oldFirst, a = firstA, b = firstB;
+  for (int32_t n = 0; n < steps && InTable(type, o) && InTable(type, a) && InTable(type, b); ++n) {
+    Wind old, ca, cb;
+    std::memcpy(&old, GetElemRec(type, o), sizeof old);
+    std::memcpy(&ca, GetElemRec(type, a), sizeof ca);
+    std::memcpy(&cb, GetElemRec(type, b), sizeof cb);
+    const int32_t nextO = old.nextLink, nextA = ca.nextLink, nextB = cb.nextLink;
+    const double p = cb.pos - l1;
+    const double w = cb.width;
+    cb.pos = p;
+    PutWindDoorRec(b, &cb, kind);
+    if (p < 0.0) {
+      if (p + w / 2.0 >= kEps) MakePlainOpening(b, kind);
+      else FreeOpening(b, true, kind);
+      MapElemIndex(type, o, a);
+    } else {
+      if (p - w / 2.0 > -kEps) FreeOpening(a, true, kind);
+      else MakePlainOpening(a, kind);
+      MapElemIndex(type, o, b);
+    }
+    o = nextO;
+    a = nextA;
+    b = nextB;
+  }
+}
+
+// Gables of a straight wall's second piece: their planes are given from the wall's begin, which moved
+// along the wall by l1.
+void ShiftGables(int32_t firstGable, double l1) {
+  const int32_t steps = GetElemCount(kGableType, nullptr, false);
+  int32_t g = firstGable;
+  for (int32_t n = 0; n < steps && InTable(kGableType, g); ++n) {
+    Gable* rec = reinterpret_cast<Gable*>(GetElemRec(kGableType, g));
+    rec->plane[3] -= rec->plane[0] * l1;
+    UpdElemCheckSum(rec, false);
+    g = rec->nextLink;
+  }
+}
+
+// The stored arc of a curved wall piece: its sweep about the old centre and its chord direction.
+void SetPieceArc(Wall* w, Coord centre, double oldAngle) {
+  const Coord b = NodePos(w->begNode), e = NodePos(w->endNode);
+  w->arcAngle = CalcArcSweep(&centre, &b, &e, oldAngle < 0.0);
+  Coord u;
+  UnitVect(&u, e.x - b.x, e.y - b.y);
+  w->dirX = u.x;
+  w->dirY = u.y;
+}
+
+// The plan box of an arc record from its ends (a clockwise arc runs counter-clockwise from its end).
+void UpdArcBox(Arc* r) {
+  if (r->bytes188[1] != 0) CalcArcBox(&r->box, &r->end, &r->beg, &r->centre);
+  else CalcArcBox(&r->box, &r->beg, &r->end, &r->centre);
+}
+
+// The plan box of a spline record from its Bezier segments.
+void UpdSplineBox(int32_t ind) {
+  Spline s;
+  std::memcpy(&s, GetElemRec(kSplineType, ind), sizeof s);
+  tb::Handle ptsH = nullptr, dirsH = nullptr;
+  if (!GetBezierMemo(s.bezier, &ptsH, &dirsH)) return;
+  const int32_t n = std::min(tb::GetHandleSize(ptsH) / static_cast<int32_t>(sizeof(Coord)),
+                             tb::GetHandleSize(dirsH) / static_cast<int32_t>(sizeof(SplineDir)));
+  Box box{1e25, 1e25, -1e25, -1e25};
+  const Coord* pts = reinterpret_cast<const Coord*>(*ptsH);
+  const SplineDir* dirs = reinterpret_cast<const SplineDir*>(*dirsH);
+  for (int32_t i = 0; i + 1 < n; ++i) {
+    Coord c[4];
+    GetSplineSegCtrlArr(pts, dirs, i, i + 1, c);
+    Box seg;
+    CalcBezierBox(&seg, c[0], c[1], c[2], c[3], 0.0, 1.0);
+    UnionBox(&seg, &box);
+  }
+  if (n == 1) SetBoxToCoord(&pts[0], &box);
+  KillHandle(&ptsH);
+  KillHandle(&dirsH);
+  if (n < 1) return;
+  s.box = box;
+  PutSplineRec(ind, &s);
 }
 
 }  // namespace
@@ -59,4 +260,269 @@ int32_t FindSlabPieceAt(Coord pt, int32_t slot) {
     }
   }
   return best;
+}
+
+void FollowLabel(int32_t label) {
+  Label l;
+  if (label <= 0 || !ReadRec(kLabelType, label, &l)) return;
+  Coord ref;
+  switch (l.ownerKind) {
+    case kWallType: {
+      Wall w;
+      if (!ReadRec(kWallType, l.owner, &w)) return;
+      GetWallMidCoord(&w, &ref);
+      break;
+    }
+    case kWall2Type: {
+      Wall2 w;
+      if (!ReadRec(kWall2Type, l.owner, &w)) return;
+      GetWall2MidCoord(&w, &ref);
+      break;
+    }
+    case kCeilType: {
+      Ceil c;
+      if (!ReadRec(kCeilType, l.owner, &c)) return;
+      GetPolyBoxCenter(&c.poly, &ref);
+      break;
+    }
+    case kNewRoofType: {
+      NewRoof r;
+      if (!ReadRec(kNewRoofType, l.owner, &r)) return;
+      GetPolyBoxCenter(&r.poly, &ref);
+      break;
+    }
+    case kHatchType: {
+      Hatch h;
+      if (!ReadRec(kHatchType, l.owner, &h)) return;
+      GetPolyBoxCenter(&h.poly, &ref);
+      break;
+    }
+    default: return;
+  }
+  OffsetLabelParts(label, Coord{ref.x - l.pos.x, ref.y - l.pos.y}, true, true);
+}
+
+bool SplitLineAt(int32_t line, Coord pt, uint8_t keepFirst) {
+  int32_t a = 0, b = 0;
+  if (!InTable(kLineType, line) || !TwoCopies(line, DupLine, FreeLine, &a, &b)) return false;
+  if (!LogSplit(kLineType, kLineChange, line, keepFirst, a, b)) {
+    FreeLine(a);
+    FreeLine(b);
+    return false;
+  }
+  Erase(kLineType, line);
+  Line r;
+  std::memcpy(&r, GetElemRec(kLineType, a), sizeof r);
+  r.end = pt;
+  PutLineRec(a, &r);
+  std::memcpy(&r, GetElemRec(kLineType, b), sizeof r);
+  r.beg = pt;
+  PutLineRec(b, &r);
+  SetElemSelFlag(kLineType, line, true);
+  RmveLine(line);
+  LogElemChange(kLineChange, a);
+  LogElemChange(kLineChange, b);
+  Draw(kLineType, a);
+  Draw(kLineType, b);
+  return true;
+}
+
+bool SplitArcAt(int32_t arc, Coord pt, uint8_t keepFirst) {
+  int32_t a = 0, b = 0;
+  if (!InTable(kArcType, arc) || !TwoCopies(arc, DupArc, FreeArc, &a, &b)) return false;
+  if (!LogSplit(kArcType, kArcChange, arc, keepFirst, a, b)) {
+    FreeArc(a);
+    FreeArc(b);
+    return false;
+  }
+  Erase(kArcType, arc);
+  Arc r;
+  std::memcpy(&r, GetElemRec(kArcType, a), sizeof r);
+  r.end = pt;
+  r.endAng = CalcAng(&r.centre, &pt);
+  UpdArcBox(&r);
+  PutArcRec(a, &r);
+  std::memcpy(&r, GetElemRec(kArcType, b), sizeof r);
+  r.beg = pt;
+  r.begAng = CalcAng(&r.centre, &pt);
+  UpdArcBox(&r);
+  PutArcRec(b, &r);
+  SetElemSelFlag(kArcType, arc, true);
+  RmveArc(arc);
+  LogElemChange(kArcChange, a);
+  LogElemChange(kArcChange, b);
+  Draw(kArcType, a);
+  Draw(kArcType, b);
+  return true;
+}
+
+bool SplitWallAt(int32_t wall, Coord pt, uint8_t keepFirst) {
+  Wall old;
+  if (!ReadRec(kWallType, wall, &old)) return false;
+  const Coord beg = NodePos(old.begNode), end = NodePos(old.endNode);
+  const bool curved = !(std::fabs(old.arcAngle) < CoordEps);
+  Coord centre{0, 0};
+  if (curved) CalcArcCenter(&beg, &end, old.arcAngle, &centre);
+  int32_t a = 0, b = 0;
+  if (!TwoCopies(wall, DupWall, FreeWallCopy, &a, &b)) return false;
+  if (!LogSplit(kWallType, kWallChange, wall, keepFirst, a, b)) {
+    FreeWall(a, true);
+    FreeWall(b, true);
+    return false;
+  }
+  Erase(kWallType, wall);
+  UnlinkWall(wall);
+  Wall wa, wb;
+  std::memcpy(&wa, GetElemRec(kWallType, a), sizeof wa);
+  std::memcpy(&wb, GetElemRec(kWallType, b), sizeof wb);
+  SetNodePos(wa.endNode, pt);
+  SetNodePos(wb.begNode, pt);
+  double l1 = DistCoord(&beg, &pt);
+  if (curved) {
+    SetPieceArc(&wa, centre, old.arcAngle);
+    SetPieceArc(&wb, centre, old.arcAngle);
+    l1 = DistCoord(&beg, &centre) * std::fabs(wa.arcAngle);
+    PutWallRec(a, &wa);
+    PutWallRec(b, &wb);
+  }
+  SplitOpenings(old.firstWind, wa.firstWind, wb.firstWind, l1, kWindKind);
+  SplitOpenings(old.firstDoor, wa.firstDoor, wb.firstDoor, l1, kDoorKind);
+  // The chains' first links may have changed with freed openings.
+  std::memcpy(&wa, GetElemRec(kWallType, a), sizeof wa);
+  std::memcpy(&wb, GetElemRec(kWallType, b), sizeof wb);
+  if (!curved) {
+    ShiftGables(wb.firstGable, l1);
+  } else {
+    const double phi = SafeArcTan2(end.y - beg.y, end.x - beg.x);
+    const double phi1 = SafeArcTan2(pt.y - beg.y, pt.x - beg.x);
+    const double phi2 = SafeArcTan2(end.y - pt.y, end.x - pt.x);
+    if (std::fabs(phi - phi1) > kEps) RotateGables(wa.firstGable, phi1, phi1 - phi, 0.0, 0.0);
+    if (std::fabs(phi - phi2) > kEps) RotateGables(wb.firstGable, phi2, phi2 - phi, pt.x - beg.x, pt.y - beg.y);
+  }
+  SetElemSelFlag(kWallType, wall, true);
+  SelWallOpenings(wall);
+  RmveWall(wall);
+  for (int32_t piece : {a, b}) {
+    LogElemChange(kWallChange, piece);
+    JoinWallNodes(piece, 1, false);
+    Wall w;
+    std::memcpy(&w, GetElemRec(kWallType, piece), sizeof w);
+    FollowLabel(w.label);
+    UpdWallExtentInd(piece);
+    Draw(kWallType, piece);
+  }
+  return true;
+}
+
+bool SplitBezierMemo(int32_t bezier, int32_t first, int32_t second, double t) {
+  tb::Handle ptsH = nullptr, dirsH = nullptr;
+  if (!GetBezierMemo(bezier, &ptsH, &dirsH)) return false;
+  const int32_t n = tb::GetHandleSize(ptsH) / static_cast<int32_t>(sizeof(Coord));
+  const int32_t nDirs = tb::GetHandleSize(dirsH) / static_cast<int32_t>(sizeof(SplineDir));
+  bool ok = n >= 2 && nDirs == n && std::isfinite(t);
+  if (ok) {
+    std::vector<Coord> pts(static_cast<size_t>(n));
+    std::vector<SplineDir> dirs(static_cast<size_t>(n));
+    std::memcpy(pts.data(), *ptsH, pts.size() * sizeof(Coord));
+    std::memcpy(dirs.data(), *dirsH, dirs.size() * sizeof(SplineDir));
+    // The segment from the integer part of t, bounded to the segments there are.
+    const double tc = std::fmin(std::fmax(t, 0.0), static_cast<double>(n - 1));
+    int32_t k = static_cast<int32_t>(std::floor(tc));
+    if (k > n - 2) k = n - 2;
+    const double f = tc - k;
+    std::vector<Coord> p1(pts.begin(), pts.begin() + k + 1), p2;
+    std::vector<SplineDir> d1(dirs.begin(), dirs.begin() + k + 1), d2;
+    if (f > 0.001) {
+      Coord p, tan;
+      EvalSplineCoord(reinterpret_cast<Coord**>(ptsH), reinterpret_cast<SplineDir**>(dirsH), &p, k + f);
+      EvalSplineTangent(reinterpret_cast<Coord**>(ptsH), reinterpret_cast<SplineDir**>(dirsH), &tan, k + f,
+                        false, false);
+      const double len = std::hypot(tan.x, tan.y);
+      const double ang = SafeArcTan2(tan.y, tan.x);
+      d1.back().lenNext *= f;
+      p1.push_back(p);
+      d1.push_back(SplineDir{len * f / 3.0, 0.0, ang});
+      p2.push_back(p);
+      d2.push_back(SplineDir{0.0, len * (1.0 - f) / 3.0, ang});
+      p2.insert(p2.end(), pts.begin() + k + 1, pts.end());
+      d2.insert(d2.end(), dirs.begin() + k + 1, dirs.end());
+      d2[1].lenPrev *= 1.0 - f;
+    } else {
+      p2.assign(pts.begin() + k, pts.end());
+      d2.assign(dirs.begin() + k, dirs.end());
+    }
+    auto bytes = [](size_t count, size_t size) { return static_cast<int32_t>(count * size); };
+    ok = PutBezierMemoPtrs(first, p1.data(), d1.data(), bytes(p1.size(), sizeof(Coord)),
+                           bytes(d1.size(), sizeof(SplineDir))) &&
+         PutBezierMemoPtrs(second, p2.data(), d2.data(), bytes(p2.size(), sizeof(Coord)),
+                           bytes(d2.size(), sizeof(SplineDir)));
+  }
+  KillHandle(&ptsH);
+  KillHandle(&dirsH);
+  return ok;
+}
+
+bool SplitSplineAt(int32_t spline, uint8_t keepFirst, double t) {
+  Spline old;
+  if (!ReadRec(kSplineType, spline, &old) || old.bytes104[0] != 0 || old.bezier < 1) return false;
+  int32_t a = 0, b = 0;
+  if (!TwoCopies(spline, DupSpline, FreeSpline, &a, &b)) return false;
+  Spline sa, sb;
+  std::memcpy(&sa, GetElemRec(kSplineType, a), sizeof sa);
+  std::memcpy(&sb, GetElemRec(kSplineType, b), sizeof sb);
+  if (sa.bezier < 1 || sb.bezier < 1 || !SplitBezierMemo(old.bezier, sa.bezier, sb.bezier, t) ||
+      !LogSplit(kSplineType, kSplineChange, spline, keepFirst, a, b)) {
+    FreeSpline(a);
+    FreeSpline(b);
+    return false;
+  }
+  Erase(kSplineType, spline);
+  for (int32_t piece : {a, b}) {
+    Spline s;
+    std::memcpy(&s, GetElemRec(kSplineType, piece), sizeof s);
+    s.bytes104[1] = 0;
+    PutSplineRec(piece, &s);
+    UpdSplineBox(piece);
+  }
+  SetElemSelFlag(kSplineType, spline, true);
+  RmveSpline(spline);
+  LogElemChange(kSplineChange, a);
+  LogElemChange(kSplineChange, b);
+  Draw(kSplineType, a);
+  Draw(kSplineType, b);
+  return true;
+}
+
+void SplitWallUndoable(int32_t wall, Coord pt) {
+  Wall w;
+  if (!ReadRec(kWallType, wall, &w)) return;
+  if (GetRecTopGroup(&w.head) != 0) {
+    Beep(1);
+    return;
+  }
+  const Coord beg = NodePos(w.begNode), end = NodePos(w.endNode);
+  if (EqualCoord(&pt, &beg) || EqualCoord(&pt, &end)) return;
+  if (!NewSplitLog()) return;
+  BegUndoStep(kSplitWallStep);
+  SplitWallAt(wall, pt, 1);
+  EndUndoStep(kSplitWallStep);
+  KillSplitLog();
+  PlaySnd(0);
+}
+
+void DoSplitWallCmd() {
+  SetInputIndicators(0, 1);
+  PushPrompt(kPromptList, 10, 1);
+  Coord pt{};
+  SnapInfo snap{};
+  const bool done = GetInputPoint(&pt, &snap) != 0;
+  PopPrompt();
+  SetInputIndicators(0, 0);
+  if (!done) return;
+  // The point must lie on a wall's body: the snap names the wall it hit.
+  if (snap.kind == 2 && CheckElemEditRight(kWallType, snap.index, 2, true) == 0) {
+    SplitWallUndoable(snap.index, pt);
+    return;
+  }
+  Beep(1);
 }

@@ -1,11 +1,12 @@
 // Splitting one element at a point, the lookup of the slab piece that holds a point after a split,
 // and the label follow-up of every piece-making command.
 //
-// The splitting functions run inside an undo step that the caller opened, with the index maps made
-// (NewElemIndexMaps). When the split log exists (database/split_log.h) each split element gets a
-// record {change code, keepFirst, first piece, second piece} and minus its record number in its
-// table's index map; the first piece holds the element's begin, the second its end. A copy or a log
-// record that cannot be had leaves the element as it was (MemFullFlag tells the caller).
+// The splitting functions run inside an undo step that the caller opened (the step makes the index
+// maps). When the split log exists (database/split_log.h) each split element gets a record
+// {change code, keepFirst, first piece, second piece} and minus its record number in its table's
+// index map; the first piece holds the element's begin, the second its end. A copy or a log record
+// that cannot be had leaves the element as it was and returns false (MemFullFlag tells the caller's
+// loop to stop).
 #pragma once
 
 #include <cstdint>
@@ -16,3 +17,29 @@
 // its boundary), else the piece whose first contour's mean vertex is nearest; 0 when the log is
 // absent or empty, and 0 with a beep when the record is not a slab's.
 int32_t FindSlabPieceAt(Coord pt, int32_t slot);
+
+// Moves a label by the displacement from its anchor to its owner's reference point (a wall's or
+// Wall2's reference midpoint, the centre of a slab's, roof's or fill's polygon box); nothing for 0.
+void FollowLabel(int32_t label);
+
+bool SplitLineAt(int32_t line, Coord pt, uint8_t keepFirst);
+// The pieces keep the centre; their begin and end angles follow the point.
+bool SplitArcAt(int32_t arc, Coord pt, uint8_t keepFirst);
+// Two walls meeting at the point. Openings go to the piece that holds their centre (a centre exactly
+// at the point counts for the second); one that reaches across the point stays in the other piece
+// too as a plain opening (no library part, label or window dimension). Gables of the second piece
+// are shifted to its begin.
+bool SplitWallAt(int32_t wall, Coord pt, uint8_t keepFirst);
+// An open spline at curve parameter t (segment number plus position in the segment); false when
+// nothing was done (a closed spline, unreadable Bezier data, no memory).
+bool SplitSplineAt(int32_t spline, uint8_t keepFirst, double t);
+// Fills the BEZI blocks first and second with the halves of block bezier split at t. The data need
+// at least two points and as many direction records; the segment is bounded to 0 .. n - 2. A
+// fraction above 0.001 inserts the point at t into both halves, else both share point k.
+bool SplitBezierMemo(int32_t bezier, int32_t first, int32_t second, double t);
+
+// One undo step (1037) around SplitWallAt with its own split log: a grouped wall beeps, a point at an
+// end does nothing. The wall version plays sound 0.
+void SplitWallUndoable(int32_t wall, Coord pt);
+// The wall split command: one point on a wall's body splits it there.
+void DoSplitWallCmd();

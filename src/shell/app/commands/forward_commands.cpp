@@ -10,6 +10,7 @@
 #include "dialogs/settings/value_dialogs.h"
 #include "dimensions/area_calc_seams.h"
 #include "edit/edit_seams.h"
+#include "edit/split_at_point.h"
 #include "listing/listing_seams.h"
 #include "plandraw/plan_draw_services.h"
 #include "plandraw/plan_redraw.h"
@@ -125,7 +126,7 @@ void DoElemFitMenu(int16_t item) {
     case 1: FitElemCmd(0); break;
     case 2: FitToRoofsCmd(true); break;
     case 3: FitToRoofsCmd(false); break;
-    case 4: PointEditCmd(); break;
+    case 4: DoSplitWallCmd(); break;
     default: break;
   }
 }
