@@ -132,3 +132,12 @@ endif()
 if(TARGET test_program)
   add_dependencies(test_program mx_resources)
 endif()
+
+# The Split command's geometry oracle: the slab pieces that the test wrote cover the old slab
+# (python3-shapely, installed by scripts/setup for the system Python).
+set(split_out ${CMAKE_BINARY_DIR}/test-output/split-oracle)
+add_test(NAME split_oracle
+         COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1\" && MX_TEST_OUTPUT=\"$1\" \"$2\" --gtest_brief=1 --gtest_filter=SplitCommand.SlabCrossedTwiceKeepsThePiecesOnTheSidePointsSide && /usr/bin/python3 \"$3\" \"$1/split_two_arms.txt\""
+                 sh ${split_out} $<TARGET_FILE:test_edit> ${CMAKE_SOURCE_DIR}/tests/edit/split_oracle.py)
+set_tests_properties(split_oracle PROPERTIES ENVIRONMENT
+                     "MX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;MX_RESOURCE_DIR=${CMAKE_BINARY_DIR}/resources")

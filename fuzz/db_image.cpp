@@ -17,6 +17,7 @@
 #include "database/record_store.h"
 #include "database/record_heap.h"
 #include "database/selection.h"
+#include "database/split_log.h"
 #include "database/undo_log.h"
 #include "dialogs/alerts.h"
 #include "dimensions/assoc_dims.h"
@@ -53,7 +54,7 @@ void ResetModules() {
   ResetChangeNotify();
   DisposeSelFlags();
   DisposeSelListHdl();
-  SetSelSplitTable(nullptr);
+  KillSplitLog();
   SetSelDropCurvesOption(0);
   if (AreGroupsSuspended()) ToggleGroupSuspend(true);
   if (GroupOption()) ToggleGroupOption(true);

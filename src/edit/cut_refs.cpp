@@ -1,9 +1,300 @@
 #include "edit/cut_refs.h"
 
+#include <cmath>
+#include <cstring>
+
+#include "base/tools_typesets.h"
+#include "database/element_tables.h"
+#include "database/selection.h"
+#include "geom/angles_arcs.h"
+#include "geom/elem_edges.h"
+#include "geom/intersections.h"
 #include "geom/points_boxes.h"
+#include "plandraw/feedback_lines.h"
+#include "shell/point_input.h"
+#include "tools/cursor_track.h"
+#include "tools/input_services.h"
+#include "tools/tool_dispatch.h"
+#include "windows/prompt_stack.h"
+
+namespace {
+
+constexpr int16_t kPromptList = 527;
+constexpr double kEps = 0.0001;
+
+Coord Sub(Coord a, Coord b) { return Coord{a.x - b.x, a.y - b.y}; }
+Coord Perp(Coord v) { return Coord{-v.y, v.x}; }
+double Dist(Coord a, Coord b) { return DistCoord(&a, &b); }
+
+// Kinds whose click picks the element itself as the reference.
+bool IsRefKind(uint8_t kind) {
+  switch (kind) {
+    case 2: case 6: case 9: case 12: case 14: case 15: case 16: case 17: case 19: case 20: case 21:
+    case 22: case 24: case 26: case 28: case 30: return true;
+    default: return false;
+  }
+}
+
+int32_t EdgeCode(const SelItem& item) {
+  return static_cast<int32_t>(item.kind) | (static_cast<int32_t>(static_cast<uint16_t>(item.part)) << 16);
+}
+
+// The arc reference's angle test with its slack.
+bool WithinRefAngles(const CutRef& ref, Coord pt) {
+  const double a = CalcAng(&ref.geom.beg, &pt);
+  const double a1 = ref.geom.end.x, a2 = ref.geom.end.y;
+  if (a1 < a2) return a1 - kEps < a && a < a2 + kEps;
+  return a > a1 - kEps || a < a2 + kEps;
+}
+
+// The split test: strictly inside the edge.
+bool InsideEdge(Coord pt, LineSeg seg, bool isArc, const ElemEdge& edge) {
+  if (!isArc) return IsWithinSeg(pt, seg, false);
+  return IsCoordOnArc(&edge, &pt) && !EqualCoord(&pt, &seg.beg) && !EqualCoord(&pt, &seg.end);
+}
+
+// Of two candidates, the one nearer to the side point (the second on equal distance).
+Coord NearerToSide(Coord a, Coord b, Coord side) { return Dist(a, side) < Dist(b, side) ? a : b; }
+
+}  // namespace
+
+bool IsCurvedRef(const CutRef& ref) { return ref.kind == kCutRefArc || ref.kind == kCutRefCircle; }
 
 bool IsWithinSeg(Coord pt, LineSeg seg, bool inclusive) {
-  Coord a, b;
-  const double d = DotVect(SubVect(&a, pt, seg.beg), SubVect(&b, pt, seg.end));
+  const double d = DotVect(Sub(pt, seg.beg), Sub(pt, seg.end));
   return inclusive ? d < 1e-8 : d < -1e-8;
+}
+
+bool InputCutRef(CutRef* ref, bool split) {
+  *ref = CutRef{};
+  SetInputIndicators(0, 1);
+  PushPrompt(kPromptList, split ? 15 : 16, 1);
+  SnapInfo snap{};
+  const bool first = GetInputPoint(&ref->geom.beg, &snap) != 0;
+  PopPrompt();
+  if (!first) {
+    SetInputIndicators(0, 0);
+    return false;
+  }
+  const SelItem hit = CursorHit();
+  uint8_t kind = CursorTrack().snapCode > 2 ? 0 : hit.kind;
+  bool drawn = false;
+  if (kind != kCutRefSpline && IsRefKind(kind)) {
+    if (kind == kCutRefArc || kind == kCutRefCircle) {
+      const ElemTypeCode type = kind == kCutRefArc ? kArcType : kCircType;
+      Arc a;
+      std::memcpy(&a, GetElemRec(type, hit.index), sizeof a);
+      ref->geom.beg = a.centre;
+      ref->value = a.radius;
+      ref->geom.end = a.bytes188[1] != 0 ? Coord{a.endAng, a.begAng} : Coord{a.begAng, a.endAng};
+      if (kind == kCutRefCircle) ref->geom.end = Coord{0.0, kTwoPi};
+    } else {
+      LineSeg seg{};
+      uint8_t isArc = 0;
+      ElemEdge edge{};
+      GetElemEdge(false, &seg, EdgeCode(hit), hit.index, nullptr, &isArc, &edge);
+      if (isArc != 0) {
+        kind = kCutRefArc;
+        ref->geom.beg = edge.centre;
+        ref->value = Dist(edge.centre, seg.beg);
+        double a1 = CalcAng(&edge.centre, &seg.beg), a2 = CalcAng(&edge.centre, &seg.end);
+        if (edge.clockwise != 0) std::swap(a1, a2);
+        ref->geom.end = Coord{a1, a2};
+      } else {
+        ref->geom = seg;
+      }
+    }
+    ref->kind = kind;
+  } else {
+    // A line through a second point.
+    ref->kind = 0;
+    ref->geom.end = ref->geom.beg;
+    PushPrompt(kPromptList, split ? 17 : 18, 1);
+    SnapInfo second{};
+    const bool got = InputPointFrom(ref->geom.beg, &ref->geom.end, snap, &second, nullptr) != 0;
+    PopPrompt();
+    if (!got) {
+      SetInputIndicators(0, 0);
+      return false;
+    }
+    drawn = true;
+  }
+  if (!split) {
+    SetInputIndicators(0, 0);
+    ref->side = CursorCoord();
+    return true;
+  }
+  if (drawn) DrawTempLine(false, &ref->geom.beg, &ref->geom.end);
+  PushPrompt(kPromptList, 19, 1);
+  const bool side = GetInputPoint(&ref->side, nullptr) != 0;
+  PopPrompt();
+  if (drawn) DrawTempLine(true, &ref->geom.beg, &ref->geom.end);
+  SetInputIndicators(0, 0);
+  return side;
+}
+
+bool IsOnRefSide(const CutRef& ref, Coord pt) {
+  if (ref.kind == kCutRefCircle) return Dist(pt, ref.geom.beg) < ref.value;
+  if (ref.kind == kCutRefArc) {
+    Coord a, b;
+    PolarCoord(&ref.geom.beg, &a, ref.value, ref.geom.end.x);
+    PolarCoord(&ref.geom.beg, &b, ref.value, ref.geom.end.y);
+    return CrossVect(Sub(b, a), Sub(pt, a)) > 0.0 || Dist(pt, ref.geom.beg) < ref.value;
+  }
+  return CrossVect(Sub(ref.geom.end, ref.geom.beg), Sub(pt, ref.geom.beg)) > 0.0;
+}
+
+bool IsSameRefSide(const CutRef& ref, Coord p1, Coord p2) { return IsOnRefSide(ref, p1) == IsOnRefSide(ref, p2); }
+
+Coord GetEdgeDirAt(LineSeg seg, bool isArc, const ElemEdge& edge, Coord pt) {
+  if (!isArc) return Sub(seg.end, seg.beg);
+  Coord t = Perp(Sub(pt, edge.centre));
+  if (edge.clockwise != 0) t = Coord{-t.x, -t.y};
+  return t;
+}
+
+bool EdgeRefInters(const CutRef& ref, LineSeg seg, bool isArc, const ElemEdge& edge, bool split, Coord* pt,
+                   Coord* normal, uint8_t* keepFirst) {
+  Coord x{}, n{};
+  if (IsCurvedRef(ref)) {
+    const Circle rc{ref.geom.beg, ref.value};
+    LineSeg two;
+    bool met;
+    if (isArc) {
+      const Circle ec{edge.centre, Dist(edge.centre, seg.beg)};
+      met = CircleCircleInters(&rc, &ec, &two);
+    } else {
+      met = LineCircleInters(&rc, &seg, &two);
+    }
+    if (!met) return false;
+    bool ok1 = !split || InsideEdge(two.beg, seg, isArc, edge);
+    bool ok2 = !split || InsideEdge(two.end, seg, isArc, edge);
+    if (ref.kind == kCutRefArc) {
+      ok1 = ok1 && WithinRefAngles(ref, two.beg);
+      ok2 = ok2 && WithinRefAngles(ref, two.end);
+    }
+    if (!ok1 && !ok2) return false;
+    x = ok1 && ok2 ? NearerToSide(two.beg, two.end, ref.side) : (ok1 ? two.beg : two.end);
+    n = Sub(ref.geom.beg, x);
+  } else {
+    ElemEdge none{};
+    LineSeg two;
+    if (!CalcAdjustPoint(seg, isArc, edge, ref.geom, false, none, 0, &two)) return false;
+    const int count = isArc ? 2 : 1;
+    Coord cands[2] = {two.beg, two.end};
+    bool ok[2] = {false, false};
+    for (int i = 0; i < count; ++i) {
+      ok[i] = IsWithinSeg(cands[i], ref.geom, true) && (!split || InsideEdge(cands[i], seg, isArc, edge));
+    }
+    if (!ok[0] && !ok[1]) return false;
+    x = ok[0] && ok[1] ? NearerToSide(cands[0], cands[1], ref.side) : (ok[0] ? cands[0] : cands[1]);
+    n = Perp(Sub(ref.geom.end, ref.geom.beg));
+  }
+  if (normal != nullptr) *normal = n;
+  if (!IsOnRefSide(ref, ref.side)) n = Coord{-n.x, -n.y};
+  *pt = x;
+  *keepFirst = DotVect(GetEdgeDirAt(seg, isArc, edge, x), n) < 0.0 ? 1 : 0;
+  return true;
+}
+
+bool GetElemMidPt(const SelItem& entry, Coord* pt) {
+  LineSeg seg{};
+  uint8_t isArc = 0;
+  ElemEdge edge{};
+  GetElemEdge(false, &seg, EdgeCode(entry), entry.index, nullptr, &isArc, &edge);
+  if (isArc == 0) {
+    *pt = Coord{(seg.beg.x + seg.end.x) / 2.0, (seg.beg.y + seg.end.y) / 2.0};
+    return true;
+  }
+  double alpha = 0.0;
+  const ElemTypeCode type = KindToTypeCode(entry.kind);
+  if (type == kWallType) alpha = reinterpret_cast<const Wall*>(GetElemRec(type, entry.index))->arcAngle;
+  else if (type == kWall2Type) alpha = reinterpret_cast<const Wall2*>(GetElemRec(type, entry.index))->arcAngle;
+  const double r = Dist(seg.beg, edge.centre);
+  const double a0 = CalcAng(&edge.centre, &seg.beg);
+  Coord sum{0, 0};
+  for (int i = 0; i < 5; ++i) {
+    const double a = a0 + (i + 0.5) * alpha * 0.2;
+    sum.x += edge.centre.x + r * std::cos(a);
+    sum.y += edge.centre.y + r * std::sin(a);
+  }
+  *pt = Coord{sum.x / 5.0, sum.y / 5.0};
+  return true;
+}
+
+bool IsMajorityOffRef(const CutRef& ref) {
+  int32_t on = 0, off = 0;
+  const int32_t n = SelListCount();
+  for (int32_t i = 1; i <= n; ++i) {
+    const SelItem* item = GetSelItemPtr(i);
+    if (item == nullptr) continue;
+    switch (item->kind) {
+      case 1: case 2: case 3: case 21: case 25: case 26: case 55: case 56: break;
+      default: continue;
+    }
+    const SelItem entry = *item;
+    Coord mid;
+    if (!GetElemMidPt(entry, &mid)) continue;
+    if (IsOnRefSide(ref, mid)) ++on;
+    else ++off;
+  }
+  return on < off;
+}
+
+LineSeg PickNearArcInters(const ElemEdge& arc, Coord a, Coord b) {
+  if (Dist(a, arc.begPt) <= Dist(b, arc.endPt)) return LineSeg{a, b};
+  return LineSeg{b, a};
+}
+
+bool IsInPolyEdgeBox(Coord pt, LineSeg seg, uint8_t kind) {
+  switch (kind) {
+    case 11: case 12: case 15: case 16: case 18: case 22: case 23: case 33: case 47: case 55: case 56: break;
+    default: return true;
+  }
+  Box box;
+  LineSegBox(&seg, &box);
+  return CoordInBoxTol(&pt, &box, kEps);
+}
+
+bool CalcAdjustPoint(LineSeg elem, bool elemIsArc, const ElemEdge& elemEdge, LineSeg ref, bool refIsArc,
+                     const ElemEdge& refEdge, uint8_t limitKind, LineSeg* out2) {
+  if (!elemIsArc && !refIsArc) {
+    Coord x;
+    if (!LineLineInters(&elem, &ref, &x)) return false;
+    *out2 = LineSeg{x, x};
+    return true;
+  }
+  LineSeg two;
+  if (elemIsArc && refIsArc) {
+    const Circle c1{elemEdge.centre, Dist(elemEdge.centre, elem.beg)};
+    const Circle c2{refEdge.centre, Dist(refEdge.centre, ref.beg)};
+    if (!CircleCircleInters(&c1, &c2, &two)) return false;
+  } else if (elemIsArc) {
+    const Circle c{elemEdge.centre, Dist(elemEdge.centre, elem.beg)};
+    if (!LineCircleInters(&c, &ref, &two)) return false;
+  } else {
+    const Circle c{refEdge.centre, Dist(refEdge.centre, ref.beg)};
+    if (!LineCircleInters(&c, &elem, &two)) return false;
+    const bool in1 = IsInPolyEdgeBox(two.beg, elem, limitKind), in2 = IsInPolyEdgeBox(two.end, elem, limitKind);
+    if (in1 != in2) {
+      *out2 = in1 ? two : LineSeg{two.end, two.beg};
+      return true;
+    }
+    // Neither (or both) within the edge: the one farther along the edge's direction.
+    const Coord d = Sub(elem.end, elem.beg);
+    *out2 = DotVect(Sub(two.beg, elem.beg), d) >= DotVect(Sub(two.end, elem.beg), d) ? two : LineSeg{two.end, two.beg};
+    return true;
+  }
+  if (!refIsArc) {
+    // An arc edge against a straight reference: no reference arc to lie on.
+    *out2 = PickNearArcInters(elemEdge, two.beg, two.end);
+    return true;
+  }
+  const bool on1 = IsCoordOnArc(&refEdge, &two.beg), on2 = IsCoordOnArc(&refEdge, &two.end);
+  if (on1 != on2) {
+    *out2 = on1 ? two : LineSeg{two.end, two.beg};
+    return true;
+  }
+  *out2 = PickNearArcInters(elemEdge, two.beg, two.end);
+  return true;
 }

@@ -12,6 +12,7 @@
 #include "base/tools_typesets.h"
 #include "database/change_notify.h"
 #include "database/undo_log.h"
+#include "edit/split_command.h"
 #include "edit/xform_commands.h"
 #include "planfile/plan_edit_seams.h"
 #include "platform/toolbox/events.h"
@@ -102,6 +103,9 @@ void CopyOrCut(int16_t cmd, int16_t kind) {
 
 // The element commands of items 17 to 21, entries of the element editing.
 void ElemEditItem(int16_t item) {
+  switch (item) {
+    case 18: DoSplitCmd(); return;
+  }
   static const char* const kNames[] = {"SelTransformCmd", "SelEditCmd1", "SelEditCmd2", "SelEditCmd3",
                                        "TransformSel1"};
   if (item >= 17 && item <= 21) Record(kNames[item - 17], item);
