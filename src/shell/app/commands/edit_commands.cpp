@@ -12,6 +12,7 @@
 #include "base/tools_typesets.h"
 #include "database/change_notify.h"
 #include "database/undo_log.h"
+#include "edit/adjust_command.h"
 #include "edit/split_command.h"
 #include "edit/xform_commands.h"
 #include "planfile/plan_edit_seams.h"
@@ -105,6 +106,7 @@ void CopyOrCut(int16_t cmd, int16_t kind) {
 void ElemEditItem(int16_t item) {
   switch (item) {
     case 18: DoSplitCmd(); return;
+    case 19: DoAdjustCmd(); return;
   }
   static const char* const kNames[] = {"SelTransformCmd", "SelEditCmd1", "SelEditCmd2", "SelEditCmd3",
                                        "TransformSel1"};

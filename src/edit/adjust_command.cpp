@@ -1,0 +1,190 @@
+#include "edit/adjust_command.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "base/handle_utils.h"
+#include "base/tools_typesets.h"
+#include "database/edit_rights.h"
+#include "database/elem_links.h"
+#include "database/element_tables.h"
+#include "database/groups.h"
+#include "database/record_layouts.h"
+#include "database/record_store.h"
+#include "database/selection.h"
+#include "database/undo_log.h"
+#include "edit/cut_refs.h"
+#include "edit/elem_dup.h"
+#include "edit/wall_ends.h"
+#include "geom/angles_arcs.h"
+#include "geom/elem_edges.h"
+#include "geom/points_boxes.h"
+#include "plandraw/plan_draw_services.h"
+#include "walls/wall_node_join.h"
+
+namespace {
+
+constexpr int16_t kAdjustStep = 1040;
+constexpr double kEps = 0.0001;
+
+bool Live(ElemTypeCode type, int32_t ind) {
+  return ind >= 1 && ind <= GetElemCount(type, nullptr, false) && GetElemRec(type, ind)->state > 0;
+}
+template <class T>
+T ReadRec(ElemTypeCode type, int32_t ind) {
+  T r;
+  std::memcpy(&r, GetElemRec(type, ind), sizeof r);
+  return r;
+}
+Coord Sub(Coord a, Coord b) { return Coord{a.x - b.x, a.y - b.y}; }
+
+void DrawAs(ElemTypeCode type, int32_t ind, uint8_t erase) {
+  const uint8_t was = EraseMode();
+  EraseMode() = erase;
+  DrwElem(type, ind);
+  EraseMode() = was;
+}
+
+Coord NodePos(int32_t node) { return ReadRec<Node>(kNodeType, node).pos; }
+
+}  // namespace
+
+void AdjustLine(int32_t line, Coord p, Coord d) {
+  if (!Live(kLineType, line)) return;
+  const Line old = ReadRec<Line>(kLineType, line);
+  const double d1 = DotVect(d, Sub(old.beg, p)), d2 = DotVect(d, Sub(old.end, p));
+  if (d1 >= -kEps && d2 >= -kEps) {
+    DrawAs(kLineType, line, 1);
+    SetElemSelFlag(kLineType, line, true);
+    RmveLine(line);
+    return;
+  }
+  int32_t copy = 0;
+  DupLine(line, &copy, false);
+  if (MemFullFlag() != 0 || copy == 0) {
+    SetMemFullFlag();
+    return;
+  }
+  DrawAs(kLineType, line, 1);
+  SetElemSelFlag(kLineType, line, true);
+  RmveLine(line);
+  LogElemChange(kLineChange, copy);
+  Line r = ReadRec<Line>(kLineType, copy);
+  if (d1 > d2) r.beg = p;
+  else r.end = p;
+  PutLineRec(copy, &r);
+  DrawAs(kLineType, copy, 0);
+}
+
+void AdjustWall(int32_t wall, Coord p, Coord d) {
+  if (!Live(kWallType, wall)) return;
+  const Wall old = ReadRec<Wall>(kWallType, wall);
+  const Coord b = NodePos(old.begNode), e = NodePos(old.endNode);
+  bool remains = true;
+  int16_t end = 2;  // 1 moves the begin, 2 the end
+  if (!(std::fabs(old.arcAngle) > kEps)) {
+    const double d1 = DotVect(d, Sub(b, p)), d2 = DotVect(d, Sub(e, p));
+    if (d1 >= -kEps && d2 >= -kEps) remains = false;
+    end = d1 <= d2 ? 2 : 1;
+  } else {
+    Coord c;
+    CalcArcCenter(&b, &e, old.arcAngle, &c);
+    end = (CrossVect(Sub(p, c), d) > 0.0) == (old.arcAngle <= 0.0) ? 1 : 2;
+    const Coord staying = end == 1 ? e : b;
+    const Coord moving = end == 1 ? b : e;
+    ElemEdge edge{};
+    edge.centre = c;
+    edge.radius = DistCoord(&b, &c);
+    edge.begPt = b;
+    edge.endPt = e;
+    edge.clockwise = old.arcAngle < 0.0 ? 1 : 0;
+    if (EqualCoord(&staying, &p)) remains = false;
+    else if (!IsCoordOnArc(&edge, &p)) remains = DotVect(d, Sub(moving, p)) <= 0.0;
+  }
+  int32_t copy = 0;
+  if (remains) {
+    DupWall(wall, &copy, false);
+    if (MemFullFlag() != 0 || copy == 0) {
+      SetMemFullFlag();
+      return;
+    }
+  }
+  DrawAs(kWallType, wall, 1);
+  UnlinkWall(wall);
+  RmveWall(wall);
+  if (copy != 0) {
+    LogElemChange(kWallChange, copy);
+    int16_t status = 0;
+    MoveWallEnd(copy, end, p, false, false, true, &status);
+    JoinWallNodes(copy, 1, false);
+    DrawAs(kWallType, copy, 0);
+  }
+  SetElemSelFlag(kWallType, wall, true);
+  SelWallOpenings(wall);
+}
+
+void AdjustArc(int32_t arc, Coord p, Coord d) {
+  if (!Live(kArcType, arc)) return;
+  const Arc old = ReadRec<Arc>(kArcType, arc);
+  const bool moveBeg = CrossVect(Sub(p, old.centre), d) > 0.0;
+  const Coord moving = moveBeg ? old.beg : old.end;
+  if (EqualCoord(&moving, &p)) return;
+  int32_t copy = 0;
+  DupArc(arc, &copy, true);
+  if (MemFullFlag() != 0 || copy == 0) {
+    SetMemFullFlag();
+    return;
+  }
+  DrawAs(kArcType, arc, 1);
+  SetElemSelFlag(kArcType, arc, true);
+  RmveArc(arc);
+  LogElemChange(kArcChange, copy);
+  Arc r = ReadRec<Arc>(kArcType, copy);
+  if (moveBeg) {
+    r.beg = p;
+    r.begAng = CalcAng(&r.centre, &p);
+  } else {
+    r.end = p;
+    r.endAng = CalcAng(&r.centre, &p);
+  }
+  if (r.bytes188[1] != 0) CalcArcBox(&r.box, &r.end, &r.beg, &r.centre);
+  else CalcArcBox(&r.box, &r.beg, &r.end, &r.centre);
+  PutArcRec(copy, &r);
+  DrawAs(kArcType, copy, 0);
+}
+
+void DoAdjustCmd() {
+  if (SelListCount() == 0) return;
+  CutRef ref;
+  if (!InputCutRef(&ref, false)) return;
+  BegUndoStep(kAdjustStep);
+  const bool majorityOff = IsMajorityOffRef(ref);
+  const int32_t count = SelListCount();
+  for (int32_t i = 1; i <= count && MemFullFlag() == 0; ++i) {
+    const SelItem* at = GetSelItemPtr(i);
+    if (at == nullptr || at->kind == 0) continue;
+    const SelItem item = *at;
+    const ElemTypeCode type = KindToTypeCode(item.kind);
+    if (type != kWallType && type != kLineType && type != kArcType) continue;
+    if (!Live(type, item.index) || CheckElemEditRight(type, item.index, 2, false) != 0 ||
+        GetElemTopGroup(type, item.index) != 0) {
+      continue;
+    }
+    LineSeg seg{};
+    uint8_t isArc = 0;
+    ElemEdge edge{};
+    const int32_t code = static_cast<int32_t>(item.kind) | (static_cast<int32_t>(static_cast<uint16_t>(item.part)) << 16);
+    GetElemEdge(false, &seg, code, item.index, nullptr, &isArc, &edge);
+    Coord p, normal;
+    uint8_t keepFirst = 0;
+    if (!EdgeRefInters(ref, seg, isArc != 0, edge, false, &p, &normal, &keepFirst)) continue;
+    // D starts on the reference's positive side and turns to the side with fewer midpoints.
+    Coord dir = IsCurvedRef(ref) ? Sub(ref.geom.beg, p)
+                                 : Coord{-(ref.geom.end.y - ref.geom.beg.y), ref.geom.end.x - ref.geom.beg.x};
+    if (!majorityOff) dir = Coord{-dir.x, -dir.y};
+    if (type == kWallType) AdjustWall(item.index, p, dir);
+    else if (type == kLineType) AdjustLine(item.index, p, dir);
+    else AdjustArc(item.index, p, dir);
+  }
+  EndUndoStep(kAdjustStep);
+}
