@@ -15,6 +15,7 @@
 #include "database/undo_log.h"
 #include "edit/cut_refs.h"
 #include "edit/elem_dup.h"
+#include "edit/split_at_point.h"
 #include "edit/wall_ends.h"
 #include "geom/angles_arcs.h"
 #include "geom/elem_edges.h"
@@ -38,13 +39,6 @@ T ReadRec(ElemTypeCode type, int32_t ind) {
 }
 Coord Sub(Coord a, Coord b) { return Coord{a.x - b.x, a.y - b.y}; }
 
-void DrawAs(ElemTypeCode type, int32_t ind, uint8_t erase) {
-  const uint8_t was = EraseMode();
-  EraseMode() = erase;
-  DrwElem(type, ind);
-  EraseMode() = was;
-}
-
 Coord NodePos(int32_t node) { return ReadRec<Node>(kNodeType, node).pos; }
 
 }  // namespace
@@ -54,7 +48,7 @@ void AdjustLine(int32_t line, Coord p, Coord d) {
   const Line old = ReadRec<Line>(kLineType, line);
   const double d1 = DotVect(d, Sub(old.beg, p)), d2 = DotVect(d, Sub(old.end, p));
   if (d1 >= -kEps && d2 >= -kEps) {
-    DrawAs(kLineType, line, 1);
+    DrawElemAs(kLineType, line, true);
     SetElemSelFlag(kLineType, line, true);
     RmveLine(line);
     return;
@@ -65,7 +59,7 @@ void AdjustLine(int32_t line, Coord p, Coord d) {
     SetMemFullFlag();
     return;
   }
-  DrawAs(kLineType, line, 1);
+  DrawElemAs(kLineType, line, true);
   SetElemSelFlag(kLineType, line, true);
   RmveLine(line);
   LogElemChange(kLineChange, copy);
@@ -73,7 +67,7 @@ void AdjustLine(int32_t line, Coord p, Coord d) {
   if (d1 > d2) r.beg = p;
   else r.end = p;
   PutLineRec(copy, &r);
-  DrawAs(kLineType, copy, 0);
+  DrawElemAs(kLineType, copy, false);
 }
 
 void AdjustWall(int32_t wall, Coord p, Coord d) {
@@ -109,7 +103,7 @@ void AdjustWall(int32_t wall, Coord p, Coord d) {
       return;
     }
   }
-  DrawAs(kWallType, wall, 1);
+  DrawElemAs(kWallType, wall, true);
   UnlinkWall(wall);
   RmveWall(wall);
   if (copy != 0) {
@@ -117,7 +111,7 @@ void AdjustWall(int32_t wall, Coord p, Coord d) {
     int16_t status = 0;
     MoveWallEnd(copy, end, p, false, false, true, &status);
     JoinWallNodes(copy, 1, false);
-    DrawAs(kWallType, copy, 0);
+    DrawElemAs(kWallType, copy, false);
   }
   SetElemSelFlag(kWallType, wall, true);
   SelWallOpenings(wall);
@@ -135,7 +129,7 @@ void AdjustArc(int32_t arc, Coord p, Coord d) {
     SetMemFullFlag();
     return;
   }
-  DrawAs(kArcType, arc, 1);
+  DrawElemAs(kArcType, arc, true);
   SetElemSelFlag(kArcType, arc, true);
   RmveArc(arc);
   LogElemChange(kArcChange, copy);
@@ -147,10 +141,9 @@ void AdjustArc(int32_t arc, Coord p, Coord d) {
     r.end = p;
     r.endAng = CalcAng(&r.centre, &p);
   }
-  if (r.bytes188[1] != 0) CalcArcBox(&r.box, &r.end, &r.beg, &r.centre);
-  else CalcArcBox(&r.box, &r.beg, &r.end, &r.centre);
+  UpdArcBox(&r);
   PutArcRec(copy, &r);
-  DrawAs(kArcType, copy, 0);
+  DrawElemAs(kArcType, copy, false);
 }
 
 void DoAdjustCmd() {

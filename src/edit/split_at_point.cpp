@@ -52,14 +52,8 @@ bool ReadRec(ElemTypeCode type, int32_t ind, T* out) {
   return out->head.state > 0;
 }
 
-void DrawAs(ElemTypeCode type, int32_t ind, uint8_t erase) {
-  const uint8_t was = EraseMode();
-  EraseMode() = erase;
-  DrwElem(type, ind);
-  EraseMode() = was;
-}
-void Erase(ElemTypeCode type, int32_t ind) { DrawAs(type, ind, 1); }
-void Draw(ElemTypeCode type, int32_t ind) { DrawAs(type, ind, 0); }
+void Erase(ElemTypeCode type, int32_t ind) { DrawElemAs(type, ind, true); }
+void Draw(ElemTypeCode type, int32_t ind) { DrawElemAs(type, ind, false); }
 
 // Two renewed copies of an element; false (the first freed again) when either cannot be made.
 bool TwoCopies(int32_t elem, void (*dup)(int32_t, int32_t*, bool), void (*freeCopy)(int32_t), int32_t* a,
@@ -79,16 +73,6 @@ bool TwoCopies(int32_t elem, void (*dup)(int32_t, int32_t*, bool), void (*freeCo
     *a = *b = 0;
     return false;
   }
-  return true;
-}
-
-// The log record of a two-piece split and the old element's map slot; false (nothing logged) when
-// the log exists but cannot grow.
-bool LogSplit(ElemTypeCode type, int16_t code, int32_t elem, uint8_t keepFirst, int32_t a, int32_t b) {
-  if (SplitLogHdl() == nullptr) return true;
-  const int32_t k = AddSplitLogRec(code, keepFirst, a, b);
-  if (k == 0) return false;
-  MapElemIndex(type, elem, -k);
   return true;
 }
 
@@ -167,35 +151,6 @@ void SplitOpenings(int32_t oldFirst, int32_t firstA, int32_t firstB, double l1, 
   }
 }
 
-// Gables of a straight wall's second piece: their planes are given from the wall's begin, which moved
-// along the wall by l1.
-void ShiftGables(int32_t firstGable, double l1) {
-  const int32_t steps = GetElemCount(kGableType, nullptr, false);
-  int32_t g = firstGable;
-  for (int32_t n = 0; n < steps && InTable(kGableType, g); ++n) {
-    Gable* rec = reinterpret_cast<Gable*>(GetElemRec(kGableType, g));
-    rec->plane[3] -= rec->plane[0] * l1;
-    UpdElemCheckSum(rec, false);
-    g = rec->nextLink;
-  }
-}
-
-// The stored arc of a curved wall piece: its sweep about the old centre and its chord direction.
-void SetPieceArc(Wall* w, Coord centre, double oldAngle) {
-  const Coord b = NodePos(w->begNode), e = NodePos(w->endNode);
-  w->arcAngle = CalcArcSweep(&centre, &b, &e, oldAngle < 0.0);
-  Coord u;
-  UnitVect(&u, e.x - b.x, e.y - b.y);
-  w->dirX = u.x;
-  w->dirY = u.y;
-}
-
-// The plan box of an arc record from its ends (a clockwise arc runs counter-clockwise from its end).
-void UpdArcBox(Arc* r) {
-  if (r->bytes188[1] != 0) CalcArcBox(&r->box, &r->end, &r->beg, &r->centre);
-  else CalcArcBox(&r->box, &r->beg, &r->end, &r->centre);
-}
-
 // The plan box of a spline record from its Bezier segments.
 void UpdSplineBox(int32_t ind) {
   Spline s;
@@ -223,6 +178,46 @@ void UpdSplineBox(int32_t ind) {
 }
 
 }  // namespace
+
+void DrawElemAs(ElemTypeCode type, int32_t ind, bool erase) {
+  const uint8_t was = EraseMode();
+  EraseMode() = erase ? 1 : 0;
+  DrwElem(type, ind);
+  EraseMode() = was;
+}
+
+bool LogTwoPieces(ElemTypeCode type, int16_t code, int32_t elem, uint8_t keepFirst, int32_t a, int32_t b) {
+  if (SplitLogHdl() == nullptr) return true;
+  const int32_t k = AddSplitLogRec(code, keepFirst, a, b);
+  if (k == 0) return false;
+  MapElemIndex(type, elem, -k);
+  return true;
+}
+
+void ShiftGableChain(int32_t firstGable, double along) {
+  const int32_t steps = GetElemCount(kGableType, nullptr, false);
+  int32_t g = firstGable;
+  for (int32_t n = 0; n < steps && InTable(kGableType, g); ++n) {
+    Gable* rec = reinterpret_cast<Gable*>(GetElemRec(kGableType, g));
+    rec->plane[3] -= rec->plane[0] * along;
+    UpdElemCheckSum(rec, false);
+    g = rec->nextLink;
+  }
+}
+
+void SetWallPieceArc(Wall* w, Coord centre, double oldAngle) {
+  const Coord b = NodePos(w->begNode), e = NodePos(w->endNode);
+  w->arcAngle = CalcArcSweep(&centre, &b, &e, oldAngle < 0.0);
+  Coord u;
+  UnitVect(&u, e.x - b.x, e.y - b.y);
+  w->dirX = u.x;
+  w->dirY = u.y;
+}
+
+void UpdArcBox(Arc* r) {
+  if (r->bytes188[1] != 0) CalcArcBox(&r->box, &r->end, &r->beg, &r->centre);
+  else CalcArcBox(&r->box, &r->beg, &r->end, &r->centre);
+}
 
 int32_t FindSlabPieceAt(Coord pt, int32_t slot) {
   if (SplitLogHdl() == nullptr || SplitLogCount() == 0 || slot < 0 || slot >= SplitLogCount()) return 0;
@@ -305,7 +300,7 @@ void FollowLabel(int32_t label) {
 bool SplitLineAt(int32_t line, Coord pt, uint8_t keepFirst) {
   int32_t a = 0, b = 0;
   if (!InTable(kLineType, line) || !TwoCopies(line, DupLine, FreeLine, &a, &b)) return false;
-  if (!LogSplit(kLineType, kLineChange, line, keepFirst, a, b)) {
+  if (!LogTwoPieces(kLineType, kLineChange, line, keepFirst, a, b)) {
     FreeLine(a);
     FreeLine(b);
     return false;
@@ -330,7 +325,7 @@ bool SplitLineAt(int32_t line, Coord pt, uint8_t keepFirst) {
 bool SplitArcAt(int32_t arc, Coord pt, uint8_t keepFirst) {
   int32_t a = 0, b = 0;
   if (!InTable(kArcType, arc) || !TwoCopies(arc, DupArc, FreeArc, &a, &b)) return false;
-  if (!LogSplit(kArcType, kArcChange, arc, keepFirst, a, b)) {
+  if (!LogTwoPieces(kArcType, kArcChange, arc, keepFirst, a, b)) {
     FreeArc(a);
     FreeArc(b);
     return false;
@@ -365,7 +360,7 @@ bool SplitWallAt(int32_t wall, Coord pt, uint8_t keepFirst) {
   if (curved) CalcArcCenter(&beg, &end, old.arcAngle, &centre);
   int32_t a = 0, b = 0;
   if (!TwoCopies(wall, DupWall, FreeWallCopy, &a, &b)) return false;
-  if (!LogSplit(kWallType, kWallChange, wall, keepFirst, a, b)) {
+  if (!LogTwoPieces(kWallType, kWallChange, wall, keepFirst, a, b)) {
     FreeWall(a, true);
     FreeWall(b, true);
     return false;
@@ -379,8 +374,8 @@ bool SplitWallAt(int32_t wall, Coord pt, uint8_t keepFirst) {
   SetNodePos(wb.begNode, pt);
   double l1 = DistCoord(&beg, &pt);
   if (curved) {
-    SetPieceArc(&wa, centre, old.arcAngle);
-    SetPieceArc(&wb, centre, old.arcAngle);
+    SetWallPieceArc(&wa, centre, old.arcAngle);
+    SetWallPieceArc(&wb, centre, old.arcAngle);
     l1 = DistCoord(&beg, &centre) * std::fabs(wa.arcAngle);
     PutWallRec(a, &wa);
     PutWallRec(b, &wb);
@@ -391,7 +386,7 @@ bool SplitWallAt(int32_t wall, Coord pt, uint8_t keepFirst) {
   std::memcpy(&wa, GetElemRec(kWallType, a), sizeof wa);
   std::memcpy(&wb, GetElemRec(kWallType, b), sizeof wb);
   if (!curved) {
-    ShiftGables(wb.firstGable, l1);
+    ShiftGableChain(wb.firstGable, l1);
   } else {
     const double phi = SafeArcTan2(end.y - beg.y, end.x - beg.x);
     const double phi1 = SafeArcTan2(pt.y - beg.y, pt.x - beg.x);
@@ -471,7 +466,7 @@ bool SplitSplineAt(int32_t spline, uint8_t keepFirst, double t) {
   std::memcpy(&sa, GetElemRec(kSplineType, a), sizeof sa);
   std::memcpy(&sb, GetElemRec(kSplineType, b), sizeof sb);
   if (sa.bezier < 1 || sb.bezier < 1 || !SplitBezierMemo(old.bezier, sa.bezier, sb.bezier, t) ||
-      !LogSplit(kSplineType, kSplineChange, spline, keepFirst, a, b)) {
+      !LogTwoPieces(kSplineType, kSplineChange, spline, keepFirst, a, b)) {
     FreeSpline(a);
     FreeSpline(b);
     return false;

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
 #include "geom/geom_types.h"
 
 // The slab piece of the split-log record at 0-based slot `slot` that holds the point (inside or on
@@ -43,3 +45,16 @@ bool SplitBezierMemo(int32_t bezier, int32_t first, int32_t second, double t);
 void SplitWallUndoable(int32_t wall, Coord pt);
 // The wall split command: one point on a wall's body splits it there.
 void DoSplitWallCmd();
+
+// Helpers of every command that replaces elements by pieces.
+// Draws the element, or takes its drawing off (erase).
+void DrawElemAs(ElemTypeCode type, int32_t ind, bool erase);
+// The record {code, keepFirst, a, b} and the element's map slot when the split log exists; false
+// (nothing logged, MemFullFlag) when the log cannot grow.
+bool LogTwoPieces(ElemTypeCode type, int16_t code, int32_t elem, uint8_t keepFirst, int32_t a, int32_t b);
+// The gables of a chain, given from a wall begin that moved `along` metres along a straight wall.
+void ShiftGableChain(int32_t firstGable, double along);
+// A curved wall piece's sweep about the old centre (turning as oldAngle) and its chord direction.
+void SetWallPieceArc(Wall* w, Coord centre, double oldAngle);
+// An arc record's plan box from its ends.
+void UpdArcBox(Arc* r);

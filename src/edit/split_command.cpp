@@ -42,13 +42,6 @@ T ReadRec(ElemTypeCode type, int32_t ind) {
   return r;
 }
 
-void DrawAs(ElemTypeCode type, int32_t ind, uint8_t erase) {
-  const uint8_t was = EraseMode();
-  EraseMode() = erase;
-  DrwElem(type, ind);
-  EraseMode() = was;
-}
-
 // What the polygon cut needs of each polygon element type.
 struct PolyType {
   ElemTypeCode type;
@@ -325,7 +318,7 @@ bool SplitPolyElem(uint8_t kind, int32_t elem, LineSeg cut, Coord side) {
   if (DotVect(Coord{side.x - cut.beg.x, side.y - cut.beg.y}, n) > 0.0) n = Coord{-n.x, -n.y};
   double c = DotVect(cut.beg, n);
 
-  DrawAs(t.type, elem, 1);
+  DrawElemAs(t.type, elem, true);
   // A placeholder entry before the pieces, so that the removal stands before them in the log.
   UndoLogRec& log = CurUndoLog();
   const int32_t countBefore = log.count;
@@ -394,7 +387,7 @@ bool SplitPolyElem(uint8_t kind, int32_t elem, LineSeg cut, Coord side) {
                   : t.type == kNewRoofType ? reinterpret_cast<NewRoof*>(rec.data())->label
                                            : reinterpret_cast<Hatch*>(rec.data())->label);
       LogElemChange(t.code, ne);
-      DrawAs(t.type, ne, 0);
+      DrawElemAs(t.type, ne, false);
       pieces[pass].push_back(ne);
     }
     FreeBlocks(&out);
@@ -422,7 +415,7 @@ bool SplitPolyElem(uint8_t kind, int32_t elem, LineSeg cut, Coord side) {
   } else if (log.count == countBefore + 1) {
     // Only the placeholder was logged: the element stays as it was.
     log.count = countBefore;
-    DrawAs(t.type, elem, 0);
+    DrawElemAs(t.type, elem, false);
   }
   return MemFullFlag() == 0 && made;
 }

@@ -40,7 +40,7 @@ class AdjustCommand : public DbOpsFixture {
     }
   }
   // The live line with this unique id, or null.
-  static const Line* LineById(uint32_t unId) {
+  static const Line* LineById(int32_t unId) {
     for (int32_t i = 1; i <= GetElemCount(kLineType, nullptr, false); ++i) {
       if (State(kLineType, i) > 0 && R<Line>(kLineType, i)->head.unId == unId) return R<Line>(kLineType, i);
     }
@@ -82,7 +82,7 @@ TEST_F(AdjustCommand, LinesMoveToTheReferenceOrGo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ClearSelList();
-    std::vector<uint32_t> ids;
+    std::vector<int32_t> ids;
     for (const LineCase& l : c.lines) {
       const int32_t i = AddLineAt(l.beg, l.end);
       ids.push_back(R<Line>(kLineType, i)->head.unId);
@@ -116,7 +116,7 @@ TEST_F(AdjustCommand, OnlyArcsSelectedCutTheNonPositiveSideAndGetNewIds) {
   a->end = {8, -4};
   a->begAng = kPi / 2;
   a->endAng = 3 * kPi / 2;
-  const uint32_t oldId = a->head.unId;
+  const int32_t oldId = a->head.unId;
   ASSERT_EQ(AppendSelElem(kArcType, arc, 1), 0);
   FixCheckSums();
   Adjust();
@@ -137,7 +137,7 @@ TEST_F(AdjustCommand, OnlyArcsSelectedCutTheNonPositiveSideAndGetNewIds) {
 TEST_F(AdjustCommand, WallCopyKeepsItsId) {
   const int32_t wall = AddWallAt({0, 0}, {3, 0});
   R<Wall>(kWallType, wall)->dirX = 1;
-  const uint32_t id = R<Wall>(kWallType, wall)->head.unId;
+  const int32_t id = R<Wall>(kWallType, wall)->head.unId;
   ASSERT_EQ(AppendSelElem(kWallType, wall, 1), 0);
   FixCheckSums();
   Adjust();
