@@ -14,6 +14,7 @@
 #include "database/undo_log.h"
 #include "edit/adjust_command.h"
 #include "edit/split_command.h"
+#include "edit/trim_command.h"
 #include "edit/xform_commands.h"
 #include "planfile/plan_edit_seams.h"
 #include "platform/toolbox/events.h"
@@ -107,6 +108,7 @@ void ElemEditItem(int16_t item) {
   switch (item) {
     case 18: DoSplitCmd(); return;
     case 19: DoAdjustCmd(); return;
+    case 20: DoTrimCmd(false, Coord{}); return;
   }
   static const char* const kNames[] = {"SelTransformCmd", "SelEditCmd1", "SelEditCmd2", "SelEditCmd3",
                                        "TransformSel1"};

@@ -1,0 +1,200 @@
+// The Trim command of the Edit menu, its click given by the scripted input and the elements
+// registered in the snap grid as the plan drawing registers them (one model unit a pixel: model
+// (x, -v) is pixel (h, v)); the stretch between the nearest crossings on both sides goes in one undo
+// step (1049).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "base/screen_mapping.h"
+#include "database/elem_links.h"
+#include "database/record_layouts.h"
+#include "geom/geom_tolerances.h"
+#include "database/record_store.h"
+#include "database/selection.h"
+#include "database/undo_log.h"
+#include "edit/trim_command.h"
+#include "edit/undo_redo.h"
+#include "platform/toolbox/misc.h"
+#include "shell/app/commands/menu_commands.h"
+#include "shell/app/editor_installs.h"
+#include "tools/point_script.h"
+#include "tools/snap_grid.h"
+#include "tools/tool_dispatch.h"
+#include "tools/tool_startup.h"
+#include "undo_redo_fixture.h"
+
+namespace trim_command_test {
+
+namespace {
+
+class TrimCommand : public DbOpsFixture {
+ protected:
+  void SetUp() override {
+    DbOpsFixture::SetUp();
+    window_.Open(1);
+    const tb::Rect grid{0, 0, 300, 400};
+    ASSERT_TRUE(NewSnapGridMap());
+    ASSERT_TRUE(InitSnapGrid(&grid));
+    CursorHit() = SelItem{};
+    tb::ResetSysBeepCount();
+  }
+  void TearDown() override {
+    DisposeSnapGrid();
+    DisposeSnapGridMap();
+    InstallEditorHooks();
+    window_.Close();
+    DbOpsFixture::TearDown();
+  }
+  static int32_t Line(Coord a, Coord b) {
+    const int32_t l = AddLineAt(a, b);
+    AddSnapSegment(CoordToPt(a), CoordToPt(b), a, b, SnapRef{26, 0, 0, l});
+    return l;
+  }
+  static int32_t Circ(Coord c, double r, bool elliptic) {
+    const int32_t i = AddElem(kCircType);
+    Arc* a = R<Arc>(kCircType, i);
+    a->centre = c;
+    a->radius = r;
+    a->rsv120[1] = elliptic ? 0.5 : 1.0;
+    a->bytes188[0] = elliptic ? 1 : 0;
+    AddSnapCircle(Circle{c, r}, SnapRef{30, 0, 0, i});
+    return i;
+  }
+  static void FixCheckSums() {
+    for (ElemTypeCode t = kFirstElemType; t <= kLastElemType; ++t) {
+      for (int32_t i = 1; i <= GetElemCount(t, nullptr, false); ++i) UpdElemCheckSum(GetElemRec(t, i), false);
+    }
+  }
+  static void Trim(Coord at) {
+    pointscript::Give(at);
+    DoEditMenu(20, false);
+    pointscript::Pending().clear();
+  }
+  static std::vector<std::pair<double, double>> LiveLinesAtY(double y) {
+    std::vector<std::pair<double, double>> out;
+    for (int32_t i = 1; i <= GetElemCount(kLineType, nullptr, false); ++i) {
+      const ::Line* l = R<::Line>(kLineType, i);
+      if (State(kLineType, i) > 0 && l->beg.y == y && l->end.y == y) out.emplace_back(l->beg.x, l->end.x);
+    }
+    return out;
+  }
+  static int32_t StepCount() { return CurUndoLog().count; }
+  pointscript::PlanInputWindow window_;
+};
+
+TEST_F(TrimCommand, ClickedStretchBetweenTwoCrossingsGoesAndUndoBringsItBack) {
+  const int32_t line = Line({20, -100}, {380, -100});
+  Line({100, -20}, {100, -200});
+  Line({200, -20}, {200, -200});
+  FixCheckSums();
+  Trim({150, -100});
+  EXPECT_LT(State(kLineType, line), 0);
+  const auto pieces = LiveLinesAtY(-100);
+  ASSERT_EQ(pieces.size(), 2u);
+  EXPECT_EQ(pieces[0], (std::pair<double, double>{20, 100}));
+  EXPECT_EQ(pieces[1], (std::pair<double, double>{200, 380}));
+  UndoEntry last{};
+  int32_t name = 0;
+  for (int32_t i = 0; i < CurUndoLog().count; ++i) {
+    if (GetUndoEntry(i, &last) && last.code == kStepBegCode) name = last.cmdId;
+  }
+  EXPECT_EQ(name, 1049);
+  DoUndoRedo(-1, &CurUndoLog().position);
+  EXPECT_EQ(State(kLineType, line), 1);
+  EXPECT_EQ(LiveLinesAtY(-100).size(), 1u);
+}
+
+TEST_F(TrimCommand, LineCrossedOnlyAtItsEndsIsDeleted) {
+  const int32_t line = Line({100, -250}, {200, -250});
+  Line({100, -20}, {100, -280});
+  Line({200, -20}, {200, -280});
+  FixCheckSums();
+  Trim({150, -250});
+  EXPECT_LT(State(kLineType, line), 0);
+  EXPECT_TRUE(LiveLinesAtY(-250).empty());
+}
+
+TEST_F(TrimCommand, LineCrossedOnceKeepsTheStretchBeyondTheCrossing) {
+  const int32_t line = Line({20, -100}, {380, -100});
+  Line({200, -20}, {200, -200});
+  FixCheckSums();
+  Trim({100, -100});
+  EXPECT_LT(State(kLineType, line), 0);
+  const auto pieces = LiveLinesAtY(-100);
+  ASSERT_EQ(pieces.size(), 1u);
+  EXPECT_EQ(pieces[0], (std::pair<double, double>{200, 380})) << "[crossing, end] stays, [begin, crossing] goes";
+}
+
+TEST_F(TrimCommand, CircleGoesFromItsTwoNeighboursOrStaysWithOne) {
+  const int32_t circ = Circ({200, -150}, 50, false);
+  Line({100, -150}, {300, -150});  // two crossings: (150, -150) and (250, -150)
+  FixCheckSums();
+  Trim({200, -100});  // the top of the circle
+  EXPECT_LT(State(kCircType, circ), 0);
+  int32_t arc = 0;
+  for (int32_t i = 1; i <= GetElemCount(kArcType, nullptr, false); ++i) {
+    if (State(kArcType, i) > 0) arc = i;
+  }
+  ASSERT_GT(arc, 0);
+  const Arc* a = R<Arc>(kArcType, arc);
+  // From the first crossing counter-clockwise of the click round the far side to the second.
+  EXPECT_NEAR(a->beg.x, 150.0, 1e-9);
+  EXPECT_NEAR(a->end.x, 250.0, 1e-9);
+  EXPECT_NEAR(a->begAng, kPi, 1e-9);
+
+  const int32_t lonely = Circ({300, -250}, 20, false);
+  Line({300, -250}, {390, -250});  // ends inside: one crossing
+  FixCheckSums();
+  const int32_t steps = StepCount();
+  Trim({300, -230});
+  EXPECT_EQ(State(kCircType, lonely), 1);
+  EXPECT_EQ(StepCount(), steps) << "an empty step is dropped";
+}
+
+TEST_F(TrimCommand, EllipticalCircleAndCrossingsOutsideTheWindowBeep) {
+  const int32_t ellipse = Circ({200, -150}, 50, true);
+  Line({100, -150}, {300, -150});
+  const int32_t line = Line({250, -50}, {500, -50});
+  Line({450, -20}, {450, -80});  // the crossing lies right of the window
+  FixCheckSums();
+  Trim({200, -100});
+  EXPECT_EQ(tb::GetSysBeepCount(), 1);
+  EXPECT_EQ(State(kCircType, ellipse), 1);
+  Trim({300, -50});
+  EXPECT_EQ(tb::GetSysBeepCount(), 2);
+  EXPECT_EQ(State(kLineType, line), 1);
+}
+
+TEST_F(TrimCommand, OpeningAcrossACutPointGoesWithTheStretch) {
+  const int32_t wall = AddWallAt({20, -150}, {380, -150});
+  R<Wall>(kWallType, wall)->dirX = 1;
+  const int32_t across = AddOpening(wall, 2);
+  R<Wind>(kWindType, across)->pos = 75;  // 65..85, the cut lies at 80
+  R<Wind>(kWindType, across)->width = 20;
+  const int32_t inside = AddOpening(wall, 2);
+  R<Wind>(kWindType, inside)->pos = 30;
+  R<Wind>(kWindType, inside)->width = 10;
+  const int32_t beyond = AddOpening(wall, 2);
+  R<Wind>(kWindType, beyond)->pos = 250;  // in the end piece, 70 from its begin
+  R<Wind>(kWindType, beyond)->width = 10;
+  AddSnapSegment(CoordToPt({20, -150}), CoordToPt({380, -150}), {20, -150}, {380, -150}, SnapRef{2, 0, 0, wall});
+  Line({100, -20}, {100, -200});
+  Line({200, -20}, {200, -200});
+  FixCheckSums();
+  Trim({150, -150});
+  EXPECT_LT(State(kWallType, wall), 0);
+  std::vector<double> kept;
+  for (int32_t i = 1; i <= GetElemCount(kWindType, nullptr, false); ++i) {
+    if (State(kWindType, i) > 0) kept.push_back(R<Wind>(kWindType, i)->pos);
+  }
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, (std::vector<double>{30, 70})) << "the opening across the cut point is gone";
+}
+
+}  // namespace
+
+}  // namespace trim_command_test
