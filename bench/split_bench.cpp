@@ -18,7 +18,7 @@
 #include "database/record_store.h"
 #include "database/selection.h"
 #include "database/undo_log.h"
-#include "edit/edit_services.h"
+#include "database/elem_index_maps.h"
 #include "edit/poly_fillet.h"
 #include "edit/split_command.h"
 #include "edit/trim_command.h"

@@ -16,7 +16,7 @@
 #include "database/selection.h"
 #include "database/split_log.h"
 #include "database/undo_log.h"
-#include "edit/edit_services.h"
+#include "database/elem_index_maps.h"
 #include "edit/elem_dup.h"
 #include "edit/split_at_point.h"
 #include "geom/geom_tolerances.h"
