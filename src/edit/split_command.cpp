@@ -455,6 +455,11 @@ void DoSplitCmd() {
             split = SplitPolyElem(item.kind, item.index, ref.geom, ref.side);
           }
           break;
+        case kWall2Type:
+          // Polygonal Wall2s are left alone by curved references; their cut along a line and the
+          // split of the others are not built, so they count as not cut.
+          keep = IsCurvedRef(ref) && ReadRec<Wall2>(kWall2Type, item.index).outlineKind >= 2;
+          break;
         case kRoomType: keep = true; break;  // the rooms' turn comes at the end
         default: break;
       }

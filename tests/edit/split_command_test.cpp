@@ -26,7 +26,10 @@
 #include "shell/app/commands/menu_commands.h"
 #include "shell/app/editor_installs.h"
 #include "support/test_output.h"
+#include "geom/geom_tolerances.h"
+#include "tools/cursor_track.h"
 #include "tools/point_script.h"
+#include "tools/tool_dispatch.h"
 #include "undo_redo_fixture.h"
 
 namespace split_command_test {
@@ -196,6 +199,42 @@ TEST_F(SplitCommand, WallTouchedAtItsEndIsNotSplit) {
   const std::vector<int32_t> sel = Selected(kWallType);
   ASSERT_EQ(sel.size(), 1u) << SelListCount();
   EXPECT_EQ(R<Node>(kNodeType, R<Wall>(kWallType, sel[0])->begNode)->pos.x, 2.0);
+}
+
+TEST_F(SplitCommand, ArcReferenceCutsWallsButLeavesSlabsAlone) {
+  // An arc about (0, 0) of radius 5 from 0 to pi, picked with the first click.
+  const int32_t arc = AddElem(kArcType);
+  Arc* a = R<Arc>(kArcType, arc);
+  a->centre = {0, 0};
+  a->radius = 5;
+  a->beg = {5, 0};
+  a->end = {-5, 0};
+  a->begAng = 0;
+  a->endAng = kPi;
+  const int32_t wall = AddWallAt({0, 1}, {0, 9});  // crosses the arc at (0, 5)
+  R<Wall>(kWallType, wall)->dirY = 1;
+  const int32_t farSlab = AddSlab({{20, 20}, {22, 20}, {22, 22}, {20, 22}});
+  const int32_t crossedSlab = AddSlab({{-1, 4}, {1, 4}, {1, 6}, {-1, 6}});
+  ASSERT_EQ(AppendSelElem(kWallType, wall, 1), 0);
+  ASSERT_EQ(AppendSelElem(kCeilType, farSlab, 1), 0);
+  ASSERT_EQ(AppendSelElem(kCeilType, crossedSlab, 1), 0);
+  FixCheckSums();
+  CursorHit() = SelItem{28, 0, 1, arc};
+  CursorTrack().snapCode = 2;
+  pointscript::Give(Coord{0, 5});
+  pointscript::Give(Coord{0, 2});  // the side point, inside the arc's circle
+  DoEditMenu(18, false);
+  pointscript::Pending().clear();
+  CursorHit() = SelItem{};
+  EXPECT_LT(State(kWallType, wall), 0) << "the wall is cut where it crosses the arc";
+  EXPECT_EQ(State(kCeilType, farSlab), 1);
+  EXPECT_EQ(State(kCeilType, crossedSlab), 1) << "slabs are not cut by an arc";
+  const std::vector<int32_t> slabs = Selected(kCeilType);
+  EXPECT_EQ(slabs, (std::vector<int32_t>{farSlab, crossedSlab})) << "nor deselected";
+  const std::vector<int32_t> walls = Selected(kWallType);
+  ASSERT_EQ(walls.size(), 1u);
+  EXPECT_NEAR(R<Node>(kNodeType, R<Wall>(kWallType, walls[0])->endNode)->pos.y, 5.0, 1e-9)
+      << "the piece inside the arc stays selected";
 }
 
 TEST_F(SplitCommand, CancelledOrEmptyDoesNothing) {
