@@ -237,6 +237,43 @@ TEST_F(SplitCommand, ArcReferenceCutsWallsButLeavesSlabsAlone) {
       << "the piece inside the arc stays selected";
 }
 
+TEST_F(SplitCommand, PolygonTheCutRefusesKeepsItsElement) {
+  // More points than the cut takes: the slab must not be lost.
+  std::vector<Coord> star;
+  for (int32_t i = 0; i < 16400; ++i) {
+    const double a = 2 * kPi * i / 16400;
+    star.push_back(Coord{10 * std::cos(a), 10 * std::sin(a)});
+  }
+  const int32_t slab = AddSlab(star);
+  ASSERT_EQ(AppendSelElem(kCeilType, slab, 1), 0);
+  FixCheckSums();
+  Split(LineSeg{{-20, 0}, {20, 0}}, Coord{0, -5});
+  EXPECT_EQ(State(kCeilType, slab), 1);
+  EXPECT_EQ(LiveSlabs(), std::vector<int32_t>{slab});
+  EXPECT_EQ(Selected(kCeilType), std::vector<int32_t>{slab}) << "its first point lies on the line, which counts as the side point's (non-positive) side";
+}
+
+TEST_F(SplitCommand, RoomsStaySelectedOnlyOnTheSidePointsSide) {
+  auto room = [](Coord first) {
+    const int32_t r = AddElem(kRoomType);
+    std::vector<Coord> pts{{0, 0}, first, {first.x + 1, first.y}, {first.x + 1, first.y + 1}, first};
+    const int32_t ends[2] = {0, 4};
+    const int32_t block = NewPolyMemoInd();
+    EXPECT_TRUE(WritePolyMemoFromPtrs(block, pts.data(), ends, nullptr, 4, 1, 0));
+    R<Room>(kRoomType, r)->poly.poly = block;
+    R<Room>(kRoomType, r)->poly.pointCount = 4;
+    R<Room>(kRoomType, r)->poly.contourCount = 1;
+    return r;
+  };
+  const int32_t near = room({0, 0}), across = room({0, 10});
+  ASSERT_EQ(AppendSelElem(kRoomType, near, 1), 0);
+  ASSERT_EQ(AppendSelElem(kRoomType, across, 1), 0);
+  FixCheckSums();
+  Split(LineSeg{{-5, 5}, {5, 5}}, Coord{0, 1});
+  EXPECT_EQ(Selected(kRoomType), std::vector<int32_t>{near});
+  EXPECT_EQ(State(kRoomType, near), 1) << "rooms are not cut";
+}
+
 TEST_F(SplitCommand, CancelledOrEmptyDoesNothing) {
   const int32_t slab = AddSlab(kTwoArms);
   FixCheckSums();
