@@ -33,6 +33,7 @@
 #include "shell/point_input.h"
 #include "tools/input_services.h"
 #include "tools/point_in_poly.h"
+#include "tools/tool_dispatch.h"
 #include "walls/wall_node_join.h"
 #include "platform/toolbox/memory.h"
 #include "windows/prompt_stack.h"
@@ -514,9 +515,10 @@ void DoSplitWallCmd() {
   PopPrompt();
   SetInputIndicators(0, 0);
   if (!done) return;
-  // The point must lie on a wall's body: the snap names the wall it hit.
-  if (snap.kind == 2 && CheckElemEditRight(kWallType, snap.index, 2, true) == 0) {
-    SplitWallUndoable(snap.index, pt);
+  // The point must lie on a wall's body: the cursor's hit names the wall.
+  const SelItem hit = CursorHit();
+  if (hit.kind == 2 && CheckElemEditRight(kWallType, hit.index, 2, true) == 0) {
+    SplitWallUndoable(hit.index, pt);
     return;
   }
   Beep(1);

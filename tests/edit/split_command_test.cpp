@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -21,7 +22,9 @@
 #include "database/selection.h"
 #include "database/split_log.h"
 #include "database/undo_log.h"
+#include "edit/split_at_point.h"
 #include "edit/undo_redo.h"
+#include "platform/toolbox/misc.h"
 #include "geom/polygon_orient.h"
 #include "shell/app/commands/menu_commands.h"
 #include "shell/app/editor_installs.h"
@@ -272,6 +275,32 @@ TEST_F(SplitCommand, RoomsStaySelectedOnlyOnTheSidePointsSide) {
   Split(LineSeg{{-5, 5}, {5, 5}}, Coord{0, 1});
   EXPECT_EQ(Selected(kRoomType), std::vector<int32_t>{near});
   EXPECT_EQ(State(kRoomType, near), 1) << "rooms are not cut";
+}
+
+TEST_F(SplitCommand, WallSplitCommandSplitsTheHitWallAtThePoint) {
+  const int32_t wall = AddWallAt({0, 0}, {6, 0});
+  R<Wall>(kWallType, wall)->dirX = 1;
+  FixCheckSums();
+  CursorHit() = SelItem{2, 0, 1, wall};
+  pointscript::Give(Coord{2, 0});
+  DoSplitWallCmd();
+  pointscript::Pending().clear();
+  EXPECT_LT(State(kWallType, wall), 0);
+  std::vector<double> ends;
+  for (int32_t i = 1; i <= GetElemCount(kWallType, nullptr, false); ++i) {
+    if (State(kWallType, i) > 0) ends.push_back(R<Node>(kNodeType, R<Wall>(kWallType, i)->endNode)->pos.x);
+  }
+  std::sort(ends.begin(), ends.end());
+  EXPECT_EQ(ends, (std::vector<double>{2, 6}));
+  // Nothing hit: a beep and no change.
+  CursorHit() = SelItem{};
+  tb::ResetSysBeepCount();
+  const int32_t walls = GetElemCount(kWallType, nullptr, false);
+  pointscript::Give(Coord{9, 9});
+  DoSplitWallCmd();
+  pointscript::Pending().clear();
+  EXPECT_EQ(tb::GetSysBeepCount(), 1);
+  EXPECT_EQ(GetElemCount(kWallType, nullptr, false), walls);
 }
 
 TEST_F(SplitCommand, CancelledOrEmptyDoesNothing) {
