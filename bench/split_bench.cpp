@@ -22,7 +22,7 @@
 #include "edit/poly_fillet.h"
 #include "edit/split_command.h"
 #include "edit/trim_command.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "tools/tool_dispatch.h"
 #include "tools/tool_startup.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "geom/geom_types.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 
 // The nearest intersections on either side of the clicked point. Straight elements: first between
 // the begin and the click, second beyond the click. Circles and arcs: first the nearest

@@ -22,7 +22,7 @@
 #include "shell/app/commands/menu_commands.h"
 #include "shell/app/editor_installs.h"
 #include "tools/point_script.h"
-#include "tools/snap_grid.h"
+#include "windows/snap_grid.h"
 #include "tools/tool_dispatch.h"
 #include "tools/tool_startup.h"
 #include "undo_redo_fixture.h"
