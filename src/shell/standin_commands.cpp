@@ -8,7 +8,7 @@ constexpr StandInCommand kStandIns[] = {
     {129, 10, 21, false},              // the library part, library, digitizer, plotter and print commands
     {130, 4, 4, false},                // Edit: the clipboard, selection and editing commands but
     {130, 10, 17, false},              // cut, copy, paste, clear and select all
-    {130, 21, 21, false},              // but Split, Adjust and Trim
+    {130, 21, 21, false},              // and the element commands but Split, Adjust and Trim
     {130, 30, kToLastItem, false},     // and their submenus (22 to 29, the transforms, are built)
     {131, 6, 6, false},                // Grid and Background (GridBackgroundDlg)
     {131, 8, 14, false},               // the attribute dialogs and Object Settings

@@ -103,7 +103,8 @@ void CopyOrCut(int16_t cmd, int16_t kind) {
   }
 }
 
-// The element commands of items 17 to 21, entries of the element editing.
+// The element commands of items 17 to 21, entries of the element editing: Split, Adjust and Trim
+// run; the others record their call.
 void ElemEditItem(int16_t item) {
   switch (item) {
     case 18: DoSplitCmd(); return;
