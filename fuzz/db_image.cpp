@@ -63,7 +63,6 @@ void ResetModules() {
   ResetCamAnim();
   ResetSelMarks();
   DisposeSnapGrid();
-  ResetAssocDimCalls();
   ClearElemChangeNotes();
   tb::ResetSysBeepCount();
   ResetPlanCheck();

@@ -27,7 +27,6 @@
 
 namespace {
 
-AssocDimCalls gCalls;
 
 constexpr int16_t kSetLinkFlag = 1219;
 constexpr int16_t kClearLinkFlag = 2219;
@@ -161,7 +160,6 @@ bool NextDimElem(const DimElem** point) {
 }
 
 void UpdDimLinkFlags() {
-  ++gCalls.linkFlags;
   static const LinkRules rules = {
       [](int32_t i, const DimElem& p) {
         return IsRefElemSelected(&p.ref) || (p.ref.kind == 0 && IsDimPointSelected(i));
@@ -359,7 +357,6 @@ bool UpdRefPoint(DimRef* ref, uint32_t* unId, Coord* point, bool selected) {
 }
 
 void UpdAssocDims(bool followRefs, bool elevated) {
-  ++gCalls.assocDims;
   if (DimsFrozen() || ParamSettings().assocDims == 0) return;
   const int32_t n = Count(kDimType);
   for (int32_t i = 1; i <= n && MemFullFlag() == 0; ++i) {
@@ -462,5 +459,3 @@ double& CopyElevOffset() {
   return offset;
 }
 
-const AssocDimCalls& GetAssocDimCalls() { return gCalls; }
-void ResetAssocDimCalls() { gCalls = AssocDimCalls{}; }

@@ -72,10 +72,3 @@ void CopySelectedDims(int32_t dimCount, int32_t levDimCount, int32_t angDimCount
 // story) has its points recomputed (followRefs) or its texts renewed (newTexts) or placed again.
 void UpdStoryLinearDims(bool followRefs, bool newTexts, int16_t story);
 
-// How often the database called the passes (tests check when they ran).
-struct AssocDimCalls {
-  int32_t linkFlags = 0;
-  int32_t assocDims = 0;
-};
-const AssocDimCalls& GetAssocDimCalls();
-void ResetAssocDimCalls();

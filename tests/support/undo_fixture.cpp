@@ -44,7 +44,6 @@ void ResetModules() {
   ResetCamAnim();
   ResetSelMarks();
   DisposeSnapGrid();
-  ResetAssocDimCalls();
   ClearElemChangeNotes();
   tb::ResetSysBeepCount();
 }

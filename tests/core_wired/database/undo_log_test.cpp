@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "addons/elem_change_log.h"
+#include "base/core_hooks.h"
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
 #include "database/heap_blocks.h"
@@ -389,8 +390,29 @@ TEST_F(UndoLogTest, AutosaveCountsClosedSteps) {
   EXPECT_EQ(CurDbChange().changeCount, 1);
 }
 
+// The dimension update that the end of a step runs, counted on its way to the program's own.
+int gStepDimUpdates = 0;
+void (*gProgramStepDimUpdate)() = nullptr;
+void CountedStepDimUpdate() {
+  ++gStepDimUpdates;
+  if (gProgramStepDimUpdate != nullptr) gProgramStepDimUpdate();
+}
+
+// Puts the counter in for one test and the program's hooks back at its end.
+struct CountStepDimUpdates {
+  CountStepDimUpdates() : programHooks(GetCoreHooks()) {
+    CoreHooks counted = programHooks;
+    gStepDimUpdates = 0;
+    gProgramStepDimUpdate = programHooks.updAssocDims;
+    counted.updAssocDims = CountedStepDimUpdate;
+    SetCoreHooks(counted);
+  }
+  ~CountStepDimUpdates() { SetCoreHooks(programHooks); }
+  const CoreHooks programHooks;
+};
+
 TEST_F(UndoLogTest, BracketsPrepareAndFinishTheSelection) {
-  ResetAssocDimCalls();
+  const CountStepDimUpdates counting;
   // A slab of another story in the selection: the end of the step drops it, the slab of the
   // current story stays.
   const int32_t away = AddElem(kCeilType);
@@ -412,8 +434,7 @@ TEST_F(UndoLogTest, BracketsPrepareAndFinishTheSelection) {
   EXPECT_EQ(CurSelFlags().flags[kSfWall], nullptr);
   EXPECT_EQ(GetElemMarkHdl(kWallType), nullptr);
   EXPECT_EQ(GetSelMarkState(), 0);
-  EXPECT_EQ(GetAssocDimCalls().linkFlags, 1);
-  EXPECT_EQ(GetAssocDimCalls().assocDims, 1);
+  EXPECT_EQ(gStepDimUpdates, 1);
   SelItem item;
   ASSERT_TRUE(GetSelItem(1, &item));
   EXPECT_EQ(item.kind, 0) << "the slab of another story left the selection";
@@ -426,7 +447,7 @@ TEST_F(UndoLogTest, BracketsPrepareAndFinishTheSelection) {
   EndUndoStep(2);
   BegUndoStep(1042);
   EndUndoStep(1042);
-  EXPECT_EQ(GetAssocDimCalls().assocDims, 1);
+  EXPECT_EQ(gStepDimUpdates, 1);
   ASSERT_TRUE(GetSelItem(1, &item));
   EXPECT_EQ(item.kind, 0) << "dropped again by the later steps";
   EXPECT_EQ(GetLastSelInd(), 2);
