@@ -2,10 +2,11 @@
 
 #include <map>
 
+#include "base/standin_calls.h"
+
 namespace {
 
 std::map<int32_t, int32_t> gNames;
-int32_t gRefreshes = 0;
 
 }  // namespace
 
@@ -18,8 +19,6 @@ void SetLibPartNameOffset(int32_t libInd, int32_t offset) { gNames[libInd] = off
 
 void ClearLibPartNames() {
   gNames.clear();
-  gRefreshes = 0;
 }
 
-void RefreshPlacedLibPartData() { ++gRefreshes; }
-int32_t RefreshPlacedLibPartDataCalls() { return gRefreshes; }
+void RefreshPlacedLibPartData() { RecordStandInCall("RefreshPlacedLibPartData"); }

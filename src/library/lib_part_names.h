@@ -13,6 +13,5 @@ void SetLibPartNameOffset(int32_t libInd, int32_t offset);
 void ClearLibPartNames();
 
 // Refreshes the evaluated library part data of every door, window, lamp, object and room of the
-// database in use (counted by the stand-in).
+// database in use (the stand-in notes its call in the stand-in log).
 void RefreshPlacedLibPartData();
-int32_t RefreshPlacedLibPartDataCalls();

@@ -1,7 +1,8 @@
 // The element-primitive services that the database calls.
 //
-// Stand-in for the primitives subsystem: CheckStoredPoly records each call (the polygon checks and
-// their report messages belong to that subsystem) and reports no problem.
+// Stand-in for the primitives subsystem: CheckStoredPoly notes each call with its heap index in the
+// stand-in log (the polygon checks and their report messages belong to that subsystem) and reports
+// no problem.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +13,3 @@
 // outcome (*code, 0 = no problem) is for the report messages only.
 void CheckStoredPoly(tb::Handle points, tb::Handle contours, tb::Handle arcs, int32_t heapIndex,
                      int32_t flags, int16_t* code);
-
-// The stand-in's own controls: how often CheckStoredPoly ran and the heap index of its last call.
-int32_t GetCheckStoredPolyCalls();
-int32_t GetCheckStoredPolyLastIndex();
-void ResetCheckStoredPolyLog();

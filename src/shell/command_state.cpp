@@ -5,21 +5,16 @@
 namespace {
 uint8_t gFindAll = 0;
 uint8_t gUndoRan = 0;
-CommandStateCalls gCalls;
 }  // namespace
 
 uint8_t& FindAllStoriesPref() { return gFindAll; }
 uint8_t& UndoRanFlag() { return gUndoRan; }
 
 void SelectStory(int16_t story, bool) {
-  ++gCalls.selectStory;
   CurStoryInfo().current = story;
 }
-
-const CommandStateCalls& GetCommandStateCalls() { return gCalls; }
 
 void ResetCommandState() {
   gFindAll = 0;
   gUndoRan = 0;
-  gCalls = CommandStateCalls{};
 }

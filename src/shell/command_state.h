@@ -3,7 +3,7 @@
 // of the event loop, the current story (with its redraw); the tool menu items are the menu state's
 // (shell/menu_state.h).
 //
-// A small stand-in for the shell: the values are plain globals and the calls are counted; selecting a
+// A small stand-in for the shell: the values are plain globals; selecting a
 // story makes it the current story of the database in use.
 #pragma once
 
@@ -16,8 +16,4 @@ uint8_t& UndoRanFlag();
 // Makes story current in the database in use; with redraw the current window is redrawn.
 void SelectStory(int16_t story, bool redraw);
 
-struct CommandStateCalls {
-  int32_t selectStory = 0;
-};
-const CommandStateCalls& GetCommandStateCalls();
 void ResetCommandState();

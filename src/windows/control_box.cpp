@@ -671,6 +671,12 @@ void DrawCtlBoxValues() {
 
 const CtlBoxInfo& ShownCtlBoxInfo() { return gShown; }
 void ForgetShownCtlBox() { gShown = CtlBoxInfo{}; }
+void RedrawCtlBoxLayerItem() {
+  if (!BoxShowing() || gShown.valid == 0) return;
+  gShown.layer = -2;  // differs from every layer and from none: the refresh draws the item anew
+  UpdControlBox();
+}
+
 const std::vector<int16_t>& CtlBoxRedrawLog() { return gRedrawLog; }
 void ClearCtlBoxRedrawLog() { gRedrawLog.clear(); }
 

@@ -66,6 +66,8 @@ void UpdControlBox();
 // The copy last shown; forgotten when the palette reopens, so that the next refresh draws everything.
 const CtlBoxInfo& ShownCtlBoxInfo();
 void ForgetShownCtlBox();
+// Draws the layer item anew (the layer's name or state changed) when the box is showing.
+void RedrawCtlBoxLayerItem();
 // The update of the palette: the value texts shown (and the value being typed).
 void DrawCtlBoxValues();
 // The item groups redrawn since the last clear, by their first item (1, 2, 3, 5, 9, 10, 13, 15).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/standin_calls.h"
 #include "database/change_notify.h"
 #include "database/db_temp_files.h"
 #include "database/element_tables.h"
@@ -22,7 +23,6 @@ namespace {
 
 int32_t gCamPalette = 0;
 std::vector<int32_t> gSectionViews;
-WinListCalls gCalls;
 
 int16_t FrontKind() {
   if (CurWin() != nullptr) return GetWinKind(CurWin());
@@ -83,7 +83,6 @@ WinRef NewPlanWin() {
 WinRef OpenElemWin(WinRef owner, int16_t kind, int16_t id, bool) {
   (void)owner;
   if (kind != kSectionWinKind) return nullptr;
-  ++gCalls.opens;
   WinRef cur = DbWinRef();
   StoreCurrent();
   tb::Rect r{};
@@ -152,7 +151,6 @@ void ResetWinList() {
   SetCurWin(nullptr);
   gCamPalette = 0;
   gSectionViews.clear();
-  gCalls = WinListCalls{};
 }
 
 WinRef FrontWin() { return CurWin(); }
@@ -164,10 +162,9 @@ void SetWinRebuild(int16_t, bool on, WinRef window) {
   WinRec* r = GetWinRec(window);
   if (r == nullptr) return;
   r->rebuild = on ? 1 : 0;
-  if (on) gCalls.rebuilds.push_back(r->cutWinId);
 }
 
-void ResetPlanViewFlags() { ++gCalls.resetViewFlags; }
+void ResetPlanViewFlags() { RecordStandInCall("ResetPlanViewFlags"); }
 int32_t& CamPaletteIndex() { return gCamPalette; }
 
 void NormalizePixRect(tb::Rect* rect, const tb::Rect* other) {
@@ -195,8 +192,6 @@ bool RemoveOrphanSectionViews(const int32_t* unIds, int32_t count) {
   return gSectionViews.size() != before;
 }
 
-const WinListCalls& GetWinListCalls() { return gCalls; }
-void ResetWinListCalls() { gCalls = WinListCalls{}; }
 
 void InstallWinListProcs() {
   SetFrontWinKindProc(FrontKind);

@@ -45,13 +45,6 @@ void NormalizePixRect(tb::Rect* rect, const tb::Rect* other);
 std::vector<int32_t>& StoredSectionViews();
 bool RemoveOrphanSectionViews(const int32_t* unIds, int32_t count);
 
-struct WinListCalls {
-  int32_t opens = 0;
-  int32_t resetViewFlags = 0;
-  std::vector<int16_t> rebuilds;  // the ids (0 for the plan) whose rebuild flag was set
-};
-const WinListCalls& GetWinListCalls();
-void ResetWinListCalls();
 // Installs the front window's kind for the database core and the section-window procedures of the
 // step databases.
 void InstallWinListProcs();

@@ -2,6 +2,7 @@
 #include "windows/window_updates.h"
 
 #include "base/cursors.h"
+#include "base/standin_calls.h"
 #include "base/text_measure.h"
 #include "base/user_break.h"
 #include "plandraw/window_redraw.h"
@@ -12,8 +13,10 @@
 #include "platform/toolbox/regions.h"
 #include "shell/main_loop.h"
 #include "windows/activate_seams.h"
+#include "windows/control_box.h"
 #include "windows/progress_win.h"
 #include "windows/view_contexts.h"
+#include "windows/window_activate.h"
 #include "windows/window_frames.h"
 #include "windows/window_list.h"
 #include "windows/scroll_bars.h"
@@ -27,7 +30,6 @@ int16_t gFrontClass = 0;
 tb::Rect gCurDrawRect{};
 uint8_t gQuietActivation = 0;
 WinDrawFlags gFlags;
-WindowUpdateCalls gCalls;
 
 constexpr int32_t kBackgroundBreakTicks = 5;
 
@@ -185,15 +187,13 @@ void DrawPendingWin(tb::WindowPtr window, bool full) {
   tb::SetPort(oldPort);
 }
 
-void DrawCtlBoxItem() { ++gCalls.ctlBoxItem; }
-void MarkDocChanged() { ++gCalls.docChanged; }
-void StampDocModDate(bool plan) { gCalls.modDates.push_back(plan); }
-
-const WindowUpdateCalls& GetWindowUpdateCalls() { return gCalls; }
+void DrawCtlBoxItem() { RedrawCtlBoxLayerItem(); }
+void MarkDocChanged() { SetDocChanged(GetCurDocWin(), true); }
+// The documents keep no modification dates yet: the stand-in notes the call.
+void StampDocModDate(bool plan) { RecordStandInCall("StampDocModDate", plan ? 1 : 0); }
 
 void ResetWindowUpdates() {
   SetCurWin(nullptr);
   gQuietActivation = 0;
   gFlags = WinDrawFlags{};
-  gCalls = WindowUpdateCalls{};
 }

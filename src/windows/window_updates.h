@@ -44,18 +44,11 @@ void DrawPendingWin(tb::WindowPtr window, bool full);
 
 // Redraws the layer item (item 14) of the control box palette when it is shown.
 void DrawCtlBoxItem();
-// Marks the current document as changed: the three change flags of its document record and the
-// program's global one.
+// Marks the current document (the front window's, or its owner's) as changed, so that closing or
+// quitting asks to save it.
 void MarkDocChanged();
 // Stamps the modification date of the plan (plan true) or of the current view.
 void StampDocModDate(bool plan);
-
-struct WindowUpdateCalls {
-  int32_t ctlBoxItem = 0;
-  int32_t docChanged = 0;
-  std::vector<bool> modDates;   // StampDocModDate arguments in order
-};
-const WindowUpdateCalls& GetWindowUpdateCalls();
 
 // No current window, cleared drawing flags, empty record.
 void ResetWindowUpdates();

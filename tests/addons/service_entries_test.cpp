@@ -44,7 +44,6 @@ class ServiceEntries : public DatabaseFixture {
   }
   static void ResetAll() {
     ResetWinList();
-    ResetWinListCalls();
     ResetEnvModels();
     ResetPlanConversion();
     ResetModelClearCount();

@@ -9,6 +9,7 @@
 
 #include "M/env_models.h"
 #include "base/memory_blocks.h"
+#include "base/standin_calls.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "library/lib_part_names.h"
@@ -101,6 +102,7 @@ TEST_F(CutPlaneWindowsTest, NothingCollectedGivesNoHandles) {
 }
 
 TEST_F(CutPlaneWindowsTest, SectionDatabasesGoToTheirFilesAndComeBack) {
+  ClearStandInCalls();
   WinRef plan = NewPlanWin();
   WinRef sec = OpenElemWin(plan, kSectionWinKind, 15000, false);
   ActivateWin(sec, true);
@@ -108,7 +110,7 @@ TEST_F(CutPlaneWindowsTest, SectionDatabasesGoToTheirFilesAndComeBack) {
   ActivateWin(plan, true);
   SetWinChanged(sec, true);
   WriteSectionDb(sec, 15000, true);
-  EXPECT_EQ(RefreshPlacedLibPartDataCalls(), 1);
+  EXPECT_EQ(CountStandInCalls("RefreshPlacedLibPartData"), 1) << "the placed parts are evaluated anew";
   EXPECT_EQ(GetWinRec(sec)->changed, 0);
   EXPECT_EQ(DbWinRef(), plan);
   ASSERT_EQ(SectionFiles().count(15000), 1u);

@@ -572,7 +572,6 @@ TEST_F(UndoRedoTest, UndoingAStepOfAnotherStorySwitchesToIt) {
   NewPlanWin();
   Undo();
   EXPECT_EQ(CurStoryInfo().current, 1);
-  EXPECT_EQ(GetCommandStateCalls().selectStory, 1);
   EXPECT_EQ(State(kLineType, line), 1);
 }
 

@@ -23,6 +23,7 @@
 #include "shell/main_loop.h"
 #include "support/probe_drawers.h"
 #include "windows/view3d_state.h"
+#include "windows/window_records.h"
 #include "windows/window_updates.h"
 #include "windows/windows_fixture.h"
 
@@ -161,7 +162,7 @@ TEST_F(PlotPassesTest, PensGoToTheCarouselInTurn) {
   AssignPensToCarousel();
   EXPECT_EQ(pen(3).carousel, 0) << "no carousel: the pens stay as they are";
   EXPECT_EQ(pen(3).stock, 0);
-  EXPECT_EQ(GetWindowUpdateCalls().docChanged, 0);
+  EXPECT_FALSE(IsDocChanged(plan_));
 
   PlotDriverSettings().carouselPens = 3;
   AssignPensToCarousel();
@@ -170,10 +171,11 @@ TEST_F(PlotPassesTest, PensGoToTheCarouselInTurn) {
     EXPECT_EQ(pen(i).carousel, 1) << i;
     EXPECT_EQ(pen(i).stock, expected[i - 1]) << i;
   }
-  EXPECT_EQ(GetWindowUpdateCalls().docChanged, 1) << "the plan keeps the new pens: it is changed";
+  EXPECT_TRUE(IsDocChanged(plan_)) << "the plan keeps the new pens: it is changed";
   EXPECT_EQ(CheckAttrCheckSums(false), 0);
+  ClearWinChanged(plan_);
   AssignPensToCarousel();
-  EXPECT_EQ(GetWindowUpdateCalls().docChanged, 1) << "nothing changed the second time";
+  EXPECT_FALSE(IsDocChanged(plan_)) << "nothing changed the second time";
 }
 
 TEST_F(PlotPassesTest, ThreeDPlotRunsTheVectorOutputAndPutsItsSettingsBack) {

@@ -40,6 +40,9 @@ int16_t FrontKind() { return gFront; }
 // The tools whose settings dialog the layer dialog's first answer opened.
 std::vector<int16_t> gSettingsLog;
 void LogToolSettings(int16_t tool) { gSettingsLog.push_back(tool); }
+// How often the core asked for the control box's layer item to be drawn again.
+int gCtlBoxItemDraws = 0;
+void CountCtlBoxItemDraw() { ++gCtlBoxItemDraws; }
 
 // Item 4 of the dialog up when the script reaches this step: the text naming the layer.
 std::string gItem4;
@@ -59,6 +62,7 @@ class LayerChecks : public UndoFixture {
     saved_ = GetCoreHooks();
     CoreHooks hooks = saved_;
     hooks.toolSettings = LogToolSettings;
+    hooks.drawCtlBoxItem = CountCtlBoxItemDraw;
     SetCoreHooks(hooks);
   }
   void TearDown() override {
@@ -74,6 +78,7 @@ class LayerChecks : public UndoFixture {
     tb::ClearScript();
     ResetToolDefaults();
     gSettingsLog.clear();
+    gCtlBoxItemDraws = 0;
     ResetLibDefaults();
     ResetWindowUpdates();
     ResetPlanDrawServices();
@@ -319,7 +324,7 @@ TEST_F(LayerChecks, FixingTheLayerShowsAndUnlocksIt) {
   const std::vector<std::string>& frames = GetWindowFrameLog();
   EXPECT_NE(std::find(frames.begin(), frames.end(), "winControls"), frames.end()) << "the front window is redrawn";
   UnlistPort(&win);
-  EXPECT_EQ(GetWindowUpdateCalls().ctlBoxItem, 1);
+  EXPECT_EQ(gCtlBoxItemDraws, 1);
 
   // The third answer is not offered for a missing layer.
   tb::AnswerModal(1234, {tb::ClickItem(3)});

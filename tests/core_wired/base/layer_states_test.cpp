@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "addons/addon_services.h"
+#include "base/core_hooks.h"
 #include "base/memory_blocks.h"
 #include "database/change_notify.h"
 #include "settings/lib_defaults.h"
@@ -37,6 +38,19 @@ bool FrontReplayed() {
 
 int16_t gFront = 20;
 int16_t FrontKind() { return gFront; }
+CoreHooks gProgram{};
+
+// What the core told the program about a change of the layers: the document marked as changed, its
+// modification date stamped (true for the plan) and the plan views' flags reset.
+struct DocNotes {
+  int docChanged = 0;
+  std::vector<bool> modDates;
+  int viewFlagResets = 0;
+};
+DocNotes gNotes;
+void NoteDocChanged() { ++gNotes.docChanged; }
+void NoteModDate(bool plan) { gNotes.modDates.push_back(plan); }
+void NoteViewFlagReset() { ++gNotes.viewFlagResets; }
 
 std::string Str(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
 
@@ -47,8 +61,27 @@ class LayerStatesTest : public UndoFixture {
     ResetAll();
     gFront = 20;
     SetFrontWinKindProc(FrontKind);
+    saved_ = GetCoreHooks();
+    CoreHooks hooks = saved_;
+    // The program's own answers run, and the test notes that the core asked for them.
+    gNotes = DocNotes{};
+    gProgram = saved_;
+    hooks.markDocChanged = [] {
+      NoteDocChanged();
+      gProgram.markDocChanged();
+    };
+    hooks.stampDocModDate = [](bool plan) {
+      NoteModDate(plan);
+      gProgram.stampDocModDate(plan);
+    };
+    hooks.resetPlanViewFlags = [] {
+      NoteViewFlagReset();
+      gProgram.resetPlanViewFlags();
+    };
+    SetCoreHooks(hooks);
   }
   void TearDown() override {
+    SetCoreHooks(saved_);
     ResetWinList();
     ResetAll();
     if (menu_ != nullptr) tb::DisposeMenu(menu_);
@@ -56,12 +89,12 @@ class LayerStatesTest : public UndoFixture {
     tb::SetMemoryCeiling(0);
     UndoFixture::TearDown();
   }
+  CoreHooks saved_{};
   static void ResetAll() {
     ResetAttrStore();
     ResetLayerStates();
     ResetWindowUpdates();
     ResetPlanDrawServices();
-    ResetWinListCalls();
     ResetLibDefaults();
     ResetChangeLogStarts();
     ResetPlanOutput();
@@ -245,14 +278,23 @@ TEST_F(LayerStatesTest, ShowAllLayersClearsHiddenAndTellsTheWindows) {
   EXPECT_EQ(CheckAttrCheckSums(false), 0);
   EXPECT_EQ(CurLayerComb(), 0);
   EXPECT_EQ(tb::CountMItems(menu_), 4) << "the menu was rebuilt";
-  const WindowUpdateCalls& calls = GetWindowUpdateCalls();
   EXPECT_EQ(GetWinRebuild(plan), 1) << "the plan windows are to be rebuilt";
-  EXPECT_EQ(GetWinListCalls().resetViewFlags, 1);
-  EXPECT_EQ(calls.docChanged, 1);
-  EXPECT_EQ(calls.modDates, std::vector<bool>{true});
+  EXPECT_EQ(gNotes.viewFlagResets, 1);
+  EXPECT_EQ(gNotes.docChanged, 1);
+  EXPECT_EQ(gNotes.modDates, std::vector<bool>{true});
   EXPECT_TRUE(FrontReplayed()) << "the front window is redrawn";
   EXPECT_EQ(GetChangeLogStarts(), 1);
   UnlistPort(&win);
+}
+
+TEST_F(LayerStatesTest, ShowingHiddenLayersMarksThePlanChanged) {
+  AddLayer("A", kLayerHidden);
+  const WinRef plan = NewPlanWin();
+  ClearWinChanged(plan);
+  ASSERT_FALSE(IsDocChanged(plan));
+  PlanDisplayMode() = 3;  // no redraw of the window: this test is about the change flag
+  ShowAllLayers();
+  EXPECT_TRUE(IsDocChanged(plan)) << "closing or quitting now asks to save the plan";
 }
 
 TEST_F(LayerStatesTest, ShowAllLayersWithNothingHiddenOnlyDropsTheCombination) {
@@ -263,7 +305,7 @@ TEST_F(LayerStatesTest, ShowAllLayersWithNothingHiddenOnlyDropsTheCombination) {
   ClearWindowFrameLog();
   ShowAllLayers();
   EXPECT_EQ(CurLayerComb(), 0);
-  EXPECT_EQ(GetWindowUpdateCalls().docChanged, 0);
+  EXPECT_EQ(gNotes.docChanged, 0);
   EXPECT_EQ(GetWinRebuild(plan), 0);
   EXPECT_FALSE(FrontReplayed());
   EXPECT_EQ(GetChangeLogStarts(), 0);
@@ -276,7 +318,7 @@ TEST_F(LayerStatesTest, ShowAllLayersRedrawsOnlyAStandardPlanDisplay) {
   ClearWindowFrameLog();
   ShowAllLayers();
   EXPECT_FALSE(FrontReplayed());
-  EXPECT_EQ(GetWindowUpdateCalls().modDates, std::vector<bool>{false}) << "a section stamps its view";
+  EXPECT_EQ(gNotes.modDates, std::vector<bool>{false}) << "a section stamps its view";
 }
 
 TEST_F(LayerStatesTest, ShowAllLayersInASymbolWindowOnlySwitchesItsMask) {
@@ -288,7 +330,7 @@ TEST_F(LayerStatesTest, ShowAllLayersInASymbolWindowOnlySwitchesItsMask) {
   ShowAllLayers();
   EXPECT_EQ(GetWinLayerMask(&win), 0xFFFF);
   EXPECT_EQ(Flags(a), kLayerHidden);
-  EXPECT_EQ(GetWindowUpdateCalls().docChanged, 0);
+  EXPECT_EQ(gNotes.docChanged, 0);
 }
 
 }  // namespace

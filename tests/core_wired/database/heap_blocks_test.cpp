@@ -10,6 +10,7 @@
 
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
+#include "base/standin_calls.h"
 #include "database/element_tables.h"
 #include "database/memo_layouts.h"
 #include "database/record_heap.h"
@@ -56,7 +57,7 @@ class HeapBlocksTest : public DatabaseFixture {
   void SetUp() override {
     DatabaseFixture::SetUp();
     InitMemoHeap();
-    ResetCheckStoredPolyLog();
+    ClearStandInCalls();
   }
 
   static int32_t NewPoly(bool withArc = true) {
@@ -133,8 +134,8 @@ TEST_F(HeapBlocksTest, PutPolyMemoTakesOverTheHandlesAndChecksWhenAsked) {
   EXPECT_EQ(c, nullptr);
   EXPECT_EQ(e, nullptr);
   EXPECT_EQ(GetPolyPointCount(ind), 9);
-  EXPECT_EQ(GetCheckStoredPolyCalls(), 1);
-  EXPECT_EQ(GetCheckStoredPolyLastIndex(), ind);
+  ASSERT_EQ(CountStandInCalls("CheckStoredPoly"), 1);
+  EXPECT_EQ(GetStandInCalls().back().value, ind) << "the stored block is the one checked";
 }
 
 TEST_F(HeapBlocksTest, GetPolyCoordChecksItsIndex) {
