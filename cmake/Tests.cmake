@@ -118,6 +118,11 @@ if(TARGET test_settings)
   add_dependencies(test_settings mx_resources)
 endif()
 
+# The attribute dialogs' tests open the program's own dialog resources.
+if(TARGET test_attr_dialogs)
+  add_dependencies(test_attr_dialogs mx_resources)
+endif()
+
 # The input tools' tests read the program's compiled resources (the marching-ants patterns).
 if(TARGET test_tools)
   add_dependencies(test_tools mx_resources)

@@ -15,7 +15,7 @@
 #   core       base 1, geom 2, database 3, attributes 4, settings 12, M/store 18
 #   script     script 15, scripthost 16
 #   editor     shell 5, dialogs 6, windows 7, plandraw 8, walls 9, tools 10, edit 11, dimensions 13,
-#              attributes/dialogs 4, settings/dialogs 12
+#              attributes/dialogs 12, settings/dialogs 12
 #   docs       planfile 14, library 17, M 18, views3d 19, listing 20, render 21, primitives 22,
 #              output 23, addons 24, shared 25, dialogs/settings 6
 #   app        shell/app 5, main.cpp
@@ -46,7 +46,7 @@ printf '%s\n' "$includes" | awk -F'\t' -v printing="$print" -v allow="$allow" '
     split(path, part, "/")
     top = part[1]; sd = (2 in part) ? part[1] "/" part[2] : ""
     if (path == "main.cpp" || sd == "shell/app") { L = 5; N = 5; return 1 }
-    if (sd == "attributes/dialogs") { L = 3; N = 4; return 1 }
+    if (sd == "attributes/dialogs") { L = 3; N = 12; return 1 }
     if (sd == "settings/dialogs") { L = 3; N = 12; return 1 }
     if (sd == "dialogs/settings") { L = 4; N = 6; return 1 }
     if (sd == "M/store") { L = 1; N = 18; return 1 }

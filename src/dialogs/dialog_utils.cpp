@@ -499,14 +499,14 @@ tb::Rect CenterDlogOnScreen(int16_t dialogId) {
   return r;
 }
 
-bool PickColorAt(tb::Point where, bool* ok, tb::RGBColor* colour) {
+namespace {
+
+bool PickColorWith(tb::Point where, tb::ConstStringPtr prompt, bool* ok, tb::RGBColor* colour) {
   if (ok != nullptr) *ok = false;
   if (colour == nullptr) return false;
   tb::GrafPtr port = nullptr;
   tb::GetPort(&port);
   SetDlgScreenOffset(where.h, where.v);
-  tb::Str255 prompt;
-  tb::GetIndString(prompt, kTextList, 1);
   OpenDlg(kColourDlg, 8);
   const tb::Point at = GetDlgScreenPosition();
   tb::RGBColor picked{};
@@ -517,6 +517,22 @@ bool PickColorAt(tb::Point where, bool* ok, tb::RGBColor* colour) {
   CloseDlg();
   tb::SetPort(port);
   return changed;
+}
+
+}  // namespace
+
+bool PickColorAt(tb::Point where, bool* ok, tb::RGBColor* colour) {
+  tb::Str255 prompt;
+  tb::GetIndString(prompt, kTextList, 1);
+  return PickColorWith(where, prompt, ok, colour);
+}
+
+bool PickColorPrompt(const char* prompt, bool* ok, tb::RGBColor* colour) {
+  tb::Str255 text{};
+  const size_t n = prompt != nullptr ? strnlen(prompt, 255) : 0;
+  text[0] = static_cast<unsigned char>(n);
+  if (n > 0) std::memcpy(text + 1, prompt, n);
+  return PickColorWith(tb::Point{28, 6}, text, ok, colour);
 }
 
 bool PickColor(bool* ok, tb::RGBColor* colour) { return PickColorAt(tb::Point{28, 6}, ok, colour); }

@@ -78,6 +78,8 @@ tb::Rect CenterDlogOnScreen(int16_t dialogId);
 // The colour picker over the dialog layer: true when a colour other than the one given was chosen.
 bool PickColor(bool* ok, tb::RGBColor* colour);
 bool PickColorAt(tb::Point where, bool* ok, tb::RGBColor* colour);
+// The same with a prompt of the caller's (zero-terminated; cut to 255 characters).
+bool PickColorPrompt(const char* prompt, bool* ok, tb::RGBColor* colour);
 void SetForeBlack();
 // The seven preview slots shared with the settings library.
 void SetPreviewValue(int16_t slot, int16_t value, tb::DialogPtr dialog, int16_t item);

@@ -11,7 +11,8 @@ constexpr StandInCommand kStandIns[] = {
     {130, 21, 21, false},              // and the element commands but Split, Adjust and Trim
     {130, 30, kToLastItem, false},     // and their submenus (22 to 29, the transforms, are built)
     {131, 6, 6, false},                // Grid and Background (GridBackgroundDlg)
-    {131, 8, 14, false},               // the attribute dialogs and Object Settings
+    {131, 8, 8, false},                // the attribute dialogs but Pens and Colors, and Object Settings
+    {131, 10, 14, false},
     {131, 17, 18, true},               // the Element Data Windows and Preferences submenus
     {131, 21, 22, false},              // Pick Up Settings, the settings of the selection
     {132, 1, kToLastItem, false},      // 3D (Do3DMenu)

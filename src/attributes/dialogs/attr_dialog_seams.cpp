@@ -10,7 +10,6 @@ bool Recorded(const char* name) {
 }  // namespace
 
 bool LayersDlg() { return Recorded("LayersDlg"); }
-bool PensColorsDlg() { return Recorded("PensColorsDlg"); }
 bool LineTypesDlg() { return Recorded("LineTypesDlg"); }
 bool FillTypesDlg() { return Recorded("FillTypesDlg"); }
 bool MaterialsDlg() { return Recorded("MaterialsDlg"); }

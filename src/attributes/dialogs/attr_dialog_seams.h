@@ -3,7 +3,6 @@
 #pragma once
 
 bool LayersDlg();
-bool PensColorsDlg();
 bool LineTypesDlg();
 bool FillTypesDlg();
 bool MaterialsDlg();

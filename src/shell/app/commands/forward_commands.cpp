@@ -1,6 +1,7 @@
 // The dispatcher's forwarding handlers: each item calls the operation of the subsystem that owns it.
 #include "addons/addon_menu_seams.h"
 #include "attributes/dialogs/attr_dialog_seams.h"
+#include "attributes/dialogs/pens_dlg.h"
 #include "base/layer_states.h"
 #include "base/tools_typesets.h"
 #include "plandraw/window_redraw.h"
@@ -75,7 +76,7 @@ void DoOptionsMenu(int16_t item) {
       break;
     case 6: GridBackgroundDlg(); break;
     case 8: LayersDlg(); break;
-    case 9: PensColorsDlg(); break;
+    case 9: DoPensDlg(); break;
     case 10: LineTypesDlg(); break;
     case 11: FillTypesDlg(); break;
     case 12: MaterialsDlg(); break;
