@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-// The settings dialog of an element (tool code and index; 0: the tool's defaults).
-void OpenElemSettings(int16_t flag, int16_t code, int32_t index);
 // The settings of the element under the cursor become the tool's defaults.
 void PickUpSettings();
 // The library-part settings dialog of the default object.

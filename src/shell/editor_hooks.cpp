@@ -57,6 +57,7 @@ constexpr EditorHooks kDefaults = {
     .recentFileItem = NoCommand,
     .pictureGuideItem = NoCommand,
     .toolSettings = NoCommand,
+    .selSettings = NoCommand,
     .periodicSaveDue = No,
     .planEditCmd = NoCommand,
     .updListing = NoCommand,
@@ -124,6 +125,7 @@ void SetEditorHooks(const EditorHooks& hooks) {
   Take(gHooks.recentFileItem, hooks.recentFileItem, kDefaults.recentFileItem);
   Take(gHooks.pictureGuideItem, hooks.pictureGuideItem, kDefaults.pictureGuideItem);
   Take(gHooks.toolSettings, hooks.toolSettings, kDefaults.toolSettings);
+  Take(gHooks.selSettings, hooks.selSettings, kDefaults.selSettings);
   Take(gHooks.periodicSaveDue, hooks.periodicSaveDue, kDefaults.periodicSaveDue);
   Take(gHooks.planEditCmd, hooks.planEditCmd, kDefaults.planEditCmd);
   Take(gHooks.updListing, hooks.updListing, kDefaults.updListing);

@@ -43,6 +43,8 @@ struct EditorHooks {
   void (*pictureGuideItem)(int16_t item);
   // The default-settings dialog of a tool (the toolbox's double click and the left arrow key).
   void (*toolSettings)(int16_t tool);
+  // The settings command with a type (-1: from the Info box's kind picture).
+  void (*selSettings)(int16_t type);
   // The event loop: the periodic save's timer (true when it saved in this pass); an edit command of
   // the plan (code 8: clear the selection); the first or second listing brought up to date.
   bool (*periodicSaveDue)();

@@ -14,7 +14,7 @@ constexpr StandInCommand kStandIns[] = {
     {131, 8, 8, false},                // the attribute dialogs but Pens and Colors, and Object Settings
     {131, 10, 14, false},
     {131, 17, 18, true},               // the Element Data Windows and Preferences submenus
-    {131, 21, 22, false},              // Pick Up Settings, the settings of the selection
+    {131, 21, 21, false},              // Pick Up Settings
     {132, 1, kToLastItem, false},      // 3D (Do3DMenu)
     {133, 1, 2, false},                // View: Redraw, Rebuild (DoViewMenu)
     {133, 4, 5, false},                // Regenerate Section

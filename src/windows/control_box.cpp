@@ -491,7 +491,7 @@ void ClickBox(const tb::EventRecord& event) {
       }
       break;
     case kCtlKindPicture:
-      RecordStandInCall("RunSettingsSwitch", 22);
+      GetEditorHooks().selSettings(-1);
       break;
     case kCtlLayerPicture:
       RecordStandInCall("RunSettingsSwitch", GetLastSelInd() != 0 ? 21 : 8);

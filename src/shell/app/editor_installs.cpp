@@ -34,7 +34,6 @@
 #include "planfile/plan_save.h"
 #include "planfile/plan_services.h"
 #include "planfile/settings_sects.h"
-#include "settings/dialogs/tool_settings_dlg.h"
 #include "primitives/qzl_sinks.h"
 #include "primitives/qzl_text_sinks.h"
 #include "render/render_startup.h"
@@ -43,6 +42,7 @@
 #include "shell/app/commands/menu_commands.h"
 #include "shell/app/start_document.h"
 #include "shell/editor_hooks.h"
+#include "settings/dialogs/apply/sel_settings.h"
 #include "base/screen_mapping.h"
 #include "edit/select_criteria.h"
 #include "tools/tool_dispatch.h"
@@ -100,7 +100,9 @@ void InstallEditorHooks() {
   hooks.helpMenu = DoHelpMenu;
   hooks.recentFileItem = DoRecentFileItem;
   hooks.pictureGuideItem = DoPictureGuideItem;
-  hooks.toolSettings = DoToolSettings;
+  // The toolbox and the left arrow key give the settings command for the current tool.
+  hooks.toolSettings = [](int16_t) { DoSelSettings(false, 0, 0); };
+  hooks.selSettings = [](int16_t type) { DoSelSettings(false, type, 0); };
   hooks.periodicSaveDue = PeriodicSaveDue;
   hooks.planEditCmd = PlanEditCmd;
   hooks.updListing = [](int16_t listing) {

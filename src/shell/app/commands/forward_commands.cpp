@@ -15,6 +15,7 @@
 #include "listing/listing_seams.h"
 #include "plandraw/plan_draw_services.h"
 #include "plandraw/plan_redraw.h"
+#include "settings/dialogs/apply/sel_settings.h"
 #include "settings/settings_seams.h"
 #include "shared/share_services.h"
 #include "shell/app/commands/menu_commands.h"
@@ -34,19 +35,24 @@ constexpr int16_t kElemDataTools[] = {3, 9, 11, 20, 4};
 bool PlanTypeInFront() { return FrontClass() == 1; }
 void RedrawCurrent() { RedrawWindow(6, CurWin()); }
 
-// Options item 22: the settings of the last selected element, or of the current tool's defaults.
+// Options item 22: the settings of the selected elements of the last selected element's kind, or,
+// with nothing selected, of the current tool's (a library-part tool restricts them to its parts).
 void OpenLastSelSettings() {
   int16_t code = ToolCode();
-  int32_t index = 0;
+  int16_t libTool = 0;
   SelItem last{};
   if (GetLastSelInd() == 0 || !GetSelItem(GetLastSelInd(), &last)) {
-    if (code > kBuiltInTools && code <= ToolCount()) code = ToolLibPartKind(code);
+    if (code > kBuiltInTools && code <= ToolCount()) {
+      libTool = code;
+      code = ToolLibPartKind(code);
+    }
   } else {
+    int32_t index = 0;
     code = GetSelElem(last, 0, &index);
     if (code == kVirtSyToolCode) code = GetVirtSyTool(index);
   }
-  if (code == kArrowTool || code == kMarqueeTool) return;
-  OpenElemSettings(0, code, index);
+  if (code == kArrowTool || code == kMarqueeTool || code < 0) return;
+  DoSelSettings(false, code, libTool);
 }
 
 }  // namespace
