@@ -12,6 +12,8 @@
 #include "database/selection.h"
 #include "dialogs/alerts.h"
 #include "library/missing_parts.h"
+#include "planfile/archive_lib_hooks.h"
+#include "planfile/archive_names.h"
 #include "library/room_stamp_part.h"
 #include "planfile/doc_file_titles.h"
 #include "planfile/doc_settings.h"
@@ -38,6 +40,7 @@ constexpr int16_t kRefusedVersionText = 839;
 constexpr int16_t kRecoveryVersionText = 1013;
 constexpr int16_t kBackupFileKind = 9;
 constexpr uint16_t kStationeryFlag = 0x0800;
+constexpr int16_t kArchivePartsMissingAlert = 833;
 
 bool SameNoCase(const std::string& a, const char* b) {
   if (b == nullptr || a.size() != std::strlen(b)) return false;
@@ -66,15 +69,14 @@ int16_t ReadHeaderOf(int16_t volume, int32_t folderId, const unsigned char* name
 // The library step before reading: archive plans let the user choose what to do with their parts,
 // other plans load the library folders they were saved with. False when the user cancelled.
 bool RunLibraryStep(bool viaDocEvent, const unsigned char* name, const PlanFileHeader& header, tb::Handle folderList,
-                    const uint8_t* libInfo, int16_t volume, int32_t folderId) {
+                    const uint8_t* libInfo, int16_t volume, int32_t folderId, bool* extract) {
+  *extract = false;
   if (header.version < kFirstBlockVersion || header.fileType == kFileTypePictData ||
       header.fileType == kFileTypeListData) {
     return true;
   }
   if (header.fileType == kFileTypeArchive) {
-    // Extracting the archive's own parts is not built: the parts come from the loaded library.
-    bool extract = false;
-    return ChooseArchiveLibs(name, folderList, viaDocEvent, &extract);
+    return ChooseArchiveLibs(name, folderList, viaDocEvent, extract);
   }
   return ReconcileLibFolders(name, folderList, libInfo, viaDocEvent, false, volume, folderId);
 }
@@ -191,8 +193,9 @@ int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef
 
   PushCursor(kWatchCursorKind);
   // The library the plan needs.
+  bool extract = false;
   const bool libraryReady =
-      RunLibraryStep(viaDocEvent, name, header, folderList, libInfo, volume, folderId);
+      RunLibraryStep(viaDocEvent, name, header, folderList, libInfo, volume, folderId, &extract);
   if (folderList != nullptr) tb::DisposeHandle(folderList);
   if (!libraryReady) {
     PopCursor();
@@ -201,7 +204,9 @@ int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef
   // What is missing is counted for this plan alone (not for the plan it replaces, whose elements a
   // new library load bound again).
   ClearMissingParts();
-  const int16_t err = ReadPlanFile(volume, folderId, name, &header);
+  ResetArchiveNameMap();
+  uint8_t partsMissing = 0;
+  const int16_t err = ReadPlanFile(volume, folderId, name, &header, extract, &partsMissing);
   if (err == kPlanVersionNotRead) {
     // A version the gate lets through whose sections only the older readers take.
     char text[64];
@@ -224,7 +229,18 @@ int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef
   tb::FInfo info{};
   const bool stationery = tb::HGetFInfo(volume, folderId, name, &info) == tb::noErr &&
                           (info.fdFlags & kStationeryFlag) != 0;
-  if (stationery) {
+  if (extract) {
+    // The archive's parts are in the library folder now: the library is loaded again and the
+    // elements bound to them. The window keeps no file: a save asks where the plan goes.
+    if (partsMissing != 0) CautionAlertId(kArchivePartsMissingAlert);
+    GetArchiveLibHooks().reloadLibrary();
+    char title[256] = {};
+    std::memcpy(title, name + 1, name[0]);
+    StripPlanFileExt(name, title);
+    UpdWinDocSpec(plan, true);
+    SetWinDocTitle(plan, title, title);
+    SetDocChanged(plan, false);
+  } else if (stationery) {
     // A stationery pad opens as a new, changed plan that keeps no file.
     UpdWinDocSpec(plan, true);
     SetWinDocTitle(plan, nullptr, nullptr);

@@ -61,7 +61,8 @@ void DisposeSavedModel(SavedModel* saved) {
 
 }  // namespace
 
-int16_t ReadPlanFile(int16_t volume, int32_t folderId, const unsigned char* name, PlanFileHeader* header) {
+int16_t ReadPlanFile(int16_t volume, int32_t folderId, const unsigned char* name, PlanFileHeader* header,
+                     bool archiveExtraction, uint8_t* partsMissing) {
   int16_t ref = 0;
   int16_t err = tb::HOpenDF(volume, folderId, name, tb::fsRdPerm, &ref);
   if (err != tb::noErr) return err;
@@ -114,7 +115,8 @@ int16_t ReadPlanFile(int16_t volume, int32_t folderId, const unsigned char* name
     uint8_t failed = 0;
     SetErrorFlag(false);
     int16_t nextWin = 0;
-    ReadPlanSections(nullptr, h, 0, &failed, kPlanHeaderSize, false, false, nullptr, nullptr, &nextWin);
+    ReadPlanSections(nullptr, h, 0, &failed, kPlanHeaderSize, false,
+                     archiveExtraction && h.fileType == kFileTypeArchive, partsMissing, nullptr, &nextWin);
     if (failed != 0) err = LastReadError() != 0 ? LastReadError() : 1;
     // The section windows' databases go to their temporary files.
     if (err == 0 && nextWin != 0) {

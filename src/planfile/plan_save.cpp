@@ -19,6 +19,7 @@
 #include "database/stories.h"
 #include "database/undo_log.h"
 #include "dialogs/alerts.h"
+#include "planfile/archive_write.h"
 #include "planfile/plan_format.h"
 #include "planfile/plan_services.h"
 #include "database/plan_stream.h"
@@ -216,9 +217,10 @@ int16_t WritePlanTextSect() {
 
 int16_t WritePlanFileSections(const unsigned char* fileName, int16_t fileKind, char shareKind,
                               PlanFileHeader* header, tb::GrafPtr window) {
-  // The previous version's record layouts are not written (such a file would carry current records
-  // under the older header), nor are archive plans, whose library parts are not embedded yet.
-  if (fileKind == 66 || fileKind == 67 || IsArchiveKind(fileKind)) return tb::paramErr;
+  // The previous version's record layouts are not written: such a file would carry current records
+  // under the older header.
+  if (fileKind == 66 || fileKind == 67) return tb::paramErr;
+  const bool archive = IsArchiveKind(fileKind);
   const StoryInfo& stories = CurStoryInfo();
   PlanHeaderArgs args{};
   args.fileKind = fileKind;
@@ -254,6 +256,16 @@ int16_t WritePlanFileSections(const unsigned char* fileName, int16_t fileKind, c
     if (err == 0) err = WriteHandleBody(image);
   }
   if (err == 0) err = WriteSettingSects(false);
+  if (err == 0 && archive) {
+    // The library parts the plan uses; without the used-part tables a plan placing any counts one
+    // missing.
+    if (PartTablesReady()) {
+      CollectArchiveParts(true);
+    } else if (GetElemCount(kWindType, nullptr, false) > 0 || GetElemCount(kDoorType, nullptr, false) > 0 ||
+               GetElemCount(kSymbType, nullptr, false) > 0 || GetElemCount(kLightType, nullptr, false) > 0) {
+      ReportMissingPart(nullptr);
+    }
+  }
   if (err == 0) err = WriteMark(kSectSeparator);
   if (err == 0) err = WriteStoryList();
   // A copy for another kind than the document's own loses the shared-project marks of its records.
@@ -262,6 +274,8 @@ int16_t WritePlanFileSections(const unsigned char* fileName, int16_t fileKind, c
   if (err == 0) err = WriteRecordHeap();
   if (err == 0) err = WriteLibPartList(kSectLibPartListCopy);
   if (err == 0 && fileKind != 10 && fileKind != 12) err = WritePlanTextSect();
+  // The library files the archive carries.
+  if (err == 0 && archive) err = WriteArchiveFiles(PartTablesReady());
   if (err == 0) {
     // The section windows, each from its temporary file.
     tb::Handle ids = PrepSectWindows();
@@ -390,10 +404,19 @@ bool SavePlanFileIn(tb::WindowPtr window, int16_t volume, int32_t folderId, cons
   int16_t err = 0;
   if (CheckDbBeforeSave() == 3) err = 3;
   PlanFileHeader header{};
+  const bool archive = IsArchiveKind(fileKind);
+  bool tables = false;
+  if (archive) {
+    tables = AllocUsedPartFlags();
+    ClearMissingPartCount();
+  }
   if (err == 0) {
     err = WritePlanFileSections(fileName, fileKind, fileKind >= 10 && fileKind <= 13 ? docShare : 0, &header,
                                 reinterpret_cast<tb::GrafPtr>(window));
   }
+  FreeUsedPartFlags(tables, false, nullptr);
+  // Library files that were not found are left out: the user decides whether to keep the archive.
+  if (err == 0 && archive && MissingPartCount() > 0 && !StopAlert696()) err = 3;
   if (err == 0) {
     tb::OSType type = 0, creator = 0;
     int32_t t = 0, c = 0;

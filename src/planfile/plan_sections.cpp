@@ -12,6 +12,7 @@
 #include "database/record_heap.h"
 #include "database/record_store.h"
 #include "database/stories.h"
+#include "planfile/archive_extract.h"
 #include "planfile/plan_format.h"
 #include "database/plan_read_state.h"
 #include "planfile/plan_services.h"
@@ -46,8 +47,10 @@ bool SkippedForMerge(int16_t id) {
 }
 
 // One section; *stop is set after an end or section-window mark.
-int16_t DispatchSection(int16_t id, int32_t length, bool skipSettings, int16_t headerRev, uint8_t* attrsRead,
-                        int16_t* nextWinId, bool* stop) {
+int16_t DispatchSection(int16_t id, int32_t length, bool skipSettings, const PlanFileHeader& header,
+                        bool archiveExtraction, uint8_t* partsMissing, uint8_t* attrsRead, int16_t* nextWinId,
+                        bool* stop) {
+  const int16_t headerRev = header.headerRev;
   if (id == kSectWinBlock) {
     *stop = true;
     int16_t winId = 0;
@@ -68,6 +71,10 @@ int16_t DispatchSection(int16_t id, int32_t length, bool skipSettings, int16_t h
     case kSectStoryList: return ReadStoryList(length);
     case kSectLibPartList: return ReadLibPartList(length);
     case kSectPlanText: return ReadPlanText(length);
+    case kSectEmbeddedFile:
+      // The library files an archive carries are made only when the user chose to use them.
+      if (archiveExtraction && !MemReading()) return ExtractArchiveParts(header, partsMissing, length);
+      return StreamSkip(length);
     default: break;
   }
   if (IsSettingSect(id)) return ReadSettingSect(id, length, false);
@@ -108,8 +115,6 @@ void ReadPlanSections(tb::WindowPtr planWindow, const PlanFileHeader& header, in
                       int32_t startPos, bool skipSettings, bool archiveExtraction, uint8_t* partsMissing,
                       uint8_t* attrsRead, int16_t* nextWinId) {
   (void)planWindow;
-  (void)archiveExtraction;
-  (void)partsMissing;
   gLastReadError = 0;
   uint8_t failedLocal = 0;
   if (failed == nullptr) failed = &failedLocal;
@@ -149,11 +154,18 @@ void ReadPlanSections(tb::WindowPtr planWindow, const PlanFileHeader& header, in
       }
       length += 12;
     }
+    // A section never reaches past the end of the file.
+    int32_t left = 0;
+    if (PlanBytesLeft(PlanRefNum(), &left) == 0 && length > left) {
+      err = -1;
+      break;
+    }
     if (skipSettings && SkippedForMerge(id)) {
       err = StreamSkip(length);
       continue;
     }
-    err = DispatchSection(id, length, skipSettings, header.headerRev, attrsRead, nextWinId, &stop);
+    err = DispatchSection(id, length, skipSettings, header, archiveExtraction, partsMissing, attrsRead, nextWinId,
+                          &stop);
     if (err == 0 && CheckUserBreak()) *failed = 1;
   }
   ReportReadError(err, failed);

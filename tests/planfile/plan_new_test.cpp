@@ -2,6 +2,8 @@
 #include "planfile/plan_new.h"
 
 #include <cstring>
+#include <map>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -14,15 +16,23 @@
 #include "plandraw/window_redraw.h"
 #include "base/standin_calls.h"
 #include "database/plan_db.h"
+#include "database/compaction.h"
+#include "database/db_check.h"
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
 #include "database/record_store.h"
+#include "script/part_store.h"
+#include "platform/emulation/run_folder.h"
 #include "database/stories.h"
 #include "plan_file_fixture.h"
 #include "dialogs/alerts.h"
+#include "library/archive_lib_installs.h"
 #include "library/lib_folder_choice.h"
 #include "library/lib_folder_fixture.h"
 #include "library/lib_load.h"
 #include "library/loaded_lib.h"
 #include "library/missing_parts.h"
+#include "planfile/archive_write.h"
 #include "planfile/doc_settings.h"
 #include "planfile/plan_format.h"
 #include "planfile/plan_header.h"
@@ -561,6 +571,290 @@ TEST_F(NewPlan, TheDocumentSettingsReachTheUserInterface) {
   }
   SetWorkingUnits(saved);
   DisplayFlag1() = flag;
+}
+
+
+// Archive plans: a plan saved with the library files it needs, opened where the library lacks them.
+class ArchivePlan : public OpenPlan {
+ protected:
+  void SetUp() override {
+    OpenPlan::SetUp();
+    ResetLoadedLib();
+    ClearMissingItems();
+    ClearPartStore();
+    DisposeLibFolderList();
+    InstallArchiveLibHooks();
+    SetLibFolderChoiceProc([](bool, int16_t) -> int16_t { return 3; });
+  }
+  void TearDown() override {
+    SetLibFolderChoiceProc(nullptr);
+    ResetLoadedLib();
+    ClearMissingItems();
+    ClearPartStore();
+    DisposeLibFolderList();
+    OpenPlan::TearDown();
+  }
+  // Makes the folder (a path below the root) and gives its id.
+  int32_t Folder(const std::string& rel) {
+    std::string path = root_;
+    size_t start = 0;
+    while (start <= rel.size()) {
+      const size_t slash = rel.find('/', start);
+      const size_t end = slash == std::string::npos ? rel.size() : slash;
+      path += "/" + rel.substr(start, end - start);
+      mkdir(path.c_str(), 0700);
+      start = end + 1;
+    }
+    int16_t v = 0;
+    int32_t dir = 0;
+    EXPECT_EQ(tb::HostPathToDirID(path, &v, &dir), tb::noErr) << path;
+    return dir;
+  }
+  // A library part file with its bytes and dates, and its scripts in the part store.
+  void PartFile(const std::string& rel, const std::string& bytes, const char (&type)[5],
+                const std::vector<std::string>& scripts) {
+    const size_t cut = rel.rfind('/');
+    const int32_t dir = Folder(rel.substr(0, cut));
+    const std::string name = rel.substr(cut + 1);
+    const std::string p = PName(name);
+    ASSERT_EQ(tb::HCreate(vol_, dir, P(p), tb::FourCC("MVDX"), tb::FourCC(type)), tb::noErr);
+    HostWrite(rel, bytes);
+    ASSERT_EQ(SetFileDates(vol_, dir, P(p), 1000000, 2000000), 0);
+    tb::FSSpec spec{};
+    ASSERT_EQ(AddStorePart(name.substr(0, name.rfind('.')).c_str(), tb::FourCC(type), &spec), 0);
+    for (size_t k = 0; k < scripts.size(); ++k) {
+      SetStorePartScript(&spec, static_cast<int16_t>(k + 1), scripts[k]);
+    }
+  }
+  // Makes the folder the only library folder and loads it.
+  void UseLibrary(const std::string& rel) {
+    tb::Handle list = NewDirList();
+    AddDirListItem(list, 0, Folder(rel), vol_, rel.c_str());
+    LoadLibraries(list);
+    tb::DisposeHandle(list);
+  }
+  // The sections of a plan file: (id, body offset, length), up to the end mark.
+  struct Sect {
+    int16_t id;
+    size_t at;
+    int32_t length;
+  };
+  static std::vector<Sect> Sections(const std::string& bytes) {
+    std::vector<Sect> out;
+    size_t at = kPlanHeaderSize;
+    while (at + 6 <= bytes.size()) {
+      int16_t id = 0;
+      int32_t len = 0;
+      std::memcpy(&id, bytes.data() + at, 2);
+      std::memcpy(&len, bytes.data() + at + 2, 4);
+      out.push_back({id, at + 6, len});
+      if (id == kSectEnd || len < 0) break;
+      at += 6 + static_cast<size_t>(len);
+    }
+    return out;
+  }
+  // The path of an embedded file section joined by '/'.
+  static std::string EmbeddedPath(const std::string& bytes, const Sect& s) {
+    int16_t n = 0;
+    std::memcpy(&n, bytes.data() + s.at + 18, 2);
+    size_t at = s.at + 20;
+    std::string path;
+    for (int16_t i = 0; i < n; ++i) {
+      int32_t l = 0;
+      std::memcpy(&l, bytes.data() + at, 4);
+      path += (i > 0 ? "/" : "") + bytes.substr(at + 5, static_cast<size_t>(l - 1));
+      at += 4 + static_cast<size_t>(l);
+    }
+    return path;
+  }
+  // A door in a wall between two real points, on the library part of the title.
+  static int32_t PlaceDoor(const char* title) {
+    const int32_t w = AddWall();
+    R<Node>(kNodeType, R<Wall>(kWallType, w)->endNode)->pos = Coord{4.0, 0.0};
+    const int32_t i = AddOpening(w, 1);
+    R<Door>(kDoorType, i)->libInd = FindLibPartByName(title, kLibKindDoor, false);
+    UpdElemCheckSum(GetElemRec(kDoorType, i), false);
+    return i;
+  }
+  bool SaveArchive(const std::string& name) {
+    const std::string p = PName(name);
+    const bool ok = SavePlanFileIn(plan_, vol_, dir_, P(p), 8, true);
+    UnmarkInUse();
+    ClearInUseMark(vol_, dir_, P(p));
+    return ok;
+  }
+  // Every element table's live bytes, by type.
+  static std::map<int, std::string> Tables() {
+    std::map<int, std::string> out;
+    const PlanTableSect* t = PlanTableSects();
+    for (int i = 0; i < kPlanTableSects; ++i) {
+      const ElemTableInfo* info = GetElemTableInfo(t[i].typeCode);
+      const int32_t n = ElemCounts()[info->countWord];
+      tb::Handle h = ElemHdls()[info->slot];
+      if (n > 0 && h != nullptr) out[t[i].typeCode] = std::string(*h, static_cast<size_t>(n) * t[i].recSize);
+    }
+    return out;
+  }
+  static int AlertsOf(int16_t id) {
+    int n = 0;
+    for (const tb::ModalRecord& m : ShownAlerts()) n += m.id == id ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_F(ArchivePlan, TheCalledPartsTravelWithThePlanAndComeBackWhereTheLibraryLacksThem) {
+  // The door calls a knob placed nowhere; the knob calls the door back and a part no library has,
+  // as does the door's other script.
+  const std::string door = "door part bytes\r\n" + std::string(3000, 'd');
+  const std::string knob = "knob part bytes";
+  PartFile("Lib/Doors/Door.gsm", door, "DSYM", {"", "CALL \"Knob\"\n", "CALL \"Ghost\"\n"});
+  PartFile("Lib/Parts/Small/Knob.gsm", knob, "GSYM", {"", "CALL \"Door\"\nCALL \"Ghost\"\n", ""});
+  PartFile("Lib/Unused.gsm", "unused", "GSYM", {});
+  UseLibrary("Lib");
+  const int32_t d = PlaceDoor("Door");
+  NewCamSet(0);
+  // The plan compared is one that the database check every read ends with leaves as it is.
+  uint8_t brk = 0;
+  ASSERT_EQ(CheckPlanDb(false, true, false, &brk, 5100, 28, 0, nullptr, nullptr), 0);
+  UpdAllCheckSums(false);
+  CompactPlanDb(false);
+  const std::map<int, std::string> before = Tables();
+  ClearShownAlerts();
+  ASSERT_TRUE(SaveArchive("Home.pla")) << LastSaveError();
+  // The unknown name counts once per occurrence, and the user is asked whether to keep the archive.
+  EXPECT_EQ(MissingPartCount(), 2);
+  EXPECT_EQ(AlertsOf(696), 1);
+  const std::string bytes = HostRead("Home.pla");
+  std::vector<std::string> paths;
+  for (const Sect& s : Sections(bytes)) {
+    if (s.id != kSectEmbeddedFile) continue;
+    const std::string path = EmbeddedPath(bytes, s);
+    paths.push_back(path);
+    int16_t n = 0;
+    std::memcpy(&n, bytes.data() + s.at + 18, 2);
+    int32_t dataSize = 0, rsrcSize = -1;
+    size_t names = 0;
+    size_t at = s.at + 20;
+    for (int16_t i = 0; i < n; ++i) {
+      int32_t l = 0;
+      std::memcpy(&l, bytes.data() + at, 4);
+      names += static_cast<size_t>(l);
+      at += 4 + static_cast<size_t>(l);
+    }
+    std::memcpy(&dataSize, bytes.data() + at, 4);
+    std::memcpy(&rsrcSize, bytes.data() + at + 4, 4);
+    EXPECT_EQ(rsrcSize, 0);
+    EXPECT_EQ(static_cast<size_t>(s.length), 28 + 4 * static_cast<size_t>(n) + names + static_cast<size_t>(dataSize));
+    EXPECT_EQ(bytes.substr(at + 8, static_cast<size_t>(dataSize)), path == "Doors/Door.gsm" ? door : knob);
+  }
+  EXPECT_EQ(paths, (std::vector<std::string>{"Doors/Door.gsm", "Parts/Small/Knob.gsm"}));
+
+  // A fresh run: another, empty library folder and an empty part store.
+  emu::RemoveHostTree(root_ + "/Lib");
+  ResetLoadedLib();
+  ClearPartStore();
+  UseLibrary("Empty");
+  NewPlanDoc(false);
+  AddElem(kArcType);
+  ClearShownAlerts();
+  ASSERT_EQ(Open("Home.pla"), kPlanOpened);
+  EXPECT_EQ(HostRead("Empty/Doors/Door.gsm"), door);
+  EXPECT_EQ(HostRead("Empty/Parts/Small/Knob.gsm"), knob);
+  for (const char* rel : {"Doors/Door.gsm", "Parts/Small/Knob.gsm"}) {
+    const std::string path(rel);
+    const std::string p = PName(path.substr(path.rfind('/') + 1));
+    uint32_t created = 0, modified = 0;
+    ASSERT_EQ(GetFileDates(vol_, Folder("Empty/" + path.substr(0, path.rfind('/'))), P(p), &created, &modified), 0);
+    EXPECT_EQ(created, 1000000u) << rel;
+    EXPECT_EQ(modified, 2000000u) << rel;
+    tb::FInfo info{};
+    ASSERT_EQ(tb::HGetFInfo(vol_, Folder("Empty/" + path.substr(0, path.rfind('/'))), P(p), &info), tb::noErr);
+    EXPECT_EQ(info.fdCreator, tb::FourCC("MVDX"));
+  }
+  EXPECT_FALSE(HostExists("Empty/Unused.gsm"));
+  // The plan is the one saved, its door bound to the extracted part.
+  EXPECT_EQ(Tables(), before);
+  LoadedLibPartInfo part{};
+  ASSERT_TRUE(GetLoadedLibPart(R<Door>(kDoorType, d)->libInd, &part));
+  EXPECT_STREQ(part.title, "Door");
+  EXPECT_EQ(part.flags & kLibPartMissing, 0);
+  EXPECT_EQ(AlertsOf(833), 0);
+  // The archive opens untitled by its extension and keeps no file: a save asks where.
+  EXPECT_EQ(Title(), "Home");
+}
+
+TEST_F(ArchivePlan, WithoutTheChoiceToUseItsPartsTheArchiveOpensAgainstTheLoadedLibrary) {
+  PartFile("Lib/Door.gsm", "door", "DSYM", {});
+  UseLibrary("Lib");
+  PlaceDoor("Door");
+  ASSERT_TRUE(SaveArchive("Home.pla"));
+  EXPECT_EQ(MissingPartCount(), 0);
+  UseLibrary("Empty");
+  NewPlanDoc(false);
+  SetLibFolderChoiceProc([](bool, int16_t) -> int16_t { return 2; });
+  ASSERT_EQ(Open("Home.pla"), kPlanOpened);
+  EXPECT_FALSE(HostExists("Empty/Door.gsm"));
+  EXPECT_EQ(GetElemCount(kDoorType, nullptr, false), 1);
+}
+
+TEST_F(ArchivePlan, KeepingNoArchiveWithoutItsMissingPartsCancelsTheSave) {
+  PartFile("Lib/Door.gsm", "door", "DSYM", {"", "CALL \"Ghost\"\n"});
+  UseLibrary("Lib");
+  PlaceDoor("Door");
+  HostWrite("Home.pla", "the archive that was there");
+  tb::ModalStep cancel;
+  cancel.item = 1;
+  tb::AnswerModal(696, {cancel});
+  EXPECT_FALSE(SaveArchive("Home.pla"));
+  EXPECT_EQ(LastSaveError(), 0);
+  EXPECT_EQ(HostRead("Home.pla"), "the archive that was there");
+}
+
+
+TEST_F(ArchivePlan, ADamagedArchiveFailsClearlyAndLeavesTheOpenPlan) {
+  const std::string door = "door part bytes " + std::string(500, 'd');
+  PartFile("Lib/Doors/Door.gsm", door, "DSYM", {});
+  UseLibrary("Lib");
+  PlaceDoor("Door");
+  ASSERT_TRUE(SaveArchive("Home.pla"));
+  const std::string bytes = HostRead("Home.pla");
+  std::vector<size_t> cuts;
+  for (const Sect& s : Sections(bytes)) {
+    cuts.push_back(s.at - 6);
+    // Inside the embedded file: in its path, and in its data.
+    if (s.id == kSectEmbeddedFile) {
+      cuts.push_back(s.at + 22);
+      cuts.push_back(s.at + static_cast<size_t>(s.length) - 100);
+    }
+  }
+  UseLibrary("Empty");
+  for (size_t cut : cuts) {
+    HostWrite("Cut.pla", bytes.substr(0, cut));
+    NewPlanDoc(false);
+    AddElem(kArcType);
+    ClearShownAlerts();
+    EXPECT_NE(Open("Cut.pla"), kPlanOpened) << cut;
+    EXPECT_EQ(GetElemCount(kArcType, nullptr, false), 1) << cut;
+    EXPECT_EQ(GetElemCount(kDoorType, nullptr, false), 0) << cut;
+    // No file is left half made: a file made from a whole section is the part itself.
+    EXPECT_TRUE(!HostExists("Empty/Doors/Door.gsm") || HostRead("Empty/Doors/Door.gsm") == door) << cut;
+  }
+  // A data size beyond its section: nothing is made and the read fails.
+  std::string bad = bytes;
+  for (const Sect& s : Sections(bytes)) {
+    if (s.id != kSectEmbeddedFile) continue;
+    const size_t sizeAt = s.at + static_cast<size_t>(s.length) - door.size() - 8;
+    const int32_t huge = s.length;
+    std::memcpy(&bad[sizeAt], &huge, 4);
+  }
+  emu::RemoveHostTree(root_ + "/Empty");
+  UseLibrary("Empty");
+  HostWrite("Bad.pla", bad);
+  NewPlanDoc(false);
+  AddElem(kArcType);
+  EXPECT_EQ(Open("Bad.pla"), kPlanReadFailed);
+  EXPECT_EQ(GetElemCount(kArcType, nullptr, false), 1);
+  EXPECT_FALSE(HostExists("Empty/Doors"));
 }
 
 }  // namespace

@@ -136,9 +136,8 @@ TEST_F(PlanSave, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
     const char* name;
     int16_t kind;
   };
-  // The previous version's layouts and archive plans are not written; a name too long for the
-  // header is refused.
-  for (const Case& c : {Case{"House.pln", 66}, Case{"House.pln", 67}, Case{"House.pln", 8}, Case{"House.pln", 13}}) {
+  // The previous version's layouts are not written; a name too long for the header is refused.
+  for (const Case& c : {Case{"House.pln", 66}, Case{"House.pln", 67}}) {
     EXPECT_FALSE(Save(c.name, c.kind)) << c.kind;
     EXPECT_EQ(HostRead("House.pln"), "the plan that was there") << c.kind;
     EXPECT_EQ(Files(), (std::set<std::string>{"House.pln"})) << c.kind;

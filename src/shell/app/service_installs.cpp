@@ -24,6 +24,7 @@
 #include "geom/lib_part_geometry.h"
 #include "planfile/doc_file_titles.h"
 #include "settings/lib_defaults.h"
+#include "library/archive_lib_installs.h"
 #include "library/library_services.h"
 #include "output/font_lists.h"
 #include "output/font_services.h"
@@ -272,6 +273,7 @@ void InstallLayerServices() {
   InstallSectionTool();
   InstallDimToolHooks();
   InstallPolyEditHooks();
+  InstallArchiveLibHooks();
   InstallPolyElemEdit();
   PolyEditRoutines().updHatchAreaText = UpdHatchAreaText;
   InitWallGeomWork();

@@ -1,0 +1,29 @@
+// What archive plans need of the loaded library, reached through a table that the library fills at
+// start-up (the library is built above the plan files). The defaults serve a program without a
+// library: no parts, nothing to load.
+#pragma once
+
+#include <cstdint>
+
+// A loaded library part as the archive writer sees it.
+struct ArchivePartInfo {
+  char title[32];
+  char fileName[64];
+  int16_t vRefNum;  // 0: the part has no file
+  int32_t dirID;
+  bool missing;     // the library lacks the part
+};
+
+struct ArchiveLibHooks {
+  // The number of loaded parts (indexes 1 .. count).
+  int32_t (*countParts)();
+  // The part of an index; false for an index outside the list.
+  bool (*getPart)(int32_t index, ArchivePartInfo* out);
+  // The first part of the title (kind 0: any kind) that the library has; 0 when none.
+  int32_t (*findPart)(const char* title, int16_t kind);
+  // Loads the library again from the current library folders and binds the placed parts to it.
+  void (*reloadLibrary)();
+};
+
+void SetArchiveLibHooks(const ArchiveLibHooks& hooks);
+const ArchiveLibHooks& GetArchiveLibHooks();
