@@ -76,6 +76,13 @@ int16_t ReadDbTempFile(int16_t id, int16_t kind) {
   return 0;
 }
 
+int16_t ReadDbTempFileRect(int16_t id, int16_t kind, tb::Rect* rect) {
+  if (rect == nullptr) return tb::paramErr;
+  *rect = tb::Rect{};
+  if (!HasTempFolder() || gProcs.readPlanTempFile == nullptr) return tb::fnfErr;
+  return gProcs.readPlanTempFile(id, rect, kind);
+}
+
 int16_t WriteSectDbTempFile(int16_t id, int16_t kind) {
   if (id < kFirstSectionKey) return -1;
   if (DbWinKind() != kSectionWinKind) return 0;

@@ -19,7 +19,7 @@ constexpr tb::OSType kDbTempType = tb::FourCC("?!?!");
 struct DbTempFileProcs {
   // Reads the database of a story temporary file into the database in use (with a rectangle, only
   // the stored extent); a result code.
-  int16_t (*readPlanTempFile)(int16_t id, const tb::Rect* rect, int16_t kind);
+  int16_t (*readPlanTempFile)(int16_t id, tb::Rect* rect, int16_t kind);
   // Writes the plan database (id 0, kind 0) to "@Global.T", or the section database in use to its
   // story temporary file; a result code.
   int16_t (*writeDbTempFile)(int16_t id, int16_t kind);
@@ -37,6 +37,9 @@ int16_t OpenDbTempFile(tb::ConstStringPtr name, bool forWrite, int16_t* refNum);
 // Fills the database in use from the section file; on success the StoryInfo's stories are the
 // section window id. A file-manager code on failure (the database is then incomplete).
 int16_t ReadDbTempFile(int16_t id, int16_t kind);
+// The drawing rectangle stored in a section window's temporary file (all zero when it holds none),
+// read without touching the database in use; a result code.
+int16_t ReadDbTempFileRect(int16_t id, int16_t kind, tb::Rect* rect);
 // Writes the section database in use to its file: -1 (nothing written) for an id below 15000, 0
 // without writing while the database in use is not a section window's.
 int16_t WriteSectDbTempFile(int16_t id, int16_t kind);

@@ -10,6 +10,7 @@
 #include "database/record_layouts.h"
 #include "database/stories.h"
 #include "dialogs/alerts.h"
+#include "planfile/db_temp_read.h"
 #include "planfile/plan_format.h"
 #include "planfile/plan_header.h"
 #include "planfile/plan_save.h"
@@ -41,27 +42,7 @@ void EndSectDb() {
   if (!gPlanViewHistory.empty()) PutSettingSect(kSectViewHistory, gPlanViewHistory.data());
 }
 
-int16_t ReadSectTempFile(int16_t id, int16_t nameKind) {
-  unsigned char name[64] = {};
-  GetStoryTempName(name, id, nameKind);
-  int16_t ref = 0;
-  int16_t err = OpenDbTempFile(name, false, &ref);
-  if (err != 0) return err;
-  const PlanStreamState stream = SavePlanStream();
-  ResetPlanStream();
-  SetPlanRefNum(ref);
-  PlanFileHeader h{};
-  err = ReadPlanFileHeader(ref, nullptr, nullptr, &h, nullptr, nullptr, false);
-  if (err == 0 && h.fileType != kFileTypeSectTemp) err = -1;
-  if (err == 0) {
-    uint8_t failed = 0;
-    ReadPlanSections(nullptr, h, id, &failed, kPlanHeaderSize, false, false, nullptr, nullptr, nullptr);
-    if (failed != 0) err = LastReadError() != 0 ? LastReadError() : 1;
-  }
-  tb::FSClose(ref);
-  RestorePlanStream(stream);
-  return err;
-}
+int16_t ReadSectTempFile(int16_t id, int16_t nameKind) { return ReadDbTempSections(id, nullptr, nameKind); }
 
 tb::Handle PrepSectWindows() {
   tb::Handle numbers = nullptr, unIds = nullptr;

@@ -9,6 +9,7 @@
 
 #include "addons/addon_services.h"
 #include "addons/addon_startup.h"
+#include "attributes/attr_store.h"
 #include "base/byte_order.h"
 #include "base/handle_utils.h"
 #include "base/file_layer.h"
@@ -19,6 +20,7 @@
 #include "database/record_store.h"
 #include "database/record_layouts.h"
 #include "database/stories.h"
+#include "database/element_tables.h"
 #include "library/loaded_lib.h"
 #include "plan_file_fixture.h"
 #include "planfile/plan_format.h"
@@ -29,6 +31,7 @@
 #include "windows/plan_text.h"
 #include "planfile/planfile_startup.h"
 #include "database/plan_stream.h"
+#include "planfile/settings_files.h"
 #include "planfile/settings_sects.h"
 #include "platform/backend/framebuffer.h"
 #include "platform/backend/headless.h"
@@ -450,6 +453,237 @@ TEST_F(SectionTempFile, ASectionWindowsDatabaseReadsBackFromItsFile) {
   EXPECT_EQ(GetSectIdCounter(), 777);
   EXPECT_EQ(CurStoryInfo().first, kWin);
   EndOtherDatabase();
+}
+
+TEST_F(SectionTempFile, TheReaderTakesTheRectangleOrTheDatabaseAndGivesBackTheStreamItFound) {
+  constexpr int16_t kWin = 15003;
+  InitPlanFileLayer(false);
+  StartAlertRig();
+  BeginOtherDatabase(kSectionWinKind);
+  InitMemoHeap();
+  AddElem(kLineType);
+  AddElem(kLineType);
+  // Cut planes, cameras and camera sets never belong to a section window: a file holding them keeps
+  // them out of the database read.
+  AddElem(kCutPlaneType);
+  AddElem(kCameraType);
+  AddElem(kCamSetType);
+  uint8_t brk = 0;
+  ASSERT_EQ(CheckPlanDb(false, true, true, &brk, 5100, 28, 0, nullptr, nullptr), 0);
+  UpdAllCheckSums(false);
+  CurDbContextValues().rect = tb::Rect{-10, -20, 30, 40};
+  ASSERT_EQ(WriteDbTempFile(kWin, true), 0);
+  EndOtherDatabase();
+  unsigned char name[64] = {};
+  GetStoryTempName(name, kWin, 0);
+  const std::string file(reinterpret_cast<char*>(name + 1), name[0]);
+  const std::string bytes = HostRead(file);
+
+  // The rectangle alone: nothing of the database in use changes.
+  BeginOtherDatabase(kSectionWinKind);
+  tb::Rect r{1, 2, 3, 4};
+  ASSERT_EQ(ReadDbTempFileRect(kWin, 0, &r), 0);
+  EXPECT_EQ(r.top, -10);
+  EXPECT_EQ(r.left, -20);
+  EXPECT_EQ(r.bottom, 30);
+  EXPECT_EQ(r.right, 40);
+  EXPECT_EQ(GetElemCount(kLineType, nullptr, false), 0);
+  EXPECT_EQ(ReadDbTempFileRect(kWin + 1, 0, &r), tb::fnfErr);
+  EXPECT_EQ(r.bottom, 0);
+  // The whole database, without the plan's own element types.
+  ClearShownAlerts();
+  ASSERT_EQ(ReadDbTempFile(kWin, 0), 0);
+  EXPECT_EQ(GetElemCount(kLineType, nullptr, false), 2);
+  EXPECT_EQ(GetElemCount(kCutPlaneType, nullptr, false), 0);
+  EXPECT_EQ(GetElemCount(kCameraType, nullptr, false), 0);
+  EXPECT_EQ(GetElemCount(kCamSetType, nullptr, false), 0);
+  EXPECT_TRUE(ShownAlerts().empty());
+  EndOtherDatabase();
+
+  // A file cut inside its line table: the read fails with one alert, and the stream, its memory
+  // flags and the story range are the caller's again.
+  int16_t lineId = 0;
+  for (int i = 0; i < kPlanTableSects; ++i) {
+    if (PlanTableSects()[i].typeCode == kLineType) lineId = PlanTableSects()[i].sectId;
+  }
+  size_t lineSect = kPlanHeaderSize;
+  while (lineSect + 6 <= bytes.size() && GetShortAt(bytes.data() + lineSect) != lineId) {
+    lineSect += 6 + static_cast<size_t>(GetLongAt(bytes.data() + lineSect + 2));
+  }
+  ASSERT_LT(lineSect + 6, bytes.size());
+  HostWrite(file, bytes.substr(0, lineSect + 6 + kLineRecSize + 10));
+  BeginOtherDatabase(kSectionWinKind);
+  tb::Handle block = tb::NewHandleClear(16);
+  BeginPlanMemRead(block);
+  SetPlanRefNum(77);
+  StoryInfo& info = CurStoryInfo();
+  const StoryInfo before = info;
+  info.first = -1;
+  info.last = 2;
+  info.current = 1;
+  ClearShownAlerts();
+  EXPECT_NE(ReadDbTempFile(kWin, 0), 0);
+  EXPECT_EQ(PlanRefNum(), 77);
+  EXPECT_TRUE(MemReading());
+  EXPECT_FALSE(MemWriting());
+  EXPECT_EQ(info.first, -1);
+  EXPECT_EQ(info.last, 2);
+  EXPECT_EQ(info.current, 1);
+  ASSERT_EQ(ShownAlerts().size(), 1u);
+  EXPECT_EQ(ShownAlerts()[0].params[0], ListItemText(708, 13));
+  // In rectangle mode a damaged file shows nothing.
+  ClearShownAlerts();
+  ReadDbTempFileRect(kWin, 0, &r);
+  EXPECT_TRUE(ShownAlerts().empty());
+  EndPlanMemRead();
+  SetPlanRefNum(0);
+  tb::DisposeHandle(block);
+  info.first = before.first;
+  info.last = before.last;
+  info.current = before.current;
+  EndOtherDatabase();
+  StopAlertRig();
+}
+
+// Settings files: named ones in folder reference 2, the temporary one in the temporary folder.
+class SettingsFile : public SectionTempFile {
+ protected:
+  void SetUp() override {
+    SectionTempFile::SetUp();
+    SetDirRefLoc(2, vol_, dir_);
+    AddAttrWith(kAttrLayer, "Walls", 0, nullptr, 0, &walls_);
+    AddAttrWith(kAttrLayer, "Notes", 0x01, nullptr, 0, &notes_);
+  }
+  // Puts a mark into settings section 324.
+  static void Mark(char c) {
+    std::string img(static_cast<size_t>(SettingSectSize(324)), '\0');
+    ASSERT_TRUE(GetSettingSect(324, reinterpret_cast<uint8_t*>(img.data())));
+    img[20] = c;
+    ASSERT_TRUE(PutSettingSect(324, reinterpret_cast<const uint8_t*>(img.data())));
+  }
+  static char MarkNow() {
+    std::string img(static_cast<size_t>(SettingSectSize(324)), '\0');
+    EXPECT_TRUE(GetSettingSect(324, reinterpret_cast<uint8_t*>(img.data())));
+    return img[20];
+  }
+  static uint16_t LayerFlags(int16_t index) {
+    AttrRecHeader head{};
+    std::memcpy(&head, GetAttrRec(kAttrLayer, index), sizeof head);
+    return head.flags;
+  }
+  std::set<std::string> Files() const {
+    std::set<std::string> out;
+    DIR* d = opendir(root_.c_str());
+    while (dirent* e = readdir(d)) {
+      const std::string n = e->d_name;
+      if (n != "." && n != ".." && n.compare(0, 2, "._") != 0 && n != "kinds" && n != "config") out.insert(n);
+    }
+    closedir(d);
+    return out;
+  }
+  int16_t walls_ = 0;
+  int16_t notes_ = 0;
+};
+
+TEST_F(SettingsFile, SavingAgainReplacesTheFileAndLoadingAppliesSettingsAndLayerStates) {
+  Mark('a');
+  ASSERT_EQ(SaveSettingsFile("Team.prf", false), 0);
+  Mark('b');
+  ASSERT_EQ(SaveSettingsFile("Team.prf", false), 0);
+  // The second file replaced the first whole: no backup, no temporary file left.
+  EXPECT_EQ(Files(), (std::set<std::string>{"Team.prf"}));
+  PlanFileHeader h{};
+  std::memcpy(&h, HostRead("Team.prf").data(), sizeof h);
+  EXPECT_EQ(h.fileType, kFileTypeSettings);
+  Mark('c');
+  // The layers' shown and locked states come back; a state of a layer that no longer exists is
+  // ignored.
+  AttrRecHeader head{};
+  std::memcpy(&head, GetAttrRec(kAttrLayer, notes_), sizeof head);
+  head.flags = 0x02;
+  std::memcpy(GetAttrRec(kAttrLayer, notes_), &head, sizeof head);
+  ASSERT_EQ(DeleteAttr(kAttrLayer, walls_), 0);
+  int16_t story = -9;
+  ASSERT_EQ(LoadSettingsFile("Team.prf", false, &story), 0);
+  EXPECT_EQ(MarkNow(), 'b');
+  EXPECT_EQ(LayerFlags(notes_) & 0x3, 0x01);
+  EXPECT_TRUE(CheckAttrChecksum(GetAttrRec(kAttrLayer, notes_)));
+  EXPECT_EQ(story, CurStoryInfo().current);
+  EXPECT_TRUE(HostExists("Team.prf"));
+  // No name and no default name from the shared project: nothing to save.
+  EXPECT_EQ(SaveSettingsFile(nullptr, false), -1);
+}
+
+TEST_F(SettingsFile, AnUnknownSectionIsSteppedOverAndADamagedOneStopsTheRead) {
+  Mark('u');
+  ASSERT_EQ(SaveSettingsFile("Team.prf", false), 0);
+  const std::string bytes = HostRead("Team.prf");
+  std::string unknown(6, '\0');
+  PutShortAt(unknown.data(), 999);
+  PutLongAt(unknown.data() + 2, 3);
+  HostWrite("Team.prf", bytes.substr(0, kPlanHeaderSize) + unknown + "abc" + bytes.substr(kPlanHeaderSize));
+  Mark('x');
+  ASSERT_EQ(LoadSettingsFile("Team.prf", false, nullptr), 0);
+  EXPECT_EQ(MarkNow(), 'u');
+  // A section longer than the file: the read stops with an error.
+  PutLongAt(unknown.data() + 2, 1 << 30);
+  HostWrite("Team.prf", bytes.substr(0, kPlanHeaderSize) + unknown + bytes.substr(kPlanHeaderSize));
+  EXPECT_NE(LoadSettingsFile("Team.prf", false, nullptr), 0);
+}
+
+TEST_F(SettingsFile, TheTemporaryFileLivesOnlyUntilItIsLoaded) {
+  Mark('t');
+  ASSERT_EQ(SaveSettingsFile(nullptr, true), 0);
+  EXPECT_TRUE(HostExists("UserPref.tmp"));
+  Mark('o');
+  // Its header tells the plan state it was saved in.
+  uint8_t header[256] = {};
+  tb::Handle folders = nullptr;
+  uint8_t libInfo[264] = {};
+  ASSERT_EQ(ReadSettingsHeader(nullptr, true, header, &folders, libInfo), 0);
+  if (folders != nullptr) tb::DisposeHandle(folders);
+  PlanFileHeader saved{};
+  std::memcpy(&saved, header, sizeof saved);
+  EXPECT_EQ(saved.fileType, kFileTypeSettings);
+  EXPECT_EQ(saved.currentStory, CurStoryInfo().current);
+  ASSERT_EQ(LoadSettingsFile(nullptr, true, nullptr), 0);
+  EXPECT_EQ(MarkNow(), 't');
+  EXPECT_FALSE(HostExists("UserPref.tmp"));
+  EXPECT_NE(LoadSettingsFile(nullptr, true, nullptr), 0);
+  // A read that fails keeps the temporary file for another try.
+  HostWrite("UserPref.tmp", "damaged");
+  EXPECT_NE(LoadSettingsFile(nullptr, true, nullptr), 0);
+  EXPECT_TRUE(HostExists("UserPref.tmp"));
+  DeleteSettingsFile(nullptr, true);
+  EXPECT_FALSE(HostExists("UserPref.tmp"));
+}
+
+TEST_F(SettingsFile, AFileOfTheOtherByteOrderIsSwappedBeforeItIsApplied) {
+  ASSERT_EQ(SaveSettingsFile("Own.prf", false), 0);
+  const std::string own = HostRead("Own.prf");
+  // The same header and layer states as the Macintosh writes them.
+  PlanFileHeader h{};
+  std::memcpy(&h, own.data(), sizeof h);
+  SwapPlanHeader(&h, false);
+  h.byteOrder = 0x4D4D;
+  std::string mm(reinterpret_cast<const char*>(&h), sizeof h);
+  auto be16 = [](int16_t v) { return std::string{static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)}; };
+  auto be32 = [](int32_t v) {
+    return std::string{static_cast<char>((v >> 24) & 0xFF), static_cast<char>((v >> 16) & 0xFF),
+                       static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)};
+  };
+  std::string states(56, '\0');
+  states.replace(0, 4, be32(64));
+  states.replace(48, 2, be16(1));
+  states += be16(notes_) + be16(0x02) + std::string(4, '\0');
+  mm.resize(kPlanHeaderSize, '\0');
+  mm += be16(kSectLayerStates) + be32(static_cast<int32_t>(states.size())) + states;
+  mm += be16(kSectEnd) + be32(0);
+  HostWrite("Mac.prf", mm);
+  ASSERT_EQ(LayerFlags(notes_) & 0x3, 0x01);
+  ASSERT_EQ(LoadSettingsFile("Mac.prf", false, nullptr), 0);
+  EXPECT_EQ(LayerFlags(notes_) & 0x3, 0x02);
+  EXPECT_FALSE(SwapOnRead());
 }
 
 }  // namespace
