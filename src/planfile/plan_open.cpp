@@ -6,6 +6,9 @@
 #include <string>
 
 #include "base/cursors.h"
+#include "base/standin_calls.h"
+#include "database/compaction.h"
+#include "database/plan_read_state.h"
 #include "dialogs/error_alerts.h"
 #include "base/file_layer.h"
 #include "plandraw/window_redraw.h"
@@ -41,6 +44,8 @@ constexpr int16_t kRecoveryVersionText = 1013;
 constexpr int16_t kBackupFileKind = 9;
 constexpr uint16_t kStationeryFlag = 0x0800;
 constexpr int16_t kArchivePartsMissingAlert = 833;
+constexpr int16_t kPlanFolderRef = 7;
+constexpr int16_t kMemberFolderRef = 11;
 
 bool SameNoCase(const std::string& a, const char* b) {
   if (b == nullptr || a.size() != std::strlen(b)) return false;
@@ -181,7 +186,8 @@ int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef
   tb::Handle folderList = nullptr;
   uint8_t libInfo[kLibInfoSize] = {};
   const int16_t headerErr = ReadHeaderOf(volume, folderId, name, &header, &folderList, libInfo);
-  if (CheckPlanVersion(headerErr, header, false) != 0) {
+  const bool recovery = PlanRecoveryOpen();
+  if (CheckPlanVersion(headerErr, header, recovery) != 0) {
     if (folderList != nullptr) tb::DisposeHandle(folderList);
     return kPlanOpenRefused;
   }
@@ -229,7 +235,25 @@ int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef
   tb::FInfo info{};
   const bool stationery = tb::HGetFInfo(volume, folderId, name, &info) == tb::noErr &&
                           (info.fdFlags & kStationeryFlag) != 0;
-  if (extract) {
+  if (recovery) {
+    // The plan a run that did not end was editing: it keeps that plan's names and folder, and it
+    // counts as changed, since nothing of it has been saved.
+    CompactPlanDb(false);
+    BindPlanLibParts(0, nullptr);
+    WriteRecoveryReport();
+    char docTitle[sizeof header.docTitle + 1] = {};
+    char docName[sizeof header.docName + 1] = {};
+    std::memcpy(docTitle, header.docTitle, sizeof header.docTitle);
+    std::memcpy(docName, header.docName, sizeof header.docName);
+    SetWinDocTitle(plan, docName, docTitle[0] != '\0' ? docTitle : docName);
+    if (docName[0] != '\0' && header.planDirId != 0) {
+      SetDirRefLoc(header.shareKind == 'C' ? kMemberFolderRef : kPlanFolderRef, header.planVolume, header.planDirId);
+      UpdWinDocSpec(plan, false);
+    } else {
+      UpdWinDocSpec(plan, true);
+    }
+    SetDocChanged(plan, true);
+  } else if (extract) {
     // The archive's parts are in the library folder now: the library is loaded again and the
     // elements bound to them. The window keeps no file: a save asks where the plan goes.
     if (partsMissing != 0) CautionAlertId(kArchivePartsMissingAlert);
@@ -273,6 +297,8 @@ int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef
   PopCursor();
   return kPlanOpened;
 }
+
+void WriteRecoveryReport() { RecordStandInCall("WriteRecoveryReport"); }
 
 void DoOpenPlan(bool viaDocEvent, const unsigned char* name, int16_t dirRef) {
   OpenPlanFile(viaDocEvent, name, dirRef);

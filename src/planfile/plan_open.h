@@ -36,5 +36,12 @@ bool StripPlanFileExt(const unsigned char* name, char* title);
 // Opens the plan file name (length-prefixed) of the folder reference dirRef into the plan window.
 // viaDocEvent: the file was handed to the program rather than chosen in its Open dialog.
 int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef);
+// With the recovery flag (PlanRecoveryOpen) set, OpenPlanFile takes the plan's global temporary file
+// ("@Global.T", file type 4) that a run which did not end left in the temporary folder: only of the
+// current version (else alert 1013), compacted, titled after the plan it belongs to and marked
+// changed.
+// The report of a recovery open (the status lines of the rendering's string list 2019); the report
+// window of the rendering is not part of this program yet.
+void WriteRecoveryReport();
 // OpenPlanFile for the commands that open a plan, with the refreshes that follow an open.
 void DoOpenPlan(bool viaDocEvent, const unsigned char* name, int16_t dirRef);

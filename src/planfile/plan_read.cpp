@@ -5,6 +5,7 @@
 #include "attributes/attr_store.h"
 #include "database/element_tables.h"
 #include "database/plan_db.h"
+#include "database/plan_read_state.h"
 #include "database/record_store.h"
 #include "database/stories.h"
 #include "planfile/plan_format.h"
@@ -72,8 +73,10 @@ int16_t ReadPlanFile(int16_t volume, int32_t folderId, const unsigned char* name
   PlanFileHeader h{};
   int32_t fileSize = 0, headerSize = 0;
   err = ReadPlanFileHeader(ref, &fileSize, &headerSize, &h, nullptr, nullptr, false);
+  // A recovery open reads the plan's global temporary data that a run which did not end left behind.
+  const bool recovered = PlanRecoveryOpen() && h.fileType == kFileTypeGlobalTemp;
   if (err == 0 && (h.version < kFirstBlockVersion || h.version > kPlanFileVersion || h.headerRev < kPlanHeaderRev ||
-                   (h.fileType != kFileTypePlan && h.fileType != kFileTypeArchive))) {
+                   (h.fileType != kFileTypePlan && h.fileType != kFileTypeArchive && !recovered))) {
     // Older versions need the old-section readers; other file types are not plans.
     err = kPlanVersionNotRead;
   }

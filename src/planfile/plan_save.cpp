@@ -531,6 +531,8 @@ int16_t WriteDbTempFileOfSet(int16_t id, bool sectionWindow, int16_t nameKind) {
   ResetPlanStream();
   int16_t ref = 0;
   int16_t err = OpenDbTempFile(name, true, &ref);
+  char planFile[256] = {}, planTitle[256] = {};
+  unsigned char planName[256] = {};
   if (err == 0) {
     SetPlanRefNum(ref);
     PlanHeaderArgs args{};
@@ -544,6 +546,20 @@ int16_t WriteDbTempFileOfSet(int16_t id, bool sectionWindow, int16_t nameKind) {
       const char share = static_cast<char>(ShareMode());
       args.fileKind = share == 'P' ? 10 : share == 'C' ? 11 : 7;
       args.fileType = kFileTypeGlobalTemp;
+      // The plan the data belong to, so that a recovery open finds its names and its folder again.
+      tb::WindowPtr plan = FindWin(kPlanWinKind);
+      if (plan != nullptr) {
+        GetWinFileName(plan, planFile, planTitle);
+        args.docTitle = planTitle;
+        if (!GetWinDocSpec(plan, &args.planVolume, &args.planDirId, planName)) {
+          args.planVolume = 0;
+          args.planDirId = 0;
+          const size_t n = std::strlen(planFile) < 31 ? std::strlen(planFile) : 31;
+          planName[0] = static_cast<unsigned char>(n);
+          std::memcpy(planName + 1, planFile, n);
+        }
+        args.planName = planName;
+      }
       args.shareKind = share;
       args.bottomStory = stories.first;
       args.topStory = stories.last;

@@ -16,6 +16,8 @@
 #include "plandraw/window_redraw.h"
 #include "base/standin_calls.h"
 #include "database/plan_db.h"
+#include "database/plan_read_state.h"
+#include "database/shell_services.h"
 #include "database/compaction.h"
 #include "database/db_check.h"
 #include "database/element_tables.h"
@@ -364,6 +366,76 @@ TEST_F(OpenPlan, AStationeryPadOpensAsANewChangedPlan) {
   EXPECT_TRUE(IsDocChanged(plan_));
   EXPECT_NE(Title(), "Pad");
   EXPECT_STREQ(Header("Pad.pln").openedBy, "");
+}
+
+// A run that did not end left the plan's global data in the temporary folder; the next start opens
+// it as the start-up document does.
+TEST_F(OpenPlan, ARecoveryOpenTakesThePlansGlobalDataWithItsNamesAndMarksItChanged) {
+  const int32_t temp = [&] {
+    const std::string path = root_ + "/Temp";
+    mkdir(path.c_str(), 0700);
+    int16_t v = 0;
+    int32_t d = 0;
+    EXPECT_EQ(tb::HostPathToDirID(path, &v, &d), tb::noErr);
+    return d;
+  }();
+  const TempFolderRec oldTemp = TempFolder();
+  SetTempFolder(TempFolderRec{vol_, temp});
+  // A plan of two stories, the document "House.pln" of the plan folder.
+  ASSERT_EQ(CurStoryInfo().first, 0);
+  ASSERT_EQ(CurStoryInfo().last, 1);
+  AddElem(kLineType);
+  AddElem(kLineType);
+  SetWinDocTitle(plan_, "House.pln", "House");
+  UpdWinDocSpec(plan_, false);
+  ASSERT_EQ(WriteDbTempFile(0, false), 0);
+  const std::string global = "@Global.T";
+  const std::string bytes = HostRead("Temp/" + global);
+  ASSERT_FALSE(bytes.empty());
+
+  NewPlanDoc(false);
+  AddElem(kArcType);
+  SetDirRefLoc(kDocFolder, vol_, temp);
+  SetPlanRecoveryOpen(true);
+  ClearStandInCalls();
+  ASSERT_EQ(OpenPlanFile(false, P(PName(global)), kDocFolder), kPlanOpened);
+  EXPECT_EQ(GetElemCount(kLineType, nullptr, false), 2);
+  EXPECT_EQ(GetElemCount(kArcType, nullptr, false), 0);
+  EXPECT_EQ(CurStoryInfo().first, 0);
+  EXPECT_EQ(CurStoryInfo().last, 1);
+  char fileName[32] = {}, title[32] = {};
+  GetWinFileName(plan_, fileName, title);
+  EXPECT_STREQ(fileName, "House.pln");
+  EXPECT_STREQ(title, "House");
+  EXPECT_TRUE(IsDocChanged(plan_));
+  EXPECT_EQ(CountStandInCalls("WriteRecoveryReport"), 1);
+  // The plan's own folder is the plan folder again: a save goes where the plan was.
+  int16_t v = 0;
+  int32_t d = 0;
+  GetDirRefLoc(kDocFolder, &v, &d);
+  EXPECT_EQ(d, dir_);
+
+  // Data of another version are not recovered.
+  std::string old = bytes;
+  const int32_t v5000 = 5000;
+  std::memcpy(&old[offsetof(PlanFileHeader, version)], &v5000, 4);
+  HostWrite("Temp/" + global, old);
+  NewPlanDoc(false);
+  AddElem(kArcType);
+  SetDirRefLoc(kDocFolder, vol_, temp);
+  ClearShownAlerts();
+  EXPECT_EQ(OpenPlanFile(false, P(PName(global)), kDocFolder), kPlanOpenRefused);
+  EXPECT_EQ(GetElemCount(kArcType, nullptr, false), 1);
+  ASSERT_FALSE(ShownAlerts().empty());
+  tb::StringHandle text = tb::GetString(1013);
+  ASSERT_NE(text, nullptr);
+  const std::string expected(reinterpret_cast<const char*>(*text + 1), (*text)[0]);
+  EXPECT_NE(ShownAlerts().back().params[0].find(expected), std::string::npos);
+  // An ordinary open never takes such a file.
+  SetPlanRecoveryOpen(false);
+  HostWrite("Temp/" + global, bytes);
+  EXPECT_NE(OpenPlanFile(false, P(PName(global)), kDocFolder), kPlanOpened);
+  SetTempFolder(oldTemp);
 }
 
 // Objects placed on parts of one library, the plan saved, and the open made under another library.
