@@ -41,7 +41,7 @@ std::map<int16_t, DbSnapshot> gFiles;
 int32_t gReads = 0;
 int32_t gWrites = 0;
 
-int16_t ReadSection(int16_t id, const tb::Rect*, int16_t) {
+int16_t ReadSection(int16_t id, tb::Rect*, int16_t) {
   ++gReads;
   auto it = gFiles.find(id);
   if (it == gFiles.end()) return -43;

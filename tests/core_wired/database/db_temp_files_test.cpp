@@ -34,7 +34,7 @@ int16_t FakeWrite(int16_t id, int16_t kind) {
 }
 int16_t gReadResult = 0;
 int16_t gReadId = 0;
-int16_t FakeRead(int16_t id, const tb::Rect*, int16_t) {
+int16_t FakeRead(int16_t id, tb::Rect*, int16_t) {
   gReadId = id;
   return gReadResult;
 }

@@ -19,7 +19,7 @@ namespace {
 std::map<int16_t, std::vector<int8_t>> gFiles;
 int gReads = 0;
 
-int16_t ReadLines(int16_t id, const tb::Rect*, int16_t) {
+int16_t ReadLines(int16_t id, tb::Rect*, int16_t) {
   ++gReads;
   auto it = gFiles.find(id);
   if (it == gFiles.end()) return -43;
