@@ -13,6 +13,7 @@
 #include "planfile/plan_services.h"
 #include "database/plan_stream.h"
 #include "windows/plan_text.h"
+#include "windows/stored_views.h"
 #include "planfile/sect_win_files.h"
 #include "planfile/settings_sects.h"
 #include "platform/toolbox/files.h"
@@ -85,6 +86,7 @@ int16_t ReadPlanFile(int16_t volume, int32_t folderId, const unsigned char* name
   SavedModel saved{};
   ParkedAttrs attrs;
   SettingSectsState settings{};
+  StoredViewsState views{};
   const int32_t unIds = GetUnIdCounter();
   const int32_t sectIds = GetSectIdCounter();
   const DrawScaleRec scale = CurDrawScale();
@@ -107,6 +109,7 @@ int16_t ReadPlanFile(int16_t volume, int32_t folderId, const unsigned char* name
     }
     if (err == 0) {
       SaveSettingSects(&settings);
+      ParkStoredViews(&views);
       // The library part list is the file's own: a plan without one binds nothing.
       SetPlanLibPartList(nullptr, nullptr);
       parked = true;
@@ -138,6 +141,7 @@ int16_t ReadPlanFile(int16_t volume, int32_t folderId, const unsigned char* name
       RestoreModel(&saved, true);
       UnparkAttrs(attrs);
       RestoreSettingSects(&settings);
+      UnparkStoredViews(&views);
       SetUnIdCounter(unIds);
       SetSectIdCounter(sectIds);
       CurDrawScale() = scale;
@@ -150,6 +154,7 @@ int16_t ReadPlanFile(int16_t volume, int32_t folderId, const unsigned char* name
       DisposeSavedModel(&saved);
       DropParkedAttrs(attrs);
       DropSettingSects(&settings);
+      DropParkedViews(&views);
     }
   }
   if (text != nullptr) tb::DisposeHandle(text);

@@ -26,6 +26,7 @@
 #include "windows/plan_text.h"
 #include "planfile/sect_win_files.h"
 #include "planfile/settings_sects.h"
+#include "planfile/view_sections.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/fonts.h"
 #include "platform/toolbox/memory.h"
@@ -273,7 +274,10 @@ int16_t WritePlanFileSections(const unsigned char* fileName, int16_t fileKind, c
   if (err == 0) err = WriteElemTables(stripShare);
   if (err == 0) err = WriteRecordHeap();
   if (err == 0) err = WriteLibPartList(kSectLibPartListCopy);
+  if (err == 0) err = WriteQuickViewsSect();
+  if (err == 0) err = WriteViewSetsSect();
   if (err == 0 && fileKind != 10 && fileKind != 12) err = WritePlanTextSect();
+  if (err == 0) err = WriteLinkedViewsSect();
   // The library files the archive carries.
   if (err == 0 && archive) err = WriteArchiveFiles(PartTablesReady());
   if (err == 0) {

@@ -19,6 +19,7 @@
 #include "database/plan_stream.h"
 #include "planfile/section_readers.h"
 #include "planfile/settings_sects.h"
+#include "planfile/view_sections.h"
 #include "platform/toolbox/files.h"
 
 namespace {
@@ -71,6 +72,10 @@ int16_t DispatchSection(int16_t id, int32_t length, bool skipSettings, const Pla
     case kSectStoryList: return ReadStoryList(length);
     case kSectLibPartList: return ReadLibPartList(length);
     case kSectPlanText: return ReadPlanText(length);
+    case kSectQuickViews: return ReadQuickViews(id, length);
+    case kSectViewSets: return ReadViewSets(id, length);
+    case kSectLinkedViews:
+    case kSectOldLinkedViews: return ReadLinkedViews(id, length);
     case kSectEmbeddedFile:
       // The library files an archive carries are made only when the user chose to use them.
       if (archiveExtraction && !MemReading()) return ExtractArchiveParts(header, partsMissing, length);

@@ -25,6 +25,7 @@
 #include "platform/toolbox/memory.h"
 #include "windows/doc_titles.h"
 #include "windows/plan_text.h"
+#include "windows/stored_views.h"
 
 namespace {
 
@@ -411,6 +412,7 @@ void ClearPlanDoc() {
   CurStoryInfo().curCamSet = 0;
   if (tb::Handle text = GetPlanText(); text != nullptr) tb::SetHandleSize(text, 0);
   ClearFontRemap();
+  ClearStoredViews();
   // The add-ons hear of the elements of the plan to come from the start.
   StartChangeLog();
 }

@@ -51,6 +51,7 @@
 #include "support/alert_rig.h"
 #include "support/undo_fixture.h"
 #include "windows/doc_titles.h"
+#include "windows/stored_views.h"
 #include "windows/section_windows.h"
 #include "windows/view_contexts.h"
 #include "windows/window_list.h"
@@ -176,6 +177,26 @@ class OpenPlan : public NewPlan {
     char fileName[32] = {}, title[32] = {};
     GetWinFileName(plan_, fileName, title);
     return title;
+  }
+  // The sections of a plan file: (id, body offset, length), up to the end mark.
+  struct Sect {
+    int16_t id;
+    size_t at;
+    int32_t length;
+  };
+  static std::vector<Sect> Sections(const std::string& bytes) {
+    std::vector<Sect> out;
+    size_t at = kPlanHeaderSize;
+    while (at + 6 <= bytes.size()) {
+      int16_t id = 0;
+      int32_t len = 0;
+      std::memcpy(&id, bytes.data() + at, 2);
+      std::memcpy(&len, bytes.data() + at + 2, 4);
+      out.push_back({id, at + 6, len});
+      if (id == kSectEnd || len < 0) break;
+      at += 6 + static_cast<size_t>(len);
+    }
+    return out;
   }
   static constexpr int16_t kDocFolder = 7;
 };
@@ -366,6 +387,64 @@ TEST_F(OpenPlan, AStationeryPadOpensAsANewChangedPlan) {
   EXPECT_TRUE(IsDocChanged(plan_));
   EXPECT_NE(Title(), "Pad");
   EXPECT_STREQ(Header("Pad.pln").openedBy, "");
+}
+
+TEST_F(OpenPlan, StoredAndLinkedViewsTravelWithThePlanUnchanged) {
+  auto block = [](const std::string& bytes) {
+    tb::Handle h = tb::NewHandle(static_cast<tb::Size>(bytes.size()));
+    std::memcpy(*h, bytes.data(), bytes.size());
+    return h;
+  };
+  auto long4 = [](int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+  // Quick views: head, two boxes, three items, a text; view sets: two entries; linked views: one.
+  const std::string quick = long4(7) + long4(1) + long4(2) + long4(64) + long4(12) + long4(5) + std::string(8, 'r') +
+                            std::string(64, 'b') + std::string(12, 'i') + "views";
+  const std::string sets = long4(2) + std::string(54, 's') + long4(3) + "abc" + std::string(54, 't') + long4(0);
+  const std::string linked = long4(32) + long4(4) + long4(0) + std::string(32, 'l') + "xyzw";
+  StoreQuickViews(block(quick));
+  StoreViewSet(block(sets));
+  StoreLinkedViews(block(linked), 2);
+  const std::string saved = SavePlanOf("Views.pln", 1);
+  auto body = [](const std::string& file, int16_t id) {
+    for (const Sect& s : Sections(file)) {
+      if (s.id == id) return file.substr(s.at, static_cast<size_t>(s.length));
+    }
+    return std::string("none");
+  };
+  EXPECT_EQ(body(saved, kSectQuickViews), quick);
+  EXPECT_EQ(body(saved, kSectViewSets), sets);
+  EXPECT_EQ(body(saved, kSectLinkedViews), linked);
+  // A new plan has none.
+  EXPECT_EQ(StoredViews(kQuickViews), nullptr);
+  ASSERT_EQ(Open("Views.pln"), kPlanOpened);
+  auto kept = [](StoredViewKind k) {
+    tb::Handle h = StoredViews(k);
+    return h != nullptr ? std::string(*h, static_cast<size_t>(tb::GetHandleSize(h))) : std::string("none");
+  };
+  EXPECT_EQ(kept(kQuickViews), quick);
+  EXPECT_EQ(kept(kViewSets), sets);
+  EXPECT_EQ(kept(kLinkedViews), linked);
+  EXPECT_EQ(LinkedViewCount(), 2);
+
+  // Sizes that do not add up fail the read, and the plan that was open keeps its views.
+  for (const auto& [id, damaged] : {std::pair<int16_t, size_t>{kSectQuickViews, 12}, {kSectViewSets, 4 + 54}}) {
+    std::string bad = saved;
+    for (const Sect& s : Sections(saved)) {
+      if (s.id == id) bad[s.at + damaged] = 0x7F;
+    }
+    HostWrite("Bad.pln", bad);
+    EXPECT_EQ(Open("Bad.pln"), kPlanReadFailed) << id;
+    EXPECT_EQ(kept(kQuickViews), quick) << id;
+  }
+  // Linked views whose sizes disagree with the section are stepped over.
+  std::string odd = saved;
+  for (const Sect& s : Sections(saved)) {
+    if (s.id == kSectLinkedViews) odd[s.at] = 8;
+  }
+  HostWrite("Odd.pln", odd);
+  ASSERT_EQ(Open("Odd.pln"), kPlanOpened);
+  EXPECT_EQ(kept(kLinkedViews), "none");
+  ClearStoredViews();
 }
 
 // A run that did not end left the plan's global data in the temporary folder; the next start opens
@@ -704,26 +783,6 @@ class ArchivePlan : public OpenPlan {
     AddDirListItem(list, 0, Folder(rel), vol_, rel.c_str());
     LoadLibraries(list);
     tb::DisposeHandle(list);
-  }
-  // The sections of a plan file: (id, body offset, length), up to the end mark.
-  struct Sect {
-    int16_t id;
-    size_t at;
-    int32_t length;
-  };
-  static std::vector<Sect> Sections(const std::string& bytes) {
-    std::vector<Sect> out;
-    size_t at = kPlanHeaderSize;
-    while (at + 6 <= bytes.size()) {
-      int16_t id = 0;
-      int32_t len = 0;
-      std::memcpy(&id, bytes.data() + at, 2);
-      std::memcpy(&len, bytes.data() + at + 2, 4);
-      out.push_back({id, at + 6, len});
-      if (id == kSectEnd || len < 0) break;
-      at += 6 + static_cast<size_t>(len);
-    }
-    return out;
   }
   // The path of an embedded file section joined by '/'.
   static std::string EmbeddedPath(const std::string& bytes, const Sect& s) {

@@ -1,0 +1,142 @@
+#include "planfile/view_sections.h"
+
+#include <cstring>
+
+#include "base/byte_order.h"
+#include "base/code_pages.h"
+#include "database/plan_stream.h"
+#include "planfile/plan_format.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/memory.h"
+#include "windows/stored_views.h"
+
+namespace {
+
+constexpr int32_t kQuickHead = 32;       // value, two int32, three block sizes, rectangle
+constexpr int32_t kViewBoxSize = 32;     // four doubles
+constexpr int32_t kViewSetFixed = 58;    // value, two int16, rectangle, box, triple, size
+constexpr int32_t kLinkedHead = 12;      // three block sizes
+constexpr int32_t kLinkedEntry = 16;
+constexpr int16_t kMacWord = 0x4D4D;
+
+int32_t Left() {
+  int32_t left = 0;
+  return PlanBytesLeft(PlanRefNum(), &left) == 0 ? left : 0;
+}
+
+// The body into a new handle.
+int16_t ReadBody(int32_t length, tb::Handle* out) {
+  *out = nullptr;
+  if (length < 0 || length > Left()) return -1;
+  tb::Handle h = tb::NewHandle(length);
+  if (h == nullptr) return tb::memFullErr;
+  int32_t n = length;
+  const int16_t err = StreamRead(PlanRefNum(), &n, *h);
+  if (err != 0 || n != length) {
+    tb::DisposeHandle(h);
+    return err != 0 ? err : tb::eofErr;
+  }
+  *out = h;
+  return 0;
+}
+
+int16_t WriteBlock(int16_t id, tb::Handle block) {
+  if (block == nullptr) return 0;
+  const int32_t n = tb::GetHandleSize(block);
+  int16_t err = PutSectHead(id, n);
+  int32_t count = n;
+  if (err == 0 && n > 0) err = StreamWrite(PlanRefNum(), &count, *block);
+  return err;
+}
+
+}  // namespace
+
+int16_t ReadQuickViews(int16_t id, int32_t length) {
+  // The older layouts (251, 295) come only with plans older than those this reader takes.
+  if (id != kSectQuickViews) return length >= 0 && length <= Left() ? StreamSkip(length) : -1;
+  if (length < kQuickHead) return -1;
+  tb::Handle h = nullptr;
+  int16_t err = ReadBody(length, &h);
+  if (err != 0) return err;
+  char* p = *h;
+  const bool swap = SwapOnRead();
+  if (swap) {
+    SwapValues(p, 4, 6);
+    SwapValues(p + 24, 2, 4);
+  }
+  const int32_t boxes = GetLongAt(p + 12), items = GetLongAt(p + 16), texts = GetLongAt(p + 20);
+  const int64_t total = int64_t{kQuickHead} + boxes + items + texts;
+  if (boxes < 0 || items < 0 || texts < 0 || total != length || boxes % kViewBoxSize != 0 || items % 4 != 0) {
+    tb::DisposeHandle(h);
+    return -1;
+  }
+  if (swap) {
+    SwapValues(p + kQuickHead, 8, boxes / 8);
+    SwapValues(p + kQuickHead + boxes, 4, items / 4);
+    if (texts > 0) TranslateCharsFrom(p + kQuickHead + boxes + items, texts, kMacWord);
+  }
+  StoreQuickViews(h);
+  return 0;
+}
+
+int16_t ReadViewSets(int16_t id, int32_t length) {
+  if (length < 0 || length > Left()) return -1;
+  if (id != kSectViewSets || SwapOnRead()) return StreamSkip(length);
+  if (length < 4) return -1;
+  tb::Handle h = nullptr;
+  int16_t err = ReadBody(length, &h);
+  if (err != 0) return err;
+  const char* p = *h;
+  const int32_t count = GetLongAt(p);
+  int64_t at = 4;
+  for (int32_t i = 0; i < count && err == 0; ++i) {
+    if (at + kViewSetFixed > length) {
+      err = -1;
+      break;
+    }
+    const int32_t size = GetLongAt(p + at + kViewSetFixed - 4);
+    if (size < 0 || at + kViewSetFixed + size > length) err = -1;
+    at += kViewSetFixed + int64_t{size};
+  }
+  if (err == 0 && (count < 0 || at != length)) err = -1;
+  if (err != 0) {
+    tb::DisposeHandle(h);
+    return err;
+  }
+  StoreViewSet(h);
+  return 0;
+}
+
+int16_t ReadLinkedViews(int16_t id, int32_t length) {
+  (void)id;
+  if (length < 0 || length > Left()) return -1;
+  if (SwapOnRead() || length < kLinkedHead) return StreamSkip(length);
+  int32_t sizes[3] = {};
+  for (int32_t& s : sizes) {
+    const int16_t err = StreamReadLong(PlanRefNum(), &s);
+    if (err != 0) return err;
+  }
+  const int64_t sum = int64_t{sizes[0]} + sizes[1] + sizes[2];
+  if (sizes[0] < 0 || sizes[1] < 0 || sizes[2] < 0 || sum + kLinkedHead != length) {
+    return StreamSkip(length - kLinkedHead);
+  }
+  tb::Handle h = tb::NewHandle(length);
+  if (h == nullptr) {
+    ClearLinkedViews();
+    return tb::memFullErr;
+  }
+  std::memcpy(*h, sizes, kLinkedHead);
+  int32_t n = length - kLinkedHead;
+  const int16_t err = n > 0 ? StreamRead(PlanRefNum(), &n, *h + kLinkedHead) : 0;
+  if (err != 0 || n != length - kLinkedHead) {
+    tb::DisposeHandle(h);
+    ClearLinkedViews();
+    return err != 0 ? err : tb::eofErr;
+  }
+  StoreLinkedViews(h, sizes[0] / kLinkedEntry);
+  return 0;
+}
+
+int16_t WriteQuickViewsSect() { return WriteBlock(kSectQuickViews, StoredViews(kQuickViews)); }
+int16_t WriteViewSetsSect() { return WriteBlock(kSectViewSets, StoredViews(kViewSets)); }
+int16_t WriteLinkedViewsSect() { return WriteBlock(kSectLinkedViews, StoredViews(kLinkedViews)); }

@@ -1,0 +1,31 @@
+// The plan window's stored views as the plan file carries them: the quick views (section 314), the
+// view sets (315) and the linked views (469). Their windows and commands are not part of this
+// program yet, so each is kept as the block read, in this machine's byte order, and written back
+// unchanged; a plan without them has none.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/toolbox/types.h"
+
+enum StoredViewKind : int16_t { kQuickViews = 0, kViewSets = 1, kLinkedViews = 2, kStoredViewKinds = 3 };
+
+// Takes the block (owned from then on; nil: none) as the plan's stored views of that kind.
+void StoreQuickViews(tb::Handle block);
+void StoreViewSet(tb::Handle block);
+void StoreLinkedViews(tb::Handle block, int32_t count);
+// The block kept (nil: none); the store keeps it.
+tb::Handle StoredViews(StoredViewKind kind);
+// The number of linked views (their list of 16-byte entries).
+int32_t LinkedViewCount();
+void ClearLinkedViews();
+void ClearStoredViews();
+
+// The stores parked while another plan is read, and given back or dropped afterwards.
+struct StoredViewsState {
+  tb::Handle blocks[kStoredViewKinds] = {};
+  int32_t linkedCount = 0;
+};
+void ParkStoredViews(StoredViewsState* state);
+void UnparkStoredViews(StoredViewsState* state);
+void DropParkedViews(StoredViewsState* state);
