@@ -29,6 +29,7 @@
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "windows/doc_titles.h"
+#include "windows/progress_win.h"
 #include "windows/window_records.h"
 
 namespace {
@@ -45,6 +46,8 @@ constexpr int16_t kBackupFileKind = 9;
 constexpr uint16_t kStationeryFlag = 0x0800;
 constexpr int16_t kArchivePartsMissingAlert = 833;
 constexpr int16_t kPlanFolderRef = 7;
+constexpr int16_t kOpeningText = 9;        // progress text "Opening"
+constexpr int32_t kProgressDelayTicks = 200;
 constexpr int16_t kMemberFolderRef = 11;
 
 bool SameNoCase(const std::string& a, const char* b) {
@@ -212,7 +215,18 @@ int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef
   ClearMissingParts();
   ResetArchiveNameMap();
   uint8_t partsMissing = 0;
+  // The progress of the read moves with each section; its window shows only for a read that lasts.
+  int32_t fileSize = 0;
+  tb::CInfoPBRec pb{};
+  unsigned char lookup[256] = {};
+  std::memcpy(lookup, name, static_cast<size_t>(name[0]) + 1);
+  pb.hFileInfo.ioNamePtr = lookup;
+  pb.hFileInfo.ioVRefNum = volume;
+  pb.hFileInfo.ioDirID = folderId;
+  if (tb::PBGetCatInfoSync(&pb) == tb::noErr) fileSize = pb.hFileInfo.ioFlLgLen;
+  StartProgressSteps(kOpeningText, 1, fileSize > 0 ? fileSize : 1, kProgressDelayTicks);
   const int16_t err = ReadPlanFile(volume, folderId, name, &header, extract, &partsMissing);
+  StopProgress();
   if (err == kPlanVersionNotRead) {
     // A version the gate lets through whose sections only the older readers take.
     char text[64];

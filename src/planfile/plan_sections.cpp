@@ -21,6 +21,7 @@
 #include "planfile/settings_sects.h"
 #include "planfile/view_sections.h"
 #include "platform/toolbox/files.h"
+#include "windows/progress_win.h"
 
 namespace {
 
@@ -171,6 +172,8 @@ void ReadPlanSections(tb::WindowPtr planWindow, const PlanFileHeader& header, in
     }
     err = DispatchSection(id, length, skipSettings, header, archiveExtraction, partsMissing, attrsRead, nextWinId,
                           &stop);
+    int32_t pos = 0;
+    if (err == 0 && IsProgressRunning() && StreamGetPos(PlanRefNum(), &pos) == 0) StepProgress(pos);
     if (err == 0 && CheckUserBreak()) *failed = 1;
   }
   ReportReadError(err, failed);
