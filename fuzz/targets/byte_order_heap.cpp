@@ -6,11 +6,9 @@
 
 #include "base/byte_order_heap.h"
 #include "base/code_pages.h"
-#include "base/core_hooks.h"
 #include "database/record_heap.h"
 #include "db_image.h"
 #include "fuzz_target.h"
-#include "planfile/symbol_image_swap.h"
 #include "platform/toolbox/memory.h"
 
 namespace {
@@ -20,21 +18,9 @@ struct Header {
   uint8_t kind;
 };
 
-// Symbol images inside a heap block are converted by the plan-file layer, as in the program.
-void InstallSymbImageSwap() {
-  static const bool installed = [] {
-    CoreHooks hooks{};
-    hooks.swapSymbImage = SwapSymbImage;
-    SetCoreHooks(hooks);
-    return true;
-  }();
-  (void)installed;
-}
-
 }  // namespace
 
 MX_FUZZ_TARGET(byte_order_heap) {
-  InstallSymbImageSwap();
   mxfuzz::Input in(data, size);
   Header h = in.Take<Header>();
   std::string payload = in.Rest();

@@ -5,12 +5,12 @@
 
 #include "base/code_pages.h"
 #include "fuzz_target.h"
-#include "planfile/symbol_image_swap.h"
+#include "base/sym2d_records.h"
 
 MX_FUZZ_TARGET(symbol_image) {
   std::unique_ptr<char[]> buf(new char[size > 0 ? size : 1]);
   if (size > 0) std::memcpy(buf.get(), data, size);
-  SwapSymbImage(buf.get(), static_cast<int32_t>(size), GetSysPlatform());
+  Swap2DRecords(buf.get(), static_cast<int32_t>(size), GetSysPlatform());
   return 0;
 }
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "base/byte_order.h"
-#include "base/core_hooks.h"
 #include "base/code_pages.h"
+#include "base/sym2d_records.h"
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
 #include "database/record_heap.h"
@@ -155,7 +155,7 @@ int16_t SwapBlockPayload(char* p, int16_t kind, int32_t length) {
       break;
     }
     case 7:
-      if (GetCoreHooks().swapSymbImage(p + areaOffset, static_cast<int32_t>(areaSize), GetSysPlatform()) < 0) return -1;
+      if (Swap2DRecords(p + areaOffset, static_cast<int32_t>(areaSize), GetSysPlatform()) < 0) return -1;
       break;
     case 12:
       SwapN(p + areaOffset, 8, kGrInDoubles);

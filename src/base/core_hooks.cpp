@@ -42,8 +42,6 @@ int16_t SystemPlanFontScript(int16_t, int16_t* script) {
   return s;
 }
 // Without the plan-file layer a symbol image of the other byte order cannot be converted.
-int16_t NoSymbImageSwap(char*, int32_t, int16_t) { return -1; }
-
 // No progress window.
 void NoProgressStart(int16_t, int16_t, int32_t) {}
 void NoProgressText(int16_t, int32_t) {}
@@ -140,7 +138,6 @@ constexpr CoreHooks kDefaults = {
     .outlineDone = NoOutlineCommand,
     .readPlanFontList = NoPlanFontList,
     .getPlanFontScript = SystemPlanFontScript,
-    .swapSymbImage = NoSymbImageSwap,
     .startProgress = NoProgressStart,
     .beginProgressSub = NoProgressText,
     .endProgressSub = NoProgressCall,
@@ -235,7 +232,6 @@ void SetCoreHooks(const CoreHooks& hooks) {
 
   Take(gHooks.readPlanFontList, hooks.readPlanFontList, kDefaults.readPlanFontList);
   Take(gHooks.getPlanFontScript, hooks.getPlanFontScript, kDefaults.getPlanFontScript);
-  Take(gHooks.swapSymbImage, hooks.swapSymbImage, kDefaults.swapSymbImage);
 
   Take(gHooks.startProgress, hooks.startProgress, kDefaults.startProgress);
   Take(gHooks.beginProgressSub, hooks.beginProgressSub, kDefaults.beginProgressSub);

@@ -61,9 +61,6 @@ struct CoreHooks {
   // The script of a font of the plan's font table, stored in *script and returned (the system
   // script for a font the table does not know).
   int16_t (*getPlanFontScript)(int16_t fontId, int16_t* script);
-  // Converts a symbol image of the other byte order in data[0, size) to the own one, marking it with
-  // the platform code; 0 on success, -1 (the data as they were) when it cannot.
-  int16_t (*swapSymbImage)(char* data, int32_t size, int16_t platform);
 
   // ---- Progress window: the long operations' phases and steps. Without one nothing is shown.
   void (*startProgress)(int16_t titleIdx, int16_t phaseCount, int32_t delayTicks);

@@ -1,5 +1,5 @@
 // What the system services ask of the plan-file layer about the plan being read: the script of a plan
-// font and (declared in symbol_image_swap.h) the conversion of symbol images of the other byte order.
+// font.
 //
 // The plan's font map is built by the plan reader from the font table (plan_services.h); a plan font
 // the map does not know takes the system script.
@@ -7,7 +7,6 @@
 
 #include <cstdint>
 
-#include "planfile/symbol_image_swap.h"
 #include "platform/toolbox/types.h"
 
 // Reads the font table section (461, or the older 269) of the plan file open as refNum at its current

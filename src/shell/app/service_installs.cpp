@@ -145,7 +145,6 @@ void InstallCoreHooks() {
 
   hooks.readPlanFontList = ReadPlanFontList;
   hooks.getPlanFontScript = GetPlanFontScript;
-  hooks.swapSymbImage = SwapSymbImage;
 
   hooks.startProgress = StartProgress;
   hooks.beginProgressSub = BeginProgressSub;

@@ -121,11 +121,6 @@ TEST_F(CoreHooksDefaultsTest, FontAndPlanFileServicesAloneKnowNoFont) {
   EXPECT_EQ(count, 0);
   EXPECT_EQ(ids, nullptr);
   EXPECT_EQ(names, nullptr);
-
-  std::vector<char> image(100, 0x11);
-  const std::vector<char> before = image;
-  EXPECT_EQ(h.swapSymbImage(image.data(), static_cast<int32_t>(image.size()), 1), -1);
-  EXPECT_EQ(image, before);
 }
 
 // Without a user interface a tool cannot place on a layer that is missing: the layer dialog is not

@@ -1,4 +1,4 @@
-#include "planfile/symbol_image_swap.h"
+#include "base/sym2d_records.h"
 
 #include "base/byte_order.h"
 
@@ -133,7 +133,7 @@ bool WalkRecords(char* data, int32_t size, bool apply) {
 
 }  // namespace
 
-int16_t SwapSymbImage(char* data, int32_t size, int16_t platform) {
+int16_t Swap2DRecords(char* data, int32_t size, int16_t platform) {
   if (data == nullptr || size < kHeaderSize) return -1;
   if (OtherLong(data) != kHeaderSize || static_cast<uint8_t>(data[4]) != kHeaderKind ||
       static_cast<uint8_t>(data[5]) != kImageVersion) {

@@ -1,5 +1,5 @@
 // Symbol images of the other byte order: every field swapped once, the rest left, damage refused.
-#include "planfile/symbol_image_swap.h"
+#include "base/sym2d_records.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 #include "base/code_pages.h"
 
-namespace symbol_image_swap_test {
+namespace sym2d_records_test {
 
 namespace {
 
@@ -160,7 +160,7 @@ TEST(SymbolImageSwap, EveryFieldOfEveryRecordIsSwappedOnce) {
   const ImageWriter own = Image(false);
   ASSERT_EQ(mac.bytes_.size(), own.bytes_.size());
   std::vector<char> data = mac.bytes_;
-  ASSERT_EQ(0, SwapSymbImage(data.data(), static_cast<int32_t>(data.size()), kPlatformWin));
+  ASSERT_EQ(0, Swap2DRecords(data.data(), static_cast<int32_t>(data.size()), kPlatformWin));
   // The bytes behind the end record stay as they were.
   const size_t behind = static_cast<size_t>(own.at_.at("behind"));
   EXPECT_TRUE(std::equal(data.begin() + static_cast<long>(behind), data.end(), mac.bytes_.begin() + static_cast<long>(behind)));
@@ -176,7 +176,7 @@ TEST(SymbolImageSwap, AnImageWithoutEndRecordIsSwappedToItsEnd) {
   const ImageWriter own = Image(false);
   const auto cut = static_cast<size_t>(own.at_.at("unknown"));
   std::vector<char> data(mac.bytes_.begin(), mac.bytes_.begin() + static_cast<long>(cut));
-  ASSERT_EQ(0, SwapSymbImage(data.data(), static_cast<int32_t>(data.size()), kPlatformWin));
+  ASSERT_EQ(0, Swap2DRecords(data.data(), static_cast<int32_t>(data.size()), kPlatformWin));
   EXPECT_EQ(data, std::vector<char>(own.bytes_.begin(), own.bytes_.begin() + static_cast<long>(cut)));
 }
 
@@ -205,11 +205,11 @@ TEST(SymbolImageSwap, DamagedImagesAreRefusedUntouched) {
     std::vector<char> data = mac.bytes_;
     c.damage(&data);
     const std::vector<char> before = data;
-    EXPECT_EQ(-1, SwapSymbImage(data.data(), static_cast<int32_t>(data.size()), kPlatformWin)) << c.what;
+    EXPECT_EQ(-1, Swap2DRecords(data.data(), static_cast<int32_t>(data.size()), kPlatformWin)) << c.what;
     EXPECT_EQ(data, before) << c.what;
   }
 }
 
 }  // namespace
 
-}  // namespace symbol_image_swap_test
+}  // namespace sym2d_records_test
