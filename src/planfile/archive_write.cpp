@@ -146,11 +146,6 @@ void FreeUsedPartFlags(bool allocated, bool alsoFree, tb::Handle* handle) {
 
 bool PartTablesReady() { return gTablesAllocated; }
 
-bool IsPartUsed(int32_t libInd) {
-  return gTablesAllocated && libInd >= 1 && libInd < static_cast<int32_t>(gUsedParts.size()) &&
-         gUsedParts[static_cast<size_t>(libInd)] != 0;
-}
-
 int32_t MissingPartCount() { return gMissingParts; }
 void ClearMissingPartCount() { gMissingParts = 0; }
 

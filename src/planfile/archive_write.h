@@ -35,8 +35,6 @@ bool AllocUsedPartFlags();
 void FreeUsedPartFlags(bool allocated, bool alsoFree, tb::Handle* handle);
 // True while the tables are allocated.
 bool PartTablesReady();
-// Whether the part (1 .. count) is marked used; false without tables.
-bool IsPartUsed(int32_t libInd);
 
 // Marks the parts the database in use places (and with withRoomCategories the room stamps of the
 // room categories).
