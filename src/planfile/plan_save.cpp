@@ -261,6 +261,7 @@ int16_t WritePlanFileSections(const unsigned char* fileName, int16_t fileKind, c
     // The library parts the plan uses; without the used-part tables a plan placing any counts one
     // missing.
     if (PartTablesReady()) {
+      CollectSectWinParts();
       CollectArchiveParts(true);
     } else if (GetElemCount(kWindType, nullptr, false) > 0 || GetElemCount(kDoorType, nullptr, false) > 0 ||
                GetElemCount(kSymbType, nullptr, false) > 0 || GetElemCount(kLightType, nullptr, false) > 0) {

@@ -10,6 +10,7 @@
 #include "database/record_layouts.h"
 #include "database/stories.h"
 #include "dialogs/alerts.h"
+#include "planfile/archive_write.h"
 #include "planfile/db_temp_read.h"
 #include "planfile/plan_format.h"
 #include "planfile/plan_header.h"
@@ -43,6 +44,21 @@ void EndSectDb() {
 }
 
 int16_t ReadSectTempFile(int16_t id, int16_t nameKind) { return ReadDbTempSections(id, nullptr, nameKind); }
+
+void CollectSectWinParts() {
+  tb::Handle ids = PrepSectWindows();
+  if (ids == nullptr) return;
+  const int32_t n = tb::GetHandleSize(ids) / 2;
+  for (int32_t i = 0; i < n; ++i) {
+    const int16_t id = reinterpret_cast<int16_t*>(*ids)[i];
+    if (id == 0) break;
+    if (id < 0) continue;
+    BeginSectDb(id);
+    if (ReadSectTempFile(id, 0) == 0) CollectArchiveParts(true);
+    EndSectDb();
+  }
+  tb::DisposeHandle(ids);
+}
 
 tb::Handle PrepSectWindows() {
   tb::Handle numbers = nullptr, unIds = nullptr;

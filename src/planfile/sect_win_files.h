@@ -13,6 +13,9 @@
 // EndSectDb disposes it and brings the floor plan back.
 void BeginSectDb(int16_t id);
 void EndSectDb();
+// For an archive save: the library parts that the section windows' databases place (and those their
+// scripts call) are marked used, each database read from its temporary file.
+void CollectSectWinParts();
 
 // Reads the temporary file of section window id (name set nameKind) into the current database, a
 // section database; 0 or the code. The plan stream of the caller is left as it was.

@@ -21,6 +21,7 @@
 #include "database/record_layouts.h"
 #include "database/stories.h"
 #include "database/element_tables.h"
+#include "library/archive_lib_installs.h"
 #include "library/loaded_lib.h"
 #include "plan_file_fixture.h"
 #include "planfile/plan_format.h"
@@ -718,6 +719,37 @@ class SectionWindowsInPlan : public SectionTempFile {
   }
   tb::GWorldPtr win_ = nullptr;
 };
+
+TEST_F(SectionWindowsInPlan, AnArchiveCarriesThePartsOnlyASectionWindowPlaces) {
+  constexpr int16_t kWin = 15004;
+  InstallArchiveLibHooks();
+  ResetLoadedLib();
+  const std::string lamp = PName("Lamp.gsm");
+  ASSERT_EQ(tb::HCreate(vol_, dir_, P(lamp), tb::FourCC("MVDX"), tb::FourCC("LSYM")), tb::noErr);
+  HostWrite("Lamp.gsm", "lamp part bytes");
+  const int32_t part = EnterLibPartFile("Lamp", "Lamp.gsm", vol_, dir_, kLibKindLamp, 1);
+  ASSERT_GT(part, 0);
+  const int32_t cut = AddElem(kCutPlaneType);
+  int16_t winId = kWin;
+  std::memcpy(reinterpret_cast<char*>(GetElemRec(kCutPlaneType, cut)) + kCutPlaneWinIdOffset, &winId, 2);
+  AddElem(kCamSetType);
+  BeginOtherDatabase(kSectionWinKind);
+  InitMemoHeap();
+  const int32_t light = AddElem(kLightType);
+  R<Light>(kLightType, light)->libInd = part;
+  uint8_t brk = 0;
+  ASSERT_EQ(CheckPlanDb(false, true, true, &brk, 5100, 28, 0, nullptr, nullptr), 0);
+  UpdAllCheckSums(false);
+  ASSERT_EQ(WriteDbTempFile(kWin, true), 0);
+  EndOtherDatabase();
+  const std::string p = PName("Lit.pla");
+  ASSERT_TRUE(SavePlanFileIn(nullptr, vol_, dir_, P(p), 8, true)) << LastSaveError();
+  const std::string bytes = HostRead("Lit.pla");
+  EXPECT_NE(bytes.find(std::string("\x09\x00\x00\x00\x08Lamp.gsm", 13) + std::string("\x0f\0\0\0\0\0\0\0", 8) +
+                       "lamp part bytes"),
+            std::string::npos);
+  ResetLoadedLib();
+}
 
 TEST_F(SectionWindowsInPlan, ASectionWindowTravelsInsideThePlanFile) {
   constexpr int16_t kWin = 15002;
