@@ -11,6 +11,7 @@
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
 #include "database/record_layouts.h"
+#include "database/record_store.h"
 #include "database/selection.h"
 #include "database/undo_log.h"
 #include "edit/edit_xform.h"
