@@ -11,3 +11,15 @@
 #include "settings/default_settings.h"
 
 void GetWallSettings(WallSettings* out, const Wall& wall, bool full);
+// The second thickness too; the reference offset (full only) from the begin thickness and offset.
+void GetWall2Settings(Wall2Settings* out, const Wall2& wall, bool full);
+void GetColuSettings(ColuSettings* out, const Colu& colu, bool full);
+// Elevations as the records keep them: relative to the element's story.
+void GetCeilSettings(CeilSettings* out, const Ceil& ceil, bool full);
+// At most five level heights; the level count of the settings counts the levels above the base.
+void GetOldRoofSettings(OldRoofSettings* out, const OldRoof& roof, bool full);
+// The roof mode only when full.
+void GetNewRoofSettings(NewRoofSettings* out, const NewRoof& roof, bool full);
+
+// The levels a stacked roof keeps, 1 .. 5, whatever its stored count says.
+int16_t OldRoofLevels(const OldRoof& roof);

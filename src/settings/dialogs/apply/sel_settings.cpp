@@ -15,6 +15,7 @@
 #include "edit/edit_dim_procs.h"
 #include "edit/elem_dup.h"
 #include "edit/split_at_point.h"
+#include "settings/dialogs/apply/constr_apply.h"
 #include "settings/dialogs/apply/sel_prep.h"
 #include "settings/dialogs/apply/wall_apply.h"
 #include "settings/dialogs/tool_settings_dlg.h"
@@ -40,6 +41,10 @@ struct ApplyRow {
 // drafting elements, dimensions, cameras, virtual symbols) beeps.
 constexpr ApplyRow kApplyRows[] = {
     {3, ChWall_Elem},
+    {4, ChColu_Elem},
+    {9, ChCeil_Elem},
+    {10, ChOldRoof_Elem},
+    {11, ChNewRoof_Elem},
 };
 
 }  // namespace
