@@ -12,6 +12,7 @@
 #include "database/record_layouts.h"
 #include "database/selection.h"
 #include "geom/wall_geometry.h"
+#include "settings/dialogs/apply/label_apply.h"
 
 namespace {
 
@@ -38,25 +39,6 @@ int32_t ReadI32(ElemTypeCode type, int32_t ind, size_t at) {
   int32_t v;
   std::memcpy(&v, rec + at, sizeof v);
   return v;
-}
-
-// The label field of the element an entry names, by its item kind; 0 for kinds without one.
-int32_t EntryLabel(const SelItem& e) {
-  switch (e.kind) {
-    case 1: case 2: case 3: return ReadI32(kWallType, e.index, offsetof(Wall, label));
-    case 21: case 55: case 56: return ReadI32(kWall2Type, e.index, offsetof(Wall2, label));
-    case 52: return ReadI32(kColuType, e.index, offsetof(Colu, label));
-    case 4: case 5: return ReadI32(kWindType, e.index, offsetof(Wind, label));
-    case 7: case 8: return ReadI32(kDoorType, e.index, offsetof(Wind, label));
-    case 10: return ReadI32(kSymbType, e.index, offsetof(Symb, label));
-    case 39: return ReadI32(kLightType, e.index, offsetof(Symb, label));
-    case 45: return ReadI32(kVirtSyType, e.index, offsetof(Symb, label));
-    case 11: case 12: return ReadI32(kCeilType, e.index, offsetof(Ceil, label));
-    case 13: case 14: return ReadI32(kOldRoofType, e.index, offsetof(OldRoof, label));
-    case 15: case 16: case 17: return ReadI32(kNewRoofType, e.index, offsetof(NewRoof, label));
-    case 22: case 23: return ReadI32(kHatchType, e.index, offsetof(Hatch, label));
-    default: return 0;
-  }
 }
 
 bool Flagged(ElemTypeCode type, int32_t ind) { return IsElemSelFlagged(type, ind); }
@@ -177,7 +159,7 @@ int16_t GetSelItemType(const SelItem& e, int16_t* secondary, int16_t* libTool) {
     default: code = KindToTool(&e, nullptr); break;
   }
   if (secondary != nullptr) {
-    const int32_t label = EntryLabel(e);
+    const int32_t label = e.kind == 40 ? 0 : GetElemLabel(e);
     if (label > 0 && CheckElemEditRight(kLabelType, label, 1, false) == 0) *secondary = 18;
     if (code >= 12 && code <= 16) *secondary = kNoteChangeCode;
     if (e.kind == 36) {

@@ -16,6 +16,7 @@
 #include "edit/elem_dup.h"
 #include "edit/split_at_point.h"
 #include "settings/dialogs/apply/constr_apply.h"
+#include "settings/dialogs/apply/label_apply.h"
 #include "settings/dialogs/apply/sel_prep.h"
 #include "settings/dialogs/apply/wall_apply.h"
 #include "settings/dialogs/tool_settings_dlg.h"
@@ -45,6 +46,7 @@ constexpr ApplyRow kApplyRows[] = {
     {9, ChCeil_Elem},
     {10, ChOldRoof_Elem},
     {11, ChNewRoof_Elem},
+    {18, ChLabel_Elem},
 };
 
 }  // namespace
