@@ -54,7 +54,7 @@ ToolDefaultsRec FactoryDefaults() {
   c.coreSizeX = 0.3;
   c.coreSizeY = 0.3;
   c.height = 2.7;
-  for (ObjSettings& o : d.obj) {
+  for (SymbSettings& o : d.obj) {
     o.pen = 1;
     o.layer = 1;
     o.sizeX = 1.0;

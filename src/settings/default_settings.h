@@ -104,7 +104,7 @@ struct LibNameBlock {
 static_assert(sizeof(LibNameBlock) == 32 && offsetof(LibNameBlock, flags) == 22);
 
 // The object tool's and the lamp tool's settings record (120 bytes each).
-struct ObjSettings {
+struct SymbSettings {
   int16_t pen;
   int16_t layer;
   int16_t material;
@@ -118,9 +118,9 @@ struct ObjSettings {
   Coord anchorOffs;       // the placement anchor's offset from the element's position
   uint8_t rsv88[32];
 };
-static_assert(sizeof(ObjSettings) == 120);
-static_assert(offsetof(ObjSettings, angle) == 8 && offsetof(ObjSettings, name) == 40 &&
-              offsetof(ObjSettings, anchorOffs) == 72);
+static_assert(sizeof(SymbSettings) == 120);
+static_assert(offsetof(SymbSettings, angle) == 8 && offsetof(SymbSettings, name) == 40 &&
+              offsetof(SymbSettings, anchorOffs) == 72);
 
 // The slab tool's settings record (80 bytes).
 struct CeilSettings {
@@ -332,7 +332,7 @@ struct ToolDefaultsRec {
   Arrow arcArrow;
   Arrow splineArrow;
   ColuSettings colu;
-  ObjSettings obj[2];           // the object tool (0) and the lamp tool (1)
+  SymbSettings obj[2];           // the object tool (0) and the lamp tool (1)
   CeilSettings ceil;
   NewRoofSettings newRoof;
   OldRoofSettings oldRoof;

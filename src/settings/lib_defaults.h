@@ -42,7 +42,7 @@ void SetLibOpeningDefault(int16_t partKind, const LibOpeningDefault& def);
 
 // The library part of the object (tool id 3) and lamp (4) tools' defaults and its parameter values
 // (the data of an ADDP block). No parameters: no part is loaded for the tool. The 120-byte settings
-// block of these defaults is the tool's ObjSettings record (settings/default_settings.h).
+// block of these defaults is the tool's SymbSettings record (settings/default_settings.h).
 struct LibSymbDefault {
   int32_t libInd = 0;
   std::vector<char> params;

@@ -81,7 +81,7 @@ void SetStoredState(int32_t ind, int16_t kind, int8_t state) {
 
 void InstallObjectTool() { ToolRoutines().inputSymbLight = InputSymbLight; }
 
-ObjSettings* SymbToolSettings(int16_t toolId) {
+SymbSettings* SymbToolSettings(int16_t toolId) {
   if (toolId == kObjectToolId) return &ToolDefaults().obj[0];
   if (toolId == kLampToolId) return &ToolDefaults().obj[1];
   return nullptr;
@@ -96,7 +96,7 @@ int16_t SymbToolId(int16_t tool) {
 void FreeSymbLight(int32_t ind, int16_t kind) { FreeSymbKind(ind, kind); }
 
 bool MakeSymbFromDefault(Symb* rec, Coord click, int16_t kind, int16_t toolId) {
-  const ObjSettings* set = SymbToolSettings(toolId);
+  const SymbSettings* set = SymbToolSettings(toolId);
   LibSymbDefault def;
   if (rec == nullptr || set == nullptr || !GetLibSymbDefault(toolId, &def) || def.params.empty()) return false;
   if (def.params.size() > static_cast<size_t>(INT32_MAX)) return false;
@@ -115,7 +115,7 @@ bool MakeSymbFromDefault(Symb* rec, Coord click, int16_t kind, int16_t toolId) {
   return rec->addPar != 0;
 }
 
-bool InputSymbDirection(Symb* rec, Coord click, bool* turned, int32_t ind, int16_t* method, const ObjSettings& set,
+bool InputSymbDirection(Symb* rec, Coord click, bool* turned, int32_t ind, int16_t* method, const SymbSettings& set,
                         int16_t kind) {
   if (turned != nullptr) *turned = false;
   if (rec == nullptr) return false;
@@ -161,7 +161,7 @@ void InputSymbLight(Coord click, int16_t tool) {
   const int16_t kind = base == kLampTool ? kLampKind : kObjectKind;
   if (kind == kLampKind ? winKind != kWinKindPlan : GetWinClass(winKind) != 1) return;
   const int16_t toolId = SymbToolId(tool);
-  ObjSettings* settings = SymbToolSettings(toolId);
+  SymbSettings* settings = SymbToolSettings(toolId);
   LibSymbDefault def;
   if (settings == nullptr || !GetLibSymbDefault(toolId, &def) || def.params.empty()) return;
   if (!CheckToolLayer(settings->layer, tool) || !CheckAutoLabelLayer(kAutoLabelObjects)) return;
@@ -171,7 +171,7 @@ void InputSymbLight(Coord click, int16_t tool) {
   if (ind == 0) return;
   Symb rec;
   if (!MakeSymbFromDefault(&rec, click, kind, toolId)) return;
-  const ObjSettings set = *settings;
+  const SymbSettings set = *settings;
   const int8_t liveState = rec.head.state;
   rec.head.state = 0;
 

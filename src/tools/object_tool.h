@@ -37,11 +37,11 @@ bool MakeSymbFromDefault(Symb* rec, Coord click, int16_t kind, int16_t toolId);
 // its outline can follow) is turned towards the direction point, unless that point lies within
 // 0.0001 of the click in x and y. turned tells whether it was; method is the input method (4 becomes
 // 2 for a part without a 2D box). False when the input was cancelled.
-bool InputSymbDirection(Symb* rec, Coord click, bool* turned, int32_t ind, int16_t* method, const ObjSettings& set,
+bool InputSymbDirection(Symb* rec, Coord click, bool* turned, int32_t ind, int16_t* method, const SymbSettings& set,
                         int16_t kind);
 
 // The settings record of the library default of a tool id (3 object, 4 lamp); null for other ids.
-ObjSettings* SymbToolSettings(int16_t toolId);
+SymbSettings* SymbToolSettings(int16_t toolId);
 // The library default's tool id of a tool (7 -> 3, 8 -> 4, a user tool: its entry's part kind).
 int16_t SymbToolId(int16_t tool);
 

@@ -66,7 +66,7 @@ void ColuFromSettings(Colu* rec, const ColuSettings& set, bool withId) {
   rec->veneerFill = set.veneerFill;
 }
 
-void LibElemFromSettings(Symb* rec, const ObjSettings& set, bool withId) {
+void LibElemFromSettings(Symb* rec, const SymbSettings& set, bool withId) {
   rec->head.state = static_cast<int8_t>(set.pen);
   rec->head.layer = set.layer;
   rec->material = set.material;

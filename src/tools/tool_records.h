@@ -16,7 +16,7 @@
 void ColuFromSettings(Colu* rec, const ColuSettings& set, bool withId);
 // Objects and lamps: the elevation is the settings' elevation above the current story, kept in the
 // record relative to the record's own story.
-void LibElemFromSettings(Symb* rec, const ObjSettings& set, bool withId);
+void LibElemFromSettings(Symb* rec, const SymbSettings& set, bool withId);
 void CeilFromSettings(Ceil* rec, const CeilSettings& set, bool withId);
 void NewRoofFromSettings(NewRoof* rec, const NewRoofSettings& set, bool withId);
 void OldRoofFromSettings(OldRoof* rec, const OldRoofSettings& set, bool withId);

@@ -67,7 +67,7 @@ class ObjectToolTest : public UndoFixture {
     SetUnIdCounter(100);
     InstallProbeDrawers();
 
-    ObjSettings& chair = ToolDefaults().obj[0];
+    SymbSettings& chair = ToolDefaults().obj[0];
     chair.pen = 4;
     chair.layer = 1;
     chair.material = 9;
@@ -77,7 +77,7 @@ class ObjectToolTest : public UndoFixture {
     chair.sizeY = 1.0;
     std::strcpy(chair.name.text, "Chair-7");
     chair.anchorOffs = Coord{2.0, 1.0};
-    ObjSettings& lamp = ToolDefaults().obj[1];
+    SymbSettings& lamp = ToolDefaults().obj[1];
     lamp = chair;
     std::strcpy(lamp.name.text, "L9");
     lamp.anchorOffs = Coord{0.0, 0.0};

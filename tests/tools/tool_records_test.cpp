@@ -212,7 +212,7 @@ TEST_F(ToolRecordsTest, OldRoofTakesAsManyLevelsAsItsLevelCount) {
 
 TEST_F(ToolRecordsTest, ObjectSettingsKeepTheElevationAboveTheCurrentStory) {
   MakeStories(0);
-  ObjSettings s{};
+  SymbSettings s{};
   s.pen = 3;
   s.layer = 2;
   s.material = 17;

@@ -1,0 +1,51 @@
+#include "settings/lib_settings_records.h"
+
+#include <cstring>
+
+#include "platform/toolbox/memory.h"
+
+namespace {
+
+LibSetDlgState* gCur = nullptr;
+LibPreviewStateHooks gHooks{};
+int16_t gSymbPreviewMode = 0;
+int16_t gOpeningPreviewMode = 0;
+
+void FreeHdl(tb::Handle* h) {
+  if (*h != nullptr) tb::DisposeHandle(*h);
+  *h = nullptr;
+}
+void FreePict(tb::PicHandle* p) {
+  if (*p != nullptr) tb::KillPicture(*p);
+  *p = nullptr;
+}
+
+}  // namespace
+
+void SetLibPreviewStateHooks(const LibPreviewStateHooks& hooks) { gHooks = hooks; }
+
+void InitLibSetDlgState(LibSetDlgState* state) {
+  std::memset(state, 0, sizeof *state);
+  gCur = state;
+  if (gHooks.save != nullptr) gHooks.save(state);
+}
+
+void FreeLibPreviewCache(LibSetDlgState* state) {
+  FreeHdl(&state->symbolCache);
+  FreePict(&state->picture3D);
+}
+
+void DoneLibSetDlgState(LibSetDlgState* state) {
+  FreeHdl(&state->pars);
+  FreeHdl(&state->previewPars);
+  FreeHdl(&state->globalsSnap);
+  FreeHdl(&state->descriptions);
+  FreeLibPreviewCache(state);
+  FreePict(&state->pictGIF);
+  if (gHooks.restore != nullptr) gHooks.restore(state);
+  if (gCur == state) gCur = nullptr;
+}
+
+LibSetDlgState* CurLibSetDlgState() { return gCur; }
+int16_t& SymbPreviewMode() { return gSymbPreviewMode; }
+int16_t& OpeningPreviewMode() { return gOpeningPreviewMode; }
