@@ -149,7 +149,7 @@ void GetLibToolAttrs(int16_t toolKind, int16_t* pen, int16_t* material, int16_t*
   // Objects and lamps keep their 120-byte settings block with the tool defaults; doors and windows
   // keep theirs with the library parts, which give no pen yet.
   if (toolKind != 3 && toolKind != 4) return;
-  const ObjSettings& s = ToolDefaults().obj[toolKind - 3];
+  const SymbSettings& s = ToolDefaults().obj[toolKind - 3];
   if (pen != nullptr) *pen = s.pen;
   if (material != nullptr) *material = s.material;
   if (layer != nullptr) *layer = s.layer;
