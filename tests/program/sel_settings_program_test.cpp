@@ -1,8 +1,10 @@
 // The settings of selected walls through the real program: two walls drawn and selected with the
-// arrow tool, Options > the settings of the selection opens the wall dialog for them, a thickness typed there changes both walls in one undo step that
+// arrow tool, Options > the settings of the selection (or a click on the control box's kind
+// picture) opens the wall dialog for them, a thickness typed there changes both walls in one undo step that
 // Edit > Undo takes back byte for byte and Edit > Redo gives again; Cancel changes nothing.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,9 +15,13 @@
 #include "database/undo_log.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/events.h"
+#include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/quickdraw.h"
 #include "program/program_rig.h"
 #include "settings/default_settings.h"
 #include "tools/loop_tools.h"
+#include "windows/control_box.h"
+#include "windows/palettes.h"
 
 namespace sel_settings_program_test {
 
@@ -35,14 +41,18 @@ constexpr int16_t kEditMenu = 130;
 constexpr int16_t kOptionsMenu = 131;
 constexpr int16_t kSettingsItem = 22;
 
-// The live walls' records, as hex, in table order; their thicknesses and offsets.
+// The live walls' records, as hex, in table order, but for the time stamp of their last store (which
+// the plan window's redraws renew as they store the walls' outlines); their thicknesses and offsets.
 std::string WallBytes() {
   std::string hex;
   char b[4];
   for (int32_t i = 1; i <= GetElemCount(kWallType, nullptr, false); ++i) {
     const auto* w = reinterpret_cast<const unsigned char*>(GetElemRec(kWallType, i));
     if (static_cast<int8_t>(w[0]) <= 0) continue;
-    for (size_t k = 0; k < sizeof(Wall); ++k) std::snprintf(b, sizeof b, "%02x", w[k]), hex += b;
+    for (size_t k = 0; k < sizeof(Wall); ++k) {
+      const bool stamp = k >= offsetof(ElemHead, modTime) && k < offsetof(ElemHead, modTime) + 4;
+      std::snprintf(b, sizeof b, "%02x", stamp ? 0 : w[k]), hex += b;
+    }
     hex += "/";
   }
   return hex;
@@ -134,8 +144,49 @@ void AnswerCancelThenThickness(bool (*open)()) {
 }
 
 bool OpenByMenu() { return e2e::ScriptMenuChoice(kOptionsMenu, kSettingsItem); }
+// The kind picture of the control box (the palette beside the Info box), at a pixel that no item
+// before it covers (the box finds the first item under the click).
+bool OpenByKindPicture() {
+  tb::WindowPtr box = PaletteWin(kControlBoxPalette);
+  tb::Point local{};
+  bool found = false;
+  if (box != nullptr) {
+    auto itemRect = [box](int16_t item) {
+      int16_t type = 0;
+      tb::Handle h = nullptr;
+      tb::Rect r{};
+      tb::GetDialogItem(reinterpret_cast<tb::DialogPtr>(box), item, &type, &h, &r);
+      return r;
+    };
+    const tb::Rect pict = itemRect(kCtlKindPicture), caption = itemRect(kCtlCaption);
+    for (int16_t v = pict.top; v < pict.bottom && !found; ++v) {
+      for (int16_t h = pict.left; h < pict.right && !found; ++h) {
+        const tb::Point p{v, h};
+        if (!tb::PtInRect(p, &caption)) local = p, found = true;
+      }
+    }
+  }
+  if (!found) {
+    Finding("no kind picture", "");
+    return false;
+  }
+  e2e::ClickAt(e2e::GlobalOf(box, local));
+  e2e::Pause(tb::GetDblTime() + 1);
+  return true;
+}
 void ThroughTheMenu() {
   DrawAndSelectTwoWalls([] { AnswerCancelThenThickness(OpenByMenu); });
+}
+// The kind picture stands for the current tool: the wall tool is chosen with the walls selected.
+void ThroughTheKindPicture() {
+  DrawAndSelectTwoWalls([] {
+    if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+    Then([] {
+      Finding("tool", ToolCode());
+      Finding("before bytes", WallBytes());
+      AnswerCancelThenThickness(OpenByKindPicture);
+    });
+  });
 }
 // Nothing selected: the wall tool's defaults open, and no undo step is made.
 void NothingSelected() {
@@ -183,6 +234,12 @@ class SelSettingsProgram : public e2e::ProgramTest {
 
 TEST_F(SelSettingsProgram, TheMenuCommandChangesTheSelectedWallsInOneUndoStep) {
   ExpectTwoWallsChanged(Run(ThroughTheMenu));
+}
+
+TEST_F(SelSettingsProgram, TheKindPictureOpensTheSameDialog) {
+  const e2e::RunResult r = Run(ThroughTheKindPicture);
+  EXPECT_FALSE(r.Has("no kind picture")) << r.Describe();
+  ExpectTwoWallsChanged(r);
 }
 
 TEST_F(SelSettingsProgram, NothingSelectedOpensTheToolDefaultsWithoutAnUndoStep) {
