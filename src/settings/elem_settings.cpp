@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/layer_checks.h"
+#include "base/story_lookups.h"
 #include "base/wall_side_offsets.h"
 
 namespace {
@@ -120,4 +121,21 @@ void GetNewRoofSettings(NewRoofSettings* out, const NewRoof& roof, bool full) {
   out->material[2] = roof.material3;
   out->fillOrComp = roof.poly.fillOrComp;
   CopyId(out->idText, roof.idText, sizeof out->idText);
+}
+
+void GetSymbSettings(SymbSettings* out, const Symb& symb, bool full) {
+  out->pen = symb.head.state;
+  if (full || GetLayerMode(symb.head.layer)) out->layer = symb.head.layer;
+  out->material = symb.material;
+  out->penUse = symb.byte112;
+  out->mirror = symb.mirror;
+  out->angle = symb.angle;
+  out->elev = symb.elev + GetViewStoryLevel(symb.head.story) - GetCurStoryLevel();
+  out->sizeX = symb.sizeX;
+  out->sizeY = symb.sizeY;
+  std::memcpy(out->name.flags, symb.bytes129, sizeof out->name.flags);
+  // The ID text is at most 15 characters, whatever the stored bytes hold.
+  char id[sizeof symb.idText];
+  CopyId(id, symb.idText, sizeof id);
+  CopyId(out->name.text, id, sizeof out->name.text);
 }

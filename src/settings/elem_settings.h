@@ -21,5 +21,9 @@ void GetOldRoofSettings(OldRoofSettings* out, const OldRoof& roof, bool full);
 // The roof mode only when full.
 void GetNewRoofSettings(NewRoofSettings* out, const NewRoof& roof, bool full);
 
+// Objects and lamps: the elevation relative to the current story (the element's own story level
+// added, the current one's taken off); the full flag changes only the layer rule.
+void GetSymbSettings(SymbSettings* out, const Symb& symb, bool full);
+
 // The levels a stacked roof keeps, 1 .. 5, whatever its stored count says.
 int16_t OldRoofLevels(const OldRoof& roof);
