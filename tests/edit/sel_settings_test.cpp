@@ -322,6 +322,32 @@ TEST_F(SelSettings, AnAbortInTheThirdOfFiveWallsLeavesAllFiveAndNoRedo) {
   EXPECT_EQ(CurUndoLog().position, CurUndoLog().count);  // nothing to redo
 }
 
+TEST_F(SelSettings, PenAndLayerOfOneWallAndItsLabel) {
+  const int16_t other = AddLayer(0);
+  const int32_t w = Wall30({0, 0}, {5, 0});
+  const int32_t label = AddElem(kLabelType);
+  R<Wall>(kWallType, w)->label = label;
+  R<Label>(kLabelType, label)->owner = w;
+  R<Label>(kLabelType, label)->ownerKind = static_cast<uint8_t>(kWallType);
+  R<Label>(kLabelType, label)->head.layer = 1;
+  SelPenLayerChange() = PenLayerChange{7, other, true, false};
+  BegUndoStep(1001);
+  EXPECT_TRUE(ChWall_Elem(-1, 1, w, nullptr, nullptr));
+  EndUndoStep(1001);
+  SelPenLayerChange() = PenLayerChange{};
+  const std::vector<Wall> walls = LiveWalls();
+  ASSERT_EQ(walls.size(), 1u);
+  EXPECT_EQ(walls[0].head.state, 7);
+  EXPECT_EQ(walls[0].fillPen, 7);
+  EXPECT_EQ(walls[0].head.layer, other);
+  EXPECT_NEAR(walls[0].thick, 0.3, kEps);
+  ASSERT_GT(walls[0].label, 0);
+  const Label& l = *R<Label>(kLabelType, walls[0].label);
+  EXPECT_EQ(l.head.state, 7);
+  EXPECT_EQ(l.pen2, 7);
+  EXPECT_EQ(l.head.layer, other);
+}
+
 TEST_F(SelSettings, AKindWithoutItsApplyFunctionBeepsAndMakesNoStep) {
   const int32_t w2 = AddElem(kWall2Type);
   R<Wall2>(kWall2Type, w2)->head.layer = 1;

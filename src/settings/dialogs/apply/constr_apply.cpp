@@ -138,21 +138,6 @@ bool ApplyToOne(const KindOps<T>& ops, int32_t mode, int32_t prime, Change chang
   return true;
 }
 
-// The label of an element takes the pen and the layer of the pen and layer change.
-void PenLayerToLabel(int32_t label) {
-  const PenLayerChange& pl = SelPenLayerChange();
-  if (!pl.labelsToo || label <= 0 || label > GetElemCount(kLabelType, nullptr, false)) return;
-  Label rec = ReadRec<Label>(kLabelType, label);
-  if (pl.pen != 0) {
-    rec.head.state = pl.pen;
-    rec.pen2 = pl.pen;
-    rec.markerPen = static_cast<uint8_t>(pl.pen);
-  }
-  if (pl.layer != 0) rec.head.layer = pl.layer;
-  std::memcpy(GetElemRec(kLabelType, label), &rec, sizeof rec);
-  UpdElemCheckSum(GetElemRec(kLabelType, label), false);
-}
-
 double StoryLevelOf(const ElemHead& head) { return GetStoryLevel(head.story); }
 
 // A slab that is the current story's floor gives the object and lamp tools its top as their

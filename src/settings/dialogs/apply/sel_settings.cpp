@@ -131,6 +131,21 @@ void UpdLabelText(int32_t label, const char* text) {
   UpdElemCheckSum(GetElemRec(kLabelType, label), false);
 }
 
+void PenLayerToLabel(int32_t label) {
+  const PenLayerChange& pl = SelPenLayerChange();
+  if (!pl.labelsToo || label <= 0 || label > GetElemCount(kLabelType, nullptr, false)) return;
+  Label rec;
+  std::memcpy(&rec, GetElemRec(kLabelType, label), sizeof rec);
+  if (pl.pen != 0) {
+    rec.head.state = pl.pen;
+    rec.pen2 = pl.pen;
+    rec.markerPen = static_cast<uint8_t>(pl.pen);
+  }
+  if (pl.layer != 0) rec.head.layer = pl.layer;
+  std::memcpy(GetElemRec(kLabelType, label), &rec, sizeof rec);
+  UpdElemCheckSum(GetElemRec(kLabelType, label), false);
+}
+
 void MarkElemsToChange(ElemTypeCode type, const uint8_t* kinds, int kindCount, int32_t count, tb::Handle list) {
   auto mark = [&](int32_t ind) {
     if (ind < 1 || ind > count) return;

@@ -66,6 +66,9 @@ void UpdLabelText(int32_t label, const char* text);
 // entries of the item kinds, within 1 .. count, that pass the edit-right check. The marks are the
 // selected flags of the undo step.
 void MarkElemsToChange(ElemTypeCode type, const uint8_t* kinds, int kindCount, int32_t count, tb::Handle list);
+// The pen and layer change on an element's label (when its labels flag is set): the pen into the
+// label's three pens, the layer.
+void PenLayerToLabel(int32_t label);
 // Draws (erase: takes off) every marked element of the type within 1 .. count; after the change
 // each under its new index, skipping those whose layer is hidden.
 void DrawMarkedElems(ElemTypeCode type, int32_t count, bool erase);

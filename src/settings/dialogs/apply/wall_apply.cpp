@@ -50,21 +50,6 @@ void UpdWallWinDims(const Wall& wall) {
   }
 }
 
-// The label of a wall takes the pen and the layer of the pen and layer change.
-void PenLayerToLabel(int32_t label, int8_t pen, int16_t layer) {
-  if (label <= 0 || label > GetElemCount(kLabelType, nullptr, false)) return;
-  Label rec;
-  std::memcpy(&rec, GetElemRec(kLabelType, label), sizeof rec);
-  if (pen != 0) {
-    rec.head.state = pen;
-    rec.pen2 = pen;
-    rec.markerPen = static_cast<uint8_t>(pen);
-  }
-  if (layer != 0) rec.head.layer = layer;
-  std::memcpy(GetElemRec(kLabelType, label), &rec, sizeof rec);
-  UpdElemCheckSum(GetElemRec(kLabelType, label), false);
-}
-
 // Stores a changed copy, takes the old wall out, logs the change and joins the copy to its
 // neighbours.
 void FinishWallCopy(int32_t old, int32_t copy, Wall* rec, bool geometry) {
@@ -103,7 +88,7 @@ bool ChOneWall(int32_t mode, int32_t prime) {
       rec.fillPen = pl.pen;
     }
     if (pl.layer != 0) rec.head.layer = pl.layer;
-    if (pl.labelsToo) PenLayerToLabel(rec.label, pl.pen, pl.layer);
+    PenLayerToLabel(rec.label);
   }
   SetElemSelFlag(kWallType, prime, true);
   FinishWallCopy(prime, copy, &rec, mode == 0);
