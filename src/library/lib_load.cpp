@@ -1,23 +1,32 @@
 #include "library/lib_load.h"
 
 #include <cstring>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "base/cursors.h"
 #include "base/folder_lists.h"
+#include "dialogs/alerts.h"
 #include "library/lib_folder_choice.h"
 #include "library/lib_part_list.h"
 #include "library/loaded_lib.h"
 #include "library/missing_parts.h"
+#include "planfile/doc_file_titles.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 
 namespace {
 
+constexpr int16_t kFolderNameAlert = 834;
+constexpr int16_t kFileNameAlert = 835;
+
 struct ScanState {
   bool stopped = false;
+  bool cancelled = false;
   int32_t files = 0;
   int32_t parts = 0;
+  std::set<std::pair<int16_t, int32_t>> visited;  // folders walked, so that none is walked twice
 };
 
 bool EndsInDat(const std::string& name) {
@@ -27,13 +36,37 @@ bool EndsInDat(const std::string& name) {
   return ext.size() == 3 && (ext[0] | 0x20) == 'd' && (ext[1] | 0x20) == 'a' && (ext[2] | 0x20) == 't';
 }
 
-std::string TitleOf(const std::string& fileName) {
+std::string WithoutExt(const std::string& fileName) {
   const size_t dot = fileName.rfind('.');
   return dot == std::string::npos || dot == 0 ? fileName : fileName.substr(0, dot);
 }
 
+// The file kind that MakeDocTitle reads a part of the kind as.
+int16_t FileKindOfLibKind(int16_t kind) {
+  switch (kind) {
+    case 1: return 23;
+    case 2: return 24;
+    case 3: return 22;
+    case 4: return 25;
+    case 6: return 26;
+    case 7: return 27;
+    default: return kind >= 8 && kind <= 12 ? static_cast<int16_t>(kind + 62) : 0;
+  }
+}
+
+// The part's title: the name in its header, else the file name without its extension.
+std::string PartTitle(int16_t kind, int16_t vRefNum, int32_t dirID, const unsigned char* pname,
+                      const std::string& item) {
+  unsigned char title[256] = {};
+  if (MakeDocTitle(FileKindOfLibKind(kind), vRefNum, dirID, pname, title) == 0 && title[0] > 0) {
+    return std::string(reinterpret_cast<const char*>(title + 1), title[0]);
+  }
+  return WithoutExt(item);
+}
+
 void ScanFolder(int16_t vRefNum, int32_t dirID, int32_t depth, ScanState* s) {
-  for (int16_t index = 1; index > 0 && !s->stopped; ++index) {
+  if (!s->visited.insert({vRefNum, dirID}).second) return;
+  for (int16_t index = 1; index > 0 && !s->stopped && !s->cancelled; ++index) {
     unsigned char name[256] = {};
     tb::CInfoPBRec pb{};
     pb.hFileInfo.ioNamePtr = name;
@@ -42,7 +75,16 @@ void ScanFolder(int16_t vRefNum, int32_t dirID, int32_t depth, ScanState* s) {
     pb.hFileInfo.ioFDirIndex = index;
     if (tb::PBGetCatInfoSync(&pb) != tb::noErr) return;
     const std::string item(reinterpret_cast<const char*>(name + 1), name[0]);
-    if ((pb.hFileInfo.ioFlAttrib & tb::kioFlAttribDirMask) != 0) {
+    const bool isFolder = (pb.hFileInfo.ioFlAttrib & tb::kioFlAttribDirMask) != 0;
+    // A symbolic link shows as an alias file: the walk never leaves the folder tree through it.
+    if (!isFolder && (pb.hFileInfo.ioFlFndrInfo.fdFlags & tb::kIsAlias) != 0) continue;
+    const int16_t answer = CheckLibItemName(item.c_str(), isFolder);
+    if (answer == 1) continue;
+    if (answer == 2) {
+      s->cancelled = true;
+      return;
+    }
+    if (isFolder) {
       if (depth + 1 < kLibScanDepth && item.size() <= static_cast<size_t>(kLibTitleMax)) {
         ScanFolder(vRefNum, pb.dirInfo.ioDrDirID, depth + 1, s);
       }
@@ -53,13 +95,19 @@ void ScanFolder(int16_t vRefNum, int32_t dirID, int32_t depth, ScanState* s) {
     if (item.size() > static_cast<size_t>(kLibTitleMax) || EndsInDat(item)) continue;
     const int16_t kind = LibPartKindOfType(pb.hFileInfo.ioFlFndrInfo.fdType);
     if (kind == 0) continue;
-    if (EnterLibPartFile(TitleOf(item).c_str(), item.c_str(), vRefNum, dirID, kind, pb.hFileInfo.ioFlMdDat) > 0) {
+    const std::string title = PartTitle(kind, vRefNum, dirID, name, item);
+    if (EnterLibPartFile(title.c_str(), item.c_str(), vRefNum, dirID, kind, pb.hFileInfo.ioFlMdDat) > 0) {
       ++s->parts;
     }
   }
 }
 
 }  // namespace
+
+int16_t CheckLibItemName(const char* item, bool isFolder) {
+  if (item == nullptr || std::strlen(item) <= static_cast<size_t>(kLibTitleMax)) return 0;
+  return DoAlertText(isFolder ? kFolderNameAlert : kFileNameAlert, kCautionAlertKind, item, nullptr, nullptr, true);
+}
 
 int16_t LibPartKindOfType(tb::OSType type) {
   struct Row {

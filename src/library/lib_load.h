@@ -1,13 +1,15 @@
 // Loading the library from its folders: every folder of the list and its subfolders are walked and
 // the library part files found are entered into the loaded part list (library/loaded_lib.h) by
-// title and kind. A part's title is its file name without the extension; of two files of the same
-// title and kind the one modified later stays.
+// title and kind. A part's title is the name in its file's header (its file name without the
+// extension when the header has none); of two files of the same title and kind the one modified
+// later stays, in the place of the first one found.
 //
 // Part files are known by their file type: "DSYM" doors, "WSYM" windows, "GSYM" objects, "LSYM"
 // lamps, "RSYM" room stamps, "MSYM" macros, ".WPS", ".CPS", ".SPS", ".RPS", ".FPS" the properties
 // scripts of walls, columns, slabs, roofs and fills. Names ending in ".dat" (any case) and names
-// longer than 31 characters are passed over. The walk goes at most kLibScanDepth folders deep and
-// stops at a user break.
+// longer than 31 characters are passed over (the user is asked whether to skip them, stop or go on).
+// The walk follows no symbolic link, walks no folder twice, goes at most kLibScanDepth folders deep
+// and stops at a user break.
 //
 // Loading keeps the elements of the open plan on their parts: they are bound again by title (parts
 // the new library lacks become missing entries).
@@ -18,6 +20,10 @@
 #include "platform/toolbox/types.h"
 
 constexpr int32_t kLibScanDepth = 32;
+
+// 0 for an item name of at most 31 characters; else the answer of the caution alert 834 (a folder)
+// or 835 (a file) with the name: 1 skip it, 2 stop the scan.
+int16_t CheckLibItemName(const char* item, bool isFolder);
 
 // The part kind of a file type; 0 for a type that is no library part.
 int16_t LibPartKindOfType(tb::OSType type);

@@ -1,5 +1,12 @@
 #include "library/library_startup.h"
 
+#include "base/file_layer.h"
+#include "base/folder_lists.h"
+#include "base/memory_blocks.h"
+#include "base/string_lists.h"
+#include "library/lib_load.h"
+#include "library/lib_part_file.h"
+
 #include "base/handle_utils.h"
 #include "base/standin_calls.h"
 #include "library/loaded_lib.h"
@@ -7,6 +14,8 @@
 
 namespace {
 constexpr int32_t kLibMakerWorkSize = 840;
+constexpr int16_t kFolderNameList = 707;
+constexpr int16_t kLibraryFolderItem = 2;
 tb::Handle gWork = nullptr;
 }  // namespace
 
@@ -21,6 +30,26 @@ void InitLibTables() {
   // The loaded part list starts with its "no part" entry alone, nothing missing, no library loaded.
   ResetLoadedLib();
   ClearMissingItems();
+  InitLibWorkDir();
   // The tool default records, the shared default data and the properties-script slots are not built.
   RecordStandInCall("InitLibTables");
+}
+
+int32_t LoadStartupLibrary(tb::Handle folderList) {
+  if (folderList != nullptr && CountDirList(folderList) > 0) return LoadLibraries(folderList);
+  char name[256] = {};
+  if (!GetIndStr(name, kFolderNameList, kLibraryFolderItem) || name[0] == '\0') return 0;
+  name[31] = '\0';
+  int16_t dirRef = 0;
+  if (OpenSubDirRef(kDefaultDirRef, name, &dirRef) != 0 || dirRef == 0) return 0;
+  int16_t volume = 0;
+  int32_t folderId = 0;
+  GetDirRefLoc(dirRef, &volume, &folderId);
+  FreeDirRef(dirRef);
+  tb::Handle list = NewDirList();
+  if (list == nullptr) return 0;
+  int32_t loaded = 0;
+  if (AddDirListItem(list, 0, folderId, volume, name) >= 0) loaded = LoadLibraries(list);
+  DisposeHdl(list);
+  return loaded;
 }

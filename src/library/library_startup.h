@@ -11,3 +11,8 @@ bool InitLibMakerWork();
 void DisposeLibMakerWork();
 tb::Handle LibMakerWork();
 void InitLibTables();
+
+// Loads the library at start-up: from the folder list (the preferences'), or, when it names no
+// folder, from the default library folder (string list 707, item 2) in the program's folder. The
+// number of parts loaded; 0 when there is no such folder.
+int32_t LoadStartupLibrary(tb::Handle folderList);

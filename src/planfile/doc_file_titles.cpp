@@ -6,11 +6,12 @@
 #include "base/string_lists.h"
 #include "planfile/plan_header.h"
 #include "platform/toolbox/files.h"
-#include "script/part_store.h"
 
 namespace {
 
 constexpr int32_t kNameMax = 31;
+
+LibPartNameProc gLibPartName = nullptr;
 
 // The extension of the name removed (from its last '.'), in place; a length-prefixed string.
 void StripExt(unsigned char* p) {
@@ -55,12 +56,12 @@ int16_t MakeDocTitle(int16_t fileKind, int16_t vRefNum, int32_t dirId, const uns
       result = 0;
     }
   } else if ((fileKind >= 22 && fileKind <= 27) || (fileKind >= 70 && fileKind <= 74)) {
-    tb::FSSpec spec{};
-    spec.vRefNum = vRefNum;
-    spec.parID = dirId;
-    std::memcpy(spec.name, name, std::min<size_t>(name[0], 63) + 1);
-    spec.name[0] = static_cast<unsigned char>(std::min<int>(name[0], 63));
-    if (ReadLibPartHeader(&spec) == 0) result = 0;  // the part's name is its file name
+    // A library part's title is the name in its header; the library reads it.
+    char title[kNameMax + 1] = {};
+    if (gLibPartName != nullptr && gLibPartName(vRefNum, dirId, name, title) == 0 && title[0] != '\0') {
+      SetTitleFrom(title, out);
+      result = 0;
+    }
   } else if (fileKind == 28) {
     char magic[256] = {};
     char buf[33] = {};
@@ -85,6 +86,8 @@ int16_t MakeDocTitle(int16_t fileKind, int16_t vRefNum, int32_t dirId, const uns
   tb::FSClose(ref);
   return result;
 }
+
+void SetLibPartNameProc(LibPartNameProc proc) { gLibPartName = proc; }
 
 int16_t GetDocTitle(int16_t fileKind, int16_t vRefNum, int32_t dirId, const unsigned char* name, unsigned char* out) {
   return MakeDocTitle(fileKind, vRefNum, dirId, name, out);

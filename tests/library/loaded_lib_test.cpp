@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -150,8 +152,13 @@ TEST_F(LoadedLib, LoadingWalksTheFoldersAndEntersThePartFiles) {
   PartFile("B", "Table.gsm", "GSYM", 1000);
   PartFile("C", "Unlisted.gsm", "GSYM", 1000);
   tb::Handle list = ListOf({"A", "B"});
+  // The 32-character name is shown in the caution alert 835, and skipped.
+  tb::AnswerModal(835, {tb::ClickItem(1)});
   EXPECT_EQ(LoadLibraries(list), 6);
   EXPECT_TRUE(IsLibraryLoaded());
+  ASSERT_EQ(ShownAlerts().size(), 1u);
+  EXPECT_EQ(ShownAlerts()[0].id, 835);
+  EXPECT_EQ(ShownAlerts()[0].params[0], std::string(32, 'c') + ".gsm");
   // The list became the current one; the caller keeps its own.
   EXPECT_EQ(CountDirList(LibFolderList()), 2);
   tb::DisposeHandle(list);
@@ -169,6 +176,23 @@ TEST_F(LoadedLib, LoadingWalksTheFoldersAndEntersThePartFiles) {
   tb::DisposeHandle(onlyC);
   EXPECT_EQ(CountLoadedLibParts(), 1);
   EXPECT_EQ(Part(1), "Unlisted/3");
+}
+
+TEST_F(LoadedLib, StopInTheLongNameAlertEndsTheScanAndASymlinkIsNotFollowed) {
+  PartFile("A", std::string(32, 'c') + ".gsm", "GSYM", 1000);
+  PartFile("A", "Table.gsm", "GSYM", 1000);
+  // A link to the parent folder: the walk sees an alias file and never walks A twice.
+  const std::string link = root_ + "/A/Sub";
+  ASSERT_EQ(symlink((root_ + "/A").c_str(), link.c_str()), 0);
+  tb::Handle list = ListOf({"A"});
+  tb::AnswerModal(835, {tb::ClickItem(3)});  // go on: the file is still passed over (no part name that long)
+  EXPECT_EQ(LoadLibraries(list), 1);
+  EXPECT_EQ(CountLoadedLibParts(), 1);
+  tb::AnswerModal(835, {tb::ClickItem(2)});  // stop
+  ClearShownAlerts();
+  LoadLibraries(list);
+  EXPECT_EQ(ShownAlerts().size(), 1u);
+  tb::DisposeHandle(list);
 }
 
 TEST_F(LoadedLib, ThePartsOfTheLoadedLibraryGiveTheirKindAndTool) {

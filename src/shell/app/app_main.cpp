@@ -341,6 +341,10 @@ void InitApplication() {
     tb::PrClose();
   }
 
+  // The library of the preferences' folder list, else the default library folder beside the program
+  // (until the start-up document's step loads it).
+  LoadStartupLibrary(gLibDirList);
+
   Step(kRoutine, 24);
   InitEditDefaults();
   ResetDocDefaults(2);

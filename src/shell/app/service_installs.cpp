@@ -26,6 +26,7 @@
 #include "settings/lib_defaults.h"
 #include "library/archive_lib_installs.h"
 #include "library/library_services.h"
+#include "library/lib_part_file.h"
 #include "output/font_lists.h"
 #include "output/font_services.h"
 #include "output/outline_sink.h"
@@ -230,6 +231,7 @@ void InstallLayerServices() {
   InstallModelBigArrServices();
   InstallGrowZone();
   InstallServiceEntries();
+  InstallLibPartFiles();
   InstallReportProcs();
   InitDrawProcs();
   InstallBasicElemDrawers();

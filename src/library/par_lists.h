@@ -1,0 +1,63 @@
+// Parameter lists of library parts: the "PARD" data of a part file, a 96-byte header followed by the
+// records (A and B first, then the part's own parameters) and the block of their descriptions.
+//
+// A record is an int32 length (a multiple of 8, at least 24), an int16 type (12 the string type), a
+// reserved int16, the value as a double at 8, the zero-terminated name from 16 and, for the string
+// type, the zero-terminated value text after the name; zeros pad to the length.
+//
+// PARD data come from part files that other people wrote: CheckParList walks them with every length
+// and offset checked, and readers use only what it accepts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/toolbox/types.h"
+
+constexpr int32_t kParListHeaderSize = 96;
+constexpr int32_t kParRecordMin = 24;
+constexpr int16_t kParTypeLength = 2;
+constexpr int16_t kParTypeColour = 6;
+constexpr int16_t kParTypeText = 12;
+
+struct ParListHeader {
+  int16_t byteOrder;  // 0x5757
+  uint8_t version;    // 14
+  uint8_t optByte;
+  int16_t optBits;
+  uint8_t importFlags;
+  uint8_t reserved1;
+  float nominal[4];
+  int32_t symLayers;
+  float nominal0;
+  int16_t reserved2;
+  int16_t recordCount;
+  int32_t recordLength;
+  int32_t descLength;
+  int32_t descOffset;
+  int32_t nomTextLength;
+  int32_t nomTextOffset;
+  uint8_t reserved3[40];
+};
+static_assert(sizeof(ParListHeader) == 96 && offsetof(ParListHeader, recordCount) == 34 &&
+              offsetof(ParListHeader, descOffset) == 44 && offsetof(ParListHeader, reserved3) == 56);
+
+// Writes one record into out (room bytes); its length, or 0 when it does not fit or has no name.
+int32_t MakeParRecord(char* out, int32_t room, const char* name, int16_t type, double value, const char* text);
+// A header of a new list of the part kind: option byte 1, option word 7 for doors and windows,
+// symbol layers 0xFFFF, no records.
+void InitParListHeader(ParListHeader* header, int16_t kind);
+// New PARD data of the part kind with the records A and B (type 2, values a and b) and their empty
+// descriptions; nil when memory is short.
+tb::Handle NewParList(int16_t kind, double a, double b);
+// Appends a record and its description (may be nil) to PARD data. 0, -1 for bad data, -1111 when
+// memory is short.
+int16_t AddParToList(tb::Handle pard, const char* name, int16_t type, double value, const char* text,
+                     const char* description);
+
+// Checks PARD data of size bytes: header, record area, every record (length >= 24, a multiple of 8,
+// inside the area, name and text terminated inside the record) and the description block (inside the
+// data, its length a multiple of 8). 0, or -1 for data that may not be used.
+int16_t CheckParList(const void* data, int32_t size);
+// The valid records of a record area: counting stops at a length below 1 or one that passes the end.
+int32_t CountParRecords(const void* records, int32_t size);

@@ -1,0 +1,179 @@
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/file_layer.h"
+#include "base/memory_blocks.h"
+#include "library/lib_folder_fixture.h"
+#include "library/lib_load.h"
+#include "library/lib_part_file.h"
+#include "library/par_lists.h"
+#include "library/sym2d_data.h"
+#include "platform/toolbox/files.h"
+#include "shell/appl_interface.h"
+#include "support/alert_rig.h"
+#include "support/test_library.h"
+
+namespace test_library_test {
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class TestLibrary : public LibFolderFixtureOn<> {
+ protected:
+  void SetUp() override {
+    LibFolderFixtureOn<>::SetUp();
+    StartAlertRig();
+    ASSERT_EQ(InitFileRefs(), 0);
+    InstallLibPartFiles();
+    // Part files get their Finder types from their extensions, as in the program.
+    RegisterApplInterface();
+  }
+  void TearDown() override {
+    DisposeFileRefs();
+    StopAlertRig();
+    LibFolderFixtureOn<>::TearDown();
+  }
+};
+
+// The committed test library is what the writer writes, byte for byte. With MX_WRITE_TEST_LIBRARY
+// set to a folder the files are written there too (to make the committed copy again).
+TEST_F(TestLibrary, TheCommittedPartsAreWhatTheWriterWrites) {
+  const int32_t dir = Folder("written");
+  ASSERT_EQ(WriteTestLibrary(vol_, dir), 0);
+  if (const char* out = std::getenv("MX_WRITE_TEST_LIBRARY")) {
+    int16_t vol = 0;
+    int32_t outDir = 0;
+    ASSERT_EQ(tb::HostPathToDirID(out, &vol, &outDir), tb::noErr) << out;
+    ASSERT_EQ(WriteTestLibrary(vol, outDir), 0);
+  }
+  for (const TestLibPart& part : TestLibraryParts()) {
+    const std::string written = ReadFile(root_ + "/written/" + part.fileName);
+    ASSERT_FALSE(written.empty()) << part.fileName;
+    EXPECT_EQ(written, ReadFile(TestLibraryPath() + "/" + part.fileName)) << part.fileName;
+  }
+}
+
+TEST_F(TestLibrary, EveryPartHasItsSectionsAndAValidParameterList) {
+  const int32_t dir = Folder("lib");
+  ASSERT_EQ(WriteTestLibrary(vol_, dir), 0);
+  for (const TestLibPart& part : TestLibraryParts()) {
+    const std::string pn = std::string(1, static_cast<char>(std::strlen(part.fileName))) + part.fileName;
+    const auto* p = reinterpret_cast<const unsigned char*>(pn.c_str());
+    int16_t ref = 0;
+    ASSERT_EQ(tb::HOpenDF(vol_, dir, p, tb::fsRdPerm, &ref), tb::noErr);
+    LibPartFileHeader h{};
+    LibSectDirEntry all[6]{};
+    ASSERT_EQ(ReadLibPartHeader(ref, &h, 6, all, true), 0) << part.fileName;
+    EXPECT_EQ(TypeCodeToLibKind(h.kindCode), part.kind);
+    EXPECT_STREQ(h.name, part.title);
+    EXPECT_EQ(all[0].tag, kSect2DDR);
+    EXPECT_EQ(all[1].tag, kSect2DSC);
+    EXPECT_EQ(all[2].tag, kSect3DSC);
+    EXPECT_EQ(all[3].tag, kSectPARD);
+    EXPECT_EQ(all[4].tag, 0u);
+    tb::Handle pard = nullptr;
+    ASSERT_EQ(ReadLibSectData(ref, kSectPARD, &pard, 0), 0);
+    ASSERT_NE(pard, nullptr);
+    EXPECT_EQ(CheckParList(*pard, GetHdlSize(pard)), 0);
+    ParListHeader ph{};
+    std::memcpy(&ph, *pard, sizeof ph);
+    EXPECT_EQ(ph.recordCount, 4);
+    EXPECT_EQ(CountParRecords(*pard + kParListHeaderSize, ph.recordLength), 4);
+    EXPECT_EQ(ph.optBits, part.kind <= 2 ? 7 : 0);
+    DisposeHdl(pard);
+    tb::Handle sym = nullptr;
+    ASSERT_EQ(ReadLibSectData(ref, kSect2DDR, &sym, 0), 0);
+    Sym2DHeader sh{};
+    std::memcpy(&sh, *sym, sizeof sh);
+    EXPECT_EQ(sh.counts[0], 2);  // the origin and the far corner
+    EXPECT_EQ(sh.counts[1], 2);
+    EXPECT_EQ(sh.endOffset + kSym2DEndSize, GetHdlSize(sym));
+    DisposeHdl(sym);
+    tb::FSClose(ref);
+  }
+}
+
+TEST_F(TestLibrary, ScanningListsThePartsByTheirHeaderTitles) {
+  const int32_t dir = Folder("lib");
+  ASSERT_EQ(WriteTestLibrary(vol_, dir), 0);
+  // A part file renamed keeps its header's title.
+  const std::string from = root_ + "/lib/Test Door.mpd", to = root_ + "/lib/renamed.mpd";
+  ASSERT_EQ(std::rename(from.c_str(), to.c_str()), 0);
+  tb::Handle list = ListOf({"lib"});
+  EXPECT_EQ(LoadLibraries(list), 4);
+  DisposeHdl(list);
+  std::vector<std::string> parts;
+  for (int32_t i = 1; i <= CountLoadedLibParts(); ++i) parts.push_back(Part(i));
+  std::sort(parts.begin(), parts.end());
+  EXPECT_EQ(parts, (std::vector<std::string>{"Test Door/1", "Test Lamp/4", "Test Table/3", "Test Window/2"}));
+}
+
+TEST_F(TestLibrary, NewSymbolDataHoldTheOriginAndAnEndRecord) {
+  tb::Handle h = NewHdl(0);
+  ASSERT_EQ(NewSym2DData(h, true), 0);
+  EXPECT_EQ(GetHdlSize(h), 120);
+  Sym2DHeader sh{};
+  std::memcpy(&sh, *h, sizeof sh);
+  EXPECT_EQ(sh.endOffset, 112);
+  EXPECT_EQ(sh.counts[0], 1);
+  ASSERT_EQ(NewSym2DData(h, false), 0);
+  EXPECT_EQ(GetHdlSize(h), 88);
+  DisposeHdl(h);
+  EXPECT_EQ(NewSym2DData(nullptr, true), -1003);
+}
+
+// Parameter lists from files: each damage makes the list unusable.
+TEST_F(TestLibrary, DamagedParameterListsAreRefused) {
+  tb::Handle good = NewParList(1, 0.9, 2.1);
+  ASSERT_EQ(AddParToList(good, "width", kParTypeLength, 1.0, nullptr, "Width"), 0);
+  ASSERT_EQ(AddParToList(good, "label", kParTypeText, 0.0, "Front", "Label"), 0);
+  const std::string bytes(*good, GetHdlSize(good));
+  DisposeHdl(good);
+  ASSERT_EQ(CheckParList(bytes.data(), static_cast<int32_t>(bytes.size())), 0);
+  struct Case {
+    const char* what;
+    int32_t at;      // byte offset changed (-1: the size is cut)
+    int32_t value;   // the int32 written there, or the new size
+  };
+  const int32_t third = 96 + 48 + 24;  // the label record
+  const Case kCases[] = {
+      {"shorter than the header", -1, 95},
+      {"record area past the end", 36, 10000},
+      {"negative count", 34, -1},
+      {"record shorter than 24", 96 + 48, 16},
+      {"record length not of 8", 96 + 48, 28},
+      {"record past its area", 96 + 48, 4096},
+      {"text cut by the record's length", third, 24},
+      {"description block past the end", 40, 4096},
+      {"description offset before the records", 44, 8},
+      {"count unlike the records", 34, 3},
+  };
+  for (const Case& c : kCases) {
+    std::string b = bytes;
+    if (c.at < 0) {
+      b.resize(static_cast<size_t>(c.value));
+    } else if (c.at == 34) {
+      const auto v = static_cast<int16_t>(c.value);
+      std::memcpy(b.data() + c.at, &v, 2);
+    } else {
+      std::memcpy(b.data() + c.at, &c.value, 4);
+    }
+    EXPECT_EQ(CheckParList(b.data(), static_cast<int32_t>(b.size())), -1) << c.what;
+  }
+  // A text record whose text runs to the record's end without a zero.
+  std::string b = bytes;
+  std::memset(b.data() + third + 16 + 6, 'x', 32 - 16 - 6);
+  EXPECT_EQ(CheckParList(b.data(), static_cast<int32_t>(b.size())), -1);
+}
+
+}  // namespace
+
+}  // namespace test_library_test

@@ -1,0 +1,115 @@
+#include "support/test_library.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "base/file_layer.h"
+#include "base/memory_blocks.h"
+#include "library/lib_part_file.h"
+#include "library/par_lists.h"
+#include "library/sym2d_data.h"
+#include "platform/toolbox/files.h"
+
+namespace {
+
+struct PartText {
+  double a, b;
+  const char* par1;
+  double value1;
+  const char* par2;
+  const char* text2;
+  const char* script2D;
+  const char* script3D;
+};
+
+// The 2D scripts draw the frame and the swing arc; the 3D scripts a box per frame, or the lamp body.
+const PartText kTexts[] = {
+    {0.9, 2.1, "frameW", 0.06, "handle", "Lever",
+     "LINE2 0, 0, A, 0\nLINE2 0, 0, 0, frameW\nLINE2 A, 0, A, frameW\nARC2 0, 0, A, 0, 90\n",
+     "BLOCK frameW, 0.1, B\nADDX A - frameW\nBLOCK frameW, 0.1, B\n"},
+    {1.2, 1.5, "sashW", 0.05, "glass", "Clear",
+     "LINE2 0, 0, A, 0\nLINE2 0, sashW, A, sashW\nARC2 0, 0, A / 2, 0, 90\n",
+     "BLOCK sashW, 0.1, B\nADDX A - sashW\nBLOCK sashW, 0.1, B\n"},
+    {1.0, 0.6, "height", 0.75, "finish", "Oak", "RECT2 0, 0, A, B\n", "BLOCK A, B, height\n"},
+    {0.3, 0.3, "power", 60.0, "bulb", "Warm", "CIRCLE2 0, 0, A / 2\n", "CYLIND 0.2, A / 2\n"},
+};
+
+tb::Handle Bytes(const char* text) {
+  const auto n = static_cast<int32_t>(std::strlen(text));
+  tb::Handle h = NewHdl(n);
+  if (h != nullptr && n > 0) std::memcpy(*h, text, static_cast<size_t>(n));
+  return h;
+}
+
+int16_t WritePart(const TestLibPart& part, const PartText& text, int16_t vol, int32_t dir) {
+  unsigned char pname[64];
+  pname[0] = static_cast<unsigned char>(std::strlen(part.fileName));
+  std::memcpy(pname + 1, part.fileName, pname[0]);
+  int32_t creator = 0, type = 0;
+  GetFileKindInfo(part.fileKind, nullptr, nullptr, &creator, &type, nullptr);
+  tb::HDelete(vol, dir, pname);
+  int16_t err = tb::HCreate(vol, dir, pname, static_cast<tb::OSType>(creator), static_cast<tb::OSType>(type));
+  int16_t ref = 0;
+  if (err == 0) err = tb::HOpenDF(vol, dir, pname, tb::fsRdWrPerm, &ref);
+  if (err != 0) return err;
+  LibPartFileHeader header{};
+  tb::Handle directory = nullptr;
+  err = InitLibPartHeader(&header, &directory, part.title, part.kind, 0);
+  const int32_t first = kLibHeaderSize + kLibNewDirEntries * kLibDirEntrySize;
+  if (err == 0) err = tb::SetEOF(ref, first);
+  if (err == 0) err = tb::SetFPos(ref, tb::fsFromStart, first);
+  // The symbol: the origin and the part's outline.
+  tb::Handle sym = NewHdl(0);
+  if (err == 0) err = NewSym2DData(sym, true);
+  if (err == 0) err = AddSym2DLine(sym, 0, 0, text.a, 0, 1, 1);
+  if (err == 0) err = AddSym2DLine(sym, text.a, 0, text.a, text.b, 1, 1);
+  if (err == 0) err = AddSym2DHotspot(sym, text.a, text.b, 2, 1);
+  tb::Handle s2 = Bytes(text.script2D);
+  tb::Handle s3 = Bytes(text.script3D);
+  tb::Handle pard = NewParList(part.kind, text.a, text.b);
+  if (pard == nullptr) err = -108;
+  if (err == 0) err = AddParToList(pard, text.par1, kParTypeLength, text.value1, nullptr, "Own size");
+  if (err == 0) err = AddParToList(pard, text.par2, kParTypeText, 0.0, text.text2, "Own text");
+  struct Sect {
+    uint32_t tag;
+    tb::Handle data;
+  };
+  const Sect sects[] = {{kSect2DDR, sym}, {kSect2DSC, s2}, {kSect3DSC, s3}, {kSectPARD, pard}};
+  for (const Sect& s : sects) {
+    if (err == 0) err = AddLibSectFromBytes(ref, s.tag, 0, *s.data, GetHdlSize(s.data), &header, directory);
+  }
+  if (err == 0) err = WriteLibPartDir(ref, &header, directory);
+  for (const Sect& s : sects) {
+    if (s.data != nullptr) DisposeHdl(s.data);
+  }
+  if (directory != nullptr) DisposeHdl(directory);
+  const int16_t closeErr = tb::FSClose(ref);
+  return err != 0 ? err : closeErr;
+}
+
+}  // namespace
+
+const std::vector<TestLibPart>& TestLibraryParts() {
+  static const std::vector<TestLibPart> kParts = {
+      {"Test Door.mpd", "Test Door", 1, 23},
+      {"Test Window.mpw", "Test Window", 2, 24},
+      {"Test Table.mpo", "Test Table", 3, 22},
+      {"Test Lamp.mpl", "Test Lamp", 4, 25},
+  };
+  return kParts;
+}
+
+int16_t WriteTestLibrary(int16_t vRefNum, int32_t dirId) {
+  const auto& parts = TestLibraryParts();
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const int16_t err = WritePart(parts[i], kTexts[i], vRefNum, dirId);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
+std::string TestLibraryPath() {
+  const char* data = std::getenv("MX_TEST_DATA");
+  return std::string(data != nullptr ? data : "tests/data") + "/library";
+}

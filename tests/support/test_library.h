@@ -1,0 +1,23 @@
+// The test library: a door, a window, an object and a lamp written as part files with the part-file
+// writer's add-section pattern. Each has a parameter list (A, B and two parameters of its own), 2D
+// symbol data and 2D and 3D scripts. tests/data/library/ holds the files as written here; a test
+// writes them again and compares them byte for byte.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TestLibPart {
+  const char* fileName;  // with the extension of its file kind
+  const char* title;     // the name in the header
+  int16_t kind;          // 1 door, 2 window, 3 object, 4 lamp
+  int16_t fileKind;      // 23, 24, 22, 25
+};
+const std::vector<TestLibPart>& TestLibraryParts();
+
+// Writes the four part files into the folder (replacing files of the same names). 0 or the error.
+int16_t WriteTestLibrary(int16_t vRefNum, int32_t dirId);
+
+// The folder of the committed test library (from MX_TEST_DATA).
+std::string TestLibraryPath();
