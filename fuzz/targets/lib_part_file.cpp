@@ -1,0 +1,127 @@
+// Library part files as other people write them: the input is a whole part file, whose header and
+// directory are read with every kind of request, whose sections are read with their heads checked,
+// and whose parameter list is walked.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "base/memory_blocks.h"
+#include "fuzz_target.h"
+#include "library/lib_part_file.h"
+#include "library/par_lists.h"
+#include "library/sym2d_data.h"
+#include "platform/toolbox/files.h"
+
+namespace {
+
+const unsigned char kName[] = {8, 'p', 'a', 'r', 't', '.', 'm', 'p', 'o'};
+
+// A part file made with the writer's section pattern: symbol, scripts and parameters.
+std::string SeedPart(bool bigEndian) {
+  int16_t vol = 0;
+  int32_t dir = 0;
+  mxfuzz::ScratchFolder(&vol, &dir);
+  tb::HDelete(vol, dir, kName);
+  tb::HCreate(vol, dir, kName, tb::FourCC("CVMX"), tb::FourCC("GSYM"));
+  int16_t ref = 0;
+  if (tb::HOpenDF(vol, dir, kName, tb::fsRdWrPerm, &ref) != tb::noErr) return {};
+  LibPartFileHeader header{};
+  tb::Handle directory = nullptr;
+  InitLibPartHeader(&header, &directory, "Seed", 3, 0);
+  tb::SetEOF(ref, 384);
+  tb::SetFPos(ref, tb::fsFromStart, 384);
+  tb::Handle sym = NewHdl(0);
+  NewSym2DData(sym, true);
+  AddSym2DLine(sym, 0, 0, 1, 1, 1, 1);
+  AddLibSectFromBytes(ref, kSect2DDR, 0, *sym, GetHdlSize(sym), &header, directory);
+  const char s2[] = "RECT2 0, 0, A, B\n";
+  AddLibSectFromBytes(ref, kSect2DSC, 0, s2, sizeof s2 - 1, &header, directory);
+  const char s3[] = "BLOCK A, B, 1\n";
+  AddLibSectFromBytes(ref, kSect3DSC, 0, s3, sizeof s3 - 1, &header, directory);
+  tb::Handle pard = NewParList(3, 1.0, 0.5);
+  AddParToList(pard, "height", 2, 0.75, nullptr, "Height");
+  AddParToList(pard, "finish", 12, 0.0, "Oak", "Finish");
+  AddLibSectFromBytes(ref, kSectPARD, 0, *pard, GetHdlSize(pard), &header, directory);
+  const char bin[] = "binary";
+  AddLibSectFromBytes(ref, kSect3DBN, 2, bin, sizeof bin, &header, directory);
+  WriteLibPartDir(ref, &header, directory);
+  tb::FSClose(ref);
+  DisposeHdl(sym);
+  DisposeHdl(pard);
+  DisposeHdl(directory);
+  std::string bytes = mxfuzz::ReadHostFile(mxfuzz::ScratchDir() + "/part.mpo");
+  if (!bigEndian || bytes.size() < 64) return bytes;
+  // The same file in the big-endian order: header, directory entries and section heads swapped.
+  LibPartFileHeader h{};
+  std::memcpy(&h, bytes.data(), sizeof h);
+  for (int32_t i = 0; i < h.dirSize / 16; ++i) {
+    LibSectDirEntry e{};
+    std::memcpy(&e, bytes.data() + 64 + 16 * i, sizeof e);
+    if (e.length > 0 && static_cast<size_t>(e.offset) + 16 <= bytes.size()) {
+      LibSectHeader s{};
+      std::memcpy(&s, bytes.data() + e.offset, sizeof s);
+      SwapLibSectHeader(&s);
+      s.byteOrder = kLibMacOrder;
+      std::memcpy(bytes.data() + e.offset, &s, sizeof s);
+    }
+    SwapLibSectDirEntry(&e);
+    std::memcpy(bytes.data() + 64 + 16 * i, &e, sizeof e);
+  }
+  // (The name is plain ASCII, which the character translation leaves as it is.)
+  SwapLibPartHeader(&h);
+  h.byteOrder = kLibMacOrder;
+  std::memcpy(bytes.data(), &h, sizeof h);
+  return bytes;
+}
+
+}  // namespace
+
+MX_FUZZ_TARGET(lib_part_file) {
+  int16_t vol = 0;
+  int32_t dir = 0;
+  mxfuzz::ScratchFolder(&vol, &dir);
+  if (!mxfuzz::WriteHostFile(mxfuzz::ScratchDir() + "/part.mpo", data, size)) return 0;
+  InitLibWorkDir();
+  int16_t ref = 0;
+  if (tb::HOpenDF(vol, dir, kName, tb::fsRdPerm, &ref) != tb::noErr) return 0;
+  LibPartFileHeader header{};
+  LibSectDirEntry all[8]{};
+  ReadLibPartHeader(ref, &header, 8, all, true);
+  LibSectDirEntry some[4]{};
+  some[0].tag = kSectPARD;
+  some[1].tag = kSect2DSC;
+  some[2].tag = kSect3DBN;
+  some[2].subIndex = 2;
+  ReadLibPartHeader(ref, &header, 4, some, true);
+  LibSectDirEntry bins[16]{};
+  ReadLibSectsOfTag(ref, kSect3DBN, 16, bins, true);
+  int16_t count = 0;
+  int16_t ids[16];
+  GetLibPart3DBinIds(ref, &count, ids);
+  if (count < 0 || count > 16) std::abort();
+  tb::Handle copy = nullptr;
+  ReadLibSectDirCopy(ref, &header, &copy);
+  if (copy != nullptr) DisposeHdl(copy);
+  tb::Handle pard = nullptr;
+  // The section's size is bounded before anything is allocated for it.
+  if (ReadLibSectData(ref, kSectPARD, &pard, 1 << 20) == 0 && pard != nullptr) {
+    if (CheckParList(*pard, GetHdlSize(pard)) == 0) {
+      ParListHeader ph{};
+      std::memcpy(&ph, *pard, sizeof ph);
+      if (CountParRecords(*pard + kParListHeaderSize, ph.recordLength) != ph.recordCount) std::abort();
+      AddParToList(pard, "fuzz", 12, 0.0, "text", "desc");
+      if (CheckParList(*pard, GetHdlSize(pard)) != 0) std::abort();
+    }
+    DisposeHdl(pard);
+  }
+  tb::FSClose(ref);
+  char title[32];
+  if (ReadLibPartTitle(vol, dir, kName, title) == 0 && std::strlen(title) > 31) std::abort();
+  return 0;
+}
+
+MX_FUZZ_SEEDS(lib_part_file) {
+  out.Add("seed-own-order", SeedPart(false));
+  out.Add("seed-big-endian", SeedPart(true));
+  out.Add("seed-short", std::string(63, 'W'));
+}
