@@ -8,6 +8,7 @@
 #include "base/memory_blocks.h"
 #include "fuzz_target.h"
 #include "library/lib_part_file.h"
+#include "library/lib_part_swap.h"
 #include "library/par_lists.h"
 #include "library/sym2d_data.h"
 #include "platform/toolbox/files.h"
@@ -115,6 +116,17 @@ MX_FUZZ_TARGET(lib_part_file) {
     DisposeHdl(pard);
   }
   tb::FSClose(ref);
+  // The same bytes as older 2D and parameter sections, to the other order and back.
+  std::string old(reinterpret_cast<const char*>(data), size);
+  const auto n = static_cast<int32_t>(old.size());
+  for (int16_t version : {5, 7, 9, 11, 12, 13}) {
+    for (uint32_t tag : {kSect2DDR, kSectPARD}) {
+      ConvertOldLibSect(tag, old.data(), n, version, kLibMacOrder);
+      ConvertOldLibSect(tag, old.data(), n, version, kLibOwnOrder);
+    }
+  }
+  Swap2DDRv11(old.data(), n, kLibMacOrder);
+  Swap2DDRv11(old.data(), n, kLibOwnOrder);
   char title[32];
   if (ReadLibPartTitle(vol, dir, kName, title) == 0 && std::strlen(title) > 31) std::abort();
   return 0;
