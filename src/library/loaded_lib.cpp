@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/string_compare.h"
@@ -24,6 +25,27 @@ struct Entry {
 
 // Entry 0 is the pseudo-part; it is never found by name.
 std::vector<Entry> gParts(1, Entry{kNoPartTitle, kNoPartTitle});
+// The indices of the entries (1 .. count, in list order) by their upper-cased title, so that a lookup
+// by title does not walk the list; candidates are confirmed with the case-insensitive comparison.
+std::unordered_map<std::string, std::vector<int32_t>> gByTitle;
+
+std::string TitleKey(const std::string& title) {
+  std::string key = title;
+  UpperStr(key.data());
+  return key;
+}
+
+int32_t PushEntry(Entry e) {
+  gParts.push_back(std::move(e));
+  const auto index = static_cast<int32_t>(gParts.size()) - 1;
+  gByTitle[TitleKey(gParts.back().title)].push_back(index);
+  return index;
+}
+
+void KeepEntryZero() {
+  gParts.resize(1);
+  gByTitle.clear();
+}
 bool gLoaded = false;
 uint8_t gInfo[kLibInfoBlockSize] = {};
 
@@ -71,7 +93,7 @@ bool GetLoadedLibPart(int32_t index, LoadedLibPartInfo* out) {
   return true;
 }
 
-void ClearLoadedLibParts() { gParts.resize(1); }
+void ClearLoadedLibParts() { KeepEntryZero(); }
 
 int32_t EnterLibPartFile(const char* title, const char* fileName, int16_t vRefNum, int32_t dirID, int16_t kind,
                          uint32_t modDate) {
@@ -93,8 +115,7 @@ int32_t EnterLibPartFile(const char* title, const char* fileName, int16_t vRefNu
   e.vRefNum = vRefNum;
   e.dirID = dirID;
   e.modDate = modDate;
-  gParts.push_back(std::move(e));
-  return CountLoadedLibParts();
+  return PushEntry(std::move(e));
 }
 
 int32_t AppendLoadedLibPart(const LoadedLibPartInfo& part) {
@@ -108,17 +129,28 @@ int32_t AppendLoadedLibPart(const LoadedLibPartInfo& part) {
   e.tool = part.tool;
   e.flags = part.flags;
   e.modDate = part.modDate;
-  gParts.push_back(std::move(e));
-  return CountLoadedLibParts();
+  return PushEntry(std::move(e));
 }
 
 int32_t FindLibPartByName(const char* title, int16_t kind, bool withMissing) {
   if (title == nullptr || title[0] == '\0') return 0;
-  for (size_t i = 1; i < gParts.size(); ++i) {
-    const Entry& e = gParts[i];
+  const auto found = gByTitle.find(TitleKey(title));
+  if (found == gByTitle.end()) return 0;
+  for (const int32_t i : found->second) {
+    const Entry& e = gParts[static_cast<size_t>(i)];
     if (kind != 0 && e.kind != kind) continue;
     if (!withMissing && (e.flags & kLibPartMissing) != 0) continue;
-    if (EqualStrNoCase(e.title.c_str(), title)) return static_cast<int32_t>(i);
+    if (EqualStrNoCase(e.title.c_str(), title)) return i;
+  }
+  return 0;
+}
+
+int32_t FindLibPartByFileName(const char* fileName, bool withMissing) {
+  if (fileName == nullptr || fileName[0] == '\0') return 0;
+  for (size_t i = 1; i < gParts.size(); ++i) {
+    const Entry& e = gParts[i];
+    if (!withMissing && (e.flags & kLibPartMissing) != 0) continue;
+    if (!e.fileName.empty() && EqualStrNoCase(e.fileName.c_str(), fileName)) return static_cast<int32_t>(i);
   }
   return 0;
 }
@@ -135,8 +167,7 @@ int32_t FindOrAddLibPart(const char* title, int16_t kind, bool report) {
   if (report) AddMissingItem(kind, title);
   Entry e = MakeEntry(title, kind);
   e.flags = kLibPartMissing;
-  gParts.push_back(std::move(e));
-  return CountLoadedLibParts();
+  return PushEntry(std::move(e));
 }
 
 bool IsLibraryLoaded() { return gLoaded; }
@@ -174,6 +205,7 @@ bool CheckLibInfoBlock(const uint8_t block[kLibInfoBlockSize]) {
 
 void ResetLoadedLib() {
   gParts.assign(1, Entry{kNoPartTitle, kNoPartTitle});
+  gByTitle.clear();
   gLoaded = false;
   ClearLoadedLibInfo();
 }

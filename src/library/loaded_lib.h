@@ -59,6 +59,9 @@ int32_t AppendLoadedLibPart(const LoadedLibPartInfo& part);
 // The first part (1 .. count) of the kind (0: any kind) with the title; missing ones only with
 // withMissing. 0 when none.
 int32_t FindLibPartByName(const char* title, int16_t kind, bool withMissing);
+// The first part (1 .. count) of any kind whose file has that name (without case); missing ones only
+// with withMissing. 0 when none.
+int32_t FindLibPartByFileName(const char* fileName, bool withMissing);
 // The part of the kind with the title, preferring one that is not missing; 0 for an empty title or
 // "Noimage" (in any case). When only a missing entry has it, that entry (reported missing with
 // report). When none has it, a missing entry is appended (reported with report) and its index given;
