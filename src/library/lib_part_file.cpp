@@ -12,6 +12,7 @@
 #include "base/memory_blocks.h"
 #include "dialogs/error_alerts.h"
 #include "library/loaded_lib.h"
+#include "library/script_sources.h"
 #include "planfile/doc_file_titles.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
@@ -219,7 +220,7 @@ void SwapLibPartHeader(LibPartFileHeader* h) {
   SwapLong(&h->dirOffset);
   SwapLong(&h->dirSize);
   SwapShort(&h->reserved2);
-  TranslateCharsFrom(h->name, static_cast<int32_t>(sizeof h->name), kPlatformMac);
+  TranslateCharsFrom(h->name, static_cast<int32_t>(sizeof h->name), kPlatformWin);
 }
 
 void SwapLibSectDirEntry(LibSectDirEntry* e) {
@@ -632,4 +633,5 @@ int16_t ReadLibPartTitle(int16_t vRefNum, int32_t dirId, const unsigned char* na
 void InstallLibPartFiles() {
   InitLibWorkDir();
   SetLibPartNameProc(ReadLibPartTitle);
+  InstallScriptSources();
 }

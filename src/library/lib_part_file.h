@@ -162,5 +162,6 @@ tb::Handle LibWorkDir();
 // The name in a part file's header as the part's title (32 bytes out): 0, or an error for a file that
 // is no readable part file or whose name is not terminated, empty, or no single item name.
 int16_t ReadLibPartTitle(int16_t vRefNum, int32_t dirId, const unsigned char* name, char* title);
-// Start-up: the work directory and the title reader of the document titles.
+// Start-up: the work directory, the title reader of the document titles and the script engine's
+// file side (library/script_sources.h).
 void InstallLibPartFiles();

@@ -24,10 +24,19 @@ struct StorePart {
 };
 
 std::vector<StorePart> gParts;
+PartFileHost gHost{};
 
-// The open script.
+// The open script: a store part's text, or a file of the host.
 const std::string* gOpen = nullptr;
 int32_t gOpenPos = 0;
+bool gOpenFile = false;
+
+constexpr int16_t kStoreVolume = 1;
+
+// A source on disk: a volume of the file system, not the store's.
+bool OnDisk(const tb::FSSpec* source) {
+  return source != nullptr && source->vRefNum != 0 && source->vRefNum != kStoreVolume;
+}
 
 int16_t gPhase = 0;
 int32_t gProgressLength = 0;
@@ -68,10 +77,12 @@ int16_t PartTypeOfFileType(tb::OSType type) {
   return 0;
 }
 
+void SetPartFileHost(const PartFileHost& host) { gHost = host; }
+
 int16_t AddStorePart(const char* name, tb::OSType fileType, tb::FSSpec* source) {
   if (name == nullptr || name[0] == 0 || std::strlen(name) > 31) return kFail;
   StorePart part{};
-  part.spec.vRefNum = 1;
+  part.spec.vRefNum = kStoreVolume;
   part.spec.parID = 1;
   CNameToSpecName(&part.spec, name);
   part.fileType = fileType;
@@ -101,9 +112,8 @@ void SetStorePartModDate(const tb::FSSpec* source, uint32_t date) {
 }
 
 void ClearPartStore() {
+  ClosePartScript();
   gParts.clear();
-  gOpen = nullptr;
-  gOpenPos = 0;
 }
 
 bool FindStorePart(const char* name, tb::FSSpec* source) {
@@ -116,10 +126,21 @@ bool FindStorePart(const char* name, tb::FSSpec* source) {
       return true;
     }
   }
+  tb::FSSpec found{};
+  if (gHost.findSource != nullptr && gHost.findSource(name, &found)) {
+    if (source != nullptr) *source = found;
+    return true;
+  }
   return false;
 }
 
 int16_t OpenPartScript(const tb::FSSpec* source, int32_t* length, int16_t* kind, int16_t scriptKind, char* buffer) {
+  ClosePartScript();
+  if (OnDisk(source)) {
+    if (gHost.openSource == nullptr || gHost.openSource(source, length, kind, scriptKind, buffer) != 0) return kFail;
+    gOpenFile = true;
+    return 0;
+  }
   StorePart* p = Find(source);
   if (p == nullptr) return kFail;
   int16_t type = PartTypeOfFileType(p->fileType);
@@ -144,18 +165,27 @@ int16_t OpenPartScript(const tb::FSSpec* source, int32_t* length, int16_t* kind,
 }
 
 int32_t ReadPartScriptLine(char* buffer, int32_t size, uint8_t lineEndChar, uint8_t lineEndLen) {
+  if (gOpenFile) {
+    return gHost.readLine != nullptr ? gHost.readLine(buffer, size, lineEndChar, lineEndLen == 2 ? 2 : 1) : -1010;
+  }
   if (gOpen == nullptr) return -1010;
   return ReadTextLine(gOpen->data(), static_cast<int32_t>(gOpen->size()), &gOpenPos, buffer, size, lineEndChar,
                       lineEndLen);
 }
 
 void ClosePartScript() {
+  if (gOpenFile && gHost.closeSource != nullptr) gHost.closeSource();
+  gOpenFile = false;
   gOpen = nullptr;
   gOpenPos = 0;
 }
 
 int16_t GetPartCode(const tb::FSSpec* source, tb::Handle* code, int16_t scriptKind) {
   if (code != nullptr) *code = nullptr;
+  if (OnDisk(source)) {
+    if (gHost.readCode == nullptr || code == nullptr || gHost.readCode(source, code, scriptKind) != 0) return kFail;
+    return *code != nullptr ? 0 : tb::resNotFound;
+  }
   StorePart* p = Find(source);
   if (p == nullptr || !KindOk(scriptKind) || code == nullptr) return kFail;
   if (!p->hasCode[scriptKind - 1]) return tb::resNotFound;
@@ -166,6 +196,15 @@ int16_t GetPartCode(const tb::FSSpec* source, tb::Handle* code, int16_t scriptKi
 int16_t PutPartCode(const tb::FSSpec* source, tb::Handle code, int32_t used, int16_t /*flag*/, int16_t scriptKind,
                     int16_t* status) {
   if (status != nullptr) *status = 0;
+  if (OnDisk(source)) {
+    if (gHost.writeCode == nullptr || code == nullptr || *code == nullptr || used < 0 || used > GetHdlSize(code)) {
+      return kFail;
+    }
+    // The engine keeps its handle: the host stores a copy of the used bytes.
+    tb::Handle keep = code;
+    const int16_t r = gHost.writeCode(source, &keep, used, true, scriptKind, status);
+    return r < 0 ? kFail : r;
+  }
   StorePart* p = Find(source);
   if (p == nullptr || !KindOk(scriptKind) || code == nullptr || *code == nullptr || used < 0 ||
       used > GetHdlSize(code)) {
@@ -177,6 +216,7 @@ int16_t PutPartCode(const tb::FSSpec* source, tb::Handle code, int32_t used, int
 }
 
 int16_t RemoveStoredCode(const tb::FSSpec* source) {
+  if (OnDisk(source)) return gHost.removeCode != nullptr ? gHost.removeCode(source) : kFail;
   StorePart* p = Find(source);
   if (p == nullptr) return kFail;
   for (int i = 0; i < kScriptKinds; ++i) {
@@ -188,6 +228,7 @@ int16_t RemoveStoredCode(const tb::FSSpec* source) {
 
 int16_t GetPartModDate(const tb::FSSpec* source, uint32_t* date) {
   if (date != nullptr) *date = 0;
+  if (OnDisk(source)) return gHost.modDate != nullptr ? gHost.modDate(source, date) : kFail;
   StorePart* p = Find(source);
   if (p == nullptr) return kFail;
   if (date != nullptr) *date = p->modDate;
@@ -195,6 +236,10 @@ int16_t GetPartModDate(const tb::FSSpec* source, uint32_t* date) {
 }
 
 int16_t GetPartFileType(const tb::FSSpec* source, int16_t* type) {
+  if (OnDisk(source)) {
+    if (type != nullptr) *type = 0;
+    return gHost.sourceKind != nullptr ? gHost.sourceKind(source, type) : kFail;
+  }
   StorePart* p = Find(source);
   int16_t t = p != nullptr ? PartTypeOfFileType(p->fileType) : 0;
   if (type != nullptr) *type = t;
@@ -204,6 +249,7 @@ int16_t GetPartFileType(const tb::FSSpec* source, int16_t* type) {
 int16_t GetPartParams(const tb::FSSpec* source, tb::Handle* params, int32_t* length) {
   if (params != nullptr) *params = nullptr;
   if (length != nullptr) *length = 0;
+  if (OnDisk(source)) return gHost.partParams != nullptr ? gHost.partParams(source, params, length) : kFail;
   StorePart* p = Find(source);
   if (p == nullptr || params == nullptr) return kFail;
   *params = HandleOf(p->params);
@@ -212,7 +258,10 @@ int16_t GetPartParams(const tb::FSSpec* source, tb::Handle* params, int32_t* len
   return 0;
 }
 
-int16_t ReadLibPartHeader(const tb::FSSpec* source) { return Find(source) != nullptr ? 0 : kFail; }
+int16_t CheckPartHeader(const tb::FSSpec* source) {
+  if (OnDisk(source)) return gHost.checkHeader != nullptr ? gHost.checkHeader(source) : kFail;
+  return Find(source) != nullptr ? 0 : kFail;
+}
 
 void SetScriptProgressPhase(int16_t phase) { gPhase = phase; }
 int16_t GetScriptProgressPhase() { return gPhase; }

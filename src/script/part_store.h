@@ -1,10 +1,12 @@
 // The library part store as the script engine sees it: script texts and stored compiled code per script
 // kind, parameter lists and modification dates of library parts, kept in memory by name.
 //
-// It stands in for the library part files until they are read from disk: parts are entered with
-// AddStorePart and their scripts with SetStorePartScript. A part's descriptor is a file spec
-// with volume 1, folder 1 and the part's name; volume 0 never names a part. Script text is read line by
-// line, one open script at a time. Compiled code is kept as a copy and handed out as a fresh handle.
+// Parts on disk (library part files and text files) are read through a table of file entries that
+// the library installs at start-up (PartFileHost); a source whose volume is not the store's own is
+// such a file. Beside them the store keeps parts in memory for runs without a library: parts entered
+// with AddStorePart and their scripts with SetStorePartScript, each known by a file spec with volume
+// 1, folder 1 and the part's name. Volume 0 never names a part. Script text is read line by line, one
+// open script at a time. Compiled code is kept as a copy and handed out as a fresh handle.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,27 @@
 
 #include "platform/toolbox/types.h"
 #include "platform/toolbox/files.h"
+
+// The library's file side of the store's calls, for sources on disk; an entry left nil answers as a
+// part that cannot be had.
+struct PartFileHost {
+  int16_t (*openSource)(const tb::FSSpec* source, int32_t* length, int16_t* kind, int16_t scriptKind, char* first);
+  int32_t (*readLine)(char* buffer, int32_t size, uint8_t lineEndChar, int16_t mode);
+  void (*closeSource)();
+  int16_t (*readCode)(const tb::FSSpec* source, tb::Handle* code, int16_t scriptKind);
+  int16_t (*writeCode)(const tb::FSSpec* source, tb::Handle* code, int32_t size, bool keepHandle,
+                       int16_t scriptKind, int16_t* resError);
+  int16_t (*removeCode)(const tb::FSSpec* source);
+  int16_t (*modDate)(const tb::FSSpec* source, uint32_t* date);
+  int16_t (*sourceKind)(const tb::FSSpec* source, int16_t* kind);
+  // The parameter records (A and B first) of the part of the source's file name.
+  int16_t (*partParams)(const tb::FSSpec* source, tb::Handle* params, int32_t* length);
+  // 0 when the source is a part file whose header can be read.
+  int16_t (*checkHeader)(const tb::FSSpec* source);
+  // The file of a part or other library file of that file name.
+  bool (*findSource)(const char* name, tb::FSSpec* source);
+};
+void SetPartFileHost(const PartFileHost& host);
 
 // Part types by file type.
 int16_t PartTypeOfFileType(tb::OSType type);
@@ -24,7 +47,8 @@ void SetStorePartScript(const tb::FSSpec* source, int16_t scriptKind, const std:
 void SetStorePartParams(const tb::FSSpec* source, const void* params, int32_t length);
 void SetStorePartModDate(const tb::FSSpec* source, uint32_t date);
 void ClearPartStore();
-// The source of a part by name (compared without regard to case); false when there is none.
+// The source of a part by name (compared without regard to case): a part of the store, else a file
+// the library finds; false when there is none.
 bool FindStorePart(const char* name, tb::FSSpec* source);
 
 // Opens the script of a script kind (a plain text part is read whole): its length, the part type, and
@@ -48,7 +72,7 @@ int16_t GetPartFileType(const tb::FSSpec* source, int16_t* type);
 // A new handle with a copy of the part's parameter list and its length.
 int16_t GetPartParams(const tb::FSSpec* source, tb::Handle* params, int32_t* length);
 // Re-reads the part's header: 0 when the part is known.
-int16_t ReadLibPartHeader(const tb::FSSpec* source);
+int16_t CheckPartHeader(const tb::FSSpec* source);
 
 // Progress of script reading.
 void SetScriptProgressPhase(int16_t phase);

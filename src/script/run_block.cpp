@@ -318,7 +318,7 @@ int16_t CallResetWarnings(const QZLSource* source, const void* params, int32_t p
 
 int16_t CheckStoredCode(const QZLSource* part) {
   if (gBlock == nullptr || gBlock->srcInMemory || gBlock->env.ScriptKind != kScript3D) return 0;
-  return ReadLibPartHeader(part);
+  return CheckPartHeader(part);
 }
 
 int16_t GetScriptKind() { return gBlock != nullptr ? gBlock->env.ScriptKind : static_cast<int16_t>(kScript3D); }

@@ -1,0 +1,447 @@
+#include "library/script_sources.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/byte_order.h"
+#include "base/memory_blocks.h"
+#include "base/string_lists.h"
+#include "library/lib_part_file.h"
+#include "library/loaded_lib.h"
+#include "library/par_lists.h"
+#include "script/part_store.h"
+#include "platform/emulation/paths.h"
+#include "platform/emulation/run_folder.h"
+
+namespace {
+
+constexpr int16_t kFail = -1111;
+constexpr int16_t kHeaderFormatList = 10007;
+
+struct KindRow {
+  int16_t kind;
+  uint32_t tag;
+  const char* resName;
+  uint32_t resType;
+};
+constexpr KindRow kKinds[] = {
+    {1, kSectPRSC, "QZP code", tb::FourCC("QZPc")}, {2, kSect2DSC, "QZ2 code", tb::FourCC("QZ2c")},
+    {3, kSect3DSC, "QZL code", tb::FourCC("QZLc")}, {4, kSectUISC, "QZU code", tb::FourCC("QZUc")},
+    {5, kSectVLSC, "QZV code", tb::FourCC("QZVc")}};
+
+const KindRow* KindOf(int16_t scriptKind) {
+  for (const KindRow& r : kKinds) {
+    if (r.kind == scriptKind) return &r;
+  }
+  return nullptr;
+}
+
+// The one open source.
+struct Reader {
+  int16_t refNum = 0;
+  char buffer[kSourceBufferSize];
+  int32_t fill = kSourceBufferSize;
+  int32_t pos = kSourceBufferSize;
+  int32_t end = 0;      // file offset where the source ends
+  int32_t filePos = 0;  // file offset of the next read
+  bool lastShort = false;
+};
+Reader gReader;
+
+int16_t FillSourceBuffer(int32_t keep) {
+  Reader& r = gReader;
+  if (r.refNum == 0 || r.lastShort || r.filePos >= r.end) return kSourceEnd;
+  const int32_t room = kSourceBufferSize - keep;
+  int32_t want = std::min(room, r.end - r.filePos);
+  if (tb::SetFPos(r.refNum, tb::fsFromStart, r.filePos) != tb::noErr) return kFail;
+  int32_t got = want;
+  const tb::OSErr err = tb::FSRead(r.refNum, &got, r.buffer + keep);
+  if ((err != tb::noErr && err != tb::eofErr) || got != want) return kFail;
+  r.filePos += got;
+  r.lastShort = got < room;
+  r.pos = 0;
+  r.fill = keep + got;
+  return 0;
+}
+
+std::string PathOf(const tb::FSSpec* location) {
+  char path[emu::kMaxPathText + 1] = {};
+  if (location == nullptr || !emu::GetFilePath(location->vRefNum, location->parID, location->name, path)) return {};
+  return path;
+}
+
+bool CatInfo(const tb::FSSpec* location, tb::CInfoPBRec* pb, unsigned char* name) {
+  if (location == nullptr) return false;
+  std::memcpy(name, location->name, static_cast<size_t>(location->name[0]) + 1);
+  *pb = tb::CInfoPBRec{};
+  pb->hFileInfo.ioNamePtr = name;
+  pb->hFileInfo.ioVRefNum = location->vRefNum;
+  pb->hFileInfo.ioDirID = location->parID;
+  return tb::PBGetCatInfoSync(pb) == tb::noErr && (pb->hFileInfo.ioFlAttrib & tb::kioFlAttribDirMask) == 0;
+}
+
+// The cache entry of a part file and script kind: its folder (made on demand) and name, and the key
+// that the entry must carry (path, size and modification time of the part file).
+struct CacheKey {
+  std::string key;
+  int16_t vol = 0;
+  int32_t dir = 0;
+  unsigned char name[32] = {};
+};
+
+uint64_t Fnv1a(const std::string& s) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : s) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+// 0 with the key, 1 when there is no cache folder (and makeFolder is not set), -1 for a file whose
+// information cannot be read.
+int MakeCacheKey(const tb::FSSpec* location, int16_t scriptKind, bool makeFolder, CacheKey* out) {
+  tb::CInfoPBRec pb{};
+  unsigned char name[64];
+  if (!CatInfo(location, &pb, name)) return -1;
+  const std::string path = PathOf(location);
+  if (path.empty()) return -1;
+  char key[64];
+  std::snprintf(key, sizeof key, "|%d|%u|", static_cast<int>(pb.hFileInfo.ioFlLgLen),
+                static_cast<unsigned>(pb.hFileInfo.ioFlMdDat));
+  out->key = path + key + std::to_string(scriptKind);
+  const std::string parent = emu::GetTempParentPath();
+  if (parent.empty()) return 1;
+  int16_t parentVol = 0;
+  int32_t parentDir = 0;
+  if (tb::HostPathToDirID(parent, &parentVol, &parentDir) != tb::noErr) return 1;
+  static const unsigned char kFolder[] = {13, 'c', 'o', 'm', 'p', 'i', 'l', 'e', 'd', '-', 'c', 'o', 'd', 'e'};
+  int32_t made = 0;
+  if (makeFolder) tb::DirCreate(parentVol, parentDir, kFolder, &made);
+  if (tb::HostPathToDirID(parent + "/compiled-code", &out->vol, &out->dir) != tb::noErr) return 1;
+  char file[32];
+  std::snprintf(file, sizeof file, "%016llx.%d", static_cast<unsigned long long>(Fnv1a(path)), scriptKind);
+  out->name[0] = static_cast<unsigned char>(std::strlen(file));
+  std::memcpy(out->name + 1, file, out->name[0]);
+  return 0;
+}
+
+}  // namespace
+
+int16_t SourceKindOfType(uint32_t type) {
+  struct Row {
+    uint32_t type;
+    int16_t kind;
+  };
+  static constexpr Row kRows[] = {
+      {tb::FourCC("TEXT"), 1}, {tb::FourCC("TXQZ"), 1}, {tb::FourCC("DSYM"), 2}, {tb::FourCC("WSYM"), 3},
+      {tb::FourCC("LSYM"), 4}, {tb::FourCC("GSYM"), 5}, {tb::FourCC("MSYM"), 5}, {tb::FourCC("RSYM"), 5},
+      {tb::FourCC("PICT"), 6}, {tb::FourCC("ESYM"), 7}, {tb::FourCC(".WPS"), 8}, {tb::FourCC(".CPS"), 9},
+      {tb::FourCC(".SPS"), 10}, {tb::FourCC(".RPS"), 11}, {tb::FourCC(".FPS"), 12}};
+  for (const Row& r : kRows) {
+    if (r.type == type) return r.kind;
+  }
+  return 0;
+}
+
+int16_t GetSourceKind(const tb::FSSpec* location, int16_t* kindOut) {
+  if (kindOut != nullptr) *kindOut = 0;
+  tb::FInfo info{};
+  if (location == nullptr || tb::FSpGetFInfo(location, &info) != tb::noErr) return kFail;
+  const int16_t kind = SourceKindOfType(info.fdType);
+  if (kindOut != nullptr) *kindOut = kind;
+  return kind == 0 ? kFail : 0;
+}
+
+int16_t FindScriptSection(int16_t refNum, int16_t scriptKind, int32_t* lengthOut, int32_t* offsetOut,
+                          int16_t* sourceKind) {
+  const KindRow* k = KindOf(scriptKind);
+  if (k == nullptr) return kFail;
+  LibPartFileHeader header{};
+  LibSectDirEntry request{};
+  request.tag = k->tag;
+  if (ReadLibPartHeader(refNum, &header, 1, &request, true) != 0) return kFail;
+  if (sourceKind != nullptr && *sourceKind == 7) {
+    const int16_t partKind = TypeCodeToLibKind(header.kindCode);
+    *sourceKind = partKind == 1 ? 2 : partKind == 2 ? 3 : partKind == 4 ? 4 : partKind == 3 || partKind == 6 || partKind == 7 ? 5 : 7;
+  }
+  if (lengthOut != nullptr) *lengthOut = request.length;
+  if (offsetOut != nullptr) *offsetOut = request.offset;
+  return 0;
+}
+
+int16_t OpenScriptSource(const tb::FSSpec* location, int32_t* lengthOut, int16_t* kindOut, int16_t scriptKind,
+                         char* first) {
+  CloseScriptSource();
+  int16_t kind = 0;
+  if (GetSourceKind(location, &kind) != 0 || kind == 6) return kFail;
+  int16_t refNum = 0;
+  if (tb::FSpOpenDF(location, tb::fsRdPerm, &refNum) != tb::noErr) return kFail;
+  int32_t eof = 0;
+  int32_t start = 0, length = 0;
+  int16_t result = tb::GetEOF(refNum, &eof) == tb::noErr ? 0 : kFail;
+  if (result == 0 && kind == 1) {
+    // A text file may begin with the document-name line, and then a line holding "!".
+    char head[257] = {};
+    int32_t got = std::min<int32_t>(eof, 256);
+    if (tb::FSRead(refNum, &got, head) != tb::noErr && got <= 0) result = kFail;
+    char magic[256] = {};
+    if (result == 0 && GetStrfText(magic, kHeaderFormatList, 1) && magic[0] != '\0' &&
+        std::strncmp(head, magic, std::strlen(magic)) == 0) {
+      const char* crlf = std::strstr(head, "\r\n");
+      if (crlf != nullptr) {
+        start = static_cast<int32_t>(crlf - head) + 2;
+        if (std::strncmp(head + start, "!\r\n", 3) == 0) start += 3;
+      }
+    }
+    length = eof - start;
+  } else if (result == 0) {
+    result = FindScriptSection(refNum, scriptKind, &length, &start, &kind);
+  }
+  if (result == 0 && first != nullptr) {
+    const int32_t n = std::min<int32_t>(length, 255);
+    int32_t got = n;
+    if (tb::SetFPos(refNum, tb::fsFromStart, start) != tb::noErr ||
+        (n > 0 && (tb::FSRead(refNum, &got, first) != tb::noErr || got != n))) {
+      result = kFail;
+    } else {
+      first[n] = '\0';
+    }
+  }
+  if (result != 0) {
+    tb::FSClose(refNum);
+    return result;
+  }
+  gReader.refNum = refNum;
+  gReader.fill = gReader.pos = kSourceBufferSize;
+  gReader.filePos = start;
+  gReader.end = start + length;
+  gReader.lastShort = false;
+  if (lengthOut != nullptr) *lengthOut = length;
+  if (kindOut != nullptr) *kindOut = kind;
+  return 0;
+}
+
+int32_t ReadSourceLine(char* buffer, int32_t size, uint8_t endChar, int16_t mode) {
+  Reader& r = gReader;
+  if (buffer == nullptr || size < 1) return kFail;
+  if (r.pos >= r.fill) {
+    const int16_t err = FillSourceBuffer(0);
+    if (err != 0) return err;
+  }
+  auto findEnd = [&]() -> int32_t {
+    const void* at = std::memchr(r.buffer + r.pos, endChar, static_cast<size_t>(r.fill - r.pos));
+    return at == nullptr ? -1 : static_cast<int32_t>(static_cast<const char*>(at) - r.buffer);
+  };
+  int32_t endAt = findEnd();
+  if (endAt < 0 && r.fill == kSourceBufferSize && r.pos > 0) {
+    // Move the unread bytes to the front and read behind them.
+    const int32_t keep = r.fill - r.pos;
+    std::memmove(r.buffer, r.buffer + r.pos, static_cast<size_t>(keep));
+    r.pos = 0;
+    r.fill = keep;
+    const int16_t err = FillSourceBuffer(keep);
+    if (err == kFail) return kFail;
+    endAt = findEnd();
+  }
+  const int32_t lineEnd = endAt < 0 ? r.fill : endAt;
+  int32_t n = lineEnd - r.pos;
+  if (mode == 2 && endAt >= 0 && n > 0) --n;
+  const int32_t stored = std::min(n, size - 1);
+  std::memcpy(buffer, r.buffer + r.pos, static_cast<size_t>(stored));
+  buffer[stored] = '\0';
+  r.pos = endAt < 0 ? r.fill : endAt + 1;
+  return stored;
+}
+
+void CloseScriptSource() {
+  if (gReader.refNum != 0) tb::FSClose(gReader.refNum);
+  gReader.refNum = 0;
+  gReader.fill = gReader.pos = kSourceBufferSize;
+  gReader.end = gReader.filePos = 0;
+}
+
+int16_t GetFileModDate(const tb::FSSpec* location, uint32_t* dateOut) {
+  if (dateOut != nullptr) *dateOut = 0;
+  tb::CInfoPBRec pb{};
+  unsigned char name[64];
+  if (!CatInfo(location, &pb, name)) return kFail;
+  if (dateOut != nullptr) *dateOut = pb.hFileInfo.ioFlMdDat;
+  return 0;
+}
+
+bool ScriptKindToResource(int16_t scriptKind, char* nameOut, uint32_t* typeOut) {
+  const KindRow* k = KindOf(scriptKind);
+  if (nameOut != nullptr) std::strcpy(nameOut, k != nullptr ? k->resName : "");
+  if (typeOut != nullptr) *typeOut = k != nullptr ? k->resType : 0;
+  return k != nullptr;
+}
+
+int16_t ReadCompiledCode(const tb::FSSpec* location, tb::Handle* handleOut, int16_t scriptKind) {
+  if (handleOut != nullptr) *handleOut = nullptr;
+  if (handleOut == nullptr || KindOf(scriptKind) == nullptr) return kFail;
+  CacheKey key;
+  const int made = MakeCacheKey(location, scriptKind, false, &key);
+  if (made != 0) return made < 0 ? kFail : 0;
+  int16_t refNum = 0;
+  if (tb::HOpenDF(key.vol, key.dir, key.name, tb::fsRdPerm, &refNum) != tb::noErr) return 0;
+  int32_t eof = 0;
+  int16_t result = 0;
+  // The entry: the key's length, the key, then the code.
+  int32_t keyLen = 0, n = 4;
+  if (tb::GetEOF(refNum, &eof) != tb::noErr || tb::FSRead(refNum, &n, &keyLen) != tb::noErr || n != 4 ||
+      keyLen != static_cast<int32_t>(key.key.size()) || keyLen > eof - 4) {
+    tb::FSClose(refNum);
+    return result;
+  }
+  std::string stored(static_cast<size_t>(keyLen), '\0');
+  n = keyLen;
+  if (tb::FSRead(refNum, &n, stored.data()) == tb::noErr && n == keyLen && stored == key.key) {
+    const int32_t codeLen = eof - 4 - keyLen;
+    tb::Handle h = NewHdl(codeLen);
+    n = codeLen;
+    if (h != nullptr && (codeLen == 0 || (tb::FSRead(refNum, &n, *h) == tb::noErr && n == codeLen))) {
+      *handleOut = h;
+    } else if (h != nullptr) {
+      DisposeHdl(h);
+    }
+  }
+  tb::FSClose(refNum);
+  return result;
+}
+
+int16_t WriteCompiledCode(const tb::FSSpec* location, tb::Handle* code, int32_t size, bool keepHandle,
+                          int16_t scriptKind, int16_t* resError) {
+  if (resError != nullptr) *resError = 0;
+  if (code == nullptr || *code == nullptr || size < 0 || size > GetHdlSize(*code) || KindOf(scriptKind) == nullptr) {
+    return kFail;
+  }
+  CacheKey key;
+  const int made = MakeCacheKey(location, scriptKind, true, &key);
+  if (made < 0) return kFail;
+  if (made > 0) {
+    if (resError != nullptr) *resError = tb::dirNFErr;
+    return 1;
+  }
+  // Written under a temporary name and put in place whole, so a reader never sees half an entry.
+  unsigned char tmp[32];
+  std::memcpy(tmp, key.name, sizeof tmp);
+  tmp[++tmp[0]] = '~';
+  tb::HDelete(key.vol, key.dir, tmp);
+  tb::OSErr err = tb::HCreate(key.vol, key.dir, tmp, tb::FourCC("CVMX"), tb::FourCC("QZLc"));
+  int16_t refNum = 0;
+  if (err == tb::noErr) err = tb::HOpenDF(key.vol, key.dir, tmp, tb::fsWrPerm, &refNum);
+  if (err == tb::noErr) {
+    const int32_t keyLen = static_cast<int32_t>(key.key.size());
+    int32_t n = 4;
+    err = tb::FSWrite(refNum, &n, &keyLen);
+    n = keyLen;
+    if (err == tb::noErr) err = tb::FSWrite(refNum, &n, key.key.data());
+    n = size;
+    if (err == tb::noErr && size > 0) err = tb::FSWrite(refNum, &n, **code);
+    const tb::OSErr closeErr = tb::FSClose(refNum);
+    if (err == tb::noErr) err = closeErr;
+  }
+  if (err == tb::noErr) err = tb::HRenameReplacing(key.vol, key.dir, tmp, key.name);
+  if (err != tb::noErr) {
+    tb::HDelete(key.vol, key.dir, tmp);
+    if (resError != nullptr) *resError = err;
+    return 1;
+  }
+  if (!keepHandle) {
+    DisposeHdl(*code);
+    *code = nullptr;
+  }
+  return 0;
+}
+
+int16_t RemoveCompiledCode(const tb::FSSpec* location) {
+  for (int16_t kind : {2, 3, 1}) {
+    CacheKey key;
+    const int made = MakeCacheKey(location, kind, false, &key);
+    if (made < 0) return kFail;
+    if (made > 0) return 0;
+    const tb::OSErr err = tb::HDelete(key.vol, key.dir, key.name);
+    if (err != tb::noErr && err != tb::fnfErr) return kFail;
+  }
+  return 0;
+}
+
+int16_t GetLibPartParsByName(const char* fileName, tb::Handle* handleOut, int32_t* sizeOut) {
+  if (handleOut != nullptr) *handleOut = nullptr;
+  if (sizeOut != nullptr) *sizeOut = 0;
+  const int32_t index = FindLibPartByFileName(fileName, false);
+  if (index < 1 || handleOut == nullptr) return -1;
+  tb::Handle pard = nullptr;
+  if (ReadLibPartSect(index, kSectPARD, &pard) != 0 || pard == nullptr) return -1;
+  int16_t result = -1;
+  if (CheckParList(*pard, GetHdlSize(pard)) == 0) {
+    ParListHeader header{};
+    std::memcpy(&header, *pard, sizeof header);
+    tb::Handle records = NewHdl(header.recordLength);
+    if (records != nullptr) {
+      std::memcpy(*records, *pard + kParListHeaderSize, static_cast<size_t>(header.recordLength));
+      *handleOut = records;
+      if (sizeOut != nullptr) *sizeOut = header.recordLength;
+      result = 0;
+    }
+  }
+  DisposeHdl(pard);
+  return result;
+}
+
+namespace {
+
+std::string NameOf(const tb::FSSpec* source) {
+  return std::string(reinterpret_cast<const char*>(source->name + 1), source->name[0]);
+}
+
+int16_t SourceParams(const tb::FSSpec* source, tb::Handle* params, int32_t* length) {
+  if (source == nullptr) return -1;
+  return GetLibPartParsByName(NameOf(source).c_str(), params, length);
+}
+
+int16_t SourceHeader(const tb::FSSpec* source) {
+  if (source == nullptr) return -1;
+  LibPartFileHeader header{};
+  return ReadLibPartHeaderAt(source->vRefNum, source->parID, source->name, &header);
+}
+
+bool FindLibSource(const char* name, tb::FSSpec* source) {
+  LoadedLibPartInfo part{};
+  const int32_t index = FindLibPartByFileName(name, false);
+  if (index < 1 || !GetLoadedLibPart(index, &part) || part.vRefNum == 0) return false;
+  if (source != nullptr) {
+    *source = tb::FSSpec{};
+    source->vRefNum = part.vRefNum;
+    source->parID = part.dirID;
+    const size_t n = std::min<size_t>(std::strlen(part.fileName), 63);
+    source->name[0] = static_cast<unsigned char>(n);
+    std::memcpy(source->name + 1, part.fileName, n);
+  }
+  return true;
+}
+
+int32_t ReadLine(char* buffer, int32_t size, uint8_t endChar, int16_t mode) {
+  return ReadSourceLine(buffer, size, endChar, mode);
+}
+
+}  // namespace
+
+void InstallScriptSources() {
+  PartFileHost host{};
+  host.openSource = OpenScriptSource;
+  host.readLine = ReadLine;
+  host.closeSource = CloseScriptSource;
+  host.readCode = ReadCompiledCode;
+  host.writeCode = WriteCompiledCode;
+  host.removeCode = RemoveCompiledCode;
+  host.modDate = GetFileModDate;
+  host.sourceKind = GetSourceKind;
+  host.partParams = SourceParams;
+  host.checkHeader = SourceHeader;
+  host.findSource = FindLibSource;
+  SetPartFileHost(host);
+}

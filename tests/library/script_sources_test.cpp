@@ -1,0 +1,182 @@
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <utime.h>
+
+#include <gtest/gtest.h>
+
+#include "base/file_layer.h"
+#include "base/memory_blocks.h"
+#include "library/lib_folder_fixture.h"
+#include "library/lib_load.h"
+#include "library/lib_part_file.h"
+#include "library/par_lists.h"
+#include "library/script_sources.h"
+#include "platform/toolbox/files.h"
+#include "shell/appl_interface.h"
+#include "support/alert_rig.h"
+#include "support/test_library.h"
+
+namespace script_sources_test {
+
+namespace {
+
+class ScriptSources : public LibFolderFixtureOn<> {
+ protected:
+  void SetUp() override {
+    LibFolderFixtureOn<>::SetUp();
+    StartAlertRig();
+    ASSERT_EQ(InitFileRefs(), 0);
+    InstallLibPartFiles();
+    RegisterApplInterface();
+    dir_ = Folder("src");
+  }
+  void TearDown() override {
+    CloseScriptSource();
+    DisposeFileRefs();
+    StopAlertRig();
+    LibFolderFixtureOn<>::TearDown();
+  }
+  // A file of the Finder type holding the bytes; its spec.
+  tb::FSSpec File(const std::string& name, const char (&type)[5], const std::string& bytes) {
+    const std::string pn = std::string(1, static_cast<char>(name.size())) + name;
+    const auto* p = reinterpret_cast<const unsigned char*>(pn.c_str());
+    tb::HDelete(vol_, dir_, p);
+    EXPECT_EQ(tb::HCreate(vol_, dir_, p, tb::FourCC("CVMX"), tb::FourCC(type)), tb::noErr);
+    std::ofstream(root_ + "/src/" + name, std::ios::binary | std::ios::trunc) << bytes;
+    tb::FSSpec spec{};
+    EXPECT_EQ(tb::FSMakeFSSpec(vol_, dir_, p, &spec), tb::noErr);
+    return spec;
+  }
+  int32_t dir_ = 0;
+};
+
+TEST_F(ScriptSources, ALongLineIsCutAndTheNextReadStartsOnTheNextLine) {
+  const tb::FSSpec spec = File("long.txt", "TEXT", std::string(300, 'x') + "\r\nsecond\r\nlast");
+  int32_t length = 0;
+  int16_t kind = 0;
+  char first[256];
+  ASSERT_EQ(OpenScriptSource(&spec, &length, &kind, 3, first), 0);
+  EXPECT_EQ(length, 300 + 2 + 6 + 2 + 4);
+  EXPECT_EQ(kind, 1);
+  EXPECT_EQ(std::string(first), std::string(255, 'x'));
+  char line[256];
+  EXPECT_EQ(ReadSourceLine(line, 256, '\n', 2), 255);
+  EXPECT_EQ(ReadSourceLine(line, 256, '\n', 2), 6);
+  EXPECT_STREQ(line, "second");
+  EXPECT_EQ(ReadSourceLine(line, 256, '\n', 2), 4);
+  EXPECT_STREQ(line, "last");
+  EXPECT_EQ(ReadSourceLine(line, 256, '\n', 2), kSourceEnd);
+}
+
+TEST_F(ScriptSources, LinesAcrossTheBufferAreReadWhole) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "LINE " + std::to_string(i) + "\n";
+  const tb::FSSpec spec = File("many.txt", "TEXT", text);
+  ASSERT_EQ(OpenScriptSource(&spec, nullptr, nullptr, 3, nullptr), 0);
+  char line[64];
+  for (int i = 0; i < 2000; ++i) {
+    ASSERT_GE(ReadSourceLine(line, 64, '\n', 1), 0) << i;
+    ASSERT_EQ(std::string(line), "LINE " + std::to_string(i)) << i;
+  }
+  EXPECT_EQ(ReadSourceLine(line, 64, '\n', 1), kSourceEnd);
+}
+
+TEST_F(ScriptSources, ATextSourceStartsBehindItsDocumentNameLines) {
+  const tb::FSSpec spec = File("named.txt", "TEXT", "! Document name: part\r\n!\r\nLINE3 0\r\n");
+  int32_t length = 0;
+  char first[256];
+  ASSERT_EQ(OpenScriptSource(&spec, &length, nullptr, 3, first), 0);
+  EXPECT_EQ(length, 9);
+  char line[64];
+  EXPECT_EQ(ReadSourceLine(line, 64, '\n', 2), 7);
+  EXPECT_STREQ(line, "LINE3 0");
+}
+
+TEST_F(ScriptSources, APartSourceIsItsScriptSectionAndAnAddOnPartReadsAsItsHeaderSays) {
+  ASSERT_EQ(WriteTestLibrary(vol_, dir_), 0);
+  std::ifstream in(root_ + "/src/Test Window.mpw", std::ios::binary);
+  const std::string window((std::istreambuf_iterator<char>(in)), {});
+  const tb::FSSpec esym = File("addon.esm", "ESYM", window);
+  int32_t length = 0;
+  int16_t kind = 0;
+  char first[256];
+  ASSERT_EQ(OpenScriptSource(&esym, &length, &kind, 2, first), 0);
+  EXPECT_EQ(kind, 3);
+  EXPECT_EQ(std::strncmp(first, "LINE2 0, 0, A, 0", 16), 0);
+  char line[64];
+  EXPECT_EQ(ReadSourceLine(line, 64, '\n', 1), 16);
+  // A kind the part has no section for reads as empty.
+  ASSERT_EQ(OpenScriptSource(&esym, &length, &kind, 1, first), 0);
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(ReadSourceLine(line, 64, '\n', 1), kSourceEnd);
+  // Pictures and unknown types are no sources.
+  const tb::FSSpec pict = File("p.pct", "PICT", "x");
+  EXPECT_EQ(OpenScriptSource(&pict, &length, &kind, 3, first), -1111);
+  const tb::FSSpec other = File("o.bin", "BINA", "x");
+  EXPECT_EQ(OpenScriptSource(&other, &length, &kind, 3, first), -1111);
+  EXPECT_EQ(OpenScriptSource(&esym, &length, &kind, 9, first), -1111);
+}
+
+TEST_F(ScriptSources, CompiledCodeIsCachedPerFileStateAndLeavesThePartAlone) {
+  const tb::FSSpec spec = File("part.mpo", "GSYM", "not a part: the cache keys on the file, not its content");
+  uint32_t before = 0;
+  ASSERT_EQ(GetFileModDate(&spec, &before), 0);
+  tb::Handle code = NewHdl(8);
+  std::memcpy(*code, "CODE-2D!", 8);
+  int16_t resErr = 0;
+  ASSERT_EQ(WriteCompiledCode(&spec, &code, 8, true, 2, &resErr), 0);
+  ASSERT_NE(code, nullptr);
+  std::memcpy(*code, "NEWER-2D", 8);
+  ASSERT_EQ(WriteCompiledCode(&spec, &code, 6, false, 2, &resErr), 0);
+  EXPECT_EQ(code, nullptr);
+  tb::Handle ui = NewHdl(2);
+  std::memcpy(*ui, "UI", 2);
+  ASSERT_EQ(WriteCompiledCode(&spec, &ui, 2, false, 4, &resErr), 0);
+  tb::Handle got = nullptr;
+  ASSERT_EQ(ReadCompiledCode(&spec, &got, 2), 0);
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(std::string(*got, GetHdlSize(got)), "NEWER-");
+  DisposeHdl(got);
+  ASSERT_EQ(ReadCompiledCode(&spec, &got, 3), 0);
+  EXPECT_EQ(got, nullptr);
+  uint32_t after = 0;
+  ASSERT_EQ(GetFileModDate(&spec, &after), 0);
+  EXPECT_EQ(after, before);
+  // Removing drops the 2D, 3D and properties code and keeps the user interface's.
+  ASSERT_EQ(RemoveCompiledCode(&spec), 0);
+  ASSERT_EQ(ReadCompiledCode(&spec, &got, 2), 0);
+  EXPECT_EQ(got, nullptr);
+  ASSERT_EQ(ReadCompiledCode(&spec, &got, 4), 0);
+  ASSERT_NE(got, nullptr);
+  DisposeHdl(got);
+  // A changed part file finds no code of its earlier state.
+  std::ofstream(root_ + "/src/part.mpo", std::ios::binary | std::ios::app) << "more";
+  ASSERT_EQ(ReadCompiledCode(&spec, &got, 4), 0);
+  EXPECT_EQ(got, nullptr);
+  EXPECT_EQ(ReadCompiledCode(&spec, &got, 6), -1111);
+  tb::FSSpec none = spec;
+  none.name[1] = 'q';
+  EXPECT_EQ(ReadCompiledCode(&none, &got, 2), -1111);
+}
+
+TEST_F(ScriptSources, APartsParametersAreItsRecordsWithAAndB) {
+  ASSERT_EQ(WriteTestLibrary(vol_, dir_), 0);
+  tb::Handle list = ListOf({"src"});
+  ASSERT_EQ(LoadLibraries(list), 4);
+  DisposeHdl(list);
+  tb::Handle pars = nullptr;
+  int32_t size = 0;
+  ASSERT_EQ(GetLibPartParsByName("test table.MPO", &pars, &size), 0);
+  ASSERT_NE(pars, nullptr);
+  EXPECT_EQ(size, GetHdlSize(pars));
+  EXPECT_EQ(CountParRecords(*pars, size), 4);
+  EXPECT_STREQ(*pars + 16, "A");
+  DisposeHdl(pars);
+  EXPECT_EQ(GetLibPartParsByName("absent.mpo", &pars, &size), -1);
+  EXPECT_EQ(pars, nullptr);
+}
+
+}  // namespace
+
+}  // namespace script_sources_test
