@@ -18,6 +18,7 @@
 #include "platform/toolbox/resources.h"
 #include "shell/run_state.h"
 #include "database/shell_services.h"
+#include "settings/work_prefs.h"
 #include "shell/run_settings.h"
 
 namespace {
@@ -54,6 +55,8 @@ struct ParamText0 {
   int16_t camSetValue98;
   int16_t windowLayer;
   int16_t doorLayer;
+  WorkPrefsRec work;
+  SnapDirSettings snap;
 };
 
 struct ParamText1 {
@@ -97,6 +100,32 @@ const ParamRosterEntry kRoster0[] = {
     P0("Camera set path", kInt16, camSetValue98, 0),
     P0("Window tool layer", kInt16, windowLayer, 0),
     P0("Door tool layer", kInt16, doorLayer, 0),
+    P0("Dialog angle decimals", kInt16, work.dlgAngleDecimals, 0),
+    P0("Story below drawn", kInt16, work.belowStoryValue, 0),
+    P0("Story above drawn", kInt16, work.aboveStoryValue, 0),
+    P0("3D rebuild by itself", kSwitch, work.auto3DRebuild, 0),
+    P0("3D window opened by commands", kSwitch, work.auto3DWindow, 0),
+    P0("Progress window", kSwitch, work.progressFlag, 0),
+    P0("3D view kept on rebuild", kSwitch, work.keep3DViewOnRebuild, 0),
+    P0("Report mode", kInt16, work.reportMode, 0),
+    P0("3D environment option", kInt16, work.envOption, 0),
+    P0("Periodic save", kInt16, work.periodicSave, 0),
+    P0("Periodic save by count", kInt16, work.saveByCount, 0),
+    P0("Periodic save interval", kInt16, work.saveInterval, 0),
+    P0("Periodic save count", kInt16, work.saveCount, 0),
+    P0("Backup on save", kSwitch, work.keepBackupOnSave, 0),
+    P0("Element check", kSwitch, work.elemCheckOn, 0),
+    P0("Cursor snap range", kInt16, work.cursorSnapValue, 0),
+    P0("Point input mode", kInt16, work.pointInputMode, 0),
+    P0("Plan redraw flag", kSwitch, work.planRedrawFlag, 0),
+    P0("Fill drawing mode", kSwitch, work.fillDrawMode, 0),
+    P0("Skip start-up dialog", kSwitch, work.skipStartDialog, 0),
+    P0("Current dimension standard", kInt16, work.currentDimStd, 0),
+    P0("Orthogonal snap", kSwitch, snap.orthoOn, 0),
+    P0("First snap angle on", kSwitch, snap.user1On, 0),
+    P0("First snap angle", kLength, snap.user1Deg, kParamPlain),
+    P0("Second snap angle on", kSwitch, snap.user2On, 0),
+    P0("Second snap angle", kLength, snap.user2Deg, kParamPlain),
 };
 
 const ParamRosterEntry kRoster1[] = {
@@ -168,6 +197,8 @@ void LoadText0(ParamText0* r) {
   r->windowLayer = head.layer;
   GetLibDefault(1, 0, 0, &head);
   r->doorLayer = head.layer;
+  r->work = WorkPrefs();
+  r->snap = SnapDirPrefs();
 }
 
 void StoreText0(const ParamText0& r) {
@@ -198,6 +229,8 @@ void StoreText0(const ParamText0& r) {
   p.camSetValue98 = r.camSetValue98;
   SetLibDefaultLayer(2, r.windowLayer);
   SetLibDefaultLayer(1, r.doorLayer);
+  WorkPrefs() = r.work;
+  SnapDirPrefs() = r.snap;
 }
 
 void LoadText1(ParamText1* r) {

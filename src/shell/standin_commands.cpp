@@ -21,7 +21,6 @@ constexpr StandInCommand kStandIns[] = {
     {133, 8, kToLastItem, false},      // the zoom history, Fit in Window, Actual Size, Full Screen, scale
     {135, 1, 1, false},                // Palettes: Palette Options (InfoBoxOptionsDlg)
     {136, 1, kToLastItem, false},      // Element Data Windows (OpenElemDataWin)
-    {137, 1, kToLastItem, false},      // Preferences (PreferencesDlg)
     {139, 2, kToLastItem, false},      // Sharing but Open Shared Project (DoSharedProjectMenu)
     {140, 1, 1, false},                // Layer Combinations: Layers (LayersDlg)
     {141, 1, kToLastItem, false},      // Rendering Settings (RenderingSettingsDlg)

@@ -17,7 +17,6 @@ constexpr double kAngEps = 0.0001;
 constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kRadToDeg = 57.29577951308232;
 
-SnapDirSettings gSettings;
 // Both lists live in plain vectors (a failed growth adds nothing); the counts are the lists' int16
 // counts.
 std::vector<SnapDir> gDirList;
@@ -62,7 +61,6 @@ double FoldedAngle(Coord from, Coord to) {
 
 }  // namespace
 
-SnapDirSettings& SnapDirPrefs() { return gSettings; }
 
 bool InitSnapDirLists() {
   DisposeSnapDirLists();
@@ -147,11 +145,11 @@ void SetupSnapDirs() {
   RemoveSnapDirs(kDirOrtho, false);
   RemoveSnapDirs(kDirUser1, false);
   RemoveSnapDirs(kDirUser2, false);
-  const bool last1 = gSettings.user1On == 0 && gSettings.user2On == 0;
-  if (gSettings.orthoOn != 0) AddSnapDir(kDirOrtho, 0, 0.0, true, last1);
-  if (gSettings.user1On != 0) AddSnapDir(kDirUser1, 0, gSettings.user1Deg * kDegToRad, true, gSettings.user2On == 0);
-  if (gSettings.user2On != 0) AddSnapDir(kDirUser2, 0, gSettings.user2Deg * kDegToRad, true, true);
-  if (gSettings.orthoOn == 0 && gSettings.user1On == 0 && gSettings.user2On == 0) SortSnapDirs();
+  const bool last1 = SnapDirPrefs().user1On == 0 && SnapDirPrefs().user2On == 0;
+  if (SnapDirPrefs().orthoOn != 0) AddSnapDir(kDirOrtho, 0, 0.0, true, last1);
+  if (SnapDirPrefs().user1On != 0) AddSnapDir(kDirUser1, 0, SnapDirPrefs().user1Deg * kDegToRad, true, SnapDirPrefs().user2On == 0);
+  if (SnapDirPrefs().user2On != 0) AddSnapDir(kDirUser2, 0, SnapDirPrefs().user2Deg * kDegToRad, true, true);
+  if (SnapDirPrefs().orthoOn == 0 && SnapDirPrefs().user1On == 0 && SnapDirPrefs().user2On == 0) SortSnapDirs();
 }
 
 void AddGuideLine(Coord p, Coord q, const Coord3D* data1, const Coord3D* data2, bool newEntry, bool pair, uint8_t flag) {

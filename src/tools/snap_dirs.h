@@ -13,6 +13,7 @@
 
 #include "geom/geom_types.h"
 #include "platform/toolbox/types.h"
+#include "settings/work_prefs.h"
 
 // Direction kinds.
 constexpr int16_t kDirOrtho = 1;
@@ -41,15 +42,7 @@ struct GuideLine {
 static_assert(sizeof(GuideLine) == 120 && offsetof(GuideLine, origin) == 8 && offsetof(GuideLine, originData) == 24 &&
               offsetof(GuideLine, points) == 48 && offsetof(GuideLine, pointFlags) == 112);
 
-// The direction settings (kept with the preferences and the plan).
-struct SnapDirSettings {
-  uint8_t orthoOn = 1;
-  uint8_t user1On = 0;
-  double user1Deg = 30;
-  uint8_t user2On = 0;
-  double user2Deg = 60;
-};
-SnapDirSettings& SnapDirPrefs();
+// The direction settings (SnapDirPrefs) live with the working preferences (settings/work_prefs.h).
 
 // The two lists: made empty by InitSnapDirLists, released by DisposeSnapDirLists.
 bool InitSnapDirLists();

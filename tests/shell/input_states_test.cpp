@@ -333,7 +333,7 @@ TEST_F(InputStatesTest, ForwardingHandlersReachTheirOperations) {
   const Case cases[] = {
       {131, 8, "LayersDlg", 0},          {131, 14, "DefaultObjectSettingsDlg", 0},
       {135, 3, "TogglePalette", 1004},   {135, 7, "TogglePalette", 1400},
-      {136, 2, "OpenElemDataWin", 9},    {137, 4, "PreferencesDlg", 4},
+      {136, 2, "OpenElemDataWin", 9},
       {140, 1, "LayersDlg", 0},
       {141, 3, "RenderingSettingsDlg", 3}, {145, 2, "RunMenuAddOn", 2},
       {146, 3, "PolyEditCmd", 1},        {146, 4, "PolyEditCmd", 0},

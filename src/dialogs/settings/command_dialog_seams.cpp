@@ -9,7 +9,6 @@ bool Recorded(const char* name, int32_t value = 0) {
 }
 }  // namespace
 
-bool PreferencesDlg(int16_t page) { return Recorded("PreferencesDlg", page); }
 bool RenderingSettingsDlg(int16_t page) { return Recorded("RenderingSettingsDlg", page); }
 bool GridBackgroundDlg() { return Recorded("GridBackgroundDlg"); }
 bool ListingSetupDlg(int16_t which) { return Recorded("ListingSetupDlg", which); }

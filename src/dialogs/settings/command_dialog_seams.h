@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-// The seven-page preferences dialog 1981 on a page.
-bool PreferencesDlg(int16_t page);
 // The four-page rendering settings dialog on a page.
 bool RenderingSettingsDlg(int16_t page);
 // The grid and background dialog 250.

@@ -192,6 +192,19 @@ std::vector<std::string> UndoHistoryRows() {
   return out;
 }
 
+void SetUndoDepth(int16_t depth) {
+  if (depth < 1) depth = 1;
+  UndoLogRec& log = CurUndoLog();
+  ParamSettings().undoStepLimit = depth;
+  log.stepLimit = depth;
+  if (depth < log.stepCount) {
+    // The trim keeps one step fewer than its limit: raised by one, it keeps depth steps.
+    log.stepLimit = static_cast<int16_t>(depth + 1);
+    TrimUndoLog();
+    log.stepLimit = depth;
+  }
+}
+
 bool DoUndoHistoryDlg() {
   if (OpenDlg(kUndoHistoryDlg, kPlaceStored) == nullptr) {
     CloseDlg();
@@ -214,15 +227,7 @@ bool DoUndoHistoryDlg() {
   ShowDlg();
   const int16_t hit = RunModal([](int16_t) {}, [](int16_t) {});
   if (hit == 1) {
-    const int32_t depth = std::clamp(GetDItemLong(kDepthItem), int32_t{1}, int32_t{32767});
-    ParamSettings().undoStepLimit = static_cast<int16_t>(depth);
-    log.stepLimit = static_cast<int16_t>(depth);
-    if (depth < log.stepCount) {
-      // The trim keeps one step fewer than its limit: raised by one, it keeps depth steps.
-      log.stepLimit = static_cast<int16_t>(depth + 1);
-      TrimUndoLog();
-      log.stepLimit = static_cast<int16_t>(depth);
-    }
+    SetUndoDepth(static_cast<int16_t>(std::clamp(GetDItemLong(kDepthItem), int32_t{1}, int32_t{32767})));
   }
   CloseDlg();
   return hit == 1;

@@ -54,6 +54,9 @@ bool DoPolyEditOptionsDlg();
 bool DoUndoHistoryDlg();
 bool DoDisplayOptionsDlg();
 
+// The most undo steps kept (at least 1): a log holding more steps is trimmed at once.
+void SetUndoDepth(int16_t depth);
+
 // The rows of dialog 520's list: the text of each step held, and the marker at the current position
 // (one row more than the steps held).
 std::vector<std::string> UndoHistoryRows();

@@ -16,6 +16,7 @@
 #include "addons/elem_change_log.h"
 #include "dialogs/files/file_dlg_services.h"
 #include "dialogs/settings/command_dialog_seams.h"
+#include "dialogs/settings/preferences_dlg.h"
 #include "dialogs/settings/value_dialogs.h"
 #include "library/lib_maker_sinks.h"
 #include "library/lib_part_names.h"
@@ -83,7 +84,7 @@ void InstallEditorHooks() {
   hooks.windowListMenu = DoWindowListMenu;
   hooks.paletteMenu = DoPaletteMenu;
   hooks.elemDataMenu = DoElemDataMenu;
-  hooks.preferencesMenu = [](int16_t item) { PreferencesDlg(item); };
+  hooks.preferencesMenu = DoPreferencesDlg;
   hooks.storyMenu = DoStoryMenu;
   hooks.sharedProjectMenu = DoSharedProjectMenu;
   hooks.layerCombMenu = DoLayerCombMenu;

@@ -1,0 +1,51 @@
+// The program-wide working settings that the preferences dialog edits and that no other module
+// keeps: the decimals of the dialogs' angle fields, the drawing of other stories, the 3D and report
+// options, the periodic save, the input options, the start-up document switch, the dimension
+// standard the current formats came from, and the snap directions. The factory settings texts read
+// and write them, so they come from the preferences file at start and go back into it at quit.
+#pragma once
+
+#include <cstdint>
+
+// The snap directions: the orthogonal ones and two user angles in degrees (tools/snap_dirs.h builds
+// its list from them).
+struct SnapDirSettings {
+  uint8_t orthoOn = 1;
+  uint8_t user1On = 0;
+  double user1Deg = 30;
+  uint8_t user2On = 0;
+  double user2Deg = 60;
+};
+SnapDirSettings& SnapDirPrefs();
+
+struct WorkPrefsRec {
+  int16_t dlgAngleDecimals = 2;    // decimals of the dialogs' angle fields
+  int16_t belowStoryValue = 0;     // how slabs and roofs of the story below are drawn
+  int16_t aboveStoryValue = 0;     // and of the story above
+  uint8_t auto3DRebuild = 1;       // the 3D window rebuilds its model by itself
+  uint8_t auto3DWindow = 1;        // a 3D command opens the 3D window when there is none
+  uint8_t progressFlag = 1;        // the progress window is shown
+  uint8_t keep3DViewOnRebuild = 0; // a rebuilt 3D model keeps its view
+  int16_t reportMode = 0;          // bit 0 write reports, bit 1 show the report window
+  int16_t envOption = 0;           // the short option of the 3D environment
+  int16_t periodicSave = 0;        // 1: the plan's global data is saved periodically
+  int16_t saveByCount = 0;         // 0 after a time, 1 after a number of changes
+  int16_t saveInterval = 18000;    // ticks (1/60 s)
+  int16_t saveCount = 50;          // changes
+  uint8_t keepBackupOnSave = 0;    // a save keeps the previous file under a backup name
+  uint8_t elemCheckOn = 0;         // element checksums are checked after each input
+  int16_t cursorSnapValue = 3;     // the range of the cursor snap
+  int16_t pointInputMode = 1;      // 1 points by the mouse, 2 by coordinates
+  uint8_t planRedrawFlag = 0;      // read by the plan window's redraw
+  uint8_t fillDrawMode = 0;        // 0 plain, 1 patterned polygon fills
+  uint8_t skipStartDialog = 0;     // the start-up document dialog is skipped
+  int16_t currentDimStd = 0;       // the dimension standard of the current formats, 0 custom
+};
+WorkPrefsRec& WorkPrefs();
+
+// The autosave mode the undo log and the windows read (0 off, 1 by count, 2 by time) for a periodic
+// save switch and its kind.
+int16_t AutosaveModeOf(int16_t periodicSave, int16_t saveByCount);
+
+// Back to the values at start (tests and a new session).
+void ResetWorkPrefs();
