@@ -18,6 +18,7 @@
 #include "dimensions/dim_refs.h"
 #include "dimensions/level_dims.h"
 #include "dimensions/rad_dims.h"
+#include "dimensions/room_refs.h"
 #include "edit/edit_xform.h"
 #include "geom/elem_extents.h"
 #include "plandraw/plan_draw_services.h"
@@ -171,6 +172,7 @@ void UpdDimLinkFlags() {
       },
       false};
   RunLinkPass(rules);
+  UpdRoomLinkFlags();
 }
 
 void SetDimCopyFlags() {
@@ -192,6 +194,7 @@ void SetDimCopyFlags() {
       },
       false};
   RunLinkPass(rules);
+  SetRoomEdgeFlags();
 }
 
 void SetDimSelFlags() {
@@ -258,6 +261,12 @@ void FinishDimCopy(int32_t i, int32_t copy) {
 }
 
 int32_t MapEntry(ElemTypeCode type, int32_t ind) { return IndexMapEntry(type, ind); }
+
+// Selected rooms take their mapped walls whatever the map says under a move, rotation or mirror.
+bool XformFollowsSel() {
+  const int16_t kind = CurEditXform().kind;
+  return kind == kXformMove || kind == kXformRotate || kind == kXformMirror;
+}
 
 }  // namespace
 
@@ -386,11 +395,11 @@ void UpdAssocDims(bool followRefs, bool elevated) {
   UpdAssocLevDims(followRefs, elevated);
   UpdAngDims(true, false, Count(kAngDimType));
   UpdRadDims(true, false, Count(kRadDimType));
+  UpdRooms(false, false, XformFollowsSel(), Count(kRoomType));
 }
 
 void CopyMarkedDims(int32_t dimCount, int32_t levDimCount, int32_t angDimCount, int32_t radDimCount,
                     int32_t roomCount) {
-  (void)roomCount;
   const int32_t n = std::min(dimCount, Count(kDimType));
   for (int32_t i = 1; i <= n && MemFullFlag() == 0; ++i) {
     if (!LiveDimRec(i) || MarksOf(i).marked < 2) continue;
@@ -403,6 +412,7 @@ void CopyMarkedDims(int32_t dimCount, int32_t levDimCount, int32_t angDimCount, 
   if (MemFullFlag() == 0) CopyMarkedLevDims(levDimCount, CopyElevOffset());
   if (MemFullFlag() == 0) UpdAngDims(true, true, angDimCount);
   if (MemFullFlag() == 0) UpdRadDims(true, true, radDimCount);
+  if (MemFullFlag() == 0) UpdRooms(true, false, XformFollowsSel(), roomCount);
 }
 
 void MoveSelectedDims() {

@@ -1,10 +1,8 @@
 #include "dimensions/dim_services.h"
 
 #include <cstring>
-#include <set>
 
 #include "base/handle_utils.h"
-#include "base/standin_calls.h"
 #include "database/element_tables.h"
 #include "database/plan_db.h"
 #include "database/record_layouts.h"
@@ -14,12 +12,11 @@
 #include "dimensions/level_dims.h"
 #include "dimensions/poly_area.h"
 #include "dimensions/rad_dims.h"
+#include "dimensions/room_refs.h"
 #include "dimensions/win_dims.h"
 #include "database/window_services.h"
 
 namespace {
-
-std::set<int32_t> gMarkedRooms;
 
 bool OnStory(const ElemHead& head, int16_t story) { return story == kNoStory || head.story == story; }
 
@@ -54,13 +51,6 @@ void UpdStoryTextDims(bool newTexts, int32_t oldScale, int16_t story) {
 
 }  // namespace
 
-void WalkRoomsBoundary() { RecordStandInCall("WalkRoomsBoundary"); }
-bool RoomHasMarkedWalls(int32_t room) { return gMarkedRooms.count(room) != 0; }
-void SetRoomMarkedWalls(int32_t room, bool on) {
-  if (on) gMarkedRooms.insert(room);
-  else gMarkedRooms.erase(room);
-}
-void UpdRoomsAfterDelete(int16_t, int16_t, int16_t, int32_t) { RecordStandInCall("UpdRoomsAfterDelete"); }
 
 void UpdStoryDims(int16_t followRefs, int16_t newTexts, int16_t allKinds, int32_t oldScale, int16_t story) {
   const int16_t kind = DbWinKind();
@@ -71,11 +61,8 @@ void UpdStoryDims(int16_t followRefs, int16_t newTexts, int16_t allKinds, int32_
       UpdStoryTextDims(newTexts != 0, oldScale, story);
       UpdStoryAngDims(followRefs != 0, newTexts != 0, story);
       UpdStoryRadDims(followRefs != 0, newTexts != 0, oldScale, story);
+      UpdStoryRooms(story);
     }
   }
 }
 
-
-void ResetDimServices() {
-  gMarkedRooms.clear();
-}

@@ -14,7 +14,7 @@
 #include "database/heap_blocks.h"
 #include "database/record_heap.h"
 #include "database/record_layouts.h"
-#include "dimensions/room_edge_ref.h"
+#include "base/room_edge_ref.h"
 #include "geom/angles_arcs.h"
 #include "geom/elem_edge.h"
 #include "geom/elem_ref_points.h"

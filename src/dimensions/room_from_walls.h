@@ -5,7 +5,7 @@
 //
 // Every wall outline is taken as four edges (the two faces and the two ends, the faces of a curved
 // wall as arcs); a walk is a list of stretches of such edges. The room's boundary data records for
-// every vertex the wall corner or face it came from (dimensions/room_edge_ref.h).
+// every vertex the wall corner or face it came from (base/room_edge_ref.h).
 //
 // The wall edges and the walk of one run are module state, made and disposed within the run.
 #pragma once

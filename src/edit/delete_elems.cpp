@@ -498,7 +498,7 @@ void MarkDelDependants(bool drawEach, bool selectOpenings) {
     const LevDim* d = Rec<LevDim>(kLevDimType, i);
     if (d->head.state > 0 && Selected(kCeilType, d->ceil)) SetFlag(levFlags, i, true);
   }
-  WalkRoomsBoundary();
+  UpdRoomLinkFlags();
 
   EraseMode() = 1;
   KillHandle(&gDimsToRebuild);
@@ -513,7 +513,7 @@ void MarkDelDependants(bool drawEach, bool selectOpenings) {
       if (IsFlagSet(gDimsToRebuild, d) && IsLive(kDimType, d)) Erase(kDimType, d);
     }
     for (int32_t r = 1; r <= CountOf(kRoomType); ++r) {
-      if (IsLive(kRoomType, r) && RoomHasMarkedWalls(r)) DrwRoom(r, 1, 1);
+      if (IsLive(kRoomType, r) && RoomEdgesChanged(r)) DrwRoom(r, 1, 1);
     }
   }
 
@@ -793,7 +793,7 @@ void DelSelDims(bool drawEach) {
     if (!Selected(kDimType, d)) SplitDimChain(d);
     NegateDim(d);
   }
-  UpdRoomsAfterDelete(0, 1, 0, CountOf(kRoomType));
+  UpdRooms(false, true, false, CountOf(kRoomType));
   if (drawEach) {
     for (int32_t w = 1; w <= CountOf(kWallType); ++w) {
       if (IsFlagSet(gWallsToRedraw, w) && !Selected(kWallType, w)) Draw(kWallType, w);

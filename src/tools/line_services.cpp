@@ -45,10 +45,10 @@ LineSettings gLineSets = kDefaultLineSets;
 
 bool WrapFlag(const Word* word) { return reinterpret_cast<const uint8_t*>(word)[kWordWrapFlag] != 0; }
 
-RoomRefHalf Half(uint8_t kind, int16_t sub, int32_t wall) {
-  RoomRefHalf h{};
+RoomEdgeRef Half(uint8_t kind, int16_t sub, int32_t wall) {
+  RoomEdgeRef h{};
   h.kind = kind;
-  h.sub = sub;
+  h.part = sub;
   h.wall = wall;
   return h;
 }
@@ -58,17 +58,17 @@ bool CornerOn(int32_t wall, int16_t corner, const Coord& pt) {
   return WallCornerPoint(wall, corner, &c) && EqualVect(c, pt);
 }
 
-void SetBegCorner(RoomRefHalf* h) { h->begCorner = h->kind == kRoomRefCorner && (h->sub == 1 || h->sub == 4) ? 1 : 0; }
+void SetBegCorner(RoomEdgeRef* h) { h->cornerFlag = h->kind == kRoomRefCorner && (h->part == 1 || h->part == 4) ? 1 : 0; }
 
-bool SameWall(const RoomRefHalf& a, const RoomRefHalf& b) { return a.kind != 0 && b.kind != 0 && a.wall == b.wall; }
+bool SameWall(const RoomEdgeRef& a, const RoomEdgeRef& b) { return a.kind != 0 && b.kind != 0 && a.wall == b.wall; }
 
-void SwapRefHalves(RoomVertexRef* e) { std::swap(e->first, e->second); }
+void SwapRefHalves(RoomDataEntry* e) { std::swap(e->arrive, e->leave); }
 
 // True when the entry follows the previous one round the room (its first half names the wall of the
 // previous entry's second half), after its halves were swapped when that makes it so.
-bool OrderRefHalves(const RoomVertexRef& prev, RoomVertexRef* cur) {
-  if (SameWall(cur->first, prev.second)) return true;
-  if (!SameWall(cur->second, prev.second)) return false;
+bool OrderRefHalves(const RoomDataEntry& prev, RoomDataEntry* cur) {
+  if (SameWall(cur->arrive, prev.leave)) return true;
+  if (!SameWall(cur->leave, prev.leave)) return false;
   SwapRefHalves(cur);
   return true;
 }
@@ -124,8 +124,8 @@ int32_t NewLineFromPts(const Coord* p1, const Coord* p2, bool arrowAtBeg, bool a
   return ind;
 }
 
-bool WallSideOfPoint(int32_t wallInd, const Coord* pt, RoomRefHalf* out) {
-  *out = RoomRefHalf{};
+bool WallSideOfPoint(int32_t wallInd, const Coord* pt, RoomEdgeRef* out) {
+  *out = RoomEdgeRef{};
   Wall w;
   Coord beg{}, end{};
   double d = 0.0;
@@ -153,14 +153,14 @@ bool WallSideOfPoint(int32_t wallInd, const Coord* pt, RoomRefHalf* out) {
   return false;
 }
 
-void RoomVertexNextRef(const RoomRefHalf* entry, RoomRefHalf* out, const Coord* pt) {
-  *out = RoomRefHalf{};
+void RoomVertexNextRef(const RoomEdgeRef* entry, RoomEdgeRef* out, const Coord* pt) {
+  *out = RoomEdgeRef{};
   Wall w;
   if (entry->kind != kRoomRefCorner || !ReadWallRec(entry->wall, &w)) return;
-  const bool atBegin = entry->sub == 1 || entry->sub == 4;
+  const bool atBegin = entry->part == 1 || entry->part == 4;
   const int32_t con = atBegin ? w.conWall1 : w.conWall2;
   if (con != 0 && WallSideOfPoint(con, pt, out)) return;
-  *out = RoomRefHalf{};
+  *out = RoomEdgeRef{};
   const int32_t node = atBegin ? w.begNode : w.endNode;
   if (node < 1 || node > GetElemCount(kNodeType, nullptr, false)) return;
   Node n;
@@ -185,7 +185,7 @@ void RoomVertexNextRef(const RoomRefHalf* entry, RoomRefHalf* out, const Coord* 
   }
 }
 
-bool RoomVertexRefs(const PolySubRec* roomPoly, int32_t fromVertex, std::vector<RoomVertexRef>* refs) {
+bool RoomDataEntrys(const PolySubRec* roomPoly, int32_t fromVertex, std::vector<RoomDataEntry>* refs) {
   std::vector<Coord> coords;
   std::vector<int32_t> ends;
   std::vector<PolyArc> arcs;
@@ -197,8 +197,8 @@ bool RoomVertexRefs(const PolySubRec* roomPoly, int32_t fromVertex, std::vector<
   } catch (const std::bad_alloc&) {
     return false;
   }
-  for (int32_t v = fromVertex + 1; v <= count; ++v) (*refs)[static_cast<size_t>(v)] = RoomVertexRef{};
-  RoomVertexRef* r = refs->data();
+  for (int32_t v = fromVertex + 1; v <= count; ++v) (*refs)[static_cast<size_t>(v)] = RoomDataEntry{};
+  RoomDataEntry* r = refs->data();
   const int32_t last = count - 1;  // the points before the closing one
   const int32_t walls = GetElemCount(kWallType, nullptr, false);
 
@@ -209,7 +209,7 @@ bool RoomVertexRefs(const PolySubRec* roomPoly, int32_t fromVertex, std::vector<
       if (h >= hits.size() || hits[h].index < 1 || hits[h].index > walls) continue;
       const SnapRef& hit = hits[h];
       const Coord& pt = coords[static_cast<size_t>(v)];
-      RoomRefHalf& first = r[v].first;
+      RoomEdgeRef& first = r[v].arrive;
       if (hit.kind == kHitWallEnd) {
         int16_t sub = hit.sub;
         if (sub == 1 && CornerOn(hit.index, 4, pt)) sub = 4;
@@ -225,15 +225,15 @@ bool RoomVertexRefs(const PolySubRec* roomPoly, int32_t fromVertex, std::vector<
     }
   }
   for (int32_t v = fromVertex + 1; v <= last; ++v) {
-    RoomVertexNextRef(&r[v].first, &r[v].second, &coords[static_cast<size_t>(v)]);
-    SetBegCorner(&r[v].first);
-    SetBegCorner(&r[v].second);
-    if (r[v].first.kind == kRoomRefCorner && r[v].second.kind == 0) r[v].second = r[v].first;
+    RoomVertexNextRef(&r[v].arrive, &r[v].leave, &coords[static_cast<size_t>(v)]);
+    SetBegCorner(&r[v].arrive);
+    SetBegCorner(&r[v].leave);
+    if (r[v].arrive.kind == kRoomRefCorner && r[v].leave.kind == 0) r[v].leave = r[v].arrive;
   }
   // Each entry's first half names the wall of the previous entry's second half.
   for (int32_t v = fromVertex + 2; v <= last; ++v) {
     if (OrderRefHalves(r[v - 1], &r[v])) continue;
-    if (r[v - 1].second.kind == 0 || v == fromVertex + 2) {
+    if (r[v - 1].leave.kind == 0 || v == fromVertex + 2) {
       SwapRefHalves(&r[v - 1]);
       OrderRefHalves(r[v - 1], &r[v]);
     }
@@ -241,7 +241,7 @@ bool RoomVertexRefs(const PolySubRec* roomPoly, int32_t fromVertex, std::vector<
   // The wall stays named by its index (the wall positions of the room's points and the database's
   // compaction read it so); its unique id goes beside it.
   for (int32_t v = fromVertex + 1; v <= last; ++v) {
-    for (RoomRefHalf* h : {&r[v].first, &r[v].second}) {
+    for (RoomEdgeRef* h : {&r[v].arrive, &r[v].leave}) {
       if (h->kind == 0) continue;
       const SelItem item{kHitWallEnd, 0, 1, h->wall};
       h->unId = GetSelElemUnId(&item);

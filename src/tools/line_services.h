@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/room_edge_ref.h"
+
 #include "database/record_layouts.h"
 #include "geom/geom_types.h"
 #include "platform/toolbox/textedit.h"
@@ -35,42 +37,22 @@ Arrow ArrowsAskedFor(const Arrow& settings, bool atBeg, bool atEnd);
 int32_t NewLineFromPts(const Coord* p1, const Coord* p2, bool arrowAtBeg, bool arrowAtEnd, bool altSettings,
                        bool roofPen);
 
-// One half of a room vertex reference.
-struct RoomRefHalf {
-  uint8_t kind;      // 0 none, 2 a wall face, 3 a wall corner
-  uint8_t flag;
-  int16_t sub;       // corner 1..4; face 10 (at the wall's offset) or 20 (the other face)
-  int32_t wall;      // the wall's index, as every reader of the room data takes it
-  uint8_t begCorner; // 1 for corners 1 and 4 (the wall's begin)
-  uint8_t zero[3];
-  int32_t unId;      // the wall's unique id, set once the references are complete
-};
-static_assert(sizeof(RoomRefHalf) == 16 && offsetof(RoomRefHalf, wall) == 4 && offsetof(RoomRefHalf, begCorner) == 8 &&
-              offsetof(RoomRefHalf, unId) == 12);
-// The RMDT entry of one room polygon point.
-struct RoomVertexRef {
-  RoomRefHalf first;
-  RoomRefHalf second;
-};
-static_assert(sizeof(RoomVertexRef) == 32);
-
-constexpr uint8_t kRoomRefFace = 2;
-constexpr uint8_t kRoomRefCorner = 3;
-constexpr int16_t kRoomFaceAtOffset = 10;
-constexpr int16_t kRoomFaceOther = 20;
+// The references of a room vertex: RoomEdgeRef and RoomDataEntry (base/room_edge_ref.h).
+constexpr int16_t kRoomFaceAtOffset = kRoomFirstFace;
+constexpr int16_t kRoomFaceOther = kRoomSecondFace;
 
 // The reference of the wall face on which pt lies: (2, 10) on the face at the wall's offset from its
 // reference line, (2, 20) on the other face. Off both faces: a beep, kind 0 and false.
-bool WallSideOfPoint(int32_t wallInd, const Coord* pt, RoomRefHalf* out);
+bool WallSideOfPoint(int32_t wallInd, const Coord* pt, RoomEdgeRef* out);
 // The second reference of a vertex whose first one is a wall corner: the face of the wall on which
 // that end of the wall rests, else the matching corner of another wall at the same node. Kind 0 when
 // there is none.
-void RoomVertexNextRef(const RoomRefHalf* entry, RoomRefHalf* out, const Coord* pt);
+void RoomVertexNextRef(const RoomEdgeRef* entry, RoomEdgeRef* out, const Coord* pt);
 // The wall references of the room polygon's points after fromVertex, from the room tool's vertex
 // hits (RoomVertexHits, tools/poly_input.h; not used for a magic-wand contour): refs gets one entry
 // per point and entry 0 (count + 1 entries), those up to fromVertex kept; each half names its wall by
 // index and carries the wall's unique id; the closing point's entry equals the first new point's. False when the polygon cannot be read or memory fails.
-bool RoomVertexRefs(const PolySubRec* roomPoly, int32_t fromVertex, std::vector<RoomVertexRef>* refs);
+bool RoomDataEntrys(const PolySubRec* roomPoly, int32_t fromVertex, std::vector<RoomDataEntry>* refs);
 
 // A TextEdit box for the text element at the view's scale: the element's font, face and size, its
 // box placed by the anchor code. A text smaller than 9 pixels is edited at 9 pixels (enlarged is

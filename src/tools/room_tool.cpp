@@ -137,7 +137,7 @@ bool CheckClickInNewRoom(Coord click, const PolySubRec* poly) {
   return AskCautionStr(kOutsideRoomCaution);
 }
 
-bool InputRoomPoly(Coord click, PolySubRec* poly, std::vector<RoomVertexRef>* refs) {
+bool InputRoomPoly(Coord click, PolySubRec* poly, std::vector<RoomDataEntry>* refs) {
   if (poly == nullptr || refs == nullptr) return false;
   refs->clear();
   RoomVertexHits().clear();
@@ -149,7 +149,7 @@ bool InputRoomPoly(Coord click, PolySubRec* poly, std::vector<RoomVertexRef>* re
     RoomVertexHits().clear();
     return false;
   }
-  const bool ok = RoomVertexRefs(poly, 0, refs);
+  const bool ok = RoomDataEntrys(poly, 0, refs);
   RoomVertexHits().clear();
   if (!ok) {
     DisposePolyMemo(poly->poly);
@@ -182,7 +182,7 @@ void InputRoom(Coord click) {
   };
 
   const bool drawMethod = GetToolMethods().roomMethod == 0;
-  std::vector<RoomVertexRef> refs;
+  std::vector<RoomDataEntry> refs;
   tb::Handle foundData = nullptr;
   if (drawMethod) {
     if (!InputRoomPoly(click, &rec.poly, &refs)) return giveUp(false);
@@ -210,7 +210,7 @@ void InputRoom(Coord click) {
     const size_t want = static_cast<size_t>(rec.poly.pointCount) + 1;
     stored = refs.size() == want && PutRoomDataMemoFrom(dataInd, refs.data(), rec.poly.pointCount);
   } else {
-    const size_t want = (static_cast<size_t>(rec.poly.pointCount) + 1) * sizeof(RoomVertexRef);
+    const size_t want = (static_cast<size_t>(rec.poly.pointCount) + 1) * sizeof(RoomDataEntry);
     stored = foundData != nullptr && static_cast<size_t>(tb::GetHandleSize(foundData)) == want &&
              PutRoomDataMemo(dataInd, &foundData);
     KillHandle(&foundData);

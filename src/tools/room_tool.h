@@ -46,7 +46,7 @@ bool CheckClickInNewRoom(Coord click, const PolySubRec* poly);
 // The drawn polygon from the click into *poly (a new POLY block), and the wall references of its
 // vertices into *refs (one entry per point and entry 0). False when the input was cancelled or the
 // references cannot be made; no POLY block is left behind then.
-bool InputRoomPoly(Coord click, PolySubRec* poly, std::vector<RoomVertexRef>* refs);
+bool InputRoomPoly(Coord click, PolySubRec* poly, std::vector<RoomDataEntry>* refs);
 
 // Hands the tool's routine to the tool dispatcher.
 void InstallRoomTool();

@@ -6,7 +6,7 @@
 
 #include "attributes/attr_store.h"
 #include "base/story_lookups.h"
-#include "dimensions/room_edge_ref.h"
+#include "base/room_edge_ref.h"
 #include "dimensions/room_fixture.h"
 #include "dimensions/room_from_walls.h"
 #include "platform/toolbox/misc.h"

@@ -129,7 +129,6 @@ void DbOpsFixture::SetUp() {
   ExtendSelModifier() = 0;
   CommandKeyHeld() = 0;
   EmptyTypeSet(&PendingUpdates());
-  ResetDimServices();
   ResetEditServices();
   ClearLibPartNames();
   ClearLibPartTable();
@@ -168,7 +167,6 @@ void DbOpsFixture::TearDown() {
   RemoveProbeDrawers();
   DisposeDispLists();  // the lists a full redraw recorded
   ResetMarquee();
-  ResetDimServices();
   ResetEditServices();
   SetToolCode(1);
   gFiles.clear();

@@ -113,7 +113,7 @@ TEST_F(LineServicesTest, WallSideOfPointNamesTheFace) {
     const char* what;
     int32_t wall;
     Coord pt;
-    int16_t sub;  // 0: on no face
+    int16_t part;  // 0: on no face
   } const cases[] = {
       {"straight, at the offset", straight, {4, -0.1}, 10},
       {"straight, the other face", straight, {4, 0.2}, 20},
@@ -127,11 +127,11 @@ TEST_F(LineServicesTest, WallSideOfPointNamesTheFace) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const int32_t beeps = tb::GetSysBeepCount();
-    RoomRefHalf h{};
-    EXPECT_EQ(WallSideOfPoint(c.wall, &c.pt, &h), c.sub != 0);
-    EXPECT_EQ(h.kind, c.sub != 0 ? kRoomRefFace : 0);
-    EXPECT_EQ(h.sub, c.sub);
-    EXPECT_EQ(tb::GetSysBeepCount() - beeps, c.sub != 0 ? 0 : 1);
+    RoomEdgeRef h{};
+    EXPECT_EQ(WallSideOfPoint(c.wall, &c.pt, &h), c.part != 0);
+    EXPECT_EQ(h.kind, c.part != 0 ? kRoomRefFace : 0);
+    EXPECT_EQ(h.part, c.part);
+    EXPECT_EQ(tb::GetSysBeepCount() - beeps, c.part != 0 ? 0 : 1);
   }
 }
 
@@ -169,24 +169,24 @@ class RoomRefsTest : public LineServicesTest {
 TEST_F(RoomRefsTest, CornerOfOneWallFindsTheWallEndingThere) {
   const int16_t c = BegCornerAt(1, inner_[1]);
   ASSERT_NE(c, 0);
-  RoomRefHalf first{};
+  RoomEdgeRef first{};
   first.kind = kRoomRefCorner;
-  first.sub = c;
+  first.part = c;
   first.wall = walls_[1];
-  RoomRefHalf second{};
+  RoomEdgeRef second{};
   RoomVertexNextRef(&first, &second, &inner_[1]);
   EXPECT_EQ(second.kind, kRoomRefCorner);
   EXPECT_EQ(second.wall, walls_[0]);
-  ASSERT_TRUE(second.sub == 2 || second.sub == 3);
+  ASSERT_TRUE(second.part == 2 || second.part == 3);
   Coord q{};
-  ASSERT_TRUE(WallCornerPoint(walls_[0], second.sub, &q));
+  ASSERT_TRUE(WallCornerPoint(walls_[0], second.part, &q));
   EXPECT_TRUE(PointAt(q, 5.9, 0.1));
   // A wall end resting on another wall's face refers to that face instead.
   Rec<Wall>(kWallType, walls_[1])->conWall1 = walls_[0];
   RoomVertexNextRef(&first, &second, &inner_[1]);
   EXPECT_EQ(second.kind, kRoomRefFace);
   EXPECT_EQ(second.wall, walls_[0]);
-  EXPECT_EQ(second.sub, kRoomFaceOther);
+  EXPECT_EQ(second.part, kRoomFaceOther);
 }
 
 TEST_F(RoomRefsTest, EveryVertexGetsTheTwoWallsInOrderRoundTheRoom) {
@@ -196,33 +196,33 @@ TEST_F(RoomRefsTest, EveryVertexGetsTheTwoWallsInOrderRoundTheRoom) {
     RoomVertexHits().push_back(SnapRef{3, 0, c, walls_[k]});
   }
   const PolySubRec poly = NewPolySub({inner_});
-  std::vector<RoomVertexRef> refs;
-  ASSERT_TRUE(RoomVertexRefs(&poly, 0, &refs));
+  std::vector<RoomDataEntry> refs;
+  ASSERT_TRUE(RoomDataEntrys(&poly, 0, &refs));
   ASSERT_EQ(refs.size(), 6u);
-  EXPECT_EQ(refs[0].first.kind, 0);
-  EXPECT_EQ(refs[0].second.kind, 0);
+  EXPECT_EQ(refs[0].arrive.kind, 0);
+  EXPECT_EQ(refs[0].leave.kind, 0);
   for (int v = 1; v <= 4; ++v) {
     SCOPED_TRACE(v);
-    const RoomVertexRef& e = refs[static_cast<size_t>(v)];
-    EXPECT_EQ(e.first.kind, kRoomRefCorner);
-    EXPECT_EQ(e.second.kind, kRoomRefCorner);
+    const RoomDataEntry& e = refs[static_cast<size_t>(v)];
+    EXPECT_EQ(e.arrive.kind, kRoomRefCorner);
+    EXPECT_EQ(e.leave.kind, kRoomRefCorner);
     // The wall before the vertex, then the wall after it, by index and unique id.
-    EXPECT_EQ(e.first.wall, walls_[(v + 2) % 4]);
-    EXPECT_EQ(e.first.unId, 500 + (v + 2) % 4);
-    EXPECT_EQ(e.second.wall, walls_[v - 1]);
-    EXPECT_EQ(e.second.unId, 500 + (v - 1));
-    EXPECT_EQ(e.second.begCorner, 1);
-    EXPECT_EQ(e.first.begCorner, 0);
+    EXPECT_EQ(e.arrive.wall, walls_[(v + 2) % 4]);
+    EXPECT_EQ(e.arrive.unId, 500 + (v + 2) % 4);
+    EXPECT_EQ(e.leave.wall, walls_[v - 1]);
+    EXPECT_EQ(e.leave.unId, 500 + (v - 1));
+    EXPECT_EQ(e.leave.cornerFlag, 1);
+    EXPECT_EQ(e.arrive.cornerFlag, 0);
   }
   EXPECT_EQ(std::memcmp(&refs[5], &refs[1], sizeof refs[1]), 0) << "the closing point repeats the first";
   // A magic-wand contour has no vertex hits to refer to.
   MagicWandFlag() = true;
-  ASSERT_TRUE(RoomVertexRefs(&poly, 0, &refs));
-  for (const RoomVertexRef& e : refs) EXPECT_EQ(e.first.kind + e.second.kind, 0);
+  ASSERT_TRUE(RoomDataEntrys(&poly, 0, &refs));
+  for (const RoomDataEntry& e : refs) EXPECT_EQ(e.arrive.kind + e.leave.kind, 0);
   MagicWandFlag() = false;
   PolySubRec broken = poly;
   broken.poly = 9999;
-  EXPECT_FALSE(RoomVertexRefs(&broken, 0, &refs));
+  EXPECT_FALSE(RoomDataEntrys(&broken, 0, &refs));
 }
 
 // A room drawn with a point snapped onto a wall's face keeps that wall once its references are
@@ -241,8 +241,8 @@ TEST_F(RoomRefsTest, StoredReferencesOfAPointOnAFaceAreReadBackAsItsWall) {
     RoomVertexHits().push_back(SnapRef{3, 0, c, walls_[walls[k]]});
   }
   const PolySubRec poly = NewPolySub({pts});
-  std::vector<RoomVertexRef> refs;
-  ASSERT_TRUE(RoomVertexRefs(&poly, 0, &refs));
+  std::vector<RoomDataEntry> refs;
+  ASSERT_TRUE(RoomDataEntrys(&poly, 0, &refs));
   ASSERT_EQ(refs.size(), 7u);
   const int32_t data = NewRoomDataMemoInd();
   ASSERT_TRUE(PutRoomDataMemoFrom(data, refs.data(), poly.pointCount));
@@ -254,13 +254,13 @@ TEST_F(RoomRefsTest, StoredReferencesOfAPointOnAFaceAreReadBackAsItsWall) {
 
   const char* p = GetRoomDataMemoData(data);
   ASSERT_NE(p, nullptr);
-  RoomVertexRef stored[7];
+  RoomDataEntry stored[7];
   std::memcpy(stored, p, sizeof stored);
   // The face point: one half the face of the first wall, the other its distances from the wall's ends.
-  const RoomVertexRef& face = stored[2];
-  const bool faceFirst = face.first.kind == kRoomRefFace;
-  const RoomRefHalf& wallHalf = faceFirst ? face.first : face.second;
-  const RoomRefHalf& posHalf = faceFirst ? face.second : face.first;
+  const RoomDataEntry& face = stored[2];
+  const bool faceFirst = face.arrive.kind == kRoomRefFace;
+  const RoomEdgeRef& wallHalf = faceFirst ? face.arrive : face.leave;
+  const RoomEdgeRef& posHalf = faceFirst ? face.leave : face.arrive;
   ASSERT_EQ(wallHalf.kind, kRoomRefFace);
   EXPECT_EQ(posHalf.kind, 0);
   EXPECT_EQ(wallHalf.wall, walls_[0]);
@@ -271,7 +271,7 @@ TEST_F(RoomRefsTest, StoredReferencesOfAPointOnAFaceAreReadBackAsItsWall) {
   EXPECT_FLOAT_EQ(along[0], 2.0f);
   EXPECT_FLOAT_EQ(along[1], 4.0f);
   for (int v = 1; v <= 5; ++v) {
-    for (const RoomRefHalf* h : {&stored[v].first, &stored[v].second}) {
+    for (const RoomEdgeRef* h : {&stored[v].arrive, &stored[v].leave}) {
       if (h->kind != kRoomRefCorner) continue;
       SCOPED_TRACE(v);
       ASSERT_GE(h->wall, 1);
@@ -279,9 +279,9 @@ TEST_F(RoomRefsTest, StoredReferencesOfAPointOnAFaceAreReadBackAsItsWall) {
       EXPECT_EQ(GetElemRec(kWallType, h->wall)->unId, h->unId);
     }
   }
-  EXPECT_EQ(stored[1].first.wall, walls_[3]) << "the first corner comes after the last wall";
-  EXPECT_EQ(stored[3].first.wall, walls_[0]);
-  EXPECT_EQ(stored[3].second.wall, walls_[1]);
+  EXPECT_EQ(stored[1].arrive.wall, walls_[3]) << "the first corner comes after the last wall";
+  EXPECT_EQ(stored[3].arrive.wall, walls_[0]);
+  EXPECT_EQ(stored[3].leave.wall, walls_[1]);
 }
 
 // The text box needs a port: a plan window in front, ten pixels a paper millimetre at 1:100.
