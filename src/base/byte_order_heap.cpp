@@ -1,9 +1,11 @@
 #include "base/byte_order_heap.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "base/byte_order.h"
 #include "base/code_pages.h"
+#include "base/room_edge_ref.h"
 #include "base/sym2d_records.h"
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
@@ -36,15 +38,17 @@ void SwapShortEntry(char* e) { SwapN(e, 2, 1); }
 void SwapShortPair(char* e) { SwapN(e, 2, 2); }
 void SwapPolyArcEntry(char* e) { SwapPolyArc(e); }
 void SwapBezierItem(char* e) { SwapN(e, 8, 3); }
+// A RoomEdgeRef: part, wall (or a float distance) and unId; the pair of bytes after changed is
+// int16 the old format kept there.
 void SwapRoomDataHalf(char* h) {
-  SwapN(h + 2, 2, 1);
-  SwapN(h + 4, 4, 1);
-  SwapN(h + 10, 2, 1);
-  SwapN(h + 12, 4, 1);
+  SwapN(h + offsetof(RoomEdgeRef, part), 2, 1);
+  SwapN(h + offsetof(RoomEdgeRef, wall), 4, 1);
+  SwapN(h + offsetof(RoomEdgeRef, pad10), 2, 1);
+  SwapN(h + offsetof(RoomEdgeRef, unId), 4, 1);
 }
 void SwapRoomDataEntry(char* e) {
-  SwapRoomDataHalf(e);
-  SwapRoomDataHalf(e + 16);
+  SwapRoomDataHalf(e + offsetof(RoomDataEntry, arrive));
+  SwapRoomDataHalf(e + offsetof(RoomDataEntry, leave));
 }
 void SwapRoofSideEntry(char* e) {
   SwapN(e, 4, 1);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "base/room_edge_ref.h"
 #include "base/core_hooks.h"
 #include "base/cursors.h"
 #include "base/handle_utils.h"
@@ -132,7 +133,7 @@ void ForEachRec(ElemTypeCode type, F f) {
   }
 }
 
-// Room data entries: item references at entry offsets 0 and 16, their validity words at 12 and 28.
+// Room data entries: two RoomEdgeRef halves, each an item reference with its validity word (unId).
 void RemapRoomData(int32_t block, int32_t count, bool clearInvalid) {
   if (block <= 0 || count <= 0) return;
   const char* k = GetMemoBlockAddr(block);
@@ -143,15 +144,15 @@ void RemapRoomData(int32_t block, int32_t count, bool clearInvalid) {
   std::memcpy(&head, k + (kMemoBlockHeadSize - kMemoBlockPrefix), sizeof head);
   const int32_t n = count < head.n ? count : head.n;
   for (int32_t e = 1; e <= n; ++e) {
-    char* entry = data + static_cast<int64_t>(32) * e;
-    for (int part = 0; part < 2; ++part) {
+    char* entry = data + static_cast<int64_t>(sizeof(RoomDataEntry)) * e;
+    for (size_t half : {offsetof(RoomDataEntry, arrive), offsetof(RoomDataEntry, leave)}) {
       StoredElemRef ref;
       uint32_t valid;
-      std::memcpy(&ref, entry + 16 * part, sizeof ref);
-      std::memcpy(&valid, entry + 16 * part + 12, 4);
+      std::memcpy(&ref, entry + half, sizeof ref);
+      std::memcpy(&valid, entry + half + offsetof(RoomEdgeRef, unId), 4);
       RemapItemRef(&ref, &valid, clearInvalid);
-      std::memcpy(entry + 16 * part, &ref, sizeof ref);
-      std::memcpy(entry + 16 * part + 12, &valid, 4);
+      std::memcpy(entry + half, &ref, sizeof ref);
+      std::memcpy(entry + half + offsetof(RoomEdgeRef, unId), &valid, 4);
     }
   }
   UpdMemoCheckSum(block);

@@ -54,7 +54,7 @@ constexpr int16_t kSetNote1 = 1206;
 constexpr int32_t kCopiedChainMark = -1000;
 constexpr int32_t kLinkEntrySize = 32;
 constexpr int32_t kRoofSideEntrySize = 16;
-constexpr int32_t kRoomDataEntrySize = 32;
+constexpr int32_t kRoomDataEntrySize = sizeof(RoomDataEntry);
 
 tb::Handle gWallsToRedraw = nullptr;
 tb::Handle gWall2sToRedraw = nullptr;

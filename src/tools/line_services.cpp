@@ -185,7 +185,7 @@ void RoomVertexNextRef(const RoomEdgeRef* entry, RoomEdgeRef* out, const Coord* 
   }
 }
 
-bool RoomDataEntrys(const PolySubRec* roomPoly, int32_t fromVertex, std::vector<RoomDataEntry>* refs) {
+bool RoomVertexRefs(const PolySubRec* roomPoly, int32_t fromVertex, std::vector<RoomDataEntry>* refs) {
   std::vector<Coord> coords;
   std::vector<int32_t> ends;
   std::vector<PolyArc> arcs;

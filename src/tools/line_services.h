@@ -52,7 +52,7 @@ void RoomVertexNextRef(const RoomEdgeRef* entry, RoomEdgeRef* out, const Coord* 
 // hits (RoomVertexHits, tools/poly_input.h; not used for a magic-wand contour): refs gets one entry
 // per point and entry 0 (count + 1 entries), those up to fromVertex kept; each half names its wall by
 // index and carries the wall's unique id; the closing point's entry equals the first new point's. False when the polygon cannot be read or memory fails.
-bool RoomDataEntrys(const PolySubRec* roomPoly, int32_t fromVertex, std::vector<RoomDataEntry>* refs);
+bool RoomVertexRefs(const PolySubRec* roomPoly, int32_t fromVertex, std::vector<RoomDataEntry>* refs);
 
 // A TextEdit box for the text element at the view's scale: the element's font, face and size, its
 // box placed by the anchor code. A text smaller than 9 pixels is edited at 9 pixels (enlarged is

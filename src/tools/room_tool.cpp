@@ -149,7 +149,7 @@ bool InputRoomPoly(Coord click, PolySubRec* poly, std::vector<RoomDataEntry>* re
     RoomVertexHits().clear();
     return false;
   }
-  const bool ok = RoomDataEntrys(poly, 0, refs);
+  const bool ok = RoomVertexRefs(poly, 0, refs);
   RoomVertexHits().clear();
   if (!ok) {
     DisposePolyMemo(poly->poly);

@@ -197,7 +197,7 @@ TEST_F(RoomRefsTest, EveryVertexGetsTheTwoWallsInOrderRoundTheRoom) {
   }
   const PolySubRec poly = NewPolySub({inner_});
   std::vector<RoomDataEntry> refs;
-  ASSERT_TRUE(RoomDataEntrys(&poly, 0, &refs));
+  ASSERT_TRUE(RoomVertexRefs(&poly, 0, &refs));
   ASSERT_EQ(refs.size(), 6u);
   EXPECT_EQ(refs[0].arrive.kind, 0);
   EXPECT_EQ(refs[0].leave.kind, 0);
@@ -217,12 +217,12 @@ TEST_F(RoomRefsTest, EveryVertexGetsTheTwoWallsInOrderRoundTheRoom) {
   EXPECT_EQ(std::memcmp(&refs[5], &refs[1], sizeof refs[1]), 0) << "the closing point repeats the first";
   // A magic-wand contour has no vertex hits to refer to.
   MagicWandFlag() = true;
-  ASSERT_TRUE(RoomDataEntrys(&poly, 0, &refs));
+  ASSERT_TRUE(RoomVertexRefs(&poly, 0, &refs));
   for (const RoomDataEntry& e : refs) EXPECT_EQ(e.arrive.kind + e.leave.kind, 0);
   MagicWandFlag() = false;
   PolySubRec broken = poly;
   broken.poly = 9999;
-  EXPECT_FALSE(RoomDataEntrys(&broken, 0, &refs));
+  EXPECT_FALSE(RoomVertexRefs(&broken, 0, &refs));
 }
 
 // A room drawn with a point snapped onto a wall's face keeps that wall once its references are
@@ -242,7 +242,7 @@ TEST_F(RoomRefsTest, StoredReferencesOfAPointOnAFaceAreReadBackAsItsWall) {
   }
   const PolySubRec poly = NewPolySub({pts});
   std::vector<RoomDataEntry> refs;
-  ASSERT_TRUE(RoomDataEntrys(&poly, 0, &refs));
+  ASSERT_TRUE(RoomVertexRefs(&poly, 0, &refs));
   ASSERT_EQ(refs.size(), 7u);
   const int32_t data = NewRoomDataMemoInd();
   ASSERT_TRUE(PutRoomDataMemoFrom(data, refs.data(), poly.pointCount));
