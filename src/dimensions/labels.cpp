@@ -1,19 +1,20 @@
 #include "dimensions/labels.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "database/element_tables.h"
 #include "database/plan_db.h"
+#include "database/record_store.h"
 #include "dimensions/dim_markers.h"
 #include "dimensions/dim_services.h"
 #include "geom/geom_tolerances.h"
 #include "geom/wall_geometry.h"
+#include "settings/default_settings.h"
 
 namespace {
 
 constexpr uint8_t kFreeOwner = 9;
-
-int16_t gLabelGap = 0;
 
 bool Live(ElemTypeCode type, int32_t i) { return IsInElemTable(type, i) && GetElemRec(type, i)->state > 0; }
 
@@ -61,7 +62,19 @@ bool OwnerAngle(const Label& l, double* out) {
 
 }  // namespace
 
-int16_t& LabelGap() { return gLabelGap; }
+int16_t GetLabelGap() { return ToolDefaults().labelGap; }
+
+void SetLabelGap(int16_t percent) {
+  if (ToolDefaults().labelGap == percent) return;
+  ToolDefaults().labelGap = percent;
+  for (int32_t i = 1, n = GetElemCount(kLabelType, nullptr, false); i <= n; ++i) {
+    if (!Live(kLabelType, i)) continue;
+    Label l;
+    std::memcpy(&l, GetLabelRec(i), sizeof l);
+    UpdLabelGeom(&l);
+    PutLabelRec(i, &l);
+  }
+}
 
 void GetLabelAngle(Label* label) {
   if (label->ownerKind == kFreeOwner) return;
@@ -89,7 +102,7 @@ void UpdLabelGeom(Label* label) {
   label->angle = readable ? a : PositiveAng(a - kPi);
   const double pf = CurDrawScale().factor;
   const double s = label->size * pf, w = label->width * pf;
-  const double gap = s * LabelGap() * 0.01;
+  const double gap = s * GetLabelGap() * 0.01;
   const Coord e = label->pointerPt2;
   if (readable) {
     label->pos = Coord{e.x + u.x * gap - n.x * s / 2, e.y + u.y * gap - n.y * s / 2};

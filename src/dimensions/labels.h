@@ -8,9 +8,11 @@
 
 #include "database/record_layouts.h"
 
-// The gap between the leader's end and the text, in hundredths of the text height (a document
-// setting).
-int16_t& LabelGap();
+// The gap between the leader's end and the text, in hundredths of the text height: the document's
+// label setting (ToolDefaults().labelGap). Setting a different gap places every live label's text
+// again and stores it.
+int16_t GetLabelGap();
+void SetLabelGap(int16_t percent);
 
 // Sets the label direction from the owner and the angle mode (a free label keeps its own).
 void GetLabelAngle(Label* label);

@@ -346,6 +346,7 @@ struct ToolDefaultsRec {
   DlgChoices choices;
   int16_t pictLayer;            // the layer of new pictures (tool 2)
   uint8_t splineKind;           // the kind of new splines, 0 the first (the only one with end markers)
+  int16_t labelGap;             // labels: percent of the text height between the leader's end and the text
 };
 
 ToolDefaultsRec& ToolDefaults();

@@ -5,6 +5,8 @@
 
 #include "dim_chain_fixture.h"
 #include "dimensions/labels.h"
+#include "database/record_store.h"
+#include "settings/default_settings.h"
 
 namespace labels_test {
 
@@ -14,10 +16,10 @@ class Labels : public DimChainFixture {
  protected:
   void SetUp() override {
     DimChainFixture::SetUp();
-    savedGap_ = LabelGap();
+    savedGap_ = GetLabelGap();
   }
   void TearDown() override {
-    LabelGap() = savedGap_;
+    ToolDefaults().labelGap = savedGap_;
     DimChainFixture::TearDown();
   }
   // A label of the owner with its leader's last segment from (1, 1) to (3, 1).
@@ -75,7 +77,7 @@ TEST_F(Labels, DirectionByOwnerAndAngleMode) {
 }
 
 TEST_F(Labels, TheLeaderKeepsItsLengthAndTheTextReadsFromLeftToRight) {
-  LabelGap() = 50;
+  SetLabelGap(50);
   const double s = 2.0 * kPf, w = 10.0 * kPf, gap = s * 0.5;
   struct Case {
     double dirAng;
@@ -101,6 +103,28 @@ TEST_F(Labels, TheLeaderKeepsItsLengthAndTheTextReadsFromLeftToRight) {
                    l.pointerPt2.y + (gap + w) * u.y + s / 2 * n.y);
     }
   }
+}
+
+// The gap is the document's setting: changing it places the text of every live label again, a
+// deleted label is left alone.
+TEST_F(Labels, AChangedGapPlacesTheLabelsAgain) {
+  SetLabelGap(0);
+  const int32_t live = AddRecord(kLabelType, 1);
+  const int32_t gone = AddRecord(kLabelType, -1);
+  for (int32_t i : {live, gone}) {
+    Label l = Make(static_cast<ElemTypeCode>(9), 0, 1);
+    l.head = *GetLabelRec(i);
+    UpdLabelGeom(&l);
+    PutLabelRec(i, &l);
+  }
+  const double s = 2.0 * kPf;
+  auto posOf = [](int32_t i) { return reinterpret_cast<const Label*>(GetLabelRec(i))->pos; };
+  EXPECT_NEAR(posOf(live).x, 3.0, 1e-12) << "no gap: the text starts at the leader's end";
+  SetLabelGap(50);
+  EXPECT_EQ(ToolDefaults().labelGap, 50);
+  EXPECT_NEAR(posOf(live).x, 3.0 + 0.5 * s, 1e-12) << "half the text height beyond the leader's end";
+  EXPECT_NEAR(posOf(live).y, 1.0 - s / 2, 1e-12);
+  EXPECT_NEAR(posOf(gone).x, 3.0, 1e-12);
 }
 
 }  // namespace
