@@ -112,7 +112,8 @@ TEST_F(Labels, AChangedGapPlacesTheLabelsAgain) {
   const int32_t live = AddRecord(kLabelType, 1);
   const int32_t gone = AddRecord(kLabelType, -1);
   for (int32_t i : {live, gone}) {
-    Label l = Make(static_cast<ElemTypeCode>(9), 0, 1);
+    Label l = Make(static_cast<ElemTypeCode>(9), 0, 3);
+    l.dirAng = 0.0;
     l.head = *GetLabelRec(i);
     UpdLabelGeom(&l);
     PutLabelRec(i, &l);
