@@ -40,6 +40,9 @@ constexpr double kPiOver360 = 0.008726646259971648;
 constexpr double kSame = 0.0001;
 
 AreaCalcSheet* gSheet = nullptr;
+// Set when an item of the current room could not be added to the sheet (a list or the character
+// buffer could not grow): the room's drawing or formulas are incomplete, so it is reported as failed.
+bool gItemLost = false;
 double gRoundFactor = 100.0;
 int16_t gDecimals = 2;
 
@@ -69,10 +72,16 @@ template <typename T>
 bool AddItem(tb::Handle* h, int32_t* count, const T& item) {
   const int32_t need = (*count + 1) * static_cast<int32_t>(sizeof(T));
   if (*h == nullptr) *h = NewHdl(kItemGrowth * static_cast<int32_t>(sizeof(T)));
-  if (*h == nullptr) return false;
+  if (*h == nullptr) {
+    gItemLost = true;
+    return false;
+  }
   if (GetHdlSize(*h) < need) {
     const int32_t want = (*count + kItemGrowth) * static_cast<int32_t>(sizeof(T));
-    if (SetHdlSize(*h, want) != want) return false;
+    if (SetHdlSize(*h, want) != want) {
+      gItemLost = true;
+      return false;
+    }
   }
   std::memcpy(**h + static_cast<size_t>(*count) * sizeof(T), &item, sizeof(T));
   ++*count;
@@ -98,10 +107,16 @@ void AddText(Coord pos, int16_t anchor, const std::string& text, uint8_t shown) 
   if (gSheet == nullptr) return;
   const int32_t len = static_cast<int32_t>(text.size()) + 1;
   if (gSheet->chars == nullptr) gSheet->chars = NewHdl(0);
-  if (gSheet->chars == nullptr) return;
+  if (gSheet->chars == nullptr) {
+    gItemLost = true;
+    return;
+  }
   if (GetHdlSize(gSheet->chars) < gSheet->charsUsed + len) {
     const int32_t want = gSheet->charsUsed + len + kCharGrowth;
-    if (SetHdlSize(gSheet->chars, want) != want) return;
+    if (SetHdlSize(gSheet->chars, want) != want) {
+      gItemLost = true;
+      return;
+    }
   }
   SheetText item{};
   item.pen = 1;
@@ -513,8 +528,9 @@ void PutAreaCalcHeader(const Room* room, double width, double height) {
 double PutAreaCalcTotal(RoomRun* run, int32_t flatPoints, int32_t nPieces, const std::string& unit, int32_t lines,
                         int32_t arcs, int32_t texts) {
   const double net = CalcPolyArea(&run->room->poly);
+  // A room whose sheet items could not all be added is reported like one whose pieces do not add up.
   const bool failed = (nPieces == 0 && flatPoints > 3) || std::fabs(run->sumExact - net) > 0.01 ||
-                      std::fabs(net - run->sumRounded) > 0.01 * net;
+                      std::fabs(net - run->sumRounded) > 0.01 * net || (!run->quiet && gItemLost);
   const double total = failed ? net : run->sumRounded;
   if (run->quiet) return total;
   if (failed) {
@@ -693,6 +709,7 @@ double CalcAreaSteps(const Room* room, bool quiet) {
   if (room == nullptr) return 0.0;
   if (gSheet == nullptr) quiet = true;
   gDecimals = AreaCalcDecimals();
+  gItemLost = false;
   gRoundFactor = std::pow(10.0, gDecimals);
   try {
     RoomRun run{room, {}, {}, 0.0, 0.0, 0, quiet};

@@ -6,6 +6,7 @@
 
 #include "dimensions/area_calc.h"
 #include "dimensions/room_fixture.h"
+#include "platform/toolbox/memory.h"
 
 namespace area_calc_test {
 
@@ -172,6 +173,30 @@ TEST_F(AreaCalc, PiecesThatDoNotAddUpLeaveTheOutlineTheFailureTextAndTheExactAre
   for (int32_t i = 0; i < sheet_->nLines; ++i) shown += lines[i].shown;
   EXPECT_EQ(shown, 12) << "the outline and the two holes";
   EXPECT_EQ(SheetBreakCount(), 1) << "one band end for the room";
+}
+
+// A list of sheet items that cannot grow: the room is reported as failed (the failure text, the net
+// area as its total), not written with pieces missing.
+TEST_F(AreaCalc, ARoomWhoseItemsCannotAllBeAddedIsReportedAsFailed) {
+  const int32_t r = AddRoom(PolyOf({{{0, 0}, {4, 0}, {4, 2}, {2, 2}, {2, 4}, {0, 4}}}));
+  // The line list's first growth (from ten to twenty 48-byte entries) fails.
+  tb::SetMemFaultHook([](tb::MemCall call, tb::Size requested) {
+    return call == tb::MemCall::kSetHandleSize && requested == 20 * static_cast<tb::Size>(sizeof(SheetLine))
+               ? tb::MemFault::kFail
+               : tb::MemFault::kNone;
+  });
+  const double total = Calc(r, false);
+  tb::SetMemFaultHook(nullptr);
+  EXPECT_DOUBLE_EQ(total, 12.0);
+  const auto f = Formulas();
+  ASSERT_EQ(f.size(), 2u) << "the failure text and the total";
+  EXPECT_NE(f[1].find(":   12.00"), std::string::npos) << f[1];
+  EXPECT_EQ(f[0].find("A :"), std::string::npos) << f[0];
+  // The next room, with memory to spare again, is written whole.
+  EXPECT_DOUBLE_EQ(Calc(r, false), 12.0);
+  const auto again = Formulas();
+  ASSERT_EQ(again.size(), 5u);
+  EXPECT_TRUE(StartsWith(again[2], "A : 4.00 * 2.00")) << again[2];
 }
 
 TEST_F(AreaCalc, LargeRoomsAreDrawnAtAHalvingScaleSmallOnesNeverEnlarged) {
