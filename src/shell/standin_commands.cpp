@@ -10,7 +10,6 @@ constexpr StandInCommand kStandIns[] = {
     {130, 10, 17, false},              // cut, copy, paste, clear and select all
     {130, 21, 21, false},              // and the element commands but Split, Adjust and Trim
     {130, 30, kToLastItem, false},     // and their submenus (22 to 29, the transforms, are built)
-    {131, 6, 6, false},                // Grid and Background (GridBackgroundDlg)
     {131, 8, 8, false},                // the attribute dialogs but Pens and Colors, and Object Settings
     {131, 10, 14, false},
     {131, 17, 18, true},               // the Element Data Windows and Preferences submenus

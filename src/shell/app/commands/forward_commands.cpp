@@ -8,6 +8,7 @@
 #include "database/groups.h"
 #include "database/selection.h"
 #include "dialogs/settings/command_dialog_seams.h"
+#include "dialogs/settings/grid_background_dlg.h"
 #include "dialogs/settings/value_dialogs.h"
 #include "dimensions/area_calc_seams.h"
 #include "edit/edit_seams.h"
@@ -80,7 +81,7 @@ void DoOptionsMenu(int16_t item) {
       MarkDisplayOption();
       RedrawCurrent();
       break;
-    case 6: GridBackgroundDlg(); break;
+    case 6: DoGridBackgroundDlg(); break;
     case 8: LayersDlg(); break;
     case 9: DoPensDlg(); break;
     case 10: LineTypesDlg(); break;
