@@ -57,6 +57,9 @@ WordSettings FactorySettings() {
 
 WordSettings gSets = FactorySettings();
 
+// The record of the text being typed; null when none is.
+Word* gTyped = nullptr;
+
 // Model units of one paper millimetre.
 double ModelPerMM() {
   const double f = CurDrawScale().factor;
@@ -157,7 +160,9 @@ uint8_t TypeIntoField(Word* work, double heightMM, tb::Point* clickPix, bool* cl
   tools.textFieldExists = true;
   tools.textField = rect;
   tb::TEUpdate(&rect, te);
+  gTyped = work;
   const uint8_t result = InputTextField(clickPix, clicked);
+  gTyped = nullptr;
   *typed = ReadTyped(te);
   tools.textFieldExists = false;
   tools.textField = tb::Rect{};
@@ -175,6 +180,32 @@ uint8_t TypeIntoField(Word* work, double heightMM, tb::Point* clickPix, bool* cl
 
 WordSettings& WordToolSets() { return gSets; }
 void ResetWordToolSets() { gSets = FactorySettings(); }
+
+Word* TypedWordRec() { return gTyped; }
+
+void RestyleTypedField() {
+  tb::TEHandle field = TextFieldTE();
+  if (gTyped == nullptr || field == nullptr) return;
+  // A field made for the record gives the font, face, size, alignment and line height at the
+  // view's scale; the typed characters stay in the running field.
+  tb::TEHandle styled = nullptr;
+  tb::Rect rect{};
+  NewTextBox(gTyped, &styled, gTyped->blockWidth, gTyped->blockHeight, &rect);
+  if (styled == nullptr) return;
+  tb::TERec* to = *field;
+  const tb::TERec* from = *styled;
+  to->txFont = from->txFont;
+  to->txFace = from->txFace;
+  to->txSize = from->txSize;
+  to->lineHeight = from->lineHeight;
+  to->fontAscent = from->fontAscent;
+  tb::TESetAlignment(from->just, field);
+  tb::TEDispose(styled);
+  tb::TECalText(field);
+  tb::Rect shown = (*field)->viewRect;
+  tb::InsetRect(&shown, -3, -3);
+  InvalWordBox(shown);
+}
 
 void InstallTextTool() { ToolRoutines().inputWord = InputWord; }
 

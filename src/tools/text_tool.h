@@ -28,6 +28,11 @@ struct WordSettings {
 WordSettings& WordToolSets();
 void ResetWordToolSets();
 
+// The record of the text being typed in the plan (null when no text is typed), and its field given
+// the record's font, style, size and justification again after the record's settings changed.
+Word* TypedWordRec();
+void RestyleTypedField();
+
 // Command id of the undo step of an edited text.
 constexpr int16_t kWordEditCmd = 1017;
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/standin_calls.h"
+#include "tools/text_tool.h"
 #include "base/tools_typesets.h"
 #include "platform/backend/png_dump.h"
 #include "platform/toolbox/memory.h"
@@ -77,13 +78,22 @@ TEST_F(ToolSettingsDlg, ColumnTool) {
   EXPECT_DOUBLE_EQ(ToolDefaults().colu.height, 3.3);
 }
 
-TEST_F(ToolSettingsDlg, LibraryPartsRoomsTextsAndCamerasAreSeams) {
+TEST_F(ToolSettingsDlg, TextTool) {
+  ResetWordToolSets();
+  tb::AnswerModal(1960, {tb::TypeIntoItem(46, "4.5"), tb::ClickItem(32), tb::PressModalKey(29), tb::ClickItem(19),
+                         tb::PressModalKey(29), tb::ClickItem(1)});
+  DoToolSettings(17);
+  EXPECT_DOUBLE_EQ(WordToolSets().textSize, 4.5);
+  EXPECT_EQ(WordToolSets().anchorCode, 9);
+  EXPECT_EQ(ToolDefaults().textJust, -1);
+  ResetWordToolSets();
+}
+
+TEST_F(ToolSettingsDlg, LibraryPartsRoomsAndCamerasAreSeams) {
   for (int16_t tool : {int16_t{5}, int16_t{6}, int16_t{7}, int16_t{8}}) DoToolSettings(tool);
   EXPECT_EQ(CountStandInCalls("DoLibToolSettings"), 4);
-  DoToolSettings(17);
   DoToolSettings(19);
   DoToolSettings(26);
-  EXPECT_EQ(CountStandInCalls("WordSettingsDlg"), 1);
   EXPECT_EQ(CountStandInCalls("RoomSettingsDlg"), 1);
   EXPECT_EQ(CountStandInCalls("ShowNavPalette"), 1);
 }

@@ -13,6 +13,7 @@
 #include "settings/dialogs/line_dlgs.h"
 #include "settings/dialogs/slab_roof_dlgs.h"
 #include "settings/dialogs/wall_colu_dlgs.h"
+#include "settings/dialogs/word_dlg.h"
 #include "tools/ang_rad_dim_tool.h"
 #include "tools/fill_tool.h"
 #include "tools/hotspot_tool.h"
@@ -64,6 +65,21 @@ void StoryLevelSettings(Rec* defaults, double Rec::*elevation, SettingsMask elev
   *defaults = work;
 }
 
+// The text tool's defaults in the text dialog.
+void WordToolSettings() {
+  WordSettings& t = WordToolSets();
+  int16_t pen = t.pen, anchor = t.anchorCode;
+  uint8_t style = t.face;
+  WordSettingsVals v{&pen, &t.layer, &anchor, &t.textSize, &t.spacing, &t.angle, &t.slant, &style, &t.font,
+                     &ToolDefaults().textJust};
+  bool redraw = false;
+  int16_t mask = 0;
+  if (!WordSettingsDlg(v, &redraw, &mask, 0, 0)) return;
+  t.pen = static_cast<uint8_t>(pen);
+  t.anchorCode = static_cast<uint8_t>(anchor);
+  t.face = style;
+}
+
 }  // namespace
 
 void DoLibToolSettings(int16_t tool) { RecordStandInCall("DoLibToolSettings", tool); }
@@ -90,7 +106,7 @@ void DoToolSettings(int16_t tool) {
     case 13: RadDimToolSettings(); break;
     case 14: LevDimToolSettings(); break;
     case 16: AngDimToolSettings(); break;
-    case 17: RecordStandInCall("WordSettingsDlg", tool); break;
+    case 17: WordToolSettings(); break;
     case 19: RecordStandInCall("RoomSettingsDlg", tool); break;
     case 20: FillToolSettings(); break;
     case 21: LineToolSettings(false); break;

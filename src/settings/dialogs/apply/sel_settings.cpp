@@ -19,8 +19,11 @@
 #include "settings/dialogs/apply/label_apply.h"
 #include "settings/dialogs/apply/sel_prep.h"
 #include "settings/dialogs/apply/wall_apply.h"
+#include "settings/dialogs/apply/word_apply.h"
 #include "settings/dialogs/tool_settings_dlg.h"
 #include "tools/loop_tools.h"
+#include "shell/loop_tool_state.h"
+#include "tools/text_tool.h"
 #include "tools/tool_dispatch.h"
 #include "tools/tool_records.h"
 #include "windows/window_updates.h"
@@ -46,6 +49,7 @@ constexpr ApplyRow kApplyRows[] = {
     {9, ChCeil_Elem},
     {10, ChOldRoof_Elem},
     {11, ChNewRoof_Elem},
+    {17, ChWord_Elem},
     {18, ChLabel_Elem},
 };
 
@@ -70,6 +74,11 @@ void DoSelSettings(bool inject, int16_t type, int16_t libTool) {
     PrepSelForSettings(false);
     if (MemFullFlag() != 0) return;
     ApplySelSettings(code, code, 0, 0, 0);
+    return;
+  }
+  // The settings of a text being typed go into that text alone.
+  if (ToolCode() == kTextTool && LoopTools().textInput == 3 && TypedWordRec() != nullptr) {
+    DoEditTextSettings();
     return;
   }
   int16_t code = type;
