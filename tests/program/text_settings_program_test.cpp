@@ -1,0 +1,140 @@
+// The settings of a selected text through the real program: a text placed with the text tool and
+// selected by a rectangle of the arrow tool; Options > the settings of the selection opens the text
+// dialog for it. Cancel changes nothing; a size typed there and OK changes the text in one undo step
+// that Edit > Undo takes back.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/tools_typesets.h"
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "database/selection.h"
+#include "database/undo_log.h"
+#include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/events.h"
+#include "program/program_rig.h"
+
+namespace text_settings_program_test {
+
+namespace {
+
+using e2e::ClickPlan;
+using e2e::ClickTool;
+using e2e::Finding;
+using e2e::Then;
+
+constexpr int16_t kTextTool = 17;
+constexpr int16_t kWordDlg = 1960;
+constexpr int16_t kSizeItem = 46;
+constexpr int16_t kEditMenu = 130;
+constexpr int16_t kOptionsMenu = 131;
+constexpr int16_t kSettingsItem = 22;
+
+// The live texts: "size font anchor-code;" each.
+std::string Words() {
+  std::string text;
+  for (int32_t i = 1; i <= GetElemCount(kWordType, nullptr, false); ++i) {
+    Word w;
+    std::memcpy(&w, GetElemRec(kWordType, i), sizeof w);
+    if (w.head.state <= 0) continue;
+    char t[96];
+    std::snprintf(t, sizeof t, "%.4f %d %d;", w.textSize, w.font, w.anchorCode);
+    text += t;
+  }
+  return text;
+}
+// The command ids of the steps in the undo log.
+std::string Steps() {
+  std::string names;
+  UndoEntry e{};
+  for (int32_t i = 0; GetUndoEntry(i, &e); ++i) {
+    if (e.code == kStepBegCode) names += std::to_string(e.cmdId) + " ";
+  }
+  return names;
+}
+
+bool OpenByMenu() { return e2e::ScriptMenuChoice(kOptionsMenu, kSettingsItem); }
+
+void SizeAnswered() {
+  Finding("before", Words());
+  Finding("before steps", Steps());
+  tb::AnswerModal(kWordDlg, {tb::TypeIntoItem(kSizeItem, "9"), tb::ClickItem(2)});
+  if (!OpenByMenu()) return e2e::QuitByMenu();
+  e2e::AfterModal(kWordDlg, 0, [] {
+    Finding("cancel", Words());
+    Finding("cancel steps", Steps());
+    tb::AnswerModal(kWordDlg, {tb::TypeIntoItem(kSizeItem, "5"), tb::ClickItem(1)});
+    if (!OpenByMenu()) return e2e::QuitByMenu();
+    e2e::AfterModal(kWordDlg, 1, [] {
+      e2e::NoteModals();
+      Finding("after", Words());
+      Finding("after steps", Steps());
+      if (!e2e::ScriptMenuChoice(kEditMenu, 1)) Finding("no undo item", "");
+      Then([] {
+        Finding("undone", Words());
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
+// A point text "Hi" at (1 1), ended by a click away from it; the arrow tool drags a rectangle around
+// it.
+void PlaceSelectAndChangeText() {
+  if (!ClickTool(kTextTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!ClickPlan({1, 1}) || !ClickPlan({1, 1})) return e2e::QuitByMenu();
+    Then([] {
+      e2e::TypeText("Hi");
+      Then([] {
+        if (!ClickPlan({6, 4})) return e2e::QuitByMenu();
+        Then([] {
+          if (!ClickTool(kArrowTool)) return e2e::QuitByMenu();
+          Then([] {
+            tb::Point a{}, b{};
+            if (!e2e::PlanPoint({0, 2}, &a) || !e2e::PlanPoint({3, -1}, &b)) return e2e::QuitByMenu();
+            tb::ScriptDrag(a, b, 8);
+            e2e::Pause(tb::GetDblTime() + 1);
+            Then([] {
+              Finding("texts", e2e::CountLiveElems(kWordType));
+              Finding("selected", SelListCount());
+              SizeAnswered();
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+class TextSettingsProgram : public e2e::ProgramTest {};
+
+TEST_F(TextSettingsProgram, ASizeTypedForTheSelectedTextIsOneUndoStep) {
+  const e2e::RunResult r = Run(PlaceSelectAndChangeText);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("texts"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("selected"), 1) << r.Describe();
+  const std::string before = r.Get("before");
+  EXPECT_EQ(r.Get("cancel"), before) << r.Describe();
+  EXPECT_EQ(r.Get("cancel steps"), r.Get("before steps")) << r.Describe();
+  double size = 0;
+  int font = 0, code = 0, bfont = 0, bcode = 0;
+  double bsize = 0;
+  ASSERT_EQ(std::sscanf(r.Get("after").c_str(), "%lf %d %d;", &size, &font, &code), 3) << r.Describe();
+  ASSERT_EQ(std::sscanf(before.c_str(), "%lf %d %d;", &bsize, &bfont, &bcode), 3) << r.Describe();
+  EXPECT_DOUBLE_EQ(size, 5.0);
+  EXPECT_NE(bsize, 5.0);
+  EXPECT_EQ(font, bfont);
+  EXPECT_EQ(code, bcode);
+  // One step more, named by the text settings (500 + 17).
+  EXPECT_EQ(r.Get("after steps"), r.Get("before steps") + "517 ") << r.Describe();
+  EXPECT_FALSE(r.Has("no undo item")) << r.Describe();
+  EXPECT_EQ(r.Get("undone"), before) << r.Describe();
+}
+
+}  // namespace
+
+}  // namespace text_settings_program_test
