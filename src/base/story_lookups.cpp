@@ -14,7 +14,6 @@ namespace {
 
 constexpr int kTextBytes = 256;
 
-StoryLookupProcs gProcs{};
 bool gNumbering = false;
 
 const StoryInfo& FrontStoryInfo() {
@@ -34,14 +33,14 @@ int32_t CurSlabOf(const StoryInfo& info) {
 }
 
 void NoteAlert(int16_t item, const char* text) {
-  if (gProcs.noteAlertInd != nullptr) gProcs.noteAlertInd(kShareTextList, item, text);
+  GetCoreHooks().noteAlertIndPlain(kShareTextList, item, text);
 }
 
 void MemberName(int16_t memberId, char* out) {
-  if (gProcs.getMemberName != nullptr) {
-    gProcs.getMemberName(memberId, out);
-    return;
-  }
+  // The shared project's member list names the member; without a name the unknown-member text does.
+  out[0] = '\0';
+  GetCoreHooks().getMemberName(memberId, out);
+  if (out[0] != '\0') return;
   char format[kTextBytes];
   GetIndStr(format, kShareTextList, kMemberUnknownItem);
   // The text carries one %d for the member id; any other conversion is not trusted.
@@ -79,7 +78,6 @@ int16_t OwnerOfSection(int16_t story, bool* found) {
 
 }  // namespace
 
-void SetStoryLookupProcs(const StoryLookupProcs& procs) { gProcs = procs; }
 
 void InitStoryNumbering() {
   char text[kTextBytes];

@@ -18,13 +18,8 @@ constexpr int16_t kSectionReservedItem = 14;
 constexpr int16_t kSectionOwnerItem = 15;
 constexpr int16_t kStoryReservedItem = 18;
 
-// The alert and member-name services of other subsystems; null procedures are skipped (a member
-// without a name procedure is shown by the unknown-member text).
-struct StoryLookupProcs {
-  void (*noteAlertInd)(int16_t listId, int16_t item, const char* text);
-  void (*getMemberName)(int16_t memberId, char* out);  // out holds 256 bytes
-};
-void SetStoryLookupProcs(const StoryLookupProcs& procs);
+// The notes shown to the user and the member names come through the core's hooks (noteAlertIndPlain,
+// getMemberName); a member without a name is shown by the unknown-member text.
 
 // The story numbering flag: set, the stories from 0 up are shown one higher (the ground floor is 1).
 // InitStoryNumbering reads it from the national settings.

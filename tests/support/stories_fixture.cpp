@@ -25,7 +25,6 @@ void StoriesFixture::TearDown() {
   SavedPlanStoryInfo() = StoryInfo{};
   ResetStoryOps();
   SetStorySettingsProcs(StorySettingsProcs{});
-  SetStoryLookupProcs(StoryLookupProcs{});
   SetStoryHooks(StoryHooks{nullptr, nullptr});
   SetStoryNumbering(false);
   DisposeStoryFieldTables();

@@ -279,7 +279,6 @@ void InstallLayerServices() {
   PolyEditRoutines().updHatchAreaText = UpdHatchAreaText;
   InitWallGeomWork();
   InitWall2Work();
-  SetStoryLookupProcs(StoryLookupProcs{NoteAlertIndPlain, MemberName});
   SetArcFitTolProc(PlanArcFitTol);
   SetSplineScaleProc(WindowScale);
 }

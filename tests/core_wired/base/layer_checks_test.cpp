@@ -401,6 +401,10 @@ TEST_F(LayerChecks, SharedProjectRefusesOtherModesAndLockedStories) {
   e.locked = 1;
   std::memcpy(*plan.entries, &e, sizeof e);
   EXPECT_FALSE(CheckToolLayer(layer, 3));
+  ASSERT_EQ(ShownAlerts().size(), 1u) << "the refusal says why";
+  EXPECT_EQ(ShownAlerts()[0].kind, 'N');
+  EXPECT_NE(ShownAlerts()[0].params[0].find("reserved"), std::string::npos) << ShownAlerts()[0].params[0];
+  ClearShownAlerts();
   EXPECT_TRUE(CheckToolLayer(layer, 25));
   EXPECT_TRUE(ShownAlerts().empty());
   KillHdl(&plan.entries);

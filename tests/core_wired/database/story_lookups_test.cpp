@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "base/core_hooks.h"
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
 #include "base/story_lookups.h"
@@ -36,13 +37,19 @@ class StoryLookups : public StoriesFixture {
     gNotes.clear();
     gFrontKind = kFloorPlanWinKind;
     SetFrontWinKindProc(FrontKind);
-    SetStoryLookupProcs(StoryLookupProcs{RecordNote, nullptr});
+    saved_ = GetCoreHooks();
+    CoreHooks hooks = saved_;
+    hooks.noteAlertIndPlain = RecordNote;
+    hooks.getMemberName = nullptr;  // the core's default: no name
+    SetCoreHooks(hooks);
   }
   void TearDown() override {
     if (DbWinKind() == kSectionWinKind) LeaveSection();
     SetFrontWinKindProc(nullptr);
+    SetCoreHooks(saved_);
     StoriesFixture::TearDown();
   }
+  CoreHooks saved_{};
   // A section database in use, with the floor plan's stories saved as the window code does.
   static void EnterSection(int16_t id) {
     SavedPlanStoryInfo() = CurStoryInfo();
@@ -210,7 +217,9 @@ TEST_F(StoryLookups, LockedStoriesAndSectionsInASharedProject) {
   EXPECT_EQ(gNotes[0].item, kSectionOwnerItem);
   EXPECT_EQ(gNotes[0].text, "This section is reserved by Member 4.");
   EXPECT_EQ(gNotes[1].item, kSectionReservedItem);
-  SetStoryLookupProcs(StoryLookupProcs{RecordNote, NameMember});
+  CoreHooks named = GetCoreHooks();
+  named.getMemberName = NameMember;
+  SetCoreHooks(named);
   ReportSectionOwner(15001);
   EXPECT_EQ(gNotes.back().text, "This section is reserved by Member-4.");
 }
