@@ -103,7 +103,12 @@ void RunStep(void* data) {
     tb::ScriptCallFirst(RunStep, data);
     return;
   }
-  if (gDeferrals >= kMaxDeferrals) Finding("input never handled", tb::CountQueuedEvents());
+  // Gone on regardless: the number of mouse and key events still queued (0 when only a mouse move
+  // was not yet seen, as inside a dialog that reads the mouse without asking for events).
+  if (gDeferrals >= kMaxDeferrals) {
+    Finding("input never handled",
+            tb::CountQueuedEvents(tb::mDownMask | tb::mUpMask | tb::keyDownMask | tb::keyUpMask | tb::autoKeyMask));
+  }
   gDeferrals = 0;
   (*static_cast<std::function<void()>*>(data))();
 }
@@ -342,6 +347,9 @@ RunResult ProgramTest::Run(Scenario scenario, const RunOptions& options) {
 
 void ProgramTest::TearDown() {
   for (const RunResult& r : runs_) {
+    // A step that had to go on while clicks or keys of the steps before still waited in the queue
+    // looked at the program too early: what it found is not what the input did.
+    if (r.Int("input never handled", 0) > 0) ADD_FAILURE() << "input was still queued when a step ran\n" << r.Describe();
     if (r.home.empty()) continue;
     if (HasFailure()) {
       std::printf("the run's folder is kept: %s\n", r.home.c_str());

@@ -200,6 +200,75 @@ TEST_F(SelectProgram, BackspaceDeletesTheSelectedWall) {
   EXPECT_EQ(r.Int("walls after second undo"), 0) << r.Describe();
 }
 
+// Select All (Command-A) is the find step of the current tool, added to the selection: with the
+// column tool it selects the column, with the wall tool the walls too, with the arrow everything (the
+// same five); Backspace then deletes it all.
+constexpr int16_t kColumnTool = 4;
+
+void SelectAllStage3() {
+  NoteSel("arrow select all");
+  e2e::PressKey(8);
+  Then([] {
+    Finding("walls left", e2e::CountLiveElems(kWallType));
+    Finding("columns left", e2e::CountLiveElems(kColuType));
+    e2e::QuitByMenu();
+  });
+}
+
+void SelectAllStage2() {
+  NoteSel("wall select all");
+  if (!ClickTool(kArrowTool)) return e2e::QuitByMenu();
+  Then([] {
+    e2e::CommandKey('a');
+    Then(SelectAllStage3);
+  });
+}
+
+void SelectAllStage1() {
+  Finding("columns", e2e::CountLiveElems(kColuType));
+  e2e::CommandKey('a');
+  Then([] {
+    NoteSel("column select all");
+    if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+    Then([] {
+      e2e::CommandKey('a');
+      Then(SelectAllStage2);
+    });
+  });
+}
+
+void DrawWallsAndColumn() {
+  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 3)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan({0, 0}) || !ClickPlan({5, 3})) return e2e::QuitByMenu();
+      Then([] {
+        Finding("walls", e2e::CountLiveElems(kWallType));
+        if (!ClickTool(kColumnTool)) return e2e::QuitByMenu();
+        Then([] {
+          if (!ClickPlan({2.5, 1.5})) return e2e::QuitByMenu();
+          Then(SelectAllStage1);
+        });
+      });
+    });
+  });
+}
+
+TEST_F(SelectProgram, SelectAllTakesTheCurrentToolsElements) {
+  const e2e::RunResult r = Run(DrawWallsAndColumn);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("walls"), 4) << r.Describe();
+  ASSERT_EQ(r.Int("columns"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("column select all count"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("column select all"), "other:1 ") << r.Describe();
+  EXPECT_EQ(r.Int("wall select all count"), 5) << r.Describe();
+  EXPECT_EQ(r.Get("wall select all"), "wall:1 wall:2 wall:3 wall:4 other:1 ") << r.Describe();
+  EXPECT_EQ(r.Int("arrow select all count"), 5) << r.Describe();
+  EXPECT_EQ(r.Int("walls left"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("columns left"), 0) << r.Describe();
+}
+
 }  // namespace
 
 }  // namespace select_program_test

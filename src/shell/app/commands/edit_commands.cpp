@@ -13,6 +13,7 @@
 #include "database/change_notify.h"
 #include "database/undo_log.h"
 #include "edit/adjust_command.h"
+#include "edit/select_criteria.h"
 #include "edit/split_command.h"
 #include "edit/trim_command.h"
 #include "edit/xform_commands.h"
@@ -276,7 +277,9 @@ void DoEditMenu(int16_t item, bool fromKey) {
       } else if (FrontClass() == kPictureClass || kind == kAreaCalcKind || kind == kDetailKind) {
         SelectAllMarquee();
       } else if (IsPlanTypeKind(kind)) {
-        Record("SelectAllElems", 0);
+        // Select All is the find step of the current tool without criteria: the arrow selects every
+        // element of the story (inside the marquee when one is drawn), a tool its own kind.
+        FindAndSelect(false);
       } else {
         SelectAllMarquee();
       }
