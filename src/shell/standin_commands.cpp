@@ -15,9 +15,8 @@ constexpr StandInCommand kStandIns[] = {
     {131, 17, 18, true},               // the Element Data Windows and Preferences submenus
     {131, 21, 21, false},              // Pick Up Settings
     {132, 1, kToLastItem, false},      // 3D (Do3DMenu)
-    {133, 1, 2, false},                // View: Redraw, Rebuild (DoViewMenu)
-    {133, 4, 5, false},                // Regenerate Section
-    {133, 8, kToLastItem, false},      // the zoom history, Fit in Window, Actual Size, Full Screen, scale
+    {133, 4, 5, false},                // View: Regenerate Section
+    {133, 13, kToLastItem, false},     // Full Screen and the drawing scale
     {135, 1, 1, false},                // Palettes: Palette Options (InfoBoxOptionsDlg)
     {136, 1, kToLastItem, false},      // Element Data Windows (OpenElemDataWin)
     {139, 2, kToLastItem, false},      // Sharing but Open Shared Project (DoSharedProjectMenu)

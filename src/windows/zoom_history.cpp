@@ -132,6 +132,18 @@ bool PushZoomRect(const Box& rect) {
   return true;
 }
 
+bool PopZoomRect() {
+  LiveView& v = GetLiveView();
+  const int16_t n = Count();
+  if (n <= 1) return false;
+  v.zoomCount = static_cast<int16_t>(n - 1);
+  ShownRect() = v.zoomHist[n - 2];
+  SyncHistoryToWin();
+  return true;
+}
+
+bool PushFirstZoomRect() { return PushZoomRect(GetLiveView().zoomHist[0]); }
+
 int16_t ZoomHistoryLength() { return Count(); }
 Box ZoomHistoryEntry(int16_t index) {
   if (index < 0 || index >= Count()) return Box{};

@@ -18,6 +18,11 @@
 // Pushes a rectangle; false when it equals the top within 1e-12 on every side. A full history drops
 // entry 1 and keeps entry 0.
 bool PushZoomRect(const Box& rect);
+// Previous zoom: the history drops its top entry unless it holds only one; the rectangle below is
+// shown. False when there was nothing to drop.
+bool PopZoomRect();
+// First zoom: a copy of entry 0 pushed (false when it is the top already).
+bool PushFirstZoomRect();
 // The history's count and entries (0-based).
 int16_t ZoomHistoryLength();
 Box ZoomHistoryEntry(int16_t index);

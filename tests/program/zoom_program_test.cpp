@@ -1,6 +1,7 @@
 // View > Zoom In through the real program: two clicks in the plan window give the rectangle that is
 // zoomed to, the rectangle follows the mouse between them and leaves nothing behind where it was,
-// and Escape cancels the command at either point with the menus as they were before it.
+// and Escape cancels the command at either point with the menus as they were before it. Fit in
+// Window shows the drawing, and Previous Zoom goes back along the zoom history.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -276,6 +277,64 @@ TEST_F(ZoomProgram, EscapeCancelsAtEitherCornerAndLeavesTheMenusAsBefore) {
   EXPECT_EQ(first.Int("input running after"), 0) << first.Describe();
   EXPECT_DOUBLE_EQ(first.Real("width after"), first.Real("width before")) << first.Describe();
   EXPECT_EQ(first.Get("menus after"), first.Get("menus before")) << "the menus as before\n" << first.Describe();
+}
+
+// Two columns placed, then View > Fit in Window, Previous Zoom twice (the second keeps the view: the
+// history holds one entry) and Fit in Window again followed by First Zoom.
+constexpr int16_t kColumnTool = 4;
+constexpr int16_t kPreviousZoomItem = 9;
+constexpr int16_t kFirstZoomItem = 10;
+constexpr int16_t kFitItem = 11;
+constexpr Coord kColumnA{-2.0, -1.0};
+constexpr Coord kColumnB{2.0, 1.0};
+
+void NoteShown(const std::string& key) {
+  const Box b = ShownRect();
+  FindingReal(key + " width", b.xMax - b.xMin);
+  const bool holds = b.xMin < kColumnA.x && b.yMin < kColumnA.y && b.xMax > kColumnB.x && b.yMax > kColumnB.y;
+  Finding(key + " holds the columns", holds ? 1 : 0);
+}
+
+void FitAndGoBack() {
+  if (!e2e::ClickTool(kColumnTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickPlan(kColumnA) || !e2e::ClickPlan(kColumnB)) return e2e::QuitByMenu();
+    Then([] {
+      NoteShown("before");
+      if (!e2e::ScriptMenuChoice(kViewMenu, kFitItem)) Finding("no fit item", "");
+      Then([] {
+        NoteShown("fitted");
+        e2e::ScriptMenuChoice(kViewMenu, kPreviousZoomItem);
+        Then([] {
+          NoteShown("previous");
+          e2e::ScriptMenuChoice(kViewMenu, kPreviousZoomItem);
+          Then([] {
+            NoteShown("previous again");
+            e2e::ScriptMenuChoice(kViewMenu, kFitItem);
+            Then([] {
+              e2e::ScriptMenuChoice(kViewMenu, kFirstZoomItem);
+              Then([] {
+                NoteShown("first");
+                e2e::QuitByMenu();
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+TEST_F(ZoomProgram, FitInWindowShowsTheDrawingAndPreviousZoomGoesBack) {
+  const e2e::RunResult r = Run(FitAndGoBack);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  const double before = r.Real("before width");
+  ASSERT_GT(before, 0.0) << r.Describe();
+  EXPECT_LT(r.Real("fitted width"), before * 0.5) << "the two columns fill the window\n" << r.Describe();
+  EXPECT_EQ(r.Int("fitted holds the columns"), 1) << r.Describe();
+  EXPECT_DOUBLE_EQ(r.Real("previous width"), before) << r.Describe();
+  EXPECT_DOUBLE_EQ(r.Real("previous again width"), before) << "one entry left: the view stays\n" << r.Describe();
+  EXPECT_DOUBLE_EQ(r.Real("first width"), before) << "first zoom shows the first entry again\n" << r.Describe();
 }
 
 }  // namespace

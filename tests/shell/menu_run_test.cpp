@@ -1,5 +1,5 @@
 // Menu commands in the started program: the user presses on the View title and releases on its item
-// 11 (Fit in Window, whose handler is still a stand-in, so the item is dimmed and nothing runs); then
+// 13 (Full Screen, whose handler is still a stand-in, so the item is dimmed and nothing runs); then
 // on the Window menu's item 1, which runs once as a menu command of the main loop, after which the
 // title is no longer highlighted; then the program is quit through the File menu.
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@ struct Seen {
   int windowCalls = -1;
   int32_t windowValue = -1;
   bool quitScripted = false;
-  int fitCalls = -1;
+  int fullScreenCalls = -1;
   int16_t hilitedAfter = -1;
   int exitStatus = -1;
 };
@@ -56,14 +56,14 @@ void Drive() {
   if (!gSeen.scripted) {
     gSeen.scripted = true;
     ClearStandInCalls();
-    if (!ScriptMenuChoice(133, 11)) SetLeaveLoop(true);
+    if (!ScriptMenuChoice(133, 13)) SetLeaveLoop(true);
     return;
   }
   if (!gSeen.windowScripted) {
     // The dimmed item was chosen (the script played out); give the loop a few passes to run it.
     static int idleAfter = 0;
     if (tb::CountScriptSteps() > 0 || ++idleAfter < 20) return;
-    gSeen.fitCalls = CountStandInCalls("FitInWindow");
+    gSeen.fullScreenCalls = CountStandInCalls("ToggleFullScreen");
     gSeen.windowScripted = true;
     ClearStandInCalls();
     if (!ScriptMenuChoice(134, 1)) SetLeaveLoop(true);
@@ -93,7 +93,7 @@ class MenuRun : public ::testing::Test {
 
 TEST_F(MenuRun, ADimmedStandInCommandDoesNotRunAndABuiltOneRunsOnce) {
   ASSERT_TRUE(gSeen.scripted) << "the program never reached its main loop";
-  EXPECT_EQ(gSeen.fitCalls, 0) << "Fit in Window is dimmed while its handler is a stand-in";
+  EXPECT_EQ(gSeen.fullScreenCalls, 0) << "Full Screen is dimmed while its handler is a stand-in";
   ASSERT_TRUE(gSeen.windowScripted);
   EXPECT_EQ(gSeen.windowCalls, 1);
   EXPECT_EQ(gSeen.windowValue, 134001);

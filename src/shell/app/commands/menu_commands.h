@@ -43,11 +43,15 @@ void DeactivateTextInput();
 // Invalidates the part of rect inside the current port's visible region.
 void InvalRectInVis(const tb::Rect& rect);
 
+// The View menu (shell/app/commands/view_menu.cpp): redraw and rebuild the current window, the zoom
+// commands of the drawing windows. The 3D windows' view commands, regenerating a section, full
+// screen and the drawing scale dialog are not built yet (recorded).
+void DoViewMenu(int16_t item);
+// View item 2: the current window drawn anew from what it shows (a plan window from the database).
+void RebuildWinByKind();
+
 // Not built yet (recorded).
 void Do3DMenu(int16_t item);
-void DoViewMenu(int16_t item);
-// View item 11: the whole drawing in the window (recorded with the input state it ran in).
-void FitInWindow();
 void DoWindowListMenu(int16_t menuId, int16_t item);
 void DoSpecialMenu(int16_t item);
 void DoHelpMenu(int16_t item);

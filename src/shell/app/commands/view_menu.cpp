@@ -1,0 +1,115 @@
+#include "base/standin_calls.h"
+#include "database/change_notify.h"
+#include "plandraw/plan_redraw.h"
+#include "platform/toolbox/menus.h"
+#include "platform/toolbox/quickdraw.h"
+#include "shell/app/commands/menu_commands.h"
+#include "shell/menu_state.h"
+#include "windows/window_list.h"
+#include "windows/window_updates.h"
+#include "windows/zoom_history.h"
+
+namespace {
+
+constexpr int16_t kFloorPlanKind = 20;
+constexpr int16_t kSymbolKind = 21;
+constexpr int16_t kSectionKind = 22;
+constexpr int16_t kDrawingClass = 1;
+constexpr int16_t k3DClass = 2;
+constexpr int16_t kFullRedraw = 6;
+
+bool IsDrawingKind(int16_t kind) { return kind >= 20 && kind <= 24; }
+bool Is3DKind(int16_t kind) { return kind == 27 || kind == 28; }
+
+// The current window's content drawn again by its kind: drawing and 3D windows by the plan drawing,
+// the others by an update of their whole port.
+void RedrawWinCmd(tb::GrafPtr window) {
+  if (window == nullptr) return;
+  const int16_t kind = GetWinKind(window);
+  if (IsDrawingKind(kind) || Is3DKind(kind)) {
+    RedrawWindow(1, window);
+    return;
+  }
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::SetPort(window);
+  tb::InvalRect(&window->portRect);
+  tb::SetPort(saved);
+}
+
+void RedrawCurFully() {
+  if (tb::GrafPtr w = CurWin(); w != nullptr) RedrawWindow(kFullRedraw, w);
+}
+
+// Items 9 to 12 in a drawing window: the zoom history changed (or not) and the window shows it.
+void ZoomHistoryItem(int16_t item) {
+  switch (item) {
+    case 9:
+      // With one entry left the count stays, and the window is still drawn anew.
+      PopZoomRect();
+      RedrawCurFully();
+      break;
+    case 10:
+      if (PushFirstZoomRect()) RedrawCurFully();
+      break;
+    case 11:
+      if (ZoomToExtent(false, nullptr, true)) RedrawCurFully();
+      break;
+    case 12: {
+      Box actual{};
+      GetActualSizeRect(&actual);
+      if (PushZoomRect(actual)) RedrawCurFully();
+      break;
+    }
+    default: break;
+  }
+}
+
+}  // namespace
+
+void RebuildWinByKind() {
+  tb::GrafPtr window = CurWin();
+  switch (FrontWinKind()) {
+    case kFloorPlanKind:
+    case kSymbolKind:
+      RedrawCurFully();
+      break;
+    case kSectionKind:
+      // A section is regenerated from its marker; the section model is not built yet.
+      RecordStandInCall("RegenSection", 0);
+      break;
+    case 23: RecordStandInCall("DoAreaCalc"); break;
+    case 24: RecordStandInCall("RefreshLibPartWin"); break;
+    case 27:
+    case 28: RecordStandInCall("Open3DWindow", FrontWinKind()); break;
+    case 37: RecordStandInCall("DoListing1"); break;
+    case 38: RecordStandInCall("DoListing2"); break;
+    default: RedrawWinCmd(window); break;
+  }
+}
+
+void DoViewMenu(int16_t item) {
+  const int16_t cls = FrontClass();
+  switch (item) {
+    case 1: RedrawWinCmd(CurWin()); break;
+    case 2: RebuildWinByKind(); break;
+    case 4:
+      if (FrontWinKind() == kSectionKind) RecordStandInCall("RegenSection", 1);
+      break;
+    case 6:
+    case 7: DoZoomCommand(item); break;
+    case 8: DoZoomCommand(6); break;  // zoom to the area the user gives, as Zoom In does
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+      if (cls == kDrawingClass) ZoomHistoryItem(item);
+      else if (cls == k3DClass) RecordStandInCall("View3DZoom", item);
+      UpdMenusForWindow(false);
+      break;
+    case 13: RecordStandInCall("ToggleFullScreen"); break;
+    case 15: RecordStandInCall("DoScaleDlg"); break;
+    default: break;
+  }
+  tb::HiliteMenu(0);
+}
