@@ -36,6 +36,13 @@ target_precompile_headers(mx_test_pch PRIVATE
   <gtest/gtest.h> <gmock/gmock.h> <algorithm> <cmath> <cstdint> <cstring> <string> <vector>)
 
 file(GLOB MX_TEST_DIRS LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*)
+# Shards of the test programs that run longest.
+set(MX_TEST_SHARDS_platform 3)
+set(MX_TEST_SHARDS_program 3)
+set(MX_TEST_SHARDS_shell 2)
+set(MX_TEST_SHARDS_windows 2)
+set(MX_TEST_SHARDS_script 2)
+
 foreach(dir ${MX_TEST_DIRS})
   if(NOT IS_DIRECTORY ${dir})
     continue()
@@ -65,18 +72,35 @@ foreach(dir ${MX_TEST_DIRS})
   # Each test binary keeps its settings and temporary folders under the build folder, never in the
   # user's own, and starts every run with them empty: preferences or run folders a previous run left
   # would change what the program does at its start (a start warning already seen is not shown again).
-  set(home ${CMAKE_BINARY_DIR}/test-home/${name})
-  add_test(NAME ${name}
-           COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1/config\" \"$1/cache\" && exec \"$2\" --gtest_brief=1"
-                   sh ${home} $<TARGET_FILE:test_${name}>)
-  set(env "MX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;MX_RESOURCE_DIR=${CMAKE_BINARY_DIR}/resources;MX_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache")
-  # The stored data and the windows: the Memory Manager fills every byte it leaves undefined with a
-  # pattern that changes from run to run (its seed written to the test's output), so that a byte
-  # stored or compared before anything wrote it makes the tests fail instead of passing by chance.
-  if(name STREQUAL "database" OR name STREQUAL "core_wired" OR name STREQUAL "edit" OR name STREQUAL "planfile" OR name STREQUAL "windows")
-    list(APPEND env "MX_FILL_NEW_BYTES=random")
+  # The longest test programs run as several ctest entries, each a shard of their tests (the test
+  # framework's own sharding), so that a parallel ctest run is not held up by one of them.
+  set(shards 1)
+  if(DEFINED MX_TEST_SHARDS_${name})
+    set(shards ${MX_TEST_SHARDS_${name}})
   endif()
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 900)
+  math(EXPR last "${shards} - 1")
+  foreach(shard RANGE ${last})
+    if(shards EQUAL 1)
+      set(test_name ${name})
+    else()
+      set(test_name ${name}_${shard})
+    endif()
+    set(home ${CMAKE_BINARY_DIR}/test-home/${test_name})
+    add_test(NAME ${test_name}
+             COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1/config\" \"$1/cache\" && exec \"$2\" --gtest_brief=1"
+                     sh ${home} $<TARGET_FILE:test_${name}>)
+    set(env "MX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;MX_RESOURCE_DIR=${CMAKE_BINARY_DIR}/resources;MX_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache")
+    if(shards GREATER 1)
+      list(APPEND env "GTEST_TOTAL_SHARDS=${shards}" "GTEST_SHARD_INDEX=${shard}")
+    endif()
+    # The stored data and the windows: the Memory Manager fills every byte it leaves undefined with a
+    # pattern that changes from run to run (its seed written to the test's output), so that a byte
+    # stored or compared before anything wrote it makes the tests fail instead of passing by chance.
+    if(name STREQUAL "database" OR name STREQUAL "core_wired" OR name STREQUAL "edit" OR name STREQUAL "planfile" OR name STREQUAL "windows")
+      list(APPEND env "MX_FILL_NEW_BYTES=random")
+    endif()
+    set_tests_properties(${test_name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 900)
+  endforeach()
 endforeach()
 
 # The shell's tests run the program itself, and compile resources with the resource compiler.

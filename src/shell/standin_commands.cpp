@@ -15,8 +15,9 @@ constexpr StandInCommand kStandIns[] = {
     {131, 17, 18, true},               // the Element Data Windows and Preferences submenus
     {131, 21, 21, false},              // Pick Up Settings
     {132, 1, kToLastItem, false},      // 3D (Do3DMenu)
-    {133, 4, 5, false},                // View: Regenerate Section
-    {133, 13, kToLastItem, false},     // Full Screen and the drawing scale
+    {133, 4, 4, false},                // View: Regenerate Section
+    {133, 13, 13, false},              // Full Screen
+    {133, 15, 15, false},              // the drawing scale
     {135, 1, 1, false},                // Palettes: Palette Options (InfoBoxOptionsDlg)
     {136, 1, kToLastItem, false},      // Element Data Windows (OpenElemDataWin)
     {139, 2, kToLastItem, false},      // Sharing but Open Shared Project (DoSharedProjectMenu)

@@ -294,7 +294,7 @@ TEST_F(InputStatesTest, RepeatWithNothingRememberedDoesNothing) {
 
 TEST_F(InputStatesTest, SleepQueueOnlyWithAPowerManager) {
   MenuChoiceId() = 133;
-  MenuChoiceItem() = 1;
+  MenuChoiceItem() = 13;  // any menu command
   DoMenuCommand();
   EXPECT_EQ(CountSleepQInstalls(), 0);
   PowerMgrAttr() = 1;

@@ -94,7 +94,9 @@ void DoViewMenu(int16_t item) {
     case 1: RedrawWinCmd(CurWin()); break;
     case 2: RebuildWinByKind(); break;
     case 4:
-      if (FrontWinKind() == kSectionKind) RecordStandInCall("RegenSection", 1);
+      // Only a section in front is regenerated (the section model is not built yet: the call is
+      // noted with the front window's kind).
+      RecordStandInCall("RegenSection", FrontWinKind());
       break;
     case 6:
     case 7: DoZoomCommand(item); break;
