@@ -30,7 +30,10 @@
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/resources.h"
 #include "shell/point_input.h"
+#include "shell/main_loop.h"
 #include "tools/elem_action_inputs.h"
+#include "tools/elem_edit_hooks.h"
+#include "tools/section_edit.h"
 #include "tools/input_feedback.h"
 #include "tools/loop_tools.h"
 #include "tools/poly_edge_offset.h"
@@ -56,7 +59,7 @@ constexpr int16_t kWallTool = 3, kWindowTool = 5, kDoorTool = 6, kSlabTool = 9, 
                   kLabelTool = 18, kRoomTool = 19, kFillTool = 20, kSplineTool = 23, kSectionTool = 25,
                   kCameraTool = 26;
 // Item kinds of the polygon elements.
-constexpr uint8_t kSlabKind = 11, kNewRoofKind = 15, kPivotKind = 17, kFillKind = 22, kRoomStampKind = 33,
+constexpr uint8_t kOldRoofPointKind = 13, kSlabKind = 11, kNewRoofKind = 15, kPivotKind = 17, kFillKind = 22, kRoomStampKind = 33,
                   kRoomKind = 47, kWall2Kind = 55, kWall2VertexKind = 56;
 constexpr int16_t kEdgeMenuId = 1166;
 constexpr int16_t kVertexMenuId = 1168;
@@ -1287,6 +1290,150 @@ void MoveHatchAreaText(const SelItem& hit, int32_t index) {
   EditedItem().index = now;
 }
 
+
+// A copy of a polygon element under a new record: its polygon, room data or roof sides copied into
+// new memo blocks (the old element keeps its own, so that undo brings it back whole). The old ->
+// new map entry is made and the old element marked selected; 0 when the copy could not be made
+// (with the flag raised for a memory failure, the blocks already written disposed).
+int32_t DupPolyElemForEdit(ElemTypeCode type, int32_t index) {
+  if (!LiveIndex(type, index)) return 0;
+  Edit e;
+  e.type = type;
+  e.ind = index;
+  e.ref = *PolyField(type, index);
+  PolyBufs p;
+  if (!ReadPolyBufs(e.ref, &p)) {
+    tb::SysBeep(1);
+    return 0;
+  }
+  if (type == kRoomType &&
+      !ReadVertexData(reinterpret_cast<const Room*>(GetElemRec(kRoomType, index))->roomData, true, e.ref.pointCount,
+                      &e.roomData)) {
+    tb::SysBeep(1);
+    return 0;
+  }
+  if (type == kNewRoofType) {
+    const NewRoof* r = reinterpret_cast<const NewRoof*>(GetElemRec(kNewRoofType, index));
+    e.sideSummary = r->side;
+    if (!ReadVertexData(r->roofSide, false, e.ref.pointCount, &e.roofSides)) {
+      tb::SysBeep(1);
+      return 0;
+    }
+  }
+  e.ref.poly = 0;
+  if (!WritePoly(&e.ref, p)) {
+    SetMemFullFlag();
+    return 0;
+  }
+  const int32_t roomMemo = WriteVertexData(e.roomData, true);
+  const int32_t roofMemo = WriteVertexData(e.roofSides, false);
+  const bool dataLost = (e.roomData.present && roomMemo <= 0) || (e.roofSides.present && roofMemo <= 0);
+  const int32_t now = dataLost ? 0 : NewPolyOwner(e, roomMemo, roofMemo);
+  if (now <= 0 || MemFullFlag() != 0) {
+    if (dataLost) SetMemFullFlag();
+    DisposePolyMemo(e.ref.poly);
+    if (roomMemo > 0) DisposeRoomDataMemo(roomMemo);
+    if (roofMemo > 0) DisposeRoofSideMemo(roofMemo);
+    return 0;
+  }
+  return now;
+}
+
+}  // namespace
+
+int32_t DupRoomForEdit(int32_t room) { return DupPolyElemForEdit(kRoomType, room); }
+
+void RoomStampOutline(int32_t room, Coord corners[4]) {
+  const Room* r = reinterpret_cast<const Room*>(GetElemRec(kRoomType, room));
+  const Coord c = r != nullptr ? r->pos : Coord{};
+  // The stamp's outline: a square of 16 pixels each side of the stamp point.
+  double k = 16.0 * std::fabs(WinScaleX());
+  if (!std::isfinite(k) || k <= 0.0) k = 0.5;
+  corners[0] = {c.x - k, c.y - k};
+  corners[1] = {c.x + k, c.y - k};
+  corners[2] = {c.x + k, c.y + k};
+  corners[3] = {c.x - k, c.y + k};
+}
+
+void MoveRoomStamp(int32_t room) {
+  if (!LiveIndex(kRoomType, room)) return;
+  if (!AllocCoordBuf(4)) return;
+  Coord outline[4];
+  RoomStampOutline(room, outline);
+  PutCoordBuf(4, outline);
+  RubberModes().moveShape = 1;
+  PushPrompt(522, 32, 0);
+  const Coord start = LoopTools().cursor;
+  Coord p = start;
+  const bool given = InputFrom(start, &p, 2);
+  PopPrompt();
+  RubberModes().moveShape = 0;
+  FreeCoordBuf();
+  if (!given || EqualCoord(&p, &start)) return;
+  EditedItem().index = room;
+  const int32_t now = DupRoomForEdit(room);
+  if (now <= 0) return;
+  Room* r = reinterpret_cast<Room*>(GetElemRec(kRoomType, now));
+  const Coord moved{r->pos.x + p.x - start.x, r->pos.y + p.y - start.y};
+  StampAt(r, moved);
+  DrwReplacedPolyElem(kRoomType, room, false);
+  RmveReplacedPolyElem(kRoomType, room);
+  EditedItem().index = now;
+}
+
+void StampAt(Room* r, Coord stamp) {
+  Coord centre{};
+  GetPolyBoxCenter(&r->poly, &centre);
+  r->pos = stamp;
+  SubVect(&r->stampOffset, stamp, centre);
+}
+
+double PivotHeightShift(Coord beg, Coord end, Coord d, int16_t side, double slopeDeg) {
+  Coord u{end.x - beg.x, end.y - beg.y};
+  const double len = std::hypot(u.x, u.y);
+  if (!(len > 0.0)) return 0.0;
+  const Coord n{-u.y / len, u.x / len};
+  return (d.x * n.x + d.y * n.y) * side * std::tan(slopeDeg * 0.017453292519943295);
+}
+
+bool MovePivotLine(int32_t index, int16_t sub) {
+  if (!LiveIndex(kNewRoofType, index)) return false;
+  NewRoof r;
+  std::memcpy(&r, GetElemRec(kNewRoofType, index), sizeof r);
+  Coord beg = r.pivotBeg, end = r.pivotEnd;
+  double height = r.pivotHeight;
+  if (sub == 1 || sub == 2) {
+    Coord& moved = sub == 1 ? beg : end;
+    const Coord other = sub == 1 ? end : beg;
+    Coord p = moved;
+    if (!PointAlongGuide(11, &p, other, moved, true) || EqualCoord(&p, &other)) return false;
+    moved = p;
+  } else if (sub >= 3) {
+    const Coord click = LoopTools().cursor;
+    Coord p = click;
+    if (!PointFromSegment(11, false, beg, end, &p)) return false;
+    const Coord d{p.x - click.x, p.y - click.y};
+    if (LoopState().capsLock != 0) height += PivotHeightShift(beg, end, d, r.side, r.slopeAngle);
+    beg = {beg.x + d.x, beg.y + d.y};
+    end = {end.x + d.x, end.y + d.y};
+  } else {
+    return false;
+  }
+  EditedItem().index = index;
+  const int32_t now = DupPolyElemForEdit(kNewRoofType, index);
+  if (now <= 0) return false;
+  NewRoof* n = reinterpret_cast<NewRoof*>(GetElemRec(kNewRoofType, now));
+  n->pivotBeg = beg;
+  n->pivotEnd = end;
+  n->pivotHeight = height;
+  UpdNewRoofExtent(n);
+  DrwReplacedPolyElem(kNewRoofType, index, false);
+  RmveReplacedPolyElem(kNewRoofType, index);
+  EditedItem().index = now;
+  return true;
+}
+
+namespace {
 }  // namespace
 
 void ToolActOnElem(const SelItem& hit) {
@@ -1321,9 +1468,35 @@ void ToolActOnElem(const SelItem& hit) {
     case kFillTool: polygonEdit = hit.part >= 0 && PolyTypeOfKind(hit.kind) == kHatchType; break;
     default: break;  // the actions of the other tools are not built yet: the step stays empty
   }
-  (void)kOldRoofTool;
   if (polygonEdit) EditElemPoly(false, hit, LoopTools().cursor);
   if (tool == kFillTool && hit.part < 0 && PolyTypeOfKind(hit.kind) == kHatchType) MoveHatchAreaText(hit, hit.index);
+  if (tool == kRoomTool && hit.kind == kRoomStampKind) MoveRoomStamp(hit.index);
+  if (tool == kNewRoofTool && hit.kind == kPivotKind) MovePivotLine(hit.index, hit.part);
+  ElemEditHooks& more = ElemEditRoutines();
+  switch (tool) {
+    case kOldRoofTool:
+      if (hit.kind == kOldRoofPointKind && more.oldRoofPoint != nullptr) more.oldRoofPoint(hit, hit.index);
+      break;
+    case kLabelTool:
+      if (more.editLabel != nullptr) more.editLabel(hit.index, hit.part);
+      break;
+    case kSectionTool: EditCutPlane(hit, hit.index); break;
+    case kWindowTool:
+    case kDoorTool:
+    case kLinDimTool:
+    case kElDimTool:
+    case kAngDimTool:
+    case kRadDimTool:
+      if (more.editDim != nullptr) more.editDim(hit);
+      break;
+    case kSplineTool:
+      if (more.editSplinePoint != nullptr) more.editSplinePoint(hit.index, hit.part);
+      break;
+    case kCameraTool:
+      if (more.editCamera != nullptr) more.editCamera(hit);
+      break;
+    default: break;
+  }
   RenumberBeforeEnd(hit);
   EndAction(name);
 }
@@ -1452,4 +1625,9 @@ void InstallPolyElemEdit() {
   h.toolActOnElem = ToolActOnElem;
   h.polyWholeEdit = ToolActInPoly;
   h.polyVertexEdit = ToolActOnEdge;
+}
+
+ElemEditHooks& ElemEditRoutines() {
+  static ElemEditHooks hooks;
+  return hooks;
 }

@@ -66,3 +66,20 @@ int16_t ClassifyVertexMove(const Coord* coords, int32_t n, int32_t v, const bool
 void MoveVertexInPoly(PolyBufs* p, int32_t v, Coord pt, int16_t* kind, int32_t* first, int32_t* last);
 // Removes contour c: points, end entry and arcs.
 void RemovePolyContour(PolyBufs* p, int32_t c);
+
+// The room tool on a room's stamp: the stamp is dragged to a new place and the room replaced by a
+// copy (DupRoomForEdit: polygon, room data and parameters copied, the old -> new map made) whose
+// stamp point moved by the drag and whose stamp offset follows it (StampAt).
+void MoveRoomStamp(int32_t room);
+int32_t DupRoomForEdit(int32_t room);
+// The stamp's outline that follows the cursor while it is dragged.
+void RoomStampOutline(int32_t room, Coord corners[4]);
+// The stamp point set, with the offset from the centre of the polygon's box.
+void StampAt(Room* room, Coord stamp);
+
+// The roof tool on a new roof's pivot line (sub 1 the begin, 2 the end, 3 the midpoint): an end
+// moves along the line's direction, the midpoint moves the line parallel; with Caps Lock down the
+// pivot height changes so that the roof plane stays (PivotHeightShift for a move by d). True when
+// the roof was replaced.
+bool MovePivotLine(int32_t index, int16_t sub);
+double PivotHeightShift(Coord beg, Coord end, Coord d, int16_t side, double slopeDeg);

@@ -1,0 +1,22 @@
+// The element edits of the tools that live above the tools (labels and dimensions need the label
+// and dimension geometry of their own folders, which the tools cannot include): filled at start-up
+// by the folders that build them. An empty entry leaves the click without an edit.
+#pragma once
+
+#include <cstdint>
+
+#include "database/sel_item.h"
+
+struct ElemEditHooks {
+  // The old roof tool on a point of the roof's net (item kind 13).
+  void (*oldRoofPoint)(const SelItem& hit, int32_t index) = nullptr;
+  // The label tool on a label's point (sub 1 pointer start, 2 the text, 3 the bend).
+  void (*editLabel)(int32_t index, int16_t sub) = nullptr;
+  // The dimension tools (and the window and door tools on a window-door dimension).
+  void (*editDim)(const SelItem& hit) = nullptr;
+  // The spline tool on a point or tangent handle.
+  void (*editSplinePoint)(int32_t index, int16_t sub) = nullptr;
+  // The camera tool on a camera or a link of the current camera set.
+  void (*editCamera)(const SelItem& hit) = nullptr;
+};
+ElemEditHooks& ElemEditRoutines();
