@@ -1,0 +1,141 @@
+// Element edits through the real program: an element drawn with its tool, selected with the arrow,
+// then pressed on with its own tool at one of its points and given the new place with the next
+// click; Undo takes each edit back whole.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "program/program_rig.h"
+
+namespace elem_edit_program_test {
+
+namespace {
+
+using e2e::ClickPlan;
+using e2e::ClickTool;
+using e2e::CommandKey;
+using e2e::Finding;
+using e2e::FindingReal;
+using e2e::Then;
+
+constexpr int16_t kArrowTool = 1;
+constexpr int16_t kRoomTool = 19;
+constexpr int16_t kSectionTool = 25;
+
+std::string Pt(Coord c) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3f,%.3f", c.x, c.y);
+  return text;
+}
+
+// Clicks the points in order (each its own step, so that every click is taken by the input that
+// asks for it), then runs then.
+void ClickAll(std::vector<Coord> pts, std::function<void()> then) {
+  if (pts.empty()) return Then(then);
+  const Coord p = pts.front();
+  pts.erase(pts.begin());
+  ClickPlan(p);
+  Then([pts, then] { ClickAll(pts, then); });
+}
+
+// The element drawn by tool with the clicks, selected with the arrow at pick, then the tool taken
+// again; then runs then.
+void DrawnAndSelected(int16_t tool, std::vector<Coord> clicks, Coord pick, std::function<void()> then) {
+  if (!ClickTool(tool)) return e2e::QuitByMenu();
+  Then([=] {
+    ClickAll(clicks, [=] {
+      if (!ClickTool(kArrowTool)) return e2e::QuitByMenu();
+      Then([=] {
+        ClickPlan(pick);
+        Then([=] {
+          if (!ClickTool(tool)) return e2e::QuitByMenu();
+          Then(then);
+        });
+      });
+    });
+  });
+}
+
+void NoteSection(const std::string& key) {
+  Finding(key + " sections", e2e::CountLiveElems(kCutPlaneType));
+  const int32_t ind = e2e::FirstLiveElem(kCutPlaneType);
+  if (ind <= 0) return;
+  const CutPlane* c = reinterpret_cast<const CutPlane*>(GetElemRec(kCutPlaneType, ind));
+  std::string pts;
+  for (int32_t i = 0; i < c->pointCount && i < 10; ++i) pts += Pt(c->pts[i]) + " ";
+  Finding(key + " points", pts);
+  FindingReal(key + " depth", c->depth);
+}
+
+// A section line from (0, 0) to (6, 0) with its depth 3 to the left, its segment dragged up by 1.
+void SectionSegmentMoved() {
+  DrawnAndSelected(kSectionTool, {{0, 0}, {6, 0}, {6, 0}, {3, 3}}, {1.5, 0}, [] {
+    NoteSection("drawn");
+    ClickAll({{1.5, 0}, {1.5, 1}}, [] {
+      NoteSection("moved");
+      CommandKey('z');
+      Then([] {
+        NoteSection("undone");
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
+void NoteRoom(const std::string& key) {
+  Finding(key + " rooms", e2e::CountLiveElems(kRoomType));
+  const int32_t ind = e2e::FirstLiveElem(kRoomType);
+  if (ind <= 0) return;
+  const Room* r = reinterpret_cast<const Room*>(GetElemRec(kRoomType, ind));
+  Finding(key + " stamp", Pt(r->pos));
+  Finding(key + " offset", Pt(r->stampOffset));
+}
+
+// A 5 x 4 room drawn from (0, 0); its stamp (on the centre) dragged to (4, 3).
+void RoomStampMoved() {
+  DrawnAndSelected(kRoomTool, {{0, 0}, {5, 0}, {5, 4}, {0, 4}, {0, 0}}, {2.5, 0}, [] {
+    NoteRoom("drawn");
+    ClickAll({{2.5, 2}, {4, 3}}, [] {
+      NoteRoom("moved");
+      CommandKey('z');
+      Then([] {
+        NoteRoom("undone");
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
+}  // namespace
+
+class ElemEditProgram : public e2e::ProgramTest {};
+
+TEST_F(ElemEditProgram, SectionSegmentDraggedAcrossMovesItAndTheDepthFollows) {
+  const e2e::RunResult r = Run(SectionSegmentMoved);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Get("drawn points"), "0.000,0.000 6.000,0.000 ") << r.Describe();
+  EXPECT_NEAR(r.Real("drawn depth"), 3.0, 1e-9) << r.Describe();
+  EXPECT_EQ(r.Int("moved sections"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("moved points"), "0.000,1.000 6.000,1.000 ") << r.Describe();
+  EXPECT_NEAR(r.Real("moved depth"), 2.0, 1e-9) << r.Describe();
+  EXPECT_EQ(r.Int("undone sections"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("undone points"), "0.000,0.000 6.000,0.000 ") << r.Describe();
+  EXPECT_NEAR(r.Real("undone depth"), 3.0, 1e-9) << r.Describe();
+}
+
+TEST_F(ElemEditProgram, RoomStampDraggedMovesTheStampAndItsOffset) {
+  const e2e::RunResult r = Run(RoomStampMoved);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Get("drawn stamp"), "2.500,2.000") << r.Describe();
+  EXPECT_EQ(r.Int("moved rooms"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("moved stamp"), "4.000,3.000") << r.Describe();
+  EXPECT_EQ(r.Get("moved offset"), "1.500,1.000") << r.Describe();
+  EXPECT_EQ(r.Get("undone stamp"), "2.500,2.000") << r.Describe();
+  EXPECT_EQ(r.Get("undone offset"), "0.000,0.000") << r.Describe();
+}
+
+}  // namespace elem_edit_program_test
