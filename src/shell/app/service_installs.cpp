@@ -81,6 +81,7 @@
 #include "tools/hotspot_tool.h"
 #include "tools/section_tool.h"
 #include "dimensions/dim_tool_installs.h"
+#include "dimensions/label_edit.h"
 #include "dimensions/poly_area.h"
 #include "windows/snap_grid.h"
 #include "tools/wall_tool.h"
@@ -276,6 +277,7 @@ void InstallLayerServices() {
   InstallPolyEditHooks();
   InstallArchiveLibHooks();
   InstallPolyElemEdit();
+  InstallElemEditDims();
   PolyEditRoutines().updHatchAreaText = UpdHatchAreaText;
   InitWallGeomWork();
   InitWall2Work();
