@@ -8,8 +8,6 @@
 #include "database/sel_item.h"
 
 struct ElemEditHooks {
-  // The old roof tool on a point of the roof's net (item kind 13).
-  void (*oldRoofPoint)(const SelItem& hit, int32_t index) = nullptr;
   // The label tool on a label's point (sub 1 pointer start, 2 the text, 3 the bend).
   void (*editLabel)(int32_t index, int16_t sub) = nullptr;
   // The dimension tools (and the window and door tools on a window-door dimension).

@@ -33,6 +33,7 @@
 #include "shell/main_loop.h"
 #include "tools/elem_action_inputs.h"
 #include "tools/elem_edit_hooks.h"
+#include "tools/old_roof_edit.h"
 #include "tools/section_edit.h"
 #include "tools/input_feedback.h"
 #include "tools/loop_tools.h"
@@ -59,7 +60,7 @@ constexpr int16_t kWallTool = 3, kWindowTool = 5, kDoorTool = 6, kSlabTool = 9, 
                   kLabelTool = 18, kRoomTool = 19, kFillTool = 20, kSplineTool = 23, kSectionTool = 25,
                   kCameraTool = 26;
 // Item kinds of the polygon elements.
-constexpr uint8_t kOldRoofPointKind = 13, kSlabKind = 11, kNewRoofKind = 15, kPivotKind = 17, kFillKind = 22, kRoomStampKind = 33,
+constexpr uint8_t kSlabKind = 11, kNewRoofKind = 15, kPivotKind = 17, kFillKind = 22, kRoomStampKind = 33,
                   kRoomKind = 47, kWall2Kind = 55, kWall2VertexKind = 56;
 constexpr int16_t kEdgeMenuId = 1166;
 constexpr int16_t kVertexMenuId = 1168;
@@ -1475,7 +1476,7 @@ void ToolActOnElem(const SelItem& hit) {
   ElemEditHooks& more = ElemEditRoutines();
   switch (tool) {
     case kOldRoofTool:
-      if (hit.kind == kOldRoofPointKind && more.oldRoofPoint != nullptr) more.oldRoofPoint(hit, hit.index);
+      if (KindToTypeCode(hit.kind) == kOldRoofType && hit.part >= 1) MoveOldRoofPoint(hit, hit.index);
       break;
     case kLabelTool:
       if (more.editLabel != nullptr) more.editLabel(hit.index, hit.part);
