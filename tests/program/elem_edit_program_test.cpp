@@ -8,6 +8,7 @@
 #include <string>
 
 #include "database/element_tables.h"
+#include "database/heap_blocks.h"
 #include "database/record_layouts.h"
 #include "program/program_rig.h"
 
@@ -23,6 +24,7 @@ using e2e::FindingReal;
 using e2e::Then;
 
 constexpr int16_t kArrowTool = 1;
+constexpr int16_t kOldRoofTool = 10;
 constexpr int16_t kRoomTool = 19;
 constexpr int16_t kSectionTool = 25;
 
@@ -110,6 +112,32 @@ void RoomStampMoved() {
   });
 }
 
+void NoteOldRoof(const std::string& key) {
+  Finding(key + " roofs", e2e::CountLiveElems(kOldRoofType));
+  const int32_t ind = e2e::FirstLiveElem(kOldRoofType);
+  if (ind <= 0) return;
+  const OldRoof* r = reinterpret_cast<const OldRoof*>(GetElemRec(kOldRoofType, ind));
+  Finding(key + " points", r->pointCount);
+  const Coord* pts = GetNetMemoCoords(r->pointBlock);
+  if (pts != nullptr && r->pointCount >= 4) Finding(key + " point 3", Pt(pts[3]));
+}
+
+// An old roof over a 5 x 4 rectangle; its corner (5, 4) dragged onto the corner (0, 4) of the
+// same ring: the two points become one.
+void OldRoofPointsMerged() {
+  DrawnAndSelected(kOldRoofTool, {{0, 0}, {5, 0}, {5, 4}, {0, 4}, {0, 0}}, {2.5, 0}, [] {
+    NoteOldRoof("drawn");
+    ClickAll({{5, 4}, {0, 4}}, [] {
+      NoteOldRoof("merged");
+      CommandKey('z');
+      Then([] {
+        NoteOldRoof("undone");
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
 }  // namespace
 
 class ElemEditProgram : public e2e::ProgramTest {};
@@ -136,6 +164,23 @@ TEST_F(ElemEditProgram, RoomStampDraggedMovesTheStampAndItsOffset) {
   EXPECT_EQ(r.Get("moved offset"), "1.500,1.000") << r.Describe();
   EXPECT_EQ(r.Get("undone stamp"), "2.500,2.000") << r.Describe();
   EXPECT_EQ(r.Get("undone offset"), "0.000,0.000") << r.Describe();
+}
+
+}  // namespace elem_edit_program_test
+
+namespace elem_edit_program_test {
+
+TEST_F(ElemEditProgram, OldRoofPointDroppedOnAPointOfItsRingMerges) {
+  const e2e::RunResult r = Run(OldRoofPointsMerged);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  const int64_t drawn = r.Int("drawn points");
+  EXPECT_GE(drawn, 8) << r.Describe();
+  EXPECT_EQ(r.Get("drawn point 3"), "5.000,4.000") << r.Describe();
+  EXPECT_EQ(r.Int("merged roofs"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("merged points"), drawn - 1) << r.Describe();
+  EXPECT_EQ(r.Get("merged point 3"), "0.000,4.000") << r.Describe();  // the kept point, at the drop
+  EXPECT_EQ(r.Int("undone points"), drawn) << r.Describe();
+  EXPECT_EQ(r.Get("undone point 3"), "5.000,4.000") << r.Describe();
 }
 
 }  // namespace elem_edit_program_test
