@@ -147,4 +147,5 @@ void InstallElemEditDims() {
   ElemEditHooks& h = ElemEditRoutines();
   h.editLabel = EditLabel;
   h.editDim = EditDimension;
+  h.dupArrow = [](int32_t arrow) { return DupArrow(arrow, false); };
 }

@@ -12,8 +12,8 @@ struct ElemEditHooks {
   void (*editLabel)(int32_t index, int16_t sub) = nullptr;
   // The dimension tools (and the window and door tools on a window-door dimension).
   void (*editDim)(const SelItem& hit) = nullptr;
-  // The spline tool on a point or tangent handle.
-  void (*editSplinePoint)(int32_t index, int16_t sub) = nullptr;
+  // A copy of an arrow record for a replaced spline (0 when none could be made).
+  int32_t (*dupArrow)(int32_t arrow) = nullptr;
   // The camera tool on a camera or a link of the current camera set.
   void (*editCamera)(const SelItem& hit) = nullptr;
 };

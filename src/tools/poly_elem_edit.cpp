@@ -35,6 +35,7 @@
 #include "tools/elem_edit_hooks.h"
 #include "tools/old_roof_edit.h"
 #include "tools/section_edit.h"
+#include "tools/spline_edit.h"
 #include "tools/input_feedback.h"
 #include "tools/loop_tools.h"
 #include "tools/poly_edge_offset.h"
@@ -1491,7 +1492,7 @@ void ToolActOnElem(const SelItem& hit) {
       if (more.editDim != nullptr) more.editDim(hit);
       break;
     case kSplineTool:
-      if (more.editSplinePoint != nullptr) more.editSplinePoint(hit.index, hit.part);
+      if (KindToTypeCode(hit.kind) == kSplineType) EditSplinePoint(hit.index, hit.part);
       break;
     case kCameraTool:
       if (more.editCamera != nullptr) more.editCamera(hit);
@@ -1512,7 +1513,8 @@ void ToolActOnEdge(Coord click, const SelItem& hitIn) {
     case kNewRoofTool: hit.kind = kNewRoofKind; name = 1012; break;
     case kRoomTool: hit.kind = kRoomKind; name = 1022; break;
     case kFillTool: hit.kind = kFillKind; name = 1013; break;
-    default: return;  // spline points are added by the spline tool's own edit, not built yet
+    case kSplineTool: name = 1019; break;
+    default: return;
   }
   if (GroupsInForce() && GetSelItemTopGroup(hit) > 0) {
     tb::SysBeep(1);
@@ -1520,6 +1522,16 @@ void ToolActOnEdge(Coord click, const SelItem& hitIn) {
   }
   BegUndoStep(name);
   BeginAction(hit);
+  if (tool == kSplineTool) {
+    // A point inserted into the clicked segment of a spline.
+    const int32_t now = MemFullFlag() == 0 ? InsertSplinePoint(hit.index, hit.part, click) : 0;
+    if (now > 0) {
+      EditedItem().index = now;
+      VertexShift() = 1;
+    }
+    EndAction(name);
+    return;
+  }
   if (MemFullFlag() == 0) EditElemPoly(true, hit, click);
   // A vertex inserted into the edge moves the marks of the vertices after it.
   RenumberBeforeEnd(hit);
