@@ -24,6 +24,7 @@
 #include "plandraw/plan_draw_services.h"
 #include "platform/toolbox/memory.h"
 #include "shell/point_input.h"
+#include "tools/camera_edit.h"
 #include "tools/tool_dispatch.h"
 #include "walls/wall_outline.h"
 #include "tools/tool_edit_hooks.h"
@@ -106,19 +107,7 @@ int32_t PathPos(const CamSet* set) { return ef::Read<int32_t>(set, kCamSetPathPo
 
 // The link block of a set as entries (empty when it has none or it is unsound: a count beyond what the
 // block holds is cut to what it holds).
-std::vector<CamLinkEntry> ReadLinkBlock(const CamSet& set) {
-  std::vector<CamLinkEntry> out;
-  if (set.link < 1) return out;
-  int32_t n = 0;
-  tb::Handle h = nullptr;
-  if (!GetLinkMemo(set.link, nullptr, &n, &h) || h == nullptr) return out;
-  const int32_t have = static_cast<int32_t>(tb::GetHandleSize(h) / static_cast<int32_t>(sizeof(CamLinkEntry)));
-  n = std::clamp(n, 0, have);
-  out.resize(static_cast<size_t>(n));
-  if (n > 0) std::memcpy(out.data(), *h, static_cast<size_t>(n) * sizeof(CamLinkEntry));
-  tb::DisposeHandle(h);
-  return out;
-}
+std::vector<CamLinkEntry> ReadLinkBlock(const CamSet& set) { return ReadCamLinks(set); }
 
 bool SamePixel(Coord a, Coord b) {
   const tb::Point p = CoordToPt(a), q = CoordToPt(b);
@@ -178,16 +167,7 @@ int16_t LinkFromCamera(int32_t setInd, int32_t cA, int32_t unA, Coord* newAt, in
   }
   BegUndoStep(kLinkUndoCmd);
   if (set.link > 0) LogElemChange(kLinkChange, -set.link);
-  int32_t block = NewLinkMemoInd();
-  const tb::Size bytes = static_cast<tb::Size>(links.size() * sizeof(CamLinkEntry));
-  tb::Handle h = tb::NewHandle(bytes);
-  bool stored = false;
-  if (h != nullptr && block > 0) {
-    std::memcpy(*h, links.data(), static_cast<size_t>(bytes));
-    stored = PutLinkMemo(block, 0, static_cast<int32_t>(links.size()), &h);
-  }
-  if (h != nullptr) tb::DisposeHandle(h);
-  if (!stored) block = 0;
+  const int32_t block = StoreCamLinks(links);
   if (block > 0) LogElemChange(kLinkChange, block);
   set.link = block;
   PutCamSetRec(setInd, &set);

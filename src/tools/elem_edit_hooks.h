@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "database/element_tables.h"
 #include "database/sel_item.h"
 
 struct ElemEditHooks {
@@ -14,7 +15,9 @@ struct ElemEditHooks {
   void (*editDim)(const SelItem& hit) = nullptr;
   // A copy of an arrow record for a replaced spline (0 when none could be made).
   int32_t (*dupArrow)(int32_t arrow) = nullptr;
-  // The camera tool on a camera or a link of the current camera set.
-  void (*editCamera)(const SelItem& hit) = nullptr;
 };
 ElemEditHooks& ElemEditRoutines();
+
+// Records old -> now in the step's index map of the type, so that the selection and the references
+// pass to the record that replaced the old one when the step ends.
+void MapStepIndex(ElemTypeCode type, int32_t old, int32_t now);

@@ -1,3 +1,4 @@
+#include "tools/elem_edit_hooks.h"
 #include "tools/old_roof_edit.h"
 
 #include <algorithm>
@@ -255,10 +256,7 @@ void MoveOldRoofPoint(const SelItem& hit, int32_t index) {
     }
   }
   DrwNetPointMove(index, now);
-  tb::Handle map = GetElemMarkHdl(kOldRoofType);
-  if (map != nullptr && *map != nullptr && static_cast<int64_t>(index + 1) * 4 <= tb::GetHandleSize(map)) {
-    std::memcpy(*map + static_cast<size_t>(index) * 4, &now, 4);
-  }
+  MapStepIndex(kOldRoofType, index, now);
   SetElemSelFlag(kOldRoofType, index, true);
   RmveOldRoof(index);
   LogElemChange(kOldRoofChange, now);

@@ -34,6 +34,7 @@
 #include "tools/elem_action_inputs.h"
 #include "tools/elem_edit_hooks.h"
 #include "tools/old_roof_edit.h"
+#include "tools/camera_edit.h"
 #include "tools/section_edit.h"
 #include "tools/spline_edit.h"
 #include "tools/input_feedback.h"
@@ -495,6 +496,8 @@ double ArcAngleAt(const PolyBufs& p, int32_t v) {
   return 0.0;
 }
 
+}  // namespace
+
 // The point between prev and next, with rays from the cursor to both.
 bool InputPointBetween(Coord* point, Coord prev, Coord next, double arcPrev, double arcNext) {
   if (MemFullFlag() != 0 || !AllocCoordBuf(3)) return false;
@@ -512,6 +515,8 @@ bool InputPointBetween(Coord* point, Coord prev, Coord next, double arcPrev, dou
   FreeCoordBuf();
   return ok;
 }
+
+namespace {
 
 bool InputVertexMove(const PolyBufs& p, int32_t v, Coord* point, bool vertexMode) {
   int32_t prev, first, last;
@@ -1495,7 +1500,7 @@ void ToolActOnElem(const SelItem& hit) {
       if (KindToTypeCode(hit.kind) == kSplineType) EditSplinePoint(hit.index, hit.part);
       break;
     case kCameraTool:
-      if (more.editCamera != nullptr) more.editCamera(hit);
+      EditCameraHit(hit);
       break;
     default: break;
   }
@@ -1644,3 +1649,5 @@ ElemEditHooks& ElemEditRoutines() {
   static ElemEditHooks hooks;
   return hooks;
 }
+
+void MapStepIndex(ElemTypeCode type, int32_t old, int32_t now) { SetMappedIndex(type, old, now); }

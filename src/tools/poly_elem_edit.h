@@ -83,3 +83,7 @@ void StampAt(Room* room, Coord stamp);
 // the roof was replaced.
 bool MovePivotLine(int32_t index, int16_t sub);
 double PivotHeightShift(Coord beg, Coord end, Coord d, int16_t side, double slopeDeg);
+
+// The point between prev and next (a vertex or a link's middle), with rays from the cursor to both
+// (arcs by the angles): true when given.
+bool InputPointBetween(Coord* point, Coord prev, Coord next, double arcPrev, double arcNext);

@@ -1,3 +1,4 @@
+#include "tools/elem_edit_hooks.h"
 #include "tools/section_edit.h"
 
 #include <algorithm>
@@ -72,10 +73,7 @@ void ReplaceCutPlane(int32_t old, CutPlane* rec) {
   PutCutPlaneRec(now, rec);
   DrwElem(kCutPlaneType, now);
   SetElemSelFlag(kCutPlaneType, old, true);
-  tb::Handle map = GetElemMarkHdl(kCutPlaneType);
-  if (map != nullptr && *map != nullptr && static_cast<int64_t>(old + 1) * 4 <= tb::GetHandleSize(map)) {
-    std::memcpy(*map + static_cast<size_t>(old) * 4, &now, 4);
-  }
+  MapStepIndex(kCutPlaneType, old, now);
   RmveCutPlane(old);
   LogElemChange(kCutPlaneChange, now);
 }

@@ -103,10 +103,7 @@ int32_t ReplaceSpline(int32_t old, SplineCopy* s) {
   if (CurStoryInfo().markSpline == old) CurStoryInfo().markSpline = now;
   DrwElem(kSplineType, now);
   SetElemSelFlag(kSplineType, old, true);
-  tb::Handle map = GetElemMarkHdl(kSplineType);
-  if (map != nullptr && *map != nullptr && static_cast<int64_t>(old + 1) * 4 <= tb::GetHandleSize(map)) {
-    std::memcpy(*map + static_cast<size_t>(old) * 4, &now, 4);
-  }
+  MapStepIndex(kSplineType, old, now);
   RmveSpline(old);
   LogElemChange(kSplineChange, now);
   return now;
@@ -198,6 +195,10 @@ void SplitSplineSegment(std::vector<Coord>* pts, std::vector<SplineDir>* dirs, i
 }
 
 bool InputNaturalSplinePoint(const std::vector<Coord>& pts, int32_t point, bool closed, Coord* out) {
+  // The figure closes the curve by the spline tool's closed-spline setting, which the spline's own
+  // flag overrides while it is edited.
+  const uint8_t savedClosed = RubberModes().closedSplineOpt;
+  RubberModes().closedSplineOpt = closed ? 1 : 0;
   RubberModes().splineVertex = 1;
   RubberModes().tangentCount = static_cast<int16_t>(point);
   *out = pts[static_cast<size_t>(point)];
@@ -205,6 +206,7 @@ bool InputNaturalSplinePoint(const std::vector<Coord>& pts, int32_t point, bool 
   const bool done = RunInput(old, out, pts);
   RubberModes().splineVertex = 0;
   RubberModes().tangentCount = 0;
+  RubberModes().closedSplineOpt = savedClosed;
   return done && !EqualCoord(out, &old);
 }
 
