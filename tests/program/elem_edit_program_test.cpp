@@ -10,6 +10,8 @@
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
 #include "database/record_layouts.h"
+#include "platform/backend/headless.h"
+#include "platform/toolbox/events.h"
 #include "program/program_rig.h"
 
 namespace elem_edit_program_test {
@@ -181,6 +183,98 @@ TEST_F(ElemEditProgram, OldRoofPointDroppedOnAPointOfItsRingMerges) {
   EXPECT_EQ(r.Get("merged point 3"), "0.000,4.000") << r.Describe();  // the kept point, at the drop
   EXPECT_EQ(r.Int("undone points"), drawn) << r.Describe();
   EXPECT_EQ(r.Get("undone point 3"), "5.000,4.000") << r.Describe();
+}
+
+}  // namespace elem_edit_program_test
+
+namespace elem_edit_program_test {
+namespace {
+
+constexpr int16_t kRoofTool = 11;
+constexpr int16_t kRoofMethodRef = 1129;
+
+void NotePivot(const std::string& key) {
+  Finding(key + " roofs", e2e::CountLiveElems(kNewRoofType));
+  const int32_t ind = e2e::FirstLiveElem(kNewRoofType);
+  if (ind <= 0) return;
+  const NewRoof* r = reinterpret_cast<const NewRoof*>(GetElemRec(kNewRoofType, ind));
+  Finding(key + " pivot", Pt(r->pivotBeg) + " " + Pt(r->pivotEnd));
+  FindingReal(key + " height", r->pivotHeight);
+  FindingReal(key + " slope", r->slopeAngle);
+  Finding(key + " side", r->side);
+}
+
+// A roof turning about (0, 0) - (6, 0) over the rectangle below it, selected by its far edge; the
+// roof tool then takes the pivot line's midpoint (or begin point) to the second place, with Caps
+// Lock down on the second click when caps is set.
+void PivotMoved(Coord pick, Coord to, bool caps) {
+  if (!ClickTool(kRoofTool)) return e2e::QuitByMenu();
+  Then([=] {
+    if (!e2e::ClickInfoBoxChoice(kRoofMethodRef, 1)) return e2e::QuitByMenu();
+    Then([=] {
+      ClickAll({{0, 0}, {6, 0}, {3, -2}, {0, -1}, {6, -1}, {6, -4}, {0, -4}, {0, -1}}, [=] {
+        if (!ClickTool(kArrowTool)) return e2e::QuitByMenu();
+        Then([=] {
+          ClickPlan({3, -4});
+          Then([=] {
+            NotePivot("drawn");
+            if (!ClickTool(kRoofTool)) return e2e::QuitByMenu();
+            Then([=] {
+              ClickPlan(pick);
+              tb::Point p{};
+              if (!e2e::PlanPoint(to, &p)) return e2e::QuitByMenu();
+              if (caps) tb::ScriptModifiedClick(p, tb::alphaLock);
+              else e2e::ClickAt(p);
+              e2e::Pause(tb::GetDblTime() + 1);
+              Then([] {
+                NotePivot("moved");
+                CommandKey('z');
+                Then([] {
+                  NotePivot("undone");
+                  e2e::QuitByMenu();
+                });
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+void PivotMidpointMoved() { PivotMoved({3, 0}, {3, 0.5}, false); }
+void PivotMidpointMovedWithCaps() { PivotMoved({3, 0}, {3, 0.5}, true); }
+void PivotBeginMoved() { PivotMoved({0, 0}, {-2, 0}, false); }
+
+}  // namespace
+
+TEST_F(ElemEditProgram, PivotMidpointDraggedMovesTheLineAndKeepsItsHeight) {
+  const e2e::RunResult r = Run(PivotMidpointMoved);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Get("drawn pivot"), "0.000,0.000 6.000,0.000") << r.Describe();
+  EXPECT_EQ(r.Int("moved roofs"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("moved pivot"), "0.000,0.500 6.000,0.500") << r.Describe();
+  EXPECT_DOUBLE_EQ(r.Real("moved height"), r.Real("drawn height")) << r.Describe();
+  EXPECT_EQ(r.Get("undone pivot"), "0.000,0.000 6.000,0.000") << r.Describe();
+}
+
+TEST_F(ElemEditProgram, PivotMidpointDraggedWithCapsLockKeepsTheRoofPlane) {
+  const e2e::RunResult r = Run(PivotMidpointMovedWithCaps);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Get("moved pivot"), "0.000,0.500 6.000,0.500") << r.Describe();
+  // Moved by d = (0, 0.5) across a line along x (normal (0, 1)).
+  const double want = r.Real("drawn height") +
+                      0.5 * static_cast<double>(r.Int("drawn side")) * std::tan(r.Real("drawn slope") * 0.017453292519943295);
+  EXPECT_NEAR(r.Real("moved height"), want, 1e-6) << r.Describe();  // findings carry 9 digits
+  EXPECT_NE(r.Real("moved height"), r.Real("drawn height")) << r.Describe();
+  EXPECT_DOUBLE_EQ(r.Real("undone height"), r.Real("drawn height")) << r.Describe();
+}
+
+TEST_F(ElemEditProgram, PivotBeginDraggedAlongTheLineLeavesTheEnd) {
+  const e2e::RunResult r = Run(PivotBeginMoved);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Get("moved pivot"), "-2.000,0.000 6.000,0.000") << r.Describe();
+  EXPECT_DOUBLE_EQ(r.Real("moved height"), r.Real("drawn height")) << r.Describe();
 }
 
 }  // namespace elem_edit_program_test
