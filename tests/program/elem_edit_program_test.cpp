@@ -12,6 +12,7 @@
 #include "database/record_layouts.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/events.h"
+#include "platform/toolbox/memory.h"
 #include "program/program_rig.h"
 
 namespace elem_edit_program_test {
@@ -275,6 +276,79 @@ TEST_F(ElemEditProgram, PivotBeginDraggedAlongTheLineLeavesTheEnd) {
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   EXPECT_EQ(r.Get("moved pivot"), "-2.000,0.000 6.000,0.000") << r.Describe();
   EXPECT_DOUBLE_EQ(r.Real("moved height"), r.Real("drawn height")) << r.Describe();
+}
+
+}  // namespace elem_edit_program_test
+
+namespace elem_edit_program_test {
+namespace {
+
+constexpr int16_t kSplineTool = 23;
+
+void NoteSpline(const std::string& key) {
+  Finding(key + " splines", e2e::CountLiveElems(kSplineType));
+  const int32_t ind = e2e::FirstLiveElem(kSplineType);
+  if (ind <= 0) return;
+  const Spline* s = reinterpret_cast<const Spline*>(GetElemRec(kSplineType, ind));
+  tb::Handle ph = nullptr, ih = nullptr;
+  std::string pts;
+  if (GetBezierMemo(s->bezier, &ph, &ih) && ph != nullptr) {
+    const int32_t n = tb::GetHandleSize(ph) / static_cast<int32_t>(sizeof(Coord));
+    for (int32_t i = 0; i < n; ++i) pts += Pt(reinterpret_cast<const Coord*>(*ph)[i]) + " ";
+  }
+  if (ph != nullptr) tb::DisposeHandle(ph);
+  if (ih != nullptr) tb::DisposeHandle(ih);
+  Finding(key + " points", pts);
+}
+
+// A closed spline through the corners of a 5 x 4 rectangle, selected at its corner (5, 4); the
+// spline tool then takes point from to the place to.
+void SplinePointMoved(Coord from, Coord to) {
+  if (!ClickTool(kSplineTool)) return e2e::QuitByMenu();
+  Then([=] {
+    ClickAll({{0, 0}, {5, 0}, {5, 4}, {0, 4}, {0, 0}}, [=] {
+      if (!ClickTool(kArrowTool)) return e2e::QuitByMenu();
+      Then([=] {
+        ClickPlan({5, 4});
+        Then([=] {
+          NoteSpline("drawn");
+          if (!ClickTool(kSplineTool)) return e2e::QuitByMenu();
+          Then([=] {
+            ClickAll({from, to}, [] {
+              NoteSpline("moved");
+              CommandKey('z');
+              Then([] {
+                NoteSpline("undone");
+                e2e::QuitByMenu();
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+void SplinePointDragged() { SplinePointMoved({5, 4}, {6, 5}); }
+void SplinePointMerged() { SplinePointMoved({0, 0}, {5, 0}); }
+
+}  // namespace
+
+TEST_F(ElemEditProgram, SplinePointDraggedMovesOnlyThatPoint) {
+  const e2e::RunResult r = Run(SplinePointDragged);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Get("drawn points"), "0.000,0.000 5.000,0.000 5.000,4.000 0.000,4.000 ") << r.Describe();
+  EXPECT_EQ(r.Int("moved splines"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("moved points"), "0.000,0.000 5.000,0.000 6.000,5.000 0.000,4.000 ") << r.Describe();
+  EXPECT_EQ(r.Get("undone points"), "0.000,0.000 5.000,0.000 5.000,4.000 0.000,4.000 ") << r.Describe();
+}
+
+TEST_F(ElemEditProgram, SplinePointDroppedOnItsNeighbourMergesWithIt) {
+  const e2e::RunResult r = Run(SplinePointMerged);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Int("moved splines"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("moved points"), "5.000,0.000 5.000,4.000 0.000,4.000 ") << r.Describe();  // point 0 went
+  EXPECT_EQ(r.Get("undone points"), "0.000,0.000 5.000,0.000 5.000,4.000 0.000,4.000 ") << r.Describe();
 }
 
 }  // namespace elem_edit_program_test
