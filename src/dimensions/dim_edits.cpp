@@ -162,7 +162,7 @@ void MoveDimLine(int32_t dim) {
     UpdDimElemPos(&e);
     PutDimElemRec(copies[i], &e);
   }
-  UpdDimTexts(now, 0);
+  UpdDimTexts(now, 1);
   DrawAway(kDimType, dim);
   RmveDim(dim);
   FinishDim(kDimType, dim, now, kDimChange);
