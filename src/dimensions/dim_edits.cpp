@@ -203,7 +203,7 @@ double WinDimDistAfterMove(int16_t sub, double dist, double v, double textSize) 
 }
 
 void MoveWinDim(const SelItem& hit, int32_t opening) {
-  const ElemTypeCode type = hit.kind == 4 || hit.kind == 5 ? kWindType : kDoorType;
+  const ElemTypeCode type = KindToTypeCode(hit.kind) == kWindType ? kWindType : kDoorType;
   if (!Live(type, opening)) return;
   const int32_t winDim = reinterpret_cast<const Wind*>(GetElemRec(type, opening))->winDim;
   if (!Live(kWinDimType, winDim)) return;
