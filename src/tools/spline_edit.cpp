@@ -303,6 +303,29 @@ void EditSplinePoint(int32_t index, int16_t sub) {
   if (now > 0) EditedItem().index = now;
 }
 
+int32_t SplineSegmentAt(int32_t index, Coord click, double tol) {
+  SplineCopy s;
+  if (!ReadSpline(index, &s)) return 0;
+  const int32_t n = s.Count();
+  const int32_t segs = s.Closed() ? n : n - 1;
+  double best = tol;
+  int32_t found = 0;
+  for (int32_t a = 1; a <= segs; ++a) {
+    Coord c[4];
+    GetSplineSegCtrlArr(s.pts.data(), s.dirs.data(), a - 1, a % n, c);
+    CubicCoeffs k{};
+    CalcBezierCoeffs(c[0], c[1], c[2], c[3], &k.c0x, &k.c0y, &k.c1x, &k.c1y, &k.c2x, &k.c2y, &k.c3x, &k.c3y);
+    const double t = std::clamp(NearestOnCubic(&click, &k), 0.0, 1.0);
+    const Coord on = EvalCubic(&k, t);
+    const double d = DistCoord(&on, &click);
+    if (d <= best) {
+      best = d;
+      found = a;
+    }
+  }
+  return found;
+}
+
 int32_t InsertSplinePoint(int32_t index, int32_t a, Coord click) {
   SplineCopy s;
   if (!ReadSpline(index, &s)) return 0;

@@ -16,6 +16,9 @@
 #include "geom/splines.h"
 
 void EditSplinePoint(int32_t index, int16_t sub);
+// The segment of the spline within tol of the click: the number of its end point (1..count), 0 when
+// the click is off the curve or the spline cannot be read.
+int32_t SplineSegmentAt(int32_t index, Coord click, double tol);
 // The new spline's index (0 when nothing was made); a is the end point of the clicked segment.
 int32_t InsertSplinePoint(int32_t index, int32_t a, Coord click);
 

@@ -1,5 +1,7 @@
 #include "tools/tool_dispatch.h"
 
+#include <cmath>
+
 #include "base/tools_typesets.h"
 #include "base/screen_mapping.h"
 #include "database/element_tables.h"
@@ -19,6 +21,7 @@
 #include "tools/loop_tools.h"
 #include "tools/cursor_snap.h"
 #include "tools/snap_inputs.h"
+#include "tools/spline_edit.h"
 #include "windows/open_windows.h"
 #include "windows/window_updates.h"
 
@@ -293,7 +296,16 @@ int16_t ClickOnSelPoly(Coord click, SelItem* hit) {
   for (int32_t pos = count; pos >= 1; --pos) {
     SelItem e;
     if (!GetSelItem(pos, &e) || e.kind == 0 || ToolOf(e) != toolKind) continue;
-    if (e.kind == 9 || e.kind == 44) continue;                                  // splines: no polygon
+    if (e.kind == 9 || e.kind == 44) {
+      // A selected spline's segment takes a new point with the spline tool.
+      const int32_t a = toolKind == ToolOf(e) && CheckSelEditRight(e, 1, false) == 0 && !GroupInForce(e)
+                            ? SplineSegmentAt(e.index, click, 4.0 * std::fabs(WinScaleX()))
+                            : 0;
+      if (a <= 0) continue;
+      *hit = e;
+      hit->part = static_cast<int16_t>(a);
+      return 2;
+    }
     if (ToolOf(e) == kWall2Tool && IsBandWall2(e.index)) continue;             // band walls: no polygon
     int16_t edge = 0;
     const int16_t r = gHooks.pointInPoly != nullptr ? gHooks.pointInPoly(e, click, &edge) : 0;

@@ -3,6 +3,7 @@
 // click; Undo takes each edit back whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -10,6 +11,7 @@
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
 #include "database/record_layouts.h"
+#include "geom/splines.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/memory.h"
@@ -348,6 +350,62 @@ TEST_F(ElemEditProgram, SplinePointDroppedOnItsNeighbourMergesWithIt) {
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   EXPECT_EQ(r.Int("moved splines"), 1) << r.Describe();
   EXPECT_EQ(r.Get("moved points"), "5.000,0.000 5.000,4.000 0.000,4.000 ") << r.Describe();  // point 0 went
+  EXPECT_EQ(r.Get("undone points"), "0.000,0.000 5.000,0.000 5.000,4.000 0.000,4.000 ") << r.Describe();
+}
+
+}  // namespace elem_edit_program_test
+
+namespace elem_edit_program_test {
+namespace {
+
+// The closed spline through the rectangle's corners, selected; the spline tool then clicks the
+// middle of its first segment (read from the curve itself).
+void SplinePointInserted() {
+  if (!ClickTool(kSplineTool)) return e2e::QuitByMenu();
+  Then([] {
+    ClickAll({{0, 0}, {5, 0}, {5, 4}, {0, 4}, {0, 0}}, [] {
+      if (!ClickTool(kArrowTool)) return e2e::QuitByMenu();
+      Then([] {
+        ClickPlan({5, 4});
+        Then([] {
+          NoteSpline("drawn");
+          if (!ClickTool(kSplineTool)) return e2e::QuitByMenu();
+          Then([] {
+            const int32_t ind = e2e::FirstLiveElem(kSplineType);
+            const Spline* s = reinterpret_cast<const Spline*>(GetElemRec(kSplineType, ind));
+            tb::Handle ph = nullptr, ih = nullptr;
+            Coord mid{};
+            if (GetBezierMemo(s->bezier, &ph, &ih)) {
+              EvalSplineCoord(reinterpret_cast<Coord**>(ph), reinterpret_cast<SplineDir**>(ih), &mid, 0.5);
+            }
+            if (ph != nullptr) tb::DisposeHandle(ph);
+            if (ih != nullptr) tb::DisposeHandle(ih);
+            Finding("clicked", Pt(mid));
+            ClickAll({mid}, [] {
+              NoteSpline("inserted");
+              CommandKey('z');
+              Then([] {
+                NoteSpline("undone");
+                e2e::QuitByMenu();
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+}  // namespace
+
+TEST_F(ElemEditProgram, SplineSegmentClickedWithTheSplineToolGetsAPoint) {
+  const e2e::RunResult r = Run(SplinePointInserted);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Int("inserted splines"), 1) << r.Describe();
+  // Five points now, the new one on the curve where it was clicked (to the pixel).
+  const std::string pts = r.Get("inserted points");
+  EXPECT_EQ(std::count(pts.begin(), pts.end(), ' '), 5) << r.Describe();
+  EXPECT_EQ(pts.rfind("0.000,0.000 ", 0), 0u) << r.Describe();
   EXPECT_EQ(r.Get("undone points"), "0.000,0.000 5.000,0.000 5.000,4.000 0.000,4.000 ") << r.Describe();
 }
 
