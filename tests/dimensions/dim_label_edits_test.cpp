@@ -9,6 +9,8 @@
 #include "dimensions/dim_edits.h"
 #include "dimensions/label_edit.h"
 
+namespace dim_label_edits_test {
+
 namespace {
 
 TEST(DimLineEdit, WitnessOfFixedLengthFollowsTheLine) {
@@ -90,3 +92,5 @@ TEST(LabelEdit, BendOnTheAnchorGivesPointerAngleZero) {
 }
 
 }  // namespace
+
+}  // namespace dim_label_edits_test

@@ -7,6 +7,8 @@
 #include "database/record_layouts.h"
 #include "tools/camera_edit.h"
 
+namespace camera_edit_test {
+
 namespace {
 
 TEST(CameraEdit, HandleLengthIsStoredAgainstTheTension) {
@@ -41,3 +43,5 @@ TEST(CameraEdit, SwappedCamerasKeepTheirPlacesInTheChain) {
 }
 
 }  // namespace
+
+}  // namespace camera_edit_test

@@ -8,6 +8,8 @@
 #include "tools/old_roof_edit.h"
 #include "tools/old_roof_tool.h"
 
+namespace old_roof_edit_test {
+
 namespace {
 
 // A square roof of two rings (points 1..4 the outline, 5..8 the inner ring).
@@ -81,3 +83,5 @@ TEST(OldRoofEdit, ExcludedPairsFollowTheRenumbering) {
 }
 
 }  // namespace
+
+}  // namespace old_roof_edit_test

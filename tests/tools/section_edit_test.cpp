@@ -9,6 +9,8 @@
 #include "tools/poly_elem_edit.h"
 #include "tools/section_edit.h"
 
+namespace section_edit_test {
+
 namespace {
 
 // A section line of the given points; side byte 1 (the depth on the left of the first segment).
@@ -105,3 +107,5 @@ TEST(PivotLineEdit, HeightFollowsAParallelMoveSoThePlaneStays) {
 }
 
 }  // namespace
+
+}  // namespace section_edit_test

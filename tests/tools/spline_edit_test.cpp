@@ -9,6 +9,8 @@
 #include "geom/splines.h"
 #include "tools/spline_edit.h"
 
+namespace spline_edit_test {
+
 namespace {
 
 // Four points of an S-shaped open spline with smooth directions.
@@ -94,3 +96,5 @@ TEST(SplineEdit, HandleDroppedOnItsPointKeepsTheDirection) {
 }
 
 }  // namespace
+
+}  // namespace spline_edit_test
