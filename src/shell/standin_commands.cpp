@@ -10,8 +10,8 @@ constexpr StandInCommand kStandIns[] = {
     {130, 10, 17, false},              // cut, copy, paste, clear and select all
     {130, 21, 21, false},              // and the element commands but Split, Adjust and Trim
     {130, 30, kToLastItem, false},     // and their submenus (22 to 29, the transforms, are built)
-    {131, 8, 8, false},                // the attribute dialogs but Pens and Colors, and Object Settings
-    {131, 10, 14, false},
+    {131, 10, 10, false},              // the attribute dialogs not built yet: Line Types,
+    {131, 12, 14, false},              // Materials, Composites, and Object Settings
     {131, 17, 18, true},               // the Element Data Windows and Preferences submenus
     {131, 21, 21, false},              // Pick Up Settings
     {132, 1, kToLastItem, false},      // 3D (Do3DMenu)
@@ -21,7 +21,6 @@ constexpr StandInCommand kStandIns[] = {
     {135, 1, 1, false},                // Palettes: Palette Options (InfoBoxOptionsDlg)
     {136, 1, kToLastItem, false},      // Element Data Windows (OpenElemDataWin)
     {139, 2, kToLastItem, false},      // Sharing but Open Shared Project (DoSharedProjectMenu)
-    {140, 1, 1, false},                // Layer Combinations: Layers (LayersDlg)
     {141, 1, kToLastItem, false},      // Rendering Settings (RenderingSettingsDlg)
     {144, 1, kToLastItem, false},      // Special (DoSpecialMenu)
     {145, 1, kToLastItem, false},      // Add-On Commands (RunMenuAddOn)

@@ -494,7 +494,9 @@ void ClickBox(const tb::EventRecord& event) {
       GetEditorHooks().selSettings(-1);
       break;
     case kCtlLayerPicture:
-      RecordStandInCall("RunSettingsSwitch", GetLastSelInd() != 0 ? 21 : 8);
+      // With a selection the settings of the selected elements, else the Options menu's Layers.
+      if (GetLastSelInd() != 0) RecordStandInCall("RunSettingsSwitch", 21);
+      else GetEditorHooks().optionsMenu(8);
       break;
     case kCtlStoryPicture:
       GetEditorHooks().storyMenu(1);

@@ -77,6 +77,36 @@ class AttrDlgTest : public setdlgtest::SettingsDlgTest {
   static tb::Point Mid(const tb::Rect& r) {
     return tb::Point{static_cast<int16_t>((r.top + r.bottom) / 2), static_cast<int16_t>((r.left + r.right) / 2)};
   }
+  // Runs fn at a poll of the dialog of that id once it is the current dialog again (after a dialog
+  // that one of its items opened has ended: the inner dialog's answers are played after every step
+  // queued before it came up, so the outer dialog's later steps wait here).
+  static void ThenInDialog(int16_t id, std::function<void()> fn) {
+    struct Job {
+      int16_t id;
+      std::function<void()> fn;
+      int tries;
+      bool left;  // another dialog was current since the job was queued
+    };
+    static void (*step)(void*) = [](void* p) {
+      auto* job = static_cast<Job*>(p);
+      tb::DialogPtr d = GetCurrDlgWin();
+      const bool there = d != nullptr && reinterpret_cast<tb::DialogPeek>(d)->resID == job->id;
+      if (!there) job->left = true;
+      if (there && job->left) {
+        job->fn();
+        delete job;
+      } else if (--job->tries > 0) {
+        tb::ScriptCall(step, job);
+      } else {
+        ADD_FAILURE() << "dialog " << job->id << " never came back";
+        delete job;
+      }
+    };
+    tb::ScriptCall(step, new Job{id, std::move(fn), 5000, false});
+  }
+  // A pause longer than the double-click time, so that the next dialog's first click is a click of
+  // its own and not the second half of the click that ended the dialog before.
+  static void Settle() { tb::ScriptWait(tb::GetDblTime() + 2); }
   static void TypeKeys(const std::string& text) {
     for (char c : text) tb::ScriptType(static_cast<uint8_t>(c), 0x7F);
   }

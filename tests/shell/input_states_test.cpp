@@ -331,10 +331,9 @@ TEST_F(InputStatesTest, ForwardingHandlersReachTheirOperations) {
     int32_t value;
   };
   const Case cases[] = {
-      {131, 8, "LayersDlg", 0},          {131, 14, "DefaultObjectSettingsDlg", 0},
+      {131, 10, "LineTypesDlg", 0},          {131, 14, "DefaultObjectSettingsDlg", 0},
       {135, 3, "TogglePalette", 1004},   {135, 7, "TogglePalette", 1400},
       {136, 2, "OpenElemDataWin", 9},
-      {140, 1, "LayersDlg", 0},
       {141, 3, "RenderingSettingsDlg", 3}, {145, 2, "RunMenuAddOn", 2},
       {146, 3, "PolyEditCmd", 1},        {146, 4, "PolyEditCmd", 0},
       {148, 2, "LineTransformCmd", 1027}, {149, 2, "DoListing1", 0},

@@ -197,11 +197,11 @@ TEST_F(PointInputTest, MenuChoiceDuringInputIn3DCancelsItAndRunsOutside) {
       return;
     }
     LoopState().pendingMenu = 131;
-    LoopState().pendingItem = 8;  // the layers dialog
+    LoopState().pendingItem = 10;  // the line types dialog
     LoopState().pendingState = kStateMenu;
     tb::PostEvent(tb::keyDown, 13);
     dd.inputResult = GetPointFrom(Coord{0, 0}, nullptr, nullptr, nullptr, nullptr);
-    dd.callsWhenInputEnded = CountStandInCalls("LayersDlg");
+    dd.callsWhenInputEnded = CountStandInCalls("LineTypesDlg");
   });
   MainEventLoop();
   EXPECT_EQ(d.inputResult, 1);

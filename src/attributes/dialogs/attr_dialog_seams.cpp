@@ -9,8 +9,6 @@ bool Recorded(const char* name) {
 }
 }  // namespace
 
-bool LayersDlg() { return Recorded("LayersDlg"); }
 bool LineTypesDlg() { return Recorded("LineTypesDlg"); }
-bool FillTypesDlg() { return Recorded("FillTypesDlg"); }
 bool MaterialsDlg() { return Recorded("MaterialsDlg"); }
 bool CompositesDlg() { return Recorded("CompositesDlg"); }

@@ -2,8 +2,6 @@
 // (base/standin_calls.h) and answers Cancel.
 #pragma once
 
-bool LayersDlg();
 bool LineTypesDlg();
-bool FillTypesDlg();
 bool MaterialsDlg();
 bool CompositesDlg();

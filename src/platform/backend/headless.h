@@ -97,14 +97,18 @@ uint32_t GetHeadlessClipboardMark();
 // dialog; 'A', 'S', 'N', 'C' alerts; 'M' message box), the ParamText texts when it came up and the
 // item that ended it (-1 for an alert that its stage does not draw).
 struct ModalStep {
-  enum class Kind : uint8_t { click, type, pick, key, row };
+  enum class Kind : uint8_t { click, type, pick, key, row, at };
   Kind kind = Kind::click;
   int16_t item = 0;
   std::string text;
   int16_t entry = 0;
   uint8_t charCode = 0;
+  Point offset{};  // at: the click's place from the item's top-left corner
 };
 ModalStep ClickItem(int16_t item);
+// A click at a place inside an item (h and v from its top-left corner), for items with places of
+// their own (palettes, cell editors).
+ModalStep ClickItemAt(int16_t item, int16_t h, int16_t v);
 ModalStep TypeIntoItem(int16_t item, const std::string& text);
 ModalStep PickPopupEntry(int16_t item, int16_t entry);
 ModalStep PressModalKey(uint8_t charCode);

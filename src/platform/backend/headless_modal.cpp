@@ -5,6 +5,7 @@
 #include "platform/backend/headless.h"
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/events.h"
 #include "platform/toolbox/menus.h"
 #include "platform/win32/dialog_boxes.h"
 
@@ -47,6 +48,12 @@ void Play(DialogPtr d, const std::vector<ModalStep>& steps) {
     switch (s.kind) {
       case ModalStep::Kind::click:
         if (hasItem) ScriptClick(Mid(r));
+        break;
+      case ModalStep::Kind::at:
+        if (hasItem) {
+          ScriptClick(Point{static_cast<int16_t>(r.top + s.offset.v), static_cast<int16_t>(r.left + s.offset.h)});
+          ScriptWait(GetDblTime() + 1);
+        }
         break;
       case ModalStep::Kind::type: {
         if (!hasItem) break;
@@ -144,6 +151,14 @@ ModalStep ClickItem(int16_t item) {
   ModalStep s;
   s.kind = ModalStep::Kind::click;
   s.item = item;
+  return s;
+}
+
+ModalStep ClickItemAt(int16_t item, int16_t h, int16_t v) {
+  ModalStep s;
+  s.kind = ModalStep::Kind::at;
+  s.item = item;
+  s.offset = Point{v, h};
   return s;
 }
 

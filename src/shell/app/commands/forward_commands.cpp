@@ -1,6 +1,8 @@
 // The dispatcher's forwarding handlers: each item calls the operation of the subsystem that owns it.
 #include "addons/addon_menu_seams.h"
 #include "attributes/dialogs/attr_dialog_seams.h"
+#include "attributes/dialogs/fills_dlg.h"
+#include "attributes/dialogs/layers_dlg.h"
 #include "attributes/dialogs/pens_dlg.h"
 #include "base/layer_states.h"
 #include "base/tools_typesets.h"
@@ -82,10 +84,10 @@ void DoOptionsMenu(int16_t item) {
       RedrawCurrent();
       break;
     case 6: DoGridBackgroundDlg(); break;
-    case 8: LayersDlg(); break;
+    case 8: DoLayersDlg(); break;
     case 9: DoPensDlg(); break;
     case 10: LineTypesDlg(); break;
-    case 11: FillTypesDlg(); break;
+    case 11: DoFillsDlg(); break;
     case 12: MaterialsDlg(); break;
     case 13: CompositesDlg(); break;
     case 14: DefaultObjectSettingsDlg(); break;
@@ -118,7 +120,7 @@ void DoElemDataMenu(int16_t item) {
 }
 
 void DoLayerCombMenu(int16_t item) {
-  if (item == 1) LayersDlg();
+  if (item == 1) DoLayersDlg();
   else if (item == 2) UnlockAllLayers();
   else if (item >= 3) ApplyLayerCombItem(item);
 }

@@ -1,0 +1,143 @@
+// The attribute dialogs through the real program: Options > Pens & Colors changes a pen's width on
+// OK only, and Options > Layers makes a new layer on OK only, which the layer menus then list.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "attributes/attr_layouts.h"
+#include "attributes/attr_menus.h"
+#include "attributes/attr_store.h"
+#include "platform/backend/headless.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/menus.h"
+#include "program/program_rig.h"
+
+namespace attr_dialogs_program_test {
+
+namespace {
+
+using e2e::Finding;
+using e2e::FindingReal;
+using e2e::Then;
+
+constexpr int16_t kOptionsMenu = 131;
+constexpr int16_t kLayersItem = 8;
+constexpr int16_t kPensItem = 9;
+constexpr int16_t kPensDlg = 1232;
+constexpr int16_t kLayersDlg = 1991;
+constexpr int16_t kNameDlg = 1992;
+
+// A kind's block as hex, to compare before and after a dialog.
+std::string KindDigest(AttrKind kind) {
+  std::string hex;
+  tb::Handle block = GetAttrBlockHdl(kind);
+  if (block == nullptr) return hex;
+  char b[4];
+  const int32_t size = tb::GetHandleSize(block);
+  for (int32_t i = 0; i < size; ++i) {
+    std::snprintf(b, sizeof b, "%02x", static_cast<unsigned char>((*block)[i]));
+    hex += b;
+  }
+  return hex;
+}
+
+float PenWidth(int16_t pen) {
+  PenRec p{};
+  const char* rec = GetAttrRec(kAttrPen, pen);
+  if (rec == nullptr) return -1.0f;
+  std::memcpy(&p, rec, sizeof p);
+  return p.width;
+}
+
+// The names the layer menus offer (every live layer, by name), joined by '|'.
+std::string LayerMenuNames() {
+  tb::MenuHandle menu = tb::NewMenu(32000, reinterpret_cast<const unsigned char*>("\x06Layers"));
+  if (menu == nullptr) return "";
+  int16_t count = 0;
+  tb::Handle inds = nullptr;
+  FillAttrMenu(kAttrLayer, menu, 1, "", &count, &inds);
+  if (inds != nullptr) tb::DisposeHandle(inds);
+  std::string names;
+  for (int16_t i = 1; i <= tb::CountMItems(menu); ++i) {
+    unsigned char text[256];
+    tb::GetMenuItemText(menu, i, text);
+    names += std::string(reinterpret_cast<const char*>(text + 1), text[0]) + "|";
+  }
+  tb::DisposeMenu(menu);
+  return names;
+}
+
+// Pen 5 picked in the palette (its cell: column 5, row 1 of 16-pixel cells), 0.5 typed, then the
+// ending item.
+void PensDialog(int16_t endItem, const char* key, void (*next)()) {
+  FindingReal(std::string(key) + " before", PenWidth(5));
+  Finding(std::string(key) + " digest before", KindDigest(kAttrPen));
+  tb::AnswerModal(kPensDlg, {tb::ClickItemAt(9, 4 * 16 + 8, 8), tb::TypeIntoItem(8, "0.5"), tb::ClickItem(endItem)});
+  if (!e2e::ScriptMenuChoice(kOptionsMenu, kPensItem)) {
+    Finding("no pens item", "");
+    return e2e::QuitByMenu();
+  }
+  static int shown = 0;
+  e2e::AfterModal(kPensDlg, shown++, [key, next] {
+    FindingReal(std::string(key) + " after", PenWidth(5));
+    Finding(std::string(key) + " digest after", KindDigest(kAttrPen));
+    next();
+  });
+}
+
+void PensCancelThenOK() {
+  Then([] {
+    PensDialog(2, "cancel", [] { PensDialog(1, "ok", [] { e2e::QuitByMenu(); }); });
+  });
+}
+
+class AttrDialogsProgram : public e2e::ProgramTest {};
+
+TEST_F(AttrDialogsProgram, PenWidthChangesOnOKOnly) {
+  const e2e::RunResult r = Run(PensCancelThenOK);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  EXPECT_EQ(r.Get("cancel digest after"), r.Get("cancel digest before")) << "Cancel restores the pens byte for byte";
+  EXPECT_NE(r.Real("cancel before"), 0.5);
+  EXPECT_FLOAT_EQ(static_cast<float>(r.Real("ok after")), 0.5f) << r.Describe();
+  EXPECT_NE(r.Get("ok digest after"), r.Get("ok digest before"));
+}
+
+void LayersDialog(int16_t endItem, const char* key, void (*next)()) {
+  Finding(std::string(key) + " layers before", KindDigest(kAttrLayer));
+  tb::AnswerModal(kLayersDlg, {tb::ClickItem(3), tb::ClickItem(endItem)});
+  tb::AnswerModal(kNameDlg, {tb::TypeIntoItem(4, "walls"), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kOptionsMenu, kLayersItem)) {
+    Finding("no layers item", "");
+    return e2e::QuitByMenu();
+  }
+  static int shown = 0;
+  e2e::AfterModal(kLayersDlg, shown++, [key, next] {
+    Finding(std::string(key) + " layers after", KindDigest(kAttrLayer));
+    int16_t ind = 0;
+    Finding(std::string(key) + " walls", FindAttrByName(kAttrLayer, "walls", &ind) == 0 ? ind : 0);
+    Finding(std::string(key) + " menu", LayerMenuNames());
+    next();
+  });
+}
+
+void LayersCancelThenOK() {
+  Then([] {
+    LayersDialog(2, "cancel", [] { LayersDialog(1, "ok", [] { e2e::QuitByMenu(); }); });
+  });
+}
+
+TEST_F(AttrDialogsProgram, NewLayerOnOKOnlyAndTheMenusListIt) {
+  const e2e::RunResult r = Run(LayersCancelThenOK);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  EXPECT_EQ(r.Int("cancel walls"), 0) << r.Describe();
+  EXPECT_EQ(r.Get("cancel layers after"), r.Get("cancel layers before"));
+  EXPECT_GT(r.Int("ok walls"), 0) << r.Describe();
+  EXPECT_NE(r.Get("ok menu").find("walls|"), std::string::npos) << r.Get("ok menu");
+  EXPECT_EQ(r.Get("cancel menu").find("walls|"), std::string::npos);
+}
+
+}  // namespace
+
+}  // namespace attr_dialogs_program_test
