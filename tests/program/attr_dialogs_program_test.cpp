@@ -69,12 +69,12 @@ std::string LayerMenuNames() {
   return names;
 }
 
-// Pen 5 picked in the palette (its cell: column 5, row 1 of 16-pixel cells), 0.5 typed, then the
+// Pen 5 picked in the palette (its cell: column 5, row 1 of 16-pixel cells), 0.7 typed, then the
 // ending item.
 void PensDialog(int16_t endItem, const char* key, void (*next)()) {
   FindingReal(std::string(key) + " before", PenWidth(5));
   Finding(std::string(key) + " digest before", KindDigest(kAttrPen));
-  tb::AnswerModal(kPensDlg, {tb::ClickItemAt(9, 4 * 16 + 8, 8), tb::TypeIntoItem(8, "0.5"), tb::ClickItem(endItem)});
+  tb::AnswerModal(kPensDlg, {tb::ClickItemAt(9, 4 * 16 + 8, 8), tb::TypeIntoItem(8, "0.7"), tb::ClickItem(endItem)});
   if (!e2e::ScriptMenuChoice(kOptionsMenu, kPensItem)) {
     Finding("no pens item", "");
     return e2e::QuitByMenu();
@@ -99,15 +99,18 @@ TEST_F(AttrDialogsProgram, PenWidthChangesOnOKOnly) {
   const e2e::RunResult r = Run(PensCancelThenOK);
   ASSERT_TRUE(r.exited) << r.Describe();
   EXPECT_EQ(r.Get("cancel digest after"), r.Get("cancel digest before")) << "Cancel restores the pens byte for byte";
-  EXPECT_NE(r.Real("cancel before"), 0.5);
-  EXPECT_FLOAT_EQ(static_cast<float>(r.Real("ok after")), 0.5f) << r.Describe();
+  EXPECT_NE(r.Real("cancel before"), 0.7);
+  EXPECT_FLOAT_EQ(static_cast<float>(r.Real("ok after")), 0.7f) << r.Describe();
   EXPECT_NE(r.Get("ok digest after"), r.Get("ok digest before"));
 }
 
 void LayersDialog(int16_t endItem, const char* key, void (*next)()) {
   Finding(std::string(key) + " layers before", KindDigest(kAttrLayer));
-  tb::AnswerModal(kLayersDlg, {tb::ClickItem(3), tb::ClickItem(endItem)});
-  tb::AnswerModal(kNameDlg, {tb::TypeIntoItem(4, "walls"), tb::ClickItem(1)});
+  // The naming dialog's answers are played after every step queued before it came up: the layers
+  // dialog is ended by its key (Enter for OK, Escape for Cancel) once the naming dialog is gone.
+  tb::AnswerModal(kLayersDlg, {tb::ClickItem(3)});
+  tb::AnswerModal(kNameDlg, {tb::TypeIntoItem(4, "north walls"), tb::ClickItem(1),
+                             tb::PressModalKey(static_cast<uint8_t>(endItem == 1 ? 3 : 27))});
   if (!e2e::ScriptMenuChoice(kOptionsMenu, kLayersItem)) {
     Finding("no layers item", "");
     return e2e::QuitByMenu();
@@ -116,7 +119,7 @@ void LayersDialog(int16_t endItem, const char* key, void (*next)()) {
   e2e::AfterModal(kLayersDlg, shown++, [key, next] {
     Finding(std::string(key) + " layers after", KindDigest(kAttrLayer));
     int16_t ind = 0;
-    Finding(std::string(key) + " walls", FindAttrByName(kAttrLayer, "walls", &ind) == 0 ? ind : 0);
+    Finding(std::string(key) + " walls", FindAttrByName(kAttrLayer, "north walls", &ind) == 0 ? ind : 0);
     Finding(std::string(key) + " menu", LayerMenuNames());
     next();
   });
@@ -134,8 +137,8 @@ TEST_F(AttrDialogsProgram, NewLayerOnOKOnlyAndTheMenusListIt) {
   EXPECT_EQ(r.Int("cancel walls"), 0) << r.Describe();
   EXPECT_EQ(r.Get("cancel layers after"), r.Get("cancel layers before"));
   EXPECT_GT(r.Int("ok walls"), 0) << r.Describe();
-  EXPECT_NE(r.Get("ok menu").find("walls|"), std::string::npos) << r.Get("ok menu");
-  EXPECT_EQ(r.Get("cancel menu").find("walls|"), std::string::npos);
+  EXPECT_NE(r.Get("ok menu").find("north walls|"), std::string::npos) << r.Get("ok menu");
+  EXPECT_EQ(r.Get("cancel menu").find("north walls|"), std::string::npos);
 }
 
 }  // namespace
