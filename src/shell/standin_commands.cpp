@@ -11,7 +11,8 @@ constexpr StandInCommand kStandIns[] = {
     {130, 21, 21, false},              // and the element commands but Split, Adjust and Trim
     {130, 30, kToLastItem, false},     // and their submenus (22 to 29, the transforms, are built)
     {131, 10, 10, false},              // the attribute dialogs not built yet: Line Types,
-    {131, 12, 14, false},              // Materials, Composites, and Object Settings
+    {131, 12, 12, false},              // Materials, and Object Settings
+    {131, 14, 14, false},
     {131, 17, 18, true},               // the Element Data Windows and Preferences submenus
     {131, 21, 21, false},              // Pick Up Settings
     {132, 1, kToLastItem, false},      // 3D (Do3DMenu)

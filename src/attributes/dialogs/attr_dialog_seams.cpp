@@ -11,4 +11,3 @@ bool Recorded(const char* name) {
 
 bool LineTypesDlg() { return Recorded("LineTypesDlg"); }
 bool MaterialsDlg() { return Recorded("MaterialsDlg"); }
-bool CompositesDlg() { return Recorded("CompositesDlg"); }

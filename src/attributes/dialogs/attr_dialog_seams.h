@@ -4,4 +4,3 @@
 
 bool LineTypesDlg();
 bool MaterialsDlg();
-bool CompositesDlg();

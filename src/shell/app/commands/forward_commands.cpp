@@ -1,6 +1,7 @@
 // The dispatcher's forwarding handlers: each item calls the operation of the subsystem that owns it.
 #include "addons/addon_menu_seams.h"
 #include "attributes/dialogs/attr_dialog_seams.h"
+#include "attributes/dialogs/composites_dlg.h"
 #include "attributes/dialogs/fills_dlg.h"
 #include "attributes/dialogs/layers_dlg.h"
 #include "attributes/dialogs/pens_dlg.h"
@@ -89,7 +90,7 @@ void DoOptionsMenu(int16_t item) {
     case 10: LineTypesDlg(); break;
     case 11: DoFillsDlg(); break;
     case 12: MaterialsDlg(); break;
-    case 13: CompositesDlg(); break;
+    case 13: DoCompositesDlg(); break;
     case 14: DefaultObjectSettingsDlg(); break;
     case 21:
       if (PlanTypeInFront()) PickUpSettings();
