@@ -10,8 +10,7 @@ constexpr StandInCommand kStandIns[] = {
     {130, 10, 17, false},              // cut, copy, paste, clear and select all
     {130, 21, 21, false},              // and the element commands but Split, Adjust and Trim
     {130, 30, kToLastItem, false},     // and their submenus (22 to 29, the transforms, are built)
-    {131, 10, 10, false},              // the attribute dialogs not built yet: Line Types,
-    {131, 12, 12, false},              // Materials, and Object Settings
+    {131, 12, 12, false},              // the Materials dialog and Object Settings
     {131, 14, 14, false},
     {131, 17, 18, true},               // the Element Data Windows and Preferences submenus
     {131, 21, 21, false},              // Pick Up Settings

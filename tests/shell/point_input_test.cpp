@@ -197,11 +197,11 @@ TEST_F(PointInputTest, MenuChoiceDuringInputIn3DCancelsItAndRunsOutside) {
       return;
     }
     LoopState().pendingMenu = 131;
-    LoopState().pendingItem = 10;  // the line types dialog
+    LoopState().pendingItem = 12;  // the materials dialog
     LoopState().pendingState = kStateMenu;
     tb::PostEvent(tb::keyDown, 13);
     dd.inputResult = GetPointFrom(Coord{0, 0}, nullptr, nullptr, nullptr, nullptr);
-    dd.callsWhenInputEnded = CountStandInCalls("LineTypesDlg");
+    dd.callsWhenInputEnded = CountStandInCalls("MaterialsDlg");
   });
   MainEventLoop();
   EXPECT_EQ(d.inputResult, 1);

@@ -9,5 +9,4 @@ bool Recorded(const char* name) {
 }
 }  // namespace
 
-bool LineTypesDlg() { return Recorded("LineTypesDlg"); }
 bool MaterialsDlg() { return Recorded("MaterialsDlg"); }

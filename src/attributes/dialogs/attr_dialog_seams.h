@@ -2,5 +2,4 @@
 // (base/standin_calls.h) and answers Cancel.
 #pragma once
 
-bool LineTypesDlg();
 bool MaterialsDlg();

@@ -97,7 +97,7 @@ uint32_t GetHeadlessClipboardMark();
 // dialog; 'A', 'S', 'N', 'C' alerts; 'M' message box), the ParamText texts when it came up and the
 // item that ended it (-1 for an alert that its stage does not draw).
 struct ModalStep {
-  enum class Kind : uint8_t { click, type, pick, key, row, at };
+  enum class Kind : uint8_t { click, type, pick, key, row, at, wait };
   Kind kind = Kind::click;
   int16_t item = 0;
   std::string text;
@@ -112,6 +112,8 @@ ModalStep ClickItemAt(int16_t item, int16_t h, int16_t v);
 ModalStep TypeIntoItem(int16_t item, const std::string& text);
 ModalStep PickPopupEntry(int16_t item, int16_t entry);
 ModalStep PressModalKey(uint8_t charCode);
+// A pause of that many ticks (the dialog is drawn before the next step comes).
+ModalStep PauseModal(int16_t ticks);
 // A click on the row of a Windows dialog's list box (item: the list's id) whose text is `text`.
 ModalStep ClickListRow(int16_t item, const std::string& text);
 void AnswerModal(int16_t id, const std::vector<ModalStep>& steps);

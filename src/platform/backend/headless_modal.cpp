@@ -44,7 +44,8 @@ Point Mid(const Rect& r) {
 void Play(DialogPtr d, const std::vector<ModalStep>& steps) {
   for (const ModalStep& s : steps) {
     Rect r{};
-    const bool hasItem = s.kind != ModalStep::Kind::key && GetDialogItemGlobalRect(d, s.item, &r);
+    const bool hasItem = s.kind != ModalStep::Kind::key && s.kind != ModalStep::Kind::wait &&
+                         GetDialogItemGlobalRect(d, s.item, &r);
     switch (s.kind) {
       case ModalStep::Kind::click:
         if (hasItem) ScriptClick(Mid(r));
@@ -91,6 +92,7 @@ void Play(DialogPtr d, const std::vector<ModalStep>& steps) {
         break;
       }
       case ModalStep::Kind::key: ScriptType(s.charCode, KeyCodeOf(s.charCode)); break;
+      case ModalStep::Kind::wait: ScriptWait(static_cast<uint32_t>(s.entry > 0 ? s.entry : 0)); break;
       case ModalStep::Kind::row: {
         Rect row{};
         if (w32::GetListRowGlobalRect(d, s.item, s.text, &row)) ScriptClick(Mid(row));
@@ -151,6 +153,13 @@ ModalStep ClickItem(int16_t item) {
   ModalStep s;
   s.kind = ModalStep::Kind::click;
   s.item = item;
+  return s;
+}
+
+ModalStep PauseModal(int16_t ticks) {
+  ModalStep s;
+  s.kind = ModalStep::Kind::wait;
+  s.entry = ticks;
   return s;
 }
 

@@ -4,6 +4,7 @@
 #include "attributes/dialogs/composites_dlg.h"
 #include "attributes/dialogs/fills_dlg.h"
 #include "attributes/dialogs/layers_dlg.h"
+#include "attributes/dialogs/line_types_dlg.h"
 #include "attributes/dialogs/pens_dlg.h"
 #include "base/layer_states.h"
 #include "base/tools_typesets.h"
@@ -87,7 +88,7 @@ void DoOptionsMenu(int16_t item) {
     case 6: DoGridBackgroundDlg(); break;
     case 8: DoLayersDlg(); break;
     case 9: DoPensDlg(); break;
-    case 10: LineTypesDlg(); break;
+    case 10: DoLineTypesDlg(); break;
     case 11: DoFillsDlg(); break;
     case 12: MaterialsDlg(); break;
     case 13: DoCompositesDlg(); break;
