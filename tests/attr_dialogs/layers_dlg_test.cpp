@@ -329,16 +329,28 @@ TEST_F(LayersDlg, ViewOnlyCopyCannotMakeLayersOrCombinations) {
 TEST_F(LayersDlg, ExtensionTextListsOnlyThatExtensionAndDimsCombinationButtons) {
   AddLayer("walls.new", 0);
   AddLayer("walls.old", 0);
-  tb::AnswerModal(kLayersDlg, {tb::TypeIntoItem(13, "new"), tb::ClickItem(26), tb::ClickItem(7), tb::ClickItem(1)});
+  // A click on the blank area after typing: the dialog takes the typed text before the check.
+  tb::AnswerModal(kLayersDlg, {tb::TypeIntoItem(13, "new"), tb::ClickItem(15)});
   CheckInsideDialog([] {
     EXPECT_EQ(GetDItemValue(12), 1);
     EXPECT_TRUE(Dimmed(20));
   });
   Settle();
   DoLayersDlg();
+  tb::AnswerModal(kLayersDlg, {tb::TypeIntoItem(13, "new"), tb::ClickItem(26), tb::ClickItem(7), tb::ClickItem(1)});
+  Settle();
+  DoLayersDlg();
   EXPECT_EQ(Flags(LayerNamed("walls.new")) & kLayerHidden, kLayerHidden);
   EXPECT_EQ(Flags(LayerNamed("walls.old")) & kLayerHidden, 0) << "not listed, not selected";
   EXPECT_EQ(LayerSearchText(), "new");
+  // Back to the order by name: the combination buttons come back.
+  tb::AnswerModal(kLayersDlg, {tb::ClickItem(10)});
+  CheckInsideDialog([] {
+    EXPECT_EQ(GetDItemValue(10), 1);
+    EXPECT_FALSE(Dimmed(20));
+  });
+  Settle();
+  DoLayersDlg();
 }
 
 TEST_F(LayersDlg, NotInSymbolThreeDOrLibraryWindows) {

@@ -186,6 +186,17 @@ TEST_F(LineTypesDlg, CancelRestoresAndViewOnlyCannotCommit) {
   LineToolSets().lineType = 1;
 }
 
+TEST_F(LineTypesDlg, ScaledRadioStoresModelSizes) {
+  LineToolSets().lineType = dashed_;
+  tb::AnswerModal(kLineTypesDlg, {tb::ClickItem(7), tb::ClickItem(1)});
+  Settle();
+  DoLineTypesDlg();
+  LineTypeRec head{};
+  std::memcpy(&head, GetAttrRec(kAttrLineType, dashed_), sizeof head);
+  EXPECT_EQ(head.lineFlags, 2);
+  LineToolSets().lineType = 1;
+}
+
 }  // namespace
 
 }  // namespace line_types_dlg_test

@@ -661,6 +661,9 @@ void DoCompositesDlg() {
   if (row < 0 && !gDlg->rows.empty()) row = 0;
   SelectRow(row);
   SetDItemProc(kThick, ThickProc);
+  // The side radios report their changes through the pending-item queue, as radio groups do.
+  SetDItemProc(kBit1Clear, PushPendingItem);
+  SetDItemProc(kBit1Set, PushPendingItem);
   SetDItemProc(kFillPop, FillProc);
   if (row < 0 || !Load(gDlg->rows[static_cast<size_t>(row)])) {
     CloseDlg();
@@ -670,6 +673,7 @@ void DoCompositesDlg() {
     return;
   }
   ShowDlg();
+  ClearPendingItems();
   int16_t hit = 0;
   do {
     if (AttrViewOnlyCopy()) GrayDItem(kOK, true);
@@ -684,6 +688,11 @@ void DoCompositesDlg() {
       for (int16_t i = 0; i < kMaxSkins; ++i) GrayDItem(static_cast<int16_t>(kFirstCheck + i), true);
     }
     tb::ModalDialog(GetDlgFilter(), &hit);
+    int16_t queued = 0;
+    while (PopPendingItem(&queued)) {
+      if (queued == kBit1Clear && GetDItemValue(kBit1Clear) != 0) Cur().flagBits = static_cast<uint16_t>(Cur().flagBits & ~1u);
+      if (queued == kBit1Set && GetDItemValue(kBit1Set) != 0) Cur().flagBits |= 1;
+    }
     switch (hit) {
       case kList: {
         const int16_t r = SelectedRow();
@@ -715,8 +724,6 @@ void DoCompositesDlg() {
         if (DeleteSkin(&gDlg->block, &gDlg->skin)) ShowCurSkin(true);
         ClearDItemsChanged();
         break;
-      case kBit1Clear: Cur().flagBits = static_cast<uint16_t>(Cur().flagBits & ~1u); break;
-      case kBit1Set: Cur().flagBits |= 1; break;
       case kFramePen: case kFramePenPop: {
         const int16_t pen = GetPenPopup(kFramePenPop);
         if (pen != Cur().framePen) {

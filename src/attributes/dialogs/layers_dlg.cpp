@@ -600,6 +600,8 @@ void DoLayersDlg() {
   UpdLayerButtons();
   SetDItemText(kExtText, gSearchText.c_str());
   SetDItemProc(kExtText, PushPendingItem);
+  // The order radios report their changes through the pending-item queue, as radio groups do.
+  for (int16_t item : {kByName, kByExt, kOnlyExt}) SetDItemProc(item, PushPendingItem);
   RefillCombs(CurLayerComb());
   SetDItemText(kCombName, "");
   if (SelectedComb() != 0) {
@@ -617,7 +619,17 @@ void DoLayersDlg() {
     tb::ModalDialog(GetDlgFilter(), &hit);
     int16_t queued = 0;
     bool extChanged = false;
-    while (PopPendingItem(&queued)) extChanged = extChanged || queued == kExtText;
+    int16_t order = 0;
+    while (PopPendingItem(&queued)) {
+      extChanged = extChanged || queued == kExtText;
+      if (queued >= kByName && queued <= kOnlyExt && GetDItemValue(queued) != 0) {
+        order = queued == kByName ? 1 : queued == kByExt ? 3 : 4;
+      }
+    }
+    if (order != 0) {
+      gDlg.order = order;
+      RefillLayers(SelectedLayers());
+    }
     if (extChanged) HandleExtText();
     switch (hit) {
       case kNew: NewLayer(); break;
@@ -628,9 +640,6 @@ void DoLayersDlg() {
       case kLock: SetSelectedBit(kLayerLocked, true); break;
       case kUnlock: SetSelectedBit(kLayerLocked, false); break;
       case kLayerList: ClickLayerList(); break;
-      case kByName: gDlg.order = 1; RefillLayers(SelectedLayers()); break;
-      case kByExt: gDlg.order = 3; RefillLayers(SelectedLayers()); break;
-      case kOnlyExt: gDlg.order = 4; RefillLayers(SelectedLayers()); break;
       case kLayerBlank: RefillLayers({}); break;
       case kSelectAll: RefillLayers(gDlg.rows); break;
       case kCombBlank: RefillCombs(0); break;

@@ -591,13 +591,19 @@ void NewLineTypeDlg() {
     tb::SelectDialogItemText(d, 7, 0, 32767);
   };
   suggest(4);
+  // The radio buttons of a group report their changes through the pending-item queue.
+  for (int16_t item = 4; item <= 6; ++item) SetDItemProc(item, PushPendingItem);
   ShowDlg();
+  ClearPendingItems();
   int16_t hit = 0, radio = 4;
   for (;;) {
     tb::ModalDialog(GetDlgFilter(), &hit);
-    if (hit >= 4 && hit <= 6 && hit != radio) {
-      radio = hit;
-      suggest(radio);
+    int16_t queued = 0;
+    while (PopPendingItem(&queued)) {
+      if (queued >= 4 && queued <= 6 && GetDItemValue(queued) != 0 && queued != radio) {
+        radio = queued;
+        suggest(radio);
+      }
     }
     if (hit == 2) break;
     if (hit != 1) continue;
@@ -852,6 +858,8 @@ void DoLineTypesDlg() {
   SetDItemDrawProc(kEditor, DrawPatternEditor);
   SetDItemDrawProc(kPairs, DrawPairSelector);
   for (int16_t item = kFirstLength; item <= kLastLength; ++item) SetDItemProc(item, LengthProc);
+  SetDItemProc(kScaled, PushPendingItem);
+  SetDItemProc(kFixed, PushPendingItem);
   Reload(StartLineType());
   ShowDlg();
   ClearPendingItems();
@@ -862,14 +870,10 @@ void DoLineTypesDlg() {
     int16_t queued = 0;
     while (PopPendingItem(&queued)) {
       if (queued >= kFirstLength && queued <= kLastLength) TypedLength(queued);
+      if (queued == kScaled && GetDItemValue(kScaled) != 0) ScalingChanged(2);
+      if (queued == kFixed && GetDItemValue(kFixed) != 0) ScalingChanged(1);
     }
     switch (hit) {
-      case kScaled:
-        if (GetDItemValue(kScaled) != 0) ScalingChanged(2);
-        break;
-      case kFixed:
-        if (GetDItemValue(kFixed) != 0) ScalingChanged(1);
-        break;
       case kNew: NewLineTypeDlg(); break;
       case kRename: RenameLineType(); break;
       case kDelete: DeleteLineType(); break;
