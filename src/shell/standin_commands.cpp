@@ -22,7 +22,8 @@ constexpr StandInCommand kStandIns[] = {
     {136, 1, kToLastItem, false},      // Element Data Windows (OpenElemDataWin)
     {139, 2, kToLastItem, false},      // Sharing but Open Shared Project (DoSharedProjectMenu)
     {141, 1, kToLastItem, false},      // Rendering Settings (RenderingSettingsDlg)
-    {144, 1, kToLastItem, false},      // Special (DoSpecialMenu)
+    {144, 1, 29, false},               // Special (DoSpecialMenu) but the beep and the defaults dump
+    {144, 32, kToLastItem, false},
     {145, 1, kToLastItem, false},      // Add-On Commands (RunMenuAddOn)
     {146, 3, 4, false},                // adding and removing vertices (PolyEditCmd)
     {147, 1, 1, false},                // Element Fitting: FitElemCmd
