@@ -1,21 +1,30 @@
 #include "edit/xform_commands.h"
 
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 
 #include "base/cursors.h"
 #include "base/handle_utils.h"
+#include "base/memory_blocks.h"
 #include "base/story_lookups.h"
 #include "base/tools_typesets.h"
 #include "database/edit_rights.h"
+#include "database/groups.h"
 #include "database/selection.h"
 #include "database/undo_log.h"
+#include "edit/resize_grip.h"
+#include "edit/select_criteria.h"
 #include "edit/xform_sel_tests.h"
 #include "edit/xform_selection.h"
+#include "geom/angles_arcs.h"
+#include "geom/elem_edges.h"
 #include "geom/geom_tolerances.h"
 #include "geom/wall_geometry.h"
 #include "platform/toolbox/menus.h"
 #include "shell/point_input.h"
+#include "tools/input_feedback.h"
+#include "tools/marquee_services.h"
 #include "windows/input_stack.h"
 #include "windows/prompt_stack.h"
 
@@ -47,7 +56,57 @@ void ClearFlags(std::initializer_list<ElemTypeCode> types) {
   }
 }
 
+bool MarqueeExists() {
+  const AreaShape& m = CurMarquee().area;
+  return m.empty == 0 && m.kind <= 2 && m.points != nullptr && m.count > 0;
+}
+
+// A copy of the marquee area whose point handle is its own.
+void CopyMarqueeArea(AreaShape* out) {
+  const AreaShape& m = CurMarquee().area;
+  *out = m;
+  out->points = nullptr;
+  const int32_t bytes = GetHdlSize(m.points);
+  out->points = NewHdl(bytes);
+  if (out->points == nullptr) {
+    out->empty = 1;
+    out->count = 0;
+    SetMemFullFlag();
+    return;
+  }
+  std::memcpy(*out->points, *m.points, static_cast<size_t>(bytes));
+}
+
 }  // namespace
+
+void XformSelArea() {
+  AreaShape& m = CurMarquee().area;
+  if (!MarqueeExists()) return;
+  const bool shown = IsMarqueeShown();
+  if (shown) HideMarquee();
+  const int32_t held = GetHdlSize(m.points) / static_cast<int32_t>(sizeof(Coord));
+  if (m.kind == 0) {
+    const int32_t n = m.count < held ? m.count : held;
+    for (int32_t k = 0; k < n; ++k) {
+      Coord c;
+      std::memcpy(&c, *m.points + static_cast<size_t>(k) * sizeof c, sizeof c);
+      XformCoord(&c);
+      std::memcpy(*m.points + static_cast<size_t>(k) * sizeof c, &c, sizeof c);
+    }
+  } else if (held >= 4) {
+    Coord corners[4];
+    GetAreaShapeCoords(corners, &m);
+    for (Coord& c : corners) XformCoord(&c);
+    const double angle = CalcAng(&corners[0], &corners[1]);
+    m.angle = angle > kEps ? angle : 0.0;
+    m.kind = angle > kEps ? 2 : 1;
+    CalcRotCoordsBox(4, corners, &m.box, m.kind == 2, -m.angle);
+    GetAreaShapeCoords(corners, &m);
+    std::memcpy(*m.points, corners, sizeof corners);
+    m.count = 4;
+  }
+  if (shown) ShowMarquee();
+}
 
 MultiplySettings& CurMultiplySettings() { return gMultiply; }
 void ResetMultiplySettings() { gMultiply = MultiplySettings{}; }
@@ -119,9 +178,16 @@ bool InputXformParams(int16_t op, int32_t wallInd, Coord refPt) {
     }
     case kXformElevate: xf.vector = Coord{0.0, 0.0}; break;
     case kXformResize:
-      // The resize grip input is not there yet.
-      ok = false;
-      break;
+      if (op == kXformOpGeneral) {
+        // The grabbed point of a selected element and where it goes; the grip search sets the
+        // clockwise flag an arc's resize reads.
+        Coord to{};
+        ok = InputResizeGrip(&to, nullptr, refPt, nullptr);
+        xf.centre = refPt;
+        if (ok) xf.vector = Coord{to.x - refPt.x, to.y - refPt.y};
+        break;
+      }
+      [[fallthrough]];
     default: {
       xf.centre = refPt;
       Coord second{};
@@ -165,7 +231,7 @@ void PrepXformSelFlags(int16_t op, int32_t wallInd) {
   }
 }
 
-void BeginXformCmd(int16_t undoNameId, bool useStoredPt, bool areaSelect, int32_t nCopies, bool inPlace,
+void BeginXformCmd(AreaShape* area, int16_t undoNameId, bool useStoredPt, bool areaSelect, int32_t nCopies, bool inPlace,
                    int32_t* wallInd, int16_t* op) {
   (void)nCopies;
   (void)inPlace;
@@ -183,8 +249,17 @@ void BeginXformCmd(int16_t undoNameId, bool useStoredPt, bool areaSelect, int32_
     // Texts and labels whose owners are selected move with them.
     DropNotesOfSelOwners();
     DropLabelsOfSelOwners();
+  } else if (MarqueeExists()) {
+    // Nothing selected (or the area asked for): what lies in the marquee takes part.
+    const AreaShape& m = CurMarquee().area;
+    if (area != nullptr) CopyMarqueeArea(area);
+    TypeSet kinds;
+    PlanKindSet(&kinds);
+    SelectByCriteria(&m, kinds, GetCurStory(), 1, true, false, 0);
+    PropagateGroupSel(false, nullptr, nullptr, nullptr, nullptr);
+    ClearFlags({kWindType, kDoorType});
+    SelOpeningsOfSelWalls(CountOf(kWallType));
   }
-  // Without a selection nothing takes part (the marquee area selection comes with the marquee tool).
   if (XformOp().firstStory != XformOp().lastStory) MarkUndoStepDirty();
   Coord ref = gStartPt;
   if (!useStoredPt && !InputXformRefPt(&ref)) return;
@@ -202,10 +277,13 @@ void BeginXformCmd(int16_t undoNameId, bool useStoredPt, bool areaSelect, int32_
 }
 
 void EndXformCmd(int16_t undoNameId, int16_t op) {
+  const bool failed = MemFullFlag() != 0;
   EndUndoStep(undoNameId);
   SetToolCode(gSavedTool);
   if (gInputPushed) PopInputState(false);
   gInputPushed = false;
+  // After the input state that holds the marquee is back: the marquee follows what it stretched.
+  if (!failed && op != kXformOpNone && SelListCount() == 0 && MarqueeExists()) XformSelArea();
   EditXform& xf = CurEditXform();
   xf.kind = kXformNone;
   xf.clockwise = 0;
@@ -224,7 +302,7 @@ void DoXformCopyCmd(XformKind kind, int32_t count, bool inPlace, bool withElev, 
   SetInPlaceFlag(inPlace);
   int32_t wallInd = 0;
   int16_t op = kXformOpNone;
-  BeginXformCmd(undoName, useStoredPt, false, count, inPlace, &wallInd, &op);
+  BeginXformCmd(nullptr, undoName, useStoredPt, false, count, inPlace, &wallInd, &op);
   inPlace = GetInPlaceFlag();
   if (op == kXformOpOpenings && !inPlace &&
       (kind == kXformRotate || (kind == kXformMirror && wallInd == 0))) {

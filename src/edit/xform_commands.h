@@ -6,19 +6,27 @@
 #include <cstdint>
 
 #include "edit/edit_xform.h"
+#include "geom/elem_edges.h"
 #include "geom/geom_types.h"
 
 // ---- The frame ----
 
 // Opens the undo step (undoNameId), fills the selected flags, asks the reference point (or takes the
 // stored start point), chooses the operation and asks the parameters. *op 0: refused or cancelled.
-void BeginXformCmd(int16_t undoNameId, bool useStoredPt, bool areaSelect, int32_t nCopies, bool inPlace,
+// Without an editable selection, or with areaSelect, the elements inside the marquee take part and
+// area (when given) receives a copy of the marquee area with a point handle of its own, which the
+// caller disposes.
+void BeginXformCmd(AreaShape* area, int16_t undoNameId, bool useStoredPt, bool areaSelect, int32_t nCopies, bool inPlace,
                    int32_t* wallInd, int16_t* op);
 bool InputXformRefPt(Coord* pt);
 bool InputXformParams(int16_t op, int32_t wallInd, Coord refPt);
 void PrepXformSelFlags(int16_t op, int32_t wallInd);
 // Closes the step (taking it back when memory ran out), restores the tool and sets the kind to 0.
+// After a successful command with no selection list the marquee follows the transformation.
 void EndXformCmd(int16_t undoNameId, int16_t op);
+// The marquee moved by the current edit transformation: a polygon point by point, a box by its
+// corners (a box that turned becomes a rotated box).
+void XformSelArea();
 
 // The start point a drag hands to the move command (useStoredPt).
 void SetXformStartPt(Coord pt);

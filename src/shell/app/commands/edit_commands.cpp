@@ -13,6 +13,7 @@
 #include "database/change_notify.h"
 #include "database/undo_log.h"
 #include "edit/adjust_command.h"
+#include "edit/resize_command.h"
 #include "edit/select_criteria.h"
 #include "edit/split_command.h"
 #include "edit/trim_command.h"
@@ -104,10 +105,11 @@ void CopyOrCut(int16_t cmd, int16_t kind) {
   }
 }
 
-// The element commands of items 17 to 21, entries of the element editing: Split, Adjust and Trim
-// run; the others record their call.
+// The element commands of items 17 to 21, entries of the element editing: Resize (a stretch of the
+// marquee's contents without a selection), Split, Adjust and Trim run; the others record their call.
 void ElemEditItem(int16_t item) {
   switch (item) {
+    case 17: DoResize(false, false); return;
     case 18: DoSplitCmd(); return;
     case 19: DoAdjustCmd(); return;
     case 20: DoTrimCmd(false, Coord{}); return;

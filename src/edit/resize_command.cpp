@@ -1,0 +1,516 @@
+#include "edit/resize_command.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "base/handle_utils.h"
+#include "base/memory_blocks.h"
+#include "base/cursors.h"
+#include "base/story_lookups.h"
+#include "base/tools_typesets.h"
+#include "database/edit_rights.h"
+#include "database/elem_links.h"
+#include "database/element_tables.h"
+#include "database/groups.h"
+#include "database/record_store.h"
+#include "database/selection.h"
+#include "database/undo_log.h"
+#include "edit/edit_dim_procs.h"
+#include "edit/edit_xform.h"
+#include "edit/elem_dup.h"
+#include "edit/split_at_point.h"
+#include "edit/stretch_command.h"
+#include "edit/wall_ends.h"
+#include "edit/xform_commands.h"
+#include "edit/xform_selection.h"
+#include "geom/angles_arcs.h"
+#include "geom/elem_edges.h"
+#include "geom/elem_extents.h"
+#include "geom/elem_ref_points.h"
+#include "geom/points_boxes.h"
+#include "geom/wall_geometry.h"
+#include "plandraw/selection_marks.h"
+#include "shell/loop_tool_state.h"
+#include "tools/marquee_services.h"
+#include "tools/symb_hotspot_stretch.h"
+#include "walls/wall_node_join.h"
+
+namespace {
+
+constexpr int16_t kResizeStep = 1006;
+constexpr double kEps = 0.0001;
+
+int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
+bool InTable(ElemTypeCode type, int32_t ind) { return ind >= 1 && ind <= CountOf(type); }
+bool Live(ElemTypeCode type, int32_t ind) { return InTable(type, ind) && GetElemRec(type, ind)->state > 0; }
+
+template <class T>
+T Read(ElemTypeCode type, int32_t ind) {
+  T r;
+  std::memcpy(&r, GetElemRec(type, ind), sizeof r);
+  return r;
+}
+
+Coord NodePos(int32_t node) { return InTable(kNodeType, node) ? Read<Node>(kNodeType, node).pos : Coord{}; }
+
+void ClearFlagsOf(ElemTypeCode type) {
+  tb::Handle h = GetSelFlagsOfType(type, nullptr);
+  for (int32_t i = 1; i <= CountOf(type); ++i) SetFlag(h, i, false);
+}
+
+// The arc's geometry as the point-on-arc test reads it.
+ElemEdge EdgeOfArc(const Arc& a) {
+  ElemEdge e;
+  static_assert(sizeof(ElemEdge) == sizeof(Arc));
+  std::memcpy(&e, &a, sizeof e);
+  return e;
+}
+
+bool IsOnArcRec(const Arc& a, Coord pt) {
+  const ElemEdge e = EdgeOfArc(a);
+  return IsCoordOnArc(&e, &pt);
+}
+
+// The axis arc of a curved wall from its begin to its end node.
+ElemEdge WallArcEdge(const Wall& w, Coord* centre) {
+  ElemEdge e{};
+  const Coord b = NodePos(w.begNode), en = NodePos(w.endNode);
+  CalcArcCenter(&b, &en, w.arcAngle, centre);
+  e.centre = *centre;
+  e.radius = std::hypot(b.x - centre->x, b.y - centre->y);
+  e.begPt = b;
+  e.endPt = en;
+  e.begAng = CalcAng(centre, &b);
+  e.endAng = CalcAng(centre, &en);
+  e.clockwise = w.arcAngle < 0.0 ? 1 : 0;
+  return e;
+}
+
+Coord Rotated(Coord p, Coord about, double angle) {
+  const double s = std::sin(angle), c = std::cos(angle);
+  const double dx = p.x - about.x, dy = p.y - about.y;
+  return Coord{about.x + c * dx - s * dy, about.y + s * dx + c * dy};
+}
+
+}  // namespace
+
+void ScaleOpeningPositions(double factor, int32_t firstOpening, int16_t openingKind) {
+  const ElemTypeCode type = openingKind == 2 ? kWindType : kDoorType;
+  const int32_t n = CountOf(type);
+  int32_t o = firstOpening;
+  for (int32_t steps = 0; steps < n && o >= 1 && o <= n; ++steps) {
+    Wind* r = reinterpret_cast<Wind*>(GetElemRec(type, o));
+    r->pos *= factor;
+    UpdElemCheckSum(r, false);
+    o = r->nextLink;
+  }
+}
+
+void ScaleCurvedWall(int32_t wall, double factor) {
+  if (!InTable(kWallType, wall) || factor < kEps) return;
+  Wall w = Read<Wall>(kWallType, wall);
+  if (std::fabs(w.arcAngle) < kEps || !InTable(kNodeType, w.begNode) || !InTable(kNodeType, w.endNode)) return;
+  Coord centre{};
+  const Coord b = NodePos(w.begNode), e = NodePos(w.endNode);
+  if (!CalcArcCenter(&b, &e, w.arcAngle, &centre)) return;
+  for (int32_t node : {w.begNode, w.endNode}) {
+    Node* nd = reinterpret_cast<Node*>(GetElemRec(kNodeType, node));
+    nd->pos = Coord{centre.x + (nd->pos.x - centre.x) * factor, centre.y + (nd->pos.y - centre.y) * factor};
+    UpdElemCheckSum(nd, false);
+  }
+  ScaleOpeningPositions(factor, w.firstDoor, 1);
+  ScaleOpeningPositions(factor, w.firstWind, 2);
+  w = Read<Wall>(kWallType, wall);
+  UpdWallExtent(&w);
+  PutWallRec(wall, &w);
+}
+
+bool ResizeWall(int32_t i, Coord from, Coord to) {
+  if (!Live(kWallType, i)) return false;
+  const Wall w = Read<Wall>(kWallType, i);
+  const Coord b = NodePos(w.begNode), e = NodePos(w.endNode);
+  const bool curved = std::fabs(w.arcAngle) > kEps;
+  Coord centre{};
+  ElemEdge arc{};
+  if (curved) arc = WallArcEdge(w, &centre);
+  int16_t end = 0;  // 1 begin, 2 end, 0 the radius
+  if (EqualCoord(&from, &b)) end = 1;
+  else if (EqualCoord(&from, &e)) end = 2;
+  else if (!curved || !IsCoordOnArc(&arc, &from)) return false;
+  Coord n = to;
+  double factor = 1.0;
+  if (curved) {
+    const double r = std::hypot(centre.x - e.x, centre.y - e.y), d = std::hypot(centre.x - to.x, centre.y - to.y);
+    if (d < kEps) return true;
+    // An end slides along the wall's circle; a point of its body changes the radius.
+    n = Coord{centre.x + (to.x - centre.x) * r / d, centre.y + (to.y - centre.y) * r / d};
+    factor = d / r;
+  }
+  if (end != 0) {
+    const Coord fixed = end == 1 ? e : b;
+    if (EqualCoord(&n, &fixed)) return true;
+  }
+  DrawElemAs(kWallType, i, true);
+  UnlinkWall(i);
+  int32_t j = 0;
+  DupWall(i, &j, false);
+  if (MemFullFlag() != 0 || j == 0) return true;
+  SetElemSelFlag(kWallType, i, true);
+  SelWallOpenings(i);
+  if (end == 0) {
+    ScaleCurvedWall(j, factor);
+  } else {
+    int16_t status = 0;
+    MoveWallEnd(j, end, n, true, true, curved, &status);
+  }
+  UpdWallWinDims(j);
+  RmveWall(i);
+  LogElemChange(kWallChange, j);
+  JoinWallNodes(j, 1, false);
+  DrawElemAs(kWallType, j, false);
+  return false;
+}
+
+bool ResizeLine(int32_t i, Coord from, Coord to) {
+  if (!Live(kLineType, i)) return false;
+  const Line l = Read<Line>(kLineType, i);
+  int16_t end = 0;
+  if (EqualCoord(&from, &l.beg)) end = 1;
+  else if (EqualCoord(&from, &l.end)) end = 2;
+  else return false;
+  const Coord fixed = end == 1 ? l.end : l.beg;
+  DrawElemAs(kLineType, i, true);
+  if (EqualCoord(&to, &fixed)) {
+    RmveLine(i);
+    return true;
+  }
+  int32_t j = 0;
+  DupLine(i, &j, false);
+  if (MemFullFlag() != 0 || j == 0) return true;
+  Line c = Read<Line>(kLineType, j);
+  (end == 1 ? c.beg : c.end) = to;
+  PutLineRec(j, &c);
+  SetElemSelFlag(kLineType, i, true);
+  RmveLine(i);
+  LogElemChange(kLineChange, j);
+  DrawElemAs(kLineType, j, false);
+  return false;
+}
+
+bool ResizeArc(int32_t i, Coord from, Coord to) {
+  if (!Live(kArcType, i)) return false;
+  const Arc a = Read<Arc>(kArcType, i);
+  int16_t end = 0;
+  if (EqualCoord(&from, &a.beg)) end = 1;
+  else if (EqualCoord(&from, &a.end)) end = 2;
+  else if (!IsOnArcRec(a, from)) return false;
+  const double r = std::hypot(a.centre.x - a.end.x, a.centre.y - a.end.y);
+  const double d = std::hypot(a.centre.x - to.x, a.centre.y - to.y);
+  DrawElemAs(kArcType, i, true);
+  if (d <= kEps) {
+    RmveArc(i);
+    return true;
+  }
+  if (end == 0) {
+    int32_t j = 0;
+    DupArc(i, &j, false);
+    if (MemFullFlag() != 0 || j == 0) return true;
+    Arc c = Read<Arc>(kArcType, j);
+    const double f = d / r;
+    c.beg = Coord{c.centre.x + (c.beg.x - c.centre.x) * f, c.centre.y + (c.beg.y - c.centre.y) * f};
+    c.end = Coord{c.centre.x + (c.end.x - c.centre.x) * f, c.centre.y + (c.end.y - c.centre.y) * f};
+    c.radius = d;
+    UpdArcBox(&c);
+    PutArcRec(j, &c);
+    SetElemSelFlag(kArcType, i, true);
+    RmveArc(i);
+    LogElemChange(kArcChange, j);
+    DrawElemAs(kArcType, j, false);
+    return false;
+  }
+  const Coord n{a.centre.x + (to.x - a.centre.x) * r / d, a.centre.y + (to.y - a.centre.y) * r / d};
+  const Coord fixed = end == 1 ? a.end : a.beg;
+  if (EqualCoord(&n, &fixed)) {
+    // The ends meet: a full circle in the circle table; the map slot says so by its sign.
+    const int32_t k = NewCircInd();
+    if (k == 0) {
+      SetMemFullFlag();
+      return true;
+    }
+    Circ c = a;
+    c.radius = r;
+    c.rsv120[0] = 0.0;
+    c.rsv120[1] = 1.0;
+    c.bytes188[0] = 0;
+    c.bytes188[1] = 1;
+    c.begAng = 0.0;
+    c.endAng = 2.0 * kPi;
+    c.beg = c.end = Coord{c.centre.x + r, c.centre.y};
+    c.arrow = 0;
+    c.box = Box{c.centre.x - r, c.centre.y - r, c.centre.x + r, c.centre.y + r};
+    PutCircRec(k, &c);
+    MapElemIndex(kArcType, i, -k);
+    SetElemSelFlag(kArcType, i, true);
+    RmveArc(i);
+    LogElemChange(kCircChange, k);
+    DrawElemAs(kCircType, k, false);
+    return false;
+  }
+  int32_t j = 0;
+  DupArc(i, &j, false);
+  if (MemFullFlag() != 0 || j == 0) return true;
+  Arc c = Read<Arc>(kArcType, j);
+  // The grip input's turning sense decides which way the arc now runs from the fixed end.
+  const bool cw = CurEditXform().clockwise != 0;
+  if (end == 1) {
+    if (cw) c.beg = n;
+    else {
+      c.beg = a.end;
+      c.end = n;
+    }
+  } else {
+    if (cw) {
+      c.end = a.beg;
+      c.beg = n;
+    } else {
+      c.end = n;
+    }
+  }
+  c.bytes188[1] = 0;
+  c.begAng = CalcAng(&c.centre, &c.beg);
+  c.endAng = CalcAng(&c.centre, &c.end);
+  UpdArcBox(&c);
+  PutArcRec(j, &c);
+  SetElemSelFlag(kArcType, i, true);
+  RmveArc(i);
+  LogElemChange(kArcChange, j);
+  DrawElemAs(kArcType, j, false);
+  return false;
+}
+
+bool ResizeCirc(int32_t i, Coord from, Coord to) {
+  if (!Live(kCircType, i)) return false;
+  const Circ c = Read<Circ>(kCircType, i);
+  const double r = c.radius;
+  const Coord quads[4] = {{c.centre.x + r, c.centre.y}, {c.centre.x, c.centre.y + r},
+                          {c.centre.x - r, c.centre.y}, {c.centre.x, c.centre.y - r}};
+  int16_t q = -1;
+  for (int16_t k = 0; k < 4 && q < 0; ++k) {
+    if (EqualCoord(&from, &quads[k])) q = k;
+  }
+  const double fromDist = std::hypot(from.x - c.centre.x, from.y - c.centre.y);
+  if (q < 0 && std::fabs(fromDist - r) >= kEps) return false;
+  const double d = std::hypot(c.centre.x - to.x, c.centre.y - to.y);
+  DrawElemAs(kCircType, i, true);
+  if (d <= kEps) {
+    RmveCirc(i);
+    return true;
+  }
+  if (q < 0) {
+    int32_t j = 0;
+    DupCirc(i, &j, false);
+    if (MemFullFlag() != 0 || j == 0) return true;
+    Circ n = Read<Circ>(kCircType, j);
+    n.radius = d;
+    n.box = Box{n.centre.x - d, n.centre.y - d, n.centre.x + d, n.centre.y + d};
+    n.beg = n.end = Coord{n.centre.x + d, n.centre.y};
+    PutCircRec(j, &n);
+    SetElemSelFlag(kCircType, i, true);
+    RmveCirc(i);
+    LogElemChange(kCircChange, j);
+    DrawElemAs(kCircType, j, false);
+    return false;
+  }
+  const Coord n{c.centre.x + (to.x - c.centre.x) * r / d, c.centre.y + (to.y - c.centre.y) * r / d};
+  if (EqualCoord(&n, &quads[q])) {
+    DrawElemAs(kCircType, i, false);
+    return false;
+  }
+  // Opened at the quadrant point: an arc in the arc table, the map slot negated.
+  const int32_t k = NewArcInd();
+  if (k == 0) {
+    SetMemFullFlag();
+    return true;
+  }
+  Arc a = c;
+  a.rsv120[0] = 0.0;
+  a.rsv120[1] = 1.0;
+  a.bytes188[0] = 0;
+  a.bytes188[1] = 0;
+  a.arrow = 0;
+  const bool cw = CurEditXform().clockwise != 0;
+  a.beg = cw ? n : quads[q];
+  a.end = cw ? quads[q] : n;
+  a.begAng = CalcAng(&a.centre, &a.beg);
+  a.endAng = CalcAng(&a.centre, &a.end);
+  UpdArcBox(&a);
+  PutArcRec(k, &a);
+  MapElemIndex(kCircType, i, -k);
+  SetElemSelFlag(kCircType, i, true);
+  RmveCirc(i);
+  LogElemChange(kArcChange, k);
+  DrawElemAs(kArcType, k, false);
+  return false;
+}
+
+Coord PictToLocal(const PictObj* p, Coord pt) {
+  Coord l = Rotated(pt, p->anchor, -p->angle);
+  if (p->mirror != 0) l.x = 2.0 * p->anchor.x - l.x;
+  return l;
+}
+
+Coord PictFromLocal(const PictObj* p, Coord pt) {
+  if (p->mirror != 0) pt.x = 2.0 * p->anchor.x - pt.x;
+  return Rotated(pt, p->anchor, p->angle);
+}
+
+void SetPictObjCorner(int32_t pict, int16_t corner, Coord pt) {
+  if (!InTable(kPictObjType, pict) || corner < 0 || corner > 3) return;
+  PictObj p = Read<PictObj>(kPictObjType, pict);
+  const Coord t = PictToLocal(&p, pt);
+  const Coord size0{p.corner.x - p.anchor.x, p.corner.y - p.anchor.y};
+  Coord a = p.anchor, o = p.corner;  // the rectangle in the picture's frame
+  if (corner == 0 || corner == 3) a.x = t.x;
+  else o.x = t.x;
+  if (corner == 0 || corner == 1) a.y = t.y;
+  else o.y = t.y;
+  Coord size{o.x - a.x, o.y - a.y};
+  const Coord newAnchor = PictFromLocal(&p, a);
+  // A rectangle turned over in x is the mirrored picture; turned over in y, the mirrored picture
+  // turned by a half turn.
+  if ((size.x < 0.0) != (size0.x < 0.0)) {
+    p.mirror = p.mirror != 0 ? 0 : 1;
+    size.x = -size.x;
+  }
+  if ((size.y < 0.0) != (size0.y < 0.0)) {
+    p.mirror = p.mirror != 0 ? 0 : 1;
+    size.y = -size.y;
+    p.angle += kPi;
+    if (p.angle >= 2.0 * kPi) p.angle -= 2.0 * kPi;
+  }
+  p.anchor = newAnchor;
+  p.corner = Coord{newAnchor.x + size.x, newAnchor.y + size.y};
+  PutPictObjRec(pict, &p);
+}
+
+bool ResizePictObj(int32_t i, Coord from, Coord to) {
+  if (!Live(kPictObjType, i)) return false;
+  const PictObj p = Read<PictObj>(kPictObjType, i);
+  Coord corners[4];
+  GetPictObjCorners(&p, corners);
+  int16_t k = -1;
+  for (int16_t c = 0; c < 4 && k < 0; ++c) {
+    if (EqualCoord(&from, &corners[c])) k = c;
+  }
+  if (k < 0) return false;
+  const Coord opposite = corners[(k + 2) % 4];
+  // A corner brought onto the opposite side's line leaves no picture.
+  const Coord tl = PictToLocal(&p, to), ol = PictToLocal(&p, opposite);
+  DrawElemAs(kPictObjType, i, true);
+  if (std::fabs(tl.x - ol.x) < kEps || std::fabs(tl.y - ol.y) < kEps) {
+    RmvePictObj(i);
+    return true;
+  }
+  int32_t j = 0;
+  DupPictObj(i, &j, false);
+  if (MemFullFlag() != 0 || j == 0) return true;
+  SetPictObjCorner(j, k, to);
+  SetElemSelFlag(kPictObjType, i, true);
+  RmvePictObj(i);
+  LogElemChange(kPictObjChange, j);
+  DrawElemAs(kPictObjType, j, false);
+  return false;
+}
+
+bool ResizeSymbKind(int32_t i, int16_t kind, Coord from, Coord to) {
+  const ElemTypeCode type = kind == 4 ? kLightType : kind == 5 ? kVirtSyType : kSymbType;
+  if (!Live(type, i)) return false;
+  int16_t grabbed = -1, xOpp = -1, yOpp = -1;
+  if (!FindStretchHotspots(i, kind, from, nullptr, &grabbed, &xOpp, &yOpp)) return false;
+  Coord h{};
+  GetSymbHotspotPos(&h, kind, i, grabbed, -1, -1);
+  if (h.x > kHotspotFailX || EqualCoord(&to, &h)) {
+    Beep(1);
+    return false;
+  }
+  if (kind == 5) {
+    // A virtual symbol lives in a section window, whose edits are not built: refused.
+    Beep(1);
+    return false;
+  }
+  int32_t j = 0;
+  DupSymbKind(i, &j, false, kind);
+  if (MemFullFlag() != 0 || j == 0) return false;
+  DrawElemAs(type, i, true);
+  if (!StretchSymbByHotspot(j, kind, grabbed, xOpp, yOpp, to, false)) {
+    Beep(1);
+    FreeSymbKind(j, kind);
+    DrawElemAs(type, i, false);
+    return false;
+  }
+  DrawElemAs(type, j, false);
+  SetElemSelFlag(type, i, true);
+  RmveSymbKind(i, kind);
+  LogElemChange(kind == 4 ? kLightChange : kSymbChange, j);
+  return false;
+}
+
+void DoResize(bool useStoredPt, bool forceArea) {
+  EditXform& xf = CurEditXform();
+  if (FindSelEntry(true, false, false) <= 0 || forceArea) {
+    if (ToolCode() == kMarqueeTool && CurMarquee().area.empty == 0) {
+      xf.kind = kXformStretch;
+      DoStretch(useStoredPt, forceArea);
+    }
+    return;
+  }
+  xf.kind = kXformResize;
+  XformOp().firstStory = XformOp().lastStory = GetCurStory();
+  int32_t wallInd = 0;
+  int16_t op = kXformOpNone;
+  BeginXformCmd(nullptr, kResizeStep, useStoredPt, false, 1, true, &wallInd, &op);
+  if (MemFullFlag() != 0 || op == kXformOpNone) {
+    EndXformCmd(kResizeStep, op);
+    return;
+  }
+  if (op == kXformOpOpenings) {
+    XformSelection(kXformResize, 1, true, false, wallInd, kXformOpOpenings, false);
+    EndXformCmd(kResizeStep, op);
+    return;
+  }
+  for (ElemTypeCode t : {kHotType, kLineType, kSymbType, kLightType, kVirtSyType, kCeilType, kHatchType, kArcType,
+                         kCircType, kOldRoofType, kNewRoofType, kWallType, kWall2Type, kColuType}) {
+    ClearFlagsOf(t);
+  }
+  FlushSelMarks();
+  const Coord from = xf.centre;
+  const Coord to{xf.centre.x + xf.vector.x, xf.centre.y + xf.vector.y};
+  const int32_t n = SelListCount();
+  for (int32_t pos = 1; pos <= n && MemFullFlag() == 0; ++pos) {
+    SelItem item{};
+    if (!GetSelItem(pos, &item)) continue;
+    if (CheckSelEditRight(item, 0, false) != 0 || GetSelItemTopGroup(item) > 0) continue;
+    bool drop = false;
+    switch (item.kind) {
+      case 1: case 2: case 3: drop = ResizeWall(item.index, from, to); break;
+      case 10: drop = ResizeSymbKind(item.index, 3, from, to); break;
+      case 39: drop = ResizeSymbKind(item.index, 4, from, to); break;
+      case 45: drop = ResizeSymbKind(item.index, 5, from, to); break;
+      case 25: case 26: drop = ResizeLine(item.index, from, to); break;
+      case 27: case 28: drop = ResizeArc(item.index, from, to); break;
+      case 29: case 30: drop = ResizeCirc(item.index, from, to); break;
+      case 31: drop = ResizePictObj(item.index, from, to); break;
+      default: break;
+    }
+    if (drop) {
+      SelItem* entry = GetSelItemPtr(pos);
+      if (entry != nullptr) entry->kind = 0;
+    }
+  }
+  EditUpdDimLinkFlags();
+  EditUpdAssocDims(true, false);
+  SetDimsUpdatedInStep(true);
+  // The end of the undo step carries the list over to the copies (a negative map slot: the element
+  // changed table) and draws the marks again.
+  EndXformCmd(kResizeStep, op);
+}

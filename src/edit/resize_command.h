@@ -1,0 +1,40 @@
+// Resizing: one grabbed point of the selection (a wall, line or arc end, a point on a curved wall or
+// arc, a circle's quadrant point or the circle itself, a hotspot of an object, lamp or virtual symbol,
+// a picture corner) dragged to a new place; each selected element that has that point changes shape.
+// Without an editable selection the command stretches what lies in the marquee.
+#pragma once
+
+#include <cstdint>
+
+#include "database/record_layouts.h"
+#include "geom/geom_types.h"
+
+// Edit > Resize (undo name 1006). useStoredPt: the reference point is the stored start point of a
+// drag; forceArea: stretch the marquee's contents even with a selection.
+void DoResize(bool useStoredPt, bool forceArea);
+
+// The per-type resizes, each true when the selection item is to be dropped (the element was deleted
+// or the change refused for good). An element without the point from is left alone (false).
+bool ResizeWall(int32_t wall, Coord from, Coord to);
+bool ResizeLine(int32_t line, Coord from, Coord to);
+// An arc whose ends meet becomes a circle and a circle opened at a quadrant point becomes an arc; the
+// old index's map slot then holds the negated index of the new element in the other table.
+bool ResizeArc(int32_t arc, Coord from, Coord to);
+bool ResizeCirc(int32_t circ, Coord from, Coord to);
+bool ResizePictObj(int32_t pict, Coord from, Coord to);
+// kind 3 object, 4 lamp, 5 virtual symbol: the hotspot under from moved to to.
+bool ResizeSymbKind(int32_t ind, int16_t kind, Coord from, Coord to);
+
+// Both node positions of a curved wall scaled about its arc centre by factor, and the positions of
+// its openings with them (nothing for a straight wall or a factor below 0.0001).
+void ScaleCurvedWall(int32_t wall, double factor);
+// The positions along the wall of the chain from firstOpening (kind 1 doors, 2 windows) times factor.
+void ScaleOpeningPositions(double factor, int32_t firstOpening, int16_t openingKind);
+
+// A picture's corner (0 anchor, 1, 2 opposite, 3) set to pt, the opposite corner staying; a corner
+// dragged across the opposite side mirrors the picture.
+void SetPictObjCorner(int32_t pict, int16_t corner, Coord pt);
+// A plan point in the picture's own frame (turned back by its angle about the anchor, then mirrored
+// across the anchor's x when the picture is mirrored), and back.
+Coord PictToLocal(const PictObj* pict, Coord pt);
+Coord PictFromLocal(const PictObj* pict, Coord pt);

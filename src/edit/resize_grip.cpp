@@ -1,0 +1,261 @@
+#include "edit/resize_grip.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "base/cursors.h"
+#include "database/edit_rights.h"
+#include "database/element_tables.h"
+#include "database/groups.h"
+#include "database/selection.h"
+#include "edit/edit_xform.h"
+#include "geom/angles_arcs.h"
+#include "geom/elem_ref_points.h"
+#include "geom/points_boxes.h"
+#include "shell/point_input.h"
+#include "tools/snap_dirs.h"
+#include "tools/symb_hotspot_stretch.h"
+#include "windows/prompt_stack.h"
+
+namespace {
+
+constexpr double kEps = 0.0001;
+
+// The four corners of a box input, as AddBoxGuides reads them; count 0 outside such an input.
+Coord gBoxCorners[4];
+int32_t gBoxCount = 0;
+
+int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
+bool Live(ElemTypeCode type, int32_t ind) {
+  return ind >= 1 && ind <= CountOf(type) && GetElemRec(type, ind)->state > 0;
+}
+
+template <class T>
+T Read(ElemTypeCode type, int32_t ind) {
+  T r;
+  std::memcpy(&r, GetElemRec(type, ind), sizeof r);
+  return r;
+}
+
+Coord NodePos(int32_t node) {
+  return node >= 1 && node <= CountOf(kNodeType) ? Read<Node>(kNodeType, node).pos : Coord{};
+}
+
+bool IsOnArcRec(const Arc& a, Coord pt) {
+  ElemEdge e;
+  static_assert(sizeof(ElemEdge) == sizeof(Arc));
+  std::memcpy(&e, &a, sizeof e);
+  return IsCoordOnArc(&e, &pt);
+}
+
+// The editable, ungrouped selection items of the given item kinds, in list order.
+template <class Fn>
+void ForEachItem(std::initializer_list<int> kinds, Fn fn) {
+  const int32_t n = SelListCount();
+  for (int32_t pos = 1; pos <= n; ++pos) {
+    SelItem item{};
+    if (!GetSelItem(pos, &item) || item.kind == 0) continue;
+    bool wanted = false;
+    for (int k : kinds) wanted = wanted || item.kind == k;
+    if (!wanted) continue;
+    if (CheckSelEditRight(item, 0, false) != 0 || GetSelItemTopGroup(item) > 0) continue;
+    if (fn(item.index)) return;
+  }
+}
+
+bool WallCurved(const Wall& w) { return std::fabs(w.arcAngle) > kEps; }
+
+void WallArc(const Wall& w, Coord* centre, Arc* asArc) {
+  const Coord b = NodePos(w.begNode), e = NodePos(w.endNode);
+  CalcArcCenter(&b, &e, w.arcAngle, centre);
+  std::memset(asArc, 0, sizeof *asArc);
+  asArc->centre = *centre;
+  asArc->radius = std::hypot(b.x - centre->x, b.y - centre->y);
+  asArc->beg = b;
+  asArc->end = e;
+  asArc->begAng = CalcAng(centre, &b);
+  asArc->endAng = CalcAng(centre, &e);
+  asArc->bytes188[1] = w.arcAngle < 0.0 ? 1 : 0;
+}
+
+}  // namespace
+
+bool IsOnCircle(Coord pt, const Circ* circ) {
+  if (circ == nullptr) return false;
+  return std::fabs(std::hypot(pt.x - circ->centre.x, pt.y - circ->centre.y) - circ->radius) < kEps;
+}
+
+ResizeGrip FindResizeGrip(Coord clicked, const Coord3D* pt3D) {
+  if (pt3D != nullptr) clicked = Coord{pt3D->x, pt3D->y};
+  ResizeGrip wall, line, arc, circ, found;
+  // 1. Ends of straight elements: a wall beats a line.
+  ForEachItem({1, 2, 3}, [&](int32_t i) {
+    if (!Live(kWallType, i)) return false;
+    const Wall w = Read<Wall>(kWallType, i);
+    if (WallCurved(w)) return false;
+    const Coord b = NodePos(w.begNode), e = NodePos(w.endNode);
+    if (EqualCoord(&clicked, &b)) wall = ResizeGrip{1, kWallType, i, 1, -1, -1, e};
+    else if (EqualCoord(&clicked, &e)) wall = ResizeGrip{1, kWallType, i, 2, -1, -1, b};
+    return wall.gripClass != 0;
+  });
+  if (pt3D == nullptr) {
+    ForEachItem({25, 26}, [&](int32_t i) {
+      if (!Live(kLineType, i)) return false;
+      const Line l = Read<Line>(kLineType, i);
+      if (EqualCoord(&clicked, &l.beg)) line = ResizeGrip{1, kLineType, i, 1, -1, -1, l.end};
+      else if (EqualCoord(&clicked, &l.end)) line = ResizeGrip{1, kLineType, i, 2, -1, -1, l.beg};
+      return line.gripClass != 0;
+    });
+  }
+  if (wall.gripClass != 0) return wall;
+  if (line.gripClass != 0) return line;
+  // 2. Ends of curved elements: a curved wall replaces an arc; a circle counts only alone.
+  ForEachItem({27, 28}, [&](int32_t i) {
+    if (!Live(kArcType, i)) return false;
+    const Arc a = Read<Arc>(kArcType, i);
+    const bool cw = a.bytes188[1] != 0;
+    if (EqualCoord(&clicked, &a.beg)) arc = ResizeGrip{2, kArcType, i, 1, -1, -1, a.end, a.centre, a.radius, uint8_t(cw ? 0 : 1)};
+    else if (EqualCoord(&clicked, &a.end)) arc = ResizeGrip{2, kArcType, i, 2, -1, -1, a.beg, a.centre, a.radius, uint8_t(cw ? 1 : 0)};
+    return arc.gripClass != 0;
+  });
+  ForEachItem({1, 2, 3}, [&](int32_t i) {
+    if (!Live(kWallType, i)) return false;
+    const Wall w = Read<Wall>(kWallType, i);
+    if (!WallCurved(w)) return false;
+    Coord c{};
+    Arc as{};
+    WallArc(w, &c, &as);
+    const bool cw = w.arcAngle < 0.0;
+    if (EqualCoord(&clicked, &as.beg)) wall = ResizeGrip{2, kWallType, i, 1, -1, -1, as.end, c, as.radius, uint8_t(cw ? 0 : 1)};
+    else if (EqualCoord(&clicked, &as.end)) wall = ResizeGrip{2, kWallType, i, 2, -1, -1, as.beg, c, as.radius, uint8_t(cw ? 1 : 0)};
+    return wall.gripClass != 0;
+  });
+  ForEachItem({29, 30}, [&](int32_t i) {
+    if (!Live(kCircType, i)) return false;
+    const Circ c = Read<Circ>(kCircType, i);
+    const double r = c.radius;
+    const Coord q[4] = {{c.centre.x + r, c.centre.y}, {c.centre.x, c.centre.y + r},
+                        {c.centre.x - r, c.centre.y}, {c.centre.x, c.centre.y - r}};
+    for (int16_t k = 0; k < 4; ++k) {
+      if (EqualCoord(&clicked, &q[k])) {
+        circ = ResizeGrip{2, kCircType, i, static_cast<int16_t>(k + 1), -1, -1, q[k], c.centre, r, 1};
+        return true;
+      }
+    }
+    return false;
+  });
+  if (wall.gripClass != 0) return wall;
+  if (arc.gripClass != 0) return arc;
+  if (circ.gripClass != 0) return circ;
+  // 3. Points on curved bodies: a radius input from the centre.
+  ForEachItem({27, 28}, [&](int32_t i) {
+    if (!Live(kArcType, i)) return false;
+    const Arc a = Read<Arc>(kArcType, i);
+    if (IsOnArcRec(a, clicked)) arc = ResizeGrip{3, kArcType, i, 0, -1, -1, a.centre, a.centre, a.radius};
+    return arc.gripClass != 0;
+  });
+  ForEachItem({1, 2, 3}, [&](int32_t i) {
+    if (!Live(kWallType, i)) return false;
+    const Wall w = Read<Wall>(kWallType, i);
+    if (!WallCurved(w)) return false;
+    Coord c{};
+    Arc as{};
+    WallArc(w, &c, &as);
+    if (IsOnArcRec(as, clicked)) wall = ResizeGrip{3, kWallType, i, 0, -1, -1, c, c, as.radius};
+    return wall.gripClass != 0;
+  });
+  ForEachItem({29, 30}, [&](int32_t i) {
+    if (!Live(kCircType, i)) return false;
+    const Circ c = Read<Circ>(kCircType, i);
+    if (IsOnCircle(clicked, &c)) circ = ResizeGrip{3, kCircType, i, 0, -1, -1, c.centre, c.centre, c.radius};
+    return circ.gripClass != 0;
+  });
+  if (wall.gripClass != 0) return wall;
+  if (arc.gripClass != 0) return arc;
+  if (circ.gripClass != 0) return circ;
+  // 4. Hotspots of library-part instances, then picture corners.
+  const struct {
+    int kind;
+    int16_t symbKind;
+    ElemTypeCode type;
+  } libKinds[] = {{10, 3, kSymbType}, {39, 4, kLightType}, {45, 5, kVirtSyType}};
+  for (const auto& lk : libKinds) {
+    ForEachItem({lk.kind}, [&](int32_t i) {
+      int16_t g = -1, xo = -1, yo = -1;
+      if (!FindStretchHotspots(i, lk.symbKind, clicked, pt3D, &g, &xo, &yo)) return false;
+      Coord r[2], corners[4], fixed{};
+      if (!GetSymbStretchBox(i, lk.symbKind, g, xo, yo, r, corners, &fixed, false)) return false;
+      found = ResizeGrip{4, lk.type, i, g, xo, yo, fixed};
+      found.oneAxis = xo < 0 || yo < 0;
+      std::memcpy(gBoxCorners, corners, sizeof corners);
+      return true;
+    });
+    if (found.gripClass != 0) return found;
+  }
+  if (pt3D == nullptr) {
+    ForEachItem({31}, [&](int32_t i) {
+      if (!Live(kPictObjType, i)) return false;
+      const PictObj p = Read<PictObj>(kPictObjType, i);
+      Coord c[4];
+      GetPictObjCorners(&p, c);
+      for (int16_t k = 0; k < 4; ++k) {
+        if (EqualCoord(&clicked, &c[k])) {
+          found = ResizeGrip{4, kPictObjType, i, k, -1, -1, c[(k + 2) % 4]};
+          for (int j = 0; j < 4; ++j) gBoxCorners[j] = c[(k + j) % 4];
+          return true;
+        }
+      }
+      return false;
+    });
+  }
+  return found;
+}
+
+void AddBoxGuides(Coord clicked, Coord fixed, const Coord3D* clicked3D, const Coord3D* fixed3D) {
+  if (gBoxCount != 4) return;
+  if (clicked3D != nullptr) clicked = Coord{clicked3D->x, clicked3D->y};
+  if (fixed3D != nullptr) fixed = Coord{fixed3D->x, fixed3D->y};
+  auto differs = [](Coord a, Coord b) { return std::fabs(a.x - b.x) > kEps || std::fabs(a.y - b.y) > kEps; };
+  for (const Coord& c : gBoxCorners) {
+    if (differs(c, clicked) && differs(c, fixed)) AddGuideLine(clicked, c, nullptr, nullptr, true, false, 0);
+  }
+}
+
+bool InputResizeGrip(Coord* out, const Coord3D* pt3D, Coord clicked, Coord3D* out3D) {
+  gBoxCount = 0;
+  const ResizeGrip g = FindResizeGrip(clicked, pt3D);
+  Coord result = clicked;
+  bool ok = false;
+  if (g.gripClass == 0) {
+    Beep(1);
+  } else {
+    Coord start = g.fixed;
+    switch (g.gripClass) {
+      case 1: AddGuideLine(g.fixed, clicked, nullptr, nullptr, true, false, 0); break;
+      case 2:
+        CurEditXform().clockwise = g.clockwise;
+        start = g.centre;
+        break;
+      case 3: start = g.centre; break;
+      default:
+        if (g.oneAxis) {
+          // The point keeps to the direction from the clicked point to the fixed point.
+          AddGuideLine(clicked, g.fixed, nullptr, nullptr, true, false, 0);
+        } else {
+          gBoxCount = 4;
+          AddGuideLine(g.fixed, clicked, nullptr, nullptr, true, false, 0);
+          AddBoxGuides(clicked, g.fixed, pt3D, nullptr);
+        }
+        break;
+    }
+    PushPrompt(522, 30, 1);
+    SnapInfo snap{};
+    ok = InputPointFrom(start, &result, SnapInfo{}, &snap, nullptr) != 0;
+    PopPrompt();
+    ClearGuideLines();
+    gBoxCount = 0;
+  }
+  if (out != nullptr) *out = result;
+  if (out3D != nullptr) *out3D = Coord3D{result.x, result.y, pt3D != nullptr ? pt3D->z : 0.0};
+  return ok;
+}

@@ -1,0 +1,403 @@
+// Stretch and resize with their point inputs given by the scripted input: the marquee drawn with the
+// marquee tool and Edit > Resize without a selection stretching what lies in it, as one undo step that
+// undo takes back byte for byte; the per-type resizes of a grabbed point; and the grip search.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "database/record_layouts.h"
+#include "database/record_store.h"
+#include "geom/elem_edges.h"
+#include "geom/elem_ref_points.h"
+#include "database/selection.h"
+#include "database/undo_log.h"
+#include "edit/edit_xform.h"
+#include "edit/resize_command.h"
+#include "edit/resize_grip.h"
+#include "edit/stretch_command.h"
+#include "edit/undo_redo.h"
+#include "edit/xform_commands.h"
+#include "shell/app/commands/menu_commands.h"
+#include "shell/app/editor_installs.h"
+#include "shell/loop_tool_state.h"
+#include "tools/marquee_services.h"
+#include "tools/marquee_tool.h"
+#include "tools/point_script.h"
+#include "undo_redo_fixture.h"
+#include "walls/wall_node_join.h"
+#include "windows/info_box.h"
+
+namespace stretch_resize_test {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+class StretchResizeTest : public DbOpsFixture {
+ protected:
+  void SetUp() override {
+    DbOpsFixture::SetUp();
+    window_.Open(1);
+  }
+  void TearDown() override {
+    ResetMarquee();
+    window_.Close();
+    ClearEditXform();
+    DbOpsFixture::TearDown();
+  }
+  static void Undo() { DoUndoRedo(-1, &CurUndoLog().position); }
+  static void Redo() { DoUndoRedo(1, &CurUndoLog().position); }
+  static int32_t LastStepName() {
+    int32_t name = 0;
+    for (int32_t i = 0; i < CurUndoLog().count; ++i) {
+      UndoEntry e{};
+      if (GetUndoEntry(i, &e) && e.code == kStepBegCode) name = e.cmdId;
+    }
+    return name;
+  }
+  template <class T>
+  static std::vector<std::pair<int32_t, T>> Live(ElemTypeCode type) {
+    std::vector<std::pair<int32_t, T>> out;
+    for (int32_t i = 1; i <= GetElemCount(type, nullptr, false); ++i) {
+      if (State(type, i) > 0) out.emplace_back(i, *R<T>(type, i));
+    }
+    return out;
+  }
+  static Coord NodePos(int32_t node) { return R<Node>(kNodeType, node)->pos; }
+  static std::string WallText(const Wall& w) {
+    char t[96];
+    const Coord b = NodePos(w.begNode), e = NodePos(w.endNode);
+    std::snprintf(t, sizeof t, "(%.3f %.3f)-(%.3f %.3f)", b.x + 0.0, b.y + 0.0, e.x + 0.0, e.y + 0.0);
+    return t;
+  }
+  static std::vector<std::string> Walls() {
+    std::vector<std::string> out;
+    for (const auto& [i, w] : Live<Wall>(kWallType)) out.push_back(WallText(w));
+    return out;
+  }
+  static void FixSums() {
+    for (ElemTypeCode t = kFirstElemType; t <= kLastElemType; ++t) {
+      for (int32_t i = 1; i <= GetElemCount(t, nullptr, false); ++i) UpdElemCheckSum(GetElemRec(t, i), false);
+    }
+  }
+  // The marquee drawn as the user does: the marquee tool, the box method, a click at one corner and
+  // the other corner given to the tool's input.
+  static void DrawBoxMarquee(Coord a, Coord b) {
+    SetToolCode(kMarqueeTool);
+    GetToolMethods().marqueeMethod = 1;
+    pointscript::Give(b);
+    DrawNewMarquee(a);
+  }
+  static Box MarqueeBox() {
+    Box box{};
+    GetAreaShapeBox(&CurMarquee().area, &box);
+    return box;
+  }
+  static int32_t AddArc(Coord centre, double r, double a0, double a1) {
+    const int32_t i = AddElem(kArcType);
+    Arc* a = R<Arc>(kArcType, i);
+    a->centre = centre;
+    a->radius = r;
+    a->rsv120[1] = 1.0;
+    a->begAng = a0;
+    a->endAng = a1;
+    a->beg = Coord{centre.x + r * std::cos(a0), centre.y + r * std::sin(a0)};
+    a->end = Coord{centre.x + r * std::cos(a1), centre.y + r * std::sin(a1)};
+    a->head.story = CurStoryInfo().current;
+    return i;
+  }
+  static int32_t AddCirc(Coord centre, double r) {
+    const int32_t i = AddElem(kCircType);
+    Circ* c = R<Circ>(kCircType, i);
+    c->centre = centre;
+    c->radius = r;
+    c->rsv120[1] = 1.0;
+    c->bytes188[1] = 1;
+    c->endAng = 2 * kPi;
+    c->beg = c->end = Coord{centre.x + r, centre.y};
+    c->head.story = CurStoryInfo().current;
+    return i;
+  }
+  static double Sweep(const Arc& a) {
+    double s = std::atan2(a.end.y - a.centre.y, a.end.x - a.centre.x) -
+               std::atan2(a.beg.y - a.centre.y, a.beg.x - a.centre.x);
+    while (s <= 0) s += 2 * kPi;
+    return s;
+  }
+
+  // The bytes of every record of every table, by type.
+  using Records = std::vector<std::vector<char>>;
+  static Records TakeRecords() {
+    Records out;
+    for (ElemTypeCode t = kFirstElemType; t <= kLastElemType; ++t) {
+      const char* first = GetElemCount(t, nullptr, false) > 0 ? reinterpret_cast<const char*>(GetElemRec(t, 1)) : nullptr;
+      const size_t size = static_cast<size_t>(GetElemRecSize(t));
+      std::vector<char> bytes;
+      for (int32_t i = 1; first != nullptr && i <= GetElemCount(t, nullptr, false); ++i) {
+        const char* r = reinterpret_cast<const char*>(GetElemRec(t, i));
+        bytes.insert(bytes.end(), r, r + size);
+      }
+      out.push_back(bytes);
+    }
+    return out;
+  }
+  // Where the records that existed at the first take differ in the second (tables may have grown).
+  static std::string OldRecordsDiff(const Records& before, const Records& now) {
+    std::string out;
+    for (size_t k = 0; k < before.size(); ++k) {
+      const size_t size = static_cast<size_t>(GetElemRecSize(static_cast<ElemTypeCode>(kFirstElemType + k)));
+      for (size_t b = 0; b < before[k].size(); ++b) {
+        if (b >= now[k].size() || before[k][b] != now[k][b]) {
+          out += "type " + std::to_string(kFirstElemType + k) + " record " + std::to_string(b / size + 1) + "; ";
+          break;
+        }
+      }
+    }
+    return out;
+  }
+
+  pointscript::PlanInputWindow window_;
+};
+
+TEST_F(StretchResizeTest, ResizeWithoutSelectionStretchesTheWallEndInTheMarqueeAndUndoGivesItBack) {
+  const int32_t a = AddWallAt({0, 0}, {5, 0});
+  const int32_t b = AddWallAt({0, 0}, {0, 3});
+  R<Wall>(kWallType, a)->dirX = 1;
+  R<Wall>(kWallType, b)->dirY = 1;
+  FixSums();
+  JoinWallNodes(a, 1, false);
+  FixSums();
+  const Records before = TakeRecords();
+
+  DrawBoxMarquee({4.5, -0.5}, {5.5, 0.5});
+  ASSERT_EQ(CurMarquee().area.empty, 0) << "the marquee tool made a marquee";
+  ASSERT_EQ(SelListCount(), 0);
+  pointscript::Give(Coord{5, 0});
+  pointscript::Give(Coord{6, 0});
+  DoEditMenu(17, false);
+
+  std::vector<std::string> walls = Walls();
+  std::sort(walls.begin(), walls.end());
+  EXPECT_EQ(walls, (std::vector<std::string>{"(0.000 0.000)-(0.000 3.000)", "(0.000 0.000)-(6.000 0.000)"}));
+  EXPECT_GT(State(kWallType, b), 0) << "the joined wall is not touched";
+  EXPECT_LT(State(kWallType, a), 0) << "the stretched wall was replaced undoably";
+  EXPECT_EQ(LastStepName(), 1006);
+  const Box m = MarqueeBox();
+  EXPECT_NEAR(m.xMin, 5.5, 1e-9) << "the marquee follows the stretch";
+  EXPECT_NEAR(m.xMax, 6.5, 1e-9);
+  EXPECT_EQ(CurEditXform().kind, kXformNone);
+
+  const Records stretched = TakeRecords();
+  Undo();
+  EXPECT_EQ(OldRecordsDiff(before, TakeRecords()), "") << "undo gives the records back byte for byte";
+  EXPECT_GT(State(kWallType, a), 0);
+  Redo();
+  EXPECT_EQ(OldRecordsDiff(stretched, TakeRecords()), "");
+}
+
+TEST_F(StretchResizeTest, StretchMovesLinesAndArcsByTheirEndsInTheArea) {
+  const int32_t whole = AddLineAt({0, 0}, {1, 0});
+  const int32_t meets = AddLineAt({3, 0}, {4, 0});
+  const int32_t arc = AddArc({10, 0}, 1, 0, kPi / 2);  // (11, 0) to (10, 1)
+  FixSums();
+  const double sweep = Sweep(*R<Arc>(kArcType, arc));
+  struct Step {
+    const char* what;
+    Coord m1, m2, from, to;
+  };
+  const Step steps[] = {
+      {"a marquee over both ends of a line moves it whole", {-0.5, -0.5}, {1.5, 0.5}, {0, 0}, {-1, 0}},
+      {"a stretch that brings a line's ends together deletes it", {3.5, -0.5}, {4.5, 0.5}, {4, 0}, {3, 0}},
+      {"an arc's begin moved", {10.5, -0.5}, {11.5, 0.5}, {11, 0}, {10, 0}},
+  };
+  for (const Step& st : steps) {
+    ResetMarquee();
+    DrawBoxMarquee(st.m1, st.m2);
+    pointscript::Give(st.from);
+    pointscript::Give(st.to);
+    DoResize(false, false);
+    SCOPED_TRACE(st.what);
+    EXPECT_EQ(LastStepName(), 1006);
+  }
+  const auto lines = Live<Line>(kLineType);
+  ASSERT_EQ(lines.size(), 1u) << "the line whose ends met is deleted";
+  EXPECT_EQ(lines[0].second.beg.x, -1.0);
+  EXPECT_EQ(lines[0].second.end.x, 0.0);
+  EXPECT_LT(State(kLineType, whole), 0);
+  EXPECT_LT(State(kLineType, meets), 0);
+  const auto arcs = Live<Arc>(kArcType);
+  ASSERT_EQ(arcs.size(), 1u);
+  const Arc& s = arcs[0].second;
+  EXPECT_NEAR(s.beg.x, 10.0, 1e-12);
+  EXPECT_NEAR(s.end.x, 10.0, 1e-12);
+  EXPECT_NEAR(s.end.y, 1.0, 1e-12);
+  EXPECT_NEAR(Sweep(s), sweep, 1e-9) << "a stretched arc keeps its sweep";
+  EXPECT_NEAR(s.radius, std::hypot(s.beg.x - s.centre.x, s.beg.y - s.centre.y), 1e-12);
+  EXPECT_NEAR(s.radius, std::sqrt(0.5), 1e-12) << "its radius follows the chord";
+}
+
+TEST_F(StretchResizeTest, ResizeOfCurvedWallsArcsCirclesLinesAndPictures) {
+  // A quarter-circle wall about (0, 0) from (2, 0) to (0, 2), with a door 1 m along it.
+  auto curvedWall = [] {
+    const int32_t w = AddWallAt({2, 0}, {0, 2});
+    R<Wall>(kWallType, w)->arcAngle = kPi / 2;
+    const int32_t d = AddOpening(w, 1);
+    R<Wind>(kDoorType, d)->pos = 1.0;
+    FixSums();
+    return w;
+  };
+  {
+    SCOPED_TRACE("a curved wall's end slides along its circle");
+    const int32_t w = curvedWall();
+    ASSERT_EQ(AppendSelElem(kWallType, w, 1), 0);
+    pointscript::Give(Coord{0, 2});
+    pointscript::Give(Coord{-3, 3});
+    DoResize(false, false);
+    const auto walls = Live<Wall>(kWallType);
+    ASSERT_EQ(walls.size(), 1u);
+    const Coord e = NodePos(walls[0].second.endNode), bg = NodePos(walls[0].second.begNode);
+    EXPECT_NEAR(std::hypot(e.x, e.y), 2.0, 1e-9) << "the radius is kept";
+    EXPECT_NEAR(e.x, -std::sqrt(2.0), 1e-9);
+    EXPECT_NEAR(bg.x, 2.0, 1e-12);
+    Undo();
+    ClearSelList();
+  }
+  {
+    SCOPED_TRACE("a point in a curved wall's middle scales it and its openings");
+    int32_t w = 0;
+    for (const auto& [i, r] : Live<Wall>(kWallType)) w = i;
+    ASSERT_GT(w, 0);
+    ASSERT_EQ(AppendSelElem(kWallType, w, 1), 0);
+    const double s = std::sqrt(2.0);
+    pointscript::Give(Coord{s, s});
+    pointscript::Give(Coord{2 * s, 2 * s});
+    DoResize(false, false);
+    const auto walls = Live<Wall>(kWallType);
+    ASSERT_EQ(walls.size(), 1u);
+    EXPECT_NEAR(NodePos(walls[0].second.begNode).x, 4.0, 1e-9);
+    EXPECT_NEAR(NodePos(walls[0].second.endNode).y, 4.0, 1e-9);
+    const auto doors = Live<Wind>(kDoorType);
+    ASSERT_EQ(doors.size(), 1u);
+    EXPECT_NEAR(doors[0].second.pos, 2.0, 1e-9) << "the door's place along the wall doubles";
+    ClearSelList();
+  }
+}
+
+TEST_F(StretchResizeTest, ArcsCirclesLinesAndPicturesChangeKindOrGo) {
+  {
+    SCOPED_TRACE("an arc's end dragged onto its other end closes it into a circle");
+    const int32_t arc = AddArc({0, 0}, 1, 0, kPi);  // (1, 0) to (-1, 0)
+    FixSums();
+    ASSERT_EQ(AppendSelElem(kArcType, arc, 1), 0);
+    pointscript::Give(Coord{-1, 0});
+    pointscript::Give(Coord{2, 0});
+    DoResize(false, false);
+    EXPECT_TRUE(Live<Arc>(kArcType).empty());
+    const auto circs = Live<Circ>(kCircType);
+    ASSERT_EQ(circs.size(), 1u);
+    EXPECT_NEAR(circs[0].second.radius, 1.0, 1e-12);
+    SelItem item{};
+    ASSERT_TRUE(GetSelItem(1, &item));
+    EXPECT_EQ(item.kind, 29) << "the selection follows the type change";
+    EXPECT_EQ(item.index, circs[0].first);
+    ClearSelList();
+  }
+  {
+    SCOPED_TRACE("a circle's quadrant point opens it into an arc");
+    const int32_t circ = AddCirc({10, 0}, 1);
+    FixSums();
+    ASSERT_EQ(AppendSelElem(kCircType, circ, 1), 0);
+    pointscript::Give(Coord{10, 1});  // the top point
+    pointscript::Give(Coord{9, 1});   // 45 degrees on
+    DoResize(false, false);
+    EXPECT_LT(State(kCircType, circ), 0);
+    const auto arcs = Live<Arc>(kArcType);
+    ASSERT_EQ(arcs.size(), 1u);
+    const Arc& a = arcs[0].second;
+    EXPECT_NEAR(a.radius, 1.0, 1e-12);
+    EXPECT_NEAR(std::hypot(a.beg.x - 10 + std::sqrt(0.5), a.beg.y - std::sqrt(0.5)), 0.0, 1e-9);
+    EXPECT_NEAR(a.end.x, 10.0, 1e-12);
+    EXPECT_NEAR(a.end.y, 1.0, 1e-12);
+    ClearSelList();
+  }
+  {
+    SCOPED_TRACE("a line's end dragged onto its other end deletes the line");
+    const int32_t line = AddLineAt({0, 5}, {2, 5});
+    FixSums();
+    ASSERT_EQ(AppendSelElem(kLineType, line, 1), 0);
+    pointscript::Give(Coord{2, 5});
+    pointscript::Give(Coord{0, 5});
+    DoResize(false, false);
+    EXPECT_TRUE(Live<Line>(kLineType).empty());
+    ClearSelList();
+  }
+  {
+    SCOPED_TRACE("a picture corner dragged past the opposite side mirrors it");
+    const int32_t p = AddElem(kPictObjType);
+    R<PictObj>(kPictObjType, p)->anchor = Coord{0, 10};
+    R<PictObj>(kPictObjType, p)->corner = Coord{2, 11};
+    R<PictObj>(kPictObjType, p)->head.story = CurStoryInfo().current;
+    FixSums();
+    ASSERT_EQ(AppendSelElem(kPictObjType, p, 1), 0);
+    pointscript::Give(Coord{2, 10});  // corner 1
+    pointscript::Give(Coord{-1, 10});
+    DoResize(false, false);
+    const auto picts = Live<PictObj>(kPictObjType);
+    ASSERT_EQ(picts.size(), 1u);
+    const PictObj& q = picts[0].second;
+    EXPECT_EQ(q.mirror, 1);
+    Coord c[4];
+    for (int16_t k = 0; k < 4; ++k) GetPictObjCorner(picts[0].first, k, &c[k]);
+    EXPECT_NEAR(c[1].x, -1.0, 1e-12) << "the dragged corner is where it was put";
+    EXPECT_NEAR(c[0].x, 0.0, 1e-12) << "the anchor stays";
+    EXPECT_NEAR(c[2].y, 11.0, 1e-12);
+  }
+}
+
+TEST_F(StretchResizeTest, GripSearchOrder) {
+  const int32_t wall = AddWallAt({0, 0}, {3, 0});
+  const int32_t line = AddLineAt({3, 0}, {3, 2});
+  const int32_t curved = AddWallAt({12, 0}, {10, 2});  // about (10, 0)
+  R<Wall>(kWallType, curved)->arcAngle = kPi / 2;
+  const int32_t circ = AddCirc({20, 0}, 1);
+  FixSums();
+  for (auto [t, i] : {std::pair<ElemTypeCode, int32_t>{kLineType, line}, {kWallType, wall}, {kWallType, curved},
+                      {kCircType, circ}}) {
+    ASSERT_EQ(AppendSelElem(t, i, 1), 0);
+  }
+  struct Case {
+    const char* what;
+    Coord click;
+    int16_t gripClass;
+    ElemTypeCode type;
+    int16_t point;
+  };
+  const double s = std::sqrt(2.0);
+  const Case cases[] = {
+      {"a wall end beats a line end", {3, 0}, 1, kWallType, 2},
+      {"the line's other end", {3, 2}, 1, kLineType, 2},
+      {"a curved wall's end", {10, 2}, 2, kWallType, 2},
+      {"a curved wall's middle", {10 + s, s}, 3, kWallType, 0},
+      {"a circle's top point", {20, 1}, 2, kCircType, 2},
+      {"a point on the circle", {20 + s / 2, s / 2}, 3, kCircType, 0},
+      {"nothing", {50, 50}, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const ResizeGrip g = FindResizeGrip(c.click, nullptr);
+    EXPECT_EQ(g.gripClass, c.gripClass) << c.what;
+    EXPECT_EQ(g.type, c.type) << c.what;
+    EXPECT_EQ(g.point, c.point) << c.what;
+  }
+  Circ rec = *R<Circ>(kCircType, circ);
+  EXPECT_TRUE(IsOnCircle(Coord{20, -1}, &rec));
+  EXPECT_FALSE(IsOnCircle(Coord{20, -1.001}, &rec));
+}
+
+}  // namespace
+
+}  // namespace stretch_resize_test
