@@ -7,8 +7,8 @@ constexpr StandInCommand kStandIns[] = {
     {129, 3, 3, false},                // File: Merge (DoFileMenu)
     {129, 10, 21, false},              // the library part, library, digitizer, plotter and print commands
     {130, 4, 4, false},                // Edit: the clipboard, selection and editing commands but
-    {130, 10, 17, false},              // cut, copy, paste, clear and select all
-    {130, 21, 21, false},              // and the element commands but Split, Adjust and Trim
+    {130, 10, 16, false},              // cut, copy, paste, clear and select all
+    {130, 21, 21, false},              // and the element commands but Resize, Split, Adjust and Trim
     {130, 30, kToLastItem, false},     // and their submenus (22 to 29, the transforms, are built)
     {131, 12, 12, false},              // the Materials dialog and Object Settings
     {131, 14, 14, false},

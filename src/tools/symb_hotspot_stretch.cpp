@@ -116,10 +116,22 @@ bool FindStretchHotspots(int32_t ind, int16_t kind, Coord pt, const Coord3D* pt3
     if (EqualCoord(&hs[k], &pt)) *grabbed = static_cast<int16_t>(k);
   }
   if (*grabbed < 0) return false;
-  for (size_t k = 0; k < hs.size(); ++k) {
-    if (*xOpp < 0 && width > kEps && std::fabs(std::fabs(hs[k].x - pt.x) - width) < kEps) *xOpp = static_cast<int16_t>(k);
-    if (*yOpp < 0 && depth > kEps && std::fabs(std::fabs(hs[k].y - pt.y) - depth) < kEps) *yOpp = static_cast<int16_t>(k);
-  }
+  // The opposite across an axis is the first hotspot at the symbol's width (depth) from the point on
+  // that axis; one level with the point on the other axis is preferred, so that the corner beside the
+  // grabbed one is found whatever order the part makes its hotspots in.
+  auto across = [&](bool onX, double size) -> int16_t {
+    if (size <= kEps) return -1;
+    int16_t first = -1;
+    for (size_t k = 0; k < hs.size(); ++k) {
+      const double d = onX ? hs[k].x - pt.x : hs[k].y - pt.y, other = onX ? hs[k].y - pt.y : hs[k].x - pt.x;
+      if (std::fabs(std::fabs(d) - size) >= kEps) continue;
+      if (std::fabs(other) < kEps) return static_cast<int16_t>(k);
+      if (first < 0) first = static_cast<int16_t>(k);
+    }
+    return first;
+  };
+  *xOpp = across(true, width);
+  *yOpp = across(false, depth);
   return *xOpp >= 0 || *yOpp >= 0;
 }
 

@@ -22,6 +22,11 @@
 #include "edit/stretch_command.h"
 #include "edit/undo_redo.h"
 #include "edit/xform_commands.h"
+#include "base/core_hooks.h"
+#include "geom/lib_part_geometry.h"
+#include "plandraw/lib_part_symbols.h"
+#include "plandraw/symbol_data.h"
+#include "tools/symb_hotspot_stretch.h"
 #include "shell/app/commands/menu_commands.h"
 #include "shell/app/editor_installs.h"
 #include "shell/loop_tool_state.h"
@@ -396,6 +401,144 @@ TEST_F(StretchResizeTest, GripSearchOrder) {
   Circ rec = *R<Circ>(kCircType, circ);
   EXPECT_TRUE(IsOnCircle(Coord{20, -1}, &rec));
   EXPECT_FALSE(IsOnCircle(Coord{20, -1.001}, &rec));
+}
+
+// The part every placed object of these tests shows: its 2D symbol from the test's builder.
+std::vector<char>& PartSymbol() {
+  static std::vector<char> bytes;
+  return bytes;
+}
+
+class SymbHotspotTest : public StretchResizeTest {
+ protected:
+  void SetUp() override {
+    StretchResizeTest::SetUp();
+    LibPartSymbolServices s{};
+    s.loadLibPartData = [](int32_t) -> int16_t { return 0; };
+    s.getLibPartFlags = [](int32_t) -> uint16_t { return 0; };
+    s.copyLibPartSymbol = [](int32_t) { return SymbolBytesToHandle(PartSymbol()); };
+    SetLibPartSymbolServices(s);
+    // The part's 2D box, as the element geometry reads it through the core's hook.
+    saved_ = GetCoreHooks();
+    CoreHooks h = saved_;
+    h.libPart2DBox = GetLibPart2DBox;
+    SetCoreHooks(h);
+    SetLibPartGeom(1, LibPartGeom{true, Box{0, 0, 1, 0.5}, false, 0.0, {0, 0, 0, 0}});
+  }
+  void TearDown() override {
+    ClearLibPartGeoms();
+    SetCoreHooks(saved_);
+    ResetLibPartSymbolServices();
+    StretchResizeTest::TearDown();
+  }
+  // A 1 m x 0.5 m part with a hotspot at each corner (or only at its centre).
+  static void SetPart(bool corners) {
+    SymbolBuilder b(Box{0, 0, 1, 0.5});
+    if (corners) b.AddHotspot({0, 0}).AddHotspot({1, 0}).AddHotspot({1, 0.5}).AddHotspot({0, 0.5});
+    else b.AddHotspot({0.5, 0.25});
+    PartSymbol() = b.Bytes();
+  }
+  static int32_t AddObject(Coord pos) {
+    const int32_t i = AddElem(kSymbType);
+    Symb* r = R<Symb>(kSymbType, i);
+    r->kind = 3;
+    r->libInd = 1;
+    r->pos = pos;
+    r->sizeX = r->sizeY = 1.0;
+    r->head.story = CurStoryInfo().current;
+    UpdElemCheckSum(r, false);
+    return i;
+  }
+  // The object's hotspots in the plan.
+  static std::vector<Coord> Hotspots(int32_t i) {
+    Coord* pts = nullptr;
+    int32_t n = 0;
+    std::vector<Coord> out;
+    if (FetchSymbHotspots(i, 3, &pts, &n)) out.assign(pts, pts + n);
+    delete[] pts;
+    return out;
+  }
+  CoreHooks saved_{};
+};
+
+TEST_F(SymbHotspotTest, CornerHotspotsFindTheirOpposites) {
+  SetPart(true);
+  const int32_t o = AddObject({0, 0});
+  int16_t g = -1, x = -1, y = -1;
+  ASSERT_TRUE(FindStretchHotspots(o, 3, Coord{0, 0}, nullptr, &g, &x, &y));
+  EXPECT_EQ(g, 0);
+  EXPECT_EQ(x, 1) << "the lower-right is the x-opposite";
+  EXPECT_EQ(y, 3) << "the upper-left is the y-opposite";
+  const Coord3D click3D{1, 0.5, 2.0};
+  ASSERT_TRUE(FindStretchHotspots(o, 3, Coord{}, &click3D, &g, &x, &y)) << "a 3D click's x and y count";
+  EXPECT_EQ(g, 2);
+  EXPECT_FALSE(FindStretchHotspots(o, 3, Coord{0.3, 0}, nullptr, &g, &x, &y)) << "not on a hotspot";
+  Coord pos{};
+  EXPECT_GT(GetSymbHotspotPos(&pos, 3, o, 7, -1, -1).x, kHotspotFailX) << "an index outside the list fails";
+  EXPECT_EQ(GetSymbHotspotPos(&pos, 3, o, 0, 1, 3).x, 1.0);
+
+  SetPart(false);
+  EXPECT_FALSE(FindStretchHotspots(o, 3, Coord{0.5, 0.25}, nullptr, &g, &x, &y))
+      << "a part with only a centre hotspot cannot be stretched";
+}
+
+TEST_F(SymbHotspotTest, DraggingACornerAcrossMirrorsOrTurns) {
+  SetPart(true);
+  struct Case {
+    const char* what;
+    Coord to;
+    uint8_t mirror;
+    double angle;
+    double xs[2];  // the hotspots' x range afterwards
+  };
+  const Case cases[] = {
+      {"wider", {-1, 0}, 0, 0.0, {-1, 1}},
+      {"across on x only", {2, 0}, 1, 0.0, {1, 2}},
+      {"across both", {2, 1}, 0, kPi, {1, 2}},
+  };
+  for (const Case& c : cases) {
+    const int32_t o = AddObject({0, 0});
+    ASSERT_TRUE(StretchSymbByHotspot(o, 3, 0, 1, 3, c.to, false)) << c.what;
+    const Symb r = *R<Symb>(kSymbType, o);
+    EXPECT_EQ(r.mirror, c.mirror) << c.what;
+    EXPECT_NEAR(r.angle, c.angle, 1e-12) << c.what;
+    const std::vector<Coord> hs = Hotspots(o);
+    ASSERT_EQ(hs.size(), 4u) << c.what;
+    EXPECT_NEAR(hs[0].x, c.to.x, 1e-9) << c.what << ": the grabbed hotspot is where it was put";
+    EXPECT_NEAR(hs[0].y, c.to.y, 1e-9) << c.what;
+    double lo = 1e9, hi = -1e9;
+    for (const Coord& h : hs) {
+      lo = std::min(lo, h.x);
+      hi = std::max(hi, h.x);
+    }
+    EXPECT_NEAR(lo, c.xs[0], 1e-9) << c.what;
+    EXPECT_NEAR(hi, c.xs[1], 1e-9) << c.what;
+  }
+  // A stretch onto the opposite side would leave a size factor of 0: refused, nothing stored.
+  const int32_t o = AddObject({0, 0});
+  const Symb before = *R<Symb>(kSymbType, o);
+  EXPECT_FALSE(StretchSymbByHotspot(o, 3, 0, 1, 3, Coord{1, 0}, false));
+  EXPECT_EQ(std::memcmp(&before, R<Symb>(kSymbType, o), sizeof before), 0);
+}
+
+TEST_F(SymbHotspotTest, ResizeDragsTheGrabbedHotspotOfASelectedObject) {
+  SetPart(true);
+  const int32_t o = AddObject({0, 0});
+  FixSums();
+  ASSERT_EQ(AppendSelElem(kSymbType, o, 1), 0);
+  const ResizeGrip grip = FindResizeGrip(Coord{1, 0.5}, nullptr);
+  EXPECT_EQ(grip.gripClass, 4);
+  EXPECT_FALSE(grip.oneAxis) << "both opposites: a box input";
+  EXPECT_NEAR(grip.fixed.x, 0.0, 1e-12);
+  pointscript::Give(Coord{1, 0.5});
+  pointscript::Give(Coord{2, 1});
+  DoResize(false, false);
+  const auto objs = Live<Symb>(kSymbType);
+  ASSERT_EQ(objs.size(), 1u);
+  EXPECT_NEAR(objs[0].second.sizeX, 2.0, 1e-9);
+  EXPECT_NEAR(objs[0].second.sizeY, 2.0, 1e-9);
+  EXPECT_LT(State(kSymbType, o), 0);
+  EXPECT_EQ(LastStepName(), 1006);
 }
 
 }  // namespace
