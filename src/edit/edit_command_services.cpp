@@ -70,9 +70,6 @@ void SelectSectPlanElems(int32_t n, tb::Handle list, bool withOpenings) {
 
 void EndSectPlanElems(int32_t, tb::Handle) {}
 
-void MarkModelCandidates(int16_t tool) { RecordStandInCall("MarkModelCandidates", tool); }
-bool ProjElemHitsArea(ElemTypeCode, int32_t, const AreaShape*, int16_t) { return false; }
-
 void RebuildWallOutline(int32_t wall) { RecordStandInCall("RebuildWallOutline", wall); }
 void RebuildWall2Outline(int32_t wall2) { RecordStandInCall("RebuildWall2Outline", wall2); }
 

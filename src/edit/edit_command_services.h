@@ -1,10 +1,10 @@
 // The element-editing services that selecting, deleting and the updates across databases call: the
-// record of the last changed item, the plan elements behind a section's virtual symbols, the 3D
-// window's candidate marking and projected area test, and wall outline rebuilds.
+// record of the last changed item, the plan elements behind a section's virtual symbols, and wall
+// outline rebuilds. (The 3D window's candidate marking and projected area test are the database's
+// hooks, database/model_sel_hooks.h.)
 //
-// The section-to-plan collection is done for real; the candidate marking and the outline rebuilds are
-// stand-ins that record their calls (base/standin_calls.h): there is no 3D model, so no element is a
-// 3D candidate and no projected element hits an area.
+// The section-to-plan collection is done for real; the outline rebuilds are stand-ins that record
+// their calls (base/standin_calls.h).
 #pragma once
 
 #include <cstdint>
@@ -27,9 +27,6 @@ void FilterSectPlanElems(int32_t* n, tb::Handle list);
 // Sets the selected flags of the listed plan elements (with the openings of listed walls).
 void SelectSectPlanElems(int32_t n, tb::Handle list, bool withOpenings);
 void EndSectPlanElems(int32_t n, tb::Handle list);
-
-void MarkModelCandidates(int16_t tool);
-bool ProjElemHitsArea(ElemTypeCode typeCode, int32_t index, const AreaShape* area, int16_t mode);
 
 void RebuildWallOutline(int32_t wall);
 void RebuildWall2Outline(int32_t wall2);

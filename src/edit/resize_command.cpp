@@ -29,6 +29,8 @@
 #include "geom/elem_ref_points.h"
 #include "geom/points_boxes.h"
 #include "geom/wall_geometry.h"
+#include "database/window_services.h"
+#include "plandraw/plan_redraw.h"
 #include "plandraw/selection_marks.h"
 #include "shell/loop_tool_state.h"
 #include "tools/marquee_services.h"
@@ -510,6 +512,8 @@ void DoResize(bool useStoredPt, bool forceArea) {
   EditUpdDimLinkFlags();
   EditUpdAssocDims(true, false);
   SetDimsUpdatedInStep(true);
+  RedrawWindow(6, DbWinRef());
+  DelFromTypeSet(&PendingUpdates(), 3);
   // The end of the undo step carries the list over to the copies (a negative map slot: the element
   // changed table) and draws the marks again.
   EndXformCmd(kResizeStep, op);

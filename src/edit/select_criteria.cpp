@@ -16,6 +16,7 @@
 #include "database/element_tables.h"
 #include "database/groups.h"
 #include "database/heap_blocks.h"
+#include "database/model_sel_hooks.h"
 #include "database/selection.h"
 #include "database/stories.h"
 #include "database/string_pools.h"
@@ -137,7 +138,7 @@ template <typename PlanTest>
 bool HitsArea(int16_t mode, ElemTypeCode type, int32_t i, const AreaShape* area, PlanTest planTest) {
   if (mode == 0) return true;
   if (area == nullptr) return false;
-  if (In3DWindow()) return ProjElemHitsArea(type, i, area, mode);
+  if (In3DWindow()) return GetModelSelHooks().projElemHitsArea(type, i, area, mode);
   return planTest();
 }
 
@@ -762,7 +763,7 @@ void SelDimsByCrit(int16_t mode, const AreaShape* area, int16_t mask, int16_t fi
     if (!LayerPasses(h.layer, mask, h, kDimType) || !InRange(h.story, first, last)) return false;
     const Dim* d = Rec<Dim>(kDimType, i);
     bool in3D = In3DWindow();
-    if (in3D && mode != 0 && !ProjElemHitsArea(kDimType, i, area, mode)) return false;
+    if (in3D && mode != 0 && !GetModelSelHooks().projElemHitsArea(kDimType, i, area, mode)) return false;
     // Some point of the chain must both lie in the area and meet the criteria.
     int32_t n = CountOf(kDimElemType);
     int32_t e = d->firstDimElem;
@@ -1184,7 +1185,7 @@ void FindAndSelect(bool fromPalette) {
     SaveSelFlags(&saved);
     for (tb::Handle& h : CurSelFlags().flags) h = nullptr;
     NewSelFlags();
-    MarkModelCandidates(tool);
+    GetModelSelHooks().markModelCandidates(tool);
     loopOp = 1;
   }
   // Groups that lose members are found from a copy of the flags before deselecting.
@@ -1269,7 +1270,7 @@ int16_t SelectInMarquee(tb::Point clickPoint) {
     SaveSelFlags(&saved);
     for (tb::Handle& h : CurSelFlags().flags) h = nullptr;
     NewSelFlags();
-    MarkModelCandidates(1);
+    GetModelSelHooks().markModelCandidates(1);
     TypeSet kinds;
     ModelKindSet(&kinds);
     SelectByCriteria(&area, kinds, LowestStory(), 2, false, false, 1);

@@ -26,6 +26,8 @@
 #include "geom/elem_extents.h"
 #include "geom/points_boxes.h"
 #include "geom/wall_geometry.h"
+#include "database/window_services.h"
+#include "plandraw/plan_redraw.h"
 #include "plandraw/window_redraw.h"
 #include "shell/loop_tool_state.h"
 #include "tools/area_tests.h"
@@ -234,7 +236,9 @@ void StretchSelection(const AreaShape* area) {
     const int32_t j = MappedElemIndex(kWallType, i);
     if (Live(kWallType, j)) DrawElemAs(kWallType, j, false);
   }
-  UpdPlanWindow();
+  // The plan window is drawn anew once: the copies' drawing lists replace the old ones.
+  RedrawWindow(6, DbWinRef());
+  DelFromTypeSet(&PendingUpdates(), 3);
   gArea = nullptr;
 }
 

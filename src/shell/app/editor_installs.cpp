@@ -11,7 +11,9 @@
 #include "dimensions/win_dims.h"
 #include "database/window_services.h"
 #include "dialogs/transform_dialogs.h"
+#include "edit/3d/hotspots_3d.h"
 #include "edit/edit_dim_procs.h"
+#include "edit/resize_command.h"
 #include "edit/xform_commands.h"
 #include "addons/elem_change_log.h"
 #include "dialogs/files/file_dlg_services.h"
@@ -143,6 +145,12 @@ void InstallEditorHooks() {
   ToolRoutines().arrowRect = [](Coord click) { SelectInMarquee(CoordToPt(click)); };
   // A drag on the selection with the arrow tool moves it.
   ToolEdits().moveSelection = MoveSelectionByDrag;
+  // A drag of a selected element's point resizes it; a drag inside the marquee stretches.
+  ToolEdits().dragEdit = [](Coord pressed, bool useStoredPt, bool forceArea) {
+    SetXformStartPt(pressed);
+    DoResize(useStoredPt, forceArea);
+  };
+  Install3DEditHooks();
   FileDlgServices files{};
   files.readPlanHead = [](int16_t refNum, int32_t* version, int16_t* planType, uint16_t* byteOrder, char* name) {
     PlanFileHeader header{};
