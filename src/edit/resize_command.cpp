@@ -1,5 +1,6 @@
 #include "edit/resize_command.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -26,6 +27,7 @@
 #include "geom/angles_arcs.h"
 #include "geom/elem_edges.h"
 #include "geom/elem_extents.h"
+#include "geom/elem_record_fields.h"
 #include "geom/elem_ref_points.h"
 #include "geom/points_boxes.h"
 #include "geom/wall_geometry.h"
@@ -39,6 +41,7 @@
 
 namespace {
 
+namespace ef = elemfields;
 constexpr int16_t kResizeStep = 1006;
 constexpr double kEps = 0.0001;
 
@@ -424,6 +427,95 @@ bool ResizePictObj(int32_t i, Coord from, Coord to) {
   return false;
 }
 
+bool ResizeCutPlane(int32_t i, Coord from, Coord to) {
+  if (!Live(kCutPlaneType, i)) return false;
+  CutPlane c = Read<CutPlane>(kCutPlaneType, i);
+  int32_t n = c.pointCount;
+  // The count comes from the plan file: the points are walked only for a count the record can hold.
+  if (n < 2 || n > 10) return false;
+  Coord* p = c.pts;
+  const bool sideSet = ef::Read<uint8_t>(&c, ef::kCutPlaneSide) != 0;
+  const bool depthShown = ef::Read<uint8_t>(&c, ef::kCutPlaneDepthLine) != 0;
+  auto unit = [](Coord a, Coord b) {
+    Coord u{};
+    UnitVect(&u, b.x - a.x, b.y - a.y);
+    return u;
+  };
+  auto dot = [](Coord a, Coord b) { return a.x * b.x + a.y * b.y; };
+  auto mid = [](Coord a, Coord b) { return Coord{(a.x + b.x) / 2, (a.y + b.y) / 2}; };
+  const Coord u = unit(p[0], p[1]);
+  const Coord nrm = sideSet ? Coord{-u.y, u.x} : Coord{u.y, -u.x};
+  int16_t part = 0;
+  int32_t seg = 0;
+  Coord db{}, de{};
+  CalcCutPlaneDepthLine(&c, &db, &de);
+  const Coord depthMid = mid(db, de);
+  if (EqualCoord(&from, &p[0])) part = 1;
+  else if (EqualCoord(&from, &p[n - 1])) part = 2;
+  else if (depthShown && EqualCoord(&from, &depthMid)) part = 3;
+  for (int32_t k = 1; part == 0 && k <= n - 1; ++k) {
+    const Coord m = mid(p[k - 1], p[k]);
+    if (EqualCoord(&from, &m)) {
+      part = 4;
+      seg = k;
+    }
+  }
+  if (part == 0) return false;
+  if (part == 1 || part == 2) {
+    // The end slides along its own segment and stays at least 0.1 beyond its neighbour.
+    const int32_t e = part == 1 ? 0 : n - 1, q = part == 1 ? 1 : n - 2;
+    const Coord d = unit(p[q], p[e]);
+    const double m = std::max(dot(Coord{to.x - p[q].x, to.y - p[q].y}, d), 0.1);
+    p[e] = Coord{p[q].x + m * d.x, p[q].y + m * d.y};
+  } else if (part == 3) {
+    c.depth = dot(Coord{to.x - p[0].x, to.y - p[0].y}, nrm);
+    NormCutPlaneDepth(&c);
+  } else {
+    // Segment seg runs from point seg to point seg + 1 (1-based): odd segments lie along u and move
+    // along n, even ones lie along n and move along u, no farther than the next parallel piece.
+    const bool alongU = seg % 2 == 1;
+    const Coord dir = alongU ? nrm : u;
+    double lo = -1e25, hi = 1e25;
+    if (!alongU) {
+      if (seg > 1) lo = dot(Coord{p[seg - 2].x - p[seg - 1].x, p[seg - 2].y - p[seg - 1].y}, dir);
+      if (seg + 2 <= n) hi = dot(Coord{p[seg + 1].x - p[seg].x, p[seg + 1].y - p[seg].y}, dir);
+    }
+    const double m = dot(Coord{to.x - from.x, to.y - from.y}, dir);
+    auto shift = [&](int32_t k, double by) { p[k] = Coord{p[k].x + by * dir.x, p[k].y + by * dir.y}; };
+    auto removeAt = [&](int32_t first) {
+      for (int32_t k = first; k + 2 < n; ++k) p[k] = p[k + 2];
+      n -= 2;
+    };
+    if (m >= lo && m <= hi) {
+      shift(seg - 1, m);
+      shift(seg, m);
+      if (seg == 1) c.depth -= m;  // the depth line stays where it was
+    } else if (m > hi) {
+      shift(seg - 1, hi);
+      removeAt(seg);
+    } else {
+      shift(seg, lo);
+      removeAt(seg - 2);
+    }
+    c.pointCount = static_cast<int16_t>(n);
+    NormCutPlaneDepth(&c);
+  }
+  int32_t j = 0;
+  DupCutPlane(i, &j, false);
+  if (MemFullFlag() != 0 || j == 0) return false;
+  DrawElemAs(kCutPlaneType, i, true);
+  CutPlane stored = Read<CutPlane>(kCutPlaneType, j);
+  std::memcpy(stored.pts, c.pts, sizeof c.pts);
+  stored.pointCount = c.pointCount;
+  stored.depth = c.depth;
+  PutCutPlaneRec(j, &stored);
+  DrawElemAs(kCutPlaneType, j, false);
+  SetElemSelFlag(kCutPlaneType, i, true);
+  RmveCutPlane(i);
+  LogElemChange(kCutPlaneChange, j);
+  return false;
+}
+
 bool ResizeSymbKind(int32_t i, int16_t kind, Coord from, Coord to) {
   const ElemTypeCode type = kind == 4 ? kLightType : kind == 5 ? kVirtSyType : kSymbType;
   if (!Live(type, i)) return false;
@@ -502,6 +594,7 @@ void DoResize(bool useStoredPt, bool forceArea) {
       case 27: case 28: drop = ResizeArc(item.index, from, to); break;
       case 29: case 30: drop = ResizeCirc(item.index, from, to); break;
       case 31: drop = ResizePictObj(item.index, from, to); break;
+      case 6: case 37: drop = ResizeCutPlane(item.index, from, to); break;
       default: break;
     }
     if (drop) {

@@ -22,6 +22,11 @@ bool ResizeLine(int32_t line, Coord from, Coord to);
 bool ResizeArc(int32_t arc, Coord from, Coord to);
 bool ResizeCirc(int32_t circ, Coord from, Coord to);
 bool ResizePictObj(int32_t pict, Coord from, Coord to);
+// A section line's first or last point (sliding along its segment, kept 0.1 from its neighbour), its
+// depth line's midpoint (the depth) or a segment's midpoint (the segment moved across itself, merging
+// with the next parallel piece it reaches). A line whose point count lies outside 2..10 is left alone.
+// Always false: the item stays selected.
+bool ResizeCutPlane(int32_t cutPlane, Coord from, Coord to);
 // kind 3 object, 4 lamp, 5 virtual symbol: the hotspot under from moved to to.
 bool ResizeSymbKind(int32_t ind, int16_t kind, Coord from, Coord to);
 

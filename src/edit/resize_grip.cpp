@@ -10,6 +10,7 @@
 #include "database/selection.h"
 #include "edit/edit_xform.h"
 #include "geom/angles_arcs.h"
+#include "geom/elem_record_fields.h"
 #include "geom/elem_ref_points.h"
 #include "geom/points_boxes.h"
 #include "shell/point_input.h"
@@ -19,6 +20,7 @@
 
 namespace {
 
+namespace ef = elemfields;
 constexpr double kEps = 0.0001;
 
 // The four corners of a box input, as AddBoxGuides reads them; count 0 outside such an input.
@@ -187,6 +189,7 @@ ResizeGrip FindResizeGrip(Coord clicked, const Coord3D* pt3D) {
       if (!GetSymbStretchBox(i, lk.symbKind, g, xo, yo, r, corners, &fixed, false)) return false;
       found = ResizeGrip{4, lk.type, i, g, xo, yo, fixed};
       found.oneAxis = xo < 0 || yo < 0;
+      if (found.oneAxis) UnitVect(&found.axis, fixed.x - clicked.x, fixed.y - clicked.y);
       std::memcpy(gBoxCorners, corners, sizeof corners);
       return true;
     });
@@ -208,6 +211,46 @@ ResizeGrip FindResizeGrip(Coord clicked, const Coord3D* pt3D) {
       return false;
     });
   }
+  if (found.gripClass != 0 || pt3D != nullptr) return found;
+  // 5. Section lines: the first point, the last, the depth line's midpoint, then each segment's.
+  ForEachItem({6, 37}, [&](int32_t i) {
+    if (!Live(kCutPlaneType, i)) return false;
+    const CutPlane c = Read<CutPlane>(kCutPlaneType, i);
+    // The count comes from the plan file: only one the record can hold is walked.
+    const int32_t n = c.pointCount;
+    if (n < 2 || n > 10) return false;
+    const Coord* p = c.pts;
+    auto oneAxisFrom = [&](int16_t point, Coord end, Coord neighbour) {
+      found = ResizeGrip{5, kCutPlaneType, i, point, -1, -1, neighbour};
+      found.oneAxis = true;
+      UnitVect(&found.axis, end.x - neighbour.x, end.y - neighbour.y);
+    };
+    if (EqualCoord(&clicked, &p[0])) {
+      oneAxisFrom(0, p[0], p[1]);
+      return true;
+    }
+    if (EqualCoord(&clicked, &p[n - 1])) {
+      oneAxisFrom(10, p[n - 1], p[n - 2]);
+      return true;
+    }
+    if (ef::Read<uint8_t>(&c, ef::kCutPlaneDepthLine) != 0) {
+      Coord b{}, e{};
+      CalcCutPlaneDepthLine(&c, &b, &e);
+      const Coord m{(b.x + e.x) / 2, (b.y + e.y) / 2};
+      if (EqualCoord(&clicked, &m)) {
+        found = ResizeGrip{5, kCutPlaneType, i, -3, -1, -1, clicked};
+        return true;
+      }
+    }
+    for (int32_t k = 1; k < n; ++k) {
+      const Coord m{(p[k - 1].x + p[k].x) / 2, (p[k - 1].y + p[k].y) / 2};
+      if (EqualCoord(&clicked, &m)) {
+        found = ResizeGrip{5, kCutPlaneType, i, static_cast<int16_t>(11 + k), -1, -1, clicked};
+        return true;
+      }
+    }
+    return false;
+  });
   return found;
 }
 
@@ -237,6 +280,10 @@ bool InputResizeGrip(Coord* out, const Coord3D* pt3D, Coord clicked, Coord3D* ou
         start = g.centre;
         break;
       case 3: start = g.centre; break;
+      case 5:
+        // An end slides along its segment from its neighbour; a depth line or segment moves across.
+        if (g.oneAxis) AddGuideLine(g.fixed, Coord{g.fixed.x + g.axis.x, g.fixed.y + g.axis.y}, nullptr, nullptr, true, false, 0);
+        break;
       default:
         if (g.oneAxis) {
           // The point keeps to the direction from the clicked point to the fixed point.

@@ -9,20 +9,23 @@
 #include "geom/geom_types.h"
 
 // What the search found. gripClass 0: nothing; 1 a straight end; 2 a curved end (or a circle's
-// quadrant point); 3 a point on a curved body; 4 a hotspot or a picture corner.
+// quadrant point); 3 a point on a curved body; 4 a hotspot or a picture corner; 5 a section line's
+// point.
 struct ResizeGrip {
   int16_t gripClass = 0;
   ElemTypeCode type = 0;
   int32_t index = 0;
   // 1 begin, 2 end (walls, lines, arcs); 1..4 circle points at 0, 90, 180, 270 degrees; the hotspot
-  // index; 0..3 a picture corner.
+  // index; 0..3 a picture corner; a section line's first point 0, last point 10, depth line -3, the
+  // midpoint of segment k 11 + k.
   int16_t point = 0;
   int16_t xOpp = -1, yOpp = -1;  // hotspot opposites
   Coord fixed{};                 // where the input starts from
   Coord centre{};                // curved grips
   double radius = 0.0;
   uint8_t clockwise = 0;
-  bool oneAxis = false;          // a hotspot with one opposite: the input keeps to one direction
+  bool oneAxis = false;          // the input keeps to one direction (axis, a unit vector)
+  Coord axis{};
 };
 
 // The grip search over the editable, ungrouped items of the selection list for the clicked point

@@ -403,6 +403,67 @@ TEST_F(StretchResizeTest, GripSearchOrder) {
   EXPECT_FALSE(IsOnCircle(Coord{20, -1.001}, &rec));
 }
 
+TEST_F(StretchResizeTest, SectionLinePointsAndSegments) {
+  // A stepped line: along x, a step up, along x again.
+  auto addLine = [](int16_t count) {
+    const int32_t i = AddElem(kCutPlaneType);
+    CutPlane* c = R<CutPlane>(kCutPlaneType, i);
+    const Coord pts[4] = {{0, 0}, {4, 0}, {4, 2}, {8, 2}};
+    std::memcpy(c->pts, pts, sizeof pts);
+    c->pointCount = count;
+    c->depth = 3;
+    UpdElemCheckSum(c, false);
+    return i;
+  };
+  const int32_t line = addLine(4);
+  ASSERT_EQ(AppendSelElem(kCutPlaneType, line, 1), 0);
+  const ResizeGrip last = FindResizeGrip(Coord{8, 2}, nullptr);
+  EXPECT_EQ(last.gripClass, 5);
+  EXPECT_EQ(last.point, 10);
+  EXPECT_TRUE(last.oneAxis) << "the last point keeps to its segment's direction";
+  EXPECT_NEAR(last.axis.x, 1.0, 1e-12);
+  EXPECT_NEAR(last.axis.y, 0.0, 1e-12);
+  EXPECT_EQ(last.fixed.x, 4.0);
+  EXPECT_EQ(FindResizeGrip(Coord{4, 1}, nullptr).point, 13) << "the midpoint of the second segment";
+
+  struct Case {
+    const char* what;
+    Coord from, to;
+    int16_t count;
+    Coord lastPt;
+  };
+  const Case cases[] = {
+      {"the end dragged back past its neighbour stays 0.1 beyond it", {8, 2}, {2, 2}, 4, {4.1, 2}},
+      {"the step dragged past the next step merges the pieces", {4, 1}, {9, 1}, 2, {8, 0}},
+      {"the step moved within its room", {4, 1}, {6, 1}, 4, {8, 2}},
+  };
+  for (const Case& c : cases) {
+    const int32_t i = addLine(4);
+    EXPECT_FALSE(ResizeCutPlane(i, c.from, c.to)) << c.what << ": the item stays selected";
+    const auto lines = Live<CutPlane>(kCutPlaneType);
+    const CutPlane& r = lines.back().second;
+    EXPECT_LT(State(kCutPlaneType, i), 0) << c.what;
+    ASSERT_EQ(r.pointCount, c.count) << c.what;
+    EXPECT_NEAR(r.pts[r.pointCount - 1].x, c.lastPt.x, 1e-9) << c.what;
+    EXPECT_NEAR(r.pts[r.pointCount - 1].y, c.lastPt.y, 1e-9) << c.what;
+  }
+  {
+    const int32_t i = addLine(4);
+    ResizeCutPlane(i, Coord{4, 1}, Coord{6, 1});
+    const CutPlane r = Live<CutPlane>(kCutPlaneType).back().second;
+    EXPECT_EQ(r.pts[1].x, 6.0);
+    EXPECT_EQ(r.pts[2].x, 6.0);
+  }
+  // A point count read from a damaged file is not walked.
+  ClearSelList();
+  const int32_t bad = addLine(12);
+  ASSERT_EQ(AppendSelElem(kCutPlaneType, bad, 1), 0);
+  EXPECT_EQ(FindResizeGrip(Coord{0, 0}, nullptr).gripClass, 0);
+  const CutPlane before = *R<CutPlane>(kCutPlaneType, bad);
+  EXPECT_FALSE(ResizeCutPlane(bad, Coord{0, 0}, Coord{-1, 0}));
+  EXPECT_EQ(std::memcmp(&before, R<CutPlane>(kCutPlaneType, bad), sizeof before), 0);
+}
+
 // The part every placed object of these tests shows: its 2D symbol from the test's builder.
 std::vector<char>& PartSymbol() {
   static std::vector<char> bytes;
