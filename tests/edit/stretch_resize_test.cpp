@@ -14,6 +14,7 @@
 #include "database/record_store.h"
 #include "geom/elem_edges.h"
 #include "geom/elem_ref_points.h"
+#include "database/groups.h"
 #include "database/selection.h"
 #include "database/undo_log.h"
 #include "edit/edit_xform.h"
@@ -401,6 +402,35 @@ TEST_F(StretchResizeTest, GripSearchOrder) {
   Circ rec = *R<Circ>(kCircType, circ);
   EXPECT_TRUE(IsOnCircle(Coord{20, -1}, &rec));
   EXPECT_FALSE(IsOnCircle(Coord{20, -1.001}, &rec));
+}
+
+TEST_F(StretchResizeTest, GroupedElementsMoveWholeAndAreNotResized) {
+  const int32_t line = AddLineAt({0, 0}, {2, 0});
+  const int32_t other = AddLineAt({10, 0}, {12, 0});
+  ASSERT_GT(NewGroup(1, 1, 0, nullptr, false), 0);
+  for (int32_t i : {line, other}) {
+    R<Line>(kLineType, i)->head.group = 1;
+    R<Line>(kLineType, i)->head.topGroup = 1;
+  }
+  FixSums();
+  ASSERT_EQ(AppendSelElem(kLineType, line, 1), 0);
+  const DbSnapshot before = TakeSnapshot();
+  pointscript::Give(Coord{2, 0});
+  pointscript::Give(Coord{3, 0});
+  DoResize(false, false);
+  EXPECT_EQ(SnapshotDiff(before, TakeSnapshot(), true), "") << "a grouped element is not resized";
+  pointscript::Pending().clear();
+
+  // The marquee covers only the first line's end; the group takes part whole and moves whole.
+  ClearSelList();
+  DrawBoxMarquee({1.5, -0.5}, {2.5, 0.5});
+  pointscript::Give(Coord{2, 0});
+  pointscript::Give(Coord{2, 1});
+  DoResize(false, false);
+  std::vector<std::pair<double, double>> begs;
+  for (const auto& [i, l] : Live<Line>(kLineType)) begs.emplace_back(l.beg.x, l.beg.y);
+  std::sort(begs.begin(), begs.end());
+  EXPECT_EQ(begs, (std::vector<std::pair<double, double>>{{0, 1}, {10, 1}}));
 }
 
 TEST_F(StretchResizeTest, SectionLinePointsAndSegments) {
