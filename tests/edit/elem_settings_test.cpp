@@ -47,7 +47,9 @@ TEST_F(ElemSettings, WallsFullAndPickedUp) {
     EXPECT_EQ(s.refKind, c.wantRefKind) << c.what;
     EXPECT_EQ(s.pen, 4) << c.what;
     EXPECT_EQ(std::string(s.idText), "ABCDEFGHIJKLMNO") << c.what;
-    if (c.full) EXPECT_NEAR(s.offset, 0.1, 1e-12) << c.what;
+    if (c.full) {
+      EXPECT_NEAR(s.offset, 0.1, 1e-12) << c.what;
+    }
   }
 }
 
