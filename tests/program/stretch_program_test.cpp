@@ -13,6 +13,7 @@
 #include "database/record_layouts.h"
 #include "database/undo_log.h"
 #include "geom/elem_edges.h"
+#include "platform/backend/framebuffer.h"
 #include "platform/toolbox/quickdraw.h"
 #include "program/program_rig.h"
 #include "tools/marquee_services.h"
