@@ -1,7 +1,8 @@
 // The program-wide working settings that the preferences dialog edits and that no other module
 // keeps: the decimals of the dialogs' angle fields, the drawing of other stories, the 3D and report
 // options, the periodic save, the input options, the start-up document switch, the dimension
-// standard the current formats came from, and the snap directions. The factory settings texts read
+// standard the current formats came from, the snap directions, the polygon editing options and the
+// plan display settings that no drawing module keeps. The factory settings texts read
 // and write them, so they come from the preferences file at start and go back into it at quit.
 #pragma once
 
@@ -43,9 +44,36 @@ struct WorkPrefsRec {
 };
 WorkPrefsRec& WorkPrefs();
 
+// The settings of the polygon editing that dialog 256 edits.
+struct PolyEditOptionsRec {
+  uint8_t flags[6] = {1, 1, 1, 1, 1, 0};  // items 6 to 11, 1 when on
+  int16_t polyEditMode = 1;                // 1 the clicked element, 2 every selected element
+  int16_t polyAngleMode = 0;               // 0 any, 1 none, 2 right angle, 3 polyAngle
+  double polyAngle = 0.0;                  // radians
+};
+PolyEditOptionsRec& PolyEditOptions();
+
+// The display settings of dialog 1253 that no drawing module keeps (the others live in the plan
+// drawing's own records: the fills', the display options' and the redraw flag of the Options menu).
+struct PlanDisplayExtras {
+  uint8_t redrawFlag2 = 1;        // a copy of the redraw flag, taken on OK
+  uint8_t roofOutlines = 1;       // item 7
+  uint8_t pictFrames = 1;         // item 11
+  uint8_t cutPlaneMarkers = 1;    // item 12
+  uint8_t selFeedback = 1;        // item 16
+  uint8_t roomDisplay = 1;        // item 17 (pop-up entry)
+  int16_t lineDisplayMode = 1;    // 1 or 3
+  int16_t lineDisplayLevel = 5;   // up to 5 draft, above 5 detailed
+};
+PlanDisplayExtras& PlanDisplaySettings();
+
 // The autosave mode the undo log and the windows read (0 off, 1 by count, 2 by time) for a periodic
 // save switch and its kind.
 int16_t AutosaveModeOf(int16_t periodicSave, int16_t saveByCount);
+
+// Out-of-range values (as a damaged preferences file may hold) back to their defaults.
+void CheckPolyEditOptions(PolyEditOptionsRec* o);
+void CheckPlanDisplayExtras(PlanDisplayExtras* d);
 
 // Back to the values at start (tests and a new session).
 void ResetWorkPrefs();

@@ -27,6 +27,7 @@ constexpr int16_t kParamErrorAlert = 820;
 constexpr int32_t kParamGrowth = 1024;
 constexpr double kPointToMM = 0.3527777777777;
 constexpr double kMMToPoint = 2.8346456692913;
+constexpr double kDegPerRad = 57.29577951308232;
 
 // The working record of each text: the parser fills it and stores it into the settings' owners; the
 // renderer loads it from them first.
@@ -57,6 +58,9 @@ struct ParamText0 {
   int16_t doorLayer;
   WorkPrefsRec work;
   SnapDirSettings snap;
+  PolyEditOptionsRec poly;
+  double polyAngleDeg;  // the polygon editing angle, written in degrees
+  PlanDisplayExtras display;
 };
 
 struct ParamText1 {
@@ -126,6 +130,23 @@ const ParamRosterEntry kRoster0[] = {
     P0("First snap angle", kLength, snap.user1Deg, kParamPlain),
     P0("Second snap angle on", kSwitch, snap.user2On, 0),
     P0("Second snap angle", kLength, snap.user2Deg, kParamPlain),
+    P0("Polygon edit: keep edges straight", kSwitch, poly.flags[0], 0),
+    P0("Polygon edit: keep arcs", kSwitch, poly.flags[1], 0),
+    P0("Polygon edit: update openings", kSwitch, poly.flags[2], 0),
+    P0("Polygon edit: update labels", kSwitch, poly.flags[3], 0),
+    P0("Polygon edit: update dimensions", kSwitch, poly.flags[4], 0),
+    P0("Polygon edit: join touching edges", kSwitch, poly.flags[5], 0),
+    P0("Polygon edit mode", kInt16, poly.polyEditMode, 0),
+    P0("Polygon edit angle mode", kInt16, poly.polyAngleMode, 0),
+    P0("Polygon edit angle", kLength, polyAngleDeg, kParamPlain),
+    P0("Display: redraw flag copy", kSwitch, display.redrawFlag2, 0),
+    P0("Display: roof outlines", kSwitch, display.roofOutlines, 0),
+    P0("Display: picture frames", kSwitch, display.pictFrames, 0),
+    P0("Display: section markers", kSwitch, display.cutPlaneMarkers, 0),
+    P0("Display: selection feedback", kSwitch, display.selFeedback, 0),
+    P0("Display: rooms", kInt8, display.roomDisplay, 0),
+    P0("Display: line mode", kInt16, display.lineDisplayMode, 0),
+    P0("Display: line level", kInt16, display.lineDisplayLevel, 0),
 };
 
 const ParamRosterEntry kRoster1[] = {
@@ -199,6 +220,9 @@ void LoadText0(ParamText0* r) {
   r->doorLayer = head.layer;
   r->work = WorkPrefs();
   r->snap = SnapDirPrefs();
+  r->poly = PolyEditOptions();
+  r->polyAngleDeg = r->poly.polyAngle * kDegPerRad;
+  r->display = PlanDisplaySettings();
 }
 
 void StoreText0(const ParamText0& r) {
@@ -231,6 +255,14 @@ void StoreText0(const ParamText0& r) {
   SetLibDefaultLayer(1, r.doorLayer);
   WorkPrefs() = r.work;
   SnapDirPrefs() = r.snap;
+  // The file may hold anything: the dialogs and the drawing read only values in their ranges.
+  PolyEditOptionsRec poly = r.poly;
+  poly.polyAngle = r.polyAngleDeg / kDegPerRad;
+  CheckPolyEditOptions(&poly);
+  PolyEditOptions() = poly;
+  PlanDisplayExtras display = r.display;
+  CheckPlanDisplayExtras(&display);
+  PlanDisplaySettings() = display;
 }
 
 void LoadText1(ParamText1* r) {

@@ -9,6 +9,7 @@
 #include "base/fatal.h"
 #include "base/number_texts.h"
 #include "settings/lib_defaults.h"
+#include "settings/work_prefs.h"
 #include "platform/toolbox/fonts.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"
@@ -204,6 +205,97 @@ TEST_F(FactorySettings, TheProgramsSixTextsRenderBackEqual) {
     }
   }
   SetParamResId(128);
+}
+
+// The first text as rendered from the settings now, one string per value.
+std::vector<std::string> RenderedText0() {
+  tb::Handle out = tb::NewHandle(1024);
+  SetParamHandle(out, 0);
+  RenderParamRes(0);
+  EXPECT_FALSE(ParamError());
+  const std::string bytes = Bytes(out, GetParamLength());
+  SetParamHandle(nullptr, 0);
+  tb::DisposeHandle(out);
+  std::vector<std::string> values;
+  size_t at = 0;
+  for (size_t end; (end = bytes.find('\0', at)) != std::string::npos; at = end + 1) values.push_back(bytes.substr(at, end - at));
+  return values;
+}
+
+void ParseText0(const std::vector<std::string>& values) {
+  tb::Handle h = TextOf(values);
+  SetParamHandle(h, tb::GetHandleSize(h));
+  ClearParamError();
+  ParseParamRes0();
+  EXPECT_FALSE(ParamError());
+  SetParamHandle(nullptr, 0);
+  tb::DisposeHandle(h);
+}
+
+int32_t RosterIndex(const char* label) {
+  int32_t count = 0;
+  const ParamRosterEntry* roster = ParamRoster(0, &count);
+  for (int32_t i = 0; i < count; ++i) {
+    if (std::strcmp(roster[i].label, label) == 0) return i;
+  }
+  ADD_FAILURE() << "no value labelled " << label;
+  return 0;
+}
+
+// The polygon editing options and the plan display settings go into the preferences text and come
+// back from it.
+TEST_F(FactorySettings, PolygonEditingAndDisplayOptionsComeBackFromTheText) {
+  ResetWorkPrefs();
+  PolyEditOptionsRec& o = PolyEditOptions();
+  o.flags[0] = 0;
+  o.flags[5] = 1;
+  o.polyEditMode = 2;
+  o.polyAngleMode = 3;
+  o.polyAngle = 0.5235987755982988;  // 30 degrees
+  PlanDisplayExtras& x = PlanDisplaySettings();
+  x.roofOutlines = 0;
+  x.roomDisplay = 3;
+  x.lineDisplayMode = 3;
+  x.lineDisplayLevel = 48;
+  const std::vector<std::string> text = RenderedText0();
+  ResetWorkPrefs();
+  ParseText0(text);
+  EXPECT_EQ(PolyEditOptions().flags[0], 0);
+  EXPECT_EQ(PolyEditOptions().flags[1], 1);
+  EXPECT_EQ(PolyEditOptions().flags[5], 1);
+  EXPECT_EQ(PolyEditOptions().polyEditMode, 2);
+  EXPECT_EQ(PolyEditOptions().polyAngleMode, 3);
+  EXPECT_NEAR(PolyEditOptions().polyAngle, 0.5235987755982988, 1e-9);
+  EXPECT_EQ(PlanDisplaySettings().roofOutlines, 0);
+  EXPECT_EQ(PlanDisplaySettings().pictFrames, 1);
+  EXPECT_EQ(PlanDisplaySettings().roomDisplay, 3);
+  EXPECT_EQ(PlanDisplaySettings().lineDisplayMode, 3);
+  EXPECT_EQ(PlanDisplaySettings().lineDisplayLevel, 48);
+  ResetWorkPrefs();
+}
+
+// Values out of their ranges, as a damaged preferences file may hold, are taken as the defaults.
+TEST_F(FactorySettings, OutOfRangePolygonAndDisplayValuesBecomeTheDefaults) {
+  ResetWorkPrefs();
+  std::vector<std::string> text = RenderedText0();
+  const struct {
+    const char* label;
+    const char* value;
+  } kBad[] = {
+      {"Polygon edit mode", "7"},       {"Polygon edit angle mode", "-1"}, {"Polygon edit angle", "1e300"},
+      {"Display: rooms", "9"},          {"Display: line mode", "2"},       {"Display: line level", "-4"},
+  };
+  for (const auto& b : kBad) text[static_cast<size_t>(RosterIndex(b.label))] = b.value;
+  ParseText0(text);
+  const PolyEditOptionsRec dp;
+  const PlanDisplayExtras dx;
+  EXPECT_EQ(PolyEditOptions().polyEditMode, dp.polyEditMode);
+  EXPECT_EQ(PolyEditOptions().polyAngleMode, dp.polyAngleMode);
+  EXPECT_EQ(PolyEditOptions().polyAngle, dp.polyAngle);
+  EXPECT_EQ(PlanDisplaySettings().roomDisplay, dx.roomDisplay);
+  EXPECT_EQ(PlanDisplaySettings().lineDisplayMode, dx.lineDisplayMode);
+  EXPECT_EQ(PlanDisplaySettings().lineDisplayLevel, dx.lineDisplayLevel);
+  ResetWorkPrefs();
 }
 
 TEST_F(FactorySettings, TheImperialSetSelectsItsUnits) {

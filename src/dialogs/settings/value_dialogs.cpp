@@ -32,8 +32,6 @@ constexpr double kRadPerDeg = 0.017453292519943295;
 
 double gLastLength = 0.0;
 double gRemembered = kStartRemembered;
-PolyEditOptionsRec gPolyOptions;
-PlanDisplayExtras gDisplayExtras;
 
 // The modal loop every dialog here runs: OK (1) or Cancel (2) ends it; other hits go to onHit, and
 // after each turn every pending item goes to onPending.
@@ -100,14 +98,12 @@ uint8_t EntryByte(int16_t item, int32_t first, int32_t last) {
 
 double& LastLengthValue() { return gLastLength; }
 double& RememberedLength() { return gRemembered; }
-PolyEditOptionsRec& PolyEditOptions() { return gPolyOptions; }
-PlanDisplayExtras& PlanDisplaySettings() { return gDisplayExtras; }
 
 void ResetValueDlgSettings() {
   gLastLength = 0.0;
   gRemembered = kStartRemembered;
-  gPolyOptions = PolyEditOptionsRec{};
-  gDisplayExtras = PlanDisplayExtras{};
+  PolyEditOptions() = PolyEditOptionsRec{};
+  PlanDisplaySettings() = PlanDisplayExtras{};
 }
 
 bool DoLengthValueDlg(const tb::Point* atPoint, double maxValue) {
@@ -136,7 +132,7 @@ bool DoPolyEditOptionsDlg() {
     CloseDlg();
     return false;
   }
-  PolyEditOptionsRec& o = gPolyOptions;
+  PolyEditOptionsRec& o = PolyEditOptions();
   for (int16_t k = 0; k < 6; ++k) SetDItemValue(static_cast<int16_t>(kFirstFlag + k), false, o.flags[k] != 0 ? 1 : 0);
   SetDItemValue(o.polyEditMode == 2 ? kAllSelected : kClickedElem, false, 1);
   const int16_t mode = o.polyAngleMode >= 0 && o.polyAngleMode <= 3 ? o.polyAngleMode : 0;
@@ -249,7 +245,7 @@ bool DoDisplayOptionsDlg() {
     CloseDlg();
     return false;
   }
-  PlanDisplayExtras& x = gDisplayExtras;
+  PlanDisplayExtras& x = PlanDisplaySettings();
   FillDisplayOptions& fills = GetFillDisplayOptions();
   DisplayOptions& disp = GetDisplayOptions();
   if (DisplayFlag1() > 1) DisplayFlag1() = 1;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/toolbox/quickdraw_types.h"
+#include "settings/work_prefs.h"
 
 constexpr int16_t kLengthValueDlg = 240;
 constexpr int16_t kPolyEditOptionsDlg = 256;
@@ -20,28 +21,8 @@ constexpr int16_t kDisplayOptionsDlg = 1253;
 double& LastLengthValue();
 double& RememberedLength();
 
-// The settings of the polygon editing that dialog 256 edits.
-struct PolyEditOptionsRec {
-  uint8_t flags[6] = {1, 1, 1, 1, 1, 0};  // items 6 to 11, 1 when on
-  int16_t polyEditMode = 1;                // 1 the clicked element, 2 every selected element
-  int16_t polyAngleMode = 0;               // 0 any, 1 none, 2 right angle, 3 polyAngle
-  double polyAngle = 0.0;                  // radians
-};
-PolyEditOptionsRec& PolyEditOptions();
-
-// The display settings of dialog 1253 that no drawing module keeps yet (the others live in the plan
-// drawing's own records: the fills', the display options' and the redraw flag of the Options menu).
-struct PlanDisplayExtras {
-  uint8_t redrawFlag2 = 1;        // a copy of the redraw flag, taken on OK
-  uint8_t roofOutlines = 1;       // item 7
-  uint8_t pictFrames = 1;         // item 11
-  uint8_t cutPlaneMarkers = 1;    // item 12
-  uint8_t selFeedback = 1;        // item 16
-  uint8_t roomDisplay = 1;        // item 17 (pop-up entry)
-  int16_t lineDisplayMode = 1;    // 1 or 3
-  int16_t lineDisplayLevel = 5;   // up to 5 draft, above 5 detailed
-};
-PlanDisplayExtras& PlanDisplaySettings();
+// The settings of dialogs 256 and 1253 (PolyEditOptions, PlanDisplaySettings) are kept with the
+// working preferences (settings/work_prefs.h), so that they go into the preferences file.
 
 // Back to the values at start (tests and a new session).
 void ResetValueDlgSettings();
