@@ -320,12 +320,22 @@ void ParseInteger(const char* text, ParamKind kind, unsigned char* field) {
   }
 }
 
+// Whether the text ends exactly at pos, after a whole value.
+bool TextEndsAt(int32_t pos) {
+  const int32_t size = gText != nullptr ? tb::GetHandleSize(gText) : 0;
+  const int32_t end = gLength < size ? gLength : size;
+  return pos == end;
+}
+
 void ParseRoster(int16_t which, unsigned char* record) {
   int32_t count = 0;
   const ParamRosterEntry* roster = ParamRoster(which, &count);
   int32_t pos = 0;
   for (int32_t i = 0; i < count && !gError; ++i) {
     const ParamRosterEntry& e = roster[i];
+    // A preferences file of an earlier version ends before the values added since: the values it
+    // has are taken and the others keep what they are. A factory text must hold every value.
+    if (gPrefsMode && i > 0 && TextEndsAt(pos)) break;
     const char* text = NextParamValue(&pos);
     if (text == nullptr) break;
     unsigned char* field = record + e.offset;

@@ -274,6 +274,34 @@ TEST_F(FactorySettings, PolygonEditingAndDisplayOptionsComeBackFromTheText) {
   ResetWorkPrefs();
 }
 
+// A preferences file of an earlier version ends before the values added since: what it holds is
+// read, and the newer values keep what they were. A factory text that ends early is still refused.
+TEST_F(FactorySettings, AnOlderPreferencesTextKeepsItsValuesAndLeavesTheNewerOnes) {
+  ResetWorkPrefs();
+  PolyEditOptions().polyEditMode = 2;
+  std::vector<std::string> text = RenderedText0();
+  const size_t cut = static_cast<size_t>(RosterIndex("Polygon edit mode"));
+  ASSERT_GT(cut, 10u);
+  text[9] = "17";  // undo steps, a value the older text has
+  text.resize(cut);
+  ResetWorkPrefs();
+  SetParamPrefsMode(true);
+  ParseText0(text);
+  SetParamPrefsMode(false);
+  EXPECT_EQ(PolyEditOptions().polyEditMode, PolyEditOptionsRec{}.polyEditMode) << "not in the older text";
+  std::vector<std::string> back = RenderedText0();
+  EXPECT_EQ(back[9], "17") << "the older text's values are taken";
+
+  tb::Handle h = TextOf(text);
+  SetParamHandle(h, tb::GetHandleSize(h));
+  ClearParamError();
+  ParseParamRes0();
+  EXPECT_TRUE(ParamError()) << "a factory text must hold every value";
+  SetParamHandle(nullptr, 0);
+  tb::DisposeHandle(h);
+  ResetWorkPrefs();
+}
+
 // Values out of their ranges, as a damaged preferences file may hold, are taken as the defaults.
 TEST_F(FactorySettings, OutOfRangePolygonAndDisplayValuesBecomeTheDefaults) {
   ResetWorkPrefs();
