@@ -36,10 +36,10 @@ target_precompile_headers(mx_test_pch PRIVATE
   <gtest/gtest.h> <gmock/gmock.h> <algorithm> <cmath> <cstdint> <cstring> <string> <vector>)
 
 file(GLOB MX_TEST_DIRS LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*)
-# Shards of the test programs that run longest.
+# Shards of the test programs that run longest. The program's own runs (the program and shell
+# tests) stay in one process each: they share the program's folder, where a plan saved by one run
+# shows in another's Open dialog.
 set(MX_TEST_SHARDS_platform 3)
-set(MX_TEST_SHARDS_program 3)
-set(MX_TEST_SHARDS_shell 2)
 set(MX_TEST_SHARDS_windows 2)
 set(MX_TEST_SHARDS_script 2)
 

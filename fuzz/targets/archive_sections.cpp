@@ -29,10 +29,16 @@ std::set<std::string> Names(const std::string& dir) {
   return out;
 }
 
+// The library folder sits two levels down in the scratch folder, which only this process uses, so
+// that an escape from it shows in the folders above it and no other process's files are seen.
+std::string OuterDir() { return mxfuzz::ScratchDir() + "/outer"; }
+std::string LibDir() { return OuterDir() + "/lib"; }
+
 // A library folder "lib" in the scratch folder, the only one in the library folder list.
 int32_t UseScratchLibrary(int16_t vol) {
-  const std::string lib = mxfuzz::ScratchDir() + "/lib";
+  const std::string lib = LibDir();
   emu::RemoveHostTree(lib);
+  mkdir(OuterDir().c_str(), 0700);
   mkdir(lib.c_str(), 0700);
   int32_t libDir = 0;
   tb::HostPathToDirID(lib, &vol, &libDir);
@@ -51,7 +57,7 @@ MX_FUZZ_TARGET(archive_sections) {
   UseScratchLibrary(vol);
   if (!mxfuzz::WriteHostFile(mxfuzz::ScratchDir() + "/input", data, size)) return 0;
   const std::set<std::string> before = Names(mxfuzz::ScratchDir());
-  const std::set<std::string> parentBefore = Names(mxfuzz::ScratchDir() + "/..");
+  const std::set<std::string> outerBefore = Names(OuterDir());
   tb::Str255 name;
   tb::CopyCStringToPascal("input", name);
   int16_t ref = 0;
@@ -67,8 +73,8 @@ MX_FUZZ_TARGET(archive_sections) {
   ExtractArchiveParts(header, &missing, static_cast<int32_t>(size));
   tb::FSClose(ref);
   ResetPlanStream();
-  if (Names(mxfuzz::ScratchDir()) != before || Names(mxfuzz::ScratchDir() + "/..") != parentBefore) std::abort();
-  emu::RemoveHostTree(mxfuzz::ScratchDir() + "/lib");
+  if (Names(mxfuzz::ScratchDir()) != before || Names(OuterDir()) != outerBefore) std::abort();
+  emu::RemoveHostTree(LibDir());
   DisposeLibFolderList();
   return 0;
 }
@@ -79,7 +85,7 @@ MX_FUZZ_SEEDS(archive_sections) {
   int32_t dir = 0;
   mxfuzz::ScratchFolder(&vol, &dir);
   UseScratchLibrary(vol);
-  const std::string parts = mxfuzz::ScratchDir() + "/lib/Doors";
+  const std::string parts = LibDir() + "/Doors";
   mkdir(parts.c_str(), 0700);
   mkdir((parts + "/Inner").c_str(), 0700);
   int32_t inner = 0;
@@ -102,6 +108,6 @@ MX_FUZZ_SEEDS(archive_sections) {
     // The section's body, without its head.
     if (bytes.size() > 6) out.Add("seed-door-two-folders-deep", bytes.substr(6));
   }
-  emu::RemoveHostTree(mxfuzz::ScratchDir() + "/lib");
+  emu::RemoveHostTree(LibDir());
   DisposeLibFolderList();
 }
