@@ -6,15 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "attributes/attr_layouts.h"
+#include "attributes/attr_store.h"
 #include "base/number_texts.h"
 #include "database/shell_services.h"
 #include "database/undo_log.h"
 #include "dialogs/number_fields.h"
 #include "dialogs/settings/dim_formats_page.h"
 #include "dialogs/settings/value_dialogs.h"
+#include "dimensions/dim_texts.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/files.h"
 #include "settings/work_prefs.h"
@@ -219,6 +224,98 @@ TEST_F(PreferencesDlg, TheEntryChoiceMapsToTheFormatsEntries) {
   EXPECT_EQ(DimEntryOfItem(2), -1) << "the angle fields";
   for (int16_t entry = -1; entry <= 7; ++entry) EXPECT_EQ(DimEntryOfItem(DimItemOfEntry(entry)), entry);
   EXPECT_EQ(DimEntryOfItem(42), 0);
+}
+
+constexpr int16_t kChoiceDlg = 1992;
+
+// A dimension standard in the store whose linear entry is in centimetres with one decimal; its index.
+int16_t AddCentimetreStandard(const char* name) {
+  DimStandard formats{};
+  for (DimStdEntry& e : formats.entries) e = DimStdEntry{2, 0, 1, 0, 1, 0, 0, 0};
+  unsigned char body[sizeof(DimStdRec) - sizeof(AttrRecHeader)] = {};
+  std::memcpy(body, &formats, sizeof formats);
+  int16_t index = 0;
+  EXPECT_EQ(AddAttrWith(kAttrDimStandard, name, 0, body, sizeof body, &index), 0);
+  return index;
+}
+
+int16_t DimStandardCount() {
+  int16_t count = -1;
+  GetAttrCount(kAttrDimStandard, &count);
+  return count;
+}
+
+TEST_F(PreferencesDlg, ANewStandardStaysOnOkAndIsRemovedAgainByCancel) {
+  struct Case {
+    int16_t finalItem;
+    const char* name;
+  };
+  for (const Case& c : {Case{2, "Site"}, Case{1, "Survey"}}) {
+    const int16_t before = DimStandardCount();
+    tb::AnswerModal(kChoiceDlg, {tb::TypeIntoItem(4, c.name), tb::ClickItem(1)});
+    tb::AnswerModal(kPreferencesDlg, {tb::ClickItem(22), Apart(), tb::ClickItem(c.finalItem)});
+    DoPreferencesDlg(2);
+    EXPECT_EQ(tb::CountModalAnswers(), 0) << "the name was asked for";
+    int16_t index = 0;
+    if (c.finalItem == 2) {
+      EXPECT_EQ(FindAttrByName(kAttrDimStandard, c.name, &index), kAttrNoName) << c.name;
+      EXPECT_EQ(DimStandardCount(), before);
+      EXPECT_EQ(WorkPrefs().currentDimStd, 0);
+    } else {
+      ASSERT_EQ(FindAttrByName(kAttrDimStandard, c.name, &index), 0) << c.name;
+      EXPECT_EQ(DimStandardCount(), before + 1);
+      EXPECT_EQ(WorkPrefs().currentDimStd, index) << "the new standard is the chosen one";
+    }
+  }
+}
+
+TEST_F(PreferencesDlg, ChangingAFormatOfAChosenStandardMakesTheCustomSet) {
+  struct Case {
+    bool changeDecimals;
+    int16_t decimals;
+    bool custom;
+  };
+  for (const Case& c : {Case{false, 1, false}, Case{true, 2, true}}) {
+    ResetAttrStore();
+    ResetWorkPrefs();
+    SetCurDimStandard(DimStandard{});
+    const int16_t index = AddCentimetreStandard("Centimetres");
+    ASSERT_GT(index, 0);
+    std::vector<tb::ModalStep> steps = {tb::PickPopupEntry(21, 2), Apart()};
+    // Three decimals' entry is the third: two decimals.
+    if (c.changeDecimals) steps.insert(steps.end(), {tb::PickPopupEntry(29, 3), Apart()});
+    steps.push_back(tb::ClickItem(1));
+    tb::AnswerModal(kPreferencesDlg, steps);
+    DoPreferencesDlg(2);
+    EXPECT_EQ(WorkPrefs().currentDimStd, c.custom ? 0 : index) << "decimals changed: " << c.changeDecimals;
+    DimStandard now{};
+    GetCurDimStandard(&now);
+    EXPECT_EQ(now.entries[0].norm, 2) << "the standard's unit was loaded";
+    EXPECT_EQ(now.entries[0].lenDecimals, c.decimals);
+    EXPECT_EQ(now.entries[1].lenDecimals, 1) << "the other entries as the standard has them";
+    // The stored standard itself keeps its formats.
+    tb::Ptr rec = nullptr;
+    ASSERT_EQ(GetAttr(kAttrDimStandard, index, &rec), 0);
+    DimStdRec stored{};
+    std::memcpy(&stored, rec, sizeof stored);
+    tb::DisposePtr(rec);
+    EXPECT_EQ(stored.entries[0].lenDecimals, 1);
+  }
+}
+
+TEST_F(PreferencesDlg, AreasInFeetAndInchesBecomeDecimalFeet) {
+  // The area entry (7) is item 34's ninth; feet and inch units have no area form.
+  for (int16_t unit : {6, 7, 8}) {
+    DimStandard formats{};
+    for (DimStdEntry& e : formats.entries) e = DimStdEntry{unit, 16, 2, 0, 1, 0, 0, 0};
+    SetCurDimStandard(formats);
+    tb::AnswerModal(kPreferencesDlg, {tb::PickPopupEntry(34, 9), Apart(), tb::ClickItem(1)});
+    DoPreferencesDlg(2);
+    DimStandard now{};
+    GetCurDimStandard(&now);
+    EXPECT_EQ(now.entries[7].norm, 9) << "unit " << unit;
+    EXPECT_EQ(now.entries[0].norm, unit) << "the linear entry keeps its unit";
+  }
 }
 
 }  // namespace
