@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -228,10 +228,10 @@ TEST_F(PreferencesDlg, TheEntryChoiceMapsToTheFormatsEntries) {
 
 constexpr int16_t kChoiceDlg = 1992;
 
-// A dimension standard in the store whose linear entry is in centimetres with one decimal; its index.
+// A dimension standard in the store whose entries are in centimetres without decimals; its index.
 int16_t AddCentimetreStandard(const char* name) {
   DimStandard formats{};
-  for (DimStdEntry& e : formats.entries) e = DimStdEntry{2, 0, 1, 0, 1, 0, 0, 0};
+  for (DimStdEntry& e : formats.entries) e = DimStdEntry{2, 0, 0, 0, 1, 0, 0, 0};
   unsigned char body[sizeof(DimStdRec) - sizeof(AttrRecHeader)] = {};
   std::memcpy(body, &formats, sizeof formats);
   int16_t index = 0;
@@ -252,10 +252,19 @@ TEST_F(PreferencesDlg, ANewStandardStaysOnOkAndIsRemovedAgainByCancel) {
   };
   for (const Case& c : {Case{2, "Site"}, Case{1, "Survey"}}) {
     const int16_t before = DimStandardCount();
-    tb::AnswerModal(kChoiceDlg, {tb::TypeIntoItem(4, c.name), tb::ClickItem(1)});
-    tb::AnswerModal(kPreferencesDlg, {tb::ClickItem(22), Apart(), tb::ClickItem(c.finalItem)});
+    // The steps of a dialog are posted as it comes up, so the name dialog that New opens takes the
+    // keys posted after the click on New: the name typed and Return; the click that follows ends
+    // the preferences.
+    std::vector<tb::ModalStep> steps = {tb::ClickItem(22)};
+    for (const char* ch = c.name; *ch != '\0'; ++ch) steps.push_back(tb::PressModalKey(static_cast<uint8_t>(*ch)));
+    steps.insert(steps.end(), {tb::PressModalKey(13), tb::ClickItem(c.finalItem)});
+    tb::ClearModalLog();
+    tb::AnswerModal(kPreferencesDlg, steps);
     DoPreferencesDlg(2);
-    EXPECT_EQ(tb::CountModalAnswers(), 0) << "the name was asked for";
+    ASSERT_EQ(tb::GetModalLog().size(), 2u) << "the name was asked for";
+    EXPECT_EQ(tb::GetModalLog()[1].id, kChoiceDlg);
+    EXPECT_EQ(tb::GetModalLog()[1].item, 1);
+    EXPECT_EQ(tb::GetModalLog()[0].item, c.finalItem);
     int16_t index = 0;
     if (c.finalItem == 2) {
       EXPECT_EQ(FindAttrByName(kAttrDimStandard, c.name, &index), kAttrNoName) << c.name;
@@ -275,14 +284,16 @@ TEST_F(PreferencesDlg, ChangingAFormatOfAChosenStandardMakesTheCustomSet) {
     int16_t decimals;
     bool custom;
   };
-  for (const Case& c : {Case{false, 1, false}, Case{true, 2, true}}) {
+  // The pop-ups' steps are placed as the dialog comes up, with the plan's formats (no decimals)
+  // shown: the standard has no decimals either, so that its decimals pop-up opens where it did.
+  for (const Case& c : {Case{false, 0, false}, Case{true, 2, true}}) {
     ResetAttrStore();
     ResetWorkPrefs();
     SetCurDimStandard(DimStandard{});
     const int16_t index = AddCentimetreStandard("Centimetres");
     ASSERT_GT(index, 0);
     std::vector<tb::ModalStep> steps = {tb::PickPopupEntry(21, 2), Apart()};
-    // Three decimals' entry is the third: two decimals.
+    // The decimals pop-up's third entry: two decimals.
     if (c.changeDecimals) steps.insert(steps.end(), {tb::PickPopupEntry(29, 3), Apart()});
     steps.push_back(tb::ClickItem(1));
     tb::AnswerModal(kPreferencesDlg, steps);
@@ -292,14 +303,14 @@ TEST_F(PreferencesDlg, ChangingAFormatOfAChosenStandardMakesTheCustomSet) {
     GetCurDimStandard(&now);
     EXPECT_EQ(now.entries[0].norm, 2) << "the standard's unit was loaded";
     EXPECT_EQ(now.entries[0].lenDecimals, c.decimals);
-    EXPECT_EQ(now.entries[1].lenDecimals, 1) << "the other entries as the standard has them";
+    EXPECT_EQ(now.entries[1].norm, 2) << "the other entries as the standard has them";
     // The stored standard itself keeps its formats.
     tb::Ptr rec = nullptr;
     ASSERT_EQ(GetAttr(kAttrDimStandard, index, &rec), 0);
     DimStdRec stored{};
     std::memcpy(&stored, rec, sizeof stored);
     tb::DisposePtr(rec);
-    EXPECT_EQ(stored.entries[0].lenDecimals, 1);
+    EXPECT_EQ(stored.entries[0].lenDecimals, 0);
   }
 }
 
