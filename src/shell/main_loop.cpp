@@ -33,7 +33,7 @@
 #include "windows/open_windows.h"
 #include "windows/scroll_bars.h"
 #include "windows/zoom_history.h"
-#include "dimensions/area_calc_seams.h"
+#include "dimensions/area_calc_win.h"
 #include "edit/edit_seams.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "base/screen_mapping.h"
 #include "base/user_break.h"
 #include "plandraw/window_redraw.h"
-#include "dimensions/area_calc_seams.h"
+#include "dimensions/area_calc_win.h"
 #include "plandraw/plan_redraw.h"
 #include "plandraw/selection_marks.h"
 #include "platform/emulation/dib_pictures.h"

@@ -83,6 +83,7 @@
 #include "dimensions/dim_tool_installs.h"
 #include "dimensions/label_edit.h"
 #include "dimensions/poly_area.h"
+#include "listing/list_state.h"
 #include "windows/snap_grid.h"
 #include "tools/wall_tool.h"
 #include "tools/camera_tool.h"
@@ -278,6 +279,7 @@ void InstallLayerServices() {
   InstallArchiveLibHooks();
   InstallPolyElemEdit();
   InstallElemEditDims();
+  InstallAreaCalcListHooks();
   PolyEditRoutines().updHatchAreaText = UpdHatchAreaText;
   InitWallGeomWork();
   InitWall2Work();

@@ -4,6 +4,7 @@
 // deletes the temporary file and, unless the writer was cancelled (-2222), reports the error.
 #include "shell/app/commands/file_menu.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/file_layer.h"
@@ -13,6 +14,7 @@
 #include "dialogs/error_alerts.h"
 #include "dialogs/files/file_dialogs.h"
 #include "dialogs/files/file_dlg_helpers.h"
+#include "dimensions/area_calc_win.h"
 #include "planfile/plan_new.h"
 #include "planfile/plan_open.h"
 #include "planfile/plan_save.h"
@@ -115,6 +117,29 @@ void SaveAsPlanWin() {
   SafeSaveKind(kind, name, WriteKind);
 }
 
+// The calculation windows' Save: the area calculation window (23) is written as an RTF document to
+// the name chosen in the Save dialog of the RTF kind. The listing windows (37, 38) have no writers
+// yet: their call is noted.
+void SaveCalcWin() {
+  tb::WindowPtr front = Front();
+  const int16_t kind = GetWinKind(front);
+  if (kind != 23) {
+    RecordStandInCall("SaveCalcWin", kind);
+    return;
+  }
+  constexpr int16_t kRtfKind = 35;
+  char fileName[32] = "", title[32] = "";
+  GetWinFileName(front, fileName, title);
+  unsigned char name[64] = {};
+  const size_t n = std::min<size_t>(std::strlen(title), 31);
+  name[0] = static_cast<unsigned char>(n);
+  std::memcpy(name + 1, title, n);
+  if (!PutFileDlg(kRtfKind, name, 2)) return;
+  char cname[32];
+  PStrToCName31(cname, name);
+  SaveAreaCalcRTF(cname, kRtfKind);
+}
+
 void DoFileMenu(int16_t item) {
   tb::WindowPtr front = Front();
   const int16_t kind = GetWinKind(front);
@@ -123,12 +148,17 @@ void DoFileMenu(int16_t item) {
     case 2: OpenDocumentCmd(false); break;
     case 4: if (front != nullptr) CloseWin(front); break;
     case 6: {
+      if (kind == 23) {
+        SaveCalcWin();
+        break;
+      }
       tb::WindowPtr window = kind == 22 ? GetLinkedWin(front) : front;
       if (window != nullptr) SaveWinContents(window, false, 0, 0, 0);
       break;
     }
     case 7:
       if (kind == 20 || kind == 22) SaveAsPlanWin();
+      else if (kind == 23) SaveCalcWin();
       else if (front != nullptr) SaveWinContents(front, true, 0, 0, 0);
       break;
     default: RecordStandInCall("DoFileMenu", item); break;

@@ -9,6 +9,7 @@ void DoRecentFileItem(int16_t item);
 void OpenDocumentCmd(bool flag);
 void OpenFileByKind(bool flag, int16_t fileRef, int16_t kind);
 void SaveAsPlanWin();
+void SaveCalcWin();
 
 // The safe save of a file of kind named name (length-prefixed) in the kind's folder: the writer gets
 // the file reference and answers 0 or an error. 0, or the error (reported unless -2222).

@@ -14,7 +14,7 @@
 #include "dialogs/settings/command_dialog_seams.h"
 #include "dialogs/settings/grid_background_dlg.h"
 #include "dialogs/settings/value_dialogs.h"
-#include "dimensions/area_calc_seams.h"
+#include "dimensions/area_calc_win.h"
 #include "edit/edit_seams.h"
 #include "edit/split_at_point.h"
 #include "listing/listing_seams.h"
@@ -160,7 +160,7 @@ void DoCalcMenu(int16_t item) {
     case 7:
       if (AreaCalcSetupDlg() && CurWinKind() == 23) ShowAreaCalcWin();
       break;
-    case 8: DoAreaCalc(); break;
+    case 8: OpenAreaCalcWin(); break;
     default: break;
   }
 }

@@ -1,5 +1,6 @@
 #include "base/standin_calls.h"
 #include "database/change_notify.h"
+#include "dimensions/area_calc_win.h"
 #include "plandraw/plan_redraw.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/quickdraw.h"
@@ -78,7 +79,7 @@ void RebuildWinByKind() {
       // A section is regenerated from its marker; the section model is not built yet.
       RecordStandInCall("RegenSection", 0);
       break;
-    case 23: RecordStandInCall("DoAreaCalc"); break;
+    case 23: OpenAreaCalcWin(); break;
     case 24: RecordStandInCall("RefreshLibPartWin"); break;
     case 27:
     case 28: RecordStandInCall("Open3DWindow", FrontWinKind()); break;

@@ -1,0 +1,165 @@
+// The area calculation through the real program: four walls clicked as a ring of 4 m by 3 m, a room
+// made by a click inside, everything selected with Command-A, Calculate > Area Calculation from the
+// menu. The result window's texts are read from its database; File > Save As with a name typed into
+// the Save dialog writes the RTF file, which is read back.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "database/element_tables.h"
+#include "database/heap_blocks.h"
+#include "database/record_layouts.h"
+#include "database/selection.h"
+#include "dialogs/files/file_dlg_helpers.h"
+#include "platform/backend/headless.h"
+#include "platform/emulation/paths.h"
+#include "platform/toolbox/dialogs.h"
+#include "program/program_rig.h"
+#include "windows/window_list.h"
+#include "windows/window_updates.h"
+
+namespace area_calc_program_test {
+
+namespace {
+
+using e2e::ClickPlan;
+using e2e::ClickTool;
+using e2e::Finding;
+using e2e::Then;
+
+constexpr int16_t kWallTool = 3;
+constexpr int16_t kRoomTool = 19;
+constexpr int16_t kFileMenu = 129;
+constexpr int16_t kSaveAsItem = 7;
+constexpr int16_t kCalcMenu = 149;
+constexpr int16_t kAreaCalcItem = 8;
+constexpr int16_t kPutFileDlg = 174;
+constexpr int16_t kWallMethodRef = 1121;
+constexpr int16_t kRoomMethodRef = 1151;
+
+// The texts of the live Words of the database in use, one per line.
+std::string Texts() {
+  std::string all;
+  for (int32_t i = 1; i <= GetElemCount(kWordType, nullptr, false); ++i) {
+    Word w;
+    std::memcpy(&w, GetElemRec(kWordType, i), sizeof w);
+    if (w.head.state <= 0) continue;
+    const char* t = GetTextMemoStr(w.text);
+    const int32_t len = GetTextMemoLength(w.text);
+    if (t != nullptr && len > 0) all += std::string(t, static_cast<size_t>(len));
+    all += "\n";
+  }
+  return all;
+}
+
+void NoteResult() {
+  tb::WindowPtr result = FindWin(23);
+  Finding("result window", result != nullptr ? 1 : 0);
+  Finding("front kind", GetWinKind(reinterpret_cast<tb::WindowPtr>(CurWin())));
+  Finding("texts", Texts());
+  Finding("lines", e2e::CountLiveElems(kLineType));
+}
+
+void NoteRtfFile() {
+  const char* folder = GetKindFolderPath(35);
+  if (folder == nullptr) return Finding("no rtf folder", "");
+  std::string host;
+  if (emu::WinPathToHost((std::string(folder) + "calc.rtf").c_str(), &host)) Finding("rtf path", host);
+}
+
+void CalcAndSave() {
+  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 2)) return e2e::QuitByMenu();
+    Then([] {
+      for (Coord c : {Coord{0, 0}, Coord{4, 0}, Coord{4, 3}, Coord{0, 3}, Coord{0, 0}, Coord{0, 0}}) {
+        if (!ClickPlan(c)) return e2e::QuitByMenu();
+      }
+      Then([] {
+        if (!ClickTool(kRoomTool)) return e2e::QuitByMenu();
+        Then([] {
+          if (!e2e::ClickInfoBoxChoice(kRoomMethodRef, 2)) return e2e::QuitByMenu();
+          Then([] {
+            ClickPlan(Coord{2, 1.5});
+            Then([] {
+              Finding("rooms", e2e::CountLiveElems(kRoomType));
+              e2e::CommandKey('a');
+              Then([] {
+                Finding("selected", SelListCount());
+                if (!e2e::ScriptMenuChoice(kCalcMenu, kAreaCalcItem)) Finding("no area calculation item", "");
+                Then([] {
+                  Then([] {
+                    NoteResult();
+                    tb::AnswerModal(kPutFileDlg, {tb::TypeIntoItem(2003, "calc"), tb::ClickItem(1)});
+                    if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) Finding("no save as item", "");
+                    e2e::AfterModal(kPutFileDlg, 0, [] {
+                      e2e::NoteModals();
+                      NoteRtfFile();
+                      e2e::QuitByMenu();
+                    });
+                  });
+                });
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class AreaCalcProgram : public e2e::ProgramTest {
+ protected:
+  void TearDown() override {
+    if (!rtf_.empty()) std::remove(rtf_.c_str());
+    e2e::ProgramTest::TearDown();
+  }
+  std::string rtf_;
+};
+
+TEST_F(AreaCalcProgram, TheMenuCalculatesTheRoomAndSaveAsWritesTheRtfFile) {
+  const e2e::RunResult r = Run(CalcAndSave);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("rooms"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("result window"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("front kind"), 23) << r.Describe();
+  const std::string texts = r.Get("texts");
+  // The one piece of the rectangle, its formula and the total.
+  EXPECT_NE(texts.find("A : 4.00 * 3.00      =   12.00"), std::string::npos) << texts;
+  EXPECT_NE(texts.find("12.00"), std::string::npos) << texts;
+  EXPECT_GE(r.Int("lines"), 4) << r.Describe();
+  ASSERT_TRUE(r.Has("rtf path")) << r.Describe();
+  rtf_ = r.Get("rtf path");
+  const std::string rtf = ReadFile(rtf_);
+  ASSERT_FALSE(rtf.empty()) << rtf_;
+  EXPECT_EQ(rtf.compare(0, 7, "{\\rtf1\\"), 0) << rtf.substr(0, 80);
+  EXPECT_NE(rtf.find("\\ansicpg1252"), std::string::npos);
+  EXPECT_NE(rtf.find("\\dplinesolid"), std::string::npos);
+  EXPECT_NE(rtf.find("A : 4.00 * 3.00      =   12.00"), std::string::npos);
+  // One band: one paragraph.
+  size_t pars = 0;
+  for (size_t at = rtf.find("\\par"); at != std::string::npos; at = rtf.find("\\par", at + 4)) {
+    if (rtf.compare(at, 5, "\\pard") != 0) ++pars;
+  }
+  EXPECT_EQ(pars, 1u);
+  EXPECT_EQ(rtf.back() == '\n' ? rtf[rtf.size() - 2] : rtf.back(), '}');
+}
+
+}  // namespace
+
+}  // namespace area_calc_program_test
