@@ -189,13 +189,19 @@ void DupWinDim(int32_t* winDim, int32_t newOpening, bool renew) {
   *winDim = ind;
 }
 
-void DupWallOpenings(int32_t newWall, bool renew, bool withWinDims, int16_t kind) {
-  if (!InTable(kWallType, newWall)) return;
+namespace {
+
+// The opening chain of kind (1 doors, 2 windows) that the new owner (a Wall or a Wall2, whose chain
+// heads have the same names) still names, copied onto it.
+template <class W>
+void DupOpeningChainOf(ElemTypeCode ownerType, int32_t newWall, bool renew, bool withWinDims, int16_t kind) {
+  if (!InTable(ownerType, newWall)) return;
   const ElemTypeCode type = kind == kWindKind ? kWindType : kDoorType;
-  Wall w = ReadRec<Wall>(kWallType, newWall);
+  W w = ReadRec<W>(ownerType, newWall);
   const int32_t head = kind == kWindKind ? w.firstWind : w.firstDoor;
   (kind == kWindKind ? w.firstWind : w.firstDoor) = 0;
-  PutWallRec(newWall, &w);
+  std::memcpy(GetElemRec(ownerType, newWall), &w, sizeof w);
+  UpdElemCheckSum(GetElemRec(ownerType, newWall), false);
   int32_t prevCopy = 0;
   WalkChain(type, head, [&](int32_t e) -> int32_t {
     Wind c = ReadRec<Wind>(type, e);
@@ -223,7 +229,7 @@ void DupWallOpenings(int32_t newWall, bool renew, bool withWinDims, int16_t kind
       prev->nextLink = ind;
       UpdElemCheckSum(prev, false);
     } else {
-      Wall* nw = reinterpret_cast<Wall*>(GetElemRec(kWallType, newWall));
+      W* nw = reinterpret_cast<W*>(GetElemRec(ownerType, newWall));
       (kind == kWindKind ? nw->firstWind : nw->firstDoor) = ind;
       UpdElemCheckSum(nw, false);
     }
@@ -233,15 +239,14 @@ void DupWallOpenings(int32_t newWall, bool renew, bool withWinDims, int16_t kind
   });
 }
 
-void DupGables(int32_t wall, int32_t colu, bool renew) {
-  const bool ofWall = wall > 0;
-  const ElemTypeCode ownerType = ofWall ? kWallType : kColuType;
-  const int32_t owner = ofWall ? wall : colu;
+// The gable chain that the owner (a Wall, Wall2 or Colu) still names, copied onto it. Gables name
+// their owner by its negated index.
+template <class O>
+void DupGableChainOf(ElemTypeCode ownerType, int32_t owner, bool renew) {
   if (!InTable(ownerType, owner)) return;
-  int32_t* firstField = ofWall ? &reinterpret_cast<Wall*>(GetElemRec(kWallType, owner))->firstGable
-                               : &reinterpret_cast<Colu*>(GetElemRec(kColuType, owner))->firstGable;
-  const int32_t head = *firstField;
-  *firstField = 0;
+  O* o = reinterpret_cast<O*>(GetElemRec(ownerType, owner));
+  const int32_t head = o->firstGable;
+  o->firstGable = 0;
   UpdElemCheckSum(GetElemRec(ownerType, owner), false);
   int32_t prevCopy = 0;
   WalkChain(kGableType, head, [&](int32_t e) -> int32_t {
@@ -258,14 +263,54 @@ void DupGables(int32_t wall, int32_t colu, bool renew) {
       prev->nextLink = ind;
       UpdElemCheckSum(prev, false);
     } else {
-      ElemHead* o = GetElemRec(ownerType, owner);
-      if (ofWall) reinterpret_cast<Wall*>(o)->firstGable = ind;
-      else reinterpret_cast<Colu*>(o)->firstGable = ind;
-      UpdElemCheckSum(o, false);
+      O* rec = reinterpret_cast<O*>(GetElemRec(ownerType, owner));
+      rec->firstGable = ind;
+      UpdElemCheckSum(GetElemRec(ownerType, owner), false);
     }
     prevCopy = ind;
     return next;
   });
+}
+
+// A copy that failed part-way still names the chains of the original that were not copied yet (its
+// fields came from the original): those heads are cleared before the copy is freed, so that freeing
+// it never frees what the original owns.
+template <class W>
+void DropUncopiedChains(ElemTypeCode type, int32_t copy, const W& original) {
+  if (!InTable(type, copy)) return;
+  W* c = reinterpret_cast<W*>(GetElemRec(type, copy));
+  if (c->firstGable == original.firstGable) c->firstGable = 0;
+  if (c->firstDoor == original.firstDoor) c->firstDoor = 0;
+  if (c->firstWind == original.firstWind) c->firstWind = 0;
+  UpdElemCheckSum(GetElemRec(type, copy), false);
+}
+
+// Gables, then doors, then windows (each with its window dimensions) copied onto a new wall; on a
+// failure the copy and all that was hung on it is freed and *newInd cleared.
+template <class W>
+void DupWallDependants(ElemTypeCode type, int32_t ind, const W& original, bool renew, int32_t* newInd,
+                       void (*freeCopy)(int32_t)) {
+  DupGableChainOf<W>(type, ind, renew);
+  if (MemFullFlag() == 0) DupOpeningChainOf<W>(type, ind, renew, true, kDoorKind);
+  if (MemFullFlag() == 0) DupOpeningChainOf<W>(type, ind, renew, true, kWindKind);
+  if (MemFullFlag() != 0) {
+    DropUncopiedChains(type, ind, original);
+    freeCopy(ind);
+    *newInd = 0;
+  }
+}
+
+void FreeWall2Copy(int32_t ind) { FreeWall2(ind, true); }
+
+}  // namespace
+
+void DupWallOpenings(int32_t newWall, bool renew, bool withWinDims, int16_t kind) {
+  DupOpeningChainOf<Wall>(kWallType, newWall, renew, withWinDims, kind);
+}
+
+void DupGables(int32_t wall, int32_t colu, bool renew) {
+  if (wall > 0) DupGableChainOf<Wall>(kWallType, wall, renew);
+  else DupGableChainOf<Colu>(kColuType, colu, renew);
 }
 
 void DupWall(int32_t wall, int32_t* newInd, bool renew) {
@@ -302,13 +347,26 @@ void DupWall(int32_t wall, int32_t* newInd, bool renew) {
   PutNodeRec(n2, &nodes[1]);
   PutWallRec(ind, &c);
   MapElemIndex(kWallType, wall, ind);
-  DupGables(ind, 0, renew);
-  if (MemFullFlag() == 0) DupWallOpenings(ind, renew, true, kDoorKind);
-  if (MemFullFlag() == 0) DupWallOpenings(ind, renew, true, kWindKind);
-  if (MemFullFlag() != 0) {
-    FreeWallCopy(ind);
-    *newInd = 0;
-  }
+  DupWallDependants(kWallType, ind, ReadRec<Wall>(kWallType, wall), renew, newInd, FreeWallCopy);
+}
+
+void DupWall2(int32_t wall2, int32_t* newInd, bool renew) {
+  if (newInd == nullptr) return;
+  *newInd = 0;
+  if (!InTable(kWall2Type, wall2)) return;
+  Wall2 c = ReadRec<Wall2>(kWall2Type, wall2);
+  const int32_t ind = Reserve(NewWall2Ind());
+  if (ind == 0 || !DupMemoRef(CopyPoly, &c.baseOutline.poly)) return;
+  // The copy starts without a trimmed outline and without connections: both are made again for its
+  // own place (the drawing makes the work outline, UpdWall2Links the lists).
+  std::memset(&c.workOutline, 0, sizeof c.workOutline);
+  std::memset(c.conn, 0, sizeof c.conn);
+  *newInd = ind;
+  StoreLabelledCopy(&c, kWall2Type, wall2, ind, renew, PutWall2Rec);
+  // Unlike the record's own description of the copy, its doors, windows and gables are copied too:
+  // a copy that named the original's chains would share them, and removing either would take them
+  // from both.
+  DupWallDependants(kWall2Type, ind, ReadRec<Wall2>(kWall2Type, wall2), renew, newInd, FreeWall2Copy);
 }
 
 void DupColu(int32_t colu, int32_t* newInd, bool renew) {

@@ -38,6 +38,9 @@ void DupWallOpenings(int32_t newWall, bool renew, bool withWinDims, int16_t kind
 void DupGables(int32_t wall, int32_t colu, bool renew);
 // *winDim: the dimension on entry, its copy on return (0 on failure).
 void DupWinDim(int32_t* winDim, int32_t newOpening, bool renew);
+// A copy of a Wall2 with its outline, label, gables, doors and windows; the copy has no trimmed
+// outline and no connections yet.
+void DupWall2(int32_t wall2, int32_t* newInd, bool renew);
 void DupColu(int32_t colu, int32_t* newInd, bool renew);
 void DupSymbKind(int32_t symb, int32_t* newInd, bool renew, int16_t kind);
 void DupSymb(int32_t symb, int32_t* newInd, bool renew);

@@ -223,6 +223,7 @@ void PrepXformSelFlags(int16_t op, int32_t wallInd) {
   } else {
     ClearFlags({kWindType, kDoorType});
     SelOpeningsOfSelWalls(CountOf(kWallType));
+    SelOpeningsOfSelWall2s(CountOf(kWall2Type));
   }
   if (CurEditXform().kind == kXformElevate) {
     ClearFlags({kHotType, kNoteType, kWordType, kLevDimType, kRadDimType, kAngDimType, kElDimType, kWinDimType,
@@ -259,6 +260,7 @@ void BeginXformCmd(AreaShape* area, int16_t undoNameId, bool useStoredPt, bool a
     PropagateGroupSel(false, nullptr, nullptr, nullptr, nullptr);
     ClearFlags({kWindType, kDoorType});
     SelOpeningsOfSelWalls(CountOf(kWallType));
+    SelOpeningsOfSelWall2s(CountOf(kWall2Type));
   }
   if (XformOp().firstStory != XformOp().lastStory) MarkUndoStepDirty();
   Coord ref = gStartPt;

@@ -2,6 +2,7 @@
 #include "edit/edit_dim_procs.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -32,6 +33,7 @@
 #include "plandraw/window_redraw.h"
 #include "shell/command_state.h"
 #include "tools/marquee_services.h"
+#include "walls/wall2_links.h"
 #include "walls/wall_node_join.h"
 
 namespace {
@@ -147,9 +149,12 @@ void XformLabel(int32_t label) {
   PutLabelRec(label, &l);
 }
 
-void XformWallLabels(int32_t wall) {
-  if (!InTable(kWallType, wall)) return;
-  const Wall w = Read<Wall>(kWallType, wall);
+namespace {
+// The labels of a wall (Wall or Wall2) and of its windows, then its doors.
+template <class W>
+void XformLabelsOfWall(ElemTypeCode wallType, int32_t wall) {
+  if (!InTable(wallType, wall)) return;
+  const W w = Read<W>(wallType, wall);
   XformLabel(w.label);
   for (int16_t kind : {int16_t{2}, int16_t{1}}) {
     const ElemTypeCode type = kind == 2 ? kWindType : kDoorType;
@@ -162,6 +167,10 @@ void XformWallLabels(int32_t wall) {
     }
   }
 }
+}  // namespace
+
+void XformWallLabels(int32_t wall) { XformLabelsOfWall<Wall>(kWallType, wall); }
+void XformWall2Labels(int32_t wall2) { XformLabelsOfWall<Wall2>(kWall2Type, wall2); }
 
 void MirrorWallOpenings(int32_t wall, bool curved, double arcLen) {
   if (!InTable(kWallType, wall)) return;
@@ -286,6 +295,143 @@ void XformWalls(int32_t count, bool inPlace, XformKind kind, bool quiet, bool re
     JoinWallNodes(j, 1, false);
     NoteWallLinks(j);
     if (redrawEach) Draw(kWallType, j);
+  }
+}
+
+void MirrorWall2Openings(int32_t wall2, bool curved, double len) {
+  (void)curved;
+  if (!InTable(kWall2Type, wall2)) return;
+  const Wall2 w = Read<Wall2>(kWall2Type, wall2);
+  for (int16_t kind : {int16_t{1}, int16_t{2}}) {
+    const ElemTypeCode type = kind == 2 ? kWindType : kDoorType;
+    const int32_t n = CountOf(type);
+    int32_t e = kind == 2 ? w.firstWind : w.firstDoor;
+    for (int32_t steps = 0; steps < n && e >= 1 && e <= n; ++steps) {
+      Wind o = Read<Wind>(type, e);
+      o.pos = len - o.pos;
+      ToggleByte(&o, ef::kOpeningMirror);
+      PutWindDoorRec(e, &o, kind);
+      e = o.nextLink;
+    }
+  }
+}
+
+namespace {
+
+// The length of a Wall2's reference line (along the arc when curved).
+double Wall2RefLength(const Wall2& w) {
+  const double chord = std::hypot(w.endC.x - w.begC.x, w.endC.y - w.begC.y);
+  if (std::fabs(w.arcAngle) < kEps) return chord;
+  Coord c{};
+  CalcArcCenter(&w.begC, &w.endC, w.arcAngle, &c);
+  return std::hypot(w.begC.x - c.x, w.begC.y - c.y) * std::fabs(w.arcAngle);
+}
+
+// Reverses the point order of every contour of a POLY block in place (each contour's closing point
+// repeats its new first point), with the arcs of each contour renumbered.
+void ReversePolyContours(int32_t poly) {
+  const int32_t n = GetPolyPointCount(poly), contours = GetPolyContourCount(poly);
+  const int32_t arcCount = GetPolyArcCount(poly);
+  Coord* coords = GetPolyCoords(poly);
+  const int32_t* ends = GetPolyEnds(poly);
+  if (coords == nullptr || ends == nullptr || n < 2 || contours < 1) return;
+  PolyArc* arcs = arcCount > 0 ? GetPolyArcs(poly) : nullptr;
+  for (int32_t k = 0; k < contours; ++k) {
+    const int32_t first = ends[k], last = ends[k + 1];
+    if (first < 0 || last > n || last - first < 2) continue;
+    // The arcs of this contour, in local numbering, and the slots they came from.
+    std::vector<int32_t> slots;
+    std::vector<PolyArc> local;
+    for (int32_t a = 0; arcs != nullptr && a < arcCount; ++a) {
+      if (arcs[a].begInd > first && arcs[a].begInd <= last) {
+        slots.push_back(a);
+        local.push_back(PolyArc{arcs[a].begInd - first, arcs[a].endInd - first, arcs[a].arcAng});
+      }
+    }
+    ReverseBandPoly(last - first, coords + first, static_cast<int32_t>(local.size()), local.data());
+    for (size_t a = 0; a < slots.size(); ++a) {
+      arcs[slots[a]] = PolyArc{local[a].begInd + first, local[a].endInd + first, local[a].arcAng};
+    }
+  }
+}
+
+// The outline's vertex numbers of the faces after its point order was reversed (n points, the last
+// closing the ring).
+void RenumberWall2Faces(Wall2* w, int32_t n) {
+  const int32_t top = n - 1;
+  if (std::abs(w->refFaceVertex) != top) {
+    w->refFaceVertex = w->refFaceVertex >= 1 ? top - w->refFaceVertex : -w->refFaceVertex - top;
+  }
+  if (w->faceVertex1 != top) w->faceVertex1 = top - w->faceVertex1;
+  if (w->faceVertex2 != top) w->faceVertex2 = top - w->faceVertex2;
+}
+
+}  // namespace
+
+void XformWall2s(int32_t count, bool inPlace, XformKind kind, bool quiet, bool redrawEach) {
+  if (count > CountOf(kWall2Type)) count = CountOf(kWall2Type);
+  const bool logging = IsUndoLogging();
+  const EditXform& xf = CurEditXform();
+  for (int32_t i = 1; i <= count && MemFullFlag() == 0; ++i) {
+    if (!Selected(kWall2Type, i) || GetElemRec(kWall2Type, i)->state <= 0) continue;
+    if (inPlace && redrawEach) Erase(kWall2Type, i);
+    if (inPlace) UnlinkWall2(i);
+    int32_t j = i;
+    if (logging) {
+      DupWall2(i, &j, !inPlace);
+      if (MemFullFlag() != 0 || j == 0) break;
+    }
+    Wall2 w = Read<Wall2>(kWall2Type, j);
+    const bool mirror = xf.kind == kXformMirror;
+    const bool curved = std::fabs(w.arcAngle) >= kEps;
+    const double len = Wall2RefLength(w);
+    const Coord oldBeg = w.begC, oldEnd = w.endC;
+    if (mirror) {
+      // A mirrored Wall2 runs the other way: its ends and their widths exchange, and the arc keeps
+      // its signed angle, so that its faces stay on their sides of the reference line.
+      std::swap(w.begC, w.endC);
+      std::swap(w.begThick, w.endThick);
+      std::swap(w.begOffset, w.endOffset);
+      w.forwardFlag = w.forwardFlag != 0 ? 0 : 1;
+    }
+    XformCoord(&w.begC);
+    XformCoord(&w.endC);
+    const int32_t poly = w.baseOutline.poly;
+    Coord* pts = poly > 0 ? GetPolyCoords(poly) : nullptr;
+    const int32_t n = poly > 0 ? GetPolyPointCount(poly) : 0;
+    if (pts != nullptr) {
+      for (int32_t k = 1; k <= n; ++k) XformCoord(&pts[k]);
+      if (mirror) {
+        ReversePolyContours(poly);
+        RenumberWall2Faces(&w, n);
+      }
+      UpdMemoCheckSum(poly);
+    }
+    if (RaiseNow(inPlace, kind, quiet)) w.bottom += xf.zOffset;
+    UpdWall2Extent(&w);
+    PutWall2Rec(j, &w);
+    if (mirror) {
+      MirrorWall2Openings(j, curved, len);
+      // The gables are re-expressed for the reversed reference line, then mirrored across it.
+      RotateGables(w.firstGable, std::atan2(oldBeg.y - oldEnd.y, oldBeg.x - oldEnd.x), kPi, oldEnd.x - oldBeg.x,
+                   oldEnd.y - oldBeg.y);
+      const int32_t ng = CountOf(kGableType);
+      int32_t g = w.firstGable;
+      for (int32_t steps = 0; steps < ng && g >= 1 && g <= ng; ++steps) {
+        Gable* r = reinterpret_cast<Gable*>(GetElemRec(kGableType, g));
+        r->plane[1] = -r->plane[1];
+        UpdElemCheckSum(r, false);
+        g = r->nextLink;
+      }
+    }
+    XformWall2Labels(j);
+    UpdWall2WinDims(j);
+    if (logging) {
+      if (inPlace) RmveWall2(i);
+      LogElemChange(kWall2Change, j);
+    }
+    UpdWall2Links(j, 1, 0);
+    if (redrawEach) Draw(kWall2Type, j);
   }
 }
 
@@ -575,6 +721,7 @@ void XformSelection(XformKind kind, int32_t n, bool inPlace, bool withElev, int3
     } else if (op == kXformOpGeneral) {
       XformColus(saved(kColuType), inPlace, kind, quiet, redrawEach);
       XformWalls(saved(kWallType), inPlace, kind, quiet, redrawEach);
+      XformWall2s(saved(kWall2Type), inPlace, kind, quiet, redrawEach);
       XformSymbKinds(saved(kSymbType), inPlace, kind, quiet, redrawEach, 3);
       XformSymbKinds(saved(kLightType), inPlace, kind, quiet, redrawEach, 4);
       XformLabels(saved(kLabelType), inPlace, redrawEach);

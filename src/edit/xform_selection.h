@@ -7,7 +7,7 @@
 // place the old record is removed undoably. While logging is off (pasted or merged elements) the
 // records themselves change.
 //
-// Transformed here: walls with their openings, labels and window dimensions, doors and windows within
+// Transformed here: walls and Wall2s with their openings, labels and window dimensions, doors and windows within
 // one wall, columns, objects and lamps, lines, arcs, circles, hotspots and free labels. Other types
 // keep their place.
 #pragma once
@@ -23,13 +23,20 @@ void XformSelection(XformKind kind, int32_t n, bool inPlace, bool withElev, int3
 
 // The per-type transforms: every selected record of the type up to count.
 void XformWalls(int32_t count, bool inPlace, XformKind kind, bool quiet, bool redrawEach);
+// A Wall2 is unlinked, copied, transformed with its outline, and linked again at its new place.
+void XformWall2s(int32_t count, bool inPlace, XformKind kind, bool quiet, bool redrawEach);
 void XformOpenings(int32_t count, int16_t openingKind, bool withElev, bool inPlace, XformKind kind, int32_t wallInd);
 bool XformOpeningInWall(int32_t opening, int32_t wallInd, int16_t openingKind, bool withElev, bool inPlace,
                         XformKind kind, bool* notDone);
 // A copy of an opening linked right after it in its wall; *newInd 0 when none could be made.
 void CopyOpening(int32_t opening, int32_t* newInd, int16_t openingKind);
 void MirrorWallOpenings(int32_t wall, bool curved, double arcLen);
+// A mirrored Wall2 runs from its old end: each opening's position along it becomes len - position
+// (len along the reference line, along the arc when curved) and its mirror flag toggles, since the
+// reversal turns the opening's frame but only the mirror reflects it.
+void MirrorWall2Openings(int32_t wall2, bool curved, double len);
 void XformWallLabels(int32_t wall);
+void XformWall2Labels(int32_t wall2);
 void XformLabel(int32_t label);
 void XformColus(int32_t count, bool inPlace, XformKind kind, bool quiet, bool redrawEach);
 void XformSymbKinds(int32_t count, bool inPlace, XformKind kind, bool quiet, bool redrawEach, int16_t symbKind);
