@@ -12,6 +12,8 @@
 #include "database/record_store.h"
 #include "database/elem_index_maps.h"
 #include "edit/elem_dup.h"
+#include "database/heap_blocks.h"
+#include "platform/toolbox/memory.h"
 #include "support/undo_fixture.h"
 
 namespace elem_dup_test {
@@ -25,14 +27,16 @@ class ElemDupTest : public UndoFixture {
     ClearMemFullFlag();
   }
   void TearDown() override {
+    tb::SetMemFaultHook(nullptr);
     DisposeElemIndexMaps();
     ClearMemFullFlag();
     UndoFixture::TearDown();
   }
   // The opening chain of a wall in order, with the check that each previous link names the one before.
-  static std::vector<int32_t> Chain(int32_t wall, int16_t kind) {
+  template <class W = Wall>
+  static std::vector<int32_t> Chain(int32_t wall, int16_t kind, ElemTypeCode wallType = kWallType) {
     const ElemTypeCode type = kind == kWindKind ? kWindType : kDoorType;
-    const Wall* w = R<Wall>(kWallType, wall);
+    const W* w = R<W>(wallType, wall);
     std::vector<int32_t> out;
     int32_t prev = -wall;
     for (int32_t e = kind == kWindKind ? w->firstWind : w->firstDoor; e > 0 && out.size() < 20;
@@ -94,6 +98,132 @@ TEST_F(ElemDupTest, WallCopyTakesItsOpeningsGablesAndNewNodes) {
   ASSERT_GT(g2, 0);
   EXPECT_EQ(R<Gable>(kGableType, g2)->prevLink, c->firstGable);
   EXPECT_EQ(R<Gable>(kGableType, g2)->nextLink, 0);
+}
+
+// A Wall2 with an outline, a work outline, a connection list, a label, two doors, a window and a
+// gable (the openings and the gable made on a helper wall and handed over to the Wall2).
+struct Wall2Parts {
+  int32_t wall2, label, doors[2], window, gable;
+};
+Wall2Parts AddFullWall2() {
+  Wall2Parts p{};
+  p.wall2 = UndoFixture::AddElem(kWall2Type);
+  const int32_t helper = UndoFixture::AddWall();
+  p.doors[0] = UndoFixture::AddOpening(helper, kDoorKind);
+  p.doors[1] = UndoFixture::AddOpening(helper, kDoorKind);
+  p.window = UndoFixture::AddOpening(helper, kWindKind);
+  p.gable = UndoFixture::AddGable(helper);
+  p.label = UndoFixture::AddElem(kLabelType);
+  Wall* h = UndoFixture::R<Wall>(kWallType, helper);
+  Wall2* w = UndoFixture::R<Wall2>(kWall2Type, p.wall2);
+  w->firstDoor = h->firstDoor;
+  w->firstWind = h->firstWind;
+  w->firstGable = h->firstGable;
+  h->firstDoor = h->firstWind = h->firstGable = 0;
+  UndoFixture::R<Wind>(kDoorType, p.doors[0])->ownerLink = -p.wall2;
+  UndoFixture::R<Wind>(kWindType, p.window)->ownerLink = -p.wall2;
+  UndoFixture::R<Gable>(kGableType, p.gable)->prevLink = -p.wall2;
+  w->label = p.label;
+  Label* l = UndoFixture::R<Label>(kLabelType, p.label);
+  l->owner = p.wall2;
+  l->ownerKind = kWall2Type;
+  w->baseOutline.poly = UndoFixture::AddPolyBlock(5, 0, 0);
+  w->baseOutline.pointCount = 5;
+  w->baseOutline.contourCount = 1;
+  w->workOutline = w->baseOutline;
+  w->workOutline.poly = UndoFixture::AddPolyBlock(5, 0, 0);
+  w->conn[kEndJoins] = 77;
+  w->begThick = 0.2;
+  w->endThick = 0.4;
+  return p;
+}
+
+TEST_F(ElemDupTest, Wall2CopyTakesItsOutlineLabelGablesAndOpenings) {
+  const Wall2Parts p = AddFullWall2();
+  ASSERT_TRUE(NewElemIndexMaps());
+  int32_t copy = 0;
+  DupWall2(p.wall2, &copy, true);
+  ASSERT_GT(copy, 0);
+  EXPECT_EQ(MemFullFlag(), 0);
+  EXPECT_EQ(MappedElemIndex(kWall2Type, p.wall2), copy);
+  const Wall2* o = R<Wall2>(kWall2Type, p.wall2);
+  const Wall2* c = R<Wall2>(kWall2Type, copy);
+  EXPECT_NE(c->head.unId, o->head.unId);
+  EXPECT_EQ(c->endThick, 0.4);
+  // Its own outline block with the same points; no work outline and no connections yet.
+  ASSERT_GT(c->baseOutline.poly, 0);
+  EXPECT_NE(c->baseOutline.poly, o->baseOutline.poly);
+  ASSERT_EQ(GetPolyPointCount(c->baseOutline.poly), 5);
+  for (int32_t k = 1; k <= 5; ++k) {
+    EXPECT_EQ(GetPolyCoords(c->baseOutline.poly)[k].x, GetPolyCoords(o->baseOutline.poly)[k].x) << k;
+  }
+  EXPECT_EQ(c->workOutline.poly, 0);
+  EXPECT_EQ(c->workOutline.pointCount, 0);
+  for (int32_t conn : c->conn) EXPECT_EQ(conn, 0);
+  EXPECT_EQ(o->conn[kEndJoins], 77) << "the original keeps its connections";
+  // The label follows the copy.
+  ASSERT_GT(c->label, 0);
+  EXPECT_NE(c->label, p.label);
+  EXPECT_EQ(R<Label>(kLabelType, c->label)->owner, copy);
+  EXPECT_EQ(R<Label>(kLabelType, c->label)->ownerKind, kWall2Type);
+  // Openings and gables are the copy's own, in the same order, owned by it.
+  const std::vector<int32_t> doors = Chain<Wall2>(copy, kDoorKind, kWall2Type);
+  const std::vector<int32_t> winds = Chain<Wall2>(copy, kWindKind, kWall2Type);
+  ASSERT_EQ(doors.size(), 2u);
+  ASSERT_EQ(winds.size(), 1u);
+  EXPECT_EQ(MappedElemIndex(kDoorType, p.doors[0]), doors[0]);
+  EXPECT_EQ(MappedElemIndex(kDoorType, p.doors[1]), doors[1]);
+  EXPECT_EQ(MappedElemIndex(kWindType, p.window), winds[0]);
+  const Wind* d = R<Wind>(kDoorType, doors[0]);
+  ASSERT_GT(d->winDim, 0);
+  EXPECT_EQ(R<WinDim>(kWinDimType, d->winDim)->opening, doors[0]);
+  EXPECT_EQ(R<Label>(kLabelType, d->label)->owner, doors[0]);
+  ASSERT_GT(c->firstGable, 0);
+  EXPECT_NE(c->firstGable, p.gable);
+  EXPECT_EQ(R<Gable>(kGableType, c->firstGable)->prevLink, -copy);
+  // The original's chains are untouched.
+  EXPECT_EQ((Chain<Wall2>(p.wall2, kDoorKind, kWall2Type)), (std::vector<int32_t>{p.doors[0], p.doors[1]}));
+  EXPECT_EQ(o->firstWind, p.window);
+  EXPECT_EQ(o->firstGable, p.gable);
+  EXPECT_TRUE(IsElemCheckSumOK(c));
+}
+
+// The door table is full and cannot grow: the copy of the doors fails after the copy was stored.
+tb::MemFault FailDoorTableGrowth(tb::MemCall call, tb::Size requested) {
+  static_assert(sizeof(Wind) != sizeof(Gable) && sizeof(Wind) != sizeof(Label));
+  const tb::Size doors = GetElemCount(kDoorType, nullptr, false);
+  if (call == tb::MemCall::kSetHandleSize && requested == (doors + 50) * static_cast<tb::Size>(sizeof(Wind))) {
+    return tb::MemFault::kFail;
+  }
+  return tb::MemFault::kNone;
+}
+
+TEST_F(ElemDupTest, AFailedWall2CopyFreesOnlyWhatWasCopied) {
+  const Wall2Parts p = AddFullWall2();
+  tb::Handle table = nullptr;
+  int32_t count = 0, recSize = 0;
+  ASSERT_TRUE(GetElemTableView(kDoorType, &table, &count, &recSize));
+  tb::SetHandleSize(table, count * recSize);
+  ASSERT_EQ(tb::MemError(), 0);
+  ASSERT_TRUE(NewElemIndexMaps());
+  const int32_t wall2s = GetElemCount(kWall2Type, nullptr, false);
+  tb::SetMemFaultHook(FailDoorTableGrowth);
+  int32_t copy = 0;
+  DupWall2(p.wall2, &copy, true);
+  tb::SetMemFaultHook(nullptr);
+  EXPECT_EQ(copy, 0);
+  EXPECT_NE(MemFullFlag(), 0);
+  // The stored copy is freed again, but the original's window chain, which the copy still named when
+  // it failed, and everything else of the original stay alive.
+  ASSERT_EQ(GetElemCount(kWall2Type, nullptr, false), wall2s + 1);
+  EXPECT_EQ(State(kWall2Type, wall2s + 1), 0);
+  EXPECT_GT(State(kWall2Type, p.wall2), 0);
+  EXPECT_GT(State(kWindType, p.window), 0);
+  EXPECT_GT(State(kDoorType, p.doors[0]), 0);
+  EXPECT_GT(State(kDoorType, p.doors[1]), 0);
+  EXPECT_GT(State(kGableType, p.gable), 0);
+  EXPECT_GT(State(kLabelType, p.label), 0);
+  EXPECT_GT(State(kWinDimType, R<Wind>(kWindType, p.window)->winDim), 0);
 }
 
 TEST_F(ElemDupTest, DamagedOpeningChainStopsAtABadLink) {

@@ -17,6 +17,10 @@
 #include "edit/edit_xform.h"
 #include "edit/undo_redo.h"
 #include "edit/xform_commands.h"
+#include "database/heap_blocks.h"
+#include "base/story_lookups.h"
+#include "tools/wall_make.h"
+#include "database/edit_rights.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
 #include "shell/app/editor_installs.h"
@@ -318,6 +322,87 @@ TEST_F(XformCommandsTest, MirroredWallsObjectsAndOpenings) {
   EXPECT_NEAR(objs[0].angle, 2 * 0.0 - 0.5 + kPi + 0.0, 1e-12) << "2 x axis - angle + pi";
   EXPECT_EQ(objs[0].mirror, 1);
   EXPECT_NEAR(objs[0].pos.y, -2.0, 1e-12);
+}
+
+TEST_F(XformCommandsTest, AMirroredWall2RunsFromItsOldEndWithItsDoorAndGable) {
+  Wall2 rec{};
+  rec.head.state = 1;
+  rec.head.story = GetCurStory();
+  rec.head.layer = 1;
+  rec.begThick = 0.2;
+  rec.endThick = 0.4;
+  rec.begOffset = -0.2;
+  rec.endOffset = -0.4;
+  rec.forwardFlag = 1;
+  rec.outlineKind = 1;
+  rec.refFaceVertex = 3;
+  rec.faceVertex1 = 3;
+  rec.faceVertex2 = 1;
+  const Coord p1{0, 1}, p2{5, 1};
+  const int32_t w2 = NewWall2Rec(&rec, &p1, &p2);
+  ASSERT_GT(w2, 0);
+  // A door and a gable made on a helper wall and handed over to the Wall2.
+  const int32_t helper = AddWallAt({0, 10}, {5, 10});
+  const int32_t door = AddOpening(helper, 1);
+  const int32_t gable = AddGable(helper);
+  R<Wall2>(kWall2Type, w2)->firstDoor = door;
+  R<Wall2>(kWall2Type, w2)->firstGable = gable;
+  R<Wall>(kWallType, helper)->firstDoor = R<Wall>(kWallType, helper)->firstGable = 0;
+  R<Wind>(kDoorType, door)->ownerLink = -w2;
+  R<Wind>(kDoorType, door)->pos = 1;
+  R<Wind>(kDoorType, door)->width = 0.9;
+  Gable* g = R<Gable>(kGableType, gable);
+  g->prevLink = -w2;
+  g->plane[0] = 0.6;
+  g->plane[1] = 0.8;
+  g->plane[3] = 2;
+  for (ElemTypeCode t = kFirstElemType; t <= kLastElemType; ++t) {
+    for (int32_t i = 1; i <= GetElemCount(t, nullptr, false); ++i) UpdElemCheckSum(GetElemRec(t, i), false);
+  }
+  ASSERT_EQ(AppendSelElem(kWall2Type, w2, 1), 0);
+  ASSERT_EQ(CheckElemEditRight(kWall2Type, w2, 1, 0), 0);
+  const Records before = TakeRecords();
+  // Mirror about the x axis.
+  pointscript::Give(Coord{0, 0});
+  pointscript::Give(Coord{1, 0});
+  ASSERT_TRUE(DoXformMenuItem(24));
+  const std::vector<Wall2> walls = Live<Wall2>(kWall2Type);
+  ASSERT_EQ(walls.size(), 1u);
+  const Wall2& w = walls[0];
+  EXPECT_EQ(w.begC.x, 5.0);
+  EXPECT_EQ(w.begC.y, -1.0);
+  EXPECT_EQ(w.endC.x, 0.0);
+  EXPECT_EQ(w.begThick, 0.4) << "the thick end is the mirror image of the thick end";
+  EXPECT_EQ(w.endOffset, -0.2);
+  EXPECT_EQ(w.forwardFlag, 0);
+  EXPECT_EQ(w.refFaceVertex, 1) << "the outline's points run the other way";
+  EXPECT_EQ(w.faceVertex1, 1);
+  EXPECT_EQ(w.faceVertex2, 3);
+  // The outline is the mirror image, its corners in reversed order.
+  std::vector<Coord> pts;
+  std::vector<int32_t> ends;
+  std::vector<PolyArc> arcs;
+  ASSERT_TRUE(ReadPolyMemo(w.baseOutline.poly, &pts, &ends, &arcs));
+  ASSERT_EQ(pts.size(), 6u);
+  for (const Coord& c : pts) EXPECT_LE(c.y, 0.0);
+  EXPECT_EQ(pts[5].x, pts[1].x);
+  // The door keeps its place on the mirrored wall: 1 m from the old begin is 4 m from the new one,
+  // and it is mirrored.
+  const std::vector<Wind> doors = Live<Wind>(kDoorType);
+  ASSERT_EQ(doors.size(), 1u);
+  EXPECT_NEAR(doors[0].pos, 4.0, 1e-12);
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(&doors[0])[96], 1) << "mirror flag";
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(&doors[0])[97], 0) << "side flag";
+  // The gable plane in the reversed frame: the along component and the offset change, the across one
+  // keeps its sign (mirror and reversal both turn it).
+  const std::vector<Gable> gables = Live<Gable>(kGableType);
+  ASSERT_EQ(gables.size(), 1u);
+  EXPECT_NEAR(gables[0].plane[0], -0.6, 1e-12);
+  EXPECT_NEAR(gables[0].plane[1], 0.8, 1e-12);
+  EXPECT_NEAR(gables[0].plane[3], 2 - 0.6 * 5, 1e-12);
+  EXPECT_EQ(StepNames().back(), 1004);
+  Undo();
+  EXPECT_EQ(OldRecordsDiff(before, TakeRecords()), "");
 }
 
 TEST_F(XformCommandsTest, OpeningsAloneFlipInTheirWallButAreNotCopiedTurned) {
