@@ -201,17 +201,7 @@ void MoveWall2End(int32_t wall2, int16_t end, Coord pt, bool rotateGables, bool 
   w.endC = m.p1;
   w.arcAngle = m.arc;
   // The outline is made anew from the new ends.
-  Coord ring[6];
-  CalcBandPoly(&w.begC, &w.endC, ring, w.begOffset, w.endOffset, w.begThick, w.endThick, w.arcAngle, w.forwardFlag);
-  const PolyArc arcs[2] = {{1, 2, w.arcAngle}, {3, 4, -w.arcAngle}};
-  const int32_t arcCount = std::fabs(w.arcAngle) >= kEps ? 2 : 0;
-  const int32_t ends[2] = {0, 5};
-  if (w.baseOutline.poly > 0 &&
-      WritePolyMemoFromPtrs(w.baseOutline.poly, ring, ends, arcCount > 0 ? arcs : nullptr, 5, 1, arcCount)) {
-    w.baseOutline.pointCount = 5;
-    w.baseOutline.contourCount = 1;
-    w.baseOutline.arcCount = arcCount;
-  }
+  StoreWall2BandOutline(&w);
   UpdWall2Extent(&w);
   PutWall2Rec(wall2, &w);
   MoveGables(m, w.firstGable, end, rotateGables,
@@ -220,6 +210,23 @@ void MoveWall2End(int32_t wall2, int16_t end, Coord pt, bool rotateGables, bool 
   const double len = m.curved ? m.newArcLen : m.newLen;
   ShiftWallOpenings(end, Rec<Wall2>(kWall2Type, wall2)->firstWind, len, change, 2);
   ShiftWallOpenings(end, Rec<Wall2>(kWall2Type, wall2)->firstDoor, len, change, 1);
+}
+
+bool StoreWall2BandOutline(Wall2* w) {
+  if (w == nullptr || w->baseOutline.poly <= 0) return false;
+  Coord ring[6];
+  CalcBandPoly(&w->begC, &w->endC, ring, w->begOffset, w->endOffset, w->begThick, w->endThick, w->arcAngle,
+               w->forwardFlag);
+  const PolyArc arcs[2] = {{1, 2, w->arcAngle}, {3, 4, -w->arcAngle}};
+  const int32_t arcCount = std::fabs(w->arcAngle) >= kEps ? 2 : 0;
+  const int32_t ends[2] = {0, 5};
+  if (!WritePolyMemoFromPtrs(w->baseOutline.poly, ring, ends, arcCount > 0 ? arcs : nullptr, 5, 1, arcCount)) {
+    return false;
+  }
+  w->baseOutline.pointCount = 5;
+  w->baseOutline.contourCount = 1;
+  w->baseOutline.arcCount = arcCount;
+  return true;
 }
 
 void ShiftWallOpenings(int16_t end, int32_t firstOpening, double newLen, double lenChange, int16_t kind) {

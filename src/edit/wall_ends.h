@@ -20,6 +20,10 @@ void MoveWallEnd(int32_t wall, int16_t end, Coord pt, bool rotateGables, bool us
 // interpolWidths: a straight Wall2's begin/end width pairs stay linear along the old line.
 void MoveWall2End(int32_t wall2, int16_t end, Coord pt, bool rotateGables, bool useDir, bool keepCentre,
                   bool interpolWidths, int16_t* status);
+// Writes the band outline of a Wall2 (its reference line, the four widths, the arc and the side
+// flag) into its base outline block and counts; false, with the record left as it was, when the
+// block cannot be written.
+bool StoreWall2BandOutline(Wall2* w);
 // Openings of one chain (kind 1 doors, 2 windows) after the wall's length changed by lenChange to
 // newLen (along the arc for curved walls); a moved begin shifts them towards it.
 void ShiftWallOpenings(int16_t end, int32_t firstOpening, double newLen, double lenChange, int16_t kind);

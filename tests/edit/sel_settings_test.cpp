@@ -17,6 +17,7 @@
 #include "database/record_layouts.h"
 #include "database/selection.h"
 #include "database/record_store.h"
+#include "database/heap_blocks.h"
 #include "database/undo_log.h"
 #include "edit/undo_redo.h"
 #include "platform/toolbox/memory.h"
@@ -24,6 +25,7 @@
 #include "settings/dialogs/apply/sel_prep.h"
 #include "settings/dialogs/apply/sel_settings.h"
 #include "settings/dialogs/apply/wall_apply.h"
+#include "tools/wall_make.h"
 #include "undo_redo_fixture.h"
 
 namespace sel_settings_test {
@@ -349,14 +351,124 @@ TEST_F(SelSettings, PenAndLayerOfOneWallAndItsLabel) {
 }
 
 TEST_F(SelSettings, AKindWithoutItsApplyFunctionBeepsAndMakesNoStep) {
-  const int32_t w2 = AddElem(kWall2Type);
-  R<Wall2>(kWall2Type, w2)->head.layer = 1;
-  Select(21, w2);
+  const int32_t line = AddLineAt({0, 0}, {1, 0});
+  R<Line>(kLineType, line)->head.layer = 1;
+  Select(25, line);
   const int32_t entries = CurUndoLog().count;
   const int32_t beeps = tb::GetSysBeepCount();
-  DoSelSettings(false, 3, 0);
+  DoSelSettings(false, 21, 0);
   EXPECT_EQ(CurUndoLog().count, entries);
   EXPECT_EQ(tb::GetSysBeepCount(), beeps + 1);
+}
+
+// A tapered Wall2 (begin 0.2, end 0.4) along (0 y)-(5 y) on layer 1, its reference line on the
+// first face, with a band outline.
+int32_t Wall2Tapered(double y) {
+  Wall2 rec{};
+  rec.head.state = 1;
+  rec.head.layer = 1;
+  rec.head.story = CurStoryInfo().current;
+  rec.refKind = 1;
+  rec.begThick = 0.2;
+  rec.endThick = 0.4;
+  rec.forwardFlag = 1;
+  rec.outlineKind = 1;
+  rec.height = 3.0;
+  SetWall2EdgeCodes(&rec);
+  const Coord a{0, y}, b{5, y};
+  return NewWall2Rec(&rec, &a, &b);
+}
+
+TEST_F(SelSettings, Wall2WriteBack) {
+  struct Case {
+    const char* what;
+    uint8_t refKind;
+    double begThick, endThick, begOffset, endOffset;
+    SettingsMask mask;
+    double thick, offset;
+    // expected
+    double begThickX, endThickX, begOffsetX, endOffsetX;
+    uint8_t outlineKindX;
+    int32_t refFaceX;
+  };
+  const Case cases[] = {
+      {"pen only", 1, 0.2, 0.4, 0, 0, 0x100, 0.5, 0.1, 0.2, 0.4, 0, 0, 1, 1},
+      {"thickness keeps the wall's own taper", 1, 0.2, 0.4, 0, 0, 0x2000, 0.3, 0, 0.3, 0.5, 0, 0, 1, 1},
+      {"equal thicknesses stay equal", 1, 0.2, 0.2, 0, 0, 0x2000, 0.3, 0, 0.3, 0.3, 0, 0, 0, 1},
+      {"the second face stays where it is", 0, 0.2, 0.4, -0.2, -0.4, 0x2000, 0.3, 0, 0.3, 0.5, -0.3, -0.5, 1, 3},
+      {"a taper that would leave no end gives one thickness", 1, 0.4, 0.1, 0, 0, 0x2000, 0.2, 0, 0.2, 0.2, 0, 0, 0,
+       1},
+      {"a reference offset off the faces", 1, 0.2, 0.4, 0, 0, 0x4000, 0.3, 0.1, 0.2, 0.4, -0.1, -0.1, 1, -1},
+  };
+  for (const Case& c : cases) {
+    Wall2 w{};
+    w.head.state = 3;
+    w.refKind = c.refKind;
+    w.begThick = c.begThick;
+    w.endThick = c.endThick;
+    w.begOffset = c.begOffset;
+    w.endOffset = c.endOffset;
+    w.outlineKind = std::fabs(c.endThick - c.begThick) >= 0.0001 ? 1 : 0;
+    WallSettings set{};
+    set.pen = 9;
+    set.refKind = c.refKind;
+    set.thick = c.thick;
+    set.offset = c.offset;
+    WriteWall2Settings(&w, set, c.mask, false, 0.0);
+    EXPECT_NEAR(w.begThick, c.begThickX, kEps) << c.what;
+    EXPECT_NEAR(w.endThick, c.endThickX, kEps) << c.what;
+    EXPECT_NEAR(w.begOffset, c.begOffsetX, kEps) << c.what;
+    EXPECT_NEAR(w.endOffset, c.endOffsetX, kEps) << c.what;
+    EXPECT_EQ(w.outlineKind, c.outlineKindX) << c.what;
+    if (c.mask != 0x100) EXPECT_EQ(w.refFaceVertex, c.refFaceX) << c.what;
+    EXPECT_EQ(w.head.state, c.mask == 0x100 ? 9 : 3) << c.what;
+  }
+}
+
+TEST_F(SelSettings, TheOverrideChangesSelectedWall2sAndUndoGivesThemBack) {
+  const int32_t a = Wall2Tapered(0), b = Wall2Tapered(3);
+  ASSERT_GT(a, 0);
+  ASSERT_GT(b, 0);
+  Select(21, a);
+  Select(21, b);
+  for (int32_t i = 1; i <= GetElemCount(kWall2Type, nullptr, false); ++i) {
+    UpdElemCheckSum(GetElemRec(kWall2Type, i), false);
+  }
+  std::vector<Wall2> before;
+  for (int32_t i : {a, b}) before.push_back(*R<Wall2>(kWall2Type, i));
+  const int16_t comp = AddComposite(0.25f);
+  SettingsOverride ovr{};
+  ovr.setAttr = true;
+  ovr.attr = static_cast<int16_t>(-comp);
+  BegUndoStep(503);
+  EXPECT_TRUE(ChWall2_Elem(2, 2, b, &ovr, nullptr));
+  EndUndoStep(503);
+  std::vector<Wall2> after;
+  for (int32_t i = 1; i <= GetElemCount(kWall2Type, nullptr, false); ++i) {
+    if (State(kWall2Type, i) > 0) after.push_back(*R<Wall2>(kWall2Type, i));
+  }
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_LT(State(kWall2Type, a), 0) << "the old records are removed undoably";
+  for (const Wall2& w : after) {
+    EXPECT_EQ(w.fillInd, -comp);
+    EXPECT_NEAR(w.begThick, 0.25, 1e-6);
+    EXPECT_NEAR(w.endThick, 0.45, 1e-6) << "the taper stays";
+    // The outline is rebuilt: its corner at the end of the second face lies 0.45 from the first.
+    std::vector<Coord> pts;
+    std::vector<int32_t> ends;
+    std::vector<PolyArc> arcs;
+    ASSERT_TRUE(ReadPolyMemo(w.baseOutline.poly, &pts, &ends, &arcs));
+    double span = 0;
+    for (const Coord& p : pts) {
+      if (std::fabs(p.x - 5) < 1e-9) span = std::max(span, std::fabs(p.y - w.begC.y));
+    }
+    EXPECT_NEAR(span, 0.45, 1e-6);
+  }
+  int32_t pos = CurUndoLog().position;
+  DoUndoRedo(-1, &pos);
+  EXPECT_GT(State(kWall2Type, a), 0);
+  EXPECT_EQ(std::memcmp(R<Wall2>(kWall2Type, a), &before[0], sizeof(Wall2)), 0);
+  EXPECT_EQ(std::memcmp(R<Wall2>(kWall2Type, b), &before[1], sizeof(Wall2)), 0);
 }
 
 }  // namespace

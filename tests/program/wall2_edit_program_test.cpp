@@ -4,6 +4,7 @@
 // the settings of the selection applied to selected tapered walls through the wall dialog.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -181,7 +182,7 @@ void MoveAWall2() { TransformThenUndoRedo(kMoveItem, Coord{0, 0}, Coord{1, 0}); 
 void MirrorAWall2() { TransformThenUndoRedo(kMirrorItem, Coord{0, 0}, Coord{3, 0}); }
 void CopyAWall2() { TransformThenUndoRedo(kMoveCopyItem, Coord{0, 0}, Coord{0, 2}); }
 
-// The settings of two selected tapered walls: a thickness typed into the wall dialog, OK, then Undo
+// The settings of two selected tapered walls: a thickness (2 ft) typed into the wall dialog, OK, then Undo
 // and Redo; Cancel first changes nothing.
 void ThicknessOfTwoWall2s() {
   DrawAndSelect({{Coord{0, 0}, Coord{5, 0}}, {Coord{0, 3}, Coord{5, 3}}}, {Coord{2.5, 0}, Coord{2.5, 3}}, [] {
@@ -190,7 +191,7 @@ void ThicknessOfTwoWall2s() {
     e2e::AfterModal(kWallDlg, 0, [] {
       Finding("cancel", Wall2s());
       Finding("cancel steps", Steps());
-      tb::AnswerModal(kWallDlg, {tb::TypeIntoItem(kWallThickItem, "0.3"), tb::ClickItem(1)});
+      tb::AnswerModal(kWallDlg, {tb::TypeIntoItem(kWallThickItem, "2"), tb::ClickItem(1)});
       if (!e2e::ScriptMenuChoice(kOptionsMenu, kSettingsItem)) return e2e::QuitByMenu();
       e2e::AfterModal(kWallDlg, 1, [] {
         e2e::NoteModals();
@@ -317,6 +318,39 @@ TEST_F(Wall2EditProgram, EditMoveACopyLeavesTheWall2AndAddsAMovedCopy) {
   EXPECT_NEAR(after[1].by, before[0].by + 2, 1e-9);
   EXPECT_NEAR(after[1].bx, before[0].bx, 1e-9);
   EXPECT_EQ(r.Get("undone"), r.Get("before")) << r.Describe();
+  EXPECT_EQ(r.Get("undone bytes"), r.Get("before bytes")) << r.Describe();
+  EXPECT_EQ(r.Get("redone"), r.Get("after")) << r.Describe();
+}
+
+TEST_F(Wall2EditProgram, TheSettingsOfTheSelectionChangeTheSelectedWall2sInOneUndoStep) {
+  const e2e::RunResult r = Run(ThicknessOfTwoWall2s);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("wall2s"), 2) << r.Describe();
+  const std::string before = r.Get("before");
+  // Cancel changes nothing and leaves no undo entry.
+  EXPECT_EQ(r.Get("cancel"), before) << r.Describe();
+  EXPECT_EQ(r.Get("cancel steps"), r.Get("before steps")) << r.Describe();
+  const std::vector<Wall2Geom> was = Parse(before), now = Parse(r.Get("after"));
+  ASSERT_EQ(was.size(), 2u) << r.Describe();
+  ASSERT_EQ(now.size(), 2u) << r.Describe();
+  for (size_t k = 0; k < 2; ++k) {
+    // 2 ft typed (the factory units) as the begin thickness; the end keeps the wall's own taper.
+    EXPECT_NEAR(now[k].tb, 2 * 0.3048, 1e-5) << k;
+    EXPECT_NEAR(now[k].te - now[k].tb, was[k].te - was[k].tb, 1e-5) << k;
+    EXPECT_NE(was[k].te, was[k].tb) << "tapered walls";
+    EXPECT_EQ(now[k].bx, was[k].bx) << k;
+    EXPECT_EQ(now[k].ey, was[k].ey) << k;
+  }
+  // The outline follows: its corners are no longer where they were.
+  const std::vector<Coord> c0 = Corners(before), c1 = Corners(r.Get("after"));
+  ASSERT_EQ(c0.size(), 4u) << r.Describe();
+  ASSERT_EQ(c1.size(), 4u) << r.Describe();
+  double moved = 0;
+  for (size_t k = 0; k < 4; ++k) moved += std::fabs(c1[k].x - c0[k].x) + std::fabs(c1[k].y - c0[k].y);
+  EXPECT_GT(moved, 0.1) << r.Describe();
+  // One step more; with the arrow tool current it is named by the Wall2's own code (500 + 410).
+  EXPECT_EQ(r.Get("after steps"), r.Get("before steps") + "910 ") << r.Describe();
+  EXPECT_EQ(r.Get("undone"), before) << r.Describe();
   EXPECT_EQ(r.Get("undone bytes"), r.Get("before bytes")) << r.Describe();
   EXPECT_EQ(r.Get("redone"), r.Get("after")) << r.Describe();
 }

@@ -51,6 +51,7 @@ constexpr ApplyRow kApplyRows[] = {
     {11, ChNewRoof_Elem},
     {17, ChWord_Elem},
     {18, ChLabel_Elem},
+    {kWall2ChangeCode, ChWall2_Elem},
 };
 
 }  // namespace
