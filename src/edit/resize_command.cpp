@@ -13,6 +13,7 @@
 #include "database/elem_links.h"
 #include "database/element_tables.h"
 #include "database/groups.h"
+#include "database/record_heap.h"
 #include "database/record_store.h"
 #include "database/selection.h"
 #include "database/undo_log.h"
@@ -37,6 +38,7 @@
 #include "shell/loop_tool_state.h"
 #include "tools/marquee_services.h"
 #include "tools/symb_hotspot_stretch.h"
+#include "walls/wall2_links.h"
 #include "walls/wall_node_join.h"
 
 namespace {
@@ -173,6 +175,83 @@ bool ResizeWall(int32_t i, Coord from, Coord to) {
   LogElemChange(kWallChange, j);
   JoinWallNodes(j, 1, false);
   DrawElemAs(kWallType, j, false);
+  return false;
+}
+
+void ScaleCurvedWall2(int32_t wall2, double factor) {
+  if (!InTable(kWall2Type, wall2) || factor < kEps) return;
+  Wall2 w = Read<Wall2>(kWall2Type, wall2);
+  if (std::fabs(w.arcAngle) < kEps) return;
+  Coord centre{};
+  if (!CalcArcCenter(&w.begC, &w.endC, w.arcAngle, &centre)) return;
+  for (Coord* p : {&w.begC, &w.endC}) {
+    *p = Coord{centre.x + (p->x - centre.x) * factor, centre.y + (p->y - centre.y) * factor};
+  }
+  // The band is made anew from the scaled ends; a block that cannot be written fails the step.
+  if (!StoreWall2BandOutline(&w)) {
+    SetMemFullFlag();
+    return;
+  }
+  UpdMemoCheckSum(w.baseOutline.poly);
+  UpdWall2Extent(&w);
+  PutWall2Rec(wall2, &w);
+  ScaleOpeningPositions(factor, w.firstDoor, 1);
+  ScaleOpeningPositions(factor, w.firstWind, 2);
+}
+
+bool ResizeWall2(int32_t i, Coord from, Coord to) {
+  if (!Live(kWall2Type, i)) return false;
+  const Wall2 w = Read<Wall2>(kWall2Type, i);
+  // A free outline has no ends to drag.
+  if (w.outlineKind >= 2) return false;
+  const Coord b = w.begC, e = w.endC;
+  const bool curved = std::fabs(w.arcAngle) > kEps;
+  Coord centre{};
+  ElemEdge arc{};
+  if (curved) {
+    CalcArcCenter(&b, &e, w.arcAngle, &centre);
+    arc.centre = centre;
+    arc.radius = std::hypot(b.x - centre.x, b.y - centre.y);
+    arc.begPt = b;
+    arc.endPt = e;
+    arc.begAng = CalcAng(&centre, &b);
+    arc.endAng = CalcAng(&centre, &e);
+    arc.clockwise = w.arcAngle < 0.0 ? 1 : 0;
+  }
+  int16_t end = 0;  // 1 begin, 2 end, 0 the radius
+  if (EqualCoord(&from, &b)) end = 1;
+  else if (EqualCoord(&from, &e)) end = 2;
+  else if (!curved || !IsCoordOnArc(&arc, &from)) return false;
+  Coord n = to;
+  double factor = 1.0;
+  if (curved) {
+    const double r = std::hypot(centre.x - e.x, centre.y - e.y), d = std::hypot(centre.x - to.x, centre.y - to.y);
+    if (d < kEps) return true;
+    n = Coord{centre.x + (to.x - centre.x) * r / d, centre.y + (to.y - centre.y) * r / d};
+    factor = d / r;
+  }
+  if (end != 0) {
+    const Coord fixed = end == 1 ? e : b;
+    if (EqualCoord(&n, &fixed)) return true;
+  }
+  DrawElemAs(kWall2Type, i, true);
+  UnlinkWall2(i);
+  int32_t j = 0;
+  DupWall2(i, &j, false);
+  if (MemFullFlag() != 0 || j == 0) return true;
+  SetElemSelFlag(kWall2Type, i, true);
+  SelWall2Openings(i);
+  if (end == 0) {
+    ScaleCurvedWall2(j, factor);
+  } else {
+    int16_t status = 0;
+    MoveWall2End(j, end, n, true, true, curved, false, &status);
+  }
+  UpdWall2WinDims(j);
+  RmveWall2(i);
+  LogElemChange(kWall2Change, j);
+  UpdWall2Links(j, 1, 0);
+  DrawElemAs(kWall2Type, j, false);
   return false;
 }
 
@@ -587,6 +666,7 @@ void DoResize(bool useStoredPt, bool forceArea) {
     bool drop = false;
     switch (item.kind) {
       case 1: case 2: case 3: drop = ResizeWall(item.index, from, to); break;
+      case 21: case 55: case 56: drop = ResizeWall2(item.index, from, to); break;
       case 10: drop = ResizeSymbKind(item.index, 3, from, to); break;
       case 39: drop = ResizeSymbKind(item.index, 4, from, to); break;
       case 45: drop = ResizeSymbKind(item.index, 5, from, to); break;

@@ -16,6 +16,9 @@ void DoResize(bool useStoredPt, bool forceArea);
 // The per-type resizes, each true when the selection item is to be dropped (the element was deleted
 // or the change refused for good). An element without the point from is left alone (false).
 bool ResizeWall(int32_t wall, Coord from, Coord to);
+// The same for a Wall2: an end dragged (a curved one along its circle) or a curved one's radius
+// changed; its band outline follows. A free outline (kinds 2 and 3) is not resized.
+bool ResizeWall2(int32_t wall2, Coord from, Coord to);
 bool ResizeLine(int32_t line, Coord from, Coord to);
 // An arc whose ends meet becomes a circle and a circle opened at a quadrant point becomes an arc; the
 // old index's map slot then holds the negated index of the new element in the other table.
@@ -33,6 +36,8 @@ bool ResizeSymbKind(int32_t ind, int16_t kind, Coord from, Coord to);
 // Both node positions of a curved wall scaled about its arc centre by factor, and the positions of
 // its openings with them (nothing for a straight wall or a factor below 0.0001).
 void ScaleCurvedWall(int32_t wall, double factor);
+// The same for a curved Wall2, whose band outline is made anew (MemFullFlag when it cannot be).
+void ScaleCurvedWall2(int32_t wall2, double factor);
 // The positions along the wall of the chain from firstOpening (kind 1 doors, 2 windows) times factor.
 void ScaleOpeningPositions(double factor, int32_t firstOpening, int16_t openingKind);
 

@@ -80,6 +80,21 @@ void WallArc(const Wall& w, Coord* centre, Arc* asArc) {
   asArc->bytes188[1] = w.arcAngle < 0.0 ? 1 : 0;
 }
 
+bool Wall2Curved(const Wall2& w) { return std::fabs(w.arcAngle) > kEps; }
+
+// The reference arc of a curved Wall2 as an arc record, as WallArc gives a wall's.
+void Wall2Arc(const Wall2& w, Coord* centre, Arc* asArc) {
+  CalcArcCenter(&w.begC, &w.endC, w.arcAngle, centre);
+  std::memset(asArc, 0, sizeof *asArc);
+  asArc->centre = *centre;
+  asArc->radius = std::hypot(w.begC.x - centre->x, w.begC.y - centre->y);
+  asArc->beg = w.begC;
+  asArc->end = w.endC;
+  asArc->begAng = CalcAng(centre, &w.begC);
+  asArc->endAng = CalcAng(centre, &w.endC);
+  asArc->bytes188[1] = w.arcAngle < 0.0 ? 1 : 0;
+}
+
 }  // namespace
 
 bool IsOnCircle(Coord pt, const Circ* circ) {
@@ -109,7 +124,20 @@ ResizeGrip FindResizeGrip(Coord clicked, const Coord3D* pt3D) {
       return line.gripClass != 0;
     });
   }
+  // Straight Wall2s, like lines, give no end grip for a point of the 3D window.
+  ResizeGrip wall2;
+  if (pt3D == nullptr) {
+    ForEachItem({21, 55, 56}, [&](int32_t i) {
+      if (!Live(kWall2Type, i)) return false;
+      const Wall2 w = Read<Wall2>(kWall2Type, i);
+      if (Wall2Curved(w)) return false;
+      if (EqualCoord(&clicked, &w.begC)) wall2 = ResizeGrip{1, kWall2Type, i, 1, -1, -1, w.endC};
+      else if (EqualCoord(&clicked, &w.endC)) wall2 = ResizeGrip{1, kWall2Type, i, 2, -1, -1, w.begC};
+      return wall2.gripClass != 0;
+    });
+  }
   if (wall.gripClass != 0) return wall;
+  if (wall2.gripClass != 0) return wall2;
   if (line.gripClass != 0) return line;
   // 2. Ends of curved elements: a curved wall replaces an arc; a circle counts only alone.
   ForEachItem({27, 28}, [&](int32_t i) {
@@ -132,6 +160,18 @@ ResizeGrip FindResizeGrip(Coord clicked, const Coord3D* pt3D) {
     else if (EqualCoord(&clicked, &as.end)) wall = ResizeGrip{2, kWallType, i, 2, -1, -1, as.beg, c, as.radius, uint8_t(cw ? 1 : 0)};
     return wall.gripClass != 0;
   });
+  ForEachItem({21, 55, 56}, [&](int32_t i) {
+    if (!Live(kWall2Type, i)) return false;
+    const Wall2 w = Read<Wall2>(kWall2Type, i);
+    if (!Wall2Curved(w)) return false;
+    Coord c{};
+    Arc as{};
+    Wall2Arc(w, &c, &as);
+    const bool cw = w.arcAngle < 0.0;
+    if (EqualCoord(&clicked, &as.beg)) wall2 = ResizeGrip{2, kWall2Type, i, 1, -1, -1, as.end, c, as.radius, uint8_t(cw ? 0 : 1)};
+    else if (EqualCoord(&clicked, &as.end)) wall2 = ResizeGrip{2, kWall2Type, i, 2, -1, -1, as.beg, c, as.radius, uint8_t(cw ? 1 : 0)};
+    return wall2.gripClass != 0;
+  });
   ForEachItem({29, 30}, [&](int32_t i) {
     if (!Live(kCircType, i)) return false;
     const Circ c = Read<Circ>(kCircType, i);
@@ -146,6 +186,7 @@ ResizeGrip FindResizeGrip(Coord clicked, const Coord3D* pt3D) {
     }
     return false;
   });
+  if (wall2.gripClass != 0) return wall2;
   if (wall.gripClass != 0) return wall;
   if (arc.gripClass != 0) return arc;
   if (circ.gripClass != 0) return circ;
@@ -166,12 +207,23 @@ ResizeGrip FindResizeGrip(Coord clicked, const Coord3D* pt3D) {
     if (IsOnArcRec(as, clicked)) wall = ResizeGrip{3, kWallType, i, 0, -1, -1, c, c, as.radius};
     return wall.gripClass != 0;
   });
+  ForEachItem({21, 55, 56}, [&](int32_t i) {
+    if (!Live(kWall2Type, i)) return false;
+    const Wall2 w = Read<Wall2>(kWall2Type, i);
+    if (!Wall2Curved(w)) return false;
+    Coord c{};
+    Arc as{};
+    Wall2Arc(w, &c, &as);
+    if (IsOnArcRec(as, clicked)) wall2 = ResizeGrip{3, kWall2Type, i, 0, -1, -1, c, c, as.radius};
+    return wall2.gripClass != 0;
+  });
   ForEachItem({29, 30}, [&](int32_t i) {
     if (!Live(kCircType, i)) return false;
     const Circ c = Read<Circ>(kCircType, i);
     if (IsOnCircle(clicked, &c)) circ = ResizeGrip{3, kCircType, i, 0, -1, -1, c.centre, c.centre, c.radius};
     return circ.gripClass != 0;
   });
+  if (wall2.gripClass != 0) return wall2;
   if (wall.gripClass != 0) return wall;
   if (arc.gripClass != 0) return arc;
   if (circ.gripClass != 0) return circ;

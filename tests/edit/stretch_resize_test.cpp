@@ -17,6 +17,7 @@
 #include "database/groups.h"
 #include "database/selection.h"
 #include "database/undo_log.h"
+#include "database/heap_blocks.h"
 #include "edit/edit_xform.h"
 #include "edit/resize_command.h"
 #include "edit/resize_grip.h"
@@ -35,6 +36,7 @@
 #include "tools/marquee_tool.h"
 #include "tools/point_script.h"
 #include "undo_redo_fixture.h"
+#include "tools/wall_make.h"
 #include "walls/wall_node_join.h"
 #include "windows/info_box.h"
 
@@ -294,6 +296,115 @@ TEST_F(StretchResizeTest, ResizeOfCurvedWallsArcsCirclesLinesAndPictures) {
   }
 }
 
+// A band Wall2 from a to b (curved by arc) on layer 1, 0.2 thick at its begin and 0.4 at its end,
+// the reference line on its first face.
+int32_t AddWall2At(Coord a, Coord b, double arc) {
+  Wall2 rec{};
+  rec.head.state = 1;
+  rec.head.layer = 1;
+  rec.head.story = CurStoryInfo().current;
+  rec.refKind = 1;
+  rec.begThick = 0.2;
+  rec.endThick = 0.4;
+  rec.forwardFlag = 1;
+  rec.outlineKind = 1;
+  rec.arcAngle = arc;
+  rec.refFaceVertex = 1;
+  rec.faceVertex1 = 1;
+  rec.faceVertex2 = 3;
+  return NewWall2Rec(&rec, &a, &b);
+}
+
+TEST_F(StretchResizeTest, ResizeOfWall2sDragsAnEndOrScalesACurvedOne) {
+  auto outlineMaxX = [](const Wall2& w) {
+    std::vector<Coord> pts;
+    std::vector<int32_t> ends;
+    std::vector<PolyArc> arcs;
+    double m = -1e9;
+    if (ReadPolyMemo(w.baseOutline.poly, &pts, &ends, &arcs)) {
+      for (size_t k = 1; k < pts.size(); ++k) m = std::max(m, pts[k].x);
+    }
+    return m;
+  };
+  {
+    SCOPED_TRACE("a straight Wall2's end dragged keeps its widths and its outline follows");
+    const int32_t w = AddWall2At({0, 0}, {4, 0}, 0);
+    ASSERT_GT(w, 0);
+    FixSums();
+    const Records before = TakeRecords();
+    ASSERT_EQ(AppendSelElem(kWall2Type, w, 1), 0);
+    pointscript::Give(Coord{4, 0});
+    pointscript::Give(Coord{6, 0});
+    DoResize(false, false);
+    const auto walls = Live<Wall2>(kWall2Type);
+    ASSERT_EQ(walls.size(), 1u);
+    const Wall2& r = walls[0].second;
+    EXPECT_EQ(r.begC.x, 0.0);
+    EXPECT_NEAR(r.endC.x, 6.0, 1e-12);
+    EXPECT_EQ(r.begThick, 0.2);
+    EXPECT_EQ(r.endThick, 0.4);
+    EXPECT_NEAR(outlineMaxX(r), 6.0, 1e-9);
+    EXPECT_LT(State(kWall2Type, w), 0) << "the old record is removed undoably";
+    EXPECT_EQ(LastStepName(), 1006);
+    Undo();
+    EXPECT_EQ(OldRecordsDiff(before, TakeRecords()), "");
+    ClearSelList();
+    R<Wall2>(kWall2Type, w)->head.state = 0;
+  }
+  {
+    SCOPED_TRACE("a point in a curved Wall2's middle scales it and its openings");
+    const int32_t w = AddWall2At({2, 0}, {0, 2}, kPi / 2);
+    ASSERT_GT(w, 0);
+    const int32_t helper = AddWallAt({0, 10}, {5, 10});
+    const int32_t d = AddOpening(helper, 1);
+    R<Wall>(kWallType, helper)->firstDoor = 0;
+    R<Wall2>(kWall2Type, w)->firstDoor = d;
+    R<Wind>(kDoorType, d)->ownerLink = -w;
+    R<Wind>(kDoorType, d)->pos = 1.0;
+    FixSums();
+    ASSERT_EQ(AppendSelElem(kWall2Type, w, 1), 0);
+    const double s = std::sqrt(2.0);
+    pointscript::Give(Coord{s, s});
+    pointscript::Give(Coord{2 * s, 2 * s});
+    DoResize(false, false);
+    const auto walls = Live<Wall2>(kWall2Type);
+    ASSERT_EQ(walls.size(), 1u);
+    const Wall2& r = walls[0].second;
+    EXPECT_NEAR(r.begC.x, 4.0, 1e-9);
+    EXPECT_NEAR(r.endC.y, 4.0, 1e-9);
+    EXPECT_NEAR(outlineMaxX(r), 4.0, 1e-9);
+    // The band is made anew for the new radius: its inner face 0.2 inside at the begin and 0.4 at
+    // the end.
+    std::vector<Coord> pts;
+    std::vector<int32_t> ends;
+    std::vector<PolyArc> arcs;
+    ASSERT_TRUE(ReadPolyMemo(r.baseOutline.poly, &pts, &ends, &arcs));
+    bool inner0 = false, inner1 = false;
+    for (const Coord& p : pts) {
+      inner0 = inner0 || (std::fabs(p.x - 3.8) < 1e-6 && std::fabs(p.y) < 1e-6);
+      inner1 = inner1 || (std::fabs(p.x) < 1e-6 && std::fabs(p.y - 3.6) < 1e-6);
+    }
+    EXPECT_TRUE(inner0 && inner1);
+    EXPECT_NEAR(R<Wind>(kDoorType, r.firstDoor)->pos, 2.0, 1e-9) << "the door's place along the wall doubles";
+    ClearSelList();
+  }
+  {
+    SCOPED_TRACE("a Wall2 with a free outline is left alone");
+    const int32_t w = AddWall2At({0, 20}, {4, 20}, 0);
+    ASSERT_GT(w, 0);
+    R<Wall2>(kWall2Type, w)->outlineKind = 2;
+    FixSums();
+    const Wall2 was = *R<Wall2>(kWall2Type, w);
+    ASSERT_EQ(AppendSelElem(kWall2Type, w, 1), 0);
+    pointscript::Give(Coord{4, 20});
+    pointscript::Give(Coord{6, 20});
+    DoResize(false, false);
+    EXPECT_GT(State(kWall2Type, w), 0);
+    EXPECT_EQ(R<Wall2>(kWall2Type, w)->endC.x, was.endC.x);
+    ClearSelList();
+  }
+}
+
 TEST_F(StretchResizeTest, ArcsCirclesLinesAndPicturesChangeKindOrGo) {
   {
     SCOPED_TRACE("an arc's end dragged onto its other end closes it into a circle");
@@ -371,9 +482,13 @@ TEST_F(StretchResizeTest, GripSearchOrder) {
   const int32_t curved = AddWallAt({12, 0}, {10, 2});  // about (10, 0)
   R<Wall>(kWallType, curved)->arcAngle = kPi / 2;
   const int32_t circ = AddCirc({20, 0}, 1);
+  const int32_t wall2 = AddWall2At({0, 0}, {0, -3}, 0);        // shares the wall's begin
+  const int32_t line2 = AddLineAt({40, 0}, {42, 0});
+  const int32_t wall2b = AddWall2At({42, 0}, {44, 0}, 0);      // shares the second line's end
+  const int32_t curved2 = AddWall2At({32, 0}, {30, 2}, kPi / 2);  // about (30, 0)
   FixSums();
   for (auto [t, i] : {std::pair<ElemTypeCode, int32_t>{kLineType, line}, {kWallType, wall}, {kWallType, curved},
-                      {kCircType, circ}}) {
+                      {kCircType, circ}, {kWall2Type, wall2}, {kLineType, line2}, {kWall2Type, wall2b}, {kWall2Type, curved2}}) {
     ASSERT_EQ(AppendSelElem(t, i, 1), 0);
   }
   struct Case {
@@ -391,6 +506,11 @@ TEST_F(StretchResizeTest, GripSearchOrder) {
       {"a curved wall's middle", {10 + s, s}, 3, kWallType, 0},
       {"a circle's top point", {20, 1}, 2, kCircType, 2},
       {"a point on the circle", {20 + s / 2, s / 2}, 3, kCircType, 0},
+      {"a wall end beats a Wall2 end", {0, 0}, 1, kWallType, 1},
+      {"a Wall2 end beats a line end", {42, 0}, 1, kWall2Type, 1},
+      {"a straight Wall2's end", {0, -3}, 1, kWall2Type, 2},
+      {"a curved Wall2's end", {30, 2}, 2, kWall2Type, 2},
+      {"a curved Wall2's middle", {30 + s, s}, 3, kWall2Type, 0},
       {"nothing", {50, 50}, 0, 0, 0},
   };
   for (const Case& c : cases) {
