@@ -11,6 +11,8 @@
 #include "database/elem_links.h"
 #include "database/element_tables.h"
 #include "database/groups.h"
+#include "database/heap_blocks.h"
+#include "database/record_heap.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "database/selection.h"
@@ -33,6 +35,7 @@
 #include "tools/area_tests.h"
 #include "tools/input_feedback.h"
 #include "tools/marquee_services.h"
+#include "walls/wall2_links.h"
 #include "walls/wall_node_join.h"
 
 namespace {
@@ -186,6 +189,62 @@ void StretchWall(int32_t i, const AreaShape* area) {
   LogElemChange(kWallChange, j);
 }
 
+void StretchWall2(int32_t i, const AreaShape* area) {
+  const int32_t j = MappedElemIndex(kWall2Type, i);
+  if (j < 1 || !InTable(kWall2Type, j)) return;
+  Wall2 w = Read<Wall2>(kWall2Type, j);
+  const bool whole = Grouped(kWall2Type, i);
+  if (w.outlineKind >= 2) {
+    // A free outline: its reference ends and every outline point in the area move.
+    if (whole || InArea(w.begC, area)) w.begC = Moved(w.begC);
+    if (whole || InArea(w.endC, area)) w.endC = Moved(w.endC);
+    const int32_t poly = w.baseOutline.poly;
+    Coord* pts = poly > 0 ? GetPolyCoords(poly) : nullptr;
+    const int32_t n = poly > 0 ? GetPolyPointCount(poly) : 0;
+    for (int32_t k = 1; pts != nullptr && k <= n; ++k) {
+      if (whole || InArea(pts[k], area)) pts[k] = Moved(pts[k]);
+    }
+    if (pts != nullptr) UpdMemoCheckSum(poly);
+    UpdWall2Extent(&w);
+    PutWall2Rec(j, &w);
+    XformWall2Labels(j);
+  } else {
+    bool mb = false, me = false;
+    MovingEnds(kWall2Type, i, w.begC, w.endC, area, &mb, &me);
+    if (!mb && !me) {
+      LogElemChange(kWall2Change, j);
+      return;
+    }
+    const Coord nb = mb ? Moved(w.begC) : w.begC, ne = me ? Moved(w.endC) : w.endC;
+    if (EqualCoord(&nb, &ne)) {
+      // The Wall2 shrinks to nothing: its copy goes, and the removal of the old one stays logged.
+      FreeWall2(j, true);
+      return;
+    }
+    if (mb != me) {
+      int16_t status = 0;
+      MoveWall2End(j, mb ? 1 : 2, mb ? nb : ne, true, false, false, false, &status);
+      if (status == kWallEndTooShort) {
+        FreeWall2(j, true);
+        return;
+      }
+    } else {
+      w.begC = nb;
+      w.endC = ne;
+      if (!StoreWall2BandOutline(&w)) {
+        SetMemFullFlag();
+        return;
+      }
+      UpdMemoCheckSum(w.baseOutline.poly);
+      UpdWall2Extent(&w);
+      PutWall2Rec(j, &w);
+      XformWall2Labels(j);
+    }
+  }
+  UpdWall2WinDims(j);
+  LogElemChange(kWall2Change, j);
+}
+
 void StretchSelection(const AreaShape* area) {
   EditXform& xf = CurEditXform();
   xf.kind = kXformStretch;
@@ -235,6 +294,32 @@ void StretchSelection(const AreaShape* area) {
   for (int32_t i : stretched) {
     const int32_t j = MappedElemIndex(kWallType, i);
     if (Live(kWallType, j)) DrawElemAs(kWallType, j, false);
+  }
+  // Wall2s the same way: unlinked copies first, stretched, then linked again.
+  const int32_t nWall2s = saved(kWall2Type);
+  SelOpeningsOfSelWall2s(nWall2s);
+  std::vector<int32_t> stretched2;
+  for (int32_t i = 1; i <= nWall2s && MemFullFlag() == 0; ++i) {
+    if (!Selected(kWall2Type, i) || !Live(kWall2Type, i)) continue;
+    DrawElemAs(kWall2Type, i, true);
+    UnlinkWall2(i);
+    int32_t j = 0;
+    DupWall2(i, &j, false);
+    if (MemFullFlag() != 0 || j == 0) break;
+    RmveWall2(i);
+    stretched2.push_back(i);
+  }
+  for (int32_t i : stretched2) {
+    if (MemFullFlag() != 0) break;
+    StretchWall2(i, area);
+  }
+  for (int32_t i : stretched2) {
+    const int32_t j = MappedElemIndex(kWall2Type, i);
+    if (Live(kWall2Type, j)) UpdWall2Links(j, 1, 0);
+  }
+  for (int32_t i : stretched2) {
+    const int32_t j = MappedElemIndex(kWall2Type, i);
+    if (Live(kWall2Type, j)) DrawElemAs(kWall2Type, j, false);
   }
   // The plan window is drawn anew once: the copies' drawing lists replace the old ones.
   RedrawWindow(6, DbWinRef());

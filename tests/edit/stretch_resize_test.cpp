@@ -405,6 +405,74 @@ TEST_F(StretchResizeTest, ResizeOfWall2sDragsAnEndOrScalesACurvedOne) {
   }
 }
 
+TEST_F(StretchResizeTest, StretchMovesWall2EndsAndFreeOutlinePointsInTheArea) {
+  const int32_t band = AddWall2At({0, 0}, {4, 0}, 0);
+  const int32_t moved = AddWall2At({0, 10}, {4, 10}, 0);
+  const int32_t free = AddWall2At({0, 20}, {4, 20}, 0);
+  ASSERT_GT(band, 0);
+  ASSERT_GT(moved, 0);
+  ASSERT_GT(free, 0);
+  R<Wall2>(kWall2Type, free)->outlineKind = 2;
+  FixSums();
+  const Records before = TakeRecords();
+  struct Step {
+    const char* what;
+    Coord m1, m2, from, to;
+  };
+  const Step steps[] = {
+      {"a band's end in the marquee", {3.5, -0.5}, {4.5, 0.5}, {4, 0}, {6, 0}},
+      {"both ends in the marquee: the whole Wall2", {-0.5, 9.5}, {4.5, 10.5}, {0, 10}, {0, 11}},
+      {"a free outline's points in the marquee", {3.5, 19}, {4.5, 20.5}, {4, 20}, {5, 20}},
+  };
+  for (const Step& st : steps) {
+    ResetMarquee();
+    DrawBoxMarquee(st.m1, st.m2);
+    pointscript::Give(st.from);
+    pointscript::Give(st.to);
+    DoResize(false, false);
+    SCOPED_TRACE(st.what);
+    EXPECT_EQ(LastStepName(), 1006);
+  }
+  const auto walls = Live<Wall2>(kWall2Type);
+  ASSERT_EQ(walls.size(), 3u);
+  auto outline = [](const Wall2& w) {
+    std::vector<Coord> pts;
+    std::vector<int32_t> ends;
+    std::vector<PolyArc> arcs;
+    EXPECT_TRUE(ReadPolyMemo(w.baseOutline.poly, &pts, &ends, &arcs));
+    return pts;
+  };
+  const Wall2 *b = nullptr, *m = nullptr, *f = nullptr;
+  for (const auto& [i, w] : walls) {
+    if (w.begC.y == 0) b = &w;
+    if (w.begC.y == 11) m = &w;
+    if (w.begC.y == 20) f = &w;
+  }
+  ASSERT_TRUE(b != nullptr && m != nullptr && f != nullptr);
+  EXPECT_EQ(b->begC.x, 0.0) << "the band's other end stays";
+  EXPECT_NEAR(b->endC.x, 6.0, 1e-12);
+  EXPECT_EQ(b->endThick, 0.4);
+  double maxX = 0;
+  for (const Coord& p : outline(*b)) maxX = std::max(maxX, p.x);
+  EXPECT_NEAR(maxX, 6.0, 1e-9) << "its outline is made anew";
+  EXPECT_NEAR(m->endC.y, 11.0, 1e-12);
+  for (size_t k = 1; k < outline(*m).size(); ++k) EXPECT_GE(outline(*m)[k].y, 10.5) << k;
+  // The free outline: its end and the outline points at x = 4 moved by 1, those at x = 0 stayed.
+  EXPECT_NEAR(f->endC.x, 5.0, 1e-12);
+  EXPECT_EQ(f->begC.x, 0.0);
+  int atFive = 0, atZero = 0;
+  for (size_t k = 1; k < outline(*f).size(); ++k) {
+    atFive += std::fabs(outline(*f)[k].x - 5) < 1e-12 ? 1 : 0;
+    atZero += outline(*f)[k].x == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(atFive, 2);
+  EXPECT_GE(atZero, 2);
+  Undo();
+  Undo();
+  Undo();
+  EXPECT_EQ(OldRecordsDiff(before, TakeRecords()), "");
+}
+
 TEST_F(StretchResizeTest, ArcsCirclesLinesAndPicturesChangeKindOrGo) {
   {
     SCOPED_TRACE("an arc's end dragged onto its other end closes it into a circle");
