@@ -7,10 +7,13 @@
 
 #include "base/memory_blocks.h"
 #include "fuzz_target.h"
+#include "library/lib_part_data.h"
 #include "library/lib_part_file.h"
 #include "library/lib_part_swap.h"
 #include "library/par_lists.h"
+#include "library/lib_symbols.h"
 #include "library/sym2d_data.h"
+#include "plandraw/symbol_data.h"
 #include "platform/toolbox/files.h"
 
 namespace {
@@ -115,6 +118,18 @@ MX_FUZZ_TARGET(lib_part_file) {
     }
     DisposeHdl(pard);
   }
+  // The stored symbol as a placed part's drawing reads it: every record it keeps lies in the data.
+  if (tb::Handle sym = ReadLibPart2DData(nullptr, ref); sym != nullptr) {
+    if (tb::Handle drawn = Sym2DToSymbol(sym); drawn != nullptr) {
+      int32_t cursor = SymbolWalkStart(), offset = 0;
+      SymbolRecHead head{};
+      while (NextSymbolRec(drawn, &cursor, &offset, &head)) {
+        if (offset < 0 || offset + head.length > GetHdlSize(drawn)) std::abort();
+      }
+      DisposeHdl(drawn);
+    }
+    DisposeHdl(sym);
+  }
   tb::FSClose(ref);
   // The same bytes as older 2D and parameter sections, to the other order and back.
   std::string old(reinterpret_cast<const char*>(data), size);
@@ -124,6 +139,12 @@ MX_FUZZ_TARGET(lib_part_file) {
       ConvertOldLibSect(tag, old.data(), n, version, kLibMacOrder);
       ConvertOldLibSect(tag, old.data(), n, version, kLibOwnOrder);
     }
+  }
+  // The bytes as symbol data of their own.
+  if (tb::Handle raw = NewHdl(n); raw != nullptr) {
+    if (n > 0) std::memcpy(*raw, old.data(), old.size());
+    if (tb::Handle drawn = Sym2DToSymbol(raw); drawn != nullptr) DisposeHdl(drawn);
+    DisposeHdl(raw);
   }
   Swap2DDRv11(old.data(), n, kLibMacOrder);
   Swap2DDRv11(old.data(), n, kLibOwnOrder);

@@ -1,21 +1,23 @@
 // The library parts' services of their 2D symbols (symbol data: plandraw/symbol_data.h), which the
 // program installs as the plan drawing's table (plandraw/lib_part_symbols.h).
 //
-// Library parts are not read from files yet: the parts' symbol entries (flags, nominal width, box
-// hotspot byte, stored symbol and the drawing their 2D script gives) are kept in a table that tests
-// (and later the part loader) fill.
+// A part's data come from its part file (library/lib_part_data.h). Its stored 2D symbol data are
+// turned into the drawing's symbol layout record by record; a part with a 2D script is drawn by
+// running the script for each placed instance, with the instance's sizes as A and B and the part's
+// other parameters at their stored values, under an instruction budget. A part made by the program
+// itself (no file) draws each instance through a routine of its own.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "library/lib_part_data.h"
 #include "library/loaded_lib.h"
 #include "plandraw/lib_part_symbols.h"
 #include "plandraw/symbol_data.h"
 #include "platform/toolbox/types.h"
 
-// The part services, each the entry of the drawing's table of the same name.
-int16_t LoadLibPartData(int32_t libInd);
+// The part services, each the entry of the drawing's table of the same name (LoadLibPartData:
+// library/lib_part_data.h).
 uint16_t GetLibPartFlags(int32_t libInd);
 double GetLibPartNominalWidth(int32_t libInd);
 uint8_t GetLibPartBoxHotspots(int32_t libInd);
@@ -23,23 +25,11 @@ tb::Handle CopyLibPartSymbol(int32_t libInd);
 tb::Handle RunLibPart2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::Handle params);
 void PrepInstanceBlock(int16_t kind, int32_t instanceBlock);
 
-// The stand-in's own controls.
-struct LibPartSymbolEntry {
-  uint16_t flags = 0;
-  double nominalWidth = 0.0;
-  uint8_t boxHotspots = 0;
-  std::vector<char> symbol;      // stored symbol data; empty: none
-  std::vector<char> scriptDraw;  // what the 2D script draws; empty: the run fails
-  // A part made by the program draws each instance by this routine instead (element kind and
-  // index; a new symbol handle or null).
-  tb::Handle (*drawInstance)(int16_t kind, int32_t elemInd) = nullptr;
-  bool loadFails = false;
-};
-void SetLibPartSymbol(int32_t libInd, const LibPartSymbolEntry& entry);
-void ClearLibPartSymbols();
-struct LibScriptRun {
-  int32_t libInd;
-  int16_t kind;
-  int32_t elemInd;
-};
-const std::vector<LibScriptRun>& GetLibScriptRuns();
+// Stored 2D symbol data (library/sym2d_data.h) in the drawing's layout: hotspots, lines, arcs and
+// circles; records of other kinds are passed over. Nil for data whose header is not whole.
+tb::Handle Sym2DToSymbol(tb::Handle sym2D);
+
+// Makes an entry a part drawn by the program (kind, element index -> a new symbol handle or nil): it
+// loads without a file and counts as scripted. False for an index outside the list.
+using LibInstanceDrawer = tb::Handle (*)(int16_t kind, int32_t elemInd);
+bool SetLibPartInstanceDrawer(int32_t libInd, LibInstanceDrawer drawer);

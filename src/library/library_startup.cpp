@@ -5,7 +5,9 @@
 #include "base/memory_blocks.h"
 #include "base/string_lists.h"
 #include "library/lib_load.h"
+#include "library/lib_part_data.h"
 #include "library/lib_part_file.h"
+#include "library/lib_tool_defaults.h"
 
 #include "base/handle_utils.h"
 #include "base/standin_calls.h"
@@ -31,12 +33,25 @@ void InitLibTables() {
   ResetLoadedLib();
   ClearMissingItems();
   InitLibWorkDir();
-  // The tool default records, the shared default data and the properties-script slots are not built.
+  InitLibPartDefaults();
+  // The properties-script slots are not built.
   RecordStandInCall("InitLibTables");
 }
 
+namespace {
+
+int32_t LoadFromFolders(tb::Handle folderList) {
+  // Folder ids are the run's own: entries kept by their full paths find their folders again.
+  ResolveLibFolderList(folderList);
+  const int32_t loaded = LoadLibraries(folderList);
+  ChooseLibToolDefaults();
+  return loaded;
+}
+
+}  // namespace
+
 int32_t LoadStartupLibrary(tb::Handle folderList) {
-  if (folderList != nullptr && CountDirList(folderList) > 0) return LoadLibraries(folderList);
+  if (folderList != nullptr && CountDirList(folderList) > 0) return LoadFromFolders(folderList);
   char name[256] = {};
   if (!GetIndStr(name, kFolderNameList, kLibraryFolderItem) || name[0] == '\0') return 0;
   name[31] = '\0';
@@ -49,7 +64,7 @@ int32_t LoadStartupLibrary(tb::Handle folderList) {
   tb::Handle list = NewDirList();
   if (list == nullptr) return 0;
   int32_t loaded = 0;
-  if (AddDirListItem(list, 0, folderId, volume, name) >= 0) loaded = LoadLibraries(list);
+  if (AddDirListItem(list, 0, folderId, volume, name) >= 0) loaded = LoadFromFolders(list);
   DisposeHdl(list);
   return loaded;
 }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "base/string_compare.h"
+#include "geom/lib_part_geometry.h"
+#include "library/lib_part_data.h"
 #include "library/missing_parts.h"
 #include "platform/toolbox/files.h"
 
@@ -21,10 +23,17 @@ struct Entry {
   int16_t tool = 0;
   uint16_t flags = 0;
   uint32_t modDate = 0;
+  LibPartData data;
 };
 
 // Entry 0 is the pseudo-part; it is never found by name.
-std::vector<Entry> gParts(1, Entry{kNoPartTitle, kNoPartTitle});
+Entry NoPartEntry() {
+  Entry e;
+  e.title = kNoPartTitle;
+  e.fileName = kNoPartTitle;
+  return e;
+}
+std::vector<Entry> gParts(1, NoPartEntry());
 // The indices of the entries (1 .. count, in list order) by their upper-cased title, so that a lookup
 // by title does not walk the list; candidates are confirmed with the case-insensitive comparison.
 std::unordered_map<std::string, std::vector<int32_t>> gByTitle;
@@ -42,7 +51,14 @@ int32_t PushEntry(Entry e) {
   return index;
 }
 
+// The entries' data go, and with them what the element geometry knew of the parts.
+void DisposeAllData() {
+  for (Entry& e : gParts) DisposeLibPartData(&e.data);
+  ClearLibPartGeoms();
+}
+
 void KeepEntryZero() {
+  DisposeAllData();
   gParts.resize(1);
   gByTitle.clear();
 }
@@ -95,6 +111,17 @@ bool GetLoadedLibPart(int32_t index, LoadedLibPartInfo* out) {
 
 void ClearLoadedLibParts() { KeepEntryZero(); }
 
+LibPartData* GetLibPartDataSlot(int32_t index) {
+  if (index < 0 || index > CountLoadedLibParts()) return nullptr;
+  return &gParts[static_cast<size_t>(index)].data;
+}
+
+bool SetLoadedLibPartFlags(int32_t index, uint16_t flags) {
+  if (index < 0 || index > CountLoadedLibParts()) return false;
+  gParts[static_cast<size_t>(index)].flags = flags;
+  return true;
+}
+
 int32_t EnterLibPartFile(const char* title, const char* fileName, int16_t vRefNum, int32_t dirID, int16_t kind,
                          uint32_t modDate) {
   if (!ValidTitle(title) || fileName == nullptr) return 0;
@@ -107,7 +134,8 @@ int32_t EnterLibPartFile(const char* title, const char* fileName, int16_t vRefNu
     e.vRefNum = vRefNum;
     e.dirID = dirID;
     e.modDate = modDate;
-    e.flags = static_cast<uint16_t>(e.flags & ~kLibPartMissing);
+    e.flags = static_cast<uint16_t>(e.flags & ~(kLibPartMissing | kLibPartHasScript2D | kLibPartForeignOrder));
+    DisposeLibPartData(&e.data);
     return found;
   }
   Entry e = MakeEntry(title, kind);
@@ -204,7 +232,8 @@ bool CheckLibInfoBlock(const uint8_t block[kLibInfoBlockSize]) {
 }
 
 void ResetLoadedLib() {
-  gParts.assign(1, Entry{kNoPartTitle, kNoPartTitle});
+  DisposeAllData();
+  gParts.assign(1, NoPartEntry());
   gByTitle.clear();
   gLoaded = false;
   ClearLoadedLibInfo();

@@ -36,18 +36,34 @@ struct LoadedLibPartInfo {
   uint32_t modDate;
 };
 
+// The data of a part in memory (library/lib_part_data.h): its 2D symbol data, its parameter list and
+// its 2D script text, each nil until loaded.
+struct LibPartData {
+  tb::Handle symbol = nullptr;
+  tb::Handle params = nullptr;
+  tb::Handle script = nullptr;
+  // A part made by the program draws each instance by this routine (element kind and index; a new
+  // symbol handle or nil) and has no file.
+  tb::Handle (*drawInstance)(int16_t kind, int32_t elemInd) = nullptr;
+};
+
 // The tool that places parts of a kind: 6 door, 5 window, 8 lamp, 19 room stamp, 7 all others.
 int16_t DefaultToolOfKind(int16_t kind);
 
 int32_t CountLoadedLibParts();
 // Entry index (0 .. count); false with out zeroed for an index outside.
 bool GetLoadedLibPart(int32_t index, LoadedLibPartInfo* out);
-// Empties the list (entry 0 stays) before a scan.
+// The data slot of an entry (0 .. count); nil outside. It stays valid until the list changes.
+LibPartData* GetLibPartDataSlot(int32_t index);
+// Sets an entry's flags; false for an index outside.
+bool SetLoadedLibPartFlags(int32_t index, uint16_t flags);
+// Empties the list (entry 0 stays) before a scan; the entries' data are disposed.
 void ClearLoadedLibParts();
 
 // Enters a part file found by the scan: a part of the same title and kind takes the file when it is
 // missing or when this file was modified later (with equal dates the first one found stays); else a
-// new entry is appended. Titles longer than kLibTitleMax and empty titles are ignored. The index, 0
+// new entry is appended (an entry that takes a new file drops its data). Titles longer than
+// kLibTitleMax and empty titles are ignored. The index, 0
 // when nothing was entered.
 int32_t EnterLibPartFile(const char* title, const char* fileName, int16_t vRefNum, int32_t dirID, int16_t kind,
                          uint32_t modDate);

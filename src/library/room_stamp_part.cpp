@@ -232,10 +232,8 @@ int32_t BuiltInRoomStampPart() {
   info.searchKind = kLibKindRoomStamp;
   info.tool = DefaultToolOfKind(kLibKindRoomStamp);
   gBuiltInPart = AppendLoadedLibPart(info);
-  LibPartSymbolEntry entry;
-  entry.flags = kLibPartScripted;  // drawn for each room, with its values
-  entry.drawInstance = DrawBuiltInStamp;
-  SetLibPartSymbol(gBuiltInPart, entry);
+  // Drawn for each room, with its values.
+  SetLibPartInstanceDrawer(gBuiltInPart, DrawBuiltInStamp);
   return gBuiltInPart;
 }
 

@@ -160,3 +160,21 @@ int16_t ShowRunStop(const void* position) {
 }
 
 }  // namespace qzlsrc
+
+bool IsScriptTextBlank(tb::Handle text, int16_t flag) {
+  (void)flag;
+  if (text == nullptr || *text == nullptr) return true;
+  const int32_t size = GetHdlSize(text);
+  const char* p = *text;
+  // Any character but a blank or a line end is a statement, unless it is the '!' of a comment, which
+  // runs to the end of its line.
+  for (int32_t i = 0; i < size; ++i) {
+    const char c = p[i];
+    if (c == '!') {
+      while (i + 1 < size && p[i + 1] != '\r' && p[i + 1] != '\n') ++i;
+    } else if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\0') {
+      return false;
+    }
+  }
+  return true;
+}

@@ -42,3 +42,7 @@ int16_t PrintReportLine(const char* text);
 int16_t ShowRunStop(const void* position);
 
 }  // namespace qzlsrc
+
+// True when the text holds no statement: it is nil or empty, or each of its lines (ended by CR or LF)
+// is empty, blank or a comment starting with '!'. flag is kept for its callers and not used.
+bool IsScriptTextBlank(tb::Handle text, int16_t flag);

@@ -24,7 +24,7 @@
 #include "database/record_layouts.h"
 #include "database/stories.h"
 #include "geom/lib_part_geometry.h"
-#include "library/lib_symbols.h"
+#include "support/fake_lib_symbols.h"
 #include "output/plot_driver.h"
 #include "plandraw/constr_draw.h"
 #include "plandraw/disp_list.h"

@@ -13,7 +13,6 @@
 #include "plan_draw_rig.h"
 #include "plandraw/lib_part_symbols.h"
 #include "plandraw/symbol_draw.h"
-#include "shell/app/editor_installs.h"
 
 namespace symbol_draw_test {
 
@@ -301,7 +300,7 @@ TEST_F(SymbolDrawTest, MissingPartDrawsTheTenPixelBlackOvalOnTheScreenOnly) {
 }
 
 // Drawing without a library (the part services' defaults): no part loads, so a placed object draws
-// nothing, not even the missing-part mark, and no 2D script runs; the program's services draw it.
+// nothing, not even the missing-part mark, and no 2D script runs; a table of services draws it.
 TEST_F(SymbolDrawTest, WithoutALibraryNoPlacedPartIsDrawn) {
   const int16_t red = AddPen(kRed, 0.0f);
   SetPart(1, SymbolBuilder(Box{-0.5, -0.1, 0.5, 0.1}).AddLine({-0.5, 0.0}, {0.5, 0.0}, red));
@@ -310,12 +309,12 @@ TEST_F(SymbolDrawTest, WithoutALibraryNoPlacedPartIsDrawn) {
   gRecording() = 1;
   DrwSymb(s, 3);
   gRecording() = 0;
-  InstallDrawSinks();
+  UseFakeLibPartSymbols();
   EXPECT_EQ(CountInk(world_), 0);
   EXPECT_TRUE(RecordsOf(gMainDispList(), kDispMissingPart).empty());
   EXPECT_TRUE(GetLibScriptRuns().empty());
   DrwSymb(s, 3);
-  EXPECT_EQ(At(100, 100), kRed) << "drawn through the program's services";
+  EXPECT_EQ(At(100, 100), kRed) << "drawn through the installed services";
 }
 
 TEST_F(SymbolDrawTest, RoomIsFilledInItsCategorysColourAndBlackWithoutOne) {

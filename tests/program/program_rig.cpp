@@ -16,8 +16,13 @@
 #include <fstream>
 #include <sstream>
 
+#include <dirent.h>
+
+#include "base/folder_lists.h"
 #include "base/screen_mapping.h"
+#include "planfile/prefs_blocks.h"
 #include "platform/backend/headless.h"
+#include "platform/toolbox/memory.h"
 #include "platform/backend/png_dump.h"
 #include "platform/emulation/run_folder.h"
 #include "platform/toolbox/dialogs.h"
@@ -26,11 +31,13 @@
 #include "platform/toolbox/windows.h"
 #include "shell/main_loop.h"
 #include "shell/menu_bar.h"
+#include "shell/app/prefs_file.h"
 #include "shell/app/program_entry.h"
 #include "support/test_output.h"
 #include "windows/info_box.h"
 #include "windows/palettes.h"
 #include "windows/toolbox_pal.h"
+#include "windows/view_prefs.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 #include "windows/window_updates.h"
@@ -195,6 +202,65 @@ std::string SafeName(const std::string& name) {
   return out;
 }
 
+template <typename T>
+T ValueAt(const std::string& bytes, size_t at) {
+  T v{};
+  std::memcpy(&v, bytes.data() + at, sizeof v);
+  return v;
+}
+
+// Replaces the library folder list in the preferences file that a run left in home by a list of the
+// folders, each entered by its full path. The list is the state section's fourth item: after the
+// file's header, the start flags, the start choice block (its length and bytes) and the two plan
+// view blocks, as a section (id, length, bytes). False with the reason when the file is not found or
+// not laid out so.
+bool SetPrefsLibraryFolders(const std::string& home, const std::vector<std::string>& folders, std::string* why) {
+  const std::string dir = home + "/config/murvidax";
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) {
+    *why = "no preferences folder " + dir;
+    return false;
+  }
+  std::string path, bytes;
+  while (dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == ".." || name.compare(0, 2, "._") == 0) continue;
+    const std::string candidate = ReadFile(dir + "/" + name);
+    if (candidate.size() < sizeof(PrefsFileHeader)) continue;
+    const auto header = ValueAt<PrefsFileHeader>(candidate, 0);
+    if (header.byteOrder == kPrefsByteOrder && header.version == kPrefsVersion) {
+      path = dir + "/" + name;
+      bytes = candidate;
+    }
+  }
+  closedir(d);
+  if (path.empty()) {
+    *why = "no preferences file in " + dir;
+    return false;
+  }
+  size_t at = sizeof(PrefsFileHeader) + 4;
+  if (at + 4 > bytes.size()) return *why = "short preferences file", false;
+  at += 4 + static_cast<size_t>(ValueAt<int32_t>(bytes, at)) + 2 * kPlanViewBlockSize;
+  if (at + 6 > bytes.size() || ValueAt<int16_t>(bytes, at) != kLibFolderSectId) {
+    return *why = "no library folder section in " + path, false;
+  }
+  const auto oldLength = static_cast<size_t>(ValueAt<int32_t>(bytes, at + 2));
+  if (at + 6 + oldLength > bytes.size()) return *why = "library folder section too long", false;
+  tb::Handle list = NewDirList();
+  for (const std::string& f : folders) AddDirListItem(list, 0, 0, 0, f.c_str());
+  const std::string listBytes(*list, static_cast<size_t>(tb::GetHandleSize(list)));
+  tb::DisposeHandle(list);
+  const auto newLength = static_cast<int32_t>(listBytes.size());
+  std::string out = bytes.substr(0, at + 2);
+  out.append(reinterpret_cast<const char*>(&newLength), 4);
+  out += listBytes;
+  out += bytes.substr(at + 6 + oldLength);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << out;
+  return true;
+}
+
+void QuitAtOnce() { QuitByMenu(); }
+
 }  // namespace
 
 std::string RunResult::Get(const std::string& key) const {
@@ -245,6 +311,23 @@ std::string RunResult::Describe() const {
 }
 
 RunResult RunProgram(const std::string& name, Scenario scenario, const RunOptions& options) {
+  if (!options.libraryFolders.empty()) {
+    RunOptions first = options;
+    first.libraryFolders.clear();
+    RunResult prefs = RunProgram(name + "-prefs", QuitAtOnce, first);
+    std::string why;
+    if (!prefs.exited || prefs.exitStatus != 0) {
+      prefs.errText = "the run that writes the preferences failed\n" + prefs.errText;
+      return prefs;
+    }
+    if (!SetPrefsLibraryFolders(prefs.home, options.libraryFolders, &why)) {
+      prefs.errText = why;
+      prefs.exited = false;
+      return prefs;
+    }
+    first.home = prefs.home;
+    return RunProgram(name, scenario, first);
+  }
   RunResult result;
   std::string tmpl = TestOutputPath("program-" + SafeName(name) + "-XXXXXX");
   if (!options.home.empty()) {

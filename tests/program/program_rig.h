@@ -38,6 +38,10 @@ struct RunOptions {
   int timeoutSeconds = 240;
   // The HOME of an earlier run to start in again (its preferences and files kept); empty: a fresh one.
   std::string home;
+  // Host folders (full paths) that the preferences name as the library folders, as a user's would:
+  // the program first runs once in the HOME to write its preferences and quits; its folder list in
+  // them is then replaced by these, and the run itself starts in that HOME.
+  std::vector<std::string> libraryFolders;
 };
 
 // What a run left: its findings in the order written (a key may repeat), how the process ended, and

@@ -24,7 +24,7 @@
 #include "geom/elem_ref_points.h"
 #include "settings/lib_defaults.h"
 #include "geom/lib_part_geometry.h"
-#include "library/lib_symbols.h"
+#include "support/fake_lib_symbols.h"
 #include "plandraw/disp_list.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/windows.h"

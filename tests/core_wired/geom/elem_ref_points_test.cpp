@@ -21,7 +21,7 @@
 #include "geom/geom_tolerances.h"
 #include "geom/wall_geometry.h"
 #include "geom/lib_part_geometry.h"
-#include "library/lib_symbols.h"
+#include "support/fake_lib_symbols.h"
 #include "geom/transformations.h"
 #include "geom/elem_geometry_test_support.h"
 #include "support/database_fixture.h"

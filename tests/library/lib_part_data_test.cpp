@@ -1,0 +1,488 @@
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/byte_order.h"
+#include "base/file_layer.h"
+#include "base/memory_blocks.h"
+#include "library/lib_folder_fixture.h"
+#include "library/lib_load.h"
+#include "library/lib_part_data.h"
+#include "library/lib_part_file.h"
+#include "library/lib_symbols.h"
+#include "library/lib_tool_defaults.h"
+#include "library/par_lists.h"
+#include "library/sym2d_data.h"
+#include "plandraw/symbol_data.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/memory.h"
+#include "settings/lib_defaults.h"
+#include "shell/appl_interface.h"
+#include "support/alert_rig.h"
+#include "support/test_library.h"
+
+namespace lib_part_data_test {
+
+namespace {
+
+std::string PName(const std::string& s) { return std::string(1, static_cast<char>(s.size())) + s; }
+const unsigned char* P(const std::string& p) { return reinterpret_cast<const unsigned char*>(p.c_str()); }
+
+std::string ReadHost(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void WriteHost(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+tb::Handle HandleOf(const std::string& s) {
+  tb::Handle h = NewHdl(static_cast<int32_t>(s.size()));
+  if (!s.empty()) std::memcpy(*h, s.data(), s.size());
+  return h;
+}
+
+// The records of symbol data in the drawing's layout, by kind.
+std::vector<uint8_t> SymbolKinds(tb::Handle symbol) {
+  std::vector<uint8_t> kinds;
+  int32_t cursor = SymbolWalkStart(), offset = 0;
+  SymbolRecHead head{};
+  while (NextSymbolRec(symbol, &cursor, &offset, &head)) kinds.push_back(head.kind);
+  return kinds;
+}
+
+// A part's sections as they are written; an empty text leaves the section out.
+struct Sections {
+  bool symbol = true;
+  bool params = true;
+  std::string script2D = "LINE2 0, 0, A, 0\n";
+};
+
+class LibPartDataTest : public LibFolderFixtureOn<> {
+ protected:
+  void SetUp() override {
+    LibFolderFixtureOn<>::SetUp();
+    StartAlertRig();
+    ASSERT_EQ(InitFileRefs(), 0);
+    InstallLibPartFiles();
+    RegisterApplInterface();
+    ASSERT_EQ(InitLibPartDefaults(), 0);
+    dir_ = Folder("lib");
+  }
+  void TearDown() override {
+    tb::SetMemoryCeiling(0);
+    ResetLoadedLib();
+    DisposeLibPartDefaults();
+    ResetLibDefaults();
+    DisposeFileRefs();
+    StopAlertRig();
+    LibFolderFixtureOn<>::TearDown();
+  }
+
+  // Writes the test library into the folder and loads it; the number of parts.
+  int32_t LoadTestLibrary() {
+    EXPECT_EQ(WriteTestLibrary(vol_, dir_), 0);
+    return LoadFolder();
+  }
+  int32_t LoadFolder() {
+    tb::Handle list = ListOf({"lib"});
+    const int32_t n = LoadLibraries(list);
+    DisposeHdl(list);
+    return n;
+  }
+  static int32_t IndexOf(const char* title) { return FindLibPartByName(title, 0, true); }
+
+  // A part file of the kind with the sections asked for, in the folder.
+  void WritePart(const std::string& fileName, const char* title, int16_t kind, const Sections& s) {
+    const std::string pn = PName(fileName);
+    tb::HDelete(vol_, dir_, P(pn));
+    ASSERT_EQ(tb::HCreate(vol_, dir_, P(pn), tb::FourCC("MVDX"), LibKindToTypeCode(kind)), tb::noErr);
+    int16_t ref = 0;
+    ASSERT_EQ(tb::HOpenDF(vol_, dir_, P(pn), tb::fsRdWrPerm, &ref), tb::noErr);
+    LibPartFileHeader header{};
+    tb::Handle directory = nullptr;
+    ASSERT_EQ(InitLibPartHeader(&header, &directory, title, kind, 0), 0);
+    const int32_t first = kLibHeaderSize + kLibNewDirEntries * kLibDirEntrySize;
+    ASSERT_EQ(tb::SetEOF(ref, first), tb::noErr);
+    ASSERT_EQ(tb::SetFPos(ref, tb::fsFromStart, first), tb::noErr);
+    tb::Handle sym = NewHdl(0);
+    ASSERT_EQ(NewSym2DData(sym, true), 0);
+    ASSERT_EQ(AddSym2DLine(sym, 0, 0, 1, 0, 1, 1), 0);
+    tb::Handle pard = NewParList(kind, 1.0, 0.5);
+    ASSERT_EQ(AddParToList(pard, "own", kParTypeLength, 0.25, nullptr, "Own"), 0);
+    tb::Handle script = HandleOf(s.script2D);
+    if (s.symbol) {
+      ASSERT_EQ(AddLibSectFromBytes(ref, kSect2DDR, 0, *sym, GetHdlSize(sym), &header, directory), 0);
+    }
+    if (!s.script2D.empty()) {
+      ASSERT_EQ(AddLibSectFromBytes(ref, kSect2DSC, 0, *script, GetHdlSize(script), &header, directory), 0);
+    }
+    if (s.params) {
+      ASSERT_EQ(AddLibSectFromBytes(ref, kSectPARD, 0, *pard, GetHdlSize(pard), &header, directory), 0);
+    }
+    ASSERT_EQ(WriteLibPartDir(ref, &header, directory), 0);
+    for (tb::Handle h : {sym, pard, script, directory}) DisposeHdl(h);
+    ASSERT_EQ(tb::FSClose(ref), tb::noErr);
+  }
+  std::string HostPath(const std::string& fileName) const { return root_ + "/lib/" + fileName; }
+
+  int32_t dir_ = 0;
+};
+
+TEST_F(LibPartDataTest, EveryPartOfTheTestLibraryLoadsItsThreeBlocks) {
+  ASSERT_EQ(LoadTestLibrary(), 4);
+  for (const TestLibPart& part : TestLibraryParts()) {
+    const int32_t i = IndexOf(part.title);
+    ASSERT_GT(i, 0) << part.title;
+    ASSERT_EQ(LoadLibPartData(i), 0) << part.title;
+    const uint16_t flags = GetLibPartFlags(i);
+    EXPECT_EQ(flags & kLibPartMissing, 0) << part.title;
+    EXPECT_NE(flags & kLibPartHasScript2D, 0) << part.title;
+    tb::Handle sym = LibPartSymbolData(i);
+    ASSERT_NE(sym, nullptr);
+    Sym2DHeader head{};
+    ASSERT_GE(GetHdlSize(sym), kSym2DHeaderSize);
+    std::memcpy(&head, *sym, sizeof head);
+    EXPECT_EQ(head.counts[0], 2) << "hotspots";
+    EXPECT_EQ(head.counts[1], 2) << "lines";
+    tb::Handle pard = LibPartParameters(i);
+    ASSERT_NE(pard, nullptr);
+    EXPECT_EQ(CheckParList(*pard, GetHdlSize(pard)), 0);
+    tb::Handle script = LibPartScript2D(i);
+    ASSERT_NE(script, nullptr);
+    EXPECT_NE(std::string(*script, static_cast<size_t>(GetHdlSize(script))).find("2 0, 0"), std::string::npos);
+  }
+  EXPECT_TRUE(ShownAlerts().empty());
+}
+
+TEST_F(LibPartDataTest, IndexRangeTheLastPartLoadsOneAboveIsRefused) {
+  const int32_t n = LoadTestLibrary();
+  EXPECT_EQ(LoadLibPartData(n), 0);
+  EXPECT_EQ(LoadLibPartData(n + 1), -43);
+  EXPECT_EQ(LoadLibPartData(-1), -43);
+}
+
+TEST_F(LibPartDataTest, SectionsLeftOutOrBlankGiveTheirDefaults) {
+  Sections comments;
+  comments.script2D = "! only a comment\r\n\n   ! and another\n\t\n";
+  WritePart("Comments.mpo", "Comments", kLibKindObject, comments);
+  Sections noSymbol;
+  noSymbol.symbol = false;
+  WritePart("NoSymbol.mpo", "NoSymbol", kLibKindObject, noSymbol);
+  Sections noParams;
+  noParams.params = false;
+  WritePart("NoParams.mpd", "NoParams", kLibKindDoor, noParams);
+  ASSERT_EQ(LoadFolder(), 3);
+
+  const int32_t c = IndexOf("Comments");
+  ASSERT_EQ(LoadLibPartData(c), 0);
+  EXPECT_EQ(GetLibPartFlags(c) & (kLibPartHasScript2D | kLibPartMissing), 0) << "drawn from its stored symbol";
+  EXPECT_EQ(LibPartScript2D(c), nullptr);
+
+  const int32_t s = IndexOf("NoSymbol");
+  ASSERT_EQ(LoadLibPartData(s), 0);
+  tb::Handle sym = LibPartSymbolData(s);
+  ASSERT_NE(sym, nullptr);
+  EXPECT_EQ(GetHdlSize(sym), 120) << "the origin alone";
+  tb::Handle drawn = CopyLibPartSymbol(s);
+  EXPECT_EQ(SymbolKinds(drawn), std::vector<uint8_t>{kSymbRecHotspot});
+  DisposeHdl(drawn);
+
+  const int32_t p = IndexOf("NoParams");
+  ASSERT_EQ(LoadLibPartData(p), 0);
+  tb::Handle pard = LibPartParameters(p);
+  ASSERT_NE(pard, nullptr);
+  ParListHeader header{};
+  std::memcpy(&header, *pard, sizeof header);
+  EXPECT_EQ(header.recordCount, 2) << "A and B";
+  EXPECT_EQ(header.optBits, 7) << "a door's list";
+  EXPECT_TRUE(ShownAlerts().empty());
+}
+
+TEST_F(LibPartDataTest, FilesThatCannotBeUsedStandMissingWithTheirKindsDefaults) {
+  WritePart("Newer.mpd", "Newer", kLibKindDoor, Sections{});
+  WritePart("Mac.mpw", "Mac", kLibKindWindow, Sections{});
+  WritePart("Gone.mpo", "Gone", kLibKindObject, Sections{});
+  WritePart("Props.wps", "Props", 8, Sections{});
+  ASSERT_EQ(LoadFolder(), 4);
+  // A newer version in the header.
+  std::string bytes = ReadHost(HostPath("Newer.mpd"));
+  int16_t version = 15;
+  std::memcpy(&bytes[2], &version, 2);
+  WriteHost(HostPath("Newer.mpd"), bytes);
+  // The Macintosh byte order: the header's numbers swapped (the reader refuses it before the
+  // directory matters).
+  bytes = ReadHost(HostPath("Mac.mpw"));
+  LibPartFileHeader h{};
+  std::memcpy(&h, bytes.data(), sizeof h);
+  SwapLibPartHeader(&h);
+  h.byteOrder = kLibMacOrder;
+  std::memcpy(&bytes[0], &h, sizeof h);
+  WriteHost(HostPath("Mac.mpw"), bytes);
+  std::remove(HostPath("Gone.mpo").c_str());
+  std::remove(HostPath("Props.wps").c_str());
+
+  struct Case {
+    const char* title;
+    uint16_t flags;
+    bool shared;
+  };
+  const Case cases[] = {
+      {"Newer", kLibPartMissing, true},
+      {"Mac", kLibPartMissing | kLibPartForeignOrder, true},
+      {"Gone", kLibPartMissing, true},
+      {"Props", kLibPartMissing, false},
+  };
+  for (const Case& c : cases) {
+    const int32_t i = IndexOf(c.title);
+    ASSERT_EQ(LoadLibPartData(i), 0) << c.title;
+    EXPECT_EQ(GetLibPartFlags(i) & (kLibPartMissing | kLibPartForeignOrder | kLibPartHasScript2D), c.flags)
+        << c.title;
+    const LibPartData* data = GetLibPartDataSlot(i);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(IsLibPartDefault(data->symbol), c.shared) << c.title;
+    EXPECT_EQ(IsLibPartDefault(data->params), c.shared) << c.title;
+    // Shared defaults count as loaded; a kind without them tries its file again.
+    EXPECT_EQ(LibPartSymbolData(i) != nullptr, c.shared) << c.title;
+  }
+  EXPECT_TRUE(ShownAlerts().empty()) << "missing parts show no alert";
+  // The shared defaults survive the list being cleared.
+  ClearLoadedLibParts();
+  WritePart("Again.mpd", "Again", kLibKindDoor, Sections{});
+  LoadFolder();
+  const int32_t again = IndexOf("Again");
+  ASSERT_EQ(LoadLibPartData(again), 0);
+  EXPECT_EQ(GetLibPartFlags(again) & kLibPartMissing, 0);
+  ASSERT_EQ(LoadLibPartData(IndexOf("Newer")), 0);
+  EXPECT_TRUE(IsLibPartDefault(GetLibPartDataSlot(IndexOf("Newer"))->symbol)) << "the defaults outlive the clearing";
+}
+
+TEST_F(LibPartDataTest, AFileTooShortForItsHeaderIsRefusedOnceWithAnAlert) {
+  WritePart("Short.mpo", "Short", kLibKindObject, Sections{});
+  ASSERT_EQ(LoadFolder(), 1);
+  WriteHost(HostPath("Short.mpo"), std::string(63, 'W'));
+  const int32_t i = IndexOf("Short");
+  ASSERT_EQ(LoadLibPartData(i), 0);
+  EXPECT_NE(GetLibPartFlags(i) & kLibPartMissing, 0);
+  EXPECT_TRUE(IsLibPartDefault(GetLibPartDataSlot(i)->symbol));
+  ASSERT_EQ(LoadLibPartData(i), 0);
+  ASSERT_EQ(ShownAlerts().size(), 1u) << "not again at the next load";
+  EXPECT_NE(LastAlertText().find("Short.mpo"), std::string::npos) << LastAlertText();
+  EXPECT_NE(LastAlertText().find("damaged"), std::string::npos) << LastAlertText();
+}
+
+TEST_F(LibPartDataTest, ADamagedParameterListIsRefusedOnceWithAnAlert) {
+  WritePart("Bad.mpo", "Bad", kLibKindObject, Sections{});
+  ASSERT_EQ(LoadFolder(), 1);
+  // The first record's length (at the start of the records, past the PARD head) made odd.
+  std::string bytes = ReadHost(HostPath("Bad.mpo"));
+  LibPartFileHeader h{};
+  std::memcpy(&h, bytes.data(), sizeof h);
+  int32_t pardAt = -1;
+  for (int32_t k = 0; k < h.dirSize / kLibDirEntrySize; ++k) {
+    LibSectDirEntry e{};
+    std::memcpy(&e, bytes.data() + h.dirOffset + k * kLibDirEntrySize, sizeof e);
+    if (e.tag == kSectPARD) pardAt = e.offset + kLibSectHeadSize;
+  }
+  ASSERT_GT(pardAt, 0);
+  const int32_t odd = 13;
+  std::memcpy(&bytes[static_cast<size_t>(pardAt + kParListHeaderSize)], &odd, 4);
+  WriteHost(HostPath("Bad.mpo"), bytes);
+  const int32_t i = IndexOf("Bad");
+  ASSERT_EQ(LoadLibPartData(i), 0);
+  EXPECT_NE(GetLibPartFlags(i) & kLibPartMissing, 0);
+  ASSERT_EQ(LoadLibPartData(i), 0);
+  EXPECT_EQ(ShownAlerts().size(), 1u) << "not again at the next load";
+  EXPECT_NE(LastAlertText().find("could not be read.\nBad.mpo"), std::string::npos) << LastAlertText();
+}
+
+TEST_F(LibPartDataTest, APurgedBlockMakesTheNextLoadReadAllThree) {
+  LoadTestLibrary();
+  const int32_t i = IndexOf("Test Door");
+  ASSERT_EQ(LoadLibPartData(i), 0);
+  tb::EmptyHandle(LibPartParameters(i));
+  EXPECT_EQ(LibPartParameters(i), nullptr);
+  ASSERT_EQ(LoadLibPartData(i), 0);
+  EXPECT_NE(LibPartParameters(i), nullptr);
+  EXPECT_NE(LibPartSymbolData(i), nullptr);
+  EXPECT_NE(LibPartScript2D(i), nullptr);
+  EXPECT_NE(GetLibPartFlags(i) & kLibPartHasScript2D, 0);
+}
+
+TEST_F(LibPartDataTest, TheStoredSymbolIsDrawnRecordByRecord) {
+  LoadTestLibrary();
+  const int32_t i = IndexOf("Test Door");
+  ASSERT_EQ(LoadLibPartData(i), 0);
+  tb::Handle symbol = CopyLibPartSymbol(i);
+  ASSERT_NE(symbol, nullptr);
+  EXPECT_EQ(SymbolKinds(symbol),
+            (std::vector<uint8_t>{kSymbRecHotspot, kSymbRecLine, kSymbRecLine, kSymbRecHotspot}));
+  SymbolHeader header{};
+  ASSERT_TRUE(GetSymbolHeader(symbol, &header));
+  EXPECT_DOUBLE_EQ(header.box.xMax, 0.9);
+  EXPECT_DOUBLE_EQ(header.box.yMax, 2.1);
+  DisposeHdl(symbol);
+}
+
+TEST_F(LibPartDataTest, StoredSymbolDataWithBadRecordsStopAtTheFirstOne) {
+  tb::Handle sym = NewHdl(0);
+  ASSERT_EQ(NewSym2DData(sym, true), 0);
+  ASSERT_EQ(AddSym2DLine(sym, 0, 0, 1, 1, 1, 1), 0);
+  const int32_t lineAt = kSym2DHeaderSize + 24;
+  struct Case {
+    const char* what;
+    int32_t length;
+    size_t records;
+  };
+  const Case cases[] = {
+      {"as written", 48, 2}, {"past the end", 4096, 1}, {"below a record head", 4, 1}, {"negative", -48, 1}};
+  for (const Case& c : cases) {
+    tb::Handle copy = sym;
+    ASSERT_EQ(tb::HandToHand(&copy), tb::noErr);
+    std::memcpy(*copy + lineAt, &c.length, 4);
+    tb::Handle drawn = Sym2DToSymbol(copy);
+    ASSERT_NE(drawn, nullptr) << c.what;
+    EXPECT_EQ(SymbolKinds(drawn).size(), c.records) << c.what;
+    DisposeHdl(drawn);
+    DisposeHdl(copy);
+  }
+  // A header length past the data: nothing at all.
+  int32_t headerLength = 4096;
+  std::memcpy(*sym, &headerLength, 4);
+  EXPECT_EQ(Sym2DToSymbol(sym), nullptr);
+  DisposeHdl(sym);
+}
+
+TEST_F(LibPartDataTest, TheTwoDScriptRunsWithThePartsValues) {
+  LoadTestLibrary();
+  struct Case {
+    const char* title;
+    std::vector<uint8_t> kinds;
+  };
+  const Case cases[] = {
+      {"Test Table", {kSymbRecLine, kSymbRecLine, kSymbRecLine, kSymbRecLine}},
+      {"Test Door", {kSymbRecLine, kSymbRecLine, kSymbRecLine, kSymbRecArc}},
+      {"Test Lamp", {kSymbRecArc}},
+  };
+  for (const Case& c : cases) {
+    const int32_t i = IndexOf(c.title);
+    ASSERT_EQ(LoadLibPartData(i), 0);
+    // No placed element: A and B as the part stores them.
+    tb::Handle drawn = RunLibPart2D(i, 3, 0, nullptr);
+    ASSERT_NE(drawn, nullptr) << c.title;
+    EXPECT_EQ(SymbolKinds(drawn), c.kinds) << c.title;
+    DisposeHdl(drawn);
+  }
+  // The table's rectangle is A by B: 1 by 0.6.
+  tb::Handle drawn = RunLibPart2D(IndexOf("Test Table"), 3, 0, nullptr);
+  int32_t cursor = SymbolWalkStart(), offset = 0;
+  SymbolRecHead head{};
+  double xMax = 0.0, yMax = 0.0;
+  while (NextSymbolRec(drawn, &cursor, &offset, &head)) {
+    SymbLineRec line{};
+    std::memcpy(&line, *drawn + offset, sizeof line);
+    xMax = std::max({xMax, line.beg.x, line.end.x});
+    yMax = std::max({yMax, line.beg.y, line.end.y});
+  }
+  EXPECT_DOUBLE_EQ(xMax, 1.0);
+  EXPECT_DOUBLE_EQ(yMax, 0.6);
+  DisposeHdl(drawn);
+}
+
+TEST_F(LibPartDataTest, ARunawayScriptStopsAndDrawsNothing) {
+  Sections loop;
+  loop.script2D = "10:\nLINE2 0, 0, 1, 0\nGOTO 10\n";
+  WritePart("Loop.mpo", "Loop", kLibKindObject, loop);
+  ASSERT_EQ(LoadFolder(), 1);
+  const int32_t i = IndexOf("Loop");
+  ASSERT_EQ(LoadLibPartData(i), 0);
+  EXPECT_EQ(RunLibPart2D(i, 3, 0, nullptr), nullptr);
+}
+
+TEST_F(LibPartDataTest, TheToolsTakeTheFirstPartOfTheirKind) {
+  LoadTestLibrary();
+  ChooseLibToolDefaults();
+  LibOpeningDefault door;
+  ASSERT_TRUE(GetLibOpeningDefault(kLibKindDoor, &door));
+  EXPECT_EQ(door.libInd, IndexOf("Test Door"));
+  EXPECT_STREQ(door.partName, "Test Door");
+  EXPECT_DOUBLE_EQ(door.width, 0.9);
+  EXPECT_DOUBLE_EQ(door.height, 2.1);
+  EXPECT_GT(door.paramSize, 0);
+  LibOpeningDefault window;
+  ASSERT_TRUE(GetLibOpeningDefault(kLibKindWindow, &window));
+  EXPECT_STREQ(window.partName, "Test Window");
+  for (const auto& [toolId, title] : {std::pair<int16_t, const char*>{3, "Test Table"}, {4, "Test Lamp"}}) {
+    LibSymbDefault def;
+    ASSERT_TRUE(GetLibSymbDefault(toolId, &def)) << title;
+    EXPECT_EQ(def.libInd, IndexOf(title));
+    EXPECT_EQ(CountParRecords(def.params.data(), static_cast<int32_t>(def.params.size())), 2) << "own, not A, B";
+  }
+  // A default that names a present part stays.
+  door.libInd = IndexOf("Test Door");
+  door.width = 0.8;
+  SetLibOpeningDefault(kLibKindDoor, door);
+  ChooseLibToolDefaults();
+  ASSERT_TRUE(GetLibOpeningDefault(kLibKindDoor, &door));
+  EXPECT_DOUBLE_EQ(door.width, 0.8);
+}
+
+TEST_F(LibPartDataTest, KindsTypeCodesAndFileKinds) {
+  struct Row {
+    int16_t kind;
+    char code[5];
+    int16_t fileKind;
+  };
+  const Row rows[] = {{1, "DSYM", 23}, {2, "WSYM", 24}, {3, "GSYM", 22}, {4, "LSYM", 25},
+                      {6, "RSYM", 26}, {7, "MSYM", 27}, {8, ".WPS", 70}, {12, ".FPS", 74}};
+  for (const Row& r : rows) {
+    const uint32_t code = tb::FourCC(r.code);
+    EXPECT_EQ(LibKindToTypeCode(r.kind), code) << r.kind;
+    EXPECT_EQ(TypeCodeToFileKind(code), r.fileKind) << r.kind;
+    EXPECT_EQ(FileKindToTypeCode(r.fileKind), code) << r.kind;
+    EXPECT_EQ(FileKindToLibKind(r.fileKind), r.kind) << r.kind;
+  }
+  for (int16_t other : {0, 5, 13}) {
+    EXPECT_EQ(LibKindToTypeCode(other), 0u);
+    EXPECT_EQ(LibKindToFileKind(other), 0);
+  }
+  EXPECT_EQ(TypeCodeToFileKind(tb::FourCC("TEXT")), 0);
+  EXPECT_EQ(FileKindToTypeCode(1), 0u);
+}
+
+TEST_F(LibPartDataTest, TheLargestBlockHalvesTheSizeUntilItFits) {
+  tb::Ptr block = nullptr;
+  tb::SetMemoryCeiling(tb::GetMemoryInUse() + 300);
+  EXPECT_EQ(NewLargestBlock(&block, 1000), 250);
+  ASSERT_NE(block, nullptr);
+  tb::DisposePtr(block);
+  tb::SetMemoryCeiling(tb::GetMemoryInUse());
+  EXPECT_EQ(NewLargestBlock(&block, 1000), 0);
+  EXPECT_EQ(block, nullptr);
+}
+
+TEST_F(LibPartDataTest, AFileCopyReplacesItsTargetOnlyWhenComplete) {
+  WritePart("Source.mpo", "Source", kLibKindObject, Sections{});
+  tb::FSSpec from{}, to{}, absent{};
+  ASSERT_EQ(tb::FSMakeFSSpec(vol_, dir_, P(PName("Source.mpo")), &from), tb::noErr);
+  tb::FSMakeFSSpec(vol_, dir_, P(PName("Target.mpo")), &to);
+  tb::FSMakeFSSpec(vol_, dir_, P(PName("Absent.mpo")), &absent);
+  WriteHost(HostPath("Target.mpo"), "old target");
+  EXPECT_NE(CopyFileForks(&absent, &to, false), 0);
+  EXPECT_EQ(ReadHost(HostPath("Target.mpo")), "old target") << "a failed copy keeps the old target";
+  ASSERT_EQ(CopyFileForks(&from, &to, true), 0);
+  EXPECT_EQ(ReadHost(HostPath("Target.mpo")), ReadHost(HostPath("Source.mpo")));
+  tb::FInfo info{};
+  ASSERT_EQ(tb::FSpGetFInfo(&to, &info), tb::noErr);
+  EXPECT_EQ(info.fdType, tb::FourCC("GSYM"));
+  EXPECT_FALSE(std::ifstream(HostPath("~copy Target.mpo")).good()) << "no temporary file is left";
+}
+
+}  // namespace
+
+}  // namespace lib_part_data_test
