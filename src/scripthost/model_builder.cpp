@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "M/store/body_build.h"
 #include "M/store/model_arrays.h"
 #include "base/user_break.h"
 #include "scripthost/gen_items.h"
@@ -13,9 +14,6 @@ namespace {
 constexpr int32_t kFail = -1111;
 
 bool gMakePolygons = true;
-int32_t gPrevBody = 0;  // the previous stored body for the repeat detection, 0 none
-int32_t gSumPgons = 0, gSumPedgs = 0, gSumEdges = 0;
-ModelVoca gVoca{};
 
 int32_t Fail(BodyBuildState* st) {
   st->status |= kBodyAddFailed;
@@ -44,33 +42,23 @@ int32_t VectCount(const BodyBuildState* st) { return st->vectFirst == 0 ? 0 : st
 
 }  // namespace
 
-void SetMakePolygons(int16_t modelKind) { gMakePolygons = modelKind != 0; }
+// The model kind is the store's build mode: 0 wire (edges only), 1 surfaces, 2 solids.
+void SetMakePolygons(int16_t modelKind) {
+  gMakePolygons = modelKind != 0;
+  m3d::SetBuildMode(modelKind < 0 || modelKind > 2 ? 2 : modelKind);
+}
 bool GetMakePolygons() { return gMakePolygons; }
 
 int16_t ReserveBodyItems(int32_t verts, int32_t vects, int32_t edges, int32_t pedgs, int32_t pgons) {
-  if (verts < 0 || vects < 0 || edges < 0 || pedgs < 0 || pgons < 0) return kFail;
-  if (!gMakePolygons) vects = pedgs = pgons = 0;
-  return ModelHasRoom(1, pgons, pedgs, edges, verts > kMaxModelItems - 4 ? verts : verts + 4, vects) ? 0 : kFail;
+  return m3d::ReserveModelSpace(verts, vects, edges, pedgs, pgons);
 }
 
-int32_t AddVert(double x, double y, double z) { return AddModelVert(false, x, y, z); }
+int32_t AddVert(double x, double y, double z) { return m3d::AddModelVert(x, y, z); }
 
-int32_t AddModelVect(double x, double y, double z) {
-  double q = x * x + y * y + z * z;
-  if (!(q >= 0.00001)) return kFail;
-  if (q < 0.99999 || q > 1.00001) {
-    double l = std::sqrt(q);
-    x /= l;
-    y /= l;
-    z /= l;
-  }
-  return AddModelVect(false, x, y, z);
-}
+int32_t AddModelVect(double x, double y, double z) { return m3d::AddModelVect(x, y, z); }
 
 int32_t AddEdge(int16_t pen, int32_t vertFrom, int32_t vertTo, int32_t pgon1, int32_t pgon2, uint16_t status) {
-  if (vertFrom < 0 || vertTo < 0) return kFail;
-  ModelEdge e{status, pen, vertFrom, vertTo, pgon1, pgon2};
-  return AddModelEdge(false, &e);
+  return m3d::AddModelEdgeRaw(pen, vertFrom, vertTo, pgon1, pgon2, static_cast<int16_t>(status));
 }
 
 int32_t AddStateVert(BodyBuildState* st, double x, double y, double z) {
@@ -98,25 +86,8 @@ int32_t AddStateEdge(int16_t pen, int32_t vertA, int32_t vertB, int32_t pgonA, i
 
 int32_t AddPgonRel(int16_t material, int32_t texture, int32_t vect, int32_t n, const int32_t* refs, uint16_t status,
                    int32_t* pedgFirst, int32_t* pedgLast, int32_t* pgonFirst, int32_t* pgonLast) {
-  if (n < 0 || (n > 0 && refs == nullptr)) return kFail;
-  int32_t firstPedg = GetPedgNum() + 1;
-  for (int32_t i = 0; i < n; i++) {
-    int32_t ind = AddModelPedg(false, refs[i]);
-    if (ind < 0) return kFail;
-    Extend(pedgFirst, pedgLast, ind);
-  }
-  int32_t base = *pedgFirst == 0 ? firstPedg : *pedgFirst;
-  ModelPgon pg{};
-  pg.status = status;
-  pg.iumat = material;
-  pg.irtxt = texture;
-  pg.ivect = vect;
-  pg.pedgFirst = firstPedg - base;
-  pg.pedgLast = pg.pedgFirst + n - 1;
-  int32_t ind = AddModelPgon(false, &pg);
-  if (ind < 0) return kFail;
-  Extend(pgonFirst, pgonLast, ind);
-  return ind;
+  return m3d::AddModelPgon(material, texture, vect, n, refs, static_cast<int16_t>(status), pedgFirst, pedgLast,
+                           pgonFirst, pgonLast);
 }
 
 int32_t AddQuadPgonRel(int16_t material, int32_t edgeBase, int32_t e1, int32_t e2, int32_t e3, int32_t e4,
@@ -129,7 +100,7 @@ int32_t AddQuadPgonRel(int16_t material, int32_t edgeBase, int32_t e1, int32_t e
 
 int32_t AddEdgeRel(int16_t pen, int32_t vertBase, int32_t i1, int32_t i2, int32_t pgonBase, int32_t p1, int32_t p2,
                    uint16_t status) {
-  return AddEdge(pen, vertBase + i1, vertBase + i2, p1 < 0 ? p1 : pgonBase + p1, p2 < 0 ? p2 : pgonBase + p2, status);
+  return m3d::AddModelEdge(pen, vertBase, i1, i2, pgonBase, p1, p2, static_cast<int16_t>(status));
 }
 
 int32_t AddStatePgon(BodyBuildState* st, int16_t material, int32_t texture, int32_t vect, int32_t n,
@@ -642,104 +613,56 @@ void MarkCoplanarEdges(BodyBuildState* st) {
 
 namespace {
 
-// True when the items of the state repeat those of the stored body prev byte for byte.
-bool RepeatsBody(const BodyBuildState* st, int32_t prev) {
-  if (prev < 1 || prev > GetBodyNum() || st->cutPlanes.count > 0) return false;
-  ModelBody* b;
-  GetBody(&b, prev);
-  const ModelBody pb = *b;
-  if ((pb.status & kBodyDeleted) != 0 || pb.type != st->bodyType) return false;
-  auto count = [](int32_t first, int32_t last) { return first == 0 ? 0 : last - first + 1; };
-  if (count(pb.pgonFirst, pb.pgonLast) != PgonCount(st) || count(pb.pedgFirst, pb.pedgLast) !=
-      (st->pedgFirst == 0 ? 0 : st->pedgLast - st->pedgFirst + 1) || count(pb.edgeFirst, pb.edgeLast) != EdgeCount(st) ||
-      count(pb.vertFirst, pb.vertLast) != VertCount(st) || count(pb.vectFirst, pb.vectLast) != VectCount(st))
-    return false;
-  if (PgonCount(st) + EdgeCount(st) == 0) return false;
-  for (int32_t i = 0; i < PgonCount(st); i++) {
-    ModelPgon *a, *c;
-    GetPgon(&a, pb.pgonFirst + i);
-    ModelPgon x = *a;
-    GetPgon(&c, st->pgonFirst + i);
-    if (x.status != c->status || x.iumat != c->iumat || x.irtxt != c->irtxt || x.ivect != c->ivect ||
-        x.pedgFirst != c->pedgFirst || x.pedgLast != c->pedgLast)
-      return false;
-  }
-  for (int32_t i = 0; st->pedgFirst != 0 && i <= st->pedgLast - st->pedgFirst; i++) {
-    int32_t *a, *c;
-    GetPedg(&a, pb.pedgFirst + i);
-    int32_t x = *a;
-    GetPedg(&c, st->pedgFirst + i);
-    if (x != *c) return false;
-  }
-  for (int32_t i = 0; i < EdgeCount(st); i++) {
-    ModelEdge *a, *c;
-    GetEdge(&a, pb.edgeFirst + i);
-    ModelEdge x = *a;
-    GetEdge(&c, st->edgeFirst + i);
-    if (std::memcmp(&x, c, sizeof x) != 0) return false;
-  }
-  return true;
+m3d::BodyRange RangeOf(int32_t first, int32_t last) {
+  return first > 0 && last >= first ? m3d::BodyRange{first, last} : m3d::BodyRange{0, -1};
+}
+
+// The store's record of the body under construction, made from the builder state.
+m3d::BodyCtx ToCtx(const BodyBuildState* st) {
+  m3d::BodyCtx ctx{};
+  ctx.status = st->status;
+  ctx.buildMode = st->modelKind;
+  ctx.type = st->bodyType;
+  ctx.cutCount = st->cutPlanes.count;
+  ctx.irtxt = st->bodyExtra;
+  ctx.color = st->bodyPen;
+  ctx.iumat = st->bodyMat;
+  ctx.pgon = RangeOf(st->pgonFirst, st->pgonLast);
+  ctx.pedg = RangeOf(st->pedgFirst, st->pedgLast);
+  ctx.edge = RangeOf(st->edgeFirst, st->edgeLast);
+  ctx.vert = RangeOf(st->vertFirst, st->vertLast);
+  ctx.vect = RangeOf(st->vectFirst, st->vectLast);
+  std::memcpy(ctx.coorRef, st->coorRef, sizeof ctx.coorRef);
+  ctx.wrap = st->coorKind;
+  return ctx;
+}
+
+void TakeRange(const m3d::BodyRange& r, int32_t* first, int32_t* last) {
+  *first = r.first > 0 ? r.first : 0;
+  *last = r.first > 0 ? r.last : -1;
+}
+
+void FromCtx(const m3d::BodyCtx& ctx, BodyBuildState* st) {
+  st->status = ctx.status;
+  TakeRange(ctx.pgon, &st->pgonFirst, &st->pgonLast);
+  TakeRange(ctx.pedg, &st->pedgFirst, &st->pedgLast);
+  TakeRange(ctx.edge, &st->edgeFirst, &st->edgeLast);
+  TakeRange(ctx.vert, &st->vertFirst, &st->vertLast);
+  TakeRange(ctx.vect, &st->vectFirst, &st->vectLast);
+  st->sumPgons = ctx.gpgon;
+  st->sumPedgs = ctx.gpedg;
+  st->sumEdges = ctx.gedge;
+  std::memcpy(st->coorRef, ctx.coorRef, sizeof st->coorRef);
+  st->coorKind = ctx.wrap;
 }
 
 }  // namespace
 
 int32_t StoreBody(BodyBuildState* st, const double box[6]) {
-  if (RepeatsBody(st, gPrevBody)) {
-    ModelBody* b;
-    GetBody(&b, gPrevBody);
-    const ModelBody pb = *b;
-    // The topology (polygons, polygon edges, edges) is shared; vertices and vectors stay the body's own,
-    // as the items refer to them relative to the body.
-    CutRange(st->pgonFirst, st->pgonLast, SetPgonNum);
-    CutRange(st->pedgFirst, st->pedgLast, SetPedgNum);
-    CutRange(st->edgeFirst, st->edgeLast, SetEdgeNum);
-    st->pgonFirst = pb.pgonFirst;
-    st->pgonLast = pb.pgonLast;
-    st->pedgFirst = pb.pedgFirst;
-    st->pedgLast = pb.pedgLast;
-    st->edgeFirst = pb.edgeFirst;
-    st->edgeLast = pb.edgeLast;
-    st->status |= kBodyRepeats;
-  }
-  ModelBody body{};
-  body.status = st->status;
-  body.type = st->bodyType;
-  body.irtxt = st->bodyExtra;
-  body.color = st->bodyPen;
-  body.iumat = st->bodyMat;
-  for (int k = 0; k < 6; k++) body.box[k] = static_cast<float>(box[k]);
-  body.pgonFirst = st->pgonFirst;
-  body.pgonLast = st->pgonLast;
-  body.pedgFirst = st->pedgFirst;
-  body.pedgLast = st->pedgLast;
-  body.edgeFirst = st->edgeFirst;
-  body.edgeLast = st->edgeLast;
-  body.vertFirst = st->vertFirst;
-  body.vertLast = st->vertLast;
-  body.vectFirst = st->vectFirst;
-  body.vectLast = st->vectLast;
-  gSumPgons += PgonCount(st);
-  gSumPedgs += st->pedgFirst == 0 ? 0 : st->pedgLast - st->pedgFirst + 1;
-  gSumEdges += EdgeCount(st);
-  st->sumPgons = gSumPgons;
-  st->sumPedgs = gSumPedgs;
-  st->sumEdges = gSumEdges;
-  ModelBext bext{};
-  bext.coorKind = st->coorKind;
-  bext.sumPgons = st->sumPgons;
-  bext.sumPedgs = st->sumPedgs;
-  bext.sumEdges = st->sumEdges;
-  std::memcpy(bext.coorRef, st->coorRef, sizeof bext.coorRef);
-  int32_t nBody = GetBodyNum(), nBext = GetBextNum();
-  int32_t ind = AddModelBody(false, &body);
-  if (ind < 0 || AddModelBext(&bext) < 0 || AddModelVoca(&gVoca) < 0) {
-    SetBodyNum(nBody);
-    SetBextNum(nBext);
-    SetVocaNum(nBody < GetVocaNum() ? nBody : GetVocaNum());
-    return Fail(st);
-  }
-  gPrevBody = ind;
-  return ind;
+  m3d::BodyCtx ctx = ToCtx(st);
+  const int32_t ind = m3d::StoreBody(&ctx, box);
+  FromCtx(ctx, st);
+  return ind < 0 ? Fail(st) : ind;
 }
 
 void DiscardBody(BodyBuildState* st) {
@@ -758,16 +681,15 @@ void DeleteBody(int32_t body) {
   b->type = 30100;
   b->pgonFirst = b->pedgFirst = b->edgeFirst = b->vertFirst = b->vectFirst = 1;
   b->pgonLast = b->pedgLast = b->edgeLast = b->vertLast = b->vectLast = 0;
-  if (gPrevBody == body) gPrevBody = 0;
+  m3d::ForgetPrevBody(body);
 }
 
-void ResetRepeatCheck() {
-  gPrevBody = 0;
-  gSumPgons = gSumPedgs = gSumEdges = 0;
-}
+void ResetRepeatCheck() { m3d::ResetBuildCounters(); }
 
+// VOCA a, b, c, d, e, f, g: the two values, the element key, then source, attribute word, story and
+// element type.
 void SetVocaRecord(int32_t a, int32_t b, int32_t c, int16_t d, int16_t e, int16_t f, int16_t g) {
-  gVoca = ModelVoca{a, b, c, d, e, f, g};
+  m3d::SetBodyAttrs(d, e, f, g, a, b, c);
 }
 
 int16_t ResolveMaterial(int16_t defaultPen, int16_t material, int16_t* out) {

@@ -443,6 +443,7 @@ TEST_F(BigArrays, WindowServesAccessesBeyondAShortBlock) {
 
 TEST_F(BigArrays, GrowZoneFreesOtherModelsThenTheReserve) {
   InstallModelBigArrServices();
+  ResetModel3D();  // the current model holds the folder of the scratch files
   SetModelFolderRef(dir_);
   BigArray other, mine;
   ASSERT_EQ(InitBigArr(&other, 4000, 8, 6, false), 0);

@@ -448,7 +448,7 @@ TEST_F(ModelDecomp, ModelPolygonInItsOwnPlane) {
   for (int i = 1; i <= 6; i++) AddModelPedg(false, i);
   double s = 1.0 / std::sqrt(1.25);
   AddModelVect(false, -0.5 * s, 0, s);
-  ModelPgon pg{0, 0, 0, 1, 0, 5, 0, nullptr};
+  ModelPgon pg{0, 0, 0, 1, 0, 5, 0, 0};
   AddModelPgon(false, &pg);
   ModelBody body{};
   body.type = 30200;
@@ -869,7 +869,7 @@ TEST_F(ModelDecomp, ListsPassedInAreFreedAndPolygonsWithoutNormalFaceTheirOutlin
   }
   for (int i = 1; i <= 6; i++) AddModelPedg(false, i);
   AddModelVect(false, 0, 0, 1);
-  ModelPgon pg{0, 0, 0, 0, 0, 5, 0, nullptr};
+  ModelPgon pg{0, 0, 0, 0, 0, 5, 0, 0};
   AddModelPgon(false, &pg);
   ModelBody body{};
   body.type = 30200;

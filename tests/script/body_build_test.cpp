@@ -200,7 +200,8 @@ TEST_F(BodyBuildTest, RepeatedBodySharesTheTopologyButKeepsItsPlace) {
   ASSERT_EQ(GetBodyNum(), 2);
   const ModelBody a = Body(1), b = Body(2);
   EXPECT_EQ(b.status & kBodyRepeats, kBodyRepeats);
-  EXPECT_EQ(a.status & kBodyRepeats, 0);
+  EXPECT_EQ(a.status & 0x3000, 0x3000) << "the earlier body is marked as lending its ranges";
+  EXPECT_EQ(b.status & 0x1000, 0);
   EXPECT_EQ(b.edgeFirst, a.edgeFirst);
   EXPECT_EQ(b.pgonFirst, a.pgonFirst);
   EXPECT_EQ(GetEdgeNum(), 12);
@@ -488,12 +489,12 @@ TEST_F(BodyBuildTest, VocaRecordGoesWithTheFollowingBodies) {
   ASSERT_EQ(GetVocaNum(), 2);
   ModelVoca* v;
   const ModelVoca first = *GetVoca(&v, 1), second = *GetVoca(&v, 2);
-  EXPECT_EQ(first.a, 9);
-  EXPECT_EQ(first.d, 0);
-  EXPECT_EQ(second.a, 1);
-  EXPECT_EQ(second.c, 3);
-  EXPECT_EQ(second.d, 4);
-  EXPECT_EQ(second.g, 7);
+  EXPECT_EQ(first.valueA, 9);
+  EXPECT_EQ(first.source, 0);
+  EXPECT_EQ(second.valueA, 1);
+  EXPECT_EQ(second.elemKey, 3);
+  EXPECT_EQ(second.source, 4);
+  EXPECT_EQ(second.elemType, 7);
 }
 
 TEST_F(BodyBuildTest, WronglyTurnedFaceIsTurnedUnlessTheBodyIsTakenAsClosed) {
@@ -570,11 +571,11 @@ TEST_F(BodyBuildTest, CoorReferencesAreChecked) {
     ModelBext* x;
     const ModelBext bext = *GetBext(&x, 1);
     if (c.accepted) {
-      EXPECT_EQ(bext.coorKind, c.kind);
+      EXPECT_EQ(bext.wrap, c.kind);
       for (int k = 0; k < 4; k++) EXPECT_EQ(bext.coorRef[k], c.refs[k]) << k;
     } else {
       // None given: the flush finds the corners among the vertices.
-      EXPECT_EQ(bext.coorKind, 99);
+      EXPECT_EQ(bext.wrap, 99);
       EXPECT_EQ(bext.coorRef[0], 1);
       EXPECT_EQ(bext.coorRef[3], 4);
     }

@@ -2,198 +2,178 @@
 
 #include <cstring>
 
+#include "M/store/model_store.h"
 #include "base/memory_blocks.h"
+
+using m3d::CurArr;
+using m3d::ModelArr;
+using m3d::PrimArr;
 
 namespace {
 
-// One growable array of fixed-size records in a handle, 1-based (place 0 unused).
-struct RecArray {
-  tb::Handle hdl;
-  int32_t count;
-  int32_t capacity;  // places, place 0 included
-  int32_t elemSize;
-};
+// A zeroed record handed out for an index outside the array or without a model; refilled with zeros
+// on every use so a write through an earlier scratch pointer never shows.
+alignas(8) char gScratch[sizeof(ModelBody)];
 
-enum { kBody, kPgon, kPedg, kEdge, kVert, kVect, kBext, kVoca, kUmat, kArrayKinds };
-
-constexpr int32_t kElemSizes[kArrayKinds] = {sizeof(ModelBody), sizeof(ModelPgon), sizeof(int32_t),
-                                             sizeof(ModelEdge), sizeof(ModelVert), sizeof(ModelVect),
-                                             sizeof(ModelBext), sizeof(ModelVoca), sizeof(int32_t)};
-
-RecArray gArrays[2][kArrayKinds];  // [0] primary, [1] secondary
-bool gSecondaryOn = false;
-uint8_t gModelStatus = 0;
-int16_t gModelFolderRef = 0;
-
-// A zeroed record handed out for an index outside the array; refilled with zeros on every use so a
-// write through an earlier scratch pointer never shows.
-alignas(8) char gScratch[sizeof(ModelBody) > sizeof(ModelPgon) ? sizeof(ModelBody) : sizeof(ModelPgon)];
-
-char* Elem(int set, int kind, int32_t ind) {
-  RecArray& a = gArrays[set][kind];
-  if (ind < 1 || ind > a.count || a.hdl == nullptr) {
+char* Elem(BigArray* a, int32_t ind) {
+  if (a == nullptr || ind < 1 || ind > a->count) {
     std::memset(gScratch, 0, sizeof gScratch);
     return gScratch;
   }
-  return *a.hdl + static_cast<size_t>(ind) * a.elemSize;
+  return static_cast<char*>(GetBigArrElem(a, ind));
 }
 
-int CurSet() { return gSecondaryOn ? 1 : 0; }
+char* Prim(ModelArr kind, int32_t ind) { return Elem(PrimArr(kind), ind); }
+char* Cur(ModelArr kind, int32_t ind) { return Elem(CurArr(kind), ind); }
+int32_t Count(BigArray* a) { return a != nullptr ? a->count : 0; }
 
-int32_t Append(int set, int kind, const void* rec) {
-  RecArray& a = gArrays[set][kind];
-  a.elemSize = kElemSizes[kind];
-  if (a.hdl == nullptr) {
-    a.hdl = NewHdl(16 * a.elemSize);
-    if (a.hdl == nullptr) return kNilHandleCode;
-    a.capacity = 16;
-    a.count = 0;
-  }
-  if (a.count >= kMaxModelItems) return kNilHandleCode;
-  if (a.count + 1 >= a.capacity) {
-    int32_t cap = a.capacity * 2;
-    if (SetHdlSize(a.hdl, cap * a.elemSize) != cap * a.elemSize) return kNilHandleCode;
-    a.capacity = cap;
-  }
-  a.count++;
-  std::memcpy(*a.hdl + static_cast<size_t>(a.count) * a.elemSize, rec, a.elemSize);
-  return a.count;
+int32_t Append(BigArray* a, const void* rec) {
+  if (a == nullptr || a->count >= m3d::GetModelItemCeiling()) return kNilHandleCode;
+  int32_t ind = 0;
+  if (AddBigArrItems(a, 1, &ind) != 0) return kNilHandleCode;
+  std::memcpy(GetBigArrElem(a, ind), rec, static_cast<size_t>(a->elemSize));
+  return ind;
 }
+
+BigArray* Target(bool secondary, ModelArr kind) { return secondary ? CurArr(kind) : PrimArr(kind); }
 
 }  // namespace
 
 ModelBody* GetBody(ModelBody** out, int32_t ind) {
-  return *out = reinterpret_cast<ModelBody*>(Elem(0, kBody, ind));
+  return *out = reinterpret_cast<ModelBody*>(Prim(m3d::kArrBody, ind));
 }
 ModelPgon* GetPgon(ModelPgon** out, int32_t ind) {
-  return *out = reinterpret_cast<ModelPgon*>(Elem(0, kPgon, ind));
+  return *out = reinterpret_cast<ModelPgon*>(Prim(m3d::kArrPgon, ind));
 }
-int32_t* GetPedg(int32_t** out, int32_t ind) {
-  return *out = reinterpret_cast<int32_t*>(Elem(0, kPedg, ind));
-}
+int32_t* GetPedg(int32_t** out, int32_t ind) { return *out = reinterpret_cast<int32_t*>(Prim(m3d::kArrPedg, ind)); }
 ModelEdge* GetEdge(ModelEdge** out, int32_t ind) {
-  return *out = reinterpret_cast<ModelEdge*>(Elem(0, kEdge, ind));
+  return *out = reinterpret_cast<ModelEdge*>(Prim(m3d::kArrEdge, ind));
 }
 ModelVert* GetVert(ModelVert** out, int32_t ind) {
-  return *out = reinterpret_cast<ModelVert*>(Elem(0, kVert, ind));
+  return *out = reinterpret_cast<ModelVert*>(Prim(m3d::kArrVert, ind));
 }
 ModelVect* GetVect(ModelVect** out, int32_t ind) {
-  return *out = reinterpret_cast<ModelVect*>(Elem(0, kVect, ind));
+  return *out = reinterpret_cast<ModelVect*>(Prim(m3d::kArrVect, ind));
 }
 
 ModelBody* GetCurBody(ModelBody** out, int32_t ind) {
-  return *out = reinterpret_cast<ModelBody*>(Elem(CurSet(), kBody, ind));
+  return *out = reinterpret_cast<ModelBody*>(Cur(m3d::kArrBody, ind));
 }
 ModelPgon* GetCurPgon(ModelPgon** out, int32_t ind) {
-  return *out = reinterpret_cast<ModelPgon*>(Elem(CurSet(), kPgon, ind));
+  return *out = reinterpret_cast<ModelPgon*>(Cur(m3d::kArrPgon, ind));
 }
-int32_t* GetCurPedg(int32_t** out, int32_t ind) {
-  return *out = reinterpret_cast<int32_t*>(Elem(CurSet(), kPedg, ind));
-}
+int32_t* GetCurPedg(int32_t** out, int32_t ind) { return *out = reinterpret_cast<int32_t*>(Cur(m3d::kArrPedg, ind)); }
 ModelEdge* GetCurEdge(ModelEdge** out, int32_t ind) {
-  return *out = reinterpret_cast<ModelEdge*>(Elem(CurSet(), kEdge, ind));
+  return *out = reinterpret_cast<ModelEdge*>(Cur(m3d::kArrEdge, ind));
 }
 ModelVert* GetCurVert(ModelVert** out, int32_t ind) {
-  return *out = reinterpret_cast<ModelVert*>(Elem(CurSet(), kVert, ind));
+  return *out = reinterpret_cast<ModelVert*>(Cur(m3d::kArrVert, ind));
 }
 ModelVect* GetCurVect(ModelVect** out, int32_t ind) {
-  return *out = reinterpret_cast<ModelVect*>(Elem(CurSet(), kVect, ind));
+  return *out = reinterpret_cast<ModelVect*>(Cur(m3d::kArrVect, ind));
 }
 
 ModelBext* GetBext(ModelBext** out, int32_t ind) {
-  return *out = reinterpret_cast<ModelBext*>(Elem(0, kBext, ind));
+  return *out = reinterpret_cast<ModelBext*>(Prim(m3d::kArrBext, ind));
 }
 ModelVoca* GetVoca(ModelVoca** out, int32_t ind) {
-  return *out = reinterpret_cast<ModelVoca*>(Elem(0, kVoca, ind));
+  return *out = reinterpret_cast<ModelVoca*>(Prim(m3d::kArrVoca, ind));
 }
-int32_t GetBextNum() { return gArrays[0][kBext].count; }
-int32_t GetVocaNum() { return gArrays[0][kVoca].count; }
+int32_t GetBextNum() { return Count(PrimArr(m3d::kArrBext)); }
+int32_t GetVocaNum() { return Count(PrimArr(m3d::kArrVoca)); }
 
-int32_t GetBodyNum() { return gArrays[0][kBody].count; }
-int32_t GetPgonNum() { return gArrays[0][kPgon].count; }
-int32_t GetPedgNum() { return gArrays[0][kPedg].count; }
-int32_t GetEdgeNum() { return gArrays[0][kEdge].count; }
-int32_t GetVertNum() { return gArrays[0][kVert].count; }
-int32_t GetVectNum() { return gArrays[0][kVect].count; }
-int32_t GetCurBodyNum() { return gArrays[CurSet()][kBody].count; }
-int32_t GetCurPgonNum() { return gArrays[CurSet()][kPgon].count; }
-int32_t GetCurPedgNum() { return gArrays[CurSet()][kPedg].count; }
-int32_t GetCurEdgeNum() { return gArrays[CurSet()][kEdge].count; }
-int32_t GetCurVertNum() { return gArrays[CurSet()][kVert].count; }
-int32_t GetCurVectNum() { return gArrays[CurSet()][kVect].count; }
+int32_t GetBodyNum() { return Count(PrimArr(m3d::kArrBody)); }
+int32_t GetPgonNum() { return Count(PrimArr(m3d::kArrPgon)); }
+int32_t GetPedgNum() { return Count(PrimArr(m3d::kArrPedg)); }
+int32_t GetEdgeNum() { return Count(PrimArr(m3d::kArrEdge)); }
+int32_t GetVertNum() { return Count(PrimArr(m3d::kArrVert)); }
+int32_t GetVectNum() { return Count(PrimArr(m3d::kArrVect)); }
+int32_t GetCurBodyNum() { return Count(CurArr(m3d::kArrBody)); }
+int32_t GetCurPgonNum() { return Count(CurArr(m3d::kArrPgon)); }
+int32_t GetCurPedgNum() { return Count(CurArr(m3d::kArrPedg)); }
+int32_t GetCurEdgeNum() { return Count(CurArr(m3d::kArrEdge)); }
+int32_t GetCurVertNum() { return Count(CurArr(m3d::kArrVert)); }
+int32_t GetCurVectNum() { return Count(CurArr(m3d::kArrVect)); }
 
-void ResetModel3D() {
-  for (auto& set : gArrays) {
-    for (RecArray& a : set) {
-      if (a.hdl != nullptr) DisposeHdl(a.hdl);
-      a = RecArray{};
-    }
+void ResetModel3D() { m3d::InitModelStore(nullptr, nullptr, true); }
+
+void SetSecondaryArrays(bool on) {
+  if (on) {
+    m3d::BeginSecondary();
+  } else {
+    m3d::DisposeSecondary(false);
   }
-  gSecondaryOn = false;
-  gModelStatus = 0;
 }
+bool HasSecondaryArrays() { return m3d::HasSecondary(); }
 
-void SetSecondaryArrays(bool on) { gSecondaryOn = on; }
-bool HasSecondaryArrays() { return gSecondaryOn; }
-
-int32_t AddModelBody(bool secondary, const ModelBody* body) { return Append(secondary, kBody, body); }
-int32_t AddModelPgon(bool secondary, const ModelPgon* pgon) { return Append(secondary, kPgon, pgon); }
-int32_t AddModelPedg(bool secondary, int32_t value) { return Append(secondary, kPedg, &value); }
-int32_t AddModelEdge(bool secondary, const ModelEdge* edge) { return Append(secondary, kEdge, edge); }
+int32_t AddModelBody(bool secondary, const ModelBody* body) { return Append(Target(secondary, m3d::kArrBody), body); }
+int32_t AddModelPgon(bool secondary, const ModelPgon* pgon) { return Append(Target(secondary, m3d::kArrPgon), pgon); }
+int32_t AddModelPedg(bool secondary, int32_t value) { return Append(Target(secondary, m3d::kArrPedg), &value); }
+int32_t AddModelEdge(bool secondary, const ModelEdge* edge) { return Append(Target(secondary, m3d::kArrEdge), edge); }
 int32_t AddModelVert(bool secondary, double x, double y, double z) {
   ModelVert v{x, y, z};
-  return Append(secondary, kVert, &v);
+  return Append(Target(secondary, m3d::kArrVert), &v);
 }
 int32_t AddModelVect(bool secondary, double x, double y, double z) {
   ModelVect v{x, y, z};
-  return Append(secondary, kVect, &v);
+  return Append(Target(secondary, m3d::kArrVect), &v);
 }
 
-int32_t AddModelBext(const ModelBext* bext) { return Append(0, kBext, bext); }
-int32_t AddModelVoca(const ModelVoca* voca) { return Append(0, kVoca, voca); }
+int32_t AddModelBext(const ModelBext* bext) { return Append(PrimArr(m3d::kArrBext), bext); }
+int32_t AddModelVoca(const ModelVoca* voca) { return Append(PrimArr(m3d::kArrVoca), voca); }
 
 namespace {
 
-int16_t CutBack(int kind, int32_t n) {
-  RecArray& a = gArrays[0][kind];
-  if (n < 0 || n > a.count) return kNilHandleCode;
-  a.count = n;
+int16_t CutBack(ModelArr kind, int32_t n) {
+  BigArray* a = PrimArr(kind);
+  if (a == nullptr || n < 0 || n > a->count) return kNilHandleCode;
+  a->count = n;
   return 0;
 }
 
 }  // namespace
 
-int16_t SetBodyNum(int32_t n) { return CutBack(kBody, n); }
-int16_t SetBextNum(int32_t n) { return CutBack(kBext, n); }
-int16_t SetVocaNum(int32_t n) { return CutBack(kVoca, n); }
-int16_t SetPgonNum(int32_t n) { return CutBack(kPgon, n); }
-int16_t SetPedgNum(int32_t n) { return CutBack(kPedg, n); }
-int16_t SetEdgeNum(int32_t n) { return CutBack(kEdge, n); }
-int16_t SetVertNum(int32_t n) { return CutBack(kVert, n); }
-int16_t SetVectNum(int32_t n) { return CutBack(kVect, n); }
+int16_t SetBodyNum(int32_t n) { return CutBack(m3d::kArrBody, n); }
+int16_t SetBextNum(int32_t n) { return CutBack(m3d::kArrBext, n); }
+int16_t SetVocaNum(int32_t n) { return CutBack(m3d::kArrVoca, n); }
+int16_t SetPgonNum(int32_t n) { return CutBack(m3d::kArrPgon, n); }
+int16_t SetPedgNum(int32_t n) { return CutBack(m3d::kArrPedg, n); }
+int16_t SetEdgeNum(int32_t n) { return CutBack(m3d::kArrEdge, n); }
+int16_t SetVertNum(int32_t n) { return CutBack(m3d::kArrVert, n); }
+int16_t SetVectNum(int32_t n) { return CutBack(m3d::kArrVect, n); }
 
 bool ModelHasRoom(int32_t bodies, int32_t pgons, int32_t pedgs, int32_t edges, int32_t verts, int32_t vects) {
+  if (m3d::CurModel() == nullptr) return false;
   const int32_t want[] = {bodies, pgons, pedgs, edges, verts, vects};
-  for (int k = kBody; k <= kVect; k++) {
-    if (want[k] < 0 || want[k] > kMaxModelItems - gArrays[0][k].count) return false;
+  const int32_t ceiling = m3d::GetModelItemCeiling();
+  for (int k = m3d::kArrBody; k <= m3d::kArrVect; k++) {
+    if (want[k] < 0 || want[k] > ceiling - PrimArr(static_cast<ModelArr>(k))->count) return false;
   }
   return true;
 }
 
-int32_t GetUMATNum() { return gArrays[0][kUmat].count; }
-int32_t GetUMATKey(int32_t ind) { return *reinterpret_cast<int32_t*>(Elem(0, kUmat, ind)); }
+int32_t GetUMATNum() { return m3d::CurModel() != nullptr ? m3d::CurModel()->umat.count : 0; }
+int32_t GetUMATKey(int32_t ind) {
+  return *reinterpret_cast<int32_t*>(Elem(m3d::CurModel() != nullptr ? &m3d::CurModel()->umat : nullptr, ind));
+}
 int32_t FindUsedMaterial(int32_t key) {
   for (int32_t i = 1; i <= GetUMATNum(); i++) {
     if (GetUMATKey(i) == key) return i;
   }
   return 0;
 }
-int32_t AddUsedMaterial(int32_t key) { return Append(0, kUmat, &key); }
+int32_t AddUsedMaterial(int32_t key) {
+  return Append(m3d::CurModel() != nullptr ? &m3d::CurModel()->umat : nullptr, &key);
+}
 
-uint8_t GetModelStatus() { return gModelStatus; }
-void SetModelStatus(uint8_t status) { gModelStatus = status; }
-int16_t GetModelFolderRef() { return gModelFolderRef; }
-void SetModelFolderRef(int16_t folderRef) { gModelFolderRef = folderRef; }
+uint8_t GetModelStatus() { return m3d::CurModel() != nullptr ? m3d::CurModel()->status : 0; }
+void SetModelStatus(uint8_t status) {
+  if (m3d::CurModel() != nullptr) m3d::CurModel()->status = status;
+}
+int16_t GetModelFolderRef() { return m3d::CurModel() != nullptr ? m3d::CurModel()->folderRef : 0; }
+void SetModelFolderRef(int16_t folderRef) {
+  if (m3d::CurModel() != nullptr) m3d::CurModel()->folderRef = folderRef;
+}
 
 int32_t SetEdgePgons(int32_t pgon, int32_t edgeBase, int32_t count, const int32_t* entries,
                      GetEdgeProc getEdge) {

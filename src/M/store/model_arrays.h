@@ -1,11 +1,10 @@
-// The element arrays of the 3D model: bodies, polygons, polygon edges, edges, vertices and normal
-// vectors, as the geometry library reads them.
+// The element arrays of the current 3D model (see model_store.h): bodies, polygons, polygon edges,
+// edges, vertices and normal vectors, as the geometry library reads them.
 //
-// This is the least of the model store that the polygon tests and the decomposition need: one model
-// with a primary set of arrays and a secondary set, and the current-array switch between them. The
-// getters return a pointer into the array that stays valid until the array next grows; an index
-// outside 1..count gives a zeroed scratch record (never a null pointer), so a caller that writes
-// through it damages nothing.
+// The getters return a pointer into the array that stays valid until the next fetch from the same
+// array (a paged array may replace its resident block); an index outside 1..count, or no current
+// model, gives a zeroed scratch record (never a null pointer), so a caller that writes through it
+// damages nothing.
 //
 // Numbering inside a body is relative: a polygon's first and last polygon edge are 0-based offsets
 // within the body's Pedg range; a polygon edge is a signed 1-based edge number within the body's Edge
@@ -38,8 +37,8 @@ struct ModelBody {
   int32_t vectFirst, vectLast;
 };
 
-// The handle at the end is a native pointer, so the record is larger here than the 28 bytes of the
-// stored form; it is never written out whole.
+// extra is an index into the store's side table of polygon data (0 none, see model_store.h), never a
+// pointer, so the record is the 28 bytes of the stored form.
 struct ModelPgon {
   uint16_t status;
   int16_t iumat;
@@ -48,7 +47,7 @@ struct ModelPgon {
   int32_t pedgFirst;  // 0-based offsets within the body's Pedg range
   int32_t pedgLast;
   int32_t gpgonId;
-  tb::Handle extra;
+  int32_t extra;
 };
 
 // Edge status bit 2: a smooth edge (between two faces of one curved surface).
@@ -72,29 +71,39 @@ struct ModelVect {
 static_assert(sizeof(ModelBody) == 76);
 static_assert(offsetof(ModelBody, box) == 12 && offsetof(ModelBody, pgonFirst) == 36 &&
               offsetof(ModelBody, vectLast) == 72);
-static_assert(offsetof(ModelPgon, ivect) == 8 && offsetof(ModelPgon, gpgonId) == 20);
+static_assert(sizeof(ModelPgon) == 28 && offsetof(ModelPgon, ivect) == 8 && offsetof(ModelPgon, gpgonId) == 20);
 static_assert(sizeof(ModelEdge) == 20 && offsetof(ModelEdge, v1) == 4 && offsetof(ModelEdge, pgon2) == 16);
 static_assert(sizeof(ModelVert) == 24 && sizeof(ModelVect) == 24);
 
-// The body extension stored beside every body: the texture coordinate kind and its four reference
-// vertices (relative to the body's first vertex; negative for an auxiliary vertex), and the running
-// totals of the model builder.
+// The body extension stored beside every body: the number offsets that make shared polygon,
+// polygon-edge and edge numbers unique over the model, the real type of a body of type 30200, the
+// texture wrapping word (0 or 99: automatic axes) and the four texture-axis vertices (+k a corner of
+// the body found automatically, -k an extra vertex added for the axes, 0 unset).
 struct ModelBext {
-  int16_t coorKind;
+  int32_t gpgon, gpedg, gedge;
+  int16_t realType;
   int16_t flags;
-  int32_t sumPgons, sumPedgs, sumEdges;
+  int16_t wrap;
+  int16_t reserved;
   int32_t coorRef[4];
-  int32_t reserved;
 };
 
-// The attribute record stored with each body (the values a script gives with VOCA).
+// The attribute set stored with each body: what produced it (source 1 for plan elements, the
+// element's type code and key, its story) and two values of the producer.
 struct ModelVoca {
-  int32_t a, b, c;
-  int16_t d, e, f, g;
+  uint16_t flags;
+  int16_t source;
+  int16_t attrWord;
+  int16_t elemType;
+  int16_t story;
+  int16_t reserved;
+  int32_t elemKey;
+  int32_t valueA;
+  int32_t valueB;
 };
 
-static_assert(sizeof(ModelBext) == 36 && offsetof(ModelBext, coorRef) == 16);
-static_assert(sizeof(ModelVoca) == 20);
+static_assert(sizeof(ModelBext) == 36 && offsetof(ModelBext, wrap) == 16 && offsetof(ModelBext, coorRef) == 20);
+static_assert(sizeof(ModelVoca) == 24 && offsetof(ModelVoca, elemKey) == 12);
 
 // Accessor callbacks: the out pointer is set and returned.
 using GetBodyProc = ModelBody* (*)(ModelBody** out, int32_t ind);
@@ -138,14 +147,14 @@ int32_t GetCurEdgeNum();
 int32_t GetCurVertNum();
 int32_t GetCurVectNum();
 
-// Empties both sets of arrays and makes the primary set current.
+// Starts the store afresh with one empty main model, its arrays in memory (tests and benchmarks).
 void ResetModel3D();
-// While on, the current getters read the secondary arrays.
+// With on the current arrays become the secondary working copy (made when missing); off disposes it.
 void SetSecondaryArrays(bool on);
 bool HasSecondaryArrays();
 
-// Appending to the primary arrays (or, with secondary set, to the secondary ones). Each returns the
-// new element's absolute index, or -1111 when memory is short.
+// Appending to the primary arrays (or, with secondary set, to the current ones). Each returns the new
+// element's absolute index, or -1111 when memory is short or there is no current model.
 int32_t AddModelBody(bool secondary, const ModelBody* body);
 int32_t AddModelPgon(bool secondary, const ModelPgon* pgon);
 int32_t AddModelPedg(bool secondary, int32_t value);
@@ -167,9 +176,9 @@ int16_t SetVertNum(int32_t n);
 int16_t SetVectNum(int32_t n);
 
 // The most items one primary array may hold; an append beyond it fails like a memory shortage, so a
-// script cannot make the model grow without bound.
+// script cannot make the model grow without bound. The store's ceiling setting may lower it.
 constexpr int32_t kMaxModelItems = 8 * 1024 * 1024;
-// True when every primary array can take the given numbers of further items.
+// True when every primary array can take the given numbers of further items within the ceiling.
 bool ModelHasRoom(int32_t bodies, int32_t pgons, int32_t pedgs, int32_t edges, int32_t verts, int32_t vects);
 
 // The used materials of the model: each entry keeps the key it was made for (a script material index,

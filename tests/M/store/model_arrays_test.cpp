@@ -16,13 +16,16 @@ class ModelArrays : public ::testing::Test {
 
 TEST_F(ModelArrays, CurrentArraysFollowTheSecondarySwitch) {
   ASSERT_EQ(AddModelVert(false, 1, 2, 3), 1);
-  ASSERT_EQ(AddModelVert(true, 7, 8, 9), 1);
   ModelVert* v;
-  EXPECT_EQ(GetCurVert(&v, 1)->x, 1.0);
+  EXPECT_EQ(GetCurVert(&v, 1)->x, 1.0) << "without a working copy the current arrays are the primary ones";
   SetSecondaryArrays(true);
+  EXPECT_EQ(GetCurVertNum(), 0) << "the working copy starts without vertices";
+  ASSERT_EQ(AddModelVert(true, 7, 8, 9), 1);
   EXPECT_EQ(GetCurVert(&v, 1)->x, 7.0);
   EXPECT_EQ(GetVert(&v, 1)->x, 1.0) << "the primary getter always reads the primary arrays";
-  EXPECT_EQ(GetCurVertNum(), 1);
+  SetSecondaryArrays(false);
+  EXPECT_EQ(GetCurVert(&v, 1)->x, 1.0);
+  EXPECT_FALSE(HasSecondaryArrays());
 }
 
 TEST_F(ModelArrays, BadIndexGivesAZeroedScratchRecord) {
@@ -57,8 +60,8 @@ TEST_F(ModelArrays, SetEdgePgonsFillsFreeSlotsAndCountsFullEdges) {
 TEST_F(ModelArrays, FindPgonOfEdgeSkipsTheGivenPolygon) {
   const int32_t pedg[] = {1, 2, -3, 0, 3, 4, 5};
   for (int32_t v : pedg) AddModelPedg(false, v);
-  ModelPgon a{0, 0, 0, 1, 0, 2, 0, nullptr};  // entries 1..3
-  ModelPgon b{0, 0, 0, 1, 4, 6, 0, nullptr};  // entries 5..7
+  ModelPgon a{0, 0, 0, 1, 0, 2, 0, 0};  // entries 1..3
+  ModelPgon b{0, 0, 0, 1, 4, 6, 0, 0};  // entries 5..7
   AddModelPgon(false, &a);
   AddModelPgon(false, &b);
   EXPECT_EQ(FindPgonOfEdge(3, 1, 2, -1, GetPgon, GetPedg, 1), 0);

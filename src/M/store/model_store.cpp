@@ -1,0 +1,640 @@
+#include "M/store/model_store.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "M/store/body_build.h"
+#include "M/store/model_arrays.h"
+#include "base/memory_blocks.h"
+#include "base/temp_names.h"
+
+namespace m3d {
+
+namespace {
+
+constexpr int16_t kFail = -1111;
+
+ModelStoreHooks gHooks{};
+std::vector<Model3D*> gTable;  // entry per model index, nil when absent
+int16_t gCurIndex = 0;
+Model3D* gCur = nullptr;
+ModelPaletteProc gDisposeProc = nullptr;
+ModelCopyProc gCopyProc = nullptr;
+bool gInMemory = true;
+int32_t gCeiling = kMaxModelItems;
+
+struct VisitSlot {
+  int16_t index;
+  Model3D* model;
+};
+VisitSlot gVisit[2] = {};
+
+int16_t gSlotCopyData[kModelSlots], gSlotCopyRun[kModelSlots];
+int16_t gViewCopy[5];
+
+// Side table of polygon extra data; entry 0 is never used.
+std::vector<tb::Handle> gPgonExtras(1, nullptr);
+
+constexpr int16_t kElemSize[kPrimaryArrs] = {sizeof(ModelBody), sizeof(ModelPgon), sizeof(int32_t),
+                                             sizeof(ModelEdge), sizeof(ModelVert), sizeof(ModelVect),
+                                             sizeof(ModelBext), sizeof(ModelVoca)};
+// Capacities of the main model; other models get a fifth.
+constexpr int32_t kMainCapacity[kPrimaryArrs] = {100, 3000, 12000, 6000, 6000, 2000, 100, 100};
+// Grow steps of the secondary arrays (Body and Bext are copies).
+constexpr int32_t kSecondaryCapacity[kSecondaryArrs] = {20, 600, 2400, 1200, 1200, 400, 20};
+
+bool SlotHasStorage(int16_t slot) { return slot >= 1 && slot <= kModelSlots && slot != 13; }
+
+void PointCurrentAtPrimary(Model3D* m) {
+  for (int k = 0; k < kPrimaryArrs; k++) m->cur[k] = &m->prim[k];
+}
+
+void SetEmptyBox(double box[6]) {
+  for (int i = 0; i < 6; i++) box[i] = (i % 2 == 0) ? 0.0 : 1.0;
+}
+
+void DisposeArr(BigArray* a) {
+  if (a->block != nullptr || a->win != nullptr || a->fileRef != 0) DisposeBigArr(a);
+  std::memset(a, 0, sizeof *a);
+}
+
+// Everything the record owns, the record excepted.
+void DisposeRecordArrays(Model3D* m) {
+  for (BigArray& a : m->prim) DisposeArr(&a);
+  DisposeArr(&m->umat);
+  PointCurrentAtPrimary(m);
+  if (gDisposeProc != nullptr) gDisposeProc(m->palette);
+  m->palette = nullptr;
+}
+
+void DisposeSecondaryOf(Model3D* m) {
+  for (int k = 0; k < kSecondaryArrs; k++) {
+    if (m->sec[k] == nullptr) continue;
+    DisposeArr(m->sec[k]);
+    delete m->sec[k];
+    m->sec[k] = nullptr;
+  }
+  m->flags &= static_cast<uint16_t>(~kModelSecondary);
+  PointCurrentAtPrimary(m);
+}
+
+// Arrays are made in the model's own scratch folder, which the big arrays read through the services
+// while the model is current; a model under construction is not current yet.
+int16_t InitArrIn(Model3D* m, BigArray* a, int32_t n, int16_t elemSize) {
+  Model3D* was = gCur;
+  gCur = m;
+  int16_t err = InitBigArr(a, n, elemSize, 0, gInMemory);
+  gCur = was;
+  return err;
+}
+
+// Makes a zeroed record with its arrays; nil when any array cannot be had (all released then).
+Model3D* NewModel3D(int16_t index, bool isMain) {
+  Model3D* m = new (std::nothrow) Model3D;
+  if (m == nullptr) return nullptr;
+  std::memset(static_cast<void*>(m), 0, sizeof *m);
+  PointCurrentAtPrimary(m);
+  m->folderRef = gHooks.createModelFolder != nullptr ? gHooks.createModelFolder(index) : 0;
+  if (m->folderRef == 0 && !gInMemory) m->folderRef = GetScratchRef(0);
+  bool ok = true;
+  for (int k = 0; k < kPrimaryArrs && ok; k++) {
+    ok = InitArrIn(m, &m->prim[k], ModelArrCapacity(static_cast<ModelArr>(k), isMain), kElemSize[k]) == 0;
+  }
+  if (ok) ok = InitArrIn(m, &m->umat, 10, sizeof(int32_t)) == 0;
+  if (!ok) {
+    DisposeRecordArrays(m);
+    if (gHooks.deleteModelFolder != nullptr && m->folderRef != 0) gHooks.deleteModelFolder(m->folderRef);
+    delete m;
+    return nullptr;
+  }
+  SetEmptyBox(m->box);
+  return m;
+}
+
+void MakeCurrent(int16_t index, Model3D* m) {
+  gCurIndex = index;
+  gCur = m;
+}
+
+void ResetAfterSelect() {
+  SetBuildMode(2);
+  ResetBuildCounters();
+  SetBodyAttrs(0, 0, 0, 0, 0, 0, 0);
+}
+
+}  // namespace
+
+void SetModelStoreHooks(const ModelStoreHooks* hooks) { gHooks = hooks != nullptr ? *hooks : ModelStoreHooks{}; }
+const ModelStoreHooks& GetModelStoreHooks() { return gHooks; }
+
+int16_t ModelElemSize(ModelArr kind) { return kElemSize[kind]; }
+int32_t ModelArrCapacity(ModelArr kind, bool isMain) {
+  return isMain ? kMainCapacity[kind] : kMainCapacity[kind] / 5;
+}
+
+void SetModelItemCeiling(int32_t items) { gCeiling = std::clamp(items, 1, kMaxModelItems); }
+int32_t GetModelItemCeiling() { return gCeiling; }
+
+// ---- The model table ----
+
+int16_t InitModelStore(ModelPaletteProc disposeProc, ModelCopyProc copyProc, bool inMemory) {
+  ReleaseModelStore();
+  gDisposeProc = disposeProc;
+  gCopyProc = copyProc;
+  gInMemory = inMemory;
+  return NewModelEntry(0);
+}
+
+void ReleaseModelStore() {
+  for (int16_t i = static_cast<int16_t>(gTable.size()) - 1; i >= 0; i--) {
+    if (gTable[static_cast<size_t>(i)] != nullptr) DropModel(i);
+  }
+  gTable.clear();
+  gTable.shrink_to_fit();
+  gCur = nullptr;
+  gCurIndex = 0;
+  gVisit[0] = gVisit[1] = VisitSlot{};
+}
+
+bool ArraysInMemory() { return gInMemory; }
+
+int16_t NewModelEntry(int16_t index) {
+  ResetBuildToggle();
+  if (index < 0 || index > kMaxModelIndex) return kFail;
+  if (index == 0) {
+    // A new main model starts a new table of four entries; models still in the old one go first.
+    ReleaseModelStore();
+    gTable.assign(4, nullptr);
+  }
+  if (static_cast<size_t>(index) >= gTable.size()) gTable.resize(static_cast<size_t>(index) + 1, nullptr);
+  Model3D* m = NewModel3D(index, index == 0);
+  if (m == nullptr) return kFail;
+  gTable[static_cast<size_t>(index)] = m;
+  MakeCurrent(index, m);
+  ResetAfterSelect();
+  m->dataWords[17 - 1] = index == 0 ? kSlotComplete : kSlotAbsent;
+  return 0;
+}
+
+int16_t SelectModel(int16_t index, bool create) {
+  if (index < 0) return kFail;
+  if (gCur != nullptr && index != gCurIndex && gHooks.flushModel != nullptr) gHooks.flushModel();
+  if (static_cast<size_t>(index) >= gTable.size()) {
+    if (!create) return -2222;
+    try {
+      gTable.resize(static_cast<size_t>(index) + 1, nullptr);
+    } catch (const std::bad_alloc&) {
+      return kFail;
+    }
+  }
+  if (gTable[static_cast<size_t>(index)] == nullptr) {
+    if (!create) return -2222;
+    if (NewModelEntry(index) != 0 || gTable.empty() || gTable[static_cast<size_t>(index)] == nullptr) {
+      if (!gTable.empty() && gTable[0] != nullptr) MakeCurrent(0, gTable[0]);
+      return kFail;
+    }
+  }
+  MakeCurrent(index, gTable[static_cast<size_t>(index)]);
+  ResetAfterSelect();
+  return 0;
+}
+
+void DropModel(int16_t index) {
+  if (index < 0 || static_cast<size_t>(index) >= gTable.size() || gTable[static_cast<size_t>(index)] == nullptr) {
+    return;
+  }
+  if (index == gCurIndex && gCur != nullptr) {
+    DisposeCurModel();
+    // Dropping model 0 leaves no current model: the accessors then answer zeroed records.
+    if (index != 0) SelectModel(0, true);
+    return;
+  }
+  int16_t was = gCurIndex;
+  Model3D* wasModel = gCur;
+  MakeCurrent(index, gTable[static_cast<size_t>(index)]);
+  DisposeCurModel();
+  if (wasModel != nullptr) MakeCurrent(was, wasModel);
+}
+
+int16_t GetModelCount() { return static_cast<int16_t>(gTable.size()); }
+int16_t GetCurModelIndex() { return gCurIndex; }
+Model3D* CurModel() { return gCur; }
+
+int16_t VisitModel(int16_t index) {
+  int16_t count = GetModelCount();
+  if (index == count) {
+    gVisit[0] = VisitSlot{gCurIndex, gCur};
+    return 0;
+  }
+  if (index == -1) {
+    if (gCur != gVisit[0].model) MakeCurrent(gVisit[0].index, gVisit[0].model);
+    return -1;
+  }
+  if (index < 0 || index > count || index == gVisit[0].index) return 0;
+  Model3D* m = gTable[static_cast<size_t>(index)];
+  if (m == nullptr) return 0;
+  MakeCurrent(index, m);
+  return 1;
+}
+
+int16_t VisitModelAlso(int16_t index) {
+  int16_t count = GetModelCount();
+  if (index == count) {
+    gVisit[1] = VisitSlot{gCurIndex, gCur};
+    return 0;
+  }
+  if (index == -1) {
+    if (gCur != gVisit[1].model) MakeCurrent(gVisit[1].index, gVisit[1].model);
+    return 1;
+  }
+  if (index < 0 || index > count) return 0;
+  Model3D* m = gTable[static_cast<size_t>(index)];
+  if (m == nullptr) return 0;
+  MakeCurrent(index, m);
+  return 1;
+}
+
+void ClearModel(bool withAttrs) {
+  Model3D* m = gCur;
+  if (m == nullptr) return;
+  DisposeSecondary(false);
+  ResetModelHeader();
+  m->flags = 0;
+  m->bodyMark = 0;
+  m->status = 0;
+  FreePgonData();
+  for (BigArray& a : m->prim) EmptyBigArr(&a, true);
+  EmptyBigArr(&m->umat, true);
+  SetEmptyBox(m->box);
+  ResetBuildCounters();
+  SetBodyAttrs(0, 0, 0, 0, 0, 0, 0);
+  m->dataWords[17 - 1] = withAttrs ? kSlotComplete : kSlotAbsent;
+}
+
+void DisposeCurModel() {
+  Model3D* m = gCur;
+  if (m == nullptr) return;
+  FreePgonData();
+  DisposeSecondary(false);
+  DisposeModelArrays();
+  if (gHooks.deleteModelFolder != nullptr && m->folderRef != 0) gHooks.deleteModelFolder(m->folderRef);
+  if (static_cast<size_t>(gCurIndex) < gTable.size()) gTable[static_cast<size_t>(gCurIndex)] = nullptr;
+  for (VisitSlot& v : gVisit) {
+    if (v.model == m) v = VisitSlot{};
+  }
+  delete m;
+  gCur = nullptr;
+}
+
+void DisposeModelArrays() {
+  if (gCur != nullptr) DisposeRecordArrays(gCur);
+}
+
+int16_t NullModelProc(int32_t, BodyCtx*) { return 0; }
+ModelCopyProc GetModelCopyProc() { return gCopyProc; }
+
+void PageOutAllArrays() {
+  if (gCur == nullptr) return;
+  for (BigArray& a : gCur->prim) {
+    if (a.state != kBigArrInMemory && a.accLast < a.accFirst) PurgeBigArr(&a, false);
+  }
+}
+
+// ---- Header words ----
+
+int16_t GetModelSlot(int16_t slot) {
+  return gCur != nullptr && SlotHasStorage(slot) ? gCur->dataWords[slot - 1] : 0;
+}
+
+void SetModelSlot(int16_t slot, int16_t value) {
+  if (gCur == nullptr || !SlotHasStorage(slot)) return;
+  gCur->dataWords[slot - 1] = value;
+  if (value != kSlotComplete) return;
+  if (slot == 3) gCur->stampSlot3 = gCur->stamp;
+  if (slot == 7 || slot == 8) gCur->stampSlots78 = gCur->stamp;
+  if (slot == 10) gCur->stampSlot10 = gCur->stamp;
+}
+
+int16_t GetSlotRun(int16_t slot) { return gCur != nullptr && SlotHasStorage(slot) ? gCur->runWords[slot - 1] : 0; }
+void SetSlotRun(int16_t slot, int16_t value) {
+  if (gCur != nullptr && SlotHasStorage(slot)) gCur->runWords[slot - 1] = value;
+}
+
+bool IsSlotPresent(int16_t slot) { return (GetModelSlot(slot) & 0xC) != 0; }
+
+bool IsSlotStampOld(int16_t slot) {
+  if (gCur == nullptr) return true;
+  uint32_t field;
+  if (slot == 8) {
+    field = static_cast<uint32_t>(gCur->stampSlots78);
+  } else if (slot == 10) {
+    field = static_cast<uint32_t>(gCur->stampSlot10);
+  } else {
+    return true;
+  }
+  return field == 0 || field < static_cast<uint32_t>(gCur->prevStamp);
+}
+
+void ClearSlot3Stamp() {
+  if (gCur != nullptr) gCur->stampSlot3 = 0;
+}
+bool IsSlot3StampCurrent() {
+  return gCur != nullptr && static_cast<uint32_t>(gCur->stampSlot3) >= static_cast<uint32_t>(gCur->prevStamp);
+}
+
+void SaveModelSlots(int16_t* dataCopy, int16_t* runCopy) {
+  if (gCur == nullptr) return;
+  std::memcpy(dataCopy, gCur->dataWords, sizeof gCur->dataWords);
+  std::memcpy(runCopy, gCur->runWords, sizeof gCur->runWords);
+}
+
+void RestoreModelSlots(const int16_t* dataCopy, const int16_t* runCopy) {
+  if (gCur == nullptr) return;
+  std::memcpy(gCur->dataWords, dataCopy, sizeof gCur->dataWords);
+  std::memcpy(gCur->runWords, runCopy, sizeof gCur->runWords);
+}
+
+void SaveRestoreSlots(bool save) {
+  if (gCur == nullptr) return;
+  if (save) {
+    SaveModelSlots(gSlotCopyData, gSlotCopyRun);
+    return;
+  }
+  for (int16_t s : {12, 14, 15}) {
+    gSlotCopyData[s - 1] = gCur->dataWords[s - 1];
+    gSlotCopyRun[s - 1] = gCur->runWords[s - 1];
+  }
+  RestoreModelSlots(gSlotCopyData, gSlotCopyRun);
+}
+
+void ClearViewSlots() {
+  if (gCur == nullptr) return;
+  for (int s = 7; s <= 11; s++) gCur->dataWords[s - 1] = gCur->runWords[s - 1] = 0;
+}
+void SaveViewSlots() {
+  if (gCur != nullptr) std::memcpy(gViewCopy, &gCur->dataWords[6], sizeof gViewCopy);
+}
+void RestoreViewSlots() {
+  if (gCur != nullptr) std::memcpy(&gCur->dataWords[6], gViewCopy, sizeof gViewCopy);
+}
+
+void ResetModelHeader() {
+  if (gCur == nullptr) return;
+  std::memset(gCur->runWords, 0, sizeof gCur->runWords);
+  std::memset(gCur->dataWords, 0, sizeof gCur->dataWords);
+  std::memset(gCur->text, 0, sizeof gCur->text);
+  gCur->deletedCount = 0;
+  SetModelStamp(0);
+  gCur->bodyStart = 1;
+}
+
+bool HasSecondary() { return TestModelFlags(kModelSecondary); }
+void SetSecondaryFlag(bool on) { on ? SetModelFlags(kModelSecondary) : ClearModelFlags(kModelSecondary); }
+bool GetModelFlag() { return TestModelFlags(kModelFlag); }
+void SetModelFlag(bool on) { on ? SetModelFlags(kModelFlag) : ClearModelFlags(kModelFlag); }
+bool TestModelFlags(uint16_t mask) { return gCur != nullptr && (gCur->flags & mask) != 0; }
+void SetModelFlags(uint16_t mask) {
+  if (gCur != nullptr) gCur->flags |= mask;
+}
+void ClearModelFlags(uint16_t mask) {
+  if (gCur != nullptr) gCur->flags &= static_cast<uint16_t>(~mask);
+}
+
+int32_t GetBodyStart() { return gCur != nullptr ? gCur->bodyStart : 0; }
+void SetBodyStart(int32_t n) {
+  if (gCur != nullptr) gCur->bodyStart = n;
+}
+
+void GetModelText(char* dst, int32_t* len) {
+  if (gCur == nullptr || dst == nullptr || len == nullptr) return;
+  *len = std::clamp(*len, 0, kModelTextBytes);
+  std::memcpy(dst, gCur->text, static_cast<size_t>(*len));
+}
+
+void SetModelText(const char* src, int32_t len) {
+  if (gCur == nullptr || src == nullptr) return;
+  len = std::clamp(len, 0, kModelTextBytes);
+  std::memset(gCur->text, 0, sizeof gCur->text);
+  std::memcpy(gCur->text, src, static_cast<size_t>(len));
+}
+
+void ClearDeletedCount() {
+  if (gCur != nullptr) gCur->deletedCount = 0;
+}
+void CountDeletedBody() {
+  if (gCur != nullptr) gCur->deletedCount++;
+}
+int32_t GetDeletedCount() { return gCur != nullptr ? gCur->deletedCount : 0; }
+
+void SetModelStamp(int32_t stamp) {
+  if (gCur == nullptr) return;
+  gCur->prevStamp = gCur->stamp;
+  gCur->stamp = stamp;
+}
+int32_t GetModelStamp() { return gCur != nullptr ? gCur->stamp : 0; }
+
+void ClearModelStamps() {
+  for (size_t i = 0; i < gTable.size(); i++) {
+    if (gTable[i] == nullptr || i == 1 || i == 2) continue;
+    gTable[i]->stamp = gTable[i]->prevStamp = 0;
+  }
+}
+
+void GetOldestStamp(int32_t* oldest, int32_t* current) {
+  *oldest = *current = 0;
+  if (gCur == nullptr) return;
+  std::memset(gCur->redrawBox, 0, sizeof gCur->redrawBox);
+  *current = gCur->stamp;
+  if (!gTable.empty() && gTable[0] != nullptr) *oldest = gTable[0]->stamp;
+  for (size_t i = 3; i < gTable.size(); i++) {
+    if (gTable[i] == nullptr || gTable[i]->stamp == 0) continue;
+    if (*oldest == 0 || static_cast<uint32_t>(gTable[i]->stamp) < static_cast<uint32_t>(*oldest)) {
+      *oldest = gTable[i]->stamp;
+    }
+  }
+}
+
+void GetModelBox(double* xmin, double* xmax, double* ymin, double* ymax, double* zmin, double* zmax) {
+  double b[6] = {0, 1, 0, 1, 0, 1};
+  if (gCur != nullptr) std::memcpy(b, gCur->box, sizeof b);
+  *xmin = b[0];
+  *xmax = b[1];
+  *ymin = b[2];
+  *ymax = b[3];
+  *zmin = b[4];
+  *zmax = b[5];
+}
+
+// Limits and the redraw box are passed as min x, y, z then max x, y, z and kept per axis.
+void SetModelLimits(const double box[6]) {
+  if (gCur == nullptr) return;
+  for (int a = 0; a < 3; a++) {
+    gCur->limits[2 * a] = box[a];
+    gCur->limits[2 * a + 1] = box[a + 3];
+  }
+}
+void GetModelLimits(double box[6]) {
+  for (int a = 0; a < 3; a++) {
+    box[a] = gCur != nullptr ? gCur->limits[2 * a] : 0;
+    box[a + 3] = gCur != nullptr ? gCur->limits[2 * a + 1] : 0;
+  }
+}
+void SetRedrawBox(const double box[6]) {
+  if (gCur == nullptr) return;
+  for (int a = 0; a < 3; a++) {
+    gCur->redrawBox[2 * a] = box[a];
+    gCur->redrawBox[2 * a + 1] = box[a + 3];
+  }
+}
+void GetRedrawBox(double box[6]) {
+  for (int a = 0; a < 3; a++) {
+    box[a] = gCur != nullptr ? gCur->redrawBox[2 * a] : 0;
+    box[a + 3] = gCur != nullptr ? gCur->redrawBox[2 * a + 1] : 0;
+  }
+}
+
+void MarkBodies() {
+  if (gCur != nullptr) gCur->bodyMark = gCur->prim[kArrBody].count;
+}
+int32_t GetBodyMark() { return gCur != nullptr ? gCur->bodyMark : 0; }
+
+int32_t GetLastBody() {
+  if (gCur == nullptr) return 0;
+  if (IsSlotPresent(12) || IsSlotPresent(15)) return gCur->bodyMark;
+  return gCur->prim[kArrBody].count;
+}
+
+// ---- Arrays ----
+
+BigArray* PrimArr(ModelArr kind) { return gCur != nullptr ? &gCur->prim[kind] : nullptr; }
+BigArray* CurArr(ModelArr kind) { return gCur != nullptr ? gCur->cur[kind] : nullptr; }
+
+// ---- Secondary arrays ----
+
+int16_t BeginSecondary() {
+  Model3D* m = gCur;
+  if (m == nullptr) return kFail;
+  if (m->sec[0] != nullptr) return 0;
+  bool ok = true;
+  for (int k = 0; k < kSecondaryArrs && ok; k++) {
+    m->sec[k] = new (std::nothrow) BigArray{};
+    ok = m->sec[k] != nullptr;
+  }
+  for (int k = 0; k < kSecondaryArrs && ok; k++) {
+    if (k == kArrBody || k == kArrBext) {
+      ok = InitArrIn(m, m->sec[k], kSecondaryCapacity[k], kElemSize[k]) == 0 &&
+           CopyBigArr(m->sec[k], m->folderRef, &m->prim[k], 0) == 0;
+    } else {
+      ok = InitArrIn(m, m->sec[k], kSecondaryCapacity[k], kElemSize[k]) == 0;
+    }
+  }
+  if (!ok) {
+    DisposeSecondaryOf(m);
+    return kFail;
+  }
+  for (int k = 0; k < kSecondaryArrs; k++) m->cur[k] = m->sec[k];
+  m->flags |= kModelSecondary;
+  return 0;
+}
+
+int16_t SyncSecondary(bool* fresh) {
+  Model3D* m = gCur;
+  if (m == nullptr) return kFail;
+  if (m->bodyStart <= 0) m->bodyStart = 1;
+  if (m->sec[0] == nullptr) {
+    *fresh = true;
+    return BeginSecondary();
+  }
+  *fresh = false;
+  int32_t n = m->prim[kArrBody].count - m->bodyStart + 1;
+  if (n <= 0) return 0;
+  if (AppendBigArrItems(m->sec[kArrBody], &m->prim[kArrBody], m->bodyStart, n) != 0 ||
+      AppendBigArrItems(m->sec[kArrBext], &m->prim[kArrBext], m->bodyStart, n) != 0) {
+    DisposeSecondary(false);
+    BeginSecondary();
+    m->bodyStart = 1;
+    *fresh = true;
+    return kFail;
+  }
+  return 0;
+}
+
+void EndSecondary() {
+  Model3D* m = gCur;
+  if (m == nullptr || m->sec[0] == nullptr) return;
+  for (int k = 0; k < kSecondaryArrs; k++) {
+    MoveBigArr(&m->prim[k], m->sec[k]);
+    DisposeArr(m->sec[k]);
+    delete m->sec[k];
+    m->sec[k] = nullptr;
+  }
+  PointCurrentAtPrimary(m);
+  m->flags &= static_cast<uint16_t>(~kModelSecondary);
+  RecalcModelBox();
+  SetModelSlot(1, kSlotDue);
+}
+
+void DisposeSecondary(bool keepPgonData) {
+  Model3D* m = gCur;
+  if (m == nullptr) return;
+  if (m->sec[0] != nullptr && !keepPgonData) FreeCurPgonData();
+  DisposeSecondaryOf(m);
+}
+
+// ---- Polygon extra data ----
+
+int32_t NewPgonExtra(tb::Handle data) {
+  if (data == nullptr) return 0;
+  for (size_t i = 1; i < gPgonExtras.size(); i++) {
+    if (gPgonExtras[i] == nullptr) {
+      gPgonExtras[i] = data;
+      return static_cast<int32_t>(i);
+    }
+  }
+  try {
+    gPgonExtras.push_back(data);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  return static_cast<int32_t>(gPgonExtras.size() - 1);
+}
+
+tb::Handle GetPgonExtra(int32_t index) {
+  if (index < 1 || static_cast<size_t>(index) >= gPgonExtras.size()) return nullptr;
+  return gPgonExtras[static_cast<size_t>(index)];
+}
+
+namespace {
+
+void FreeExtrasOf(BigArray* pgons, int32_t from, bool dispose) {
+  from = std::max(from, 1);
+  if (pgons == nullptr || pgons->count < from) return;
+  SetBigArrRange(pgons, from, pgons->count, kBigArrReadWrite);
+  for (int32_t i = from; i <= pgons->count; i++) {
+    auto* pg = static_cast<ModelPgon*>(GetBigArrElem(pgons, i));
+    if (pg->extra == 0) continue;
+    if (pg->extra > 0 && static_cast<size_t>(pg->extra) < gPgonExtras.size()) {
+      tb::Handle& h = gPgonExtras[static_cast<size_t>(pg->extra)];
+      if (dispose && h != nullptr) DisposeHdl(h);
+      h = nullptr;
+    }
+    pg->extra = 0;
+  }
+  SetBigArrRange(pgons, -1, -2, kBigArrRead);
+}
+
+}  // namespace
+
+void FreePgonData() {
+  if (gCur != nullptr) FreeExtrasOf(&gCur->prim[kArrPgon], 1, true);
+}
+void FreeCurPgonData() {
+  if (gCur != nullptr && gCur->cur[kArrPgon] != &gCur->prim[kArrPgon]) FreeExtrasOf(gCur->cur[kArrPgon], 1, true);
+}
+void ForgetPgonData(int32_t from) {
+  if (gCur != nullptr) FreeExtrasOf(&gCur->prim[kArrPgon], from, false);
+}
+
+}  // namespace m3d

@@ -1,0 +1,219 @@
+// The model store: the 3D model record (`Model3D`), the table of models with the current one, the
+// header words of the current model (status slots, stamps, flags, boxes, text, body mark and start),
+// and the secondary working copy of its arrays.
+//
+// Every model keeps its eight primary arrays (Body, Pgon, Pedg, Edge, Vert, Vect, Bext, Voca) as big
+// arrays, paged to scratch files unless the store was started with arrays in memory. The record is an
+// in-memory record: its handles and array headers are never written out.
+//
+// Without a current model (after `DropModel` of the current model 0, or before `InitModelStore`) the
+// getters answer zeroed records and zero counts and every call that would change the model answers
+// -1111, so a late caller damages nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "base/big_arrays.h"
+#include "platform/toolbox/types.h"
+
+namespace m3d {
+
+// The primary arrays, in the order of the record and of the current-array table.
+enum ModelArr : int16_t {
+  kArrBody,
+  kArrPgon,
+  kArrPedg,
+  kArrEdge,
+  kArrVert,
+  kArrVect,
+  kArrBext,
+  kArrVoca,
+  kPrimaryArrs
+};
+// The secondary arrays mirror Body to Bext; Voca always stays primary.
+constexpr int16_t kSecondaryArrs = 7;
+
+// Status slots 1..18; slot 13 has no storage.
+constexpr int16_t kModelSlots = 18;
+// Data word values of a slot.
+constexpr int16_t kSlotAbsent = 0;
+constexpr int16_t kSlotDue = 4;
+constexpr int16_t kSlotComplete = 8;
+
+// Model flags.
+constexpr uint16_t kModelSecondary = 0x0001;
+constexpr uint16_t kModelFlag = 0x0100;
+constexpr uint16_t kModelProjFailed = 0x2000;
+
+// Body status bits beside kBodyDeleted (model_arrays.h).
+constexpr uint16_t kBodyTemporary = 0x4000;
+constexpr uint16_t kBodySharesRanges = 0x2000;  // ranges shared with an earlier body
+constexpr uint16_t kBodyRangesShared = 0x1000;  // the earlier body whose ranges a later one reuses
+constexpr uint16_t kBodyMode1 = 0x0004;
+constexpr uint16_t kBodyOneSided = 0x0001;
+
+// Body types.
+constexpr int16_t kTypePlaceholder = 30100;
+constexpr int16_t kTypeInBext = 30200;
+constexpr int16_t kTypeLines = 30300;
+constexpr int16_t kTypeShadow = 30500;
+constexpr int16_t kTypeShadowLines = 30600;
+constexpr int16_t kTypeDropOnRead = 30700;
+constexpr int16_t kTypeNoBox = 30800;
+constexpr int16_t kTypeRetired = 30900;
+constexpr int16_t kTypeUnset = 32766;
+
+constexpr int16_t kMaxModelIndex = 9999;
+constexpr int32_t kModelTextBytes = 200;
+
+struct Model3D {
+  int16_t runWords[kModelSlots];
+  int16_t dataWords[kModelSlots];
+  char text[kModelTextBytes];
+  int32_t deletedCount;
+  double thirdBox[6];
+  double redrawBox[6];
+  int32_t stamp;
+  int32_t prevStamp;
+  int32_t stampSlot3;
+  int32_t stampSlots78;
+  int32_t stampSlot10;
+  int32_t bodyStart;
+  uint16_t flags;
+  int16_t snapshotRef;
+  double box[6];     // xmin, xmax, ymin, ymax, zmin, zmax
+  double limits[6];  // xmin, xmax, ymin, ymax, zmin, zmax
+  int16_t folderRef;
+  int16_t folderVol;
+  int32_t folderId;
+  int32_t bodyMark;
+  uint8_t status;     // top bit: the last store failed
+  BigArray prim[kPrimaryArrs];
+  BigArray umat;      // used materials: the key each was made for
+  BigArray* cur[kPrimaryArrs];  // the current-array table
+  BigArray* sec[kSecondaryArrs];  // separately allocated secondary headers, nil without
+  tb::Handle palette;
+};
+
+// What the store needs of the layers above it, filled at start-up; nil entries do nothing.
+struct ModelStoreHooks {
+  // Makes (or empties) the scratch folder of model index and gives its reference; 0 when none.
+  int16_t (*createModelFolder)(int16_t index);
+  void (*deleteModelFolder)(int16_t folderRef);
+  // Writes the current model's dirty pages back before another model becomes current.
+  void (*flushModel)();
+  // Tells the user once that the 3D model outgrew the item ceiling.
+  void (*modelTooLarge)();
+  // The user-break poll of long passes; true when the user asked to stop.
+  bool (*userBreak)();
+};
+void SetModelStoreHooks(const ModelStoreHooks* hooks);
+const ModelStoreHooks& GetModelStoreHooks();
+
+using ModelPaletteProc = void (*)(tb::Handle palette);
+struct BodyCtx;
+using ModelCopyProc = int16_t (*)(int32_t index, BodyCtx* ctx);
+
+// ---- The model table ----
+
+// Installs the callbacks and the in-memory flag and creates model 0; 0 or -1111.
+int16_t InitModelStore(ModelPaletteProc disposeProc, ModelCopyProc copyProc, bool inMemory);
+// Disposes every model (highest index first) and the table.
+void ReleaseModelStore();
+bool ArraysInMemory();
+int16_t NewModelEntry(int16_t index);
+// 0; -1111 for a bad index or a failed creation (model 0 then current); -2222 when the model does not
+// exist and create is false (nothing changes).
+int16_t SelectModel(int16_t index, bool create);
+void DropModel(int16_t index);
+int16_t GetModelCount();
+int16_t GetCurModelIndex();
+// The current model; nil when there is none.
+Model3D* CurModel();
+int16_t VisitModel(int16_t index);
+int16_t VisitModelAlso(int16_t index);
+void ClearModel(bool withAttrs);
+void DisposeCurModel();
+void DisposeModelArrays();
+int16_t NullModelProc(int32_t index, BodyCtx* ctx);
+ModelCopyProc GetModelCopyProc();
+// Writes out the pages of every array of the current model whose access window is empty.
+void PageOutAllArrays();
+
+// The most items one array of a model may hold (a setting): a reservation beyond it fails, so a
+// runaway script cannot grow the model without bound.
+void SetModelItemCeiling(int32_t items);
+int32_t GetModelItemCeiling();
+
+// ---- Header words of the current model ----
+
+int16_t GetModelSlot(int16_t slot);
+void SetModelSlot(int16_t slot, int16_t value);
+int16_t GetSlotRun(int16_t slot);
+void SetSlotRun(int16_t slot, int16_t value);
+bool IsSlotPresent(int16_t slot);
+bool IsSlotStampOld(int16_t slot);
+void ClearSlot3Stamp();
+bool IsSlot3StampCurrent();
+void SaveModelSlots(int16_t* dataCopy, int16_t* runCopy);
+void RestoreModelSlots(const int16_t* dataCopy, const int16_t* runCopy);
+void SaveRestoreSlots(bool save);
+void ClearViewSlots();
+void SaveViewSlots();
+void RestoreViewSlots();
+void ResetModelHeader();
+bool HasSecondary();
+void SetSecondaryFlag(bool on);
+bool GetModelFlag();
+void SetModelFlag(bool on);
+bool TestModelFlags(uint16_t mask);
+void SetModelFlags(uint16_t mask);
+void ClearModelFlags(uint16_t mask);
+int32_t GetBodyStart();
+void SetBodyStart(int32_t n);
+void GetModelText(char* dst, int32_t* len);
+void SetModelText(const char* src, int32_t len);
+void ClearDeletedCount();
+void CountDeletedBody();
+int32_t GetDeletedCount();
+void SetModelStamp(int32_t stamp);
+int32_t GetModelStamp();
+void ClearModelStamps();
+void GetOldestStamp(int32_t* oldest, int32_t* current);
+void GetModelBox(double* xmin, double* xmax, double* ymin, double* ymax, double* zmin, double* zmax);
+void SetModelLimits(const double box[6]);
+void GetModelLimits(double box[6]);
+void SetRedrawBox(const double box[6]);
+void GetRedrawBox(double box[6]);
+void MarkBodies();
+int32_t GetBodyMark();
+int32_t GetLastBody();
+
+// ---- Arrays of the current model ----
+
+// The primary array kind, or the current one (the secondary array while those are in use); nil
+// without a current model.
+BigArray* PrimArr(ModelArr kind);
+BigArray* CurArr(ModelArr kind);
+// Element size of each primary array.
+int16_t ModelElemSize(ModelArr kind);
+// Creation capacity of each array for the main model and for others.
+int32_t ModelArrCapacity(ModelArr kind, bool isMain);
+
+// ---- Secondary arrays ----
+
+int16_t BeginSecondary();
+int16_t SyncSecondary(bool* fresh);
+void EndSecondary();
+void DisposeSecondary(bool keepPgonData);
+
+// ---- Polygon extra data ----
+// A polygon's extra data is an index into a side table of the store (0 none), so records copied in
+// from a file or a cache can never name memory: such records get 0.
+int32_t NewPgonExtra(tb::Handle data);
+tb::Handle GetPgonExtra(int32_t index);
+void FreePgonData();
+void FreeCurPgonData();
+void ForgetPgonData(int32_t from);
+
+}  // namespace m3d
