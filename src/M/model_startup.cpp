@@ -6,11 +6,6 @@ namespace {
 int16_t gEngineResult = 0;
 }  // namespace
 
-int16_t Init3DModelStore() {
-  RecordStandInCall("Init3DModelStore");
-  return 0;
-}
-
 void Init3DEnvironment() { RecordStandInCall("Init3DEnvironment"); }
 void Reset3DEnvironment() { RecordStandInCall("Reset3DEnvironment"); }
 void Reset3DColours() { RecordStandInCall("Reset3DColours"); }

@@ -1,5 +1,5 @@
-// The 3D model's part of the program's start: the model store, the 3D environment records and
-// colours, and the 3D engine.
+// The 3D model's part of the program's start: the 3D environment records and colours, and the 3D
+// engine (the model store itself starts with M/store's InitModelStore).
 //
 // The engine is not built yet: its start succeeds (tests may set another result) and the calls are
 // recorded (see base/standin_calls.h).
@@ -7,8 +7,6 @@
 
 #include <cstdint>
 
-// 0, or negative when the store cannot be started.
-int16_t Init3DModelStore();
 void Init3DEnvironment();
 void Reset3DEnvironment();
 void Reset3DColours();

@@ -1,11 +1,9 @@
 #include "scripthost/model_build.h"
 
-namespace {
+#include "M/store/body_build.h"
+#include "M/store/model_store.h"
 
-int32_t gClears = 0;
-
-}  // namespace
-
-void ClearModelForBuild() { ++gClears; }
-int32_t GetModelClearCount() { return gClears; }
-void ResetModelClearCount() { gClears = 0; }
+void ClearModelForBuild() {
+  m3d::ResetBuildCounters();
+  m3d::PageOutAllArrays();
+}

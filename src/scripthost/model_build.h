@@ -1,11 +1,6 @@
-// The model buffers of the script host that are reset before a model is built.
-//
-// The script host is not built yet: each reset is counted.
+// What the script host resets once a model has been built: the body memory of the build (the
+// previous body that a following identical body would share) and the model's resident pages, which
+// go to the scratch files so that the next build starts with memory free.
 #pragma once
 
-#include <cstdint>
-
-// Checks that 2 MB can still be allocated, flushes the model arrays and resets the body index.
 void ClearModelForBuild();
-int32_t GetModelClearCount();
-void ResetModelClearCount();

@@ -15,6 +15,8 @@
 #include "dialogs/dialog_utils.h"
 #include "dialogs/font_menus.h"
 #include "primitives/plan_conversion.h"
+#include "M/store/body_build.h"
+#include "M/store/model_store.h"
 #include "scripthost/model_build.h"
 #include "database/shell_services.h"
 #include "support/database_fixture.h"
@@ -28,6 +30,15 @@
 namespace service_entries_test {
 
 namespace {
+
+// A fresh model holding one stored body, which the build's body memory then names.
+void StoreOneModelBody() {
+  m3d::InitModelStore(nullptr, nullptr, true);
+  m3d::BodyCtx ctx{};
+  m3d::InitBodyCtx(&ctx);
+  m3d::AddPrimVert(&ctx, 0, 0, 0);
+  m3d::StoreBody(&ctx, nullptr);
+}
 
 using Log = std::vector<std::string>;
 
@@ -46,7 +57,7 @@ class ServiceEntries : public DatabaseFixture {
     ResetWinList();
     ResetEnvModels();
     ResetPlanConversion();
-    ResetModelClearCount();
+    StoreOneModelBody();
     ResetProgress();
     ClearUserBreak();
     ClearAddOnServices();
@@ -144,7 +155,7 @@ TEST_F(ServiceEntries, EndPlanModelStopsProgressAndReleasesTheModel) {
   EXPECT_EQ(SvcEndPlanModel(), 0);
   EXPECT_FALSE(IsProgressRunning());
   EXPECT_EQ(GetEnvModelLog(), (Log{"dispose 4", "reselect"}));
-  EXPECT_EQ(GetModelClearCount(), 1);
+  EXPECT_EQ(m3d::GetPrevBody(), 0) << "the body memory of the build is reset";
 }
 
 }  // namespace

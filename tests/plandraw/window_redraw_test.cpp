@@ -13,6 +13,8 @@
 #include "platform/quickdraw_test_fixture.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
+#include "M/store/body_build.h"
+#include "M/store/model_store.h"
 #include "scripthost/model_build.h"
 #include "shared/share_services.h"
 #include "tools/coord_input.h"
@@ -41,6 +43,15 @@ namespace window_redraw_test {
 
 namespace {
 
+// A fresh model holding one stored body, which the build's body memory then names.
+void StoreOneModelBody() {
+  m3d::InitModelStore(nullptr, nullptr, true);
+  m3d::BodyCtx ctx{};
+  m3d::InitBodyCtx(&ctx);
+  m3d::AddPrimVert(&ctx, 0, 0, 0);
+  m3d::StoreBody(&ctx, nullptr);
+}
+
 using Log = std::vector<std::string>;
 
 class WindowRedraw : public qdtest::QuickDrawTest {
@@ -64,7 +75,7 @@ class WindowRedraw : public qdtest::QuickDrawTest {
     ResetPlanOutput();
     ResetScreenView();
     ResetSelMarks();
-    ResetModelClearCount();
+    StoreOneModelBody();
     ResetCoordInput();
     ResetShareState();
     ResetDrawTarget();
@@ -217,7 +228,7 @@ TEST_F(WindowRedraw, PlanContentIsDrawnBetweenTheMarqueeAndMapped) {
   EXPECT_EQ(Frames(), (Log{"growIcon", "winControls", "growIcon", "valid"})) << "replayed from its lists";
   EXPECT_EQ(DbWinRef(), OtherPort());
   EXPECT_EQ(GetSelMarkUpdateCount(), 2) << "by the update drawing, then again by the repaint";
-  EXPECT_EQ(GetModelClearCount(), 1);
+  EXPECT_EQ(m3d::GetPrevBody(), 0) << "the body memory of the build is reset";
   EXPECT_DOUBLE_EQ(ScreenMapping().scaleH, 1.0) << "the plan's mapping is recomputed";
   EXPECT_EQ(CurPort(), OtherPort());
 

@@ -180,7 +180,10 @@ int16_t NewModelEntry(int16_t index) {
 
 int16_t SelectModel(int16_t index, bool create) {
   if (index < 0) return kFail;
-  if (gCur != nullptr && index != gCurIndex && gHooks.flushModel != nullptr) gHooks.flushModel();
+  // The old model's dirty pages go to its scratch files, so only the current model needs memory.
+  if (gCur != nullptr && index != gCurIndex) {
+    for (BigArray& a : gCur->prim) FlushBigArr(&a);
+  }
   if (static_cast<size_t>(index) >= gTable.size()) {
     if (!create) return -2222;
     try {

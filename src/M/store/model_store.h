@@ -100,8 +100,6 @@ struct ModelStoreHooks {
   // Makes (or empties) the scratch folder of model index and gives its reference; 0 when none.
   int16_t (*createModelFolder)(int16_t index);
   void (*deleteModelFolder)(int16_t folderRef);
-  // Writes the current model's dirty pages back before another model becomes current.
-  void (*flushModel)();
   // Tells the user once that the 3D model outgrew the item ceiling.
   void (*modelTooLarge)();
   // The user-break poll of long passes; true when the user asked to stop.

@@ -19,6 +19,7 @@
 #include "edit/edit_startup.h"
 #include "library/library_startup.h"
 #include "M/model_startup.h"
+#include "M/store/model_store.h"
 #include "planfile/planfile_startup.h"
 #include "platform/emulation/prog_registry.h"
 #include "platform/toolbox/apple_events.h"
@@ -117,6 +118,14 @@ void CheckEnvironment() {
   if (GestaltBit(tb::FourCC("vm  "), 0)) SetStartFlag(kStartFlagVirtualMemory);
 }
 
+namespace {
+
+void DisposeModelPalette(tb::Handle palette) {
+  if (palette != nullptr) tb::DisposeHandle(palette);
+}
+
+}  // namespace
+
 void InitToolbox() {
   Step("InitToolbox", 1);
   for (int i = 0; i < 20; ++i) tb::MoreMasters();
@@ -125,7 +134,8 @@ void InitToolbox() {
   tb::MaxApplZone();
 
   Step("InitToolbox", 2);
-  if (Failed(Init3DModelStore() < 0, "InitToolbox", 2)) FatalStartError();
+  // The model store starts with its arrays in memory; the model's palette goes with the model.
+  if (Failed(m3d::InitModelStore(DisposeModelPalette, nullptr, true) < 0, "InitToolbox", 2)) FatalStartError();
 
   Step("InitToolbox", 3);
   tb::FlushEvents(tb::everyEvent, 0);
