@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "M/store/body_build.h"
+#include "M/store/body_ops.h"
 #include "M/store/model_arrays.h"
 #include "base/user_break.h"
 #include "scripthost/gen_items.h"
@@ -39,6 +40,9 @@ int32_t EdgeCount(const BodyBuildState* st) { return st->edgeFirst == 0 ? 0 : st
 int32_t VertCount(const BodyBuildState* st) { return st->vertFirst == 0 ? 0 : st->vertLast - st->vertFirst + 1; }
 int32_t PgonCount(const BodyBuildState* st) { return st->pgonFirst == 0 ? 0 : st->pgonLast - st->pgonFirst + 1; }
 int32_t VectCount(const BodyBuildState* st) { return st->vectFirst == 0 ? 0 : st->vectLast - st->vectFirst + 1; }
+
+m3d::BodyCtx ToCtx(const BodyBuildState* st);
+void FromCtx(const m3d::BodyCtx& ctx, BodyBuildState* st);
 
 }  // namespace
 
@@ -188,7 +192,14 @@ void LinkPgonEdgesVia(int32_t pgonRel, int32_t edgeBase, int32_t edgeCount, int3
 }
 
 void LinkPgonEdges(const BodyBuildState* st, int32_t pgonRel, int32_t n, const int32_t* refs) {
-  LinkPgonEdgesVia(pgonRel, st->edgeFirst - 1, EdgeCount(st), n, refs, GetEdge);
+  // Only the body's own edges are linked: a reference past them would reach another body's edge.
+  std::vector<int32_t> own;
+  own.reserve(static_cast<size_t>(std::max(n, 0)));
+  for (int32_t i = 0; i < n; i++) {
+    if (std::abs(refs[i]) <= EdgeCount(st)) own.push_back(refs[i]);
+  }
+  if (pgonRel < 0 || own.empty()) return;
+  m3d::SetEdgePgons(pgonRel, st->edgeFirst - 1, static_cast<int32_t>(own.size()), own.data(), GetEdge);
 }
 
 int16_t GetEdgeRefVerts(const BodyBuildState* st, int32_t ref, int32_t* from, int32_t* to) {
@@ -204,167 +215,47 @@ int16_t GetEdgeRefVerts(const BodyBuildState* st, int32_t ref, int32_t* from, in
 }
 
 int16_t CalcPgonNormal(const BodyBuildState* st, int32_t n, const int32_t* refs, double* x, double* y, double* z) {
-  *x = 0;
-  *y = 0;
-  *z = 1;
-  // Newell's sum over the first contour: its direction follows the outline's turning sense.
-  double nx = 0, ny = 0, nz = 0;
+  // Edges whose vertices are not the body's give no normal.
   for (int32_t i = 0; i < n && refs[i] != 0; i++) {
-    int32_t a = 0, b = 0;
-    if (GetEdgeRefVerts(st, refs[i], &a, &b) != 0) return kFail;
-    const ModelVert p = *VertRel(st, a);
-    const ModelVert q = *VertRel(st, b);
-    nx += (p.y - q.y) * (p.z + q.z);
-    ny += (p.z - q.z) * (p.x + q.x);
-    nz += (p.x - q.x) * (p.y + q.y);
+    int32_t from = 0, to = 0;
+    if (GetEdgeRefVerts(st, refs[i], &from, &to) != 0) {
+      *x = 0;
+      *y = 0;
+      *z = 1;
+      return kFail;
+    }
   }
-  double l = std::sqrt(nx * nx + ny * ny + nz * nz);
-  if (!(l > 1e-10)) return kFail;
-  *x = nx / l;
-  *y = ny / l;
-  *z = nz / l;
-  return 0;
+  return m3d::CalcPolyNormal(st->vertFirst, st->edgeFirst, EdgeCount(st), n, refs, x, y, z);
 }
 
 int32_t FindBodyVect(const BodyBuildState* st, double x, double y, double z, bool allowOpposite) {
-  int32_t count = VectCount(st);
-  for (int32_t i = 0; i < count; i++) {
-    ModelVect* v;
-    GetVect(&v, st->vectFirst + i);
-    if (std::fabs(v->x - x) < 0.000001 && std::fabs(v->y - y) < 0.000001 && std::fabs(v->z - z) < 0.000001)
-      return i + 1;
-    if (allowOpposite && std::fabs(v->x + x) < 0.000001 && std::fabs(v->y + y) < 0.000001 &&
-        std::fabs(v->z + z) < 0.000001)
-      return -(i + 1);
-  }
-  return 0;
+  if (VectCount(st) == 0) return 0;
+  return allowOpposite ? m3d::FindVect3D(st->vectFirst, st->vectFirst, st->vectLast, x, y, z, false)
+                       : m3d::FindEqualVect3D(st->vectFirst, st->vectFirst, st->vectLast, x, y, z, false);
 }
 
 void FlipPgons(int32_t firstPgon, int32_t lastPgon, int32_t pedgBase) {
-  for (int32_t p = firstPgon; p <= lastPgon; p++) {
-    ModelPgon* pg;
-    GetPgon(&pg, p);
-    pg->ivect = -pg->ivect;
-    int32_t lo = pedgBase + pg->pedgFirst, hi = pedgBase + pg->pedgLast;
-    while (lo <= hi) {
-      int32_t *a, *b;
-      GetPedg(&a, lo);
-      int32_t va = *a;
-      GetPedg(&b, hi);
-      int32_t vb = *b;
-      GetPedg(&a, lo);
-      *a = -vb;
-      GetPedg(&b, hi);
-      *b = -va;
-      lo++;
-      hi--;
-    }
-  }
+  m3d::ReverseBodyPgons(firstPgon, lastPgon, pedgBase);
 }
 
 int16_t AddTriangle(int16_t pen, int16_t material, int32_t v1, int32_t v2, int32_t v3, int32_t* edgesMade,
                     int32_t* vectsMade, BodyBuildState* st) {
-  *edgesMade = 0;
-  *vectsMade = 0;
-  const int32_t nv = VertCount(st);
-  const int32_t v[3] = {v1, v2, v3};
-  for (int32_t x : v) {
-    if (x < 0 || x >= nv) return static_cast<int16_t>(Fail(st));
-  }
-  const ModelVert p[3] = {*VertRel(st, v1), *VertRel(st, v2), *VertRel(st, v3)};
-  const double a[3] = {p[1].x - p[0].x, p[1].y - p[0].y, p[1].z - p[0].z};
-  const double b[3] = {p[2].x - p[1].x, p[2].y - p[1].y, p[2].z - p[1].z};
-  double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-  const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-  if (!(l > 1e-10)) return static_cast<int16_t>(Fail(st));
-  for (double& c : n) c /= l;
-  int32_t refs[3];
-  const int32_t ne = EdgeCount(st);
-  for (int k = 0; k < 3; k++) {
-    const int32_t from = v[k], to = v[(k + 1) % 3];
-    refs[k] = 0;
-    for (int32_t e = 0; e < ne && refs[k] == 0; e++) {
-      ModelEdge* edge;
-      GetEdge(&edge, st->edgeFirst + e);
-      if (edge->v1 == from && edge->v2 == to) refs[k] = e + 1;
-      else if (edge->v1 == to && edge->v2 == from) refs[k] = -(e + 1);
-    }
-    if (refs[k] == 0) {
-      const int32_t rel = AddStateEdge(pen, from, to, -2, -2, 0, st);
-      if (rel < 0) return kFail;
-      refs[k] = rel + 1;
-      ++*edgesMade;
-    }
-  }
-  int32_t vect = FindBodyVect(st, n[0], n[1], n[2], true);
-  if (vect == 0) {
-    const int32_t rel = AddStateVect(st, n[0], n[1], n[2]);
-    if (rel < 0) return kFail;
-    vect = rel + 1;
-    ++*vectsMade;
-  }
-  int32_t pgon = 0;
-  if (AddStatePgon(st, material, 0, vect, 3, refs, 0, &pgon) != 0) return kFail;
-  LinkPgonEdges(st, pgon, 3, refs);
-  return 0;
+  m3d::BodyCtx ctx = ToCtx(st);
+  ctx.buildMode = gMakePolygons ? 2 : 0;
+  ctx.color = pen;  // the triangle's new edges take the pen
+  const int16_t r = m3d::AddTriangle3V(material, v1, v2, v3, edgesMade, vectsMade, &ctx);
+  ctx.color = st->bodyPen;
+  FromCtx(ctx, st);
+  if (r != 0) st->status |= kBodyAddFailed;
+  return r;
 }
 
 int16_t MakeChainPgons(int32_t firstEdge, int32_t lastEdge, BodyBuildState* st) {
-  const int32_t ne = EdgeCount(st);
-  if (firstEdge < 0 || lastEdge < firstEdge || lastEdge >= ne) return kFail;
-  for (int32_t e = firstEdge; e <= lastEdge; e++) {
-    ModelEdge* edge;
-    GetEdge(&edge, st->edgeFirst + e);
-    edge->status |= e == firstEdge ? 6 : e == lastEdge ? 10 : 2;
-  }
-  if (!gMakePolygons) return 0;
-  auto dir = [&](int32_t e, double d[3]) {
-    ModelEdge* edge;
-    GetEdge(&edge, st->edgeFirst + e);
-    const int32_t a = edge->v1, b = edge->v2;
-    const ModelVert p = *VertRel(st, a), q = *VertRel(st, b);
-    d[0] = q.x - p.x;
-    d[1] = q.y - p.y;
-    d[2] = q.z - p.z;
-  };
-  for (int32_t e = firstEdge; e <= lastEdge; e++) {
-    double d[3], m[3];
-    dir(e, d);
-    dir(e < lastEdge ? e + 1 : e > firstEdge ? e - 1 : e, m);
-    double n[3] = {d[1] * m[2] - d[2] * m[1], d[2] * m[0] - d[0] * m[2], d[0] * m[1] - d[1] * m[0]};
-    if (e == lastEdge && e > firstEdge) {
-      for (double& c : n) c = -c;
-    }
-    if (!(n[0] * n[0] + n[1] * n[1] + n[2] * n[2] >= 0.00001)) {
-      // A straight chain spans no plane: a normal across the edge serves.
-      const double ax = std::fabs(d[0]) < std::fabs(d[2]) ? 1.0 : 0.0, az = 1.0 - ax;
-      n[0] = d[1] * az;
-      n[1] = d[2] * ax - d[0] * az;
-      n[2] = -d[1] * ax;
-      if (!(n[0] * n[0] + n[1] * n[1] + n[2] * n[2] >= 0.00001)) {
-        n[0] = 0;
-        n[1] = 0;
-        n[2] = 1;
-      }
-    }
-    const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    int32_t vect = FindBodyVect(st, n[0] / l, n[1] / l, n[2] / l, false);
-    if (vect == 0) {
-      const int32_t rel = AddStateVect(st, n[0], n[1], n[2]);
-      if (rel < 0) return kFail;
-      vect = rel + 1;
-    }
-    int32_t pgon = 0;
-    if (AddStatePgon(st, 0, 0, vect, 0, nullptr, 0, &pgon) != 0) return kFail;
-    ModelEdge* edge;
-    GetEdge(&edge, st->edgeFirst + e);
-    edge->pgon1 = pgon;
-    if (e > firstEdge) {
-      GetEdge(&edge, st->edgeFirst + e - 1);
-      edge->pgon2 = pgon;
-    }
-  }
-  return 0;
+  m3d::BodyCtx ctx = ToCtx(st);
+  ctx.buildMode = gMakePolygons ? 2 : 0;
+  const int16_t r = m3d::MakeEdgeChainPgons(firstEdge, lastEdge, &ctx);
+  FromCtx(ctx, st);
+  return r;
 }
 
 namespace {
@@ -430,16 +321,17 @@ bool ResolveEdgePgons(BodyBuildState* st) {
 }
 
 void FillEmptyRanges(BodyBuildState* st) {
-  if (st->bodyPen == 0) st->bodyPen = 1;
-  int32_t* ranges[][2] = {{&st->pgonFirst, &st->pgonLast},
-                          {&st->pedgFirst, &st->pedgLast},
-                          {&st->edgeFirst, &st->edgeLast},
-                          {&st->vectFirst, &st->vectLast}};
-  for (auto& r : ranges) {
-    if (*r[0] == 0) {
-      *r[0] = 1;
-      *r[1] = 0;
-    }
+  m3d::BodyCtx ctx = ToCtx(st);
+  ctx.color = st->bodyPen;
+  m3d::FixEmptyRanges(&ctx);
+  st->bodyPen = ctx.color;
+  // The store's empty range is (1, 0) after the fix; the state keeps it so.
+  const m3d::BodyRange* r[4] = {&ctx.pgon, &ctx.pedg, &ctx.edge, &ctx.vect};
+  int32_t* f[4][2] = {{&st->pgonFirst, &st->pgonLast}, {&st->pedgFirst, &st->pedgLast},
+                      {&st->edgeFirst, &st->edgeLast}, {&st->vectFirst, &st->vectLast}};
+  for (int k = 0; k < 4; k++) {
+    *f[k][0] = r[k]->first;
+    *f[k][1] = r[k]->last;
   }
 }
 

@@ -469,7 +469,7 @@ TEST_F(BodyBuildTest, SurfaceLineChainGetsItsStatusesAndNormals) {
     GetEdge(&edge, b.edgeFirst + e);
     EXPECT_EQ(edge->status, statuses[e]) << e;
     EXPECT_EQ(edge->pgon1, e) << e;
-    EXPECT_EQ(edge->pgon2, e < 2 ? e + 1 : -1) << e;
+    EXPECT_EQ(edge->pgon2, e < 2 ? e + 1 : 0) << e << ": the first polygon closes the chain on the last edge";
     // The carrier polygon's normal is perpendicular to the edge.
     ModelPgon* pg;
     GetPgon(&pg, b.pgonFirst + e);

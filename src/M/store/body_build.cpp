@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "M/store/body_ops.h"
 #include "M/store/model_store.h"
 #include "base/memory_blocks.h"
 
@@ -72,6 +73,7 @@ void CutTo(ModelArr k, int32_t n, int32_t step) {
   BigArray* a = Prim(k);
   if (a == nullptr || n < 0 || n > a->count) return;
   SetBigArrSize(a, n, n + step);
+  ForgetBodyIndexes();
 }
 
 }  // namespace
@@ -437,6 +439,7 @@ void DropSharedTail(int32_t nPgon, int32_t nPedg, int32_t nEdge, bool shrink) {
       a->count -= n[i];
     }
   }
+  ForgetBodyIndexes();
 }
 
 void ShiftBodyDown(int32_t index, int32_t nPgon, int32_t nPedg, int32_t nEdge) {

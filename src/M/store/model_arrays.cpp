@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "M/store/body_ops.h"
 #include "M/store/model_store.h"
 #include "base/memory_blocks.h"
 
@@ -128,6 +129,7 @@ int16_t CutBack(ModelArr kind, int32_t n) {
   BigArray* a = PrimArr(kind);
   if (a == nullptr || n < 0 || n > a->count) return kNilHandleCode;
   a->count = n;
+  m3d::ForgetBodyIndexes();
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "M/store/body_build.h"
+#include "M/store/body_ops.h"
 #include "M/store/model_arrays.h"
 #include "base/memory_blocks.h"
 #include "base/temp_names.h"
@@ -271,6 +272,7 @@ void ClearModel(bool withAttrs) {
   for (BigArray& a : m->prim) EmptyBigArr(&a, true);
   EmptyBigArr(&m->umat, true);
   SetEmptyBox(m->box);
+  ForgetBodyIndexes();
   ResetBuildCounters();
   SetBodyAttrs(0, 0, 0, 0, 0, 0, 0);
   m->dataWords[17 - 1] = withAttrs ? kSlotComplete : kSlotAbsent;
@@ -289,6 +291,7 @@ void DisposeCurModel() {
   }
   delete m;
   gCur = nullptr;
+  ForgetBodyIndexes();
 }
 
 void DisposeModelArrays() {

@@ -33,8 +33,8 @@ int32_t BuildBox(BodyCtx* ctx, double x, int16_t type = 5) {
   for (auto& e : ev) AddPrimEdge(1, e[0], e[1], -1, -1, 0, ctx);
   const double n[6][3] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
   for (auto& v : n) AddPrimVect(ctx, v[0], v[1], v[2]);
-  const int32_t faces[6][4] = {{-5, 1, 6, -2}, {3, 8, -4, -7}, {9, 3, -10, -1},
-                               {2, 12, -4, -11}, {5, 11, -7, -9}, {-6, 10, 8, -12}};
+  const int32_t faces[6][4] = {{5, 2, -6, -1}, {3, 8, -4, -7}, {1, 10, -3, -9},
+                           {11, 4, -12, -2}, {9, 7, -11, -5}, {6, 12, -8, -10}};
   for (int f = 0; f < 6; f++) AddPrimPgon(1, 0, 0, f + 1, 4, faces[f], 0, ctx);
   return StoreBody(ctx, nullptr);
 }

@@ -1,0 +1,126 @@
+// The model store on large builds: 10,000 wall-like boxes and 2,000 repeated objects stored through
+// ReserveModelSpace ... StoreBody (an identical following body shares the topology), with the arrays
+// in memory and paged to scratch files; and one body of many triangles through AddTriangle3V and
+// LinkEdgePgons, whose time per triangle must stay flat as the body grows (the per-triangle items
+// counter shows it). Run single-threaded: bench_model_store_bench --benchmark_min_time=0.2
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "M/store/body_build.h"
+#include "M/store/body_ops.h"
+#include "M/store/model_store.h"
+#include "base/file_layer.h"
+#include "base/temp_names.h"
+#include "platform/emulation/run_folder.h"
+#include "platform/toolbox/files.h"
+
+namespace {
+
+using namespace m3d;
+
+// A scratch folder for the paged runs, removed at the end.
+struct Scratch {
+  std::string root;
+  bool Make() {
+    char templ[] = "/tmp/mxstorebenchXXXXXX";
+    if (mkdtemp(templ) == nullptr) return false;
+    root = templ;
+    int16_t vol = 0, dir = 0;
+    int32_t dirId = 0;
+    if (InitFileRefs() != 0 || InitScratchRefs() != 0) return false;
+    if (tb::HostPathToDirID(root, &vol, &dirId) != tb::noErr || NewDirRef(vol, dirId, &dir) != 0) return false;
+    SetScratchRef(0, dir);
+    return true;
+  }
+  ~Scratch() {
+    if (root.empty()) return;
+    SetScratchRef(0, 0);
+    DisposeFileRefs();
+    emu::RemoveHostTree(root);
+  }
+};
+
+// A box of the given size at (x, y): 8 vertices, 6 normals, 12 edges, 6 quadrangles.
+bool StoreBox(double x, double y, double sx, double sy, double sz, int16_t type) {
+  BodyCtx ctx{};
+  InitBodyCtx(&ctx);
+  ctx.type = type;
+  if (ReserveModelSpace(8, 6, 12, 24, 6) != 0) return false;
+  for (int i = 0; i < 8; i++) AddPrimVert(&ctx, x + sx * (i & 1), y + sy * ((i >> 1) & 1), sz * ((i >> 2) & 1));
+  static const int32_t ev[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
+                                    {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+  for (auto& e : ev) AddPrimEdge(1, e[0], e[1], -1, -1, 0, &ctx);
+  static const double n[6][3] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
+  for (auto& v : n) AddPrimVect(&ctx, v[0], v[1], v[2]);
+  static const int32_t faces[6][4] = {{5, 2, -6, -1}, {3, 8, -4, -7}, {1, 10, -3, -9},
+                           {11, 4, -12, -2}, {9, 7, -11, -5}, {6, 12, -8, -10}};
+  for (int f = 0; f < 6; f++) AddPrimPgon(1, 0, 0, f + 1, 4, faces[f], 0, &ctx);
+  return StoreBody(&ctx, nullptr) > 0;
+}
+
+void RunBoxes(benchmark::State& state, bool inMemory) {
+  Scratch scratch;
+  if (!inMemory && !scratch.Make()) {
+    state.SkipWithError("no scratch folder");
+    return;
+  }
+  for (auto _ : state) {
+    if (InitModelStore(nullptr, nullptr, inMemory) != 0) {
+      state.SkipWithError("no model");
+      break;
+    }
+    // Walls: each of another length, so nothing is shared.
+    for (int i = 0; i < 10000; i++) {
+      if (!StoreBox(i * 0.3, 0, 0.2 + (i % 97) * 0.01, 0.3, 2.7, 1)) state.SkipWithError("wall refused");
+    }
+    // Objects: the same chair 2,000 times, sharing the first one's topology.
+    for (int i = 0; i < 2000; i++) {
+      if (!StoreBox(i * 1.0, 5, 0.5, 0.5, 0.9, 2)) state.SkipWithError("object refused");
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 12000);
+  ReleaseModelStore();
+}
+
+void BM_BoxesInMemory(benchmark::State& state) { RunBoxes(state, true); }
+void BM_BoxesPaged(benchmark::State& state) { RunBoxes(state, false); }
+
+// A triangulated grid of about n triangles in one body; items are triangles, so the time per item
+// shows whether the lookups of shared sides and normals stay flat as the body grows.
+void BM_TriangleBody(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  int side = 1;
+  while (2 * static_cast<int64_t>(side) * side < n) side++;
+  for (auto _ : state) {
+    InitModelStore(nullptr, nullptr, true);
+    BodyCtx ctx{};
+    InitBodyCtx(&ctx);
+    ctx.buildMode = 2;
+    for (int j = 0; j <= side; j++) {
+      for (int i = 0; i <= side; i++) {
+        // A gentle wave: many different normals, as a terrain mesh has.
+        AddPrimVert(&ctx, i, j, 0.3 * ((i * 7 + j * 3) % 5));
+      }
+    }
+    int32_t edges = 0, vects = 0;
+    for (int j = 0; j < side; j++) {
+      for (int i = 0; i < side; i++) {
+        const int32_t a = j * (side + 1) + i, b = a + 1, c = a + side + 1, d = c + 1;
+        if (AddTriangle3V(1, a, b, d, &edges, &vects, &ctx) != 0 || AddTriangle3V(1, a, d, c, &edges, &vects, &ctx) != 0) {
+          state.SkipWithError("triangle refused");
+        }
+      }
+    }
+    benchmark::DoNotOptimize(LinkEdgePgons(&ctx));
+  }
+  state.SetItemsProcessed(state.iterations() * 2 * static_cast<int64_t>(side) * side);
+  ReleaseModelStore();
+}
+
+BENCHMARK(BM_BoxesInMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoxesPaged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TriangleBody)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,348 @@
+// Body building operations: shared normals, triangles reusing edges, edge-polygon links, polygon
+// orientation, contour reversal, and cutting the arrays back and appending stored bodies.
+#include "M/store/body_ops.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "M/store/body_build.h"
+#include "M/store/body_ranges.h"
+#include "M/store/model_arrays.h"
+#include "M/store/model_store.h"
+
+namespace body_ops_test {
+
+namespace {
+
+using namespace m3d;
+
+class BodyOps : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(InitModelStore(nullptr, nullptr, true), 0);
+    InitBodyCtx(&ctx_);
+    ctx_.buildMode = 2;
+  }
+  void TearDown() override { ReleaseModelStore(); }
+  BodyCtx ctx_{};
+};
+
+ModelEdge EdgeOf(const BodyCtx& ctx, int32_t rel) {
+  ModelEdge* e;
+  return *GetEdge(&e, ctx.edge.first + rel);
+}
+ModelPgon PgonOf(const BodyCtx& ctx, int32_t rel) {
+  ModelPgon* p;
+  return *GetPgon(&p, ctx.pgon.first + rel);
+}
+std::vector<int32_t> PedgsOf(const BodyCtx& ctx, int32_t rel) {
+  const ModelPgon p = PgonOf(ctx, rel);
+  std::vector<int32_t> v;
+  for (int32_t j = p.pedgFirst; j <= p.pedgLast; j++) {
+    int32_t* x;
+    v.push_back(*GetPedg(&x, ctx.pedg.first + j));
+  }
+  return v;
+}
+
+TEST_F(BodyOps, FindVect3DFindsTheFirstEqualOrOppositeVector) {
+  // Many vectors, so the hash table answers; each query is checked against a plain scan.
+  for (int i = 0; i < 200; i++) AddPrimVect(&ctx_, std::cos(i * 0.1), std::sin(i * 0.1), 0);
+  AddPrimVect(&ctx_, 0, 0, 1);
+  AddPrimVect(&ctx_, 0, 0, -1);
+  AddPrimVect(&ctx_, 1, 0, 0);  // equal to the first
+  struct Case {
+    double x, y, z;
+    int32_t want;
+  };
+  const Case cases[] = {
+      {1, 0, 0, 1},                    // the first of two equal vectors
+      {-1, 0, 0, -1},                  // opposite to vector 1
+      {0, 0, 1, 201},                  //
+      {0, 0, -1, -201},                // opposite of 201 comes before the equal 202
+      {1 + 5e-7, 0, 0, 1},             // within the tolerance
+      {1 + 2e-6, 0, 0, 0},             // outside it
+      {std::cos(1.0), std::sin(1.0), 0, 11},
+      {0.6, 0.8, 0.0001, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FindVect3D(ctx_.vect.first, ctx_.vect.first, ctx_.vect.last, c.x, c.y, c.z, false), c.want)
+        << c.x << " " << c.y << " " << c.z;
+  }
+  EXPECT_EQ(FindVect3D(ctx_.vect.first, ctx_.vect.first + 1, ctx_.vect.last, 1, 0, 0, false), 203)
+      << "a scan that starts later finds the later copy";
+  EXPECT_EQ(FindVect3D(5, 6, 5, 1, 0, 0, false), 0) << "an empty range";
+}
+
+TEST_F(BodyOps, TrianglesShareSidesAndNormals) {
+  for (auto p : {std::array<double, 3>{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}) {
+    AddPrimVert(&ctx_, p[0], p[1], p[2]);
+  }
+  int32_t edges = 0, vects = 0;
+  ASSERT_EQ(AddTriangle3V(3, 0, 1, 2, &edges, &vects, &ctx_), 0);
+  EXPECT_EQ(edges, 3);
+  EXPECT_EQ(vects, 1);
+  ASSERT_EQ(AddTriangle3V(3, 0, 2, 3, &edges, &vects, &ctx_), 0);
+  EXPECT_EQ(edges, 2) << "the diagonal 2-0 is the first triangle's third side";
+  EXPECT_EQ(vects, 0) << "the same normal";
+  EXPECT_EQ(PedgsOf(ctx_, 1), (std::vector<int32_t>{-3, 4, 5})) << "the shared side walked backwards";
+  EXPECT_EQ(EdgeOf(ctx_, 2).pgon1, 0);
+  EXPECT_EQ(EdgeOf(ctx_, 2).pgon2, 1);
+  EXPECT_EQ(EdgeOf(ctx_, 0).pgon2, -1);
+  EXPECT_EQ(PgonOf(ctx_, 0).ivect, 1);
+  ModelVect* n;
+  EXPECT_EQ(GetVect(&n, ctx_.vect.first)->z, 1.0);
+  // Turned the other way: the sides 2-1 and 1-0 still have a free side and are reused backwards;
+  // the diagonal has both sides taken, so 0-2 becomes a new edge.
+  ASSERT_EQ(AddTriangle3V(3, 2, 1, 0, &edges, &vects, &ctx_), 0);
+  EXPECT_EQ(vects, 0) << "the opposite normal is shared negated";
+  EXPECT_EQ(PgonOf(ctx_, 2).ivect, -1);
+  EXPECT_EQ(edges, 1);
+  EXPECT_EQ(PedgsOf(ctx_, 2), (std::vector<int32_t>{-2, -1, 6}));
+  EXPECT_EQ(AddTriangle3V(3, 0, 0, 1, &edges, &vects, &ctx_), -1111) << "a degenerate triangle";
+  EXPECT_EQ(AddTriangle3V(3, 0, 9, 1, &edges, &vects, &ctx_), -1111) << "a vertex not of the body";
+  EXPECT_NE(ctx_.status & kCtxFailed, 0);
+}
+
+TEST_F(BodyOps, WireBodiesGetEdgesOnly) {
+  ctx_.buildMode = 0;
+  for (int i = 0; i < 3; i++) AddPrimVert(&ctx_, i, i * i, 0);
+  int32_t edges = 0, vects = 0;
+  ASSERT_EQ(AddTriangle3V(1, 0, 1, 2, &edges, &vects, &ctx_), 0);
+  EXPECT_EQ(edges, 3);
+  EXPECT_EQ(RangeCount(ctx_.pgon), 0);
+  EXPECT_EQ(RangeCount(ctx_.vect), 0);
+}
+
+// A box whose six faces are linked by LinkEdgePgons, with face 3 walking its edges the wrong way.
+class OrientBox : public BodyOps {
+ protected:
+  void Build(bool flipOne) {
+    for (int i = 0; i < 8; i++) AddPrimVert(&ctx_, i & 1, (i >> 1) & 1, (i >> 2) & 1);
+    const int32_t ev[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
+                               {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+    for (auto& e : ev) AddPrimEdge(1, e[0], e[1], -2, -2, 0, &ctx_);
+    const double n[6][3] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
+    for (auto& v : n) AddPrimVect(&ctx_, v[0], v[1], v[2]);
+    int32_t faces[6][4] = {{5, 2, -6, -1}, {3, 8, -4, -7}, {1, 10, -3, -9},
+                           {11, 4, -12, -2}, {9, 7, -11, -5}, {6, 12, -8, -10}};
+    if (flipOne) ReverseContours(4, faces[3]);
+    for (int f = 0; f < 6; f++) AddPrimPgon(1, 0, 0, flipOne && f == 3 ? -(f + 1) : f + 1, 4, faces[f], 0, &ctx_);
+  }
+};
+
+TEST_F(OrientBox, LinkingFindsBothPolygonsOfEveryEdge) {
+  Build(false);
+  EXPECT_TRUE(LinkEdgePgons(&ctx_));
+  EXPECT_EQ(EdgeOf(ctx_, 0).pgon1, 0);
+  EXPECT_EQ(EdgeOf(ctx_, 0).pgon2, 2);
+  EXPECT_EQ(FindOtherEdgePgon(&ctx_, 0, 0), 2);
+  EXPECT_EQ(FindOtherEdgePgon(&ctx_, 2, 0), 0);
+  EXPECT_EQ(CalcBodyStatus(&ctx_) & 0x0001, 0x0001) << "closed";
+}
+
+TEST_F(OrientBox, TheFaceWalkingASharedEdgeTheSameWayIsTurned) {
+  Build(true);
+  ASSERT_TRUE(LinkEdgePgons(&ctx_));
+  const std::vector<int32_t> before = PedgsOf(ctx_, 3);
+  ASSERT_EQ(OrientBodyPgons(&ctx_), 0);
+  std::vector<int32_t> turned = before;
+  ReverseContours(4, turned.data());
+  EXPECT_EQ(PedgsOf(ctx_, 3), turned);
+  EXPECT_EQ(PgonOf(ctx_, 3).ivect, 4) << "its normal turns with it";
+  for (int f = 0; f < 6; f++) {
+    if (f != 3) {
+      EXPECT_GT(PgonOf(ctx_, f).ivect, 0) << f;
+    }
+  }
+  // Every edge is now walked once each way.
+  std::vector<int> uses(12, 0);
+  for (int f = 0; f < 6; f++) {
+    for (int32_t v : PedgsOf(ctx_, f)) uses[static_cast<size_t>(std::abs(v) - 1)] += v > 0 ? 1 : 10;
+  }
+  for (int e = 0; e < 12; e++) EXPECT_EQ(uses[static_cast<size_t>(e)], 11) << e;
+}
+
+TEST_F(OrientBox, ABodyTakenAsClosedIsLeftAlone) {
+  Build(true);
+  ASSERT_TRUE(LinkEdgePgons(&ctx_));
+  const std::vector<int32_t> before = PedgsOf(ctx_, 3);
+  ctx_.status |= 0x0001;
+  ASSERT_EQ(OrientBodyPgons(&ctx_), 0);
+  EXPECT_EQ(PedgsOf(ctx_, 3), before);
+}
+
+TEST_F(BodyOps, ReversingContours) {
+  int32_t v[] = {3, -5, 7, 0, 2, 4};
+  ReverseContours(6, v);
+  EXPECT_EQ(std::vector<int32_t>(v, v + 6), (std::vector<int32_t>{-7, 5, -3, 0, -4, -2}));
+  for (int32_t x : {3, -5, 7, 0, 2, 4}) AddModelPedg(false, x);
+  ReversePedgContours(1, 6);
+  std::vector<int32_t> got;
+  for (int32_t i = 1; i <= 6; i++) {
+    int32_t* p;
+    got.push_back(*GetPedg(&p, i));
+  }
+  EXPECT_EQ(got, (std::vector<int32_t>{-7, 5, -3, 0, -4, -2}));
+}
+
+TEST_F(BodyOps, EdgeChainPolygons) {
+  for (auto p : {std::array<double, 3>{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}) AddPrimVert(&ctx_, p[0], p[1], p[2]);
+  AddPrimEdge(1, 0, 1, -1, -1, 0, &ctx_);
+  AddPrimEdge(1, 1, 2, -1, -1, 0, &ctx_);
+  ASSERT_EQ(MakeEdgeChainPgons(0, 1, &ctx_), 0);
+  EXPECT_EQ(EdgeOf(ctx_, 0).status, 0x0006);
+  EXPECT_EQ(EdgeOf(ctx_, 1).status, 0x000A);
+  EXPECT_EQ(RangeCount(ctx_.pgon), 2);
+  EXPECT_EQ(EdgeOf(ctx_, 0).pgon1, 0);
+  EXPECT_EQ(EdgeOf(ctx_, 1).pgon1, 1);
+  EXPECT_EQ(EdgeOf(ctx_, 0).pgon2, 1);
+  EXPECT_EQ(EdgeOf(ctx_, 1).pgon2, 0) << "the first polygon closes the chain on the last edge";
+  EXPECT_EQ(RangeCount(ctx_.vect), 1) << "both corners lie in one plane: one normal";
+}
+
+class Ranges : public BodyOps {
+ protected:
+  // n bodies of one vertex, one vector and one edge each.
+  void Bodies(int n) {
+    for (int i = 0; i < n; i++) {
+      BodyCtx c{};
+      InitBodyCtx(&c);
+      c.type = static_cast<int16_t>(i);  // no sharing
+      AddPrimVert(&c, i, 0, 0);
+      AddPrimVert(&c, i, 1, 0);
+      AddPrimVect(&c, 0, 0, 1);
+      AddPrimEdge(1, 0, 1, -1, -1, 0, &c);
+      ASSERT_EQ(StoreBody(&c, nullptr), i + 1);
+    }
+  }
+};
+
+TEST_F(Ranges, TruncateFromBody) {
+  Bodies(3);
+  EXPECT_EQ(TruncateFromBody(4), 0);
+  EXPECT_EQ(GetBodyNum(), 3) << "past the count nothing changes";
+  EXPECT_EQ(TruncateFromBody(3), 0);
+  EXPECT_EQ(GetBodyNum(), 2);
+  EXPECT_EQ(GetVertNum(), 4);
+  EXPECT_EQ(GetEdgeNum(), 2);
+  EXPECT_EQ(GetVocaNum(), 2);
+  EXPECT_EQ(TruncateFromBody(1), 0);
+  for (int32_t n : {GetBodyNum(), GetBextNum(), GetVocaNum(), GetPgonNum(), GetPedgNum(), GetEdgeNum(),
+                    GetVertNum(), GetVectNum()}) {
+    EXPECT_EQ(n, 0);
+  }
+}
+
+TEST_F(Ranges, CountsSkipDeletedBodies) {
+  Bodies(3);
+  DeleteBody(3, 3, false, 1);
+  EXPECT_EQ(FirstFreeBody(), 3);
+  RangeSet s{};
+  CountsUpTo(3, &s);
+  EXPECT_EQ(s.body, 3);
+  EXPECT_EQ(s.vert, 4) << "the deleted body's vertices do not count";
+  DeleteBody(3, 3, false, 2);
+  EXPECT_EQ(FirstFreeBody(), 4);
+}
+
+TEST_F(Ranges, CountsRecordBytes) {
+  CountsRec r{};
+  r.body = 1;
+  r.bext = 1;
+  r.pgon = 6;
+  r.pedg = 24;
+  r.edge = 12;
+  r.vert = 8;
+  r.vect = 6;
+  EXPECT_EQ(CountsRecordBytes(r), 976);
+}
+
+// Records of one stored triangle body: 3 vertices, 3 edges, one polygon, one vector.
+struct Stored {
+  ModelBody body{0, 1, 0, 1, 0, {}, 1, 1, 1, 3, 1, 3, 1, 3, 1, 1};
+  ModelBext bext{};
+  ModelPgon pgon{0, 0, 0, 1, 0, 2, 0, 77};
+  int32_t pedg[3] = {1, 2, 3};
+  ModelEdge edges[3] = {{0, 1, 0, 1, 0, -1}, {0, 1, 1, 2, 0, -1}, {0, 1, 2, 0, 0, -1}};
+  ModelVert verts[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  ModelVect vect{0, 0, 1};
+  int16_t Append(int32_t nBext) {
+    return AppendModelArrays(1, &body, 1, &pgon, 3, pedg, 3, edges, 3, verts, 1, &vect, nBext, &bext, 0, nullptr);
+  }
+};
+
+TEST_F(Ranges, AppendedBodiesAreCheckedBeforeAnythingIsAppended) {
+  Ranges::Bodies(1);
+  struct Case {
+    const char* what;
+    void (*spoil)(Stored*);
+    int16_t result;
+  };
+  const Case cases[] = {
+      {"sound", [](Stored*) {}, 0},
+      {"an edge names a vertex outside its body", [](Stored* s) { s->edges[1].v2 = 3; }, -1111},
+      {"a negative vertex", [](Stored* s) { s->edges[0].v1 = -1; }, -1111},
+      {"a polygon edge names an edge outside its body", [](Stored* s) { s->pedg[2] = -4; }, -1111},
+      {"a polygon's edges outside the body", [](Stored* s) { s->pgon.pedgLast = 3; }, -1111},
+      {"a normal outside the body", [](Stored* s) { s->pgon.ivect = 2; }, -1111},
+      {"the body's range outside the records", [](Stored* s) { s->body.vertLast = 4; }, -1111},
+      {"an edge's polygon outside the body", [](Stored* s) { s->edges[0].pgon2 = 1; }, -1111},
+      {"a texture-axis vertex outside the body", [](Stored* s) { s->bext.coorRef[1] = -4; }, -1111},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Stored s;
+    c.spoil(&s);
+    const int32_t bodies = GetBodyNum(), verts = GetVertNum(), pgons = GetPgonNum();
+    EXPECT_EQ(s.Append(1), c.result);
+    if (c.result != 0) {
+      EXPECT_EQ(GetBodyNum(), bodies);
+      EXPECT_EQ(GetVertNum(), verts);
+      EXPECT_EQ(GetPgonNum(), pgons);
+    } else {
+      EXPECT_EQ(GetBodyNum(), bodies + 1);
+      EXPECT_EQ(GetBextNum(), bodies + 1);
+      EXPECT_EQ(GetVocaNum(), bodies + 1);
+      ModelPgon* p;
+      EXPECT_EQ(GetPgon(&p, GetPgonNum())->extra, 0) << "an extra-data index from outside is dropped";
+    }
+  }
+  Stored s;
+  const int32_t bodies = GetBodyNum();
+  EXPECT_EQ(s.Append(2), -1111) << "nBext differs from nBody";
+  EXPECT_EQ(GetBodyNum(), bodies);
+}
+
+TEST_F(Ranges, RemapShiftsRangesAndMapsMaterials) {
+  Ranges::Bodies(2);
+  AppendOffsets off{{GetBodyNum(), GetPgonNum(), GetPedgNum(), GetEdgeNum(), GetVertNum(), GetVectNum()}, 0};
+  Stored s;
+  s.body.iumat = 2;
+  ASSERT_EQ(s.Append(1), 0);
+  CountsRec counts{};
+  counts.body = 1;
+  counts.pgon = 1;
+  counts.edge = 3;
+  const int16_t mats[3] = {40, 50, 60};
+  RemapAppendedBodies(off, counts, 7, mats, 3, nullptr, 0);
+  ModelBody* b;
+  GetBody(&b, 3);
+  EXPECT_EQ(b->vertFirst, 5);
+  EXPECT_EQ(b->vertLast, 7);
+  EXPECT_EQ(b->edgeFirst, 3);
+  EXPECT_EQ(b->iumat, 50);
+  EXPECT_EQ(b->color, 7);
+  ModelPgon* p;
+  EXPECT_EQ(GetPgon(&p, 1)->iumat, 40) << "material 0 maps to the first entry";
+  ModelEdge* e;
+  EXPECT_EQ(GetEdge(&e, 5)->color, 7);
+  EXPECT_EQ(GetEdge(&e, 1)->color, 1) << "edges of earlier bodies keep theirs";
+}
+
+}  // namespace
+
+}  // namespace body_ops_test
