@@ -18,6 +18,7 @@
 
 #include "M/store/model_arrays.h"
 #include "M/store/model_slots.h"
+#include "M/store/model_store.h"
 #include "base/file_layer.h"
 #include "base/memory_blocks.h"
 #include "base/report_lines.h"
@@ -60,13 +61,12 @@ class BigArrays : public ::testing::Test {
     gStatus.clear();
     saved_ = GetReportProcs();
     SetReportProcs(RecordError, RecordStatus, nullptr, nullptr);
-    ResetModelSlots();
     SetBigArrServices(nullptr);
   }
   void TearDown() override {
     RemoveGrowZone();
     SetBigArrServices(nullptr);
-    ResetModelSlots();
+    m3d::ReleaseModelStore();
     tb::SetMemoryCeiling(0);
     SetReportProcs(saved_.errorMsg, saved_.statusLine, saved_.reportLine, saved_.continueTest);
     DisposeFileRefs();
@@ -443,30 +443,35 @@ TEST_F(BigArrays, WindowServesAccessesBeyondAShortBlock) {
 
 TEST_F(BigArrays, GrowZoneFreesOtherModelsThenTheReserve) {
   InstallModelBigArrServices();
-  ResetModel3D();  // the current model holds the folder of the scratch files
-  SetModelFolderRef(dir_);
-  BigArray other, mine;
-  ASSERT_EQ(InitBigArr(&other, 4000, 8, 6, false), 0);
-  ASSERT_EQ(InitBigArr(&mine, 100, 8, 7, false), 0);
-  FillSequential(&other, 4000);
-  ASSERT_EQ(FlushBigArr(&other), 0);  // its scratch file exists before memory runs short
-  BigArray* otherArrs[] = {&other};
-  BigArray* mineArrs[] = {&mine};
-  SetModelSlotArrays(2, otherArrs, 1);
-  SetModelSlotArrays(0, mineArrs, 1);
-  SetCurrentModelSlot(0);
+  // Two paged models in the scratch folder; model 2 holds many vertices, model 0 is current.
+  ASSERT_EQ(m3d::InitModelStore(nullptr, nullptr, false), 0);
+  ASSERT_EQ(m3d::SelectModel(2, true), 0);
+  for (int32_t i = 1; i <= 4000; i++) ASSERT_EQ(AddModelVert(false, i, 0, 0), i);
+  m3d::Model3D* other = m3d::CurModel();
+  ASSERT_EQ(m3d::SelectModel(0, false), 0);  // model 2's pages go to its scratch files
+  m3d::Model3D* mine = m3d::CurModel();
+  auto blockBytes = [](m3d::Model3D* m) {
+    int32_t n = 0;
+    for (BigArray& a : m->prim) n += a.block != nullptr ? GetHdlSize(a.block) : 0;
+    return n;
+  };
+  const int32_t otherBefore = blockBytes(other), mineBefore = blockBytes(mine);
   InstallGrowZone();
   LeaveRoom(8 * 1024);
   tb::Handle h = NewHdl(24 * 1024);
-  ASSERT_NE(h, nullptr) << "the other model's block made room";
-  EXPECT_EQ(GetCurrentModelSlot(), 0) << "the current model comes back";
-  EXPECT_LT(GetHdlSize(other.block != nullptr ? other.block : h), 32000 + 1);
+  ASSERT_NE(h, nullptr) << "the other model's blocks made room";
+  EXPECT_EQ(m3d::GetCurModelIndex(), 0) << "the current model comes back";
+  EXPECT_LE(blockBytes(other), otherBefore - 16 * 1024) << "the room came from model 2";
+  EXPECT_EQ(blockBytes(mine), mineBefore) << "the current model is not touched";
   DisposeHdl(h);
   tb::SetMemoryCeiling(0);
-  for (int32_t i : {1, 2000, 4000}) EXPECT_EQ(At(&other, i), Value(i)) << "written back before it went";
+  ASSERT_EQ(m3d::SelectModel(2, false), 0);
+  ModelVert* v;
+  for (int32_t i : {1, 2000, 4000}) EXPECT_EQ(GetVert(&v, i)->x, i) << "written back before it went";
+  ASSERT_EQ(m3d::SelectModel(0, false), 0);
 
   // Nothing left to free in other models: the reserve block goes while a system dialog is open.
-  SetModelSlotArrays(2, nullptr, 0);
+  m3d::DropModel(2);
   NewReserveBlock();
   SetSysDlgOpen();
   LeaveRoom(4 * 1024);
@@ -479,9 +484,7 @@ TEST_F(BigArrays, GrowZoneFreesOtherModelsThenTheReserve) {
   EXPECT_NE(ReserveBlock(), nullptr);
   FreeReserveBlock();
   RemoveGrowZone();
-  SetModelFolderRef(0);
-  DisposeBigArr(&other);
-  DisposeBigArr(&mine);
+  m3d::ReleaseModelStore();
 }
 
 TEST_F(BigArrays, PurgeKeepsTheRangeAndDropFreesTheBlock) {

@@ -1,77 +1,51 @@
 #include "M/store/model_slots.h"
 
+#include <vector>
+
 #include "M/store/model_arrays.h"
+#include "M/store/model_store.h"
 #include "base/reserve_block.h"
 
 namespace {
 
-struct Slot {
-  BigArray* arrays[kMaxSlotArrays];
-  int32_t n;
-};
-
-Slot gSlots[kModelSlots] = {};
-int16_t gCurrent = 0;
-int16_t gRemembered = 0;
-
 bool HasRange(const BigArray* a) { return a->accFirst >= 1 && a->accLast >= a->accFirst; }
+
+// The arrays of the current model: primary, used materials, then the working copy.
+std::vector<BigArray*> CurrentArrays() {
+  std::vector<BigArray*> out;
+  m3d::Model3D* m = m3d::CurModel();
+  if (m == nullptr) return out;
+  for (BigArray& a : m->prim) out.push_back(&a);
+  out.push_back(&m->umat);
+  for (BigArray* a : m->sec) {
+    if (a != nullptr) out.push_back(a);
+  }
+  return out;
+}
 
 }  // namespace
 
-void ResetModelSlots() {
-  for (Slot& s : gSlots) s = Slot{};
-  gCurrent = gRemembered = 0;
-}
-
-void SetModelSlotArrays(int16_t slot, BigArray* const* arrays, int32_t n) {
-  if (slot < 0 || slot >= kModelSlots) return;
-  Slot& s = gSlots[slot];
-  s = Slot{};
-  if (arrays == nullptr) return;
-  for (int32_t i = 0; i < n && i < kMaxSlotArrays; i++) s.arrays[s.n++] = arrays[i];
-}
-
-void SetCurrentModelSlot(int16_t slot) {
-  if (slot >= 0 && slot < kModelSlots) gCurrent = slot;
-}
-
-int16_t GetCurrentModelSlot() { return gCurrent; }
-int16_t GetModelSlotCount() { return kModelSlots; }
-
-int16_t SelectModelSlot(int16_t slot) {
-  if (slot == kModelSlots) {
-    gRemembered = gCurrent;
-    return 0;
-  }
-  if (slot == -1) {
-    gCurrent = gRemembered;
-    return -1;
-  }
-  if (slot < 0 || slot > kModelSlots || slot == gRemembered || gSlots[slot].n == 0) return 0;
-  gCurrent = slot;
-  return 1;
-}
+int16_t GetModelSlotCount() { return m3d::GetModelCount(); }
+int16_t SelectModelSlot(int16_t slot) { return m3d::VisitModel(slot); }
 
 int32_t PurgeModelArrays(int32_t needed, int32_t* freed, bool all, bool full) {
-  Slot& s = gSlots[gCurrent];
-  for (int32_t i = 0; i < s.n && *freed < needed; i++) {
-    if (all || !HasRange(s.arrays[i])) *freed += PurgeBigArr(s.arrays[i], full);
+  for (BigArray* a : CurrentArrays()) {
+    if (*freed >= needed) break;
+    if (all || !HasRange(a)) *freed += PurgeBigArr(a, full);
   }
   return *freed;
 }
 
 void DropModelArrays(int32_t needed, int32_t* freed) {
-  Slot& s = gSlots[gCurrent];
-  for (int32_t i = 0; i < s.n; i++) {
+  for (BigArray* a : CurrentArrays()) {
     if (needed >= 0 && *freed >= needed) return;
-    if (!HasRange(s.arrays[i])) *freed += DropBigArr(s.arrays[i]);
+    if (!HasRange(a)) *freed += DropBigArr(a);
   }
 }
 
 void TrimModelRanges(int32_t* freed) {
-  Slot& s = gSlots[gCurrent];
-  for (int32_t i = 0; i < s.n && *freed == 0; i++) {
-    BigArray* a = s.arrays[i];
+  for (BigArray* a : CurrentArrays()) {
+    if (*freed != 0) return;
     if (!HasRange(a) || a->accLast - a->accFirst + 1 <= a->pageElems) continue;
     int32_t last = a->accLast;
     a->accLast = a->accFirst + a->pageElems - 1;
