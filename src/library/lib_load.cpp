@@ -8,7 +8,7 @@
 #include "base/cursors.h"
 #include "base/folder_lists.h"
 #include "dialogs/alerts.h"
-#include "library/lib_folder_choice.h"
+#include "dialogs/files/folder_dialogs.h"
 #include "library/lib_part_list.h"
 #include "library/loaded_lib.h"
 #include "library/missing_parts.h"
@@ -154,7 +154,7 @@ void LoadLibFolders(tb::Handle folderList) { LoadLibraries(folderList); }
 bool ReloadLibrary(tb::Handle folderList, bool loadAtOnce) {
   ClearMissingItems();
   if (folderList == nullptr) {
-    const int16_t answer = ChooseLibFolders(loadAtOnce ? 5 : 4, LibFolderList());
+    const int16_t answer = ChooseLibFolders(loadAtOnce ? 5 : 4, LibFolderList(), nullptr);
     if (answer == 0 || answer == 1) return false;
   }
   LoadLibraries(folderList);

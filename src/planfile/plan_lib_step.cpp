@@ -1,5 +1,6 @@
 #include "planfile/plan_lib_step.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -7,7 +8,7 @@
 #include "base/cursors.h"
 #include "base/folder_lists.h"
 #include "database/element_tables.h"
-#include "library/lib_folder_choice.h"
+#include "dialogs/files/folder_dialogs.h"
 #include "library/lib_load.h"
 #include "library/lib_part_list.h"
 #include "library/loaded_lib.h"
@@ -66,11 +67,12 @@ void LoadFrom(tb::Handle list, bool loadAtOnce) {
 }  // namespace
 
 bool ChooseArchiveLibs(const unsigned char* name, tb::Handle folderList, bool viaDocEvent, bool* extract) {
-  (void)folderList;
   ClearLoadedLibInfo();
   bool on = true;
-  const std::string text = NameOf(name);
-  const int16_t answer = ChooseLibFolder(viaDocEvent ? 1 : 2, text.c_str());
+  char text[32] = {};
+  const std::string given = NameOf(name);
+  std::memcpy(text, given.data(), std::min<size_t>(given.size(), sizeof text - 1));
+  const int16_t answer = ChooseLibFolder(viaDocEvent ? 1 : 2, text, folderList);
   bool ok = true;
   switch (answer) {
     case 1: on = false; break;
@@ -88,7 +90,6 @@ bool ChooseArchiveLibs(const unsigned char* name, tb::Handle folderList, bool vi
 
 bool ReconcileLibFolders(const unsigned char* name, tb::Handle folderList, const uint8_t* infoBlock, bool viaDocEvent,
                          bool loadAtOnce, int16_t volume, int32_t folderId) {
-  (void)name;
   // The plan's block becomes the loaded library's; one that names a library not on disk is unusable.
   uint8_t block[kLibInfoBlockSize] = {};
   if (infoBlock != nullptr) std::memcpy(block, infoBlock, sizeof block);
@@ -116,7 +117,7 @@ bool ReconcileLibFolders(const unsigned char* name, tb::Handle folderList, const
     }
   }
   const int16_t mode = viaDocEvent ? 2 : loadAtOnce ? 5 : 3;
-  const int16_t answer = ChooseLibFolders(mode, folderList);
+  const int16_t answer = ChooseLibFolders(mode, folderList, NameOf(name).c_str());
   if (answer == 0) return false;
   if (answer == 2) LoadFrom(LibFolderList(), loadAtOnce);
   return true;

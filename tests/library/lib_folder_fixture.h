@@ -15,7 +15,6 @@
 
 #include "base/folder_lists.h"
 #include "base/standin_calls.h"
-#include "library/lib_folder_choice.h"
 #include "library/loaded_lib.h"
 #include "library/missing_parts.h"
 #include "platform/emulation/run_folder.h"
@@ -33,14 +32,12 @@ class LibFolderFixtureOn : public Base {
     ResetLoadedLib();
     ClearMissingItems();
     DisposeLibFolderList();
-    SetLibFolderChoiceProc(nullptr);
     ClearStandInCalls();
   }
   void TearDown() override {
     ResetLoadedLib();
     ClearMissingItems();
     DisposeLibFolderList();
-    SetLibFolderChoiceProc(nullptr);
     emu::RemoveHostTree(root_);
     Base::TearDown();
   }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "database/record_store.h"
+#include "dialogs/files/folder_dialogs.h"
 #include "library/lib_load.h"
 #include "library/lib_part_list.h"
 #include "library/library_services.h"
@@ -338,33 +339,29 @@ TEST_F(PlacedParts, AReloadAsksForFoldersAndShowsWhatThePlanMisses) {
   const int32_t chair = Place(kSymbType, FindLibPartByName("Chair", kLibKindObject, false));
   tb::Handle b = ListOf({"B"});
   SetLibFolderList(&b);
-  static int16_t answer;
-  SetLibFolderChoiceProc([](bool, int16_t) -> int16_t { return answer; });
-  // Answers 0 and 1 of the folder choice load nothing.
-  for (int16_t no : {0, 1}) {
-    answer = no;
-    ClearStandInCalls();
-    EXPECT_FALSE(ReloadLibrary(nullptr, false));
-    EXPECT_EQ(StandInCallSequence(), "ChooseLibFolders") << no;
-    EXPECT_EQ(GetStandInCalls()[0].value, 4);
-    EXPECT_EQ(Part(PartOf(kSymbType, chair)), "Chair/3");
-  }
-  // A new list: the library is loaded from it, the placed chair is missing and reported.
-  answer = 2;
+  // Cancel in the library folder list (the reload's mode answers 1): nothing is loaded.
+  ClearShownAlerts();
+  EXPECT_FALSE(ReloadLibrary(nullptr, false));
+  ASSERT_EQ(ShownAlerts().size(), 1u);
+  EXPECT_EQ(ShownAlerts()[0].id, kLibListPanel);
+  EXPECT_EQ(Part(PartOf(kSymbType, chair)), "Chair/3");
+  // The list confirmed as it is (the folders in use): the library is loaded from it, the placed
+  // chair is missing and reported.
+  tb::AnswerModal(kLibListPanel, {tb::ClickItem(1)});
   ClearShownAlerts();
   EXPECT_TRUE(ReloadLibrary(nullptr, true));
-  EXPECT_EQ(GetStandInCalls().back().value, 5);
   EXPECT_GT(FindLibPartByName("Table", kLibKindObject, false), 0);
   EXPECT_EQ(Part(PartOf(kSymbType, chair)), "Chair/3/missing");
-  ASSERT_EQ(ShownAlerts().size(), 1u);
-  EXPECT_EQ(ShownAlerts()[0].id, 837);
+  ASSERT_EQ(ShownAlerts().size(), 2u);
+  EXPECT_EQ(ShownAlerts()[0].id, kLibListPanel);
+  EXPECT_EQ(ShownAlerts()[1].id, 837);
   EXPECT_EQ(CountMissingItems(), 0);
   // With a list given nobody is asked.
-  ClearStandInCalls();
+  ClearShownAlerts();
   tb::Handle again = ListOf({"A"});
   EXPECT_TRUE(ReloadLibrary(again, false));
   tb::DisposeHandle(again);
-  EXPECT_EQ(CountStandInCalls("ChooseLibFolders"), 0);
+  EXPECT_TRUE(ShownAlerts().empty());
   EXPECT_EQ(Part(PartOf(kSymbType, chair)), "Chair/3");
 }
 

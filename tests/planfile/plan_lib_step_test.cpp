@@ -2,16 +2,20 @@
 // folders with the loaded library.
 #include "planfile/plan_lib_step.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "base/cursors.h"
 #include "base/standin_calls.h"
 #include "database/record_layouts.h"
+#include "dialogs/files/folder_dialogs.h"
+#include "platform/emulation/paths.h"
 #include "library/lib_part_list.h"
 #include "library/lib_folder_fixture.h"
 #include "database/plan_read_state.h"
@@ -20,6 +24,7 @@
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/misc.h"
 #include "database/shell_services.h"
+#include "support/alert_rig.h"
 #include "support/undo_fixture.h"
 #include "shell/main_loop.h"
 
@@ -27,44 +32,41 @@ namespace plan_lib_step_test {
 
 namespace {
 
-int16_t gAnswer = 1;
-int16_t Answer(bool, int16_t) { return gAnswer; }
-
 class LibStep : public LibFolderFixtureOn<> {
  protected:
   void SetUp() override {
     LibFolderFixtureOn<>::SetUp();
     ResetPlanReadState();
-    gAnswer = 1;
-    SetLibFolderChoiceProc(Answer);
+    StartAlertRig();
     PartFile("A", "Chair.gsm", "GSYM", 1000);
     PartFile("B", "Table.gsm", "GSYM", 1000);
     PartFile("Plan/Lib", "Stool.gsm", "GSYM", 1000);
   }
   void TearDown() override {
+    StopAlertRig();
     ResetPlanReadState();
     LibFolderFixtureOn<>::TearDown();
   }
   bool Reconcile(tb::Handle list, const uint8_t* block, bool viaDocEvent) {
-    ClearStandInCalls();
+    ClearShownAlerts();
     return ReconcileLibFolders(nullptr, list, block, viaDocEvent, false, vol_, Folder("Plan"));
   }
   static bool Has(const char* title) { return FindLibPartByName(title, 0, false) > 0; }
-  // The modes the folder choice was asked with, joined by blanks.
-  static std::string AskedModes() {
+  // The folder dialogs that came up (170 the folder list, 171 a library folder), joined by blanks.
+  static std::string AskedPanels() {
     std::string out;
-    for (const StandInCall& c : GetStandInCalls()) {
-      if (c.name == "ChooseLibFolders" || c.name == "ChooseLibFolder") out += (out.empty() ? "" : " ") + std::to_string(c.value);
-    }
+    for (const tb::ModalRecord& m : ShownAlerts()) out += (out.empty() ? "" : " ") + std::to_string(m.id);
     return out;
   }
+  // The Windows path of a folder below the root.
+  std::string WinPath(const std::string& rel) const { return emu::HostPathToWin(root_ + "/" + rel); }
 };
 
 TEST_F(LibStep, ThePlansOwnFoldersAreLoadedWhenTheyAllExist) {
   tb::Handle plan = ListOf({"A", "B"});
   EXPECT_TRUE(Reconcile(plan, nullptr, false));
   EXPECT_TRUE(Has("Chair") && Has("Table"));
-  EXPECT_EQ(AskedModes(), "");
+  EXPECT_EQ(AskedPanels(), "");
   // The same library again: nothing is loaded (a file added since stays unseen) ...
   PartFile("A", "Desk.gsm", "GSYM", 1000);
   EXPECT_TRUE(Reconcile(plan, nullptr, false));
@@ -92,8 +94,9 @@ TEST_F(LibStep, AnotherLibraryBlockLoadsTheFoldersAgainAndAnUnusableOneAsks) {
   EXPECT_EQ(std::memcmp(LoadedLibInfo(), block, sizeof block), 0);
   // A block that names a library not on disk (or an unterminated text) is unusable: the user chooses.
   std::strcpy(reinterpret_cast<char*>(block + kLibInfoText), (root_ + "/gone").c_str());
+  tb::AnswerModal(kLibListPanel, {tb::ClickItem(1)});
   EXPECT_TRUE(Reconcile(plan, block, false));
-  EXPECT_EQ(AskedModes(), "3");
+  EXPECT_EQ(AskedPanels(), "170");
   std::memset(block + kLibInfoText, 'x', kLibInfoBlockSize - kLibInfoText);
   EXPECT_FALSE(CheckLibInfoBlock(block));
   tb::DisposeHandle(plan);
@@ -104,7 +107,7 @@ TEST_F(LibStep, AOneFolderPlanFindsItsFolderBesideThePlanFile) {
   tb::Handle plan = ListOf({"Old/Lib"});
   ASSERT_TRUE(emu::RemoveHostTree(root_ + "/Old"));
   EXPECT_TRUE(Reconcile(plan, nullptr, false));
-  EXPECT_EQ(AskedModes(), "");
+  EXPECT_EQ(AskedPanels(), "");
   EXPECT_TRUE(Has("Stool"));
   ASSERT_EQ(CountDirList(LibFolderList()), 1);
   int32_t dir = 0;
@@ -114,20 +117,22 @@ TEST_F(LibStep, AOneFolderPlanFindsItsFolderBesideThePlanFile) {
 }
 
 TEST_F(LibStep, WithoutUsableFoldersTheUserChooses) {
+  // The list starts with the plan's folders that still exist; a confirmed list is loaded. The answer
+  // replaces the plan's folder A by the folder B in use.
+  const std::vector<tb::ModalStep> useB = {tb::ClickListRow(kLibFolderList, "A"), tb::ClickItem(kLibRemoveButton),
+                                           tb::TypeIntoItem(1148, WinPath("B")), tb::ClickItem(kLibAddButton),
+                                           tb::ClickItem(1)};
   struct Case {
     const char* name;
     bool viaDocEvent;
-    int16_t answer;
+    bool confirm;
     bool result;
-    const char* modes;
-    bool loadsCurrent;
   };
   const Case cases[] = {
-      {"cancelled", false, 0, false, "3", false},
-      {"go on without loading", false, 1, true, "3", false},
-      {"a new list chosen", false, 2, true, "3", true},
-      {"by a document event", true, 2, true, "2", true},
-      {"any other answer", false, 7, true, "3", false},
+      {"cancelled", false, false, false},
+      {"a new list chosen", false, true, true},
+      {"by a document event, cancelled", true, false, false},
+      {"by a document event", true, true, true},
   };
   for (const Case& c : cases) {
     ResetLoadedLib();
@@ -136,29 +141,44 @@ TEST_F(LibStep, WithoutUsableFoldersTheUserChooses) {
     // Two folders, one of them gone.
     tb::Handle plan = ListOf({"A", "Gone"});
     ASSERT_TRUE(emu::RemoveHostTree(root_ + "/Gone"));
-    gAnswer = c.answer;
+    if (c.confirm) tb::AnswerModal(kLibListPanel, useB);
     EXPECT_EQ(Reconcile(plan, nullptr, c.viaDocEvent), c.result) << c.name;
-    EXPECT_EQ(AskedModes(), c.modes) << c.name;
-    EXPECT_EQ(Has("Table"), c.loadsCurrent) << c.name;
+    EXPECT_EQ(AskedPanels(), "170") << c.name;
+    EXPECT_EQ(Has("Table"), c.confirm) << c.name;
     EXPECT_FALSE(Has("Chair")) << c.name;
+    if (c.confirm) {
+      ASSERT_EQ(CountDirList(LibFolderList()), 1) << c.name;
+      int32_t dir = 0;
+      GetDirListItem(LibFolderList(), 0, nullptr, &dir, nullptr, nullptr, nullptr);
+      EXPECT_EQ(dir, Folder("B")) << c.name;
+    }
     tb::DisposeHandle(plan);
   }
-  // A plan without a list asks as well.
+  // A plan without a list asks as well (cancelled: the open is refused).
   ResetLoadedLib();
-  gAnswer = 1;
-  EXPECT_TRUE(Reconcile(nullptr, nullptr, false));
-  EXPECT_EQ(AskedModes(), "3");
+  EXPECT_FALSE(Reconcile(nullptr, nullptr, false));
+  EXPECT_EQ(AskedPanels(), "170");
 }
 
 TEST_F(LibStep, TheArchiveChoiceDecidesExtractionAndLoading) {
+  // The library folder's name is typed into the panel ("Lib" with the extension ".LIB").
+  Folder("Lib.LIB");
+  PartFile("Lib.LIB", "Chair.gsm", "GSYM", 1000);
+  const auto typed = [](int16_t) { return std::vector<tb::ModalStep>{tb::TypeIntoItem(kFolderNameField, "Lib"), tb::ClickItem(1)}; };
   struct Case {
-    int16_t answer;
-    bool result;
-    bool extract;
-    bool loads;
+    const char* name;
+    std::vector<tb::ModalStep> folder;  // the answers of the library folder panel
+    int16_t question;                   // the answer of the question whether to use the folder (0: none)
+    bool list;                          // the folder list is confirmed
+    bool result, extract, loads;
+    const char* panels;
   };
-  const Case cases[] = {{1, true, false, false}, {2, true, false, true}, {3, true, true, true},
-                        {4, true, true, true},   {0, false, false, false}, {5, false, false, false}};
+  const Case cases[] = {
+      {"cancelled", {}, 0, false, false, false, false, "171"},
+      {"the folder list instead", {tb::ClickItem(kFolderActionButton)}, 0, true, true, false, true, "171 170"},
+      {"the existing folder is used", typed(0), 6, false, true, false, true, "171 161"},
+      {"the existing folder is not used", typed(0), 7, false, true, true, true, "171 161"},
+  };
   for (const Case& c : cases) {
     ResetLoadedLib();
     uint8_t block[kLibInfoBlockSize] = {};
@@ -166,15 +186,33 @@ TEST_F(LibStep, TheArchiveChoiceDecidesExtractionAndLoading) {
     SetLoadedLibInfo(block);
     tb::Handle current = ListOf({"A"});
     SetLibFolderList(&current);
-    gAnswer = c.answer;
-    ClearStandInCalls();
+    tb::Handle planList = ListOf({"Lib.LIB"});
+    if (!c.folder.empty()) tb::AnswerModal(kLibFolderPanel, c.folder);
+    if (c.question != 0) tb::AnswerModal(161, {tb::ClickItem(c.question)});
+    if (c.list) tb::AnswerModal(kLibListPanel, {tb::ClickItem(1)});
+    ClearShownAlerts();
     bool extract = !c.extract;
-    EXPECT_EQ(ChooseArchiveLibs(nullptr, nullptr, c.answer == 2, &extract), c.result) << c.answer;
-    EXPECT_EQ(extract, c.extract) << c.answer;
-    EXPECT_EQ(Has("Chair"), c.loads) << c.answer;
-    EXPECT_EQ(LoadedLibInfo()[kLibInfoInUse], 0) << c.answer;
-    EXPECT_EQ(AskedModes(), c.answer == 2 ? "1" : "2") << c.answer;
+    EXPECT_EQ(ChooseArchiveLibs(nullptr, planList, false, &extract), c.result) << c.name;
+    EXPECT_EQ(extract, c.extract) << c.name;
+    EXPECT_EQ(Has("Chair"), c.loads) << c.name;
+    EXPECT_EQ(LoadedLibInfo()[kLibInfoInUse], 0) << c.name;
+    EXPECT_EQ(AskedPanels(), c.panels) << c.name;
+    tb::DisposeHandle(planList);
   }
+  // A new name: the folder is made beside the library's first folder and becomes the library.
+  ResetLoadedLib();
+  tb::Handle current = ListOf({"A"});
+  SetLibFolderList(&current);
+  tb::AnswerModal(kLibFolderPanel, {tb::TypeIntoItem(kFolderNameField, "Fresh"), tb::ClickItem(1)});
+  bool extract = false;
+  EXPECT_TRUE(ChooseArchiveLibs(nullptr, nullptr, true, &extract));
+  EXPECT_TRUE(extract);
+  struct stat st {};
+  EXPECT_EQ(stat((root_ + "/Fresh.LIB").c_str(), &st), 0);
+  ASSERT_EQ(CountDirList(LibFolderList()), 1);
+  char name[kDirListNameBytes] = "";
+  GetDirListItem(LibFolderList(), 0, nullptr, nullptr, nullptr, name, nullptr);
+  EXPECT_STREQ(name, "Fresh.LIB");
 }
 
 // The binding of a plan just read: the user break, the abort flag and the once-only rule.

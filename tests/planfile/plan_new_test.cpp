@@ -15,6 +15,7 @@
 #include "base/tools_typesets.h"
 #include "plandraw/window_redraw.h"
 #include "base/standin_calls.h"
+#include "dialogs/files/folder_dialogs.h"
 #include "database/plan_db.h"
 #include "database/plan_read_state.h"
 #include "database/shell_services.h"
@@ -29,7 +30,6 @@
 #include "plan_file_fixture.h"
 #include "dialogs/alerts.h"
 #include "library/archive_lib_installs.h"
-#include "library/lib_folder_choice.h"
 #include "library/lib_folder_fixture.h"
 #include "library/lib_load.h"
 #include "library/loaded_lib.h"
@@ -60,6 +60,13 @@
 namespace plan_new_test {
 
 namespace {
+
+// How often the modal dialog id came up since the shown list was cleared.
+int ShownCount(int16_t id) {
+  int n = 0;
+  for (const tb::ModalRecord& m : ShownAlerts()) n += m.id == id ? 1 : 0;
+  return n;
+}
 
 class NewPlan : public PlanFileFixtureOn<UndoFixture> {
  protected:
@@ -146,8 +153,16 @@ class OpenPlan : public NewPlan {
     GetDirRefLoc(kDocFolder, &v, &d);
     ASSERT_EQ(d, dir_);
     StartAlertRig();
+    // The library in use is the plan folder: plans saved here name it and open without a question.
+    char path[emu::kMaxPathText] = "";
+    ASSERT_TRUE(emu::GetDirectory(vol_, dir_, path));
+    const std::string full = path;
+    tb::Handle list = NewDirList();
+    AddDirListItem(list, 0, dir_, vol_, full.substr(full.find_last_of('\\') + 1).c_str());
+    SetLibFolderList(&list);
   }
   void TearDown() override {
+    DisposeLibFolderList();
     StopAlertRig();
     DisposeFileRefs();
     NewPlan::TearDown();
@@ -524,17 +539,24 @@ class OpenPlanParts : public OpenPlan {
     OpenPlan::SetUp();
     ResetLoadedLib();
     ClearMissingItems();
-    SetLibFolderChoiceProc(nullptr);
   }
   void TearDown() override {
-    SetLibFolderChoiceProc(nullptr);
     ResetLoadedLib();
     ClearMissingItems();
     OpenPlan::TearDown();
   }
-  static void Library(std::initializer_list<const char*> titles) {
+  // A loaded library of those parts whose folder list names the plan's folder (so that a plan saved
+  // with it finds its folders and opens against the library loaded, nobody asked).
+  void Library(std::initializer_list<const char*> titles) {
     ResetLoadedLib();
     for (const char* t : titles) EnterLibPartFile(t, t, 1, 2, kLibKindObject, 1);
+    SetLibLoadedFlag(true);
+    char path[emu::kMaxPathText] = "";
+    ASSERT_TRUE(emu::GetDirectory(vol_, dir_, path));
+    const std::string full = path;
+    tb::Handle list = NewDirList();
+    AddDirListItem(list, 0, dir_, vol_, full.substr(full.find_last_of('\\') + 1).c_str());
+    SetLibFolderList(&list);
   }
   static int32_t PlaceObject(const char* title) {
     const int32_t i = AddElem(kSymbType);
@@ -563,7 +585,9 @@ TEST_F(OpenPlanParts, PlacedPartsAreBoundByTitleToTheLibraryLoadedWhenOpening) {
   NewPlanDoc(false);
   // Another library: the chair at another index, no table.
   Library({"Bench", "Chair"});
+  ClearShownAlerts();
   ASSERT_EQ(Open("Parts.pln"), kPlanOpened);
+  EXPECT_EQ(ShownCount(kLibListPanel), 0);
   ASSERT_EQ(GetElemCount(kSymbType, nullptr, false), 2);
   EXPECT_EQ(TitleOfObject(1), "Chair");
   EXPECT_EQ(TitleOfObject(2), "Table (missing)");
@@ -584,18 +608,20 @@ TEST_F(OpenPlanParts, PlacedPartsAreBoundByTitleToTheLibraryLoadedWhenOpening) {
 
 TEST_F(OpenPlanParts, CancellingTheLibraryChoiceRefusesTheOpen) {
   Library({"Chair"});
+  DisposeLibFolderList();
   PlaceObject("Chair");
   Save("Parts.pln");
   NewPlanDoc(false);
   AddElem(kArcType);
   // The plan names no library folders: the user is asked for them.
-  SetLibFolderChoiceProc([](bool, int16_t) -> int16_t { return 0; });
-  ClearStandInCalls();
+  // Cancelled: the open is refused.
+  ClearShownAlerts();
   EXPECT_EQ(Open("Parts.pln"), kPlanOpenRefused);
-  EXPECT_EQ(CountStandInCalls("ChooseLibFolders"), 1);
+  EXPECT_EQ(ShownCount(kLibListPanel), 1);
   EXPECT_EQ(GetElemCount(kArcType, nullptr, false), 1);
   EXPECT_EQ(GetElemCount(kSymbType, nullptr, false), 0);
-  SetLibFolderChoiceProc([](bool, int16_t) -> int16_t { return 1; });
+  // Confirmed: the plan opens.
+  tb::AnswerModal(kLibListPanel, {tb::ClickItem(1)});
   EXPECT_EQ(Open("Parts.pln"), kPlanOpened);
   EXPECT_EQ(GetElemCount(kSymbType, nullptr, false), 1);
 }
@@ -617,10 +643,10 @@ TEST_F(OpenPlanLibrary, ThePlansFoldersAreLoadedAndOnlyItsOwnMissingPartsReporte
   LoadLibFolders(b);
   tb::DisposeHandle(b);
   PlaceObject("Bench");
-  ClearStandInCalls();
+  ClearShownAlerts();
   ASSERT_EQ(Open("Parts.pln"), kPlanOpened);
   // The plan's own folders were loaded without asking; its chair is there.
-  EXPECT_EQ(CountStandInCalls("ChooseLibFolders"), 0);
+  EXPECT_EQ(ShownCount(kLibListPanel), 0);
   EXPECT_EQ(TitleOfObject(1), "Chair");
   ASSERT_EQ(CountDirList(LibFolderList()), 1);
   int32_t dir = 0;
@@ -735,10 +761,8 @@ class ArchivePlan : public OpenPlan {
     ClearPartStore();
     DisposeLibFolderList();
     InstallArchiveLibHooks();
-    SetLibFolderChoiceProc([](bool, int16_t) -> int16_t { return 3; });
   }
   void TearDown() override {
-    SetLibFolderChoiceProc(nullptr);
     ResetLoadedLib();
     ClearMissingItems();
     ClearPartStore();
@@ -884,25 +908,29 @@ TEST_F(ArchivePlan, TheCalledPartsTravelWithThePlanAndComeBackWhereTheLibraryLac
   emu::RemoveHostTree(root_ + "/Lib");
   ResetLoadedLib();
   ClearPartStore();
-  UseLibrary("Empty");
+  UseLibrary("Empty.LIB");
   NewPlanDoc(false);
   AddElem(kArcType);
   ClearShownAlerts();
+  // The library folder of the archive's parts: the folder in use, named in the panel; "No" to using
+  // its parts keeps the archive's.
+  tb::AnswerModal(kLibFolderPanel, {tb::TypeIntoItem(kFolderNameField, "Empty"), tb::ClickItem(1)});
+  tb::AnswerModal(161, {tb::ClickItem(7)});
   ASSERT_EQ(Open("Home.pla"), kPlanOpened);
-  EXPECT_EQ(HostRead("Empty/Doors/Door.gsm"), door);
-  EXPECT_EQ(HostRead("Empty/Parts/Small/Knob.gsm"), knob);
+  EXPECT_EQ(HostRead("Empty.LIB/Doors/Door.gsm"), door);
+  EXPECT_EQ(HostRead("Empty.LIB/Parts/Small/Knob.gsm"), knob);
   for (const char* rel : {"Doors/Door.gsm", "Parts/Small/Knob.gsm"}) {
     const std::string path(rel);
     const std::string p = PName(path.substr(path.rfind('/') + 1));
     uint32_t created = 0, modified = 0;
-    ASSERT_EQ(GetFileDates(vol_, Folder("Empty/" + path.substr(0, path.rfind('/'))), P(p), &created, &modified), 0);
+    ASSERT_EQ(GetFileDates(vol_, Folder("Empty.LIB/" + path.substr(0, path.rfind('/'))), P(p), &created, &modified), 0);
     EXPECT_EQ(created, 1000000u) << rel;
     EXPECT_EQ(modified, 2000000u) << rel;
     tb::FInfo info{};
-    ASSERT_EQ(tb::HGetFInfo(vol_, Folder("Empty/" + path.substr(0, path.rfind('/'))), P(p), &info), tb::noErr);
+    ASSERT_EQ(tb::HGetFInfo(vol_, Folder("Empty.LIB/" + path.substr(0, path.rfind('/'))), P(p), &info), tb::noErr);
     EXPECT_EQ(info.fdCreator, tb::FourCC("MVDX"));
   }
-  EXPECT_FALSE(HostExists("Empty/Unused.gsm"));
+  EXPECT_FALSE(HostExists("Empty.LIB/Unused.gsm"));
   // The plan is the one saved, its door bound to the extracted part.
   EXPECT_EQ(Tables(), before);
   LoadedLibPartInfo part{};
@@ -920,11 +948,13 @@ TEST_F(ArchivePlan, WithoutTheChoiceToUseItsPartsTheArchiveOpensAgainstTheLoaded
   PlaceDoor("Door");
   ASSERT_TRUE(SaveArchive("Home.pla"));
   EXPECT_EQ(MissingPartCount(), 0);
-  UseLibrary("Empty");
+  UseLibrary("Empty.LIB");
   NewPlanDoc(false);
-  SetLibFolderChoiceProc([](bool, int16_t) -> int16_t { return 2; });
+  // The library folder panel's action button: the folder list is chosen instead, and confirmed.
+  tb::AnswerModal(kLibFolderPanel, {tb::ClickItem(kFolderActionButton)});
+  tb::AnswerModal(kLibListPanel, {tb::ClickItem(1)});
   ASSERT_EQ(Open("Home.pla"), kPlanOpened);
-  EXPECT_FALSE(HostExists("Empty/Door.gsm"));
+  EXPECT_FALSE(HostExists("Empty.LIB/Door.gsm"));
   EXPECT_EQ(GetElemCount(kDoorType, nullptr, false), 1);
 }
 
@@ -958,7 +988,7 @@ TEST_F(ArchivePlan, ADamagedArchiveFailsClearlyAndLeavesTheOpenPlan) {
       cuts.push_back(s.at + static_cast<size_t>(s.length) - 100);
     }
   }
-  UseLibrary("Empty");
+  UseLibrary("Empty.LIB");
   for (size_t cut : cuts) {
     HostWrite("Cut.pla", bytes.substr(0, cut));
     NewPlanDoc(false);
@@ -968,7 +998,7 @@ TEST_F(ArchivePlan, ADamagedArchiveFailsClearlyAndLeavesTheOpenPlan) {
     EXPECT_EQ(GetElemCount(kArcType, nullptr, false), 1) << cut;
     EXPECT_EQ(GetElemCount(kDoorType, nullptr, false), 0) << cut;
     // No file is left half made: a file made from a whole section is the part itself.
-    EXPECT_TRUE(!HostExists("Empty/Doors/Door.gsm") || HostRead("Empty/Doors/Door.gsm") == door) << cut;
+    EXPECT_TRUE(!HostExists("Empty.LIB/Doors/Door.gsm") || HostRead("Empty.LIB/Doors/Door.gsm") == door) << cut;
   }
   // A data size beyond its section: nothing is made and the read fails.
   std::string bad = bytes;
@@ -979,13 +1009,15 @@ TEST_F(ArchivePlan, ADamagedArchiveFailsClearlyAndLeavesTheOpenPlan) {
     std::memcpy(&bad[sizeAt], &huge, 4);
   }
   emu::RemoveHostTree(root_ + "/Empty");
-  UseLibrary("Empty");
+  UseLibrary("Empty.LIB");
   HostWrite("Bad.pla", bad);
   NewPlanDoc(false);
   AddElem(kArcType);
+  tb::AnswerModal(kLibFolderPanel, {tb::TypeIntoItem(kFolderNameField, "Empty"), tb::ClickItem(1)});
+  tb::AnswerModal(161, {tb::ClickItem(7)});
   EXPECT_EQ(Open("Bad.pla"), kPlanReadFailed);
   EXPECT_EQ(GetElemCount(kArcType, nullptr, false), 1);
-  EXPECT_FALSE(HostExists("Empty/Doors"));
+  EXPECT_FALSE(HostExists("Empty.LIB/Doors"));
 }
 
 }  // namespace

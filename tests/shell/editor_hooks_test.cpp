@@ -108,7 +108,7 @@ TEST_F(EditorHooksTest, TheEditorAloneRunsNoCommand) {
 // The program's table: the same choices reach the program's handlers.
 TEST_F(EditorHooksTest, TheProgramsTableReachesItsHandlers) {
   InstallEditorHooks();
-  Choose(129, 12);
+  Choose(129, 14);
   Choose(132, 4);
   EXPECT_EQ(CountStandInCalls("DoFileMenu"), 1);
   EXPECT_EQ(CountStandInCalls("Do3DMenu"), 1);

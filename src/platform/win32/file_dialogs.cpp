@@ -11,6 +11,7 @@
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/resources.h"
 #include "platform/win32/file_find.h"
+#include "platform/win32/template_builder.h"
 
 namespace w32 {
 namespace {
@@ -20,29 +21,8 @@ std::map<HWND, std::map<int, LONG>> gLongs;
 
 // ---- The template of the system's controls, made in memory ----
 
-void Put16(std::string& d, uint32_t v) {
-  d += static_cast<char>(v & 0xFF);
-  d += static_cast<char>((v >> 8) & 0xFF);
-}
-void Put32(std::string& d, uint32_t v) {
-  Put16(d, v & 0xFFFF);
-  Put16(d, v >> 16);
-}
-void PutText(std::string& d, const char* text) {
-  for (const char* p = text; *p != '\0'; ++p) Put16(d, static_cast<unsigned char>(*p));
-  Put16(d, 0);
-}
-
-struct SysControl {
-  int id;
-  WORD atom;
-  DWORD style;
-  int16_t x, y, cx, cy;
-  const char* text;
-};
-
-constexpr DWORD kChild = 0x50000000;  // WS_CHILD | WS_VISIBLE
-constexpr DWORD kList = kChild | WS_BORDER | WS_VSCROLL | LBS_NOTIFY;
+constexpr DWORD kChild = kSysChild;
+constexpr DWORD kList = kSysList;
 constexpr int16_t kSysWidth = 280, kSysHeight = 176;
 
 std::string SysTemplate(int16_t cx, int16_t cy, bool help) {
@@ -58,36 +38,7 @@ std::string SysTemplate(int16_t cx, int16_t cy, bool help) {
       {2, 0x80, kChild, 210, 140, 60, 14, "Cancel"},
       {kCtlHelp, 0x80, kChild, 210, 158, 60, 14, "Help"},
   };
-  const int count = help ? 10 : 9;
-  std::string d;
-  Put32(d, 0x80C800C0u | DS_SETFONT);  // popup, caption, system menu, modal frame
-  Put32(d, 0);
-  Put16(d, static_cast<uint32_t>(count));
-  Put16(d, 0);
-  Put16(d, 0);
-  Put16(d, static_cast<uint16_t>(cx));
-  Put16(d, static_cast<uint16_t>(cy));
-  Put16(d, 0);  // no menu
-  Put16(d, 0);  // the standard class
-  PutText(d, "");
-  Put16(d, 8);
-  PutText(d, "MS Sans Serif");
-  for (int i = 0; i < count; ++i) {
-    const SysControl& c = controls[i];
-    d.resize((d.size() + 3) & ~size_t{3}, '\0');
-    Put32(d, c.style);
-    Put32(d, 0);
-    Put16(d, static_cast<uint16_t>(c.x));
-    Put16(d, static_cast<uint16_t>(c.y));
-    Put16(d, static_cast<uint16_t>(c.cx));
-    Put16(d, static_cast<uint16_t>(c.cy));
-    Put16(d, static_cast<uint16_t>(c.id));
-    Put16(d, 0xFFFF);
-    Put16(d, c.atom);
-    PutText(d, c.text);
-    Put16(d, 0);
-  }
-  return d;
+  return BuildSysTemplate(controls, help ? 10 : 9, cx, cy);
 }
 
 // ---- One run (one file dialog at a time) ----
@@ -375,10 +326,6 @@ bool CallerTemplate(LPCSTR name, std::string* bytes) {
   return true;
 }
 
-int16_t ReadShort(const std::string& b, size_t at) {
-  return static_cast<int16_t>(static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8));
-}
-
 BOOL RunFileDialog(OPENFILENAMEA* ofn, bool save) {
   gExtError = 0;
   if (ofn == nullptr || gRun != nullptr || !(ofn->Flags & OFN_EXPLORER)) {
@@ -393,8 +340,8 @@ BOOL RunFileDialog(OPENFILENAMEA* ofn, bool save) {
       return 0;
     }
     resId = static_cast<int16_t>(reinterpret_cast<uintptr_t>(ofn->lpTemplateName));
-    cx = std::max(cx, ReadShort(caller, 14));
-    cy = std::max(cy, ReadShort(caller, 16));
+    cx = std::max(cx, TemplateShort(caller, 14));
+    cy = std::max(cy, TemplateShort(caller, 16));
   }
   std::string bytes = SysTemplate(cx, cy, (ofn->Flags & OFN_SHOWHELP) != 0);
   if (!caller.empty() && !AppendTemplateControls(&bytes, caller.data(), caller.size(), 0)) {

@@ -152,7 +152,9 @@ void WriteStateSection() {
   GetPlanViewBlocks(first, second);
   WritePrefsBytes(first, kPlanViewBlockSize);
   WritePrefsBytes(second, kPlanViewBlockSize);
-  tb::Handle list = *LibraryFolderListVar();
+  // The folders of the library in use (chosen by the user or loaded with a plan); before any library
+  // was loaded, the list that was read.
+  tb::Handle list = LibFolderList() != nullptr ? LibFolderList() : *LibraryFolderListVar();
   if (list != nullptr) {
     const int8_t state = tb::HGetState(list);
     tb::HLock(list);

@@ -15,6 +15,7 @@
 #include "dialogs/files/file_dialogs.h"
 #include "dialogs/files/file_dlg_helpers.h"
 #include "dimensions/area_calc_win.h"
+#include "library/lib_load.h"
 #include "planfile/plan_new.h"
 #include "planfile/plan_open.h"
 #include "planfile/plan_save.h"
@@ -161,6 +162,8 @@ void DoFileMenu(int16_t item) {
       else if (kind == 23) SaveCalcWin();
       else if (front != nullptr) SaveWinContents(front, true, 0, 0, 0);
       break;
+    // Reload Libraries: the user composes the library folder list, which is then loaded.
+    case 12: ReloadLibrary(nullptr, false); break;
     default: RecordStandInCall("DoFileMenu", item); break;
   }
 }
