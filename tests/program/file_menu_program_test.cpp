@@ -16,6 +16,7 @@
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "dialogs/files/file_dlg_helpers.h"
+#include "dialogs/files/folder_dialogs.h"
 #include "platform/backend/headless.h"
 #include "platform/emulation/paths.h"
 #include "platform/toolbox/dialogs.h"
@@ -155,6 +156,9 @@ void OpenHouse(std::function<void()> after) {
   static std::function<void()> next;
   next = std::move(after);
   tb::AnswerModal(172, {tb::ClickListRow(1120, "house.mvp")});
+  // The run has no library: the plan names no library folders, so the user is asked for them and
+  // confirms the list as it is.
+  tb::AnswerModal(kLibListPanel, {tb::ClickItem(1)});
   if (!e2e::ScriptMenuChoice(kFileMenu, kOpenItem)) Finding("no open item", "");
   Then([] {
     Then([] {
@@ -172,7 +176,8 @@ void OpenHouse(std::function<void()> after) {
         return e2e::QuitByMenu();
       }
       e2e::ClickAt(tb::Point{static_cast<int16_t>((ok.top + ok.bottom) / 2), static_cast<int16_t>((ok.left + ok.right) / 2)});
-      Then([] {
+      // The plan is read once the library folders were confirmed.
+      e2e::AfterModal(kLibListPanel, 0, [] {
         NoteColumns("opened");
         NoteTitle("opened");
         next();
@@ -229,6 +234,7 @@ TEST_F(FileMenuProgram, APlanSavedAsANameOpensAgainInASecondStart) {
   EXPECT_NEAR(second.Real("opened column x"), first.Real("placed column x"), 1e-9) << second.Describe();
   EXPECT_NEAR(second.Real("opened column y"), first.Real("placed column y"), 1e-9) << second.Describe();
   EXPECT_EQ(second.Get("opened title"), "house") << second.Describe();
+  EXPECT_TRUE(Shown(second, "D 170 item 1")) << second.Describe();
 }
 
 // ---- The save question as a changed plan closes or a new plan is made ----

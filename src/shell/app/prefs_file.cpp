@@ -153,13 +153,14 @@ void WriteStateSection() {
   WritePrefsBytes(first, kPlanViewBlockSize);
   WritePrefsBytes(second, kPlanViewBlockSize);
   // The folders of the library in use (chosen by the user or loaded with a plan); before any library
-  // was loaded, the list that was read.
-  tb::Handle list = LibFolderList() != nullptr ? LibFolderList() : *LibraryFolderListVar();
+  // was loaded, the list that was read. Folder ids hold only for the run: the folders are written by
+  // their full paths.
+  tb::Handle current = LibFolderList() != nullptr ? LibFolderList() : *LibraryFolderListVar();
+  tb::Handle list = current != nullptr ? DirListToPaths(current) : nullptr;
   if (list != nullptr) {
-    const int8_t state = tb::HGetState(list);
     tb::HLock(list);
     WriteSection(kLibFolderSectId, *list, tb::GetHandleSize(list));
-    tb::HSetState(list, state);
+    tb::DisposeHandle(list);
   } else {
     const int32_t empty = 0;
     WriteSection(kLibFolderSectId, &empty, 4);
@@ -199,6 +200,12 @@ void ReadStateSection(int32_t* startFlags) {
     return;
   }
   // A folder list checks every entry against its handle when it is walked: stored bytes are safe.
+  // Its entries are full paths: the folders that exist get this run's folder ids.
+  tb::Handle expanded = ExpandDirList(list);
+  if (expanded != nullptr) {
+    tb::DisposeHandle(list);
+    list = expanded;
+  }
   KillHandle(LibraryFolderListVar());
   *LibraryFolderListVar() = list;
   const int32_t n519 = ReadSectionHead(kSect519Id, kSect519Size);
