@@ -97,14 +97,11 @@ std::string ProgramFolderPath() {
 }
 
 // The full path of a folder list entry: by its folder id when it has one, else its name is the path.
-std::string EntryPath(tb::Handle list, int32_t index, int16_t* flags = nullptr, int32_t* dirOut = nullptr,
-                      int16_t* volOut = nullptr) {
+std::string EntryPath(tb::Handle list, int32_t index, int16_t* flags = nullptr) {
   char name[kDirListNameBytes] = "";
   int32_t dirID = 0;
   int16_t volume = 0;
   if (!GetDirListItem(list, index, flags, &dirID, &volume, name, nullptr)) return "";
-  if (dirOut != nullptr) *dirOut = dirID;
-  if (volOut != nullptr) *volOut = volume;
   char path[emu::kMaxPathText] = "";
   if (dirID != 0 && emu::GetDirectory(volume, dirID, path)) return path;
   return dirID == 0 ? name : "";
@@ -268,9 +265,7 @@ w32::INT_PTR BrowsePanelProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wP
 struct LibEntry {
   std::string path;
   int32_t flags = 0;  // 1: added or replaced in this dialog
-  int32_t dirID = 0;  // as the given list had it (0: known by its path only)
-  int16_t volume = 0;
-  int16_t listFlags = 0;
+  int16_t listFlags = 0;  // as the given list had them
 };
 
 struct ListRun {
@@ -305,7 +300,7 @@ void FillLibFolderList(w32::HWND dialog, tb::Handle list) {
   const int32_t n = CountDirList(list);
   for (int32_t i = 0; i < n; ++i) {
     LibEntry e;
-    e.path = EntryPath(list, i, &e.listFlags, &e.dirID, &e.volume);
+    e.path = EntryPath(list, i, &e.listFlags);
     if (!e.path.empty()) gList.entries.push_back(e);
   }
   if (dialog != nullptr) ShowEntries(dialog);
@@ -355,18 +350,17 @@ void RemoveLibFolderItem(w32::HWND dialog) {
   SetItemText(dialog, kLibEntryPath, ShownPath(gList.entries[static_cast<size_t>(next)].path));
 }
 
-// The dialog's list becomes the library folder list: entries added here that can be registered with
-// their folder ids, entries of the given list as they were, the others by their paths.
+// The dialog's list becomes the library folder list: each folder that can be registered with its
+// folder id (entries added here marked valid, the others with their flags), any other by its path.
+// (A folder known only by its path would be passed over by the library scan.)
 bool StoreLibFolderList() {
   tb::Handle list = NewDirList();
   if (list == nullptr) return false;
   for (const LibEntry& e : gList.entries) {
     int16_t volume = 0;
     int32_t dirID = 0;
-    if (e.flags == 1 && emu::InsertDirectory(e.path.c_str(), &volume, nullptr, &dirID)) {
-      AddDirListItem(list, kDirValid, dirID, volume, Leaf(e.path).c_str());
-    } else if (e.flags == 0 && e.dirID != 0) {
-      AddDirListItem(list, e.listFlags, e.dirID, e.volume, Leaf(e.path).c_str());
+    if (emu::InsertDirectory(e.path.c_str(), &volume, nullptr, &dirID)) {
+      AddDirListItem(list, e.flags == 1 ? kDirValid : e.listFlags, dirID, volume, Leaf(e.path).c_str());
     } else {
       AddDirListItem(list, 0, 0, 0, e.path.c_str());
     }
