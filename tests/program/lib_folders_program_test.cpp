@@ -1,6 +1,7 @@
 // The library folders through the real program: File > Reload Libraries shows the library folder
 // list in the folder browser; folders typed into the browser's address line are added (the same one
-// twice stays one entry), one is removed again, and OK loads the library from the list. A second
+// twice stays one entry), one is removed again, and OK loads the library (the test library's parts)
+// from the list. A second
 // start finds the list kept in the preferences and the library loaded from it; Cancel there changes
 // nothing.
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "platform/toolbox/files.h"
 #include "platform/win32/folder_browser.h"
 #include "program/program_rig.h"
+#include "support/test_library.h"
 
 namespace lib_folders_program_test {
 
@@ -30,6 +32,14 @@ constexpr int16_t kFileMenu = 129;
 constexpr int16_t kReloadItem = 12;
 
 std::string HostFolder(const char* rel) { return std::string(std::getenv("HOME")) + "/" + rel; }
+
+// The title of the test library's object.
+const char* ObjectTitle() {
+  for (const TestLibPart& p : TestLibraryParts()) {
+    if (p.kind == kLibKindObject) return p.title;
+  }
+  return "";
+}
 
 // The library folder list as findings: its count and each entry's full path.
 void NoteLibFolders(const std::string& key) {
@@ -44,18 +54,16 @@ void NoteLibFolders(const std::string& key) {
       Finding(key + " folder", path);
     }
   }
-  Finding(key + " chair", FindLibPartByName("Chair", kLibKindObject, false) > 0 ? 1 : 0);
+  Finding(key + " object", FindLibPartByName(ObjectTitle(), kLibKindObject, false) > 0 ? 1 : 0);
 }
 
-// Two folders in the run's home, the first holding a library part.
+// Two folders in the run's home, the first holding the test library's parts.
 void MakeFolders() {
   for (const char* rel : {"Parts", "Parts/MyParts", "Parts/Other"}) mkdir(HostFolder(rel).c_str(), 0700);
   int16_t volume = 0;
   int32_t dirID = 0;
   if (tb::HostPathToDirID(HostFolder("Parts/MyParts"), &volume, &dirID) != tb::noErr) return Finding("no part folder", "");
-  const unsigned char name[] = "\x09"
-                               "Chair.gsm";
-  tb::HCreate(volume, dirID, name, tb::FourCC("MVDX"), tb::FourCC("GSYM"));
+  if (WriteTestLibrary(volume, dirID) != 0) Finding("no test library", "");
 }
 
 void ChooseFolders() {
@@ -100,12 +108,12 @@ class LibFoldersProgram : public e2e::ProgramTest {};
 TEST_F(LibFoldersProgram, TheChosenLibraryFoldersAreLoadedAndKeptForTheNextStart) {
   const e2e::RunResult first = Run(ChooseFolders);
   EXPECT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
-  EXPECT_EQ(first.Int("before chair"), 0) << first.Describe();
+  EXPECT_EQ(first.Int("before object"), 0) << first.Describe();
   EXPECT_TRUE(Shown(first, "D 170")) << first.Describe();
-  // MyParts added twice and Other removed: one folder, the part in it loaded.
+  // MyParts added twice and Other removed: one folder, its parts loaded.
   ASSERT_EQ(first.Int("chosen folders"), 1) << first.Describe();
   EXPECT_EQ(first.Get("chosen folder"), first.Get("my folder")) << first.Describe();
-  EXPECT_EQ(first.Int("chosen chair"), 1) << first.Describe();
+  EXPECT_EQ(first.Int("chosen object"), 1) << first.Describe();
 
   e2e::RunOptions again;
   again.home = first.home;
@@ -113,10 +121,10 @@ TEST_F(LibFoldersProgram, TheChosenLibraryFoldersAreLoadedAndKeptForTheNextStart
   EXPECT_TRUE(second.exited && second.exitStatus == 0) << second.Describe();
   ASSERT_EQ(second.Int("restarted folders"), 1) << second.Describe();
   EXPECT_EQ(second.Get("restarted folder"), first.Get("my folder")) << second.Describe();
-  EXPECT_EQ(second.Int("restarted chair"), 1) << second.Describe();
+  EXPECT_EQ(second.Int("restarted object"), 1) << second.Describe();
   EXPECT_TRUE(Shown(second, "D 170 item 2")) << second.Describe();
   EXPECT_EQ(second.Int("cancelled folders"), 1) << second.Describe();
-  EXPECT_EQ(second.Int("cancelled chair"), 1) << second.Describe();
+  EXPECT_EQ(second.Int("cancelled object"), 1) << second.Describe();
 }
 
 }  // namespace lib_folders_program_test
