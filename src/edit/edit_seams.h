@@ -6,9 +6,6 @@
 
 #include "geom/geom_types.h"
 
-// The element command of an option click (state 13) or an option-command click (state 12) on the
-// element picked under the cursor (selection-item kind and index).
-void ElemOptionClickCmd(int16_t state, int32_t kind, int32_t index);
 // The editing click of a command click at the cursor's model coordinates.
 void EditClickCmd(const Coord& at, bool shift);
 // Polygon editing (1 add, 0 remove points), the line transforms and the arrangement of the

@@ -21,11 +21,13 @@
 #include "shell/editor_hooks.h"
 #include "shell/dde_link.h"
 #include "shell/input_translate.h"
+#include "shell/loop_tool_state.h"
 #include "shell/menu_dispatch.h"
 #include "shell/menu_state.h"
 #include "tools/cursor_snap.h"
 #include "tools/loop_tools.h"
 #include "tools/snap_inputs.h"
+#include "tools/tool_dispatch.h"
 #include "windows/control_box.h"
 #include "windows/loop_windows.h"
 #include "windows/palettes.h"
@@ -35,6 +37,7 @@
 #include "windows/zoom_history.h"
 #include "dimensions/area_calc_win.h"
 #include "edit/edit_seams.h"
+#include "edit/settings_pickup.h"
 
 namespace {
 
@@ -59,8 +62,10 @@ bool KindInMask(int16_t kind) { return kind >= 0 && kind < 32 && ((kPickMask >> 
 
 void PickElement() {
   const LoopToolState& tools = LoopTools();
+  // Any element may be picked, whatever the current tool: picking up an element's settings switches
+  // to the tool that makes it, and injecting applies that tool's defaults.
   TypeSet kinds{};
-  GetToolTypeSet(&kinds, ToolCode());
+  GetToolTypeSet(&kinds, kArrowTool);
   tb::Point pix = CoordToPt(tools.cursor);
   Coord at = tools.cursor;
   SnapRef hit{};
@@ -74,6 +79,8 @@ void PickElement() {
   if (replace) {
     gLoop.pickKind = kind;
     gLoop.pickIndex = index;
+    gLoop.pickFlag = hit.flag;
+    gLoop.pickPart = hit.sub;
   }
 }
 
@@ -232,7 +239,11 @@ void DispatchInputState() {
     case kStateOptCmdClick:
     case kStateOptClick:
       PickElement();
-      if (gLoop.pickKind != 0) ElemOptionClickCmd(gLoop.state, gLoop.pickKind, gLoop.pickIndex);
+      if (gLoop.pickKind != 0) {
+        CursorHit() = SelItem{static_cast<uint8_t>(gLoop.pickKind), gLoop.pickFlag, gLoop.pickPart, gLoop.pickIndex};
+        if (gLoop.state == kStateOptCmdClick) InjectSettingsByClick();
+        else PickUpElemSettings();
+      }
       break;
     case kStateCmdClick:
       EditClickCmd(LoopTools().cursor, gLoop.shift != 0);

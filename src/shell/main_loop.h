@@ -99,6 +99,8 @@ struct MainLoopState {
   tb::WindowPtr rememberedWin = nullptr;  // for the re-posted states 29 and 43
   int16_t pickKind = 0;            // the remembered element pick of states 12 and 13
   int32_t pickIndex = 0;
+  uint8_t pickFlag = 0;            // its hole flag and part
+  int16_t pickPart = 0;
 };
 
 MainLoopState& LoopState();

@@ -55,15 +55,6 @@ bool ToolsChoosable() {
   return front != 0 && GetWinClass(front) == 1 && front != 23 && front != 24;
 }
 
-// Makes the tool current with its button, menus and marquee.
-void SwitchToolButton(int16_t tool) {
-  const int16_t old = ToolCode();
-  SetToolCode(tool);
-  RedrawToolBoxItem();
-  UpdToolAfterSel(old, CurWin());
-  UpdMenusForWindow(false);
-}
-
 // What follows a change of tool: the Info box laid out for it, the marquee emptied when the arrow
 // comes or the marquee goes.
 void AfterToolChange(int16_t oldTool) {
@@ -141,6 +132,14 @@ void DrawCell(const ToolEntry& e, bool pressed, bool available, bool largeIcons)
 }
 
 }  // namespace
+
+void SwitchToolButton(int16_t tool) {
+  const int16_t old = ToolCode();
+  SetToolCode(tool);
+  RedrawToolBoxItem();
+  UpdToolAfterSel(old, CurWin());
+  UpdMenusForWindow(false);
+}
 
 bool NewToolTable(int16_t toolCount) {
   const int16_t tools = std::max<int16_t>(toolCount, kBuiltIn);

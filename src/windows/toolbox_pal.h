@@ -63,6 +63,8 @@ bool UpdToolTableAvailability();
 void RedrawToolBoxItem();
 // A click in the toolbox: true when the event was the toolbox's.
 bool HandleToolboxEvent(tb::WindowPtr window, const tb::EventRecord& event);
+// Makes the tool current with its button and menus (the Info box is left to the caller).
+void SwitchToolButton(int16_t tool);
 // The arrow keys of the event loop (28 left, 29 right, 30 up, 31 down).
 void SelectToolByArrow(uint8_t key);
 // One tip per button: text 6000 + (icon id mod 100) for every icon id whose last two digits are not 00.
