@@ -86,6 +86,7 @@ constexpr EditorHooks kDefaults = {
     .isRecoverablePlan = KeepPlan,
     .newPlanDoc = [](bool) {},
     .savePlanFile = [](tb::WindowPtr, int16_t, int32_t, const unsigned char*, int16_t) { return false; },
+    .elemOptionClick = [](int16_t, const SelItem&) {},
 };
 EditorHooks gHooks = kDefaults;
 
@@ -154,6 +155,7 @@ void SetEditorHooks(const EditorHooks& hooks) {
   Take(gHooks.isRecoverablePlan, hooks.isRecoverablePlan, kDefaults.isRecoverablePlan);
   Take(gHooks.newPlanDoc, hooks.newPlanDoc, kDefaults.newPlanDoc);
   Take(gHooks.savePlanFile, hooks.savePlanFile, kDefaults.savePlanFile);
+  Take(gHooks.elemOptionClick, hooks.elemOptionClick, kDefaults.elemOptionClick);
 }
 
 void ResetEditorHooks() { gHooks = kDefaults; }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "database/sel_item.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/windows.h"
 
@@ -101,6 +102,9 @@ struct EditorHooks {
   void (*newPlanDoc)(bool withDefaults);
   bool (*savePlanFile)(tb::WindowPtr window, int16_t volume, int32_t folderId, const unsigned char* name,
                        int16_t fileKind);
+  // The element command of an option click (state 13) or an option-command click (state 12) on the
+  // element picked under the cursor; without a handler nothing happens.
+  void (*elemOptionClick)(int16_t state, const SelItem& hit);
 };
 
 // The table in use; entries never null.

@@ -27,7 +27,6 @@
 #include "tools/cursor_snap.h"
 #include "tools/loop_tools.h"
 #include "tools/snap_inputs.h"
-#include "tools/tool_dispatch.h"
 #include "windows/control_box.h"
 #include "windows/loop_windows.h"
 #include "windows/palettes.h"
@@ -37,7 +36,6 @@
 #include "windows/zoom_history.h"
 #include "dimensions/area_calc_win.h"
 #include "edit/edit_seams.h"
-#include "edit/settings_pickup.h"
 
 namespace {
 
@@ -240,9 +238,8 @@ void DispatchInputState() {
     case kStateOptClick:
       PickElement();
       if (gLoop.pickKind != 0) {
-        CursorHit() = SelItem{static_cast<uint8_t>(gLoop.pickKind), gLoop.pickFlag, gLoop.pickPart, gLoop.pickIndex};
-        if (gLoop.state == kStateOptCmdClick) InjectSettingsByClick();
-        else PickUpElemSettings();
+        const SelItem hit{static_cast<uint8_t>(gLoop.pickKind), gLoop.pickFlag, gLoop.pickPart, gLoop.pickIndex};
+        GetEditorHooks().elemOptionClick(gLoop.state, hit);
       }
       break;
     case kStateCmdClick:

@@ -46,6 +46,7 @@
 #include "shell/app/start_document.h"
 #include "shell/editor_hooks.h"
 #include "settings/dialogs/apply/sel_settings.h"
+#include "settings/dialogs/settings_pickup.h"
 #include "base/screen_mapping.h"
 #include "edit/select_criteria.h"
 #include "tools/tool_dispatch.h"
@@ -106,6 +107,7 @@ void InstallEditorHooks() {
   // The toolbox and the left arrow key give the settings command for the current tool.
   hooks.toolSettings = [](int16_t) { DoSelSettings(false, 0, 0); };
   hooks.selSettings = [](int16_t type) { DoSelSettings(false, type, 0); };
+  hooks.elemOptionClick = ElemOptionClick;
   hooks.periodicSaveDue = PeriodicSaveDue;
   hooks.planEditCmd = PlanEditCmd;
   hooks.updListing = [](int16_t listing) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "database/record_layouts.h"
+#include "database/sel_item.h"
 
 // Option-command click: the defaults of the hit element's tool applied to it (nothing in windows of
 // kind 23 or 24, nothing for a dead or out-of-range wall).
@@ -20,6 +21,10 @@ void InjectSettingsByClick();
 // Option click: the hit element's settings into its tool's defaults; that tool made current, or the
 // toolbox and Info box refreshed when it already is.
 void PickUpElemSettings();
+
+// The element command of an option click (state 13, pick-up) or an option-command click (state 12,
+// injection) on the element hit: the hit becomes CursorHit first.
+void ElemOptionClick(int16_t state, const SelItem& hit);
 
 // The construction kinds by type code (10 wall, 11 window, 15 slab, 16 and 17 roofs, 37 virtual
 // symbol, 42 column, 45 Wall2): the tool to switch to, 0 when nothing was picked up.

@@ -1,4 +1,4 @@
-#include "edit/settings_pickup.h"
+#include "settings/dialogs/settings_pickup.h"
 
 #include <cstring>
 
@@ -397,6 +397,12 @@ void SetHotDefaults(const Hot* hot) {
   HotSettings& s = HotToolSets();
   TakeLayer(&s.layer, hot->head.layer);
   s.pen = static_cast<uint8_t>(hot->head.state);
+}
+
+void ElemOptionClick(int16_t state, const SelItem& hit) {
+  CursorHit() = hit;
+  if (state == 12) InjectSettingsByClick();
+  else if (state == 13) PickUpElemSettings();
 }
 
 void InjectSettingsByClick() {
