@@ -25,3 +25,9 @@ void EditUpdAssocDims(bool followRefs, bool elevated) {
 void EditUpdDimLinkFlags() {
   if (gProcs.updDimLinkFlags != nullptr) gProcs.updDimLinkFlags();
 }
+void EditAddDimPoint() {
+  if (gProcs.addDimPoint != nullptr) gProcs.addDimPoint();
+}
+void EditJoinDims() {
+  if (gProcs.joinDims != nullptr) gProcs.joinDims();
+}

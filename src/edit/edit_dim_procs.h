@@ -15,6 +15,10 @@ struct EditDimProcs {
   void (*updLabelGeom)(Label* label);
   void (*updAssocDims)(bool followRefs, bool elevated);
   void (*updDimLinkFlags)();
+  // The command click's dimension edits: a point added to the last selected dimension where the user
+  // clicked, and the clicked dimension joined onto it.
+  void (*addDimPoint)();
+  void (*joinDims)();
 };
 void SetEditDimProcs(const EditDimProcs& procs);
 const EditDimProcs& GetEditDimProcs();
@@ -26,3 +30,5 @@ void EditUpdWinDimTexts(int32_t winDim, const Wind* opening, bool label, bool si
 void EditUpdLabelGeom(Label* label);
 void EditUpdAssocDims(bool followRefs, bool elevated);
 void EditUpdDimLinkFlags();
+void EditAddDimPoint();
+void EditJoinDims();

@@ -2,7 +2,6 @@
 
 #include "base/standin_calls.h"
 
-void EditClickCmd(const Coord&, bool shift) { RecordStandInCall("EditClickCmd", shift ? 1 : 0); }
 void PolyEditCmd(int16_t mode) { RecordStandInCall("PolyEditCmd", mode); }
 void FitElemToRoofs(int32_t wall, int32_t wall2, int32_t column, int16_t mode, bool flag) {
   (void)mode;

@@ -6,8 +6,6 @@
 
 #include "geom/geom_types.h"
 
-// The editing click of a command click at the cursor's model coordinates.
-void EditClickCmd(const Coord& at, bool shift);
 // Polygon editing (1 add, 0 remove points), the line transforms and the arrangement of the
 // selection, each under its command-name id.
 void PolyEditCmd(int16_t mode);

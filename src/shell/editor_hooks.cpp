@@ -87,6 +87,7 @@ constexpr EditorHooks kDefaults = {
     .newPlanDoc = [](bool) {},
     .savePlanFile = [](tb::WindowPtr, int16_t, int32_t, const unsigned char*, int16_t) { return false; },
     .elemOptionClick = [](int16_t, const SelItem&) {},
+    .commandClick = [](double, double, bool) {},
 };
 EditorHooks gHooks = kDefaults;
 
@@ -156,6 +157,7 @@ void SetEditorHooks(const EditorHooks& hooks) {
   Take(gHooks.newPlanDoc, hooks.newPlanDoc, kDefaults.newPlanDoc);
   Take(gHooks.savePlanFile, hooks.savePlanFile, kDefaults.savePlanFile);
   Take(gHooks.elemOptionClick, hooks.elemOptionClick, kDefaults.elemOptionClick);
+  Take(gHooks.commandClick, hooks.commandClick, kDefaults.commandClick);
 }
 
 void ResetEditorHooks() { gHooks = kDefaults; }

@@ -105,6 +105,8 @@ struct EditorHooks {
   // The element command of an option click (state 13) or an option-command click (state 12) on the
   // element picked under the cursor; without a handler nothing happens.
   void (*elemOptionClick)(int16_t state, const SelItem& hit);
+  // The command click at the cursor's model point (shift as the key was).
+  void (*commandClick)(double x, double y, bool shift);
 };
 
 // The table in use; entries never null.

@@ -243,7 +243,7 @@ void DispatchInputState() {
       }
       break;
     case kStateCmdClick:
-      EditClickCmd(LoopTools().cursor, gLoop.shift != 0);
+      GetEditorHooks().commandClick(LoopTools().cursor.x, LoopTools().cursor.y, gLoop.shift != 0);
       break;
     case kStateTextClick:
       TextClick();

@@ -144,8 +144,8 @@ int16_t PickUpSpline(int32_t index) {
   s.pen = static_cast<uint8_t>(spline.head.state);
   TakeLayer(&s.layer, spline.head.layer);
   s.value = spline.lineType;
-  ToolDefaults().splineKind = spline.bytes104[0];
-  ToolDefaults().closedSplineOpt = spline.bytes104[1];
+  ToolDefaults().closedSplineOpt = spline.bytes104[0];
+  ToolDefaults().splineKind = spline.bytes104[1];
   std::memset(s.idText, 0, sizeof s.idText);
   std::memcpy(s.idText, spline.text, sizeof s.idText - 1);
   TakeArrowBlock(&ToolDefaults().splineArrow, spline.arrow);

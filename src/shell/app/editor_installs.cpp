@@ -7,11 +7,13 @@
 #include "addons/exchange_text_sinks.h"
 #include "dimensions/assoc_dims.h"
 #include "dimensions/dim_markers.h"
+#include "dimensions/dim_point_cmds.h"
 #include "dimensions/labels.h"
 #include "dimensions/win_dims.h"
 #include "database/window_services.h"
 #include "dialogs/transform_dialogs.h"
 #include "edit/3d/hotspots_3d.h"
+#include "edit/command_click.h"
 #include "edit/edit_dim_procs.h"
 #include "edit/resize_command.h"
 #include "edit/xform_commands.h"
@@ -58,7 +60,8 @@
 
 namespace {
 void InstallEditDimProcs() {
-  SetEditDimProcs(EditDimProcs{CalcNoteWidth, UpdWinDim, UpdWinDimTexts, UpdLabelGeom, UpdAssocDims, UpdDimLinkFlags});
+  SetEditDimProcs(EditDimProcs{CalcNoteWidth, UpdWinDim, UpdWinDimTexts, UpdLabelGeom, UpdAssocDims, UpdDimLinkFlags,
+                               AddDimPoint, JoinDims});
   // Elevating is offered in the floor plan only; a section or elevation window has no rotation.
   SetXformDialogProcs(XformDialogProcs{
       [](MultiplySettings* s) {
@@ -108,6 +111,7 @@ void InstallEditorHooks() {
   hooks.toolSettings = [](int16_t) { DoSelSettings(false, 0, 0); };
   hooks.selSettings = [](int16_t type) { DoSelSettings(false, type, 0); };
   hooks.elemOptionClick = ElemOptionClick;
+  hooks.commandClick = [](double x, double y, bool shift) { DoCommandClick(Coord{x, y}, shift); };
   hooks.periodicSaveDue = PeriodicSaveDue;
   hooks.planEditCmd = PlanEditCmd;
   hooks.updListing = [](int16_t listing) {

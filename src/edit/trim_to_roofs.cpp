@@ -1,0 +1,469 @@
+#include "edit/trim_to_roofs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/handle_utils.h"
+#include "base/memory_blocks.h"
+#include "base/story_lookups.h"
+#include "database/edit_rights.h"
+#include "database/elem_links.h"
+#include "database/element_tables.h"
+#include "database/heap_blocks.h"
+#include "database/record_layouts.h"
+#include "database/record_store.h"
+#include "database/selection.h"
+#include "database/undo_log.h"
+#include "dialogs/alerts.h"
+#include "edit/elem_dup.h"
+#include "edit/split_at_point.h"
+#include "edit/wall_ends.h"
+#include "geom/angles_arcs.h"
+#include "geom/elem_extents.h"
+#include "walls/wall_node_join.h"
+#include "walls/wall_outline.h"
+
+namespace {
+
+constexpr double kEps = 0.0001;
+constexpr double kClipEps = 0.00001;
+constexpr double kRadPerDeg = 0.017453292519943295;
+
+struct P2 {
+  double u, v;
+};
+using Poly = std::vector<P2>;
+
+// Keeps the part of a polygon where a u + b v <= c (points up to kClipEps outside count as inside).
+Poly ClipHalfPlane(const Poly& in, double a, double b, double c) {
+  Poly out;
+  const size_t n = in.size();
+  for (size_t i = 0; i < n; ++i) {
+    const P2& p = in[i];
+    const P2& q = in[(i + 1) % n];
+    const double fp = a * p.u + b * p.v - c, fq = a * q.u + b * q.v - c;
+    const bool pin = fp <= kClipEps, qin = fq <= kClipEps;
+    if (pin) out.push_back(p);
+    if (pin != qin) {
+      const double t = fp / (fp - fq);
+      out.push_back(P2{p.u + t * (q.u - p.u), p.v + t * (q.v - p.v)});
+    }
+  }
+  return out;
+}
+
+double Area(const Poly& p) {
+  double s = 0;
+  for (size_t i = 0; i < p.size(); ++i) {
+    const P2& a = p[i];
+    const P2& b = p[(i + 1) % p.size()];
+    s += a.u * b.v - b.u * a.v;
+  }
+  return std::fabs(s) / 2;
+}
+
+Poly Rect(double u0, double v0, double u1, double v1) { return Poly{{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}}; }
+
+// The face at y clipped by a plane: cx x + cz z <= d - cy y in (x, z).
+Poly ClipFace(const Poly& face, double y, const TrimPlane& p) { return ClipHalfPlane(face, p.cx, p.cz, p.d - p.cy * y); }
+// The plan section at height z clipped: cx x + cy y <= d - cz z in (x, y).
+Poly ClipSection(const Poly& sec, double z, const TrimPlane& p) { return ClipHalfPlane(sec, p.cx, p.cy, p.d - p.cz * z); }
+
+bool Vertical(const TrimPlane& p) { return std::fabs(p.cx) < kEps && std::fabs(p.cz) < kEps; }
+
+// The kept y interval of a plane cy y <= d.
+void KeptY(const TrimPlane& p, double* lo, double* hi) {
+  *lo = -1e300;
+  *hi = 1e300;
+  if (p.cy > 0) *hi = p.d / p.cy;
+  else if (p.cy < 0) *lo = p.d / p.cy;
+  else if (p.d < 0) *lo = 1e300;
+}
+
+void MemoryAlert() { StopAlertInd(708, 4, nullptr, static_cast<int16_t>(-1003), false); }
+
+template <class T>
+bool ReadLive(ElemTypeCode type, int32_t ind, T* out) {
+  if (ind < 1 || ind > GetElemCount(type, nullptr, false)) return false;
+  std::memcpy(out, GetElemRec(type, ind), sizeof *out);
+  return out->head.state > 0;
+}
+
+Coord NodePos(int32_t node) {
+  Node n{};
+  if (node >= 1 && node <= GetElemCount(kNodeType, nullptr, false)) std::memcpy(&n, GetElemRec(kNodeType, node), sizeof n);
+  return n.pos;
+}
+
+// Frame coordinates of a plan point.
+P2 ToFrame(const TrimFrame& f, Coord p) {
+  const double dx = p.x - f.ox, dy = p.y - f.oy;
+  return P2{f.ax * dx + f.ay * dy, f.ax * dy - f.ay * dx};
+}
+
+bool WallFrame(int32_t ind, const Wall& w, TrimFrame* f) {
+  const Coord b = NodePos(w.begNode), e = NodePos(w.endNode);
+  const double len = std::hypot(e.x - b.x, e.y - b.y);
+  if (!(len > kEps)) return false;
+  f->bottom = GetWallBotElev(&w);
+  f->height = w.height;
+  if (std::fabs(w.arcAngle) < kEps) {
+    f->kind = 0;
+    f->ox = b.x, f->oy = b.y;
+    f->ax = (e.x - b.x) / len, f->ay = (e.y - b.y) / len;
+    Coord corners[5] = {};
+    CalcWallPoly(ind, corners, nullptr, nullptr, 1, 5);
+    // Corners 1 and 2 lie on face A, 3 and 4 on face B; the face with the smaller y comes first.
+    double x[4], y[4];
+    bool usable = false;
+    for (int i = 0; i < 4; ++i) {
+      const P2 q = ToFrame(*f, corners[i + 1]);
+      x[i] = q.u, y[i] = q.v;
+      usable = usable || corners[i + 1].x != 0.0 || corners[i + 1].y != 0.0;
+    }
+    f->yMin = std::min(w.offset, w.offset + w.thick);
+    f->yMax = std::max(w.offset, w.offset + w.thick);
+    // The reference line's left side is +y: a positive offset lies to the left.
+    if (usable) {
+      const bool aLow = y[0] + y[1] <= y[2] + y[3];
+      const int lo0 = aLow ? 0 : 3, lo1 = aLow ? 1 : 2, hi0 = aLow ? 3 : 0, hi1 = aLow ? 2 : 1;
+      f->cornerX[0] = x[lo0], f->cornerX[1] = x[lo1], f->cornerX[2] = x[hi0], f->cornerX[3] = x[hi1];
+      f->yMin = std::min({y[0], y[1], y[2], y[3]});
+      f->yMax = std::max({y[0], y[1], y[2], y[3]});
+    } else {
+      f->cornerX[0] = f->cornerX[2] = 0.0;
+      f->cornerX[1] = f->cornerX[3] = len;
+    }
+    f->xMin = std::min({f->cornerX[0], f->cornerX[1], f->cornerX[2], f->cornerX[3]});
+    f->xMax = std::max({f->cornerX[0], f->cornerX[1], f->cornerX[2], f->cornerX[3]});
+    return true;
+  }
+  // Curved: the arc centre is the origin, the axis from it to the middle of the arc.
+  Coord c{};
+  if (!CalcArcCenter(&b, &e, w.arcAngle, &c)) return false;
+  const double r = std::hypot(b.x - c.x, b.y - c.y);
+  const double a0 = std::atan2(b.y - c.y, b.x - c.x);
+  const double mid = a0 + w.arcAngle / 2;
+  f->kind = 1;
+  f->ox = c.x, f->oy = c.y;
+  f->ax = std::cos(mid), f->ay = std::sin(mid);
+  const double r0 = std::max(0.0, r - std::fabs(w.offset) - w.thick), r1 = r + std::fabs(w.offset) + w.thick;
+  const double half = std::fabs(w.arcAngle) / 2;
+  // In the frame the arc runs about +x: x from r0 cos(half) to r1, y within +-r1 sin(half).
+  const double yr = r1 * std::sin(std::min(half, 1.5707963267948966));
+  f->xMin = half < 1.5707963267948966 ? r0 * std::cos(half) : -r1;
+  f->xMax = r1;
+  f->yMin = -yr, f->yMax = yr;
+  f->cornerX[0] = f->cornerX[2] = f->xMin;
+  f->cornerX[1] = f->cornerX[3] = f->xMax;
+  return true;
+}
+
+bool ColuFrame(const Colu& c, TrimFrame* f) {
+  const double v = c.veneerThick >= kEps ? c.veneerThick : 0.0;
+  const double a = c.coreSizeX / 2 + v, b = c.coreSizeY / 2 + v;
+  if (!(a > 0) || !(b > 0)) return false;
+  f->kind = 2;
+  f->ox = c.centre.x, f->oy = c.centre.y;
+  const double n = std::hypot(c.rotCos, c.rotSin);
+  f->ax = n > kEps ? c.rotCos / n : 1.0;
+  f->ay = n > kEps ? c.rotSin / n : 0.0;
+  f->bottom = GetColuBotElev(&c);
+  f->height = c.height;
+  f->xMin = -a, f->xMax = a, f->yMin = -b, f->yMax = b;
+  f->cornerX[0] = f->cornerX[2] = -a;
+  f->cornerX[1] = f->cornerX[3] = a;
+  return true;
+}
+
+// The roof's outline (its first contour) reaches into the element's plan extent.
+bool RoofOverlapsElem(const TrimFrame& f, const NewRoof& roof) {
+  std::vector<Coord> coords;
+  std::vector<int32_t> ends;
+  std::vector<PolyArc> arcs;
+  if (!ReadPolyMemo(roof.poly.poly, &coords, &ends, &arcs)) {
+    MemoryAlert();
+    return false;
+  }
+  int32_t last = static_cast<int32_t>(coords.size()) - 1;
+  if (ends.size() >= 2) last = std::min(last, ends[1]);
+  last = std::min<int32_t>(last, roof.poly.pointCount);
+  Poly poly;
+  for (int32_t i = 1; i <= last; ++i) {
+    const P2 q = ToFrame(f, coords[static_cast<size_t>(i)]);
+    poly.push_back(q);
+  }
+  if (poly.size() >= 2 && std::fabs(poly.front().u - poly.back().u) < kEps &&
+      std::fabs(poly.front().v - poly.back().v) < kEps) {
+    poly.pop_back();
+  }
+  if (poly.size() < 3) return false;
+  poly = ClipHalfPlane(poly, -1, 0, -f.xMin);
+  poly = ClipHalfPlane(poly, 1, 0, f.xMax);
+  poly = ClipHalfPlane(poly, 0, -1, -f.yMin);
+  poly = ClipHalfPlane(poly, 0, 1, f.yMax);
+  if (poly.empty()) return false;
+  bool allLeft = true, allRight = true, allBelow = true, allAbove = true;
+  for (const P2& p : poly) {
+    allLeft = allLeft && p.u < f.xMin + kEps;
+    allRight = allRight && p.u > f.xMax - kEps;
+    allBelow = allBelow && p.v < f.yMin + kEps;
+    allAbove = allAbove && p.v > f.yMax - kEps;
+  }
+  return !(allLeft || allRight || allBelow || allAbove);
+}
+
+// The existing gable chain's planes, at most as many as the table holds.
+void ReadGablePlanes(int32_t first, std::vector<TrimPlane>* planes) {
+  const int32_t count = GetElemCount(kGableType, nullptr, false);
+  int32_t g = first;
+  for (int32_t steps = 0; steps < count && g >= 1 && g <= count; ++steps) {
+    Gable rec;
+    std::memcpy(&rec, GetElemRec(kGableType, g), sizeof rec);
+    if (rec.head.state <= 0) break;
+    planes->push_back(TrimPlane{rec.plane[0], rec.plane[1], rec.plane[2], rec.plane[3], 0});
+    g = rec.nextLink;
+  }
+}
+
+// New gables for the kept planes on the copy; false when no record could be had.
+bool StoreGables(ElemTypeCode type, int32_t owner, const std::vector<TrimPlane>& planes, uint8_t ownerKind) {
+  int32_t* firstField = type == kWallType ? &reinterpret_cast<Wall*>(GetElemRec(type, owner))->firstGable
+                                          : &reinterpret_cast<Colu*>(GetElemRec(type, owner))->firstGable;
+  FreeGableChain(*firstField);
+  firstField = type == kWallType ? &reinterpret_cast<Wall*>(GetElemRec(type, owner))->firstGable
+                                 : &reinterpret_cast<Colu*>(GetElemRec(type, owner))->firstGable;
+  *firstField = 0;
+  UpdElemCheckSum(GetElemRec(type, owner), false);
+  int32_t prev = 0;
+  for (const TrimPlane& p : planes) {
+    if (p.kept == 0) continue;
+    const int32_t ind = NewGableInd();
+    if (ind <= 0) {
+      SetMemFullFlag();
+      return false;
+    }
+    Gable g;
+    std::memset(&g, 0, sizeof g);
+    g.head.state = 1;
+    g.head.story = UndoCurStory();
+    g.head.unId = GetNewUnId();
+    g.ownerKind = ownerKind;
+    g.prevLink = prev != 0 ? prev : -owner;
+    g.plane[0] = p.cx, g.plane[1] = p.cy, g.plane[2] = p.cz, g.plane[3] = p.d;
+    PutGableRec(ind, &g);
+    if (prev != 0) {
+      Gable* before = reinterpret_cast<Gable*>(GetElemRec(kGableType, prev));
+      before->nextLink = ind;
+      UpdElemCheckSum(before, false);
+    } else {
+      ElemHead* o = GetElemRec(type, owner);
+      if (type == kWallType) reinterpret_cast<Wall*>(o)->firstGable = ind;
+      else reinterpret_cast<Colu*>(o)->firstGable = ind;
+      UpdElemCheckSum(o, false);
+    }
+    prev = ind;
+  }
+  return true;
+}
+
+}  // namespace
+
+TrimPlane RoofPlaneInFrame(const TrimFrame& f, double pbx, double pby, double pex, double pey, double slopeDeg,
+                           int16_t side, double pivotAbs, double thick, bool keepBelow) {
+  double ux = pex - pbx, uy = pey - pby;
+  const double len = std::hypot(ux, uy);
+  if (len > 0) ux /= len, uy /= len;
+  const double s = slopeDeg * kRadPerDeg;
+  const double k = side > 0 ? 1.0 : -1.0;
+  double nx = k * std::sin(s) * uy, ny = -k * std::sin(s) * ux, nz = std::cos(s);
+  double pz = pivotAbs;
+  if (!keepBelow) pz += thick;
+  double c = nx * pbx + ny * pby + nz * pz;
+  if (!keepBelow) nx = -nx, ny = -ny, nz = -nz, c = -c;
+  TrimPlane p{};
+  p.cx = nx * f.ax + ny * f.ay;
+  p.cy = ny * f.ax - nx * f.ay;
+  p.cz = nz;
+  p.d = c - (nx * f.ox + ny * f.oy + nz * f.bottom);
+  return p;
+}
+
+bool PlaneMissesElem(const TrimFrame& f, const TrimPlane& p) {
+  if (!(std::fabs(p.cz) > kEps)) return false;
+  const double ys[4] = {f.yMin, f.yMin, f.yMax, f.yMax};
+  bool below = true, above = true;
+  for (int i = 0; i < 4; ++i) {
+    const double z = (p.d - p.cx * f.cornerX[i] - p.cy * ys[i]) / p.cz;
+    below = below && z <= kEps;
+    above = above && z >= f.height - kEps;
+  }
+  return below || above;
+}
+
+int32_t CalcTrimPlanes(const TrimFrame& f, std::vector<TrimPlane>* planes, double* xMinOut, double* xMaxOut) {
+  std::vector<TrimPlane>& ps = *planes;
+  *xMinOut = f.xMin;
+  *xMaxOut = f.xMax;
+  // 1. Vertical planes along the axis are decided against the y range at once.
+  std::vector<bool> decided(ps.size(), false);
+  double loY = f.yMin + kEps, hiY = f.yMax - kEps;
+  for (size_t i = 0; i < ps.size(); ++i) {
+    if (!Vertical(ps[i])) continue;
+    decided[i] = true;
+    double lo, hi;
+    KeptY(ps[i], &lo, &hi);
+    if (lo >= hiY || hi <= loY) return 100;
+    const bool cuts = lo > loY || hi < hiY;
+    ps[i].kept = cuts ? 1 : 0;
+    // The narrowed range: later planes outside it cut nothing more.
+    if (cuts) loY = std::max(loY, lo), hiY = std::min(hiY, hi);
+  }
+  // 2. Each other plane alone against the two faces.
+  const Poly face = Rect(f.xMin, 0.0, f.xMax, f.height);
+  const double full = Area(face);
+  std::vector<double> remain(ps.size(), 2 * full);
+  for (size_t i = 0; i < ps.size(); ++i) {
+    if (decided[i]) continue;
+    const double a = Area(ClipFace(face, f.yMin, ps[i])) + Area(ClipFace(face, f.yMax, ps[i]));
+    if (a < kEps) return 100;
+    remain[i] = a;
+  }
+  // 3. Most cutting first.
+  std::vector<size_t> order(ps.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return remain[a] < remain[b]; });
+  std::vector<TrimPlane> sorted;
+  std::vector<bool> sortedDecided;
+  for (size_t i : order) sorted.push_back(ps[i]), sortedDecided.push_back(decided[i]);
+  ps = sorted;
+  // 4. All planes together: the faces, and for curved elements and columns the plan sections at the
+  // bottom and the top.
+  const bool sections = f.kind == 1 || f.kind == 2 || f.kind == 4;
+  std::vector<Poly> shapes = {face, face};
+  std::vector<int> shapeKind = {0, 1};  // 0 face at yMin, 1 face at yMax, 2 section at bottom, 3 at top
+  if (sections) {
+    shapes.push_back(Rect(f.xMin, f.yMin, f.xMax, f.yMax));
+    shapes.push_back(Rect(f.xMin, f.yMin, f.xMax, f.yMax));
+    shapeKind.push_back(2);
+    shapeKind.push_back(3);
+  }
+  int32_t keptCount = 0;
+  for (size_t i = 0; i < ps.size(); ++i) {
+    if (sortedDecided[i]) {
+      keptCount += ps[i].kept;
+      continue;
+    }
+    bool cuts = false;
+    for (size_t s = 0; s < shapes.size(); ++s) {
+      const double before = Area(shapes[s]);
+      Poly after;
+      switch (shapeKind[s]) {
+        case 0: after = ClipFace(shapes[s], f.yMin, ps[i]); break;
+        case 1: after = ClipFace(shapes[s], f.yMax, ps[i]); break;
+        case 2: after = ClipSection(shapes[s], 0.0, ps[i]); break;
+        default: after = ClipSection(shapes[s], f.height, ps[i]); break;
+      }
+      if (Area(after) < before - 1e-9) cuts = true;
+      shapes[s] = after;
+    }
+    if (cuts) ps[i].kept = 1;
+    keptCount += ps[i].kept;
+  }
+  bool anyLeft = false;
+  double xMin = 1e300, xMax = -1e300;
+  for (size_t s = 0; s < shapes.size(); ++s) {
+    if (Area(shapes[s]) < kEps) continue;
+    anyLeft = true;
+    if (shapeKind[s] > 1) continue;
+    for (const P2& p : shapes[s]) xMin = std::min(xMin, p.u), xMax = std::max(xMax, p.u);
+  }
+  if (!anyLeft) return 100;
+  if (xMin <= xMax) *xMinOut = xMin, *xMaxOut = xMax;
+  return keptCount;
+}
+
+void TrimElemToRoofs(int32_t wall, int32_t wall2, int32_t column, bool test, bool keepBelow) {
+  if (MemFullFlag() != 0) return;
+  // Walls of the second type have no copy routine yet: they are left as they are.
+  if (wall2 != 0 || (wall == 0) == (column == 0)) return;
+  const ElemTypeCode type = wall != 0 ? kWallType : kColuType;
+  const int32_t ind = wall != 0 ? wall : column;
+  TrimFrame f{};
+  int32_t firstGable = 0;
+  if (type == kWallType) {
+    Wall w;
+    if (!ReadLive(kWallType, ind, &w) || CheckElemEditRight(kWallType, ind, 2, false) != 0) return;
+    if (!WallFrame(ind, w, &f)) return;
+    firstGable = w.firstGable;
+  } else {
+    Colu c;
+    if (!ReadLive(kColuType, ind, &c) || CheckElemEditRight(kColuType, ind, 2, false) != 0) return;
+    if (!ColuFrame(c, &f)) return;
+    firstGable = c.firstGable;
+  }
+  if (!(f.height > kEps)) return;
+  std::vector<TrimPlane> planes;
+  ReadGablePlanes(firstGable, &planes);
+  const size_t existing = planes.size();
+  const int32_t roofs = GetElemCount(kNewRoofType, nullptr, false);
+  // At most one plane per roof is added: the list grows by no more than the table's count.
+  for (int32_t r = 1; r <= roofs; ++r) {
+    if (!IsElemSelFlagged(kNewRoofType, r)) continue;
+    NewRoof roof;
+    if (!ReadLive(kNewRoofType, r, &roof)) continue;
+    if (test && !RoofOverlapsElem(f, roof)) continue;
+    const double pivotAbs = GetViewStoryLevel(roof.head.story) + roof.pivotHeight;
+    const TrimPlane p = RoofPlaneInFrame(f, roof.pivotBeg.x, roof.pivotBeg.y, roof.pivotEnd.x, roof.pivotEnd.y,
+                                         roof.slopeAngle, roof.side, pivotAbs, roof.thick, keepBelow);
+    if (test && PlaneMissesElem(f, p)) continue;
+    planes.push_back(p);
+  }
+  if (planes.size() == existing) return;  // no roof adds a plane: nothing changes
+  double xMin = f.xMin, xMax = f.xMax;
+  int32_t result = CalcTrimPlanes(f, &planes, &xMin, &xMax);
+  if (result == 0) return;
+  int32_t copy = 0;
+  if (result != 100) {
+    if (type == kWallType) DupWall(ind, &copy, false);
+    else DupColu(ind, &copy, false);
+    if (MemFullFlag() != 0 || copy == 0) {
+      MemoryAlert();
+      return;
+    }
+    if (!StoreGables(type, copy, planes, type == kColuType ? 1 : 0)) {
+      MemoryAlert();
+      return;
+    }
+  }
+  DrawElemAs(type, ind, true);
+  SetElemSelFlag(type, ind, true);
+  if (type == kWallType) {
+    UnlinkWall(ind);
+    RmveWall(ind);
+    SelWallOpenings(ind);
+  } else {
+    RmveColu(ind);
+  }
+  if (result == 100) return;
+  LogElemChange(type == kWallType ? kWallChange : kColuChange, copy);
+  if (type == kWallType && f.kind == 0) {
+    // A straight wall whose ends are cut away gets its ends moved to what remains (the gables follow
+    // the moved begin).
+    Wall w;
+    std::memcpy(&w, GetElemRec(kWallType, copy), sizeof w);
+    const Coord b = NodePos(w.begNode), e = NodePos(w.endNode);
+    const double wallLen = std::hypot(e.x - b.x, e.y - b.y);
+    int16_t status = 0;
+    // Only an end of which the roofs took something moves.
+    if (xMax < f.xMax - kEps && xMax < wallLen - kEps && xMax > kEps) {
+      MoveWallEnd(copy, 2, Coord{f.ox + f.ax * xMax, f.oy + f.ay * xMax}, false, false, true, &status);
+    }
+    if (xMin > f.xMin + kEps && xMin > kEps && xMin < wallLen - kEps) {
+      MoveWallEnd(copy, 1, Coord{f.ox + f.ax * xMin, f.oy + f.ay * xMin}, false, false, true, &status);
+    }
+  }
+  if (type == kWallType) JoinWallNodes(copy, 1, false);
+  DrawElemAs(type, copy, false);
+}
