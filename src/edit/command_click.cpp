@@ -55,6 +55,7 @@ constexpr int16_t kRoofTrimStep = 1036;
 constexpr int16_t kAdjustClickStep = 1038;
 constexpr int16_t kRoofHeightStep = 511;
 constexpr int16_t kHotTool = 24;
+constexpr int16_t kArrowToolKinds = 1;  // the selection tool: every kind
 constexpr int16_t kWallToolCode = 3;
 constexpr int16_t kLineToolCode = 21;
 constexpr double kEps = 0.0001;
@@ -161,7 +162,7 @@ bool SameElem(const SelItem& a, const SelItem& b) {
 
 // The points where two edges meet: B counts as its whole line or circle, A's points must lie on its
 // edge for the polygon edge kinds.
-void HotspotsAtCrossings(const Edge& a, uint8_t aKind, const Edge& b, bool limit) {
+void HotspotsAtCrossings(const Edge& a, uint8_t aKind, const Edge& b, uint8_t bKind, bool limit) {
   Coord pts[2];
   int n = 0;
   if (!a.arc && !b.arc) {
@@ -182,6 +183,8 @@ void HotspotsAtCrossings(const Edge& a, uint8_t aKind, const Edge& b, bool limit
     if (limit) {
       if (a.arc ? !IsOnPolyArcEdge(a.e, aKind, pts[i]) : !IsInPolyEdgeBox(pts[i], a.seg, aKind)) continue;
     }
+    // A clicked polygon edge counts within its extent too; a clicked wall or line as its whole line.
+    if (b.arc ? !IsOnPolyArcEdge(b.e, bKind, pts[i]) : !IsInPolyEdgeBox(pts[i], b.seg, bKind)) continue;
     PlaceHotspot(pts[i]);
   }
 }
@@ -275,7 +278,7 @@ void AddEdgeInterHotspots(const SelItem& a, const SelItem& b) {
   if (!ClickedEdge(b, &clicked)) return;
   for (const Edge& edge : ElemEdges(a)) {
     if (MemFullFlag() != 0) return;
-    HotspotsAtCrossings(edge, a.kind, clicked, true);
+    HotspotsAtCrossings(edge, a.kind, clicked, b.kind, true);
   }
 }
 
@@ -289,10 +292,17 @@ void AddArcInterHotspots(const SelItem& elem, const SelItem& arc, bool limit) {
   const double r = isCircle ? std::fabs(rec.radius) : DistCoord(&rec.centre, &rec.beg);
   circle.seg.beg = Coord{rec.centre.x + r, rec.centre.y};
   circle.seg.end = circle.seg.beg;
-  for (const Edge& edge : ElemEdges(elem)) {
-    if (MemFullFlag() != 0) return;
-    HotspotsAtCrossings(edge, limit ? elem.kind : 0, circle, limit);
+  if (limit) {
+    for (const Edge& edge : ElemEdges(elem)) {
+      if (MemFullFlag() != 0) return;
+      HotspotsAtCrossings(edge, elem.kind, circle, 0, true);
+    }
+    return;
   }
+  // The clicked element gives its clicked edge, a polygon edge within its extent; the selected arc
+  // counts as its whole circle.
+  Edge clicked;
+  if (ClickedEdge(elem, &clicked)) HotspotsAtCrossings(clicked, elem.kind, circle, 0, true);
 }
 
 void AddArcArcHotspots(const SelItem& a, const SelItem& b) {
@@ -334,8 +344,8 @@ void AddSplineEdgeHotspots(const SelItem& spline, const SelItem& elem, bool limi
   }
   for (const Edge& edge : edges) {
     if (MemFullFlag() != 0) return;
+    // Polygon edges count within their extent, the selected ones and a clicked one alike.
     auto keep = [&](Coord at) {
-      if (!limit) return true;
       return edge.arc ? IsOnPolyArcEdge(edge.e, elem.kind, at) : IsInPolyEdgeBox(at, edge.seg, elem.kind);
     };
     if (edge.arc) {
@@ -711,10 +721,11 @@ void DoCommandClick(Coord pt, bool shift) {
   TrimUndoLog();
   const int32_t logBefore = CurUndoLog().count;
   const int32_t posBefore = CurUndoLog().position;
-  // The element under the click, among the current tool's kinds; a snap code above 2 (a crossing, a
-  // foot, a tangent point) is no element.
+  // The element under the click, of any kind (the edits relate the selection to whatever was
+  // clicked, whatever tool is current); a snap code above 2 (a crossing, a foot, a tangent point) is
+  // no element.
   TypeSet kinds{};
-  GetToolTypeSet(&kinds, ToolCode());
+  GetToolTypeSet(&kinds, kArrowToolKinds);
   tb::Point pix = CoordToPt(pt);
   Coord at = pt;
   SnapRef found{};

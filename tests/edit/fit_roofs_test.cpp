@@ -1,11 +1,17 @@
-// Element fitting items 2 and 3 (the command of the Element fitting menu): which walls, Wall2 walls and columns are fitted to which roofs, the
-// note when the selection holds nothing to fit, and the one undo step around it.
+// Element fitting items 2 and 3 (the command of the Element fitting menu): which walls and columns
+// are trimmed to which roofs, the note when the selection holds nothing to fit, and the one undo step
+// around it. Every wall and column here stands 3 m high on story 0 under a flat roof at 1 m that
+// covers the plan, so a fitted element is replaced by a trimmed copy and its old record goes.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "attributes/attr_store.h"
 #include "base/standin_calls.h"
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "database/heap_blocks.h"
+#include "database/record_heap.h"
 #include "database/selection.h"
 #include "database/undo_log.h"
 #include "shell/app/commands/menu_commands.h"
@@ -29,14 +35,51 @@ class FitRoofs : public StoriesFixture {
     ClearSelList();
     StoriesFixture::TearDown();
   }
-  // The fitted elements as the seam saw them, in order ("w1 c1 ..."), from the recorded values.
-  static std::string Fitted() {
+  // A wall (0 0)-(4 0) or a 0.4 m column at the origin, 3 m high, on the story.
+  static int32_t Elem(ElemTypeCode type, int16_t story) {
+    if (type == kWallType) {
+      const int32_t w = AddWall();
+      Wall* wall = R<Wall>(kWallType, w);
+      wall->head.story = story;
+      R<Node>(kNodeType, wall->endNode)->pos = {4, 0};
+      wall->thick = 0.3;
+      wall->height = 3.0;
+      wall->dirX = 1.0;
+      return w;
+    }
+    const int32_t ind = AddOn(type, story);
+    if (type == kColuType) {
+      Colu* c = R<Colu>(kColuType, ind);
+      c->coreSizeX = c->coreSizeY = 0.4;
+      c->height = 3.0;
+      c->rotCos = 1.0;
+    }
+    return ind;
+  }
+  // A flat roof 1 m above story 0 over the square (-20 -20)-(20 20).
+  static int32_t Roof() {
+    Coord pts[6] = {{0, 0}, {-20, -20}, {20, -20}, {20, 20}, {-20, 20}, {-20, -20}};
+    int32_t ends[2] = {0, 5};
+    const int32_t block = NewPolyMemoInd();
+    EXPECT_TRUE(WritePolyMemoFromPtrs(block, pts, ends, nullptr, 5, 1, 0));
+    const int32_t r = AddOn(kNewRoofType, 0);
+    NewRoof* roof = R<NewRoof>(kNewRoofType, r);
+    roof->poly.poly = block;
+    roof->poly.pointCount = 5;
+    roof->poly.contourCount = 1;
+    roof->pivotBeg = {-20, -20};
+    roof->pivotEnd = {20, -20};
+    roof->side = 1;
+    roof->pivotHeight = 1.0;
+    roof->thick = 0.2;
+    return r;
+  }
+  // The fitted elements in table order ("w1 c1 ..."): those whose old record is gone.
+  static std::string Fitted(const std::vector<std::pair<char, int32_t>>& elems) {
     std::string s;
-    for (const StandInCall& c : GetStandInCalls()) {
-      if (c.name != "FitElemToRoofs") continue;
-      if (c.value >= 200000) s += "c" + std::to_string(c.value - 200000) + " ";
-      else if (c.value >= 100000) s += "v" + std::to_string(c.value - 100000) + " ";
-      else s += "w" + std::to_string(c.value) + " ";
+    for (const auto& [kind, ind] : elems) {
+      const ElemTypeCode type = kind == 'w' ? kWallType : kind == 'v' ? kWall2Type : kColuType;
+      if (GetElemRec(type, ind)->state <= 0) s += kind + std::to_string(ind) + " ";
     }
     return s;
   }
@@ -48,19 +91,21 @@ class FitRoofs : public StoriesFixture {
   }
 };
 
-TEST_F(FitRoofs, OnlyARoofSelectedFitsEveryWallWall2AndColumnOfTheStory) {
-  const int32_t w1 = AddOn(kWallType, 0);
-  AddOn(kWallType, 1);  // another story: left alone
-  const int32_t w3 = AddOn(kWallType, 0);
+TEST_F(FitRoofs, OnlyARoofSelectedFitsEveryWallAndColumnOfTheStory) {
+  const int32_t w1 = Elem(kWallType, 0);
+  const int32_t w2 = Elem(kWallType, 1);  // another story: left alone
+  const int32_t w3 = Elem(kWallType, 0);
   const int32_t v1 = AddOn(kWall2Type, 0);
-  const int32_t c1 = AddOn(kColuType, 0);
-  const int32_t roof = AddOn(kNewRoofType, 0);
+  const int32_t c1 = Elem(kColuType, 0);
+  const int32_t roof = Roof();
   ASSERT_EQ(AppendSelElem(kNewRoofType, roof, 1), 0);
   FitToRoofsCmd(true);
-  EXPECT_EQ(Fitted(), "w" + std::to_string(w1) + " w" + std::to_string(w3) + " v" + std::to_string(v1) + " c" +
-                          std::to_string(c1) + " ");
+  // Walls of the second type are not trimmed until they can be copied: v1 stays.
+  EXPECT_EQ(Fitted({{'w', w1}, {'w', w2}, {'w', w3}, {'v', v1}, {'c', c1}}),
+            "w" + std::to_string(w1) + " w" + std::to_string(w3) + " c" + std::to_string(c1) + " ");
   EXPECT_FALSE(AnySelFlag(CurSelFlags().flags[kSfNewRoof], GetElemCount(kNewRoofType, nullptr, false)))
       << "the roof flags are clear afterwards";
+  EXPECT_EQ(StepsNamed(1036), 1);
   EXPECT_TRUE(ShownAlerts().empty());
 }
 
@@ -68,24 +113,26 @@ TEST_F(FitRoofs, SelectedWallsOnUsableLayersOnly) {
   int16_t locked = 0, hidden = 0;
   ASSERT_EQ(AddAttrWith(kAttrLayer, "Locked", 0x02, nullptr, 0, &locked), 0);
   ASSERT_EQ(AddAttrWith(kAttrLayer, "Hidden", 0x01, nullptr, 0, &hidden), 0);
-  const int32_t w1 = AddOn(kWallType, 0);
-  const int32_t w2 = AddOn(kWallType, 0);
-  const int32_t w3 = AddOn(kWallType, 0);
-  const int32_t c1 = AddOn(kColuType, 0);
+  const int32_t w1 = Elem(kWallType, 0);
+  const int32_t w2 = Elem(kWallType, 0);
+  const int32_t w3 = Elem(kWallType, 0);
+  const int32_t c1 = Elem(kColuType, 0);
+  Roof();
   GetElemRec(kWallType, w2)->layer = locked;
   GetElemRec(kWallType, w3)->layer = hidden;
   for (int32_t w : {w1, w2, w3}) ASSERT_EQ(AppendSelElem(kWallType, w, 1), 0);
   FitToRoofsCmd(false);
-  EXPECT_EQ(Fitted(), "w" + std::to_string(w1) + " ") << "the column was not selected; w2, w3 are on unusable layers";
-  (void)c1;
+  EXPECT_EQ(Fitted({{'w', w1}, {'w', w2}, {'w', w3}, {'c', c1}}), "w" + std::to_string(w1) + " ")
+      << "the column was not selected; w2, w3 are on unusable layers";
 }
 
 TEST_F(FitRoofs, NothingToFitIsANoteAndChangesNothing) {
-  AddOn(kWallType, 0);
+  const int32_t w1 = Elem(kWallType, 0);
+  Roof();
   const int32_t line = AddOn(kLineType, 0);
   ASSERT_EQ(AppendSelElem(kLineType, line, 1), 0);
   FitToRoofsCmd(true);
-  EXPECT_EQ(Fitted(), "");
+  EXPECT_EQ(Fitted({{'w', w1}}), "");
   ASSERT_EQ(ShownAlerts().size(), 1u);
   EXPECT_EQ(ShownAlerts()[0].kind, 'N');
   EXPECT_EQ(StepsNamed(1036), 0) << "the step stays empty, and an empty step is not kept";

@@ -11,6 +11,8 @@
 #include "base/text_measure.h"
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
+#include "database/plan_db.h"
+#include "database/record_heap.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "database/selection.h"
