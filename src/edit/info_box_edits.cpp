@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 #include "base/handle_utils.h"
 #include "base/node_checksums.h"
@@ -23,6 +25,7 @@
 #include "edit/elem_dup.h"
 #include "geom/angles_arcs.h"
 #include "geom/elem_extents.h"
+#include "geom/wall_geometry.h"
 #include "plandraw/plan_draw_services.h"
 #include "plandraw/selection_marks.h"
 #include "settings/default_settings.h"
@@ -101,6 +104,7 @@ void RemoveOld(ElemTypeCode type, int32_t ind) {
     case kDimType: RmveDim(ind); break;
     case kHatchType: RmveHatch(ind); break;
     case kWallType: RmveWall(ind); break;
+    case kColuType: RmveColu(ind); break;
     default: break;
   }
 }
@@ -476,7 +480,118 @@ bool BuildWallCopy(ElemTypeCode type, int32_t oldInd, int32_t newInd, const void
   return ok;
 }
 
+// ---- The column option ----
+
+bool ColuOptionDiffers(ElemTypeCode type, int32_t ind, const void* value) {
+  return ReadRec<Colu>(type, ind).bytes126[0] != *static_cast<const uint8_t*>(value);
+}
+
+bool BuildColuCopy(ElemTypeCode, int32_t oldInd, int32_t newInd, const void* value) {
+  const Colu old = ReadRec<Colu>(kColuType, oldInd);
+  Colu c = old;
+  c.bytes126[0] = *static_cast<const uint8_t*>(value);
+  c.label = 0;
+  // The copy still names the old gable chain: the duplication copies it onto the copy.
+  PutColuRec(newInd, &c);
+  bool ok = old.label <= 0 || (c.label = DupLabel(old.label, newInd, 0, true)) != 0;
+  if (ok) PutColuRec(newInd, &c);
+  if (ok) DupGables(0, newInd, false);
+  return ok && MemFullFlag() == 0;
+}
+
+// ---- Opening offsets ----
+
+constexpr double kOffsetEps = 0.0001;
+
 }  // namespace
+
+bool ApplyOpeningOffset(Wind* opening, int16_t mode, double x, double wallThick, bool test) {
+  if (opening == nullptr) return false;
+  const double dist = opening->revealDepth;
+  const bool flag = opening->sideFlag != 0;
+  const bool none = !(std::fabs(dist) >= kOffsetEps);
+  bool changes = false;
+  double newDist = dist;
+  uint8_t newFlag = opening->sideFlag;
+  switch (mode) {
+    case 0:
+      changes = std::fabs(dist) > kOffsetEps;
+      newDist = 0.0;
+      newFlag = 0;
+      break;
+    case 1:
+      changes = !(!flag && (!none || x >= wallThick));
+      if (none) newDist = x;
+      newFlag = 0;
+      break;
+    case 2:
+      changes = !(flag || (std::fabs(dist) <= kOffsetEps && x >= wallThick));
+      if (none) newDist = x;
+      newFlag = 1;
+      break;
+    default:
+      return false;
+  }
+  if (changes && !test) {
+    opening->revealDepth = newDist;
+    opening->sideFlag = newFlag;
+    UpdElemCheckSum(opening, false);
+  }
+  return changes;
+}
+
+void SetSelOpeningOffset(int16_t tool, int16_t mode, double x) {
+  const int16_t base = BaseTool(tool);
+  if (base != 5 && base != 6) return;
+  if (mode != 0 && !(std::fabs(x) >= kOffsetEps)) return;
+  const bool windows = base == 5;
+  const ElemTypeCode type = windows ? kWindType : kDoorType;
+  const int16_t kind = windows ? 2 : 1;
+  std::vector<int32_t> openings;
+  const int32_t n = SelListCount();
+  bool anyOfKind = false;
+  for (int32_t pos = 1; pos <= n; ++pos) {
+    SelItem item{};
+    if (!GetSelItem(pos, &item)) continue;
+    const bool ofKind = windows ? (item.kind == 4 || item.kind == 5) : (item.kind == 7 || item.kind == 8);
+    anyOfKind = anyOfKind || ofKind;
+    ElemTypeCode t = 0;
+    if (ofKind && Qualifies(item, {type}, &t)) openings.push_back(item.index);
+  }
+  if (!anyOfKind) return;
+  const int16_t name = static_cast<int16_t>(kUndoNameBase + (windows ? 5 : 6));
+  HideSelMarks();
+  BegUndoStep(name);
+  // Which openings change, tested against their walls' thickness; the walls to draw anew.
+  std::vector<int32_t> changing, walls;
+  for (int32_t o : openings) {
+    const int32_t wall = windows ? GetWindWall(o) : GetDoorWall(o);
+    if (wall < 1 || wall > CountOf(kWallType)) continue;
+    Wind rec = ReadRec<Wind>(type, o);
+    if (!ApplyOpeningOffset(&rec, mode, x, ReadRec<Wall>(kWallType, wall).thick, true)) continue;
+    changing.push_back(o);
+    if (std::find(walls.begin(), walls.end(), wall) == walls.end()) walls.push_back(wall);
+  }
+  for (int32_t w : walls) DrawMode(kWallType, w, true);
+  for (int32_t o : changing) {
+    if (MemFullFlag() != 0) break;
+    int32_t renewed = 0;
+    RenewOpening(o, &renewed, kind);
+    if (renewed == 0 || MemFullFlag() != 0) {
+      SetMemFullFlag();
+      break;
+    }
+    Wind rec = ReadRec<Wind>(type, renewed);
+    const int32_t wall = windows ? GetWindWall(renewed) : GetDoorWall(renewed);
+    const double thick = wall >= 1 && wall <= CountOf(kWallType) ? ReadRec<Wall>(kWallType, wall).thick : 0.0;
+    ApplyOpeningOffset(&rec, mode, x, thick, false);
+    PutWindDoorRec(renewed, &rec, kind);
+  }
+  for (int32_t w : walls) DrawMode(kWallType, w, false);
+  const bool failed = MemFullFlag() != 0;
+  CloseStepOrRollBack(name);
+  if (!failed) UpdSelMarks();
+}
 
 bool InfoBoxEditAllowed() {
   const MainLoopState& s = LoopState();
@@ -521,6 +636,10 @@ void SetSelHatchAreaOff(uint8_t off) {
   ReplaceSelected(kHatchChange, {kHatchType}, &off, AreaOffDiffers, BuildHatchCopy);
 }
 
-// Not built yet: noted as stand-in calls (base/standin_calls.h).
-void SetSelColuOption(uint8_t option) { RecordStandInCall("SetSelColuOption", option); }
+void SetSelColuOption(uint8_t option) {
+  ReplaceSelected(kColuChange, {kColuType}, &option, ColuOptionDiffers, BuildColuCopy);
+}
+
+// Walls of the second type wait for their copy routine: noted as a stand-in call
+// (base/standin_calls.h).
 void SetSelWall2RefKind(uint8_t kind) { RecordStandInCall("SetSelWall2RefKind", kind); }

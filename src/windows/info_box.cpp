@@ -5,6 +5,7 @@
 #include "base/tools_typesets.h"
 #include "database/groups.h"
 #include "edit/info_box_edits.h"
+#include "settings/lib_defaults.h"
 #include "plandraw/redraw_seams.h"
 #include "plandraw/window_redraw.h"
 #include "platform/emulation/tool_tips.h"
@@ -495,6 +496,11 @@ void InfoBoxItemHit(int16_t item, int16_t x) {
       if (choice == x - 1) break;
       choice = static_cast<uint8_t>(x - 1);
       if (OpeningInputRuns()) RedrawOpeningFeedback();
+      // The selected openings of the tool's kind take the offset, at the tool's distance.
+      if (InfoBoxEditAllowed()) {
+        LibOpeningDefault def;
+        if (GetLibOpeningDefault(kind == 5 ? 2 : 1, &def)) SetSelOpeningOffset(kind, choice, def.revealDepth);
+      }
       break;
     }
     case kRefOpeningMethod:

@@ -1,0 +1,164 @@
+// The Info box's choices written into the selection: only the elements whose value differs are
+// replaced by copies, in one undo step named for the kind; the opening offset's three modes and the
+// wall thickness rule.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "database/selection.h"
+#include "database/undo_log.h"
+#include "edit/info_box_edits.h"
+#include "undo_redo_fixture.h"
+
+namespace info_box_edits_test {
+
+namespace {
+
+class InfoBoxEdits : public DbOpsFixture {
+ protected:
+  void TearDown() override {
+    ClearSelList();
+    DbOpsFixture::TearDown();
+  }
+  static std::string Steps() {
+    std::string names;
+    UndoEntry e{};
+    for (int32_t i = 0; GetUndoEntry(i, &e); ++i) {
+      if (e.code == kStepBegCode) names += std::to_string(e.cmdId) + " ";
+    }
+    return names;
+  }
+  static bool Live(ElemTypeCode type, int32_t ind) { return GetElemRec(type, ind)->state > 0; }
+  // The live records of the type whose byte at the offset is v.
+  template <class T>
+  static int CountWith(ElemTypeCode type, uint8_t T::*field, uint8_t v) {
+    int n = 0;
+    for (int32_t i = 1; i <= GetElemCount(type, nullptr, false); ++i) {
+      const T* r = reinterpret_cast<const T*>(GetElemRec(type, i));
+      n += r->head.state > 0 && r->*field == v;
+    }
+    return n;
+  }
+};
+
+TEST_F(InfoBoxEdits, WallReferenceKindReplacesOnlyTheWallsOfAnotherKind) {
+  const int32_t a = AddWallAt({0, 0}, {5, 0});
+  const int32_t b = AddWallAt({0, 3}, {5, 3});
+  const int32_t c = AddWallAt({0, 6}, {5, 6});
+  for (int32_t w : {a, b, c}) {
+    Wall* r = R<Wall>(kWallType, w);
+    r->thick = 0.3;
+    r->dirX = 1.0;
+  }
+  R<Wall>(kWallType, a)->skinOrder = 1;
+  R<Wall>(kWallType, b)->skinOrder = 0;
+  R<Wall>(kWallType, c)->skinOrder = 3;
+  for (int32_t w : {a, b}) ASSERT_EQ(AppendSelElem(kWallType, w, 1), 0);
+  SetSelWallRefKind(1);
+  EXPECT_TRUE(Live(kWallType, a)) << "already of the kind";
+  EXPECT_FALSE(Live(kWallType, b)) << "replaced by a copy";
+  EXPECT_EQ(Steps(), "503 ");
+  EXPECT_EQ(CountWith<Wall>(kWallType, &Wall::skinOrder, 1), 2);
+  // Kind 2 is chosen: the wall of kind 3 counts as equal and stays.
+  ClearSelList();
+  ASSERT_EQ(AppendSelElem(kWallType, c, 1), 0);
+  SetSelWallRefKind(2);
+  EXPECT_TRUE(Live(kWallType, c));
+  EXPECT_EQ(Steps(), "503 ") << "no second step";
+}
+
+TEST_F(InfoBoxEdits, ColumnOptionReplacesOnlyTheColumnsWhoseOptionDiffers) {
+  const int32_t c1 = AddElem(kColuType);
+  const int32_t c2 = AddElem(kColuType);
+  R<Colu>(kColuType, c1)->bytes126[0] = 1;
+  R<Colu>(kColuType, c2)->bytes126[0] = 0;
+  for (int32_t c : {c1, c2}) ASSERT_EQ(AppendSelElem(kColuType, c, 1), 0);
+  SetSelColuOption(1);
+  EXPECT_TRUE(Live(kColuType, c1));
+  EXPECT_FALSE(Live(kColuType, c2));
+  EXPECT_EQ(Steps(), "504 ");
+  int withOption = 0;
+  for (int32_t i = 1; i <= GetElemCount(kColuType, nullptr, false); ++i) {
+    const Colu* r = R<Colu>(kColuType, i);
+    withOption += r->head.state > 0 && r->bytes126[0] == 1;
+  }
+  EXPECT_EQ(withOption, 2);
+  // The selection names the copy now.
+  bool copySelected = false;
+  for (const auto& [kind, ind] : SelPairs()) copySelected = copySelected || (ind != c1 && ind != c2 && kind == 52);
+  EXPECT_TRUE(copySelected);
+}
+
+TEST_F(InfoBoxEdits, OpeningOffsetModes) {
+  struct Case {
+    const char* what;
+    int16_t mode;
+    double dist;
+    uint8_t flag;
+    double x;
+    bool changes;
+    double wantDist;
+    uint8_t wantFlag;
+  };
+  const double t = 0.3;
+  const Case cases[] = {
+      {"mode 0 removes an offset", 0, 0.1, 1, 0.2, true, 0.0, 0},
+      {"mode 0 without an offset", 0, 0.0, 0, 0.2, false, 0.0, 0},
+      {"mode 1 gives an offset", 1, 0.0, 0, 0.2, true, 0.2, 0},
+      {"mode 1 with x not below the thickness changes no opening without an offset", 1, 0.0, 0, 0.3, false, 0.0, 0},
+      {"mode 1 keeps an offset", 1, 0.1, 0, 0.2, false, 0.1, 0},
+      {"mode 1 from the other face", 1, 0.1, 1, 0.2, true, 0.1, 0},
+      {"mode 2 gives an offset from the other face", 2, 0.0, 0, 0.2, true, 0.2, 1},
+      {"mode 2 with x not below the thickness", 2, 0.0, 0, 0.5, false, 0.0, 0},
+      {"mode 2 already from the other face", 2, 0.1, 1, 0.2, false, 0.1, 1},
+      {"mode 2 keeps the distance", 2, 0.1, 0, 0.2, true, 0.1, 1},
+      {"an unknown mode", 3, 0.1, 0, 0.2, false, 0.1, 0},
+  };
+  for (const Case& c : cases) {
+    Wind w{};
+    w.revealDepth = c.dist;
+    w.sideFlag = c.flag;
+    Wind tested = w;
+    EXPECT_EQ(ApplyOpeningOffset(&tested, c.mode, c.x, t, true), c.changes) << c.what;
+    EXPECT_EQ(std::memcmp(&tested, &w, sizeof w), 0) << c.what << ": the test changes nothing";
+    EXPECT_EQ(ApplyOpeningOffset(&w, c.mode, c.x, t, false), c.changes) << c.what;
+    EXPECT_DOUBLE_EQ(w.revealDepth, c.wantDist) << c.what;
+    EXPECT_EQ(w.sideFlag, c.wantFlag) << c.what;
+  }
+}
+
+TEST_F(InfoBoxEdits, OpeningOffsetRenewsOnlyTheOpeningsThatChange) {
+  const int32_t wall = AddWallAt({0, 0}, {6, 0});
+  R<Wall>(kWallType, wall)->thick = 0.3;
+  const int32_t w1 = AddOpening(wall, 2);
+  const int32_t w2 = AddOpening(wall, 2);
+  R<Wind>(kWindType, w1)->revealDepth = 0.0;
+  R<Wind>(kWindType, w2)->revealDepth = 0.1;  // an offset already: mode 1 keeps it
+  for (int32_t w : {w1, w2}) ASSERT_EQ(AppendSelElem(kWindType, w, 1), 0);
+  SetSelOpeningOffset(5, 1, 0.5);  // not below the thickness: the window without an offset stays
+  EXPECT_TRUE(Live(kWindType, w1));
+  EXPECT_TRUE(Live(kWindType, w2));
+  EXPECT_EQ(Steps(), "") << "a step that changed nothing is not kept";
+  SetSelOpeningOffset(5, 1, 0.2);
+  EXPECT_FALSE(Live(kWindType, w1)) << "renewed";
+  EXPECT_TRUE(Live(kWindType, w2));
+  EXPECT_EQ(Steps(), "505 ");
+  bool found = false;
+  for (int32_t i = 1; i <= GetElemCount(kWindType, nullptr, false); ++i) {
+    const Wind* r = R<Wind>(kWindType, i);
+    if (r->head.state > 0 && i != w2) found = found || std::abs(r->revealDepth - 0.2) < 1e-12;
+  }
+  EXPECT_TRUE(found) << "the renewed window has the offset";
+  SetSelOpeningOffset(6, 1, 0.2);
+  EXPECT_EQ(Steps(), "505 ") << "the door tool leaves windows alone";
+  SetSelOpeningOffset(3, 1, 0.2);
+  EXPECT_EQ(Steps(), "505 ") << "not an opening tool";
+}
+
+}  // namespace
+
+}  // namespace info_box_edits_test
