@@ -8,5 +8,4 @@ void FitElemToRoofs(int32_t wall, int32_t wall2, int32_t column, int16_t mode, b
   (void)mode;
   TrimElemToRoofs(wall, wall2, column, true, flag);
 }
-void LineTransformCmd(int16_t cmdId) { RecordStandInCall("LineTransformCmd", cmdId); }
 void ArrangeSelCmd(int16_t cmdId) { RecordStandInCall("ArrangeSelCmd", cmdId); }

@@ -1,15 +1,14 @@
-// The element-editing entries that the event loop and point input call. The element commands are
-// not built yet: each call is recorded (base/standin_calls.h).
+// The element-editing entries that the menus call: the fitting of walls and columns to roofs, and
+// the commands not built yet, whose calls are recorded (base/standin_calls.h).
 #pragma once
 
 #include <cstdint>
 
 #include "geom/geom_types.h"
 
-// Polygon editing (1 add, 0 remove points), the line transforms and the arrangement of the
-// selection, each under its command-name id.
+// Polygon editing (1 add, 0 remove points) and the arrangement of the selection under its
+// command-name id: not built yet, each call recorded.
 void PolyEditCmd(int16_t mode);
-void LineTransformCmd(int16_t cmdId);
 void ArrangeSelCmd(int16_t cmdId);
 // Fits one wall, Wall2 or column (the others 0) to the roofs whose selected flags are set, with the
 // overlap test (TrimElemToRoofs); mode 1 the fitting of the Element fitting menu, flag its item 2

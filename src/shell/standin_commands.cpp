@@ -28,7 +28,6 @@ constexpr StandInCommand kStandIns[] = {
     {145, 1, kToLastItem, false},      // Add-On Commands (RunMenuAddOn)
     {146, 3, 4, false},                // adding and removing vertices (PolyEditCmd)
     {147, 1, 1, false},                // Element Fitting: FitElemCmd
-    {148, 1, kToLastItem, false},      // Line Transforms (LineTransformCmd)
     {149, 1, 2, false},                // Calculate: the first listing's setup and run
     {149, 4, 5, false},                // the second listing's
     {149, 7, 7, false},                // the area calculation's setup

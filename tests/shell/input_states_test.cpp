@@ -283,13 +283,13 @@ TEST_F(InputStatesTest, RepeatWithNothingRememberedDoesNothing) {
   MenuChoiceItem() = 3;
   DoMenuCommand();
   EXPECT_EQ(CountStandInCalls("DoEditMenu"), 0);
-  MenuChoiceId() = 148;
-  MenuChoiceItem() = 2;
+  MenuChoiceId() = 147;
+  MenuChoiceItem() = 1;
   DoMenuCommand();
   MenuChoiceId() = 130;
   MenuChoiceItem() = 3;
   DoMenuCommand();
-  EXPECT_EQ(CountStandInCalls("LineTransformCmd"), 2) << "Repeat ran the line transform again";
+  EXPECT_EQ(CountStandInCalls("FitElemCmd"), 2) << "Repeat ran the element fitting again";
 }
 
 TEST_F(InputStatesTest, SleepQueueOnlyWithAPowerManager) {
@@ -336,7 +336,7 @@ TEST_F(InputStatesTest, ForwardingHandlersReachTheirOperations) {
       {136, 2, "OpenElemDataWin", 9},
       {141, 3, "RenderingSettingsDlg", 3}, {145, 2, "RunMenuAddOn", 2},
       {146, 3, "PolyEditCmd", 1},        {146, 4, "PolyEditCmd", 0},
-      {148, 2, "LineTransformCmd", 1027}, {149, 2, "DoListing1", 0},
+      {149, 2, "DoListing1", 0},
       {153, 1, "MemberAccessCmd", 1},
       {154, 10, "ArrangeSelCmd", 1046},  {139, 4, "DoSharedProjectMenu", 4},
   };

@@ -15,6 +15,7 @@
 #include "edit/3d/hotspots_3d.h"
 #include "edit/command_click.h"
 #include "edit/edit_dim_procs.h"
+#include "edit/line_join.h"
 #include "edit/resize_command.h"
 #include "edit/xform_commands.h"
 #include "addons/elem_change_log.h"
@@ -112,6 +113,12 @@ void InstallEditorHooks() {
   hooks.selSettings = [](int16_t type) { DoSelSettings(false, type, 0); };
   hooks.elemOptionClick = ElemOptionClick;
   hooks.commandClick = [](double x, double y, bool shift) { DoCommandClick(Coord{x, y}, shift); };
+  // Fillet and chamfer ask their radius with the length dialog (at most 1000).
+  SetLineJoinLengthProc([](double* radius) {
+    if (!DoLengthValueDlg(nullptr, 1000.0)) return false;
+    *radius = LastLengthValue();
+    return true;
+  });
   hooks.periodicSaveDue = PeriodicSaveDue;
   hooks.planEditCmd = PlanEditCmd;
   hooks.updListing = [](int16_t listing) {

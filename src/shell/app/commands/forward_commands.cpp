@@ -15,6 +15,7 @@
 #include "dialogs/settings/grid_background_dlg.h"
 #include "dialogs/settings/value_dialogs.h"
 #include "dimensions/area_calc_win.h"
+#include "edit/line_join.h"
 #include "edit/edit_seams.h"
 #include "edit/split_at_point.h"
 #include "listing/listing_seams.h"
@@ -144,7 +145,7 @@ void DoElemFitMenu(int16_t item) {
 }
 
 void DoLineTransformMenu(int16_t item) {
-  if (item >= 1 && item <= 3) LineTransformCmd(kLineTransformCmdNames[item - 1]);
+  if (item >= 1 && item <= 3) DoLineJoinCmd(kLineTransformCmdNames[item - 1]);
 }
 
 void DoCalcMenu(int16_t item) {
