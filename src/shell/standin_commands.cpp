@@ -8,7 +8,8 @@ constexpr StandInCommand kStandIns[] = {
     {129, 10, 11, false},              // the library part command
     {129, 13, 21, false},              // the digitizer, plotter and print commands
     {130, 4, 4, false},                // Edit: the clipboard, selection and editing commands but
-    {130, 10, 16, false},              // cut, copy, paste, clear and select all
+    {130, 10, 13, false},              // cut, copy, paste, clear and select all
+    {130, 15, 16, false},              // (Line Transforms, item 14, is built)
     {130, 21, 21, false},              // and the element commands but Resize, Split, Adjust and Trim
     {130, 30, kToLastItem, false},     // and their submenus (22 to 29, the transforms, are built)
     {131, 12, 12, false},              // the Materials dialog and Object Settings

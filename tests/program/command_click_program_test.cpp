@@ -44,6 +44,7 @@ constexpr int16_t kLineMethodRef = 1135;
 constexpr int16_t kRoofMethodRef = 1129;
 constexpr int16_t kElevateDlg = 1997;
 constexpr int16_t kEditMenu = 130;
+constexpr int16_t kLineTransformsItem = 14;
 
 using Step = std::function<void()>;
 
@@ -256,6 +257,35 @@ void RoofHeightAskedPerRoof() {
   RunSteps(steps);
 }
 
+// Menu 148 item 1 (fillet) on two lines meeting at a right angle, the radius typed into the length
+// dialog: both lines end short of the corner and an arc joins them, in one undo step (1026).
+void FilletByMenu() {
+  auto steps = std::make_shared<std::vector<Step>>(std::vector<Step>{
+      Tool(kLineTool), Method(kLineMethodRef, 1), Clicks({{0, 0}, {5, 0}}), Clicks({{5, 0}, {5, 5}}),
+      Tool(kArrowTool), Clicks({{9, 5}}), Clicks({{2.5, 0}}),
+      [] { ShiftClick({5, 2.5}); },
+      [] {
+        Finding("selected", SelListCount());
+        tb::AnswerModal(240, {tb::TypeIntoItem(4, "3"), tb::ClickItem(1)});
+        if (!e2e::ScriptSubmenuChoice(kEditMenu, kLineTransformsItem, 148, 1)) Finding("no fillet item", "");
+        e2e::AfterModal(240, 0, [] {
+          Finding("lines", Lines());
+          int arcs = 0;
+          double radius = 0;
+          for (int32_t i = 1; i <= GetElemCount(kArcType, nullptr, false); ++i) {
+            Arc a;
+            std::memcpy(&a, GetElemRec(kArcType, i), sizeof a);
+            if (a.head.state > 0) ++arcs, radius = a.radius;
+          }
+          Finding("arcs", arcs);
+          FindingReal("radius", radius);
+          Finding("steps", StepNames());
+          e2e::QuitByMenu();
+        });
+      }});
+  RunSteps(steps);
+}
+
 class CommandClickProgram : public e2e::ProgramTest {};
 
 TEST_F(CommandClickProgram, NothingSelectedTrimsTheClickedLine) {
@@ -296,6 +326,20 @@ TEST_F(CommandClickProgram, RoofHeightIsAskedOncePerSelectedRoof) {
   EXPECT_EQ(r.Int("roofs after"), 2) << r.Describe();
   EXPECT_GT(std::fabs(r.Real("slope after") - r.Real("slope before")), 1e-6) << r.Describe();
   EXPECT_EQ(r.Get("steps after ok"), r.Get("steps before") + "511 ") << r.Describe();
+}
+
+TEST_F(CommandClickProgram, FilletMenuRoundsTheCornerOfTheSelectedLines) {
+  const e2e::RunResult r = Run(FilletByMenu);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_FALSE(r.Has("no fillet item")) << r.Describe();
+  EXPECT_EQ(r.Int("selected"), 2) << r.Describe();
+  ASSERT_EQ(r.Int("arcs"), 1) << r.Describe();
+  const double radius = r.Real("radius");
+  EXPECT_GT(radius, 0.1) << r.Describe();
+  char want[160];
+  std::snprintf(want, sizeof want, "(0.00 0.00)-(%.2f 0.00) (5.00 %.2f)-(5.00 5.00) ", 5 - radius, radius);
+  EXPECT_EQ(r.Get("lines"), want) << r.Describe();
+  EXPECT_NE(r.Get("steps").find("1026"), std::string::npos) << r.Describe();
 }
 
 }  // namespace
