@@ -15,6 +15,7 @@
 #include "database/undo_log.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/events.h"
+#include "platform/backend/headless.h"
 #include "program/program_rig.h"
 #include "shell/loop_tool_state.h"
 
