@@ -753,6 +753,26 @@ int16_t SwapSavedAttrBlock(int16_t entry, AttrKind kind) {
   return 0;
 }
 
+int16_t CopyAttrKindDesc(AttrKind kind, AttrKindDesc* out) {
+  if (out == nullptr) return kAttrBadKind;
+  *out = AttrKindDesc{};
+  if (!GoodKind(kind)) return kAttrBadKind;
+  const AttrKindDesc& live = kind == kAttrLayer && gAlt.installed ? gAlt.main : gKinds[kind];
+  return CopyDesc(live, out);
+}
+
+void ExchangeAttrKindDesc(AttrKind kind, AttrKindDesc* d) {
+  if (d == nullptr || !GoodKind(kind)) return;
+  AttrKindDesc& live = kind == kAttrLayer && gAlt.installed ? gAlt.main : gKinds[kind];
+  const AttrKindDesc mine = live;
+  live = *d;
+  *d = mine;
+}
+
+void DisposeAttrKindDesc(AttrKindDesc* d) {
+  if (d != nullptr) DisposeDesc(d);
+}
+
 // ---- checksums ----
 
 uint16_t CalcAttrChecksum(const void* rec) {

@@ -158,6 +158,12 @@ int16_t GetSavedAttrName(int16_t entry, AttrKind kind, int16_t index, char* name
 // installed, the plan's layers kept aside are exchanged (the alternative stays installed).
 int16_t SwapSavedAttrBlock(int16_t entry, AttrKind kind);
 int16_t CountSavedAttrBlocks();
+// Images of a whole kind kept outside the store (the undo of a merge keeps the attributes before it):
+// a copy of the kind's live descriptor (the plan's own layers while the alternative set is
+// installed), the exchange of that descriptor with one held outside, and the disposal of a copy.
+int16_t CopyAttrKindDesc(AttrKind kind, AttrKindDesc* out);
+void ExchangeAttrKindDesc(AttrKind kind, AttrKindDesc* d);
+void DisposeAttrKindDesc(AttrKindDesc* d);
 
 // Checksums.
 uint16_t CalcAttrChecksum(const void* rec);

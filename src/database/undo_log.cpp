@@ -10,6 +10,7 @@
 #include "database/change_notify.h"
 #include "database/elem_links.h"
 #include "database/element_tables.h"
+#include "database/model_images.h"
 #include "database/record_store.h"
 #include "database/selection.h"
 #include "database/shell_services.h"
@@ -115,6 +116,11 @@ void ResetUndoLog() {
 }
 
 void DisposeUndoLog() {
+  // Whole-database images named by the log go with it.
+  for (int32_t i = 0; i < gLog.count; ++i) {
+    UndoEntry e;
+    if (GetUndoEntry(i, &e) && e.code == kModelImageCode) FreeModelImage(e.value < 0 ? -e.value : e.value);
+  }
   KillHandle(&gLog.entries);
   gLog.count = 0;
   gLog.capacity = 0;
@@ -425,6 +431,10 @@ bool DropUndoStep(int32_t start) {
     prev = e;
     if (e.code == kGroupBracketCode) {
       inBracket = !inBracket;
+      continue;
+    }
+    if (e.code == kModelImageCode) {
+      FreeModelImage(e.value < 0 ? -e.value : e.value);
       continue;
     }
     if (e.code == kStorySwitchCode || inBracket || !loaded) continue;

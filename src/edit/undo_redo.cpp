@@ -12,10 +12,12 @@
 #include "database/elem_links.h"
 #include "database/element_tables.h"
 #include "database/groups.h"
+#include "database/model_images.h"
 #include "database/heap_blocks.h"
 #include "database/record_heap.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
+#include "database/selection.h"
 #include "database/step_db.h"
 #include "database/stories.h"
 #include "database/undo_log.h"
@@ -88,6 +90,9 @@ void KillMemo(int32_t memo) {
 }
 
 int32_t AbsValue(int32_t v) { return v < 0 ? (v == INT32_MIN ? INT32_MAX : -v) : v; }
+
+// A swapped database image leaves the selection naming records of the other database: it is emptied.
+void ResetSelAfterImageSwap() { DisposeSelListHdl(); }
 
 bool HasCurrentWindow() { return DbWinRef() != nullptr; }
 
@@ -1060,6 +1065,9 @@ void DoUndoRedo(int16_t dir, int32_t* pos) {
       }
     } else if (inBracket) {
       ReplayGroupEntry(e, &bracketGroup);
+    } else if (e.code == kModelImageCode) {
+      // The step replaced the whole database: its image and the database change places.
+      if (SwapModelImage(AbsValue(e.value))) ResetSelAfterImageSwap();
     } else {
       if (DbWinKind() == kFloorPlanWinKind) {
         uint8_t hatch = 0, room = 0;
