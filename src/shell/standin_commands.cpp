@@ -4,8 +4,7 @@ namespace {
 
 // Menu ids as the dispatcher knows them.
 constexpr StandInCommand kStandIns[] = {
-    {129, 3, 3, false},                // File: Merge (DoFileMenu)
-    {129, 10, 11, false},              // the library part command
+    {129, 10, 11, false},              // File: the library part command
     {129, 13, 21, false},              // the digitizer, plotter and print commands
     {130, 4, 4, false},                // Edit: the clipboard, selection and editing commands but
     {130, 10, 13, false},              // cut, copy, paste, clear and select all

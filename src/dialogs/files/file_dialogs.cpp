@@ -285,7 +285,17 @@ bool GetFileDlg(int16_t count, const int16_t* kinds, int16_t mode, int16_t* kind
   return true;
 }
 
-bool GetOpenDocDlg(int16_t* fileRef, int16_t* kind) {
+namespace {
+bool RunOpenDocDlg(int16_t* fileRef, int16_t* kind, bool merge);
+}  // namespace
+
+bool GetOpenDocDlg(int16_t* fileRef, int16_t* kind) { return RunOpenDocDlg(fileRef, kind, false); }
+
+// The Open dialog of the Merge command: the plan kinds and kind 20 (its title 32202).
+bool GetMergeDocDlg(int16_t* fileRef, int16_t* kind) { return RunOpenDocDlg(fileRef, kind, true); }
+
+namespace {
+bool RunOpenDocDlg(int16_t* fileRef, int16_t* kind, bool merge) {
   if (fileRef != nullptr) *fileRef = 0;
   if (fileRef == nullptr || kind == nullptr) return false;
   if (KindClass(gLastOpenKind) == 1) gOpenClass1 = gLastOpenKind;
@@ -295,6 +305,7 @@ bool GetOpenDocDlg(int16_t* fileRef, int16_t* kind) {
   int16_t n = 0;
   DlgKindTable[n++] = gOpenClass1;
   DlgKindTable[n++] = gOpenClass2;
+  if (merge) DlgKindTable[n++] = 20;
   // The add-on kinds of the Open list come from the add-on manager, which offers none yet.
   DlgKindTable[n++] = kAllPicturesKind;
   DlgKindTable[n++] = kAllFilesKind;
@@ -306,7 +317,7 @@ bool GetOpenDocDlg(int16_t* fileRef, int16_t* kind) {
   if (position == 0 && groups >= 2 && KindClass(gLastOpenKind) == 2) position = 1;
   EndFilter(filter, sizeof filter);
   char title[65];
-  LoadText(32201, title, sizeof title, "");
+  LoadText(merge ? 32202 : 32201, title, sizeof title, "");
   char file[kPathRoom];
   int16_t index = 0;
   if (!RunOpen(filter, position, title, 172, file, &index)) return false;
@@ -330,6 +341,7 @@ bool GetOpenDocDlg(int16_t* fileRef, int16_t* kind) {
   *kind = chosen;
   return true;
 }
+}  // namespace
 
 bool PutFileDlg(int16_t kind, unsigned char* name, int16_t titleIndex) {
   if (name == nullptr) return false;

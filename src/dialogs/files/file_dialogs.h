@@ -30,6 +30,8 @@ int32_t& FileDlgHookParam();
 // GetOpenDocDlg). fileRef and kind are 0 when the user cancels.
 bool GetFileDlg(int16_t count, const int16_t* kinds, int16_t mode, int16_t* kind, int16_t* fileRef);
 bool GetOpenDocDlg(int16_t* fileRef, int16_t* kind);
+// The same for the Merge command: the plan kinds and kind 20 are offered.
+bool GetMergeDocDlg(int16_t* fileRef, int16_t* kind);
 int16_t GetLastOpenKind();
 void SetFileDlgOption(int16_t kind);
 

@@ -16,9 +16,11 @@
 #include "dialogs/files/file_dlg_helpers.h"
 #include "dimensions/area_calc_win.h"
 #include "library/lib_load.h"
+#include "planfile/plan_merge.h"
 #include "planfile/plan_new.h"
 #include "planfile/plan_open.h"
 #include "planfile/plan_save.h"
+#include "platform/toolbox/misc.h"
 #include "platform/win32/file_dialogs.h"
 #include "windows/doc_titles.h"
 #include "windows/save_contents.h"
@@ -100,6 +102,33 @@ void OpenDocumentCmd(bool flag) {
   FreeFileRef(&ref);
 }
 
+void MergeCmd() {
+  int16_t ref = 0, kind = 0;
+  if (!GetMergeDocDlg(&ref, &kind)) return;
+  switch (kind) {
+    case 7: case 8: case 9: case 10: case 11: case 13: case 15: case 20: {
+      if (CurWinKind() != 20) {
+        tb::SysBeep(1);
+        break;
+      }
+      char cname[32] = "";
+      GetFileRefName(ref, cname);
+      unsigned char pname[32];
+      const size_t n = std::min<size_t>(std::strlen(cname), 31);
+      pname[0] = static_cast<unsigned char>(n);
+      std::memcpy(pname + 1, cname, n);
+      DoMergePlan(pname, kind > 0 && kind <= kLastFixedDirRef ? kind : kDefaultDirRef);
+      break;
+    }
+    default:
+      // Library parts and pictures arrive through the clipboard, which this program does not fill yet.
+      RecordStandInCall("MergeOtherKind", kind);
+      tb::SysBeep(1);
+      break;
+  }
+  FreeFileRef(&ref);
+}
+
 void SaveAsPlanWin() {
   tb::WindowPtr window = Front();
   if (GetWinKind(window) == 22) window = GetLinkedWin(window);
@@ -147,6 +176,7 @@ void DoFileMenu(int16_t item) {
   switch (item) {
     case 1: NewPlanDoc(true); break;
     case 2: OpenDocumentCmd(false); break;
+    case 3: if (kind == 20 || kind == 22) MergeCmd(); break;
     case 4: if (front != nullptr) CloseWin(front); break;
     case 6: {
       if (kind == 23) {

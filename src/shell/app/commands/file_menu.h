@@ -4,6 +4,8 @@
 #include <cstdint>
 
 void DoFileMenu(int16_t item);
+// File item 3: a plan chosen in the Merge dialog is merged into the floor plan.
+void MergeCmd();
 void DoSaveSpecialMenu(int16_t item);
 void DoRecentFileItem(int16_t item);
 void OpenDocumentCmd(bool flag);

@@ -1,0 +1,178 @@
+// Merging a saved plan into the open one: references shifted behind the plan's records, the undo of
+// the merge giving the plan back byte for byte and its redo the merged plan, and refused or damaged
+// second plans leaving the plan untouched with nothing to undo.
+#include "planfile/plan_merge.h"
+
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "attributes/attr_store.h"
+#include "base/file_layer.h"
+#include "base/handle_utils.h"
+#include "database/element_tables.h"
+#include "database/model_images.h"
+#include "database/plan_stream.h"
+#include "database/record_heap.h"
+#include "database/record_layouts.h"
+#include "database/record_store.h"
+#include "database/stories.h"
+#include "database/undo_log.h"
+#include "database/window_services.h"
+#include "edit/undo_redo.h"
+#include "plan_file_fixture.h"
+#include "planfile/plan_save.h"
+#include "planfile/plan_sections.h"
+#include "planfile/settings_sects.h"
+#include "support/undo_fixture.h"
+
+namespace plan_merge_test {
+
+namespace {
+
+std::string Bytes(tb::Handle h, int64_t n = -1) {
+  if (h == nullptr || *h == nullptr) return {};
+  const int64_t size = n < 0 ? tb::GetHandleSize(h) : std::min<int64_t>(n, tb::GetHandleSize(h));
+  return std::string(*h, static_cast<size_t>(size));
+}
+
+// Every table (its used records), the heap, the index, the stories and the attribute blocks.
+std::map<std::string, std::string> Image() {
+  std::map<std::string, std::string> img;
+  for (int s = 0; s < kElemTableNum; ++s) {
+    const ElemTableInfo& t = GetElemTableInfoAt(s);
+    img[t.name] = Bytes(ElemHdls()[s], int64_t{ElemCounts()[t.countWord]} * t.recSize);
+  }
+  img["heap"] = Bytes(MemoHeapHdl());
+  img["index"] = Bytes(MemoIndexHdl(), 4 * int64_t{MemoIndCount() + 1});
+  img["stories"] = Bytes(CurStoryInfo().entries);
+  for (AttrKind k = 1; k <= kAttrKindCount; ++k) img["attr" + std::to_string(k)] = Bytes(GetAttrBlockHdl(k));
+  return img;
+}
+
+void ExpectSameImage(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b,
+                     const char* what) {
+  for (const auto& [key, bytes] : a) EXPECT_TRUE(b.at(key) == bytes) << what << ": " << key;
+}
+
+class PlanMerge : public PlanFileFixtureOn<UndoFixture> {
+ protected:
+  void SetUp() override {
+    PlanFileFixtureOn<UndoFixture>::SetUp();
+    ResetSettingSects();
+    SetErrorFlag(false);
+    SetDbWinKind(20);
+    InstallUndoRedo();
+    MakeStories();
+    ASSERT_EQ(InitFileRefs(), 0);
+    SetDirRefLoc(7, vol_, dir_);
+  }
+  void TearDown() override {
+    ClearUndoLog();
+    DisposeFileRefs();
+    ResetSettingSects();
+    KillHandle(&CurStoryInfo().entries);
+    CurStoryInfo() = StoryInfo{};
+    SetUnIdCounter(0);
+    PlanFileFixtureOn<UndoFixture>::TearDown();
+  }
+  static void MakeStories() {
+    StoryInfo& info = CurStoryInfo();
+    KillHandle(&info.entries);
+    info = StoryInfo{};
+    ASSERT_EQ(NewHandleClearErr(&info.entries, 2 * kStoryEntrySize), 0);
+    StoryEntry top{};
+    top.level = 3;
+    top.key = kNoStory;
+    ASSERT_TRUE(PutStoryEntry(info, 1, top));
+    info.lastKey = 1;
+  }
+  void Save(const std::string& name) {
+    const int16_t ref = CreateFile(name);
+    SetPlanRefNum(ref);
+    PlanFileHeader h{};
+    const std::string p = PName(name);
+    EXPECT_EQ(WritePlanFileSections(P(p), 7, 0, &h), 0);
+    SetPlanRefNum(0);
+    CloseFile(ref);
+  }
+  void NewDb() {
+    DisposeElemTables();
+    ASSERT_TRUE(NewElemTables());
+    InitMemoHeap();
+    MakeStories();
+  }
+  void Merge(const std::string& name) {
+    const std::string p = PName(name);
+    MergePlan(P(p), 7);
+  }
+  static int32_t Count(ElemTypeCode t) { return GetElemCount(t, nullptr, false); }
+};
+
+TEST_F(PlanMerge, AMergedWindowFollowsItsWallAndUndoAndRedoGiveBackEachPlanExactly) {
+  // The second plan: three walls, a window in the third.
+  AddWall();
+  AddWall();
+  const int32_t third = AddWall();
+  AddOpening(third, 2);
+  UpdAllCheckSums(true);
+  Save("second.pln");
+
+  // The open plan: ten walls.
+  NewDb();
+  for (int i = 0; i < 10; ++i) AddWall();
+  UpdAllCheckSums(true);
+  ClearUndoLog();
+  const auto before = Image();
+
+  Merge("second.pln");
+  ASSERT_EQ(Count(kWallType), 13);
+  ASSERT_EQ(Count(kWindType), 1);
+  EXPECT_EQ(R<Wind>(kWindType, 1)->ownerLink, -13) << "the window's wall is the plan's 13th";
+  EXPECT_EQ(R<Wall>(kWallType, 13)->firstWind, 1);
+  const auto after = Image();
+
+  DoUndoRedo(-1, &CurUndoLog().position);
+  ExpectSameImage(before, Image(), "undone");
+  DoUndoRedo(1, &CurUndoLog().position);
+  ExpectSameImage(after, Image(), "redone");
+  ClearUndoLog();
+  EXPECT_EQ(CountModelImages(), 0) << "dropping the step frees its image";
+}
+
+TEST_F(PlanMerge, RefusedOrDamagedSecondPlansLeaveThePlanUntouchedWithNothingToUndo) {
+  AddWall();
+  AddElem(kLineType);
+  UpdAllCheckSums(true);
+  Save("good.pln");
+  const std::string good = HostRead("good.pln");
+
+  NewDb();
+  for (int i = 0; i < 4; ++i) AddWall();
+  UpdAllCheckSums(true);
+  ClearUndoLog();
+  const auto before = Image();
+
+  std::string old = good;
+  const int32_t v = 4700;
+  std::memcpy(old.data() + 4, &v, 4);
+  std::vector<std::pair<std::string, std::string>> cases = {{"version 4700", old}};
+  // Cut at every section boundary.
+  for (size_t pos = kPlanHeaderSize; pos + 6 <= good.size();) {
+    int32_t len = 0;
+    std::memcpy(&len, good.data() + pos + 2, 4);
+    if (pos > kPlanHeaderSize) cases.push_back({"cut at " + std::to_string(pos), good.substr(0, pos + 3)});
+    pos += 6 + static_cast<size_t>(len);
+  }
+  for (const auto& [what, data] : cases) {
+    HostWrite("bad.pln", data);
+    Merge("bad.pln");
+    ExpectSameImage(before, Image(), what.c_str());
+    EXPECT_EQ(CurUndoLog().count, 0) << what;
+    EXPECT_EQ(CountModelImages(), 0) << what;
+  }
+}
+
+}  // namespace
+
+}  // namespace plan_merge_test
