@@ -3,7 +3,6 @@
 #include <cstring>
 #include <map>
 
-#include "attributes/attr_store.h"
 #include "base/memory_blocks.h"
 #include "base/handle_utils.h"
 #include "database/element_tables.h"
@@ -18,16 +17,18 @@ struct ModelImage {
   tb::Handle handles[kElemHdlSlots];
   int16_t first, last, current, lastKey, curCamSet;
   tb::Handle stories;
-  AttrKindDesc attrs[kAttrKindCount + 1];
+  void* extra;
 };
 
 std::map<int32_t, ModelImage> gImages;
+ModelImageHooks gHooks{};
 int32_t gNextId = 1;
 
 void DisposeImage(ModelImage* m) {
   for (tb::Handle& h : m->handles) KillHandle(&h);
   KillHandle(&m->stories);
-  for (AttrKind k = 1; k <= kAttrKindCount; ++k) DisposeAttrKindDesc(&m->attrs[k]);
+  if (m->extra != nullptr && gHooks.freeExtra != nullptr) gHooks.freeExtra(m->extra);
+  m->extra = nullptr;
 }
 
 }  // namespace
@@ -51,7 +52,10 @@ int32_t TakeModelImage() {
     DupHandle(info.entries, &m.stories);
     ok = info.entries == nullptr || m.stories != nullptr;
   }
-  for (AttrKind k = 1; k <= kAttrKindCount && ok; ++k) ok = CopyAttrKindDesc(k, &m.attrs[k]) == 0;
+  if (ok && gHooks.takeExtra != nullptr) {
+    m.extra = gHooks.takeExtra();
+    ok = m.extra != nullptr;
+  }
   if (!ok) {
     DisposeImage(&m);
     return 0;
@@ -75,7 +79,7 @@ bool SwapModelImage(int32_t id) {
   std::swap(m.lastKey, info.lastKey);
   std::swap(m.curCamSet, info.curCamSet);
   std::swap(m.stories, info.entries);
-  for (AttrKind k = 1; k <= kAttrKindCount; ++k) ExchangeAttrKindDesc(k, &m.attrs[k]);
+  if (m.extra != nullptr && gHooks.swapExtra != nullptr) gHooks.swapExtra(m.extra);
   // Slot hints and what the heap allocator knew belong to the tables that went.
   ClearFreeSlotHints();
   MemoHeapChanged();
@@ -88,5 +92,7 @@ void FreeModelImage(int32_t id) {
   DisposeImage(&it->second);
   gImages.erase(it);
 }
+
+void SetModelImageHooks(const ModelImageHooks& hooks) { gHooks = hooks; }
 
 int32_t CountModelImages() { return static_cast<int32_t>(gImages.size()); }

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "attributes/attr_images.h"
 #include "attributes/attr_store.h"
 #include "base/file_layer.h"
 #include "base/handle_utils.h"
@@ -63,6 +64,7 @@ class PlanMerge : public PlanFileFixtureOn<UndoFixture> {
     SetErrorFlag(false);
     SetDbWinKind(20);
     InstallUndoRedo();
+    InstallAttrImageHooks();
     MakeStories();
     ASSERT_EQ(InitFileRefs(), 0);
     SetDirRefLoc(7, vol_, dir_);

@@ -1,5 +1,6 @@
 #include "shell/app/service_installs.h"
 
+#include "attributes/attr_images.h"
 #include "M/store/model_slots.h"
 #include "addons/addon_services.h"
 
@@ -227,6 +228,7 @@ void InstallCoreHooks() {
 void InstallLayerServices() {
   InstallCoreHooks();
   InstallStoryServices();
+  InstallAttrImageHooks();
   InstallStepDbProcs();
   InstallUndoRedo();
   InstallWinListProcs();
