@@ -134,12 +134,15 @@ int32_t StoreWord(Word* work, const TypedText& t, bool isNew) {
     return 0;
   work->text = memo;
   work->lineCount = t.lines;
-  // A point text's box follows its lines; its width stays 0 (the widest line is measured when it is
-  // laid out).
+  // A point text's box follows what was typed: as high as its lines and as wide as its widest line
+  // (the drawing, the snap points and the selection all take the box from the stored record).
   if (reinterpret_cast<const uint8_t*>(work)[kPointTextFlag] != 0) {
     double lineHeight = 0.0, baseline = 0.0;
     MeasureTextLine(work->font, work->face, work->slant, work->textSize, work->spacing, &lineHeight, &baseline);
     work->blockHeight = lineHeight * t.lines;
+    if (t.lines >= 1 && static_cast<size_t>(t.lines) < t.starts.size()) {
+      GetWidestTextLine(work, t.chars.data(), t.starts.data());
+    }
   }
   PutWordRec(ind, work);
   DrawNewElem(kWordType, ind);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "base/folder_lists.h"
 #include "base/screen_mapping.h"
 #include "planfile/prefs_blocks.h"
+#include "platform/backend/framebuffer.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/memory.h"
 #include "platform/backend/png_dump.h"
@@ -545,6 +547,33 @@ bool PlanPoint(Coord model, tb::Point* global) {
   if (!tb::PtInRect(local, &area)) return false;
   *global = GlobalOf(plan, local);
   return true;
+}
+
+namespace {
+
+// The colour of a screen pixel without its alpha byte; white for a point off the screen.
+uint32_t ScreenPixel(tb::Point global) {
+  const tb::PixMap& m = **tb::GetScreenPixMap();
+  if (global.v < m.bounds.top || global.v >= m.bounds.bottom || global.h < m.bounds.left || global.h >= m.bounds.right) {
+    return 0xFFFFFF00u;
+  }
+  uint32_t v = 0;
+  std::memcpy(&v, reinterpret_cast<const uint8_t*>(m.baseAddr) + (global.v - m.bounds.top) * (m.rowBytes & tb::kRowBytesMask) + (global.h - m.bounds.left) * 4, 4);
+  return v & 0xFFFFFF00u;
+}
+
+}  // namespace
+
+int64_t InkIn(Coord a, Coord b) {
+  tb::Point pa{}, pb{};
+  if (!PlanPoint(a, &pa) || !PlanPoint(b, &pb)) return -1;
+  int64_t n = 0;
+  for (int16_t v = std::min(pa.v, pb.v); v <= std::max(pa.v, pb.v); ++v) {
+    for (int16_t h = std::min(pa.h, pb.h); h <= std::max(pa.h, pb.h); ++h) {
+      if (ScreenPixel(tb::Point{v, h}) != 0xFFFFFF00u) ++n;
+    }
+  }
+  return n;
 }
 
 bool InfoBoxChoicePoint(int16_t ref, int16_t k, tb::Point* global) {

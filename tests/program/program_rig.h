@@ -114,6 +114,9 @@ bool ToolButtonPoint(int16_t tool, tb::Point* global);
 // The pixel of a model point in the current (plan) window; false when there is none or the point
 // is outside its drawing area.
 bool PlanPoint(Coord model, tb::Point* global);
+// The pixels that are not white on the screen in the rectangle between two model points of the
+// current plan window; -1 when a corner lies outside its drawing area.
+int64_t InkIn(Coord a, Coord b);
 // The centre of choice k of the Info box's method strip whose choice picture is ref (either palette
 // size); false when the palette or the strip is missing.
 bool InfoBoxChoicePoint(int16_t ref, int16_t k, tb::Point* global);

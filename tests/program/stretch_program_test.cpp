@@ -13,7 +13,6 @@
 #include "database/record_layouts.h"
 #include "database/undo_log.h"
 #include "geom/elem_edges.h"
-#include "platform/backend/framebuffer.h"
 #include "platform/toolbox/quickdraw.h"
 #include "program/program_rig.h"
 #include "tools/marquee_services.h"
@@ -51,29 +50,6 @@ std::string Walls() {
   return text;
 }
 
-uint32_t ScreenPixel(tb::Point global) {
-  const tb::PixMap& m = **tb::GetScreenPixMap();
-  if (global.v < m.bounds.top || global.v >= m.bounds.bottom || global.h < m.bounds.left || global.h >= m.bounds.right) {
-    return 0xFFFFFFFFu;
-  }
-  uint32_t v = 0;
-  std::memcpy(&v, reinterpret_cast<const uint8_t*>(m.baseAddr) + (global.v - m.bounds.top) * (m.rowBytes & tb::kRowBytesMask) + (global.h - m.bounds.left) * 4, 4);
-  return v & 0xFFFFFF00u;
-}
-
-// Pixels that are not white in the screen rectangle between two model points.
-int64_t InkIn(Coord a, Coord b) {
-  tb::Point pa{}, pb{};
-  if (!e2e::PlanPoint(a, &pa) || !e2e::PlanPoint(b, &pb)) return -1;
-  int64_t n = 0;
-  for (int16_t v = std::min(pa.v, pb.v); v <= std::max(pa.v, pb.v); ++v) {
-    for (int16_t h = std::min(pa.h, pb.h); h <= std::max(pa.h, pb.h); ++h) {
-      if (ScreenPixel(tb::Point{v, h}) != 0xFFFFFF00u) ++n;
-    }
-  }
-  return n;
-}
-
 void StretchAWallEnd() {
   if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
   Then([] {
@@ -91,7 +67,7 @@ void StretchAWallEnd() {
               if (!ClickPlan({4.5, -0.5}) || !ClickPlan({5.5, 0.5})) return e2e::QuitByMenu();
               Then([] {
                 Finding("marquee", CurMarquee().area.empty == 0 ? 1 : 0);
-                Finding("ink before", InkIn({5.6, -0.4}, {5.9, 0.4}));
+                Finding("ink before", e2e::InkIn({5.6, -0.4}, {5.9, 0.4}));
                 if (!e2e::ScriptMenuChoice(kEditMenu, kResizeItem)) Finding("no resize item", "");
                 Then([] {
                   if (!ClickPlan({5, 0}) || !ClickPlan({6, 0})) return e2e::QuitByMenu();
@@ -112,7 +88,7 @@ void StretchAWallEnd() {
                     // Once the window has been brought up to date.
                     e2e::Pause(2);
                     Then([] {
-                      Finding("ink after", InkIn({5.6, -0.4}, {5.9, 0.4}));
+                      Finding("ink after", e2e::InkIn({5.6, -0.4}, {5.9, 0.4}));
                       e2e::DumpScreen();
                       if (!e2e::ScriptMenuChoice(kEditMenu, 1)) Finding("no undo item", "");
                       Then([] {

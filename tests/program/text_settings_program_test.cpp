@@ -1,7 +1,7 @@
 // The settings of a selected text through the real program: a text placed with the text tool and
 // selected by a rectangle of the arrow tool; Options > the settings of the selection opens the text
 // dialog for it. Cancel changes nothing; a size typed there and OK changes the text in one undo step
-// that Edit > Undo takes back.
+// that Edit > Undo takes back. A click on a text with the arrow tool selects it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include "base/tools_typesets.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
+#include "base/text_measure.h"
 #include "database/selection.h"
 #include "database/undo_log.h"
 #include "platform/toolbox/dialogs.h"
@@ -26,6 +27,7 @@ namespace {
 using e2e::ClickPlan;
 using e2e::ClickTool;
 using e2e::Finding;
+using e2e::FindingReal;
 using e2e::Then;
 
 constexpr int16_t kTextTool = 17;
@@ -112,6 +114,50 @@ void PlaceSelectAndChangeText() {
   });
 }
 
+
+// The middle of the first text's box.
+Coord FirstWordMiddle() {
+  Word w;
+  std::memcpy(&w, GetElemRec(kWordType, 1), sizeof w);
+  TextBoxRec box{};
+  CalcWordBox(&box, &w, false);
+  return Coord{(box.box.xMin + box.box.xMax) * 0.5, (box.box.yMin + box.box.yMax) * 0.5};
+}
+
+// A point text "Hi" at (1 1); the arrow tool clicks in the middle of its box, then away from it.
+void PlaceAndClickText() {
+  if (!ClickTool(kTextTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!ClickPlan({1, 1}) || !ClickPlan({1, 1})) return e2e::QuitByMenu();
+    Then([] {
+      e2e::TypeText("Hi");
+      Then([] {
+        if (!ClickPlan({6, 4})) return e2e::QuitByMenu();
+        Then([] {
+          // The text on the screen: what lies around its anchor, right of it.
+          Finding("ink", e2e::InkIn({1.05, 0.3}, {2.5, 1.2}));
+          if (!ClickTool(kArrowTool)) return e2e::QuitByMenu();
+          Then([] {
+            const Coord mid = FirstWordMiddle();
+            FindingReal("middle x", mid.x);
+            if (!ClickPlan(mid)) return e2e::QuitByMenu();
+            e2e::Pause(tb::GetDblTime() + 1);
+            Then([] {
+              Finding("on text", SelListCount());
+              if (!ClickPlan({5, 5})) return e2e::QuitByMenu();
+              e2e::Pause(tb::GetDblTime() + 1);
+              Then([] {
+                Finding("away", SelListCount());
+                e2e::QuitByMenu();
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
 class TextSettingsProgram : public e2e::ProgramTest {};
 
 TEST_F(TextSettingsProgram, ASizeTypedForTheSelectedTextIsOneUndoStep) {
@@ -135,6 +181,16 @@ TEST_F(TextSettingsProgram, ASizeTypedForTheSelectedTextIsOneUndoStep) {
   EXPECT_EQ(r.Get("after steps"), r.Get("before steps") + "517 ") << r.Describe();
   EXPECT_FALSE(r.Has("no undo item")) << r.Describe();
   EXPECT_EQ(r.Get("undone"), before) << r.Describe();
+}
+
+// The text typed gives the point text its width: it shows on the plan, a click on the middle of its
+// box selects it, one away from it selects nothing.
+TEST_F(TextSettingsProgram, AClickOnATextSelectsIt) {
+  const e2e::RunResult r = Run(PlaceAndClickText);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_GT(r.Int("ink"), 10) << r.Describe();
+  EXPECT_EQ(r.Int("on text"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("away"), 0) << r.Describe();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -129,13 +130,21 @@ void TextEscaped() {
 
 class ToolsProgram : public e2e::ProgramTest {};
 
-TEST_F(ToolsProgram, AClickWithoutABoxMakesAPointTextOfWidthZero) {
+TEST_F(ToolsProgram, AClickWithoutABoxMakesAPointTextAsWideAsItsText) {
   const e2e::RunResult r = Run(PointTextTyped);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_EQ(r.Int("tool"), kTextTool) << r.Describe();
   EXPECT_EQ(r.Int("typing"), 3) << r.Describe();
   EXPECT_EQ(r.Int("typing after"), 0) << r.Describe();
-  EXPECT_EQ(r.Get("texts"), "Hi|0.000000|1 ") << r.Describe();
+  // A point text (flag 1) as wide as what was typed: a width of 0 drew nothing and gave the arrow
+  // tool no corner to click.
+  char text[8] = {};
+  double width = 0;
+  int flag = 0;
+  ASSERT_EQ(std::sscanf(r.Get("texts").c_str(), "%7[^|]|%lf|%d", text, &width, &flag), 3) << r.Describe();
+  EXPECT_STREQ(text, "Hi");
+  EXPECT_GT(width, 0.5) << r.Describe();
+  EXPECT_EQ(flag, 1);
   EXPECT_EQ(r.Int("undo on"), 1) << r.Describe();
   EXPECT_EQ(r.Int("texts after undo"), 0) << r.Describe();
 }
