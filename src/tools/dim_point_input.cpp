@@ -18,6 +18,7 @@
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/quickdraw.h"
+#include "shell/main_loop.h"
 #include "shell/point_input.h"
 #include "tools/cursor_snap.h"
 #include "tools/input_feedback.h"
@@ -348,7 +349,9 @@ uint8_t WaitNextDimPoint(Coord* pt, bool* finished) {
   if (angle) PopPrompt();
   if (done == 0) return 0;
   const tb::Point pix = CoordToPt(p);
-  const uint32_t now = tb::TickCount();
+  // The time the button went down, not the time the click is handled: drawing the previous point's
+  // mark may take longer than the double-click time.
+  const uint32_t now = LoopState().mouseDownTicks;
   const bool dbl = g.havePrev && pix.h == g.prevPix.h && pix.v == g.prevPix.v && now - g.prevTick <= tb::GetDblTime();
   g.havePrev = true;
   g.prevPix = pix;
@@ -374,7 +377,7 @@ bool DimPointInput(Coord click, Coord* placement) {
   bool haveClick = LoopTools().clickMethod != 2;
   if (haveClick) hit = SnapAt(&at, &pix);
   g.prevPix = rawPix;
-  g.prevTick = tb::TickCount();
+  g.prevTick = LoopState().mouseDownTicks;
   g.havePrev = haveClick;
   // A hit whose place holds other coincident items: the one shown as the selection entry.
   bool candidate = false;

@@ -691,6 +691,20 @@ bool ClickPlan(Coord model) {
   return true;
 }
 
+bool DoubleClickPlan(Coord model) {
+  tb::Point p{};
+  if (!PlanPoint(model, &p)) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%g, %g", model.x, model.y);
+    Finding("plan point off the window", text);
+    return false;
+  }
+  ClickAt(p);
+  ClickAt(p);
+  Pause(tb::GetDblTime() + 1);
+  return true;
+}
+
 namespace {
 
 void AfterModalTry(int16_t id, int nth, std::function<void()> fn, int tries) {

@@ -139,6 +139,9 @@ bool ClickTool(int16_t tool);
 // a pause longer than the double-click time; notes "plan point off the window" and returns false
 // when the point is not in the window's drawing area.
 bool ClickPlan(Coord model);
+// A double click on a model point of the plan window (two clicks on its pixel within the
+// double-click time), followed by the same pause; false as ClickPlan.
+bool DoubleClickPlan(Coord model);
 // Runs fn once the nth showing (from 0) of the modal dialog id has come and gone (a Then step polled
 // inside the dialog's own loop would see the state before its OK); notes "modal never ended" and
 // quits when it does not end within a few hundred polls.
