@@ -24,6 +24,7 @@
 #include "tools/input_feedback.h"
 #include "tools/input_services.h"
 #include "tools/loop_tools.h"
+#include "tools/rubber_wall.h"
 #include "windows/snap_grid.h"
 #include "tools/snap_inputs.h"
 #include "windows/prompt_stack.h"
@@ -323,6 +324,9 @@ bool AddElemDimPoints(Coord click, tb::Point pixel, const SelItem& hit) {
 }
 
 void EndDimInput() {
+  // The rubber band the point input left on the screen (drawn in invert mode: drawing it again
+  // erases it), before the input kind it was drawn for is reset.
+  if (IsRubberShown()) DrawRubberShape(nullptr, nullptr, true, false);
   const std::vector<Coord> slots = SnapInputs().inputPts;
   for (size_t i = 0; i < slots.size(); ++i) {
     if (slots[i].x >= kRemovedDimPt) continue;

@@ -75,6 +75,25 @@ void PlaceAndLook() {
   });
 }
 
+
+// Points of a linear dimension clicked, then Escape: nothing is made and nothing of the input stays
+// on the screen.
+void DimPointsEscaped() {
+  if (!ClickTool(12)) return e2e::QuitByMenu();
+  Then([] {
+    if (!ClickPlan({0, 0}) || !ClickPlan({2, 1})) return e2e::QuitByMenu();
+    Then([] {
+      Finding("ink during", e2e::InkIn({0.8, 0.3}, {1.2, 0.7}));
+      e2e::PressKey(27);
+      Then([] {
+        Finding("placed", e2e::CountLiveElems(kDimType));
+        Finding("ink", e2e::InkIn({0.8, 0.3}, {1.2, 0.7}));
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
 class ElementsDrawnProgram : public e2e::ProgramTest {};
 
 TEST_F(ElementsDrawnProgram, WhatEachToolPlacesShowsOnThePlan) {
@@ -87,6 +106,13 @@ TEST_F(ElementsDrawnProgram, WhatEachToolPlacesShowsOnThePlan) {
     EXPECT_EQ(r.Int("ink before"), 0) << r.Describe();
     EXPECT_GT(r.Int("ink"), 2) << r.Describe();
   }
+}
+
+TEST_F(ElementsDrawnProgram, EscapeTakesTheDimensionInputOffTheScreen) {
+  const e2e::RunResult r = Run(DimPointsEscaped);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Int("placed"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("ink"), 0) << r.Describe();
 }
 
 }  // namespace
