@@ -10,6 +10,7 @@
 
 #include "base/core_hooks.h"
 #include "base/screen_mapping.h"
+#include "base/text_measure.h"
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
 #include "database/record_layouts.h"
@@ -124,7 +125,9 @@ TEST_F(TextToolTest, APointTextIsStoredWithItsTypedTextInOneStep) {
   ASSERT_EQ(GetElemCount(kWordType, nullptr, false), 1);
   const Word w = Rec(1);
   EXPECT_EQ(w.head.state, 1);
-  EXPECT_EQ(w.blockWidth, 0.0);
+  // A point text is as wide as its text (in paper millimetres).
+  EXPECT_GT(w.blockWidth, 0.0);
+  EXPECT_DOUBLE_EQ(w.blockWidth, MeasureTextWidth(w.font, w.face, w.slant, w.textSize, "Door"));
   EXPECT_EQ(w.byte124, 1) << "a point text";
   EXPECT_EQ(w.anchor.x, 100.0);
   EXPECT_EQ(w.lineCount, 1);
