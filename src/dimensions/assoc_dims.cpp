@@ -366,7 +366,11 @@ bool UpdRefPoint(DimRef* ref, uint32_t* unId, Coord* point, bool selected) {
 }
 
 void UpdAssocDims(bool followRefs, bool elevated) {
-  if (DimsFrozen() || ParamSettings().assocDims == 0) return;
+  if (DimsFrozen() || ParamSettings().assocDims == 0) {
+    // No update runs: the flags the command set for it go.
+    ClearRoomLinkFlags();
+    return;
+  }
   const int32_t n = Count(kDimType);
   for (int32_t i = 1; i <= n && MemFullFlag() == 0; ++i) {
     if (!LiveDimRec(i)) continue;

@@ -469,6 +469,14 @@ void UpdRooms(bool makeCopies, bool clearRefs, bool followSel, int32_t count) {
       LogElemChange(kRoomChange, copy);
     }
   }
+  ClearRoomLinkFlags();
+}
+
+void ClearRoomLinkFlags() {
+  for (int32_t i = 1, n = RoomCount(); i <= n; ++i) {
+    Room room;
+    if (LiveRoom(i, &room)) ClearRoomFlags(i);
+  }
 }
 
 void UpdStoryRooms(int16_t story) {

@@ -27,7 +27,13 @@ bool RoomEdgesChanged(int32_t roomInd);
 // makeCopies, copied) by UpdRoomBoundary and recomputed by RecalcRoomPoly. clearRefs drops the
 // flagged references instead of re-pointing them (the walls were deleted); followSel forces the
 // references of selected rooms onto the mapped walls.
+// The pass ends the command's room update: no room keeps a changed flag (ClearRoomLinkFlags), so a
+// room that could not be updated, or lies beyond count, is not moved by a later command.
 void UpdRooms(bool makeCopies, bool clearRefs, bool followSel, int32_t count);
+// Clears the changed flags of every room (the flags are working state of one command, written in
+// place: a room whose flags were never cleared would differ from its undo copy and be recomputed by
+// the next command's update).
+void ClearRoomLinkFlags();
 // The undoable copy of room roomInd with re-pointed references; its index, or 0 on failure (while
 // undo logging is off the room is changed in place and roomInd comes back).
 int32_t UpdRoomBoundary(int32_t roomInd, bool newIds, bool clearRefs, bool force);

@@ -11,6 +11,7 @@
 #include "database/heap_blocks.h"
 #include "database/record_heap.h"
 #include "database/selection.h"
+#include "database/shell_services.h"
 #include "database/split_log.h"
 #include "database/undo_log.h"
 #include "dimensions/assoc_dims.h"
@@ -176,6 +177,43 @@ TEST_F(RoomRefs, AMovedWallTakesTheVerticesOnItsCornersAlong) {
   EXPECT_NEAR(pts[4].y, inner[3].y, 1e-9);
   EXPECT_FALSE(RoomEdgesChanged(copy)) << "the flags are cleared";
   EXPECT_EQ(Refs(r)[1].leave.changed, 0) << "the old room keeps its bytes for undo";
+}
+
+// A command whose room update does not run (associative updates off) or does not reach the room
+// (the pass counts fewer rooms) leaves no changed flag behind, and the room where it was.
+TEST_F(RoomRefs, NoChangedFlagOutlivesTheCommand) {
+  struct Case {
+    const char* what;
+    bool assocDims;
+    void (*update)();
+  } const cases[] = {
+      {"associative updates off", false, [] { UpdAssocDims(true, false); }},
+      {"a pass over fewer rooms", true, [] { UpdRooms(false, false, false, 0); }},
+  };
+  for (const Case& c : cases) {
+    const std::vector<int32_t> walls = WallRing({{0, 0}, {4, 0}, {4, 3}, {0, 3}}, 0.0, 0.2);
+    for (int32_t w : walls) StoreOutline(w);
+    std::vector<Coord> inner;
+    for (int32_t w : walls) inner.push_back(CornerAt(w, 4));
+    std::vector<RoomDataEntry> refs;
+    for (size_t i = 0; i < 4; ++i) refs.push_back({Corner(walls[(i + 3) % 4], 3), Corner(walls[i], 4)});
+    const int32_t r = RoomWithRefs(inner, refs);
+    const std::vector<Coord> before = Vertices(r);
+    ASSERT_EQ(NewSelFlags(), 0) << c.what;
+    SetElemSelFlag(kWallType, walls[0], true);
+    UpdRoomLinkFlags();
+    ASSERT_TRUE(RoomEdgesChanged(r)) << c.what;
+    const uint8_t saved = ParamSettings().assocDims;
+    ParamSettings().assocDims = c.assocDims ? 1 : 0;
+    c.update();
+    ParamSettings().assocDims = saved;
+    EXPECT_FALSE(RoomEdgesChanged(r)) << c.what;
+    for (const RoomDataEntry& e : Refs(r)) EXPECT_TRUE(e.arrive.changed == 0 && e.leave.changed == 0) << c.what;
+    const std::vector<Coord> after = Vertices(r);
+    ASSERT_EQ(after.size(), before.size()) << c.what;
+    for (size_t i = 1; i < after.size(); ++i) EXPECT_NEAR(after[i].y, before[i].y, 1e-12) << c.what << " " << i;
+    DisposeSelFlags();
+  }
 }
 
 // Splitting a wall: the wall index map names the split-log entry; a face vertex goes to the piece
