@@ -43,6 +43,9 @@ AreaCalcSheet* gSheet = nullptr;
 // Set when an item of the current room could not be added to the sheet (a list or the character
 // buffer could not grow): the room's drawing or formulas are incomplete, so it is reported as failed.
 bool gItemLost = false;
+// The first sheet line of the room being written: a duplicate line can only be one of the room's own
+// (rooms lie apart on the sheet), so the search for one does not grow with the rooms before it.
+int32_t gRoomFirstLine = 0;
 double gRoundFactor = 100.0;
 int16_t gDecimals = 2;
 
@@ -140,7 +143,7 @@ void AddLine(Coord a, Coord b, uint8_t style, uint8_t shown) {
   if (shown == 0) {
     // A hidden line already on the sheet, either way round, is not added again.
     const SheetLine* items = Items<SheetLine>(gSheet->lineItems);
-    for (int32_t i = 0; i < gSheet->nLines; ++i) {
+    for (int32_t i = std::max(gRoomFirstLine, 0); i < gSheet->nLines; ++i) {
       const SheetLine& l = items[i];
       if ((Dist(l.beg, a) < kSame && Dist(l.end, b) < kSame) || (Dist(l.beg, b) < kSame && Dist(l.end, a) < kSame)) {
         return;
@@ -715,6 +718,7 @@ double CalcAreaSteps(const Room* room, bool quiet) {
     RoomRun run{room, {}, {}, 0.0, 0.0, 0, quiet};
     if (!CopyRoomPoly(room, &run.poly)) return 0.0;
     const int32_t lines = quiet ? 0 : gSheet->nLines, arcs = quiet ? 0 : gSheet->nArcs, texts = quiet ? 0 : gSheet->nTexts;
+    gRoomFirstLine = lines;
     Box box;
     CalcPolyExtent(run.poly, &box);
     gFrame.left = box.xMin;
