@@ -1,7 +1,9 @@
 // The area calculation through the real program: four walls clicked as a ring of 4 m by 3 m, a room
 // made by a click inside, everything selected with Command-A, Calculate > Area Calculation from the
 // menu. The result window's texts are read from its database; File > Save As with a name typed into
-// the Save dialog writes the RTF file, which is read back.
+// the Save dialog writes the RTF file, which is read back (and, where soffice is installed, converted
+// to a text document whose texts are found again). A break typed behind the menu choice leaves the
+// window empty.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -116,11 +118,72 @@ void CalcAndSave() {
   });
 }
 
+// The same room; Command-period typed right behind the menu choice breaks the run off.
+void CalcAndBreak() {
+  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 2)) return e2e::QuitByMenu();
+    Then([] {
+      for (Coord c : {Coord{0, 0}, Coord{4, 0}, Coord{4, 3}, Coord{0, 3}, Coord{0, 0}, Coord{0, 0}}) {
+        if (!ClickPlan(c)) return e2e::QuitByMenu();
+      }
+      Then([] {
+        if (!ClickTool(kRoomTool)) return e2e::QuitByMenu();
+        Then([] {
+          if (!e2e::ClickInfoBoxChoice(kRoomMethodRef, 2)) return e2e::QuitByMenu();
+          Then([] {
+            ClickPlan(Coord{2, 1.5});
+            Then([] {
+              Finding("rooms", e2e::CountLiveElems(kRoomType));
+              e2e::CommandKey('a');
+              Then([] {
+                if (!e2e::ScriptMenuChoice(kCalcMenu, kAreaCalcItem)) Finding("no area calculation item", "");
+                e2e::CommandKey('.');
+                Then([] {
+                  Then([] {
+                    NoteResult();
+                    e2e::QuitByMenu();
+                  });
+                });
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// Runs of white space (and the converter's U+2006 and no-break spaces) become one blank.
+std::string Collapse(const std::string& s) {
+  std::string out;
+  bool blank = false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    size_t skip = 0;
+    if (c == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+        static_cast<unsigned char>(s[i + 2]) == 0x86) {
+      skip = 2;
+    } else if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xA0) {
+      skip = 1;
+    }
+    if (skip > 0 || c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      i += skip;
+      blank = true;
+      continue;
+    }
+    if (blank && !out.empty()) out += ' ';
+    blank = false;
+    out += static_cast<char>(c);
+  }
+  return out;
 }
 
 class AreaCalcProgram : public e2e::ProgramTest {
@@ -158,6 +221,26 @@ TEST_F(AreaCalcProgram, TheMenuCalculatesTheRoomAndSaveAsWritesTheRtfFile) {
   }
   EXPECT_EQ(pars, 1u);
   EXPECT_EQ(rtf.back() == '\n' ? rtf[rtf.size() - 2] : rtf.back(), '}');
+
+  // An office suite reads the file back: the formula line and the total are there.
+  if (access("/usr/bin/soffice", X_OK) != 0) GTEST_SKIP() << "soffice is not installed: the conversion check is skipped";
+  const std::string dir = r.home;
+  const std::string cmd = "cd '" + dir + "' && HOME='" + dir + "' timeout 120 /usr/bin/soffice --headless --convert-to fodt --outdir '" +
+                          dir + "' '" + rtf_ + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  const std::string fodt = Collapse(ReadFile(dir + "/calc.fodt"));
+  ASSERT_FALSE(fodt.empty());
+  EXPECT_NE(fodt.find("A : 4.00 * 3.00 = 12.00"), std::string::npos);
+  EXPECT_NE(fodt.find("Total : 12.00"), std::string::npos);
+}
+
+TEST_F(AreaCalcProgram, ABreakLeavesTheWindowEmpty) {
+  const e2e::RunResult r = Run(CalcAndBreak);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("rooms"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("result window"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("texts"), "") << r.Describe();
+  EXPECT_EQ(r.Int("lines"), 0) << r.Describe();
 }
 
 }  // namespace
