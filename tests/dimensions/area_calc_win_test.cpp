@@ -17,6 +17,8 @@
 #include "base/file_layer.h"
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
+#include "database/selection.h"
+#include "database/stories.h"
 #include "dimensions/area_calc.h"
 #include "dimensions/area_calc_win.h"
 #include "dimensions/room_fixture.h"
@@ -135,6 +137,60 @@ TEST_F(AreaCalcWin, EachRoomBlockIsOneBand) {
   }
   EXPECT_EQ(bands, 3);
   EXPECT_NEAR(-bottom, sheet_->blockCursor, 1e-9);
+}
+
+// The listing state of the calculation: a result made from a selection is out of date once the
+// selection differs, or without its window; the criteria mark the selected rooms of the current
+// story, or the rooms of a story range clamped to the stories there are.
+TEST_F(AreaCalcWin, TheListingStateFollowsTheSelectionAndMarksTheChosenRooms) {
+  const shapes::Poly square = PolyOf({{{0, 0}, {2, 0}, {2, 2}, {0, 2}}});
+  const int32_t a = AddRoom(square, {}, 0), b = AddRoom(square, {}, 0), up = AddRoom(square, {}, 1);
+  CurStoryInfo().first = 0;
+  CurStoryInfo().last = 1;
+  CurStoryInfo().current = 0;
+  ClearSelList();
+  ASSERT_EQ(AppendSelElem(kRoomType, a, 1), 0);
+  ASSERT_EQ(AppendSelElem(kRoomType, up, 1), 0);
+  CurWinRig win;
+  EXPECT_TRUE(IsListWinOutdated(23)) << "no window";
+  win.Use(23, false);
+  RememberListState(23, 0);
+  EXPECT_FALSE(IsListWinOutdated(23));
+  EXPECT_TRUE(IsListWinOutdated(37)) << "the listings keep no state yet";
+
+  const int32_t count = GetElemCount(kRoomType, nullptr, false) + 1;
+  struct Case {
+    const char* what;
+    int16_t mode, first, last;
+    std::vector<int32_t> marked;
+  } const cases[] = {
+      {"selection: the current story's selected rooms", kListBySelection, 0, 0, {a}},
+      {"stories 0 to 1", kListByStories, 0, 1, {a, b, up}},
+      {"stories clamped", kListByStories, 1, 9, {up}},
+  };
+  for (const Case& c : cases) {
+    AreaCalcListSets().mode = c.mode;
+    AreaCalcListSets().firstStory = c.first;
+    AreaCalcListSets().lastStory = c.last;
+    std::vector<uint8_t> marks(static_cast<size_t>(count), 0);
+    ASSERT_TRUE(MarkListedElems(23, -1, marks.data(), count)) << c.what;
+    std::vector<int32_t> got;
+    for (int32_t i = 1; i < count; ++i) {
+      if (marks[static_cast<size_t>(i)] != 0) got.push_back(i);
+    }
+    EXPECT_EQ(got, c.marked) << c.what;
+  }
+  AreaCalcListSets() = AreaCalcListSettings{};
+  std::vector<uint8_t> marks(static_cast<size_t>(count), 0);
+  EXPECT_FALSE(MarkListedElems(38, -1, marks.data(), count));
+
+  ASSERT_EQ(AppendSelElem(kRoomType, b, 1), 0);
+  EXPECT_TRUE(IsListWinOutdated(23)) << "the selection changed";
+  RememberListState(23, 0);
+  EXPECT_FALSE(IsListWinOutdated(23));
+  win.Drop();
+  EXPECT_TRUE(IsListWinOutdated(23)) << "the window went";
+  ClearSelList();
 }
 
 class AreaCalcRtf : public AreaCalcWin {
