@@ -15,6 +15,7 @@
 #include "database/plan_db.h"
 #include "database/record_heap.h"
 #include "database/record_store.h"
+#include "database/selection.h"
 #include "database/shell_services.h"
 #include "database/window_services.h"
 #include "dialogs/error_alerts.h"
@@ -23,6 +24,7 @@
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
+#include "plandraw/disp_list.h"
 #include "plandraw/plan_redraw.h"
 #include "shell/main_loop.h"
 #include "tools/text_tool.h"
@@ -334,9 +336,19 @@ void OpenAreaCalcWin() {
   tb::WindowPtr plan = FindWin(kPlanKind);
   if (plan == nullptr) return;
   InWinContext(plan, [] { gHooks.rememberListState(kCalcKind, 0); });
-  // An existing window is closed and made anew: its database starts empty.
-  tb::WindowPtr result = OpenWinOfKind(nullptr, nullptr, kCalcKind, plan);
-  if (result == nullptr) return;
+  tb::WindowPtr result = FindWin(kCalcKind);
+  if (result == nullptr) {
+    result = OpenWinOfKind(nullptr, nullptr, kCalcKind, plan);
+    if (result == nullptr) return;
+  } else {
+    // The window stays where the user put it; its database is made anew, empty.
+    InWinContext(result, [result] {
+      ClearSelList();
+      ClearDispLists();
+      DisposePlanDb(kCalcKind);
+      NewPlanDb(result, kCalcKind, 0);
+    });
+  }
   ActivateWin(result, true);
   RedrawWindow(6, CurWin());
   RunAreaCalc(plan, result);

@@ -26,6 +26,7 @@
 #include "platform/toolbox/dialogs.h"
 #include "program/program_rig.h"
 #include "windows/window_list.h"
+#include "windows/window_records.h"
 #include "windows/window_updates.h"
 
 namespace area_calc_program_test {
@@ -154,6 +155,60 @@ void CalcAndBreak() {
   });
 }
 
+// The same room calculated twice from the menu, the window moved between the runs: the second run
+// empties the window's database first and leaves the window where it was.
+void CalcTwice() {
+  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 2)) return e2e::QuitByMenu();
+    Then([] {
+      for (Coord c : {Coord{0, 0}, Coord{4, 0}, Coord{4, 3}, Coord{0, 3}, Coord{0, 0}, Coord{0, 0}}) {
+        if (!ClickPlan(c)) return e2e::QuitByMenu();
+      }
+      Then([] {
+        if (!ClickTool(kRoomTool)) return e2e::QuitByMenu();
+        Then([] {
+          if (!e2e::ClickInfoBoxChoice(kRoomMethodRef, 2)) return e2e::QuitByMenu();
+          Then([] {
+            ClickPlan(Coord{2, 1.5});
+            Then([] {
+              e2e::CommandKey('a');
+              Then([] {
+                if (!e2e::ScriptMenuChoice(kCalcMenu, kAreaCalcItem)) Finding("no area calculation item", "");
+                Then([] {
+                  Then([] {
+                    Finding("first words", e2e::CountLiveElems(kWordType));
+                    tb::WindowPtr w = FindWin(23);
+                    if (w == nullptr) return e2e::QuitByMenu();
+                    tb::MoveWindow(w, 120, 140, tb::kFalse);
+                    tb::Rect moved{};
+                    GetWinGlobalRect(w, &moved);
+                    Finding("moved left", moved.left);
+                    Finding("moved top", moved.top);
+                    if (!e2e::ScriptMenuChoice(kCalcMenu, kAreaCalcItem)) Finding("no area calculation item", "");
+                    Then([] {
+                      Then([] {
+                        NoteResult();
+                        Finding("second words", e2e::CountLiveElems(kWordType));
+                        tb::WindowPtr again = FindWin(23);
+                        tb::Rect g{};
+                        if (again != nullptr) GetWinGlobalRect(again, &g);
+                        Finding("window left", g.left);
+                        Finding("window top", g.top);
+                        e2e::QuitByMenu();
+                      });
+                    });
+                  });
+                });
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
@@ -232,6 +287,17 @@ TEST_F(AreaCalcProgram, TheMenuCalculatesTheRoomAndSaveAsWritesTheRtfFile) {
   ASSERT_FALSE(fodt.empty());
   EXPECT_NE(fodt.find("A : 4.00 * 3.00 = 12.00"), std::string::npos);
   EXPECT_NE(fodt.find("Total : 12.00"), std::string::npos);
+}
+
+TEST_F(AreaCalcProgram, ASecondRunEmptiesTheWindowFirstAndKeepsItInPlace) {
+  const e2e::RunResult r = Run(CalcTwice);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_GT(r.Int("first words"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("second words"), r.Int("first words")) << r.Describe();
+  EXPECT_NE(r.Get("texts").find("A : 4.00 * 3.00      =   12.00"), std::string::npos) << r.Describe();
+  EXPECT_GE(r.Int("moved left"), 100) << r.Describe();
+  EXPECT_EQ(r.Int("window left"), r.Int("moved left")) << r.Describe();
+  EXPECT_EQ(r.Int("window top"), r.Int("moved top")) << r.Describe();
 }
 
 TEST_F(AreaCalcProgram, ABreakLeavesTheWindowEmpty) {
