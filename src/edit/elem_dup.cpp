@@ -415,7 +415,8 @@ void DupOldRoof(int32_t roof, int32_t* newInd, bool renew) {
   if (!InTable(kOldRoofType, roof)) return;
   OldRoof c = ReadRec<OldRoof>(kOldRoofType, roof);
   const int32_t ind = *newInd = Reserve(NewOldRoofInd());
-  if (ind == 0 || !DupMemoRef(CopyPoly, &c.pointBlock)) return;
+  // An old roof's points are a net block (points, edges, faces), not a polygon.
+  if (ind == 0 || !DupMemoRef(DupNetMemo, &c.pointBlock)) return;
   StoreLabelledCopy(&c, kOldRoofType, roof, ind, renew, PutOldRoofRec);
 }
 

@@ -254,11 +254,16 @@ void StretchSelection(const AreaShape* area) {
   for (ElemTypeCode t = kFirstElemType; t <= kLastElemType; ++t) counts[t - kFirstElemType] = CountOf(t);
   auto saved = [&](ElemTypeCode t) { return counts[t - kFirstElemType]; };
   // The types without a stretch rule move whole.
+  // Fills first, then the types that move whole, then slabs and roofs by their points in the area.
+  XformHatches(saved(kHatchType), true, kXformStretch, true);
   XformColus(saved(kColuType), true, kXformStretch, false, true);
   XformSymbKinds(saved(kSymbType), true, kXformStretch, false, true, 3);
   XformSymbKinds(saved(kLightType), true, kXformStretch, false, true, 4);
   XformCircs(saved(kCircType), true, true);
   XformHots(saved(kHotType), true, true);
+  XformCeils(saved(kCeilType), true, kXformStretch, false, true);
+  XformOldRoofs(saved(kOldRoofType), true, kXformStretch, false, true);
+  XformNewRoofs(saved(kNewRoofType), true, kXformStretch, false, true);
   XformLabels(saved(kLabelType), true, true);
   tb::Handle lineFlags = GetSelFlagsOfType(kLineType, nullptr);
   for (int32_t i = 1; i <= saved(kLineType) && MemFullFlag() == 0; ++i) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "base/cursors.h"
@@ -14,15 +15,19 @@
 #include "database/heap_blocks.h"
 #include "database/record_heap.h"
 #include "database/element_tables.h"
+#include "database/groups.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "database/selection.h"
 #include "database/undo_log.h"
 #include "database/window_services.h"
+#include "dimensions/poly_area.h"
 #include "edit/elem_dup.h"
+#include "edit/stretch_command.h"
 #include "edit/wall_ends.h"
 #include "edit/xform_sel_tests.h"
 #include "geom/angles_arcs.h"
+#include "geom/elem_edges.h"
 #include "geom/elem_extents.h"
 #include "geom/elem_record_fields.h"
 #include "geom/geom_tolerances.h"
@@ -32,6 +37,7 @@
 #include "plandraw/selection_marks.h"
 #include "plandraw/window_redraw.h"
 #include "shell/command_state.h"
+#include "tools/area_tests.h"
 #include "tools/marquee_services.h"
 #include "walls/wall2_links.h"
 #include "walls/wall_node_join.h"
@@ -615,6 +621,137 @@ void XformSymbKinds(int32_t count, bool inPlace, XformKind kind, bool quiet, boo
             });
 }
 
+namespace {
+
+// Whether a stretch moves only the points of this record that lie in the stretch area (a record of
+// an active group moves whole).
+bool StretchesPart(const ElemHead& head) {
+  return CurEditXform().kind == kXformStretch && GetRecTopGroup(&head) == 0;
+}
+
+bool InStretchArea(Coord pt) {
+  const AreaShape* area = CurStretchArea();
+  return area != nullptr && ElemHitsSelRect(kAreaModeInside, 1, &pt, area);
+}
+
+// The points of a POLY block transformed (with part, only those in the stretch area); a mirror
+// negates every arc's angle. True when every point moved.
+bool XformPolyBlock(int32_t poly, bool part) {
+  Coord* pts = poly > 0 ? GetPolyCoords(poly) : nullptr;
+  if (pts == nullptr) return true;
+  const int32_t n = GetPolyPointCount(poly);
+  bool all = true;
+  for (int32_t k = 1; k <= n; ++k) {
+    if (part && !InStretchArea(pts[k])) {
+      all = false;
+      continue;
+    }
+    XformCoord(&pts[k]);
+  }
+  if (CurEditXform().kind == kXformMirror) {
+    PolyArc* arcs = GetPolyArcs(poly);
+    const int32_t m = GetPolyArcCount(poly);
+    for (int32_t k = 0; arcs != nullptr && k < m; ++k) arcs[k].arcAng = -arcs[k].arcAng;
+  }
+  UpdMemoCheckSum(poly);
+  return all;
+}
+
+}  // namespace
+
+void XformCeils(int32_t count, bool inPlace, XformKind kind, bool quiet, bool redrawEach) {
+  const EditXform& xf = CurEditXform();
+  bool all = true;
+  XformEach(TypeOps<Ceil>{kCeilType, kCeilChange, DupCeil, RmveCeil}, count, inPlace, redrawEach,
+            [&](Ceil* c, int32_t) {
+              all = XformPolyBlock(c->poly.poly, StretchesPart(c->head));
+              if (RaiseNow(inPlace, kind, quiet)) c->elev += xf.zOffset;
+              UpdCeilExtent(c);
+            },
+            [&](int32_t j, Ceil* c) {
+              PutCeilRec(j, c);
+              if (all) XformLabel(c->label);
+            });
+}
+
+void XformOldRoofs(int32_t count, bool inPlace, XformKind kind, bool quiet, bool redrawEach) {
+  const EditXform& xf = CurEditXform();
+  bool all = true;
+  XformEach(TypeOps<OldRoof>{kOldRoofType, kOldRoofChange, DupOldRoof, RmveOldRoof}, count, inPlace, redrawEach,
+            [&](OldRoof* r, int32_t) {
+              // The net's point count is bounded by what its block holds.
+              Coord* pts = GetNetMemoCoords(r->pointBlock);
+              const int32_t n = GetOldRoofPointCount(r);
+              const bool part = StretchesPart(r->head);
+              all = true;
+              for (int32_t k = 1; pts != nullptr && k <= n; ++k) {
+                if (part && !InStretchArea(pts[k])) {
+                  all = false;
+                  continue;
+                }
+                XformCoord(&pts[k]);
+              }
+              if (pts != nullptr) UpdMemoCheckSum(r->pointBlock);
+              if (RaiseNow(inPlace, kind, quiet)) r->pivotElev += xf.zOffset;
+              UpdOldRoofExtent(r);
+            },
+            [&](int32_t j, OldRoof* r) {
+              PutOldRoofRec(j, r);
+              if (all) XformLabel(r->label);
+            });
+}
+
+void XformNewRoofs(int32_t count, bool inPlace, XformKind kind, bool quiet, bool redrawEach) {
+  const EditXform& xf = CurEditXform();
+  bool all = true;
+  XformEach(TypeOps<NewRoof>{kNewRoofType, kNewRoofChange, DupNewRoof, RmveNewRoof}, count, inPlace, redrawEach,
+            [&](NewRoof* r, int32_t) {
+              all = XformPolyBlock(r->poly.poly, StretchesPart(r->head));
+              // The pivot line follows the roof only when all of it moved.
+              if (all) {
+                XformCoord(&r->pivotBeg);
+                XformCoord(&r->pivotEnd);
+                // Mirrored, the roof still rises away from the same side of its pivot line.
+                if (xf.kind == kXformMirror) std::swap(r->pivotBeg, r->pivotEnd);
+              }
+              if (RaiseNow(inPlace, kind, quiet)) r->pivotHeight += xf.zOffset;
+              UpdNewRoofExtent(r);
+            },
+            [&](int32_t j, NewRoof* r) {
+              PutNewRoofRec(j, r);
+              if (all) XformLabel(r->label);
+            });
+}
+
+void XformHatches(int32_t count, bool inPlace, XformKind kind, bool redrawEach) {
+  (void)kind;
+  const EditXform& xf = CurEditXform();
+  bool all = true;
+  XformEach(TypeOps<Hatch>{kHatchType, kHatchChange, DupHatch, RmveHatch}, count, inPlace, redrawEach,
+            [&](Hatch* h, int32_t) {
+              const bool part = StretchesPart(h->head);
+              all = XformPolyBlock(h->poly.poly, part);
+              if (h->hideArea == 0 && (!part || InStretchArea(h->textPt))) {
+                XformCoord(&h->textPt);
+                if (xf.kind == kXformRotate) RotateAngle(&h->value205);
+                else if (xf.kind == kXformMirror) MirrorAngle(&h->value205);
+              }
+              UpdHatchBox(h);
+            },
+            [&](int32_t j, Hatch* h) {
+              PutHatchRec(j, h);
+              if (all) XformLabel(h->label);
+              if (InTable(kNoteType, h->areaNote)) {
+                Note n = Read<Note>(kNoteType, h->areaNote);
+                if (!StretchesPart(h->head) || InStretchArea(n.pos)) {
+                  XformNote(&n);
+                  PutNoteRec(h->areaNote, &n);
+                }
+              }
+              if (xf.kind == kXformStretch) UpdHatchAreaText(j);
+            });
+}
+
 void XformLines(int32_t count, bool inPlace, bool redrawEach) {
   XformEach(TypeOps<Line>{kLineType, kLineChange, DupLine, RmveLine}, count, inPlace, redrawEach,
             [](Line* l, int32_t) {
@@ -722,6 +859,10 @@ void XformSelection(XformKind kind, int32_t n, bool inPlace, bool withElev, int3
       XformColus(saved(kColuType), inPlace, kind, quiet, redrawEach);
       XformWalls(saved(kWallType), inPlace, kind, quiet, redrawEach);
       XformWall2s(saved(kWall2Type), inPlace, kind, quiet, redrawEach);
+      XformCeils(saved(kCeilType), inPlace, kind, quiet, redrawEach);
+      XformOldRoofs(saved(kOldRoofType), inPlace, kind, quiet, redrawEach);
+      XformNewRoofs(saved(kNewRoofType), inPlace, kind, quiet, redrawEach);
+      XformHatches(saved(kHatchType), inPlace, kind, redrawEach);
       XformSymbKinds(saved(kSymbType), inPlace, kind, quiet, redrawEach, 3);
       XformSymbKinds(saved(kLightType), inPlace, kind, quiet, redrawEach, 4);
       XformLabels(saved(kLabelType), inPlace, redrawEach);

@@ -39,6 +39,13 @@ void XformWallLabels(int32_t wall);
 void XformWall2Labels(int32_t wall2);
 void XformLabel(int32_t label);
 void XformColus(int32_t count, bool inPlace, XformKind kind, bool quiet, bool redrawEach);
+// Slabs, old and new roofs and fills: their polygon (an old roof its net of points) transformed; a
+// stretch moves only the points in the stretch area (all of a grouped element), and the label (a
+// new roof's pivot line, a fill's area text) follows only when every point moved.
+void XformCeils(int32_t count, bool inPlace, XformKind kind, bool quiet, bool redrawEach);
+void XformOldRoofs(int32_t count, bool inPlace, XformKind kind, bool quiet, bool redrawEach);
+void XformNewRoofs(int32_t count, bool inPlace, XformKind kind, bool quiet, bool redrawEach);
+void XformHatches(int32_t count, bool inPlace, XformKind kind, bool redrawEach);
 void XformSymbKinds(int32_t count, bool inPlace, XformKind kind, bool quiet, bool redrawEach, int16_t symbKind);
 void XformLines(int32_t count, bool inPlace, bool redrawEach);
 void XformArcs(int32_t count, bool inPlace, bool redrawEach);

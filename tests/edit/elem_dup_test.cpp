@@ -226,6 +226,29 @@ TEST_F(ElemDupTest, AFailedWall2CopyFreesOnlyWhatWasCopied) {
   EXPECT_GT(State(kWinDimType, R<Wind>(kWindType, p.window)->winDim), 0);
 }
 
+TEST_F(ElemDupTest, OldRoofCopyTakesItsOwnNetOfPoints) {
+  const int32_t roof = AddElem(kOldRoofType);
+  const Coord pts[4] = {{0, 0}, {1, 1}, {5, 1}, {5, 4}};
+  const int32_t net = NewNetMemoInd();
+  const void* p[4] = {pts, nullptr, nullptr, nullptr};
+  const int32_t bytes[4] = {static_cast<int32_t>(sizeof pts), 0, 0, 0};
+  const tb::Handle none[4] = {nullptr, nullptr, nullptr, nullptr};
+  ASSERT_TRUE(WriteNetMemo(net, none, p, bytes));
+  R<OldRoof>(kOldRoofType, roof)->pointBlock = net;
+  R<OldRoof>(kOldRoofType, roof)->pointCount = 3;
+  ASSERT_TRUE(NewElemIndexMaps());
+  int32_t copy = 0;
+  DupOldRoof(roof, &copy, true);
+  ASSERT_GT(copy, 0);
+  EXPECT_EQ(MemFullFlag(), 0);
+  const int32_t copied = R<OldRoof>(kOldRoofType, copy)->pointBlock;
+  ASSERT_GT(copied, 0);
+  EXPECT_NE(copied, net);
+  ASSERT_NE(GetNetMemoCoords(copied), nullptr);
+  EXPECT_EQ(GetNetMemoCoords(copied)[3].y, 4.0);
+  EXPECT_EQ(MappedElemIndex(kOldRoofType, roof), copy);
+}
+
 TEST_F(ElemDupTest, DamagedOpeningChainStopsAtABadLink) {
   const int32_t wall = AddWall();
   const int32_t a = AddOpening(wall, kDoorKind);

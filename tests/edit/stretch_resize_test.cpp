@@ -18,6 +18,7 @@
 #include "database/selection.h"
 #include "database/undo_log.h"
 #include "database/heap_blocks.h"
+#include "database/record_heap.h"
 #include "edit/edit_xform.h"
 #include "edit/resize_command.h"
 #include "edit/resize_grip.h"
@@ -468,6 +469,82 @@ TEST_F(StretchResizeTest, StretchMovesWall2EndsAndFreeOutlinePointsInTheArea) {
   EXPECT_EQ(atFive, 2);
   EXPECT_GE(atZero, 2);
   Undo();
+  Undo();
+  Undo();
+  EXPECT_EQ(OldRecordsDiff(before, TakeRecords()), "");
+}
+
+TEST_F(StretchResizeTest, StretchMovesTheSlabAndRoofPointsInTheAreaAndTheLabelOnlyWithAll) {
+  // A slab (0 0)-(4 4) with a label, and an old roof whose net holds (10 0) (14 0) (14 4).
+  const int32_t slab = AddSlabWithHole(0, 0, 4);
+  R<Ceil>(kCeilType, slab)->head.layer = 1;
+  const int32_t label = AddElem(kLabelType);
+  R<Ceil>(kCeilType, slab)->label = label;
+  R<Label>(kLabelType, label)->owner = slab;
+  R<Label>(kLabelType, label)->ownerKind = kCeilType;
+  R<Label>(kLabelType, label)->pointerPt1 = Coord{1, 1};
+  const Coord net[4] = {{0, 0}, {10, 0}, {14, 0}, {14, 4}};
+  const int32_t block = NewNetMemoInd();
+  const void* p[4] = {net, nullptr, nullptr, nullptr};
+  const int32_t bytes[4] = {static_cast<int32_t>(sizeof net), 0, 0, 0};
+  const tb::Handle none[4] = {nullptr, nullptr, nullptr, nullptr};
+  ASSERT_TRUE(WriteNetMemo(block, none, p, bytes));
+  const int32_t roof = AddElem(kOldRoofType);
+  R<OldRoof>(kOldRoofType, roof)->pointBlock = block;
+  R<OldRoof>(kOldRoofType, roof)->pointCount = 3;
+  R<OldRoof>(kOldRoofType, roof)->head.layer = 1;
+  R<OldRoof>(kOldRoofType, roof)->head.story = CurStoryInfo().current;
+  FixSums();
+  const Records before = TakeRecords();
+  auto slabPoints = [] {
+    std::vector<Coord> pts;
+    std::vector<int32_t> ends;
+    std::vector<PolyArc> arcs;
+    for (const auto& [i, c] : Live<Ceil>(kCeilType)) EXPECT_TRUE(ReadPolyMemo(c.poly.poly, &pts, &ends, &arcs));
+    return pts;
+  };
+  auto labelX = [] {
+    const auto slabs = Live<Ceil>(kCeilType);
+    return slabs.size() == 1 ? R<Label>(kLabelType, slabs[0].second.label)->pointerPt1.x : -99.0;
+  };
+  {
+    SCOPED_TRACE("the marquee over the slab's lower right corner and the roof's (10 0) and (14 0)");
+    ResetMarquee();
+    DrawBoxMarquee({3.5, -0.5}, {14.5, 0.5});
+    pointscript::Give(Coord{4, 0});
+    pointscript::Give(Coord{5, 0});
+    DoResize(false, false);
+    EXPECT_EQ(LastStepName(), 1006);
+    const std::vector<Coord> pts = slabPoints();
+    ASSERT_EQ(pts.size(), 11u);
+    EXPECT_EQ(pts[1].x, 0.0) << "a corner outside the marquee stays";
+    EXPECT_EQ(pts[2].x, 5.0) << "the corner inside it moves";
+    EXPECT_EQ(pts[3].x, 4.0);
+    EXPECT_EQ(pts[6].x, 1.0) << "the hole stays";
+    EXPECT_EQ(labelX(), 1.0) << "the label stays while points were left behind";
+    const auto roofs = Live<OldRoof>(kOldRoofType);
+    ASSERT_EQ(roofs.size(), 1u);
+    const Coord* q = GetNetMemoCoords(roofs[0].second.pointBlock);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q[1].x, 11.0);
+    EXPECT_EQ(q[2].x, 15.0);
+    EXPECT_EQ(q[3].x, 14.0) << "the roof's point outside the marquee stays";
+  }
+  {
+    SCOPED_TRACE("the marquee over the whole slab moves its label too");
+    ResetMarquee();
+    DrawBoxMarquee({-1, -1}, {6, 5});
+    pointscript::Give(Coord{0, 0});
+    pointscript::Give(Coord{0, 1});
+    DoResize(false, false);
+    const std::vector<Coord> pts = slabPoints();
+    ASSERT_EQ(pts.size(), 11u);
+    EXPECT_EQ(pts[1].y, 1.0);
+    EXPECT_EQ(pts[3].y, 5.0);
+    const auto slabs = Live<Ceil>(kCeilType);
+    ASSERT_EQ(slabs.size(), 1u);
+    EXPECT_EQ(R<Label>(kLabelType, slabs[0].second.label)->pointerPt1.y, 2.0);
+  }
   Undo();
   Undo();
   EXPECT_EQ(OldRecordsDiff(before, TakeRecords()), "");

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/handle_utils.h"
@@ -18,6 +19,7 @@
 #include "edit/undo_redo.h"
 #include "edit/xform_commands.h"
 #include "database/heap_blocks.h"
+#include "database/record_heap.h"
 #include "base/story_lookups.h"
 #include "tools/wall_make.h"
 #include "database/edit_rights.h"
@@ -400,6 +402,93 @@ TEST_F(XformCommandsTest, AMirroredWall2RunsFromItsOldEndWithItsDoorAndGable) {
   EXPECT_NEAR(gables[0].plane[0], -0.6, 1e-12);
   EXPECT_NEAR(gables[0].plane[1], 0.8, 1e-12);
   EXPECT_NEAR(gables[0].plane[3], 2 - 0.6 * 5, 1e-12);
+  EXPECT_EQ(StepNames().back(), 1004);
+  Undo();
+  EXPECT_EQ(OldRecordsDiff(before, TakeRecords()), "");
+}
+
+// A square polygon block (0 0)-(4 4) moved by (x, y), its first edge an arc of angle arc.
+int32_t AddSquareBlock(double x, double y, double arc) {
+  const Coord pts[6] = {{0, 0}, {x, y}, {x + 4, y}, {x + 4, y + 4}, {x, y + 4}, {x, y}};
+  const int32_t ends[2] = {0, 5};
+  const PolyArc arcs[1] = {{1, 2, arc}};
+  const int32_t block = NewPolyMemoInd();
+  EXPECT_TRUE(WritePolyMemoFromPtrs(block, pts, ends, arc != 0 ? arcs : nullptr, 5, 1, arc != 0 ? 1 : 0));
+  return block;
+}
+
+TEST_F(XformCommandsTest, SlabsRoofsAndFillsAreMirroredWithTheirLabelsAndUndoGivesThemBack) {
+  const int32_t slab = AddElem(kCeilType);
+  Ceil* c = R<Ceil>(kCeilType, slab);
+  c->head.layer = 1;
+  c->head.story = GetCurStory();
+  c->poly.poly = AddSquareBlock(0, 1, 0);
+  c->poly.pointCount = 5;
+  c->poly.contourCount = 1;
+  const int32_t label = AddElem(kLabelType);
+  c->label = label;
+  Label* l = R<Label>(kLabelType, label);
+  l->owner = slab;
+  l->ownerKind = kCeilType;
+  l->pointerPt1 = Coord{1, 2};
+  const int32_t roof = AddElem(kNewRoofType);
+  NewRoof* r = R<NewRoof>(kNewRoofType, roof);
+  r->head.layer = 1;
+  r->head.story = GetCurStory();
+  r->poly.poly = AddSquareBlock(10, 1, 0.5);
+  r->poly.pointCount = 5;
+  r->poly.contourCount = 1;
+  r->poly.arcCount = 1;
+  r->pivotBeg = Coord{10, 1};
+  r->pivotEnd = Coord{14, 1};
+  const int32_t fill = AddElem(kHatchType);
+  Hatch* h = R<Hatch>(kHatchType, fill);
+  h->head.layer = 1;
+  h->head.story = GetCurStory();
+  h->poly.poly = AddSquareBlock(20, 1, 0);
+  h->poly.pointCount = 5;
+  h->poly.contourCount = 1;
+  h->textPt = Coord{22, 3};
+  h->value205 = 0.5;
+  for (ElemTypeCode t = kFirstElemType; t <= kLastElemType; ++t) {
+    for (int32_t i = 1; i <= GetElemCount(t, nullptr, false); ++i) UpdElemCheckSum(GetElemRec(t, i), false);
+  }
+  ASSERT_EQ(AppendSelElem(kCeilType, slab, 1), 0);
+  ASSERT_EQ(AppendSelElem(kNewRoofType, roof, 1), 0);
+  ASSERT_EQ(AppendSelElem(kHatchType, fill, 1), 0);
+  const Records before = TakeRecords();
+  // Mirror about the x axis.
+  pointscript::Give(Coord{0, 0});
+  pointscript::Give(Coord{1, 0});
+  ASSERT_TRUE(DoXformMenuItem(24));
+  auto points = [](int32_t poly) {
+    std::vector<Coord> pts;
+    std::vector<int32_t> ends;
+    std::vector<PolyArc> arcs;
+    EXPECT_TRUE(ReadPolyMemo(poly, &pts, &ends, &arcs));
+    return std::make_pair(pts, arcs);
+  };
+  const std::vector<Ceil> slabs = Live<Ceil>(kCeilType);
+  ASSERT_EQ(slabs.size(), 1u);
+  const auto sp = points(slabs[0].poly.poly).first;
+  ASSERT_EQ(sp.size(), 6u);
+  EXPECT_EQ(sp[1].y, -1.0);
+  EXPECT_EQ(sp[3].y, -5.0);
+  ASSERT_GT(slabs[0].label, 0);
+  EXPECT_EQ(R<Label>(kLabelType, slabs[0].label)->pointerPt1.y, -2.0) << "the slab's label follows";
+  const std::vector<NewRoof> roofs = Live<NewRoof>(kNewRoofType);
+  ASSERT_EQ(roofs.size(), 1u);
+  const auto rp = points(roofs[0].poly.poly);
+  ASSERT_EQ(rp.second.size(), 1u);
+  EXPECT_EQ(rp.second[0].arcAng, -0.5) << "a mirrored arc turns the other way";
+  EXPECT_EQ(roofs[0].pivotBeg.x, 14.0) << "the pivot line's ends exchange";
+  EXPECT_EQ(roofs[0].pivotBeg.y, -1.0);
+  EXPECT_EQ(roofs[0].pivotEnd.x, 10.0);
+  const std::vector<Hatch> fills = Live<Hatch>(kHatchType);
+  ASSERT_EQ(fills.size(), 1u);
+  EXPECT_EQ(fills[0].textPt.y, -3.0);
+  EXPECT_NEAR(fills[0].value205, 2 * 3.14159265358979323846 - 0.5, 1e-12);
+  EXPECT_EQ(points(fills[0].poly.poly).first[2].y, -1.0);
   EXPECT_EQ(StepNames().back(), 1004);
   Undo();
   EXPECT_EQ(OldRecordsDiff(before, TakeRecords()), "");
