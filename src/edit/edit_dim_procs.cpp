@@ -31,3 +31,7 @@ void EditAddDimPoint() {
 void EditJoinDims() {
   if (gProcs.joinDims != nullptr) gProcs.joinDims();
 }
+
+void EditUpdHatchAreaText(int32_t hatch) {
+  if (gProcs.updHatchAreaText != nullptr) gProcs.updHatchAreaText(hatch);
+}

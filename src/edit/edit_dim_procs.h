@@ -1,6 +1,6 @@
 // What element editing asks of the dimensions, which are built above it: the width of a label's text,
 // the placing and texts of window dimensions, a label's geometry and the associative dimensions after
-// an edit. The program installs the dimension code at start-up; until then (or in a test without it)
+// an edit, a fill's area text. The program installs the dimension code at start-up; until then (or in a test without it)
 // each call does nothing.
 #pragma once
 
@@ -19,6 +19,7 @@ struct EditDimProcs {
   // clicked, and the clicked dimension joined onto it.
   void (*addDimPoint)();
   void (*joinDims)();
+  void (*updHatchAreaText)(int32_t hatch);
 };
 void SetEditDimProcs(const EditDimProcs& procs);
 const EditDimProcs& GetEditDimProcs();
@@ -32,3 +33,4 @@ void EditUpdAssocDims(bool followRefs, bool elevated);
 void EditUpdDimLinkFlags();
 void EditAddDimPoint();
 void EditJoinDims();
+void EditUpdHatchAreaText(int32_t hatch);

@@ -21,7 +21,6 @@
 #include "database/selection.h"
 #include "database/undo_log.h"
 #include "database/window_services.h"
-#include "dimensions/poly_area.h"
 #include "edit/elem_dup.h"
 #include "edit/stretch_command.h"
 #include "edit/wall_ends.h"
@@ -748,7 +747,7 @@ void XformHatches(int32_t count, bool inPlace, XformKind kind, bool redrawEach) 
                   PutNoteRec(h->areaNote, &n);
                 }
               }
-              if (xf.kind == kXformStretch) UpdHatchAreaText(j);
+              if (xf.kind == kXformStretch) EditUpdHatchAreaText(j);
             });
 }
 

@@ -9,6 +9,7 @@
 #include "dimensions/dim_markers.h"
 #include "dimensions/dim_point_cmds.h"
 #include "dimensions/labels.h"
+#include "dimensions/poly_area.h"
 #include "dimensions/win_dims.h"
 #include "database/window_services.h"
 #include "dialogs/transform_dialogs.h"
@@ -62,7 +63,7 @@
 namespace {
 void InstallEditDimProcs() {
   SetEditDimProcs(EditDimProcs{CalcNoteWidth, UpdWinDim, UpdWinDimTexts, UpdLabelGeom, UpdAssocDims, UpdDimLinkFlags,
-                               AddDimPoint, JoinDims});
+                               AddDimPoint, JoinDims, UpdHatchAreaText});
   // Elevating is offered in the floor plan only; a section or elevation window has no rotation.
   SetXformDialogProcs(XformDialogProcs{
       [](MultiplySettings* s) {
