@@ -19,17 +19,8 @@ constexpr int32_t kABLength = 2 * kParRecordMin;
 
 bool IsPresentOfKind(int32_t index, int16_t kind) {
   LoadedLibPartInfo info{};
-  return index > 0 && GetLoadedLibPart(index, &info) && info.kind == kind && (info.flags & kLibPartMissing) == 0;
-}
-
-// The first present part of the kind whose data load; 0 when none.
-int32_t FirstPartOfKind(int16_t kind) {
-  const int32_t count = CountLoadedLibParts();
-  for (int32_t i = 1; i <= count; ++i) {
-    if (!IsPresentOfKind(i, kind)) continue;
-    if (LoadLibPartData(i) == 0 && IsPresentOfKind(i, kind) && LibPartParameters(i) != nullptr) return i;
-  }
-  return 0;
+  return index > 0 && GetLoadedLibPart(index, &info) && info.searchKind == kind &&
+         (info.flags & kLibPartMissing) == 0;
 }
 
 // The part's checked parameter list: its header and its records.
@@ -53,8 +44,8 @@ double ValueAt(const std::vector<char>& records, int32_t offset) {
 void ChooseOpening(int16_t kind) {
   LibOpeningDefault def;
   GetLibOpeningDefault(kind, &def);
-  if (IsPresentOfKind(def.libInd, kind)) return;
-  const int32_t part = FirstPartOfKind(kind);
+  if (!IsLibDefaultPartBad(def.libInd, kind)) return;
+  const int32_t part = FindFirstUsableLibPart(kind);
   ParListHeader header{};
   std::vector<char> records;
   if (part == 0 || !PartParams(part, &header, &records)) return;
@@ -71,8 +62,8 @@ void ChooseOpening(int16_t kind) {
 void ChooseSymb(int16_t toolId, int16_t kind) {
   LibSymbDefault def;
   GetLibSymbDefault(toolId, &def);
-  if (IsPresentOfKind(def.libInd, kind) && !def.params.empty()) return;
-  const int32_t part = FirstPartOfKind(kind);
+  if (!IsLibDefaultPartBad(def.libInd, kind) && !def.params.empty()) return;
+  const int32_t part = FindFirstUsableLibPart(kind);
   ParListHeader header{};
   std::vector<char> records;
   if (part == 0 || !PartParams(part, &header, &records)) return;
@@ -83,6 +74,19 @@ void ChooseSymb(int16_t toolId, int16_t kind) {
 }
 
 }  // namespace
+
+bool IsLibDefaultPartBad(int32_t partIndex, int16_t id) {
+  if (!IsPresentOfKind(partIndex, id)) return true;
+  return LoadLibPartData(partIndex) != 0 || !IsPresentOfKind(partIndex, id) || LibPartParameters(partIndex) == nullptr;
+}
+
+int32_t FindFirstUsableLibPart(int16_t id) {
+  const int32_t count = CountLoadedLibParts();
+  for (int32_t i = 1; i <= count; ++i) {
+    if (IsPresentOfKind(i, id) && !IsLibDefaultPartBad(i, id)) return i;
+  }
+  return 0;
+}
 
 void ChooseLibToolDefaults() {
   ChooseOpening(kLibKindDoor);

@@ -432,6 +432,20 @@ TEST_F(LibPartDataTest, TheToolsTakeTheFirstPartOfTheirKind) {
   EXPECT_DOUBLE_EQ(door.width, 0.8);
 }
 
+TEST_F(LibPartDataTest, ADefaultPartIsBadOutsideTheListUnderAnotherKindOrMissing) {
+  WritePart("Gone.mpd", "Gone", kLibKindDoor, Sections{});
+  const int32_t n = LoadTestLibrary();
+  std::remove(HostPath("Gone.mpd").c_str());
+  const int32_t door = IndexOf("Test Door"), gone = IndexOf("Gone");
+  EXPECT_FALSE(IsLibDefaultPartBad(door, kLibDefaultDoor));
+  EXPECT_TRUE(IsLibDefaultPartBad(door, kLibDefaultWindow)) << "another kind";
+  EXPECT_TRUE(IsLibDefaultPartBad(0, kLibDefaultDoor)) << "no part at all";
+  EXPECT_TRUE(IsLibDefaultPartBad(n + 1, kLibDefaultDoor));
+  EXPECT_TRUE(IsLibDefaultPartBad(gone, kLibDefaultDoor)) << "its file is gone";
+  EXPECT_EQ(FindFirstUsableLibPart(kLibDefaultDoor), door) << "the door whose file is gone is passed over";
+  EXPECT_EQ(FindFirstUsableLibPart(kLibKindRoomStamp), 0);
+}
+
 TEST_F(LibPartDataTest, KindsTypeCodesAndFileKinds) {
   struct Row {
     int16_t kind;
