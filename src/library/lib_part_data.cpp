@@ -436,6 +436,38 @@ int32_t ResolveLibFolderList(tb::Handle list) {
   return good;
 }
 
+namespace {
+
+// The present host path of a folder list entry: its own full path, or its folder's; empty when none.
+std::string EntryPath(tb::Handle list, int32_t index) {
+  int16_t vRefNum = 0;
+  int32_t dirID = 0;
+  char name[kDirListNameBytes] = {};
+  if (!GetDirListItem(list, index, nullptr, &dirID, &vRefNum, name, nullptr)) return {};
+  if (name[0] == '/') return name;
+  std::string path;
+  if (dirID == 0 || tb::DirIDToHostPath(vRefNum, dirID, nullptr, &path) != tb::noErr) return {};
+  return path;
+}
+
+}  // namespace
+
+bool CanAddLibFolder(int16_t volume, int32_t folderId, tb::Handle folderList, bool showAlert) {
+  std::string candidate;
+  if (tb::DirIDToHostPath(volume, folderId, nullptr, &candidate) != tb::noErr || candidate.empty()) return true;
+  const std::string inside = candidate.back() == '/' ? candidate : candidate + "/";
+  const int32_t n = CountDirList(folderList);
+  for (int32_t i = 0; i < n; ++i) {
+    const std::string path = EntryPath(folderList, i);
+    if (path.empty()) continue;
+    if (path == candidate || path.compare(0, inside.size(), inside) == 0) {
+      if (showAlert) NoteAlertInd(kLibDataAlertList, kLibAlertHoldsListed, nullptr, false);
+      return false;
+    }
+  }
+  return true;
+}
+
 int16_t InitLibPartDefaults() {
   DisposeLibPartDefaults();
   constexpr int16_t kKinds[5] = {kLibKindDoor, kLibKindWindow, kLibKindObject, kLibKindLamp, kLibKindRoomStamp};

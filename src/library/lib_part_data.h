@@ -24,6 +24,7 @@ constexpr int16_t kLibAlertHeader = 6;
 constexpr int16_t kLibAlertMemory = 7;
 constexpr int16_t kLibAlertRead = 8;
 constexpr int16_t kLibAlertConvert = 9;
+constexpr int16_t kLibAlertHoldsListed = 27;
 
 // 0 when the part's data are in memory (possibly the shared defaults of a missing part); -43 for an
 // index below 0 or above the part count; else the read error (the part keeps handles without blocks,
@@ -66,6 +67,10 @@ int16_t CopyFileForks(const tb::FSSpec* from, const tb::FSSpec* to, bool withRes
 bool ResolveLibFolderRef(tb::Handle list, int32_t index);
 // Every entry of the list checked so; the number that designate their folders.
 int32_t ResolveLibFolderList(tb::Handle list);
+
+// False when the folder must not be added to the folder list: an entry of the list is that folder or
+// lies inside it (its parts would be loaded twice). With showAlert the note alert 708/27 says so.
+bool CanAddLibFolder(int16_t volume, int32_t folderId, tb::Handle folderList, bool showAlert);
 
 // The shared default data of the kinds door, window, object, lamp and room (never purged, never
 // disposed through an entry): made with the library tables, freed at quit.

@@ -446,6 +446,28 @@ TEST_F(LibPartDataTest, ADefaultPartIsBadOutsideTheListUnderAnotherKindOrMissing
   EXPECT_EQ(FindFirstUsableLibPart(kLibKindRoomStamp), 0);
 }
 
+TEST_F(LibPartDataTest, AFolderThatIsOrHoldsAListedFolderIsNotAdded) {
+  tb::Handle list = ListOf({"lib/sub"});
+  const std::string deep = root_ + "/other/deep";
+  Folder("other/deep");
+  ASSERT_GE(AddDirListItem(list, 0, 0, 0, deep.c_str()), 0) << "an entry kept by its full path";
+  struct Case {
+    const char* folder;
+    bool can;
+  };
+  const Case cases[] = {{"lib", false}, {"lib/sub", false}, {"lib/sub/below", true},
+                        {"other", false}, {"other/deep", false}, {"elsewhere", true}, {"libx", true}};
+  for (const Case& c : cases) {
+    const int32_t dir = Folder(c.folder);
+    EXPECT_EQ(CanAddLibFolder(vol_, dir, list, false), c.can) << c.folder;
+  }
+  EXPECT_TRUE(ShownAlerts().empty());
+  EXPECT_FALSE(CanAddLibFolder(vol_, Folder("lib"), list, true));
+  ASSERT_EQ(ShownAlerts().size(), 1u);
+  EXPECT_NE(LastAlertText().find("already in the list of library folders"), std::string::npos) << LastAlertText();
+  DisposeHdl(list);
+}
+
 TEST_F(LibPartDataTest, KindsTypeCodesAndFileKinds) {
   struct Row {
     int16_t kind;
