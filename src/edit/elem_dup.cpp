@@ -304,6 +304,13 @@ void FreeWall2Copy(int32_t ind) { FreeWall2(ind, true); }
 
 }  // namespace
 
+bool DupWall2Dependants(int32_t newWall2, int32_t oldWall2, bool renew) {
+  if (!InTable(kWall2Type, newWall2) || !InTable(kWall2Type, oldWall2)) return false;
+  int32_t ind = newWall2;
+  DupWallDependants(kWall2Type, newWall2, ReadRec<Wall2>(kWall2Type, oldWall2), renew, &ind, FreeWall2Copy);
+  return ind != 0;
+}
+
 void DupWallOpenings(int32_t newWall, bool renew, bool withWinDims, int16_t kind) {
   DupOpeningChainOf<Wall>(kWallType, newWall, renew, withWinDims, kind);
 }

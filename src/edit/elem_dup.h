@@ -41,6 +41,9 @@ void DupWinDim(int32_t* winDim, int32_t newOpening, bool renew);
 // A copy of a Wall2 with its outline, label, gables, doors and windows; the copy has no trimmed
 // outline and no connections yet.
 void DupWall2(int32_t wall2, int32_t* newInd, bool renew);
+// Gives newWall2, a record copied from oldWall2 that still names its gable, door and window chains,
+// copies of those chains of its own. False on failure: MemFullFlag is raised and newWall2 freed.
+bool DupWall2Dependants(int32_t newWall2, int32_t oldWall2, bool renew);
 void DupColu(int32_t colu, int32_t* newInd, bool renew);
 void DupSymbKind(int32_t symb, int32_t* newInd, bool renew, int16_t kind);
 void DupSymb(int32_t symb, int32_t* newInd, bool renew);

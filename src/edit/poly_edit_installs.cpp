@@ -15,4 +15,5 @@ void InstallPolyEditHooks() {
   };
   h.dupLabel = [](int32_t label, int32_t newOwner) { return DupLabel(label, newOwner, 0, false); };
   h.moveLabelBy = OffsetLabelParts;
+  h.dupWall2Dependants = [](int32_t newWall2, int32_t oldWall2) { return DupWall2Dependants(newWall2, oldWall2, false); };
 }

@@ -26,6 +26,10 @@ struct PolyEditHooks {
   int32_t (*dupLabel)(int32_t label, int32_t newOwner) = nullptr;
   // Moves a label's anchor and/or its other points by the vector, stored.
   void (*moveLabelBy)(int32_t label, Coord vector, bool moveAnchor, bool moveRest) = nullptr;
+  // Copies of the gables, doors and windows of the Wall2 a new polygon owner replaces, hung on the
+  // new record (which still names the old one's chains); false when they could not be made (the new
+  // record is then freed and the memory flag raised).
+  bool (*dupWall2Dependants)(int32_t newWall2, int32_t oldWall2) = nullptr;
   // The fill's area and its area text recomputed from its polygon.
   void (*updHatchAreaText)(int32_t hatch) = nullptr;
 };

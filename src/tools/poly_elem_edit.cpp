@@ -419,8 +419,13 @@ int32_t NewPolyOwner(const Edit& e, int32_t roomMemo, int32_t roofMemo) {
       std::memset(&w.workOutline, 0, sizeof w.workOutline);
       std::memset(w.conn, 0, sizeof w.conn);
       dupLabel(&w.label);
+      // The old Wall2's gables, doors and windows go with it when it is removed: the new one gets
+      // copies of its own (without the copy routine it gets none rather than the old one's).
+      const bool ownChains = hooks.dupWall2Dependants != nullptr;
+      if (!ownChains) w.firstGable = w.firstDoor = w.firstWind = 0;
       UpdWall2Extent(&w);
       PutWall2Rec(now, &w);
+      if (ownChains && !hooks.dupWall2Dependants(now, old)) return 0;
       break;
     }
     default: return 0;

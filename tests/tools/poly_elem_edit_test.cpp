@@ -445,6 +445,43 @@ TEST_F(PolyElemEditTest, PolygonWall2VertexMovesWithTheWallToolAndBandsAreLeftAl
   EXPECT_EQ(GetElemCount(kWall2Type, nullptr, false), count);
 }
 
+// The Wall2 that takes the edited polygon keeps the old one's door, as a copy of its own: the old
+// record's door goes with it when it is removed.
+TEST_F(PolyElemEditTest, AWall2WhosePolygonIsEditedKeepsItsDoor) {
+  SetToolCode(3);
+  const int32_t wall = AddRecord(kWall2Type, 1);
+  const int32_t helper = AddWall();
+  const int32_t door = AddOpening(helper, 1);
+  R<Wall>(kWallType, helper)->firstDoor = 0;
+  Wall2* w = reinterpret_cast<Wall2*>(GetElemRec(kWall2Type, wall));
+  w->head.state = 1;
+  w->head.layer = 1;
+  w->outlineKind = 2;
+  w->refFaceVertex = 1;
+  w->faceVertex1 = 1;
+  w->faceVertex2 = 3;
+  w->baseOutline = NewPolySub({kSquare});
+  w->firstDoor = door;
+  R<Wind>(kDoorType, door)->ownerLink = -wall;
+  AppendSelEntry(56, wall, 1);
+  Give({250, 250});
+  ToolActOnElem(SelItem{56, 0, 3, wall});
+  int32_t now = 0;
+  for (int32_t i = 1; i <= GetElemCount(kWall2Type, nullptr, false); ++i) {
+    if (GetElemRec(kWall2Type, i)->state > 0) now = i;
+  }
+  ASSERT_GT(now, wall);
+  const int32_t newDoor = R<Wall2>(kWall2Type, now)->firstDoor;
+  ASSERT_GT(newDoor, 0);
+  EXPECT_NE(newDoor, door);
+  EXPECT_GT(GetElemRec(kDoorType, newDoor)->state, 0) << "the new Wall2's door is live";
+  EXPECT_EQ(R<Wind>(kDoorType, newDoor)->ownerLink, -now);
+  EXPECT_LE(GetElemRec(kDoorType, door)->state, 0) << "the old door went with the old Wall2";
+  int32_t liveDoors = 0;
+  for (int32_t i = 1; i <= GetElemCount(kDoorType, nullptr, false); ++i) liveDoors += GetElemRec(kDoorType, i)->state > 0 ? 1 : 0;
+  EXPECT_EQ(liveDoors, 1);
+}
+
 TEST_F(PolyElemEditTest, AnOffsetThatCutsTheSlabInTwoMakesThePieceASlabWithItsOwnLabel) {
   // A U: its inner base edge (ending at vertex 6) pushed down through the base cuts the arms apart.
   const int32_t old = Slab({{{100, 100}, {200, 100}, {200, 160}, {180, 160}, {180, 120}, {120, 120}, {120, 160},
