@@ -332,6 +332,7 @@ void ResetFractFonts() {
 }
 
 void SetEllipsisChar(unsigned char c) { gEllipsis = c; }
+unsigned char GetEllipsisChar() { return gEllipsis; }
 
 void TruncStrWidth(char* text, int16_t width) {
   if (text == nullptr) return;

@@ -76,6 +76,7 @@ void ResetFractFonts();
 
 // The character that marks a shortened text (set at start-up).
 void SetEllipsisChar(unsigned char c);
+unsigned char GetEllipsisChar();
 // Shortens a text until its pixel width fits: by whole characters in a double-byte script, else by
 // putting the ellipsis in place of its last two characters while more than 2 are left.
 void TruncStrWidth(char* text, int16_t width);

@@ -331,7 +331,7 @@ TEST_F(InputStatesTest, ForwardingHandlersReachTheirOperations) {
     int32_t value;
   };
   const Case cases[] = {
-      {131, 12, "MaterialsDlg", 0},          {131, 14, "DefaultObjectSettingsDlg", 0},
+      {131, 14, "DefaultObjectSettingsDlg", 0},
       {135, 3, "TogglePalette", 1004},   {135, 7, "TogglePalette", 1400},
       {136, 2, "OpenElemDataWin", 9},
       {141, 3, "RenderingSettingsDlg", 3}, {145, 2, "RunMenuAddOn", 2},

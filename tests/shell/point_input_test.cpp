@@ -197,11 +197,11 @@ TEST_F(PointInputTest, MenuChoiceDuringInputIn3DCancelsItAndRunsOutside) {
       return;
     }
     LoopState().pendingMenu = 131;
-    LoopState().pendingItem = 12;  // the materials dialog
+    LoopState().pendingItem = 14;  // the object defaults dialog
     LoopState().pendingState = kStateMenu;
     tb::PostEvent(tb::keyDown, 13);
     dd.inputResult = GetPointFrom(Coord{0, 0}, nullptr, nullptr, nullptr, nullptr);
-    dd.callsWhenInputEnded = CountStandInCalls("MaterialsDlg");
+    dd.callsWhenInputEnded = CountStandInCalls("DefaultObjectSettingsDlg");
   });
   MainEventLoop();
   EXPECT_EQ(d.inputResult, 1);

@@ -1,10 +1,10 @@
 // The dispatcher's forwarding handlers: each item calls the operation of the subsystem that owns it.
 #include "addons/addon_menu_seams.h"
-#include "attributes/dialogs/attr_dialog_seams.h"
 #include "attributes/dialogs/composites_dlg.h"
 #include "attributes/dialogs/fills_dlg.h"
 #include "attributes/dialogs/layers_dlg.h"
 #include "attributes/dialogs/line_types_dlg.h"
+#include "attributes/dialogs/materials_dlg.h"
 #include "attributes/dialogs/pens_dlg.h"
 #include "base/layer_states.h"
 #include "base/tools_typesets.h"
@@ -91,7 +91,7 @@ void DoOptionsMenu(int16_t item) {
     case 9: DoPensDlg(); break;
     case 10: DoLineTypesDlg(); break;
     case 11: DoFillsDlg(); break;
-    case 12: MaterialsDlg(); break;
+    case 12: DoMaterialsDlg(); break;
     case 13: DoCompositesDlg(); break;
     case 14: DefaultObjectSettingsDlg(); break;
     case 21:
