@@ -11,8 +11,7 @@ constexpr StandInCommand kStandIns[] = {
     {130, 15, 16, false},              // (Line Transforms, item 14, is built)
     {130, 21, 21, false},              // and the element commands but Resize, Split, Adjust and Trim
     {130, 30, kToLastItem, false},     // and their submenus (22 to 29, the transforms, are built)
-    {131, 12, 12, false},              // the Materials dialog and Object Settings
-    {131, 14, 14, false},
+    {131, 14, 14, false},              // Object Settings
     {131, 17, 17, true},               // the Element Data Windows submenu
     {131, 21, 21, false},              // Pick Up Settings
     {132, 1, kToLastItem, false},      // 3D (Do3DMenu)

@@ -1,5 +1,6 @@
 // The attribute dialogs through the real program: Options > Pens & Colors changes a pen's width on
-// OK only, and Options > Layers makes a new layer on OK only, which the layer menus then list.
+// OK only, Options > Layers makes a new layer on OK only, which the layer menus then list, and
+// Options > Materials changes a material's value on OK only.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_menus.h"
 #include "attributes/attr_store.h"
+#include "dialogs/dialog_bracket.h"
+#include "dialogs/dialog_items.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
@@ -28,6 +31,8 @@ constexpr int16_t kPensItem = 9;
 constexpr int16_t kPensDlg = 1232;
 constexpr int16_t kLayersDlg = 1991;
 constexpr int16_t kNameDlg = 1992;
+constexpr int16_t kMaterialsItem = 12;
+constexpr int16_t kMaterialsDlg = 750;
 
 // A kind's block as hex, to compare before and after a dialog.
 std::string KindDigest(AttrKind kind) {
@@ -139,6 +144,98 @@ TEST_F(AttrDialogsProgram, NewLayerOnOKOnlyAndTheMenusListIt) {
   EXPECT_GT(r.Int("ok walls"), 0) << r.Describe();
   EXPECT_NE(r.Get("ok menu").find("north walls|"), std::string::npos) << r.Get("ok menu");
   EXPECT_EQ(r.Get("cancel menu").find("north walls|"), std::string::npos);
+}
+
+// The global centre of an item of the dialog in front.
+tb::Point DlgItemPoint(int16_t item) {
+  tb::Rect r{};
+  tb::GetDialogItemGlobalRect(GetCurrDlgWin(), item, &r);
+  return tb::Point{static_cast<int16_t>((r.top + r.bottom) / 2), static_cast<int16_t>((r.left + r.right) / 2)};
+}
+
+int16_t Ambient(int16_t material) {
+  MaterialRec m{};
+  const char* rec = GetAttrRec(kAttrMaterial, material);
+  if (rec == nullptr) return -1;
+  std::memcpy(&m, rec, sizeof m);
+  return m.ambientPc;
+}
+
+int16_t AmbientOf(const std::string& name) {
+  int16_t ind = 0;
+  return FindAttrByName(kAttrMaterial, name.c_str(), &ind) == 0 ? Ambient(ind) : -1;
+}
+
+// The steps inside the materials dialog once it is in front: expanded when it opens collapsed, 43
+// typed as the ambient percentage of the material it shows, then OK or Escape.
+const char* gMatKey = nullptr;
+bool gMatOK = false;
+std::string gMatShown;
+
+void InMaterialsDialog(int tries) {
+  Then([tries] {
+    tb::DialogPtr d = GetCurrDlgWin();
+    if (d == nullptr || reinterpret_cast<tb::DialogPeek>(d)->resID != kMaterialsDlg) {
+      if (tries > 0) return InMaterialsDialog(tries - 1);
+      return Finding(std::string(gMatKey) + " no dialog", "");
+    }
+    char name[256] = {};
+    GetDItemText(59, name);
+    gMatShown = name;
+    Finding(std::string(gMatKey) + " shown", gMatShown);
+    FindingReal(std::string(gMatKey) + " ambient before", AmbientOf(gMatShown));
+    if (IsDItemVisible(d, 58)) {
+      e2e::ClickAt(DlgItemPoint(58));
+      e2e::Pause(tb::GetDblTime() + 2);
+    }
+    Then([] {
+      Finding(std::string(gMatKey) + " field shown", IsDItemVisible(GetCurrDlgWin(), 13) ? 1 : 0);
+      e2e::ClickAt(DlgItemPoint(13));
+      for (int i = 0; i < 4; ++i) e2e::PressKey(29);
+      for (int i = 0; i < 4; ++i) e2e::PressKey(8);
+      e2e::TypeText("43");
+      e2e::Pause(tb::GetDblTime() + 2);
+      Then([] {
+        if (gMatOK) e2e::ClickAt(DlgItemPoint(1));
+        else e2e::PressKey(27);
+      });
+    });
+  });
+}
+
+void MaterialsDialog(bool ok, const char* key, void (*next)()) {
+  gMatKey = key;
+  gMatOK = ok;
+  Finding(std::string(key) + " materials before", KindDigest(kAttrMaterial));
+  if (!e2e::ScriptMenuChoice(kOptionsMenu, kMaterialsItem)) {
+    Finding("no materials item", "");
+    return e2e::QuitByMenu();
+  }
+  InMaterialsDialog(50);
+  static int shown = 0;
+  e2e::AfterModal(kMaterialsDlg, shown++, [key, next] {
+    Finding(std::string(key) + " materials after", KindDigest(kAttrMaterial));
+    FindingReal(std::string(key) + " ambient after", AmbientOf(gMatShown));
+    next();
+  });
+}
+
+void MaterialsCancelThenOK() {
+  Then([] {
+    MaterialsDialog(false, "cancel", [] { MaterialsDialog(true, "ok", [] { e2e::QuitByMenu(); }); });
+  });
+}
+
+TEST_F(AttrDialogsProgram, MaterialValueChangesOnOKOnly) {
+  const e2e::RunResult r = Run(MaterialsCancelThenOK);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  EXPECT_EQ(r.Int("cancel field shown"), 1) << r.Describe();
+  EXPECT_NE(r.Get("cancel shown"), "") << r.Describe();
+  EXPECT_NE(r.Real("cancel ambient before"), 43);
+  EXPECT_EQ(r.Real("cancel ambient after"), r.Real("cancel ambient before"));
+  EXPECT_EQ(r.Get("cancel materials after"), r.Get("cancel materials before")) << "Cancel restores the materials byte for byte";
+  EXPECT_EQ(r.Real("ok ambient after"), 43) << r.Describe();
+  EXPECT_NE(r.Get("ok materials after"), r.Get("ok materials before"));
 }
 
 }  // namespace
