@@ -1,6 +1,7 @@
 #include "shell/settings_handover.h"
 
 #include "attributes/attr_blocks_io.h"
+#include "attributes/attr_menus.h"
 #include "attributes/attr_store.h"
 #include "base/fatal.h"
 #include "base/file_layer.h"
@@ -15,7 +16,10 @@ constexpr int16_t kAttrResBase = 128;
 constexpr int16_t kAltLayerResId = 130;
 constexpr int16_t kAlertList = 708;
 constexpr int16_t kAttrDefaultsItem = 15;
+ZuntCallbacks gZunt{};
 }  // namespace
+
+ZuntCallbacks& ZuntCallbackTable() { return gZunt; }
 
 void InitAttrDefaultsAndZunt(int16_t prefsRef, bool headerRead) {
   RecordStandInCall("InitAttrDefaultsAndZunt", headerRead ? 1 : 0);
@@ -50,5 +54,9 @@ void InitAttrDefaultsAndZunt(int16_t prefsRef, bool headerRead) {
     EndProgram(3);
     return;
   }
-  emu::SetZuntCallback(nullptr);
+  gZunt.getAttrMaxInd = GetAttrMaxInd;
+  gZunt.getAttrCount = GetAttrCount;
+  gZunt.getAttrRec = GetAttr;
+  gZunt.findAttrByName = CollectAttrInds;
+  emu::SetZuntCallback(&gZunt);
 }

@@ -10,12 +10,15 @@
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_menus.h"
 #include "attributes/attr_store.h"
+#include "attributes/dialogs/pens_dlg.h"
 #include "dialogs/dialog_bracket.h"
 #include "dialogs/dialog_items.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
+#include "platform/zunt/zunt.h"
 #include "program/program_rig.h"
+#include "shell/settings_handover.h"
 
 namespace attr_dialogs_program_test {
 
@@ -236,6 +239,32 @@ TEST_F(AttrDialogsProgram, MaterialValueChangesOnOKOnly) {
   EXPECT_EQ(r.Get("cancel materials after"), r.Get("cancel materials before")) << "Cancel restores the materials byte for byte";
   EXPECT_EQ(r.Real("ok ambient after"), 43) << r.Describe();
   EXPECT_NE(r.Get("ok materials after"), r.Get("ok materials before"));
+}
+
+// The settings library is handed its callback table at start-up: the attribute store's slots and
+// the pens dialog's current-pen routine as slot 6.
+void ReadZuntTable() {
+  Then([] {
+    const auto* table = static_cast<const ZuntCallbacks*>(emu::GetZuntCallback());
+    Finding("table", table != nullptr ? 1 : 0);
+    if (table != nullptr) {
+      Finding("slot 1", table->getAttrMaxInd == &GetAttrMaxInd ? 1 : 0);
+      Finding("slot 3", table->getAttrRec == &GetAttr ? 1 : 0);
+      Finding("slot 6", table->penWidthEdit == &SetDlgCurPen ? 1 : 0);
+      Finding("slot 15", table->unused15 == nullptr ? 1 : 0);
+    }
+    e2e::QuitByMenu();
+  });
+}
+
+TEST_F(AttrDialogsProgram, SettingsLibraryGetsThePenCallbackAsSlot6) {
+  const e2e::RunResult r = Run(ReadZuntTable);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  ASSERT_EQ(r.Int("table"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("slot 1"), 1);
+  EXPECT_EQ(r.Int("slot 3"), 1);
+  EXPECT_EQ(r.Int("slot 6"), 1);
+  EXPECT_EQ(r.Int("slot 15"), 1);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"
 #include "dialogs/files/file_dialogs.h"
+#include "dialogs/files/file_dlg_services.h"
 #include "platform/toolbox/copybits.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/gworld.h"
@@ -161,9 +162,12 @@ void DrawTexturePreviewTiles(tb::DialogPtr dialog, int16_t item) {
 }
 
 void FindTextureFile() {
-  const int16_t kinds[3] = {50, 54, 52};
+  // JPEG pictures only when the JPEG library could be loaded.
+  const int16_t kinds[4] = {50, 54, 52, 53};
+  const FileDlgServices& files = GetFileDlgServices();
+  const int16_t count = files.hasJpegLib != nullptr && files.hasJpegLib() ? 4 : 3;
   int16_t kind = 0, ref = 0;
-  if (!GetFileDlg(3, kinds, 0, &kind, &ref) || ref == 0) return;
+  if (!GetFileDlg(count, kinds, 0, &kind, &ref) || ref == 0) return;
   char name[256] = {};
   GetFileRefName(ref, name);
   tb::PicHandle pict = GetMaterialDlgHooks().readPictFileRef(ref);

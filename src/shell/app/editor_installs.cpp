@@ -5,6 +5,7 @@
 #include "addons/addon_menu_seams.h"
 #include "addons/exchange_sinks.h"
 #include "addons/exchange_text_sinks.h"
+#include "attributes/dialogs/pens_dlg.h"
 #include "dimensions/assoc_dims.h"
 #include "dimensions/dim_markers.h"
 #include "dimensions/dim_point_cmds.h"
@@ -49,6 +50,7 @@
 #include "shell/app/commands/menu_commands.h"
 #include "shell/app/start_document.h"
 #include "shell/editor_hooks.h"
+#include "shell/settings_handover.h"
 #include "settings/dialogs/apply/sel_settings.h"
 #include "settings/dialogs/settings_pickup.h"
 #include "base/screen_mapping.h"
@@ -184,6 +186,7 @@ void InstallEditorHooks() {
   SetFileDlgServices(files);
   InstallPlotSinks();
   InstallDrawSinks();
+  ZuntCallbackTable().penWidthEdit = SetDlgCurPen;
 }
 
 void InstallPlotSinks() {
