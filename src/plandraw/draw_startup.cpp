@@ -9,6 +9,14 @@ tb::RGBColor gBase2{0xC000, 0xC000, 0xC000};  // the grid
 
 void InitColorLists() { RecordStandInCall("InitColorLists"); }
 void InitWinPalettes() { RecordStandInCall("InitWinPalettes"); }
+void UpdPenPalette() { RecordStandInCall("UpdPenPalette"); }
+void UpdMatPalette() { RecordStandInCall("UpdMatPalette"); }
+void UpdModelPalette() { RecordStandInCall("UpdModelPalette"); }
+bool UpdModelMaterials(const uint8_t*, int16_t count) {
+  RecordStandInCall("UpdModelMaterials", count);
+  return false;
+}
+void SetWinModelPalette(tb::WindowPtr) { RecordStandInCall("SetWinModelPalette"); }
 void SetBaseColor1(const tb::RGBColor& colour) { gBase1 = colour; }
 void SetBaseColor2(const tb::RGBColor& colour) { gBase2 = colour; }
 const tb::RGBColor& GetBaseColor1() { return gBase1; }

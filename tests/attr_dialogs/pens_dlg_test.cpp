@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "attr_dialogs/attr_dlg_rig.h"
+#include "base/standin_calls.h"
 #include "platform/toolbox/color_picker.h"
 
 namespace pens_dlg_test {
@@ -61,6 +62,7 @@ TEST_F(PensDlg, WidthTypedLastIsStoredWithoutPickingAnotherPen) {
 
 TEST_F(PensDlg, CancelAfterEditsRestoresTheBlockByteForByte) {
   const std::string before = KindBytes(kAttrPen);
+  ClearStandInCalls();
   tb::SetColorPickerAnswer(true, tb::RGBColor{65535, 0, 0});
   LetNextDialogDraw();
   InNextDialog([] {
@@ -75,6 +77,8 @@ TEST_F(PensDlg, CancelAfterEditsRestoresTheBlockByteForByte) {
       EXPECT_FLOAT_EQ(Pen(3).width, 2.5f) << "edits go to the live store at once";
       EXPECT_EQ(Pen(4).rgb[0], 65535);
       EXPECT_EQ(Pen(4).rgb[1], 0);
+      EXPECT_EQ(CountStandInCalls("UpdPenPalette"), 1) << "the new colour rebuilds the palettes";
+      EXPECT_EQ(CountStandInCalls("UpdModelPalette"), 1);
     }, nullptr);
     ClickItemNow(2);
   });
@@ -83,6 +87,8 @@ TEST_F(PensDlg, CancelAfterEditsRestoresTheBlockByteForByte) {
   EXPECT_EQ(KindBytes(kAttrPen), before);
   EXPECT_EQ(AttrKindChanged(kAttrPen), 0);
   EXPECT_EQ(CountSavedAttrBlocks(), 0);
+  EXPECT_EQ(CountStandInCalls("UpdPenPalette"), 2) << "Cancel rebuilds the palettes from the old colours";
+  EXPECT_EQ(CountStandInCalls("UpdModelPalette"), 2);
 }
 
 TEST_F(PensDlg, DoubleClickOnlyOnTheCurrentPenOpensThePicker) {

@@ -22,6 +22,7 @@
 #include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"
 #include "dialogs/dialog_utils.h"
+#include "plandraw/draw_startup.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/text.h"
@@ -67,9 +68,6 @@ int16_t NoRendererFile() { return 0; }
 tb::PicHandle NoPreviewPict(int16_t, const MaterialRec&, const tb::Rect&) { return nullptr; }
 void RecordTypeDefaults(MaterialRec* m) { RecordStandInCall("SetMaterialTypeDefaults", m != nullptr ? m->mtype : 0); }
 bool NoModelMaterials() { return false; }
-bool NoModelUpdate(const uint8_t*, int16_t) { return false; }
-void RecordMatPalette() { RecordStandInCall("UpdMatPalette"); }
-void RecordModelPalette() { RecordStandInCall("SetWinModelPalette"); }
 int32_t NoLibPicture(int32_t, char* name) {
   if (name != nullptr) name[0] = '\0';
   return 0;
@@ -77,9 +75,8 @@ int32_t NoLibPicture(int32_t, char* name) {
 tb::PicHandle NoTexturePict(const char*) { return nullptr; }
 tb::PicHandle NoPictFile(int16_t) { return nullptr; }
 
-const MaterialDlgHooks kDefaultHooks{NoRendererFile,   NoPreviewPict,     RecordTypeDefaults, NoModelMaterials,
-                                     NoModelUpdate,    RecordMatPalette,  RecordModelPalette, NoLibPicture,
-                                     NoTexturePict,    NoPictFile};
+const MaterialDlgHooks kDefaultHooks{NoRendererFile, NoPreviewPict, RecordTypeDefaults, NoModelMaterials,
+                                     NoLibPicture,   NoTexturePict, NoPictFile};
 MaterialDlgHooks gHooks = kDefaultHooks;
 
 bool gPreviewOption = true;
@@ -983,15 +980,17 @@ void DoMaterialsDlg() {
   gChangedFlags.clear();
   if (hit != kOK) {
     EndAttrDlgBlocks(false, 1);
-    gHooks.updMatPalette();
+    UpdMatPalette();
     return;
   }
   RecheckMaterialChanges(&flags);
   EndAttrDlgBlocks(true, 1);
   AttrKindChanged(kAttrMaterial) = 1;
   SetDocChanged(FindWin(kPlanWinKind), true);
-  gHooks.updMatPalette();
+  UpdMatPalette();
   bool any = false;
   for (uint8_t f : flags) any = any || f != 0;
-  if (any && gHooks.updModelMaterials(flags.data(), static_cast<int16_t>(flags.size()))) gHooks.setWinModelPalette();
+  if (any && UpdModelMaterials(flags.data(), static_cast<int16_t>(flags.size()))) {
+    SetWinModelPalette(FindWin(kModelWinKind));
+  }
 }

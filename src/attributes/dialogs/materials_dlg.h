@@ -4,8 +4,8 @@
 // pop-up; materials are made from the current one, renamed and deleted. A rendered preview of the
 // material and a preview of its texture picture are shown beside the values.
 //
-// The rendering engine, the 3D model's type presets, the library's picture files and the window
-// palettes belong to layers above this one: the dialog reaches them through MaterialDlgHooks,
+// The rendering engine, the 3D model's type presets and the library's picture files belong to
+// layers above this one: the dialog reaches them through MaterialDlgHooks,
 // filled at start-up. Their defaults stand for a program without a renderer and without loaded
 // pictures: the preview shows "?" and the texture list is empty.
 #pragma once
@@ -26,12 +26,6 @@ struct MaterialDlgHooks {
   void (*setMaterialTypeDefaults)(MaterialRec* material);
   // Whether an open 3D window shows a picture that depends on the materials.
   bool (*model3DUsesMaterials)();
-  // The 3D model's materials brought up to date for the flagged materials (flags[i] for index i,
-  // count entries); true when anything of the model changed. Then the model palette is rebuilt.
-  bool (*updModelMaterials)(const uint8_t* flags, int16_t count);
-  // The material palette of the plan windows rebuilt; the model palette given to the 3D window.
-  void (*updMatPalette)();
-  void (*setWinModelPalette)();
   // The picture files of the loaded libraries: the one after `after` (0 for the first), its name
   // (32 bytes) filled; 0 when there is no further one. The picture of a name, or null.
   int32_t (*nextLibPicture)(int32_t after, char* name);

@@ -13,6 +13,7 @@
 #include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"
 #include "dialogs/dialog_utils.h"
+#include "plandraw/draw_startup.h"
 #include "plandraw/plan_redraw.h"
 #include "platform/toolbox/color.h"
 #include "platform/toolbox/events.h"
@@ -278,7 +279,10 @@ void DoPensDlg() {
         const uint32_t when = tb::TickCount();
         const tb::Rect cell = CellRect(DItemRectOf(gDlg.dialog, kPalette), pen);
         if (WaitDoubleClick(when, cell)) {
-          EditPenColor(pen);
+          if (EditPenColor(pen)) {
+            UpdPenPalette();
+            UpdModelPalette();
+          }
           InvalDItem(kPalette);
           tb::SelectDialogItemText(gDlg.dialog, kWidth, 0, 32767);
         }
@@ -300,6 +304,8 @@ void DoPensDlg() {
   CloseDlg();
   if (hit == kCancel) {
     EndAttrDlgBlocks(false, 1);
+    UpdPenPalette();
+    UpdModelPalette();
   } else {
     gPenUnit = gDlg.unit;
     bool colour = true, width = true;
