@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "attr_dialogs/attr_dlg_rig.h"
+#include "base/standin_calls.h"
+#include "settings/default_settings.h"
+#include "walls/wall_composites.h"
 
 namespace composites_dlg_test {
 
@@ -193,6 +196,61 @@ TEST_F(CompositesDlg, CancelRestoresAndOKCommits) {
   DoCompositesDlg();
   EXPECT_EQ(AttrKindChanged(kAttrComposite), 1);
   EXPECT_NE(KindBytes(kAttrComposite), before);
+}
+
+// The wall tool's defaults follow their composite's new total thickness; a deleted one gives way to
+// the first cut fill.
+class CompositeWallDefaults : public CompositesDlg {
+ protected:
+  void SetUp() override {
+    CompositesDlg::SetUp();
+    saved_ = ToolDefaults();
+  }
+  void TearDown() override {
+    ToolDefaults() = saved_;
+    CompositesDlg::TearDown();
+  }
+  ToolDefaultsRec saved_{};
+};
+
+TEST_F(CompositeWallDefaults, ThicknessChangeReachesBothWallKinds) {
+  const int16_t c = AddComposite("wall", {{Skin(fill_, 0.1f, 2), Skin(fill_, 0.2f)}});
+  ToolDefaults().wall.fill = static_cast<int16_t>(-c);
+  ToolDefaults().wall.thick = 0.3;
+  ToolDefaults().wall2.fill = static_cast<int16_t>(-c);
+  ToolDefaults().wall2.begThick = ToolDefaults().wall2.endThick = 0.3;
+  ClearStandInCalls();
+  tb::AnswerModal(kCompositesDlg, {tb::TypeIntoItem(17, "0.5"), tb::ClickItem(1)});
+  DoCompositesDlg();
+  EXPECT_NEAR(ToolDefaults().wall.thick, 0.7, 1e-6);
+  EXPECT_NEAR(ToolDefaults().wall2.begThick, 0.7, 1e-6);
+  EXPECT_NEAR(ToolDefaults().wall2.endThick, 0.7, 1e-6);
+  EXPECT_EQ(CountStandInCalls("ApplyCompositeChanges"), 1) << "the placed walls are handed on";
+  // Unchanged totals leave the defaults alone.
+  ToolDefaults().wall.thick = 0.9;
+  tb::AnswerModal(kCompositesDlg, {tb::ClickItem(1)});
+  Settle();
+  DoCompositesDlg();
+  EXPECT_DOUBLE_EQ(ToolDefaults().wall.thick, 0.9);
+}
+
+TEST_F(CompositeWallDefaults, DeletedCompositeFallsBackToTheFirstCutFill) {
+  FillRec f{};
+  int16_t cut = 0;
+  ASSERT_EQ(AddAttrWith(kAttrFill, "cut", 0x0002, reinterpret_cast<const char*>(&f) + kAttrHeadSize,
+                        sizeof f - kAttrHeadSize, &cut),
+            0);
+  const int16_t c = AddComposite("wall", {{Skin(fill_, 0.1f, 2)}});
+  const int16_t other = AddComposite("other", {{Skin(fill_, 0.2f, 2)}});
+  ToolDefaults().wall.fill = static_cast<int16_t>(-c);
+  ToolDefaults().wall2.fill = static_cast<int16_t>(-other);
+  ASSERT_EQ(DeleteAttr(kAttrComposite, c), 0);
+  uint8_t changed[255] = {};
+  changed[c] = 1;
+  EXPECT_EQ(UpdWallsForComposites(changed, 255), 1);
+  EXPECT_EQ(ToolDefaults().wall.fill, cut);
+  EXPECT_EQ(ToolDefaults().wall2.fill, -other) << "a default of an unmarked composite stays";
+  EXPECT_EQ(UpdWallsForComposites(nullptr, 255), 0);
 }
 
 TEST_F(CompositesDlg, DuplicateUnderANewName) {

@@ -35,6 +35,7 @@
 #include "windows/loop_windows.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
+#include "walls/wall_composites.h"
 #include "windows/window_updates.h"
 
 namespace {
@@ -757,10 +758,7 @@ void DoCompositesDlg() {
   if (ok) {
     AttrKindChanged(kAttrComposite) = 1;
     SetDocChanged(FindWin(20), true);
-    int32_t marked = 0;
-    for (uint8_t b : gDlg->changed) marked += b;
-    // Bringing the walls of changed composites up to date is the walls' own; it is handed the count.
-    if (marked > 0) RecordStandInCall("UpdWallsForComposites", marked);
+    UpdWallsForComposites(gDlg->changed, static_cast<int16_t>(sizeof gDlg->changed));
     MarkWinsRebuild(true, false, true);
     const int16_t kind = CurWinKind();
     if (kind == 20 || kind == 22) RedrawWindow(6, CurWin());
