@@ -131,6 +131,9 @@ add_test(NAME layer_check_fixture COMMAND bash ${CMAKE_SOURCE_DIR}/tests/layers/
 if(TARGET test_attributes)
   add_dependencies(test_attributes rescomp)
 endif()
+if(TARGET test_attr_dialogs)
+  add_dependencies(test_attr_dialogs rescomp)
+endif()
 
 # The preferences tests read the program's compiled resources (factory settings texts, dialogs).
 if(TARGET test_prefs)
