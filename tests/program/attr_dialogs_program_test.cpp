@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_menus.h"
@@ -239,6 +240,59 @@ TEST_F(AttrDialogsProgram, MaterialValueChangesOnOKOnly) {
   EXPECT_EQ(r.Get("cancel materials after"), r.Get("cancel materials before")) << "Cancel restores the materials byte for byte";
   EXPECT_EQ(r.Real("ok ambient after"), 43) << r.Describe();
   EXPECT_NE(r.Get("ok materials after"), r.Get("ok materials before"));
+}
+
+// Options > Line Types, Fill Types and Composites through the menu: an edit ended with Cancel leaves
+// the kind's block byte for byte as it was, the same edit ended with OK changes it.
+struct MenuDlgCase {
+  const char* key;
+  int16_t item;  // of the Options menu
+  int16_t dialog;
+  AttrKind kind;
+  std::vector<tb::ModalStep> edits;
+};
+
+const std::vector<MenuDlgCase>& MenuDlgCases() {
+  static const std::vector<MenuDlgCase> cases = {
+      // The second line type (the first dashed one): its first dash typed.
+      {"line types", 10, 221, kAttrLineType, {tb::PickPopupEntry(29, 2), tb::TypeIntoItem(11, "3")}},
+      // The current fill's hatch angle.
+      {"fills", 11, 1994, kAttrFill, {tb::TypeIntoItem(16, "30")}},
+      // The first skin of the current composite.
+      {"composites", 13, 2000, kAttrComposite, {tb::TypeIntoItem(17, "0.5")}},
+  };
+  return cases;
+}
+
+void MenuDialogRun(size_t index, bool ok) {
+  if (index >= MenuDlgCases().size()) return e2e::QuitByMenu();
+  const MenuDlgCase& c = MenuDlgCases()[index];
+  const std::string key = std::string(c.key) + (ok ? " ok" : " cancel");
+  Finding(key + " before", KindDigest(c.kind));
+  std::vector<tb::ModalStep> steps = c.edits;
+  steps.push_back(tb::ClickItem(ok ? 1 : 2));
+  tb::AnswerModal(c.dialog, steps);
+  if (!e2e::ScriptMenuChoice(kOptionsMenu, c.item)) {
+    Finding(key + " no menu item", "");
+    return e2e::QuitByMenu();
+  }
+  e2e::AfterModal(c.dialog, ok ? 1 : 0, [index, ok, key] {
+    Finding(key + " after", KindDigest(MenuDlgCases()[index].kind));
+    // A pause longer than the double-click time before the next menu choice.
+    e2e::Pause(tb::GetDblTime() + 2);
+    Then([index, ok] { MenuDialogRun(ok ? index + 1 : index, !ok); });
+  });
+}
+
+TEST_F(AttrDialogsProgram, LineTypesFillsAndCompositesChangeOnOKOnly) {
+  const e2e::RunResult r = Run([] { Then([] { MenuDialogRun(0, false); }); });
+  ASSERT_TRUE(r.exited) << r.Describe();
+  for (const MenuDlgCase& c : MenuDlgCases()) {
+    const std::string key = c.key;
+    ASSERT_TRUE(r.Has(key + " ok after")) << key << "\n" << r.Describe();
+    EXPECT_EQ(r.Get(key + " cancel after"), r.Get(key + " cancel before")) << key << ": Cancel restores the block";
+    EXPECT_NE(r.Get(key + " ok after"), r.Get(key + " ok before")) << key << ": OK keeps the edit";
+  }
 }
 
 // The settings library is handed its callback table at start-up: the attribute store's slots and
