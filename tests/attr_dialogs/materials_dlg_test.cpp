@@ -162,6 +162,15 @@ TEST_F(MaterialsDlg, ShininessFieldFiftyStores1100) {
   EXPECT_EQ(Mat(m).shine, 1100);
 }
 
+TEST_F(MaterialsDlg, SliderArrowsMoveTheirFields) {
+  const int16_t m = AddMaterial("brick", 30);
+  StartWith(m);
+  // The right arrow of the ambient slider (item 14, 135 pixels wide), twice.
+  tb::AnswerModal(kMaterialsDlg, {tb::ClickItemAt(14, 130, 8), tb::ClickItemAt(14, 130, 8), tb::ClickItem(1)});
+  DoMaterialsDlg();
+  EXPECT_EQ(Mat(m).ambientPc, 32);
+}
+
 TEST_F(MaterialsDlg, ZeroTextureSizeShowsAndStoresOne) {
   const int16_t m = AddMaterial("plain", 30, 0, 0.0);
   StartWith(m);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "attributes/attr_layouts.h"
@@ -867,8 +868,11 @@ int16_t RunMaterialsDlg(int16_t start) {
     gDlg = nullptr;
     return kCancel;
   }
-  for (int16_t item = 12; item <= 35; ++item) SetDItemSmallFont(item);
-  SetDItemSmallFont(kTextureName);
+  // The labels and fields of the values use the small dialog font.
+  for (int16_t item : std::initializer_list<int16_t>{12, 15, 18, 21, 23, 26, 29, 32, 34, kAmbient, kDiffuse, kSpecular,
+                                                     kShine, kTransp, kTranspAtt, kEmissionAtt, kTextureName}) {
+    SetDItemSmallFont(item);
+  }
   FillTypeMenu();
   FillIndexMenu(kFillPopup, kAttrFill, &state.fillOfEntry);
   FillIndexMenu(kMatPopup, kAttrMaterial, &state.matOfEntry);
@@ -877,9 +881,9 @@ int16_t RunMaterialsDlg(int16_t start) {
   EnableMaterialCmds();
   SetDItemValue(kPreviewCheck, false, gPreviewOption ? 1 : 0);
   SetDItemProc(kPreviewCheck, PreviewOptionProc);
-  for (int16_t item = 13; item <= 36; ++item) SetDItemMin(item, 0);
   for (int16_t item : {kAmbientSlider, kDiffuseSlider, kSpecularSlider, kShineSlider, kTranspSlider, kTranspAttSlider,
                        kEmissionAttSlider}) {
+    SetDItemMin(item, 0);
     SetDItemMax(item, 100);
   }
   LoadMaterialToDlg(&state.edited, TypeOfMtype(state.edited.mtype));
