@@ -14,7 +14,11 @@
 #include "base/locale_settings.h"
 #include "base/standin_calls.h"
 #include "base/text_measure.h"
+#include "platform/emulation/dib_pictures.h"
+#include "platform/toolbox/gworld.h"
+#include "platform/toolbox/quickdraw.h"
 #include "settings/default_settings.h"
+#include "support/screen_pixels.h"
 
 namespace materials_dlg_test {
 
@@ -328,6 +332,87 @@ TEST_F(MaterialsDlg, TextureWithoutLibraryPicturesOnlyAlertsAndKeepsTheName) {
   EXPECT_EQ(Mat(m).texName[0], '\0');
   EXPECT_EQ(Mat(m).texStatus, 0);
   EXPECT_DOUBLE_EQ(Mat(m).xSize, 1.0);
+}
+
+// A picture of 40 x 20 pixels: the left half red, the right half blue (a bitmap picture).
+tb::PicHandle MakeTestPict() {
+  const tb::Rect bounds{0, 0, 20, 40};
+  tb::GWorldPtr world = nullptr;
+  if (tb::NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0) != 0) return nullptr;
+  tb::CGrafPtr port = nullptr;
+  tb::GDHandle device = nullptr;
+  tb::GetGWorld(&port, &device);
+  tb::SetGWorld(reinterpret_cast<tb::CGrafPtr>(world), nullptr);
+  const tb::RGBColor red{0xFFFF, 0, 0}, blue{0, 0, 0xFFFF};
+  const tb::Rect left{0, 0, 20, 20}, right{0, 20, 20, 40};
+  tb::RGBForeColor(&red);
+  tb::PaintRect(&left);
+  tb::RGBForeColor(&blue);
+  tb::PaintRect(&right);
+  tb::ForeColor(tb::blackColor);
+  tb::SetGWorld(port, device);
+  tb::Handle pict = emu::PixMapToDIBPict(tb::GetGWorldPixMap(world), &bounds, 0, 0);
+  tb::DisposeGWorld(world);
+  return reinterpret_cast<tb::PicHandle>(pict);
+}
+
+int32_t TwoPictures(int32_t after, char* name) {
+  if (after >= 2) return 0;
+  if (name != nullptr) std::strcpy(name, after == 0 ? "Brick" : "Wood");
+  return after + 1;
+}
+
+bool IsRed(const tb::RGBColor& c) { return c.red > 0xC000 && c.green < 0x4000 && c.blue < 0x4000; }
+bool IsBlue(const tb::RGBColor& c) { return c.blue > 0xC000 && c.red < 0x4000 && c.green < 0x4000; }
+
+TEST_F(MaterialsDlg, TextureChosenFromTheLibraryPicturesKeepsItsProportions) {
+  const int16_t m = AddMaterial("tiles", 30);
+  StartWith(m);
+  MaterialDlgHooks hooks = GetMaterialDlgHooks();
+  hooks.nextLibPicture = TwoPictures;
+  hooks.readTexturePict = [](const char*) { return MakeTestPict(); };
+  SetMaterialDlgHooks(&hooks);
+  LetNextDialogDraw();
+  InNextDialog([] {
+    tb::ScriptClick(Mid(ItemGlobal(42)));
+    tb::ScriptWait(5);
+    tb::ScriptCall([](void*) {
+      // The texture dialog: the next picture, a width of 3, mirrored columns, the first mask option.
+      ASSERT_EQ(reinterpret_cast<tb::DialogPeek>(GetCurrDlgWin())->resID, 740);
+      tb::ScriptClick(Mid(ItemGlobal(5)));
+      tb::ScriptWait(tb::GetDblTime() + 2);
+      tb::ScriptClick(Mid(ItemGlobal(7)));
+      for (int i = 0; i < 8; ++i) tb::ScriptType(29, 124);
+      for (int i = 0; i < 8; ++i) tb::ScriptType(8, 51);
+      TypeKeys("3");
+      tb::ScriptClick(Mid(ItemGlobal(20)));
+      tb::ScriptWait(tb::GetDblTime() + 2);
+      tb::ScriptClick(Mid(ItemGlobal(10)));
+      tb::ScriptWait(tb::GetDblTime() + 2);
+      tb::ScriptCall([](void*) {
+        EXPECT_NEAR(GetDItemValue(8), 1.5, 1e-9) << "the height keeps the picture's 2 : 1";
+        char name[256];
+        GetDItemText(23, name);
+        EXPECT_STREQ(name, "Wood");
+        // Two tiles a row of 100 x 50 pixels from the preview's top left, each showing the picture.
+        tb::DialogPtr d = GetCurrDlgWin();
+        const tb::Rect r = DItemRectOf(d, 3);
+        EXPECT_TRUE(IsRed(ScreenColorAt(d, static_cast<int16_t>(r.left + 5), static_cast<int16_t>(r.top + 25))));
+        EXPECT_TRUE(IsBlue(ScreenColorAt(d, static_cast<int16_t>(r.left + 95), static_cast<int16_t>(r.top + 25))));
+        EXPECT_TRUE(IsRed(ScreenColorAt(d, static_cast<int16_t>(r.left + 5), static_cast<int16_t>(r.top + 75))))
+            << "rows are not mirrored";
+        tb::ScriptClick(Mid(ItemGlobal(1)));
+        tb::ScriptWait(5);
+        tb::ScriptCall([](void*) { tb::ScriptClick(Mid(ItemGlobal(1))); }, nullptr);
+      }, nullptr);
+    }, nullptr);
+  });
+  DoMaterialsDlg();
+  EXPECT_EQ(EndedWith(kMaterialsDlg), 1);
+  EXPECT_STREQ(Mat(m).texName, "Wood");
+  EXPECT_DOUBLE_EQ(Mat(m).xSize, 3.0);
+  EXPECT_DOUBLE_EQ(Mat(m).ySize, 1.5);
+  EXPECT_EQ(static_cast<uint16_t>(Mat(m).texStatus), 0x1000 | 0x0400 | 0x0100 | 0x0001);
 }
 
 TEST_F(MaterialsDlg, CollapsedDialogHidesTheValuesAndExpandsOnRequest) {

@@ -80,7 +80,11 @@ void ShowListEntry(int16_t at) {
   GrayDItem(kNext, at + 1 >= static_cast<int16_t>(list.size()));
 }
 
+// Any change of the values, the options or the tiles shows in the preview.
+void PreviewProc(int16_t, double, double) { InvalDItem(kPreview); }
+
 void SizeProc(int16_t item, double oldValue, double newValue) {
+  InvalDItem(kPreview);
   if (gTex == nullptr || oldValue == newValue || GetDItemValue(kKeepProportions) == 0) return;
   const double r = PictRatio();
   if (r <= 0) return;
@@ -240,6 +244,7 @@ int16_t DoTextureDlg(TextureChoice* texture, const std::vector<LibTexture>& list
   const double r = PictRatio();
   const bool keep = texture->name[0] == '\0' || r <= 0 || std::fabs(texture->xSize / r - texture->ySize) <= 0.0001;
   SetDItemValue(kKeepProportions, false, keep ? 1 : 0);
+  for (int16_t item = kRotation; item <= kTiles; ++item) SetDItemProc(item, PreviewProc);
   SetDItemProc(kWidth, SizeProc);
   SetDItemProc(kHeight, SizeProc);
   SetDItemDrawProc(kPreview, DrawTexturePreviewTiles);
