@@ -37,6 +37,7 @@ using e2e::Finding;
 using e2e::Then;
 
 constexpr int16_t kColumnTool = 4;
+constexpr int16_t kWallTool = 3;
 constexpr int16_t kFileMenu = 129;
 constexpr int16_t kNewItem = 1, kOpenItem = 2, kCloseItem = 4, kSaveAsItem = 7;
 constexpr Coord kColumnAt{2, 3};
@@ -280,6 +281,50 @@ void ChangeThenCloseAndNew() {
   });
 }
 
+void DrawInNewPlan();
+
+// A column placed and the plan saved as "house"; File > New, then a wall and a column drawn in the
+// new plan: both are there, live.
+void NewPlanThenElements() {
+  if (!e2e::ClickTool(kColumnTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickPlan(kColumnAt)) return e2e::QuitByMenu();
+    Then([] {
+      tb::AnswerModal(175, {tb::TypeIntoItem(2003, "house"), tb::ClickItem(1)});
+      e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem);
+      AfterModal(175, [] {
+        e2e::ScriptMenuChoice(kFileMenu, kNewItem);
+        Then(DrawInNewPlan);
+      });
+    });
+  });
+}
+
+void DrawInNewPlan() {
+  Finding("plans", CurWinKind());
+  if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    for (Coord c : {Coord{0, 0}, Coord{4, 0}, Coord{4, 0}}) {
+      if (!e2e::ClickPlan(c)) return e2e::QuitByMenu();
+    }
+    Then([] {
+      e2e::PressKey(27);
+      Then([] {
+        if (!e2e::ClickTool(kColumnTool)) return e2e::QuitByMenu();
+        Then([] {
+          if (!e2e::ClickPlan(kColumnAt)) return e2e::QuitByMenu();
+          Then([] {
+            Finding("walls", e2e::CountLiveElems(kWallType));
+            NoteColumns("new plan");
+            tb::AnswerModal(698, {tb::ClickItem(3)});
+            e2e::QuitByMenu();
+          });
+        });
+      });
+    });
+  });
+}
+
 // After an open: a second column, then Close answered with item 1 saves first.
 void ChangeAndSaveAtClose() {
   OpenHouse([] {
@@ -322,6 +367,14 @@ TEST_F(FileMenuProgram, AChangedPlanAsksBeforeItClosesOrANewPlanIsMade) {
                                                                                      << second.Describe();
   const e2e::RunResult third = Run(OpenAgain, again);
   EXPECT_EQ(third.Int("opened columns"), 2) << "the plan saved at the close holds both columns\n" << third.Describe();
+}
+
+// What is drawn in a plan made by File > New is kept like what is drawn in the first plan.
+TEST_F(FileMenuProgram, ElementsDrawnInANewPlanAreThere) {
+  const e2e::RunResult r = Run(NewPlanThenElements);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Int("walls"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("new plan columns"), 1) << r.Describe();
 }
 
 }  // namespace
