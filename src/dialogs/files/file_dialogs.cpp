@@ -377,9 +377,10 @@ bool PutWinAsDlg(tb::WindowPtr window, int16_t* kind, unsigned char* name) {
     w32::MessageBeep(0);
     return false;
   }
-  // The plan's formats; the add-on manager's list of further formats is not built yet.
+  // The plan's formats (11 the archive plan with its library files); the add-on manager's list of
+  // further formats is not built yet.
   int16_t n = 0;
-  for (int16_t k : {7, 66, 28, 50, 54, 52}) DlgKindTable[n++] = k;
+  for (int16_t k : {7, 11, 66, 28, 50, 54, 52}) DlgKindTable[n++] = k;
   char suggested[32] = "";
   char docTitle[32] = "";
   GetFileDlgServices().winFileName(window, suggested, docTitle);

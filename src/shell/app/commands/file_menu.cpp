@@ -21,7 +21,9 @@
 #include "planfile/plan_open.h"
 #include "planfile/plan_save.h"
 #include "platform/toolbox/misc.h"
+#include "platform/toolbox/files.h"
 #include "platform/win32/file_dialogs.h"
+#include "shared/share_services.h"
 #include "windows/doc_titles.h"
 #include "windows/save_contents.h"
 #include "windows/window_close.h"
@@ -129,6 +131,27 @@ void MergeCmd() {
   FreeFileRef(&ref);
 }
 
+// The file-kind table names kind 11 the archive plan (a plan with the library files it needs); the
+// plan writer knows an archive by its own kinds, 8 (13 for a member's copy of a shared project).
+constexpr int16_t kArchivePlanKind = 11;
+
+int16_t ArchiveWriterKind() { return ShareMode() == 'C' ? 13 : 8; }
+
+// Writes the plan as an archive; the file then carries the archive kind's type and creator, by which
+// the Open dialog knows it.
+bool SaveArchivePlanIn(tb::WindowPtr window, int16_t volume, int32_t folderId, const unsigned char* name) {
+  if (!SavePlanFileIn(window, volume, folderId, name, ArchiveWriterKind(), false)) return false;
+  tb::FInfo info{};
+  int32_t type = 0, creator = 0;
+  if (GetFileKindInfo(kArchivePlanKind, nullptr, nullptr, &creator, &type, nullptr) &&
+      tb::HGetFInfo(volume, folderId, name, &info) == tb::noErr) {
+    info.fdType = static_cast<tb::OSType>(type);
+    info.fdCreator = static_cast<tb::OSType>(creator);
+    tb::HSetFInfo(volume, folderId, name, &info);
+  }
+  return true;
+}
+
 void SaveAsPlanWin() {
   tb::WindowPtr window = Front();
   if (GetWinKind(window) == 22) window = GetLinkedWin(window);
@@ -137,11 +160,13 @@ void SaveAsPlanWin() {
   int16_t kind = 0;
   unsigned char name[64] = {};
   if (!PutWinAsDlg(window, &kind, name)) return;
-  if (kind == 7 || kind == 11 || kind == 66) {
+  if (kind == 7 || kind == kArchivePlanKind || kind == 66) {
     int16_t vol = 0;
     int32_t dir = 0;
     GetDirRefLoc(kind, &vol, &dir);
-    if (SavePlanFileIn(window, vol, dir, name, kind, false)) AddRecentFile(kind, name);
+    const bool saved = kind == kArchivePlanKind ? SaveArchivePlanIn(window, vol, dir, name)
+                                                : SavePlanFileIn(window, vol, dir, name, kind, false);
+    if (saved) AddRecentFile(kind, name);
     return;
   }
   SafeSaveKind(kind, name, WriteKind);
