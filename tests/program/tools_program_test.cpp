@@ -254,11 +254,7 @@ void ElevationsOfThreePoints() {
       Finding("method", GetToolMethods().elevDimMethod);
       ClickPlan({1, 3});
       ClickPlan({1, 1});
-      ClickPlan({1, 2});
-      tb::Point p{};
-      if (!e2e::PlanPoint({1, 2}, &p)) return e2e::QuitByMenu();
-      e2e::ClickAt(p);  // the double click on the last point ends the collection
-      e2e::Pause(tb::GetDblTime() + 1);
+      e2e::DoubleClickPlan({1, 2});  // the double click on the last point ends the collection
       ClickPlan({4, 0});
       Then([] {
         std::string all;
