@@ -5,6 +5,7 @@
 
 #include "attributes/attr_store.h"
 #include "base/memory_blocks.h"
+#include "base/cursors.h"
 #include "base/handle_utils.h"
 #include "database/compaction.h"
 #include "database/element_tables.h"
@@ -22,6 +23,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/scrap.h"
+#include "shell/main_loop.h"
 #include "shell/story_menu_items.h"
 #include "walls/wall2_links.h"
 #include "walls/wall_node_join.h"
@@ -266,6 +268,10 @@ void MergePlan(const unsigned char* name, int16_t dirRef) {
   const int16_t mode = MergeModeOfKind(DbWinKind());
   if (mode < 0) return;
   const bool fromClipboard = name == nullptr || name[0] == 0;
+  // A break the user gave an earlier operation (a click that stopped a redraw) is not this merge's:
+  // the read polls for a new one.
+  ClearUserBreak();
+  StartBreakTimer();
   TrimUndoLog();
   SetErrorFlag(false);
   ClearAttrMaps();
