@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "attributes/attr_images.h"
 #include "attributes/attr_store.h"
@@ -173,6 +174,107 @@ TEST_F(PlanMerge, RefusedOrDamagedSecondPlansLeaveThePlanUntouchedWithNothingToU
     EXPECT_EQ(CurUndoLog().count, 0) << what;
     EXPECT_EQ(CountModelImages(), 0) << what;
   }
+}
+
+// A group record of id (a top group) and a line in it; returns the line.
+int32_t AddGroupWithLine(int32_t id) {
+  const int32_t g = UndoFixture::AddElem(kGroupType);
+  UndoFixture::R<Group>(kGroupType, g)->head.group = id;
+  UndoFixture::R<Group>(kGroupType, g)->head.topGroup = id;
+  const int32_t l = UndoFixture::AddElem(kLineType);
+  UndoFixture::R<Line>(kLineType, l)->head.group = id;
+  UndoFixture::R<Line>(kLineType, l)->head.topGroup = id;
+  return l;
+}
+
+std::vector<int32_t> GroupIds() {
+  std::vector<int32_t> ids;
+  for (int32_t i = 1; i <= GetElemCount(kGroupType, nullptr, false); ++i) {
+    if (GetElemRec(kGroupType, i)->state > 0) ids.push_back(reinterpret_cast<const ElemHead*>(GetElemRec(kGroupType, i))->group);
+  }
+  return ids;
+}
+
+std::vector<int32_t> LineGroups() {
+  std::vector<int32_t> ids;
+  for (int32_t i = 1; i <= GetElemCount(kLineType, nullptr, false); ++i) {
+    const ElemHead* h = reinterpret_cast<const ElemHead*>(GetElemRec(kLineType, i));
+    if (h->state > 0) ids.push_back(h->group == h->topGroup ? h->group : -1);
+  }
+  return ids;
+}
+
+TEST_F(PlanMerge, MergedGroupsTakeIdsThePlanDoesNotUseAndAPlanWithoutGroupsLeavesThem) {
+  // The second plan: groups 1, 2 and 7 of a line each, and a line naming a group 9 it has no record of.
+  for (int32_t id : {1, 2, 7}) AddGroupWithLine(id);
+  const int32_t stray = AddElem(kLineType);
+  R<Line>(kLineType, stray)->head.group = 9;
+  R<Line>(kLineType, stray)->head.topGroup = 9;
+  UpdAllCheckSums(true);
+  Save("grouped.pln");
+  // A plan without groups.
+  NewDb();
+  AddElem(kLineType);
+  AddWall();
+  UpdAllCheckSums(true);
+  Save("plain.pln");
+
+  // The plan: groups 1, 2 and 5.
+  NewDb();
+  for (int32_t id : {1, 2, 5}) AddGroupWithLine(id);
+  UpdAllCheckSums(true);
+  ClearUndoLog();
+
+  Merge("grouped.pln");
+  EXPECT_EQ(GroupIds(), (std::vector<int32_t>{1, 2, 5, 3, 4, 6}));
+  EXPECT_EQ(LineGroups(), (std::vector<int32_t>{1, 2, 5, 3, 4, 6, 0}))
+      << "each merged line in its renumbered group; a group without its record is no group";
+
+  Merge("plain.pln");
+  EXPECT_EQ(GroupIds(), (std::vector<int32_t>{1, 2, 5, 3, 4, 6})) << "the plan's groups stay";
+  EXPECT_EQ(LineGroups(), (std::vector<int32_t>{1, 2, 5, 3, 4, 6, 0, 0}));
+}
+
+// A layer of that name added to the attribute store; its index.
+int16_t AddLayer(const std::string& name, uint16_t flags = 0) {
+  int16_t index = 0;
+  EXPECT_EQ(AddAttrWith(kAttrLayer, name.c_str(), flags, nullptr, 0, &index), 0) << name;
+  return index;
+}
+
+TEST_F(PlanMerge, ADraftingWindowTakesOnlyDraftingElementsOnTheFirstSixteenLayers) {
+  // The second plan: a wall, a column, a line on a layer beyond 16 and a line on layer "Shared".
+  const int16_t sharedThere = AddLayer("Shared");
+  int16_t high = 0;
+  for (int i = 0; high <= 16; ++i) high = AddLayer("Extra " + std::to_string(i));
+  ASSERT_LE(sharedThere, 16);
+  AddWall();
+  const int32_t highLine = AddElem(kLineType);
+  R<Line>(kLineType, highLine)->head.layer = high;
+  const int32_t lowLine = AddElem(kLineType);
+  R<Line>(kLineType, lowLine)->head.layer = sharedThere;
+  AddElem(kColuType);
+  UpdAllCheckSums(true);
+  Save("mixed.pln");
+
+  // The drafting window's plan: a line, and its own layer "Shared" at another index.
+  NewDb();
+  ASSERT_EQ(DeleteAttr(kAttrLayer, sharedThere), 0);
+  AddLayer("Filler");
+  const int16_t sharedHere = AddLayer("Shared");
+  ASSERT_NE(sharedHere, sharedThere);
+  AddElem(kLineType);
+  UpdAllCheckSums(true);
+  ClearUndoLog();
+  SetDbWinKind(21);
+  Merge("mixed.pln");
+  SetDbWinKind(20);
+  EXPECT_EQ(Count(kWallType), 0);
+  EXPECT_EQ(Count(kColuType), 0);
+  EXPECT_EQ(Count(kNodeType), 0) << "the wall's nodes stay behind with it";
+  ASSERT_EQ(Count(kLineType), 3);
+  EXPECT_EQ(R<Line>(kLineType, 2)->head.layer, 1) << "a layer beyond 16 is beyond a drafting window's layers";
+  EXPECT_EQ(R<Line>(kLineType, 3)->head.layer, sharedHere) << "the plan's layer of the same name";
 }
 
 }  // namespace
