@@ -241,6 +241,21 @@ bool AnythingAdded() {
   return false;
 }
 
+// The types whose new elements the placement takes as the selection; windows and doors follow their
+// walls, and the parts of other elements (nodes, gables, dimension points and texts) their owners.
+bool SelectedWhenMerged(ElemTypeCode type) {
+  switch (type) {
+    case kWallType: case kWall2Type: case kColuType: case kSymbType: case kLightType: case kVirtSyType:
+    case kCeilType: case kOldRoofType: case kNewRoofType: case kLabelType: case kCutPlaneType: case kCameraType:
+    case kRoomType: case kDimType: case kLevDimType: case kElDimType: case kAngDimType: case kRadDimType:
+    case kWordType: case kHatchType: case kLineType: case kArcType: case kCircType: case kSplineType:
+    case kHotType: case kPictObjType: case kGroupType:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 const int32_t* MergeSavedCounts() { return gSavedCounts; }
@@ -250,6 +265,7 @@ void SetPlaceMergedProc(PlaceMergedProc proc) { gPlaceProc = proc; }
 void SelectMergedElems() {
   DisposeSelFlags();
   if (NewSelFlags() != 0) return;
+  bool anyLabel = false;
   for (int slot = 0; slot < kSelFlagNum; ++slot) {
     const ElemTypeCode type = SelFlagSlotType(slot);
     tb::Handle flags = CurSelFlags().flags[slot];
@@ -257,11 +273,15 @@ void SelectMergedElems() {
     const int32_t saved = gSavedCounts[GetElemTableInfo(type)->countWord];
     const int32_t count = ElemCounts()[GetElemTableInfo(type)->countWord];
     const int32_t room = GetHdlSize(flags) - 1;
+    const bool take = SelectedWhenMerged(type);
     for (int32_t i = 1; i <= std::min(count, room); ++i) {
-      (*flags)[i] = i > saved && type != kWindType && type != kDoorType && GetElemRec(type, i)->state > 0;
+      (*flags)[i] = take && i > saved && GetElemRec(type, i)->state > 0;
+      anyLabel = anyLabel || (type == kLabelType && (*flags)[i] != 0);
     }
   }
   SelOpeningsOfSelWalls(ElemCounts()[kWallSlot]);
+  // A label of a selected element moves with it: it is no element of the selection itself.
+  if (anyLabel) DropLabelsOfSelOwners();
 }
 
 void MergePlan(const unsigned char* name, int16_t dirRef) {

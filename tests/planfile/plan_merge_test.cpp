@@ -18,6 +18,7 @@
 #include "database/record_heap.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
+#include "database/selection.h"
 #include "database/stories.h"
 #include "database/undo_log.h"
 #include "database/window_services.h"
@@ -275,6 +276,54 @@ TEST_F(PlanMerge, ADraftingWindowTakesOnlyDraftingElementsOnTheFirstSixteenLayer
   ASSERT_EQ(Count(kLineType), 3);
   EXPECT_EQ(R<Line>(kLineType, 2)->head.layer, 1) << "a layer beyond 16 is beyond a drafting window's layers";
   EXPECT_EQ(R<Line>(kLineType, 3)->head.layer, sharedHere) << "the plan's layer of the same name";
+}
+
+TEST_F(PlanMerge, TheMergedElementsAreTheSelectionWithTheirOpeningsButNotTheirLabels) {
+  // The second plan: a wall with a window labelled by its owner, a free label and a line.
+  const int32_t wall = AddWall();
+  R<Node>(kNodeType, R<Wall>(kWallType, wall)->endNode)->pos = Coord{4, 0};  // a wall of some length
+  const int32_t window = AddOpening(wall, 2);
+  Label* own = R<Label>(kLabelType, R<Wind>(kWindType, window)->label);
+  own->ownerKind = static_cast<uint8_t>(kWindType);
+  own->owner = window;
+  const int32_t free = AddElem(kLabelType);
+  R<Label>(kLabelType, free)->ownerKind = 9;
+  AddElem(kLineType);
+  UpdAllCheckSums(true);
+  Save("selected.pln");
+
+  NewDb();
+  AddWall();
+  AddElem(kLineType);
+  AddElem(kLabelType);
+  R<Label>(kLabelType, 1)->ownerKind = 9;
+  UpdAllCheckSums(true);
+  ClearUndoLog();
+  Merge("selected.pln");
+  ASSERT_EQ(Count(kWallType), 2);
+  ASSERT_EQ(Count(kLabelType), 3);
+  ASSERT_GT(GetElemRec(kWallType, 2)->state, 0) << "the merged wall is live";
+  SelectMergedElems();
+
+  struct Case {
+    const char* what;
+    ElemTypeCode type;
+    int32_t ind;
+    bool selected;
+  };
+  const Case cases[] = {
+      {"the plan's wall", kWallType, 1, false},
+      {"the merged wall", kWallType, 2, true},
+      {"the merged window, with its wall", kWindType, 1, true},
+      {"the plan's line", kLineType, 1, false},
+      {"the merged line", kLineType, 2, true},
+      {"the plan's label", kLabelType, 1, false},
+      {"the merged window's label, which moves with it", kLabelType, 2, false},
+      {"the merged free label", kLabelType, 3, true},
+      {"a merged node, part of its wall", kNodeType, 3, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsElemSelFlagged(c.type, c.ind), c.selected) << c.what;
+  DisposeSelFlags();
 }
 
 }  // namespace
