@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "attributes/attr_store.h"
 #include "base/memory_blocks.h"
@@ -16,19 +17,25 @@
 #include "database/undo_log.h"
 #include "database/window_services.h"
 #include "dialogs/alerts.h"
+#include "plandraw/window_redraw.h"
 #include "planfile/attr_merge.h"
 #include "planfile/merge_read.h"
 #include "planfile/model_append.h"
 #include "planfile/plan_sections.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
+#include "platform/toolbox/resources.h"
 #include "platform/toolbox/scrap.h"
 #include "shell/main_loop.h"
 #include "shell/story_menu_items.h"
 #include "walls/wall2_links.h"
+#include "windows/extent_services.h"
+#include "windows/zoom_history.h"
 #include "walls/wall_node_join.h"
 
 namespace {
+
+constexpr int16_t kMergeZoomStr = 1022;
 
 int32_t gSavedCounts[kElemCountWords] = {};
 bool gPlacing = false;
@@ -229,11 +236,6 @@ bool MergeFloorHdls(const SecondStories& B) {
   return true;
 }
 
-int32_t NewCount(ElemTypeCode type) {
-  const ElemTableInfo* t = GetElemTableInfo(type);
-  return ElemCounts()[t->countWord] - gSavedCounts[t->countWord];
-}
-
 bool AnythingAdded() {
   for (int w = 0; w < kElemTableNum; ++w) {
     if (ElemCounts()[w] > gSavedCounts[w]) return true;
@@ -256,11 +258,56 @@ bool SelectedWhenMerged(ElemTypeCode type) {
   }
 }
 
+// The text of a 'STR ' resource ("" when it is missing).
+std::string StrResText(int16_t id) {
+  tb::StringHandle s = tb::GetString(id);
+  if (s == nullptr || *s == nullptr) return {};
+  return std::string(reinterpret_cast<const char*>(*s + 1), (*s)[0]);
+}
+
 }  // namespace
 
 const int32_t* MergeSavedCounts() { return gSavedCounts; }
 bool MergePlacing() { return gPlacing; }
 void SetPlaceMergedProc(PlaceMergedProc proc) { gPlaceProc = proc; }
+
+Box GetMergedBox(bool withCameras) {
+  Box box{1e6, 1e6, -1e6, -1e6};
+  static const ElemTypeCode kTypes[] = {
+      kWallType,  kWall2Type,  kColuType, kSymbType, kLightType, kVirtSyType, kCeilType,   kOldRoofType,
+      kNewRoofType, kCutPlaneType, kLabelType, kCameraType, kRoomType, kLevDimType, kRadDimType, kAngDimType,
+      kElDimType, kDimType,    kNoteType, kWordType, kHatchType, kLineType,   kArcType,    kCircType,
+      kSplineType, kHotType,   kPictObjType};
+  for (ElemTypeCode type : kTypes) {
+    if (type == kCameraType && !withCameras) continue;
+    const ElemTableInfo* t = GetElemTableInfo(type);
+    if (t == nullptr) continue;
+    for (int32_t i = gSavedCounts[t->countWord] + 1; i <= ElemCounts()[t->countWord]; ++i) {
+      AddElemExtent(type, i, &box, false);
+    }
+  }
+  if (box.xMax < box.xMin || box.yMax < box.yMin) {
+    // Nothing with an extent: the centre of the view.
+    const int16_t n = ZoomHistoryLength();
+    const Box view = n > 0 ? ZoomHistoryEntry(static_cast<int16_t>(n - 1)) : Box{};
+    const double cx = (view.xMin + view.xMax) / 2, cy = (view.yMin + view.yMax) / 2;
+    box = Box{cx, cy, cx, cy};
+  }
+  return box;
+}
+
+bool AskZoomForMerged(const Box& box) {
+  const int16_t n = ZoomHistoryLength();
+  if (n <= 0) return false;
+  const Box view = ZoomHistoryEntry(static_cast<int16_t>(n - 1));
+  const bool inside = box.xMin > view.xMin && box.xMax < view.xMax && box.yMin > view.yMin && box.yMax < view.yMax;
+  if (inside || !AskCaution(StrResText(kMergeZoomStr).c_str())) return false;
+  Box extent{};
+  GetDrawingExtent(false, &extent);
+  PushZoomRect(extent);
+  UpdPlanWindow();
+  return true;
+}
 
 void SelectMergedElems() {
   DisposeSelFlags();
@@ -374,13 +421,14 @@ void MergePlan(const unsigned char* name, int16_t dirRef) {
     return;
   }
   if (!AnythingAdded()) return;
-  // The box of the new elements, for the placement.
-  double box[4] = {1e6, 1e6, -1e6, -1e6};
-  (void)NewCount;
+  // The box of the new elements: when the view does not hold it the user may zoom out to the whole
+  // drawing; the placement starts from it.
+  const Box merged = GetMergedBox(fromClipboard && !multiStory);
+  AskZoomForMerged(merged);
   gPlacing = true;
   const bool wasLogging = IsUndoLogging();
   SetUndoLogging(false);
-  const bool placed = gPlaceProc == nullptr || gPlaceProc(box[0], box[1], box[2], box[3]);
+  const bool placed = gPlaceProc == nullptr || gPlaceProc(merged.xMin, merged.yMin, merged.xMax, merged.yMax);
   SetUndoLogging(wasLogging);
   gPlacing = false;
   if (!placed) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "database/plan_db.h"
+#include "geom/geom_types.h"
 
 // name: length-prefixed file name, empty for the clipboard; dirRef: the folder reference.
 void MergePlan(const unsigned char* name, int16_t dirRef);
@@ -20,6 +21,12 @@ const int32_t* MergeSavedCounts();
 // Selects every new live element (while the merged elements are placed, the edit commands take them
 // as the selection).
 void SelectMergedElems();
+// The box of the new elements (their extents; cameras only withCameras); the centre of the view when
+// none has an extent.
+Box GetMergedBox(bool withCameras);
+// When the box is not strictly inside the shown rectangle, asks whether to zoom out to the whole
+// drawing ('STR ' 1022) and does so on OK; true when it zoomed.
+bool AskZoomForMerged(const Box& box);
 // True while the user places the merged elements.
 bool MergePlacing();
 

@@ -326,6 +326,28 @@ TEST_F(PlanMerge, TheMergedElementsAreTheSelectionWithTheirOpeningsButNotTheirLa
   DisposeSelFlags();
 }
 
+TEST_F(PlanMerge, TheMergedBoxHoldsTheNewElementsOnly) {
+  const int32_t line = AddElem(kLineType);
+  R<Line>(kLineType, line)->beg = Coord{1, 2};
+  R<Line>(kLineType, line)->end = Coord{3, 7};
+  UpdAllCheckSums(true);
+  Save("line.pln");
+
+  NewDb();
+  const int32_t far = AddElem(kLineType);
+  R<Line>(kLineType, far)->beg = Coord{100, 100};
+  R<Line>(kLineType, far)->end = Coord{120, 130};
+  UpdAllCheckSums(true);
+  ClearUndoLog();
+  Merge("line.pln");
+  ASSERT_EQ(Count(kLineType), 2);
+  const Box box = GetMergedBox(false);
+  EXPECT_DOUBLE_EQ(box.xMin, 1);
+  EXPECT_DOUBLE_EQ(box.yMin, 2);
+  EXPECT_DOUBLE_EQ(box.xMax, 3);
+  EXPECT_DOUBLE_EQ(box.yMax, 7);
+}
+
 }  // namespace
 
 }  // namespace plan_merge_test
