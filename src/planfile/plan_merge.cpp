@@ -1,6 +1,7 @@
 #include "planfile/plan_merge.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -236,6 +237,16 @@ bool MergeFloorHdls(const SecondStories& B) {
   return true;
 }
 
+// The story fields of A as a StoryInfo (the entries stay A's).
+StoryInfo StoriesOf(const ModelBuf& A) {
+  StoryInfo info{};
+  info.first = A.bottom;
+  info.last = A.top;
+  info.current = A.current;
+  info.entries = A.stories;
+  return info;
+}
+
 bool AnythingAdded() {
   for (int w = 0; w < kElemTableNum; ++w) {
     if (ElemCounts()[w] > gSavedCounts[w]) return true;
@@ -266,6 +277,22 @@ std::string StrResText(int16_t id) {
 }
 
 }  // namespace
+
+bool EqualStoryLists(const ModelBuf& A) {
+  const StoryInfo plan = StoriesOf(A);
+  const StoryInfo& second = CurStoryInfo();
+  if (plan.first != second.first || plan.last != second.last) return false;
+  for (int s = plan.first; s <= plan.last; ++s) {
+    StoryEntry a{}, b{};
+    if (!GetStoryEntry(plan, static_cast<int16_t>(s), &a) || !GetStoryEntry(second, static_cast<int16_t>(s), &b)) {
+      return false;
+    }
+    a.name[sizeof a.name - 1] = 0;
+    b.name[sizeof b.name - 1] = 0;
+    if (std::fabs(a.level - b.level) > 0.0001 || std::strcmp(a.name, b.name) != 0) return false;
+  }
+  return true;
+}
 
 const int32_t* MergeSavedCounts() { return gSavedCounts; }
 bool MergePlacing() { return gPlacing; }
@@ -384,6 +411,8 @@ void MergePlan(const unsigned char* name, int16_t dirRef) {
   B.last = CurStoryInfo().last;
   B.current = CurStoryInfo().current;
   const bool multiStory = B.last - B.first + 1 > 1;
+  // A second plan with the plan's very stories lies story on story.
+  if (multiStory && mode == 0 && EqualStoryLists(A)) B.current = A.current;
   if (multiStory && mode != 0) {
     AbandonMergeAttrs(kAttrMergeNoSource, saved);
     MergeFailCleanup(&A, image);

@@ -10,11 +10,16 @@
 
 #include "database/plan_db.h"
 #include "geom/geom_types.h"
+#include "planfile/model_append.h"
 
 // name: length-prefixed file name, empty for the clipboard; dirRef: the folder reference.
 void MergePlan(const unsigned char* name, int16_t dirRef);
 // The merge command with the refreshes that follow it.
 void DoMergePlan(const unsigned char* name, int16_t dirRef);
+
+// Whether the second plan (the database in use) has the stories of the plan parked in A: the same
+// lowest and highest story, every level within 0.0001 and the same names.
+bool EqualStoryLists(const ModelBuf& A);
 
 // The counts of the plan before the last merge: every element above them is new.
 const int32_t* MergeSavedCounts();

@@ -348,6 +348,61 @@ TEST_F(PlanMerge, TheMergedBoxHoldsTheNewElementsOnly) {
   EXPECT_DOUBLE_EQ(box.yMax, 7);
 }
 
+// Stories 0, 1 and 2 at levels 0, 3 and 6, named "G", "1" and "2"; current is the given one.
+void ThreeStories(int16_t current) {
+  StoryInfo& info = CurStoryInfo();
+  KillHandle(&info.entries);
+  info = StoryInfo{};
+  ASSERT_EQ(NewHandleClearErr(&info.entries, 4 * kStoryEntrySize), 0);
+  info.last = 2;
+  const char* names[] = {"G", "1", "2"};
+  for (int16_t s = 0; s <= 3; ++s) {
+    StoryEntry e{};
+    e.level = 3.0 * s;
+    e.key = s < 3 ? static_cast<int16_t>(s + 1) : kNoStory;
+    if (s < 3) std::strcpy(e.name, names[s]);
+    ASSERT_TRUE(PutStoryEntry(info, s, e));
+  }
+  info.lastKey = 3;
+  info.current = current;
+}
+
+TEST_F(PlanMerge, ASecondPlanWithThePlansStoriesLiesStoryOnStory) {
+  ThreeStories(0);
+  for (int16_t story : {0, 2}) {
+    const int32_t line = AddElem(kLineType);
+    R<Line>(kLineType, line)->head.story = story;
+  }
+  UpdAllCheckSums(true);
+  Save("storied.pln");
+
+  NewDb();
+  ThreeStories(1);
+  UpdAllCheckSums(true);
+  ClearUndoLog();
+  Merge("storied.pln");
+  ASSERT_EQ(Count(kLineType), 2);
+  EXPECT_EQ(R<Line>(kLineType, 1)->head.story, 0);
+  EXPECT_EQ(R<Line>(kLineType, 2)->head.story, 2);
+  EXPECT_EQ(CurStoryInfo().first, 0);
+  EXPECT_EQ(CurStoryInfo().last, 2) << "no story added";
+
+  // A level that differs: the second plan's current story lies on the plan's current story.
+  NewDb();
+  ThreeStories(1);
+  StoryEntry top{};
+  ASSERT_TRUE(GetStoryEntry(CurStoryInfo(), 2, &top));
+  top.level = 6.5;
+  ASSERT_TRUE(PutStoryEntry(CurStoryInfo(), 2, top));
+  UpdAllCheckSums(true);
+  ClearUndoLog();
+  Merge("storied.pln");
+  ASSERT_EQ(Count(kLineType), 2);
+  EXPECT_EQ(R<Line>(kLineType, 1)->head.story, 1);
+  EXPECT_EQ(R<Line>(kLineType, 2)->head.story, 3);
+  EXPECT_EQ(CurStoryInfo().last, 3) << "a story added above";
+}
+
 }  // namespace
 
 }  // namespace plan_merge_test
