@@ -18,6 +18,7 @@
 #include "database/undo_log.h"
 #include "database/window_services.h"
 #include "dialogs/alerts.h"
+#include "dialogs/merge_dialogs.h"
 #include "plandraw/window_redraw.h"
 #include "planfile/attr_merge.h"
 #include "planfile/merge_read.h"
@@ -411,8 +412,16 @@ void MergePlan(const unsigned char* name, int16_t dirRef) {
   B.last = CurStoryInfo().last;
   B.current = CurStoryInfo().current;
   const bool multiStory = B.last - B.first + 1 > 1;
-  // A second plan with the plan's very stories lies story on story.
-  if (multiStory && mode == 0 && EqualStoryLists(A)) B.current = A.current;
+  if (multiStory && mode == 0) {
+    // A second plan with the plan's very stories is proposed story on story; the user says which of
+    // its stories lies on the current one.
+    if (EqualStoryLists(A)) B.current = A.current;
+    if (!AskMergeStory(A.current, &B.current, B.first, B.last)) {
+      AbandonMergeAttrs(kAttrMergeNoSource, saved);
+      MergeFailCleanup(&A, image);
+      return;
+    }
+  }
   if (multiStory && mode != 0) {
     AbandonMergeAttrs(kAttrMergeNoSource, saved);
     MergeFailCleanup(&A, image);

@@ -27,6 +27,8 @@
 #include "planfile/plan_save.h"
 #include "planfile/plan_sections.h"
 #include "planfile/settings_sects.h"
+#include "platform/backend/headless.h"
+#include "support/alert_rig.h"
 #include "support/undo_fixture.h"
 
 namespace plan_merge_test {
@@ -62,6 +64,7 @@ class PlanMerge : public PlanFileFixtureOn<UndoFixture> {
  protected:
   void SetUp() override {
     PlanFileFixtureOn<UndoFixture>::SetUp();
+    StartAlertRig();
     ResetSettingSects();
     SetErrorFlag(false);
     SetDbWinKind(20);
@@ -78,6 +81,7 @@ class PlanMerge : public PlanFileFixtureOn<UndoFixture> {
     KillHandle(&CurStoryInfo().entries);
     CurStoryInfo() = StoryInfo{};
     SetUnIdCounter(0);
+    StopAlertRig();
     PlanFileFixtureOn<UndoFixture>::TearDown();
   }
   static void MakeStories() {
@@ -367,7 +371,7 @@ void ThreeStories(int16_t current) {
   info.current = current;
 }
 
-TEST_F(PlanMerge, ASecondPlanWithThePlansStoriesLiesStoryOnStory) {
+TEST_F(PlanMerge, TheStoryQuestionSaysWhichStoryOfTheSecondPlanLiesOnTheCurrentOne) {
   ThreeStories(0);
   for (int16_t story : {0, 2}) {
     const int32_t line = AddElem(kLineType);
@@ -380,7 +384,12 @@ TEST_F(PlanMerge, ASecondPlanWithThePlansStoriesLiesStoryOnStory) {
   ThreeStories(1);
   UpdAllCheckSums(true);
   ClearUndoLog();
+  ClearShownAlerts();
+  tb::AnswerModal(1251, {tb::ClickItem(1)});
   Merge("storied.pln");
+  // The story question, then (the lines lying outside the view) the zoom question, declined.
+  ASSERT_GE(ShownAlerts().size(), 1u);
+  EXPECT_EQ(ShownAlerts()[0].id, 1251) << "the story question";
   ASSERT_EQ(Count(kLineType), 2);
   EXPECT_EQ(R<Line>(kLineType, 1)->head.story, 0);
   EXPECT_EQ(R<Line>(kLineType, 2)->head.story, 2);
@@ -396,11 +405,33 @@ TEST_F(PlanMerge, ASecondPlanWithThePlansStoriesLiesStoryOnStory) {
   ASSERT_TRUE(PutStoryEntry(CurStoryInfo(), 2, top));
   UpdAllCheckSums(true);
   ClearUndoLog();
+  const auto before = Image();
+  // Cancel: the plan as it was, nothing to undo.
+  tb::AnswerModal(1251, {tb::ClickItem(2)});
+  Merge("storied.pln");
+  ExpectSameImage(before, Image(), "cancelled");
+  EXPECT_EQ(CurUndoLog().count, 0);
+  EXPECT_EQ(CountModelImages(), 0);
+  // OK as proposed: the second plan's current story 0 lies on the current story 1.
+  tb::AnswerModal(1251, {tb::ClickItem(1)});
   Merge("storied.pln");
   ASSERT_EQ(Count(kLineType), 2);
   EXPECT_EQ(R<Line>(kLineType, 1)->head.story, 1);
   EXPECT_EQ(R<Line>(kLineType, 2)->head.story, 3);
   EXPECT_EQ(CurStoryInfo().last, 3) << "a story added above";
+
+  // The answer 2: the second plan's story 2 lies on the current story 1, its story 0 below the
+  // bottom story, which is added.
+  NewDb();
+  ThreeStories(1);
+  UpdAllCheckSums(true);
+  ClearUndoLog();
+  tb::AnswerModal(1251, {tb::TypeIntoItem(9, "2"), tb::ClickItem(1)});
+  Merge("storied.pln");
+  ASSERT_EQ(Count(kLineType), 2);
+  EXPECT_EQ(R<Line>(kLineType, 1)->head.story, -1);
+  EXPECT_EQ(R<Line>(kLineType, 2)->head.story, 1);
+  EXPECT_EQ(CurStoryInfo().first, -1) << "a story added below";
 }
 
 }  // namespace
