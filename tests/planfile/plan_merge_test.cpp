@@ -434,6 +434,86 @@ TEST_F(PlanMerge, TheStoryQuestionSaysWhichStoryOfTheSecondPlanLiesOnTheCurrentO
   EXPECT_EQ(CurStoryInfo().first, -1) << "a story added below";
 }
 
+uint16_t LayerFlags(int16_t index) {
+  uint16_t flags = 0;
+  std::memcpy(&flags, GetAttrRec(kAttrLayer, index) + 38, 2);
+  return flags;
+}
+
+// Shown again, so that the next cases' second plans (which share the attribute store) bring no
+// further hidden namesake.
+void ShowLayer(int16_t layer) {
+  tb::Ptr copy = nullptr;
+  ASSERT_EQ(GetAttr(kAttrLayer, layer, &copy), 0);
+  const uint16_t shown = static_cast<uint16_t>(LayerFlags(layer) & ~kLayerHidden);
+  std::memcpy(copy + 38, &shown, 2);
+  ASSERT_EQ(ModifyAttr(kAttrLayer, copy), 0);
+  tb::DisposePtr(copy);
+}
+
+TEST_F(PlanMerge, ALayerWhoseNamesakeHereIsHiddenAsksWhereItsElementsGo) {
+  struct Case {
+    int16_t item;  // the answer to dialog 1233
+    const char* what;
+  };
+  const Case cases[] = {{1, "shown"}, {2, "cancelled"}, {3, "layer 1"}, {4, "a new layer"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = std::string("Roof ") + c.what;
+    NewDb();
+    const int16_t layer = AddLayer(name);
+    const int32_t line = AddElem(kLineType);
+    R<Line>(kLineType, line)->head.layer = layer;
+    UpdAllCheckSums(true);
+    Save("roof.pln");
+
+    // The plan: the same layer, hidden.
+    NewDb();
+    tb::Ptr copy = nullptr;
+    ASSERT_EQ(GetAttr(kAttrLayer, layer, &copy), 0);
+    const uint16_t hidden = static_cast<uint16_t>(LayerFlags(layer) | kLayerHidden);
+    std::memcpy(copy + 38, &hidden, 2);
+    ASSERT_EQ(ModifyAttr(kAttrLayer, copy), 0);
+    tb::DisposePtr(copy);
+    int16_t layersBefore = 0;
+    GetAttrCount(kAttrLayer, &layersBefore);
+    UpdAllCheckSums(true);
+    ClearUndoLog();
+    const auto before = Image();
+    ClearShownAlerts();
+    tb::AnswerModal(1233, {tb::ClickItem(c.item)});
+    Merge("roof.pln");
+    ASSERT_GE(ShownAlerts().size(), 1u);
+    EXPECT_EQ(ShownAlerts()[0].id, 1233);
+    int16_t layersAfter = 0;
+    GetAttrCount(kAttrLayer, &layersAfter);
+    if (c.item == 2) {
+      ExpectSameImage(before, Image(), c.what);
+      EXPECT_EQ(CurUndoLog().count, 0);
+      ShowLayer(layer);
+      continue;
+    }
+    ASSERT_EQ(Count(kLineType), 1);
+    const int16_t got = R<Line>(kLineType, 1)->head.layer;
+    if (c.item == 1) {
+      EXPECT_EQ(got, layer);
+      EXPECT_EQ(LayerFlags(layer) & kLayerHidden, 0) << "the layer is shown";
+    } else if (c.item == 3) {
+      EXPECT_EQ(got, 1);
+    } else {
+      EXPECT_NE(got, layer);
+      EXPECT_NE(got, 1);
+      char added[40] = {};
+      ASSERT_EQ(GetAttrName(kAttrLayer, got, added), 0);
+      EXPECT_EQ(std::string(added).compare(0, name.size(), name), 0) << "the name with a number appended: " << added;
+      EXPECT_NE(std::string(added), name);
+      EXPECT_EQ(layersAfter, layersBefore + 1);
+      EXPECT_NE(LayerFlags(layer) & kLayerHidden, 0) << "the plan's own layer stays hidden";
+    }
+    ShowLayer(layer);
+  }
+}
+
 }  // namespace
 
 }  // namespace plan_merge_test
