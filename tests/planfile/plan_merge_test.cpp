@@ -165,13 +165,26 @@ TEST_F(PlanMerge, RefusedOrDamagedSecondPlansLeaveThePlanUntouchedWithNothingToU
   const int32_t v = 4700;
   std::memcpy(old.data() + 4, &v, 4);
   std::vector<std::pair<std::string, std::string>> cases = {{"version 4700", old}};
-  // Cut at every section boundary.
+  // Cut at every section boundary; the first element table's length raised beyond its records (into
+  // the sections after it, and past the end of the file).
+  bool raised = false;
   for (size_t pos = kPlanHeaderSize; pos + 6 <= good.size();) {
+    int16_t id = 0;
     int32_t len = 0;
+    std::memcpy(&id, good.data() + pos, 2);
     std::memcpy(&len, good.data() + pos + 2, 4);
     if (pos > kPlanHeaderSize) cases.push_back({"cut at " + std::to_string(pos), good.substr(0, pos + 3)});
+    if (!raised && id >= 481 && id <= 517 && len > 0) {
+      raised = true;
+      for (int32_t more : {len + 8, static_cast<int32_t>(good.size())}) {
+        std::string bad = good;
+        std::memcpy(bad.data() + pos + 2, &more, 4);
+        cases.push_back({"section " + std::to_string(id) + " of length " + std::to_string(more), bad});
+      }
+    }
     pos += 6 + static_cast<size_t>(len);
   }
+  EXPECT_TRUE(raised);
   for (const auto& [what, data] : cases) {
     HostWrite("bad.pln", data);
     Merge("bad.pln");
