@@ -70,29 +70,6 @@ void InOldRange(ElemTypeCode type, int32_t oldCount, int32_t& field) {
   if (field >= 1 && field <= oldCount) field = Trans(type, field);
 }
 
-// The table an item reference of a kind is translated through; 0 for kinds that keep their index.
-ElemTypeCode ItemRefType(uint8_t kind) {
-  switch (kind) {
-    case 1: case 2: case 3: return kWallType;
-    case 5: return kWindType;
-    case 8: return kDoorType;
-    case 10: return kSymbType;
-    case 11: case 12: return kCeilType;
-    case 13: return kOldRoofType;
-    case 15: case 16: return kNewRoofType;
-    case 21: case 55: case 56: return kWall2Type;
-    case 22: case 23: return kHatchType;
-    case 25: return kLineType;
-    case 27: case 28: return kArcType;
-    case 29: case 30: return kCircType;
-    case 32: return kHotType;
-    case 39: return kLightType;
-    case 44: return kSplineType;
-    case 45: return kVirtSyType;
-    case 52: return kColuType;
-    default: return 0;
-  }
-}
 
 // The element type a Label's owner type byte names; 0 for other bytes (free labels among them).
 ElemTypeCode LabelOwnerType(uint8_t code) {
@@ -238,6 +215,29 @@ bool AllTablesEmpty() {
 }
 
 }  // namespace
+
+ElemTypeCode ItemRefType(uint8_t kind) {
+  switch (kind) {
+    case 1: case 2: case 3: return kWallType;
+    case 5: return kWindType;
+    case 8: return kDoorType;
+    case 10: return kSymbType;
+    case 11: case 12: return kCeilType;
+    case 13: return kOldRoofType;
+    case 15: case 16: return kNewRoofType;
+    case 21: case 55: case 56: return kWall2Type;
+    case 22: case 23: return kHatchType;
+    case 25: return kLineType;
+    case 27: case 28: return kArcType;
+    case 29: case 30: return kCircType;
+    case 32: return kHotType;
+    case 39: return kLightType;
+    case 44: return kSplineType;
+    case 45: return kVirtSyType;
+    case 52: return kColuType;
+    default: return 0;
+  }
+}
 
 // ---- Translation tables ----
 

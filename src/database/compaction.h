@@ -38,6 +38,10 @@ tb::Handle GetMemoTransTab();
 // Entry ind of a translation table: 0 for a null table or an index outside the table.
 int32_t TransIndex(tb::Handle table, int32_t ind);
 
+// The table an element reference of an item kind is translated through when tables are compacted or
+// appended to; 0 for kinds whose index does not shift.
+ElemTypeCode ItemRefType(uint8_t kind);
+
 // Rewrites the references between the records of the database in use through the translation
 // tables; oldCounts holds the 37 count words taken before the tables changed. With remapCameras the
 // camera links are translated too, and for a database other than a section's, the story data and

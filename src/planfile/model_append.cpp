@@ -7,6 +7,7 @@
 
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
+#include "database/compaction.h"
 #include "database/element_tables.h"
 #include "database/groups.h"
 #include "database/memo_layouts.h"
@@ -64,33 +65,9 @@ void ForEachRec(ElemTypeCode type, Fn fn) {
   for (int32_t i = 1; i <= n; ++i) fn(*h + int64_t{i - 1} * t.recSize, i);
 }
 
-// The table an element reference kind names (0: the index does not shift).
-ElemTypeCode RefKindTable(uint8_t kind) {
-  switch (kind) {
-    case 1: case 2: case 3: return kWallType;
-    case 5: return kWindType;
-    case 8: return kDoorType;
-    case 10: return kSymbType;
-    case 11: case 12: return kCeilType;
-    case 13: return kOldRoofType;
-    case 15: case 16: return kNewRoofType;
-    case 21: case 55: case 56: return kWall2Type;
-    case 22: case 23: return kHatchType;
-    case 25: return kLineType;
-    case 27: case 28: return kArcType;
-    case 29: case 30: return kCircType;
-    case 32: return kHotType;
-    case 39: return kLightType;
-    case 44: return kSplineType;
-    case 45: return kVirtSyType;
-    case 52: return kColuType;
-    default: return 0;
-  }
-}
-
 // An 8-byte element reference at off: kind byte, byte, int16 sub-index, int32 index.
 void ShiftElemRef(const ModelBuf& A, char* r, int off) {
-  const ElemTypeCode t = RefKindTable(static_cast<uint8_t>(r[off]));
+  const ElemTypeCode t = ItemRefType(static_cast<uint8_t>(r[off]));
   if (t != 0) Add32(r, off + 4, ACount(A, t), true);
 }
 
