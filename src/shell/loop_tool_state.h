@@ -28,7 +28,6 @@ struct LoopToolState {
   int16_t feedbackMode = 0;       // which rubber-band feedback runs
   int16_t textInput = 0;          // 3 while a text field is being typed into
   int16_t toolModeWord = 0;
-  int16_t inputMode = 0;          // the input mode word (3: the input runs in the Info box)
   bool interruptible = false;     // the running input may be interrupted (suspend, menus)
   bool keepFirstPointStates = false;  // the running tool takes element clicks during its first point
   bool marqueeDrag = false;

@@ -93,7 +93,7 @@ bool ItemOn(int16_t menuId, int16_t item) {
 
 bool PointInputRuns() {
   const MainLoopState& loop = LoopState();
-  return loop.firstPointInput != 0 || loop.furtherPointInput != 0 || LoopTools().inputMode == 3;
+  return loop.firstPointInput != 0 || loop.furtherPointInput != 0 || LoopTools().textInput == 3;
 }
 
 uint8_t ShareState() { return GetCoreHooks().shareMode(); }
@@ -147,10 +147,9 @@ void InputSet() {
   const LoopToolState& tools = LoopTools();
   if (tools.transformInput && !tools.infoBoxHoldsKeys) Items(130, {0, 22, 23, 24, 28});
   if (tools.handleEdit) return;
-  if (tools.inputMode == 3) {
-    Items(130, {0, 5, 6, 7, 8});
-    Items(131, {0, 19, 22});
-  }
+  // While a text is typed its settings can be changed (Options item 22 goes to the typed text).
+  // The Edit menu's clipboard items for the typed text are left off for now.
+  if (tools.textInput == 3) Items(131, {0, 19, 22});
   Items(131, {0, 1, 4, 5});
   ItemRange(131, 9, 14);
   Whole(137, true);

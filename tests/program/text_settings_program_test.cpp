@@ -19,6 +19,7 @@
 #include "platform/backend/headless.h"
 #include "program/program_rig.h"
 #include "shell/loop_tool_state.h"
+#include "tools/text_tool.h"
 
 namespace text_settings_program_test {
 
@@ -158,6 +159,58 @@ void PlaceAndClickText() {
   });
 }
 
+// The size of the text being typed, -1 when none is typed.
+void NoteTypedSize(const char* key) {
+  const Word* typed = TypedWordRec();
+  FindingReal(key, typed != nullptr ? typed->textSize : -1.0);
+}
+
+// How the settings command is given while typing: not at all, by the menu, by its command key.
+enum class SettingsBy { kNone, kMenu, kKey };
+
+// A point text at (1 1): "Hi" typed; unless by is kNone, Options > the settings of the selection
+// given while typing and dialog 1960 answered with size 7 and OK; "!" typed, then a click away ends
+// it.
+void TypeChangeSettingsAndEnd(SettingsBy by) {
+  Finding("steps at start", Steps());
+  if (!ClickTool(kTextTool)) return e2e::QuitByMenu();
+  Then([by] {
+    if (!ClickPlan({1, 1}) || !ClickPlan({1, 1})) return e2e::QuitByMenu();
+    Then([by] {
+      e2e::TypeText("Hi");
+      Then([by] {
+        Finding("typing", LoopTools().textInput);
+        NoteTypedSize("size while typing");
+        auto goOn = [] {
+          Finding("typing after dialog", LoopTools().textInput);
+          NoteTypedSize("size after dialog");
+          Finding("steps after dialog", Steps());
+          e2e::TypeText("!");
+          Then([] {
+            if (!ClickPlan({6, 4})) return e2e::QuitByMenu();
+            Then([] {
+              e2e::NoteModals();
+              Finding("texts", e2e::CountLiveElems(kWordType));
+              Finding("stored", Words());
+              Finding("steps at end", Steps());
+              e2e::QuitByMenu();
+            });
+          });
+        };
+        if (by == SettingsBy::kNone) return goOn();
+        tb::AnswerModal(kWordDlg, {tb::TypeIntoItem(kSizeItem, "7"), tb::ClickItem(1)});
+        if (by == SettingsBy::kKey) e2e::CommandKey('t');
+        else if (!OpenByMenu()) return e2e::QuitByMenu();
+        e2e::AfterModal(kWordDlg, 0, goOn);
+      });
+    });
+  });
+}
+
+void TypeAndEnd() { TypeChangeSettingsAndEnd(SettingsBy::kNone); }
+void TypeChangeSizeByMenuAndEnd() { TypeChangeSettingsAndEnd(SettingsBy::kMenu); }
+void TypeChangeSizeByKeyAndEnd() { TypeChangeSettingsAndEnd(SettingsBy::kKey); }
+
 class TextSettingsProgram : public e2e::ProgramTest {};
 
 TEST_F(TextSettingsProgram, ASizeTypedForTheSelectedTextIsOneUndoStep) {
@@ -191,6 +244,38 @@ TEST_F(TextSettingsProgram, AClickOnATextSelectsIt) {
   EXPECT_GT(r.Int("ink"), 10) << r.Describe();
   EXPECT_EQ(r.Int("on text"), 1) << r.Describe();
   EXPECT_EQ(r.Int("away"), 0) << r.Describe();
+}
+
+// The settings command given while a text is typed (menu or command key) changes the text being typed: the typing goes on
+// in the new size, the stored text has it, and the only undo step is the new text's own (17), as
+// without the change.
+TEST_F(TextSettingsProgram, SettingsChangedWhileTypingGoIntoTheTypedText) {
+  struct Case {
+    const char* name;
+    bool changeSize;
+    e2e::Scenario scenario;
+  };
+  for (const Case c : {Case{"typed without a change", false, TypeAndEnd},
+                       Case{"size changed through the menu", true, TypeChangeSizeByMenuAndEnd},
+                       Case{"size changed through the command key", true, TypeChangeSizeByKeyAndEnd}}) {
+    SCOPED_TRACE(c.name);
+    const e2e::RunResult r = Run(c.scenario);
+    EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+    ASSERT_EQ(r.Int("typing"), 3) << r.Describe();
+    const double before = r.Real("size while typing");
+    ASSERT_GT(before, 0) << r.Describe();
+    EXPECT_NE(before, 7.0) << r.Describe();
+    const double expected = c.changeSize ? 7.0 : before;
+    EXPECT_EQ(r.Int("typing after dialog"), 3) << "the typing goes on\n" << r.Describe();
+    EXPECT_DOUBLE_EQ(r.Real("size after dialog"), expected) << r.Describe();
+    EXPECT_EQ(r.Get("steps after dialog"), r.Get("steps at start")) << "no step while typing\n" << r.Describe();
+    ASSERT_EQ(r.Int("texts"), 1) << r.Describe();
+    double size = 0;
+    int font = 0, code = 0;
+    ASSERT_EQ(std::sscanf(r.Get("stored").c_str(), "%lf %d %d;", &size, &font, &code), 3) << r.Describe();
+    EXPECT_DOUBLE_EQ(size, expected) << r.Describe();
+    EXPECT_EQ(r.Get("steps at end"), r.Get("steps at start") + "17 ") << "only the new text's step\n" << r.Describe();
+  }
 }
 
 }  // namespace
