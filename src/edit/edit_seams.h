@@ -6,9 +6,7 @@
 
 #include "geom/geom_types.h"
 
-// Polygon editing (1 add, 0 remove points) and the arrangement of the selection under its
-// command-name id: not built yet, each call recorded.
-void PolyEditCmd(int16_t mode);
+// The arrangement of the selection under its command-name id: not built yet, each call recorded.
 void ArrangeSelCmd(int16_t cmdId);
 // Fits one wall, Wall2 or column (the others 0) to the roofs whose selected flags are set, with the
 // overlap test (TrimElemToRoofs); mode 1 the fitting of the Element fitting menu, flag its item 2

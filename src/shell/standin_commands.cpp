@@ -8,7 +8,7 @@ constexpr StandInCommand kStandIns[] = {
     {129, 13, 21, false},              // the digitizer, plotter and print commands
     {130, 4, 4, false},                // Edit: the clipboard, selection and editing commands but
     {130, 10, 13, false},              // cut, copy, paste, clear and select all
-    {130, 15, 16, false},              // (Line Transforms, item 14, is built)
+                                       // (Line Transforms and Polygon Editing, 14 and 16, are built)
     {130, 21, 21, false},              // and the element commands but Resize, Split, Adjust and Trim
     {130, 30, kToLastItem, false},     // and their submenus (22 to 29, the transforms, are built)
     {131, 14, 14, false},              // Object Settings
@@ -25,7 +25,6 @@ constexpr StandInCommand kStandIns[] = {
     {144, 1, 29, false},               // Special (DoSpecialMenu) but the beep and the defaults dump
     {144, 32, kToLastItem, false},
     {145, 1, kToLastItem, false},      // Add-On Commands (RunMenuAddOn)
-    {146, 3, 4, false},                // adding and removing vertices (PolyEditCmd)
     {147, 1, 1, false},                // Element Fitting: FitElemCmd
     {149, 1, 2, false},                // Calculate: the first listing's setup and run
     {149, 4, 5, false},                // the second listing's

@@ -335,7 +335,6 @@ TEST_F(InputStatesTest, ForwardingHandlersReachTheirOperations) {
       {135, 3, "TogglePalette", 1004},   {135, 7, "TogglePalette", 1400},
       {136, 2, "OpenElemDataWin", 9},
       {141, 3, "RenderingSettingsDlg", 3}, {145, 2, "RunMenuAddOn", 2},
-      {146, 3, "PolyEditCmd", 1},        {146, 4, "PolyEditCmd", 0},
       {149, 2, "DoListing1", 0},
       {153, 1, "MemberAccessCmd", 1},
       {154, 10, "ArrangeSelCmd", 1046},  {139, 4, "DoSharedProjectMenu", 4},

@@ -15,6 +15,7 @@
 #include "dialogs/settings/grid_background_dlg.h"
 #include "dialogs/settings/value_dialogs.h"
 #include "dimensions/area_calc_win.h"
+#include "edit/label_selection.h"
 #include "edit/line_join.h"
 #include "edit/edit_seams.h"
 #include "edit/split_at_point.h"
@@ -130,8 +131,8 @@ void DoLayerCombMenu(int16_t item) {
 
 void DoPolyEditMenu(int16_t item) {
   if (item == 1) DoPolyEditOptionsDlg();
-  else if (item == 3) PolyEditCmd(1);
-  else if (item == 4) PolyEditCmd(0);
+  else if (item == 3) DoLabelSelCmd(item, true);
+  else if (item == 4) DoLabelSelCmd(item, false);
 }
 
 void DoElemFitMenu(int16_t item) {
