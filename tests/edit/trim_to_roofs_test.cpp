@@ -10,6 +10,7 @@
 #include "base/handle_utils.h"
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
+#include "database/record_heap.h"
 #include "database/record_layouts.h"
 #include "database/selection.h"
 #include "database/stories.h"

@@ -1,6 +1,6 @@
 // Labelling the selection through the real program: a wall and a line drawn, both selected with the
 // arrow tool, Edit > Polygon Editing > Label Selection chosen: the wall gets a label that points at
-// it, the line none; Undo takes the label back, and Unlabel Selection removes a label made again.
+// it, the line none; Unlabel Selection removes it, and two Undos bring it back and take it away.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -101,20 +101,21 @@ void LabelUndoUnlabel() {
         NoteLabels("labelled");
         Finding("steps labelled", StepNames());
       },
-      // Chosen again: the wall has its label already, nothing more is made (an empty step is not kept,
-      // so Undo then takes the first labelling back).
+      // Chosen again: the wall has its label already, nothing more is made (an empty step is not kept).
       Choose(3),
+      [] { NoteLabels("again"); },
+      Choose(4),
       [] {
-        NoteLabels("again");
+        NoteLabels("unlabelled");
+        Finding("steps unlabelled", StepNames());
+        e2e::CommandKey('z');
+      },
+      [] {
+        NoteLabels("unlabel undone");
         e2e::CommandKey('z');
       },
       [] {
         NoteLabels("undone");
-      },
-      Choose(3), Choose(4),
-      [] {
-        NoteLabels("unlabelled");
-        Finding("steps unlabelled", StepNames());
         e2e::QuitByMenu();
       }});
   RunSteps(steps);
@@ -134,11 +135,13 @@ TEST_F(LabelSelProgram, SelectedWallIsLabelledAndUndoAndUnlabelTakeItBack) {
   EXPECT_GT(r.Int("labelled wall label"), 0) << r.Describe();
   EXPECT_NE(r.Get("steps labelled").find("1031"), std::string::npos) << r.Describe();
   EXPECT_EQ(r.Get("again labels"), wallLabel) << "a labelled wall gets no second label\n" << r.Describe();
-  EXPECT_EQ(r.Get("undone labels"), "") << r.Describe();
-  EXPECT_EQ(r.Int("undone wall label"), 0) << r.Describe();
   EXPECT_EQ(r.Get("unlabelled labels"), "") << r.Describe();
   EXPECT_EQ(r.Int("unlabelled wall label"), 0) << r.Describe();
-  EXPECT_NE(r.Get("steps unlabelled").find("1032"), std::string::npos) << r.Describe();
+  EXPECT_NE(r.Get("steps unlabelled").find("1031 1032"), std::string::npos) << r.Describe();
+  EXPECT_EQ(r.Get("unlabel undone labels"), wallLabel) << r.Describe();
+  EXPECT_EQ(r.Int("unlabel undone wall label"), r.Int("labelled wall label")) << r.Describe();
+  EXPECT_EQ(r.Get("undone labels"), "") << r.Describe();
+  EXPECT_EQ(r.Int("undone wall label"), 0) << r.Describe();
 }
 
 }  // namespace
