@@ -100,6 +100,23 @@ void DrawOneWall() {
   });
 }
 
+// The wall tool's defaults take composite 1 (a fill typed as -1 in the wall dialog); Options >
+// Composites then changes a skin of it: the wall tool's default thickness follows the composite.
+void CompositeWallFollowsTheComposite() {
+  Then([] {
+    WallDialogAnswered(0, {tb::TypeIntoItem(30, "-1"), tb::ClickItem(1)}, [] {
+      Finding("wall fill", ToolDefaults().wall.fill);
+      FindingReal("thick before", ToolDefaults().wall.thick);
+      tb::AnswerModal(2000, {tb::TypeIntoItem(17, "0.5"), tb::ClickItem(1)});
+      if (!e2e::ScriptMenuChoice(131, 13)) Finding("no composites item", "");
+      e2e::AfterModal(2000, 0, [] {
+        FindingReal("thick after", ToolDefaults().wall.thick);
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
 // The program runs in its factory units (feet and inches, the vers resource's region): a typed 0.3
 // is 0.3 ft. First a thickness of 1.5 ft with the reference line 1.2 ft off its face; then 0.3
 // typed over the thickness, which leaves the offset above the new maximum; then a typed 0.6 given
@@ -148,6 +165,14 @@ TEST_F(ToolSettingsProgram, DoubleClickedWallToolTakesTheTypedThicknessOnOKOnly)
 
   EXPECT_EQ(r.Int("walls"), 1) << r.Describe();
   EXPECT_NEAR(r.Real("drawn thick"), 0.3 * kFoot, 1e-9) << r.Describe();
+}
+
+TEST_F(ToolSettingsProgram, AWallDefaultOfACompositeTakesItsNewThickness) {
+  const e2e::RunResult r = Run(CompositeWallFollowsTheComposite);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("wall fill"), -1) << r.Describe();
+  // The first skin made 0.5 ft (0.1524 m) thick: the composite, and with it the default, grows.
+  EXPECT_GT(r.Real("thick after"), r.Real("thick before") + 0.1) << r.Describe();
 }
 
 }  // namespace
