@@ -13,6 +13,7 @@
 #include "base/system_utils.h"
 #include "planfile/plan_format.h"
 #include "database/plan_stream.h"
+#include "planfile/old_plan_header.h"
 #include "planfile/prefs_blocks.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
@@ -148,6 +149,8 @@ int16_t ReadPlanFileHeader(int16_t refNum, PlanFileHeader* header) {
   PlanFileHeader h{};
   int32_t count = kPlanHeaderSize;
   const tb::OSErr err = tb::FSRead(refNum, &count, &h);
+  // A file of an older version starts with its version real instead.
+  if (count >= 4 && IsOldPlanStart(h.byteOrder)) return ReadOldPlanHeader(refNum, nullptr, header, nullptr);
   if (count < kPlanHeaderSize) return -39;
   if (err != tb::noErr) return err;
   if (h.byteOrder != kByteOrderWindows && h.byteOrder != kByteOrderMac && h.byteOrder != kByteOrderOld) return -39;
@@ -180,6 +183,19 @@ int16_t ReadPlanFileHeader(int16_t refNum, int32_t* fileSize, int32_t* headerSiz
   if (err == 0) {
     int32_t n = kPlanHeaderSize;
     err = StreamRead(refNum, &n, &h);
+    if (n >= 4 && IsOldPlanStart(h.byteOrder) && !MemReading()) {
+      // A file of an older version: its version real and header block stand for the header; its
+      // sections start after them.
+      int32_t length = 0;
+      err = ReadOldPlanHeader(refNum, &length, header, folderList);
+      if (err == 0) {
+        if (headerSize != nullptr) *headerSize = length;
+        if (!headerOnly) SetSwapOnRead(header->byteOrder != OwnByteOrder());
+        err = StreamSetPos(refNum, tb::fsFromStart, length);
+      }
+      SetPlanRefNum(oldRef);
+      return err;
+    }
     if (n < kPlanHeaderSize) err = tb::eofErr;
   }
   if (err == 0 && h.byteOrder != kByteOrderWindows && h.byteOrder != kByteOrderMac && h.byteOrder != kByteOrderOld) {

@@ -8,6 +8,8 @@
 #include "database/plan_read_state.h"
 #include "database/record_store.h"
 #include "database/stories.h"
+#include "dialogs/alerts.h"
+#include "planfile/old_plan_header.h"
 #include "planfile/plan_format.h"
 #include "planfile/plan_sections.h"
 #include "planfile/plan_services.h"
@@ -20,6 +22,9 @@
 #include "platform/toolbox/memory.h"
 
 namespace {
+
+// The note shown when the attributes of an old plan's resource fork cannot be loaded.
+constexpr int16_t kOldResAttrsAlert = 351;
 
 // The attribute kinds parked: which had a block, in the order they went onto the saved stack.
 struct ParkedAttrs {
@@ -76,9 +81,14 @@ int16_t ReadPlanFile(int16_t volume, int32_t folderId, const unsigned char* name
   err = ReadPlanFileHeader(ref, &fileSize, &headerSize, &h, nullptr, nullptr, false);
   // A recovery open reads the plan's global temporary data that a run which did not end left behind.
   const bool recovered = PlanRecoveryOpen() && h.fileType == kFileTypeGlobalTemp;
-  if (err == 0 && (h.version < kFirstBlockVersion || h.version > kPlanFileVersion || h.headerRev < kPlanHeaderRev ||
-                   (h.fileType != kFileTypePlan && h.fileType != kFileTypeArchive && !recovered))) {
-    // Older versions need the old-section readers; other file types are not plans.
+  // Plans up to 4500 go through the old-section readers; the oldest ones (up to 1000) are of file
+  // type 2. The previous layout (4900 to 5099) and anything between are not read here.
+  const bool old = (h.version >= 0 && h.version <= kOldestVersionEnd) || h.version == kFirstBlockVersion ||
+                   (h.version >= kOldBlockVersionsFrom && h.version <= kOldStoryBlocksUpTo);
+  const bool oldType = old && h.fileType == kFileTypePictData;
+  if (err == 0 && ((!old && (h.version < kFirstBlockVersion || h.version > kPlanFileVersion ||
+                             h.headerRev < kPlanHeaderRev)) ||
+                   (h.fileType != kFileTypePlan && h.fileType != kFileTypeArchive && !recovered && !oldType))) {
     err = kPlanVersionNotRead;
   }
   if (header != nullptr) *header = h;
@@ -121,9 +131,28 @@ int16_t ReadPlanFile(int16_t volume, int32_t folderId, const unsigned char* name
     uint8_t failed = 0;
     SetErrorFlag(false);
     int16_t nextWin = 0;
-    ReadPlanSections(nullptr, h, 0, &failed, kPlanHeaderSize, false,
-                     archiveExtraction && h.fileType == kFileTypeArchive, partsMissing, nullptr, &nextWin);
-    if (failed != 0) err = LastReadError() != 0 ? LastReadError() : 1;
+    const bool macOld = h.byteOrder != kByteOrderWindows;
+    if (macOld && h.version >= kFirstBlockVersion && h.version <= kOldFillVersionEnd) {
+      // A Macintosh writer of these versions kept the attributes in the file's resource fork.
+      int16_t layerMax = 0, lineTypeMax = 0;
+      if (LoadOldResAttrs(volume, folderId, name, &layerMax, &lineTypeMax)) {
+        SetErrorFlag(true);
+        NoteAlertStrText(kOldResAttrsAlert, 0, "", false);
+        err = 1;
+      } else if (layerMax > 0) {
+        h.layerMaxIndex = layerMax;
+      }
+    }
+    if (err == 0) {
+      ReadPlanSections(nullptr, h, 0, &failed, headerSize, false,
+                       archiveExtraction && h.fileType == kFileTypeArchive, partsMissing, nullptr, &nextWin);
+      if (failed != 0) err = LastReadError() != 0 ? LastReadError() : 1;
+    }
+    if (err == 0 && old) {
+      if (h.version >= kFirstBlockVersion && h.version <= kOldFillVersionEnd) FixOldFillPatterns();
+      if (macOld && h.version < kOldTextResBelow) ReadOldPlanTextRes(volume, folderId, name);
+      if (h.version < kOldDefaultsBelow) SetOldPlanDefaults();
+    }
     // The section windows' databases go to their temporary files.
     if (err == 0 && nextWin != 0) {
       // The section windows' elements name the entries of the plan's list as well.

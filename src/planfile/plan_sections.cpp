@@ -13,6 +13,8 @@
 #include "database/record_store.h"
 #include "database/stories.h"
 #include "planfile/archive_extract.h"
+#include "planfile/old_elem_sects.h"
+#include "planfile/old_plan_header.h"
 #include "planfile/plan_format.h"
 #include "database/plan_read_state.h"
 #include "planfile/plan_services.h"
@@ -48,6 +50,23 @@ bool SkippedForMerge(int16_t id) {
   return false;
 }
 
+constexpr int16_t kSectOldStoryEnd = 0;
+constexpr int16_t kSectOldLibNames = 109;
+// Files up to this version carry record heads of an older form.
+constexpr int32_t kOldHeadsUpTo = 4900;
+
+// Runs the reader of an old section and then stands at the section's end, whatever it consumed:
+// an old reader never decides where the next section starts.
+template <typename Reader>
+int16_t ReadOldSect(int32_t length, Reader reader) {
+  int32_t start = 0;
+  int16_t err = StreamGetPos(PlanRefNum(), &start);
+  if (err != 0) return err;
+  err = reader();
+  if (err != 0) return err;
+  return StreamSetPos(PlanRefNum(), tb::fsFromStart, start + length);
+}
+
 // One section; *stop is set after an end or section-window mark.
 int16_t DispatchSection(int16_t id, int32_t length, bool skipSettings, const PlanFileHeader& header,
                         bool archiveExtraction, uint8_t* partsMissing, uint8_t* attrsRead, int16_t* nextWinId,
@@ -65,6 +84,13 @@ int16_t DispatchSection(int16_t id, int32_t length, bool skipSettings, const Pla
     *stop = true;
     return StreamSkip(length);
   }
+  if (id == kSectOldStoryEnd && header.version <= kOldStoryBlocksUpTo) {
+    // The end of one story's block of an old file: the next block is the next story's.
+    SetOldReadStory(static_cast<int16_t>(OldReadStory() + 1));
+    return StreamSkip(length);
+  }
+  if (IsOldElemSect(id)) return ReadOldSect(length, [&] { return ReadOldElemSect(id, length, header.version); });
+  if (id == kSectOldLibNames) return ReadOldSect(length, [&] { return ReadOldLibNameList(length); });
   if ((id >= 481 && id <= 517) || id == 522) return ReadElemTableSect(id, length);
   if ((id >= 433 && id <= 441) || id == 447) return ReadAttrSect(id, length, skipSettings, headerRev, attrsRead);
   switch (id) {
@@ -146,6 +172,8 @@ void ReadPlanSections(tb::WindowPtr planWindow, const PlanFileHeader& header, in
   if (startPos >= 0) err = StreamSetPos(PlanRefNum(), tb::fsFromStart, startPos);
   if (ReportReadError(err, failed)) return;
   ElemCounts()[kCeilSlot] = 0;
+  // The records of an old file's sections belong to the story whose block is read.
+  SetOldReadStory(info.first);
 
   bool stop = false;
   while (err == 0 && !stop && *failed == 0) {
@@ -184,7 +212,20 @@ void ReadPlanSections(tb::WindowPtr planWindow, const PlanFileHeader& header, in
     TranslateWordTexts();
     UpdMemoCheckSums();
   }
-  if (*failed == 0 && header.version >= kFirstBlockVersion) {
+  const bool oldLayout = header.version <= kOldHeadsUpTo;
+  if (*failed == 0 && oldLayout) {
+    // Records converted from older layouts get the heads of the current one (tag, size, index,
+    // owner, check word) before their check words are tested.
+    StampAllRecords();
+  }
+  if (*failed == 0 && !windowIdMode && header.version <= kOldStoryBlocksUpTo) {
+    // An old file has one block per story: the last story is the last block read.
+    const int16_t counter = OldReadStory();
+    info.last = counter > info.first ? static_cast<int16_t>(counter - 1) : info.first;
+    if (info.current > info.last) info.current = info.last;
+  }
+  // Plans of every version are checked: the oldest ones too, whose records come from foreign bytes.
+  if (*failed == 0) {
     TimeStampOff();
     uint8_t stopCheck = 0;
     int16_t result = 0;

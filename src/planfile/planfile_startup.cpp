@@ -3,6 +3,7 @@
 #include "base/standin_calls.h"
 #include "database/db_temp_files.h"
 #include "planfile/db_temp_read.h"
+#include "planfile/old_elem_sects.h"
 #include "planfile/plan_save.h"
 #include "planfile/plan_services.h"
 
@@ -24,4 +25,5 @@ void InitPlanFileLayer(bool flag) {
   SetDbTempFileProcs(DbTempFileProcs{ReadDbTempSections, WriteTempFileProc});
 }
 
-void InitOldConverters() { RecordStandInCall("InitOldConverters"); }
+// The conversion table of the old element layouts is built once, at start-up.
+void InitOldConverters() { InitOldElemSects(); }

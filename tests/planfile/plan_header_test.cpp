@@ -204,7 +204,8 @@ TEST_F(PlanHeader, DamagedHeadersAndBlocksAreRefused) {
   const Case cases[] = {
       {"three bytes", std::string("WWx"), -39},
       {"shorter than the header", bytes.substr(0, 100), -39},
-      {"unknown byte order", "XY" + bytes.substr(2), -39},
+      // Any other first word starts an old file: version 4.1 of the other platform is refused.
+      {"an old file of the other platform", std::string("\x40\x83\x33\x33", 4) + bytes.substr(4), -1},
       {"block of another id", withHeader([](PlanFileHeader& h) { h.libInfoPos = 256 + 6 + 264; }), -1},
       {"block beyond the end", withHeader([](PlanFileHeader& h) { h.libInfoPos = 100000; }), -39},
       {"folder list of another id", withHeader([](PlanFileHeader& h) { h.folderListPos = 256; }), -1},

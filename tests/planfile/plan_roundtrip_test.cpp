@@ -405,7 +405,7 @@ TEST_F(PlanRoundTrip, ADamagedFileLeavesTheOpenPlanAsItWas) {
       {"cut inside the tables", cutTables, -1},
       {"a negative section length", negative, -1},
       {"an older version", oldVersion, kPlanVersionNotRead},
-      {"not a plan file", "XY" + good.substr(2), -39},
+      {"an old file of the other platform", std::string("\x40\x83\x33\x33", 4) + good.substr(4), -1},
   };
   for (const Case& c : cases) {
     HostWrite("bad.pln", c.file);

@@ -1,0 +1,193 @@
+// Makes plan files of the old versions byte by byte, from their stored layouts: the version real
+// (big-endian, +100.0 from a Windows writer), the name or the 512-byte header block, and sections of
+// old element records. The program's own writer makes only current files; these are what the old
+// readers, their tests and the fuzz corpora of the old readers start from.
+//
+// Header only, so that the fuzz seed makers include it as the tests do.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace oldplan {
+
+// Little-endian values ('WW' writers) into a byte string.
+inline void Put(std::string* s, size_t at, const void* v, size_t n) {
+  if (s->size() < at + n) s->resize(at + n, '\0');
+  std::memcpy(&(*s)[at], v, n);
+}
+inline void Put16(std::string* s, size_t at, int16_t v) { Put(s, at, &v, 2); }
+inline void Put32(std::string* s, size_t at, int32_t v) { Put(s, at, &v, 4); }
+inline void PutReal(std::string* s, size_t at, float v) { Put(s, at, &v, 4); }
+// A length-prefixed string of room bytes.
+inline void PutPStr(std::string* s, size_t at, const std::string& text, size_t room) {
+  std::string field(room, '\0');
+  const size_t n = text.size() < room - 1 ? text.size() : room - 1;
+  field[0] = static_cast<char>(n);
+  std::memcpy(&field[1], text.data(), n);
+  Put(s, at, field.data(), room);
+}
+
+// The version real as every writer stores it: big-endian.
+inline std::string VersionReal(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, 4);
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; ++i) s[static_cast<size_t>(i)] = static_cast<char>(bits >> (24 - 8 * i));
+  return s;
+}
+
+// The 36 bytes of a file below 4100: the real and a 32-byte name.
+inline std::string ShortHeader(float real, const std::string& name) {
+  std::string s = VersionReal(real);
+  PutPStr(&s, 4, name, 32);
+  return s;
+}
+
+// The fields of a 512-byte header block.
+struct Block {
+  float real = 104.1f;  // 'WW' 4100
+  std::string libName = "Library";
+  int32_t libDirId = 0;
+  int16_t libVolume = 0;
+  int16_t bottom = 0, top = 0, current = 0;
+  std::string title = "Old Plan";
+  int16_t layerMax = 0;
+  int16_t word8 = 0;
+  int16_t revision = 0;
+  int32_t fontTable = 0;
+  std::string fileName = "old.pln";
+  std::string libPath;
+};
+
+// The block as a writer of `real` stores it: a Windows writer up to 4180 keeps the file name at 120
+// and the path at 152; a Macintosh writer up to 4180 stores only the first 86 bytes.
+inline std::string HeaderBlock(const Block& b) {
+  std::string s = VersionReal(b.real);
+  s.resize(512, '\0');
+  const bool windows = b.real >= 100.0f;
+  const double v = (windows ? b.real - 100.0 : b.real) * 1000.0;
+  const bool early = v <= 4180.5;
+  PutPStr(&s, 4, b.libName, 32);
+  Put32(&s, 36, b.libDirId);
+  Put16(&s, 40, b.libVolume);
+  Put16(&s, 42, b.bottom);
+  Put16(&s, 44, b.top);
+  Put16(&s, 46, b.current);
+  PutPStr(&s, 48, b.title, 32);
+  Put16(&s, 86, b.layerMax);
+  if (windows && early) {
+    PutPStr(&s, 120, b.fileName, 32);
+    PutPStr(&s, 152, b.libPath, 80);
+  } else {
+    Put16(&s, 88, b.word8);
+    Put16(&s, 90, b.revision);
+    Put32(&s, 92, b.fontTable);
+    PutPStr(&s, 96, b.fileName, 32);
+    PutPStr(&s, 128, b.libPath, 80);
+  }
+  if (!windows && early) s.resize(86);
+  return s;
+}
+
+// A section: int16 id, int32 length, the body.
+inline std::string Sect(int16_t id, const std::string& body) {
+  std::string s;
+  Put16(&s, 0, id);
+  Put32(&s, 2, static_cast<int32_t>(body.size()));
+  return s + body;
+}
+inline std::string End() { return Sect(-2, ""); }
+// The end of one story's block.
+inline std::string StoryEnd() { return Sect(0, ""); }
+
+// Old element records.
+// A node used by `uses` walls.
+inline std::string OldNode(float x, float y, uint8_t uses = 1) {
+  std::string r(10, '\0');
+  r[1] = static_cast<char>(uses);
+  PutReal(&r, 2, x);
+  PutReal(&r, 6, y);
+  return r;
+}
+// A wall between two nodes (indexes counted from the story's first node, 1-based).
+inline std::string OldWall(int16_t begNode, int16_t endNode, float thickness = 0.3f, float height = 2.7f,
+                           int16_t layer = 1) {
+  std::string r(94, '\0');
+  r[0] = 1;
+  Put16(&r, 2, layer);
+  Put16(&r, 4, begNode);
+  Put16(&r, 6, endNode);
+  PutReal(&r, 20, height);
+  PutReal(&r, 28, thickness);
+  std::memcpy(&r[86], "Wall    ", 8);
+  return r;
+}
+inline std::string OldLine(float x0, float y0, float x1, float y1, int16_t layer = 1) {
+  std::string r(30, '\0');
+  r[0] = 1;
+  PutReal(&r, 2, x0);
+  PutReal(&r, 6, y0);
+  PutReal(&r, 10, x1);
+  PutReal(&r, 14, y1);
+  Put16(&r, 18, layer);
+  return r;
+}
+// A note of section 139: the text length-prefixed at 38 (length byte as given), font at 32.
+inline std::string OldNote(const std::string& text, uint8_t lengthByte, uint16_t font = 1) {
+  std::string r(64, '\0');
+  r[1] = 1;
+  Put(&r, 32, &font, 2);
+  r[38] = static_cast<char>(lengthByte);
+  Put(&r, 39, text.data(), text.size() < 25 ? text.size() : 25);
+  return r;
+}
+inline std::string OldArc(float cx, float cy, float bx, float by, float ex, float ey) {
+  std::string r(38, '\0');
+  r[0] = 1;
+  PutReal(&r, 2, cx);
+  PutReal(&r, 6, cy);
+  PutReal(&r, 10, bx);
+  PutReal(&r, 14, by);
+  PutReal(&r, 18, ex);
+  PutReal(&r, 22, ey);
+  Put16(&r, 26, 1);
+  return r;
+}
+inline std::string OldOpening(uint8_t kindByte, int16_t owner) {
+  std::string r(48, '\0');
+  r[0] = 1;
+  r[1] = static_cast<char>(kindByte);
+  Put16(&r, 2, owner);
+  return r;
+}
+inline std::string Repeat(const std::string& rec, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += rec;
+  return s;
+}
+
+// A whole plan of a 'WW' writer of version 4100 (real 104.1) with two walls of a square's sides,
+// a line and a note (which no dimension claims, so the database check drops it) on story 0; or of version 500 (real 100.5) with the short header.
+inline std::string SmallOldPlan(bool oldest) {
+  std::string s;
+  if (oldest) {
+    s = ShortHeader(100.5f, "Oldest");
+  } else {
+    Block b;
+    b.libDirId = 2;  // a library folder of the writer's machine (names nothing here)
+    b.libPath = "C:\\Library";
+    s = HeaderBlock(b);
+  }
+  s += Sect(36, OldNode(0, 0) + OldNode(5, 0, 2) + OldNode(5, 4));
+  s += Sect(42, OldWall(1, 2) + OldWall(2, 3));
+  s += Sect(130, OldLine(0, -1, 5, -1));
+  s += Sect(139, OldNote("Hall", 4));
+  s += StoryEnd();
+  s += End();
+  return s;
+}
+
+}  // namespace oldplan
