@@ -24,6 +24,7 @@
 #include "database/plan_stream.h"
 #include "support/undo_fixture.h"
 
+namespace old_plan_test {
 namespace {
 
 using oldplan::Sect;
@@ -369,3 +370,4 @@ TEST_F(OldPlan, TheOldLibraryNameListBecomesThePlansList) {
 }
 
 }  // namespace
+}  // namespace old_plan_test
