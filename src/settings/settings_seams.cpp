@@ -2,5 +2,4 @@
 
 #include "base/standin_calls.h"
 
-void PickUpSettings() { RecordStandInCall("PickUpSettings"); }
 void DefaultObjectSettingsDlg() { RecordStandInCall("DefaultObjectSettingsDlg"); }

@@ -4,7 +4,5 @@
 
 #include <cstdint>
 
-// The settings of the element under the cursor become the tool's defaults.
-void PickUpSettings();
 // The library-part settings dialog of the default object.
 void DefaultObjectSettingsDlg();

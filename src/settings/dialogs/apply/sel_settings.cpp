@@ -16,6 +16,7 @@
 #include "edit/elem_dup.h"
 #include "edit/split_at_point.h"
 #include "settings/dialogs/apply/constr_apply.h"
+#include "settings/dialogs/apply/draft_apply.h"
 #include "settings/dialogs/apply/label_apply.h"
 #include "settings/dialogs/apply/sel_prep.h"
 #include "settings/dialogs/apply/wall_apply.h"
@@ -41,8 +42,8 @@ struct ApplyRow {
   ApplySettingsProc proc;
 };
 
-// The kinds whose settings can be applied. A kind not listed (library parts, openings, rooms, the
-// drafting elements, dimensions, cameras, virtual symbols) beeps.
+// The kinds whose settings can be applied. A kind not listed (library parts, openings, rooms,
+// dimensions, cameras, virtual symbols) beeps.
 constexpr ApplyRow kApplyRows[] = {
     {3, ChWall_Elem},
     {4, ChColu_Elem},
@@ -51,6 +52,12 @@ constexpr ApplyRow kApplyRows[] = {
     {11, ChNewRoof_Elem},
     {17, ChWord_Elem},
     {18, ChLabel_Elem},
+    {20, ChHatch_Elem},
+    {21, ChLine_Elem},
+    {22, ChArc_Elem},
+    {23, ChSpline_Elem},
+    {24, ChHot_Elem},
+    {kPictChangeCode, ChPictObj_Elem},
     {kWall2ChangeCode, ChWall2_Elem},
 };
 

@@ -22,6 +22,7 @@
 #include "listing/listing_seams.h"
 #include "plandraw/plan_draw_services.h"
 #include "plandraw/plan_redraw.h"
+#include "settings/dialogs/apply/pen_layer_change.h"
 #include "settings/dialogs/apply/sel_settings.h"
 #include "settings/settings_seams.h"
 #include "shared/share_services.h"
@@ -96,7 +97,7 @@ void DoOptionsMenu(int16_t item) {
     case 13: DoCompositesDlg(); break;
     case 14: DefaultObjectSettingsDlg(); break;
     case 21:
-      if (PlanTypeInFront()) PickUpSettings();
+      if (PlanTypeInFront()) DoPenLayerChange();
       break;
     case 22:
       if (PlanTypeInFront() || FrontClass() == 2) OpenLastSelSettings();
