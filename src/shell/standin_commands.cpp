@@ -13,7 +13,6 @@ constexpr StandInCommand kStandIns[] = {
     {130, 30, kToLastItem, false},     // and their submenus (22 to 29, the transforms, are built)
     {131, 14, 14, false},              // Object Settings
     {131, 17, 17, true},               // the Element Data Windows submenu
-    {131, 21, 21, false},              // Pick Up Settings
     {132, 1, kToLastItem, false},      // 3D (Do3DMenu)
     {133, 4, 4, false},                // View: Regenerate Section
     {133, 13, 13, false},              // Full Screen
