@@ -351,12 +351,14 @@ TEST_F(SelSettings, PenAndLayerOfOneWallAndItsLabel) {
 }
 
 TEST_F(SelSettings, AKindWithoutItsApplyFunctionBeepsAndMakesNoStep) {
-  const int32_t line = AddLineAt({0, 0}, {1, 0});
-  R<Line>(kLineType, line)->head.layer = 1;
-  Select(25, line);
+  // Section markers (kind 6, change code 25) have no apply function yet.
+  const int32_t marker = AddElem(kCutPlaneType);
+  R<CutPlane>(kCutPlaneType, marker)->head.layer = 1;
+  UpdElemCheckSum(GetElemRec(kCutPlaneType, marker), false);
+  Select(6, marker);
   const int32_t entries = CurUndoLog().count;
   const int32_t beeps = tb::GetSysBeepCount();
-  DoSelSettings(false, 21, 0);
+  DoSelSettings(false, 25, 0);
   EXPECT_EQ(CurUndoLog().count, entries);
   EXPECT_EQ(tb::GetSysBeepCount(), beeps + 1);
 }
