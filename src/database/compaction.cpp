@@ -20,6 +20,7 @@
 #include "database/step_db.h"
 #include "database/stories.h"
 #include "database/undo_log.h"
+#include "database/wall_node_index.h"
 #include "M/store/model_refs.h"
 #include "platform/toolbox/memory.h"
 #include "database/window_services.h"
@@ -572,6 +573,7 @@ void RemapElemRefs(bool sectionDb, bool remapCameras, bool clearInvalid, const i
     RemapStoryData(oldCounts);
     RenumberSelList();
   }
+  InvalidateWallIndex();  // walls and nodes were renumbered in place
 }
 
 // ---- Nodes ----
@@ -652,6 +654,7 @@ bool CompactPlanDb(bool sectionDb) {
     RemapElemRefs(sectionDb, true, false, oldCounts);
     UpdAllCheckSums(true);
   }
+  InvalidateWallIndex();
   DisposeTransTables();
   RestoreElemTables(states);
   ClearFreeSlotHints();

@@ -1,6 +1,7 @@
 #include "database/elem_links.h"
 
 #include <initializer_list>
+#include <vector>
 
 #include "base/core_hooks.h"
 #include "base/memory_blocks.h"
@@ -11,6 +12,7 @@
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "database/undo_log.h"
+#include "database/wall_node_index.h"
 
 namespace {
 
@@ -311,11 +313,12 @@ void RmveWall(int32_t ind) {
   NegateWall(ind);
   const Wall* w = Rec<Wall>(kWallType, ind);
   UpdNodesCheckSum(w->begNode, w->endNode, -1, nullptr);
-  int32_t count = Count(kWallType);
-  for (int32_t i = 1; i <= count; ++i) {
-    if (i == ind) continue;
+  // The walls resting on it come from the wall index, not from a walk over the table.
+  std::vector<int32_t> resting;
+  GetWallsRestingOn(ind, &resting);
+  for (int32_t i : resting) {
     const Wall* other = Rec<Wall>(kWallType, i);
-    if (other->head.state <= 0 || (other->conWall1 != ind && other->conWall2 != ind)) continue;
+    if (other->head.state <= 0) continue;
     Wall copy = *other;
     if (copy.conWall1 == ind) copy.conWall1 = 0;
     if (copy.conWall2 == ind) copy.conWall2 = 0;

@@ -11,6 +11,7 @@
 
 #include "base/story_lookups.h"
 #include "platform/toolbox/memory.h"
+#include "database/wall_node_index.h"
 #include "database/window_services.h"
 
 namespace {
@@ -267,6 +268,7 @@ bool NewElemTables() {
 }
 
 void DisposeElemTables() {
+  InvalidateWallIndex();
   for (tb::Handle& h : gCur.hdls) {
     if (h != nullptr) tb::DisposeHandle(h);
     h = nullptr;

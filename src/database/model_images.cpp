@@ -8,6 +8,7 @@
 #include "database/element_tables.h"
 #include "database/record_heap.h"
 #include "database/stories.h"
+#include "database/wall_node_index.h"
 #include "platform/toolbox/memory.h"
 
 namespace {
@@ -83,6 +84,7 @@ bool SwapModelImage(int32_t id) {
   // Slot hints and what the heap allocator knew belong to the tables that went.
   ClearFreeSlotHints();
   MemoHeapChanged();
+  InvalidateWallIndex();
   return true;
 }
 

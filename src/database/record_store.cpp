@@ -10,6 +10,7 @@
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
 #include "database/record_heap.h"
+#include "database/wall_node_index.h"
 #include "platform/toolbox/datetime.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/resources.h"
@@ -97,6 +98,7 @@ char* StoreRecord(const ElemTableInfo* info, int32_t ind, void* rec, char* dest,
   WrU16(r + offsetof(ElemHead, checkSum), CheckSumUpTo(r, info->recSize, false));
   if (gStamping && stamp) WrU32(r + offsetof(ElemHead, modTime), clock ? ClockNow() : gStampTime);
   if (dest != r) std::memmove(dest, r, static_cast<size_t>(info->recSize));
+  NoteRecChangedInPlace(dest);
   return dest;
 }
 
@@ -368,6 +370,7 @@ void SetField(ElemTypeCode type, int32_t ind, int16_t code, const void* value) {
     const bool clock = type == kRoomType || type == kLabelType;
     WrU32(rec + offsetof(ElemHead, modTime), clock ? ClockNow() : gStampTime);
   }
+  NoteRecChangedInPlace(rec);
 }
 
 }  // namespace
@@ -559,6 +562,7 @@ void UpdElemCheckSum(void* rec, bool stamp) {
   char* r = static_cast<char*>(rec);
   WrU16(r + offsetof(ElemHead, checkSum), CalcElemCheckSum(r));
   if (stamp && gStamping) WrU32(r + offsetof(ElemHead, modTime), ClockNow());
+  NoteRecChangedInPlace(r);
 }
 
 void UpdTableCheckSums(tb::Handle h, int32_t recSize, int32_t count, bool renumber) {

@@ -15,6 +15,7 @@
 #include "database/record_heap.h"
 #include "database/record_store.h"
 #include "database/undo_log.h"
+#include "database/wall_node_index.h"
 #include "dimensions/dim_services.h"
 #include "planfile/attr_merge.h"
 #include "planfile/plan_sections.h"
@@ -459,6 +460,7 @@ int16_t RollBackAppend(ModelBuf* A, ModelBuf* C, int32_t cameraRef, int16_t code
   SetHeapHeaderSize();
   ClearFreeSlotHints();
   MemoHeapChanged();
+  InvalidateWallIndex();
   ClearModelBuf(A);
   DisposeModelBuf(C);
   return code;
@@ -510,6 +512,7 @@ int16_t AppendModel(int16_t a, int16_t b, bool updateDims, ModelBuf* A, int32_t*
   RestoreModel(A, false);
   TrimTableHandles();
   AppendModelTables(&C, cameraRef, keepIds);
+  InvalidateWallIndex();  // the tables were written whole, not record by record
   if (!ErrorFlag()) UpdAllCheckSums(true);
   if (ErrorFlag()) {
     ModelBuf counts = before;

@@ -1,10 +1,14 @@
 #include "walls/wall_node_join.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "database/element_tables.h"
 #include "database/record_store.h"
+#include "database/wall_node_index.h"
 #include "geom/angles_arcs.h"
 #include "geom/elem_edge.h"
 #include "geom/elem_extents.h"
@@ -134,12 +138,13 @@ void ChangeNodeUse(int32_t node, int16_t by) {
 // The walls from firstOther on that end at node nodeInd rest on the wall; at most refCount of them.
 void LinkWallsAtNode(int32_t wallInd, int32_t firstOther, int32_t nodeInd, int16_t refCount, int16_t story,
                      const WallAxis& a) {
-  const int32_t count = GetElemCount(kWallType, nullptr, false);
+  std::vector<int32_t> atNode;
+  GetWallsAtNode(nodeInd, &atNode);
   int32_t links = 0;
-  for (int32_t j = firstOther; j <= count; ++j) {
+  for (int32_t j : atNode) {
     Wall wj;
     Coord jb, je;
-    if (j == wallInd || !ReadJoinable(j, story, &wj, &jb, &je)) continue;
+    if (j < firstOther || j == wallInd || !ReadJoinable(j, story, &wj, &jb, &je)) continue;
     const bool atBegin = wj.begNode == nodeInd;
     if (!atBegin && wj.endNode != nodeInd) continue;
     double bot, top;
@@ -157,10 +162,11 @@ void ScanNodesOnAxis(int32_t wallInd, int32_t firstOther, Wall* wall, const Wall
   ReadNodeRec(wall->begNode, &begNode);
   ReadNodeRec(wall->endNode, &endNode);
   bool begMay = begNode.useCount == 1, endMay = endNode.useCount == 1;
-  const int32_t count = GetElemCount(kNodeType, nullptr, false);
-  for (int32_t i = 1; i <= count; ++i) {
+  std::vector<int32_t> inBox;
+  GetNodesInBox(a.box, &inBox);
+  for (int32_t i : inBox) {
     Node n;
-    ReadNodeRec(i, &n);
+    if (!ReadNodeRec(i, &n)) continue;
     if (n.head.state <= 0 || n.useCount == 0 || n.useCount == kNodeSkipped || n.head.story != wall->head.story ||
         i == wall->begNode || i == wall->endNode) {
       continue;
@@ -217,11 +223,20 @@ void LinkOwnEnds(int32_t wallInd, int32_t firstOther, Coord endPt, Coord begPt, 
   if (wall->conWall1 != 0 && wall->conWall2 != 0) return;
   bool endFree = wall->conWall2 == 0, begFree = wall->conWall1 == 0;
   bool endLinked = false, begLinked = false;
-  const int32_t count = GetElemCount(kWallType, nullptr, false);
-  for (int32_t p = firstOther; p <= count && (endFree || begFree); ++p) {
+  // Only walls whose reference line passes near one of the free ends can take it.
+  std::vector<int32_t> near, nearBeg;
+  if (endFree) GetWallsNearPoint(endPt, kJoinEps, &near);
+  if (begFree) {
+    GetWallsNearPoint(begPt, kJoinEps, &nearBeg);
+    std::vector<int32_t> both;
+    std::set_union(near.begin(), near.end(), nearBeg.begin(), nearBeg.end(), std::back_inserter(both));
+    near.swap(both);
+  }
+  for (size_t k = 0; k < near.size() && (endFree || begFree); ++k) {
+    const int32_t p = near[k];
     Wall pw;
     Coord pb, pe;
-    if (p == wallInd || !ReadJoinable(p, wall->head.story, &pw, &pb, &pe)) continue;
+    if (p < firstOther || p == wallInd || !ReadJoinable(p, wall->head.story, &pw, &pb, &pe)) continue;
     if (!a.curved && !IsCurved(pw.arcAngle) && SharesNode(*wall, pw)) continue;
     double bot, top;
     WallElevs(pw, &bot, &top);

@@ -8,6 +8,10 @@
 // Links between walls running along the same line (or the same circle) are never made. Only walls
 // of the same story that overlap vertically are joined.
 //
+// The walls and nodes looked at come from the wall index (database/wall_node_index): the walls at a
+// node, the nodes in the wall's box and the walls passing near its ends, so one join costs about the
+// same however large the plan is.
+//
 // Records are changed in place (node references, node use counts, T-link fields, checksums), with no
 // undo entry and no time stamp: callers bracket their edits in undo steps. Indexes read from the
 // records are checked against their tables; a wall or node outside them takes no part.
