@@ -1,7 +1,7 @@
 // The selection transform: every wall of a plan (each joined to the next, each with a door and a
 // window) moved in place with undo logging on. The time per wall should stay flat as the plan grows:
-// the walls that name a moved wall as their neighbour are found through an index made once for the
-// command, not by a walk over every wall for each one.
+// the walls that name a moved wall as their neighbour, and those it joins with, are found through the
+// wall index, not by a walk over every wall for each one.
 #include <benchmark/benchmark.h>
 
 #include <cstring>

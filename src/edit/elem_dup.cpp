@@ -14,6 +14,7 @@
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "database/undo_log.h"
+#include "database/wall_node_index.h"
 
 namespace {
 
@@ -22,9 +23,7 @@ constexpr uint8_t kLabelShowsUnId = 2;  // label kind: the text is the owner's u
 constexpr size_t kLabelOwnerUnIdAt = offsetof(Label, rsv228);
 constexpr double kFullTurn = 6.283185307179586;
 
-tb::Handle gExtraMaps[2];
-bool gLinkIndexOn = false;
-std::vector<std::vector<int32_t>> gLinkIndex;  // entry w: the walls whose connections named w  // the memo-index map and the group-id map of a saved set
+tb::Handle gExtraMaps[2];  // the memo-index map and the group-id map of a saved set
 
 int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 bool InTable(ElemTypeCode type, int32_t ind) { return ind >= 1 && ind <= CountOf(type); }
@@ -657,28 +656,6 @@ void RenewOpening(int32_t opening, int32_t* newInd, int16_t kind) {
   *newInd = ind;
 }
 
-void BeginWallLinkIndex() {
-  const int32_t n = CountOf(kWallType);
-  gLinkIndex.assign(static_cast<size_t>(n) + 1, {});
-  gLinkIndexOn = true;
-  for (int32_t i = 1; i <= n; ++i) NoteWallLinks(i);
-}
-
-void NoteWallLinks(int32_t wall) {
-  if (!gLinkIndexOn || !InTable(kWallType, wall)) return;
-  const Wall* w = reinterpret_cast<const Wall*>(GetElemRec(kWallType, wall));
-  if (w->head.state <= 0) return;
-  for (int32_t to : {w->conWall1, w->conWall2}) {
-    if (to >= 1 && static_cast<size_t>(to) < gLinkIndex.size()) gLinkIndex[static_cast<size_t>(to)].push_back(wall);
-  }
-}
-
-void EndWallLinkIndex() {
-  gLinkIndexOn = false;
-  gLinkIndex.clear();
-  gLinkIndex.shrink_to_fit();
-}
-
 namespace {
 // Clears the first connection of wall other that names wall; true when it did.
 bool DropLinkTo(int32_t other, int32_t wall) {
@@ -699,15 +676,7 @@ void UnlinkWall(int32_t wall) {
   w->conWall1 = 0;
   w->conWall2 = 0;
   UpdElemCheckSum(w, false);
-  if (gLinkIndexOn && static_cast<size_t>(wall) < gLinkIndex.size()) {
-    // The index may name walls whose links changed since: each is checked again.
-    for (int32_t other : gLinkIndex[static_cast<size_t>(wall)]) {
-      if (other != wall && InTable(kWallType, other)) DropLinkTo(other, wall);
-    }
-    return;
-  }
-  const int32_t n = CountOf(kWallType);
-  for (int32_t i = 1; i <= n; ++i) {
-    if (i != wall) DropLinkTo(i, wall);
-  }
+  std::vector<int32_t> resting;
+  GetWallsRestingOn(wall, &resting);
+  for (int32_t other : resting) DropLinkTo(other, wall);
 }

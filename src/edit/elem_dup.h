@@ -70,11 +70,5 @@ void CircToArc(int32_t circ, int32_t* arc, bool renew);
 void RenewLabel(int32_t label, int32_t* newInd);
 // Replaces a door (kind 1) or window (kind 2) by a copy in a new slot, relinked in its wall's chain.
 void RenewOpening(int32_t opening, int32_t* newInd, int16_t kind);
-// Clears the wall's connections both ways. While a link index is kept (a command that unlinks many
-// walls) only the walls it names are looked at; otherwise every wall.
+// Clears the wall's connections both ways; the walls resting on it come from the wall index.
 void UnlinkWall(int32_t wall);
-// The reverse links of the Wall table (for each wall the walls whose connections name it), kept from
-// BeginWallLinkIndex to EndWallLinkIndex; NoteWallLinks adds the links a wall made meanwhile.
-void BeginWallLinkIndex();
-void NoteWallLinks(int32_t wall);
-void EndWallLinkIndex();

@@ -298,7 +298,6 @@ void XformWalls(int32_t count, bool inPlace, XformKind kind, bool quiet, bool re
       LogElemChange(kWallChange, j);
     }
     JoinWallNodes(j, 1, false);
-    NoteWallLinks(j);
     if (redrawEach) Draw(kWallType, j);
   }
 }
@@ -845,8 +844,6 @@ void XformSelection(XformKind kind, int32_t n, bool inPlace, bool withElev, int3
   CountDrawItems(counts, &drawn, &estimate, true);
   const bool redrawEach = !inPlace || estimate < drawn / 2;
   if (op != kXformOpDims) EditUpdDimLinkFlags();
-  // Each wall moved in place is unlinked from its neighbours: the reverse links are found once.
-  if (inPlace && op == kXformOpGeneral) BeginWallLinkIndex();
   for (int32_t i = 1; i <= n && MemFullFlag() == 0; ++i) {
     if (kind == kXformMove || kind == kXformStretch) xf.vector = Coord{i * vector0.x, i * vector0.y};
     if (kind == kXformRotate) SetRotAngle(std::fmod(i * rot0, kTwoPi));
@@ -882,7 +879,6 @@ void XformSelection(XformKind kind, int32_t n, bool inPlace, bool withElev, int3
     }
     xf.kind = kind;
   }
-  EndWallLinkIndex();
   gInProgress = false;
   if (MemFullFlag() != 0) Beep(2);
   if (!quiet) {

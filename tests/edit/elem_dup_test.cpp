@@ -315,18 +315,21 @@ TEST_F(ElemDupTest, UnlinkWallClearsBothWays) {
   EXPECT_TRUE(IsElemCheckSumOK(R<Wall>(kWallType, c)));
 }
 
-TEST_F(ElemDupTest, UnlinkWallThroughTheLinkIndexFindsLinksNotedLater) {
+TEST_F(ElemDupTest, UnlinkWallFindsLinksMadeAfterTheWallIndexWasBuilt) {
   const int32_t a = AddWall(), b = AddWall(), c = AddWall();
   R<Wall>(kWallType, b)->conWall1 = a;
-  BeginWallLinkIndex();
-  // c links onto a after the index was made, and says so; b's link was already gone.
+  UnlinkWall(c);  // builds the wall index with b resting on a
+  // c links onto a afterwards and b's link goes, both stored in place as the joining code does.
   R<Wall>(kWallType, c)->conWall2 = a;
-  NoteWallLinks(c);
+  UpdElemCheckSum(R<Wall>(kWallType, c), false);
   R<Wall>(kWallType, b)->conWall1 = 0;
+  UpdElemCheckSum(R<Wall>(kWallType, b), false);
+  R<Wall>(kWallType, b)->conWall2 = c;
+  UpdElemCheckSum(R<Wall>(kWallType, b), false);
   UnlinkWall(a);
-  EndWallLinkIndex();
   EXPECT_EQ(R<Wall>(kWallType, c)->conWall2, 0);
   EXPECT_EQ(R<Wall>(kWallType, b)->conWall1, 0);
+  EXPECT_EQ(R<Wall>(kWallType, b)->conWall2, c) << "a link onto another wall stays";
   EXPECT_TRUE(IsElemCheckSumOK(R<Wall>(kWallType, c)));
 }
 

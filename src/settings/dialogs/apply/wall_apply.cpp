@@ -65,7 +65,6 @@ void FinishWallCopy(int32_t old, int32_t copy, Wall* rec, bool geometry) {
   RmveWall(old);
   LogElemChange(kWallChange, copy);
   JoinWallNodes(copy, 1, false);
-  NoteWallLinks(copy);
 }
 
 // Inject (mode 0) and pen/layer (mode < 0): one wall, no dialog.
@@ -261,9 +260,6 @@ bool ChWall_Elem(int32_t mode, int32_t editable, int32_t prime, const SettingsOv
   MarkElemsToChange(kWallType, kWallKinds, static_cast<int>(sizeof kWallKinds), count, list);
   DrawMarkedElems(kWallType, count, true);
   const bool geometry = (mask & (0x2000 | 0x4000 | 0x20)) != 0;
-  // The walls that rest on a changed wall are found through an index made once, not by a walk over
-  // every wall for each one.
-  BeginWallLinkIndex();
   for (int32_t i = 1; i <= count; ++i) {
     if (!IsElemSelFlagged(kWallType, i)) continue;
     CheckLongOper();
@@ -278,7 +274,6 @@ bool ChWall_Elem(int32_t mode, int32_t editable, int32_t prime, const SettingsOv
     FinishWallCopy(i, copy, &rec, geometry);
     if ((mask & 0x2) != 0) UpdLabelText(rec.label, rec.idText);
   }
-  EndWallLinkIndex();
   DrawMarkedElems(kWallType, count, false);
   EndLongOper();
   if (MemFullFlag() == 0) SelOpeningsOfSelWalls(count);
