@@ -16,6 +16,7 @@
 #include "database/record_store.h"
 #include "database/undo_log.h"
 #include "database/wall_node_index.h"
+#include "dimensions/dim_refs.h"
 #include "dimensions/dim_services.h"
 #include "planfile/attr_merge.h"
 #include "planfile/plan_sections.h"
@@ -524,7 +525,13 @@ int16_t AppendModel(int16_t a, int16_t b, bool updateDims, ModelBuf* A, int32_t*
   for (int32_t i = firstWall; i <= CurCount(kWallType); ++i) JoinWallNodes(i, firstWall, false);
   const int32_t firstWall2 = ACount(before, kWall2Type) + 1;
   for (int32_t i = firstWall2; i <= CurCount(kWall2Type); ++i) UpdWall2Links(i, firstWall2, 0);
-  if (updateDims) UpdStoryDims(1, 0, 1, CurDrawScale().denom, a);
+  if (updateDims) {
+    // A dimension point whose element did not come along (its reference lost, only the element's
+    // unique id known) is detached rather than kept where it was.
+    StrictRefAbsence() = true;
+    UpdStoryDims(1, 0, 1, CurDrawScale().denom, a);
+    StrictRefAbsence() = false;
+  }
   if (!keepIds && !LogMergedElems(before, cameraRef != nullptr ? *cameraRef : 0, a)) {
     ModelBuf counts = before;
     ModelBuf none{};
