@@ -91,8 +91,8 @@ void AxesMatrix(const ViewAxis axes[3], double* m) {
 // Fills the planes of the records from their normals and offsets: marks each as a plane taking the
 // body's attributes and normalises it.
 void PutPlane(CutRec* rec, Coord3D n, double d) {
-  SetPlaneRec(rec, n.x, n.y, n.z, d);
-  SetPlaneRecFlags(rec, true, 1, 1, 1);
+  m3d::InitCutRec(rec, n.x, n.y, n.z, d);
+  m3d::SetCutRecAttrs(rec, true, 1, 1, 1);
 }
 
 void PutPlaneThrough(CutRec* rec, Coord3D n, Coord3D p) { PutPlane(rec, n, Dot(n, p)); }
@@ -635,7 +635,7 @@ void NormPlanes(CutRec* recs, int16_t count) {
 namespace {
 
 void SetRaw(CutRec* rec, Coord3D n, double d) {
-  std::memset(rec, 0, sizeof *rec);
+  *rec = CutRec{};
   rec->a = n.x;
   rec->b = n.y;
   rec->c = n.z;
@@ -680,9 +680,8 @@ void PanoClipRec(int16_t* count, int16_t* flag, CutRec* recs) {
   double d = p->b2.lens.projDist;
   Coord3D axis = Mul(v, -1.0);
   Coord3D point = Add(R, Mul(Sub(v, r), d));
-  const double ax[3] = {axis.x, axis.y, axis.z}, pt[3] = {point.x, point.y, point.z}, dir[3] = {r.x, r.y, r.z};
-  SetCylinderRec(&recs[0], ax, pt, dir, 2.0 * d);
-  SetPlaneRecFlags(&recs[0], true, 1, 1, 1);
+  m3d::InitBoundedCutRec(&recs[0], axis.x, axis.y, axis.z, point.x, point.y, point.z, r.x, r.y, r.z, 2.0 * d);
+  m3d::SetCutRecAttrs(&recs[0], true, 1, 1, 1);
   *count = 1;
   *flag = 1;
 }

@@ -19,6 +19,8 @@
 #include "geom/geom_types.h"
 #include "geom/transformations.h"
 
+using m3d::CutRec;
+
 // Projection kinds.
 constexpr int16_t kProjPersp = 10;
 constexpr int16_t kProjParallel = 20;

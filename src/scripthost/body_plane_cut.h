@@ -10,6 +10,8 @@
 #include "M/store/cut_records.h"
 #include "scripthost/body_build_state.h"
 
+using m3d::CutRec;
+
 // Cuts the temporary body of tmp (ranges in the temporary store) with the cutCount records and writes
 // what is left into the model as items of st. Texture reference points of tmp go along as auxiliary
 // vertices. Results: 0 written (cutMade tells whether some plane cut something), 2 the planes removed

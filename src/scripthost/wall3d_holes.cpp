@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "M/store/cut_records.h"
@@ -21,6 +22,8 @@ constexpr int16_t kFail = -1111;
 constexpr double kTol = 0.00001;
 
 using gen_items::Count;
+using m3d::CutRec;
+using m3d::InitCutRec;
 
 void NoAccessMode(int16_t) {}
 // The model's arrays live in memory whole: the access mode is only a hint there as well.
@@ -76,7 +79,7 @@ void SetCurvedEndPlane(CutRec* rec, const WallPiece& w, bool isStart) {
     nx = -nx;
     ny = -ny;
   }
-  SetPlaneRec(rec, nx, ny, 0, nx * px + ny * py - kTol);
+  InitCutRec(rec, nx, ny, 0, nx * px + ny * py - kTol);
 }
 
 // True when the end planes of a curved piece keep everything beyond its slanted ends: a plane that
@@ -167,22 +170,22 @@ int16_t BuildCutWallBody(const WallPiece& w, bool startSlanted, bool endSlanted,
     }
     CutRec rec;
     if (startCut) {
-      if (straight) SetPlaneRec(&rec, -ts, sg * (w.x4 - w.x1), 0, (w.x1 + kTol) * -ts);
+      if (straight) InitCutRec(&rec, -ts, sg * (w.x4 - w.x1), 0, (w.x1 + kTol) * -ts);
       else SetCurvedEndPlane(&rec, w, true);
       rec.kind = 0x400;
-      recs.push_back(rec);
+      recs.push_back(std::move(rec));
     }
     if (endCut) {
-      if (straight) SetPlaneRec(&rec, ts, sg * (w.x2 - w.x3), 0, (w.x2 - kTol) * ts);
+      if (straight) InitCutRec(&rec, ts, sg * (w.x2 - w.x3), 0, (w.x2 - kTol) * ts);
       else SetCurvedEndPlane(&rec, w, false);
       rec.kind = 0x800;
-      recs.push_back(rec);
+      recs.push_back(std::move(rec));
     }
     for (int32_t i = 0; i < cutCount && cuts != nullptr; i++) {
       const double* c = cuts + 4 * static_cast<size_t>(i);
       if (!(std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2]) && std::isfinite(c[3]))) continue;
-      SetPlaneRec(&rec, c[0], c[1], c[2], c[3]);
-      recs.push_back(rec);
+      InitCutRec(&rec, c[0], c[1], c[2], c[3]);
+      recs.push_back(std::move(rec));
     }
   }
   const int32_t vertsBefore = Count(st->vertFirst, st->vertLast), vectsBefore = Count(st->vectFirst, st->vectLast);

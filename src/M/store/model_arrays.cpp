@@ -121,6 +121,7 @@ int32_t AddModelVect(bool secondary, double x, double y, double z) {
 }
 
 int32_t AddModelBext(const ModelBext* bext) { return Append(PrimArr(m3d::kArrBext), bext); }
+int32_t AddCurBext(const ModelBext* bext) { return Append(Target(true, m3d::kArrBext), bext); }
 int32_t AddModelVoca(const ModelVoca* voca) { return Append(PrimArr(m3d::kArrVoca), voca); }
 
 namespace {

@@ -164,6 +164,8 @@ int32_t AddModelVect(bool secondary, double x, double y, double z);
 
 int32_t AddModelBext(const ModelBext* bext);
 int32_t AddModelVoca(const ModelVoca* voca);
+// Appends to the current Bext array (the secondary one while it is in use).
+int32_t AddCurBext(const ModelBext* bext);
 
 // Cut a primary array back to n items: 0 <= n <= count, else -1111 and no change.
 int16_t SetBodyNum(int32_t n);

@@ -9,6 +9,7 @@
 #include "M/store/body_ops.h"
 #include "M/store/model_arrays.h"
 #include "base/memory_blocks.h"
+#include "base/report_lines.h"
 #include "base/temp_names.h"
 
 namespace m3d {
@@ -128,6 +129,12 @@ void ResetAfterSelect() {
 }  // namespace
 
 void SetModelStoreHooks(const ModelStoreHooks* hooks) { gHooks = hooks != nullptr ? *hooks : ModelStoreHooks{}; }
+int16_t ReportStoreError(int16_t item, int32_t number) {
+  if (gHooks.reportError != nullptr) return gHooks.reportError(item, number);
+  ::ReportError(item, number);
+  return -1111;
+}
+
 const ModelStoreHooks& GetModelStoreHooks() { return gHooks; }
 
 int16_t ModelElemSize(ModelArr kind) { return kElemSize[kind]; }

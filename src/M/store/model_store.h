@@ -95,6 +95,15 @@ struct Model3D {
   tb::Handle palette;
 };
 
+// One edge of a polygon projected into a plane (the point-in-polygon test of the 3D views): state,
+// start point, direction and the reciprocal of its squared length (1e99 for an edge of no length).
+struct PlanEdgeRec {
+  int16_t state;
+  double sx, sy;
+  double dx, dy;
+  double invLenSq;
+};
+
 // What the store needs of the layers above it, filled at start-up; nil entries do nothing.
 struct ModelStoreHooks {
   // Makes (or empties) the scratch folder of model index and gives its reference; 0 when none.
@@ -104,7 +113,14 @@ struct ModelStoreHooks {
   void (*modelTooLarge)();
   // The user-break poll of long passes; true when the user asked to stop.
   bool (*userBreak)();
+  // Reports error (item, number) of the error list 2005; -1111. Nil: the base report line.
+  int16_t (*reportError)(int16_t item, int32_t number);
+  // Where (x, y) lies against the polygon of the n edges inside box (xmin, ymin, xmax, ymax): 0
+  // strictly inside, 1 outside, 2 on the boundary. Nil: the store's own crossing test.
+  int16_t (*hitTestPolygon)(const double box[4], int32_t n, const PlanEdgeRec* edges, double x, double y);
 };
+// Reports error (item, number) of list 2005 through the hook; -1111.
+int16_t ReportStoreError(int16_t item, int32_t number);
 void SetModelStoreHooks(const ModelStoreHooks* hooks);
 const ModelStoreHooks& GetModelStoreHooks();
 

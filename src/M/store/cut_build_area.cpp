@@ -1,0 +1,519 @@
+#include "M/store/cut_build_area.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "M/store/body_ranges.h"
+#include "M/store/model_access.h"
+
+namespace m3d {
+
+namespace {
+
+constexpr int16_t kFail = -1111;
+constexpr int16_t kDeletedBodyType = 30100;
+
+// The static build area; element 0 of every array is unused so that indexes are 1-based.
+struct Area {
+  bool live = false;
+  std::vector<ModelBody> body;
+  std::vector<ModelPgon> pgon;
+  std::vector<int32_t> pedg;
+  std::vector<ModelEdge> edge;
+  std::vector<ModelVert> vert;
+  std::vector<ModelVect> vect;
+  std::vector<ModelBext> bext;
+};
+Area gArea;
+
+// Zeroed records handed out for an index outside an array; refilled before each use.
+ModelBody gScratchBody;
+ModelPgon gScratchPgon;
+int32_t gScratchPedg;
+ModelEdge gScratchEdge;
+ModelVert gScratchVert;
+ModelVect gScratchVect;
+ModelBext gScratchBext;
+
+template <class T>
+T* At(std::vector<T>& v, int32_t ind, T* scratch) {
+  if (gArea.live && ind >= 1 && static_cast<size_t>(ind) < v.size()) return &v[static_cast<size_t>(ind)];
+  *scratch = T{};
+  return scratch;
+}
+
+template <class T>
+int32_t Push(std::vector<T>& v, const T& rec) {
+  if (!gArea.live || v.size() >= static_cast<size_t>(kMaxModelItems)) return kFail;
+  try {
+    v.push_back(rec);
+  } catch (const std::bad_alloc&) {
+    return kFail;
+  }
+  return static_cast<int32_t>(v.size() - 1);
+}
+
+void Extend(BodyRange* r, int32_t ind) {
+  if (r->first <= 0) r->first = ind;
+  r->last = ind;
+}
+
+// ---- Sinks: appending and cutting back one set of arrays ----
+
+struct StaticSink {
+  static int32_t Body(const ModelBody& b) { return Push(gArea.body, b); }
+  static int32_t Bext(const ModelBext& b) { return Push(gArea.bext, b); }
+  static int32_t Pgon(const ModelPgon& p) { return Push(gArea.pgon, p); }
+  static int32_t Pedg(int32_t v) { return Push(gArea.pedg, v); }
+  static int32_t Edge(const ModelEdge& e) { return Push(gArea.edge, e); }
+  static int32_t Vert(double x, double y, double z) { return Push(gArea.vert, ModelVert{x, y, z}); }
+  static int32_t Vect(double x, double y, double z) { return Push(gArea.vect, ModelVect{x, y, z}); }
+  static ModelVert* GetVert(ModelVert** out, int32_t ind) { return GetStaticVert(out, ind); }
+  // Keeps the first n items of each array (n < 0: leave it).
+  static void Cut(const RangeSet& keep) {
+    auto cut = [](auto& v, int32_t n) {
+      if (n >= 0 && static_cast<size_t>(n) + 1 < v.size()) v.resize(static_cast<size_t>(n) + 1);
+    };
+    cut(gArea.pgon, keep.pgon);
+    cut(gArea.pedg, keep.pedg);
+    cut(gArea.edge, keep.edge);
+    cut(gArea.vert, keep.vert);
+    cut(gArea.vect, keep.vect);
+  }
+};
+
+struct CurrentSink {
+  static int32_t Body(const ModelBody& b) { return AddModelBody(true, &b); }
+  static int32_t Bext(const ModelBext& b) { return AddCurBext(&b); }
+  static int32_t Pgon(const ModelPgon& p) { return AddModelPgon(true, &p); }
+  static int32_t Pedg(int32_t v) { return AddModelPedg(true, v); }
+  static int32_t Edge(const ModelEdge& e) { return AddModelEdge(true, &e); }
+  static int32_t Vert(double x, double y, double z) { return ::AddModelVert(true, x, y, z); }
+  static int32_t Vect(double x, double y, double z) { return ::AddModelVect(true, x, y, z); }
+  static ModelVert* GetVert(ModelVert** out, int32_t ind) { return GetCurVert(out, ind); }
+  static void Cut(const RangeSet& keep) {
+    RangeSet set{GetCurBodyNum(), GetCurPgonNum(), GetCurPedgNum(), GetCurEdgeNum(), GetCurVertNum(), GetCurVectNum()};
+    if (keep.pgon >= 0) set.pgon = std::min(set.pgon, keep.pgon);
+    if (keep.pedg >= 0) set.pedg = std::min(set.pedg, keep.pedg);
+    if (keep.edge >= 0) set.edge = std::min(set.edge, keep.edge);
+    if (keep.vert >= 0) set.vert = std::min(set.vert, keep.vert);
+    if (keep.vect >= 0) set.vect = std::min(set.vect, keep.vect);
+    TruncateCurrent(set);
+  }
+};
+
+struct PrimarySink {
+  static int32_t Body(const ModelBody& b) { return AddModelBody(false, &b); }
+  static int32_t Bext(const ModelBext& b) { return AddModelBext(&b); }
+  static int32_t Pgon(const ModelPgon& p) { return AddModelPgon(false, &p); }
+  static int32_t Pedg(int32_t v) { return AddModelPedg(false, v); }
+  static int32_t Edge(const ModelEdge& e) { return AddModelEdge(false, &e); }
+  static int32_t Vert(double x, double y, double z) { return ::AddModelVert(false, x, y, z); }
+  static int32_t Vect(double x, double y, double z) { return ::AddModelVect(false, x, y, z); }
+  static ModelVert* GetVert(ModelVert** out, int32_t ind) { return ::GetVert(out, ind); }
+  static void Cut(const RangeSet& keep) {
+    if (keep.pgon >= 0 && keep.pgon < GetPgonNum()) SetPgonNum(keep.pgon);
+    if (keep.pedg >= 0 && keep.pedg < GetPedgNum()) SetPedgNum(keep.pedg);
+    if (keep.edge >= 0 && keep.edge < GetEdgeNum()) SetEdgeNum(keep.edge);
+    if (keep.vert >= 0 && keep.vert < GetVertNum()) SetVertNum(keep.vert);
+    if (keep.vect >= 0 && keep.vect < GetVectNum()) SetVectNum(keep.vect);
+  }
+};
+
+// ---- Writers of the body under construction ----
+
+template <class S>
+int32_t Fail(BodyCtx* ctx) {
+  ctx->status |= kCtxFailed;
+  return kFail;
+}
+
+template <class S>
+int32_t WVert(BodyCtx* ctx, double x, double y, double z) {
+  const int32_t i = S::Vert(x, y, z);
+  if (i <= 0) return Fail<S>(ctx);
+  Extend(&ctx->vert, i);
+  return i - ctx->vert.first;
+}
+
+template <class S>
+int32_t WVect(BodyCtx* ctx, double x, double y, double z) {
+  const double q = x * x + y * y + z * z;
+  if (!(q >= kCutTol)) return kFail;
+  const double k = 1.0 / std::sqrt(q);
+  const int32_t i = S::Vect(x * k, y * k, z * k);
+  if (i <= 0) return Fail<S>(ctx);
+  Extend(&ctx->vect, i);
+  return i - ctx->vect.first + 1;
+}
+
+template <class S>
+int32_t WEdge(BodyCtx* ctx, int16_t colour, int32_t v1, int32_t v2, int32_t pgon1, int32_t pgon2, uint16_t status) {
+  const int32_t i = S::Edge(ModelEdge{status, colour, v1, v2, pgon1, pgon2});
+  if (i <= 0) return Fail<S>(ctx);
+  Extend(&ctx->edge, i);
+  return i - ctx->edge.first;
+}
+
+template <class S>
+int32_t WPgon(BodyCtx* ctx, int16_t iumat, int32_t irtxt, int32_t ivect, int32_t id, uint16_t status, int32_t n,
+              const int32_t* list) {
+  if (n < 1 || list == nullptr) return Fail<S>(ctx);
+  int32_t firstPedg = 0;
+  for (int32_t k = 0; k < n; k++) {
+    const int32_t i = S::Pedg(list[k]);
+    if (i <= 0) return Fail<S>(ctx);
+    if (k == 0) firstPedg = i;
+    Extend(&ctx->pedg, i);
+  }
+  ModelPgon p{};
+  p.status = status;
+  p.iumat = iumat;
+  p.irtxt = irtxt;
+  p.ivect = ivect;
+  p.pedgFirst = firstPedg - ctx->pedg.first;
+  p.pedgLast = p.pedgFirst + n - 1;
+  p.gpgonId = id;
+  const int32_t i = S::Pgon(p);
+  if (i <= 0) return Fail<S>(ctx);
+  Extend(&ctx->pgon, i);
+  return i - ctx->pgon.first;
+}
+
+template <class S>
+int16_t WPutBody(BodyCtx* ctx, uint16_t status, const ModelBext* bext) {
+  ModelBody b{};
+  b.status = status;
+  b.type = ctx->type;
+  b.irtxt = ctx->irtxt;
+  b.color = ctx->color;
+  b.iumat = ctx->iumat;
+  const int32_t nv = RangeCount(ctx->vert);
+  for (int k = 0; k < 3; k++) {
+    b.box[k] = nv > 0 ? 1e30f : 0.0f;
+    b.box[k + 3] = nv > 0 ? -1e30f : 0.0f;
+  }
+  for (int32_t i = 0; i < nv; i++) {
+    ModelVert* v;
+    const ModelVert p = *S::GetVert(&v, ctx->vert.first + i);
+    const double c[3] = {p.x, p.y, p.z};
+    for (int k = 0; k < 3; k++) {
+      b.box[k] = std::min(b.box[k], static_cast<float>(c[k]));
+      b.box[k + 3] = std::max(b.box[k + 3], static_cast<float>(c[k]));
+    }
+  }
+  b.pgonFirst = ctx->pgon.first;
+  b.pgonLast = ctx->pgon.last;
+  b.pedgFirst = ctx->pedg.first;
+  b.pedgLast = ctx->pedg.last;
+  b.edgeFirst = ctx->edge.first;
+  b.edgeLast = ctx->edge.last;
+  b.vertFirst = ctx->vert.first;
+  b.vertLast = ctx->vert.last;
+  b.vectFirst = ctx->vect.first;
+  b.vectLast = ctx->vect.last;
+  if (S::Body(b) <= 0 || S::Bext(*bext) <= 0) {
+    ctx->status |= kCtxFailed;
+    return kFail;
+  }
+  return 0;
+}
+
+int32_t KeepBefore(const BodyRange& r) { return r.first > 0 ? r.first - 1 : -1; }
+
+template <class S>
+void WDropVerts(BodyCtx* ctx) {
+  S::Cut(RangeSet{-1, -1, -1, -1, KeepBefore(ctx->vert), -1});
+  ctx->vert = BodyRange{0, -1};
+}
+
+template <class S>
+void WDropBody(BodyCtx* ctx) {
+  S::Cut(RangeSet{-1, KeepBefore(ctx->pgon), KeepBefore(ctx->pedg), KeepBefore(ctx->edge), KeepBefore(ctx->vert),
+                  KeepBefore(ctx->vect)});
+  ctx->pgon = ctx->pedg = ctx->edge = ctx->vert = ctx->vect = BodyRange{0, -1};
+}
+
+// ---- Copying one body between array sets ----
+
+template <class S>
+int16_t CopyBodyTo(const CutSource& src, int32_t body, int16_t type, bool setType) {
+  ModelBody* bp;
+  const ModelBody b = *src.body(&bp, body);
+  ModelBext* xp;
+  const ModelBext x = *src.bext(&xp, body);
+  ModelBody out = b;
+  auto copyRange = [](int32_t first, int32_t last, auto&& one, int32_t* nFirst, int32_t* nLast) -> bool {
+    *nFirst = 0;
+    *nLast = -1;
+    if (first <= 0 || last < first) return true;
+    for (int32_t i = first; i <= last; i++) {
+      const int32_t k = one(i);
+      if (k <= 0) return false;
+      if (i == first) *nFirst = k;
+      *nLast = k;
+    }
+    return true;
+  };
+  RangeSet keep{-1, -1, -1, -1, -1, -1};
+  bool ok = copyRange(
+      b.pgonFirst, b.pgonLast,
+      [&](int32_t i) {
+        ModelPgon* p;
+        return S::Pgon(*src.pgon(&p, i));
+      },
+      &out.pgonFirst, &out.pgonLast);
+  if (ok && out.pgonFirst > 0) keep.pgon = out.pgonFirst - 1;
+  ok = ok && copyRange(
+                 b.pedgFirst, b.pedgLast,
+                 [&](int32_t i) {
+                   int32_t* p;
+                   return S::Pedg(*src.pedg(&p, i));
+                 },
+                 &out.pedgFirst, &out.pedgLast);
+  if (ok && out.pedgFirst > 0) keep.pedg = out.pedgFirst - 1;
+  ok = ok && copyRange(
+                 b.edgeFirst, b.edgeLast,
+                 [&](int32_t i) {
+                   ModelEdge* p;
+                   return S::Edge(*src.edge(&p, i));
+                 },
+                 &out.edgeFirst, &out.edgeLast);
+  if (ok && out.edgeFirst > 0) keep.edge = out.edgeFirst - 1;
+  ok = ok && copyRange(
+                 b.vertFirst, b.vertLast,
+                 [&](int32_t i) {
+                   ModelVert* p;
+                   const ModelVert v = *src.vert(&p, i);
+                   return S::Vert(v.x, v.y, v.z);
+                 },
+                 &out.vertFirst, &out.vertLast);
+  if (ok && out.vertFirst > 0) keep.vert = out.vertFirst - 1;
+  ok = ok && copyRange(
+                 b.vectFirst, b.vectLast,
+                 [&](int32_t i) {
+                   ModelVect* p;
+                   const ModelVect v = *src.vect(&p, i);
+                   return S::Vect(v.x, v.y, v.z);
+                 },
+                 &out.vectFirst, &out.vectLast);
+  if (setType) out.type = type;
+  if (!ok || S::Body(out) <= 0) {
+    S::Cut(keep);
+    return kFail;
+  }
+  return S::Bext(x) > 0 ? 0 : kFail;
+}
+
+const CutSource kStaticSource{GetStaticBody, GetStaticPgon, GetStaticPedg, GetStaticEdge,
+                              GetStaticVert, GetStaticVect, GetStaticBext};
+const CutSource kPrimarySource{GetBody, GetPgon, GetPedg, GetEdge, GetVert, GetVect, GetBext};
+const CutTarget kStaticTarget{WPutBody<StaticSink>, WPgon<StaticSink>, WEdge<StaticSink>,
+                              WVert<StaticSink>,    WVect<StaticSink>, WDropVerts<StaticSink>,
+                              WDropBody<StaticSink>, GetStaticPgon,    GetStaticPedg,
+                              GetStaticEdge,         GetStaticVert,    GetStaticVect};
+const CutTarget kCurrentTarget{WPutBody<CurrentSink>, WPgon<CurrentSink>, WEdge<CurrentSink>,
+                               WVert<CurrentSink>,    WVect<CurrentSink>, WDropVerts<CurrentSink>,
+                               WDropBody<CurrentSink>, GetCurPgon,        GetCurPedg,
+                               GetCurEdge,             GetCurVert,        GetCurVect};
+
+}  // namespace
+
+// ---- The static build area ----
+
+int16_t InitBuildArea() {
+  FreeBuildArea();
+  try {
+    gArea.body.assign(1, ModelBody{});
+    gArea.pgon.assign(1, ModelPgon{});
+    gArea.pedg.assign(1, 0);
+    gArea.edge.assign(1, ModelEdge{});
+    gArea.vert.assign(1, ModelVert{});
+    gArea.vect.assign(1, ModelVect{});
+    gArea.bext.assign(1, ModelBext{});
+  } catch (const std::bad_alloc&) {
+    FreeBuildArea();
+    return kFail;
+  }
+  gArea.live = true;
+  return 0;
+}
+
+void FreeBuildArea() { gArea = Area{}; }
+bool HasBuildArea() { return gArea.live; }
+int32_t GetStaticBodyNum() { return gArea.live ? static_cast<int32_t>(gArea.body.size()) - 1 : 0; }
+
+ModelBody* GetStaticBody(ModelBody** out, int32_t ind) { return *out = At(gArea.body, ind, &gScratchBody); }
+ModelPgon* GetStaticPgon(ModelPgon** out, int32_t ind) { return *out = At(gArea.pgon, ind, &gScratchPgon); }
+int32_t* GetStaticPedg(int32_t** out, int32_t ind) { return *out = At(gArea.pedg, ind, &gScratchPedg); }
+ModelEdge* GetStaticEdge(ModelEdge** out, int32_t ind) { return *out = At(gArea.edge, ind, &gScratchEdge); }
+ModelVert* GetStaticVert(ModelVert** out, int32_t ind) { return *out = At(gArea.vert, ind, &gScratchVert); }
+ModelVect* GetStaticVect(ModelVect** out, int32_t ind) { return *out = At(gArea.vect, ind, &gScratchVect); }
+ModelBext* GetStaticBext(ModelBext** out, int32_t ind) { return *out = At(gArea.bext, ind, &gScratchBext); }
+
+const CutSource& StaticCutSource() { return kStaticSource; }
+const CutTarget& StaticCutTarget() { return kStaticTarget; }
+const CutSource& PrimaryCutSource() { return kPrimarySource; }
+const CutTarget& CurrentCutTarget() { return kCurrentTarget; }
+
+// ---- Copies ----
+
+int16_t CopyBodyToCurrent(int32_t body) {
+  if (body < 1 || body > GetBodyNum()) return kFail;
+  return CopyBodyTo<CurrentSink>(kPrimarySource, body, 0, false);
+}
+
+int16_t CopyStaticToCurrent() {
+  const int32_t n = GetStaticBodyNum();
+  return n < 1 ? kFail : CopyBodyTo<CurrentSink>(kStaticSource, n, 0, false);
+}
+
+int16_t CopyStaticToPrimary(int16_t type) {
+  const int32_t n = GetStaticBodyNum();
+  return n < 1 ? kFail : CopyBodyTo<PrimarySink>(kStaticSource, n, type, true);
+}
+
+int16_t ClearCurBody(int32_t body) {
+  ModelBody b{};
+  b.status = kBodyDeleted;
+  b.type = kDeletedBodyType;
+  b.pgonLast = b.pedgLast = b.edgeLast = b.vertLast = b.vectLast = -1;
+  ModelBext x{};
+  if (body >= 1 && body <= GetBextNum()) {
+    ModelBext* p;
+    x = *GetBext(&p, body);
+  }
+  return AddModelBody(true, &b) > 0 && AddCurBext(&x) > 0 ? 0 : kFail;
+}
+
+// ---- Polygon helpers ----
+
+namespace {
+
+struct Contour {
+  int32_t from, to;  // list positions, to exclusive
+  double area;       // signed, about the polygon normal
+  std::vector<Coord3D> pts;
+};
+
+// The start point of each entry of the contour, in the body under construction.
+bool ContourPoints(const CutTarget& dst, const BodyCtx& ctx, const int32_t* list, Contour* c) {
+  const int32_t nEdge = RangeCount(ctx.edge), nVert = RangeCount(ctx.vert);
+  for (int32_t k = c->from; k < c->to; k++) {
+    const int32_t e = std::abs(list[k]);
+    if (e < 1 || e > nEdge) return false;
+    ModelEdge* ep;
+    const ModelEdge edge = *dst.edge(&ep, ctx.edge.first + e - 1);
+    const int32_t v = list[k] > 0 ? edge.v1 : edge.v2;
+    if (v < 0 || v >= nVert) return false;
+    ModelVert* vp;
+    const ModelVert p = *dst.vert(&vp, ctx.vert.first + v);
+    c->pts.push_back(Coord3D{p.x, p.y, p.z});
+  }
+  return true;
+}
+
+// Twice the signed area of the contour about the normal (Newell's sum).
+double SignedArea(const std::vector<Coord3D>& pts, Coord3D n) {
+  double x = 0, y = 0, z = 0;
+  for (size_t i = 0; i < pts.size(); i++) {
+    const Coord3D& a = pts[i];
+    const Coord3D& b = pts[(i + 1) % pts.size()];
+    x += (a.y - b.y) * (a.z + b.z);
+    y += (a.z - b.z) * (a.x + b.x);
+    z += (a.x - b.x) * (a.y + b.y);
+  }
+  return x * n.x + y * n.y + z * n.z;
+}
+
+// True when p lies inside the contour, both projected along the normal's largest axis.
+bool InsideContour(const std::vector<Coord3D>& pts, Coord3D p, Coord3D n) {
+  const double ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
+  auto u = [&](const Coord3D& q) { return ax >= ay && ax >= az ? q.y : q.x; };
+  auto v = [&](const Coord3D& q) { return az >= ax && az >= ay ? q.y : q.z; };
+  bool in = false;
+  const double pu = u(p), pv = v(p);
+  for (size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
+    const double ui = u(pts[i]), vi = v(pts[i]), uj = u(pts[j]), vj = v(pts[j]);
+    if ((vi > pv) != (vj > pv) && pu < (uj - ui) * (pv - vi) / (vj - vi) + ui) in = !in;
+  }
+  return in;
+}
+
+}  // namespace
+
+int32_t AddPgonContours(const CutTarget& dst, BodyCtx* ctx, int16_t iumat, int32_t irtxt, int32_t ivect, int32_t id,
+                        uint16_t status, Coord3D normal, int32_t n, const int32_t* list, int32_t* first) {
+  *first = -1;
+  std::vector<Contour> cs;
+  try {
+    int32_t from = 0;
+    for (int32_t k = 0; k <= n; k++) {
+      if (k == n || list[k] == 0) {
+        if (k > from) cs.push_back(Contour{from, k, 0.0, {}});
+        from = k + 1;
+      }
+    }
+    if (cs.empty()) return kFail;
+    if (cs.size() == 1) {
+      const int32_t p = dst.addPgon(ctx, iumat, irtxt, ivect, id, status, cs[0].to - cs[0].from, list + cs[0].from);
+      if (p < 0) return kFail;
+      *first = p;
+      return 1;
+    }
+    for (Contour& c : cs) {
+      if (!ContourPoints(dst, *ctx, list, &c) || c.pts.size() < 2) return kFail;
+      c.area = SignedArea(c.pts, normal);
+    }
+    std::vector<size_t> outer;
+    for (size_t i = 0; i < cs.size(); i++) {
+      if (cs[i].area > 0) outer.push_back(i);
+    }
+    // Only holes, or a single outer contour: the list stays one polygon.
+    std::vector<std::vector<int32_t>> lists;
+    if (outer.size() <= 1) {
+      lists.emplace_back(list, list + n);
+    } else {
+      lists.resize(outer.size());
+      for (size_t o = 0; o < outer.size(); o++) {
+        const Contour& c = cs[outer[o]];
+        lists[o].assign(list + c.from, list + c.to);
+      }
+      for (size_t i = 0; i < cs.size(); i++) {
+        if (cs[i].area > 0) continue;
+        // The smallest outer contour that holds the hole's first point takes it.
+        size_t best = 0;
+        double bestArea = -1;
+        for (size_t o = 0; o < outer.size(); o++) {
+          const Contour& c = cs[outer[o]];
+          if (InsideContour(c.pts, cs[i].pts[0], normal) && (bestArea < 0 || c.area < bestArea)) {
+            best = o;
+            bestArea = c.area;
+          }
+        }
+        lists[best].push_back(0);
+        lists[best].insert(lists[best].end(), list + cs[i].from, list + cs[i].to);
+      }
+    }
+    int32_t made = 0;
+    for (const std::vector<int32_t>& l : lists) {
+      const int32_t p = dst.addPgon(ctx, iumat, irtxt, ivect, id, status, static_cast<int32_t>(l.size()), l.data());
+      if (p < 0) return kFail;
+      if (made++ == 0) *first = p;
+    }
+    return made;
+  } catch (const std::bad_alloc&) {
+    return kFail;
+  }
+}
+
+int32_t FindPgonWithEdge(const CutTarget& dst, const BodyCtx& ctx, int32_t edge, int32_t firstPgon, int32_t count,
+                         int32_t skip) {
+  if (ctx.pgon.first <= 0 || firstPgon < 0 || count < 1) return -1;
+  return FindPgonOfEdge(edge, ctx.pgon.first + firstPgon, count, skip, dst.pgon, dst.pedg, ctx.pedg.first);
+}
+
+}  // namespace m3d

@@ -1,0 +1,65 @@
+// Where the cutters write: the static build area that holds the intermediate results of a list of
+// cutting records, and the current arrays that receive a body's final result; the copies between
+// them and the primary arrays; and the two polygon helpers every cutter shares (splitting a rebuilt
+// edge list into polygons, finding the polygon that holds an edge).
+//
+// The static build area is a set of arrays of its own, numbered like the model's (1-based, relative
+// references inside a body). Each body a cutter stores there is appended after the previous ones, so
+// a cutter can read one body of the area while it writes the next; the area lives from
+// InitBuildArea to FreeBuildArea.
+#pragma once
+
+#include <cstdint>
+
+#include "M/store/body_build.h"
+#include "M/store/cut_records.h"
+#include "M/store/model_arrays.h"
+
+namespace m3d {
+
+// ---- The static build area ----
+
+// Begins an empty area (any earlier one is freed). 0, or -1111 when memory is short.
+int16_t InitBuildArea();
+void FreeBuildArea();
+bool HasBuildArea();
+int32_t GetStaticBodyNum();
+
+ModelBody* GetStaticBody(ModelBody** out, int32_t ind);
+ModelPgon* GetStaticPgon(ModelPgon** out, int32_t ind);
+int32_t* GetStaticPedg(int32_t** out, int32_t ind);
+ModelEdge* GetStaticEdge(ModelEdge** out, int32_t ind);
+ModelVert* GetStaticVert(ModelVert** out, int32_t ind);
+ModelVect* GetStaticVect(ModelVect** out, int32_t ind);
+ModelBext* GetStaticBext(ModelBext** out, int32_t ind);
+
+// The source of the area's bodies, and the writers into it.
+const CutSource& StaticCutSource();
+const CutTarget& StaticCutTarget();
+
+// ---- Copies ----
+
+// Appends body (primary) unchanged to the current arrays, with its Bext. 0 or -1111.
+int16_t CopyBodyToCurrent(int32_t body);
+// Appends the area's last body to the current arrays. 0 or -1111.
+int16_t CopyStaticToCurrent();
+// Appends the area's last body to the primary arrays with the given type. 0 or -1111.
+int16_t CopyStaticToPrimary(int16_t type);
+// Appends a deleted placeholder for body to the current arrays (status 0x8000, empty ranges, type
+// 30100). 0 or -1111.
+int16_t ClearCurBody(int32_t body);
+
+// ---- Polygon helpers ----
+
+// Adds the rebuilt edge list of one polygon (signed 1-based edge numbers of the body under
+// construction, 0 between contours) as one or more polygons: every contour that turns with the
+// normal is an outer contour, every other one a hole of the outer contour that holds it. The number
+// of polygons made (first: the offset of the first), or -1111.
+int32_t AddPgonContours(const CutTarget& dst, BodyCtx* ctx, int16_t iumat, int32_t irtxt, int32_t ivect, int32_t id,
+                        uint16_t status, Coord3D normal, int32_t n, const int32_t* list, int32_t* first);
+// The offset from firstPgon of the first of count polygons of the body under construction, other than
+// the one at offset skip, whose edge list names the relative edge number edge; -1 when none.
+int32_t FindPgonWithEdge(const CutTarget& dst, const BodyCtx& ctx, int32_t edge, int32_t firstPgon, int32_t count,
+                         int32_t skip);
+
+}  // namespace m3d
