@@ -8,12 +8,14 @@ namespace m3d {
 
 namespace {
 
-// The position along the unfolded outline.
+// The position along the outline: the unfolded position negated, so that the outline runs from
+// face 2 over face 0 to face 1, turning about the edge direction as a prism's outline turns about its
+// direction.
 double UnfoldedPerim(const CutRegion& r, Coord3D p, int32_t side) {
   (void)side;
   double x = p.x, y = p.y, z = p.z;
   UnfoldCutPoint(*r.rec, &x, &y, &z);
-  return y;
+  return -y;
 }
 
 // The reasons a vertex stays, as x < 0.00001 per side: face 1 g2 < e, face 0 g1 < e, face 2
@@ -79,7 +81,7 @@ bool BoundedRegion(const CutRec& rec, CutRegion* region) {
     r.P.push_back(far);
     r.S.push_back(Coord3D{-rec.normal2.x, -rec.normal2.y, -rec.normal2.z});
     r.C.push_back(far);
-    r.cornerPos.push_back(rec.depth);
+    r.cornerPos.push_back(-rec.depth);
   }
   return true;
 }
