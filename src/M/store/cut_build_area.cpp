@@ -85,9 +85,36 @@ struct StaticSink {
   }
 };
 
+// The current body a result replaces (0: results are appended).
+int32_t gCurSlot = 0;
+
+int32_t CurBextCount() {
+  const BigArray* a = CurArr(kArrBext);
+  return a != nullptr ? a->count : 0;
+}
+
 struct CurrentSink {
-  static int32_t Body(const ModelBody& b) { return AddModelBody(true, &b); }
-  static int32_t Bext(const ModelBext& b) { return AddCurBext(&b); }
+  static int32_t Body(const ModelBody& b) {
+    if (gCurSlot >= 1 && gCurSlot <= GetCurBodyNum()) {
+      ModelBody* p;
+      *GetCurBody(&p, gCurSlot) = b;
+      return gCurSlot;
+    }
+    return AddModelBody(true, &b);
+  }
+  static int32_t Bext(const ModelBext& b) {
+    if (gCurSlot >= 1 && gCurSlot <= GetCurBodyNum()) {
+      ModelBext* p;
+      // Bext records of the working copy follow its bodies; a missing one is appended up to the slot.
+      while (CurBextCount() < gCurSlot) {
+        const ModelBext zero{};
+        if (AddCurBext(&zero) <= 0) return kFail;
+      }
+      *GetCurBext(&p, gCurSlot) = b;
+      return gCurSlot;
+    }
+    return AddCurBext(&b);
+  }
   static int32_t Pgon(const ModelPgon& p) { return AddModelPgon(true, &p); }
   static int32_t Pedg(int32_t v) { return AddModelPedg(true, v); }
   static int32_t Edge(const ModelEdge& e) { return AddModelEdge(true, &e); }
@@ -361,14 +388,23 @@ const CutTarget& CurrentCutTarget() { return kCurrentTarget; }
 
 // ---- Copies ----
 
+void SetCurrentBodySlot(int32_t body) { gCurSlot = body; }
+
 int16_t CopyBodyToCurrent(int32_t body) {
   if (body < 1 || body > GetBodyNum()) return kFail;
-  return CopyBodyTo<CurrentSink>(kPrimarySource, body, 0, false);
+  SetCurrentBodySlot(body);
+  const int16_t r = CopyBodyTo<CurrentSink>(kPrimarySource, body, 0, false);
+  SetCurrentBodySlot(0);
+  return r;
 }
 
-int16_t CopyStaticToCurrent() {
+int16_t CopyStaticToCurrent(int32_t body) {
   const int32_t n = GetStaticBodyNum();
-  return n < 1 ? kFail : CopyBodyTo<CurrentSink>(kStaticSource, n, 0, false);
+  if (n < 1) return kFail;
+  SetCurrentBodySlot(body);
+  const int16_t r = CopyBodyTo<CurrentSink>(kStaticSource, n, 0, false);
+  SetCurrentBodySlot(0);
+  return r;
 }
 
 int16_t CopyStaticToPrimary(int16_t type) {
@@ -386,7 +422,10 @@ int16_t ClearCurBody(int32_t body) {
     ModelBext* p;
     x = *GetBext(&p, body);
   }
-  return AddModelBody(true, &b) > 0 && AddCurBext(&x) > 0 ? 0 : kFail;
+  SetCurrentBodySlot(body);
+  const bool ok = CurrentSink::Body(b) > 0 && CurrentSink::Bext(x) > 0;
+  SetCurrentBodySlot(0);
+  return ok ? 0 : kFail;
 }
 
 // ---- Polygon helpers ----

@@ -37,16 +37,25 @@ ModelBext* GetStaticBext(ModelBext** out, int32_t ind);
 const CutSource& StaticCutSource();
 const CutTarget& StaticCutTarget();
 
+// ---- The current arrays ----
+//
+// The working copy keeps one Body and Bext record per body of the model (copied when it began); the
+// result for a body replaces its record there, and its elements are appended to the working copy's
+// arrays. A body beyond the working copy's records is appended.
+
+// The current body the current target's next stored body replaces (0: append).
+void SetCurrentBodySlot(int32_t body);
+
 // ---- Copies ----
 
-// Appends body (primary) unchanged to the current arrays, with its Bext. 0 or -1111.
+// Body (primary) unchanged into the current arrays, with its Bext. 0 or -1111.
 int16_t CopyBodyToCurrent(int32_t body);
-// Appends the area's last body to the current arrays. 0 or -1111.
-int16_t CopyStaticToCurrent();
+// The area's last body into the current arrays as body. 0 or -1111.
+int16_t CopyStaticToCurrent(int32_t body);
 // Appends the area's last body to the primary arrays with the given type. 0 or -1111.
 int16_t CopyStaticToPrimary(int16_t type);
-// Appends a deleted placeholder for body to the current arrays (status 0x8000, empty ranges, type
-// 30100). 0 or -1111.
+// Body becomes a deleted placeholder in the current arrays (status 0x8000, empty ranges, type 30100).
+// 0 or -1111.
 int16_t ClearCurBody(int32_t body);
 
 // ---- Polygon helpers ----

@@ -147,7 +147,9 @@ int16_t CutBodyByRecs(int32_t body, bool buildMode, bool softEdges, bool capStat
     env.keepAxes = keepAxes;
     env.src = fromArea ? StaticCutSource() : PrimaryCutSource();
     env.dst = toCurrent ? CurrentCutTarget() : StaticCutTarget();
+    SetCurrentBodySlot(toCurrent ? body : 0);
     const int16_t res = RunCutter(env);
+    SetCurrentBodySlot(0);
     if (res < 0) {
       failed = stopped = true;
       break;
@@ -171,9 +173,9 @@ int16_t CutBodyByRecs(int32_t body, bool buildMode, bool softEdges, bool capStat
     if (first) {
       failed = CopyBodyToCurrent(body) != 0;
     } else if (inArea) {
-      failed = CopyStaticToCurrent() != 0;
+      failed = CopyStaticToCurrent(body) != 0;
     }
-    const int32_t cur = GetCurBodyNum();
+    const int32_t cur = body <= GetCurBodyNum() ? body : GetCurBodyNum();
     if (!failed && cur >= 1) {
       ModelBody* cp;
       if (!first) {
