@@ -1,5 +1,6 @@
 #include "M/store/bounded_cutter.h"
 
+#include <cmath>
 #include <new>
 
 #include "M/store/model_store.h"
@@ -72,6 +73,15 @@ bool BoundedRegion(const CutRec& rec, CutRegion* region) {
   const Coord3D n1{rec.a, rec.b, rec.c};
   const Coord3D far{rec.point.x + rec.depth * rec.normal2.x, rec.point.y + rec.depth * rec.normal2.y,
                     rec.point.z + rec.depth * rec.normal2.z};
+  // Fold line 2 lies in the main plane and the depth plane: from P + depth N2, along the depth plane
+  // across the edge direction until the main plane (P + depth N2 itself when the normals are at right
+  // angles, as section lines make them).
+  const Coord3D e = rec.edgeDir, n2 = rec.normal2;
+  const Coord3D m{e.y * n2.z - e.z * n2.y, e.z * n2.x - e.x * n2.z, e.x * n2.y - e.y * n2.x};
+  const double nm = n1.x * m.x + n1.y * m.y + n1.z * m.z;
+  const double off = n1.x * far.x + n1.y * far.y + n1.z * far.z - rec.d;
+  const double t = std::fabs(nm) > 1e-12 ? -off / nm : 0.0;
+  const Coord3D fold2{far.x + t * m.x, far.y + t * m.y, far.z + t * m.z};
   // Outline order: face 1, face 0, face 2; corner 1 is fold line 1, corner 2 fold line 2.
   r.P = {rec.point, rec.point};
   r.S = {rec.normal2, n1};
@@ -80,7 +90,7 @@ bool BoundedRegion(const CutRec& rec, CutRegion* region) {
   if (farSide) {
     r.P.push_back(far);
     r.S.push_back(Coord3D{-rec.normal2.x, -rec.normal2.y, -rec.normal2.z});
-    r.C.push_back(far);
+    r.C.push_back(fold2);
     r.cornerPos.push_back(-rec.depth);
   }
   return true;
@@ -88,6 +98,7 @@ bool BoundedRegion(const CutRec& rec, CutRegion* region) {
 
 int16_t CutBodyByBoundedPlane(const CutterEnv& env) {
   if ((env.rec->kind & kCutOff) != 0) return kCutUnchanged;
+  if ((env.rec->kind & (kCutBounded | kCutPrism)) != 0 && !CutRecUsable(*env.rec)) return kCutUnchanged;
   CutRegion region;
   try {
     if (!BoundedRegion(*env.rec, &region)) return -1111;

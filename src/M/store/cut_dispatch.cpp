@@ -45,7 +45,7 @@ void PreclassifyBox(int32_t body, int16_t count, const CutRec* recs, bool* allRe
   const double e = kCutTol;
   for (int16_t i = 0; i < count && !(!*allKept && *allRemoved); i++) {
     const CutRec& r = recs[i];
-    if ((r.kind & kCutOff) != 0) continue;
+    if ((r.kind & kCutOff) != 0 || !CutRecUsable(r)) continue;
     double corners[8][3];
     for (int c = 0; c < 8; c++) {
       corners[c][0] = b.box[(c & 1) != 0 ? 3 : 0];

@@ -81,6 +81,26 @@ CutRec CutRec::Clone() const {
   return r;
 }
 
+bool CutRecUsable(const CutRec& rec) {
+  auto fin = [](Coord3D v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+  if (!(std::isfinite(rec.a) && std::isfinite(rec.b) && std::isfinite(rec.c) && std::isfinite(rec.d))) return false;
+  if (rec.IsBounded()) {
+    return fin(rec.point) && fin(rec.normal2) && fin(rec.edgeDir) && std::isfinite(rec.d2) &&
+           std::isfinite(rec.depth);
+  }
+  if (!rec.IsPrism()) return true;
+  if (rec.outlineCount < 3 || rec.outline == nullptr || rec.sideNormals == nullptr || !fin(rec.direction)) {
+    return false;
+  }
+  int32_t sides = 0;
+  for (int32_t j = 0; j < rec.outlineCount; j++) {
+    if (!fin(rec.outline[j]) || !fin(rec.sideNormals[j])) return false;
+    const Coord3D s = rec.sideNormals[j];
+    sides += (s.x != 0 || s.y != 0 || s.z != 0) ? 1 : 0;
+  }
+  return sides >= 3;
+}
+
 void InitCutRec(CutRec* rec, double a, double b, double c, double d) {
   const double k = NormFactor(a * a + b * b + c * c);
   *rec = CutRec{};

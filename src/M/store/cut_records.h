@@ -69,6 +69,10 @@ struct CutRec {
   bool IsBounded() const { return (kind & kCutBounded) != 0; }
 };
 
+// True when the record describes a solid a cutter can use: finite values, and for a prism at least
+// three sides with a normal. A cutter answers "unchanged" for any other record.
+bool CutRecUsable(const CutRec& rec);
+
 // ---- Filling records ----
 
 // Half-space: (a, b, c) and d are divided by the normal's length when its square exceeds 0.00001,

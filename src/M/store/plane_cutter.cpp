@@ -208,6 +208,7 @@ int16_t CutBodyByPlane(const CutterEnv& env) {
   const CutRec& rec = *env.rec;
   if ((rec.kind & kCutOff) != 0) return kCutUnchanged;
   if ((rec.kind & (kCutBounded | kCutPrism)) != 0) return kFail;
+  if (!CutRecUsable(rec)) return kCutUnchanged;
   const CutSource& src = env.src;
   const CutTarget& dst = env.dst;
   ModelBody* bp;

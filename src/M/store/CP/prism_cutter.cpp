@@ -66,6 +66,7 @@ bool PrismRegion(const CutRec& rec, CutRegion* region) {
 
 int16_t CutBodyByPrism(const CutterEnv& env) {
   if ((env.rec->kind & kCutOff) != 0) return kCutUnchanged;
+  if ((env.rec->kind & (kCutBounded | kCutPrism)) != 0 && !CutRecUsable(*env.rec)) return kCutUnchanged;
   CutRegion region;
   try {
     if (!PrismRegion(*env.rec, &region)) return -1111;

@@ -348,11 +348,18 @@ int16_t CutBodyByRegion(const CutterEnv& env, const CutRegion& R) {
   }
 
   // The frame of the outline for the hole test: origin C_0, axes across and along side 0, and the
-  // direction.
-  Coord3D fx{}, fy{};
+  // direction. Points are mapped into it by the inverse of its axes, so that dropping the third
+  // coordinate projects along the direction. rx and ry give the first two coordinates.
+  Coord3D rx{}, ry{};
   if (R.cyclic && n >= 2) {
-    fy = Unit(Sub(R.C[1], R.C[0]));
-    fx = Unit(Cross(Sub(R.C[1], R.C[0]), R.dir));
+    const Coord3D fy = Unit(Sub(R.C[1], R.C[0]));
+    const Coord3D fx = Unit(Cross(Sub(R.C[1], R.C[0]), R.dir));
+    const Coord3D fz = Unit(R.dir);
+    const double det = Dot(fx, Cross(fy, fz));
+    if (std::fabs(det) > 1e-12) {
+      rx = Mul(Cross(fy, fz), 1.0 / det);
+      ry = Mul(Cross(fz, fx), 1.0 / det);
+    }
   }
   auto pierceVert = [&](int32_t j, Coord3D nrm, Coord3D q) -> int32_t {
     const double m = Dot(nrm, R.dir);
@@ -463,10 +470,10 @@ int16_t CutBodyByRegion(const CutterEnv& env, const CutRegion& R) {
           const ModelVert b = *dst.vert(&vp, ctx.vert.first + (v > 0 ? ed.v2 : ed.v1));
           const Coord3D A = Sub(Coord3D{a.x, a.y, a.z}, R.C[0]), B = Sub(Coord3D{b.x, b.y, b.z}, R.C[0]);
           PlanEdgeRec pe{};
-          pe.sx = Dot(A, fx);
-          pe.sy = Dot(A, fy);
-          pe.dx = Dot(B, fx) - pe.sx;
-          pe.dy = Dot(B, fy) - pe.sy;
+          pe.sx = Dot(A, rx);
+          pe.sy = Dot(A, ry);
+          pe.dx = Dot(B, rx) - pe.sx;
+          pe.dy = Dot(B, ry) - pe.sy;
           const double l2 = pe.dx * pe.dx + pe.dy * pe.dy;
           pe.invLenSq = std::fabs(pe.dx) < kE && std::fabs(pe.dy) < kE ? 1e99 : 1.0 / l2;
           box[0] = std::min({box[0], pe.sx, pe.sx + pe.dx});
@@ -480,8 +487,9 @@ int16_t CutBodyByRegion(const CutterEnv& env, const CutRegion& R) {
         for (int32_t j = 0; j < n; j++) {
           const Coord3D c = Sub(R.C[static_cast<size_t>(j)], R.C[0]);
           const int32_t nEdges = static_cast<int32_t>(W.pgEdge.size());
-          const int16_t hit = hook != nullptr ? hook(box, nEdges, W.pgEdge.data(), Dot(c, fx), Dot(c, fy))
-                                              : HitTestPolygonDefault(box, nEdges, W.pgEdge.data(), Dot(c, fx), Dot(c, fy));
+          const double cx = Dot(c, rx), cy = Dot(c, ry);
+          const int16_t hit = hook != nullptr ? hook(box, nEdges, W.pgEdge.data(), cx, cy)
+                                              : HitTestPolygonDefault(box, nEdges, W.pgEdge.data(), cx, cy);
           if (hit == 0) {
             hole = true;
             break;
