@@ -228,7 +228,7 @@ TEST_F(ViewProjections, PerspectiveClipPlanesKeepTheFrame) {
   EXPECT_GT(inside, 50);
   for (const CutRec& r : recs) {
     EXPECT_NEAR(r.a * r.a + r.b * r.b + r.c * r.c, 1.0, 1e-12);
-    EXPECT_EQ(r.kind, kCutBodyAttrs);
+    EXPECT_EQ(r.kind, m3d::kCutBodyAttrs);
     EXPECT_EQ(r.colour, 1);
   }
 }
@@ -247,7 +247,7 @@ TEST_F(ViewProjections, PanoramaClipPlanesCountThree) {
   }
   ViewClipPlanes(nullptr, &count, &flag, recs);
   EXPECT_EQ(count, 1);
-  EXPECT_EQ(recs[0].kind, kCutBounded | kCutBodyAttrs);
+  EXPECT_EQ(recs[0].kind, m3d::kCutBounded | m3d::kCutBodyAttrs);
 }
 
 TEST_F(ViewProjections, BoxSectionLightAndDepthPlanes) {
