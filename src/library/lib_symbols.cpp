@@ -3,25 +3,26 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
+#include "library/lib_part_file.h"
 #include "library/par_lists.h"
 #include "library/sym2d_data.h"
 #include "platform/toolbox/memory.h"
 #include "script/engine.h"
-#include "script/host_env.h"
 #include "script/interpreter.h"
-#include "script/run_block.h"
+#include "scripthost/part_receivers.h"
+#include "scripthost/run_drivers.h"
 
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 // A 2D script of a placed part draws a symbol: far fewer steps than a model. A runaway one stops here.
 constexpr int64_t kRun2DBudget = 5000000;
-constexpr int16_t kPlainTextSource = 1;
 
 bool HasBlock(tb::Handle h) { return h != nullptr && *h != nullptr; }
 
@@ -32,75 +33,105 @@ T At(const char* base, int32_t offset) {
   return v;
 }
 
-// ---- The symbol a 2D script run draws ----
+// ---- The symbol a 2D script run draws: the symbol receivers of the script host ----
 
 std::unique_ptr<SymbolBuilder> gRunSymbol;
 // A symbol of more records than this is no plan symbol: the run is stopped (a script drawing in an
 // endless loop would otherwise fill memory before its instruction budget is spent).
 constexpr int32_t kRunRecordCap = 100000;
 int32_t gRunRecords = 0;
+// Circles smaller than this are not stored.
+constexpr double kMinCircleRadius = 0.0001;
 
-// Counts a record about to be added; false (the slot then answers -1, which stops the run) past the cap.
+// Counts records about to be added; false (the receiver then fails, which stops the run) past the cap.
 bool TakeRecord(int32_t n = 1) {
-  if (!gRunSymbol || gRunRecords > kRunRecordCap - n) return false;
+  if (!gRunSymbol || n < 0 || gRunRecords > kRunRecordCap - n) return false;
   gRunRecords += n;
   return true;
 }
 
-Coord Apply(const Transf* tr, double x, double y) {
-  if (tr == nullptr) return Coord{x, y};
-  return Coord{tr->m11 * x + tr->m12 * y + tr->tx, tr->m21 * x + tr->m22 * y + tr->ty};
-}
+int16_t PenOf(int16_t pen) { return pen > 0 ? pen : 1; }
 
-int16_t RunHotspot2(int16_t, int16_t, double x, double y, const Transf* tr, BodyBuildState*) {
-  if (!TakeRecord()) return -1;
-  gRunSymbol->AddHotspot(Apply(tr, x, y));
+int16_t RecvHotspot(int16_t, int32_t, Coord pt) {
+  if (!TakeRecord()) return 1;
+  gRunSymbol->AddHotspot(pt);
   return 0;
 }
 
-int16_t RunLine2(int16_t, int16_t pen, int16_t lineType, double x1, double y1, double x2, double y2, const Transf* tr,
-                 BodyBuildState*) {
-  if (!TakeRecord()) return -1;
-  gRunSymbol->AddLine(Apply(tr, x1, y1), Apply(tr, x2, y2), pen, lineType > 0 ? lineType : 1);
+int16_t RecvLine(int16_t pen, int16_t lineType, int32_t, Coord from, Coord to) {
+  if (!TakeRecord()) return 1;
+  gRunSymbol->AddLine(from, to, PenOf(pen), lineType > 0 ? lineType : 1);
   return 0;
 }
 
-int16_t RunRect2(int16_t mode, int16_t pen, int16_t lineType, double x1, double y1, double x2, double y2,
-                 const Transf* tr, BodyBuildState* st) {
-  const double xs[5] = {x1, x2, x2, x1, x1}, ys[5] = {y1, y1, y2, y2, y1};
-  for (int i = 0; i < 4; ++i) {
-    if (RunLine2(mode, pen, lineType, xs[i], ys[i], xs[i + 1], ys[i + 1], tr, st) < 0) return -1;
+int16_t RecvCircle(int16_t pen, int16_t, int16_t, Coord centre, double radius) {
+  if (!(radius >= kMinCircleRadius) || !std::isfinite(radius)) return 0;
+  if (!TakeRecord()) return 1;
+  gRunSymbol->AddArc(centre, radius, 0.0, kTwoPi, PenOf(pen));
+  return 0;
+}
+
+int16_t RecvArc(int16_t pen, int16_t, int16_t, Coord centre, Coord start, Coord end) {
+  const double r = std::hypot(start.x - centre.x, start.y - centre.y);
+  if (!(r >= kMinCircleRadius) || !std::isfinite(r)) return 0;
+  if (!TakeRecord()) return 1;
+  gRunSymbol->AddArc(centre, r, std::atan2(start.y - centre.y, start.x - centre.x),
+                     std::atan2(end.y - centre.y, end.x - centre.x), PenOf(pen));
+  return 0;
+}
+
+int16_t RecvText(int16_t pen, const Text2DSpec* spec, const char* text) {
+  if (spec == nullptr || text == nullptr || text[0] == 0) return 0;
+  if (!TakeRecord()) return 1;
+  gRunSymbol->AddText(spec->pos, text, spec->size, spec->angle, PenOf(pen));
+  return 0;
+}
+
+int16_t RecvSpline(int16_t pen, int16_t, int32_t n, const Spline2DPoint* points, bool closed) {
+  if (n < 2 || points == nullptr) return 0;
+  if (!TakeRecord()) return 1;
+  std::vector<Coord> pts;
+  pts.reserve(static_cast<size_t>(n) + 1);
+  for (int32_t i = 0; i < n; ++i) pts.push_back(points[i].pt);
+  if (closed) pts.push_back(points[0].pt);
+  gRunSymbol->AddSpline(pts, PenOf(pen));
+  return 0;
+}
+
+int16_t RecvPolyFill(int16_t fillPen, int16_t fill, int16_t, int32_t n, const Coord* points, const double*,
+                     int32_t contours, const int32_t* ends) {
+  if (n <= 0 || points == nullptr || contours <= 0 || ends == nullptr) return 0;
+  if (!TakeRecord(contours)) return 1;
+  int32_t begin = 0;
+  for (int32_t c = 0; c < contours; ++c) {
+    const int32_t end = ends[c];
+    if (end <= begin || end > n) break;
+    gRunSymbol->AddFill(std::vector<Coord>(points + begin, points + end), fill, fillPen);
+    begin = end;
   }
   return 0;
 }
 
-// An arc about the transformation's origin: its rotation turns the angles, a mirroring one reverses
-// them, and its scale (the square root of the determinant) scales the radius.
-int16_t AddRunArc(int16_t pen, double r, double beg, double end, const Transf* tr) {
-  if (!TakeRecord()) return -1;
-  if (tr == nullptr) {
-    gRunSymbol->AddArc(Coord{0.0, 0.0}, r, beg, end, pen);
-    return 0;
-  }
-  const double det = tr->m11 * tr->m22 - tr->m12 * tr->m21;
-  const double turn = std::atan2(tr->m21, tr->m11);
-  const double scale = std::sqrt(std::fabs(det));
-  if (det < 0.0) {
-    const double b = beg;
-    beg = -end;
-    end = -b;
-  }
-  gRunSymbol->AddArc(Coord{tr->tx, tr->ty}, r * scale, beg + turn, end + turn, pen);
+int16_t RecvFill(int16_t fillPen, int16_t fill, int32_t n, const Coord* points) {
+  if (n < 3 || points == nullptr) return 0;
+  if (!TakeRecord()) return 1;
+  gRunSymbol->AddFill(std::vector<Coord>(points, points + n), fill, fillPen);
   return 0;
 }
 
-int16_t RunArc2(int16_t, int16_t pen, int16_t, int16_t, double r, double start, double end, int16_t,
-                const Transf* tr, BodyBuildState*) {
-  return AddRunArc(pen, r, start, end, tr);
-}
-
-int16_t RunCircle2(int16_t, int16_t pen, int16_t, int16_t, double r, int16_t, const Transf* tr, BodyBuildState*) {
-  return AddRunArc(pen, r, 0.0, kTwoPi, tr);
+// The receivers of a run for a placed part's symbol; fragments and pictures of a script have no
+// record in the drawing's symbol layout and are passed over.
+PartReceivers SymbolReceivers() {
+  PartReceivers r{};
+  r.AddHotspot2D = RecvHotspot;
+  r.AddLine2D = RecvLine;
+  r.AddCircle2D = RecvCircle;
+  r.AddArc2D = RecvArc;
+  r.AddText2D = RecvText;
+  r.AddSpline2D = RecvSpline;
+  r.AddPolyFill2D = RecvPolyFill;
+  r.AddFill2D = RecvFill;
+  return r;
 }
 
 bool StartEngineOnce() {
@@ -237,27 +268,24 @@ tb::Handle RunLibPart2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::Handl
   }
   gRunSymbol = std::make_unique<SymbolBuilder>(box);
   gRunRecords = 0;
-  QZLHostEnv env;
-  InitTextHostEnv(&env, kScript2D);
-  env.callbacks.DrawHotspot2 = RunHotspot2;
-  env.callbacks.DrawLine2 = RunLine2;
-  env.callbacks.DrawRect2 = RunRect2;
-  env.callbacks.DrawArc2 = RunArc2;
-  env.callbacks.DrawCircle2 = RunCircle2;
+  const PartReceivers receivers = SymbolReceivers();
+  const PartReceivers previous = SetPartReceivers(&receivers);
+  LoadedLibPartInfo info{};
+  const tb::OSType fileType = GetLoadedLibPart(libInd, &info) ? LibKindToTypeCode(info.kind) : 0;
   tb::Handle result = nullptr;
-  if (SetRunEnv(0, &env) == 0) {
-    SetQZLInstructionBudget(kRun2DBudget);
-    double letters[52] = {};
-    // The script text is compiled from a copy: the run may not change the part's own text.
-    tb::Handle text = script;
-    if (tb::HandToHand(&text) == tb::noErr) {
-      if (QZLRun(nullptr, text, nullptr, kPlainTextSource, letters, records, paramLen, nullptr, 1, 1, false) == 0) {
-        result = gRunSymbol->ToHandle();
-      }
-      DisposeHdl(text);
+  SetQZLInstructionBudget(kRun2DBudget);
+  double letters[52] = {};
+  // The script text is compiled from a copy: the run may not change the part's own text.
+  tb::Handle text = script;
+  if (tb::HandToHand(&text) == tb::noErr) {
+    if (RunQZLParams(nullptr, text, nullptr, fileType, letters, records, paramLen, nullptr, 1, 0, elemInd, false,
+                     nullptr) == 0) {
+      result = gRunSymbol->ToHandle();
     }
-    SetQZLInstructionBudget(0);
+    DisposeHdl(text);
   }
+  SetQZLInstructionBudget(0);
+  SetPartReceivers(&previous);
   gRunSymbol.reset();
   DisposeHdl(records);
   return result;

@@ -1,0 +1,60 @@
+// The host side of the attributes a script names: lookups by name in the attribute store, the names
+// of materials, fills and line types, the script's text style (which becomes the current text style,
+// base/text_styles.h), text widths in that style, and the materials the add-ons find or make from
+// colour values.
+//
+// Names are looked up with at most 31 characters. Results are 16-bit: an attribute index, or -1111
+// when nothing matches or the store cannot be asked.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/toolbox/quickdraw_types.h"
+#include "platform/toolbox/types.h"
+
+// Font ids of the two output device fonts named by STRF 10011.
+constexpr int16_t kPlotterFontId = -1;
+constexpr int16_t kPagemondeFontId = static_cast<int16_t>(0xFE00);
+
+// The generated-name counter of FindOrMakeMaterial, reset by every run driver before its run.
+int16_t ResetGenMatCounter();
+
+int16_t FindAttrMaterial(const char* name);
+int16_t FindAttrFill(const char* name);
+int16_t FindAttrLineType(const char* name);
+// 0 with the name in buffer (32 bytes at least), or -1111 (the buffer emptied).
+int16_t GetAttrFillName(int16_t index, char* buffer);
+int16_t GetAttrLineTypeName(int16_t index, char* buffer);
+// The name of a model material: a pen-coloured one is "PEN_MATERIAL<pen>", one made for an attribute
+// material has that attribute's name. 0, or -1111.
+int16_t GetModelMaterialName(int16_t modelMaterial, char* buffer);
+
+// Host slots (script/host_env.h).
+int16_t HostFindMaterial(const char* name);
+// Index 0: -1111. A negative index -k names the model material of pen k, made when missing.
+int16_t HostGetMaterialName(int16_t index, char* buffer);
+int16_t HostFindFill(const char* name);
+int16_t HostGetFillName(int16_t index, char* buffer);
+int16_t HostFindLineType(const char* name);
+int16_t HostGetLineTypeName(int16_t index, char* buffer);
+// A style definition: the values are size, anchor and (device fonts) slant in degrees or (other
+// fonts) face. Mode 1 checks first; whatever the mode the style becomes current. Values that cannot
+// make a style (fewer than three, a size not above 0, values that are no numbers) give -1 in every
+// mode and leave the current style alone.
+int16_t HostDefineStyle(int16_t mode, const char* name, int32_t n, tb::Handle values, char* fontName,
+                        const char* device1, const char* device2);
+// Styles are only the script's own: the host has none to find (0).
+int16_t HostFindStyle(const char* name);
+// Writes no name (a negative index empties the buffer); 0.
+int16_t HostGetStyleName(int16_t index, char* buffer);
+// The width of a text in the current text style (0 without one).
+double HostMeasureText(int16_t style, const char* text);
+
+// Materials of the add-ons' tables: the nearest to a colour, the surface colour of one (false for an
+// index the store does not hold), and a material found by name or by equal values, else made: named
+// as given (at most 31 characters) or "IMPORT_MATERIAL_<counter>". The index, or 0 when the store
+// refuses.
+int16_t ConvNearestMaterial(const tb::RGBColor* colour);
+bool GetMatColor(int16_t index, tb::RGBColor* colour);
+int16_t FindOrMakeMaterial(const char* name, int16_t kind, const tb::RGBColor* colour, const tb::RGBColor* second,
+                           float c1, float c2, float c3, float c4, float c5);

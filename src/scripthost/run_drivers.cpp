@@ -1,0 +1,364 @@
+#include "scripthost/run_drivers.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "M/store/model_arrays.h"
+#include "base/memory_blocks.h"
+#include "base/report_lines.h"
+#include "base/user_break.h"
+#include "script/builtins.h"
+#include "script/eval_expr.h"
+#include "script/interp_state.h"
+#include "script/interpreter.h"
+#include "script/part_store.h"
+#include "script/run_block.h"
+#include "scripthost/body_builder.h"
+#include "scripthost/collector_2d.h"
+#include "scripthost/host_attrs.h"
+#include "scripthost/polygon_check.h"
+#include "scripthost/symbol_2d.h"
+
+namespace {
+
+constexpr int16_t kFail = -1111;
+// The progress phase handed with the record (the run's phase of the progress window).
+constexpr int16_t kRunEnvMode = 21;
+constexpr int16_t kEditorPhaseCompile = 20;
+constexpr int16_t kEditorPhaseRun = 21;
+constexpr int32_t kEditorProgressDelay = 600;
+constexpr int32_t kExprTextSize = 256;
+
+RunDriverHooks gHooks{};
+
+void CopyText(char* to, const char* from) {
+  to[0] = 0;
+  if (from == nullptr) return;
+  std::strncpy(to, from, kHostTextSize - 1);
+  to[kHostTextSize - 1] = 0;
+}
+
+int32_t OptionBits() { return gHooks.Get3DOptionBits != nullptr ? (gHooks.Get3DOptionBits() & 3) : 0; }
+
+void BuildMsgSink(const char* text) { PutErrorMsg(text); }
+
+int16_t HostReportLine(const char* text) {
+  PutReportLine(text);
+  return 0;
+}
+
+// Slots every driver fills: the text fetches and the host's services.
+void FillCommonSlots(HostCallbacks* slots, int16_t kind) {
+  slots->GetStrfText = HostGetStrfText;
+  slots->GetIndStr = HostGetIndStr;
+  if (gHooks.FillHostServices != nullptr) gHooks.FillHostServices(slots, kind);
+}
+
+void FillChannels(HostCallbacks* slots) {
+  if (gHooks.FillChannelSlots != nullptr) gHooks.FillChannelSlots(slots);
+}
+
+// The attribute lookups and the style; the definitions of materials, fills and line types are not
+// served yet (README), so their slots stay empty and the engine takes them as neutral.
+void FillHostAttrSlots(HostCallbacks* slots, bool with3D) {
+  if (with3D) slots->FindMaterial = HostFindMaterial;
+  slots->GetMaterialName = HostGetMaterialName;
+  slots->FindFill = HostFindFill;
+  slots->GetFillName = HostGetFillName;
+  slots->FindLineType = HostFindLineType;
+  slots->GetLineTypeName = HostGetLineTypeName;
+  slots->DefineStyle = HostDefineStyle;
+  slots->FindStyle = HostFindStyle;
+  slots->GetStyleName = HostGetStyleName;
+  slots->MeasureText = HostMeasureText;
+}
+
+int16_t PartType(tb::OSType fileType) { return PartTypeOfFileType(fileType); }
+
+int16_t Run(const QZLSource* source, tb::Handle sourceText, tb::Handle code, tb::OSType fileType, double* letterVars,
+            tb::Handle paramList, int32_t paramLen, const Transf* startTransf, int16_t pen, int16_t material,
+            bool storeCode) {
+  return QZLRun(source, sourceText, code, PartType(fileType), letterVars, paramList, paramLen, startTransf, pen,
+                material, storeCode);
+}
+
+}  // namespace
+
+void SetRunDriverHooks(const RunDriverHooks* hooks) { gHooks = hooks != nullptr ? *hooks : RunDriverHooks{}; }
+
+void SetupRunEnv(QZLHostEnv* env, int16_t scriptKind, uint8_t defineMode, uint8_t checkMode, int32_t elemUnId,
+                 const char* mainId) {
+  ClearHostEnv(env);
+  env->EnvVersion = kHostEnvVersion;
+  CopyText(env->ProgramName, gHooks.GetProgramName != nullptr ? gHooks.GetProgramName() : nullptr);
+  CopyText(env->MainId, mainId);
+  env->ElemUnId = elemUnId;
+  env->BodyLimit = 0;
+  env->DefineMode = defineMode;
+  env->CheckMode = checkMode;
+  env->ScriptKind = scriptKind;
+}
+
+void Fill3DRunSlots(HostCallbacks* slots) {
+  FillCommonSlots(slots, kScript3D);
+  slots->PutReportLine = HostReportLine;
+  FillHostAttrSlots(slots, true);
+  FillBody3DSlots(slots);
+  FillChannels(slots);
+}
+
+void Fill2DRunSlots(HostCallbacks* slots) {
+  FillCommonSlots(slots, kScript2D);
+  slots->PutReportLine = HostReportLine;
+  FillHostAttrSlots(slots, false);
+  slots->CheckPolygon = CheckPolygon;
+  Fill2DSymbolSlots(slots);
+  FillChannels(slots);
+}
+
+void FillPropsRunSlots(HostCallbacks* slots) {
+  FillCommonSlots(slots, kScriptProps);
+  slots->PutReportLine = HostReportLine;
+  slots->FindMaterial = HostFindMaterial;
+  slots->GetMaterialName = HostGetMaterialName;
+  slots->FindFill = HostFindFill;
+  slots->GetFillName = HostGetFillName;
+  slots->FindLineType = HostFindLineType;
+  slots->GetLineTypeName = HostGetLineTypeName;
+  slots->FindStyle = HostFindStyle;
+  slots->GetStyleName = HostGetStyleName;
+  slots->MeasureText = HostMeasureText;
+  if (gHooks.FillPropsSlots != nullptr) gHooks.FillPropsSlots(slots);
+  FillChannels(slots);
+}
+
+void FillUIRunSlots(HostCallbacks* slots) {
+  FillCommonSlots(slots, kScriptValues);
+  slots->GetMaterialName = HostGetMaterialName;
+  slots->GetFillName = HostGetFillName;
+  slots->GetLineTypeName = HostGetLineTypeName;
+  slots->GetStyleName = HostGetStyleName;
+  if (gHooks.FillValuesSlots != nullptr) gHooks.FillValuesSlots(slots);
+  FillChannels(slots);
+}
+
+void FillLoadRunSlots(HostCallbacks* slots) {
+  FillCommonSlots(slots, kScript2D);
+  FillHostAttrSlots(slots, true);
+  slots->ResetBody3D = ResetBody2D;
+  slots->FlushBody3D = FlushBody2D;
+  FillChannels(slots);
+}
+
+int16_t RunQZLEditor(const QZLSource* source, tb::Handle sourceText, tb::OSType fileType, double* letterVars,
+                     tb::Handle paramList, int32_t paramLen, const Transf* startTransf, int16_t pen, int16_t material,
+                     int16_t kind, bool storeCode, bool run) {
+  const bool ownProgress = !LongOpIsShown();
+  if (ownProgress) LongOpStart(kEditorPhaseCompile, run ? 4 : 2, kEditorProgressDelay);
+  else LongOpNextPhase(kEditorPhaseCompile, 0);
+  BeginInterruptible(true);
+  ResetRandom(1);
+  if (kind < kScript2D || kind > kScriptValues) kind = kScriptProps;
+  QZLHostEnv env;
+  SetupRunEnv(&env, kind, 1, 1, 0, nullptr);
+  switch (kind) {
+    case kScript2D: Fill2DRunSlots(&env.callbacks); break;
+    case kScript3D:
+      Fill3DRunSlots(&env.callbacks);
+      env.HostFlags = OptionBits();
+      SetBuildMsgProcs(HostGetIndStr, nullptr);
+      break;
+    case kScriptUI: Fill2DRunSlots(&env.callbacks); break;
+    case kScriptValues: FillUIRunSlots(&env.callbacks); break;
+    default:
+      FillPropsRunSlots(&env.callbacks);
+      env.callbacks.GetSurfVol3D = nullptr;
+      break;
+  }
+  if (kind != kScriptProps) ResetGenMatCounter();
+  int16_t result = kFail;
+  if (SetRunEnv(kRunEnvMode, &env) == 0) {
+    if (!run) {
+      result = CompileQZLOnly(source, sourceText, PartType(fileType), paramList, paramLen, false, true, true, storeCode);
+      EndInterruptible(true);
+    } else {
+      EndInterruptible(true);
+      LongOpNextPhase(kEditorPhaseRun, 0);
+      BeginInterruptible(true);
+      SetPolyDecompSkip(false);
+      result = Run(source, sourceText, nullptr, fileType, letterVars, paramList, paramLen, startTransf, pen, material,
+                   storeCode);
+      SetPolyDecompSkip(true);
+      EndInterruptible(true);
+    }
+  } else {
+    EndInterruptible(true);
+  }
+  if (ownProgress) LongOpStop();
+  if (kind == kScript3D) ClearBuildMsgProcs();
+  return result;
+}
+
+int16_t RunQZL3D(const QZLSource* source, tb::Handle sourceText, tb::OSType fileType, double* letterVars,
+                 tb::Handle paramList, int32_t paramLen, const Transf* startTransf, int16_t pen, int16_t material,
+                 bool keepDefs, uint32_t* flagsOut, int32_t seed, bool storeCode, const char* mainId) {
+  ResetRandom(seed);
+  SetBuildMsgProcs(HostGetIndStr, BuildMsgSink);
+  ResetGenMatCounter();
+  QZLHostEnv env;
+  SetupRunEnv(&env, kScript3D, keepDefs ? 2 : 0, 0, seed, mainId);
+  env.HostFlags = OptionBits();
+  Fill3DRunSlots(&env.callbacks);
+  if (SetRunEnv(kRunEnvMode, &env) != 0) {
+    ClearBuildMsgProcs();
+    return kFail;
+  }
+  const int32_t first = GetBodyNum() + 1;
+  const int16_t result = Run(source, sourceText, nullptr, fileType, letterVars, paramList, paramLen, startTransf, pen,
+                             material, storeCode);
+  const int32_t last = GetBodyNum();
+  ClearBuildMsgProcs();
+  // The flag word is 32 bits: bit 16 (0x10000) is one of its flags.
+  const uint32_t flags = GetQZLRunFlags();
+  if (flagsOut != nullptr) *flagsOut = flags;
+  if (last >= first && gHooks.SetBodyFlags != nullptr) gHooks.SetBodyFlags(first, last, flags);
+  return result;
+}
+
+int16_t RunQZLParams(const QZLSource* source, tb::Handle sourceText, tb::Handle code, tb::OSType fileType,
+                     double* letterVars, tb::Handle paramList, int32_t paramLen, const Transf* startTransf, int16_t pen,
+                     int16_t material, int32_t seed, bool storeCode, const char* mainId) {
+  ResetRandom(seed);
+  ResetGenMatCounter();
+  QZLHostEnv env;
+  SetupRunEnv(&env, kScript2D, 0, 0, seed, mainId);
+  Fill2DRunSlots(&env.callbacks);
+  if (PushCollector2D(kViewPlan) != 0) return kFail;
+  int16_t result = kFail;
+  if (SetRunEnv(kRunEnvMode, &env) == 0) {
+    result = Run(source, sourceText, code, fileType, letterVars, paramList, paramLen, startTransf, pen, material,
+                 storeCode);
+  }
+  PopCollector2D();
+  return result;
+}
+
+int16_t RunQZLProps(const QZLSource* source, tb::Handle sourceText, tb::OSType fileType, double* letterVars,
+                    tb::Handle paramList, int32_t paramLen, int32_t elemUnId, bool storeCode, bool allowOutput,
+                    const char* mainId) {
+  QZLHostEnv env;
+  SetupRunEnv(&env, kScriptProps, 0, 0, elemUnId, mainId);
+  FillPropsRunSlots(&env.callbacks);
+  if (!allowOutput) env.callbacks.OutputChannel = nullptr;
+  if (SetRunEnv(kRunEnvMode, &env) != 0) return kFail;
+  return Run(source, sourceText, nullptr, fileType, letterVars, paramList, paramLen, nullptr, 1, 0, storeCode);
+}
+
+int16_t RunQZLUI(const QZLSource* source, tb::Handle sourceText, tb::OSType fileType, double* letterVars,
+                 tb::Handle paramList, int32_t paramLen, bool storeCode, int32_t elemUnId, bool allowOutput,
+                 const char* mainId) {
+  ResetGenMatCounter();
+  QZLHostEnv env;
+  SetupRunEnv(&env, kScriptValues, 1, 1, elemUnId, mainId);
+  FillUIRunSlots(&env.callbacks);
+  if (!allowOutput) env.callbacks.OutputChannel = nullptr;
+  if (SetRunEnv(kRunEnvMode, &env) != 0) return kFail;
+  return Run(source, sourceText, nullptr, fileType, letterVars, paramList, paramLen, nullptr, 1, 0, storeCode);
+}
+
+int16_t RunQZLLoad(const QZLSource* source, double* letterVars, int16_t pen, int16_t material, bool storeCode) {
+  ResetRandom(1);
+  ResetGenMatCounter();
+  QZLHostEnv env;
+  SetupRunEnv(&env, kScript2D, 2, 0, 0, nullptr);
+  FillLoadRunSlots(&env.callbacks);
+  if (SetRunEnv(kRunEnvMode, &env) != 0) return kFail;
+  return QZLRun(source, nullptr, nullptr, 0, letterVars, nullptr, 0, nullptr, pen, material, storeCode);
+}
+
+int16_t RunQZLPreview(const QZLSource* source, tb::Handle sourceText, tb::OSType fileType, double* letterVars,
+                      tb::Handle paramList, int32_t paramLen, const Transf* startTransf, int16_t pen,
+                      int16_t material, uint32_t* useMasksOut, bool storeCode, bool ownChannels, int32_t elemUnId,
+                      const char* mainId) {
+  ResetGenMatCounter();
+  SetBuildMsgProcs(HostGetIndStr, BuildMsgSink);
+  QZLHostEnv env;
+  SetupRunEnv(&env, kScript3D, 0, 0, elemUnId, mainId);
+  env.HostFlags = OptionBits();
+  Fill3DRunSlots(&env.callbacks);
+  if (!ownChannels) {
+    // A nested run uses the channels of the run that contains it: they stay open across it.
+    env.callbacks.BeginChannels = nullptr;
+    env.callbacks.EndChannels = nullptr;
+  }
+  int16_t result = kFail;
+  if (SetRunEnv(kRunEnvMode, &env) == 0) {
+    result = Run(source, sourceText, nullptr, fileType, letterVars, paramList, paramLen, startTransf, pen, material,
+                 storeCode);
+  }
+  if (useMasksOut != nullptr) {
+    const QZLState* s = GetQZLState();
+    useMasksOut[0] = s != nullptr ? s->letterUse1 : 0;
+    useMasksOut[1] = s != nullptr ? s->letterUse2 : 0;
+  }
+  ClearBuildMsgProcs();
+  return result;
+}
+
+int16_t RunQZLSurfVol(const QZLSource* source, tb::Handle sourceText, tb::OSType fileType, double* letterVars,
+                      tb::Handle paramList, int32_t paramLen, const Transf* startTransf, int16_t pen,
+                      int16_t material, bool storeCode) {
+  ResetGenMatCounter();
+  SetBuildMsgProcs(HostGetIndStr, BuildMsgSink);
+  QZLHostEnv env;
+  SetupRunEnv(&env, kScript3D, 0, 0, 0, nullptr);
+  env.HostFlags = OptionBits();
+  Fill3DRunSlots(&env.callbacks);
+  // The surface-and-volume run serves no channels: it must not write files a second time.
+  env.callbacks.BeginChannels = env.callbacks.EndChannels = nullptr;
+  env.callbacks.OpenChannel = nullptr;
+  env.callbacks.InputChannel = nullptr;
+  env.callbacks.OutputChannel = nullptr;
+  env.callbacks.CloseChannel = nullptr;
+  int16_t result = kFail;
+  if (SetRunEnv(kRunEnvMode, &env) == 0) {
+    result = Run(source, sourceText, nullptr, fileType, letterVars, paramList, paramLen, startTransf, pen, material,
+                 storeCode);
+  }
+  ClearBuildMsgProcs();
+  return result;
+}
+
+int16_t EvalPartExprs(int32_t partIndex, tb::Handle paramList, int32_t paramLen, const double* letterVars, int16_t item,
+                      double* valueOut, uint32_t* masksOut) {
+  const bool single = item >= 0 && item <= 4;
+  if ((valueOut == nullptr && item >= 1 && item <= 4) || (masksOut == nullptr && !single)) return kFail;
+  if (masksOut != nullptr) masksOut[0] = masksOut[1] = 0;
+  const int16_t from = single ? item : 0, to = single ? item : 4;
+  int16_t result = 0;
+  double value = 0.0;
+  for (int16_t i = from; i <= to; ++i) {
+    char text[kExprTextSize] = {};
+    double stored = 0.0;
+    if (gHooks.GetPartHdrExpr == nullptr || !gHooks.GetPartHdrExpr(i, partIndex, &stored, text, kExprTextSize)) {
+      continue;
+    }
+    text[kExprTextSize - 1] = 0;
+    if (text[0] == 0) {
+      value = stored;
+      continue;
+    }
+    const void* params = paramList != nullptr ? *paramList : nullptr;
+    // The length handed in is not trusted beyond the handle's size.
+    const int32_t length = params != nullptr ? std::max(0, std::min(paramLen, GetHdlSize(paramList))) : 0;
+    result = EvalExpr(text, letterVars, params, length, &value);
+    if (masksOut != nullptr) {
+      uint32_t m1 = 0, m2 = 0;
+      GetEvalUseMasks(&m1, &m2);
+      masksOut[0] |= m1;
+      masksOut[1] |= m2;
+    }
+  }
+  if (valueOut != nullptr) *valueOut = value;
+  return result;
+}

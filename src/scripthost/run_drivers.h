@@ -1,0 +1,97 @@
+// The run drivers: one entry per use of the script engine. A driver builds the host record of its
+// kind of run on its own stack (the head and the callback slots that kind serves), prepares the host
+// side (random generator, body builder messages, 2D collector), registers the record with the engine,
+// runs the script and undoes what it prepared. Callers outside the script layers never touch the host
+// record or the engine's run entry themselves.
+//
+// The drivers report nothing of their own: compile and run errors reach the host through its
+// warning and error slots; a run's result is the engine's (0 or -1111).
+//
+// The drivers reach the layers above them (the program name, the 3D options, the host's services,
+// the parts' header expressions) only through RunDriverHooks, filled at start-up.
+#pragma once
+
+#include <cstdint>
+
+#include "geom/transformations.h"
+#include "platform/toolbox/types.h"
+#include "script/host_env.h"
+
+struct RunDriverHooks {
+  // The application's file name (nil or "" when not known).
+  const char* (*GetProgramName)();
+  // The two low bits of the 3D settings word of the preferences.
+  int32_t (*Get3DOptionBits)();
+  // Fills the host service slots (warnings, errors, requests, attribute names) of every run.
+  void (*FillHostServices)(HostCallbacks* slots, int16_t scriptKind);
+  // Item 0..4 of a library part's header: its expression text (into text, textSize bytes, "" for
+  // none) or, without one, its stored value. False for a part index outside the library.
+  bool (*GetPartHdrExpr)(int16_t item, int32_t partIndex, double* value, char* text, int32_t textSize);
+  // Writes the run flag word into bodies first..last of the current model; 0 or an error.
+  int16_t (*SetBodyFlags)(int32_t first, int32_t last, uint32_t flags);
+  // The slots that other subsystems serve: the properties slots (BeginProps .. PutComponent) of the
+  // listings, the channel slots (BeginChannels .. CloseChannel), the value-list slots (BeginValues ..
+  // PutValues).
+  void (*FillPropsSlots)(HostCallbacks* slots);
+  void (*FillChannelSlots)(HostCallbacks* slots);
+  void (*FillValuesSlots)(HostCallbacks* slots);
+};
+
+// Installs the hooks (nil: none); an empty hook leaves its part out (no name, no option bits ...).
+void SetRunDriverHooks(const RunDriverHooks* hooks);
+
+// Head fields of a run record: version, program name (at most 255 characters), main id (at most 255
+// characters, "" for nil), body limit 0.
+void SetupRunEnv(QZLHostEnv* env, int16_t scriptKind, uint8_t defineMode, uint8_t checkMode, int32_t elemUnId,
+                 const char* mainId);
+
+// The slot sets of the kinds of run (every slot the kind serves; others stay empty).
+void Fill3DRunSlots(HostCallbacks* slots);
+void Fill2DRunSlots(HostCallbacks* slots);
+void FillPropsRunSlots(HostCallbacks* slots);
+void FillUIRunSlots(HostCallbacks* slots);
+void FillLoadRunSlots(HostCallbacks* slots);
+
+// The editor's check or compile of a script of any kind: kinds 2 to 5 as given, every other kind as
+// kind 1 (properties). With run false only compiled.
+int16_t RunQZLEditor(const QZLSource* source, tb::Handle sourceText, tb::OSType fileType, double* letterVars,
+                     tb::Handle paramList, int32_t paramLen, const Transf* startTransf, int16_t pen, int16_t material,
+                     int16_t kind, bool storeCode, bool run);
+// The 3D model of a placed part. flagsOut (may be nil) receives the run flags, which are also written
+// (32 bits) into every body the run added.
+int16_t RunQZL3D(const QZLSource* source, tb::Handle sourceText, tb::OSType fileType, double* letterVars,
+                 tb::Handle paramList, int32_t paramLen, const Transf* startTransf, int16_t pen, int16_t material,
+                 bool keepDefs, uint32_t* flagsOut, int32_t seed, bool storeCode, const char* mainId);
+// The plan symbol of a part from its 2D script (code: precompiled code or nil), into the symbol
+// receivers (scripthost/part_receivers.h), under a 2D collector of plan view.
+int16_t RunQZLParams(const QZLSource* source, tb::Handle sourceText, tb::Handle code, tb::OSType fileType,
+                     double* letterVars, tb::Handle paramList, int32_t paramLen, const Transf* startTransf, int16_t pen,
+                     int16_t material, int32_t seed, bool storeCode, const char* mainId);
+// The properties script of a part for listings; the random sequence goes on from the last run.
+int16_t RunQZLProps(const QZLSource* source, tb::Handle sourceText, tb::OSType fileType, double* letterVars,
+                    tb::Handle paramList, int32_t paramLen, int32_t elemUnId, bool storeCode, bool allowOutput,
+                    const char* mainId);
+// The parameter value lists of a part.
+int16_t RunQZLUI(const QZLSource* source, tb::Handle sourceText, tb::OSType fileType, double* letterVars,
+                 tb::Handle paramList, int32_t paramLen, bool storeCode, int32_t elemUnId, bool allowOutput,
+                 const char* mainId);
+// The master part of a library while it loads (the caller pushes and pops the 2D collector).
+int16_t RunQZLLoad(const QZLSource* source, double* letterVars, int16_t pen, int16_t material, bool storeCode);
+// Settings previews and the nested 3D run of a projection. useMasksOut (two words, may be nil)
+// receives the run's letter-use words. With ownChannels false the channels of an enclosing run stay
+// as they are.
+int16_t RunQZLPreview(const QZLSource* source, tb::Handle sourceText, tb::OSType fileType, double* letterVars,
+                      tb::Handle paramList, int32_t paramLen, const Transf* startTransf, int16_t pen,
+                      int16_t material, uint32_t* useMasksOut, bool storeCode, bool ownChannels, int32_t elemUnId,
+                      const char* mainId);
+// The surface-and-volume run.
+int16_t RunQZLSurfVol(const QZLSource* source, tb::Handle sourceText, tb::OSType fileType, double* letterVars,
+                      tb::Handle paramList, int32_t paramLen, const Transf* startTransf, int16_t pen,
+                      int16_t material, bool storeCode);
+
+// Evaluates the expression items of a part's header: item 0..4 alone, any other item all five. The
+// value of the last item handled goes to valueOut, the or-ed letter-use words of the evaluations to
+// masksOut (two words). -1111 when valueOut is missing for items 1..4 or masksOut for items outside
+// 0..4; else the last evaluation's result (0 when no item had a text).
+int16_t EvalPartExprs(int32_t partIndex, tb::Handle paramList, int32_t paramLen, const double* letterVars, int16_t item,
+                      double* valueOut, uint32_t* masksOut);
