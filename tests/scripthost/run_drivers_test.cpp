@@ -1,0 +1,308 @@
+// The run drivers over the started engine: the record each kind of run registers, the random
+// sequence, the body flags, the channels of nested previews, the part header expressions, and symbol
+// runs that draw into the symbol receivers.
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "M/store/model_arrays.h"
+#include "base/memory_blocks.h"
+#include "base/report_lines.h"
+#include "platform/toolbox/types.h"
+#include "script/engine.h"
+#include "script/host_env.h"
+#include "script/run_block.h"
+#include "scripthost/collector_2d.h"
+#include "scripthost/run_drivers.h"
+#include "support/recording_host.h"
+#include "symbol_recorder.h"
+
+namespace run_drivers_test {
+
+namespace {
+
+std::vector<std::string> gLines;
+std::vector<std::string> gChannelCalls;
+std::vector<std::vector<int64_t>> gBodyFlags;
+
+const tb::OSType kTextType = tb::FourCC("TEXT");
+const tb::OSType kObjectType = tb::FourCC("GSYM");
+
+void CaptureLine(const char* text) { gLines.push_back(text != nullptr ? text : ""); }
+
+// The recording host's services (warnings, errors) for every run.
+void RecordingServices(HostCallbacks* slots, int16_t kind) {
+  QZLHostEnv rec;
+  MakeRecordingEnv(&rec, kind);
+  slots->ResetWarnings = rec.callbacks.ResetWarnings;
+  slots->PutWarning = rec.callbacks.PutWarning;
+  slots->PutError = rec.callbacks.PutError;
+}
+
+int16_t RecordProps() { return 0; }
+int16_t RecordDescriptor(const char*, int16_t) { return 0; }
+
+void PropsSlots(HostCallbacks* slots) {
+  slots->BeginProps = RecordProps;
+  slots->EndProps = RecordProps;
+  slots->PutDescriptor = RecordDescriptor;
+}
+
+void ChannelSlots(HostCallbacks* slots) {
+  slots->BeginChannels = []() -> int16_t {
+    gChannelCalls.push_back("BeginChannels");
+    return 0;
+  };
+  slots->EndChannels = []() -> int16_t {
+    gChannelCalls.push_back("EndChannels");
+    return 0;
+  };
+  slots->OpenChannel = [](const char*, const char*, const char*, int16_t* ch) -> int16_t {
+    *ch = 1;
+    return 0;
+  };
+  slots->OutputChannel = [](int16_t, const char*, const char*, int32_t, const double*, tb::Handle,
+                            const int16_t*) -> int16_t { return 0; };
+  slots->CloseChannel = [](int16_t) -> int16_t { return 0; };
+}
+
+int16_t RecordBodyFlags(int32_t first, int32_t last, uint32_t flags) {
+  gBodyFlags.push_back({first, last, static_cast<int64_t>(flags)});
+  return 0;
+}
+
+// Header items of a part: texts of items 0..4 (an empty text: the stored value 10 + item).
+bool HeaderExpr(int16_t item, int32_t partIndex, double* value, char* text, int32_t size) {
+  if (partIndex != 5) return false;
+  static const char* const kTexts[5] = {"1", "A_", "", "B_*2", "A_+B_"};
+  *value = 10.0 + item;
+  std::strncpy(text, kTexts[item], static_cast<size_t>(size) - 1);
+  return true;
+}
+
+const char* ProgramName() { return "murvidax"; }
+
+tb::Handle Text(const std::string& s) {
+  tb::Handle h = NewHdl(static_cast<int32_t>(s.size()));
+  if (!s.empty()) std::memcpy(*h, s.data(), s.size());
+  return h;
+}
+
+class RunDriversTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gLines.clear();
+    gChannelCalls.clear();
+    gBodyFlags.clear();
+    ResetRecorder();
+    ResetModel3D();
+    ASSERT_EQ(StartQZLEngine(HostGetStrfText), 0);
+    SetReportProcs(nullptr, nullptr, CaptureLine, nullptr);
+    RunDriverHooks hooks{};
+    hooks.GetProgramName = ProgramName;
+    hooks.FillHostServices = RecordingServices;
+    hooks.GetPartHdrExpr = HeaderExpr;
+    hooks.SetBodyFlags = RecordBodyFlags;
+    hooks.FillPropsSlots = PropsSlots;
+    hooks.FillChannelSlots = ChannelSlots;
+    SetRunDriverHooks(&hooks);
+  }
+  void TearDown() override {
+    SetRunDriverHooks(nullptr);
+    SetReportProcs(nullptr, nullptr, nullptr, nullptr);
+    StopQZLEngine(1);
+    ResetModel3D();
+  }
+  int16_t Run3D(const std::string& script, int32_t seed, uint32_t* flags = nullptr) {
+    tb::Handle h = Text(script);
+    const int16_t r = RunQZL3D(nullptr, h, kTextType, letters_, nullptr, 0, nullptr, 1, 0, false, flags, seed,
+                               false, "main-id");
+    DisposeHdl(h);
+    return r;
+  }
+  int16_t Props(const std::string& script, bool allowOutput = true) {
+    tb::Handle h = Text(script);
+    const int16_t r = RunQZLProps(nullptr, h, kTextType, letters_, nullptr, 0, 9, false, allowOutput, nullptr);
+    DisposeHdl(h);
+    return r;
+  }
+  int16_t Preview(const std::string& script, bool ownChannels, uint32_t* masks = nullptr) {
+    tb::Handle h = Text(script);
+    const int16_t r = RunQZLPreview(nullptr, h, kTextType, letters_, nullptr, 0, nullptr, 1, 0, masks, false,
+                                    ownChannels, 3, nullptr);
+    DisposeHdl(h);
+    return r;
+  }
+  int16_t Params(const std::string& script) {
+    tb::Handle h = Text(script);
+    const int16_t r = RunQZLParams(nullptr, h, nullptr, kObjectType, letters_, nullptr, 0, nullptr, 1, 0, 1, false,
+                                   nullptr);
+    DisposeHdl(h);
+    return r;
+  }
+  static const QZLHostEnv& Registered() { return GetRunBlock()->env; }
+  double letters_[52] = {};
+};
+
+TEST_F(RunDriversTest, EachDriverRegistersTheHeadOfItsKind) {
+  ASSERT_EQ(Run3D("PRINT 1", 42), 0);
+  EXPECT_EQ(Registered().ScriptKind, kScript3D);
+  EXPECT_EQ(Registered().ElemUnId, 42);
+  EXPECT_EQ(Registered().EnvVersion, 1);
+  EXPECT_STREQ(Registered().ProgramName, "murvidax");
+  EXPECT_STREQ(Registered().MainId, "main-id");
+  EXPECT_NE(Registered().callbacks.FlushBody3D, nullptr);
+  EXPECT_EQ(Registered().callbacks.DrawLine2, nullptr);
+
+  ASSERT_EQ(Params("PRINT 1"), 0);
+  EXPECT_EQ(Registered().ScriptKind, kScript2D);
+  EXPECT_NE(Registered().callbacks.DrawLine2, nullptr);
+  EXPECT_EQ(Registered().callbacks.MakeBlock, nullptr);
+  EXPECT_EQ(GetCollectorLevel(), -1);
+
+  ASSERT_EQ(Props("PRINT 1", false), 0);
+  EXPECT_EQ(Registered().ScriptKind, kScriptProps);
+  EXPECT_EQ(Registered().ElemUnId, 9);
+  EXPECT_EQ(Registered().callbacks.OutputChannel, nullptr);
+  EXPECT_NE(Registered().callbacks.OpenChannel, nullptr);
+  EXPECT_EQ(Registered().callbacks.BeginProps, RecordProps);
+}
+
+TEST_F(RunDriversTest, TheEditorRunsAnUnknownKindAsAPropertiesScript) {
+  tb::Handle h = Text("DESCRIPTOR \"x\"\n");
+  ASSERT_EQ(RunQZLEditor(nullptr, h, kTextType, letters_, nullptr, 0, nullptr, 1, 0, 7, false, false), 0);
+  DisposeHdl(h);
+  EXPECT_EQ(Registered().ScriptKind, kScriptProps);
+  EXPECT_EQ(Registered().DefineMode, 1);
+  EXPECT_EQ(Registered().CheckMode, 1);
+  EXPECT_EQ(Registered().callbacks.BeginProps, RecordProps);
+  EXPECT_EQ(Registered().callbacks.PutDescriptor, RecordDescriptor);
+  EXPECT_EQ(Registered().callbacks.DrawLine2, nullptr);
+  EXPECT_EQ(Registered().callbacks.MakeBlock, nullptr);
+}
+
+TEST_F(RunDriversTest, OneSeedGivesOneRandomSequenceThatLaterRunsContinue) {
+  ASSERT_EQ(Run3D("PRINT RND(1000)\nPRINT RND(1000)\nPRINT RND(1000)", 7), 0);
+  const std::vector<std::string> three = gLines;
+  ASSERT_EQ(three.size(), 3u);
+  gLines.clear();
+  ASSERT_EQ(Run3D("PRINT RND(1000)", 7), 0);
+  ASSERT_EQ(Props("PRINT RND(1000)"), 0);
+  ASSERT_EQ(Preview("PRINT RND(1000)", true), 0);
+  EXPECT_EQ(gLines, three);
+  gLines.clear();
+  ASSERT_EQ(Run3D("PRINT RND(1000)", 8), 0);
+  ASSERT_EQ(gLines.size(), 1u);
+  EXPECT_NE(gLines[0], three[0]);
+}
+
+TEST_F(RunDriversTest, OnlyARunThatMadeBodiesWritesBodyFlags) {
+  uint32_t flags = 0xFFFFFFFFu;
+  ASSERT_EQ(Run3D("PRINT 1", 1, &flags), 0);
+  EXPECT_TRUE(gBodyFlags.empty());
+  EXPECT_NE(flags, 0xFFFFFFFFu);
+  ASSERT_EQ(Run3D("BLOCK 1, 1, 1\nADDX 2\nBLOCK 1, 1, 1", 1, &flags), 0);
+  ASSERT_GE(GetBodyNum(), 1);
+  ASSERT_EQ(gBodyFlags.size(), 1u);
+  EXPECT_EQ(gBodyFlags[0][0], 1);
+  EXPECT_EQ(gBodyFlags[0][1], GetBodyNum());
+  // A further run's bodies are numbered on from the ones before.
+  const int32_t before = GetBodyNum();
+  ASSERT_EQ(Run3D("BLOCK 1, 1, 1", 1, &flags), 0);
+  ASSERT_EQ(gBodyFlags.size(), 2u);
+  EXPECT_EQ(gBodyFlags[1][0], before + 1);
+  EXPECT_EQ(gBodyFlags[0][2], static_cast<int64_t>(flags));
+}
+
+TEST_F(RunDriversTest, ANestedPreviewLeavesTheEnclosingChannelsOpen) {
+  ASSERT_EQ(Preview("PRINT 1", false), 0);
+  EXPECT_EQ(Registered().callbacks.BeginChannels, nullptr);
+  EXPECT_EQ(Registered().callbacks.EndChannels, nullptr);
+  EXPECT_NE(Registered().callbacks.OpenChannel, nullptr);
+  EXPECT_TRUE(gChannelCalls.empty());
+  ASSERT_EQ(Preview("PRINT 1", true), 0);
+  EXPECT_EQ(gChannelCalls, (std::vector<std::string>{"BeginChannels", "EndChannels"}));
+}
+
+TEST_F(RunDriversTest, APreviewHandsBackTheLettersItUsed) {
+  uint32_t masks[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
+  ASSERT_EQ(Preview("PRINT B_\nPRINT D_ + a~", true, masks), 0);
+  EXPECT_EQ(masks[0], (1u << 1) | (1u << 3));
+  EXPECT_EQ(masks[1], 1u);
+}
+
+TEST_F(RunDriversTest, PartHeaderExpressionsAreEvaluatedItemByItem) {
+  letters_[0] = 2.0;  // A
+  letters_[1] = 3.0;  // B
+  double value = 0.0;
+  uint32_t masks[2] = {};
+  EXPECT_EQ(EvalPartExprs(5, nullptr, 0, letters_, 2, nullptr, nullptr), -1111);
+  EXPECT_EQ(EvalPartExprs(5, nullptr, 0, letters_, 9, &value, nullptr), -1111);
+  ASSERT_EQ(EvalPartExprs(5, nullptr, 0, letters_, 9, &value, masks), 0);
+  EXPECT_EQ(value, 5.0);
+  EXPECT_EQ(masks[0] & 0xFFFFu, 3u);
+  ASSERT_EQ(EvalPartExprs(5, nullptr, 0, letters_, 2, &value, masks), 0);
+  EXPECT_EQ(value, 12.0);
+  EXPECT_EQ(masks[0], 0u);
+  EXPECT_EQ(masks[1], 0u);
+  ASSERT_EQ(EvalPartExprs(5, nullptr, 0, letters_, 3, &value, nullptr), 0);
+  EXPECT_EQ(value, 6.0);
+  // Item 0 needs no value place; a part outside the library leaves the value alone at 0.
+  EXPECT_EQ(EvalPartExprs(5, nullptr, 0, letters_, 0, nullptr, nullptr), 0);
+  ASSERT_EQ(EvalPartExprs(77, nullptr, 0, letters_, 1, &value, nullptr), 0);
+  EXPECT_EQ(value, 0.0);
+}
+
+TEST_F(RunDriversTest, ASymbolRunDrawsThroughTheReceivers) {
+  SymbolRecorder rec;
+  ASSERT_EQ(Params("ROT2 90\nRECT2 0, 0, 2, 1\nHOTSPOT2 1, 1\nDEL 1\nMUL2 2, 1\nCIRCLE2 0, 0, 1\n"), 0);
+  EXPECT_EQ(SymbolRecorder::Of("line").size(), 4u + 36u);
+  const auto hot = SymbolRecorder::Of("hotspot");
+  ASSERT_EQ(hot.size(), 1u);
+  EXPECT_NEAR(hot[0].pts[0].x, -1.0, 1e-9);
+  EXPECT_NEAR(hot[0].pts[0].y, 1.0, 1e-9);
+  EXPECT_TRUE(SymbolRecorder::Of("circle").empty());
+  EXPECT_EQ(GetCollectorLevel(), -1);
+  // A failing receiver fails the run, and the collector is still given back.
+  SymbolRecorder::Failing() = "line";
+  EXPECT_EQ(Params("LINE2 0, 0, 1, 1\n"), -1111);
+  EXPECT_EQ(GetCollectorLevel(), -1);
+}
+
+// Every slot of the host record is filled by some driver, or README's list of what is not done names it.
+TEST_F(RunDriversTest, EverySlotIsFilledByADriverOrNamedAsNotDone) {
+  SetRunDriverHooks(nullptr);
+  QZLHostEnv all{};
+  void (*fills[])(HostCallbacks*) = {Fill3DRunSlots, Fill2DRunSlots, FillPropsRunSlots, FillUIRunSlots,
+                                     FillLoadRunSlots};
+  std::vector<bool> filled(kHostSlotCount + 1, false);
+  for (auto fill : fills) {
+    ClearHostEnv(&all);
+    fill(&all.callbacks);
+    for (int32_t n = 1; n <= kHostSlotCount; ++n) filled[static_cast<size_t>(n)] = filled[n] || GetHostSlot(&all, n);
+  }
+  const char* data = std::getenv("MX_TEST_DATA");
+  ASSERT_NE(data, nullptr);
+  std::ifstream in(std::string(data) + "/../../README.md");
+  ASSERT_TRUE(in.good());
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string readme = text.str();
+  const size_t notDone = readme.find("## Not done yet");
+  ASSERT_NE(notDone, std::string::npos);
+  const std::string section = readme.substr(notDone);
+  for (int32_t n = 1; n <= kHostSlotCount; ++n) {
+    if (filled[static_cast<size_t>(n)]) continue;
+    const std::string name = std::string("`") + GetHostSlotName(n) + "`";
+    EXPECT_NE(section.find(name), std::string::npos) << "slot " << n << " " << name << " is filled by no driver";
+  }
+}
+
+}  // namespace
+
+}  // namespace run_drivers_test
