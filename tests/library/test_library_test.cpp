@@ -61,6 +61,23 @@ TEST_F(TestLibrary, TheCommittedPartsAreWhatTheWriterWrites) {
   }
 }
 
+// The same for the shapes library (MX_WRITE_TEST_SHAPES names the folder to write it to).
+TEST_F(TestLibrary, TheCommittedShapesAreWhatTheWriterWrites) {
+  const int32_t dir = Folder("shapes");
+  ASSERT_EQ(WriteTestShapesLibrary(vol_, dir), 0);
+  if (const char* out = std::getenv("MX_WRITE_TEST_SHAPES")) {
+    int16_t vol = 0;
+    int32_t outDir = 0;
+    ASSERT_EQ(tb::HostPathToDirID(out, &vol, &outDir), tb::noErr) << out;
+    ASSERT_EQ(WriteTestShapesLibrary(vol, outDir), 0);
+  }
+  for (const TestLibPart& part : TestShapesParts()) {
+    const std::string written = ReadFile(root_ + "/shapes/" + part.fileName);
+    ASSERT_FALSE(written.empty()) << part.fileName;
+    EXPECT_EQ(written, ReadFile(TestShapesLibraryPath() + "/" + part.fileName)) << part.fileName;
+  }
+}
+
 TEST_F(TestLibrary, EveryPartHasItsSectionsAndAValidParameterList) {
   const int32_t dir = Folder("lib");
   ASSERT_EQ(WriteTestLibrary(vol_, dir), 0);

@@ -35,6 +35,13 @@ const PartText kTexts[] = {
     {0.3, 0.3, "power", 60.0, "bulb", "Warm", "CIRCLE2 0, 0, A / 2\n", "CYLIND 0.2, A / 2\n"},
 };
 
+// The shapes library: an oval drawn as a circle under a scale that stretches it to twice its height,
+// with a hotspot below the middle of its base.
+const PartText kShapeTexts[] = {
+    {2.0, 1.0, "height", 0.75, "finish", "Oak", "MUL2 2, 1\nCIRCLE2 A / 4, B / 2, B / 2\nDEL 1\nHOTSPOT2 A / 2, -B / 2\n",
+     "BLOCK A, B, height\n"},
+};
+
 tb::Handle Bytes(const char* text) {
   const auto n = static_cast<int32_t>(std::strlen(text));
   tb::Handle h = NewHdl(n);
@@ -112,4 +119,23 @@ int16_t WriteTestLibrary(int16_t vRefNum, int32_t dirId) {
 std::string TestLibraryPath() {
   const char* data = std::getenv("MX_TEST_DATA");
   return std::string(data != nullptr ? data : "tests/data") + "/library";
+}
+
+const std::vector<TestLibPart>& TestShapesParts() {
+  static const std::vector<TestLibPart> kParts = {{"Test Oval.mpo", "Test Oval", 3, 22}};
+  return kParts;
+}
+
+int16_t WriteTestShapesLibrary(int16_t vRefNum, int32_t dirId) {
+  const auto& parts = TestShapesParts();
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const int16_t err = WritePart(parts[i], kShapeTexts[i], vRefNum, dirId);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
+std::string TestShapesLibraryPath() {
+  const char* data = std::getenv("MX_TEST_DATA");
+  return std::string(data != nullptr ? data : "tests/data") + "/library_shapes";
 }

@@ -21,3 +21,11 @@ int16_t WriteTestLibrary(int16_t vRefNum, int32_t dirId);
 
 // The folder of the committed test library (from MX_TEST_DATA).
 std::string TestLibraryPath();
+
+// A second library of one object, "Test Oval": 2 by 1, its 2D script an oval (a circle of radius
+// B / 2 under MUL2 2, 1, so that it spans the part's A by B) and a hotspot B / 2 below the middle
+// of its base.
+// tests/data/library_shapes/ holds it as written here.
+const std::vector<TestLibPart>& TestShapesParts();
+int16_t WriteTestShapesLibrary(int16_t vRefNum, int32_t dirId);
+std::string TestShapesLibraryPath();
