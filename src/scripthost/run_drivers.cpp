@@ -18,6 +18,7 @@
 #include "scripthost/host_attrs.h"
 #include "scripthost/polygon_check.h"
 #include "scripthost/symbol_2d.h"
+#include "scripthost/wall_slots.h"
 
 namespace {
 
@@ -104,6 +105,8 @@ void Fill3DRunSlots(HostCallbacks* slots) {
   slots->PutReportLine = HostReportLine;
   FillHostAttrSlots(slots, true);
   FillBody3DSlots(slots);
+  slots->MakeWall = MakeWall;
+  slots->MakeCWall = MakeCWall;
   FillChannels(slots);
 }
 

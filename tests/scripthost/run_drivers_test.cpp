@@ -274,6 +274,43 @@ TEST_F(RunDriversTest, ASymbolRunDrawsThroughTheReceivers) {
   EXPECT_EQ(GetCollectorLevel(), -1);
 }
 
+TEST_F(RunDriversTest, WallCommandsOfA3DScriptMakeWallBodies) {
+  struct Case {
+    const char* script;
+    int32_t verts;
+    double zTop;
+  };
+  const Case cases[] = {
+      // WALL_: height, x1, x2, x3, x4, t, two flags, six side flags, the slanted top, no openings.
+      {"WALL_ 2.5, 0, 4, 4, 0, 0.3, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0", 8, 2.5},
+      // CWALL_: three materials, height, x1, x2, x3, x4, t, four masks, no holes, no cuts.
+      {"CWALL_ 0, 0, 0, 2, 0, 3, 3, 0, 0.2, 15, 15, 15, 15, 0, 0", 8, 2.0},
+      // The same with one opening through it: the piece goes to the builder with openings.
+      {"CWALL_ 0, 0, 0, 2, 0, 3, 3, 0, 0.2, 15, 15, 15, 15, 1, 1, 0.5, 2, 1.5, -1, 0", 16, 2.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    ResetModel3D();
+    ASSERT_EQ(Run3D(c.script, 1), 0);
+    ASSERT_EQ(GetBodyNum(), 1);
+    ModelBody* body = nullptr;
+    GetBody(&body, 1);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->vertLast - body->vertFirst + 1, c.verts);
+    EXPECT_NEAR(body->box[2], 0.0, 1e-6);
+    EXPECT_NEAR(body->box[5], c.zTop, 1e-6);
+    EXPECT_NE(body->status & 1, 0) << "a closed solid";
+  }
+  // A wall of no thickness is one open face.
+  ResetModel3D();
+  ASSERT_EQ(Run3D("WALL_ 2.5, 0, 4, 4, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0", 1), 0);
+  ASSERT_EQ(GetBodyNum(), 1);
+  ModelBody* face = nullptr;
+  GetBody(&face, 1);
+  EXPECT_EQ(face->status & 1, 0);
+  EXPECT_EQ(face->pgonLast - face->pgonFirst + 1, 1);
+}
+
 // Every slot of the host record is filled by some driver, or README's list of what is not done names it.
 TEST_F(RunDriversTest, EverySlotIsFilledByADriverOrNamedAsNotDone) {
   SetRunDriverHooks(nullptr);
