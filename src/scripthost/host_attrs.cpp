@@ -10,7 +10,6 @@
 #include "attributes/material_colors.h"
 #include "base/core_hooks.h"
 #include "base/memory_blocks.h"
-#include "base/text_measure.h"
 #include "base/text_styles.h"
 #include "platform/emulation/ui_settings.h"
 #include "scripthost/model_builder.h"
@@ -167,17 +166,6 @@ int16_t HostFindStyle(const char*) { return 0; }
 int16_t HostGetStyleName(int16_t index, char* buffer) {
   if (index < 0 && buffer != nullptr) buffer[0] = 0;
   return 0;
-}
-
-double HostMeasureText(int16_t, const char* text) {
-  if (text == nullptr) return 0.0;
-  int16_t font = 0, extra = 0;
-  uint8_t face = 0, anchor = 0;
-  double slant = 0.0, size = 0.0;
-  if (GetCurStyle(&font, nullptr, &face, &anchor, &extra, &slant, &size) != 0 || !(size > 0.0)) return 0.0;
-  char copy[256] = {};
-  std::strncpy(copy, text, sizeof copy - 1);
-  return MeasureTextWidth(font, face, slant, size, copy);
 }
 
 int16_t ConvNearestMaterial(const tb::RGBColor* colour) {

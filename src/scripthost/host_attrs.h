@@ -47,8 +47,6 @@ int16_t HostDefineStyle(int16_t mode, const char* name, int32_t n, tb::Handle va
 int16_t HostFindStyle(const char* name);
 // Writes no name (a negative index empties the buffer); 0.
 int16_t HostGetStyleName(int16_t index, char* buffer);
-// The width of a text in the current text style (0 without one).
-double HostMeasureText(int16_t style, const char* text);
 
 // Materials of the add-ons' tables: the nearest to a colour, the surface colour of one (false for an
 // index the store does not hold), and a material found by name or by equal values, else made: named

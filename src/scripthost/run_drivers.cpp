@@ -18,6 +18,7 @@
 #include "scripthost/host_attrs.h"
 #include "scripthost/polygon_check.h"
 #include "scripthost/symbol_2d.h"
+#include "scripthost/text_3d.h"
 #include "scripthost/wall_slots.h"
 
 namespace {
@@ -72,6 +73,7 @@ void FillHostAttrSlots(HostCallbacks* slots, bool with3D) {
   slots->FindStyle = HostFindStyle;
   slots->GetStyleName = HostGetStyleName;
   slots->MeasureText = HostMeasureText;
+  slots->GetStyleHeight = HostGetStyleHeight;
 }
 
 int16_t PartType(tb::OSType fileType) { return PartTypeOfFileType(fileType); }
@@ -107,6 +109,7 @@ void Fill3DRunSlots(HostCallbacks* slots) {
   FillBody3DSlots(slots);
   slots->MakeWall = MakeWall;
   slots->MakeCWall = MakeCWall;
+  slots->MakeText3D = HostMakeText3D;
   FillChannels(slots);
 }
 

@@ -1,0 +1,228 @@
+// Solid letters of 3D texts with a stand-in outliner that hands square glyphs (or a glyph of the
+// test's choosing) back as the font module would: the anchor, one body per glyph, the bevel, the arc
+// parts, smooth points, escapes and damaged glyph lists.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "M/store/model_arrays.h"
+#include "base/memory_blocks.h"
+#include "base/text_styles.h"
+#include "body_measure.h"
+#include "geom/geom_types.h"
+#include "scripthost/body_builder.h"
+#include "scripthost/fprism_body.h"
+#include "scripthost/text_3d.h"
+
+namespace text_3d_test {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct OutlinerCall {
+  std::string text;
+  double size = 0, resolution = 0;
+  double offsetX = 0, offsetY = 0;
+};
+std::vector<OutlinerCall> gCalls;
+// The contours of each glyph the stand-in hands over (in the outline's unit); empty: a square.
+std::vector<Coord> gGlyph;
+bool gDamaged = false;
+
+void HandGlyph(const std::vector<Coord>& pts, const std::vector<int32_t>& ends) {
+  tb::Handle p = NewHdl(static_cast<int32_t>(pts.size() * sizeof(Coord)));
+  tb::Handle e = NewHdl(static_cast<int32_t>(ends.size() * sizeof(int32_t)));
+  std::memcpy(*p, pts.data(), pts.size() * sizeof(Coord));
+  std::memcpy(*e, ends.data(), ends.size() * sizeof(int32_t));
+  MakeGlyph3D(static_cast<int32_t>(ends.size()) + (gDamaged ? 1 : 0), p, e);
+  DisposeHdl(p);
+  DisposeHdl(e);
+}
+
+// Every character is 1000 wide; its glyph a 600 square from its left edge (counterclockwise, the
+// last point repeating the first), or the test's glyph.
+int16_t StandInOutliner(const char* text, int16_t, uint8_t, double size, double resolution) {
+  const auto n = static_cast<int32_t>(std::strlen(text));
+  SetText3DAnchor(1000.0 * n, size);
+  OutlinerCall call{text, size, resolution};
+  GetText3DAnchor(&call.offsetX, &call.offsetY);
+  gCalls.push_back(call);
+  for (int32_t i = 0; i < n; ++i) {
+    const double x0 = 1000.0 * i;
+    std::vector<Coord> pts = gGlyph;
+    if (pts.empty()) pts = {{x0, 0}, {x0 + 600, 0}, {x0 + 600, 600}, {x0, 600}, {x0, 0}};
+    HandGlyph(pts, {static_cast<int32_t>(pts.size())});
+  }
+  return 0;
+}
+
+class Text3DTest : public BodyFixture {
+ protected:
+  void SetUp() override {
+    BodyFixture::SetUp();
+    gCalls.clear();
+    gGlyph.clear();
+    gDamaged = false;
+    SetTextOutliner(StandInOutliner);
+    ASSERT_EQ(InitCurStyle(), 0);
+  }
+  void TearDown() override {
+    SetTextOutliner(nullptr);
+    DisposeCurStyle();
+    BodyFixture::TearDown();
+  }
+  int16_t Build(const char* text, double bevel, uint8_t anchor = 1, int16_t segments = 36) {
+    const int16_t r = BuildText3D(1, 1, 3, 0, 0, anchor, text, 2.5, 0.1, bevel, segments, nullptr, &st_);
+    st_.forceFlush = 1;
+    FlushBody3D(&st_, 0);
+    return r;
+  }
+  static ModelBody Body(int32_t i) {
+    ModelBody* b = nullptr;
+    GetBody(&b, i);
+    return *b;
+  }
+};
+
+TEST_F(Text3DTest, EveryGlyphIsABodyOfItsOwnExtrudedOrBevelled) {
+  ASSERT_EQ(Build("AB", 0.0), 0);
+  ASSERT_EQ(GetBodyNum(), 2);
+  for (int32_t i = 1; i <= 2; ++i) {
+    const ModelBody b = Body(i);
+    EXPECT_EQ(b.vertLast - b.vertFirst + 1, 8) << i;
+    EXPECT_NEAR(b.box[5] - b.box[2], 0.1, 1e-6);
+    EXPECT_NEAR(b.box[3] - b.box[0], 0.6, 1e-6);
+  }
+  // The second letter stands 1 to the right of the first (1000 outline units).
+  EXPECT_NEAR(Body(2).box[0] - Body(1).box[0], 1.0, 1e-6);
+
+  ResetModel3D();
+  ResetBody3D(&st_);
+  ASSERT_EQ(Build("AB", 0.02), 0);
+  ASSERT_EQ(GetBodyNum(), 2);
+  const ModelBody bevelled = Body(1);
+  EXPECT_EQ(bevelled.type, kFPrismBodyType);
+  EXPECT_NEAR(bevelled.box[5] - bevelled.box[2], 0.1, 1e-6);
+  // A 45 degree bevel of 0.02: the top face is 0.02 smaller on each side than the foot.
+  int32_t topVerts = 0;
+  for (int32_t v = bevelled.vertFirst; v <= bevelled.vertLast; ++v) {
+    ModelVert* p = nullptr;
+    GetVert(&p, v);
+    if (std::fabs(p->z - 0.1) < 1e-9) {
+      ++topVerts;
+      EXPECT_GE(p->x, bevelled.box[0] + 0.02 - 1e-9);
+      EXPECT_LE(p->x, bevelled.box[3] - 0.02 + 1e-9);
+    }
+  }
+  EXPECT_EQ(topVerts, 4);
+}
+
+TEST_F(Text3DTest, TheAnchorMovesTheLetters) {
+  struct Case {
+    uint8_t anchor;
+    double dx, dy;
+  };
+  const Case cases[] = {{1, 0, -2.5}, {5, -1000, -1.25}, {7, 0, 0}, {9, -2000, 0}, {0, 0, 0}};
+  for (const Case& c : cases) {
+    gCalls.clear();
+    ASSERT_EQ(Build("AB", 0.0, c.anchor), 0);
+    ASSERT_EQ(gCalls.size(), 1u);
+    EXPECT_EQ(gCalls[0].offsetX, c.dx) << int(c.anchor);
+    EXPECT_EQ(gCalls[0].offsetY, c.dy) << int(c.anchor);
+  }
+  ResetModel3D();
+  ResetBody3D(&st_);
+  ASSERT_EQ(Build("A", 0.0, 5), 0);
+  EXPECT_NEAR(Body(1).box[0], -0.5, 1e-6);
+}
+
+TEST_F(Text3DTest, FinerArcsGiveMoreArcPartsAndAFinerOutline) {
+  struct Case {
+    int16_t segments;
+    int32_t parts;
+  };
+  const Case cases[] = {{3, 1}, {5, 1}, {6, 1}, {39, 16}, {72, 31}, {73, 31}, {360, 31}};
+  for (const Case& c : cases) EXPECT_EQ(TextArcParts(c.segments), c.parts) << c.segments;
+  ASSERT_EQ(Build("A", 0.0, 1, 6), 0);
+  ASSERT_EQ(Build("A", 0.0, 1, 72), 0);
+  ASSERT_EQ(gCalls.size(), 2u);
+  EXPECT_EQ(gCalls[0].resolution, 2.5);
+  EXPECT_EQ(gCalls[1].resolution, 2.5 / 961);
+}
+
+TEST_F(Text3DTest, AGentleTurnOfAnOutlineIsSmoothAndARightAngleIsNot) {
+  // A square whose right side bends by 11 degrees at (600, 300) (counterclockwise as handed over).
+  gGlyph = {{0, 0}, {600, 0}, {600, 300}, {540, 600}, {0, 600}, {0, 0}};
+  ASSERT_EQ(Build("A", 0.0), 0);
+  ASSERT_EQ(GetBodyNum(), 1);
+  const ModelBody b = Body(1);
+  int32_t curved = 0, sides = 0;
+  for (int32_t p = b.pgonFirst; p <= b.pgonLast; ++p) {
+    ModelPgon* pg = nullptr;
+    GetPgon(&pg, p);
+    if (pg->pedgLast - pg->pedgFirst + 1 == 4) {
+      ++sides;
+      if ((pg->status & 2) != 0) ++curved;
+    }
+  }
+  EXPECT_EQ(sides, 5);
+  // The two side faces that meet at the gentle turn are one curved surface.
+  EXPECT_EQ(curved, 2);
+}
+
+TEST_F(Text3DTest, TheSlotResolvesEscapesAndUsesTheCurrentStyle) {
+  ASSERT_EQ(SetCurStyle(0, "", 0, 7, 0, kPi / 2, 4.0), 1);
+  ASSERT_EQ(HostMakeText3D(1, 1, 2, 1, "a\\xb\\\\", 0.1, 0.0, 36, nullptr, &st_), 0);
+  ASSERT_EQ(gCalls.size(), 1u);
+  EXPECT_EQ(gCalls[0].text, "axb\\");
+  EXPECT_EQ(gCalls[0].size, 4.0);
+  EXPECT_EQ(gCalls[0].offsetY, 0.0);  // anchor 7
+  EXPECT_EQ(st_.hasSolid, 1);
+  // Without a current style nothing is made and nothing fails.
+  DisposeCurStyle();
+  gCalls.clear();
+  EXPECT_EQ(HostMakeText3D(1, 1, 2, 1, "a", 0.1, 0.0, 36, nullptr, &st_), 0);
+  EXPECT_TRUE(gCalls.empty());
+  // Style 0 takes the default style: anchor 1, size 5.
+  EXPECT_EQ(HostMakeText3D(1, 1, 2, 0, "a", 0.1, 0.0, 36, nullptr, &st_), 0);
+  ASSERT_EQ(gCalls.size(), 1u);
+  EXPECT_EQ(gCalls[0].size, 5.0);
+  EXPECT_EQ(gCalls[0].offsetY, -5.0);
+}
+
+TEST_F(Text3DTest, GlyphListsThatDoNotFitTheirHandlesAreLeftOut) {
+  gDamaged = true;  // one contour more than the ends hold
+  EXPECT_EQ(Build("A", 0.0), -1111);
+  EXPECT_EQ(GetBodyNum(), 0);
+  gDamaged = false;
+  // A contour end beyond the points.
+  gGlyph = {{0, 0}, {600, 0}, {600, 600}};
+  struct Bad {
+    std::vector<int32_t> ends;
+  };
+  const Bad bad[] = {{{7}}, {{1}}, {{3, 2}}};
+  static std::vector<int32_t> gEnds;
+  for (const Bad& b : bad) {
+    // The glyph is handed inside a build, while the text's context is active.
+    gEnds = b.ends;
+    SetTextOutliner([](const char*, int16_t, uint8_t, double, double) -> int16_t {
+      HandGlyph(gGlyph, gEnds);
+      return 0;
+    });
+    EXPECT_EQ(Build("A", 0.0), -1111);
+    EXPECT_EQ(GetBodyNum(), 0);
+  }
+  // A failing outliner fails the text.
+  SetTextOutliner([](const char*, int16_t, uint8_t, double, double) -> int16_t { return -1111; });
+  EXPECT_EQ(Build("A", 0.0), -1111);
+  SetTextOutliner(nullptr);
+  EXPECT_EQ(Build("A", 0.0), -1111);
+}
+
+}  // namespace
+
+}  // namespace text_3d_test
