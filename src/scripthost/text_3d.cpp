@@ -18,6 +18,7 @@
 #include "scripthost/host_attrs.h"
 #include "scripthost/polygon_check.h"
 #include "scripthost/prism_body.h"
+#include "scripthost/text_outline.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ constexpr int32_t kFontNameSize = 256;
 constexpr double kDefaultSize = 5.0;
 constexpr int16_t kDeviceList = 10011;
 
-OutlineText3DProc gOutliner = nullptr;
+OutlineText3DProc gOutliner = OutlineText3D;
 
 // The text being built; valid while the outliner runs.
 struct TextContext {
@@ -69,7 +70,7 @@ void Unescaped(const char* text, int16_t fontId, char out[kTextMax + 1]) {
 
 }  // namespace
 
-void SetTextOutliner(OutlineText3DProc outliner) { gOutliner = outliner; }
+void SetTextOutliner(OutlineText3DProc outliner) { gOutliner = outliner != nullptr ? outliner : OutlineText3D; }
 
 int16_t GetTextStyleOrDefault(int16_t useCurrent, int16_t* fontId, uint8_t* face, uint8_t* anchor, int16_t* word,
                               double* slant, double* size) {

@@ -3,8 +3,8 @@
 //
 // A 3D text is outlined by the font module, which hands every glyph's contours back here: each glyph
 // becomes a body of its own, extruded to the text's thickness, or with a bevel of 45 degrees on its top
-// edge. The outline's unit is the style size's, and 0.001 of it is one model unit. The font module is
-// above the script layers; it is reached through TextOutliner, which it fills at start-up.
+// edge. The outline's unit is the style size's, and 0.001 of it is one model unit. The outliner is the
+// one over the TrueType glyph outlines (scripthost/text_outline.h) unless another is set (tests).
 //
 // Escapes of the texts are resolved first (\n a carriage return, \t a tab, \\ a backslash, a
 // backslash before anything else dropped) in a copy of at most 255 characters: the slots take the
@@ -21,6 +21,7 @@
 // then calls MakeGlyph3D once per glyph; 0, or -1111 when it fails. resolution is size / arcParts^2:
 // the finer the arcs, the smaller the steps of its curves.
 using OutlineText3DProc = int16_t (*)(const char* text, int16_t fontId, uint8_t face, double size, double resolution);
+// nil: the TrueType outliner.
 void SetTextOutliner(OutlineText3DProc outliner);
 
 // A text style: the current one (useCurrent not 0; its result, -1111 without a current style) or the

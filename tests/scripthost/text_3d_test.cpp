@@ -16,6 +16,9 @@
 #include "scripthost/body_builder.h"
 #include "scripthost/fprism_body.h"
 #include "scripthost/text_3d.h"
+#include "base/glyph_outlines.h"
+#include "platform/win32/gdi_dc.h"
+#include "platform/quickdraw_test_fixture.h"
 
 namespace text_3d_test {
 
@@ -219,8 +222,49 @@ TEST_F(Text3DTest, GlyphListsThatDoNotFitTheirHandlesAreLeftOut) {
   // A failing outliner fails the text.
   SetTextOutliner([](const char*, int16_t, uint8_t, double, double) -> int16_t { return -1111; });
   EXPECT_EQ(Build("A", 0.0), -1111);
-  SetTextOutliner(nullptr);
-  EXPECT_EQ(Build("A", 0.0), -1111);
+}
+
+// The outliner over the installed TrueType fonts, on a port of its own: letters with holes, one body
+// per glyph, none for a blank, and the letters placed by their advance widths.
+class TrueTypeText3DTest : public qdtest::QuickDrawTest {
+ protected:
+  void SetUp() override {
+    QuickDrawTest::SetUp();
+    ResetModel3D();
+    BeginBody3D(&st_);
+    SetTextOutliner(nullptr);
+  }
+  void TearDown() override {
+    EndBody3D(&st_);
+    ResetModel3D();
+    ResetGlyphOutlines();
+    w32::ReleasePortContexts(reinterpret_cast<tb::GrafPtr>(world_));
+    QuickDrawTest::TearDown();
+  }
+  BodyBuildState st_{};
+};
+
+TEST_F(TrueTypeText3DTest, TheTrueTypeOutlinerMakesSolidLetters) {
+  int16_t font = 0, word = 0;
+  uint8_t face = 0, anchor = 0;
+  double slant = 0, size = 0;
+  ASSERT_EQ(GetTextStyleOrDefault(0, &font, &face, &anchor, &word, &slant, &size), 0);
+  ASSERT_EQ(BuildText3D(1, 1, 3, font, 0, 7, "O I", 1000.0, 0.1, 0.0, 36, nullptr, &st_), 0);
+  st_.forceFlush = 1;
+  FlushBody3D(&st_, 0);
+  ASSERT_EQ(GetBodyNum(), 2);
+  ModelBody* b = nullptr;
+  const ModelBody o = *GetBody(&b, 1);
+  const ModelBody i = *GetBody(&b, 2);
+  // Size 1000 is 1 model unit of em height: the letters stand within it, the I right of the O.
+  EXPECT_GT(o.box[4] - o.box[1], 0.5);
+  EXPECT_LT(o.box[4] - o.box[1], 1.0);
+  EXPECT_GT(i.box[0], o.box[3]);
+  EXPECT_NEAR(o.box[5] - o.box[2], 0.1, 1e-6);
+  // The O's curves are cut into chords and it has a hole: many more faces than the I's six.
+  EXPECT_EQ(i.pgonLast - i.pgonFirst + 1, 6);
+  EXPECT_GT(o.pgonLast - o.pgonFirst + 1, 20);
+  EXPECT_NE(o.status & 1, 0);
 }
 
 }  // namespace
