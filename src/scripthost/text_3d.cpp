@@ -68,6 +68,102 @@ void Unescaped(const char* text, int16_t fontId, char out[kTextMax + 1]) {
   out[kTextMax] = 0;
 }
 
+
+// The signed area of contour c (1-based arrays, the last point repeating the first): positive when it
+// runs counterclockwise.
+double ContourArea(const std::vector<double>& x, const std::vector<double>& y, int32_t s, int32_t e) {
+  double a = 0.0;
+  for (int32_t j = s; j < e; ++j) {
+    a += x[static_cast<size_t>(j)] * y[static_cast<size_t>(j + 1)] - x[static_cast<size_t>(j + 1)] * y[static_cast<size_t>(j)];
+  }
+  return a / 2.0;
+}
+
+bool InsideContour(const std::vector<double>& x, const std::vector<double>& y, int32_t s, int32_t e, double px,
+                   double py) {
+  bool in = false;
+  for (int32_t j = s; j < e; ++j) {
+    const double x1 = x[static_cast<size_t>(j)], y1 = y[static_cast<size_t>(j)];
+    const double x2 = x[static_cast<size_t>(j + 1)], y2 = y[static_cast<size_t>(j + 1)];
+    if ((y1 > py) != (y2 > py) && px < x1 + (py - y1) * (x2 - x1) / (y2 - y1)) in = !in;
+  }
+  return in;
+}
+
+// The contours of a glyph (numbered from 1) grouped by outline: each group an outline (turning the way
+// the largest contour turns) and the holes whose first point lies in it, the smallest such outline
+// taking a hole. A hole in no outline is made as a contour of its own.
+std::vector<std::vector<int32_t>> GroupContours(const std::vector<double>& x, const std::vector<double>& y,
+                                                const std::vector<int32_t>& last) {
+  const int32_t k = static_cast<int32_t>(last.size()) - 1;
+  std::vector<double> area(static_cast<size_t>(k) + 1, 0.0);
+  double largest = 0.0;
+  for (int32_t c = 1; c <= k; ++c) {
+    area[static_cast<size_t>(c)] = ContourArea(x, y, last[static_cast<size_t>(c - 1)] + 1, last[static_cast<size_t>(c)]);
+    if (std::fabs(area[static_cast<size_t>(c)]) > std::fabs(largest)) largest = area[static_cast<size_t>(c)];
+  }
+  const bool outerPositive = largest >= 0.0;
+  std::vector<std::vector<int32_t>> groups;
+  std::vector<int32_t> groupOf(static_cast<size_t>(k) + 1, -1);
+  for (int32_t c = 1; c <= k; ++c) {
+    if ((area[static_cast<size_t>(c)] >= 0.0) == outerPositive) {
+      groupOf[static_cast<size_t>(c)] = static_cast<int32_t>(groups.size());
+      groups.push_back({c});
+    }
+  }
+  for (int32_t h = 1; h <= k; ++h) {
+    if (groupOf[static_cast<size_t>(h)] >= 0) continue;
+    const int32_t hs = last[static_cast<size_t>(h - 1)] + 1;
+    int32_t best = -1;
+    for (int32_t c = 1; c <= k; ++c) {
+      const int32_t g = groupOf[static_cast<size_t>(c)];
+      if (g < 0 || groups[static_cast<size_t>(g)].front() != c) continue;
+      if (!InsideContour(x, y, last[static_cast<size_t>(c - 1)] + 1, last[static_cast<size_t>(c)],
+                         x[static_cast<size_t>(hs)], y[static_cast<size_t>(hs)])) {
+        continue;
+      }
+      if (best < 0 || std::fabs(area[static_cast<size_t>(c)]) < std::fabs(area[static_cast<size_t>(best)])) best = c;
+    }
+    if (best > 0) groups[static_cast<size_t>(groupOf[static_cast<size_t>(best)])].push_back(h);
+    else groups.push_back({h});
+  }
+  return groups;
+}
+
+// One outline of a glyph with its holes: checked, then extruded or bevelled into a body of its own.
+// False when the body before cannot be closed (the glyph's other outlines are then left too).
+bool MakeGlyphPart(int32_t n, double* px, double* py, int16_t* pf) {
+  uint8_t reversed = 0;
+  int16_t problem = 0;
+  const int16_t check = CheckPolygon(&n, px, py, nullptr, nullptr, nullptr, pf, nullptr, nullptr, 3, 0, 0, 1, 1,
+                                     &reversed, &problem);
+  if (check != 0) {
+    gText.result = problem != 0 ? problem : check;
+    return true;
+  }
+  // The body before is closed first (the bevelled generator does not flush on its own).
+  BodyBuildState* st = gText.st;
+  st->forceFlush = 1;
+  if (FlushBody3D(st, 0) < 0) {
+    gText.result = kFail;
+    return false;
+  }
+  st->forceFlush = 1;
+  int16_t r = 0;
+  if (std::fabs(gText.bevel) < kFlatBevel) {
+    r = MakePrism(kPrismExtrude, gText.cmdMode, gText.pen, gText.material, gText.material, gText.material, 0, 0, 0, 0,
+                  n, px, py, nullptr, pf, nullptr, nullptr, 63, gText.thickness, 0.0, 0.0, gText.thickness, 0.0,
+                  gText.tr, st);
+  } else {
+    r = MakeFPrism(gText.cmdMode, gText.pen, gText.material, gText.material, gText.material, gText.material, n, px, py,
+                   pf, gText.thickness, gText.bevelAngle, gText.bevel, static_cast<int16_t>(gText.arcParts), gText.tr,
+                   st);
+  }
+  st->forceFlush = 1;
+  if (r != 0) gText.result = r;
+  return true;
+}
+
 }  // namespace
 
 void SetTextOutliner(OutlineText3DProc outliner) { gOutliner = outliner != nullptr ? outliner : OutlineText3D; }
@@ -171,39 +267,19 @@ void MakeGlyph3D(int32_t k, tb::Handle points, tb::Handle ends) {
     }
     flags[static_cast<size_t>(e)] = -1;
   }
-  // The arrays are handed on from their first entry, point 1.
-  double* px = x.data() + 1;
-  double* py = y.data() + 1;
-  int16_t* pf = flags.data() + 1;
-  uint8_t reversed = 0;
-  int16_t problem = 0;
-  const int16_t check = CheckPolygon(&n, px, py, nullptr, nullptr, nullptr, pf, nullptr, nullptr, 3, 0, 0, 1, 1,
-                                     &reversed, &problem);
-  if (check != 0) {
-    gText.result = problem != 0 ? problem : check;
-    return;
+  // A glyph of several outlines (i, j, a colon) is made outline by outline, each with the holes that
+  // lie in it: the polygon check takes one outline with its holes.
+  for (const std::vector<int32_t>& group : GroupContours(x, y, last)) {
+    std::vector<double> gx{0.0}, gy{0.0};
+    std::vector<int16_t> gf{0};
+    for (int32_t c : group) {
+      const int32_t s = last[static_cast<size_t>(c - 1)] + 1, e = last[static_cast<size_t>(c)];
+      gx.insert(gx.end(), x.begin() + s, x.begin() + e + 1);
+      gy.insert(gy.end(), y.begin() + s, y.begin() + e + 1);
+      gf.insert(gf.end(), flags.begin() + s, flags.begin() + e + 1);
+    }
+    if (!MakeGlyphPart(static_cast<int32_t>(gx.size()) - 1, gx.data() + 1, gy.data() + 1, gf.data() + 1)) return;
   }
-  // The previous letter's body is closed first: every glyph becomes a body of its own (the bevelled
-  // generator does not flush on its own).
-  BodyBuildState* st = gText.st;
-  st->forceFlush = 1;
-  if (FlushBody3D(st, 0) < 0) {
-    gText.result = kFail;
-    return;
-  }
-  st->forceFlush = 1;
-  int16_t r = 0;
-  if (std::fabs(gText.bevel) < kFlatBevel) {
-    r = MakePrism(kPrismExtrude, gText.cmdMode, gText.pen, gText.material, gText.material, gText.material, 0, 0, 0, 0,
-                  n, px, py, nullptr, pf, nullptr, nullptr, 63, gText.thickness, 0.0, 0.0, gText.thickness, 0.0,
-                  gText.tr, st);
-  } else {
-    r = MakeFPrism(gText.cmdMode, gText.pen, gText.material, gText.material, gText.material, gText.material, n, px, py,
-                   pf, gText.thickness, gText.bevelAngle, gText.bevel, static_cast<int16_t>(gText.arcParts), gText.tr,
-                   st);
-  }
-  st->forceFlush = 1;
-  if (r != 0) gText.result = r;
 }
 
 int16_t BuildText3D(int16_t cmdMode, int16_t pen, int16_t material, int16_t fontId, uint8_t face, uint8_t anchor,

@@ -9,6 +9,7 @@
 #include "base/glyph_outlines.h"
 #include "base/memory_blocks.h"
 #include "geom/geom_types.h"
+#include "platform/win32/gdi_types.h"
 #include "scripthost/text_3d.h"
 
 namespace {
@@ -117,7 +118,16 @@ int16_t OutlineText3D(const char* text, int16_t fontId, uint8_t face, double siz
   int16_t remaining = 0;
   const int16_t style = static_cast<int16_t>(((face & kFaceBold) != 0 ? kTTStyleBold : 0) |
                                              ((face & kFaceItalic) != 0 ? kTTStyleItalic : 0));
-  if (FindTTFont(fontId, style, &remaining) == 0) return kFail;
+  // The font's TrueType face (font number 0 is a font too, so the face's score decides).
+  uint8_t charset = w32::ANSI_CHARSET;
+  char faceName[256] = {};
+  const auto logInfo = GetCoreHooks().getFontLogInfo;
+  if (logInfo == nullptr || !logInfo(fontId, &charset, faceName)) {
+    faceName[0] = 0;
+    charset = w32::ANSI_CHARSET;
+  }
+  faceName[w32::LF_FACESIZE - 1] = 0;
+  if (FindTTFace(faceName, charset, style, &remaining) <= 0) return kFail;
   int32_t emSize = 0;
   SelectTTFont(&emSize);
   if (emSize <= 0) {

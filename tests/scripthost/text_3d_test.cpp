@@ -197,6 +197,27 @@ TEST_F(Text3DTest, TheSlotResolvesEscapesAndUsesTheCurrentStyle) {
   EXPECT_EQ(gCalls[0].offsetY, -5.0);
 }
 
+TEST_F(Text3DTest, AGlyphOfSeveralOutlinesMakesEachWithItsHoles) {
+  // Two squares side by side, the second with a square hole (clockwise as the font hands outlines,
+  // holes the other way).
+  gGlyph = {{0, 0}, {0, 400}, {400, 400}, {400, 0}, {0, 0},
+            {600, 0}, {600, 600}, {1200, 600}, {1200, 0}, {600, 0},
+            {800, 200}, {1000, 200}, {1000, 400}, {800, 400}, {800, 200}};
+  SetTextOutliner([](const char*, int16_t, uint8_t, double size, double) -> int16_t {
+    SetText3DAnchor(1200, size);
+    HandGlyph(gGlyph, {5, 10, 15});
+    return 0;
+  });
+  ASSERT_EQ(Build("A", 0.0, 7), 0);
+  ASSERT_EQ(GetBodyNum(), 2);
+  const ModelBody small = Body(1), holed = Body(2);
+  EXPECT_NEAR(small.box[3] - small.box[0], 0.4, 1e-6);
+  EXPECT_NEAR(holed.box[3] - holed.box[0], 0.6, 1e-6);
+  // The holed square: eight side faces, its caps, 16 vertices.
+  EXPECT_EQ(holed.vertLast - holed.vertFirst + 1, 16);
+  EXPECT_EQ(small.vertLast - small.vertFirst + 1, 8);
+}
+
 TEST_F(Text3DTest, GlyphListsThatDoNotFitTheirHandlesAreLeftOut) {
   gDamaged = true;  // one contour more than the ends hold
   EXPECT_EQ(Build("A", 0.0), -1111);
@@ -249,10 +270,11 @@ TEST_F(TrueTypeText3DTest, TheTrueTypeOutlinerMakesSolidLetters) {
   uint8_t face = 0, anchor = 0;
   double slant = 0, size = 0;
   ASSERT_EQ(GetTextStyleOrDefault(0, &font, &face, &anchor, &word, &slant, &size), 0);
-  ASSERT_EQ(BuildText3D(1, 1, 3, font, 0, 7, "O I", 1000.0, 0.1, 0.0, 36, nullptr, &st_), 0);
+  ASSERT_EQ(BuildText3D(1, 1, 3, font, 0, 7, "O I:", 1000.0, 0.1, 0.0, 36, nullptr, &st_), 0);
   st_.forceFlush = 1;
   FlushBody3D(&st_, 0);
-  ASSERT_EQ(GetBodyNum(), 2);
+  // The colon's two dots are two outlines: each is made.
+  ASSERT_EQ(GetBodyNum(), 4);
   ModelBody* b = nullptr;
   const ModelBody o = *GetBody(&b, 1);
   const ModelBody i = *GetBody(&b, 2);
