@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "M/store/model_arrays.h"
+#include "base/file_layer.h"
 #include "base/memory_blocks.h"
 #include "base/report_lines.h"
 #include "base/user_break.h"
@@ -93,7 +94,15 @@ void SetupRunEnv(QZLHostEnv* env, int16_t scriptKind, uint8_t defineMode, uint8_
                  const char* mainId) {
   ClearHostEnv(env);
   env->EnvVersion = kHostEnvVersion;
-  CopyText(env->ProgramName, gHooks.GetProgramName != nullptr ? gHooks.GetProgramName() : nullptr);
+  if (gHooks.GetProgramName != nullptr) {
+    CopyText(env->ProgramName, gHooks.GetProgramName());
+  } else {
+    // The program's own file, as the file layer knows it.
+    char name[kHostTextSize] = {};
+    GetFileRefName(kAppFileRef, name);  // empty when the layer has no program file
+    name[kHostTextSize - 1] = 0;
+    CopyText(env->ProgramName, name);
+  }
   CopyText(env->MainId, mainId);
   env->ElemUnId = elemUnId;
   env->BodyLimit = 0;

@@ -18,7 +18,7 @@
 #include "script/host_env.h"
 
 struct RunDriverHooks {
-  // The application's file name (nil or "" when not known).
+  // The application's file name (empty hook: the name of the file layer's program file).
   const char* (*GetProgramName)();
   // The two low bits of the 3D settings word of the preferences.
   int32_t (*Get3DOptionBits)();
