@@ -37,8 +37,10 @@ RunDriverHooks gHooks{};
 void CopyText(char* to, const char* from) {
   to[0] = 0;
   if (from == nullptr) return;
-  std::strncpy(to, from, kHostTextSize - 1);
-  to[kHostTextSize - 1] = 0;
+  // At most 255 characters into the 256-byte field.
+  const size_t n = strnlen(from, kHostTextSize - 1);
+  std::memcpy(to, from, n);
+  to[n] = 0;
 }
 
 int32_t OptionBits() { return gHooks.Get3DOptionBits != nullptr ? (gHooks.Get3DOptionBits() & 3) : 0; }
