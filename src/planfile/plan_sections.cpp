@@ -15,6 +15,7 @@
 #include "planfile/archive_extract.h"
 #include "planfile/old_elem_sects.h"
 #include "planfile/old_plan_header.h"
+#include "planfile/old_ref_passes.h"
 #include "planfile/plan_format.h"
 #include "database/plan_read_state.h"
 #include "planfile/plan_services.h"
@@ -33,6 +34,8 @@ constexpr int16_t kSilentStop = 1956;
 constexpr int16_t kBadCheckSumsAlert = 1309;
 
 bool gErrorFlag = false;
+// Whether the story block being read is an old file's first (its references stand as they are).
+bool gFirstStoryBlock = true;
 BadCheckSumsProc gBadCheckSumsProc = nullptr;
 int16_t gLastReadError = 0;
 
@@ -52,6 +55,8 @@ bool SkippedForMerge(int16_t id) {
 
 constexpr int16_t kSectOldStoryEnd = 0;
 constexpr int16_t kSectOldLibNames = 109;
+// Files below this version keep their memo data in lists of their own.
+constexpr int32_t kOldMemoListsBelow = 4562;
 // Files up to this version carry record heads of an older form.
 constexpr int32_t kOldHeadsUpTo = 4900;
 
@@ -85,7 +90,12 @@ int16_t DispatchSection(int16_t id, int32_t length, bool skipSettings, const Pla
     return StreamSkip(length);
   }
   if (id == kSectOldStoryEnd && header.version <= kOldStoryBlocksUpTo) {
-    // The end of one story's block of an old file: the next block is the next story's.
+    // The end of one story's block of an old file: its references become whole-table ones, and the
+    // next block is the next story's.
+    if (!PlanRecoveryOpen() && header.fileType != kFileTypePictData) {
+      FixOldStoryRefs(header.version, gFirstStoryBlock, OldReadStory());
+    }
+    gFirstStoryBlock = false;
     SetOldReadStory(static_cast<int16_t>(OldReadStory() + 1));
     return StreamSkip(length);
   }
@@ -172,8 +182,16 @@ void ReadPlanSections(tb::WindowPtr planWindow, const PlanFileHeader& header, in
   if (startPos >= 0) err = StreamSetPos(PlanRefNum(), tb::fsFromStart, startPos);
   if (ReportReadError(err, failed)) return;
   ElemCounts()[kCeilSlot] = 0;
-  // The records of an old file's sections belong to the story whose block is read.
+  // The records of an old file's sections belong to the story whose block is read; the counts
+  // before each block are what its references count from.
   SetOldReadStory(info.first);
+  gFirstStoryBlock = true;
+  DropElemCounts();
+  if (header.version < kOldMemoListsBelow) ResetOldMemoBases();
+  if (!PlanRecoveryOpen() && header.fileType != kFileTypePictData && header.version >= 0 &&
+      header.version <= kOldStoryBlocksUpTo) {
+    SnapElemCounts();
+  }
 
   bool stop = false;
   while (err == 0 && !stop && *failed == 0) {
@@ -212,6 +230,15 @@ void ReadPlanSections(tb::WindowPtr planWindow, const PlanFileHeader& header, in
     TranslateWordTexts();
     UpdMemoCheckSums();
   }
+  if (*failed == 0 && header.version >= 0 && header.version <= kOldStoryBlocksUpTo && !windowIdMode) {
+    // Drafting references counted within their record's story become whole-table ones.
+    if (!FixOldDraftRefs(info.first, info.last)) {
+      gErrorFlag = true;
+      *failed = 1;
+    }
+  }
+  if (*failed == 0 && header.version >= 0 && header.version < kOldMemoListsBelow) FixOldMemoRefs();
+  DropElemCounts();
   const bool oldLayout = header.version <= kOldHeadsUpTo;
   if (*failed == 0 && oldLayout) {
     // Records converted from older layouts get the heads of the current one (tag, size, index,

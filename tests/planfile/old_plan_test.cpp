@@ -369,5 +369,27 @@ TEST_F(OldPlan, TheOldLibraryNameListBecomesThePlansList) {
   EXPECT_EQ(std::string(*names + 5, 4), "Door");
 }
 
+TEST_F(OldPlan, ATwoStoryPlanBelow4176GetsWholeTableReferences) {
+  oldplan::Block b;
+  b.top = 1;
+  b.libDirId = 2;
+  const std::string file =
+      oldplan::HeaderBlock(b) + Sect(36, oldplan::OldNode(0, 0) + oldplan::OldNode(5, 0, 2) + oldplan::OldNode(5, 4)) +
+      Sect(42, oldplan::OldWall(1, 2) + oldplan::OldWall(2, 3)) + oldplan::StoryEnd() +
+      Sect(36, oldplan::OldNode(0, 0) + oldplan::OldNode(0, 3)) + Sect(42, oldplan::OldWall(1, 2)) +
+      oldplan::StoryEnd() + oldplan::End();
+  PlanFileHeader h{};
+  ASSERT_EQ(Read("two.pln", file, &h), 0);
+  ASSERT_EQ(GetElemCount(kWallType, nullptr, false), 3);
+  int32_t beg = 0, end = 0;
+  std::memcpy(&beg, reinterpret_cast<const char*>(GetElemRec(kWallType, 3)) + 120, 4);
+  std::memcpy(&end, reinterpret_cast<const char*>(GetElemRec(kWallType, 3)) + 124, 4);
+  EXPECT_EQ(beg, 3 + 1);
+  EXPECT_EQ(end, 3 + 2);
+  EXPECT_EQ(GetElemRec(kWallType, 3)->story, 1);
+  EXPECT_EQ(Live(kWallType), 3);
+  EXPECT_EQ(CurStoryInfo().last, 1);
+}
+
 }  // namespace
 }  // namespace old_plan_test

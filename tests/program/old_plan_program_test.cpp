@@ -1,0 +1,111 @@
+// Opening a plan of an old version through the real program: a plan written as a Windows writer of
+// version 4.1 stored it (made by the old-plan builder, since no such writer is here) lies in the plan
+// kind's folder; File > Open chooses it in the Open dialog and the plan window shows its walls.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "database/element_tables.h"
+#include "dialogs/files/folder_dialogs.h"
+#include "platform/backend/headless.h"
+#include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/windows.h"
+#include "platform/win32/host_windows.h"
+#include "program/program_rig.h"
+#include "support/old_plan_builder.h"
+#include "windows/window_list.h"
+
+namespace old_plan_program_test {
+
+namespace {
+
+using e2e::Finding;
+using e2e::Then;
+
+constexpr int16_t kFileMenu = 129;
+constexpr int16_t kOpenItem = 2;
+constexpr int16_t kOpenDialog = 172;
+constexpr int16_t kOpenFileList = 1120;
+
+void NoteTitle(const std::string& key) {
+  tb::WindowPtr plan = FindWin(20);
+  if (plan == nullptr) {
+    Finding(key + " plan window", 0);
+    return;
+  }
+  Finding(key + " plan window", 1);
+  tb::Str255 title;
+  tb::GetWTitle(plan, title);
+  Finding(key + " title", std::string(reinterpret_cast<const char*>(title + 1), title[0]));
+}
+
+void OpenOldHouse() {
+  tb::AnswerModal(kOpenDialog, {tb::ClickListRow(kOpenFileList, "oldhouse.mvp")});
+  // The old plan's library folder is of the writer's machine: the user confirms the list as it is.
+  tb::AnswerModal(kLibListPanel, {tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kOpenItem)) Finding("no open item", "");
+  Then([] {
+    Then([] {
+      tb::WindowPtr front = tb::FrontWindow();
+      w32::HWND dialog = w32::GetWindowHWND(front);
+      char text[256] = "";
+      w32::GetWindowTextA(w32::GetDlgItem(dialog, 2012), text, sizeof text);
+      Finding("preview version", text);
+      tb::Rect ok{};
+      if (front == nullptr || !tb::GetDialogItemGlobalRect(front, 1, &ok)) {
+        Finding("no open dialog", "");
+        return e2e::QuitByMenu();
+      }
+      e2e::ClickAt(tb::Point{static_cast<int16_t>((ok.top + ok.bottom) / 2), static_cast<int16_t>((ok.left + ok.right) / 2)});
+      e2e::AfterModal(kLibListPanel, 0, [] {
+        Finding("opened walls", e2e::CountLiveElems(kWallType));
+        Finding("opened lines", e2e::CountLiveElems(kLineType));
+        NoteTitle("opened");
+        e2e::DumpScreen();
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
+// The plan kind's folder starts as the program's folder, which is the test binary's.
+std::string ProgramFolderFile(const char* name) {
+  char exe[4096];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return "";
+  exe[n] = '\0';
+  std::string path = exe;
+  return path.substr(0, path.find_last_of('/') + 1) + name;
+}
+
+class OldPlanProgram : public e2e::ProgramTest {
+ protected:
+  void SetUp() override {
+    e2e::ProgramTest::SetUp();
+    std::ofstream out(ProgramFolderFile("oldhouse.mvp"), std::ios::binary | std::ios::trunc);
+    const std::string bytes = oldplan::SmallOldPlan(false);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  void TearDown() override {
+    std::remove(ProgramFolderFile("oldhouse.mvp").c_str());
+    std::remove(ProgramFolderFile("._oldhouse.mvp").c_str());
+    e2e::ProgramTest::TearDown();
+  }
+};
+
+TEST_F(OldPlanProgram, FileOpenOfAVersionFourOnePlanShowsItsWalls) {
+  const e2e::RunResult run = Run(OpenOldHouse);
+  EXPECT_TRUE(run.exited && run.exitStatus == 0) << run.Describe();
+  EXPECT_NE(run.Get("preview version").find("4.1"), std::string::npos) << run.Describe();
+  EXPECT_EQ(run.Int("opened walls"), 2) << run.Describe();
+  EXPECT_EQ(run.Int("opened lines"), 1) << run.Describe();
+  EXPECT_EQ(run.Get("opened title"), "Old Plan") << "the title the plan was saved with\n" << run.Describe();
+}
+
+}  // namespace
+
+}  // namespace old_plan_program_test
