@@ -91,4 +91,5 @@ MX_FUZZ_TARGET(old_plan) {
 MX_FUZZ_SEEDS(old_plan) {
   out.Add("seed-small-4100", oldplan::SmallOldPlan(false));
   out.Add("seed-small-500", oldplan::SmallOldPlan(true));
+  out.Add("seed-stories-cameras-4100", oldplan::StoryCameraOldPlan());
 }

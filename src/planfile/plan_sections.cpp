@@ -16,6 +16,7 @@
 #include "planfile/old_elem_sects.h"
 #include "planfile/old_plan_header.h"
 #include "planfile/old_ref_passes.h"
+#include "planfile/old_story_cameras.h"
 #include "planfile/plan_format.h"
 #include "database/plan_read_state.h"
 #include "planfile/plan_services.h"
@@ -101,6 +102,9 @@ int16_t DispatchSection(int16_t id, int32_t length, bool skipSettings, const Pla
   }
   if (IsOldElemSect(id)) return ReadOldSect(length, [&] { return ReadOldElemSect(id, length, header.version); });
   if (id == kSectOldLibNames) return ReadOldSect(length, [&] { return ReadOldLibNameList(length); });
+  if (header.version >= 0 && header.version <= kOldStoryBlocksUpTo && IsOldStoryCamSect(id)) {
+    return ReadOldSect(length, [&] { return ReadOldStoryCamSect(id, length, header.version); });
+  }
   if ((id >= 481 && id <= 517) || id == 522) return ReadElemTableSect(id, length);
   if ((id >= 433 && id <= 441) || id == 447) return ReadAttrSect(id, length, skipSettings, headerRev, attrsRead);
   switch (id) {

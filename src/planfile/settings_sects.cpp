@@ -425,6 +425,41 @@ int16_t WriteSettingSects(bool sectionWindowOnly) {
   return err;
 }
 
+int32_t ViewEntryCount() {
+  if (gList332 == nullptr || tb::GetHandleSize(gList332) < k332Head) return 0;
+  const int32_t count = GetLongAt(*gList332);
+  return count > 0 ? count : 0;
+}
+
+bool InsertViewEntry(const uint8_t* entry, int32_t pos) {
+  static_assert(k332Entry == kViewEntrySize);
+  if (gList332 == nullptr) {
+    gList332 = tb::NewHandleClear(k332Head);
+    if (gList332 == nullptr) return false;
+  }
+  const int32_t size = tb::GetHandleSize(gList332);
+  if (size < k332Head) return false;
+  const int32_t count = GetLongAt(*gList332);
+  if (count < 0 || count >= kMaxListEntries || size < k332Head + count * k332Entry) return false;
+  if (pos < 0 || pos > count) pos = count;
+  const int32_t needed = k332Head + (count + 1) * k332Entry;
+  if (size < needed) {
+    tb::SetHandleSize(gList332, needed);
+    if (tb::MemError() != tb::noErr || tb::GetHandleSize(gList332) != needed) return false;
+  }
+  char* at = *gList332 + k332Head + pos * k332Entry;
+  std::memmove(at + k332Entry, at, static_cast<size_t>((count - pos) * k332Entry));
+  std::memcpy(at, entry, static_cast<size_t>(k332Entry));
+  PutLongAt(*gList332, count + 1);
+  return true;
+}
+
+bool GetViewEntry(int32_t i, uint8_t* out) {
+  if (i < 0 || i >= ViewEntryCount() || tb::GetHandleSize(gList332) < k332Head + (i + 1) * k332Entry) return false;
+  std::memcpy(out, *gList332 + k332Head + i * k332Entry, static_cast<size_t>(k332Entry));
+  return true;
+}
+
 int16_t ReadSettingSect(int16_t id, int32_t length, bool inSettingsFile) {
   if (length < 0) return -1;
   const bool swap = SwapOnRead();

@@ -54,6 +54,17 @@ bool PlanPartsBound();
 int16_t WriteLibPartList(int16_t id);
 int16_t ReadLibPartList(int32_t length);
 
+// The 3D view list (section 332): a 40-byte head whose int32 at 0 counts the 120-byte entries.
+constexpr int32_t kViewEntrySize = 120;
+// The number of entries (0 without a list).
+int32_t ViewEntryCount();
+// Inserts a copy of a 120-byte entry at pos (0 .. count; beyond: at the end), the entries from pos
+// on moving up. False, and the list unchanged, without memory, at the list's limit, or for a list
+// that does not hold its count of entries.
+bool InsertViewEntry(const uint8_t* entry, int32_t pos);
+// A copy of entry i (from 0) into out (120 bytes); false for an entry the list does not hold.
+bool GetViewEntry(int32_t i, uint8_t* out);
+
 // The 56-byte 3D colour and light block (section 312) from the other byte order into this one.
 void Swap3DColorBlock(uint8_t* block);
 

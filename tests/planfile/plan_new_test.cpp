@@ -25,6 +25,7 @@
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "script/part_store.h"
+#include "platform/emulation/paths.h"
 #include "platform/emulation/run_folder.h"
 #include "database/stories.h"
 #include "plan_file_fixture.h"

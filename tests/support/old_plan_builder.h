@@ -169,6 +169,104 @@ inline std::string Repeat(const std::string& rec, int n) {
   return s;
 }
 
+// Section 59's 32-byte story entry.
+inline std::string OldStoryEntry(float level, const std::string& name, int16_t slab = 0) {
+  std::string s(32, '\0');
+  PutReal(&s, 0, level);
+  PutPStr(&s, 4, name, 26);
+  Put16(&s, 30, slab);
+  return s;
+}
+
+// The 68-byte record of sections 28 and 110: a camera (kind 8) with its nine reals, or a 3D view of
+// a projection kind with its two reals and view angle.
+inline std::string OldCamera(const std::string& name, const std::vector<float>& reals) {
+  std::string s(68, '\0');
+  PutPStr(&s, 0, name, 26);
+  Put16(&s, 26, 8);
+  for (size_t i = 0; i < reals.size() && i < 9; ++i) PutReal(&s, 28 + 4 * i, reals[i]);
+  return s;
+}
+inline std::string OldView(const std::string& name, int16_t kind, float a, float b, float angle) {
+  std::string s(68, '\0');
+  PutPStr(&s, 0, name, 26);
+  Put16(&s, 26, kind);
+  PutReal(&s, 52, a);
+  PutReal(&s, 56, b);
+  PutReal(&s, 64, angle);
+  return s;
+}
+// Section 110: the records, then the camera set's name.
+inline std::string OldCamSet(const std::string& records, const std::string& name) {
+  std::string s(26, '\0');
+  PutPStr(&s, 0, name, 26);
+  return records + s;
+}
+
+// Section 102 (68 bytes): the drawing scale at 62 and the current tool at 64.
+inline std::string Old102(int16_t scale, int16_t tool) {
+  std::string s(68, '\0');
+  Put16(&s, 0, 3);
+  s[4] = 1;
+  s[5] = 2;
+  PutReal(&s, 10, 1.5f);
+  PutReal(&s, 34, 0.25f);
+  Put16(&s, 50, 0x1111);
+  Put16(&s, 56, 0x2222);
+  Put16(&s, 62, scale);
+  Put16(&s, 64, tool);
+  Put16(&s, 66, 9);
+  return s;
+}
+// Section 103 (56 + 36 bytes): view angle at 24, kind at 40; the second part filled with `fill`.
+inline std::string Old103(int16_t kind, float angle, char fill = 'v') {
+  std::string s(56, '\0');
+  for (int i = 0; i < 6; ++i) PutReal(&s, 4 * static_cast<size_t>(i), static_cast<float>(i + 1));
+  PutReal(&s, 24, angle);
+  PutReal(&s, 28, 2.5f);
+  PutReal(&s, 32, 10.0f);
+  PutReal(&s, 36, 20.0f);
+  Put16(&s, 40, kind);
+  return s + std::string(36, fill);
+}
+// Section 148 (94 bytes): the int16 at 12 and at 78.
+inline std::string Old148(int16_t at12, int16_t at78) {
+  std::string s(94, '\0');
+  Put16(&s, 12, at12);
+  s[14] = 4;
+  PutReal(&s, 32, 0.5f);
+  Put16(&s, 78, at78);
+  Put16(&s, 80, 6);
+  Put16(&s, 82, 7);
+  s[86] = 1;
+  s[87] = 2;
+  s[88] = 3;
+  return s;
+}
+
+// A two-story plan of version 4100 with the story table, the three settings sections and a camera
+// set of two cameras and a 3D view.
+inline std::string StoryCameraOldPlan() {
+  Block b;
+  b.top = 1;
+  std::string s = HeaderBlock(b);
+  s += Sect(59, OldStoryEntry(0.0f, "Ground") + OldStoryEntry(3.0f, "Upper") + OldStoryEntry(6.0f, "Roof"));
+  s += Sect(102, Old102(100, 3));
+  s += Sect(103, Old103(3, 270.0f));
+  s += Sect(148, Old148(1, 2));
+  s += Sect(110, OldCamSet(OldCamera("", {0, 0, 1.6f, 10, 10, 1.6f}) + OldView("South", 3, 1, 2, 270) +
+                               OldCamera("", {5, 0, 1.6f, 10, 10, 1.6f}),
+                           "Walk"));
+  s += Sect(36, OldNode(0, 0) + OldNode(5, 0));
+  s += Sect(42, OldWall(1, 2));
+  s += StoryEnd();
+  s += Sect(36, OldNode(0, 0) + OldNode(0, 5));
+  s += Sect(42, OldWall(1, 2));
+  s += StoryEnd();
+  s += End();
+  return s;
+}
+
 // A whole plan of a 'WW' writer of version 4100 (real 104.1) with two walls of a square's sides,
 // a line and a note (which no dimension claims, so the database check drops it) on story 0; or of version 500 (real 100.5) with the short header.
 inline std::string SmallOldPlan(bool oldest) {
