@@ -17,6 +17,7 @@
 #include "planfile/old_plan_header.h"
 #include "planfile/old_ref_passes.h"
 #include "planfile/old_story_cameras.h"
+#include "planfile/old_wide_tables.h"
 #include "planfile/plan_format.h"
 #include "database/plan_read_state.h"
 #include "planfile/plan_services.h"
@@ -102,6 +103,9 @@ int16_t DispatchSection(int16_t id, int32_t length, bool skipSettings, const Pla
   }
   if (IsOldElemSect(id)) return ReadOldSect(length, [&] { return ReadOldElemSect(id, length, header.version); });
   if (id == kSectOldLibNames) return ReadOldSect(length, [&] { return ReadOldLibNameList(length); });
+  if (header.version >= 0 && header.version <= kOldStoryBlocksUpTo && IsOldWideSect(id)) {
+    return ReadOldSect(length, [&] { return ReadOldWideTable(id, length); });
+  }
   if (header.version >= 0 && header.version <= kOldStoryBlocksUpTo && IsOldStoryCamSect(id)) {
     return ReadOldSect(length, [&] { return ReadOldStoryCamSect(id, length, header.version); });
   }

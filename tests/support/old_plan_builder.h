@@ -267,6 +267,88 @@ inline std::string StoryCameraOldPlan() {
   return s;
 }
 
+// Records of the widened tables (sections 201 to 272): state 1, layer 1 where the type has one.
+inline std::string WideNode(float x, float y, int16_t story = 0) {
+  std::string s(20, '\0');
+  s[0] = 1;
+  s[1] = 1;
+  Put16(&s, 2, story);
+  PutReal(&s, 4, x);
+  PutReal(&s, 8, y);
+  return s;
+}
+inline std::string WideWall(int32_t begNode, int32_t endNode, int32_t unId, int16_t story = 0) {
+  std::string s(164, '\0');
+  s[0] = 1;
+  Put16(&s, 2, 1);
+  Put32(&s, 4, unId);
+  std::memcpy(&s[8], "Wall", 4);
+  Put32(&s, 48, begNode);
+  Put32(&s, 52, endNode);
+  Put16(&s, 82, story);
+  PutReal(&s, 84, 0.3f);
+  PutReal(&s, 88, 2.7f);
+  return s;
+}
+inline std::string WideCamera(int32_t prev, int32_t next, int16_t camSet, int32_t unId, float x) {
+  std::string s(76, '\0');
+  s[0] = 1;
+  Put16(&s, 6, camSet);
+  Put32(&s, 8, prev);
+  Put32(&s, 12, next);
+  PutReal(&s, 16, x);
+  PutReal(&s, 20, 1.0f);
+  PutReal(&s, 24, 1.6f);
+  PutReal(&s, 28, x + 5.0f);
+  PutReal(&s, 32, 1.0f);
+  PutReal(&s, 36, 1.6f);
+  Put32(&s, 72, unId);
+  return s;
+}
+inline std::string WideCamSet(int32_t first, int32_t last, const std::string& name, int32_t unId) {
+  std::string s(60, '\0');
+  s[0] = 1;
+  Put32(&s, 4, first);
+  Put32(&s, 8, last);
+  std::memcpy(&s[16], name.data(), name.size() < 25 ? name.size() : 25);
+  Put32(&s, 56, unId);
+  return s;
+}
+inline std::string WideArrow(int32_t unId) {
+  std::string s(48, '\0');
+  s[0] = 1;
+  Put32(&s, 4, unId);
+  PutReal(&s, 12, 1.0f);
+  return s;
+}
+inline std::string WideNote(const std::string& text, int32_t unId, int16_t story = 0) {
+  std::string s(80, '\0');
+  s[0] = 1;
+  Put32(&s, 4, unId);
+  PutReal(&s, 12, 2.0f);
+  PutReal(&s, 16, 3.0f);
+  std::memcpy(&s[36], text.data(), text.size() < 26 ? text.size() : 26);
+  Put16(&s, 62, 1);
+  Put32(&s, 64, story);
+  return s;
+}
+
+// A plan of version 4400 of the widened tables: three nodes, two walls, a camera set of five cameras.
+inline std::string WideOldPlan() {
+  Block b;
+  b.real = 104.4f;
+  std::string s = HeaderBlock(b);
+  s += Sect(201, WideNode(0, 0) + WideNode(5, 0) + WideNode(5, 4));
+  s += Sect(202, WideWall(1, 2, 11) + WideWall(2, 3, 12));
+  std::string cams;
+  for (int32_t i = 1; i <= 5; ++i) cams += WideCamera(i == 1 ? -5 : i - 1, i == 5 ? 0 : i + 1, 1, 20 + i, static_cast<float>(i));
+  s += Sect(248, WideCamSet(1, 5, "Tour", 30));
+  s += Sect(247, cams);
+  s += StoryEnd();
+  s += End();
+  return s;
+}
+
 // A whole plan of a 'WW' writer of version 4100 (real 104.1) with two walls of a square's sides,
 // a line and a note (which no dimension claims, so the database check drops it) on story 0; or of version 500 (real 100.5) with the short header.
 inline std::string SmallOldPlan(bool oldest) {
