@@ -93,4 +93,5 @@ MX_FUZZ_SEEDS(old_plan) {
   out.Add("seed-small-500", oldplan::SmallOldPlan(true));
   out.Add("seed-stories-cameras-4100", oldplan::StoryCameraOldPlan());
   out.Add("seed-widened-4400", oldplan::WideOldPlan());
+  out.Add("seed-lists-4400", oldplan::ListsOldPlan());
 }

@@ -14,6 +14,7 @@
 #include "database/stories.h"
 #include "planfile/archive_extract.h"
 #include "planfile/old_elem_sects.h"
+#include "planfile/old_list_sects.h"
 #include "planfile/old_plan_header.h"
 #include "planfile/old_ref_passes.h"
 #include "planfile/old_story_cameras.h"
@@ -103,6 +104,10 @@ int16_t DispatchSection(int16_t id, int32_t length, bool skipSettings, const Pla
   }
   if (IsOldElemSect(id)) return ReadOldSect(length, [&] { return ReadOldElemSect(id, length, header.version); });
   if (id == kSectOldLibNames) return ReadOldSect(length, [&] { return ReadOldLibNameList(length); });
+  if (header.version >= 0 && header.version <= kOldStoryBlocksUpTo && IsOldListSect(id)) {
+    const bool macFile = header.byteOrder != kByteOrderWindows;
+    return ReadOldSect(length, [&] { return ReadOldListSect(id, length, macFile); });
+  }
   if (header.version >= 0 && header.version <= kOldStoryBlocksUpTo && IsOldWideSect(id)) {
     return ReadOldSect(length, [&] { return ReadOldWideTable(id, length); });
   }

@@ -349,6 +349,118 @@ inline std::string WideOldPlan() {
   return s;
 }
 
+// A library part placement (section 206) naming parameter list entry `param`, and a word (section
+// 214) naming text list entry `text`.
+inline std::string WideSymb(int32_t param, int32_t unId) {
+  std::string s(100, '\0');
+  s[0] = 1;
+  Put16(&s, 2, 1);
+  Put32(&s, 4, unId);
+  Put32(&s, 76, param);
+  Put16(&s, 80, 1);
+  return s;
+}
+inline std::string WideWord(int32_t text, int32_t unId) {
+  std::string s(60, '\0');
+  s[0] = 1;
+  Put16(&s, 2, 1);
+  Put32(&s, 4, unId);
+  PutReal(&s, 24, 1.0f);
+  Put16(&s, 42, 1);
+  Put32(&s, 48, text);
+  return s;
+}
+
+// The list sections (24, 127 to 129, 249, 333 to 337): a data block is an 8-byte header (int32 0,
+// int32 its size with the header) and its data; an offset names the data.
+inline std::string OldBlock(const std::string& data) {
+  std::string s(8, '\0');
+  Put32(&s, 4, static_cast<int32_t>(data.size() + 8));
+  return s + data;
+}
+inline std::string Sized(const std::string& bytes) {
+  std::string s(4, '\0');
+  Put32(&s, 0, static_cast<int32_t>(bytes.size()));
+  return s + bytes;
+}
+// Index entries of int32 offsets, entry 0 unused and cleared.
+inline std::string OldIndex(const std::vector<std::vector<int32_t>>& entries, size_t perEntry) {
+  std::string s(perEntry * 4, '\0');
+  for (const std::vector<int32_t>& e : entries) {
+    std::string one(perEntry * 4, '\0');
+    for (size_t k = 0; k < e.size() && k < perEntry; ++k) Put32(&one, 4 * k, e[k]);
+    s += one;
+  }
+  return s;
+}
+inline std::string OldListBody(int32_t count, const std::vector<std::string>& lists, const std::string& index) {
+  std::string s(8, '\0');
+  Put32(&s, 0, count);
+  for (const std::string& l : lists) s += Sized(l);
+  return s + Sized(index);
+}
+// A parameter list (section 128) of one entry holding 6-byte entries of the letters and values.
+inline std::string OldParams6(const std::string& letters) {
+  std::string values;
+  for (size_t i = 0; i < letters.size(); ++i) {
+    std::string e(6, '\0');
+    e[1] = letters[i];
+    PutReal(&e, 2, static_cast<float>(i + 1));
+    values += e;
+  }
+  return OldListBody(1, {OldBlock(values)}, OldIndex({{8}}, 1));
+}
+// A text list (section 127) of the given texts, one entry each.
+inline std::string OldTexts(const std::vector<std::string>& texts) {
+  std::string chars, styles;
+  std::vector<std::vector<int32_t>> idx;
+  for (const std::string& t : texts) {
+    idx.push_back({static_cast<int32_t>(chars.size() + 8), static_cast<int32_t>(styles.size() + 8)});
+    chars += OldBlock(t);
+    styles += OldBlock(std::string(4, '\0'));
+  }
+  return OldListBody(static_cast<int32_t>(texts.size()), {chars, styles}, OldIndex(idx, 2));
+}
+// A polygon list (section 24) of one single-precision square contour.
+inline std::string OldSquarePoly() {
+  std::string coords(5 * 8, '\0');
+  const float pts[5][2] = {{0, 0}, {0, 0}, {4, 0}, {4, 4}, {0, 4}};
+  for (int i = 0; i < 5; ++i) {
+    PutReal(&coords, 8 * static_cast<size_t>(i), pts[i][0]);
+    PutReal(&coords, 8 * static_cast<size_t>(i) + 4, pts[i][1]);
+  }
+  std::string ends(4, '\0');
+  Put16(&ends, 2, 4);
+  return OldListBody(1, {OldBlock(coords), OldBlock(ends), ""}, OldIndex({{8, 8, 0}}, 3));
+}
+// A picture list (section 337) of one picture block of `blockSize` bytes with its header.
+inline std::string OldPictList(int32_t blockSize) {
+  std::string data(static_cast<size_t>(blockSize - 8), '\7');
+  Put32(&data, 2, 11);
+  Put32(&data, 6, 22);
+  Put16(&data, 14, 33);
+  Put16(&data, 16, 44);
+  return OldListBody(1, {OldBlock(data)}, OldIndex({{8}}, 1));
+}
+
+// A plan of version 4400 with one list of each kind before its walls.
+inline std::string ListsOldPlan() {
+  Block b;
+  b.real = 104.4f;
+  std::string s = HeaderBlock(b);
+  s += Sect(24, OldSquarePoly());
+  s += Sect(127, OldTexts({"ab~", "plain"}));
+  s += Sect(128, OldParams6("A7C"));
+  s += Sect(337, OldPictList(100));
+  s += Sect(201, WideNode(0, 0) + WideNode(5, 0));
+  s += Sect(202, WideWall(1, 2, 11));
+  s += Sect(206, WideSymb(1, 12));
+  s += Sect(214, WideWord(1, 13) + WideWord(2, 14));
+  s += StoryEnd();
+  s += End();
+  return s;
+}
+
 // A whole plan of a 'WW' writer of version 4100 (real 104.1) with two walls of a square's sides,
 // a line and a note (which no dimension claims, so the database check drops it) on story 0; or of version 500 (real 100.5) with the short header.
 inline std::string SmallOldPlan(bool oldest) {
