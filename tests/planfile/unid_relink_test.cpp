@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/handle_utils.h"
 #include "base/room_edge_ref.h"
 #include "database/heap_blocks.h"
 #include "database/plan_db.h"
