@@ -94,4 +94,5 @@ MX_FUZZ_SEEDS(old_plan) {
   out.Add("seed-stories-cameras-4100", oldplan::StoryCameraOldPlan());
   out.Add("seed-widened-4400", oldplan::WideOldPlan());
   out.Add("seed-lists-4400", oldplan::ListsOldPlan());
+  out.Add("seed-settings-4400", oldplan::SettingsOldPlan());
 }

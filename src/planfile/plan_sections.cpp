@@ -17,6 +17,7 @@
 #include "planfile/old_list_sects.h"
 #include "planfile/old_plan_header.h"
 #include "planfile/old_ref_passes.h"
+#include "planfile/old_settings_sects.h"
 #include "planfile/old_story_cameras.h"
 #include "planfile/old_wide_tables.h"
 #include "planfile/plan_format.h"
@@ -104,6 +105,9 @@ int16_t DispatchSection(int16_t id, int32_t length, bool skipSettings, const Pla
   }
   if (IsOldElemSect(id)) return ReadOldSect(length, [&] { return ReadOldElemSect(id, length, header.version); });
   if (id == kSectOldLibNames) return ReadOldSect(length, [&] { return ReadOldLibNameList(length); });
+  if (header.version >= 0 && header.version <= kOldStoryBlocksUpTo && IsOldSettingSect(id)) {
+    return ReadOldSect(length, [&] { return ReadOldSettingSect(id, length); });
+  }
   if (header.version >= 0 && header.version <= kOldStoryBlocksUpTo && IsOldListSect(id)) {
     const bool macFile = header.byteOrder != kByteOrderWindows;
     return ReadOldSect(length, [&] { return ReadOldListSect(id, length, macFile); });

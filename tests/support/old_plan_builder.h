@@ -461,6 +461,49 @@ inline std::string ListsOldPlan() {
   return s;
 }
 
+// The old settings sections (104 to 298) and the plan text 1004: bodies of their fixed sizes.
+inline std::string OldSetting(size_t size) { return std::string(size, '\0'); }
+// Section 241 (a length byte before each name) or 289 (zero-terminated names): 52-byte entries.
+inline std::string OldStories241(const std::vector<std::pair<float, std::string>>& stories, bool lengthByte) {
+  std::string s;
+  for (const auto& [level, name] : stories) {
+    std::string e(52, '\0');
+    PutReal(&e, 0, level);
+    if (lengthByte) {
+      e[4] = static_cast<char>(name.size() < 255 ? name.size() : 255);
+      std::memcpy(&e[5], name.data(), name.size() < 25 ? name.size() : 25);
+    } else {
+      std::memcpy(&e[4], name.data(), name.size() < 25 ? name.size() : 25);
+    }
+    s += e;
+  }
+  return s;
+}
+
+// A plan of version 4400 with its unique-id counter, stories, tool and image settings and plan text.
+inline std::string SettingsOldPlan() {
+  Block b;
+  b.real = 104.4f;
+  b.top = 1;
+  std::string s = HeaderBlock(b);
+  std::string counter = OldSetting(44);
+  Put32(&counter, 0, 500);
+  s += Sect(240, counter);
+  s += Sect(289, OldStories241({{0.0f, "Ground"}, {3.0f, "Upper"}, {6.0f, ""}}, false));
+  std::string tool = OldSetting(92);
+  Put16(&tool, 68, 200);
+  Put16(&tool, 70, 4);
+  s += Sect(285, tool);
+  s += Sect(286, OldSetting(108));
+  s += Sect(1004, std::string(70, '\0') + "Notes");
+  s += Sect(201, WideNode(0, 0) + WideNode(5, 0));
+  s += Sect(202, WideWall(1, 2, 11));
+  s += StoryEnd();
+  s += StoryEnd();
+  s += End();
+  return s;
+}
+
 // A whole plan of a 'WW' writer of version 4100 (real 104.1) with two walls of a square's sides,
 // a line and a note (which no dimension claims, so the database check drops it) on story 0; or of version 500 (real 100.5) with the short header.
 inline std::string SmallOldPlan(bool oldest) {

@@ -1,0 +1,89 @@
+// The old settings, story and plan text sections (106 to 298, 1004): the input is the run of
+// sections after the header block of a Windows plan of version 4100, read by the section loop into an
+// empty floor-plan database (the database check included), with the story services installed as in
+// the program.
+#include <string>
+
+#include "../../tests/support/old_plan_builder.h"
+#include "addons/addon_startup.h"
+#include "base/handle_utils.h"
+#include "database/elem_links.h"
+#include "database/record_store.h"
+#include "database/stories.h"
+#include "database/undo_log.h"
+#include "db_image.h"
+#include "fuzz_target.h"
+#include "planfile/old_settings_sects.h"
+#include "planfile/plan_header.h"
+#include "planfile/plan_sections.h"
+#include "database/plan_stream.h"
+#include "planfile/settings_sects.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/intl.h"
+#include "platform/toolbox/memory.h"
+
+namespace {
+
+void ClearStories() {
+  KillHandle(&CurStoryInfo().entries);
+  CurStoryInfo() = StoryInfo{};
+}
+
+}  // namespace
+
+MX_FUZZ_TARGET(old_settings) {
+  int16_t vol = 0;
+  int32_t dir = 0;
+  mxfuzz::ScratchFolder(&vol, &dir);
+  oldplan::Block block;
+  block.top = 1;
+  const std::string file = oldplan::HeaderBlock(block) + std::string(reinterpret_cast<const char*>(data), size);
+  if (!mxfuzz::WriteHostFile(mxfuzz::ScratchDir() + "/oldsets", file)) return 0;
+  tb::Str255 name;
+  tb::CopyCStringToPascal("oldsets", name);
+  int16_t ref = 0;
+  if (tb::HOpenDF(vol, dir, name, tb::fsRdPerm, &ref) != tb::noErr) return 0;
+  const UndoDbProcs undo = GetUndoDbProcs();
+  const ElemLinkProcs links = GetElemLinkProcs();
+  mxfuzz::BeginPlanDb();
+  InstallStoryServices();
+  ResetPlanStream();
+  ResetSettingSects();
+  SetUnIdCounter(1);
+  SetPlanRefNum(ref);
+  PlanFileHeader h{};
+  int32_t fileSize = 0, headerSize = 0;
+  if (ReadPlanFileHeader(ref, &fileSize, &headerSize, &h, nullptr, nullptr, false) == 0) {
+    uint8_t failed = 0;
+    int16_t next = 0;
+    ReadPlanSections(nullptr, h, 0, &failed, headerSize, false, false, nullptr, nullptr, &next);
+  }
+  tb::FSClose(ref);
+  ResetPlanStream();
+  ResetSettingSects();
+  UnpackAddOnData(nullptr);
+  SetErrorFlag(false);
+  SetUnIdCounter(0);
+  ClearStories();
+  SetStoryHooks(StoryHooks{});
+  SetUndoDbProcs(undo);
+  SetElemLinkProcs(links);
+  mxfuzz::EndPlanDb();
+  return 0;
+}
+
+MX_FUZZ_SEEDS(old_settings) {
+  using oldplan::Sect;
+  const std::string plan = oldplan::SettingsOldPlan();
+  oldplan::Block block;
+  block.real = 104.4f;
+  block.top = 1;
+  out.Add("seed-settings-plan", plan.substr(oldplan::HeaderBlock(block).size()));
+  std::string every;
+  for (int16_t id : {106, 143, 232, 240, 253, 255, 257, 258, 276, 281, 282, 283, 285, 286, 292, 298}) {
+    every += Sect(id, std::string(static_cast<size_t>(OldSettingBodySize(id)), '\1'));
+  }
+  every += Sect(241, oldplan::OldStories241({{0.0f, "A"}, {3.0f, "B"}, {6.0f, ""}}, true));
+  every += Sect(1004, std::string(70, '\0') + "text");
+  out.Add("seed-every-setting", every + oldplan::StoryEnd() + oldplan::StoryEnd() + oldplan::End());
+}

@@ -1,0 +1,376 @@
+#include "planfile/old_settings_sects.h"
+
+#include <cstring>
+#include <vector>
+
+#include "base/byte_order.h"
+#include "base/handle_utils.h"
+#include "database/plan_stream.h"
+#include "database/stories.h"
+#include "planfile/plan_header.h"
+#include "planfile/settings_sects.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/memory.h"
+#include "windows/plan_text.h"
+
+namespace {
+
+// How one old value becomes a field of a current record.
+enum ValKind : uint8_t {
+  kI16,     // int16 as it is
+  kI32,     // int32 as it is
+  kByte,    // one byte
+  kByteSx,  // a byte widened with its sign to int16
+  kByteZx,  // a byte widened without sign to int16
+  kReal,    // 4-byte real to double
+  kColor,   // three 16-bit values
+  kText,    // characters (width bytes), zero-terminated inside the field
+};
+
+struct Row {
+  int16_t old;
+  ValKind kind;
+  int16_t sect;
+  int16_t off;
+  int16_t count = 1;
+  uint8_t width = 0;  // texts: their bytes
+};
+
+int32_t OldBytes(const Row& r) {
+  switch (r.kind) {
+    case kI16: return 2;
+    case kI32:
+    case kReal: return 4;
+    case kColor: return 6;
+    case kText: return r.width;
+    default: return 1;
+  }
+}
+int32_t NewBytes(const Row& r) {
+  switch (r.kind) {
+    case kI16:
+    case kByteSx:
+    case kByteZx: return 2;
+    case kI32: return 4;
+    case kReal: return 8;
+    case kColor: return 6;
+    case kText: return r.width;
+    default: return 1;
+  }
+}
+
+struct OldSetting {
+  int16_t id;
+  int32_t size;
+  std::vector<Row> rows;
+};
+
+// Runs of equal rows: n values from old stepping by their old size, to new stepping by step.
+std::vector<Row> Run(int16_t old, ValKind k, int16_t sect, int16_t off, int n, int16_t step) {
+  std::vector<Row> rows;
+  for (int i = 0; i < n; ++i) {
+    Row r{old, k, sect, static_cast<int16_t>(off + step * i)};
+    r.old = static_cast<int16_t>(old + OldBytes(r) * i);
+    rows.push_back(r);
+  }
+  return rows;
+}
+std::vector<Row> Join(std::initializer_list<std::vector<Row>> parts) {
+  std::vector<Row> all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+Row Text(int16_t old, int16_t sect, int16_t off, uint8_t width) { return Row{old, kText, sect, off, 1, width}; }
+
+const std::vector<OldSetting>& OldSettings() {
+  static const std::vector<OldSetting> table = {
+      {106, 4, {{0, kI16, 331, 4}, {2, kI16, 331, 6}}},
+      {143, 4, Run(0, kByte, 331, 8, 3, 1)},
+      {232, 24, {{0, kByteSx, 451, 0}, {2, kI16, 451, 4}, {4, kI16, 451, 6}, {6, kByte, 451, 8}, Text(8, 451, 16, 16)}},
+      {240, 44, {{0, kI32, 331, 0}}},
+      {253, 52,
+       Join({{{0, kI16, 515, 0}, {2, kByte, 515, 2}, {4, kI16, 515, 4}, {6, kI16, 515, 6}, {8, kReal, 515, 8}},
+             Run(12, kByte, 515, 32, 6, 1), Run(19, kByte, 515, 39, 3, 1), Run(22, kI16, 515, 42, 3, 2),
+             {{28, kReal, 515, 48}, {32, kReal, 515, 56}, {36, kI16, 515, 64}}})},
+      {255, 40,
+       Join({Run(0, kI16, 476, 0, 3, 2),
+             {{6, kI16, 476, 10}, {8, kI16, 476, 12}, {10, kI16, 476, 32}},
+             Run(12, kByte, 476, 34, 4, 1),
+             {{16, kReal, 476, 24}, {20, kReal, 476, 16}, {28, kByteSx, 476, 6}, {29, kByteSx, 476, 8},
+              {32, kReal, 476, 40}, {36, kReal, 476, 48}}})},
+      {257, 40,
+       Join({{{0, kI16, 473, 0}, {2, kI16, 473, 2}, {4, kReal, 473, 16}, {8, kReal, 473, 24}},
+             Run(12, kI16, 473, 4, 4, 2), {Text(20, 473, 32, 16)}, Run(36, kByte, 473, 12, 3, 1)})},
+      {258, 120,
+       Join({{{0, kI16, 474, 0}, {2, kI16, 474, 2}}, Run(4, kReal, 474, 16, 5, 8),
+             {{24, kReal, 474, 56}, {28, kReal, 474, 64}, Text(32, 474, 72, 16)}, Run(48, kI16, 474, 4, 3, 2),
+             Run(54, kByte, 474, 10, 3, 1), {{60, kI16, 475, 0}, {62, kI16, 475, 2}}, Run(64, kReal, 475, 16, 3, 8),
+             {Text(76, 475, 48, 16)}, Run(92, kI16, 475, 40, 4, 2), Run(100, kByte, 475, 6, 3, 1)})},
+      {276, 60,
+       Join({Run(0, kI16, 316, 0, 3, 2), {{6, kByte, 316, 6}, {7, kByte, 316, 7}}, Run(8, kReal, 316, 8, 3, 8),
+             {{20, kI16, 316, 40}, {24, kReal, 316, 32}}, Run(28, kI16, 316, 44, 3, 2), {Text(36, 316, 56, 16)}})},
+      {281, 152,
+       Join({{{0, kI16, 323, 0}, {2, kI16, 323, 2}, {4, kReal, 323, 8}, {8, kI16, 323, 4}, {12, kReal, 323, 16},
+              {16, kByte, 323, 24}, {17, kByte, 323, 25}},
+             Run(20, kI16, 323, 32, 6, 2), {{34, kByte, 323, 46}, {35, kByte, 323, 47}},
+             Run(36, kReal, 323, 48, 3, 8), Run(48, kI16, 323, 80, 4, 2), Run(56, kReal, 323, 88, 3, 8),
+             Run(68, kByte, 323, 112, 3, 1), {{72, kI16, 323, 116}, {76, kI16, 323, 128}, {78, kI16, 323, 130},
+                                              {82, kByte, 323, 134}, {83, kByte, 323, 135}},
+             Run(84, kReal, 323, 136, 5, 8), {Text(104, 323, 176, 4)}, Run(108, kByte, 323, 180, 3, 1),
+             {Text(112, 323, 184, 8)}})},
+      {282, 36, Join({{{0, kI16, 324, 0}, {2, kI16, 324, 2}}, Run(4, kReal, 324, 8, 3, 8), {{16, kI16, 324, 4}}})},
+      {283, 44,
+       Join({{{0, kByte, 324, 48}, {1, kByte, 324, 50}, {4, kI16, 324, 52}, {6, kI16, 324, 54}},
+             Run(8, kReal, 324, 56, 4, 8), {{24, kI16, 324, 88}, {26, kI16, 324, 90}}})},
+      {285, 92,
+       Join({{{0, kI16, 327, 0}, {2, kByte, 327, 2}, {4, kReal, 327, 8}, {10, kByte, 327, 6}, {11, kByte, 327, 7}},
+             Run(12, kByte, 327, 16, 4, 1),
+             {{16, kReal, 327, 24}, {20, kReal, 327, 32}, {24, kI16, 327, 20}, {26, kI16, 327, 22},
+              {28, kReal, 327, 40}, {32, kReal, 327, 48}, {36, kI16, 327, 56}, {38, kI16, 327, 58}},
+             Run(40, kReal, 327, 80, 4, 8),
+             {{56, kColor, 327, 128}, {62, kColor, 327, 134}, {70, kI16, 327, 140}, {72, kI16, 327, 142}}})},
+      {286, 108,
+       Join({{{0, kByte, 459, 0}, {1, kByte, 459, 1}, {2, kI16, 459, 2}, {4, kI16, 459, 4}},
+             Run(6, kByte, 459, 6, 7, 1), {{14, kI16, 459, 14}}, Run(16, kByte, 459, 20, 3, 1),
+             {{20, kReal, 459, 24}, {24, kReal, 459, 32}, {28, kI16, 459, 16}, {30, kI16, 459, 18}},
+             Run(32, kByte, 459, 40, 8, 1), {{40, kByteZx, 459, 48}, {41, kByteZx, 459, 50}, {42, kI16, 459, 52}},
+             Run(44, kI32, 459, 56, 4, 4), Run(60, kI16, 459, 88, 3, 2), Run(68, kByte, 459, 96, 3, 1),
+             {{71, kByteZx, 459, 184}, {72, kI16, 459, 186}, {74, kI16, 459, 188}}})},
+      {292, 36,
+       {{0, kReal, 312, 0}, {4, kReal, 312, 8}, {8, kColor, 312, 16}, {14, kI16, 312, 22}, {16, kI16, 312, 24},
+        {18, kColor, 312, 26}, {24, kI16, 312, 32}, {26, kColor, 312, 34}, {32, kI16, 312, 40}}},
+      {298, 44,
+       Join({{{0, kI16, 323, 208}, {2, kI16, 323, 210}, {6, kByte, 323, 214}, {7, kByte, 323, 215}},
+             Run(8, kReal, 323, 216, 5, 8), {Text(28, 323, 256, 4)}, Run(32, kByte, 323, 260, 3, 1),
+             {Text(36, 323, 264, 8)}})},
+  };
+  return table;
+}
+
+const OldSetting* FindOldSetting(int16_t id) {
+  for (const OldSetting& s : OldSettings()) {
+    if (s.id == id) return &s;
+  }
+  return nullptr;
+}
+
+int16_t ReadBytes(void* data, int32_t n) {
+  int32_t got = n;
+  const int16_t err = n > 0 ? StreamRead(PlanRefNum(), &got, data) : 0;
+  if (err != 0) return err;
+  return got == n ? 0 : tb::eofErr;
+}
+
+void SwapRow(const Row& r, uint8_t* body) {
+  uint8_t* p = body + r.old;
+  switch (r.kind) {
+    case kI16: SwapShort(p); break;
+    case kI32:
+    case kReal: SwapLong(p); break;
+    case kColor:
+      for (int i = 0; i < 3; ++i) SwapShort(p + 2 * i);
+      break;
+    case kText: TranslateTextField(reinterpret_cast<char*>(p), r.width); break;
+    default: break;
+  }
+}
+
+void ApplyRow(const Row& r, const uint8_t* body, uint8_t* img) {
+  const uint8_t* from = body + r.old;
+  uint8_t* to = img + r.off;
+  switch (r.kind) {
+    case kI16:
+    case kI32:
+    case kByte:
+    case kColor: std::memcpy(to, from, static_cast<size_t>(OldBytes(r))); break;
+    case kByteSx: PutShortAt(to, static_cast<int16_t>(static_cast<int8_t>(from[0]))); break;
+    case kByteZx: PutShortAt(to, static_cast<int16_t>(from[0])); break;
+    case kReal: {
+      float f;
+      std::memcpy(&f, from, 4);
+      const double d = f;
+      std::memcpy(to, &d, 8);
+      break;
+    }
+    case kText:
+      std::memcpy(to, from, r.width);
+      to[r.width - 1] = 0;
+      break;
+  }
+}
+
+// The values a row list cannot say.
+void FinishOldSetting(int16_t id, const uint8_t* body, std::vector<uint8_t>* imgs, const std::vector<int16_t>& ids) {
+  auto img = [&](int16_t sect) -> uint8_t* {
+    for (size_t i = 0; i < ids.size(); ++i) {
+      if (ids[i] == sect) return imgs[i].data();
+    }
+    return nullptr;
+  };
+  switch (id) {
+    case 232: {
+      uint8_t* p = img(451);
+      PutShortAt(p + 2, body[7] != 0 ? GetShortAt(p) : int16_t{0});
+      break;
+    }
+    case 240: {
+      uint8_t* p = img(331);
+      if (GetLongAt(p) == 0) PutLongAt(p, 1);
+      break;
+    }
+    case 255: {
+      uint8_t* p = img(476);
+      for (int at : {6, 8}) {
+        if (GetShortAt(p + at) == 0) PutShortAt(p + at, 1);
+      }
+      break;
+    }
+    case 281: {
+      uint8_t* p = img(323);
+      PutShortAt(p + 44, 0);
+      std::memcpy(p + 208, p + 128, 72);
+      break;
+    }
+    case 285: {
+      // The drawing scale: the settings take it from 144 (and its factor); a tool above the tools
+      // there are becomes the first, as the settings' own reader does.
+      uint8_t* p = img(327);
+      PutLongAt(p + 144, GetShortAt(body + 68));
+      break;
+    }
+    case 286: {
+      uint8_t* p = img(459);
+      for (int at : {48, 50}) {
+        if (GetShortAt(p + at) == 0) PutShortAt(p + at, 4);
+      }
+      if (GetShortAt(p + 88) > 4) p[98] = 0;
+      for (int i = 1; i <= 7; ++i) std::memcpy(p + 88 + 12 * i, p + 88, 12);
+      p[13] = 1;
+      break;
+    }
+    default: break;
+  }
+}
+
+constexpr int32_t kOldStoryEntry = 52;
+constexpr int32_t kMaxOldStoryEntries = 64002;
+constexpr int32_t kOldTextHead = 70;
+
+}  // namespace
+
+bool IsOldSettingSect(int16_t id) {
+  return FindOldSetting(id) != nullptr || id == 241 || id == 289 || id == 1004;
+}
+
+int16_t ReadOldSettingSect(int16_t id, int32_t length) {
+  if (id == 241 || id == 289) return ReadOldStories(id, length);
+  if (id == 1004) return ReadOldPlanText(length);
+  const OldSetting* s = FindOldSetting(id);
+  if (s == nullptr) return StreamSkip(length);
+  if (length < s->size) return -1;
+  std::vector<uint8_t> body(static_cast<size_t>(s->size));
+  const int16_t err = ReadBytes(body.data(), s->size);
+  if (err != 0) return err;
+  if (SwapOnRead()) {
+    for (const Row& r : s->rows) SwapRow(r, body.data());
+  }
+  // The images of the sections the rows name, as they are now.
+  std::vector<int16_t> ids;
+  std::vector<std::vector<uint8_t>> imgs;
+  for (const Row& r : s->rows) {
+    bool have = false;
+    for (int16_t i : ids) have = have || i == r.sect;
+    if (have) continue;
+    ids.push_back(r.sect);
+    imgs.emplace_back(static_cast<size_t>(SettingSectSize(r.sect)));
+    if (!GetSettingSect(r.sect, imgs.back().data())) return -1;
+    // The 3D colour and light block is cleared before it is filled.
+    if (id == 292) std::fill(imgs.back().begin(), imgs.back().end(), 0);
+  }
+  for (const Row& r : s->rows) {
+    for (size_t i = 0; i < ids.size(); ++i) {
+      if (ids[i] == r.sect) ApplyRow(r, body.data(), imgs[i].data());
+    }
+  }
+  FinishOldSetting(id, body.data(), imgs.data(), ids);
+  for (size_t i = 0; i < ids.size(); ++i) PutSettingSect(ids[i], imgs[i].data());
+  return 0;
+}
+
+int16_t ReadOldStories(int16_t id, int32_t length) {
+  if (length < 0 || length % kOldStoryEntry != 0) return -1;
+  const int32_t n = length / kOldStoryEntry;
+  if (n > kMaxOldStoryEntries) return -1;
+  std::vector<uint8_t> body(static_cast<size_t>(length));
+  const int16_t err = ReadBytes(body.data(), length);
+  if (err != 0) return err;
+  StoryInfo& info = CurStoryInfo();
+  const int32_t size = n * kStoryEntrySize;
+  if (info.entries == nullptr) {
+    info.entries = tb::NewHandle(size);
+    if (info.entries == nullptr) return tb::MemError() != 0 ? tb::MemError() : tb::memFullErr;
+  } else {
+    tb::SetHandleSize(info.entries, size);
+    if (tb::MemError() != tb::noErr) return tb::MemError();
+  }
+  if (tb::GetHandleSize(info.entries) != size) return -1;
+  const bool swap = SwapOnRead();
+  for (int32_t i = 0; i < n; ++i) {
+    uint8_t* old = body.data() + static_cast<size_t>(i) * kOldStoryEntry;
+    if (swap) {
+      SwapLong(old);
+      SwapShort(old + 30);
+      SwapLong(old + 32);
+    }
+    StoryEntry e{};
+    float level;
+    std::memcpy(&level, old, 4);
+    e.level = level;
+    if (id == 241) {
+      // A length byte of 128 or more names nothing; one above 25 is cut to the field.
+      size_t len = old[4] >= 128 ? 0 : old[4];
+      if (len > 25) len = 25;
+      std::memcpy(e.name, old + 5, len);
+    } else {
+      std::memcpy(e.name, old + 4, 25);
+    }
+    e.name[25] = 0;
+    if (swap) TranslateTextField(e.name, sizeof e.name);
+    std::memcpy(&e.key, old + 30, 2);
+    std::memcpy(&e.slab, old + 32, 4);
+    std::memcpy(*info.entries + static_cast<size_t>(i) * kStoryEntrySize, &e, sizeof e);
+  }
+  return 0;
+}
+
+int16_t ReadOldPlanText(int32_t length) {
+  if (length < kOldTextHead) return -1;
+  uint8_t head[kOldTextHead];
+  int16_t err = ReadBytes(head, kOldTextHead);
+  if (err != 0) return err;
+  const int32_t n = length - kOldTextHead;
+  tb::Handle text = tb::NewHandle(n);
+  if (text == nullptr) return tb::MemError() != 0 ? tb::MemError() : tb::memFullErr;
+  err = ReadBytes(*text, n);
+  if (err != 0) {
+    tb::DisposeHandle(text);
+    return err;
+  }
+  SetPlanText(text);
+  return 0;
+}
+
+int32_t OldSettingBodySize(int16_t id) {
+  const OldSetting* s = FindOldSetting(id);
+  return s != nullptr ? s->size : 0;
+}
+
+bool OldSettingTableFits(int16_t id) {
+  const OldSetting* s = FindOldSetting(id);
+  if (s == nullptr) return false;
+  for (const Row& r : s->rows) {
+    if (r.old < 0 || r.old + OldBytes(r) > s->size) return false;
+    if (r.off < 0 || r.off + NewBytes(r) > SettingSectSize(r.sect)) return false;
+  }
+  return true;
+}

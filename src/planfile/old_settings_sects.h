@@ -1,0 +1,29 @@
+// The settings, story and plan text sections of the old plans (the ids the current version no longer
+// writes): each fixed body is read whole, swapped field by field for a file of the other byte order,
+// and its values put into the records of the current settings sections (their images, through the
+// settings module, which applies what a current section applies: the tool, the scale, the colours,
+// the id counter), the story list or the plan text.
+//
+// A section shorter than its body is refused (-1) before anything changes; bytes after the body are
+// stepped over by the section loop.
+#pragma once
+
+#include <cstdint>
+
+// True for an id read here: 106, 143, 232, 240, 241, 253, 255, 257, 258, 276, 281 to 283, 285,
+// 286, 289, 292, 298 and 1004.
+bool IsOldSettingSect(int16_t id);
+// Reads the body of such a section (its head read, length bytes follow). 0; -1 for a damaged
+// section; the stream's or memory error.
+int16_t ReadOldSettingSect(int16_t id, int32_t length);
+
+// Sections 241 (names with a length byte) and 289 (zero-terminated names): length / 52 entries of
+// 52 bytes become the story entries. -1 for a length that is not a whole number of entries.
+int16_t ReadOldStories(int16_t id, int32_t length);
+// Section 1004: a 70-byte head, dropped, and the plan text. -1 for a section shorter than the head.
+int16_t ReadOldPlanText(int32_t length);
+
+// The fixed body size of a settings id read here (0 for another id, and for 241, 289, 1004), and
+// whether every value of its table lies inside that body and inside the current record it fills.
+int32_t OldSettingBodySize(int16_t id);
+bool OldSettingTableFits(int16_t id);
