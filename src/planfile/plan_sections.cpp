@@ -12,6 +12,7 @@
 #include "database/record_heap.h"
 #include "database/record_store.h"
 #include "database/stories.h"
+#include "database/plan_db.h"
 #include "planfile/archive_extract.h"
 #include "planfile/old_elem_sects.h"
 #include "planfile/old_list_sects.h"
@@ -246,6 +247,10 @@ void ReadPlanSections(tb::WindowPtr planWindow, const PlanFileHeader& header, in
     // a text block that is not where its element says is left to the database check.
     TranslateWordTexts();
     UpdMemoCheckSums();
+  }
+  // A section window's database of an old file: its record's mode value becomes 1.
+  if (*failed == 0 && header.version >= 0 && header.version <= kOldStoryBlocksUpTo && windowIdMode) {
+    CurDbContextValues().value1 = 1;
   }
   if (*failed == 0 && header.version >= 0 && header.version <= kOldStoryBlocksUpTo && !windowIdMode) {
     // Drafting references counted within their record's story become whole-table ones.

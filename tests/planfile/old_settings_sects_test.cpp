@@ -222,6 +222,30 @@ TEST_F(OldSettings, AWholePlanOpensSavesAsCurrentAndOpensAgain) {
   EXPECT_EQ(tb::GetHandleSize(GetPlanText()), 5);
 }
 
+TEST_F(OldSettings, AnOldSectionWindowDatabaseSetsItsModeValue) {
+  struct Case {
+    int16_t windowId;
+    int16_t value1;
+  };
+  for (const Case& c : {Case{15001, 1}, Case{0, 7}}) {
+    HostWrite("w.pln", Plan(Sect(1004, std::string(70, '\0'))));
+    const int16_t ref = OpenFile("w.pln");
+    SetPlanRefNum(ref);
+    PlanFileHeader h{};
+    int32_t fileSize = 0, headerSize = 0;
+    ASSERT_EQ(ReadPlanFileHeader(ref, &fileSize, &headerSize, &h, nullptr, nullptr, false), 0);
+    CurDbContextValues().value1 = 7;
+    uint8_t failed = 0;
+    int16_t next = 0;
+    ReadPlanSections(nullptr, h, c.windowId, &failed, headerSize, false, false, nullptr, nullptr, &next);
+    SetPlanRefNum(0);
+    CloseFile(ref);
+    EXPECT_EQ(failed, 0) << c.windowId;
+    EXPECT_EQ(CurDbContextValues().value1, c.value1) << c.windowId;
+    CurDbContextValues() = DbContextValues{};
+  }
+}
+
 TEST_F(OldSettings, DamagedSectionsFailAndLeaveTheOpenPlan) {
   // The open plan has settings of its own (an old tool section read before).
   std::string tool = oldplan::OldSetting(92);
