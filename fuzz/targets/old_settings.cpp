@@ -85,5 +85,18 @@ MX_FUZZ_SEEDS(old_settings) {
   }
   every += Sect(241, oldplan::OldStories241({{0.0f, "A"}, {3.0f, "B"}, {6.0f, ""}}, true));
   every += Sect(1004, std::string(70, '\0') + "text");
+  // The lists and views: 104 with one 42-byte entry, 275 with one 88-byte entry of capacity 2, the
+  // views of 111 and 288 with a zoom count of 3.
+  std::string list(8, '\0');
+  oldplan::Put16(&list, 6, 1);
+  every += Sect(104, list + std::string(42, '\2'));
+  std::string views(40, '\0');
+  oldplan::Put32(&views, 0, 1);
+  oldplan::Put32(&views, 4, 2);
+  every += Sect(275, views + std::string(88, 'v'));
+  std::string view111(334, '\0'), view288(348, '\0');
+  oldplan::Put16(&view111, 12, 3);
+  oldplan::Put16(&view288, 10, 3);
+  every += Sect(111, view111) + Sect(288, view288);
   out.Add("seed-every-setting", every + oldplan::StoryEnd() + oldplan::StoryEnd() + oldplan::End());
 }

@@ -256,15 +256,160 @@ constexpr int32_t kOldStoryEntry = 52;
 constexpr int32_t kMaxOldStoryEntries = 64002;
 constexpr int32_t kOldTextHead = 70;
 
+constexpr int32_t kOld104Head = 8, kOld104Entry = 42, kEntry310 = 80;
+constexpr int32_t kOld275Head = 40, kOld275Entry = 88;
+constexpr int32_t kMaxListEntries = 1 << 16;
+constexpr int32_t kZoomBoxes = 20;
+constexpr int32_t kOld111Size = 334, kOld288Size = 348;
+
+float RealIn(const uint8_t* p) {
+  float f;
+  std::memcpy(&f, p, 4);
+  return f;
+}
+void PutDoubleIn(uint8_t* p, double v) { std::memcpy(p, &v, 8); }
+
+// The drawing window's view (313): the origin, the zoom history count (kept within the 20 boxes
+// there are, in both of its copies) and the boxes. boxesAt: the old offset of the first box; all:
+// every box is converted whatever the count.
+int16_t ReadOldView(int32_t length, int32_t size, int32_t countAt, int32_t boxesAt, bool all) {
+  if (length < size) return -1;
+  std::vector<uint8_t> body(static_cast<size_t>(size));
+  const int16_t err = ReadBytes(body.data(), size);
+  if (err != 0) return err;
+  const bool swap = SwapOnRead();
+  if (swap) {
+    SwapLong(body.data());
+    SwapLong(body.data() + 4);
+    SwapShort(body.data() + countAt);
+    for (int32_t at = boxesAt; at + 4 <= size; at += 4) SwapLong(body.data() + at);
+  }
+  int16_t count = GetShortAt(body.data() + countAt);
+  if (count < 0) count = 0;
+  if (count > kZoomBoxes) count = kZoomBoxes;
+  std::vector<uint8_t> img(static_cast<size_t>(SettingSectSize(313)));
+  if (!GetSettingSect(313, img.data())) return -1;
+  PutDoubleIn(img.data(), RealIn(body.data()));
+  PutDoubleIn(img.data() + 8, RealIn(body.data() + 4));
+  PutShortAt(img.data() + 16, count);
+  PutShortAt(img.data() + 18, count);
+  const int32_t boxes = all ? kZoomBoxes : count;
+  for (int32_t i = 0; i < boxes && boxesAt + 16 * (i + 1) <= size; ++i) {
+    for (int k = 0; k < 4; ++k) PutDoubleIn(img.data() + 24 + 32 * i + 8 * k, RealIn(body.data() + boxesAt + 16 * i + 4 * k));
+  }
+  PutSettingSect(313, img.data());
+  return 0;
+}
+
+// Section 104: the head of list 310 and its entries of 42 bytes, each into an 80-byte entry.
+int16_t ReadOld104(int32_t length) {
+  if (length < kOld104Head) return -1;
+  uint8_t head[kOld104Head];
+  int16_t err = ReadBytes(head, kOld104Head);
+  if (err != 0) return err;
+  const bool swap = SwapOnRead();
+  if (swap) {
+    SwapShort(head + 4);
+    SwapShort(head + 6);
+  }
+  const int16_t count = GetShortAt(head + 6);
+  // The entries lie inside the section.
+  if (count < 0 || static_cast<int64_t>(count) * kOld104Entry > length - kOld104Head) return -1;
+  std::vector<uint8_t> old(static_cast<size_t>(count) * kOld104Entry);
+  err = ReadBytes(old.data(), static_cast<int32_t>(old.size()));
+  if (err != 0) return err;
+  tb::Handle list = tb::NewHandleClear(kOld104Head + (count + 1) * kEntry310);
+  if (list == nullptr) return tb::MemError() != 0 ? tb::MemError() : tb::memFullErr;
+  uint8_t* l = reinterpret_cast<uint8_t*>(*list);
+  std::memcpy(l, head, kOld104Head);
+  for (int32_t i = 0; i < count; ++i) {
+    uint8_t* o = old.data() + static_cast<size_t>(i) * kOld104Entry;
+    uint8_t* e = l + kOld104Head + i * kEntry310;
+    if (swap) {
+      SwapShort(o);
+      SwapShort(o + 4);
+      for (int at = 6; at <= 18; at += 4) SwapLong(o + at);
+    }
+    std::memcpy(e, o, 2);
+    e[3] = o[3];
+    std::memcpy(e + 4, o + 4, 2);
+    for (int k = 0; k < 4; ++k) PutDoubleIn(e + 8 + 8 * k, RealIn(o + 6 + 4 * k));
+  }
+  tb::SetHandleSize(list, kOld104Head + count * kEntry310);
+  SetCountedList(list);
+  return 0;
+}
+
+// Section 275: the head of the 3D view list 332 (count at 0, capacity at 4) and its entries of 88
+// bytes, each into a 120-byte entry.
+int16_t ReadOld275(int32_t length) {
+  if (length < kOld275Head) return -1;
+  uint8_t head[kOld275Head];
+  int16_t err = ReadBytes(head, kOld275Head);
+  if (err != 0) return err;
+  const bool swap = SwapOnRead();
+  if (swap) {
+    for (int at = 0; at <= 12; at += 4) SwapLong(head + at);
+  }
+  const int32_t n = GetLongAt(head);
+  const int32_t capacity = GetLongAt(head + 4);
+  // The count fits the capacity and its entries lie inside the section.
+  if (n < 0 || capacity < 0 || capacity >= kMaxListEntries || n > capacity + 1 ||
+      static_cast<int64_t>(n) * kOld275Entry > length - kOld275Head) {
+    return -1;
+  }
+  std::vector<uint8_t> old(static_cast<size_t>(n) * kOld275Entry);
+  err = ReadBytes(old.data(), static_cast<int32_t>(old.size()));
+  if (err != 0) return err;
+  tb::Handle list = tb::NewHandleClear(kOld275Head + (capacity + 1) * kViewEntrySize);
+  if (list == nullptr) {
+    SetViewList(nullptr);
+    return tb::MemError() != 0 ? tb::MemError() : tb::memFullErr;
+  }
+  uint8_t* l = reinterpret_cast<uint8_t*>(*list);
+  std::memcpy(l, head, kOld275Head);
+  for (int32_t i = 0; i < n; ++i) {
+    uint8_t* o = old.data() + static_cast<size_t>(i) * kOld275Entry;
+    uint8_t* e = l + kOld275Head + i * kViewEntrySize;
+    o[31] = 0;
+    if (swap) {
+      TranslateTextField(reinterpret_cast<char*>(o), 32);
+      SwapShort(o + 32);
+      SwapShort(o + 34);
+      for (int at = 36; at <= 72; at += 4) SwapLong(o + at);
+    }
+    std::memcpy(e, o, 32);
+    std::memcpy(e + 32, o + 32, 4);
+    PutDoubleIn(e + 40, RealIn(o + 36));
+    std::memcpy(e + 36, o + 40, 4);
+    for (int k = 0; k < 8; ++k) PutDoubleIn(e + 48 + 8 * k, RealIn(o + 44 + 4 * k));
+  }
+  SetViewList(list);
+  return 0;
+}
+
 }  // namespace
 
 bool IsOldSettingSect(int16_t id) {
-  return FindOldSetting(id) != nullptr || id == 241 || id == 289 || id == 1004;
+  switch (id) {
+    case 104:
+    case 111:
+    case 241:
+    case 275:
+    case 288:
+    case 289:
+    case 1004: return true;
+    default: return FindOldSetting(id) != nullptr;
+  }
 }
 
 int16_t ReadOldSettingSect(int16_t id, int32_t length) {
   if (id == 241 || id == 289) return ReadOldStories(id, length);
   if (id == 1004) return ReadOldPlanText(length);
+  if (id == 104) return ReadOld104(length);
+  if (id == 275) return ReadOld275(length);
+  if (id == 111) return ReadOldView(length, kOld111Size, 12, 14, true);
+  if (id == 288) return ReadOldView(length, kOld288Size, 10, 12, false);
   const OldSetting* s = FindOldSetting(id);
   if (s == nullptr) return StreamSkip(length);
   if (length < s->size) return -1;

@@ -425,6 +425,18 @@ int16_t WriteSettingSects(bool sectionWindowOnly) {
   return err;
 }
 
+void SetCountedList(tb::Handle list) {
+  if (list == gList310) return;
+  Kill(&gList310);
+  gList310 = list;
+}
+
+void SetViewList(tb::Handle list) {
+  if (list == gList332) return;
+  Kill(&gList332);
+  gList332 = list;
+}
+
 int32_t ViewEntryCount() {
   if (gList332 == nullptr || tb::GetHandleSize(gList332) < k332Head) return 0;
   const int32_t count = GetLongAt(*gList332);

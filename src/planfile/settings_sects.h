@@ -65,6 +65,11 @@ bool InsertViewEntry(const uint8_t* entry, int32_t pos);
 // A copy of entry i (from 0) into out (120 bytes); false for an entry the list does not hold.
 bool GetViewEntry(int32_t i, uint8_t* out);
 
+// Replaces the counted list of section 310 (an 8-byte head whose int16 at 6 counts the 80-byte
+// entries) or the 3D view list of section 332 with a list made elsewhere (taken over; nil: none).
+void SetCountedList(tb::Handle list);
+void SetViewList(tb::Handle list);
+
 // The 56-byte 3D colour and light block (section 312) from the other byte order into this one.
 void Swap3DColorBlock(uint8_t* block);
 

@@ -222,6 +222,98 @@ TEST_F(OldSettings, AWholePlanOpensSavesAsCurrentAndOpensAgain) {
   EXPECT_EQ(tb::GetHandleSize(GetPlanText()), 5);
 }
 
+// Section 104 (list 310): the head with its count at 6 and `entries` of 42 bytes.
+std::string Old104(int16_t count, int entries) {
+  std::string s(8, '\0');
+  oldplan::Put16(&s, 6, count);
+  for (int i = 0; i < entries; ++i) {
+    std::string e(42, '\0');
+    oldplan::Put16(&e, 0, static_cast<int16_t>(i + 1));
+    oldplan::PutReal(&e, 6, 0.5f * static_cast<float>(i + 1));
+    s += e;
+  }
+  return s;
+}
+// Section 275 (list 332): the head with count and capacity and `entries` of 88 bytes.
+std::string Old275(int32_t count, int32_t capacity, int entries) {
+  std::string s(40, '\0');
+  oldplan::Put32(&s, 0, count);
+  oldplan::Put32(&s, 4, capacity);
+  for (int i = 0; i < entries; ++i) {
+    std::string e(88, '\0');
+    e[0] = static_cast<char>('P' + i);
+    oldplan::Put16(&e, 34, 3);
+    oldplan::PutReal(&e, 36, 270.0f);
+    oldplan::PutReal(&e, 44, 1.0f);
+    s += e;
+  }
+  return s;
+}
+// Sections 111 and 288: the view with the zoom count and its boxes (box i holds i + 1 in its reals).
+std::string OldView(bool is288, int16_t count) {
+  std::string s(is288 ? 348 : 334, '\0');
+  oldplan::PutReal(&s, 0, 10.0f);
+  oldplan::PutReal(&s, 4, 20.0f);
+  oldplan::Put16(&s, is288 ? 10 : 12, count);
+  const size_t boxes = is288 ? 12 : 14;
+  for (size_t i = 0; i < 20; ++i) {
+    for (size_t k = 0; k < 4; ++k) oldplan::PutReal(&s, boxes + 16 * i + 4 * k, static_cast<float>(i + 1));
+  }
+  return s;
+}
+
+TEST_F(OldSettings, ListsAndViewsAreBoundedByTheirSections) {
+  ASSERT_EQ(Read(Plan(Sect(275, Old275(2, 4, 2)))), 0);
+  ASSERT_EQ(ViewEntryCount(), 2);
+  uint8_t entry[kViewEntrySize];
+  ASSERT_TRUE(GetViewEntry(1, entry));
+  EXPECT_STREQ(reinterpret_cast<const char*>(entry), "Q");
+  double angle = 0, first = 0;
+  std::memcpy(&angle, entry + 40, 8);
+  std::memcpy(&first, entry + 48, 8);
+  EXPECT_EQ(angle, 270.0);
+  EXPECT_EQ(first, 1.0);
+
+  struct Case {
+    bool is288;
+    int16_t count;
+    int16_t stored;
+    int32_t converted;
+  };
+  for (const Case& c : {Case{true, 25, 20, 20}, Case{true, 3, 3, 3}, Case{true, -4, 0, 0}, Case{false, 25, 20, 20},
+                        Case{false, 2, 2, 20}}) {
+    ResetSettingSects();
+    ASSERT_EQ(Read(Plan(Sect(c.is288 ? 288 : 111, OldView(c.is288, c.count)))), 0) << c.count;
+    const std::vector<uint8_t> img = Setting(313);
+    EXPECT_EQ(At<double>(img, 0), 10.0);
+    EXPECT_EQ(At<int16_t>(img, 16), c.stored) << c.is288 << " " << c.count;
+    EXPECT_EQ(At<int16_t>(img, 18), c.stored) << "both copies of the count";
+    for (int32_t i = 0; i < 20; ++i) {
+      EXPECT_EQ(At<double>(img, 24 + 32 * static_cast<size_t>(i)), i < c.converted ? i + 1.0 : 0.0)
+          << c.is288 << " " << c.count << " box " << i;
+    }
+  }
+
+  ASSERT_EQ(Read(Plan(Sect(104, Old104(2, 2)))), 0);
+
+  const struct {
+    const char* name;
+    std::string sect;
+  } bad[] = {
+      {"a view count beyond its capacity", Sect(275, Old275(6, 4, 6))},
+      {"view entries beyond the section", Sect(275, Old275(3, 4, 2))},
+      {"a negative view count", Sect(275, Old275(-1, 4, 0))},
+      {"a huge capacity", Sect(275, Old275(0, 0x7FFFFFFF, 0))},
+      {"list entries beyond the section", Sect(104, Old104(3, 2))},
+      {"a negative list count", Sect(104, Old104(-2, 0))},
+      {"a view cut short", Sect(288, OldView(true, 2).substr(0, 347))},
+  };
+  for (const auto& b : bad) {
+    EXPECT_NE(Read(Plan(b.sect)), 0) << b.name;
+    EXPECT_EQ(ViewEntryCount(), 0) << b.name << ": the open plan's list stays";
+  }
+}
+
 TEST_F(OldSettings, AnOldSectionWindowDatabaseSetsItsModeValue) {
   struct Case {
     int16_t windowId;
