@@ -80,7 +80,7 @@ MX_FUZZ_SEEDS(old_settings) {
   block.top = 1;
   out.Add("seed-settings-plan", plan.substr(oldplan::HeaderBlock(block).size()));
   std::string every;
-  for (int16_t id : {106, 143, 232, 240, 253, 255, 257, 258, 276, 281, 282, 283, 285, 286, 292, 298}) {
+  for (int16_t id : {106, 143, 232, 240, 253, 255, 256, 257, 258, 259, 276, 281, 282, 283, 285, 286, 287, 292, 298}) {
     every += Sect(id, std::string(static_cast<size_t>(OldSettingBodySize(id)), '\1'));
   }
   every += Sect(241, oldplan::OldStories241({{0.0f, "A"}, {3.0f, "B"}, {6.0f, ""}}, true));

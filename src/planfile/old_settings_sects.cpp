@@ -5,6 +5,7 @@
 
 #include "base/byte_order.h"
 #include "base/handle_utils.h"
+#include "base/string_lists.h"
 #include "database/plan_stream.h"
 #include "database/stories.h"
 #include "planfile/plan_header.h"
@@ -82,6 +83,14 @@ std::vector<Row> Join(std::initializer_list<std::vector<Row>> parts) {
 }
 Row Text(int16_t old, int16_t sect, int16_t off, uint8_t width) { return Row{old, kText, sect, off, 1, width}; }
 
+// An old 48-byte arrow record at old into the 120-byte arrow record at off of section 515.
+std::vector<Row> ArrowRows(int16_t old, int16_t off) {
+  auto at = [&](int a, ValKind k, int b) { return Row{static_cast<int16_t>(old + a), k, 515, static_cast<int16_t>(off + b)}; };
+  return {at(0, kByte, 0),  at(1, kByte, 112), at(8, kByte, 48),  at(11, kByte, 51), at(12, kReal, 56),
+          at(16, kReal, 64), at(20, kReal, 72), at(24, kByte, 80), at(27, kByte, 83), at(28, kReal, 88),
+          at(32, kReal, 96), at(36, kReal, 104)};
+}
+
 const std::vector<OldSetting>& OldSettings() {
   static const std::vector<OldSetting> table = {
       {106, 4, {{0, kI16, 331, 4}, {2, kI16, 331, 6}}},
@@ -106,6 +115,13 @@ const std::vector<OldSetting>& OldSettings() {
              {{24, kReal, 474, 56}, {28, kReal, 474, 64}, Text(32, 474, 72, 16)}, Run(48, kI16, 474, 4, 3, 2),
              Run(54, kByte, 474, 10, 3, 1), {{60, kI16, 475, 0}, {62, kI16, 475, 2}}, Run(64, kReal, 475, 16, 3, 8),
              {Text(76, 475, 48, 16)}, Run(92, kI16, 475, 40, 4, 2), Run(100, kByte, 475, 6, 3, 1)})},
+      {256, 56,
+       Join({Run(0, kReal, 456, 0, 8, 8), {{32, kByte, 456, 64}, {33, kByte, 456, 65}, {36, kByteSx, 456, 144},
+                                           {37, kByte, 456, 145}, {38, kI16, 456, 146}}})},
+      {259, 136,
+       Join({{{0, kByte, 311, 0}}, Run(4, kReal, 311, 8, 3, 8), Run(24, kReal, 311, 40, 8, 8),
+             {{64, kI16, 311, 112}}, Run(68, kReal, 311, 120, 6, 8)})},
+      {287, 112, Join({ArrowRows(0, 72), ArrowRows(48, 208)})},
       {276, 60,
        Join({Run(0, kI16, 316, 0, 3, 2), {{6, kByte, 316, 6}, {7, kByte, 316, 7}}, Run(8, kReal, 316, 8, 3, 8),
              {{20, kI16, 316, 40}, {24, kReal, 316, 32}}, Run(28, kI16, 316, 44, 3, 2), {Text(36, 316, 56, 16)}})},
@@ -200,7 +216,8 @@ void ApplyRow(const Row& r, const uint8_t* body, uint8_t* img) {
 }
 
 // The values a row list cannot say.
-void FinishOldSetting(int16_t id, const uint8_t* body, std::vector<uint8_t>* imgs, const std::vector<int16_t>& ids) {
+void FinishOldSetting(int16_t id, const uint8_t* body, bool swapped, std::vector<uint8_t>* imgs,
+                      const std::vector<int16_t>& ids) {
   auto img = [&](int16_t sect) -> uint8_t* {
     for (size_t i = 0; i < ids.size(); ++i) {
       if (ids[i] == sect) return imgs[i].data();
@@ -222,6 +239,50 @@ void FinishOldSetting(int16_t id, const uint8_t* body, std::vector<uint8_t>* img
       uint8_t* p = img(476);
       for (int at : {6, 8}) {
         if (GetShortAt(p + at) == 0) PutShortAt(p + at, 1);
+      }
+      break;
+    }
+    case 256: {
+      // The camera tool's defaults, in place of what the old record held there; the camera name
+      // is the camera format of the first camera.
+      uint8_t* p = img(456);
+      p[66] = 0;
+      p[67] = 0;
+      PutShortAt(p + 68, 15);
+      PutShortAt(p + 70, 7);
+      char format[256];
+      if (!GetIndStr(format, 532, 6)) format[0] = 0;
+      char name[256];
+      SubstParamText(format, "1", nullptr, nullptr, nullptr, name);
+      std::memset(p + 72, 0, 32);
+      std::memcpy(p + 72, name, CutAtCharBoundary(name, std::strlen(name), 25));
+      const double d104 = 0.0, d112 = 90.0, d48 = 30.0;
+      std::memcpy(p + 104, &d104, 8);
+      std::memcpy(p + 112, &d112, 8);
+      std::memcpy(p + 48, &d48, 8);
+      break;
+    }
+    case 259: {
+      // The second part as stored (its int16 values of the other byte order swapped), the byte at
+      // 23 limited to 1.
+      uint8_t* p = img(311);
+      uint8_t second[36];
+      std::memcpy(second, body + 100, 36);
+      if (swapped) {
+        for (int at : {2, 16, 18, 20}) SwapShort(second + at);
+      }
+      if (second[23] > 1) second[23] = 1;
+      std::memcpy(p + 176, second, 36);
+      break;
+    }
+    case 287: {
+      // Two arrow records: their tags, no story and no unique id.
+      uint8_t* p = img(515);
+      const tb::OSType tag = tb::FourCC("ARRO");
+      for (int off : {72, 208}) {
+        std::memcpy(p + off + 8, &tag, 4);
+        PutShortAt(p + off + 20, 0);
+        PutLongAt(p + off + 28, 0);
       }
       break;
     }
@@ -429,15 +490,21 @@ int16_t ReadOldSettingSect(int16_t id, int32_t length) {
     ids.push_back(r.sect);
     imgs.emplace_back(static_cast<size_t>(SettingSectSize(r.sect)));
     if (!GetSettingSect(r.sect, imgs.back().data())) return -1;
-    // The 3D colour and light block is cleared before it is filled.
+    // The 3D colour and light block, the first part of the view settings and the two arrow
+    // records are cleared before they are filled.
     if (id == 292) std::fill(imgs.back().begin(), imgs.back().end(), 0);
+    if (id == 259) std::fill(imgs.back().begin(), imgs.back().begin() + 176, 0);
+    if (id == 287) {
+      std::fill(imgs.back().begin() + 72, imgs.back().begin() + 192, 0);
+      std::fill(imgs.back().begin() + 208, imgs.back().begin() + 328, 0);
+    }
   }
   for (const Row& r : s->rows) {
     for (size_t i = 0; i < ids.size(); ++i) {
       if (ids[i] == r.sect) ApplyRow(r, body.data(), imgs[i].data());
     }
   }
-  FinishOldSetting(id, body.data(), imgs.data(), ids);
+  FinishOldSetting(id, body.data(), SwapOnRead(), imgs.data(), ids);
   for (size_t i = 0; i < ids.size(); ++i) PutSettingSect(ids[i], imgs[i].data());
   return 0;
 }

@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-// True for an id read here: 104, 106, 111, 143, 232, 240, 241, 253, 255, 257, 258, 275, 276, 281
-// to 283, 285, 286, 288, 289, 292, 298 and 1004. The counts read from 104 and 275 are checked
+// True for an id read here: 104, 106, 111, 143, 232, 240, 241, 253, 255 to 259, 275, 276, 281 to
+// 283, 285 to 289, 292, 298 and 1004. The counts read from 104 and 275 are checked
 // against the section (and 275's against its list's capacity); the zoom history count of 111 and
 // 288 is kept within the 20 boxes there are.
 bool IsOldSettingSect(int16_t id);

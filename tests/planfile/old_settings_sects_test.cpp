@@ -85,7 +85,8 @@ class OldSettings : public PlanFileFixtureOn<UndoFixture> {
   }
 };
 
-const int16_t kTableIds[] = {106, 143, 232, 240, 253, 255, 257, 258, 276, 281, 282, 283, 285, 286, 292, 298};
+const int16_t kTableIds[] = {106, 143, 232, 240, 253, 255, 256, 257, 258, 259,
+                             276, 281, 282, 283, 285, 286, 287, 292, 298};
 
 TEST_F(OldSettings, EveryTableFitsItsBodyAndItsRecords) {
   for (int16_t id : kTableIds) {
@@ -164,6 +165,42 @@ TEST_F(OldSettings, ValuesGoToTheirRecordsWithTheirCorrections) {
   EXPECT_EQ(At<int16_t>(img, 208), 77) << "the first record copied to the second";
   EXPECT_EQ(At<double>(img, 216), 1.25);
   EXPECT_EQ(At<int16_t>(img, 44), 0);
+
+  std::string s256 = oldplan::OldSetting(56);
+  oldplan::PutReal(&s256, 0, 4.0f);
+  oldplan::PutReal(&s256, 24, 8.0f);
+  ASSERT_EQ(Read(Plan(Sect(256, s256))), 0);
+  img = Setting(456);
+  EXPECT_EQ(At<double>(img, 0), 4.0);
+  EXPECT_EQ(At<double>(img, 48), 30.0) << "the default in place of the value read";
+  EXPECT_EQ(At<int16_t>(img, 68), 15);
+  EXPECT_EQ(At<int16_t>(img, 70), 7);
+  EXPECT_EQ(At<double>(img, 112), 90.0);
+  EXPECT_STREQ(reinterpret_cast<const char*>(img.data() + 72), "Camera 1");
+
+  std::string s259 = oldplan::OldSetting(136);
+  s259[0] = 1;
+  oldplan::Put16(&s259, 64, 3);
+  s259[100 + 23] = 9;
+  s259[100 + 30] = 'k';
+  ASSERT_EQ(Read(Plan(Sect(259, s259))), 0);
+  img = Setting(311);
+  EXPECT_EQ(img[0], 1);
+  EXPECT_EQ(At<int16_t>(img, 112), 3);
+  EXPECT_EQ(img[176 + 23], 1) << "limited to 1";
+  EXPECT_EQ(img[176 + 30], 'k') << "the second part as stored";
+
+  std::string s287 = oldplan::OldSetting(112);
+  s287[0] = 1;
+  oldplan::PutReal(&s287, 12, 2.0f);
+  s287[48] = 2;
+  ASSERT_EQ(Read(Plan(Sect(287, s287))), 0);
+  img = Setting(515);
+  EXPECT_EQ(img[72], 1);
+  EXPECT_EQ(At<double>(img, 72 + 56), 2.0);
+  EXPECT_EQ(img[208], 2);
+  EXPECT_EQ(At<uint32_t>(img, 72 + 8), tb::FourCC("ARRO"));
+  EXPECT_EQ(At<uint32_t>(img, 208 + 8), tb::FourCC("ARRO"));
 
   std::string s232 = oldplan::OldSetting(24);
   s232[0] = static_cast<char>(-3);
