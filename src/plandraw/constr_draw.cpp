@@ -360,7 +360,7 @@ void DrwColuBody(int32_t coluInd, const Colu* colu, const Coord core[4], const C
 
   // Which outline goes merged with the walls it touches.
   bool coreMerged = false, veneerMerged = false;
-  if (gMiniature() == 0 && gRemoving() == 0 && target != kTargetScreen) {
+  if (gMiniature() == 0 && gRemoving() == 0) {
     uint8_t grouped = 0;
     const int16_t crossLines = ef::Read<int16_t>(colu, ef::kColuCrossLines);
     const uint8_t mergeWithCross = ef::Read<uint8_t>(colu, ef::kColuMergeWithCross);
@@ -402,18 +402,8 @@ void DrwColuBody(int32_t coluInd, const Colu* colu, const Coord core[4], const C
   if (crossLines > 2) segment(core[1], core[3]);
 
   if (gRecording() != 0 && gRemoving() == 0 && !pix.empty() && (IsScreenTarget() || gDrawTarget() == kTargetLtSample)) {
-    DispSegsRec rec{};
-    rec.h.opcode = kDispColuLines;
-    rec.h.pen = static_cast<uint8_t>(std::clamp<int16_t>(pen, 1, 255));
-    rec.h.lineTypeInd = 1;
-    rec.h.width = width;
-    rec.h.key = coluInd;
-    rec.segCount = static_cast<int32_t>(pix.size() / 2);
-    rec.h.size = static_cast<int32_t>(sizeof rec + pix.size() * sizeof(tb::Point));
-    std::vector<uint8_t> bytes(static_cast<size_t>(rec.h.size));
-    std::memcpy(bytes.data(), &rec, sizeof rec);
-    std::memcpy(bytes.data() + sizeof rec, pix.data(), pix.size() * sizeof(tb::Point));
-    AddDispRec(&gMainDispList(), bytes.data(), rec.h.size, false);
+    AddDispSegs(kDispColuLines, 0, static_cast<int16_t>(std::clamp<int16_t>(pen, 1, 255)), width, coluInd, pix.data(),
+                static_cast<int32_t>(pix.size()));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "dialogs/alerts.h"
 #include "plandraw/draw_target.h"
@@ -238,6 +239,25 @@ int16_t AddDispRecGrowing(DispList* list, const void* rec, int32_t size, bool st
   if (startGroup) list->openGroup = list->used;
   list->used += size;
   return 0;
+}
+
+int16_t AddDispSegs(uint8_t opcode, uint8_t kind, int16_t pen, int16_t width, int32_t key, const tb::Point* pix,
+                    int32_t pointCount) {
+  if (pix == nullptr || pointCount < 2) return 0;
+  const int32_t segs = std::min<int32_t>(pointCount / 2, (std::numeric_limits<int32_t>::max() - 64) / 8);
+  DispSegsRec rec{};
+  rec.h.opcode = opcode;
+  rec.h.kind = kind;
+  rec.h.pen = static_cast<uint8_t>(std::clamp<int16_t>(pen, 0, 255));
+  rec.h.lineTypeInd = 1;
+  rec.h.width = width;
+  rec.h.key = key;
+  rec.segCount = segs;
+  rec.h.size = static_cast<int32_t>(sizeof rec + static_cast<size_t>(segs) * 2 * sizeof(tb::Point));
+  std::vector<uint8_t> bytes(static_cast<size_t>(rec.h.size));
+  std::memcpy(bytes.data(), &rec, sizeof rec);
+  std::memcpy(bytes.data() + sizeof rec, pix, static_cast<size_t>(segs) * 2 * sizeof(tb::Point));
+  return AddDispRec(&gMainDispList(), bytes.data(), rec.h.size, false);
 }
 
 int16_t AddDispData(DispList* list, tb::Handle src, int32_t offset, int32_t size) {

@@ -492,6 +492,10 @@ inline int16_t AddDispRec(DispList* list, const void* rec, int32_t size, bool st
   }
   return AddDispRecGrowing(list, rec, size, startGroup);
 }
+// Appends a line-segment record (opcodes 8, 9, 10) of the pixel pairs pix (from, to) to the main
+// display list, keyed by key; nothing for an empty list. 0, or the memory error of AddDispRec.
+int16_t AddDispSegs(uint8_t opcode, uint8_t kind, int16_t pen, int16_t width, int32_t key, const tb::Point* pix,
+                    int32_t pointCount);
 // Appends size bytes of src from offset, without group handling (region data).
 int16_t AddDispData(DispList* list, tb::Handle src, int32_t offset, int32_t size);
 // Closes the group opened at offset: copies length bytes of rec over its start (when rec is given

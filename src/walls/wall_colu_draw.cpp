@@ -6,7 +6,10 @@
 
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
+#include "base/draw_modes.h"
+#include "geom/elem_record_fields.h"
 #include "geom/points_boxes.h"
+#include "plandraw/disp_list.h"
 #include "plandraw/export_sinks.h"
 #include "plandraw/plot_sinks.h"
 #include "plandraw/draw_target.h"
@@ -224,54 +227,210 @@ int32_t CollectColuCoreCut(int32_t coluInd, int16_t key, int16_t pen, std::vecto
   return fills;
 }
 
+void DrwPolyline(const Coord* pts, int32_t n, int16_t pen) {
+  if (pts == nullptr) return;
+  for (int32_t i = 1; i < n; ++i) AddLineSeg(&pts[i - 1], &pts[i], pen);
+}
+
+namespace {
+
+// The lines of one column drawn by this module: drawn through the line-record drawing, and on the
+// screen kept as pixel pairs per pen so that the column's display-list entry redraws them.
+class ColuLines {
+ public:
+  ColuLines(int32_t coluInd, const Line* ctx) : coluInd_(coluInd), line_(*ctx) {}
+  ~ColuLines() { Record(); }
+
+  void Draw(Coord a, Coord b, int16_t pen, int16_t width) {
+    line_.head.state = static_cast<int8_t>(std::clamp<int>(pen, 1, 127));
+    line_.beg = a;
+    line_.end = b;
+    tb::Point ends[2]{};
+    if (!DrwLineRec(&line_, 0, false, width, ends)) return;
+    tb::Point pa = ends[0], pb = ends[1];
+    if (ClipSegToWinRect(&a, &b, &pa, &pb)) return;
+    Run& run = RunOf(pen, width);
+    run.pix.push_back(pa);
+    run.pix.push_back(pb);
+  }
+
+ private:
+  struct Run {
+    int16_t pen, width;
+    std::vector<tb::Point> pix;
+  };
+  Run& RunOf(int16_t pen, int16_t width) {
+    for (Run& r : runs_) {
+      if (r.pen == pen && r.width == width) return r;
+    }
+    runs_.push_back(Run{pen, width, {}});
+    return runs_.back();
+  }
+  void Record() {
+    if (gRecording() == 0 || gRemoving() != 0 || !IsScreenTarget()) return;
+    for (const Run& r : runs_) {
+      AddDispSegs(kDispColuLines, 0, static_cast<int16_t>(std::clamp<int16_t>(r.pen, 1, 255)), r.width, coluInd_,
+                  r.pix.data(), static_cast<int32_t>(r.pix.size()));
+    }
+  }
+
+  int32_t coluInd_;
+  Line line_;
+  std::vector<Run> runs_;
+};
+
+// The parameter interval of a + (b - a) t, t in [0, 1], that lies between the lines through p1 and
+// p2 and through q1 and q2 (a band of a straight wall); false when none does.
+bool SegInBand(Coord a, Coord b, const LineSeg& faceA, const LineSeg& faceB, double* lo, double* hi) {
+  *lo = 0.0;
+  *hi = 1.0;
+  const Coord d{b.x - a.x, b.y - a.y};
+  auto side = [](const LineSeg& f, Coord p) {
+    return (f.end.x - f.beg.x) * (p.y - f.beg.y) - (f.end.y - f.beg.y) * (p.x - f.beg.x);
+  };
+  // The inner side of each face is the side the other face lies on.
+  const LineSeg faces[2] = {faceA, faceB};
+  for (int k = 0; k < 2; ++k) {
+    const LineSeg& f = faces[k];
+    const LineSeg& other = faces[1 - k];
+    const double len = DistCoord(&f.beg, &f.end);
+    if (!(len > 0.0)) return false;
+    const double inward = side(f, other.beg) + side(f, other.end) >= 0.0 ? 1.0 : -1.0;
+    const double f0 = inward * side(f, a) / len;
+    const double fd = inward * ((f.end.x - f.beg.x) * d.y - (f.end.y - f.beg.y) * d.x) / len;
+    if (std::fabs(fd) < 1e-15) {
+      if (f0 < -kTol) return false;
+      continue;
+    }
+    const double t = -f0 / fd;
+    if (fd > 0.0) *lo = std::max(*lo, t);
+    else *hi = std::min(*hi, t);
+  }
+  return *hi > *lo;
+}
+
+// The parameter intervals of a + (b - a) t, t in [0, 1], whose points lie between the radii rIn and
+// rOut about c (a band of a curved wall): the outer circle's chord less the inner circle's chord.
+void SegInRing(Coord a, Coord b, Coord c, double rIn, double rOut, std::vector<std::pair<double, double>>* out) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double fx = a.x - c.x, fy = a.y - c.y;
+  const double qa = dx * dx + dy * dy;
+  if (!(qa > 0.0)) return;
+  auto chord = [&](double r, double* t0, double* t1) {
+    const double qb = 2.0 * (fx * dx + fy * dy), qc = fx * fx + fy * fy - r * r;
+    const double disc = qb * qb - 4.0 * qa * qc;
+    if (disc <= 0.0) return false;
+    const double s = std::sqrt(disc);
+    *t0 = (-qb - s) / (2.0 * qa);
+    *t1 = (-qb + s) / (2.0 * qa);
+    return true;
+  };
+  double o0, o1;
+  if (!chord(rOut, &o0, &o1)) return;
+  o0 = std::max(o0, 0.0);
+  o1 = std::min(o1, 1.0);
+  if (!(o1 > o0)) return;
+  double i0, i1;
+  if (!(rIn > 0.0) || !chord(rIn, &i0, &i1) || i1 <= o0 || i0 >= o1) {
+    out->emplace_back(o0, o1);
+    return;
+  }
+  if (i0 > o0) out->emplace_back(o0, i0);
+  if (i1 < o1) out->emplace_back(i1, o1);
+}
+
+}  // namespace
+
+void ColuEdgeInWalls(const LineSeg& edge, const std::vector<ColuConn>& conns, std::vector<LineSeg>* out) {
+  std::vector<std::pair<double, double>> cut;
+  for (const ColuConn& c : conns) {
+    if ((c.flags & kConnCurved) != 0) {
+      const double r1 = c.arcA.radius, r2 = c.arcB.radius;
+      SegInRing(edge.beg, edge.end, c.arcA.centre, std::min(r1, r2), std::max(r1, r2), &cut);
+    } else {
+      double lo, hi;
+      if (SegInBand(edge.beg, edge.end, c.wallEdges[1], c.wallEdges[3], &lo, &hi)) cut.emplace_back(lo, hi);
+    }
+  }
+  std::sort(cut.begin(), cut.end());
+  const double len = DistCoord(&edge.beg, &edge.end);
+  const double minT = len > 0.0 ? kTol / len : 1.0;
+  auto at = [&](double t) { return Coord{edge.beg.x + (edge.end.x - edge.beg.x) * t, edge.beg.y + (edge.end.y - edge.beg.y) * t}; };
+  double from = 0.0;
+  for (const auto& iv : cut) {
+    if (iv.first > from + minT) out->push_back(LineSeg{at(from), at(iv.first)});
+    from = std::max(from, iv.second);
+  }
+  if (from < 1.0 - minT) out->push_back(LineSeg{at(from), at(1.0)});
+}
+
+bool DrwColuVeneer(tb::Handle conns, void* drawCtx, int16_t count, int16_t key, int16_t pen) {
+  std::vector<ColuConn> kept;
+  if (conns != nullptr) {
+    const int32_t have = GetHdlSize(conns) / static_cast<int32_t>(sizeof(ColuConn)) - 1;
+    WallGeomWork& w = WallGeom();
+    for (int32_t i = 1; i <= std::min<int32_t>(count, have); ++i) {
+      ColuConn rec;
+      std::memcpy(&rec, *conns + static_cast<size_t>(i) * sizeof(ColuConn), sizeof rec);
+      // Only walls having a skin of the column's fill take the veneer on into their body.
+      const int16_t wallFill = LoadWallWork(rec.otherInd, true, false, true) ? w.work.fillInd : 0;
+      if (HasSkinOfFill(rec, wallFill, key)) kept.push_back(rec);
+    }
+    DisposeHdl(conns);
+  }
+  if (kept.empty() || drawCtx == nullptr) return false;
+  ColuLines lines(kept[0].otherInd, static_cast<const Line*>(drawCtx));
+  std::vector<LineSeg> shown;
+  for (int k = 0; k < 4; ++k) ColuEdgeInWalls(kept[0].coluEdges[k], kept, &shown);
+  for (const LineSeg& s : shown) lines.Draw(s.beg, s.end, static_cast<const Line*>(drawCtx)->head.state, pen);
+  return true;
+}
+
 bool DrwColuCoreCut(int32_t coluInd, void* drawCtx, int16_t key, uint8_t* grouped) {
   if (grouped != nullptr) *grouped = 0;
   const Line* ctx = static_cast<const Line*>(drawCtx);
   if (ctx == nullptr) return false;
-  std::vector<LineSegRec> lines;
-  if (CollectColuCoreCut(coluInd, key, ctx->head.state, &lines) < 0) return false;
+  std::vector<LineSegRec> segs;
+  if (CollectColuCoreCut(coluInd, key, ctx->head.state, &segs) < 0) return false;
   OpenExportGroup(grouped);
   // Drawn as the column's lines (not recorded as a wall's), each in its own pen.
   const bool plotting = gPlotPass() != 0;
-  Line line = *ctx;
-  for (const LineSegRec& s : lines) {
+  ColuLines lines(coluInd, ctx);
+  for (const LineSegRec& s : segs) {
     if (plotting && !GetPlotSinks().activePen(s.pen, 0.0)) continue;
-    line.head.state = static_cast<int8_t>(std::min<int>(s.pen, 127));
-    line.beg = s.beg;
-    line.end = s.end;
-    DrwLineRec(&line, 0, false, GetPenPixWidth(s.pen));
+    lines.Draw(s.beg, s.end, s.pen, GetPenPixWidth(s.pen));
   }
-  return true;
-}
-
-bool ColuVeneerSegs(int32_t coluInd, int16_t key, std::vector<LineSeg>* out) {
-  out->clear();
-  const std::vector<ColuConn> conns = FetchConns(coluInd);
-  std::vector<Hidden> regions;
-  WallGeomWork& w = WallGeom();
-  for (const ColuConn& c : conns) {
-    if (!LoadWallWork(c.otherInd, true, false, true) || !HasSkinOfFill(c, w.work.fillInd, key)) continue;
-    Hidden h{};
-    std::memcpy(h.quad, w.work.polyCorners, sizeof h.quad);
-    regions.push_back(h);
-  }
-  if (regions.empty()) return false;
-  for (int k = 0; k < 4; ++k) SegOutside(conns[0].coluEdges[k].beg, conns[0].coluEdges[k].end, regions, out);
   return true;
 }
 
 bool DrwColuInWalls(int32_t coluInd, void* drawCtx, int16_t key, int16_t pen, uint8_t* grouped) {
   if (grouped != nullptr) *grouped = 0;
   if (coluInd < 1 || coluInd > GetElemCount(kColuType, nullptr, false) || drawCtx == nullptr) return false;
-  if (DrwColuCoreCut(coluInd, drawCtx, key, grouped)) return true;
-  std::vector<LineSeg> segs;
-  if (!ColuVeneerSegs(coluInd, key, &segs)) return false;
-  OpenExportGroup(grouped);
-  Line line = *static_cast<const Line*>(drawCtx);
-  for (const LineSeg& s : segs) {
-    line.beg = s.beg;
-    line.end = s.end;
-    DrwLineRec(&line, 0, false, pen);
+  tb::Handle conns = nullptr;
+  int16_t n = 0;
+  ColuWallConns(coluInd, &conns, &n);
+  if (conns == nullptr || n <= 0) {
+    if (conns != nullptr) DisposeHdl(conns);
+    return false;
   }
-  return true;
+  bool coreCut = false;
+  for (int32_t i = 1; i <= n && !coreCut; ++i) {
+    ColuConn rec;
+    std::memcpy(&rec, *conns + static_cast<size_t>(i) * sizeof(ColuConn), sizeof rec);
+    coreCut = (rec.flags & kConnCoreCut) != 0;
+  }
+  if (coreCut) {
+    DisposeHdl(conns);
+    return DrwColuCoreCut(coluInd, drawCtx, key, grouped);
+  }
+  Colu colu;
+  std::memcpy(&colu, GetColuRec(coluInd), sizeof colu);
+  if (!(colu.veneerThick >= 0.0001) && elemfields::Read<int16_t>(&colu, elemfields::kColuCrossLines) >= 2) {
+    DisposeHdl(conns);
+    return false;
+  }
+  OpenExportGroup(grouped);
+  const bool drawn = DrwColuVeneer(conns, drawCtx, n, key, pen);
+  // A group opened for lines that were then left to the ordinary drawing stays open for them.
+  return drawn;
 }

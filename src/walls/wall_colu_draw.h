@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "geom/geom_types.h"
+#include "platform/toolbox/types.h"
+#include "walls/wall_colu_conns.h"
 #include "walls/wall_geom_work.h"
 
 // Draws the column coluInd merged with its walls. drawCtx is the column's Line record (pen, layer);
@@ -26,9 +28,18 @@ bool DrwColuCoreCut(int32_t coluInd, void* drawCtx, int16_t key, uint8_t* groupe
 // when the column cuts no wall's core.
 int32_t CollectColuCoreCut(int32_t coluInd, int16_t key, int16_t pen, std::vector<LineSegRec>* lines);
 
-// The outline edges of the column drawn outside the walls having a skin of fill key: the parts
-// drawn, as point pairs. Empty with false when no connected wall has such a skin.
-bool ColuVeneerSegs(int32_t coluInd, int16_t key, std::vector<LineSeg>* out);
+// Draws the column's veneer outline (the first record's column edges) outside the bands of the
+// walls of the connection list conns (count records, 1-based) that have a skin of fill key, with the
+// line-record drawing and pixel width pen; the list is disposed of. False, with nothing drawn, when no
+// connected wall has such a skin: the column is then drawn the ordinary way.
+bool DrwColuVeneer(tb::Handle conns, void* drawCtx, int16_t count, int16_t key, int16_t pen);
+
+// The parts of a column edge outside the bands of the walls conns (between the face A and face B
+// lines of a straight wall, between the face radii of a curved one), appended to out.
+void ColuEdgeInWalls(const LineSeg& edge, const std::vector<ColuConn>& conns, std::vector<LineSeg>* out);
+
+// Lines between consecutive points of pts (n points) into the loaded wall's line-segment list.
+void DrwPolyline(const Coord* pts, int32_t n, int16_t pen);
 
 // True when (x, y) lies on the line through (x1, y1) and (x2, y2).
 bool PointOnLineTest(double x, double y, double x1, double y1, double x2, double y2);

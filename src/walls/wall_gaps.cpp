@@ -81,19 +81,7 @@ void DrwSegRun(int32_t wallInd, int32_t first, int32_t last, int16_t pen, int16_
     pix.push_back(b);
   }
   if (pix.empty() || gRecording() == 0 || gRemoving() != 0) return;
-  DispSegsRec rec{};
-  rec.h.opcode = static_cast<uint8_t>(key);
-  rec.h.kind = mode == 3 ? 3 : 0;
-  rec.h.pen = static_cast<uint8_t>(pen);
-  rec.h.lineTypeInd = 1;
-  rec.h.width = width;
-  rec.h.key = wallInd;
-  rec.segCount = static_cast<int32_t>(pix.size() / 2);
-  rec.h.size = static_cast<int32_t>(sizeof rec + pix.size() * sizeof(tb::Point));
-  std::vector<uint8_t> bytes(static_cast<size_t>(rec.h.size));
-  std::memcpy(bytes.data(), &rec, sizeof rec);
-  std::memcpy(bytes.data() + sizeof rec, pix.data(), pix.size() * sizeof(tb::Point));
-  AddDispRec(&gMainDispList(), bytes.data(), rec.h.size, false);
+  AddDispSegs(static_cast<uint8_t>(key), mode == 3 ? 3 : 0, pen, width, wallInd, pix.data(), static_cast<int32_t>(pix.size()));
 }
 
 }  // namespace
