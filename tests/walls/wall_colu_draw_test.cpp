@@ -8,6 +8,7 @@
 #include "addons/exchange_sinks.h"
 #include "base/memory_blocks.h"
 #include "base/standin_calls.h"
+#include "geom/elem_record_fields.h"
 #include "plandraw/constr_draw.h"
 #include "plandraw/plan_draw_rig.h"
 #include "walls/wall_colu_conns.h"
@@ -137,6 +138,57 @@ TEST(ColumnLineHelpers, ParamAlongDirAndPointOnLine) {
   EXPECT_FALSE(PointOnLineTest(2, 2.01, 0, 0, 5, 5));
 }
 
+// A connection record of a straight wall whose faces lie at y = a and y = b along x, or of a curved
+// wall about the origin with face radii ra and rb.
+ColuConn StraightConn(double a, double b) {
+  ColuConn c{};
+  c.wallEdges[1] = LineSeg{{0, a}, {4, a}};
+  c.wallEdges[3] = LineSeg{{4, b}, {0, b}};
+  return c;
+}
+ColuConn CurvedConn(double ra, double rb) {
+  ColuConn c{};
+  c.flags = kConnCurved;
+  c.arcA = Circle{{0, 0}, ra};
+  c.arcB = Circle{{0, 0}, rb};
+  return c;
+}
+
+TEST(ColumnEdgeInWalls, DrawsThePartsOutsideEveryWallBand) {
+  const struct {
+    const char* name;
+    std::vector<ColuConn> walls;
+    LineSeg edge;
+    std::vector<LineSeg> want;
+  } cases[] = {
+      {"across a straight wall", {StraightConn(0, 0.3)}, {{2, -0.2}, {2, 0.5}}, {{{2, -0.2}, {2, 0}}, {{2, 0.3}, {2, 0.5}}}},
+      {"the faces in the other order", {StraightConn(0.3, 0)}, {{2, 0.5}, {2, -0.2}}, {{{2, 0.5}, {2, 0.3}}, {{2, 0}, {2, -0.2}}}},
+      {"inside the wall", {StraightConn(0, 0.3)}, {{1, 0.1}, {1.5, 0.2}}, {}},
+      {"along the wall outside it", {StraightConn(0, 0.3)}, {{1, 0.5}, {3, 0.5}}, {{{1, 0.5}, {3, 0.5}}}},
+      {"from inside out over one face", {StraightConn(0, 0.3)}, {{1, 0.1}, {1, 0.6}}, {{{1, 0.3}, {1, 0.6}}}},
+      {"a corner of two walls", {StraightConn(0, 0.3), StraightConn(-1, -0.7)}, {{2, -1.2}, {2, 0.5}},
+       {{{2, -1.2}, {2, -1}}, {{2, -0.7}, {2, 0}}, {{2, 0.3}, {2, 0.5}}}},
+      {"radially across a curved wall", {CurvedConn(5, 5.3)}, {{4.9, 0}, {5.5, 0}}, {{{4.9, 0}, {5, 0}}, {{5.3, 0}, {5.5, 0}}}},
+      {"a chord inside the curved band", {CurvedConn(5.3, 5)}, {{5.15, -0.5}, {5.15, 0.5}}, {}},
+      // x 4.95 dips inside the inner face (radius 5) for |y| < sqrt(25 - 4.95^2).
+      {"a chord through the inner circle", {CurvedConn(5, 5.3)}, {{4.95, -1}, {4.95, 1}},
+       {{{4.95, -std::sqrt(25 - 4.95 * 4.95)}, {4.95, std::sqrt(25 - 4.95 * 4.95)}}}},
+      {"no wall", {}, {{0, 0}, {1, 1}}, {{{0, 0}, {1, 1}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<LineSeg> got;
+    ColuEdgeInWalls(c.edge, c.walls, &got);
+    ASSERT_EQ(got.size(), c.want.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_NEAR(got[i].beg.x, c.want[i].beg.x, 1e-9) << i;
+      EXPECT_NEAR(got[i].beg.y, c.want[i].beg.y, 1e-9) << i;
+      EXPECT_NEAR(got[i].end.x, c.want[i].end.x, 1e-9) << i;
+      EXPECT_NEAR(got[i].end.y, c.want[i].end.y, 1e-9) << i;
+    }
+  }
+}
+
 class ColumnInWallsDraw : public planrig::PlanDrawRig {
  protected:
   void SetUp() override {
@@ -253,6 +305,20 @@ TEST_F(ColumnInWallsDraw, ExportBracketsTheMergedColumnOnce) {
   EXPECT_EQ(seq.find("BegExpElem"), 0u) << seq;
   // The side edges broken where they cross the wall, the top and bottom edges whole.
   EXPECT_EQ(CountStandInCalls("DxfLine"), 6) << seq;
+}
+
+TEST_F(ColumnInWallsDraw, ACrossedColumnWithoutVeneerIsLeftToTheOrdinaryDrawing) {
+  const int32_t wall = WallOn({0.2, 0.4}, {1.8, 0.4}, 0.2, kFillBlack, red_);
+  const int32_t col = Column({1.0, 0.5}, 0.4, 0.4, false);
+  DrwWall(wall);
+  Line line{};
+  line.head.state = static_cast<int8_t>(magenta_);
+  uint8_t grouped = 0;
+  EXPECT_TRUE(DrwColuInWalls(col, &line, kFillBlack, 1, &grouped)) << "mode word 0: merged";
+  elemfields::Write<int16_t>(Rec<Colu>(kColuType, col), elemfields::kColuCrossLines, 2);
+  EXPECT_FALSE(DrwColuInWalls(col, &line, kFillBlack, 1, &grouped)) << "crossed, no veneer, mode 2";
+  Rec<Colu>(kColuType, col)->veneerThick = 0.05;
+  EXPECT_TRUE(DrwColuInWalls(col, &line, kFillBlack, 1, &grouped)) << "with a veneer it merges again";
 }
 
 TEST_F(ColumnInWallsDraw, FreeStandingColumnIsLeftToTheOrdinaryDrawing) {
