@@ -36,6 +36,30 @@ void MoveSeg(LineSeg* s, Coord v) {
   s->end = Coord{s->end.x + v.x, s->end.y + v.y};
 }
 
+// Moves both ends of s along their radii about c onto the circle of radius r.
+void MoveRadially(LineSeg* s, Coord c, double r) {
+  for (Coord* p : {&s->beg, &s->end}) {
+    const double d = DistCoord(p, &c);
+    if (d > 0.0) *p = Coord{c.x + (p->x - c.x) * r / d, c.y + (p->y - c.y) * r / d};
+  }
+}
+
+// Whether a column edge crosses the face A (or face B) arc of a curved wall's record: the face's
+// circle between the ends of its face edge, on the loaded wall's turning side.
+bool ColuEdgeOnFaceArc(const ColuConn& rec, bool faceA, const LineSeg& edge) {
+  const Circle& circle = faceA ? rec.arcA : rec.arcB;
+  LineSeg two;
+  const int bits = SegCircleIntersTol(&circle, &edge, &two, kTol);
+  ElemEdge arc{};
+  arc.centre = circle.centre;
+  arc.radius = circle.radius;
+  arc.begPt = faceA ? rec.wallEdges[1].beg : rec.wallEdges[3].end;
+  arc.endPt = faceA ? rec.wallEdges[1].end : rec.wallEdges[3].beg;
+  arc.clockwise = WallGeom().arcAng < 0.0 ? 1 : 0;
+  return ((bits & 1) != 0 && IsCoordOnArcTol(&arc, &two.beg, kTol)) ||
+         ((bits & 2) != 0 && IsCoordOnArcTol(&arc, &two.end, kTol));
+}
+
 // A crossing of two segments, the tolerance applied to both; not at an end point of b when
 // notAtEndsOfB is set.
 bool SegsCross(const LineSeg* a, const LineSeg* b, Coord* pt, bool notAtEndsOfB = false) {
@@ -167,11 +191,12 @@ int16_t ComputeColuConn(ColuConn* rec, bool keepEdges) {
   const WallGeomWork& w = WallGeom();
   const bool curved = !w.isStraight;
   const LineSeg savedEdges[4] = {rec->wallEdges[0], rec->wallEdges[1], rec->wallEdges[2], rec->wallEdges[3]};
+  const Circle savedArcA = rec->arcA, savedArcB = rec->arcB;
   if (curved) rec->flags |= kConnCurved;
 
-  // Core cut: the face edges move onto the faces of the wall's core.
+  // Core cut: the face edges (the face circles of a curved wall) move onto the faces of the core.
   const SkinList& s = rec->skins;
-  if ((rec->flags & kConnCoreCut) != 0 && !curved && s.count >= 2) {
+  if ((rec->flags & kConnCoreCut) != 0 && s.count >= 2) {
     int first = -1, last = -1;
     for (int i = 0; i < s.count; ++i) {
       if ((s.skins[i].skinFlags & kSkinCoreFlag) == 0) continue;
@@ -189,14 +214,32 @@ int16_t ComputeColuConn(ColuConn* rec, bool keepEdges) {
         rec->coreFromB = fromB = s.skins[s.count - 1].endPos - s.skins[last].endPos;
         rec->lastCore = last + 1;
       }
-      Coord n;
-      UnitVect(&n, w.faceBBeg.x - w.faceABeg.x, w.faceBBeg.y - w.faceABeg.y);
-      MoveSeg(&rec->wallEdges[1], Coord{n.x * (fromA + 0.0002), n.y * (fromA + 0.0002)});
-      MoveSeg(&rec->wallEdges[3], Coord{-n.x * (fromB + 0.0002), -n.y * (fromB + 0.0002)});
-      for (int k = 0; k < 4; ++k) {
-        Coord pt;
-        if (SegsCross(&rec->wallEdges[1], &rec->coluEdges[k], &pt, true)) rec->flags |= kConnCoreSideA;
-        if (SegsCross(&rec->wallEdges[3], &rec->coluEdges[k], &pt, true)) rec->flags |= kConnCoreSideB;
+      if (!curved) {
+        Coord n;
+        UnitVect(&n, w.faceBBeg.x - w.faceABeg.x, w.faceBBeg.y - w.faceABeg.y);
+        MoveSeg(&rec->wallEdges[1], Coord{n.x * (fromA + 0.0002), n.y * (fromA + 0.0002)});
+        MoveSeg(&rec->wallEdges[3], Coord{-n.x * (fromB + 0.0002), -n.y * (fromB + 0.0002)});
+        for (int k = 0; k < 4; ++k) {
+          Coord pt;
+          if (SegsCross(&rec->wallEdges[1], &rec->coluEdges[k], &pt, true)) rec->flags |= kConnCoreSideA;
+          if (SegsCross(&rec->wallEdges[3], &rec->coluEdges[k], &pt, true)) rec->flags |= kConnCoreSideB;
+        }
+      } else {
+        // The core's faces are the circles between the face radii, fromA in from face A and fromB
+        // in from face B; their arcs are the face edges moved radially.
+        const double inward = rec->arcB.radius >= rec->arcA.radius ? 1.0 : -1.0;
+        const double rA = rec->arcA.radius + inward * (fromA + 0.0002);
+        const double rB = rec->arcB.radius - inward * (fromB + 0.0002);
+        if (rA > kTol && rB > kTol) {
+          MoveRadially(&rec->wallEdges[1], rec->arcA.centre, rA);
+          MoveRadially(&rec->wallEdges[3], rec->arcB.centre, rB);
+          rec->arcA.radius = rA;
+          rec->arcB.radius = rB;
+          for (int k = 0; k < 4; ++k) {
+            if (ColuEdgeOnFaceArc(*rec, true, rec->coluEdges[k])) rec->flags |= kConnCoreSideA;
+            if (ColuEdgeOnFaceArc(*rec, false, rec->coluEdges[k])) rec->flags |= kConnCoreSideB;
+          }
+        }
       }
       crossed = (rec->flags & (kConnCoreSideA | kConnCoreSideB)) != 0;
     }
@@ -206,6 +249,8 @@ int16_t ComputeColuConn(ColuConn* rec, bool keepEdges) {
   }
   if ((rec->flags & kConnCoreCut) == 0 || !keepEdges) {
     for (int i = 0; i < 4; ++i) rec->wallEdges[i] = savedEdges[i];
+    rec->arcA = savedArcA;
+    rec->arcB = savedArcB;
   }
 
   const Coord* faceBegs[2] = {&w.faceABeg, &w.faceBBeg};

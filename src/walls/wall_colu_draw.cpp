@@ -8,6 +8,7 @@
 #include "database/element_tables.h"
 #include "base/draw_modes.h"
 #include "geom/elem_record_fields.h"
+#include "geom/geom_tolerances.h"
 #include "geom/points_boxes.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/export_sinks.h"
@@ -40,29 +41,91 @@ std::vector<ColuConn> FetchConns(int32_t coluInd) {
   return out;
 }
 
-// A band of the loaded straight wall: depths d0..d1 from face A, between face parameters t0 and t1.
-void BandQuad(double t0, double t1, double d0, double d1, Coord q[4]) {
+// A band of the loaded wall: depths d0..d1 from face A, between face parameters t0 and t1, as its
+// outline from (t0, d0) along depth d0 to t1, then back along depth d1. A curved wall's band edges
+// are arcs about its centre, given as chords.
+std::vector<Coord> BandPoly(double t0, double t1, double d0, double d1) {
   const WallGeomWork& w = WallGeom();
-  Coord n;
-  UnitVect(&n, w.faceBBeg.x - w.faceABeg.x, w.faceBBeg.y - w.faceABeg.y);
   const Coord a0 = FacePoint(false, t0), a1 = FacePoint(false, t1);
-  q[0] = Coord{a0.x + n.x * d0, a0.y + n.y * d0};
-  q[1] = Coord{a1.x + n.x * d0, a1.y + n.y * d0};
-  q[2] = Coord{a1.x + n.x * d1, a1.y + n.y * d1};
-  q[3] = Coord{a0.x + n.x * d1, a0.y + n.y * d1};
+  if (w.isStraight) {
+    Coord n;
+    UnitVect(&n, w.faceBBeg.x - w.faceABeg.x, w.faceBBeg.y - w.faceABeg.y);
+    return {Coord{a0.x + n.x * d0, a0.y + n.y * d0}, Coord{a1.x + n.x * d0, a1.y + n.y * d0},
+            Coord{a1.x + n.x * d1, a1.y + n.y * d1}, Coord{a0.x + n.x * d1, a0.y + n.y * d1}};
+  }
+  const Coord c = w.arcCentre;
+  const double rA = DistCoord(&a0, &c);
+  const double rB = DistCoord(&w.faceBBeg, &c);
+  const double inward = rB >= rA ? 1.0 : -1.0;
+  const double sweep = w.arcAng * (t1 - t0);
+  const double a0Ang = std::atan2(a0.y - c.y, a0.x - c.x);
+  // Chords of at most 2 degrees.
+  const int n = std::clamp(static_cast<int>(std::ceil(std::fabs(sweep) / (kTwoPi / 180.0))), 1, 720);
+  std::vector<Coord> poly;
+  auto arcAt = [&](double d, bool back) {
+    const double r = rA + inward * d;
+    for (int i = 0; i <= n; ++i) {
+      const double f = static_cast<double>(back ? n - i : i) / n;
+      const double ang = a0Ang + sweep * f;
+      poly.push_back(Coord{c.x + r * std::cos(ang), c.y + r * std::sin(ang)});
+    }
+  };
+  arcAt(d0, false);
+  arcAt(d1, true);
+  return poly;
+}
+
+// Whether p lies inside the polygon (even-odd rule) or within kTol of its outline: a line along a
+// region's edge counts as inside it.
+bool InPoly(Coord p, const std::vector<Coord>& poly) {
+  for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+    const Coord& a = poly[j];
+    const Coord& b = poly[i];
+    const double ex = b.x - a.x, ey = b.y - a.y;
+    const double len2 = ex * ex + ey * ey;
+    const double u = len2 > 0.0 ? std::clamp(((p.x - a.x) * ex + (p.y - a.y) * ey) / len2, 0.0, 1.0) : 0.0;
+    if (std::hypot(p.x - a.x - ex * u, p.y - a.y - ey * u) <= kTol) return true;
+  }
+  bool in = false;
+  for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+    const Coord& a = poly[i];
+    const Coord& b = poly[j];
+    if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) in = !in;
+  }
+  return in;
+}
+
+// The parameter intervals of a + (b - a) t, t in [0, 1], inside the polygon, appended to out.
+void SegInPoly(Coord a, Coord b, const std::vector<Coord>& poly, std::vector<std::pair<double, double>>* out) {
+  if (poly.size() < 3) return;
+  std::vector<double> ts{0.0, 1.0};
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+    const Coord& p = poly[j];
+    const Coord& q = poly[i];
+    const double ex = q.x - p.x, ey = q.y - p.y;
+    const double den = dx * ey - dy * ex;
+    if (std::fabs(den) < 1e-18) continue;
+    const double t = ((p.x - a.x) * ey - (p.y - a.y) * ex) / den;
+    const double u = ((p.x - a.x) * dy - (p.y - a.y) * dx) / den;
+    if (t > 0.0 && t < 1.0 && u >= -1e-12 && u <= 1.0 + 1e-12) ts.push_back(t);
+  }
+  std::sort(ts.begin(), ts.end());
+  for (size_t k = 1; k < ts.size(); ++k) {
+    if (!(ts[k] > ts[k - 1])) continue;
+    const double m = (ts[k] + ts[k - 1]) / 2.0;
+    if (InPoly(Coord{a.x + dx * m, a.y + dy * m}, poly)) out->emplace_back(ts[k - 1], ts[k]);
+  }
 }
 
 struct Hidden {
-  Coord quad[4];
+  std::vector<Coord> poly;
 };
 
 // The parts of a-b outside every region, appended to out.
 void SegOutside(Coord a, Coord b, const std::vector<Hidden>& regions, std::vector<LineSeg>* out) {
   std::vector<std::pair<double, double>> cut;
-  for (const Hidden& r : regions) {
-    double lo = 0.0, hi = 1.0;
-    if (SegInQuad(a, b, r.quad, &lo, &hi) && hi > lo) cut.emplace_back(lo, hi);
-  }
+  for (const Hidden& r : regions) SegInPoly(a, b, r.poly, &cut);
   std::sort(cut.begin(), cut.end());
   const double len = DistCoord(&a, &b);
   const double minT = len > 0.0 ? kTol / len : 1.0;
@@ -111,12 +174,18 @@ void ColumnQuad(const ColuConn& c, Coord q[4]) {
   for (int k = 0; k < 4; ++k) q[k] = c.coluEdges[k].beg;
 }
 
-// The face parameters of the loaded straight wall's cached corners.
+// The face parameters of the loaded wall's ends: from the cached corners of a straight wall, the ends' sweep
+// parameters of a curved one.
 void CachedParams(double* lo, double* hi) {
   const WallGeomWork& w = WallGeom();
   const Coord* pc = w.work.polyCorners;
   *lo = 0.0;
   *hi = 1.0;
+  if (!w.isStraight) {
+    *lo = std::min(w.begParamA, w.begParamB);
+    *hi = std::max(w.endParamA, w.endParamB);
+    return;
+  }
   if (std::fabs(w.refDir.x) < 1e-12 && std::fabs(w.refDir.y) < 1e-12) return;
   *lo = std::min(ParamAlongDir(&pc[0], &w.faceABeg, &w.refDir), ParamAlongDir(&pc[3], &w.faceBBeg, &w.refDir));
   *hi = std::max(ParamAlongDir(&pc[1], &w.faceABeg, &w.refDir), ParamAlongDir(&pc[2], &w.faceBBeg, &w.refDir));
@@ -138,9 +207,8 @@ bool PointOnLineTest(double x, double y, double x1, double y1, double x2, double
 int32_t CollectColuCoreCut(int32_t coluInd, int16_t key, int16_t pen, std::vector<LineSegRec>* lines) {
   lines->clear();
   const std::vector<ColuConn> conns = FetchConns(coluInd);
-  const bool anyCore = std::any_of(conns.begin(), conns.end(), [](const ColuConn& c) {
-    return (c.flags & kConnCoreCut) != 0 && (c.flags & kConnCurved) == 0;
-  });
+  const bool anyCore =
+      std::any_of(conns.begin(), conns.end(), [](const ColuConn& c) { return (c.flags & kConnCoreCut) != 0; });
   if (!anyCore) return -1;
   Colu colu;
   std::memcpy(&colu, GetColuRec(coluInd), sizeof colu);
@@ -149,17 +217,15 @@ int32_t CollectColuCoreCut(int32_t coluInd, int16_t key, int16_t pen, std::vecto
   std::vector<Hidden> regions;
   int32_t fills = 0;
   for (const ColuConn& c : conns) {
-    if ((c.flags & kConnCurved) != 0 || !LoadWallWork(c.otherInd, true, false, true) || !w.isStraight) continue;
+    if (!LoadWallWork(c.otherInd, true, false, true)) continue;
     double lo, hi;
     CachedParams(&lo, &hi);
     const double t0 = std::max(c.tMin, lo), t1 = std::min(c.tMax, hi);
     if (!(t1 > t0)) continue;
     const SkinList& s = c.skins;
     const double thick = w.work.thick;
-    Hidden whole{};
-    BandQuad(t0, t1, 0.0, thick, whole.quad);
     if ((c.flags & kConnCoreCut) == 0 || s.count < 2) {
-      if (CoreFill(c, w.work.fillInd) == key) regions.push_back(whole);
+      if (CoreFill(c, w.work.fillInd) == key) regions.push_back(Hidden{BandPoly(t0, t1, 0.0, thick)});
       continue;
     }
     int first = -1, last = -1;
@@ -174,55 +240,76 @@ int32_t CollectColuCoreCut(int32_t coluInd, int16_t key, int16_t pen, std::vecto
     }
     const bool sideA = (c.flags & kConnCoreSideA) != 0, sideB = (c.flags & kConnCoreSideB) != 0;
     auto depthBeg = [&](int k) { return k == 0 ? 0.0 : s.skins[k - 1].endPos; };
+    // The wall's line at depth d from face A across the column's extent (chords on a curved wall).
+    auto depthLine = [&](double d) {
+      std::vector<Coord> line = BandPoly(t0, t1, d, d);
+      line.resize(line.size() / 2);
+      return line;
+    };
+    auto pushRun = [&](const std::vector<Coord>& run, int16_t linePen) {
+      for (size_t i = 1; i < run.size(); ++i) PushLine(lines, run[i - 1], run[i], linePen, layer);
+    };
     Coord colQuad[4];
     ColumnQuad(c, colQuad);
+    // The along-wall direction at the column, for the hatching of the skins' pieces.
+    const Coord m0 = FacePoint(false, t0), m1 = FacePoint(false, t1);
     // The outer skins run on over the column: filled, their separator lines and face lines across it.
     for (int k = 0; k < s.count; ++k) {
       const bool outer = (k < first && sideA) || (k > last && sideB);
       if (!outer) continue;
-      Hidden band{};
-      BandQuad(t0, t1, depthBeg(k), s.skins[k].endPos, band.quad);
+      Hidden band{BandPoly(t0, t1, depthBeg(k), s.skins[k].endPos)};
       regions.push_back(band);
       const WallSkin& skin = s.skins[k];
       w.fill.fillInd = skin.fillInd;
       w.fill.fillPen = skin.fillPen;
       w.fill.fillPenWidth = GetPenPixWidth(skin.fillPen);
-      w.fill.hatchAngle = CalcHatchAngle(false, w.refDir.x, w.refDir.y);
+      w.fill.hatchAngle = w.isStraight ? CalcHatchAngle(false, w.refDir.x, w.refDir.y)
+                                       : CalcHatchAngle(false, m1.x - m0.x, m1.y - m0.y);
       w.pointBuf.assign(1, Coord{0.0, 0.0});
-      w.pointBuf.insert(w.pointBuf.end(), band.quad, band.quad + 4);
+      w.pointBuf.insert(w.pointBuf.end(), band.poly.begin(), band.poly.end());
       FillBodyPiece((skin.skinFlags & 1) == 0);
       ++fills;
       const int16_t contour = s.ownPens != 0 ? skin.contourPen : s.skins[0].contourPen;
-      if (k == 0) PushLine(lines, band.quad[0], band.quad[1], contour > 0 ? contour : w.work.contourPen(), layer);
-      if (k == s.count - 1) PushLine(lines, band.quad[3], band.quad[2], contour > 0 ? contour : w.work.contourPen(), layer);
+      const int16_t facePen = contour > 0 ? contour : w.work.contourPen();
+      if (k == 0) pushRun(depthLine(0.0), facePen);
+      if (k == s.count - 1) pushRun(depthLine(s.skins[k].endPos), facePen);
       const bool sepAfter = (k < first && k + 1 < first) || (k > last && k + 1 < s.count);
-      if (sepAfter && (skin.lineFlags & 2) != 0) PushLine(lines, band.quad[3], band.quad[2], skin.linePen, layer);
+      if (sepAfter && (skin.lineFlags & 2) != 0) pushRun(depthLine(s.skins[k].endPos), skin.linePen);
     }
     // Where the column meets an outer skin: its contour along the core's face, inside the column.
     const int16_t coreFill = s.skins[first].fillInd;
     auto coreFace = [&](double d, bool on) {
       if (!on) return;
-      Coord q[4];
-      BandQuad(t0, t1, d, d, q);
-      double a = 0.0, b = 1.0;
-      if (!SegInQuad(q[0], q[1], colQuad, &a, &b) || !(b > a)) return;
-      const Coord p{q[0].x + (q[1].x - q[0].x) * a, q[0].y + (q[1].y - q[0].y) * a};
-      const Coord r{q[0].x + (q[1].x - q[0].x) * b, q[0].y + (q[1].y - q[0].y) * b};
-      PushLine(lines, p, r, pen, layer);
+      const std::vector<Coord> run = depthLine(d);
+      for (size_t i = 1; i < run.size(); ++i) {
+        const Coord q0 = run[i - 1], q1 = run[i];
+        double a = 0.0, b = 1.0;
+        if (!SegInQuad(q0, q1, colQuad, &a, &b) || !(b > a)) continue;
+        const Coord p{q0.x + (q1.x - q0.x) * a, q0.y + (q1.y - q0.y) * a};
+        const Coord r{q0.x + (q1.x - q0.x) * b, q0.y + (q1.y - q0.y) * b};
+        PushLine(lines, p, r, pen, layer);
+      }
     };
     coreFace(depthBeg(first), sideA && first > 0);
     coreFace(s.skins[last].endPos, sideB && last + 1 < s.count);
-    if (coreFill == key) {
-      Hidden core{};
-      BandQuad(t0, t1, depthBeg(first), s.skins[last].endPos, core.quad);
-      regions.push_back(core);
-    }
+    if (coreFill == key) regions.push_back(Hidden{BandPoly(t0, t1, depthBeg(first), s.skins[last].endPos)});
   }
-  // The column's own contour outside the hidden regions.
+  // The column's own contour outside the hidden regions, as two-point polylines of its pen through
+  // the work state's line-segment list (kept aside and put back around this).
   if (!conns.empty()) {
     std::vector<LineSeg> shown;
     for (int k = 0; k < 4; ++k) SegOutside(conns[0].coluEdges[k].beg, conns[0].coluEdges[k].end, regions, &shown);
-    for (const LineSeg& seg : shown) PushLine(lines, seg.beg, seg.end, pen, layer);
+    std::vector<LineSegRec> saved;
+    saved.swap(w.segList);
+    for (const LineSeg& seg : shown) {
+      const Coord two[2] = {seg.beg, seg.end};
+      DrwPolyline(two, 2, pen);
+    }
+    for (LineSegRec rec : w.segList) {
+      rec.layer = layer;
+      if (rec.pen != 0) lines->push_back(rec);
+    }
+    w.segList.swap(saved);
   }
   return fills;
 }

@@ -267,6 +267,39 @@ TEST_F(ColumnInWallsDraw, ColumnCuttingTheCoreLeavesTheSkinsDrawnThrough) {
   EXPECT_EQ(Px(1.2, 0.57), kBlue) << "no contour over the last skin";
 }
 
+TEST_F(ColumnInWallsDraw, ColumnCuttingTheCoreOfACurvedWallLeavesItsSkinsDrawnThrough) {
+  // A wall on radius 5 about (1, -4.55), 20 degrees clockwise over the top: face A on radius 5 (y 0.45
+  // at x 1), skins red 0.05, green core 0.2, blue 0.05 outwards. The column x 0.8 .. 1.2,
+  // y 0.47 .. 0.6 reaches from the core into the first skin but not to face A, nor to the last skin.
+  const Coord c{1.0, -4.55};
+  auto on = [&](double deg, double r) {
+    const double a = deg * std::acos(-1.0) / 180.0;
+    return Coord{c.x + r * std::cos(a), c.y + r * std::sin(a)};
+  };
+  const int16_t comp = AddComposite({{kFillBlack, 0.05f, 0, red_},
+                                     {kFillGray, 0.2f, kSkinCoreFlag, green_},
+                                     {kFillBlack, 0.05f, 0, blue_}});
+  const int32_t wall = WallOn(on(100, 5), on(80, 5), 0.3, static_cast<int16_t>(-comp), 1);
+  Rec<Wall>(kWallType, wall)->arcAngle = -20.0 * std::acos(-1.0) / 180.0;
+  const int32_t col = Column({1.0, 0.535}, 0.4, 0.13, true);
+  DrwWall(wall);
+  const auto conns = WallsOf(col);
+  ASSERT_EQ(conns.size(), 1u);
+  EXPECT_NE(conns[0].flags & kConnCurved, 0);
+  EXPECT_NE(conns[0].flags & kConnCoreCut, 0) << "a curved wall's core is cut too";
+  EXPECT_NE(conns[0].flags & kConnCoreSideA, 0);
+  EXPECT_EQ(conns[0].flags & kConnCoreSideB, 0);
+  DrwColu(col);
+  EXPECT_EQ(Px(1.0, 0.475), kRed) << "the first skin runs on over the column";
+  EXPECT_EQ(Px(1.0, 0.45), kRed) << "face A drawn across the column";
+  EXPECT_EQ(Px(0.8, 0.47), kRed) << "no contour over the first skin";
+  EXPECT_EQ(Px(1.0, 0.56), kYellow) << "the core is cut: the column's fill";
+  EXPECT_FALSE(Near(1.0, 0.56, kGreen)) << "no core fill over the column";
+  EXPECT_TRUE(Near(0.5, 0.58, kGreen)) << "the core beside the column";
+  EXPECT_EQ(Px(0.8, 0.56), kMagenta) << "the column's contour inside the core";
+  EXPECT_TRUE(Near(1.0, 0.5, kMagenta)) << "and where it meets the first skin, on the core's arc";
+}
+
 TEST_F(ColumnInWallsDraw, ColumnAcrossAWallOfItsFillIsOpenInsideTheWall) {
   // A plain wall filled black in red, faces y 0.4 and 0.6; the column x 0.8 .. 1.2, y 0.3 .. 0.7.
   const int32_t wall = WallOn({0.2, 0.4}, {1.8, 0.4}, 0.2, kFillBlack, red_);
