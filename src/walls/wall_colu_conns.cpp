@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -479,6 +480,21 @@ int16_t ColuWallConns(int32_t coluInd, tb::Handle* listOut, int16_t* countOut) {
   const double botElev = GetColuBotElev(&colu), topElev = botElev + colu.height;
   const int32_t wallCount = GetElemCount(kWallType, nullptr, false);
   for (int32_t i = 1; i <= wallCount; ++i) {
+    // A straight wall's box is that of its cached corners: walls away from the column are passed
+    // over without loading them (loading is most of the cost of a wall looked at).
+    const char* stored = reinterpret_cast<const char*>(GetElemRec(kWallType, i));
+    if (stored == nullptr) continue;
+    ElemHead head;
+    double arcAngle;
+    Coord cachedCorners[4];
+    std::memcpy(&head, stored, sizeof head);
+    std::memcpy(&arcAngle, stored + offsetof(Wall, arcAngle), sizeof arcAngle);
+    if (head.state <= 0 || head.story != colu.head.story) continue;
+    if (std::fabs(arcAngle) < kWallArcEps) {
+      std::memcpy(cachedCorners, stored + offsetof(Wall, polyCorners), sizeof cachedCorners);
+      const Box cached = CornersBox(cachedCorners, 4);
+      if (!BoxesTouch(&cached, &coluBox)) continue;
+    }
     if (!LoadWallWork(i, true, false, true)) continue;
     const Wall& wall = w.work;
     if (wall.head.story != colu.head.story || wall.head.state <= 0 || (GetLayerFlags(wall.head.layer) & 1) != 0) {
