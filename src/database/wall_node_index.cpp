@@ -52,6 +52,7 @@ struct Index {
   bool valid = false;
   TablesSeen seen;
   int32_t builtWallN = 0;  // walls at the last build, which chose the cell size
+  int64_t builtBig = 0;    // long walls at the last build
   double cell = 1.0;
   std::vector<WallSnap> walls;  // by wall index; [0] unused
   std::vector<NodeSnap> nodes;  // by node index; [0] unused
@@ -309,6 +310,7 @@ bool Build(const TablesSeen& cur) {
     gIx.nodeCells.reserve(static_cast<size_t>(cur.nodeN));
     CatchUp(cur);
     gIx.builtWallN = cur.wallN;
+    gIx.builtBig = static_cast<int64_t>(gIx.bigWalls.size());
     gIx.valid = true;
     gFailed = false;
     return true;
@@ -331,7 +333,7 @@ bool Ready() {
   // A table that grew to well beyond the size its cells were chosen for is indexed afresh; long
   // walls piling up in their list (the cells too small for them) likewise.
   if (gIx.valid && (cur.wallN > 2 * gIx.builtWallN + 64 ||
-                    static_cast<int64_t>(gIx.bigWalls.size()) > 64 + int64_t{gIx.seen.wallN} / 8)) {
+                    static_cast<int64_t>(gIx.bigWalls.size()) > 2 * gIx.builtBig + 64 + int64_t{gIx.seen.wallN} / 8)) {
     gIx.valid = false;
   }
   if (!gIx.valid) {

@@ -11,6 +11,7 @@
 #include "database/record_heap.h"
 #include "database/record_store.h"
 #include "database/stories.h"
+#include "database/wall_node_index.h"
 #include "planfile/plan_format.h"
 #include "planfile/plan_header.h"
 #include "planfile/plan_services.h"
@@ -88,6 +89,7 @@ int16_t SwapHeapImage(tb::Handle heap) {
 // Replaces the contents of a database handle slot with those of src.
 bool TakeContents(int slot, tb::Handle src) {
   tb::Handle& dst = ElemHdls()[slot];
+  InvalidateWallIndex();
   const int32_t n = tb::GetHandleSize(src);
   if (dst == nullptr) {
     dst = tb::NewHandle(n);
@@ -168,6 +170,7 @@ int16_t ReadElemTableSect(int16_t sectId, int32_t length) {
   if (t == nullptr) return StreamSkip(length);
   const ElemTableInfo* info = GetElemTableInfo(t->typeCode);
   tb::Handle& table = ElemHdls()[info->slot];
+  InvalidateWallIndex();  // the table is filled in place from the file
   if (table == nullptr) {
     table = tb::NewHandle(0);
     if (table == nullptr) return tb::memFullErr;
