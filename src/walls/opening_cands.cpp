@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "base/layer_checks.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
+#include "database/wall_node_index.h"
 #include "geom/angles_arcs.h"
 #include "geom/geom_tolerances.h"
 #include "geom/points_boxes.h"
@@ -115,11 +117,12 @@ int32_t AddNodeCandidates(OpeningPlacement* place) {
   const int32_t restsOn = n == first.begNode ? first.conWall1 : n == first.endNode ? first.conWall2 : 0;
   Wall v;
   if (restsOn >= 1 && restsOn != w && ReadWall(restsOn, &v) && OfferedWall(v)) AddOpeningCandidate(restsOn, 0, place);
-  const int32_t count = GetElemCount(kWallType, nullptr, false);
-  for (int32_t i = 1; i <= count; ++i) {
+  std::vector<int32_t> atNode;
+  GetWallsAtNode(n, &atNode);
+  for (int32_t i : atNode) {
     Wall other;
     if (i == w || !ReadWall(i, &other) || other.head.story != first.head.story || !OfferedWall(other)) continue;
-    if (other.begNode == n || other.endNode == n) AddOpeningCandidate(i, n, place);
+    AddOpeningCandidate(i, n, place);
   }
   return static_cast<int32_t>(place->cands.size() - before);
 }

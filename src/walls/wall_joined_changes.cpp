@@ -1,7 +1,12 @@
 #include "walls/wall_joined_changes.h"
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 #include "base/layer_checks.h"
 #include "database/element_tables.h"
+#include "database/wall_node_index.h"
 #include "geom/elem_extents.h"
 #include "walls/wall_geom_work.h"
 #include "shell/editor_hooks.h"
@@ -25,8 +30,14 @@ void LogJoinedWallChanges(int32_t wallInd, int32_t stamp) {
   const double savedBot = w.botElev, savedTop = w.topElev;
   w.botElev = GetWallBotElev(&wall);
   w.topElev = w.botElev + wall.height;
-  const int32_t count = GetElemCount(kWallType, nullptr, false);
-  for (int32_t i = 1; i <= count; ++i) {
+  // The walls resting on it and those ending at its nodes, from the wall index, in table order.
+  std::vector<int32_t> resting, atBeg, atEnd, atNodes, cands;
+  GetWallsRestingOn(wallInd, &resting);
+  GetWallsAtNode(wall.begNode, &atBeg);
+  GetWallsAtNode(wall.endNode, &atEnd);
+  std::set_union(atBeg.begin(), atBeg.end(), atEnd.begin(), atEnd.end(), std::back_inserter(atNodes));
+  std::set_union(resting.begin(), resting.end(), atNodes.begin(), atNodes.end(), std::back_inserter(cands));
+  for (int32_t i : cands) {
     Wall other;
     if (i == wallInd || !ReadWallRec(i, &other)) continue;
     if (other.head.story != wall.head.story || other.head.state <= 0 || (GetLayerFlags(other.head.layer) & 1) != 0)
