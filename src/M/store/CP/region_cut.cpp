@@ -158,7 +158,6 @@ int16_t RangeFault(const char* file, const char* table, int64_t index) {
   (void)file;
   (void)table;
   (void)index;
-  if (!gW.fault) ReportStoreError(13, 905);
   gW.fault = true;
   return kFail;
 }

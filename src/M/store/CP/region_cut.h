@@ -42,8 +42,8 @@ struct CutRegion {
 // results of the cutter interface (cut_records.h).
 int16_t CutBodyByRegion(const CutterEnv& env, const CutRegion& region);
 
-// A fault of an index into one of the engine's tables: reported (error 13, 905) once per cut, and the
-// cut ends with -1111.
+// A fault of an index into one of the engine's tables (file, table and index name the place): sets
+// the cut's fault flag; the step that met it reports its own error and the cut ends with -1111.
 int16_t RangeFault(const char* file, const char* table, int64_t index);
 
 // The store's own point-in-polygon test (used when no 3D view installed one): 0 inside, 1 outside, 2
