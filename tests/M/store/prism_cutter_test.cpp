@@ -117,6 +117,21 @@ TEST_F(PrismCut, ABoxOutsideIsUnchangedAndABoxInsideIsRemoved) {
   EXPECT_EQ(Cut(outside, plane), -1111) << "not a prism record";
 }
 
+TEST_F(PrismCut, AVertexOnASideFaceStaysAndItsEdgeIntoThePrismGoes) {
+  Mesh wire;
+  wire.status = 0;
+  wire.verts = {{1, 2, 0.5}, {2, 2, 0.5}, {0.5, 2, 0.5}};  // on the side x = 1, inside, outside
+  wire.edges = {{0, 1}, {0, 2}};
+  ASSERT_EQ(Cut(AddMesh(wire), Square(1, 1, 3, 3)), kCutStored);
+  const ReadMesh m = Result();
+  EXPECT_EQ(m.verts[0].x, 1.0) << "kept";
+  for (const Coord3D& v : m.verts) EXPECT_NE(v.x, 2.0) << "the vertex inside is gone";
+  ASSERT_EQ(m.edges.size(), 1u) << "the edge into the prism is removed";
+  // The other edge leaves the prism's surface at that vertex: it starts at a cut point there.
+  EXPECT_EQ(m.verts[static_cast<size_t>(m.edges[0].v1)].x, 1.0);
+  EXPECT_EQ(m.verts[static_cast<size_t>(m.edges[0].v2)].x, 0.5);
+}
+
 TEST_F(PrismCut, APolygonAlmostAlongTheDirectionIsNeverPierced) {
   // One open vertical face in the plane y = 0, far longer in z than the prism's reach.
   Mesh face;
