@@ -66,6 +66,10 @@ void TrackToolCursor() {
   t.background = s.suspended != 0;
   t.userBreakPoll = s.longOperation != 0;
   const uint8_t moved = TrackMouseMove(s.event.where);
+  // A press is tracked at its own place even when the release already waits behind it: a tool takes
+  // the tracked point as the click's point, and skipping the first event of a burst would hand it
+  // the place of the last idle pass instead.
+  if (s.event.what == tb::mouseDown) t.forceTrack = 1;
   if (IdleWindowCursor(s.event.where)) return;
   tb::WindowPtr cur = CurWin();
   if (cur == nullptr) return;

@@ -81,11 +81,8 @@ void PlaceATable() {
   NoteTableInk("before", Coord{2.0, 2.0});
   if (!ClickTool(kObjectTool)) return e2e::QuitByMenu();
   Then([] {
-    // The pointer comes to the place first, as a hand brings it there before it presses.
-    tb::Point at{};
-    if (!e2e::PlanPoint(Coord{2.0, 2.0}, &at)) return e2e::QuitByMenu();
-    e2e::MoveTo(at);
-    e2e::Pause(2);
+    // The first click after the tool's button, with no pause over the plan before it: the tool
+    // takes the click's own place, not the place the cursor was last tracked at.
     if (!ClickPlan(Coord{2.0, 2.0})) return e2e::QuitByMenu();
     Then([] {
       Finding("objects", e2e::CountLiveElems(kSymbType));
