@@ -63,6 +63,7 @@ int16_t AddChords(int16_t pen, int16_t lineType, double radius, double start, do
 }
 
 int16_t CircleRoutine(int16_t pen, int16_t lineType, int16_t fill, double radius, int16_t segments, const Transf* tr) {
+  if (!std::isfinite(radius)) return 0;
   double sx = 1.0, sy = 1.0;
   if (!Scales(tr, &sx, &sy)) return 0;
   if (std::fabs(std::fabs(sx) - std::fabs(sy)) > kScaleEps) {

@@ -237,6 +237,39 @@ TEST_F(Symbol2DTest, PicturesAndFragmentsReachTheirReceivers) {
   EXPECT_EQ(SymbolRecorder::Of("fragment")[0].value, 5);
 }
 
+// Values no script should hand over, but a damaged part may: nothing is drawn from them that is not
+// a number, and nothing is read beyond the arrays.
+TEST_F(Symbol2DTest, ValuesThatAreNoNumbersDrawNothingAndBreakNothing) {
+  const Transf id = Identity();
+  const double nan = std::nan("");
+  EXPECT_EQ(DrawArc2(1, 1, 1, 0, nan, 0, 1, 8, &id, &st_), 0);
+  EXPECT_EQ(DrawArc2(1, 1, 1, 0, 1, nan, 1, 8, &id, &st_), 0);
+  EXPECT_EQ(DrawCircle2(1, 1, 1, 0, nan, 8, &id, &st_), 0);
+  EXPECT_TRUE(SymbolRecorder::Items().empty());
+  // Segment counts out of range are kept within 3..3600 chords a circle.
+  const Transf stretched = Matrix(2, 0, 0, 1);
+  ASSERT_EQ(DrawCircle2(1, 1, 1, 0, 1.0, -5, &stretched, &st_), 0);
+  EXPECT_EQ(SymbolRecorder::Of("line").size(), 3u);
+  SymbolRecorder::Items().clear();
+  ASSERT_EQ(DrawCircle2(1, 1, 1, 0, 1.0, 32767, &stretched, &st_), 0);
+  EXPECT_EQ(SymbolRecorder::Of("line").size(), static_cast<size_t>(kMaxChordSegments));
+  SymbolRecorder::Items().clear();
+  // A picture of a size that is no number is skipped.
+  EXPECT_EQ(MakePicture2D(1, 1, 0, nullptr, 1, nan, 1, 0, &id, &st_), 0);
+  EXPECT_TRUE(SymbolRecorder::Of("picture").empty());
+  // A transformation that tilts the plan cannot be split: circles, arcs and texts are skipped.
+  Transf tilted = Identity();
+  tilted.m13 = 1.0;
+  CalcTransfStatus3D(&tilted);
+  EXPECT_EQ(DrawCircle2(1, 1, 1, 0, 1.0, 8, &tilted, &st_), 0);
+  EXPECT_EQ(DrawText2(1, 1, 0, "t", 0, 0, 0, 0, &tilted, &st_), 0);
+  EXPECT_TRUE(SymbolRecorder::Items().empty());
+  // Polygon and spline counts beyond any symbol are refused before anything is read.
+  double x[2] = {0, 1}, y[2] = {0, 1}, a[2] = {0, 0};
+  EXPECT_EQ(DrawPoly2(1, 1, 1, 0, 1, 0, 2000000000, x, y, nullptr, nullptr, &id, &st_), -1111);
+  EXPECT_EQ(DrawSpline2(1, 1, 1, 2000000000, x, y, a, 0, nullptr, nullptr, &id, &st_), -1111);
+}
+
 class Collector2DTest : public ::testing::Test {
  protected:
   void TearDown() override {
