@@ -28,6 +28,7 @@
 #include "library/archive_lib_installs.h"
 #include "library/library_services.h"
 #include "library/lib_part_file.h"
+#include "library/lib_settings_apply.h"
 #include "output/font_lists.h"
 #include "output/font_services.h"
 #include "output/outline_sink.h"
@@ -236,6 +237,7 @@ void InstallLayerServices() {
   InstallGrowZone();
   InstallServiceEntries();
   InstallLibPartFiles();
+  InstallLibSettingsApply();
   InstallReportProcs();
   InitDrawProcs();
   InstallBasicElemDrawers();

@@ -32,6 +32,7 @@
 namespace {
 
 SettingsMask gLastMask = 0;
+LibApplyHooks gLibApply{};
 PenLayerChange gPenLayer{};
 
 constexpr int16_t k3DWinClass = 2;
@@ -42,8 +43,8 @@ struct ApplyRow {
   ApplySettingsProc proc;
 };
 
-// The kinds whose settings can be applied. A kind not listed (library parts, openings, rooms,
-// dimensions, cameras, virtual symbols) beeps.
+// The kinds whose settings can be applied here; the library-part kinds come through LibApplyHooks. A
+// kind not listed (rooms, dimensions, cameras, virtual symbols) beeps.
 constexpr ApplyRow kApplyRows[] = {
     {3, ChWall_Elem},
     {4, ChColu_Elem},
@@ -66,11 +67,19 @@ constexpr ApplyRow kApplyRows[] = {
 PenLayerChange& SelPenLayerChange() { return gPenLayer; }
 SettingsMask& LastSettingsMask() { return gLastMask; }
 
+void SetLibApplyHooks(const LibApplyHooks& hooks) { gLibApply = hooks; }
+
 ApplySettingsProc GetApplySettingsProc(int16_t type) {
   for (const ApplyRow& row : kApplyRows) {
     if (row.code == type) return row.proc;
   }
-  return nullptr;
+  switch (type) {
+    case 5: return gLibApply.wind;
+    case 6: return gLibApply.door;
+    case 7: return gLibApply.symb;
+    case 8: return gLibApply.light;
+    default: return nullptr;
+  }
 }
 
 void DoSelSettings(bool inject, int16_t type, int16_t libTool) {

@@ -54,6 +54,16 @@ void ApplySelSettings(int16_t type, int16_t undoBase, int32_t count, int32_t edi
 // The apply function of a change code; null when the kind has none yet.
 ApplySettingsProc GetApplySettingsProc(int16_t type);
 
+// The apply functions of the library-part kinds, which lie with the library above this layer: filled
+// at start-up; a null entry leaves its kind without one (the command beeps).
+struct LibApplyHooks {
+  ApplySettingsProc wind;   // change code 5
+  ApplySettingsProc door;   // 6
+  ApplySettingsProc symb;   // 7
+  ApplySettingsProc light;  // 8
+};
+void SetLibApplyHooks(const LibApplyHooks& hooks);
+
 // The mask of the last apply (the virtual-symbol code reads it).
 SettingsMask& LastSettingsMask();
 

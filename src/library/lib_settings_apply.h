@@ -1,0 +1,32 @@
+// The settings command's apply functions of the library-part elements: objects and lamps
+// (ChSymb_Elem) and doors and windows (ChWindDoor_Elem), in the protocol of the settings command
+// (settings/dialogs/apply/sel_settings.h). The dialog edits the prime element's values; each marked
+// element takes the fields the user touched, and of its additional parameters only those the user
+// edited, matched by position, type and name (MergeChangedPars). Each changed element is a copy in a
+// new record (same unique id) and the old one is removed undoably, so one Undo restores all.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/toolbox/types.h"
+#include "settings/dialogs/apply/sel_settings.h"
+#include "settings/lib_settings_records.h"
+
+// kind 3 object, 4 lamp; any other kind returns false.
+bool ChSymb_Elem(int16_t kind, int32_t mode, int32_t editable, int32_t prime, const SettingsOverride* ovr,
+                 tb::Handle list);
+// kind 1 door, 2 window; any other kind returns false.
+bool ChWindDoor_Elem(int16_t kind, int32_t mode, int32_t editable, int32_t prime, const SettingsOverride* ovr,
+                     tb::Handle list);
+
+// Takes the edited records of the dialog's parameters into an element's parameter records (both
+// without A and B, as elements keep them): element record i takes the dialog's record i when flag
+// i + 2 is set (the flags count A and B) and the two have the same type and names equal ignoring case. The walk stops at the end of either list
+// or a bad length. True when the element's records changed (elem is resized when a record's length
+// differs); false and unchanged when memory is short.
+bool MergeParRecords(tb::Handle elem, const ParChangeFlags& flags, tb::Handle pars);
+// The same on an element's parameter block (record-heap index, possibly renewed).
+void MergeChangedPars(int32_t* memoInd, const ParChangeFlags& flags, tb::Handle pars);
+
+// Fills the settings command's table with the apply functions of this module.
+void InstallLibSettingsApply();

@@ -1,0 +1,608 @@
+#include "library/lib_settings_dlgs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "base/cursors.h"
+#include "base/memory_blocks.h"
+#include "base/story_lookups.h"
+#include "dialogs/dialog_bracket.h"
+#include "dialogs/dialog_filter.h"
+#include "dialogs/dialog_items.h"
+#include "dialogs/dialog_utils.h"
+#include "library/lib_par_list.h"
+#include "library/lib_part_data.h"
+#include "library/loaded_lib.h"
+#include "library/sym2d_data.h"
+#include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/resources.h"
+
+namespace {
+
+constexpr double kSame = 0.0001;
+constexpr double kRadToDeg = 57.29577951308232;
+constexpr double kPi = 3.14159265358979323846;
+constexpr int16_t kObjectDlg = 1200;
+constexpr int16_t kLampDlg = 1218;
+constexpr int16_t kDoorDlg = 1201;
+constexpr int16_t kWindowDlg = 1202;
+constexpr int16_t kKindNames = 420;  // door 1, its none-text 2, window 3, its none-text 4, object 5, lamp 6
+constexpr int16_t kLibDlgTexts = 1102;
+constexpr int16_t kSymbLayerType = 13;
+
+// Items of dialogs 1200 and 1218.
+enum : int16_t {
+  kSKindName = 3, kSPart = 5, kSValue7 = 7, kSLayers = 9, kSId = 11, kSPen = 12, kSPenPop = 13, kSPenOwn = 14,
+  kSPenOne = 15, kSSizeA = 17, kSSizeB = 18, kSAngle = 19, kSElev = 20, kSElevAbs = 21, kSStoryLabel = 22,
+  kSParBase = 27, kSParList = 35, kSCount = 37, kSMirror = 38, kSKeepProp = 43, kSTurnLeft = 45,
+  kSTurnRight = 46, kSNext = 47, kSPrev = 48, kSFlag53 = 53, kSFlag54 = 54, kSFlag55 = 55,
+};
+
+// Items of dialogs 1201 and 1202.
+enum : int16_t {
+  kOKindName = 3, kOPart = 5, kOValue7 = 7, kOId = 9, kOPen = 10, kOPenPop = 11, kOPenOwn = 12, kOPenOne = 13,
+  kOWidth = 16, kOHeight = 17, kOSill = 18, kOHead = 19, kODepth = 20, kOFlagBoth = 25, kOFlagOne = 26,
+  kOFlagNone = 27, kOParBase = 33, kOParList = 41, kOCount = 43, kONoPart = 60, kONext = 61, kOPrev = 62,
+};
+
+int32_t Size(tb::Handle h) { return h != nullptr && *h != nullptr ? GetHdlSize(h) : 0; }
+
+bool IsPartOfKind(int32_t index, int16_t kind) {
+  LoadedLibPartInfo info{};
+  if (!GetLoadedLibPart(index, &info)) return false;
+  return info.kind == kind && (info.flags & kLibPartMissing) == 0;
+}
+
+void ShowKindName(int16_t item, int16_t kind) {
+  const int16_t index = kind == 1 ? 1 : kind == 2 ? 3 : kind == 3 ? 5 : 6;
+  tb::Str255 name{}, tail{};
+  tb::GetIndString(name, kKindNames, index);
+  tb::GetIndString(tail, kLibDlgTexts, 1);
+  char text[600];
+  std::snprintf(text, sizeof text, "%.*s%.*s", name[0], reinterpret_cast<const char*>(name + 1), tail[0],
+                reinterpret_cast<const char*>(tail + 1));
+  SetDItemText(item, text);
+}
+
+// Fills the part pop-up's menu and shows the chosen part's entry.
+void ShowLibPartPopup(int16_t item, LibPartMenu* menu, int32_t part) {
+  std::string texts;
+  for (int16_t e = 1; e <= menu->count; ++e) {
+    LoadedLibPartInfo info{};
+    GetLoadedLibPart(menu->parts[e], &info);
+    texts += info.title;
+    texts += '\0';
+  }
+  if (menu->withNone) {
+    tb::Str255 none{};
+    tb::GetIndString(none, kKindNames, menu->kind == 1 ? 2 : 4);
+    texts.append(reinterpret_cast<const char*>(none + 1), none[0]);
+    texts += '\0';
+  }
+  const int16_t entries = static_cast<int16_t>(menu->count + (menu->withNone ? 1 : 0));
+  tb::Handle block = NewHdl(static_cast<int32_t>(texts.size()));
+  if (block != nullptr && !texts.empty()) std::memcpy(*block, texts.data(), texts.size());
+  if (block != nullptr) FillPopupFromTexts(item, entries, block);
+  SetDItemMax(item, std::max<int16_t>(entries, 1));
+  const int16_t entry = LibPartMenuEntry(*menu, part);
+  SetDItemValue(item, false, entry > 0 ? entry : 1);
+}
+
+// The nominal sizes and whether they may be edited (a size whose nominal value is below 0.0001 is
+// fixed).
+struct Nominal {
+  double a = 1.0, b = 1.0;
+};
+
+}  // namespace
+
+// ---- Parts ----
+
+void GetLibPartNominalSizes(int32_t partIndex, double* a, double* b) {
+  *a = 1.0;
+  *b = 1.0;
+  if (partIndex <= 0 || LoadLibPartData(partIndex) != 0) return;
+  LoadedLibPartInfo info{};
+  GetLoadedLibPart(partIndex, &info);
+  if ((info.flags & kLibPartHasScript2D) != 0) {
+    tb::Handle recs = ReadPartParRecords(partIndex, nullptr, nullptr);
+    const int32_t aAt = FindParRecord(recs, 0), bAt = FindParRecord(recs, 1);
+    if (aAt >= 0 && bAt >= 0) {
+      *a = ParRecordValue(*recs + aAt);
+      *b = ParRecordValue(*recs + bAt);
+    }
+    KillHdl(&recs);
+    return;
+  }
+  tb::Handle sym = LibPartSymbolData(partIndex);
+  if (Size(sym) < kSym2DHeaderSize) return;
+  Sym2DHeader h{};
+  std::memcpy(&h, *sym, sizeof h);
+  *a = h.box[2] - h.box[0];
+  *b = h.box[3] - h.box[1];
+}
+
+double SizeToScaleA(int32_t partIndex, double size) {
+  double a = 1.0, b = 1.0;
+  GetLibPartNominalSizes(partIndex, &a, &b);
+  return a > kSame ? size / a : 1.0;
+}
+
+double SizeToScaleB(int32_t partIndex, double size) {
+  double a = 1.0, b = 1.0;
+  GetLibPartNominalSizes(partIndex, &a, &b);
+  return b > kSame ? size / b : 1.0;
+}
+
+int32_t NextLibPartOfKind(int16_t kind, int32_t fromIndex) {
+  for (int32_t i = std::max<int32_t>(fromIndex, 0) + 1; i <= CountLoadedLibParts(); ++i) {
+    if (IsPartOfKind(i, kind) && LoadLibPartData(i) == 0 && IsPartOfKind(i, kind)) return i;
+  }
+  return 0;
+}
+
+int32_t PrevLibPartOfKind(int16_t kind, int32_t fromIndex) {
+  for (int32_t i = std::min(fromIndex, CountLoadedLibParts() + 1) - 1; i >= 1; --i) {
+    if (IsPartOfKind(i, kind) && LoadLibPartData(i) == 0 && IsPartOfKind(i, kind)) return i;
+  }
+  return 0;
+}
+
+bool CheckLibPartUsable(int32_t partIndex, bool initial) {
+  if (initial || partIndex == 0) return true;
+  LoadedLibPartInfo info{};
+  if (!GetLoadedLibPart(partIndex, &info) || LoadLibPartData(partIndex) != 0) {
+    Beep(1);
+    return false;
+  }
+  GetLoadedLibPart(partIndex, &info);
+  if ((info.flags & (kLibPartForeignOrder | kLibPartMissing)) != 0) {
+    Beep(1);
+    return false;
+  }
+  return true;
+}
+
+void BuildLibPartMenu(int16_t kind, LibPartMenu* menu) {
+  std::memset(menu, 0, sizeof *menu);
+  menu->kind = kind;
+  menu->withNone = kind == 1 || kind == 2;
+  constexpr int16_t kMax = static_cast<int16_t>(sizeof menu->parts / sizeof menu->parts[0]) - 1;
+  for (int32_t i = 1; i <= CountLoadedLibParts() && menu->count < kMax; ++i) {
+    if (IsPartOfKind(i, kind)) menu->parts[++menu->count] = i;
+  }
+}
+
+int16_t LibPartMenuEntry(const LibPartMenu& menu, int32_t partIndex) {
+  if (partIndex <= 0) return menu.withNone ? static_cast<int16_t>(menu.count + 1) : 0;
+  for (int16_t e = 1; e <= menu.count; ++e) {
+    if (menu.parts[e] == partIndex) return e;
+  }
+  return 0;
+}
+
+int32_t LibPartOfMenuEntry(const LibPartMenu& menu, int16_t entry) {
+  if (entry >= 1 && entry <= menu.count) return menu.parts[entry];
+  return 0;
+}
+
+SettingsMask OpeningHeightBits(bool height, bool sill, bool head) {
+  const int edited = (height ? 1 : 0) + (sill ? 1 : 0) + (head ? 1 : 0);
+  if (edited > 1) return 0x4 | 0x8;
+  if (head) return 0x800;
+  return (height ? 0x4u : 0u) | (sill ? 0x8u : 0u);
+}
+
+double TurnAngleDeg(double degrees, double by) {
+  double r = degrees + by;
+  if (r < 0.0) r += 360.0;
+  else if (r > 360.0) r -= 360.0;
+  return r;
+}
+
+// ---- Objects and lamps ----
+
+namespace {
+
+struct SymbDlg {
+  LibSetDlgState state;
+  LibPartMenu menu;
+  ParChangeFlags flags;
+  Nominal nominal;
+  double scaleA = 1.0, scaleB = 1.0;
+  double lastA = 0.0, lastB = 0.0;
+  double storyLevel = 0.0;
+  int32_t chosen = 0;
+  bool partChosen = false;  // the user chose another part
+};
+SymbDlg* gSymb = nullptr;
+
+void SymbElevProc(int16_t item, double, double value) {
+  if (gSymb == nullptr) return;
+  if (item == kSElev) SetDItemValue(kSElevAbs, false, value + gSymb->storyLevel);
+  else SetDItemValue(kSElev, false, value - gSymb->storyLevel);
+}
+
+// Builds the list and the sizes for a part; initial keeps the element's values and scale factors.
+bool SwitchLibPart(SymbDlg* d, int16_t kind, int32_t part, bool initial, tb::Handle elemPars, const SymbSettings& s) {
+  if (!CheckLibPartUsable(part, initial)) return false;
+  if (!initial) {
+    FreeLibPreviewCache(&d->state);
+    d->state.selRow = -1;
+    d->state.editItem = 0;
+  }
+  BuildParList(&d->state, part, initial, kind, elemPars);
+  d->scaleA = initial && std::fabs(s.sizeX) >= 1e-100 ? std::fabs(s.sizeX) : 1.0;
+  d->scaleB = initial && std::fabs(s.sizeY) >= 1e-100 ? std::fabs(s.sizeY) : 1.0;
+  GetLibPartNominalSizes(part, &d->nominal.a, &d->nominal.b);
+  if (part <= 0) d->nominal = Nominal{};
+  LoadedLibPartInfo info{};
+  GetLoadedLibPart(part, &info);
+  const bool scripted = part > 0 && (info.flags & kLibPartHasScript2D) != 0;
+  if (!initial && !scripted) {
+    // A newly chosen part starts at its default sizes.
+    double da = d->nominal.a, db = d->nominal.b;
+    tb::Handle recs = ReadPartParRecords(part, nullptr, nullptr);
+    const int32_t aAt = FindParRecord(recs, 0), bAt = FindParRecord(recs, 1);
+    if (aAt >= 0 && bAt >= 0) da = ParRecordValue(*recs + aAt), db = ParRecordValue(*recs + bAt);
+    KillHdl(&recs);
+    d->scaleA = d->nominal.a > kSame ? da / d->nominal.a : 1.0;
+    d->scaleB = d->nominal.b > kSame ? db / d->nominal.b : 1.0;
+  }
+  SetDItemValue(kSSizeA, false, d->scaleA * d->nominal.a);
+  SetDItemValue(kSSizeB, false, d->scaleB * d->nominal.b);
+  SetDItemValue(kSAngle, false, s.angle * kRadToDeg);
+  SetDItemValue(kSElev, false, s.elev);
+  SetDItemValue(kSElevAbs, false, s.elev + d->storyLevel);
+  SetDItemValue(kSMirror, false, s.mirror != 0 ? 1 : 0);
+  for (int16_t item : {kSSizeA, kSSizeB}) {
+    const double nominal = item == kSSizeA ? d->nominal.a : d->nominal.b;
+    if (scripted || nominal >= kSame) {
+      SetDItemMin(item, scripted ? 0.0 : 0.001);
+      SetDItemMax(item, 1000000.0);
+    } else {
+      SetDItemMin(item, 0.0);
+      SetDItemMax(item, 0.0);
+      (item == kSSizeA ? d->scaleA : d->scaleB) = 1.0;
+    }
+  }
+  d->lastA = GetDItemValue(kSSizeA);
+  d->lastB = GetDItemValue(kSSizeB);
+  return true;
+}
+
+}  // namespace
+
+bool LibPartSettingsDlg(int16_t kind, int32_t* partIndex, SymbSettings* settings, tb::Handle elemPars,
+                        int32_t selCount, int32_t editCount, SettingsMask* mask, ParChangeFlags* parFlags) {
+  if (mask != nullptr) *mask = 0;
+  if (parFlags != nullptr) std::memset(parFlags, 0, sizeof *parFlags);
+  if (kind != 3 && kind != 4) return false;
+  auto* d = new (std::nothrow) SymbDlg();
+  if (d == nullptr) return false;
+  InitLibSetDlgState(&d->state);
+  if (SymbPreviewMode() == 0) SymbPreviewMode() = 1;
+  tb::DialogPtr dlg = OpenDlg(kind == 3 ? kObjectDlg : kLampDlg, kPlaceStored);
+  if (dlg == nullptr) {
+    CloseDlg();
+    DoneLibSetDlgState(&d->state);
+    delete d;
+    Beep(1);
+    return false;
+  }
+  gSymb = d;
+  const SymbSettings in = *settings;
+  SetDItemNumText(dlg, kSCount, selCount, editCount);
+  ShowKindName(kSKindName, kind);
+  SetDItemValue(kSValue7, false, in.material);
+  tb::Handle layers = nullptr;
+  if (!OpenDlgLayerList(kSLayers, in.layer, 6, &layers)) {
+    gSymb = nullptr;
+    DoneLibSetDlgState(&d->state);
+    delete d;
+    return false;
+  }
+  char id[kIdTextSize];
+  CopyStoredText(in.name.text, sizeof in.name.text, id, sizeof id);
+  SetDItemSmallFont(kSId);
+  SetDItemText(kSId, id);
+  std::memcpy(d->state.idText, id, sizeof d->state.idText);
+  d->storyLevel = GetCurStoryLevel();
+  AppendStoryNumber(kSStoryLabel);
+  SetDItemValue(in.penUse == 1 ? kSPenOne : kSPenOwn, false, 1);
+  SetPenItems(kSPen, kSPenPop, in.pen);
+  SetDItemValue(kSKeepProp, false, 0);
+  for (int16_t item : {kSElev, kSElevAbs}) SetDItemProc(item, SymbElevProc);
+  SetDItemValue(kSFlag53, false, in.name.flags[0]);
+  SetDItemValue(kSFlag54, false, in.name.flags[1]);
+  SetDItemValue(kSFlag55, false, in.name.flags[2]);
+  NewParList(&d->state, ParListItems{kSParList, kSParBase, kSParBase, kSParBase, kSParBase});
+  BuildLibPartMenu(kind, &d->menu);
+  d->chosen = *partIndex;
+  ShowLibPartPopup(kSPart, &d->menu, d->chosen);
+  if (!SwitchLibPart(d, kind, d->chosen, true, elemPars, in)) SwitchLibPart(d, kind, 0, true, elemPars, in);
+  EnableSettingsOK(kSLayers, layers, kSymbLayerType, selCount, editCount);
+  ShowDlg();
+  int16_t hit = 0;
+  for (;;) {
+    tb::ModalDialog(GetDlgFilter(), &hit);
+    if (hit == 2) break;
+    auto choose = [&](int32_t part) {
+      if (part == d->chosen) return;
+      if (SwitchLibPart(d, kind, part, false, elemPars, in)) {
+        d->chosen = part;
+        d->partChosen = true;
+      }
+      ShowLibPartPopup(kSPart, &d->menu, d->chosen);
+    };
+    switch (hit) {
+      case kSPart: choose(LibPartOfMenuEntry(d->menu, static_cast<int16_t>(GetDItemLong(kSPart)))); break;
+      case kSNext:
+      case kSPrev: {
+        const int32_t next = hit == kSNext ? NextLibPartOfKind(kind, d->chosen) : PrevLibPartOfKind(kind, d->chosen);
+        if (next == 0) Beep(1);
+        else choose(next);
+        break;
+      }
+      case kSTurnLeft:
+      case kSTurnRight:
+        SetDItemValue(kSAngle, true, TurnAngleDeg(GetDItemValue(kSAngle), hit == kSTurnLeft ? -90.0 : 90.0));
+        break;
+      case kSParList: {
+        tb::Point where{};
+        tb::SetPort(dlg);
+        tb::GetMouse(&where);
+        bool changed = false;
+        ParListClick(&d->state, &d->flags, where, &changed);
+        break;
+      }
+      case kSParBase:
+      case kSParBase + 1:
+      case kSParBase + 2:
+      case kSParBase + 3: StoreParEdit(&d->state, &d->flags, false); break;
+      case kSSizeA:
+      case kSSizeB: {
+        const double a = GetDItemValue(kSSizeA), b = GetDItemValue(kSSizeB);
+        if (GetDItemValue(kSKeepProp) != 0) {
+          if (hit == kSSizeA && d->lastA > kSame) SetDItemValue(kSSizeB, false, b * a / d->lastA);
+          if (hit == kSSizeB && d->lastB > kSame) SetDItemValue(kSSizeA, false, a * b / d->lastB);
+        }
+        d->lastA = GetDItemValue(kSSizeA);
+        d->lastB = GetDItemValue(kSSizeB);
+        break;
+      }
+      default: break;
+    }
+    EnableSettingsOK(kSLayers, layers, kSymbLayerType, selCount, editCount);
+    if (hit == 1) break;
+  }
+  const bool ok = hit == 1;
+  if (ok) {
+    // A pending edit of the list counts.
+    StoreParEdit(&d->state, &d->flags, false);
+    SymbSettings& s = *settings;
+    SettingsMask m = 0;
+    *partIndex = d->chosen;
+    if (d->partChosen) m |= 0x2;
+    if (IsDItemChanged(kSPen) || IsDItemChanged(kSPenPop)) m |= 0x40;
+    s.pen = GetPenPopup(kSPenPop);
+    if (IsDItemChanged(kSPenOwn) || IsDItemChanged(kSPenOne)) m |= 0x80;
+    s.penUse = GetDItemValue(kSPenOne) != 0 ? 1 : 0;
+    if (IsDItemChanged(kSLayers)) m |= 0x400;
+    s.layer = ChosenDlgLayer(kSLayers, layers, s.layer);
+    if (IsDItemChanged(kSValue7)) m |= 0x100;
+    s.material = GetDItemShort(kSValue7);
+    char text[256] = "";
+    GetDItemText(kSId, text);
+    if (IsDItemChanged(kSId)) m |= 0x200;
+    char stored[kIdTextSize];
+    StoreIdText(text, stored);
+    std::memset(s.name.text, 0, sizeof s.name.text);
+    std::memcpy(s.name.text, stored, sizeof stored);
+    const int16_t flagItems[3] = {kSFlag53, kSFlag54, kSFlag55};
+    for (int k = 0; k < 3; ++k) {
+      if (IsDItemChanged(flagItems[k])) m |= 0x2000u << k;
+      s.name.flags[k] = GetDItemValue(flagItems[k]) != 0 ? 1 : 0;
+    }
+    if (d->chosen > 0) {
+      if (IsDItemChanged(kSSizeA)) m |= 0x4;
+      if (IsDItemChanged(kSSizeB)) m |= 0x8;
+      if (IsDItemChanged(kSAngle) || IsDItemChanged(kSTurnLeft) || IsDItemChanged(kSTurnRight)) m |= 0x10;
+      if (IsDItemChanged(kSElev) || IsDItemChanged(kSElevAbs)) m |= 0x20;
+      if (IsDItemChanged(kSMirror)) m |= 0x800;
+      double sa = d->nominal.a > kSame ? GetDItemValue(kSSizeA) / d->nominal.a : 1.0;
+      double sb = d->nominal.b > kSame ? GetDItemValue(kSSizeB) / d->nominal.b : 1.0;
+      s.sizeX = sa < kSame ? kSame : sa;
+      s.sizeY = sb < kSame ? kSame : sb;
+      double angle = GetDItemValue(kSAngle) / kRadToDeg;
+      if (angle < 0.0) angle += 2.0 * kPi;
+      s.angle = angle;
+      s.elev = GetDItemValue(kSElev);
+      s.mirror = GetDItemValue(kSMirror) > 0 ? 1 : 0;
+      CopyParsToElem(&d->state, elemPars);
+    }
+    if (mask != nullptr) *mask = m;
+    if (parFlags != nullptr) *parFlags = d->flags;
+  }
+  gSymb = nullptr;
+  DoneLibSetDlgState(&d->state);
+  CloseSettingsDlg(&layers);
+  delete d;
+  return ok;
+}
+
+// ---- Doors and windows ----
+
+namespace {
+
+struct OpeningDlg {
+  LibSetDlgState state;
+  LibPartMenu menu;
+  ParChangeFlags flags;
+  int32_t chosen = 0;
+  bool partChosen = false;
+  bool heightEdited = false, sillEdited = false, headEdited = false;
+  uint16_t partFlags = 0;
+};
+OpeningDlg* gOpening = nullptr;
+
+// Height and sill give the head; the head moves the sill.
+void OpeningHeightProc(int16_t item, double oldValue, double newValue) {
+  if (gOpening == nullptr || std::fabs(oldValue - newValue) <= 0.0) return;
+  if (item == kOHeight || item == kOSill) {
+    SetDItemValue(kOHead, false, GetDItemValue(kOHeight) + GetDItemValue(kOSill));
+    (item == kOHeight ? gOpening->heightEdited : gOpening->sillEdited) = true;
+  } else if (item == kOHead) {
+    SetDItemValue(kOSill, false, newValue - GetDItemValue(kOHeight));
+    gOpening->headEdited = true;
+  }
+}
+
+void ShowFlagRadios(int16_t flags) {
+  const int16_t item = (flags & 6) == 0 ? kOFlagNone : (flags & 4) != 0 ? kOFlagBoth : kOFlagOne;
+  SetDItemValue(item, false, 1);
+}
+
+bool SwitchOpeningPart(OpeningDlg* d, int16_t kind, int32_t part, bool initial, tb::Handle elemPars,
+                       const OpeningSettings& s) {
+  if (!CheckLibPartUsable(part, initial)) return false;
+  if (!initial) FreeLibPreviewCache(&d->state);
+  BuildParList(&d->state, part, initial, kind, elemPars);
+  if (initial) {
+    SetDItemValue(kOWidth, false, s.width);
+    SetDItemValue(kOHeight, false, s.height <= kSame ? 0.8 : s.height);
+    SetDItemValue(kOSill, false, s.sill);
+  } else if (part > 0) {
+    // The part's default A and B become the width and height.
+    tb::Handle recs = ReadPartParRecords(part, nullptr, nullptr);
+    const int32_t aAt = FindParRecord(recs, 0), bAt = FindParRecord(recs, 1);
+    if (aAt >= 0 && bAt >= 0) {
+      const double a = ParRecordValue(*recs + aAt), b = ParRecordValue(*recs + bAt);
+      if (GetDItemMax(kOWidth) > a) SetDItemValue(kOWidth, false, a);
+      if (GetDItemMax(kOHeight) > b && b > kSame) SetDItemValue(kOHeight, false, b);
+    }
+    KillHdl(&recs);
+  }
+  SetDItemValue(kOHead, false, GetDItemValue(kOHeight) + GetDItemValue(kOSill));
+  return true;
+}
+
+}  // namespace
+
+bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* settings, tb::Handle elemPars,
+                        int32_t selCount, int32_t editCount, SettingsMask* mask, ParChangeFlags* parFlags) {
+  if (mask != nullptr) *mask = 0;
+  if (parFlags != nullptr) std::memset(parFlags, 0, sizeof *parFlags);
+  if (kind != 1 && kind != 2) return false;
+  auto* d = new (std::nothrow) OpeningDlg();
+  if (d == nullptr) return false;
+  InitLibSetDlgState(&d->state);
+  if (OpeningPreviewMode() == 0) OpeningPreviewMode() = 1;
+  tb::DialogPtr dlg = OpenDlg(kind == 1 ? kDoorDlg : kWindowDlg, kPlaceStored);
+  if (dlg == nullptr) {
+    CloseDlg();
+    DoneLibSetDlgState(&d->state);
+    delete d;
+    Beep(1);
+    return false;
+  }
+  gOpening = d;
+  const OpeningSettings in = *settings;
+  SetDItemNumText(dlg, kOCount, selCount, editCount);
+  ShowKindName(kOKindName, kind);
+  SetDItemValue(kOValue7, false, in.value7);
+  char id[kIdTextSize];
+  CopyStoredText(in.id, sizeof in.id, id, sizeof id);
+  SetDItemSmallFont(kOId);
+  SetDItemText(kOId, id);
+  SetDItemValue(in.penMode == 1 ? kOPenOne : kOPenOwn, false, 1);
+  SetPenItems(kOPen, kOPenPop, in.pen);
+  SetDItemValue(kODepth, false, in.insetDepth);
+  for (int16_t item : {kOHeight, kOSill, kOHead}) SetDItemProc(item, OpeningHeightProc);
+  NewParList(&d->state, ParListItems{kOParList, kOParBase, kOParBase, kOParBase, kOParBase});
+  BuildLibPartMenu(kind, &d->menu);
+  d->chosen = *partIndex;
+  ShowLibPartPopup(kOPart, &d->menu, d->chosen);
+  if (!SwitchOpeningPart(d, kind, d->chosen, true, elemPars, in)) SwitchOpeningPart(d, kind, 0, true, elemPars, in);
+  ShowFlagRadios(in.flags);
+  GrayDItem(1, selCount > 0 && editCount < 1);
+  ShowDlg();
+  int16_t hit = 0;
+  for (;;) {
+    tb::ModalDialog(GetDlgFilter(), &hit);
+    if (hit == 2) break;
+    auto choose = [&](int32_t part) {
+      if (part != d->chosen && SwitchOpeningPart(d, kind, part, false, elemPars, in)) {
+        d->chosen = part;
+        d->partChosen = true;
+      }
+      ShowLibPartPopup(kOPart, &d->menu, d->chosen);
+    };
+    switch (hit) {
+      case kOPart: choose(LibPartOfMenuEntry(d->menu, static_cast<int16_t>(GetDItemLong(kOPart)))); break;
+      case kONoPart: choose(0); break;
+      case kONext:
+      case kOPrev: {
+        const int32_t next = hit == kONext ? NextLibPartOfKind(kind, d->chosen) : PrevLibPartOfKind(kind, d->chosen);
+        if (next == 0 || next == d->chosen) Beep(1);
+        else choose(next);
+        break;
+      }
+      case kOParList: {
+        tb::Point where{};
+        tb::SetPort(dlg);
+        tb::GetMouse(&where);
+        bool changed = false;
+        ParListClick(&d->state, &d->flags, where, &changed);
+        break;
+      }
+      case kOParBase:
+      case kOParBase + 1:
+      case kOParBase + 2:
+      case kOParBase + 3: StoreParEdit(&d->state, &d->flags, false); break;
+      default: break;
+    }
+    if (hit == 1) break;
+  }
+  const bool ok = hit == 1;
+  if (ok) {
+    StoreParEdit(&d->state, &d->flags, false);
+    OpeningSettings& s = *settings;
+    SettingsMask m = 0;
+    *partIndex = d->chosen;
+    if (d->partChosen) m |= 0x1;
+    if (IsDItemChanged(kOWidth)) m |= 0x2;
+    // The three heights set each other: only what the user typed counts as edited.
+    m |= OpeningHeightBits(d->heightEdited, d->sillEdited, d->headEdited);
+    if (IsDItemChanged(kODepth)) m |= 0x10;
+    if (IsDItemChanged(kOPen) || IsDItemChanged(kOPenPop)) m |= 0x20;
+    if (IsDItemChanged(kOPenOwn) || IsDItemChanged(kOPenOne)) m |= 0x40;
+    if (IsDItemChanged(kOValue7)) m |= 0x80;
+    if (IsDItemChanged(kOId)) m |= 0x100;
+    if (IsDItemChanged(kOFlagBoth) || IsDItemChanged(kOFlagOne) || IsDItemChanged(kOFlagNone)) m |= 0x200;
+    s.pen = GetPenPopup(kOPenPop);
+    s.penMode = GetDItemValue(kOPenOne) != 0 ? 1 : 0;
+    s.value7 = GetDItemShort(kOValue7);
+    char text[256] = "";
+    GetDItemText(kOId, text);
+    StoreIdText(text, s.id);
+    int16_t flags = static_cast<int16_t>(s.flags & 1);
+    if (GetDItemValue(kOFlagBoth) != 0) flags |= 6;
+    else if (GetDItemValue(kOFlagOne) != 0) flags |= 2;
+    s.flags = flags;
+    s.width = GetDItemValue(kOWidth);
+    s.height = GetDItemValue(kOHeight);
+    s.sill = GetDItemValue(kOSill);
+    s.insetDepth = GetDItemValue(kODepth);
+    CopyParsToElem(&d->state, elemPars);
+    if (mask != nullptr) *mask = m;
+    if (parFlags != nullptr) *parFlags = d->flags;
+  }
+  gOpening = nullptr;
+  DoneLibSetDlgState(&d->state);
+  CloseDlg();
+  delete d;
+  return ok;
+}

@@ -1,0 +1,57 @@
+// The settings dialogs of the library-part elements: objects and lamps (dialogs 1200 and 1218) and
+// doors and windows (1201 and 1202). Each lets the user choose the library part (the part pop-up and
+// the next and previous part buttons), edit the placement values and the part's additional
+// parameters in the parameter list (library/lib_par_list.h), and returns what was chosen with the
+// mask of the fields the user touched, so that the caller changes only those fields of each selected
+// element. Cancel changes nothing: the part index, the settings and the parameters stay as given.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/toolbox/types.h"
+#include "settings/default_settings.h"
+#include "settings/dialogs/settings_dlg_common.h"
+#include "settings/lib_settings_records.h"
+
+// The nominal sizes of a part, which objects' and lamps' scale factors multiply: for a part whose
+// symbol its script makes, the values of its first two parameters; otherwise its stored symbol's
+// width and height. 1.0 each when the part does not load (or for part 0).
+void GetLibPartNominalSizes(int32_t partIndex, double* a, double* b);
+// size / the part's nominal A (B); a nominal size of 0.0001 or less gives 1.0.
+double SizeToScaleA(int32_t partIndex, double size);
+double SizeToScaleB(int32_t partIndex, double size);
+
+// The next or previous part of the kind from an index (loaded, not missing); 0 when there is none.
+int32_t NextLibPartOfKind(int16_t kind, int32_t fromIndex);
+int32_t PrevLibPartOfKind(int16_t kind, int32_t fromIndex);
+// Whether the dialog may switch to a part: it loads, is in this byte order and is not missing. The
+// initial call always passes (the dialog opens on the element's part even when it is missing).
+bool CheckLibPartUsable(int32_t partIndex, bool initial);
+
+// The part pop-up: one entry per usable part of the kind, then for doors and windows the "none"
+// entry. The entry of a part (0 for none or a part not listed) and the part of an entry.
+struct LibPartMenu {
+  int16_t kind;
+  int16_t count;        // entries of parts
+  bool withNone;
+  int32_t parts[512];   // the part of each entry (entries 1 .. count)
+};
+void BuildLibPartMenu(int16_t kind, LibPartMenu* menu);
+int16_t LibPartMenuEntry(const LibPartMenu& menu, int32_t partIndex);
+int32_t LibPartOfMenuEntry(const LibPartMenu& menu, int16_t entry);
+
+// Object (kind 3, dialog 1200) or lamp (4, 1218) settings. partIndex in/out; settings read at start
+// and written on OK; elemPars receives the parameters without A and B on OK. selCount 0: the tool
+// defaults. mask and parFlags (may be null) report what the user changed. True for OK.
+bool LibPartSettingsDlg(int16_t kind, int32_t* partIndex, SymbSettings* settings, tb::Handle elemPars,
+                        int32_t selCount, int32_t editCount, SettingsMask* mask, ParChangeFlags* parFlags);
+
+// Door (kind 1, dialog 1201) or window (2, 1202) settings, as LibPartSettingsDlg.
+bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* settings, tb::Handle elemPars,
+                        int32_t selCount, int32_t editCount, SettingsMask* mask, ParChangeFlags* parFlags);
+
+// The opening dialog's mask rule for the three heights: head alone 0x800; more than one of them 0x4
+// and 0x8 (the sill then follows the typed values); one of height or sill its own bit.
+SettingsMask OpeningHeightBits(bool height, bool sill, bool head);
+// An angle turned by a quarter: below 0 gets +360, above 360 gets -360 (360 itself stays).
+double TurnAngleDeg(double degrees, double by);

@@ -1,0 +1,285 @@
+// The settings of placed library parts through the real program, with the test library as the
+// user's library folder. A table placed with the object tool and selected with the arrow tool:
+// Options > the settings of the selection opens the object dialog on its part, with the part's own
+// parameters in the list; Cancel changes nothing, a new size A and a parameter typed into the list
+// change the object in one undo step that Undo takes back byte for byte. A window placed in a wall:
+// the window dialog answered with a head height moves the sill so that the head lands there.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/memory_blocks.h"
+#include "base/tools_typesets.h"
+#include "database/element_tables.h"
+#include "database/memo_handles.h"
+#include "database/record_layouts.h"
+#include "database/undo_log.h"
+#include "library/lib_par_list.h"
+#include "platform/backend/headless.h"
+#include "platform/toolbox/dialogs.h"
+#include "program/program_rig.h"
+#include "support/test_library.h"
+#include "shell/main_loop.h"
+#include "tools/loop_tools.h"
+
+namespace lib_settings_program_test {
+
+namespace {
+
+using e2e::ClickPlan;
+using e2e::ClickTool;
+using e2e::Finding;
+using e2e::FindingReal;
+using e2e::Then;
+
+constexpr int16_t kObjectTool = 7;
+constexpr int16_t kWallTool = 3;
+constexpr int16_t kWindowTool = 5;
+constexpr int16_t kWallMethodRef = 1121;
+constexpr int16_t kObjectDlg = 1200;
+constexpr int16_t kWindowDlg = 1202;
+constexpr int16_t kEditMenu = 130;
+constexpr int16_t kSelectAllItem = 9;
+constexpr int16_t kOptionsMenu = 131;
+constexpr int16_t kSettingsItem = 22;
+constexpr double kFoot = 0.3048;
+
+// The live records of a type as hex, in table order, without the time stamp of their last store.
+template <class T>
+std::string LiveBytes(ElemTypeCode type) {
+  std::string hex;
+  char b[4];
+  for (int32_t i = 1; i <= GetElemCount(type, nullptr, false); ++i) {
+    const auto* r = reinterpret_cast<const unsigned char*>(GetElemRec(type, i));
+    if (static_cast<int8_t>(r[0]) <= 0) continue;
+    for (size_t k = 0; k < sizeof(T); ++k) {
+      const bool stamp = k >= offsetof(ElemHead, modTime) && k < offsetof(ElemHead, modTime) + 4;
+      std::snprintf(b, sizeof b, "%02x", stamp ? 0 : r[k]), hex += b;
+    }
+    hex += "/";
+  }
+  return hex;
+}
+
+std::string Steps() {
+  std::string names;
+  UndoEntry e{};
+  for (int32_t i = 0; GetUndoEntry(i, &e); ++i) {
+    if (e.code == kStepBegCode) names += std::to_string(e.cmdId) + " ";
+  }
+  return names;
+}
+
+// The value of the object's parameter at a position of its block (which has no A and B).
+double ElemParValue(int32_t addPar, int32_t position) {
+  tb::Handle h = nullptr;
+  CopyMemoToHandle(addPar, &h);
+  double v = -1.0;
+  const int32_t at = FindParRecord(h, position);
+  if (at >= 0) v = ParRecordValue(*h + at);
+  if (h != nullptr) DisposeHdl(h);
+  return v;
+}
+
+void NoteObject(const std::string& key) {
+  const int32_t ind = e2e::FirstLiveElem(kSymbType);
+  Finding(key + " objects", e2e::CountLiveElems(kSymbType));
+  if (ind <= 0) return;
+  Symb s;
+  std::memcpy(&s, GetElemRec(kSymbType, ind), sizeof s);
+  FindingReal(key + " sizeX", s.sizeX);
+  FindingReal(key + " sizeY", s.sizeY);
+  FindingReal(key + " own size", ElemParValue(s.addPar, 0));
+  Finding(key + " part", s.libInd);
+  Finding(key + " bytes", LiveBytes<Symb>(kSymbType));
+  Finding(key + " steps", Steps());
+}
+
+bool OpenSettings() { return e2e::ScriptMenuChoice(kOptionsMenu, kSettingsItem); }
+
+// A table at (2, 2), selected with the arrow tool by a click on its origin's hotspot.
+void PlaceAndSelectTable(void (*next)()) {
+  static void (*gNext)() = nullptr;
+  gNext = next;
+  if (!ClickTool(kObjectTool)) return e2e::QuitByMenu();
+  Then([] {
+    tb::Point at{};
+    if (!e2e::PlanPoint(Coord{2.0, 2.0}, &at)) return e2e::QuitByMenu();
+    e2e::MoveTo(at);
+    e2e::Pause(2);
+    if (!ClickPlan(Coord{2.0, 2.0})) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickTool(kArrowTool)) return e2e::QuitByMenu();
+      Then([] {
+        if (!ClickPlan(Coord{2.0, 2.0})) return e2e::QuitByMenu();
+        Then([] {
+          NoteObject("before");
+          gNext();
+        });
+      });
+    });
+  });
+}
+
+// Cancel after a size and another part of the list, then size A 2 ft and the first parameter row
+// (the part's own size) 3 ft with OK; then Undo and Redo.
+void CancelThenSizeAndParameter() {
+  tb::AnswerModal(kObjectDlg, {tb::TypeIntoItem(17, "5"), tb::ClickItem(2)});
+  if (!OpenSettings()) return e2e::QuitByMenu();
+  e2e::AfterModal(kObjectDlg, 0, [] {
+    NoteObject("cancel");
+    // A click on the list's first row puts its edit field over the value, ready for the keys.
+    tb::AnswerModal(kObjectDlg, {tb::TypeIntoItem(17, "2"), tb::ClickItemAt(35, 20, 8), tb::PressModalKey('3'),
+                                 tb::ClickItem(1)});
+    if (!OpenSettings()) return e2e::QuitByMenu();
+    e2e::AfterModal(kObjectDlg, 1, [] {
+      e2e::NoteModals();
+      NoteObject("after");
+      if (!e2e::ScriptMenuChoice(kEditMenu, 1)) Finding("no undo item", "");
+      Then([] {
+        NoteObject("undone");
+        if (!e2e::ScriptMenuChoice(kEditMenu, 2)) Finding("no redo item", "");
+        Then([] {
+          NoteObject("redone");
+          e2e::QuitByMenu();
+        });
+      });
+    });
+  });
+}
+
+class LibSettingsProgram : public e2e::ProgramTest {
+ protected:
+  e2e::RunOptions WithLibrary() {
+    e2e::RunOptions options;
+    options.libraryFolders = {TestLibraryPath()};
+    return options;
+  }
+};
+
+TEST_F(LibSettingsProgram, TheObjectDialogChangesTheSelectedObjectInOneUndoStep) {
+  const e2e::RunResult r = Run([] { PlaceAndSelectTable(CancelThenSizeAndParameter); }, WithLibrary());
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("before objects"), 1) << r.Describe();
+  EXPECT_GT(r.Int("before part"), 0);
+  // Cancel: the record and the undo log as they were.
+  EXPECT_EQ(r.Get("cancel bytes"), r.Get("before bytes")) << r.Describe();
+  EXPECT_EQ(r.Get("cancel steps"), r.Get("before steps"));
+  // OK: the table is 1 m long, so 2 ft is a factor of 0.6096; its depth is untouched; the parameter
+  // typed in the list is the object's; one step more, of the object settings (500 + 7).
+  EXPECT_NEAR(r.Real("after sizeX"), 2 * kFoot / 1.0, 1e-6) << r.Describe();
+  EXPECT_DOUBLE_EQ(r.Real("after sizeY"), r.Real("before sizeY"));
+  EXPECT_NEAR(r.Real("after own size"), 3 * kFoot, 1e-6) << r.Describe();
+  EXPECT_NE(r.Real("before own size"), r.Real("after own size"));
+  EXPECT_EQ(r.Get("after steps"), r.Get("before steps") + "507 ") << r.Describe();
+  EXPECT_EQ(r.Int("after objects"), 1);
+  // Undo gives the record back byte for byte; Redo the change again.
+  EXPECT_EQ(r.Get("undone bytes"), r.Get("before bytes")) << r.Describe();
+  EXPECT_NEAR(r.Real("undone own size"), r.Real("before own size"), 1e-12);
+  EXPECT_DOUBLE_EQ(r.Real("redone sizeX"), r.Real("after sizeX")) << r.Describe();
+  EXPECT_DOUBLE_EQ(r.Real("redone own size"), r.Real("after own size"));
+}
+
+// ---- Windows ----
+
+void NoteWindow(const std::string& key) {
+  const int32_t ind = e2e::FirstLiveElem(kWindType);
+  Finding(key + " windows", e2e::CountLiveElems(kWindType));
+  Finding(key + " doors", e2e::CountLiveElems(kDoorType));
+  if (ind <= 0) return;
+  Wind w;
+  std::memcpy(&w, GetElemRec(kWindType, ind), sizeof w);
+  FindingReal(key + " sill", w.sillHeight);
+  FindingReal(key + " height", w.height);
+  FindingReal(key + " width", w.width);
+  Finding(key + " label", w.label);
+  Finding(key + " bytes", LiveBytes<Wind>(kWindType));
+  Finding(key + " steps", Steps());
+}
+
+// A wall from (0, 0) to (5, 0), a window placed in it at (2.5, 0) opening to the side below, and
+// with the window tool still chosen Edit > Select All Windows.
+void PlaceAndSelectWindow(void (*next)()) {
+  static void (*gNext)() = nullptr;
+  gNext = next;
+  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan(Coord{0, 0}) || !ClickPlan(Coord{5, 0})) return e2e::QuitByMenu();
+      Then([] {
+        if (!ClickTool(kWindowTool)) return e2e::QuitByMenu();
+        Then([] {
+          if (!ClickPlan(Coord{2.5, 0})) return e2e::QuitByMenu();
+          Then([] {
+            // The tool asks for the side the window opens to.
+            if (LoopState().nesting > 1 && !ClickPlan(Coord{2.5, -1})) return e2e::QuitByMenu();
+            Then([] {
+              if (!e2e::ScriptMenuChoice(kEditMenu, kSelectAllItem)) return e2e::QuitByMenu();
+              Then([] {
+                NoteWindow("before");
+                gNext();
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+void HeadHeightOnly() {
+  tb::AnswerModal(kWindowDlg, {tb::TypeIntoItem(19, "7"), tb::ClickItem(1)});
+  if (!OpenSettings()) return e2e::QuitByMenu();
+  e2e::AfterModal(kWindowDlg, 0, [] {
+    e2e::NoteModals();
+    NoteWindow("after");
+    if (!e2e::ScriptMenuChoice(kEditMenu, 1)) Finding("no undo item", "");
+    Then([] {
+      NoteWindow("undone");
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+// Wider than the wall: the caution comes; Cancel there keeps the window as it was.
+void TooWideCancelled() {
+  tb::AnswerModal(kWindowDlg, {tb::TypeIntoItem(16, "100"), tb::ClickItem(1)});
+  tb::AnswerModal(257, {tb::ClickItem(2)});
+  if (!OpenSettings()) return e2e::QuitByMenu();
+  e2e::AfterModal(kWindowDlg, 0, [] {
+    e2e::NoteModals();
+    NoteWindow("after");
+    e2e::QuitByMenu();
+  });
+}
+
+TEST_F(LibSettingsProgram, AHeadHeightMovesTheSillOfTheSelectedWindow) {
+  const e2e::RunResult r = Run([] { PlaceAndSelectWindow(HeadHeightOnly); }, WithLibrary());
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("before windows"), 1) << r.Describe();
+  // The head lands at 7 ft for the window's own height, which stays.
+  EXPECT_DOUBLE_EQ(r.Real("after height"), r.Real("before height")) << r.Describe();
+  EXPECT_NEAR(r.Real("after sill") + r.Real("after height"), 7 * kFoot, 1e-6) << r.Describe();
+  EXPECT_EQ(r.Get("after steps"), r.Get("before steps") + "505 ") << r.Describe();
+  EXPECT_EQ(r.Get("undone bytes"), r.Get("before bytes")) << r.Describe();
+}
+
+TEST_F(LibSettingsProgram, AWindowWiderThanItsWallAsksAndCancelKeepsIt) {
+  const e2e::RunResult r = Run([] { PlaceAndSelectWindow(TooWideCancelled); }, WithLibrary());
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("before windows"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("after bytes"), r.Get("before bytes")) << r.Describe();
+  EXPECT_EQ(r.Int("after label"), r.Int("before label"));
+  // The caution was asked once.
+  int cautions = 0;
+  for (const std::string& m : r.All("modal")) cautions += m.find("257") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(cautions, 1) << r.Describe();
+}
+
+}  // namespace
+
+}  // namespace lib_settings_program_test
