@@ -26,6 +26,7 @@
 #include "library/lib_par_list.h"
 #include "library/lib_settings_dlgs.h"
 #include "library/par_lists.h"
+#include "settings/dialogs/tool_settings_dlg.h"
 #include "settings/elem_settings.h"
 #include "settings/tool_defaults.h"
 #include "tools/opening_place.h"
@@ -377,4 +378,7 @@ bool ChLamp(int32_t mode, int32_t editable, int32_t prime, const SettingsOverrid
 
 }  // namespace
 
-void InstallLibSettingsApply() { SetLibApplyHooks(LibApplyHooks{ChWind, ChDoor, ChObject, ChLamp}); }
+void InstallLibSettingsApply() {
+  SetLibApplyHooks(LibApplyHooks{ChWind, ChDoor, ChObject, ChLamp});
+  SetLibToolSettingsProc(LibToolSettings);
+}

@@ -28,5 +28,6 @@ bool MergeParRecords(tb::Handle elem, const ParChangeFlags& flags, tb::Handle pa
 // The same on an element's parameter block (record-heap index, possibly renewed).
 void MergeChangedPars(int32_t* memoInd, const ParChangeFlags& flags, tb::Handle pars);
 
-// Fills the settings command's table with the apply functions of this module.
+// Fills the settings command's table with the apply functions of this module, and the tools' settings
+// with the library-part tools' dialogs.
 void InstallLibSettingsApply();

@@ -18,6 +18,8 @@
 #include "library/sym2d_data.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/resources.h"
+#include "settings/lib_defaults.h"
+#include "settings/tool_defaults.h"
 
 namespace {
 
@@ -605,4 +607,61 @@ bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* setti
   CloseDlg();
   delete d;
   return ok;
+}
+
+// ---- Tool defaults ----
+
+void LibToolSettings(int16_t tool) {
+  const int16_t kind = tool == 5 ? 2 : tool == 6 ? 1 : tool == 7 ? 3 : tool == 8 ? 4 : 0;
+  if (kind == 0) {
+    // The tools of add-on part kinds have no dialog here.
+    Beep(1);
+    return;
+  }
+  if (kind >= 3) {
+    LibSymbDefault def;
+    GetLibSymbDefault(kind, &def);
+    SymbSettings& stored = ToolDefaults().obj[kind == 4 ? 1 : 0];
+    SymbSettings work = stored;
+    tb::Handle pars = NewHdl(static_cast<int32_t>(def.params.size()));
+    if (pars == nullptr) return;
+    if (!def.params.empty()) std::memcpy(*pars, def.params.data(), def.params.size());
+    int32_t part = def.libInd;
+    if (LibPartSettingsDlg(kind, &part, &work, pars, 0, 0, nullptr, nullptr)) {
+      stored = work;
+      def.libInd = part;
+      def.params.assign(*pars, *pars + GetHdlSize(pars));
+      SetLibSymbDefault(kind, def);
+    }
+    KillHdl(&pars);
+    return;
+  }
+  LibOpeningDefault def;
+  GetLibOpeningDefault(kind, &def);
+  OpeningSettings s{};
+  s.width = def.width;
+  s.height = def.height;
+  s.sill = def.sill;
+  s.insetDepth = def.revealDepth;
+  std::memcpy(s.id, def.idText, sizeof s.id);
+  s.id[sizeof s.id - 1] = 0;
+  tb::Handle pars = NewHdl(0);
+  if (pars == nullptr) return;
+  int32_t part = def.libInd;
+  if (OpeningSettingsDlg(kind, &part, &s, pars, 0, 0, nullptr, nullptr)) {
+    def.width = s.width;
+    def.height = s.height;
+    def.sill = s.sill;
+    def.revealDepth = s.insetDepth;
+    std::memcpy(def.idText, s.id, sizeof def.idText);
+    if (part != def.libInd) {
+      LoadedLibPartInfo info{};
+      GetLoadedLibPart(part, &info);
+      def.libInd = part;
+      std::snprintf(def.partName, sizeof def.partName, "%s", part > 0 ? info.title : "");
+      def.paramSize = GetHdlSize(pars);
+    }
+    SetLibOpeningDefault(kind, def);
+  }
+  KillHdl(&pars);
 }

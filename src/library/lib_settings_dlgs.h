@@ -55,3 +55,7 @@ bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* setti
 SettingsMask OpeningHeightBits(bool height, bool sill, bool head);
 // An angle turned by a quarter: below 0 gets +360, above 360 gets -360 (360 itself stays).
 double TurnAngleDeg(double degrees, double by);
+
+// The default-settings dialog of a library-part tool (5 window, 6 door, 7 object, 8 lamp): the tool's
+// part, its settings and its parameter values change on OK. Other tools beep.
+void LibToolSettings(int16_t tool);

@@ -21,6 +21,7 @@
 #include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
 #include "program/program_rig.h"
+#include "settings/default_settings.h"
 #include "support/test_library.h"
 #include "shell/main_loop.h"
 #include "tools/loop_tools.h"
@@ -181,6 +182,32 @@ TEST_F(LibSettingsProgram, TheObjectDialogChangesTheSelectedObjectInOneUndoStep)
   EXPECT_NEAR(r.Real("undone own size"), r.Real("before own size"), 1e-12);
   EXPECT_DOUBLE_EQ(r.Real("redone sizeX"), r.Real("after sizeX")) << r.Describe();
   EXPECT_DOUBLE_EQ(r.Real("redone own size"), r.Real("after own size"));
+}
+
+// Nothing selected: with the object tool the settings command opens the object dialog on the tool's
+// defaults; size A typed there becomes the tool's scale factor, and no undo step is made.
+void ObjectToolDefaults() {
+  if (!ClickTool(kObjectTool)) return e2e::QuitByMenu();
+  Then([] {
+    Finding("before steps", Steps());
+    FindingReal("before tool sizeX", ToolDefaults().obj[0].sizeX);
+    tb::AnswerModal(kObjectDlg, {tb::TypeIntoItem(17, "2"), tb::ClickItem(1)});
+    if (!OpenSettings()) return e2e::QuitByMenu();
+    e2e::AfterModal(kObjectDlg, 0, [] {
+      e2e::NoteModals();
+      Finding("after steps", Steps());
+      FindingReal("after tool sizeX", ToolDefaults().obj[0].sizeX);
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+TEST_F(LibSettingsProgram, WithNothingSelectedTheObjectToolsDefaultsAreSet) {
+  const e2e::RunResult r = Run(ObjectToolDefaults, WithLibrary());
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_DOUBLE_EQ(r.Real("before tool sizeX"), 1.0) << r.Describe();
+  EXPECT_NEAR(r.Real("after tool sizeX"), 2 * kFoot, 1e-6) << r.Describe();
+  EXPECT_EQ(r.Get("after steps"), r.Get("before steps"));
 }
 
 // ---- Windows ----

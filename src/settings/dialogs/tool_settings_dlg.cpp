@@ -82,7 +82,14 @@ void WordToolSettings() {
 
 }  // namespace
 
-void DoLibToolSettings(int16_t tool) { RecordStandInCall("DoLibToolSettings", tool); }
+static LibToolSettingsProc gLibToolSettings = nullptr;
+
+void SetLibToolSettingsProc(LibToolSettingsProc proc) { gLibToolSettings = proc; }
+
+void DoLibToolSettings(int16_t tool) {
+  if (gLibToolSettings != nullptr) gLibToolSettings(tool);
+  else RecordStandInCall("DoLibToolSettings", tool);
+}
 
 void DoToolSettings(int16_t tool) {
   if (tool == 5 || tool == 6 || tool == 7 || tool == 8 || (tool >= kFirstLibTool && tool <= UserToolCount())) {

@@ -12,8 +12,11 @@
 // no library-part tool do nothing.
 void DoToolSettings(int16_t tool);
 // The library-part tools (windows, doors, objects, lamps and the tools from 27 up): their dialogs
-// belong to the library parts (recorded, see base/standin_calls.h).
+// belong to the library parts above this layer, which install them at start-up; without them the
+// call is recorded (base/standin_calls.h).
 void DoLibToolSettings(int16_t tool);
+using LibToolSettingsProc = void (*)(int16_t tool);
+void SetLibToolSettingsProc(LibToolSettingsProc proc);  // null: recorded again
 
 // The layer field of a tool's defaults: 3 the wall tool's record of the type it makes, 410 the wall
 // record of the second type, 2 new pictures, 4 and 9 to 25 their tools' values. Null for tools
