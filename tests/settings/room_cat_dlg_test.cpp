@@ -1,0 +1,169 @@
+// The room categories: records read with their texts terminated, the two orders of the list, new
+// categories named "Untitled-N", stores that change nothing keep the record as it was, and dialog
+// 1302 answered as a user would (Cancel puts the set back, Delete and New change it on OK).
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "attributes/attr_layouts.h"
+#include "attributes/attr_store.h"
+#include "base/memory_blocks.h"
+#include "library/room_cat_dlg.h"
+#include "settings/settings_dlg_rig.h"
+
+namespace room_cat_dlg_test {
+
+namespace {
+
+using setdlgtest::SettingsDlgTest;
+
+constexpr int16_t kRoomCatDlg = 1302;
+
+// A category with a code and a colour; its index.
+int16_t AddCat(const char* name, const char* code, uint16_t red) {
+  RoomCatRec body{};
+  std::strncpy(body.catCode, code, sizeof body.catCode - 1);
+  body.rgb[0] = red;
+  int16_t ind = 0;
+  EXPECT_EQ(AddAttrWith(kAttrRoomCat, name, 0, reinterpret_cast<const char*>(&body) + kAttrHeadSize,
+                        kRoomCatFixedSize - kAttrHeadSize, &ind),
+            0);
+  return ind;
+}
+
+std::string NameOf(int16_t cat) {
+  RoomCatRec rec{};
+  ReadRoomCat(cat, &rec, nullptr);
+  return rec.head.name;
+}
+
+std::string Order(bool byCode) {
+  std::string names;
+  tb::Handle h = SortedRoomCats(byCode);
+  const int32_t n = GetHdlSize(h) / 2;
+  for (int32_t i = 0; i < n; ++i) {
+    int16_t cat = 0;
+    std::memcpy(&cat, *h + i * 2, 2);
+    names += NameOf(cat) + ";";
+  }
+  DisposeHdl(h);
+  return names;
+}
+
+}  // namespace
+
+class RoomCatDlg : public SettingsDlgTest {};
+
+TEST_F(RoomCatDlg, TextsWithoutTerminatorsAreCutWhenRead) {
+  RoomCatRec body{};
+  std::memset(body.catCode, 'c', sizeof body.catCode);
+  std::memset(body.stampName, 's', sizeof body.stampName);
+  int16_t ind = 0;
+  ASSERT_EQ(AddAttrWith(kAttrRoomCat, "Hall", 0, reinterpret_cast<const char*>(&body) + kAttrHeadSize,
+                        kRoomCatFixedSize - kAttrHeadSize, &ind),
+            0);
+  RoomCatRec rec{};
+  ASSERT_TRUE(ReadRoomCat(ind, &rec, nullptr));
+  EXPECT_EQ(std::strlen(rec.catCode), 15u);
+  EXPECT_EQ(std::strlen(rec.stampName), 31u);
+  // An index that names nothing gives the empty category, colour all 0xFFFF.
+  EXPECT_FALSE(ReadRoomCat(99, &rec, nullptr));
+  EXPECT_EQ(rec.rgb[0], 0xFFFF);
+  EXPECT_EQ(rec.catCode[0], 0);
+}
+
+TEST_F(RoomCatDlg, TheListOrdersByCodeOrByNameIgnoringCase) {
+  AddCat("kitchen", "B1", 1);
+  AddCat("Bath", "a2", 2);
+  AddCat("attic", "C0", 3);
+  EXPECT_EQ(Order(true), "Bath;kitchen;attic;");
+  EXPECT_EQ(Order(false), "attic;Bath;kitchen;");
+}
+
+TEST_F(RoomCatDlg, NewCategoriesTakeTheFirstFreeUntitledName) {
+  const int16_t first = NewRoomCat(0, nullptr);
+  ASSERT_GT(first, 0);
+  EXPECT_EQ(NameOf(first), "Untitled-1");
+  RoomCatRec rec{};
+  ReadRoomCat(first, &rec, nullptr);
+  EXPECT_EQ(rec.rgb[1], 0xFFFF);
+  const int16_t second = NewRoomCat(0, "");
+  EXPECT_EQ(NameOf(second), "Untitled-2");
+  // A template gives its code and colour.
+  const int16_t hall = AddCat("Hall", "H", 7);
+  const int16_t copy = NewRoomCat(hall, "A name longer than thirty-one characters");
+  ASSERT_GT(copy, 0);
+  ReadRoomCat(copy, &rec, nullptr);
+  EXPECT_STREQ(rec.catCode, "H");
+  EXPECT_EQ(rec.rgb[0], 7);
+  EXPECT_EQ(NameOf(copy), std::string("A name longer than thirty-one characters").substr(0, 31));
+}
+
+TEST_F(RoomCatDlg, AStoreThatChangesNothingLeavesTheRecord) {
+  const int16_t hall = AddCat("Hall", "H", 7);
+  const char* rec = GetAttrRec(kAttrRoomCat, hall);
+  const std::string before(rec, kRoomCatFixedSize);
+  const uint16_t rgb[3] = {7, 0, 0};
+  EXPECT_TRUE(StoreRoomCat(hall, "Hall", "H", rgb));
+  EXPECT_EQ(std::string(GetAttrRec(kAttrRoomCat, hall), kRoomCatFixedSize), before);
+  EXPECT_TRUE(StoreRoomCat(hall, "Hallway", "H2", rgb));
+  RoomCatRec now{};
+  ReadRoomCat(hall, &now, nullptr);
+  EXPECT_STREQ(now.head.name, "Hallway");
+  EXPECT_STREQ(now.catCode, "H2");
+  EXPECT_FALSE(StoreRoomCat(hall, "", "H", rgb));
+  EXPECT_FALSE(StoreRoomCat(0, "Hall", "H", rgb));
+}
+
+TEST_F(RoomCatDlg, ANameIsFreeWhenNoOtherCategoryHasIt) {
+  const int16_t hall = AddCat("Hall", "H", 7);
+  const int16_t bath = AddCat("Bath", "B", 7);
+  EXPECT_TRUE(IsCatNameFree(hall, "Hall"));
+  EXPECT_FALSE(IsCatNameFree(bath, "hall"));
+  EXPECT_TRUE(IsCatNameFree(bath, "Kitchen"));
+  EXPECT_FALSE(IsCatNameFree(bath, ""));
+}
+
+TEST_F(RoomCatDlg, WithNoCategoryTheDialogStartsOnANewOneThatCancelRemoves) {
+  tb::AnswerModal(kRoomCatDlg, {tb::ClickItem(2)});
+  EXPECT_FALSE(RoomCategoriesDlg());
+  EXPECT_EQ(CountRoomCats(), 0);
+  tb::AnswerModal(kRoomCatDlg, {tb::ClickItem(1)});
+  EXPECT_TRUE(RoomCategoriesDlg());
+  ASSERT_EQ(CountRoomCats(), 1);
+  int16_t found = 0;
+  EXPECT_EQ(FindAttrByName(kAttrRoomCat, "Untitled-1", &found), 0);
+}
+
+TEST_F(RoomCatDlg, TheTypedNameAndCodeAreStoredOnOKAndNotOnCancel) {
+  const int16_t hall = AddCat("Hall", "H", 7);
+  ToolDefaults().roomCategory = hall;
+  tb::AnswerModal(kRoomCatDlg, {tb::TypeIntoItem(29, "Lobby"), tb::TypeIntoItem(28, "L1"), tb::ClickItem(2)});
+  EXPECT_FALSE(RoomCategoriesDlg());
+  EXPECT_EQ(NameOf(hall), "Hall");
+  tb::AnswerModal(kRoomCatDlg, {tb::TypeIntoItem(29, "Lobby"), tb::TypeIntoItem(28, "L1"), tb::ClickItem(1)});
+  EXPECT_TRUE(RoomCategoriesDlg());
+  RoomCatRec rec{};
+  ReadRoomCat(hall, &rec, nullptr);
+  EXPECT_STREQ(rec.head.name, "Lobby");
+  EXPECT_STREQ(rec.catCode, "L1");
+}
+
+TEST_F(RoomCatDlg, DeleteRemovesTheCurrentCategoryAndTheToolTakesAnother) {
+  const int16_t hall = AddCat("Hall", "A", 7);
+  const int16_t bath = AddCat("Bath", "B", 7);
+  ToolDefaults().roomCategory = bath;
+  tb::AnswerModal(kRoomCatDlg, {tb::ClickItem(31), tb::ClickItem(1)});
+  EXPECT_TRUE(RoomCategoriesDlg());
+  EXPECT_EQ(CountRoomCats(), 1);
+  EXPECT_NE(GetAttrRec(kAttrRoomCat, hall), nullptr);
+  EXPECT_EQ(GetAttrRec(kAttrRoomCat, bath), nullptr);
+  EXPECT_EQ(ToolDefaults().roomCategory, hall);
+  // The last category cannot be deleted.
+  tb::AnswerModal(kRoomCatDlg, {tb::ClickItem(31), tb::ClickItem(1)});
+  EXPECT_TRUE(RoomCategoriesDlg());
+  EXPECT_EQ(CountRoomCats(), 1);
+}
+
+}  // namespace room_cat_dlg_test
