@@ -344,9 +344,22 @@ void BuildParList(LibSetDlgState* state, int32_t partIndex, bool keepValues, int
       recs = merged;
     }
   }
+  if (recs == nullptr && keepValues && Size(elemPars) > 0) {
+    // A part whose list cannot be read (a room's built-in stamp): the element's own parameters
+    // behind empty sizes.
+    char sizes[64];
+    const int32_t a = MakeParRecord(sizes, 32, "A", kParTypeLength, 0.0, nullptr);
+    const int32_t b = MakeParRecord(sizes + a, 32, "B", kParTypeLength, 0.0, nullptr);
+    recs = NewHdl(a + b + Size(elemPars));
+    if (recs != nullptr) {
+      std::memcpy(*recs, sizes, static_cast<size_t>(a + b));
+      std::memcpy(*recs + a + b, *elemPars, static_cast<size_t>(Size(elemPars)));
+    }
+  }
   state->pars = recs;
   state->parCount = static_cast<int16_t>(recs != nullptr ? std::min<int32_t>(CountValidParRecords(*recs, Size(recs)), 32000) : 0);
-  state->firstPar = static_cast<int16_t>(kind == 4 ? 7 : 2);
+  // Lamps keep their first seven parameters on the dialog's own items, rooms their first nineteen.
+  state->firstPar = static_cast<int16_t>(kind == 4 ? 7 : kind == 6 ? 19 : 2);
   state->selRow = -1;
   state->editItem = 0;
   if (state->parList == nullptr) return;

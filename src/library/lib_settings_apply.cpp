@@ -26,6 +26,7 @@
 #include "library/lib_par_list.h"
 #include "library/lib_settings_dlgs.h"
 #include "library/par_lists.h"
+#include "library/room_settings.h"
 #include "settings/dialogs/tool_settings_dlg.h"
 #include "settings/elem_settings.h"
 #include "settings/tool_defaults.h"
@@ -379,6 +380,6 @@ bool ChLamp(int32_t mode, int32_t editable, int32_t prime, const SettingsOverrid
 }  // namespace
 
 void InstallLibSettingsApply() {
-  SetLibApplyHooks(LibApplyHooks{ChWind, ChDoor, ChObject, ChLamp});
+  SetLibApplyHooks(LibApplyHooks{ChWind, ChDoor, ChObject, ChLamp, ChRoom_Elem});
   SetLibToolSettingsProc(LibToolSettings);
 }

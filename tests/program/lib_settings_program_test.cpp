@@ -18,6 +18,7 @@
 #include "database/record_layouts.h"
 #include "database/undo_log.h"
 #include "library/lib_par_list.h"
+#include "library/par_lists.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
 #include "program/program_rig.h"
@@ -305,6 +306,93 @@ TEST_F(LibSettingsProgram, AWindowWiderThanItsWallAsksAndCancelKeepsIt) {
   int cautions = 0;
   for (const std::string& m : r.All("modal")) cautions += m.find("257") != std::string::npos ? 1 : 0;
   EXPECT_EQ(cautions, 1) << r.Describe();
+}
+
+// ---- Rooms ----
+
+constexpr int16_t kRoomTool = 19;
+constexpr int16_t kRoomMethodRef = 1151;
+constexpr int16_t kRoomDlg = 1303;
+
+// A stamp parameter of the first live room, by name ("" when absent).
+std::string RoomPar(const char* name) {
+  const int32_t ind = e2e::FirstLiveElem(kRoomType);
+  if (ind <= 0) return "";
+  Room r;
+  std::memcpy(&r, GetElemRec(kRoomType, ind), sizeof r);
+  tb::Handle h = nullptr;
+  CopyMemoToHandle(r.addPar, &h);
+  std::string text;
+  for (int32_t p = 0;; ++p) {
+    const int32_t at = FindParRecord(h, p);
+    if (at < 0) break;
+    if (std::strcmp(ParRecordName(*h + at), name) == 0) {
+      text = ParRecordType(*h + at) == kParTypeText ? ParRecordString(*h + at)
+                                                    : std::to_string(ParRecordValue(*h + at));
+    }
+  }
+  if (h != nullptr) DisposeHdl(h);
+  return text;
+}
+
+void NoteRoom(const std::string& key) {
+  Finding(key + " rooms", e2e::CountLiveElems(kRoomType));
+  Finding(key + " name", RoomPar("ROOM_NAME"));
+  Finding(key + " number", RoomPar("ROOM_NUMBER"));
+  Finding(key + " bytes", LiveBytes<Room>(kRoomType));
+  Finding(key + " steps", Steps());
+}
+
+// Four walls round a 4 by 3 rectangle, a room placed inside by a click, and with the room tool still
+// chosen Command-A selects it; the room dialog answered with a name and a number.
+void RoomNameAndNumber() {
+  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 2)) return e2e::QuitByMenu();
+    Then([] {
+      for (Coord c : {Coord{0, 0}, Coord{4, 0}, Coord{4, 3}, Coord{0, 3}, Coord{0, 0}, Coord{0, 0}}) {
+        if (!ClickPlan(c)) return e2e::QuitByMenu();
+      }
+      Then([] {
+        if (!ClickTool(kRoomTool)) return e2e::QuitByMenu();
+        Then([] {
+          if (!e2e::ClickInfoBoxChoice(kRoomMethodRef, 2)) return e2e::QuitByMenu();
+          Then([] {
+            ClickPlan(Coord{2, 1.5});
+            Then([] {
+              e2e::CommandKey('a');
+              Then([] {
+                NoteRoom("before");
+                tb::AnswerModal(kRoomDlg, {tb::TypeIntoItem(39, "Kitchen"), tb::TypeIntoItem(38, "12"), tb::ClickItem(1)});
+                if (!OpenSettings()) return e2e::QuitByMenu();
+                e2e::AfterModal(kRoomDlg, 0, [] {
+                  e2e::NoteModals();
+                  NoteRoom("after");
+                  if (!e2e::ScriptMenuChoice(kEditMenu, 1)) Finding("no undo item", "");
+                  Then([] {
+                    NoteRoom("undone");
+                    e2e::QuitByMenu();
+                  });
+                });
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+TEST_F(LibSettingsProgram, TheRoomDialogRenamesTheSelectedRoomInOneUndoStep) {
+  const e2e::RunResult r = Run(RoomNameAndNumber);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("before rooms"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("after name"), "Kitchen") << r.Describe();
+  EXPECT_EQ(r.Get("after number"), "12");
+  EXPECT_EQ(r.Int("after rooms"), 1);
+  EXPECT_EQ(r.Get("after steps"), r.Get("before steps") + "519 ") << r.Describe();
+  EXPECT_EQ(r.Get("undone bytes"), r.Get("before bytes")) << r.Describe();
+  EXPECT_EQ(r.Get("undone name"), r.Get("before name"));
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ struct ApplyRow {
 };
 
 // The kinds whose settings can be applied here; the library-part kinds come through LibApplyHooks. A
-// kind not listed (rooms, dimensions, cameras, virtual symbols) beeps.
+// kind not listed (dimensions, cameras, virtual symbols) beeps.
 constexpr ApplyRow kApplyRows[] = {
     {3, ChWall_Elem},
     {4, ChColu_Elem},
@@ -78,6 +78,7 @@ ApplySettingsProc GetApplySettingsProc(int16_t type) {
     case 6: return gLibApply.door;
     case 7: return gLibApply.symb;
     case 8: return gLibApply.light;
+    case 19: return gLibApply.room;
     default: return nullptr;
   }
 }

@@ -61,6 +61,7 @@ struct LibApplyHooks {
   ApplySettingsProc door;   // 6
   ApplySettingsProc symb;   // 7
   ApplySettingsProc light;  // 8
+  ApplySettingsProc room;   // 19
 };
 void SetLibApplyHooks(const LibApplyHooks& hooks);
 
