@@ -33,6 +33,8 @@
 #include "platform/toolbox/events.h"
 #include "settings/dialogs/settings_dlg_common.h"
 #include "tools/poly_elem_edit.h"
+#include "settings/default_settings.h"
+#include "tools/room_tool.h"
 #include "tools/tool_records.h"
 
 namespace {
@@ -286,13 +288,54 @@ bool ChangeRoom(int32_t ind, const RoomDlgValues* v, SettingsMask mask, const Pa
   return true;
 }
 
+// The room tool's defaults into a room: pen, pen use, layer, stamp part and category; of the
+// tool's parameters the room takes record 2 and the records from 17 on, and keeps its own in the
+// records 0, 1 and 3 to 16 (its name, number and the values the room dialog edits).
+bool InjectRoom(int32_t ind) {
+  DrawElemAs(kRoomType, ind, true);
+  ClearMemFullFlag();
+  const int32_t copy = DupRoomForEdit(ind);
+  if (copy <= 0 || MemFullFlag() != 0) {
+    SetMemFullFlag();
+    return false;
+  }
+  Room r = ReadRoom(copy);
+  const RoomSettings& t = RoomToolSettings();
+  r.head.state = static_cast<int8_t>(t.pen);
+  r.byte112 = t.penUse;
+  r.head.layer = t.layer;
+  r.libInd = t.stampPart;
+  std::memcpy(reinterpret_cast<char*>(&r) + kRoomCategoryAt, &ToolDefaults().roomCategory, sizeof(int16_t));
+  MergeChangedPars(&r.addPar, KeptRoomParFlags(), RoomParList());
+  PutRoomRec(copy, &r);
+  UpdRoomExtent(copy, reinterpret_cast<Room*>(GetElemRec(kRoomType, copy)));
+  RmveRoom(ind);
+  LogElemChange(kRoomChange, copy);
+  if (MemFullFlag() != 0) return false;
+  DrawElemAs(kRoomType, copy, false);
+  ClearMemFullFlag();
+  return true;
+}
+
 }  // namespace
+
+ParChangeFlags KeptRoomParFlags() {
+  ParChangeFlags f{};
+  // Flag positions count A and B: record i of a room's own list is position i + 2.
+  FlagParPosition(&f, 2 + 2);
+  for (int32_t record = 17; record + 2 < kParFlagPositions; ++record) FlagParPosition(&f, record + 2);
+  return f;
+}
 
 bool ChRoom_Elem(int32_t mode, int32_t editable, int32_t prime, const SettingsOverride* ovr, tb::Handle list) {
   (void)list;  // rooms are changed by the selection only
   const int32_t count = GetElemCount(kRoomType, nullptr, false);
   if (prime < 1 || prime > count) return false;
-  if (mode == 0) return false;
+  if (mode == 0) {
+    if (CheckElemEditRight(kRoomType, prime, 2, true) != 0) return false;
+    SetElemSelFlag(kRoomType, prime, true);
+    return InjectRoom(prime);
+  }
   if (mode < 0) {
     if (CheckElemEditRight(kRoomType, prime, 2, false) != 0) return false;
     SetElemSelFlag(kRoomType, prime, true);

@@ -24,9 +24,13 @@ struct RoomDlgValues {
 bool RoomSettingsDlg(RoomDlgValues* values, tb::Handle roomPars, SettingsMask* mask, ParChangeFlags* parFlags,
                      int32_t selCount, int32_t editCount);
 
-// Rooms (change code 19): mode > 0 the selected rooms through the dialog, mode < 0 the pen and layer
-// change of the prime room. Inject (mode 0) is not done here and returns false.
+// Rooms (change code 19): mode > 0 the selected rooms through the dialog, mode 0 the room tool's
+// defaults injected into the prime room, mode < 0 the pen and layer change of the prime room.
 bool ChRoom_Elem(int32_t mode, int32_t editable, int32_t prime, const SettingsOverride* ovr, tb::Handle list);
+
+// The parameters a room keeps when another list's are merged into it (a new stamp, the tool's
+// defaults): the flags of its records 2 and 17 on are set, those of 0, 1 and 3 to 16 clear.
+ParChangeFlags KeptRoomParFlags();
 
 // The position of the parameter of that name (ignoring case) in records, -1 when absent.
 int32_t FindParPosition(tb::Handle pars, const char* name);

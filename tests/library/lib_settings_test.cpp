@@ -13,6 +13,7 @@
 #include "library/lib_settings_apply.h"
 #include "library/lib_settings_dlgs.h"
 #include "library/par_lists.h"
+#include "library/room_settings.h"
 
 namespace lib_settings_test {
 
@@ -238,6 +239,22 @@ TEST(MergeChangedPars, ABadLengthStopsTheMerge) {
   EXPECT_EQ(BytesOf(elem.h), Rec("height", 2, 1.5) + element.substr(24));
   HandleGuard empty{NewHdl(0)};
   EXPECT_FALSE(MergeParRecords(empty.h, flags, edited.h));
+}
+
+TEST(MergeChangedPars, AnInjectedRoomKeepsItsOwnRecordsZeroOneAndThreeToSixteen) {
+  std::string room, tool;
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = "P" + std::to_string(i);
+    room += Rec(name.c_str(), 2, 100.0 + i);
+    tool += Rec(name.c_str(), 2, 200.0 + i);
+  }
+  HandleGuard elem{HandleOf(room)};
+  HandleGuard defaults{HandleOf(tool)};
+  EXPECT_TRUE(MergeParRecords(elem.h, KeptRoomParFlags(), defaults.h));
+  for (int i = 0; i < 20; ++i) {
+    const bool takesTool = i == 2 || i >= 17;
+    EXPECT_DOUBLE_EQ(ParRecordValue(*elem.h + FindParRecord(elem.h, i)), (takesTool ? 200.0 : 100.0) + i) << i;
+  }
 }
 
 TEST(OpeningDialog, TheMaskOfTheThreeHeights) {
