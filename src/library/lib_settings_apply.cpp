@@ -29,6 +29,7 @@
 #include "library/room_settings.h"
 #include "settings/dialogs/tool_settings_dlg.h"
 #include "settings/elem_settings.h"
+#include "settings/lib_defaults.h"
 #include "settings/tool_defaults.h"
 #include "tools/opening_place.h"
 #include "tools/tool_records.h"
@@ -142,6 +143,17 @@ bool ChangeOneSymb(int16_t kind, int32_t ind, const SymbChange* c, bool inject) 
     const double elev = rec.elev;
     LibElemFromSettings(&rec, ToolDefaults().obj[kind == 4 ? 1 : 0], false);
     if (story >= kSectionStories) rec.elev = elev;
+    // The tool's part with the tool's parameter values.
+    LibSymbDefault def;
+    if (GetLibSymbDefault(kind, &def)) {
+      rec.libInd = def.libInd;
+      tb::Handle params = NewHdl(static_cast<int32_t>(def.params.size()));
+      if (params != nullptr) {
+        if (!def.params.empty()) std::memcpy(*params, def.params.data(), def.params.size());
+        StoreHandleMemo(&rec.addPar, params);
+        DisposeHdl(params);
+      }
+    }
   } else {
     const PenLayerChange& pl = SelPenLayerChange();
     if (pl.pen != 0) rec.head.state = pl.pen;

@@ -211,6 +211,44 @@ TEST_F(LibSettingsProgram, WithNothingSelectedTheObjectToolsDefaultsAreSet) {
   EXPECT_EQ(r.Get("after steps"), r.Get("before steps"));
 }
 
+// A table placed, the object tool's size A set to 2 ft in its defaults, then Option-Command-click on
+// the table injects the defaults into it in one undo step.
+void InjectObjectDefaults() {
+  if (!ClickTool(kObjectTool)) return e2e::QuitByMenu();
+  Then([] {
+    tb::Point at{};
+    if (!e2e::PlanPoint(Coord{2.0, 2.0}, &at)) return e2e::QuitByMenu();
+    e2e::MoveTo(at);
+    e2e::Pause(2);
+    if (!ClickPlan(Coord{2.0, 2.0})) return e2e::QuitByMenu();
+    Then([] {
+      tb::AnswerModal(kObjectDlg, {tb::TypeIntoItem(17, "2"), tb::ClickItem(1)});
+      if (!OpenSettings()) return e2e::QuitByMenu();
+      e2e::AfterModal(kObjectDlg, 0, [] {
+        NoteObject("before");
+        tb::Point p{};
+        if (!e2e::PlanPoint(Coord{2.0, 2.0}, &p)) return e2e::QuitByMenu();
+        tb::ScriptModifiedClick(p, static_cast<tb::EventModifiers>(tb::optionKey | tb::cmdKey));
+        e2e::Pause(tb::GetDblTime() + 1);
+        Then([] {
+          NoteObject("injected");
+          e2e::QuitByMenu();
+        });
+      });
+    });
+  });
+}
+
+TEST_F(LibSettingsProgram, OptionCommandClickInjectsTheObjectToolsDefaults) {
+  const e2e::RunResult r = Run(InjectObjectDefaults, WithLibrary());
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("before objects"), 1) << r.Describe();
+  EXPECT_DOUBLE_EQ(r.Real("before sizeX"), 1.0) << r.Describe();
+  EXPECT_NEAR(r.Real("injected sizeX"), 2 * kFoot, 1e-6) << r.Describe();
+  EXPECT_EQ(r.Get("injected steps"), r.Get("before steps") + "507 ") << r.Describe();
+  EXPECT_EQ(r.Int("injected objects"), 1);
+}
+
 // ---- Windows ----
 
 void NoteWindow(const std::string& key) {
