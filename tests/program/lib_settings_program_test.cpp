@@ -262,6 +262,8 @@ void NoteWindow(const std::string& key) {
   FindingReal(key + " height", w.height);
   FindingReal(key + " width", w.width);
   Finding(key + " label", w.label);
+  Finding(key + " part", w.libInd);
+  Finding(key + " params", w.addPar);
   Finding(key + " bytes", LiveBytes<Wind>(kWindType));
   Finding(key + " steps", Steps());
 }
@@ -321,6 +323,26 @@ void TooWideCancelled() {
     NoteWindow("after");
     e2e::QuitByMenu();
   });
+}
+
+// The "no part" button: the window keeps no part and no parameters.
+void NoPart() {
+  tb::AnswerModal(kWindowDlg, {tb::ClickItem(60), tb::ClickItem(1)});
+  if (!OpenSettings()) return e2e::QuitByMenu();
+  e2e::AfterModal(kWindowDlg, 0, [] {
+    NoteWindow("after");
+    e2e::QuitByMenu();
+  });
+}
+
+TEST_F(LibSettingsProgram, NoPartLeavesTheWindowWithoutPartOrParameters) {
+  const e2e::RunResult r = Run([] { PlaceAndSelectWindow(NoPart); }, WithLibrary());
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("before windows"), 1) << r.Describe();
+  EXPECT_GT(r.Int("before part"), 0);
+  EXPECT_EQ(r.Int("after part"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("after params"), 0);
+  EXPECT_EQ(r.Get("after steps"), r.Get("before steps") + "505 ") << r.Describe();
 }
 
 TEST_F(LibSettingsProgram, AHeadHeightMovesTheSillOfTheSelectedWindow) {
