@@ -21,6 +21,7 @@
 #include "library/par_lists.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/misc.h"
 #include "program/program_rig.h"
 #include "settings/default_settings.h"
 #include "support/test_library.h"
@@ -153,6 +154,19 @@ void CancelThenSizeAndParameter() {
   });
 }
 
+// The next-part button with the only object part of the library chosen: a beep, and Cancel leaves
+// the object as it was.
+void NextPartBeyondTheLast() {
+  Finding("beeps before", tb::GetSysBeepCount());
+  tb::AnswerModal(kObjectDlg, {tb::ClickItem(47), tb::ClickItem(2)});
+  if (!OpenSettings()) return e2e::QuitByMenu();
+  e2e::AfterModal(kObjectDlg, 0, [] {
+    Finding("beeps after", tb::GetSysBeepCount());
+    NoteObject("after");
+    e2e::QuitByMenu();
+  });
+}
+
 class LibSettingsProgram : public e2e::ProgramTest {
  protected:
   e2e::RunOptions WithLibrary() {
@@ -247,6 +261,14 @@ TEST_F(LibSettingsProgram, OptionCommandClickInjectsTheObjectToolsDefaults) {
   EXPECT_NEAR(r.Real("injected sizeX"), 2 * kFoot, 1e-6) << r.Describe();
   EXPECT_EQ(r.Get("injected steps"), r.Get("before steps") + "507 ") << r.Describe();
   EXPECT_EQ(r.Int("injected objects"), 1);
+}
+
+TEST_F(LibSettingsProgram, SteppingPastTheLastPartBeeps) {
+  const e2e::RunResult r = Run([] { PlaceAndSelectTable(NextPartBeyondTheLast); }, WithLibrary());
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("before objects"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("beeps after"), r.Int("beeps before") + 1) << r.Describe();
+  EXPECT_EQ(r.Get("after bytes"), r.Get("before bytes"));
 }
 
 // ---- Windows ----
