@@ -1,6 +1,5 @@
-// The clipboard commands of a plan-type window that the event loop calls: Clear deletes the
-// selection; Cut and Copy need the clipboard, which is not built yet: those calls are recorded
-// (base/standin_calls.h).
+// The clipboard commands of a plan-type window as the event loop and the Edit menu call them: Cut,
+// Copy and Clear of the selection, Paste of the clipboard's plan data (planfile/clip_commands.h).
 #pragma once
 
 #include <cstdint>

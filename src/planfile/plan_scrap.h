@@ -1,0 +1,30 @@
+// Plan data on the clipboard: the element database in use written as one plan-format stream (file
+// type 3) into memory and put on the clipboard as 'PLAN', and the copy of the selection of a
+// plan-type window as such data (the selected elements with what they need, extracted into a
+// database of their own while the plan waits).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/toolbox/types.h"
+
+constexpr tb::OSType kPlanScrapType = tb::FourCC("PLAN");
+
+// The clipboard header's source kind by the kind of the front window: 0 plan (and every kind not
+// named), 3 for kinds 21 and 24, 2 section, 4 calculation, 1 the 3D windows (27, 28).
+int16_t ScrapSourceKind(int16_t winKind);
+
+// Writes the database in use to the plan stream as clipboard plan data: header (file type 3, the
+// front window's source kind, the stories of the database), the attribute sections withAttributes,
+// the library part list, the story list, the element tables and the record heap. Records never carry
+// shared-project owner or share marks here. The first failing write's code, 0 when all went well.
+int16_t WritePlanScrapData(bool withAttributes);
+// WritePlanScrapData into a new memory block put on the clipboard as 'PLAN'; true when PutScrap
+// took it. The clipboard is not emptied here (the caller does that when it starts a new content).
+bool PutPlanScrap(bool withAttributes);
+
+// The selection of the plan-type window in front as plan data on the clipboard, with the attribute
+// sections in the floor plan and section windows. The selected flags (CurSelFlags) name what is
+// copied; the caller made and fills them. 100 when the data reached the clipboard, 50 otherwise;
+// the plan, its selection and its attributes are as before in every case.
+int16_t CopySelAsPlan();

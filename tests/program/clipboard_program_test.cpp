@@ -1,0 +1,243 @@
+// Edit > Cut, Copy and Paste of plan elements through the real program: a wall and a column are
+// drawn and selected; Copy leaves the plan as it was and puts plan data on the clipboard; Paste adds
+// copies of both (new records behind the plan's) in one undo step, which Undo takes back exactly; Cut
+// removes the elements and Paste brings them back; Paste on a second story puts the copies there.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "attributes/attr_store.h"
+#include "database/element_tables.h"
+#include "database/record_heap.h"
+#include "database/record_layouts.h"
+#include "database/stories.h"
+#include "platform/backend/headless.h"
+#include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/scrap.h"
+#include "program/program_rig.h"
+
+namespace clipboard_program_test {
+
+namespace {
+
+using e2e::ClickPlan;
+using e2e::Finding;
+using e2e::Then;
+
+constexpr int16_t kArrowTool = 1;
+constexpr int16_t kWallTool = 3;
+constexpr int16_t kColumnTool = 4;
+constexpr int16_t kWallMethodRef = 1121;
+constexpr int16_t kEditMenu = 130;
+constexpr int16_t kUndoItem = 1, kCutItem = 5, kCopyItem = 6, kPasteItem = 7, kSelectAllItem = 9;
+constexpr int16_t kViewMenu = 133, kStoriesItem = 3, kStoryMenu = 138, kGoUpItem = 2;
+constexpr int16_t kNewStoryAlert = 838;
+
+std::string Bytes(tb::Handle h, int64_t n = -1) {
+  if (h == nullptr || *h == nullptr) return {};
+  const int64_t size = n < 0 ? tb::GetHandleSize(h) : std::min<int64_t>(n, tb::GetHandleSize(h));
+  return std::string(*h, static_cast<size_t>(size));
+}
+
+std::string Fingerprint(const std::string& bytes) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  char t[40];
+  std::snprintf(t, sizeof t, "%zu/%016llx", bytes.size(), static_cast<unsigned long long>(h));
+  return t;
+}
+
+// The tables, heap, stories and attribute blocks as fingerprints. The walls are left out: a pasted
+// wall lying on its original joins it, which stamps the original's modification time again after
+// the step (the walls are compared by their geometry instead).
+std::string DbImage() {
+  std::string img;
+  auto add = [&img](const std::string& name, const std::string& bytes) { img += name + "=" + Fingerprint(bytes) + " "; };
+  for (int s = 0; s < kElemTableNum; ++s) {
+    const ElemTableInfo& t = GetElemTableInfoAt(s);
+    if (s == kWallSlot) continue;
+    add(t.name, Bytes(ElemHdls()[s], int64_t{ElemCounts()[t.countWord]} * t.recSize));
+  }
+  add("heap", Bytes(MemoHeapHdl()));
+  add("index", Bytes(MemoIndexHdl(), 4 * int64_t{MemoIndCount() + 1}));
+  add("stories", Bytes(CurStoryInfo().entries));
+  for (AttrKind k = 1; k <= kAttrKindCount; ++k) add("attr" + std::to_string(k), Bytes(GetAttrBlockHdl(k)));
+  return img;
+}
+
+// The live walls as "story:x,y-x,y#unique id " by their nodes.
+std::string LiveWalls() {
+  std::string out;
+  const int32_t n = GetElemCount(kWallType, nullptr, false);
+  for (int32_t i = 1; i <= n; ++i) {
+    Wall w;
+    std::memcpy(&w, GetElemRec(kWallType, i), sizeof w);
+    if (w.head.state <= 0) continue;
+    Node a{}, b{};
+    if (w.begNode >= 1 && w.begNode <= GetElemCount(kNodeType, nullptr, false)) {
+      std::memcpy(&a, GetElemRec(kNodeType, w.begNode), sizeof a);
+    }
+    if (w.endNode >= 1 && w.endNode <= GetElemCount(kNodeType, nullptr, false)) {
+      std::memcpy(&b, GetElemRec(kNodeType, w.endNode), sizeof b);
+    }
+    char t[120];
+    std::snprintf(t, sizeof t, "%d:%.2f,%.2f-%.2f,%.2f#%d ", w.head.story, a.pos.x, a.pos.y, b.pos.x, b.pos.y,
+                  w.head.unId);
+    out += t;
+  }
+  return out;
+}
+
+std::string LiveStories(ElemTypeCode type) {
+  std::string out;
+  const int32_t n = GetElemCount(type, nullptr, false);
+  for (int32_t i = 1; i <= n; ++i) {
+    const ElemHead* h = GetElemRec(type, i);
+    if (h->state > 0) out += std::to_string(h->story) + " ";
+  }
+  return out;
+}
+
+void NotePlan(const std::string& key) {
+  Finding(key + " walls", e2e::CountLiveElems(kWallType));
+  Finding(key + " columns", e2e::CountLiveElems(kColuType));
+  Finding(key + " wall list", LiveWalls());
+  Finding(key + " column stories", LiveStories(kColuType));
+  Finding(key + " image", DbImage());
+
+  Finding(key + " plan data", tb::GetScrap(nullptr, tb::FourCC("PLAN"), nullptr));
+  Finding(key + " story", CurStoryInfo().current);
+}
+
+void Settled(std::function<void()> fn) {
+  e2e::Pause(30);
+  Then([fn] {
+    e2e::Pause(30);
+    Then(fn);
+  });
+}
+
+void Menu(int16_t item, const char* what) {
+  if (!e2e::ScriptMenuChoice(kEditMenu, item)) Finding(std::string("no ") + what + " item", "");
+}
+
+// The arrow tool and Edit > Select All: every element of the story.
+void SelectAll(std::function<void()> next) {
+  if (!e2e::ClickTool(kArrowTool)) return e2e::QuitByMenu();
+  Then([next] {
+    Menu(kSelectAllItem, "select all");
+    Settled(next);
+  });
+}
+
+void PasteOnSecondStory() {
+  tb::AnswerModal(kNewStoryAlert, {tb::ClickItem(1)});
+  if (!e2e::ScriptSubmenuChoice(kViewMenu, kStoriesItem, kStoryMenu, kGoUpItem)) Finding("no go up item", "");
+  Settled([] {
+    NotePlan("upstairs");
+    Menu(kPasteItem, "paste");
+    Settled([] {
+      NotePlan("pasted upstairs");
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+void CutAndPaste() {
+  SelectAll([] {
+    Menu(kCutItem, "cut");
+    Settled([] {
+      NotePlan("cut");
+      Menu(kPasteItem, "paste");
+      Settled([] {
+        NotePlan("pasted after cut");
+        PasteOnSecondStory();
+      });
+    });
+  });
+}
+
+void CopyPasteUndo() {
+  SelectAll([] {
+    NotePlan("selected");
+    Menu(kCopyItem, "copy");
+    Settled([] {
+      NotePlan("copied");
+      Menu(kPasteItem, "paste");
+      Settled([] {
+        NotePlan("pasted");
+        Menu(kUndoItem, "undo");
+        Settled([] {
+          NotePlan("undone");
+          CutAndPaste();
+        });
+      });
+    });
+  });
+}
+
+void DrawWallAndColumn() {
+  if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan(Coord{0, 0}) || !ClickPlan(Coord{6, 0})) return e2e::QuitByMenu();
+      Then([] {
+        if (!e2e::ClickTool(kColumnTool)) return e2e::QuitByMenu();
+        Then([] {
+          if (!ClickPlan(Coord{3, 3})) return e2e::QuitByMenu();
+          Settled(CopyPasteUndo);
+        });
+      });
+    });
+  });
+}
+
+class ClipboardProgram : public e2e::ProgramTest {};
+
+TEST_F(ClipboardProgram, CopyPasteUndoCutAndPasteOnAnotherStory) {
+  const e2e::RunResult r = Run(DrawWallAndColumn);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("selected walls"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("selected columns"), 1) << r.Describe();
+  EXPECT_LT(r.Int("selected plan data"), 0) << "nothing on the clipboard yet\n" << r.Describe();
+
+  // Copy: the plan unchanged, plan data on the clipboard.
+  EXPECT_GT(r.Int("copied plan data"), 0) << r.Describe();
+  EXPECT_EQ(r.Get("copied image"), r.Get("selected image")) << "Copy changes nothing in the plan\n" << r.Describe();
+
+  // Paste: copies of both, behind the plan's records, where the originals lie.
+  EXPECT_EQ(r.Int("pasted walls"), 2) << r.Describe();
+  EXPECT_EQ(r.Int("pasted columns"), 2) << r.Describe();
+  const std::string walls = r.Get("pasted wall list");
+  const std::string first = r.Get("selected wall list");
+  ASSERT_EQ(walls.compare(0, first.size(), first), 0) << walls;
+  const std::string copy = walls.substr(first.size());
+  EXPECT_EQ(copy.substr(0, copy.find('#')), first.substr(0, first.find('#'))) << walls;
+
+  // One undo step gives the plan back exactly.
+  EXPECT_EQ(r.Int("undone walls"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("undone columns"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("undone image"), r.Get("copied image")) << "Undo gives back the plan\n" << r.Describe();
+  EXPECT_EQ(r.Get("undone wall list"), r.Get("copied wall list")) << r.Describe();
+
+  // Cut removes them, Paste brings them back.
+  EXPECT_EQ(r.Int("cut walls"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("cut columns"), 0) << r.Describe();
+  EXPECT_GT(r.Int("cut plan data"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("pasted after cut walls"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("pasted after cut columns"), 1) << r.Describe();
+
+  // Paste on the story above: the copies lie on it.
+  EXPECT_EQ(r.Int("upstairs story"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("pasted upstairs walls"), 2) << r.Describe();
+  EXPECT_EQ(r.Get("pasted upstairs column stories"), "0 1 ") << r.Describe();
+}
+
+}  // namespace
+
+}  // namespace clipboard_program_test
