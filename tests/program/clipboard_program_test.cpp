@@ -1,7 +1,8 @@
 // Edit > Cut, Copy and Paste of plan elements through the real program: a wall and a column are
 // drawn and selected; Copy leaves the plan as it was and puts plan data on the clipboard; Paste adds
 // copies of both (new records behind the plan's) in one undo step, which Undo takes back exactly; Cut
-// removes the elements and Paste brings them back; Paste on a second story puts the copies there.
+// removes the elements and Paste brings them back; Paste on a second story puts the copies there; a
+// Cut whose data the clipboard refuses deletes nothing.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -36,6 +37,7 @@ constexpr int16_t kEditMenu = 130;
 constexpr int16_t kUndoItem = 1, kCutItem = 5, kCopyItem = 6, kPasteItem = 7, kSelectAllItem = 9;
 constexpr int16_t kViewMenu = 133, kStoriesItem = 3, kStoryMenu = 138, kGoUpItem = 2;
 constexpr int16_t kNewStoryAlert = 838;
+constexpr int16_t kTextAlertId = 697;
 
 std::string Bytes(tb::Handle h, int64_t n = -1) {
   if (h == nullptr || *h == nullptr) return {};
@@ -134,6 +136,21 @@ void SelectAll(std::function<void()> next) {
   });
 }
 
+// Cut while the clipboard refuses the data: an alert, and nothing is deleted.
+void FailingCut() {
+  SelectAll([] {
+    tb::SetPutScrapFailure(-108);
+    tb::AnswerModal(kTextAlertId, {tb::ClickItem(1)});
+    Menu(kCutItem, "cut");
+    e2e::AfterModal(kTextAlertId, 0, [] {
+      tb::SetPutScrapFailure(0);
+      e2e::NoteModals();
+      NotePlan("failed cut");
+      e2e::QuitByMenu();
+    });
+  });
+}
+
 void PasteOnSecondStory() {
   tb::AnswerModal(kNewStoryAlert, {tb::ClickItem(1)});
   if (!e2e::ScriptSubmenuChoice(kViewMenu, kStoriesItem, kStoryMenu, kGoUpItem)) Finding("no go up item", "");
@@ -142,7 +159,7 @@ void PasteOnSecondStory() {
     Menu(kPasteItem, "paste");
     Settled([] {
       NotePlan("pasted upstairs");
-      e2e::QuitByMenu();
+      FailingCut();
     });
   });
 }
@@ -236,6 +253,13 @@ TEST_F(ClipboardProgram, CopyPasteUndoCutAndPasteOnAnotherStory) {
   EXPECT_EQ(r.Int("upstairs story"), 1) << r.Describe();
   EXPECT_EQ(r.Int("pasted upstairs walls"), 2) << r.Describe();
   EXPECT_EQ(r.Get("pasted upstairs column stories"), "0 1 ") << r.Describe();
+
+  // A Cut whose data the clipboard refuses deletes nothing and says so.
+  EXPECT_EQ(r.Int("failed cut walls"), 2) << r.Describe();
+  EXPECT_EQ(r.Int("failed cut columns"), 2) << r.Describe();
+  bool told = false;
+  for (const std::string& m : r.All("modal")) told = told || m.find("Nothing was cut") != std::string::npos;
+  EXPECT_TRUE(told) << r.Describe();
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ struct ScrapEntry {
 };
 
 std::vector<ScrapEntry> gEntries;
+OSErr gPutFailure = noErr;
 int16_t gChangeCount = 0;
 uint32_t gHostMark = 0;  // the host clipboard's mark when this process last wrote or read it
 
@@ -65,7 +66,10 @@ int32_t ZeroScrap() {
   return 0;
 }
 
+void SetPutScrapFailure(OSErr err) { gPutFailure = err; }
+
 OSErr PutScrap(int32_t length, ResType theType, const void* source) {
+  if (gPutFailure != noErr) return gPutFailure;
   if (length < 0 || (length > 0 && source == nullptr)) return paramErr;
   std::string bytes;
   try {

@@ -26,6 +26,9 @@ OSErr PutScrap(int32_t length, ResType theType, const void* source);
 // and gives its position among the entries in *offset (may be null). Returns the entry's length, or
 // noTypeErr when the clipboard has no such entry, or a memory error.
 int32_t GetScrap(Handle destination, ResType theType, int32_t* offset);
+// The layer's own control (not a Toolbox call), through which tests make the clipboard refuse data:
+// while err is not 0, every PutScrap answers err and changes nothing.
+void SetPutScrapFailure(OSErr err);
 // How many times a new scrap was started (ZeroScrap, or the host clipboard changed by another program).
 int16_t ScrapChangeCount();
 
