@@ -74,6 +74,11 @@ bool CopySelection() {
 
 void CutCopyClear(int16_t command) {
   const int16_t kind = FrontWinKind();
+  // Clear in a window of another kind (the 3D windows) deletes the selection there.
+  if (command == kClearCmd && !IsPlanTypeKind(kind)) {
+    DeleteSelection();
+    return;
+  }
   if (!IsPlanTypeKind(kind)) return;
   if (kind == kCalcWinKind && command != kCopyCmd) return;
   if (command == kClearCmd) {

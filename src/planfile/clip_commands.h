@@ -11,7 +11,8 @@ constexpr int16_t kClearCmd = 8;
 // command 5 Cut, 6 Copy, 8 Clear, on the selection of the plan-type window in front (with nothing
 // selected, on the elements of the current story inside the drawn marquee). Copy puts the elements
 // on the clipboard as plan data; Cut deletes them only when they reached the clipboard, and says so
-// otherwise; Clear deletes them. In the calculation window (23) only Copy is carried out.
+// otherwise; Clear deletes them. In the calculation window (23) only Copy is carried out; in a window
+// that is no plan-type window Clear deletes the selection and Cut and Copy do nothing.
 void CutCopyClear(int16_t command);
 
 // Paste in a plan-type window: the clipboard's plan data are merged into the plan as one undo step

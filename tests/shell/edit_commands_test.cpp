@@ -10,6 +10,7 @@
 #include "database/change_notify.h"
 #include "database/undo_log.h"
 #include "base/tools_typesets.h"
+#include "planfile/plan_edit_seams.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/scrap.h"
 #include "platform/toolbox/textedit.h"
@@ -45,8 +46,12 @@ class EditCommandsTest : public uitest::UiTest {
     gPosIsTheLogs = true;
     tb::ResetSysBeepCount();
     ClearStandInCalls();
+    // The plan's clipboard commands are observed through their seams.
+    SetPlanEditSeams(PlanEditSeams{[](int16_t code) { RecordStandInCall("PlanEditCmd", code); },
+                                   [] { RecordStandInCall("PasteToPlan"); }});
   }
   void TearDown() override {
+    SetPlanEditSeams(PlanEditSeams{});
     SetFrontWinKindProc(nullptr);
     SetUndoDbProcs(saved_);
     UiTest::TearDown();

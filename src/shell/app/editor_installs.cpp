@@ -36,6 +36,7 @@
 #include "plandraw/export_sinks.h"
 #include "plandraw/lib_part_symbols.h"
 #include "plandraw/plot_sinks.h"
+#include "planfile/clip_commands.h"
 #include "planfile/plan_edit_seams.h"
 #include "planfile/plan_header.h"
 #include "planfile/plan_new.h"
@@ -124,6 +125,7 @@ void InstallEditorHooks() {
   });
   hooks.periodicSaveDue = PeriodicSaveDue;
   hooks.planEditCmd = PlanEditCmd;
+  SetPlanEditSeams(PlanEditSeams{CutCopyClear, PasteClipboard});
   hooks.updListing = [](int16_t listing) {
     if (listing == 1) UpdListing1();
     else if (listing == 2) UpdListing2();
