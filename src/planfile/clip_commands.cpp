@@ -15,6 +15,7 @@
 #include "edit/select_criteria.h"
 #include "plandraw/plan_redraw.h"
 #include "plandraw/selection_marks.h"
+#include "planfile/paste_placement.h"
 #include "planfile/plan_merge.h"
 #include "planfile/plan_scrap.h"
 #include "platform/toolbox/misc.h"
@@ -114,7 +115,10 @@ void PasteClipboard() {
   int32_t before[kElemCountWords];
   std::memcpy(before, ElemCounts(), sizeof before);
   const unsigned char noName[1] = {0};
+  // The user places the pasted elements (File > Merge leaves merged elements where they were drawn).
+  SetPlaceMergedProc(PlacePastedElems);
   MergePlan(noName, 0);
+  SetPlaceMergedProc(nullptr);
   // The new elements become the selection (a merge that failed, or whose placement was cancelled,
   // left the counts as they were).
   bool added = false;

@@ -15,7 +15,8 @@ constexpr int16_t kClearCmd = 8;
 // that is no plan-type window Clear deletes the selection and Cut and Copy do nothing.
 void CutCopyClear(int16_t command);
 
-// Paste in a plan-type window: the clipboard's plan data are merged into the plan as one undo step
-// and the new elements become the selection. Without plan data on the clipboard the stop alert says
+// Paste in a plan-type window: the clipboard's plan data are merged into the plan as one undo step,
+// placed by the user (a reference point and its new place; cancelling takes the paste back), and
+// the new elements become the selection. Without plan data on the clipboard the stop alert says
 // so; windows of other kinds beep.
 void PasteClipboard();

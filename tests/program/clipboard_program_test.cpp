@@ -1,6 +1,6 @@
 // Edit > Cut, Copy and Paste of plan elements through the real program: a wall and a column are
 // drawn and selected; Copy leaves the plan as it was and puts plan data on the clipboard; Paste adds
-// copies of both (new records behind the plan's) in one undo step, which Undo takes back exactly; Cut
+// copies of both (new records behind the plan's), placed by two clicks, in one undo step, which Undo takes back exactly; Cut
 // removes the elements and Paste brings them back; Paste on a second story puts the copies there; a
 // Cut whose data the clipboard refuses deletes nothing.
 #include <gtest/gtest.h>
@@ -127,6 +127,18 @@ void Menu(int16_t item, const char* what) {
   if (!e2e::ScriptMenuChoice(kEditMenu, item)) Finding(std::string("no ") + what + " item", "");
 }
 
+// Edit > Paste, the pasted elements placed by a reference point and its new place.
+void PasteAndPlace(Coord from, Coord to, std::function<void()> next) {
+  Menu(kPasteItem, "paste");
+  Then([from, to, next] {
+    if (!ClickPlan(from)) return e2e::QuitByMenu();
+    Then([to, next] {
+      if (!ClickPlan(to)) return e2e::QuitByMenu();
+      Settled(next);
+    });
+  });
+}
+
 // The arrow tool and Edit > Select All: every element of the story.
 void SelectAll(std::function<void()> next) {
   if (!e2e::ClickTool(kArrowTool)) return e2e::QuitByMenu();
@@ -156,8 +168,7 @@ void PasteOnSecondStory() {
   if (!e2e::ScriptSubmenuChoice(kViewMenu, kStoriesItem, kStoryMenu, kGoUpItem)) Finding("no go up item", "");
   Settled([] {
     NotePlan("upstairs");
-    Menu(kPasteItem, "paste");
-    Settled([] {
+    PasteAndPlace(Coord{0, 0}, Coord{0, 0}, [] {
       NotePlan("pasted upstairs");
       FailingCut();
     });
@@ -169,8 +180,7 @@ void CutAndPaste() {
     Menu(kCutItem, "cut");
     Settled([] {
       NotePlan("cut");
-      Menu(kPasteItem, "paste");
-      Settled([] {
+      PasteAndPlace(Coord{1, 1}, Coord{1, 1}, [] {
         NotePlan("pasted after cut");
         PasteOnSecondStory();
       });
@@ -184,8 +194,7 @@ void CopyPasteUndo() {
     Menu(kCopyItem, "copy");
     Settled([] {
       NotePlan("copied");
-      Menu(kPasteItem, "paste");
-      Settled([] {
+      PasteAndPlace(Coord{1, 1}, Coord{1, 6}, [] {
         NotePlan("pasted");
         Menu(kUndoItem, "undo");
         Settled([] {
@@ -227,14 +236,11 @@ TEST_F(ClipboardProgram, CopyPasteUndoCutAndPasteOnAnotherStory) {
   EXPECT_GT(r.Int("copied plan data"), 0) << r.Describe();
   EXPECT_EQ(r.Get("copied image"), r.Get("selected image")) << "Copy changes nothing in the plan\n" << r.Describe();
 
-  // Paste: copies of both, behind the plan's records, where the originals lie.
+  // Paste: copies of both behind the plan's records, placed 5 m up from where the originals lie.
   EXPECT_EQ(r.Int("pasted walls"), 2) << r.Describe();
   EXPECT_EQ(r.Int("pasted columns"), 2) << r.Describe();
-  const std::string walls = r.Get("pasted wall list");
-  const std::string first = r.Get("selected wall list");
-  ASSERT_EQ(walls.compare(0, first.size(), first), 0) << walls;
-  const std::string copy = walls.substr(first.size());
-  EXPECT_EQ(copy.substr(0, copy.find('#')), first.substr(0, first.find('#'))) << walls;
+  EXPECT_EQ(r.Get("selected wall list"), "0:0.00,0.00-6.00,0.00#0 ") << r.Describe();
+  EXPECT_EQ(r.Get("pasted wall list"), "0:0.00,0.00-6.00,0.00#0 0:0.00,5.00-6.00,5.00#0 ") << r.Describe();
 
   // One undo step gives the plan back exactly.
   EXPECT_EQ(r.Int("undone walls"), 1) << r.Describe();
