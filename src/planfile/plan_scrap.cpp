@@ -5,6 +5,7 @@
 #include "database/change_notify.h"
 #include "database/plan_stream.h"
 #include "database/stories.h"
+#include "planfile/attr_use.h"
 #include "planfile/plan_format.h"
 #include "planfile/plan_header.h"
 #include "planfile/plan_save.h"
@@ -88,7 +89,25 @@ int16_t CopySelAsPlan() {
   const bool withAttrs = kind == kFloorPlanKind || kind == kSectionKind;
   SelExtraction extraction;
   if (!BeginSelExtraction(&extraction, true)) return kCopyFailed;
-  const bool put = PutPlanScrap(withAttrs);
+  // The attribute kinds that travel with the copy are trimmed for the write to what its elements
+  // use (and layer 1), under their plan indexes, and given back whole afterwards.
+  bool ok = true;
+  bool trimmed = false;
+  int32_t saved[kAttrKindCount + 1];
+  if (withAttrs) {
+    AttrUseFlags use;
+    ok = AllocAttrUseFlags(&use, kCopyAttrMask);
+    if (ok) {
+      MarkUsedAttrs(&use);
+      ok = SaveUsedAttrKinds(saved, kCopyAttrMask);
+    }
+    if (ok) {
+      DeleteUnusedAttrs(use, kCopyAttrMask);
+      trimmed = true;
+    }
+  }
+  const bool put = ok && PutPlanScrap(withAttrs);
+  if (trimmed) RestoreUsedAttrKinds(saved);
   EndSelExtraction(&extraction);
   return put ? kCopyDone : kCopyFailed;
 }

@@ -24,7 +24,7 @@ int16_t WritePlanScrapData(bool withAttributes);
 bool PutPlanScrap(bool withAttributes);
 
 // The selection of the plan-type window in front as plan data on the clipboard, with the attribute
-// sections in the floor plan and section windows. The selected flags (CurSelFlags) name what is
-// copied; the caller made and fills them. 100 when the data reached the clipboard, 50 otherwise;
+// sections in the floor plan and section windows (only the attributes its elements use, and layer
+// 1). The selected flags (CurSelFlags) name what is copied; the caller made and fills them. 100 when the data reached the clipboard, 50 otherwise;
 // the plan, its selection and its attributes are as before in every case.
 int16_t CopySelAsPlan();

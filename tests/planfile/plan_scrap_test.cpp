@@ -5,6 +5,7 @@
 // into an empty plan.
 #include "planfile/plan_scrap.h"
 
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <string>
@@ -292,6 +293,47 @@ TEST_F(PlanScrap_, TheCopyIsClipboardPlanDataWithoutShareMarksThatMergesBack) {
   ASSERT_EQ(Count(kWindType), 1);
   EXPECT_EQ(R<Wind>(kWindType, 1)->ownerLink, -1);
   EXPECT_EQ(CurUndoLog().stepCount, 1) << "the paste is one undo step";
+}
+
+// A new layer named name, a copy of layer 1; its index.
+int16_t AddLayer(const char* name) {
+  tb::Ptr rec = nullptr;
+  if (GetAttr(kAttrLayer, 1, &rec) != 0 || rec == nullptr) return 0;
+  AttrRecHeader head{};
+  std::memcpy(&head, rec, sizeof head);
+  std::memset(head.name, 0, sizeof head.name);
+  std::strncpy(head.name, name, sizeof head.name - 1);
+  std::memcpy(rec, &head, sizeof head);
+  int16_t index = 0;
+  if (AddAttr(kAttrLayer, rec) == 0) std::memcpy(&index, rec + offsetof(AttrRecHeader, index), 2);
+  tb::DisposePtr(rec);
+  return index;
+}
+
+TEST_F(PlanScrap_, TheCopyCarriesOnlyTheAttributesItsElementsUseAndThePlanKeepsAllOfThem) {
+  const int16_t used = AddLayer("Hatch");
+  const int16_t unused = AddLayer("Unused");
+  ASSERT_GT(used, 1);
+  ASSERT_GT(unused, used);
+  const int32_t line = AddElem(kLineType);
+  R<Line>(kLineType, line)->head.layer = used;
+  const int32_t other = AddElem(kLineType);
+  R<Line>(kLineType, other)->head.layer = unused;
+  UpdAllCheckSums(true);
+  ASSERT_EQ(NewSelFlags(), 0);
+  Select(kLineType, line);
+  const auto before = Image();
+  ASSERT_EQ(CopySelAsPlan(), 100);
+  for (const auto& [key, bytes] : before) EXPECT_TRUE(Image().at(key) == bytes) << key;
+  EXPECT_EQ(CountSavedAttrBlocks(), 0);
+  const std::string data = PlanScrap();
+  const auto sects = Sections(data);
+  ASSERT_EQ(sects.count(AttrSectionId(kAttrLayer)), 1u);
+  const auto [at, len] = sects.find(AttrSectionId(kAttrLayer))->second;
+  const std::string layers = data.substr(at, static_cast<size_t>(len));
+  EXPECT_NE(layers.find("Hatch"), std::string::npos);
+  EXPECT_EQ(layers.find("Unused"), std::string::npos) << "no element of the copy is on it";
+  DisposeSelFlags();
 }
 
 // Every allocation of the copy failing in turn: the copy fails or succeeds, and the plan, its
