@@ -158,7 +158,7 @@ void ExtractMarks::Set(ElemTypeCode type, int32_t ind, bool on) {
   if (static_cast<size_t>(ind) < v.size()) v[static_cast<size_t>(ind)] = on ? 1 : 0;
 }
 
-void MarkDependents(ExtractMarks* m) {
+void MarkDependents(ExtractMarks* m, bool followLabels) {
   for (ElemTypeCode t = kFirstElemType; t <= kLastElemType; ++t) {
     const int32_t n = Count(t);
     std::vector<uint8_t>& v = m->keep[t - kFirstElemType];
@@ -210,7 +210,7 @@ void MarkDependents(ExtractMarks* m) {
     if (owner != 0) m->Set(kNoteType, i, m->Kept(owner, r->owner));
   }
   // Labels of extracted elements come along; a free label only when selected itself.
-  for (int32_t i = 1; i <= Count(kLabelType); ++i) {
+  for (int32_t i = 1; followLabels && i <= Count(kLabelType); ++i) {
     const Label* r = Rec<Label>(kLabelType, i);
     const ElemTypeCode owner = LabelOwner(r->ownerKind);
     if (owner != 0 && m->Kept(owner, r->owner)) m->Set(kLabelType, i, true);
@@ -234,9 +234,9 @@ void MarkDependents(ExtractMarks* m) {
   }
 }
 
-bool BeginSelExtraction(SelExtraction* st, bool singleStory) {
+bool BeginSelExtraction(SelExtraction* st, bool singleStory, bool followLabels) {
   ExtractMarks marks;
-  MarkDependents(&marks);
+  MarkDependents(&marks, followLabels);
   st->stories = CurStoryInfo();
   st->image = TakeModelImage();
   if (st->image == 0) return false;

@@ -28,17 +28,18 @@ struct SelExtraction {
 
 // The selected flags (CurSelFlags, filled by the caller) with the records the selected ones depend
 // on: one byte per record of every table (index 1 .. count), 1 when the record is extracted. Only
-// live records are taken.
+// live records are taken. With followLabels the labels of extracted elements come along; without,
+// only selected labels do (and the extracted elements lose their links to the others).
 struct ExtractMarks {
   std::vector<uint8_t> keep[kLastElemType - kFirstElemType + 1];
   bool Kept(ElemTypeCode type, int32_t ind) const;
   void Set(ElemTypeCode type, int32_t ind, bool on);
 };
-void MarkDependents(ExtractMarks* marks);
+void MarkDependents(ExtractMarks* marks, bool followLabels);
 
 // Makes the extraction of the selected elements current. singleStory: the copy covers the current
 // story alone (the story list is cut to it and the story above it). False, with the plan current and
 // unchanged, when memory ran short.
-bool BeginSelExtraction(SelExtraction* state, bool singleStory);
+bool BeginSelExtraction(SelExtraction* state, bool singleStory, bool followLabels = true);
 // Puts the plan back exactly as it was and drops the extraction.
 void EndSelExtraction(SelExtraction* state);

@@ -1,8 +1,8 @@
 // The selection as plan data on the clipboard: the extraction takes what the selected elements need
 // (openings with their wall, their window dimensions and texts, gables, arrows, dimension points,
 // record-heap blocks) and nothing else, renumbered from 1; the plan comes back exactly, whatever
-// failed on the way; the data carry the clipboard header and no shared-project marks, and merge back
-// into an empty plan.
+// failed on the way; the data carry the clipboard header, only the attributes the copy uses and no
+// shared-project marks, and merge back into an empty plan. The story copy reuses the extraction.
 #include "planfile/plan_scrap.h"
 
 #include <cstddef>
@@ -31,6 +31,7 @@
 #include "planfile/plan_merge.h"
 #include "planfile/plan_sections.h"
 #include "planfile/sel_extract.h"
+#include "planfile/story_copy.h"
 #include "planfile/settings_sects.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/scrap.h"
@@ -334,6 +335,75 @@ TEST_F(PlanScrap_, TheCopyCarriesOnlyTheAttributesItsElementsUseAndThePlanKeepsA
   EXPECT_NE(layers.find("Hatch"), std::string::npos);
   EXPECT_EQ(layers.find("Unused"), std::string::npos) << "no element of the copy is on it";
   DisposeSelFlags();
+}
+
+// Two stories, 0 and 1, 3 m apart.
+void MakeTwoStories() {
+  StoryInfo& info = CurStoryInfo();
+  KillHandle(&info.entries);
+  info = StoryInfo{};
+  info.first = 0;
+  info.last = 1;
+  ASSERT_EQ(NewHandleClearErr(&info.entries, 3 * kStoryEntrySize), 0);
+  for (int16_t s = 0; s <= 2; ++s) {
+    StoryEntry e{};
+    e.level = 3.0 * s;
+    e.key = s < 2 ? static_cast<int16_t>(s + 1) : kNoStory;
+    ASSERT_TRUE(PutStoryEntry(info, s, e));
+  }
+  info.lastKey = 2;
+}
+
+TEST_F(PlanScrap_, AStoryCopyTakesWallsWithTheirOpeningsAndLeavesCamerasCutPlanesAndVirtualSymbols) {
+  MakeTwoStories();
+  const int32_t wall = AddWall();
+  R<Node>(kNodeType, R<Wall>(kWallType, wall)->endNode)->pos = Coord{5, 0};
+  R<Wall>(kWallType, wall)->thick = 0.3;
+  AddOwnedWindow(wall);
+  const int32_t label = AddElem(kLabelType);
+  R<Label>(kLabelType, label)->ownerKind = kWallType;
+  R<Label>(kLabelType, label)->owner = wall;
+  R<Wall>(kWallType, wall)->label = label;
+  AddElem(kCameraType);
+  AddElem(kCutPlaneType);
+  AddElem(kVirtSyType);
+  const int32_t up = AddElem(kLineType);
+  GetElemRec(kLineType, up)->story = 1;  // another story's element stays
+  UpdAllCheckSums(true);
+  ClearUndoLog();
+  TypeSet kinds;
+  FullTypeSet(&kinds);
+  DelFromTypeSet(&kinds, 40);
+  const int32_t windows = Count(kWindType);
+  const int32_t labels = Live(kLabelType);
+
+  ASSERT_EQ(CopyPlan(1, 0, kinds), 1);
+  EXPECT_EQ(Live(kWallType), 2);
+  EXPECT_EQ(GetElemRec(kWallType, 2)->story, 1);
+  EXPECT_EQ(Count(kWindType), windows + 1) << "the wall's window came along";
+  EXPECT_EQ(GetElemRec(kWindType, Count(kWindType))->story, 1);
+  EXPECT_EQ(R<Wind>(kWindType, Count(kWindType))->ownerLink, -2);
+  EXPECT_EQ(Live(kLabelType), labels) << "labels only with the label kind";
+  EXPECT_EQ(R<Wall>(kWallType, 2)->label, 0) << "the copy's label link is cleared";
+  EXPECT_EQ(Live(kCameraType), 1);
+  EXPECT_EQ(Live(kCutPlaneType), 1);
+  EXPECT_EQ(Live(kVirtSyType), 1);
+  EXPECT_EQ(Live(kLineType), 1) << "the line of story 1 is not copied";
+  EXPECT_NE(GetElemRec(kWallType, 2)->unId, GetElemRec(kWallType, 1)->unId);
+  EXPECT_EQ(CurStoryInfo().first, 0);
+  EXPECT_EQ(CurStoryInfo().last, 1);
+  EXPECT_EQ(CountModelImages(), 0);
+  EXPECT_EQ(CurUndoLog().stepCount, 1) << "one undo step";
+  DoUndoRedo(-1, &CurUndoLog().position);
+  EXPECT_EQ(Live(kWallType), 1) << "undone";
+
+  // With the label kind the wall's label comes too.
+  AddToTypeSet(&kinds, 40);
+  ASSERT_EQ(CopyPlan(1, 0, kinds), 1);
+  EXPECT_EQ(Live(kLabelType), labels + 1) << "the wall's label";
+  const int32_t copy = Count(kWallType);
+  EXPECT_EQ(GetElemRec(kWallType, copy)->story, 1);
+  EXPECT_GT(R<Wall>(kWallType, copy)->label, 0);
 }
 
 // Every allocation of the copy failing in turn: the copy fails or succeeds, and the plan, its

@@ -24,6 +24,7 @@
 #include "plandraw/plan_redraw.h"
 #include "plandraw/selection_marks.h"
 #include "planfile/plan_new.h"
+#include "planfile/story_copy.h"
 #include "platform/toolbox/menus.h"
 #include "shared/share_services.h"
 #include "shell/app/commands/menu_commands.h"
@@ -196,6 +197,12 @@ void InstallStoryDialogs() {
       if (tb::WindowPtr plan = FindWin(kFloorPlan); plan != nullptr) RedrawWindow(mode, plan);
     };
   }
+  // Paste of a story's elements onto another story: the kinds chosen in the dialog.
+  procs.copyPlan = [](int16_t toStory, int16_t fromStory, const void* settings) {
+    TypeSet kinds{};
+    std::memcpy(&kinds, settings, sizeof kinds);
+    return CopyPlan(toStory, fromStory, kinds);
+  };
   if (procs.noteAlertStr == nullptr) procs.noteAlertStr = [](int16_t strId) { NoteAlertStr(strId, 0, true); };
   if (procs.resetDocTitle == nullptr) {
     procs.resetDocTitle = [] {
