@@ -2,7 +2,8 @@
 // drawn and selected; Copy leaves the plan as it was and puts plan data on the clipboard; Paste adds
 // copies of both (new records behind the plan's), placed by two clicks, in one undo step, which Undo takes back exactly; Cut
 // removes the elements and Paste brings them back; Paste on a second story puts the copies there; a
-// Cut whose data the clipboard refuses deletes nothing.
+// Cut whose data the clipboard refuses deletes nothing; elements copied in one plan paste into a new
+// plan.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -38,6 +39,8 @@ constexpr int16_t kUndoItem = 1, kCutItem = 5, kCopyItem = 6, kPasteItem = 7, kS
 constexpr int16_t kViewMenu = 133, kStoriesItem = 3, kStoryMenu = 138, kGoUpItem = 2;
 constexpr int16_t kNewStoryAlert = 838;
 constexpr int16_t kTextAlertId = 697;
+constexpr int16_t kFileMenu = 129, kNewItem = 1;
+constexpr int16_t kSaveQuestion = 698, kDontSave = 3;
 
 std::string Bytes(tb::Handle h, int64_t n = -1) {
   if (h == nullptr || *h == nullptr) return {};
@@ -223,7 +226,58 @@ void DrawWallAndColumn() {
   });
 }
 
+// Copy in one plan, File > New (its save question answered "don't save"), Paste in the new plan.
+void CopyIntoNewPlan() {
+  SelectAll([] {
+    Menu(kCopyItem, "copy");
+    Settled([] {
+      NotePlan("source");
+      tb::AnswerModal(kSaveQuestion, {tb::ClickItem(kDontSave)});
+      if (!e2e::ScriptMenuChoice(kFileMenu, kNewItem)) Finding("no new item", "");
+      Settled([] {
+        NotePlan("new plan");
+        PasteAndPlace(Coord{1, 1}, Coord{1, 1}, [] {
+          NotePlan("pasted in new plan");
+          e2e::QuitByMenu();
+        });
+      });
+    });
+  });
+}
+
+void DrawAndCopyIntoNewPlan() {
+  if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan(Coord{0, 0}) || !ClickPlan(Coord{6, 0})) return e2e::QuitByMenu();
+      Then([] {
+        if (!e2e::ClickTool(kColumnTool)) return e2e::QuitByMenu();
+        Then([] {
+          if (!ClickPlan(Coord{3, 3})) return e2e::QuitByMenu();
+          Settled(CopyIntoNewPlan);
+        });
+      });
+    });
+  });
+}
+
 class ClipboardProgram : public e2e::ProgramTest {};
+
+TEST_F(ClipboardProgram, ElementsCopiedInOnePlanArePastedIntoANewPlan) {
+  const e2e::RunResult r = Run(DrawAndCopyIntoNewPlan);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("source walls"), 1) << r.Describe();
+  EXPECT_GT(r.Int("source plan data"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("new plan walls"), 0) << "File > New gave an empty plan\n" << r.Describe();
+  EXPECT_GT(r.Int("new plan plan data"), 0) << "the clipboard outlives the plan\n" << r.Describe();
+  EXPECT_EQ(r.Int("pasted in new plan walls"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("pasted in new plan columns"), 1) << r.Describe();
+  // The same wall, where it was drawn (its unique id is the new plan's).
+  const std::string pasted = r.Get("pasted in new plan wall list");
+  const std::string source = r.Get("source wall list");
+  EXPECT_EQ(pasted.substr(0, pasted.find('#')), source.substr(0, source.find('#'))) << r.Describe();
+}
 
 TEST_F(ClipboardProgram, CopyPasteUndoCutAndPasteOnAnotherStory) {
   const e2e::RunResult r = Run(DrawWallAndColumn);
