@@ -17,8 +17,6 @@ int16_t WriteTempFileProc(int16_t id, int16_t kind) {
 
 }  // namespace
 
-void RegisterClipTypes() { RecordStandInCall("RegisterClipTypes"); }
-
 void InitPlanFileLayer(bool flag) {
   (void)flag;
   InitPlanStream();
