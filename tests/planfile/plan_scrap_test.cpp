@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "attributes/attr_blocks_io.h"
 #include "attributes/attr_images.h"
@@ -335,6 +336,48 @@ TEST_F(PlanScrap_, TheCopyCarriesOnlyTheAttributesItsElementsUseAndThePlanKeepsA
   EXPECT_NE(layers.find("Hatch"), std::string::npos);
   EXPECT_EQ(layers.find("Unused"), std::string::npos) << "no element of the copy is on it";
   DisposeSelFlags();
+}
+
+// Damaged plan data on the clipboard (cut at each section boundary, a table section's length raised
+// past the end): Paste goes through the plan reader's checks and leaves the plan as it was.
+TEST_F(PlanScrap_, DamagedPlanDataOnTheClipboardLeavesThePlanUntouched) {
+  const int32_t wall = AddWall();
+  R<Node>(kNodeType, R<Wall>(kWallType, wall)->endNode)->pos = Coord{5, 0};
+  R<Wall>(kWallType, wall)->thick = 0.3;
+  AddOwnedWindow(wall);
+  UpdAllCheckSums(true);
+  ASSERT_EQ(NewSelFlags(), 0);
+  Select(kWallType, wall);
+  ASSERT_EQ(CopySelAsPlan(), 100);
+  DisposeSelFlags();
+  const std::string good = PlanScrap();
+  ASSERT_FALSE(good.empty());
+  ClearUndoLog();
+  const auto before = Image();
+  std::vector<std::pair<std::string, std::string>> cases;
+  for (const auto& [id, where] : Sections(good)) {
+    const size_t head = where.first - 6;
+    cases.push_back({"cut before section " + std::to_string(id), good.substr(0, head)});
+    cases.push_back({"cut inside section " + std::to_string(id), good.substr(0, head + 3)});
+    if (where.second > 0) {
+      std::string bad = good;
+      const int32_t past = static_cast<int32_t>(good.size());
+      std::memcpy(bad.data() + head + 2, &past, 4);
+      cases.push_back({"section " + std::to_string(id) + " past the end", bad});
+    }
+  }
+  cases.push_back({"header only", good.substr(0, kPlanHeaderSize)});
+  cases.push_back({"nothing", std::string()});
+  const unsigned char noName[1] = {0};
+  for (const auto& [what, data] : cases) {
+    tb::ZeroScrap();
+    ASSERT_EQ(tb::PutScrap(static_cast<int32_t>(data.size()), kPlanScrapType, data.data()), 0);
+    MergePlan(noName, 0);
+    const auto after = Image();
+    for (const auto& [key, bytes] : before) EXPECT_TRUE(after.at(key) == bytes) << what << ": " << key;
+    EXPECT_EQ(CurUndoLog().count, 0) << what;
+    EXPECT_EQ(CountModelImages(), 0) << what;
+  }
 }
 
 // Two stories, 0 and 1, 3 m apart.
