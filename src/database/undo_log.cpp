@@ -189,7 +189,9 @@ void LogElemChange(int16_t code, int32_t value) {
   } else if (kind == kSectionWinKind && code == kVirtSyChange) {
     CurDbChange().lastChangeTime = GetStampTime();
   }
-  if (ParamSettings().autosaveMode == 1 &&
+  // Every periodic save counts the steps: after a number of changes it compares the count, after a
+  // time it saves only a window that has changes.
+  if (ParamSettings().autosaveMode != 0 &&
       (code == kStepEndCode || (code == kStorySwitchCode && FrontWinKind() != kind))) {
     ++CurDbChange().changeCount;
   }

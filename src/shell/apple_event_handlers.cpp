@@ -38,14 +38,6 @@ tb::OSErr AEOpenAppHandler(const tb::AppleEvent* event, tb::AppleEvent*, int32_t
   return err;
 }
 
-tb::OSErr AEOpenDocsHandler(const tb::AppleEvent* event, tb::AppleEvent* reply, int32_t refcon) {
-  return AEOpenAppHandler(event, reply, refcon);
-}
-
-tb::OSErr AEPrintDocsHandler(const tb::AppleEvent* event, tb::AppleEvent* reply, int32_t refcon) {
-  return AEOpenAppHandler(event, reply, refcon);
-}
-
 tb::OSErr InstallAppleEventHandlers() {
   struct Entry {
     tb::AEEventID id;
@@ -54,8 +46,6 @@ tb::OSErr InstallAppleEventHandlers() {
   static constexpr Entry kHandlers[] = {
       {tb::kAEQuitApplication, AEQuitAppHandler},
       {tb::kAEOpenApplication, AEOpenAppHandler},
-      {tb::kAEOpenDocuments, AEOpenDocsHandler},
-      {tb::kAEPrintDocuments, AEPrintDocsHandler},
   };
   for (const Entry& e : kHandlers) {
     const tb::OSErr err = tb::AEInstallEventHandler(tb::kCoreEventClass, e.id, e.handler, 0, tb::kFalse);

@@ -1,8 +1,5 @@
-// The handlers of the four required Apple events: quit, open application, open documents and print
-// documents.
-//
-// Opening and printing documents are not built yet: 'odoc' and 'pdoc' open the start-up document
-// state as 'oapp' does.
+// The handlers of the Apple events quit and open application. The handlers of the open-documents and
+// print-documents events open plans and belong to the program's start (shell/app/doc_events.h).
 #pragma once
 
 #include <cstdint>
@@ -14,8 +11,5 @@ tb::OSErr CheckRequiredParams(const tb::AppleEvent* event);
 
 tb::OSErr AEQuitAppHandler(const tb::AppleEvent* event, tb::AppleEvent* reply, int32_t refcon);
 tb::OSErr AEOpenAppHandler(const tb::AppleEvent* event, tb::AppleEvent* reply, int32_t refcon);
-tb::OSErr AEOpenDocsHandler(const tb::AppleEvent* event, tb::AppleEvent* reply, int32_t refcon);
-tb::OSErr AEPrintDocsHandler(const tb::AppleEvent* event, tb::AppleEvent* reply, int32_t refcon);
-
-// Installs the four handlers; the first error.
+// Installs the two handlers; the first error.
 tb::OSErr InstallAppleEventHandlers();

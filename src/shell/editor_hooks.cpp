@@ -58,7 +58,7 @@ constexpr EditorHooks kDefaults = {
     .pictureGuideItem = NoCommand,
     .toolSettings = NoCommand,
     .selSettings = NoCommand,
-    .periodicSaveDue = No,
+    .periodicSaveTick = No,
     .planEditCmd = NoCommand,
     .updListing = NoCommand,
     .isProjectDone = No,
@@ -128,7 +128,7 @@ void SetEditorHooks(const EditorHooks& hooks) {
   Take(gHooks.pictureGuideItem, hooks.pictureGuideItem, kDefaults.pictureGuideItem);
   Take(gHooks.toolSettings, hooks.toolSettings, kDefaults.toolSettings);
   Take(gHooks.selSettings, hooks.selSettings, kDefaults.selSettings);
-  Take(gHooks.periodicSaveDue, hooks.periodicSaveDue, kDefaults.periodicSaveDue);
+  Take(gHooks.periodicSaveTick, hooks.periodicSaveTick, kDefaults.periodicSaveTick);
   Take(gHooks.planEditCmd, hooks.planEditCmd, kDefaults.planEditCmd);
   Take(gHooks.updListing, hooks.updListing, kDefaults.updListing);
   Take(gHooks.isProjectDone, hooks.isProjectDone, kDefaults.isProjectDone);

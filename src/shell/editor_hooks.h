@@ -48,7 +48,7 @@ struct EditorHooks {
   void (*selSettings)(int16_t type);
   // The event loop: the periodic save's timer (true when it saved in this pass); an edit command of
   // the plan (code 8: clear the selection); the first or second listing brought up to date.
-  bool (*periodicSaveDue)();
+  bool (*periodicSaveTick)();
   void (*planEditCmd)(int16_t code);
   void (*updListing)(int16_t listing);
   // The shared project, as the menus are enabled: the project is finished, the current member

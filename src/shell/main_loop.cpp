@@ -643,7 +643,7 @@ void MainEventLoop() {
     CheckSumPass(checkPending);
     if (hadInput) checkPending = true;
     // 9. Input that queued up while the periodic save ran is dropped.
-    if (!PointInputRuns() && GetEditorHooks().periodicSaveDue()) FlushPendingInput(true, true);
+    if (!PointInputRuns() && GetEditorHooks().periodicSaveTick()) FlushPendingInput(true, true);
     // 10. At most one error alert in each pass.
     ClearAlertShown();
     if (!gLoop.firstPassDone) {

@@ -184,8 +184,9 @@ void StartProc(void*) { Then(Begin); }
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
   tb::SetHeadlessStartProc(StartProc, nullptr);
-  const char* argv[] = {"murvidax", "--headless"};
-  const int status = ProgramMain(2, argv);
+  std::vector<const char*> argv{"murvidax", "--headless"};
+  for (const std::string& a : options.arguments) argv.push_back(a.c_str());
+  const int status = ProgramMain(static_cast<int>(argv.size()), argv.data());
   Finding("program returned", status);
   close(fd);
   _exit(status & 0xFF);

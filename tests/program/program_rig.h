@@ -42,6 +42,8 @@ struct RunOptions {
   // the program first runs once in the HOME to write its preferences and quits; its folder list in
   // them is then replaced by these, and the run itself starts in that HOME.
   std::vector<std::string> libraryFolders;
+  // Further words of the command line after "--headless" (documents to open, as a user names them).
+  std::vector<std::string> arguments;
 };
 
 // What a run left: its findings in the order written (a key may repeat), how the process ended, and

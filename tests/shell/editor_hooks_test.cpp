@@ -92,7 +92,7 @@ TEST_F(EditorHooksTest, TheEditorAloneRunsNoCommand) {
   Choose(132, 1);
   EXPECT_EQ(StandInCallSequence(), "");
   const EditorHooks& hooks = GetEditorHooks();
-  EXPECT_FALSE(hooks.periodicSaveDue());
+  EXPECT_FALSE(hooks.periodicSaveTick());
   EXPECT_FALSE(hooks.isProjectDone());
   EXPECT_FALSE(hooks.isStoryLockedForMe(1));
   EXPECT_TRUE(hooks.isShareExportListEmpty());

@@ -46,6 +46,7 @@
 #include "shell/dde_link.h"
 #include "shell/main_loop.h"
 #include "shell/menu_bar.h"
+#include "shell/app/doc_events.h"
 #include "shell/app/editor_installs.h"
 #include "shell/app/prefs_file.h"
 #include "shell/app/quit_sequence.h"
@@ -168,7 +169,10 @@ void InitToolbox() {
   }
 
   Step("InitToolbox", 8);
-  if (gEnv.appleEvents && Failed(InstallAppleEventHandlers() != tb::noErr, "InitToolbox", 8)) FatalStartError();
+  if (gEnv.appleEvents &&
+      Failed(InstallAppleEventHandlers() != tb::noErr || InstallDocEventHandlers() != tb::noErr, "InitToolbox", 8)) {
+    FatalStartError();
+  }
 
   Step("InitToolbox", 9);
   if (Failed(InitLinkServer() != 0, "InitToolbox", 9)) FatalStartError();

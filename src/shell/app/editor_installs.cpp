@@ -41,6 +41,7 @@
 #include "planfile/plan_header.h"
 #include "planfile/plan_new.h"
 #include "planfile/plan_save.h"
+#include "shell/app/periodic_save.h"
 #include "planfile/plan_services.h"
 #include "planfile/settings_sects.h"
 #include "primitives/qzl_sinks.h"
@@ -123,7 +124,7 @@ void InstallEditorHooks() {
     *radius = LastLengthValue();
     return true;
   });
-  hooks.periodicSaveDue = PeriodicSaveDue;
+  hooks.periodicSaveTick = PeriodicSaveTick;
   hooks.planEditCmd = PlanEditCmd;
   SetPlanEditSeams(PlanEditSeams{CutCopyClear, PasteClipboard});
   hooks.updListing = [](int16_t listing) {

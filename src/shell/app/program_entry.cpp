@@ -151,12 +151,6 @@ int ProgramMain(int argc, const char* const* argv) {
       std::fprintf(stderr, "%s\n", problem.c_str());
       return kDocumentExitStatus;
     }
-    // The start-up document is not opened yet (the program starts with a new plan): say so rather
-    // than leave the user guessing why the plan is not there.
-    if (!line.documents.empty()) {
-      std::fprintf(stderr, "murvidax: opening plans named on the command line is not built yet; %s is not opened\n",
-                   line.documents.size() == 1 ? ("\"" + line.documents[0] + "\"").c_str() : "none of them");
-    }
   }
   // The emulation reads the same arguments, with the documents after "--".
   std::vector<std::string> words;

@@ -2,25 +2,83 @@
 
 #include "base/file_layer.h"
 #include "base/standin_calls.h"
+#include "database/db_temp_files.h"
+#include "database/shell_services.h"
 #include "plandraw/selection_marks.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/resources.h"
 #include "shell/app/app_main.h"
 #include "shell/app/prefs_file.h"
+#include "shell/scratch_prefs.h"
 #include "shell/temp_folder.h"
+#include "windows/activate_seams.h"
 #include "windows/open_windows.h"
 #include "windows/palettes.h"
 
-void QuitApplication(bool normal) {
-  RecordStandInCall("QuitApplication", normal ? 1 : 0);
+namespace {
+
+// Removes every resource of the type from the current resource file, first to last.
+void RemoveAllOfType(tb::ResType type) {
+  // Bounded by the count at the start: a file that refuses a removal cannot hold the loop.
+  for (int16_t left = tb::Count1Resources(type); left > 0; --left) {
+    tb::Handle h = tb::Get1IndResource(type, 1);
+    if (h == nullptr || tb::ResError() != tb::noErr) break;
+    tb::RemoveResource(h);
+    if (tb::ResError() != tb::noErr) break;
+    tb::DisposeHandle(h);
+  }
+}
+
+}  // namespace
+
+void DeleteRunTempFiles() {
+  // The files of an interrupted run's plan stay until it was opened again.
+  if (RecoveryPending()) return;
+  DeleteTempFiles("@Sg");
+  const TempFolderRec& folder = TempFolder();
+  if (folder.dirID == 0) return;
+  tb::Str255 name;
+  GetGlobalTempName(name);
+  tb::HDelete(folder.vRefNum, folder.dirID, name);
+  tb::FlushVol(nullptr, folder.vRefNum);
+}
+
+void RemoveTempResources() {
+  const int16_t file = TempPrefsResFile();
+  if (file <= 0) return;
+  const int16_t saved = tb::CurResFile();
+  tb::UseResFile(file);
+  if (tb::ResError() == tb::noErr && tb::CurResFile() == file) {
+    RemoveAllOfType(tb::FourCC("PICT"));
+    RemoveAllOfType(tb::FourCC("cicn"));
+    tb::UpdateResFile(file);
+  }
+  tb::UseResFile(saved);
+}
+
+void DisposeWorkRecords() {
+  DisposeSelMarkShapes();
+  DisposeStartRecords();
+}
+
+void EndMovieWriters() { RecordStandInCall("EndMovieWriters"); }
+
+void QuitApplication(bool saveState) {
+  // The windows are closed by the quit request; any that are left go without questions.
   CloseAllWins(true);
   DisposePalettes();
-  DisposeSelMarkShapes();
   ClearClosingAllFlag();
-  if (normal) {
+  if (saveState) {
+    ResetCohortixInfo();
+    DeleteRunTempFiles();
+    RemoveTempResources();
     char name[32];
     GetPrefsFileName(name);
     WritePrefsFile(name);
   }
-  DisposeStartRecords();
+  DisposeWorkRecords();
+  EndMovieWriters();
   DeleteTempFolder(true);
   DisposeFileRefs();
 }

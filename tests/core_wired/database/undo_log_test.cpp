@@ -383,11 +383,17 @@ TEST_F(UndoLogTest, AutosaveCountsClosedSteps) {
   LogElemChange(kHotChange, AddElem(kHotType));
   EndUndoStep(1);
   EXPECT_EQ(CurDbChange().changeCount, 1);
+  // The save after a time counts too: it saves only a window with changes.
+  ParamSettings().autosaveMode = 2;
+  BegUndoStep(1);
+  LogElemChange(kHotChange, AddElem(kHotType));
+  EndUndoStep(1);
+  EXPECT_EQ(CurDbChange().changeCount, 2);
   ParamSettings().autosaveMode = 0;
   BegUndoStep(1);
   LogElemChange(kHotChange, AddElem(kHotType));
   EndUndoStep(1);
-  EXPECT_EQ(CurDbChange().changeCount, 1);
+  EXPECT_EQ(CurDbChange().changeCount, 2);
 }
 
 // The dimension update that the end of a step runs, counted on its way to the program's own.

@@ -18,4 +18,3 @@ void DoSpecialMenu(int16_t item) {
   else RecordStandInCall("DoSpecialMenu", item);
 }
 void DoHelpMenu(int16_t item) { RecordStandInCall("DoHelpMenu", item); }
-bool PeriodicSaveDue() { return false; }

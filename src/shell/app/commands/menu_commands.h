@@ -59,8 +59,6 @@ void DoHelpMenu(int16_t item);
 // the current story when only roofs are selected) fitted to the selected roofs (or those that show on
 // the current story), in one undo step; note 605 when the selection holds none of them.
 void FitToRoofsCmd(bool flag);
-// The periodic save's timer: true when it saved in this pass (input queued meanwhile is dropped).
-bool PeriodicSaveDue();
 
 // The Stories menu (138): with the floor plan in front, story settings (1), one story up (2) or
 // down (3; at the end of the range a new story is offered), go to a story by its number (4), and

@@ -1,0 +1,328 @@
+// The program's start and end through the real program: a plan named on the command line is the
+// start-up document; a quit with a changed plan asks whether to save it (Cancel keeps the program
+// running, Don't Save ends it) and leaves no temporary files; the periodic save writes the plan's
+// safety copy into the run's temporary folder, and after the process is killed a second start offers
+// it and shows the plan as it was.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "database/element_tables.h"
+#include "dialogs/alerts.h"
+#include "dialogs/settings/preferences_dlg.h"
+#include "platform/backend/headless.h"
+#include "platform/emulation/run_folder.h"
+#include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/windows.h"
+#include "program/program_rig.h"
+#include "shell/main_loop.h"
+#include "shell/run_state.h"
+#include "windows/window_list.h"
+#include "windows/window_records.h"
+
+namespace start_quit_program_test {
+
+namespace {
+
+using e2e::Finding;
+using e2e::Then;
+
+constexpr int16_t kColumnTool = 4;
+constexpr int16_t kFileMenu = 129;
+constexpr int16_t kSaveAsItem = 7;
+constexpr int16_t kSaveAsDlg = 175;
+constexpr int16_t kSaveQuestion = 698;
+constexpr int16_t kOptionsMenu = 131;
+constexpr int16_t kPreferencesItem = 18;
+constexpr int16_t kPreferencesMenu = 137;
+constexpr int16_t kSavingPageItem = 6;
+constexpr int16_t kSaveOnItem = 75, kByTimeItem = 77, kSecondsItem = 79;
+constexpr int16_t kLibListPanel = 170;
+constexpr int16_t kStartWarningDlg = 614;
+const char* const kPlanName = "startdoc.mvp";
+
+std::string ProgramFolderFile(const char* name) {
+  char exe[4096];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return "";
+  exe[n] = '\0';
+  const std::string path = exe;
+  return path.substr(0, path.find_last_of('/') + 1) + name;
+}
+
+bool Shown(const e2e::RunResult& r, const std::string& prefix) {
+  for (const std::string& m : r.All("modal")) {
+    if (m.compare(0, prefix.size(), prefix) == 0) return true;
+  }
+  return false;
+}
+
+void NoteTitle(const std::string& key) {
+  tb::WindowPtr plan = FindWin(20);
+  if (plan == nullptr) return Finding(key + " plan window", 0);
+  tb::Str255 title;
+  tb::GetWTitle(plan, title);
+  Finding(key + " title", std::string(reinterpret_cast<const char*>(title + 1), title[0]));
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0;
+}
+
+// Every name under a folder, with its path below it.
+void FolderNames(const std::string& folder, const std::string& prefix, std::vector<std::string>* out) {
+  DIR* d = opendir(folder.c_str());
+  if (d == nullptr) return;
+  while (dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    out->push_back(prefix + name);
+    if (e->d_type == DT_DIR) FolderNames(folder + "/" + name, prefix + name + "/", out);
+  }
+  closedir(d);
+}
+
+// A column placed by a click: the plan is changed.
+void PlaceColumn(Coord at, std::function<void()> next) {
+  static std::function<void()> after;
+  after = std::move(next);
+  if (!e2e::ClickTool(kColumnTool)) return e2e::QuitByMenu();
+  Then([at] {
+    if (!e2e::ClickPlan(at)) return e2e::QuitByMenu();
+    Then([] { after(); });
+  });
+}
+
+// ---- A plan named on the command line ----
+
+void SaveAPlan() {
+  PlaceColumn(Coord{2, 3}, [] {
+    tb::AnswerModal(kSaveAsDlg, {tb::TypeIntoItem(2003, "startdoc"), tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) Finding("no save as item", "");
+    e2e::AfterModal(kSaveAsDlg, 0, [] {
+      NoteTitle("saved");
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+// The plan names no library folders: the user is asked for them and confirms the list as it is. The
+// start ends when the start-up document is open.
+void LookAtTheStartPlan() {
+  tb::AnswerModal(kLibListPanel, {tb::ClickItem(1)});
+  static std::function<void()> step;
+  static int tries = 0;
+  step = [] {
+    if (StartupRunning() && ++tries < 500) {
+      e2e::Pause(1);
+      return Then(step);
+    }
+    e2e::NoteModals();
+    Finding("start columns", e2e::CountLiveElems(kColuType));
+    NoteTitle("start");
+    Finding("start changed", FindWin(20) != nullptr && IsDocChanged(FindWin(20)) ? 1 : 0);
+    e2e::QuitByMenu();
+  };
+  Then(step);
+}
+
+// ---- Quit with a changed plan ----
+
+void QuitTwice() {
+  PlaceColumn(Coord{2, 3}, [] {
+    Finding("run folder", emu::GetRunTempFolderPath());
+    // Cancel first: the program goes on with the plan as it was.
+    tb::AnswerModal(kSaveQuestion, {tb::ClickItem(2)});
+    tb::MenuHandle file = tb::GetMenuHandle(kFileMenu);
+    if (file == nullptr || !e2e::ScriptMenuChoice(kFileMenu, tb::CountMItems(file))) Finding("no quit item", "");
+    e2e::AfterModal(kSaveQuestion, 0, [] {
+      Finding("after cancel columns", e2e::CountLiveElems(kColuType));
+      Finding("after cancel leaving", LeaveLoopSet() ? 1 : 0);
+      // Then Don't Save.
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+// ---- The periodic save and the recovery ----
+
+void SwitchPeriodicSaveOn(std::function<void()> next) {
+  static std::function<void()> after;
+  after = std::move(next);
+  tb::AnswerModal(kPreferencesDlg, {tb::ClickItem(kSaveOnItem), tb::ClickItem(kByTimeItem),
+                                    tb::TypeIntoItem(kSecondsItem, "1"), tb::ClickItem(1)});
+  if (!e2e::ScriptSubmenuChoice(kOptionsMenu, kPreferencesItem, kPreferencesMenu, kSavingPageItem)) {
+    Finding("no preferences item", "");
+    return e2e::QuitByMenu();
+  }
+  e2e::AfterModal(kPreferencesDlg, 0, [] { after(); });
+}
+
+// Waits (on the virtual clock) until the safety copy is there; notes it and ends the process as a
+// crash would.
+// The modification time of a file in nanoseconds; -1 when it is missing.
+int64_t FileStamp(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// A copy written after the changes: one that was not there before, or written again since.
+void WaitForSafetyCopy(int64_t before, int tries) {
+  Then([before, tries] {
+    const std::string copy = emu::GetRunTempFolderPath() + "/@Global.T";
+    const int64_t now = FileStamp(copy);
+    if ((now != -1 && now != before) || tries > 50) {
+      Finding("safety copy", FileExists(copy) ? 1 : 0);
+      struct stat st {};
+      Finding("safety copy size", stat(copy.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1);
+      Finding("killed columns", e2e::CountLiveElems(kColuType));
+      Finding("killed column slots", GetElemCount(kColuType, nullptr, false));
+      Finding("run folder", emu::GetRunTempFolderPath());
+      kill(getpid(), SIGKILL);
+      return;
+    }
+    e2e::Pause(30);
+    WaitForSafetyCopy(before, tries + 1);
+  });
+}
+
+void ChangeUntilSavedThenCrash() {
+  Then([] {
+    Finding("copy before the period", FileExists(emu::GetRunTempFolderPath() + "/@Global.T") ? 1 : 0);
+    SwitchPeriodicSaveOn([] {
+      PlaceColumn(Coord{2, 3}, [] {
+        PlaceColumn(Coord{6, 3}, [] {
+          struct stat st {};
+          Finding("copy size before", stat((emu::GetRunTempFolderPath() + "/@Global.T").c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1);
+          WaitForSafetyCopy(FileStamp(emu::GetRunTempFolderPath() + "/@Global.T"), 0);
+        });
+      });
+    });
+  });
+}
+
+// Runs as soon as the screen is up, with the recovery question in front: it is answered Yes by a
+// click on its first button, and the start goes on (the start-up warning ends with Continue).
+void AcceptRecovery() {
+  static std::function<void()> step;
+  static int tries = 0;
+  step = [] {
+    if (LoopState().nesting < 1 || StartupRunning()) {
+      // Yes in the question; Continue in the start-up warning; the library folders as they are.
+      tb::WindowPtr front = tb::FrontWindow();
+      const int16_t id = front != nullptr && tb::IsDialog(front) ? reinterpret_cast<tb::DialogPeek>(front)->resID : 0;
+      const int16_t item = id == kQuestionAlertId ? 1 : id == kStartWarningDlg ? 2 : id == kLibListPanel ? 1 : 0;
+      tb::Rect yes{};
+      if (item != 0 && tb::GetDialogItemGlobalRect(reinterpret_cast<tb::DialogPtr>(front), item, &yes)) {
+        e2e::ClickAt(tb::Point{static_cast<int16_t>((yes.top + yes.bottom) / 2),
+                               static_cast<int16_t>((yes.left + yes.right) / 2)});
+        e2e::Pause(2);
+        return Then(step);
+      }
+      if (++tries % 100 == 1) {
+        tb::WindowPtr f = tb::FrontWindow();
+        Finding("waiting", std::to_string(tries) + " front " +
+                               (f != nullptr && tb::IsDialog(f) ? std::to_string(reinterpret_cast<tb::DialogPeek>(f)->resID) : "-"));
+        e2e::NoteModals();
+      }
+      if (tries > 1000) {
+        e2e::DumpScreen();
+        return;
+      }
+      e2e::Pause(1);
+      Then(step);
+      return;
+    }
+    Finding("recovered columns", e2e::CountLiveElems(kColuType));
+    Finding("recovered column slots", GetElemCount(kColuType, nullptr, false));
+    Finding("recovered changed", FindWin(20) != nullptr && IsDocChanged(FindWin(20)) ? 1 : 0);
+    e2e::QuitByMenu();
+  };
+  Then(step);
+}
+
+class StartQuitProgram : public e2e::ProgramTest {
+ protected:
+  void SetUp() override {
+    e2e::ProgramTest::SetUp();
+    Clean();
+  }
+  void TearDown() override {
+    Clean();
+    e2e::ProgramTest::TearDown();
+  }
+  static void Clean() {
+    std::remove(ProgramFolderFile(kPlanName).c_str());
+    std::remove(ProgramFolderFile((std::string("._") + kPlanName).c_str()).c_str());
+  }
+};
+
+TEST_F(StartQuitProgram, APlanNamedOnTheCommandLineIsOpenedAtStart) {
+  const e2e::RunResult first = Run(SaveAPlan);
+  ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+  ASSERT_EQ(first.Get("saved title"), "startdoc") << first.Describe();
+  ASSERT_TRUE(FileExists(ProgramFolderFile(kPlanName))) << first.Describe();
+
+  e2e::RunOptions options;
+  options.home = first.home;
+  options.arguments = {ProgramFolderFile(kPlanName)};
+  const e2e::RunResult second = Run(LookAtTheStartPlan, options);
+  EXPECT_TRUE(second.exited && second.exitStatus == 0) << second.Describe();
+  EXPECT_EQ(second.Int("start columns"), 1) << second.Describe();
+  EXPECT_EQ(second.Get("start title"), "startdoc") << second.Describe();
+  EXPECT_EQ(second.Int("start changed"), 0) << second.Describe();
+  EXPECT_EQ(second.errText.find("not built yet"), std::string::npos) << second.Describe();
+}
+
+TEST_F(StartQuitProgram, QuitWithAChangedPlanAsksAndCancelKeepsTheProgramRunning) {
+  const e2e::RunResult r = Run(QuitTwice);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_TRUE(Shown(r, "D 698 item 2")) << r.Describe();
+  EXPECT_EQ(r.Int("after cancel columns"), 1) << "Cancel keeps the plan and the program\n" << r.Describe();
+  EXPECT_EQ(r.Int("after cancel leaving"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("program returned"), 0) << "the second quit, answered Don't Save, ends the run\n" << r.Describe();
+  const std::string folder = r.Get("run folder");
+  ASSERT_FALSE(folder.empty()) << r.Describe();
+  EXPECT_FALSE(FileExists(folder)) << "the temporary folder goes at quit\n" << r.Describe();
+}
+
+TEST_F(StartQuitProgram, ThePeriodicSaveCopyIsOfferedAfterACrashAndHoldsTheChanges) {
+  const e2e::RunResult first = Run(ChangeUntilSavedThenCrash);
+  ASSERT_EQ(first.signal, SIGKILL) << first.Describe();
+  EXPECT_EQ(first.Int("copy before the period"), 0) << first.Describe();
+  ASSERT_EQ(first.Int("safety copy"), 1) << "the periodic save wrote the plan's copy\n" << first.Describe();
+  ASSERT_EQ(first.Int("killed columns"), 2) << first.Describe();
+  const std::string folder = first.Get("run folder");
+  ASSERT_TRUE(FileExists(folder + "/@Global.T")) << "a crash leaves the copy\n" << first.Describe();
+
+  e2e::RunOptions options;
+  options.home = first.home;
+  options.answerStartWarning = false;
+  const e2e::RunResult second = Run(AcceptRecovery, options);
+  EXPECT_TRUE(second.exited && second.exitStatus == 0) << second.Describe();
+  EXPECT_TRUE(Shown(second, "C 257 item 1")) << "the recovery question, answered Yes\n" << second.Describe();
+  EXPECT_EQ(second.Int("recovered columns"), 2) << "the plan window shows the changes\n" << second.Describe();
+  EXPECT_EQ(second.Int("recovered changed"), 1) << "a recovered plan was never saved\n" << second.Describe();
+  EXPECT_FALSE(FileExists(folder)) << "the recovered run's folder goes at the normal quit\n" << second.Describe();
+  std::vector<std::string> names;
+  FolderNames(first.home + "/cache", "", &names);
+  for (const std::string& name : names) {
+    EXPECT_EQ(name.find("@Global.T"), std::string::npos) << "a normal quit deletes the copy: " << name;
+    EXPECT_EQ(name.find("@Sg"), std::string::npos) << name;
+  }
+}
+
+}  // namespace
+
+}  // namespace start_quit_program_test
