@@ -104,8 +104,8 @@ void LookAtTheProgram() {
     tb::QueueCoreAppleEvent(id);
     tb::PostPendingAppleEvent();
     tb::EventRecord e{};
-    if (tb::GetNextEvent(tb::highLevelEventMask, &e) && tb::AEProcessAppleEvent(&e) == tb::noErr &&
-        CountStandInCalls("OpenStartDocument") == 1) {
+    // 'odoc' and 'pdoc' without a document list answer with the missing parameter's error.
+    if (tb::GetNextEvent(tb::highLevelEventMask, &e) && tb::AEProcessAppleEvent(&e) != tb::errAEHandlerNotFound) {
       ++gSeen.handlersAnswering;
     }
   }

@@ -75,10 +75,11 @@ void PutField(uint8_t* rec, size_t at, T v) {
   std::memcpy(rec + at, &v, sizeof v);
 }
 
-// A zero-terminated text of a fixed field, read without running past the field.
+// A zero-terminated text of a fixed field (at most size - 1 characters), read without running past
+// the field even when a damaged record has no zero in it.
 std::string TextAt(const uint8_t* rec, size_t at, size_t size) {
   const char* p = reinterpret_cast<const char*>(rec + at);
-  return std::string(p, strnlen(p, size));
+  return std::string(p, strnlen(p, size - 1));
 }
 
 void PutText(uint8_t* rec, size_t at, size_t size, const std::string& text) {
