@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "database/element_tables.h"
+#include "geom/poly_boolean.h"
 #include "geom/wall_geometry.h"
 #include "plandraw/plan_primitives.h"
-#include "geom/poly_boolean.h"
 #include "walls/wall_body.h"
 #include "walls/wall_colu_conns.h"
 #include "walls/wall_gaps.h"
@@ -27,24 +28,26 @@ struct PieceRun {
   bool plain = false;
 };
 
-bool PiecePt(void* ctx, int32_t i, Coord* out) {
+bool ColuPieceWallPt(void* ctx, int32_t i, Coord* out) {
   const PieceRun* r = static_cast<PieceRun*>(ctx);
   if (i < 0 || i >= static_cast<int32_t>(r->piece.size())) return false;
   *out = r->piece[static_cast<size_t>(i)];
   return true;
 }
-bool ColuPt(void* ctx, int32_t i, Coord* out) {
+bool ColuPieceColuPt(void* ctx, int32_t i, Coord* out) {
   const PieceRun* r = static_cast<PieceRun*>(ctx);
   if (i < 0 || i >= 4) return false;
   *out = r->column[i];
   return true;
 }
-void AddPt(void* ctx, const Coord& v, bool endOfContour) {
+// A contour of fewer than three points is dropped at its end.
+void ColuPieceAddPt(void* ctx, const Coord& v, bool endOfContour) {
   PieceRun* r = static_cast<PieceRun*>(ctx);
   r->contour.push_back(v);
   if (endOfContour && r->contour.size() < 3) r->contour.clear();
 }
-void EndPoly(void* ctx, int16_t) {
+// A result polygon is filled with the piece's fill.
+void ColuPieceEndPoly(void* ctx, int16_t) {
   PieceRun* r = static_cast<PieceRun*>(ctx);
   if (r->contour.size() >= 3) {
     WallGeomWork& w = WallGeom();
@@ -56,46 +59,46 @@ void EndPoly(void* ctx, int16_t) {
   r->contour.clear();
 }
 
-Box BoxOf(const std::vector<Coord>& p) {
+Box BoxOf(const Coord* pts, int32_t n) {
   Box b{1e25, 1e25, -1e25, -1e25};
-  for (const Coord& c : p) {
-    b.xMin = std::min(b.xMin, c.x);
-    b.yMin = std::min(b.yMin, c.y);
-    b.xMax = std::max(b.xMax, c.x);
-    b.yMax = std::max(b.yMax, c.y);
+  for (int32_t i = 0; i < n; ++i) {
+    b.xMin = std::min(b.xMin, pts[i].x);
+    b.yMin = std::min(b.yMin, pts[i].y);
+    b.xMax = std::max(b.xMax, pts[i].x);
+    b.yMax = std::max(b.yMax, pts[i].y);
   }
   return b;
 }
 
-// The piece's polygon with its face edges as arcs on a curved wall: p1 -> p2 along face A, p3 -> p4
-// along face B.
-std::vector<Coord> PiecePolygon(Coord p1, Coord p2, Coord p3, Coord p4, double t1, double t2, double t3, double t4) {
-  const WallGeomWork& w = WallGeom();
-  std::vector<Coord> poly;
-  if (w.isStraight) return {p1, p2, p3, p4};
-  ArcChordPoints(p1, w.arcAng * (t2 - t1), &poly);
-  ArcChordPoints(p3, w.arcAng * (t4 - t3), &poly);
-  return poly;
-}
-
-// Cuts the piece with the column; fills what is left, or the whole piece when they do not overlap.
-void CutAndFill(PieceRun* run) {
+// Cuts the piece with the column and fills what is left; a piece that the column does not reach
+// is filled whole. One wholly inside the column (result 6) is left to the column's own drawing,
+// which fills it with the column's fill: filling it with the wall's would paint over the column.
+void BuildColuPiece(PieceRun* run) {
   ResetPolyBoolean(kEps, 0.00001, 0.00001, 50);
-  BoolPolyHdr a{1, static_cast<int32_t>(run->piece.size()), BoxOf(run->piece)};
-  const std::vector<Coord> col(run->column, run->column + 4);
-  BoolPolyHdr b{1, 4, BoxOf(col)};
-  BoolCallbacks cb{run, PiecePt, ColuPt, AddPt, EndPoly};
+  const int32_t n = static_cast<int32_t>(run->piece.size());
+  BoolPolyHdr a{1, n, CalcWallBox(run->piece.data(), n)};
+  BoolPolyHdr b{1, 4, BoxOf(run->column, 4)};
+  BoolCallbacks cb{run, ColuPieceWallPt, ColuPieceColuPt, ColuPieceAddPt, ColuPieceEndPoly};
   run->emitted = 0;
   const int16_t code = RunPolyDifference(a, b, cb, 0);
   ReleasePolyBoolean();
-  // A piece that the column does not reach is filled whole; one wholly inside the column is left to
-  // the column's own drawing.
-  if (run->emitted == 0 && (code == kBoolApart || code == kBoolBadInput)) {
+  if (run->emitted == 0 && (code == kBoolApart || code == kBoolBInsideA || code == kBoolBadInput)) {
     WallGeomWork& w = WallGeom();
     w.pointBuf.assign(1, Coord{0.0, 0.0});
     w.pointBuf.insert(w.pointBuf.end(), run->piece.begin(), run->piece.end());
     FillBodyPiece(run->plain);
   }
+}
+
+// The piece's polygon: p1 -> p2 along face A, p3 -> p4 along face B (arcs about the centre on a
+// curved wall).
+std::vector<Coord> PiecePolygon(const Coord p[4], const double t[4]) {
+  const WallGeomWork& w = WallGeom();
+  if (w.isStraight) return {p[0], p[1], p[2], p[3]};
+  std::vector<Coord> poly;
+  ArcChordPoints(p[0], w.arcAng * (t[1] - t[0]), &poly);
+  ArcChordPoints(p[2], w.arcAng * (t[3] - t[2]), &poly);
+  return poly;
 }
 
 // Whether the wall's end is free: only the wall in that junction list and no T-link.
@@ -106,14 +109,21 @@ bool FreeEnd(bool atBegin) {
   return count <= 1 && link <= 0;
 }
 
-// The arc of a curved skin boundary from p to q about the wall's centre, outside the column.
-void AddArcOutsideQuad(Coord p, double sweep, const Coord quad[4], int16_t pen) {
-  std::vector<Coord> pts;
-  ArcChordPoints(p, sweep, &pts);
-  for (size_t i = 1; i < pts.size(); ++i) AddSegOutsideQuad(pts[i - 1], pts[i], quad, pen);
+void ColumnQuad(const ColuConn& conn, Coord quad[4]) {
+  for (int k = 0; k < 4; ++k) quad[k] = conn.coluEdges[k].beg;
 }
 
 }  // namespace
+
+Box CalcWallBox(const Coord* pts, int32_t n) {
+  Box b = BoxOf(pts, n);
+  const Box corners = BoxOf(WallGeom().work.polyCorners, 4);
+  b.xMin = std::min(b.xMin, corners.xMin);
+  b.yMin = std::min(b.yMin, corners.yMin);
+  b.xMax = std::max(b.xMax, corners.xMax);
+  b.yMax = std::max(b.yMax, corners.yMax);
+  return b;
+}
 
 bool SegInQuad(Coord a, Coord b, const Coord quad[4], double* loOut, double* hiOut) {
   double area = 0.0;
@@ -143,7 +153,23 @@ bool SegInQuad(Coord a, Coord b, const Coord quad[4], double* loOut, double* hiO
   return inside;
 }
 
-void AddSegOutsideQuad(Coord a, Coord b, const Coord quad[4], int16_t pen) {
+bool InColuBox(Coord pt, const Coord quad[4]) {
+  double area = 0.0;
+  for (int k = 0; k < 4; ++k) area += quad[k].x * quad[(k + 1) % 4].y - quad[(k + 1) % 4].x * quad[k].y;
+  const double orient = area >= 0.0 ? 1.0 : -1.0;
+  for (int k = 0; k < 4; ++k) {
+    const Coord& e0 = quad[k];
+    const Coord& e1 = quad[(k + 1) % 4];
+    const double ex = e1.x - e0.x, ey = e1.y - e0.y;
+    const double len = std::hypot(ex, ey);
+    if (!(len > 0.0)) return false;
+    if (orient * (ex * (pt.y - e0.y) - ey * (pt.x - e0.x)) / len < -kEps) return false;
+  }
+  return true;
+}
+
+void ColuSkinCut(Coord a, Coord b, const Coord quad[4], int16_t pen) {
+  if (InColuBox(a, quad) && InColuBox(b, quad)) return;
   double lo = 0.0, hi = 1.0;
   const bool inside = SegInQuad(a, b, quad, &lo, &hi);
   const double dx = b.x - a.x, dy = b.y - a.y;
@@ -163,54 +189,63 @@ void AddSegOutsideQuad(Coord a, Coord b, const Coord quad[4], int16_t pen) {
   }
 }
 
-void DrwColumnPiece(int32_t leftInd, int32_t rightInd, bool plain) {
-  WallGeomWork& w = WallGeom();
-  const int32_t n = GapCount();
-  if (leftInd < 1 || rightInd < 1 || leftInd > n || rightInd > n) return;
-  const GapEntry gl = w.gapList[static_cast<size_t>(leftInd)];
-  const GapEntry gr = w.gapList[static_cast<size_t>(rightInd)];
-  if (gl.kind != 0 && gr.kind != 0) return;
-  const int32_t connInd = gl.kind == 0 && gl.connInd > 0 ? gl.connInd : gr.connInd;
-  ColuConn conn;
-  if (connInd < 1 || !GetColuConn(connInd, &conn)) return;
-  conn.plain = plain ? 1 : 0;
-  if (conn.otherInd < 1 || conn.otherInd > GetElemCount(kColuType, nullptr, false)) return;
+void ColuSkinArcCut(Coord p, double sweep, const Coord quad[4], int16_t pen) {
+  std::vector<Coord> pts;
+  ArcChordPoints(p, sweep, &pts);
+  for (size_t i = 1; i < pts.size(); ++i) ColuSkinCut(pts[i - 1], pts[i], quad, pen);
+}
 
-  // The piece: the wall between the column's extent, or from the wall's end where it covers it.
+void ColuPiecePoints(const ColuConn& conn, Coord p[4], double t[4]) {
+  const WallGeomWork& w = WallGeom();
   const bool atBeg = (conn.flags & kConnAtBegin) != 0, atEnd = (conn.flags & kConnAtEnd) != 0;
-  const double x = std::min(conn.tMin, std::min(w.endParamA, w.endParamB));
-  const double y = std::max(conn.tMax, std::max(w.begParamA, w.begParamB));
-  const double t1 = atBeg ? w.begParamA : x, t4 = atBeg ? w.begParamB : x;
-  const double t2 = atEnd ? w.endParamA : y, t3 = atEnd ? w.endParamB : y;
-  const Coord P1 = FaceParamPoint(w.faceABeg, t1), P4 = FaceParamPoint(w.faceBBeg, t4);
-  const Coord P2 = FaceParamPoint(w.faceABeg, t2), P3 = FaceParamPoint(w.faceBBeg, t3);
-  Coord quad[4];
-  for (int k = 0; k < 4; ++k) quad[k] = conn.coluEdges[k].beg;
+  const double lo = std::min(conn.tMin, std::min(w.endParamA, w.endParamB));
+  const double hi = std::max(conn.tMax, std::max(w.begParamA, w.begParamB));
+  t[0] = atBeg ? w.begParamA : lo;
+  t[3] = atBeg ? w.begParamB : lo;
+  t[1] = atEnd ? w.endParamA : hi;
+  t[2] = atEnd ? w.endParamB : hi;
+  p[0] = FaceParamPoint(w.faceABeg, t[0]);
+  p[1] = FaceParamPoint(w.faceABeg, t[1]);
+  p[2] = FaceParamPoint(w.faceBBeg, t[2]);
+  p[3] = FaceParamPoint(w.faceBBeg, t[3]);
+}
 
-  const SkinList& skins = w.skins;
-  const bool begFree = atBeg && FreeEnd(true), endFree = atEnd && FreeEnd(false);
+void DrwColumnPieceSingle(const ColuConn& conn) {
+  WallGeomWork& w = WallGeom();
+  Coord p[4];
+  double t[4];
+  ColuPiecePoints(conn, p, t);
   PieceRun run;
-  std::memcpy(run.column, quad, sizeof quad);
-  if (skins.count <= 1) {
-    run.plain = plain;
-    run.piece = PiecePolygon(P1, P2, P3, P4, t1, t2, t3, t4);
-    CutAndFill(&run);
-    const int16_t pen = skins.count >= 1 ? skins.skins[0].contourPen : w.work.contourPen();
-    if (begFree) AddSegOutsideQuad(P4, P1, quad, pen);
-    if (endFree) AddSegOutsideQuad(P3, P2, quad, pen);
-    return;
-  }
+  ColumnQuad(conn, run.column);
+  run.plain = conn.plain != 0;
+  run.piece = PiecePolygon(p, t);
+  BuildColuPiece(&run);
+  const SkinList& skins = w.skins;
+  const int16_t pen = skins.count >= 1 ? skins.skins[0].contourPen : w.work.contourPen();
+  if ((conn.flags & kConnAtBegin) != 0 && FreeEnd(true)) ColuSkinCut(p[3], p[0], run.column, pen);
+  if ((conn.flags & kConnAtEnd) != 0 && FreeEnd(false)) ColuSkinCut(p[2], p[1], run.column, pen);
+}
 
-  // Skin by skin across the piece.
+void DrwColumnPieceSkins(const ColuConn& conn) {
+  WallGeomWork& w = WallGeom();
+  Coord p[4];
+  double t[4];
+  ColuPiecePoints(conn, p, t);
+  PieceRun run;
+  ColumnQuad(conn, run.column);
+  const SkinList& skins = w.skins;
+  const bool begFree = (conn.flags & kConnAtBegin) != 0 && FreeEnd(true);
+  const bool endFree = (conn.flags & kConnAtEnd) != 0 && FreeEnd(false);
   const WallFillState saved = w.fill;
   const double thick = w.work.thick;
-  const Coord sideA{P4.x - P1.x, P4.y - P1.y}, sideB{P3.x - P2.x, P3.y - P2.y};
-  Coord b = P1, e = P2;
+  const Coord sideA{p[3].x - p[0].x, p[3].y - p[0].y}, sideB{p[2].x - p[1].x, p[2].y - p[1].y};
+  Coord b = p[0], e = p[1];
   for (int16_t k = 0; k < skins.count; ++k) {
     const WallSkin& skin = skins.skins[k];
     const double f1 = k + 1 < skins.count && thick > 0.0 ? skin.endPos / thick : 1.0;
-    const Coord e2{P2.x + sideB.x * f1, P2.y + sideB.y * f1};
-    const Coord b2{P1.x + sideA.x * f1, P1.y + sideA.y * f1};
+    const Coord e2{p[1].x + sideB.x * f1, p[1].y + sideB.y * f1};
+    const Coord b2{p[0].x + sideA.x * f1, p[0].y + sideA.y * f1};
+    // Outer skins over a column that cuts only the core are drawn with the column.
     const bool leftOut = (conn.flags & kConnCoreCut) != 0 && (skin.skinFlags & kSkinCoreFlag) == 0 &&
                          ((k < conn.firstCore && (conn.flags & kConnCoreSideA) != 0) ||
                           (k >= conn.lastCore && (conn.flags & kConnCoreSideB) != 0));
@@ -230,19 +265,19 @@ void DrwColumnPiece(int32_t leftInd, int32_t rightInd, bool plain) {
         ArcChordPoints(b, sweep1, &run.piece);
         ArcChordPoints(e2, sweep2, &run.piece);
       }
-      CutAndFill(&run);
+      BuildColuPiece(&run);
       const bool prevLine = k > 0 && (skin.lineFlags & 1) != 0;
       const bool nextLine = k + 1 < skins.count && (skin.lineFlags & 2) != 0;
       if (w.isStraight) {
-        if (prevLine) AddSegOutsideQuad(b, e, quad, skin.linePen);
-        if (nextLine) AddSegOutsideQuad(b2, e2, quad, skin.linePen);
+        if (prevLine) ColuSkinCut(b, e, run.column, skin.linePen);
+        if (nextLine) ColuSkinCut(b2, e2, run.column, skin.linePen);
       } else {
-        if (prevLine) AddArcOutsideQuad(b, CalcArcSweep(&w.arcCentre, &b, &e, w.arcAng < 0.0), quad, skin.linePen);
-        if (nextLine) AddArcOutsideQuad(b2, CalcArcSweep(&w.arcCentre, &b2, &e2, w.arcAng < 0.0), quad, skin.linePen);
+        if (prevLine) ColuSkinArcCut(b, CalcArcSweep(&w.arcCentre, &b, &e, w.arcAng < 0.0), run.column, skin.linePen);
+        if (nextLine) ColuSkinArcCut(b2, CalcArcSweep(&w.arcCentre, &b2, &e2, w.arcAng < 0.0), run.column, skin.linePen);
       }
       const int16_t endPen = skins.ownPens != 0 ? skin.contourPen : skins.skins[0].contourPen;
-      if (begFree) AddSegOutsideQuad(b, b2, quad, endPen);
-      if (endFree) AddSegOutsideQuad(e, e2, quad, endPen);
+      if (begFree) ColuSkinCut(b, b2, run.column, endPen);
+      if (endFree) ColuSkinCut(e, e2, run.column, endPen);
     }
     b = b2;
     e = e2;
@@ -250,4 +285,20 @@ void DrwColumnPiece(int32_t leftInd, int32_t rightInd, bool plain) {
   w.fill.fillInd = saved.fillInd;
   w.fill.fillPen = saved.fillPen;
   w.fill.fillPenWidth = saved.fillPenWidth;
+}
+
+void DrwColumnPiece(int32_t leftInd, int32_t rightInd, bool plain) {
+  WallGeomWork& w = WallGeom();
+  const int32_t n = GapCount();
+  if (leftInd < 1 || rightInd < 1 || leftInd > n || rightInd > n) return;
+  const GapEntry gl = w.gapList[static_cast<size_t>(leftInd)];
+  const GapEntry gr = w.gapList[static_cast<size_t>(rightInd)];
+  if (gl.kind != 0 && gr.kind != 0) return;
+  const int32_t connInd = gl.kind == 0 && gl.connInd > 0 ? gl.connInd : gr.connInd;
+  ColuConn conn;
+  if (connInd < 1 || !GetColuConn(connInd, &conn)) return;
+  conn.plain = plain ? 1 : 0;
+  if (conn.otherInd < 1 || conn.otherInd > GetElemCount(kColuType, nullptr, false)) return;
+  if (w.skins.count <= 1) DrwColumnPieceSingle(conn);
+  else DrwColumnPieceSkins(conn);
 }
