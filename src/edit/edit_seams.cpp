@@ -1,10 +1,8 @@
 #include "edit/edit_seams.h"
 
-#include "base/standin_calls.h"
 #include "edit/trim_to_roofs.h"
 
 void FitElemToRoofs(int32_t wall, int32_t wall2, int32_t column, int16_t mode, bool flag) {
   (void)mode;
   TrimElemToRoofs(wall, wall2, column, true, flag);
 }
-void ArrangeSelCmd(int16_t cmdId) { RecordStandInCall("ArrangeSelCmd", cmdId); }

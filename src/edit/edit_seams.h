@@ -1,13 +1,10 @@
-// The element-editing entries that the menus call: the fitting of walls and columns to roofs, and
-// the commands not built yet, whose calls are recorded (base/standin_calls.h).
+// The element-editing entries that the menus call: the fitting of walls, Wall2s and columns to roofs.
 #pragma once
 
 #include <cstdint>
 
 #include "geom/geom_types.h"
 
-// The arrangement of the selection under its command-name id: not built yet, each call recorded.
-void ArrangeSelCmd(int16_t cmdId);
 // Fits one wall, Wall2 or column (the others 0) to the roofs whose selected flags are set, with the
 // overlap test (TrimElemToRoofs); mode 1 the fitting of the Element fitting menu, flag its item 2
 // (keep the part below the roofs).

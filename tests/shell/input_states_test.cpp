@@ -337,7 +337,7 @@ TEST_F(InputStatesTest, ForwardingHandlersReachTheirOperations) {
       {141, 3, "RenderingSettingsDlg", 3}, {145, 2, "RunMenuAddOn", 2},
       {149, 2, "DoListing1", 0},
       {153, 1, "MemberAccessCmd", 1},
-      {154, 10, "ArrangeSelCmd", 1046},  {139, 4, "DoSharedProjectMenu", 4},
+      {139, 4, "DoSharedProjectMenu", 4},
   };
   for (const Case& c : cases) {
     ClearStandInCalls();

@@ -18,6 +18,7 @@
 #include "edit/label_selection.h"
 #include "edit/line_join.h"
 #include "edit/edit_seams.h"
+#include "edit/explode_lib_parts.h"
 #include "edit/split_at_point.h"
 #include "listing/listing_seams.h"
 #include "plandraw/plan_draw_services.h"
@@ -36,7 +37,6 @@
 namespace {
 
 constexpr int16_t kVirtSyToolCode = 406;
-constexpr int16_t kArrangeCmdName = 1046;
 constexpr int16_t kLineTransformCmdNames[] = {1026, 1027, 1028};
 constexpr int16_t kElemDataTools[] = {3, 9, 11, 20, 4};
 
@@ -183,7 +183,7 @@ void DoArrangeMenu(int16_t item) {
     case 4: ToggleGroupOption(true); break;
     case 6: SetSelOwnerCmd(ShareMode() == kShareModeMember ? CurMemberId() : 1); break;
     case 7: SetSelOwnerCmd(0); break;
-    case 10: ArrangeSelCmd(kArrangeCmdName); break;
+    case 10: ExplodeSelLibParts(); break;
     default: break;
   }
 }

@@ -1,0 +1,296 @@
+#include "edit/explode_lib_parts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "base/cursors.h"
+#include "base/handle_utils.h"
+#include "base/memory_blocks.h"
+#include "base/tools_typesets.h"
+#include "database/edit_rights.h"
+#include "database/elem_links.h"
+#include "database/element_tables.h"
+#include "database/groups.h"
+#include "database/memo_handles.h"
+#include "database/record_layouts.h"
+#include "database/record_store.h"
+#include "database/selection.h"
+#include "database/undo_log.h"
+#include "edit/elem_dup.h"
+#include "edit/split_at_point.h"
+#include "geom/wall_geometry.h"
+#include "plandraw/symbol_data.h"
+#include "plandraw/symbol_draw.h"
+#include "platform/toolbox/memory.h"
+#include "settings/default_settings.h"
+#include "tools/tool_records.h"
+
+namespace {
+
+constexpr double kFullTurn = 2.0 * 3.14159265358979323846;
+
+int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
+
+bool IsLiveElem(ElemTypeCode type, int32_t ind) {
+  return ind >= 1 && ind <= CountOf(type) && GetElemRec(type, ind)->state > 0;
+}
+
+void SetHead(ElemHead* head, int16_t pen, const LibPartSymbolData& data, int32_t group, int32_t topGroup) {
+  head->state = static_cast<int8_t>(std::clamp<int16_t>(pen, 1, 127));
+  head->layer = data.layer;
+  head->story = data.story;
+  head->unId = GetNewUnId();
+  head->group = group;
+  head->topGroup = topGroup;
+}
+
+// Each maker turns one record into an element: 1 made, 0 an unreadable record passed over, -1 no
+// free slot.
+int MakeHot(const LibPartSymbolData& data, int32_t at, int32_t group, int32_t topGroup) {
+  Coord pt{};
+  if (!ReadSymbolRec(data.symbol, at, &pt, &data.transf)) return 0;
+  const int32_t ind = NewHotInd();
+  if (ind <= 0) return -1;
+  Hot rec;
+  std::memset(&rec, 0, sizeof rec);
+  SetHead(&rec.head, data.pen > 0 ? data.pen : static_cast<int16_t>(std::max<int>(1, -data.pen)), data, group,
+          topGroup);
+  rec.pt = pt;
+  PutHotRec(ind, &rec);
+  DrawNewElem(kHotType, ind);
+  LogElemChange(kHotChange, ind);
+  return 1;
+}
+
+int MakeLine(const LibPartSymbolData& data, int32_t at, int32_t group, int32_t topGroup) {
+  Line read;
+  if (!ReadSymbolRec(data.symbol, at, &read, data.pen, data.layer, &data.transf)) return 0;
+  const int32_t ind = NewLineInd();
+  if (ind <= 0) return -1;
+  Line rec;
+  std::memset(&rec, 0, sizeof rec);
+  SetHead(&rec.head, read.head.state, data, group, topGroup);
+  std::memcpy(rec.text, ToolDefaults().lineIdText, sizeof rec.text);
+  rec.text[sizeof rec.text - 1] = 0;
+  rec.lineType = read.lineType > 0 ? read.lineType : 1;
+  rec.beg = read.beg;
+  rec.end = read.end;
+  PutLineRec(ind, &rec);
+  DrawNewElem(kLineType, ind);
+  LogElemChange(kLineChange, ind);
+  return 1;
+}
+
+// An arc record of a full turn becomes a circle, any other an arc.
+int MakeArcOrCirc(const LibPartSymbolData& data, int32_t at, int32_t group, int32_t topGroup) {
+  Arc read;
+  if (!ReadSymbolRec(data.symbol, at, &read, data.pen, data.layer, &data.transf)) return 0;
+  if (!(read.radius > 0.0) || !std::isfinite(read.radius)) return 0;
+  const bool whole = read.endAng - read.begAng >= kFullTurn - 1e-9;
+  const int32_t ind = whole ? NewCircInd() : NewArcInd();
+  if (ind <= 0) return -1;
+  Arc rec;
+  std::memset(&rec, 0, sizeof rec);
+  SetHead(&rec.head, read.head.state, data, group, topGroup);
+  std::memcpy(rec.text, ToolDefaults().lineIdText, sizeof rec.text);
+  rec.text[sizeof rec.text - 1] = 0;
+  rec.lineType = read.lineType > 0 ? read.lineType : 1;
+  rec.centre = read.centre;
+  rec.radius = read.radius;
+  rec.rsv120[1] = 1.0;  // circular
+  if (whole) {
+    rec.bytes188[1] = 1;  // a whole circle
+    rec.beg = rec.end = Coord{read.centre.x + read.radius, read.centre.y};
+    rec.begAng = 0.0;
+    rec.endAng = kFullTurn;
+    rec.box = Box{read.centre.x - read.radius, read.centre.y - read.radius, read.centre.x + read.radius,
+                  read.centre.y + read.radius};
+    PutCircRec(ind, &rec);
+    DrawNewElem(kCircType, ind);
+    LogElemChange(kCircChange, ind);
+    return 1;
+  }
+  rec.beg = read.beg;
+  rec.end = read.end;
+  rec.begAng = read.begAng;
+  rec.endAng = read.endAng;
+  UpdArcBox(&rec);
+  PutArcRec(ind, &rec);
+  DrawNewElem(kArcType, ind);
+  LogElemChange(kArcChange, ind);
+  return 1;
+}
+
+// The group pair of a symbol's elements: a new group id with the option on, else none.
+int32_t NewSymbolGroupId() { return GroupOption() ? GetMaxGroupId() + 1 : 0; }
+
+// Converts one symbol: its elements made in group g (0 none), the group record made when any were.
+void ConvertSymbol(const LibPartSymbolData& data, int32_t g) {
+  const int32_t made = SymbolDataToElems(data, g, g);
+  if (g > 0 && made > 0 && MemFullFlag() == 0 && NewGroup(g, 0, 0, nullptr, true) == 0) SetMemFullFlag();
+}
+
+bool Convertible(ElemTypeCode type, int32_t ind, int32_t libInd) {
+  return libInd > 0 && CheckElemEditRight(type, ind, 2, false) == 0 && GetElemTopGroup(type, ind) == 0;
+}
+
+void ExplodeSymbsAndLights() {
+  const int32_t n = SelListCount();
+  for (int32_t pos = 1; pos <= n && MemFullFlag() == 0; ++pos) {
+    SelItem item{};
+    if (!GetSelItem(pos, &item)) continue;
+    const ElemTypeCode type = KindToTypeCode(item.kind);
+    if (type != kSymbType && type != kLightType) continue;
+    if (!IsLiveElem(type, item.index)) continue;
+    const int32_t libInd = reinterpret_cast<const Symb*>(GetElemRec(type, item.index))->libInd;
+    if (!Convertible(type, item.index, libInd)) continue;
+    const int16_t kind = type == kSymbType ? kLibElemSymb : kLibElemLight;
+    LibPartSymbolData data;
+    if (!GetLibPartSymbolData(item.index, kind, &data)) continue;
+    const int32_t g = NewSymbolGroupId();
+    DrawElemAs(type, item.index, true);
+    RmveSymbKind(item.index, kind);
+    if (SelItem* entry = GetSelItemPtr(pos)) entry->kind = 0;
+    ConvertSymbol(data, g);
+    DisposeHdl(data.symbol);
+  }
+}
+
+struct FlaggedOpening {
+  ElemTypeCode type;
+  int32_t ind;
+};
+
+void ExplodeOpenings() {
+  const int32_t wallCount = CountOf(kWallType);
+  std::vector<uint8_t> wallFlags;
+  std::vector<FlaggedOpening> openings;
+  try {
+    wallFlags.assign(static_cast<size_t>(wallCount) + 1, 0);
+  } catch (const std::bad_alloc&) {
+    SetMemFullFlag();
+    return;
+  }
+  const int32_t n = SelListCount();
+  for (int32_t pos = 1; pos <= n; ++pos) {
+    SelItem item{};
+    if (!GetSelItem(pos, &item)) continue;
+    const ElemTypeCode type = KindToTypeCode(item.kind);
+    if (type != kWindType && type != kDoorType) continue;
+    if (!IsLiveElem(type, item.index)) continue;
+    const int32_t wall = type == kWindType ? GetWindWall(item.index) : GetDoorWall(item.index);
+    if (wall < 1 || wall > wallCount) continue;
+    const int32_t libInd = reinterpret_cast<const Wind*>(GetElemRec(type, item.index))->libInd;
+    if (!Convertible(type, item.index, libInd)) continue;
+    bool twice = false;
+    for (const FlaggedOpening& o : openings) twice = twice || (o.type == type && o.ind == item.index);
+    if (SelItem* entry = GetSelItemPtr(pos)) entry->kind = 0;
+    if (twice) continue;
+    openings.push_back(FlaggedOpening{type, item.index});
+    wallFlags[static_cast<size_t>(wall)] = 1;
+  }
+  if (openings.empty()) return;
+  for (int32_t w = 1; w <= wallCount; ++w) {
+    if (wallFlags[static_cast<size_t>(w)] != 0) DrawElemAs(kWallType, w, true);
+  }
+  // Windows first, then doors.
+  std::stable_sort(openings.begin(), openings.end(),
+                   [](const FlaggedOpening& a, const FlaggedOpening& b) { return a.type == kWindType && b.type != kWindType; });
+  for (const FlaggedOpening& o : openings) {
+    if (MemFullFlag() != 0) break;
+    const int16_t kind = o.type == kWindType ? kWindKind : kDoorKind;
+    LibPartSymbolData data;
+    if (!GetLibPartSymbolData(o.ind, o.type == kWindType ? kLibElemWind : kLibElemDoor, &data)) continue;
+    const int32_t g = NewSymbolGroupId();
+    int32_t renewed = 0;
+    RenewOpening(o.ind, &renewed, kind);
+    if (renewed <= 0) SetMemFullFlag();
+    if (MemFullFlag() == 0) {
+      Wind rec;
+      std::memcpy(&rec, GetElemRec(o.type, renewed), sizeof rec);
+      rec.libInd = 0;
+      StoreHandleMemo(&rec.addPar, nullptr);
+      PutWindDoorRec(renewed, &rec, kind);
+      ConvertSymbol(data, g);
+    }
+    DisposeHdl(data.symbol);
+  }
+  for (int32_t w = 1; w <= wallCount; ++w) {
+    if (wallFlags[static_cast<size_t>(w)] != 0) DrawNewElem(kWallType, w);
+  }
+}
+
+}  // namespace
+
+bool GetLibPartSymbolData(int32_t ind, int16_t kind, LibPartSymbolData* out) {
+  if (out == nullptr || kind < kLibElemDoor || kind > kLibElemLight) return false;
+  *out = LibPartSymbolData{};
+  const ElemTypeCode type = kind == kLibElemDoor   ? kDoorType
+                            : kind == kLibElemWind ? kWindType
+                            : kind == kLibElemSymb ? kSymbType
+                                                   : kLightType;
+  if (!IsLiveElem(type, ind)) return false;
+  int32_t libInd = 0;
+  tb::Handle symbol = nullptr;
+  if (!GetLibElemSymbol(kind, ind, 0, &out->transf, &libInd, &out->layer, &out->pen, nullptr, &symbol, true)) {
+    return false;
+  }
+  if (symbol == nullptr || libInd <= 0) {
+    if (symbol != nullptr) DisposeHdl(symbol);
+    return false;
+  }
+  out->symbol = symbol;
+  if (kind <= kLibElemWind) {
+    const int32_t wall = kind == kLibElemWind ? GetWindWall(ind) : GetDoorWall(ind);
+    out->story = IsLiveElem(kWallType, wall) ? GetElemRec(kWallType, wall)->story : GetElemRec(type, ind)->story;
+  } else {
+    out->story = GetElemRec(type, ind)->story;
+  }
+  return true;
+}
+
+int32_t SymbolDataToElems(const LibPartSymbolData& data, int32_t group, int32_t topGroup) {
+  SymbolHeader header{};
+  if (data.symbol == nullptr || !GetSymbolHeader(data.symbol, &header)) return 0;
+  const tb::SignedByte state = tb::HGetState(data.symbol);
+  tb::HNoPurge(data.symbol);
+  int32_t made = 0, cursor = SymbolWalkStart(), at = 0;
+  SymbolRecHead head{};
+  while (MemFullFlag() == 0 && NextSymbolRec(data.symbol, &cursor, &at, &head)) {
+    int result = 0;
+    switch (head.kind) {
+      case kSymbRecHotspot: result = MakeHot(data, at, group, topGroup); break;
+      case kSymbRecLine: result = MakeLine(data, at, group, topGroup); break;
+      case kSymbRecArc: result = MakeArcOrCirc(data, at, group, topGroup); break;
+      default: break;
+    }
+    if (result < 0) SetMemFullFlag();
+    else made += result;
+  }
+  tb::HSetState(data.symbol, state);
+  return made;
+}
+
+void ExplodeSelLibParts() {
+  bool anyOpening = false, anySymb = false;
+  const int32_t n = SelListCount();
+  for (int32_t pos = 1; pos <= n; ++pos) {
+    SelItem item{};
+    if (!GetSelItem(pos, &item)) continue;
+    const ElemTypeCode type = KindToTypeCode(item.kind);
+    anyOpening = anyOpening || type == kWindType || type == kDoorType;
+    anySymb = anySymb || type == kSymbType || type == kLightType;
+  }
+  if (!anyOpening && !anySymb) return;
+  PushCursor(kWatchCursorKind);
+  ClearMemFullFlag();
+  BegUndoStep(kExplodeLibPartsCmdId);
+  if (anySymb) ExplodeSymbsAndLights();
+  if (anyOpening && MemFullFlag() == 0) ExplodeOpenings();
+  // A step that ran out of memory is undone whole: the plan stays as it was.
+  CloseStepOrRollBack(kExplodeLibPartsCmdId);
+  PopCursor();
+}

@@ -1,0 +1,38 @@
+// Turning the 2D symbols of selected library parts into plan elements: objects and lamps are replaced
+// by the hotspots, lines, arcs and circles of their symbols; doors and windows stay as empty openings
+// in their walls (no library part, no parameters) and their symbols' elements are placed where the
+// symbols were drawn. One undo step.
+#pragma once
+
+#include <cstdint>
+
+#include "geom/transformations.h"
+#include "platform/toolbox/types.h"
+
+constexpr int16_t kExplodeLibPartsCmdId = 1046;
+
+// The symbol of a placed library-part element, as it is drawn: the symbol data (the caller disposes
+// it), the placement transform, and the pen and layer of the element (a positive pen draws every
+// record in it, a negative one lets each record keep its own).
+struct LibPartSymbolData {
+  tb::Handle symbol = nullptr;
+  Transf transf{};
+  int16_t pen = 0;
+  int16_t layer = 0;
+  int16_t story = 0;
+};
+
+// The symbol of element ind of the library-element kind (1 door, 2 window, 3 object, 4 lamp); false
+// when the element has no library part, its part does not load or it has no symbol.
+bool GetLibPartSymbolData(int32_t ind, int16_t kind, LibPartSymbolData* out);
+
+// Makes plan elements of the symbol's hotspots, lines, arcs and circles (full-turn arcs), placed by
+// its transform, drawn and logged in the open undo step, each with the group ids given (0 for none).
+// Records of other kinds are passed over. The number of elements made; memory failure sets the
+// memory-full flag and stops.
+int32_t SymbolDataToElems(const LibPartSymbolData& data, int32_t group, int32_t topGroup);
+
+// The command: converts the selected objects, lamps, doors and windows that have a library part, are
+// editable and belong to no group. With the group option on, the elements of each symbol form a new
+// group.
+void ExplodeSelLibParts();
