@@ -26,6 +26,7 @@
 #include "plandraw/symbol_draw.h"
 #include "platform/toolbox/memory.h"
 #include "settings/default_settings.h"
+#include "shell/main_loop.h"
 #include "tools/tool_records.h"
 
 namespace {
@@ -286,6 +287,8 @@ void ExplodeSelLibParts() {
   }
   if (!anyOpening && !anySymb) return;
   PushCursor(kWatchCursorKind);
+  // A break typed during an earlier operation does not stop this one; one typed while it redraws does.
+  ClearUserBreak();
   ClearMemFullFlag();
   BegUndoStep(kExplodeLibPartsCmdId);
   if (anySymb) ExplodeSymbsAndLights();

@@ -21,6 +21,7 @@
 #include "database/selection.h"
 #include "database/undo_log.h"
 #include "program/program_rig.h"
+#include "shell/main_loop.h"
 #include "support/test_library.h"
 
 namespace explode_lib_parts_program_test {
@@ -33,8 +34,12 @@ using e2e::Finding;
 using e2e::Then;
 
 constexpr int16_t kArrowTool = 1;
+constexpr int16_t kWallTool = 3;
+constexpr int16_t kWindowTool = 5;
 constexpr int16_t kObjectTool = 7;
+constexpr int16_t kWallMethodRef = 1121;
 constexpr int16_t kArrangeMenu = 154;
+constexpr int16_t kGroupItem = 1;
 constexpr int16_t kGroupOptionItem = 4;
 constexpr int16_t kConvertItem = 10;
 constexpr Coord kTablePos{2.0, 2.0};
@@ -49,9 +54,12 @@ void RunSteps(std::shared_ptr<std::vector<Step>> steps, size_t i = 0) {
   });
 }
 
+// The menu choice, and a pause so that the next step (which may type a command key) runs after the
+// command: a key typed while the command redraws breaks it off.
 Step Choose(int16_t item) {
   return [item] {
     if (!e2e::ScriptMenuChoice(kArrangeMenu, item)) Finding("no item", item);
+    e2e::Pause(30);
   };
 }
 
@@ -130,6 +138,93 @@ void ConvertTable(bool groupOption) {
   RunSteps(steps);
 }
 
+// The live windows as "part " or "none " (whether they have a library part), and the counts of walls,
+// lines and arcs.
+void NoteWindows(const std::string& key) {
+  std::string windows;
+  for (int32_t i = 1; i <= GetElemCount(kWindType, nullptr, false); ++i) {
+    Wind w;
+    std::memcpy(&w, GetElemRec(kWindType, i), sizeof w);
+    if (w.head.state > 0) windows += std::string(w.libInd > 0 ? "part" : "none") + " ";
+  }
+  Finding(key + " windows", windows);
+  Finding(key + " walls", e2e::CountLiveElems(kWallType));
+  Finding(key + " lines", e2e::CountLiveElems(kLineType));
+  Finding(key + " arcs", e2e::CountLiveElems(kArcType));
+}
+
+// A wall from (0, 0) to (6, 0), a window placed on it at (3, 0), everything selected, Arrange > 10,
+// then Undo.
+void ConvertWindow() {
+  auto steps = std::make_shared<std::vector<Step>>(std::vector<Step>{
+      [] { ClickTool(kWallTool); },
+      [] { e2e::ClickInfoBoxChoice(kWallMethodRef, 1); },
+      [] {
+        tb::Point at{};
+        if (e2e::PlanPoint(Coord{0, 0}, &at)) e2e::MoveTo(at);
+        e2e::Pause(2);
+      },
+      [] {
+        ClickPlan(Coord{0, 0});
+        ClickPlan(Coord{6, 0});
+      },
+      [] { ClickTool(kWindowTool); },
+      [] {
+        tb::Point at{};
+        if (e2e::PlanPoint(Coord{3, 0}, &at)) e2e::MoveTo(at);
+        e2e::Pause(2);
+      },
+      [] { ClickPlan(Coord{3, 0}); },
+      [] {
+        // The tool asks for the side to open to.
+        if (LoopState().nesting > 1) ClickPlan(Coord{3, -1});
+      },
+      [] {
+        e2e::Pause(tb::GetDblTime() + 1);
+        e2e::CommandKey('a');
+      },
+      [] { NoteWindows("before"); },
+      Choose(kConvertItem),
+      [] {
+        NoteWindows("converted");
+        Finding("steps", StepNames());
+        e2e::CommandKey('z');
+      },
+      [] {
+        NoteWindows("undone");
+        e2e::QuitByMenu();
+      }});
+  RunSteps(steps);
+}
+
+// Two tables placed, grouped (Arrange > Group of everything), everything selected, Arrange > 10.
+void ConvertGroupedTable() {
+  auto steps = std::make_shared<std::vector<Step>>(std::vector<Step>{
+      [] { ClickTool(kObjectTool); },
+      [] {
+        tb::Point at{};
+        if (e2e::PlanPoint(kTablePos, &at)) e2e::MoveTo(at);
+        e2e::Pause(2);
+      },
+      [] { ClickPlan(kTablePos); },
+      [] { ClickPlan(Coord{kTablePos.x + 3.0, kTablePos.y}); },
+      [] { ClickTool(kArrowTool); },
+      [] {
+        e2e::Pause(tb::GetDblTime() + 1);
+        e2e::CommandKey('a');
+      },
+      Choose(kGroupItem),
+      [] { e2e::CommandKey('a'); },
+      [] { NoteLines("before"); },
+      Choose(kConvertItem),
+      [] {
+        NoteLines("converted");
+        Finding("steps", StepNames());
+        e2e::QuitByMenu();
+      }});
+  RunSteps(steps);
+}
+
 class ExplodeLibPartsProgram : public e2e::ProgramTest {
  protected:
   e2e::RunResult RunWith(e2e::Scenario scenario) {
@@ -175,6 +270,34 @@ TEST_F(ExplodeLibPartsProgram, WithTheGroupOptionTheLinesFormOneNewGroup) {
   EXPECT_EQ(r.Int("converted groups"), 1) << r.Describe();
   EXPECT_EQ(r.Int("undone groups"), 0) << r.Describe();
   EXPECT_EQ(r.Int("undone objects"), 1) << r.Describe();
+}
+
+// The window's script draws its frame line, the sash line and the swing arc.
+TEST_F(ExplodeLibPartsProgram, AWindowBecomesAnEmptyOpeningAndItsSymbolStaysAsLinesAndAnArc) {
+  const e2e::RunResult r = RunWith(ConvertWindow);
+  ASSERT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Get("before windows"), "part ") << r.Describe();
+  EXPECT_EQ(r.Int("before lines"), 0) << r.Describe();
+  EXPECT_EQ(r.Get("converted windows"), "none ") << r.Describe();
+  EXPECT_EQ(r.Int("converted walls"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("converted lines"), 2) << r.Describe();
+  EXPECT_EQ(r.Int("converted arcs"), 1) << r.Describe();
+  const std::string steps = r.Get("steps");
+  ASSERT_GE(steps.size(), 5u) << r.Describe();
+  EXPECT_EQ(steps.substr(steps.size() - 5), "1046 ") << r.Describe();
+  EXPECT_EQ(r.Get("undone windows"), "part ") << r.Describe();
+  EXPECT_EQ(r.Int("undone lines"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("undone arcs"), 0) << r.Describe();
+}
+
+TEST_F(ExplodeLibPartsProgram, ObjectsInAGroupAreNotConverted) {
+  const e2e::RunResult r = RunWith(ConvertGroupedTable);
+  ASSERT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("before objects"), 2) << r.Describe();
+  ASSERT_EQ(r.Int("before groups"), 1) << "the tables were grouped\n" << r.Describe();
+  EXPECT_EQ(r.Int("converted objects"), 2) << r.Describe();
+  EXPECT_EQ(r.Int("converted lines"), 0) << r.Describe();
+  EXPECT_EQ(r.Get("steps").find("1046"), std::string::npos) << "an empty step is not kept\n" << r.Describe();
 }
 
 }  // namespace

@@ -1,0 +1,139 @@
+// Symbol data turned into plan elements: hotspots, lines, arcs and full circles placed by the
+// symbol's transform, in the element's pen or each record's own, with the group ids handed over;
+// texts are passed over, and a damaged record ends the walk with what came before it made.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "base/handle_utils.h"
+#include "base/memory_blocks.h"
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "database/undo_log.h"
+#include "edit/explode_lib_parts.h"
+#include "geom/transformations.h"
+#include "plandraw/symbol_data.h"
+#include "undo_redo_fixture.h"
+
+namespace explode_lib_parts_test {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+class SymbolToElems : public DbOpsFixture {
+ public:
+  // The symbol placed at (10, 20), in pen 5 (or each record's own for a negative pen), layer 1.
+  static LibPartSymbolData Placed(tb::Handle symbol, int16_t pen) {
+    LibPartSymbolData d;
+    d.symbol = symbol;
+    MakeTranslTransf(&d.transf, 10.0, 20.0, 0.0);
+    d.pen = pen;
+    d.layer = 1;
+    return d;
+  }
+  static int32_t Made(const LibPartSymbolData& d, int32_t group) {
+    ClearMemFullFlag();
+    BegUndoStep(kExplodeLibPartsCmdId);
+    const int32_t n = SymbolDataToElems(d, group, group);
+    EndUndoStep(kExplodeLibPartsCmdId);
+    return n;
+  }
+  template <typename T>
+  static const T* Only(ElemTypeCode type) {
+    const T* found = nullptr;
+    int live = 0;
+    for (int32_t i = 1; i <= GetElemCount(type, nullptr, false); ++i) {
+      const T* r = reinterpret_cast<const T*>(GetElemRec(type, i));
+      if (r->head.state > 0) found = r, ++live;
+    }
+    return live == 1 ? found : nullptr;
+  }
+};
+
+TEST_F(SymbolToElems, EachKindOfRecordBecomesItsElementWhereTheSymbolIsPlaced) {
+  SymbolBuilder b(Box{0, 0, 4, 2});
+  b.AddHotspot(Coord{1, 1})
+      .AddLine(Coord{0, 0}, Coord{2, 0}, 3)
+      .AddArc(Coord{0, 0}, 1.0, 0.0, kPi / 2, 3)
+      .AddArc(Coord{3, 0}, 0.5, 0.0, 2 * kPi, 3)
+      .AddText(Coord{1, 0}, "label", 2.0);
+  tb::Handle h = b.ToHandle();
+  ASSERT_NE(h, nullptr);
+  const LibPartSymbolData d = Placed(h, 5);
+  EXPECT_EQ(Made(d, 7), 4);
+  EXPECT_EQ(MemFullFlag(), 0);
+  const Hot* hot = Only<Hot>(kHotType);
+  ASSERT_NE(hot, nullptr);
+  EXPECT_DOUBLE_EQ(hot->pt.x, 11.0);
+  EXPECT_DOUBLE_EQ(hot->pt.y, 21.0);
+  const Line* line = Only<Line>(kLineType);
+  ASSERT_NE(line, nullptr);
+  EXPECT_DOUBLE_EQ(line->beg.x, 10.0);
+  EXPECT_DOUBLE_EQ(line->end.x, 12.0);
+  EXPECT_DOUBLE_EQ(line->end.y, 20.0);
+  const Arc* arc = Only<Arc>(kArcType);
+  ASSERT_NE(arc, nullptr);
+  EXPECT_NEAR(arc->radius, 1.0, 1e-9);
+  EXPECT_NEAR(arc->beg.x, 11.0, 1e-9);
+  EXPECT_NEAR(arc->end.y, 21.0, 1e-9);
+  const Circ* circ = Only<Circ>(kCircType);
+  ASSERT_NE(circ, nullptr);
+  EXPECT_NEAR(circ->centre.x, 13.0, 1e-9);
+  EXPECT_NEAR(circ->radius, 0.5, 1e-9);
+  EXPECT_NEAR(circ->box.xMax - circ->box.xMin, 1.0, 1e-9);
+  // The element's pen, its layer and the group pair on every element; no text was made.
+  for (const ElemHead* head : {&hot->head, &line->head, &arc->head, &circ->head}) {
+    EXPECT_EQ(head->state, 5);
+    EXPECT_EQ(head->layer, 1);
+    EXPECT_EQ(head->group, 7);
+    EXPECT_EQ(head->topGroup, 7);
+  }
+  EXPECT_EQ(GetElemCount(kWordType, nullptr, false), 0);
+  DisposeHdl(h);
+}
+
+TEST_F(SymbolToElems, ANegativePenKeepsEachRecordsOwnPen) {
+  SymbolBuilder b(Box{0, 0, 2, 1});
+  b.AddLine(Coord{0, 0}, Coord{2, 0}, 3).AddLine(Coord{0, 1}, Coord{2, 1}, 9);
+  tb::Handle h = b.ToHandle();
+  ASSERT_EQ(Made(Placed(h, -5), 0), 2);
+  std::vector<int> pens;
+  for (int32_t i = 1; i <= GetElemCount(kLineType, nullptr, false); ++i) {
+    const Line* l = reinterpret_cast<const Line*>(GetElemRec(kLineType, i));
+    if (l->head.state > 0) pens.push_back(l->head.state);
+    EXPECT_EQ(l->head.group, 0);
+  }
+  EXPECT_EQ(pens, (std::vector<int>{3, 9}));
+  DisposeHdl(h);
+}
+
+TEST_F(SymbolToElems, ADamagedRecordEndsTheWalk) {
+  // A line record whose length runs past the data: the line before it is made, the one after not.
+  SymbolBuilder b(Box{0, 0, 2, 1});
+  b.AddLine(Coord{0, 0}, Coord{2, 0});
+  std::vector<char> bad(16, 0);
+  const int32_t length = 1 << 20;
+  std::memcpy(bad.data(), &length, sizeof length);
+  bad[4] = kSymbRecLine;
+  b.AddRaw(bad).AddLine(Coord{0, 1}, Coord{2, 1});
+  tb::Handle h = b.ToHandle();
+  EXPECT_EQ(Made(Placed(h, 1), 0), 1);
+  EXPECT_EQ(MemFullFlag(), 0);
+  DisposeHdl(h);
+}
+
+TEST_F(SymbolToElems, NoDataMakesNothing) {
+  EXPECT_EQ(Made(Placed(nullptr, 1), 0), 0);
+  tb::Handle shortHandle = SymbolBytesToHandle(std::vector<char>(20, 0));
+  EXPECT_EQ(Made(Placed(shortHandle, 1), 0), 0);
+  DisposeHdl(shortHandle);
+  EXPECT_EQ(GetElemCount(kLineType, nullptr, false), 0);
+}
+
+}  // namespace
+
+}  // namespace explode_lib_parts_test
