@@ -8,7 +8,6 @@
 
 #include "base/handle_utils.h"
 #include "base/node_checksums.h"
-#include "base/standin_calls.h"
 #include "base/tools_typesets.h"
 #include "base/wall_side_offsets.h"
 #include "database/elem_links.h"
@@ -23,6 +22,7 @@
 #include "dimensions/dim_texts.h"
 #include "edit/edit_command_services.h"
 #include "edit/elem_dup.h"
+#include "edit/wall_ends.h"
 #include "geom/angles_arcs.h"
 #include "geom/elem_extents.h"
 #include "geom/wall_geometry.h"
@@ -31,6 +31,7 @@
 #include "settings/default_settings.h"
 #include "database/edit_rights.h"
 #include "shell/main_loop.h"
+#include "walls/wall2_links.h"
 #include "walls/wall_link_services.h"
 #include "windows/window_list.h"
 #include "windows/window_updates.h"
@@ -104,6 +105,7 @@ void RemoveOld(ElemTypeCode type, int32_t ind) {
     case kDimType: RmveDim(ind); break;
     case kHatchType: RmveHatch(ind); break;
     case kWallType: RmveWall(ind); break;
+    case kWall2Type: RmveWall2(ind); break;
     case kColuType: RmveColu(ind); break;
     default: break;
   }
@@ -113,10 +115,14 @@ void RemoveOld(ElemTypeCode type, int32_t ind) {
 // copy is built and stored, the old element erased and removed, the copy logged and drawn, and the
 // selection moved to the copy. A copy that cannot be made ends the loop and the whole step is
 // undone.
+// make, when given, makes the copy in a slot of its own instead of build (its index, 0 on failure
+// with nothing of it left). The undo name is 500 + code unless name is given.
+using MakeCopy = int32_t (*)(ElemTypeCode type, int32_t oldInd, const void* value);
+
 void ReplaceSelected(int16_t code, std::initializer_list<ElemTypeCode> types, const void* value, Differs differs,
-                     BuildCopy build) {
+                     BuildCopy build, MakeCopy make = nullptr, int16_t undoName = 0) {
   if (SelListCount() == 0) return;
-  const int16_t name = static_cast<int16_t>(kUndoNameBase + code);
+  const int16_t name = undoName != 0 ? undoName : static_cast<int16_t>(kUndoNameBase + code);
   ClearMemFullFlag();
   HideSelMarks();
   BegUndoStep(name);
@@ -127,12 +133,12 @@ void ReplaceSelected(int16_t code, std::initializer_list<ElemTypeCode> types, co
     if (!GetSelItem(pos, &item) || !Qualifies(item, types, &type)) continue;
     if (!differs(type, item.index, value)) continue;
     const int16_t logCode = type == kCircType ? static_cast<int16_t>(kCircChange) : code;
-    const int32_t newInd = NewElemIndOfType(type);
+    const int32_t newInd = make != nullptr ? make(type, item.index, value) : NewElemIndOfType(type);
     if (newInd == 0) {
       SetMemFullFlag();
       break;
     }
-    if (!build(type, item.index, newInd, value) || MemFullFlag() != 0) {
+    if ((make == nullptr && !build(type, item.index, newInd, value)) || MemFullFlag() != 0) {
       // The half-made copy and what it owns go for good; the step is rolled back below.
       FreeRemovedElem(logCode, newInd);
       SetMemFullFlag();
@@ -142,6 +148,7 @@ void ReplaceSelected(int16_t code, std::initializer_list<ElemTypeCode> types, co
     RemoveOld(type, item.index);
     LogElemChange(logCode, newInd);
     if (type == kWallType) JoinWallNodes(newInd, 1, 0);  // its connections are made anew
+    if (type == kWall2Type) UpdWall2Links(newInd, 1, 0);
     DrawMode(type, newInd, false);
     RemapSel(type, item.index, newInd);
   }
@@ -402,13 +409,18 @@ bool RefKindDiffers(ElemTypeCode type, int32_t ind, const void* value) {
 
 // A point of the reference line moved by s to its left: along the normal (-dy, dx) of a straight
 // wall, radially for a curved one.
-Coord MoveLeft(const Coord& p, const Wall& w, bool curved, const Coord& centre, double s) {
-  if (!curved) return Coord{p.x - w.dirY * s, p.y + w.dirX * s};
+Coord MoveLeftOf(const Coord& p, double dirX, double dirY, double arcAngle, bool curved, const Coord& centre,
+                 double s) {
+  if (!curved) return Coord{p.x - dirY * s, p.y + dirX * s};
   const double dx = centre.x - p.x, dy = centre.y - p.y;
   const double r = std::hypot(dx, dy);
   if (r < 1e-9) return p;
-  const double k = (w.arcAngle > 0.0 ? s : -s) / r;
+  const double k = (arcAngle > 0.0 ? s : -s) / r;
   return Coord{p.x + dx * k, p.y + dy * k};
+}
+
+Coord MoveLeft(const Coord& p, const Wall& w, bool curved, const Coord& centre, double s) {
+  return MoveLeftOf(p, w.dirX, w.dirY, w.arcAngle, curved, centre, s);
 }
 
 // A new node at pos for one wall; 0 when it cannot be made.
@@ -478,6 +490,64 @@ bool BuildWallCopy(ElemTypeCode type, int32_t oldInd, int32_t newInd, const void
   }
   PutWallRec(newInd, &c);
   return ok;
+}
+
+// ---- The reference kind of walls of the second type ----
+
+bool Wall2RefKindDiffers(ElemTypeCode type, int32_t ind, const void* value) {
+  const uint8_t old = ReadRec<Wall2>(type, ind).refKind;
+  const uint8_t picked = *static_cast<const uint8_t*>(value);
+  return old != picked && !(old == 3 && picked == 2);
+}
+
+// The outline vertices that start the faces, by reference kind: kinds 1 and 3 start the first face at
+// vertex 1, the others at 3; the reference line lies on a face only when both ends' offsets put it
+// there.
+void SetWall2FaceVertices(Wall2* w) {
+  const bool first = w->refKind == 1 || w->refKind == 3;
+  constexpr double kOnFace = 0.0001;
+  if (std::fabs(w->begOffset) < kOnFace && std::fabs(w->endOffset) < kOnFace) {
+    w->refFaceVertex = 1;
+  } else if (std::fabs(w->begOffset + w->begThick) < kOnFace && std::fabs(w->endOffset + w->endThick) < kOnFace) {
+    w->refFaceVertex = 3;
+  } else {
+    w->refFaceVertex = first ? -1 : -3;
+  }
+  w->faceVertex1 = first ? 1 : 3;
+  w->faceVertex2 = first ? 3 : 1;
+}
+
+// A copy of the Wall2 (same unique id) with the new reference kind. Each end keeps its faces where
+// they are: its offset follows the kind and the reference point moves by the difference; the outline
+// is made anew from the moved points.
+int32_t MakeWall2RefCopy(ElemTypeCode, int32_t oldInd, const void* value) {
+  const Wall2 old = ReadRec<Wall2>(kWall2Type, oldInd);
+  int32_t ind = 0;
+  DupWall2(oldInd, &ind, false);
+  if (ind == 0 || MemFullFlag() != 0) return 0;
+  Wall2 c = ReadRec<Wall2>(kWall2Type, ind);
+  const uint8_t kind = *static_cast<const uint8_t*>(value);
+  const double begOffset = GetWallSideOffsNeg(kind, old.begThick, GetWallSideOffs(old.refKind, old.begThick, old.begOffset));
+  const double endOffset = GetWallSideOffsNeg(kind, old.endThick, GetWallSideOffs(old.refKind, old.endThick, old.endOffset));
+  const double len = std::hypot(old.endC.x - old.begC.x, old.endC.y - old.begC.y);
+  const double dirX = len > 0.0 ? (old.endC.x - old.begC.x) / len : 1.0;
+  const double dirY = len > 0.0 ? (old.endC.y - old.begC.y) / len : 0.0;
+  Coord centre{};
+  const bool curved = std::fabs(old.arcAngle) >= 0.0001 && CalcArcCenter(&old.begC, &old.endC, old.arcAngle, &centre);
+  c.begC = MoveLeftOf(old.begC, dirX, dirY, old.arcAngle, curved, centre, old.begOffset - begOffset);
+  c.endC = MoveLeftOf(old.endC, dirX, dirY, old.arcAngle, curved, centre, old.endOffset - endOffset);
+  c.refKind = kind;
+  c.begOffset = begOffset;
+  c.endOffset = endOffset;
+  SetWall2FaceVertices(&c);
+  if (!StoreWall2BandOutline(&c)) {
+    FreeRemovedElem(kWall2Change, ind);
+    return 0;
+  }
+  UpdWall2Extent(&c);
+  PutWall2Rec(ind, &c);
+  UpdWall2WinDims(ind);
+  return ind;
 }
 
 // ---- The column option ----
@@ -640,6 +710,10 @@ void SetSelColuOption(uint8_t option) {
   ReplaceSelected(kColuChange, {kColuType}, &option, ColuOptionDiffers, BuildColuCopy);
 }
 
-// Walls of the second type wait for their copy routine: noted as a stand-in call
-// (base/standin_calls.h).
-void SetSelWall2RefKind(uint8_t kind) { RecordStandInCall("SetSelWall2RefKind", kind); }
+void SetSelWall2RefKind(uint8_t kind) {
+  // The same undo name as the walls' edit.
+  ReplaceSelected(kWall2Change, {kWall2Type}, &kind, Wall2RefKindDiffers, nullptr, MakeWall2RefCopy,
+                  static_cast<int16_t>(kUndoNameBase + kWallChange));
+  // The openings go with their walls.
+  SelOpeningsOfSelWall2s(CountOf(kWall2Type));
+}

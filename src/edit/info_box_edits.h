@@ -18,7 +18,7 @@
 bool InfoBoxEditAllowed();
 
 void SetSelWallRefKind(uint8_t kind);    // walls, undo 503
-void SetSelWall2RefKind(uint8_t kind);   // walls of the second type, undo 503 (not built yet: recorded)
+void SetSelWall2RefKind(uint8_t kind);   // walls of the second type, undo 503
 void SetSelColuOption(uint8_t option);   // columns, undo 504
 void SetSelDimMode(uint8_t mode);        // linear dimensions, undo 512
 void SetSelRadDimOption(uint8_t option); // radial dimensions, undo 513

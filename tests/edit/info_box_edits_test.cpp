@@ -7,11 +7,14 @@
 #include <cstring>
 #include <string>
 
+#include "base/tools_typesets.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/selection.h"
 #include "database/undo_log.h"
 #include "edit/info_box_edits.h"
+#include "database/stories.h"
+#include "tools/wall_make.h"
 #include "undo_redo_fixture.h"
 
 namespace info_box_edits_test {
@@ -69,6 +72,75 @@ TEST_F(InfoBoxEdits, WallReferenceKindReplacesOnlyTheWallsOfAnotherKind) {
   SetSelWallRefKind(2);
   EXPECT_TRUE(Live(kWallType, c));
   EXPECT_EQ(Steps(), "503 ") << "no second step";
+}
+
+// A straight band Wall2 from a to b, 0.3 thick, of the reference kind (the first face on the
+// reference line for kind 1, the other face for kind 0).
+int32_t AddWall2Of(uint8_t kind, Coord a, Coord b) {
+  Wall2 rec{};
+  rec.head.state = 1;
+  rec.head.layer = 1;
+  rec.head.story = CurStoryInfo().current;
+  rec.refKind = kind;
+  rec.begThick = rec.endThick = 0.3;
+  rec.begOffset = rec.endOffset = kind == 1 ? 0.0 : -0.3;
+  rec.forwardFlag = 1;
+  rec.refFaceVertex = kind == 1 ? 1 : 3;
+  rec.faceVertex1 = kind == 1 ? 1 : 3;
+  rec.faceVertex2 = kind == 1 ? 3 : 1;
+  return NewWall2Rec(&rec, &a, &b);
+}
+
+TEST_F(InfoBoxEdits, Wall2ReferenceKindReplacesOnlyTheOthersAndKeepsTheirBodies) {
+  const int32_t a = AddWall2Of(1, {0, 0}, {5, 0});
+  const int32_t b = AddWall2Of(0, {0, 3}, {5, 3});
+  ASSERT_GT(a, 0);
+  ASSERT_GT(b, 0);
+  const Box3D bodyB = R<Wall2>(kWall2Type, b)->box3D;
+  for (int32_t w : {a, b}) ASSERT_EQ(AppendSelElem(kWall2Type, w, 1), 0);
+  SetSelWall2RefKind(1);
+  EXPECT_TRUE(Live(kWall2Type, a)) << "already of the kind";
+  EXPECT_FALSE(Live(kWall2Type, b)) << "replaced by a copy";
+  EXPECT_EQ(Steps(), "503 ");
+  int32_t copy = 0;
+  for (const auto& [kind, ind] : SelPairs()) {
+    if (ind != a && ind != b && KindToTypeCode(static_cast<int16_t>(kind)) == kWall2Type) copy = ind;
+  }
+  ASSERT_GT(copy, 0) << "the selection names the copy";
+  const Wall2* c = R<Wall2>(kWall2Type, copy);
+  EXPECT_EQ(c->refKind, 1);
+  EXPECT_EQ(c->head.unId, R<Wall2>(kWall2Type, b)->head.unId) << "the same element";
+  // The reference line moved onto the first face; the body stayed.
+  EXPECT_NEAR(c->begC.y, 2.7, 1e-9);
+  EXPECT_NEAR(c->endC.y, 2.7, 1e-9);
+  EXPECT_NEAR(c->begOffset, 0.0, 1e-9);
+  EXPECT_NEAR(c->box3D.yMin, bodyB.yMin, 1e-9);
+  EXPECT_NEAR(c->box3D.yMax, bodyB.yMax, 1e-9);
+  EXPECT_NEAR(c->box3D.xMax, bodyB.xMax, 1e-9);
+  EXPECT_EQ(c->refFaceVertex, 1) << "both offsets 0: the reference line on the first face";
+  EXPECT_EQ(c->faceVertex1, 1);
+  EXPECT_EQ(c->faceVertex2, 3);
+  // Kind 2 over a wall of kind 3 changes nothing, and makes no step.
+  R<Wall2>(kWall2Type, a)->refKind = 3;
+  ClearSelList();
+  ASSERT_EQ(AppendSelElem(kWall2Type, a, 1), 0);
+  SetSelWall2RefKind(2);
+  EXPECT_TRUE(Live(kWall2Type, a));
+  EXPECT_EQ(Steps(), "503 ");
+  // Kind 2 (the middle) over a wall of kind 1: the line moves to the middle, offsets half the width.
+  ClearSelList();
+  ASSERT_EQ(AppendSelElem(kWall2Type, copy, 1), 0);
+  SetSelWall2RefKind(2);
+  EXPECT_FALSE(Live(kWall2Type, copy));
+  int32_t middle = 0;
+  for (const auto& [kind, ind] : SelPairs()) middle = ind;
+  ASSERT_GT(middle, 0);
+  const Wall2* m = R<Wall2>(kWall2Type, middle);
+  EXPECT_NEAR(m->begOffset, -0.15, 1e-9);
+  EXPECT_NEAR(m->begC.y, 2.85, 1e-9);
+  EXPECT_NEAR(m->box3D.yMin, bodyB.yMin, 1e-9);
+  EXPECT_EQ(m->refFaceVertex, -3);
+  EXPECT_EQ(m->faceVertex1, 3);
 }
 
 TEST_F(InfoBoxEdits, ColumnOptionReplacesOnlyTheColumnsWhoseOptionDiffers) {

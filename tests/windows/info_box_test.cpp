@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "base/handle_utils.h"
-#include "base/standin_calls.h"
 #include "base/tools_typesets.h"
 #include "plandraw/window_redraw.h"
 #include "database/element_tables.h"
@@ -877,12 +876,10 @@ TEST_F(InfoBoxTest, OnlyWallsOfAnotherKindAreReplaced) {
   // While the wall tool makes walls of the second type, walls of the first are left alone.
   SetWall2Switch(1);
   ToolDefaults().wall2.refKind = 0;
-  const int32_t before = CountStandInCalls("SetSelWall2RefKind");
   Pick(kInfoFirstMethodItem, 1);
   EXPECT_EQ(ToolDefaults().wall2.refKind, 1);
   EXPECT_EQ(SelIndex(2), same);
   EXPECT_EQ(R<Wall>(kWallType, same)->skinOrder, 2);
-  EXPECT_EQ(CountStandInCalls("SetSelWall2RefKind"), before + 1);
 }
 
 TEST_F(InfoBoxTest, ToolTipsFollowTheChoices) {
