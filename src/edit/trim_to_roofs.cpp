@@ -21,6 +21,7 @@
 #include "edit/wall_ends.h"
 #include "geom/angles_arcs.h"
 #include "geom/elem_extents.h"
+#include "walls/wall2_links.h"
 #include "walls/wall_node_join.h"
 #include "walls/wall_outline.h"
 
@@ -102,6 +103,15 @@ P2 ToFrame(const TrimFrame& f, Coord p) {
   return P2{f.ax * dx + f.ay * dy, f.ax * dy - f.ay * dx};
 }
 
+// The corners of the frame's two faces from four outline points: the face with the smaller y first.
+void SetFaceCorners(TrimFrame* f, const double x[4], const double y[4]) {
+  const bool aLow = y[0] + y[1] <= y[2] + y[3];
+  const int lo0 = aLow ? 0 : 3, lo1 = aLow ? 1 : 2, hi0 = aLow ? 3 : 0, hi1 = aLow ? 2 : 1;
+  f->cornerX[0] = x[lo0], f->cornerX[1] = x[lo1], f->cornerX[2] = x[hi0], f->cornerX[3] = x[hi1];
+  f->yMin = std::min({y[0], y[1], y[2], y[3]});
+  f->yMax = std::max({y[0], y[1], y[2], y[3]});
+}
+
 bool WallFrame(int32_t ind, const Wall& w, TrimFrame* f) {
   const Coord b = NodePos(w.begNode), e = NodePos(w.endNode);
   const double len = std::hypot(e.x - b.x, e.y - b.y);
@@ -126,11 +136,7 @@ bool WallFrame(int32_t ind, const Wall& w, TrimFrame* f) {
     f->yMax = std::max(w.offset, w.offset + w.thick);
     // The reference line's left side is +y: a positive offset lies to the left.
     if (usable) {
-      const bool aLow = y[0] + y[1] <= y[2] + y[3];
-      const int lo0 = aLow ? 0 : 3, lo1 = aLow ? 1 : 2, hi0 = aLow ? 3 : 0, hi1 = aLow ? 2 : 1;
-      f->cornerX[0] = x[lo0], f->cornerX[1] = x[lo1], f->cornerX[2] = x[hi0], f->cornerX[3] = x[hi1];
-      f->yMin = std::min({y[0], y[1], y[2], y[3]});
-      f->yMax = std::max({y[0], y[1], y[2], y[3]});
+      SetFaceCorners(f, x, y);
     } else {
       f->cornerX[0] = f->cornerX[2] = 0.0;
       f->cornerX[1] = f->cornerX[3] = len;
@@ -174,6 +180,60 @@ bool ColuFrame(const Colu& c, TrimFrame* f) {
   f->xMin = -a, f->xMax = a, f->yMin = -b, f->yMax = b;
   f->cornerX[0] = f->cornerX[2] = -a;
   f->cornerX[1] = f->cornerX[3] = a;
+  return true;
+}
+
+// A Wall2's frame: the origin at its begin point, the axis towards its end point; the corners from
+// the first four points of its outline (a band: two on each face). Curved ones as curved walls, with
+// the larger of the two end widths.
+bool Wall2Frame(const Wall2& w, TrimFrame* f) {
+  const Coord b = w.begC, e = w.endC;
+  const double len = std::hypot(e.x - b.x, e.y - b.y);
+  if (!(len > kEps)) return false;
+  f->bottom = GetWall2BotElev(&w);
+  f->height = w.height;
+  const double thick = std::max(w.begThick, w.endThick);
+  const double offset = std::max(std::fabs(w.begOffset), std::fabs(w.endOffset));
+  if (std::fabs(w.arcAngle) < kEps) {
+    f->kind = 3;
+    f->ox = b.x, f->oy = b.y;
+    f->ax = (e.x - b.x) / len, f->ay = (e.y - b.y) / len;
+    std::vector<Coord> coords;
+    std::vector<int32_t> ends;
+    std::vector<PolyArc> arcs;
+    const bool outline = ReadPolyMemo(w.baseOutline.poly, &coords, &ends, &arcs) && coords.size() >= 5;
+    if (outline) {
+      double x[4], y[4];
+      for (int i = 0; i < 4; ++i) {
+        const P2 q = ToFrame(*f, coords[static_cast<size_t>(i) + 1]);
+        x[i] = q.u, y[i] = q.v;
+      }
+      SetFaceCorners(f, x, y);
+    } else {
+      f->cornerX[0] = f->cornerX[2] = 0.0;
+      f->cornerX[1] = f->cornerX[3] = len;
+      f->yMin = -offset - thick, f->yMax = offset + thick;
+    }
+    f->xMin = std::min({f->cornerX[0], f->cornerX[1], f->cornerX[2], f->cornerX[3]});
+    f->xMax = std::max({f->cornerX[0], f->cornerX[1], f->cornerX[2], f->cornerX[3]});
+    return true;
+  }
+  Coord c{};
+  if (!CalcArcCenter(&b, &e, w.arcAngle, &c)) return false;
+  const double r = std::hypot(b.x - c.x, b.y - c.y);
+  const double a0 = std::atan2(b.y - c.y, b.x - c.x);
+  const double mid = a0 + w.arcAngle / 2;
+  f->kind = 4;
+  f->ox = c.x, f->oy = c.y;
+  f->ax = std::cos(mid), f->ay = std::sin(mid);
+  const double r0 = std::max(0.0, r - offset - thick), r1 = r + offset + thick;
+  const double half = std::fabs(w.arcAngle) / 2;
+  const double yr = r1 * std::sin(std::min(half, 1.5707963267948966));
+  f->xMin = half < 1.5707963267948966 ? r0 * std::cos(half) : -r1;
+  f->xMax = r1;
+  f->yMin = -yr, f->yMax = yr;
+  f->cornerX[0] = f->cornerX[2] = f->xMin;
+  f->cornerX[1] = f->cornerX[3] = f->xMax;
   return true;
 }
 
@@ -227,14 +287,18 @@ void ReadGablePlanes(int32_t first, std::vector<TrimPlane>* planes) {
   }
 }
 
+// The owner's first-gable field.
+int32_t* FirstGableField(ElemTypeCode type, int32_t owner) {
+  ElemHead* o = GetElemRec(type, owner);
+  if (type == kWallType) return &reinterpret_cast<Wall*>(o)->firstGable;
+  if (type == kWall2Type) return &reinterpret_cast<Wall2*>(o)->firstGable;
+  return &reinterpret_cast<Colu*>(o)->firstGable;
+}
+
 // New gables for the kept planes on the copy; false when no record could be had.
 bool StoreGables(ElemTypeCode type, int32_t owner, const std::vector<TrimPlane>& planes, uint8_t ownerKind) {
-  int32_t* firstField = type == kWallType ? &reinterpret_cast<Wall*>(GetElemRec(type, owner))->firstGable
-                                          : &reinterpret_cast<Colu*>(GetElemRec(type, owner))->firstGable;
-  FreeGableChain(*firstField);
-  firstField = type == kWallType ? &reinterpret_cast<Wall*>(GetElemRec(type, owner))->firstGable
-                                 : &reinterpret_cast<Colu*>(GetElemRec(type, owner))->firstGable;
-  *firstField = 0;
+  FreeGableChain(*FirstGableField(type, owner));
+  *FirstGableField(type, owner) = 0;
   UpdElemCheckSum(GetElemRec(type, owner), false);
   int32_t prev = 0;
   for (const TrimPlane& p : planes) {
@@ -258,10 +322,9 @@ bool StoreGables(ElemTypeCode type, int32_t owner, const std::vector<TrimPlane>&
       before->nextLink = ind;
       UpdElemCheckSum(before, false);
     } else {
-      ElemHead* o = GetElemRec(type, owner);
-      if (type == kWallType) reinterpret_cast<Wall*>(o)->firstGable = ind;
-      else reinterpret_cast<Colu*>(o)->firstGable = ind;
-      UpdElemCheckSum(o, false);
+      // The table may have moved with the new gable.
+      *FirstGableField(type, owner) = ind;
+      UpdElemCheckSum(GetElemRec(type, owner), false);
     }
     prev = ind;
   }
@@ -386,13 +449,17 @@ int32_t CalcTrimPlanes(const TrimFrame& f, std::vector<TrimPlane>* planes, doubl
 
 void TrimElemToRoofs(int32_t wall, int32_t wall2, int32_t column, bool test, bool keepBelow) {
   if (MemFullFlag() != 0) return;
-  // Walls of the second type have no copy routine yet: they are left as they are.
-  if (wall2 != 0 || (wall == 0) == (column == 0)) return;
-  const ElemTypeCode type = wall != 0 ? kWallType : kColuType;
-  const int32_t ind = wall != 0 ? wall : column;
+  if ((wall != 0) + (wall2 != 0) + (column != 0) != 1) return;
+  const ElemTypeCode type = wall != 0 ? kWallType : wall2 != 0 ? kWall2Type : kColuType;
+  const int32_t ind = wall != 0 ? wall : wall2 != 0 ? wall2 : column;
   TrimFrame f{};
   int32_t firstGable = 0;
-  if (type == kWallType) {
+  if (type == kWall2Type) {
+    Wall2 w;
+    if (!ReadLive(kWall2Type, ind, &w) || CheckElemEditRight(kWall2Type, ind, 2, false) != 0) return;
+    if (!Wall2Frame(w, &f)) return;
+    firstGable = w.firstGable;
+  } else if (type == kWallType) {
     Wall w;
     if (!ReadLive(kWallType, ind, &w) || CheckElemEditRight(kWallType, ind, 2, false) != 0) return;
     if (!WallFrame(ind, w, &f)) return;
@@ -427,12 +494,13 @@ void TrimElemToRoofs(int32_t wall, int32_t wall2, int32_t column, bool test, boo
   int32_t copy = 0;
   if (result != 100) {
     if (type == kWallType) DupWall(ind, &copy, false);
+    else if (type == kWall2Type) DupWall2(ind, &copy, false);
     else DupColu(ind, &copy, false);
     if (MemFullFlag() != 0 || copy == 0) {
       MemoryAlert();
       return;
     }
-    if (!StoreGables(type, copy, planes, type == kColuType ? 1 : 0)) {
+    if (!StoreGables(type, copy, planes, type == kColuType ? 1 : type == kWall2Type ? 2 : 0)) {
       MemoryAlert();
       return;
     }
@@ -443,11 +511,15 @@ void TrimElemToRoofs(int32_t wall, int32_t wall2, int32_t column, bool test, boo
     UnlinkWall(ind);
     RmveWall(ind);
     SelWallOpenings(ind);
+  } else if (type == kWall2Type) {
+    UnlinkWall2(ind);
+    RmveWall2(ind);
+    SelWall2Openings(ind);
   } else {
     RmveColu(ind);
   }
   if (result == 100) return;
-  LogElemChange(type == kWallType ? kWallChange : kColuChange, copy);
+  LogElemChange(type == kWallType ? kWallChange : type == kWall2Type ? kWall2Change : kColuChange, copy);
   if (type == kWallType && f.kind == 0) {
     // A straight wall whose ends are cut away gets its ends moved to what remains (the gables follow
     // the moved begin).
@@ -464,6 +536,19 @@ void TrimElemToRoofs(int32_t wall, int32_t wall2, int32_t column, bool test, boo
       MoveWallEnd(copy, 1, Coord{f.ox + f.ax * xMin, f.oy + f.ay * xMin}, false, false, true, &status);
     }
   }
+  if (type == kWall2Type && f.kind == 3) {
+    // The same for a straight Wall2, along its reference line.
+    const Wall2* w = reinterpret_cast<const Wall2*>(GetElemRec(kWall2Type, copy));
+    const double len = std::hypot(w->endC.x - w->begC.x, w->endC.y - w->begC.y);
+    int16_t status = 0;
+    if (xMax < f.xMax - kEps && xMax < len - kEps && xMax > kEps) {
+      MoveWall2End(copy, 2, Coord{f.ox + f.ax * xMax, f.oy + f.ay * xMax}, false, false, true, true, &status);
+    }
+    if (xMin > f.xMin + kEps && xMin > kEps && xMin < len - kEps) {
+      MoveWall2End(copy, 1, Coord{f.ox + f.ax * xMin, f.oy + f.ay * xMin}, false, false, true, true, &status);
+    }
+  }
   if (type == kWallType) JoinWallNodes(copy, 1, false);
+  if (type == kWall2Type) UpdWall2Links(copy, 1, 0);
   DrawElemAs(type, copy, false);
 }

@@ -1,10 +1,10 @@
-// Trimming walls and columns to roofs of the new kind. The cut is kept as a chain of Gable records on
-// the element, each a plane cx x + cy y + cz z <= d in the element's own frame (x along its axis from
-// the frame origin, y across it to the left, z up from its bottom): the element's body keeps the part
-// on the inner side of every plane. A trim adds one plane per selected roof, drops the planes that
-// cut nothing, orders them, and replaces the element by a copy that carries the new chain; a
-// straight wall whose begin or end part is cut away whole gets that end moved, and a wall of which
-// nothing remains is removed.
+// Trimming walls, Wall2s and columns to roofs of the new kind. The cut is kept as a chain of Gable
+// records on the element, each a plane cx x + cy y + cz z <= d in the element's own frame (x along its
+// axis from the frame origin, y across it to the left, z up from its bottom): the element's body keeps
+// the part on the inner side of every plane. A trim adds one plane per selected roof, drops the planes
+// that cut nothing, orders them, and replaces the element by a copy that carries the new chain; a
+// straight wall or Wall2 whose begin or end part is cut away whole gets that end moved, and an element
+// of which nothing remains is removed.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@
 // One element (exactly one index non-zero) against every NewRoof whose selected flag is set, inside
 // the caller's undo step. test: roofs that do not overlap the element or whose plane misses it are
 // skipped. keepBelow: the part below the roof plane is kept, else the part above the plane raised by
-// the roof's thickness. Walls of the second type are not trimmed yet.
+// the roof's thickness.
 void TrimElemToRoofs(int32_t wall, int32_t wall2, int32_t column, bool test, bool keepBelow);
 
 // ---- The plane arithmetic, exposed for its tests ----

@@ -1,6 +1,6 @@
-// Trimming walls to roofs: the roof's plane in the wall's frame, a roof that cuts nothing, a roof
-// below the wall (removed without a copy, or skipped under the overlap test), a wall cut away over its
-// first metres (its begin moves) and the gable planes the copy carries.
+// Trimming walls and Wall2s to roofs: the roof's plane in the wall's frame, a roof that cuts nothing, a
+// roof below the wall (removed without a copy, or skipped under the overlap test), a wall cut away
+// over its first metres (its begin moves) and the gable planes the copy carries.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,7 +15,9 @@
 #include "database/selection.h"
 #include "database/stories.h"
 #include "database/undo_log.h"
+#include "database/elem_links.h"
 #include "edit/trim_to_roofs.h"
+#include "tools/wall_make.h"
 #include "undo_redo_fixture.h"
 
 namespace trim_to_roofs_test {
@@ -129,6 +131,84 @@ TEST_F(TrimToRoofs, WallCutOverItsFirstTwoMetresHasItsBeginMoved) {
   const double zAt5 = (g.plane[3] - g.plane[0] * 5.0) / g.plane[2];
   EXPECT_NEAR(zAt0, 0.0, 1e-6);
   EXPECT_NEAR(zAt5, 5.0, 1e-6);
+}
+
+// A straight Wall2 (0 0)-(10 0), 0.3 thick, 3 high, on story 0.
+int32_t Wall2Of10() {
+  Wall2 rec{};
+  rec.head.state = 1;
+  rec.head.layer = 1;
+  rec.head.story = 0;
+  rec.refKind = 1;
+  rec.begThick = rec.endThick = 0.3;
+  rec.height = 3.0;
+  rec.forwardFlag = 1;
+  rec.refFaceVertex = 1;
+  rec.faceVertex1 = 1;
+  rec.faceVertex2 = 3;
+  const Coord a{0, 0}, b{10, 0};
+  return NewWall2Rec(&rec, &a, &b);
+}
+
+int32_t LastLiveWall2() {
+  int32_t last = 0;
+  for (int32_t i = 1; i <= GetElemCount(kWall2Type, nullptr, false); ++i) {
+    if (GetElemRec(kWall2Type, i)->state > 0) last = i;
+  }
+  return last;
+}
+
+TEST_F(TrimToRoofs, Wall2sAreTrimmedAsWallsAre) {
+  struct Case {
+    const char* what;
+    double pivotHeight, slope;
+    bool test;
+    int outcome;  // 0 unchanged, 1 removed without a copy, 2 replaced by a copy cut over its first 2 m
+  };
+  const Case cases[] = {
+      {"a roof above", 10.0, 0.0, false, 0},
+      {"a roof below, tested", -5.0, 0.0, true, 0},
+      {"a roof below, untested", -5.0, 0.0, false, 1},
+      {"the plane z = x - 2", 0.0, 45.0, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int32_t w = Wall2Of10();
+    ASSERT_GT(w, 0);
+    const int32_t roof = Roof(c.pivotHeight, c.slope);
+    const int32_t countBefore = GetElemCount(kWall2Type, nullptr, false);
+    BegUndoStep(1036);
+    SetElemSelFlag(kNewRoofType, roof, true);
+    TrimElemToRoofs(0, w, 0, c.test, true);
+    SetElemSelFlag(kNewRoofType, roof, false);
+    EndUndoStep(1036);
+    if (c.outcome == 0) {
+      EXPECT_EQ(LastLiveWall2(), w);
+      EXPECT_EQ(R<Wall2>(kWall2Type, w)->firstGable, 0);
+    } else if (c.outcome == 1) {
+      EXPECT_EQ(LastLiveWall2(), 0);
+      EXPECT_EQ(GetElemCount(kWall2Type, nullptr, false), countBefore) << "no copy was made";
+    } else {
+      const int32_t copy = LastLiveWall2();
+      ASSERT_NE(copy, 0);
+      ASSERT_NE(copy, w);
+      const Wall2 k = *R<Wall2>(kWall2Type, copy);
+      EXPECT_NEAR(k.begC.x, 2.0, 1e-6);
+      EXPECT_NEAR(k.endC.x, 10.0, 1e-6);
+      ASSERT_GT(k.firstGable, 0);
+      const Gable g = *R<Gable>(kGableType, k.firstGable);
+      EXPECT_EQ(g.ownerKind, 2);
+      EXPECT_EQ(g.prevLink, -copy);
+    }
+    // The next case starts on an empty plan.
+    for (int32_t i = 1; i <= GetElemCount(kWall2Type, nullptr, false); ++i) {
+      if (GetElemRec(kWall2Type, i)->state > 0) {
+        BegUndoStep(1036);
+        RmveWall2(i);
+        EndUndoStep(1036);
+      }
+    }
+  }
 }
 
 TEST_F(TrimToRoofs, KeepAboveFlipsThePlaneAndRaisesItByTheThickness) {
