@@ -45,6 +45,7 @@
 #include "tools/hotspot_tool.h"
 #include "tools/snap_inputs.h"
 #include "tools/tool_dispatch.h"
+#include "walls/wall2_links.h"
 #include "walls/wall_node_join.h"
 
 namespace {
@@ -620,17 +621,31 @@ void SetRoofHeightAtPoint(Coord pt) {
 
 namespace {
 
-// Extends a wall or a line (not split) so that its end nearer to X lies at X.
+// Extends a wall, a Wall2 or a line (not split) so that its end nearer to X lies at X.
 void ExtendTo(ElemTypeCode type, int32_t ind, Coord x) {
   int32_t copy = 0;
   if (type == kWallType) DupWall(ind, &copy, false);
+  else if (type == kWall2Type) DupWall2(ind, &copy, false);
   else DupLine(ind, &copy, false);
   if (MemFullFlag() != 0 || copy == 0) {
     SetMemFullFlag();
     return;
   }
   DrawElemAs(type, ind, true);
-  if (type == kWallType) {
+  if (type == kWall2Type) {
+    const Wall2 old = ReadRec<Wall2>(kWall2Type, ind);
+    UnlinkWall2(ind);
+    RmveWall2(ind);
+    LogElemChange(kWall2Change, copy);
+    const int16_t end = DistCoord(&old.endC, &x) > DistCoord(&old.begC, &x) ? 1 : 2;
+    int16_t status = 0;
+    // A tapered Wall2 keeps widening along its line.
+    MoveWall2End(copy, end, x, false, false, true, true, &status);
+    UpdWall2Links(copy, 1, 0);
+    DrawElemAs(kWall2Type, copy, false);
+    SetElemSelFlag(kWall2Type, ind, true);
+    SelWall2Openings(ind);
+  } else if (type == kWallType) {
     const Wall old = ReadRec<Wall>(kWallType, ind);
     const Coord b = ReadRec<Node>(kNodeType, old.begNode).pos, e = ReadRec<Node>(kNodeType, old.endNode).pos;
     UnlinkWall(ind);
@@ -682,8 +697,7 @@ void AdjustSelToClick(const SelItem& hit, Coord pt) {
   for (const SelItem& item : items) {
     if (MemFullFlag() != 0) break;
     const ElemTypeCode type = KindToTypeCode(item.kind);
-    // Walls of the second type follow when their split and copy routines come.
-    if (type != kWallType && type != kLineType) continue;
+    if (type != kWallType && type != kWall2Type && type != kLineType) continue;
     if (!LiveItem(item) || CheckElemEditRight(type, item.index, 2, false) != 0 ||
         GetElemTopGroup(type, item.index) != 0) {
       continue;
@@ -701,8 +715,9 @@ void AdjustSelToClick(const SelItem& hit, Coord pt) {
     if (DistCoord(&x, &own.seg.beg) < kEps || DistCoord(&x, &own.seg.end) < kEps) continue;
     const bool onElem = own.arc ? IsCoordOnArc(&own.e, &x) : IsWithinSeg(x, own.seg, false);
     if (onElem) {
+      // A Wall2 cannot be split at a point yet: it is left as it is.
       if (type == kWallType) SplitWallAt(item.index, x, 1);
-      else SplitLineAt(item.index, x, 1);
+      else if (type == kLineType) SplitLineAt(item.index, x, 1);
     } else {
       ExtendTo(type, item.index, x);
     }
