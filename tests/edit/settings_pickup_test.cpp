@@ -1,6 +1,7 @@
 // Picking up an element's settings into its tool's defaults: the layer rule, the elevation rebased to
 // the current story, the live tests of the tables, the arrow pens of lines and the prefix cut of a
-// radial dimension's text.
+// radial dimension's text, and doors, windows, objects and lamps: their part, sizes, offset choice and
+// parameters into the library tools' defaults.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,10 +9,13 @@
 
 #include "attributes/attr_store.h"
 #include "database/element_tables.h"
+#include "database/memo_handles.h"
 #include "database/record_layouts.h"
 #include "database/stories.h"
 #include "settings/dialogs/settings_pickup.h"
 #include "settings/default_settings.h"
+#include "settings/lib_defaults.h"
+#include "platform/toolbox/memory.h"
 #include "tools/fill_tool.h"
 #include "tools/hotspot_tool.h"
 #include "tools/line_services.h"
@@ -31,8 +35,87 @@ class SettingsPickUp : public DbOpsFixture {
     ResetHotToolSets();
     ResetWordToolSets();
     ResetFillDefaults();
+    ResetLibDefaults();
   }
 };
+
+TEST_F(SettingsPickUp, DoorsAndWindowsGiveTheirPartSizesAndOffsetChoice) {
+  struct Case {
+    const char* what;
+    int16_t partKind;
+    double depth;
+    uint8_t otherFace;
+    int16_t tool;
+    uint8_t placement;
+    double toolDepth;  // the tool's distance afterwards
+  };
+  const Case cases[] = {
+      {"a door with inset 0 keeps the tool's inset depth", 1, 0.0, 1, 6, 0, 0.25},
+      {"a door inset from the other face", 1, 0.12, 1, 6, 2, 0.12},
+      {"a window inset from the reference face", 2, 0.05, 0, 5, 1, 0.05},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LibOpeningDefault before;
+    before.revealDepth = 0.25;
+    before.libInd = 9;
+    SetLibOpeningDefault(c.partKind, before);
+    const ElemTypeCode type = c.partKind == 1 ? kDoorType : kWindType;
+    const int32_t o = AddElem(type);
+    Wind* rec = R<Wind>(type, o);
+    rec->head.layer = 1;
+    rec->libInd = 3;
+    rec->width = 0.9;
+    rec->height = 2.1;
+    rec->sillHeight = 0.4;
+    rec->revealDepth = c.depth;
+    rec->sideFlag = c.otherFace;
+    EXPECT_EQ(PickUpLibPartSettings(c.partKind, o, 0), c.tool);
+    LibOpeningDefault after;
+    ASSERT_TRUE(GetLibOpeningDefault(c.partKind, &after));
+    EXPECT_EQ(after.libInd, 3);
+    EXPECT_DOUBLE_EQ(after.width, 0.9);
+    EXPECT_DOUBLE_EQ(after.height, 2.1);
+    EXPECT_DOUBLE_EQ(after.sill, 0.4);
+    EXPECT_DOUBLE_EQ(after.revealDepth, c.toolDepth);
+    EXPECT_EQ(ToolDefaults().openingPlacement[c.partKind == 2 ? 0 : 1], c.placement);
+  }
+}
+
+TEST_F(SettingsPickUp, ObjectsAndLampsGiveTheirPartAndParameters) {
+  for (int16_t partKind : {3, 4}) {
+    SCOPED_TRACE(partKind);
+    const ElemTypeCode type = partKind == 3 ? kSymbType : kLightType;
+    const int32_t o = AddElem(type);
+    Symb* rec = R<Symb>(type, o);
+    rec->head.layer = 1;
+    rec->libInd = 4;
+    rec->sizeX = 1.5;
+    rec->sizeY = 0.7;
+    const char bytes[] = "params";
+    tb::Handle h = tb::NewHandle(sizeof bytes);
+    ASSERT_NE(h, nullptr);
+    std::memcpy(*h, bytes, sizeof bytes);
+    int32_t block = 0;
+    StoreHandleMemo(&block, h);
+    tb::DisposeHandle(h);
+    R<Symb>(type, o)->addPar = block;
+    EXPECT_EQ(PickUpLibPartSettings(partKind, o, 0), partKind == 3 ? 7 : 8);
+    LibSymbDefault def;
+    ASSERT_TRUE(GetLibSymbDefault(partKind, &def));
+    EXPECT_EQ(def.libInd, 4);
+    EXPECT_EQ(std::string(def.params.begin(), def.params.end()), std::string(bytes, sizeof bytes));
+    const SymbSettings& set = ToolDefaults().obj[partKind == 3 ? 0 : 1];
+    EXPECT_DOUBLE_EQ(set.sizeX, 1.5);
+    EXPECT_DOUBLE_EQ(set.anchorOffs.x, 0.0) << "no hotspot hit: anchored at the position";
+  }
+  // A dead element or a kind outside 1 .. 4 picks up nothing.
+  const int32_t dead = AddElem(kSymbType);
+  R<Symb>(kSymbType, dead)->head.state = -1;
+  EXPECT_EQ(PickUpLibPartSettings(3, dead, 0), 0);
+  EXPECT_EQ(PickUpLibPartSettings(5, 1, 0), 0);
+  EXPECT_EQ(PickUpLibPartSettings(1, 999, 0), 0);
+}
 
 TEST_F(SettingsPickUp, UnusableLayerKeepsTheToolLayerButCopiesTheRest) {
   const int16_t hidden = AddLayer(kLayerHidden);

@@ -1,5 +1,7 @@
 #include "settings/dialogs/settings_pickup.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "base/cursors.h"
@@ -9,13 +11,18 @@
 #include "base/story_lookups.h"
 #include "base/tools_typesets.h"
 #include "database/element_tables.h"
+#include "database/memo_handles.h"
 #include "database/record_layouts.h"
 #include "database/sel_item.h"
+#include "geom/elem_record_fields.h"
+#include "plandraw/symbol_draw.h"
+#include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/quickdraw.h"
 #include "settings/default_settings.h"
 #include "settings/dialogs/apply/sel_settings.h"
 #include "settings/elem_settings.h"
+#include "settings/lib_defaults.h"
 #include "tools/fill_tool.h"
 #include "tools/hotspot_tool.h"
 #include "tools/lin_dim_tool.h"
@@ -33,12 +40,18 @@
 
 namespace {
 
+namespace ef = elemfields;
+
 constexpr int16_t kOptionsMenu = 131;
 constexpr int16_t kCommandSound = 0;
 
 constexpr int16_t kPictTool = 2;
 constexpr int16_t kWallTool = 3;
 constexpr int16_t kColuTool = 4;
+constexpr int16_t kWindowTool = 5;
+constexpr int16_t kDoorTool = 6;
+constexpr int16_t kObjectTool = 7;
+constexpr int16_t kLampTool = 8;
 constexpr int16_t kSlabTool = 9;
 constexpr int16_t kOldRoofTool = 10;
 constexpr int16_t kNewRoofTool = 11;
@@ -312,11 +325,80 @@ int16_t PickUpConstrSettings(int16_t typeCode, int32_t index, int16_t sub) {
 }
 
 int16_t PickUpLibPartSettings(int16_t partKind, int32_t index, int16_t sub) {
-  // The library-part defaults (parameters and the settings block) come with the library's part
-  // records; until then a picked door, window, object or lamp leaves the defaults as they are.
-  (void)sub;
-  RecordStandInCall("PickUpLibPartSettings", partKind * 100000 + index);
-  return 0;
+  if (partKind < 1 || partKind > 4) return 0;
+  const ElemTypeCode type = partKind == 1 ? kDoorType : partKind == 2 ? kWindType : partKind == 3 ? kSymbType : kLightType;
+  if (partKind <= 2) {
+    Wind op;
+    if (!ReadLive(type, index, &op)) return 0;
+    int16_t tool = partKind == 1 ? kDoorTool : kWindowTool;
+    TypeCodeToTool(type, &op, &tool);
+    LibOpeningDefault def;
+    GetLibOpeningDefault(partKind, &def);
+    def.libInd = op.libInd;
+    def.width = op.width;
+    def.height = op.height;
+    def.sill = op.sillHeight;
+    def.jambStep = op.jambStep;
+    def.mirror = ef::Read<uint8_t>(&op, ef::kOpeningMirror);
+    def.side = ef::Read<uint8_t>(&op, ef::kOpeningSide);
+    def.reveal = ef::Read<uint8_t>(&op, ef::kOpeningReveal);
+    def.revealSide = ef::Read<uint8_t>(&op, ef::kOpeningRevealSide);
+    std::memcpy(def.idText, op.idText, sizeof def.idText);
+    def.idText[sizeof def.idText - 1] = 0;
+    // The offset choice as the Info box keeps it: none for an opening without an offset (the tool's
+    // distance stays), else from the reference face or the other one with the opening's distance.
+    uint8_t& placement = ToolDefaults().openingPlacement[partKind == 2 ? 0 : 1];
+    if (std::fabs(op.revealDepth) < 0.0001) {
+      placement = 0;
+    } else {
+      placement = ef::Read<uint8_t>(&op, ef::kOpeningRevealSide) != 0 ? 2 : 1;
+      def.revealDepth = op.revealDepth;
+    }
+    SetLibOpeningDefault(partKind, def);
+    ElemHead head{};
+    GetLibDefault(partKind, 0, 0, &head);
+    int16_t layer = head.layer;
+    TakeLayer(&layer, op.head.layer);
+    SetLibDefaultLayer(partKind, layer);
+    PickUpOpeningDimSettings(op.winDim);
+    return tool;
+  }
+  Symb symb;
+  if (!ReadLive(type, index, &symb)) return 0;
+  const int16_t toolId = partKind;  // 3 the object tool, 4 the lamp tool
+  int16_t tool = partKind == 3 ? kObjectTool : kLampTool;
+  TypeCodeToTool(type, &symb, &tool);
+  SymbSettings& set = ToolDefaults().obj[partKind == 3 ? 0 : 1];
+  GetSymbSettings(&set, symb, false);
+  LibSymbDefault def;
+  def.libInd = symb.libInd;
+  tb::Handle params = nullptr;
+  CopyMemoToHandle(symb.addPar, &params);
+  if (params != nullptr) {
+    const int32_t size = static_cast<int32_t>(tb::GetHandleSize(params));
+    if (size > 0) def.params.assign(*params, *params + size);
+    tb::DisposeHandle(params);
+  }
+  SetLibSymbDefault(toolId, def);
+  // The anchor: the hotspot that was hit (s < 0 the part's own point -s, s > 0 the element's fixed
+  // point s, after the five box points), else the element's position.
+  set.anchorOffs = Coord{0.0, 0.0};
+  if (sub != 0) {
+    tb::Handle points = tb::NewHandle(0);
+    int32_t count = 0, second = 0;
+    if (points != nullptr) {
+      DrwLibPartSymbol(partKind, index, 0, 1, 0, &count, &second, points);
+      const int64_t at = sub < 0 ? -static_cast<int64_t>(sub) : static_cast<int64_t>(sub) + 5;
+      const int32_t held = static_cast<int32_t>(tb::GetHandleSize(points) / static_cast<int32_t>(sizeof(Coord)));
+      if (at >= 1 && at <= std::min(count, held)) {
+        Coord pt{};
+        std::memcpy(&pt, *points + (at - 1) * static_cast<int64_t>(sizeof(Coord)), sizeof pt);
+        set.anchorOffs = Coord{pt.x - symb.pos.x, pt.y - symb.pos.y};
+      }
+      tb::DisposeHandle(points);
+    }
+  }
+  return tool;
 }
 
 void PickUpOpeningDimSettings(int32_t winDimIndex) {
