@@ -221,6 +221,10 @@ void SetCamSetLink(int32_t set, int32_t memo) {
 
 }  // namespace
 
+void LinkNoteToOwner(int32_t note) {
+  if (InTable(kNoteType, note)) SetNoteOwnerField(note);
+}
+
 void ReviveMemo(int32_t memo) {
   if (MemoIndexHdl() != nullptr) SetMemoOwner(memo, memo);
 }

@@ -35,6 +35,8 @@ void RedrawUndoWindows(int32_t count, tb::Handle list, bool cameraChanged);
 // Element routines of the replay.
 void RestoreOpening(int32_t opening, int16_t kind);
 void RestoreCamera(int32_t camera);
+// Makes a text's owner (by its owner kind and which text of the owner it is) name the text.
+void LinkNoteToOwner(int32_t note);
 void RestoreCamSetLink(int32_t memo);
 void ClearCamSetLink(int32_t memo);
 void UnhideOldRoofEdge(int32_t roof);

@@ -13,6 +13,7 @@
 #include "database/elem_index_maps.h"
 #include "edit/elem_dup.h"
 #include "database/heap_blocks.h"
+#include "database/record_heap.h"
 #include "platform/toolbox/memory.h"
 #include "support/undo_fixture.h"
 

@@ -18,6 +18,7 @@
 #include "settings/dialogs/apply/constr_apply.h"
 #include "settings/dialogs/apply/draft_apply.h"
 #include "settings/dialogs/apply/label_apply.h"
+#include "settings/dialogs/apply/note_apply.h"
 #include "settings/dialogs/apply/sel_prep.h"
 #include "settings/dialogs/apply/wall_apply.h"
 #include "settings/dialogs/apply/word_apply.h"
@@ -59,6 +60,7 @@ constexpr ApplyRow kApplyRows[] = {
     {23, ChSpline_Elem},
     {24, ChHot_Elem},
     {kPictChangeCode, ChPictObj_Elem},
+    {kNoteChangeCode, ChNote_Elem},
     {kWall2ChangeCode, ChWall2_Elem},
 };
 
