@@ -1,5 +1,7 @@
 #include "edit/edit_dim_procs.h"
 
+#include "base/handle_utils.h"
+
 namespace {
 EditDimProcs gProcs{};
 }  // namespace
@@ -34,4 +36,22 @@ void EditJoinDims() {
 
 void EditUpdHatchAreaText(int32_t hatch) {
   if (gProcs.updHatchAreaText != nullptr) gProcs.updHatchAreaText(hatch);
+}
+
+void EditDupDimChain(int32_t* dimInd, bool remapRefs, bool allPoints, bool newIds) {
+  if (gProcs.dupDimChain != nullptr) {
+    gProcs.dupDimChain(dimInd, remapRefs, allPoints, newIds);
+    return;
+  }
+  if (dimInd != nullptr) *dimInd = 0;
+  SetMemFullFlag();
+}
+void EditRecalcDimChain(int32_t dimInd) {
+  if (gProcs.recalcDimChain != nullptr) gProcs.recalcDimChain(dimInd);
+}
+void EditUpdDimTexts(int32_t dimInd, int16_t mode) {
+  if (gProcs.updDimTexts != nullptr) gProcs.updDimTexts(dimInd, mode);
+}
+void EditUpdDimElemPos(DimElem* point) {
+  if (gProcs.updDimElemPos != nullptr) gProcs.updDimElemPos(point);
 }

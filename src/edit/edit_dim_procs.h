@@ -20,6 +20,13 @@ struct EditDimProcs {
   void (*addDimPoint)();
   void (*joinDims)();
   void (*updHatchAreaText)(int32_t hatch);
+  // The settings of linear dimensions: a whole copy of a dimension (*dimInd in, its copy out, 0 on
+  // failure), the chain recomputed from its references, its texts renewed (a mode of UpdDimTexts),
+  // a point's witness start after its witness kind or length changed.
+  void (*dupDimChain)(int32_t* dimInd, bool remapRefs, bool allPoints, bool newIds);
+  void (*recalcDimChain)(int32_t dimInd);
+  void (*updDimTexts)(int32_t dimInd, int16_t mode);
+  void (*updDimElemPos)(DimElem* point);
 };
 void SetEditDimProcs(const EditDimProcs& procs);
 const EditDimProcs& GetEditDimProcs();
@@ -34,3 +41,8 @@ void EditUpdDimLinkFlags();
 void EditAddDimPoint();
 void EditJoinDims();
 void EditUpdHatchAreaText(int32_t hatch);
+// Without its procedure the copy fails (*dimInd 0, MemFullFlag raised).
+void EditDupDimChain(int32_t* dimInd, bool remapRefs, bool allPoints, bool newIds);
+void EditRecalcDimChain(int32_t dimInd);
+void EditUpdDimTexts(int32_t dimInd, int16_t mode);
+void EditUpdDimElemPos(DimElem* point);

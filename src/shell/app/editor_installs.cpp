@@ -7,9 +7,12 @@
 #include "addons/exchange_text_sinks.h"
 #include "attributes/dialogs/pens_dlg.h"
 #include "dimensions/assoc_dims.h"
+#include "dimensions/dim_chain.h"
+#include "dimensions/dim_layout.h"
 #include "dimensions/dim_markers.h"
 #include "dimensions/dim_point_cmds.h"
 #include "dimensions/labels.h"
+#include "dimensions/dim_refs.h"
 #include "dimensions/poly_area.h"
 #include "dimensions/win_dims.h"
 #include "database/window_services.h"
@@ -67,7 +70,8 @@
 namespace {
 void InstallEditDimProcs() {
   SetEditDimProcs(EditDimProcs{CalcNoteWidth, UpdWinDim, UpdWinDimTexts, UpdLabelGeom, UpdAssocDims, UpdDimLinkFlags,
-                               AddDimPoint, JoinDims, UpdHatchAreaText});
+                               AddDimPoint, JoinDims, UpdHatchAreaText, DupDimChain, RecalcDimChain, UpdDimTexts,
+                               UpdDimElemPos});
   // Elevating is offered in the floor plan only; a section or elevation window has no rotation.
   SetXformDialogProcs(XformDialogProcs{
       [](MultiplySettings* s) {

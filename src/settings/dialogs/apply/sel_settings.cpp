@@ -16,6 +16,7 @@
 #include "edit/elem_dup.h"
 #include "edit/split_at_point.h"
 #include "settings/dialogs/apply/constr_apply.h"
+#include "settings/dialogs/apply/dim_apply.h"
 #include "settings/dialogs/apply/draft_apply.h"
 #include "settings/dialogs/apply/label_apply.h"
 #include "settings/dialogs/apply/note_apply.h"
@@ -45,13 +46,14 @@ struct ApplyRow {
 };
 
 // The kinds whose settings can be applied here; the library-part kinds come through LibApplyHooks. A
-// kind not listed (dimensions, cameras, virtual symbols) beeps.
+// kind not listed (angle, radial, level and elevation dimensions, cameras, virtual symbols) beeps.
 constexpr ApplyRow kApplyRows[] = {
     {3, ChWall_Elem},
     {4, ChColu_Elem},
     {9, ChCeil_Elem},
     {10, ChOldRoof_Elem},
     {11, ChNewRoof_Elem},
+    {12, ChDim_Elem},
     {17, ChWord_Elem},
     {18, ChLabel_Elem},
     {20, ChHatch_Elem},
