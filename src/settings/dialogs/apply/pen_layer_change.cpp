@@ -251,6 +251,11 @@ void DoPenLayerChange() {
   const bool ok = PenLayerChangeDlg(&pen, &layer, &openings, &labels, &changed, &mask, counts);
   KillHandle(&counts);
   if (!ok || !changed) return;
+  ApplyPenLayerChange(pen, layer, openings, labels, mask);
+}
+
+void ApplyPenLayerChange(int8_t pen, int16_t layer, bool openings, bool labels, int16_t mask) {
+  PenLayerChange& pl = SelPenLayerChange();
   StartLongOper(120, false);
   BegUndoStep(kPenLayerUndoName);
   pl.pen = (mask & kPenChanged) != 0 ? pen : 0;

@@ -10,6 +10,10 @@
 
 // The command (the drawing windows' Edit command that changes pens and layers).
 void DoPenLayerChange();
+// What the command does after its dialog: the new pen (0 keep) and layer (0 keep) with the two flags,
+// as far as the dialog's changed bits (settings/dialogs/pict_pen_dlgs.h) keep them, given to every
+// selected element in one undo step.
+void ApplyPenLayerChange(int8_t pen, int16_t layer, bool openings, bool labels, int16_t mask);
 
 // The per-type counts of the selection for the dialog: counts is a handle of kPenLayerTypes
 // PenLayerCount entries (settings/dialogs/pict_pen_dlgs.h), indexed by element type code. Dimension
