@@ -19,4 +19,6 @@ void InstallDimToolHooks() {
   h.setRadDimText = SetRadDimText;
   h.updRadDim = UpdRadDim;
   h.updLabelGeom = UpdLabelGeom;
+  h.updAngDimGeom = UpdAngDimGeom;
+  h.placeLevDimNotes = PlaceLevDimNotes;
 }

@@ -10,9 +10,10 @@ void NoPlace(const AngDim*, Note*) {}
 void NoRadText(int32_t, const char*) {}
 void NoLabelGeom(Label*) {}
 bool NoDialog(char*, int32_t, tb::Point) { return false; }
+bool NoAngGeom(const AngDim*, AngDim*, bool) { return false; }
 
 constexpr DimToolHooks kDefaults{NoText, NoText, NoText, NoAngle, NoAngText, NoArc, NoPlace, NoRadText, NoText,
-                                 NoLabelGeom, NoDialog};
+                                 NoLabelGeom, NoDialog, NoAngGeom, NoText};
 DimToolHooks gHooks = kDefaults;
 
 }  // namespace

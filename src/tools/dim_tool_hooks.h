@@ -29,6 +29,10 @@ struct DimToolHooks {
   // The label text dialog at a pixel: the text typed into buf (room bytes with the terminator); true
   // on OK.
   bool (*labelTextDlg)(char* buf, int32_t room, tb::Point where);
+  // The settings of dimensions: an angle dimension's geometry after its legs or senses changed
+  // (false: the legs give no angle), a level dimension's texts placed again.
+  bool (*updAngDimGeom)(const AngDim* old, AngDim* dim, bool keepRadius);
+  void (*placeLevDimNotes)(int32_t levDim);
 };
 DimToolHooks& DimToolRoutines();
 void ResetDimToolHooks();  // the defaults

@@ -23,7 +23,9 @@
 #include "tools/fill_tool.h"
 #include "tools/hotspot_tool.h"
 #include "tools/lin_dim_tool.h"
+#include "tools/input_services.h"
 #include "tools/line_services.h"
+#include "tools/section_tool.h"
 #include "tools/spline_tool.h"
 #include "tools/tool_dispatch.h"
 #include "tools/tool_records.h"
@@ -120,6 +122,8 @@ const DraftOps<Spline> kSplineOps{kSplineType, kSplineChange, DupSpline, PutSpli
 const DraftOps<Hatch> kHatchOps{kHatchType, kHatchChange, DupHatch, PutHatchRec, RmveHatch};
 const DraftOps<Hot> kHotOps{kHotType, kHotChange, DupHot, PutHotRec, RmveHot};
 const DraftOps<PictObj> kPictOps{kPictObjType, kPictObjChange, DupPictObj, PutPictObjRec, RmvePictObj};
+const DraftOps<CutPlane> kCutPlaneOps{kCutPlaneType, kCutPlaneChange, DupCutPlane, PutCutPlaneRec, RmveCutPlane};
+constexpr uint8_t kCutPlaneKinds[] = {6, 37};
 
 // The arrowhead groups of the mask copied from the dialog's record.
 void CopyArrowEnds(Arrow* to, const Arrow& dlg, SettingsMask mask) {
@@ -576,6 +580,93 @@ bool ChPictObj_Elem(int32_t mode, int32_t editable, int32_t prime, const Setting
   StartLongOper(120, false);
   const bool ok = ChMarkedDraft(kPictOps, kPictKinds, 1, list, [&](PictObj* rec, int32_t) {
     if ((mask & 0x2) != 0) rec->head.layer = layer;
+  });
+  EndLongOper();
+  return ok;
+}
+
+CutPlaneSettings GetCutPlaneSettings(const CutPlane& rec) {
+  CutPlaneSettings s{};
+  s.pen = static_cast<uint8_t>(rec.head.state);
+  s.lineType = rec.lineType;
+  s.layer = rec.head.layer;
+  s.pen3 = rec.rsv68[0];
+  s.pen4 = rec.rsv68[1];
+  s.pen2 = rec.pen;
+  s.font = rec.font;
+  s.size1 = rec.rsv280;
+  s.size2 = rec.markerSize;
+  s.markerKind = rec.bytes60[6];
+  s.flag1 = rec.bytes60[3];
+  s.flag2 = rec.bytes60[4];
+  s.sideFlag = rec.bytes60[1];
+  s.rangeOn = rec.bytes60[5];
+  s.rangeBottom = rec.elev;
+  s.rangeTop = rec.rsv304;
+  CopyCStrClear(s.name, rec.text, static_cast<int32_t>(sizeof s.name));
+  CopyCStrClear(s.idText, rec.text2, static_cast<int32_t>(sizeof s.idText));
+  return s;
+}
+
+void ApplyCutPlaneSettings(CutPlane* rec, const CutPlaneSettings& s, SettingsMask mask, bool fromOverride) {
+  if ((mask & 0x2) != 0 && s.pen >= 1 && s.pen <= 127) rec->head.state = static_cast<int8_t>(s.pen);
+  if ((mask & 0x4) != 0) rec->lineType = s.lineType;
+  if ((mask & 0x8) != 0) rec->head.layer = s.layer;
+  if ((mask & 0x10) != 0) rec->bytes60[6] = static_cast<uint8_t>(s.markerKind & 0xFF);
+  if ((mask & 0x20) != 0) rec->markerSize = s.size2;
+  if ((mask & 0x40) != 0) rec->bytes60[3] = s.flag1;
+  if ((mask & 0x80) != 0) rec->bytes60[4] = s.flag2;
+  if ((mask & 0x100) != 0) rec->font = s.font;
+  if ((mask & 0x200) != 0) rec->rsv280 = s.size1;
+  if ((mask & 0x400) != 0) rec->pen = s.pen2;
+  if ((mask & 0x800) != 0) rec->bytes60[1] = s.sideFlag;
+  if ((mask & 0x2000) != 0) CopyCStrClear(rec->text, s.name, static_cast<int32_t>(sizeof rec->text));
+  if ((mask & 0x4000) != 0) CopyCStrClear(rec->text2, s.idText, static_cast<int32_t>(sizeof rec->text2));
+  if ((mask & 0x8000) != 0) rec->rsv68[0] = s.pen3;
+  if ((mask & 0x1) != 0) rec->rsv68[1] = s.pen4;
+  if ((mask & 0x10000) != 0) rec->bytes60[5] = s.rangeOn;
+  if ((mask & 0x20000) != 0) rec->elev = s.rangeBottom;
+  if ((mask & 0x40000) != 0) rec->rsv304 = s.rangeTop;
+  // A range whose bottom is not below its top is switched off, its top at its bottom.
+  if (rec->elev + 0.0001 > rec->rsv304) {
+    rec->bytes60[5] = 0;
+    rec->rsv304 = rec->elev;
+  } else if (fromOverride) {
+    rec->bytes60[5] = 1;
+  }
+}
+
+bool ChCutPlane_Elem(int32_t mode, int32_t editable, int32_t prime, const SettingsOverride* ovr, tb::Handle list) {
+  auto changed = [](CutPlane*, int32_t) { SetSectionMarkersChanged(true); };
+  if (mode < 0) {
+    return ChOneDraft(kCutPlaneOps, mode, prime, [&](CutPlane* rec, int32_t ind) {
+      PenLayerToHead(&rec->head);
+      changed(rec, ind);
+    });
+  }
+  if (mode == 0) {
+    return ChOneDraft(kCutPlaneOps, mode, prime, [&](CutPlane* rec, int32_t ind) {
+      // The tool's settings without its name and marker ID, which name this marker.
+      CopyCutPlaneSettings(rec, SectionToolSets(), false);
+      changed(rec, ind);
+    });
+  }
+  if (prime < 1 || prime > CountOfType(kCutPlaneType)) return false;
+  CutPlaneSettings s = GetCutPlaneSettings(ReadElem<CutPlane>(kCutPlaneType, prime));
+  SettingsMask mask = 0;
+  if (ovr != nullptr) {
+    if (ovr->setLayer) mask |= 0x8, s.layer = ovr->layer;
+    if (ovr->setTop) mask |= 0x40000, s.rangeTop = ovr->top;
+    if (ovr->setBottom) mask |= 0x20000, s.rangeBottom = ovr->bottom;
+  } else {
+    bool redraw = false;
+    if (!CutPlaneSettingsDlg(&s, &redraw, mode, editable, &mask)) return false;
+  }
+  LastSettingsMask() = mask;
+  StartLongOper(120, false);
+  const bool ok = ChMarkedDraft(kCutPlaneOps, kCutPlaneKinds, 2, list, [&](CutPlane* rec, int32_t ind) {
+    ApplyCutPlaneSettings(rec, s, mask, ovr != nullptr);
+    changed(rec, ind);
   });
   EndLongOper();
   return ok;

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "database/record_layouts.h"
+#include "settings/default_settings.h"
 #include "settings/dialogs/apply/sel_settings.h"
 
 bool ChLine_Elem(int32_t mode, int32_t editable, int32_t prime, const SettingsOverride* ovr, tb::Handle list);
@@ -21,6 +22,17 @@ bool ChArc_Elem(int32_t mode, int32_t editable, int32_t prime, const SettingsOve
 bool ChSpline_Elem(int32_t mode, int32_t editable, int32_t prime, const SettingsOverride* ovr, tb::Handle list);
 bool ChHatch_Elem(int32_t mode, int32_t editable, int32_t prime, const SettingsOverride* ovr, tb::Handle list);
 bool ChHot_Elem(int32_t mode, int32_t editable, int32_t prime, const SettingsOverride* ovr, tb::Handle list);
+// Section markers take the mask of the section marker dialog (see ApplyCutPlaneSettings); the
+// override record gives the layer, the range top (its first elevation) and bottom (its second).
+bool ChCutPlane_Elem(int32_t mode, int32_t editable, int32_t prime, const SettingsOverride* ovr, tb::Handle list);
+// The section settings a marker shows in its dialog, and the dialog's fields written back into a
+// marker by the mask: 0x2 pen, 0x4 line type, 0x8 layer, 0x10 marker kind, 0x20 marker size, 0x40 and
+// 0x80 the two options, 0x100 font, 0x200 first size, 0x400 second pen, 0x800 side, 0x2000 name,
+// 0x4000 marker ID, 0x8000 third pen, 0x1 fourth pen, 0x10000 range on, 0x20000 range bottom, 0x40000
+// range top. A range whose bottom is not 0.0001 below its top is switched off with its top at its
+// bottom; otherwise an override (fromOverride) switches it on.
+CutPlaneSettings GetCutPlaneSettings(const CutPlane& rec);
+void ApplyCutPlaneSettings(CutPlane* rec, const CutPlaneSettings& s, SettingsMask mask, bool fromOverride);
 // Pictures take no override (the info box offers none).
 bool ChPictObj_Elem(int32_t mode, int32_t editable, int32_t prime, const SettingsOverride* ovr, tb::Handle list);
 

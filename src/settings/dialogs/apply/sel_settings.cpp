@@ -17,6 +17,7 @@
 #include "edit/split_at_point.h"
 #include "settings/dialogs/apply/constr_apply.h"
 #include "settings/dialogs/apply/dim_apply.h"
+#include "settings/dialogs/apply/dim_kinds_apply.h"
 #include "settings/dialogs/apply/draft_apply.h"
 #include "settings/dialogs/apply/label_apply.h"
 #include "settings/dialogs/apply/note_apply.h"
@@ -46,7 +47,7 @@ struct ApplyRow {
 };
 
 // The kinds whose settings can be applied here; the library-part kinds come through LibApplyHooks. A
-// kind not listed (angle, radial, level and elevation dimensions, cameras, virtual symbols) beeps.
+// kind not listed (cameras, virtual symbols) beeps.
 constexpr ApplyRow kApplyRows[] = {
     {3, ChWall_Elem},
     {4, ChColu_Elem},
@@ -54,6 +55,10 @@ constexpr ApplyRow kApplyRows[] = {
     {10, ChOldRoof_Elem},
     {11, ChNewRoof_Elem},
     {12, ChDim_Elem},
+    {13, ChRadDim_Elem},
+    {14, ChLevDim_Elem},
+    {15, ChElDim_Elem},
+    {16, ChAngDim_Elem},
     {17, ChWord_Elem},
     {18, ChLabel_Elem},
     {20, ChHatch_Elem},
@@ -61,6 +66,7 @@ constexpr ApplyRow kApplyRows[] = {
     {22, ChArc_Elem},
     {23, ChSpline_Elem},
     {24, ChHot_Elem},
+    {25, ChCutPlane_Elem},
     {kPictChangeCode, ChPictObj_Elem},
     {kNoteChangeCode, ChNote_Elem},
     {kWall2ChangeCode, ChWall2_Elem},
