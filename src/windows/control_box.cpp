@@ -10,7 +10,6 @@
 #include "base/cursors.h"
 #include "base/number_parsing.h"
 #include "base/number_texts.h"
-#include "base/standin_calls.h"
 #include "base/story_lookups.h"
 #include "base/string_lists.h"
 #include "base/tools_typesets.h"
@@ -47,8 +46,6 @@ CtlBoxInfo gShown{};
 std::vector<int16_t> gRedrawLog;
 CtlBoxApplyProc gApply = nullptr;
 // The thicknesses a typed Wall2 value may take (metres).
-constexpr double kMinWallThick = 0.0001;
-constexpr double kMaxWallThick = 100.0;
 // The pictures the picture items show (0: hidden), by item.
 int16_t gPictures[kCtlStoryPopup + 1] = {};
 
@@ -494,9 +491,9 @@ void ClickBox(const tb::EventRecord& event) {
       GetEditorHooks().selSettings(-1);
       break;
     case kCtlLayerPicture:
-      // With a selection the settings of the selected elements, else the Options menu's Layers.
-      if (GetLastSelInd() != 0) RecordStandInCall("RunSettingsSwitch", 21);
-      else GetEditorHooks().optionsMenu(8);
+      // With a selection the pen and layer change of the selected elements, else the Options
+      // menu's Layers.
+      GetEditorHooks().optionsMenu(GetLastSelInd() != 0 ? 21 : 8);
       break;
     case kCtlStoryPicture:
       GetEditorHooks().storyMenu(1);
@@ -756,29 +753,7 @@ void CancelCtlBoxEdit() { DisposeEdit(); }
 
 void SetCtlBoxApplyProc(CtlBoxApplyProc proc) { gApply = proc; }
 
-bool ApplyCtlBoxValues(const CtlBoxChange& change) {
-  if (gApply != nullptr) return gApply(change);
-  // The wall tool's default takes its top and bottom; anything else waits for the settings code.
-  if (change.source == 3 && change.kind == 3 && !change.structureChanged && !change.layerChanged) {
-    ToolDefaultsRec& d = ToolDefaults();
-    if (Wall2Switch() != 0) {
-      // The begin and end thickness of Wall2 walls: each above zero and within a sane size.
-      const auto usable = [](double t) { return std::isfinite(t) && t > kMinWallThick && t <= kMaxWallThick; };
-      if ((change.value1Changed && !usable(change.value1)) || (change.value2Changed && !usable(change.value2))) {
-        return false;
-      }
-      if (change.value1Changed) d.wall2.begThick = change.value1;
-      if (change.value2Changed) d.wall2.endThick = change.value2;
-      return true;
-    }
-    const double level = GetCurStoryLevel();
-    if (change.value2Changed) d.wall.bottom = change.value2 - level;
-    if (change.value1Changed) d.wall.height = change.value1 - (level + d.wall.bottom);
-    return true;
-  }
-  RecordStandInCall("ApplyCtlBoxValues", change.kind);
-  return true;
-}
+bool ApplyCtlBoxValues(const CtlBoxChange& change) { return gApply != nullptr && gApply(change); }
 
 void ResetControlBox() {
   DisposeEdit();

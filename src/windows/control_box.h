@@ -108,8 +108,7 @@ struct CtlBoxChange {
 // false when it refuses the change.
 using CtlBoxApplyProc = bool (*)(const CtlBoxChange& change);
 void SetCtlBoxApplyProc(CtlBoxApplyProc proc);
-// Hands a change on: to the installed procedure, else the wall tool's default takes its heights and
-// any other change is recorded for the settings code (base/standin_calls.h).
+// Hands a change on to the installed procedure; false (refused) while none is installed.
 bool ApplyCtlBoxValues(const CtlBoxChange& change);
 
 // No shown copy, no value typed, no procedure installed.

@@ -18,6 +18,7 @@
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/misc.h"
 #include "settings/default_settings.h"
+#include "settings/dialogs/apply/info_box_apply.h"
 #include "shell/main_loop.h"
 #include "tools/input_services.h"
 #include "tools/loop_tools.h"
@@ -223,6 +224,7 @@ TEST_F(ControlBox, SelectedWallsShowTheLastOneAndHowManyAreSelected) {
 }
 
 TEST_F(ControlBox, TypedValuesGoToTheWallDefaultWithinTheirCheck) {
+  SetCtlBoxApplyProc(ApplyCtlBoxChange);
   UseWallDefault(3.0, 2.0);
   UpdControlBox();
   // 0.5 and "+" in value 2: the bottom goes up by 0.5.
@@ -260,6 +262,7 @@ TEST_F(ControlBox, TypedValuesGoToTheWallDefaultWithinTheirCheck) {
 // With the Info box's Tapered switch on, the wall tool's default is the Wall2 record: the box shows
 // and takes its begin and end thickness (either may be the larger), each only above zero.
 TEST_F(ControlBox, TheTaperedWallDefaultShowsAndTakesItsTwoThicknesses) {
+  SetCtlBoxApplyProc(ApplyCtlBoxChange);
   UseWallDefault(3.0, 2.0);
   ToolDefaults().wall2.begThick = 0.3;
   ToolDefaults().wall2.endThick = 0.2;

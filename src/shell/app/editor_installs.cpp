@@ -38,6 +38,7 @@
 #include "output/plot_driver.h"
 #include "plandraw/export_sinks.h"
 #include "plandraw/lib_part_symbols.h"
+#include "settings/dialogs/apply/info_box_apply.h"
 #include "plandraw/plot_sinks.h"
 #include "planfile/clip_commands.h"
 #include "planfile/plan_edit_seams.h"
@@ -91,6 +92,7 @@ void InstallEditDimProcs() {
 void InstallEditorHooks() {
   InstallEditDimProcs();
   InstallStoryDialogs();
+  SetCtlBoxApplyProc(ApplyCtlBoxChange);
   EditorHooks hooks{};
   hooks.fileMenu = DoFileMenu;
   hooks.editMenu = DoEditMenu;

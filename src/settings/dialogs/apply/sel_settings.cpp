@@ -135,7 +135,8 @@ void DoSelSettings(bool inject, int16_t type, int16_t libTool) {
   else DoToolSettings(libTool);
 }
 
-void ApplySelSettings(int16_t type, int16_t undoBase, int32_t count, int32_t editable, int32_t primePos) {
+void ApplySelSettings(int16_t type, int16_t undoBase, int32_t count, int32_t editable, int32_t primePos,
+                      const SettingsOverride* ovr) {
   int32_t prime = CursorHit().index;
   SelItem entry{};
   if (primePos > 0 && GetSelItem(primePos, &entry)) prime = entry.index;
@@ -149,7 +150,7 @@ void ApplySelSettings(int16_t type, int16_t undoBase, int32_t count, int32_t edi
   // The dimension kinds and rooms bring their associative dimensions up to date themselves.
   const bool ownDims = type == 12 || type == 14 || type == 15 || type == 16 || type == 19 || type == kNoteChangeCode;
   SetDimsUpdatedInStep(ownDims);
-  if (MemFullFlag() == 0) proc(count, editable, prime, nullptr, nullptr);
+  if (MemFullFlag() == 0) proc(count, editable, prime, ovr, nullptr);
   EndUndoStep(cmdId);
 }
 

@@ -49,8 +49,9 @@ using ApplySettingsProc = bool (*)(int32_t mode, int32_t editable, int32_t prime
 void DoSelSettings(bool inject, int16_t type, int16_t libTool);
 // Runs the kind's apply function inside the undo step 500 + undoBase. primePos is the selection
 // position of the prime element (0 or less: the element under the cursor). A kind whose apply
-// function is not there beeps and makes no undo step.
-void ApplySelSettings(int16_t type, int16_t undoBase, int32_t count, int32_t editable, int32_t primePos);
+// function is not there beeps and makes no undo step. ovr (may be null) replaces the dialog.
+void ApplySelSettings(int16_t type, int16_t undoBase, int32_t count, int32_t editable, int32_t primePos,
+                      const SettingsOverride* ovr = nullptr);
 // The apply function of a change code; null when the kind has none yet.
 ApplySettingsProc GetApplySettingsProc(int16_t type);
 
