@@ -8,12 +8,12 @@
 #include <cstring>
 #include <vector>
 
-#include "base/cursors.h"
 #include "database/elem_index_maps.h"
 #include "database/elem_links.h"
 #include "database/selection.h"
 #include "dim_chain_fixture.h"
 #include "edit/edit_dim_procs.h"
+#include "edit/elem_dup.h"
 #include "edit/undo_redo.h"
 #include "platform/toolbox/misc.h"
 #include "settings/dialogs/apply/dim_kinds_apply.h"
@@ -22,6 +22,7 @@
 #include "settings/dialogs/apply/sel_settings.h"
 #include "tools/dim_tool_hooks.h"
 #include "tools/lev_el_dim_tool.h"
+#include "tools/tool_dispatch.h"
 
 namespace dim_kinds_settings_test {
 
@@ -133,7 +134,9 @@ TEST_F(DimKindSettings, TheOuterAngleSwitch) {
     EXPECT_NEAR(d.angle, c.angle, 1e-12);
     EXPECT_EQ(d.leg1Sense, c.switched ? 0 : 1);
     EXPECT_EQ(d.leg2Sense, c.switched ? 1 : 0);
-    if (c.switched) EXPECT_EQ(d.belowPi, c.outer ? 0 : 1);
+    if (c.switched) {
+      EXPECT_EQ(d.belowPi, c.outer ? 0 : 1);
+    }
   }
 }
 
@@ -211,8 +214,11 @@ TEST_F(DimKindSettings, TheSecondTextOfALevelDimensionFollowsTheMarkerCode) {
     EXPECT_EQ(s->owner, copy);
     EXPECT_EQ(s->ownerKind, 1);
     EXPECT_EQ(s->ownerSubKind, 2);
-    if (oldSecond == 0) EXPECT_STREQ(s->text, "") << "a new second text starts empty";
-    else EXPECT_STREQ(s->text, "+") << "an existing second text is copied";
+    if (oldSecond == 0) {
+      EXPECT_STREQ(s->text, "") << "a new second text starts empty";
+    } else {
+      EXPECT_STREQ(s->text, "+") << "an existing second text is copied";
+    }
   }
 }
 

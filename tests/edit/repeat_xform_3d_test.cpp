@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "base/memory_blocks.h"
+#include "database/heap_blocks.h"
 #include "database/record_layouts.h"
+#include "database/record_store.h"
 #include "database/selection.h"
 #include "database/undo_log.h"
 #include "edit/3d/repeat_xform_3d.h"

@@ -17,6 +17,7 @@
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/events.h"
 #include "program/program_rig.h"
+#include "shell/loop_tool_state.h"
 
 namespace dim_kinds_settings_program_test {
 

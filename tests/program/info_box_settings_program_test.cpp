@@ -15,6 +15,7 @@
 #include "platform/backend/headless.h"
 #include "platform/toolbox/events.h"
 #include "program/program_rig.h"
+#include "shell/loop_tool_state.h"
 #include "settings/default_settings.h"
 #include "windows/control_box.h"
 #include "windows/palettes.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/handle_utils.h"
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
 #include "database/selection.h"

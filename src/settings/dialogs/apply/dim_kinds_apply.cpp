@@ -5,6 +5,7 @@
 
 #include "base/cursors.h"
 #include "base/handle_utils.h"
+#include "base/memory_blocks.h"
 #include "base/story_lookups.h"
 #include "database/edit_rights.h"
 #include "database/elem_links.h"

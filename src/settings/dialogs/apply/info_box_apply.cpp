@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/cursors.h"
+#include "base/handle_utils.h"
 #include "base/story_lookups.h"
 #include "base/tools_typesets.h"
 #include "database/selection.h"
@@ -137,7 +138,7 @@ void InfoBoxToSel(int16_t kind, int16_t tool, int16_t attr, bool setAttr, int16_
   ApplySelSettings(code, undoCode, count, 0, SelPrimePos(), &ovr);
 }
 
-bool InfoBoxToDefaults(int16_t kind, int16_t tool, int16_t attr, int16_t layer, double top, double bottom) {
+bool InfoBoxToDefaults(int16_t kind, int16_t, int16_t attr, int16_t layer, double top, double bottom) {
   if (InSectionWindow() && SectionRefuses(kind)) return false;
   ToolDefaultsRec& d = ToolDefaults();
   const double level = GetCurStoryLevel();
