@@ -13,7 +13,6 @@
 #include "database/selection.h"
 #include "dim_chain_fixture.h"
 #include "edit/edit_dim_procs.h"
-#include "edit/elem_dup.h"
 #include "edit/undo_redo.h"
 #include "platform/toolbox/misc.h"
 #include "settings/dialogs/apply/dim_kinds_apply.h"
@@ -96,6 +95,13 @@ class DimKindSettings : public DimChainFixture {
       if (GetElemRec(type, i)->state > 0) found = found == 0 ? i : -1;
     }
     return found;
+  }
+  // The live record of a type with the unique id (0: none).
+  static int32_t LiveWithId(ElemTypeCode type, int32_t unId) {
+    for (int32_t i = 1; i <= GetElemCount(type, nullptr, false); ++i) {
+      if (GetElemRec(type, i)->state > 0 && GetElemRec(type, i)->unId == unId) return i;
+    }
+    return 0;
   }
   static SettingsOverride LayerAndSize(int16_t layer, double size) {
     SettingsOverride ovr{};
@@ -198,7 +204,7 @@ TEST_F(DimKindSettings, TheSecondTextOfALevelDimensionFollowsTheMarkerCode) {
     BegUndoStep(514);
     EXPECT_TRUE(ChLevDim_Elem(0, 0, d, nullptr, nullptr));
     EndUndoStep(514);
-    const int32_t copy = MappedElemIndex(kLevDimType, d);
+    const int32_t copy = LiveWithId(kLevDimType, GetElemRec(kLevDimType, d)->unId);
     ASSERT_GT(copy, 0);
     ASSERT_NE(copy, d);
     const LevDim* r = R<LevDim>(kLevDimType, copy);

@@ -351,14 +351,14 @@ TEST_F(SelSettings, PenAndLayerOfOneWallAndItsLabel) {
 }
 
 TEST_F(SelSettings, AKindWithoutItsApplyFunctionBeepsAndMakesNoStep) {
-  // Section markers (kind 6, change code 25) have no apply function yet.
-  const int32_t marker = AddElem(kCutPlaneType);
-  R<CutPlane>(kCutPlaneType, marker)->head.layer = 1;
-  UpdElemCheckSum(GetElemRec(kCutPlaneType, marker), false);
-  Select(6, marker);
+  // Cameras (kind 38, change code 26) have no apply function yet.
+  const int32_t camera = AddElem(kCameraType);
+  R<Camera>(kCameraType, camera)->head.layer = 1;
+  UpdElemCheckSum(GetElemRec(kCameraType, camera), false);
+  Select(38, camera);
   const int32_t entries = CurUndoLog().count;
   const int32_t beeps = tb::GetSysBeepCount();
-  DoSelSettings(false, 25, 0);
+  DoSelSettings(false, 26, 0);
   EXPECT_EQ(CurUndoLog().count, entries);
   EXPECT_EQ(tb::GetSysBeepCount(), beeps + 1);
 }

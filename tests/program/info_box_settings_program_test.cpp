@@ -1,6 +1,7 @@
-// Values typed into the control box through the real program: with two walls selected a new top
-// changes both walls in one undo step named 503 that Edit > Undo takes back byte for byte; with
-// nothing selected it goes into the wall tool's defaults and makes no undo step.
+// Values typed into the control box through the real program: a number typed in the plan window
+// with the wall tool chosen opens its top value and Return hands it on. With two walls selected the new top changes both walls
+// in one undo step named 503 that Edit > Undo takes back byte for byte; with nothing selected it goes
+// into the wall tool's defaults and makes no undo step.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -8,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/number_parsing.h"
+#include "base/story_lookups.h"
 #include "base/tools_typesets.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
@@ -18,7 +21,6 @@
 #include "shell/loop_tool_state.h"
 #include "settings/default_settings.h"
 #include "windows/control_box.h"
-#include "windows/palettes.h"
 
 namespace info_box_settings_program_test {
 
@@ -48,7 +50,7 @@ std::string WallBytes() {
   }
   return hex;
 }
-// "bottom+height" of each live wall, in centimetres.
+// The top of each live wall above the story level, in hundredths of the unit of the model.
 std::string WallTops() {
   std::string text;
   for (int32_t i = 1; i <= GetElemCount(kWallType, nullptr, false); ++i) {
@@ -73,17 +75,26 @@ void NoteAll(const std::string& key) {
   Finding(key + " steps", Steps());
 }
 
-// The control box's top value opened by a click and "4.5" typed with Return.
-bool TypeTop() {
-  tb::Point p{};
-  if (!e2e::PaletteItemPoint(kControlBoxPalette, kCtlValue1, &p)) {
-    Finding("no top value", "");
-    return false;
-  }
-  e2e::ClickAt(p);
-  e2e::Pause(tb::GetDblTime() + 1);
-  e2e::TypeText("4.5\r");
-  return true;
+// A number typed in the plan window with the wall tool chosen opens the control box's first value
+// (the top) with that number; Return, in a step of its own, hands it on. The typed text's value in
+// the working unit is noted.
+void TypeTop(void (*next)()) {
+  static void (*gNext)() = nullptr;
+  gNext = next;
+  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    char text[] = "4";
+    double typed = 0;
+    Finding("typed reads", StrToValue(text, &typed, false, false));
+    FindingReal("typed", typed);
+    FindingReal("story level", GetCurStoryLevel());
+    e2e::TypeText("4");
+    Then([] {
+      Finding("edited item", CtlBoxEditItem());
+      e2e::PressKey(13);
+      Then([] { gNext(); });
+    });
+  });
 }
 
 // Two walls, (0 0)-(5 0) and (0 3)-(5 3), selected by a click and a Shift-click of the arrow tool.
@@ -120,8 +131,7 @@ void DrawAndSelectTwoWalls(void (*next)()) {
 void TopOfTwoWalls() {
   DrawAndSelectTwoWalls([] {
     NoteAll("before");
-    if (!TypeTop()) return e2e::QuitByMenu();
-    Then([] {
+    TypeTop([] {
       NoteAll("after");
       if (!e2e::ScriptMenuChoice(kEditMenu, 1)) Finding("no undo item", "");
       Then([] {
@@ -133,26 +143,30 @@ void TopOfTwoWalls() {
 }
 
 void TopOfTheWallDefault() {
-  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
-  Then([] {
-    NoteAll("before");
-    if (!TypeTop()) return e2e::QuitByMenu();
-    Then([] {
-      NoteAll("after");
-      FindingReal("default top", ToolDefaults().wall.bottom + ToolDefaults().wall.height);
-      e2e::QuitByMenu();
-    });
+  NoteAll("before");
+  TypeTop([] {
+    NoteAll("after");
+    FindingReal("default top", GetCurStoryLevel() + ToolDefaults().wall.bottom + ToolDefaults().wall.height);
+    e2e::QuitByMenu();
   });
 }
 
 class InfoBoxSettingsProgram : public e2e::ProgramTest {};
 
+// The tops the typed value gives two walls on the story, as WallTops writes them.
+std::string TypedTops(const e2e::RunResult& r) {
+  const std::string one = std::to_string(static_cast<int>((r.Real("typed") - r.Real("story level")) * 100.0 + 0.5));
+  return one + ";" + one + ";";
+}
+
 TEST_F(InfoBoxSettingsProgram, ATopTypedWithTwoWallsSelectedChangesBothInOneStep) {
   const e2e::RunResult r = Run(TopOfTwoWalls);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_EQ(r.Int("walls"), 2) << r.Describe();
-  EXPECT_NE(r.Get("before tops"), "450;450;") << r.Describe();
-  EXPECT_EQ(r.Get("after tops"), "450;450;") << r.Describe();
+  ASSERT_EQ(r.Int("typed reads"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("edited item"), kCtlValue1) << r.Describe();
+  EXPECT_NE(r.Get("before tops"), TypedTops(r)) << r.Describe();
+  EXPECT_EQ(r.Get("after tops"), TypedTops(r)) << r.Describe();
   EXPECT_EQ(r.Get("after steps"), r.Get("before steps") + "503 ") << r.Describe();
   EXPECT_EQ(r.Get("undone bytes"), r.Get("before bytes")) << r.Describe();
 }
@@ -160,7 +174,9 @@ TEST_F(InfoBoxSettingsProgram, ATopTypedWithTwoWallsSelectedChangesBothInOneStep
 TEST_F(InfoBoxSettingsProgram, WithNothingSelectedTheTopGoesToTheWallDefault) {
   const e2e::RunResult r = Run(TopOfTheWallDefault);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
-  EXPECT_NEAR(r.Real("default top"), 4.5, 1e-9) << r.Describe();
+  ASSERT_EQ(r.Int("typed reads"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("edited item"), kCtlValue1) << r.Describe();
+  EXPECT_NEAR(r.Real("default top"), r.Real("typed"), 1e-9) << r.Describe();
   EXPECT_EQ(r.Get("after steps"), r.Get("before steps")) << r.Describe();
 }
 

@@ -227,12 +227,13 @@ TEST_F(ControlBox, TypedValuesGoToTheWallDefaultWithinTheirCheck) {
   SetCtlBoxApplyProc(ApplyCtlBoxChange);
   UseWallDefault(3.0, 2.0);
   UpdControlBox();
-  // 0.5 and "+" in value 2: the bottom goes up by 0.5.
+  // 0.5 and "+" in value 2: the bottom goes up by 0.5 and the top stays where it was.
   ClickItem(kCtlValue2);
   EXPECT_EQ(CtlBoxEditItem(), kCtlValue2);
   Type("0.5+");
   EXPECT_EQ(CtlBoxEditItem(), 0);
   EXPECT_DOUBLE_EQ(ToolDefaults().wall.bottom, 3.5);
+  EXPECT_DOUBLE_EQ(ToolDefaults().wall.height, 1.5);
   EXPECT_DOUBLE_EQ(ShownCtlBoxInfo().value2, 3.5);
   // A top below the bottom is refused with a beep; the field stays open.
   ClickItem(kCtlValue1);
@@ -241,7 +242,7 @@ TEST_F(ControlBox, TypedValuesGoToTheWallDefaultWithinTheirCheck) {
   Key('\r');
   EXPECT_GT(tb::GetSysBeepCount(), beeps);
   EXPECT_EQ(CtlBoxEditItem(), kCtlValue1);
-  EXPECT_DOUBLE_EQ(ToolDefaults().wall.height, 2.0);
+  EXPECT_DOUBLE_EQ(ToolDefaults().wall.height, 1.5);
   // A text that does not read beeps too.
   Type("q");
   Key('\r');
@@ -392,6 +393,7 @@ TEST_F(ControlBox, FontNamesAndHits) {
 }
 
 TEST_F(ControlBox, AClickElsewhereAcceptsTheValueBeingTyped) {
+  SetCtlBoxApplyProc(ApplyCtlBoxChange);
   UseWallDefault(1.0, 2.0);
   UpdControlBox();
   ClickItem(kCtlValue2);
