@@ -416,7 +416,8 @@ TEST(Recovery, AKilledRunsPlanIsOfferedAtTheNextStart) {
   SetTempFolderHook([] { tb::AnswerModal(kQuestionAlert, {tb::ClickItem(1)}); });
   SetMainLoopIdleProc([] {
     gSeenFolder = emu::GetRunTempFolderPath();
-    gSawPlan = RecoveryPending() && HostExists(gSeenFolder + "/@Global.T") && HostExists(gSeenFolder + "/@Sg15001.T");
+    // The start took the recovery up (it opened the safety copy) before the loop's first pass.
+    gSawPlan = !RecoveryPending() && HostExists(gSeenFolder + "/@Sg15001.T");
     SetLeaveLoop(true);
   });
   const char* argv[] = {"murvidax", "--headless"};
@@ -426,8 +427,6 @@ TEST(Recovery, AKilledRunsPlanIsOfferedAtTheNextStart) {
   EXPECT_EQ(exitStatus, 0);
   EXPECT_EQ(gSeenFolder, left);
   EXPECT_TRUE(gSawPlan);
-  // The recovered plan is never opened in this build: its files stay for the next start.
-  EXPECT_TRUE(HostExists(left + "/@Global.T"));
   ClearRecovery();
   emu::RemoveHostTree(left);
 }
