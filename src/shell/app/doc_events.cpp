@@ -34,7 +34,7 @@ constexpr OtherType kOtherTypes[] = {
     {tb::FourCC("ROOF"), 0, 11}, {tb::FourCC("HATC"), 0, 20},
 };
 
-// Item index of the list as a file specification with its Finder information.
+// Item index of the handed-over document list: the file's place and name, with its type and creator.
 tb::OSErr ReadDocItem(const tb::AEDescList* list, int32_t index, tb::FSSpec* spec, tb::FInfo* info) {
   tb::AEKeyword keyword = 0;
   tb::DescType type = 0;
@@ -42,7 +42,7 @@ tb::OSErr ReadDocItem(const tb::AEDescList* list, int32_t index, tb::FSSpec* spe
   *spec = tb::FSSpec{};
   tb::OSErr err = tb::AEGetNthPtr(list, index, tb::typeFSS, &keyword, &type, spec, sizeof *spec, &size);
   if (err != tb::noErr) return err;
-  // An item of another size is no file specification: nothing of it is used.
+  // An item of another size names no file: nothing of it is used.
   if (size != static_cast<tb::Size>(sizeof *spec) || spec->name[0] == 0 || spec->name[0] > 63) return tb::paramErr;
   *info = tb::FInfo{};
   return tb::HGetFInfo(spec->vRefNum, spec->parID, spec->name, info);
