@@ -55,3 +55,32 @@ void EditUpdDimTexts(int32_t dimInd, int16_t mode) {
 void EditUpdDimElemPos(DimElem* point) {
   if (gProcs.updDimElemPos != nullptr) gProcs.updDimElemPos(point);
 }
+
+void EditUpdElDimGeom(int32_t elDim) {
+  if (gProcs.updElDimGeom != nullptr) gProcs.updElDimGeom(elDim);
+}
+
+void EditSetDimCopyFlags() {
+  if (gProcs.setDimCopyFlags != nullptr) gProcs.setDimCopyFlags();
+}
+
+void EditCopyMarkedDims(int32_t dimCount, int32_t levDimCount, int32_t angDimCount, int32_t radDimCount,
+                        int32_t roomCount) {
+  if (gProcs.copyMarkedDims != nullptr) gProcs.copyMarkedDims(dimCount, levDimCount, angDimCount, radDimCount, roomCount);
+}
+
+void EditClearDimLinkFlags() {
+  if (gProcs.clearDimLinkFlags != nullptr) gProcs.clearDimLinkFlags();
+}
+
+void EditSetDimSelFlags() {
+  if (gProcs.setDimSelFlags != nullptr) gProcs.setDimSelFlags();
+}
+
+void EditMoveSelectedDims() {
+  if (gProcs.moveSelectedDims != nullptr) gProcs.moveSelectedDims();
+}
+
+void EditCopySelectedDims(int32_t dimCount, int32_t levDimCount, int32_t angDimCount, int32_t radDimCount) {
+  if (gProcs.copySelectedDims != nullptr) gProcs.copySelectedDims(dimCount, levDimCount, angDimCount, radDimCount);
+}

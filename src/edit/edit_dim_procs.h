@@ -27,6 +27,18 @@ struct EditDimProcs {
   void (*recalcDimChain)(int32_t dimInd);
   void (*updDimTexts)(int32_t dimInd, int16_t mode);
   void (*updDimElemPos)(DimElem* point);
+  // The transforms: an elevation dimension's marker and text placed again after a turn; the link
+  // flags of copied elements and the copies of the dimensions and rooms that measured them (the
+  // counts are the tables' counts before the copies were made).
+  void (*updElDimGeom)(int32_t elDim);
+  void (*setDimCopyFlags)();
+  void (*copyMarkedDims)(int32_t dimCount, int32_t levDimCount, int32_t angDimCount, int32_t radDimCount,
+                         int32_t roomCount);
+  void (*clearDimLinkFlags)();
+  // Dimensions alone: their selected points flagged, then moved, or copied (the counts as above).
+  void (*setDimSelFlags)();
+  void (*moveSelectedDims)();
+  void (*copySelectedDims)(int32_t dimCount, int32_t levDimCount, int32_t angDimCount, int32_t radDimCount);
 };
 void SetEditDimProcs(const EditDimProcs& procs);
 const EditDimProcs& GetEditDimProcs();
@@ -46,3 +58,11 @@ void EditDupDimChain(int32_t* dimInd, bool remapRefs, bool allPoints, bool newId
 void EditRecalcDimChain(int32_t dimInd);
 void EditUpdDimTexts(int32_t dimInd, int16_t mode);
 void EditUpdDimElemPos(DimElem* point);
+void EditUpdElDimGeom(int32_t elDim);
+void EditSetDimCopyFlags();
+void EditCopyMarkedDims(int32_t dimCount, int32_t levDimCount, int32_t angDimCount, int32_t radDimCount,
+                        int32_t roomCount);
+void EditClearDimLinkFlags();
+void EditSetDimSelFlags();
+void EditMoveSelectedDims();
+void EditCopySelectedDims(int32_t dimCount, int32_t levDimCount, int32_t angDimCount, int32_t radDimCount);

@@ -152,7 +152,8 @@ void SplitOpenings(int32_t oldFirst, int32_t firstA, int32_t firstB, double l1, 
   }
 }
 
-// The plan box of a spline record from its Bezier segments.
+}  // namespace
+
 void UpdSplineBox(int32_t ind) {
   Spline s;
   std::memcpy(&s, GetElemRec(kSplineType, ind), sizeof s);
@@ -163,9 +164,10 @@ void UpdSplineBox(int32_t ind) {
   Box box{1e25, 1e25, -1e25, -1e25};
   const Coord* pts = reinterpret_cast<const Coord*>(*ptsH);
   const SplineDir* dirs = reinterpret_cast<const SplineDir*>(*dirsH);
-  for (int32_t i = 0; i + 1 < n; ++i) {
+  const int32_t segs = n < 2 ? 0 : (s.bytes104[0] != 0 ? n : n - 1);
+  for (int32_t i = 0; i < segs; ++i) {
     Coord c[4];
-    GetSplineSegCtrlArr(pts, dirs, i, i + 1, c);
+    GetSplineSegCtrlArr(pts, dirs, i, (i + 1) % n, c);
     Box seg;
     CalcBezierBox(&seg, c[0], c[1], c[2], c[3], 0.0, 1.0);
     UnionBox(&seg, &box);
@@ -177,8 +179,6 @@ void UpdSplineBox(int32_t ind) {
   s.box = box;
   PutSplineRec(ind, &s);
 }
-
-}  // namespace
 
 void DrawElemAs(ElemTypeCode type, int32_t ind, bool erase) {
   const uint8_t was = EraseMode();

@@ -24,6 +24,10 @@ int32_t FindSlabPieceAt(Coord pt, int32_t slot);
 // Wall2's reference midpoint, the centre of a slab's, roof's or fill's polygon box); nothing for 0.
 void FollowLabel(int32_t label);
 
+// Stores the plan box of a spline record computed from its Bezier segments (a closed spline with its
+// closing segment); an unreadable block leaves the record as it is.
+void UpdSplineBox(int32_t ind);
+
 bool SplitLineAt(int32_t line, Coord pt, uint8_t keepFirst);
 // The pieces keep the centre; their begin and end angles follow the point.
 bool SplitArcAt(int32_t arc, Coord pt, uint8_t keepFirst);

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 #include "base/cursors.h"
 #include "base/handle_utils.h"
@@ -24,7 +26,9 @@
 #include "platform/toolbox/menus.h"
 #include "shell/point_input.h"
 #include "tools/input_feedback.h"
+#include "tools/rubber_band.h"
 #include "tools/marquee_services.h"
+#include "windows/extent_services.h"
 #include "windows/input_stack.h"
 #include "windows/prompt_stack.h"
 
@@ -77,6 +81,82 @@ void CopyMarqueeArea(AreaShape* out) {
   std::memcpy(*out->points, *m.points, static_cast<size_t>(bytes));
 }
 
+// The box corners of the outline buffer, closed, then a separator (the outline figures then draw
+// each box on its own).
+constexpr double kOutlineBreak = 1e25;
+constexpr int32_t kMaxOwnBoxes = 64;
+
+void AppendBox(std::vector<Coord>* pts, const Box& b) {
+  pts->insert(pts->end(), {Coord{b.xMin, b.yMin}, Coord{b.xMin, b.yMax}, Coord{b.xMax, b.yMax}, Coord{b.xMax, b.yMin},
+                           Coord{b.xMin, b.yMin}, Coord{kOutlineBreak, kOutlineBreak}});
+}
+
+bool EmptyBox(const Box& b) { return b.xMin > b.xMax || b.yMin > b.yMax; }
+
+bool gFeedbackSet = false;
+
+}  // namespace
+
+bool SetSelBoxFeedback(int16_t op) {
+  std::vector<Coord> pts;
+  Box all{1e25, 1e25, -1e25, -1e25};
+  int32_t elems = 0;
+  for (ElemTypeCode t = kFirstElemType; t <= kLastElemType; ++t) {
+    const bool dimType = t == kDimType || t == kLevDimType || t == kAngDimType || t == kRadDimType;
+    if (op == kXformOpDims && !dimType) continue;
+    // Nodes, dimension points and texts are drawn with what owns them.
+    if (t == kNodeType || t == kDimElemType || t == kNoteType || t == kArrowType) continue;
+    tb::Handle flags = GetSelFlagsOfType(t, nullptr);
+    if (flags == nullptr) continue;
+    for (int32_t i = 1, n = CountOf(t); i <= n; ++i) {
+      if (!IsFlagSet(flags, i) || GetElemRec(t, i)->state <= 0) continue;
+      Box b{1e25, 1e25, -1e25, -1e25};
+      AddElemExtent(t, i, &b, false);
+      if (EmptyBox(b)) continue;
+      ++elems;
+      if (elems <= kMaxOwnBoxes) AppendBox(&pts, b);
+      all.xMin = std::min(all.xMin, b.xMin);
+      all.yMin = std::min(all.yMin, b.yMin);
+      all.xMax = std::max(all.xMax, b.xMax);
+      all.yMax = std::max(all.yMax, b.yMax);
+    }
+  }
+  if (elems == 0) return false;
+  // Many elements show as the box of them all.
+  if (elems > kMaxOwnBoxes) {
+    pts.clear();
+    AppendBox(&pts, all);
+  }
+  if (!AllocCoordBuf(static_cast<int32_t>(pts.size()))) {
+    SetMemFullFlag();
+    return false;
+  }
+  PutCoordBuf(static_cast<int32_t>(pts.size()), pts.data());
+  gFeedbackSet = true;
+  return true;
+}
+
+void ClearXformFeedback() {
+  RubberModes().moveShape = 0;
+  RubberModes().rotateShape = 0;
+  RubberModes().mirrorShape = 0;
+  if (gFeedbackSet) FreeCoordBuf();
+  gFeedbackSet = false;
+}
+
+namespace {
+// Asks a further point from start while the selection's outline follows the cursor with the
+// figure flag (moveShape, rotateShape or mirrorShape); false when cancelled.
+bool PointWithOutline(Coord start, Coord* out, uint8_t RubberModeFlags::*figure) {
+  if (!gFeedbackSet) return PointFrom(start, out);
+  const int16_t kindWas = PointInputKind();
+  PointInputKind() = 2;
+  RubberModes().*figure = 1;
+  const bool ok = PointFrom(start, out);
+  RubberModes().*figure = 0;
+  PointInputKind() = kindWas;
+  return ok;
+}
 }  // namespace
 
 void XformSelArea() {
@@ -148,7 +228,8 @@ bool InputXformParams(int16_t op, int32_t wallInd, Coord refPt) {
       PopPrompt();
       if (ok) {
         PushPrompt(kPromptList, 13, 1);
-        ok = PointFrom(refPt, &to);
+        RubberCircle().startDir = Coord{from.x - refPt.x, from.y - refPt.y};
+        ok = PointWithOutline(refPt, &to, &RubberModeFlags::rotateShape);
         PopPrompt();
       }
       if (!ok) break;
@@ -163,7 +244,7 @@ bool InputXformParams(int16_t op, int32_t wallInd, Coord refPt) {
       if (op == kXformOpOpenings) break;
       Coord second{};
       PushPrompt(kPromptList, 34, 1);
-      ok = PointFrom(refPt, &second);
+      ok = PointWithOutline(refPt, &second, &RubberModeFlags::mirrorShape);
       PopPrompt();
       const double len = std::hypot(second.x - refPt.x, second.y - refPt.y);
       // An axis shorter than the coordinate tolerance is refused like a cancelled input.
@@ -192,7 +273,7 @@ bool InputXformParams(int16_t op, int32_t wallInd, Coord refPt) {
       xf.centre = refPt;
       Coord second{};
       PushPrompt(kPromptList, xf.kind == kXformMove ? 32 : 30, 1);
-      ok = PointFrom(refPt, &second);
+      ok = xf.kind == kXformMove ? PointWithOutline(refPt, &second, &RubberModeFlags::moveShape) : PointFrom(refPt, &second);
       PopPrompt();
       if (ok) xf.vector = Coord{second.x - refPt.x, second.y - refPt.y};
       break;
@@ -273,7 +354,11 @@ void BeginXformCmd(AreaShape* area, int16_t undoNameId, bool useStoredPt, bool a
     return;
   }
   PrepXformSelFlags(mode, *wallInd);
-  if (!InputXformParams(mode, *wallInd, ref)) return;
+  // The outline of what takes part follows the cursor while the last point is given.
+  if (mode != kXformOpOpenings) SetSelBoxFeedback(mode);
+  const bool given = MemFullFlag() == 0 && InputXformParams(mode, *wallInd, ref);
+  ClearXformFeedback();
+  if (!given) return;
   PushCursor(2);
   *op = mode;
 }

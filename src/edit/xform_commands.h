@@ -28,6 +28,13 @@ void EndXformCmd(int16_t undoNameId, int16_t op);
 // corners (a box that turned becomes a rotated box).
 void XformSelArea();
 
+// The outline that follows the cursor while the last point of a transform is given: the plan box of
+// each selected element (of the dimensions alone with op 2), or of them all when there are many, in
+// the input coordinate buffer. False (no outline) when nothing selected has a box, or when the buffer
+// cannot be had (MemFullFlag). ClearXformFeedback drops the outline and its figure flags.
+bool SetSelBoxFeedback(int16_t op);
+void ClearXformFeedback();
+
 // The start point a drag hands to the move command (useStoredPt).
 void SetXformStartPt(Coord pt);
 

@@ -1,6 +1,7 @@
 #include "edit/xform_selection.h"
 #include "edit/edit_dim_procs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,8 @@
 
 #include "base/cursors.h"
 #include "base/handle_utils.h"
+#include "base/screen_mapping.h"
+#include "base/text_measure.h"
 #include "base/tools_typesets.h"
 #include "base/wall_side_offsets.h"
 #include "database/elem_links.h"
@@ -22,6 +25,7 @@
 #include "database/undo_log.h"
 #include "database/window_services.h"
 #include "edit/elem_dup.h"
+#include "edit/split_at_point.h"
 #include "edit/stretch_command.h"
 #include "edit/wall_ends.h"
 #include "edit/xform_sel_tests.h"
@@ -30,8 +34,11 @@
 #include "geom/elem_extents.h"
 #include "geom/elem_record_fields.h"
 #include "geom/geom_tolerances.h"
+#include "geom/points_boxes.h"
+#include "geom/splines.h"
 #include "geom/wall_geometry.h"
 #include "plandraw/plan_draw_services.h"
+#include "platform/toolbox/memory.h"
 #include "plandraw/plan_redraw.h"
 #include "plandraw/selection_marks.h"
 #include "plandraw/window_redraw.h"
@@ -117,6 +124,8 @@ void XformEach(const TypeOps<T>& ops, int32_t count, bool inPlace, bool redrawEa
       if (MemFullFlag() != 0 || j == 0) break;
     }
     T r = Read<T>(ops.type, j);
+    // A copy belongs to the copies of its groups (none when its groups were not copied).
+    if (logging && !inPlace) RemapCopyGroupIds(&r.head);
     xf(&r, j);
     put(j, &r);
     if (logging) {
@@ -214,6 +223,7 @@ void XformWalls(int32_t count, bool inPlace, XformKind kind, bool quiet, bool re
     }
     Wall w = Read<Wall>(kWallType, j);
     if (!InTable(kNodeType, w.begNode) || !InTable(kNodeType, w.endNode)) continue;
+    if (logging && !inPlace) RemapCopyGroupIds(&w.head);
     if (!logging) {
       // Walls that shared the old nodes stay where they are: this one gets nodes of its own.
       int32_t nodes[2] = {w.begNode, w.endNode};
@@ -386,6 +396,7 @@ void XformWall2s(int32_t count, bool inPlace, XformKind kind, bool quiet, bool r
       if (MemFullFlag() != 0 || j == 0) break;
     }
     Wall2 w = Read<Wall2>(kWall2Type, j);
+    if (logging && !inPlace) RemapCopyGroupIds(&w.head);
     const bool mirror = xf.kind == kXformMirror;
     const bool curved = std::fabs(w.arcAngle) >= kEps;
     const double len = Wall2RefLength(w);
@@ -759,6 +770,16 @@ void XformLines(int32_t count, bool inPlace, bool redrawEach) {
             [](int32_t j, Line* l) { PutLineRec(j, l); });
 }
 
+void SwapArrowEnds(int32_t arrowInd) {
+  if (!InTable(kArrowType, arrowInd)) return;
+  Arrow a = Read<Arrow>(kArrowType, arrowInd);
+  std::swap(a.end1, a.end2);
+  // The state byte holds the kind: 1 a head at the begin, 2 at the end, 3 at both.
+  if (a.head.state == 1) a.head.state = 2;
+  else if (a.head.state == 2) a.head.state = 1;
+  PutArrowRec(arrowInd, &a);
+}
+
 namespace {
 void XformArcRec(Arc* a) {
   const EditXform& xf = CurEditXform();
@@ -778,6 +799,8 @@ void XformArcRec(Arc* a) {
     a->begAng = b;
     a->endAng = e;
     std::swap(a->beg, a->end);
+    // The heads stay at their points, which are now the other ends.
+    if (a->arrow > 0) SwapArrowEnds(a->arrow);
   }
 }
 }  // namespace
@@ -829,6 +852,212 @@ void XformLabels(int32_t count, bool inPlace, bool redrawEach) {
   }
 }
 
+void UprightWord(Word* w) {
+  if (!(w->angle >= kPi / 2.0 + kEps && w->angle <= 3.0 * kPi / 2.0 + kEps)) return;
+  TextBoxRec box{};
+  CalcWordBox(&box, w, false);
+  w->angle -= kPi;
+  if (w->angle < 0.0) w->angle += kTwoPi;
+  // The box keeps its place: its corners are renamed for the half turn, the anchor found again.
+  Coord c[4] = {box.corners[2], box.corners[3], box.corners[0], box.corners[1]};
+  ShapeAnchorPoint(&w->anchor, c, w->anchorCode);
+}
+
+void XformWord(Word* w) {
+  const EditXform& xf = CurEditXform();
+  switch (xf.kind) {
+    case kXformMove:
+    case kXformStretch: XformCoord(&w->anchor); break;
+    case kXformRotate:
+      w->angle += xf.rotAngle;
+      if (w->angle > kTwoPi) w->angle -= kTwoPi;
+      XformCoord(&w->anchor);
+      UprightWord(w);
+      break;
+    case kXformMirror: {
+      TextBoxRec box{};
+      CalcWordBox(&box, w, false);
+      for (Coord& c : box.corners) XformCoord(&c);
+      // The mirror image reads from right to left: its baseline runs from the image of the lower
+      // right corner to that of the lower left, and the corners exchange sides so that it reads on.
+      const Coord c[4] = {box.corners[3], box.corners[2], box.corners[1], box.corners[0]};
+      w->angle = std::atan2(c[3].y - c[0].y, c[3].x - c[0].x);
+      if (w->angle < 0.0) w->angle += kTwoPi;
+      ShapeAnchorPoint(&w->anchor, c, w->anchorCode);
+      UprightWord(w);
+      break;
+    }
+    default: break;
+  }
+}
+
+namespace {
+// A stretch moves a drafting element whose points all lie in the stretch area (a grouped one moves
+// whole); the others keep their place.
+bool StretchKeeps(const ElemHead& head, const Coord* pts, int32_t n) {
+  if (!StretchesPart(head)) return false;
+  for (int32_t k = 0; k < n; ++k) {
+    if (!InStretchArea(pts[k])) return true;
+  }
+  return false;
+}
+}  // namespace
+
+void XformWords(int32_t count, bool inPlace, bool redrawEach) {
+  XformEach(TypeOps<Word>{kWordType, kWordChange, DupWord, RmveWord}, count, inPlace, redrawEach,
+            [](Word* w, int32_t) {
+              if (!StretchKeeps(w->head, &w->anchor, 1)) XformWord(w);
+            },
+            [](int32_t j, Word* w) { PutWordRec(j, w); });
+}
+
+void XformPictObjs(int32_t count, bool inPlace, bool redrawEach) {
+  XformEach(TypeOps<PictObj>{kPictObjType, kPictObjChange, DupPictObj, RmvePictObj}, count, inPlace, redrawEach,
+            [](PictObj* p, int32_t) {
+              const Coord ends[2] = {p->anchor, p->corner};
+              if (StretchKeeps(p->head, ends, 2)) return;
+              const EditXform& xf = CurEditXform();
+              const Coord d{p->corner.x - p->anchor.x, p->corner.y - p->anchor.y};
+              XformCoord(&p->anchor);
+              if (xf.kind == kXformRotate) {
+                p->angle += xf.rotAngle;
+                WrapAngle(&p->angle);
+              } else if (xf.kind == kXformMirror) {
+                p->mirror = p->mirror != 0 ? 0 : 1;
+                p->angle = 2.0 * xf.axisAngle - p->angle + kPi;
+                WrapAngle(&p->angle);
+                WrapAngle(&p->angle);
+              }
+              p->corner = Coord{p->anchor.x + d.x, p->anchor.y + d.y};
+            },
+            [](int32_t j, PictObj* p) { PutPictObjRec(j, p); });
+}
+
+void XformSplines(int32_t count, bool inPlace, bool redrawEach) {
+  XformEach(TypeOps<Spline>{kSplineType, kSplineChange, DupSpline, RmveSpline}, count, inPlace, redrawEach,
+            [](Spline* s, int32_t) {
+              // The block's arrays are read into handles and written back whole: their sizes, not a
+              // count stored beside them, bound the walk.
+              tb::Handle ptsH = nullptr, dirsH = nullptr;
+              if (!GetBezierMemo(s->bezier, &ptsH, &dirsH)) return;
+              const int32_t n = std::min(tb::GetHandleSize(ptsH) / static_cast<int32_t>(sizeof(Coord)),
+                                         tb::GetHandleSize(dirsH) / static_cast<int32_t>(sizeof(SplineDir)));
+              Coord* pts = reinterpret_cast<Coord*>(*ptsH);
+              SplineDir* dirs = reinterpret_cast<SplineDir*>(*dirsH);
+              const EditXform& xf = CurEditXform();
+              const bool part = StretchesPart(s->head);
+              bool moved = false;
+              for (int32_t k = 0; k < n; ++k) {
+                if (part && !InStretchArea(pts[k])) continue;
+                XformCoord(&pts[k]);
+                moved = true;
+              }
+              if (part && moved && s->bytes104[1] != 0) CalcSplineDirs(pts, dirs, n, s->bytes104[0] != 0);
+              for (int32_t k = 0; k < n; ++k) {
+                if (xf.kind == kXformRotate) RotateAngle(&dirs[k].dirAng);
+                else if (xf.kind == kXformMirror) MirrorAngle(&dirs[k].dirAng);
+              }
+              if (!PutBezierMemo(s->bezier, &ptsH, &dirsH)) {
+                KillHandle(&ptsH);
+                KillHandle(&dirsH);
+                SetMemFullFlag();
+              }
+            },
+            [](int32_t j, Spline* s) {
+              PutSplineRec(j, s);
+              UpdSplineBox(j);
+            });
+}
+
+void XformElDims(int32_t count, bool inPlace, bool redrawEach) {
+  XformEach(TypeOps<ElDim>{kElDimType, kElDimChange, DupElDim, RmveElDim}, count, inPlace, redrawEach,
+            [](ElDim* e, int32_t) {
+              if (StretchKeeps(e->head, &e->pt, 1)) return;
+              XformCoord(&e->pt);
+              if (InTable(kNoteType, e->note)) {
+                Note n = Read<Note>(kNoteType, e->note);
+                XformCoord(&n.pos);
+                PutNoteRec(e->note, &n);
+              }
+            },
+            [](int32_t j, ElDim* e) {
+              PutElDimRec(j, e);
+              const XformKind k = CurEditXform().kind;
+              if (k == kXformRotate || k == kXformMirror) EditUpdElDimGeom(j);
+            });
+}
+
+void XformCutPlanes(int32_t count, bool inPlace, bool redrawEach) {
+  XformEach(TypeOps<CutPlane>{kCutPlaneType, kCutPlaneChange, DupCutPlane, RmveCutPlane}, count, inPlace, redrawEach,
+            [](CutPlane* c, int32_t) {
+              // The count comes from the plan file: a line of fewer than 2 or more than 10 points is
+              // left as it is.
+              const int32_t n = c->pointCount;
+              if (n < 2 || n > 10) return;
+              if (StretchKeeps(c->head, c->pts, n)) return;
+              for (int32_t k = 0; k < n; ++k) XformCoord(&c->pts[k]);
+              // Mirrored, the line looks to the other side.
+              if (CurEditXform().kind == kXformMirror) ToggleByte(c, ef::kCutPlaneSide);
+            },
+            [](int32_t j, CutPlane* c) { PutCutPlaneRec(j, c); });
+}
+
+void XformGroupRef(tb::Handle info, int16_t kind, int32_t inPlace, int32_t quiet) {
+  // The reference record: position x, y, elevation, mirror factor, rotation angle. A block too short
+  // for it (from a plan file) is left alone.
+  constexpr int32_t kRefBytes = 5 * static_cast<int32_t>(sizeof(double));
+  if (info == nullptr || *info == nullptr || tb::GetHandleSize(info) < kRefBytes) return;
+  double ref[5];
+  std::memcpy(ref, *info, sizeof ref);
+  const EditXform& xf = CurEditXform();
+  Coord pos{ref[0], ref[1]};
+  XformCoord(&pos);
+  ref[0] = pos.x;
+  ref[1] = pos.y;
+  if (xf.kind == kXformRotate) {
+    ref[4] += xf.rotAngle;
+    if (ref[4] > kTwoPi) ref[4] -= kTwoPi;
+  } else if (xf.kind == kXformMirror) {
+    ref[4] = 2.0 * xf.axisAngle - ref[4] + kPi;
+    WrapAngle(&ref[4]);
+    WrapAngle(&ref[4]);
+    ref[3] = -ref[3];
+  }
+  if (inPlace == 0 || kind == kXformElevate || quiet != 0) ref[2] += xf.zOffset;
+  std::memcpy(*info, ref, sizeof ref);
+}
+
+bool ResizeRoofSideMemo(int32_t* ref, int32_t n) {
+  if (ref == nullptr || *ref <= 0) return true;
+  const int32_t old = *ref;
+  const int32_t held = GetRoofSideMemoCount(old);
+  if (held == n) return true;
+  if (n <= 0) {
+    *ref = 0;
+    return true;
+  }
+  const char* data = GetRoofSideMemoData(old);
+  // Entries 0..n; the old block's entries (as many as it holds and the new one takes), the rest zero.
+  constexpr int32_t kEntry = 16;
+  constexpr int32_t kMaxPoints = 1 << 20;
+  if (n > kMaxPoints) return false;
+  std::vector<char> entries(static_cast<size_t>(n + 1) * kEntry, 0);
+  if (data != nullptr && held >= 0 && held <= kMaxPoints) {
+    const int32_t keep = std::min(held, n) + 1;
+    std::memcpy(entries.data(), data, static_cast<size_t>(keep) * kEntry);
+  }
+  // The new block is stored before the old one is given up, so a failure keeps the old reference.
+  const int32_t ind = NewRoofSideMemoInd();
+  if (ind <= 0 || !PutRoofSideMemoFrom(ind, entries.data(), n)) {
+    if (ind > 0) DisposeRoofSideMemo(ind);
+    SetMemFullFlag();
+    return false;
+  }
+  DisposeRoofSideMemo(old);
+  *ref = ind;
+  return true;
+}
+
 void XformSelection(XformKind kind, int32_t n, bool inPlace, bool withElev, int32_t wallInd, int16_t op, bool quiet) {
   EditXform& xf = CurEditXform();
   const Coord vector0 = xf.vector;
@@ -843,15 +1072,29 @@ void XformSelection(XformKind kind, int32_t n, bool inPlace, bool withElev, int3
   int32_t drawn = 0, estimate = 0;
   CountDrawItems(counts, &drawn, &estimate, true);
   const bool redrawEach = !inPlace || estimate < drawn / 2;
-  if (op != kXformOpDims) EditUpdDimLinkFlags();
+  // The dimension points that follow: in place those measuring what moves; for copies those whose
+  // elements are all copied; dimensions alone their selected points.
+  if (op == kXformOpDims) EditSetDimSelFlags();
+  else if (inPlace) EditUpdDimLinkFlags();
+  else EditSetDimCopyFlags();
   for (int32_t i = 1; i <= n && MemFullFlag() == 0; ++i) {
     if (kind == kXformMove || kind == kXformStretch) xf.vector = Coord{i * vector0.x, i * vector0.y};
     if (kind == kXformRotate) SetRotAngle(std::fmod(i * rot0, kTwoPi));
     xf.zOffset = withElev ? (xf.divideElev != 0 ? (double(i) / n) * xf.elevStep : i * xf.elevStep) : 0.0;
+    if (op == kXformOpDims) {
+      if (inPlace) EditMoveSelectedDims();
+      else EditCopySelectedDims(saved(kDimType), saved(kLevDimType), saved(kAngDimType), saved(kRadDimType));
+      xf.kind = kind;
+      continue;
+    }
     if (op == kXformOpOpenings) {
       XformOpenings(saved(kWindType), 2, withElev, inPlace, kind, wallInd);
       XformOpenings(saved(kDoorType), 1, withElev, inPlace, kind, wallInd);
     } else if (op == kXformOpGeneral) {
+      // The selected groups: copied for the copies (their members join the copies), or their
+      // reference records transformed with them.
+      if (!inPlace && IsUndoLogging()) DupSelGroups(saved(kGroupType), kind, 0, quiet ? 1 : 0);
+      else if (inPlace && i == 1) TransformGroupInfos(kind, 1, quiet ? 1 : 0);
       XformColus(saved(kColuType), inPlace, kind, quiet, redrawEach);
       XformWalls(saved(kWallType), inPlace, kind, quiet, redrawEach);
       XformWall2s(saved(kWall2Type), inPlace, kind, quiet, redrawEach);
@@ -866,6 +1109,11 @@ void XformSelection(XformKind kind, int32_t n, bool inPlace, bool withElev, int3
       XformArcs(saved(kArcType), inPlace, redrawEach);
       XformCircs(saved(kCircType), inPlace, redrawEach);
       XformHots(saved(kHotType), inPlace, redrawEach);
+      XformElDims(saved(kElDimType), inPlace, redrawEach);
+      XformCutPlanes(saved(kCutPlaneType), inPlace, redrawEach);
+      XformWords(saved(kWordType), inPlace, redrawEach);
+      XformSplines(saved(kSplineType), inPlace, redrawEach);
+      XformPictObjs(saved(kPictObjType), inPlace, redrawEach);
     }
     if (MemFullFlag() != 0) break;
     if (inPlace) {
@@ -876,10 +1124,17 @@ void XformSelection(XformKind kind, int32_t n, bool inPlace, bool withElev, int3
       if (curvedOpenings) xf.kind = kXformRotate;
       EditUpdAssocDims(op == kXformOpOpenings && !curvedOpenings, kind == kXformElevate);
       SetDimsUpdatedInStep(true);
+    } else if (op == kXformOpGeneral && IsUndoLogging()) {
+      // The dimensions and rooms that measured the copied elements get copies that measure the copies
+      // (the flags are set again for each pass: the room update clears its own).
+      if (i > 1) EditSetDimCopyFlags();
+      EditCopyMarkedDims(saved(kDimType), saved(kLevDimType), saved(kAngDimType), saved(kRadDimType),
+                         saved(kRoomType));
     }
     xf.kind = kind;
   }
   gInProgress = false;
+  if (!inPlace || op == kXformOpDims) EditClearDimLinkFlags();
   if (MemFullFlag() != 0) Beep(2);
   if (!quiet) {
     if (redrawEach) {

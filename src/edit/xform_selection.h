@@ -8,13 +8,15 @@
 // records themselves change.
 //
 // Transformed here: walls and Wall2s with their openings, labels and window dimensions, doors and windows within
-// one wall, columns, objects and lamps, lines, arcs, circles, hotspots and free labels. Other types
-// keep their place.
+// one wall, columns, objects and lamps, slabs, roofs and fills, lines, arcs, circles, hotspots, free
+// labels, elevation dimensions, section lines, text blocks, splines and pictures; the dimensions and
+// rooms that measure them follow (copies get copies). Cameras and groups keep their place.
 #pragma once
 
 #include <cstdint>
 
 #include "edit/edit_xform.h"
+#include "platform/toolbox/types.h"
 
 // kind: the XformKind to restore after each copy pass; n: the number of copies (1 for a plain
 // transform); withElev: copy i is raised by its elevation offset; wallInd and op: the operation of
@@ -48,10 +50,41 @@ void XformNewRoofs(int32_t count, bool inPlace, XformKind kind, bool quiet, bool
 void XformHatches(int32_t count, bool inPlace, XformKind kind, bool redrawEach);
 void XformSymbKinds(int32_t count, bool inPlace, XformKind kind, bool quiet, bool redrawEach, int16_t symbKind);
 void XformLines(int32_t count, bool inPlace, bool redrawEach);
+// A mirrored arc runs the other way: its ends, angles and arrowheads exchange.
 void XformArcs(int32_t count, bool inPlace, bool redrawEach);
+// Exchanges the two ends of an Arrow record (kind 1 <-> 2); nothing for an index outside the table.
+void SwapArrowEnds(int32_t arrowInd);
 void XformCircs(int32_t count, bool inPlace, bool redrawEach);
 void XformHots(int32_t count, bool inPlace, bool redrawEach);
 void XformLabels(int32_t count, bool inPlace, bool redrawEach);
+// Text blocks: a move takes the anchor along; a rotation turns the block and a mirror maps its box,
+// and either then turns a block that would read upside down by half a turn within its box.
+void XformWords(int32_t count, bool inPlace, bool redrawEach);
+void XformWord(Word* word);
+// A text block whose angle lies in [pi/2, 3pi/2] turned by half a turn, its box kept in place.
+void UprightWord(Word* word);
+// Splines: their points and handle directions; a partial stretch moves the points in the area and
+// recomputes automatic directions.
+void XformSplines(int32_t count, bool inPlace, bool redrawEach);
+// Pictures: the anchor moves, the picture turns or is mirrored about it, keeping its size.
+void XformPictObjs(int32_t count, bool inPlace, bool redrawEach);
+// Elevation dimensions: the point and the text; a rotation or mirror places the marker again.
+void XformElDims(int32_t count, bool inPlace, bool redrawEach);
+// Section lines: every point; a mirror turns the side the line looks to. A stretch moves a line only
+// when all its points lie in the area.
+void XformCutPlanes(int32_t count, bool inPlace, bool redrawEach);
+
+// The reference record at the start of a group's info block (position, elevation, mirror factor,
+// angle) taken along by the running transformation: kind the command's XformKind, inPlace and quiet
+// as for XformSelection (a copy, an elevation or a quiet pass raises it by the elevation offset).
+// Installed as the database's group-info transform; a block under 40 bytes is left alone.
+void XformGroupRef(tb::Handle info, int16_t kind, int32_t inPlace, int32_t quiet);
+
+// Gives a new roof's roof-side block (*ref) entries for a polygon of n points (n + 1 entries of 16
+// bytes): the old entries kept as far as they go, added ones zero, in a new block that replaces the
+// old one only once it is stored. n of 0 or less drops the reference. False, with MemFullFlag set
+// and *ref unchanged, when the new block cannot be had.
+bool ResizeRoofSideMemo(int32_t* ref, int32_t n);
 
 // Set while a selection transform runs (plan drawing and the dimension update read it).
 bool XformInProgress();

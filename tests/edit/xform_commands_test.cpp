@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,9 @@
 #include "database/heap_blocks.h"
 #include "database/record_heap.h"
 #include "base/story_lookups.h"
+#include "base/text_measure.h"
+#include "edit/xform_selection.h"
+#include "geom/elem_record_fields.h"
 #include "tools/wall_make.h"
 #include "database/edit_rights.h"
 #include "platform/toolbox/memory.h"
@@ -527,6 +531,225 @@ TEST_F(XformCommandsTest, OpeningsAloneFlipInTheirWallButAreNotCopiedTurned) {
   EXPECT_EQ(OldRecordsDiff(before, TakeRecords()), "");
   EXPECT_EQ(Live<Wind>(kWindType).size(), 1u);
   EXPECT_EQ(StepNames().size(), steps);
+}
+
+// The middle of a text block's box.
+Coord WordMiddle(const Word& w) {
+  TextBoxRec box{};
+  CalcWordBox(&box, &w, false);
+  return Coord{(box.corners[0].x + box.corners[2].x) * 0.5, (box.corners[0].y + box.corners[2].y) * 0.5};
+}
+
+TEST_F(XformCommandsTest, TextsPicturesAndSectionLinesFollowTheTransformationAndUndoGivesThemBack) {
+  const int32_t word = AddElem(kWordType);
+  Word* w = R<Word>(kWordType, word);
+  w->anchor = Coord{1, 1};
+  w->blockWidth = 20;
+  w->blockHeight = 5;
+  w->anchorCode = 1;
+  const Coord wordMiddle = WordMiddle(*w);
+  const int32_t pict = AddElem(kPictObjType);
+  R<PictObj>(kPictObjType, pict)->anchor = Coord{1, 3};
+  R<PictObj>(kPictObjType, pict)->corner = Coord{3, 4};
+  const int32_t cut = AddElem(kCutPlaneType);
+  CutPlane* c = R<CutPlane>(kCutPlaneType, cut);
+  c->pointCount = 2;
+  c->pts[0] = Coord{1, 5};
+  c->pts[1] = Coord{4, 5};
+  for (ElemTypeCode t = kFirstElemType; t <= kLastElemType; ++t) {
+    for (int32_t i = 1; i <= GetElemCount(t, nullptr, false); ++i) UpdElemCheckSum(GetElemRec(t, i), false);
+  }
+  const Records before = TakeRecords();
+  auto selectAll = [] {
+    ClearSelList();
+    for (ElemTypeCode t : {kWordType, kPictObjType, kCutPlaneType}) {
+      for (int32_t i = 1; i <= GetElemCount(t, nullptr, false); ++i) {
+        if (State(t, i) > 0) ASSERT_EQ(AppendSelElem(t, i, 1), 0);
+      }
+    }
+  };
+  selectAll();
+
+  // Mirrored in the y axis: the text reads on from left to right in the mirrored box, the picture is
+  // mirrored about its anchor, the section line looks to its other side.
+  pointscript::Give(Coord{0, 0});
+  pointscript::Give(Coord{0, 1});
+  ASSERT_TRUE(DoXformMenuItem(24));
+  std::vector<Word> words = Live<Word>(kWordType);
+  ASSERT_EQ(words.size(), 1u);
+  EXPECT_NEAR(words[0].angle, 0.0, 1e-9);
+  EXPECT_NEAR(WordMiddle(words[0]).x, -wordMiddle.x, 1e-9);
+  EXPECT_NEAR(WordMiddle(words[0]).y, wordMiddle.y, 1e-9);
+  std::vector<PictObj> picts = Live<PictObj>(kPictObjType);
+  ASSERT_EQ(picts.size(), 1u);
+  EXPECT_EQ(picts[0].mirror, 1);
+  EXPECT_NEAR(picts[0].anchor.x, -1.0, 1e-12);
+  EXPECT_NEAR(std::fmod(picts[0].angle, 2 * kPi), 0.0, 1e-9);
+  std::vector<CutPlane> cuts = Live<CutPlane>(kCutPlaneType);
+  ASSERT_EQ(cuts.size(), 1u);
+  EXPECT_NEAR(cuts[0].pts[0].x, -1.0, 1e-12);
+  EXPECT_NEAR(cuts[0].pts[1].x, -4.0, 1e-12);
+  EXPECT_EQ(elemfields::Read<uint8_t>(&cuts[0], elemfields::kCutPlaneSide), 1);
+  EXPECT_EQ(StepNames().back(), 1004);
+  Undo();
+  EXPECT_EQ(OldRecordsDiff(before, TakeRecords()), "");
+
+  // A half turn about the origin: the text is turned to read upright and keeps its box.
+  selectAll();
+  pointscript::Give(Coord{0, 0});
+  pointscript::Give(Coord{1, 0});
+  pointscript::Give(Coord{-1, 0});
+  ASSERT_TRUE(DoXformMenuItem(23));
+  words = Live<Word>(kWordType);
+  ASSERT_EQ(words.size(), 1u);
+  EXPECT_NEAR(words[0].angle, 0.0, 1e-9);
+  EXPECT_NEAR(WordMiddle(words[0]).x, -wordMiddle.x, 1e-9);
+  EXPECT_NEAR(WordMiddle(words[0]).y, -wordMiddle.y, 1e-9);
+  picts = Live<PictObj>(kPictObjType);
+  ASSERT_EQ(picts.size(), 1u);
+  EXPECT_NEAR(picts[0].angle, kPi, 1e-9);
+  EXPECT_NEAR(picts[0].corner.x - picts[0].anchor.x, 2.0, 1e-12);  // the size is kept
+  Undo();
+  EXPECT_EQ(OldRecordsDiff(before, TakeRecords()), "");
+
+  // Two copies a metre apart.
+  selectAll();
+  static MultiplySettings answer;
+  answer = MultiplySettings{1, 2, 0.0, 0};
+  SetXformDialogProcs(XformDialogProcs{[](MultiplySettings* m) {
+                                         *m = answer;
+                                         return true;
+                                       },
+                                       nullptr});
+  pointscript::Give(Coord{0, 0});
+  pointscript::Give(Coord{1, 0});
+  ASSERT_TRUE(DoXformMenuItem(29));
+  std::vector<double> xs;
+  for (const CutPlane& k : Live<CutPlane>(kCutPlaneType)) xs.push_back(k.pts[0].x);
+  EXPECT_EQ(xs, (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(Live<Word>(kWordType).size(), 3u);
+  EXPECT_EQ(Live<PictObj>(kPictObjType).size(), 3u);
+  Undo();
+  EXPECT_EQ(OldRecordsDiff(before, TakeRecords()), "");
+}
+
+TEST_F(XformCommandsTest, AGroupsReferenceRecordFollowsItsMembers) {
+  auto block = [](std::vector<double> values, int32_t bytes) {
+    tb::Handle h = NewHdl(bytes);
+    std::memcpy(*h, values.data(), static_cast<size_t>(bytes));
+    return h;
+  };
+  auto values = [](tb::Handle h) {
+    std::vector<double> v(5);
+    std::memcpy(v.data(), *h, sizeof(double) * 5);
+    return v;
+  };
+  // Mirrored in the y axis: the position mirrors, the angle 2 axis - angle + pi, the factor flips.
+  SetMirrorXform(Coord{0, 0}, kPi / 2);
+  CurEditXform().kind = kXformMirror;
+  tb::Handle h = block({2, 1, 0.5, 1, 0}, 40);
+  XformGroupRef(h, kXformMirror, 1, 0);
+  std::vector<double> v = values(h);
+  EXPECT_NEAR(v[0], -2, 1e-12);
+  EXPECT_NEAR(v[1], 1, 1e-12);
+  EXPECT_NEAR(v[2], 0.5, 1e-12);
+  EXPECT_NEAR(v[3], -1, 1e-12);
+  EXPECT_NEAR(std::fmod(v[4], 2 * kPi), 0, 1e-9);
+  // A copy is raised by the elevation offset; a block shorter than the record is left alone.
+  SetMoveXform(Coord{1, 0});
+  CurEditXform().kind = kXformMove;
+  CurEditXform().zOffset = 2;
+  XformGroupRef(h, kXformMove, 0, 0);
+  v = values(h);
+  EXPECT_NEAR(v[0], -1, 1e-12);
+  EXPECT_NEAR(v[2], 2.5, 1e-12);
+  DisposeHdl(h);
+  tb::Handle shortBlock = block({2, 1, 0.5, 1, 0}, 39);
+  XformGroupRef(shortBlock, kXformMove, 0, 0);
+  double x = 0;
+  std::memcpy(&x, *shortBlock, sizeof x);
+  EXPECT_EQ(x, 2.0);
+  DisposeHdl(shortBlock);
+}
+
+TEST_F(XformCommandsTest, ARoofSideBlockGrowsWithItsPolygonAndAFailureKeepsTheOldOne) {
+  // Entries 0..4 of a 4-point polygon, entry k filled with the byte k + 1.
+  std::vector<char> entries(5 * 16);
+  for (size_t k = 0; k < entries.size(); ++k) entries[k] = static_cast<char>(k / 16 + 1);
+  auto block = [&entries] {
+    const int32_t ind = NewRoofSideMemoInd();
+    EXPECT_GT(ind, 0);
+    EXPECT_TRUE(PutRoofSideMemoFrom(ind, entries.data(), 4));
+    EXPECT_EQ(GetRoofSideMemoCount(ind), 4);
+    return ind;
+  };
+  int32_t old = block();
+
+  // Growing fails while memory cannot be had (when the heap has no room left for the new block):
+  // the reference and its block stay as they were.
+  int32_t ref = old;
+  tb::SetMemFaultHook([](tb::MemCall call, tb::Size) {
+    return call == tb::MemCall::kSetHandleSize || call == tb::MemCall::kNewHandle ? tb::MemFault::kFail
+                                                                                   : tb::MemFault::kNone;
+  });
+  const bool grown = ResizeRoofSideMemo(&ref, 5);
+  tb::SetMemFaultHook(nullptr);
+  if (!grown) {
+    EXPECT_EQ(ref, old);
+    EXPECT_EQ(GetRoofSideMemoCount(old), 4);
+    ASSERT_NE(GetRoofSideMemoData(old), nullptr);
+    EXPECT_EQ(std::memcmp(GetRoofSideMemoData(old), entries.data(), entries.size()), 0);
+  }
+  ClearMemFullFlag();
+
+  // Grown to 5 points: six entries, the old five kept, the last zero.
+  old = block();
+  ref = old;
+  ASSERT_TRUE(ResizeRoofSideMemo(&ref, 5));
+  EXPECT_NE(ref, old);
+  ASSERT_EQ(GetRoofSideMemoCount(ref), 5);
+  const char* data = GetRoofSideMemoData(ref);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(std::memcmp(data, entries.data(), entries.size()), 0);
+  EXPECT_EQ(std::vector<char>(data + 80, data + 96), std::vector<char>(16, 0));
+  // The same count changes nothing; no points drop the reference.
+  const int32_t same = ref;
+  EXPECT_TRUE(ResizeRoofSideMemo(&ref, 5));
+  EXPECT_EQ(ref, same);
+  EXPECT_TRUE(ResizeRoofSideMemo(&ref, 0));
+  EXPECT_EQ(ref, 0);
+}
+
+TEST_F(XformCommandsTest, AMirroredArcKeepsItsArrowheadAtTheSamePoint) {
+  // A quarter arc about (2, 0) from (3, 0) to (2, 1), its head at the end (arrow kind 2).
+  const int32_t arc = AddElem(kArcType);
+  Arc* a = R<Arc>(kArcType, arc);
+  a->centre = Coord{2, 0};
+  a->radius = 1;
+  a->begAng = 0;
+  a->endAng = kPi / 2;
+  a->beg = Coord{3, 0};
+  a->end = Coord{2, 1};
+  const int32_t arrow = AddElem(kArrowType, 2);
+  R<Arrow>(kArrowType, arrow)->end2.kind = 5;
+  a->arrow = arrow;
+  for (ElemTypeCode t : {kArcType, kArrowType}) {
+    for (int32_t i = 1; i <= GetElemCount(t, nullptr, false); ++i) UpdElemCheckSum(GetElemRec(t, i), false);
+  }
+  ASSERT_EQ(AppendSelElem(kArcType, arc, 1), 0);
+  pointscript::Give(Coord{0, 0});
+  pointscript::Give(Coord{0, 1});
+  ASSERT_TRUE(DoXformMenuItem(24));
+  const std::vector<Arc> arcs = Live<Arc>(kArcType);
+  ASSERT_EQ(arcs.size(), 1u);
+  // The old end (2, 1) is mirrored to (-2, 1), which is now the begin, and carries the head.
+  EXPECT_NEAR(arcs[0].beg.x, -2.0, 1e-12);
+  EXPECT_NEAR(arcs[0].beg.y, 1.0, 1e-12);
+  ASSERT_GT(arcs[0].arrow, 0);
+  const Arrow* head = R<Arrow>(kArrowType, arcs[0].arrow);
+  EXPECT_EQ(head->head.state, 1);
+  EXPECT_EQ(head->end1.kind, 5);
+  EXPECT_EQ(head->end2.kind, 0);
 }
 
 }  // namespace

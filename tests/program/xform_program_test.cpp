@@ -1,6 +1,7 @@
 // The transform commands through the real program: a wall drawn with the wall tool, selected by a
 // click of the arrow tool, moved by Edit > Move with its two points clicked in the plan; Edit > Undo
-// puts it back and Edit > Redo moves it again; the selected wall dragged by its body moves too.
+// puts it back and Edit > Redo moves it again; the selected wall dragged by its body moves too; while
+// the move's second point is given the wall's outline follows the cursor and is gone afterwards.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -125,7 +126,59 @@ void DragAWall() {
   });
 }
 
+// A wall drawn and selected, Edit > Move with its first point given; the mouse then stands 3 m
+// above it, where the wall's outline follows it, and the move is ended 3 m below.
+void MoveWithOutline() {
+  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan({0, 0}) || !ClickPlan({5, 0})) return e2e::QuitByMenu();
+      Then([] {
+        if (!ClickTool(kArrowTool)) return e2e::QuitByMenu();
+        Then([] {
+          if (!ClickPlan({2.5, 0})) return e2e::QuitByMenu();
+          Then([] {
+            Finding("ink above before", e2e::InkIn({1.5, 2.6}, {3.5, 3.4}));
+            if (!e2e::ScriptMenuChoice(kEditMenu, kMoveItem)) Finding("no move item", "");
+            Then([] {
+              if (!ClickPlan({0, 0})) return e2e::QuitByMenu();
+              tb::Point above{};
+              if (!e2e::PlanPoint({0, 3}, &above)) return e2e::QuitByMenu();
+              e2e::MoveTo(above);
+              e2e::Pause(3);
+              Then([] {
+                Finding("ink above during", e2e::InkIn({1.5, 2.6}, {3.5, 3.4}));
+                if (!ClickPlan({0, -3})) return e2e::QuitByMenu();
+                Then([] {
+                  e2e::Pause(3);
+                  Then([] {
+                    Finding("moved", Walls());
+                    Finding("ink above after", e2e::InkIn({1.5, 2.6}, {3.5, 3.4}));
+                    Finding("ink below after", e2e::InkIn({1.5, -3.4}, {3.5, -2.6}));
+                    e2e::QuitByMenu();
+                  });
+                });
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
 class XformProgram : public e2e::ProgramTest {};
+
+TEST_F(XformProgram, TheOutlineFollowsTheCursorDuringAMoveAndGoesAfterIt) {
+  const e2e::RunResult r = Run(MoveWithOutline);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Int("ink above before"), 0) << r.Describe();
+  EXPECT_GT(r.Int("ink above during"), 2) << r.Describe();
+  EXPECT_EQ(r.Get("moved"), "(0.00 -3.00)-(5.00 -3.00) ") << r.Describe();
+  EXPECT_EQ(r.Int("ink above after"), 0) << r.Describe();
+  EXPECT_GT(r.Int("ink below after"), 2) << r.Describe();
+}
 
 TEST_F(XformProgram, DraggingTheSelectedWallMovesItAndUndoPutsItBack) {
   const e2e::RunResult r = Run(DragAWall);

@@ -12,17 +12,20 @@
 #include "dimensions/dim_markers.h"
 #include "dimensions/dim_point_cmds.h"
 #include "dimensions/labels.h"
+#include "dimensions/level_dims.h"
 #include "dimensions/dim_refs.h"
 #include "dimensions/poly_area.h"
 #include "dimensions/win_dims.h"
 #include "database/window_services.h"
 #include "dialogs/transform_dialogs.h"
+#include "database/groups.h"
 #include "edit/3d/hotspots_3d.h"
 #include "edit/command_click.h"
 #include "edit/edit_dim_procs.h"
 #include "edit/line_join.h"
 #include "edit/resize_command.h"
 #include "edit/xform_commands.h"
+#include "edit/xform_selection.h"
 #include "addons/elem_change_log.h"
 #include "dialogs/files/file_dlg_services.h"
 #include "dialogs/settings/command_dialog_seams.h"
@@ -72,7 +75,8 @@ namespace {
 void InstallEditDimProcs() {
   SetEditDimProcs(EditDimProcs{CalcNoteWidth, UpdWinDim, UpdWinDimTexts, UpdLabelGeom, UpdAssocDims, UpdDimLinkFlags,
                                AddDimPoint, JoinDims, UpdHatchAreaText, DupDimChain, RecalcDimChain, UpdDimTexts,
-                               UpdDimElemPos});
+                               UpdDimElemPos, UpdElDimGeom, SetDimCopyFlags, CopyMarkedDims, ClearDimLinkFlags,
+                               SetDimSelFlags, MoveSelectedDims, CopySelectedDims});
   // Elevating is offered in the floor plan only; a section or elevation window has no rotation.
   SetXformDialogProcs(XformDialogProcs{
       [](MultiplySettings* s) {
@@ -91,6 +95,7 @@ void InstallEditDimProcs() {
 
 void InstallEditorHooks() {
   InstallEditDimProcs();
+  SetGroupInfoTransformProc(XformGroupRef);
   InstallStoryDialogs();
   SetCtlBoxApplyProc(ApplyCtlBoxChange);
   EditorHooks hooks{};
