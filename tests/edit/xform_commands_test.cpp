@@ -685,21 +685,21 @@ TEST_F(XformCommandsTest, ARoofSideBlockGrowsWithItsPolygonAndAFailureKeepsTheOl
   };
   int32_t old = block();
 
-  // Growing fails while memory cannot be had (when the heap has no room left for the new block):
-  // the reference and its block stay as they were.
+  // Growing fails while memory cannot be had (a block of 100000 points needs the heap to grow): the
+  // reference and its block stay as they were.
   int32_t ref = old;
   tb::SetMemFaultHook([](tb::MemCall call, tb::Size) {
     return call == tb::MemCall::kSetHandleSize || call == tb::MemCall::kNewHandle ? tb::MemFault::kFail
                                                                                    : tb::MemFault::kNone;
   });
-  const bool grown = ResizeRoofSideMemo(&ref, 5);
+  const bool grown = ResizeRoofSideMemo(&ref, 100000);
   tb::SetMemFaultHook(nullptr);
-  if (!grown) {
-    EXPECT_EQ(ref, old);
-    EXPECT_EQ(GetRoofSideMemoCount(old), 4);
-    ASSERT_NE(GetRoofSideMemoData(old), nullptr);
-    EXPECT_EQ(std::memcmp(GetRoofSideMemoData(old), entries.data(), entries.size()), 0);
-  }
+  EXPECT_FALSE(grown);
+  EXPECT_NE(MemFullFlag(), 0);
+  EXPECT_EQ(ref, old);
+  EXPECT_EQ(GetRoofSideMemoCount(old), 4);
+  ASSERT_NE(GetRoofSideMemoData(old), nullptr);
+  EXPECT_EQ(std::memcmp(GetRoofSideMemoData(old), entries.data(), entries.size()), 0);
   ClearMemFullFlag();
 
   // Grown to 5 points: six entries, the old five kept, the last zero.
