@@ -11,6 +11,8 @@
 #include "database/record_store.h"
 #include "library/lib_part_file.h"
 #include "library/par_lists.h"
+#include "library/part_eval.h"
+#include "library/script_globals.h"
 #include "library/sym2d_data.h"
 #include "platform/toolbox/memory.h"
 #include "script/engine.h"
@@ -139,56 +141,20 @@ bool StartEngineOnce() {
   return StartQZLEngine(HostGetStrfText) == 0;
 }
 
-// The placed instance's A and B: an opening's width and height; an object's or lamp's the part's
-// values scaled by its sizes. False for other kinds or an element outside its table.
-bool InstanceSizes(int16_t kind, int32_t elemInd, double partA, double partB, double* a, double* b) {
+// The record of a placed instance (kind 1 door, 2 window, 3 object, 4 lamp, 6 room); nil for other
+// kinds or an element outside its table.
+const ElemHead* InstanceRec(int16_t kind, int32_t elemInd) {
   ElemTypeCode type = 0;
   switch (kind) {
     case 1: type = kDoorType; break;
     case 2: type = kWindType; break;
     case 3: type = kSymbType; break;
     case 4: type = kLightType; break;
-    default: return false;
+    case 6: type = kRoomType; break;
+    default: return nullptr;
   }
-  if (elemInd < 1 || elemInd > GetElemCount(type, nullptr, false)) return false;
-  if (kind <= 2) {
-    Wind op{};
-    std::memcpy(&op, GetElemRec(type, elemInd), sizeof op);
-    *a = op.width;
-    *b = op.height;
-  } else {
-    Symb s{};
-    std::memcpy(&s, GetElemRec(type, elemInd), sizeof s);
-    *a = partA * std::fabs(s.sizeX);
-    *b = partB * std::fabs(s.sizeY);
-  }
-  return true;
-}
-
-// The part's parameter records with the instance's A and B; nil when the list cannot be used.
-tb::Handle RunParams(int32_t libInd, int16_t kind, int32_t elemInd, int32_t* lengthOut) {
-  *lengthOut = 0;
-  tb::Handle pard = LibPartParameters(libInd);
-  if (pard == nullptr) return nullptr;
-  const int32_t size = GetHdlSize(pard);
-  if (CheckParList(*pard, size) != 0) return nullptr;
-  ParListHeader header{};
-  std::memcpy(&header, *pard, sizeof header);
-  if (header.recordLength < 2 * kParRecordMin) return nullptr;
-  tb::Handle records = NewHdl(header.recordLength);
-  if (records == nullptr) return nullptr;
-  std::memcpy(*records, *pard + kParListHeaderSize, static_cast<size_t>(header.recordLength));
-  // The first two records are A and B, their values at +8.
-  const int32_t bAt = At<int32_t>(*records, 0);
-  if (bAt >= kParRecordMin && bAt + kParRecordMin <= header.recordLength) {
-    double a = At<double>(*records, 8), b = At<double>(*records, bAt + 8);
-    if (InstanceSizes(kind, elemInd, a, b, &a, &b)) {
-      std::memcpy(*records + 8, &a, sizeof a);
-      std::memcpy(*records + bAt + 8, &b, sizeof b);
-    }
-  }
-  *lengthOut = header.recordLength;
-  return records;
+  if (elemInd < 1 || elemInd > GetElemCount(type, nullptr, false)) return nullptr;
+  return GetElemRec(type, elemInd);
 }
 
 }  // namespace
@@ -256,9 +222,25 @@ tb::Handle RunLibPart2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::Handl
   if (data->drawInstance != nullptr) return data->drawInstance(kind, elemInd);
   tb::Handle script = LibPartScript2D(libInd);
   if (script == nullptr || !StartEngineOnce()) return nullptr;
-  int32_t paramLen = 0;
-  tb::Handle records = RunParams(libInd, kind, elemInd, &paramLen);
-  if (records == nullptr) return nullptr;
+  // The element's own parameter values, its sizes as A and B, and the globals filled for it; without
+  // an element (index 0) the part's own values and the tool's defaults. The globals are shared, so
+  // the run leaves them as it found them.
+  double savedGlobals[kScriptGlobalCount];
+  std::memcpy(savedGlobals, ScriptGlobals(), sizeof savedGlobals);
+  tb::Handle records = nullptr;
+  char idText[16] = {};
+  int32_t unId = 0;
+  bool listed = false;
+  if (elemInd == 0) {
+    listed = GetPartParList(libInd, 0, &records);
+    if (listed) FillScriptGlobals(kind, libInd, nullptr, false, false, 2, false);
+  } else if (const ElemHead* rec = InstanceRec(kind, elemInd); rec != nullptr) {
+    listed = GetInstParList(libInd, kind, rec, &records, nullptr, &unId, idText, true, 2);
+  }
+  if (!listed) {
+    std::memcpy(ScriptGlobals(), savedGlobals, sizeof savedGlobals);
+    return nullptr;
+  }
   // The box of the result is the stored symbol's; the drawing takes its extent from the records.
   Box box{0.0, 0.0, 0.0, 0.0};
   if (tb::Handle stored = LibPartSymbolData(libInd); stored != nullptr && GetHdlSize(stored) >= kSym2DHeaderSize) {
@@ -274,12 +256,13 @@ tb::Handle RunLibPart2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::Handl
   const tb::OSType fileType = GetLoadedLibPart(libInd, &info) ? LibKindToTypeCode(info.kind) : 0;
   tb::Handle result = nullptr;
   SetQZLInstructionBudget(kRun2DBudget);
-  double letters[52] = {};
+  // The default pen of the run is the element's (slot 11).
+  const auto pen = static_cast<int16_t>(ScriptGlobals()[11] >= 1.0 ? ScriptGlobals()[11] : 1.0);
   // The script text is compiled from a copy: the run may not change the part's own text.
   tb::Handle text = script;
   if (tb::HandToHand(&text) == tb::noErr) {
-    if (RunQZLParams(nullptr, text, nullptr, fileType, letters, records, paramLen, nullptr, 1, 0, elemInd, false,
-                     nullptr) == 0) {
+    if (RunQZLParams(nullptr, text, nullptr, fileType, ScriptGlobals(), records, GetHdlSize(records), nullptr, pen,
+                     0, unId, false, idText) == 0) {
       result = gRunSymbol->ToHandle();
     }
     DisposeHdl(text);
@@ -288,14 +271,8 @@ tb::Handle RunLibPart2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::Handl
   SetPartReceivers(&previous);
   gRunSymbol.reset();
   DisposeHdl(records);
+  std::memcpy(ScriptGlobals(), savedGlobals, sizeof savedGlobals);
   return result;
-}
-
-void PrepInstanceBlock(int16_t kind, int32_t instanceBlock) {
-  // The instance's own parameter values are not yet made current: the stored symbol is drawn as it
-  // is for every instance.
-  (void)kind;
-  (void)instanceBlock;
 }
 
 bool SetLibPartInstanceDrawer(int32_t libInd, LibInstanceDrawer drawer) {

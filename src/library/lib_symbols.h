@@ -3,8 +3,9 @@
 //
 // A part's data come from its part file (library/lib_part_data.h). Its stored 2D symbol data are
 // turned into the drawing's symbol layout record by record; a part with a 2D script is drawn by
-// running the script for each placed instance, with the instance's sizes as A and B and the part's
-// other parameters at their stored values, under an instruction budget. A part made by the program
+// running the script for each placed instance, with the instance's parameter list (its own values,
+// its sizes as A and B: library/part_eval.h) and the script globals filled for it, under an
+// instruction budget. A part made by the program
 // itself (no file) draws each instance through a routine of its own.
 #pragma once
 
@@ -23,7 +24,6 @@ double GetLibPartNominalWidth(int32_t libInd);
 uint8_t GetLibPartBoxHotspots(int32_t libInd);
 tb::Handle CopyLibPartSymbol(int32_t libInd);
 tb::Handle RunLibPart2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::Handle params);
-void PrepInstanceBlock(int16_t kind, int32_t instanceBlock);
 
 // Stored 2D symbol data (library/sym2d_data.h) in the drawing's layout: hotspots, lines, arcs and
 // circles; records of other kinds are passed over. Nil for data whose header is not whole.

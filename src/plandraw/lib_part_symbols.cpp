@@ -8,7 +8,6 @@ double NoNominalWidth(int32_t) { return 0.0; }
 uint8_t NoBoxHotspots(int32_t) { return 0; }
 tb::Handle NoSymbol(int32_t) { return nullptr; }
 tb::Handle NoScript(int32_t, int16_t, int32_t, tb::Handle) { return nullptr; }
-void NoInstanceValues(int16_t, int32_t) {}
 
 constexpr LibPartSymbolServices kDefaults = {
     .loadLibPartData = NoPartLoads,
@@ -17,7 +16,6 @@ constexpr LibPartSymbolServices kDefaults = {
     .getLibPartBoxHotspots = NoBoxHotspots,
     .copyLibPartSymbol = NoSymbol,
     .runLibPart2D = NoScript,
-    .prepInstanceBlock = NoInstanceValues,
 };
 LibPartSymbolServices gServices = kDefaults;
 
@@ -37,7 +35,6 @@ void SetLibPartSymbolServices(const LibPartSymbolServices& services) {
   Take(gServices.getLibPartBoxHotspots, services.getLibPartBoxHotspots, kDefaults.getLibPartBoxHotspots);
   Take(gServices.copyLibPartSymbol, services.copyLibPartSymbol, kDefaults.copyLibPartSymbol);
   Take(gServices.runLibPart2D, services.runLibPart2D, kDefaults.runLibPart2D);
-  Take(gServices.prepInstanceBlock, services.prepInstanceBlock, kDefaults.prepInstanceBlock);
 }
 
 void ResetLibPartSymbolServices() { gServices = kDefaults; }

@@ -1,6 +1,6 @@
 // The library parts' services as the plan drawing calls them to draw a placed part's 2D symbol: its
 // data loaded, its flags, nominal width and box-hotspot byte, its stored symbol, the symbol its 2D
-// script draws for one instance, and the instance's own parameter values made current. The library
+// script draws for one instance with that instance's own parameter values. The library
 // belongs to the document layer above the drawing; drawing reaches it only through this table, which
 // the program fills at start-up.
 //
@@ -32,8 +32,6 @@ struct LibPartSymbolServices {
   // Runs the part's 2D script for one placed instance (element kind 1..6 and index); a new handle
   // with the symbol it draws, in model units, or null.
   tb::Handle (*runLibPart2D)(int32_t libInd, int16_t kind, int32_t elemInd, tb::Handle params);
-  // Makes the element's own parameter values current for the part (instance block index above 0).
-  void (*prepInstanceBlock)(int16_t kind, int32_t instanceBlock);
 };
 
 // The table in use; entries never null.

@@ -307,20 +307,20 @@ bool GetLibElemSymbol(int16_t kind, int32_t ind, int32_t wallInd, Transf* transf
   tb::Handle symbol = nullptr;
   if (kind == kLibElemVirtSy) {
     if (!GetSymbImMemo(placed.symbImage, &symbol) || symbol == nullptr) return false;
-  } else if (partOk && (flags & kLibPartScripted) != 0 && (flags & kLibPartMissing) == 0) {
+  } else if (partOk && (flags & kLibPartScripted) != 0 && (flags & kLibPartMissing) == 0 && !mayRunScript) {
     sx = 1.0;
     sy = 1.0;
-    if (mayRunScript) {
-      symbol = GetLibPartSymbolServices().runLibPart2D(libInd, kind, ind, nullptr);
-      if (symbol == nullptr) return false;
-    }
   } else {
-    const int32_t block = kind <= kLibElemWind ? op.addPar : placed.addPar;
-    if (block > 0) GetLibPartSymbolServices().prepInstanceBlock(kind, block);
-    if (kind == kLibElemRoom && (!partOk || (flags & kLibPartMissing) != 0)) {
-      symbol = MakeDefRoomStamp(&placed);
-    } else {
-      symbol = GetLibPartSymbolServices().copyLibPartSymbol(libInd);
+    // A scripted part is drawn from its script for this instance (sizes included, so no scaling);
+    // a run that fails (a runaway or faulty script) leaves the part's stored symbol, scaled.
+    if (partOk && (flags & kLibPartScripted) != 0 && (flags & kLibPartMissing) == 0) {
+      symbol = GetLibPartSymbolServices().runLibPart2D(libInd, kind, ind, nullptr);
+      if (symbol != nullptr) sx = sy = 1.0;
+    }
+    if (symbol == nullptr) {
+      symbol = kind == kLibElemRoom && (!partOk || (flags & kLibPartMissing) != 0)
+                   ? MakeDefRoomStamp(&placed)
+                   : GetLibPartSymbolServices().copyLibPartSymbol(libInd);
     }
     if (symbol == nullptr) return false;
   }

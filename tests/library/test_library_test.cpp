@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -43,38 +44,37 @@ class TestLibrary : public LibFolderFixtureOn<> {
   }
 };
 
-// The committed test library is what the writer writes, byte for byte. With MX_WRITE_TEST_LIBRARY
-// set to a folder the files are written there too (to make the committed copy again).
-TEST_F(TestLibrary, TheCommittedPartsAreWhatTheWriterWrites) {
-  const int32_t dir = Folder("written");
-  ASSERT_EQ(WriteTestLibrary(vol_, dir), 0);
-  if (const char* out = std::getenv("MX_WRITE_TEST_LIBRARY")) {
-    int16_t vol = 0;
-    int32_t outDir = 0;
-    ASSERT_EQ(tb::HostPathToDirID(out, &vol, &outDir), tb::noErr) << out;
-    ASSERT_EQ(WriteTestLibrary(vol, outDir), 0);
-  }
-  for (const TestLibPart& part : TestLibraryParts()) {
-    const std::string written = ReadFile(root_ + "/written/" + part.fileName);
-    ASSERT_FALSE(written.empty()) << part.fileName;
-    EXPECT_EQ(written, ReadFile(TestLibraryPath() + "/" + part.fileName)) << part.fileName;
-  }
-}
-
-// The same for the shapes library (MX_WRITE_TEST_SHAPES names the folder to write it to).
-TEST_F(TestLibrary, TheCommittedShapesAreWhatTheWriterWrites) {
-  const int32_t dir = Folder("shapes");
-  ASSERT_EQ(WriteTestShapesLibrary(vol_, dir), 0);
-  if (const char* out = std::getenv("MX_WRITE_TEST_SHAPES")) {
-    int16_t vol = 0;
-    int32_t outDir = 0;
-    ASSERT_EQ(tb::HostPathToDirID(out, &vol, &outDir), tb::noErr) << out;
-    ASSERT_EQ(WriteTestShapesLibrary(vol, outDir), 0);
-  }
-  for (const TestLibPart& part : TestShapesParts()) {
-    const std::string written = ReadFile(root_ + "/shapes/" + part.fileName);
-    ASSERT_FALSE(written.empty()) << part.fileName;
-    EXPECT_EQ(written, ReadFile(TestShapesLibraryPath() + "/" + part.fileName)) << part.fileName;
+// The committed test libraries are what the writers write, byte for byte. With the library's
+// variable (MX_WRITE_TEST_LIBRARY, MX_WRITE_TEST_SHAPES, MX_WRITE_TEST_PARAMS) set to a folder the
+// files are written there too (to make the committed copy again).
+TEST_F(TestLibrary, TheCommittedPartsAreWhatTheWritersWrite) {
+  struct Library {
+    const char* folder;
+    const char* variable;
+    int16_t (*write)(int16_t, int32_t);
+    const std::vector<TestLibPart>& parts;
+    std::string path;
+  };
+  const Library libraries[] = {
+      {"written", "MX_WRITE_TEST_LIBRARY", WriteTestLibrary, TestLibraryParts(), TestLibraryPath()},
+      {"shapes", "MX_WRITE_TEST_SHAPES", WriteTestShapesLibrary, TestShapesParts(), TestShapesLibraryPath()},
+      {"params", "MX_WRITE_TEST_PARAMS", WriteTestParamsLibrary, TestParamsParts(), TestParamsLibraryPath()},
+  };
+  for (const Library& lib : libraries) {
+    SCOPED_TRACE(lib.folder);
+    const int32_t dir = Folder(lib.folder);
+    ASSERT_EQ(lib.write(vol_, dir), 0);
+    if (const char* out = std::getenv(lib.variable)) {
+      int16_t vol = 0;
+      int32_t outDir = 0;
+      ASSERT_EQ(tb::HostPathToDirID(out, &vol, &outDir), tb::noErr) << out;
+      ASSERT_EQ(lib.write(vol, outDir), 0);
+    }
+    for (const TestLibPart& part : lib.parts) {
+      const std::string written = ReadFile(root_ + "/" + lib.folder + "/" + part.fileName);
+      ASSERT_FALSE(written.empty()) << part.fileName;
+      EXPECT_EQ(written, ReadFile(lib.path + "/" + part.fileName)) << part.fileName;
+    }
   }
 }
 

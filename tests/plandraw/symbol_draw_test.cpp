@@ -391,6 +391,21 @@ TEST_F(SymbolDrawTest, ScriptedPartDrawsWhatItsScriptGivesAtScaleOne) {
   EXPECT_FALSE(Ink(121, 75));
 }
 
+// A scripted part whose run gives nothing (a runaway or faulty script) shows its stored symbol,
+// scaled by the placement as any stored symbol is.
+TEST_F(SymbolDrawTest, AScriptThatFailsLeavesTheStoredSymbolScaled) {
+  LibPartSymbolEntry scripted;
+  scripted.flags = kLibPartScripted;
+  scripted.symbol = SymbolBuilder(Box{-0.2, -0.1, 0.2, 0.1}).AddLine({-0.2, 0.0}, {0.2, 0.0}).Bytes();
+  SetLibPartSymbol(1, scripted);
+  const int32_t s = AddPlaced(3, {1.0, 0.75}, 1, 1, 1, 0.0, 2.0, 2.0);
+  DrwSymb(s, 3);
+  ASSERT_EQ(GetLibScriptRuns().size(), 1u);
+  EXPECT_TRUE(Ink(61, 75));
+  EXPECT_TRUE(Ink(139, 75)) << "the stored line, twice as long";
+  EXPECT_FALSE(Ink(100, 70));
+}
+
 TEST_F(SymbolDrawTest, VirtualSymbolDrawsItsImageFromTheRecordHeap) {
   tb::Handle image = SymbolBuilder(Box{-0.2, -0.1, 0.2, 0.1}).AddLine({-0.2, 0.0}, {0.2, 0.0}).ToHandle();
   const int32_t block = NewSymbImMemoInd();

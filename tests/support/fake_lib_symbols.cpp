@@ -45,7 +45,6 @@ tb::Handle FakeRun(int32_t libInd, int16_t kind, int32_t elemInd, tb::Handle) {
   return SymbolBytesToHandle(e->scriptDraw);
 }
 
-void FakePrep(int16_t, int32_t) {}
 
 }  // namespace
 
@@ -57,7 +56,6 @@ void UseFakeLibPartSymbols() {
   s.getLibPartBoxHotspots = FakeBoxHotspots;
   s.copyLibPartSymbol = FakeSymbol;
   s.runLibPart2D = FakeRun;
-  s.prepInstanceBlock = FakePrep;
   SetLibPartSymbolServices(s);
 }
 

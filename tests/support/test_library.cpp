@@ -42,6 +42,13 @@ const PartText kShapeTexts[] = {
      "BLOCK A, B, height\n"},
 };
 
+// The third library: "Test Ring", an object whose 2D script reads its own parameter (the ring's
+// radius) and a script global (the plan scale, A_: a line of 1 m at 1:100 below the origin).
+const PartText kParamTexts[] = {
+    {1.0, 1.0, "ringR", 0.5, "finish", "Oak", "CIRCLE2 0, 0, ringR\nLINE2 0, 0, 0, -A_ / 100\nHOTSPOT2 0, 0\n",
+     "CYLIND 0.1, ringR\n"},
+};
+
 tb::Handle Bytes(const char* text) {
   const auto n = static_cast<int32_t>(std::strlen(text));
   tb::Handle h = NewHdl(n);
@@ -95,6 +102,19 @@ int16_t WritePart(const TestLibPart& part, const PartText& text, int16_t vol, in
   return err != 0 ? err : closeErr;
 }
 
+int16_t WriteParts(const std::vector<TestLibPart>& parts, const PartText* texts, int16_t vRefNum, int32_t dirId) {
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const int16_t err = WritePart(parts[i], texts[i], vRefNum, dirId);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
+std::string DataPath(const char* folder) {
+  const char* data = std::getenv("MX_TEST_DATA");
+  return std::string(data != nullptr ? data : "tests/data") + "/" + folder;
+}
+
 }  // namespace
 
 const std::vector<TestLibPart>& TestLibraryParts() {
@@ -108,18 +128,10 @@ const std::vector<TestLibPart>& TestLibraryParts() {
 }
 
 int16_t WriteTestLibrary(int16_t vRefNum, int32_t dirId) {
-  const auto& parts = TestLibraryParts();
-  for (size_t i = 0; i < parts.size(); ++i) {
-    const int16_t err = WritePart(parts[i], kTexts[i], vRefNum, dirId);
-    if (err != 0) return err;
-  }
-  return 0;
+  return WriteParts(TestLibraryParts(), kTexts, vRefNum, dirId);
 }
 
-std::string TestLibraryPath() {
-  const char* data = std::getenv("MX_TEST_DATA");
-  return std::string(data != nullptr ? data : "tests/data") + "/library";
-}
+std::string TestLibraryPath() { return DataPath("library"); }
 
 const std::vector<TestLibPart>& TestShapesParts() {
   static const std::vector<TestLibPart> kParts = {{"Test Oval.mpo", "Test Oval", 3, 22}};
@@ -127,15 +139,18 @@ const std::vector<TestLibPart>& TestShapesParts() {
 }
 
 int16_t WriteTestShapesLibrary(int16_t vRefNum, int32_t dirId) {
-  const auto& parts = TestShapesParts();
-  for (size_t i = 0; i < parts.size(); ++i) {
-    const int16_t err = WritePart(parts[i], kShapeTexts[i], vRefNum, dirId);
-    if (err != 0) return err;
-  }
-  return 0;
+  return WriteParts(TestShapesParts(), kShapeTexts, vRefNum, dirId);
 }
 
-std::string TestShapesLibraryPath() {
-  const char* data = std::getenv("MX_TEST_DATA");
-  return std::string(data != nullptr ? data : "tests/data") + "/library_shapes";
+std::string TestShapesLibraryPath() { return DataPath("library_shapes"); }
+
+const std::vector<TestLibPart>& TestParamsParts() {
+  static const std::vector<TestLibPart> kParts = {{"Test Ring.mpo", "Test Ring", 3, 22}};
+  return kParts;
 }
+
+int16_t WriteTestParamsLibrary(int16_t vRefNum, int32_t dirId) {
+  return WriteParts(TestParamsParts(), kParamTexts, vRefNum, dirId);
+}
+
+std::string TestParamsLibraryPath() { return DataPath("library_params"); }

@@ -29,3 +29,10 @@ std::string TestLibraryPath();
 const std::vector<TestLibPart>& TestShapesParts();
 int16_t WriteTestShapesLibrary(int16_t vRefNum, int32_t dirId);
 std::string TestShapesLibraryPath();
+
+// A third library of one object, "Test Ring": its 2D script draws a circle of its own parameter
+// ringR (0.5) about the origin, a line from the origin down by the plan scale's global A_ / 100 (1 m
+// at 1:100) and a hotspot at the origin. tests/data/library_params/ holds it as written here.
+const std::vector<TestLibPart>& TestParamsParts();
+int16_t WriteTestParamsLibrary(int16_t vRefNum, int32_t dirId);
+std::string TestParamsLibraryPath();

@@ -282,6 +282,5 @@ void InstallDrawSinks() {
   parts.getLibPartBoxHotspots = GetLibPartBoxHotspots;
   parts.copyLibPartSymbol = CopyLibPartSymbol;
   parts.runLibPart2D = RunLibPart2D;
-  parts.prepInstanceBlock = PrepInstanceBlock;
   SetLibPartSymbolServices(parts);
 }

@@ -29,6 +29,7 @@
 #include "library/library_services.h"
 #include "library/lib_part_file.h"
 #include "library/lib_settings_apply.h"
+#include "library/request_answers.h"
 #include "output/font_lists.h"
 #include "output/font_services.h"
 #include "output/outline_sink.h"
@@ -238,6 +239,7 @@ void InstallLayerServices() {
   InstallServiceEntries();
   InstallLibPartFiles();
   InstallLibSettingsApply();
+  InstallLibRequestAnswers();
   InstallReportProcs();
   InitDrawProcs();
   InstallBasicElemDrawers();

@@ -1,0 +1,167 @@
+// A placed object evaluated for its part's 2D script: its parameter list takes the element's own
+// values over the part's, A and B scaled by its sizes; the script sees them and the script globals
+// filled for the element, and the globals are as before once the run is over.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "base/file_layer.h"
+#include "base/memory_blocks.h"
+#include "database/element_tables.h"
+#include "database/memo_handles.h"
+#include "database/plan_db.h"
+#include "database/record_heap.h"
+#include "database/record_layouts.h"
+#include "library/lib_folder_fixture.h"
+#include "library/lib_load.h"
+#include "library/lib_par_list.h"
+#include "library/lib_part_data.h"
+#include "library/lib_part_file.h"
+#include "library/lib_symbols.h"
+#include "library/par_lists.h"
+#include "library/part_eval.h"
+#include "library/script_globals.h"
+#include "plandraw/symbol_data.h"
+#include "settings/lib_defaults.h"
+#include "shell/appl_interface.h"
+#include "support/alert_rig.h"
+#include "support/core_database_fixture.h"
+#include "support/test_library.h"
+
+namespace part_eval_test {
+
+namespace {
+
+class PartEvalTest : public LibFolderFixtureOn<CoreDatabaseFixture> {
+ protected:
+  void SetUp() override {
+    LibFolderFixtureOn<CoreDatabaseFixture>::SetUp();
+    InitMemoHeap();
+    StartAlertRig();
+    ASSERT_EQ(InitFileRefs(), 0);
+    InstallLibPartFiles();
+    RegisterApplInterface();
+    ASSERT_EQ(InitLibPartDefaults(), 0);
+    ASSERT_EQ(WriteTestParamsLibrary(vol_, Folder("lib")), 0);
+    tb::Handle list = ListOf({"lib"});
+    ASSERT_EQ(LoadLibraries(list), 1);
+    DisposeHdl(list);
+    ring_ = FindLibPartByName("Test Ring", 0, true);
+    ASSERT_GT(ring_, 0);
+    ASSERT_EQ(LoadLibPartData(ring_), 0);
+    savedDenom_ = CurDrawScale().denom;
+    CurDrawScale().denom = 200;
+  }
+  void TearDown() override {
+    CurDrawScale().denom = savedDenom_;
+    ResetLoadedLib();
+    DisposeLibPartDefaults();
+    ResetLibDefaults();
+    DisposeFileRefs();
+    StopAlertRig();
+    LibFolderFixtureOn<CoreDatabaseFixture>::TearDown();
+  }
+
+  // A ring placed at the origin with sizes 2 and 0.5 and, when given, its own radius.
+  int32_t PlaceRing(double ownRadius) {
+    const int32_t ind = AddRecord(kSymbType, 4, 77);
+    Symb* s = Rec(ind);
+    s->libInd = ring_;
+    s->sizeX = 2.0;
+    s->sizeY = 0.5;
+    s->cacheKey = 9;
+    std::strcpy(s->idText, "RING-1");
+    if (ownRadius > 0.0) {
+      char rec[64];
+      const int32_t n = MakeParRecord(rec, sizeof rec, "ringR", kParTypeLength, ownRadius, nullptr);
+      tb::Handle h = NewHdl(n);
+      std::memcpy(*h, rec, static_cast<size_t>(n));
+      int32_t memo = 0;
+      StoreHandleMemo(&memo, h);
+      DisposeHdl(h);
+      EXPECT_GT(memo, 0);
+      Rec(ind)->addPar = memo;
+    }
+    return ind;
+  }
+  static Symb* Rec(int32_t ind) { return reinterpret_cast<Symb*>(GetElemRec(kSymbType, ind)); }
+
+  static double Value(tb::Handle list, int32_t position) {
+    const int32_t at = FindParRecord(list, position);
+    return at < 0 ? -1.0 : ParRecordValue(*list + at);
+  }
+
+  int32_t ring_ = 0;
+  int32_t savedDenom_ = 0;
+};
+
+TEST_F(PartEvalTest, TheInstanceListTakesTheElementsValuesAndSizes) {
+  const int32_t ind = PlaceRing(0.8);
+  tb::Handle list = nullptr;
+  int32_t slot = 0, unId = 0;
+  char id[16] = {};
+  ASSERT_TRUE(GetInstParList(ring_, 3, Rec(ind), &list, &slot, &unId, id, true, 2));
+  EXPECT_DOUBLE_EQ(Value(list, 0), 2.0);  // the part's A (1) by the element's sizes
+  EXPECT_DOUBLE_EQ(Value(list, 1), 0.5);
+  EXPECT_DOUBLE_EQ(Value(list, 2), 0.8);  // the element's own radius
+  EXPECT_STREQ(ParRecordName(*list + FindParRecord(list, 3)), "finish");
+  EXPECT_STREQ(ParRecordString(*list + FindParRecord(list, 3)), "Oak");
+  EXPECT_EQ(slot, 9);
+  EXPECT_EQ(unId, 77);
+  EXPECT_STREQ(id, "RING-1");
+  EXPECT_EQ(ScriptGlobals()[0], 200.0);
+  EXPECT_EQ(ScriptGlobals()[45], 2.0);
+  DisposeHdl(list);
+
+  // Without a block of its own the part's values; without the part nothing.
+  const int32_t plain = PlaceRing(0.0);
+  ASSERT_TRUE(GetInstParList(ring_, 3, Rec(plain), &list, nullptr, nullptr, nullptr, false, 0));
+  EXPECT_DOUBLE_EQ(Value(list, 2), 0.5);
+  DisposeHdl(list);
+  EXPECT_FALSE(GetInstParList(ring_ + 1, 3, Rec(plain), &list, nullptr, nullptr, nullptr, false, 0));
+  EXPECT_EQ(list, nullptr);
+  EXPECT_FALSE(GetInstParList(ring_, 7, Rec(plain), &list, nullptr, nullptr, nullptr, false, 0));
+  EXPECT_FALSE(GetInstParList(ring_, 3, nullptr, &list, nullptr, nullptr, nullptr, false, 0));
+}
+
+TEST_F(PartEvalTest, TheScriptDrawsWithTheElementsRadiusAndTheGlobalsAndLeavesThemAsTheyWere) {
+  const int32_t own = PlaceRing(0.8);
+  const int32_t plain = PlaceRing(0.0);
+  double* g = ScriptGlobals();
+  for (int32_t i = 0; i < kScriptGlobalCount; ++i) g[i] = -3.0 - i;
+  double before[kScriptGlobalCount];
+  std::memcpy(before, g, sizeof before);
+  struct Case {
+    int32_t ind;
+    double radius;
+  };
+  for (const Case& c : {Case{own, 0.8}, Case{plain, 0.5}}) {
+    tb::Handle drawn = RunLibPart2D(ring_, 3, c.ind, nullptr);
+    ASSERT_NE(drawn, nullptr);
+    int32_t cursor = SymbolWalkStart(), at = 0;
+    SymbolRecHead head{};
+    double radius = -1.0, lineBottom = 1.0;
+    while (NextSymbolRec(drawn, &cursor, &at, &head)) {
+      if (head.kind == kSymbRecArc) {
+        SymbArcRec arc{};
+        std::memcpy(&arc, *drawn + at, sizeof arc);
+        radius = arc.radius;
+      } else if (head.kind == kSymbRecLine) {
+        SymbLineRec line{};
+        std::memcpy(&line, *drawn + at, sizeof line);
+        lineBottom = std::min(line.beg.y, line.end.y);
+      }
+    }
+    EXPECT_DOUBLE_EQ(radius, c.radius);
+    // The plan scale 1:200 as A_: the line reaches 2 m below the origin.
+    EXPECT_DOUBLE_EQ(lineBottom, -2.0);
+    DisposeHdl(drawn);
+    EXPECT_EQ(std::memcmp(before, g, sizeof before), 0);
+  }
+}
+
+}  // namespace
+
+}  // namespace part_eval_test
