@@ -256,13 +256,16 @@ tb::Handle RunLibPart2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::Handl
   const tb::OSType fileType = GetLoadedLibPart(libInd, &info) ? LibKindToTypeCode(info.kind) : 0;
   tb::Handle result = nullptr;
   SetQZLInstructionBudget(kRun2DBudget);
-  // The default pen of the run is the element's (slot 11).
-  const auto pen = static_cast<int16_t>(ScriptGlobals()[11] >= 1.0 ? ScriptGlobals()[11] : 1.0);
+  // The run's default pen and material are the element's (slots 11 and 12; whole numbers of the
+  // records' 16-bit fields).
+  const double penSlot = ScriptGlobals()[11], materialSlot = ScriptGlobals()[12];
+  const auto pen = static_cast<int16_t>(penSlot >= 1.0 && penSlot <= 255.0 ? penSlot : 1.0);
+  const auto material = static_cast<int16_t>(std::fabs(materialSlot) <= 32767.0 ? materialSlot : 0.0);
   // The script text is compiled from a copy: the run may not change the part's own text.
   tb::Handle text = script;
   if (tb::HandToHand(&text) == tb::noErr) {
     if (RunQZLParams(nullptr, text, nullptr, fileType, ScriptGlobals(), records, GetHdlSize(records), nullptr, pen,
-                     0, unId, false, idText) == 0) {
+                     material, unId, false, idText) == 0) {
       result = gRunSymbol->ToHandle();
     }
     DisposeHdl(text);

@@ -39,10 +39,11 @@ void StoryValues(int16_t story, double* level, double* height) {
 
 // The wall an opening sits in: its owner link names the opening before it in the wall's chain
 // (positive) or minus the wall's index. A damaged chain that loops is followed at most as many steps
-// as there are openings; then, like an index beyond the wall table, the opening has no wall.
+// as there are openings; then, like an index beyond the wall table, the opening has no wall. The
+// indexes are checked against the tables the records are read from (the current database's).
 int32_t OpeningWall(int16_t kind, const Wind* op) {
   const ElemTypeCode type = kind == 1 ? kDoorType : kWindType;
-  const int32_t openings = GetElemCount(type, nullptr, true);
+  const int32_t openings = GetElemCount(type, nullptr, false);
   int32_t link = op->ownerLink;
   for (int32_t steps = 0; link > 0 && steps <= openings; ++steps) {
     if (link > openings) return 0;
@@ -50,7 +51,7 @@ int32_t OpeningWall(int16_t kind, const Wind* op) {
   }
   if (link >= 0) return 0;
   const int32_t wallInd = -link;
-  if (wallInd > GetElemCount(kWallType, nullptr, true)) return 0;
+  if (wallInd > GetElemCount(kWallType, nullptr, false)) return 0;
   return wallInd;
 }
 
