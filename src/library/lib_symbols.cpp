@@ -9,6 +9,7 @@
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
+#include "geom/elem_record_fields.h"
 #include "library/lib_part_file.h"
 #include "library/par_lists.h"
 #include "library/part_eval.h"
@@ -236,11 +237,13 @@ tb::Handle RunLibPart2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::Handl
     if (listed) FillScriptGlobals(kind, libInd, nullptr, false, false, 2, false);
   } else if (const ElemHead* rec = InstanceRec(kind, elemInd); rec != nullptr) {
     listed = GetInstParList(libInd, kind, rec, &records, nullptr, &unId, idText, true, 2);
+    if (listed && kind == 6) SetCurRoomCategory(elemfields::Read<int16_t>(rec, elemfields::kRoomCategory));
   }
   if (!listed) {
     std::memcpy(ScriptGlobals(), savedGlobals, sizeof savedGlobals);
     return nullptr;
   }
+  SetCurLibInstance(kind, elemInd);
   // The box of the result is the stored symbol's; the drawing takes its extent from the records.
   Box box{0.0, 0.0, 0.0, 0.0};
   if (tb::Handle stored = LibPartSymbolData(libInd); stored != nullptr && GetHdlSize(stored) >= kSym2DHeaderSize) {
@@ -275,6 +278,8 @@ tb::Handle RunLibPart2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::Handl
   gRunSymbol.reset();
   DisposeHdl(records);
   std::memcpy(ScriptGlobals(), savedGlobals, sizeof savedGlobals);
+  SetCurLibInstance(0, 0);
+  SetCurRoomCategory(0);
   return result;
 }
 

@@ -1,8 +1,11 @@
 #include "library/part_eval.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
+#include "attributes/attr_layouts.h"
+#include "attributes/attr_store.h"
 #include "base/memory_blocks.h"
 #include "database/memo_handles.h"
 #include "database/record_layouts.h"
@@ -10,6 +13,10 @@
 #include "library/script_globals.h"
 
 namespace {
+
+int16_t gCurKind = 0;
+int32_t gCurElem = 0;
+int16_t gCurRoomCategory = 0;
 
 // The value field of the list's record at a position (A at 0, B at 1); -1 when there is none.
 int32_t ValueOffset(tb::Handle list, int32_t position) {
@@ -98,5 +105,41 @@ bool GetInstParList(int32_t libInd, int16_t kind, const void* rec, tb::Handle* l
   }
   if (fillGlobals) FillScriptGlobals(kind, libInd, rec, true, true, callerValue, false);
   *listOut = list;
+  return true;
+}
+
+void SetCurLibInstance(int16_t kind, int32_t elemInd) {
+  gCurKind = kind;
+  gCurElem = elemInd > 0 ? elemInd : 0;
+}
+
+void GetCurLibInstance(int16_t* kind, int32_t* elemInd) {
+  if (kind != nullptr) *kind = gCurKind;
+  if (elemInd != nullptr) *elemInd = gCurElem;
+}
+
+void SetCurRoomCategory(int16_t index) { gCurRoomCategory = index; }
+
+bool GetCurRoomCategory(char* name, char* code) {
+  if (name != nullptr) name[0] = 0;
+  if (code != nullptr) code[0] = 0;
+  if (gCurRoomCategory <= 0) return false;
+  const char* rec = GetAttrRec(kAttrRoomCat, gCurRoomCategory);
+  RoomCatRec cat{};
+  if (rec == nullptr) return false;
+  std::memcpy(&cat.head, rec, sizeof cat.head);
+  // The code lies behind the head; a record too short for it has none.
+  const auto length = static_cast<size_t>(cat.head.length > 0 ? cat.head.length : 0);
+  if (length >= offsetof(RoomCatRec, catCode) + sizeof cat.catCode) {
+    std::memcpy(cat.catCode, rec + offsetof(RoomCatRec, catCode), sizeof cat.catCode);
+  }
+  if (name != nullptr) {
+    std::memcpy(name, cat.head.name, sizeof cat.head.name);
+    name[sizeof cat.head.name - 1] = 0;
+  }
+  if (code != nullptr) {
+    std::memcpy(code, cat.catCode, sizeof cat.catCode);
+    code[sizeof cat.catCode - 1] = 0;
+  }
   return true;
 }

@@ -1,6 +1,7 @@
 // Evaluating placed library parts: a placed door, window, object, lamp or room turned into the
 // parameter list its part's scripts run with (the part's parameters with the element's own values,
-// and the element's sizes as A and B), with the script globals filled for it.
+// and the element's sizes as A and B), with the script globals filled for it, and the instance
+// recorded for the scripts' requests while it is evaluated.
 //
 // Parameter lists here are parameter records without the PARD header (library/par_lists.h): record 0
 // is A, record 1 B, the others the part's own parameters in the part's order.
@@ -24,3 +25,12 @@ bool GetPartParList(int32_t libInd, int32_t memoInd, tb::Handle* listOut);
 // *listOut nil, for other kinds, a nil record or out pointer, or a list that cannot be built.
 bool GetInstParList(int32_t libInd, int16_t kind, const void* rec, tb::Handle* listOut, int32_t* slotOut,
                     int32_t* unIdOut, char* idText, bool fillGlobals, int16_t callerValue);
+
+// The instance being evaluated (an index of 0 or below is kept as 0) and, for a room, its room
+// category index (0 none), for the scripts' requests; both 0 when no instance is evaluated.
+void SetCurLibInstance(int16_t kind, int32_t elemInd);
+void GetCurLibInstance(int16_t* kind, int32_t* elemInd);
+void SetCurRoomCategory(int16_t index);
+// The recorded room category's name (at most 31 characters) and code (at most 15) into 256-byte
+// texts; false, with both empty, when none is recorded or the category does not exist.
+bool GetCurRoomCategory(char* name, char* code);

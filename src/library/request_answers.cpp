@@ -4,6 +4,7 @@
 
 #include "base/story_lookups.h"
 #include "dimensions/dim_texts.h"
+#include "library/part_eval.h"
 #include "scripthost/run_drivers.h"
 
 int16_t GetDimUnitFormat(int16_t dimKind, int16_t* unit, int16_t* secondDigits, int16_t* decimals, uint8_t* flag1,
@@ -46,6 +47,7 @@ void FillLibHostServices(HostCallbacks* slots, int16_t scriptKind) {
   if (slots == nullptr) return;
   slots->GetDimFormat = GetDimUnitFormat;
   slots->GetCurStoryName = GetScriptStoryName;
+  slots->GetZoneCategory = GetCurRoomCategory;
 }
 
 void InstallLibRequestAnswers() {

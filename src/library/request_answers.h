@@ -1,5 +1,6 @@
 // The library parts' answers to a running script's requests about its surroundings: the dimension
-// unit formats of the plan's dimension standard and the current story. They reach the script engine
+// unit formats of the plan's dimension standard, the current story, and the room category of the
+// room being evaluated (library/part_eval.h). They reach the script engine
 // as host service slots, which the run drivers ask for every run (FillLibHostServices, installed by
 // the program at start-up).
 #pragma once

@@ -169,13 +169,12 @@ double* ScriptGlobals() { return gGlobals; }
 int16_t ResolveCompositeFill(int16_t fill, bool firstChoice) {
   if ((static_cast<uint16_t>(fill) & 0x8000u) == 0) return fill;
   const auto index = static_cast<int16_t>(-static_cast<int32_t>(fill));
-  int16_t max = 0;
-  if (index <= 0 || GetAttrMaxInd(kAttrComposite, &max) != 0 || index > max) return fill;
-  const char* rec = GetAttrRecQuick(kAttrComposite, index);
+  const char* rec = index > 0 ? GetAttrRec(kAttrComposite, index) : nullptr;
   if (rec == nullptr) return fill;
   CompositeRec comp{};
   std::memcpy(&comp, rec, sizeof comp);
-  if (comp.nVariation < 1) return fill;
+  // The first variation's skins must lie inside the record.
+  if (comp.nVariation < 1 || comp.head.length < static_cast<int32_t>(sizeof comp + sizeof(CompVariation))) return fill;
   CompVariation var{};
   std::memcpy(&var, rec + sizeof comp, sizeof var);
   if (var.nSkins < 1 || var.nSkins > kMaxSkins) return fill;

@@ -9,7 +9,10 @@
 
 #include "base/memory_blocks.h"
 #include "base/report_lines.h"
+#include "attributes/attr_layouts.h"
+#include "attributes/attr_store.h"
 #include "dimensions/dim_texts.h"
+#include "library/part_eval.h"
 #include "library/request_answers.h"
 #include "platform/toolbox/types.h"
 #include "script/engine.h"
@@ -34,6 +37,7 @@ class RequestAnswersTest : public StoriesFixture {
     InstallLibRequestAnswers();
   }
   void TearDown() override {
+    SetCurRoomCategory(0);
     SetRunDriverHooks(nullptr);
     SetReportProcs(nullptr, nullptr, nullptr, nullptr);
     StopQZLEngine(1);
@@ -104,6 +108,39 @@ TEST_F(RequestAnswersTest, TheStoryRequestAnswersTheCurrentStory) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], " 2  2 ");
   EXPECT_NE(lines[1].find(name), std::string::npos) << lines[1];
+}
+
+// A room stamp asks for the category of the room being evaluated: its name and code, nothing when no
+// room (or a category that does not exist) is recorded.
+TEST_F(RequestAnswersTest, TheZoneCategoryIsTheEvaluatedRoomsCategory) {
+  RoomCatRec body{};
+  std::strcpy(body.catCode, "K-01");
+  int16_t kitchen = 0;
+  ASSERT_EQ(AddAttrWith(kAttrRoomCat, "Kitchen", 0, reinterpret_cast<const char*>(&body) + kAttrHeadSize,
+                        static_cast<int32_t>(sizeof body) - kAttrHeadSize, &kitchen),
+            0);
+  const std::string script = "N = REQUEST(\"ZONE_CATEGORY\", \"\", C, D)\nPRINT \"[\", C, \"|\", D, \"]\"\n";
+  struct Case {
+    int16_t category;
+    bool found;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {kitchen, true, "Kitchen"}, {0, false, "[|]"}, {static_cast<int16_t>(kitchen + 40), false, "[|]"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.category);
+    SetCurRoomCategory(c.category);
+    char name[256] = "x", code[256] = "y";
+    EXPECT_EQ(GetCurRoomCategory(name, code), c.found);
+    EXPECT_STREQ(name, c.found ? "Kitchen" : "");
+    EXPECT_STREQ(code, c.found ? "K-01" : "");
+    const std::vector<std::string> lines = Run(script);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(c.printed), std::string::npos) << lines[0];
+    if (c.found) {
+      EXPECT_NE(lines[0].find("K-01"), std::string::npos) << lines[0];
+    }
+  }
 }
 
 }  // namespace

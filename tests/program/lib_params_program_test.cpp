@@ -38,7 +38,9 @@ constexpr double kFoot = 0.3048;
 const Coord kAt{3.0, 2.0};
 
 // Ink on the ring's right side at radius r (a small box across the circle's crossing of y = 2).
-int64_t RingInk(Coord p, double r) { return InkIn(Coord{p.x + r - 0.03, p.y - 0.03}, Coord{p.x + r + 0.03, p.y + 0.03}); }
+int64_t RingInk(Coord p, double r) {
+  return InkIn(Coord{p.x + r - 0.03, p.y - 0.03}, Coord{p.x + r + 0.03, p.y + 0.03});
+}
 
 void NoteRing(const std::string& key) {
   const Coord p = kAt;
