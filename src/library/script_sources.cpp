@@ -1,9 +1,11 @@
 #include "library/script_sources.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/byte_order.h"
 #include "base/memory_blocks.h"
@@ -254,6 +256,35 @@ int32_t ReadSourceLine(char* buffer, int32_t size, uint8_t endChar, int16_t mode
   buffer[stored] = '\0';
   r.pos = endAt < 0 ? r.fill : endAt + 1;
   return stored;
+}
+
+bool SourceHasWord(const tb::FSSpec* location, const char* word) {
+  if (location == nullptr || word == nullptr || word[0] == '\0') return false;
+  const size_t wordLen = std::strlen(word);
+  auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+  auto lineHas = [&](const char* line, int32_t length) {
+    if (length < 0 || static_cast<size_t>(length) < wordLen) return false;
+    const char* end = line + length;
+    return std::search(line, end, word, word + wordLen, [&](char a, char b) { return lower(a) == lower(b); }) != end;
+  };
+  std::vector<char> line(kSourceBufferSize);
+  bool found = false;
+  for (const KindRow& row : kKinds) {
+    int16_t sourceKind = 0;
+    if (OpenScriptSource(location, nullptr, &sourceKind, row.kind, nullptr) != 0) continue;
+    for (;;) {
+      const int32_t n = ReadSourceLine(line.data(), kSourceBufferSize, '\n', 0);
+      if (n < 0) break;
+      if (lineHas(line.data(), n)) {
+        found = true;
+        break;
+      }
+    }
+    CloseScriptSource();
+    // A plain text file is one source whatever script kind is asked for.
+    if (found || sourceKind == 1) break;
+  }
+  return found;
 }
 
 void CloseScriptSource() {

@@ -37,6 +37,11 @@ int16_t OpenScriptSource(const tb::FSSpec* location, int32_t* lengthOut, int16_t
 // -1010 at the end of the source, -1111 on a read error.
 int32_t ReadSourceLine(char* buffer, int32_t size, uint8_t endChar, int16_t mode);
 void CloseScriptSource();
+// True when a script of the file (a plain text source, or any of the five script sections of a part
+// file) holds word, letters compared without regard to case; false for an empty word or a file whose
+// scripts cannot be read. Lines are read up to their line feed; the part of a line beyond
+// kSourceBufferSize - 1 characters is not searched. Closes the open source.
+bool SourceHasWord(const tb::FSSpec* location, const char* word);
 
 int16_t GetFileModDate(const tb::FSSpec* location, uint32_t* dateOut);
 // The compiled-code resource name and type of a script kind ("QZ2 code", QZ2c ...); false for others.

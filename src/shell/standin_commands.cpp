@@ -21,8 +21,13 @@ constexpr StandInCommand kStandIns[] = {
     {136, 1, kToLastItem, false},      // Element Data Windows (OpenElemDataWin)
     {139, 2, kToLastItem, false},      // Sharing but Open Shared Project (DoSharedProjectMenu)
     {141, 1, kToLastItem, false},      // Rendering Settings (RenderingSettingsDlg)
-    {144, 1, 29, false},               // Special (DoSpecialMenu) but the beep and the defaults dump
-    {144, 32, kToLastItem, false},
+    {144, 1, 4, false},                // Special: the 3D engine's reports,
+    {144, 6, 7, false},                // the 3D picture and display settings,
+    {144, 9, 10, false},               // the cut along section markers and the 3D contents,
+    {144, 12, 20, false},              // the 3D engine's and the renderer's switches,
+    {144, 22, 22, false},              // the renderer's option,
+    {144, 24, 27, false},              // placing, resaving and checking library parts (28 to 32
+                                       // are built; 34 cannot be dimmed and beeps)
     {145, 1, kToLastItem, false},      // Add-On Commands (RunMenuAddOn)
     {147, 1, 1, false},                // Element Fitting: FitElemCmd
     {149, 1, 2, false},                // Calculate: the first listing's setup and run

@@ -118,6 +118,35 @@ TEST_F(ScriptSources, APartSourceIsItsScriptSectionAndAnAddOnPartReadsAsItsHeade
   EXPECT_EQ(OpenScriptSource(&esym, &length, &kind, 9, first), -1111);
 }
 
+TEST_F(ScriptSources, AWordIsFoundInAnyScriptOfAPartOrInATextWithoutRegardToCase) {
+  ASSERT_EQ(WriteTestLibrary(vol_, dir_), 0);
+  const std::string pn = std::string(1, '\x0f') + "Test Window.mpw";
+  tb::FSSpec part{};
+  ASSERT_EQ(tb::FSMakeFSSpec(vol_, dir_, reinterpret_cast<const unsigned char*>(pn.c_str()), &part), tb::noErr);
+  const tb::FSSpec text = File("words.txt", "TEXT", "first line\r\nA = Frame_Width * 2\r\n");
+  const tb::FSSpec pict = File("p.pct", "PICT", "Frame_Width");
+  const struct {
+    const tb::FSSpec* file;
+    const char* word;
+    bool found;
+  } cases[] = {
+      {&part, "LINE2", true},         // the 2D script
+      {&part, "line2", true},         // another case
+      {&part, "NO_SUCH_WORD", false},
+      {&part, "", false},
+      {&text, "frame_width", true},
+      {&text, "Width * 2", true},
+      {&text, "Frame_Widths", false},
+      {&pict, "Frame_Width", false},  // a picture has no scripts
+  };
+  for (const auto& c : cases) EXPECT_EQ(SourceHasWord(c.file, c.word), c.found) << c.word;
+  EXPECT_FALSE(SourceHasWord(&text, nullptr));
+  // The search leaves no source open behind it: the next open reads from the start.
+  char first[256];
+  ASSERT_EQ(OpenScriptSource(&text, nullptr, nullptr, 3, first), 0);
+  EXPECT_EQ(std::strncmp(first, "first line", 10), 0);
+}
+
 TEST_F(ScriptSources, CompiledCodeIsCachedPerFileStateAndLeavesThePartAlone) {
   const tb::FSSpec spec = File("part.mpo", "GSYM", "not a part: the cache keys on the file, not its content");
   uint32_t before = 0;

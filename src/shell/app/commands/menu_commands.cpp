@@ -1,6 +1,5 @@
 #include "shell/app/commands/menu_commands.h"
 
-#include "attributes/dialogs/defaults_dump.h"
 #include "base/standin_calls.h"
 #include "shell/main_loop.h"
 #include "windows/window_menu.h"
@@ -10,11 +9,5 @@ void Do3DMenu(int16_t item) { RecordStandInCall("Do3DMenu", item); }
 void DoWindowListMenu(int16_t menuId, int16_t item) {
   RecordStandInCall("DoWindowListMenu", menuId * 1000 + item);
   ChooseWinMenuItem(menuId, item);
-}
-// Special items 30 and 31: the beep and the dump of the defaults as resource text.
-void DoSpecialMenu(int16_t item) {
-  if (item == 30) BeepCommand();
-  else if (item == 31) WriteDefaultsDump();
-  else RecordStandInCall("DoSpecialMenu", item);
 }
 void DoHelpMenu(int16_t item) { RecordStandInCall("DoHelpMenu", item); }

@@ -5,7 +5,7 @@
 // calculation, members, arrangement, picture guides) are built: they call the operations of the
 // subsystems that own the commands. Of the Edit menu, Undo, Redo and Repeat are built
 // (edit_commands.cpp); its other commands, and the menus whose commands are their own larger jobs
-// (File, 3D, View, Window, Stories, Shared project, Special, Save special, Help, recent files), are
+// (File, 3D, View, Window, Stories, Shared project, Save special, Help, recent files), are
 // not built yet: each of those handlers records its call with the item (base/standin_calls.h).
 #pragma once
 
@@ -15,6 +15,7 @@
 
 #include "platform/toolbox/textedit.h"
 
+#include "shell/app/commands/special_menu.h"
 #include "shell/standin_commands.h"
 
 // The Edit menu (130, and items 1-9 of the text windows' Edit menu). fromKey: the command came
@@ -53,7 +54,6 @@ void RebuildWinByKind();
 // Not built yet (recorded).
 void Do3DMenu(int16_t item);
 void DoWindowListMenu(int16_t menuId, int16_t item);
-void DoSpecialMenu(int16_t item);
 void DoHelpMenu(int16_t item);
 // Element fitting items 2 (flag on) and 3: the selected walls, Wall2 walls and columns (or those of
 // the current story when only roofs are selected) fitted to the selected roofs (or those that show on

@@ -1,0 +1,116 @@
+#include "shell/app/commands/special_menu.h"
+
+#include <cstring>
+
+#include "attributes/dialogs/defaults_dump.h"
+#include "base/cursors.h"
+#include "base/standin_calls.h"
+#include "base/string_lists.h"
+#include "dialogs/error_alerts.h"
+#include "dialogs/settings/value_dialogs.h"
+#include "library/loaded_lib.h"
+#include "library/script_sources.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/menus.h"
+#include "windows/text_win_cmds.h"
+
+namespace {
+
+constexpr size_t kMaxWord = 31;
+
+// The watch cursor for the length of a batch run.
+class WatchCursor {
+ public:
+  WatchCursor() { PushCursor(kWatchCursorKind); }
+  ~WatchCursor() { PopCursor(); }
+  WatchCursor(const WatchCursor&) = delete;
+  WatchCursor& operator=(const WatchCursor&) = delete;
+};
+
+void PutLine(const std::string& line) { PutReportWinLine(line.c_str()); }
+
+// Parts of these kinds have scripts to search: doors, windows, objects, lamps, room stamps,
+// macros and the properties parts.
+bool HasScripts(int16_t kind) { return (kind >= kLibKindDoor && kind <= kLibKindLamp) || (kind >= kLibKindRoomStamp && kind <= kLibKindMaxProps); }
+
+bool PartHasWord(const LoadedLibPartInfo& part, const char* word) {
+  if (part.fileName[0] == '\0') return false;
+  unsigned char pname[256];
+  const size_t n = strnlen(part.fileName, sizeof part.fileName);
+  if (n > 255) return false;
+  pname[0] = static_cast<unsigned char>(n);
+  std::memcpy(pname + 1, part.fileName, n);
+  tb::FSSpec spec{};
+  if (tb::FSMakeFSSpec(part.vRefNum, part.dirID, pname, &spec) != tb::noErr) return false;
+  return SourceHasWord(&spec, word);
+}
+
+}  // namespace
+
+std::string SearchWordOf(const char* selection) {
+  if (selection == nullptr) return {};
+  std::string s(selection);
+  const size_t eol = s.find_first_of("\r\n");
+  if (eol != std::string::npos) s.resize(eol);
+  const size_t first = s.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  s = s.substr(first, s.find_last_not_of(" \t") - first + 1);
+  if (s.size() > kMaxWord) s.resize(kMaxWord);
+  return s;
+}
+
+std::string LibBatchLine(int16_t item, const char* p0, const char* p1) {
+  char format[256];
+  GetIndStr(format, kLibBatchTexts, item);
+  char out[256];
+  SubstParamText(format, p0, p1, nullptr, nullptr, out);
+  return out;
+}
+
+void FindInLibPartsCmd() {
+  char selection[256];
+  if (!GetTextSelString(selection, sizeof selection)) return;
+  const std::string word = SearchWordOf(selection);
+  if (word.empty()) return;
+  tb::HiliteMenu(0);
+  WatchCursor watch;
+  PutLine(LibBatchLine(kSpecialFindHeader, word.c_str(), nullptr));
+  const int32_t count = CountLoadedLibParts();
+  for (int32_t i = 1; i <= count; ++i) {
+    LoadedLibPartInfo part{};
+    if (!GetLoadedLibPart(i, &part) || !HasScripts(part.kind)) continue;
+    if (CheckUserBreak()) {
+      PutLine(LibBatchLine(kSpecialBreakLine, nullptr, nullptr));
+      return;
+    }
+    if ((part.flags & kLibPartNoBatch) != 0 || part.title[0] == '\0') continue;
+    if (PartHasWord(part, word.c_str())) PutLine(std::string(part.title, strnlen(part.title, sizeof part.title)));
+  }
+  PutLine(LibBatchLine(kSpecialFindBetween, nullptr, nullptr));
+  // The second list, the loose part files of file kind 28, is not kept by the library yet: there is
+  // nothing to search between the two lines.
+  PutLine(LibBatchLine(kSpecialFindFooter, word.c_str(), nullptr));
+}
+
+void DoSpecialMenu(int16_t item) {
+  switch (item) {
+    case 28: FindInLibPartsCmd(); break;
+    case 30: BeepCommand(); break;
+    case 31: WriteDefaultsDump(); break;
+    case 32: DoUndoHistoryDlg(); break;
+    case 5:
+    case 8:
+    case 11:
+    case 21:
+    case 23:
+    case 29:
+    case 33: break;
+    case 34:
+      // Item 34 cannot be dimmed (menus dim items 1 to 31 only): it says by a beep that the part
+      // writer is not there.
+      Beep(1);
+      RecordStandInCall("DoSpecialMenu", item);
+      break;
+    default: RecordStandInCall("DoSpecialMenu", item); break;
+  }
+}

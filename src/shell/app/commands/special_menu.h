@@ -1,0 +1,39 @@
+// The Special menu (144), the developer commands, and its batch runs over the loaded library.
+//
+// The menu is in the menu bar only when start-up hands it in (the program's registry value 32001,
+// or key 61 held at start). Its items that report on or switch the 3D engine and the renderer (1-22),
+// place library parts (24, 25), resave, open or check the library's parts in the part editor or by
+// running their scripts (26, 27) and write the parts of kinds 70-74 (34) wait for those subsystems:
+// they stay dimmed (items above 31 cannot be dimmed: 34 beeps). Built: the search of the library's
+// scripts (28), the beep (30), the defaults dump (31) and the undo history (32).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// String list of the batch runs' report lines; ^0 stands for the running number (or the searched
+// word), ^1 for the part's name.
+constexpr int16_t kLibBatchTexts = 2520;
+constexpr int16_t kSpecialFindHeader = 12;
+constexpr int16_t kSpecialFindBetween = 13;
+constexpr int16_t kSpecialFindFooter = 14;
+constexpr int16_t kSpecialBreakLine = 5;
+
+// Library part flags that keep a part out of every batch run (0x01: it could not be read).
+constexpr uint16_t kLibPartNoBatch = 0x01 | 0x08;
+
+void DoSpecialMenu(int16_t item);
+
+// Item 28: the word selected in the current text window (its first line, blanks at its ends
+// dropped, at most 31 characters) searched in the scripts of every library part of kinds 1-4 and
+// 6-12; the names of the parts that hold it go to the report window between a header and a footer.
+// Nothing is written when no text window is in front or its selection is empty. A user break ends
+// the run with the break line.
+void FindInLibPartsCmd();
+
+// The word FindInLibPartsCmd searches for, taken from a selected text: the first line, without
+// blanks at either end, cut to 31 characters. Empty when nothing is left.
+std::string SearchWordOf(const char* selection);
+
+// A report line: the item of list 2520 with ^0 and ^1 replaced (cut at 255 bytes).
+std::string LibBatchLine(int16_t item, const char* p0, const char* p1);

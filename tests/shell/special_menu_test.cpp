@@ -1,0 +1,146 @@
+// The Special menu: the search of the library's scripts for the word selected in a text window
+// (what it reports, what it passes over, a run with nothing selected), the report lines' texts and
+// the undo history reached by its item.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/standin_calls.h"
+#include "dialogs/error_alerts.h"
+#include "library/lib_folder_fixture.h"
+#include "library/loaded_lib.h"
+#include "library/script_sources.h"
+#include "platform/backend/headless.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/memory.h"
+#include "shell/app/commands/menu_commands.h"
+#include "shell/app/commands/special_menu.h"
+#include "windows/text_win_cmds.h"
+#include "windows/text_win_doc.h"
+#include "windows/window_activate.h"
+#include "windows/window_create.h"
+#include "windows/windows_fixture.h"
+
+namespace special_menu_test {
+
+namespace {
+
+std::vector<std::string> gLines;
+bool CaptureLine(const char* line) {
+  gLines.emplace_back(line);
+  return true;
+}
+
+class SpecialMenu : public LibFolderFixtureOn<WindowsFixture> {
+ protected:
+  bool Headless() const override { return true; }
+  void SetUp() override {
+    LibFolderFixtureOn<WindowsFixture>::SetUp();
+    ResetTextWins();
+    gLines.clear();
+    SetReportWinProc(CaptureLine);
+    dir_ = this->Folder("lib");
+  }
+  void TearDown() override {
+    SetReportWinProc(nullptr);
+    CloseScriptSource();
+    ResetTextWins();
+    LibFolderFixtureOn<WindowsFixture>::TearDown();
+  }
+  // A loaded part of the kind whose file is a script text.
+  int32_t Part(const std::string& title, int16_t kind, const std::string& script, uint16_t flags = 0) {
+    const std::string name = title + ".txt";
+    const std::string pn = std::string(1, static_cast<char>(name.size())) + name;
+    const auto* p = reinterpret_cast<const unsigned char*>(pn.c_str());
+    EXPECT_EQ(tb::HCreate(this->vol_, dir_, p, tb::FourCC("CVMX"), tb::FourCC("TEXT")), tb::noErr);
+    std::ofstream(this->root_ + "/lib/" + name, std::ios::binary | std::ios::trunc) << script;
+    const int32_t index = EnterLibPartFile(title.c_str(), name.c_str(), this->vol_, dir_, kind, 1);
+    EXPECT_GT(index, 0) << title;
+    if (flags != 0) {
+      EXPECT_TRUE(SetLoadedLibPartFlags(index, flags));
+    }
+    return index;
+  }
+  // A text window in front holding text, its first line selected.
+  void TextWindowWithFirstLineSelected(const std::string& text) {
+    tb::Handle h = tb::NewHandle(static_cast<tb::Size>(text.size()));
+    std::memcpy(*h, text.data(), text.size());
+    SetPendingWinText(h);
+    tb::WindowPtr w = OpenWinOfKind("t", "t", 43, nullptr);
+    ASSERT_NE(w, nullptr);
+    ActivateWin(w, true);
+    ASSERT_TRUE(SelectTextLines(w, 1, 1));
+  }
+  int32_t dir_ = 0;
+};
+
+TEST_F(SpecialMenu, FindReportsThePartsWhoseScriptsHoldTheSelectedWord) {
+  Part("Door A", kLibKindDoor, "RECT2 0, 0, A, B\nFRAME_W = 0.05\n");
+  Part("Window B", kLibKindWindow, "! a window\nline2 0, 0, frame_w, 0\n");  // another case
+  Part("Object C", kLibKindObject, "BLOCK A, B, 1\n");                       // no such word
+  Part("Macro D", kLibKindMacro, "FRAME_W\n", 0x08);                          // kept out of batch runs
+  Part("Kind Five", 5, "FRAME_W\n");                                           // a kind without scripts
+  Part("Column E", 9, "x = 1\ny = FRAME_W\n");
+  TextWindowWithFirstLineSelected("  FRAME_W \rsecond line\r");
+
+  DoSpecialMenu(28);
+
+  const std::vector<std::string> want = {
+      LibBatchLine(kSpecialFindHeader, "FRAME_W", nullptr), "Door A", "Window B", "Column E",
+      LibBatchLine(kSpecialFindBetween, nullptr, nullptr), LibBatchLine(kSpecialFindFooter, "FRAME_W", nullptr)};
+  EXPECT_EQ(gLines, want);
+  EXPECT_NE(want[0].find("\"FRAME_W\""), std::string::npos) << want[0];
+}
+
+TEST_F(SpecialMenu, FindWithNothingSelectedOrNoTextWindowWritesNothing) {
+  Part("Door A", kLibKindDoor, "FRAME_W\n");
+  FindInLibPartsCmd();  // the floor plan is in front
+  EXPECT_TRUE(gLines.empty());
+  TextWindowWithFirstLineSelected(" \rFRAME_W\r");  // a first line of blanks only
+  FindInLibPartsCmd();
+  EXPECT_TRUE(gLines.empty());
+}
+
+TEST_F(SpecialMenu, TheSearchedWordIsTheSelectionsFirstLineTrimmedTo31Characters) {
+  const struct {
+    const char* selection;
+    std::string word;
+  } cases[] = {
+      {"abc", "abc"},
+      {"  abc\t", "abc"},
+      {"abc def", "abc def"},
+      {"first\rsecond", "first"},
+      {"\nsecond", ""},
+      {"   ", ""},
+      {"", ""},
+      {"0123456789012345678901234567890123456789", "0123456789012345678901234567890"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SearchWordOf(c.selection), c.word) << c.selection;
+  EXPECT_EQ(SearchWordOf(nullptr), "");
+}
+
+TEST_F(SpecialMenu, ReportLinesTakeTheNumberAndTheNameAndNoFormatFromTheText) {
+  EXPECT_EQ(LibBatchLine(2, "  1", "Door A"), "  1. Saved:  Door A");
+  // A name holding format characters is text, not a format.
+  EXPECT_EQ(LibBatchLine(4, " 12", "%s%n%d"), " 12. Error:  %s%n%d");
+  EXPECT_EQ(LibBatchLine(kSpecialBreakLine, nullptr, nullptr), "User Break");
+}
+
+TEST_F(SpecialMenu, TheUndoHistoryIsItem32AndItem34Beeps) {
+  tb::AnswerModal(520, {tb::ClickItem(2)});
+  DoSpecialMenu(32);
+  EXPECT_EQ(CountShown(520), 1);
+  const int beeps = tb::GetSysBeepCount();
+  ClearStandInCalls();
+  DoSpecialMenu(34);
+  EXPECT_EQ(tb::GetSysBeepCount(), beeps + 1);
+  // A separator does nothing.
+  DoSpecialMenu(29);
+  EXPECT_EQ(tb::GetSysBeepCount(), beeps + 1);
+}
+
+}  // namespace
+
+}  // namespace special_menu_test
