@@ -7,11 +7,12 @@
 
 struct DisplayOptions {
   uint8_t trueLineWidths;  // draw pens at their real width
-  uint8_t showGrid;        // the construction grid is shown
   int16_t greekLimit;      // texts smaller than this many pixels are drawn as bars
   int16_t textMode;        // the transfer mode of plan texts
   uint8_t showCutDepth;    // section lines show their depth lines
 };
 DisplayOptions& GetDisplayOptions();
 
-void ResetDisplayOptions();  // options off, greek limit 0, text mode srcOr
+// Options off (the construction grid too: shell/menu_state.h's DisplayOption5), greek limit 0, text
+// mode srcOr.
+void ResetDisplayOptions();

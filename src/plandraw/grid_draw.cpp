@@ -14,6 +14,7 @@
 #include "plandraw/plan_primitives.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
+#include "shell/menu_state.h"
 #include "windows/view_contexts.h"
 
 namespace {
@@ -110,7 +111,7 @@ void DrwGrid(const ConstrGridRec* grid) {
         TooDense(ay.n2, ay.s2, m.scaleV)) {
       return;
     }
-    if (GetDisplayOptions().showGrid == 0) return;
+    if (DisplayOption5() == 0) return;
     if (std::fabs(ax.s2) > kGridEps && !(std::fabs(view.xMax / ax.s2) <= 2147483647.0)) return;
   }
   const bool record = !plot && gRecording() != 0 && gRemoving() == 0;

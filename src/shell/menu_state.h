@@ -47,7 +47,8 @@ int16_t QuitItem();
 int16_t UndoCmdId();
 int16_t RedoCmdId();
 // The display switches that the Options menu flips: the display flag of item 1 (member 3 of the
-// display type set) and the display option of item 5.
+// display type set) and the display option of item 5: the construction grid is shown (read by the
+// grid's drawing).
 uint8_t& DisplayFlag1();
 uint8_t& DisplayOption5();
 // The element types the plan shows (member 3 follows the display flag of item 1).

@@ -10,6 +10,7 @@
 #include "output/plot_driver.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/display_options.h"
+#include "shell/menu_state.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/grid_draw.h"
 
@@ -81,7 +82,7 @@ class GridDrawTest : public elemtest::ElemDrawTest {
 };
 
 TEST_F(GridDrawTest, ColumnsFollowTheRhythmAndOneRecordHoldsThem) {
-  GetDisplayOptions().showGrid = 1;
+  DisplayOption5() = 1;
   SetView(-0.5, 0.0);  // x from -0.5 to 19.5: 10 pixels a metre, x = 0 at column 5
   gRecording() = 1;
   const ConstrGridRec g = Grid();
@@ -123,7 +124,7 @@ TEST_F(GridDrawTest, ColumnsFollowTheRhythmAndOneRecordHoldsThem) {
 }
 
 TEST_F(GridDrawTest, DenseOrHiddenGridsDrawNothing) {
-  GetDisplayOptions().showGrid = 1;
+  DisplayOption5() = 1;
   gRecording() = 1;
   ConstrGridRec g = Grid();
   g.xS2 = 0.35;  // 3.5 pixels
@@ -140,13 +141,13 @@ TEST_F(GridDrawTest, DenseOrHiddenGridsDrawNothing) {
   DrwGrid(&g);
   EXPECT_GT(InkCount(), 0);
   Erase();
-  GetDisplayOptions().showGrid = 0;
+  DisplayOption5() = 0;
   DrwGrid(&g);
   EXPECT_EQ(InkCount(), 0);
 }
 
 TEST_F(GridDrawTest, ADirectionWithoutPositivePeriodLeavesTheOtherDrawn) {
-  GetDisplayOptions().showGrid = 1;
+  DisplayOption5() = 1;
   ConstrGridRec g = Grid();
   g.xN1 = 1;
   g.xS1 = 1.0;
@@ -162,7 +163,7 @@ TEST_F(GridDrawTest, ADirectionWithoutPositivePeriodLeavesTheOtherDrawn) {
 }
 
 TEST_F(GridDrawTest, PlotPassPlotsWithItsPenEvenWhenHidden) {
-  GetDisplayOptions().showGrid = 0;
+  DisplayOption5() = 0;
   gPlotPass() = 1;
   ConstrGridRec g = Grid();
   g.xS2 = 0.01;  // no size test while plotting

@@ -28,6 +28,7 @@
 #include "plandraw/basic_elems.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/display_options.h"
+#include "shell/menu_state.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/grid_draw.h"
@@ -83,7 +84,7 @@ class PlanFixtureTest : public WindowsFixture {
     ResetDrawTarget();
     ResetDisplayOptions();
     GetDisplayOptions().trueLineWidths = 1;
-    GetDisplayOptions().showGrid = 1;
+    DisplayOption5() = 1;
     ResetPenColours();
     ForgetPenFore();
     ClearDrawerTables();
