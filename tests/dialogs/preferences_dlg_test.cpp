@@ -14,6 +14,7 @@
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
 #include "base/number_texts.h"
+#include "base/tools_typesets.h"
 #include "database/shell_services.h"
 #include "database/undo_log.h"
 #include "dialogs/number_fields.h"
@@ -227,6 +228,54 @@ TEST_F(PreferencesDlg, TheEntryChoiceMapsToTheFormatsEntries) {
 }
 
 constexpr int16_t kChoiceDlg = 1992;
+
+// The page opens on the entry of the current tool's elements: a unit picked at once lands there.
+TEST_F(PreferencesDlg, ThePageOpensOnTheFormatsOfTheCurrentToolsElements) {
+  const struct {
+    int16_t tool;
+    int16_t entry;
+  } cases[] = {{3, 0}, {12, 0}, {5, 5}, {6, 5}, {14, 3}, {15, 4}, {20, 7}, {17, 0}};
+  const int16_t savedTool = ToolCode();
+  for (const auto& c : cases) {
+    DimStandard formats{};
+    for (DimStdEntry& e : formats.entries) e = DimStdEntry{1, 16, 2, 0, 1, 0, 0, 0};
+    SetCurDimStandard(formats);
+    SetToolCode(c.tool);
+    tb::AnswerModal(kPreferencesDlg, {tb::PickPopupEntry(26, LengthUnitEntry(3)), Apart(), tb::ClickItem(1)});
+    DoPreferencesDlg(2);
+    DimStandard now{};
+    GetCurDimStandard(&now);
+    for (int16_t e = 0; e < kDimStdEntries; ++e) {
+      EXPECT_EQ(now.entries[e].norm, e == c.entry ? 3 : 1) << "tool " << c.tool << ", entry " << e;
+    }
+  }
+  // The angle dimension tool opens on the angle fields.
+  DimStandard formats{};
+  for (DimStdEntry& e : formats.entries) e = DimStdEntry{1, 16, 2, 0, 1, 0, 0, 0};
+  formats.angle.angleFormat = EntryAngleUnit(1);
+  SetCurDimStandard(formats);
+  SetToolCode(16);
+  tb::AnswerModal(kPreferencesDlg, {tb::PickPopupEntry(36, 2), Apart(), tb::ClickItem(1)});
+  DoPreferencesDlg(2);
+  DimStandard now{};
+  GetCurDimStandard(&now);
+  EXPECT_EQ(now.angle.angleFormat, EntryAngleUnit(2));
+  EXPECT_EQ(now.entries[0].norm, 1);
+  SetToolCode(savedTool);
+}
+
+TEST_F(PreferencesDlg, TheSampleValueKeepsItsDigitsForEveryCountOfDecimals) {
+  const struct {
+    int16_t decimals, unit;
+    double value;
+  } cases[] = {{0, 1, 0.3123},   {1, 1, 0.13123},  {2, 1, 0.123123},     {3, 1, 0.123312},
+               {4, 1, 0.123431}, {5, 1, 0.123123}, {2, 2, 0.00123123},   {2, 3, 0.000123123},
+               {0, 6, 0.3123}};
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(DimSampleValue(c.decimals, c.unit), c.value) << c.decimals << "/" << c.unit;
+  EXPECT_EQ(DimEntryOfTool(16), -1);
+  EXPECT_EQ(DimEntryOfTool(0), 0);
+}
+
 
 // A dimension standard in the store whose entries are in centimetres without decimals; its index.
 int16_t AddCentimetreStandard(const char* name) {

@@ -5,6 +5,8 @@
 
 #include "attributes/attr_menus.h"
 #include "attributes/attr_store.h"
+#include "base/tools_typesets.h"
+#include "database/record_layouts.h"
 #include "database/change_notify.h"
 #include "dialogs/dialog_bracket.h"
 #include "dialogs/dialog_filter.h"
@@ -15,6 +17,8 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/misc.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/text.h"
 #include "settings/work_prefs.h"
 
 namespace {
@@ -31,6 +35,53 @@ constexpr int16_t kSmallEntries[5] = {1, 3, 4, 5, 6};  // by code 0-4
 bool Metric(int16_t unit) { return unit <= 4; }
 
 int16_t SmallEntry(uint8_t code) { return code <= 4 ? kSmallEntries[code] : 1; }
+
+// The page whose formats item 41 shows while the dialog is open.
+DimFormatsPage* gSamplePage = nullptr;
+
+// The sample: a value with as many digits as the format shows, in the shown entry's format (an area
+// for entry 7, an angle for the angle fields), drawn in full on every call.
+void DrawDimSample(tb::DialogPtr dialog, int16_t item) {
+  if (gSamplePage == nullptr) return;
+  DimFormatsPage scratch = *gSamplePage;
+  ReadDimEntryItems(&scratch);
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::SetPort(dialog);
+  tb::Rect r{};
+  GetDItemRect(dialog, item, &r);
+  tb::EraseRect(&r);
+  Note note{};
+  if (scratch.entry < 0) {
+    note.text[0] = static_cast<char>(kNoteAngleMark);
+    FormatDimValue(&scratch.work.entries[0], &scratch.work.angle,
+                   DimSampleValue(scratch.work.angle.angleDecimals, 0), &note, nullptr);
+  } else {
+    const DimUnitFmt& f = scratch.work.entries[scratch.entry];
+    const double value = DimSampleValue(f.lenDecimals, f.norm);
+    if (scratch.entry == kAreaEntry) FormatAreaValue(&f, &note, value);
+    else FormatDimValue(&f, &scratch.work.angle, value, &note, nullptr);
+  }
+  note.text[sizeof note.text - 1] = '\0';
+  note.suffix[sizeof note.suffix - 1] = '\0';
+  tb::TextFont(1);
+  tb::TextSize(12);
+  tb::MoveTo(static_cast<int16_t>(r.left + 2), static_cast<int16_t>(r.bottom - 4));
+  tb::DrawText(note.text, 0, static_cast<int16_t>(std::strlen(note.text)));
+  if (note.suffix[0] != '\0') {
+    tb::TextSize(9);
+    tb::Move(0, -3);
+    tb::DrawText(note.suffix, 0, static_cast<int16_t>(std::strlen(note.suffix)));
+  }
+  tb::TextFont(0);
+  tb::TextSize(0);
+  tb::SetPort(saved);
+}
+
+void RedrawSample() {
+  tb::DialogPtr dlg = GetCurrDlgWin();
+  if (dlg != nullptr && gSamplePage != nullptr) RedrawDItem(dlg, kSampleItem);
+}
 
 void LoadEntryItems(const DimFormatsPage& page) {
   if (page.entry < 0) {
@@ -109,6 +160,7 @@ void ApplyRules(const DimFormatsPage& page) {
   if (page.entry < 0) DimAngleRules();
   else DimEntryRules(page);
   GrayDItem(kDeleteStdItem, GetDItemLong(kStdItem) == 1);
+  RedrawSample();
 }
 
 // Item 21's menu from scratch: the custom set, then the standards.
@@ -184,6 +236,34 @@ bool NewStd(DimFormatsPage* page) {
 
 }  // namespace
 
+int16_t DimEntryOfTool(int16_t tool) {
+  switch (tool) {
+    case 5:   // windows
+    case 6:   // doors
+      return 5;
+    case 14: return 3;   // level dimensions
+    case 15: return 4;   // elevation dimensions
+    case 16: return -1;  // angle dimensions: the angle fields
+    case 20: return kAreaEntry;  // fills show their area
+    default: return 0;
+  }
+}
+
+double DimSampleValue(int16_t decimals, int16_t unit) {
+  double v = 0.123123;
+  switch (decimals) {
+    case 0: v = 0.3123; break;
+    case 1: v = 0.13123; break;
+    case 2: v = 0.123123; break;
+    case 3: v = 0.123312; break;
+    case 4: v = 0.123431; break;
+    default: break;
+  }
+  if (unit == 2) v *= 0.01;
+  else if (unit == 3) v *= 0.001;
+  return v;
+}
+
 int16_t DimEntryOfItem(int16_t value) {
   if (value == 2) return -1;
   if (value >= 3 && value <= 9) return static_cast<int16_t>(value - 2);
@@ -252,13 +332,15 @@ bool SetupDimFormatsPage(DimFormatsPage* page) {
                     kAngFmtItem, kAngDecItem, kAngAccItem, kRaisedItem}) {
     SetDItemProc(i, PushPendingItem);
   }
-  page->entry = 0;
-  SetDItemValue(kEntryItem, false, DimItemOfEntry(page->entry));
-  LoadEntryItems(*page);
-  const int16_t entry = page->entry;
+  // The entry the current tool's elements use; the angle fields are loaded in any case.
+  const int16_t entry = DimEntryOfTool(BaseTool(ToolCode()));
+  SetDItemValue(kEntryItem, false, DimItemOfEntry(entry));
   page->entry = -1;
   LoadEntryItems(*page);
   page->entry = entry;
+  LoadEntryItems(*page);
+  gSamplePage = page;
+  SetDItemDrawProc(kSampleItem, DrawDimSample);
   for (int16_t i = kFirstItem; i <= kLastItem; ++i) HideDItem(i, true);
   return false;
 }
@@ -334,6 +416,7 @@ int16_t DimStandardsPage(DimFormatsPage* page) {
 }
 
 void ApplyDimFormatsPage(int16_t finalItem, DimFormatsPage* page) {
+  gSamplePage = nullptr;
   if (!page->saved) return;
   page->saved = false;
   if (finalItem != 1 || page->failed) {

@@ -23,6 +23,14 @@ struct DimFormatsPage {
 int16_t DimEntryOfItem(int16_t value);
 int16_t DimItemOfEntry(int16_t entry);
 
+// The entry the page opens on for the current tool (a base tool code): windows and doors the opening
+// sizes (5), level dimensions 3, elevation dimensions 4, angle dimensions the angle fields (-1), fills
+// the area format (7), any other tool the linear dimensions (0).
+int16_t DimEntryOfTool(int16_t tool);
+// The value the sample (item 41) formats: its digits stay alike for every count of decimals, and
+// centimetres (unit 2) and millimetres (unit 3) show it as small as metres would.
+double DimSampleValue(int16_t decimals, int16_t unit);
+
 // Set-up: true on failure. The page's items are loaded and hidden.
 bool SetupDimFormatsPage(DimFormatsPage* page);
 // The page loop: returns the item that ended it (OK, Cancel or the page pop-up).
