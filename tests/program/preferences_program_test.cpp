@@ -10,6 +10,7 @@
 #include "dialogs/settings/preferences_dlg.h"
 #include "platform/backend/headless.h"
 #include "program/program_rig.h"
+#include "windows/coord_box_window.h"
 
 namespace preferences_program_test {
 
@@ -31,6 +32,19 @@ void NoteUnits(const std::string& when) {
   Finding(when + " unit", u.lengthUnit);
   Finding(when + " decimals", u.lengthDecimals);
   Finding(when + " dialog unit", GetDlgUnitKind());
+  // What the coordinate box's x field shows for 1.5 m.
+  char text[64];
+  CoordFieldText(1, 1.5, false, text);
+  Finding(when + " x field", text);
+}
+
+// The number a field text shows (thousands separators and blanks dropped).
+double FieldNumber(const std::string& text) {
+  std::string digits;
+  for (char c : text) {
+    if ((c >= '0' && c <= '9') || c == '.' || c == '-') digits += c;
+  }
+  return digits.empty() ? -1 : std::stod(digits);
 }
 
 // The units page answered with centimetres and OK (a left arrow between the two, which would
@@ -71,6 +85,8 @@ TEST_F(PreferencesProgram, CentimetresChosenInTheDialogStayAfterARestart) {
   EXPECT_LE(first.Int("after decimals"), 2) << "centimetres show at most two decimals\n" << first.Describe();
   EXPECT_EQ(first.Int("after dialog unit"), kCentimetres) << "dialogs show lengths in the new unit\n"
                                                           << first.Describe();
+  EXPECT_DOUBLE_EQ(FieldNumber(first.Get("after x field")), 150.0) << "the coordinate box shows centimetres\n"
+                                                                   << first.Describe();
 
   e2e::RunOptions again;
   again.home = first.home;
@@ -79,6 +95,7 @@ TEST_F(PreferencesProgram, CentimetresChosenInTheDialogStayAfterARestart) {
   EXPECT_EQ(second.Int("restart unit"), kCentimetres) << second.Describe();
   EXPECT_EQ(second.Int("restart decimals"), first.Int("after decimals")) << second.Describe();
   EXPECT_EQ(second.Int("restart dialog unit"), kCentimetres) << second.Describe();
+  EXPECT_EQ(second.Get("restart x field"), first.Get("after x field")) << second.Describe();
 }
 
 }  // namespace
