@@ -208,7 +208,12 @@ uint8_t InputTextField(tb::Point* point, bool* clicked) {
     if (clicked != nullptr) *clicked = true;
   }
   ActivateTextField(false);
-  if (!tb::EmptyRect(&tools.textField)) FrameTextField(frame);
+  // The field may have grown with its lines (an Edit command): its frame is taken away where it is.
+  if (!tb::EmptyRect(&tools.textField)) {
+    frame = tools.textField;
+    tb::InsetRect(&frame, -2, -2);
+    FrameTextField(frame);
+  }
   loop.leave = 0;
   return loop.result;
 }

@@ -167,6 +167,8 @@ uint8_t TypeIntoField(Word* work, double heightMM, tb::Point* clickPix, bool* cl
   const uint8_t result = InputTextField(clickPix, clicked);
   gTyped = nullptr;
   *typed = ReadTyped(te);
+  // The field may have grown with its lines while the text was typed.
+  if (!tb::EmptyRect(&tools.textField)) tb::UnionRect(&rect, &tools.textField, &rect);
   tools.textFieldExists = false;
   tools.textField = tb::Rect{};
   TextFieldTE() = nullptr;

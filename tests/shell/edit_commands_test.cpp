@@ -197,6 +197,37 @@ TEST_F(TypedTextTest, PasteGoesIntoTheTypedTextAndLongLinesAreBroken) {
   EXPECT_EQ((**te_).selStart, 301) << "the caret stays after the pasted text";
 }
 
+TEST_F(TypedTextTest, TheFieldGrowsToShowEveryPastedLineAndKeepsItsSizeForFewer) {
+  const tb::Rect made = LoopTools().textField;
+  const int16_t lineHeight = (**te_).lineHeight;
+  ASSERT_GT(lineHeight, 0);
+  const int fits = (made.bottom - made.top) / lineHeight;
+  // A few lines fit: the field stays as it was made.
+  std::string few = "a\rb\rc";
+  tb::ZeroScrap();
+  ASSERT_EQ(tb::PutScrap(static_cast<int32_t>(few.size()), tb::FourCC("TEXT"), few.data()), tb::noErr);
+  DoEditMenu(7, false);
+  EXPECT_EQ(LoopTools().textField.bottom, made.bottom);
+  // More lines than fit: the field grows downwards to all of them, its top and sides kept, and the
+  // text edit record shows the grown field.
+  std::string many;
+  for (int i = 0; i < fits + 3; ++i) many += "line\r";
+  tb::ZeroScrap();
+  ASSERT_EQ(tb::PutScrap(static_cast<int32_t>(many.size()), tb::FourCC("TEXT"), many.data()), tb::noErr);
+  DoEditMenu(7, false);
+  const tb::Rect grown = LoopTools().textField;
+  EXPECT_EQ(grown.top, made.top);
+  EXPECT_EQ(grown.left, made.left);
+  EXPECT_EQ(grown.right, made.right);
+  // "c" + the pasted lines, and the empty line after the last return.
+  EXPECT_EQ(grown.bottom - grown.top, ((**te_).nLines + 1) * lineHeight);
+  EXPECT_EQ((**te_).viewRect.bottom, grown.bottom);
+  // Cutting the text again leaves the field as large as it became.
+  tb::TESetSelect(0, (**te_).teLength, te_);
+  DoEditMenu(5, false);
+  EXPECT_EQ(LoopTools().textField.bottom, grown.bottom);
+}
+
 TEST_F(TypedTextTest, LimitTextLinesKeepsShortLinesAndTheSelection) {
   const std::string text = std::string(10, 'a') + "\r" + std::string(520, 'b');
   tb::TESetText(text.data(), static_cast<int32_t>(text.size()), te_);
