@@ -49,6 +49,10 @@ void ActivateTextField(bool on);
 void TextFieldClick(tb::Point where, bool shift);
 void TextFieldKey(uint8_t ch);
 void FrameTextField(const tb::Rect& frame);
+// Grows the field downwards to show every line of its text (one line height a line, one more after a
+// final return), never lower than it was made nor beyond the port's bottom; the frame moves with it
+// and the grown field is drawn anew. True when it grew.
+bool GrowTextField(tb::TEHandle te);
 bool PtInTextField(tb::Point where);
 // The toolbox's tools: 1 .. ToolCount() (26 built-in, then the user tools), each available or not,
 // with its availability before the last SetToolsForWinKind that remembered it.

@@ -211,48 +211,6 @@ void LimitTextLines(tb::TEHandle te) {
   }
 }
 
-namespace {
-
-// The field's height for the text's lines: one line height a line (at least one line), and one more
-// when the text ends with a return (the caret stands on an empty last line).
-int16_t FieldHeightForLines(tb::TEHandle te) {
-  const tb::TERec* r = *te;
-  if (r->lineHeight <= 0) return 0;
-  int32_t lines = std::max<int32_t>(r->nLines, 1);
-  const int32_t len = r->teLength;
-  if (len > 0 && r->hText != nullptr && (*r->hText)[len - 1] == '\r') ++lines;
-  return static_cast<int16_t>(std::min<int32_t>(lines * r->lineHeight, 32000));
-}
-
-// The field grows downwards to show every line of the text (it never becomes lower than it was
-// made, and never reaches beyond the window's bottom); its frame is moved with it. True when it grew.
-bool GrowTextField(tb::TEHandle te) {
-  LoopToolState& tools = LoopTools();
-  const tb::Rect old = tools.textField;
-  const int16_t want = FieldHeightForLines(te);
-  if (want <= old.bottom - old.top) return false;
-  tb::GrafPtr port = nullptr;
-  tb::GetPort(&port);
-  int16_t bottom = static_cast<int16_t>(std::min<int32_t>(old.top + want, 32000));
-  if (port != nullptr) bottom = std::min<int16_t>(bottom, static_cast<int16_t>(port->portRect.bottom - 3));
-  if (bottom <= old.bottom) return false;
-  tb::Rect frame = old;
-  tb::InsetRect(&frame, -2, -2);
-  FrameTextField(frame);  // the frame is drawn in xor mode: drawn again it goes
-  tb::Rect grown = old;
-  grown.bottom = bottom;
-  tools.textField = grown;
-  (*te)->viewRect = grown;
-  (*te)->destRect.bottom = std::max<int16_t>((*te)->destRect.bottom, grown.bottom);
-  tb::EraseRect(&grown);
-  frame = grown;
-  tb::InsetRect(&frame, -2, -2);
-  FrameTextField(frame);
-  return true;
-}
-
-}  // namespace
-
 void DoTextEditCmd(int16_t cmd, int16_t anchor) {
   (void)anchor;
   if (!TextInputRuns()) return;
