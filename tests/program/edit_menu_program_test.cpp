@@ -7,6 +7,9 @@
 
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
+#include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/events.h"
+#include "platform/backend/headless.h"
 #include "program/program_rig.h"
 
 namespace edit_menu_program_test {
@@ -20,6 +23,8 @@ constexpr int16_t kColumnTool = 4;
 constexpr int16_t kEditMenu = 130;
 constexpr int16_t kUndoItem = 1, kRedoItem = 2;
 constexpr Coord kColumnAt{2.5, 1.5};
+constexpr int16_t kColuDlg = 1240;
+constexpr int16_t kColuFillItem = 33;
 
 void Note(const std::string& when) {
   Finding(when + " columns", e2e::CountLiveElems(kColuType));
@@ -42,17 +47,27 @@ void Menu(int16_t item, const std::string& when, void (*next)()) {
   });
 }
 
+// The column tool's settings (a double click on its button) get the empty fill, so that the column
+// draws its outline; then the tool places a column with one click.
 void PlaceUndoRedo() {
   Then([] {
     Note("empty");
-    if (!e2e::ClickTool(kColumnTool)) return e2e::QuitByMenu();
-    Then([] {
+    tb::AnswerModal(kColuDlg, {tb::TypeIntoItem(kColuFillItem, "2"), tb::ClickItem(1)});
+    tb::Point p{};
+    if (!e2e::ToolButtonPoint(kColumnTool, &p)) return e2e::QuitByMenu();
+    e2e::MoveTo(p);
+    e2e::ClickAt(p);
+    e2e::ClickAt(p);
+    e2e::Pause(tb::GetDblTime() + 1);
+    e2e::AfterModal(kColuDlg, 0, [] {
+      if (!e2e::ClickTool(kColumnTool)) return e2e::QuitByMenu();
+      Then([] {
       if (!e2e::ClickPlan(kColumnAt)) return e2e::QuitByMenu();
-      e2e::PressKey(27);
       e2e::Pause(2);
       Then([] {
         Note("placed");
         Menu(kUndoItem, "undone", [] { Menu(kRedoItem, "redone", [] { e2e::QuitByMenu(); }); });
+      });
       });
     });
   });

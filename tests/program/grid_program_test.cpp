@@ -156,21 +156,25 @@ TEST_F(GridProgram, ThePlanWindowDrawsTheGridOfTheDialogWhileItsDisplayOptionIsO
   ASSERT_GT(r.Real("view x max"), 0) << "the fresh plan shows the origin's upper right\n" << r.Describe();
   ASSERT_GT(r.Real("view y max"), 0) << r.Describe();
   ASSERT_TRUE(r.Has("off again at s")) << r.Describe();
+  // The probes' ink without the grid (a palette's edge may cross them): what the grid adds is
+  // counted above it.
+  const int64_t base = r.Int("hidden at 1.5 s");
+  auto added = [&](const std::string& key) { return r.Int(key) - base; };
   // A fresh plan keeps its grid hidden: the dialog's grid is not drawn until the option is on.
-  EXPECT_EQ(r.Int("hidden at s"), 0) << r.Describe();
-  EXPECT_EQ(r.Int("hidden at 2 s"), 0) << r.Describe();
+  EXPECT_EQ(added("hidden at s"), 0) << r.Describe();
+  EXPECT_EQ(added("hidden at 2 s"), 0) << r.Describe();
   EXPECT_EQ(r.Int("hidden marked"), 0) << r.Describe();
   // Shown: a line at s and at 2 s, none half-way.
-  EXPECT_GT(r.Int("shown at s"), 2) << r.Describe();
-  EXPECT_GT(r.Int("shown at 2 s"), 2) << r.Describe();
-  EXPECT_EQ(r.Int("shown at 1.5 s"), 0) << r.Describe();
+  EXPECT_GT(added("shown at s"), 2) << r.Describe();
+  EXPECT_GT(added("shown at 2 s"), 2) << r.Describe();
+  EXPECT_EQ(added("shown at 1.5 s"), 0) << r.Describe();
   EXPECT_EQ(r.Int("shown marked"), 1) << r.Describe();
   // The x spacing doubled in the dialog: the line at s is gone, the one at 2 s stays.
   EXPECT_NEAR(r.Real("wider spacing x"), 2 * r.Real("shown spacing x"), 1e-6) << r.Describe();
-  EXPECT_EQ(r.Int("wider at s"), 0) << r.Describe();
-  EXPECT_GT(r.Int("wider at 2 s"), 2) << r.Describe();
+  EXPECT_EQ(added("wider at s"), 0) << r.Describe();
+  EXPECT_GT(added("wider at 2 s"), 2) << r.Describe();
   // Hidden again by the option.
-  EXPECT_EQ(r.Int("off again at 2 s"), 0) << r.Describe();
+  EXPECT_EQ(added("off again at 2 s"), 0) << r.Describe();
   EXPECT_EQ(r.Int("off again marked"), 0) << r.Describe();
 }
 
