@@ -7,6 +7,8 @@ namespace {
 void NoCommand(int16_t) {}
 void NoEditCommand(int16_t, bool) {}
 void NoListCommand(int16_t, int16_t) {}
+bool No3DWin(tb::WindowPtr) { return false; }
+void NoPendingWork(tb::WindowPtr, bool, bool) {}
 bool No() { return false; }
 bool Yes() { return true; }
 bool NoLockedStory(int16_t) { return false; }
@@ -37,6 +39,8 @@ constexpr EditorHooks kDefaults = {
     .menu3D = NoCommand,
     .viewMenu = NoCommand,
     .windowListMenu = NoListCommand,
+    .update3DWin = No3DWin,
+    .planPendingWork = NoPendingWork,
     .paletteMenu = NoCommand,
     .elemDataMenu = NoCommand,
     .preferencesMenu = NoCommand,
@@ -107,6 +111,8 @@ void SetEditorHooks(const EditorHooks& hooks) {
   Take(gHooks.menu3D, hooks.menu3D, kDefaults.menu3D);
   Take(gHooks.viewMenu, hooks.viewMenu, kDefaults.viewMenu);
   Take(gHooks.windowListMenu, hooks.windowListMenu, kDefaults.windowListMenu);
+  Take(gHooks.update3DWin, hooks.update3DWin, kDefaults.update3DWin);
+  Take(gHooks.planPendingWork, hooks.planPendingWork, kDefaults.planPendingWork);
   Take(gHooks.paletteMenu, hooks.paletteMenu, kDefaults.paletteMenu);
   Take(gHooks.elemDataMenu, hooks.elemDataMenu, kDefaults.elemDataMenu);
   Take(gHooks.preferencesMenu, hooks.preferencesMenu, kDefaults.preferencesMenu);

@@ -23,6 +23,11 @@ struct EditorHooks {
   void (*menu3D)(int16_t item);
   void (*viewMenu)(int16_t item);
   void (*windowListMenu)(int16_t menuId, int16_t item);
+  // The 3D windows: one brought up to date (true when it was drawn to the end); and the floor plan
+  // window, activated with its camera-set (a) or frame-range (b) redraw flag set, draws its camera
+  // path again.
+  bool (*update3DWin)(tb::WindowPtr window);
+  void (*planPendingWork)(tb::WindowPtr plan, bool camSetRedraw, bool rangeRedraw);
   void (*paletteMenu)(int16_t item);
   void (*elemDataMenu)(int16_t item);
   void (*preferencesMenu)(int16_t item);

@@ -13,9 +13,11 @@ constexpr StandInCommand kStandIns[] = {
     {130, 30, kToLastItem, false},     // and their submenus (22 to 29, the transforms, are built)
     {131, 14, 14, false},              // Object Settings
     {131, 17, 17, true},               // the Element Data Windows submenu
-    {132, 1, kToLastItem, false},      // 3D (Do3DMenu)
-    {133, 4, 4, false},                // View: Regenerate Section
-    {133, 13, 13, false},              // Full Screen
+    {132, 1, 3, false},                // 3D: the projection, model contents and 3D window dialogs,
+    {132, 5, 5, false},                // the cutting planes dialog
+    {132, 14, 14, false},              // photo rendering
+    {132, 17, 17, false},              // the frame series
+    {133, 13, 13, false},              // View: Full Screen
     {133, 15, 15, false},              // the drawing scale
     {135, 1, 1, false},                // Palettes: Palette Options (InfoBoxOptionsDlg)
     {136, 1, kToLastItem, false},      // Element Data Windows (OpenElemDataWin)

@@ -1,6 +1,7 @@
 #include "views3d/view3d_seams.h"
 
 #include "base/standin_calls.h"
+#include "plandraw/redraw_seams.h"
 
 namespace {
 int32_t gHistory = 0;
@@ -20,7 +21,72 @@ bool ModelContentsDlg() {
   RecordStandInCall("ModelContentsDlg");
   return false;
 }
+bool DoCuttingPlanesDlg() {
+  RecordStandInCall("DoCuttingPlanesDlg");
+  return false;
+}
 bool View3DSettingsDlg() {
   RecordStandInCall("View3DSettingsDlg");
   return false;
 }
+
+namespace {
+struct EngineSeams {
+  bool pass[2] = {true, true};
+  int32_t methodFlags = 0;
+  View3DProjection projection{};
+  int32_t projections = 0;
+  double env[2] = {};
+};
+EngineSeams gEngine;
+}  // namespace
+
+void SetView3DMethod(int16_t method) { View3DSeams().method = method; }
+void SetView3DPassSwitches(bool first, bool second) {
+  gEngine.pass[0] = first;
+  gEngine.pass[1] = second;
+}
+void GetView3DPassSwitches(bool* first, bool* second) {
+  *first = gEngine.pass[0];
+  *second = gEngine.pass[1];
+}
+void SetViewMethodFlags(int32_t flags) { gEngine.methodFlags = flags; }
+int32_t GetViewMethodFlags() { return gEngine.methodFlags; }
+void SetView3DProjection(const View3DProjection& projection) {
+  gEngine.projection = projection;
+  ++gEngine.projections;
+  RecordStandInCall("SetView3DProjection", projection.code);
+}
+const View3DProjection& LastView3DProjection() { return gEngine.projection; }
+int32_t CountView3DProjections() { return gEngine.projections; }
+void Set3DEnvValues(const double values[2], bool flag) {
+  gEngine.env[0] = values[0];
+  gEngine.env[1] = values[1];
+  RecordStandInCall("Set3DEnvValues", flag ? 1 : 0);
+}
+void Get3DEnvValues(double values[2]) {
+  values[0] = gEngine.env[0];
+  values[1] = gEngine.env[1];
+}
+// Without the engine an environment change is always drawn again: the first test says it cannot
+// be shown without a redraw, the second that the redraw is due.
+bool EnvChangeNeedsRedrawA() { return false; }
+bool EnvChangeNeedsRedrawB() { return true; }
+int32_t EnvRedrawSteps() { return 0; }
+bool View3DChangedItself() { return false; }
+void SimpleModelPass3D(bool process, bool flag) { RecordStandInCall("SimpleModelPass3D", (process ? 1 : 0) + (flag ? 2 : 0)); }
+void ProcessModel3D(bool process, bool flag) { RecordStandInCall("ProcessModel3D", (process ? 1 : 0) + (flag ? 2 : 0)); }
+void ResetView3DEngineSeams() { gEngine = EngineSeams{}; }
+
+// Without a model there is nothing to fit: the fit and the scale report no change.
+void PopView() { RecordStandInCall("PopView"); }
+void FirstView3D() { RecordStandInCall("FirstView3D"); }
+bool PushFitView(bool flag) {
+  RecordStandInCall("PushFitView", flag ? 1 : 0);
+  return false;
+}
+bool FitView3DScale(double) {
+  RecordStandInCall("FitView3DScale");
+  return false;
+}
+double Get3DDisplayScale(int16_t kind) { return kind == 28 ? 1.0 : 100.0; }

@@ -15,3 +15,48 @@ int16_t& SectionFlagWord();
 bool ProjectionDlg(void* viewRec, int16_t mode, int16_t* flags);
 bool ModelContentsDlg();
 bool View3DSettingsDlg();
+// The 3D cutting planes dialog; true on OK.
+bool DoCuttingPlanesDlg();
+
+// The 3D view engine's entries the 3D window update calls. The engine is not built yet: the method,
+// the pass switches, the method flags and the last projection are kept so that the callers' choices
+// can be read back; the model passes are recorded.
+// The method is the one the drawing reads (GetView3DMethod, plandraw/redraw_seams.h).
+void SetView3DMethod(int16_t method);
+void SetView3DPassSwitches(bool first, bool second);
+void GetView3DPassSwitches(bool* first, bool* second);
+void SetViewMethodFlags(int32_t flags);
+int32_t GetViewMethodFlags();
+struct View3DProjection {
+  int16_t code;
+  double eye[3];
+  double direction;
+  double target[3];
+  double persp[2];
+};
+void SetView3DProjection(const View3DProjection& projection);
+// The projection set last and how often one was set since the start.
+const View3DProjection& LastView3DProjection();
+int32_t CountView3DProjections();
+// The two environment values (the first 16 bytes of the 3D environment record), applied.
+void Set3DEnvValues(const double values[2], bool flag);
+void Get3DEnvValues(double values[2]);
+// The 3D environment's two tests of whether its change needs the picture drawn again, and the step
+// count of that redraw.
+bool EnvChangeNeedsRedrawA();
+bool EnvChangeNeedsRedrawB();
+int32_t EnvRedrawSteps();
+// The 3D view reports a change of its own since it was last drawn.
+bool View3DChangedItself();
+// The model passes: the simple pass of method 4 and the full processing of the others.
+void SimpleModelPass3D(bool process, bool flag);
+void ProcessModel3D(bool process, bool flag);
+void ResetView3DEngineSeams();
+// The view-transform stack of the 3D windows: back one view, the first view, the fitted view pushed
+// (false when nothing was pushed) and the view fitted to a display scale (false when not applied).
+void PopView();
+void FirstView3D();
+bool PushFitView(bool flag);
+bool FitView3DScale(double scale);
+// The 3D display scales of the two 3D window kinds (27 and 28).
+double Get3DDisplayScale(int16_t kind);

@@ -1,6 +1,8 @@
 #include "windows/activate_seams.h"
 
 #include "base/standin_calls.h"
+#include "shell/editor_hooks.h"
+#include "windows/window_updates.h"
 #include "windows/window_list.h"
 #include "windows/window_menu.h"
 #include "windows/window_records.h"
@@ -31,6 +33,7 @@ void UpdDisplayOptionMark() {
 }
 void DoPlanPendingWork(bool pendingA, bool pendingB) {
   RecordStandInCall("DoPlanPendingWork", (pendingA ? 1 : 0) + (pendingB ? 2 : 0));
+  GetEditorHooks().planPendingWork(CurWin(), pendingA, pendingB);
 }
 void RemoveNotification() {
   RecordStandInCall("RemoveNotification");
@@ -93,9 +96,7 @@ void FitWatchPaletteList(tb::WindowPtr window) {
 void ShowSectionWin(tb::WindowPtr window) {
   RecordStandInCall("ShowSectionWin", KindOf(window));
 }
-void Refresh3DWin(tb::WindowPtr window) {
-  RecordStandInCall("Refresh3DWin", KindOf(window));
-}
+void Refresh3DWin(tb::WindowPtr window) { GetEditorHooks().update3DWin(window); }
 bool& View3DRedrawRequested() { return g3DRedrawRequested; }
 
 namespace {

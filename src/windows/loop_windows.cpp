@@ -18,6 +18,7 @@
 #include "database/window_services.h"
 #include "windows/zoom_history.h"
 #include "windows/coord_box_window.h"
+#include "windows/window_startup.h"
 
 namespace {
 LoopWinState gWin;
@@ -68,7 +69,7 @@ void LayerRepaint() { RecordStandInCall("LayerRepaint"); }
 void ScrollWinTo(tb::WindowPtr) { RecordStandInCall("ScrollWinTo"); }
 void StartPromptInput() { RecordStandInCall("StartPromptInput"); }
 void EndPromptInput() { RecordStandInCall("EndPromptInput"); }
-void Switch3DMode(tb::WindowPtr) { RecordStandInCall("Switch3DMode"); }
+void Switch3DMode(tb::WindowPtr window) { Set3DModeForKind(window, GetWinKind(window)); }
 void RefreshWinOfKind(int16_t kind) { RecordStandInCall("RefreshWinOfKind", kind); }
 void UpdateTextCaret() { IdleTextWin(CurWin()); }
 namespace {

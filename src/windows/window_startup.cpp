@@ -62,7 +62,6 @@ void InitSmallWins() { RecordStandInCall("InitSmallWins"); }
 void OpenStoredViewsPalette() { RecordStandInCall("OpenStoredViewsPalette"); }
 void SetPaletteItemTexts() { RecordStandInCall("SetPaletteItemTexts"); }
 void Set3DModeForKind(tb::GrafPtr, int16_t kind) { RecordStandInCall("Set3DModeForKind", kind); }
-void Set3DViewFromCam() { RecordStandInCall("Set3DViewFromCam"); }
 
 void SetTextDelimiters(const TextDelimiters& delimiters) { gDelimiters = delimiters; }
 const TextDelimiters& GetTextDelimiters() { return gDelimiters; }

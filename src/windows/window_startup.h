@@ -30,7 +30,6 @@ void OpenStoredViewsPalette();
 void SetPaletteItemTexts();
 // Selects the 3D display mode of a window's kind (nil window: of the kind given).
 void Set3DModeForKind(tb::GrafPtr window, int16_t kind);
-void Set3DViewFromCam();
 
 // The delimiter tables of the text windows: the word delimiters, the bracket pairs (each character
 // after the escape character 27) and the special characters, each a zero-terminated string.

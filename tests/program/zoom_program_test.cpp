@@ -241,7 +241,96 @@ void EscapeAtTheFirstCorner() {
   });
 }
 
+// The screen rectangle compared: the plan window between two model points of the first view, clear
+// of the palettes in front of the window and of the place the mouse rests on.
+tb::Point gCompareTL{}, gCompareBR{};
+constexpr Coord kCompareTL{-5.0, 3.5};
+constexpr Coord kCompareBR{5.0, -3.5};
+
+// The user origin's mark at (0 0) is left out: it is drawn once the plan window has been drawn
+// anew but not before (a fault of the mark's drawing, not of the zoom).
+tb::Point gOriginTL{}, gOriginBR{};
+bool KeepCompareRect() {
+  return e2e::PlanPoint(kCompareTL, &gCompareTL) && e2e::PlanPoint(kCompareBR, &gCompareBR) &&
+         e2e::PlanPoint(Coord{-0.3, 0.3}, &gOriginTL) && e2e::PlanPoint(Coord{0.3, -0.3}, &gOriginBR);
+}
+
+// The pixels of that rectangle that differ from the screen kept before.
+int64_t PixelsChanged() {
+  const tb::Point tl = gCompareTL, br = gCompareBR;
+  int64_t changed = 0;
+  for (int v = tl.v; v <= br.v; ++v) {
+    for (int h = tl.h; h <= br.h; ++h) {
+      if (v >= gOriginTL.v && v <= gOriginBR.v && h >= gOriginTL.h && h <= gOriginBR.h) continue;
+      const tb::Point p{static_cast<int16_t>(v), static_cast<int16_t>(h)};
+      if (PixelOf(p, false) != PixelOf(p, true)) ++changed;
+    }
+  }
+  return changed;
+}
+
+// A column placed and the mouse resting on an empty place; Zoom In by two clicks, then Previous
+// Zoom and the mouse back on that place: the window shows what it showed before, pixel for pixel.
+constexpr Coord kRest{8.0, -5.0};
+
+void ZoomInThenPrevious() {
+  if (!e2e::ClickTool(4)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickPlan(Coord{-1.0, 0.0}) || !e2e::ClickTool(1)) return e2e::QuitByMenu();
+    Then([] {
+      tb::Point rest{};
+      if (!e2e::PlanPoint(kRest, &rest)) return e2e::QuitByMenu();
+      e2e::MoveTo(rest);
+      e2e::Pause(2);
+      Then([rest] {
+        KeepScreen();
+        if (!KeepCompareRect()) Finding("compared area off the window", "");
+        FindingReal("width before", ShownRect().xMax - ShownRect().xMin);
+        tb::Point a{}, nearer{};
+        if (!e2e::PlanPoint(kCornerA, &a) || !e2e::PlanPoint(kNear, &nearer)) return e2e::QuitByMenu();
+        if (!e2e::ScriptMenuChoice(kViewMenu, kZoomInItem)) Finding("no zoom item", "");
+        Then([rest, a, nearer] {
+        Finding("waits for the first corner", LoopState().firstPointInput);
+        e2e::ClickAt(a);
+        e2e::Pause(tb::GetDblTime() + 2);
+        e2e::MoveTo(nearer);
+        e2e::Pause(2);  // the cursor is tracked on the loop's idle passes
+        Then([rest, nearer] {
+        e2e::ClickAt(nearer);
+        e2e::Pause(tb::GetDblTime() + 2);
+        Then([rest] {
+          FindingReal("width zoomed", ShownRect().xMax - ShownRect().xMin);
+          Finding("pixels changed zoomed", PixelsChanged());
+          e2e::ScriptMenuChoice(kViewMenu, 9);
+          Then([rest] {
+          e2e::MoveTo(rest);
+          e2e::Pause(2);
+          Then([] {
+            FindingReal("width after", ShownRect().xMax - ShownRect().xMin);
+            Finding("pixels changed after", PixelsChanged());
+            e2e::QuitByMenu();
+          });
+          });
+        });
+        });
+        });
+      });
+    });
+  });
+}
+
 class ZoomProgram : public e2e::ProgramTest {};
+
+TEST_F(ZoomProgram, PreviousZoomAfterZoomInShowsTheFirstViewAgain) {
+  const e2e::RunResult r = Run(ZoomInThenPrevious);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  const double before = r.Real("width before");
+  ASSERT_GT(before, 0.0) << r.Describe();
+  EXPECT_LT(r.Real("width zoomed"), before * 0.6) << r.Describe();
+  EXPECT_GT(r.Int("pixels changed zoomed"), 0) << "the zoomed window looks different\n" << r.Describe();
+  EXPECT_DOUBLE_EQ(r.Real("width after"), before) << r.Describe();
+  EXPECT_EQ(r.Int("pixels changed after"), 0) << "the window as it was before the zoom\n" << r.Describe();
+}
 
 TEST_F(ZoomProgram, TwoClicksDrawTheRectangleAndZoomToIt) {
   const e2e::RunResult r = Run(ZoomInByTwoClicks);

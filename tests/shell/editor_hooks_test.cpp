@@ -109,9 +109,9 @@ TEST_F(EditorHooksTest, TheEditorAloneRunsNoCommand) {
 TEST_F(EditorHooksTest, TheProgramsTableReachesItsHandlers) {
   InstallEditorHooks();
   Choose(129, 14);
-  Choose(132, 4);
+  Choose(132, 5);
   EXPECT_EQ(CountStandInCalls("DoFileMenu"), 1);
-  EXPECT_EQ(CountStandInCalls("Do3DMenu"), 1);
+  EXPECT_EQ(CountStandInCalls("DoCuttingPlanesDlg"), 1);  // 3D item 5 runs the cutting planes dialog
 }
 
 // A table with gaps: every member not given keeps its default, none is ever null.

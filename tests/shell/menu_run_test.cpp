@@ -1,7 +1,8 @@
 // Menu commands in the started program: the user presses on the View title and releases on its item
 // 13 (Full Screen, whose handler is still a stand-in, so the item is dimmed and nothing runs); then
-// on the Window menu's item 1, which runs once as a menu command of the main loop, after which the
-// title is no longer highlighted; then the program is quit through the File menu.
+// on the Window menu's item 1, the floor plan that is already the current window, which leaves the
+// current window as it was, after which the title is no longer highlighted; then the program is quit
+// through the File menu.
 #include <gtest/gtest.h>
 
 #include "base/standin_calls.h"
@@ -11,6 +12,8 @@
 #include "shell/main_loop.h"
 #include "shell/menu_bar.h"
 #include "shell/app/program_entry.h"
+#include "windows/window_list.h"
+#include "windows/window_updates.h"
 
 namespace menu_run_test {
 
@@ -22,8 +25,9 @@ struct Seen {
   int passes = 0;
   bool scripted = false;
   bool windowScripted = false;
-  int windowCalls = -1;
-  int32_t windowValue = -1;
+  tb::GrafPtr currentBefore = nullptr;
+  tb::GrafPtr currentAfter = nullptr;
+  int16_t kindAfter = -1;
   bool quitScripted = false;
   int fullScreenCalls = -1;
   int16_t hilitedAfter = -1;
@@ -66,14 +70,14 @@ void Drive() {
     gSeen.fullScreenCalls = CountStandInCalls("ToggleFullScreen");
     gSeen.windowScripted = true;
     ClearStandInCalls();
+    gSeen.currentBefore = CurWin();
     if (!ScriptMenuChoice(134, 1)) SetLeaveLoop(true);
     return;
   }
-  if (gSeen.quitScripted || CountStandInCalls("DoWindowListMenu") == 0 || tb::CountScriptSteps() > 0) return;
-  gSeen.windowCalls = CountStandInCalls("DoWindowListMenu");
-  for (const StandInCall& c : GetStandInCalls()) {
-    if (c.name == "DoWindowListMenu") gSeen.windowValue = c.value;
-  }
+  static int idleAfterWindow = 0;
+  if (gSeen.quitScripted || tb::CountScriptSteps() > 0 || ++idleAfterWindow < 20) return;
+  gSeen.currentAfter = CurWin();
+  gSeen.kindAfter = GetWinKind(CurWin());
   gSeen.hilitedAfter = tb::GetHilitedMenu();
   gSeen.quitScripted = true;
   tb::MenuHandle file = GetSlotMenu(MenuSlotOf(kFileMenuId));
@@ -95,8 +99,8 @@ TEST_F(MenuRun, ADimmedStandInCommandDoesNotRunAndABuiltOneRunsOnce) {
   ASSERT_TRUE(gSeen.scripted) << "the program never reached its main loop";
   EXPECT_EQ(gSeen.fullScreenCalls, 0) << "Full Screen is dimmed while its handler is a stand-in";
   ASSERT_TRUE(gSeen.windowScripted);
-  EXPECT_EQ(gSeen.windowCalls, 1);
-  EXPECT_EQ(gSeen.windowValue, 134001);
+  EXPECT_EQ(gSeen.kindAfter, 20) << "the floor plan is the current window";
+  EXPECT_EQ(gSeen.currentAfter, gSeen.currentBefore) << "choosing the current window changes nothing";
   EXPECT_EQ(gSeen.hilitedAfter, 0) << "the Window title is no longer highlighted";
 }
 

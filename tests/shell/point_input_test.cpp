@@ -170,7 +170,7 @@ TEST_F(PointInputTest, MenuChoiceDuringInputIn3DCancelsItAndRunsOutside) {
     int16_t menu;
     int16_t item;
     const char* handler;
-  } menus[] = {{129, 13, "DoFileMenu"}, {130, 4, "DoEditMenu"}, {132, 5, "Do3DMenu"}};
+  } menus[] = {{129, 13, "DoFileMenu"}, {130, 4, "DoEditMenu"}, {132, 5, "DoCuttingPlanesDlg"}};
   for (const auto& m : menus) {
     ClearStandInCalls();
     ListPortAsWindow(win_, kWinKind3D);

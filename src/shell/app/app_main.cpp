@@ -1,3 +1,4 @@
+#include "shell/app/commands/menu_3d.h"
 #include "shell/app/app_main.h"
 
 #include <cstring>
@@ -286,6 +287,7 @@ void InitApplication() {
 
   Step(kRoutine, 11);
   InstallMenuBar(special);
+  Mark3DMethodItems();  // the 3D menu shows the drawing method with its check mark
   InitViewStateModule();
   InitModuleDefaults();
   InitLinkedViewList();

@@ -56,6 +56,9 @@
 #include "render/render_startup.h"
 #include "shared/member_names.h"
 #include "shared/share_services.h"
+#include "M/model_build_seams.h"
+#include "dialogs/settings/display_opts_dlg.h"
+#include "shell/app/commands/camset_commands.h"
 #include "shell/app/commands/menu_commands.h"
 #include "shell/app/start_document.h"
 #include "shell/editor_hooks.h"
@@ -105,6 +108,12 @@ void InstallEditorHooks() {
   hooks.menu3D = Do3DMenu;
   hooks.viewMenu = DoViewMenu;
   hooks.windowListMenu = DoWindowListMenu;
+  hooks.update3DWin = Update3DWin;
+  GetDisplayOptsSources().view3DFlags = GetView3DFlags;
+  hooks.planPendingWork = [](tb::WindowPtr plan, bool camSetRedraw, bool rangeRedraw) {
+    if (camSetRedraw) ClearCamSetRedraw(plan);
+    if (rangeRedraw) RedrawCamPathRange(plan);
+  };
   hooks.paletteMenu = DoPaletteMenu;
   hooks.elemDataMenu = DoElemDataMenu;
   hooks.preferencesMenu = DoPreferencesDlg;

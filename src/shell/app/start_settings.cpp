@@ -31,6 +31,7 @@
 #include "plandraw/draw_startup.h"
 #include "settings/settings_startup.h"
 #include "shell/app/app_main.h"
+#include "shell/app/commands/menu_3d.h"
 #include "shell/factory_settings.h"
 #include "tools/tool_startup.h"
 #include "windows/coord_box_window.h"
@@ -219,7 +220,8 @@ void ApplyUnitSettings() {
   gUnitFlag = 1;
   gUnitTicks = tb::TickCount();
   Set3DModeForKind(nullptr, 27);
-  Set3DViewFromCam();
+  // The plan's 3D view handed to the 3D view: projection and environment both taken.
+  Set3DViewFromCam(nullptr, View3DWin().planViewRec, false, true, true);
   CheckDarkBackColor();
 }
 

@@ -26,6 +26,7 @@
 #include "platform/toolbox/textedit.h"
 #include "platform/toolbox/windows.h"
 #include "shell/app/commands/menu_commands.h"
+#include "dialogs/settings/display_opts_dlg.h"
 #include "shell/menu_dispatch.h"
 #include "shell/story_menu_items.h"
 #include "tools/loop_tools.h"
@@ -86,8 +87,9 @@ void CopyOrCut(int16_t cmd, int16_t kind) {
     if (cmd == 6) PlanEditCmd(6);
     else Beep(1);
   } else if (kind == 27 || kind == 28) {
-    // The 3D picture goes out through the vector output options.
-    Record("DoDisplayOptsDlg", cmd);
+    // The 3D picture goes out through the vector output options; the vector drawing itself is the
+    // 3D views' (not built yet: recorded).
+    if (DoDisplayOptsDlg(false, 0, false)) Record("Copy3DVectors", cmd);
   } else if (kind == 30) {
     Record("CopyPictWin", cmd);
   } else if (kind == 31) {

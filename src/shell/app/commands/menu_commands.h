@@ -10,6 +10,7 @@
 #pragma once
 
 #include "shell/app/commands/file_menu.h"
+#include "shell/app/commands/menu_3d.h"
 
 #include <cstdint>
 
@@ -52,7 +53,6 @@ void DoViewMenu(int16_t item);
 void RebuildWinByKind();
 
 // Not built yet (recorded).
-void Do3DMenu(int16_t item);
 void DoWindowListMenu(int16_t menuId, int16_t item);
 void DoHelpMenu(int16_t item);
 // Element fitting items 2 (flag on) and 3: the selected walls, Wall2 walls and columns (or those of

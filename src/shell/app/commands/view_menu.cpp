@@ -1,4 +1,11 @@
 #include "base/standin_calls.h"
+#include "M/model_build_seams.h"
+#include "scripthost/model_build.h"
+#include "settings/work_prefs.h"
+#include "shell/main_loop.h"
+#include "views3d/view3d_seams.h"
+#include "windows/progress_win.h"
+#include "plandraw/window_redraw.h"
 #include "database/change_notify.h"
 #include "dimensions/area_calc_win.h"
 #include "plandraw/plan_redraw.h"
@@ -66,6 +73,41 @@ void ZoomHistoryItem(int16_t item) {
   }
 }
 
+// Items 9 to 12 in a 3D window: the 3D view's transform stack moved (or not) and the whole window
+// drawn again; the view-changed flag first, but not for a library-part 3D window fitted to its scale.
+void View3DHistoryItem(int16_t item) {
+  tb::GrafPtr window = CurWin();
+  const int16_t kind = FrontWinKind();
+  bool redraw = true;
+  switch (item) {
+    case 9: PopView(); break;
+    case 10: FirstView3D(); break;
+    case 11: redraw = PushFitView(false); break;
+    case 12: redraw = FitView3DScale(Get3DDisplayScale(kind == 28 ? 28 : 27)); break;
+    default: return;
+  }
+  if (redraw && window != nullptr) {
+    if (!(item == 12 && kind == 28)) SetViewChangedFlag();
+    RedrawWinContents(window);
+  }
+  StopProgress();
+  ClearModelForBuild();
+}
+
+// View item 2 in a 3D window: the model built again for the window's view, keeping the transform.
+void Rebuild3DWin() {
+  tb::GrafPtr window = CurWin();
+  const int16_t kind = FrontWinKind();
+  const ViewRec3D& view = kind == 28 ? View3DWin().partViewRec : View3DWin().planViewRec;
+  bool projChanged = true, envChanged = true;
+  if (!(kind == 27 && View3DWin().builtWith.contentsMode == 0)) ViewChanged(window, view, &projChanged, &envChanged);
+  SaveViewTransform();
+  if (LoopState().option != 0) RestoreUncutModel(-1);
+  tb::WindowPtr built = Open3DWindow(kind, window, -1);
+  RestoreViewTransform();
+  Show3DResult(built, !(WorkPrefs().keep3DViewOnRebuild != 0 && !projChanged));
+}
+
 }  // namespace
 
 void RebuildWinByKind() {
@@ -76,17 +118,19 @@ void RebuildWinByKind() {
       RedrawCurFully();
       break;
     case kSectionKind:
-      // A section is regenerated from its marker; the section model is not built yet.
-      RecordStandInCall("RegenSection", 0);
+      // A section is regenerated from its marker unless its flag word says it is not.
+      if ((SectionFlagWord() & 1) == 0) RegenSection(0);
+      else RedrawCurFully();
       break;
     case 23: OpenAreaCalcWin(); break;
     case 24: RecordStandInCall("RefreshLibPartWin"); break;
     case 27:
-    case 28: RecordStandInCall("Open3DWindow", FrontWinKind()); break;
+    case 28: Rebuild3DWin(); break;
     case 37: RecordStandInCall("DoListing1"); break;
     case 38: RecordStandInCall("DoListing2"); break;
     default: RedrawWinCmd(window); break;
   }
+  LoopState().option = 0;
 }
 
 void DoViewMenu(int16_t item) {
@@ -95,9 +139,7 @@ void DoViewMenu(int16_t item) {
     case 1: RedrawWinCmd(CurWin()); break;
     case 2: RebuildWinByKind(); break;
     case 4:
-      // Only a section in front is regenerated (the section model is not built yet: the call is
-      // noted with the front window's kind).
-      RecordStandInCall("RegenSection", FrontWinKind());
+      if (FrontWinKind() == kSectionKind) RegenSection(1);
       break;
     case 6:
     case 7: DoZoomCommand(item); break;
@@ -107,7 +149,7 @@ void DoViewMenu(int16_t item) {
     case 11:
     case 12:
       if (cls == kDrawingClass) ZoomHistoryItem(item);
-      else if (cls == k3DClass) RecordStandInCall("View3DZoom", item);
+      else if (cls == k3DClass) View3DHistoryItem(item);
       UpdMenusForWindow(false);
       break;
     case 13: RecordStandInCall("ToggleFullScreen"); break;

@@ -1,0 +1,26 @@
+#include "M/model_build_seams.h"
+
+#include "base/standin_calls.h"
+
+namespace {
+int32_t gView3DFlags = 0;
+}  // namespace
+
+int32_t GetView3DFlags() { return gView3DFlags; }
+void SetView3DFlags(int32_t flags) { gView3DFlags = flags; }
+
+tb::WindowPtr Build3DModelPrims(int16_t argument, int32_t) {
+  RecordStandInCall("Build3DModelPrims", argument);
+  return nullptr;
+}
+int32_t CountBuildSteps3D(int16_t what) {
+  RecordStandInCall("CountBuildSteps3D", what);
+  return 0;
+}
+void RestoreUncutModel(int16_t which) { RecordStandInCall("RestoreUncutModel", which); }
+void CutModelWithPlanes(const ModelCutPlane*, int16_t n, bool) { RecordStandInCall("CutModelWithPlanes", n); }
+void PrepareModelForMethod() { RecordStandInCall("PrepareModelForMethod"); }
+void SetViewChangedFlag() { RecordStandInCall("SetViewChangedFlag"); }
+void SaveViewTransform() { RecordStandInCall("SaveViewTransform"); }
+void RestoreViewTransform() { RecordStandInCall("RestoreViewTransform"); }
+void ResetModelBuildSeams() { gView3DFlags = 0; }

@@ -1,0 +1,649 @@
+#include "shell/app/commands/menu_3d.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "base/standin_calls.h"
+#include "base/string_lists.h"
+#include "base/tools_typesets.h"
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "database/selection.h"
+#include "geom/elem_ref_points.h"
+#include "M/env_models.h"
+#include "M/cutting_planes.h"
+#include "M/model_build_seams.h"
+#include "platform/toolbox/menus.h"
+#include "scripthost/model_build.h"
+#include "settings/work_prefs.h"
+#include "shell/main_loop.h"
+#include "shell/menu_bar.h"
+#include "views3d/view3d_seams.h"
+#include "plandraw/redraw_seams.h"
+#include "windows/nav_palette.h"
+#include "windows/palettes.h"
+#include "windows/progress_win.h"
+#include "windows/view_contexts.h"
+#include "windows/window_activate.h"
+#include "windows/window_list.h"
+#include "windows/window_records.h"
+#include "windows/window_startup.h"
+#include "windows/window_updates.h"
+#include "plandraw/window_redraw.h"
+#include "plandraw/draw_startup.h"
+#include "windows/activate_seams.h"
+#include "windows/loop_windows.h"
+
+namespace {
+
+constexpr double kViewEps = 0.0001;
+constexpr double kDegPerRad = 57.29577951308232;
+constexpr int16_t kPlanKind = 20;
+constexpr int16_t kSymbolKind = 21;
+constexpr int16_t kLibDrawKind = 24;
+constexpr int16_t kRenderWinKind = 30;
+constexpr int16_t k3DClass = 2;
+constexpr int16_t kProgress3D = 7;
+constexpr int32_t kProgressDelay = 600;
+constexpr int16_t kNavTextList = 1961;
+constexpr int16_t kMovieItem = 16;
+
+bool DefaultProjectionDlg(ViewRec3D* view, int16_t mode, int16_t* flags) { return ProjectionDlg(view, mode, flags); }
+void DefaultCameraMovie(int16_t setKind) { RecordStandInCall("CameraMovie", setKind); }
+void DefaultFrameSeries() { RecordStandInCall("FrameSeriesCmd"); }
+void DefaultRenderPicture() { RecordStandInCall("RenderPicture"); }
+
+const Menu3DHooks kDefaultHooks = {DefaultProjectionDlg, ModelContentsDlg,  View3DSettingsDlg,   DoCuttingPlanesDlg,
+                                   DefaultCameraMovie,   DefaultFrameSeries, DefaultRenderPicture};
+Menu3DHooks gHooks = kDefaultHooks;
+
+tb::MenuHandle Menu3D() { return GetSlotMenu(MenuSlotOf(k3DMenuId)); }
+
+void Check3DItem(int16_t item, bool on) {
+  if (tb::MenuHandle m = Menu3D(); m != nullptr) tb::CheckItem(m, item, on);
+}
+
+bool Diff(double a, double b) { return std::fabs(a - b) > kViewEps; }
+
+bool SharedPaletteOpen() { return FindPaletteWin(kSharedProjectPalette) != nullptr; }
+
+bool CanProject(tb::WindowPtr window) { return window != nullptr && Set3DProjForWin(window); }
+
+ViewRec3D& ViewRecOfKind(int16_t kind) {
+  return kind == kPart3DKind ? View3DWin().partViewRec : View3DWin().planViewRec;
+}
+
+// The model pass of a freshly projected or built 3D window: the simple pass for method 4, the full
+// processing otherwise. The second argument asks a library-part 3D window for its own pass.
+void RunModelPass(tb::WindowPtr window, bool process) {
+  const bool partFlag = false;  // the library-part 3D windows' own flag is theirs to give
+  (void)window;
+  if (View3DWin().drawMethod == 4) SimpleModelPass3D(process, partFlag);
+  else ProcessModel3D(process, partFlag);
+}
+
+void ValidateContent(tb::WindowPtr window) {
+  if (window == nullptr) return;
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::SetPort(window);
+  tb::ValidRect(&window->portRect);
+  tb::SetPort(saved);
+}
+
+// Redraws the whole window and keeps whether its picture stayed incomplete; true when completed.
+bool RedrawAndKeep(tb::WindowPtr window) {
+  RedrawWinContents(window);
+  View3DWin().view3DPending = DrawFlags().incomplete3D;
+  return View3DWin().view3DPending == 0;
+}
+
+bool DrawAndKeep(tb::WindowPtr window) {
+  const bool incomplete = DrawWindowContents(window, false);
+  View3DWin().view3DPending = incomplete ? 1 : 0;
+  return !incomplete;
+}
+
+bool SelHasModelElems() {
+  for (int32_t p = 1; p <= SelListCount(); ++p) {
+    SelItem e{};
+    if (!GetSelItem(p, &e) || e.kind == 0) continue;
+    switch (KindToTypeCode(e.kind)) {
+      case kWallType: case kWindType: case kDoorType: case kSymbType: case kLightType: case kCeilType:
+      case kOldRoofType: case kNewRoofType: case kGableType: case kRoomType: case kColuType: case kWall2Type:
+        return true;
+      default: break;
+    }
+  }
+  return false;
+}
+
+// The current camera set's record (nil without a valid current set).
+const CamSet* CurCamSetRec() {
+  const int32_t ind = GetCurCamSet();
+  if (ind < 1 || ind > GetElemCount(kCamSetType, nullptr, false)) return nullptr;
+  return reinterpret_cast<const CamSet*>(GetCamSetRec(ind));
+}
+
+void EndSteps(int16_t prevFirst, int16_t prevLast) {
+  View3DWinState& s = View3DWin();
+  s.movieState = 0;
+  s.movieFrame = 0;
+  // The floor plan draws the camera path's new frame range when it is next activated.
+  if (s.firstFrame != prevFirst || s.lastFrame != prevLast) SetWinFlagB(FindWin(kPlanKind), 1);
+}
+
+void RememberFrames() {
+  View3DWinState& s = View3DWin();
+  s.prevFirstFrame = s.firstFrame;
+  s.prevLastFrame = s.lastFrame;
+}
+
+void MovieCmd() {
+  RememberFrames();
+  const int16_t first = View3DWin().firstFrame, last = View3DWin().lastFrame;
+  if (const CamSet* set = CurCamSetRec(); set != nullptr) {
+    if (set->kind == 0 || set->kind == 10 || set->kind == 11) gHooks.cameraMovie(set->kind);
+  }
+  EndSteps(first, last);
+}
+
+void FrameSeriesItem() {
+  RememberFrames();
+  const int16_t first = View3DWin().firstFrame, last = View3DWin().lastFrame;
+  gHooks.frameSeries();
+  EndSteps(first, last);
+}
+
+void CutModelCmd() {
+  const int32_t flags = GetView3DFlags() ^ kView3DCutFlag;
+  SetView3DFlags(flags);
+  const bool on = (flags & kView3DCutFlag) != 0;
+  Check3DItem(6, on);
+  if (on) ApplyCuttingPlanes();
+  else RestoreUncutModel(-1);
+}
+
+}  // namespace
+
+Menu3DHooks& Get3DMenuHooks() { return gHooks; }
+void Reset3DMenuHooks() { gHooks = kDefaultHooks; }
+
+tb::WindowPtr Get3DWinFor(tb::WindowPtr window) {
+  if (window == nullptr) return nullptr;
+  switch (GetWinKind(window)) {
+    case kPlan3DKind:
+    case kPart3DKind: return window;
+    case kPlanKind: return FindWin(kPlan3DKind);
+    case kSymbolKind:
+    case kLibDrawKind: return FindWinOfOwner(kPart3DKind, window);
+    default: return nullptr;
+  }
+}
+
+void Do3DMenu(int16_t item) {
+  switch (item) {
+    case 1: ProjectionSettingsCmd(); break;
+    case 2:
+      if (gHooks.modelContentsDlg()) {
+        View3DWin().view3DPending = 1;
+        Show3DWin(true);
+      }
+      break;
+    case 3:
+      if (gHooks.view3DSettingsDlg()) Show3DWin(true);
+      break;
+    case 5:
+      if (gHooks.cuttingPlanesDlg()) {
+        RestoreUncutModel(-1);
+        if ((GetView3DFlags() & kView3DCutFlag) != 0) ApplyCuttingPlanes();
+      }
+      break;
+    case 6: CutModelCmd(); break;
+    case 8:
+    case 9:
+    case 10:
+    case 11: Set3DMethodCmd(item); break;
+    case 14: RenderCmd(); break;
+    case kMovieItem: MovieCmd(); break;
+    case 17: FrameSeriesItem(); break;
+    default: break;
+  }
+}
+
+void ApplyDrawMethod() {
+  const View3DWinState& s = View3DWin();
+  if (s.drawMethod == 16) {
+    SetView3DPassSwitches(s.methodShading != 2, s.methodShading != 1);
+    SetViewMethodFlags(s.methodShading);
+  } else {
+    SetView3DPassSwitches(true, true);
+  }
+  SetView3DMethod(s.drawMethod);
+}
+
+void Mark3DMethodItems() {
+  View3DWinState& s = View3DWin();
+  for (int16_t item = 8; item <= 11; ++item) Check3DItem(item, false);
+  int16_t mark = 11;
+  switch (s.drawMethod) {
+    case 4: mark = 8; break;
+    case 10: mark = 9; break;
+    case 11:
+      mark = 10;
+      s.methodVariantA = 2;
+      break;
+    case 14:
+      mark = 10;
+      s.methodVariantA = 1;
+      break;
+    case 12:
+      s.methodVariantB = 2;
+      s.methodShading = 2;
+      break;
+    case 13:
+      s.methodVariantB = 2;
+      if (s.methodShading == 2) s.methodShading = 1;
+      break;
+    case 16: s.methodVariantB = 1; break;
+    default: s.drawMethod = 16; break;  // an unknown code read from a plan
+  }
+  Check3DItem(mark, true);
+}
+
+void Set3DMethodCmd(int16_t item) {
+  View3DWinState& s = View3DWin();
+  tb::WindowPtr before = CurWin();
+  SetView3DPassSwitches(true, true);
+  switch (item) {
+    case 8: s.drawMethod = 4; break;
+    case 9: s.drawMethod = 10; break;
+    case 10: s.drawMethod = s.methodVariantA == 1 ? 14 : 11; break;
+    case 11:
+      if (s.methodVariantB != 2) s.drawMethod = 16;
+      else s.drawMethod = (s.methodShading == 1 || s.methodShading == 3) ? 13 : 12;
+      if (s.drawMethod == 16) {
+        SetView3DPassSwitches(s.methodShading != 2, s.methodShading != 1);
+        SetViewMethodFlags(s.methodShading);
+      }
+      break;
+    default: return;
+  }
+  Mark3DMethodItems();
+  if (Show3DWin(true)) return;
+  tb::WindowPtr window = Get3DWinFor(CurWin());
+  if (!CanProject(window) || CurWin() == before || FrontClass() != k3DClass) return;
+  Set3DModeForKind(window, GetWinKind(window));
+  ValidateContent(window);
+  PrepareModelForMethod();
+  ApplyDrawMethod();
+  DrawAndKeep(window);
+  StopProgress();
+}
+
+void ProjectionSettingsCmd() {
+  tb::WindowPtr current = CurWin();
+  StoreWinContext(current);
+  const int16_t kind = GetCurrDrawWinKind(false, false);
+  const bool part = kind == kSymbolKind || kind == kLibDrawKind;
+  ViewRec3D rec{};
+  if (part) {
+    rec = View3DWin().partViewRec;
+  } else {
+    SyncViewToCurCamera();
+    rec = View3DWin().planViewRec;
+  }
+  int16_t flags = 0;
+  if (!gHooks.projectionDlg(&rec, part ? 2 : 1, &flags)) {
+    LoadWinContext(current, true);
+    return;
+  }
+  if (part) {
+    View3DWin().partViewRec = rec;
+  } else {
+    View3DWin().planViewRec = rec;
+    if (tb::WindowPtr plan = FindWin(kPlanKind); plan != nullptr) SetWinChanged(plan, true);
+    const CamSet* set = CurCamSetRec();
+    if (flags != 0 && set != nullptr && set->lastCam != 0) SetWinFlagA(FindWin(kPlanKind), 1);
+  }
+  LoadWinContext(current, true);
+  Show3DWin(false);
+}
+
+bool Show3DWin(bool applyCamera) {
+  if (applyCamera) SyncViewToCurCamera();
+  tb::WindowPtr current = CurWin();
+  tb::WindowPtr window = Get3DWinFor(current);
+  if (window != nullptr && window == current) return Update3DWin(window);
+  if (WorkPrefs().auto3DWindow == 0) return false;
+  if (window == nullptr) {
+    switch (GetCurrDrawWinKind(false, false)) {
+      case kSymbolKind:
+      case kLibDrawKind:
+        Show3DResult(Open3DWindow(kPart3DKind, current, -1), true);
+        return true;
+      case kPlanKind:
+        Show3DResult(Open3DWindow(kPlan3DKind, nullptr, -1), true);
+        return true;
+      default: return false;
+    }
+  }
+  if (CanProject(window)) ActivateWin(window, true);
+  return Update3DWin(window);
+}
+
+namespace {
+
+bool Update3DWinSteps(tb::WindowPtr window, int16_t kind) {
+  View3DWinState& s = View3DWin();
+  const ViewRec3D& view = ViewRecOfKind(kind);
+  if (window != CurWin()) return false;
+  if (kind == kPlan3DKind && s.builtWith.contentsMode == 0) return false;
+  if (kind == kPlan3DKind) DrawWindowPicture(window, kind);
+  Set3DModeForKind(window, kind);
+  const int16_t method = GetView3DMethod();
+  bool projChanged = false, envChanged = false;
+  if (ViewChanged(window, view, &projChanged, &envChanged)) {
+    Set3DViewFromCam(window, view, envChanged, projChanged, envChanged);
+    ApplyDrawMethod();
+    Mark3DMethodItems();
+    if (projChanged) {
+      SetViewChangedFlag();
+      ValidateContent(window);
+      StartProgressSteps(kProgress3D, 1, CountBuildSteps3D(0), kProgressDelay);
+      RunModelPass(window, true);
+      return RedrawAndKeep(window);
+    }
+    const bool first = EnvChangeNeedsRedrawA(), second = EnvChangeNeedsRedrawB();
+    if ((!first && second) || (first && WorkPrefs().auto3DRebuild != 0)) {
+      ValidateContent(window);
+      const int32_t steps = EnvRedrawSteps();
+      if (steps > 0) StartProgressSteps(kProgress3D, 1, steps, kProgressDelay);
+      return RedrawAndKeep(window);
+    }
+    if (s.view3DPending != 0) {
+      SetViewChangedFlag();
+      ValidateContent(window);
+      return DrawAndKeep(window);
+    }
+    return false;
+  }
+  if (s.view3DPending == 0 && s.drawMethod == method && !View3DChangedItself()) return false;
+  ValidateContent(window);
+  PrepareModelForMethod();
+  ApplyDrawMethod();
+  Mark3DMethodItems();
+  DrawAndKeep(window);
+  return true;
+}
+
+}  // namespace
+
+bool Update3DWin(tb::WindowPtr window) {
+  if (window == nullptr) return false;
+  const int16_t kind = GetWinKind(window);
+  if (kind != kPlan3DKind && kind != kPart3DKind) return false;
+  if (kind == kPlan3DKind && SharedPaletteOpen()) return false;
+  if (NeedsModelRebuild(kind, window)) {
+    Show3DResult(Open3DWindow(kind, window, -1), true);
+    StopProgress();
+    return true;
+  }
+  const bool done = Update3DWinSteps(window, kind);
+  StopProgress();
+  return done;
+}
+
+bool NeedsModelRebuild(int16_t kind, tb::WindowPtr window) {
+  (void)window;
+  if (WorkPrefs().auto3DRebuild == 0) return false;
+  // The library-part 3D window keeps its own model (its test belongs to the library part windows).
+  if (kind == kPart3DKind) return false;
+  if (SharedPaletteOpen()) return false;
+  const View3DWinState& s = View3DWin();
+  if (s.builtWith.contentsMode == 0 || s.model3DStale != 0) return true;
+  if (s.builtWith.wholeModel != s.contents.wholeModel) return true;
+  return ModelContentsChanged(s.builtWith);
+}
+
+bool ModelContentsChanged(const ModelBuiltWith& built) {
+  const ModelContentsNow& now = View3DWin().contents;
+  if (now.wholeModel != 0) return false;
+  const bool selModel = SelHasModelElems();
+  if (built.contentsMode == 3) {
+    if (built.forceRebuild != 0 || !selModel) return true;
+  } else if (selModel) {
+    return true;
+  }
+  if (now.marqueeSet) {
+    if (built.contentsMode != 4 || built.areaByte != now.areaByte) return true;
+    for (int i = 0; i < 4; ++i) {
+      if (Diff(built.area[i], now.marquee[i])) return true;
+    }
+  } else if (built.contentsMode == 4) {
+    return true;
+  }
+  if (built.contentsMode == 2) {
+    if (built.firstStory != now.firstStory || built.lastStory != now.lastStory) return true;
+    if (std::memcmp(built.switches, now.switches, sizeof built.switches) != 0) return true;
+  }
+  return false;
+}
+
+bool ViewChanged(tb::WindowPtr window, const ViewRec3D& view, bool* projChanged, bool* envChanged) {
+  ViewRec3D drawn{};
+  bool proj = true, env = true;
+  if (GetWinView3D(window, &drawn)) {
+    proj = drawn.perspective != view.perspective;
+    if (!proj && view.perspective != 0) {
+      proj = Diff(drawn.eye.x, view.eye.x) || Diff(drawn.eye.y, view.eye.y) || Diff(drawn.eye.z, view.eye.z) ||
+             Diff(drawn.target.x, view.target.x) || Diff(drawn.target.y, view.target.y) ||
+             Diff(drawn.target.z, view.target.z) || Diff(drawn.persp[0], view.persp[0]) ||
+             Diff(drawn.persp[1], view.persp[1]);
+    } else if (!proj) {
+      for (int i = 0; i < 6 && !proj; ++i) proj = Diff(drawn.parallel[i], view.parallel[i]);
+      proj = proj || Diff(drawn.direction, view.direction) || drawn.projCode != view.projCode;
+    }
+    env = drawn.env[0] != view.env[0] || drawn.env[1] != view.env[1];
+  }
+  *projChanged = proj;
+  *envChanged = env;
+  return proj || env;
+}
+
+void Set3DViewFromCam(tb::WindowPtr window, const ViewRec3D& view, bool envFlag, bool projChanged, bool envChanged) {
+  if (projChanged) {
+    View3DProjection p{};
+    if (view.perspective != 0) {
+      double dir = std::atan2(view.eye.y - view.target.y, view.eye.x - view.target.x) * kDegPerRad;
+      if (dir < 0.0) dir += 360.0;
+      p.code = 8;
+      p.direction = dir;
+    } else {
+      p.code = view.projCode == 8 ? 15 : view.projCode;
+      p.direction = view.direction;
+    }
+    p.eye[0] = view.eye.x;
+    p.eye[1] = view.eye.y;
+    p.eye[2] = view.eye.z;
+    p.target[0] = view.target.x;
+    p.target[1] = view.target.y;
+    p.target[2] = view.target.z;
+    p.persp[0] = view.persp[0];
+    p.persp[1] = view.persp[1];
+    SetView3DProjection(p);
+  }
+  if (envChanged) Set3DEnvValues(view.env, envFlag);
+  if ((projChanged || envChanged) && window != nullptr) SetWinView3D(window, view);
+}
+
+void SyncViewToCurCamera() {
+  if (FrontWinKind() != kPlanKind) return;
+  const CamSet* set = CurCamSetRec();
+  if (set == nullptr || set->kind == 10) return;
+  int32_t cam = 0;
+  if (CountSelCameras(&cam) != 0 && cam != 0) CopyCamToView(cam, &View3DWin().planViewRec);
+}
+
+bool CopyCamToView(int32_t camIndex, ViewRec3D* view) {
+  if (camIndex < 1 || camIndex > GetElemCount(kCameraType, nullptr, false)) return false;
+  const ElemHead* head = GetCameraRec(camIndex);
+  if (head == nullptr || head->state <= 0) return false;
+  Camera cam{};
+  std::memcpy(&cam, head, sizeof cam);
+  uint8_t flagByte = 0;
+  std::memcpy(&flagByte, reinterpret_cast<const uint8_t*>(head) + 198, 1);
+  view->perspective = 1;
+  view->target = cam.target;
+  if (cam.kind == 11) {
+    // An orbit camera stores its centre and an offset from it.
+    const Coord3D sum{cam.pos.x + cam.target.x, cam.pos.y + cam.target.y, cam.pos.z + cam.target.z};
+    if ((flagByte & 0x02) != 0) {
+      view->eye = cam.pos;
+      view->target = sum;
+    } else {
+      view->eye = sum;
+    }
+  } else {
+    view->eye = cam.pos;
+  }
+  view->env[0] = cam.rsv136[0];
+  view->env[1] = cam.rsv136[1];
+  view->persp[0] = cam.rsv136[2];
+  view->persp[1] = cam.rsv136[3];
+  return true;
+}
+
+tb::WindowPtr Open3DWindow(int16_t kind, tb::WindowPtr window, int16_t argument) {
+  Set3DModeForKind(window, kind);
+  ApplyDrawMethod();
+  Mark3DMethodItems();
+  tb::WindowPtr result = nullptr;
+  if (kind == kPlan3DKind) {
+    bool projChanged = true, envChanged = true;
+    if (window != nullptr) ViewChanged(window, View3DWin().planViewRec, &projChanged, &envChanged);
+    Set3DViewFromCam(window, View3DWin().planViewRec, envChanged, projChanged, envChanged);
+    result = Build3DModelPrims(argument, CountBuildSteps3D(1));
+    if (result != nullptr) SetWinView3D(result, View3DWin().planViewRec);
+  } else if (kind == kPart3DKind) {
+    // The library part windows open their own 3D window.
+    RecordStandInCall("OpenPart3DWin", argument);
+  }
+  if (result != nullptr) EndModelBuild(1, 1);
+  return result;
+}
+
+void Show3DResult(tb::WindowPtr window, bool process) {
+  if (CanProject(window)) {
+    UpdModelPalette();
+    SetWinModelPalette(window);
+    ActivateWinPalette(window, 1);
+    RunModelPass(window, process);
+    RedrawAndKeep(window);
+  }
+  StopProgress();
+  ClearModelForBuild();
+}
+
+tb::WindowPtr Open3DForCurrent(bool option, int16_t argument) {
+  tb::WindowPtr current = CurWin();
+  StoreWinContext(current);
+  switch (GetCurrDrawWinKind(option, true)) {
+    case kSymbolKind:
+    case kLibDrawKind: return Open3DWindow(kPart3DKind, current, argument);
+    case kPlanKind: return Open3DWindow(kPlan3DKind, nullptr, argument);
+    default: return nullptr;
+  }
+}
+
+tb::WindowPtr Get3DWinForRender(bool useFirst, int16_t argument) {
+  tb::WindowPtr window = useFirst ? FindWin(kPlan3DKind) : Get3DWinFor(CurWin());
+  const bool projected = CanProject(window);
+  if (projected && window == CurWin()) return window;
+  if (projected && FrontWinKind() == kRenderWinKind) return window;
+  const bool rebuild = window == nullptr || !projected ||
+                       (GetWinKind(window) == kPlan3DKind && View3DWin().builtWith.contentsMode == 0) ||
+                       NeedsModelRebuild(GetWinKind(window), window);
+  if (rebuild) {
+    window = Open3DForCurrent(useFirst, argument);
+    Show3DResult(window, true);
+  }
+  return window;
+}
+
+bool RebuildModelKeepView(tb::WindowPtr window) {
+  uint8_t& keep = WorkPrefs().keep3DViewOnRebuild;
+  const uint8_t saved = keep;
+  keep = 1;
+  SaveViewTransform();
+  Build3DModelPrims(-1, CountBuildSteps3D(1));
+  EndModelBuild(1, 1);
+  RestoreViewTransform();
+  Show3DResult(window, false);
+  keep = saved;
+  return true;
+}
+
+void RenderCmd() {
+  Show3DWin(true);
+  tb::WindowPtr window = Get3DWinForRender(false, -1);
+  if (window == nullptr) return;
+  Set3DModeForKind(window, GetWinKind(window));
+  ActivateWin(window, true);
+  UpdateWin(window, false);
+  gHooks.renderPicture();
+  StopProgress();
+}
+
+tb::PicHandle RenderPreviewPicture(tb::WindowPtr window) {
+  if (window == nullptr) return nullptr;
+  ActivateWin(window, true);
+  gHooks.renderPicture();
+  StopProgress();
+  // The rendering result window holds no image while the renderer is not built: no picture.
+  return nullptr;
+}
+
+int16_t BuildAnimModel(int16_t argument) {
+  RecordStandInCall("PrepareAnimFrame", argument);
+  const bool built = Build3DModelPrims(argument, CountBuildSteps3D(1)) != nullptr;
+  EndModelBuild(1, 1);
+  return built ? 0 : -1;
+}
+
+void SetNavPaletteMenuText(int16_t setKind) {
+  char text[256] = {};
+  int16_t index = 0;
+  if (setKind == 0) index = 1;
+  else if (setKind == 11) index = 2;
+  else if (setKind == 10) index = 3;
+  if (index != 0 && !GetIndStr(text, kNavTextList, index)) text[0] = 0;
+  tb::MenuHandle m = Menu3D();
+  if (m == nullptr) return;
+  unsigned char p[256];
+  const size_t n = std::strlen(text);
+  p[0] = static_cast<unsigned char>(n > 255 ? 255 : n);
+  std::memcpy(p + 1, text, p[0]);
+  tb::SetMenuItemText(m, kMovieItem, p);
+}
+
+void ApplyCuttingPlanes() {
+  tb::WindowPtr window = Get3DWinFor(CurWin());
+  if (window == nullptr || CutPlanes().count < 1 || !CanProject(window)) return;
+  SaveViewTransform();
+  Set3DModeForKind(window, GetWinKind(window));
+  ModelCutPlane planes[kMaxCuttingLines];
+  const int16_t n = CuttingLinesToPlanes(planes, kMaxCuttingLines);
+  if (window != CurWin()) ActivateWin(window, true);
+  StartProgressSteps(6, 1, CountBuildSteps3D(1) + 1, kProgressDelay);
+  CutModelWithPlanes(planes, n, true);
+  EndModelBuild(1, 1);
+  UpdModelPalette();
+  SetWinModelPalette(window);
+  ActivateWinPalette(window, 1);
+  RestoreViewTransform();
+  ProcessModel3D(true, false);
+  RedrawAndKeep(window);
+  StopProgress();
+  ClearModelForBuild();
+}

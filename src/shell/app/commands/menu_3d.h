@@ -1,0 +1,58 @@
+// The 3D menu (132) and the 3D window update: every change of a 3D setting ends in Show3DWin, which
+// decides whether the 3D window needs its model built again, a new projection, only a redraw, or
+// nothing. The model build, the projection and the drawing themselves are the 3D engine's
+// (M/model_build_seams.h, views3d/view3d_seams.h); this module decides when to call them.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/toolbox/pictures.h"
+#include "platform/toolbox/windows.h"
+#include "views3d/view3d_state.h"
+
+constexpr int16_t k3DMenuId = 132;
+constexpr int16_t kPlan3DKind = 27;
+constexpr int16_t kPart3DKind = 28;
+
+// The dialogs and engines the 3D menu runs, filled with the 3D views' entries; tests put fakes in.
+struct Menu3DHooks {
+  bool (*projectionDlg)(ViewRec3D* view, int16_t mode, int16_t* flags);
+  bool (*modelContentsDlg)();
+  bool (*view3DSettingsDlg)();
+  bool (*cuttingPlanesDlg)();
+  // The movie generators by camera set kind (0, 10, 11) and the frame series.
+  void (*cameraMovie)(int16_t setKind);
+  void (*frameSeries)();
+  void (*renderPicture)();
+};
+Menu3DHooks& Get3DMenuHooks();
+void Reset3DMenuHooks();
+
+void Do3DMenu(int16_t item);
+bool Show3DWin(bool applyCamera);
+bool Update3DWin(tb::WindowPtr window);
+tb::WindowPtr Open3DWindow(int16_t kind, tb::WindowPtr window, int16_t argument);
+void Show3DResult(tb::WindowPtr window, bool process);
+tb::WindowPtr Open3DForCurrent(bool option, int16_t argument);
+tb::WindowPtr Get3DWinForRender(bool useFirst, int16_t argument);
+bool RebuildModelKeepView(tb::WindowPtr window);
+bool NeedsModelRebuild(int16_t kind, tb::WindowPtr window);
+bool ModelContentsChanged(const ModelBuiltWith& built);
+bool ViewChanged(tb::WindowPtr window, const ViewRec3D& view, bool* projChanged, bool* envChanged);
+void Set3DViewFromCam(tb::WindowPtr window, const ViewRec3D& view, bool envFlag, bool projChanged, bool envChanged);
+void SyncViewToCurCamera();
+// False (the view untouched) when camIndex is no live camera.
+bool CopyCamToView(int32_t camIndex, ViewRec3D* view);
+void ApplyDrawMethod();
+void Mark3DMethodItems();
+void Set3DMethodCmd(int16_t item);
+void ProjectionSettingsCmd();
+void RenderCmd();
+tb::PicHandle RenderPreviewPicture(tb::WindowPtr window);
+int16_t BuildAnimModel(int16_t argument);
+void SetNavPaletteMenuText(int16_t setKind);
+// Cuts the model of the front window's 3D window with the plan's cutting planes and draws it again;
+// nothing without a 3D window that takes a projection or without planes.
+void ApplyCuttingPlanes();
+// The 3D window that shows the model of a window (the window itself for a 3D window); nil when none.
+tb::WindowPtr Get3DWinFor(tb::WindowPtr window);

@@ -1,0 +1,48 @@
+#include "views3d/view3d_state.h"
+
+#include <vector>
+
+namespace {
+
+View3DWinState gState;
+
+struct WinView {
+  tb::WindowPtr window;
+  ViewRec3D view;
+};
+std::vector<WinView> gWinViews;
+
+}  // namespace
+
+View3DWinState& View3DWin() { return gState; }
+void ResetView3DWin() {
+  gState = View3DWinState{};
+  gWinViews.clear();
+}
+
+bool GetWinView3D(tb::WindowPtr window, ViewRec3D* view) {
+  for (const WinView& w : gWinViews) {
+    if (w.window != window) continue;
+    *view = w.view;
+    return true;
+  }
+  return false;
+}
+
+void SetWinView3D(tb::WindowPtr window, const ViewRec3D& view) {
+  if (window == nullptr) return;
+  for (WinView& w : gWinViews) {
+    if (w.window != window) continue;
+    w.view = view;
+    return;
+  }
+  gWinViews.push_back({window, view});
+}
+
+void ForgetWinView3D(tb::WindowPtr window) {
+  for (size_t i = 0; i < gWinViews.size(); ++i) {
+    if (gWinViews[i].window != window) continue;
+    gWinViews.erase(gWinViews.begin() + static_cast<std::ptrdiff_t>(i));
+    return;
+  }
+}

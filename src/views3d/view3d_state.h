@@ -1,0 +1,86 @@
+// The 3D window state: the view records of the two 3D window kinds (27 for the floor plan, 28 for
+// the library-part drawing windows), the settings the current model was built with, the drawing
+// method and its remembered sub-choices, and the flags that say whether the 3D window's picture or
+// model is out of date. The 3D menu reads and writes them; the plan file keeps the drawing method.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "geom/geom_types.h"
+#include "platform/toolbox/windows.h"
+
+// A 3D view as a camera or the projection dialog gives it (176 bytes).
+struct ViewRec3D {
+  uint8_t perspective;   // 1: a perspective from an eye point; 0: a parallel projection
+  uint8_t rsv1[7];
+  double direction;      // view direction of a parallel projection (degrees)
+  double env[2];         // two environment values, handed to the 3D environment when they change
+  double rsv32;
+  Coord3D eye;
+  Coord3D target;
+  double persp[2];       // two further perspective values taken from the camera
+  double rsv104;
+  int16_t projCode;      // projection code of a parallel projection
+  int16_t rsv114[3];
+  double parallel[6];    // parallel projection parameters
+  double rsv168;
+};
+static_assert(sizeof(ViewRec3D) == 176);
+static_assert(offsetof(ViewRec3D, direction) == 8 && offsetof(ViewRec3D, env) == 16 && offsetof(ViewRec3D, eye) == 40 &&
+              offsetof(ViewRec3D, target) == 64 && offsetof(ViewRec3D, persp) == 88 &&
+              offsetof(ViewRec3D, projCode) == 112 && offsetof(ViewRec3D, parallel) == 120);
+
+// The settings with which the current model was built.
+struct ModelBuiltWith {
+  int16_t drawMethod;
+  int16_t contentsMode;   // 0 no model, 2 a story range, 3 the selected elements, 4 a marquee area
+  int16_t firstStory;
+  int16_t lastStory;
+  uint8_t wholeModel;
+  uint8_t areaByte;
+  uint8_t switches[5];
+  uint8_t rsv15[9];
+  double area[4];         // the marquee area's box
+  uint8_t forceRebuild;   // contents mode 3: build again whatever the selection holds
+  uint8_t rsv57[7];
+};
+static_assert(sizeof(ModelBuiltWith) == 64 && offsetof(ModelBuiltWith, area) == 24 &&
+              offsetof(ModelBuiltWith, forceRebuild) == 56);
+
+// The model contents as the model contents dialog sets them now (what the next build takes).
+struct ModelContentsNow {
+  int16_t firstStory = 0;
+  int16_t lastStory = 0;
+  uint8_t wholeModel = 0;
+  uint8_t areaByte = 0;
+  uint8_t switches[5] = {};
+  bool marqueeSet = false;  // a marquee area bounds the model
+  double marquee[4] = {};
+};
+
+struct View3DWinState {
+  ViewRec3D planViewRec{};
+  ViewRec3D partViewRec{};
+  ModelBuiltWith builtWith{};
+  ModelContentsNow contents{};
+  int16_t drawMethod = 16;
+  int32_t methodVariantA = 1;  // 1 or 2
+  int32_t methodVariantB = 1;  // 1 or 2
+  int32_t methodShading = 1;   // 1, 2 or 3
+  uint8_t view3DPending = 0;   // the 3D picture is incomplete or must be drawn again
+  uint8_t model3DStale = 0;    // the model must be built again
+  int16_t firstFrame = 1;
+  int16_t lastFrame = 1;
+  int16_t prevFirstFrame = 1;
+  int16_t prevLastFrame = 1;
+  uint8_t movieState = 0;      // the movie generators' state byte and frame pointer
+  int32_t movieFrame = 0;
+};
+View3DWinState& View3DWin();
+void ResetView3DWin();
+
+// The view each 3D window was drawn with (nothing stored: false).
+bool GetWinView3D(tb::WindowPtr window, ViewRec3D* view);
+void SetWinView3D(tb::WindowPtr window, const ViewRec3D& view);
+void ForgetWinView3D(tb::WindowPtr window);

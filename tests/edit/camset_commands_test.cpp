@@ -1,0 +1,201 @@
+// The camera set commands: which set becomes current after a deletion, the copy of a set with its
+// camera chain, a new set cancelled in its name dialog, and the settings mirrored from the set.
+#include "shell/app/commands/camset_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "database/selection.h"
+#include "database/stories.h"
+#include "dialogs/alerts.h"
+#include "geom/elem_ref_points.h"
+#include "platform/backend/headless.h"
+#include "support/alert_rig.h"
+#include "undo_redo_fixture.h"
+
+namespace camset_commands_test {
+
+namespace {
+
+class CamSetCommandsTest : public DbOpsFixture {
+ protected:
+  void SetUp() override {
+    DbOpsFixture::SetUp();
+    ResetCamSetDlgHooks();
+  }
+  void TearDown() override {
+    ResetCamSetDlgHooks();
+    ClearSelList();
+    DbOpsFixture::TearDown();
+  }
+  // A live camera set of the kind; its index.
+  static int32_t Set(int16_t kind) {
+    const int32_t s = AddElem(kCamSetType);
+    R<CamSet>(kCamSetType, s)->kind = kind;
+    return s;
+  }
+  // A chain of n cameras in set s (the first's previous link the negated count); the indexes.
+  static std::vector<int32_t> Chain(int32_t s, int n) {
+    std::vector<int32_t> cams;
+    for (int i = 0; i < n; ++i) {
+      const int32_t c = AddElem(kCameraType);
+      Camera* cam = R<Camera>(kCameraType, c);
+      cam->camSet = static_cast<int16_t>(s);
+      cam->pos = {static_cast<double>(i), 0, 1.6};
+      cam->prevCam = cams.empty() ? 0 : cams.back();
+      if (!cams.empty()) R<Camera>(kCameraType, cams.back())->nextCam = c;
+      cams.push_back(c);
+    }
+    if (!cams.empty()) {
+      R<Camera>(kCameraType, cams[0])->prevCam = -n;
+      R<CamSet>(kCamSetType, s)->firstCam = cams[0];
+    }
+    return cams;
+  }
+  // The answer to the next question; each command runs in a pass of its own.
+  static void Answer(int16_t item) {
+    ClearAlertShown();
+    tb::AnswerModal(kQuestionAlertId, {tb::ClickItem(item)});
+  }
+};
+
+// Deleting a kind-10 set makes the next kind-10 set current even with a kind-0 set nearer; deleting
+// the last set leaves none current.
+TEST_F(CamSetCommandsTest, DeletingASetChoosesTheNextOfItsKind) {
+  const int32_t a = Set(0), b = Set(10), c = Set(0), d = Set(10);
+  (void)a;
+  (void)c;
+  PlanStoryInfo().curCamSet = static_cast<int16_t>(b);
+  Answer(1);
+  DeleteCamSetCmd(nullptr, 10);
+  EXPECT_LT(State(kCamSetType, b), 1);
+  EXPECT_EQ(GetCurCamSet(), d) << "the next set of the same kind, past the nearer kind-0 set";
+
+  // Without a later set of its kind the nearest one before it; without any of its kind any set.
+  Answer(1);
+  DeleteCamSetCmd(nullptr, 10);
+  EXPECT_EQ(GetCurCamSet(), c) << "no kind-10 set is left: the nearest set before";
+}
+
+TEST_F(CamSetCommandsTest, DeletingTheLastSetLeavesNoneAndCancelKeepsIt) {
+  const int32_t only = Set(0);
+  PlanStoryInfo().curCamSet = static_cast<int16_t>(only);
+  Answer(2);
+  DeleteCamSetCmd(nullptr, 0);
+  EXPECT_EQ(State(kCamSetType, only), 1) << "Cancel deletes nothing";
+  EXPECT_EQ(GetCurCamSet(), only);
+  const int32_t stepsBefore = CurUndoLog().stepCount;
+  Answer(1);
+  DeleteCamSetCmd(nullptr, 0);
+  EXPECT_LT(State(kCamSetType, only), 1);
+  EXPECT_EQ(GetCurCamSet(), 0) << "no set is left current";
+  EXPECT_EQ(CurUndoLog().stepCount, stepsBefore + 1) << "one undo step";
+}
+
+// A copy keeps the cameras in their order, links them to the new set and keeps the set's camera.
+TEST_F(CamSetCommandsTest, CopyKeepsTheCameraOrderAndTheLastCamera) {
+  const int32_t s = Set(0);
+  const std::vector<int32_t> cams = Chain(s, 3);
+  R<CamSet>(kCamSetType, s)->lastCam = cams[1];
+  const int32_t copy = DupCamSet(s);
+  ASSERT_GT(copy, s);
+  const CamSet* set = R<CamSet>(kCamSetType, copy);
+  EXPECT_NE(set->head.unId, R<CamSet>(kCamSetType, s)->head.unId);
+  std::vector<double> xs;
+  int32_t cam = set->firstCam, second = 0;
+  for (int guard = 0; cam > 0 && guard < 10; ++guard) {
+    const Camera* c = R<Camera>(kCameraType, cam);
+    EXPECT_EQ(c->camSet, copy);
+    EXPECT_EQ(std::find(cams.begin(), cams.end(), cam), cams.end()) << "a new record";
+    xs.push_back(c->pos.x);
+    if (xs.size() == 2) second = cam;
+    cam = c->nextCam;
+  }
+  EXPECT_EQ(xs, (std::vector<double>{0, 1, 2}));
+  EXPECT_EQ(set->lastCam, second) << "the copy of the set's camera";
+  EXPECT_EQ(R<Camera>(kCameraType, set->firstCam)->prevCam, -3) << "the first camera counts the chain";
+  // The source is untouched.
+  EXPECT_EQ(R<CamSet>(kCamSetType, s)->firstCam, cams[0]);
+  EXPECT_EQ(R<Camera>(kCameraType, cams[0])->prevCam, -3);
+}
+
+// A chain that loops back on itself is copied once round and the copy ends.
+TEST_F(CamSetCommandsTest, CopyOfALoopingChainEnds) {
+  const int32_t s = Set(0);
+  const std::vector<int32_t> cams = Chain(s, 2);
+  R<Camera>(kCameraType, cams[1])->nextCam = cams[0];
+  const int32_t before = GetElemCount(kCameraType, nullptr, false);
+  ASSERT_GT(DupCamSet(s), 0);
+  EXPECT_LE(GetElemCount(kCameraType, nullptr, false), before * 2) << "at most one copy per record";
+}
+
+bool CancelName(char*, bool*) { return false; }
+bool CopyNamed(char* name, bool* copy) {
+  std::snprintf(name, 32, "Tour");
+  *copy = true;
+  return true;
+}
+
+// Cancel in the name dialog changes nothing; OK with the copy flag copies the current set.
+TEST_F(CamSetCommandsTest, NewSetCancelledChangesNothingAndOkCopiesTheCurrent) {
+  const int32_t s = Set(0);
+  Chain(s, 2);
+  PlanStoryInfo().curCamSet = static_cast<int16_t>(s);
+  const int32_t sets = GetElemCount(kCamSetType, nullptr, false);
+  const int32_t log = CurUndoLog().count;
+  GetCamSetDlgHooks().newPathSetDlg = CancelName;
+  EXPECT_EQ(NewCamSetCmd(0, true), 0);
+  EXPECT_EQ(GetElemCount(kCamSetType, nullptr, false), sets);
+  EXPECT_EQ(CurUndoLog().count, log);
+  EXPECT_EQ(GetCurCamSet(), s);
+
+  GetCamSetDlgHooks().newPathSetDlg = CopyNamed;
+  const int32_t made = NewCamSetCmd(0, true);
+  ASSERT_GT(made, s);
+  EXPECT_EQ(GetCurCamSet(), made);
+  EXPECT_STREQ(R<CamSet>(kCamSetType, made)->name, "Tour");
+  EXPECT_NE(R<CamSet>(kCamSetType, made)->firstCam, 0) << "the cameras were copied";
+}
+
+// The settings mirror the current set's fields.
+TEST_F(CamSetCommandsTest, SettingsMirrorTheCurrentSet) {
+  const int32_t s = Set(11);
+  CamSet* rec = R<CamSet>(kCamSetType, s);
+  rec->rsv80 = 7;
+  rec->rsv98 = -3;
+  rec->bytes96[0] = 4;
+  rec->bytes96[1] = 5;
+  PlanStoryInfo().curCamSet = static_cast<int16_t>(s);
+  LoadCamSetSettings();
+  EXPECT_EQ(CamSetSettings().value80, 7);
+  EXPECT_EQ(CamSetSettings().value98, -3);
+  EXPECT_EQ(CamSetSettings().byte96, 4);
+  EXPECT_EQ(CamSetSettings().byte97, 5);
+  EXPECT_EQ(CamSetStateMirror(), 1);
+}
+
+// Duplicating the selected cameras puts each copy after its camera and selects it, in one step.
+TEST_F(CamSetCommandsTest, DuplicatedCamerasFollowTheirSources) {
+  const int32_t s = Set(0);
+  const std::vector<int32_t> cams = Chain(s, 2);
+  PlanStoryInfo().curCamSet = static_cast<int16_t>(s);
+  ASSERT_EQ(AppendSelElem(kCameraType, cams[0], 1), 0);
+  const int32_t steps = CurUndoLog().stepCount;
+  CamSetCmd(2);
+  const int32_t copy = R<Camera>(kCameraType, cams[0])->nextCam;
+  ASSERT_NE(copy, cams[1]);
+  EXPECT_EQ(R<Camera>(kCameraType, copy)->nextCam, cams[1]);
+  EXPECT_EQ(R<Camera>(kCameraType, cams[1])->prevCam, copy);
+  EXPECT_EQ(R<Camera>(kCameraType, cams[0])->prevCam, -3);
+  EXPECT_EQ(CurUndoLog().stepCount, steps + 1);
+  EXPECT_EQ(SelListCount(), 2);
+}
+
+}  // namespace
+
+}  // namespace camset_commands_test

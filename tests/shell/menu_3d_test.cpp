@@ -1,0 +1,330 @@
+// The 3D menu and the 3D window update: the drawing method items and their check marks, the cut
+// switch, the text of the movie item, when the 3D window is projected again, only redrawn or left
+// alone, and when a 3D command opens the floor plan's 3D window. The 3D engine is not built: its
+// entries record their calls, and the tests read those and the 3D view state.
+#include "shell/app/commands/menu_3d.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/standin_calls.h"
+#include "M/cutting_planes.h"
+#include "M/model_build_seams.h"
+#include "platform/toolbox/menus.h"
+#include "platform/ui_fixture.h"
+#include "settings/work_prefs.h"
+#include "shell/main_loop.h"
+#include "shell/menu_bar.h"
+#include "shell/menu_state.h"
+#include "support/cur_win_rig.h"
+#include "views3d/view3d_seams.h"
+#include "windows/loop_windows.h"
+#include "windows/window_list.h"
+
+namespace menu_3d_test {
+
+namespace {
+
+std::string MenuText() {
+  std::string text = "MENU 132\n    title \"3D\"\n";
+  for (int i = 1; i <= 17; ++i) text += "    item \"3D-" + std::to_string(i) + "\"\n";
+  text += "STR# 1961 \"Movie item texts\"\n    \"Fly-Through...\"\n    \"Orbit Movie...\"\n    \"Path Network Movie...\"\n";
+  return text;
+}
+
+bool gDialogAnswer = false;
+bool AnswerDialog() { return gDialogAnswer; }
+
+class Menu3DTest : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    Load(MenuText());
+    ResetMainLoop();
+    ResetLoopWin();
+    ResetView3DWin();
+    ResetView3DEngineSeams();
+    ResetModelBuildSeams();
+    Reset3DMenuHooks();
+    ClearStandInCalls();
+    savedPrefs_ = WorkPrefs();
+    ASSERT_TRUE(AllocMenuTable());
+    menu_ = tb::GetMenu(k3DMenuId);
+    ASSERT_NE(menu_, nullptr);
+    SetSlotMenu(MenuSlotOf(k3DMenuId), menu_);
+    gDialogAnswer = false;
+  }
+  void TearDown() override {
+    view3D_.Drop();
+    plan_.Drop();
+    SetSlotMenu(MenuSlotOf(k3DMenuId), nullptr);
+    DisposeMenuTable();
+    WorkPrefs() = savedPrefs_;
+    Reset3DMenuHooks();
+    ResetView3DWin();
+    LoopState() = MainLoopState{};
+    UiTest::TearDown();
+  }
+  // The items 8 to 11 that carry a check mark, as digits ("11", "810" ...).
+  std::string Marked() const {
+    std::string out;
+    for (int16_t item = 8; item <= 11; ++item) {
+      int16_t mark = 0;
+      tb::GetItemMark(menu_, item, &mark);
+      if (mark != 0) out += std::to_string(item);
+    }
+    return out;
+  }
+  bool Checked(int16_t item) const {
+    int16_t mark = 0;
+    tb::GetItemMark(menu_, item, &mark);
+    return mark != 0;
+  }
+  std::string ItemText(int16_t item) const {
+    char text[256] = {};
+    tb::getmenuitemtext(menu_, item, text);
+    return text;
+  }
+  // The floor plan's 3D window in front, its model built for stories 0 to 0.
+  tb::GrafPtr Current3DWin() {
+    tb::GrafPtr w = view3D_.Use(kPlan3DKind);
+    View3DWin().builtWith.contentsMode = 2;
+    return w;
+  }
+
+  tb::MenuHandle menu_ = nullptr;
+  CurWinRig plan_;
+  CurWinRig view3D_;
+  WorkPrefsRec savedPrefs_{};
+};
+
+// Each stored method marks its item; the sub-choices follow the method; an unknown code becomes 16.
+TEST_F(Menu3DTest, TheStoredMethodMarksItsItemAndAnUnknownOneBecomes16) {
+  const struct {
+    int16_t method;
+    const char* marked;
+    int16_t methodAfter;
+    int32_t variantA;
+  } cases[] = {{4, "8", 4, 1}, {10, "9", 10, 1}, {11, "10", 11, 2}, {14, "10", 14, 1}, {12, "11", 12, 1},
+               {16, "11", 16, 1}, {18, "11", 16, 1}, {0, "11", 16, 1}};
+  for (const auto& c : cases) {
+    View3DWin().drawMethod = c.method;
+    View3DWin().methodVariantA = 1;
+    Mark3DMethodItems();
+    EXPECT_EQ(Marked(), c.marked) << c.method;
+    EXPECT_EQ(View3DWin().drawMethod, c.methodAfter) << c.method;
+    EXPECT_EQ(View3DWin().methodVariantA, c.variantA) << c.method;
+  }
+  View3DWin().drawMethod = 12;
+  View3DWin().methodShading = 1;
+  Mark3DMethodItems();
+  EXPECT_EQ(View3DWin().methodVariantB, 2);
+  EXPECT_EQ(View3DWin().methodShading, 2);
+}
+
+// Items 8 to 11 choose the method and move the mark; item 10 follows the remembered variant.
+TEST_F(Menu3DTest, MethodItemsChooseTheMethodAndMoveTheMark) {
+  plan_.Use(20);
+  WorkPrefs().auto3DWindow = 0;
+  Do3DMenu(8);
+  EXPECT_EQ(View3DWin().drawMethod, 4);
+  EXPECT_EQ(Marked(), "8");
+  Do3DMenu(9);
+  EXPECT_EQ(View3DWin().drawMethod, 10);
+  EXPECT_EQ(Marked(), "9");
+  Do3DMenu(10);
+  EXPECT_EQ(View3DWin().drawMethod, 14);
+  EXPECT_EQ(Marked(), "10");
+  // The 3D window settings dialog switched the variant: item 10 now chooses 11, twice over.
+  View3DWin().methodVariantA = 2;
+  Do3DMenu(10);
+  EXPECT_EQ(View3DWin().drawMethod, 11);
+  EXPECT_EQ(Marked(), "10");
+  Do3DMenu(10);
+  EXPECT_EQ(View3DWin().drawMethod, 11);
+  EXPECT_EQ(Marked(), "10");
+  // Item 11 with variant B 1: method 16, the pass switches from the shading choice.
+  View3DWin().methodShading = 2;
+  Do3DMenu(11);
+  EXPECT_EQ(View3DWin().drawMethod, 16);
+  EXPECT_EQ(Marked(), "11");
+  bool first = true, second = false;
+  GetView3DPassSwitches(&first, &second);
+  EXPECT_FALSE(first);
+  EXPECT_TRUE(second);
+  EXPECT_EQ(GetViewMethodFlags(), 2);
+  // Variant B 2 with shading 3: method 13.
+  View3DWin().methodVariantB = 2;
+  View3DWin().methodShading = 3;
+  Do3DMenu(11);
+  EXPECT_EQ(View3DWin().drawMethod, 13);
+}
+
+// Item 6 cuts the model of the 3D window in front and marks itself; pressed again, the model is
+// uncut and the mark goes.
+TEST_F(Menu3DTest, CutItemTwiceReturnsToTheUncutModel) {
+  Current3DWin();
+  ResetCutPlanes();
+  CutPlanes().count = 1;
+  CutPlanes().lines[0] = CuttingLine{};
+  CutPlanes().lines[0].kind = 3;  // a vertical plane through (0 0) and (1 0) of the top view
+  CutPlanes().lines[0].a2 = 1.0;
+  Do3DMenu(6);
+  EXPECT_EQ(GetView3DFlags() & kView3DCutFlag, kView3DCutFlag);
+  EXPECT_TRUE(Checked(6));
+  EXPECT_EQ(CountStandInCalls("CutModelWithPlanes"), 1);
+  EXPECT_EQ(CountStandInCalls("RestoreUncutModel"), 0);
+  Do3DMenu(6);
+  EXPECT_EQ(GetView3DFlags(), 0);
+  EXPECT_FALSE(Checked(6));
+  EXPECT_EQ(CountStandInCalls("RestoreUncutModel"), 1);
+  EXPECT_EQ(CountStandInCalls("CutModelWithPlanes"), 1);
+  ResetCutPlanes();
+}
+
+// The movie item names the current camera set's movie; other set kinds leave it empty.
+TEST_F(Menu3DTest, MovieItemTextFollowsTheCameraSetKind) {
+  SetNavPaletteMenuText(0);
+  EXPECT_EQ(ItemText(16), "Fly-Through...");
+  SetNavPaletteMenuText(11);
+  EXPECT_EQ(ItemText(16), "Orbit Movie...");
+  SetNavPaletteMenuText(10);
+  EXPECT_EQ(ItemText(16), "Path Network Movie...");
+  for (int16_t kind : {1, 5, 12, -1}) {
+    SetNavPaletteMenuText(kind);
+    EXPECT_EQ(ItemText(16), "") << kind;
+  }
+}
+
+// A camera moved by less than 0.0001 is no new view; an environment value alone is drawn again
+// without a new projection.
+TEST_F(Menu3DTest, SmallCameraMovesAreNoNewProjectionAndEnvironmentOnlyRedraws) {
+  tb::GrafPtr w = Current3DWin();
+  ViewRec3D& view = View3DWin().planViewRec;
+  view.perspective = 1;
+  view.eye = {10, 0, 1.6};
+  view.target = {0, 0, 1.6};
+  Update3DWin(w);
+  ASSERT_EQ(CountView3DProjections(), 1) << "the first drawing projects the view";
+  EXPECT_EQ(LastView3DProjection().code, 8);
+  EXPECT_NEAR(LastView3DProjection().direction, 0.0, 1e-9);
+  EXPECT_EQ(CountStandInCalls("ProcessModel3D"), 1);
+
+  ClearStandInCalls();
+  view.eye.x += 0.00009;
+  view.target.y -= 0.00009;
+  EXPECT_FALSE(Update3DWin(w)) << "nothing to draw";
+  EXPECT_EQ(CountView3DProjections(), 1);
+  EXPECT_EQ(CountStandInCalls("ProcessModel3D"), 0);
+
+  view.env[0] = 0.5;
+  Update3DWin(w);
+  EXPECT_EQ(CountView3DProjections(), 1) << "the environment alone needs no projection";
+  EXPECT_EQ(CountStandInCalls("Set3DEnvValues"), 1);
+  EXPECT_EQ(CountStandInCalls("ProcessModel3D"), 0);
+  double env[2] = {};
+  Get3DEnvValues(env);
+  EXPECT_DOUBLE_EQ(env[0], 0.5);
+
+  view.eye.x += 0.001;
+  Update3DWin(w);
+  EXPECT_EQ(CountView3DProjections(), 2) << "a real move projects again";
+  EXPECT_EQ(CountStandInCalls("ProcessModel3D"), 1);
+  // A perspective looking from the south: the direction is 270 degrees.
+  view.eye = {0, -10, 1.6};
+  Update3DWin(w);
+  EXPECT_NEAR(LastView3DProjection().direction, 270.0, 1e-9);
+}
+
+bool ViewChangedOf(const ViewRec3D& drawn, const ViewRec3D& now, bool* proj, bool* env) {
+  static int dummy = 0;
+  tb::WindowPtr w = reinterpret_cast<tb::WindowPtr>(&dummy);
+  SetWinView3D(w, drawn);
+  const bool changed = ViewChanged(w, now, proj, env);
+  ForgetWinView3D(w);
+  return changed;
+}
+
+// A parallel projection compares its parameters, direction and code; a perspective its eye, target
+// and further values.
+TEST_F(Menu3DTest, ViewChangedComparesWhatTheProjectionUses) {
+  ViewRec3D parallel{};
+  parallel.projCode = 3;
+  parallel.parallel[5] = 1.0;
+  ViewRec3D persp{};
+  persp.perspective = 1;
+  const struct {
+    const char* what;
+    ViewRec3D base;
+    void (*change)(ViewRec3D&);
+    bool proj, env;
+  } cases[] = {
+      {"nothing", parallel, [](ViewRec3D&) {}, false, false},
+      {"parameter 6", parallel, [](ViewRec3D& v) { v.parallel[5] += 0.001; }, true, false},
+      {"tiny parameter", parallel, [](ViewRec3D& v) { v.parallel[0] += 0.00001; }, false, false},
+      {"direction", parallel, [](ViewRec3D& v) { v.direction = 90; }, true, false},
+      {"code", parallel, [](ViewRec3D& v) { v.projCode = 4; }, true, false},
+      {"eye of a parallel", parallel, [](ViewRec3D& v) { v.eye.x = 5; }, false, false},
+      {"to perspective", parallel, [](ViewRec3D& v) { v.perspective = 1; }, true, false},
+      {"perspective value", persp, [](ViewRec3D& v) { v.persp[1] = 2; }, true, false},
+      {"parameter of a perspective", persp, [](ViewRec3D& v) { v.parallel[0] = 2; }, false, false},
+      {"environment", persp, [](ViewRec3D& v) { v.env[1] = 1e-9; }, false, true},
+  };
+  for (const auto& c : cases) {
+    ViewRec3D now = c.base;
+    c.change(now);
+    bool proj = false, env = false;
+    EXPECT_EQ(ViewChangedOf(c.base, now, &proj, &env), c.proj || c.env) << c.what;
+    EXPECT_EQ(proj, c.proj) << c.what;
+    EXPECT_EQ(env, c.env) << c.what;
+  }
+}
+
+// 3D item 3 with the floor plan in front and no 3D window: the 3D window is built only when the
+// preference asks for it; Cancel does nothing.
+TEST_F(Menu3DTest, SettingsItemOpensThePlans3DWindowOnlyWithThePreference) {
+  plan_.Use(20);
+  Get3DMenuHooks().view3DSettingsDlg = AnswerDialog;
+  WorkPrefs().auto3DWindow = 1;
+  gDialogAnswer = false;
+  Do3DMenu(3);
+  EXPECT_EQ(CountStandInCalls("Build3DModelPrims"), 0) << "cancelled";
+  gDialogAnswer = true;
+  WorkPrefs().auto3DWindow = 0;
+  Do3DMenu(3);
+  EXPECT_EQ(CountStandInCalls("Build3DModelPrims"), 0);
+  WorkPrefs().auto3DWindow = 1;
+  Do3DMenu(3);
+  EXPECT_EQ(CountStandInCalls("Build3DModelPrims"), 1);
+}
+
+// The model is built again when its contents settings no longer match.
+TEST_F(Menu3DTest, ModelRebuildFollowsTheContentsSettings) {
+  View3DWinState& s = View3DWin();
+  s.builtWith.contentsMode = 2;
+  EXPECT_FALSE(NeedsModelRebuild(kPlan3DKind, nullptr));
+  s.contents.lastStory = 1;
+  EXPECT_TRUE(NeedsModelRebuild(kPlan3DKind, nullptr)) << "another story range";
+  s.contents.lastStory = 0;
+  s.contents.switches[4] = 1;
+  EXPECT_TRUE(NeedsModelRebuild(kPlan3DKind, nullptr)) << "a switch";
+  s.contents.switches[4] = 0;
+  s.contents.marqueeSet = true;
+  EXPECT_TRUE(NeedsModelRebuild(kPlan3DKind, nullptr)) << "a marquee now bounds the model";
+  s.builtWith.contentsMode = 4;
+  s.contents.marquee[2] = 5.0;
+  s.builtWith.area[2] = 5.00005;
+  EXPECT_FALSE(NeedsModelRebuild(kPlan3DKind, nullptr)) << "the same area within 0.0001";
+  s.contents.marqueeSet = false;
+  EXPECT_TRUE(NeedsModelRebuild(kPlan3DKind, nullptr)) << "the marquee is gone";
+  s.model3DStale = 1;
+  s.builtWith.contentsMode = 2;
+  EXPECT_TRUE(NeedsModelRebuild(kPlan3DKind, nullptr));
+  WorkPrefs().auto3DRebuild = 0;
+  EXPECT_FALSE(NeedsModelRebuild(kPlan3DKind, nullptr)) << "no automatic rebuild";
+}
+
+}  // namespace
+
+}  // namespace menu_3d_test

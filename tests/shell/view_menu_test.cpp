@@ -1,0 +1,97 @@
+// The View menu's items that depend on the front window: Regenerate Section only with a section in
+// front, Rebuild of a section by its flag word and of a 3D window (the option key first uncuts the
+// model), and the zoom history items of a 3D window, which go to the 3D view's transform stack.
+#include <gtest/gtest.h>
+
+#include "base/standin_calls.h"
+#include "database/change_notify.h"
+#include "platform/ui_fixture.h"
+#include "shell/app/commands/menu_commands.h"
+#include "shell/main_loop.h"
+#include "support/cur_win_rig.h"
+#include "views3d/view3d_seams.h"
+#include "views3d/view3d_state.h"
+#include "windows/window_updates.h"
+
+namespace view_menu_test {
+
+namespace {
+
+int16_t gFront = 20;
+int16_t FrontKind() { return gFront; }
+
+class ViewMenuTest : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    ResetMainLoop();
+    ResetView3DWin();
+    SetFrontWinKindProc(FrontKind);
+    SectionFlagWord() = 0;
+    ClearStandInCalls();
+  }
+  void TearDown() override {
+    win_.Drop();
+    SetFrontWinKindProc(nullptr);
+    SectionFlagWord() = 0;
+    LoopState() = MainLoopState{};
+    UiTest::TearDown();
+  }
+  void Front(int16_t kind) {
+    gFront = kind;
+    win_.Use(kind);
+  }
+  CurWinRig win_;
+};
+
+TEST_F(ViewMenuTest, RegenerateSectionOnlyWithASectionInFront) {
+  Front(20);
+  DoViewMenu(4);
+  EXPECT_EQ(CountStandInCalls("RegenSection"), 0);
+  gFront = 22;  // the section's own drawing is not needed: only the kind decides
+  DoViewMenu(4);
+  ASSERT_EQ(CountStandInCalls("RegenSection"), 1);
+  EXPECT_EQ(GetStandInCalls().back().value, 1);
+}
+
+TEST_F(ViewMenuTest, RebuildOfASectionFollowsItsFlagWord) {
+  Front(22);
+  SectionFlagWord() = 0;
+  DoViewMenu(2);
+  EXPECT_EQ(CountStandInCalls("RegenSection"), 1) << "regenerated from its marker";
+}
+
+// In a 3D window Previous View and First View redraw the whole window with the view-changed flag;
+// a fit that pushed nothing leaves the window as it is.
+TEST_F(ViewMenuTest, ZoomHistoryItemsOfA3DWindowGoToTheViewStack) {
+  Front(27);
+  ASSERT_EQ(FrontClass(), 2);
+  DoViewMenu(9);
+  EXPECT_EQ(CountStandInCalls("PopView"), 1);
+  EXPECT_EQ(CountStandInCalls("SetViewChangedFlag"), 1);
+  DoViewMenu(10);
+  EXPECT_EQ(CountStandInCalls("FirstView3D"), 1);
+  EXPECT_EQ(CountStandInCalls("SetViewChangedFlag"), 2);
+  DoViewMenu(11);
+  EXPECT_EQ(CountStandInCalls("PushFitView"), 1);
+  DoViewMenu(12);
+  EXPECT_EQ(CountStandInCalls("FitView3DScale"), 1);
+  EXPECT_EQ(CountStandInCalls("SetViewChangedFlag"), 2) << "nothing fitted, nothing redrawn";
+}
+
+// Rebuild in a 3D window builds its model again; with the option key the cut is taken off first.
+TEST_F(ViewMenuTest, RebuildOfA3DWindowUncutsFirstWithTheOptionKey) {
+  Front(27);
+  DoViewMenu(2);
+  EXPECT_EQ(CountStandInCalls("Build3DModelPrims"), 1);
+  EXPECT_EQ(CountStandInCalls("RestoreUncutModel"), 0);
+  LoopState().option = 1;
+  DoViewMenu(2);
+  EXPECT_EQ(CountStandInCalls("Build3DModelPrims"), 2);
+  EXPECT_EQ(CountStandInCalls("RestoreUncutModel"), 1);
+  EXPECT_EQ(LoopState().option, 0) << "the option variant is used up";
+}
+
+}  // namespace
+
+}  // namespace view_menu_test
