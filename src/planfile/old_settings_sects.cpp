@@ -24,6 +24,7 @@ enum ValKind : uint8_t {
   kByteSx,  // a byte widened with its sign to int16
   kByteZx,  // a byte widened without sign to int16
   kReal,    // 4-byte real to double
+  kDouble,  // 8-byte real as it is
   kColor,   // three 16-bit values
   kText,    // characters (width bytes), zero-terminated inside the field
 };
@@ -42,6 +43,7 @@ int32_t OldBytes(const Row& r) {
     case kI16: return 2;
     case kI32:
     case kReal: return 4;
+    case kDouble: return 8;
     case kColor: return 6;
     case kText: return r.width;
     default: return 1;
@@ -53,7 +55,8 @@ int32_t NewBytes(const Row& r) {
     case kByteSx:
     case kByteZx: return 2;
     case kI32: return 4;
-    case kReal: return 8;
+    case kReal:
+    case kDouble: return 8;
     case kColor: return 6;
     case kText: return r.width;
     default: return 1;
@@ -89,6 +92,15 @@ std::vector<Row> ArrowRows(int16_t old, int16_t off) {
   return {at(0, kByte, 0),  at(1, kByte, 112), at(8, kByte, 48),  at(11, kByte, 51), at(12, kReal, 56),
           at(16, kReal, 64), at(20, kReal, 72), at(24, kByte, 80), at(27, kByte, 83), at(28, kReal, 88),
           at(32, kReal, 96), at(36, kReal, 104)};
+}
+
+// An arrow record of the view section 330 at old into the arrow record at off of section 515: the
+// same offsets, its head byte 1 to 112.
+std::vector<Row> ViewArrowRows(int16_t old, int16_t off) {
+  auto at = [&](int a, ValKind k, int b) { return Row{static_cast<int16_t>(old + a), k, 515, static_cast<int16_t>(off + b)}; };
+  return {at(1, kByte, 112),   at(48, kByte, 48),   at(51, kByte, 51),   at(56, kDouble, 56),
+          at(64, kDouble, 64), at(72, kDouble, 72), at(80, kByte, 80),   at(83, kByte, 83),
+          at(88, kDouble, 88), at(96, kDouble, 96), at(104, kDouble, 104)};
 }
 
 const std::vector<OldSetting>& OldSettings() {
@@ -155,6 +167,27 @@ const std::vector<OldSetting>& OldSettings() {
       {292, 36,
        {{0, kReal, 312, 0}, {4, kReal, 312, 8}, {8, kColor, 312, 16}, {14, kI16, 312, 22}, {16, kI16, 312, 24},
         {18, kColor, 312, 26}, {24, kI16, 312, 32}, {26, kColor, 312, 34}, {32, kI16, 312, 40}}},
+      // The view sections of the previous version, whose values are as wide as the current ones.
+      {321, 88,
+       Join({{{0, kI16, 473, 0}, {2, kI16, 473, 2}, {8, kDouble, 473, 16}, {16, kDouble, 473, 24}},
+             Run(24, kI16, 473, 4, 4, 2), {Text(32, 473, 32, 16)}, Run(48, kByte, 473, 12, 3, 1)})},
+      {322, 176,
+       Join({Run(0, kI16, 474, 0, 5, 2), Run(10, kByte, 474, 10, 3, 1), Run(16, kDouble, 474, 16, 5, 8),
+             {{56, kDouble, 474, 56}, {64, kDouble, 474, 64}, Text(72, 474, 72, 16), {88, kI16, 475, 0},
+              {90, kI16, 475, 2}},
+             Run(92, kI16, 475, 40, 4, 2), Run(100, kByte, 475, 6, 3, 1), Run(104, kDouble, 475, 16, 3, 8),
+             {Text(128, 475, 48, 16), {144, kI16, 475, 4}}})},
+      {325, 80,
+       Join({Run(0, kI16, 476, 0, 3, 2),
+             {{6, kI16, 476, 10}, {8, kI16, 476, 12}, {10, kI16, 476, 32}},
+             Run(12, kByte, 476, 34, 4, 1),
+             {{16, kDouble, 476, 24}, {24, kDouble, 476, 16}, {40, kDouble, 476, 40}, {48, kDouble, 476, 48},
+              {56, kI16, 476, 6}, {58, kI16, 476, 8}}})},
+      {330, 328,
+       Join({{{0, kI16, 515, 0}, {2, kByte, 515, 2}, {4, kI16, 515, 4}, {6, kI16, 515, 6}, {8, kDouble, 515, 8}},
+             Run(32, kByte, 515, 32, 6, 1), Run(39, kByte, 515, 39, 3, 1), Run(42, kI16, 515, 42, 3, 2),
+             {{48, kDouble, 515, 48}, {56, kDouble, 515, 56}, {64, kI16, 515, 64}}, ViewArrowRows(72, 72),
+             ViewArrowRows(192, 208)})},
       {298, 44,
        Join({{{0, kI16, 323, 208}, {2, kI16, 323, 210}, {6, kByte, 323, 214}, {7, kByte, 323, 215}},
              Run(8, kReal, 323, 216, 5, 8), {Text(28, 323, 256, 4)}, Run(32, kByte, 323, 260, 3, 1),
@@ -183,6 +216,7 @@ void SwapRow(const Row& r, uint8_t* body) {
     case kI16: SwapShort(p); break;
     case kI32:
     case kReal: SwapLong(p); break;
+    case kDouble: SwapDouble(p); break;
     case kColor:
       for (int i = 0; i < 3; ++i) SwapShort(p + 2 * i);
       break;
@@ -198,6 +232,7 @@ void ApplyRow(const Row& r, const uint8_t* body, uint8_t* img) {
     case kI16:
     case kI32:
     case kByte:
+    case kDouble:
     case kColor: std::memcpy(to, from, static_cast<size_t>(OldBytes(r))); break;
     case kByteSx: PutShortAt(to, static_cast<int16_t>(static_cast<int8_t>(from[0]))); break;
     case kByteZx: PutShortAt(to, static_cast<int16_t>(from[0])); break;
@@ -284,6 +319,23 @@ void FinishOldSetting(int16_t id, const uint8_t* body, bool swapped, std::vector
         PutShortAt(p + off + 20, 0);
         PutLongAt(p + off + 28, 0);
       }
+      break;
+    }
+    case 325: {
+      // The text at 60 replaces the target's only when it is not empty and has a terminator.
+      char text[8];
+      std::memcpy(text, body + 60, sizeof text);
+      const size_t n = strnlen(text, sizeof text);
+      if (n > 0 && n < sizeof text) {
+        if (swapped) TranslateTextField(text, sizeof text);
+        std::memcpy(img(476) + 88, text, n + 1);
+      }
+      break;
+    }
+    case 330: {
+      uint8_t* p = img(515);
+      p[72] = 0;
+      p[208] = 0;
       break;
     }
     case 281: {
@@ -570,6 +622,13 @@ int16_t ReadOldPlanText(int32_t length) {
   }
   SetPlanText(text);
   return 0;
+}
+
+bool IsOldViewSect(int16_t id) { return id == 321 || id == 322 || id == 325 || id == 330; }
+
+int16_t ReadOldViewSect(int16_t id, int32_t length) {
+  if (!IsOldViewSect(id)) return StreamSkip(length);
+  return ReadOldSettingSect(id, length);
 }
 
 int32_t OldSettingBodySize(int16_t id) {

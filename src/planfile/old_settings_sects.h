@@ -25,6 +25,12 @@ int16_t ReadOldStories(int16_t id, int32_t length);
 // Section 1004: a 70-byte head, dropped, and the plan text. -1 for a section shorter than the head.
 int16_t ReadOldPlanText(int32_t length);
 
+// The view sections of the previous version: 321 into the record of 473, 322 into 474 and 475, 325
+// into 476 and 330 into 515. Each reads its fixed body whatever the stored length (a shorter section
+// is -1; the bytes after the body are stepped over by the section loop).
+bool IsOldViewSect(int16_t id);
+int16_t ReadOldViewSect(int16_t id, int32_t length);
+
 // The fixed body size of a settings id read here (0 for another id, and for 241, 289, 1004), and
 // whether every value of its table lies inside that body and inside the current record it fills.
 int32_t OldSettingBodySize(int16_t id);

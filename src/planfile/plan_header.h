@@ -16,6 +16,9 @@ constexpr int32_t kPlanFileVersion = 5100;
 constexpr int16_t kPlanHeaderRev = 28;
 constexpr int32_t kPrevPlanFileVersion = 5000;
 constexpr int16_t kPrevPlanHeaderRev = 17;
+// The versions whose element tables have the previous record layouts.
+constexpr int32_t kPrevLayoutVersionsFrom = 4900;
+constexpr int32_t kPrevLayoutVersionsTo = 5099;
 // The versions whose header blocks the reader follows.
 constexpr int32_t kFirstBlockVersion = 4100;
 

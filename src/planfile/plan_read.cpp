@@ -82,12 +82,14 @@ int16_t ReadPlanFile(int16_t volume, int32_t folderId, const unsigned char* name
   // A recovery open reads the plan's global temporary data that a run which did not end left behind.
   const bool recovered = PlanRecoveryOpen() && h.fileType == kFileTypeGlobalTemp;
   // Plans up to 4500 go through the old-section readers; the oldest ones (up to 1000) are of file
-  // type 2. The previous layout (4900 to 5099) and anything between are not read here.
+  // type 2. Plans of the previous version (4900 to 5099) carry their element tables in the previous
+  // record layouts under an older header revision. Versions between are not read here.
   const bool old = (h.version >= 0 && h.version <= kOldestVersionEnd) || h.version == kFirstBlockVersion ||
                    (h.version >= kOldBlockVersionsFrom && h.version <= kOldStoryBlocksUpTo);
+  const bool prev = h.version >= kPrevLayoutVersionsFrom && h.version <= kPrevLayoutVersionsTo;
   const bool oldType = old && h.fileType == kFileTypePictData;
-  if (err == 0 && ((!old && (h.version < kFirstBlockVersion || h.version > kPlanFileVersion ||
-                             h.headerRev < kPlanHeaderRev)) ||
+  if (err == 0 && ((!old && !prev && (h.version < kFirstBlockVersion || h.version > kPlanFileVersion ||
+                                      h.headerRev < kPlanHeaderRev)) ||
                    (h.fileType != kFileTypePlan && h.fileType != kFileTypeArchive && !recovered && !oldType))) {
     err = kPlanVersionNotRead;
   }

@@ -1,5 +1,6 @@
 #include "planfile/plan_save.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "base/byte_order.h"
 #include "dialogs/error_alerts.h"
 #include "base/file_layer.h"
+#include "base/string_lists.h"
 #include "database/compaction.h"
 #include "database/db_check.h"
 #include "database/db_temp_files.h"
@@ -22,6 +24,7 @@
 #include "planfile/archive_write.h"
 #include "planfile/plan_format.h"
 #include "planfile/plan_services.h"
+#include "planfile/prev_layout.h"
 #include "database/plan_stream.h"
 #include "windows/plan_text.h"
 #include "planfile/sect_win_files.h"
@@ -44,6 +47,9 @@
 namespace {
 
 constexpr int16_t kSaveErrList = 709;
+// The question before a save for the previous version that leaves records out.
+constexpr int16_t kPrevLossList = 557;
+constexpr int16_t kPrevLossItem = 2;
 constexpr int16_t kPlanWinKind = 20;
 constexpr tb::OSType kTempCode = tb::FourCC("?!?!");
 
@@ -110,6 +116,19 @@ int16_t CreateTempFile(int16_t volume, int32_t folderId, unsigned char* tempName
 }  // namespace
 
 bool IsArchiveKind(int16_t kind) { return kind == 8 || kind == 12 || kind == 13 || kind == 67; }
+bool IsPrevVersionKind(int16_t kind) { return kind == 66 || kind == 67; }
+
+bool ConfirmPrevVersionLosses() {
+  int32_t wall2s = 0, groups = 0;
+  if (CountRecsWithoutPrevLayout(&wall2s, &groups) == 0) return true;
+  // The previous version has no records for these: the user decides whether to save without them.
+  char format[256] = "", text[256] = "", walls[16], groupsText[16];
+  if (!GetIndStr(format, kPrevLossList, kPrevLossItem)) return false;
+  std::snprintf(walls, sizeof walls, "%d", static_cast<int>(wall2s));
+  std::snprintf(groupsText, sizeof groupsText, "%d", static_cast<int>(groups));
+  SubstParamText(format, walls, groupsText, nullptr, nullptr, text);
+  return DoAlertText(kQuestionAlertId, kCautionAlertKind, text, nullptr, nullptr, true) == 1;
+}
 
 void SetCheckDbBeforeSave(bool on) { gCheckDbBeforeSave = on; }
 bool CheckDbBeforeSaveOn() { return gCheckDbBeforeSave; }
@@ -218,9 +237,7 @@ int16_t WritePlanTextSect() {
 
 int16_t WritePlanFileSections(const unsigned char* fileName, int16_t fileKind, char shareKind,
                               PlanFileHeader* header, tb::GrafPtr window) {
-  // The previous version's record layouts are not written: such a file would carry current records
-  // under the older header.
-  if (fileKind == 66 || fileKind == 67) return tb::paramErr;
+  const bool prev = IsPrevVersionKind(fileKind);
   const bool archive = IsArchiveKind(fileKind);
   const StoryInfo& stories = CurStoryInfo();
   PlanHeaderArgs args{};
@@ -272,7 +289,8 @@ int16_t WritePlanFileSections(const unsigned char* fileName, int16_t fileKind, c
   if (err == 0) err = WriteStoryList();
   // A copy for another kind than the document's own loses the shared-project marks of its records.
   const bool stripShare = shareKind != 0 && (fileKind < 10 || fileKind > 13);
-  if (err == 0) err = WriteElemTables(stripShare);
+  // The previous version keeps its element tables in its own record layouts.
+  if (err == 0) err = prev ? WritePrevElemTables() : WriteElemTables(stripShare);
   if (err == 0) err = WriteRecordHeap();
   if (err == 0) err = WriteLibPartList(kSectLibPartListCopy);
   if (err == 0) err = WriteQuickViewsSect();
@@ -285,7 +303,7 @@ int16_t WritePlanFileSections(const unsigned char* fileName, int16_t fileKind, c
     // The section windows, each from its temporary file.
     tb::Handle ids = PrepSectWindows();
     int32_t missing = 0;
-    err = WriteSectWinBlocks(ids, stripShare, &missing);
+    err = WriteSectWinBlocks(ids, stripShare, &missing, prev);
     if (ids != nullptr) tb::DisposeHandle(ids);
     if (err == 0 && missing > 0 && StopAlertNum(693, missing) == 2) err = 3;
   }
@@ -408,6 +426,7 @@ bool SavePlanFileIn(tb::WindowPtr window, int16_t volume, int32_t folderId, cons
   CompactPlanDb(false);
   int16_t err = 0;
   if (CheckDbBeforeSave() == 3) err = 3;
+  if (err == 0 && IsPrevVersionKind(fileKind) && !ConfirmPrevVersionLosses()) err = 3;
   PlanFileHeader header{};
   const bool archive = IsArchiveKind(fileKind);
   bool tables = false;

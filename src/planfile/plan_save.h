@@ -13,6 +13,11 @@
 // Archive kinds write file type 1 (with their library parts); kinds 66 and 67 are for the previous
 // version.
 bool IsArchiveKind(int16_t fileKind);
+bool IsPrevVersionKind(int16_t fileKind);
+// Before a save for the previous version: when the plan has records the previous layouts cannot
+// hold (walls of the second kind, groups), a caution alert names their numbers and asks whether to
+// save without them. True to go on.
+bool ConfirmPrevVersionLosses();
 
 // The preference to check the database before saving (off until set).
 void SetCheckDbBeforeSave(bool on);

@@ -24,6 +24,7 @@
 #include "planfile/plan_format.h"
 #include "database/plan_read_state.h"
 #include "planfile/plan_services.h"
+#include "planfile/prev_layout.h"
 #include "database/plan_stream.h"
 #include "planfile/section_readers.h"
 #include "planfile/settings_sects.h"
@@ -121,6 +122,9 @@ int16_t DispatchSection(int16_t id, int32_t length, bool skipSettings, const Pla
   }
   if ((id >= 481 && id <= 517) || id == 522) return ReadElemTableSect(id, length);
   if ((id >= 433 && id <= 441) || id == 447) return ReadAttrSect(id, length, skipSettings, headerRev, attrsRead);
+  // The element tables of the previous version, each in its own record layout.
+  if (IsPrevElemSect(id)) return ReadOldBlockSect(id, length);
+  if (IsOldViewSect(id)) return ReadOldSect(length, [&] { return ReadOldViewSect(id, length); });
   switch (id) {
     case kSectRecordHeap: return ReadRecordHeap(length);
     case kSectSectWinRecord: return ReadSectWinRecord(length);

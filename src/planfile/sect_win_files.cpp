@@ -15,6 +15,7 @@
 #include "planfile/plan_format.h"
 #include "planfile/plan_header.h"
 #include "planfile/plan_save.h"
+#include "planfile/prev_layout.h"
 #include "planfile/plan_sections.h"
 #include "database/plan_stream.h"
 #include "planfile/settings_sects.h"
@@ -67,7 +68,7 @@ tb::Handle PrepSectWindows() {
   return numbers;
 }
 
-int16_t WriteSectWinBlocks(tb::Handle ids, bool stripShare, int32_t* missing) {
+int16_t WriteSectWinBlocks(tb::Handle ids, bool stripShare, int32_t* missing, bool prevLayout) {
   if (missing != nullptr) *missing = 0;
   if (ids == nullptr) return 0;
   const int32_t n = tb::GetHandleSize(ids) / 2;
@@ -90,7 +91,7 @@ int16_t WriteSectWinBlocks(tb::Handle ids, bool stripShare, int32_t* missing) {
     }
     if (err == 0) err = WriteSectWinRecord();
     if (err == 0) err = WriteSettingSects(true);
-    if (err == 0) err = WriteElemTables(stripShare);
+    if (err == 0) err = prevLayout ? WritePrevElemTables() : WriteElemTables(stripShare);
     if (err == 0) err = WriteRecordHeap();
     if (err == 0) err = WriteElemCounts();
     if (err == 0) reinterpret_cast<int16_t*>(*ids)[i] = static_cast<int16_t>(-id);

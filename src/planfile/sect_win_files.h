@@ -27,8 +27,9 @@ tb::Handle PrepSectWindows();
 // Writes one block per listed id to PlanRefNum (mark -4, record 290, section 313, the tables, the
 // heap, the counts), each loaded from the window's temporary file; an id whose file cannot be read is
 // left out and stays positive, written ids are negated. *missing receives the number left out. 3
-// when the database check was cancelled, else 0 or the first failing write's code.
-int16_t WriteSectWinBlocks(tb::Handle ids, bool stripShare, int32_t* missing);
+// when the database check was cancelled, else 0 or the first failing write's code. prevLayout: the
+// element tables in the previous version's layouts.
+int16_t WriteSectWinBlocks(tb::Handle ids, bool stripShare, int32_t* missing, bool prevLayout = false);
 
 // After a plan's own sections, with the stream at the first section-window block of id firstId: each
 // block is read into a section database and written to that window's temporary file. header: the

@@ -123,6 +123,7 @@ int16_t ReadCountedBlock(int32_t limit, tb::Handle* out) {
 
 int32_t BadCheckSumTables() { return gBadTables; }
 void ClearBadCheckSumTables() { gBadTables = 0; }
+void NoteBadCheckSumTable() { ++gBadTables; }
 
 SwapRecordsProc GetSwapRecordsProc(ElemTypeCode typeCode) {
   for (const SwapEntry& e : kSwaps) {

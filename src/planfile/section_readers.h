@@ -19,6 +19,8 @@ using SwapRecordsProc = void (*)(tb::Handle table, int32_t offset, int32_t lengt
 // The count of tables of the other byte order found with bad check words (raised once per table).
 int32_t BadCheckSumTables();
 void ClearBadCheckSumTables();
+// Counts one more table found with bad check words.
+void NoteBadCheckSumTable();
 
 // Grows the table through grow by length / recordSize records and reads the records into them;
 // *offset (may be nil) receives the byte offset of the first new record. -1 for a length that is not a

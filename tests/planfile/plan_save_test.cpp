@@ -2,6 +2,9 @@
 
 #include <dirent.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -39,6 +42,7 @@
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/quickdraw.h"
 #include "database/shell_services.h"
+#include "dialogs/alerts.h"
 #include "support/alert_rig.h"
 #include "support/undo_fixture.h"
 #include "support/window_rig.h"
@@ -136,18 +140,72 @@ TEST_F(PlanSave, APlanIsSavedWholeAndMarkedAsInUseByThisUser) {
 
 TEST_F(PlanSave, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
   HostWrite("House.pln", "the plan that was there");
-  struct Case {
-    const char* name;
-    int16_t kind;
-  };
-  // The previous version's layouts are not written; a name too long for the header is refused.
-  for (const Case& c : {Case{"House.pln", 66}, Case{"House.pln", 67}}) {
-    EXPECT_FALSE(Save(c.name, c.kind)) << c.kind;
-    EXPECT_EQ(HostRead("House.pln"), "the plan that was there") << c.kind;
-    EXPECT_EQ(Files(), (std::set<std::string>{"House.pln"})) << c.kind;
-  }
+  // A name too long for the header is refused.
   EXPECT_FALSE(Save("A name of more than thirty-one characters.pln", 7));
   EXPECT_EQ(Files(), (std::set<std::string>{"House.pln"}));
+  EXPECT_EQ(HostRead("House.pln"), "the plan that was there");
+}
+
+// The ids of the sections of a saved file, in order.
+std::vector<int16_t> SectionIds(const std::string& bytes) {
+  std::vector<int16_t> ids;
+  for (size_t pos = kPlanHeaderSize; pos + 6 <= bytes.size();) {
+    ids.push_back(GetShortAt(bytes.data() + pos));
+    const int32_t len = GetLongAt(bytes.data() + pos + 2);
+    if (len < 0) break;
+    pos += 6 + static_cast<size_t>(len);
+  }
+  return ids;
+}
+
+TEST_F(PlanSave, APlanForThePreviousVersionHasItsHeaderAndItsRecordLayouts) {
+  for (int16_t kind : {66, 67}) {
+    const std::string name = kind == 66 ? "Old.pln" : "Old.pla";
+    ASSERT_TRUE(Save(name, kind)) << kind << " " << LastSaveError();
+    const PlanFileHeader h = Header(name);
+    EXPECT_EQ(h.headerRev, kPrevPlanHeaderRev) << kind;
+    EXPECT_EQ(h.version, kPrevPlanFileVersion) << kind;
+    EXPECT_EQ(h.writerVersion, 0) << kind;
+    EXPECT_EQ(h.fileType, kind == 67 ? kFileTypeArchive : kFileTypePlan) << kind;
+    const std::vector<int16_t> ids = SectionIds(HostRead(name));
+    // The line in its previous layout between the story list and the record heap; no current layout.
+    const auto story = std::find(ids.begin(), ids.end(), kSectStoryList);
+    const auto line = std::find(ids.begin(), ids.end(), int16_t{421});
+    const auto heap = std::find(ids.begin(), ids.end(), kSectRecordHeap);
+    ASSERT_NE(line, ids.end()) << kind;
+    EXPECT_TRUE(story < line && line < heap) << kind;
+    for (int16_t id : ids) EXPECT_EQ(FindPlanTableSect(id), nullptr) << kind << " section " << id;
+  }
+}
+
+TEST_F(PlanSave, SavingForThePreviousVersionAsksBeforeLeavingOutWallsOfTheSecondKindAndGroups) {
+  StartAlertRig();
+  AddElem(kWall2Type);
+  AddElem(kWall2Type);
+  AddElem(kGroupType);
+  // Cancelled: no file.
+  ClearShownAlerts();
+  tb::AnswerModal(kQuestionAlertId, {tb::ClickItem(2)});
+  EXPECT_FALSE(Save("Old.pln", 66));
+  EXPECT_EQ(Files(), (std::set<std::string>{}));
+  ASSERT_EQ(ShownAlerts().size(), 1u);
+  EXPECT_EQ(ShownAlerts()[0].id, kQuestionAlertId);
+  EXPECT_NE(LastAlertText().find("2 wall(s)"), std::string::npos) << LastAlertText();
+  EXPECT_NE(LastAlertText().find("1 group(s)"), std::string::npos) << LastAlertText();
+  EXPECT_EQ(LastSaveError(), 0) << "a cancel is no failure";
+  // Confirmed: the file without them, the plan keeps them.
+  tb::AnswerModal(kQuestionAlertId, {tb::ClickItem(1)});
+  ASSERT_TRUE(Save("Old.pln", 66));
+  const std::vector<int16_t> ids = SectionIds(HostRead("Old.pln"));
+  for (int16_t id : {int16_t{516}, int16_t{517}}) EXPECT_EQ(std::count(ids.begin(), ids.end(), id), 0) << id;
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), int16_t{421}), 1);
+  EXPECT_EQ(GetElemCount(kWall2Type, nullptr, false), 2);
+  EXPECT_EQ(GetElemCount(kGroupType, nullptr, false), 1);
+  // A plan saved for the current version is not asked about.
+  ClearShownAlerts();
+  ASSERT_TRUE(Save("New.pln", 7));
+  EXPECT_TRUE(ShownAlerts().empty());
+  StopAlertRig();
 }
 
 TEST_F(PlanSave, ASharedProjectFileIsNotOverwrittenByAPlainPlan) {

@@ -98,6 +98,8 @@ void OpenDocumentCmd(bool flag) {
   if (!GetOpenDocDlg(&ref, &kind)) return;
   switch (kind) {
     case 7: case 8: case 9: case 20: case 11: case 13: case 15: OpenFileByKind(flag, ref, kind); break;
+    // Plans saved for the previous version open like plans.
+    case 66: case 67: OpenFileByKind(flag, ref, kind); break;
     case 58: break;
     default: RecordStandInCall("OpenOtherKindFile", kind); break;
   }
