@@ -371,8 +371,8 @@ TEST_F(PrevPlans, EveryTableReadsBackInItsPreviousPlacesAndTheFileIsAFixedPoint)
     }
   }
   // Saved again for the previous version: the same file.
-  Save("again.pln", 66);
-  EXPECT_EQ(HostRead("again.pln"), first);
+  Save("prev.pln", 66);
+  EXPECT_EQ(HostRead("prev.pln"), first);
 }
 
 TEST_F(PrevPlans, RoomsWindowsAndDoorsFillTheirOwnTables) {
@@ -391,6 +391,20 @@ TEST_F(PrevPlans, RoomsWindowsAndDoorsFillTheirOwnTables) {
   EXPECT_EQ(GetElemCount(kWindType, nullptr, false), 1);
   EXPECT_EQ(GetElemCount(kDoorType, nullptr, false), 2);
   for (int32_t i = 1; i <= 3; ++i) EXPECT_EQ(GetElemRec(kRoomType, i)->recSize, 344);
+}
+
+// The check word of a record of size bytes as a writer of the given byte order stores it: the 32-bit
+// words from byte 8 on, summed and folded.
+void SetCheckWord(std::string* rec, bool other) {
+  uint32_t sum = 0;
+  for (size_t at = 8; at + 4 <= rec->size(); at += 4) {
+    uint32_t w;
+    std::memcpy(&w, rec->data() + at, 4);
+    sum += other ? __builtin_bswap32(w) : w;
+  }
+  uint16_t check = static_cast<uint16_t>((sum & 0xFFFFu) + (sum >> 16));
+  if (other) check = __builtin_bswap16(check);
+  std::memcpy(rec->data() + 2, &check, 2);
 }
 
 // A header of the previous version in this machine's order (other: turned to the other one), no
@@ -423,6 +437,7 @@ TEST_F(PrevPlans, AFileOfTheOtherByteOrderIsSwappedAndItsTimesShifted) {
     std::memcpy(r.data() + 32, "Axis", 5);
     const uint64_t x = __builtin_bswap64(0x4004000000000000ull);  // 2.5
     std::memcpy(r.data() + 48, &x, 8);
+    SetCheckWord(&r, true);
     body += r;
   }
   HostWrite("mac.pln", PrevHeader(true) + [&] {
@@ -456,6 +471,7 @@ TEST_F(PrevPlans, AFileOfThisByteOrderIsConvertedWithoutSwapOrTimeShift) {
   PutLongAt(r.data() + 16, 1);
   PutLongAt(r.data() + 28, 5);
   r[32] = static_cast<char>(0xE9);  // a character above 127 stays as it is
+  SetCheckWord(&r, false);
   HostWrite("own.pln", PrevHeader(false) + oldplan::Sect(421, r) + oldplan::End());
   ASSERT_EQ(Load("own.pln"), 0) << LastReadError();
   ASSERT_EQ(GetElemCount(kLineType, nullptr, false), 1);

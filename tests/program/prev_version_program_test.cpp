@@ -1,7 +1,7 @@
 // Plans for the previous version through the real program: a column placed by a click, File > Save
 // As with the previous version's kind chosen in the Save dialog's type list and a name typed; the
-// file has the previous version's header. A second start opens it through File > Open (all files
-// chosen, its name typed) and finds the column where it was.
+// file has the previous version's header. A second start opens it through File > Open (the plans'
+// group chosen, its name typed) and finds the column where it was.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -112,11 +112,17 @@ void PlaceAndSaveForPrevious() {
   });
 }
 
+// The row of the Open dialog's first group (the plans).
+std::string PlanGroupRow() {
+  char filter[512] = "";
+  if (AddPlanGroupFilters(filter, sizeof filter) < 1) return "";
+  const std::string f = filter;
+  return f.substr(0, f.find('|'));
+}
+
 void OpenSaved() {
-  char name[33] = "";
-  if (w32::LoadStringA(nullptr, 32214, name, sizeof name) <= 0) std::snprintf(name, sizeof name, "All files");
-  const std::string row = TypeRow(&kAllFilesKind, 1, name);
-  Finding("all files row", row);
+  const std::string row = PlanGroupRow();
+  Finding("plans row", row);
   tb::AnswerModal(172, {tb::ClickListRow(w32::kCtlTypeList, row), tb::TypeIntoItem(w32::kCtlNameField, kFileName),
                         tb::ClickItem(1)});
   // The run has no library: the user confirms the folder list as it is.

@@ -217,8 +217,9 @@ int16_t AddPlanGroupFilters(char* filter, size_t room) {
   filter[0] = '\0';
   char name[33];
   if (w32::LoadStringA(nullptr, 32211, name, sizeof name) <= 0) return 0;
-  const int16_t groupA[] = {7, 8, 9};
-  if (!AddFilterEntry(groupA, 3, name, filter, room)) return 0;
+  // The plans, those saved for the previous version with them.
+  const int16_t groupA[] = {7, 8, 9, 66};
+  if (!AddFilterEntry(groupA, 4, name, filter, room)) return 0;
   if (w32::LoadStringA(nullptr, 32212, name, sizeof name) <= 0) return 1;
   const int16_t groupB[] = {11, 13, 15};
   return AddFilterEntry(groupB, 3, name, filter, room) ? 2 : 1;

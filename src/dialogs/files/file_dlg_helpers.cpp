@@ -125,7 +125,7 @@ void FolderPathOf(w32::HWND dialog, const char* name, bool fullPath, std::string
 
 int16_t KindClass(int16_t kind) {
   switch (kind) {
-    case 7: case 8: case 9: return 1;
+    case 7: case 8: case 9: case 66: return 1;  // 66: a plan saved for the previous version
     case 11: case 13: case 15: return 2;
     case 10: case 12: case 14: return 3;
     default: return 0;
