@@ -123,7 +123,10 @@ bool ConfirmPrevVersionLosses() {
   if (CountRecsWithoutPrevLayout(&wall2s, &groups) == 0) return true;
   // The previous version has no records for these: the user decides whether to save without them.
   char format[256] = "", text[256] = "", walls[16], groupsText[16];
-  if (!GetIndStr(format, kPrevLossList, kPrevLossItem)) return false;
+  if (!GetIndStr(format, kPrevLossList, kPrevLossItem) || format[0] == '\0') {
+    // Without the national text the question is still asked: the records are never dropped unasked.
+    std::snprintf(format, sizeof format, "^0 / ^1: ?");
+  }
   std::snprintf(walls, sizeof walls, "%d", static_cast<int>(wall2s));
   std::snprintf(groupsText, sizeof groupsText, "%d", static_cast<int>(groups));
   SubstParamText(format, walls, groupsText, nullptr, nullptr, text);

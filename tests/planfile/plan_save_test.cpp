@@ -182,7 +182,11 @@ TEST_F(PlanSave, SavingForThePreviousVersionAsksBeforeLeavingOutWallsOfTheSecond
   StartAlertRig();
   AddElem(kWall2Type);
   AddElem(kWall2Type);
-  AddElem(kGroupType);
+  // A group of the line.
+  const int32_t group = AddElem(kGroupType);
+  GetElemRec(kGroupType, group)->group = GetElemRec(kGroupType, group)->topGroup = 77;
+  GetElemRec(kLineType, 1)->group = GetElemRec(kLineType, 1)->topGroup = 77;
+  UpdAllCheckSums(false);
   // Cancelled: no file.
   ClearShownAlerts();
   tb::AnswerModal(kQuestionAlertId, {tb::ClickItem(2)});

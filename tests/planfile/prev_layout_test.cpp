@@ -35,6 +35,14 @@ namespace prev_layout_test {
 
 namespace {
 
+// The first byte where two files differ, -1 when they are the same.
+long FirstDiff(const std::string& a, const std::string& b) {
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    if (a[i] != b[i]) return static_cast<long>(i);
+  }
+  return a.size() == b.size() ? -1 : static_cast<long>(std::min(a.size(), b.size()));
+}
+
 std::string Bytes(const void* p, size_t n) { return std::string(static_cast<const char*>(p), n); }
 template <typename T>
 std::string B(T v) {
@@ -262,9 +270,10 @@ class PrevPlans : public PlanFileFixtureOn<UndoFixture> {
                            kHatchType, kWordType, kLineType, kArcType, kCircType, kSplineType, kArrowType,
                            kCutPlaneType, kCameraType, kCamSetType, kHotType, kPictObjType}) {
       const int32_t ind = AddElem(t);
-      // A value in a double of each record (past the camera's and camera set's longer names).
+      // A value in a double of each record (past the longer names and the small values of cameras,
+      // camera sets and cut planes).
       const double v = 1.0 + t;
-      const size_t at = t == kCameraType ? 88 : t == kCamSetType ? 0 : 64;
+      const size_t at = t == kCameraType || t == kCutPlaneType ? 88 : t == kCamSetType ? 0 : 64;
       if (at != 0) std::memcpy(reinterpret_cast<char*>(GetElemRec(t, ind)) + at, &v, 8);
     }
     AddPolyBlock(4, 1, 3);
@@ -370,9 +379,26 @@ TEST_F(PrevPlans, EveryTableReadsBackInItsPreviousPlacesAndTheFileIsAFixedPoint)
       EXPECT_TRUE(rec0[0] == 0 || IsElemCheckSumOK(rec0)) << type;
     }
   }
-  // Saved again for the previous version: the same file.
+  // Saved again for the previous version: the same element sections, story list and record heap,
+  // byte for byte, in the same order (the attribute blocks carry their own stamps).
   Save("prev.pln", 66);
-  EXPECT_EQ(HostRead("prev.pln"), first);
+  const std::string second = HostRead("prev.pln");
+  auto elementSections = [](const std::string& file) {
+    std::vector<std::pair<int16_t, std::string>> out;
+    for (const Sect& s : Sections(file)) {
+      if (IsPrevElemSect(s.id) || s.id == kSectStoryList || s.id == kSectRecordHeap) {
+        out.emplace_back(s.id, file.substr(s.at + 6, static_cast<size_t>(s.length)));
+      }
+    }
+    return out;
+  };
+  const auto a = elementSections(first), b = elementSections(second);
+  ASSERT_EQ(a.size(), b.size());
+  ASSERT_EQ(a.size(), static_cast<size_t>(kPrevElemSectCount) + 2);
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].first, b[i].first);
+    EXPECT_EQ(FirstDiff(a[i].second, b[i].second), -1) << "section " << a[i].first;
+  }
 }
 
 TEST_F(PrevPlans, RoomsWindowsAndDoorsFillTheirOwnTables) {
@@ -384,10 +410,15 @@ TEST_F(PrevPlans, RoomsWindowsAndDoorsFillTheirOwnTables) {
   AddOpening(wall, 1);
   Settle();
   Save("rooms.pln", 66);
+  Save("current.pln", 7);
+  ASSERT_EQ(Load("current.pln"), 0) << LastReadError();
+  const int32_t currentSize = tb::GetHandleSize(ElemHdls()[GetElemTableInfo(kRoomType)->slot]);
   ASSERT_EQ(Load("rooms.pln"), 0) << LastReadError();
   EXPECT_EQ(GetElemCount(kRoomType, nullptr, false), 3);
-  // The room of the previous layout is larger: the handle gave back the room it took for reading.
-  EXPECT_EQ(tb::GetHandleSize(ElemHdls()[GetElemTableInfo(kRoomType)->slot]), 3 * 344);
+  // The room of the previous layout is larger: the handle gave back the room it took for reading,
+  // and is as large as after a read of the current layout.
+  EXPECT_EQ(tb::GetHandleSize(ElemHdls()[GetElemTableInfo(kRoomType)->slot]), currentSize);
+  EXPECT_LT(currentSize, 3 * 544);
   EXPECT_EQ(GetElemCount(kWindType, nullptr, false), 1);
   EXPECT_EQ(GetElemCount(kDoorType, nullptr, false), 2);
   for (int32_t i = 1; i <= 3; ++i) EXPECT_EQ(GetElemRec(kRoomType, i)->recSize, 344);
@@ -428,7 +459,7 @@ TEST_F(PrevPlans, AFileOfTheOtherByteOrderIsSwappedAndItsTimesShifted) {
     r[0] = 1;
     const uint32_t stored = t == 0 ? 0 : t + 2082844800u;
     PutLongAt(r.data() + 4, static_cast<int32_t>(__builtin_bswap32(stored)));
-    std::memcpy(r.data() + 8, "ENIL", 4);  // the tag, reversed as one value
+    std::memcpy(r.data() + 8, "LINE", 4);  // the tag in the writer's order
     PutShortAt(r.data() + 12, static_cast<int16_t>(__builtin_bswap16(96)));
     PutLongAt(r.data() + 16, static_cast<int32_t>(__builtin_bswap32(t == 0 ? 1 : 2)));
     PutShortAt(r.data() + 20, static_cast<int16_t>(__builtin_bswap16(3)));   // layer
@@ -458,7 +489,7 @@ TEST_F(PrevPlans, AFileOfTheOtherByteOrderIsSwappedAndItsTimesShifted) {
     EXPECT_EQ(l->lineType, 7) << i;
     EXPECT_STREQ(l->text, "Axis") << i;
     EXPECT_EQ(l->beg.x, 2.5) << i;
-    EXPECT_EQ(std::memcmp(&l->head.tag, "LINE", 4), 0) << i;
+    EXPECT_EQ(l->head.tag, GetElemTag(kLineType)) << i;
   }
 }
 
@@ -466,7 +497,8 @@ TEST_F(PrevPlans, AFileOfThisByteOrderIsConvertedWithoutSwapOrTimeShift) {
   std::string r(96, '\0');
   r[0] = 1;
   PutLongAt(r.data() + 4, 1700000000);
-  std::memcpy(r.data() + 8, "LINE", 4);
+  const tb::OSType tag = GetElemTag(kLineType);
+  std::memcpy(r.data() + 8, &tag, 4);
   PutShortAt(r.data() + 12, 96);
   PutLongAt(r.data() + 16, 1);
   PutLongAt(r.data() + 28, 5);
@@ -559,6 +591,7 @@ TEST_F(PrevPlans, DamagedFilesFailCleanlyAndLeaveTheOpenPlan) {
   ASSERT_GT(files.size(), 10u);
   for (const auto& [what, bytes] : files) {
     ClearShownAlerts();
+    ClearAlertShown();
     HostWrite("bad.pln", bytes);
     const std::string p = PName("bad.pln");
     EXPECT_NE(ReadPlanFile(vol_, dir_, P(p), nullptr), 0) << what;
