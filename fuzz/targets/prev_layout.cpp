@@ -62,6 +62,8 @@ MX_FUZZ_TARGET(prev_layout) {
   ResetSettingSects();
   SetUnIdCounter(1);
   SetPlanRefNum(ref);
+  // Records with bad check words go on to the database check, as the user's answer would let them.
+  SetBadCheckSumsProc([](int32_t, int32_t) { return true; });
   PlanFileHeader h{};
   int32_t fileSize = 0, headerSize = 0;
   if (ReadPlanFileHeader(ref, &fileSize, &headerSize, &h, nullptr, nullptr, false) == 0) {
@@ -70,6 +72,7 @@ MX_FUZZ_TARGET(prev_layout) {
     ReadPlanSections(nullptr, h, 0, &failed, headerSize, false, false, nullptr, nullptr, &next);
   }
   tb::FSClose(ref);
+  SetBadCheckSumsProc(nullptr);
   ResetPlanStream();
   ResetSettingSects();
   UnpackAddOnData(nullptr);
