@@ -541,6 +541,51 @@ TEST_F(PrevPlans, ViewSectionsFillTheirCurrentRecords) {
     if (c.taken) EXPECT_STREQ(reinterpret_cast<const char*>(img.data() + 88), "cm");
     else EXPECT_EQ(std::memcmp(img.data() + 88, before.data() + 88, 8), 0) << c.text;
   }
+  // The other view sections: a value of each kind where the tables put it.
+  std::string v321(88, '\0'), v322(176, '\0'), v330(328, '\0');
+  PutShortAt(v321.data() + 2, 21);
+  std::memcpy(v321.data() + 16, &d, 8);
+  std::memcpy(v321.data() + 32, "Plan\0", 5);
+  v321[50] = 7;
+  PutShortAt(v322.data() + 8, 22);
+  std::memcpy(v322.data() + 64, &d, 8);
+  PutShortAt(v322.data() + 98, 23);
+  std::memcpy(v322.data() + 128, "Model\0", 6);
+  PutShortAt(v322.data() + 144, 24);
+  PutShortAt(v330.data() + 46, 25);
+  std::memcpy(v330.data() + 56, &d, 8);
+  v330[72] = 1;                        // the arrow's state becomes 0
+  v330[72 + 1] = 9;                    // its head byte goes to 112
+  std::memcpy(v330.data() + 192 + 104, &d, 8);
+  HostWrite("w.pln", PrevHeader(false) + oldplan::Sect(321, v321) + oldplan::Sect(322, v322) +
+                         oldplan::Sect(330, v330) + oldplan::End());
+  ASSERT_EQ(Load("w.pln"), 0) << LastReadError();
+  auto img = [](int16_t id) {
+    std::vector<uint8_t> v(static_cast<size_t>(SettingSectSize(id)));
+    EXPECT_TRUE(GetSettingSect(id, v.data()));
+    return v;
+  };
+  auto dbl = [](const std::vector<uint8_t>& v, size_t at) {
+    double x = 0;
+    std::memcpy(&x, v.data() + at, 8);
+    return x;
+  };
+  const std::vector<uint8_t> s473 = img(473), s474 = img(474), s475 = img(475), s515 = img(515);
+  EXPECT_EQ(GetShortAt(s473.data() + 2), 21);
+  EXPECT_EQ(dbl(s473, 24), 0.75);
+  EXPECT_STREQ(reinterpret_cast<const char*>(s473.data() + 32), "Plan");
+  EXPECT_EQ(s473[14], 7);
+  EXPECT_EQ(GetShortAt(s474.data() + 8), 22);
+  EXPECT_EQ(dbl(s474, 64), 0.75);
+  EXPECT_EQ(GetShortAt(s475.data() + 46), 23);
+  EXPECT_STREQ(reinterpret_cast<const char*>(s475.data() + 48), "Model");
+  EXPECT_EQ(GetShortAt(s475.data() + 4), 24);
+  EXPECT_EQ(GetShortAt(s515.data() + 46), 25);
+  EXPECT_EQ(dbl(s515, 56), 0.75);
+  EXPECT_EQ(s515[72], 0);
+  EXPECT_EQ(s515[72 + 112], 9);
+  EXPECT_EQ(dbl(s515, 208 + 104), 0.75);
+
   // A view section shorter than its body fails the read.
   HostWrite("short.pln", PrevHeader(false) + oldplan::Sect(325, std::string(40, '\0')) + oldplan::End());
   EXPECT_NE(Load("short.pln"), 0);
