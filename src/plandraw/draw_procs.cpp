@@ -1,5 +1,8 @@
 #include "plandraw/draw_procs.h"
 
+#include "windows/image_worlds.h"
+#include "windows/model_windows.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +15,8 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "shell/editor_hooks.h"
+#include "windows/image_worlds.h"
+#include "windows/model_windows.h"
 #include "windows/view3d_state.h"
 #include "windows/window_seams.h"
 #include "database/window_services.h"
@@ -269,6 +274,20 @@ tb::Handle PictToPixels(tb::PicHandle picture, int16_t targetW, int16_t targetH,
   return pixels;
 }
 
+tb::Handle PictToPixelsAt72(tb::PicHandle picture, const tb::RGBColor* background, int32_t* width, int32_t* height) {
+  if (width != nullptr) *width = 0;
+  if (height != nullptr) *height = 0;
+  if (picture == nullptr) return nullptr;
+  // PictToPixels takes the picture it draws: it is given a copy.
+  tb::Handle copy = reinterpret_cast<tb::Handle>(picture);
+  if (tb::HandToHand(&copy) != tb::noErr || copy == nullptr) return nullptr;
+  const tb::RGBColor saved = Cur3DView().background;
+  if (background != nullptr) Cur3DView().background = *background;
+  tb::Handle pixels = PictToPixels(reinterpret_cast<tb::PicHandle>(copy), 0, 0, false, width, height);
+  Cur3DView().background = saved;
+  return pixels;
+}
+
 bool UpdImageWindow(tb::GrafPtr window, int16_t depthCode, int16_t flag, int32_t extra) {
   if (window == nullptr) return false;
   tb::GrafPtr save = nullptr;
@@ -276,7 +295,8 @@ bool UpdImageWindow(tb::GrafPtr window, int16_t depthCode, int16_t flag, int32_t
   emu::MSetPort(window);
   const tb::Rect& r = window->portRect;
   SetImagePanes(static_cast<int16_t>(r.right - r.left), static_cast<int16_t>(r.bottom - r.top));
-  const bool open = OpenWinOffscreen(window);
+  // The pass draws into the window's image world, which becomes the window's picture.
+  const bool open = CreateImageWorld(window) == 0 && LockAndSetImageWorld() == 0;
   if (open) EraseImagePane(&Cur3DView().background);
   bool progress = false;
   int16_t title = 0;
@@ -287,7 +307,13 @@ bool UpdImageWindow(tb::GrafPtr window, int16_t depthCode, int16_t flag, int32_t
   }
   const bool passOk = GetEditorHooks().draw3DPass(depthCode, flag, extra) == 0;
   if (progress) StopProgress();
-  tb::PicHandle picture = open ? CloseWinOffscreen(window) : nullptr;
+  tb::PicHandle picture = nullptr;
+  if (open) {
+    UnlockImageWorld();
+    RestoreImageWorldPort();
+    ImageWorldToPict(window, &picture);
+  }
+  DisposeImageWorld();
   SaveWinImage(window, picture);
   ClipToImageRect();
   tb::SetPort(save);
@@ -306,8 +332,10 @@ int16_t ShowPictInWindow(tb::PicHandle picture, const char* title, const tb::Rec
   if (picture == nullptr) return -1111;
   char name[256] = {};
   if (title != nullptr) std::snprintf(name, sizeof name, "%s", title);
-  const tb::Rect none{0, 0, 0, 0};
-  tb::GrafPtr w = OpenPictWin(name, frame != nullptr ? frame : &none);
+  // The window takes the frame's size (the picture's own frame when none is given).
+  tb::Rect size = frame != nullptr ? *frame : (**picture).picFrame;
+  tb::GrafPtr w = OpenPictWin(static_cast<int16_t>(size.right - size.left), static_cast<int16_t>(size.bottom - size.top),
+                              name);
   if (w == nullptr) {
     // No window to hand the picture to: it is not kept.
     tb::KillPicture(picture);

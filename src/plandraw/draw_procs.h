@@ -100,6 +100,9 @@ bool IsValidPicture(tb::PicHandle picture);
 // when the frame is empty, negative or too large, or memory is short.
 tb::Handle PictToPixels(tb::PicHandle picture, int16_t targetW, int16_t targetH, bool fit, int32_t* width,
                         int32_t* height);
+// The picture (kept) drawn at its own size, 72 pixels an inch, on a background colour (nil: the 3D
+// view's) into pixels as PictToPixels gives them; nil as there.
+tb::Handle PictToPixelsAt72(tb::PicHandle picture, const tb::RGBColor* background, int32_t* width, int32_t* height);
 // Redraws a 3D or image window's image through the 3D drawing pass; true only when the pass and the
 // window image both succeeded.
 bool UpdImageWindow(tb::GrafPtr window, int16_t depthCode, int16_t flag, int32_t extra);

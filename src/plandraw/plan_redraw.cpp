@@ -25,6 +25,7 @@
 #include "plandraw/plan_output.h"
 #include "plandraw/plan_primitives.h"
 #include "plandraw/redraw_seams.h"
+#include "windows/view_lists.h"
 #include "plandraw/selection_marks.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"

@@ -11,7 +11,6 @@ View3DSeamSetup gView3D;
 
 }  // namespace
 
-void UpdQuickViewsRect(tb::GrafPtr, int16_t kind, int16_t) { RecordStandInCall("UpdQuickViewsRect", kind); }
 
 void HideTextCaret() { RecordStandInCall("HideTextCaret"); }
 void ShowTextCaret() { RecordStandInCall("ShowTextCaret"); }

@@ -1,7 +1,7 @@
 // What the plan redraw and the plot passes call of services that other subsystems build later,
-// under those services' names: the stored-views palette of the windows, the input feedback of the
-// tools, the library-part data and the 3D vector output. (The zoom display, the scroll bars and the
-// stacked inputs are the windows' own: windows/zoom_display.h, windows/scroll_bars.h,
+// under those services' names: the input feedback of the tools, the library-part data and the 3D
+// vector output. (The stored views, the zoom display, the scroll bars and the stacked inputs are the
+// windows' own: windows/view_lists.h, windows/zoom_display.h, windows/scroll_bars.h,
 // windows/input_stack.h.)
 //
 // Each does the least that keeps the redraw sound and notes its call in the stand-in log
@@ -16,9 +16,6 @@
 #include "windows/scroll_bars.h"
 #include "windows/zoom_display.h"
 #include "tools/input_feedback.h"  // ShowInputPoly, HideInputPoly
-
-// Windows: the stored-views palette following the shown view.
-void UpdQuickViewsRect(tb::GrafPtr window, int16_t kind, int16_t story);
 
 // Input tools: the feedback of the running input (ShowInputPoly and HideInputPoly are the input
 // feedback's, tools/input_feedback.h).

@@ -13,6 +13,7 @@
 #include "library/lib_part_list.h"
 #include "library/loaded_lib.h"
 #include "plandraw/draw_startup.h"
+#include "windows/color_palettes.h"
 #include "planfile/plan_format.h"
 #include "planfile/plan_header.h"
 #include "database/plan_stream.h"

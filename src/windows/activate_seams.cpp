@@ -15,18 +15,9 @@ int32_t KindOf(tb::WindowPtr window) { return GetWinKind(window); }
 
 }  // namespace
 
-void ActivateWinPalette(tb::WindowPtr, int16_t palette) {
-  RecordStandInCall("ActivateWinPalette", palette);
-}
-void SetWinSystemPalette(tb::WindowPtr window) {
-  RecordStandInCall("SetWinSystemPalette", KindOf(window));
-}
 void MarkWinMenu(tb::WindowPtr window) {
   RecordStandInCall("MarkWinMenu", KindOf(window));
   MarkWinMenuItems(window);
-}
-void SelectViewList(tb::WindowPtr window) {
-  RecordStandInCall("SelectViewList", KindOf(window));
 }
 void UpdDisplayOptionMark() {
   RecordStandInCall("UpdDisplayOptionMark");
@@ -129,7 +120,6 @@ void SetWinMenuMark(tb::WindowPtr window) {
   SetWinMenuItemMark(window);
 }
 void PlanWinClosed(tb::WindowPtr window) { RecordStandInCall("PlanWinClosed", KindOf(window)); }
-void DropViewLists(tb::WindowPtr window) { RecordStandInCall("DropViewLists", KindOf(window)); }
 void LibPartWinClosed(tb::WindowPtr, int16_t kind) { RecordStandInCall("LibPartWinClosed", kind); }
 void Close3DWin(tb::WindowPtr, int16_t kind) { RecordStandInCall("Close3DWin", kind); }
 void CloseOwnedWin(tb::WindowPtr, int16_t kind) { RecordStandInCall("CloseOwnedWin", kind); }

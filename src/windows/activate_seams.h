@@ -13,17 +13,8 @@
 #include "windows/prompt_stack.h"  // ResetPromptStack
 #include "windows/text_win_doc.h"  // the text windows' activation, update and closing
 
-// Palettes of window kinds: 1 the pen palette, 2 the model palette (kinds 27, 28), 3 the image palette
-// (kinds 30, 31). The coordinate box, the toolbox, the Info box and the window get the palette and
-// the window's palette is activated.
-void ActivateWinPalette(tb::WindowPtr window, int16_t palette);
-// The system palette given to a window (at quit).
-void SetWinSystemPalette(tb::WindowPtr window);
-
 // Window menu: the current window's item marked.
 void MarkWinMenu(tb::WindowPtr window);
-// The stored-views list of a plan or section window selected for the current story.
-void SelectViewList(tb::WindowPtr window);
 // The display-option mark of the View menu.
 void UpdDisplayOptionMark();
 // The two deferred work flags of the plan window acted on.
@@ -85,7 +76,6 @@ void SetWinMenuMark(tb::WindowPtr window);
 // Modules told that their window goes: the plan file layer, stored views, the library part editor,
 // window images, the 3D model, text documents, criteria windows and the picture viewer.
 void PlanWinClosed(tb::WindowPtr window);
-void DropViewLists(tb::WindowPtr window);
 void LibPartWinClosed(tb::WindowPtr window, int16_t kind);
 void Close3DWin(tb::WindowPtr window, int16_t kind);
 void CloseOwnedWin(tb::WindowPtr window, int16_t kind);

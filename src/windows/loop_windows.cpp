@@ -1,3 +1,4 @@
+#include "windows/model_windows.h"
 #include "windows/loop_windows.h"
 
 #include <string>
@@ -107,7 +108,10 @@ void EnablePalettes(bool on) {
 }
 void EnableInfoBoxEdit(bool on) { gWin.infoBoxEditEnabled = on; }
 bool Set3DProjForWin(tb::WindowPtr) { return gWin.projForWin; }
-int16_t Get3DWinKindFor(tb::WindowPtr) { return gWin.linked3DKind; }
+int16_t Get3DWinKindFor(tb::WindowPtr window) {
+  tb::WindowPtr threeD = Get3DWinFor(window, 0);
+  return threeD != nullptr ? GetWinKind(threeD) : 0;
+}
 bool TextWinCanUndo() { return CanUndoText(CurWin()); }
 int32_t ZoomHistoryCount(tb::WindowPtr window) {
   // The live history is the context window's.

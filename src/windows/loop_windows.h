@@ -29,7 +29,6 @@ struct LoopWinState {
   bool fullScreen = false;            // full-screen mode
   bool sectionForeign = false;        // the front section window's marker belongs to another member
   bool projForWin = true;             // the 3D window of the current window takes a projection
-  int16_t linked3DKind = 0;           // kind of the 3D window of the current (picture) window; 0 none
   bool palettesEnabled = true;        // palettes take edits
   bool infoBoxEditEnabled = true;     // the Info box takes edits
   bool watchDialogs = true;           // long operations under a dialog watch the break keys
@@ -101,6 +100,7 @@ bool PaletteContextClick(tb::WindowPtr palette);
 void EnablePalettes(bool on);
 void EnableInfoBoxEdit(bool on);
 bool Set3DProjForWin(tb::WindowPtr window);
+// The kind of the 3D window that belongs to the window (27 or 28); 0 none.
 int16_t Get3DWinKindFor(tb::WindowPtr window);
 bool TextWinCanUndo();
 int32_t ZoomHistoryCount(tb::WindowPtr window);

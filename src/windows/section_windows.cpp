@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "windows/view_lists.h"
 #include "base/standin_calls.h"
 #include "database/change_notify.h"
 #include "database/db_temp_files.h"
@@ -55,6 +56,7 @@ tb::WindowPtr AdoptLiveDb(WinKind kind, int16_t id, int32_t unId) {
                               kind == 22 ? FindWin(20) : nullptr);
   if (w == nullptr) return nullptr;
   if (WinRec* rec = GetWinRec(w)) rec->ref = unId;
+  NewViewList(w, kind, unId);
   ViewHolder* h = GetViewHolder(w);
   if (h == nullptr) return w;
   // The new empty database and selection of the holder go; the ones in use take their place.
@@ -97,6 +99,8 @@ WinRef OpenElemWin(WinRef owner, int16_t kind, int16_t id, bool) {
   char name[32];
   ElemHead* cut = FindCutPlaneOfWin(id, name);
   if (WinRec* rec = GetWinRec(w)) rec->ref = cut != nullptr ? cut->unId : 0;
+  // The section's stored views, kept with the plan window under the marker's id.
+  NewViewList(w, kind, cut != nullptr ? cut->unId : 0);
   StoreWinContext(w);
   if (GetWinListIndex(cur) >= 0) LoadWinContext(cur, true);
   return w;

@@ -1,5 +1,8 @@
 #include "windows/window_activate.h"
 
+#include "windows/color_palettes.h"
+#include "windows/view_lists.h"
+
 #include "attributes/attr_store.h"
 #include "base/cursors.h"
 #include "base/number_texts.h"
@@ -175,7 +178,7 @@ void ActivateWin(tb::WindowPtr window, bool strict) {
   if (kind == 20 || kind == 22) KeepQuickViewsBehind(window, strict);
   ShowPalettesForKind(kind);
   LoadKind(window, kind);
-  ActivateWinPalette(window, PaletteOfKind(kind));
+  ActivateWinPalette(window, false);
   MarkWinMenu(window);
   SetWinActiveLook(window, kind, true);
   if (GetWinClass(kind) == 5) {
@@ -386,12 +389,12 @@ void RestoreFrontPalette(bool useSystemPalette) {
   if (w == nullptr) w = tb::FrontWindow();
   if (w == nullptr) w = GetWinListWindow(0);
   if (w == nullptr) return;
-  if (useSystemPalette) SetWinSystemPalette(w);
-  else SetWinPaletteOf(w, PaletteOfKind(GetWinKind(w)));
+  if (useSystemPalette) SetWinSysPalette(w);
+  else SetWinPaletteOf(w, GetWinClass(GetWinKind(w)));
   tb::GrafPtr old = nullptr;
   tb::GetPort(&old);
   tb::SetPort(w);
-  ActivateWinPalette(w, useSystemPalette ? 0 : PaletteOfKind(GetWinKind(w)));
+  ActivateWinPalette(w, true);
   if (old != nullptr) tb::SetPort(old);
 }
 

@@ -1,5 +1,6 @@
 #include "windows/window_close.h"
 
+#include "windows/view_lists.h"
 #include "platform/emulation/qd_forwards.h"
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/memory.h"
@@ -214,7 +215,7 @@ bool DisposeDocWin(tb::WindowPtr window, bool askSave) {
     case 23:
       if (kind == 20) PlanWinClosed(window);
       if (GetViewHolder(window) != nullptr) CopyViewToDefault(kind, window);
-      if (kind == 20) DropViewLists(window);
+      if (kind == 20) DropViewLists(window, 0);
       break;
     case 22:
       // The section's database is written back and disposed with the window.

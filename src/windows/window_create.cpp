@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "windows/view_lists.h"
 #include "base/number_texts.h"
 #include "dialogs/dialog_context.h"
-#include "plandraw/draw_startup.h"
 #include "platform/emulation/qd_forwards.h"
 #include "platform/emulation/ui_settings.h"
 #include "platform/toolbox/color.h"
@@ -18,6 +18,7 @@
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/resources.h"
 #include "platform/win32/system_info.h"
+#include "windows/color_palettes.h"
 #include "windows/view3d_state.h"
 #include "windows/doc_titles.h"
 #include "windows/palettes.h"
@@ -347,7 +348,7 @@ tb::WindowPtr CreateWin(const tb::Rect* bounds, const char* docName, const char*
         NewViewHolder(kind, window);
         NewWinZoomRec(kind, window);
         LayoutWinBars(window, cls);
-        if (kind == 20 || kind == 22) NewViewList(window);
+        if (kind == 20) NewViewList(window, kind, 0);
         break;
       case 2:
         NewWinControls(window, kind);

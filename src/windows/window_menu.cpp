@@ -10,6 +10,7 @@
 
 #include "base/string_lists.h"
 #include "windows/doc_titles.h"
+#include "windows/model_windows.h"
 #include "windows/window_activate.h"
 #include "windows/window_list.h"
 #include "windows/window_seams.h"
@@ -614,7 +615,14 @@ void MakeWinTitle(int16_t kind, int16_t number, const char* baseName, char* out,
   std::string title;
   auto suffix = [&](int16_t index) { title = base + ListText(kTitleList, index); };
   switch (kind) {
-    case 20: title = base; break;  // the story's name is added by the plan title
+    case 20: {
+      // The plan window shows the current story: its name, else its display number.
+      char story[32] = {};
+      char number[32] = {};
+      GetCurrStoryName(story, number);
+      title = base + ListText(kTitleList, 2) + (story[0] != '\0' ? std::string(story) : number + ListText(kTitleList, 3));
+      break;
+    }
     case 21: suffix(4); break;
     case 23: suffix(12); break;
     case 24: suffix(20); break;
@@ -646,7 +654,14 @@ void MakeWinTitle(int16_t kind, int16_t number, const char* baseName, char* out,
 
 void ChooseWinMenuItem(int16_t menuId, int16_t item) {
   tb::WindowPtr window = nullptr;
-  if (!FindWinMenuEntry(menuId, item, &window, nullptr, nullptr, nullptr) || window == nullptr) return;
+  int16_t kind = 0;
+  if (!FindWinMenuEntry(menuId, item, &window, &kind, nullptr, nullptr)) return;
+  // The plan's 3D window is opened by its item when it is not open.
+  if (window == nullptr && kind == 27 && FindWin(20) != nullptr) {
+    ShowPlan3DWin();
+    return;
+  }
+  if (window == nullptr) return;
   if (GetWinListIndex(window) < 0) return;
   tb::ShowWindow(window);
   ActivateWithLinked(window, false);

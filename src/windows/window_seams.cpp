@@ -26,18 +26,12 @@ void MakeWinTitle(int16_t kind, int16_t number, const char* fileName, const char
 void RegisterWinMenu(tb::GrafPtr window, int16_t kind, int16_t suffix, tb::GrafPtr owner, const char* menuText) {
   RegisterWinInMenu(window, kind, suffix, 0, owner, menuText);
 }
-void NewViewList(tb::GrafPtr) {}
-void SetWinPaletteOf(tb::GrafPtr, int16_t) {}
-void RefreshWinPalette(tb::GrafPtr) {}
 
 bool RotatePixMap(tb::GWorldPtr, double, tb::GWorldPtr* out) {
   if (out != nullptr) *out = nullptr;
   return false;
 }
 
-bool OpenWinOffscreen(tb::GrafPtr) { return false; }
-tb::PicHandle CloseWinOffscreen(tb::GrafPtr) { return nullptr; }
-tb::GrafPtr OpenPictWin(const char*, const tb::Rect*) { return nullptr; }
 
 tb::GrafPtr GetLibPartWin(tb::GrafPtr) { return nullptr; }
 bool IsLibEditorChanged(tb::GrafPtr) { return false; }

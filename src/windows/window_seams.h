@@ -1,6 +1,5 @@
 // What the window list, creation and contexts call of window services that are not built yet:
-// closing, titles and the Window menu, stored-views lists,
-// window palettes, window images and their offscreen drawing, picture windows, and the
+// closing, titles and the Window menu, stored-views lists, pixel-map rotation, and the
 // answers of the library-part editor and the shared project.
 //
 // Each does the least that keeps the callers sound: nothing, an empty answer, or (closing) the
@@ -21,22 +20,11 @@
 void MakeWinTitle(int16_t kind, int16_t number, const char* fileName, const char* title, char* out, int32_t room);
 void RegisterWinMenu(tb::GrafPtr window, int16_t kind, int16_t suffix, tb::GrafPtr owner, const char* menuText);
 
-void NewViewList(tb::GrafPtr window);
-// The window's colour palette by class (1 pen, 2 model, 4 image) and the palette refresh of a context
-// load.
-void SetWinPaletteOf(tb::GrafPtr window, int16_t winClass);
-void RefreshWinPalette(tb::GrafPtr window);
 
 
 // Pixel-map rotation of an offscreen world; false (nothing made) until built.
 bool RotatePixMap(tb::GWorldPtr src, double angle, tb::GWorldPtr* out);
 
-// The offscreen drawing of a 3D or picture window, whose picture becomes the window's image
-// (SaveWinImage, windows/window_images.h).
-bool OpenWinOffscreen(tb::GrafPtr window);
-tb::PicHandle CloseWinOffscreen(tb::GrafPtr window);
-// A picture window of the frame's size; nil until picture windows are built.
-tb::GrafPtr OpenPictWin(const char* title, const tb::Rect* frame);
 
 // The library-part editor: the kind-21 drawing window of an editor window, its changed state, and
 // the six display words of its drawing windows.

@@ -15,6 +15,8 @@
 #include "base/standin_calls.h"
 #include "base/text_measure.h"
 #include "platform/emulation/dib_pictures.h"
+#include "platform/toolbox/palettes.h"
+#include "windows/color_palettes.h"
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/quickdraw.h"
 #include "settings/default_settings.h"
@@ -145,7 +147,11 @@ TEST_F(MaterialsDlg, TypedValuesAreStoredOnOKOnly) {
   DoMaterialsDlg();
   EXPECT_EQ(KindBytes(kAttrMaterial), before) << "Cancel stores nothing";
   EXPECT_EQ(AttrKindChanged(kAttrMaterial), 0);
-  EXPECT_GE(CountStandInCalls("UpdMatPalette"), 1) << "the material palette is rebuilt after Cancel";
+  // The material palette is rebuilt after Cancel: base colours, three reserved entries, materials.
+  int16_t maxMat = 0;
+  GetAttrMaxInd(kAttrMaterial, &maxMat);
+  ASSERT_NE(GetPaletteVar(kMatPalette), nullptr);
+  EXPECT_EQ(tb::GetPaletteEntries(GetPaletteVar(kMatPalette)), GetSysColorCount() + kAppBaseColors + 3 + maxMat);
   tb::AnswerModal(kMaterialsDlg, {tb::TypeIntoItem(13, "40"), tb::TypeIntoItem(25, "100"), tb::TypeIntoItem(35, "100"),
                                   tb::ClickItem(1)});
   Settle();

@@ -9,12 +9,23 @@
 #include "attr_dialogs/attr_dlg_rig.h"
 #include "base/standin_calls.h"
 #include "platform/toolbox/color_picker.h"
+#include "platform/toolbox/palettes.h"
+#include "windows/color_palettes.h"
 
 namespace pens_dlg_test {
 
 namespace {
 
 constexpr int16_t kPensDlg = 1232;
+
+// The red of a pen's entry in a palette: the base list, then pens 1 to 99.
+uint16_t PaletteRed(PaletteVar var, int16_t pen) {
+  tb::PaletteHandle p = GetPaletteVar(var);
+  if (p == nullptr) return 0;
+  tb::RGBColor c{};
+  tb::GetEntryColor(p, static_cast<int16_t>(GetSysColorCount() + kAppBaseColors + pen - 1), &c);
+  return c.red;
+}
 
 class PensDlg : public attrdlgtest::AttrDlgTest {
  protected:
@@ -62,7 +73,8 @@ TEST_F(PensDlg, WidthTypedLastIsStoredWithoutPickingAnotherPen) {
 
 TEST_F(PensDlg, CancelAfterEditsRestoresTheBlockByteForByte) {
   const std::string before = KindBytes(kAttrPen);
-  ClearStandInCalls();
+  const uint16_t oldRed = static_cast<uint16_t>(Pen(4).rgb[0] / 256 * 257);
+  ASSERT_NE(oldRed, 65535);
   tb::SetColorPickerAnswer(true, tb::RGBColor{65535, 0, 0});
   LetNextDialogDraw();
   InNextDialog([] {
@@ -77,8 +89,8 @@ TEST_F(PensDlg, CancelAfterEditsRestoresTheBlockByteForByte) {
       EXPECT_FLOAT_EQ(Pen(3).width, 2.5f) << "edits go to the live store at once";
       EXPECT_EQ(Pen(4).rgb[0], 65535);
       EXPECT_EQ(Pen(4).rgb[1], 0);
-      EXPECT_EQ(CountStandInCalls("UpdPenPalette"), 1) << "the new colour rebuilds the palettes";
-      EXPECT_EQ(CountStandInCalls("UpdModelPalette"), 1);
+      EXPECT_EQ(PaletteRed(kPenPalette, 4), 65535) << "the new colour rebuilds the palettes";
+      EXPECT_EQ(PaletteRed(kModelPalette, 4), 65535);
     }, nullptr);
     ClickItemNow(2);
   });
@@ -87,8 +99,8 @@ TEST_F(PensDlg, CancelAfterEditsRestoresTheBlockByteForByte) {
   EXPECT_EQ(KindBytes(kAttrPen), before);
   EXPECT_EQ(AttrKindChanged(kAttrPen), 0);
   EXPECT_EQ(CountSavedAttrBlocks(), 0);
-  EXPECT_EQ(CountStandInCalls("UpdPenPalette"), 2) << "Cancel rebuilds the palettes from the old colours";
-  EXPECT_EQ(CountStandInCalls("UpdModelPalette"), 2);
+  EXPECT_EQ(PaletteRed(kPenPalette, 4), oldRed) << "Cancel rebuilds the palettes from the old colours";
+  EXPECT_EQ(PaletteRed(kModelPalette, 4), oldRed);
 }
 
 TEST_F(PensDlg, DoubleClickOnlyOnTheCurrentPenOpensThePicker) {

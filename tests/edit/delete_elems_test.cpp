@@ -301,7 +301,6 @@ TEST_F(DeleteElemsTest, FewSelectedElementsAreErasedOneByOneManyRedrawTheWindowO
   DeleteSelection();
   EXPECT_EQ(CountProbeDraws(kLineType, a, true), 1);
   EXPECT_EQ(CountProbeDraws(kLineType, b, false), 0) << "no full redraw";
-  EXPECT_EQ(CountStandInCalls("UpdQuickViewsRect"), 0);
   const std::vector<std::string>& frames = GetWindowFrameLog();
   EXPECT_NE(std::find(frames.begin(), frames.end(), "winControls"), frames.end()) << "the plan window is replayed";
   ClearProbeDraws();
@@ -310,7 +309,6 @@ TEST_F(DeleteElemsTest, FewSelectedElementsAreErasedOneByOneManyRedrawTheWindowO
   DeleteSelection();
   EXPECT_LT(State(kLineType, b), 0);
   EXPECT_EQ(CountProbeDraws(kLineType, b, true), 0);
-  EXPECT_EQ(CountStandInCalls("UpdQuickViewsRect"), 1) << "one full redraw";
   EXPECT_EQ(CountProbeDraws(kLineType, a, false), 1) << "the full redraw walks every line";
 }
 

@@ -176,6 +176,29 @@ TEST_F(DrawProcsTest, PictToPixelsGivesFourBytesAPixel) {
   tb::DisposeHandle(pixels);
 }
 
+TEST_F(DrawProcsTest, PictToPixelsAt72KeepsThePictureAndTakesTheBackgroundGiven) {
+  const tb::RGBColor red{0xFFFF, 0, 0};
+  tb::RGBForeColor(&red);
+  const tb::Rect block = R(0, 0, 2, 3);
+  tb::PaintRect(&block);
+  tb::Handle pict = emu::PixMapToDIBPict(tb::GetGWorldPixMap(world_), &block, 0, 0);
+  ASSERT_NE(pict, nullptr);
+  const tb::RGBColor green{0, 0xFFFF, 0};
+  int32_t w = 0, h = 0;
+  tb::Handle pixels = PictToPixelsAt72(reinterpret_cast<tb::PicHandle>(pict), &green, &w, &h);
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_EQ(w, 2);
+  EXPECT_EQ(h, 3);
+  EXPECT_TRUE(tb::IsValidHandle(pict)) << "the caller keeps the picture";
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(*pixels)[1], 0xFF);
+  tb::DisposeHandle(pixels);
+  // A frame turned inside out gives no pixels.
+  (**reinterpret_cast<tb::PicHandle>(pict)).picFrame = tb::Rect{0, 0, -5, 10};
+  EXPECT_EQ(PictToPixelsAt72(reinterpret_cast<tb::PicHandle>(pict), nullptr, &w, &h), nullptr);
+  EXPECT_EQ(w, 0);
+  tb::DisposeHandle(pict);
+}
+
 TEST_F(DrawProcsTest, PictToPixelsRefusesDamagedFrames) {
   struct Case {
     tb::Rect frame;

@@ -12,6 +12,7 @@
 #include "base/tools_typesets.h"
 #include "database/record_store.h"
 #include "plandraw/draw_startup.h"
+#include "windows/color_palettes.h"
 #include "planfile/plan_format.h"
 #include "database/plan_stream.h"
 #include "planfile/prefs_blocks.h"

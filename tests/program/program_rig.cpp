@@ -565,6 +565,19 @@ uint32_t ScreenPixel(tb::Point global) {
 
 }  // namespace
 
+int64_t InkInWindow(tb::WindowPtr window, const tb::Rect& local) {
+  if (window == nullptr) return -1;
+  const tb::Point tl = GlobalOf(window, tb::Point{local.top, local.left});
+  int64_t n = 0;
+  for (int32_t v = 0; v < local.bottom - local.top; ++v) {
+    for (int32_t h = 0; h < local.right - local.left; ++h) {
+      const tb::Point p{static_cast<int16_t>(tl.v + v), static_cast<int16_t>(tl.h + h)};
+      if (ScreenPixel(p) != 0xFFFFFF00u) ++n;
+    }
+  }
+  return n;
+}
+
 int64_t InkIn(Coord a, Coord b) {
   tb::Point pa{}, pb{};
   if (!PlanPoint(a, &pa) || !PlanPoint(b, &pb)) return -1;

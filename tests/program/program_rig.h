@@ -119,6 +119,9 @@ bool PlanPoint(Coord model, tb::Point* global);
 // The pixels that are not white on the screen in the rectangle between two model points of the
 // current plan window; -1 when a corner lies outside its drawing area.
 int64_t InkIn(Coord a, Coord b);
+// The pixels that are not white on the screen inside a rectangle of a window (local coordinates); -1
+// without a window. Pixels covered by other windows count as the screen shows them.
+int64_t InkInWindow(tb::WindowPtr window, const tb::Rect& local);
 // The centre of choice k of the Info box's method strip whose choice picture is ref (either palette
 // size); false when the palette or the strip is missing.
 bool InfoBoxChoicePoint(int16_t ref, int16_t k, tb::Point* global);

@@ -71,7 +71,9 @@ void NoteTitle(const std::string& key) {
   if (plan == nullptr) return Finding(key + " plan window", 0);
   tb::Str255 title;
   tb::GetWTitle(plan, title);
-  Finding(key + " title", std::string(reinterpret_cast<const char*>(title + 1), title[0]));
+  // The document's name, before the story the title names after " : ".
+  const std::string shown(reinterpret_cast<const char*>(title + 1), title[0]);
+  Finding(key + " title", shown.substr(0, shown.find(" : ")));
 }
 
 bool FileExists(const std::string& path) {

@@ -24,6 +24,7 @@
 #include "dialogs/dialog_items.h"
 #include "dialogs/dialog_utils.h"
 #include "plandraw/draw_startup.h"
+#include "windows/color_palettes.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/text.h"

@@ -14,6 +14,7 @@
 #include "dialogs/dialog_items.h"
 #include "dialogs/dialog_utils.h"
 #include "plandraw/draw_startup.h"
+#include "windows/color_palettes.h"
 #include "plandraw/plan_redraw.h"
 #include "platform/toolbox/color.h"
 #include "platform/toolbox/events.h"

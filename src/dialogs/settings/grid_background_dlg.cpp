@@ -15,6 +15,7 @@
 #include "dialogs/dialog_utils.h"
 #include "geom/points_boxes.h"
 #include "plandraw/draw_startup.h"
+#include "windows/color_palettes.h"
 #include "plandraw/grid_draw.h"
 #include "plandraw/plan_redraw.h"
 #include "plandraw/window_redraw.h"

@@ -25,9 +25,10 @@ ColorInfo* Entry(PaletteHandle p, int16_t i) { return i >= 0 && i < Entries(p) ?
 
 bool Resize(PaletteHandle p, int16_t entries) {
   const int16_t old = Entries(p);
+  // The last entry is read before the block shrinks: a palette cut short no longer holds it.
+  const ColorInfo last = old > 0 ? (*p)->pmInfo[old - 1] : ColorInfo{};
   SetHandleSize(reinterpret_cast<Handle>(p), SizeFor(std::max<int16_t>(entries, 0)));
   if (MemError() != noErr) return false;
-  const ColorInfo last = old > 0 ? (*p)->pmInfo[old - 1] : ColorInfo{};
   for (int16_t i = old; i < entries; ++i) {
     (*p)->pmInfo[i] = ColorInfo{};
     (*p)->pmInfo[i].ciUsage = last.ciUsage;

@@ -40,6 +40,7 @@
 #include "platform/toolbox/windows.h"
 #include "platform/zunt/zunt.h"
 #include "plandraw/draw_startup.h"
+#include "windows/color_palettes.h"
 #include "plandraw/selection_marks.h"
 #include "primitives/prim_startup.h"
 #include "render/render_startup.h"
@@ -160,7 +161,8 @@ void InitToolbox() {
   Step("InitToolbox", 6);
   InitColorLists();
   RegisterAttrListDefs();
-  InitWinPalettes();
+  MakeSysPalette();
+  UpdAllPalettes();
   InitMovieWriters();
 
   Step("InitToolbox", 7);

@@ -70,6 +70,7 @@
 #include "tools/tool_dispatch.h"
 #include "tools/poly_edit_hooks.h"
 #include "tools/tool_edit_hooks.h"
+#include "views3d/model_sketch.h"
 #include "views3d/view3d_seams.h"
 #include "windows/doc_titles.h"
 #include "windows/window_updates.h"
@@ -180,6 +181,7 @@ void InstallEditorHooks() {
   hooks.savePlanFile = [](tb::WindowPtr window, int16_t volume, int32_t folderId, const unsigned char* name,
                           int16_t fileKind) { return SavePlanFileIn(window, volume, folderId, name, fileKind, false); };
   SetEditorHooks(hooks);
+  InstallModelSketch();
   // The arrow tool's rectangle selection from a click on empty ground.
   ToolRoutines().arrowRect = [](Coord click) { SelectInMarquee(CoordToPt(click)); };
   // A drag on the selection with the arrow tool moves it.

@@ -1,0 +1,233 @@
+// The image world and the pixel services: 32-bit pixels into a bitmap (layout and row order), sizes
+// from outside refused before anything is allocated, the five-second copy throttle, the background
+// picture taken only when the world's factors agree, and the picture a finished world becomes.
+#include "windows/image_worlds.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/emulation/dib_pictures.h"
+#include "platform/toolbox/gworld.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
+#include "windows/model_windows.h"
+#include "windows/view3d_state.h"
+#include "windows/windows_fixture.h"
+
+namespace image_worlds_test {
+
+namespace {
+
+int32_t Get32(const uint8_t* p) {
+  int32_t v = 0;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+class ImageWorlds : public WindowsFixture {
+ protected:
+  void SetUp() override {
+    WindowsFixture::SetUp();
+    const tb::Rect r{0, 0, 4, 5};
+    ASSERT_EQ(tb::NewGWorld(&world_, 32, &r, nullptr, nullptr, 0), tb::noErr);
+    pm_ = tb::GetGWorldPixMap(world_);
+    // Pixel (row y, column x) holds unused x, red 10y + x, green 100, blue 200.
+    const int32_t rowBytes = (**pm_).rowBytes & tb::kRowBytesMask;
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < 5; ++x) {
+        uint8_t* p = reinterpret_cast<uint8_t*>((**pm_).baseAddr) + y * rowBytes + x * 4;
+        p[0] = static_cast<uint8_t>(x);
+        p[1] = static_cast<uint8_t>(10 * y + x);
+        p[2] = 100;
+        p[3] = 200;
+      }
+    }
+  }
+  void TearDown() override {
+    ResetImageWorlds();
+    tb::DisposeGWorld(world_);
+    Cur3DView().backgroundMode = 0;
+    ResetModelWindows();
+    WindowsFixture::TearDown();
+  }
+  tb::GWorldPtr world_ = nullptr;
+  tb::PixMapHandle pm_ = nullptr;
+};
+
+TEST_F(ImageWorlds, ThreeByTwoPixelsBecomeA64ByteHeaderAnd24PixelBytesBottomRowFirst) {
+  const tb::Rect src{1, 1, 3, 4};  // rows 1 and 2, columns 1 to 3
+  tb::PicHandle pict = nullptr;
+  tb::Rect frame{};
+  ASSERT_EQ(PixelsToDIB(pm_, &src, &pict, &frame, 32), 0);
+  ASSERT_NE(pict, nullptr);
+  const auto h = reinterpret_cast<tb::Handle>(pict);
+  ASSERT_EQ(tb::GetHandleSize(h), 64 + 24);
+  EXPECT_TRUE(emu::IsDIBPictValid(h));
+  EXPECT_EQ(frame, (tb::Rect{0, 0, 2, 3}));
+  const auto* b = reinterpret_cast<const uint8_t*>(*h);
+  const uint8_t* info = b + 24;
+  EXPECT_EQ(Get32(info), 40);
+  EXPECT_EQ(Get32(info + 4), 3);
+  EXPECT_EQ(Get32(info + 8), 2);
+  EXPECT_EQ(info[14], 32);
+  EXPECT_EQ(Get32(info + 20), 24);
+  const uint8_t* px = b + 64;
+  // The first row stored is the source's last (row 2): blue, green, red, the unused byte.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(px[i * 4 + 0], 200);
+    EXPECT_EQ(px[i * 4 + 1], 100);
+    EXPECT_EQ(px[i * 4 + 2], 20 + 1 + i) << "row 2, column " << 1 + i;
+    EXPECT_EQ(px[i * 4 + 3], 1 + i);
+    EXPECT_EQ(px[12 + i * 4 + 2], 10 + 1 + i) << "row 1, column " << 1 + i;
+  }
+  tb::DisposeHandle(h);
+}
+
+TEST_F(ImageWorlds, FramesOutsideTheMapOrOfUnsoundSizeAreRefusedWithoutAPicture) {
+  const tb::Rect cases[] = {
+      {0, 0, 0, 3},        // empty
+      {2, 3, 1, 1},        // turned inside out
+      {0, 0, 5, 5},        // past the map's bottom
+      {-1, 0, 2, 2},       // above it
+      {0, 0, 32767, 32767} // huge
+  };
+  for (const tb::Rect& r : cases) {
+    tb::PicHandle pict = nullptr;
+    EXPECT_EQ(PixelsToDIB(pm_, &r, &pict, nullptr, 32), -50) << r;
+    EXPECT_EQ(pict, nullptr);
+    uint8_t buffer[200];
+    EXPECT_EQ(FrameToDIB(pm_, &r, buffer, sizeof buffer), -50) << r;
+  }
+  // A movie frame that does not fit the caller's buffer.
+  const tb::Rect ok{0, 0, 4, 5};
+  uint8_t small[40 + 79];
+  EXPECT_EQ(FrameToDIB(pm_, &ok, small, sizeof small), -50);
+  uint8_t fits[40 + 80];
+  EXPECT_EQ(FrameToDIB(pm_, &ok, fits, sizeof fits), 0);
+  EXPECT_EQ(Get32(fits + 8), 4);
+  // A given picture too short for the bitmap is not written past its end.
+  tb::PicHandle shortPict = reinterpret_cast<tb::PicHandle>(tb::NewHandleClear(70));
+  EXPECT_EQ(PixelsToDIB(pm_, &ok, &shortPict, nullptr, 32), -50);
+  tb::DisposeHandle(reinterpret_cast<tb::Handle>(shortPict));
+}
+
+TEST_F(ImageWorlds, ScratchWorldsOfUnsoundSizeAreNeverAllocated) {
+  EXPECT_TRUE(IsImageSizeSound(5000, 4000));
+  EXPECT_FALSE(IsImageSizeSound(32767, 32767)) << "4 GB of pixels";
+  EXPECT_FALSE(IsImageSizeSound(-3, 10));
+  EXPECT_FALSE(IsImageSizeSound(40000, 1));
+  const tb::Rect huge{0, 0, 32767, 32767};
+  EXPECT_EQ(NewLockedGWorld(&huge, 32, 72, nullptr), nullptr);
+  const tb::Rect negative{10, 10, 0, 0};
+  EXPECT_EQ(NewLockedGWorld(&negative, 32, 72, nullptr), nullptr);
+  const tb::Rect fine{0, 0, 6, 7};
+  tb::PixMapHandle pm = NewLockedGWorld(&fine, 32, 72, nullptr);
+  ASSERT_NE(pm, nullptr);
+  EXPECT_EQ((**pm).hRes, 72 << 16);
+  EXPECT_EQ((**pm).cmpCount, 4);
+  UnlockAndDisposeScratch(pm);
+}
+
+TEST_F(ImageWorlds, CopiesToTheWindowAtMostEveryFiveSecondsUnlessForced) {
+  tb::WindowPtr w = OpenPictWin(200, 120, "Render");
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(CreateImageWorld(w), 0);
+  EXPECT_TRUE(CopyImageToWindowAt(true, 1000));
+  EXPECT_FALSE(CopyImageToWindowAt(false, 5999)) << "4999 ms after the last copy";
+  EXPECT_TRUE(CopyImageToWindowAt(false, 6000));
+  EXPECT_TRUE(CopyImageToWindowAt(true, 6001)) << "a forced copy always copies";
+  EXPECT_FALSE(CopyImageToWindowAt(false, 6002));
+  DisposeImageWorld();
+  EXPECT_FALSE(CopyImageToWindowAt(true, 20000)) << "no world, nothing to copy";
+}
+
+TEST_F(ImageWorlds, BackgroundPictureOnlyWhenTheFactorsAgree) {
+  ImageBackground bg;
+  bg.storedWidth = 3125;
+  bg.storedHeight = 16;
+  double factor = 0;
+  EXPECT_TRUE(BackgroundPictFactor(6250, 32, bg, &factor));
+  EXPECT_EQ(factor, 2.0);
+  // 586 / 3125 = 0.18752 against 3 / 16 = 0.1875: 0.00002 apart.
+  EXPECT_FALSE(BackgroundPictFactor(586, 3, bg, &factor));
+  bg.storedWidth = 0;
+  EXPECT_FALSE(BackgroundPictFactor(6250, 32, bg, &factor));
+
+  // Through the world: a picture stored at the world's size is drawn; one a pixel wider is not,
+  // and the sky and ground are painted instead.
+  tb::WindowPtr w = OpenPictWin(200, 120, "Render");
+  ASSERT_NE(w, nullptr);
+  Cur3DView().backgroundMode = 1;
+  ASSERT_EQ(CreateImageWorld(w), 0);
+  const tb::Rect bounds = (**tb::GetGWorldPixMap(GetImageWorld())).bounds;
+  const tb::Rect one{0, 0, 1, 1};
+  tb::PicHandle pict = nullptr;
+  ASSERT_EQ(PixelsToDIB(pm_, &one, &pict, nullptr, 32), 0);
+  bg.picture = pict;
+  bg.storedWidth = static_cast<int16_t>(bounds.right - bounds.left);
+  bg.storedHeight = static_cast<int16_t>(bounds.bottom - bounds.top);
+  bg.rect = tb::Rect{0, 0, bg.storedHeight, bg.storedWidth};
+  SetImageBackground(bg);
+  ASSERT_EQ(PaintImageBackground(), 0);
+  EXPECT_EQ(GetLastBackgroundKind(), 1);
+  bg.storedWidth = static_cast<int16_t>(bg.storedWidth + 1);
+  SetImageBackground(bg);
+  ASSERT_EQ(PaintImageBackground(), 0);
+  EXPECT_EQ(GetLastBackgroundKind(), 2);
+  // A plain background takes neither.
+  Cur3DView().backgroundMode = 0;
+  ASSERT_EQ(PaintImageBackground(), 0);
+  EXPECT_EQ(GetLastBackgroundKind(), 0);
+  tb::KillPicture(pict);
+}
+
+TEST_F(ImageWorlds, AFinishedWorldBecomesAValidPictureOfItsSize) {
+  tb::WindowPtr w = OpenPictWin(150, 90, "Render");
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(CreateImageWorld(w), 0);
+  ASSERT_EQ(LockAndSetImageWorld(), 0);
+  const tb::Rect dot{10, 10, 20, 20};
+  tb::PaintRect(&dot);
+  UnlockImageWorld();
+  RestoreImageWorldPort();
+  const tb::Rect bounds = (**tb::GetGWorldPixMap(GetImageWorld())).bounds;
+  tb::PicHandle pict = nullptr;
+  ASSERT_EQ(ImageWorldToPict(w, &pict), 0);
+  EXPECT_EQ(GetImageWorld(), nullptr) << "the world is gone once it is a picture";
+  ASSERT_NE(pict, nullptr);
+  tb::Rect frame{};
+  ASSERT_TRUE(emu::GetDIBPictFrame(reinterpret_cast<tb::Handle>(pict), &frame));
+  EXPECT_EQ(frame.right - frame.left, bounds.right - bounds.left);
+  EXPECT_EQ(frame.bottom - frame.top, bounds.bottom - bounds.top);
+  tb::KillPicture(pict);
+  tb::PicHandle none = nullptr;
+  EXPECT_EQ(ImageWorldToPict(w, &none), -1111);
+}
+
+TEST_F(ImageWorlds, APortRectangleBecomesAPictureThatDrawsTheSamePixelsBack) {
+  tb::CGrafPtr port = nullptr;
+  tb::GDHandle dev = nullptr;
+  tb::GetGWorld(&port, &dev);
+  tb::SetGWorld(world_, nullptr);
+  const tb::Rect r{0, 0, 2, 3};
+  tb::PicHandle pict = MakePictFromRect(&r);
+  ASSERT_NE(pict, nullptr);
+  EXPECT_EQ((**pict).picFrame, r);
+  const tb::Rect outside{0, 0, 9, 9};
+  EXPECT_EQ(MakePictFromRect(&outside), nullptr) << "past the port's pixels";
+  const int32_t rowBytes = (**pm_).rowBytes & tb::kRowBytesMask;
+  auto red = [&](int y, int x) { return reinterpret_cast<uint8_t*>((**pm_).baseAddr)[y * rowBytes + x * 4 + 1]; };
+  const tb::Rect all{0, 0, 4, 5};
+  tb::EraseRect(&all);
+  ASSERT_EQ(red(1, 2), 0xFF);
+  DrawKillPicture(pict);
+  EXPECT_EQ(red(1, 2), 12);
+  EXPECT_EQ(red(0, 0), 0);
+  EXPECT_EQ(red(3, 4), 0xFF) << "outside the frame nothing is drawn";
+  tb::SetGWorld(port, dev);
+}
+
+}  // namespace
+
+}  // namespace image_worlds_test

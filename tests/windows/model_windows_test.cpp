@@ -1,0 +1,205 @@
+// The 3D and picture windows' openers: the plan's one 3D window and its wanted flag, the library
+// part's 3D window per owner, the 3D window that belongs to a window, the 3D window's size limits,
+// picture windows' minimum width and their reuse for the next rendering, and the plan title's story.
+#include "windows/model_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "database/stories.h"
+#include "support/stories_fixture.h"
+#include "platform/toolbox/memory.h"
+#include "windows/activate_seams.h"
+#include "windows/window_activate.h"
+#include "windows/window_close.h"
+#include "windows/window_menu.h"
+#include "windows/windows_fixture.h"
+
+namespace model_windows_test {
+
+namespace {
+
+std::string Title(tb::WindowPtr w) {
+  tb::Str255 p;
+  tb::GetWTitle(w, p);
+  return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
+}
+
+int16_t Width(tb::WindowPtr w) { return static_cast<int16_t>(w->portRect.right - w->portRect.left); }
+
+class ModelWindows : public WindowsFixture {
+ protected:
+  void SetUp() override {
+    WindowsFixture::SetUp();
+    ResetModelWindows();
+    Plan3DWinWanted() = false;
+  }
+  void TearDown() override {
+    ResetModelWindows();
+    Plan3DWinWanted() = false;
+    WindowsFixture::TearDown();
+  }
+};
+
+TEST_F(ModelWindows, ThePlans3DWindowOpensOnlyWhenWantedAndOnce) {
+  EXPECT_EQ(Open3DWin(nullptr, nullptr, true), nullptr) << "not wanted";
+  tb::WindowPtr a = ShowPlan3DWin();
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(GetWinKind(a), 27);
+  EXPECT_TRUE(Plan3DWinWanted());
+  EXPECT_EQ(CurWin(), a);
+  EXPECT_NE(Title(a).find(" : 3D"), std::string::npos) << Title(a);
+  ActivateWin(plan_, false);
+  tb::WindowPtr b = ShowPlan3DWin();
+  EXPECT_EQ(b, a) << "the existing window is brought forward";
+  EXPECT_EQ(CurWin(), a);
+  // The user's close forgets the wish.
+  CloseWin(a);
+  EXPECT_FALSE(Plan3DWinWanted());
+  EXPECT_EQ(FindWin(27), nullptr);
+}
+
+TEST_F(ModelWindows, ALibraryPart3DWindowBelongsToOneOwner) {
+  tb::WindowPtr ownerA = OpenWinOfKind("A", "A", 44, nullptr);
+  tb::WindowPtr ownerB = OpenWinOfKind("B", "B", 44, nullptr);
+  ASSERT_NE(ownerA, nullptr);
+  ASSERT_NE(ownerB, nullptr);
+  tb::WindowPtr a = OpenNamedWin(nullptr, nullptr, 28, ownerA, true, false);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(OpenNamedWin(nullptr, nullptr, 28, ownerA, true, false), a);
+  tb::WindowPtr b = OpenNamedWin(nullptr, nullptr, 28, ownerB, true, false);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(GetWinListIndex(a), -1) << "another owner's 3D window is closed first";
+  EXPECT_EQ(GetLinkedWin(b), ownerB);
+  EXPECT_EQ(OpenNamedWin(nullptr, nullptr, 35, ownerB, true, false), nullptr) << "only kinds 27 and 28";
+}
+
+TEST_F(ModelWindows, TheThreeDWindowOfAWindow) {
+  tb::WindowPtr threeD = ShowPlan3DWin();
+  ASSERT_NE(threeD, nullptr);
+  EXPECT_EQ(Get3DWinFor(plan_, 0), threeD);
+  EXPECT_EQ(Get3DWinFor(threeD, 0), threeD);
+  tb::WindowPtr pict = OpenPictWin(300, 200, "Shot");
+  ASSERT_NE(pict, nullptr);
+  EXPECT_EQ(Get3DWinFor(pict, 0), threeD) << "a picture window of the plan: the plan's 3D window";
+  EXPECT_EQ(ModelSlotOfKind(27), 0);
+  EXPECT_EQ(ModelSlotOfKind(28), 1);
+  EXPECT_EQ(ModelSlotOfKind(47), 1);
+  EXPECT_EQ(ModelSlotOfKind(30), -1);
+  EXPECT_FALSE(Has3DModelForWin(plan_));
+  EXPECT_FALSE(Has3DModelForWin(nullptr));
+}
+
+TEST_F(ModelWindows, The3DWindowSizeStaysWithinItsLimits) {
+  tb::WindowPtr w = ShowPlan3DWin();
+  ASSERT_NE(w, nullptr);
+  const tb::Rect before = w->portRect;
+  for (int16_t bad : {int16_t{5000}, int16_t{40}, int16_t{-3}}) {
+    Set3DWinSize(w, false, bad, 300);
+    EXPECT_EQ(w->portRect, before) << bad;
+    Set3DWinSize(w, false, 300, bad);
+    EXPECT_EQ(w->portRect, before) << bad;
+  }
+  Set3DWinSize(w, false, 320, 240);
+  EXPECT_EQ(Width(w), 320);
+  EXPECT_EQ(w->portRect.bottom - w->portRect.top, 240);
+  Set3DWinSize(plan_, false, 320, 240);
+  EXPECT_NE(Width(plan_), 320) << "only 3D windows";
+}
+
+TEST_F(ModelWindows, PictureWindowsAreAtLeast106Wide) {
+  tb::WindowPtr w = OpenPictWin(10, 50, "Narrow");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(GetWinKind(w), 30);
+  EXPECT_GE(Width(w), 106);
+  EXPECT_EQ(GetLastPictWin(), w);
+  EXPECT_EQ(GetLinkedWin(w), plan_);
+}
+
+TEST_F(ModelWindows, WithReuseTheNextRenderingGoesIntoTheLastPictureWindow) {
+  tb::WindowPtr first = OpenPictWin(200, 100, "One");
+  tb::WindowPtr second = OpenPictWin(200, 100, "Two");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(first, second) << "without reuse each rendering gets a window";
+  ActivateWin(plan_, false);
+  ASSERT_EQ(CurWin(), plan_);
+  SetPictWinReuse(true);
+  SetPendingPictTitle("Three");
+  tb::WindowPtr third = OpenPictWin(200, 100, "ignored");
+  EXPECT_EQ(third, second);
+  EXPECT_EQ(CurWin(), second) << "made current though the plan was in front";
+  EXPECT_NE(Title(second).find("Three"), std::string::npos) << Title(second);
+  // The last one closed: the plan's first picture window is taken.
+  ASSERT_TRUE(CloseOneWin(second, false));
+  EXPECT_EQ(OpenPictWin(200, 100, nullptr), first);
+  EXPECT_TRUE(ActivateIfPictWin(first));
+  EXPECT_FALSE(ActivateIfPictWin(plan_));
+}
+
+TEST_F(ModelWindows, ThePlanTitleNamesTheCurrentStory) {
+  RetitlePlanWin();
+  char name[32], number[32];
+  GetCurrStoryName(name, number);
+  const std::string title = Title(plan_);
+  EXPECT_NE(title.find(" : "), std::string::npos) << title;
+  if (name[0] != '\0') {
+    EXPECT_NE(title.find(name), std::string::npos) << title;
+  } else {
+    EXPECT_NE(title.find(std::string(number) + ". Story"), std::string::npos) << title;
+  }
+  // A named story shows its name.
+  StoriesFixture::MakeStories(0, 1);
+  StoryInfo& info = PlanStoryInfo();
+  StoryEntry e{};
+  ASSERT_TRUE(GetStoryEntry(info, info.current, &e));
+  std::snprintf(e.name, sizeof e.name, "%s", "Ground Floor");
+  ASSERT_TRUE(PutStoryEntry(info, info.current, e));
+  RetitlePlanWin();
+  GetCurrStoryName(name, number);
+  EXPECT_STREQ(name, "Ground Floor");
+  EXPECT_NE(Title(plan_).find(" : Ground Floor"), std::string::npos) << Title(plan_);
+}
+
+TEST(KindExtensions, AreAppendedOnceAndTheNameIsCutToKeep31Characters) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* want;
+  } cases[] = {
+      {"House", ".txt", "House.txt"},
+      {"House.txt", ".txt", "House.txt"},
+      {"A name of exactly thirty chars", ".txt", "A name of exactly thirty ch.txt"},
+      {"", ".rtf", ".rtf"},
+  };
+  for (const Case& c : cases) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%s", c.name);
+    AppendKindExt(name, 0, c.text);
+    EXPECT_STREQ(name, c.want) << c.name;
+    EXPECT_LE(std::strlen(name), 31u);
+  }
+}
+
+TEST_F(ModelWindows, PictureRectanglesFollowTheScrollBarsOnlyInPictureWindows) {
+  tb::Rect r{};
+  GetPictScrollRect(plan_, &r);
+  EXPECT_TRUE(tb::EmptyRect(&r)) << "a plan window has no picture";
+  tb::Rect moved{10, 10, 20, 20};
+  OffsetByPictScroll(plan_, &moved);
+  EXPECT_EQ(moved, (tb::Rect{10, 10, 20, 20}));
+  char title[64];
+  GetPictWinTitle(30, nullptr, title, sizeof title);
+  EXPECT_STREQ(title, "");
+  tb::WindowPtr pict = OpenPictWin(300, 200, "Render");
+  ASSERT_NE(pict, nullptr);
+  GetPictWinTitle(30, pict, title, sizeof title);
+  EXPECT_NE(std::string(title).find(" : Picture"), std::string::npos) << title;
+}
+
+}  // namespace
+
+}  // namespace model_windows_test
