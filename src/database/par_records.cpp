@@ -153,3 +153,8 @@ int32_t CountPars(const void* data, tb::Handle list, int32_t size) {
   }
   return n;
 }
+
+bool HasParName(tb::Handle list, int32_t length, const char* name) {
+  if (list == nullptr || *list == nullptr || name == nullptr) return false;
+  return FindParByName(*list, length, name) >= 0;
+}

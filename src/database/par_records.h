@@ -17,6 +17,9 @@ int16_t AppendParRecord(tb::Handle* list, int32_t* length, const char* name, int
 // Byte offset of the record at position index (from 0), or of the record named name; -1 when none.
 int32_t FindParRecord(const char* list, int32_t length, int32_t index);
 int32_t FindParByName(const char* list, int32_t length, const char* name);
+// Whether the list (a handle of length bytes, or nil) has a parameter of that name, without regard
+// to case.
+bool HasParName(tb::Handle list, int32_t length, const char* name);
 // The record at offset: type, value, name and text (each out may be nil; texts hold 256 bytes).
 bool ReadParRecord(const char* list, int32_t length, int32_t offset, int16_t* type, double* value, char* name,
                    char* text);

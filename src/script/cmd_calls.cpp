@@ -392,24 +392,6 @@ int16_t CmdCircle2(double x, double y, double r) {
                                                  ResolveFillRef(&b->curFill), r, Segs(r), &moved, &b->build));
 }
 
-namespace {
-
-// The shape kinds of the prism slot.
-constexpr int16_t kKindExtrude = 5200, kKindPrism = 5410, kKindSlab = 5420, kKindPoly = 5430, kKindPlane = 5440,
-                  kKindRoof = 5456;
-
-// The arrays and switches of one polygon check.
-struct PolyCheck {
-  double* z = nullptr;
-  double* segments = nullptr;
-  int16_t* status1 = nullptr;
-  int16_t* status2 = nullptr;
-  int32_t minPoints = 3;
-  bool revolve = false;
-  bool closed = true;
-  bool merge = true;
-};
-
 // Runs the host's polygon check on the list (n may drop); 0 when it passes or the host has no check,
 // else the result of the check's warning (the command is skipped: 1 when the host took it).
 int16_t RunPolyCheck(int32_t* n, double* x, double* y, const PolyCheck& c, uint8_t* reversed) {
@@ -424,6 +406,12 @@ int16_t RunPolyCheck(int32_t* n, double* x, double* y, const PolyCheck& c, uint8
   const int16_t w = ReportQZLWarning(problem >= 1 && problem <= 13 ? static_cast<int16_t>(1064 + problem) : 1005);
   return w < 0 ? w : 1;
 }
+
+namespace {
+
+// The shape kinds of the prism slot.
+constexpr int16_t kKindExtrude = 5200, kKindPrism = 5410, kKindSlab = 5420, kKindPoly = 5430, kKindPlane = 5440,
+                  kKindRoof = 5456;
 
 // The prism slot after the check: kind, materials, the list and the five values.
 struct PrismCall {

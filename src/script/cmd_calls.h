@@ -54,6 +54,21 @@ int16_t CmdRect2(double x1, double y1, double x2, double y2);
 int16_t CmdArc2(double x, double y, double r, double a, double b);
 int16_t CmdCircle2(double x, double y, double r);
 
+// The arrays and switches of one polygon check.
+struct PolyCheck {
+  double* z = nullptr;
+  double* segments = nullptr;
+  int16_t* status1 = nullptr;
+  int16_t* status2 = nullptr;
+  int32_t minPoints = 3;
+  bool revolve = false;
+  bool closed = true;
+  bool merge = true;
+};
+// Runs the host's polygon check on the list (n may drop); 0 when it passes or the host has no check,
+// else the result of the check's warning (the command is skipped: 1 when the host took it).
+int16_t RunPolyCheck(int32_t* n, double* x, double* y, const PolyCheck& c, uint8_t* reversed);
+
 // The polygon-based 3D commands: each checks its counts and values, hands its point list to the
 // host's polygon check (a refused list gives the check's warning and skips the command) and calls its
 // shape slot. The check may remove points and turn contours in the arrays; n is the count before it.
@@ -122,3 +137,43 @@ struct CWallArgs {
 int16_t CmdCWall(const CWallArgs& w);
 // BINARY: the running part's source and integers 1 to 3.
 int16_t CmdBinary(const QZLSource* source, int32_t i1, int32_t i2, int32_t i3);
+
+// The 2D polygons, splines and texts, and TEXT's 3D text.
+// POLY2, POLY2_, POLY2_A: arc sweeps (radians) kept by the reader or nil (then the polygon check runs,
+// closed by bit 0x4 of the fill flags); pen 1..99 is the polygon's own, else the current pen.
+int16_t CmdPoly2(int32_t n, double* x, double* y, double* arcs, int16_t* status, int16_t fillFlags, int16_t pen);
+// SPLINE2 (angles, no lengths) and SPLINE2A (both handle lengths).
+int16_t CmdSpline2(int32_t n, double* x, double* y, double* angles, double* lengths1, double* lengths2,
+                   int16_t flag);
+// TEXT2: code is the auxiliary code of a parameter's text (0 for others).
+int16_t CmdText2(const char* text, int16_t code, double x, double y);
+// TEXT: a refused text gives warning 1110 and -1.
+int16_t CmdText(const char* text, double n1, double n2);
+// FRAGMENT2: fragment 0..16 (1061); nothing in a run that only checks the script.
+int16_t CmdFragment2(int16_t fragment, int32_t flag);
+// PROJECT2: the part's 3D model projected into its symbol by the host; code -9..9 (1064). The run
+// block is kept aside while the host's projection runs the 3D script. savedA, savedB: what the
+// executor kept aside of the interpreter, handed through.
+int16_t CmdProject2(const QZLSource* source, int32_t code, double angle, int32_t method, void* savedA, void* savedB);
+
+// Properties, channels, the parameter interface and value lists.
+// DESCRIPTOR: nothing for an empty text.
+int16_t CmdDescriptor(const char* text);
+// COMPONENT: the slot's result is not looked at.
+int16_t CmdComponent(const char* name, const char* unit, double quantity, int32_t flag);
+// OUTPUT: n values, each a number (kind k > 0: numbers[k - 1]) or a text (kind -(offset + 1) into the
+// text block of textBytes bytes).
+int16_t CmdOutput(int32_t channel, const char* recordId, const char* fieldId, int32_t n, const int32_t* kinds,
+                  const double* numbers, const char* texts, int32_t textBytes);
+int16_t CmdClose(int32_t channel);
+int16_t CmdSize(double width, double height);
+int16_t CmdButton(int32_t kind, const char* text, double x, double y, double width, double height);
+// INFIELD: nothing unless both texts are given.
+int16_t CmdInfield(const char* name, const char* text, double x, double y, double width, double height);
+// OUTFIELD: nothing without text 1; flag is the command's flag code.
+int16_t CmdOutfield(const char* text, const char* textA, const char* textB, double number, double x, double y,
+                    double valueX, double valueY, int32_t flag);
+// VALUES: n values of a number list (numbers, kinds their places) or a text list (the text block,
+// kinds the texts' offsets); nothing without the name or values.
+int16_t CmdValues(const char* name, int32_t n, const int32_t* kinds, const double* numbers, const char* texts,
+                  int32_t textBytes);

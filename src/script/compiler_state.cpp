@@ -33,9 +33,9 @@ CompileState& CS() { return gState; }
 
 void ResetCompileState() { gState = CompileState{}; }
 
-int32_t FindVar(const std::string& name) {
-  auto it = gState.varIndex.find(name);
-  return it != gState.varIndex.end() ? it->second : -1;
+int32_t FindVariable(const std::string& name) {
+  auto it = gState.varIndex.find(Upper(name));
+  return it != gState.varIndex.end() ? it->second + 1 : 0;
 }
 
 int32_t NewVar(const std::string& name, int16_t type, int16_t origin, int32_t dim1, int32_t dim2) {
@@ -49,9 +49,10 @@ int32_t NewVar(const std::string& name, int16_t type, int16_t origin, int32_t di
   return i;
 }
 
-int32_t FindLetter(const std::string& name) {
+int32_t FindLetterVariable(const std::string& name) {
   if (name.size() != 2) return 0;
   char c = name[0];
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   if (c < 'A' || c > 'Z') return 0;
   if (name[1] == '_') return c - 'A' + 1;
   if (name[1] == '~') return c - 'A' + 27;

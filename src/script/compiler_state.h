@@ -173,11 +173,13 @@ constexpr int32_t kMaxNesting = 200;
 constexpr size_t kMaxStatementText = 65536;
 constexpr int16_t kErrTooDeep = -123;
 
-// Variables: lookup by (upper-cased) name, -1 when unknown; a new number variable with one cell.
-int32_t FindVar(const std::string& name);
+// Variables: the 1-based table index of a name, compared without regard to case; 0 when unknown.
+int32_t FindVariable(const std::string& name);
+// A new number variable with one cell; its 0-based table index.
 int32_t NewVar(const std::string& name, int16_t type, int16_t origin, int32_t dim1, int32_t dim2);
-// Letter variables: 1..52 for "A_".."Z_" and "A~".."Z~", 0 when the name is none.
-int32_t FindLetter(const std::string& name);
+// Letter variables: 1..52 for "A_".."Z_" and "A~".."Z~" (without regard to case), 0 when the name is
+// none.
+int32_t FindLetterVariable(const std::string& name);
 // String pool entry of a text (1-based), added when new.
 int32_t EnterString(const std::string& text);
 // Attribute-name table: the entry of a kind and name, added when new; found tells whether it was there.

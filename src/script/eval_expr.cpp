@@ -88,7 +88,7 @@ bool Next(Eval& e) {
       e.number = p->second;
       return true;
     }
-    int32_t letter = e.letters != nullptr ? FindLetter(name) : 0;
+    int32_t letter = e.letters != nullptr ? FindLetterVariable(name) : 0;
     if (letter > 0) {
       e.kind = tkLetter;
       e.letter = letter - 1;

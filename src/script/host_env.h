@@ -208,8 +208,9 @@ using GetSurfVol3DProc = int16_t (*)(double v1, double v2, double v3, double* su
 using OpenChannelProc = int16_t (*)(const char* filter, const char* name, const char* param, int16_t* channel);
 using InputChannelProc = int16_t (*)(int16_t channel, const char* recordId, const char* fieldId, int32_t n,
                                      double* numbers, tb::Handle texts, int16_t* types, int32_t* count);
+// kinds: per value its 1-based place among the numbers, or -(offset + 1) of its text in texts.
 using OutputChannelProc = int16_t (*)(int16_t channel, const char* recordId, const char* fieldId, int32_t n,
-                                      const double* numbers, tb::Handle texts, const int16_t* types);
+                                      const double* numbers, tb::Handle texts, const int32_t* kinds);
 using CloseChannelProc = int16_t (*)(int16_t channel);
 
 // User interface page.

@@ -20,6 +20,7 @@
 #include "script/code_writer.h"
 #include "script/compile_driver.h"
 #include "script/exec_command.h"
+#include "script/cut_planes.h"
 #include "script/interp_state.h"
 #include "script/keywords.h"
 #include "script/messages.h"
@@ -846,26 +847,18 @@ int16_t CallBuiltin() {
       if (b->surf3D < 0 || b->vol3D < 0) {
         GetSurfVol3DProc proc = HostSlots().GetSurfVol3D;
         if (proc == nullptr) return PushResult(0);
-        // The host runs another script for it, one call level deeper: the run block, the interpreter
-        // state and the current code are kept aside meanwhile.
-        if (gOuterDepth + s->callDepth + 1 > kMaxCallDepth) return kErrCallsTooDeep;
-        RunBlock saved = *b;
-        r::CodeRec code = *r::GetCodeRec();
-        std::vector<char> answers;
-        answers.swap(gAnswers);
-        tb::Handle callerCode = gCallerCode;
-        QZLStateAside* aside = MoveQZLStateAside();
-        if (aside == nullptr) return -1;
+        // The host runs another script for it, one call level deeper.
         double surface = 0, volume = 0;
-        int32_t outer = gOuterDepth;
-        gOuterDepth += s->callDepth + 1;
-        rr = proc(0, 0, 0, &surface, &volume);
-        gOuterDepth = outer;
-        RestoreQZLStateAside(aside);
-        gCallerCode = callerCode;
-        gAnswers.swap(answers);
-        *r::GetCodeRec() = code;
-        *b = saved;
+        struct Out {
+          GetSurfVol3DProc proc;
+          double* surface;
+          double* volume;
+        } out{proc, &surface, &volume};
+        rr = QZLRunNested([](void* p) -> int16_t {
+          Out* o = static_cast<Out*>(p);
+          return o->proc(0, 0, 0, o->surface, o->volume);
+        }, &out);
+        if (rr == kErrCallsTooDeep) return rr;
         if (rr < 0) return -1;
         b->surf3D = surface;
         b->vol3D = volume;
@@ -1086,8 +1079,10 @@ int16_t DoEnd() {
     HandTransfToRun();
   }
   if (s->cutDepth > s->cutBase) {
-    ReportQZLWarning(17);
-    s->cutDepth = s->cutBase;
+    // The cuts the script left open end with it.
+    bool failed = false;
+    for (; s->cutDepth > s->cutBase; --s->cutDepth) failed = CmdCutEnd() != 0 || failed;
+    if (ReportQZLWarning(17) < 0 || failed) return -1;
   }
   int16_t rr = PopCallFrame(s->varBase);
   if (rr != 0) return rr;
@@ -2202,9 +2197,37 @@ void SetQZLInPlaceSteps(bool on) { gInPlace = on; }
 
 void SetQZLInstructionBudget(int64_t budget) { gBudget = budget > 0 ? budget : kDefaultInstructionBudget; }
 
+void GetQZLRunParams(tb::Handle* list, int32_t* length) {
+  *list = gParams;
+  *length = gParamLen;
+}
+
 uint32_t GetQZLRunFlags() { return S() != nullptr ? S()->runFlags : 0; }
 
 const std::vector<char>& GetQZLRequestAnswers() { return gAnswers; }
+
+int16_t QZLRunNested(int16_t (*call)(void* context), void* context) {
+  QZLState* s = S();
+  if (gOuterDepth + s->callDepth + 1 > kMaxCallDepth) return kErrCallsTooDeep;
+  RunBlock* b = GetRunBlock();
+  RunBlock saved = *b;
+  r::CodeRec code = *r::GetCodeRec();
+  std::vector<char> answers;
+  answers.swap(gAnswers);
+  tb::Handle callerCode = gCallerCode;
+  QZLStateAside* aside = MoveQZLStateAside();
+  if (aside == nullptr) return -1;
+  const int32_t outer = gOuterDepth;
+  gOuterDepth += s->callDepth + 1;
+  const int16_t rr = call(context);
+  gOuterDepth = outer;
+  RestoreQZLStateAside(aside);
+  gCallerCode = callerCode;
+  gAnswers.swap(answers);
+  *r::GetCodeRec() = code;
+  *b = saved;
+  return rr;
+}
 
 int16_t QZLRun(const QZLSource* source, tb::Handle sourceText, tb::Handle code, int16_t partType, double* letterVars,
                tb::Handle paramList, int32_t paramLen, const Transf* startTransf, int16_t pen, int16_t material,

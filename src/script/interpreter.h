@@ -25,6 +25,12 @@ constexpr int16_t kErrRunTooLarge = -122;
 int16_t QZLRun(const QZLSource* source, tb::Handle sourceText, tb::Handle code, int16_t partType, double* letterVars,
                tb::Handle paramList, int32_t paramLen, const Transf* startTransf, int16_t pen, int16_t material,
                bool storeCode);
+// Calls call(context) for a host service that runs another script inside the running one (SURFACE3D,
+// VOLUME3D, PROJECT2): the interpreter state (moved aside, arrays and all), the current code, the
+// REQUEST answers and the run block are kept aside meanwhile and put back afterwards; the flag words
+// and letter masks set meanwhile are kept. The nested run counts one call level deeper. The call's
+// result; kErrCallsTooDeep beyond the call depth limit, -1 without memory.
+int16_t QZLRunNested(int16_t (*call)(void* context), void* context);
 // Compiles without running; 0 or -1111.
 int16_t CompileQZLOnly(const QZLSource* source, tb::Handle sourceText, int16_t partType, tb::Handle paramList,
                        int32_t paramLen, bool keepCode, bool warnings, bool progress, bool store);
@@ -33,6 +39,8 @@ void SetQZLInstructionBudget(int64_t budget);
 // With false, every instruction runs the general way, one call per instruction: the reference that the
 // statement loop's in-place instructions must agree with (on by default).
 void SetQZLInPlaceSteps(bool on);
+// The parameter list handed to the running (or last) run, and its length.
+void GetQZLRunParams(tb::Handle* list, int32_t* length);
 // The run's result flags and the feature words after the last run.
 uint32_t GetQZLRunFlags();
 // The REQUEST answer records of the last run, one per request id: size, variables asked, argument text

@@ -99,7 +99,8 @@ int16_t ReportQZLWarning(int16_t id) {
   if (id == 0 || id == kMsgSilent) return id;
   if (HostSlots().PutWarning == nullptr) return 0;
   char text[kTextSize];
-  GetQZLMessage(id, text);
+  // An error's text given as a warning (CUTPLANE's surplus arguments) leaves the error record alone.
+  qzlsrc::GetMessageText(id, text);
   return SendWarning(text);
 }
 

@@ -1,5 +1,7 @@
 #include "script/run_block.h"
 
+#include "script/cut_planes.h"
+
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -115,6 +117,8 @@ int16_t EndRunBlock() {
   const HostCallbacks& h = HostSlots();
   int16_t channels = CallVoid(h.EndChannels);
   CallBody(h.EndBody3D);
+  // Records a host without a body builder never freed (its list was set up by the cut commands).
+  FreeCutPlaneList(&gBlock->build);
   CallVoid(h.EndProps);
   CallVoid(h.EndUI);
   CallVoid(h.EndValues);
@@ -296,6 +300,13 @@ int16_t SetBodyCounter(int32_t n) {
 int16_t ForceFlushBody() {
   gBlock->build.forceFlush = 1;
   gBlock->build.autoStatus = 1;
+  int16_t r = CallFlush();
+  ApplyForceFlushRule();
+  return r;
+}
+
+int16_t FlushBodyNow() {
+  gBlock->build.forceFlush = 1;
   int16_t r = CallFlush();
   ApplyForceFlushRule();
   return r;

@@ -12,7 +12,7 @@
 
 #include "geom/transformations.h"
 #include "script/def_tables.h"
-#include "scripthost/body_build_state.h"
+#include "script/body_build_state.h"
 #include "script/host_env.h"
 
 // Kind 1: a host attribute index. Kind 2: the host index an inline definition received. Kind 0: the
@@ -103,6 +103,9 @@ int16_t SetRunTransf(const double matrix[12], bool saveFlag);
 int16_t BeginBodyItems();
 int16_t SetBodyCounter(int32_t n);
 int16_t ForceFlushBody();
+// Closes the body built so far (forceFlush set for the flush, then the body-limit rule): the flush of
+// BODY's neighbours CUTPLANE and CUTEND. 0, or -1 when the flush failed.
+int16_t FlushBodyNow();
 int16_t SetMacroSource(tb::Handle source, int16_t kind);
 int16_t CallResetWarnings(const QZLSource* source, const void* params, int32_t paramLen);
 // For a 3D run of a script that is not in memory: the part file's header read again.

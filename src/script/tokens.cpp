@@ -183,13 +183,13 @@ int16_t ScanName() {
     }
     return 0;
   }
-  int32_t var = FindVar(name);
-  if (var >= 0) {
+  int32_t var = FindVariable(name);
+  if (var >= 1) {
     s.tok.kind = tkVariable;
-    s.tok.varIndex = var;
+    s.tok.varIndex = var - 1;
     return 0;
   }
-  int32_t letter = FindLetter(name);
+  int32_t letter = FindLetterVariable(name);
   if (letter > 0) {
     s.tok.kind = tkLetter;
     s.tok.varIndex = letter;
@@ -296,6 +296,24 @@ int16_t FindKeyword(const char* text) {
 
 const char* KeywordText(int16_t n) {
   return n >= 1 && static_cast<size_t>(n) < gKeywords.size() ? gKeywords[static_cast<size_t>(n)].c_str() : "";
+}
+
+int16_t ScriptHasText() {
+  char line[kLineSize];
+  bool met = false;
+  for (;;) {
+    const int32_t r = qzlsrc::ReadScriptLine(line, kLineSize);
+    if (r == qzlsrc::kEndOfText) return met ? 0 : -3;
+    if (r < 0) return r == -2 ? -2 : -4;
+    BlankCtrlChars(line, 0, 0, 0);
+    unsigned char open = 0;
+    CutComment(line, &open);
+    size_t n = std::strlen(line);
+    while (n > 0 && (line[n - 1] == ' ' || line[n - 1] == '\t')) --n;
+    if (n == 0) continue;
+    met = true;
+    if (line[n - 1] != ',') return 0;
+  }
 }
 
 int16_t ReadStatement() {

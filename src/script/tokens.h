@@ -28,6 +28,10 @@ int16_t ScanToken();
 // The whole token state, to scan ahead and come back.
 TokenState SaveScan();
 void RestoreScan(const TokenState& state);
+// Whether the script has statement text from the current source position on: lines are read with
+// their comments and trailing blanks dropped until one holds text that does not end in a comma (0), or
+// the text ends (0 when some text was met, -3 otherwise). -2 or -4 when a line cannot be read.
+int16_t ScriptHasText();
 // The first physical line of the statement whose running total is not below the offset; 0 when the
 // offset lies beyond every recorded line.
 int32_t LineOfOffset(int32_t offset);

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "geom/transformations.h"
-#include "scripthost/body_build_state.h"
+#include "script/body_build_state.h"
 
 int16_t MakeLin(int16_t mode, int16_t pen, int16_t lineType, double x1, double y1, double z1, double x2, double y2,
                 double z2, const Transf* tr, BodyBuildState* st);

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "geom/transformations.h"
-#include "scripthost/body_build_state.h"
+#include "script/body_build_state.h"
 
 constexpr int16_t kBentPrism = 5418;
 constexpr int16_t kBentElementBody = 5414;

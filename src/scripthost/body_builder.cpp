@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "M/store/cut_dispatch.h"
+#include "M/store/cut_records.h"
 #include "M/store/model_arrays.h"
+#include "script/cut_planes.h"
 #include "scripthost/basic_bodies.h"
 #include "scripthost/cone_body.h"
 #include "scripthost/sphere_body.h"
@@ -49,14 +52,14 @@ int16_t ResetBody3D(BodyBuildState* st) {
 int16_t BeginBody3D(BodyBuildState* st) {
   ResetBody3D(st);
   st->modelKind = 2;
-  if (InitDynArr(&st->cutPlanes, 10, kCutRecordSize) != 0) return kFail;
+  if (InitCutPlaneList(st) != 0) return kFail;
   ResetRepeatCheck();
   ResetLineChain();
   return 0;
 }
 
 int16_t EndBody3D(BodyBuildState* st) {
-  FreeDynArr(&st->cutPlanes);
+  FreeCutPlaneList(st);
   return 0;
 }
 
@@ -170,14 +173,29 @@ int16_t FlushBody3D(BodyBuildState* st, int32_t) {
       gSink(text);
     }
   }
-  // Cutting a stored body with the active cutting planes belongs to the cutting code, which the
-  // model does not have yet: the body is kept whole.
-  const bool failed = body < 0;
+  // The active cutting records of the script cut the body just stored (a body cut away entirely is
+  // dropped from the model).
+  bool failed = body < 0;
+  if (body > 0 && st->cutPlanes.count > 0) {
+    bool unchanged = true;
+    if (m3d::CutBuiltBody(body, CutPlaneRecs(st), st->cutPlanes.count, &unchanged) != 0) failed = true;
+  }
   resetKeepingShading();
   return failed ? kFail : 0;
 }
 
+int16_t CheckCutPolygon(int32_t n, const Coord3D* points, double a, double b, double c, double d,
+                        const Coord3D* direction, int16_t* problem) {
+  *problem = 0;
+  if (direction == nullptr) {
+    *problem = 2;
+    return kFail;
+  }
+  return m3d::CheckPrismCut(n, points, a, b, c, d, *direction, problem);
+}
+
 void FillBody3DSlots(HostCallbacks* slots) {
+  slots->CutWithPlanes = CheckCutPolygon;
   slots->BeginBody3D = BeginBody3D;
   slots->EndBody3D = EndBody3D;
   slots->ResetBody3D = ResetBody3D;

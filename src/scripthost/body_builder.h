@@ -7,12 +7,9 @@
 
 #include <cstdint>
 
-#include "scripthost/body_build_state.h"
+#include "script/body_build_state.h"
 #include "scripthost/body_check.h"
 #include "script/host_env.h"
-
-// Size of one cutting record in the state's cutPlanes list.
-constexpr int32_t kCutRecordSize = 176;
 
 int16_t BeginBody3D(BodyBuildState* st);
 int16_t EndBody3D(BodyBuildState* st);
@@ -22,6 +19,10 @@ int16_t ResetBody3D(BodyBuildState* st);
 constexpr int16_t kFlushBreak = -2;
 int16_t FlushBody3D(BodyBuildState* st, int32_t unused);
 int16_t MarkBodyBase(BodyBuildState* st);
+// The host's check of a script's cutting prism (CUTPOLY): 0 when it may be used, else the check's
+// problem code (1 to 7) in *problem and a non-zero result.
+int16_t CheckCutPolygon(int32_t n, const Coord3D* points, double a, double b, double c, double d,
+                        const Coord3D* direction, int16_t* problem);
 int16_t MakeVoca(int32_t a, int32_t b, int32_t c, int16_t d, int16_t e, int16_t f, int16_t g);
 
 // The index bases that MarkBodyBase sets: script item numbers count from them.

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "M/store/cut_records.h"
-#include "scripthost/body_build_state.h"
+#include "script/body_build_state.h"
 
 using m3d::CutRec;
 

@@ -12,7 +12,7 @@
 
 #include "geom/transformations.h"
 #include "platform/toolbox/types.h"
-#include "scripthost/body_build_state.h"
+#include "script/body_build_state.h"
 
 constexpr int16_t kViewPlan = 11;
 constexpr int16_t kViewFront = 12;

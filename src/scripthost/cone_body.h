@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "geom/transformations.h"
-#include "scripthost/body_build_state.h"
+#include "script/body_build_state.h"
 
 // Kinds of MakeFrustum: the command kinds CONE, ARMC and ARME, and the forms CONE takes inside.
 enum : int16_t {

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "scripthost/body_build_state.h"
+#include "script/body_build_state.h"
 
 struct ContourEdgeRec {
   double ax, ay, az;   // point A

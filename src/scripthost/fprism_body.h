@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "geom/transformations.h"
-#include "scripthost/body_build_state.h"
+#include "script/body_build_state.h"
 
 constexpr int16_t kFPrismBodyType = 5419;
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "geom/transformations.h"
-#include "scripthost/body_build_state.h"
+#include "script/body_build_state.h"
 
 constexpr int16_t kMeshBodyType = 7100;
 constexpr int16_t kCoonsBodyType = 7200;

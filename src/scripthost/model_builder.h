@@ -13,7 +13,7 @@
 
 #include "M/store/model_arrays.h"
 #include "geom/transformations.h"
-#include "scripthost/body_build_state.h"
+#include "script/body_build_state.h"
 
 // The builder's switch from the MODEL kind: 0 makes edges only (no polygons, no vectors).
 void SetMakePolygons(int16_t modelKind);

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "geom/transformations.h"
-#include "scripthost/body_build_state.h"
+#include "script/body_build_state.h"
 
 // Closes any surface-line chain left open (a new run starts without one).
 void ResetLineChain();

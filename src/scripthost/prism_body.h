@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "geom/transformations.h"
-#include "scripthost/body_build_state.h"
+#include "script/body_build_state.h"
 
 enum : int16_t {
   kPrismExtrude = 5200,

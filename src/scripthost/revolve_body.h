@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "geom/transformations.h"
-#include "scripthost/body_build_state.h"
+#include "script/body_build_state.h"
 
 constexpr int16_t kRevolveBodyTypeBase = 5100;  // plus the number of angular positions
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "scripthost/body_build_state.h"
+#include "script/body_build_state.h"
 
 // A closed contour of a plan point list: points first .. first + count - 1, closed back to first.
 struct PlanContour {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "geom/transformations.h"
-#include "scripthost/body_build_state.h"
+#include "script/body_build_state.h"
 
 // The sphere of radius r around the origin; segments is the count of a full circle (6..360 are used).
 int16_t MakeSphere(int16_t mode, int16_t pen, int16_t material, double r, int16_t segments, const Transf* tr,

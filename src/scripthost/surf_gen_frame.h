@@ -9,7 +9,7 @@
 #include <initializer_list>
 
 #include "geom/transformations.h"
-#include "scripthost/body_build_state.h"
+#include "script/body_build_state.h"
 #include "scripthost/gen_items.h"
 
 namespace surf_gen {

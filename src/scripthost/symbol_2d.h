@@ -12,7 +12,7 @@
 
 #include "geom/transformations.h"
 #include "script/host_env.h"
-#include "scripthost/body_build_state.h"
+#include "script/body_build_state.h"
 
 // Two points closer than this (sum of the coordinate differences) are the same point.
 constexpr double kSame2DEps = 0.00001;

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "M/store/model_arrays.h"
-#include "scripthost/body_build_state.h"
+#include "script/body_build_state.h"
 
 // Creates the store; 0 or -1111.
 int16_t BeginTempBody();

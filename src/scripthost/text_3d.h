@@ -15,7 +15,7 @@
 
 #include "geom/transformations.h"
 #include "platform/toolbox/types.h"
-#include "scripthost/body_build_state.h"
+#include "script/body_build_state.h"
 
 // The font module's outliner: measures the text (calling SetText3DAnchor with its width and size),
 // then calls MakeGlyph3D once per glyph; 0, or -1111 when it fails. resolution is size / arcParts^2:

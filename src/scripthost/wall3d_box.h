@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "geom/transformations.h"
-#include "scripthost/body_build_state.h"
+#include "script/body_build_state.h"
 
 // Side mask bits (side 1 bottom, 2 end, 3 top, 4 start): the side's edge on the first face, the
 // edge across the thickness where the side begins, its edge on the second face, its own polygon.

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "geom/transformations.h"
-#include "scripthost/body_build_state.h"
+#include "script/body_build_state.h"
 #include "scripthost/wall3d_holes.h"
 
 constexpr int16_t kCurvedWallBodyType = 3300;

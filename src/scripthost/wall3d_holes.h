@@ -12,7 +12,7 @@
 
 #include "M/store/model_arrays.h"
 #include "geom/transformations.h"
-#include "scripthost/body_build_state.h"
+#include "script/body_build_state.h"
 
 constexpr int16_t kWallCutBodyType = 3200;
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "geom/transformations.h"
-#include "scripthost/body_build_state.h"
+#include "script/body_build_state.h"
 
 // WALL_: numbers 1..6 are height, x1, x2, x3, x4, t; flag 8 asks for the slanted top given by numbers2
 // (xRise, xFall, zStart, zEnd); flags 9..14 show the sides; n openings of four doubles with four flag

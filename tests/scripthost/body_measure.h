@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "M/store/model_arrays.h"
-#include "scripthost/body_build_state.h"
+#include "script/body_build_state.h"
 #include "scripthost/body_builder.h"
 
 struct BodyItems {

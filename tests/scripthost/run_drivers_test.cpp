@@ -67,7 +67,7 @@ void ChannelSlots(HostCallbacks* slots) {
     return 0;
   };
   slots->OutputChannel = [](int16_t, const char*, const char*, int32_t, const double*, tb::Handle,
-                            const int16_t*) -> int16_t { return 0; };
+                            const int32_t*) -> int16_t { return 0; };
   slots->CloseChannel = [](int16_t) -> int16_t { return 0; };
 }
 

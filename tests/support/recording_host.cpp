@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/file_layer.h"
-#include "scripthost/body_build_state.h"
+#include "script/body_build_state.h"
 
 namespace {
 

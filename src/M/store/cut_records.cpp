@@ -161,6 +161,26 @@ void SetCutRecAttrs(CutRec* rec, bool useBody, int16_t colour, int16_t material,
   rec->effMaterial = effective;
 }
 
+void InitCutPlaneRec(CutRec* rec, double a, double b, double c, double d) { InitCutRec(rec, a, b, c, d); }
+
+int16_t InitCutPolyRec(CutRec* rec, int32_t n, double a, double b, double c, double d, const Coord3D* points,
+                       Coord3D direction) {
+  return InitPrismCutRec(rec, n, a, b, c, d, points, direction);
+}
+
+void InitCutShapeRec(CutRec* rec, double a, double b, double c, double, Coord3D direction, Coord3D origin,
+                     double s) {
+  InitBoundedCutRec(rec, a, b, c, origin.x, origin.y, origin.z, direction.x, direction.y, direction.z, s);
+}
+
+void InitCutShapeNegRec(CutRec* rec, double a, double b, double c, double, Coord3D direction, Coord3D origin) {
+  InitOpenBoundedCutRec(rec, a, b, c, origin.x, origin.y, origin.z, direction.x, direction.y, direction.z);
+}
+
+void SetCutPlaneAttrs(CutRec* rec, int16_t flag, int16_t pen, int16_t material, int16_t effective) {
+  SetCutRecAttrs(rec, flag != 0, pen, material, effective);
+}
+
 bool IsConvexOutline(const CutRec& rec, Coord3D ax, Coord3D ay, Coord3D az) {
   const int32_t n = rec.outlineCount;
   if (n < 3 || rec.outline == nullptr) return false;

@@ -97,6 +97,22 @@ void CalcPrismSides(CutRec* rec);
 // three values as given.
 void SetCutRecAttrs(CutRec* rec, bool useBody, int16_t colour, int16_t material, int16_t effective);
 
+// ---- The records of a script's cut commands ----
+// Each takes the plane as a x + b y + c z = d, in model coordinates; the removed side is where
+// a x + b y + c z > d.
+
+// A half-space (InitCutRec).
+void InitCutPlaneRec(CutRec* rec, double a, double b, double c, double d);
+// A convex prism over the n outline points along the direction (InitPrismCutRec); -1111 on failure.
+int16_t InitCutPolyRec(CutRec* rec, int32_t n, double a, double b, double c, double d, const Coord3D* points,
+                       Coord3D direction);
+// The plane within the slab 0 <= N2 . (x - origin) <= s along the second normal N2 = direction (s > 0),
+// and the same without a far side for a negative value (the value's size does not matter then).
+void InitCutShapeRec(CutRec* rec, double a, double b, double c, double d, Coord3D direction, Coord3D origin, double s);
+void InitCutShapeNegRec(CutRec* rec, double a, double b, double c, double d, Coord3D direction, Coord3D origin);
+// Pen and material of a script's record (SetCutRecAttrs with useBody = flag != 0).
+void SetCutPlaneAttrs(CutRec* rec, int16_t flag, int16_t pen, int16_t material, int16_t effective);
+
 // The checks of a script's prism: 0 when it may be used, else -1111 with status 1 (fewer than 3
 // points), 2 (no direction), 3 (all points together), 4 (turns the wrong way about the direction),
 // 5 (degenerate at the first point), 6 (not convex) or 7 (memory short, or more points than the
