@@ -23,7 +23,9 @@ int32_t LongAt(const char* p) {
   return v;
 }
 
-bool Append(tb::Handle* names, const char* text, uint8_t n) {
+}  // namespace
+
+bool AppendPartName(tb::Handle* names, const char* text, uint8_t n) {
   if (*names == nullptr) *names = NewHdl(0);
   if (*names == nullptr) return false;
   const int32_t at = GetHdlSize(*names);
@@ -34,9 +36,7 @@ bool Append(tb::Handle* names, const char* text, uint8_t n) {
   return true;
 }
 
-// The part as the script sources know it: the spec itself, else the stored part of the file's title
-// (the file name without its extension).
-bool ResolveSource(const QZLSource* part, QZLSource* out) {
+bool ResolvePartSource(const QZLSource* part, QZLSource* out) {
   int16_t type = 0;
   GetPartFileType(part, &type);
   if (type != 0) {
@@ -49,21 +49,59 @@ bool ResolveSource(const QZLSource* part, QZLSource* out) {
   return FindStorePart(name.c_str(), out);
 }
 
-}  // namespace
+namespace {
 
-bool ReadCalledNames(const char* code, int32_t used, tb::Handle* names) {
+// The names of one name table of compiled code (its count and offset fields in the header).
+bool ReadNameTable(const char* code, int32_t used, size_t countField, size_t offsetField, tb::Handle* names) {
   if (code == nullptr || used < kCodeHeaderSize) return false;
-  const int32_t count = LongAt(code + offsetof(CodeHeader, macroCount));
-  const int32_t offset = LongAt(code + offsetof(CodeHeader, macroOffset));
+  const int32_t count = LongAt(code + countField);
+  const int32_t offset = LongAt(code + offsetField);
   if (count < 0 || offset < kCodeHeaderSize || offset > used || count > (used - offset) / 4) return false;
   for (int32_t i = 0; i < count; ++i) {
     const int32_t at = LongAt(code + offset + 4 * i);
     if (at < kCodeHeaderSize || at >= used) return false;
     const auto n = static_cast<uint8_t>(code[at]);
     if (n > used - at - 1) return false;
-    if (!Append(names, code + at + 1, n)) return false;
+    if (!AppendPartName(names, code + at + 1, n)) return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool ReadCalledNames(const char* code, int32_t used, tb::Handle* names) {
+  return ReadNameTable(code, used, offsetof(CodeHeader, macroCount), offsetof(CodeHeader, macroOffset), names);
+}
+
+int16_t CollectScriptNames(const QZLSource* part, int16_t kind, const void* params, int32_t paramLen, bool store,
+                           tb::Handle* macros, tb::Handle* pictures) {
+  const bool started = IsQZLEngineStarted();
+  if (!started && StartQZLEngine(HostGetStrfText) != 0) return kFail;
+  const int16_t kindBefore = GetScriptKind();
+  SetScriptKind(kind);
+  int16_t result = 0;
+  int32_t length = 0;
+  int16_t partType = 0;
+  char sample[256];
+  if (OpenPartScript(part, &length, &partType, kind, sample) != 0) {
+    result = 1;
+  } else {
+    ClosePartScript();
+    if (length <= 0) result = 1;
+  }
+  if (result == 0 && QZLCompile(part, params, paramLen, true, false, false, store, false) != 0) result = kFail;
+  if (result == 0) {
+    const qzlwriter::CodeRec* rec = qzlwriter::GetCodeRec();
+    const char* code = rec->hdl != nullptr ? *rec->hdl : nullptr;
+    if (macros != nullptr && !ReadCalledNames(code, rec->used, macros)) result = kFail;
+    if (pictures != nullptr &&
+        !ReadNameTable(code, rec->used, offsetof(CodeHeader, pictCount), offsetof(CodeHeader, pictOffset), pictures))
+      result = kFail;
+  }
+  qzlwriter::DiscardCode();
+  SetScriptKind(kindBefore);
+  if (!started) StopQZLEngine(1);
+  return result;
 }
 
 int16_t GetCalledPartNames(const QZLSource* part, tb::Handle* names, int16_t flag) {
@@ -71,7 +109,7 @@ int16_t GetCalledPartNames(const QZLSource* part, tb::Handle* names, int16_t fla
   if (names == nullptr) return kFail;
   *names = nullptr;
   QZLSource source{};
-  if (part == nullptr || part->vRefNum == 0 || !ResolveSource(part, &source)) return kFail;
+  if (part == nullptr || part->vRefNum == 0 || !ResolvePartSource(part, &source)) return kFail;
   // The compiler needs the engine's run block: a caller outside a script run gets the engine for
   // this call only.
   const bool started = IsQZLEngineStarted();

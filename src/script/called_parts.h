@@ -17,3 +17,13 @@ int16_t GetCalledPartNames(const QZLSource* part, tb::Handle* names, int16_t fla
 // The names of a macro-name table of compiled code (code: used bytes of a compiled block). False for
 // a block whose header or table does not lie inside it.
 bool ReadCalledNames(const char* code, int32_t used, tb::Handle* names);
+
+// The part as the script sources know it: the spec itself, else the stored part of the file's title.
+bool ResolvePartSource(const QZLSource* part, QZLSource* out);
+// Compiles the part's script of one kind (its parameters declared) and appends the names of the
+// code's macro-name table to *macros and of its picture-name table to *pictures (either may be nil).
+// 0; 1 when the part has no such script; -1111 when it does not compile or memory runs out.
+int16_t CollectScriptNames(const QZLSource* part, int16_t kind, const void* params, int32_t paramLen, bool store,
+                           tb::Handle* macros, tb::Handle* pictures);
+// Appends a length-prefixed name to *names (made when nil). False without memory.
+bool AppendPartName(tb::Handle* names, const char* text, uint8_t n);

@@ -279,7 +279,7 @@ void DisposeQZLState() {
   gErr = nullptr;
   delete gLinePos;
   gLinePos = nullptr;
-  if (gDebug != nullptr) DisposeHdl(gDebug->params);
+  if (gDebug != nullptr) DisposeHdl(gDebug->paramCopy);
   delete gDebug;
   gDebug = nullptr;
 }

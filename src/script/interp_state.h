@@ -168,17 +168,17 @@ struct RunLinePos {
   uint8_t posByte2;
 };
 
+// The step debugger's state of a debug run (debugRun set), alive between the debugger's entries.
 struct QZLDebugState {
-  tb::Handle params;
-  uint8_t stepOver;
-  uint8_t stepIn;
-  uint8_t runToBreak;
-  uint8_t cont;
-  uint8_t breaksOff;
-  uint8_t oneShot;
-  uint8_t savedStep1;
-  uint8_t savedStep2;
-  int32_t stepDepth;
+  tb::Handle paramCopy;  // the debugger's copy of the running script's parameter list
+  uint8_t stepping;      // a single step is under way
+  uint8_t savedAllow;    // copy of allowStop
+  uint8_t allowStop;     // stops are allowed at the current depth (kept in each call frame)
+  uint8_t armed;         // the next line record may stop
+  uint8_t stepOut;       // run until the current script returns
+  uint8_t runOn;         // run until a breakpoint or the end
+  uint8_t breakOff;      // BREAKPOINT statements are ignored
+  int32_t stepDepth;     // callDepth when the step began
 };
 
 // Engine start and stop: the state, the error record with its text, the line position and the

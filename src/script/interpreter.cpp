@@ -21,6 +21,7 @@
 #include "script/compile_driver.h"
 #include "script/exec_command.h"
 #include "script/cut_planes.h"
+#include "script/debugger.h"
 #include "script/interp_state.h"
 #include "script/keywords.h"
 #include "script/messages.h"
@@ -48,6 +49,10 @@ tb::Handle gCallerCode = nullptr;  // a precompiled block handed in: never dispo
 tb::Handle gParams = nullptr;      // the run's parameter list
 int32_t gParamLen = 0;
 std::vector<char> gAnswers;        // the REQUEST answer records of the run
+bool gDebugEnded = false;          // the main script of the debug run has ended
+// The parameter lists of the scripts on the debug run's call chain: the debugger's copy is the
+// newest; a called script's END gives back its caller's.
+std::vector<std::vector<char>> gDebugParams;
 
 QZLState* S() { return GetQZLState(); }
 
@@ -175,7 +180,7 @@ int16_t PushCallFrame(int32_t callerIndex, const char* params, int32_t paramLen)
   cells[kFrameFirstLine] = lp->firstLine;
   cells[kFrameLastLine] = lp->lastLine;
   cells[kFrameRangeLine] = lp->rangeLine;
-  cells[kFrameStepByte] = GetQZLDebugState()->savedStep1;
+  cells[kFrameStepByte] = GetQZLDebugState()->allowStop;
   cells[kFrameTransfBase] = s->transfBase;
   cells[kFrameCutBase] = s->cutBase;
   const AttrRef refs[4] = {b->curMaterial, b->curFill, b->curLineType, b->curStyle};
@@ -226,6 +231,7 @@ int16_t PopCallFrame(int32_t frame) {
   lp->firstLine = ToInt(c[kFrameFirstLine]);
   lp->lastLine = ToInt(c[kFrameLastLine]);
   if (c[kFrameRangeLine] > 0) lp->rangeLine = ToInt(c[kFrameRangeLine]);
+  GetQZLDebugState()->allowStop = c[kFrameStepByte] != 0 ? 1 : 0;
   s->transfBase = ToInt(c[kFrameTransfBase]);
   s->cutBase = ToInt(c[kFrameCutBase]);
   s->top = frame;
@@ -381,6 +387,95 @@ int16_t EnterCode(const QZLSource* source) {
   return 0;
 }
 
+// --- Debugger -----------------------------------------------------------------------------------
+
+QZLDebugState* Dbg() { return GetQZLDebugState(); }
+
+bool DebugOn() { return S()->debugRun != 0; }
+
+// The stop position shown to the editor: the running script and the statement's lines.
+void ShowStop() {
+  QZLWhere w{};
+  w.source = S()->source;
+  w.firstLine = GetRunLinePos()->firstLine;
+  w.lastLine = GetRunLinePos()->lastLine;
+  qzlsrc::ShowRunStop(&w);
+}
+
+// Makes a parameter list the debugger's copy.
+void SetDebugCopy(const char* list, int32_t length) {
+  QZLDebugState* d = Dbg();
+  if (d->paramCopy == nullptr) d->paramCopy = NewHdl(0);
+  if (d->paramCopy == nullptr) return;
+  SetHdlSize(d->paramCopy, length > 0 ? length : 0);
+  if (length > 0 && list != nullptr && GetHdlSize(d->paramCopy) == length)
+    std::memcpy(*d->paramCopy, list, static_cast<size_t>(length));
+}
+
+// A line record: a step stops here when stops are allowed and it is armed.
+void DebugLineRecord() {
+  QZLDebugState* d = Dbg();
+  if (!d->stepping || d->stepOut || d->runOn) return;
+  if (d->allowStop && !d->armed) {
+    d->allowStop = d->savedAllow;
+    d->armed = 1;
+  }
+  if (d->allowStop && d->armed) {
+    DebugSyncParams();
+    ShowStop();
+    d->stepping = 0;
+  }
+}
+
+// A CALL that runs a script: a step over it does not stop inside; the called part's parameters
+// become the debugger's copy.
+void DebugCall(const char* params, int32_t paramLen) {
+  QZLDebugState* d = Dbg();
+  if (d->armed) {
+    d->savedAllow = d->allowStop;
+    d->allowStop = 0;
+  } else {
+    d->armed = 1;
+  }
+  try {
+    gDebugParams.emplace_back(params, params + (params != nullptr && paramLen > 0 ? paramLen : 0));
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  SetDebugCopy(params, paramLen);
+}
+
+// The END of a called script: the caller's parameters come back; a step or a step out that began
+// deeper stops at the caller's next statement.
+void DebugReturn() {
+  QZLDebugState* d = Dbg();
+  if (!gDebugParams.empty()) gDebugParams.pop_back();
+  if (!gDebugParams.empty())
+    SetDebugCopy(gDebugParams.back().data(), static_cast<int32_t>(gDebugParams.back().size()));
+  if (S()->callDepth < d->stepDepth && (d->stepOut || d->stepping)) {
+    d->stepOut = 0;
+    d->stepping = 1;
+    d->armed = 1;
+    d->savedAllow = d->allowStop;
+    d->allowStop = 1;
+  }
+}
+
+// BREAKPOINT v: a non-zero value stops a debug run unless breakpoints are off.
+void DebugBreakpoint(double v) {
+  QZLDebugState* d = Dbg();
+  if (v == 0 || d->breakOff) return;
+  DebugSyncParams();
+  if (d->stepping || d->stepOut || d->runOn) {
+    ShowStop();
+    d->stepping = 0;
+    d->savedAllow = d->allowStop;
+    d->allowStop = 1;
+  }
+  d->runOn = 0;
+  d->stepOut = 0;
+}
+
 // --- Statements -----------------------------------------------------------------------------------
 
 // Argument count of a setting keyword; -26/-27 for a wrong count.
@@ -433,7 +528,10 @@ int16_t DoSetting() {
     case kwRESOL: rr = SetResolution(2, ToInt(arg(1)), 0, 0, 0); break;
     case kwTOLER: rr = SetResolution(1, 0, arg(1), 0, 0); break;
     case kwPOSITION: SetPosition(static_cast<int16_t>(ToInt(arg(1)))); break;
-    default: break;  // BREAKPOINT: the debugger is not part of these runs
+    case kwBREAKPOINT:
+      if (DebugOn()) DebugBreakpoint(arg(1));
+      break;
+    default: break;
   }
   if (rr != 0) return rr;
   return PopValues(count);
@@ -1055,6 +1153,7 @@ int16_t DoCall() {
     return -1;
   }
   rr = PushCallFrame(caller, params != nullptr ? *params : nullptr, paramLen);
+  if (rr == 0 && DebugOn()) DebugCall(params != nullptr ? *params : nullptr, paramLen);
   DisposeHdl(params);
   if (rr != 0) return rr;
   s->transfBase = s->transfTop;
@@ -1092,6 +1191,7 @@ int16_t DoEnd() {
     if (r::SetCodePos(s->returnPos) != 0) return -1;
   }
   --s->callDepth;
+  if (DebugOn() && s->codeIndex > 0) DebugReturn();
   return 0;
 }
 
@@ -1334,8 +1434,11 @@ int16_t Step(uint8_t code) {
       PopMark(&mark);
       return 0;
     }
-    case opLine: return DoLine(false);
-    case opLineLong: return DoLine(true);
+    case opLine:
+    case opLineLong:
+      rr = DoLine(code == opLineLong);
+      if (rr == 0 && s->debugRun) DebugLineRecord();
+      return rr;
     case opLineEnd:
     case opLineEndLong: {
       int32_t n = 0;
@@ -1717,7 +1820,8 @@ int16_t QZLExec() {
       &&markGoto,   &&lineAssign,  &&lineAssignElem, &&lineCondJump, &&lineLoop, &&lineMarkGoto, &&lineLoopBody};
   static_assert(sizeof kOps / sizeof kOps[0] == kFastOpCount);
   for (;;) {
-    FusedCode* const f = gInPlace ? CurrentFused() : nullptr;
+    // A debug run takes every instruction the general way, where it may pause.
+    FusedCode* const f = gInPlace && s->debugRun == 0 ? CurrentFused() : nullptr;
     QZLValue* const v = s->ValueStack;
     const int32_t cap = s->valueCap, bottom = s->frameBottom, varBase = s->varBase;
     const int32_t frameCells = bottom - varBase;
@@ -2113,6 +2217,14 @@ int16_t QZLExec() {
       break;
     }
     if (in != nullptr && CallingStep(in)) continue;
+    if (s->debugRun) {
+      // Paused: the loop returns with the position kept, as at an END that does nothing.
+      const QZLDebugState* d = GetQZLDebugState();
+      if (!d->stepping && !d->stepOut && !d->runOn) {
+        gSteps--;
+        break;
+      }
+    }
     uint8_t op = opEnd;
     if (c->pos >= c->header.labelOffset) {
       if (lp->rangeLine < lp->lastLine) lp->rangeLine = lp->lastLine;
@@ -2121,7 +2233,13 @@ int16_t QZLExec() {
       if (op == opEnd) lp->rangeLine = lp->lastLine;
     }
     result = Step(op);
-    if (op == opEnd && result == 0 && s->codeIndex == 0) break;
+    if (op == opEnd && result == 0 && s->codeIndex == 0) {
+      if (s->debugRun) {
+        gDebugEnded = true;
+        if (GetQZLDebugState()->stepOut || GetQZLDebugState()->runOn) ShowStop();
+      }
+      break;
+    }
     if (result != 0 && result != kMsgSilent) break;
   }
   if (s->letterUse1 & (1u << 13)) s->runFlags |= kRunReadN;
@@ -2148,6 +2266,14 @@ int16_t ResetRun(tb::Handle sourceText, int16_t partType, double* letterVars, co
   QZLErrRec* e = GetQZLErrRec();
   e->code = e->loadCode = 0;
   s->kind = kScript3D;
+  // The debugger's state starts anew; a debug run may stop at its first statement.
+  QZLDebugState* d = GetQZLDebugState();
+  DisposeHdl(d->paramCopy);
+  *d = QZLDebugState{};
+  d->allowStop = 1;
+  gDebugParams.clear();
+  gDebugEnded = false;
+  if (s->debugRun && (d->paramCopy = NewHdl(0)) == nullptr) return -1;
   gWords[0] = gWords[1] = 0;
   gWords[2] = 0x20000000u;
   gSteps = 0;
@@ -2183,6 +2309,10 @@ int16_t EndRun(int32_t keepIndex) {
   // The last body's flush ended by a user break: the run ends with the break error.
   if (result != 0 && IsInterrupted()) ReportQZLError(-2);
   s->callDepth = -1;
+  QZLDebugState* d = GetQZLDebugState();
+  DisposeHdl(d->paramCopy);
+  d->paramCopy = nullptr;
+  gDebugParams.clear();
   for (int32_t i = 1; i <= s->CodeCache.count; ++i) DropCode(CacheAt(i));
   r::SetCurrentCode(nullptr);
   FreeQZLStateArrays();
@@ -2229,12 +2359,14 @@ int16_t QZLRunNested(int16_t (*call)(void* context), void* context) {
   return rr;
 }
 
-int16_t QZLRun(const QZLSource* source, tb::Handle sourceText, tb::Handle code, int16_t partType, double* letterVars,
-               tb::Handle paramList, int32_t paramLen, const Transf* startTransf, int16_t pen, int16_t material,
-               bool storeCode) {
+namespace {
+
+// A run up to its first instruction: the state reset, the code found or compiled, the main frame
+// pushed. 0, or kFail with the run ended.
+int16_t StartRun(const QZLSource* source, tb::Handle sourceText, tb::Handle code, int16_t partType,
+                 double* letterVars, tb::Handle paramList, int32_t paramLen, const Transf* startTransf, int16_t pen,
+                 int16_t material, bool storeCode) {
   QZLState* s = S();
-  if (s == nullptr || GetRunBlock() == nullptr) return kFail;
-  if (sourceText == nullptr && (source == nullptr || source->vRefNum == 0) && code == nullptr) return kFail;
   s->codeGiven = code != nullptr ? 1 : 0;
   gCallerCode = code;
   gParams = paramList;
@@ -2254,11 +2386,170 @@ int16_t QZLRun(const QZLSource* source, tb::Handle sourceText, tb::Handle code, 
     rr = PushCallFrame(0, paramList != nullptr ? *paramList : nullptr, paramLen);
     if (rr != 0 && rr != -1) rr = ReportQZLError(rr);
     if (rr == 0) rr = r::SetCodePos(kCodeHeaderSize);
-    if (rr == 0) rr = QZLExec();
   }
+  if (rr != 0) {
+    EndRun(s->codeIndex);
+    gCallerCode = nullptr;
+    return kFail;
+  }
+  return 0;
+}
+
+bool CanRun(const QZLSource* source, tb::Handle sourceText, tb::Handle code) {
+  if (S() == nullptr || GetRunBlock() == nullptr) return false;
+  return sourceText != nullptr || (source != nullptr && source->vRefNum != 0) || code != nullptr;
+}
+
+// One step entry of the debugger: its switches set, the statement loop goes on until it pauses.
+int16_t DebugGoOn(void (*arm)(QZLDebugState* d), uint8_t* ended) {
+  QZLState* s = S();
+  if (ended != nullptr) *ended = 0;
+  if (s == nullptr || !s->debugRun) {
+    if (ended != nullptr) *ended = 1;
+    return kFail;
+  }
+  if (gDebugEnded) {
+    if (ended != nullptr) *ended = 1;
+    return 0;
+  }
+  arm(GetQZLDebugState());
+  const int16_t rr = QZLExec();
+  if (rr != 0) {
+    DebugRunEnd();
+    if (ended != nullptr) *ended = 1;
+    return kFail;
+  }
+  if (gDebugEnded && ended != nullptr) *ended = 1;
+  return 0;
+}
+
+}  // namespace
+
+int16_t QZLRun(const QZLSource* source, tb::Handle sourceText, tb::Handle code, int16_t partType, double* letterVars,
+               tb::Handle paramList, int32_t paramLen, const Transf* startTransf, int16_t pen, int16_t material,
+               bool storeCode) {
+  QZLState* s = S();
+  if (!CanRun(source, sourceText, code)) return kFail;
+  if (s->debugRun) DebugRunEnd();
+  int16_t rr = StartRun(source, sourceText, code, partType, letterVars, paramList, paramLen, startTransf, pen,
+                        material, storeCode);
+  if (rr != 0) return kFail;
+  rr = QZLExec();
   int16_t end = EndRun(s->codeIndex);
   gCallerCode = nullptr;
   return rr == 0 && end == 0 ? 0 : kFail;
+}
+
+int16_t DebugRunBegin(const QZLSource* source, tb::Handle sourceText, tb::Handle code, int16_t partType,
+                      double* letterVars, tb::Handle paramList, int32_t paramLen, const Transf* startTransf,
+                      int16_t pen, int16_t material, bool storeCode) {
+  QZLState* s = S();
+  if (!CanRun(source, sourceText, code)) return kFail;
+  if (s->debugRun) DebugRunEnd();
+  s->debugRun = 1;
+  if (StartRun(source, sourceText, code, partType, letterVars, paramList, paramLen, startTransf, pen, material,
+               storeCode) != 0) {
+    s->debugRun = 0;
+    return kFail;
+  }
+  const char* list = paramList != nullptr ? *paramList : nullptr;
+  try {
+    gDebugParams.emplace_back(list, list + (list != nullptr && paramLen > 0 ? paramLen : 0));
+  } catch (const std::bad_alloc&) {
+    DebugRunEnd();
+    return kFail;
+  }
+  SetDebugCopy(list, paramLen);
+  return 0;
+}
+
+int16_t DebugRunEnd() {
+  QZLState* s = S();
+  if (s == nullptr || !s->debugRun) return kFail;
+  s->debugRun = 0;
+  EndRun(s->codeIndex);
+  gCallerCode = nullptr;
+  gDebugEnded = false;
+  return 0;
+}
+
+int16_t DebugStepOver(tb::Handle, int32_t, uint8_t* ended) {
+  return DebugGoOn(
+      [](QZLDebugState* d) {
+        d->stepping = 1;
+        d->savedAllow = d->allowStop;
+        d->armed = 1;
+        d->stepDepth = S()->callDepth;
+      },
+      ended);
+}
+
+int16_t DebugStepInto(tb::Handle, int32_t, uint8_t* ended) {
+  return DebugGoOn(
+      [](QZLDebugState* d) {
+        d->stepping = 1;
+        d->savedAllow = d->allowStop;
+        d->allowStop = 1;
+        d->armed = 0;
+      },
+      ended);
+}
+
+int16_t DebugStepOut(tb::Handle, int32_t, uint8_t* ended) {
+  return DebugGoOn(
+      [](QZLDebugState* d) {
+        d->savedAllow = d->allowStop;
+        d->stepOut = 1;
+        d->stepDepth = S()->callDepth;
+      },
+      ended);
+}
+
+int16_t DebugContinue(tb::Handle, int32_t, uint8_t* ended) {
+  return DebugGoOn(
+      [](QZLDebugState* d) {
+        d->savedAllow = d->allowStop;
+        d->runOn = 1;
+      },
+      ended);
+}
+
+void SetBreakpointsEnabled(bool on) {
+  if (S() != nullptr && S()->debugRun) GetQZLDebugState()->breakOff = on ? 0 : 1;
+}
+
+uint32_t GetRunFeatureFlags() { return gWords[2]; }
+
+void GetRunLetterMasks(uint32_t* mask1, uint32_t* mask2) {
+  if (mask1 != nullptr) *mask1 = gWords[0];
+  if (mask2 != nullptr) *mask2 = gWords[1];
+}
+
+uint32_t GetRunFlags() { return GetQZLRunFlags(); }
+
+void GetRunUseMasks(uint32_t* use1, uint32_t* use2, uint32_t* flags) {
+  const QZLState* s = S();
+  if (use1 != nullptr) *use1 = s != nullptr ? s->letterUse1 : 0;
+  if (use2 != nullptr) *use2 = s != nullptr ? s->letterUse2 : 0;
+  if (flags != nullptr) *flags = GetRunFlags();
+}
+
+int16_t GetRequestAnswers(tb::Handle* out) {
+  if (out == nullptr) return kFail;
+  *out = nullptr;
+  if (gAnswers.empty()) return 0;
+  if (gAnswers.size() > static_cast<size_t>(INT32_MAX)) return kFail;
+  *out = NewHdl(static_cast<int32_t>(gAnswers.size()));
+  if (*out == nullptr) return kFail;
+  std::memcpy(**out, gAnswers.data(), gAnswers.size());
+  return 0;
+}
+
+void SetRunFeatureFlag(uint32_t flag) { gWords[2] |= flag; }
+
+void ResetRunWords() {
+  gWords[0] = gWords[1] = 0;
+  gWords[2] = 0x20000000u;
 }
 
 int16_t CompileQZLOnly(const QZLSource* source, tb::Handle sourceText, int16_t partType, tb::Handle paramList,

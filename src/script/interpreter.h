@@ -31,6 +31,10 @@ int16_t QZLRun(const QZLSource* source, tb::Handle sourceText, tb::Handle code, 
 // and letter masks set meanwhile are kept. The nested run counts one call level deeper. The call's
 // result; kErrCallsTooDeep beyond the call depth limit, -1 without memory.
 int16_t QZLRunNested(int16_t (*call)(void* context), void* context);
+// The feature word of the run's code: a flag set in it, and the three words started anew (0, 0 and
+// the plain-script flag 0x20000000), for the name collections that compile outside a run.
+void SetRunFeatureFlag(uint32_t flag);
+void ResetRunWords();
 // Compiles without running; 0 or -1111.
 int16_t CompileQZLOnly(const QZLSource* source, tb::Handle sourceText, int16_t partType, tb::Handle paramList,
                        int32_t paramLen, bool keepCode, bool warnings, bool progress, bool store);
