@@ -78,6 +78,23 @@ TEST_F(TestLibrary, TheCommittedPartsAreWhatTheWritersWrite) {
   }
 }
 
+// The same for the polygon library (MX_WRITE_TEST_POLYS).
+TEST_F(TestLibrary, TheCommittedPolysAreWhatTheWriterWrites) {
+  const int32_t dir = Folder("polys");
+  ASSERT_EQ(WriteTestPolyLibrary(vol_, dir), 0);
+  if (const char* out = std::getenv("MX_WRITE_TEST_POLYS")) {
+    int16_t vol = 0;
+    int32_t outDir = 0;
+    ASSERT_EQ(tb::HostPathToDirID(out, &vol, &outDir), tb::noErr) << out;
+    ASSERT_EQ(WriteTestPolyLibrary(vol, outDir), 0);
+  }
+  for (const TestLibPart& part : TestPolyParts()) {
+    const std::string written = ReadFile(root_ + "/polys/" + part.fileName);
+    ASSERT_FALSE(written.empty()) << part.fileName;
+    EXPECT_EQ(written, ReadFile(TestPolyLibraryPath() + "/" + part.fileName)) << part.fileName;
+  }
+}
+
 TEST_F(TestLibrary, EveryPartHasItsSectionsAndAValidParameterList) {
   const int32_t dir = Folder("lib");
   ASSERT_EQ(WriteTestLibrary(vol_, dir), 0);

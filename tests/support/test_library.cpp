@@ -49,6 +49,12 @@ const PartText kParamTexts[] = {
      "CYLIND 0.1, ringR\n"},
 };
 
+// The polygon and text library: a triangle and a number from the script, beside the stored outline.
+const PartText kPolyTexts[] = {
+    {2.0, 1.0, "height", 0.75, "finish", "Oak", "POLY2 3, 1, 0, 0, A, B, 0, B\nTEXT2 A / 8, B * 3 / 4, 7\n",
+     "BLOCK A, B, height\n"},
+};
+
 tb::Handle Bytes(const char* text) {
   const auto n = static_cast<int32_t>(std::strlen(text));
   tb::Handle h = NewHdl(n);
@@ -154,3 +160,14 @@ int16_t WriteTestParamsLibrary(int16_t vRefNum, int32_t dirId) {
 }
 
 std::string TestParamsLibraryPath() { return DataPath("library_params"); }
+
+const std::vector<TestLibPart>& TestPolyParts() {
+  static const std::vector<TestLibPart> kParts = {{"Test Sign.mpo", "Test Sign", 3, 22}};
+  return kParts;
+}
+
+int16_t WriteTestPolyLibrary(int16_t vRefNum, int32_t dirId) {
+  return WriteParts(TestPolyParts(), kPolyTexts, vRefNum, dirId);
+}
+
+std::string TestPolyLibraryPath() { return DataPath("library_polys"); }

@@ -36,3 +36,11 @@ std::string TestShapesLibraryPath();
 const std::vector<TestLibPart>& TestParamsParts();
 int16_t WriteTestParamsLibrary(int16_t vRefNum, int32_t dirId);
 std::string TestParamsLibraryPath();
+
+// A fourth library of one object, "Test Sign": 2 by 1, its 2D script a triangle drawn with POLY2 (its
+// diagonal from the origin to the far corner) and the number 7 written with TEXT2 near the corner
+// above the origin. tests/data/library_polys/ holds it as written here (MX_WRITE_TEST_POLYS names a
+// folder to write it to again).
+const std::vector<TestLibPart>& TestPolyParts();
+int16_t WriteTestPolyLibrary(int16_t vRefNum, int32_t dirId);
+std::string TestPolyLibraryPath();
