@@ -97,6 +97,9 @@ int16_t BeginRunBlock() {
     for (DefTable& t : gBlock->defTables) FreeDefTable(&t);
     return static_cast<int16_t>(-1);
   };
+  // The cut list a run starts with is its own: a finished run freed its list, and an outer run's list
+  // is kept in the block its nested run is given back (a host without BeginBody3D never sets one up).
+  ClearDynArr(&gBlock->build.cutPlanes);
   if (CallBody(h.BeginBody3D) < 0) return fail(0);
   if (CallVoid(h.BeginProps) < 0) return fail(1);
   if (CallVoid(h.BeginChannels) < 0) return fail(2);

@@ -178,7 +178,7 @@ TEST_F(DataCommandsTest, PolygonsAndSplinesHandTheirCountsAndPens) {
   // A pen outside 1..99 is the current one.
   ASSERT_EQ(Run("PEN 4\nPOLY2_A 3, 7, 300, 0, 0, 1, 1, 1, 0, 1, 1, 1, 1"), 0);
   EXPECT_EQ(Only("DrawPoly2").v[1], 4);
-  ASSERT_EQ(Run("POLY2 1, 1, 0, 0"), 0);
+  ASSERT_EQ(Run("PUT 1, 0, 0\nPOLY2 1, GET(3)"), 0);
   EXPECT_TRUE(gGot.empty());
   EXPECT_EQ(Warnings(), std::vector<std::string>{MessageText(1025)});
   EXPECT_NE(Run("POLY2 4, 1, 0, 0, 1, 0"), 0);
@@ -268,12 +268,13 @@ TEST_F(DataCommandsTest, PropertiesAndInterface) {
   EXPECT_EQ(Only("UISize").v, (std::vector<double>{4, 3}));
   EXPECT_EQ(Only("UIButton").v, (std::vector<double>{2, 1, 2, 3, 4}));
 
-  // Five arguments: the fifth is the flag code, the value's place stays 0, 0.
-  ASSERT_EQ(Run("OUTFIELD \"t\", \"c\", 1, 2, 3", kScriptUI), 0);
+  // Five arguments (the compiler adds the flag code after the place): the fifth is the flag code,
+  // the value's place stays 0, 0.
+  ASSERT_EQ(Run("OUTFIELD \"t\", COMPONENT \"c\", 1, 2", kScriptUI), 0);
   g = Only("UIOutfield");
-  EXPECT_EQ(g.v, (std::vector<double>{3, 0, 1, 2, 0, 0}));
+  EXPECT_EQ(g.v, (std::vector<double>{1, 0, 1, 2, 0, 0}));
   EXPECT_EQ(g.texts, (std::vector<std::string>{"t", "c"}));
-  ASSERT_EQ(Run("OUTFIELD \"t\", 2.5, 1, 2, 5, 6, 0", kScriptUI), 0);
+  ASSERT_EQ(Run("OUTFIELD \"t\", 2.5, 1, 2, 5, 6", kScriptUI), 0);
   EXPECT_EQ(Only("UIOutfield").v, (std::vector<double>{0, 2.5, 1, 2, 5, 6}));
 }
 
