@@ -36,6 +36,10 @@ void PlaceASign() {
   NoteInk("before", at);
   if (!ClickTool(kObjectTool)) return e2e::QuitByMenu();
   Then([at] {
+    tb::Point pt{};
+    if (!e2e::PlanPoint(at, &pt)) return e2e::QuitByMenu();
+    e2e::MoveTo(pt);
+    e2e::Pause(2);
     if (!ClickPlan(at)) return e2e::QuitByMenu();
     Then([] {
       Finding("objects", e2e::CountLiveElems(kSymbType));

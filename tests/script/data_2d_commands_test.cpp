@@ -290,6 +290,45 @@ TEST_F(DataCommandsTest, InfieldNamesAParameterOrIsReported) {
   EXPECT_EQ(Only("UISize").v, (std::vector<double>{1, 1}));
 }
 
+// The projection's host runs the part's 3D script inside the 2D run: the 2D run goes on afterwards
+// with its own values, and the flags of the 3D run are kept.
+std::vector<std::string> gProjection;
+double gInner[52] = {};
+
+TEST_F(DataCommandsTest, Project2RunsA3DScriptInsideThe2DRun) {
+  gProjection.clear();
+  MakeRecordingEnv(&env_, kScript2D);
+  env_.callbacks.Project2Begin = [](int16_t code, int16_t method, double angle, const Transf*) -> int16_t {
+    gProjection.push_back("begin " + std::to_string(code) + " " + std::to_string(method) + " " +
+                          std::to_string(static_cast<int>(angle)));
+    return 0;
+  };
+  env_.callbacks.Project2Run = [](const QZLSource*, void*, void*, int16_t, int32_t, const char*) -> int16_t {
+    const char text[] = "X = RND(1)\nFOR I = 1 TO 3\nBLOCK 1, 1, 1\nNEXT I\n";
+    tb::Handle h = NewHdl(static_cast<int32_t>(sizeof text - 1));
+    std::memcpy(*h, text, sizeof text - 1);
+    const int16_t r = QZLRun(nullptr, h, nullptr, 1, gInner, nullptr, 0, nullptr, 1, 1, false);
+    DisposeHdl(h);
+    gProjection.push_back("run " + std::to_string(r));
+    return r;
+  };
+  env_.callbacks.Project2End = [](int16_t, int16_t, int16_t) -> int16_t {
+    gProjection.push_back("end");
+    return 0;
+  };
+  ASSERT_EQ(RunText("A = 5\nFOR J = 1 TO 2\nPROJECT2 3, 270, 2\nNEXT J\nB_ = A + J"), 0);
+  EXPECT_EQ(gProjection, (std::vector<std::string>{"begin 3 2 270", "run 0", "end", "begin 3 2 270", "run 0", "end"}));
+  EXPECT_EQ(letters_[1], 8);
+  EXPECT_NE(GetQZLRunFlags() & kRunProject2, 0u);
+  EXPECT_NE(GetQZLRunFlags() & kRunUsedRnd, 0u);
+  // A code out of -9..9 is refused with its warning.
+  gProjection.clear();
+  ASSERT_EQ(RunText("PROJECT2 12, 270, 2"), 0);
+  EXPECT_TRUE(gProjection.empty());
+  ASSERT_EQ(CallsOf("PutWarning").size(), 1u);
+  EXPECT_EQ(CallsOf("PutWarning")[0].text, MessageText(1064));
+}
+
 TEST_F(DataCommandsTest, NoCommandIsUnknownWithoutSlots) {
   // A host without any of these slots: every command checks its arguments and does nothing.
   const char* const script =
