@@ -173,10 +173,10 @@ TEST_F(DataCommandsTest, PolygonsAndSplinesHandTheirCountsAndPens) {
   ASSERT_EQ(Run("PEN 4\nPOLY2 3, 7, 0, 0, 1, 0, 1, 1"), 0);
   Got g = Only("DrawPoly2");
   EXPECT_EQ(g.v, (std::vector<double>{7, 4, 3}));
-  ASSERT_EQ(Run("PEN 4\nPOLY2_A 3, 7, 9, 0, 0, 1, 1, 1, 0, 1, 1, 1, 1"), 0);
+  ASSERT_EQ(Run("PEN 4\nPOLY2_A 3, 7, 9, 0, 0, 1, 1, 0, 1, 1, 1, 1"), 0);
   EXPECT_EQ(Only("DrawPoly2").v[1], 9);
   // A pen outside 1..99 is the current one.
-  ASSERT_EQ(Run("PEN 4\nPOLY2_A 3, 7, 300, 0, 0, 1, 1, 1, 0, 1, 1, 1, 1"), 0);
+  ASSERT_EQ(Run("PEN 4\nPOLY2_A 3, 7, 300, 0, 0, 1, 1, 0, 1, 1, 1, 1"), 0);
   EXPECT_EQ(Only("DrawPoly2").v[1], 4);
   ASSERT_EQ(Run("PUT 1, 0, 0\nPOLY2 1, GET(3)"), 0);
   EXPECT_TRUE(gGot.empty());
@@ -229,27 +229,29 @@ TEST_F(DataCommandsTest, OutputSortsItsValuesIntoNumbersAndTexts) {
   EXPECT_EQ(g.arrays[0], (std::vector<double>{1, -1, 2}));
   EXPECT_EQ(g.arrays[1], (std::vector<double>{5, 7}));
   EXPECT_EQ(g.texts, (std::vector<std::string>{"r", "0", "s"}));
-  ASSERT_EQ(Run("OUTPUT 2, 1.5, \"f\""), 0);
+  // Numbers as identifiers are written with %g.
+  ASSERT_EQ(Run("OUTPUT 2, 1.5, 1E7, \"v\""), 0);
   g = Only("OutputChannel");
-  EXPECT_EQ(g.v, (std::vector<double>{2, 0}));
-  EXPECT_EQ(g.texts, (std::vector<std::string>{"1.5", "f"}));
+  EXPECT_EQ(g.v, (std::vector<double>{2, 1}));
+  EXPECT_EQ(g.texts, (std::vector<std::string>{"1.5", "1e+07", "v"}));
   ASSERT_EQ(Run("CLOSE 3"), 0);
   EXPECT_EQ(Only("CloseChannel").v, std::vector<double>{3});
 }
 
 TEST_F(DataCommandsTest, ValueListsAreOfOneKind) {
-  ASSERT_EQ(Run("VALUES \"p\", 1, 2.5", kScriptValues), 0);
+  ASSERT_EQ(Run("VALUES \"p\" 1, 2.5", kScriptValues), 0);
   Got g = Only("PutValues");
   EXPECT_EQ(g.v, std::vector<double>{2});
   EXPECT_EQ(g.arrays[0], (std::vector<double>{1, 2.5}));
-  ASSERT_EQ(Run("VALUES \"p\", \"a\", \"bc\"", kScriptValues), 0);
+  ASSERT_EQ(Run("VALUES \"p\" \"a\", \"bc\"", kScriptValues), 0);
   g = Only("PutValues");
   EXPECT_EQ(g.texts, (std::vector<std::string>{"p", "a", "bc"}));
   struct Bad {
     const char* script;
     int16_t error;
   };
-  for (const Bad& b : {Bad{"VALUES \"p\", \"a\", 2", -64}, Bad{"VALUES \"p\", 1, \"b\"", -65}}) {
+  for (const Bad& b : {Bad{"VALUES \"p\" \"a\", 2", -64}, Bad{"VALUES \"p\" 1, \"b\"", -65},
+                       Bad{"VALUES \"p\", \"a\"", -65}}) {
     SCOPED_TRACE(b.script);
     EXPECT_NE(Run(b.script, kScriptValues), 0);
     EXPECT_EQ(GetQZLErrRec()->code, b.error);
@@ -336,7 +338,7 @@ TEST_F(DataCommandsTest, NoCommandIsUnknownWithoutSlots) {
       "TEXT2 0, 0, 1\nTEXT 0.1, 0, \"x\"\nFRAGMENT2 1, 0\nPROJECT2 3, 270, 2\nCUTPLANE\nCUTEND\n"
       "CUTPOLY 3, 0, 0, 1, 0, 0, 1\nCUTEND\nCUTSHAPE 1\nCUTEND\nPUT 1\nDESCRIPTOR \"d\"\n"
       "COMPONENT \"c\", 1, \"u\"\nOUTPUT 1, \"a\", \"b\", 1\nCLOSE 1\nSIZE 1, 1\nBUTTON 1, \"b\", 0, 0, 1, 1\n"
-      "OUTFIELD \"t\", 1, 0, 0\nVALUES \"v\", 1, 2\n";
+      "OUTFIELD \"t\", 1, 0, 0\nVALUES \"v\" 1, 2\n";
   MakeRecordingEnv(&env_, kScript2D);
   EXPECT_EQ(RunText(script), 0);
   EXPECT_TRUE(CallsOf("PutError").empty());

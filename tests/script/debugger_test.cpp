@@ -129,7 +129,7 @@ TEST_F(DebuggerTest, StepsOutsideADebugRunFail) {
   EXPECT_EQ(DebugStepOver(nullptr, 0, &ended_), -1111);
   EXPECT_EQ(ended_, 1);
   // A failing statement ends the debug run.
-  Begin("A_ = 1\nDIM q[2]\nq[5] = 1\nB_ = 2\n");
+  Begin("A_ = 1\nDIM q[2]\nN = 5\nq[N] = 1\nB_ = 2\n");
   EXPECT_EQ(DebugContinue(nullptr, 0, &ended_), -1111);
   EXPECT_EQ(ended_, 1);
   EXPECT_EQ(DebugStepOver(nullptr, 0, &ended_), -1111);
@@ -194,7 +194,7 @@ class EngineEntriesTest : public CompileTest {};
 
 TEST_F(EngineEntriesTest, FlagsAndAnswersAfterARun) {
   MakeRecordingEnv(&env_, kScript3D);
-  ASSERT_EQ(RunText("N = REQUEST(\"name_of_program\", \"\", P)\nX = A_ + RND(1)\n"), 0);
+  ASSERT_EQ(RunText("N = REQUEST(\"RGB_OF_PEN\", 3, R, G, B)\nX = A_ + RND(1)\n"), 0);
   // REQUEST's flag lies above 16 bits and is kept.
   EXPECT_NE(GetRunFlags() & kRunRequest, 0u);
   EXPECT_NE(GetRunFlags() & kRunUsedRnd, 0u);
@@ -216,14 +216,14 @@ TEST_F(EngineEntriesTest, FlagsAndAnswersAfterARun) {
 
 TEST_F(EngineEntriesTest, LastErrorOfARun) {
   MakeRecordingEnv(&env_, kScript3D);
-  ASSERT_NE(RunText("X = 1\nDIM q[2]\nq[5] = 1\n"), 0);
+  ASSERT_NE(RunText("X = 1\nDIM q[2]\nN = 5\nq[N] = 1\n"), 0);
   int32_t depth = -1;
   QZLWhere where{}, mainWhere{};
   char text[kErrTextSize];
   int16_t loadCode = -1;
   ASSERT_TRUE(GetLastQZLError(&depth, &mainWhere, &where, text, &loadCode));
   EXPECT_EQ(depth, 0);
-  EXPECT_EQ(where.firstLine, 3);
+  EXPECT_EQ(where.firstLine, 4);
   EXPECT_EQ(loadCode, 0);
   EXPECT_NE(text[0], 0);
 }

@@ -142,9 +142,9 @@ TEST_F(RunTest, RunTimeErrors) {
       {"DIM A[3]\nI = 4\nX = A[I]", -106, 3},
       {"X = 1\nY = X / (X - 1)", -32, 2},
       {"L = 99\nGOTO L", -41, 2},
-      // A solid while a line chain is open; a command the executor does not run yet.
+      // A solid while a line chain is open; a point list shorter than its count.
       {"SFLINE 2\nBLOCK 1, 1, 1", -42, 2},
-      {"X = 1\nPOLY2 3, 1, 0, 0, 1, 0, 0, 1", -62, 2},
+      {"X = 1\nPUT 3, 1, 0, 0\nPOLY2 GET(4)", -26, 3},
       // Failures inside statements the loop takes whole report the statement's line.
       {"DIM A[2]\nA[1] = \"a\"\nA[2] = 1\nX = 1\nY = X * 2 + A[1]", -63, 5},
       {"DIM A[3]\nS = 0\nFOR I = 1 TO 4\nS = S + A[I]\nNEXT I", -106, 4},
