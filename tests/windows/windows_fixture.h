@@ -6,6 +6,7 @@
 
 #include <ostream>
 
+#include "plandraw/disp_list.h"
 #include "platform/backend/framebuffer.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
@@ -63,6 +64,9 @@ class WindowsFixture : public DatabaseFixture {
     ResetWinList();
     DisposeWinList();
     DisposeViewGlobals();
+    // A plan window's redraw (activation reaches it) fills the drawing's display lists, which the
+    // program lets go of at quit.
+    DisposeDispLists();
     ResetWindowSeams();
     emu::ForgetFullScreenWindow();
     emu::SetNewShell(true);
