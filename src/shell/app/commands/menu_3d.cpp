@@ -32,6 +32,7 @@
 #include "plandraw/window_redraw.h"
 #include "plandraw/draw_startup.h"
 #include "windows/activate_seams.h"
+#include "windows/color_palettes.h"
 #include "windows/loop_windows.h"
 
 namespace {

@@ -47,7 +47,9 @@ void DoWindowListMenu(int16_t menuId, int16_t item) {
       case 37:
       case 38: GetEditorHooks().updListing(kind == 37 ? 1 : 2); break;
       case kPart3DKind: Show3DResult(Open3DWindow(kPart3DKind, owner, -1), true); break;
-      // The closed plan 3D window, sections, library part windows and the shared project's windows
+      // The plan's closed 3D window is opened by the window menu's own item handler.
+      case kPlan3DKind: ChooseWinMenuItem(menuId, item); break;
+      // Sections, library part windows and the shared project's windows
       // are made by their own modules, not built yet.
       default: RecordStandInCall("OpenListedWin", kind); break;
     }
