@@ -398,6 +398,10 @@ TEST_F(PointInputTest, TextFieldInputEndedByAClickOutsideReportsTheClick) {
   tb::LocalToGlobal(&framePt);
   outside = InDrawArea();
   sampled = false;
+  // The window's first update is taken now: drawn during the input it would erase the frame (the
+  // update waits in the queue only when the tests before this one left the loop's passes elsewhere).
+  tb::BeginUpdate(win_);
+  tb::EndUpdate(win_);
   const tb::RGBColor before = uitest::Pixel(framePt.h, framePt.v);
   SetMainLoopIdleProc([] {
     if (sampled || LoopTools().textInput != 3) return;
