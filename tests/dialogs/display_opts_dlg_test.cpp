@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "plandraw/redraw_seams.h"
+#include "views3d/view3d_seams.h"
 #include "platform/backend/headless.h"
 #include "support/alert_rig.h"
 #include "support/undo_fixture.h"
@@ -54,12 +55,12 @@ class DisplayOptsDialog : public UndoFixture {
 // A view drawn as a pixel image takes all options as 1; a movie of a view that allows neither
 // shading nor contours takes the fixed export options; neither shows the dialog.
 TEST_F(DisplayOptsDialog, FixedOptionsWithoutADialog) {
-  View3DSeams().method = 12;
+  SetView3DMethod(12);
   EXPECT_TRUE(DoDisplayOptsDlg(false, 0, false));
   EXPECT_EQ(Six(Options()), (std::vector<int16_t>{1, 1, 1, 1, 1, 1}));
   EXPECT_EQ(VectOutFlag2(), 0);
 
-  View3DSeams().method = 8;
+  SetView3DMethod(8);
   EXPECT_TRUE(DoDisplayOptsDlg(true, 4, true));
   EXPECT_EQ(Six(Options()), (std::vector<int16_t>{2, 1, 1, 2, 1, 3}));
   EXPECT_EQ(Shown(kDlg), 0);
@@ -74,7 +75,7 @@ TEST_F(DisplayOptsDialog, FixedOptionsWithoutADialog) {
 // Fills, contours and shades all off while edges are drawn: alert 762, and the dialog stays up
 // until the user cancels; Cancel changes nothing.
 TEST_F(DisplayOptsDialog, ADrawingOfNothingIsRefusedAndCancelKeepsTheOptions) {
-  View3DSeams().method = 1;
+  SetView3DMethod(1);
   tb::AnswerModal(kAllOneAlert, {tb::ClickItem(1)});
   tb::AnswerModal(kDlg, {tb::PickPopupEntry(3, 1), tb::ClickItem(1), tb::ClickItem(2)});
   EXPECT_FALSE(DoDisplayOptsDlg(false, 0, false));
@@ -85,7 +86,7 @@ TEST_F(DisplayOptsDialog, ADrawingOfNothingIsRefusedAndCancelKeepsTheOptions) {
 
 // Edges off; a fill chosen then draws the edges (all of them, 3) again; OK stores it.
 TEST_F(DisplayOptsDialog, ThePopUpsFollowEachOtherAndOkStores) {
-  View3DSeams().method = 1;
+  SetView3DMethod(1);
   // (The rig places each pop-up pick by the item's value when the dialog comes up: the fill picked
   // after the edges must still hold that value then.)
   SetVectOut3D(VectOutSettings{1, 1, 1, 1, 1, 2});
@@ -96,7 +97,7 @@ TEST_F(DisplayOptsDialog, ThePopUpsFollowEachOtherAndOkStores) {
   EXPECT_EQ(VectOutFlag2(), 0);
 
   // Method 14 keeps the surface lines on whatever the item says.
-  View3DSeams().method = 14;
+  SetView3DMethod(14);
   tb::AnswerModal(kDlg, {tb::ClickItem(1)});
   EXPECT_TRUE(DoDisplayOptsDlg(false, 0, false));
   EXPECT_EQ(Options().lineFlag, 2);

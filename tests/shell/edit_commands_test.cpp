@@ -17,6 +17,7 @@
 #include "platform/toolbox/windows.h"
 #include "platform/ui_fixture.h"
 #include "plandraw/redraw_seams.h"
+#include "views3d/view3d_seams.h"
 #include "shell/app/commands/menu_commands.h"
 #include "tools/loop_tools.h"
 
@@ -133,7 +134,7 @@ TEST_F(EditCommandsTest, ClipboardCommandsGoToTheOwnerOfTheFrontWindow) {
       {56, 8, "DataWinClear", 56, false}, {25, 5, nullptr, 0, false},       {33, 7, nullptr, 0, false},
   };
   // The 3D views are drawn as pixel images: their copy takes its vector options without a dialog.
-  View3DSeams().method = 12;
+  SetView3DMethod(12);
   for (const Case& c : cases) {
     gFrontKind = c.kind;
     ClearStandInCalls();
