@@ -1,8 +1,10 @@
 #include "tools/wall_make.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "base/handle_utils.h"
 #include "base/story_lookups.h"
@@ -13,12 +15,14 @@
 #include "database/record_heap.h"
 #include "database/record_store.h"
 #include "database/undo_log.h"
+#include "database/wall_node_index.h"
 #include "geom/elem_extents.h"
 #include "geom/wall_geometry.h"
 #include "tools/elem_labels.h"
 #include "tools/input_services.h"
 #include "tools/tool_records.h"
 #include "walls/wall2_links.h"
+#include "walls/wall_geom_work.h"
 #include "walls/wall2_services.h"
 #include "walls/wall_node_join.h"
 
@@ -204,6 +208,21 @@ void DrawNewWall(int32_t index, bool log) {
   const bool second = IsWall2Kind();
   if (log) LogElemChange(second ? kWall2Change : kWallChange, index);
   DrawNewElem(second ? kWall2Type : kWallType, index);
+  if (second) return;
+  // The walls the new one joined at its ends meet it with new corners: they are drawn again, which
+  // also brings their cached outline corners up to date.
+  Wall rec;
+  if (!ReadWallRec(index, &rec)) return;
+  std::vector<int32_t> joined;
+  for (int32_t node : {rec.begNode, rec.endNode}) {
+    if (node <= 0) continue;
+    std::vector<int32_t> atNode;
+    GetWallsAtNode(node, &atNode);
+    for (int32_t w : atNode) {
+      if (w != index && std::find(joined.begin(), joined.end(), w) == joined.end()) joined.push_back(w);
+    }
+  }
+  for (int32_t w : joined) DrawNewElem(kWallType, w);
 }
 
 std::vector<int32_t> WallsAlongContour(int32_t n, const Coord* points, const std::vector<PolyArc>* arcs,

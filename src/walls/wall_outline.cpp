@@ -184,14 +184,17 @@ void CalcWallPoly(int32_t wallInd, Coord* corners, tb::Handle* coluConnsOut, int
   ResolveWallEnds(&tBegA, &tEndA, &tBegB, &tEndB);
   FitLoadedWallCorners(corners);
 
-  // The corners are cached in the record on every target.
-  Wall stored;
-  if (ReadWallRec(wallInd, &stored)) {
-    for (int i = 0; i < 4; ++i) {
-      stored.polyCorners[i] = corners[i + 1];
-      w.work.polyCorners[i] = corners[i + 1];
+  // The corners are cached in the record on every target. The cache is derived data: it is written
+  // only when it changed, and without stamping the record's modification time (a redraw is not an
+  // edit, and a stamp would make an undone or redone plan differ from the one it gives back).
+  for (int i = 0; i < 4; ++i) w.work.polyCorners[i] = corners[i + 1];
+  if (wallInd >= 1 && wallInd <= GetElemCount(kWallType, nullptr, false)) {
+    char* rec = reinterpret_cast<char*>(GetElemRec(kWallType, wallInd));
+    if (rec != nullptr &&
+        std::memcmp(rec + offsetof(Wall, polyCorners), w.work.polyCorners, sizeof w.work.polyCorners) != 0) {
+      std::memcpy(rec + offsetof(Wall, polyCorners), w.work.polyCorners, sizeof w.work.polyCorners);
+      UpdElemCheckSum(rec, false);
     }
-    PutWallRec(wallInd, &stored);
   }
 
   const uint8_t target = gDrawTarget();
