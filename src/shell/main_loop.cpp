@@ -30,6 +30,7 @@
 #include "windows/control_box.h"
 #include "windows/loop_windows.h"
 #include "windows/palettes.h"
+#include "windows/window_records.h"
 #include "windows/window_updates.h"
 #include "windows/open_windows.h"
 #include "windows/scroll_bars.h"
@@ -429,7 +430,7 @@ void FlushWinUpdates() {
 bool ApplyLinkChanges() {
   if (CountLinkChanges() == 0) return false;
   ReloadChangedParts(0);
-  return LoopWin().rebuildCurrent;
+  return CurWin() != nullptr && GetWinRebuild(CurWin()) != 0;
 }
 
 namespace {
@@ -558,10 +559,12 @@ void MainEventLoop() {
   bool checkPending = false;
   while (gLoop.leave == 0) {
     bool hadInput = true;
+    // A user break ends with the operation it stopped: the outermost loop takes the next input
+    // with none set, so the next command's drawing is not stopped by an old break.
+    if (gLoop.nesting <= 1) gLoop.userBreak = 0;
     // 1. A plan-type window marked for rebuilding is redrawn while nothing else waits.
-    if (gLoop.pendingState == kStateNone && !PointInputRuns() && FrontClass() == 1 &&
-        LoopWin().rebuildCurrent) {
-      LoopWin().rebuildCurrent = false;
+    if (gLoop.pendingState == kStateNone && !PointInputRuns() && FrontClass() == 1 && CurWin() != nullptr &&
+        GetWinRebuild(CurWin()) != 0) {
       RedrawWindow(6, CurWin());
     }
     // 2. A re-posted state comes first.

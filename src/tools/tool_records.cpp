@@ -21,6 +21,8 @@
 #include "plandraw/plan_draw_services.h"
 #include "tools/elem_labels.h"
 #include "tools/input_services.h"
+#include "windows/window_records.h"
+#include "windows/window_updates.h"
 
 namespace {
 
@@ -237,4 +239,7 @@ void DrawNewElem(ElemTypeCode type, int32_t ind) {
   DrwElem(type, ind);
   gRemoving() = savedRemoving;
   gRecording() = savedRecording;
+  // A drawing stopped by the user (a key typed while it drew) leaves the element undrawn: the window
+  // is marked so that the loop draws it again once nothing waits.
+  if (gDrawInterrupted() != 0 || gUserBreak()) SetWinRebuild(CurWin(), 1);
 }

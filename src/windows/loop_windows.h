@@ -19,7 +19,6 @@
 #include "windows/window_updates.h"
 
 struct LoopWinState {
-  bool rebuildCurrent = false;        // the current window's rebuild flag
   bool updatesPending = false;        // update regions wait to be drawn
   bool layerRepaint = false;          // a window-layer repaint was asked for
   bool toolBoxRedraw = false;         // the toolbox is marked for redrawing

@@ -327,10 +327,15 @@ void HeadHeightOnly() {
   e2e::AfterModal(kWindowDlg, 0, [] {
     e2e::NoteModals();
     NoteWindow("after");
-    if (!e2e::ScriptMenuChoice(kEditMenu, 1)) Finding("no undo item", "");
     Then([] {
-      NoteWindow("undone");
-      e2e::QuitByMenu();
+      // The changed window and its wall are drawn again.
+      Finding("after wall ink", e2e::InkIn(Coord{0.5, -0.3}, Coord{1.5, 0.3}));
+      Finding("after window ink", e2e::InkIn(Coord{2.2, -0.3}, Coord{2.8, 0.3}));
+      if (!e2e::ScriptMenuChoice(kEditMenu, 1)) Finding("no undo item", "");
+      Then([] {
+        NoteWindow("undone");
+        e2e::QuitByMenu();
+      });
     });
   });
 }
@@ -376,6 +381,8 @@ TEST_F(LibSettingsProgram, AHeadHeightMovesTheSillOfTheSelectedWindow) {
   EXPECT_NEAR(r.Real("after sill") + r.Real("after height"), 7 * kFoot, 1e-6) << r.Describe();
   EXPECT_EQ(r.Get("after steps"), r.Get("before steps") + "505 ") << r.Describe();
   EXPECT_EQ(r.Get("undone bytes"), r.Get("before bytes")) << r.Describe();
+  EXPECT_GT(r.Int("after wall ink"), 0) << r.Describe();
+  EXPECT_GT(r.Int("after window ink"), 0) << r.Describe();
 }
 
 TEST_F(LibSettingsProgram, AWindowWiderThanItsWallAsksAndCancelKeepsIt) {
