@@ -30,7 +30,6 @@
 #include "windows/control_box.h"
 #include "windows/loop_windows.h"
 #include "windows/palettes.h"
-#include "windows/window_records.h"
 #include "windows/window_updates.h"
 #include "windows/open_windows.h"
 #include "windows/scroll_bars.h"
@@ -430,7 +429,7 @@ void FlushWinUpdates() {
 bool ApplyLinkChanges() {
   if (CountLinkChanges() == 0) return false;
   ReloadChangedParts(0);
-  return CurWin() != nullptr && GetWinRebuild(CurWin()) != 0;
+  return CurWinNeedsRebuild();
 }
 
 namespace {
@@ -563,8 +562,7 @@ void MainEventLoop() {
     // with none set, so the next command's drawing is not stopped by an old break.
     if (gLoop.nesting <= 1) gLoop.userBreak = 0;
     // 1. A plan-type window marked for rebuilding is redrawn while nothing else waits.
-    if (gLoop.pendingState == kStateNone && !PointInputRuns() && FrontClass() == 1 && CurWin() != nullptr &&
-        GetWinRebuild(CurWin()) != 0) {
+    if (gLoop.pendingState == kStateNone && !PointInputRuns() && FrontClass() == 1 && CurWinNeedsRebuild()) {
       RedrawWindow(6, CurWin());
     }
     // 2. A re-posted state comes first.

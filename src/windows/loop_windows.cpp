@@ -27,6 +27,7 @@ std::string gLastNote;
 }  // namespace
 
 LoopWinState& LoopWin() { return gWin; }
+bool CurWinNeedsRebuild() { return CurWin() != nullptr && GetWinRebuild(CurWin()) != 0; }
 void ResetLoopWin() {
   gWin = LoopWinState{};
   gLastNote.clear();

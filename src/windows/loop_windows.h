@@ -37,6 +37,8 @@ struct LoopWinState {
 };
 LoopWinState& LoopWin();
 void ResetLoopWin();
+// The current window is marked to be drawn anew (its window record's rebuild flag).
+bool CurWinNeedsRebuild();
 
 // The report mode (dialogs/error_alerts.h) writes messages into the report window: modes 2 and 3.
 bool ReportWinInUse();
