@@ -99,7 +99,13 @@ foreach(dir ${MX_TEST_DIRS})
     if(name STREQUAL "database" OR name STREQUAL "core_wired" OR name STREQUAL "edit" OR name STREQUAL "planfile" OR name STREQUAL "windows")
       list(APPEND env "MX_FILL_NEW_BYTES=random")
     endif()
-    set_tests_properties(${test_name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 900)
+    # The program's tests start the whole program for each case, in one binary that is not sharded
+    # (its save-and-reopen cases share the program's folder): it is given the longer limit.
+    set(limit 900)
+    if(name STREQUAL "program")
+      set(limit 1800)
+    endif()
+    set_tests_properties(${test_name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${limit})
   endforeach()
 endforeach()
 

@@ -204,26 +204,33 @@ int32_t NewWall2Rec(Wall2* rec, const Coord* p1, const Coord* p2) {
   return StoreNewWall2(rec, ring, kBandPoints, arcs, std::fabs(rec->arcAngle) >= kEps ? 2 : 0);
 }
 
-void DrawNewWall(int32_t index, bool log) {
+void DrawNewWalls(const std::vector<int32_t>& made, bool log) {
   const bool second = IsWall2Kind();
-  if (log) LogElemChange(second ? kWall2Change : kWallChange, index);
-  DrawNewElem(second ? kWall2Type : kWallType, index);
+  for (int32_t index : made) {
+    if (log) LogElemChange(second ? kWall2Change : kWallChange, index);
+    DrawNewElem(second ? kWall2Type : kWallType, index);
+  }
   if (second) return;
-  // The walls the new one joined at its ends meet it with new corners: they are drawn again, which
-  // also brings their cached outline corners up to date.
-  Wall rec;
-  if (!ReadWallRec(index, &rec)) return;
   std::vector<int32_t> joined;
-  for (int32_t node : {rec.begNode, rec.endNode}) {
-    if (node <= 0) continue;
-    std::vector<int32_t> atNode;
-    GetWallsAtNode(node, &atNode);
-    for (int32_t w : atNode) {
-      if (w != index && std::find(joined.begin(), joined.end(), w) == joined.end()) joined.push_back(w);
+  for (int32_t index : made) {
+    Wall rec;
+    if (!ReadWallRec(index, &rec)) continue;
+    for (int32_t node : {rec.begNode, rec.endNode}) {
+      if (node <= 0) continue;
+      std::vector<int32_t> atNode;
+      GetWallsAtNode(node, &atNode);
+      for (int32_t w : atNode) {
+        if (std::find(made.begin(), made.end(), w) == made.end() &&
+            std::find(joined.begin(), joined.end(), w) == joined.end()) {
+          joined.push_back(w);
+        }
+      }
     }
   }
   for (int32_t w : joined) DrawNewElem(kWallType, w);
 }
+
+void DrawNewWall(int32_t index, bool log) { DrawNewWalls({index}, log); }
 
 std::vector<int32_t> WallsAlongContour(int32_t n, const Coord* points, const std::vector<PolyArc>* arcs,
                                        bool closed) {
@@ -263,6 +270,6 @@ std::vector<int32_t> WallsAlongContour(int32_t n, const Coord* points, const std
     LogElemChange(change, ind);
     made.push_back(ind);
   }
-  for (int32_t ind : made) DrawNewWall(ind, false);
+  DrawNewWalls(made, false);
   return made;
 }

@@ -46,6 +46,10 @@ int32_t StoreNewWall2(Wall2* rec, const Coord* coords, int32_t pointCount, const
 // Logs a new wall of the current wall kind (when log) and draws it with its snap points, unless its
 // layer is hidden.
 void DrawNewWall(int32_t index, bool log);
+// Draws walls just made (logging them when log is set), each once, then the walls they joined at
+// their ends that are not among them: those meet the new ones with new corners, and drawing them
+// again also brings their cached outline corners up to date.
+void DrawNewWalls(const std::vector<int32_t>& made, bool log);
 
 // Walls along the n points of a contour: n - 1 pieces, or n with the closing piece for a closed
 // contour; a piece between two coinciding points is skipped. A piece whose PolyArc (keyed by its

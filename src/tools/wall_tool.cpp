@@ -1,6 +1,7 @@
 #include "tools/wall_tool.h"
 
 #include <cmath>
+#include <vector>
 
 #include "base/handle_utils.h"
 #include "base/layer_checks.h"
@@ -130,9 +131,11 @@ void MakeWallRect(const Coord& first, const Coord& edgeEnd, ThickPairKeeper& pai
     pair.Put(i);
     made[i] = NewWallFromSeg(&corners[i], &corners[i + 1], 0.0, false);
   }
+  std::vector<int32_t> drawn;
   for (int32_t ind : made) {
-    if (ind != 0) DrawNewWall(ind, true);
+    if (ind != 0) drawn.push_back(ind);
   }
+  DrawNewWalls(drawn, true);
 }
 
 }  // namespace

@@ -132,7 +132,28 @@ TEST_F(WallToolTest, AChainBackToItsStartMakesFourJoinedWallsDrawnInOneUndoStep)
     const int32_t shared = W(walls[(i + 1) % 4]).begNode;
     EXPECT_EQ(W(walls[i]).endNode, shared);
     EXPECT_EQ(N(shared).useCount, 2);
-    EXPECT_EQ(CountProbeDraws(kWallType, walls[i], false), 1) << "each wall is drawn once";
+  }
+  // Each wall is drawn when it is made and again after its neighbours joined it (its corners at
+  // the joints change): its last drawing comes after both neighbours' first.
+  auto first = [](int32_t w) {
+    const std::vector<ProbeDraw>& d = ProbeDraws();
+    for (size_t k = 0; k < d.size(); ++k) {
+      if (d[k].type == kWallType && d[k].index == w && !d[k].erase) return static_cast<int64_t>(k);
+    }
+    return int64_t{-1};
+  };
+  auto last = [](int32_t w) {
+    const std::vector<ProbeDraw>& d = ProbeDraws();
+    for (size_t k = d.size(); k-- > 0;) {
+      if (d[k].type == kWallType && d[k].index == w && !d[k].erase) return static_cast<int64_t>(k);
+    }
+    return int64_t{-1};
+  };
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_GE(first(walls[i]), 0) << "drawn";
+    EXPECT_GT(last(walls[i]), first(walls[(i + 1) % 4]));
+    EXPECT_GT(last(walls[i]), first(walls[(i + 3) % 4]));
   }
   EXPECT_EQ(NodesInUse(), 4) << "one node at each corner";
   EXPECT_STREQ(W(walls[0]).idText, "W-09");
