@@ -11,6 +11,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/regions.h"
 #include "scripthost/view_transform_stack.h"
+#include "windows/grid_record.h"
 #include "windows/input_stack.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
@@ -106,8 +107,21 @@ bool NewViewGlobals() {
   gLive.zoomHist[0] = Box{0, 0, 40, 30};
   gLive.toolCode = 1;
   gLive.marqueeKind = 1;
+  // A new plan has a grid to show: the display option only hides or shows it.
+  const ConstrGridRec grid = BuiltInGridRec();
+  std::memcpy(gLive.grid, &grid, sizeof gLive.grid);
+  std::memcpy(gLive.symbolGrid, &grid, sizeof gLive.symbolGrid);
   gRects[3] = gLive.zoomHist[0];
   return ok;
+}
+
+ConstrGridRec BuiltInGridRec() {
+  ConstrGridRec g{};
+  g.plotPen = 1;
+  g.xN1 = g.yN1 = 1;
+  g.xS1 = g.yS1 = 1.0;
+  g.xS2 = g.yS2 = 1.0;  // no lines at the second spacing (count 0)
+  return g;
 }
 
 void DisposeViewGlobals() {

@@ -178,6 +178,27 @@ TEST_F(GridProgram, ThePlanWindowDrawsTheGridOfTheDialogWhileItsDisplayOptionIsO
   EXPECT_EQ(r.Int("off again marked"), 0) << r.Describe();
 }
 
+// A fresh plan's grid, shown by the option alone: a line every metre.
+void BuiltInGridShown() {
+  Then([] {
+    Probe("fresh");
+    ToggleGrid("shown", [] { e2e::QuitByMenu(); });
+  });
+}
+
+TEST_F(GridProgram, AFreshPlansGridShowsByTheOptionAlone) {
+  const e2e::RunResult r = Run(BuiltInGridShown);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_TRUE(r.Has("shown at s")) << r.Describe();
+  EXPECT_DOUBLE_EQ(r.Real("fresh spacing x"), 1.0) << r.Describe();
+  const int64_t base = r.Int("fresh at 1.5 s");
+  EXPECT_EQ(r.Int("fresh at s") - base, 0) << "hidden until the option is on\n" << r.Describe();
+  EXPECT_GT(r.Int("shown at s") - base, 2) << r.Describe();
+  EXPECT_GT(r.Int("shown at 2 s") - base, 2) << r.Describe();
+  EXPECT_EQ(r.Int("shown at 1.5 s") - base, 0) << r.Describe();
+  EXPECT_EQ(r.Int("shown marked"), 1) << r.Describe();
+}
+
 }  // namespace
 
 }  // namespace grid_program_test
