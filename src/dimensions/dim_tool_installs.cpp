@@ -1,5 +1,6 @@
 #include "dimensions/dim_tool_installs.h"
 
+#include "dialogs/tool_dialogs.h"
 #include "dimensions/ang_dims.h"
 #include "dimensions/dim_texts.h"
 #include "dimensions/labels.h"
@@ -19,6 +20,7 @@ void InstallDimToolHooks() {
   h.setRadDimText = SetRadDimText;
   h.updRadDim = UpdRadDim;
   h.updLabelGeom = UpdLabelGeom;
+  h.labelTextDlg = LabelTextDlg;
   h.updAngDimGeom = UpdAngDimGeom;
   h.placeLevDimNotes = PlaceLevDimNotes;
 }
