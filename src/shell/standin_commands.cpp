@@ -7,8 +7,9 @@ constexpr StandInCommand kStandIns[] = {
     {129, 10, 11, false},              // File: the library part command
     {129, 13, 21, false},              // the digitizer, plotter and print commands
     {130, 4, 4, false},                // Edit: the clipboard, selection and editing commands but
-    {130, 10, 13, false},              // cut, copy, paste, clear and select all
-                                       // (Line Transforms and Polygon Editing, 14 and 16, are built)
+    {130, 10, 12, false},              // cut, copy, paste, clear and select all
+                                       // (Element Fitting, Line Transforms and Polygon Editing, 13,
+                                       // 14 and 16, are built)
     {130, 21, 21, false},              // and the element commands but Resize, Split, Adjust and Trim
     {130, 30, kToLastItem, false},     // and their submenus (22 to 29, the transforms, are built)
     {131, 14, 14, false},              // Object Settings
@@ -31,7 +32,6 @@ constexpr StandInCommand kStandIns[] = {
     {144, 24, 27, false},              // placing, resaving and checking library parts (28 to 32
                                        // are built; 34 cannot be dimmed and beeps)
     {145, 1, kToLastItem, false},      // Add-On Commands (RunMenuAddOn)
-    {147, 1, 1, false},                // Element Fitting: FitElemCmd
     {149, 1, 2, false},                // Calculate: the first listing's setup and run
     {149, 4, 5, false},                // the second listing's
     {149, 7, 7, false},                // the area calculation's setup

@@ -19,6 +19,7 @@
 #include "tools/input_feedback.h"
 #include "tools/opening_place.h"
 #include "tools/marquee_services.h"
+#include "tools/wall_make_sel.h"
 #include "windows/loop_windows.h"
 #include "windows/window_updates.h"
 
@@ -228,4 +229,7 @@ bool ToolKindName(int16_t, char* name) {
 int16_t& LastWorkingTool() { return gLastWorkingTool; }
 int16_t& ToolChangeLock() { return gToolChangeLock; }
 void SetToolCursors() { RecordStandInCall("SetToolCursors"); }
-void FitElemCmd(int16_t flag) { RecordStandInCall("FitElemCmd", flag); }
+void FitElemCmd(int16_t flag) {
+  // From the menu (flag 0) the walls follow the selection, or the marquee when nothing is selected.
+  if (flag == 0) WallsFromSelection(false, nullptr);
+}

@@ -70,5 +70,6 @@ bool ToolKindName(int16_t tool, char* name);
 int16_t& LastWorkingTool();
 int16_t& ToolChangeLock();
 void SetToolCursors();
-// Fits the selected elements to a clicked element (the tools' fitting input).
+// Element Fitting's first item (flag 0): walls along the selected lines, arcs, circles, splines,
+// slabs, roofs, fills and rooms (with nothing selected, those inside the marquee), in one undo step.
 void FitElemCmd(int16_t flag);

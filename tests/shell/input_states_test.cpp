@@ -283,13 +283,14 @@ TEST_F(InputStatesTest, RepeatWithNothingRememberedDoesNothing) {
   MenuChoiceItem() = 3;
   DoMenuCommand();
   EXPECT_EQ(CountStandInCalls("DoEditMenu"), 0);
-  MenuChoiceId() = 147;
-  MenuChoiceItem() = 1;
+  // Edit item 4, a repeatable command that still records its call.
+  MenuChoiceId() = 130;
+  MenuChoiceItem() = 4;
   DoMenuCommand();
   MenuChoiceId() = 130;
   MenuChoiceItem() = 3;
   DoMenuCommand();
-  EXPECT_EQ(CountStandInCalls("FitElemCmd"), 2) << "Repeat ran the element fitting again";
+  EXPECT_EQ(CountStandInCalls("DoEditMenu"), 2) << "Repeat ran the command again";
 }
 
 TEST_F(InputStatesTest, SleepQueueOnlyWithAPowerManager) {

@@ -14,6 +14,7 @@
 #include "base/string_lists.h"
 #include "database/db_temp_files.h"
 #include "database/plan_read_state.h"
+#include "database/record_store.h"
 #include "database/shell_services.h"
 #include "dialogs/files/folder_dialogs.h"
 #include "library/lib_load.h"
@@ -276,6 +277,9 @@ void ResetDocState() {
     if (draw.right > draw.left && draw.bottom > draw.top) FitBoxToRect(&zoom, &draw);
     SetShownRect(zoom);
   }
+  // An empty plan has one camera set, the current one, so that the camera tool has a set to place
+  // its cameras in.
+  NewCamSet(0);
 }
 
 std::string ResetTrailingNumber(const std::string& text) {
