@@ -10,10 +10,7 @@
 #include "base/date_texts.h"
 #include "dialogs/error_alerts.h"
 #include "base/file_layer.h"
-#include "dialogs/dialog_bracket.h"
-#include "dialogs/dialog_context.h"
-#include "dialogs/dialog_filter.h"
-#include "dialogs/dialog_items.h"
+#include "dialogs/text_win_dialogs.h"
 #include "platform/emulation/te_text.h"
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/datetime.h"
@@ -1013,92 +1010,38 @@ int16_t SaveTextWinFile(tb::WindowPtr window, const tb::FSSpec* spec) {
 
 namespace {
 
-constexpr int16_t kFontDlg = 815;
-constexpr int16_t kFindDlg = 816;
-constexpr int16_t kLineDlg = 818;
-
-int16_t RunModal(const int16_t* ends, int count) {
-  ShowDlg();
-  for (;;) {
-    int16_t hit = 0;
-    tb::ModalDialog(GetDlgFilter(), &hit);
-    for (int i = 0; i < count; ++i) {
-      if (hit == ends[i]) return hit;
-    }
-  }
-}
-
-// Tab width (4), font name (6) and size (8) of the window.
+// Tab width, font and size of the window.
 void FontDialog(TextDocHandle doc) {
   TextDoc* d = *doc;
   tb::WindowPtr window = d->window;
-  if (OpenDlg(kFontDlg, kPlaceStored) == nullptr) {
-    CloseDlg();
-    return;
-  }
-  const tb::TERec& t = TE(d);
-  int16_t font = t.txFont, size = t.txSize;
-  SetDItemMin(4, 1);
-  SetDItemMax(4, 32);
-  SetDItemValue(4, false, d->tabWidth);
-  unsigned char pname[256] = {};
-  tb::GetFontName(font, pname);
-  char name[256] = {};
-  std::memcpy(name, pname + 1, pname[0]);
-  SetDItemText(6, name);
-  SetDItemMin(8, 4);
-  SetDItemMax(8, 127);
-  SetDItemValue(8, false, size);
-  const int16_t ends[] = {1, 2};
-  const int16_t hit = RunModal(ends, 2);
   int32_t tab = d->tabWidth;
-  if (hit == 1) {
-    tab = GetDItemLong(4);
-    size = static_cast<int16_t>(GetDItemLong(8));
-    GetDItemText(6, name);
-    const size_t n = std::min<size_t>(std::strlen(name), 255);
-    pname[0] = static_cast<unsigned char>(n);
-    std::memcpy(pname + 1, name, n);
-    int16_t id = 0;
-    if (n > 0) tb::GetFNum(pname, &id);
-    if (id != 0) font = id;  // an unknown name keeps the font
-  }
-  CloseDlg();
-  if (hit != 1) return;
+  int16_t font = TE(d).txFont, size = TE(d).txSize;
+  if (!TextFontDlg(&tab, &font, &size)) return;
+  d = *doc;
   d->tabWidth = std::clamp<int32_t>(tab, 1, 32);
-  if (font != t.txFont || size != t.txSize) {
+  if (font != TE(d).txFont || size != TE(d).txSize) {
     ApplyTextFont(window, font, size);
     StoreTextWinFont(GetWinKind(window), font, size);
   }
 }
 
-// Find (1), Cancel (2), Replace (3), Replace All (4); find text 6, replace text 11, whole word 7,
-// case-sensitive 8, backward 9.
+// Find, Replace or Replace All with the texts and switches of the dialog (kept for the next search).
 void FindDialog(TextDocHandle doc) {
   tb::WindowPtr window = (*doc)->window;
-  if (OpenDlg(kFindDlg, kPlaceStored) == nullptr) {
-    CloseDlg();
-    return;
-  }
-  SetDItemText(6, HandleString(gFind.findText).c_str());
-  SetDItemText(11, HandleString(gFind.replaceText).c_str());
-  SetDItemValue(7, false, gFind.wholeWord ? 1 : 0);
-  SetDItemValue(8, false, gFind.caseSensitive ? 1 : 0);
-  SetDItemValue(9, false, gFind.backward ? 1 : 0);
-  tb::SelectDialogItemText(GetCurrDlgWin(), 6, 0, 255);
-  const int16_t ends[] = {1, 2, 3, 4};
-  const int16_t hit = RunModal(ends, 4);
+  TextPageValues v{};
+  std::snprintf(v.findText, sizeof v.findText, "%s", HandleString(gFind.findText).c_str());
+  std::snprintf(v.replaceText, sizeof v.replaceText, "%s", HandleString(gFind.replaceText).c_str());
+  v.wholeWord = gFind.wholeWord;
+  v.caseSensitive = gFind.caseSensitive;
+  v.backward = gFind.backward;
+  const int16_t hit = TextPageDlg(&v);
   if (hit != 2) {
-    char text[256] = {};
-    GetDItemText(6, text);
-    SetFindText(text);
-    GetDItemText(11, text);
-    SetReplaceText(text);
-    gFind.wholeWord = GetDItemLong(7) != 0;
-    gFind.caseSensitive = GetDItemLong(8) != 0;
-    gFind.backward = GetDItemLong(9) != 0;
+    SetFindText(v.findText);
+    SetReplaceText(v.replaceText);
+    gFind.wholeWord = v.wholeWord;
+    gFind.caseSensitive = v.caseSensitive;
+    gFind.backward = v.backward;
   }
-  CloseDlg();
   switch (hit) {
     case 1: FindTextWin(gFind.backward); break;
     case 3: ReplaceTextWin(window, false, gFind.backward); break;
@@ -1107,23 +1050,11 @@ void FindDialog(TextDocHandle doc) {
   }
 }
 
-// The line number (4), starting with the line of the selection.
+// The line to go to, starting with the line of the selection.
 void GoToLineDialog(TextDocHandle doc) {
   tb::WindowPtr window = (*doc)->window;
-  const int32_t current = LineOfSelStart(doc);
-  if (OpenDlg(kLineDlg, kPlaceStored) == nullptr) {
-    CloseDlg();
-    return;
-  }
-  SetDItemMin(4, 1);
-  SetDItemMax(4, INT32_MAX);
-  SetDItemValue(4, false, current);
-  tb::SelectDialogItemText(GetCurrDlgWin(), 4, 0, 255);
-  const int16_t ends[] = {1, 2};
-  const int16_t hit = RunModal(ends, 2);
-  const int32_t line = hit == 1 ? GetDItemLong(4) : 0;
-  CloseDlg();
-  if (hit == 1 && !SelectTextLines(window, line, line)) tb::SysBeep(1);
+  int32_t line = LineOfSelStart(doc);
+  if (TextNumberDlg(&line) && !SelectTextLines(window, line, line)) tb::SysBeep(1);
 }
 
 }  // namespace

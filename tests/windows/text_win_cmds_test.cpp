@@ -22,6 +22,7 @@
 #include "platform/toolbox/textedit.h"
 #include "support/test_output.h"
 #include "windows/text_win_cmds.h"
+#include "windows/text_win_te.h"
 #include "windows/text_win_doc.h"
 #include "windows/loop_windows.h"
 #include "windows/window_activate.h"
@@ -405,6 +406,25 @@ TEST_F(TextWinCmds, TheDialogsFindAndGoToALine) {
   DoTextMenu(13);
   EXPECT_EQ(Whole(w), "fIrst\rsecond\rthIrd\r");
   EXPECT_TRUE(TextFind().caseSensitive);
+}
+
+// The font dialog: OK takes the tab width and the size typed (each kept within its range) and keeps
+// the font for a name the system does not know; Cancel changes nothing.
+TEST_F(TextWinCmds, TheFontDialogSetsTabWidthAndSize) {
+  tb::WindowPtr w = Open("a\tb\r");
+  const int16_t font = textwin::TE(*Doc(w)).txFont;
+  tb::AnswerModal(815, {tb::TypeIntoItem(4, "3"), tb::TypeIntoItem(8, "40"), tb::ClickItem(2)});
+  DoTextMenu(11);
+  const int32_t tabBefore = (*Doc(w))->tabWidth;
+  const int16_t sizeBefore = textwin::TE(*Doc(w)).txSize;
+  EXPECT_NE(tabBefore, 3);
+  EXPECT_NE(sizeBefore, 40);
+  tb::AnswerModal(815, {tb::TypeIntoItem(4, "3"), tb::TypeIntoItem(6, "No Such Font"), tb::TypeIntoItem(8, "40"),
+                        tb::ClickItem(1)});
+  DoTextMenu(11);
+  EXPECT_EQ((*Doc(w))->tabWidth, 3);
+  EXPECT_EQ(textwin::TE(*Doc(w)).txSize, 40);
+  EXPECT_EQ(textwin::TE(*Doc(w)).txFont, font);
 }
 
 TEST_F(TextWinCmds, TheReportLogTakesTheReportWindowsLinesAsDosText) {
