@@ -749,7 +749,9 @@ int32_t NewCamSet(int16_t kind) {
   rec.head.unId = GetNewUnId();
   rec.kind = kind;
   const ParamSettingsRec& prefs = ParamSettings();
-  rec.head.state = static_cast<int8_t>(prefs.camSetState);
+  // The state byte is the set's pen and marks it live: a preference of 0 (or one past 127) would
+  // make a set that is never shown and takes no cameras, so such a value gives pen 1.
+  rec.head.state = prefs.camSetState >= 1 && prefs.camSetState <= 127 ? static_cast<int8_t>(prefs.camSetState) : int8_t{1};
   rec.rsv80 = prefs.camSetValue80;
   rec.bytes96[1] = prefs.camSetByte97;
   rec.rsv98 = prefs.camSetValue98;

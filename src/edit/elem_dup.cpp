@@ -15,6 +15,8 @@
 #include "database/record_store.h"
 #include "database/undo_log.h"
 #include "database/wall_node_index.h"
+#include "geom/elem_record_fields.h"
+#include "tools/camera_edit.h"
 
 namespace {
 
@@ -613,6 +615,48 @@ void RenewLabel(int32_t label, int32_t* newInd) {
   RmveLabel(label);
   LogElemChange(kLabelChange, ind);
   *newInd = ind;
+}
+
+void DupCameraInSet(int32_t camera, int32_t* after, bool copy) {
+  if (after == nullptr) return;
+  if (!copy) {
+    *after = Reserve(RenewCamera(camera));
+    return;
+  }
+  const int32_t behind = *after;
+  *after = 0;
+  if (!InTable(kCameraType, camera) || !InTable(kCameraType, behind)) return;
+  Camera c = ReadRec<Camera>(kCameraType, camera);
+  const Camera b = ReadRec<Camera>(kCameraType, behind);
+  c.nextCam = b.nextCam;
+  c.prevCam = behind;
+  Renew(&c.head);
+  const int32_t ind = Reserve(NewCameraInd());
+  if (ind == 0) return;
+  *after = ind;
+  MapElemIndex(kCameraType, camera, ind);
+  PutCameraRec(ind, &c);
+  LogElemChange(kCameraChange, ind);
+  constexpr int16_t kPrevField = 1220, kNextField = 1221;
+  SetCameraField(behind, kNextField, &ind);
+  if (InTable(kCameraType, c.nextCam) && c.nextCam != ind) SetCameraField(c.nextCam, kPrevField, &ind);
+  const int32_t setInd = c.camSet;
+  if (!InTable(kCamSetType, setInd)) return;
+  CamSet set = ReadRec<CamSet>(kCamSetType, setInd);
+  // The first camera's previous word counts the set's cameras, negated: one more now.
+  if (InTable(kCameraType, set.firstCam)) {
+    const int32_t counter = ReadRec<Camera>(kCameraType, set.firstCam).prevCam;
+    if (counter <= 0 && counter > INT32_MIN) {
+      const int32_t lowered = counter - 1;
+      SetCameraField(set.firstCam, kPrevField, &lowered);
+    }
+  }
+  // The movie runs over the whole path again.
+  set = ReadRec<CamSet>(kCamSetType, setInd);
+  const int32_t firstFrame = 0, lastFrame = 10000;
+  std::memcpy(reinterpret_cast<char*>(&set) + elemfields::kCamSetFirstLimit, &firstFrame, sizeof firstFrame);
+  std::memcpy(reinterpret_cast<char*>(&set) + elemfields::kCamSetLastLimit, &lastFrame, sizeof lastFrame);
+  PutCamSetRec(setInd, &set);
 }
 
 void RenewOpening(int32_t opening, int32_t* newInd, int16_t kind) {

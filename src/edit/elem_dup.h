@@ -70,5 +70,10 @@ void CircToArc(int32_t circ, int32_t* arc, bool renew);
 void RenewLabel(int32_t label, int32_t* newInd);
 // Replaces a door (kind 1) or window (kind 2) by a copy in a new slot, relinked in its wall's chain.
 void RenewOpening(int32_t opening, int32_t* newInd, int16_t kind);
+// Without copy the camera is renewed (tools/camera_edit.h RenewCamera) and *after takes its new index.
+// With copy a new camera (a new unique id) goes into the camera's set right after the camera *after
+// names, which then names the copy; the set counts one camera more and its movie frame range is
+// reset. *after is 0 when no slot was free (MemFullFlag raised).
+void DupCameraInSet(int32_t camera, int32_t* after, bool copy);
 // Clears the wall's connections both ways; the walls resting on it come from the wall index.
 void UnlinkWall(int32_t wall);

@@ -33,6 +33,7 @@
 #include "geom/elem_edges.h"
 #include "geom/elem_extents.h"
 #include "geom/elem_record_fields.h"
+#include "geom/elem_ref_points.h"
 #include "geom/geom_tolerances.h"
 #include "geom/points_boxes.h"
 #include "geom/splines.h"
@@ -44,6 +45,8 @@
 #include "plandraw/window_redraw.h"
 #include "shell/command_state.h"
 #include "tools/area_tests.h"
+#include "tools/camera_edit.h"
+#include "tools/camera_tool.h"
 #include "tools/marquee_services.h"
 #include "walls/wall2_links.h"
 #include "walls/wall_node_join.h"
@@ -54,6 +57,8 @@ namespace ef = elemfields;
 constexpr double kEps = 0.0001;
 
 bool gInProgress = false;
+// A camera could not be copied: the later copy passes make no camera copies.
+bool gCameraStop = false;
 
 int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 bool InTable(ElemTypeCode type, int32_t ind) { return ind >= 1 && ind <= CountOf(type); }
@@ -1002,6 +1007,95 @@ void XformCutPlanes(int32_t count, bool inPlace, bool redrawEach) {
             [](int32_t j, CutPlane* c) { PutCutPlaneRec(j, c); });
 }
 
+void XformCameras(int32_t count, bool inPlace, int32_t copyNo, bool redrawEach) {
+  const int32_t setInd = GetCurCamSet();
+  if (!InTable(kCamSetType, setInd) || MemFullFlag() != 0 || gCameraStop) return;
+  if (count > CountOf(kCameraType)) count = CountOf(kCameraType);
+  const EditXform& xf = CurEditXform();
+  auto picked = [](int32_t i) { return Selected(kCameraType, i); };
+  CamSet set = Read<CamSet>(kCamSetType, setInd);
+  // The links of a network set whose two cameras both move move their midpoints along.
+  if (set.kind == kCamSetNetwork && set.link > 0) {
+    std::vector<CamLinkEntry> links = ReadCamLinks(set);
+    bool changed = false;
+    for (CamLinkEntry& l : links) {
+      if (l.camA == 0 || l.camB == 0) continue;
+      const int32_t a = FindCamByUnId(set.firstCam, l.camA), b = FindCamByUnId(set.firstCam, l.camB);
+      if (a < 1 || b < 1 || !picked(a) || !picked(b)) continue;
+      XformCoord(&l.mid);
+      changed = true;
+    }
+    if (changed) {
+      LogElemChange(kCamSetLinkChange, -set.link);
+      const int32_t block = StoreCamLinks(links);
+      if (block <= 0) {
+        SetMemFullFlag();
+        return;
+      }
+      LogElemChange(kCamSetLinkChange, block);
+      set.link = block;
+      PutCamSetRec(setInd, &set);
+    }
+  }
+  // An orbit set holds one camera: it is never copied.
+  if (set.kind == kCamSetOrbit && !inPlace) return;
+  for (int32_t i = 1; i <= count && MemFullFlag() == 0; ++i) {
+    const Camera* old = reinterpret_cast<const Camera*>(GetElemRec(kCameraType, i));
+    if (old->head.state <= 0 || old->camSet != setInd || !picked(i)) continue;
+    if (inPlace && redrawEach) Erase(kCameraType, i);
+    int32_t k = i;
+    if (IsUndoLogging()) {
+      if (inPlace) {
+        DupCameraInSet(i, &k, false);
+      } else {
+        // The n-th copy goes behind the (n-1)-th copy made before it, which follows the camera.
+        int32_t behind = i;
+        for (int32_t step = 1; step < copyNo; ++step) {
+          const int32_t next = Read<Camera>(kCameraType, behind).nextCam;
+          if (!InTable(kCameraType, next)) break;
+          behind = next;
+        }
+        k = behind;
+        DupCameraInSet(i, &k, true);
+        if (k > 0 && Read<CamSet>(kCamSetType, setInd).camCount > 0) SetCamSetField(setInd, 4227, nullptr);
+      }
+      if (k < 1) {
+        gCameraStop = true;
+        break;
+      }
+    }
+    Camera c = Read<Camera>(kCameraType, k);
+    // An orbit camera keeps its position relative to its target.
+    const bool orbit = c.kind == kCamSetOrbit;
+    Coord pos{c.pos.x, c.pos.y};
+    if (orbit) pos = Coord{c.target.x + c.pos.x, c.target.y + c.pos.y};
+    Coord target{c.target.x, c.target.y};
+    XformCoord(&pos);
+    XformCoord(&target);
+    c.target.x = target.x;
+    c.target.y = target.y;
+    double angle = ef::Read<double>(&c, ef::kCameraLineAngle);
+    if (xf.kind == kXformRotate) RotateAngle(&angle);
+    else if (xf.kind == kXformMirror) MirrorAngle(&angle);
+    if (angle > kTwoPi) angle -= kTwoPi;
+    if (angle < 0.0) angle += kTwoPi;
+    ef::Write<double>(&c, ef::kCameraLineAngle, angle);
+    if (!inPlace || xf.kind == kXformElevate) {
+      c.pos.z += xf.zOffset;
+      c.target.z += xf.zOffset;
+    }
+    if (orbit) {
+      SnapOrbitCamPos(&c, pos.x, pos.y);
+    } else {
+      c.pos.x = pos.x;
+      c.pos.y = pos.y;
+    }
+    if (IsUndoLogging() && !inPlace) RemapCopyGroupIds(&c.head);
+    PutCameraRec(k, &c);
+    if (redrawEach) Draw(kCameraType, k);
+  }
+}
+
 void XformGroupRef(tb::Handle info, int16_t kind, int32_t inPlace, int32_t quiet) {
   // The reference record: position x, y, elevation, mirror factor, rotation angle. A block too short
   // for it (from a plan file) is left alone.
@@ -1066,6 +1160,16 @@ void XformSelection(XformKind kind, int32_t n, bool inPlace, bool withElev, int3
   if (!quiet && (inPlace || op == kXformOpOpenings)) FlushSelMarks();
   ClearMemFullFlag();
   gInProgress = true;
+  gCameraStop = false;
+  // The camera path is taken off the screen while its cameras change, and drawn again after.
+  bool anyCamera = false;
+  for (int32_t c = 1; c <= CountOf(kCameraType) && !anyCamera; ++c) anyCamera = Selected(kCameraType, c);
+  if (anyCamera && !quiet) {
+    const uint8_t was = EraseMode();
+    EraseMode() = 1;
+    DrwCamPath();
+    EraseMode() = was;
+  }
   int32_t counts[kLastElemType - kFirstElemType + 1];
   for (ElemTypeCode t = kFirstElemType; t <= kLastElemType; ++t) counts[t - kFirstElemType] = CountOf(t);
   auto saved = [&](ElemTypeCode t) { return counts[t - kFirstElemType]; };
@@ -1114,6 +1218,7 @@ void XformSelection(XformKind kind, int32_t n, bool inPlace, bool withElev, int3
       XformWords(saved(kWordType), inPlace, redrawEach);
       XformSplines(saved(kSplineType), inPlace, redrawEach);
       XformPictObjs(saved(kPictObjType), inPlace, redrawEach);
+      XformCameras(saved(kCameraType), inPlace, i, redrawEach);
     }
     if (MemFullFlag() != 0) break;
     if (inPlace) {
@@ -1136,6 +1241,12 @@ void XformSelection(XformKind kind, int32_t n, bool inPlace, bool withElev, int3
   gInProgress = false;
   if (!inPlace || op == kXformOpDims) EditClearDimLinkFlags();
   if (MemFullFlag() != 0) Beep(2);
+  if (anyCamera && !quiet) {
+    const uint8_t was = EraseMode();
+    EraseMode() = 0;
+    DrwCamPath();
+    EraseMode() = was;
+  }
   if (!quiet) {
     if (redrawEach) {
       UpdPlanWindow();

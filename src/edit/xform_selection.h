@@ -10,7 +10,8 @@
 // Transformed here: walls and Wall2s with their openings, labels and window dimensions, doors and windows within
 // one wall, columns, objects and lamps, slabs, roofs and fills, lines, arcs, circles, hotspots, free
 // labels, elevation dimensions, section lines, text blocks, splines and pictures; the dimensions and
-// rooms that measure them follow (copies get copies). Cameras and groups keep their place.
+// rooms that measure them follow (copies get copies); the selected cameras of the current camera
+// set with the links between them (copies join the set's chain behind their cameras).
 #pragma once
 
 #include <cstdint>
@@ -57,6 +58,10 @@ void SwapArrowEnds(int32_t arrowInd);
 void XformCircs(int32_t count, bool inPlace, bool redrawEach);
 void XformHots(int32_t count, bool inPlace, bool redrawEach);
 void XformLabels(int32_t count, bool inPlace, bool redrawEach);
+// The selected cameras of the current camera set; copyNo is the number of the copy pass (its copy goes
+// behind the copy of the pass before). An orbit set's camera is never copied. A camera that cannot be
+// copied stops the camera copies of the later passes.
+void XformCameras(int32_t count, bool inPlace, int32_t copyNo, bool redrawEach);
 // Text blocks: a move takes the anchor along; a rotation turns the block and a mirror maps its box,
 // and either then turns a block that would read upside down by half a turn within its box.
 void XformWords(int32_t count, bool inPlace, bool redrawEach);

@@ -52,7 +52,7 @@ void NewPlanDoc(bool withDefaults) {
   if (stories.entries == nullptr || !PutStoryEntry(stories, 0, ground) || !PutStoryEntry(stories, 1, end)) return;
   stories.lastKey = 1;
   SetUnIdCounter(1);
-  // The new plan's one camera set, the current one.
+  // The new plan's camera path, the current camera set.
   NewCamSet(0);
   // No element names a part yet: parts placed from now on are parts of the loaded library.
   SetPlanLibPartList(nullptr, nullptr);

@@ -587,7 +587,7 @@ void MainEventLoop() {
       if (hadInput && gLoop.event.what == tb::mouseDown && IsPaletteEditing()) {
         tb::WindowPtr hit = nullptr;
         tb::FindWindow(gLoop.event.where, &hit);
-        for (tb::WindowPtr palette : {PaletteWin(kCoordBoxPalette), PaletteWin(kControlBoxPalette)}) {
+        for (tb::WindowPtr palette : {PaletteWin(kCoordBoxPalette), PaletteWin(kControlBoxPalette), NavTypingWin()}) {
           if (palette != nullptr && hit != palette) AcceptPaletteEdits(palette);
         }
       }

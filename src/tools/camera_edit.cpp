@@ -138,7 +138,7 @@ int32_t StoreCamLinks(const std::vector<CamLinkEntry>& links) {
   return stored ? block : 0;
 }
 
-int32_t DupCamera(int32_t camera) {
+int32_t RenewCamera(int32_t camera) {
   Camera* old = Cam(camera);
   if (old == nullptr) return 0;
   const int32_t now = NewCameraInd();
@@ -329,7 +329,7 @@ void EditCamera(int32_t camera, int16_t sub) {
   if (!given) return;
   DrawCamera(camera, true);
   if (sub != 5 || kind != kCamSetPath) DrwCamPath();
-  const int32_t now = DupCamera(camera);
+  const int32_t now = RenewCamera(camera);
   if (now <= 0) {
     SetMemFullFlag();
     return;
@@ -368,7 +368,7 @@ void EditCamera(int32_t camera, int16_t sub) {
         FindCamAtPos(Set(cam.camSet)->firstCam, p, &other);
         if (Cam(other) != nullptr && other != now) {
           DrawCamera(other, true);
-          const int32_t otherNow = DupCamera(other);
+          const int32_t otherNow = RenewCamera(other);
           if (otherNow <= 0) {
             SetMemFullFlag();
             return;

@@ -2,7 +2,7 @@
 // direction and path tangent handles, a network camera's position (the target follows), direction,
 // target and body (dropped on another camera, the two change places in the chain), an orbit
 // camera's direction, position on its orbit and the orbit itself, and the middle point of a link of
-// a network set. The edited camera is replaced by a copy in a new slot (DupCamera) that the set's
+// a network set. The edited camera is replaced by a copy in a new slot (RenewCamera) that the set's
 // chain and current camera follow, so that undo brings the old one back whole.
 #pragma once
 
@@ -21,7 +21,7 @@ void MoveCamLinkPoint(int32_t set, int32_t link);
 
 // A copy of the camera in a new slot that takes its place in the set's chain (and as the set's
 // current camera); the old one is removed undoably. The copy's index, 0 when no slot was free.
-int32_t DupCamera(int32_t camera);
+int32_t RenewCamera(int32_t camera);
 
 // mode 0: a circle of radius about centre follows the cursor; mode 1: an arrow at angle. True when
 // given and not on the centre.

@@ -499,9 +499,14 @@ void InputCamera(Coord click) {
 
   BegUndoStep(kCameraTool);
   LogElemChange(kCameraTool, newInd);
-  if (ToolEdits().renewCamera != nullptr) {
-    if (hInd > 0) hInd = ToolEdits().renewCamera(hInd);
-    if (iInd > 0 && iInd != hInd) iInd = ToolEdits().renewCamera(iInd);
+  // The neighbours whose path tangents change are renewed, so that undo brings them back whole.
+  if (hInd > 0) {
+    const int32_t renewed = RenewCamera(hInd);
+    if (renewed > 0) hInd = renewed;
+  }
+  if (iInd > 0 && iInd != hInd) {
+    const int32_t renewed = RenewCamera(iInd);
+    if (renewed > 0) iInd = renewed;
   }
   SetCamSetField(setInd, kSetCurCamField, &newInd);
   if (h + 1 > 2) {
@@ -515,6 +520,13 @@ void InputCamera(Coord click) {
   EndUndoStep(kCameraTool);
   (void)pendingLink;
   DrwCamSet(setInd);
+  // The new camera and its renewed neighbours register their points, so that they can be picked.
+  const uint8_t savedRecording = gRecording();
+  gRecording() = 1;
+  for (const int32_t c : {hInd, newInd, iInd}) {
+    if (Cam(c) != nullptr) DrwCamera(c);
+  }
+  gRecording() = savedRecording;
   UpdViewPalette();
 }
 

@@ -1,6 +1,6 @@
 // What the input tools ask of element editing, which sits above them: the selection move from a
 // stored press point, the drag-edit of an element's special point (and the marquee drag), the 3D pick
-// of an element under a point of the 3D window, and the logged copy of a camera whose links change.
+// of an element under a point of the 3D window.
 // The program fills the table at start-up; an empty entry does nothing (and the pick finds nothing).
 #pragma once
 
@@ -18,8 +18,5 @@ struct ToolEditHooks {
   void (*dragEdit)(Coord pressed, bool useStoredPt, bool forceArea) = nullptr;
   // The element under a pixel of the 3D window; false when none.
   bool (*pick3D)(tb::Point pt, SelItem* picked) = nullptr;
-  // Replaces camera ind by a copy that the open undo step logs (its neighbours' links follow);
-  // the copy's index, or ind itself when nothing was copied.
-  int32_t (*renewCamera)(int32_t ind) = nullptr;
 };
 ToolEditHooks& ToolEdits();

@@ -1,12 +1,27 @@
 #include "windows/palette_dispatch.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
+#include "base/cursors.h"
+#include "base/string_lists.h"
 #include "database/element_tables.h"
+#include "database/selection.h"
+#include "database/stories.h"
 #include "database/record_layouts.h"
 #include "dialogs/dialog_context.h"
+#include "dialogs/dialog_bracket.h"
+#include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"
+#include "dialogs/number_fields.h"
+#include "platform/toolbox/menus.h"
+#include "windows/open_windows.h"
+#include "windows/window_activate.h"
+#include "windows/window_close.h"
+#include "windows/window_create.h"
+#include "windows/window_list.h"
 #include "geom/elem_ref_points.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/quickdraw.h"
@@ -55,6 +70,19 @@ Table TableOf(int16_t dialogId) {
   }
 }
 
+// The radio buttons of the projection choice.
+struct ProjItems {
+  int16_t first, second;
+};
+ProjItems ProjItemsOf(int16_t dialogId) {
+  switch (dialogId) {
+    case kNavPathPalette: return {30, 31};
+    case kNavNetworkPalette: return {21, 22};
+    case kNavOrbitPalette: return {14, 15};
+    default: return {0, 0};
+  }
+}
+
 double* DoubleSlot(NavPaletteRec* rec, Slot s) {
   if (s >= kV0 && s <= kV7) return &rec->value[s - kV0];
   if (s == kV13) return &rec->value13;
@@ -99,6 +127,15 @@ void ReadPalette(int16_t dialogId, NavPaletteRec* rec) {
       rec->option = static_cast<uint8_t>(GetDItemLong(s.item));
     }
   }
+  // The projection's two radio buttons: the first gives 1, the second 2.
+  const ProjItems p = ProjItemsOf(dialogId);
+  if (p.first != 0) {
+    if (GetDItemValue(p.first) > 0.0001) rec->projChoice = 1;
+    else if (GetDItemValue(p.second) > 0.0001) rec->projChoice = 2;
+  }
+  if (dialogId == kNavOrbitPalette) {
+    rec->flags = static_cast<uint8_t>((GetDItemValue(36) > 0.0001 ? 1 : 0) | (GetDItemValue(32) > 0.0001 ? 2 : 0));
+  }
 }
 
 void WritePalette(int16_t dialogId, const NavPaletteRec& rec) {
@@ -118,24 +155,255 @@ void WritePalette(int16_t dialogId, const NavPaletteRec& rec) {
       SetDItemValue(s.item, false, r.option);
     }
   }
+  const ProjItems p = ProjItemsOf(dialogId);
+  if (p.first != 0) {
+    SetDItemValue(p.first, false, r.projChoice == 2 ? 0 : 1);
+    SetDItemValue(p.second, false, r.projChoice == 2 ? 1 : 0);
+  }
+  if (dialogId == kNavOrbitPalette) {
+    SetDItemValue(36, false, (r.flags & 1) != 0 ? 1 : 0);
+    SetDItemValue(32, false, (r.flags & 2) != 0 ? 1 : 0);
+    SetDItemValue(33, false, (r.flags & 2) != 0 ? 0 : 1);
+  }
   GrayDItem(5, !NavDeleteEnabled());
   ClearDItemsChanged();
 }
 
 bool ItemChanged(int16_t item) { return IsDItemChanged(item); }
 
+int32_t CamSetCountAll() { return GetElemCount(kCamSetType, nullptr, false); }
+
+const CamSet* LiveSet(int32_t ind) {
+  if (ind < 1 || ind > CamSetCountAll()) return nullptr;
+  const CamSet* set = reinterpret_cast<const CamSet*>(GetCamSetRec(ind));
+  return set->head.state > 0 ? set : nullptr;
+}
+
+void MakeSetCurrent(int32_t set) {
+  PlanStoryInfo().curCamSet = static_cast<int16_t>(set >= 0 && set <= INT16_MAX ? set : 0);
+}
+
+// The kind of the palette a dialog id shows (-1 for other ids).
+int16_t KindOfPalette(int16_t dialogId) {
+  switch (dialogId) {
+    case kNavPathPalette: return 0;
+    case kNavNetworkPalette: return 10;
+    case kNavOrbitPalette: return 11;
+    default: return -1;
+  }
+}
+
+// The open navigation palette (of any kind) and its dialog id.
+tb::WindowPtr AnyNavPaletteWin(int16_t* dialogId) {
+  for (const int16_t id : {kNavPathPalette, kNavNetworkPalette, kNavOrbitPalette}) {
+    if (tb::WindowPtr w = FindPaletteWin(id); w != nullptr) {
+      if (dialogId != nullptr) *dialogId = id;
+      return w;
+    }
+  }
+  return nullptr;
+}
+
+bool PlanOpen() { return FindWin(kFloorPlanKind) != nullptr; }
+
+void RedrawPlanCameraSets() {
+  if (gSeams.redrawPlan != nullptr && FindWin(kFloorPlanKind) != nullptr) gSeams.redrawPlan();
+}
+
+void ClearSelMarks() {
+  if (gSeams.clearSelection != nullptr) gSeams.clearSelection();
+}
+
+// Item 7: the live sets of the current kind, "%02d  %s" with the set's number less one and its name;
+// the current one chosen.
+void FillSetPopup(int16_t kind) {
+  tb::ControlHandle control = nullptr;
+  tb::MenuHandle menu = GetPopupMenuHdl(GetCurrDlgWin(), 7, &control);
+  if (menu == nullptr) return;
+  for (int16_t i = tb::CountMItems(menu); i > 0; --i) tb::DeleteMenuItem(menu, i);
+  int16_t chosen = 0, n = 0;
+  for (int32_t i = 1; i <= CamSetCountAll() && n < 255; ++i) {
+    const CamSet* set = LiveSet(i);
+    if (set == nullptr || set->kind != kind) continue;
+    char name[33];
+    std::memcpy(name, set->name, 32);
+    name[32] = 0;
+    char text[64];
+    std::snprintf(text, sizeof text, "%02d  %s", static_cast<int>(i - 1), name);
+    unsigned char pstr[256];
+    const size_t len = std::strlen(text);
+    pstr[0] = static_cast<unsigned char>(len);
+    std::memcpy(pstr + 1, text, len);
+    // Appended as a blank item and then named, so that no character of the name acts as a menu mark.
+    static const unsigned char kBlank[] = {1, ' '};
+    tb::AppendMenu(menu, kBlank);
+    tb::SetMenuItemText(menu, static_cast<int16_t>(n + 1), pstr);
+    ++n;
+    if (i == GetCurCamSet()) chosen = n;
+  }
+  if (control != nullptr) tb::SetControlMaximum(control, n);
+  SetDItemValue(7, false, chosen > 0 ? chosen : 1);
+}
+
+// The set of the current kind at a position of the set pop-up (0 none).
+int32_t SetAtPopupPos(int16_t kind, int32_t pos) {
+  int32_t n = 0;
+  for (int32_t i = 1; i <= CamSetCountAll(); ++i) {
+    const CamSet* set = LiveSet(i);
+    if (set == nullptr || set->kind != kind) continue;
+    if (++n == pos) return i;
+  }
+  return 0;
+}
+
+int32_t gLastFrame = 0;
+// The navigation palette whose value field the user clicked into: it takes the keys until a click
+// elsewhere accepts the typing.
+tb::WindowPtr gNavTyping = nullptr;
+
+// Refills the open palette dialogId (its context current).
+void FillOpenPalette(int16_t dialogId, const NavPaletteRec* given) {
+  int32_t cam = 0;
+  const int32_t count = CountSelCameras(&cam);
+  NavPaletteRec rec = given != nullptr ? *given : gView;
+  if (count > 0) GetCamPaletteData(cam, &rec);
+  FillSetPopup(KindOfPalette(dialogId));
+  SetDItemValue(6, false, KindOfPalette(dialogId) == 0 ? 1 : KindOfPalette(dialogId) == 11 ? 2 : 3);
+  char text[256] = {};
+  if (count > 0) {
+    GetIndStr(text, 559, 9);
+    SetDItemText(9, text);
+    std::snprintf(text, sizeof text, "%ld", static_cast<long>(count));
+    SetDItemText(10, text);
+  } else {
+    GetIndStr(text, 559, 10);
+    SetDItemText(9, text);
+    SetDItemText(10, "");
+  }
+  if (dialogId == kNavPathPalette) {
+    // The frame: the selected camera's place in its chain when exactly one is selected.
+    const int32_t frame = count == 1 ? CountCamChain(cam) : 0;
+    const CamSet* set = LiveSet(GetCurCamSet());
+    int32_t lo = 0, hi = 0;
+    if (set != nullptr && set->firstCam > 0 && set->firstCam <= GetElemCount(kCameraType, nullptr, false)) {
+      std::memcpy(&lo, reinterpret_cast<const char*>(set) + 100, sizeof lo);
+      if (lo < 1) lo = 1;
+      std::memcpy(&hi, reinterpret_cast<const char*>(set) + 108, sizeof hi);
+      if (hi <= 0) {
+        const Camera* c = reinterpret_cast<const Camera*>(GetCameraRec(set->firstCam));
+        hi = c->prevCam < 0 && c->prevCam > INT32_MIN ? -c->prevCam : 0;
+      }
+    }
+    SetDItemMin(35, lo);
+    SetDItemMax(35, std::max(lo, hi));
+    SetDItemValue(35, false, frame);
+    gLastFrame = frame;
+    GrayDItem(41, count == 0);
+  }
+  WritePalette(dialogId, rec);
+}
+
+// The pending values applied (item 2, a frame step, the closing).
+void ApplyPalette(int16_t dialogId) {
+  NavPaletteRec rec = gView;
+  ReadPalette(dialogId, &rec);
+  ApplyNavValues(dialogId, rec, NavChangeMask(dialogId, ItemChanged));
+  ClearDItemsChanged();
+}
+
+// 1203: the frame number changed: the camera at that frame becomes the selected one.
+void StepToFrame(int16_t dialogId) {
+  const int32_t frame = GetDItemLong(35);
+  if (frame == gLastFrame) return;
+  ApplyPalette(dialogId);
+  ClearSelMarks();
+  const int32_t cam = frame > 0 ? GetNthCamInSet(frame) : 0;
+  if (cam > 0) AddSelEntry(kSelKindCamera, cam, 1);
+  FillOpenPalette(dialogId, nullptr);
+}
+
 void NavPaletteEvent(tb::WindowPtr window, const tb::EventRecord& event, int16_t dialogId) {
   if (DlgContextOfWindow(window) == nullptr) return;
   SelectDlgOfWin(window);
   tb::DialogPtr dialog = nullptr;
   int16_t item = 0;
-  if (!tb::IsDialogEvent(&event) || !tb::DialogSelect(&event, &dialog, &item)) return;
-  if (item == 2) {
-    NavPaletteRec rec = gView;
-    ReadPalette(dialogId, &rec);
-    ApplyNavValues(dialogId, rec, NavChangeMask(dialogId, ItemChanged));
-    ClearDItemsChanged();
+  // The dialog layer's filter first (number fields take only what can belong to a number), then the
+  // Dialog Manager; a typed entry is taken over at once, so that Apply reads it.
+  tb::EventRecord e = event;
+  if (!DispatchDlgFilter(window, &e, &item) && (!tb::IsDialogEvent(&e) || !tb::DialogSelect(&e, &dialog, &item))) return;
+  CommitDItemNumbers(false);
+  const int16_t kind = KindOfPalette(dialogId);
+  if (event.what == tb::mouseDown) gNavTyping = DItemKindOf(window, item) == tb::editText ? window : nullptr;
+  switch (item) {
+    case 2:
+      ApplyPalette(dialogId);
+      FillOpenPalette(dialogId, nullptr);
+      break;
+    case 3:
+      if (PlanOpen() && gSeams.newCamSet != nullptr && gSeams.newCamSet(kind, true) != 0) {
+        SelectDlgOfWin(window);
+        FillOpenPalette(dialogId, nullptr);
+      }
+      break;
+    case 5:
+      if (PlanOpen() && gSeams.deleteCamSet != nullptr && NavDeleteEnabled()) {
+        const CamSet* set = LiveSet(GetCurCamSet());
+        char name[33] = {};
+        if (set != nullptr) std::memcpy(name, set->name, 32);
+        gSeams.deleteCamSet(name, kind);
+        const int16_t now = GetCurCamSetKind();
+        if (now != kind) {
+          CloseWin(window);
+          OpenNavPalette(nullptr, 0, 0);
+          return;
+        }
+        SelectDlgOfWin(window);
+        FillOpenPalette(dialogId, nullptr);
+      }
+      break;
+    case 6: {
+      const int16_t value = static_cast<int16_t>(GetDItemLong(6));
+      if (CamSetKindOfPopup(value) != kind) {
+        SetCamSetKind(value);
+        return;  // this palette was closed
+      }
+      break;
+    }
+    case 7:
+      if (PlanOpen()) {
+        const int32_t set = SetAtPopupPos(kind, GetDItemLong(7));
+        if (set > 0 && set != GetCurCamSet()) {
+          ClearSelMarks();
+          MakeSetCurrent(set);
+          if (gSeams.loadCamSetGlobals != nullptr) gSeams.loadCamSetGlobals();
+          RedrawPlanCameraSets();
+          SelectDlgOfWin(window);
+        }
+        FillOpenPalette(dialogId, nullptr);
+      }
+      break;
+    case 36:
+    case 37:
+      if (dialogId == kNavPathPalette) {
+        const int32_t step = item == 37 ? 1 : -1;
+        const double v = std::clamp(GetDItemValue(35) + step, GetDItemMin(35), GetDItemMax(35));
+        SetDItemValue(35, false, v);
+      }
+      break;
+    case 39:
+    case 41:
+      if (dialogId == kNavPathPalette && gSeams.camSetCommand != nullptr && (item == 39 || PlanOpen())) {
+        gSeams.camSetCommand(item == 39 ? 1 : 2);
+        SelectDlgOfWin(window);
+        FillOpenPalette(dialogId, nullptr);
+      }
+      break;
+    default:
+      break;
   }
+  if (FindPaletteWin(dialogId) != window) return;
+  SelectDlgOfWin(window);
+  if (dialogId == kNavPathPalette) StepToFrame(dialogId);
   GrayDItem(5, !NavDeleteEnabled());
 }
 
@@ -237,6 +505,13 @@ void ClosePaletteDialog(tb::WindowPtr window) {
   }
 }
 
+tb::WindowPtr NavTypingWin() {
+  if (gNavTyping != nullptr && GetWinKind(gNavTyping) != kPaletteWinKind) gNavTyping = nullptr;
+  return gNavTyping;
+}
+
+void EndNavTyping() { gNavTyping = nullptr; }
+
 void FillNavPalette() {
   int16_t id = 0;
   if (OpenNavPaletteWin(&id) == nullptr) return;
@@ -249,10 +524,88 @@ void FillNavPalette() {
 void UpdViewPalette() {
   int16_t id = 0;
   if (OpenNavPaletteWin(&id) == nullptr) return;
-  int32_t cam = 0;
-  NavPaletteRec rec = gView;
-  if (CountSelCameras(&cam) > 0) GetCamPaletteData(cam, &rec);
-  WritePalette(id, rec);
+  FillOpenPalette(id, nullptr);
 }
 
 void UpdCameraPalette() { UpdViewPalette(); }
+
+int16_t GetCurCamSetKind() {
+  if (const CamSet* set = LiveSet(GetCurCamSet()); set != nullptr) return set->kind;
+  int16_t openId = 0;
+  const bool open = AnyNavPaletteWin(&openId) != nullptr;
+  const int16_t want = open ? KindOfPalette(openId) : -1;
+  int32_t found = 0;
+  for (int32_t i = 1; i <= CamSetCountAll() && found == 0; ++i) {
+    const CamSet* set = LiveSet(i);
+    if (set != nullptr && (want < 0 || set->kind == want)) found = i;
+  }
+  if (found > 0) {
+    MakeSetCurrent(found);
+  } else if (gSeams.newCamSet != nullptr) {
+    found = gSeams.newCamSet(want < 0 ? 0 : want, false);
+  }
+  if (found > 0 && gSeams.loadCamSetGlobals != nullptr) gSeams.loadCamSetGlobals();
+  const CamSet* set = LiveSet(GetCurCamSet());
+  return set != nullptr ? set->kind : int16_t{-1};
+}
+
+void SetCamSetKind(int16_t popupValue) {
+  const int16_t kind = CamSetKindOfPopup(popupValue);
+  if (kind < 0) return;
+  int16_t openId = 0;
+  tb::WindowPtr open = AnyNavPaletteWin(&openId);
+  if (open != nullptr) {
+    if (DlgContextOfWindow(open) != nullptr && SelectDlgOfWin(open)) ApplyPalette(openId);
+    CloseWin(open);
+  }
+  if (!PlanOpen()) return;
+  ClearSelMarks();
+  int32_t found = 0;
+  for (int32_t i = 1; i <= CamSetCountAll() && found == 0; ++i) {
+    const CamSet* set = LiveSet(i);
+    if (set != nullptr && set->kind == kind) found = i;
+  }
+  RedrawPlanCameraSets();
+  if (found > 0) {
+    MakeSetCurrent(found);
+    if (gSeams.loadCamSetGlobals != nullptr) gSeams.loadCamSetGlobals();
+  } else if (gSeams.newCamSet != nullptr) {
+    gSeams.newCamSet(kind, false);
+  }
+  RedrawPlanCameraSets();
+  if (open != nullptr) OpenNavPalette(nullptr, 0, 0);
+}
+
+void OpenNavPalette(const NavPaletteRec* rec, int32_t selCount, int32_t camIndex) {
+  (void)camIndex;
+  const int16_t id = NavPaletteIdOfKind(GetCurCamSetKind());
+  if (id == 0) {
+    Beep(1);
+    return;
+  }
+  tb::WindowPtr w = FindPaletteWin(id);
+  if (w == nullptr) {
+    // A palette of another kind gives way.
+    int16_t otherId = 0;
+    if (tb::WindowPtr other = AnyNavPaletteWin(&otherId); other != nullptr) CloseWin(other);
+    w = OpenTemplateWin(id, nullptr, nullptr, kPaletteWinKind, 0, nullptr, 0, nullptr);
+    if (w == nullptr) return;
+    // A palette without a remembered place opens at the right edge of the screen, below the
+    // control box's default place.
+    tb::Rect screen{};
+    GetMainScreenRect(&screen, nullptr, nullptr);
+    const int16_t width = static_cast<int16_t>(w->portRect.right - w->portRect.left);
+    tb::Point corner{0, 0};
+    tb::SetPort(w);
+    tb::LocalToGlobal(&corner);
+    if (corner.v < screen.top + 40) {
+      tb::MoveWindow(w, static_cast<int16_t>(std::max<int>(screen.left, screen.right - width - 24)),
+                     static_cast<int16_t>(screen.top + 160), tb::kFalse);
+    }
+  }
+  tb::ShowWindow(w);
+  BringPaletteForward(w, true);
+  if (!SelectDlgOfWin(w)) return;
+  FillOpenPalette(id, selCount == 0 ? rec : nullptr);
+  tb::InvalRect(&w->portRect);
+}

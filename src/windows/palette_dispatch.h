@@ -23,6 +23,17 @@ struct PaletteSeams {
   void (*sharedClose)(tb::WindowPtr window) = nullptr;    // 1329
   // The changed slots (mask) applied to the selected cameras with undo.
   void (*applyCameraValues)(int32_t selCount, int32_t camIndex, uint32_t mask, const NavPaletteRec& rec) = nullptr;
+  // The camera-set commands of the palettes: a new set of the kind made current (its name asked
+  // when ask is set; its index, 0 on Cancel), the current set deleted after the question, the set
+  // command n (1 its settings, 2 the selected cameras copied), and the current set's values loaded
+  // into the camera tool's settings.
+  int32_t (*newCamSet)(int16_t kind, bool ask) = nullptr;
+  void (*deleteCamSet)(const char* text, int16_t kind) = nullptr;
+  void (*camSetCommand)(int16_t n) = nullptr;
+  void (*loadCamSetGlobals)() = nullptr;
+  // The selection emptied with its marks taken off the screen; the floor plan drawn anew.
+  void (*clearSelection)() = nullptr;
+  void (*redrawPlan)() = nullptr;
 };
 PaletteSeams& PaletteSeamTable();
 
@@ -40,3 +51,16 @@ void ApplyNavValues(int16_t dialogId, const NavPaletteRec& rec, uint32_t mask);
 
 // Closing of a palette dialog window, by its dialog id.
 void ClosePaletteDialog(tb::WindowPtr window);
+
+// The kind of the current camera set. With none, the first live set of the open navigation palette's
+// kind (of any kind when none is open) becomes current, or a new path when there is no such set;
+// the set's values are then loaded.
+int16_t GetCurCamSetKind();
+// The kind pop-up (1 path, 2 orbit, 3 network): the open palette hidden, the selection emptied, the
+// first set of the new kind made current (a new one when there is none) and the palette of that kind
+// opened again when one was open.
+void SetCamSetKind(int16_t popupValue);
+// Opens the navigation palette of the current set's kind (a beep for another kind), or brings the
+// open one to the front, and fills it: from the selected cameras (selCount, the chosen one camIndex),
+// else from rec when given, else from the view values.
+void OpenNavPalette(const NavPaletteRec* rec, int32_t selCount, int32_t camIndex);

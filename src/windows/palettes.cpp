@@ -597,12 +597,13 @@ bool DispatchToolPaletteEvent(tb::WindowPtr window, const tb::EventRecord& event
   return false;
 }
 
-bool IsPaletteEditing() { return CoordEditField() != 0 || CtlBoxEditItem() != 0; }
+bool IsPaletteEditing() { return CoordEditField() != 0 || CtlBoxEditItem() != 0 || NavTypingWin() != nullptr; }
 
 void AcceptPaletteEdits(tb::WindowPtr window) {
   if (window == nullptr) return;
   if (window == PaletteWin(kCoordBoxPalette)) AcceptCoordBoxEdit();
   if (window == PaletteWin(kControlBoxPalette)) AcceptCtlBoxEdit();
+  if (window == NavTypingWin()) EndNavTyping();
 }
 
 tb::WindowPtr FindPaletteWin(int16_t dialogId) {

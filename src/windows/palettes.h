@@ -107,6 +107,10 @@ void DeferToOuterLoop(int16_t state, const tb::EventRecord& event);
 bool DispatchToolPaletteEvent(tb::WindowPtr window, const tb::EventRecord& event);
 // A coordinate-box field or a control-box value is being typed.
 bool IsPaletteEditing();
+// The navigation palette whose value field is being typed (nil none): it takes the key-down events
+// (input state 32) until a click elsewhere, handed to AcceptPaletteEdits, ends the typing.
+tb::WindowPtr NavTypingWin();
+void EndNavTyping();
 // The event loop, for every event other than null and update events, with the active palette: an
 // open field of that palette is accepted.
 void AcceptPaletteEdits(tb::WindowPtr window);

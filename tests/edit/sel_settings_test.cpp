@@ -16,6 +16,7 @@
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/selection.h"
+#include "database/stories.h"
 #include "database/record_store.h"
 #include "database/heap_blocks.h"
 #include "database/undo_log.h"
@@ -351,16 +352,29 @@ TEST_F(SelSettings, PenAndLayerOfOneWallAndItsLabel) {
 }
 
 TEST_F(SelSettings, AKindWithoutItsApplyFunctionBeepsAndMakesNoStep) {
-  // Cameras (kind 38, change code 26) have no apply function yet.
+  // A change code that no apply function serves.
+  const int32_t before = tb::GetSysBeepCount();
+  const int32_t entries = CurUndoLog().count;
+  ApplySelSettings(999, 999, 1, 1, 0);
+  EXPECT_EQ(CurUndoLog().count, entries);
+  EXPECT_EQ(tb::GetSysBeepCount(), before + 1);
+}
+
+TEST_F(SelSettings, SelectedCamerasGoToTheNavigationPaletteWithoutAStep) {
+  // Cameras (kind 38, change code 26) are edited in the navigation palette, which makes the steps.
+  const int32_t set = AddElem(kCamSetType);
+  PlanStoryInfo().curCamSet = static_cast<int16_t>(set);
   const int32_t camera = AddElem(kCameraType);
   R<Camera>(kCameraType, camera)->head.layer = 1;
+  R<Camera>(kCameraType, camera)->camSet = static_cast<int16_t>(set);
   UpdElemCheckSum(GetElemRec(kCameraType, camera), false);
   Select(38, camera);
   const int32_t entries = CurUndoLog().count;
   const int32_t beeps = tb::GetSysBeepCount();
   DoSelSettings(false, 26, 0);
   EXPECT_EQ(CurUndoLog().count, entries);
-  EXPECT_EQ(tb::GetSysBeepCount(), beeps + 1);
+  EXPECT_EQ(tb::GetSysBeepCount(), beeps);
+  PlanStoryInfo().curCamSet = 0;
 }
 
 // A tapered Wall2 (begin 0.2, end 0.4) along (0 y)-(5 y) on layer 1, its reference line on the

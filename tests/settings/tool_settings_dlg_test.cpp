@@ -89,13 +89,11 @@ TEST_F(ToolSettingsDlg, TextTool) {
   ResetWordToolSets();
 }
 
-TEST_F(ToolSettingsDlg, LibraryPartsRoomsAndCamerasAreSeams) {
+TEST_F(ToolSettingsDlg, LibraryPartsAndRoomsAreSeams) {
   for (int16_t tool : {int16_t{5}, int16_t{6}, int16_t{7}, int16_t{8}}) DoToolSettings(tool);
   EXPECT_EQ(CountStandInCalls("DoLibToolSettings"), 4);
   DoToolSettings(19);
-  DoToolSettings(26);
   EXPECT_EQ(CountStandInCalls("RoomSettingsDlg"), 1);
-  EXPECT_EQ(CountStandInCalls("ShowNavPalette"), 1);
 }
 
 TEST_F(ToolSettingsDlg, EachToolsLayerField) {

@@ -69,7 +69,18 @@ class CameraToolTest : public UndoFixture {
   }
   static const Camera& Cam(int32_t i) { return *reinterpret_cast<const Camera*>(GetCameraRec(i)); }
   static const CamSet& Set(int32_t i) { return *reinterpret_cast<const CamSet*>(GetCamSetRec(i)); }
-  static int32_t Cameras() { return GetElemCount(kCameraType, nullptr, false); }
+  // The live cameras (a camera whose neighbour is placed is renewed: a copy in a new slot).
+  static int32_t Cameras() {
+    int32_t n = 0;
+    for (int32_t i = 1; i <= GetElemCount(kCameraType, nullptr, false); ++i) n += GetCameraRec(i)->state > 0 ? 1 : 0;
+    return n;
+  }
+  // The index of the n-th camera (from 1) along the set's chain, 0 when the chain is shorter.
+  static int32_t Nth(int32_t set, int32_t n) {
+    int32_t c = Set(set).firstCam;
+    for (int32_t k = 1; k < n && c > 0; ++k) c = Cam(c).nextCam;
+    return c;
+  }
   static double Len1(const Camera& c) { return ef::Read<double>(&c, ef::kCameraLineLength1); }
   static double Len2(const Camera& c) { return ef::Read<double>(&c, ef::kCameraLineLength2); }
   static double Angle(const Camera& c) { return ef::Read<double>(&c, ef::kCameraLineAngle); }
@@ -136,11 +147,15 @@ TEST_F(CameraToolTest, PathSetCountsItsCamerasInTheFirstOnesPreviousField) {
   Give(Coord{30, 40});
   InputCamera(Coord{30, 0});
   ASSERT_EQ(Cameras(), 2);
-  EXPECT_EQ(Cam(1).prevCam, -2);
-  EXPECT_EQ(Cam(1).nextCam, 2);
-  EXPECT_EQ(Cam(2).prevCam, 1);
-  EXPECT_EQ(Set(set).lastCam, 2);  // the current camera
-  for (int32_t c : {1, 2}) {
+  const int32_t first = Nth(set, 1), second = Nth(set, 2);
+  ASSERT_GT(second, 0);
+  EXPECT_EQ(Cam(first).prevCam, -2);
+  EXPECT_EQ(Cam(first).nextCam, second);
+  EXPECT_EQ(Cam(second).prevCam, first);
+  EXPECT_EQ(Cam(first).target.x, 100);
+  EXPECT_EQ(Cam(second).pos.x, 30);
+  EXPECT_EQ(Set(set).lastCam, second);  // the current camera
+  for (int32_t c : {first, second}) {
     EXPECT_NEAR(Len1(Cam(c)), 30 * 0.667, 1e-9) << c;
     EXPECT_NEAR(Len2(Cam(c)), 30 * 0.667, 1e-9) << c;
     EXPECT_NEAR(Angle(Cam(c)), 0.0, 1e-12) << c;
@@ -238,11 +253,11 @@ TEST_F(CameraToolTest, NetworkDragFromACameraToEmptyGroundMakesACameraAndALink) 
   Give(Coord{50, 0});
   InputCamera(Coord{0, 0});
   ASSERT_EQ(Cameras(), 2);
-  const Camera& made = Cam(2);
+  const Camera& made = Cam(Nth(set, 2));
   EXPECT_EQ(made.pos.x, 50);
   EXPECT_EQ(made.target.x, 51);  // looking along +x
   EXPECT_EQ(made.target.y, 0);
-  EXPECT_EQ(Cam(1).prevCam, -2);
+  EXPECT_EQ(Cam(Nth(set, 1)).prevCam, -2);
   std::vector<CamLinkEntry> links = Links(set);
   ASSERT_EQ(links.size(), 1u);
   EXPECT_EQ(links[0].camA, 1001);
@@ -263,10 +278,13 @@ TEST_F(CameraToolTest, AClickBesideTheNetworkCamerasLooksAlongX) {
   MakeChain(set, kCamSetNetwork, {{0, 0}, {20, 0}});
   InputCamera(Coord{40, 40});
   ASSERT_EQ(Cameras(), 3);
-  EXPECT_EQ(Cam(3).pos.x, 40);
-  EXPECT_EQ(Cam(3).target.x, 41);
-  EXPECT_EQ(Cam(1).prevCam, -3);
-  EXPECT_EQ(Cam(2).nextCam, 3);
+  const int32_t made = Nth(set, 3);
+  ASSERT_GT(made, 0);
+  EXPECT_EQ(Cam(made).pos.x, 40);
+  EXPECT_EQ(Cam(made).target.x, 41);
+  EXPECT_EQ(Cam(Nth(set, 1)).prevCam, -3);
+  EXPECT_EQ(Cam(Nth(set, 2)).pos.x, 20);
+  EXPECT_EQ(Cam(made).nextCam, 0);
 }
 
 TEST_F(CameraToolTest, A127thLinkIsTheLastOfACamera) {
@@ -278,7 +296,7 @@ TEST_F(CameraToolTest, A127thLinkIsTheLastOfACamera) {
   InputCamera(Coord{0, 0});  // no second point asked: a click beside the cameras
   EXPECT_EQ(Links(set).size(), static_cast<size_t>(kMaxCamLinks));
   ASSERT_EQ(Cameras(), 3);
-  EXPECT_EQ(Cam(3).pos.x, 0);
+  EXPECT_EQ(Cam(Nth(set, 3)).pos.x, 0);
 }
 
 TEST_F(CameraToolTest, LinkPickNeedsTheMidpointWithinATenThousandth) {

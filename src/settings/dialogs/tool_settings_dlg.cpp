@@ -1,5 +1,6 @@
 #include "settings/dialogs/tool_settings_dlg.h"
 
+#include "windows/palette_dispatch.h"
 #include "base/cursors.h"
 #include "base/standin_calls.h"
 #include "base/story_lookups.h"
@@ -131,7 +132,7 @@ void DoToolSettings(int16_t tool) {
       CutPlaneSettingsDlg(&SectionToolSets(), &redraw, 0, 0, &mask);
       break;
     }
-    case 26: RecordStandInCall("ShowNavPalette", tool); break;
+    case 26: OpenNavPalette(nullptr, 0, 0); break;
     default: RecordStandInCall("ToolSettingsDlg", tool); break;
   }
 }

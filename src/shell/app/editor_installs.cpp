@@ -41,6 +41,7 @@
 #include "output/plot_driver.h"
 #include "plandraw/export_sinks.h"
 #include "plandraw/lib_part_symbols.h"
+#include "settings/dialogs/apply/camera_apply.h"
 #include "settings/dialogs/apply/info_box_apply.h"
 #include "plandraw/plot_sinks.h"
 #include "planfile/clip_commands.h"
@@ -49,6 +50,11 @@
 #include "planfile/plan_new.h"
 #include "planfile/plan_save.h"
 #include "shell/app/periodic_save.h"
+#include "windows/window_list.h"
+#include "windows/open_windows.h"
+#include "plandraw/plan_redraw.h"
+#include "plandraw/selection_marks.h"
+#include "windows/palette_dispatch.h"
 #include "planfile/plan_services.h"
 #include "planfile/settings_sects.h"
 #include "primitives/qzl_sinks.h"
@@ -212,6 +218,17 @@ void InstallEditorHooks() {
   InstallPlotSinks();
   InstallDrawSinks();
   ZuntCallbackTable().penWidthEdit = SetDlgCurPen;
+  // The navigation palettes apply changed camera values through the settings code.
+  PaletteSeams& palettes = PaletteSeamTable();
+  palettes.applyCameraValues = ApplyCameraValues;
+  palettes.newCamSet = NewCamSetCmd;
+  palettes.deleteCamSet = DeleteCamSetCmd;
+  palettes.camSetCommand = CamSetCmd;
+  palettes.loadCamSetGlobals = LoadCamSetSettings;
+  palettes.clearSelection = [] { ClearSelMarks(); };
+  palettes.redrawPlan = [] {
+    if (tb::WindowPtr plan = FindWin(kFloorPlanKind); plan != nullptr) RedrawWindow(6, plan);
+  };
 }
 
 void InstallPlotSinks() {

@@ -13,6 +13,7 @@
 #include "base/startup_services.h"
 #include "base/string_lists.h"
 #include "database/db_temp_files.h"
+#include "database/element_tables.h"
 #include "database/plan_read_state.h"
 #include "database/record_store.h"
 #include "database/shell_services.h"
@@ -277,9 +278,8 @@ void ResetDocState() {
     if (draw.right > draw.left && draw.bottom > draw.top) FitBoxToRect(&zoom, &draw);
     SetShownRect(zoom);
   }
-  // An empty plan has one camera set, the current one, so that the camera tool has a set to place
-  // its cameras in.
-  NewCamSet(0);
+  // An empty plan has one camera path, the current set, for the camera tool to place cameras in.
+  if (GetElemCount(kCamSetType, nullptr, false) == 0) NewCamSet(0);
 }
 
 std::string ResetTrailingNumber(const std::string& text) {

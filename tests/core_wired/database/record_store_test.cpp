@@ -552,6 +552,17 @@ TEST_F(RecordStoreTest, NewCamSetTakesThePreferenceDefaults) {
   EXPECT_TRUE(IsElemCheckSumOK(rec));
 }
 
+// The state byte is the set's pen and marks it live: a preference of 0 or one past 127 gives pen 1.
+TEST_F(RecordStoreTest, NewCamSetIsLiveWhateverThePreferenceState) {
+  for (const uint8_t state : {uint8_t{0}, uint8_t{200}}) {
+    ParamSettings().camSetState = state;
+    const int32_t ind = NewCamSet(0);
+    ResetParamSettings();
+    ASSERT_NE(ind, 0);
+    EXPECT_EQ(GetCamSetRec(ind)->state, 1) << int{state};
+  }
+}
+
 TEST_F(RecordStoreTest, PlanCutPlaneIsStoredInTheFloorPlan) {
   const int32_t ind = NewCutPlaneInd();
   BeginOtherDatabase(22);

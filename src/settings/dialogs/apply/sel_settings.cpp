@@ -30,6 +30,7 @@
 #include "tools/text_tool.h"
 #include "tools/tool_dispatch.h"
 #include "tools/tool_records.h"
+#include "windows/palette_dispatch.h"
 #include "windows/window_updates.h"
 
 namespace {
@@ -39,6 +40,7 @@ LibApplyHooks gLibApply{};
 PenLayerChange gPenLayer{};
 
 constexpr int16_t k3DWinClass = 2;
+constexpr int16_t kCameraSettingsCode = 26;
 constexpr int16_t kSettingsUndoBase = 500;
 
 struct ApplyRow {
@@ -140,6 +142,14 @@ void ApplySelSettings(int16_t type, int16_t undoBase, int32_t count, int32_t edi
   int32_t prime = CursorHit().index;
   SelItem entry{};
   if (primePos > 0 && GetSelItem(primePos, &entry)) prime = entry.index;
+  if (type == kCameraSettingsCode && count > 0 && ovr == nullptr) {
+    // Cameras are edited in the navigation palette of their set's kind, which applies each change.
+    int32_t camIndex = 0;
+    const int32_t cameras = CountSelCameras(&camIndex);
+    NavPaletteRec rec{};
+    if (cameras > 0 && GetCamPaletteData(camIndex, &rec)) OpenNavPalette(&rec, cameras, camIndex);
+    return;
+  }
   const ApplySettingsProc proc = GetApplySettingsProc(type);
   if (proc == nullptr) {
     Beep(1);
