@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "database/selection.h"
+#include "database/stories.h"
 #include "database/undo_log.h"
 #include "edit/edit_xform.h"
 #include "edit/undo_redo.h"
@@ -631,6 +633,91 @@ TEST_F(XformCommandsTest, TextsPicturesAndSectionLinesFollowTheTransformationAnd
   EXPECT_EQ(Live<PictObj>(kPictObjType).size(), 3u);
   Undo();
   EXPECT_EQ(OldRecordsDiff(before, TakeRecords()), "");
+}
+
+Camera* CamRec(ElemTypeCode, int32_t ind) { return reinterpret_cast<Camera*>(GetElemRec(kCameraType, ind)); }
+CamSet* SetRec(ElemTypeCode, int32_t ind) { return reinterpret_cast<CamSet*>(GetElemRec(kCamSetType, ind)); }
+
+// A path set of two cameras at (0 0) and (10 0), each looking 1 m along +x, made current.
+std::vector<int32_t> MakeCameraPath(int32_t* setOut) {
+  const int32_t set = XformCommandsTest::AddElem(kCamSetType);
+  PlanStoryInfo().curCamSet = static_cast<int16_t>(set);
+  std::vector<int32_t> cams;
+  for (double x : {0.0, 10.0}) {
+    const int32_t c = XformCommandsTest::AddElem(kCameraType);
+    Camera* r = CamRec(kCameraType, c);
+    r->pos = Coord3D{x, 0, 1.7};
+    r->target = Coord3D{x + 1, 0, 1.7};
+    r->camSet = static_cast<int16_t>(set);
+    cams.push_back(c);
+  }
+  CamRec(kCameraType, cams[0])->prevCam = -2;
+  CamRec(kCameraType, cams[0])->nextCam = cams[1];
+  CamRec(kCameraType, cams[1])->prevCam = cams[0];
+  for (int32_t c : cams) UpdElemCheckSum(GetElemRec(kCameraType, c), false);
+  SetRec(kCamSetType, set)->firstCam = cams[0];
+  UpdElemCheckSum(GetElemRec(kCamSetType, set), false);
+  *setOut = set;
+  return cams;
+}
+
+// The positions along the current set's chain as "x " texts, and the first camera's counter.
+std::string CameraChain(int32_t set, int32_t* counter) {
+  std::string out;
+  int32_t c = SetRec(kCamSetType, set)->firstCam;
+  *counter = c > 0 ? CamRec(kCameraType, c)->prevCam : 0;
+  for (int32_t steps = 0; c > 0 && steps < 20; ++steps) {
+    out += std::to_string(static_cast<int>(std::lround(CamRec(kCameraType, c)->pos.x))) + " ";
+    c = CamRec(kCameraType, c)->nextCam;
+  }
+  return out;
+}
+
+TEST_F(XformCommandsTest, SelectedCamerasMoveAndTheirCopiesJoinThePathBehindThem) {
+  int32_t set = 0;
+  const std::vector<int32_t> cams = MakeCameraPath(&set);
+  ASSERT_EQ(AppendSelElem(kCameraType, cams[0], 1), 0);
+  Records before = TakeRecords();
+  int32_t counter = 0;
+
+  // Moved 2 m: only the selected camera, its target along; one step that Undo takes back whole.
+  pointscript::Give(Coord{0, 0});
+  pointscript::Give(Coord{2, 0});
+  ASSERT_TRUE(DoXformMenuItem(22));
+  EXPECT_EQ(CameraChain(set, &counter), "2 10 ");
+  EXPECT_EQ(counter, -2);
+  EXPECT_EQ(StepNames().back(), 1002);
+  Undo();
+  // The cameras come back byte for byte; the set keeps its links (only its time stamp may differ).
+  Records now = TakeRecords();
+  const size_t setSlot = static_cast<size_t>(kCamSetType - kFirstElemType);
+  const size_t setSize = static_cast<size_t>(GetElemRecSize(kCamSetType));
+  for (Records* r : {&before, &now}) {
+    for (size_t at = offsetof(ElemHead, modTime); at < (*r)[setSlot].size(); at += setSize) {
+      std::memset(&(*r)[setSlot][at], 0, sizeof(uint32_t));
+    }
+  }
+  EXPECT_EQ(OldRecordsDiff(before, now), "");
+  EXPECT_EQ(CameraChain(set, &counter), "0 10 ");
+
+  // Three copies 1 m apart: each copy follows the one before it in the chain, the set counts five.
+  static MultiplySettings answer;
+  answer = MultiplySettings{1, 3, 0.0, 0};
+  SetXformDialogProcs(XformDialogProcs{[](MultiplySettings* s) {
+                                         *s = answer;
+                                         return true;
+                                       },
+                                       nullptr});
+  ClearSelList();
+  ASSERT_EQ(AppendSelElem(kCameraType, cams[0], 1), 0);
+  pointscript::Give(Coord{0, 0});
+  pointscript::Give(Coord{1, 0});
+  ASSERT_TRUE(DoXformMenuItem(29));
+  EXPECT_EQ(CameraChain(set, &counter), "0 1 2 3 10 ");
+  EXPECT_EQ(counter, -5);
+  Undo();
+  EXPECT_EQ(CameraChain(set, &counter), "0 10 ");
+  EXPECT_EQ(counter, -2);
 }
 
 TEST_F(XformCommandsTest, AGroupsReferenceRecordFollowsItsMembers) {
