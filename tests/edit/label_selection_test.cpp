@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "attributes/attr_store.h"
 #include "base/handle_utils.h"
 #include "base/layer_checks.h"
 #include "database/element_tables.h"
