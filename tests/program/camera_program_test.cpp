@@ -16,6 +16,7 @@
 #include "platform/toolbox/dialogs.h"
 #include "program/program_rig.h"
 #include "windows/nav_palette.h"
+#include "windows/palette_dispatch.h"
 #include "windows/palettes.h"
 
 namespace camera_program_test {
@@ -185,6 +186,36 @@ void DistanceFromThePalette() {
   });
 }
 
+// With no camera selected, a double click on the camera tool's button opens the path palette on the
+// view values; a distance typed and Apply change the view values and make no undo step.
+void ViewValuesFromThePalette() {
+  tb::Point button{};
+  if (!e2e::ToolButtonPoint(kCameraTool, &button)) return e2e::QuitByMenu();
+  e2e::ClickAt(button);
+  e2e::ClickAt(button);
+  Then([] {
+    Finding("palette open", FindPaletteWin(kNavPathPalette) != nullptr ? 1 : 0);
+    Finding("selection text", NavItemText(10).empty() ? "blank" : NavItemText(10));
+    Finding("entries before", CurUndoLog().count);
+    tb::Point field{};
+    if (!NavItemPoint(13, &field)) return e2e::QuitByMenu();
+    tb::ScriptDrag(tb::Point{field.v, static_cast<int16_t>(field.h + 30)},
+                   tb::Point{field.v, static_cast<int16_t>(field.h - 40)}, 6);
+    e2e::TypeText("7");
+    Then([] {
+      tb::Point apply{};
+      if (!NavItemPoint(2, &apply)) return e2e::QuitByMenu();
+      e2e::ClickAt(apply);
+      Then([] {
+        e2e::FindingReal("view distance", ViewNavValues().value[0]);
+        Finding("entries after", CurUndoLog().count);
+        Finding("distance shown", NavItemText(13));
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
 }  // namespace
 
 using CameraProgramTest = e2e::ProgramTest;
@@ -212,6 +243,16 @@ TEST_F(CameraProgramTest, ADistanceTypedInTheNavigationPaletteMovesTheSelectedCa
   EXPECT_NE(r.Get("steps").find("526"), std::string::npos) << r.Describe();
   EXPECT_EQ(r.Get("after undo"), "(1.00 1.00)>(4.00 1.00) ") << r.Describe();
   EXPECT_EQ(r.Get("undone bytes"), r.Get("before")) << r.Describe();
+}
+
+TEST_F(CameraProgramTest, WithNoCameraSelectedThePaletteChangesTheViewValuesWithoutAStep) {
+  const e2e::RunResult r = Run(ViewValuesFromThePalette);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  EXPECT_EQ(r.Int("palette open"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("selection text"), "blank") << r.Describe();
+  EXPECT_EQ(r.Real("view distance"), 7.0) << r.Describe();
+  EXPECT_EQ(r.Int("entries after"), r.Int("entries before")) << r.Describe();
+  EXPECT_EQ(r.Get("distance shown"), "7.00") << r.Describe();
 }
 
 }  // namespace camera_program_test
