@@ -305,6 +305,7 @@ void FillOpenPalette(int16_t dialogId, const NavPaletteRec* given) {
 
 // The pending values applied (item 2, a frame step, the closing).
 void ApplyPalette(int16_t dialogId) {
+  CommitDItemNumbers(false);
   NavPaletteRec rec = gView;
   ReadPalette(dialogId, &rec);
   ApplyNavValues(dialogId, rec, NavChangeMask(dialogId, ItemChanged));
@@ -328,10 +329,12 @@ void NavPaletteEvent(tb::WindowPtr window, const tb::EventRecord& event, int16_t
   tb::DialogPtr dialog = nullptr;
   int16_t item = 0;
   // The dialog layer's filter first (number fields take only what can belong to a number), then the
-  // Dialog Manager; a typed entry is taken over at once, so that Apply reads it.
+  // Dialog Manager.
   tb::EventRecord e = event;
   if (!DispatchDlgFilter(window, &e, &item) && (!tb::IsDialogEvent(&e) || !tb::DialogSelect(&e, &dialog, &item))) return;
-  CommitDItemNumbers(false);
+  // A click leaves the field being typed: its entry is taken over (keys keep it pending, so that a
+  // number can be typed through forms that are no number yet, such as "-" or "1.").
+  if (e.what == tb::mouseDown) CommitDItemNumbers(false);
   const int16_t kind = KindOfPalette(dialogId);
   if (event.what == tb::mouseDown) gNavTyping = DItemKindOf(window, item) == tb::editText ? window : nullptr;
   switch (item) {
@@ -484,12 +487,8 @@ void ClosePaletteDialog(tb::WindowPtr window) {
     case kNavPathPalette:
     case kNavNetworkPalette:
     case kNavOrbitPalette:
-      if (DlgContextOfWindow(window) != nullptr) {
-        SelectDlgOfWin(window);
-        NavPaletteRec rec = gView;
-        ReadPalette(id, &rec);
-        ApplyNavValues(id, rec, NavChangeMask(id, ItemChanged));
-      }
+      if (DlgContextOfWindow(window) != nullptr && SelectDlgOfWin(window)) ApplyPalette(id);
+      if (window == gNavTyping) gNavTyping = nullptr;
       break;
     case 1301:
       if (gSeams.criteriaClose != nullptr) gSeams.criteriaClose(window);
@@ -506,7 +505,8 @@ void ClosePaletteDialog(tb::WindowPtr window) {
 }
 
 tb::WindowPtr NavTypingWin() {
-  if (gNavTyping != nullptr && GetWinKind(gNavTyping) != kPaletteWinKind) gNavTyping = nullptr;
+  // A palette closed meanwhile has left the window list.
+  if (gNavTyping != nullptr && GetWinListIndex(gNavTyping) < 0) gNavTyping = nullptr;
   return gNavTyping;
 }
 
@@ -515,6 +515,7 @@ void EndNavTyping() { gNavTyping = nullptr; }
 void FillNavPalette() {
   int16_t id = 0;
   if (OpenNavPaletteWin(&id) == nullptr) return;
+  CommitDItemNumbers(false);
   NavPaletteRec rec = gView;
   ReadPalette(id, &rec);
   int32_t cam = 0;

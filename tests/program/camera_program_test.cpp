@@ -187,7 +187,8 @@ void DistanceFromThePalette() {
 }
 
 // With no camera selected, a double click on the camera tool's button opens the path palette on the
-// view values; a distance typed and Apply change the view values and make no undo step.
+// view values; a distance typed (several characters) and Apply change the view values and make no
+// undo step.
 void ViewValuesFromThePalette() {
   tb::Point button{};
   if (!e2e::ToolButtonPoint(kCameraTool, &button)) return e2e::QuitByMenu();
@@ -201,7 +202,7 @@ void ViewValuesFromThePalette() {
     if (!NavItemPoint(13, &field)) return e2e::QuitByMenu();
     tb::ScriptDrag(tb::Point{field.v, static_cast<int16_t>(field.h + 30)},
                    tb::Point{field.v, static_cast<int16_t>(field.h - 40)}, 6);
-    e2e::TypeText("7");
+    e2e::TypeText("12.5");
     Then([] {
       tb::Point apply{};
       if (!NavItemPoint(2, &apply)) return e2e::QuitByMenu();
@@ -250,9 +251,9 @@ TEST_F(CameraProgramTest, WithNoCameraSelectedThePaletteChangesTheViewValuesWith
   ASSERT_TRUE(r.exited) << r.Describe();
   EXPECT_EQ(r.Int("palette open"), 1) << r.Describe();
   EXPECT_EQ(r.Get("selection text"), "blank") << r.Describe();
-  EXPECT_EQ(r.Real("view distance"), 7.0) << r.Describe();
+  EXPECT_EQ(r.Real("view distance"), 12.5) << r.Describe();
   EXPECT_EQ(r.Int("entries after"), r.Int("entries before")) << r.Describe();
-  EXPECT_EQ(r.Get("distance shown"), "7.00") << r.Describe();
+  EXPECT_EQ(r.Get("distance shown"), "12.50") << r.Describe();
 }
 
 }  // namespace camera_program_test
