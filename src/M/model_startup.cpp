@@ -1,5 +1,6 @@
 #include "M/model_startup.h"
 
+#include "base/reserve_block.h"
 #include "base/standin_calls.h"
 
 namespace {
@@ -13,6 +14,8 @@ void Apply3DColours() { RecordStandInCall("Apply3DColours"); }
 
 int16_t Start3DEngine(bool flag) {
   RecordStandInCall("Start3DEngine", flag ? 1 : 0);
+  // The engine holds the memory reserve that a system dialog may use up while it runs.
+  if (gEngineResult == 0) NewMemReserve();
   return gEngineResult;
 }
 

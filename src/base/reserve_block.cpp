@@ -1,6 +1,7 @@
 #include "base/reserve_block.h"
 
 #include "base/memory_blocks.h"
+#include "platform/emulation/sys_memory.h"
 
 namespace {
 
@@ -9,7 +10,7 @@ bool gSysDlgOpen = false;
 
 }  // namespace
 
-void NewReserveBlock() {
+void NewMemReserve() {
   gSysDlgOpen = false;
   if (gReserve == nullptr) gReserve = NewHdl(kReserveBlockSize);
 }
@@ -30,4 +31,29 @@ int32_t FreeReserveBlock() {
   DisposeHdl(gReserve);
   gReserve = nullptr;
   return size;
+}
+
+void DisposeMemReserve() { FreeReserveBlock(); }
+
+int32_t GetFreeMem() { return emu::GetSystemFreeMem(); }
+
+bool ProbeMemBlock(int32_t* size) {
+  if (size == nullptr) return false;
+  const int32_t first = *size;
+  if (first <= 0) {
+    *size = 0;
+    return false;
+  }
+  // Steps of 5 % of the first size (at least one byte, so that the loop ends).
+  const int32_t step = first / 20 > 0 ? first / 20 : 1;
+  for (int32_t n = first; n > 0; n -= step) {
+    tb::Handle h = NewHdl(n);
+    if (h != nullptr) {
+      DisposeHdl(h);
+      *size = n;
+      return true;
+    }
+  }
+  *size = 0;
+  return false;
 }

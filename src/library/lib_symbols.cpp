@@ -1,5 +1,6 @@
 #include "library/lib_symbols.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "library/part_eval.h"
 #include "library/script_globals.h"
 #include "library/sym2d_data.h"
+#include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "script/engine.h"
 #include "script/interpreter.h"
@@ -22,6 +24,15 @@
 #include "scripthost/run_drivers.h"
 
 namespace {
+
+// The part's file name as a Pascal string (at most 63 characters).
+std::array<unsigned char, 64> PartFileName(const LoadedLibPartInfo& info) {
+  std::array<unsigned char, 64> name{};
+  const size_t n = strnlen(info.fileName, 63);
+  name[0] = static_cast<unsigned char>(n);
+  std::memcpy(name.data() + 1, info.fileName, n);
+  return name;
+}
 
 constexpr double kTwoPi = 6.283185307179586;
 // A 2D script of a placed part draws a symbol: far fewer steps than a model. A runaway one stops here.
@@ -266,8 +277,13 @@ tb::Handle RunLibPart2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::Handl
   const auto material = static_cast<int16_t>(std::fabs(materialSlot) <= 32767.0 ? materialSlot : 0.0);
   // The script text is compiled from a copy: the run may not change the part's own text.
   tb::Handle text = script;
+  // The run names the part's file, so that its script's data files are found beside it.
+  tb::FSSpec where{};
+  if (info.vRefNum != 0 && tb::FSMakeFSSpec(info.vRefNum, info.dirID, PartFileName(info).data(), &where) != tb::noErr) {
+    where = tb::FSSpec{};
+  }
   if (tb::HandToHand(&text) == tb::noErr) {
-    if (RunQZLParams(nullptr, text, nullptr, fileType, ScriptGlobals(), records, GetHdlSize(records), nullptr, pen,
+    if (RunQZLParams(where.vRefNum != 0 ? &where : nullptr, text, nullptr, fileType, ScriptGlobals(), records, GetHdlSize(records), nullptr, pen,
                      material, unId, false, idText) == 0) {
       result = gRunSymbol->ToHandle();
     }

@@ -912,11 +912,27 @@ int16_t CallBuiltin() {
         std::vector<double> numbers(static_cast<size_t>(n), 0.0);
         std::vector<int16_t> types(static_cast<size_t>(n), 0);
         int32_t read = -1;
-        rr = proc(static_cast<int16_t>(ToInt(channel)), recordId, fieldId, n, numbers.data(), nullptr, types.data(),
+        // Texts come back in a handle of zero-terminated texts; a value of type 2 is its offset there.
+        tb::Handle texts = NewHdl(0);
+        rr = proc(static_cast<int16_t>(ToInt(channel)), recordId, fieldId, n, numbers.data(), texts, types.data(),
                   &read);
-        if (rr < 0) return -1;
+        if (rr < 0) {
+          DisposeHdl(texts);
+          return -1;
+        }
         answers.count = read;
-        for (int32_t i = 0; i < read && i < n; ++i) answers.values.push_back({false, numbers[static_cast<size_t>(i)], ""});
+        const int32_t textBytes = texts != nullptr ? GetHdlSize(texts) : 0;
+        for (int32_t i = 0; i < read && i < n; ++i) {
+          const double value = numbers[static_cast<size_t>(i)];
+          if (types[static_cast<size_t>(i)] == 2 && texts != nullptr && value >= 0 && value < textBytes) {
+            const char* start = *texts + static_cast<int32_t>(value);
+            const size_t len = strnlen(start, static_cast<size_t>(textBytes - static_cast<int32_t>(value)));
+            answers.values.push_back({true, 0.0, std::string(start, len < 255 ? len : 255)});
+          } else {
+            answers.values.push_back({false, types[static_cast<size_t>(i)] == 2 ? 0.0 : value, ""});
+          }
+        }
+        DisposeHdl(texts);
       }
       return PushAnswers(n, answers);
     }

@@ -16,6 +16,7 @@
 #include "script/run_block.h"
 #include "scripthost/body_builder.h"
 #include "scripthost/collector_2d.h"
+#include "scripthost/file_channels.h"
 #include "scripthost/host_attrs.h"
 #include "scripthost/polygon_check.h"
 #include "scripthost/symbol_2d.h"
@@ -59,8 +60,10 @@ void FillCommonSlots(HostCallbacks* slots, int16_t kind) {
   if (gHooks.FillHostServices != nullptr) gHooks.FillHostServices(slots, kind);
 }
 
+// The file channels of the script host, unless a hook serves them otherwise.
 void FillChannels(HostCallbacks* slots) {
   if (gHooks.FillChannelSlots != nullptr) gHooks.FillChannelSlots(slots);
+  else FillFileChannelSlots(slots);
 }
 
 // The attribute lookups and the style; the definitions of materials, fills and line types are not

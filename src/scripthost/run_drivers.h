@@ -30,8 +30,8 @@ struct RunDriverHooks {
   // Writes the run flag word into bodies first..last of the current model; 0 or an error.
   int16_t (*SetBodyFlags)(int32_t first, int32_t last, uint32_t flags);
   // The slots that other subsystems serve: the properties slots (BeginProps .. PutComponent) of the
-  // listings, the channel slots (BeginChannels .. CloseChannel), the value-list slots (BeginValues ..
-  // PutValues).
+  // listings, the channel slots (BeginChannels .. CloseChannel; empty hook: the file channels of
+  // scripthost/file_channels.h), the value-list slots (BeginValues .. PutValues).
   void (*FillPropsSlots)(HostCallbacks* slots);
   void (*FillChannelSlots)(HostCallbacks* slots);
   void (*FillValuesSlots)(HostCallbacks* slots);

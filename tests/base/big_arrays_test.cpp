@@ -472,7 +472,7 @@ TEST_F(BigArrays, GrowZoneFreesOtherModelsThenTheReserve) {
 
   // Nothing left to free in other models: the reserve block goes while a system dialog is open.
   m3d::DropModel(2);
-  NewReserveBlock();
+  NewMemReserve();
   SetSysDlgOpen();
   LeaveRoom(4 * 1024);
   h = NewHdl(40 * 1024);

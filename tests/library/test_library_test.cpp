@@ -59,6 +59,7 @@ TEST_F(TestLibrary, TheCommittedPartsAreWhatTheWritersWrite) {
       {"written", "MX_WRITE_TEST_LIBRARY", WriteTestLibrary, TestLibraryParts(), TestLibraryPath()},
       {"shapes", "MX_WRITE_TEST_SHAPES", WriteTestShapesLibrary, TestShapesParts(), TestShapesLibraryPath()},
       {"params", "MX_WRITE_TEST_PARAMS", WriteTestParamsLibrary, TestParamsParts(), TestParamsLibraryPath()},
+      {"channels", "MX_WRITE_TEST_CHANNELS", WriteTestChannelLibrary, TestChannelParts(), TestChannelLibraryPath()},
   };
   for (const Library& lib : libraries) {
     SCOPED_TRACE(lib.folder);

@@ -55,6 +55,15 @@ const PartText kPolyTexts[] = {
      "BLOCK A, B, height\n"},
 };
 
+// The channel library: "Test Plot", whose 2D script reads a line of the text file plot.txt beside it
+// and draws it.
+const PartText kChannelTexts[] = {
+    {2.0, 1.0, "height", 0.75, "finish", "Oak",
+     "ch = OPEN (\"TEXT\", \"plot.txt\", \"MODE=RO\")\nn = INPUT (ch, 1, 1, x1, y1, x2, y2)\n"
+     "IF n = 4 THEN LINE2 x1, y1, x2, y2\nCLOSE ch\n",
+     "BLOCK A, B, height\n"},
+};
+
 tb::Handle Bytes(const char* text) {
   const auto n = static_cast<int32_t>(std::strlen(text));
   tb::Handle h = NewHdl(n);
@@ -171,3 +180,14 @@ int16_t WriteTestPolyLibrary(int16_t vRefNum, int32_t dirId) {
 }
 
 std::string TestPolyLibraryPath() { return DataPath("library_polys"); }
+
+const std::vector<TestLibPart>& TestChannelParts() {
+  static const std::vector<TestLibPart> kParts = {{"Test Plot.mpo", "Test Plot", 3, 22}};
+  return kParts;
+}
+
+int16_t WriteTestChannelLibrary(int16_t vRefNum, int32_t dirId) {
+  return WriteParts(TestChannelParts(), kChannelTexts, vRefNum, dirId);
+}
+
+std::string TestChannelLibraryPath() { return DataPath("library_channels"); }

@@ -44,3 +44,10 @@ std::string TestParamsLibraryPath();
 const std::vector<TestLibPart>& TestPolyParts();
 int16_t WriteTestPolyLibrary(int16_t vRefNum, int32_t dirId);
 std::string TestPolyLibraryPath();
+
+// A fifth library of one object, "Test Plot": 2 by 1, its 2D script opens the text file plot.txt in
+// its own folder, reads four numbers from its first line and draws them as a line. tests/data/
+// library_channels/ holds it as written here, with plot.txt (a line from (0.2, 0.8) to (1.8, 0.8)).
+const std::vector<TestLibPart>& TestChannelParts();
+int16_t WriteTestChannelLibrary(int16_t vRefNum, int32_t dirId);
+std::string TestChannelLibraryPath();

@@ -61,6 +61,7 @@
 #include "shared/share_services.h"
 #include "shell/edit_right_notes.h"
 #include "shell/main_loop.h"
+#include "scripthost/text_channel.h"
 #include "edit/poly_edit_installs.h"
 #include "tools/arc_tool.h"
 #include "tools/poly_edit_hooks.h"
@@ -240,6 +241,7 @@ void InstallLayerServices() {
   InstallLibPartFiles();
   InstallLibSettingsApply();
   InstallLibRequestAnswers();
+  InstallTextChannels();
   InstallReportProcs();
   InitDrawProcs();
   InstallBasicElemDrawers();

@@ -1,0 +1,345 @@
+#include "scripthost/text_channel.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/memory_blocks.h"
+#include "platform/toolbox/files.h"
+#include "script/interp_state.h"
+#include "script/run_block.h"
+#include "scripthost/file_channels.h"
+
+namespace {
+
+constexpr int16_t kFail = -1;
+constexpr size_t kMaxNameLen = 63;
+constexpr int32_t kMaxWritten = kMaxChannelText;
+const tb::OSType kTextType = tb::FourCC("TEXT");
+const tb::OSType kTextCreator = tb::FourCC("MRVX");
+
+enum class Mode { kRead, kWrite, kAppend };
+
+struct TextChan {
+  Mode mode = Mode::kRead;
+  char separator = 0;  // 0: tab or comma
+  std::vector<std::string> lines;  // read mode: the file's lines
+  int16_t refNum = 0;              // write modes: the open file
+  int32_t written = 0;
+};
+
+std::map<int32_t, TextChan> gChans;
+
+int32_t Key(int16_t channel) { return GetChannelTableDepth() * 65536 + channel; }
+
+TextChan* Chan(int16_t channel) {
+  auto it = gChans.find(Key(channel));
+  return it == gChans.end() ? nullptr : &it->second;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
+  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r')) --b;
+  return s.substr(a, b - a);
+}
+
+// MODE=RO|WO|WA and SEPARATOR='c' (or TAB), separated by commas; other keys are passed over.
+bool ParseParams(const char* param, TextChan* chan) {
+  std::string text = param != nullptr ? param : "";
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t end = text.find(',', at);
+    // A quoted separator may itself be a comma.
+    const size_t quote = text.find('\'', at);
+    if (quote != std::string::npos && quote < end && quote + 2 < text.size() && text[quote + 2] == '\'') {
+      end = text.find(',', quote + 3);
+    }
+    if (end == std::string::npos) end = text.size();
+    const std::string item = Trim(text.substr(at, end - at));
+    at = end + 1;
+    if (item.empty()) continue;
+    const size_t eq = item.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = Upper(Trim(item.substr(0, eq)));
+    const std::string value = Trim(item.substr(eq + 1));
+    if (key == "MODE") {
+      const std::string v = Upper(value);
+      if (v == "RO") chan->mode = Mode::kRead;
+      else if (v == "WO") chan->mode = Mode::kWrite;
+      else if (v == "WA") chan->mode = Mode::kAppend;
+      else return false;
+    } else if (key == "SEPARATOR") {
+      if (Upper(value) == "TAB") chan->separator = '\t';
+      else if (value.size() == 3 && value[0] == '\'' && value[2] == '\'' && value[1] != '\n') chan->separator = value[1];
+      else return false;
+    }
+  }
+  return true;
+}
+
+bool EndsWith(const std::string& s, const char* tail) {
+  const size_t n = std::strlen(tail);
+  return s.size() >= n && Upper(s.substr(s.size() - n)) == tail;
+}
+
+// The folder of the running part's file; false when the script has no file.
+bool DataFolder(int16_t* vRefNum, int32_t* dirID) {
+  const QZLState* s = GetQZLState();
+  if (s == nullptr || s->source.vRefNum == 0) return false;
+  *vRefNum = s->source.vRefNum;
+  *dirID = s->source.parID;
+  return true;
+}
+
+void PName(const char* name, unsigned char* p) {
+  const size_t n = std::strlen(name);
+  p[0] = static_cast<unsigned char>(n);
+  std::memcpy(p + 1, name, n);
+}
+
+// A link in the folder may point anywhere: it is never followed.
+bool IsLink(int16_t vol, int32_t dir, const unsigned char* pname, bool* exists) {
+  tb::FInfo info{};
+  const tb::OSErr err = tb::HGetFInfo(vol, dir, pname, &info);
+  *exists = err == tb::noErr;
+  return *exists && (info.fdFlags & tb::kIsAlias) != 0;
+}
+
+int16_t ReadLinesInto(int16_t vol, int32_t dir, const unsigned char* pname, std::vector<std::string>* lines) {
+  int16_t ref = 0;
+  if (tb::HOpenDF(vol, dir, pname, tb::fsRdPerm, &ref) != tb::noErr) return kFail;
+  int32_t size = 0;
+  int16_t r = tb::GetEOF(ref, &size) == tb::noErr && size >= 0 && size <= kMaxChannelText ? 0 : kFail;
+  std::string bytes;
+  if (r == 0) {
+    bytes.resize(static_cast<size_t>(size));
+    int32_t count = size;
+    if (size > 0 && (tb::FSRead(ref, &count, bytes.data()) != tb::noErr || count != size)) r = kFail;
+  }
+  tb::FSClose(ref);
+  if (r != 0) return r;
+  size_t at = 0;
+  while (at < bytes.size()) {
+    size_t end = bytes.find('\n', at);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines->push_back(std::move(line));
+    at = end + 1;
+  }
+  return 0;
+}
+
+int16_t OpenForWrite(int16_t vol, int32_t dir, const unsigned char* pname, bool exists, TextChan* chan) {
+  if (!exists && tb::HCreate(vol, dir, pname, kTextCreator, kTextType) != tb::noErr) return kFail;
+  int16_t ref = 0;
+  if (tb::HOpenDF(vol, dir, pname, tb::fsRdWrPerm, &ref) != tb::noErr) return kFail;
+  int32_t eof = 0;
+  tb::OSErr err = tb::noErr;
+  if (chan->mode == Mode::kWrite) {
+    err = tb::SetEOF(ref, 0);
+  } else {
+    err = tb::GetEOF(ref, &eof);
+    if (err == tb::noErr) err = tb::SetFPos(ref, tb::fsFromStart, eof);
+  }
+  if (err != tb::noErr) {
+    tb::FSClose(ref);
+    return kFail;
+  }
+  chan->refNum = ref;
+  return 0;
+}
+
+int16_t TextOpen(int16_t channel, const char* name, const char* param) {
+  TextChan chan;
+  if (!ParseParams(param, &chan)) return kFail;
+  const bool write = chan.mode != Mode::kRead;
+  if (!IsChannelFileName(name, write)) return kFail;
+  // Output only where the run's driver allows it (properties and value-list runs may not).
+  if (write) {
+    const RunBlock* b = GetRunBlock();
+    if (b == nullptr || b->env.callbacks.OutputChannel == nullptr) return kFail;
+  }
+  int16_t vol = 0;
+  int32_t dir = 0;
+  if (!DataFolder(&vol, &dir)) return kFail;
+  unsigned char pname[kMaxNameLen + 2];
+  PName(name, pname);
+  bool exists = false;
+  if (IsLink(vol, dir, pname, &exists)) return kFail;
+  int16_t r = write ? OpenForWrite(vol, dir, pname, exists, &chan) : (exists ? ReadChannelLines(vol, dir, pname, &chan.lines) : kFail);
+  if (r != 0) return r;
+  gChans[Key(channel)] = std::move(chan);
+  return 0;
+}
+
+std::vector<std::string> SplitFields(const std::string& line, char separator) {
+  std::vector<std::string> fields;
+  size_t at = 0;
+  for (;;) {
+    size_t end = separator != 0 ? line.find(separator, at) : line.find_first_of("\t,", at);
+    if (end == std::string::npos) end = line.size();
+    fields.push_back(Trim(line.substr(at, end - at)));
+    if (end >= line.size()) break;
+    at = end + 1;
+  }
+  return fields;
+}
+
+// A 1-based positive number from an id text ("3"), or 0.
+int32_t IdNumber(const char* id) {
+  if (id == nullptr) return 0;
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(id, &end);
+  if (end == id || *end != 0 || errno != 0 || !(v >= 1 && v <= 1e9)) return 0;
+  return static_cast<int32_t>(v);
+}
+
+bool WholeNumber(const std::string& field, double* v) {
+  if (field.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  *v = std::strtod(field.c_str(), &end);
+  return end != field.c_str() && *end == 0 && errno == 0;
+}
+
+int16_t AppendText(tb::Handle texts, const std::string& text, int32_t* offset) {
+  const int32_t at = GetHdlSize(texts);
+  const int64_t size = static_cast<int64_t>(at) + static_cast<int64_t>(text.size()) + 1;
+  if (at < 0 || size > kMaxChannelText * 2) return kFail;
+  SetHdlSize(texts, static_cast<int32_t>(size));
+  if (GetHdlSize(texts) != size) return kFail;
+  std::memcpy(*texts + at, text.c_str(), text.size() + 1);
+  *offset = at;
+  return 0;
+}
+
+int16_t TextInput(int16_t channel, const char* recordId, const char* fieldId, int32_t n, double* numbers,
+                  tb::Handle texts, int16_t* types, int32_t* count) {
+  if (count != nullptr) *count = 0;
+  TextChan* chan = Chan(channel);
+  if (chan == nullptr || chan->mode != Mode::kRead) return kFail;
+  const int32_t read = ReadChannelValues(chan->lines, IdNumber(recordId), IdNumber(fieldId), chan->separator, n,
+                                         numbers, texts, types);
+  if (read < 0) return kFail;
+  if (count != nullptr) *count = read;
+  return 0;
+}
+
+std::string FormatNumber(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.15g", v);
+  return buf;
+}
+
+int16_t TextOutput(int16_t channel, const char* recordId, const char* fieldId, int32_t n, const double* numbers,
+                   tb::Handle texts, const int32_t* kinds) {
+  (void)recordId;
+  (void)fieldId;
+  TextChan* chan = Chan(channel);
+  if (chan == nullptr || chan->mode == Mode::kRead || n < 0 || (n > 0 && kinds == nullptr)) return kFail;
+  const int32_t textBytes = texts != nullptr ? GetHdlSize(texts) : 0;
+  std::string line;
+  for (int32_t i = 0; i < n; ++i) {
+    if (i > 0) line += chan->separator != 0 ? chan->separator : '\t';
+    const int32_t k = kinds[i];
+    if (k > 0) {
+      if (numbers == nullptr || k > n) return kFail;
+      line += FormatNumber(numbers[k - 1]);
+    } else if (k < 0) {
+      // A text at offset -(k + 1) of the texts, ending within them.
+      const int64_t off = -static_cast<int64_t>(k) - 1;
+      if (off >= textBytes) return kFail;
+      const char* start = *texts + off;
+      const void* nul = std::memchr(start, 0, static_cast<size_t>(textBytes - off));
+      if (nul == nullptr) return kFail;
+      line += start;
+    } else {
+      return kFail;
+    }
+  }
+  line += "\r\n";
+  if (chan->written + static_cast<int64_t>(line.size()) > kMaxWritten) return kFail;
+  int32_t count = static_cast<int32_t>(line.size());
+  if (tb::FSWrite(chan->refNum, &count, line.data()) != tb::noErr || count != static_cast<int32_t>(line.size())) {
+    return kFail;
+  }
+  chan->written += count;
+  return 0;
+}
+
+int16_t TextClose(int16_t channel) {
+  auto it = gChans.find(Key(channel));
+  if (it == gChans.end()) return kFail;
+  int16_t r = 0;
+  if (it->second.refNum != 0 && tb::FSClose(it->second.refNum) != tb::noErr) r = kFail;
+  gChans.erase(it);
+  return r;
+}
+
+}  // namespace
+
+int16_t ReadChannelLines(int16_t vRefNum, int32_t dirID, const unsigned char* name, std::vector<std::string>* lines) {
+  if (lines == nullptr || name == nullptr) return kFail;
+  lines->clear();
+  return ReadLinesInto(vRefNum, dirID, name, lines);
+}
+
+int32_t ReadChannelValues(const std::vector<std::string>& lines, int32_t line, int32_t field, char separator, int32_t n,
+                          double* numbers, tb::Handle texts, int16_t* types) {
+  if (n < 0 || (n > 0 && numbers == nullptr) || line < 1 || field < 1) return kFail;
+  if (static_cast<size_t>(line) > lines.size()) return 0;  // past the end: nothing read
+  const std::vector<std::string> fields = SplitFields(lines[static_cast<size_t>(line - 1)], separator);
+  int32_t read = 0;
+  for (size_t f = static_cast<size_t>(field - 1); f < fields.size() && read < n; ++f, ++read) {
+    double v = 0;
+    if (WholeNumber(fields[f], &v)) {
+      numbers[read] = v;
+      if (types != nullptr) types[read] = 1;
+      continue;
+    }
+    // A text: its offset in the texts handle, when the caller takes texts.
+    int32_t offset = 0;
+    if (texts != nullptr && AppendText(texts, fields[f], &offset) != 0) return kFail;
+    numbers[read] = offset;
+    if (types != nullptr) types[read] = 2;
+  }
+  return read;
+}
+
+bool IsChannelFileName(const char* name, bool forWrite) {
+  if (name == nullptr) return false;
+  const size_t n = std::strlen(name);
+  if (n == 0 || n > kMaxNameLen) return false;
+  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || std::strncmp(name, "._", 2) == 0) return false;
+  for (size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':') return false;
+  }
+  if (forWrite) {
+    const std::string s = name;
+    if (!EndsWith(s, ".TXT") && !EndsWith(s, ".CSV") && !EndsWith(s, ".TAB") && !EndsWith(s, ".DAT")) return false;
+  }
+  return true;
+}
+
+int16_t InstallTextChannels() {
+  ChannelProcs procs{};
+  procs.openProc = TextOpen;
+  procs.inputProc = TextInput;
+  procs.outputProc = TextOutput;
+  procs.closeProc = TextClose;
+  return RegisterChannelProvider("TEXT", &procs);
+}
