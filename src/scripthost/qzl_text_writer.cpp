@@ -1,0 +1,494 @@
+#include "scripthost/qzl_text_writer.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "base/memory_blocks.h"
+#include "platform/emulation/te_text.h"
+#include "script/host_env.h"
+#include "script/keywords.h"
+
+namespace {
+
+constexpr int16_t kFail = -1111;
+constexpr double kTiny = 1e-6;
+constexpr double kDeg = 57.29577951308232;
+constexpr int16_t kRetiredBodyType = 30900;
+constexpr size_t kMaterialNameSize = 64;
+
+struct MaterialEntry {
+  char name[kMaterialNameSize];
+  std::string definition;  // the numbers written, for a definition without a name
+};
+
+struct WriterState {
+  bool error = false;
+  int16_t model = 2;
+  int16_t pen = -1;
+  int32_t resol = 36;
+  int32_t material = 0;
+  double last[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+  int16_t blockCount = 0;
+  int16_t singleCount = 0;
+  std::vector<MaterialEntry> materials;
+};
+
+WriterState* gState = nullptr;
+std::string* gText = nullptr;
+int32_t (*gFindModelMaterial)(const char* name) = nullptr;
+
+bool Failed() { return gState == nullptr || gState->error; }
+int16_t Result() { return Failed() ? kFail : 0; }
+
+// Appends a piece, its line ends passed through the platform's conversion to the file form.
+void Put(const std::string& piece) {
+  if (Failed() || piece.empty()) return;
+  int32_t n = 0;
+  tb::Handle dos = emu::CreateDOSText(piece.data(), static_cast<int32_t>(piece.size()), &n);
+  if (dos == nullptr) {
+    gState->error = true;
+    return;
+  }
+  try {
+    if (gText == nullptr) gText = new std::string;
+    gText->append(*dos, static_cast<size_t>(n));
+  } catch (const std::bad_alloc&) {
+    gState->error = true;
+  }
+  DisposeHdl(dos);
+}
+
+void PutKeyword(int16_t kw) {
+  char text[256] = "";
+  HostGetStrfText(text, kKeywordListId, kw);
+  Put(std::string(text) + "\t");
+}
+
+std::string Num(double v) {
+  char buf[64];
+  if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 9.0e15) {
+    std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v));
+  } else {
+    std::snprintf(buf, sizeof buf, "%.6lf", v);
+  }
+  return buf;
+}
+
+// Values separated by ", ", with an optional trailing "," and the newline.
+std::string Nums(std::initializer_list<double> values) {
+  std::string s;
+  bool first = true;
+  for (double v : values) {
+    if (!first) s += ", ";
+    s += Num(v);
+    first = false;
+  }
+  return s;
+}
+
+std::string Int(int64_t v) { return std::to_string(v); }
+
+}  // namespace
+
+int16_t BeginQZLText() {
+  EndQZLText();
+  gState = new (std::nothrow) WriterState;
+  if (gState == nullptr) return -108;
+  return 0;
+}
+
+void ResetQZLText() {
+  if (gState == nullptr) return;
+  *gState = WriterState{};
+}
+
+void EndQZLText() {
+  delete gState;
+  gState = nullptr;
+  delete gText;
+  gText = nullptr;
+}
+
+tb::Handle TakeQZLText() {
+  if (gText == nullptr) return nullptr;
+  tb::Handle h = NewHdlClear(static_cast<int32_t>(gText->size()) + 1);
+  if (h == nullptr) {
+    if (gState != nullptr) gState->error = true;
+    return nullptr;
+  }
+  std::memcpy(*h, gText->data(), gText->size());
+  delete gText;
+  gText = nullptr;
+  return h;
+}
+
+bool QZLTextFailed() { return gState != nullptr && gState->error; }
+
+void SetQZLModelMaterialFinder(int32_t (*find)(const char* name)) { gFindModelMaterial = find; }
+
+void ResetQZLBody(BodyBuildState* st) {
+  if (st == nullptr) return;
+  st->status = 0;
+  st->vertFirst = st->vertLast = 0;
+  st->vectFirst = st->vectLast = 0;
+  st->edgeFirst = st->edgeLast = 0;
+  st->pgonFirst = st->pgonLast = 0;
+  st->bodyType = kRetiredBodyType;
+}
+
+int16_t PutQZLBody(BodyBuildState* st) {
+  if (Failed()) return kFail;
+  if (st == nullptr) return 0;
+  if (st->vertFirst != 0) {
+    PutKeyword(kwBODY);
+    Put(Int(st->autoStatus != 0 ? -1 : (st->status & 0x67)) + "\n");
+  }
+  ResetQZLBody(st);
+  return Result();
+}
+
+int16_t PutQZLPen(int16_t pen) {
+  if (Failed()) return kFail;
+  if (pen != gState->pen) {
+    PutKeyword(kwPEN);
+    Put(Int(pen) + "\n");
+    gState->pen = pen;
+  }
+  return Result();
+}
+
+int16_t PutQZLMaterial(int32_t m) {
+  if (Failed()) return kFail;
+  if (m != 0 && m != gState->material) {
+    PutKeyword(kwSET);
+    PutKeyword(kwMATERIAL);
+    const size_t entry = m < 0 ? static_cast<size_t>(-static_cast<int64_t>(m)) : 0;
+    if (m < 0 && entry <= gState->materials.size()) {
+      Put("\"" + std::string(gState->materials[entry - 1].name) + "\"\n");
+    } else {
+      Put(Int(m) + "\n");
+    }
+    gState->material = m;
+  }
+  return Result();
+}
+
+int16_t PutQZLResol(int32_t n) {
+  if (Failed()) return kFail;
+  if (n < 3) n = 3;
+  if (n != gState->resol) {
+    PutKeyword(kwRESOL);
+    Put(Int(n) + "\n");
+    gState->resol = n;
+  }
+  return Result();
+}
+
+int16_t PutQZLModel(int16_t kind) {
+  if (Failed()) return kFail;
+  if (kind != gState->model && kind >= 0 && kind <= 2) {
+    PutKeyword(kwMODEL);
+    PutKeyword(kind == 0 ? kwWIRE : kind == 1 ? kwSURFACE : kwSOLID);
+    Put("\n");
+    gState->model = kind;
+  }
+  return Result();
+}
+
+int16_t PutQZLXform(int16_t command, const double* v) {
+  if (Failed()) return kFail;
+  if (v == nullptr) return Result();
+  WriterState& s = *gState;
+  if (command == kwXFORM) {
+    if (std::memcmp(v, s.last, sizeof s.last) == 0) {
+      // Only the pending single commands go.
+      if (s.singleCount != 0) {
+        PutKeyword(kwDEL);
+        Put(Int(s.singleCount) + "\n");
+      }
+      s.singleCount = 0;
+      return Result();
+    }
+    if (s.blockCount + s.singleCount != 0) {
+      PutKeyword(kwDEL);
+      Put(Int(s.blockCount + s.singleCount) + "\n");
+    }
+    s.blockCount = s.singleCount = 0;
+    const bool offDiagonal = v[1] != 0 || v[2] != 0 || v[4] != 0 || v[6] != 0 || v[8] != 0 || v[9] != 0;
+    const bool tinyDiagonal = std::fabs(v[0]) < kTiny || std::fabs(v[5]) < kTiny || std::fabs(v[10]) < kTiny;
+    if (offDiagonal || tinyDiagonal) {
+      PutKeyword(kwXFORM);
+      Put(Nums({v[0], v[1], v[2], v[3]}) + ",\n\t\t\t\t\t\t");
+      Put(Nums({v[4], v[5], v[6], v[7]}) + ",\n\t\t\t\t\t\t");
+      Put(Nums({v[8], v[9], v[10], v[11]}) + "\n");
+      ++s.blockCount;
+    } else {
+      if (std::fabs(v[3]) >= kTiny || std::fabs(v[7]) >= kTiny || std::fabs(v[11]) >= kTiny) {
+        PutKeyword(kwADD);
+        Put(Nums({v[3], v[7], v[11]}) + "\n");
+        ++s.blockCount;
+      }
+      PutKeyword(kwMUL);
+      Put(Nums({v[0], v[5], v[10]}) + "\n");
+      ++s.blockCount;
+    }
+    std::memcpy(s.last, v, sizeof s.last);
+    return Result();
+  }
+  switch (command) {
+    case kwADD:
+      if (std::fabs(v[0]) >= kTiny || std::fabs(v[1]) >= kTiny || std::fabs(v[2]) >= kTiny) {
+        PutKeyword(kwADD);
+        Put(Nums({v[0], v[1], v[2]}) + "\n");
+        ++s.singleCount;
+      }
+      break;
+    case kwADDX: case kwADDY: case kwADDZ: case kwROTX: case kwROTY: case kwROTZ:
+      if (std::fabs(v[0]) >= kTiny) {
+        PutKeyword(command);
+        Put(Num(v[0]) + "\n");
+        ++s.singleCount;
+      }
+      break;
+    case kwMULX: case kwMULY: case kwMULZ:
+      if (std::fabs(v[0] - 1) >= kTiny) {
+        PutKeyword(command);
+        Put(Num(v[0]) + "\n");
+        ++s.singleCount;
+      }
+      break;
+    default: break;
+  }
+  return Result();
+}
+
+int16_t PutQZLTransf(const Transf* tr) {
+  Transf unit{};
+  if (tr == nullptr) {
+    InitTransf(&unit);
+    tr = &unit;
+  }
+  const double v[12] = {tr->m11, tr->m12, tr->m13, tr->tx, tr->m21, tr->m22,
+                        tr->m23, tr->ty,  tr->m31, tr->m32, tr->m33, tr->tz};
+  return PutQZLXform(kwXFORM, v);
+}
+
+namespace {
+
+int16_t Single(int16_t kw, double value) {
+  const double v[1] = {value};
+  return PutQZLXform(kw, v);
+}
+
+// The common head of a solid primitive: PEN, material, MODEL, RESOL (when given), the Transf.
+void Head(int16_t pen, int32_t material, int32_t resolution, const Transf* tr, BodyBuildState* st) {
+  PutQZLPen(pen);
+  PutQZLMaterial(material);
+  PutQZLModel(st != nullptr ? st->modelKind : 2);
+  if (resolution > 0) PutQZLResol(resolution);
+  PutQZLTransf(tr);
+}
+
+int16_t Item(int16_t kw, const Transf* tr, double x, double y, double z, BodyBuildState* st, bool vert) {
+  if (Failed()) return kFail;
+  if (st == nullptr) return kFail;
+  PutQZLModel(st->modelKind);
+  PutQZLTransf(tr);
+  int32_t& first = vert ? st->vertFirst : st->vectFirst;
+  int32_t& last = vert ? st->vertLast : st->vectLast;
+  const int32_t otherFirst = vert ? st->vectFirst : st->vertFirst;
+  if (first == 0) {
+    // The body's first item of the kind: BASE when neither kind was written yet.
+    if (otherFirst == 0) PutKeyword(kwBASE);
+    Put("\n");
+    first = 1;
+  }
+  ++last;
+  PutKeyword(kw);
+  Put(Nums({x, y, z}) + "\t\t! #" + Int(last) + "\n");
+  return Result();
+}
+
+}  // namespace
+
+int16_t QZLTextVert(const Transf* tr, double x, double y, double z, BodyBuildState* st) {
+  return Item(kwVERT, tr, x, y, z, st, true);
+}
+
+int16_t QZLTextVect(const Transf* tr, double x, double y, double z, BodyBuildState* st) {
+  return Item(kwVECT, tr, x, y, z, st, false);
+}
+
+int16_t QZLTextEdge(int16_t pen, int32_t from, int32_t to, int32_t pgon1, int32_t pgon2, int16_t status,
+                    BodyBuildState* st) {
+  if (Failed() || st == nullptr) return kFail;
+  PutQZLPen(pen);
+  PutQZLModel(st->modelKind);
+  if (st->edgeFirst == 0) st->edgeFirst = 1;
+  ++st->edgeLast;
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "%3d, %3d, %3d, %3d, %3d\t\t! #%d\n", from + 1, to + 1, pgon1 + 1, pgon2 + 1,
+                static_cast<uint16_t>(status), st->edgeLast);
+  PutKeyword(kwEDGE);
+  Put(buf);
+  return Result();
+}
+
+int16_t QZLTextPgon(int16_t pen, int32_t material, int32_t n, const int32_t* edges, int32_t vect, int16_t status,
+                    BodyBuildState* st) {
+  if (Failed() || st == nullptr) return kFail;
+  if (n < 0 || (n > 0 && edges == nullptr)) return kFail;
+  PutQZLPen(pen);
+  PutQZLMaterial(material);
+  PutQZLModel(st->modelKind);
+  if (st->pgonFirst == 0) st->pgonFirst = 1;
+  ++st->pgonLast;
+  PutKeyword(kwPGON);
+  std::string s = Int(n) + ", " + Int(vect) + ", " + Int(status) + ",\t";
+  char buf[32];
+  for (int32_t i = 0; i < n; ++i) {
+    std::snprintf(buf, sizeof buf, i + 1 < n ? "%3d, " : "%3d", edges[i]);
+    s += buf;
+    // A line break after the 16th, 31st, 46th ... reference.
+    if (i + 1 < n && (i + 1 == 16 || (i + 1 > 16 && (i + 1 - 16) % 15 == 0))) s += "\n\t";
+  }
+  s += "\t\t! #" + Int(st->pgonLast) + "\n";
+  Put(s);
+  return Result();
+}
+
+int16_t QZLTextLine(int16_t pen, const Coord3D& a, const Coord3D& b, const Transf* tr) {
+  if (Failed()) return kFail;
+  PutQZLPen(pen);
+  PutQZLTransf(tr);
+  PutKeyword(kwLIN_);
+  Put(Nums({a.x, a.y, a.z}) + ",\t\t" + Nums({b.x, b.y, b.z}) + "\n");
+  return Result();
+}
+
+int16_t QZLTextBlock(int16_t pen, int32_t material, double a, double b, double c, const Transf* tr,
+                     BodyBuildState* st) {
+  if (Failed()) return kFail;
+  Head(pen, material, 0, tr, st);
+  PutKeyword(kwBLOCK);
+  Put(Nums({a, b, c}) + "\n");
+  return Result();
+}
+
+int16_t QZLTextCircle(int16_t pen, int32_t material, double r, int32_t resolution, const Transf* tr,
+                      BodyBuildState* st) {
+  if (Failed()) return kFail;
+  Head(pen, material, resolution, tr, st);
+  PutKeyword(kwCIRCLE);
+  Put(Num(r) + "\n");
+  return Result();
+}
+
+int16_t QZLTextArc(int16_t pen, int32_t material, double cx, double cy, double r, double start, double end,
+                   int32_t resolution, const Transf* tr, BodyBuildState* st) {
+  if (Failed()) return kFail;
+  Head(pen, material, resolution, tr, st);
+  Single(kwADDX, cx);
+  Single(kwADDY, cy);
+  if (!std::isfinite(start) || !std::isfinite(end)) return kFail;
+  // The end raised by whole turns until it is not below the start (bounded: a sweep of any size).
+  if (end < start) end += std::ceil((start - end) / (2 * M_PI)) * 2 * M_PI;
+  while (end < start) end += 2 * M_PI;
+  if (2 * M_PI - (end - start) < kTiny) {
+    PutKeyword(kwCIRCLE);
+    Put(Num(r) + "\n");
+    return Result();
+  }
+  PutKeyword(kwARC);
+  Put(Nums({r, start * kDeg, end * kDeg}) + "\n");
+  return Result();
+}
+
+int16_t QZLTextSphere(int16_t pen, int32_t material, double r, int32_t resolution, const Transf* tr,
+                      BodyBuildState* st) {
+  if (Failed()) return kFail;
+  Head(pen, material, resolution, tr, st);
+  PutKeyword(kwSPHERE);
+  Put(Num(r) + "\n");
+  if (st != nullptr) st->status |= 0x0002;
+  return Result();
+}
+
+namespace {
+
+int16_t Round(int16_t kw, int16_t pen, int32_t material, double h, double r, int32_t resolution, const Transf* tr,
+              BodyBuildState* st) {
+  if (Failed()) return kFail;
+  Head(pen, material, resolution, tr, st);
+  if (std::fabs(h) < kTiny) {
+    PutKeyword(kwCIRCLE);
+    Put(Num(r) + "\n");
+    return Result();
+  }
+  if (h < 0) {
+    // The body stands on the shifted base, upwards.
+    Single(kwADDZ, h);
+    h = -h;
+  }
+  PutKeyword(kw);
+  Put((kw == kwCONE ? Nums({h, r, 0, 90, 90}) : Nums({h, r})) + "\n");
+  if (st != nullptr) st->status |= 0x0002;
+  return Result();
+}
+
+}  // namespace
+
+int16_t QZLTextCone(int16_t pen, int32_t material, double h, double r, int32_t resolution, const Transf* tr,
+                    BodyBuildState* st) {
+  return Round(kwCONE, pen, material, h, r, resolution, tr, st);
+}
+
+int16_t QZLTextCylinder(int16_t pen, int32_t material, double h, double r, int32_t resolution, const Transf* tr,
+                        BodyBuildState* st) {
+  return Round(kwCYLIND, pen, material, h, r, resolution, tr, st);
+}
+
+int32_t QZLTextMaterial(const char* name, int16_t kind, const uint16_t surface[3], const double coefficients[5],
+                        const uint16_t specular[3]) {
+  if (Failed()) return 0;
+  if (surface == nullptr || coefficients == nullptr || specular == nullptr) return 0;
+  const bool named = name != nullptr && name[0] != 0;
+  if (named && gFindModelMaterial != nullptr) {
+    if (const int32_t found = gFindModelMaterial(name); found > 0) return found;
+  }
+  const std::string definition =
+      Nums({surface[0] / 65535.0, surface[1] / 65535.0, surface[2] / 65535.0}) + ",\n" +
+      Nums({coefficients[0] / 100, coefficients[1] / 100, coefficients[2] / 100, coefficients[3] / 100,
+            coefficients[4] / 100, 1}) +
+      ",\n" + Nums({specular[0] / 65535.0, specular[1] / 65535.0, specular[2] / 65535.0}) + ",\n" + "0, 0, 0,\n" +
+      "0\n";
+  std::vector<MaterialEntry>& table = gState->materials;
+  for (size_t i = 0; i < table.size(); ++i) {
+    const bool same = named ? std::strncmp(table[i].name, name, kMaterialNameSize - 1) == 0
+                            : table[i].definition == definition + Int(kind);
+    if (same) return -static_cast<int32_t>(i + 1);
+  }
+  MaterialEntry e{};
+  const size_t number = table.size() + 1;
+  if (named) {
+    std::snprintf(e.name, sizeof e.name, "%s", name);
+  } else {
+    std::snprintf(e.name, sizeof e.name, "IMPORT_MATERIAL_%zu", number);
+  }
+  e.definition = definition + Int(kind);
+  try {
+    table.push_back(e);
+  } catch (const std::bad_alloc&) {
+    gState->error = true;
+    return 0;
+  }
+  PutKeyword(kwDEFINE);
+  PutKeyword(kwMATERIAL);
+  Put("\"" + std::string(e.name) + "\" " + Int(kind) + ",\n");
+  Put(definition);
+  return Failed() ? 0 : -static_cast<int32_t>(number);
+}

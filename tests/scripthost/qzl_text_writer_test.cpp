@@ -1,0 +1,167 @@
+// The QZL 3D text writers: settings written only when they change, transformations with their DEL,
+// polygon lines, bodies and the material table.
+#include "scripthost/qzl_text_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "base/memory_blocks.h"
+#include "script/engine.h"
+#include "script/host_env.h"
+#include "script/keywords.h"
+
+namespace qzl_text_writer_test {
+
+namespace {
+
+class QZLTextWriter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(BeginQZLText(), 0);
+    ResetQZLText();
+    ResetQZLBody(&st_);
+    st_.modelKind = 2;
+  }
+  void TearDown() override { EndQZLText(); }
+  // The text written since the last call.
+  static std::string Text() {
+    tb::Handle h = TakeQZLText();
+    if (h == nullptr) return "";
+    std::string s(*h, static_cast<size_t>(GetHdlSize(h) - 1));
+    EXPECT_EQ((*h)[GetHdlSize(h) - 1], 0);
+    DisposeHdl(h);
+    return s;
+  }
+  static size_t Count(const std::string& text, const std::string& word) {
+    size_t n = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+    return n;
+  }
+  BodyBuildState st_{};
+};
+
+TEST_F(QZLTextWriter, ATransformationIsWrittenOnceAndTakenBackWithDelBeforeTheNext) {
+  Transf a{}, b{};
+  MakeTranslTransf(&a, 1, 2, 0);
+  MakeTranslTransf(&b, 0, 0, 3);
+  ASSERT_EQ(QZLTextVert(&a, 0, 0, 0, &st_), 0);
+  ASSERT_EQ(QZLTextVert(&a, 1, 0, 0, &st_), 0);
+  std::string t = Text();
+  EXPECT_EQ(Count(t, "ADD\t1, 2, 0\n"), 1u) << t;
+  EXPECT_EQ(Count(t, "MUL\t1, 1, 1\n"), 1u) << t;
+  EXPECT_EQ(Count(t, "DEL"), 0u) << t;
+  EXPECT_NE(t.find("BASE\t\nVERT\t0, 0, 0\t\t! #1\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("VERT\t1, 0, 0\t\t! #2\n"), std::string::npos) << t;
+  ASSERT_EQ(QZLTextVert(&b, 2, 0, 0, &st_), 0);
+  t = Text();
+  // DEL with the two commands of the first, then the new ones, then the vertex.
+  EXPECT_EQ(t.find("DEL\t2\n"), 0u) << t;
+  EXPECT_LT(t.find("ADD\t0, 0, 3\n"), t.find("VERT\t2, 0, 0"));
+}
+
+TEST_F(QZLTextWriter, AnIdentityAfterAResetWritesNothingAndAnEmptyBodyNoBody) {
+  Transf unit{};
+  InitTransf(&unit);
+  ASSERT_EQ(PutQZLTransf(&unit), 0);
+  ASSERT_EQ(PutQZLTransf(nullptr), 0);
+  ASSERT_EQ(PutQZLBody(&st_), 0);
+  EXPECT_EQ(Text(), "");
+  ASSERT_EQ(QZLTextVert(nullptr, 0, 0, 0, &st_), 0);
+  st_.status = 0x00FF;
+  ASSERT_EQ(PutQZLBody(&st_), 0);
+  std::string t = Text();
+  EXPECT_NE(t.find("BODY\t103\n"), std::string::npos) << "the status bits 0x67: " << t;
+  EXPECT_EQ(st_.vertFirst, 0);
+  EXPECT_EQ(st_.bodyType, 30900);
+  ASSERT_EQ(PutQZLBody(&st_), 0);
+  EXPECT_EQ(Text(), "") << "the counters were reset: nothing to close";
+  st_.autoStatus = 1;
+  ASSERT_EQ(QZLTextVect(nullptr, 0, 0, 1, &st_), 0);
+  ASSERT_EQ(QZLTextVert(nullptr, 0, 0, 0, &st_), 0);
+  ASSERT_EQ(PutQZLBody(&st_), 0);
+  t = Text();
+  EXPECT_EQ(t.find("BASE\t\nVECT"), 0u) << t;
+  EXPECT_NE(t.find("\nVERT\t0, 0, 0"), std::string::npos) << "no BASE for the vertices after a vector: " << t;
+  EXPECT_NE(t.find("BODY\t-1\n"), std::string::npos) << t;
+}
+
+TEST_F(QZLTextWriter, APolygonOfTwentyReferencesBreaksAfterTheSixteenth) {
+  int32_t edges[20];
+  for (int32_t i = 0; i < 20; ++i) edges[i] = i + 1;
+  ASSERT_EQ(QZLTextPgon(1, 0, 20, edges, 0, 0, &st_), 0);
+  const std::string t = Text();
+  const size_t at = t.find("PGON\t20, 0, 0,\t");
+  ASSERT_NE(at, std::string::npos) << t;
+  EXPECT_NE(t.find(" 16, \n\t 17, "), std::string::npos) << t;
+  EXPECT_NE(t.find(" 20\t\t! #1\n"), std::string::npos) << t;
+  EXPECT_EQ(Count(t, "\n\t"), 1u) << t;
+  EXPECT_EQ(QZLTextPgon(1, 0, -1, edges, 0, 0, &st_), -1111);
+}
+
+TEST_F(QZLTextWriter, ACylinderOrConeOfNegativeHeightStandsOnItsShiftedBase) {
+  ASSERT_EQ(QZLTextCone(1, 0, -2, 0.5, 12, nullptr, &st_), 0);
+  std::string t = Text();
+  EXPECT_NE(t.find("ADDZ\t-2\nCONE\t2, 0.500000, 0, 90, 90\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("RESOL\t12\n"), std::string::npos) << t;
+  EXPECT_EQ(st_.status & 0x2, 0x2);
+  ASSERT_EQ(QZLTextCylinder(1, 0, 0, 0.5, 12, nullptr, &st_), 0);
+  t = Text();
+  EXPECT_NE(t.find("CIRCLE\t0.500000\n"), std::string::npos) << "a height of 0 is a circle: " << t;
+  EXPECT_EQ(t.find("RESOL"), std::string::npos) << "the resolution is written only when it changes";
+}
+
+TEST_F(QZLTextWriter, OneMaterialDefinedTwiceIsWrittenOnce) {
+  const uint16_t surface[3] = {65535, 0, 32768};
+  const uint16_t specular[3] = {65535, 65535, 65535};
+  const double coefficients[5] = {50, 60, 0, 0, 20};
+  const int32_t a = QZLTextMaterial("Brick", 2, surface, coefficients, specular);
+  const int32_t b = QZLTextMaterial("Brick", 2, surface, coefficients, specular);
+  EXPECT_EQ(a, -1);
+  EXPECT_EQ(b, a);
+  const int32_t c = QZLTextMaterial(nullptr, 0, surface, coefficients, specular);
+  const int32_t d = QZLTextMaterial("", 0, surface, coefficients, specular);
+  EXPECT_EQ(c, -2);
+  EXPECT_EQ(d, c) << "unnamed: found by its definition";
+  std::string t = Text();
+  EXPECT_EQ(Count(t, "DEFINE\tMATERIAL\t"), 2u) << t;
+  EXPECT_NE(t.find("\"Brick\" 2,\n1, 0, 0.500008,\n0.500000, 0.600000, 0, 0, 0.200000, 1,\n1, 1, 1,\n0, 0, 0,\n0\n"),
+            std::string::npos)
+      << t;
+  EXPECT_NE(t.find("\"IMPORT_MATERIAL_2\" 0,"), std::string::npos) << t;
+  // Using the entry writes SET MATERIAL with its name, once.
+  ASSERT_EQ(QZLTextBlock(1, a, 1, 1, 1, nullptr, &st_), 0);
+  ASSERT_EQ(QZLTextBlock(1, a, 2, 1, 1, nullptr, &st_), 0);
+  t = Text();
+  EXPECT_EQ(Count(t, "SET\tMATERIAL\t\"Brick\"\n"), 1u) << t;
+  EXPECT_EQ(Count(t, "BLOCK\t"), 2u) << t;
+}
+
+TEST_F(QZLTextWriter, SettingsAreWrittenOnlyWhenTheyChange) {
+  ASSERT_EQ(PutQZLPen(3), 0);
+  ASSERT_EQ(PutQZLPen(3), 0);
+  ASSERT_EQ(PutQZLModel(2), 0);
+  ASSERT_EQ(PutQZLModel(0), 0);
+  ASSERT_EQ(PutQZLResol(1), 0);
+  ASSERT_EQ(PutQZLResol(3), 0);
+  ASSERT_EQ(PutQZLMaterial(0), 0);
+  ASSERT_EQ(PutQZLMaterial(4), 0);
+  const double rot[1] = {0.5};
+  const double mul[1] = {1.0000001};
+  ASSERT_EQ(PutQZLXform(kwROTZ, rot), 0);
+  ASSERT_EQ(PutQZLXform(kwMULX, mul), 0);
+  EXPECT_EQ(Text(), "PEN\t3\nMODEL\tWIRE\t\nRESOL\t3\nSET\tMATERIAL\t4\nROTZ\t0.500000\n");
+  // The single command is taken back when the same full transformation comes again.
+  ASSERT_EQ(PutQZLTransf(nullptr), 0);
+  EXPECT_EQ(Text(), "DEL\t1\n");
+  // An arc: ADDX and ADDY of its centre, then ARC in degrees; a full turn is a circle.
+  ASSERT_EQ(QZLTextArc(1, 0, 1, 2, 0.5, 0, M_PI / 2, 12, nullptr, &st_), 0);
+  EXPECT_EQ(Text(), "PEN\t1\nMODEL\tSOLID\t\nRESOL\t12\nADDX\t1\nADDY\t2\nARC\t0.500000, 0, 90\n");
+  ASSERT_EQ(QZLTextArc(1, 0, 0, 0, 0.5, 1, 1 + 2 * M_PI, 12, nullptr, &st_), 0);
+  EXPECT_EQ(Text(), "DEL\t2\nCIRCLE\t0.500000\n");
+}
+
+}  // namespace
+
+}  // namespace qzl_text_writer_test
