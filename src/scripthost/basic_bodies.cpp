@@ -23,11 +23,14 @@ int16_t BeginItems(BodyBuildState* st, bool solid, int32_t verts, int32_t vects,
     st->status |= kBodyAddFailed;
     return kFail;
   }
+  SetBodyRangesAccess(st);
   SetMakePolygons(st->modelKind);
   return 0;
 }
 
 void EndItems(BodyBuildState* st, int16_t type, int16_t pen, int16_t material, bool solid) {
+  // The body's ranges stay resident for what comes next (the flush reads them all).
+  SetBodyRangesAccess(st);
   st->bodyType = st->bodyType == kBodyTypeUnset ? type : kBodyTypeMixed;
   ApplyPenRule(st, pen);
   ApplyMaterialRule(st, material);

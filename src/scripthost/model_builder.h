@@ -47,6 +47,12 @@ int32_t AddStatePgon(BodyBuildState* st, int16_t material, int32_t texture, int3
 // (first set when it was 0, last always). The polygon's absolute index, or -1111.
 int32_t AddPgonRel(int16_t material, int32_t texture, int32_t vect, int32_t n, const int32_t* refs, uint16_t status,
                    int32_t* pedgFirst, int32_t* pedgLast, int32_t* pgonFirst, int32_t* pgonLast);
+// AddPgonRel for three references made absolute within the body, as AddQuadPgonRel does.
+int32_t AddTriPgonRel(int16_t material, int32_t edgeBase, int32_t e1, int32_t e2, int32_t e3, int32_t vect,
+                      uint16_t status, int32_t* pedgFirst, int32_t* pedgLast, int32_t* pgonFirst, int32_t* pgonLast);
+// The access hint of the paged model arrays for the body's five ranges under construction: each range
+// whose first index is positive stays resident (read mode).
+void SetBodyRangesAccess(const BodyBuildState* st);
 // AddPgonRel for four references made absolute within the body: e > 0 becomes edgeBase + e, e < 0
 // becomes e - edgeBase. The polygon's absolute index, or -1111.
 int32_t AddQuadPgonRel(int16_t material, int32_t edgeBase, int32_t e1, int32_t e2, int32_t e3, int32_t e4,

@@ -44,6 +44,7 @@ int16_t MakeBox(int16_t pen, int16_t matFace1, int16_t matFace2, int16_t matHori
     st->status |= kBodyAddFailed;
     return kFail;
   }
+  SetBodyRangesAccess(st);
   const bool startSlanted = std::fabs(x1 - x4) > kTol, endSlanted = std::fabs(x2 - x3) > kTol;
   const int32_t nVert = Count(st->vertFirst, st->vertLast), nVect = Count(st->vectFirst, st->vectLast);
   const int32_t nEdge = Count(st->edgeFirst, st->edgeLast), nPgon = Count(st->pgonFirst, st->pgonLast);
@@ -117,6 +118,7 @@ int16_t MakeBox(int16_t pen, int16_t matFace1, int16_t matFace2, int16_t matHori
     }
     gen_items::FlipIfMirrored(st, tr, nPgon);
   }
+  SetBodyRangesAccess(st);
   WallBodyBookkeeping(st, kWallBoxBodyType, pen, matFace1, matFace2, matHoriz, matEnds);
   return 0;
 }
