@@ -1,0 +1,64 @@
+// The bodies of a placed library part around its evaluated-data cache: after the part's 3D script
+// has run, its bodies sit in the model in the part's own coordinates. They are written into the
+// instance cache stream untransformed and then placed with the instance's transformation; when the
+// cache already holds them they are appended to the model again from the cached data.
+//
+// The cache stream of one group: the Body records (ranges 0-based within the group, -1 for an empty
+// range; material the used material's global number), the Bext records (first word 0), the vertices,
+// vectors, edges and polygon-edge references unchanged, and the polygons (material the global number,
+// last word 0). The cache files, their index and the byte stream belong to the library-part code,
+// reached through InstanceCacheHooks. The model store keeps no light records, so no light is written.
+#pragma once
+
+#include <cstdint>
+
+#include "geom/transformations.h"
+
+struct InstanceCacheHooks {
+  // Appends bytes to the cache stream being written (CacheWrite); 0 or an error.
+  int16_t (*cacheWrite)(const void* bytes, int32_t size);
+  // The cached data of the group being loaded from byte offset on (CacheDataAt); nil when the data
+  // holds fewer than size bytes there.
+  const void* (*cacheDataAt)(int32_t offset, int32_t size);
+};
+void SetInstanceCacheHooks(const InstanceCacheHooks* hooks);
+
+// The item ranges of a group of bodies (absolute first indexes; counts 0 for none).
+struct InstanceRanges {
+  int32_t vertFirst, vertCount;
+  int32_t vectFirst, vectCount;
+  int32_t edgeFirst, edgeCount;
+  int32_t pedgFirst, pedgCount;
+  int32_t pgonFirst, pgonCount;
+};
+
+// The counts a cache index keeps for a group.
+struct InstanceCounts {
+  int32_t bodies, verts, vects, edges, pedgs, pgons;
+};
+
+// Cuts every array longer than its count back to it (bodies also the Bext and attribute arrays);
+// a count beyond its array changes nothing.
+void TruncateModel(int32_t bodies, int32_t verts, int32_t vects, int32_t edges, int32_t pedgs, int32_t pgons);
+// The union of the live bodies' ranges of firstBody..lastBody; all zero when lastBody < firstBody.
+void GetBodyRangeCounts(int32_t firstBody, int32_t lastBody, InstanceRanges* out);
+// The bytes of the cache stream of a group with these counts.
+int64_t InstanceStreamBytes(const InstanceCounts& counts);
+
+// Writes bodies firstBody..lastBody with their items into the cache stream (nothing with noBodies),
+// then places every body with tr. 0 or the writer's first error; counts (may be nil) gets what was
+// written.
+int16_t StoreInstanceBodies(int32_t firstBody, int32_t lastBody, const Transf* tr, bool noBodies,
+                            InstanceCounts* counts);
+// Moves a body by tr: vertices as points, vectors as normals (unless tr only translates), its box from
+// the moved vertices without the auxiliary ones, and its polygons reversed when tr mirrors. Nothing
+// for a deleted body, a nil or identity tr.
+void PlaceBody(int32_t body, const Transf* tr);
+// Appends the cached group of these counts to the model, placed with tr. 0; -1 when a material cannot
+// be mapped; -1111 when the cached data is shorter than the counts say or the records do not hold
+// together; nothing is appended on a failure.
+int16_t LoadInstanceBodies(const InstanceCounts& counts, const Transf* tr);
+// The used material for a global material number: found among the used materials, else made (a
+// script material with pen 1, or the pen-coloured material of pen -g). Not positive on failure
+// (-1111 for 0).
+int32_t MapCachedMaterial(int32_t globalMaterial);
