@@ -389,7 +389,9 @@ int16_t WriteCompiledCode(const tb::FSSpec* location, tb::Handle* code, int32_t 
 }
 
 int16_t RemoveCompiledCode(const tb::FSSpec* location) {
-  for (int16_t kind : {2, 3, 1}) {
+  // Every kind goes: an interface or value-list code left behind would be reused after the part's
+  // scripts changed.
+  for (int16_t kind : {2, 3, 1, 4, 5}) {
     CacheKey key;
     const int made = MakeCacheKey(location, kind, false, &key);
     if (made < 0) return kFail;

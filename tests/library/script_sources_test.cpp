@@ -172,17 +172,34 @@ TEST_F(ScriptSources, CompiledCodeIsCachedPerFileStateAndLeavesThePartAlone) {
   uint32_t after = 0;
   ASSERT_EQ(GetFileModDate(&spec, &after), 0);
   EXPECT_EQ(after, before);
-  // Removing drops the 2D, 3D and properties code and keeps the user interface's.
-  ASSERT_EQ(RemoveCompiledCode(&spec), 0);
-  ASSERT_EQ(ReadCompiledCode(&spec, &got, 2), 0);
-  EXPECT_EQ(got, nullptr);
-  ASSERT_EQ(ReadCompiledCode(&spec, &got, 4), 0);
-  ASSERT_NE(got, nullptr);
-  DisposeHdl(got);
   // A changed part file finds no code of its earlier state.
+  tb::Handle values = NewHdl(2);
+  std::memcpy(*values, "VL", 2);
+  ASSERT_EQ(WriteCompiledCode(&spec, &values, 2, false, 5, &resErr), 0);
   std::ofstream(root_ + "/src/part.mpo", std::ios::binary | std::ios::app) << "more";
   ASSERT_EQ(ReadCompiledCode(&spec, &got, 4), 0);
   EXPECT_EQ(got, nullptr);
+  // Removing drops the code of every kind, the interface's and the value lists' too, and leaves the
+  // part file as it was.
+  for (int16_t kind : {1, 2, 3, 4, 5}) {
+    tb::Handle c = NewHdl(4);
+    std::memcpy(*c, "CODE", 4);
+    ASSERT_EQ(WriteCompiledCode(&spec, &c, 4, false, kind, &resErr), 0) << kind;
+  }
+  for (int16_t kind : {4, 5}) {
+    ASSERT_EQ(ReadCompiledCode(&spec, &got, kind), 0);
+    ASSERT_NE(got, nullptr) << kind;
+    DisposeHdl(got);
+  }
+  ASSERT_EQ(GetFileModDate(&spec, &before), 0);
+  ASSERT_EQ(RemoveCompiledCode(&spec), 0);
+  for (int16_t kind : {1, 2, 3, 4, 5}) {
+    ASSERT_EQ(ReadCompiledCode(&spec, &got, kind), 0) << kind;
+    EXPECT_EQ(got, nullptr) << kind;
+    if (got != nullptr) DisposeHdl(got);
+  }
+  ASSERT_EQ(GetFileModDate(&spec, &after), 0);
+  EXPECT_EQ(after, before);
   EXPECT_EQ(ReadCompiledCode(&spec, &got, 6), -1111);
   tb::FSSpec none = spec;
   none.name[1] = 'q';
