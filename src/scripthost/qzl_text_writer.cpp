@@ -370,6 +370,58 @@ int16_t QZLTextLine(int16_t pen, const Coord3D& a, const Coord3D& b, const Trans
   return Result();
 }
 
+namespace {
+
+std::string FacePoint(const Coord3D& p, uint16_t hidden, int i) {
+  return Nums({p.x, p.y, p.z, ((hidden >> i) & 1u) != 0 ? 0.0 : 1.0});
+}
+
+double Dist(const Coord3D& a, const Coord3D& b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
+
+}  // namespace
+
+int16_t QZLTextFace3(int16_t pen, int32_t material, const Coord3D p[3], uint16_t hidden, const Transf* tr,
+                     BodyBuildState* st) {
+  if (Failed()) return kFail;
+  Head(pen, material, 0, tr, st);
+  PutKeyword(kwPLANE_);
+  Put("3,\n\t\t" + FacePoint(p[0], hidden, 0) + ",\n\t\t" + FacePoint(p[1], hidden, 1) + ",\n\t\t" +
+      FacePoint(p[2], hidden, 2) + "\n");
+  return Result();
+}
+
+int16_t QZLTextFace4(int16_t pen, int32_t material, const Coord3D p[4], bool keepWhole, uint16_t hidden,
+                     const Transf* tr, BodyBuildState* st) {
+  if (Failed()) return kFail;
+  if (Dist(p[1], p[0]) < kTiny || Dist(p[2], p[0]) < kTiny || Dist(p[3], p[0]) < kTiny) return 0;
+  Head(pen, material, 0, tr, st);
+  // The plane of P1, P2, P3; the face is whole when P4 lies in it (or on P3: a triangle).
+  const double ux = p[1].x - p[0].x, uy = p[1].y - p[0].y, uz = p[1].z - p[0].z;
+  const double vx = p[2].x - p[0].x, vy = p[2].y - p[0].y, vz = p[2].z - p[0].z;
+  double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+  const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
+  if (len > 0) {
+    nx /= len;
+    ny /= len;
+    nz /= len;
+  }
+  const bool triangle = Dist(p[3], p[2]) < kTiny;
+  const double off = nx * (p[3].x - p[0].x) + ny * (p[3].y - p[0].y) + nz * (p[3].z - p[0].z);
+  const bool whole = !triangle && (keepWhole || std::fabs(off) < kTiny);
+  PutKeyword(kwPLANE_);
+  std::string s = whole ? "4,\n\t\t" : "3,\n\t\t";
+  s += FacePoint(p[0], hidden, 0) + ",\n\t\t" + FacePoint(p[1], hidden, 1) + ",\n\t\t" + FacePoint(p[2], hidden, 2);
+  if (whole) s += ",\n\t\t" + FacePoint(p[3], hidden, 3);
+  Put(s + "\n");
+  if (!whole && !triangle) {
+    PutKeyword(kwPLANE_);
+    Put("3,\n\t\t" + FacePoint(p[0], hidden, 0) + ",\n\t\t" + FacePoint(p[2], hidden, 2) + ",\n\t\t" +
+        FacePoint(p[3], hidden, 3) + "\n");
+    if (st != nullptr) st->status |= 0x0002;
+  }
+  return Result();
+}
+
 int16_t QZLTextBlock(int16_t pen, int32_t material, double a, double b, double c, const Transf* tr,
                      BodyBuildState* st) {
   if (Failed()) return kFail;

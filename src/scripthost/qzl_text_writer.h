@@ -56,6 +56,13 @@ int16_t QZLTextEdge(int16_t pen, int32_t from, int32_t to, int32_t pgon1, int32_
 int16_t QZLTextPgon(int16_t pen, int32_t material, int32_t n, const int32_t* edges, int32_t vect, int16_t status,
                     BodyBuildState* st);
 int16_t QZLTextLine(int16_t pen, const Coord3D& a, const Coord3D& b, const Transf* tr);
+// A triangle (visibility bit i set: edge i hidden, status 0) and a four-point face, written whole when
+// it is plane (or keepWhole) and else as two triangles (body status bit 0x0002); nothing for a face
+// whose P2, P3 or P4 lies on P1.
+int16_t QZLTextFace3(int16_t pen, int32_t material, const Coord3D p[3], uint16_t hidden, const Transf* tr,
+                     BodyBuildState* st);
+int16_t QZLTextFace4(int16_t pen, int32_t material, const Coord3D p[4], bool keepWhole, uint16_t hidden,
+                     const Transf* tr, BodyBuildState* st);
 int16_t QZLTextBlock(int16_t pen, int32_t material, double a, double b, double c, const Transf* tr,
                      BodyBuildState* st);
 int16_t QZLTextCircle(int16_t pen, int32_t material, double r, int32_t resolution, const Transf* tr,

@@ -162,6 +162,28 @@ TEST_F(QZLTextWriter, SettingsAreWrittenOnlyWhenTheyChange) {
   EXPECT_EQ(Text(), "DEL\t2\nCIRCLE\t0.500000\n");
 }
 
+TEST_F(QZLTextWriter, FacesAreWrittenWholeWhenPlaneAndSplitOtherwise) {
+  const Coord3D flat[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  ASSERT_EQ(QZLTextFace4(1, 0, flat, false, 0x2, nullptr, &st_), 0);
+  std::string t = Text();
+  EXPECT_NE(t.find("PLANE_\t4,\n\t\t0, 0, 0, 1,\n\t\t1, 0, 0, 0,\n\t\t1, 1, 0, 1,\n\t\t0, 1, 0, 1\n"), std::string::npos)
+      << t;
+  EXPECT_EQ(st_.status & 0x2, 0);
+  const Coord3D bent[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 1}};
+  ASSERT_EQ(QZLTextFace4(1, 0, bent, false, 0, nullptr, &st_), 0);
+  t = Text();
+  EXPECT_EQ(Count(t, "PLANE_\t3,"), 2u) << t;
+  EXPECT_NE(t.find("0, 0, 0, 1,\n\t\t1, 1, 0, 1,\n\t\t0, 1, 1, 1\n"), std::string::npos) << t;
+  EXPECT_EQ(st_.status & 0x2, 0x2);
+  ASSERT_EQ(QZLTextFace4(1, 0, bent, true, 0, nullptr, &st_), 0);
+  EXPECT_EQ(Count(Text(), "PLANE_\t4,"), 1u) << "kept whole when asked";
+  const Coord3D degenerate[4] = {{0, 0, 0}, {0, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  ASSERT_EQ(QZLTextFace4(1, 0, degenerate, false, 0, nullptr, &st_), 0);
+  EXPECT_EQ(Text(), "");
+  ASSERT_EQ(QZLTextFace3(1, 0, flat, 0x5, nullptr, &st_), 0);
+  EXPECT_EQ(Text(), "PLANE_\t3,\n\t\t0, 0, 0, 0,\n\t\t1, 0, 0, 1,\n\t\t1, 1, 0, 0\n");
+}
+
 }  // namespace
 
 }  // namespace qzl_text_writer_test
