@@ -1,30 +1,10 @@
-// 2D symbol data: an 88-byte header followed by records, each an int32 length and a kind byte (0 the
-// end record, 2 hotspot, 3 line, ...). The header keeps the box, the end offset (where the next
-// record goes, the end record's place) and a count of records per kind 2 to 9.
+// Operations on 2D symbol data (the layout: database/sym2d_layout.h).
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
+#include "database/sym2d_layout.h"
 #include "platform/toolbox/types.h"
-
-constexpr int32_t kSym2DHeaderSize = 88;
-constexpr int32_t kSym2DEndSize = 8;
-
-struct Sym2DHeader {
-  int32_t headerLength;  // 88
-  uint8_t one;           // 1
-  uint8_t version;       // 14
-  int16_t byteOrder;     // 0x5757
-  double box[4];         // x min, y min, x max, y max
-  int16_t fontsMapped;
-  uint8_t reserved1[6];
-  int32_t endOffset;
-  int32_t counts[8];  // records of kinds 2 to 9
-  int32_t reserved2;
-};
-static_assert(sizeof(Sym2DHeader) == 88 && offsetof(Sym2DHeader, endOffset) == 48 &&
-              offsetof(Sym2DHeader, counts) == 52);
 
 // Makes the handle empty symbol data: the header alone, or with an origin a hotspot at (0, 0) (pen 1,
 // layer 1) and the end record (120 bytes). -1003 for a nil or purged handle, -108 when the size
