@@ -120,7 +120,7 @@ MX_FUZZ_TARGET(lib_part_file) {
   }
   // The stored symbol as a placed part's drawing reads it: every record it keeps lies in the data.
   if (tb::Handle sym = ReadLibPart2DData(nullptr, ref); sym != nullptr) {
-    if (tb::Handle drawn = Sym2DToSymbol(sym); drawn != nullptr) {
+    if (tb::Handle drawn = CopySym2DData(sym); drawn != nullptr) {
       int32_t cursor = SymbolWalkStart(), offset = 0;
       SymbolRecHead head{};
       while (NextSymbolRec(drawn, &cursor, &offset, &head)) {
@@ -143,7 +143,7 @@ MX_FUZZ_TARGET(lib_part_file) {
   // The bytes as symbol data of their own.
   if (tb::Handle raw = NewHdl(n); raw != nullptr) {
     if (n > 0) std::memcpy(*raw, old.data(), old.size());
-    if (tb::Handle drawn = Sym2DToSymbol(raw); drawn != nullptr) DisposeHdl(drawn);
+    if (tb::Handle drawn = CopySym2DData(raw); drawn != nullptr) DisposeHdl(drawn);
     DisposeHdl(raw);
   }
   Swap2DDRv11(old.data(), n, kLibMacOrder);

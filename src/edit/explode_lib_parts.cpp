@@ -101,7 +101,10 @@ int MakeArcOrCirc(const LibPartSymbolData& data, int32_t at, int32_t group, int3
   rec.lineType = read.lineType > 0 ? read.lineType : 1;
   rec.centre = read.centre;
   rec.radius = read.radius;
-  rec.rsv120[1] = 1.0;  // circular
+  // Circular, or the ellipse a scaling placement made of it.
+  rec.rsv120[0] = read.rsv120[0];
+  rec.rsv120[1] = read.bytes188[0] != 0 ? read.rsv120[1] : 1.0;
+  rec.bytes188[0] = read.bytes188[0];
   if (whole) {
     rec.bytes188[1] = 1;  // a whole circle
     rec.beg = rec.end = Coord{read.centre.x + read.radius, read.centre.y};
@@ -263,9 +266,9 @@ int32_t SymbolDataToElems(const LibPartSymbolData& data, int32_t group, int32_t 
   while (MemFullFlag() == 0 && NextSymbolRec(data.symbol, &cursor, &at, &head)) {
     int result = 0;
     switch (head.kind) {
-      case kSymbRecHotspot: result = MakeHot(data, at, group, topGroup); break;
-      case kSymbRecLine: result = MakeLine(data, at, group, topGroup); break;
-      case kSymbRecArc: result = MakeArcOrCirc(data, at, group, topGroup); break;
+      case kSym2DHot: result = MakeHot(data, at, group, topGroup); break;
+      case kSym2DLine: result = MakeLine(data, at, group, topGroup); break;
+      case kSym2DArc: result = MakeArcOrCirc(data, at, group, topGroup); break;
       default: break;
     }
     if (result < 0) SetMemFullFlag();

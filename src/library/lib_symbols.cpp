@@ -3,8 +3,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <memory>
-#include <vector>
 
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
@@ -12,6 +10,7 @@
 #include "database/record_store.h"
 #include "geom/elem_record_fields.h"
 #include "library/lib_part_file.h"
+#include "library/out2d_collector.h"
 #include "library/par_lists.h"
 #include "library/part_eval.h"
 #include "library/script_globals.h"
@@ -34,7 +33,6 @@ std::array<unsigned char, 64> PartFileName(const LoadedLibPartInfo& info) {
   return name;
 }
 
-constexpr double kTwoPi = 6.283185307179586;
 // A 2D script of a placed part draws a symbol: far fewer steps than a model. A runaway one stops here.
 constexpr int64_t kRun2DBudget = 5000000;
 
@@ -45,107 +43,6 @@ T At(const char* base, int32_t offset) {
   T v;
   std::memcpy(&v, base + offset, sizeof v);
   return v;
-}
-
-// ---- The symbol a 2D script run draws: the symbol receivers of the script host ----
-
-std::unique_ptr<SymbolBuilder> gRunSymbol;
-// A symbol of more records than this is no plan symbol: the run is stopped (a script drawing in an
-// endless loop would otherwise fill memory before its instruction budget is spent).
-constexpr int32_t kRunRecordCap = 100000;
-int32_t gRunRecords = 0;
-// Circles smaller than this are not stored.
-constexpr double kMinCircleRadius = 0.0001;
-
-// Counts records about to be added; false (the receiver then fails, which stops the run) past the cap.
-bool TakeRecord(int32_t n = 1) {
-  if (!gRunSymbol || n < 0 || gRunRecords > kRunRecordCap - n) return false;
-  gRunRecords += n;
-  return true;
-}
-
-int16_t PenOf(int16_t pen) { return pen > 0 ? pen : 1; }
-
-int16_t RecvHotspot(int16_t, int32_t, Coord pt) {
-  if (!TakeRecord()) return 1;
-  gRunSymbol->AddHotspot(pt);
-  return 0;
-}
-
-int16_t RecvLine(int16_t pen, int16_t lineType, int32_t, Coord from, Coord to) {
-  if (!TakeRecord()) return 1;
-  gRunSymbol->AddLine(from, to, PenOf(pen), lineType > 0 ? lineType : 1);
-  return 0;
-}
-
-int16_t RecvCircle(int16_t pen, int16_t, int16_t, Coord centre, double radius) {
-  if (!(radius >= kMinCircleRadius) || !std::isfinite(radius)) return 0;
-  if (!TakeRecord()) return 1;
-  gRunSymbol->AddArc(centre, radius, 0.0, kTwoPi, PenOf(pen));
-  return 0;
-}
-
-int16_t RecvArc(int16_t pen, int16_t, int16_t, Coord centre, Coord start, Coord end) {
-  const double r = std::hypot(start.x - centre.x, start.y - centre.y);
-  if (!(r >= kMinCircleRadius) || !std::isfinite(r)) return 0;
-  if (!TakeRecord()) return 1;
-  gRunSymbol->AddArc(centre, r, std::atan2(start.y - centre.y, start.x - centre.x),
-                     std::atan2(end.y - centre.y, end.x - centre.x), PenOf(pen));
-  return 0;
-}
-
-int16_t RecvText(int16_t pen, const Text2DSpec* spec, const char* text) {
-  if (spec == nullptr || text == nullptr || text[0] == 0) return 0;
-  if (!TakeRecord()) return 1;
-  gRunSymbol->AddText(spec->pos, text, spec->size, spec->angle, PenOf(pen));
-  return 0;
-}
-
-int16_t RecvSpline(int16_t pen, int16_t, int32_t n, const Spline2DPoint* points, bool closed) {
-  if (n < 2 || points == nullptr) return 0;
-  if (!TakeRecord()) return 1;
-  std::vector<Coord> pts;
-  pts.reserve(static_cast<size_t>(n) + 1);
-  for (int32_t i = 0; i < n; ++i) pts.push_back(points[i].pt);
-  if (closed) pts.push_back(points[0].pt);
-  gRunSymbol->AddSpline(pts, PenOf(pen));
-  return 0;
-}
-
-int16_t RecvPolyFill(int16_t fillPen, int16_t fill, int16_t, int32_t n, const Coord* points, const double*,
-                     int32_t contours, const int32_t* ends) {
-  if (n <= 0 || points == nullptr || contours <= 0 || ends == nullptr) return 0;
-  if (!TakeRecord(contours)) return 1;
-  int32_t begin = 0;
-  for (int32_t c = 0; c < contours; ++c) {
-    const int32_t end = ends[c];
-    if (end <= begin || end > n) break;
-    gRunSymbol->AddFill(std::vector<Coord>(points + begin, points + end), fill, fillPen);
-    begin = end;
-  }
-  return 0;
-}
-
-int16_t RecvFill(int16_t fillPen, int16_t fill, int32_t n, const Coord* points) {
-  if (n < 3 || points == nullptr) return 0;
-  if (!TakeRecord()) return 1;
-  gRunSymbol->AddFill(std::vector<Coord>(points, points + n), fill, fillPen);
-  return 0;
-}
-
-// The receivers of a run for a placed part's symbol; fragments and pictures of a script have no
-// record in the drawing's symbol layout and are passed over.
-PartReceivers SymbolReceivers() {
-  PartReceivers r{};
-  r.AddHotspot2D = RecvHotspot;
-  r.AddLine2D = RecvLine;
-  r.AddCircle2D = RecvCircle;
-  r.AddArc2D = RecvArc;
-  r.AddText2D = RecvText;
-  r.AddSpline2D = RecvSpline;
-  r.AddPolyFill2D = RecvPolyFill;
-  r.AddFill2D = RecvFill;
-  return r;
 }
 
 bool StartEngineOnce() {
@@ -189,43 +86,7 @@ uint8_t GetLibPartBoxHotspots(int32_t libInd) {
   return static_cast<uint8_t>(At<uint8_t>(*pard, offsetof(ParListHeader, optByte)) & 1);
 }
 
-tb::Handle Sym2DToSymbol(tb::Handle sym2D) {
-  if (!HasBlock(sym2D)) return nullptr;
-  const int32_t size = GetHdlSize(sym2D);
-  if (size < kSym2DHeaderSize) return nullptr;
-  Sym2DHeader head{};
-  std::memcpy(&head, *sym2D, sizeof head);
-  if (head.headerLength < kSym2DHeaderSize || head.headerLength > size) return nullptr;
-  const Box box{head.box[0], head.box[1], head.box[2], head.box[3]};
-  SymbolBuilder b(box);
-  int32_t at = head.headerLength;
-  while (at + 8 <= size) {
-    const char* rec = *sym2D + at;
-    const auto length = At<int32_t>(rec, 0);
-    const auto kind = static_cast<uint8_t>(rec[4]);
-    if (kind == 0 || length < 8 || length > size - at) break;
-    const int16_t pen = static_cast<uint8_t>(rec[5]) > 0 ? static_cast<uint8_t>(rec[5]) : 1;
-    if (kind == 2 && length >= 24) {
-      b.AddHotspot(Coord{At<double>(rec, 8), At<double>(rec, 16)});
-    } else if (kind == 3 && length >= 48) {
-      const int16_t lineType = At<int16_t>(rec, 6);
-      b.AddLine(Coord{At<double>(rec, 8), At<double>(rec, 16)}, Coord{At<double>(rec, 24), At<double>(rec, 32)}, pen,
-                lineType > 0 ? lineType : 1);
-    } else if (kind == 4 && length >= 112 && rec[97] == 0) {
-      // Arcs and circles; an ellipse (flag at 97) has no record in the drawing's layout.
-      const Coord centre{At<double>(rec, 8), At<double>(rec, 16)};
-      const double r = At<double>(rec, 24);
-      const bool whole = rec[96] != 0;
-      if (std::isfinite(r) && r > 0.0) {
-        b.AddArc(centre, r, whole ? 0.0 : At<double>(rec, 48), whole ? kTwoPi : At<double>(rec, 56), pen);
-      }
-    }
-    at += length;
-  }
-  return b.ToHandle();
-}
-
-tb::Handle CopyLibPartSymbol(int32_t libInd) { return Sym2DToSymbol(LibPartSymbolData(libInd)); }
+tb::Handle CopyLibPartSymbol(int32_t libInd) { return CopySym2DData(LibPartSymbolData(libInd)); }
 
 tb::Handle RunLibPart2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::Handle params) {
   (void)params;
@@ -262,10 +123,16 @@ tb::Handle RunLibPart2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::Handl
     std::memcpy(&head, *stored, sizeof head);
     box = Box{head.box[0], head.box[1], head.box[2], head.box[3]};
   }
-  gRunSymbol = std::make_unique<SymbolBuilder>(box);
-  gRunRecords = 0;
-  const PartReceivers receivers = SymbolReceivers();
-  const PartReceivers previous = SetPartReceivers(&receivers);
+  // The run draws into a collect context of its own; the running part is its call, so that the
+  // fragment replay finds the part's stored symbol.
+  if (PushOut2DContext(true, false, 0, nullptr, 0) != 0) {
+    DisposeHdl(records);
+    std::memcpy(ScriptGlobals(), savedGlobals, sizeof savedGlobals);
+    SetCurLibInstance(0, 0);
+    SetCurRoomCategory(0);
+    return nullptr;
+  }
+  PushOut2DCall(nullptr, libInd);
   LoadedLibPartInfo info{};
   const tb::OSType fileType = GetLoadedLibPart(libInd, &info) ? LibKindToTypeCode(info.kind) : 0;
   tb::Handle result = nullptr;
@@ -285,13 +152,22 @@ tb::Handle RunLibPart2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::Handl
   if (tb::HandToHand(&text) == tb::noErr) {
     if (RunQZLParams(where.vRefNum != 0 ? &where : nullptr, text, nullptr, fileType, ScriptGlobals(), records, GetHdlSize(records), nullptr, pen,
                      material, unId, false, idText) == 0) {
-      result = gRunSymbol->ToHandle();
+      result = TakeOut2DData(false);
+      if (result != nullptr && CloseSym2D(result) != 0) {
+        DisposeHdl(result);
+        result = nullptr;
+      }
+      if (result != nullptr) {
+        Sym2DHeader head;
+        std::memcpy(&head, *result, sizeof head);
+        std::memcpy(head.box, &box, sizeof head.box);
+        std::memcpy(*result, &head, sizeof head);
+      }
     }
     DisposeHdl(text);
   }
   SetQZLInstructionBudget(0);
-  SetPartReceivers(&previous);
-  gRunSymbol.reset();
+  PopOut2DContext();
   DisposeHdl(records);
   std::memcpy(ScriptGlobals(), savedGlobals, sizeof savedGlobals);
   SetCurLibInstance(0, 0);

@@ -25,10 +25,6 @@ uint8_t GetLibPartBoxHotspots(int32_t libInd);
 tb::Handle CopyLibPartSymbol(int32_t libInd);
 tb::Handle RunLibPart2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::Handle params);
 
-// Stored 2D symbol data (library/sym2d_data.h) in the drawing's layout: hotspots, lines, arcs and
-// circles; records of other kinds are passed over. Nil for data whose header is not whole.
-tb::Handle Sym2DToSymbol(tb::Handle sym2D);
-
 // Makes an entry a part drawn by the program (kind, element index -> a new symbol handle or nil): it
 // loads without a file and counts as scripted. False for an index outside the list.
 using LibInstanceDrawer = tb::Handle (*)(int16_t kind, int32_t elemInd);

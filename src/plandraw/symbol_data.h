@@ -2,12 +2,11 @@
 // walk over its records, the readers that turn a record into the plan's working record of its kind
 // under a placement transform, and a builder of symbol data.
 //
-// Symbol data is a handle: a 48-byte header (the symbol's 2D box, its hotspot count and its fill
-// count), then records back to back, each starting with its int32 length and its kind byte, ended by
-// a record of kind 0 or by the handle's end. Coordinates are model units (metres). The same layout
-// is stored in the parts, produced by their 2D scripts, and kept as the image of a virtual symbol in
-// the record heap (SYIM blocks), so it is read as untrusted data: every record is checked against the
-// handle's end and its kind's size before it is used.
+// Symbol data is a handle holding 2D symbol data (database/sym2d_layout.h): the 88-byte header, then
+// records back to back, ended by a record of kind 0, a length of 0 or less, or the handle's end. The
+// same layout is stored in the parts, produced by their 2D scripts, and kept as the image of a
+// virtual symbol in the record heap (SYIM blocks), so it is read as untrusted data: every record and
+// each of its variable blocks is checked against the handle's end and its kind's size before use.
 #pragma once
 
 #include <cstddef>
@@ -15,123 +14,50 @@
 #include <vector>
 
 #include "database/record_layouts.h"
+#include "database/sym2d_layout.h"
 #include "geom/geom_types.h"
 #include "geom/transformations.h"
 #include "platform/toolbox/types.h"
 
+// What the drawing needs of the header: the box and the counts of hotspots and fills.
 struct SymbolHeader {
   Box box;               // the symbol's 2D box
   int32_t hotspotCount;  // hotspot records
   int32_t fillCount;     // fill records
-  int32_t rsv40[2];
-};
-static_assert(sizeof(SymbolHeader) == 48 && offsetof(SymbolHeader, hotspotCount) == 32);
-
-enum SymbolRecKind : uint8_t {
-  kSymbRecEnd = 0,
-  kSymbRecHotspot = 2,
-  kSymbRecLine = 3,
-  kSymbRecArc = 4,
-  kSymbRecText = 5,
-  kSymbRecFill = 6,
-  kSymbRecSpline = 7,
-  kSymbRecPicture = 9,
 };
 
+// The head of a record as the walk hands it on.
 struct SymbolRecHead {
-  int32_t length;    // the whole record, this head included
-  uint8_t kind;      // SymbolRecKind
-  uint8_t flags;
-  int16_t pen;       // the record's own pen
-  int16_t lineType;  // lines, arcs and splines
-  int16_t rsv10;
-  int32_t rsv12;
+  int32_t length;  // the whole record, its variable blocks included
+  uint8_t kind;    // Sym2DKind
+  uint8_t pen;     // byte 5: the pen of most kinds
 };
-static_assert(sizeof(SymbolRecHead) == 16 && offsetof(SymbolRecHead, kind) == 4 &&
-              offsetof(SymbolRecHead, pen) == 6);
-
-struct SymbHotspotRec {
-  SymbolRecHead head;
-  Coord pt;
-};
-static_assert(sizeof(SymbHotspotRec) == 32);
-
-struct SymbLineRec {
-  SymbolRecHead head;
-  Coord beg;
-  Coord end;
-};
-static_assert(sizeof(SymbLineRec) == 48);
-
-// Angles in radians, counter-clockwise from begAng to endAng.
-struct SymbArcRec {
-  SymbolRecHead head;
-  Coord centre;
-  double radius;
-  double begAng;
-  double endAng;
-};
-static_assert(sizeof(SymbArcRec) == 56);
-
-// The characters follow the fixed part (textLength bytes, no terminator needed).
-struct SymbTextRec {
-  SymbolRecHead head;
-  Coord pos;
-  double size;   // paper millimetres
-  double angle;  // radians
-  int16_t font;
-  int16_t textLength;
-  int32_t rsv52;
-};
-static_assert(sizeof(SymbTextRec) == 56);
-
-// Then pointCount + 1 Coord (entry 0 unused), contourCount + 1 int32 contour ends (entry 0 is 0) and
-// arcCount PolyArc, in this order.
-struct SymbFillRec {
-  SymbolRecHead head;
-  int16_t fillInd;
-  int16_t fillPen;
-  int16_t backPen;
-  int16_t rsv22;
-  int32_t pointCount;
-  int32_t contourCount;
-  int32_t arcCount;
-  int32_t rsv36[3];
-};
-static_assert(sizeof(SymbFillRec) == 48);
-
-// Then pointCount Coord: the points of a polyline through the spline's control points.
-struct SymbSplineRec {
-  SymbolRecHead head;
-  int32_t pointCount;
-  int32_t closed;
-};
-static_assert(sizeof(SymbSplineRec) == 24);
-
-// Then dataSize bytes of picture data.
-struct SymbPictRec {
-  SymbolRecHead head;
-  Box frame;
-  int32_t dataSize;
-  int32_t rsv52;
-};
-static_assert(sizeof(SymbPictRec) == 56);
 
 // The walk. A cursor starts with SymbolWalkStart; NextSymbolRec gives the offset and head of the next
-// record and false at a record of kind 0, at a length below the head's size, or at a record that runs
-// past the handle's end (or when the handle holds no header).
+// record and false at a record of kind 0, at a length of 0 or less, or at a record that runs past the
+// handle's end (or when the handle holds no header). Records of unknown kinds are handed on too.
 bool GetSymbolHeader(tb::Handle symbol, SymbolHeader* out);
+// The length of the record at offset in data[0, size) when it is sound, else 0: it lies behind the
+// header and whole in the data, is at least its kind's head (8 bytes for kinds without one), and
+// every variable block lies inside it and holds exactly what the counts say (text: at most 32767
+// characters, line starts ascending up to the characters; fill: contour ends ascending up to the
+// coordinates, arc indices 1..n; spline and picture byte counts). An end record is not sound here.
+int32_t CheckSym2DRecord(const char* data, int32_t size, int32_t offset);
 int32_t SymbolWalkStart();
 bool NextSymbolRec(tb::Handle symbol, int32_t* cursor, int32_t* offsetOut, SymbolRecHead* headOut);
 
 // The readers, one per kind: the record at offset as the plan's working record, transformed by the
 // Transf. A pen above 0 is used for the record; otherwise the record's own pen (a record pen of 0 or
-// less becomes 1). False when the record is shorter than its kind needs or its counts run past it.
+// less becomes 1); a layer above 0 likewise. False when the record is not of the kind, is shorter
+// than its kind's head, or one of its blocks does not lie within it or disagrees with its count.
 bool ReadSymbolRec(tb::Handle symbol, int32_t offset, Coord* hotspot, const Transf* tr);
 bool ReadSymbolRec(tb::Handle symbol, int32_t offset, Line* line, int16_t pen, int16_t layer, const Transf* tr);
 // The arc's centre, radius, begin and end points and angles; a mirroring transform turns the arc
 // round, so the arc still runs counter-clockwise from begin to end.
+// Under a scaling transform a circle or arc becomes an ellipse (ratio at +128, flag at +188).
 bool ReadSymbolRec(tb::Handle symbol, int32_t offset, Arc* arc, int16_t pen, int16_t layer, const Transf* tr);
+// True when the arc record at offset is a whole circle or ellipse (placed as a Circ element).
+bool SymbolArcIsWhole(tb::Handle symbol, int32_t offset);
 // The text's position, size, angle (the transform's rotation added), font and characters.
 struct SymbolText {
   int16_t pen;
@@ -196,6 +122,7 @@ class SymbolBuilder {
 
  private:
   void Append(const void* p, size_t n);
-  SymbolHeader header_{};
+  void Count(uint8_t kind);
+  Sym2DHeader header_{};
   std::vector<char> recs_;
 };

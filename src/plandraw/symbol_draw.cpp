@@ -355,7 +355,7 @@ void GetLibElemHotspots(tb::Handle symbol, const Transf* transf, int16_t kind, i
     SymbolRecHead head{};
     bool memoryOk = true;
     while (memoryOk && found < header.hotspotCount && NextSymbolRec(symbol, &cursor, &at, &head)) {
-      if (head.kind != kSymbRecHotspot) continue;
+      if (head.kind != kSym2DHot) continue;
       Coord c{};
       if (!ReadSymbolRec(symbol, at, &c, t6 ? nullptr : transf)) continue;
       memoryOk = AppendPoint(points, &n, c);
@@ -415,7 +415,7 @@ void DrwSymbolRecs(tb::GrafPtr port, tb::Handle symbol, const Transf* transf, Sn
     int32_t cursor = SymbolWalkStart(), at = 0, fills = 0;
     SymbolRecHead head{};
     while (fills < header.fillCount && NextSymbolRec(symbol, &cursor, &at, &head)) {
-      if (head.kind != kSymbRecFill) continue;
+      if (head.kind != kSym2DFill) continue;
       ++fills;
       SymbolFill fill;
       if (!ReadSymbolRec(symbol, at, &fill, pen, layer, tr)) continue;
@@ -437,7 +437,7 @@ void DrwSymbolRecs(tb::GrafPtr port, tb::Handle symbol, const Transf* transf, Sn
   SymbolRecHead head{};
   while (NextSymbolRec(symbol, &cursor, &at, &head)) {
     switch (head.kind) {
-      case kSymbRecHotspot: {
+      case kSym2DHot: {
         ++hotspots;
         hotspotSeen = true;
         if (gExpBlockOpen || !recording) break;
@@ -448,27 +448,27 @@ void DrwSymbolRecs(tb::GrafPtr port, tb::Handle symbol, const Transf* transf, Sn
         else AddSnapPoint(CoordToPt(c), key, ref.index);
         break;
       }
-      case kSymbRecLine: {
+      case kSym2DLine: {
         ++lines;
         Line line;
         if (!ReadSymbolRec(symbol, at, &line, pen, layer, tr)) break;
         DrwLineRec(&line, recording ? lines : 0, true, widthOf(line.head.state));
         break;
       }
-      case kSymbRecArc: {
+      case kSym2DArc: {
         Arc arc;
         if (!ReadSymbolRec(symbol, at, &arc, pen, layer, tr)) break;
         DrwArcCore(&arc, ref.index, widthOf(arc.head.state));
         break;
       }
-      case kSymbRecText: {
+      case kSym2DText: {
         ++texts;
         SymbolText text;
         if (!ReadSymbolRec(symbol, at, &text, pen, layer, tr)) break;
         DrwSymbolText(text, recording ? SymbolTextKey(kind, ref.index, texts) : 0);
         break;
       }
-      case kSymbRecSpline: {
+      case kSym2DSpline: {
         ++splines;
         SymbolSpline spline;
         if (!ReadSymbolRec(symbol, at, &spline, pen, layer, tr)) break;
@@ -478,7 +478,7 @@ void DrwSymbolRecs(tb::GrafPtr port, tb::Handle symbol, const Transf* transf, Sn
                             recording ? -splines : 0);
         break;
       }
-      case kSymbRecPicture: {
+      case kSym2DPict: {
         ++picts;
         if (target == kTargetExport || target == kTargetPagemonde || target == kTargetNone) break;
         SymbolPicture pict;

@@ -118,7 +118,7 @@ TEST_F(SymbolToElems, ADamagedRecordEndsTheWalk) {
   std::vector<char> bad(16, 0);
   const int32_t length = 1 << 20;
   std::memcpy(bad.data(), &length, sizeof length);
-  bad[4] = kSymbRecLine;
+  bad[4] = kSym2DLine;
   b.AddRaw(bad).AddLine(Coord{0, 1}, Coord{2, 1});
   tb::Handle h = b.ToHandle();
   EXPECT_EQ(Made(Placed(h, 1), 0), 1);

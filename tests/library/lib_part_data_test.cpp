@@ -15,6 +15,8 @@
 #include "library/lib_part_data.h"
 #include "library/lib_part_file.h"
 #include "library/lib_symbols.h"
+#include "library/out2d_collector.h"
+#include "scripthost/part_receivers.h"
 #include "library/lib_tool_defaults.h"
 #include "library/par_lists.h"
 #include "library/sym2d_data.h"
@@ -71,6 +73,7 @@ class LibPartDataTest : public LibFolderFixtureOn<> {
     ASSERT_EQ(InitFileRefs(), 0);
     InstallLibPartFiles();
     RegisterApplInterface();
+    InstallOut2DReceivers();  // as the program's start-up does
     ASSERT_EQ(InitLibPartDefaults(), 0);
     dir_ = Folder("lib");
   }
@@ -81,6 +84,7 @@ class LibPartDataTest : public LibFolderFixtureOn<> {
     ResetLibDefaults();
     DisposeFileRefs();
     StopAlertRig();
+    SetPartReceivers(nullptr);
     LibFolderFixtureOn<>::TearDown();
   }
 
@@ -190,7 +194,7 @@ TEST_F(LibPartDataTest, SectionsLeftOutOrBlankGiveTheirDefaults) {
   ASSERT_NE(sym, nullptr);
   EXPECT_EQ(GetHdlSize(sym), 120) << "the origin alone";
   tb::Handle drawn = CopyLibPartSymbol(s);
-  EXPECT_EQ(SymbolKinds(drawn), std::vector<uint8_t>{kSymbRecHotspot});
+  EXPECT_EQ(SymbolKinds(drawn), std::vector<uint8_t>{kSym2DHot});
   DisposeHdl(drawn);
 
   const int32_t p = IndexOf("NoParams");
@@ -321,7 +325,7 @@ TEST_F(LibPartDataTest, TheStoredSymbolIsDrawnRecordByRecord) {
   tb::Handle symbol = CopyLibPartSymbol(i);
   ASSERT_NE(symbol, nullptr);
   EXPECT_EQ(SymbolKinds(symbol),
-            (std::vector<uint8_t>{kSymbRecHotspot, kSymbRecLine, kSymbRecLine, kSymbRecHotspot}));
+            (std::vector<uint8_t>{kSym2DHot, kSym2DLine, kSym2DLine, kSym2DHot}));
   SymbolHeader header{};
   ASSERT_TRUE(GetSymbolHeader(symbol, &header));
   EXPECT_DOUBLE_EQ(header.box.xMax, 0.9);
@@ -345,7 +349,7 @@ TEST_F(LibPartDataTest, StoredSymbolDataWithBadRecordsStopAtTheFirstOne) {
     tb::Handle copy = sym;
     ASSERT_EQ(tb::HandToHand(&copy), tb::noErr);
     std::memcpy(*copy + lineAt, &c.length, 4);
-    tb::Handle drawn = Sym2DToSymbol(copy);
+    tb::Handle drawn = CopySym2DData(copy);
     ASSERT_NE(drawn, nullptr) << c.what;
     EXPECT_EQ(SymbolKinds(drawn).size(), c.records) << c.what;
     DisposeHdl(drawn);
@@ -354,7 +358,7 @@ TEST_F(LibPartDataTest, StoredSymbolDataWithBadRecordsStopAtTheFirstOne) {
   // A header length past the data: nothing at all.
   int32_t headerLength = 4096;
   std::memcpy(*sym, &headerLength, 4);
-  EXPECT_EQ(Sym2DToSymbol(sym), nullptr);
+  EXPECT_EQ(CopySym2DData(sym), nullptr);
   DisposeHdl(sym);
 }
 
@@ -365,9 +369,9 @@ TEST_F(LibPartDataTest, TheTwoDScriptRunsWithThePartsValues) {
     std::vector<uint8_t> kinds;
   };
   const Case cases[] = {
-      {"Test Table", {kSymbRecLine, kSymbRecLine, kSymbRecLine, kSymbRecLine}},
-      {"Test Door", {kSymbRecLine, kSymbRecLine, kSymbRecLine, kSymbRecArc}},
-      {"Test Lamp", {kSymbRecArc}},
+      {"Test Table", {kSym2DLine, kSym2DLine, kSym2DLine, kSym2DLine}},
+      {"Test Door", {kSym2DLine, kSym2DLine, kSym2DLine, kSym2DArc}},
+      {"Test Lamp", {kSym2DArc}},
   };
   for (const Case& c : cases) {
     const int32_t i = IndexOf(c.title);
@@ -384,10 +388,10 @@ TEST_F(LibPartDataTest, TheTwoDScriptRunsWithThePartsValues) {
   SymbolRecHead head{};
   double xMax = 0.0, yMax = 0.0;
   while (NextSymbolRec(drawn, &cursor, &offset, &head)) {
-    SymbLineRec line{};
+    Sym2DLineRec line{};
     std::memcpy(&line, *drawn + offset, sizeof line);
-    xMax = std::max({xMax, line.beg.x, line.end.x});
-    yMax = std::max({yMax, line.beg.y, line.end.y});
+    xMax = std::max({xMax, line.begX, line.endX});
+    yMax = std::max({yMax, line.begY, line.endY});
   }
   EXPECT_DOUBLE_EQ(xMax, 1.0);
   EXPECT_DOUBLE_EQ(yMax, 0.6);

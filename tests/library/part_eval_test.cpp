@@ -20,6 +20,8 @@
 #include "library/lib_part_data.h"
 #include "library/lib_part_file.h"
 #include "library/lib_symbols.h"
+#include "library/out2d_collector.h"
+#include "scripthost/part_receivers.h"
 #include "library/par_lists.h"
 #include "library/part_eval.h"
 #include "library/script_globals.h"
@@ -43,6 +45,7 @@ class PartEvalTest : public LibFolderFixtureOn<CoreDatabaseFixture> {
     ASSERT_EQ(InitFileRefs(), 0);
     InstallLibPartFiles();
     RegisterApplInterface();
+    InstallOut2DReceivers();  // as the program's start-up does
     ASSERT_EQ(InitLibPartDefaults(), 0);
     ASSERT_EQ(WriteTestParamsLibrary(vol_, Folder("lib")), 0);
     tb::Handle list = ListOf({"lib"});
@@ -61,6 +64,7 @@ class PartEvalTest : public LibFolderFixtureOn<CoreDatabaseFixture> {
     ResetLibDefaults();
     DisposeFileRefs();
     StopAlertRig();
+    SetPartReceivers(nullptr);
     LibFolderFixtureOn<CoreDatabaseFixture>::TearDown();
   }
 
@@ -144,14 +148,14 @@ TEST_F(PartEvalTest, TheScriptDrawsWithTheElementsRadiusAndTheGlobalsAndLeavesTh
     SymbolRecHead head{};
     double radius = -1.0, lineBottom = 1.0;
     while (NextSymbolRec(drawn, &cursor, &at, &head)) {
-      if (head.kind == kSymbRecArc) {
-        SymbArcRec arc{};
+      if (head.kind == kSym2DArc) {
+        Sym2DArcRec arc{};
         std::memcpy(&arc, *drawn + at, sizeof arc);
         radius = arc.radius;
-      } else if (head.kind == kSymbRecLine) {
-        SymbLineRec line{};
+      } else if (head.kind == kSym2DLine) {
+        Sym2DLineRec line{};
         std::memcpy(&line, *drawn + at, sizeof line);
-        lineBottom = std::min(line.beg.y, line.end.y);
+        lineBottom = std::min(line.begY, line.endY);
       }
     }
     EXPECT_DOUBLE_EQ(radius, c.radius);

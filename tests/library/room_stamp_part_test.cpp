@@ -104,8 +104,8 @@ TEST(RoomStampDrawing, WritesTheRoomsValues) {
   Transf id;
   InitTransf(&id);
   while (NextSymbolRec(symbol, &cursor, &at, &head)) {
-    if (head.kind == kSymbRecLine) ++lines2;
-    if (head.kind != kSymbRecText) continue;
+    if (head.kind == kSym2DLine) ++lines2;
+    if (head.kind != kSym2DText) continue;
     SymbolText t;
     ASSERT_TRUE(ReadSymbolRec(symbol, at, &t, 1, 1, &id));
     texts.emplace_back(t.text.begin(), t.text.end());

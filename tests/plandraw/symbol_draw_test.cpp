@@ -434,9 +434,8 @@ TEST_F(SymbolDrawTest, WalksOverDamagedSymbolDataEndWithoutReadingOutside) {
     b[4] = static_cast<char>(kind);
     return b;
   };
-  SymbolHeader lying{};
-  lying.hotspotCount = 10;
-  lying.fillCount = 5;
+  // Header counts of 10 hotspots and 5 fills.
+  const int32_t lyingHotspots = 10, lyingFills = 5;
   struct Case {
     const char* what;
     std::vector<char> bytes;
@@ -458,24 +457,25 @@ TEST_F(SymbolDrawTest, WalksOverDamagedSymbolDataEndWithoutReadingOutside) {
   {
     // The fill record's point count far past its length.
     int32_t huge = 0x7FFFFFF0;
-    std::memcpy(bigFill.data() + sizeof(SymbolHeader) + offsetof(SymbFillRec, pointCount), &huge, 4);
+    std::memcpy(bigFill.data() + kSym2DHeaderSize + offsetof(Sym2DFillRec, coordCount), &huge, 4);
   }
   std::vector<char> lyingHeader = two.Bytes();
-  std::memcpy(lyingHeader.data(), &lying, sizeof lying);
+  std::memcpy(lyingHeader.data() + offsetof(Sym2DHeader, counts), &lyingHotspots, 4);
+  std::memcpy(lyingHeader.data() + offsetof(Sym2DHeader, counts) + 16, &lyingFills, 4);
   std::vector<char> oneFill = SymbolBuilder(Box{0, 0, 1, 1}).AddFill({{0, 0}, {1, 0}, {1, 1}}, 256, 1).Bytes();
-  std::memcpy(oneFill.data() + offsetof(SymbolHeader, fillCount), &lying.fillCount, 4);
+  std::memcpy(oneFill.data() + offsetof(Sym2DHeader, counts) + 16, &lyingFills, 4);
   std::vector<char> badEnds = SymbolBuilder(Box{0, 0, 1, 1}).AddFill({{0, 0}, {1, 0}, {1, 1}}, 256, 1).Bytes();
   {
     const int32_t wild = 400;  // the last contour end past the points
-    std::memcpy(badEnds.data() + sizeof(SymbolHeader) + sizeof(SymbFillRec) + 5 * sizeof(Coord) + 4, &wild, 4);
+    std::memcpy(badEnds.data() + kSym2DHeaderSize + sizeof(Sym2DFillRec) + 5 * sizeof(Coord) + 4, &wild, 4);
   }
   const Case cases[] = {
       {"sound", two.Bytes(), 2, 0},
-      {"a record of length 0 ends the walk", build(two, raw(0, kSymbRecHotspot)), 2, 0},
-      {"a negative length", build(SymbolBuilder(Box{0, 0, 1, 1}), raw(-16, kSymbRecHotspot)), 0, 0},
-      {"a length below the head", build(SymbolBuilder(Box{0, 0, 1, 1}), raw(8, kSymbRecLine)), 0, 0},
-      {"a record one past the handle", build(two, raw(17, kSymbRecHotspot)), 2, 0},
-      {"a hotspot shorter than its kind", build(two, raw(16, kSymbRecHotspot), true), 2, 0},
+      {"a record of length 0 ends the walk", build(two, raw(0, kSym2DHot)), 2, 0},
+      {"a negative length", build(SymbolBuilder(Box{0, 0, 1, 1}), raw(-16, kSym2DHot)), 0, 0},
+      {"a length below the head", build(SymbolBuilder(Box{0, 0, 1, 1}), raw(8, kSym2DLine)), 0, 0},
+      {"a record one past the handle", build(two, raw(17, kSym2DHot)), 2, 0},
+      {"a hotspot shorter than its kind", build(two, raw(16, kSym2DHot), true), 2, 0},
       {"counts past the records present", lyingHeader, 2, 0},
       {"a fill count past the fills", oneFill, 0, 1},
       {"a fill whose point count runs past it", bigFill, 0, 0},
@@ -521,8 +521,8 @@ TEST_F(SymbolDrawTest, RecordReadersRefuseRecordsOfOtherKindsOrTooShort) {
   ASSERT_TRUE(ReadSymbolRec(h, at, &text, -1, 1, nullptr));
   EXPECT_EQ(std::string(text.text.begin(), text.text.end()), "Hall");
   // The text's length made to run past its record.
-  const int16_t longText = 200;
-  std::memcpy(*h + at + offsetof(SymbTextRec, textLength), &longText, 2);
+  const int32_t longText = 200;
+  std::memcpy(*h + at + offsetof(Sym2DTextRec, charCount), &longText, 4);
   EXPECT_FALSE(ReadSymbolRec(h, at, &text, -1, 1, nullptr));
   EXPECT_FALSE(NextSymbolRec(h, &cursor, &at, &head)) << "the end record";
   EXPECT_FALSE(ReadSymbolRec(h, 4, &line, 1, 1, nullptr)) << "inside the header";

@@ -34,6 +34,7 @@
 #include "library/lib_maker_sinks.h"
 #include "library/lib_part_names.h"
 #include "library/lib_symbols.h"
+#include "library/out2d_collector.h"
 #include "library/library_services.h"
 #include "library/room_stamp_part.h"
 #include "listing/listing_seams.h"
@@ -311,4 +312,5 @@ void InstallDrawSinks() {
   parts.copyLibPartSymbol = CopyLibPartSymbol;
   parts.runLibPart2D = RunLibPart2D;
   SetLibPartSymbolServices(parts);
+  InstallOut2DReceivers();
 }

@@ -1,0 +1,527 @@
+#include "library/out2d_collector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "base/memory_blocks.h"
+#include "base/text_measure.h"
+#include "library/lib_part_data.h"
+#include "library/loaded_lib.h"
+#include "library/sym2d_data.h"
+#include "plandraw/symbol_data.h"
+#include "platform/toolbox/memory.h"
+#include "scripthost/part_receivers.h"
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kMinRadius = 0.0001;
+constexpr double kMinArcAngle = 0.0001;
+constexpr int16_t kNoMemory = -108;
+constexpr int16_t kNotMade = -19;
+constexpr int16_t kNoElementMode = -1002;
+
+struct Out2DCall {
+  tb::Handle sym2D = nullptr;  // owned
+  int32_t partIndex = 0;
+};
+
+struct Out2DContext {
+  bool toData = false;
+  bool paperUnits = false;
+  tb::Handle sym2D = nullptr;
+  int16_t callerCode = 0;
+  char name[32] = {};
+  int16_t folderKind = 0;
+  std::vector<Out2DCall> calls;
+  bool measuring = false;
+  std::vector<double> measLines, measCircles, measArcs;
+  double measExtent = 0.0;
+};
+
+Out2DContext gLevels[kOut2DLevels];
+int gDepth = 0;
+
+Out2DContext* Current() { return gDepth > 0 ? &gLevels[gDepth - 1] : nullptr; }
+
+void ClearContext(Out2DContext* c) {
+  if (c->sym2D != nullptr) DisposeHdl(c->sym2D);
+  for (Out2DCall& call : c->calls) {
+    if (call.sym2D != nullptr) DisposeHdl(call.sym2D);
+  }
+  *c = Out2DContext{};
+}
+
+double CalcAng(Coord from, Coord to) {
+  double a = std::atan2(to.y - from.y, to.x - from.x);
+  if (a < 0.0) a += kTwoPi;
+  return a;
+}
+
+bool Finite(std::initializer_list<double> values) {
+  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+// The measured extent of an item: |y| of line ends, |centre y| + radius of arcs and circles.
+void Measure(Out2DContext* c, uint8_t kind, const void* record) {
+  if (kind == kSym2DLine) {
+    Sym2DLineRec l;
+    std::memcpy(&l, record, sizeof l);
+    c->measLines.insert(c->measLines.end(), {l.begX, l.begY, l.endX, l.endY});
+    c->measExtent = std::max({c->measExtent, std::fabs(l.begY), std::fabs(l.endY)});
+  } else if (kind == kSym2DArc) {
+    Sym2DArcRec a;
+    std::memcpy(&a, record, sizeof a);
+    if (a.whole != 0) c->measCircles.insert(c->measCircles.end(), {a.centreX, a.centreY, a.radius});
+    else c->measArcs.insert(c->measArcs.end(), {a.centreX, a.centreY, a.radius, a.begAng, a.endAng});
+    c->measExtent = std::max(c->measExtent, std::fabs(a.centreY) + std::fabs(a.radius));
+  }
+}
+
+Sym2DArcRec ArcRecord(uint8_t pen, int16_t lineType, int16_t layer, Coord centre, double radius) {
+  Sym2DArcRec r{};
+  r.length = sizeof r;
+  r.kind = kSym2DArc;
+  r.pen = pen;
+  r.lineType = lineType;
+  r.layer = layer;
+  r.centreX = centre.x;
+  r.centreY = centre.y;
+  r.radius = radius;
+  r.ratio = 1.0;
+  return r;
+}
+
+}  // namespace
+
+int16_t InitOut2DStack() {
+  DisposeOut2DStack();
+  return 0;
+}
+
+void DisposeOut2DStack() {
+  while (gDepth > 0) PopOut2DContext();
+}
+
+int16_t PushOut2DContext(bool toData, bool paperUnits, int16_t callerCode, const char* name, int16_t folderKind) {
+  // A sixth level is refused: clearing the fifth would take the output of the run that owns it.
+  if (gDepth >= kOut2DLevels) return kOut2DStackFull;
+  Out2DContext c;
+  c.toData = toData;
+  c.paperUnits = paperUnits;
+  c.callerCode = callerCode;
+  c.folderKind = folderKind;
+  if (name != nullptr) std::strncpy(c.name, name, sizeof c.name - 1);
+  if (toData) {
+    c.sym2D = NewHdl(0);
+    if (c.sym2D == nullptr) return kNoMemory;
+    if (const int16_t err = NewSym2DData(c.sym2D, false); err != 0) {
+      DisposeHdl(c.sym2D);
+      return err;
+    }
+  }
+  gLevels[gDepth] = std::move(c);
+  ++gDepth;
+  return 0;
+}
+
+void PopOut2DContext() {
+  Out2DContext* c = Current();
+  if (c == nullptr) return;
+  ClearContext(c);
+  --gDepth;
+}
+
+int Out2DDepth() { return gDepth; }
+
+tb::Handle TakeOut2DData(bool copy) {
+  Out2DContext* c = Current();
+  if (c == nullptr || c->sym2D == nullptr) return nullptr;
+  if (copy) return CopySym2DData(c->sym2D);
+  tb::Handle h = c->sym2D;
+  c->sym2D = nullptr;
+  return h;
+}
+
+bool PushOut2DCall(tb::Handle sym2D, int32_t partIndex) {
+  Out2DContext* c = Current();
+  if (c == nullptr) return false;
+  c->calls.push_back(Out2DCall{sym2D, partIndex});
+  return true;
+}
+
+void PopOut2DCall() {
+  Out2DContext* c = Current();
+  if (c == nullptr || c->calls.empty()) return;
+  if (c->calls.back().sym2D != nullptr) DisposeHdl(c->calls.back().sym2D);
+  c->calls.pop_back();
+}
+
+tb::Handle GetCallerSym2D() {
+  Out2DContext* c = Current();
+  if (c == nullptr) return nullptr;
+  for (auto it = c->calls.rbegin(); it != c->calls.rend(); ++it) {
+    if (it->sym2D != nullptr) return it->sym2D;
+    if (it->partIndex >= 1 && it->partIndex <= CountLoadedLibParts()) {
+      if (LoadLibPartData(it->partIndex) != 0) return nullptr;
+      it->sym2D = CopySym2DData(LibPartSymbolData(it->partIndex));
+      return it->sym2D;
+    }
+  }
+  return nullptr;
+}
+
+int16_t Out2DElement(uint8_t kind, const void* record, int32_t length) {
+  Out2DContext* c = Current();
+  if (c == nullptr) return kOut2DStackFull;
+  if (c->toData) {
+    const int16_t err = AddSym2DRecord(c->sym2D, kind, record, length);
+    return err == -1 ? kNotMade : err;
+  }
+  if (c->measuring) {
+    Measure(c, kind, record);
+    return 0;
+  }
+  // Drawing into plan elements is the import's; no receiver of it is open here.
+  return kNoElementMode;
+}
+
+int16_t Out2DHotspot(uint8_t pen, int16_t layer, double x, double y) {
+  if (!Finite({x, y})) return 0;
+  Sym2DHotRec r{};
+  r.length = sizeof r;
+  r.kind = kSym2DHot;
+  r.pen = pen;
+  r.layer = layer;
+  r.x = x;
+  r.y = y;
+  return Out2DElement(kSym2DHot, &r, sizeof r);
+}
+
+int16_t Out2DLine(uint8_t pen, int16_t lineType, int16_t layer, double x1, double y1, double x2, double y2) {
+  if (!Finite({x1, y1, x2, y2})) return 0;
+  Sym2DLineRec r{};
+  r.length = sizeof r;
+  r.kind = kSym2DLine;
+  r.pen = pen;
+  r.lineType = lineType;
+  r.layer = layer;
+  r.begX = x1;
+  r.begY = y1;
+  r.endX = x2;
+  r.endY = y2;
+  return Out2DElement(kSym2DLine, &r, sizeof r);
+}
+
+int16_t Out2DCircle(uint8_t pen, int16_t lineType, int16_t layer, double cx, double cy, double radius) {
+  if (!(radius >= kMinRadius) || !Finite({cx, cy, radius})) return 0;
+  Sym2DArcRec r = ArcRecord(pen, lineType, layer, Coord{cx, cy}, radius);
+  r.whole = 1;
+  r.begAng = 0.0;
+  r.endAng = kTwoPi;
+  r.begX = r.endX = cx + radius;
+  r.begY = r.endY = cy;
+  return Out2DElement(kSym2DArc, &r, sizeof r);
+}
+
+int16_t Out2DArc(uint8_t pen, int16_t lineType, int16_t layer, double cx, double cy, Coord first, Coord second) {
+  const Coord centre{cx, cy};
+  const double radius = std::hypot(first.x - cx, first.y - cy);
+  if (!(radius >= kMinRadius) || !Finite({cx, cy, radius, second.x, second.y})) return 0;
+  Sym2DArcRec r = ArcRecord(pen, lineType, layer, centre, radius);
+  r.begAng = CalcAng(centre, first);
+  r.endAng = CalcAng(centre, second);
+  r.begX = first.x;
+  r.begY = first.y;
+  r.endX = second.x;
+  r.endY = second.y;
+  return Out2DElement(kSym2DArc, &r, sizeof r);
+}
+
+int16_t Out2DText(uint8_t pen, int16_t layer, uint8_t anchor, int16_t value114, uint8_t face, int16_t font, double x,
+                  double y, double size, double width, double angle, double slant, const char* text,
+                  int32_t lineCount) {
+  if (text == nullptr || text[0] == 0 || !Finite({x, y, size, width, angle, slant})) return 0;
+  const size_t n = std::min<size_t>(std::strlen(text), 32767);
+  // Line starts behind each break: CR, LF and CR LF count once each.
+  std::vector<int16_t> starts{0};
+  for (size_t i = 0; i < n; ++i) {
+    if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+    if (text[i] == '\r' || text[i] == '\n') starts.push_back(static_cast<int16_t>(i + 1));
+  }
+  starts.push_back(static_cast<int16_t>(n));
+  (void)lineCount;  // explicit breaks decide here: wrapping to a width is the plan text's
+  if (width < size) width = size * static_cast<double>(n);
+  const int32_t lines = static_cast<int32_t>(starts.size()) - 1;
+  double lineHeight = 0.0, baseline = 0.0;
+  MeasureTextLine(font, face, slant, size, -1.0, &lineHeight, &baseline);
+  Sym2DTextRec r{};
+  r.kind = kSym2DText;
+  r.pen = pen;
+  r.layer = layer;
+  r.byte124 = 0;
+  r.byte125 = face;
+  r.anchor = anchor >= 1 && anchor <= 9 ? anchor : 1;
+  r.font = font;
+  r.field114 = value114;
+  r.x = x;
+  r.y = y;
+  r.angle = angle;
+  r.width = static_cast<float>(width);
+  r.height = static_cast<float>(lines * lineHeight);
+  r.size = static_cast<float>(size);
+  r.spacing = -1.0f;
+  r.value104 = static_cast<float>(slant);
+  r.lineCount = lines;
+  r.charCount = static_cast<int32_t>(n);
+  r.charsOffset = 80;
+  r.startsBytes = static_cast<int32_t>(starts.size()) * 2;
+  r.startsOffset = 80 + RoundUp8(r.charCount);
+  r.length = r.startsOffset + RoundUp8(r.startsBytes);
+  std::vector<char> rec(static_cast<size_t>(r.length), 0);
+  std::memcpy(rec.data(), &r, sizeof r);
+  std::memcpy(rec.data() + r.charsOffset, text, n);
+  std::memcpy(rec.data() + r.startsOffset, starts.data(), starts.size() * sizeof(int16_t));
+  return Out2DElement(kSym2DText, rec.data(), r.length);
+}
+
+int16_t Out2DFill(uint8_t pen100, uint8_t pen101, int16_t layer, int16_t fill104, int32_t contours,
+                  const int32_t* ends, int32_t count, const Coord* coords, const double* angles) {
+  if (contours < 1 || count < 1 || ends == nullptr || coords == nullptr || count > (1 << 24) || contours > count) {
+    return 0;
+  }
+  // Contour ends that do not rise from 0 to the count make no fill.
+  if (ends[0] != 0 || ends[contours] != count) return 0;
+  for (int32_t i = 1; i <= contours; ++i) {
+    if (ends[i] <= ends[i - 1]) return 0;
+  }
+  std::vector<Sym2DFillArc> arcs;
+  if (angles != nullptr) {
+    for (int32_t i = 0; i <= count; ++i) {
+      if (std::fabs(angles[i]) > kMinArcAngle && i >= 1) arcs.push_back(Sym2DFillArc{i, i < count ? i + 1 : 1, angles[i]});
+    }
+  }
+  Sym2DFillRec r{};
+  r.kind = kSym2DFill;
+  r.pen = pen101;
+  r.pen100 = pen100;
+  r.field104 = fill104;
+  r.field102 = 1;
+  r.layer = layer;
+  r.areaHidden = 1;
+  r.coordCount = count;
+  r.contourCount = contours;
+  r.coordsBytes = (count + 1) * 16;
+  r.coordsOffset = 80;
+  r.endsBytes = contours * 4 + 4;
+  r.endsOffset = 80 + r.coordsBytes;
+  r.arcCount = static_cast<int32_t>(arcs.size());
+  r.arcsBytes = r.arcCount * 16;
+  r.arcsOffset = RoundUp8(r.endsOffset + r.endsBytes);
+  r.length = r.arcsOffset + r.arcsBytes;
+  std::vector<char> rec(static_cast<size_t>(r.length), 0);
+  std::memcpy(rec.data(), &r, sizeof r);
+  std::memcpy(rec.data() + r.coordsOffset, coords, static_cast<size_t>(r.coordsBytes));
+  std::memcpy(rec.data() + r.endsOffset, ends, static_cast<size_t>(r.endsBytes));
+  if (!arcs.empty()) std::memcpy(rec.data() + r.arcsOffset, arcs.data(), static_cast<size_t>(r.arcsBytes));
+  return Out2DElement(kSym2DFill, rec.data(), r.length);
+}
+
+int16_t Out2DPolyFill(uint8_t pen100, uint8_t pen101, int16_t layer, int16_t fill104, int32_t count,
+                      const Coord* points, const double* angles) {
+  if (count < 1 || points == nullptr || count > (1 << 24)) return 0;
+  std::vector<Coord> coords(static_cast<size_t>(count) + 1, Coord{0.0, 0.0});
+  std::copy(points, points + count, coords.begin() + 1);
+  std::vector<double> arcAngles(static_cast<size_t>(count) + 2, 0.0);
+  if (angles != nullptr) std::copy(angles, angles + count, arcAngles.begin() + 1);
+  const Coord first = points[0], last = points[count - 1];
+  if (first.x != last.x || first.y != last.y) coords.push_back(first);
+  const auto n = static_cast<int32_t>(coords.size()) - 1;
+  const int32_t ends[2] = {0, n};
+  return Out2DFill(pen100, pen101, layer, fill104, 1, ends, n, coords.data(), angles != nullptr ? arcAngles.data() : nullptr);
+}
+
+int16_t Out2DSpline(uint8_t pen, int16_t layer, int16_t lineType, int16_t flags, int32_t n, const Coord* points,
+                    const Sym2DSplineItem* items) {
+  if (n < 2 || points == nullptr || n > (1 << 24)) return 0;
+  Sym2DSplineRec r{};
+  r.kind = kSym2DSpline;
+  r.pen = pen;
+  r.lineType = lineType;
+  r.layer = layer;
+  r.closed = (flags & 1) != 0 ? 1 : 0;
+  r.pointCount = r.pointCount2 = n;
+  r.pointsBytes = n * 16;
+  r.pointsOffset = 40;
+  r.itemsBytes = n * 24;
+  r.itemsOffset = 40 + r.pointsBytes;
+  r.length = r.itemsOffset + r.itemsBytes;
+  std::vector<char> rec(static_cast<size_t>(r.length), 0);
+  std::memcpy(rec.data(), &r, sizeof r);
+  std::memcpy(rec.data() + r.pointsOffset, points, static_cast<size_t>(r.pointsBytes));
+  if (items != nullptr) std::memcpy(rec.data() + r.itemsOffset, items, static_cast<size_t>(r.itemsBytes));
+  return Out2DElement(kSym2DSpline, rec.data(), r.length);
+}
+
+int16_t ReplaySym2DFragments(bool useAttrs, int16_t fragment, int16_t pen, int16_t lineType, int16_t fill) {
+  tb::Handle sym = GetCallerSym2D();
+  if (sym == nullptr || GetHdlSize(sym) < kSym2DHeaderSize) return 0;
+  const tb::SignedByte state = tb::HGetState(sym);
+  tb::HNoPurge(sym);
+  // A copy of each record: the receivers may move memory.
+  std::vector<char> rec;
+  int16_t err = 0;
+  int32_t cursor = SymbolWalkStart(), at = 0;
+  SymbolRecHead head{};
+  while (err == 0 && NextSymbolRec(sym, &cursor, &at, &head)) {
+    if (CheckSym2DRecord(*sym, GetHdlSize(sym), at) == 0) break;
+    rec.assign(*sym + at, *sym + at + head.length);
+    char* p = rec.data();
+    int16_t layer = 0;
+    switch (head.kind) {
+      case kSym2DHot: std::memcpy(&layer, p + offsetof(Sym2DHotRec, layer), 2); break;
+      case kSym2DLine: std::memcpy(&layer, p + offsetof(Sym2DLineRec, layer), 2); break;
+      case kSym2DArc: std::memcpy(&layer, p + offsetof(Sym2DArcRec, layer), 2); break;
+      case kSym2DText: std::memcpy(&layer, p + offsetof(Sym2DTextRec, layer), 2); break;
+      case kSym2DFill: std::memcpy(&layer, p + offsetof(Sym2DFillRec, layer), 2); break;
+      case kSym2DSpline: std::memcpy(&layer, p + offsetof(Sym2DSplineRec, layer), 2); break;
+      case kSym2DPict: std::memcpy(&layer, p + offsetof(Sym2DPictRec, layer), 2); break;
+      case kSym2DFont: err = Out2DElement(head.kind, p, head.length); continue;
+      default: continue;
+    }
+    if (fragment != 0 && layer != fragment) continue;
+    if (useAttrs && pen > 0 && pen <= 255 && head.kind != kSym2DPict) {
+      p[5] = static_cast<char>(pen);
+      if (head.kind == kSym2DFill && p[11] != 0) p[11] = static_cast<char>(pen);
+    }
+    if (useAttrs) {
+      if (head.kind == kSym2DLine || head.kind == kSym2DArc || head.kind == kSym2DSpline) std::memcpy(p + 6, &lineType, 2);
+      if (head.kind == kSym2DFill) {
+        std::memcpy(p + offsetof(Sym2DFillRec, field102), &lineType, 2);
+        std::memcpy(p + offsetof(Sym2DFillRec, field104), &fill, 2);
+      }
+    }
+    err = Out2DElement(head.kind, p, head.length);
+  }
+  tb::HSetState(sym, state);
+  return err;
+}
+
+int16_t BeginOut2DMeasure() {
+  Out2DContext* c = Current();
+  if (c == nullptr) return kOut2DStackFull;
+  c->measuring = true;
+  c->measLines.clear();
+  c->measCircles.clear();
+  c->measArcs.clear();
+  c->measExtent = 0.0;
+  return 0;
+}
+
+void EndOut2DMeasure() {
+  Out2DContext* c = Current();
+  if (c == nullptr) return;
+  c->measuring = false;
+  c->measLines.clear();
+  c->measCircles.clear();
+  c->measArcs.clear();
+}
+
+double GetOut2DMeasExtent() {
+  const Out2DContext* c = Current();
+  return c != nullptr ? c->measExtent : 0.0;
+}
+
+// ---- The script host's receiver entries ----
+
+namespace {
+
+uint8_t PenByte(int16_t pen) { return static_cast<uint8_t>(pen >= 1 && pen <= 255 ? pen : 1); }
+
+int16_t RecvHotspot(int16_t pen, int32_t, Coord pt) { return Out2DHotspot(PenByte(pen), 1, pt.x, pt.y); }
+
+int16_t RecvLine(int16_t pen, int16_t lineType, int32_t, Coord from, Coord to) {
+  return Out2DLine(PenByte(pen), lineType > 0 ? lineType : 1, 1, from.x, from.y, to.x, to.y);
+}
+
+int16_t RecvCircle(int16_t pen, int16_t lineType, int16_t, Coord centre, double radius) {
+  return Out2DCircle(PenByte(pen), lineType > 0 ? lineType : 1, 1, centre.x, centre.y, radius);
+}
+
+int16_t RecvArc(int16_t pen, int16_t lineType, int16_t, Coord centre, Coord start, Coord end) {
+  return Out2DArc(PenByte(pen), lineType > 0 ? lineType : 1, 1, centre.x, centre.y, start, end);
+}
+
+int16_t RecvText(int16_t pen, const Text2DSpec* spec, const char* text) {
+  if (spec == nullptr) return 0;
+  return Out2DText(PenByte(pen), 1, spec->anchor, 0, spec->face, spec->fontId, spec->pos.x, spec->pos.y, spec->size,
+                   0.0, spec->angle, spec->slant, text, 0);
+}
+
+int16_t RecvSpline(int16_t pen, int16_t lineType, int32_t n, const Spline2DPoint* points, bool closed) {
+  if (n < 2 || points == nullptr || n > (1 << 24)) return 0;
+  std::vector<Coord> pts(static_cast<size_t>(n));
+  std::vector<Sym2DSplineItem> items(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    pts[static_cast<size_t>(i)] = points[i].pt;
+    items[static_cast<size_t>(i)] = Sym2DSplineItem{points[i].lenIn, points[i].lenOut, points[i].angle};
+  }
+  return Out2DSpline(PenByte(pen), 1, lineType > 0 ? lineType : 1, closed ? 1 : 0, n, pts.data(), items.data());
+}
+
+// Contours ending at the (exclusive, 0-based) indexes of ends, each point with the arc angle of the
+// segment starting at it; each contour closed by its first point when it is not.
+int16_t RecvPolyFill(int16_t fillPen, int16_t fill, int16_t, int32_t n, const Coord* points, const double* arcs,
+                     int32_t contours, const int32_t* contourEnds) {
+  if (n <= 0 || points == nullptr || contours <= 0 || contourEnds == nullptr || n > (1 << 24)) return 0;
+  std::vector<Coord> coords{Coord{0.0, 0.0}};
+  std::vector<double> angles{0.0};
+  std::vector<int32_t> ends{0};
+  int32_t begin = 0;
+  for (int32_t c = 0; c < contours; ++c) {
+    const int32_t end = contourEnds[c];
+    if (end <= begin || end > n) break;
+    for (int32_t i = begin; i < end; ++i) {
+      coords.push_back(points[i]);
+      angles.push_back(arcs != nullptr ? arcs[i] : 0.0);
+    }
+    if (points[begin].x != points[end - 1].x || points[begin].y != points[end - 1].y) {
+      coords.push_back(points[begin]);
+      angles.push_back(0.0);
+    }
+    ends.push_back(static_cast<int32_t>(coords.size()) - 1);
+    begin = end;
+  }
+  const auto count = static_cast<int32_t>(coords.size()) - 1;
+  const auto made = static_cast<int32_t>(ends.size()) - 1;
+  if (made < 1) return 0;
+  angles.push_back(0.0);
+  return Out2DFill(0, PenByte(fillPen), 1, fill, made, ends.data(), count, coords.data(), angles.data());
+}
+
+int16_t RecvFill(int16_t fillPen, int16_t fill, int32_t n, const Coord* points) {
+  if (n < 3) return 0;
+  return Out2DPolyFill(0, PenByte(fillPen), 1, fill, n, points, nullptr);
+}
+
+int16_t RecvFragment(int16_t flag, int16_t fragment, int16_t pen, int16_t lineType, int16_t fill) {
+  return ReplaySym2DFragments(flag != 0, fragment, pen, lineType, fill);
+}
+
+}  // namespace
+
+void InstallOut2DReceivers() {
+  PartReceivers r = GetPartReceivers();
+  r.AddHotspot2D = RecvHotspot;
+  r.AddLine2D = RecvLine;
+  r.AddCircle2D = RecvCircle;
+  r.AddArc2D = RecvArc;
+  r.AddText2D = RecvText;
+  r.AddSpline2D = RecvSpline;
+  r.AddPolyFill2D = RecvPolyFill;
+  r.AddFill2D = RecvFill;
+  r.AddFragment2D = RecvFragment;
+  SetPartReceivers(&r);
+}

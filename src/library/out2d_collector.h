@@ -1,0 +1,78 @@
+// The receivers of everything a 2D drawing source produces (a part's 2D script run, a master script):
+// one call per hotspot, line, circle, arc, text, fill or spline. Where an item goes depends on the
+// mode of the current output context: in collect mode it becomes one record of 2D symbol data
+// (library/sym2d_data.h) in a handle the context owns; in measure mode lines, circles and arcs are
+// kept as bare geometry with the largest extent seen. Contexts nest (a run may start another run) in
+// a stack of five levels; each keeps a stack of the parts being run, so that the fragment replay
+// finds the running part's stored symbol.
+//
+// The script host reaches these receivers through its table (scripthost/part_receivers.h), which
+// InstallOut2DReceivers fills at start-up.
+#pragma once
+
+#include <cstdint>
+
+#include "database/sym2d_layout.h"
+#include "geom/geom_types.h"
+#include "platform/toolbox/types.h"
+
+constexpr int16_t kOut2DStackFull = -1111;
+constexpr int kOut2DLevels = 5;
+
+// Sets up the stack (no context open). 0.
+int16_t InitOut2DStack();
+// Pops every open context.
+void DisposeOut2DStack();
+// Opens a context: toData set gives collect mode with a new empty symbol handle. With all five levels
+// open the push is refused with kOut2DStackFull and the stack stays as it was; -108 when memory fails.
+int16_t PushOut2DContext(bool toData, bool paperUnits, int16_t callerCode, const char* name, int16_t folderKind);
+// Closes the current context, disposing what it still owns (its symbol data unless taken).
+void PopOut2DContext();
+// Open contexts, 0 to 5.
+int Out2DDepth();
+// The current context's symbol data: with copy a new handle (nil when memory is short), else the
+// handle itself, which the caller then owns.
+tb::Handle TakeOut2DData(bool copy);
+
+// The call stack of the current context: the part being run (its index in the library, or data that
+// stand for it: owned by the entry from then on). False without a context or when it cannot grow.
+bool PushOut2DCall(tb::Handle sym2D, int32_t partIndex);
+void PopOut2DCall();
+// The stored 2D symbol data of the innermost running part (owned by its call entry), or nil.
+tb::Handle GetCallerSym2D();
+
+// The receivers. Each answers 0 or an error; without a context, -1111.
+int16_t Out2DHotspot(uint8_t pen, int16_t layer, double x, double y);
+int16_t Out2DLine(uint8_t pen, int16_t lineType, int16_t layer, double x1, double y1, double x2, double y2);
+// A radius below 0.0001 (or not a number) draws nothing.
+int16_t Out2DCircle(uint8_t pen, int16_t lineType, int16_t layer, double cx, double cy, double radius);
+// Counterclockwise from the first point to the direction of the second; radius from the first point.
+int16_t Out2DArc(uint8_t pen, int16_t lineType, int16_t layer, double cx, double cy, Coord first, Coord second);
+// A text: lines separated by CR, LF or CR LF when the width is smaller than the size or the line count
+// is above 0. An empty text draws nothing.
+int16_t Out2DText(uint8_t pen, int16_t layer, uint8_t anchor, int16_t value114, uint8_t face, int16_t font, double x,
+                  double y, double size, double width, double angle, double slant, const char* text, int32_t lineCount);
+// One contour of count points (closed by the first point when it is not), angles: one arc angle per
+// edge or nil.
+int16_t Out2DPolyFill(uint8_t pen100, uint8_t pen101, int16_t layer, int16_t fill104, int32_t count,
+                      const Coord* points, const double* angles);
+// Several contours: coords 0..count (1-based, entry 0 unused), contour ends (contours + 1 values,
+// the first 0, the last count), angles 0..count (the arc from coordinate i to i + 1) or nil.
+int16_t Out2DFill(uint8_t pen100, uint8_t pen101, int16_t layer, int16_t fill104, int32_t contours,
+                  const int32_t* ends, int32_t count, const Coord* coords, const double* angles);
+// A spline of n points with their items (directions); flags bit 0 closed.
+int16_t Out2DSpline(uint8_t pen, int16_t layer, int16_t lineType, int16_t flags, int32_t n, const Coord* points,
+                    const Sym2DSplineItem* items);
+// One ready record (kind 2 to 9) to the current context.
+int16_t Out2DElement(uint8_t kind, const void* record, int32_t length);
+// Replays the running part's stored records of the fragment (0: all) into the current context, with
+// the pen, line type and fill when useAttrs is set.
+int16_t ReplaySym2DFragments(bool useAttrs, int16_t fragment, int16_t pen, int16_t lineType, int16_t fill);
+
+// Measure mode of the current context: only lines, circles and arcs, and the largest extent.
+int16_t BeginOut2DMeasure();
+void EndOut2DMeasure();
+double GetOut2DMeasExtent();
+
+// Fills the script host's receiver table with these receivers (the program's start-up).
+void InstallOut2DReceivers();
