@@ -9,6 +9,7 @@
 #include "base/memory_blocks.h"
 #include "dialogs/alerts.h"
 #include "geom/lib_part_geometry.h"
+#include "library/eval_cache.h"
 #include "library/lib_part_file.h"
 #include "library/par_lists.h"
 #include "library/sym2d_data.h"
@@ -502,6 +503,8 @@ bool IsLibPartDefault(tb::Handle h) {
 
 void DisposeLibPartData(LibPartData* data) {
   if (data == nullptr) return;
+  // What was drawn from these data is gone with them.
+  if (data->symbol != nullptr || data->script != nullptr) DropAllBinData();
   for (tb::Handle* h : {&data->symbol, &data->params, &data->script}) {
     if (*h != nullptr && !IsLibPartDefault(*h)) DisposeHdl(*h);
     *h = nullptr;

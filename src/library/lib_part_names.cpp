@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "base/standin_calls.h"
+#include "library/eval_cache.h"
 
 namespace {
 
@@ -21,4 +21,6 @@ void ClearLibPartNames() {
   gNames.clear();
 }
 
-void RefreshPlacedLibPartData() { RecordStandInCall("RefreshPlacedLibPartData"); }
+// What placed parts draw may have changed without their parameters (cut planes, display options):
+// their evaluated data are made anew at the next redraw.
+void RefreshPlacedLibPartData() { DropAllBinData(); }

@@ -9,6 +9,7 @@
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "geom/elem_record_fields.h"
+#include "library/eval_cache.h"
 #include "library/lib_part_file.h"
 #include "library/out2d_collector.h"
 #include "library/par_lists.h"
@@ -43,6 +44,16 @@ T At(const char* base, int32_t offset) {
   T v;
   std::memcpy(&v, base + offset, sizeof v);
   return v;
+}
+
+// The cache key of a run: the script text, the stored symbol (the fragment replay reads it), the
+// parameter records and the globals filled for the instance.
+BinKey CacheKeyOf(int32_t libInd, int16_t kind, tb::Handle script, tb::Handle records) {
+  BinKey key = MakeBin2DKey(libInd, kind, script, records, ScriptGlobals(), sizeof(double) * kScriptGlobalCount);
+  if (tb::Handle stored = LibPartSymbolData(libInd); stored != nullptr && *stored != nullptr) {
+    key.hash = ParListChecksum(*stored, static_cast<size_t>(GetHdlSize(stored)), key.hash);
+  }
+  return key;
 }
 
 bool StartEngineOnce() {
@@ -123,6 +134,15 @@ tb::Handle RunLibPart2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::Handl
     std::memcpy(&head, *stored, sizeof head);
     box = Box{head.box[0], head.box[1], head.box[2], head.box[3]};
   }
+  // A symbol drawn before for the same script, parameters and globals is taken from the cache.
+  const BinKey key = CacheKeyOf(libInd, kind, script, records);
+  if (tb::Handle cached = LookupBin2D(key); cached != nullptr) {
+    DisposeHdl(records);
+    std::memcpy(ScriptGlobals(), savedGlobals, sizeof savedGlobals);
+    SetCurLibInstance(0, 0);
+    SetCurRoomCategory(0);
+    return cached;
+  }
   // The run draws into a collect context of its own; the running part is its call, so that the
   // fragment replay finds the part's stored symbol.
   if (PushOut2DContext(true, false, 0, nullptr, 0) != 0) {
@@ -162,6 +182,7 @@ tb::Handle RunLibPart2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::Handl
         std::memcpy(&head, *result, sizeof head);
         std::memcpy(head.box, &box, sizeof head.box);
         std::memcpy(*result, &head, sizeof head);
+        StoreBin2D(key, result);
       }
     }
     DisposeHdl(text);

@@ -7,6 +7,7 @@
 
 #include "base/string_compare.h"
 #include "geom/lib_part_geometry.h"
+#include "library/eval_cache.h"
 #include "library/lib_part_data.h"
 #include "library/missing_parts.h"
 #include "platform/toolbox/files.h"
@@ -233,6 +234,7 @@ bool CheckLibInfoBlock(const uint8_t block[kLibInfoBlockSize]) {
 
 void ResetLoadedLib() {
   DisposeAllData();
+  DropAllBinData();
   gParts.assign(1, NoPartEntry());
   gByTitle.clear();
   gLoaded = false;

@@ -12,7 +12,9 @@
 #include "base/standin_calls.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
+#include "library/eval_cache.h"
 #include "library/lib_part_names.h"
+#include "library/sym2d_data.h"
 #include "undo_redo_fixture.h"
 #include "windows/section_windows.h"
 #include "windows/window_list.h"
@@ -103,6 +105,11 @@ TEST_F(CutPlaneWindowsTest, NothingCollectedGivesNoHandles) {
 
 TEST_F(CutPlaneWindowsTest, SectionDatabasesGoToTheirFilesAndComeBack) {
   ClearStandInCalls();
+  // A placed part's drawing evaluated before.
+  tb::Handle drawn = NewHdl(0);
+  ASSERT_EQ(NewSym2DData(drawn, true), 0);
+  ASSERT_TRUE(StoreBin2D(BinKey{1, 3, 42, 0}, drawn));
+  DisposeHdl(drawn);
   WinRef plan = NewPlanWin();
   WinRef sec = OpenElemWin(plan, kSectionWinKind, 15000, false);
   ActivateWin(sec, true);
@@ -110,7 +117,7 @@ TEST_F(CutPlaneWindowsTest, SectionDatabasesGoToTheirFilesAndComeBack) {
   ActivateWin(plan, true);
   SetWinChanged(sec, true);
   WriteSectionDb(sec, 15000, true);
-  EXPECT_EQ(CountStandInCalls("RefreshPlacedLibPartData"), 1) << "the placed parts are evaluated anew";
+  EXPECT_EQ(CountBinEntries(), 0) << "the placed parts are evaluated anew";
   EXPECT_EQ(GetWinRec(sec)->changed, 0);
   EXPECT_EQ(DbWinRef(), plan);
   ASSERT_EQ(SectionFiles().count(15000), 1u);

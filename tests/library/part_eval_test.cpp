@@ -14,18 +14,20 @@
 #include "database/plan_db.h"
 #include "database/record_heap.h"
 #include "database/record_layouts.h"
+#include "library/eval_cache.h"
 #include "library/lib_folder_fixture.h"
 #include "library/lib_load.h"
 #include "library/lib_par_list.h"
 #include "library/lib_part_data.h"
 #include "library/lib_part_file.h"
+#include "library/lib_part_names.h"
 #include "library/lib_symbols.h"
 #include "library/out2d_collector.h"
-#include "scripthost/part_receivers.h"
 #include "library/par_lists.h"
 #include "library/part_eval.h"
 #include "library/script_globals.h"
 #include "plandraw/symbol_data.h"
+#include "scripthost/part_receivers.h"
 #include "settings/lib_defaults.h"
 #include "shell/appl_interface.h"
 #include "support/alert_rig.h"
@@ -167,5 +169,41 @@ TEST_F(PartEvalTest, TheScriptDrawsWithTheElementsRadiusAndTheGlobalsAndLeavesTh
 }
 
 }  // namespace
+
+TEST_F(PartEvalTest, ASymbolDrawnBeforeForTheSameStateComesFromTheCache) {
+  DropAllBinData();
+  const int32_t first = PlaceRing(0.8);
+  const int32_t twin = PlaceRing(0.8);
+  const int32_t other = PlaceRing(0.6);
+  auto draw = [&](int32_t ind) {
+    tb::Handle h = RunLibPart2D(ring_, 3, ind, nullptr);
+    EXPECT_NE(h, nullptr);
+    std::string bytes = h != nullptr ? std::string(*h, static_cast<size_t>(GetHdlSize(h))) : std::string();
+    DisposeHdl(h);
+    return bytes;
+  };
+  const std::string drawn = draw(first);
+  EXPECT_EQ(BinMisses(), 1);
+  EXPECT_EQ(CountBinEntries(), 1);
+  // The same instance again, and one of equal values: one stored symbol serves both.
+  EXPECT_EQ(draw(first), drawn);
+  EXPECT_EQ(draw(twin), drawn);
+  EXPECT_EQ(BinHits(), 2);
+  EXPECT_EQ(CountBinEntries(), 1);
+  // Another radius misses and draws its own.
+  EXPECT_NE(draw(other), drawn);
+  EXPECT_EQ(BinMisses(), 2);
+  // A changed global (the plan scale) misses too.
+  CurDrawScale().denom = 100;
+  EXPECT_NE(draw(first), drawn);
+  EXPECT_EQ(BinMisses(), 3);
+  CurDrawScale().denom = 200;
+  // Back at the first scale the stored symbol serves again.
+  EXPECT_EQ(draw(first), drawn);
+  EXPECT_EQ(BinHits(), 3);
+  // What parts draw changed elsewhere (cut planes, a library loaded anew): everything is drawn anew.
+  RefreshPlacedLibPartData();
+  EXPECT_EQ(CountBinEntries(), 0);
+}
 
 }  // namespace part_eval_test
