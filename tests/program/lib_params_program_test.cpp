@@ -2,7 +2,8 @@
 // real program: the params library's ring draws a circle of its parameter ringR about its origin
 // and a line down from the origin as long as the plan scale's global A_ / 100 says. Placed with the
 // object tool it shows the ring of the part's radius; its radius set in the object settings dialog
-// redraws it at the new radius.
+// redraws it at the new radius, and Undo gives the ring of the part's radius back (its drawing kept
+// by the evaluated-data cache).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "database/element_tables.h"
 #include "database/plan_db.h"
 #include "database/record_layouts.h"
+#include "library/eval_cache.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
 #include "program/program_rig.h"
@@ -64,7 +66,14 @@ void SetRadiusInDialog() {
         Then([] {
           NoteRing("after");
           e2e::NoteModals();
-          e2e::QuitByMenu();
+          Finding("hits before undo", BinHits());
+          // Undo: the ring of the part's radius again, drawn from the evaluated-data cache.
+          e2e::CommandKey('z');
+          Then([] {
+            NoteRing("undone");
+            Finding("hits after undo", BinHits());
+            e2e::QuitByMenu();
+          });
         });
       });
     });
@@ -106,6 +115,10 @@ TEST_F(LibParamsProgramTest, ARingDrawnByItsScriptFollowsItsRadiusSetInTheDialog
   EXPECT_GT(r.Int("after at 2 ft"), r.Int("empty at 2 ft")) << r.Describe();
   EXPECT_EQ(r.Int("after at 0.5"), r.Int("empty at 0.5")) << r.Describe();
   EXPECT_GT(r.Int("after line"), r.Int("empty line")) << r.Describe();
+  // Undone: back at 0.5, nothing at 2 ft; the old drawing came from the cache, not a new run.
+  EXPECT_GT(r.Int("undone at 0.5"), r.Int("empty at 0.5")) << r.Describe();
+  EXPECT_EQ(r.Int("undone at 2 ft"), r.Int("empty at 2 ft")) << r.Describe();
+  EXPECT_GT(r.Int("hits after undo"), r.Int("hits before undo")) << r.Describe();
 }
 
 }  // namespace
