@@ -3,6 +3,7 @@
 #include <map>
 
 #include "library/eval_cache.h"
+#include "library/lib_symbols.h"
 
 namespace {
 
@@ -23,4 +24,7 @@ void ClearLibPartNames() {
 
 // What placed parts draw may have changed without their parameters (cut planes, display options):
 // their evaluated data are made anew at the next redraw.
-void RefreshPlacedLibPartData() { DropAllBinData(); }
+void RefreshPlacedLibPartData() {
+  DropAllBinData();
+  ForgetRunawayReports();
+}

@@ -2,9 +2,12 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "base/memory_blocks.h"
+#include "base/report_lines.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
@@ -55,6 +58,26 @@ BinKey CacheKeyOf(int32_t libInd, int16_t kind, tb::Handle script, tb::Handle re
   }
   return key;
 }
+
+// The parts whose 2D script was stopped since what placed parts draw last changed: each is named once
+// in the report window, not at every placement of it (its stored symbol is drawn instead).
+std::set<int32_t>& ReportedRunaways() {
+  static std::set<int32_t> parts;
+  return parts;
+}
+
+void NoteRunawayScript(int32_t libInd, const char* title) {
+  if (!ReportedRunaways().insert(libInd).second) return;
+  char line[256];
+  std::snprintf(line, sizeof line, "2D script of %s stopped: it ran too long", title);
+  PutReportLine(line);
+}
+
+}  // namespace
+
+void ForgetRunawayReports() { ReportedRunaways().clear(); }
+
+namespace {
 
 bool StartEngineOnce() {
   if (IsQZLEngineStarted()) return true;
@@ -170,8 +193,12 @@ tb::Handle RunLibPart2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::Handl
     where = tb::FSSpec{};
   }
   if (tb::HandToHand(&text) == tb::noErr) {
-    if (RunQZLParams(where.vRefNum != 0 ? &where : nullptr, text, nullptr, fileType, ScriptGlobals(), records, GetHdlSize(records), nullptr, pen,
-                     material, unId, false, idText) == 0) {
+    const int16_t ran = RunQZLParams(where.vRefNum != 0 ? &where : nullptr, text, nullptr, fileType, ScriptGlobals(),
+                                     records, GetHdlSize(records), nullptr, pen, material, unId, false, idText);
+    if (ran == kErrBudgetSpent || ran == kErrRunTooLarge || (ran != 0 && Out2DOverflowed())) {
+      NoteRunawayScript(libInd, info.title);
+    }
+    if (ran == 0) {
       result = TakeOut2DData(false);
       if (result != nullptr && CloseSym2D(result) != 0) {
         DisposeHdl(result);

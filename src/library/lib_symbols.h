@@ -23,7 +23,11 @@ uint16_t GetLibPartFlags(int32_t libInd);
 double GetLibPartNominalWidth(int32_t libInd);
 uint8_t GetLibPartBoxHotspots(int32_t libInd);
 tb::Handle CopyLibPartSymbol(int32_t libInd);
+// A 2D script that spends its instruction budget or its run's ceilings stops: nil (the drawing then
+// shows the part's stored symbol), nothing is kept in the evaluated-data cache, and the report window
+// names the part once ("2D script of Door1 stopped: it ran too long") until ForgetRunawayReports.
 tb::Handle RunLibPart2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::Handle params);
+void ForgetRunawayReports();
 
 // Makes an entry a part drawn by the program (kind, element index -> a new symbol handle or nil): it
 // loads without a file and counts as scripted. False for an index outside the list.

@@ -28,10 +28,21 @@ struct Out2DCall {
   int32_t partIndex = 0;
 };
 
+// A symbol of more records or bytes than this is no plan symbol: a script drawing in an endless loop
+// would otherwise fill memory before its instruction budget is spent. The item past it fails, which
+// stops the run.
+constexpr int32_t kMaxRecords = 100000;
+constexpr size_t kMaxRecordBytes = 16u << 20;
+
 struct Out2DContext {
   bool toData = false;
   bool paperUnits = false;
-  tb::Handle sym2D = nullptr;
+  // The collected records, made symbol data when taken (appending to a block grown record by record
+  // would copy it again and again).
+  std::vector<char> records;
+  int32_t counts[8] = {};
+  int32_t recordCount = 0;
+  bool overflowed = false;
   int16_t callerCode = 0;
   char name[32] = {};
   int16_t folderKind = 0;
@@ -47,7 +58,6 @@ int gDepth = 0;
 Out2DContext* Current() { return gDepth > 0 ? &gLevels[gDepth - 1] : nullptr; }
 
 void ClearContext(Out2DContext* c) {
-  if (c->sym2D != nullptr) DisposeHdl(c->sym2D);
   for (Out2DCall& call : c->calls) {
     if (call.sym2D != nullptr) DisposeHdl(call.sym2D);
   }
@@ -114,14 +124,6 @@ int16_t PushOut2DContext(bool toData, bool paperUnits, int16_t callerCode, const
   c.callerCode = callerCode;
   c.folderKind = folderKind;
   if (name != nullptr) std::strncpy(c.name, name, sizeof c.name - 1);
-  if (toData) {
-    c.sym2D = NewHdl(0);
-    if (c.sym2D == nullptr) return kNoMemory;
-    if (const int16_t err = NewSym2DData(c.sym2D, false); err != 0) {
-      DisposeHdl(c.sym2D);
-      return err;
-    }
-  }
   gLevels[gDepth] = std::move(c);
   ++gDepth;
   return 0;
@@ -138,11 +140,31 @@ int Out2DDepth() { return gDepth; }
 
 tb::Handle TakeOut2DData(bool copy) {
   Out2DContext* c = Current();
-  if (c == nullptr || c->sym2D == nullptr) return nullptr;
-  if (copy) return CopySym2DData(c->sym2D);
-  tb::Handle h = c->sym2D;
-  c->sym2D = nullptr;
+  if (c == nullptr || !c->toData) return nullptr;
+  // The header and the records collected; the end offset where the next record goes.
+  Sym2DHeader head{};
+  head.headerLength = kSym2DHeaderSize;
+  head.one = 1;
+  head.version = kSym2DVersion;
+  head.byteOrder = kSym2DByteOrder;
+  head.endOffset = kSym2DHeaderSize + static_cast<int32_t>(c->records.size());
+  std::memcpy(head.counts, c->counts, sizeof head.counts);
+  tb::Handle h = NewHdl(head.endOffset);
+  if (h == nullptr) return nullptr;
+  std::memcpy(*h, &head, sizeof head);
+  if (!c->records.empty()) std::memcpy(*h + kSym2DHeaderSize, c->records.data(), c->records.size());
+  if (!copy) {
+    c->records.clear();
+    c->records.shrink_to_fit();
+    std::fill(std::begin(c->counts), std::end(c->counts), 0);
+    c->recordCount = 0;
+  }
   return h;
+}
+
+bool Out2DOverflowed() {
+  const Out2DContext* c = Current();
+  return c != nullptr && c->overflowed;
 }
 
 bool PushOut2DCall(tb::Handle sym2D, int32_t partIndex) {
@@ -177,8 +199,22 @@ int16_t Out2DElement(uint8_t kind, const void* record, int32_t length) {
   Out2DContext* c = Current();
   if (c == nullptr) return kOut2DStackFull;
   if (c->toData) {
-    const int16_t err = AddSym2DRecord(c->sym2D, kind, record, length);
-    return err == -1 ? kNotMade : err;
+    if (record == nullptr || Sym2DHeadSize(kind) == 0 || kind == kSym2DEnd || length < Sym2DHeadSize(kind) ||
+        length % 8 != 0) {
+      return kNotMade;
+    }
+    if (c->recordCount >= kMaxRecords || c->records.size() + static_cast<size_t>(length) > kMaxRecordBytes) {
+      c->overflowed = true;
+      return kNotMade;
+    }
+    const size_t at = c->records.size();
+    c->records.resize(at + static_cast<size_t>(length));
+    std::memcpy(c->records.data() + at, record, static_cast<size_t>(length));
+    std::memcpy(c->records.data() + at, &length, sizeof length);
+    c->records[at + 4] = static_cast<char>(kind);
+    ++c->counts[kind - 2];
+    ++c->recordCount;
+    return 0;
   }
   if (c->measuring) {
     Measure(c, kind, record);

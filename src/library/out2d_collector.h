@@ -28,10 +28,14 @@ void DisposeOut2DStack();
 int16_t PushOut2DContext(bool toData, bool paperUnits, int16_t callerCode, const char* name, int16_t folderKind);
 // Closes the current context, disposing what it still owns (its symbol data unless taken).
 void PopOut2DContext();
+// True when the current context refused an item because its symbol grew past its ceiling (100,000
+// records or 16 MB): the run that drew it ran away.
+bool Out2DOverflowed();
 // Open contexts, 0 to 5.
 int Out2DDepth();
-// The current context's symbol data: with copy a new handle (nil when memory is short), else the
-// handle itself, which the caller then owns.
+// The current context's symbol data as a new handle the caller owns (nil when memory is short or the
+// context collects none): the header and the records, no end record (CloseSym2D adds it). Without
+// copy the context's records are handed over and it starts empty.
 tb::Handle TakeOut2DData(bool copy);
 
 // The call stack of the current context: the part being run (its index in the library, or data that

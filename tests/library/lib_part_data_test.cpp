@@ -10,19 +10,22 @@
 #include "base/byte_order.h"
 #include "base/file_layer.h"
 #include "base/memory_blocks.h"
+#include "base/report_lines.h"
+#include "library/eval_cache.h"
 #include "library/lib_folder_fixture.h"
 #include "library/lib_load.h"
 #include "library/lib_part_data.h"
 #include "library/lib_part_file.h"
+#include "library/lib_part_names.h"
 #include "library/lib_symbols.h"
-#include "library/out2d_collector.h"
-#include "scripthost/part_receivers.h"
 #include "library/lib_tool_defaults.h"
+#include "library/out2d_collector.h"
 #include "library/par_lists.h"
 #include "library/sym2d_data.h"
 #include "plandraw/symbol_data.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
+#include "scripthost/part_receivers.h"
 #include "settings/lib_defaults.h"
 #include "shell/appl_interface.h"
 #include "support/alert_rig.h"
@@ -398,14 +401,28 @@ TEST_F(LibPartDataTest, TheTwoDScriptRunsWithThePartsValues) {
   DisposeHdl(drawn);
 }
 
-TEST_F(LibPartDataTest, ARunawayScriptStopsAndDrawsNothing) {
+std::vector<std::string> gReportLines;
+void CaptureReportLine(const char* text) { gReportLines.push_back(text != nullptr ? text : ""); }
+
+TEST_F(LibPartDataTest, ARunawayScriptStopsDrawsNothingIsNotKeptAndIsNamedOnce) {
   Sections loop;
   loop.script2D = "10:\nLINE2 0, 0, 1, 0\nGOTO 10\n";
   WritePart("Loop.mpo", "Loop", kLibKindObject, loop);
   ASSERT_EQ(LoadFolder(), 1);
   const int32_t i = IndexOf("Loop");
   ASSERT_EQ(LoadLibPartData(i), 0);
+  gReportLines.clear();
+  SetReportProcs(nullptr, nullptr, CaptureReportLine, nullptr);
+  DropAllBinData();
   EXPECT_EQ(RunLibPart2D(i, 3, 0, nullptr), nullptr);
+  EXPECT_EQ(RunLibPart2D(i, 3, 0, nullptr), nullptr);
+  EXPECT_EQ(CountBinEntries(), 0) << "a stopped run stores nothing";
+  EXPECT_EQ(gReportLines, (std::vector<std::string>{"2D script of Loop stopped: it ran too long"}));
+  // Once what placed parts draw is refreshed, the next stop is named again.
+  RefreshPlacedLibPartData();
+  EXPECT_EQ(RunLibPart2D(i, 3, 0, nullptr), nullptr);
+  EXPECT_EQ(gReportLines.size(), 2u);
+  SetReportProcs(nullptr, nullptr, nullptr, nullptr);
 }
 
 TEST_F(LibPartDataTest, TheToolsTakeTheFirstPartOfTheirKind) {
