@@ -1,8 +1,8 @@
 // The 3D environment's block in the preferences file.
 //
-// The 3D environment is not built yet: its block (the 116-byte environment settings, the 32-byte
-// option block and the option word) is kept here as bytes, so that what the preferences stored comes
-// back at the next start.
+// The block is a part of the 3D environment record (M/store/env_record.h): its 116-byte rendering
+// settings, the 32-byte option block and the option word, kept as stored; what the preferences held
+// comes back at the next start. Reset3DEnvPrefs gives the whole record its factory values.
 #pragma once
 
 #include <cstdint>

@@ -669,3 +669,31 @@ void ResetDialogUtils() {
   gPreviewSlot = 0;
   gStoredTemplates.clear();
 }
+
+tb::DialogPtr OpenPagedDlg(int16_t first, int16_t count, int16_t placeKind) {
+  PagedDlgRec paged{};
+  if (BuildPagedDlg(first, count, &paged)) return nullptr;
+  // The joined list stands in for the first 'DITL' while the dialog is made, then the stored one is
+  // put back.
+  tb::Handle stored = tb::GetResource(tb::FourCC("DITL"), first);
+  tb::Handle original = stored;
+  bool swapped = false;
+  if (stored != nullptr && tb::HandToHand(&original) == tb::noErr) {
+    const int32_t size = tb::GetHandleSize(paged.ditl);
+    tb::SetHandleSize(stored, size);
+    if (tb::MemError() == tb::noErr) {
+      std::memcpy(*stored, *paged.ditl, static_cast<size_t>(size));
+      swapped = true;
+    }
+  }
+  tb::DialogPtr dialog = swapped ? OpenDlg(first, placeKind) : nullptr;
+  if (swapped) {
+    const int32_t size = tb::GetHandleSize(original);
+    tb::SetHandleSize(stored, size);
+    std::memcpy(*stored, *original, static_cast<size_t>(size));
+  }
+  if (original != stored && original != nullptr) tb::DisposeHandle(original);
+  tb::DisposeHandle(paged.ditl);
+  if (swapped && dialog == nullptr) CloseDlg();
+  return dialog;
+}

@@ -16,6 +16,7 @@
 #include "planfile/plan_format.h"
 #include "planfile/settings_sects.h"
 #include "platform/toolbox/menus.h"
+#include "shell/editor_hooks.h"
 #include "shell/menu_state.h"
 #include "shell/run_settings.h"
 #include "shell/story_menu_items.h"
@@ -115,6 +116,8 @@ void ApplyDocSettings(tb::WindowPtr window) {
     MarkMenuItem(kEditExtraMenu, 4, options[kMarkOptionItem4] != 0);
   }
   MarkMenuItem(kOptionsMenu, 1, DisplayFlag1() == 1);
+  // The plan's 3D drawing method (an unknown one becomes the shaded method).
+  GetEditorHooks().mark3DMethodItems();
 
   // 6: the element types shown follow the display flag of item 1.
   TypeSet& shown = DisplayTypeSet();

@@ -12,6 +12,7 @@
 #include "database/stories.h"
 #include "library/lib_part_list.h"
 #include "library/loaded_lib.h"
+#include "M/store/env_record.h"
 #include "plandraw/draw_startup.h"
 #include "windows/color_palettes.h"
 #include "planfile/plan_format.h"
@@ -122,7 +123,6 @@ std::vector<uint8_t>& Image(const SectDesc& d) {
 
 tb::Handle gList310 = nullptr;    // 8-byte head + entries
 tb::Handle gList332 = nullptr;    // 40-byte head + entries
-tb::Handle gEnv303 = nullptr;     // 3D environment, as written by this machine
 tb::Handle gLibNames = nullptr;   // library part list: names
 tb::Handle gLibIndex = nullptr;   // library part list: offsets
 // The placed parts name parts of the loaded library (not the indices of a list just read).
@@ -415,7 +415,12 @@ int16_t WriteSettingSects(bool sectionWindowOnly) {
     if (err == 0 && d.id == 311) err = WriteCounted(kSectCountedList, &gList310, k310Head, k310Entry);
     if (err == 0 && d.id == 291) err = WriteCounted(kSect3DViewList, &gList332, k332Head, k332Entry);
   }
-  if (err == 0) err = WriteHandleSect(kSect3DEnvironment, gEnv303);
+  if (err == 0) {
+    uint8_t env[kEnvSectionSize];
+    PackEnvSection(env);
+    err = PutSectHead(kSect3DEnvironment, kEnvSectionSize);
+    if (err == 0) err = Write(env, kEnvSectionSize);
+  }
   if (err == 0) err = WriteFixed(*FindDesc(kSect3DColors));
   if (err == 0) {
     tb::Handle addOn = PackAddOnData();
@@ -489,8 +494,10 @@ int16_t ReadSettingSect(int16_t id, int32_t length, bool inSettingsFile) {
       UnpackAddOnData(length > 0 ? body : nullptr);
       tb::DisposeHandle(body);
     } else {
-      Kill(&gEnv303);
-      gEnv303 = body;
+      // The record as this program writes it; the older forms of the section are not converted and
+      // leave the environment as it was.
+      TakeEnvSection(reinterpret_cast<const uint8_t*>(*body), length);
+      tb::DisposeHandle(body);
     }
     return 0;
   }
@@ -602,7 +609,7 @@ void Swap3DColorBlock(uint8_t* block) {
 
 namespace {
 
-tb::Handle* const kKeptHandles[5] = {&gList310, &gList332, &gEnv303, &gLibNames, &gLibIndex};
+tb::Handle* const kKeptHandles[4] = {&gList310, &gList332, &gLibNames, &gLibIndex};
 
 tb::Handle CopyOf(tb::Handle h) {
   if (h == nullptr) return nullptr;
@@ -619,17 +626,20 @@ void SaveSettingSects(SettingSectsState* state) {
     GetSettingSect(d.id, img.data());
     state->images[d.id] = std::move(img);
   }
-  for (int i = 0; i < 5; ++i) state->handles[i] = CopyOf(*kKeptHandles[i]);
+  for (int i = 0; i < 4; ++i) state->handles[i] = CopyOf(*kKeptHandles[i]);
+  state->env.assign(Env3DRecBytes(), Env3DRecBytes() + kEnv3DRecSize);
   state->partsBound = gPartsBound;
 }
 
 void RestoreSettingSects(SettingSectsState* state) {
   for (auto& [id, img] : state->images) PutSettingSect(id, img.data());
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 4; ++i) {
     Kill(kKeptHandles[i]);
     *kKeptHandles[i] = state->handles[i];
     state->handles[i] = nullptr;
   }
+  if (state->env.size() == static_cast<size_t>(kEnv3DRecSize)) SetEnv3DRecRange(0, kEnv3DRecSize, state->env.data());
+  state->env.clear();
   gPartsBound = state->partsBound;
   state->images.clear();
 }
@@ -637,13 +647,13 @@ void RestoreSettingSects(SettingSectsState* state) {
 void DropSettingSects(SettingSectsState* state) {
   for (tb::Handle& h : state->handles) Kill(&h);
   state->images.clear();
+  state->env.clear();
 }
 
 void ResetSettingSects() {
   Images().clear();
   Kill(&gList310);
   Kill(&gList332);
-  Kill(&gEnv303);
   Kill(&gLibNames);
   Kill(&gLibIndex);
   gPartsBound = true;

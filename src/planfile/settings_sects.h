@@ -82,7 +82,8 @@ int32_t BoundIdCounter(int32_t counter);
 // that a read that fails can put it all back.
 struct SettingSectsState {
   std::map<int16_t, std::vector<uint8_t>> images;
-  tb::Handle handles[5];  // copies: lists 310 and 332, the 3D environment, the library part list
+  tb::Handle handles[4];  // copies: lists 310 and 332, the library part list
+  std::vector<uint8_t> env;  // the 3D environment record
   bool partsBound;
 };
 void SaveSettingSects(SettingSectsState* state);

@@ -31,6 +31,7 @@ int32_t NoSect(int16_t) { return 0; }
 bool NoSectRead(int16_t, uint8_t*) { return false; }
 bool NoSectWrite(int16_t, const uint8_t*) { return false; }
 void NoChangeNote(int32_t, int16_t, int16_t, int16_t, int32_t) {}
+void NoMarks() {}
 
 constexpr EditorHooks kDefaults = {
     .fileMenu = NoCommand,
@@ -40,6 +41,7 @@ constexpr EditorHooks kDefaults = {
     .viewMenu = NoCommand,
     .windowListMenu = NoListCommand,
     .update3DWin = No3DWin,
+    .mark3DMethodItems = NoMarks,
     .planPendingWork = NoPendingWork,
     .paletteMenu = NoCommand,
     .elemDataMenu = NoCommand,
@@ -112,6 +114,7 @@ void SetEditorHooks(const EditorHooks& hooks) {
   Take(gHooks.viewMenu, hooks.viewMenu, kDefaults.viewMenu);
   Take(gHooks.windowListMenu, hooks.windowListMenu, kDefaults.windowListMenu);
   Take(gHooks.update3DWin, hooks.update3DWin, kDefaults.update3DWin);
+  Take(gHooks.mark3DMethodItems, hooks.mark3DMethodItems, kDefaults.mark3DMethodItems);
   Take(gHooks.planPendingWork, hooks.planPendingWork, kDefaults.planPendingWork);
   Take(gHooks.paletteMenu, hooks.paletteMenu, kDefaults.paletteMenu);
   Take(gHooks.elemDataMenu, hooks.elemDataMenu, kDefaults.elemDataMenu);

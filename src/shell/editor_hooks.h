@@ -27,6 +27,8 @@ struct EditorHooks {
   // window, activated with its camera-set (a) or frame-range (b) redraw flag set, draws its camera
   // path again.
   bool (*update3DWin)(tb::WindowPtr window);
+  // The 3D menu's check mark follows the drawing method (after a plan brought its own).
+  void (*mark3DMethodItems)();
   void (*planPendingWork)(tb::WindowPtr plan, bool camSetRedraw, bool rangeRedraw);
   void (*paletteMenu)(int16_t item);
   void (*elemDataMenu)(int16_t item);

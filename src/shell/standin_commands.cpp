@@ -23,7 +23,6 @@ constexpr StandInCommand kStandIns[] = {
     {135, 1, 1, false},                // Palettes: Palette Options (InfoBoxOptionsDlg)
     {136, 1, kToLastItem, false},      // Element Data Windows (OpenElemDataWin)
     {139, 2, kToLastItem, false},      // Sharing but Open Shared Project (DoSharedProjectMenu)
-    {141, 1, kToLastItem, false},      // Rendering Settings (RenderingSettingsDlg)
     {144, 1, 4, false},                // Special: the 3D engine's reports,
     {144, 6, 7, false},                // the 3D picture and display settings,
     {144, 9, 10, false},               // the cut along section markers and the 3D contents,

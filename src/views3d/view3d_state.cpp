@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "M/store/env_record.h"
+
 namespace {
 
 View3DWinState gState;
@@ -17,6 +19,7 @@ std::vector<WinView> gWinViews;
 View3DWinState& View3DWin() { return gState; }
 void ResetView3DWin() {
   gState = View3DWinState{};
+  SetEnvDrawMethod(16);
   gWinViews.clear();
 }
 

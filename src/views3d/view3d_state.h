@@ -1,7 +1,8 @@
 // The 3D window state: the view records of the two 3D window kinds (27 for the floor plan, 28 for
 // the library-part drawing windows), the settings the current model was built with, the drawing
-// method and its remembered sub-choices, and the flags that say whether the 3D window's picture or
-// model is out of date. The 3D menu reads and writes them; the plan file keeps the drawing method.
+// method's remembered sub-choices, and the flags that say whether the 3D window's picture or model
+// is out of date. The 3D menu reads and writes them. The drawing method itself lives in the 3D
+// environment record (GetEnvDrawMethod, M/store/env_record.h), which the plan file keeps.
 #pragma once
 
 #include <cstddef>
@@ -64,7 +65,6 @@ struct View3DWinState {
   ViewRec3D partViewRec{};
   ModelBuiltWith builtWith{};
   ModelContentsNow contents{};
-  int16_t drawMethod = 16;
   int32_t methodVariantA = 1;  // 1 or 2
   int32_t methodVariantB = 1;  // 1 or 2
   int32_t methodShading = 1;   // 1, 2 or 3
@@ -78,6 +78,7 @@ struct View3DWinState {
   int32_t movieFrame = 0;
 };
 View3DWinState& View3DWin();
+// The state, and the drawing method, back to their start values.
 void ResetView3DWin();
 
 // The view each 3D window was drawn with (nothing stored: false).

@@ -335,7 +335,7 @@ TEST_F(InputStatesTest, ForwardingHandlersReachTheirOperations) {
       {131, 14, "DefaultObjectSettingsDlg", 0},
       {135, 3, "TogglePalette", 1004},   {135, 7, "TogglePalette", 1400},
       {136, 2, "OpenElemDataWin", 9},
-      {141, 3, "RenderingSettingsDlg", 3}, {145, 2, "RunMenuAddOn", 2},
+      {145, 2, "RunMenuAddOn", 2},
       {149, 2, "DoListing1", 0},
       {153, 1, "MemberAccessCmd", 1},
       {139, 4, "DoSharedProjectMenu", 4},

@@ -11,6 +11,7 @@
 #include "base/standin_calls.h"
 #include "M/cutting_planes.h"
 #include "M/model_build_seams.h"
+#include "M/store/env_record.h"
 #include "platform/toolbox/menus.h"
 #include "platform/ui_fixture.h"
 #include "settings/work_prefs.h"
@@ -109,14 +110,14 @@ TEST_F(Menu3DTest, TheStoredMethodMarksItsItemAndAnUnknownOneBecomes16) {
   } cases[] = {{4, "8", 4, 1}, {10, "9", 10, 1}, {11, "10", 11, 2}, {14, "10", 14, 1}, {12, "11", 12, 1},
                {16, "11", 16, 1}, {18, "11", 16, 1}, {0, "11", 16, 1}};
   for (const auto& c : cases) {
-    View3DWin().drawMethod = c.method;
+    SetEnvDrawMethod(c.method);
     View3DWin().methodVariantA = 1;
     Mark3DMethodItems();
     EXPECT_EQ(Marked(), c.marked) << c.method;
-    EXPECT_EQ(View3DWin().drawMethod, c.methodAfter) << c.method;
+    EXPECT_EQ(GetEnvDrawMethod(), c.methodAfter) << c.method;
     EXPECT_EQ(View3DWin().methodVariantA, c.variantA) << c.method;
   }
-  View3DWin().drawMethod = 12;
+  SetEnvDrawMethod(12);
   View3DWin().methodShading = 1;
   Mark3DMethodItems();
   EXPECT_EQ(View3DWin().methodVariantB, 2);
@@ -128,26 +129,26 @@ TEST_F(Menu3DTest, MethodItemsChooseTheMethodAndMoveTheMark) {
   plan_.Use(20);
   WorkPrefs().auto3DWindow = 0;
   Do3DMenu(8);
-  EXPECT_EQ(View3DWin().drawMethod, 4);
+  EXPECT_EQ(GetEnvDrawMethod(), 4);
   EXPECT_EQ(Marked(), "8");
   Do3DMenu(9);
-  EXPECT_EQ(View3DWin().drawMethod, 10);
+  EXPECT_EQ(GetEnvDrawMethod(), 10);
   EXPECT_EQ(Marked(), "9");
   Do3DMenu(10);
-  EXPECT_EQ(View3DWin().drawMethod, 14);
+  EXPECT_EQ(GetEnvDrawMethod(), 14);
   EXPECT_EQ(Marked(), "10");
   // The 3D window settings dialog switched the variant: item 10 now chooses 11, twice over.
   View3DWin().methodVariantA = 2;
   Do3DMenu(10);
-  EXPECT_EQ(View3DWin().drawMethod, 11);
+  EXPECT_EQ(GetEnvDrawMethod(), 11);
   EXPECT_EQ(Marked(), "10");
   Do3DMenu(10);
-  EXPECT_EQ(View3DWin().drawMethod, 11);
+  EXPECT_EQ(GetEnvDrawMethod(), 11);
   EXPECT_EQ(Marked(), "10");
   // Item 11 with variant B 1: method 16, the pass switches from the shading choice.
   View3DWin().methodShading = 2;
   Do3DMenu(11);
-  EXPECT_EQ(View3DWin().drawMethod, 16);
+  EXPECT_EQ(GetEnvDrawMethod(), 16);
   EXPECT_EQ(Marked(), "11");
   bool first = true, second = false;
   GetView3DPassSwitches(&first, &second);
@@ -158,7 +159,7 @@ TEST_F(Menu3DTest, MethodItemsChooseTheMethodAndMoveTheMark) {
   View3DWin().methodVariantB = 2;
   View3DWin().methodShading = 3;
   Do3DMenu(11);
-  EXPECT_EQ(View3DWin().drawMethod, 13);
+  EXPECT_EQ(GetEnvDrawMethod(), 13);
 }
 
 // Item 6 cuts the model of the 3D window in front and marks itself; pressed again, the model is

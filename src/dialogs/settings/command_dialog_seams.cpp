@@ -9,7 +9,6 @@ bool Recorded(const char* name, int32_t value = 0) {
 }
 }  // namespace
 
-bool RenderingSettingsDlg(int16_t page) { return Recorded("RenderingSettingsDlg", page); }
 bool ListingSetupDlg(int16_t which) { return Recorded("ListingSetupDlg", which); }
 bool AreaCalcSetupDlg() { return Recorded("AreaCalcSetupDlg"); }
 bool InfoBoxOptionsDlg() { return Recorded("InfoBoxOptionsDlg"); }

@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-// The four-page rendering settings dialog on a page.
-bool RenderingSettingsDlg(int16_t page);
 // The setup dialogs of the first (1) and second (2) listing, and of the area calculation.
 bool ListingSetupDlg(int16_t which);
 bool AreaCalcSetupDlg();

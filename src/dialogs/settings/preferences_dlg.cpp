@@ -457,31 +457,8 @@ void DoPreferencesDlg(int16_t startPage) {
   const int16_t lengthUnit = GetWorkingUnits().lengthUnit;
 
   // The pages' item lists are joined behind the common one for the time the dialog is made.
-  PagedDlgRec paged{};
-  if (BuildPagedDlg(kPreferencesDlg, kPrefsPageCount, &paged)) return;
-  tb::Handle stored = tb::GetResource(tb::FourCC("DITL"), kPreferencesDlg);
-  tb::Handle original = stored;
-  bool swapped = false;
-  if (stored != nullptr && tb::HandToHand(&original) == tb::noErr) {
-    const int32_t size = tb::GetHandleSize(paged.ditl);
-    tb::SetHandleSize(stored, size);
-    if (tb::MemError() == tb::noErr) {
-      std::memcpy(*stored, *paged.ditl, static_cast<size_t>(size));
-      swapped = true;
-    }
-  }
-  tb::DialogPtr dialog = swapped ? OpenDlg(kPreferencesDlg, kPlaceStored) : nullptr;
-  if (swapped) {
-    const int32_t size = tb::GetHandleSize(original);
-    tb::SetHandleSize(stored, size);
-    std::memcpy(*stored, *original, static_cast<size_t>(size));
-  }
-  if (original != stored && original != nullptr) tb::DisposeHandle(original);
-  tb::DisposeHandle(paged.ditl);
-  if (dialog == nullptr) {
-    CloseDlg();
-    return;
-  }
+  tb::DialogPtr dialog = OpenPagedDlg(kPreferencesDlg, kPrefsPageCount, kPlaceStored);
+  if (dialog == nullptr) return;
 
   PrefsState st;
   st.dialog = dialog;

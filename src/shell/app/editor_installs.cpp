@@ -65,7 +65,9 @@
 #include "shared/share_services.h"
 #include "M/model_build_seams.h"
 #include "dialogs/settings/display_opts_dlg.h"
+#include "dialogs/settings/render_settings_dlg.h"
 #include "shell/app/commands/camset_commands.h"
+#include "shell/app/commands/menu_3d.h"
 #include "shell/app/commands/menu_commands.h"
 #include "shell/app/start_document.h"
 #include "shell/editor_hooks.h"
@@ -117,6 +119,7 @@ void InstallEditorHooks() {
   hooks.viewMenu = DoViewMenu;
   hooks.windowListMenu = DoWindowListMenu;
   hooks.update3DWin = Update3DWin;
+  hooks.mark3DMethodItems = Mark3DMethodItems;
   GetDisplayOptsSources().view3DFlags = GetView3DFlags;
   hooks.planPendingWork = [](tb::WindowPtr plan, bool camSetRedraw, bool rangeRedraw) {
     if (camSetRedraw) ClearCamSetRedraw(plan);
@@ -128,7 +131,10 @@ void InstallEditorHooks() {
   hooks.storyMenu = DoStoryMenu;
   hooks.sharedProjectMenu = DoSharedProjectMenu;
   hooks.layerCombMenu = DoLayerCombMenu;
-  hooks.renderingSettingsMenu = [](int16_t item) { RenderingSettingsDlg(item); };
+  hooks.renderingSettingsMenu = DoRenderSettingsDlg;
+  GetRenderSettingsSources().hasJPEGLib = HasJPEGLib;
+  GetRenderSettingsSources().getView3DFlags = GetView3DFlags;
+  GetRenderSettingsSources().setView3DFlags = SetView3DFlags;
   hooks.specialMenu = DoSpecialMenu;
   hooks.addOnMenu = RunMenuAddOn;
   hooks.polyEditMenu = DoPolyEditMenu;

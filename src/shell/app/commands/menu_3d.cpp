@@ -13,6 +13,7 @@
 #include "M/env_models.h"
 #include "M/cutting_planes.h"
 #include "M/model_build_seams.h"
+#include "M/store/env_record.h"
 #include "platform/toolbox/menus.h"
 #include "scripthost/model_build.h"
 #include "settings/work_prefs.h"
@@ -79,7 +80,7 @@ ViewRec3D& ViewRecOfKind(int16_t kind) {
 void RunModelPass(tb::WindowPtr window, bool process) {
   const bool partFlag = false;  // the library-part 3D windows' own flag is theirs to give
   (void)window;
-  if (View3DWin().drawMethod == 4) SimpleModelPass3D(process, partFlag);
+  if (GetEnvDrawMethod() == 4) SimpleModelPass3D(process, partFlag);
   else ProcessModel3D(process, partFlag);
 }
 
@@ -214,20 +215,21 @@ void Do3DMenu(int16_t item) {
 
 void ApplyDrawMethod() {
   const View3DWinState& s = View3DWin();
-  if (s.drawMethod == 16) {
+  const int16_t method = GetEnvDrawMethod();
+  if (method == 16) {
     SetView3DPassSwitches(s.methodShading != 2, s.methodShading != 1);
     SetViewMethodFlags(s.methodShading);
   } else {
     SetView3DPassSwitches(true, true);
   }
-  SetView3DMethod(s.drawMethod);
+  SetView3DMethod(method);
 }
 
 void Mark3DMethodItems() {
   View3DWinState& s = View3DWin();
   for (int16_t item = 8; item <= 11; ++item) Check3DItem(item, false);
   int16_t mark = 11;
-  switch (s.drawMethod) {
+  switch (GetEnvDrawMethod()) {
     case 4: mark = 8; break;
     case 10: mark = 9; break;
     case 11:
@@ -247,7 +249,7 @@ void Mark3DMethodItems() {
       if (s.methodShading == 2) s.methodShading = 1;
       break;
     case 16: s.methodVariantB = 1; break;
-    default: s.drawMethod = 16; break;  // an unknown code read from a plan
+    default: SetEnvDrawMethod(16); break;  // an unknown code read from a plan
   }
   Check3DItem(mark, true);
 }
@@ -257,13 +259,13 @@ void Set3DMethodCmd(int16_t item) {
   tb::WindowPtr before = CurWin();
   SetView3DPassSwitches(true, true);
   switch (item) {
-    case 8: s.drawMethod = 4; break;
-    case 9: s.drawMethod = 10; break;
-    case 10: s.drawMethod = s.methodVariantA == 1 ? 14 : 11; break;
+    case 8: SetEnvDrawMethod(4); break;
+    case 9: SetEnvDrawMethod(10); break;
+    case 10: SetEnvDrawMethod(s.methodVariantA == 1 ? 14 : 11); break;
     case 11:
-      if (s.methodVariantB != 2) s.drawMethod = 16;
-      else s.drawMethod = (s.methodShading == 1 || s.methodShading == 3) ? 13 : 12;
-      if (s.drawMethod == 16) {
+      if (s.methodVariantB != 2) SetEnvDrawMethod(16);
+      else SetEnvDrawMethod((s.methodShading == 1 || s.methodShading == 3) ? 13 : 12);
+      if (GetEnvDrawMethod() == 16) {
         SetView3DPassSwitches(s.methodShading != 2, s.methodShading != 1);
         SetViewMethodFlags(s.methodShading);
       }
@@ -369,7 +371,7 @@ bool Update3DWinSteps(tb::WindowPtr window, int16_t kind) {
     }
     return false;
   }
-  if (s.view3DPending == 0 && s.drawMethod == method && !View3DChangedItself()) return false;
+  if (s.view3DPending == 0 && GetEnvDrawMethod() == method && !View3DChangedItself()) return false;
   ValidateContent(window);
   PrepareModelForMethod();
   ApplyDrawMethod();

@@ -1,0 +1,166 @@
+// The rendering settings and the 3D drawing method through the real program: 3D > Rendering Settings
+// > Size and Background, the proportions of the 3D window kept, a width typed and OK: the settings
+// hold it and the height that keeps the proportions; Cancel after another width changes nothing;
+// 3D > Shaded chooses the drawing method. The plan saved with them opens in a second start (in a
+// fresh home, so that the preferences cannot carry them) with the same size and method.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "M/store/env_record.h"
+#include "platform/toolbox/menus.h"
+#include "platform/toolbox/windows.h"
+#include "program/program_rig.h"
+#include "shell/menu_bar.h"
+#include "windows/model_windows.h"
+#include "windows/window_records.h"
+
+namespace render_settings_program_test {
+
+namespace {
+
+using e2e::Finding;
+using e2e::Then;
+
+constexpr int16_t k3DMenu = 132, kRenderingItem = 13, kShadedItem = 10;
+constexpr int16_t kRenderMenu = 141, kSizePage = 2;
+constexpr int16_t kRenderDlg = 751;
+constexpr int16_t kFileMenu = 129, kOpenItem = 2, kSaveAsItem = 7;
+constexpr int16_t kLibListPanel = 170;
+constexpr const char* kPlanName = "rendered.mvp";
+
+void NoteSettings(const std::string& key) {
+  EnvSettings s{};
+  GetEnvSettings(&s);
+  Finding(key + " width", s.picWidth);
+  Finding(key + " height", s.picHeight);
+  Finding(key + " keep", s.keepProportions);
+  Finding(key + " method", GetEnvDrawMethod());
+}
+
+// The proportion the dialog takes: the plan's 3D window's drawing rectangle, else its stored place.
+void NoteAspect() {
+  tb::Rect r{};
+  tb::WindowPtr front = tb::FrontWindow();
+  tb::WindowPtr win3d = front != nullptr ? Get3DWinFor(front, 27) : nullptr;
+  if (win3d != nullptr) r = GetWinDrawRect(win3d, 0);
+  else GetDefaultWinRect(27, &r);
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  e2e::FindingReal("aspect", w > 0 && h > 0 ? static_cast<double>(h) / w : 1.0);
+}
+
+std::string MethodMarks() {
+  tb::MenuHandle m = GetSlotMenu(MenuSlotOf(k3DMenu));
+  if (m == nullptr) return "no menu";
+  std::string s;
+  for (int16_t item = 8; item <= 11; ++item) {
+    int16_t mark = 0;
+    tb::GetItemMark(m, item, &mark);
+    if (mark != 0) s += std::to_string(item) + " ";
+  }
+  return s;
+}
+
+void SetSizeThenCancelThenSave() {
+  NoteSettings("start");
+  NoteAspect();
+  // Keep the proportions (item 55), type the width, OK.
+  tb::AnswerModal(kRenderDlg, {tb::ClickItem(55), tb::TypeIntoItem(44, "3000"), tb::ClickItem(1)});
+  if (!e2e::ScriptSubmenuChoice(k3DMenu, kRenderingItem, kRenderMenu, kSizePage)) Finding("no size item", "");
+  e2e::AfterModal(kRenderDlg, 0, [] {
+    e2e::NoteModals();
+    NoteSettings("ok");
+    tb::AnswerModal(kRenderDlg, {tb::TypeIntoItem(44, "500"), tb::ClickItem(2)});
+    e2e::ScriptSubmenuChoice(k3DMenu, kRenderingItem, kRenderMenu, kSizePage);
+    e2e::AfterModal(kRenderDlg, 0, [] {
+      NoteSettings("cancel");
+      if (!e2e::ScriptMenuChoice(k3DMenu, kShadedItem)) Finding("no shaded item", "");
+      e2e::Pause(2);
+      Then([] {
+        NoteSettings("shaded");
+        Finding("marks", MethodMarks());
+        tb::AnswerModal(175, {tb::TypeIntoItem(2003, "rendered"), tb::ClickItem(1)});
+        if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) Finding("no save as item", "");
+        e2e::AfterModal(175, 0, [] {
+          e2e::NoteModals();
+          e2e::QuitByMenu();
+        });
+      });
+    });
+  });
+}
+
+void OpenSaved() {
+  NoteSettings("fresh");
+  tb::AnswerModal(172, {tb::ClickListRow(1120, kPlanName), tb::ClickItem(1)});
+  // The run has no library: the plan names no library folders and the user confirms the list.
+  tb::AnswerModal(kLibListPanel, {tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kOpenItem)) Finding("no open item", "");
+  e2e::AfterModal(kLibListPanel, 0, [] {
+    e2e::Pause(2);
+    Then([] {
+      NoteSettings("opened");
+      Finding("opened marks", MethodMarks());
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+// The plan kind's folder starts as the program's folder, which is the test binary's.
+std::string ProgramFolderFile(const std::string& name) {
+  char exe[4096];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return "";
+  exe[n] = '\0';
+  const std::string path = exe;
+  return path.substr(0, path.find_last_of('/') + 1) + name;
+}
+
+class RenderSettingsProgram : public e2e::ProgramTest {
+ protected:
+  void SetUp() override {
+    e2e::ProgramTest::SetUp();
+    Clean();
+  }
+  void TearDown() override {
+    Clean();
+    e2e::ProgramTest::TearDown();
+  }
+  static void Clean() {
+    std::remove(ProgramFolderFile(kPlanName).c_str());
+    std::remove(ProgramFolderFile(std::string("._") + kPlanName).c_str());
+  }
+};
+
+TEST_F(RenderSettingsProgram, SizeAndDrawingMethodAreKeptWithThePlan) {
+  const e2e::RunResult first = Run(SetSizeThenCancelThenSave);
+  EXPECT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+  EXPECT_EQ(first.Int("start width"), 300) << first.Describe();
+  EXPECT_EQ(first.Int("start height"), 200) << first.Describe();
+  const double aspect = first.Real("aspect");
+  ASSERT_GT(aspect, 0) << first.Describe();
+  EXPECT_EQ(first.Int("ok width"), 3000) << first.Describe();
+  EXPECT_EQ(first.Int("ok height"), std::lround(3000 * aspect)) << first.Describe();
+  EXPECT_EQ(first.Int("ok keep"), 1) << first.Describe();
+  EXPECT_EQ(first.Int("cancel width"), 3000) << "Cancel changes nothing\n" << first.Describe();
+  EXPECT_EQ(first.Int("cancel height"), first.Int("ok height")) << first.Describe();
+  EXPECT_EQ(first.Int("shaded method"), 14) << first.Describe();
+  EXPECT_EQ(first.Get("marks"), "10 ") << first.Describe();
+
+  const e2e::RunResult second = Run(OpenSaved);
+  EXPECT_TRUE(second.exited && second.exitStatus == 0) << second.Describe();
+  EXPECT_EQ(second.Int("fresh width"), 300) << second.Describe();
+  EXPECT_EQ(second.Int("fresh method"), 16) << second.Describe();
+  EXPECT_EQ(second.Int("opened width"), 3000) << second.Describe();
+  EXPECT_EQ(second.Int("opened height"), first.Int("ok height")) << second.Describe();
+  EXPECT_EQ(second.Int("opened keep"), 1) << second.Describe();
+  EXPECT_EQ(second.Int("opened method"), 14) << second.Describe();
+  EXPECT_EQ(second.Get("opened marks"), "10 ") << second.Describe();
+}
+
+}  // namespace
+
+}  // namespace render_settings_program_test
