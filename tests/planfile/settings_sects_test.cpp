@@ -11,6 +11,7 @@
 #include "base/byte_order.h"
 #include "base/tools_typesets.h"
 #include "database/record_store.h"
+#include "M/store/env_record.h"
 #include "plandraw/draw_startup.h"
 #include "windows/color_palettes.h"
 #include "planfile/plan_format.h"
@@ -332,6 +333,52 @@ TEST_F(SettingsSects, DamagedSectionsAreRefusedOrSteppedOver) {
       EXPECT_EQ(s.body.size(), 8u + 160u);
     }
   }
+}
+
+// The 3D environment record travels in section 303: its rendering settings and the 3D drawing
+// method come back as written. A body of another form (an older record, the other byte order, a
+// wrong tag) leaves the record as it was.
+TEST_F(SettingsSects, TheThreeDEnvironmentRecordReadsBackAndOtherFormsLeaveIt) {
+  ResetEnv3D();
+  EnvSettings s{};
+  GetEnvSettings(&s);
+  s.picWidth = 3000;
+  s.picHeight = 1500;
+  s.brightMode = 105 * 4 + 1;
+  SetEnvSettings(s);
+  SetEnvDrawMethod(14);
+  const std::vector<Sect> sects = Write(false);
+  std::string env;
+  for (const Sect& sect : sects) {
+    if (sect.id == kSect3DEnvironment) env = sect.body;
+  }
+  ASSERT_EQ(env.size(), static_cast<size_t>(kEnvSectionSize));
+  EXPECT_EQ(env.substr(0, 4), "ENV5");
+
+  ResetEnv3D();
+  ASSERT_EQ(Read({{kSect3DEnvironment, env}}, false), 0);
+  EnvSettings back{};
+  GetEnvSettings(&back);
+  EXPECT_EQ(std::memcmp(&back, &s, sizeof s), 0);
+  EXPECT_EQ(GetEnvDrawMethod(), 14);
+
+  std::string wrongTag = env;
+  wrongTag[3] = '4';
+  const std::vector<std::string> others = {wrongTag, env.substr(0, 380), env + "x", std::string()};
+  for (const std::string& body : others) {
+    ResetEnv3D();
+    SetEnvDrawMethod(10);
+    ASSERT_EQ(Read({{kSect3DEnvironment, body}}, false), 0) << body.size();
+    EXPECT_EQ(GetEnvDrawMethod(), 10) << body.size();
+    EnvSettings kept{};
+    GetEnvSettings(&kept);
+    EXPECT_EQ(kept.picWidth, 300) << body.size();
+  }
+  ResetEnv3D();
+  SetEnvDrawMethod(10);
+  ASSERT_EQ(Read({{kSect3DEnvironment, env}}, true), 0);
+  EXPECT_EQ(GetEnvDrawMethod(), 10) << "the other byte order";
+  ResetEnv3D();
 }
 
 }  // namespace

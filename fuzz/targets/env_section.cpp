@@ -1,0 +1,48 @@
+// The 3D environment section of a plan (303): the input is the section's body. A body that is taken
+// must leave rendering settings that, once made safe, name a picture of 1..32000 pixels with its
+// rendered range inside it; a refused body leaves the record as it was.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "M/store/env_record.h"
+#include "fuzz_target.h"
+
+MX_FUZZ_TARGET(env_section) {
+  ResetEnv3D();
+  uint8_t before[kEnv3DRecSize];
+  std::memcpy(before, Env3DRecBytes(), kEnv3DRecSize);
+  const bool taken = TakeEnvSection(data, static_cast<int32_t>(size));
+  if (!taken && std::memcmp(before, Env3DRecBytes(), kEnv3DRecSize) != 0) std::abort();
+  EnvSettings s{};
+  GetEnvSettings(&s);
+  SanitizeEnvSettings(&s);
+  if (s.picWidth < 1 || s.picWidth > kMaxRenderSide || s.picHeight < 1 || s.picHeight > kMaxRenderSide) std::abort();
+  if (s.rangeTop < 1 || s.rangeBottom < s.rangeTop || s.rangeBottom > s.picHeight) std::abort();
+  if (s.rangeLeft < 1 || s.rangeRight < s.rangeLeft || s.rangeRight > s.picWidth) std::abort();
+  if (s.bgPictureRef.name[0] > 31 || s.picResolution < 1) std::abort();
+  // What was taken is written back the same.
+  if (taken) {
+    uint8_t out[kEnvSectionSize];
+    PackEnvSection(out);
+    if (std::memcmp(out, data, 4 + kEnv3DRecSize) != 0) std::abort();
+  }
+  return 0;
+}
+
+MX_FUZZ_SEEDS(env_section) {
+  ResetEnv3D();
+  uint8_t body[kEnvSectionSize];
+  PackEnvSection(body);
+  out.Add("seed-section", std::string(reinterpret_cast<const char*>(body), sizeof body));
+  out.Add("seed-without-path", std::string(reinterpret_cast<const char*>(body), 4 + kEnv3DRecSize));
+  EnvSettings s{};
+  GetEnvSettings(&s);
+  s.picWidth = -3;
+  s.rangeBottom = 32767;
+  s.bgPictureRef.name[0] = 255;
+  SetEnvSettings(s);
+  PackEnvSection(body);
+  out.Add("seed-damaged-settings", std::string(reinterpret_cast<const char*>(body), sizeof body));
+  out.Add("seed-old-form", std::string(380, '\x01'));
+}
