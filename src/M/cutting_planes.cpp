@@ -1,10 +1,12 @@
 #include "M/cutting_planes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "M/model_build_seams.h"
+#include "database/record_layouts.h"
 
 namespace {
 
@@ -58,4 +60,40 @@ void AddCuttingPlanesToBuild() {
   std::vector<ModelCutPlane> planes(kMaxCuttingLines);
   const int16_t n = CuttingLinesToPlanes(planes.data(), kMaxCuttingLines);
   CutModelWithPlanes(planes.data(), n, true);
+}
+
+MarkerCutLine SectionMarkerCutLine(const CutPlane& marker) {
+  MarkerCutLine c{};
+  c.depth = -1;
+  const int n = std::clamp<int>(marker.pointCount, 0, 10);
+  if (n < 2) return c;
+  const bool reversed = marker.bytes60[2] != 0;
+  // Point k (from 1) of the marker, counted from its far end when it is reversed.
+  auto pt = [&](int k) { return marker.pts[reversed ? n - k : k - 1]; };
+  const Coord a = pt(1), b = pt(2);
+  c.ox = a.x;
+  c.oy = a.y;
+  double dx = b.x - a.x, dy = b.y - a.y;
+  c.angle = std::atan2(dx, -dy);
+  if (c.angle < 0) c.angle += 2 * M_PI;
+  const double len = std::hypot(dx, dy);
+  if (len < 0.0001) return c;
+  dx /= len;
+  dy /= len;
+  c.dx = dx;
+  c.dy = dy;
+  c.lengths[0] = len;
+  c.offsets[0] = 0;
+  c.count = 1;
+  const int pairs = n >= 4 ? (n - 2) / 2 : 0;
+  for (int i = 0; i < pairs && c.count < kMaxMarkerCutEntries; ++i) {
+    const Coord p = pt(3 + 2 * i), q = pt(4 + 2 * i);
+    const double step = std::hypot(q.x - p.x, q.y - p.y);
+    if (step < 0.0001) continue;
+    c.lengths[c.count] = c.lengths[c.count - 1] + step;
+    c.offsets[c.count] = dx * (p.y - c.oy) - dy * (p.x - c.ox);
+    ++c.count;
+  }
+  if (marker.bytes60[1] != 0) c.depth = reversed ? marker.depth - c.offsets[c.count - 1] : marker.depth;
+  return c;
 }

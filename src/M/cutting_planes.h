@@ -56,3 +56,19 @@ static_assert(sizeof(ModelCutPlane) == 176 && offsetof(ModelCutPlane, pen) == 6 
 int16_t CuttingLinesToPlanes(ModelCutPlane* out, int16_t room);
 // Cuts the model being built with the plan's planes.
 void AddCuttingPlanesToBuild();
+
+// The cut line of a section marker: a base line (origin, unit direction, the angle of its left
+// normal in radians, 0 to below 2 pi) and the entries that step it sideways, as running lengths
+// along it and signed distances from it (positive on the left), and the depth (-1 for none).
+constexpr int16_t kMaxMarkerCutEntries = 5;  // the base and at most four steps of a 10-point marker
+struct MarkerCutLine {
+  int16_t count;  // 0: the marker has no cut line
+  double ox, oy, dx, dy;
+  double angle;
+  double lengths[kMaxMarkerCutEntries];
+  double offsets[kMaxMarkerCutEntries];
+  double depth;
+};
+struct CutPlane;
+// The marker's point count is taken as at most 10 (the record's room).
+MarkerCutLine SectionMarkerCutLine(const CutPlane& marker);

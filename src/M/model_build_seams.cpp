@@ -19,6 +19,11 @@ int32_t CountBuildSteps3D(int16_t what) {
 }
 void RestoreUncutModel(int16_t which) { RecordStandInCall("RestoreUncutModel", which); }
 void CutModelWithPlanes(const ModelCutPlane*, int16_t n, bool) { RecordStandInCall("CutModelWithPlanes", n); }
+int16_t SectionCutToPlanes(int16_t entries, const double*, double, double, double, double, const double*, double,
+                           double, double, ModelCutPlane*, int16_t) {
+  RecordStandInCall("SectionCutToPlanes", entries);
+  return 0;
+}
 void PrepareModelForMethod() { RecordStandInCall("PrepareModelForMethod"); }
 void SetViewChangedFlag() { RecordStandInCall("SetViewChangedFlag"); }
 void SaveViewTransform() { RecordStandInCall("SaveViewTransform"); }

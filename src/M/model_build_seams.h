@@ -25,6 +25,12 @@ void RestoreUncutModel(int16_t which);
 // Cuts the current model with n planes of the cutter (M/cutting_planes.h).
 struct ModelCutPlane;
 void CutModelWithPlanes(const ModelCutPlane* planes, int16_t n, bool flag);
+// The planes that cut the model along a section marker's cut line (entries: running lengths along
+// the base line and signed distances from it), within its depth (-1 none) and its two limits (1 and
+// -1: none); the number of planes written to out (room planes).
+int16_t SectionCutToPlanes(int16_t entries, const double* lengths, double ox, double oy, double dx, double dy,
+                           const double* offsets, double depth, double limit1, double limit2, ModelCutPlane* out,
+                           int16_t room);
 void PrepareModelForMethod();
 // The drawing layer redraws the whole projection at its next drawing.
 void SetViewChangedFlag();

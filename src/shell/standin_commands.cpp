@@ -25,7 +25,7 @@ constexpr StandInCommand kStandIns[] = {
     {139, 2, kToLastItem, false},      // Sharing but Open Shared Project (DoSharedProjectMenu)
     {144, 1, 4, false},                // Special: the 3D engine's reports,
     {144, 6, 7, false},                // the 3D picture and display settings,
-    {144, 9, 10, false},               // the cut along section markers and the 3D contents,
+    {144, 10, 10, false},              // the 3D contents,
     {144, 12, 20, false},              // the 3D engine's and the renderer's switches,
     {144, 22, 22, false},              // the renderer's option,
     {144, 24, 27, false},              // placing, resaving and checking library parts (28 to 32

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
+
+#include "database/record_layouts.h"
 
 namespace cutting_planes_test {
 
@@ -93,6 +96,62 @@ TEST_F(CuttingPlanesTest, ADamagedCountGivesNoPlanes) {
     CutPlanes().count = bad;
     EXPECT_EQ(CuttingLinesToPlanes(planes_, kMaxCuttingLines), 0) << bad;
   }
+}
+
+CutPlane Marker(std::vector<Coord> pts, bool reversed = false, bool withDepth = false, double depth = 0) {
+  CutPlane m{};
+  m.pointCount = static_cast<int16_t>(pts.size());
+  for (size_t i = 0; i < pts.size(); ++i) m.pts[i] = pts[i];
+  m.bytes60[2] = reversed ? 1 : 0;
+  m.bytes60[1] = withDepth ? 1 : 0;
+  m.depth = depth;
+  return m;
+}
+
+// A marker's cut line: its base from the first two points (from the last two when reversed), the
+// angle of the base's left normal, one entry per further pair of points that are apart, and the depth
+// (reduced by the last step's offset when reversed).
+TEST(SectionMarkerCutLineTest, BaseStepsAndDepth) {
+  // Along +X from (1 1) to (4 1): the left normal points to +Y (angle pi/2); a step pair at Y = 3
+  // from (4 3) to (6 3) lies 2 to the left.
+  MarkerCutLine c = SectionMarkerCutLine(Marker({{1, 1}, {4, 1}, {4, 3}, {6, 3}}, false, true, 5));
+  ASSERT_EQ(c.count, 2);
+  EXPECT_DOUBLE_EQ(c.ox, 1);
+  EXPECT_DOUBLE_EQ(c.oy, 1);
+  EXPECT_DOUBLE_EQ(c.dx, 1);
+  EXPECT_DOUBLE_EQ(c.dy, 0);
+  EXPECT_NEAR(c.angle, M_PI / 2, 1e-12);
+  EXPECT_DOUBLE_EQ(c.lengths[0], 3);
+  EXPECT_DOUBLE_EQ(c.offsets[0], 0);
+  EXPECT_DOUBLE_EQ(c.lengths[1], 5);
+  EXPECT_DOUBLE_EQ(c.offsets[1], 2);
+  EXPECT_DOUBLE_EQ(c.depth, 5);
+
+  // Reversed: the base runs from the last point back; a normal pointing to -Y has angle 3 pi / 2.
+  c = SectionMarkerCutLine(Marker({{6, 3}, {4, 3}, {4, 1}, {1, 1}}, true, true, 5));
+  ASSERT_EQ(c.count, 2);
+  EXPECT_DOUBLE_EQ(c.ox, 1);
+  EXPECT_DOUBLE_EQ(c.dx, 1);
+  EXPECT_NEAR(c.angle, M_PI / 2, 1e-12);
+  EXPECT_DOUBLE_EQ(c.offsets[1], 2);
+  EXPECT_DOUBLE_EQ(c.depth, 3) << "the depth less the last offset";
+  c = SectionMarkerCutLine(Marker({{4, 1}, {1, 1}}));
+  EXPECT_NEAR(c.angle, 3 * M_PI / 2, 1e-12);
+  EXPECT_DOUBLE_EQ(c.depth, -1) << "no depth flag";
+}
+
+TEST(SectionMarkerCutLineTest, MarkersWithoutACutLineAndPairsWithoutAStep) {
+  EXPECT_EQ(SectionMarkerCutLine(Marker({{1, 1}})).count, 0);
+  EXPECT_EQ(SectionMarkerCutLine(Marker({{1, 1}, {1.00005, 1}})).count, 0);
+  // A pair of coinciding points adds nothing; an odd last point is no pair.
+  const MarkerCutLine c = SectionMarkerCutLine(Marker({{0, 0}, {2, 0}, {2, 1}, {2, 1}, {3, 1}, {5, 1}, {9, 9}}));
+  ASSERT_EQ(c.count, 2);
+  EXPECT_DOUBLE_EQ(c.lengths[1], 4);
+  EXPECT_DOUBLE_EQ(c.offsets[1], 1);
+  // A count beyond the record's ten points is taken as ten.
+  CutPlane m = Marker({{0, 0}, {1, 0}});
+  m.pointCount = 400;
+  EXPECT_GE(SectionMarkerCutLine(m).count, 1);
 }
 
 }  // namespace

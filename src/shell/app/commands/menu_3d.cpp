@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "base/standin_calls.h"
 #include "base/string_lists.h"
@@ -630,15 +631,14 @@ void SetNavPaletteMenuText(int16_t setKind) {
   tb::SetMenuItemText(m, kMovieItem, p);
 }
 
-void ApplyCuttingPlanes() {
-  tb::WindowPtr window = Get3DWinFor(CurWin());
-  if (window == nullptr || CutPlanes().count < 1 || !CanProject(window)) return;
-  SaveViewTransform();
-  Set3DModeForKind(window, GetWinKind(window));
-  ModelCutPlane planes[kMaxCuttingLines];
-  const int16_t n = CuttingLinesToPlanes(planes, kMaxCuttingLines);
+namespace {
+
+// Cuts the 3D window's model with the planes: the window comes to the front, the progress runs the
+// given steps, and the model is processed and drawn again; the view transform kept before is
+// restored.
+void CutWindowModel(tb::WindowPtr window, const ModelCutPlane* planes, int16_t n, int32_t steps) {
   if (window != CurWin()) ActivateWin(window, true);
-  StartProgressSteps(6, 1, CountBuildSteps3D(1) + 1, kProgressDelay);
+  StartProgressSteps(6, 1, steps, kProgressDelay);
   CutModelWithPlanes(planes, n, true);
   EndModelBuild(1, 1);
   UpdModelPalette();
@@ -649,4 +649,45 @@ void ApplyCuttingPlanes() {
   RedrawAndKeep(window);
   StopProgress();
   ClearModelForBuild();
+}
+
+}  // namespace
+
+void ApplyCuttingPlanes() {
+  tb::WindowPtr window = Get3DWinFor(CurWin());
+  if (window == nullptr || CutPlanes().count < 1 || !CanProject(window)) return;
+  SaveViewTransform();
+  Set3DModeForKind(window, GetWinKind(window));
+  ModelCutPlane planes[kMaxCuttingLines];
+  const int16_t n = CuttingLinesToPlanes(planes, kMaxCuttingLines);
+  CutWindowModel(window, planes, n, CountBuildSteps3D(1) + 1);
+}
+
+void CutAlongSectionMarkers() {
+  tb::WindowPtr plan = FindWin(kPlanKind);
+  if (plan == nullptr) return;
+  tb::WindowPtr front = CurWin();
+  StoreWinContext(front);
+  LoadWinContext(plan, true);
+  const int32_t count = SelListCount();
+  for (int32_t pos = 1; pos <= count; ++pos) {
+    SelItem item{};
+    if (!GetSelItem(pos, &item) || (item.kind != 6 && item.kind != kSelKindCutPlane)) continue;
+    CutPlane marker{};
+    std::memcpy(&marker, GetCutPlaneRec(item.index), sizeof marker);
+    const MarkerCutLine line = SectionMarkerCutLine(marker);
+    if (line.count == 0) break;
+    // The marker's limits, when it has them in order; else none.
+    const bool limited = marker.bytes60[5] != 0 && marker.elev < marker.rsv304 - 0.0001;
+    const double lim1 = limited ? marker.elev : 1, lim2 = limited ? marker.rsv304 : -1;
+    ModelCutPlane planes[2 * kMaxMarkerCutEntries + 4];
+    const int16_t n = SectionCutToPlanes(line.count, line.lengths, line.ox, line.oy, line.dx, line.dy, line.offsets,
+                                         line.depth, lim1, lim2, planes, static_cast<int16_t>(std::size(planes)));
+    tb::WindowPtr window = Get3DWinFor(plan);
+    if (window == nullptr) continue;
+    SaveViewTransform();
+    Set3DModeForKind(window, GetWinKind(window));
+    CutWindowModel(window, planes, n, 3);
+  }
+  LoadWinContext(front, true);
 }

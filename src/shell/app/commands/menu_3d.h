@@ -54,5 +54,8 @@ void SetNavPaletteMenuText(int16_t setKind);
 // Cuts the model of the front window's 3D window with the plan's cutting planes and draws it again;
 // nothing without a 3D window that takes a projection or without planes.
 void ApplyCuttingPlanes();
+// Special menu item 9: cuts the 3D window's model along each selected section marker, in selection
+// order; a marker without a cut line ends the command.
+void CutAlongSectionMarkers();
 // The 3D window that shows the model of a window (the window itself for a 3D window); nil when none.
 tb::WindowPtr Get3DWinFor(tb::WindowPtr window);

@@ -10,6 +10,7 @@
 #include "dialogs/settings/value_dialogs.h"
 #include "library/loaded_lib.h"
 #include "library/script_sources.h"
+#include "shell/app/commands/menu_3d.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/menus.h"
 #include "windows/text_win_cmds.h"
@@ -94,6 +95,7 @@ void FindInLibPartsCmd() {
 
 void DoSpecialMenu(int16_t item) {
   switch (item) {
+    case 9: CutAlongSectionMarkers(); break;
     case 28: FindInLibPartsCmd(); break;
     case 30: BeepCommand(); break;
     case 31: WriteDefaultsDump(); break;
