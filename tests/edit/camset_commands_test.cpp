@@ -16,6 +16,7 @@
 #include "geom/elem_ref_points.h"
 #include "platform/backend/headless.h"
 #include "support/alert_rig.h"
+#include "views3d/name_prompts.h"
 #include "undo_redo_fixture.h"
 
 namespace camset_commands_test {
@@ -160,6 +161,36 @@ TEST_F(CamSetCommandsTest, NewSetCancelledChangesNothingAndOkCopiesTheCurrent) {
   EXPECT_EQ(GetCurCamSet(), made);
   EXPECT_STREQ(R<CamSet>(kCamSetType, made)->name, "Tour");
   EXPECT_NE(R<CamSet>(kCamSetType, made)->firstCam, 0) << "the cameras were copied";
+}
+
+// The real name prompts: dialog 1204 names a new path and copies the current one when asked; dialog
+// 30302 names a new orbit; Cancel in it makes nothing.
+TEST_F(CamSetCommandsTest, TheNamePromptsNameTheNewSet) {
+  StartAlertRig();
+  GetCamSetDlgHooks().newPathSetDlg = NewPathSetDlg;
+  GetCamSetDlgHooks().newCamSetDlg = [](char* name, int16_t kind) { return NamePromptDlg(name, kind, false); };
+  const int32_t s = Set(0);
+  Chain(s, 2);
+  PlanStoryInfo().curCamSet = static_cast<int16_t>(s);
+
+  tb::AnswerModal(1204, {tb::TypeIntoItem(6, "A walk through the house and the garden"), tb::ClickItem(4),
+                         tb::ClickItem(1)});
+  const int32_t path = NewCamSetCmd(0, true);
+  ASSERT_GT(path, s);
+  EXPECT_STREQ(R<CamSet>(kCamSetType, path)->name, "A walk through the house and th") << "cut to 31 characters";
+  EXPECT_NE(R<CamSet>(kCamSetType, path)->firstCam, 0) << "the cameras were copied";
+
+  tb::AnswerModal(30302, {tb::PauseModal(60), tb::TypeIntoItem(6, "Ring"), tb::ClickItem(1)});
+  const int32_t orbit = NewCamSetCmd(11, true);
+  ASSERT_GT(orbit, path);
+  EXPECT_STREQ(R<CamSet>(kCamSetType, orbit)->name, "Ring");
+  EXPECT_EQ(R<CamSet>(kCamSetType, orbit)->kind, 11);
+
+  const int32_t sets = GetElemCount(kCamSetType, nullptr, false);
+  tb::AnswerModal(30302, {tb::PauseModal(60), tb::TypeIntoItem(6, "Net"), tb::ClickItem(2)});
+  EXPECT_EQ(NewCamSetCmd(10, true), 0);
+  EXPECT_EQ(GetElemCount(kCamSetType, nullptr, false), sets);
+  StopAlertRig();
 }
 
 // The settings mirror the current set's fields.

@@ -68,6 +68,7 @@
 #include "dialogs/settings/render_settings_dlg.h"
 #include "shell/app/commands/camset_commands.h"
 #include "shell/app/commands/menu_3d.h"
+#include "views3d/name_prompts.h"
 #include "shell/app/commands/menu_commands.h"
 #include "shell/app/start_document.h"
 #include "shell/editor_hooks.h"
@@ -120,6 +121,8 @@ void InstallEditorHooks() {
   hooks.windowListMenu = DoWindowListMenu;
   hooks.update3DWin = Update3DWin;
   hooks.mark3DMethodItems = Mark3DMethodItems;
+  GetCamSetDlgHooks().newCamSetDlg = [](char* name, int16_t kind) { return NamePromptDlg(name, kind, false); };
+  GetCamSetDlgHooks().newPathSetDlg = NewPathSetDlg;
   GetDisplayOptsSources().view3DFlags = GetView3DFlags;
   hooks.planPendingWork = [](tb::WindowPtr plan, bool camSetRedraw, bool rangeRedraw) {
     if (camSetRedraw) ClearCamSetRedraw(plan);

@@ -1,0 +1,95 @@
+#include "views3d/name_prompts.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/string_lists.h"
+#include "dialogs/dialog_bracket.h"
+#include "dialogs/dialog_context.h"
+#include "dialogs/dialog_filter.h"
+#include "dialogs/dialog_items.h"
+#include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/quickdraw.h"
+
+namespace {
+
+constexpr int16_t kNamePromptDlg = 30302;
+constexpr int16_t kNewPathDlg = 1204;
+constexpr int16_t kTitleList = 1962;
+constexpr int16_t kTitleItem = 3, kCopyItem = 4, kNameItem = 6;
+constexpr size_t kNameRoom = 32;
+
+// The title's entry of list 1962: renaming 4, 5, 6 and new 7, 8, 9 for kinds 0, 11, 10; 0 for others.
+int16_t TitleEntry(int16_t kind, bool renaming) {
+  const int16_t base = renaming ? 4 : 7;
+  switch (kind) {
+    case 0: return base;
+    case 11: return static_cast<int16_t>(base + 1);
+    case 10: return static_cast<int16_t>(base + 2);
+    default: return 0;
+  }
+}
+
+// Runs the open dialog until OK or Cancel; on OK the name item's text, cut to 31 characters.
+bool RunNameDialog(char* name) {
+  int16_t hit = 0;
+  do {
+    tb::ModalDialog(GetDlgFilter(), &hit);
+  } while (hit != 1 && hit != 2);
+  if (hit == 1) {
+    char text[256] = {};
+    GetDItemText(kNameItem, text);
+    const size_t n = std::min(std::strlen(text), kNameRoom - 1);
+    std::memcpy(name, text, n);
+    name[n] = '\0';
+  }
+  return hit == 1;
+}
+
+void SetName(const char* name) {
+  char shown[kNameRoom] = {};
+  std::strncpy(shown, name, kNameRoom - 1);
+  SetDItemText(kNameItem, shown);
+}
+
+}  // namespace
+
+bool NamePromptDlg(char* name, int16_t kind, bool renaming) {
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::DialogPtr dialog = OpenDlg(kNamePromptDlg, kPlaceStored);
+  if (dialog == nullptr) {
+    CloseDlg();
+    return false;
+  }
+  tb::SetPort(dialog);
+  if (const int16_t entry = TitleEntry(kind, renaming); entry != 0) {
+    char title[256] = {};
+    if (GetIndStr(title, kTitleList, entry) && title[0] != '\0') SetDItemText(kTitleItem, title);
+  }
+  SetName(name);
+  ShowDlg();
+  const bool ok = RunNameDialog(name);
+  CloseDlg();
+  tb::SetPort(saved);
+  return ok;
+}
+
+bool NewPathSetDlg(char* name, bool* copy) {
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::DialogPtr dialog = OpenDlg(kNewPathDlg, kPlaceStored);
+  if (dialog == nullptr) {
+    CloseDlg();
+    return false;
+  }
+  tb::SetPort(dialog);
+  SetName(name);
+  SetDItemValue(kCopyItem, false, copy != nullptr && *copy ? 1 : 0);
+  ShowDlg();
+  const bool ok = RunNameDialog(name);
+  if (ok && copy != nullptr) *copy = GetDItemValue(kCopyItem) > 0.5;
+  CloseDlg();
+  tb::SetPort(saved);
+  return ok;
+}
