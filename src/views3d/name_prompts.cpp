@@ -52,44 +52,46 @@ void SetName(const char* name) {
   SetDItemText(kNameItem, shown);
 }
 
-}  // namespace
-
-bool NamePromptDlg(char* name, int16_t kind, bool renaming) {
+// Runs dialog id with the name in item 6 after setUp filled its other items; the port before is the
+// port again afterwards. True on OK, with the name typed.
+template <typename SetUp, typename OnOK>
+bool RunNamePrompt(int16_t id, char* name, SetUp&& setUp, OnOK&& onOK) {
   tb::GrafPtr saved = nullptr;
   tb::GetPort(&saved);
-  tb::DialogPtr dialog = OpenDlg(kNamePromptDlg, kPlaceStored);
+  tb::DialogPtr dialog = OpenDlg(id, kPlaceStored);
   if (dialog == nullptr) {
     CloseDlg();
     return false;
   }
   tb::SetPort(dialog);
-  if (const int16_t entry = TitleEntry(kind, renaming); entry != 0) {
-    char title[256] = {};
-    if (GetIndStr(title, kTitleList, entry) && title[0] != '\0') SetDItemText(kTitleItem, title);
-  }
+  setUp();
   SetName(name);
   ShowDlg();
   const bool ok = RunNameDialog(name);
+  if (ok) onOK();
   CloseDlg();
   tb::SetPort(saved);
   return ok;
 }
 
+}  // namespace
+
+bool NamePromptDlg(char* name, int16_t kind, bool renaming) {
+  return RunNamePrompt(
+      kNamePromptDlg, name,
+      [&] {
+        if (const int16_t entry = TitleEntry(kind, renaming); entry != 0) {
+          char title[256] = {};
+          if (GetIndStr(title, kTitleList, entry) && title[0] != '\0') SetDItemText(kTitleItem, title);
+        }
+      },
+      [] {});
+}
+
 bool NewPathSetDlg(char* name, bool* copy) {
-  tb::GrafPtr saved = nullptr;
-  tb::GetPort(&saved);
-  tb::DialogPtr dialog = OpenDlg(kNewPathDlg, kPlaceStored);
-  if (dialog == nullptr) {
-    CloseDlg();
-    return false;
-  }
-  tb::SetPort(dialog);
-  SetName(name);
-  SetDItemValue(kCopyItem, false, copy != nullptr && *copy ? 1 : 0);
-  ShowDlg();
-  const bool ok = RunNameDialog(name);
-  if (ok && copy != nullptr) *copy = GetDItemValue(kCopyItem) > 0.5;
-  CloseDlg();
-  tb::SetPort(saved);
-  return ok;
+  return RunNamePrompt(
+      kNewPathDlg, name, [&] { SetDItemValue(kCopyItem, false, copy != nullptr && *copy ? 1 : 0); },
+      [&] {
+        if (copy != nullptr) *copy = GetDItemValue(kCopyItem) > 0.5;
+      });
 }

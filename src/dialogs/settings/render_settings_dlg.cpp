@@ -269,7 +269,7 @@ void OptionsProc(int16_t item, double oldValue, double newValue) {
 void SetupRenderOptionsPage() {
   LoadRenderOptions(*gWork);
   for (int16_t i : {kMethod0, kOption5, kSourceA, kSourceB, kSourceAOpt, kSourceBOpt}) SetDItemProc(i, OptionsProc);
-  SetDItemDrawProc(kViewColour, reinterpret_cast<tb::UserItemProcPtr>(DrawColorSlot1));
+  SetDItemDrawProc(kViewColour, DrawColorSlot1);
   ShowPage(1, false);
 }
 
@@ -399,7 +399,7 @@ void SetupRenderRangePage() {
   SetDlgColorSlot(1, Rgb(b.modeColor));
   for (int16_t i = kRangeTop; i <= kRangeRight; ++i) SetDItemProc(i, RangeProc);
   for (int16_t i = kMode1; i <= kMode3; ++i) SetDItemProc(i, ModeProc);
-  SetDItemDrawProc(kModeColour, reinterpret_cast<tb::UserItemProcPtr>(DrawColorSlot2));
+  SetDItemDrawProc(kModeColour, DrawColorSlot2);
   Dim(kContinue, !RendTmpExists());
   ShowPage(3, false);
 }

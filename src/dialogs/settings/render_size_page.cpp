@@ -332,8 +332,10 @@ void PickBackground(bool upper) {
     c = picked;
     NoPictureInUse();
     SetPalettesEntry(upper ? 3 : 4, c);
+    SetDlgColorSlot(upper ? 2 : 3, c);
   }
   ActivateWinPalette(GetCurrDlgWin(), false);
+  InvalDItem(upper ? kUpper : kLower);
   Redraw();
 }
 
@@ -544,7 +546,7 @@ bool SetupRenderSizePage(EnvSettings* work, double aspect, const tb::Rect& winRe
   SetUnitFields(gPage.outWidth, gPage.outHeight, gPage.outRes);
   SetDItemValue(kResolution, false, gPage.outRes);
   Set(kKeepProp, gPage.keepProp);
-  SetDItemDrawProc(kPreview, reinterpret_cast<tb::UserItemProcPtr>(DrawPreview));
+  SetDItemDrawProc(kPreview, DrawPreview);
   for (int16_t i : {kCmWidth, kCmHeight, kInWidth, kInHeight}) SetDItemProc(i, UnitSizeProc);
   SetDItemProc(kPxWidth, WidthHeightProc);
   SetDItemProc(kPxHeight, WidthHeightProc);
@@ -554,8 +556,8 @@ bool SetupRenderSizePage(EnvSettings* work, double aspect, const tb::Rect& winRe
   SetDItemProc(kUnit, UnitProc);
   SetDItemProc(kColours, BackgroundProc);
   SetDItemProc(kPicture, BackgroundProc);
-  SetDItemDrawProc(kUpper, reinterpret_cast<tb::UserItemProcPtr>(DrawColorSlot3));
-  SetDItemDrawProc(kLower, reinterpret_cast<tb::UserItemProcPtr>(DrawColorSlot4));
+  SetDItemDrawProc(kUpper, DrawColorSlot3);
+  SetDItemDrawProc(kLower, DrawColorSlot4);
   SetDlgColorSlot(2, gPage.upper);
   SetDlgColorSlot(3, gPage.lower);
   // The whole page is hidden, its swatches and size pairs included, until it is shown.
