@@ -1,15 +1,18 @@
 // Library part files as other people write them: the input is a whole part file, whose header and
 // directory are read with every kind of request, whose sections are read with their heads checked,
 // and whose parameter list is walked.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "base/memory_blocks.h"
 #include "fuzz_target.h"
+#include "library/lib_first_format.h"
 #include "library/lib_part_data.h"
 #include "library/lib_part_file.h"
 #include "library/lib_part_swap.h"
+#include "library/old_par_lists.h"
 #include "library/par_lists.h"
 #include "library/lib_symbols.h"
 #include "library/sym2d_data.h"
@@ -76,6 +79,37 @@ std::string SeedPart(bool bigEndian) {
   h.byteOrder = kLibMacOrder;
   std::memcpy(bytes.data(), &h, sizeof h);
   return bytes;
+}
+
+// A first-format file: the old header from the writer, then a 3D script with a "PARS" statement and a
+// parameter list of the version-12 form (A, B and one more).
+std::string SeedFirstFormat(int16_t version, bool windowsOrder) {
+  const int32_t size = FirstFormatHeaderSize(version, windowsOrder);
+  const std::string script = "!NOCONTOUR\nPARS A, B, h = 0.5, n = 2,\n w = 1'-2\"\nBLOCK A, B, h\n";
+  std::string pard(64 + 3 * 48, '\0');
+  pard[0] = 3;
+  for (int i = 0; i < 3; ++i) {
+    pard[64 + 48 * i] = static_cast<char>('A' + i);
+    pard[64 + 48 * i + 1] = 2;
+    std::memcpy(&pard[64 + 48 * i + 4], "desc", 4);
+    const double v = 0.5 * (i + 1);
+    std::memcpy(&pard[64 + 48 * i + 40], &v, 8);
+  }
+  tb::Handle dir = NewHdlClear(32);
+  LibSectDirEntry e{kSect3DSC, size, static_cast<int32_t>(script.size()), 0, 0, 0};
+  std::memcpy(*dir, &e, sizeof e);
+  if (version >= 5) {
+    e = LibSectDirEntry{kSectPARD, size + static_cast<int32_t>(script.size()), static_cast<int32_t>(pard.size()), 0, 0, 0};
+    std::memcpy(*dir + 16, &e, sizeof e);
+  }
+  LibPartFileHeader h{};
+  h.byteOrder = windowsOrder ? kLibOwnOrder : kLibMacOrder;
+  h.version = version;
+  std::memcpy(h.name, "Old", 3);
+  std::string bytes(static_cast<size_t>(size), '\0');
+  WriteFirstFormatHeader(h, dir, size, bytes.data(), 0, 0);
+  DisposeHdl(dir);
+  return bytes + script + (version >= 5 ? pard : std::string());
 }
 
 }  // namespace
@@ -146,6 +180,26 @@ MX_FUZZ_TARGET(lib_part_file) {
     if (tb::Handle drawn = CopySym2DData(raw); drawn != nullptr) DisposeHdl(drawn);
     DisposeHdl(raw);
   }
+  // The bytes as an old parameter list of every form, and as an old 3D script: whatever is accepted
+  // comes out as a list that the current checks take.
+  for (int16_t version : {4, 9, 11, 12, 13, 14}) {
+    if (tb::Handle pars = NewHdl(n); pars != nullptr) {
+      if (n > 0) std::memcpy(*pars, old.data(), old.size());
+      if (ConvertParList(pars, 3, version) == 0 && version < 14 && CheckParList(*pars, GetHdlSize(pars)) != 0) {
+        std::abort();
+      }
+      DisposeHdl(pars);
+    }
+  }
+  const double box[4] = {0, 0, 1, 1};
+  tb::Handle scripted = nullptr;
+  if (ParListFromOld3DText(old.data(), n, 1, box, &scripted) == 0) {
+    if (CheckParList(*scripted, GetHdlSize(scripted)) != 0) std::abort();
+    DisposeHdl(scripted);
+  }
+  char oldHeader[kFirstFormatMaxHeader] = {};
+  std::memcpy(oldHeader, old.data(), std::min<size_t>(old.size(), sizeof oldHeader));
+  SwapFirstFormatHeaderV12(oldHeader, 12, true);
   Swap2DDRv11(old.data(), n, kLibMacOrder);
   Swap2DDRv11(old.data(), n, kLibOwnOrder);
   char title[32];
@@ -157,4 +211,7 @@ MX_FUZZ_SEEDS(lib_part_file) {
   out.Add("seed-own-order", SeedPart(false));
   out.Add("seed-big-endian", SeedPart(true));
   out.Add("seed-short", std::string(63, 'W'));
+  out.Add("seed-first-v12", SeedFirstFormat(12, true));
+  out.Add("seed-first-v7-mac", SeedFirstFormat(7, false));
+  out.Add("seed-first-v3", SeedFirstFormat(3, true));
 }

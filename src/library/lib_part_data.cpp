@@ -11,6 +11,7 @@
 #include "geom/lib_part_geometry.h"
 #include "library/eval_cache.h"
 #include "library/lib_part_file.h"
+#include "library/old_par_lists.h"
 #include "library/par_lists.h"
 #include "library/sym2d_data.h"
 #include "platform/emulation/te_text.h"
@@ -21,6 +22,7 @@ namespace {
 
 constexpr int16_t kMissing = kLibPartRefused;  // -43: absent, refused, newer or not convertible
 constexpr uint8_t kDataVersion = 14;
+constexpr int16_t kFirstWithParList = 5;  // older files keep their parameters in the 3D script
 constexpr int32_t kNameMax = 63;
 
 // The default data of a kind: door, window, object, lamp, room.
@@ -158,9 +160,7 @@ int16_t ReadLibPartSections(int16_t kind, tb::Handle symbolData, tb::Handle para
     if (tooNewOut != nullptr && header.version > kLibFileVersion) *tooNewOut = true;
     if (foreignOut != nullptr && header.byteOrder != kLibOwnOrder) *foreignOut = true;
     err = kMissing;
-  } else if (err == 0 && header.version < kLibFileVersion) {
-    // Files of older versions need their sections converted; until that conversion exists they are
-    // used as missing parts.
+  } else if (err == 0 && header.version < 1) {
     err = kMissing;
   } else if (err == 0) {
     err = ReadLibPartHeader(refNum, &header, 4, req, true);
@@ -170,6 +170,7 @@ int16_t ReadLibPartSections(int16_t kind, tb::Handle symbolData, tb::Handle para
   // 2D symbol data.
   if (err == 0) err = ReadSection(refNum, req[0], symbolData, &item);
   if (err == 0 && req[0].length > 5) {
+    // Symbol data of an older version are not converted: such a part stands missing.
     const auto version = static_cast<uint8_t>((*symbolData)[5]);
     if (version > kDataVersion && tooNewOut != nullptr) *tooNewOut = true;
     if (version != kDataVersion) err = kMissing;
@@ -180,9 +181,32 @@ int16_t ReadLibPartSections(int16_t kind, tb::Handle symbolData, tb::Handle para
     if (err != 0) item = kLibAlertMemory;
   }
 
-  // Parameters.
-  if (err == 0) err = ReadSection(refNum, req[1], parameters, &item);
-  if (err == 0 && req[1].length == 0) {
+  // Parameters. Files below version 5 keep theirs in the "PARS" statement of their 3D script; older
+  // lists are rebuilt in the current form.
+  const bool oldFile = header.version < kLibFileVersion;
+  if (err == 0 && header.version < kFirstWithParList) {
+    OldScriptParRequest request{req[3].offset, req[3].length, kind, {0, 0, 0, 0}, &item};
+    err = ParListFromOld3DScript(refNum, parameters, request);
+    if (err != 0) {
+      ShowDataAlert(item, fileName, err);
+      item = 0;
+      err = kMissing;
+    }
+  } else if (err == 0) {
+    err = ReadSection(refNum, req[1], parameters, &item);
+  }
+  if (err == 0 && req[1].length > 0) {
+    const int32_t size = GetHdlSize(parameters);
+    const uint8_t version = size > 2 ? static_cast<uint8_t>((*parameters)[2]) : 0;
+    if (oldFile || version == kDataVersion - 1) {
+      const int16_t converted = ConvertParList(parameters, kind, header.version);
+      if (converted != 0) {
+        ShowDataAlert(kLibAlertConvert, fileName, converted);
+        err = kMissing;
+      }
+    }
+  }
+  if (err == 0 && req[1].length == 0 && header.version >= kFirstWithParList) {
     tb::Handle def = NewDefaultParList(kind);
     if (!CopyInto(parameters, def)) {
       err = kLibPartNoMemory;

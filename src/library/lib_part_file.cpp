@@ -11,6 +11,7 @@
 #include "base/file_layer.h"
 #include "base/memory_blocks.h"
 #include "dialogs/error_alerts.h"
+#include "library/lib_first_format.h"
 #include "library/loaded_lib.h"
 #include "library/script_sources.h"
 #include "planfile/doc_file_titles.h"
@@ -429,18 +430,27 @@ int16_t ReadLibPartHeader(int16_t refNum, LibPartFileHeader* headerOut, int32_t 
   int32_t fileLength = 0;
   tb::OSErr err = tb::GetEOF(refNum, &fileLength);
   if (err != tb::noErr) return err;
-  if (fileLength < kLibHeaderSize) return kLibPartShort;
-  int16_t result = ReadAt(refNum, 0, kLibHeaderSize, header);
+  if (fileLength < 2) return kLibPartShort;
+  int16_t word = 0;
+  int16_t result = ReadAt(refNum, 0, 2, &word);
   if (result != 0) return result;
-  bool swap = false;
-  if (header->byteOrder == kLibOwnOrder) {
-    swap = false;
-  } else if (LibOrderSwaps(header->byteOrder)) {
-    swap = true;
-  } else {
-    // Older first-format files are converted by their own reader; until it exists they are refused.
-    return kLibPartRefused;
+  if (word != kLibOwnOrder && !LibOrderSwaps(word)) {
+    // A file of the first format (versions 1-12) starts with its version word, most significant byte
+    // first: it is read into a current header and the work directory. Other words are no part file.
+    const int32_t first = ((word & 0xFF) << 8) | ((word >> 8) & 0xFF);
+    const int32_t version = first >= 100 ? first - 100 : first;
+    if (version < 1 || version > kFirstFormatMaxVersion) return kLibPartRefused;
+    if (entries != nullptr && gWorkDir == nullptr && InitLibWorkDir() != 0) return kLibPartNoMemory;
+    result = ReadFirstFormatHeader(refNum, fileLength, header, &gWorkDir, entries != nullptr);
+    if (result != 0 || entries == nullptr || count <= 0) return result;
+    // Old sections carry no heads: nothing to check or skip.
+    AnswerRequests(count, entries, header->dirSize / kLibDirEntrySize);
+    return 0;
   }
+  if (fileLength < kLibHeaderSize) return kLibPartShort;
+  result = ReadAt(refNum, 0, kLibHeaderSize, header);
+  if (result != 0) return result;
+  const bool swap = LibOrderSwaps(header->byteOrder);
   if (swap) SwapLibPartHeader(header);
   if (entries == nullptr) return 0;
   result = ReadLibSectDir(refNum, fileLength, *header, swap);

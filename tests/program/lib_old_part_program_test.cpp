@@ -1,0 +1,78 @@
+// A library part of the first file format (version 12, its parameters in the old form) placed and
+// drawn through the real program: the loader reads its old header and converts its parameter list,
+// and its 2D script draws the two diagonals of its A by B rectangle.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "library/lib_symbols.h"
+#include "library/loaded_lib.h"
+#include "program/program_rig.h"
+#include "support/test_old_library.h"
+
+namespace lib_old_part_program_test {
+
+namespace {
+
+using e2e::ClickPlan;
+using e2e::ClickTool;
+using e2e::Finding;
+using e2e::Then;
+
+constexpr int16_t kObjectTool = 7;
+
+// The diagonals of the 2 by 1 part cross at (1, 0.5),
+// and the first one passes (0.5, 0.25).
+void NoteInk(const std::string& key, Coord p) {
+  Finding(key + " crossing", e2e::InkIn(Coord{p.x + 0.96, p.y + 0.46}, Coord{p.x + 1.04, p.y + 0.54}));
+  Finding(key + " quarter", e2e::InkIn(Coord{p.x + 0.46, p.y + 0.21}, Coord{p.x + 0.54, p.y + 0.29}));
+}
+
+void PlaceATable() {
+  const Coord at{3.0, 2.0};
+  NoteInk("before", at);
+  if (!ClickTool(kObjectTool)) return e2e::QuitByMenu();
+  Then([at] {
+    tb::Point pt{};
+    if (!e2e::PlanPoint(at, &pt)) return e2e::QuitByMenu();
+    e2e::MoveTo(pt);
+    e2e::Pause(2);
+    if (!ClickPlan(at)) return e2e::QuitByMenu();
+    Then([] {
+      Finding("objects", e2e::CountLiveElems(kSymbType));
+      const int32_t ind = e2e::FirstLiveElem(kSymbType);
+      if (ind > 0) {
+        Symb s;
+        std::memcpy(&s, GetElemRec(kSymbType, ind), sizeof s);
+        LoadedLibPartInfo info{};
+        Finding("object part", GetLoadedLibPart(s.libInd, &info) ? info.title : "");
+        Finding("missing", (GetLibPartFlags(s.libInd) & kLibPartMissing) != 0 ? 1 : 0);
+        NoteInk("after", s.pos);
+      }
+      e2e::NoteModals();
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+class LibOldPartProgramTest : public e2e::ProgramTest {};
+
+TEST_F(LibOldPartProgramTest, AFirstFormatPartIsPlacedAndDrawnByItsScript) {
+  e2e::RunOptions options;
+  options.libraryFolders = {TestOldLibraryPath()};
+  const e2e::RunResult r = Run(PlaceATable, options);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  ASSERT_EQ(r.Int("objects"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("object part"), "Old Table");
+  EXPECT_EQ(r.Int("missing"), 0) << r.Describe();
+  EXPECT_GT(r.Int("after crossing"), r.Int("before crossing")) << r.Describe();
+  // The diagonal from (0, 0) to (2, 1) passes (0.5, 0.25).
+  EXPECT_GT(r.Int("after quarter"), r.Int("before quarter")) << r.Describe();
+}
+
+}  // namespace
+
+}  // namespace lib_old_part_program_test
