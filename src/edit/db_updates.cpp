@@ -312,3 +312,18 @@ void UpdCompositeUsers(tb::Handle changed) {
     LoadWinContext(front, false);
   }
 }
+
+void RunInAllDbs(void (*op)(void* context), void* context) {
+  WinRef plan = FindWin(kFloorPlanWinKind);
+  if (plan == nullptr || op == nullptr) return;
+  WinRef before = EnterWindow(plan);
+  if (before == nullptr) before = plan;
+  op(context);
+  StoreWinContext(plan);
+  ForEachSectionDb([op, context](int16_t) { op(context); }, false, false);
+  WinRef now = DbWinRef();
+  if (now != before) {
+    if (now != nullptr) StoreWinContext(now);
+    LoadWinContext(before, false);
+  }
+}

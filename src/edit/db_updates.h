@@ -34,3 +34,7 @@ void PurgeLayersAllDbs(int32_t count, tb::Handle layers);
 // changed: one byte per composite index, set for each composite changed or deleted. Updates the wall
 // and slab defaults and every Wall, Wall2 and Ceil of the plan database, then its dimensions.
 void UpdCompositeUsers(tb::Handle changed);
+// Runs op(context) in the floor plan's database and then in every section database (an open section
+// window's context, or a closed one's database read from its temporary file and written back); the
+// window whose context was current before is current again. Nothing without a plan window.
+void RunInAllDbs(void (*op)(void* context), void* context);

@@ -4,6 +4,7 @@
 
 #include "base/folder_lists.h"
 #include "library/lib_load.h"
+#include "library/lib_reload.h"
 #include "library/loaded_lib.h"
 #include "planfile/archive_lib_hooks.h"
 
@@ -24,8 +25,10 @@ bool GetPart(int32_t index, ArchivePartInfo* out) {
 
 int32_t FindPart(const char* title, int16_t kind) { return FindLibPartByName(title, kind, false); }
 
-void Reload() { ReloadLibrary(LibFolderList(), false); }
+void Reload() { ReloadLibrary(LibFolderList(), false, false); }
+
+void ReloadFrom(tb::Handle folderList) { ReloadLibrary(folderList, true, false); }
 
 }  // namespace
 
-void InstallArchiveLibHooks() { SetArchiveLibHooks(ArchiveLibHooks{CountLoadedLibParts, GetPart, FindPart, Reload}); }
+void InstallArchiveLibHooks() { SetArchiveLibHooks(ArchiveLibHooks{CountLoadedLibParts, GetPart, FindPart, Reload, ReloadFrom}); }

@@ -8,10 +8,8 @@
 #include "base/cursors.h"
 #include "base/folder_lists.h"
 #include "dialogs/alerts.h"
-#include "dialogs/files/folder_dialogs.h"
-#include "library/lib_part_list.h"
+#include "library/lib_reload.h"
 #include "library/loaded_lib.h"
-#include "library/missing_parts.h"
 #include "planfile/doc_file_titles.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
@@ -125,9 +123,7 @@ int16_t LibPartKindOfType(tb::OSType type) {
   return 0;
 }
 
-int32_t LoadLibraries(tb::Handle folderList) {
-  // The titles the open plan's elements use now, to bind them again after the new scan.
-  const PartTitles before = LoadedPartTitles();
+int32_t ScanLibraries(tb::Handle folderList) {
   if (folderList != nullptr && folderList != LibFolderList()) {
     tb::Handle copy = folderList;
     if (tb::HandToHand(&copy) == tb::noErr) SetLibFolderList(&copy);
@@ -144,21 +140,18 @@ int32_t LoadLibraries(tb::Handle folderList) {
     if (!GetDirListItem(list, i, nullptr, &dirID, &vRefNum, nullptr, nullptr) || dirID == 0) continue;
     ScanFolder(vRefNum, dirID, 0, &state);
   }
-  RebindPlacedParts(before, false);
   PopCursor();
   return state.parts;
 }
 
-void LoadLibFolders(tb::Handle folderList) { LoadLibraries(folderList); }
-
-bool ReloadLibrary(tb::Handle folderList, bool loadAtOnce) {
-  ClearMissingItems();
-  if (folderList == nullptr) {
-    const int16_t answer = ChooseLibFolders(loadAtOnce ? 5 : 4, LibFolderList(), nullptr);
-    if (answer == 0 || answer == 1) return false;
-  }
-  LoadLibraries(folderList);
-  ReportMissingParts(nullptr);
-  ClearMissingItems();
-  return true;
+int32_t LoadLibraries(tb::Handle folderList) {
+  // The titles the open plan's elements use now, to bind them again after the new scan.
+  tb::Handle offsets = nullptr, pool = nullptr, cache = nullptr;
+  SnapshotPartNames(&offsets, &pool, &cache);
+  const int32_t parts = ScanLibraries(folderList);
+  if (offsets != nullptr) RemapElemParts(offsets, pool, cache, false, false);
+  DisposePartNames(&offsets, &pool, &cache);
+  return parts;
 }
+
+void LoadLibFolders(tb::Handle folderList) { LoadLibraries(folderList); }

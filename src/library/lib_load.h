@@ -29,11 +29,10 @@ int16_t CheckLibItemName(const char* item, bool isFolder);
 int16_t LibPartKindOfType(tb::OSType type);
 
 // Makes folderList (nil: keeps the current one) the current library folder list (a copy; the
-// caller keeps its handle) and loads the library from it. The number of parts found.
+// caller keeps its handle) and scans it into a new loaded part list. The number of parts found.
+int32_t ScanLibraries(tb::Handle folderList);
+// ScanLibraries, the elements of the database in use bound again by the titles of their old parts
+// (library/lib_reload.h). The number of parts found.
 int32_t LoadLibraries(tb::Handle folderList);
 // The plan-file code's name for it.
 void LoadLibFolders(tb::Handle folderList);
-// Loads the library again from folderList, or, without one, from the folders the user chooses
-// (ChooseLibFolders mode 4 or, with loadAtOnce, 5; answers 0 and 1 load nothing), and shows the
-// parts the placed elements miss. False when nothing was loaded.
-bool ReloadLibrary(tb::Handle folderList, bool loadAtOnce);

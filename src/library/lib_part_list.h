@@ -5,12 +5,10 @@
 // kind and the title as a length-prefixed string, and an index of int32 offsets of the entries, one
 // per part index from 1), so that the elements can be bound again, by title and kind, to whatever
 // library is loaded when the plan is read. The same binding by title keeps the elements of the open
-// plan on their parts when the library is loaded again.
+// plan on their parts when the library is loaded again (library/lib_reload.h).
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "platform/toolbox/types.h"
 
@@ -18,22 +16,10 @@
 // nil) when memory is short; true with both nil when no part is loaded.
 bool BuildLibPartList(tb::Handle* names, tb::Handle* index);
 
-// The titles behind part indices: entry i - 1 holds the title of part index i (empty: no usable
-// title).
-using PartTitles = std::vector<std::string>;
-// The titles of a library part list; an index entry whose offset or name does not lie inside the
-// pool gives an empty title. An empty list for nil or empty handles.
-PartTitles LibPartListTitles(tb::Handle names, tb::Handle index);
-// The titles of the loaded parts.
-PartTitles LoadedPartTitles();
-
-// Binds every door, window, object, lamp and room of the current database (live or kept for undo)
-// to the loaded part of its table's kind whose title titles gives for its present index (missing
-// parts are added, and reported for live elements). An index of 0 stays 0; an index beyond titles
-// or with an empty title becomes 0. Nothing changes when titles is empty. clearSlot also clears the
-// elements' evaluated-data keys. Changed records get their checksum again. The number changed.
-int32_t RebindPlacedParts(const PartTitles& titles, bool clearSlot);
-
-// Binds the plan's library part list to the loaded library (RebindPlacedParts with its titles);
-// bindFlag clears the evaluated-data keys as well.
+// Binds the elements of the database in use to the loaded library by the titles the plan's library
+// part list gives for their present part indices (library/lib_reload.h: RemapElemParts); parts the
+// library lacks become missing entries, reported for live elements. An index of 0 stays 0; an index
+// beyond the list, or whose entry's offset or title does not lie inside the pool, becomes 0. Nothing
+// changes without a list. bindFlag also clears the elements' evaluated-data keys. The number of
+// elements bound.
 int32_t BindLibPartList(tb::Handle names, tb::Handle index, int16_t bindFlag);

@@ -1,8 +1,26 @@
 #include "library/missing_parts.h"
 
+#include <cctype>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include "attributes/attr_layouts.h"
+#include "attributes/attr_store.h"
+#include "base/memory_blocks.h"
+#include "database/window_services.h"
+#include "library/lib_copy.h"
+#include "library/lib_load.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/windows.h"
+#include "windows/text_win_doc.h"
+#include "windows/window_create.h"
+#include "windows/window_list.h"
 
 #include "base/date_texts.h"
 #include "dialogs/error_alerts.h"
@@ -25,6 +43,7 @@ std::vector<Item> gItems;
 
 constexpr int16_t kReportList = 421;
 constexpr int16_t kMissingAlert = 837;
+constexpr WinKind kMissingReportWinKind = 41;
 constexpr char kLineEnd = '\r';
 constexpr char kIndent[] = "     ";
 
@@ -33,11 +52,21 @@ struct KindHeading {
   int16_t kind;
   int16_t one;
   int16_t several;
+  const char* name;
 };
-constexpr KindHeading kHeadings[] = {{1, 8, 9},     {2, 10, 11},   {3, 12, 13},   {4, 14, 15},
-                                     {6, 16, 17},   {kMissingTexture, 18, 19}, {kMissingBackground, 20, 20},
-                                     {8, 21, 22},   {9, 23, 24},   {10, 25, 26},  {11, 27, 28},
-                                     {12, 29, 30}};
+constexpr KindHeading kHeadings[] = {{1, 8, 9, "Doors"},
+                                     {2, 10, 11, "Windows"},
+                                     {3, 12, 13, "Objects"},
+                                     {4, 14, 15, "Lamps"},
+                                     {6, 16, 17, "Room stamps"},
+                                     {kMissingTexture, 18, 19, "Textures"},
+                                     {kMissingBackground, 20, 20, "Background picture"},
+                                     {8, 21, 22, "Wall properties"},
+                                     {9, 23, 24, "Column properties"},
+                                     {10, 25, 26, "Slab properties"},
+                                     {11, 27, 28, "Roof properties"},
+                                     {12, 29, 30, "Fill properties"}};
+bool gMissingWithCopy = false;
 
 std::string ListItem(int16_t item) {
   char text[256] = {};
@@ -50,26 +79,75 @@ void Line(std::string* out, const std::string& text) {
   *out += kLineEnd;
 }
 
-// The heading of a kind: the format item with its first %d filled with the count (the text comes
-// from the localised resources, so no other conversion is let through).
+// The heading of a kind from its format item. The item comes from the localised resources: it is
+// formatted only when its one conversion is a %d (%% aside); any other gives the kind's name.
 std::string Heading(const KindHeading& h, int32_t count) {
   const std::string format = ListItem(count == 1 ? h.one : h.several);
-  std::string out;
-  bool filled = false;
+  int numbers = 0;
+  bool other = false;
   for (size_t i = 0; i < format.size(); ++i) {
-    if (format[i] == '%' && i + 1 < format.size()) {
-      if (format[i + 1] == 'd' && !filled) {
-        out += std::to_string(count);
-        filled = true;
-      } else if (format[i + 1] == '%') {
-        out += '%';
-      }
+    if (format[i] != '%') continue;
+    if (i + 1 < format.size() && format[i + 1] == '%') {
       ++i;
+    } else if (i + 1 < format.size() && format[i + 1] == 'd') {
+      ++numbers;
+      ++i;
+    } else {
+      other = true;
+    }
+  }
+  if (other || numbers != 1) return h.name;
+  char text[512];
+  std::snprintf(text, sizeof text, format.c_str(), static_cast<int>(count));
+  return text;
+}
+
+// The names of the files in the library folders and their subfolders, upper-cased, with and without
+// their extensions.
+void CollectLibFileNames(int16_t vRefNum, int32_t dirID, int32_t depth, std::set<std::pair<int16_t, int32_t>>* seen,
+                         std::set<std::string>* names) {
+  if (depth >= kLibScanDepth || !seen->insert({vRefNum, dirID}).second) return;
+  for (int16_t index = 1; index > 0; ++index) {
+    unsigned char name[256] = {};
+    tb::CInfoPBRec pb{};
+    pb.hFileInfo.ioNamePtr = name;
+    pb.hFileInfo.ioVRefNum = vRefNum;
+    pb.hFileInfo.ioDirID = dirID;
+    pb.hFileInfo.ioFDirIndex = index;
+    if (tb::PBGetCatInfoSync(&pb) != tb::noErr) return;
+    std::string item(reinterpret_cast<const char*>(name + 1), name[0]);
+    if ((pb.hFileInfo.ioFlAttrib & tb::kioFlAttribDirMask) != 0) {
+      CollectLibFileNames(vRefNum, pb.dirInfo.ioDrDirID, depth + 1, seen, names);
       continue;
     }
-    out += format[i];
+    for (char& c : item) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    names->insert(item);
+    const size_t dot = item.rfind('.');
+    if (dot != std::string::npos && dot > 0) names->insert(item.substr(0, dot));
   }
-  return out;
+}
+
+std::set<std::string> LibFileNames() {
+  std::set<std::string> names;
+  std::set<std::pair<int16_t, int32_t>> seen;
+  tb::Handle list = LibFolderList();
+  const int32_t folders = CountDirList(list);
+  for (int32_t i = 0; i < folders; ++i) {
+    int32_t dirID = 0;
+    int16_t vRefNum = 0;
+    if (GetDirListItem(list, i, nullptr, &dirID, &vRefNum, nullptr, nullptr) && dirID != 0) {
+      CollectLibFileNames(vRefNum, dirID, 0, &seen, &names);
+    }
+  }
+  return names;
+}
+
+std::string PlanWindowName() {
+  tb::WindowPtr plan = FindWin(kFloorPlanWinKind);
+  if (plan == nullptr) return {};
+  unsigned char title[256] = {};
+  tb::GetWTitle(plan, title);
+  return std::string(reinterpret_cast<const char*>(title + 1), title[0]);
 }
 
 }  // namespace
@@ -150,16 +228,73 @@ std::string BuildMissingReport(const char* planName) {
   return out;
 }
 
-void ReportMissingParts(const char* planName) {
+void ShowMissingReport(bool quiet, const char* planName) {
   if (gItems.empty()) return;
+  if (quiet && LibCopyInUse()) {
+    gMissingWithCopy = true;
+    return;
+  }
   CautionAlertId(kMissingAlert);
-  const std::string text = BuildMissingReport(planName);
+  const std::string name = planName != nullptr ? std::string(planName) : PlanWindowName();
+  const std::string text = BuildMissingReport(name.c_str());
   ClearMissingItems();
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find(kLineEnd, start);
-    if (end == std::string::npos) end = text.size();
-    PutReportWinLine(text.substr(start, end - start).c_str());
-    start = end + 1;
+  tb::Handle h = NewHdl(static_cast<int32_t>(text.size()));
+  if (h == nullptr) return;
+  std::memcpy(*h, text.data(), text.size());
+  tb::GrafPtr port = nullptr;
+  tb::GetPort(&port);
+  // The single missing-items window takes the text as its contents.
+  SetPendingWinText(h);
+  if (OpenWinOfKind(nullptr, nullptr, kMissingReportWinKind, nullptr) == nullptr) {
+    SetPendingWinText(nullptr);
+    DisposeHdl(h);
+  }
+  if (port != nullptr) tb::SetPort(port);
+}
+
+void CheckMissingItems(bool clearFirst, bool show) {
+  if (clearFirst) ClearMissingItems();
+  CheckMaterialTextures();
+  CheckZoneStamps();
+  CheckBackgroundPicture();
+  if (!show) ClearMissingItems();
+  if (!gItems.empty()) ShowMissingReport(false);
+}
+
+void CheckMaterialTextures() {
+  int16_t max = 0;
+  if (GetAttrMaxInd(kAttrMaterial, &max) != 0 || max < 1) return;
+  std::set<std::string> files;
+  bool walked = false;
+  for (int16_t i = 1; i <= max; ++i) {
+    const char* rec = GetAttrRec(kAttrMaterial, i);
+    if (rec == nullptr) continue;
+    char tex[sizeof(MaterialRec::texName) + 1] = {};
+    std::memcpy(tex, rec + offsetof(MaterialRec, texName), sizeof(MaterialRec::texName));
+    if (tex[0] == '\0') continue;
+    if (!walked) {
+      files = LibFileNames();
+      walked = true;
+    }
+    std::string key(tex);
+    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (files.count(key) == 0) AddMissingItem(kMissingTexture, tex);
   }
 }
+
+void CheckZoneStamps() {
+  int16_t max = 0;
+  if (GetAttrMaxInd(kAttrRoomCat, &max) != 0 || max < 1) return;
+  for (int16_t i = 1; i <= max; ++i) {
+    const char* rec = GetAttrRec(kAttrRoomCat, i);
+    if (rec == nullptr) continue;
+    char stamp[sizeof(RoomCatRec::stampName) + 1] = {};
+    std::memcpy(stamp, rec + offsetof(RoomCatRec, stampName), sizeof(RoomCatRec::stampName));
+    if (stamp[0] != '\0') FindOrAddLibPart(stamp, kLibKindRoomStamp, true);
+  }
+}
+
+void CheckBackgroundPicture() {}
+
+void SetMissingWithCopy(bool value) { gMissingWithCopy = value; }
+bool IsMissingWithCopy() { return gMissingWithCopy; }

@@ -29,8 +29,29 @@ int32_t CountMissingParts();
 // the plan's file name (planName, nil or empty: none), the current library folders, item 2, then
 // for every kind that has items (doors, windows, objects, lamps, room stamps, textures, the
 // background picture, the properties kinds) a heading with the count and the names indented by five
-// blanks; last item 1 again.
+// blanks; last item 1 again. A heading's format item that does not take exactly one number gives the
+// name of the kind instead.
 std::string BuildMissingReport(const char* planName);
-// Nothing when the list is empty; otherwise caution alert 837, then the report is put out line by
-// line to the report window, and the list is emptied.
-void ReportMissingParts(const char* planName);
+// Nothing when the list is empty. quiet with the library copy in use: only the missing-with-copy flag
+// is set. Otherwise caution alert 837, then the report (planName nil: the plan window's title, when
+// there is a plan window) becomes the contents of the missing-items window (kind 41), the current port
+// kept; the list is emptied.
+void ShowMissingReport(bool quiet, const char* planName = nullptr);
+
+// The checks after a plan was opened, made new or merged: textures, room stamps, background picture
+// (the list emptied first with clearFirst); without show the list is emptied again (missing entries
+// the room-stamp check added to the loaded part list stay), with it the report is shown.
+void CheckMissingItems(bool clearFirst, bool show);
+// Each material's texture (index 1 to the highest) that no library folder holds as a file (its name
+// with or without an extension, without case) is reported as kind 1001.
+void CheckMaterialTextures();
+// Each room category's stamp part name is looked up as a room stamp, reported when missing.
+void CheckZoneStamps();
+// The 3D environment's background picture, reported as kind 1002 when its file cannot be found. The
+// environment settings keep no picture file name yet: nothing is reported.
+void CheckBackgroundPicture();
+
+// Set instead of the report when it is asked to be quiet and the library copy is in use; the shared
+// project reads and clears it.
+void SetMissingWithCopy(bool value);
+bool IsMissingWithCopy();

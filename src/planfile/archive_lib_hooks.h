@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/toolbox/types.h"
+
 // A loaded library part as the archive writer sees it.
 struct ArchivePartInfo {
   char title[32];
@@ -23,6 +25,9 @@ struct ArchiveLibHooks {
   int32_t (*findPart)(const char* title, int16_t kind);
   // Loads the library again from the current library folders and binds the placed parts to it.
   void (*reloadLibrary)();
+  // Loads the library from the folder list (made the current one) and carries the placed parts of
+  // every database over to it, showing what is missing.
+  void (*reloadFromFolders)(tb::Handle folderList) = nullptr;
 };
 
 void SetArchiveLibHooks(const ArchiveLibHooks& hooks);

@@ -10,6 +10,7 @@
 #include "database/element_tables.h"
 #include "dialogs/files/folder_dialogs.h"
 #include "library/lib_load.h"
+#include "planfile/archive_lib_hooks.h"
 #include "library/lib_part_list.h"
 #include "library/loaded_lib.h"
 #include "database/plan_read_state.h"
@@ -58,7 +59,7 @@ tb::Handle FolderBesidePlan(const std::string& leaf, int16_t volume, int32_t fol
 
 void LoadFrom(tb::Handle list, bool loadAtOnce) {
   if (loadAtOnce) {
-    ReloadLibrary(list, true);
+    if (GetArchiveLibHooks().reloadFromFolders != nullptr) GetArchiveLibHooks().reloadFromFolders(list);
   } else {
     LoadLibFolders(list);
   }

@@ -304,7 +304,7 @@ int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef
   }
   UpdDocTitles(plan);
   // The parts that the plan places and the library lacks are listed for the user.
-  if (CountMissingParts() > 0) ReportMissingParts(fileName.c_str());
+  if (CountMissingParts() > 0) ShowMissingReport(false, fileName.c_str());
   CheckRoomStampPart();
   ApplyDocSettings(plan);
   UpdPlanWindow();

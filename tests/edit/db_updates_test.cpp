@@ -247,6 +247,41 @@ TEST_F(DbUpdatesTest, NoChangedCompositeChangesNothing) {
   EXPECT_TRUE(gStoryDims.empty());
 }
 
+// An operation on every database: each line's layer raised by one, the databases counted.
+int gVisits = 0;
+
+void RaiseLineLayers(void* context) {
+  ++*static_cast<int*>(context);
+  const int32_t n = GetElemCount(kLineType, nullptr, false);
+  for (int32_t i = 1; i <= n; ++i) {
+    ElemHead* rec = GetElemRec(kLineType, i);
+    if (rec != nullptr && rec->state > 0) rec->layer = static_cast<int16_t>(rec->layer + 1);
+  }
+}
+
+TEST_F(DbUpdatesTest, AnOperationOnAllDatabasesReachesClosedSectionsThroughTheirFiles) {
+  const int32_t planLine = AddElem(kLineType);
+  GetElemRec(kLineType, planLine)->layer = 1;
+  const int32_t open = AddSection(15000, true, kLineType, 1);
+  const int32_t closed = AddSection(15001, false, kLineType, 4);
+  // The open section's window is the one in use when the operation starts.
+  WinRef section = FindWinById(kSectionWinKind, 15000);
+  ActivateWin(section, true);
+  gVisits = 0;
+  RunInAllDbs(RaiseLineLayers, &gVisits);
+  EXPECT_EQ(gVisits, 3);
+  EXPECT_EQ(DbWinRef(), section) << "the window current before is current again";
+  EXPECT_EQ(GetElemRec(kLineType, open)->layer, 2);
+  ActivateWin(plan_, true);
+  EXPECT_EQ(GetElemRec(kLineType, planLine)->layer, 2);
+  // The closed section's database was read from its file and written back.
+  const DbSnapshot& f = SectionFiles()[15001];
+  const std::vector<char>& table = f.handles[static_cast<size_t>(GetElemTableInfo(kLineType)->slot)];
+  ElemHead head{};
+  std::memcpy(&head, table.data() + static_cast<size_t>((closed - 1) * GetElemRecSize(kLineType)), sizeof head);
+  EXPECT_EQ(head.layer, 5);
+}
+
 }  // namespace
 
 }  // namespace db_updates_test

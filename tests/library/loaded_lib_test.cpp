@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,14 +12,23 @@
 #include "dialogs/files/folder_dialogs.h"
 #include "library/lib_load.h"
 #include "library/lib_part_list.h"
+#include "library/lib_reload.h"
 #include "library/library_services.h"
 #include "library/lib_folder_fixture.h"
 #include "support/alert_rig.h"
+#include "windows/window_close.h"
+#include "windows/window_list.h"
+#include "support/test_old_library.h"
 #include "support/undo_fixture.h"
 
 namespace loaded_lib_test {
 
 namespace {
+
+// The missing-items report's window goes with the test that opened it, before the screen is reset.
+void CloseMissingReportWin() {
+  if (tb::WindowPtr report = FindWin(41)) CloseOneWin(report, false);
+}
 
 // The report's alert is answered by the alert rig.
 class LoadedLib : public LibFolderFixtureOn<> {
@@ -28,6 +38,7 @@ class LoadedLib : public LibFolderFixtureOn<> {
     StartAlertRig();
   }
   void TearDown() override {
+    CloseMissingReportWin();
     StopAlertRig();
     LibFolderFixtureOn<>::TearDown();
   }
@@ -133,11 +144,11 @@ TEST_F(LoadedLib, TheReportListsTheMissingItemsByKindAndName) {
   EXPECT_EQ(report.find(heading(18, 1)) + heading(18, 1).size() - 1, brick) << report;
   // Showing the report (after its alert) empties the list.
   ClearShownAlerts();
-  ReportMissingParts("Home.pln");
+  ShowMissingReport(false, "Home.pln");
   ASSERT_EQ(ShownAlerts().size(), 1u);
   EXPECT_EQ(ShownAlerts()[0].id, 837);
   EXPECT_EQ(CountMissingParts(), 0);
-  ReportMissingParts("Home.pln");
+  ShowMissingReport(false, "Home.pln");
   EXPECT_EQ(ShownAlerts().size(), 1u);
 }
 
@@ -219,26 +230,24 @@ TEST_F(LoadedLib, ThePartsOfTheLoadedLibraryGiveTheirKindAndTool) {
   EXPECT_EQ(tool, 7);
 }
 
-TEST_F(LoadedLib, TheListOfPartsCarriesTheirTitlesAndDamagedEntriesGiveNone) {
+TEST_F(LoadedLib, TheListOfPartsCarriesTheirKindsAndTitles) {
   EnterLibPartFile("Door 1", "d", 1, 10, kLibKindDoor, 1);
   FindOrAddLibPart("Gone", kLibKindObject, false);
   tb::Handle names = nullptr, index = nullptr;
   ASSERT_TRUE(BuildLibPartList(&names, &index));
   ASSERT_NE(names, nullptr);
-  EXPECT_EQ(LibPartListTitles(names, index), (PartTitles{"Door 1", "Gone"}));
+  ASSERT_EQ(tb::GetHandleSize(index), 8);
   // Each entry: the int32 kind, then the title as a length-prefixed string.
-  int32_t kind = 0;
+  int32_t kind = 0, second = 0;
   std::memcpy(&kind, *names, 4);
   EXPECT_EQ(kind, kLibKindDoor);
-  // Offsets outside the pool and names that run past it give empty titles.
-  const int32_t bad[] = {tb::GetHandleSize(names) - 4, -1};
-  tb::SetHandleSize(index, 4 * 4);
-  std::memcpy(*index + 8, bad, sizeof bad);
-  (*names)[4] = 60;
-  EXPECT_EQ(LibPartListTitles(names, index), (PartTitles{"", "Gone", "", ""}));
+  EXPECT_EQ(std::string(*names + 5, static_cast<size_t>((*names)[4])), "Door 1");
+  std::memcpy(&second, *index + 4, 4);
+  std::memcpy(&kind, *names + second, 4);
+  EXPECT_EQ(kind, kLibKindObject);
+  EXPECT_EQ(std::string(*names + second + 5, static_cast<size_t>((*names)[second + 4])), "Gone");
   tb::DisposeHandle(names);
   tb::DisposeHandle(index);
-  EXPECT_TRUE(LibPartListTitles(nullptr, nullptr).empty());
   // No part loaded: no list.
   ResetLoadedLib();
   ASSERT_TRUE(BuildLibPartList(&names, &index));
@@ -248,6 +257,32 @@ TEST_F(LoadedLib, TheListOfPartsCarriesTheirTitlesAndDamagedEntriesGiveNone) {
 
 class PlacedParts : public LibFolderFixtureOn<UndoFixture> {
  protected:
+  void TearDown() override {
+    CloseMissingReportWin();
+    LibFolderFixtureOn<UndoFixture>::TearDown();
+  }
+  // An object part file that loads: one of the oldest format, its parameters A and B from its 3D
+  // script (its title is its file name).
+  void ObjectFile(const std::string& folder, const std::string& name) {
+    PartFile(folder, name, "GSYM", 1000);
+    OldPartSections s;
+    s.script3D = "PARS A, B\nBLOCK A, B, 1\n";
+    std::ofstream(root_ + "/" + folder + "/" + name, std::ios::binary | std::ios::trunc)
+        << FirstFormatFileBytes(3, true, "", s);
+  }
+  // A plan file's library part list of objects and a door ("Oak"), in the pool's form.
+  static tb::Handle PlanList(std::initializer_list<std::string> titles) {
+    std::string pool;
+    for (const std::string& t : titles) {
+      const int32_t kind = t == "Oak" ? kLibKindDoor : kLibKindObject;
+      pool.append(reinterpret_cast<const char*>(&kind), 4);
+      pool += static_cast<char>(t.size());
+      pool += t;
+    }
+    tb::Handle h = tb::NewHandle(static_cast<int32_t>(pool.size()));
+    std::memcpy(*h, pool.data(), pool.size());
+    return h;
+  }
   static int32_t Place(ElemTypeCode type, int32_t libInd, int8_t state = 1) {
     const int32_t i = AddElem(type, state);
     ElemHead* rec = GetElemRec(type, i);
@@ -274,8 +309,17 @@ TEST_F(PlacedParts, ElementsAreBoundByTitleAndKindToTheLoadedParts) {
   EnterLibPartFile("Table", "t", 1, 10, kLibKindObject, 1);
   EnterLibPartFile("Oak", "o", 1, 10, kLibKindDoor, 1);
   EnterLibPartFile("Chair", "c", 1, 10, kLibKindObject, 1);
-  // The plan's list: 1 Chair, 2 Oak, 3 Gone, 4 a damaged entry.
-  const PartTitles plan{"Chair", "Oak", "Gone", ""};
+  // The plan's list: 1 Chair, 2 Oak, 3 Gone, 4 an entry whose title runs past the pool, 5 an entry
+  // whose offset lies outside it.
+  tb::Handle names = PlanList({"Chair", "Oak", "Gone"});
+  tb::Handle index = tb::NewHandle(20);
+  int32_t offsets[5] = {0, 10, 18, 0, -1};
+  std::memcpy(*index, offsets, sizeof offsets);
+  const int32_t poolSize = tb::GetHandleSize(names);
+  tb::SetHandleSize(names, poolSize + 6);
+  std::memcpy(*names + poolSize, "\x03\0\0\0\x3C", 5);
+  offsets[3] = poolSize;
+  std::memcpy(*index, offsets, sizeof offsets);
   const int32_t chair = Place(kSymbType, 1);
   const int32_t oak = Place(kDoorType, 2);
   const int32_t gone = Place(kSymbType, 3);
@@ -285,7 +329,9 @@ TEST_F(PlacedParts, ElementsAreBoundByTitleAndKindToTheLoadedParts) {
   const int32_t beyond = Place(kWindType, 9);
   // "Oak" is a door, so the window of that title is another, missing part.
   const int32_t oakWindow = Place(kWindType, 2);
-  EXPECT_EQ(RebindPlacedParts(plan, false), 6);
+  const int32_t damaged2 = Place(kSymbType, 5);
+  EXPECT_EQ(BindLibPartList(names, index, 0), 8);
+  EXPECT_EQ(PartOf(kSymbType, damaged2), 0);
   EXPECT_EQ(PartOf(kSymbType, chair), 3);
   EXPECT_EQ(PartOf(kDoorType, oak), 2);
   EXPECT_EQ(Part(PartOf(kSymbType, gone)), "Gone/3/missing");
@@ -305,15 +351,17 @@ TEST_F(PlacedParts, ElementsAreBoundByTitleAndKindToTheLoadedParts) {
   std::sort(missing.begin(), missing.end());
   EXPECT_EQ(missing, (std::vector<std::string>{"2:Oak", "3:Gone"}));
   // Without a list nothing changes.
-  EXPECT_EQ(RebindPlacedParts({}, true), 0);
+  EXPECT_EQ(BindLibPartList(nullptr, nullptr, 1), 0);
   EXPECT_EQ(PartOf(kSymbType, chair), 3);
+  tb::DisposeHandle(names);
+  tb::DisposeHandle(index);
 }
 
 TEST_F(PlacedParts, LoadingAnotherLibraryKeepsTheElementsOnTheirParts) {
-  PartFile("A", "Chair.gsm", "GSYM", 1000);
-  PartFile("A", "Table.gsm", "GSYM", 1000);
-  PartFile("B", "Bench.gsm", "GSYM", 1000);
-  PartFile("B", "Table.gsm", "GSYM", 1000);
+  ObjectFile("A", "Chair.gsm");
+  ObjectFile("A", "Table.gsm");
+  ObjectFile("B", "Bench.gsm");
+  ObjectFile("B", "Table.gsm");
   tb::Handle a = ListOf({"A"});
   LoadLibFolders(a);
   tb::DisposeHandle(a);
@@ -331,8 +379,8 @@ TEST_F(PlacedParts, LoadingAnotherLibraryKeepsTheElementsOnTheirParts) {
 }
 
 TEST_F(PlacedParts, AReloadAsksForFoldersAndShowsWhatThePlanMisses) {
-  PartFile("A", "Chair.gsm", "GSYM", 1000);
-  PartFile("B", "Table.gsm", "GSYM", 1000);
+  ObjectFile("A", "Chair.gsm");
+  ObjectFile("B", "Table.gsm");
   tb::Handle a = ListOf({"A"});
   LoadLibFolders(a);
   tb::DisposeHandle(a);
@@ -341,7 +389,7 @@ TEST_F(PlacedParts, AReloadAsksForFoldersAndShowsWhatThePlanMisses) {
   SetLibFolderList(&b);
   // Cancel in the library folder list (the reload's mode answers 1): nothing is loaded.
   ClearShownAlerts();
-  EXPECT_FALSE(ReloadLibrary(nullptr, false));
+  EXPECT_FALSE(ReloadLibrary(nullptr, true, true));
   ASSERT_EQ(ShownAlerts().size(), 1u);
   EXPECT_EQ(ShownAlerts()[0].id, kLibListPanel);
   EXPECT_EQ(Part(PartOf(kSymbType, chair)), "Chair/3");
@@ -349,7 +397,7 @@ TEST_F(PlacedParts, AReloadAsksForFoldersAndShowsWhatThePlanMisses) {
   // chair is missing and reported.
   tb::AnswerModal(kLibListPanel, {tb::ClickItem(1)});
   ClearShownAlerts();
-  EXPECT_TRUE(ReloadLibrary(nullptr, true));
+  EXPECT_TRUE(ReloadLibrary(nullptr, true, true));
   EXPECT_GT(FindLibPartByName("Table", kLibKindObject, false), 0);
   EXPECT_EQ(Part(PartOf(kSymbType, chair)), "Chair/3/missing");
   ASSERT_EQ(ShownAlerts().size(), 2u);
@@ -359,7 +407,7 @@ TEST_F(PlacedParts, AReloadAsksForFoldersAndShowsWhatThePlanMisses) {
   // With a list given nobody is asked.
   ClearShownAlerts();
   tb::Handle again = ListOf({"A"});
-  EXPECT_TRUE(ReloadLibrary(again, false));
+  EXPECT_TRUE(ReloadLibrary(again, true, false));
   tb::DisposeHandle(again);
   EXPECT_TRUE(ShownAlerts().empty());
   EXPECT_EQ(Part(PartOf(kSymbType, chair)), "Chair/3");

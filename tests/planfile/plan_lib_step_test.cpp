@@ -263,7 +263,8 @@ TEST_F(PlanPartBinding, ABreakIsNotedAndASetAbortFlagStopsTheBinding) {
   BindPlanLibParts(0, &abort);
   EXPECT_EQ(abort, 1);
   EXPECT_TRUE(ErrorFlag());
-  EXPECT_EQ(Chair(), FindLibPartByName("Chair", kLibKindObject, false));
+  // (The entry has no readable file: binding tries to load it and finds it missing.)
+  EXPECT_EQ(Chair(), FindLibPartByName("Chair", kLibKindObject, true));
   EXPECT_TRUE(PlanPartsBound());
   // Bound once, the elements are not moved through the list again.
   const int32_t bound = Chair();

@@ -887,7 +887,8 @@ TEST_F(SectionWindowsInPlan, TheSectionWindowsPartsAreBoundOnceWithThePlans) {
   auto titleOf = [](int32_t i) {
     LoadedLibPartInfo part{};
     GetLoadedLibPart(R<Symb>(kSymbType, i)->libInd, &part);
-    return std::string(part.title) + ((part.flags & kLibPartMissing) != 0 ? " (missing)" : "");
+    // Missing: the library has no file of it (its entries here have none that could be read).
+    return std::string(part.title) + (part.vRefNum == 0 ? " (missing)" : "");
   };
   library({"Table", "Chair"});
   const int32_t cut = AddElem(kCutPlaneType);

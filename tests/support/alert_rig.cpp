@@ -12,8 +12,12 @@
 #include "platform/toolbox/resources.h"
 #include "platform/toolbox/windows.h"
 #include "base/reserve_block.h"
+#include "windows/window_close.h"
+#include "windows/window_list.h"
 
 namespace {
+
+constexpr WinKind kMissingItemsWinKind = 41;
 
 bool gRunning = false;
 
@@ -45,6 +49,9 @@ void StartAlertRig() {
 
 void StopAlertRig() {
   if (!gRunning) return;
+  // A library call that finds missing parts opens the missing-items window by itself: it is closed
+  // here, before the window manager frees it under the window list.
+  if (tb::WindowPtr report = FindWin(kMissingItemsWinKind)) CloseOneWin(report, false);
   ResetDialogLayer();
   tb::ResetDialogManager();
   tb::ResetWindowManager();

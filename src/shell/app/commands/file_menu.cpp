@@ -16,6 +16,7 @@
 #include "dialogs/files/file_dlg_helpers.h"
 #include "dimensions/area_calc_win.h"
 #include "library/lib_load.h"
+#include "library/lib_reload.h"
 #include "planfile/plan_merge.h"
 #include "planfile/plan_new.h"
 #include "planfile/plan_open.h"
@@ -220,7 +221,7 @@ void DoFileMenu(int16_t item) {
       else if (front != nullptr) SaveWinContents(front, true, 0, 0, 0);
       break;
     // Reload Libraries: the user composes the library folder list, which is then loaded.
-    case 12: ReloadLibrary(nullptr, false); break;
+    case 12: ReloadLibrary(nullptr, true, true); break;
     default: RecordStandInCall("DoFileMenu", item); break;
   }
 }

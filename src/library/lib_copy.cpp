@@ -1,0 +1,557 @@
+#include "library/lib_copy.h"
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <utility>
+
+#include "base/cursors.h"
+#include "base/date_texts.h"
+#include "base/folder_lists.h"
+#include "base/string_compare.h"
+#include "dialogs/alerts.h"
+#include "library/lib_load.h"
+#include "library/lib_part_data.h"
+#include "library/lib_reload.h"
+#include "planfile/plan_services.h"
+#include "platform/toolbox/files.h"
+
+namespace {
+
+constexpr int16_t kOwnOrder = 0x5757;
+constexpr tb::OSType kMarkerType = tb::FourCC("TEXT");
+constexpr tb::OSType kMarkerCreator = 0x3F213F21;  // "?!?!"
+constexpr tb::OSType kCopyFileCreator = tb::FourCC("CVMX");
+constexpr tb::OSType kCopyFileType = tb::FourCC("LCPY");
+constexpr int16_t kQueueAlertList = 708;
+constexpr int16_t kQueueAlertItem = 25;
+constexpr int32_t kNameField = 32;
+constexpr int32_t kCopyDepth = 32;
+
+bool gCopyInUse = false;
+int16_t gCopyVolume = 0;
+int32_t gCopyFolder = 0;
+
+struct PName {
+  unsigned char bytes[64] = {};
+  explicit PName(const std::string& s) {
+    const size_t n = std::min<size_t>(s.size(), 63);
+    bytes[0] = static_cast<unsigned char>(n);
+    std::memcpy(bytes + 1, s.data(), n);
+  }
+  const unsigned char* p() const { return bytes; }
+};
+
+std::string FromPascal(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+
+int16_t ReadAt(int16_t ref, int32_t offset, int32_t count, void* dest) {
+  int16_t err = tb::SetFPos(ref, tb::fsFromStart, offset);
+  int32_t got = count;
+  if (err == 0) err = tb::FSRead(ref, &got, dest);
+  if (err == 0 && got != count) err = tb::eofErr;
+  return err;
+}
+
+int16_t WriteAt(int16_t ref, int32_t offset, int32_t count, const void* src) {
+  int16_t err = tb::SetFPos(ref, tb::fsFromStart, offset);
+  int32_t n = count;
+  if (err == 0) err = tb::FSWrite(ref, &n, src);
+  if (err == 0 && n != count) err = tb::ioErr;
+  return err;
+}
+
+// Opens a file of the copy folder, creating it with its 8-byte header when asked.
+int16_t OpenCopyFile(const char* name, bool create, int16_t* ref) {
+  *ref = 0;
+  if (gCopyFolder == 0) return tb::fnfErr;
+  const PName pn(name);
+  int16_t err = tb::HOpenDF(gCopyVolume, gCopyFolder, pn.p(), tb::fsRdWrPerm, ref);
+  if (err == tb::fnfErr && create) {
+    err = tb::HCreate(gCopyVolume, gCopyFolder, pn.p(), kCopyFileCreator, kCopyFileType);
+    if (err == 0) err = tb::HOpenDF(gCopyVolume, gCopyFolder, pn.p(), tb::fsRdWrPerm, ref);
+    if (err == 0) {
+      char header[kCopyFileHeader] = {};
+      std::memcpy(header, &kOwnOrder, 2);
+      err = WriteAt(*ref, 0, kCopyFileHeader, header);
+      if (err != 0) tb::FSClose(*ref);
+    }
+  }
+  return err;
+}
+
+int32_t FileLength(int16_t ref) {
+  int32_t n = 0;
+  return tb::GetEOF(ref, &n) == 0 ? n : 0;
+}
+
+// A terminated name field of a record, as a path item; false when it is none.
+bool NameField(const char* field, std::string* out) {
+  const size_t n = strnlen(field, kNameField);
+  if (n == kNameField) return false;
+  *out = std::string(field, n);
+  return IsCopyItemName(*out);
+}
+
+// The folder of the name in the folder (made when asked and missing): 0 and its id, or the error.
+int16_t SubFolder(int16_t vol, int32_t dir, const std::string& name, bool make, int32_t* out) {
+  if (!IsCopyItemName(name)) return -1;
+  const PName pn(name);
+  tb::CInfoPBRec pb{};
+  unsigned char buf[64];
+  std::memcpy(buf, pn.p(), pn.bytes[0] + 1u);
+  pb.hFileInfo.ioNamePtr = buf;
+  pb.hFileInfo.ioVRefNum = vol;
+  pb.hFileInfo.ioDirID = dir;
+  pb.hFileInfo.ioFDirIndex = 0;
+  int16_t err = tb::PBGetCatInfoSync(&pb);
+  if (err == 0) {
+    if ((pb.hFileInfo.ioFlAttrib & tb::kioFlAttribDirMask) == 0) return tb::dupFNErr;
+    *out = pb.dirInfo.ioDrDirID;
+    return 0;
+  }
+  if (err != tb::fnfErr || !make) return err;
+  return tb::DirCreate(vol, dir, pn.p(), out);
+}
+
+// Walks names down from a folder; 0 and the last folder's id.
+int16_t WalkDown(int16_t vol, int32_t dir, const CopyPathNames& names, size_t from, bool make, int32_t* out) {
+  int32_t cur = dir;
+  for (size_t i = from; i < names.size(); ++i) {
+    const int16_t err = SubFolder(vol, cur, names[i], make, &cur);
+    if (err != 0) return err;
+  }
+  *out = cur;
+  return 0;
+}
+
+// The folder's own name and its parent.
+bool FolderInfo(int16_t vol, int32_t dir, std::string* name, int32_t* parent) {
+  unsigned char buf[256] = {};
+  tb::CInfoPBRec pb{};
+  pb.dirInfo.ioNamePtr = buf;
+  pb.dirInfo.ioVRefNum = vol;
+  pb.dirInfo.ioDrDirID = dir;
+  pb.dirInfo.ioFDirIndex = -1;
+  if (tb::PBGetCatInfoSync(&pb) != 0) return false;
+  *name = FromPascal(buf);
+  *parent = pb.dirInfo.ioDrParID;
+  return true;
+}
+
+bool FolderExists(int16_t vol, int32_t dir) {
+  std::string name;
+  int32_t parent = 0;
+  return dir != 0 && FolderInfo(vol, dir, &name, &parent);
+}
+
+uint32_t ModDate(int16_t vol, int32_t dir, const std::string& name) {
+  uint32_t created = 0, modified = 0;
+  const PName pn(name);
+  if (GetFileDates(vol, dir, pn.p(), &created, &modified) != 0) return 0;
+  return modified;
+}
+
+bool FileExists(int16_t vol, int32_t dir, const std::string& name) {
+  tb::FInfo info{};
+  const PName pn(name);
+  return tb::HGetFInfo(vol, dir, pn.p(), &info) == 0;
+}
+
+// The library folder of the list named name (without case) that can be reached: its place.
+bool FindLibFolder(const std::string& name, int16_t* vol, int32_t* dir) {
+  tb::Handle list = LibFolderList();
+  const int32_t n = CountDirList(list);
+  for (int32_t i = 0; i < n; ++i) {
+    char entry[kDirListNameBytes] = {};
+    if (!GetDirListItem(list, i, nullptr, nullptr, nullptr, entry, nullptr) || !EqualStrNoCase(entry, name.c_str())) {
+      continue;
+    }
+    ResolveLibFolderRef(list, i);
+    GetDirListItem(list, i, nullptr, dir, vol, nullptr, nullptr);
+    return FolderExists(*vol, *dir);
+  }
+  return false;
+}
+
+// Copies every file below a library folder into the copy (a path of folder names below the copy).
+void CopyTree(int16_t vol, int32_t dir, CopyPathNames* path, int32_t depth, std::set<std::pair<int16_t, int32_t>>* seen) {
+  if (depth >= kCopyDepth || !seen->insert({vol, dir}).second) return;
+  if (vol == gCopyVolume && dir == gCopyFolder) return;  // the copy itself is never copied into itself
+  for (int16_t index = 1; index > 0; ++index) {
+    unsigned char name[256] = {};
+    tb::CInfoPBRec pb{};
+    pb.hFileInfo.ioNamePtr = name;
+    pb.hFileInfo.ioVRefNum = vol;
+    pb.hFileInfo.ioDirID = dir;
+    pb.hFileInfo.ioFDirIndex = index;
+    if (tb::PBGetCatInfoSync(&pb) != 0) return;
+    const std::string item = FromPascal(name);
+    if (!IsCopyItemName(item)) continue;
+    if ((pb.hFileInfo.ioFlAttrib & tb::kioFlAttribDirMask) != 0) {
+      path->push_back(item);
+      CopyTree(vol, pb.dirInfo.ioDrDirID, path, depth + 1, seen);
+      path->pop_back();
+      continue;
+    }
+    if ((pb.hFileInfo.ioFlFndrInfo.fdFlags & tb::kIsAlias) != 0 || item == kLibMarkerName) continue;
+    tb::FSSpec file{};
+    if (tb::FSMakeFSSpec(vol, dir, name, &file) != 0) continue;
+    CopyIntoLibCopy(file, *path, false, false);
+    SpinBusyCursor();
+  }
+}
+
+}  // namespace
+
+bool LibCopyInUse() { return gCopyInUse; }
+void SetLibCopyInUse(bool on) { gCopyInUse = on; }
+
+void GetLibCopyFolder(int16_t* volume, int32_t* folderId) {
+  if (volume != nullptr) *volume = gCopyVolume;
+  if (folderId != nullptr) *folderId = gCopyFolder;
+}
+
+void SetLibCopyFolder(int16_t volume, int32_t folderId) {
+  gCopyVolume = volume;
+  gCopyFolder = folderId;
+}
+
+bool IsCopyItemName(const std::string& name) {
+  if (name.empty() || name.size() > 31 || name == "." || name == "..") return false;
+  return name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+int16_t TouchLibMarker(int16_t volume, int32_t folderId, bool inCopy) {
+  const PName pn(inCopy ? kCopyMarkerName : kLibMarkerName);
+  tb::HDelete(volume, folderId, pn.p());
+  return tb::HCreate(volume, folderId, pn.p(), kMarkerCreator, kMarkerType);
+}
+
+uint32_t GetLibMarkerDate(int16_t volume, int32_t folderId, bool inCopy) {
+  return ModDate(volume, folderId, inCopy ? kCopyMarkerName : kLibMarkerName);
+}
+
+int16_t PutCopyIndexRec(const std::string& libraryName, const std::string& copyName, uint32_t date, int16_t byteOrder) {
+  if (!IsCopyItemName(libraryName) || !IsCopyItemName(copyName)) return -1;
+  int16_t ref = 0;
+  int16_t err = OpenCopyFile(kCopyIndexName, true, &ref);
+  if (err != 0) return err;
+  const int32_t length = FileLength(ref);
+  const int32_t count = length >= kCopyFileHeader ? (length - kCopyFileHeader) / kCopyIndexRecSize : 0;
+  int32_t at = kCopyFileHeader + count * kCopyIndexRecSize;
+  for (int32_t i = 0; i < count; ++i) {
+    char rec[kCopyIndexRecSize];
+    if (ReadAt(ref, kCopyFileHeader + i * kCopyIndexRecSize, kCopyIndexRecSize, rec) != 0) break;
+    std::string lib;
+    if (NameField(rec, &lib) && EqualStrNoCase(lib.c_str(), libraryName.c_str())) {
+      at = kCopyFileHeader + i * kCopyIndexRecSize;
+      break;
+    }
+  }
+  char rec[kCopyIndexRecSize] = {};
+  std::memcpy(rec, libraryName.data(), libraryName.size());
+  std::memcpy(rec + kNameField, copyName.data(), copyName.size());
+  std::memcpy(rec + 64, &date, 4);
+  std::memcpy(rec + 68, &byteOrder, 2);
+  err = WriteAt(ref, at, kCopyIndexRecSize, rec);
+  const int16_t closeErr = tb::FSClose(ref);
+  return err != 0 ? err : closeErr;
+}
+
+int16_t LookupCopyIndex(bool byCopyName, std::string* libraryName, std::string* copyName, uint32_t* dateOut,
+                        int16_t* byteOrderOut) {
+  int16_t ref = 0;
+  const int16_t err = OpenCopyFile(kCopyIndexName, false, &ref);
+  if (err != 0) return err;
+  const int32_t length = FileLength(ref);
+  const int32_t count = length >= kCopyFileHeader ? (length - kCopyFileHeader) / kCopyIndexRecSize : 0;
+  const std::string& key = byCopyName ? *copyName : *libraryName;
+  int16_t result = -1;
+  for (int32_t i = 0; i < count && result != 0; ++i) {
+    char rec[kCopyIndexRecSize];
+    if (ReadAt(ref, kCopyFileHeader + i * kCopyIndexRecSize, kCopyIndexRecSize, rec) != 0) break;
+    std::string lib, copy;
+    // A record whose names are no path items is passed over: it names nothing that may be used.
+    if (!NameField(rec, &lib) || !NameField(rec + kNameField, &copy)) continue;
+    if (!EqualStrNoCase((byCopyName ? copy : lib).c_str(), key.c_str())) continue;
+    *libraryName = lib;
+    *copyName = copy;
+    if (dateOut != nullptr) std::memcpy(dateOut, rec + 64, 4);
+    if (byteOrderOut != nullptr) std::memcpy(byteOrderOut, rec + 68, 2);
+    result = 0;
+  }
+  tb::FSClose(ref);
+  return result;
+}
+
+int16_t QueueCopyBack(const CopyPathNames& path, const std::string& fileName) {
+  if (!IsCopyItemName(fileName)) return -1;
+  char rec[kCopyQueueRecSize] = {};
+  int32_t used = 0;
+  for (const std::string& name : path) {
+    if (!IsCopyItemName(name) || used + static_cast<int32_t>(name.size()) + 1 > kCopyQueueNamesSize) return -1;
+    std::memcpy(rec + 64 + used, name.data(), name.size());
+    used += static_cast<int32_t>(name.size()) + 1;
+  }
+  const auto count = static_cast<int32_t>(path.size());
+  std::memcpy(rec, &count, 4);
+  std::memcpy(rec + 32, fileName.data(), fileName.size());
+  int16_t ref = 0;
+  int16_t err = OpenCopyFile(kCopyQueueName, true, &ref);
+  if (err != 0) return err;
+  const int32_t length = FileLength(ref);
+  const int32_t n = length >= kCopyFileHeader ? (length - kCopyFileHeader) / kCopyQueueRecSize : 0;
+  err = WriteAt(ref, kCopyFileHeader + n * kCopyQueueRecSize, kCopyQueueRecSize, rec);
+  const int16_t closeErr = tb::FSClose(ref);
+  return err != 0 ? err : closeErr;
+}
+
+int32_t CountQueuedCopies() {
+  int16_t ref = 0;
+  if (OpenCopyFile(kCopyQueueName, false, &ref) != 0) return 0;
+  const int32_t length = FileLength(ref);
+  tb::FSClose(ref);
+  return length >= kCopyFileHeader ? (length - kCopyFileHeader) / kCopyQueueRecSize : 0;
+}
+
+int16_t ReadQueuedCopy(int32_t n, CopyPathNames* pathOut, std::string* nameOut) {
+  pathOut->clear();
+  nameOut->clear();
+  if (n < 0 || n >= CountQueuedCopies()) return -1;
+  int16_t ref = 0;
+  int16_t err = OpenCopyFile(kCopyQueueName, false, &ref);
+  if (err != 0) return err;
+  char rec[kCopyQueueRecSize];
+  err = ReadAt(ref, kCopyFileHeader + n * kCopyQueueRecSize, kCopyQueueRecSize, rec);
+  tb::FSClose(ref);
+  if (err != 0) return err;
+  int32_t count = 0;
+  std::memcpy(&count, rec, 4);
+  // At most as many names as fit in the 256 bytes, each terminated inside them.
+  if (count < 0 || count > kCopyQueueNamesSize / 2) return -1;
+  std::string file;
+  if (!NameField(rec + 32, &file)) return -1;
+  int32_t at = 0;
+  CopyPathNames path;
+  for (int32_t i = 0; i < count; ++i) {
+    const size_t len = strnlen(rec + 64 + at, static_cast<size_t>(kCopyQueueNamesSize - at));
+    if (at + static_cast<int32_t>(len) >= kCopyQueueNamesSize) return -1;
+    std::string name(rec + 64 + at, len);
+    if (!IsCopyItemName(name)) return -1;
+    path.push_back(std::move(name));
+    at += static_cast<int32_t>(len) + 1;
+  }
+  *pathOut = std::move(path);
+  *nameOut = file;
+  return 0;
+}
+
+int16_t RemoveQueuedCopy(int32_t n) {
+  const int32_t count = CountQueuedCopies();
+  if (n < 0 || n >= count) return -1;
+  int16_t ref = 0;
+  int16_t err = OpenCopyFile(kCopyQueueName, false, &ref);
+  if (err != 0) return err;
+  const int32_t from = kCopyFileHeader + (n + 1) * kCopyQueueRecSize;
+  const int32_t rest = (count - n - 1) * kCopyQueueRecSize;
+  if (rest > 0) {
+    std::vector<char> later(static_cast<size_t>(rest));
+    err = ReadAt(ref, from, rest, later.data());
+    if (err == 0) err = WriteAt(ref, from - kCopyQueueRecSize, rest, later.data());
+  }
+  if (err == 0) err = tb::SetEOF(ref, kCopyFileHeader + (count - 1) * kCopyQueueRecSize);
+  const int16_t closeErr = tb::FSClose(ref);
+  return err != 0 ? err : closeErr;
+}
+
+int16_t ResolveQueuedPath(tb::FSSpec* specOut, const CopyPathNames& path, const std::string& fileName) {
+  if (specOut == nullptr || !IsCopyItemName(fileName) || gCopyFolder == 0) return -1;
+  int32_t dir = 0;
+  const int16_t err = WalkDown(gCopyVolume, gCopyFolder, path, 0, false, &dir);
+  if (err != 0) return err;
+  const PName pn(fileName);
+  const int16_t made = tb::FSMakeFSSpec(gCopyVolume, dir, pn.p(), specOut);
+  return made == tb::fnfErr ? 0 : made;
+}
+
+bool LibCopyPath(const tb::FSSpec& file, CopyPathNames* pathOut, bool* insideCopyOut) {
+  pathOut->clear();
+  *insideCopyOut = false;
+  tb::Handle list = LibFolderList();
+  const int32_t n = CountDirList(list);
+  std::vector<std::pair<int16_t, int32_t>> libs;
+  for (int32_t i = 0; i < n; ++i) {
+    int16_t vol = 0;
+    int32_t dir = 0;
+    ResolveLibFolderRef(list, i);
+    if (GetDirListItem(list, i, nullptr, &dir, &vol, nullptr, nullptr)) libs.emplace_back(vol, dir);
+  }
+  CopyPathNames up;
+  int32_t dir = file.parID;
+  int32_t length = 0;
+  for (int32_t depth = 0; depth < kCopyDepth; ++depth) {
+    if (file.vRefNum == gCopyVolume && dir == gCopyFolder && gCopyFolder != 0) {
+      *insideCopyOut = true;
+      pathOut->assign(up.rbegin(), up.rend());
+      return true;
+    }
+    std::string name;
+    int32_t parent = 0;
+    if (!FolderInfo(file.vRefNum, dir, &name, &parent)) return false;
+    // A name that would pass 255 characters of path is left out.
+    if (length + static_cast<int32_t>(name.size()) + 1 <= 255) {
+      up.push_back(name);
+      length += static_cast<int32_t>(name.size()) + 1;
+    }
+    for (const auto& [vol, libDir] : libs) {
+      if (vol == file.vRefNum && libDir == dir) {
+        pathOut->assign(up.rbegin(), up.rend());
+        return true;
+      }
+    }
+    if (parent == dir || parent <= 1) return false;
+    dir = parent;
+  }
+  return false;
+}
+
+int16_t CopyIntoLibCopy(const tb::FSSpec& file, const CopyPathNames& path, bool insideCopy, bool mayQueue) {
+  if (gCopyFolder == 0) return -1;
+  if (!insideCopy) {
+    int32_t target = 0;
+    const int16_t err = WalkDown(gCopyVolume, gCopyFolder, path, 0, true, &target);
+    if (err != 0) return err;
+    return CopyToLibCopy(file, gCopyVolume, target, false);
+  }
+  int16_t libVol = 0;
+  int32_t libDir = 0;
+  if (path.empty() || !FindLibFolder(path[0], &libVol, &libDir)) {
+    return mayQueue ? QueueCopyBack(path, FromPascal(file.name)) : -1;
+  }
+  TouchLibMarker(libVol, libDir, false);
+  TouchLibMarker(gCopyVolume, gCopyFolder, true);
+  int32_t target = 0;
+  const int16_t err = WalkDown(libVol, libDir, path, 1, true, &target);
+  if (err != 0) return err;
+  return CopyToLibCopy(file, libVol, target, true);
+}
+
+int16_t CopyToLibCopy(const tb::FSSpec& source, int16_t targetVolume, int32_t targetFolder, bool intoLibrary) {
+  if (intoLibrary) return CopyBackChecked(source, targetVolume, targetFolder);
+  std::string libName = FromPascal(source.name);
+  if (!IsCopyItemName(libName)) return -1;
+  uint32_t created = 0, modified = 0;
+  int16_t err = GetFileDates(source.vRefNum, source.parID, source.name, &created, &modified);
+  if (err != 0) return err;
+  std::string copyName;
+  uint32_t recorded = 0;
+  int16_t order = kOwnOrder;
+  if (LookupCopyIndex(false, &libName, &copyName, &recorded, &order) != 0) copyName = libName;
+  const bool hasTarget = FileExists(targetVolume, targetFolder, copyName);
+  const uint32_t targetDate = hasTarget ? ModDate(targetVolume, targetFolder, copyName) : 0;
+  if (modified == 0 || (hasTarget && targetDate >= modified)) return 0;
+  tb::FSSpec target{};
+  const PName pn(copyName);
+  err = tb::FSMakeFSSpec(targetVolume, targetFolder, pn.p(), &target);
+  if (err != 0 && err != tb::fnfErr) return err;
+  err = CopyFileForks(&source, &target, false);
+  if (err != 0) return err;
+  SetFileDates(targetVolume, targetFolder, pn.p(), created, modified);
+  return PutCopyIndexRec(libName, copyName, modified, kOwnOrder);
+}
+
+int16_t CopyBackChecked(const tb::FSSpec& copyFile, int16_t libVolume, int32_t libFolder) {
+  std::string copyName = FromPascal(copyFile.name);
+  if (!IsCopyItemName(copyName)) return -1;
+  uint32_t created = 0, copyDate = 0;
+  int16_t err = GetFileDates(copyFile.vRefNum, copyFile.parID, copyFile.name, &created, &copyDate);
+  if (err != 0) return err;
+  std::string libName;
+  uint32_t recorded = 0;
+  int16_t order = kOwnOrder;
+  const bool indexed = LookupCopyIndex(true, &libName, &copyName, &recorded, &order) == 0;
+  if (!indexed) libName = copyName;
+  if (!IsCopyItemName(libName)) return -1;
+  const uint32_t libDate = FileExists(libVolume, libFolder, libName) ? ModDate(libVolume, libFolder, libName) : 0;
+  if (indexed && libDate > recorded) {
+    // Someone changed the library file since it was copied: the user decides.
+    char d1[64] = {}, t1[64] = {}, d2[64] = {}, t2[64] = {};
+    GetDateTimeStr(copyDate, 1, d1, t1);
+    GetDateTimeStr(libDate, 1, d2, t2);
+    char copyWhen[140], libWhen[140];
+    std::snprintf(copyWhen, sizeof copyWhen, "%s %s", d1, t1);
+    std::snprintf(libWhen, sizeof libWhen, "%s %s", d2, t2);
+    if (DoAlertText(kCopyChangedAlert, kCautionAlertKind, libName.c_str(), copyWhen, libWhen, true) == 1) return 0;
+  }
+  if (copyDate == 0 || (indexed && recorded >= copyDate)) return 0;
+  tb::FSSpec target{};
+  const PName pn(libName);
+  err = tb::FSMakeFSSpec(libVolume, libFolder, pn.p(), &target);
+  if (err != 0 && err != tb::fnfErr) return err;
+  // The library file is replaced only once the new one is complete.
+  err = CopyFileForks(&copyFile, &target, false);
+  if (err != 0) return err;
+  SetFileDates(libVolume, libFolder, pn.p(), created, copyDate);
+  return PutCopyIndexRec(libName, copyName, copyDate, order);
+}
+
+int16_t ProcessCopyQueue() {
+  if (!gCopyInUse) return 0;
+  PushCursor(kWatchCursorKind);
+  int16_t result = 0;
+  for (int32_t n = CountQueuedCopies() - 1; n >= 0 && result == 0; --n) {
+    CopyPathNames path;
+    std::string name;
+    int16_t err = ReadQueuedCopy(n, &path, &name);
+    tb::FSSpec spec{};
+    if (err == 0) err = ResolveQueuedPath(&spec, path, name);
+    if (err == 0) err = CopyIntoLibCopy(spec, path, true, false);
+    if (err != 0) {
+      StopAlertInd(kQueueAlertList, kQueueAlertItem, name.c_str(), err, false);
+      result = err;
+    } else {
+      RemoveQueuedCopy(n);
+    }
+  }
+  PopCursor();
+  return result;
+}
+
+void UpdateLibCopy() {
+  ProcessCopyQueue();
+  PushCursor(kWatchCursorKind);
+  tb::Handle list = LibFolderList();
+  const int32_t n = CountDirList(list);
+  std::set<std::pair<int16_t, int32_t>> seen;
+  for (int32_t i = 0; i < n; ++i) {
+    char name[kDirListNameBytes] = {};
+    int16_t vol = 0;
+    int32_t dir = 0;
+    ResolveLibFolderRef(list, i);
+    if (!GetDirListItem(list, i, nullptr, &dir, &vol, name, nullptr) || !FolderExists(vol, dir)) continue;
+    CopyPathNames path{name};
+    if (!IsCopyItemName(name)) continue;
+    CopyTree(vol, dir, &path, 0, &seen);
+  }
+  if (gCopyFolder != 0) TouchLibMarker(gCopyVolume, gCopyFolder, true);
+  PopCursor();
+}
+
+void CheckLibCopyCurrent() {
+  if (gCopyFolder == 0) return;
+  const uint32_t copyDate = GetLibMarkerDate(gCopyVolume, gCopyFolder, true);
+  tb::Handle list = LibFolderList();
+  ResolveLibFolderList(list);
+  const int32_t n = CountDirList(list);
+  for (int32_t i = 0; i < n; ++i) {
+    int16_t vol = 0;
+    int32_t dir = 0;
+    if (!GetDirListItem(list, i, nullptr, &dir, &vol, nullptr, nullptr)) continue;
+    if (GetLibMarkerDate(vol, dir, false) <= copyDate) continue;
+    if (CautionAlertId(kCopyOutdatedAlert) == 1) {
+      UpdateLibCopy();
+      ReloadLibrary(LibFolderList(), true, false);
+    }
+    return;
+  }
+}

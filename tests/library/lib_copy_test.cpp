@@ -1,0 +1,253 @@
+// The library copy: files copied into it and carried back to their library folders (or queued when
+// the folder cannot be reached), the index of what was copied, the markers, the queue's records as
+// read back from a file anyone may have changed, and the check of a library file changed since its
+// copy.
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "base/file_layer.h"
+#include "base/folder_lists.h"
+#include "base/memory_blocks.h"
+#include "library/lib_copy.h"
+#include "library/lib_folder_fixture.h"
+#include "library/lib_part_data.h"
+#include "library/lib_part_file.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/memory.h"
+#include "support/alert_rig.h"
+
+namespace lib_copy_test {
+
+namespace {
+
+std::string ReadHost(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+bool HostExists(const std::string& path) {
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0;
+}
+void WriteHost(const std::string& path, const std::string& bytes, long modTime) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  utimbuf times{modTime, modTime};
+  utime(path.c_str(), &times);
+}
+// Seconds from 1970 as the file layer gives them.
+long ModTime(const std::string& path) {
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0 ? st.st_mtime : 0;
+}
+
+class LibCopyTest : public LibFolderFixtureOn<> {
+ protected:
+  void SetUp() override {
+    LibFolderFixtureOn<>::SetUp();
+    StartAlertRig();
+    ASSERT_EQ(InitFileRefs(), 0);
+    copyDir_ = Folder("copy");
+    SetLibCopyFolder(vol_, copyDir_);
+    SetLibCopyInUse(true);
+  }
+  void TearDown() override {
+    SetLibCopyInUse(false);
+    SetLibCopyFolder(0, 0);
+    DisposeFileRefs();
+    StopAlertRig();
+    LibFolderFixtureOn<>::TearDown();
+  }
+  // The library folder list: the folder L (below "shared"), named "L".
+  void UseLibrary() {
+    tb::Handle list = NewDirList();
+    AddDirListItem(list, 0, Folder("shared/L"), vol_, "L");
+    SetLibFolderList(&list);
+  }
+  tb::FSSpec Spec(const std::string& folder, const std::string& name) {
+    tb::FSSpec spec{};
+    const std::string pn = std::string(1, static_cast<char>(name.size())) + name;
+    tb::FSMakeFSSpec(vol_, Folder(folder), reinterpret_cast<const unsigned char*>(pn.c_str()), &spec);
+    return spec;
+  }
+  std::string Host(const std::string& rel) const { return root_ + "/" + rel; }
+  int32_t copyDir_ = 0;
+};
+
+TEST_F(LibCopyTest, APartSavedIntoTheCopyIsCarriedBackToItsReachableLibraryFolder) {
+  UseLibrary();
+  Folder("copy/L/Doors");
+  WriteHost(Host("copy/L/Doors/Oak.mpd"), "new door", 1700000000);
+  CopyPathNames path;
+  bool inside = false;
+  ASSERT_TRUE(LibCopyPath(Spec("copy/L/Doors", "Oak.mpd"), &path, &inside));
+  EXPECT_TRUE(inside);
+  EXPECT_EQ(path, (CopyPathNames{"L", "Doors"}));
+  ASSERT_EQ(CopyIntoLibCopy(Spec("copy/L/Doors", "Oak.mpd"), path, inside, true), 0);
+  // L/Doors was made, the file is there with the copy's date, and both markers were made.
+  EXPECT_EQ(ReadHost(Host("shared/L/Doors/Oak.mpd")), "new door");
+  EXPECT_EQ(ModTime(Host("shared/L/Doors/Oak.mpd")), 1700000000);
+  EXPECT_TRUE(HostExists(Host("shared/L/") + kLibMarkerName));
+  EXPECT_TRUE(HostExists(Host("copy/") + kCopyMarkerName));
+  EXPECT_GT(GetLibMarkerDate(vol_, Folder("shared/L"), false), 0u);
+  // The index records the date it was copied at.
+  std::string lib, copy = "Oak.mpd";
+  uint32_t date = 0;
+  ASSERT_EQ(LookupCopyIndex(true, &lib, &copy, &date, nullptr), 0);
+  EXPECT_EQ(lib, "Oak.mpd");
+  EXPECT_GT(date, 0u);
+  EXPECT_EQ(CountQueuedCopies(), 0);
+  // A library file's path: up to its library folder, whose name it begins with.
+  ASSERT_TRUE(LibCopyPath(Spec("shared/L/Doors", "Oak.mpd"), &path, &inside));
+  EXPECT_FALSE(inside);
+  EXPECT_EQ(path, (CopyPathNames{"L", "Doors"}));
+}
+
+TEST_F(LibCopyTest, AnUnreachableLibraryFolderQueuesTheCarryBackForTheNextPass) {
+  // The list names L, but its folder is gone.
+  UseLibrary();
+  emu::RemoveHostTree(Host("shared/L"));
+  Folder("copy/L/Doors");
+  WriteHost(Host("copy/L/Doors/Oak.mpd"), "queued door", 1700000000);
+  ASSERT_EQ(CopyIntoLibCopy(Spec("copy/L/Doors", "Oak.mpd"), {"L", "Doors"}, true, true), 0);
+  ASSERT_EQ(CountQueuedCopies(), 1);
+  CopyPathNames path;
+  std::string name;
+  ASSERT_EQ(ReadQueuedCopy(0, &path, &name), 0);
+  EXPECT_EQ(path, (CopyPathNames{"L", "Doors"}));
+  EXPECT_EQ(name, "Oak.mpd");
+  // Without queueing: -1, nothing queued.
+  EXPECT_EQ(CopyIntoLibCopy(Spec("copy/L/Doors", "Oak.mpd"), {"L", "Doors"}, true, false), -1);
+  EXPECT_EQ(CountQueuedCopies(), 1);
+  // The folder is back (reachable again): the next pass copies the file and empties the queue.
+  UseLibrary();
+  ASSERT_EQ(ProcessCopyQueue(), 0);
+  EXPECT_EQ(ReadHost(Host("shared/L/Doors/Oak.mpd")), "queued door");
+  EXPECT_EQ(CountQueuedCopies(), 0);
+  EXPECT_EQ(ReadHost(Host("copy/") + kCopyQueueName).size(), 8u);
+}
+
+TEST_F(LibCopyTest, QueueRecordsAreReadOnlyWhenEveryNameStaysInsideTheCopy) {
+  ASSERT_EQ(QueueCopyBack({"L", "Doors"}, "a.mpd"), 0);
+  ASSERT_EQ(QueueCopyBack({"L"}, "b.mpd"), 0);
+  ASSERT_EQ(QueueCopyBack({"L", "Windows"}, "c.mpw"), 0);
+  // Names that would leave the folder, or that the record cannot hold, are refused when queued.
+  EXPECT_EQ(QueueCopyBack({"..", "x"}, "d.mpd"), -1);
+  EXPECT_EQ(QueueCopyBack({"L/M"}, "d.mpd"), -1);
+  EXPECT_EQ(QueueCopyBack({"L"}, "../x"), -1);
+  EXPECT_EQ(QueueCopyBack({std::string(32, 'n')}, "d.mpd"), -1);
+  EXPECT_EQ(QueueCopyBack(CopyPathNames(9, std::string(30, 'f')), "d.mpd"), -1);
+  ASSERT_EQ(CountQueuedCopies(), 3);
+  // Removing the middle record moves the last one down.
+  ASSERT_EQ(RemoveQueuedCopy(1), 0);
+  ASSERT_EQ(CountQueuedCopies(), 2);
+  CopyPathNames path;
+  std::string name;
+  ASSERT_EQ(ReadQueuedCopy(1, &path, &name), 0);
+  EXPECT_EQ(name, "c.mpw");
+  EXPECT_EQ(ReadQueuedCopy(2, &path, &name), -1);
+  EXPECT_EQ(RemoveQueuedCopy(5), -1);
+
+  // Records changed on disk: each is refused as a whole.
+  const std::string file = Host("copy/") + kCopyQueueName;
+  std::string good = ReadHost(file).substr(0, 8 + 320);
+  auto record = [&](int32_t count, const std::string& names, const std::string& fileName) {
+    std::string r(320, '\0');
+    std::memcpy(&r[0], &count, 4);
+    std::memcpy(&r[32], fileName.data(), std::min<size_t>(fileName.size(), 32));
+    std::memcpy(&r[64], names.data(), std::min<size_t>(names.size(), 256));
+    return r;
+  };
+  struct Case {
+    const char* what;
+    std::string rec;
+  };
+  const Case cases[] = {
+      {"a parent folder", record(2, std::string("..\0x\0", 5), "a.mpd")},
+      {"a dot", record(1, std::string(".\0", 2), "a.mpd")},
+      {"a file name with a slash", record(1, std::string("L\0", 2), "../x")},
+      {"a file name not terminated", record(1, std::string("L\0", 2), std::string(32, 'f'))},
+      {"more names than are there", record(3, std::string("L\0M\0", 4), "a.mpd")},
+      {"a count past what 256 bytes hold", record(200, std::string("L\0", 2), "a.mpd")},
+      {"a negative count", record(-1, "", "a.mpd")},
+      {"names running past the area", record(1, std::string(256, 'n'), "a.mpd")},
+  };
+  for (const Case& c : cases) {
+    WriteHost(file, good + c.rec + std::string(100, 'x'), 1700000000);
+    ASSERT_EQ(CountQueuedCopies(), 2) << "records are (length - 8) / 320";
+    EXPECT_EQ(ReadQueuedCopy(0, &path, &name), 0) << c.what;
+    EXPECT_EQ(ReadQueuedCopy(1, &path, &name), -1) << c.what;
+    EXPECT_TRUE(path.empty()) << c.what;
+  }
+  // A file shorter than its header holds nothing.
+  WriteHost(file, "WW", 1700000000);
+  EXPECT_EQ(CountQueuedCopies(), 0);
+  tb::FSSpec spec{};
+  EXPECT_EQ(ResolveQueuedPath(&spec, {"..", "x"}, "a.mpd"), -1);
+  EXPECT_EQ(ResolveQueuedPath(&spec, {"L"}, "../a"), -1);
+}
+
+TEST_F(LibCopyTest, ALibraryFileChangedSinceItsCopyIsKeptWhenTheUserSaysSo) {
+  UseLibrary();
+  WriteHost(Host("shared/L/Oak.mpd"), "library door", 1600000000);
+  Folder("copy/L");
+  ASSERT_EQ(CopyIntoLibCopy(Spec("shared/L", "Oak.mpd"), {"L"}, false, false), 0);
+  EXPECT_EQ(ReadHost(Host("copy/L/Oak.mpd")), "library door");
+  // Both change: the library file by someone else, the copy by the user.
+  WriteHost(Host("shared/L/Oak.mpd"), "their door", 1650000000);
+  WriteHost(Host("copy/L/Oak.mpd"), "my door", 1660000000);
+  tb::AnswerModal(kCopyChangedAlert, {tb::ClickItem(1)});
+  ClearShownAlerts();
+  ASSERT_EQ(CopyIntoLibCopy(Spec("copy/L", "Oak.mpd"), {"L"}, true, false), 0);
+  ASSERT_EQ(ShownAlerts().size(), 1u);
+  EXPECT_EQ(ShownAlerts()[0].id, kCopyChangedAlert);
+  EXPECT_EQ(ReadHost(Host("shared/L/Oak.mpd")), "their door");
+  // Answer 2 carries the copy back over it.
+  tb::AnswerModal(kCopyChangedAlert, {tb::ClickItem(2)});
+  ASSERT_EQ(CopyIntoLibCopy(Spec("copy/L", "Oak.mpd"), {"L"}, true, false), 0);
+  EXPECT_EQ(ReadHost(Host("shared/L/Oak.mpd")), "my door");
+  EXPECT_EQ(ModTime(Host("shared/L/Oak.mpd")), 1660000000);
+  // Carried back once, it is not carried back again.
+  ClearShownAlerts();
+  WriteHost(Host("shared/L/Oak.mpd"), "my door", 1660000000);
+  ASSERT_EQ(CopyIntoLibCopy(Spec("copy/L", "Oak.mpd"), {"L"}, true, false), 0);
+  EXPECT_TRUE(ShownAlerts().empty());
+}
+
+TEST_F(LibCopyTest, UpdatingTheCopyCopiesOnlyFilesWhoseCopyIsOlder) {
+  UseLibrary();
+  Folder("shared/L/Sub");
+  WriteHost(Host("shared/L/New.mpo"), "new", 1600000000);
+  WriteHost(Host("shared/L/Sub/Changed.mpo"), "changed", 1650000000);
+  WriteHost(Host("shared/L/Same.mpo"), "library", 1600000000);
+  Folder("copy/L/Sub");
+  WriteHost(Host("copy/L/Sub/Changed.mpo"), "old copy", 1500000000);
+  WriteHost(Host("copy/L/Same.mpo"), "my copy", 1600000000);
+  UpdateLibCopy();
+  EXPECT_EQ(ReadHost(Host("copy/L/New.mpo")), "new");
+  EXPECT_EQ(ReadHost(Host("copy/L/Sub/Changed.mpo")), "changed");
+  EXPECT_EQ(ReadHost(Host("copy/L/Same.mpo")), "my copy") << "a copy as new as its file is left";
+  EXPECT_EQ(ModTime(Host("copy/L/New.mpo")), 1600000000);
+  EXPECT_TRUE(HostExists(Host("copy/") + kCopyMarkerName));
+  EXPECT_FALSE(HostExists(Host("copy/L/") + kLibMarkerName));
+  // The copy is current: no question. A library folder changed later: alert 845, answer 2 leaves it.
+  ClearShownAlerts();
+  CheckLibCopyCurrent();
+  EXPECT_TRUE(ShownAlerts().empty());
+  utimbuf later{ModTime(Host("copy/") + kCopyMarkerName) + 100, ModTime(Host("copy/") + kCopyMarkerName) + 100};
+  TouchLibMarker(vol_, Folder("shared/L"), false);
+  utime((Host("shared/L/") + kLibMarkerName).c_str(), &later);
+  tb::AnswerModal(kCopyOutdatedAlert, {tb::ClickItem(2)});
+  CheckLibCopyCurrent();
+  ASSERT_EQ(ShownAlerts().size(), 1u);
+  EXPECT_EQ(ShownAlerts()[0].id, kCopyOutdatedAlert);
+}
+
+}  // namespace
+
+}  // namespace lib_copy_test

@@ -1,0 +1,165 @@
+// File > Reload Libraries through the real program: a door placed from the test library keeps its
+// part by title when the library is loaded again; when the door part's file is gone the report of
+// missing items names it once, and once the file is back a further reload binds the door to it
+// again and it draws from its file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "dialogs/files/folder_dialogs.h"
+#include "library/lib_symbols.h"
+#include "library/loaded_lib.h"
+#include "platform/backend/headless.h"
+#include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/memory.h"
+#include "program/program_rig.h"
+#include "shell/main_loop.h"
+#include "support/test_library.h"
+#include "windows/text_win_doc.h"
+#include "windows/window_list.h"
+
+namespace lib_reload_program_test {
+
+namespace {
+
+using e2e::ClickPlan;
+using e2e::ClickTool;
+using e2e::Finding;
+using e2e::Then;
+
+constexpr int16_t kWallTool = 3;
+constexpr int16_t kDoorTool = 6;
+constexpr int16_t kWallMethodRef = 1121;
+constexpr int16_t kFileMenu = 129;
+constexpr int16_t kReloadItem = 12;
+constexpr int16_t kMissingReportWin = 41;
+constexpr int16_t kMissingAlert = 837;
+
+std::string gLibrary;  // the copy of the test library the run uses
+
+// The door's part as "title" or "title/missing", and the text of the missing-items window.
+void NoteDoor(const std::string& key) {
+  const int32_t ind = e2e::FirstLiveElem(kDoorType);
+  Finding(key + " doors", e2e::CountLiveElems(kDoorType));
+  if (ind > 0) {
+    Door d;
+    std::memcpy(&d, GetElemRec(kDoorType, ind), sizeof d);
+    LoadedLibPartInfo info{};
+    const bool known = GetLoadedLibPart(d.libInd, &info);
+    Finding(key + " door part", std::string(known ? info.title : "") +
+                                    ((GetLibPartFlags(d.libInd) & kLibPartMissing) != 0 ? "/missing" : ""));
+  }
+  tb::WindowPtr report = FindWin(kMissingReportWin);
+  std::string text;
+  if (tb::Handle h = report != nullptr ? GetTextHandle(report) : nullptr; h != nullptr && *h != nullptr) {
+    text.assign(*h, static_cast<size_t>(tb::GetHandleSize(h)));
+  }
+  Finding(key + " report", text);
+}
+
+// File > Reload Libraries with the folder list confirmed as it is; then next, after the missing-items
+// alert when one is expected (its nth showing).
+void Reload(void (*next)(), int missingAlert) {
+  static void (*gNext)() = nullptr;
+  static int gAlert = -1;
+  gNext = next;
+  gAlert = missingAlert;
+  tb::AnswerModal(kLibListPanel, {tb::ClickItem(1)});
+  tb::AnswerModal(kMissingAlert, {tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kReloadItem)) {
+    Finding("no reload item", "");
+    return e2e::QuitByMenu();
+  }
+  e2e::AfterModal(kLibListPanel, missingAlert < 0 ? 1 : 0, [] {
+    if (gAlert < 0) return Then([] { gNext(); });
+    e2e::AfterModal(kMissingAlert, gAlert, [] { Then([] { gNext(); }); });
+  });
+}
+
+void RestoredAndReloaded() {
+  NoteDoor("restored");
+  e2e::NoteModals();
+  e2e::QuitByMenu();
+}
+
+void GoneAndReloaded() {
+  NoteDoor("gone");
+  // The file back under its name, and the library loaded again.
+  std::rename((gLibrary + "/Test Door.old").c_str(), (gLibrary + "/Test Door.mpd").c_str());
+  Reload(RestoredAndReloaded, -1);
+}
+
+// A wall from (0, 0) to (5, 0) and a door in it at (2.5, 0); its part file then renamed.
+void PlaceDoorAndLoseItsFile() {
+  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan(Coord{0, 0}) || !ClickPlan(Coord{5, 0})) return e2e::QuitByMenu();
+      Then([] {
+        if (!ClickTool(kDoorTool)) return e2e::QuitByMenu();
+        Then([] {
+          if (!ClickPlan(Coord{2.5, 0})) return e2e::QuitByMenu();
+          Then([] {
+            // The tool may ask for the side the door opens to.
+            if (LoopState().nesting > 1 && !ClickPlan(Coord{2.5, -1})) return e2e::QuitByMenu();
+            Then([] {
+              NoteDoor("placed");
+              std::rename((gLibrary + "/Test Door.mpd").c_str(), (gLibrary + "/Test Door.old").c_str());
+              Reload(GoneAndReloaded, 0);
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+class LibReloadProgram : public e2e::ProgramTest {
+ protected:
+  void SetUp() override {
+    e2e::ProgramTest::SetUp();
+    char templ[] = "/tmp/mxreloadXXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    gLibrary = templ;
+    for (const TestLibPart& part : TestLibraryParts()) {
+      std::filesystem::copy_file(TestLibraryPath() + "/" + part.fileName, gLibrary + "/" + part.fileName);
+    }
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(gLibrary);
+    e2e::ProgramTest::TearDown();
+  }
+};
+
+size_t Occurrences(const std::string& text, const std::string& word) {
+  size_t n = 0;
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(LibReloadProgram, AMissingDoorPartIsReportedOnceAndBoundAgainWhenItsFileIsBack) {
+  e2e::RunOptions options;
+  options.libraryFolders = {gLibrary};
+  const e2e::RunResult r = Run(PlaceDoorAndLoseItsFile, options);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  ASSERT_EQ(r.Int("placed doors"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("placed door part"), "Test Door") << r.Describe();
+  EXPECT_EQ(r.Get("placed report"), "");
+  // The file gone: the door keeps a missing part of its title, and the report names it once.
+  EXPECT_EQ(r.Get("gone door part"), "Test Door/missing") << r.Describe();
+  EXPECT_EQ(Occurrences(r.Get("gone report"), "Test Door"), 1u) << r.Get("gone report");
+  // The file back: the door is bound to it and loads from it.
+  EXPECT_EQ(r.Int("restored doors"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("restored door part"), "Test Door") << r.Describe();
+}
+
+}  // namespace
+
+}  // namespace lib_reload_program_test
