@@ -15,6 +15,7 @@
 #include "database/window_services.h"
 #include "library/lib_copy.h"
 #include "library/lib_load.h"
+#include "library/room_stamp_part.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/windows.h"
@@ -283,6 +284,8 @@ void CheckMaterialTextures() {
 }
 
 void CheckZoneStamps() {
+  // The program's own stamp is entered first (it has no file), so that a category naming it finds it.
+  CheckRoomStampPart();
   int16_t max = 0;
   if (GetAttrMaxInd(kAttrRoomCat, &max) != 0 || max < 1) return;
   for (int16_t i = 1; i <= max; ++i) {
