@@ -31,19 +31,6 @@ int32_t PairsOf(int16_t version) {
   return version <= 9 ? 6 : kPairCount;
 }
 
-int32_t I32At(const char* p) {
-  int32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-void PutI32At(char* p, int32_t v) { std::memcpy(p, &v, 4); }
-
-void SwapI32At(char* p) {
-  int32_t v = I32At(p);
-  SwapLong(&v);
-  PutI32At(p, v);
-}
-
 // The name at nameAt of a header buffer: length limited to 31 and translated.
 void SwapName(char* header, int32_t size, int32_t nameAt, bool toOwn) {
   if (nameAt + kNameBytes > size) return;
@@ -66,7 +53,7 @@ void SwapFirstFormatHeader(char* header, int32_t size, int16_t version, bool wit
   const int32_t table = TableAt(version);
   const int32_t pairs = PairsOf(version);
   for (int32_t i = 0; i < 2 * pairs; ++i) {
-    if (table + 4 * (i + 1) <= size) SwapI32At(header + table + 4 * i);
+    if (table + 4 * (i + 1) <= size) SwapLongAt(header + table + 4 * i);
   }
   if (version >= 10 && version <= kFirstFormatMaxVersion) {
     if (kV10Word92 + 2 <= size) {
@@ -127,8 +114,8 @@ int16_t ReadFirstFormatHeader(int16_t refNum, int32_t fileSize, LibPartFileHeade
   int32_t offsets[kPairCount] = {};
   int32_t lengths[kPairCount] = {};
   for (int32_t i = 0; i < pairs; ++i) {
-    const int32_t off = I32At(buf + table + 8 * i);
-    const int32_t len = I32At(buf + table + 8 * i + 4);
+    const int32_t off = GetLongAt(buf + table + 8 * i);
+    const int32_t len = GetLongAt(buf + table + 8 * i + 4);
     const bool valid =
         len == 0 || (len > 0 && off >= size && static_cast<int64_t>(off) + static_cast<int64_t>(len) <= fileSize);
     if (!valid && kPairRequired[i]) return kLibPartBadFrame;
@@ -181,8 +168,8 @@ int32_t GetFirstFormatHeaderLength(const LibPartFileHeader& header, int16_t refN
     if (tb::SetFPos(refNum, tb::fsFromStart, 0) == 0 && tb::FSRead(refNum, &got, buf) == 0 &&
         got == kFirstFormatMaxHeader) {
       if (!windows) SwapFirstFormatHeaderV12(buf, 12, true);
-      const int32_t off = I32At(buf + TableAt(12) + 8 * 7);
-      const int32_t len = I32At(buf + TableAt(12) + 8 * 7 + 4);
+      const int32_t off = GetLongAt(buf + TableAt(12) + 8 * 7);
+      const int32_t len = GetLongAt(buf + TableAt(12) + 8 * 7 + 4);
       if (len > 0) {
         if (offsetOut != nullptr) *offsetOut = off;
         if (lengthOut != nullptr) *lengthOut = len;
@@ -215,12 +202,12 @@ int32_t WriteFirstFormatHeader(const LibPartFileHeader& header, tb::Handle direc
       if (e.tag != kPairTags[i] || e.length <= 0) continue;
       if (found.tag == 0 || (e.tag == kSect3DBN && e.subIndex == 1)) found = e;
     }
-    PutI32At(buf + table + 8 * i, found.offset);
-    PutI32At(buf + table + 8 * i + 4, found.length);
+    PutLongAt(buf + table + 8 * i, found.offset);
+    PutLongAt(buf + table + 8 * i + 4, found.length);
   }
   if (v == 12) {
-    PutI32At(buf + table + 8 * 7, offset8);
-    PutI32At(buf + table + 8 * 7 + 4, length8);
+    PutLongAt(buf + table + 8 * 7, offset8);
+    PutLongAt(buf + table + 8 * 7 + 4, length8);
   }
   const int32_t nameAt = v >= 10 ? kV10Name : (v >= 5 && windows ? kV5Name : -1);
   if (nameAt > 0) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "base/memory_blocks.h"
 #include "base/number_parsing.h"
 #include "base/number_texts.h"
@@ -54,17 +55,6 @@ double DoubleAt(const char* p) {
   std::memcpy(&d, p, 8);
   return d;
 }
-int16_t I16At(const char* p) {
-  int16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-int32_t I32At(const char* p) {
-  int32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-void PutI32(char* p, int32_t v) { std::memcpy(p, &v, 4); }
 
 // The placement flags of the current header from the part kind and the two old flag bytes.
 int16_t PlacementFlags(int16_t kind, uint8_t first, uint8_t second) {
@@ -136,9 +126,9 @@ int16_t FixVersion13(tb::Handle params, int16_t kind) {
   char* p = *params;
   p[2] = 14;
   if (kind == kKindDoor || kind == kKindWindow) {
-    PutI32(p + 28, I32At(p + 20));
+    PutLongAt(p + 28, GetLongAt(p + 20));
   } else {
-    PutI32(p + 28, 0);
+    PutLongAt(p + 28, 0);
   }
   std::memset(p + 8, 0, 16);
   return 0;
@@ -209,7 +199,7 @@ int16_t ConvertParList(tb::Handle params, int16_t kind, int16_t fileVersion) {
   const int32_t size = GetHdlSize(params);
   if (size < form.first || size < 28 + (third ? 4 : 0)) return -1;
   const char* old = *params;
-  const int16_t count = I16At(old);
+  const int16_t count = GetShortAt(old);
   if (count < 0 || static_cast<int64_t>(count) * form.recordSize + form.first > size) return -1;
 
   // Everything is taken from the old data before the handle is touched.
@@ -246,7 +236,7 @@ int16_t ConvertParList(tb::Handle params, int16_t kind, int16_t fileVersion) {
     head.optBits = PlacementFlags(kind, flag2, flag3);
   }
   head.symLayers = 0xFFFF;
-  const int32_t kept = third ? I32At(old + 28) : 0;
+  const int32_t kept = third ? GetLongAt(old + 28) : 0;
 
   const std::vector<char> copy(old, old + size);
   const int32_t room = 56 * static_cast<int32_t>(count) + 160;
@@ -267,7 +257,7 @@ int16_t ConvertParList(tb::Handle params, int16_t kind, int16_t fileVersion) {
     if (GetHdlSize(params) == size) std::memcpy(*params, copy.data(), copy.size());
     return -1;
   }
-  PutI32(*params + 28, kept);
+  PutLongAt(*params + 28, kept);
   return 0;
 }
 
