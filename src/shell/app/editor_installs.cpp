@@ -31,8 +31,10 @@
 #include "dialogs/settings/command_dialog_seams.h"
 #include "dialogs/settings/preferences_dlg.h"
 #include "dialogs/settings/value_dialogs.h"
+#include "library/eval_cache.h"
 #include "library/lib_maker_sinks.h"
 #include "library/lib_part_names.h"
+#include "library/lib_reload.h"
 #include "library/lib_symbols.h"
 #include "library/out2d_collector.h"
 #include "library/library_services.h"
@@ -322,4 +324,9 @@ void InstallDrawSinks() {
   parts.runLibPart2D = RunLibPart2D;
   SetLibPartSymbolServices(parts);
   InstallOut2DReceivers();
+  // Reloading the library empties the evaluated symbols (they are keyed by content, not by placed
+  // part, so there is no slot of one element to free).
+  EvalCacheProcs cacheProcs;
+  cacheProcs.reset = DropAllBinData;
+  SetEvalCacheProcs(cacheProcs);
 }
