@@ -7,13 +7,12 @@ constexpr StandInCommand kStandIns[] = {
     {129, 10, 11, false},              // File: the library part command
     {129, 13, 21, false},              // the digitizer, plotter and print commands
     {130, 4, 4, false},                // Edit: the clipboard, selection and editing commands but
-    {130, 10, 12, false},              // cut, copy, paste, clear and select all
-                                       // (Element Fitting, Line Transforms and Polygon Editing, 13,
-                                       // 14 and 16, are built)
+    {130, 11, 12, false},              // cut, copy, paste, clear and select all
+                                       // (Element List, Element Fitting, Line Transforms and Polygon
+                                       // Editing, 10, 13, 14 and 16, are built)
     {130, 21, 21, false},              // and the element commands but Resize, Split, Adjust and Trim
     {130, 30, kToLastItem, false},     // and their submenus (22 to 29, the transforms, are built)
     {131, 14, 14, false},              // Object Settings
-    {131, 17, 17, true},               // the Element Data Windows submenu
     {132, 1, 3, false},                // 3D: the projection, model contents and 3D window dialogs,
     {132, 5, 5, false},                // the cutting planes dialog
     {132, 14, 14, false},              // photo rendering
@@ -21,7 +20,6 @@ constexpr StandInCommand kStandIns[] = {
     {133, 13, 13, false},              // View: Full Screen
     {133, 15, 15, false},              // the drawing scale
     {135, 1, 1, false},                // Palettes: Palette Options (InfoBoxOptionsDlg)
-    {136, 1, kToLastItem, false},      // Element Data Windows (OpenElemDataWin)
     {139, 2, kToLastItem, false},      // Sharing but Open Shared Project (DoSharedProjectMenu)
     {144, 1, 4, false},                // Special: the 3D engine's reports,
     {144, 6, 7, false},                // the 3D picture and display settings,

@@ -51,15 +51,6 @@ void LayoutLibPartWin(tb::WindowPtr window) {
 void ShowLibPartDrawWin(tb::WindowPtr window) {
   RecordStandInCall("ShowLibPartDrawWin", KindOf(window));
 }
-void SetCurrCritWin(tb::WindowPtr window) {
-  RecordStandInCall("SetCurrCritWin", KindOf(window));
-}
-void ActivateCritWin(tb::WindowPtr, bool active) {
-  RecordStandInCall("ActivateCritWin", active ? 1 : 0);
-}
-void UpdateCritWin(tb::WindowPtr window) {
-  RecordStandInCall("UpdateCritWin", KindOf(window));
-}
 void UpdPicViewerButtons(tb::WindowPtr window) {
   RecordStandInCall("UpdPicViewerButtons", KindOf(window));
 }
@@ -122,7 +113,13 @@ void SetWinMenuMark(tb::WindowPtr window) {
 void PlanWinClosed(tb::WindowPtr window) { RecordStandInCall("PlanWinClosed", KindOf(window)); }
 void LibPartWinClosed(tb::WindowPtr, int16_t kind) { RecordStandInCall("LibPartWinClosed", kind); }
 void Close3DWin(tb::WindowPtr, int16_t kind) { RecordStandInCall("Close3DWin", kind); }
-void CloseOwnedWin(tb::WindowPtr, int16_t kind) { RecordStandInCall("CloseOwnedWin", kind); }
+void CloseOwnedWin(tb::WindowPtr window, int16_t kind) {
+  if (kind >= 52 && kind <= 56) {
+    CloseCritWin(window);
+    return;
+  }
+  RecordStandInCall("CloseOwnedWin", kind);
+}
 void ClearCalcWinOpenFlag(int16_t kind) { RecordStandInCall("ClearCalcWinOpenFlag", kind); }
 bool& Plan3DWinWanted() { return gPlan3DWanted; }
 bool MakeLinkFileKind(int16_t) { return false; }

@@ -11,6 +11,7 @@
 
 #include "platform/toolbox/windows.h"
 #include "windows/prompt_stack.h"  // ResetPromptStack
+#include "windows/crit_win.h"      // the criteria windows' activation, update and closing
 #include "windows/text_win_doc.h"  // the text windows' activation, update and closing
 
 // Window menu: the current window's item marked.
@@ -25,7 +26,7 @@ void RemoveNotification();
 // Text windows: the menus of a text window that becomes current.
 void EnableTextMenus();
 
-// The library part editor (kind 50) and the criteria windows (52-56).
+// The library part editor (kind 50).
 void ActivateLibPartWin(tb::WindowPtr window);
 void SetLibPartWinLook(tb::WindowPtr window, bool active);
 void UpdateLibPartWin(tb::WindowPtr window);
@@ -33,9 +34,6 @@ void UpdateLibPartWin(tb::WindowPtr window);
 int16_t AdjustLibPartWinHeight(tb::WindowPtr window, int16_t height);
 void LayoutLibPartWin(tb::WindowPtr window);
 void ShowLibPartDrawWin(tb::WindowPtr window);
-void SetCurrCritWin(tb::WindowPtr window);
-void ActivateCritWin(tb::WindowPtr window, bool active);
-void UpdateCritWin(tb::WindowPtr window);
 
 // The picture viewer (kind 57) and the loading window (9).
 void UpdPicViewerButtons(tb::WindowPtr window);

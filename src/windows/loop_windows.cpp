@@ -1,4 +1,5 @@
 #include "windows/model_windows.h"
+#include "windows/crit_win.h"
 #include "windows/loop_windows.h"
 
 #include <string>
@@ -60,12 +61,16 @@ void ControlWinCommand() { RecordStandInCall("ControlWinCommand"); }
 void StoredViewsClick() { RecordStandInCall("StoredViewsClick"); }
 void ListWinClick() { RecordStandInCall("ListWinClick"); }
 void TextWinClick(bool shift) { ClickTextWin(LoopState().event.where, shift); }
-bool DialogWinClick(int16_t kind, bool) {
-  RecordStandInCall("DialogWinClick", kind);
+bool DialogWinClick(int16_t kind, bool shift) {
+  if (kind < 52 || kind > 56 || !SetCurrCritWin(CurWin())) return false;
+  CritWinClick(LoopState().event, shift);
   return false;
 }
 void ShowHideWin(tb::WindowPtr, int16_t show) { RecordStandInCall("ShowHideWin", show); }
-void DialogWinKey(int16_t kind, uint8_t) { RecordStandInCall("DialogWinKey", kind); }
+void DialogWinKey(int16_t kind, uint8_t ch) {
+  if (kind >= 52 && kind <= 56 && SetCurrCritWin(CurWin())) CritWinKey(LoopState().event, ch);
+  else RecordStandInCall("DialogWinKey", kind);
+}
 void UpdToolBox() { RedrawToolBoxItem(); }
 void LayerRepaint() { RecordStandInCall("LayerRepaint"); }
 void ScrollWinTo(tb::WindowPtr) { RecordStandInCall("ScrollWinTo"); }
@@ -129,7 +134,11 @@ void TogglePalette(int16_t kind, int16_t number, int16_t toggle, int16_t show, i
   RecordStandInCall("TogglePalette", kind * 100 + number);
   ShowHidePalette(kind, number, toggle != 0, show != 0, updateMenu != 0);
 }
-void OpenElemDataWin(int16_t tool, int16_t, int16_t, int16_t) { RecordStandInCall("OpenElemDataWin", tool); }
+void OpenElemDataWin(int16_t tool, int16_t volume, int16_t, int16_t) {
+  // The menu asks for the tool's remembered or default file; an opened document names none here.
+  (void)volume;
+  OpenCritWin(tool, kNoCritVolume, 0, nullptr);
+}
 int16_t FindPictureGuide(int16_t item) { return PictureGuidesOpen() ? item : -1; }
 void ShowPictureGuide(int16_t item) { RecordStandInCall("ShowPictureGuide", item); }
 void TextWinMenuCmd(int16_t item) {

@@ -7,6 +7,7 @@
 #include "base/standin_calls.h"
 #include "dialogs/files/file_dialogs.h"
 #include "shell/editor_hooks.h"
+#include "windows/crit_win.h"
 #include "windows/doc_titles.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
@@ -18,9 +19,11 @@ bool SavesNothing(int16_t kind) {
          (kind >= 45 && kind <= 49) || kind == 51 || kind == 57;
 }
 
-// The writers of window kinds other than the plan: the picture, text, listing, library part and
-// criteria windows have no saving of their own yet; each notes its call and fails.
+// The writers of window kinds other than the plan: the criteria windows write their files; the
+// picture, text, listing and library part windows have no saving of their own yet: each notes its
+// call and fails.
 bool SaveOtherKind(tb::WindowPtr window, int16_t winKind) {
+  if (winKind >= 52 && winKind <= 56) return SaveCritWin(window);
   RecordStandInCall("SaveWinContents", winKind);
   (void)window;
   return false;

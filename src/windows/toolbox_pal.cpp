@@ -62,7 +62,11 @@ void AfterToolChange(int16_t oldTool) {
   if (ToolCode() == kArrowTool || oldTool == kMarqueeTool) KillMarquee();
 }
 
-void UpdSelCritPalette() { RecordStandInCall("UpdSelCritPalette"); }
+// The selection criteria palette lives above this layer; it installs its refresh at start-up.
+void (*gSelCritProc)() = nullptr;
+void RefreshSelCritPalette() {
+  if (gSelCritProc != nullptr) gSelCritProc();
+}
 
 // Draws a button's picture into the rectangle of the current port, white taken as transparent. An
 // unavailable tool shows the embossed form made from the picture's non-white pixels: in the
@@ -320,7 +324,7 @@ bool HandleToolboxEvent(tb::WindowPtr window, const tb::EventRecord& event) {
   }
   tb::SetPort(oldPort);
   if (changed) AfterToolChange(old);
-  UpdSelCritPalette();
+  RefreshSelCritPalette();
   return true;
 }
 
@@ -371,7 +375,7 @@ void SelectToolByArrow(uint8_t key) {
     SwitchToolButton(next);
     AfterToolChange(cur);
   }
-  UpdSelCritPalette();
+  RefreshSelCritPalette();
 }
 
 int16_t ToolboxTipOfIcon(int16_t iconId) {
@@ -392,3 +396,5 @@ void SetToolboxTips() {
 }
 
 void OpenToolSettings(int16_t tool) { GetEditorHooks().toolSettings(tool); }
+
+void SetSelCritPaletteProc(void (*proc)()) { gSelCritProc = proc; }

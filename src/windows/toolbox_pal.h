@@ -75,3 +75,6 @@ int16_t ToolboxTipOfIcon(int16_t iconId);
 // The tool's default-settings dialog (the settings switch, entry 22); recorded until the settings
 // dialogs reach it.
 void OpenToolSettings(int16_t tool);
+// The selection criteria palette's refresh after tool changes (installed by the palette at start-up;
+// nothing until then).
+void SetSelCritPaletteProc(void (*proc)());

@@ -22,6 +22,8 @@
 #include "tools/tool_dispatch.h"
 #include "windows/loop_windows.h"
 #include "windows/progress_win.h"
+#include "windows/palettes.h"
+#include "windows/window_create.h"
 #include "windows/window_updates.h"
 
 namespace input_states_test {
@@ -271,6 +273,8 @@ TEST_F(InputStatesTest, OnlyRepeatableCommandsAreRemembered) {
     run(130, item);
     EXPECT_EQ(LastCmdItem(), 5) << item;
   }
+  // Item 10 opened the selection criteria palette; it goes with the test's screen.
+  if (tb::WindowPtr palette = FindPaletteWin(1301)) DisposeWin(palette);
   run(133, 11);
   EXPECT_EQ(LastCmdMenu(), 130);
   run(147, 1);
@@ -334,7 +338,6 @@ TEST_F(InputStatesTest, ForwardingHandlersReachTheirOperations) {
   const Case cases[] = {
       {131, 14, "DefaultObjectSettingsDlg", 0},
       {135, 3, "TogglePalette", 1004},   {135, 7, "TogglePalette", 1400},
-      {136, 2, "OpenElemDataWin", 9},
       {145, 2, "RunMenuAddOn", 2},
       {149, 2, "DoListing1", 0},
       {153, 1, "MemberAccessCmd", 1},

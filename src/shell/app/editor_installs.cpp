@@ -48,6 +48,7 @@
 #include "settings/dialogs/apply/info_box_apply.h"
 #include "plandraw/plot_sinks.h"
 #include "planfile/clip_commands.h"
+#include "edit/crit_palette.h"
 #include "planfile/plan_edit_seams.h"
 #include "planfile/plan_header.h"
 #include "planfile/plan_new.h"
@@ -113,6 +114,7 @@ void InstallEditorHooks() {
   InstallEditDimProcs();
   SetGroupInfoTransformProc(XformGroupRef);
   InstallStoryDialogs();
+  InstallCriteriaPalette();
   SetCtlBoxApplyProc(ApplyCtlBoxChange);
   EditorHooks hooks{};
   hooks.fileMenu = DoFileMenu;

@@ -1,5 +1,7 @@
 #include "shell/app/quit_sequence.h"
 
+#include "edit/select_criteria.h"
+#include "windows/crit_win.h"
 #include "base/file_layer.h"
 #include "base/standin_calls.h"
 #include "database/db_temp_files.h"
@@ -59,6 +61,8 @@ void RemoveTempResources() {
 
 void DisposeWorkRecords() {
   DisposeSelMarkShapes();
+  DisposeFindCriteria();
+  DisposeCritEntryClipboard();
   DisposeStartRecords();
 }
 

@@ -2,6 +2,7 @@
 #include "windows/window_menu.h"
 
 #include "base/screen_mapping.h"
+#include "edit/select_criteria.h"
 #include "base/standin_calls.h"
 #include "geom/geom_types.h"
 #include "platform/toolbox/quickdraw.h"
@@ -47,6 +48,8 @@ void OpenStartWindows() {
   }
   InitInfoBoxToolTips(true);
 
+  // The find criteria that the criteria palette edits live from here to quit.
+  InitFindCriteria();
   if (InitPalettes(ToolCount())) {
     OpenCoordBox(false);
     OpenInfoBox(false);

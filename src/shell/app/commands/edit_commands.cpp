@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "edit/crit_palette.h"
+#include "windows/crit_win.h"
 #include "base/cursors.h"
 #include "base/standin_calls.h"
 #include "base/tools_typesets.h"
@@ -154,7 +156,7 @@ void PasteCmd() {
   } else if (kind == kLibPartEdKind) {
     Record("PartEdPaste");
   } else if (IsDataWinKind(kind)) {
-    Record("DataWinPaste", kind);
+    PasteIntoCritWin();
   }
 }
 
@@ -291,7 +293,7 @@ void DoEditMenu(int16_t item, bool fromKey) {
         SelectAllMarquee();
       }
       break;
-    case 10: Record("ElemListPalette", item); break;
+    case 10: OpenCriteriaPalette(-1); break;
     case 12: Record("DoFitOptionsDlg", item); break;
     default:
       if (item >= 17 && item <= 21) ElemEditItem(item);
