@@ -274,12 +274,17 @@ TEST_F(PaletteSet, AClickOnAButtonMakesItsToolCurrent) {
   EXPECT_EQ(OpenedPaletteDialog(kToolboxPalette), 4001);
   ASSERT_EQ(CurWinKind(), 20);
   ASSERT_EQ(ToolCode(), kArrowTool);
+  // The selection criteria palette's refresh, as the palette installs it.
+  static int refreshes = 0;
+  refreshes = 0;
+  SetSelCritPaletteProc([] { ++refreshes; });
   EXPECT_TRUE(ClickTool(21));
+  SetSelCritPaletteProc(nullptr);
   EXPECT_EQ(ToolCode(), 21);
   EXPECT_EQ(LastInfoBoxKind(), 21) << "the Info box is laid out for the line tool";
   EXPECT_EQ(LastWorkingTool(), 21);
   EXPECT_EQ(SettingsAsked(), 0);
-  EXPECT_EQ(CountStandInCalls("UpdSelCritPalette"), 1);
+  EXPECT_EQ(refreshes, 1);
 
   // An unavailable tool and a place outside the cells change nothing.
   SetToolAvailable(3, false);
