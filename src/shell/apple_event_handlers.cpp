@@ -1,5 +1,6 @@
 #include "shell/apple_event_handlers.h"
 
+#include "platform/toolbox/dialogs.h"
 #include "shell/main_loop.h"
 #include "shell/editor_hooks.h"
 #include "windows/open_windows.h"
@@ -22,6 +23,11 @@ tb::OSErr AEQuitAppHandler(const tb::AppleEvent* event, tb::AppleEvent*, int32_t
   tb::OSErr err = CheckRequiredParams(event);
   if (err == tb::noErr) {
     if (CloseAllWins(false)) {
+      SetLeaveLoop(true);
+    } else if (tb::ModalEndRequested()) {
+      // The program is being ended from outside: its questions were closed unanswered. Nothing is
+      // lost: the changes go into the safety copy that the next start offers again.
+      GetEditorHooks().saveForRecovery();
       SetLeaveLoop(true);
     } else {
       err = kUserCanceled;

@@ -89,6 +89,7 @@ constexpr EditorHooks kDefaults = {
     .noteElemChange = NoChangeNote,
     .openStartDocument = NoStartDocument,
     .updMenusAtStart = EndStart,
+    .saveForRecovery = [] {},
     .isRecoverablePlan = KeepPlan,
     .newPlanDoc = [](bool) {},
     .savePlanFile = [](tb::WindowPtr, int16_t, int32_t, const unsigned char*, int16_t) { return false; },
@@ -162,6 +163,7 @@ void SetEditorHooks(const EditorHooks& hooks) {
   Take(gHooks.noteElemChange, hooks.noteElemChange, kDefaults.noteElemChange);
   Take(gHooks.openStartDocument, hooks.openStartDocument, kDefaults.openStartDocument);
   Take(gHooks.updMenusAtStart, hooks.updMenusAtStart, kDefaults.updMenusAtStart);
+  Take(gHooks.saveForRecovery, hooks.saveForRecovery, kDefaults.saveForRecovery);
   Take(gHooks.isRecoverablePlan, hooks.isRecoverablePlan, kDefaults.isRecoverablePlan);
   Take(gHooks.newPlanDoc, hooks.newPlanDoc, kDefaults.newPlanDoc);
   Take(gHooks.savePlanFile, hooks.savePlanFile, kDefaults.savePlanFile);

@@ -100,6 +100,9 @@ struct EditorHooks {
   // the menu update that ends the start.
   void (*openStartDocument)(int16_t kind, int16_t elemKind, const tb::FSSpec* spec);
   void (*updMenusAtStart)();
+  // The program is ended from outside (a termination signal) with changes that were not saved:
+  // the plan's safety copy is written and kept, so that the next start offers it again.
+  void (*saveForRecovery)();
   // The temporary folder a killed run left: the plan file open at refNum (its global temporary file)
   // is one of this version that a recovery can open.
   bool (*isRecoverablePlan)(int16_t refNum);

@@ -320,6 +320,7 @@ int16_t TempFolderDirRef() { return gDirRef; }
 const unsigned char* TempFolderName() { return gFolderName; }
 bool RecoveryPending() { return gRecovery; }
 void ClearRecovery() { gRecovery = false; }
+void KeepForRecovery() { gRecovery = true; }
 
 void ResetTempFolderState() {
   if (gDirRef != 0) FreeDirRef(gDirRef);

@@ -63,6 +63,9 @@ const unsigned char* TempFolderName();
 // The plan of an interrupted run is to be opened again.
 bool RecoveryPending();
 void ClearRecovery();
+// The run's safety copy is to be offered again by the next start: the quit keeps the "@" files and
+// the folder, as for a pending recovery.
+void KeepForRecovery();
 // For tests of a whole start: a procedure called as the temporary folder is about to be chosen (to
 // script the answers of its questions on the screen the start made); nil for none.
 using TempFolderHook = void (*)();

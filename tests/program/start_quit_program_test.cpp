@@ -254,6 +254,29 @@ void AcceptRecovery() {
   Then(step);
 }
 
+// ---- Ended from outside ----
+
+// A column placed, then a termination signal: the program ends without asking, and the changes wait
+// in the safety copy for the next start.
+void ChangeThenTerminate() {
+  PlaceColumn(Coord{2, 3}, [] {
+    Finding("run folder", emu::GetRunTempFolderPath());
+    Finding("columns before", e2e::CountLiveElems(kColuType));
+    kill(getpid(), SIGTERM);
+    static int passes = 0;
+    static std::function<void()> wait;
+    wait = [] {
+      if (++passes < 400) {
+        e2e::Pause(1);
+        return Then(wait);
+      }
+      Finding("still running", 1);
+      e2e::DumpScreen();
+    };
+    Then(wait);
+  });
+}
+
 class StartQuitProgram : public e2e::ProgramTest {
  protected:
   void SetUp() override {
@@ -323,6 +346,25 @@ TEST_F(StartQuitProgram, ThePeriodicSaveCopyIsOfferedAfterACrashAndHoldsTheChang
     EXPECT_EQ(name.find("@Global.T"), std::string::npos) << "a normal quit deletes the copy: " << name;
     EXPECT_EQ(name.find("@Sg"), std::string::npos) << name;
   }
+}
+
+TEST_F(StartQuitProgram, ATerminationSignalWithAChangedPlanEndsTheRunAndTheNextStartOffersTheChanges) {
+  const e2e::RunResult first = Run(ChangeThenTerminate);
+  ASSERT_EQ(first.Int("columns before"), 1) << first.Describe();
+  EXPECT_FALSE(first.Has("still running")) << "the signal ends the run\n" << first.Describe();
+  EXPECT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+  const std::string folder = first.Get("run folder");
+  ASSERT_FALSE(folder.empty()) << first.Describe();
+  ASSERT_TRUE(FileExists(folder + "/@Global.T")) << "the changes are kept in the safety copy\n" << first.Describe();
+
+  e2e::RunOptions options;
+  options.home = first.home;
+  options.answerStartWarning = false;
+  const e2e::RunResult second = Run(AcceptRecovery, options);
+  EXPECT_TRUE(second.exited && second.exitStatus == 0) << second.Describe();
+  EXPECT_TRUE(Shown(second, "C 257 item 1")) << "the recovery question, answered Yes\n" << second.Describe();
+  EXPECT_EQ(second.Int("recovered columns"), 1) << second.Describe();
+  EXPECT_FALSE(FileExists(folder)) << "the recovered run's folder goes at the normal quit\n" << second.Describe();
 }
 
 }  // namespace

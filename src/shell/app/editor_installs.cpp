@@ -192,6 +192,7 @@ void InstallEditorHooks() {
     NoteElemChange(ind, static_cast<ElemTypeCode>(type), what, extra, stamp);
   };
   hooks.openStartDocument = OpenStartDocument;
+  hooks.saveForRecovery = SavePlanForRecovery;
   hooks.updMenusAtStart = UpdMenusAtStart;
   hooks.isRecoverablePlan = [](int16_t refNum) {
     int32_t version = 0;

@@ -7,6 +7,7 @@
 #include "platform/toolbox/misc.h"
 #include "settings/work_prefs.h"
 #include "shell/main_loop.h"
+#include "shell/temp_folder.h"
 #include "windows/view_contexts.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
@@ -129,4 +130,22 @@ void SavePlanTempNow(bool force) {
   StoreWinContext(plan);
   if (context != nullptr) LoadWinContext(context, true);
   ResetWinModCount(plan);
+}
+
+void SavePlanForRecovery() {
+  tb::WindowPtr plan = FindWin(kPlanKind);
+  if (plan == nullptr || !IsDocChanged(plan)) return;
+  tb::WindowPtr context = DbWinRef();
+  const bool other = context != plan;
+  if (other) {
+    if (context != nullptr) StoreWinContext(context);
+    LoadWinContext(plan, true);
+  }
+  const bool written = gProcs.writePlanTemp() == 0;
+  if (other) {
+    StoreWinContext(plan);
+    if (context != nullptr) LoadWinContext(context, true);
+  }
+  // Kept only when it was written: otherwise the quit goes on as usual.
+  if (written) KeepForRecovery();
 }

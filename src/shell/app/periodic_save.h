@@ -11,6 +11,9 @@ bool PeriodicSaveTick();
 // The plan writer's call before a save: the floor plan's copy written when it has changes (or with
 // force), its change count reset.
 void SavePlanTempNow(bool force);
+// The program is ended from outside with unsaved changes: the floor plan's copy is written whether
+// or not periodic saving is on, and kept for the next start's recovery.
+void SavePlanForRecovery();
 
 // The writers of the temporary files (the floor plan's global data; a section window's database by
 // its id) and the eleven settings-changed bytes: the program's own by default; tests set others (nil
