@@ -419,6 +419,13 @@ bool DebugGetVariable(const char* ref, double* number, char* text, void* lookup,
   return true;
 }
 
+int16_t DebugVariableKind(const char* ref) {
+  VarPlace at;
+  if (!FindVarPlace(ref, &at)) return 0;
+  if (at.letter != nullptr) return 1;
+  return at.param >= 0 ? 2 : 3;
+}
+
 bool DebugSetVariable(const char* ref, const char* text, double number, void* lookup) {
   (void)lookup;
   VarPlace at;

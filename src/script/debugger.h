@@ -61,6 +61,8 @@ int16_t DebugRunBegin(const QZLSource* source, tb::Handle sourceText, tb::Handle
                       int16_t pen, int16_t material, bool storeCode);
 // Ends the debug run (EndRun); -1111 when none is active.
 int16_t DebugRunEnd();
+// Whether a debug run is active (begun and not yet ended).
+bool DebugRunActive();
 // The step entries: 0, or -1111 when no debug run is active (ended set) or the statement loop failed
 // (the debug run ended, the error reported). ended is set once the main script has ended. The
 // parameter list given is not used: the debugger keeps its own copy (SetDebugParams).
@@ -79,6 +81,9 @@ void DebugSyncParams();
 // code. type 4 a number, 12 a text (text: 256 bytes). False for an unknown name or an index outside
 // the declared dimensions. lookup is not used.
 bool DebugGetVariable(const char* ref, double* number, char* text, void* lookup, int16_t* type);
+// The kind of variable a reference names: 1 a letter variable, 2 a parameter of the debugger's copy,
+// 3 a user variable of the current code; 0 for a name that DebugGetVariable does not know.
+int16_t DebugVariableKind(const char* ref);
 // Sets the same kinds of variables: to the text when given, else to the number.
 bool DebugSetVariable(const char* ref, const char* text, double number, void* lookup);
 // The names of the parameters of the debugger's copy, then of the user variables of the current code,

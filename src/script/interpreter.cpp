@@ -2489,6 +2489,11 @@ int16_t DebugRunEnd() {
   return 0;
 }
 
+bool DebugRunActive() {
+  const QZLState* s = S();
+  return s != nullptr && s->debugRun != 0;
+}
+
 int16_t DebugStepOver(tb::Handle, int32_t, uint8_t* ended) {
   return DebugGoOn(
       [](QZLDebugState* d) {

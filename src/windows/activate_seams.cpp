@@ -61,7 +61,6 @@ void DrawLoadingBar(int16_t step) {
   RecordStandInCall("DrawLoadingBar", static_cast<int32_t>(step));
 }
 void CheckLibPartScript(tb::WindowPtr, int16_t scriptKind) { RecordStandInCall("CheckLibPartScript", scriptKind); }
-void OpenWatchPalette(const char*) { RecordStandInCall("OpenWatchPalette"); }
 void DrawQuickViewsPalette(tb::WindowPtr window) {
   RecordStandInCall("DrawQuickViewsPalette", KindOf(window));
 }
@@ -71,9 +70,6 @@ int16_t AdjustQuickViewsHeight(tb::WindowPtr window, int16_t height) {
 }
 void LayoutSharedPalette(tb::WindowPtr window) {
   RecordStandInCall("LayoutSharedPalette", KindOf(window));
-}
-void FitWatchPaletteList(tb::WindowPtr window) {
-  RecordStandInCall("FitWatchPaletteList", KindOf(window));
 }
 void ShowSectionWin(tb::WindowPtr window) {
   RecordStandInCall("ShowSectionWin", KindOf(window));

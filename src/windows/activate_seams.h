@@ -40,19 +40,15 @@ void UpdPicViewerButtons(tb::WindowPtr window);
 void DrawPicViewer(tb::WindowPtr window);
 void DrawLoadingBar(int16_t step);
 
-// The library part editor checks the script of one of its script windows (script kind 1-5); the
-// script debugger's watch palette (dialog 1914) opened with a title.
+// The library part editor checks the script of one of its script windows (script kind 1-5).
 void CheckLibPartScript(tb::WindowPtr window, int16_t scriptKind);
-void OpenWatchPalette(const char* title);
 
 // The QuickViews palette (kind 14): its drawing, and the height a grow takes.
 void DrawQuickViewsPalette(tb::WindowPtr window);
 int16_t AdjustQuickViewsHeight(tb::WindowPtr window, int16_t height);
 
-// Palette dialogs: the shared-project palette (1329) laid out again, the watch palette (1914)
-// stretching its list.
+// Palette dialogs: the shared-project palette (1329) laid out again.
 void LayoutSharedPalette(tb::WindowPtr window);
-void FitWatchPaletteList(tb::WindowPtr window);
 
 // After a drag: the section window and the 3D window brought up to date.
 void ShowSectionWin(tb::WindowPtr window);

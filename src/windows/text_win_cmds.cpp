@@ -32,6 +32,7 @@
 #include "windows/window_records.h"
 #include "windows/window_startup.h"
 #include "windows/window_updates.h"
+#include "windows/watch_palette.h"
 #include "windows/zoom_display.h"
 
 namespace {

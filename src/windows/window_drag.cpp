@@ -28,6 +28,7 @@
 #include "database/window_services.h"
 #include "windows/scroll_bars.h"
 #include "windows/window_updates.h"
+#include "windows/watch_palette.h"
 #include "windows/zoom_display.h"
 #include "shell/editor_hooks.h"
 

@@ -59,6 +59,7 @@
 #include "plandraw/plan_redraw.h"
 #include "plandraw/selection_marks.h"
 #include "windows/palette_dispatch.h"
+#include "windows/watch_palette.h"
 #include "planfile/plan_services.h"
 #include "planfile/settings_sects.h"
 #include "primitives/qzl_sinks.h"
@@ -112,6 +113,7 @@ void InstallEditDimProcs() {
 
 void InstallEditorHooks() {
   InstallEditDimProcs();
+  InstallWatchPalette();
   SetGroupInfoTransformProc(XformGroupRef);
   InstallStoryDialogs();
   InstallCriteriaPalette();
