@@ -14,7 +14,6 @@ constexpr StandInCommand kStandIns[] = {
     {130, 30, kToLastItem, false},     // and their submenus (22 to 29, the transforms, are built)
     {131, 14, 14, false},              // Object Settings
     {132, 1, 3, false},                // 3D: the projection, model contents and 3D window dialogs,
-    {132, 5, 5, false},                // the cutting planes dialog
     {132, 14, 14, false},              // photo rendering
     {132, 17, 17, false},              // the frame series
     {133, 13, 13, false},              // View: Full Screen

@@ -21,10 +21,6 @@ bool ModelContentsDlg() {
   RecordStandInCall("ModelContentsDlg");
   return false;
 }
-bool DoCuttingPlanesDlg() {
-  RecordStandInCall("DoCuttingPlanesDlg");
-  return false;
-}
 bool View3DSettingsDlg() {
   RecordStandInCall("View3DSettingsDlg");
   return false;

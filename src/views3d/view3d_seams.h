@@ -15,8 +15,6 @@ int16_t& SectionFlagWord();
 bool ProjectionDlg(void* viewRec, int16_t mode, int16_t* flags);
 bool ModelContentsDlg();
 bool View3DSettingsDlg();
-// The 3D cutting planes dialog; true on OK.
-bool DoCuttingPlanesDlg();
 
 // The 3D view engine's entries the 3D window update calls. The engine is not built yet: the method,
 // the pass switches, the method flags and the last projection are kept so that the callers' choices

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/standin_calls.h"
+#include "shell/app/commands/menu_3d.h"
 #include "platform/ui_fixture.h"
 #include "shell/app/editor_installs.h"
 #include "shell/editor_hooks.h"
@@ -33,6 +34,7 @@ class EditorHooksTest : public uitest::UiTest {
   }
   void TearDown() override {
     InstallEditorHooks();  // the rest of the binary runs with the program's table
+    Reset3DMenuHooks();
     ResetMenuDispatch();
     UiTest::TearDown();
   }
@@ -108,6 +110,11 @@ TEST_F(EditorHooksTest, TheEditorAloneRunsNoCommand) {
 // The program's table: the same choices reach the program's handlers.
 TEST_F(EditorHooksTest, TheProgramsTableReachesItsHandlers) {
   InstallEditorHooks();
+  // The cutting planes dialog is modal: the menu's route to it is what is counted here.
+  Get3DMenuHooks().cuttingPlanesDlg = [] {
+    RecordStandInCall("DoCuttingPlanesDlg");
+    return false;
+  };
   Choose(129, 14);
   Choose(132, 5);
   EXPECT_EQ(CountStandInCalls("DoFileMenu"), 1);

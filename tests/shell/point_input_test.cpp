@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/standin_calls.h"
+#include "shell/app/commands/menu_3d.h"
 #include "base/tools_typesets.h"
 #include "dialogs/alerts.h"
 #include "base/handle_utils.h"
@@ -51,6 +52,7 @@ class PointInputTest : public uitest::UiTest {
     tb::SetPort(reinterpret_cast<tb::GrafPtr>(win_));
   }
   void TearDown() override {
+    Reset3DMenuHooks();
     SetMainLoopIdleProc(nullptr);
     UnlistPort(reinterpret_cast<tb::GrafPtr>(win_));
     tb::DisposeWindow(win_);
@@ -171,6 +173,11 @@ TEST_F(PointInputTest, MenuChoiceDuringInputIn3DCancelsItAndRunsOutside) {
     int16_t item;
     const char* handler;
   } menus[] = {{129, 13, "DoFileMenu"}, {130, 4, "DoEditMenu"}, {132, 5, "DoCuttingPlanesDlg"}};
+  // The cutting planes dialog is modal: the menu's route to it is what is counted here.
+  Get3DMenuHooks().cuttingPlanesDlg = [] {
+    RecordStandInCall("DoCuttingPlanesDlg");
+    return false;
+  };
   for (const auto& m : menus) {
     ClearStandInCalls();
     ListPortAsWindow(win_, kWinKind3D);

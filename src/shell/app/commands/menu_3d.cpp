@@ -20,6 +20,7 @@
 #include "settings/work_prefs.h"
 #include "shell/main_loop.h"
 #include "shell/menu_bar.h"
+#include "views3d/cutting_planes_dlg.h"
 #include "views3d/view3d_seams.h"
 #include "plandraw/redraw_seams.h"
 #include "windows/nav_palette.h"
