@@ -64,8 +64,10 @@ void CuttingPlanesByMenu() {
                  // Every line deleted, then Cancel: nothing changes.
                  OpenDialog({tb::ClickItem(kDeleteAll), tb::ClickItem(2)}, 1, "cancelled", [] {
                    // A line started, OK abandons it, a second OK stores the lines the dialog opened with.
-                   OpenDialog({tb::ClickItemAt(kSideView, 100, 100), tb::ClickItem(1), tb::ClickItem(1)}, 2, "reopened",
-                              [] { e2e::QuitByMenu(); });
+                   OpenDialog({tb::ClickItemAt(kSideView, 100, 100), tb::ClickItem(1), tb::ClickItem(1)}, 2, "reopened", [] {
+                     // A pen outside 1 to 99 is not taken.
+                     OpenDialog({tb::TypeIntoItem(kPen, "0"), tb::ClickItem(1)}, 3, "pen 0", [] { e2e::QuitByMenu(); });
+                   });
                  });
                });
   });
@@ -101,6 +103,10 @@ TEST_F(CuttingPlanesProgram, ALineDrawnInTheDialogIsThePlansCuttingPlaneAfterOK)
   EXPECT_EQ(r.Int("reopened pen"), 7) << r.Describe();
   for (const char* k : {"a1", "b1", "a2", "b2"})
     EXPECT_DOUBLE_EQ(r.Real(std::string("reopened ") + k), r.Real(std::string("drawn ") + k)) << k << r.Describe();
+  ASSERT_EQ(r.Int("pen 0 count"), 1) << r.Describe();
+  EXPECT_GE(r.Int("pen 0 pen"), 1) << r.Describe();
+  EXPECT_LE(r.Int("pen 0 pen"), 99) << r.Describe();
+  EXPECT_EQ(r.Int("pen 0 line pen"), r.Int("pen 0 pen")) << r.Describe();
 }
 
 }  // namespace
