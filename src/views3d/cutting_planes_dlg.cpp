@@ -73,6 +73,7 @@ struct CutDlgState {
   bool sidePending = false;
   double startA = 0, startB = 0;
   tb::Point startPix{};
+  tb::Point endPix{};  // the rubber line's free end
 };
 CutDlgState gCut;
 
@@ -199,6 +200,30 @@ void DrawCutLine(const CutLineEdit& line, int16_t view) {
   if (tb::DialogPtr dlg = GetCurrDlgWin(); dlg != nullptr) tb::ClipRect(&dlg->portRect);
 }
 
+// The rubber line of the line being drawn (start to the mouse), or the line waiting for its side;
+// drawn in XOR with a 2 x 2 pen, so that drawing it again erases it.
+void DrawRubber() {
+  tb::Point from = gCut.startPix, to = gCut.endPix;
+  if (gCut.sidePending && gCut.newLine >= 0) {
+    from = gCut.lines[gCut.newLine].p1;
+    to = gCut.lines[gCut.newLine].p2;
+  } else if (!gCut.startPlaced) {
+    return;
+  }
+  tb::ClipRect(&gCut.panes[gCut.curView - 1].paneRect);
+  tb::PenNormal();
+  tb::PenSize(2, 2);
+  tb::PenMode(tb::patXor);
+  tb::MoveTo(from.h, from.v);
+  tb::LineTo(to.h, to.v);
+  tb::PenNormal();
+  if (tb::DialogPtr dlg = GetCurrDlgWin(); dlg != nullptr) tb::ClipRect(&dlg->portRect);
+}
+
+void DrawRubberInDlg() {
+  if (tb::DialogPtr dlg = GetCurrDlgWin(); dlg != nullptr) InDlgPort(dlg, DrawRubber);
+}
+
 void DrawPanes(tb::DialogPtr dialog, int16_t) {
   tb::GrafPtr saved = nullptr;
   tb::GetPort(&saved);
@@ -213,6 +238,7 @@ void DrawPanes(tb::DialogPtr dialog, int16_t) {
     DrawCutLine(line, line.viewA);
     if (line.viewB != 0) DrawCutLine(line, line.viewB);
   }
+  DrawRubber();
   tb::SetPort(saved);
 }
 
@@ -259,6 +285,11 @@ void MouseMoved(tb::Point pt) {
   if (gCut.startPlaced && view == gCut.curView) {
     if (pt.h == gCut.startPix.h) a = gCut.startA;
     if (pt.v == gCut.startPix.v) b = gCut.startB;
+    if (pt.h != gCut.endPix.h || pt.v != gCut.endPix.v) {
+      DrawRubberInDlg();
+      gCut.endPix = pt;
+      DrawRubberInDlg();
+    }
   }
   int16_t fa = 0, fb = 0;
   ViewFields(view, &fa, &fb);
@@ -302,6 +333,7 @@ void PlaceLineEnd(int16_t view) {
   gCut.newLine = slot;
   gCut.sidePending = true;
   gCut.startPlaced = false;
+  RedrawPanes();
 }
 
 // The side point S picks the side: the ends are swapped when S lies on the right of the line, so
@@ -351,6 +383,8 @@ void CutClick(tb::Point pt, bool fromKey) {
   gCut.startA = a;
   gCut.startB = b;
   gCut.startPix = ToPix(view, a, b);
+  gCut.endPix = gCut.startPix;
+  DrawRubberInDlg();
 }
 
 tb::Boolean CutFilter(tb::DialogPtr dialog, tb::EventRecord* event, int16_t* itemHit) {
