@@ -17,6 +17,7 @@
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/events.h"
+#include "platform/toolbox/color.h"
 #include "platform/toolbox/quickdraw.h"
 #include "windows/window_records.h"
 
@@ -74,6 +75,7 @@ struct CutDlgState {
   double startA = 0, startB = 0;
   tb::Point startPix{};
   tb::Point endPix{};  // the rubber line's free end
+  int16_t lockedAxis = 0;  // 0 none, else the label item of the locked coordinate (7 X, 8 Y, 9 Z)
 };
 CutDlgState gCut;
 
@@ -293,8 +295,53 @@ void MouseMoved(tb::Point pt) {
   }
   int16_t fa = 0, fb = 0;
   ViewFields(view, &fa, &fb);
-  ShowCoord(fa, a);
-  ShowCoord(fb, b);
+  // A locked coordinate keeps its typed value.
+  if (fa != gCut.lockedAxis + 3) ShowCoord(fa, a);
+  if (fb != gCut.lockedAxis + 3) ShowCoord(fb, b);
+}
+
+// The frame around a locked coordinate's label, black to show the lock, white to take it away.
+void FrameLockLabel(int16_t label, bool on) {
+  tb::DialogPtr dlg = GetCurrDlgWin();
+  if (dlg == nullptr || label == 0) return;
+  tb::Rect r{};
+  GetDItemRect(dlg, label, &r);
+  tb::OffsetRect(&r, -4, -1);
+  r.top = static_cast<int16_t>(r.top - 1);
+  r.left = static_cast<int16_t>(r.left - 1);
+  InDlgPort(dlg, [&] {
+    tb::PenNormal();
+    tb::PenSize(2, 2);
+    tb::ForeColor(on ? tb::blackColor : tb::whiteColor);
+    tb::FrameRect(&r);
+    tb::ForeColor(tb::blackColor);
+    tb::PenNormal();
+  });
+}
+
+void ReleaseAxisLock() {
+  FrameLockLabel(gCut.lockedAxis, false);
+  gCut.lockedAxis = 0;
+}
+
+// A click on the label of X, Y or Z locks that coordinate at its field's value, which every point
+// placed then takes; a value that no view showing the axis can reach is refused.
+void ToggleAxisLock(int16_t label) {
+  const bool wasLocked = gCut.lockedAxis == label;
+  ReleaseAxisLock();
+  if (wasLocked) return;
+  double v = 0;
+  if (!ReadCoordField(static_cast<int16_t>(label + 3), &v)) return;
+  const CutPane* p = gCut.panes;
+  bool outside = false;
+  switch (label - kLabelX) {
+    case 0: outside = (v < p[2].aMin && v < p[1].aMin) || (v > p[2].aMax && v > p[1].aMax); break;
+    case 1: outside = (v < p[2].bMin && v < p[0].aMin) || (v > p[2].bMax && v > p[0].aMax); break;
+    default: outside = (v < p[1].bMin && v < p[0].bMin) || (v > p[1].bMax && v > p[0].bMax); break;
+  }
+  if (outside) return Beep(1);
+  gCut.lockedAxis = label;
+  FrameLockLabel(label, true);
 }
 
 void AbandonLine() {
@@ -333,6 +380,7 @@ void PlaceLineEnd(int16_t view) {
   gCut.newLine = slot;
   gCut.sidePending = true;
   gCut.startPlaced = false;
+  ReleaseAxisLock();
   RedrawPanes();
 }
 
@@ -367,6 +415,12 @@ void CutClick(tb::Point pt, bool fromKey) {
   const int16_t view = ViewAt(pt);
   if (view == 0 || ((gCut.startPlaced || gCut.sidePending) && view != gCut.curView)) {
     if (gCut.startPlaced || gCut.sidePending) AbandonLine();
+    tb::DialogPtr dlg = GetCurrDlgWin();
+    for (int16_t label = kLabelX; view == 0 && dlg != nullptr && label < kFieldX; ++label) {
+      tb::Rect r{};
+      GetDItemRect(dlg, label, &r);
+      if (tb::PtInRect(pt, &r)) ToggleAxisLock(label);
+    }
     return;
   }
   if (!fromKey) MouseMoved(pt);

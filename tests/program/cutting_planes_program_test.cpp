@@ -3,6 +3,7 @@
 // the stored lines, Cancel keeps them, and OK while a line is being drawn only abandons that line.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "M/cutting_planes.h"
@@ -23,6 +24,7 @@ constexpr int16_t k3DMenu = 132;
 constexpr int16_t kCuttingPlanesItem = 5;
 constexpr int16_t kSideView = 4;  // the item of view 1 (Y across, Z up)
 constexpr int16_t kPen = 20;
+constexpr int16_t kLabelZ = 9, kFieldZ = 12;
 constexpr int16_t kDeleteAll = 25;
 
 int16_t gDlg = 0;
@@ -66,7 +68,14 @@ void CuttingPlanesByMenu() {
                    // A line started, OK abandons it, a second OK stores the lines the dialog opened with.
                    OpenDialog({tb::ClickItemAt(kSideView, 100, 100), tb::ClickItem(1), tb::ClickItem(1)}, 2, "reopened", [] {
                      // A pen outside 1 to 99 is not taken.
-                     OpenDialog({tb::TypeIntoItem(kPen, "0"), tb::ClickItem(1)}, 3, "pen 0", [] { e2e::QuitByMenu(); });
+                     OpenDialog({tb::TypeIntoItem(kPen, "0"), tb::ClickItem(1)}, 3, "pen 0", [] {
+                       // Z locked at 5 by its label: both ends of a slanted drag take it, so the line
+                       // is level.
+                       OpenDialog({tb::ClickItem(kDeleteAll), tb::TypeIntoItem(kFieldZ, "5"), tb::ClickItem(kLabelZ),
+                                   tb::ClickItemAt(kSideView, 300, 60), tb::ClickItemAt(kSideView, 50, 120),
+                                   tb::ClickItemAt(kSideView, 175, 2), tb::ClickItem(1)},
+                                  4, "locked", [] { e2e::QuitByMenu(); });
+                     });
                    });
                  });
                });
@@ -107,6 +116,13 @@ TEST_F(CuttingPlanesProgram, ALineDrawnInTheDialogIsThePlansCuttingPlaneAfterOK)
   EXPECT_GE(r.Int("pen 0 pen"), 1) << r.Describe();
   EXPECT_LE(r.Int("pen 0 pen"), 99) << r.Describe();
   EXPECT_EQ(r.Int("pen 0 line pen"), r.Int("pen 0 pen")) << r.Describe();
+  ASSERT_EQ(r.Int("locked count"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("locked kind"), 6) << r.Describe();
+  // 5 in the working length unit: metres, or feet where a plain number is read as feet.
+  const double z = r.Real("locked b1");
+  EXPECT_TRUE(std::fabs(z - 5.0) < 1e-9 || std::fabs(z - 5 * 0.3048) < 1e-9) << r.Describe();
+  EXPECT_EQ(r.Real("locked b1"), r.Real("locked b2")) << r.Describe();
+  EXPECT_LT(r.Real("locked a1"), r.Real("locked a2")) << r.Describe();
 }
 
 }  // namespace
