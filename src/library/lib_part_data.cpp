@@ -12,6 +12,7 @@
 #include "library/eval_cache.h"
 #include "library/lib_part_file.h"
 #include "library/old_par_lists.h"
+#include "library/old_sym2d.h"
 #include "library/par_lists.h"
 #include "library/sym2d_data.h"
 #include "platform/emulation/te_text.h"
@@ -169,8 +170,19 @@ int16_t ReadLibPartSections(int16_t kind, tb::Handle symbolData, tb::Handle para
 
   // 2D symbol data.
   if (err == 0) err = ReadSection(refNum, req[0], symbolData, &item);
+  if (err == 0 && req[0].length > 0 && (header.version < kLibFileVersion || req[0].length <= 5 ||
+                                        static_cast<uint8_t>((*symbolData)[5]) < kDataVersion)) {
+    // Symbol data of an older form are brought to the current one; damaged ones leave the part missing.
+    const int16_t converted = Convert2DData(symbolData, header.version);
+    if (converted == kLibPartNoMemory) {
+      err = kLibPartNoMemory;
+      item = kLibAlertMemory;
+    } else if (converted != 0) {
+      ShowDataAlert(kLibAlertConvert, fileName, converted);
+      err = kMissing;
+    }
+  }
   if (err == 0 && req[0].length > 5) {
-    // Symbol data of an older version are not converted: such a part stands missing.
     const auto version = static_cast<uint8_t>((*symbolData)[5]);
     if (version > kDataVersion && tooNewOut != nullptr) *tooNewOut = true;
     if (version != kDataVersion) err = kMissing;
@@ -328,12 +340,13 @@ tb::Handle ReadLibPart2DData(const tb::FSSpec* location, int16_t openRef) {
   req.tag = kSect2DDR;
   LibPartFileHeader header{};
   tb::Handle data = nullptr;
-  if (ReadLibPartHeader(refNum, &header, 1, &req, true) == 0 && header.version == kLibFileVersion &&
-      header.byteOrder == kLibOwnOrder && req.length >= kSym2DHeaderSize) {
+  if (ReadLibPartHeader(refNum, &header, 1, &req, true) == 0 && header.version >= 1 &&
+      header.version <= kLibFileVersion && header.byteOrder == kLibOwnOrder && req.length > 5) {
     data = NewHdl(req.length);
-    // Data of an older version would need converting, which is not built: refused like a failure.
-    if (data != nullptr &&
-        (ReadBytes(refNum, req.offset, req.length, *data) != 0 || static_cast<uint8_t>((*data)[5]) != kDataVersion)) {
+    // Data of an older form are converted; data that cannot be are refused like a failure.
+    if (data != nullptr && (ReadBytes(refNum, req.offset, req.length, *data) != 0 ||
+                            Convert2DData(data, header.version) != 0 || GetHdlSize(data) < kSym2DHeaderSize ||
+                            static_cast<uint8_t>((*data)[5]) != kDataVersion)) {
       KillHdl(&data);
     }
   }
