@@ -22,11 +22,13 @@
 #include "library/lib_symbols.h"
 #include "library/old_par_lists.h"
 #include "library/par_lists.h"
+#include "library/sym2d_data.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "settings/lib_defaults.h"
 #include "shell/appl_interface.h"
 #include "support/alert_rig.h"
+#include "support/old_sym2d_builder.h"
 #include "support/test_old_library.h"
 
 namespace old_part_formats_test {
@@ -533,6 +535,47 @@ TEST_F(OldPartFormatsTest, OldPartFilesLoadWithTheirParametersConverted) {
   EXPECT_EQ(ShownAlerts().size(), 1u);
 }
 
+TEST_F(OldPartFormatsTest, OldSymbolDataAreConvertedWhenAPartIsRead) {
+  // Version 8 with its symbol in the array form; a copy whose line count is damaged; a file of the
+  // current version whose symbol is a stream of data version 12.
+  ASSERT_EQ(WriteTestOld2DLibrary(vol_, dir_), 0);
+  OldPartSections damaged;
+  damaged.sym2D = oldsym2d::ArrayData(8);
+  const int16_t badCount = -3;
+  std::memcpy(damaged.sym2D.data(), &badCount, sizeof badCount);
+  damaged.params = OldParListBelow10(1.0, 1.0, 0, {});
+  ASSERT_EQ(WriteOldPartFile(vol_, dir_, "Broken.mpo", 22, FirstFormatFileBytes(8, true, "Broken", damaged)), 0);
+  tb::Handle list = ListOf({"lib"});
+  ASSERT_EQ(LoadLibraries(list), 2);
+  DisposeHdl(list);
+
+  const int32_t part = FindLibPartByName("Old Symbol", 3, false);
+  ASSERT_GT(part, 0);
+  ASSERT_EQ(LoadLibPartData(part), 0);
+  EXPECT_EQ(GetLibPartFlags(part) & kLibPartMissing, 0);
+  tb::Handle symbol = LibPartSymbolData(part);
+  ASSERT_NE(symbol, nullptr);
+  ASSERT_GE(GetHdlSize(symbol), kSym2DHeaderSize);
+  Sym2DHeader head;
+  std::memcpy(&head, *symbol, sizeof head);
+  EXPECT_EQ(head.version, kSym2DVersion);
+  EXPECT_EQ(Sym2DKinds(symbol), (std::vector<uint8_t>{kSym2DHot, kSym2DLine, kSym2DArc, kSym2DArc, kSym2DText, kSym2DFill}));
+  EXPECT_EQ(head.box[2], 9.0);
+  tb::FSSpec spec{};
+  ASSERT_EQ(tb::FSMakeFSSpec(vol_, dir_, reinterpret_cast<const unsigned char*>("\x0eOld Symbol.mpo"), &spec), tb::noErr);
+  tb::Handle read = ReadLibPart2DData(&spec, 0);
+  ASSERT_NE(read, nullptr) << "the part's symbol alone is read converted too";
+  EXPECT_EQ(Sym2DKinds(read), Sym2DKinds(symbol));
+  DisposeHdl(read);
+  EXPECT_TRUE(ShownAlerts().empty());
+
+  const int32_t broken = FindLibPartByName("Broken", 3, false);
+  ASSERT_GT(broken, 0);
+  LoadLibPartData(broken);
+  EXPECT_NE(GetLibPartFlags(broken) & kLibPartMissing, 0) << "damaged symbol data leave the part missing";
+  EXPECT_EQ(ShownAlerts().size(), 1u) << "with one alert";
+}
+
 TEST_F(OldPartFormatsTest, TheCommittedOldLibraryIsAsWritten) {
   ASSERT_EQ(WriteTestOldLibrary(vol_, dir_), 0);
   // MX_WRITE_TEST_OLD names a folder to write the library to again.
@@ -545,6 +588,20 @@ TEST_F(OldPartFormatsTest, TheCommittedOldLibraryIsAsWritten) {
   const std::string written = ReadHost(root_ + "/lib/Old Table.mpo");
   ASSERT_FALSE(written.empty());
   EXPECT_EQ(written, ReadHost(TestOldLibraryPath() + "/Old Table.mpo"));
+}
+
+TEST_F(OldPartFormatsTest, TheCommittedOld2DLibraryIsAsWritten) {
+  ASSERT_EQ(WriteTestOld2DLibrary(vol_, dir_), 0);
+  // MX_WRITE_TEST_OLD2D names a folder to write the library to again.
+  if (const char* out = std::getenv("MX_WRITE_TEST_OLD2D")) {
+    int16_t vol = 0;
+    int32_t outDir = 0;
+    ASSERT_EQ(tb::HostPathToDirID(out, &vol, &outDir), tb::noErr) << out;
+    ASSERT_EQ(WriteTestOld2DLibrary(vol, outDir), 0);
+  }
+  const std::string written = ReadHost(root_ + "/lib/Old Symbol.mpo");
+  ASSERT_FALSE(written.empty());
+  EXPECT_EQ(written, ReadHost(TestOld2DLibraryPath() + "/Old Symbol.mpo"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "library/lib_first_format.h"
 #include "library/lib_part_file.h"
 #include "platform/toolbox/files.h"
+#include "support/old_sym2d_builder.h"
 
 namespace {
 
@@ -138,4 +139,17 @@ int16_t WriteTestOldLibrary(int16_t vRefNum, int32_t dirId) {
 std::string TestOldLibraryPath() {
   const char* data = std::getenv("MX_TEST_DATA");
   return std::string(data != nullptr ? data : "tests/data") + "/library_old";
+}
+
+int16_t WriteTestOld2DLibrary(int16_t vRefNum, int32_t dirId) {
+  OldPartSections s;
+  s.sym2D = oldsym2d::ArrayData(8, 9.0f);
+  s.params = OldParListBelow10(18.0, 18.0, 0, {{'C', 2, 0.5, "Height"}});
+  s.script3D = "BLOCK A, B, C\n";
+  return WriteOldPartFile(vRefNum, dirId, "Old Symbol.mpo", 22, FirstFormatFileBytes(8, true, "Old Symbol", s));
+}
+
+std::string TestOld2DLibraryPath() {
+  const char* data = std::getenv("MX_TEST_DATA");
+  return std::string(data != nullptr ? data : "tests/data") + "/library_old2d";
 }

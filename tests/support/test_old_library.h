@@ -42,3 +42,10 @@ std::string OldParList12(uint8_t flag1, uint8_t flag2, uint8_t flag26, int32_t k
 // form. tests/data/library_old/ holds it as written here.
 int16_t WriteTestOldLibrary(int16_t vRefNum, int32_t dirId);
 std::string TestOldLibraryPath();
+
+// "Old Symbol": an object of version 8 in the Windows order without a 2D script, whose 2D symbol is of
+// the array form (oldsym2d::ArrayData: a line from (1, 2) to (3, 4), a circle of radius 2 about
+// (5, 5), an arc, a hotspot, a text and a fill) with its box from -9 to 9. tests/data/library_old2d/
+// holds it as written here.
+int16_t WriteTestOld2DLibrary(int16_t vRefNum, int32_t dirId);
+std::string TestOld2DLibraryPath();
