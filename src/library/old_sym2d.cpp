@@ -312,7 +312,15 @@ int16_t ConvertArrayForm(tb::Handle data, int16_t version) {
     Put<double>(&rec, 16, centre.y);
     Put<double>(&rec, 40, 1.0);
     if (circle) {
-      Put<double>(&rec, 24, r.F32(at + 10));
+      // As circles are written today: the whole turn, both end points on the circle to the right of
+      // its centre (the drawing takes the points as they stand).
+      const double radius = r.F32(at + 10);
+      Put<double>(&rec, 24, radius);
+      Put<double>(&rec, 56, 2.0 * 3.141592653589793);
+      Put<double>(&rec, 64, centre.x + radius);
+      Put<double>(&rec, 72, centre.y);
+      Put<double>(&rec, 80, centre.x + radius);
+      Put<double>(&rec, 88, centre.y);
       rec[96] = 1;
       return rec;
     }

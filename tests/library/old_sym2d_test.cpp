@@ -96,6 +96,10 @@ TEST(OldSym2DTest, ArrayFormOfEveryVersionConvertsEachKind) {
     EXPECT_EQ(circle.radius, 2.0);
     EXPECT_EQ(circle.whole, 1);
     EXPECT_EQ(circle.layer, 1);
+    if (version <= 8) {
+      EXPECT_EQ(circle.begX, 7.0) << "the circle's points lie on it";
+      EXPECT_EQ(circle.endY, 5.0);
+    }
     const auto arc = d.Rec<Sym2DArcRec>(kSym2DArc, 1);
     EXPECT_EQ(arc.whole, 0);
     EXPECT_NEAR(arc.radius, 2.0, 1e-9);

@@ -73,6 +73,57 @@ TEST_F(LibOldPartProgramTest, AFirstFormatPartIsPlacedAndDrawnByItsScript) {
   EXPECT_GT(r.Int("after quarter"), r.Int("before quarter")) << r.Describe();
 }
 
+// "Old Symbol" draws its converted array-form symbol: the line from (1, 2) to (3, 4) passes (2, 3), the
+// circle of radius 2 about (5, 5) passes (5, 3) and the arc of radius 2 about the origin passes
+// (1.414, 1.414).
+void NoteSymbolInk(const std::string& key, Coord p) {
+  Finding(key + " line", e2e::InkIn(Coord{p.x + 1.96, p.y + 2.96}, Coord{p.x + 2.04, p.y + 3.04}));
+  Finding(key + " circle", e2e::InkIn(Coord{p.x + 4.96, p.y + 2.96}, Coord{p.x + 5.04, p.y + 3.04}));
+  Finding(key + " arc", e2e::InkIn(Coord{p.x + 1.37, p.y + 1.37}, Coord{p.x + 1.45, p.y + 1.45}));
+}
+
+void PlaceAnOldSymbol() {
+  const Coord at{3.0, 2.0};
+  NoteSymbolInk("before", at);
+  if (!ClickTool(kObjectTool)) return e2e::QuitByMenu();
+  Then([at] {
+    tb::Point pt{};
+    if (!e2e::PlanPoint(at, &pt)) return e2e::QuitByMenu();
+    e2e::MoveTo(pt);
+    e2e::Pause(2);
+    if (!ClickPlan(at)) return e2e::QuitByMenu();
+    Then([] {
+      Finding("objects", e2e::CountLiveElems(kSymbType));
+      const int32_t ind = e2e::FirstLiveElem(kSymbType);
+      if (ind > 0) {
+        Symb s;
+        std::memcpy(&s, GetElemRec(kSymbType, ind), sizeof s);
+        LoadedLibPartInfo info{};
+        Finding("object part", GetLoadedLibPart(s.libInd, &info) ? info.title : "");
+        Finding("missing", (GetLibPartFlags(s.libInd) & kLibPartMissing) != 0 ? 1 : 0);
+        e2e::FindingReal("at x", s.pos.x);
+        e2e::FindingReal("at y", s.pos.y);
+        NoteSymbolInk("after", s.pos);
+      }
+      e2e::NoteModals();
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+TEST_F(LibOldPartProgramTest, AnOldPartIsDrawnByItsConvertedSymbol) {
+  e2e::RunOptions options;
+  options.libraryFolders = {TestOld2DLibraryPath()};
+  const e2e::RunResult r = Run(PlaceAnOldSymbol, options);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  ASSERT_EQ(r.Int("objects"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("object part"), "Old Symbol");
+  EXPECT_EQ(r.Int("missing"), 0) << r.Describe();
+  EXPECT_GT(r.Int("after line"), r.Int("before line")) << r.Describe();
+  EXPECT_GT(r.Int("after circle"), r.Int("before circle")) << r.Describe();
+  EXPECT_GT(r.Int("after arc"), r.Int("before arc")) << r.Describe();
+}
+
 }  // namespace
 
 }  // namespace lib_old_part_program_test
