@@ -170,6 +170,10 @@ int16_t ReadLibPartSections(int16_t kind, tb::Handle symbolData, tb::Handle para
 
   // 2D symbol data.
   if (err == 0) err = ReadSection(refNum, req[0], symbolData, &item);
+  // Files below version 5 size their parameters by the box of their old symbol header, which the
+  // conversion may recompute.
+  Box oldBox{0, 0, 0, 0};
+  if (err == 0 && header.version < kFirstWithParList && req[0].length > 0) GetOld2DDataBox(symbolData, &oldBox);
   if (err == 0 && req[0].length > 0 && (header.version < kLibFileVersion || req[0].length <= 5 ||
                                         static_cast<uint8_t>((*symbolData)[5]) < kDataVersion)) {
     // Symbol data of an older form are brought to the current one; damaged ones leave the part missing.
@@ -197,7 +201,8 @@ int16_t ReadLibPartSections(int16_t kind, tb::Handle symbolData, tb::Handle para
   // lists are rebuilt in the current form.
   const bool oldFile = header.version < kLibFileVersion;
   if (err == 0 && header.version < kFirstWithParList) {
-    OldScriptParRequest request{req[3].offset, req[3].length, kind, {0, 0, 0, 0}, &item};
+    OldScriptParRequest request{req[3].offset, req[3].length, kind, {oldBox.xMin, oldBox.yMin, oldBox.xMax, oldBox.yMax},
+                                &item};
     err = ParListFromOld3DScript(refNum, parameters, request);
     if (err != 0) {
       ShowDataAlert(item, fileName, err);

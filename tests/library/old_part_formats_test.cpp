@@ -576,6 +576,28 @@ TEST_F(OldPartFormatsTest, OldSymbolDataAreConvertedWhenAPartIsRead) {
   EXPECT_EQ(ShownAlerts().size(), 1u) << "with one alert";
 }
 
+TEST_F(OldPartFormatsTest, PartsBelowVersion5AreSizedByTheBoxOfTheirOldSymbol) {
+  // The stored box runs from -1.5 to 1.5; the records reach (7, 8), which the conversion puts into
+  // the box, but the parameters take the stored one.
+  OldPartSections v3;
+  v3.sym2D = oldsym2d::ArrayData(3, 1.5f);
+  v3.script3D = "PARS A, B\nBLOCK A, B, 1\n";
+  ASSERT_EQ(WriteOldPartFile(vol_, dir_, "Crate.mpo", 22, FirstFormatFileBytes(3, true, "", v3)), 0);
+  tb::Handle list = ListOf({"lib"});
+  ASSERT_EQ(LoadLibraries(list), 1);
+  DisposeHdl(list);
+  const int32_t crate = FindLibPartByName("Crate", 3, false);
+  ASSERT_GT(crate, 0);
+  ASSERT_EQ(LoadLibPartData(crate), 0);
+  const std::vector<Par> pars = ParsOf(LibPartParameters(crate));
+  ASSERT_GE(pars.size(), 2u);
+  EXPECT_DOUBLE_EQ(pars[0].value, 3.0);
+  EXPECT_DOUBLE_EQ(pars[1].value, 3.0);
+  Sym2DHeader head;
+  std::memcpy(&head, *LibPartSymbolData(crate), sizeof head);
+  EXPECT_DOUBLE_EQ(head.box[3], 8.0);
+}
+
 TEST_F(OldPartFormatsTest, TheCommittedOldLibraryIsAsWritten) {
   ASSERT_EQ(WriteTestOldLibrary(vol_, dir_), 0);
   // MX_WRITE_TEST_OLD names a folder to write the library to again.
