@@ -174,8 +174,8 @@ int16_t ReadLibPartSections(int16_t kind, tb::Handle symbolData, tb::Handle para
   // conversion may recompute.
   Box oldBox{0, 0, 0, 0};
   if (err == 0 && header.version < kFirstWithParList && req[0].length > 0) GetOld2DDataBox(symbolData, &oldBox);
-  if (err == 0 && req[0].length > 0 && (header.version < kLibFileVersion || req[0].length <= 5 ||
-                                        static_cast<uint8_t>((*symbolData)[5]) < kDataVersion)) {
+  if (err == 0 && req[0].length > 5 &&
+      (header.version < kLibFileVersion || static_cast<uint8_t>((*symbolData)[5]) < kDataVersion)) {
     // Symbol data of an older form are brought to the current one; damaged ones leave the part missing.
     const int16_t converted = Convert2DData(symbolData, header.version);
     if (converted == kLibPartNoMemory) {

@@ -508,24 +508,11 @@ int16_t ConvertVersion13(tb::Handle data) {
   return Replace(data, s.Finish());
 }
 
-// Keeps the handle unpurgeable while it is converted and gives it its state back.
-class HoldState {
- public:
-  explicit HoldState(tb::Handle h) : h_(h), state_(tb::HGetState(h)) { tb::HNoPurge(h); }
-  ~HoldState() { tb::HSetState(h_, state_); }
-  HoldState(const HoldState&) = delete;
-  HoldState& operator=(const HoldState&) = delete;
-
- private:
-  tb::Handle h_;
-  tb::SignedByte state_;
-};
-
 }  // namespace
 
 int16_t Convert2DData(tb::Handle data, int16_t fileVersion) {
   if (data == nullptr || *data == nullptr) return kNilData;
-  HoldState hold(data);
+  Sym2DHold hold(data);
   if (fileVersion < 11) return ConvertArrayForm(data, fileVersion < 0 ? int16_t{0} : fileVersion);
   const int32_t size = GetHdlSize(data);
   const uint8_t version = size > 5 ? static_cast<uint8_t>((*data)[5]) : 0;

@@ -39,19 +39,6 @@ bool Resize(tb::Handle data, int32_t size) {
   return GetMemError() == 0 && GetHdlSize(data) == size;
 }
 
-// Keeps the handle unpurgeable for a scope and gives it its state back.
-class HoldState {
- public:
-  explicit HoldState(tb::Handle h) : h_(h), state_(tb::HGetState(h)) { tb::HNoPurge(h); }
-  ~HoldState() { tb::HSetState(h_, state_); }
-  HoldState(const HoldState&) = delete;
-  HoldState& operator=(const HoldState&) = delete;
-
- private:
-  tb::Handle h_;
-  tb::SignedByte state_;
-};
-
 // The walk over sound records: calls visit(offset, length, kind) for each; ends at the end record, at
 // a record that is not sound, or at the end of the data. The offset where it ended.
 template <typename Visit>
@@ -195,7 +182,7 @@ void GrowHeaderBox(tb::Handle data, std::initializer_list<Coord> points) {
 
 int16_t NewSym2DData(tb::Handle data, bool withOrigin, bool withRoomStamp) {
   if (!Usable(data)) return kNilData;
-  HoldState hold(data);
+  Sym2DHold hold(data);
   if (!Resize(data, kSym2DHeaderSize)) return kNoMemory;
   Sym2DHeader head;
   InitSym2DHeader(&head);
@@ -214,7 +201,7 @@ int16_t NewSym2DData(tb::Handle data, bool withOrigin, bool withRoomStamp) {
 int16_t AddSym2DRecord(tb::Handle data, uint8_t kind, const void* record, int32_t length) {
   if (!Usable(data) || (kind != kSym2DEnd && record == nullptr)) return kNilData;
   if (kind != kSym2DEnd && (Sym2DHeadSize(kind) == 0 || length < Sym2DHeadSize(kind) || length % 8 != 0)) return -1;
-  HoldState hold(data);
+  Sym2DHold hold(data);
   if (GetHdlSize(data) < kSym2DHeaderSize) {
     if (const int16_t err = NewSym2DData(data, false); err != 0) return err;
   }
@@ -279,7 +266,7 @@ int16_t AddSym2DLine(tb::Handle data, double x1, double y1, double x2, double y2
 
 void RecountSym2D(tb::Handle data) {
   if (!Usable(data) || GetHdlSize(data) < kSym2DHeaderSize) return;
-  HoldState hold(data);
+  Sym2DHold hold(data);
   Sym2DHeader head = HeaderOf(data);
   std::fill(std::begin(head.counts), std::end(head.counts), 0);
   const int32_t end = WalkSym2D(data, [&](int32_t, int32_t, uint8_t kind) {
@@ -299,7 +286,7 @@ int16_t CloseSym2D(tb::Handle data) {
 
 void CalcSym2DBox(tb::Handle data, std::vector<Coord>* points) {
   if (!Usable(data) || GetHdlSize(data) < kSym2DHeaderSize) return;
-  HoldState hold(data);
+  Sym2DHold hold(data);
   BoxGrow g;
   g.points = points;
   WalkSym2D(data, [&](int32_t at, int32_t, uint8_t kind) {
@@ -369,7 +356,7 @@ void CalcSym2DBox(tb::Handle data, std::vector<Coord>* points) {
 
 void OffsetSym2D(tb::Handle data, Coord by) {
   if (!Usable(data) || GetHdlSize(data) < kSym2DHeaderSize) return;
-  HoldState hold(data);
+  Sym2DHold hold(data);
   auto move = [&](char* p) {
     Coord c = Read<Coord>(p);
     c.x += by.x;
@@ -418,7 +405,7 @@ void OffsetSym2D(tb::Handle data, Coord by) {
 
 void MapSym2DFonts(tb::Handle data, int16_t (*lookup)(const char* name)) {
   if (!Usable(data) || GetHdlSize(data) < kSym2DHeaderSize || lookup == nullptr) return;
-  HoldState hold(data);
+  Sym2DHold hold(data);
   Sym2DHeader head = HeaderOf(data);
   if (head.fontsMapped != 0 || head.counts[kSym2DText - 2] <= 0 || head.counts[kSym2DFont - 2] <= 0) return;
   std::vector<std::pair<int16_t, int16_t>> pairs;

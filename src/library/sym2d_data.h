@@ -11,7 +11,21 @@
 
 #include "database/sym2d_layout.h"
 #include "geom/geom_types.h"
+#include "platform/toolbox/memory.h"
 #include "platform/toolbox/types.h"
+
+// Keeps a handle of symbol data unpurgeable for a scope and gives it its state back.
+class Sym2DHold {
+ public:
+  explicit Sym2DHold(tb::Handle h) : h_(h), state_(tb::HGetState(h)) { tb::HNoPurge(h); }
+  ~Sym2DHold() { tb::HSetState(h_, state_); }
+  Sym2DHold(const Sym2DHold&) = delete;
+  Sym2DHold& operator=(const Sym2DHold&) = delete;
+
+ private:
+  tb::Handle h_;
+  tb::SignedByte state_;
+};
 
 // Makes the handle empty symbol data: the header alone (88 bytes, no end record), or with an origin
 // a hotspot at (0, 0) (pen byte 1, layer 1) and the end record (120 bytes, end offset 112); with an
