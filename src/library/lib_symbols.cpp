@@ -40,8 +40,6 @@ std::array<unsigned char, 64> PartFileName(const LoadedLibPartInfo& info) {
 // A 2D script of a placed part draws a symbol: far fewer steps than a model. A runaway one stops here.
 constexpr int64_t kRun2DBudget = 5000000;
 
-bool HasBlock(tb::Handle h) { return h != nullptr && *h != nullptr; }
-
 template <typename T>
 T At(const char* base, int32_t offset) {
   T v;
