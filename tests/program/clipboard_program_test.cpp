@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "attributes/attr_store.h"
 #include "database/element_tables.h"
@@ -95,6 +97,27 @@ std::string LiveWalls() {
     out += t;
   }
   return out;
+}
+
+// A wall list without its "#id" parts, and the ids alone.
+std::string WithoutIds(const std::string& list) {
+  std::string out;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i] == '#') {
+      while (i + 1 < list.size() && list[i + 1] != ' ') ++i;
+      continue;
+    }
+    out += list[i];
+  }
+  return out;
+}
+
+std::vector<long> Ids(const std::string& list) {
+  std::vector<long> ids;
+  for (size_t at = list.find('#'); at != std::string::npos; at = list.find('#', at + 1)) {
+    ids.push_back(std::strtol(list.c_str() + at + 1, nullptr, 10));
+  }
+  return ids;
 }
 
 std::string LiveStories(ElemTypeCode type) {
@@ -293,8 +316,17 @@ TEST_F(ClipboardProgram, CopyPasteUndoCutAndPasteOnAnotherStory) {
   // Paste: copies of both behind the plan's records, placed 5 m up from where the originals lie.
   EXPECT_EQ(r.Int("pasted walls"), 2) << r.Describe();
   EXPECT_EQ(r.Int("pasted columns"), 2) << r.Describe();
-  EXPECT_EQ(r.Get("selected wall list"), "0:0.00,0.00-6.00,0.00#0 ") << r.Describe();
-  EXPECT_EQ(r.Get("pasted wall list"), "0:0.00,0.00-6.00,0.00#0 0:0.00,5.00-6.00,5.00#0 ") << r.Describe();
+  EXPECT_EQ(WithoutIds(r.Get("selected wall list")), "0:0.00,0.00-6.00,0.00 ") << r.Describe();
+  EXPECT_EQ(WithoutIds(r.Get("pasted wall list")), "0:0.00,0.00-6.00,0.00 0:0.00,5.00-6.00,5.00 ") << r.Describe();
+  // Each wall has a unique id of its own: the original keeps its id, the copy gets a new one.
+  const std::vector<long> before = Ids(r.Get("selected wall list"));
+  const std::vector<long> after = Ids(r.Get("pasted wall list"));
+  ASSERT_EQ(before.size(), 1u) << r.Describe();
+  ASSERT_EQ(after.size(), 2u) << r.Describe();
+  EXPECT_GT(before[0], 0) << r.Describe();
+  EXPECT_EQ(after[0], before[0]) << r.Describe();
+  EXPECT_GT(after[1], 0) << r.Describe();
+  EXPECT_NE(after[1], after[0]) << r.Describe();
 
   // One undo step gives the plan back exactly.
   EXPECT_EQ(r.Int("undone walls"), 1) << r.Describe();

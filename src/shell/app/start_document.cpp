@@ -280,6 +280,9 @@ void ResetDocState() {
   }
   // An empty plan has one camera path, the current set, for the camera tool to place cameras in.
   if (GetElemCount(kCamSetType, nullptr, false) == 0) NewCamSet(0);
+  // Its elements get unique ids from 1 on, as in a plan made by File > New (a counter of 0 hands out
+  // none). A plan read afterwards brings its own counter.
+  if (GetUnIdCounter() == 0) SetUnIdCounter(1);
 }
 
 std::string ResetTrailingNumber(const std::string& text) {
