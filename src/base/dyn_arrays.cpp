@@ -160,6 +160,17 @@ int16_t DeleteDynArrItem(DynArr* arr, int32_t index) {
   return 0;
 }
 
+int16_t DeleteDynArrItems(DynArr* arr, int32_t first, int32_t n) {
+  if (arr->hdl == nullptr || n < 1 || first < 1 || first > arr->count || n > arr->count - first + 1) return kFail;
+  char* base = *arr->hdl;
+  const size_t size = static_cast<size_t>(arr->elemSize);
+  const int32_t behind = arr->count - (first + n - 1);
+  std::memmove(base + static_cast<size_t>(first) * size, base + static_cast<size_t>(first + n) * size,
+               static_cast<size_t>(behind) * size);
+  arr->count -= n;
+  return 0;
+}
+
 char* DynArrItemPtr(const DynArr* arr, int32_t index) {
   if (arr->hdl == nullptr || index < 0 || index >= arr->capacity) return nullptr;
   return *arr->hdl + static_cast<size_t>(index) * arr->elemSize;

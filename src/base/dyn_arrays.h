@@ -48,6 +48,9 @@ int16_t CopyDynArr(DynArr* dest, const DynArr* src);
 int16_t DupDynArrItems(DynArr* arr, int32_t first, int32_t n);
 int16_t AppendDynArrItems(DynArr* arr, const void* buffer, int32_t n);
 int16_t DeleteDynArrItem(DynArr* arr, int32_t index);
+// Deletes n elements from first on with one move of the ones behind them; -1111 (nothing changed)
+// when the range is not inside 1..count or n is below 1.
+int16_t DeleteDynArrItems(DynArr* arr, int32_t first, int32_t n);
 // Address of element index (0..capacity-1), or nil when the array has no block or index is outside.
 char* DynArrItemPtr(const DynArr* arr, int32_t index);
 

@@ -817,9 +817,8 @@ int16_t CallBuiltin() {
       for (double x : vals) {
         if ((rr = PushResult(x)) != 0) return rr;
       }
-      if (fn == kwGET) {
-        for (int32_t i = 0; i < n; ++i) DeleteDynArrItem(&s->putBuffer, 1);
-      }
+      // GET takes the values off the buffer's front in one move.
+      if (fn == kwGET) DeleteDynArrItems(&s->putBuffer, 1, n);
       return 0;
     }
     case kwNSP: return PushResult(s->putBuffer.count);

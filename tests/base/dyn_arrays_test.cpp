@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 #include "base/memory_blocks.h"
 #include "platform/toolbox/memory.h"
@@ -136,6 +137,27 @@ TEST_F(DynArrays, DeleteMovesLaterItemsDown) {
   EXPECT_EQ(At(3), 40);
   EXPECT_EQ(DeleteDynArrItem(&arr_, 0), -1111);
   EXPECT_EQ(DeleteDynArrItem(&arr_, 4), -1111);
+}
+
+TEST_F(DynArrays, DeleteARangeMovesTheRestDownOnce) {
+  ASSERT_EQ(InitDynArr(&arr_, 4, 4), 0);
+  Fill(6);  // 10 20 30 40 50 60
+  EXPECT_EQ(DeleteDynArrItems(&arr_, 2, 3), 0);
+  EXPECT_EQ(arr_.count, 3);
+  EXPECT_EQ(At(1), 10);
+  EXPECT_EQ(At(2), 50);
+  EXPECT_EQ(At(3), 60);
+  EXPECT_EQ(DeleteDynArrItems(&arr_, 2, 2), 0);  // up to the last one
+  EXPECT_EQ(arr_.count, 1);
+  EXPECT_EQ(At(1), 10);
+  // Ranges not inside the items change nothing.
+  for (const auto& bad : {std::pair<int32_t, int32_t>{0, 1}, {1, 0}, {1, 2}, {2, 1}, {1, -1}}) {
+    EXPECT_EQ(DeleteDynArrItems(&arr_, bad.first, bad.second), -1111) << bad.first << " " << bad.second;
+    EXPECT_EQ(arr_.count, 1);
+    EXPECT_EQ(At(1), 10);
+  }
+  EXPECT_EQ(DeleteDynArrItems(&arr_, 1, 1), 0);
+  EXPECT_EQ(arr_.count, 0);
 }
 
 TEST_F(DynArrays, DupAppendAndCopy) {
