@@ -252,6 +252,8 @@ StoryInfo& PlanStoryInfo() {
   return kind == kFloorPlanWinKind || kind == 0 ? gCur : gSavedPlan;
 }
 
+void SetCurCamSet(int32_t set) { PlanStoryInfo().curCamSet = static_cast<int16_t>(set >= 0 && set <= INT16_MAX ? set : 0); }
+
 bool GetStoryEntry(const StoryInfo& info, int16_t story, StoryEntry* entry) {
   if (entry == nullptr || story < info.first || story > info.last + 1) return false;
   const char* p = EntryAddr(info, EntryIndex(info, story));

@@ -57,6 +57,8 @@ struct StoryInfo {
 StoryInfo& CurStoryInfo();
 StoryInfo& SavedPlanStoryInfo();
 StoryInfo& PlanStoryInfo();
+// Makes set the floor plan's current camera set (0: none; an index past the 16-bit field gives none).
+void SetCurCamSet(int32_t set);
 
 // Entries by story number (first .. last + 1); false, and nothing copied, for a story outside the
 // list or an entry that the handle does not hold whole.

@@ -179,10 +179,6 @@ const CamSet* LiveSet(int32_t ind) {
   return set->head.state > 0 ? set : nullptr;
 }
 
-void MakeSetCurrent(int32_t set) {
-  PlanStoryInfo().curCamSet = static_cast<int16_t>(set >= 0 && set <= INT16_MAX ? set : 0);
-}
-
 // The kind of the palette a dialog id shows (-1 for other ids).
 int16_t KindOfPalette(int16_t dialogId) {
   switch (dialogId) {
@@ -377,7 +373,7 @@ void NavPaletteEvent(tb::WindowPtr window, const tb::EventRecord& event, int16_t
         const int32_t set = SetAtPopupPos(kind, GetDItemLong(7));
         if (set > 0 && set != GetCurCamSet()) {
           ClearSelMarks();
-          MakeSetCurrent(set);
+          SetCurCamSet(set);
           if (gSeams.loadCamSetGlobals != nullptr) gSeams.loadCamSetGlobals();
           RedrawPlanCameraSets();
           SelectDlgOfWin(window);
@@ -541,7 +537,7 @@ int16_t GetCurCamSetKind() {
     if (set != nullptr && (want < 0 || set->kind == want)) found = i;
   }
   if (found > 0) {
-    MakeSetCurrent(found);
+    SetCurCamSet(found);
   } else if (gSeams.newCamSet != nullptr) {
     found = gSeams.newCamSet(want < 0 ? 0 : want, false);
   }
@@ -568,7 +564,7 @@ void SetCamSetKind(int16_t popupValue) {
   }
   RedrawPlanCameraSets();
   if (found > 0) {
-    MakeSetCurrent(found);
+    SetCurCamSet(found);
     if (gSeams.loadCamSetGlobals != nullptr) gSeams.loadCamSetGlobals();
   } else if (gSeams.newCamSet != nullptr) {
     gSeams.newCamSet(kind, false);

@@ -30,10 +30,10 @@ class CameraApply : public DbOpsFixture {
   void SetUp() override {
     DbOpsFixture::SetUp();
     set_ = AddElem(kCamSetType);
-    PlanStoryInfo().curCamSet = static_cast<int16_t>(set_);
+    SetCurCamSet(set_);
   }
   void TearDown() override {
-    PlanStoryInfo().curCamSet = 0;
+    SetCurCamSet(0);
     DbOpsFixture::TearDown();
   }
   // A camera of the set at pos looking at target, appended to the chain and selected.

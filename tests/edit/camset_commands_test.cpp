@@ -71,7 +71,7 @@ TEST_F(CamSetCommandsTest, DeletingASetChoosesTheNextOfItsKind) {
   const int32_t a = Set(0), b = Set(10), c = Set(0), d = Set(10);
   (void)a;
   (void)c;
-  PlanStoryInfo().curCamSet = static_cast<int16_t>(b);
+  SetCurCamSet(b);
   Answer(1);
   DeleteCamSetCmd(nullptr, 10);
   EXPECT_LT(State(kCamSetType, b), 1);
@@ -85,7 +85,7 @@ TEST_F(CamSetCommandsTest, DeletingASetChoosesTheNextOfItsKind) {
 
 TEST_F(CamSetCommandsTest, DeletingTheLastSetLeavesNoneAndCancelKeepsIt) {
   const int32_t only = Set(0);
-  PlanStoryInfo().curCamSet = static_cast<int16_t>(only);
+  SetCurCamSet(only);
   Answer(2);
   DeleteCamSetCmd(nullptr, 0);
   EXPECT_EQ(State(kCamSetType, only), 1) << "Cancel deletes nothing";
@@ -146,7 +146,7 @@ bool CopyNamed(char* name, bool* copy) {
 TEST_F(CamSetCommandsTest, NewSetCancelledChangesNothingAndOkCopiesTheCurrent) {
   const int32_t s = Set(0);
   Chain(s, 2);
-  PlanStoryInfo().curCamSet = static_cast<int16_t>(s);
+  SetCurCamSet(s);
   const int32_t sets = GetElemCount(kCamSetType, nullptr, false);
   const int32_t log = CurUndoLog().count;
   GetCamSetDlgHooks().newPathSetDlg = CancelName;
@@ -171,7 +171,7 @@ TEST_F(CamSetCommandsTest, TheNamePromptsNameTheNewSet) {
   GetCamSetDlgHooks().newCamSetDlg = [](char* name, int16_t kind) { return NamePromptDlg(name, kind, false); };
   const int32_t s = Set(0);
   Chain(s, 2);
-  PlanStoryInfo().curCamSet = static_cast<int16_t>(s);
+  SetCurCamSet(s);
 
   tb::AnswerModal(1204, {tb::TypeIntoItem(6, "A walk through the house and the garden"), tb::ClickItem(4),
                          tb::ClickItem(1)});
@@ -201,7 +201,7 @@ TEST_F(CamSetCommandsTest, SettingsMirrorTheCurrentSet) {
   rec->rsv98 = -3;
   rec->bytes96[0] = 4;
   rec->bytes96[1] = 5;
-  PlanStoryInfo().curCamSet = static_cast<int16_t>(s);
+  SetCurCamSet(s);
   LoadCamSetSettings();
   EXPECT_EQ(CamSetSettings().value80, 7);
   EXPECT_EQ(CamSetSettings().value98, -3);
@@ -214,7 +214,7 @@ TEST_F(CamSetCommandsTest, SettingsMirrorTheCurrentSet) {
 TEST_F(CamSetCommandsTest, DuplicatedCamerasFollowTheirSources) {
   const int32_t s = Set(0);
   const std::vector<int32_t> cams = Chain(s, 2);
-  PlanStoryInfo().curCamSet = static_cast<int16_t>(s);
+  SetCurCamSet(s);
   ASSERT_EQ(AppendSelElem(kCameraType, cams[0], 1), 0);
   const int32_t steps = CurUndoLog().stepCount;
   CamSetCmd(2);

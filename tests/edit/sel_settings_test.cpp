@@ -363,7 +363,7 @@ TEST_F(SelSettings, AKindWithoutItsApplyFunctionBeepsAndMakesNoStep) {
 TEST_F(SelSettings, SelectedCamerasGoToTheNavigationPaletteWithoutAStep) {
   // Cameras (kind 38, change code 26) are edited in the navigation palette, which makes the steps.
   const int32_t set = AddElem(kCamSetType);
-  PlanStoryInfo().curCamSet = static_cast<int16_t>(set);
+  SetCurCamSet(set);
   const int32_t camera = AddElem(kCameraType);
   R<Camera>(kCameraType, camera)->head.layer = 1;
   R<Camera>(kCameraType, camera)->camSet = static_cast<int16_t>(set);
@@ -374,7 +374,7 @@ TEST_F(SelSettings, SelectedCamerasGoToTheNavigationPaletteWithoutAStep) {
   DoSelSettings(false, 26, 0);
   EXPECT_EQ(CurUndoLog().count, entries);
   EXPECT_EQ(tb::GetSysBeepCount(), beeps);
-  PlanStoryInfo().curCamSet = 0;
+  SetCurCamSet(0);
 }
 
 // A tapered Wall2 (begin 0.2, end 0.4) along (0 y)-(5 y) on layer 1, its reference line on the

@@ -641,7 +641,7 @@ CamSet* SetRec(ElemTypeCode, int32_t ind) { return reinterpret_cast<CamSet*>(Get
 // A path set of two cameras at (0 0) and (10 0), each looking 1 m along +x, made current.
 std::vector<int32_t> MakeCameraPath(int32_t* setOut) {
   const int32_t set = XformCommandsTest::AddElem(kCamSetType);
-  PlanStoryInfo().curCamSet = static_cast<int16_t>(set);
+  SetCurCamSet(set);
   std::vector<int32_t> cams;
   for (double x : {0.0, 10.0}) {
     const int32_t c = XformCommandsTest::AddElem(kCameraType);

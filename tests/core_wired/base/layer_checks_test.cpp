@@ -85,7 +85,7 @@ class LayerChecks : public UndoFixture {
     ResetShareState();
     SetMemberTable(nullptr);
     SetUserTools(nullptr, 0);
-    PlanStoryInfo().curCamSet = 0;
+    SetCurCamSet(0);
   }
   CoreHooks saved_{};
   static int16_t AddLayer(const char* name, int16_t flags) {
@@ -425,11 +425,11 @@ TEST_F(LayerChecks, CameraToolNeedsTheMembersOwnCameraSet) {
   std::memcpy(*table, names, sizeof names);
   SetMemberTable(table);
 
-  PlanStoryInfo().curCamSet = static_cast<int16_t>(own);
+  SetCurCamSet(own);
   EXPECT_TRUE(CheckToolLayer(99, 26)) << "the layer is not asked for a camera";
   EXPECT_TRUE(ShownAlerts().empty());
 
-  PlanStoryInfo().curCamSet = static_cast<int16_t>(foreign);
+  SetCurCamSet(foreign);
   EXPECT_FALSE(CheckToolLayer(99, 26));
   ASSERT_EQ(ShownAlerts().size(), 1u);
   EXPECT_EQ(ShownAlerts()[0].kind, 'N');
@@ -437,12 +437,12 @@ TEST_F(LayerChecks, CameraToolNeedsTheMembersOwnCameraSet) {
   EXPECT_NE(owned.find("Ada"), std::string::npos) << owned;
   EXPECT_EQ(owned.find("^0"), std::string::npos) << owned;
 
-  PlanStoryInfo().curCamSet = static_cast<int16_t>(nobody);
+  SetCurCamSet(nobody);
   EXPECT_FALSE(CheckToolLayer(99, 26));
   ASSERT_EQ(ShownAlerts().size(), 2u);
   EXPECT_EQ(ShownAlerts()[1].params[0], ListItemText(553, 16));
 
-  PlanStoryInfo().curCamSet = 4;
+  SetCurCamSet(4);
   EXPECT_FALSE(CheckToolLayer(99, 26)) << "a camera set outside the table";
   EXPECT_EQ(ShownAlerts().size(), 2u);
   SetMemberTable(nullptr);

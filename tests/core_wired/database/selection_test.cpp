@@ -466,7 +466,7 @@ TEST_F(SelectionTest, CamerasAreDeselectedByRange) {
   AppendSelEntry(kSelKindCamera, c1, 1);
   AppendSelEntry(kSelKindCamera, c2, 1);
   AppendSelEntry(32, hot, 1);
-  PlanStoryInfo().curCamSet = static_cast<int16_t>(set);
+  SetCurCamSet(set);
   CamAnim().rangeOnly = 1;
   elemfields::Write<int32_t>(R<CamSet>(kCamSetType, set), elemfields::kCamSetFirstLimit, 2);
   DeselectCameras(true);
@@ -476,7 +476,7 @@ TEST_F(SelectionTest, CamerasAreDeselectedByRange) {
   DeselectCameras(false);
   ASSERT_EQ(Items().size(), 1u);
   EXPECT_EQ(Items()[0].kind, 32);
-  PlanStoryInfo().curCamSet = 0;
+  SetCurCamSet(0);
 }
 
 TEST_F(SelectionTest, SummaryOfTheSelection) {

@@ -58,7 +58,7 @@ class ElemRefPointsTest : public DatabaseFixture {
     ClearLibPartGeoms();
     ClearLibPartSymbols();
     ResetCamAnim();
-    PlanStoryInfo().curCamSet = 0;
+    SetCurCamSet(0);
     ResetScreenMapping();
     SnapRefResolved() = 0;
     ResetAttrStore();
@@ -81,7 +81,7 @@ class ElemRefPointsTest : public DatabaseFixture {
       prev = c;
     }
     if (!cams->empty()) Rec<Camera>(kCameraType, cams->front())->prevCam = -static_cast<int32_t>(cams->size());
-    PlanStoryInfo().curCamSet = static_cast<int16_t>(set);
+    SetCurCamSet(set);
     return set;
   }
 };
@@ -407,7 +407,7 @@ TEST_F(ElemRefPointsTest, CameraChainsOfTheCurrentSet) {
   EXPECT_LE(CountCamChain(cams[0]), 4);
   EXPECT_EQ(GetSetLastCamLink(), 0);
 
-  PlanStoryInfo().curCamSet = static_cast<int16_t>(set + 1);  // no such set
+  SetCurCamSet(set + 1);  // no such set
   EXPECT_EQ(GetNthCamInSet(1), 0);
   EXPECT_EQ(SumCamHoldFrames(3), 0);
   EXPECT_EQ(GetCamOfFrame(1), 0);
@@ -428,7 +428,7 @@ TEST_F(ElemRefPointsTest, CamerasInTheRangeOfTheSet) {
   CamAnim().rangeOnly = 0;
   Rec<CamSet>(kCamSetType, set)->kind = 11;
   EXPECT_TRUE(IsCamInRange(cams[3]));
-  PlanStoryInfo().curCamSet = 0;
+  SetCurCamSet(0);
   EXPECT_FALSE(IsCamInRange(cams[1]));
 }
 

@@ -68,7 +68,6 @@ bool IsLiveSet(int32_t ind) {
   return s != nullptr && s->head.state >= 1;
 }
 
-void MakeCurrent(int32_t set) { PlanStoryInfo().curCamSet = static_cast<int16_t>(set >= 0 && set <= INT16_MAX ? set : 0); }
 
 // The floor plan shows the current camera set: its window drawn again after a change of the set.
 void RedrawPlanCameras() {
@@ -179,7 +178,7 @@ int32_t NewCamSetCmd(int16_t kind, bool ask) {
   BegUndoStep(kNewCamSetCmd);
   LogElemChange(kCamSetChange, set);
   EndUndoStep(kNewCamSetCmd);
-  MakeCurrent(set);
+  SetCurCamSet(set);
   LoadCamSetSettings();
   RedrawPlanCameras();
   return set;
@@ -196,7 +195,7 @@ void DeleteCamSetCmd(const char* text, int16_t kind) {
   CloseUndoStep(kDeleteCamSetCmd, false, false);
   const int32_t next = ChooseNextSet(gone, kind);
   if (next == 0) tb::SysBeep(1);
-  MakeCurrent(next);
+  SetCurCamSet(next);
   LoadCamSetSettings();
   RedrawPlanCameras();
 }
