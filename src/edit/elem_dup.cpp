@@ -130,7 +130,11 @@ int32_t DupLabel(int32_t label, int32_t newOwner, int32_t number, bool renew) {
   if (!InTable(kLabelType, label)) return 0;
   Label c = ReadRec<Label>(kLabelType, label);
   const int32_t ind = NewLabelInd();
-  if (ind == 0) return 0;
+  if (ind == 0) {
+    // Callers keep going with other reservations; the flag tells them this copy is incomplete.
+    SetMemFullFlag();
+    return 0;
+  }
   c.owner = newOwner;
   if (newOwner == 0) {
     c.ownerKind = kFreeOwner;
@@ -215,7 +219,13 @@ void DupOpeningChainOf(ElemTypeCode ownerType, int32_t newWall, bool renew, bool
     if (renew) Renew(&c.head);
     const int32_t winDim = c.winDim;
     if (withWinDims) c.winDim = 0;
+    const bool hadLabel = c.label > 0;
     c.label = DupOwnLabel(c.label, ind, c.head, renew);
+    if (hadLabel && c.label == 0) {
+      // The opening's slot was never stored, so only its parameter copy is given back.
+      if (c.addPar > 0) FreeMemoInd(c.addPar);
+      return -1;
+    }
     PutWindDoorRec(ind, &c, kind);
     if (withWinDims && winDim > 0) {
       int32_t wd = winDim;
@@ -291,7 +301,9 @@ void DropUncopiedChains(ElemTypeCode type, int32_t copy, const W& original) {
 template <class W>
 void DupWallDependants(ElemTypeCode type, int32_t ind, const W& original, bool renew, int32_t* newInd,
                        void (*freeCopy)(int32_t)) {
-  DupGableChainOf<W>(type, ind, renew);
+  // A label copy that failed before this point left the flag set; the gable reservations below
+  // would clear it and keep a copy without its label.
+  if (MemFullFlag() == 0) DupGableChainOf<W>(type, ind, renew);
   if (MemFullFlag() == 0) DupOpeningChainOf<W>(type, ind, renew, true, kDoorKind);
   if (MemFullFlag() == 0) DupOpeningChainOf<W>(type, ind, renew, true, kWindKind);
   if (MemFullFlag() != 0) {
@@ -385,7 +397,7 @@ void DupColu(int32_t colu, int32_t* newInd, bool renew) {
   const int32_t ind = *newInd = Reserve(NewColuInd());
   if (ind == 0) return;
   StoreLabelledCopy(&c, kColuType, colu, ind, renew, PutColuRec);
-  DupGables(0, ind, renew);
+  if (MemFullFlag() == 0) DupGables(0, ind, renew);
   if (MemFullFlag() != 0) {
     FreeColu(ind);
     *newInd = 0;
@@ -667,14 +679,19 @@ void RenewOpening(int32_t opening, int32_t* newInd, int16_t kind) {
   Wind c = ReadRec<Wind>(type, opening);
   const int32_t ind = Reserve(kind == kWindKind ? NewWindInd() : NewDoorInd());
   if (ind == 0 || !DupMemoRef(DupAddParMemo, &c.addPar)) return;
+  // The label first: until the window dimension is copied only the parameter copy needs giving back.
+  if (c.label > 0 && (c.label = DupLabel(c.label, ind, 0, false)) == 0) {
+    FreeMemoInd(c.addPar);
+    return;
+  }
   if (c.winDim > 0) {
     DupWinDim(&c.winDim, ind, false);
     if (MemFullFlag() != 0) {
       FreeMemoInd(c.addPar);
+      FreeSlot(kLabelType, c.label);
       return;
     }
   }
-  c.label = c.label > 0 ? DupLabel(c.label, ind, 0, false) : 0;
   RmveOpening(opening, kind);
   const int32_t wallInd = -c.ownerLink;
   if (c.ownerLink < 0) {

@@ -227,6 +227,70 @@ TEST_F(ElemDupTest, AFailedWall2CopyFreesOnlyWhatWasCopied) {
   EXPECT_GT(State(kWinDimType, R<Wind>(kWindType, p.window)->winDim), 0);
 }
 
+// The label table is full and cannot grow: every copy that owns a label fails as a whole, even
+// when reservations made after the label's (gables, openings) succeed.
+tb::MemFault FailLabelTableGrowth(tb::MemCall call, tb::Size requested) {
+  const tb::Size labels = GetElemCount(kLabelType, nullptr, false);
+  if (call == tb::MemCall::kSetHandleSize && requested == (labels + 50) * static_cast<tb::Size>(sizeof(Label))) {
+    return tb::MemFault::kFail;
+  }
+  return tb::MemFault::kNone;
+}
+
+int32_t Live(ElemTypeCode type) {
+  int32_t n = 0;
+  for (int32_t i = 1; i <= GetElemCount(type, nullptr, false); ++i) n += GetElemRec(type, i)->state > 0 ? 1 : 0;
+  return n;
+}
+
+TEST_F(ElemDupTest, ALabelThatCannotBeCopiedFailsTheWholeCopy) {
+  const int32_t wall = AddWall();
+  const int32_t door = AddOpening(wall, kDoorKind);
+  AddGable(wall);
+  const Wall2Parts p = AddFullWall2();
+  const int32_t colu = AddElem(kColuType);
+  const int32_t coluLabel = AddElem(kLabelType);
+  R<Colu>(kColuType, colu)->label = coluLabel;
+  R<Label>(kLabelType, coluLabel)->owner = colu;
+  struct Case {
+    const char* what;
+    void (*copy)(int32_t, int32_t*, bool);
+    int32_t original;
+  };
+  const Case cases[] = {
+      {"wall whose door has a label", DupWall, wall},
+      {"wall2 with its own label", DupWall2, p.wall2},
+      {"column with a label and gable reservations after it", DupColu, colu},
+      {"door renewed in its chain",
+       [](int32_t d, int32_t* out, bool) { RenewOpening(d, out, kDoorKind); }, door},
+  };
+  for (const Case& c : cases) {
+    tb::Handle table = nullptr;
+    int32_t count = 0, recSize = 0;
+    ASSERT_TRUE(GetElemTableView(kLabelType, &table, &count, &recSize));
+    tb::SetHandleSize(table, count * recSize);
+    ASSERT_EQ(tb::MemError(), 0);
+    ASSERT_TRUE(NewElemIndexMaps());
+    ClearMemFullFlag();
+    const int32_t walls = Live(kWallType), wall2s = Live(kWall2Type), colus = Live(kColuType);
+    const int32_t doors = Live(kDoorType), gables = Live(kGableType), labels = Live(kLabelType);
+    tb::SetMemFaultHook(FailLabelTableGrowth);
+    int32_t copy = -1;
+    c.copy(c.original, &copy, true);
+    tb::SetMemFaultHook(nullptr);
+    EXPECT_EQ(copy, 0) << c.what;
+    EXPECT_NE(MemFullFlag(), 0) << c.what;
+    EXPECT_EQ(Live(kWallType), walls) << c.what;
+    EXPECT_EQ(Live(kWall2Type), wall2s) << c.what;
+    EXPECT_EQ(Live(kColuType), colus) << c.what;
+    EXPECT_EQ(Live(kDoorType), doors) << c.what;
+    EXPECT_EQ(Live(kGableType), gables) << c.what;
+    EXPECT_EQ(Live(kLabelType), labels) << c.what;
+    EXPECT_EQ(R<Wall>(kWallType, wall)->firstDoor, door) << c.what << ": the original chain stays";
+    DisposeElemIndexMaps();
+  }
+}
+
 TEST_F(ElemDupTest, OldRoofCopyTakesItsOwnNetOfPoints) {
   const int32_t roof = AddElem(kOldRoofType);
   const Coord pts[4] = {{0, 0}, {1, 1}, {5, 1}, {5, 4}};
