@@ -183,7 +183,7 @@ TEST_F(RtfFile, ADocumentOfTwoBandsReadsBack) {
 
   // An office suite reads the file: its shapes and texts come back.
   if (access("/usr/bin/soffice", X_OK) != 0) GTEST_SKIP() << "soffice is not installed: the conversion check is skipped";
-  const std::string cmd = "cd '" + root_ + "' && HOME='" + root_ + "' timeout 120 /usr/bin/soffice --headless --convert-to fodt --outdir '" +
+  const std::string cmd = "cd '" + root_ + "' && HOME='" + root_ + "' timeout 600 /usr/bin/soffice --headless --convert-to fodt --outdir '" +
                           root_ + "' '" + path + "' >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   const std::string fodt = Collapse(HostRead(root_ + "/calc.fodt"));

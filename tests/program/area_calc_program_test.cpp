@@ -258,7 +258,7 @@ TEST_F(AreaCalcProgram, TheMenuCalculatesTheRoomAndSaveAsWritesTheRtfFile) {
   EXPECT_EQ(r.Int("front kind"), 23) << r.Describe();
   const std::string texts = r.Get("texts");
   // The one piece of the rectangle, its formula and the total.
-  EXPECT_NE(texts.find("A : 4.00 * 3.00      =   12.00"), std::string::npos) << texts;
+  EXPECT_NE(texts.find("A : 4.00 * 3.00      =   12.00 m\xB2"), std::string::npos) << texts;
   EXPECT_NE(texts.find("12.00"), std::string::npos) << texts;
   EXPECT_GE(r.Int("lines"), 4) << r.Describe();
   ASSERT_TRUE(r.Has("rtf path")) << r.Describe();
@@ -280,7 +280,7 @@ TEST_F(AreaCalcProgram, TheMenuCalculatesTheRoomAndSaveAsWritesTheRtfFile) {
   // An office suite reads the file back: the formula line and the total are there.
   if (access("/usr/bin/soffice", X_OK) != 0) GTEST_SKIP() << "soffice is not installed: the conversion check is skipped";
   const std::string dir = r.home;
-  const std::string cmd = "cd '" + dir + "' && HOME='" + dir + "' timeout 120 /usr/bin/soffice --headless --convert-to fodt --outdir '" +
+  const std::string cmd = "cd '" + dir + "' && HOME='" + dir + "' timeout 600 /usr/bin/soffice --headless --convert-to fodt --outdir '" +
                           dir + "' '" + rtf_ + "' >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   const std::string fodt = Collapse(ReadFile(dir + "/calc.fodt"));
