@@ -103,7 +103,7 @@ foreach(dir ${MX_TEST_DIRS})
     # (its save-and-reopen cases share the program's folder): it is given the longer limit.
     set(limit 900)
     if(name STREQUAL "program")
-      set(limit 1800)
+      set(limit 3600)
     endif()
     set_tests_properties(${test_name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${limit})
   endforeach()

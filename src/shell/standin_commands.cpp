@@ -16,8 +16,7 @@ constexpr StandInCommand kStandIns[] = {
     {132, 1, 3, false},                // 3D: the projection, model contents and 3D window dialogs,
     {132, 14, 14, false},              // photo rendering
     {132, 17, 17, false},              // the frame series
-    {133, 13, 13, false},              // View: Full Screen
-    {133, 15, 15, false},              // the drawing scale
+    {133, 13, 13, false},              // View: Full Screen (the drawing scale, 15, is built)
     {135, 1, 1, false},                // Palettes: Palette Options (InfoBoxOptionsDlg)
     {139, 2, kToLastItem, false},      // Sharing but Open Shared Project (DoSharedProjectMenu)
     {144, 1, 4, false},                // Special: the 3D engine's reports,

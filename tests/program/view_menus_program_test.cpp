@@ -5,19 +5,27 @@
 
 #include <string>
 
+#include "base/number_texts.h"
+#include "database/plan_db.h"
+#include "platform/backend/headless.h"
+#include "platform/toolbox/controls.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/windows.h"
 #include "program/program_rig.h"
 #include "shell/menu_bar.h"
 #include "windows/window_list.h"
 #include "windows/window_menu.h"
+#include "windows/view_contexts.h"
+#include "windows/window_create.h"
 #include "windows/window_updates.h"
+#include "windows/zoom_display.h"
 
 namespace view_menus_program_test {
 
 namespace {
 
 using e2e::Finding;
+using e2e::FindingReal;
 using e2e::Then;
 
 constexpr int16_t k3DMenu = 132;
@@ -123,6 +131,74 @@ TEST_F(ViewMenusProgram, DrawingMethodItemsMoveTheCheckMark) {
   for (int item = 8; item <= 11; ++item) {
     EXPECT_EQ(r.Get("marks after " + std::to_string(item)), std::to_string(item) + " ") << r.Describe();
   }
+}
+
+constexpr int16_t kViewMenu = 133;
+constexpr int16_t kScaleItem = 15;
+constexpr int16_t kScaleDlg = 1996;
+enum : int16_t { kMetricPresets = 5, kImperialPresets = 6, kScaleField = 7 };
+
+double ShownWidth() { return ShownRect().xMax - ShownRect().xMin; }
+
+// The title of the plan window's scale control.
+std::string ScaleControlTitle() {
+  tb::ControlHandle c = GetWinControl(reinterpret_cast<tb::WindowPtr>(CurWin()), kScaleCtlSlot);
+  if (c == nullptr) return "no control";
+  tb::Str255 t{};
+  tb::GetControlTitle(c, t);
+  return std::string(reinterpret_cast<const char*>(t + 1), t[0]);
+}
+
+void NoteScale(const std::string& when) {
+  Finding("scale " + when, CurDrawScale().denom);
+  FindingReal("width " + when, ShownWidth());
+  Finding("control " + when, ScaleControlTitle());
+}
+
+// View > Scale answered three times: 200 typed and OK; 50 typed and Cancel; the third entry of the
+// standard scales of the length unit and OK.
+void ChangeTheScale() {
+  Then([] {
+    Finding("imperial", GetWorkingUnits().lengthUnit >= 5 ? 1 : 0);
+    NoteScale("at start");
+    tb::AnswerModal(kScaleDlg, {tb::TypeIntoItem(kScaleField, "200"), tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(kViewMenu, kScaleItem)) Finding("no scale item", "");
+    e2e::AfterModal(kScaleDlg, 0, [] {
+      NoteScale("after 200");
+      tb::AnswerModal(kScaleDlg, {tb::TypeIntoItem(kScaleField, "50"), tb::ClickItem(2)});
+      e2e::ScriptMenuChoice(kViewMenu, kScaleItem);
+      e2e::AfterModal(kScaleDlg, 1, [] {
+        NoteScale("after cancel");
+        const int16_t presets = GetWorkingUnits().lengthUnit >= 5 ? kImperialPresets : kMetricPresets;
+        tb::AnswerModal(kScaleDlg, {tb::PickPopupEntry(presets, 3), tb::ClickItem(1)});
+        e2e::ScriptMenuChoice(kViewMenu, kScaleItem);
+        e2e::AfterModal(kScaleDlg, 2, [] {
+          NoteScale("after preset");
+          e2e::QuitByMenu();
+        });
+      });
+    });
+  });
+}
+
+TEST_F(ViewMenusProgram, TheScaleDialogChangesTheDrawingScaleAndKeepsTheDrawingsSizeOnScreen) {
+  const e2e::RunResult r = Run(ChangeTheScale);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  const int32_t start = static_cast<int32_t>(r.Int("scale at start"));
+  ASSERT_GT(start, 0) << r.Describe();
+  ASSERT_NE(start, 200) << r.Describe();
+  EXPECT_EQ(r.Int("scale after 200"), 200) << r.Describe();
+  EXPECT_EQ(r.Get("control after 200"), "1:200") << r.Describe();
+  // The shown extent grows with the scale: the drawing keeps its size on screen.
+  EXPECT_NEAR(r.Real("width after 200") / r.Real("width at start"), 200.0 / start, 0.01) << r.Describe();
+  EXPECT_EQ(r.Int("scale after cancel"), 200) << r.Describe();
+  EXPECT_NEAR(r.Real("width after cancel"), r.Real("width after 200"), 1e-9) << r.Describe();
+  // The third standard scale: 1:50 in metric units, 1:8 (1 1/2" = 1'-0") in imperial ones.
+  const bool imperial = r.Int("imperial") == 1;
+  EXPECT_EQ(r.Int("scale after preset"), imperial ? 8 : 50) << r.Describe();
+  EXPECT_EQ(r.Get("control after preset"), imperial ? "1 1/2\"=1'-0\"" : "1:50") << r.Describe();
+  EXPECT_NEAR(r.Real("width after preset") / r.Real("width after cancel"), (imperial ? 8.0 : 50.0) / 200.0, 0.01)
+      << r.Describe();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "dialogs/dialog_context.h"
 #include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"
+#include "dialogs/modal_loop.h"
 #include "dialogs/start_warning.h"
 #include "plandraw/display_options.h"
 #include "plandraw/plan_redraw.h"
@@ -32,20 +33,6 @@ constexpr double kRadPerDeg = 0.017453292519943295;
 
 double gLastLength = 0.0;
 double gRemembered = kStartRemembered;
-
-// The modal loop every dialog here runs: OK (1) or Cancel (2) ends it; other hits go to onHit, and
-// after each turn every pending item goes to onPending.
-template <typename OnHit, typename OnPending>
-int16_t RunModal(OnHit&& onHit, OnPending&& onPending) {
-  int16_t hit = 0;
-  for (;;) {
-    tb::ModalDialog(GetDlgFilter(), &hit);
-    int16_t pending = 0;
-    while (PopPendingItem(&pending)) onPending(pending);
-    if (hit == 1 || hit == 2) return hit;
-    onHit(hit);
-  }
-}
 
 // Items of dialog 256.
 enum : int16_t {
@@ -119,7 +106,7 @@ bool DoLengthValueDlg(const tb::Point* atPoint, double maxValue) {
   tb::SelectDialogItemText(GetCurrDlgWin(), 4, 0, 10);
   ClearDItemsChanged();
   ShowDlg();
-  const int16_t hit = RunModal([](int16_t) {}, [](int16_t) {});
+  const int16_t hit = RunOptionsModal([](int16_t) {}, [](int16_t) {});
   if (hit == 1) gLastLength = GetDItemValue(4);
   // An edited value is offered again next time, also after Cancel (then the last accepted one).
   if (IsDItemChanged(4)) gRemembered = gLastLength;
@@ -142,7 +129,7 @@ bool DoPolyEditOptionsDlg() {
   SetDItemProc(kAngleItem, PushPendingItem);
   ClearPendingItems();
   ShowDlg();
-  const int16_t hit = RunModal(
+  const int16_t hit = RunOptionsModal(
       [](int16_t item) {
         if (item == kAngleNone) SetDItemValue(kAngleItem, false, 0.0);
         else if (item == kAngleRight) SetDItemValue(kAngleItem, false, 90.0);
@@ -221,7 +208,7 @@ bool DoUndoHistoryDlg() {
     }
   }
   ShowDlg();
-  const int16_t hit = RunModal([](int16_t) {}, [](int16_t) {});
+  const int16_t hit = RunOptionsModal([](int16_t) {}, [](int16_t) {});
   if (hit == 1) {
     SetUndoDepth(static_cast<int16_t>(std::clamp(GetDItemLong(kDepthItem), int32_t{1}, int32_t{32767})));
   }
@@ -261,7 +248,7 @@ bool DoDisplayOptionsDlg() {
   SetDItemValue(kSelItem, false, FlagEntry(x.selFeedback));
   SetDItemValue(kRoomItem, false, x.roomDisplay);
   ShowDlg();
-  const int16_t hit = RunModal([](int16_t) {}, [](int16_t) {});
+  const int16_t hit = RunOptionsModal([](int16_t) {}, [](int16_t) {});
   if (hit == 1) {
     DisplayFlag1() = EntryFlag(kRedrawItem);
     if (DisplayFlag1() != 0) AddToTypeSet(&DisplayTypeSet(), 3);

@@ -8,6 +8,7 @@
 #include "plandraw/window_redraw.h"
 #include "database/change_notify.h"
 #include "dimensions/area_calc_win.h"
+#include "dialogs/settings/scale_dialog.h"
 #include "plandraw/plan_redraw.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/quickdraw.h"
@@ -153,7 +154,7 @@ void DoViewMenu(int16_t item) {
       UpdMenusForWindow(false);
       break;
     case 13: RecordStandInCall("ToggleFullScreen"); break;
-    case 15: RecordStandInCall("DoScaleDlg"); break;
+    case 15: DoScaleDlg(); break;
     default: break;
   }
   tb::HiliteMenu(0);
