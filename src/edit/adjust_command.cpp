@@ -21,6 +21,7 @@
 #include "geom/elem_edges.h"
 #include "geom/points_boxes.h"
 #include "plandraw/plan_draw_services.h"
+#include "walls/wall2_links.h"
 #include "walls/wall_node_join.h"
 
 namespace {
@@ -40,6 +41,31 @@ T ReadRec(ElemTypeCode type, int32_t ind) {
 Coord Sub(Coord a, Coord b) { return Coord{a.x - b.x, a.y - b.y}; }
 
 Coord NodePos(int32_t node) { return ReadRec<Node>(kNodeType, node).pos; }
+
+// Which end of a wall from b to e (arc angle alpha) moves to p, and whether the wall remains: a
+// straight wall lying wholly on the cut side (direction d) goes; a curved wall whose staying end is p
+// goes, and one that p lies off its arc remains only when the move extends it.
+bool AdjustRemains(Coord b, Coord e, double alpha, Coord p, Coord d, int16_t* end) {
+  if (!(std::fabs(alpha) > kEps)) {
+    const double d1 = DotVect(d, Sub(b, p)), d2 = DotVect(d, Sub(e, p));
+    *end = d1 <= d2 ? 2 : 1;
+    return !(d1 >= -kEps && d2 >= -kEps);
+  }
+  Coord c;
+  CalcArcCenter(&b, &e, alpha, &c);
+  *end = (CrossVect(Sub(p, c), d) > 0.0) == (alpha <= 0.0) ? 1 : 2;
+  const Coord staying = *end == 1 ? e : b;
+  const Coord moving = *end == 1 ? b : e;
+  ElemEdge edge{};
+  edge.centre = c;
+  edge.radius = DistCoord(&b, &c);
+  edge.begPt = b;
+  edge.endPt = e;
+  edge.clockwise = alpha < 0.0 ? 1 : 0;
+  if (EqualCoord(&staying, &p)) return false;
+  if (IsCoordOnArc(&edge, &p)) return true;
+  return DotVect(d, Sub(moving, p)) <= 0.0;
+}
 
 }  // namespace
 
@@ -74,27 +100,8 @@ void AdjustWall(int32_t wall, Coord p, Coord d) {
   if (!Live(kWallType, wall)) return;
   const Wall old = ReadRec<Wall>(kWallType, wall);
   const Coord b = NodePos(old.begNode), e = NodePos(old.endNode);
-  bool remains = true;
   int16_t end = 2;  // 1 moves the begin, 2 the end
-  if (!(std::fabs(old.arcAngle) > kEps)) {
-    const double d1 = DotVect(d, Sub(b, p)), d2 = DotVect(d, Sub(e, p));
-    if (d1 >= -kEps && d2 >= -kEps) remains = false;
-    end = d1 <= d2 ? 2 : 1;
-  } else {
-    Coord c;
-    CalcArcCenter(&b, &e, old.arcAngle, &c);
-    end = (CrossVect(Sub(p, c), d) > 0.0) == (old.arcAngle <= 0.0) ? 1 : 2;
-    const Coord staying = end == 1 ? e : b;
-    const Coord moving = end == 1 ? b : e;
-    ElemEdge edge{};
-    edge.centre = c;
-    edge.radius = DistCoord(&b, &c);
-    edge.begPt = b;
-    edge.endPt = e;
-    edge.clockwise = old.arcAngle < 0.0 ? 1 : 0;
-    if (EqualCoord(&staying, &p)) remains = false;
-    else if (!IsCoordOnArc(&edge, &p)) remains = DotVect(d, Sub(moving, p)) <= 0.0;
-  }
+  const bool remains = AdjustRemains(b, e, old.arcAngle, p, d, &end);
   int32_t copy = 0;
   if (remains) {
     DupWall(wall, &copy, false);
@@ -115,6 +122,34 @@ void AdjustWall(int32_t wall, Coord p, Coord d) {
   }
   SetElemSelFlag(kWallType, wall, true);
   SelWallOpenings(wall);
+}
+
+void AdjustWall2(int32_t wall2, Coord p, Coord d) {
+  if (!Live(kWall2Type, wall2)) return;
+  const Wall2 old = ReadRec<Wall2>(kWall2Type, wall2);
+  if (old.outlineKind >= 2) return;  // polygonal Wall2s are left alone
+  int16_t end = 2;
+  const bool remains = AdjustRemains(old.begC, old.endC, old.arcAngle, p, d, &end);
+  int32_t copy = 0;
+  if (remains) {
+    DupWall2(wall2, &copy, false);
+    if (MemFullFlag() != 0 || copy == 0) {
+      SetMemFullFlag();
+      return;
+    }
+  }
+  DrawElemAs(kWall2Type, wall2, true);
+  UnlinkWall2(wall2);
+  RmveWall2(wall2);
+  if (copy != 0) {
+    LogElemChange(kWall2Change, copy);
+    int16_t status = 0;
+    MoveWall2End(copy, end, p, false, false, true, false, &status);
+    UpdWall2Links(copy, 1, 0);
+    DrawElemAs(kWall2Type, copy, false);
+  }
+  SetElemSelFlag(kWall2Type, wall2, true);
+  SelWall2Openings(wall2);
 }
 
 void AdjustArc(int32_t arc, Coord p, Coord d) {
@@ -158,7 +193,7 @@ void DoAdjustCmd() {
     if (at == nullptr || at->kind == 0) continue;
     const SelItem item = *at;
     const ElemTypeCode type = KindToTypeCode(item.kind);
-    if (type != kWallType && type != kLineType && type != kArcType) continue;
+    if (type != kWallType && type != kWall2Type && type != kLineType && type != kArcType) continue;
     if (!Live(type, item.index) || CheckElemEditRight(type, item.index, 2, false) != 0 ||
         GetElemTopGroup(type, item.index) != 0) {
       continue;
@@ -172,10 +207,12 @@ void DoAdjustCmd() {
     uint8_t keepFirst = 0;
     if (!EdgeRefInters(ref, seg, isArc != 0, edge, false, &p, &normal, &keepFirst)) continue;
     // D starts on the reference's positive side and turns to the side with fewer midpoints.
-    Coord dir = IsCurvedRef(ref) ? Sub(ref.geom.beg, p)
-                                 : Coord{-(ref.geom.end.y - ref.geom.beg.y), ref.geom.end.x - ref.geom.beg.x};
+    Coord dir = ref.kind == kCutRefSpline ? normal
+                : IsCurvedRef(ref)        ? Sub(ref.geom.beg, p)
+                                          : Coord{-(ref.geom.end.y - ref.geom.beg.y), ref.geom.end.x - ref.geom.beg.x};
     if (!majorityOff) dir = Coord{-dir.x, -dir.y};
     if (type == kWallType) AdjustWall(item.index, p, dir);
+    else if (type == kWall2Type) AdjustWall2(item.index, p, dir);
     else if (type == kLineType) AdjustLine(item.index, p, dir);
     else AdjustArc(item.index, p, dir);
   }

@@ -2,15 +2,22 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "base/tools_typesets.h"
+#include "base/handle_utils.h"
 #include "database/element_tables.h"
+#include "database/heap_blocks.h"
+#include "database/record_layouts.h"
 #include "database/selection.h"
 #include "geom/angles_arcs.h"
 #include "geom/elem_edges.h"
 #include "geom/intersections.h"
 #include "geom/points_boxes.h"
+#include "geom/spline_intersections.h"
+#include "geom/splines.h"
 #include "plandraw/feedback_lines.h"
+#include "platform/toolbox/memory.h"
 #include "shell/point_input.h"
 #include "tools/cursor_track.h"
 #include "tools/input_services.h"
@@ -53,6 +60,81 @@ bool InsideEdge(Coord pt, LineSeg seg, bool isArc, const ElemEdge& edge) {
   return IsCoordOnArc(&edge, &pt) && !EqualCoord(&pt, &seg.beg) && !EqualCoord(&pt, &seg.end);
 }
 
+// The points and directions of a BEZI block, read once; closed when the signed index is negative.
+// Unreadable data, or fewer than two points, are not ok.
+class BezierData {
+ public:
+  explicit BezierData(int32_t signedBlock) : closed_(signedBlock < 0) {
+    const int32_t block = signedBlock < 0 ? -signedBlock : signedBlock;
+    ok_ = block >= 1 && GetBezierMemo(block, &pts_, &dirs_) && pts_ != nullptr && dirs_ != nullptr &&
+          GetSplinePointCount(P(), D()) >= 2;
+  }
+  ~BezierData() {
+    if (pts_ != nullptr) KillHandle(&pts_);
+    if (dirs_ != nullptr) KillHandle(&dirs_);
+  }
+  BezierData(const BezierData&) = delete;
+  BezierData& operator=(const BezierData&) = delete;
+  bool ok() const { return ok_; }
+  bool closed() const { return closed_; }
+  Coord** P() const { return reinterpret_cast<Coord**>(pts_); }
+  SplineDir** D() const { return reinterpret_cast<SplineDir**>(dirs_); }
+  int32_t Count() const { return GetSplinePointCount(P(), D()); }
+  Coord At(double t) const {
+    Coord c;
+    EvalSplineCoord(P(), D(), &c, t);
+    return c;
+  }
+  Coord TangentAt(double t) const {
+    Coord v;
+    EvalSplineTangent(P(), D(), &v, t, false, false);
+    return v;
+  }
+
+ private:
+  tb::Handle pts_ = nullptr;
+  tb::Handle dirs_ = nullptr;
+  bool closed_ = false;
+  bool ok_ = false;
+};
+
+// The parameters that one intersection search appends to a fresh handle (none when it cannot be had).
+template <class Search>
+std::vector<double> SplineParams(Search search) {
+  double** h = reinterpret_cast<double**>(tb::NewHandle(0));
+  if (h == nullptr) return {};
+  const int32_t n = search(h);
+  const int32_t have = static_cast<int32_t>(tb::GetHandleSize(reinterpret_cast<tb::Handle>(h)) / sizeof(double));
+  std::vector<double> out;
+  for (int32_t i = 0; i < n && i < have; ++i) out.push_back((*h)[i]);
+  tb::DisposeHandle(reinterpret_cast<tb::Handle>(h));
+  return out;
+}
+
+// The arc reference as an arc edge running counter-clockwise from its first to its second angle.
+ElemEdge RefArcEdge(const CutRef& ref) {
+  ElemEdge e{};
+  e.centre = ref.geom.beg;
+  e.radius = ref.value;
+  e.begAng = ref.geom.end.x;
+  e.endAng = ref.geom.end.y;
+  PolarCoord(&ref.geom.beg, &e.begPt, ref.value, ref.geom.end.x);
+  PolarCoord(&ref.geom.beg, &e.endPt, ref.value, ref.geom.end.y);
+  e.clockwise = 0;
+  return e;
+}
+
+// The reference spline's normal at its point nearest to pt: its tangent turned by +90 degrees, on
+// its positive side. False when its data cannot be read.
+bool SplineRefNormalAt(const CutRef& ref, Coord pt, Coord* normal) {
+  const BezierData r(ref.spline);
+  if (!r.ok()) return false;
+  Coord near, tangent;
+  NearestOnSplineHdl(r.P(), r.D(), r.closed(), &pt, &near, &tangent);
+  *normal = Perp(tangent);
+  return true;
+}
+
 // Of two candidates, the one nearer to the side point (the second on equal distance).
 Coord NearerToSide(Coord a, Coord b, Coord side) { return Dist(a, side) < Dist(b, side) ? a : b; }
 
@@ -79,7 +161,30 @@ bool InputCutRef(CutRef* ref, bool split) {
   const SelItem hit = CursorHit();
   uint8_t kind = CursorTrack().snapCode > 2 ? 0 : hit.kind;
   bool drawn = false;
-  if (kind != kCutRefSpline && IsRefKind(kind)) {
+  bool splineRef = false;
+  if (kind == kCutRefSpline && IsRefKind(kind) && hit.index >= 1 && hit.index <= GetElemCount(kSplineType, nullptr, false)) {
+    // The clicked spline: the point of the hit segment nearest to the click and its tangent there.
+    Spline sp;
+    std::memcpy(&sp, GetElemRec(kSplineType, hit.index), sizeof sp);
+    const int32_t signedBlock = sp.bytes104[0] != 0 ? -sp.bezier : sp.bezier;
+    const BezierData d(signedBlock);
+    const int32_t seg = hit.part + 1;
+    const int32_t segs = d.ok() ? (d.closed() ? d.Count() : d.Count() - 1) : 0;
+    if (d.ok() && seg >= 1 && seg <= segs) {
+      const Coord click = CursorCoord();
+      Coord near;
+      const double s = NearestOnSplineSeg(d.P(), d.D(), seg, &click, &near);
+      ref->kind = kCutRefSpline;
+      ref->spline = signedBlock;
+      ref->value = hit.part + s;
+      const Coord t = d.TangentAt(ref->value);
+      ref->geom = LineSeg{near, Coord{near.x + t.x, near.y + t.y}};
+      splineRef = true;
+    }
+  }
+  if (splineRef) {
+    // Taken above.
+  } else if (kind != kCutRefSpline && IsRefKind(kind)) {
     if (kind == kCutRefArc || kind == kCutRefCircle) {
       const ElemTypeCode type = kind == kCutRefArc ? kArcType : kCircType;
       Arc a;
@@ -134,6 +239,15 @@ bool InputCutRef(CutRef* ref, bool split) {
 }
 
 bool IsOnRefSide(const CutRef& ref, Coord pt) {
+  if (ref.kind == kCutRefSpline) {
+    const BezierData r(ref.spline);
+    if (r.ok()) {
+      Coord near, tangent;
+      NearestOnSplineHdl(r.P(), r.D(), r.closed(), &pt, &near, &tangent);
+      return CrossVect(tangent, Sub(pt, near)) > 0.0;
+    }
+    // Unreadable data: the tangent line at the click stands for the spline.
+  }
   if (ref.kind == kCutRefCircle) return Dist(pt, ref.geom.beg) < ref.value;
   if (ref.kind == kCutRefArc) {
     Coord a, b;
@@ -156,7 +270,36 @@ Coord GetEdgeDirAt(LineSeg seg, bool isArc, const ElemEdge& edge, Coord pt) {
 bool EdgeRefInters(const CutRef& ref, LineSeg seg, bool isArc, const ElemEdge& edge, bool split, Coord* pt,
                    Coord* normal, uint8_t* keepFirst) {
   Coord x{}, n{};
-  if (IsCurvedRef(ref)) {
+  if (ref.kind == kCutRefSpline) {
+    const BezierData r(ref.spline);
+    if (!r.ok()) return false;
+    std::vector<double> params;
+    if (isArc) {
+      const Circle ec{edge.centre, Dist(edge.centre, seg.beg)};
+      params = SplineParams([&](double** h) {
+        return split ? SplineArcInters(r.P(), r.D(), r.closed(), &ec, &edge, h)
+                     : SplineCircleInters(r.P(), r.D(), r.closed(), &ec, h);
+      });
+    } else {
+      params = SplineParams([&](double** h) {
+        return split ? SplineLineSegInters(r.P(), r.D(), r.closed(), &seg, h)
+                     : SplineLineInters(r.P(), r.D(), r.closed(), &seg, h);
+      });
+    }
+    // The intersection nearest along the spline to the click that picked it.
+    double best = 1e25, bestT = 0.0;
+    for (double t : params) {
+      if (split && !InsideEdge(r.At(t), seg, isArc, edge)) continue;
+      const double d = std::fabs(t - ref.value);
+      if (d < best) {
+        best = d;
+        bestT = t;
+      }
+    }
+    if (!(best < 1e25)) return false;
+    x = r.At(bestT);
+    n = Perp(r.TangentAt(bestT));
+  } else if (IsCurvedRef(ref)) {
     const Circle rc{ref.geom.beg, ref.value};
     LineSeg two;
     bool met;
@@ -296,5 +439,55 @@ bool CalcAdjustPoint(LineSeg elem, bool elemIsArc, const ElemEdge& elemEdge, Lin
     return true;
   }
   *out2 = PickNearArcInters(elemEdge, two.beg, two.end);
+  return true;
+}
+
+bool SplineRefInters(const CutRef& ref, int32_t splineBlock, Coord* pt, double* param, uint8_t* keepFirst) {
+  const BezierData sel(splineBlock);
+  if (!sel.ok()) return false;
+  std::vector<double> params;
+  if (ref.kind == kCutRefCircle) {
+    const Circle c{ref.geom.beg, ref.value};
+    params = SplineParams([&](double** h) { return SplineCircleInters(sel.P(), sel.D(), sel.closed(), &c, h); });
+  } else if (ref.kind == kCutRefArc) {
+    const Circle c{ref.geom.beg, ref.value};
+    const ElemEdge e = RefArcEdge(ref);
+    params = SplineParams([&](double** h) { return SplineArcInters(sel.P(), sel.D(), sel.closed(), &c, &e, h); });
+  } else if (ref.kind == kCutRefSpline) {
+    const BezierData r(ref.spline);
+    if (!r.ok()) return false;
+    params = SplineParams([&](double** h) {
+      return SplineSplineInters(sel.P(), sel.D(), sel.closed(), r.P(), r.D(), r.closed(), h);
+    });
+  } else {
+    params = SplineParams([&](double** h) { return SplineLineSegInters(sel.P(), sel.D(), sel.closed(), &ref.geom, h); });
+  }
+  // Usable parameters lie strictly inside the spline: a cut at an end would leave an empty piece.
+  const int32_t segs = sel.closed() ? sel.Count() : sel.Count() - 1;
+  double best = 1e25, bestT = 0.0;
+  Coord bestPt{};
+  for (double t : params) {
+    if (!(t >= kEps && t <= segs - kEps)) continue;
+    const Coord at = sel.At(t);
+    const double d = Dist(at, ref.side);
+    if (d < best) {
+      best = d;
+      bestT = t;
+      bestPt = at;
+    }
+  }
+  if (!(best < 1e25)) return false;
+  Coord n;
+  if (IsCurvedRef(ref)) {
+    n = Sub(ref.geom.beg, bestPt);
+  } else if (ref.kind == kCutRefSpline) {
+    if (!SplineRefNormalAt(ref, bestPt, &n)) return false;
+  } else {
+    n = Perp(Sub(ref.geom.end, ref.geom.beg));
+  }
+  if (!IsOnRefSide(ref, ref.side)) n = Coord{-n.x, -n.y};
+  *pt = bestPt;
+  *param = bestT;
+  *keepFirst = DotVect(sel.TangentAt(bestT), n) < 0.0 ? 1 : 0;
   return true;
 }

@@ -1,9 +1,10 @@
 // Cut references of the split and adjust commands and their side tests.
 //
-// A reference is a straight line given by two points, or an element edge, arc or circle picked with
-// one click. Straight references count only within their segment; arcs within their angles; circles
-// whole. A spline picked as a reference is taken as the straight line of its tangent at the click
-// (the spline intersections of references are not built).
+// A reference is a straight line given by two points, or an element edge, arc, circle or spline
+// picked with one click. Straight references count only within their segment; arcs within their
+// angles; circles and splines whole. A spline reference keeps its BEZI block (negated when closed)
+// and the curve parameter of the click; where a spline reference meets an edge more than once, the
+// meeting nearest along the spline to the click counts.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +23,8 @@ struct CutRef {
   // Straight: the segment. Arc and circle: beg = centre, end.x = first angle, end.y = second angle
   // (the reference runs counter-clockwise from the first to the second).
   LineSeg geom{};
-  double value = 0.0;  // arc and circle: the radius
-  int32_t spline = 0;
+  double value = 0.0;  // arc and circle: the radius; spline: the curve parameter of the click
+  int32_t spline = 0;  // spline: its BEZI block, negated when the spline is closed
   Coord side{};        // the side point
 };
 
@@ -53,6 +54,11 @@ Coord GetEdgeDirAt(LineSeg seg, bool isArc, const ElemEdge& edge, Coord pt);
 // normal at the point, turned towards the side point.
 bool EdgeRefInters(const CutRef& ref, LineSeg seg, bool isArc, const ElemEdge& edge, bool split, Coord* pt,
                    Coord* normal, uint8_t* keepFirst);
+
+// Where a selected spline (BEZI block splineBlock, negated when closed) meets the reference, strictly
+// inside the spline: of several meetings the one nearest to the side point. param is its curve
+// parameter; keepFirst is 1 when the spline runs from the side point's side across the reference.
+bool SplineRefInters(const CutRef& ref, int32_t splineBlock, Coord* pt, double* param, uint8_t* keepFirst);
 
 // The midpoint of a selection entry's edge (a curved wall's or Wall2's the mean of five points along
 // its arc); false when the entry names no edge.

@@ -38,6 +38,10 @@ void EditUpdHatchAreaText(int32_t hatch) {
   if (gProcs.updHatchAreaText != nullptr) gProcs.updHatchAreaText(hatch);
 }
 
+void EditCalcRoomWallSurf(Room* room) {
+  if (gProcs.calcRoomWallSurf != nullptr) gProcs.calcRoomWallSurf(room);
+}
+
 void EditDupDimChain(int32_t* dimInd, bool remapRefs, bool allPoints, bool newIds) {
   if (gProcs.dupDimChain != nullptr) {
     gProcs.dupDimChain(dimInd, remapRefs, allPoints, newIds);

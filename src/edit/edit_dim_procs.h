@@ -39,6 +39,8 @@ struct EditDimProcs {
   void (*setDimSelFlags)();
   void (*moveSelectedDims)();
   void (*copySelectedDims)(int32_t dimCount, int32_t levDimCount, int32_t angDimCount, int32_t radDimCount);
+  // A room's quantities recomputed into its record copy and parameter list (a room piece of a cut).
+  bool (*calcRoomWallSurf)(Room* room) = nullptr;
 };
 void SetEditDimProcs(const EditDimProcs& procs);
 const EditDimProcs& GetEditDimProcs();
@@ -53,6 +55,7 @@ void EditUpdDimLinkFlags();
 void EditAddDimPoint();
 void EditJoinDims();
 void EditUpdHatchAreaText(int32_t hatch);
+void EditCalcRoomWallSurf(Room* room);
 // Without its procedure the copy fails (*dimInd 0, MemFullFlag raised).
 void EditDupDimChain(int32_t* dimInd, bool remapRefs, bool allPoints, bool newIds);
 void EditRecalcDimChain(int32_t dimInd);

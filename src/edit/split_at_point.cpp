@@ -34,6 +34,7 @@
 #include "tools/input_services.h"
 #include "tools/point_in_poly.h"
 #include "tools/tool_dispatch.h"
+#include "walls/wall2_links.h"
 #include "walls/wall_node_join.h"
 #include "platform/toolbox/memory.h"
 #include "windows/prompt_stack.h"
@@ -90,6 +91,7 @@ void FreeSpline(int32_t ind) {
 }
 
 void FreeWallCopy(int32_t ind) { FreeWall(ind, true); }
+void FreeWall2Copy(int32_t ind) { FreeWall2(ind, true); }
 
 void FreeLabelRec(int32_t label) {
   if (InTable(kLabelType, label)) GetElemRec(kLabelType, label)->state = 0;
@@ -489,6 +491,90 @@ bool SplitSplineAt(int32_t spline, uint8_t keepFirst, double t) {
   return true;
 }
 
+double Wall2LengthTo(const Wall2& w, Coord pt) {
+  if (std::fabs(w.arcAngle) < CoordEps) return DistCoord(&w.begC, &pt);
+  if (EqualCoord(&pt, &w.begC)) return 0.0;
+  Coord centre;
+  CalcArcCenter(&w.begC, &w.endC, w.arcAngle, &centre);
+  return DistCoord(&w.begC, &centre) * std::fabs(CalcArcSweep(&centre, &w.begC, &pt, w.arcAngle < 0.0));
+}
+
+bool SetWall2PieceEnds(Wall2* piece, const Wall2& old, Coord beg, Coord end) {
+  const double whole = Wall2LengthTo(old, old.endC);
+  auto widthsAt = [&](Coord pt, double* thick, double* offset) {
+    const double k = whole > kEps ? Wall2LengthTo(old, pt) / whole : 0.0;
+    *thick = old.begThick + (old.endThick - old.begThick) * k;
+    *offset = old.begOffset + (old.endOffset - old.begOffset) * k;
+  };
+  widthsAt(beg, &piece->begThick, &piece->begOffset);
+  widthsAt(end, &piece->endThick, &piece->endOffset);
+  piece->begC = beg;
+  piece->endC = end;
+  if (!(std::fabs(old.arcAngle) < CoordEps)) {
+    Coord centre;
+    CalcArcCenter(&old.begC, &old.endC, old.arcAngle, &centre);
+    piece->arcAngle = CalcArcSweep(&centre, &beg, &end, old.arcAngle < 0.0);
+  }
+  // The band outline is made anew from the piece's own ends and widths.
+  const bool stored = StoreWall2BandOutline(piece);
+  UpdWall2Extent(piece);
+  return stored;
+}
+
+void TurnWall2PieceGables(const Wall2& old, const Wall2& piece) {
+  const double phi = SafeArcTan2(old.endC.y - old.begC.y, old.endC.x - old.begC.x);
+  const double phiPiece = SafeArcTan2(piece.endC.y - piece.begC.y, piece.endC.x - piece.begC.x);
+  if (std::fabs(phi - phiPiece) > kEps) {
+    RotateGables(piece.firstGable, phiPiece, phiPiece - phi, piece.begC.x - old.begC.x, piece.begC.y - old.begC.y);
+  }
+}
+
+bool SplitWall2At(int32_t wall2, Coord pt, uint8_t keepFirst) {
+  Wall2 old;
+  if (!ReadRec(kWall2Type, wall2, &old) || old.outlineKind >= 2) return false;
+  const bool curved = !(std::fabs(old.arcAngle) < CoordEps);
+  int32_t a = 0, b = 0;
+  if (!TwoCopies(wall2, DupWall2, FreeWall2Copy, &a, &b)) return false;
+  if (!LogTwoPieces(kWall2Type, kWall2Change, wall2, keepFirst, a, b)) {
+    FreeWall2Copy(a);
+    FreeWall2Copy(b);
+    return false;
+  }
+  Erase(kWall2Type, wall2);
+  Wall2 wa, wb;
+  std::memcpy(&wa, GetElemRec(kWall2Type, a), sizeof wa);
+  std::memcpy(&wb, GetElemRec(kWall2Type, b), sizeof wb);
+  if (!SetWall2PieceEnds(&wa, old, old.begC, pt) || !SetWall2PieceEnds(&wb, old, pt, old.endC)) SetMemFullFlag();
+  PutWall2Rec(a, &wa);
+  PutWall2Rec(b, &wb);
+  const double l1 = Wall2LengthTo(old, pt);
+  SplitOpenings(old.firstWind, wa.firstWind, wb.firstWind, l1, kWindKind);
+  SplitOpenings(old.firstDoor, wa.firstDoor, wb.firstDoor, l1, kDoorKind);
+  // The chains' first links may have changed with freed openings.
+  std::memcpy(&wa, GetElemRec(kWall2Type, a), sizeof wa);
+  std::memcpy(&wb, GetElemRec(kWall2Type, b), sizeof wb);
+  if (!curved) {
+    ShiftGableChain(wb.firstGable, l1);
+  } else {
+    TurnWall2PieceGables(old, wa);
+    TurnWall2PieceGables(old, wb);
+  }
+  UnlinkWall2(wall2);
+  SetElemSelFlag(kWall2Type, wall2, true);
+  SelWall2Openings(wall2);
+  RmveWall2(wall2);
+  for (int32_t piece : {a, b}) {
+    LogElemChange(kWall2Change, piece);
+    UpdWall2ExtentInd(piece);
+    UpdWall2Links(piece, 1, 0);
+    Wall2 w;
+    std::memcpy(&w, GetElemRec(kWall2Type, piece), sizeof w);
+    FollowLabel(w.label);
+    Draw(kWall2Type, piece);
+  }
+  return true;
+}
+
 void SplitWallUndoable(int32_t wall, Coord pt) {
   Wall w;
   if (!ReadRec(kWallType, wall, &w)) return;
@@ -506,6 +592,21 @@ void SplitWallUndoable(int32_t wall, Coord pt) {
   PlaySnd(0);
 }
 
+void SplitWall2Undoable(int32_t wall2, Coord pt) {
+  Wall2 w;
+  if (!ReadRec(kWall2Type, wall2, &w)) return;
+  if (GetRecTopGroup(&w.head) != 0) {
+    Beep(1);
+    return;
+  }
+  if (EqualCoord(&pt, &w.begC) || EqualCoord(&pt, &w.endC)) return;
+  if (!NewSplitLog()) return;
+  BegUndoStep(kSplitWallStep);
+  SplitWall2At(wall2, pt, 1);
+  EndUndoStep(kSplitWallStep);
+  KillSplitLog();
+}
+
 void DoSplitWallCmd() {
   SetInputIndicators(0, 1);
   PushPrompt(kPromptList, 10, 1);
@@ -515,10 +616,14 @@ void DoSplitWallCmd() {
   PopPrompt();
   SetInputIndicators(0, 0);
   if (!done) return;
-  // The point must lie on a wall's body: the cursor's hit names the wall.
+  // The point must lie on a wall's or a Wall2's body: the cursor's hit names it.
   const SelItem hit = CursorHit();
   if (hit.kind == 2 && CheckElemEditRight(kWallType, hit.index, 2, true) == 0) {
     SplitWallUndoable(hit.index, pt);
+    return;
+  }
+  if (hit.kind == 21 && CheckElemEditRight(kWall2Type, hit.index, 2, true) == 0) {
+    SplitWall2Undoable(hit.index, pt);
     return;
   }
   Beep(1);

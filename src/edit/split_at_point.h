@@ -38,6 +38,9 @@ bool SplitArcAt(int32_t arc, Coord pt, uint8_t keepFirst);
 bool SplitWallAt(int32_t wall, Coord pt, uint8_t keepFirst);
 // An open spline at curve parameter t (segment number plus position in the segment); false when
 // nothing was done (a closed spline, unreadable Bezier data, no memory).
+// The same for a straight or curved Wall2 (polygonal ones give false): the four widths at the point
+// are interpolated along the wall and each piece gets its band outline anew.
+bool SplitWall2At(int32_t wall2, Coord pt, uint8_t keepFirst);
 bool SplitSplineAt(int32_t spline, uint8_t keepFirst, double t);
 // Fills the BEZI blocks first and second with the halves of block bezier split at t. The data need
 // at least two points and as many direction records; the segment is bounded to 0 .. n - 2. A
@@ -47,7 +50,9 @@ bool SplitBezierMemo(int32_t bezier, int32_t first, int32_t second, double t);
 // One undo step (1037) around SplitWallAt with its own split log: a grouped wall beeps, a point at an
 // end does nothing. The wall version plays sound 0.
 void SplitWallUndoable(int32_t wall, Coord pt);
-// The wall split command: one point on a wall's body splits it there.
+// The same around SplitWall2At (no sound).
+void SplitWall2Undoable(int32_t wall2, Coord pt);
+// The wall split command: one point on a wall's or a Wall2's body splits it there.
 void DoSplitWallCmd();
 
 // Helpers of every command that replaces elements by pieces.
@@ -60,5 +65,15 @@ bool LogTwoPieces(ElemTypeCode type, int16_t code, int32_t elem, uint8_t keepFir
 void ShiftGableChain(int32_t firstGable, double along);
 // A curved wall piece's sweep about the old centre (turning as oldAngle) and its chord direction.
 void SetWallPieceArc(Wall* w, Coord centre, double oldAngle);
+// A Wall2's length along its reference line (or arc) from its begin to a point on it.
+double Wall2LengthTo(const Wall2& w, Coord pt);
+// Makes a copy of Wall2 old run from beg to end, both on old's reference line or arc: its widths
+// interpolated there along old, a curved piece's sweep about old's centre, its band outline and
+// extent made anew (in the record copy; the caller stores it). False when the outline cannot be
+// written.
+bool SetWall2PieceEnds(Wall2* piece, const Wall2& old, Coord beg, Coord end);
+// A curved Wall2 piece's gables turned by the change of its chord direction against old's chord,
+// shifted by the move of its begin.
+void TurnWall2PieceGables(const Wall2& old, const Wall2& piece);
 // An arc record's plan box from its ends.
 void UpdArcBox(Arc* r);

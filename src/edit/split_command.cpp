@@ -12,11 +12,15 @@
 #include "database/element_tables.h"
 #include "database/groups.h"
 #include "database/heap_blocks.h"
+#include "database/record_heap.h"
 #include "database/record_store.h"
 #include "database/selection.h"
+#include "database/shell_services.h"
+#include "base/core_hooks.h"
 #include "database/split_log.h"
 #include "database/undo_log.h"
 #include "edit/cut_refs.h"
+#include "edit/edit_dim_procs.h"
 #include "edit/elem_dup.h"
 #include "edit/split_at_point.h"
 #include "geom/elem_edges.h"
@@ -26,11 +30,14 @@
 #include "geom/polygon_cut.h"
 #include "geom/polygon_orient.h"
 #include "plandraw/plan_draw_services.h"
+#include "platform/toolbox/memory.h"
+#include "walls/wall2_links.h"
 
 namespace {
 
 constexpr int16_t kSplitStep = 1039;
 constexpr int32_t kRoofSideRec = 16;
+constexpr int32_t kRoomDataRec = 32;
 
 bool InTable(ElemTypeCode type, int32_t ind) { return ind >= 1 && ind <= GetElemCount(type, nullptr, false); }
 bool Live(ElemTypeCode type, int32_t ind) { return InTable(type, ind) && GetElemRec(type, ind)->state > 0; }
@@ -49,11 +56,44 @@ struct PolyType {
   void (*dup)(int32_t, int32_t*, bool);
   void (*rmve)(int32_t);
 };
+
+// A room piece is a copy that keeps the room's unique id: its polygon, wall data and parameters
+// copied, its label duplicated for it.
+void DupRoomPiece(int32_t room, int32_t* newInd, bool /*renew*/) {
+  *newInd = 0;
+  if (!Live(kRoomType, room)) return;
+  Room rec = ReadRec<Room>(kRoomType, room);
+  const int32_t ind = NewRoomInd();
+  if (ind == 0) {
+    SetMemFullFlag();
+    return;
+  }
+  const int32_t polyBlock = rec.poly.poly, dataBlock = rec.roomData, addPar = rec.addPar;
+  CopyPoly(&rec.poly.poly);
+  if (dataBlock > 0) DupRoomDataMemo(&rec.roomData);
+  DupAddParMemo(&rec.addPar);
+  if (MemFullFlag() != 0 || rec.poly.poly == 0 || (dataBlock > 0 && rec.roomData == 0) ||
+      (addPar > 0 && rec.addPar == 0)) {
+    if (rec.poly.poly > 0 && rec.poly.poly != polyBlock) DisposePolyMemo(rec.poly.poly);
+    if (rec.roomData > 0 && rec.roomData != dataBlock) DisposeRoomDataMemo(rec.roomData);
+    if (rec.addPar > 0 && rec.addPar != addPar) DisposeAddParMemo(rec.addPar);
+    SetMemFullFlag();
+    return;
+  }
+  if (rec.label > 0) rec.label = DupLabel(rec.label, ind, 0, false);
+  PutRoomRec(ind, &rec);
+  MapElemIndex(kRoomType, room, ind);
+  *newInd = ind;
+}
+void RmveRoomPiece(int32_t room) { RmveRoom(room); }
+
 bool PolyTypeOfKind(uint8_t kind, PolyType* t) {
   switch (kind) {
     case 11: case 12: *t = {kCeilType, kCeilChange, DupCeil, RmveCeil}; return true;
     case 15: case 16: case 17: *t = {kNewRoofType, kNewRoofChange, DupNewRoof, RmveNewRoof}; return true;
     case 22: case 23: *t = {kHatchType, kHatchChange, DupHatch, RmveHatch}; return true;
+    case 21: case 55: case 56: *t = {kWall2Type, kWall2Change, DupWall2, RmveWall2}; return true;
+    case 18: case 33: case 47: *t = {kRoomType, kRoomChange, DupRoomPiece, RmveRoomPiece}; return true;
     default: return false;
   }
 }
@@ -62,9 +102,14 @@ PolySubRec* PolyOf(ElemTypeCode type, void* rec) {
     case kCeilType: return &static_cast<Ceil*>(rec)->poly;
     case kNewRoofType: return &static_cast<NewRoof*>(rec)->poly;
     case kHatchType: return &static_cast<Hatch*>(rec)->poly;
+    case kWall2Type: return &static_cast<Wall2*>(rec)->baseOutline;
+    case kRoomType: return &static_cast<Room*>(rec)->poly;
     default: return nullptr;
   }
 }
+
+// A straight reference: the only kind along which polygons are cut.
+bool IsLineRef(const CutRef& ref) { return !IsCurvedRef(ref) && ref.kind != kCutRefSpline; }
 
 // The element's polygon, checked: ends rise from 0 to the point count, contours have at least three
 // entries, arcs begin at a point before a contour's closing point.
@@ -179,7 +224,7 @@ int32_t EdgeCode(const SelItem& item) {
   return static_cast<int32_t>(item.kind) | (static_cast<int32_t>(static_cast<uint16_t>(item.part)) << 16);
 }
 
-// Splits a wall, line or arc where its edge crosses the reference; false when it does not.
+// Splits a wall, Wall2 band, line or arc where its edge crosses the reference; false when it does not.
 bool SplitAtRef(const CutRef& ref, const SelItem& item, ElemTypeCode type) {
   LineSeg seg{};
   uint8_t isArc = 0;
@@ -192,29 +237,69 @@ bool SplitAtRef(const CutRef& ref, const SelItem& item, ElemTypeCode type) {
     case kWallType: return SplitWallAt(item.index, pt, keepFirst);
     case kLineType: return SplitLineAt(item.index, pt, keepFirst);
     case kArcType: return SplitArcAt(item.index, pt, keepFirst);
+    case kWall2Type: return SplitWall2At(item.index, pt, keepFirst);
     default: return false;
   }
 }
 
-// The rooms of the selection at the end of the command. Rooms are not cut: one stays selected only
-// when its first polygon point lies on the side point's side.
+// An open spline cut where it meets the reference; false when it is closed or does not meet it.
+bool SplitSelSpline(const CutRef& ref, int32_t spline) {
+  const Spline s = ReadRec<Spline>(kSplineType, spline);
+  if (s.bytes104[0] != 0 || s.bezier < 1) return false;
+  Coord pt;
+  double t = 0.0;
+  uint8_t keepFirst = 0;
+  return SplineRefInters(ref, s.bezier, &pt, &t, &keepFirst) && SplitSplineAt(spline, keepFirst, t);
+}
+
+// The rooms of the selection at the end of the command, after the other elements' pieces have taken
+// their places in the selection and the dimensions have followed them: a straight reference cuts
+// them like slabs (the end of the undo step then carries the selection over to their pieces); a
+// room not cut stays selected only when its first polygon point lies on the side point's side.
 void SplitSelRooms(const CutRef& ref) {
+  bool anyRoom = false;
+  for (int32_t i = 1; i <= SelListCount() && !anyRoom; ++i) {
+    const SelItem* item = GetSelItemPtr(i);
+    anyRoom = item != nullptr && (item->kind == 47 || item->kind == 18 || item->kind == 33);
+  }
+  if (!anyRoom) return;
+  if (MemFullFlag() == 0) {
+    if (ParamSettings().assocDims != 0) GetCoreHooks().updAssocDims();
+    if (MemFullFlag() == 0) RenumberSelList();
+  }
+  // Fresh flags, maps and log for the rooms' own split.
+  DisposeSelFlags();
+  GetCoreHooks().disposeElemIndexMaps();
+  NewSelFlags();
+  GetCoreHooks().newElemIndexMaps();
+  EmptySplitLog();
   const int32_t n = SelListCount();
   for (int32_t i = 1; i <= n && MemFullFlag() == 0; ++i) {
     SelItem* item = GetSelItemPtr(i);
     if (item == nullptr || (item->kind != 47 && item->kind != 18 && item->kind != 33)) continue;
     item->inHole = 0;
+    const SelItem entry = *item;
+    bool split = false;
+    if (Live(kRoomType, entry.index) && CheckElemEditRight(kRoomType, entry.index, 2, false) == 0 &&
+        GetElemTopGroup(kRoomType, entry.index) == 0 && IsLineRef(ref)) {
+      split = SplitPolyElem(entry.kind, entry.index, ref.geom, ref.side);
+    }
+    if (split) continue;
     Coord pt;
-    if (!Live(kRoomType, item->index) || !PositionPoint(kRoomType, item->index, &pt) || !IsSameRefSide(ref, pt, ref.side)) {
+    item = GetSelItemPtr(i);
+    if (item != nullptr &&
+        (!Live(kRoomType, entry.index) || !PositionPoint(kRoomType, entry.index, &pt) || !IsSameRefSide(ref, pt, ref.side))) {
       item->kind = 0;
     }
   }
+  SetDimsUpdatedInStep(true);
 }
 
 }  // namespace
 
 bool CopyPieceCoords(int32_t k, const int32_t* polyEnds, const int32_t* contourEnds, const Coord* coords,
-                     int32_t nArcs, const PolyArc* arcs, const int32_t* vertexMap, PolyPiece* piece) {
+                     int32_t nArcs, const PolyArc* arcs, const int32_t* vertexMap, PolyPiece* piece,
+                     const int32_t* edgeMap) {
   *piece = PolyPiece{};
   const int32_t c0 = polyEnds[k - 1] + 1, c1 = polyEnds[k];
   if (c1 < c0) return false;
@@ -223,6 +308,7 @@ bool CopyPieceCoords(int32_t k, const int32_t* polyEnds, const int32_t* contourE
   for (int32_t i = p0; i <= p1; ++i) {
     piece->coords.push_back(coords[i]);
     piece->pointIds.push_back(vertexMap != nullptr ? vertexMap[i] : 0);
+    piece->edgeIds.push_back(edgeMap != nullptr ? edgeMap[i] : 0);
   }
   for (int32_t c = c0; c <= c1; ++c) piece->ends.push_back(contourEnds[c] - (p0 - 1));
   for (int32_t a = 0; a < nArcs; ++a) {
@@ -233,7 +319,36 @@ bool CopyPieceCoords(int32_t k, const int32_t* polyEnds, const int32_t* contourE
   return true;
 }
 
-bool PutPolyPiece(const PolyPiece& piece, PolySubRec* poly, int32_t newRoofSide, int32_t oldRoofSide) {
+namespace {
+
+// One 16- or 32-byte record per point (and slot 0) of a new roof-side or room-data block, copied from
+// the old block's record of the vertex (roof sides) or edge (room data) the point comes from; an edge
+// that runs the other way gets its record with the two 16-byte halves exchanged.
+std::vector<char> PieceVertexData(const PolyPiece& piece, const char* old, int32_t oldCount, int32_t recSize,
+                                  bool byEdge) {
+  const size_t n = piece.coords.size() - 1;
+  std::vector<char> out((n + 1) * static_cast<size_t>(recSize), 0);
+  if (old == nullptr) return out;
+  for (size_t i = 1; i <= n; ++i) {
+    const int32_t id = byEdge ? piece.edgeIds[i] : piece.pointIds[i];
+    const int32_t from = id < 0 ? -id : id;
+    if (from <= 0 || from >= oldCount) continue;
+    char* to = out.data() + i * static_cast<size_t>(recSize);
+    const char* rec = old + static_cast<size_t>(from) * static_cast<size_t>(recSize);
+    if (id < 0 && byEdge) {
+      const size_t half = static_cast<size_t>(recSize) / 2;
+      std::memcpy(to, rec + half, half);
+      std::memcpy(to + half, rec, half);
+    } else {
+      std::memcpy(to, rec, static_cast<size_t>(recSize));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool PutPolyPiece(const PolyPiece& piece, PolySubRec* poly, const PieceExtras& extras) {
   const int32_t n = static_cast<int32_t>(piece.coords.size()) - 1;
   const int32_t c = static_cast<int32_t>(piece.ends.size()) - 1;
   const int32_t a = static_cast<int32_t>(piece.arcs.size());
@@ -244,21 +359,51 @@ bool PutPolyPiece(const PolyPiece& piece, PolySubRec* poly, int32_t newRoofSide,
   poly->pointCount = n;
   poly->contourCount = c;
   poly->arcCount = a;
-  if (newRoofSide >= 1) {
-    // One 16-byte record per point (and slot 0), copied from the old vertex the point comes from.
-    std::vector<char> sides(static_cast<size_t>(n + 1) * kRoofSideRec, 0);
-    const char* old = oldRoofSide >= 1 ? GetRoofSideMemoData(oldRoofSide) : nullptr;
-    const int32_t oldCount = old != nullptr ? GetRoofSideMemoCount(oldRoofSide) : 0;
+  if (extras.newRoofSide >= 1) {
+    const char* old = extras.oldRoofSide >= 1 ? GetRoofSideMemoData(extras.oldRoofSide) : nullptr;
+    const int32_t oldCount = old != nullptr ? GetRoofSideMemoCount(extras.oldRoofSide) : 0;
     std::vector<char> oldCopy;
     if (old != nullptr && oldCount > 0) oldCopy.assign(old, old + static_cast<size_t>(oldCount) * kRoofSideRec);
-    for (int32_t i = 1; i <= n; ++i) {
-      const int32_t id = piece.pointIds[static_cast<size_t>(i)];
-      if (id > 0 && id < oldCount) {
-        std::memcpy(sides.data() + static_cast<size_t>(i) * kRoofSideRec,
-                    oldCopy.data() + static_cast<size_t>(id) * kRoofSideRec, kRoofSideRec);
-      }
+    const std::vector<char> sides =
+        PieceVertexData(piece, oldCopy.empty() ? nullptr : oldCopy.data(), oldCount, kRoofSideRec, false);
+    if (!ReplaceRoofSideMemo(extras.newRoofSide, sides.data(), n + 1)) return false;
+  }
+  if (extras.newRoomData >= 1) {
+    // The old block's size is checked against the old polygon's point count before it is read.
+    tb::Handle h = nullptr;
+    std::vector<char> oldCopy;
+    if (extras.oldRoomData >= 1 && GetRoomDataMemo(extras.oldRoomData, &h) && h != nullptr &&
+        tb::GetHandleSize(h) == (static_cast<int64_t>(extras.oldPointCount) + 1) * kRoomDataRec) {
+      oldCopy.assign(*h, *h + tb::GetHandleSize(h));
     }
-    if (!ReplaceRoofSideMemo(newRoofSide, sides.data(), n + 1)) return false;
+    if (h != nullptr) KillHandle(&h);
+    const int32_t oldCount = static_cast<int32_t>(oldCopy.size() / kRoomDataRec);
+    const std::vector<char> data =
+        PieceVertexData(piece, oldCopy.empty() ? nullptr : oldCopy.data(), oldCount, kRoomDataRec, true);
+    if (!ReplaceRoomDataMemo(extras.newRoomData, data.data(), n)) return false;
+  }
+  if (extras.wall2 != nullptr && extras.oldWall2 != nullptr) {
+    // The face references follow the points they named; the reference edge starts at the piece's
+    // point of the old reference start (point 1 when the cut removed it).
+    Wall2* w = extras.wall2;
+    const Wall2& o = *extras.oldWall2;
+    w->refFaceVertex = 1;
+    w->faceVertex1 = 0;
+    w->faceVertex2 = 0;
+    for (int32_t i = 1; i <= n - 1; ++i) {
+      const int32_t id = piece.pointIds[static_cast<size_t>(i)];
+      if (id <= 0) continue;
+      if (o.refFaceVertex == id) w->refFaceVertex = i;
+      if (o.faceVertex1 == id) w->faceVertex1 = i;
+      if (o.faceVertex2 == id) w->faceVertex2 = i;
+    }
+    const int32_t start = w->refFaceVertex;
+    w->arcAngle = 0.0;
+    for (const PolyArc& arc : piece.arcs) {
+      if (arc.begInd == start) w->arcAngle = arc.arcAng;
+    }
+    w->begC = piece.coords[static_cast<size_t>(start)];
+    w->endC = piece.coords[static_cast<size_t>(start >= n ? 1 : start + 1)];
   }
   return true;
 }
@@ -308,6 +453,7 @@ bool SplitPolyElem(uint8_t kind, int32_t elem, LineSeg cut, Coord side) {
   if (!PolyTypeOfKind(kind, &t) || !Live(t.type, elem)) return false;
   std::vector<char> old(static_cast<size_t>(GetElemRecSize(t.type)));
   std::memcpy(old.data(), GetElemRec(t.type, elem), old.size());
+  if (t.type == kWall2Type && reinterpret_cast<const Wall2*>(old.data())->outlineKind < 2) return false;
   const PolySubRec oldPoly = *PolyOf(t.type, old.data());
   Polygon poly;
   if (!ReadPolygon(oldPoly.poly, &poly)) return false;
@@ -319,6 +465,8 @@ bool SplitPolyElem(uint8_t kind, int32_t elem, LineSeg cut, Coord side) {
   double c = DotVect(cut.beg, n);
 
   DrawElemAs(t.type, elem, true);
+  // A Wall2's connections are made again for its pieces; one that stays whole gets them back below.
+  if (t.type == kWall2Type) UnlinkWall2(elem);
   // A placeholder entry before the pieces, so that the removal stands before them in the log.
   UndoLogRec& log = CurUndoLog();
   const int32_t countBefore = log.count;
@@ -346,7 +494,8 @@ bool SplitPolyElem(uint8_t kind, int32_t elem, LineSeg cut, Coord side) {
     }
     for (int32_t k = 1; k <= out.nPolys && MemFullFlag() == 0; ++k) {
       PolyPiece piece;
-      if (!CopyPieceCoords(k, out.polyEnds, out.contourEnds, out.coords, out.nArcs, out.arcs, out.vertexMap, &piece)) {
+      if (!CopyPieceCoords(k, out.polyEnds, out.contourEnds, out.coords, out.nArcs, out.arcs, out.vertexMap, &piece,
+                           out.edgeMap)) {
         continue;
       }
       int32_t ne = 0;
@@ -358,35 +507,76 @@ bool SplitPolyElem(uint8_t kind, int32_t elem, LineSeg cut, Coord side) {
       std::vector<char> rec(old.size());
       std::memcpy(rec.data(), GetElemRec(t.type, ne), rec.size());
       PolySubRec* sub = PolyOf(t.type, rec.data());
-      const int32_t newSide = t.type == kNewRoofType ? reinterpret_cast<NewRoof*>(rec.data())->roofSide : 0;
-      const int32_t oldSide = t.type == kNewRoofType ? reinterpret_cast<NewRoof*>(old.data())->roofSide : 0;
-      if (!PutPolyPiece(piece, sub, newSide, oldSide)) {
+      PieceExtras extras;
+      extras.oldPointCount = oldPoly.pointCount;
+      if (t.type == kNewRoofType) {
+        extras.newRoofSide = reinterpret_cast<NewRoof*>(rec.data())->roofSide;
+        extras.oldRoofSide = reinterpret_cast<NewRoof*>(old.data())->roofSide;
+      } else if (t.type == kRoomType) {
+        extras.newRoomData = reinterpret_cast<Room*>(rec.data())->roomData;
+        extras.oldRoomData = reinterpret_cast<Room*>(old.data())->roomData;
+      } else if (t.type == kWall2Type) {
+        extras.wall2 = reinterpret_cast<Wall2*>(rec.data());
+        extras.oldWall2 = reinterpret_cast<const Wall2*>(old.data());
+      }
+      if (!PutPolyPiece(piece, sub, extras)) {
         GetElemRec(t.type, ne)->state = 0;
         SetMemFullFlag();
         break;
       }
+      int32_t label = 0;
       switch (t.type) {
-        case kCeilType:
-          UpdCeilExtent(reinterpret_cast<Ceil*>(rec.data()));
-          PutCeilRec(ne, reinterpret_cast<Ceil*>(rec.data()));
+        case kCeilType: {
+          Ceil* r = reinterpret_cast<Ceil*>(rec.data());
+          UpdCeilExtent(r);
+          PutCeilRec(ne, r);
+          label = r->label;
           break;
-        case kNewRoofType:
-          ClipRoofPivot(cut, reinterpret_cast<NewRoof*>(rec.data()), n.x, n.y, c);
-          UpdNewRoofExtent(reinterpret_cast<NewRoof*>(rec.data()));
-          PutNewRoofRec(ne, reinterpret_cast<NewRoof*>(rec.data()));
+        }
+        case kNewRoofType: {
+          NewRoof* r = reinterpret_cast<NewRoof*>(rec.data());
+          ClipRoofPivot(cut, r, n.x, n.y, c);
+          UpdNewRoofExtent(r);
+          PutNewRoofRec(ne, r);
+          label = r->label;
           break;
+        }
+        case kWall2Type: {
+          Wall2* r = reinterpret_cast<Wall2*>(rec.data());
+          UpdWall2Extent(r);
+          PutWall2Rec(ne, r);
+          label = r->label;
+          break;
+        }
+        case kRoomType: {
+          // The stamp goes to the centre of the piece's box; the quantities follow the new polygon.
+          Room* r = reinterpret_cast<Room*>(rec.data());
+          GetPolyBoxCenter(&r->poly, &r->pos);
+          r->stampOffset = Coord{0, 0};
+          EditCalcRoomWallSurf(r);
+          PutRoomRec(ne, r);
+          UpdRoomExtent(ne, nullptr);
+          break;
+        }
         default: {
           Hatch* h = reinterpret_cast<Hatch*>(rec.data());
           UpdHatchBox(h);
           GetPolyBoxCenter(&h->poly, &h->textPt);
           PutHatchRec(ne, h);
+          // The area text stands at the piece's centre and shows the piece's area.
+          if (h->areaNote > 0 && InTable(kNoteType, h->areaNote)) {
+            Note note = ReadRec<Note>(kNoteType, h->areaNote);
+            note.pos = h->textPt;
+            PutNoteRec(h->areaNote, &note);
+            EditUpdHatchAreaText(ne);
+          }
+          label = h->label;
           break;
         }
       }
-      FollowLabel(t.type == kCeilType    ? reinterpret_cast<Ceil*>(rec.data())->label
-                  : t.type == kNewRoofType ? reinterpret_cast<NewRoof*>(rec.data())->label
-                                           : reinterpret_cast<Hatch*>(rec.data())->label);
+      FollowLabel(label);
       LogElemChange(t.code, ne);
+      if (t.type == kWall2Type) UpdWall2Links(ne, 1, elem);
       DrawElemAs(t.type, ne, false);
       pieces[pass].push_back(ne);
     }
@@ -395,6 +585,7 @@ bool SplitPolyElem(uint8_t kind, int32_t elem, LineSeg cut, Coord side) {
   const bool made = !pieces[0].empty() || !pieces[1].empty();
   if (MemFullFlag() == 0 && made) {
     SetElemSelFlag(t.type, elem, true);
+    if (t.type == kWall2Type) SelWall2Openings(elem);
     t.rmve(elem);
     // The removal's entry takes the placeholder's place.
     UndoEntry last{}, ph{};
@@ -415,6 +606,7 @@ bool SplitPolyElem(uint8_t kind, int32_t elem, LineSeg cut, Coord side) {
   } else if (log.count == countBefore + 1) {
     // Only the placeholder was logged: the element stays as it was.
     log.count = countBefore;
+    if (t.type == kWall2Type) UpdWall2Links(elem, 1, 0);
     DrawElemAs(t.type, elem, false);
   }
   return MemFullFlag() == 0 && made;
@@ -447,7 +639,7 @@ void DoSplitCmd() {
         case kCeilType:
         case kNewRoofType:
         case kHatchType:
-          if (IsCurvedRef(ref) || ref.kind == kCutRefSpline) {
+          if (!IsLineRef(ref)) {
             keep = true;  // left alone, still selected
           } else {
             at = GetSelItemPtr(i);
@@ -456,9 +648,18 @@ void DoSplitCmd() {
           }
           break;
         case kWall2Type:
-          // Polygonal Wall2s are left alone by curved references; their cut along a line and the
-          // split of the others are not built, so they count as not cut.
-          keep = IsCurvedRef(ref) && ReadRec<Wall2>(kWall2Type, item.index).outlineKind >= 2;
+          if (ReadRec<Wall2>(kWall2Type, item.index).outlineKind < 2) {
+            split = SplitAtRef(ref, item, type);
+          } else if (!IsLineRef(ref)) {
+            keep = true;  // a polygonal Wall2 is cut only along a line
+          } else {
+            at = GetSelItemPtr(i);
+            if (at != nullptr) at->inHole = 0;
+            split = SplitPolyElem(item.kind, item.index, ref.geom, ref.side);
+          }
+          break;
+        case kSplineType:
+          split = SplitSelSpline(ref, item.index);
           break;
         case kRoomType: keep = true; break;  // the rooms' turn comes at the end
         default: break;

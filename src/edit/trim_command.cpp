@@ -29,6 +29,8 @@
 #include "shell/point_input.h"
 #include "tools/edge_snap.h"
 #include "tools/tool_dispatch.h"
+#include "edit/wall_ends.h"
+#include "walls/wall2_links.h"
 #include "walls/wall_node_join.h"
 #include "windows/prompt_stack.h"
 
@@ -469,6 +471,78 @@ void TrimWall(int32_t wall, TrimNeighbours nb) {
   }
 }
 
+void TrimWall2(int32_t wall2, TrimNeighbours nb) {
+  if (!Live(kWall2Type, wall2)) return;
+  const Wall2 old = ReadRec<Wall2>(kWall2Type, wall2);
+  if (old.outlineKind >= 2) return;  // polygonal Wall2s are left alone
+  const bool curved = !(std::fabs(old.arcAngle) < kEps);
+  if (curved && old.arcAngle >= kEps) {
+    // Collected counter-clockwise from the click: first lies towards the end.
+    std::swap(nb.first, nb.second);
+    std::swap(nb.hasFirst, nb.hasSecond);
+  }
+  if (nb.hasFirst != 0 && EqualCoord(&nb.first, &old.begC)) nb.hasFirst = 0;
+  if (nb.hasSecond != 0 && EqualCoord(&nb.second, &old.endC)) nb.hasSecond = 0;
+  DrawElemAs(kWall2Type, wall2, true);
+  if (nb.hasFirst == 0 && nb.hasSecond == 0) {
+    UnlinkWall2(wall2);
+    SetElemSelFlag(kWall2Type, wall2, true);
+    SelWall2Openings(wall2);
+    RmveWall2(wall2);
+    return;
+  }
+  const bool both = nb.hasFirst != 0 && nb.hasSecond != 0;
+  const bool onlySecond = nb.hasFirst == 0;
+  int32_t o = 0, n = 0;
+  if (!Copies(wall2, DupWall2, [](int32_t i) { FreeWall2(i, true); }, both, &o, &n)) {
+    SetMemFullFlag();
+    return;
+  }
+  if (both && !LogTwoPieces(kWall2Type, kWall2Change, wall2, 1, o, n)) {
+    FreeWall2(o, true);
+    FreeWall2(n, true);
+    return;
+  }
+  UnlinkWall2(wall2);
+  // O runs from the old begin to first (or from second to the old end); N from second to the end.
+  Wall2 wo = ReadRec<Wall2>(kWall2Type, o);
+  const bool storedO = onlySecond ? SetWall2PieceEnds(&wo, old, nb.second, old.endC)
+                                  : SetWall2PieceEnds(&wo, old, old.begC, nb.first);
+  PutWall2Rec(o, &wo);
+  Wall2 wn{};
+  bool storedN = true;
+  if (both) {
+    wn = ReadRec<Wall2>(kWall2Type, n);
+    storedN = SetWall2PieceEnds(&wn, old, nb.second, old.endC);
+    PutWall2Rec(n, &wn);
+  }
+  if (!storedO || !storedN) SetMemFullFlag();
+  const double l = Wall2LengthTo(wo, wo.endC);
+  const double u = both ? Wall2LengthTo(old, nb.second) : 0.0;
+  const double r = onlySecond ? Wall2LengthTo(old, nb.second) : 0.0;
+  TrimOpenings(old.firstWind, wo.firstWind, both ? wn.firstWind : 0, onlySecond, l, u, r, kWindKind);
+  TrimOpenings(old.firstDoor, wo.firstDoor, both ? wn.firstDoor : 0, onlySecond, l, u, r, kDoorKind);
+  wo = ReadRec<Wall2>(kWall2Type, o);
+  if (!curved) {
+    if (r > 0.0) ShiftGableChain(wo.firstGable, r);
+    if (both) ShiftGableChain(ReadRec<Wall2>(kWall2Type, n).firstGable, u);
+  } else {
+    TurnWall2PieceGables(old, wo);
+    if (both) TurnWall2PieceGables(old, ReadRec<Wall2>(kWall2Type, n));
+  }
+  SetElemSelFlag(kWall2Type, wall2, true);
+  SelWall2Openings(wall2);
+  RmveWall2(wall2);
+  for (int32_t piece : {o, n}) {
+    if (piece == 0) continue;
+    LogElemChange(kWall2Change, piece);
+    UpdWall2ExtentInd(piece);
+    UpdWall2Links(piece, 1, 0);
+    FollowLabel(ReadRec<Wall2>(kWall2Type, piece).label);
+    DrawElemAs(kWall2Type, piece, false);
+  }
+}
+
 void DoTrimCmd(bool pointGiven, Coord pt) {
   if (!pointGiven) {
     PushPrompt(527, 20, 1);
@@ -539,8 +613,8 @@ void DoTrimCmd(bool pointGiven, Coord pt) {
     Beep(1);
     return;
   }
-  // A spline is never trimmed; Wall2s are not trimmed yet.
-  if (type != kWallType && type != kLineType && type != kArcType && type != kCircType) {
+  // A spline is never trimmed.
+  if (type != kWallType && type != kWall2Type && type != kLineType && type != kArcType && type != kCircType) {
     Beep(1);
     return;
   }
@@ -548,6 +622,7 @@ void DoTrimCmd(bool pointGiven, Coord pt) {
   BegUndoStep(kTrimStep);
   switch (type) {
     case kWallType: TrimWall(hit.index, nb); break;
+    case kWall2Type: TrimWall2(hit.index, nb); break;
     case kLineType: TrimLine(hit.index, nb); break;
     case kArcType: TrimArc(hit.index, nb); break;
     default: TrimCirc(hit.index, nb); break;

@@ -38,3 +38,6 @@ void TrimLine(int32_t line, TrimNeighbours nb);
 void TrimArc(int32_t arc, TrimNeighbours nb);
 void TrimCirc(int32_t circ, TrimNeighbours nb);
 void TrimWall(int32_t wall, TrimNeighbours nb);
+// The same for a straight or curved Wall2: the pieces' widths are interpolated at the cut points and
+// their band outlines made anew; polygonal Wall2s are left alone.
+void TrimWall2(int32_t wall2, TrimNeighbours nb);

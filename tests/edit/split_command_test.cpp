@@ -22,6 +22,7 @@
 #include "database/selection.h"
 #include "database/split_log.h"
 #include "database/undo_log.h"
+#include "edit/edit_dim_procs.h"
 #include "edit/split_at_point.h"
 #include "edit/undo_redo.h"
 #include "platform/toolbox/misc.h"
@@ -33,6 +34,7 @@
 #include "tools/cursor_track.h"
 #include "tools/point_script.h"
 #include "tools/tool_dispatch.h"
+#include "tools/wall_make.h"
 #include "undo_redo_fixture.h"
 
 namespace split_command_test {
@@ -256,25 +258,169 @@ TEST_F(SplitCommand, PolygonTheCutRefusesKeepsItsElement) {
   EXPECT_EQ(Selected(kCeilType), std::vector<int32_t>{slab}) << "its first point lies on the line, which counts as the side point's (non-positive) side";
 }
 
-TEST_F(SplitCommand, RoomsStaySelectedOnlyOnTheSidePointsSide) {
-  auto room = [](Coord first) {
+TEST_F(SplitCommand, RoomsAreCutLikeSlabsAndTheirPiecesKeepTheRoomsId) {
+  auto room = [](Coord first, double side) {
     const int32_t r = AddElem(kRoomType);
-    std::vector<Coord> pts{{0, 0}, first, {first.x + 1, first.y}, {first.x + 1, first.y + 1}, first};
-    const int32_t ends[2] = {0, 4};
+    std::vector<Coord> pts{{0, 0}, first, {first.x + side, first.y}, {first.x + side, first.y + side},
+                           {first.x, first.y + side}, first};
+    const int32_t ends[2] = {0, 5};
     const int32_t block = NewPolyMemoInd();
-    EXPECT_TRUE(WritePolyMemoFromPtrs(block, pts.data(), ends, nullptr, 4, 1, 0));
-    R<Room>(kRoomType, r)->poly.poly = block;
-    R<Room>(kRoomType, r)->poly.pointCount = 4;
-    R<Room>(kRoomType, r)->poly.contourCount = 1;
+    EXPECT_TRUE(WritePolyMemoFromPtrs(block, pts.data(), ends, nullptr, 5, 1, 0));
+    // One 32-byte wall-data record per vertex, each marked with its vertex number.
+    std::vector<char> data(6 * 32, 0);
+    for (int v = 1; v <= 5; ++v) data[static_cast<size_t>(v) * 32] = static_cast<char>(v);
+    const int32_t dataBlock = NewRoomDataMemoInd();
+    EXPECT_TRUE(PutRoomDataMemoFrom(dataBlock, data.data(), 5));
+    Room* rec = R<Room>(kRoomType, r);
+    rec->poly.poly = block;
+    rec->poly.pointCount = 5;
+    rec->poly.contourCount = 1;
+    rec->roomData = dataBlock;
+    rec->head.unId = 700 + r;
     return r;
   };
-  const int32_t near = room({0, 0}), across = room({0, 10});
-  ASSERT_EQ(AppendSelElem(kRoomType, near, 1), 0);
+  const int32_t crossed = room({0, 0}, 2), across = room({0, -10}, 1);
+  ASSERT_EQ(AppendSelElem(kRoomType, crossed, 1), 0);
   ASSERT_EQ(AppendSelElem(kRoomType, across, 1), 0);
   FixCheckSums();
-  Split(LineSeg{{-5, 5}, {5, 5}}, Coord{0, 1});
-  EXPECT_EQ(Selected(kRoomType), std::vector<int32_t>{near});
-  EXPECT_EQ(State(kRoomType, near), 1) << "rooms are not cut";
+  const std::vector<char> oldRec = RecBytes(kRoomType, crossed);
+
+  Split(LineSeg{{-5, 1}, {5, 1}}, Coord{0, 5});
+
+  EXPECT_LT(State(kRoomType, crossed), 0) << "the crossed room is replaced by its pieces";
+  std::vector<int32_t> pieces;
+  for (int32_t i = 1; i <= GetElemCount(kRoomType, nullptr, false); ++i) {
+    if (State(kRoomType, i) > 0 && R<Room>(kRoomType, i)->head.unId == 700 + crossed) pieces.push_back(i);
+  }
+  ASSERT_EQ(pieces.size(), 2u) << "both pieces keep the room's unique id";
+  const std::vector<int32_t> sel = Selected(kRoomType);
+  ASSERT_EQ(sel.size(), 1u) << "the far room is dropped, the crossed one keeps its piece on the side";
+  const Room* kept = R<Room>(kRoomType, sel[0]);
+  EXPECT_EQ(kept->head.unId, 700 + crossed);
+  EXPECT_EQ(kept->poly.pointCount, 5);
+  EXPECT_NEAR(kept->pos.y, 1.5, 1e-9) << "the stamp stands at the centre of the piece";
+  // Every edge of the piece that comes from an old edge carries that edge's wall data.
+  tb::Handle h = nullptr;
+  ASSERT_TRUE(GetRoomDataMemo(kept->roomData, &h));
+  ASSERT_EQ(tb::GetHandleSize(h), 6 * 32);
+  std::vector<Coord> pts;
+  std::vector<int32_t> ends;
+  std::vector<PolyArc> arcs;
+  ASSERT_TRUE(ReadPolyMemo(kept->poly.poly, &pts, &ends, &arcs));
+  int carried = 0;
+  for (int v = 1; v <= 4; ++v) {
+    const char mark = (*h)[v * 32];
+    if (mark != 0) ++carried;
+    // The old top edge from (2, 2) to (0, 2) started at vertex 3.
+    if (pts[static_cast<size_t>(v)].y == 2.0 && pts[static_cast<size_t>(v)].x == 2.0) EXPECT_EQ(mark, 3);
+  }
+  EXPECT_GE(carried, 1);
+  KillHandle(&h);
+
+  DoUndoRedo(-1, &CurUndoLog().position);
+  EXPECT_EQ(RecBytes(kRoomType, crossed), oldRec) << "undo gives the old room back byte for byte";
+}
+
+// A tapered band Wall2 from (0, 0) to (6, 0), 0.2 thick at its begin and 0.8 at its end.
+int32_t AddTaperedWall2() {
+  Wall2 rec{};
+  rec.head.state = 1;
+  rec.head.layer = 1;
+  rec.refKind = 1;
+  rec.begThick = 0.2;
+  rec.endThick = 0.8;
+  rec.outlineKind = 1;
+  rec.height = 3.0;
+  rec.forwardFlag = 1;
+  rec.refFaceVertex = 1;
+  rec.faceVertex1 = 1;
+  rec.faceVertex2 = 3;
+  const Coord a{0, 0}, b{6, 0};
+  return NewWall2Rec(&rec, &a, &b);
+}
+
+TEST_F(SplitCommand, Wall2BandIsCutWithItsWidthsInterpolatedAndUndoneByteForByte) {
+  const int32_t w = AddTaperedWall2();
+  ASSERT_GT(w, 0);
+  ASSERT_EQ(AppendSelElem(kWall2Type, w, 1), 0);
+  FixCheckSums();
+  const std::vector<char> oldRec = RecBytes(kWall2Type, w);
+
+  Split(LineSeg{{2, -3}, {2, 3}}, Coord{5, 1});
+
+  EXPECT_LT(State(kWall2Type, w), 0);
+  std::vector<int32_t> pieces;
+  for (int32_t i = 1; i <= GetElemCount(kWall2Type, nullptr, false); ++i) {
+    if (State(kWall2Type, i) > 0) pieces.push_back(i);
+  }
+  ASSERT_EQ(pieces.size(), 2u);
+  const Wall2* first = R<Wall2>(kWall2Type, pieces[0]);
+  const Wall2* second = R<Wall2>(kWall2Type, pieces[1]);
+  EXPECT_EQ(first->endC.x, 2.0);
+  EXPECT_EQ(second->begC.x, 2.0);
+  EXPECT_NEAR(first->endThick, 0.4, 1e-12) << "the width at the cut follows the taper";
+  EXPECT_NEAR(second->begThick, 0.4, 1e-12);
+  EXPECT_NEAR(second->endThick, 0.8, 1e-12);
+  // Each piece's outline is its own band.
+  std::vector<Coord> pts;
+  std::vector<int32_t> ends;
+  std::vector<PolyArc> arcs;
+  ASSERT_TRUE(ReadPolyMemo(second->baseOutline.poly, &pts, &ends, &arcs));
+  double minX = 1e9, maxX = -1e9;
+  for (size_t i = 1; i < pts.size(); ++i) {
+    minX = std::min(minX, pts[i].x);
+    maxX = std::max(maxX, pts[i].x);
+  }
+  EXPECT_NEAR(minX, 2.0, 1e-9);
+  EXPECT_NEAR(maxX, 6.0, 1e-9);
+  EXPECT_EQ(Selected(kWall2Type), std::vector<int32_t>{pieces[1]}) << "the piece on the side point's side";
+
+  DoUndoRedo(-1, &CurUndoLog().position);
+  EXPECT_EQ(RecBytes(kWall2Type, w), oldRec);
+}
+
+TEST_F(SplitCommand, FillPiecesShowTheirOwnArea) {
+  const int32_t fill = AddElem(kHatchType);
+  std::vector<Coord> pts{{0, 0}, {0, 0}, {4, 0}, {4, 2}, {0, 2}, {0, 0}};
+  const int32_t ends[2] = {0, 5};
+  const int32_t block = NewPolyMemoInd();
+  ASSERT_TRUE(WritePolyMemoFromPtrs(block, pts.data(), ends, nullptr, 5, 1, 0));
+  const int32_t note = AddElem(kNoteType);
+  Hatch* h = R<Hatch>(kHatchType, fill);
+  h->poly.poly = block;
+  h->poly.pointCount = 5;
+  h->poly.contourCount = 1;
+  h->areaNote = note;
+  R<Note>(kNoteType, note)->owner = fill;
+  R<Note>(kNoteType, note)->ownerKind = 3;
+  ASSERT_EQ(AppendSelElem(kHatchType, fill, 1), 0);
+  FixCheckSums();
+  std::vector<int32_t> areaTexts;
+  const EditDimProcs saved = GetEditDimProcs();
+  EditDimProcs procs = saved;
+  static std::vector<int32_t>* seen = nullptr;
+  seen = &areaTexts;
+  procs.updHatchAreaText = [](int32_t hatch) { seen->push_back(hatch); };
+  SetEditDimProcs(procs);
+
+  Split(LineSeg{{1, -1}, {1, 3}}, Coord{3, 1});
+  SetEditDimProcs(saved);
+
+  std::vector<int32_t> pieces;
+  for (int32_t i = 1; i <= GetElemCount(kHatchType, nullptr, false); ++i) {
+    if (State(kHatchType, i) > 0) pieces.push_back(i);
+  }
+  ASSERT_EQ(pieces.size(), 2u);
+  std::sort(areaTexts.begin(), areaTexts.end());
+  EXPECT_EQ(areaTexts, pieces) << "each piece's area text is recomputed";
+  for (int32_t p : pieces) {
+    const Hatch* piece = R<Hatch>(kHatchType, p);
+    ASSERT_GT(piece->areaNote, 0);
+    EXPECT_NE(piece->areaNote, note) << "each piece has its own area text";
+    const Coord at = R<Note>(kNoteType, piece->areaNote)->pos;
+    EXPECT_NEAR(at.x, piece->textPt.x, 1e-12);
+    EXPECT_NEAR(at.y, 1.0, 1e-12) << "the area text stands at the piece's centre";
+  }
 }
 
 TEST_F(SplitCommand, WallSplitCommandSplitsTheHitWallAtThePoint) {

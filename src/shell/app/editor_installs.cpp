@@ -15,6 +15,7 @@
 #include "dimensions/level_dims.h"
 #include "dimensions/dim_refs.h"
 #include "dimensions/poly_area.h"
+#include "dimensions/room_quant.h"
 #include "dimensions/win_dims.h"
 #include "database/window_services.h"
 #include "dialogs/transform_dialogs.h"
@@ -94,7 +95,7 @@ void InstallEditDimProcs() {
   SetEditDimProcs(EditDimProcs{CalcNoteWidth, UpdWinDim, UpdWinDimTexts, UpdLabelGeom, UpdAssocDims, UpdDimLinkFlags,
                                AddDimPoint, JoinDims, UpdHatchAreaText, DupDimChain, RecalcDimChain, UpdDimTexts,
                                UpdDimElemPos, UpdElDimGeom, SetDimCopyFlags, CopyMarkedDims, ClearDimLinkFlags,
-                               SetDimSelFlags, MoveSelectedDims, CopySelectedDims});
+                               SetDimSelFlags, MoveSelectedDims, CopySelectedDims, CalcRoomWallSurf});
   // Elevating is offered in the floor plan only; a section or elevation window has no rotation.
   SetXformDialogProcs(XformDialogProcs{
       [](MultiplySettings* s) {
