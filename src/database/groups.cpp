@@ -803,7 +803,7 @@ void DropGroupInfos() {
 
 void UngroupSelection() {
   uint8_t kept = 0;
-  SummarizeSel(nullptr, nullptr, nullptr, nullptr, nullptr, &kept);
+  GetSelSummary(nullptr, nullptr, nullptr, nullptr, nullptr, &kept);
   if (kept != 0) {
     DropGroupInfos();
   } else {

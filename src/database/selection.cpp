@@ -231,7 +231,7 @@ int32_t NextSelInd(int32_t from, bool editableOnly) {
   return 0;
 }
 
-int32_t CountSelItems(int32_t* editableCount) {
+int32_t CountSelEntries(int32_t* editableCount) {
   if (gList.items == nullptr) return 0;
   int32_t n = 0;
   int32_t editable = 0;
@@ -259,7 +259,7 @@ bool FindSelEntryOf(const SelItem& item, int32_t* pos) {
   return false;
 }
 
-bool SelOnlySectionItems(uint8_t* allOpenings) {
+bool IsSelOnlyVirtSy(uint8_t* allOpenings) {
   if (allOpenings != nullptr) *allOpenings = 0;
   if (gList.items == nullptr) return false;
   bool openings = true;
@@ -276,7 +276,7 @@ bool SelOnlySectionItems(uint8_t* allOpenings) {
   return true;
 }
 
-int32_t SummarizeSel(uint8_t* anyValid, uint8_t* anyEditable, uint8_t* singleValid, uint8_t* anyGrouped,
+int32_t GetSelSummary(uint8_t* anyValid, uint8_t* anyEditable, uint8_t* singleValid, uint8_t* anyGrouped,
                       uint8_t* editableGrouped, uint8_t* keptGroup) {
   for (uint8_t* out : {anyValid, anyEditable, singleValid, anyGrouped, editableGrouped, keptGroup}) {
     if (out != nullptr) *out = 0;

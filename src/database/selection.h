@@ -50,11 +50,11 @@ int32_t GetSingleSelInd();
 int32_t GetSingleEditSelInd();
 int32_t NextSelInd(int32_t from, bool editableOnly);
 // The used entries (0 without a list); editableCount gets those that pass CheckSelEditRight.
-int32_t CountSelItems(int32_t* editableCount);
+int32_t CountSelEntries(int32_t* editableCount);
 bool FindSelEntryOf(const SelItem& item, int32_t* pos);
 // True when every used entry is a section-only entry (a virtual symbol, kind '-'); allOpenings tells
 // whether each of them stands for a window or a door.
-bool SelOnlySectionItems(uint8_t* allOpenings);
+bool IsSelOnlyVirtSy(uint8_t* allOpenings);
 // The tool code of an entry's element (401 .. for types without a tool of their own; 0 for an empty
 // entry or the special kind '+') and its element index.
 int16_t GetSelElem(const SelItem& entry, int16_t flag, int32_t* index);
@@ -62,7 +62,7 @@ int16_t GetSelElem(const SelItem& entry, int16_t flag, int32_t* index);
 // passes the edit-right check, anyGrouped / editableGrouped such an element is grouped (groups in
 // force), keptGroup the group test of the first grouped editable one. Returns the position of the
 // last entry with a type (0: none).
-int32_t SummarizeSel(uint8_t* anyValid, uint8_t* anyEditable, uint8_t* singleValid, uint8_t* anyGrouped,
+int32_t GetSelSummary(uint8_t* anyValid, uint8_t* anyEditable, uint8_t* singleValid, uint8_t* anyGrouped,
                       uint8_t* editableGrouped, uint8_t* keptGroup);
 
 // List changes.

@@ -227,7 +227,7 @@ void SetDItemNumText(tb::DialogPtr dialog, int16_t item, int32_t total, int32_t 
     GetIndStr(label, kCounterTexts, kCounterLabel);
     if (total < 0) {
       int32_t editable = 0;
-      total = CountSelItems(&editable);
+      total = CountSelEntries(&editable);
       current = editable;
     }
     if (current >= 0) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "base/cursors.h"
 #include "base/handle_utils.h"
@@ -13,6 +14,7 @@
 #include "database/elem_links.h"
 #include "database/element_tables.h"
 #include "database/groups.h"
+#include "database/heap_blocks.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "database/selection.h"
@@ -25,7 +27,10 @@
 #include "geom/elem_extents.h"
 #include "geom/intersections.h"
 #include "geom/points_boxes.h"
+#include "geom/spline_intersections.h"
+#include "geom/splines.h"
 #include "geom/wall_geometry.h"
+#include "platform/toolbox/memory.h"
 #include "shell/point_input.h"
 #include "tools/edge_snap.h"
 #include "tools/tool_dispatch.h"
@@ -74,6 +79,38 @@ bool OnArcOf(const Circle& c, const LineSeg& seg, Coord pt) {
   ElemEdge e;
   MakeSnapArcEdge(&c, &seg, &e);
   return IsCoordOnArc(&e, &pt);
+}
+
+// The points where segment other.sub + 1 of the spline other.index meets the line (circle null) or the
+// circle; none when its data cannot be read or the result list cannot be had.
+std::vector<Coord> SplineSegHits(const SnapRef& other, const LineSeg* line, const Circle* circle) {
+  std::vector<Coord> out;
+  if (!Live(kSplineType, other.index)) return out;
+  const Spline sp = ReadRec<Spline>(kSplineType, other.index);
+  tb::Handle pts = nullptr, dirs = nullptr;
+  if (sp.bezier < 1 || !GetBezierMemo(sp.bezier, &pts, &dirs) || pts == nullptr || dirs == nullptr) {
+    if (pts != nullptr) KillHandle(&pts);
+    if (dirs != nullptr) KillHandle(&dirs);
+    return out;
+  }
+  Coord** p = reinterpret_cast<Coord**>(pts);
+  SplineDir** d = reinterpret_cast<SplineDir**>(dirs);
+  double** params = reinterpret_cast<double**>(tb::NewHandle(0));
+  if (params != nullptr) {
+    const int32_t seg = other.sub + 1;
+    const int32_t n = circle != nullptr ? SplineSegCircleInters(p, d, seg, circle, params)
+                                        : SplineSegLineInters(p, d, seg, line, params);
+    const int32_t have = static_cast<int32_t>(tb::GetHandleSize(reinterpret_cast<tb::Handle>(params)) / sizeof(double));
+    for (int32_t i = 0; i < n && i < have; ++i) {
+      Coord at;
+      EvalSplineCoord(p, d, &at, (*params)[i]);
+      out.push_back(at);
+    }
+    tb::DisposeHandle(reinterpret_cast<tb::Handle>(params));
+  }
+  KillHandle(&pts);
+  KillHandle(&dirs);
+  return out;
 }
 
 // The cells of a pixel box, column by column, each from the top row down.
@@ -243,6 +280,12 @@ void CollectCellInters(int16_t row, int16_t col, Coord p, const SnapRef& own, Tr
           if (!otherIsCircle && !OnArcOf(circle, seg, x)) continue;
           KeepStraightInters(p, ownSeg.beg, x, nb);
         }
+      } else if (shape == kEdgeSpline) {
+        Box ownBox;
+        LineSegBox(&ownSeg, &ownBox);
+        for (const Coord& x : SplineSegHits(other, &ownSeg, nullptr)) {
+          if (CoordInBoxEps(&x, &ownBox) && CoordInBoxEps(&x, &cell)) KeepStraightInters(p, ownSeg.beg, x, nb);
+        }
       }
       continue;
     }
@@ -253,6 +296,12 @@ void CollectCellInters(int16_t row, int16_t col, Coord p, const SnapRef& own, Tr
       bits = SegCircleInters(&ownCircle, &seg, &two);
     } else if (shape == kEdgeArc) {
       bits = CircleCircleInters(&ownCircle, &circle, &two) ? 3 : 0;
+    } else if (shape == kEdgeSpline) {
+      for (const Coord& x : SplineSegHits(other, nullptr, &ownCircle)) {
+        if (!CoordInBoxEps(&x, &cell) || (!ownIsCircle && !OnArcOf(ownCircle, ownSeg, x))) continue;
+        KeepCircularInters(arcLike, nb, p, ownCircle.centre, ownCircle.radius, ownSeg.beg, ownSeg.end, x);
+      }
+      continue;
     }
     for (int k = 0; k < 2; ++k) {
       const Coord x = k == 0 ? two.beg : two.end;

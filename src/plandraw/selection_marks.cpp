@@ -54,7 +54,7 @@ constexpr int16_t kMarkAlertList = 708;
 constexpr int16_t kMarkAlertIndex = 4;
 constexpr int16_t kMarkBoxMargin = 4;
 constexpr int32_t kRangeRedrawSpan = 10;   // ShowItemRangeMarks: more than this many apart redraws all
-constexpr int32_t kHideManyFlagged = 3;    // HideItemsMarks: this many flagged items ...
+constexpr int32_t kHideManyFlagged = 3;    // DeselectSelEntries: this many flagged items ...
 constexpr int32_t kHideManySelected = 11;  // ... of a selection of this many redraw all
 constexpr int16_t kGroupMarkCount = 8;
 
@@ -1334,7 +1334,7 @@ void RemoveItemMarks(int32_t item) {
   DropItem(item);
 }
 
-void UnmarkItem(int32_t item) {
+void DeselectSelEntry(int32_t item) {
   if (item < 1 || item > SelListCount()) return;
   MarkPtList list{};
   if (SelMarksShown() && NewMarkPtList(&list)) {
@@ -1349,7 +1349,7 @@ void UnmarkItem(int32_t item) {
   RemoveItemMarks(item);
 }
 
-void HideItemsMarks(tb::Handle flags) {
+void DeselectSelEntries(tb::Handle flags) {
   if (flags == nullptr) return;
   const int32_t size = GetHdlSize(flags);
   const int32_t n = std::min(SelListCount(), size - 1);
@@ -1366,7 +1366,7 @@ void HideItemsMarks(tb::Handle flags) {
   }
   StartLongOper(60, true);
   for (int32_t i = 1; i <= n; ++i) {
-    if ((*flags)[i] != 0) UnmarkItem(i);
+    if ((*flags)[i] != 0) DeselectSelEntry(i);
   }
   EndLongOper();
 }

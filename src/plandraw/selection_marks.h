@@ -103,9 +103,9 @@ void ShowItemRangeMarks(int32_t first, int32_t last);
 // off the screen already.
 void RemoveItemMarks(int32_t item);
 // Takes the item's marks off and empties it.
-void UnmarkItem(int32_t item);
+void DeselectSelEntry(int32_t item);
 // The same for every item whose byte in flags (count + 1 bytes; byte 0 unused) is set.
-void HideItemsMarks(tb::Handle flags);
+void DeselectSelEntries(tb::Handle flags);
 // Drops the selected objects, lamps, slabs and roofs that do not show on the current story.
 void DropHiddenSelItems();
 // Redraws the marks of the selection item that holds the element (kind tag CAME, CEIL or SPLN).

@@ -38,7 +38,7 @@ bool IsPlanTypeKind(int16_t kind) { return kind >= 20 && kind <= 24; }
 // and a marquee is drawn, the elements of the current story inside the marquee with their groups.
 // False when there is nothing to act on.
 bool TakeSelection() {
-  if (CountSelItems(nullptr) > 0) return true;
+  if (CountSelEntries(nullptr) > 0) return true;
   if (CurMarquee().shown == 0) return false;
   if (NewSelFlags() != 0) return false;
   TypeSet all;
@@ -47,7 +47,7 @@ bool TakeSelection() {
   PropagateGroupSel(false, nullptr, nullptr, nullptr, nullptr);
   SelFlagsToList();
   DisposeSelFlags();
-  return CountSelItems(nullptr) > 0;
+  return CountSelEntries(nullptr) > 0;
 }
 
 // The selection list as selected flags (every item kind but roof edges); false when memory ran short.

@@ -224,7 +224,7 @@ void PlanTypeUpdater(bool hasPlan) {
   EnableInfoBoxEdit(true);
   SetAllMenusEnabled(true);
   uint8_t anySel = 0, anyEditable = 0, grouped = 0, groupedEditable = 0, groupSpecial = 0;
-  const int32_t lastIndex = SummarizeSel(&anySel, &anyEditable, nullptr, &grouped, &groupedEditable, &groupSpecial);
+  const int32_t lastIndex = GetSelSummary(&anySel, &anyEditable, nullptr, &grouped, &groupedEditable, &groupSpecial);
   Items(133, {4}, false);
   if (SetToolsForWinKind(kind, true)) gToolButtonRedraw = true;
   UndoRedoItem(1);
@@ -246,9 +246,9 @@ void PlanTypeUpdater(bool hasPlan) {
     }
   }
   if (anyEditable && kind == 22) {
-    int32_t entries = CountSelItems(nullptr);
+    int32_t entries = CountSelEntries(nullptr);
     uint8_t allOpenings = 0;
-    if (entries < 100 && SelOnlySectionItems(&allOpenings)) {
+    if (entries < 100 && IsSelOnlyVirtSy(&allOpenings)) {
       Items(130, {23, 24, 26, 27, 18, 19, 20}, false);
       if (!allOpenings) Items(130, {17, 25, 29}, false);
     }

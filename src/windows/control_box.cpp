@@ -550,7 +550,7 @@ void BuildCtlBoxInfo(CtlBoxInfo* info, bool forEdit) {
     int16_t sub = 0;
     info->kind = KindToTool(&item, &sub);
     info->subKind = sub;
-    info->source = CountSelItems(nullptr) == 1 ? 1 : 2;
+    info->source = CountSelEntries(nullptr) == 1 ? 1 : 2;
     const ElemTypeCode type = KindToTypeCode(item.kind);
     if (type != 0) FillFromElement(info, type, item.index);
   } else {

@@ -414,7 +414,7 @@ TEST_F(SelMarksTest, ShowingAndUnmarkingAnItemRestoresEveryPixel) {
   ShowItemMarks(item);
   EXPECT_GT(Changed(), 0);
   EXPECT_EQ(XorInvariant(), "");
-  UnmarkItem(item);
+  DeselectSelEntry(item);
   EXPECT_EQ(Changed(), 0);
   EXPECT_EQ(WorldBits(), 0);
   EXPECT_EQ(GetLastSelInd(), 0);
@@ -429,8 +429,8 @@ TEST_F(SelMarksTest, WithoutAFeedbackWorldMarksAreInvertedAndTwiceRestore) {
   ShowItemMarks(b);
   EXPECT_TRUE(ScreenChangedAt(Pix(30, 30)));
   EXPECT_TRUE(ScreenChangedAt(Pix(85, 80)));
-  UnmarkItem(a);
-  UnmarkItem(b);
+  DeselectSelEntry(a);
+  DeselectSelEntry(b);
   EXPECT_EQ(Changed(), 0);
 }
 
@@ -455,14 +455,14 @@ TEST_F(SelMarksTest, HidingThreeOfElevenRedrawsAllFewerItemByItem) {
   ASSERT_NE(flags, nullptr);
   (*flags)[2] = (*flags)[5] = 1;
   int32_t before = GetSelMarkUpdateCount();
-  HideItemsMarks(flags);
+  DeselectSelEntries(flags);
   EXPECT_EQ(GetSelMarkUpdateCount(), before) << "two items: one by one";
   EXPECT_EQ(XorInvariant(), "");
   EXPECT_FALSE(ScreenChangedAt(Pix(25, 50)));
   (*flags)[2] = (*flags)[5] = 0;
   (*flags)[1] = (*flags)[7] = (*flags)[9] = 1;
   before = GetSelMarkUpdateCount();
-  HideItemsMarks(flags);
+  DeselectSelEntries(flags);
   EXPECT_EQ(GetSelMarkUpdateCount(), before + 1) << "three of eleven: all redrawn";
   EXPECT_EQ(XorInvariant(), "");
   for (int32_t i : {0, 1, 4, 6, 8}) EXPECT_FALSE(ScreenChangedAt(Pix(10 + 15 * i, 50))) << i;
@@ -500,7 +500,7 @@ TEST_F(SelMarksTest, XorInvariantHoldsOverRandomSequences) {
       }
       case 2: {
         if (SelListCount() == 0) break;
-        UnmarkItem(1 + static_cast<int32_t>(rng() % SelListCount()));
+        DeselectSelEntry(1 + static_cast<int32_t>(rng() % SelListCount()));
         what = "unmark";
         break;
       }
@@ -520,7 +520,7 @@ TEST_F(SelMarksTest, XorInvariantHoldsOverRandomSequences) {
         if (SelListCount() == 0) break;
         tb::Handle flags = NewHdlClear(SelListCount() + 1);
         for (int32_t i = 1; i <= SelListCount(); ++i) (*flags)[i] = rng() % 3 == 0 ? 1 : 0;
-        HideItemsMarks(flags);
+        DeselectSelEntries(flags);
         KillHandle(&flags);
         what = "hide items";
         break;

@@ -72,7 +72,7 @@ void SelectAtOrigin(Coord p) {
   Then([p] {
     if (!ClickPlan(p)) return e2e::QuitByMenu();
     Then([p] {
-      Finding("selected", CountSelItems(nullptr));
+      Finding("selected", CountSelEntries(nullptr));
       Finding("selected hotspot", InkIn(Coord{p.x + 0.97, p.y - 0.53}, Coord{p.x + 1.03, p.y - 0.47}));
       e2e::NoteModals();
       e2e::QuitByMenu();

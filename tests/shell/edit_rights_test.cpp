@@ -118,10 +118,10 @@ TEST_F(EditRightsTest, SelectionEntriesAndTheirCount) {
   ASSERT_EQ(AppendSelEntry(lineKind, onLocked, 1), 0);
   ASSERT_EQ(AppendSelEntry(lineKind, onPlain, 1), 0);
   int32_t editable = -1;
-  EXPECT_EQ(CountSelItems(&editable), 2);
+  EXPECT_EQ(CountSelEntries(&editable), 2);
   EXPECT_EQ(editable, 1);
   uint8_t anySel = 0, anyEditable = 0;
-  EXPECT_EQ(SummarizeSel(&anySel, &anyEditable, nullptr, nullptr, nullptr, nullptr), 2);
+  EXPECT_EQ(GetSelSummary(&anySel, &anyEditable, nullptr, nullptr, nullptr, nullptr), 2);
   EXPECT_EQ(anySel, 1);
   EXPECT_EQ(anyEditable, 1);
   int32_t index = 0;

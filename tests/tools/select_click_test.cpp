@@ -134,14 +134,14 @@ TEST_F(SelectClickTest, TheThreeDClickActsOnlyInThePerspectiveWindowWithPicking)
   tb::ScriptMouseUp();
   // Released in time: it acted; nothing was picked (no pick yet), so the selection is dropped.
   EXPECT_TRUE(SelectIn3DByClick(Coord{0, 0}));
-  EXPECT_EQ(CountSelItems(nullptr), 0);
+  EXPECT_EQ(CountSelEntries(nullptr), 0);
   tb::FlushEvents(tb::everyEvent, 0);
   ASSERT_EQ(AppendSelEntry(1, w, 1), 0);
   PressAndMove(0, false);
   tb::ScriptWait(30);
   tb::ScriptMouseUp();
   EXPECT_FALSE(SelectIn3DByClick(Coord{0, 0}));  // held: nothing
-  EXPECT_EQ(CountSelItems(nullptr), 1);
+  EXPECT_EQ(CountSelEntries(nullptr), 1);
 }
 
 TEST_F(SelectClickTest, HitsOfTheSelectionOfTheCurrentTool) {

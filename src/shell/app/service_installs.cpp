@@ -204,8 +204,8 @@ void InstallCoreHooks() {
   hooks.flushSelMarks = FlushSelMarks;
   hooks.showItemMarks = ShowItemMarks;
   hooks.showItemRangeMarks = ShowItemRangeMarks;
-  hooks.unmarkItem = UnmarkItem;
-  hooks.hideItemsMarks = HideItemsMarks;
+  hooks.unmarkItem = DeselectSelEntry;
+  hooks.hideItemsMarks = DeselectSelEntries;
   hooks.dropHiddenSelItems = DropHiddenSelItems;
   hooks.newElemIndexMaps = NewElemIndexMaps;
   hooks.disposeElemIndexMaps = DisposeElemIndexMaps;

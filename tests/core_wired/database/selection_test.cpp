@@ -137,18 +137,18 @@ TEST_F(SelectionTest, QueriesSkipEmptyEntries) {
   EXPECT_EQ(GetSingleSelInd(), 0);
   EXPECT_EQ(GetSingleEditSelInd(), 0);
   int32_t editable = -1;
-  EXPECT_EQ(CountSelItems(&editable), 3);
+  EXPECT_EQ(CountSelEntries(&editable), 3);
   EXPECT_EQ(editable, 2);
   EXPECT_EQ(NextSelInd(2, true), 3);
-  UnmarkItem(3);
-  UnmarkItem(2);
+  DeselectSelEntry(3);
+  DeselectSelEntry(2);
   EXPECT_EQ(GetSingleSelInd(), 1);
   EXPECT_EQ(GetSingleEditSelInd(), 1);
   int32_t pos = 0;
   EXPECT_TRUE(FindSelEntryOf(SelItem{32, 0, 1, hot}, &pos));
   EXPECT_EQ(pos, 1);
   EXPECT_FALSE(FindSelEntryOf(SelItem{24, 0, 1, hot}, &pos));
-  UnmarkItem(1);
+  DeselectSelEntry(1);
   EXPECT_EQ(SelListCount(), 3);
   EXPECT_EQ(GetLastSelInd(), 0);
   EXPECT_EQ(NextSelInd(0, false), 0);
@@ -487,11 +487,11 @@ TEST_F(SelectionTest, SummaryOfTheSelection) {
   AppendSelEntry(1, w1, 1);
   AppendSelEntry(kSelKindSpecial, 0, 1);
   uint8_t valid, editable, single, grouped, editGrouped, kept;
-  EXPECT_EQ(SummarizeSel(&valid, &editable, &single, &grouped, &editGrouped, &kept), 1);
+  EXPECT_EQ(GetSelSummary(&valid, &editable, &single, &grouped, &editGrouped, &kept), 1);
   EXPECT_EQ(single, 1);
   EXPECT_EQ(grouped, 0);
   AppendSelEntry(1, w2, 1);
-  EXPECT_EQ(SummarizeSel(&valid, &editable, &single, &grouped, &editGrouped, &kept), 3);
+  EXPECT_EQ(GetSelSummary(&valid, &editable, &single, &grouped, &editGrouped, &kept), 3);
   EXPECT_EQ(valid, 1);
   EXPECT_EQ(editable, 1);
   EXPECT_EQ(single, 0);
@@ -500,7 +500,7 @@ TEST_F(SelectionTest, SummaryOfTheSelection) {
   EXPECT_EQ(kept, 0);
   R<Group>(kGroupType, g)->grInfo = AddParBlock();
   ToggleGroupSuspend(false);  // refreshes the info flag
-  SummarizeSel(nullptr, nullptr, nullptr, nullptr, nullptr, &kept);
+  GetSelSummary(nullptr, nullptr, nullptr, nullptr, nullptr, &kept);
   EXPECT_EQ(kept, 1);
 }
 
