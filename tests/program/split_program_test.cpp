@@ -10,10 +10,14 @@
 #include <vector>
 
 #include "database/element_tables.h"
+#include "database/heap_blocks.h"
 #include "database/record_layouts.h"
 #include "database/selection.h"
 #include "database/undo_log.h"
+#include "platform/toolbox/events.h"
 #include "program/program_rig.h"
+#include "windows/info_box.h"
+#include "windows/palettes.h"
 
 namespace split_program_test {
 
@@ -34,6 +38,10 @@ constexpr int16_t kAdjustItem = 19;
 constexpr int16_t kTrimItem = 20;
 constexpr int16_t kWallMethodRef = 1121;  // 1 single wall
 constexpr int16_t kLineMethodRef = 1135;  // 1 single line
+constexpr int16_t kSplineTool = 23;
+constexpr int16_t kFittingItem = 13;      // Edit > Element Fitting, whose menu is 147
+constexpr int16_t kFittingMenu = 147;
+constexpr int16_t kSplitWallItem = 4;
 
 // A record's bytes as hex, to compare a record before a command and after its undo.
 std::string RecHex(ElemTypeCode type, int32_t ind) {
@@ -233,6 +241,142 @@ void TrimDrawn() {
   CommandWithClicks(kTrimItem, {{5, 0}}, TrimDone);
 }
 
+// ---- Split: an open spline cut by a drawn line ----
+
+std::string Splines(bool selectedOnly) {
+  std::string text;
+  for (int32_t i = 1; i <= GetElemCount(kSplineType, nullptr, false); ++i) {
+    Spline s;
+    std::memcpy(&s, GetElemRec(kSplineType, i), sizeof s);
+    if (s.head.state <= 0) continue;
+    if (selectedOnly) {
+      SelItem probe{};
+      probe.kind = 9;
+      probe.index = i;
+      if (!FindSelEntryOf(probe, nullptr)) continue;
+    }
+    // Its first and last point.
+    const int32_t n = s.bezier >= 1 ? GetBezierMemoNum(s.bezier) : 0;
+    const Coord* pts = n >= 1 ? GetBezierMemoCoords(s.bezier) : nullptr;
+    if (pts == nullptr) {
+      text += "[unreadable] ";
+      continue;
+    }
+    char t[96];
+    std::snprintf(t, sizeof t, "[%.1f %.1f] ", pts[0].x + 0.0, pts[n - 1].x + 0.0);
+    text += t;
+  }
+  return text;
+}
+
+void SplineSplitUndone() {
+  Finding("after undo splines", Splines(false));
+  Finding("spline after undo", RecHex(kSplineType, 1));
+  e2e::QuitByMenu();
+}
+
+void SplineSplitDone() {
+  e2e::NoteModals();
+  Finding("splines", Splines(false));
+  Finding("selected splines", Splines(true));
+  Finding("steps", Steps());
+  UndoThen(SplineSplitUndone);
+}
+
+void SplineDrawn() {
+  Finding("splines before", Splines(false));
+  Finding("spline before", RecHex(kSplineType, 1));
+  if (!ClickTool(kArrowTool)) return e2e::QuitByMenu();
+  Then([] {
+    e2e::CommandKey('a');
+    Then([] { CommandWithClicks(kSplitItem, {{2, -3}, {2, 5}, {6, 1}}, SplineSplitDone); });
+  });
+}
+
+void SplitASpline() {
+  if (!ClickTool(kSplineTool)) return e2e::QuitByMenu();
+  Then([] {
+    // Ended by a second click on its last point.
+    for (Coord c : {Coord{0, 0}, Coord{4, 2}, Coord{8, 0}, Coord{8, 0}}) {
+      if (!ClickPlan(c)) return e2e::QuitByMenu();
+    }
+    Then(SplineDrawn);
+  });
+}
+
+// ---- Wall2s: a tapered wall split at a clicked point, and one trimmed between two lines ----
+
+std::string Wall2s() {
+  std::string text;
+  for (int32_t i = 1; i <= GetElemCount(kWall2Type, nullptr, false); ++i) {
+    Wall2 w;
+    std::memcpy(&w, GetElemRec(kWall2Type, i), sizeof w);
+    if (w.head.state <= 0) continue;
+    text += Seg(w.begC, w.endC);
+  }
+  return text;
+}
+
+// The wall tool with its Tapered switch on and the single method; then one wall from a to b.
+void DrawTaperedWall(Coord a, Coord b, void (*next)()) {
+  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([a, b, next] {
+    tb::Point p{};
+    if (!e2e::PaletteItemPoint(kInfoBoxPalette, kInfoWallTypeItem, &p)) {
+      Finding("no tapered switch", "");
+      return e2e::QuitByMenu();
+    }
+    e2e::ClickAt(p);
+    e2e::Pause(tb::GetDblTime() + 1);
+    Then([a, b, next] {
+      if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+      Then([a, b, next] {
+        if (!ClickPlan(a) || !ClickPlan(b)) return e2e::QuitByMenu();
+        Then(next);
+      });
+    });
+  });
+}
+
+void Wall2SplitUndone() {
+  Finding("after undo wall2s", Wall2s());
+  Finding("wall2 after undo", RecHex(kWall2Type, 1));
+  e2e::QuitByMenu();
+}
+
+void Wall2SplitDone() {
+  e2e::NoteModals();
+  Finding("wall2s", Wall2s());
+  Finding("steps", Steps());
+  UndoThen(Wall2SplitUndone);
+}
+
+void Wall2Drawn() {
+  Finding("wall2s before", Wall2s());
+  Finding("wall2 before", RecHex(kWall2Type, 1));
+  if (!e2e::ScriptSubmenuChoice(kEditMenu, kFittingItem, kFittingMenu, kSplitWallItem)) {
+    Finding("no menu item", kSplitWallItem);
+    return e2e::QuitByMenu();
+  }
+  Then([] {
+    if (!ClickPlan({2, 0})) return e2e::QuitByMenu();
+    Then(Wall2SplitDone);
+  });
+}
+
+void Wall2TrimDone() {
+  e2e::NoteModals();
+  Finding("wall2s", Wall2s());
+  Finding("steps", Steps());
+  UndoThen(Wall2SplitUndone);
+}
+
+void Wall2AndLinesDrawn() {
+  Finding("wall2s before", Wall2s());
+  Finding("wall2 before", RecHex(kWall2Type, 1));
+  CommandWithClicks(kTrimItem, {{5, 0}}, Wall2TrimDone);
+}
+
 class SplitProgram : public e2e::ProgramTest {};
 
 TEST_F(SplitProgram, SplitCutsTheSelectedWallAndLineAndUndoGivesThemBack) {
@@ -287,6 +431,50 @@ TEST_F(SplitProgram, TrimRemovesTheClickedStretchBetweenTwoCrossingLines) {
       << r.Describe();
   ASSERT_NE(r.Get("line before"), "missing") << r.Describe();
   EXPECT_EQ(r.Get("line after undo"), r.Get("line before")) << "the line comes back byte for byte";
+}
+
+TEST_F(SplitProgram, SplitCutsASelectedOpenSplineWhereTheLineCrossesIt) {
+  const e2e::RunResult r = Run(SplitASpline);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no menu item")) << r.Describe();
+  ASSERT_EQ(r.Get("splines before"), "[0.0 8.0] ") << r.Describe();
+  // Two pieces meeting at x = 2; the one on the side point's side stays selected.
+  EXPECT_EQ(r.Get("splines"), "[0.0 2.0] [2.0 8.0] ") << r.Describe();
+  EXPECT_EQ(r.Get("selected splines"), "[2.0 8.0] ") << r.Describe();
+  const std::string steps = r.Get("steps");
+  EXPECT_EQ(steps.substr(steps.rfind(' ', steps.size() - 2) + 1), "1039 ") << r.Describe();
+  EXPECT_EQ(r.Get("after undo splines"), "[0.0 8.0] ") << r.Describe();
+  ASSERT_NE(r.Get("spline before"), "missing") << r.Describe();
+  EXPECT_EQ(r.Get("spline after undo"), r.Get("spline before")) << "the spline comes back byte for byte";
+}
+
+TEST_F(SplitProgram, ElementFittingSplitsATaperedWallAtTheClickedPoint) {
+  const e2e::RunResult r = Run([] { DrawTaperedWall({0, 0}, {6, 0}, Wall2Drawn); });
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no menu item")) << r.Describe();
+  ASSERT_FALSE(r.Has("no tapered switch")) << r.Describe();
+  ASSERT_EQ(r.Get("wall2s before"), "(0.00 0.00)-(6.00 0.00) ") << r.Describe();
+  EXPECT_EQ(r.Get("wall2s"), "(0.00 0.00)-(2.00 0.00) (2.00 0.00)-(6.00 0.00) ") << r.Describe();
+  const std::string steps = r.Get("steps");
+  EXPECT_EQ(steps.substr(steps.rfind(' ', steps.size() - 2) + 1), "1037 ") << r.Describe();
+  EXPECT_EQ(r.Get("after undo wall2s"), "(0.00 0.00)-(6.00 0.00) ") << r.Describe();
+  ASSERT_NE(r.Get("wall2 before"), "missing") << r.Describe();
+  EXPECT_EQ(r.Get("wall2 after undo"), r.Get("wall2 before")) << "the wall comes back byte for byte";
+}
+
+TEST_F(SplitProgram, TrimTakesTheClickedStretchOfATaperedWall) {
+  const e2e::RunResult r = Run([] {
+    DrawTaperedWall({0, 0}, {10, 0}, [] { DrawLines({{{3, -2}, {3, 2}}, {{7, -2}, {7, 2}}}, Wall2AndLinesDrawn); });
+  });
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no menu item")) << r.Describe();
+  ASSERT_EQ(r.Get("wall2s before"), "(0.00 0.00)-(10.00 0.00) ") << r.Describe();
+  EXPECT_EQ(r.Get("wall2s"), "(0.00 0.00)-(3.00 0.00) (7.00 0.00)-(10.00 0.00) ") << r.Describe();
+  const std::string steps = r.Get("steps");
+  EXPECT_EQ(steps.substr(steps.rfind(' ', steps.size() - 2) + 1), "1049 ") << r.Describe();
+  EXPECT_EQ(r.Get("after undo wall2s"), "(0.00 0.00)-(10.00 0.00) ") << r.Describe();
+  ASSERT_NE(r.Get("wall2 before"), "missing") << r.Describe();
+  EXPECT_EQ(r.Get("wall2 after undo"), r.Get("wall2 before")) << "the wall comes back byte for byte";
 }
 
 }  // namespace
