@@ -30,6 +30,7 @@
 #include "geom/splines.h"
 #include "geom/wall_geometry.h"
 #include "plandraw/plan_draw_services.h"
+#include "shell/edit_right_notes.h"
 #include "shell/point_input.h"
 #include "tools/input_services.h"
 #include "tools/point_in_poly.h"
@@ -580,6 +581,7 @@ void SplitWallUndoable(int32_t wall, Coord pt) {
   if (!ReadRec(kWallType, wall, &w)) return;
   if (GetRecTopGroup(&w.head) != 0) {
     Beep(1);
+    ShowNoEditNote();
     return;
   }
   const Coord beg = NodePos(w.begNode), end = NodePos(w.endNode);
@@ -597,6 +599,7 @@ void SplitWall2Undoable(int32_t wall2, Coord pt) {
   if (!ReadRec(kWall2Type, wall2, &w)) return;
   if (GetRecTopGroup(&w.head) != 0) {
     Beep(1);
+    ShowNoEditNote();
     return;
   }
   if (EqualCoord(&pt, &w.begC) || EqualCoord(&pt, &w.endC)) return;

@@ -47,8 +47,8 @@ bool SplitSplineAt(int32_t spline, uint8_t keepFirst, double t);
 // fraction above 0.001 inserts the point at t into both halves, else both share point k.
 bool SplitBezierMemo(int32_t bezier, int32_t first, int32_t second, double t);
 
-// One undo step (1037) around SplitWallAt with its own split log: a grouped wall beeps, a point at an
-// end does nothing. The wall version plays sound 0.
+// One undo step (1037) around SplitWallAt with its own split log: a grouped wall beeps (with the
+// "cannot be edited" note while the button is still down), a point at an end does nothing. The wall version plays sound 0.
 void SplitWallUndoable(int32_t wall, Coord pt);
 // The same around SplitWall2At (no sound).
 void SplitWall2Undoable(int32_t wall2, Coord pt);

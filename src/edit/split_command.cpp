@@ -58,7 +58,7 @@ struct PolyType {
 };
 
 // A room piece is a copy that keeps the room's unique id: its polygon, wall data and parameters
-// copied, its label duplicated for it.
+// copied, its label duplicated for it (with an id of its own: each piece owns its label).
 void DupRoomPiece(int32_t room, int32_t* newInd, bool /*renew*/) {
   *newInd = 0;
   if (!Live(kRoomType, room)) return;
@@ -80,7 +80,7 @@ void DupRoomPiece(int32_t room, int32_t* newInd, bool /*renew*/) {
     SetMemFullFlag();
     return;
   }
-  if (rec.label > 0) rec.label = DupLabel(rec.label, ind, 0, false);
+  if (rec.label > 0) rec.label = DupLabel(rec.label, ind, 0, true);
   PutRoomRec(ind, &rec);
   MapElemIndex(kRoomType, room, ind);
   *newInd = ind;

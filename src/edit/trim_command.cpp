@@ -31,6 +31,7 @@
 #include "geom/splines.h"
 #include "geom/wall_geometry.h"
 #include "platform/toolbox/memory.h"
+#include "shell/edit_right_notes.h"
 #include "shell/point_input.h"
 #include "tools/edge_snap.h"
 #include "tools/tool_dispatch.h"
@@ -635,7 +636,9 @@ void DoTrimCmd(bool pointGiven, Coord pt) {
     return;
   }
   if (GetElemTopGroup(type, hit.index) != 0) {
+    // A grouped element: the "cannot be edited" note while the button is still down.
     Beep(1);
+    ShowNoEditNote();
     return;
   }
   SnapRef own{};

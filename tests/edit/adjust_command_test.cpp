@@ -16,7 +16,9 @@
 #include "database/undo_log.h"
 #include "shell/app/commands/menu_commands.h"
 #include "shell/app/editor_installs.h"
+#include "edit/undo_redo.h"
 #include "tools/point_script.h"
+#include "tools/wall_make.h"
 #include "undo_redo_fixture.h"
 
 namespace adjust_command_test {
@@ -151,6 +153,46 @@ TEST_F(AdjustCommand, WallCopyKeepsItsId) {
   EXPECT_NEAR(R<Node>(kNodeType, R<Wall>(kWallType, copy)->endNode)->pos.x, 5.0, 1e-9);
   ASSERT_EQ(SelListCount(), 1);
   EXPECT_EQ(GetSelItemPtr(1)->index, copy) << "the selection follows the copy";
+}
+
+TEST_F(AdjustCommand, Wall2BandMovesItsEndToTheReferenceKeepsItsIdAndUndoesByteForByte) {
+  Wall2 rec{};
+  rec.head.state = 1;
+  rec.head.layer = 1;
+  rec.refKind = 1;
+  rec.begThick = rec.endThick = 0.3;
+  rec.height = 3.0;
+  rec.forwardFlag = 1;
+  rec.refFaceVertex = 1;
+  rec.faceVertex1 = 1;
+  rec.faceVertex2 = 3;
+  const Coord a{0, 0}, b{3, 0};
+  const int32_t w = NewWall2Rec(&rec, &a, &b);
+  ASSERT_GT(w, 0);
+  const int32_t id = R<Wall2>(kWall2Type, w)->head.unId;
+  ASSERT_EQ(AppendSelElem(kWall2Type, w, 1), 0);
+  FixCheckSums();
+  const char* p = reinterpret_cast<const char*>(GetElemRec(kWall2Type, w));
+  const std::vector<char> before(p, p + GetElemRecSize(kWall2Type));
+
+  Adjust();
+
+  EXPECT_LT(State(kWall2Type, w), 0);
+  int32_t copy = 0;
+  for (int32_t i = 1; i <= GetElemCount(kWall2Type, nullptr, false); ++i) {
+    if (State(kWall2Type, i) > 0) copy = i;
+  }
+  ASSERT_GT(copy, 0);
+  const Wall2* c = R<Wall2>(kWall2Type, copy);
+  EXPECT_EQ(c->head.unId, id) << "the copy keeps the Wall2's id";
+  EXPECT_NEAR(c->endC.x, 5.0, 1e-9) << "its end moved out to the reference";
+  EXPECT_NEAR(c->begC.x, 0.0, 1e-9);
+  ASSERT_EQ(SelListCount(), 1);
+  EXPECT_EQ(GetSelItemPtr(1)->index, copy) << "the selection follows the copy";
+
+  DoUndoRedo(-1, &CurUndoLog().position);
+  const char* q = reinterpret_cast<const char*>(GetElemRec(kWall2Type, w));
+  EXPECT_EQ(std::vector<char>(q, q + GetElemRecSize(kWall2Type)), before) << "undo gives it back byte for byte";
 }
 
 }  // namespace

@@ -379,6 +379,89 @@ TEST_F(SplitCommand, Wall2BandIsCutWithItsWidthsInterpolatedAndUndoneByteForByte
   EXPECT_EQ(RecBytes(kWall2Type, w), oldRec);
 }
 
+TEST_F(SplitCommand, PolygonalWall2IsCutAlongTheLineAndItsPiecesKeepAReferenceEdge) {
+  Wall2 rec{};
+  rec.head.state = 1;
+  rec.head.layer = 1;
+  rec.height = 3.0;
+  rec.forwardFlag = 1;
+  rec.outlineKind = 2;
+  rec.refFaceVertex = 1;
+  rec.faceVertex1 = 1;
+  rec.faceVertex2 = 3;
+  std::vector<Coord> pts{{0, 0}, {0, 0}, {6, 0}, {6, 1}, {0, 1}, {0, 0}};
+  const int32_t ends[2] = {0, 5};
+  const int32_t block = NewPolyMemoInd();
+  ASSERT_TRUE(WritePolyMemoFromPtrs(block, pts.data(), ends, nullptr, 5, 1, 0));
+  const int32_t w = AddElem(kWall2Type);
+  rec.baseOutline.poly = block;
+  rec.baseOutline.pointCount = 5;
+  rec.baseOutline.contourCount = 1;
+  rec.begC = {0, 0};
+  rec.endC = {6, 0};
+  rec.head.unId = R<Wall2>(kWall2Type, w)->head.unId;
+  std::memcpy(GetElemRec(kWall2Type, w), &rec, sizeof rec);
+  ASSERT_EQ(AppendSelElem(kWall2Type, w, 1), 0);
+  FixCheckSums();
+  const std::vector<char> oldRec = RecBytes(kWall2Type, w);
+
+  Split(LineSeg{{2, -3}, {2, 3}}, Coord{5, 0.5});
+
+  EXPECT_LT(State(kWall2Type, w), 0);
+  std::vector<int32_t> pieces;
+  for (int32_t i = 1; i <= GetElemCount(kWall2Type, nullptr, false); ++i) {
+    if (State(kWall2Type, i) > 0) pieces.push_back(i);
+  }
+  ASSERT_EQ(pieces.size(), 2u);
+  for (int32_t p : pieces) {
+    const Wall2* piece = R<Wall2>(kWall2Type, p);
+    std::vector<Coord> c;
+    std::vector<int32_t> e;
+    std::vector<PolyArc> a;
+    ASSERT_TRUE(ReadPolyMemo(piece->baseOutline.poly, &c, &e, &a));
+    const int32_t n = static_cast<int32_t>(c.size()) - 1;
+    ASSERT_GE(piece->refFaceVertex, 1);
+    ASSERT_LT(piece->refFaceVertex, n);
+    // The reference edge is the piece's edge from its reference start.
+    EXPECT_EQ(piece->begC.x, c[static_cast<size_t>(piece->refFaceVertex)].x);
+    EXPECT_EQ(piece->endC.x, c[static_cast<size_t>(piece->refFaceVertex + 1)].x);
+    EXPECT_EQ(piece->begC.y, 0.0) << "the bottom face, which carried the reference, keeps it";
+  }
+  const std::vector<int32_t> sel = Selected(kWall2Type);
+  ASSERT_EQ(sel.size(), 1u);
+  EXPECT_NEAR(R<Wall2>(kWall2Type, sel[0])->box3D.xMax, 6.0, 1e-9) << "the piece on the side point's side";
+
+  DoUndoRedo(-1, &CurUndoLog().position);
+  EXPECT_EQ(RecBytes(kWall2Type, w), oldRec);
+}
+
+TEST_F(SplitCommand, ASplinePickedAsTheReferenceCutsAWallWhereItCrossesIt) {
+  // A straight open spline along y = 2 from x = -5 to 5, and an upright wall across it.
+  const int32_t spline = AddElem(kSplineType);
+  const std::vector<Coord> pts{{-5, 2}, {0, 2}, {5, 2}};
+  const std::vector<SplineDir> dirs{{0, 1, 0}, {1, 1, 0}, {1, 0, 0}};
+  const int32_t bez = NewBezierMemoInd();
+  ASSERT_TRUE(PutBezierMemoPtrs(bez, pts.data(), dirs.data(), 3 * sizeof(Coord), 3 * sizeof(SplineDir)));
+  R<Spline>(kSplineType, spline)->bezier = bez;
+  const int32_t wall = AddWallAt({1, 0}, {1, 6});
+  R<Wall>(kWallType, wall)->dirY = 1;
+  ASSERT_EQ(AppendSelElem(kWallType, wall, 1), 0);
+  FixCheckSums();
+  CursorHit() = SelItem{9, 0, 1, spline};  // the click on its second segment
+  CursorTrack().snapCode = 2;
+  pointscript::Give(Coord{3, 2});
+  pointscript::Give(Coord{1, 5});  // the side point above the spline
+  DoEditMenu(18, false);
+  pointscript::Pending().clear();
+  CursorHit() = SelItem{};
+  EXPECT_LT(State(kWallType, wall), 0) << "the wall is cut where the spline crosses it";
+  const std::vector<int32_t> walls = Selected(kWallType);
+  ASSERT_EQ(walls.size(), 1u);
+  EXPECT_NEAR(R<Node>(kNodeType, R<Wall>(kWallType, walls[0])->begNode)->pos.y, 2.0, 1e-6)
+      << "the piece above the spline stays selected";
+  EXPECT_NEAR(R<Node>(kNodeType, R<Wall>(kWallType, walls[0])->endNode)->pos.y, 6.0, 1e-9);
+}
+
 TEST_F(SplitCommand, FillPiecesShowTheirOwnArea) {
   const int32_t fill = AddElem(kHatchType);
   std::vector<Coord> pts{{0, 0}, {0, 0}, {4, 0}, {4, 2}, {0, 2}, {0, 0}};
