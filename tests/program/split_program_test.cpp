@@ -1,5 +1,5 @@
-// Split, Adjust and Trim of the Edit menu through the real program: elements drawn with the wall and
-// line tools, selected with the arrow tool, the menu item chosen and the reference line, reference
+// Split, Adjust and Trim of the Edit menu through the real program: elements drawn with the wall,
+// line, spline and room tools, selected with the arrow tool, the menu item chosen and the reference line, reference
 // element or trimmed stretch clicked in the plan window. Each command makes its pieces in one undo
 // step, and Edit > Undo gives the old records back byte for byte.
 #include <gtest/gtest.h>
@@ -42,6 +42,8 @@ constexpr int16_t kSplineTool = 23;
 constexpr int16_t kFittingItem = 13;      // Edit > Element Fitting, whose menu is 147
 constexpr int16_t kFittingMenu = 147;
 constexpr int16_t kSplitWallItem = 4;
+constexpr int16_t kRoomTool = 19;
+constexpr int16_t kRoomMethodRef = 1151;
 
 // A record's bytes as hex, to compare a record before a command and after its undo.
 std::string RecHex(ElemTypeCode type, int32_t ind) {
@@ -377,6 +379,76 @@ void Wall2AndLinesDrawn() {
   CommandWithClicks(kTrimItem, {{5, 0}}, Wall2TrimDone);
 }
 
+// ---- Split: four walls and the room inside them, all selected, cut across the middle ----
+
+// The live rooms as "[xMin xMax] id" each, the selected ones only when asked.
+std::string Rooms(bool selectedOnly) {
+  std::string text;
+  for (int32_t i = 1; i <= GetElemCount(kRoomType, nullptr, false); ++i) {
+    Room room;
+    std::memcpy(&room, GetElemRec(kRoomType, i), sizeof room);
+    if (room.head.state <= 0) continue;
+    if (selectedOnly) {
+      SelItem probe{};
+      probe.kind = 47;
+      probe.index = i;
+      if (!FindSelEntryOf(probe, nullptr)) continue;
+    }
+    char t[96];
+    std::snprintf(t, sizeof t, "[%.2f %.2f] %d ", room.box.xMin + 0.0, room.box.xMax + 0.0, room.head.unId);
+    text += t;
+  }
+  return text;
+}
+
+void RoomSplitUndone() {
+  Finding("after undo rooms", Rooms(false));
+  Finding("after undo walls", e2e::CountLiveElems(kWallType));
+  Finding("room after undo", RecHex(kRoomType, e2e::FirstLiveElem(kRoomType)));
+  e2e::QuitByMenu();
+}
+
+void RoomSplitDone() {
+  e2e::NoteModals();
+  Finding("rooms", Rooms(false));
+  Finding("selected rooms", Rooms(true));
+  Finding("walls", e2e::CountLiveElems(kWallType));
+  Finding("steps", Steps());
+  UndoThen(RoomSplitUndone);
+}
+
+void RoomDrawn() {
+  Finding("rooms before", Rooms(false));
+  Finding("room before", RecHex(kRoomType, e2e::FirstLiveElem(kRoomType)));
+  if (!ClickTool(kArrowTool)) return e2e::QuitByMenu();
+  Then([] {
+    e2e::CommandKey('a');
+    Then([] { CommandWithClicks(kSplitItem, {{2.5, -1.5}, {2.5, 5}, {4, 2}}, RoomSplitDone); });
+  });
+}
+
+void SplitARoomInsideWalls() {
+  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 2)) return e2e::QuitByMenu();
+    Then([] {
+      for (Coord c : {Coord{0, 0}, Coord{5, 0}, Coord{5, 4}, Coord{0, 4}, Coord{0, 0}, Coord{0, 0}}) {
+        if (!ClickPlan(c)) return e2e::QuitByMenu();
+      }
+      Then([] {
+        if (!ClickTool(kRoomTool)) return e2e::QuitByMenu();
+        Then([] {
+          if (!e2e::ClickInfoBoxChoice(kRoomMethodRef, 2)) return e2e::QuitByMenu();
+          Then([] {
+            if (!ClickPlan(Coord{2.5, 2})) return e2e::QuitByMenu();
+            Then(RoomDrawn);
+          });
+        });
+      });
+    });
+  });
+}
+
 class SplitProgram : public e2e::ProgramTest {};
 
 TEST_F(SplitProgram, SplitCutsTheSelectedWallAndLineAndUndoGivesThemBack) {
@@ -475,6 +547,26 @@ TEST_F(SplitProgram, TrimTakesTheClickedStretchOfATaperedWall) {
   EXPECT_EQ(r.Get("after undo wall2s"), "(0.00 0.00)-(10.00 0.00) ") << r.Describe();
   ASSERT_NE(r.Get("wall2 before"), "missing") << r.Describe();
   EXPECT_EQ(r.Get("wall2 after undo"), r.Get("wall2 before")) << "the wall comes back byte for byte";
+}
+
+TEST_F(SplitProgram, SplitCutsTheRoomWithItsWallsAndItsPiecesKeepItsId) {
+  const e2e::RunResult r = Run(SplitARoomInsideWalls);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no menu item")) << r.Describe();
+  const std::string before = r.Get("rooms before");
+  ASSERT_EQ(before.substr(0, 12), "[0.00 5.00] ") << r.Describe();
+  const std::string id = before.substr(12);
+  // The walls along the bottom and the top are cut, the room into its two halves that keep its id.
+  EXPECT_EQ(r.Int("walls"), 6) << r.Describe();
+  // The piece on the side point's side is made first.
+  EXPECT_EQ(r.Get("rooms"), "[2.50 5.00] " + id + "[0.00 2.50] " + id) << r.Describe();
+  EXPECT_EQ(r.Get("selected rooms"), "[2.50 5.00] " + id) << "the half on the side point's side; " << r.Describe();
+  const std::string steps = r.Get("steps");
+  EXPECT_EQ(steps.substr(steps.rfind(' ', steps.size() - 2) + 1), "1039 ") << r.Describe();
+  EXPECT_EQ(r.Get("after undo rooms"), before) << r.Describe();
+  EXPECT_EQ(r.Int("after undo walls"), 4) << r.Describe();
+  ASSERT_NE(r.Get("room before"), "missing") << r.Describe();
+  EXPECT_EQ(r.Get("room after undo"), r.Get("room before")) << "the room comes back byte for byte";
 }
 
 }  // namespace
