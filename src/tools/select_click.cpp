@@ -43,7 +43,6 @@ constexpr uint32_t kPointItems = (1u << 2) | (1u << 6) | (1u << 9) | (1u << 12) 
                                  (1u << 18) | (1u << 19) | (1u << 20) | (1u << 21) | (1u << 23) | (1u << 24) |
                                  (1u << 26) | (1u << 28) | (1u << 30);
 
-bool gPicking3D = false;
 void (*gAddedHook)(const SelItem&) = [](const SelItem&) {};
 
 bool IsPointItem(uint8_t kind) { return kind < 32 && (kPointItems & (1u << kind)) != 0; }
@@ -176,7 +175,6 @@ void SnapClick(Coord click, const TypeSet& kinds, bool preferSel, bool editable,
 
 }  // namespace
 
-bool& Picking3DOn() { return gPicking3D; }
 void (*&SelItemAddedHook())(const SelItem& item) { return gAddedHook; }
 
 void SelectEntryGroup(int32_t pos) {
@@ -333,7 +331,7 @@ void SelectByClick(Coord click, bool toggle) {
 }
 
 bool SelectIn3DByClick(Coord click) {
-  if (CurWinKind() != 27 || !gPicking3D) return false;
+  if (CurWinKind() != 27 || !ToolClick().picking3D) return false;
   if (!WaitClickNoDrag()) return false;
   SelItem picked{};
   const bool found = ToolEdits().pick3D != nullptr && ToolEdits().pick3D(CoordToPt(click), &picked) && picked.kind != 0;

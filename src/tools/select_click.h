@@ -32,8 +32,6 @@ void ShiftClickSelect(Coord click);
 // Selects the group of selection entry pos (every member of its top group while groups count).
 void SelectEntryGroup(int32_t pos);
 
-// Whether the element picking of the perspective 3D window is on (off at start).
-bool& Picking3DOn();
 // The hook called with every item SelectByClick adds (empty by default).
 void (*&SelItemAddedHook())(const SelItem& item);
 

@@ -17,6 +17,7 @@
 #include "database/edit_rights.h"
 #include "shell/main_loop.h"
 #include "shell/menu_state.h"
+#include "tools/coord_lock.h"
 #include "tools/cursor_track.h"
 #include "tools/loop_tools.h"
 #include "tools/cursor_snap.h"
@@ -174,12 +175,15 @@ int16_t DoToolClick(Coord click) {
   ResumeSelMarks();
   const int16_t kind = CurWinKind();
   const int16_t winClass = GetWinClass(kind);
-  // Windows that only know the marquee.
-  if (winClass == 4 || kind == 28 || (kind == 27 && !gClick.picking3D) || kind == 23 || kind == 24) {
+  // Windows that only know the marquee. In the perspective 3D window with picking on, the arrow
+  // picks; the other tools would take the window's view coordinates for plan points, so without the
+  // 3D input they keep to the marquee there too.
+  const bool picks3D = kind == 27 && gClick.picking3D && (ToolCode() == 1 || CoordLockVars().input3D);
+  if (winClass == 4 || kind == 28 || (kind == 27 && !picks3D) || kind == 23 || kind == 24) {
     if (gHooks.marquee != nullptr) gHooks.marquee(click);
     return 0;
   }
-  if (winClass != 1 && !(kind == 27 && gClick.picking3D)) return 0;
+  if (winClass != 1 && !picks3D) return 0;
   if (tb::GrafPtr port = CurWin()) emu::MSetPort(port);
 
   const int16_t tool = ToolCode();

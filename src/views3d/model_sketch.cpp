@@ -7,28 +7,54 @@
 
 #include "M/store/model_arrays.h"
 #include "M/store/model_store.h"
+#include "base/tools_typesets.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/stories.h"
+#include "edit/3d/hotspots_3d.h"
 #include "platform/toolbox/quickdraw.h"
 #include "shell/editor_hooks.h"
+#include "tools/tool_dispatch.h"
+#include "tools/tool_edit_hooks.h"
 #include "windows/model_windows.h"
 #include "windows/view3d_state.h"
 #include "windows/window_records.h"
 
 namespace {
 
+// A drawn edge with the element it belongs to (type 0: none, it cannot be picked).
 struct Seg3 {
   double ax, ay, az, bx, by, bz;
+  ElemTypeCode type;
+  int32_t index;
+};
+
+// An edge projected onto the sketch plane.
+struct SegUV {
+  double u1, v1, u2, v2;
+  ElemTypeCode type;
+  int32_t index;
+};
+
+// How the sketch plane maps onto the drawing rectangle: centred, v upwards on the screen.
+struct SketchFit {
+  double scale, cu, cv, cx, cy;
 };
 
 int32_t gLines = 0;
+// The drawing rectangle of the last pass, in the coordinates of the port it drew into, and that
+// port's top-left corner: the picture of the pass is shown from the window's top-left corner.
+tb::Rect gLastArea{};
+tb::Point gLastOrigin{};
+bool gDrawn = false;
 // The 3D model slot made current by the 3D windows (0 the plan's, 1 the library part's).
 int16_t gSlot = 0;
 
 constexpr double kAzimuth = -0.5235987755982988;  // 30 degrees clockwise: the view from the south-west
 constexpr double kElevation = 0.6154797086703874;  // the isometric elevation, asin(1 / sqrt(3))
 constexpr int16_t kMargin = 8;
+// A click picks an edge drawn at most this many pixels away.
+constexpr double kPickSlop = 4.0;
 
 double StoryLevel(int16_t story) {
   StoryEntry e{};
@@ -50,9 +76,9 @@ void AddWallSegments(std::vector<Seg3>* segs) {
     for (int k = 0; k < 4; ++k) {
       const Coord& a = w.polyCorners[k];
       const Coord& b = w.polyCorners[(k + 1) % 4];
-      segs->push_back({a.x, a.y, z0, b.x, b.y, z0});
-      segs->push_back({a.x, a.y, z1, b.x, b.y, z1});
-      segs->push_back({a.x, a.y, z0, a.x, a.y, z1});
+      segs->push_back({a.x, a.y, z0, b.x, b.y, z0, kWallType, i});
+      segs->push_back({a.x, a.y, z1, b.x, b.y, z1, kWallType, i});
+      segs->push_back({a.x, a.y, z0, a.x, a.y, z1, kWallType, i});
     }
   }
 }
@@ -65,6 +91,9 @@ void AddModelSegments(std::vector<Seg3>* segs) {
     GetBody(&body, b);
     if ((body->status & kBodyDeleted) != 0 || body->edgeFirst <= 0) continue;
     const ModelBody copy = *body;
+    ElemTypeCode type = 0;
+    int32_t index = 0;
+    GetBodyElem(b, &type, &index);  // none recorded: type 0
     for (int32_t e = copy.edgeFirst; e <= copy.edgeLast; ++e) {
       ModelEdge* edge = nullptr;
       GetEdge(&edge, e);
@@ -75,7 +104,7 @@ void AddModelSegments(std::vector<Seg3>* segs) {
       GetVert(&p, v1);
       const ModelVert a = *p;
       GetVert(&p, v2);
-      segs->push_back({a.x, a.y, a.z, p->x, p->y, p->z});
+      segs->push_back({a.x, a.y, a.z, p->x, p->y, p->z, type, index});
     }
   }
 }
@@ -100,6 +129,67 @@ void ResetCurModel() {
 
 void NoteWinOpened() {}
 
+// The walls and the current model's edges, projected; false when nothing is there to draw.
+bool CollectSketch(std::vector<SegUV>* out, double* umin, double* umax, double* vmin, double* vmax) {
+  std::vector<Seg3> segs;
+  AddWallSegments(&segs);
+  const int16_t saved = m3d::GetCurModelIndex();
+  if (m3d::SelectModel(gSlot, false) == 0) AddModelSegments(&segs);
+  m3d::SelectModel(saved, false);
+  *umin = 1e300, *umax = -1e300, *vmin = 1e300, *vmax = -1e300;
+  out->clear();
+  out->reserve(segs.size());
+  for (const Seg3& s : segs) {
+    SegUV p{0, 0, 0, 0, s.type, s.index};
+    ProjectSketchPoint(s.ax, s.ay, s.az, &p.u1, &p.v1);
+    ProjectSketchPoint(s.bx, s.by, s.bz, &p.u2, &p.v2);
+    if (!std::isfinite(p.u1) || !std::isfinite(p.v1) || !std::isfinite(p.u2) || !std::isfinite(p.v2)) continue;
+    out->push_back(p);
+    *umin = std::min({*umin, p.u1, p.u2});
+    *umax = std::max({*umax, p.u1, p.u2});
+    *vmin = std::min({*vmin, p.v1, p.v2});
+    *vmax = std::max({*vmax, p.v1, p.v2});
+  }
+  return !out->empty();
+}
+
+SketchFit FitSketch(const tb::Rect& area, double umin, double umax, double vmin, double vmax) {
+  const double aw = std::max(1, area.right - area.left - 2 * kMargin);
+  const double ah = std::max(1, area.bottom - area.top - 2 * kMargin);
+  const double du = std::max(umax - umin, 1e-6), dv = std::max(vmax - vmin, 1e-6);
+  return SketchFit{std::min(aw / du, ah / dv), (umin + umax) / 2, (vmin + vmax) / 2, (area.left + area.right) / 2.0,
+                   (area.top + area.bottom) / 2.0};
+}
+
+// The pixel of a sketch-plane point, before rounding.
+double PixelH(const SketchFit& f, double u) { return f.cx + (u - f.cu) * f.scale; }
+double PixelV(const SketchFit& f, double v) { return f.cy - (v - f.cv) * f.scale; }
+
+int16_t RoundPixel(double x) { return static_cast<int16_t>(std::lround(std::clamp(x, -32000.0, 32000.0))); }
+
+// The distance from p to the segment a-b, in pixels.
+double SegDistance(double ph, double pv, double ah, double av, double bh, double bv) {
+  const double dh = bh - ah, dv = bv - av;
+  const double len2 = dh * dh + dv * dv;
+  double t = len2 > 0 ? ((ph - ah) * dh + (pv - av) * dv) / len2 : 0.0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(ph - (ah + t * dh), pv - (av + t * dv));
+}
+
+// The drawing rectangle the window's picture was drawn in, in the picture's own coordinates, and
+// where the click lies in them.
+tb::Rect PickArea(tb::GrafPtr window, tb::Point pt, double* h, double* v) {
+  const tb::Rect& port = window->portRect;
+  if (!gDrawn) {
+    *h = pt.h;
+    *v = pt.v;
+    return GetWinDrawRect(window, 0);
+  }
+  *h = pt.h - port.left + gLastOrigin.h;
+  *v = pt.v - port.top + gLastOrigin.v;
+  return gLastArea;
+}
+
 }  // namespace
 
 void ProjectSketchPoint(double x, double y, double z, double* u, double* v) {
@@ -112,51 +202,74 @@ void ProjectSketchPoint(double x, double y, double z, double* u, double* v) {
 
 int16_t DrawModelSketch(int16_t, int16_t, int32_t) {
   gLines = 0;
-  std::vector<Seg3> segs;
-  AddWallSegments(&segs);
-  const int16_t saved = m3d::GetCurModelIndex();
-  if (m3d::SelectModel(gSlot, false) == 0) AddModelSegments(&segs);
-  m3d::SelectModel(saved, false);
   tb::GrafPtr port = nullptr;
   tb::GetPort(&port);
   tb::Rect area = GetWinDrawRect(port, 0);
   if (tb::EmptyRect(&area)) area = port->portRect;
   tb::RGBBackColor(&Cur3DView().background);
   tb::EraseRect(&area);
-  if (segs.empty()) return 0;
-  std::vector<double> uv;
-  uv.reserve(segs.size() * 4);
-  double umin = 1e300, umax = -1e300, vmin = 1e300, vmax = -1e300;
-  for (const Seg3& s : segs) {
-    double u1, v1, u2, v2;
-    ProjectSketchPoint(s.ax, s.ay, s.az, &u1, &v1);
-    ProjectSketchPoint(s.bx, s.by, s.bz, &u2, &v2);
-    if (!std::isfinite(u1) || !std::isfinite(v1) || !std::isfinite(u2) || !std::isfinite(v2)) continue;
-    uv.insert(uv.end(), {u1, v1, u2, v2});
-    umin = std::min({umin, u1, u2});
-    umax = std::max({umax, u1, u2});
-    vmin = std::min({vmin, v1, v2});
-    vmax = std::max({vmax, v1, v2});
-  }
-  if (uv.empty()) return 0;
-  const double aw = std::max(1, area.right - area.left - 2 * kMargin);
-  const double ah = std::max(1, area.bottom - area.top - 2 * kMargin);
-  const double du = std::max(umax - umin, 1e-6), dv = std::max(vmax - vmin, 1e-6);
-  const double scale = std::min(aw / du, ah / dv);
-  // Centred in the area, v upwards on the screen.
-  const double cu = (umin + umax) / 2, cv = (vmin + vmax) / 2;
-  const double cx = (area.left + area.right) / 2.0, cy = (area.top + area.bottom) / 2.0;
-  auto px = [&](double u) { return static_cast<int16_t>(std::lround(cx + (u - cu) * scale)); };
-  auto py = [&](double v) { return static_cast<int16_t>(std::lround(cy - (v - cv) * scale)); };
+  gLastArea = area;
+  gLastOrigin = tb::Point{port->portRect.top, port->portRect.left};
+  gDrawn = true;
+  std::vector<SegUV> segs;
+  double umin, umax, vmin, vmax;
+  if (!CollectSketch(&segs, &umin, &umax, &vmin, &vmax)) return 0;
+  const SketchFit fit = FitSketch(area, umin, umax, vmin, vmax);
   tb::PenNormal();
   const tb::RGBColor black{0, 0, 0};
   tb::RGBForeColor(&black);
-  for (size_t i = 0; i + 3 < uv.size(); i += 4) {
-    tb::MoveTo(px(uv[i]), py(uv[i + 1]));
-    tb::LineTo(px(uv[i + 2]), py(uv[i + 3]));
+  for (const SegUV& s : segs) {
+    tb::MoveTo(RoundPixel(PixelH(fit, s.u1)), RoundPixel(PixelV(fit, s.v1)));
+    tb::LineTo(RoundPixel(PixelH(fit, s.u2)), RoundPixel(PixelV(fit, s.v2)));
     ++gLines;
   }
   return 0;
+}
+
+bool Pick3DElem(SelItem* item, tb::Point pt) {
+  *item = SelItem{};
+  tb::GrafPtr window = nullptr;
+  tb::GetPort(&window);
+  if (window == nullptr) return false;
+  std::vector<SegUV> segs;
+  double umin, umax, vmin, vmax;
+  if (!CollectSketch(&segs, &umin, &umax, &vmin, &vmax)) return false;
+  double h = 0, v = 0;
+  const SketchFit fit = FitSketch(PickArea(window, pt, &h, &v), umin, umax, vmin, vmax);
+  double best = kPickSlop;
+  const SegUV* hit = nullptr;
+  for (const SegUV& s : segs) {
+    if (s.type == 0) continue;
+    // Measured to the drawn (rounded) ends, so that a pixel of a drawn line is on it.
+    const double d = SegDistance(h, v, RoundPixel(PixelH(fit, s.u1)), RoundPixel(PixelV(fit, s.v1)),
+                                 RoundPixel(PixelH(fit, s.u2)), RoundPixel(PixelV(fit, s.v2)));
+    // The later edge is drawn over the earlier one: it wins a tie.
+    if (d <= best) {
+      best = d;
+      hit = &s;
+    }
+  }
+  if (hit == nullptr) return false;
+  const int16_t kind = TypeCodeToKind(hit->type);
+  if (kind == 0) return false;
+  *item = SelItem{static_cast<uint8_t>(kind), 0, 1, hit->index};
+  return true;
+}
+
+bool SketchPixelOf(tb::GrafPtr window, double x, double y, double z, tb::Point* pt) {
+  if (window == nullptr || pt == nullptr) return false;
+  std::vector<SegUV> segs;
+  double umin, umax, vmin, vmax;
+  if (!CollectSketch(&segs, &umin, &umax, &vmin, &vmax)) return false;
+  double h = 0, v = 0;
+  const tb::Rect area = PickArea(window, tb::Point{window->portRect.top, window->portRect.left}, &h, &v);
+  const SketchFit fit = FitSketch(area, umin, umax, vmin, vmax);
+  double u = 0, w = 0;
+  ProjectSketchPoint(x, y, z, &u, &w);
+  // Back from the picture's coordinates into the window's.
+  pt->h = RoundPixel(PixelH(fit, u) - h + window->portRect.left);
+  pt->v = RoundPixel(PixelV(fit, w) - v + window->portRect.top);
+  return true;
 }
 
 int32_t GetSketchLineCount() { return gLines; }
@@ -167,4 +280,7 @@ void InstallModelSketch() {
   EditorHooks editor = GetEditorHooks();
   editor.draw3DPass = DrawModelSketch;
   SetEditorHooks(editor);
+  ToolEdits().pick3D = [](tb::Point pt, SelItem* picked) { return Pick3DElem(picked, pt); };
+  // The 3D window's element picking is on from the start: the arrow selects what it shows.
+  ToolClick().picking3D = true;
 }

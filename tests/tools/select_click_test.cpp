@@ -41,7 +41,7 @@ class SelectClickTest : public DatabaseFixture {
   void TearDown() override {
     ToolEdits() = saved_;
     ClearSelList();
-    Picking3DOn() = false;
+    ToolClick().picking3D = false;
     LoopState() = MainLoopState{};
     tb::FlushEvents(tb::everyEvent, 0);
     ResetToolDispatch();
@@ -126,7 +126,7 @@ TEST_F(SelectClickTest, TheThreeDClickActsOnlyInThePerspectiveWindowWithPicking)
   EXPECT_FALSE(SelectIn3DByClick(Coord{0, 0}));  // a plan window
   cur_.Use(27, false);
   EXPECT_FALSE(SelectIn3DByClick(Coord{0, 0}));  // picking off
-  Picking3DOn() = true;
+  ToolClick().picking3D = true;
   const int32_t w = AddRecord(kWallType, 1);
   ASSERT_EQ(AppendSelEntry(1, w, 1), 0);
   PressAndMove(0, false);
@@ -142,6 +142,46 @@ TEST_F(SelectClickTest, TheThreeDClickActsOnlyInThePerspectiveWindowWithPicking)
   tb::ScriptMouseUp();
   EXPECT_FALSE(SelectIn3DByClick(Coord{0, 0}));  // held: nothing
   EXPECT_EQ(CountSelEntries(nullptr), 1);
+}
+
+// The element the fake 3D pick finds (kind 0: none).
+SelItem gPicked{};
+
+TEST_F(SelectClickTest, TheThreeDClickSelectsWhatThePickFindsAndShiftAdds) {
+  cur_.Use(27, false);
+  ToolClick().picking3D = true;
+  ToolEdits().pick3D = [](tb::Point, SelItem* picked) {
+    *picked = gPicked;
+    return gPicked.kind != 0;
+  };
+  const int32_t a = AddRecord(kWallType, 1), b = AddRecord(kWallType, 1);
+  auto click = [](bool shift, SelItem picked) {
+    gPicked = picked;
+    LoopState().shift = shift ? 1 : 0;
+    PressAndMove(0);
+    return SelectIn3DByClick(Coord{0, 0});
+  };
+  auto selected = [] {
+    std::string out;
+    for (int32_t p = 1; p <= SelListCount(); ++p) {
+      SelItem e{};
+      if (GetSelItem(p, &e) && e.kind != 0) out += std::to_string(e.index) + " ";
+    }
+    return out;
+  };
+  const std::string sa = std::to_string(a) + " ", sb = std::to_string(b) + " ";
+  EXPECT_TRUE(click(false, SelItem{1, 0, 1, a}));
+  EXPECT_EQ(selected(), sa);
+  EXPECT_TRUE(click(true, SelItem{1, 0, 1, b}));
+  EXPECT_EQ(selected(), sa + sb) << "Shift adds";
+  EXPECT_TRUE(click(true, SelItem{1, 0, 1, a}));
+  EXPECT_EQ(selected(), sa + sb) << "Shift on a selected element keeps it once";
+  EXPECT_TRUE(click(true, SelItem{}));
+  EXPECT_EQ(selected(), sa + sb) << "Shift on empty ground keeps the selection";
+  EXPECT_TRUE(click(false, SelItem{1, 0, 1, b}));
+  EXPECT_EQ(selected(), sb) << "a plain click drops the rest";
+  EXPECT_TRUE(click(false, SelItem{}));
+  EXPECT_EQ(selected(), "") << "a plain click on empty ground drops all";
 }
 
 TEST_F(SelectClickTest, HitsOfTheSelectionOfTheCurrentTool) {

@@ -15,6 +15,7 @@
 #include "support/database_fixture.h"
 #include "windows/snap_grid.h"
 #include "tools/snap_inputs.h"
+#include "tools/coord_lock.h"
 #include "tools/tool_dispatch.h"
 #include "tools/tool_startup.h"
 #include "support/cur_win_rig.h"
@@ -142,20 +143,33 @@ TEST_F(ToolDispatchTest, WithoutASelectionEveryToolGetsTheClick) {
 }
 
 TEST_F(ToolDispatchTest, MarqueeOnlyWindowsAndIgnoringWindows) {
+  ToolRoutines().arrowClick3D = [](Coord) {
+    Rec("pick3D");
+    return true;
+  };
   struct Case {
     int16_t kind;
     bool picking;
+    bool input3D;
+    int16_t tool;
     std::vector<std::string> want;
   };
   const Case cases[] = {
-      {28, true, {"marquee"}}, {27, false, {"marquee"}}, {23, false, {"marquee"}}, {24, false, {"marquee"}},
-      {30, false, {"marquee"}}, {31, false, {"marquee"}}, {39, false, {}}, {27, true, {"line"}},
+      {28, true, false, 21, {"marquee"}}, {27, false, false, 21, {"marquee"}}, {23, false, false, 21, {"marquee"}},
+      {24, false, false, 21, {"marquee"}}, {30, false, false, 21, {"marquee"}}, {31, false, false, 21, {"marquee"}},
+      {39, false, false, 21, {}},
+      // The perspective window with picking: the arrow picks; another tool needs the 3D input, else
+      // it keeps to the marquee (the view's coordinates are no plan points).
+      {27, true, false, 1, {"pick3D"}}, {27, false, false, 1, {"marquee"}}, {27, true, false, 21, {"marquee"}},
+      {27, true, true, 21, {"line"}},
   };
   for (const Case& c : cases) {
     cur_.Use(c.kind, false);
     ToolClick().picking3D = c.picking;
-    EXPECT_EQ(ClickWith(21), c.want) << "window kind " << c.kind;
+    CoordLockVars().input3D = c.input3D;
+    EXPECT_EQ(ClickWith(c.tool), c.want) << "window kind " << c.kind << " tool " << c.tool;
   }
+  CoordLockVars().input3D = false;
 }
 
 TEST_F(ToolDispatchTest, WithASelectionAClickNoRuleTakesOnlyDropsIt) {
