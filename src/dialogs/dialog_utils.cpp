@@ -600,7 +600,7 @@ bool BuildPagedDlg(int16_t first, int16_t count, PagedDlgRec* rec) {
   *rec = PagedDlgRec{};
   rec->pageCount = count;
   tb::Handle dlog = tb::GetResource(tb::FourCC("DLOG"), first);
-  if (dlog == nullptr) return false;
+  if (dlog == nullptr) return true;
   tb::Handle base = tb::GetResource(tb::FourCC("DITL"), first);
   if (base == nullptr) {
     tb::ReleaseResource(dlog);
@@ -661,6 +661,21 @@ bool BuildPagedDlg(int16_t first, int16_t count, PagedDlgRec* rec) {
   rec->dlog = dlog;
   rec->ditl = joined;
   return false;
+}
+
+void ReleasePagedDialog(PagedDlgRec* rec) {
+  if (rec == nullptr) return;
+  for (tb::Handle* h : {&rec->dlog, &rec->ditl}) {
+    if (*h == nullptr) continue;
+    tb::HPurge(*h);
+    // The template is the resource itself; the joined list is a copy of one.
+    if (tb::HomeResFile(*h) != -1) {
+      tb::ReleaseResource(*h);
+    } else {
+      tb::DisposeHandle(*h);
+    }
+    *h = nullptr;
+  }
 }
 
 void ResetDialogUtils() {

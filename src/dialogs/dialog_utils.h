@@ -116,6 +116,9 @@ struct PagedDlgRec {
 // Joins 'DITL' first + 1 .. first + count - 1 to 'DITL' first, items numbered straight through; true
 // on failure (a missing page or no memory).
 bool BuildPagedDlg(int16_t first, int16_t count, PagedDlgRec* rec);
+// Lets go of what BuildPagedDlg kept: the template and the joined item list are made purgeable, a
+// resource released and a copy disposed of; both fields are cleared. Nothing for a nil record.
+void ReleasePagedDialog(PagedDlgRec* rec);
 // Opens the dialog first (OpenDlg) with the pages joined; nil, with nothing left to close, when a
 // page is missing or the dialog cannot be made.
 tb::DialogPtr OpenPagedDlg(int16_t first, int16_t count, int16_t placeKind);

@@ -305,7 +305,24 @@ TEST_F(DialogUtils, PagedDialogsNumberJoinedItemsStraightThrough) {
   EXPECT_EQ(rec.pageHeight[1], 120);
   ASSERT_NE(rec.ditl, nullptr);
   EXPECT_EQ(CountDitlItems(reinterpret_cast<const unsigned char*>(*rec.ditl), tb::GetHandleSize(rec.ditl)), 10);
-  tb::DisposeHandle(rec.ditl);
+  // Released: both fields cleared, the stored item list and template left as they were.
+  ASSERT_NE(rec.dlog, nullptr);
+  ReleasePagedDialog(&rec);
+  EXPECT_EQ(rec.dlog, nullptr);
+  EXPECT_EQ(rec.ditl, nullptr);
+  ReleasePagedDialog(&rec);  // twice: nothing
+  ReleasePagedDialog(nullptr);
+  tb::Handle again = tb::GetResource(tb::FourCC("DITL"), 700);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(CountDitlItems(reinterpret_cast<const unsigned char*>(*again), tb::GetHandleSize(again)), 3);
+  ASSERT_FALSE(BuildPagedDlg(700, 3, &rec));
+  EXPECT_EQ(rec.itemTotal, 10);
+  ReleasePagedDialog(&rec);
+  // A first page without its template fails, with nothing kept.
+  AddRaw("DITL", 705, Ditl(2));
+  EXPECT_TRUE(BuildPagedDlg(705, 1, &rec));
+  EXPECT_EQ(rec.dlog, nullptr);
+  EXPECT_EQ(rec.ditl, nullptr);
   // A missing page fails.
   EXPECT_TRUE(BuildPagedDlg(700, 4, &rec));
   EXPECT_TRUE(BuildPagedDlg(700, 0, &rec));
