@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/screen_mapping.h"
@@ -11,6 +12,7 @@
 #include "plandraw/draw_target.h"
 #include "platform/toolbox/color.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/misc.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/text.h"
 #include "windows/snap_grid.h"
@@ -30,6 +32,11 @@ T ReadAt(const char* p, int32_t offset) {
   T v;
   std::memcpy(&v, p + offset, sizeof v);
   return v;
+}
+
+// The owner of the record at offset, signed in or not.
+int16_t OwnerAt(tb::Handle list, int32_t offset) {
+  return static_cast<int16_t>(std::abs(ReadAt<int16_t>(*list, offset + kReserveOwnerAt)));
 }
 
 int64_t ListSize(tb::Handle list) {
@@ -200,6 +207,61 @@ bool IsReservationOnStory(tb::Handle list, int32_t offset, int16_t story) {
     if ((i == 0 && s == kReserveAllEntries) || s == story) return true;
   }
   return false;
+}
+
+int32_t PendingReserveSize(tb::Handle pending) {
+  if (pending == nullptr) return 0;
+  const int32_t have = tb::GetHandleSize(pending);
+  if (have < kReserveHeadSize) return 0;
+  const int32_t count = ReadAt<int32_t>(*pending, kReserveStoryCountAt);
+  const int32_t at = ReadAt<int32_t>(*pending, kReserveStoryCountAt + 4);
+  if (count < 0 || at < kReserveHeadSize) return 0;
+  const int64_t size = (int64_t{at} + int64_t{count} * 4 + 7) / 8 * 8;
+  // The record was made with room for its lists: the size must stay within it.
+  return size <= have ? static_cast<int32_t>(size) : 0;
+}
+
+bool StoreReservation(const char* record, int32_t size, int16_t ownerId) {
+  if (record == nullptr || size < kReserveHeadSize || ownerId <= 0) return false;
+  tb::Handle list = ReservationList();
+  if (list == nullptr) {
+    list = tb::NewHandle(0);
+    if (list == nullptr) return false;
+    SetReservationList(list);
+  }
+  const int32_t listSize = tb::GetHandleSize(list);
+  int32_t offset = 0;
+  int32_t replaced = 0;
+  while (offset < listSize) {
+    const int32_t recSize = ReservationRecSize(list, offset);
+    if (recSize == 0) return false;  // damaged: nothing is put behind it
+    const int16_t owner = OwnerAt(list, offset);
+    if (owner < ownerId) {
+      offset += recSize;
+      continue;
+    }
+    if (owner == ownerId) {
+      // The member's earlier reservation gives way; a signed-in owner is told by a beep.
+      if (ReadAt<int16_t>(*list, offset + kReserveOwnerAt) > 0) tb::SysBeep(1);
+      replaced = recSize;
+    }
+    break;
+  }
+  if (tb::Munger(list, offset, nullptr, replaced, record, size) < 0) return false;
+  // The stored record carries its owner and its size.
+  std::memcpy(*list + offset + kReserveOwnerAt, &ownerId, sizeof ownerId);
+  std::memcpy(*list + offset + kReserveSizeAt, &size, sizeof size);
+  return true;
+}
+
+bool StorePendingReservation(tb::Handle pending, int16_t memberId) {
+  const int32_t size = PendingReserveSize(pending);
+  if (size <= 0) return false;
+  const tb::SignedByte state = tb::HGetState(pending);
+  tb::HLock(pending);
+  const bool stored = StoreReservation(*pending, size, memberId);
+  tb::HSetState(pending, state);
+  return stored;
 }
 
 void DrwReservations() {

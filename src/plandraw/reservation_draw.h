@@ -41,6 +41,20 @@ bool GetReservationShape(tb::Handle list, int32_t offset, std::vector<Coord>* po
 // Whether the record's story list holds the story (or all stories).
 bool IsReservationOnStory(tb::Handle list, int32_t offset, int16_t story);
 
+// Stores a reservation record of size bytes under ownerId in the reservation list, which is kept in
+// ascending order of the owners' ids (their absolute values): a record of the same owner is replaced
+// (with a beep when that owner was signed in), else the record goes in before the first of a higher
+// owner. A missing list is made. False, with the list as it was, when the list is damaged before the
+// record's place or memory runs short.
+bool StoreReservation(const char* record, int32_t size, int16_t ownerId);
+// The size a pending reservation record takes: its story list's offset and entries (4 bytes each),
+// rounded up to a multiple of 8; 0 when the record's fields do not fit in the handle.
+int32_t PendingReserveSize(tb::Handle pending);
+
+// Stores the shared-project palette's pending reservation record under the member (its size taken
+// from PendingReserveSize); false when the record's lists do not fit it or StoreReservation fails.
+bool StorePendingReservation(tb::Handle pending, int16_t memberId);
+
 // The areas of the other members, then the current member's on top.
 void DrwReservations();
 

@@ -43,3 +43,12 @@ void GetMemberName(tb::Handle table, int16_t memberId, char* out) {
   std::strncpy(out, text.c_str(), 255);
   out[255] = 0;
 }
+
+int16_t MemberIdAt(tb::Handle table, int32_t index) {
+  if (table == nullptr || *table == nullptr || index < 1) return -1;
+  const int32_t n = GetHdlSize(table) / static_cast<int32_t>(sizeof(MemberNameRec));
+  if (index > n) return -1;
+  MemberNameRec rec;
+  std::memcpy(&rec, *table + (index - 1) * sizeof rec, sizeof rec);
+  return rec.memberId;
+}

@@ -21,3 +21,5 @@ void SetMemberTable(tb::Handle table);
 // The member's name (out holds 256 bytes); for an id the table does not hold, the text of string
 // list 553 item 13 with the id in place of its "%d".
 void GetMemberName(tb::Handle table, int16_t memberId, char* out);
+// The member id of the table's entry at a 1-based index; -1 when there is no such entry.
+int16_t MemberIdAt(tb::Handle table, int32_t index);

@@ -67,3 +67,15 @@ int16_t OpenSharedProject(int16_t option) {
   RecordStandInCall("OpenSharedProject", option);
   return 0;
 }
+
+int16_t SignInSharedProject(int16_t memberId, int16_t access, bool flagA, bool flagB) {
+  if (memberId == 0 || access < 1 || access > 4) {
+    gShareMode = 0;
+    return -1;
+  }
+  RecordStandInCall("SignInSharedProject", access * 4 + (flagA ? 2 : 0) + (flagB ? 1 : 0));
+  // The sign-in fails: the one who chose no member views the project; a chosen member's
+  // administration work file would be closed and deleted, and none is made here.
+  if (memberId == -1) gShareMode = 'V';
+  return -1;
+}

@@ -40,5 +40,11 @@ void SetSelOwnerCmd(int16_t member);
 // Opens a shared project (option as the menu gives it): 0 nothing opened, 1 opened, 2 opened and a
 // new empty plan is needed. Not built yet: recorded, and nothing is opened.
 int16_t OpenSharedProject(int16_t option);
+// The sign-in that finishes the shared-project palette, for the member id the palette's finishing
+// chose (0 none, -1 no member chosen), with the access choice (1-4) and two option flags. No member
+// or an access outside 1-4 clears the project mode. The sign-in itself needs the project's server,
+// which is not built: it does not succeed (recorded), and without a chosen member the plan is
+// viewed (mode 'V'); 0 when signed in, -1 otherwise.
+int16_t SignInSharedProject(int16_t memberId, int16_t access, bool flagA, bool flagB);
 // Back to a plan that is not shared: mode 0, member 0, an empty range.
 void ResetShareState();

@@ -27,6 +27,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "windows/loop_windows.h"
 #include "windows/palettes.h"
+#include "windows/shared_palette.h"
 #include "windows/view_camera_values.h"
 #include "windows/window_records.h"
 
@@ -493,7 +494,7 @@ void ClosePaletteDialog(tb::WindowPtr window) {
       if (gSeams.endDebugRun != nullptr) gSeams.endDebugRun();
       break;
     case kSharedProjectPalette:
-      if (gSeams.sharedClose != nullptr) gSeams.sharedClose(window);
+      CloseSharedPalette(window);
       break;
     default:
       break;  // a tool palette: the window's disposal forgets it (window_create.cpp DisposeWin)

@@ -20,7 +20,14 @@ struct PaletteSeams {
   void (*sharedEvent)(tb::WindowPtr window, const tb::EventRecord& event) = nullptr;     // 1329
   void (*criteriaClose)(tb::WindowPtr window) = nullptr;  // 1301 applies its values
   void (*endDebugRun)() = nullptr;                        // 1914 ends the debugging run
-  void (*sharedClose)(tb::WindowPtr window) = nullptr;    // 1329
+  // The shared project's side of palette 1329 (windows/shared_palette.h): the member id of the
+  // member record at a 1-based index of its member list (-1 none), and the sign-in that finishes
+  // the palette for the chosen member id with the access choice and two option flags.
+  int16_t (*memberIdAt)(int32_t index) = nullptr;
+  // The palette's pending reservation stored in the reservation list for the member; false when
+  // the record or the list cannot take it.
+  bool (*storePendingReservation)(tb::Handle pending, int16_t memberId) = nullptr;
+  void (*signInSharedProject)(int16_t memberId, int16_t access, bool flagA, bool flagB) = nullptr;
   // The changed slots (mask) applied to the selected cameras with undo.
   void (*applyCameraValues)(int32_t selCount, int32_t camIndex, uint32_t mask, const NavPaletteRec& rec) = nullptr;
   // The camera-set commands of the palettes: a new set of the kind made current (its name asked

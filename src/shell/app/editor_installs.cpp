@@ -60,6 +60,8 @@
 #include "plandraw/plan_redraw.h"
 #include "plandraw/selection_marks.h"
 #include "windows/palette_dispatch.h"
+#include "plandraw/reservation_draw.h"
+#include "windows/window_seams.h"
 #include "windows/watch_palette.h"
 #include "planfile/plan_services.h"
 #include "planfile/settings_sects.h"
@@ -243,6 +245,13 @@ void InstallEditorHooks() {
   palettes.deleteCamSet = DeleteCamSetCmd;
   palettes.camSetCommand = CamSetCmd;
   palettes.loadCamSetGlobals = LoadCamSetSettings;
+  // Palette 1329 finishes through the shared project's member list and sign-in.
+  palettes.memberIdAt = [](int32_t index) { return MemberIdAt(MemberTable(), index); };
+  palettes.storePendingReservation = StorePendingReservation;
+  palettes.signInSharedProject = [](int16_t memberId, int16_t access, bool flagA, bool flagB) {
+    SignInSharedProject(memberId, access, flagA, flagB);
+    SharedProject().modeLetter = static_cast<char>(ShareMode());
+  };
   palettes.clearSelection = [] { ClearSelMarks(); };
   palettes.redrawPlan = [] {
     if (tb::WindowPtr plan = FindWin(kFloorPlanKind); plan != nullptr) RedrawWindow(6, plan);
