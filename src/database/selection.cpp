@@ -440,6 +440,8 @@ void DeselectCameras(bool inRangeOnly) {
 
 void SetSelDropCurvesOption(uint8_t on) { gDropCurves = on; }
 
+// The copy and edit commands know this as RemapSelList: EndUndoStep runs it, so a command that
+// records its copies in the index maps and ends its step there leaves the selection on the copies.
 void RenumberSelList() {
   int32_t count = gList.count;
   SelItem item;

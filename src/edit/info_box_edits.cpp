@@ -73,14 +73,10 @@ bool Qualifies(const SelItem& item, std::initializer_list<ElemTypeCode> types, E
   return true;
 }
 
-// Every selection entry of the old element now names its copy.
-void RemapSel(ElemTypeCode type, int32_t oldInd, int32_t newInd) {
-  const int32_t n = SelListCount();
-  for (int32_t pos = 1; pos <= n; ++pos) {
-    SelItem* item = GetSelItemPtr(pos);
-    if (item == nullptr || item->kind == 0 || item->index != oldInd) continue;
-    if (KindToTypeCode(item->kind) == type) item->index = newInd;
-  }
+// The copy takes the old element's place: its index map slot, which the step's end reads to carry
+// the selection over (RenumberSelList), and its selected flag.
+void MapToCopy(ElemTypeCode type, int32_t oldInd, int32_t newInd) {
+  MapElemIndex(type, oldInd, newInd);
   if (IsElemSelFlagged(type, oldInd)) {
     SetElemSelFlag(type, oldInd, false);
     SetElemSelFlag(type, newInd, true);
@@ -150,13 +146,11 @@ void ReplaceSelected(int16_t code, std::initializer_list<ElemTypeCode> types, co
     if (type == kWallType) JoinWallNodes(newInd, 1, 0);  // its connections are made anew
     if (type == kWall2Type) UpdWall2Links(newInd, 1, 0);
     DrawMode(type, newInd, false);
-    RemapSel(type, item.index, newInd);
+    MapToCopy(type, item.index, newInd);
   }
-  // A step that ran out of memory is closed, the program beeps and the whole step is undone (the
-  // selection is emptied with it).
-  const bool failed = MemFullFlag() != 0;
-  CloseStepOrRollBack(name);
-  if (!failed) UpdSelMarks();
+  // The step's end carries the selection over to the copies and disposes of the step's flags and
+  // maps; a step that ran out of memory beeps and is undone whole (the selection is emptied with it).
+  EndUndoStep(name);
 }
 
 // ---- Arrows of lines, arcs and splines ----
@@ -658,9 +652,8 @@ void SetSelOpeningOffset(int16_t tool, int16_t mode, double x) {
     PutWindDoorRec(renewed, &rec, kind);
   }
   for (int32_t w : walls) DrawMode(kWallType, w, false);
-  const bool failed = MemFullFlag() != 0;
-  CloseStepOrRollBack(name);
-  if (!failed) UpdSelMarks();
+  // The selection follows the renewed openings at the step's end.
+  EndUndoStep(name);
 }
 
 bool InfoBoxEditAllowed() {

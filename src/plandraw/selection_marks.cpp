@@ -1193,6 +1193,7 @@ void CollectSelItemPts(int32_t item, MarkPtList* list, int32_t* count, bool addF
 
 // ---- Marks on and off the screen ----
 
+// The input tools' DeselectAll is this routine under its own name: one routine drops the selection.
 void ClearSelMarks(bool newBox) {
   if (GetLastSelInd() == 0) {
     if (SelListCount() > 0) ClearSelList();  // only emptied entries: no marks to take off

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/tools_typesets.h"
 #include "database/element_tables.h"
@@ -36,6 +37,22 @@ class InfoBoxEdits : public DbOpsFixture {
     return names;
   }
   static bool Live(ElemTypeCode type, int32_t ind) { return GetElemRec(type, ind)->state > 0; }
+  // The indexes the used selection entries name, in list order.
+  static std::vector<int32_t> SelIndexes() {
+    std::vector<int32_t> out;
+    for (int32_t p = 1; p <= SelListCount(); ++p) {
+      SelItem e{};
+      if (GetSelItem(p, &e) && e.kind != 0) out.push_back(e.index);
+    }
+    return out;
+  }
+  // The step's selected flags and index maps are gone once it ended.
+  static bool StepArraysDisposed() {
+    for (tb::Handle h : CurSelFlags().flags) {
+      if (h != nullptr) return false;
+    }
+    return GetElemMarkHdl(kWallType) == nullptr && GetElemMarkHdl(kWindType) == nullptr;
+  }
   // The live records of the type whose byte at the offset is v.
   template <class T>
   static int CountWith(ElemTypeCode type, uint8_t T::*field, uint8_t v) {
@@ -65,6 +82,13 @@ TEST_F(InfoBoxEdits, WallReferenceKindReplacesOnlyTheWallsOfAnotherKind) {
   EXPECT_TRUE(Live(kWallType, a)) << "already of the kind";
   EXPECT_FALSE(Live(kWallType, b)) << "replaced by a copy";
   EXPECT_EQ(Steps(), "503 ");
+  // The selection names the copy in the old wall's place.
+  const std::vector<int32_t> sel = SelIndexes();
+  ASSERT_EQ(sel.size(), 2u);
+  EXPECT_EQ(sel[0], a);
+  EXPECT_NE(sel[1], b);
+  EXPECT_TRUE(Live(kWallType, sel[1]));
+  EXPECT_TRUE(StepArraysDisposed());
   EXPECT_EQ(CountWith<Wall>(kWallType, &Wall::skinOrder, 1), 2);
   // Kind 2 is chosen: the wall of kind 3 counts as equal and stays.
   ClearSelList();
@@ -219,6 +243,13 @@ TEST_F(InfoBoxEdits, OpeningOffsetRenewsOnlyTheOpeningsThatChange) {
   EXPECT_FALSE(Live(kWindType, w1)) << "renewed";
   EXPECT_TRUE(Live(kWindType, w2));
   EXPECT_EQ(Steps(), "505 ");
+  // The selection follows the renewed window.
+  const std::vector<int32_t> sel = SelIndexes();
+  ASSERT_EQ(sel.size(), 2u);
+  EXPECT_NE(sel[0], w1);
+  EXPECT_TRUE(Live(kWindType, sel[0]));
+  EXPECT_EQ(sel[1], w2);
+  EXPECT_TRUE(StepArraysDisposed());
   bool found = false;
   for (int32_t i = 1; i <= GetElemCount(kWindType, nullptr, false); ++i) {
     const Wind* r = R<Wind>(kWindType, i);
