@@ -1,6 +1,7 @@
 // An Info box choice applied to the selection through the real program: two walls drawn with
 // different reference kinds, both selected, the wall tool's reference kind picked in the Info box:
-// only the wall of the other kind is replaced, in one undo step (503) that Edit > Undo takes back.
+// only the wall of the other kind is replaced (its copy stays selected), in one undo step (503) that
+// Edit > Undo takes back.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/tools_typesets.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/selection.h"
@@ -50,6 +52,16 @@ std::string Walls() {
     Wall w;
     std::memcpy(&w, GetElemRec(kWallType, i), sizeof w);
     if (w.head.state > 0) text += std::to_string(i) + ":" + std::to_string(w.skinOrder) + " ";
+  }
+  return text;
+}
+
+// The selection's walls as "index ..." in list order.
+std::string SelWalls() {
+  std::string text;
+  for (int32_t p = 1; p <= SelListCount(); ++p) {
+    SelItem e{};
+    if (GetSelItem(p, &e) && e.kind != 0 && KindToTypeCode(e.kind) == kWallType) text += std::to_string(e.index) + " ";
   }
   return text;
 }
@@ -98,6 +110,7 @@ void ReferenceKindOfSelectedWalls() {
       Choice(kWallRefKindRef, 1),
       [] {
         Finding("walls after", Walls());
+        Finding("selection after", SelWalls());
         Finding("steps after", StepNames());
         if (!e2e::ScriptMenuChoice(kEditMenu, 1)) Finding("no undo item", "");
       },
@@ -117,6 +130,7 @@ TEST_F(InfoBoxEditProgram, ReferenceKindReplacesOnlyTheWallOfAnotherKind) {
   EXPECT_EQ(r.Int("selected"), 2) << r.Describe();
   EXPECT_EQ(r.Get("walls before"), "1:1 2:0 ") << r.Describe();
   EXPECT_EQ(r.Get("walls after"), "1:1 3:1 ") << "wall 2 is replaced by a copy of kind 1\n" << r.Describe();
+  EXPECT_EQ(r.Get("selection after"), "1 3 ") << "the copy stays selected in the old wall's place\n" << r.Describe();
   EXPECT_EQ(r.Get("steps after"), r.Get("steps before") + "503 ") << r.Describe();
   EXPECT_EQ(r.Get("walls undone"), "1:1 2:0 ") << r.Describe();
 }
