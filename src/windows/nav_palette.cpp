@@ -49,6 +49,7 @@ int32_t CountSelCameras(int32_t* camIndex) {
   return count;
 }
 
+// NavPaletteRec is the one record of the palette values: the settings code's CamPaletteRec is it.
 bool GetCamPaletteData(int32_t camIndex, NavPaletteRec* rec) {
   if (camIndex < 1 || camIndex > GetElemCount(kCameraType, nullptr, false)) return false;
   const Camera& c = *reinterpret_cast<const Camera*>(GetCameraRec(camIndex));

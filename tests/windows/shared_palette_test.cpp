@@ -10,6 +10,8 @@
 #include "plandraw/reservation_draw.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
+#include "shared/member_names.h"
+#include "shared/share_services.h"
 #include "support/database_fixture.h"
 #include "windows/palette_dispatch.h"
 #include "windows/shared_palette.h"
@@ -208,6 +210,37 @@ TEST_F(SharedPaletteTest, ClosingEarlyFinishesAsCancelledAndEndsTheSharedProject
   CloseSharedPalette(nullptr);
   EXPECT_TRUE(gSignIns.empty());
   EXPECT_FALSE(SharedProject().active);
+}
+
+TEST_F(SharedPaletteTest, SignInWithoutAMemberOrAccessClearsTheModeAndAViewerViews) {
+  struct Case {
+    int16_t member, access;
+    uint8_t before, want;
+  } cases[] = {
+      {0, 1, 'C', 0},     // no member
+      {20, 0, 'C', 0},    // access outside 1-4
+      {20, 5, 'C', 0},
+      {-1, 2, 0, 'V'},    // no member chosen: the project is viewed
+      {20, 1, 'C', 'C'},  // the sign-in does not succeed: the mode stays
+  };
+  for (const Case& c : cases) {
+    SetShareMode(c.before);
+    EXPECT_EQ(SignInSharedProject(c.member, c.access, false, false), -1);
+    EXPECT_EQ(ShareMode(), c.want) << c.member << "/" << c.access;
+  }
+  ResetShareState();
+}
+
+TEST_F(SharedPaletteTest, MemberIdsByTheirPlaceInTheTable) {
+  MemberNameRec recs[2] = {{7, "Ann"}, {12, "Bo"}};
+  tb::Handle table = tb::NewHandle(sizeof recs);
+  std::memcpy(*table, recs, sizeof recs);
+  EXPECT_EQ(MemberIdAt(table, 1), 7);
+  EXPECT_EQ(MemberIdAt(table, 2), 12);
+  EXPECT_EQ(MemberIdAt(table, 0), -1);
+  EXPECT_EQ(MemberIdAt(table, 3), -1);
+  EXPECT_EQ(MemberIdAt(nullptr, 1), -1);
+  tb::DisposeHandle(table);
 }
 
 }  // namespace
