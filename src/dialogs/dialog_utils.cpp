@@ -21,6 +21,7 @@
 #include "platform/emulation/ui_settings.h"
 #include "platform/toolbox/color_picker.h"
 #include "platform/toolbox/controls.h"
+#include "platform/toolbox/intl.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
@@ -214,6 +215,37 @@ void SetupLayerPopup(tb::MenuHandle menu, int16_t layer, int16_t* item) {
   int16_t selected = 0;
   SetupFontPopup(0, layer, menu, &selected, nullptr);
   if (item != nullptr) *item = selected;
+}
+
+// ---- Pens ----
+
+namespace {
+
+constexpr int16_t kMaxPen = 255;
+
+void FillPenMenu(tb::ControlHandle c) {
+  tb::MenuHandle m = tb::GetControlPopupMenuHandle(c);
+  if (m == nullptr) return;
+  for (int16_t n = tb::CountMItems(m); n < kMaxPen; n = tb::CountMItems(m)) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%d", n + 1);
+    tb::Str255 item;
+    tb::CopyCStringToPascal(text, item);
+    tb::AppendMenu(m, item);
+    if (tb::CountMItems(m) == n) return;  // no memory: the menu stays as it is
+  }
+  tb::SetControlMaximum(c, tb::CountMItems(m));
+}
+
+}  // namespace
+
+void SetPenItems(int16_t field, int16_t popup, int16_t pen) {
+  // The dialog whose items are current: a modal one or a modeless palette.
+  tb::DialogPtr dialog = GetCurrDlg() != nullptr ? GetCurrDlg() : GetCurrDlgWin();
+  if (tb::ControlHandle c = ItemControl(dialog, popup); c != nullptr) FillPenMenu(c);
+  const int16_t shown = pen >= 1 && pen <= kMaxPen ? pen : 1;
+  SetDItemValue(field, false, shown);
+  LinkFieldToPopup(dialog, popup, shown);
 }
 
 // ---- Layer list ----

@@ -30,6 +30,12 @@ void ClassicFontName(int16_t font, tb::StringPtr name);
 // The font pop-up of the system services under its older name: SetupFontPopup on the menu alone.
 void SetupLayerPopup(tb::MenuHandle menu, int16_t layer, int16_t* item);
 
+// ---- Pens ----
+
+// A pen field and its pop-up, coupled (a typed pen moves the pop-up); the pen pop-ups share one menu
+// that holds the pens 1 .. 255, made when it is first used. A pen outside 1 .. 255 shows pen 1.
+void SetPenItems(int16_t field, int16_t popup, int16_t pen);
+
 // ---- Layer list ----
 
 // A single-selection list of the layers of a list kind (FillAttrList modes 1 to 8) in user item item

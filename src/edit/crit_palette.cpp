@@ -3,17 +3,25 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "attributes/attr_store.h"
 #include "base/story_lookups.h"
 #include "base/string_lists.h"
 #include "base/tools_typesets.h"
 #include "database/selection.h"
+#include "dialogs/dialog_utils.h"
+#include "dialogs/dialog_bracket.h"
 #include "dialogs/dialog_context.h"
 #include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"
 #include "edit/select_criteria.h"
 #include "platform/toolbox/dialogs.h"
+#include "platform/emulation/ui_settings.h"
+#include "platform/toolbox/lists.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/misc.h"
 #include "platform/toolbox/quickdraw.h"
 #include "shell/loop_tool_state.h"
 #include "tools/marquee_services.h"
@@ -26,6 +34,10 @@
 namespace {
 
 constexpr int16_t kCountTexts = 1301;  // none, one, several (%d)
+constexpr int16_t kLayerListDlg = 1305;
+constexpr int16_t kNameListDlg = 1306;
+constexpr int16_t kListItem = 3;       // the list of both list dialogs
+constexpr int16_t kAllLayersList = 5;  // the layer list of every layer
 constexpr int16_t kTypeOfEntry[] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 19, 12, 13, 14, 15, 16, 17, 18, 21, 20, 23, 22, 24, 25, 26};
 
 // The check boxes and the value items that turn them on.
@@ -33,11 +45,12 @@ struct Criterion {
   int16_t box;
   int16_t values[3];
 };
-constexpr Criterion kCriteria[] = {{35, {36, 0, 0}},   {6, {8, 0, 0}},     {10, {11, 0, 0}}, {12, {13, 0, 0}},
+constexpr Criterion kCriteria[] = {{35, {36, 0, 0}},   {6, {8, 9, 0}},     {10, {11, 0, 0}}, {12, {13, 0, 0}},
                                    {14, {15, 0, 0}},   {16, {17, 0, 0}},   {18, {21, 23, 25}}, {26, {28, 30, 0}},
                                    {27, {29, 31, 0}},  {33, {34, 0, 0}}};
 
 double gShownAbove = 0;  // item 23 as last written
+int16_t gLayer = 1;      // the layer chosen in the layer list (item 17), its name in item 19
 double gShownElev = 0;   // item 25 as last written
 
 bool On(int16_t item) { return GetDItemLong(item) != 0; }
@@ -57,6 +70,100 @@ void NameOf(AttrKind kind, int16_t index, int16_t item) {
 }
 
 void ShowFillName(int16_t fill) { NameOf(fill < 0 ? kAttrComposite : kAttrFill, fill, 43); }
+
+void ShowLayer(int16_t layer) {
+  gLayer = layer > 0 ? layer : 1;
+  NameOf(kAttrLayer, gLayer, 19);
+}
+
+// The pen field (8) and its pop-up (9) show the same pen: a pen typed into the field moves the
+// pop-up (a field being typed into is left as it is), a pen picked from the pop-up goes to the field.
+void FollowPen(int16_t item) {
+  const int32_t pen = GetDItemLong(item);
+  if (pen < 1 || pen > 255) return;
+  SetDItemValue(item == 8 ? 9 : 8, false, pen);
+}
+
+// Dialog 1305: the layer list with the chosen layer selected; OK takes the selected row's layer.
+void AskLayer(tb::WindowPtr palette) {
+  if (OpenDlg(kLayerListDlg, kPlaceStored) == nullptr) {
+    CloseDlg();
+    tb::SysBeep(1);
+    return;
+  }
+  tb::ListHandle list = nullptr;
+  tb::Handle indexes = nullptr;
+  if (NewLayerListInDlg(kListItem, gLayer, kAllLayersList, &list, &indexes, false) != 0) {
+    if (indexes != nullptr) tb::DisposeHandle(indexes);
+    CloseDlg();
+    SelectDlgOfWin(palette);
+    tb::SysBeep(1);
+    return;
+  }
+  ShowDlg();
+  int16_t hit = 0;
+  while (hit != 1 && hit != 2) tb::ModalDialog(GetDlgFilter(), &hit);
+  int16_t chosen = 0;
+  tb::Cell cell{0, 0};
+  if (hit == 1 && list != nullptr && tb::LGetSelect(tb::kTrue, &cell, list) && indexes != nullptr &&
+      (cell.v + 1) * static_cast<int32_t>(sizeof(int16_t)) <= tb::GetHandleSize(indexes)) {
+    std::memcpy(&chosen, *indexes + cell.v * static_cast<int32_t>(sizeof(int16_t)), sizeof chosen);
+  }
+  CloseDlg();
+  if (indexes != nullptr) tb::DisposeHandle(indexes);
+  SelectDlgOfWin(palette);
+  if (chosen > 0) {
+    ShowLayer(chosen);
+    SetBox(16, true);
+  }
+}
+
+// Dialog 1306: the names of the current story's elements of the type searched (all types while the
+// type box is off); OK puts the selected name into item 30.
+void AskName(tb::WindowPtr palette) {
+  const int16_t tool = On(35) ? CritTypeOfEntry(static_cast<int16_t>(GetDItemLong(36))) : 0;
+  const std::vector<std::string> names = CollectCritNames(tool);
+  if (OpenDlg(kNameListDlg, kPlaceStored) == nullptr) {
+    CloseDlg();
+    SelectDlgOfWin(palette);
+    tb::SysBeep(1);
+    return;
+  }
+  const int16_t rows = static_cast<int16_t>(names.size() < 32000 ? names.size() : 32000);
+  tb::ListHandle list = nullptr;
+  NewDItemList(kListItem, rows, 0, emu::ListSize_16, true, false, false, &list);
+  if (list == nullptr) {
+    CloseDlg();
+    SelectDlgOfWin(palette);
+    tb::SysBeep(1);
+    return;
+  }
+  for (int16_t row = 0; row < rows; ++row) {
+    const std::string& name = names[static_cast<size_t>(row)];
+    tb::LSetCell(name.data(), static_cast<int16_t>(name.size() < 255 ? name.size() : 255), tb::Cell{row, 0}, list);
+  }
+  GrayDItem(1, true);
+  ShowDlg();
+  int16_t hit = 0;
+  tb::Cell cell{0, 0};
+  while (hit != 1 && hit != 2) {
+    tb::ModalDialog(GetDlgFilter(), &hit);
+    cell = tb::Cell{0, 0};
+    GrayDItem(1, !tb::LGetSelect(tb::kTrue, &cell, list));
+  }
+  std::string chosen;
+  cell = tb::Cell{0, 0};
+  if (hit == 1 && tb::LGetSelect(tb::kTrue, &cell, list) && cell.v >= 0 && cell.v < rows) {
+    chosen = names[static_cast<size_t>(cell.v)];
+  }
+  CloseDlg();
+  SelectDlgOfWin(palette);
+  if (!chosen.empty()) {
+    if (chosen.size() > 31) chosen.resize(31);
+    SetDItemText(30, chosen.c_str());
+    SetBox(26, true);
+  }
+}
 
 void WriteElevation(double elev) {
   gShownElev = elev;
@@ -94,7 +201,7 @@ void WritePalette(const FindCriteriaRec& r, int32_t count) {
   SetBox(35, r.typeOn != 0);
   SetDItemValue(36, false, CritEntryOfType(r.tool));
   SetBox(6, r.penOn != 0);
-  SetDItemValue(8, false, r.pen > 0 ? r.pen : 1);
+  SetPenItems(8, 9, static_cast<uint8_t>(r.pen));
   SetBox(10, r.lineTypeOn != 0);
   SetDItemValue(11, false, r.lineType > 0 ? r.lineType : 1);
   SetBox(12, r.fillOn != 0);
@@ -102,8 +209,8 @@ void WritePalette(const FindCriteriaRec& r, int32_t count) {
   ShowFillName(r.fill != 0 ? r.fill : 1);
   SetBox(14, r.materialOn != 0);
   SetDItemValue(15, false, r.material > 0 ? r.material : 1);
-  SetBox(16, r.fontOn != 0);
-  SetDItemValue(17, false, r.font);
+  SetBox(16, r.layerOn != 0);
+  ShowLayer(r.layer);
   SetBox(18, r.elevOn != 0);
   SetDItemValue(21, false, r.elevCmp >= 1 && r.elevCmp <= 3 ? r.elevCmp : 1);
   WriteElevation(r.elev);
@@ -118,8 +225,8 @@ void WritePalette(const FindCriteriaRec& r, int32_t count) {
   std::memcpy(text, r.idPattern, sizeof r.idPattern);
   text[sizeof r.idPattern - 1] = '\0';
   SetDItemText(31, text);
-  SetBox(33, r.layerOn != 0);
-  SetDItemValue(34, false, r.layer > 0 ? r.layer : 1);
+  SetBox(33, r.fontOn != 0);
+  SetDItemValue(34, false, r.font);
   HideDItem(5, !MarqueeServes());
   SetBox(5, MarqueeServes());
   WriteStoryLabel();
@@ -144,6 +251,7 @@ void AfterItem(int16_t item) {
     }
   }
   if (item == 13) ShowFillName(static_cast<int16_t>(GetDItemLong(13)));
+  if (item == 8 || item == 9) FollowPen(item);
   if (item == 23 || item == 25) {
     const double above = GetDItemValue(23), elev = GetDItemValue(25);
     if (item == 23 && std::fabs(above - gShownAbove) > 0.0001) WriteElevation(above + GetCurStoryLevel());
@@ -179,15 +287,16 @@ void ReadCriteria() {
   r->typeOn = On(35) ? 1 : 0;
   r->tool = static_cast<int8_t>(CritTypeOfEntry(static_cast<int16_t>(GetDItemLong(36))));
   r->penOn = On(6) ? 1 : 0;
-  r->pen = static_cast<int8_t>(Clamp(GetDItemLong(8), 1, 127));
+  // Pens above 127 are kept as the elements keep their pen bytes.
+  r->pen = static_cast<int8_t>(static_cast<uint8_t>(Clamp(GetDItemLong(9), 1, 255)));
   r->lineTypeOn = On(10) ? 1 : 0;
   r->lineType = Clamp(GetDItemLong(11), 1, 32767);
   r->fillOn = On(12) ? 1 : 0;
   r->fill = Clamp(GetDItemLong(13), -32767, 32767);
   r->materialOn = On(14) ? 1 : 0;
   r->material = Clamp(GetDItemLong(15), 1, 32767);
-  r->fontOn = On(16) ? 1 : 0;
-  r->font = Clamp(GetDItemLong(17), 0, 32767);
+  r->layerOn = On(16) ? 1 : 0;
+  r->layer = gLayer;
   r->elevOn = On(18) ? 1 : 0;
   r->elevCmp = static_cast<int8_t>(Clamp(GetDItemLong(21), 1, 3));
   r->elev = static_cast<float>(GetDItemValue(25));
@@ -198,8 +307,8 @@ void ReadCriteria() {
   std::snprintf(r->namePattern, sizeof r->namePattern, "%s", text);
   GetDItemText(31, text);
   std::snprintf(r->idPattern, sizeof r->idPattern, "%s", text);
-  r->layerOn = On(33) ? 1 : 0;
-  r->layer = Clamp(GetDItemLong(34), 1, 32767);
+  r->fontOn = On(33) ? 1 : 0;
+  r->font = Clamp(GetDItemLong(34), 0, 32767);
 }
 
 void OpenCriteriaPalette(int32_t count) {
@@ -259,6 +368,8 @@ void CriteriaPaletteEvent(tb::WindowPtr window, const tb::EventRecord& event) {
     case 0: break;
     case 2:
     case 3: ApplyCriteria(window, item == 3); break;
+    case 17: AskLayer(window); break;
+    case 32: AskName(window); break;
     default: AfterItem(item); break;
   }
   if (DlgContextOfWindow(window) != nullptr) {
@@ -273,7 +384,7 @@ void CloseCriteriaPalette(tb::WindowPtr window) {
   ReadCriteria();
 }
 
-void EnablePaletteCmds(bool enable) {
+void EnableCriteriaPalette(bool enable) {
   tb::GrafPtr old = nullptr;
   tb::GetPort(&old);
   if (CurrentPalette() != nullptr) {
@@ -287,5 +398,6 @@ void InstallCriteriaPalette() {
   PaletteSeams& s = PaletteSeamTable();
   s.criteriaEvent = CriteriaPaletteEvent;
   s.criteriaClose = CloseCriteriaPalette;
+  s.criteriaEnable = EnableCriteriaPalette;
   SetSelCritPaletteProc(UpdSelCritPalette);
 }

@@ -41,8 +41,9 @@ void ApplyCriteria(tb::WindowPtr window, bool select);
 void ReadCriteria();
 // The palette closes: its values are kept in the find criteria.
 void CloseCriteriaPalette(tb::WindowPtr window);
-// Dims or enables the commands of the modeless palettes that change the plan (the criteria
-// palette's Select and Deselect always when disabled).
-void EnablePaletteCmds(bool enable);
+// The criteria palette's part of enabling the palette commands (windows/palette_dispatch.h
+// EnablePaletteCmds): reads the palette into the find criteria and dims Select and Deselect when
+// disabled or when no criterion and no marquee can serve.
+void EnableCriteriaPalette(bool enable);
 // Fills the dispatcher's seams of the criteria palette and the refresh of the tool palettes.
 void InstallCriteriaPalette();

@@ -1,6 +1,7 @@
 #include "edit/select_criteria.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -230,15 +231,10 @@ bool CritPasses(const CritVals& v) {
   return true;
 }
 
-// The name of a library part element: its part's name, or the default text for an element without
+// The name of a library part element: its part's title, or the default text for an element without
 // a part.
 void LibPartName(int32_t libInd, char* out) {
-  int32_t off = GetEditorHooks().libPartNameOffset(libInd);
-  if (off < 1) {
-    GetIndStr(out, kDefaultNameList, 1);
-    return;
-  }
-  GetPoolCStr(off, out);
+  if (!GetEditorHooks().libPartTitle(libInd, out) || out[0] == '\0') GetIndStr(out, kDefaultNameList, 1);
 }
 
 void NoteVals(int32_t note, CritVals* v) {
@@ -1290,4 +1286,74 @@ int16_t SelectInMarquee(tb::Point clickPoint) {
   UpdSelMarks();
   if (DbWinKind() == kFloorPlanWinKind) MarkFoundViews();
   return 0;
+}
+
+std::vector<std::string> CollectCritNames(int16_t tool) {
+  const auto wants = [tool](int16_t kind) { return tool == 0 || tool == kind; };
+  const int16_t story = GetCurStory();
+  const auto shown = [](int16_t layer) { return (GetLayerFlags(layer) & 1) == 0; };
+  std::vector<std::string> parts, names;
+  char text[kTextBuf] = {};
+  const auto addPart = [&](int32_t libInd) {
+    LibPartName(libInd, text);
+    text[kTextBuf - 1] = '\0';
+    if (std::find(parts.begin(), parts.end(), text) == parts.end()) parts.emplace_back(text);
+  };
+  // Openings stand on their wall's story and layer.
+  for (int16_t kind : {int16_t{5}, int16_t{6}}) {
+    if (!wants(kind)) continue;
+    const ElemTypeCode type = kind == 5 ? kWindType : kDoorType;
+    const int32_t n = CountOf(type), walls = CountOf(kWallType);
+    for (int32_t w = 1; w <= walls; ++w) {
+      const Wall* wall = Rec<Wall>(kWallType, w);
+      if (wall->head.state <= 0 || wall->head.story != story || !shown(wall->head.layer)) continue;
+      int32_t o = kind == 5 ? wall->firstWind : wall->firstDoor;
+      for (int32_t steps = 0; steps < n && o >= 1 && o <= n; ++steps) {
+        const Wind* opening = Rec<Wind>(type, o);
+        o = opening->nextLink;
+        if (opening->head.state > 0) addPart(opening->libInd);
+      }
+    }
+  }
+  for (int16_t kind : {int16_t{7}, int16_t{8}}) {
+    if (!wants(kind)) continue;
+    const ElemTypeCode type = kind == 7 ? kSymbType : kLightType;
+    for (int32_t i = 1, n = CountOf(type); i <= n; ++i) {
+      const Symb* s = Rec<Symb>(type, i);
+      if (s->head.state > 0 && s->head.story == story && shown(s->head.layer)) addPart(s->libInd);
+    }
+  }
+  if (DbWinKind() == kFloorPlanWinKind) {
+    if (wants(19)) {
+      for (int32_t i = 1, n = CountOf(kRoomType); i <= n; ++i) {
+        const Room* r = Rec<Room>(kRoomType, i);
+        if (r->head.state <= 0 || r->head.story != story || !shown(r->head.layer)) continue;
+        text[0] = '\0';
+        if (GetRoomName(i, text)) names.emplace_back(text);
+      }
+    }
+    const int32_t set = GetCurCamSet();
+    if (wants(26) && InTable(kCamSetType, set)) {
+      for (int32_t i = 1, n = CountOf(kCameraType); i <= n; ++i) {
+        const Camera* c = Rec<Camera>(kCameraType, i);
+        if (c->head.state <= 0 || c->camSet != set || c->kind != 10) continue;
+        names.emplace_back(c->name, strnlen(c->name, sizeof c->name));
+      }
+    }
+    if (wants(25)) {
+      for (int32_t i = 1, n = CountOf(kCutPlaneType); i <= n; ++i) {
+        const CutPlane* c = Rec<CutPlane>(kCutPlaneType, i);
+        if (c->head.state > 0) names.emplace_back(c->text, strnlen(c->text, sizeof c->text));
+      }
+    }
+  }
+  names.insert(names.end(), parts.begin(), parts.end());
+  const auto upper = [](const std::string& s) {
+    std::string u = s;
+    for (char& ch : u) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return u;
+  };
+  std::stable_sort(names.begin(), names.end(),
+                   [&](const std::string& a, const std::string& b) { return upper(a) < upper(b); });
+  return names;
 }

@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "base/tools_typesets.h"
 #include "database/record_layouts.h"
@@ -73,6 +75,13 @@ void SelectAllLinesAndTexts();
 void MarkFoundViews();
 void PlanKindSet(TypeSet* set);
 void ModelKindSet(TypeSet* set);
+
+// The names the name criterion can match on the current story, for the criteria palette's name list:
+// the library parts of the openings, objects and lamps on shown layers (each part once), and with
+// the floor plan in front one entry per room, per named camera of the current camera set and per
+// section marker. tool is the element type searched (the tool numbering), 0 for all types. Sorted
+// without regard to case.
+std::vector<std::string> CollectCritNames(int16_t tool);
 
 // Text and elevation matching.
 bool MatchCritText(bool caseSensitive, int16_t mode, const char* pattern, const char* text);

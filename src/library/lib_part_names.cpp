@@ -1,25 +1,21 @@
 #include "library/lib_part_names.h"
 
-#include <map>
+#include <cstring>
 
 #include "library/eval_cache.h"
 #include "library/lib_symbols.h"
+#include "library/loaded_lib.h"
 
-namespace {
-
-std::map<int32_t, int32_t> gNames;
-
-}  // namespace
-
-int32_t GetLibPartNameOffset(int32_t libInd) {
-  auto it = gNames.find(libInd);
-  return it != gNames.end() ? it->second : -1;
-}
-
-void SetLibPartNameOffset(int32_t libInd, int32_t offset) { gNames[libInd] = offset; }
-
-void ClearLibPartNames() {
-  gNames.clear();
+bool GetLibPartTitle(int32_t libInd, char* out) {
+  if (out == nullptr) return false;
+  out[0] = '\0';
+  LoadedLibPartInfo info{};
+  if (!GetLoadedLibPart(libInd, &info)) return false;
+  static_assert(sizeof info.title <= 256);
+  const size_t n = strnlen(info.title, sizeof info.title - 1);
+  std::memcpy(out, info.title, n);
+  out[n] = '\0';
+  return true;
 }
 
 // What placed parts draw may have changed without their parameters (cut planes, display options):

@@ -1,16 +1,12 @@
-// The names of the loaded library parts, as the selection criteria read them: each part's name is a
-// title-pool string whose offset the part table keeps.
-//
-// A small stand-in for the library part table: parts are named by the offsets that tests (and later
-// the library code) register.
+// The names of the loaded library parts as the selection criteria read them, and the refresh of the
+// placed parts' evaluated data.
 #pragma once
 
 #include <cstdint>
 
-// The title-pool offset of the name of library part libInd; -1 for a part without a name.
-int32_t GetLibPartNameOffset(int32_t libInd);
-void SetLibPartNameOffset(int32_t libInd, int32_t offset);
-void ClearLibPartNames();
+// The title of loaded library part libInd into out (256 bytes); false and out empty for an index
+// that names no loaded part.
+bool GetLibPartTitle(int32_t libInd, char* out);
 
 // Refreshes the evaluated library part data of every door, window, lamp, object and room of the
 // database in use (the stand-in notes its call in the stand-in log).

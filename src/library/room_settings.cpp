@@ -19,6 +19,7 @@
 #include "database/selection.h"
 #include "database/undo_log.h"
 #include "dialogs/dialog_bracket.h"
+#include "dialogs/dialog_utils.h"
 #include "dialogs/dialog_context.h"
 #include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"

@@ -23,7 +23,10 @@ void NoStartDocument(int16_t, int16_t, const tb::FSSpec*) {}
 void EndStart() { SetStartupRunning(false); }
 bool KeepPlan(int16_t) { return true; }
 int32_t NoParts() { return 0; }
-int32_t NoPartName(int32_t) { return -1; }
+bool NoPartTitle(int32_t, char* out) {
+  if (out != nullptr) out[0] = '\0';
+  return false;
+}
 void NoMemberName(int16_t, char* out) {
   if (out != nullptr) out[0] = '\0';
 }
@@ -80,7 +83,7 @@ constexpr EditorHooks kDefaults = {
     .disposeSectionModel = NoCommand,
     .refreshPlacedLibParts = Nothing,
     .libPartCount = NoParts,
-    .libPartNameOffset = NoPartName,
+    .libPartTitle = NoPartTitle,
     .checkRoomStampPart = Nothing,
     .memberName = NoMemberName,
     .settingSectSize = NoSect,
@@ -154,7 +157,7 @@ void SetEditorHooks(const EditorHooks& hooks) {
   Take(gHooks.disposeSectionModel, hooks.disposeSectionModel, kDefaults.disposeSectionModel);
   Take(gHooks.refreshPlacedLibParts, hooks.refreshPlacedLibParts, kDefaults.refreshPlacedLibParts);
   Take(gHooks.libPartCount, hooks.libPartCount, kDefaults.libPartCount);
-  Take(gHooks.libPartNameOffset, hooks.libPartNameOffset, kDefaults.libPartNameOffset);
+  Take(gHooks.libPartTitle, hooks.libPartTitle, kDefaults.libPartTitle);
   Take(gHooks.checkRoomStampPart, hooks.checkRoomStampPart, kDefaults.checkRoomStampPart);
   Take(gHooks.memberName, hooks.memberName, kDefaults.memberName);
   Take(gHooks.settingSectSize, hooks.settingSectSize, kDefaults.settingSectSize);

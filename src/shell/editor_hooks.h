@@ -79,10 +79,10 @@ struct EditorHooks {
   // the data of the placed library parts refreshed before a section is cut.
   void (*disposeSectionModel)(int16_t section);
   void (*refreshPlacedLibParts)();
-  // The library parts: how many are loaded, and the title-pool offset of a loaded part's name (-1
-  // for a part without one).
+  // The library parts: how many are loaded, and the title of a loaded part (out holds 256 bytes;
+  // false and out empty for an index that names no part).
   int32_t (*libPartCount)();
-  int32_t (*libPartNameOffset)(int32_t libInd);
+  bool (*libPartTitle)(int32_t libInd, char* out);
   // The room tool's category and room-stamp part validated again before a room is made, and the
   // tool given its stamp parameter list (without a library nothing changes: the tool has no stamp).
   void (*checkRoomStampPart)();

@@ -1,6 +1,7 @@
 #include "windows/model_windows.h"
 #include "windows/crit_win.h"
 #include "windows/loop_windows.h"
+#include "windows/palette_dispatch.h"
 
 #include <string>
 
@@ -111,6 +112,7 @@ const char* LastCursorNote() { return gLastNote.c_str(); }
 void EnablePalettes(bool on) {
   gWin.palettesEnabled = on;
   EnableCtlBoxCmds(on);
+  EnablePaletteCmds(on);
 }
 void EnableInfoBoxEdit(bool on) { gWin.infoBoxEditEnabled = on; }
 bool Set3DProjForWin(tb::WindowPtr) { return gWin.projForWin; }

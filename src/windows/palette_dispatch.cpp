@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/core_hooks.h"
 #include "base/cursors.h"
 #include "base/string_lists.h"
 #include "database/element_tables.h"
@@ -35,6 +36,7 @@ namespace {
 
 PaletteSeams gSeams;
 NavPaletteRec gView{};
+bool gNoFrames = false;  // the path palette's item 41 is dimmed: the set has no frames
 
 // Where an item of a navigation palette keeps its value, and its bit of the change mask.
 enum Slot : int8_t {
@@ -295,7 +297,8 @@ void FillOpenPalette(int16_t dialogId, const NavPaletteRec* given) {
     SetDItemMax(35, std::max(lo, hi));
     SetDItemValue(35, false, frame);
     gLastFrame = frame;
-    GrayDItem(41, count == 0);
+    gNoFrames = count == 0;
+    GrayDItem(41, gNoFrames);
   }
   WritePalette(dialogId, rec);
 }
@@ -410,6 +413,39 @@ void NavPaletteEvent(tb::WindowPtr window, const tb::EventRecord& event, int16_t
 }  // namespace
 
 PaletteSeams& PaletteSeamTable() { return gSeams; }
+
+void EnablePaletteCmds(bool enable) {
+  // The menu updaters call this between events: the dialog and port current before stay current.
+  tb::GrafPtr old = nullptr;
+  tb::GetPort(&old);
+  const DlgContextHandle before = CurrDlgContext();
+  const uint8_t mode = GetCoreHooks().shareMode();
+  const CamSet* set = LiveSet(GetCurCamSet());
+  const bool othersSet = mode == 'C' && set != nullptr && set->head.ownerId != GetCoreHooks().curMemberId();
+  for (int16_t id : {kNavPathPalette, kNavNetworkPalette, kNavOrbitPalette}) {
+    tb::WindowPtr w = FindPaletteWin(id);
+    if (w == nullptr || DlgContextOfWindow(w) == nullptr) continue;
+    SelectDlgOfWin(w);
+    const bool path = id == kNavPathPalette;
+    for (int16_t item : {2, 3, 4, 5, 6, 7, 40}) GrayDItem(item, !enable);
+    if (path) GrayDItem(39, !enable);
+    if (path) GrayDItem(41, !enable || gNoFrames);
+    if (!enable) continue;
+    if (mode == 'V') {
+      for (int16_t item : {3, 4, 5}) GrayDItem(item, true);
+      if (path) GrayDItem(41, true);
+    }
+    if (othersSet) {
+      GrayDItem(4, true);
+      GrayDItem(5, true);
+      if (path) GrayDItem(41, true);
+    }
+    if (!NavDeleteEnabled()) GrayDItem(5, true);
+  }
+  if (gSeams.criteriaEnable != nullptr) gSeams.criteriaEnable(enable);
+  if (before != nullptr) SetCurrDlgContext(before);
+  if (old != nullptr) tb::SetPort(old);
+}
 NavPaletteRec& ViewNavValues() { return gView; }
 
 int16_t NavPaletteIdOfKind(int16_t setKind) {

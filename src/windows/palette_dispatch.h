@@ -19,6 +19,7 @@ struct PaletteSeams {
   void (*watchEvent)(tb::WindowPtr window, const tb::EventRecord& event) = nullptr;      // 1914
   void (*sharedEvent)(tb::WindowPtr window, const tb::EventRecord& event) = nullptr;     // 1329
   void (*criteriaClose)(tb::WindowPtr window) = nullptr;  // 1301 applies its values
+  void (*criteriaEnable)(bool enable) = nullptr;          // 1301 dims its select buttons
   void (*endDebugRun)() = nullptr;                        // 1914 ends the debugging run
   // The shared project's side of palette 1329 (windows/shared_palette.h): the member id of the
   // member record at a 1-based index of its member list (-1 none), and the sign-in that finishes
@@ -55,6 +56,13 @@ NavPaletteRec& ViewNavValues();
 // Applies read palette values: with no camera selected they become the view values (no undo step);
 // otherwise the changed slots go to the selected cameras.
 void ApplyNavValues(int16_t dialogId, const NavPaletteRec& rec, uint32_t mask);
+
+// Enables or dims the commands of the open modeless palettes that change the plan (the menu
+// updaters call it with false while a point input runs): the navigation palettes' set and camera
+// commands (also dimmed for a visitor of a shared project, and the set's rename and delete for a
+// set another member owns), the criteria palette's Select and Deselect. The watch palette has
+// nothing to dim.
+void EnablePaletteCmds(bool enable);
 
 // Closing of a palette dialog window, by its dialog id.
 void ClosePaletteDialog(tb::WindowPtr window);

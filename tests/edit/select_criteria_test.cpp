@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "attributes/attr_store.h"
 #include "base/handle_utils.h"
@@ -15,8 +17,7 @@
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/selection.h"
-#include "database/string_pools.h"
-#include "library/lib_part_names.h"
+#include "shell/editor_hooks.h"
 #include "plandraw/plan_draw_services.h"
 #include "plandraw/selection_marks.h"
 #include "tools/marquee_services.h"
@@ -127,34 +128,43 @@ TEST_F(SelectCriteriaTest, PenBytesCompareSignExtended) {
   EXPECT_FALSE(HatchMeetsCrit(&hatch));
 }
 
+// The library the name criterion asks for part titles: part 7 is titled gTitle.
+std::string gTitle;
+bool TitleOfPart7(int32_t libInd, char* out) {
+  out[0] = '\0';
+  if (libInd != 7) return false;
+  std::snprintf(out, 256, "%s", gTitle.c_str());
+  return true;
+}
+
 TEST_F(SelectCriteriaTest, LibraryPartNamesFoldCaseButIdsDoNot) {
-  unsigned char name[16] = {10, 'd', 'o', 'o', 'r', ' ', 's', 'i', 'n', 'g', 'l'};
-  tb::FSSpec spec{};
-  std::memcpy(spec.name, name, sizeof name);
-  int32_t off = AppendPoolTitle(0, 0, &spec, false);
-  ASSERT_EQ(off, 0);
-  SetLibPartNameOffset(7, off);
+  const EditorHooks saved = GetEditorHooks();
+  EditorHooks hooks = saved;
+  hooks.libPartTitle = TitleOfPart7;
+  SetEditorHooks(hooks);
+  gTitle = "";
   Symb symb{};
   symb.head.state = 1;
   symb.libInd = 7;
   std::memcpy(symb.idText, "dooR-1", 7);
   std::strcpy(Crit().namePattern, "DOO");
   Crit().nameMode = 2;
-  EXPECT_FALSE(LibElemMeetsCrit(&symb));  // offset 0 is below 1: the default text
+  EXPECT_FALSE(LibElemMeetsCrit(&symb));  // an empty title: the default text
   std::strcpy(Crit().namePattern, "UNNAMED");
   EXPECT_TRUE(LibElemMeetsCrit(&symb));
   std::strcpy(Crit().namePattern, "DOO");
-  unsigned char second[6] = {4, 'd', 'o', 'o', 'r'};
-  std::memcpy(spec.name, second, sizeof second);
-  int32_t off2 = AppendPoolTitle(0, 0, &spec, false);
-  SetLibPartNameOffset(7, off2);
+  gTitle = "door singl";
   EXPECT_TRUE(LibElemMeetsCrit(&symb));
+  symb.libInd = 8;  // a part the library does not know: the default text
+  EXPECT_FALSE(LibElemMeetsCrit(&symb));
+  symb.libInd = 7;
   Crit().nameMode = 0;
   std::strcpy(Crit().idPattern, "DOO");
   Crit().idMode = 2;
   EXPECT_FALSE(LibElemMeetsCrit(&symb));
   std::strcpy(Crit().idPattern, "doo");
   EXPECT_TRUE(LibElemMeetsCrit(&symb));
+  SetEditorHooks(saved);
 }
 
 TEST_F(SelectCriteriaTest, SelectByCriteriaFiltersStoryLayerAndArea) {

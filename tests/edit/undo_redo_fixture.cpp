@@ -130,7 +130,6 @@ void DbOpsFixture::SetUp() {
   CommandKeyHeld() = 0;
   EmptyTypeSet(&PendingUpdates());
   ResetEditServices();
-  ClearLibPartNames();
   ClearLibPartTable();
   ResetAttrStore();
   // Layer 1, on which the fixture's records lie, so that they can be edited.
@@ -161,7 +160,6 @@ void DbOpsFixture::TearDown() {
   DisposeFindCriteria();
   DisposeStringPools();
   ResetAttrStore();
-  ClearLibPartNames();
   ClearLibPartTable();
   ResetPlanDrawServices();
   RemoveProbeDrawers();

@@ -1,23 +1,34 @@
 // The selection criteria palette through the real program: four walls and a line are drawn, the
 // palette is opened from the Edit menu, its select buttons are dimmed while no criterion is on, the
 // type box is checked (its pop-up shows walls) and Select selects exactly the four walls, whose
-// selection marks are then drawn; Deselect with the same criterion empties the selection again.
+// selection marks are then drawn; Deselect with the same criterion empties the selection again. With
+// a door of the test library in a wall, the name list (1306) offers the door's part and Select with
+// that name selects the door alone; the layer list (1305) sets the layer criterion and shows the
+// layer's name; the pen pop-up beside the pen field lists the pens and shows the field's pen. While a wall is being drawn the
+// menu updater dims Select and Deselect, and they come back once the wall is done.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "attributes/attr_store.h"
 #include "database/element_tables.h"
 #include "database/selection.h"
 #include "dialogs/dialog_items.h"
+#include "database/record_layouts.h"
+#include "edit/select_criteria.h"
 #include "platform/backend/framebuffer.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/menus.h"
 #include "platform/toolbox/quickdraw.h"
 #include "program/program_rig.h"
+#include "shell/main_loop.h"
+#include "support/test_library.h"
 #include "windows/palettes.h"
 
 namespace crit_palette_program_test {
@@ -32,6 +43,9 @@ using e2e::Then;
 constexpr int16_t kArrowTool = 1;
 constexpr int16_t kWallTool = 3;
 constexpr int16_t kLineTool = 21;
+constexpr int16_t kDoorTool = 6;
+constexpr int16_t kLayerListDlg = 1305;
+constexpr int16_t kNameListDlg = 1306;
 constexpr int16_t kWallMethodRef = 1121;
 constexpr int16_t kLineMethodRef = 1135;
 constexpr int16_t kEditMenu = 130;
@@ -109,6 +123,18 @@ int64_t ItemValue(int16_t item) {
   tb::GetDialogItem(w, item, &type, &h, &r);
   auto c = reinterpret_cast<tb::ControlHandle>(h);
   return c != nullptr ? tb::GetControlValue(c) : -1;
+}
+
+std::string ItemText(int16_t item) {
+  tb::WindowPtr w = FindPaletteWin(kPalette);
+  if (w == nullptr) return "<no palette>";
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  tb::Rect r{};
+  tb::GetDialogItem(w, item, &type, &h, &r);
+  tb::Str255 text{};
+  tb::GetDialogItemText(h, text);
+  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
 bool ClickItem(int16_t item) {
@@ -195,6 +221,220 @@ TEST_F(CritPaletteProgram, SelectWithTheWallTypeSelectsExactlyTheWalls) {
   EXPECT_GT(r.Int("marks changed pixels"), 0) << "the selected walls show their marks\n" << r.Describe();
   EXPECT_EQ(r.Int("deselected walls"), 0) << r.Describe();
   EXPECT_EQ(r.Int("deselected others"), 0) << r.Describe();
+}
+
+// ---- The list dialogs and the pen pop-up ----
+
+std::string gLibrary;
+
+// The selected entries as counts of doors and of anything else.
+void NoteDoorSel(const std::string& key) {
+  int64_t doors = 0, others = 0;
+  for (int32_t p = 1; p <= SelListCount(); ++p) {
+    SelItem e{};
+    if (!GetSelItem(p, &e) || e.kind == 0) continue;
+    if (KindToTypeCode(e.kind) == kDoorType) ++doors;
+    else ++others;
+  }
+  Finding(key + " doors", doors);
+  Finding(key + " others", others);
+}
+
+// The pen pop-up beside the pen field: the pens 1 to 255, showing the field's pen.
+int64_t PenPopupEntries() {
+  tb::WindowPtr w = FindPaletteWin(kPalette);
+  if (w == nullptr) return -1;
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  tb::Rect r{};
+  tb::GetDialogItem(w, 9, &type, &h, &r);
+  tb::MenuHandle m = h != nullptr ? tb::GetControlPopupMenuHandle(reinterpret_cast<tb::ControlHandle>(h)) : nullptr;
+  return m != nullptr ? tb::CountMItems(m) : -1;
+}
+
+void LayerSelected() {
+  NoteDoorSel("by layer");
+  Finding("pen pop-up entries", PenPopupEntries());
+  Finding("pen pop-up", ItemValue(9));
+  Finding("pen field", ItemText(8));
+  e2e::QuitByMenu();
+}
+
+void LayerChosen() {
+  Finding("layer box", ItemValue(16));
+  const FindCriteriaRec* c = FindCriteria();
+  char name[64] = {};
+  if (c != nullptr) GetAttrName(kAttrLayer, c->layer, name);
+  Finding("criteria layer name", name);
+  Finding("criteria layer on", c != nullptr ? c->layerOn : -1);
+  Finding("layer shown", ItemText(19));
+  // Walls and doors are on the layers their tools gave them; Select picks those on the chosen one.
+  int64_t onLayer = 0;
+  for (ElemTypeCode t : {kWallType, kDoorType}) {
+    for (int32_t i = 1; i <= GetElemCount(t, nullptr, false); ++i) {
+      const ElemHead* h = GetElemRec(t, i);
+      if (h->state > 0 && c != nullptr && h->layer == c->layer) ++onLayer;
+    }
+  }
+  Finding("elements on the chosen layer", onLayer);
+  if (!ClickItem(3)) return e2e::QuitByMenu();
+  Then(LayerSelected);
+}
+
+void NameDeselected() {
+  NoteDoorSel("name deselected");
+  // The name box off, and a layer picked from the layer list: its first row.
+  if (!ClickItem(26)) return e2e::QuitByMenu();
+  Then([] {
+    tb::AnswerModal(kLayerListDlg, {tb::ClickItemAt(3, 40, 8), tb::ClickItem(1)});
+    if (!ClickItem(17)) return e2e::QuitByMenu();
+    e2e::AfterModal(kLayerListDlg, 0, [] {
+      // Reading the palette into the criteria happens with the next menu update.
+      Then([] {
+        if (!ClickItem(2)) return e2e::QuitByMenu();  // Deselect (nothing selected): reads the palette
+        Then(LayerChosen);
+      });
+    });
+  });
+}
+
+void NameSelected() {
+  NoteDoorSel("by name");
+  if (!ClickItem(2)) return e2e::QuitByMenu();
+  Then(NameDeselected);
+}
+
+void NamePaletteOpen() {
+  Finding("name box before", ItemValue(26));
+  tb::AnswerModal(kNameListDlg, {tb::ClickItemAt(3, 40, 8), tb::ClickItem(1)});
+  if (!ClickItem(32)) return e2e::QuitByMenu();
+  e2e::AfterModal(kNameListDlg, 0, [] {
+    Then([] {
+      Finding("name", ItemText(30));
+      Finding("name box", ItemValue(26));
+      if (!ClickItem(3)) return e2e::QuitByMenu();
+      Then(NameSelected);
+    });
+  });
+}
+
+void PlaceDoor() {
+  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan(Coord{0, 0}) || !ClickPlan(Coord{5, 0})) return e2e::QuitByMenu();
+      Then([] {
+        if (!ClickTool(kDoorTool)) return e2e::QuitByMenu();
+        Then([] {
+          if (!ClickPlan(Coord{2.5, 0})) return e2e::QuitByMenu();
+          Then([] {
+            // The tool may ask for the side the door opens to.
+            if (LoopState().nesting > 1 && !ClickPlan(Coord{2.5, -1})) return e2e::QuitByMenu();
+            Then([] {
+              Finding("doors", e2e::CountLiveElems(kDoorType));
+              if (!ClickTool(kArrowTool)) return e2e::QuitByMenu();
+              Then([] {
+                if (!e2e::ScriptMenuChoice(kEditMenu, kCriteriaItem)) return e2e::QuitByMenu();
+                Then(NamePaletteOpen);
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+class CritPaletteLists : public e2e::ProgramTest {
+ protected:
+  void SetUp() override {
+    e2e::ProgramTest::SetUp();
+    char templ[] = "/tmp/mxcritlistXXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    gLibrary = templ;
+    for (const TestLibPart& part : TestLibraryParts()) {
+      std::filesystem::copy_file(TestLibraryPath() + "/" + part.fileName, gLibrary + "/" + part.fileName);
+    }
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(gLibrary);
+    e2e::ProgramTest::TearDown();
+  }
+};
+
+TEST_F(CritPaletteLists, NameAndLayerListsSetTheirCriteriaAndThePenPopUpShowsThePen) {
+  e2e::RunOptions options;
+  options.libraryFolders = {gLibrary};
+  const e2e::RunResult r = Run(PlaceDoor, options);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("doors"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("name box before"), 0) << r.Describe();
+  // The only name on the story is the door's part.
+  EXPECT_EQ(r.Get("name"), "Test Door") << r.Describe();
+  EXPECT_EQ(r.Int("name box"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("by name doors"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("by name others"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("name deselected doors"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("name deselected others"), 0) << r.Describe();
+  // The layer list's first row became the layer criterion, its name shown beside the button.
+  EXPECT_EQ(r.Int("layer box"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("criteria layer on"), 1) << r.Describe();
+  EXPECT_FALSE(r.Get("criteria layer name").empty()) << r.Describe();
+  EXPECT_EQ(r.Get("layer shown"), r.Get("criteria layer name")) << r.Describe();
+  EXPECT_GT(r.Int("elements on the chosen layer"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("by layer doors") + r.Int("by layer others"), r.Int("elements on the chosen layer"))
+      << r.Describe();
+  EXPECT_EQ(r.Int("pen pop-up entries"), 255) << r.Describe();
+  EXPECT_EQ(std::to_string(r.Int("pen pop-up")), r.Get("pen field")) << r.Describe();
+}
+
+// ---- Dimmed while a point input runs ----
+
+void WallDone() {
+  Finding("select dimmed after the wall", ItemDimmed(3));
+  Finding("deselect dimmed after the wall", ItemDimmed(2));
+  Finding("walls drawn", e2e::CountLiveElems(kWallType));
+  e2e::QuitByMenu();
+}
+
+void WallStarted() {
+  Finding("select dimmed while drawing", ItemDimmed(3));
+  Finding("deselect dimmed while drawing", ItemDimmed(2));
+  if (!ClickPlan({5, 0})) return e2e::QuitByMenu();
+  Then(WallDone);
+}
+
+void TypeBoxOn() {
+  Finding("select dimmed before drawing", ItemDimmed(3));
+  if (!ClickPlan({0, 0})) return e2e::QuitByMenu();
+  Then(WallStarted);
+}
+
+// The wall tool and its single-wall method first (the palette opens over the Info box).
+void OpenForInput() {
+  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!e2e::ScriptMenuChoice(kEditMenu, kCriteriaItem)) return e2e::QuitByMenu();
+      Then([] {
+        if (!ClickItem(35)) return e2e::QuitByMenu();
+        Then(TypeBoxOn);
+      });
+    });
+  });
+}
+
+TEST_F(CritPaletteProgram, SelectButtonsAreDimmedWhileAWallIsBeingDrawn) {
+  const e2e::RunResult r = Run(OpenForInput);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Int("select dimmed before drawing"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("select dimmed while drawing"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("deselect dimmed while drawing"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("walls drawn"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("select dimmed after the wall"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("deselect dimmed after the wall"), 0) << r.Describe();
 }
 
 }  // namespace

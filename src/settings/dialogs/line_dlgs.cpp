@@ -5,6 +5,7 @@
 
 #include "base/cursors.h"
 #include "dialogs/dialog_bracket.h"
+#include "dialogs/dialog_utils.h"
 #include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"
 #include "dialogs/number_fields.h"

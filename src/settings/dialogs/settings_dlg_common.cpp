@@ -30,7 +30,6 @@ namespace {
 constexpr int16_t kFloorPlanKind = 20;
 constexpr int16_t kSymbolWinKind = 21;
 constexpr int16_t kLibWinKind = 24;
-constexpr int16_t kMaxPen = 255;
 
 bool NoPalette() { return false; }
 int16_t FrontKind() { return DbWinKind(); }
@@ -75,21 +74,6 @@ tb::ControlHandle PopupControl(int16_t popup) {
   tb::GetDialogItem(d, popup, &type, &h, &r);
   if ((type & 0x7F) != tb::ctrlItem + tb::resCtrl) return nullptr;
   return reinterpret_cast<tb::ControlHandle>(h);
-}
-
-// The pen pop-ups share one menu: its items are the pens, made when it is first used.
-void FillPenMenu(tb::ControlHandle c) {
-  tb::MenuHandle m = tb::GetControlPopupMenuHandle(c);
-  if (m == nullptr) return;
-  for (int16_t n = tb::CountMItems(m); n < kMaxPen; n = tb::CountMItems(m)) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%d", n + 1);
-    tb::Str255 item;
-    tb::CopyCStringToPascal(text, item);
-    tb::AppendMenu(m, item);
-    if (tb::CountMItems(m) == n) return;  // no memory: the menu stays as it is
-  }
-  tb::SetControlMaximum(c, tb::CountMItems(m));
 }
 
 }  // namespace
@@ -243,13 +227,6 @@ void AppendStoryNumber(int16_t item) {
 
 uint16_t& SameMatOptions() { return ToolDefaults().choices.sameMatOptions; }
 uint8_t& SlopeUnit() { return ToolDefaults().choices.slopeUnit; }
-
-void SetPenItems(int16_t field, int16_t popup, int16_t pen) {
-  if (tb::ControlHandle c = PopupControl(popup); c != nullptr) FillPenMenu(c);
-  const int16_t shown = pen >= 1 && pen <= kMaxPen ? pen : 1;
-  SetDItemValue(field, false, shown);
-  LinkFieldToPopup(GetCurrDlgWin(), popup, shown);
-}
 
 int16_t GetPenPopup(int16_t popup) { return static_cast<int16_t>(GetDItemLong(popup)); }
 

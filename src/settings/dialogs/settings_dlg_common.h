@@ -85,9 +85,7 @@ void AppendStoryNumber(int16_t item);
 uint16_t& SameMatOptions();
 uint8_t& SlopeUnit();
 
-// The pen pop-ups: the field beside item-1 and the pop-up item, coupled; the pen pop-ups' menu holds
-// the pens 1 .. 255. The pen the pop-up shows.
-void SetPenItems(int16_t field, int16_t popup, int16_t pen);
+// The pen the pop-up shows (set up by SetPenItems of dialogs/dialog_utils.h).
 int16_t GetPenPopup(int16_t popup);
 // A pop-up's entry from a stored code, clamped to 1 .. the pop-up's item count.
 void SetPopupEntry(int16_t popup, int32_t entry);

@@ -6,6 +6,7 @@
 #include "base/platform_helpers.h"
 #include "base/string_lists.h"
 #include "dialogs/dialog_bracket.h"
+#include "dialogs/dialog_utils.h"
 #include "dialogs/dialog_context.h"
 #include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"

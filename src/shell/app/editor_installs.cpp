@@ -187,7 +187,7 @@ void InstallEditorHooks() {
   hooks.disposeSectionModel = DisposeSectionModel;
   hooks.refreshPlacedLibParts = RefreshPlacedLibPartData;
   hooks.libPartCount = GetLibPartCount;
-  hooks.libPartNameOffset = GetLibPartNameOffset;
+  hooks.libPartTitle = GetLibPartTitle;
   hooks.checkRoomStampPart = CheckRoomStampPart;
   hooks.memberName = [](int16_t memberId, char* out) { GetMemberName(MemberTable(), memberId, out); };
   hooks.settingSectSize = SettingSectSize;
