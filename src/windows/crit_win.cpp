@@ -7,11 +7,14 @@
 #include <string>
 
 #include "base/memory_blocks.h"
+#include "base/number_parsing.h"
+#include "base/number_texts.h"
 #include "dialogs/error_alerts.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/scrap.h"
+#include "platform/toolbox/text.h"
 #include "platform/toolbox/textedit.h"
 #include "windows/window_create.h"
 #include "windows/window_list.h"
@@ -73,6 +76,116 @@ void TEText(tb::TEHandle te, std::string* out) {
   out->assign(*(*te)->hText, static_cast<size_t>(std::max<int32_t>(n, 0)));
 }
 
+// ---- Scrolling: both text areas scroll by whole lines of the descriptor's line height; a bar's value
+// is the top line shown (from 1).
+
+constexpr int16_t kDescPage = 3;   // lines a page part of the descriptor bar scrolls
+constexpr int16_t kListPage = 6;   // the same for the component list
+constexpr int16_t kListShown = 6;  // component lines the list shows
+constexpr int32_t kMaxFieldText = 32000;
+
+int16_t LineHeightOf(tb::TEHandle te) {
+  return te != nullptr ? std::max<int16_t>(1, (*te)->lineHeight) : 1;
+}
+
+// Shows top line value of the text (clamped to the bar's range) and sets the bar to it.
+void ScrollToLine(tb::TEHandle te, tb::ControlHandle bar, int32_t value) {
+  if (te == nullptr || bar == nullptr) return;
+  const int16_t v = static_cast<int16_t>(std::clamp<int32_t>(value, tb::GetControlMinimum(bar), tb::GetControlMaximum(bar)));
+  const int16_t old = tb::GetControlValue(bar);
+  if (v == old) return;
+  tb::TEScroll(0, static_cast<int16_t>((old - v) * LineHeightOf(te)), te);
+  tb::SetControlValue(bar, v);
+}
+
+// A new maximum for a bar; the text scrolls back when its top line lies past it.
+void SetBarMax(tb::TEHandle te, tb::ControlHandle bar, int32_t max) {
+  if (bar == nullptr) return;
+  max = std::clamp<int32_t>(max, 1, 32767);
+  if (tb::GetControlValue(bar) > max) ScrollToLine(te, bar, max);
+  tb::SetControlMaximum(bar, static_cast<int16_t>(max));
+}
+
+// The descriptor bar's range: its lines less 2 (1 below 4 lines).
+void SetDescBar(CritEditRec* rec) {
+  const int32_t lines = rec->descTE != nullptr ? (*rec->descTE)->nLines : 0;
+  SetBarMax(rec->descTE, rec->descBar, lines < 4 ? 1 : lines - 2);
+}
+
+// The list bar's range: 1 for up to six components, else count less 5.
+void SetListBar(CritEditRec* rec) {
+  SetBarMax(rec->listTE, rec->listBar, rec->count <= kListShown ? 1 : rec->count - (kListShown - 1));
+}
+
+// The line (from 0) of a text offset.
+int32_t LineOfOffset(tb::TEHandle te, int32_t offset) {
+  const tb::TERec& t = **te;
+  int32_t line = 0;
+  while (line + 1 < t.nLines && t.lineStarts[line + 1] <= offset) ++line;
+  return line;
+}
+
+// After typing: the descriptor ends with a CR (typed at its end when missing, the selection kept),
+// its bar follows its length, and the view scrolls by whole lines so that the caret line is shown.
+void ScrollDescriptor(CritEditRec* rec) {
+  tb::TEHandle te = rec->descTE;
+  if (te == nullptr) return;
+  const int16_t len = (*te)->teLength;
+  if (len == 0 || (*(*te)->hText)[len - 1] != '\r') {
+    const int16_t a = (*te)->selStart, b = (*te)->selEnd;
+    tb::TESetSelect(len, len, te);
+    tb::TEKey('\r', te);
+    tb::TESetSelect(a, b, te);
+  }
+  SetDescBar(rec);
+  if (rec->descBar == nullptr) return;
+  const int32_t shown = std::max(1, ((*te)->viewRect.bottom - (*te)->viewRect.top) / LineHeightOf(te));
+  const int32_t caret = LineOfOffset(te, (*te)->selStart);
+  const int32_t top = tb::GetControlValue(rec->descBar) - 1;
+  if (caret < top) ScrollToLine(te, rec->descBar, caret + 1);
+  else if (caret >= top + shown) ScrollToLine(te, rec->descBar, caret - shown + 2);
+}
+
+tb::ControlHandle gTrackBar = nullptr;  // the bar whose arrows or page parts are held
+tb::TEHandle gTrackTE = nullptr;
+int16_t gTrackPage = 1;
+
+void CritBarAction(tb::ControlHandle bar, int16_t part) {
+  if (bar != gTrackBar) return;
+  const int16_t v = tb::GetControlValue(bar);
+  switch (part) {
+    case tb::inUpButton: ScrollToLine(gTrackTE, bar, v - 1); break;
+    case tb::inDownButton: ScrollToLine(gTrackTE, bar, v + 1); break;
+    case tb::inPageUp: ScrollToLine(gTrackTE, bar, v - gTrackPage); break;
+    case tb::inPageDown: ScrollToLine(gTrackTE, bar, v + gTrackPage); break;
+    default: break;
+  }
+}
+
+// A click on one of the two bars: the thumb scrolls to where it is let go, the arrows by a line and
+// the page parts by a page while the button is held. False when the click is not on a bar.
+bool ClickCritBar(CritEditRec* rec, tb::WindowPtr w, tb::Point local) {
+  tb::ControlHandle bar = nullptr;
+  const int16_t part = tb::FindControl(local, w, &bar);
+  if (bar == nullptr || (bar != rec->descBar && bar != rec->listBar)) return false;
+  tb::TEHandle te = bar == rec->descBar ? rec->descTE : rec->listTE;
+  if (part == tb::inThumb) {
+    const int16_t old = tb::GetControlValue(bar);
+    tb::TrackControl(bar, local, nullptr);
+    const int16_t now = tb::GetControlValue(bar);
+    tb::SetControlValue(bar, old);
+    ScrollToLine(te, bar, now);
+  } else if (part >= tb::inUpButton && part <= tb::inPageDown) {
+    gTrackBar = bar;
+    gTrackTE = te;
+    gTrackPage = bar == rec->descBar ? kDescPage : kListPage;
+    tb::TrackControl(bar, local, CritBarAction);
+    gTrackBar = nullptr;
+    gTrackTE = nullptr;
+  }
+  return true;
+}
+
 const ListComponent* Comps(const CritEditRec* rec) {
   return rec->components != nullptr ? reinterpret_cast<const ListComponent*>(*rec->components) : nullptr;
 }
@@ -86,6 +199,9 @@ void FillList(CritEditRec* rec) {
     s += '\r';
   }
   tb::TESetText(s.data(), static_cast<int32_t>(s.size()), rec->listTE);
+  // The new text starts at its top line.
+  if (rec->listBar != nullptr) tb::SetControlValue(rec->listBar, 1);
+  SetListBar(rec);
 }
 
 void Redraw(tb::WindowPtr w) {
@@ -129,6 +245,8 @@ void LoadCritEntry(tb::WindowPtr w, CritEditRec* rec) {
   if (!desc.empty()) desc += '\r';
   tb::TESetText(desc.data(), static_cast<int32_t>(desc.size()), rec->descTE);
   tb::TESetSelect(0, 0, rec->descTE);
+  if (rec->descBar != nullptr) tb::SetControlValue(rec->descBar, 1);
+  SetDescBar(rec);
   FillList(rec);
   ClearFields(w);
   rec->code = rec->defaultCode;
@@ -245,6 +363,9 @@ void ComponentCommand(tb::WindowPtr w, CritEditRec* rec, int16_t item) {
     return;
   }
   FillList(rec);
+  // An added line is shown: the list scrolls to its end when it has more lines than fit.
+  if (item == 6) ScrollToLine(rec->listTE, rec->listBar, rec->count - (kListShown - 1));
+  else if (select > 0 && rec->listBar != nullptr) ScrollToLine(rec->listTE, rec->listBar, select - (kListShown - 1));
   SelectComponent(w, rec, select);
   SetWinChanged(w, true);
   Redraw(w);
@@ -317,6 +438,30 @@ void CopyEntry(tb::WindowPtr w, CritEditRec* rec) {
   LoadCritEntry(w, rec);
 }
 
+constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kTab = 9;
+
+// The characters the quantity field takes: digits, the decimal character, signs.
+bool QuantityChar(uint8_t key) {
+  int16_t decimal = '.';
+  GetDecimalChar(&decimal);
+  return (key >= '0' && key <= '9') || key == static_cast<uint8_t>(decimal & 0xFF) || key == '-' || key == '+';
+}
+
+// A quantity text: empty (being typed) or a number.
+bool ReadsAsQuantity(const std::string& text) {
+  if (text.empty()) return true;
+  double v = 0;
+  return StrToNum(text.c_str(), &v, true, true);
+}
+
+bool IsMultiLineText(const char* text, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) {
+    if (text[i] == '\t' || text[i] == '\n' || text[i] == '\r') return true;
+  }
+  return false;
+}
+
 int32_t ReadNumber(const std::string& s, bool* ok) {
   char* end = nullptr;
   const long v = std::strtol(s.c_str(), &end, 10);
@@ -360,6 +505,20 @@ bool SetupCritWin(tb::WindowPtr w, CritEditRec* rec, int16_t tool, int16_t volum
   rec->descTE = tb::TENew(&d, &d);
   rec->listTE = tb::TENew(&l, &l);
   if (rec->descTE == nullptr || rec->listTE == nullptr) return false;
+  for (int16_t item : {35, 36}) {
+    int16_t type = 0;
+    tb::Handle h = nullptr;
+    tb::Rect r{};
+    tb::GetDialogItem(w, item, &type, &h, &r);
+    tb::ControlHandle bar = (type & 0x7F) == tb::ctrlItem + tb::resCtrl ? reinterpret_cast<tb::ControlHandle>(h) : nullptr;
+    if (bar != nullptr) {
+      tb::SetControlMinimum(bar, 1);
+      tb::SetControlMaximum(bar, 1);
+      tb::SetControlValue(bar, 1);
+    }
+    (item == 35 ? rec->descBar : rec->listBar) = bar;
+    (item == 35 ? rec->descBarRect : rec->listBarRect) = r;
+  }
   rec->mode = 1;
   rec->pen = 1;
   rec->fill = 1;
@@ -493,15 +652,48 @@ void CritWinKey(const tb::EventRecord& event, uint8_t key) {
   tb::SetPort(gWin);
   if (gRec->descFocus != 0) {
     tb::TEKey(key, gRec->descTE);
+    ScrollDescriptor(gRec);
     SetWinChanged(gWin, true);
     return;
   }
   // The fields: the dialog's edit field takes the key; the pen and fill numbers must stay valid.
   const int16_t fillItem = FillItem(gRec->tool);
   std::string before[2] = {ItemText(gWin, 30), ItemText(gWin, fillItem)};
+  const int16_t field = static_cast<int16_t>(reinterpret_cast<tb::DialogRecord*>(gWin)->editField + 1);
+  const bool editKey = key == kBackspace || key == kTab || key < 0x20 || key == 0x7F;
+  if (field == 30 && !(key >= '0' && key <= '9') && key != kBackspace && key != kTab) {
+    tb::SysBeep(3);
+    return;
+  }
+  const std::string fieldBefore = field >= 10 && field <= 12 ? ItemText(gWin, field) : std::string();
+  if (field >= 10 && field <= 12 && !editKey) {
+    if (field == 11 && !QuantityChar(key)) {
+      tb::SysBeep(3);
+      return;
+    }
+    // The text must stay inside the field: its width without the selection plus the key's.
+    tb::TEHandle te = reinterpret_cast<tb::DialogRecord*>(gWin)->textH;
+    int32_t selected = 0;
+    if (te != nullptr) selected = std::max(0, (*te)->selEnd - (*te)->selStart);
+    std::string kept = fieldBefore;
+    if (te != nullptr && selected > 0 && (*te)->selEnd <= static_cast<int16_t>(kept.size())) {
+      kept.erase(static_cast<size_t>((*te)->selStart), static_cast<size_t>(selected));
+    }
+    const int16_t width = static_cast<int16_t>(gRec->nameRect.right - gRec->nameRect.left);
+    if (tb::TextWidth(kept.data(), 0, static_cast<int16_t>(kept.size())) + tb::CharWidth(key) > width) {
+      tb::SysBeep(3);
+      return;
+    }
+  }
   tb::DialogPtr d = nullptr;
   int16_t item = 0;
   tb::DialogSelect(&event, &d, &item);
+  if (item == 11 && !ReadsAsQuantity(ItemText(gWin, 11))) {
+    SetItemText(gWin, 11, fieldBefore);
+    tb::SelectDialogItemText(gWin, 11, static_cast<int16_t>(fieldBefore.size()), static_cast<int16_t>(fieldBefore.size()));
+    tb::SysBeep(3);
+    return;
+  }
   if (item == 30 || item == fillItem) {
     bool ok = false;
     const int32_t v = ReadNumber(ItemText(gWin, item), &ok);
@@ -529,6 +721,7 @@ bool CritWinClick(const tb::EventRecord& event, bool shift) {
   tb::SetPort(gWin);
   tb::Point local = event.where;
   tb::GlobalToLocal(&local);
+  if (ClickCritBar(gRec, gWin, local)) return false;
   if (tb::PtInRect(local, &gRec->descRect)) {
     if (gRec->descFocus == 0) {
       gRec->descFocus = 1;
@@ -539,7 +732,8 @@ bool CritWinClick(const tb::EventRecord& event, bool shift) {
   }
   if (tb::PtInRect(local, &gRec->listRect)) {
     const int16_t height = std::max<int16_t>(1, (*gRec->listTE)->lineHeight);
-    const int16_t line = static_cast<int16_t>(1 + (local.v - gRec->listRect.top - 4) / height);
+    const int16_t top = gRec->listBar != nullptr ? tb::GetControlValue(gRec->listBar) : 1;
+    const int16_t line = static_cast<int16_t>(top + (local.v - gRec->listRect.top - 4) / height);
     // A click below the last line keeps the selection.
     if (line >= 1 && line <= gRec->count) SelectComponent(gWin, gRec, line);
     return false;
@@ -592,13 +786,55 @@ void PasteIntoCritWin() {
     int32_t offset = 0;
     const int32_t n = scrap != nullptr ? tb::GetScrap(scrap, tb::FourCC("TEXT"), &offset) : -1;
     const int32_t sel = (*gRec->descTE)->selEnd - (*gRec->descTE)->selStart;
-    if (n < 0 || n + (*gRec->descTE)->teLength - sel > 32000) tb::SysBeep(1);
-    else tb::TEInsert(*scrap, n, gRec->descTE);
+    if (n < 0 || n + (*gRec->descTE)->teLength - sel > kMaxFieldText) {
+      tb::SysBeep(1);
+    } else {
+      tb::TEDelete(gRec->descTE);
+      tb::TEInsert(*scrap, n, gRec->descTE);
+      ScrollDescriptor(gRec);
+      SetWinChanged(gWin, true);
+    }
     if (scrap != nullptr) DisposeHdl(scrap);
-    SetWinChanged(gWin, true);
+    return;
+  }
+  // Into a field: the pen field takes no paste; the others only one line of text that keeps the
+  // field within its size (and the quantity field a number).
+  const int16_t field = static_cast<int16_t>(reinterpret_cast<tb::DialogRecord*>(gWin)->editField + 1);
+  if (field < 10 || field > 12) {
+    if (field != 30) tb::DialogPaste(gWin);
+    return;
+  }
+  tb::Handle scrap = NewHdl(0);
+  int32_t offset = 0;
+  const int32_t n = scrap != nullptr ? tb::GetScrap(scrap, tb::FourCC("TEXT"), &offset) : -1;
+  tb::TEHandle te = reinterpret_cast<tb::DialogRecord*>(gWin)->textH;
+  const std::string before = ItemText(gWin, field);
+  const int32_t sel = te != nullptr ? std::max(0, (*te)->selEnd - (*te)->selStart) : 0;
+  const bool refused = n < 0 || static_cast<int32_t>(before.size()) + n - sel > kMaxFieldText ||
+                       IsMultiLineText(*scrap, n);
+  if (scrap != nullptr) DisposeHdl(scrap);
+  if (refused) {
+    tb::SysBeep(1);
     return;
   }
   tb::DialogPaste(gWin);
+  std::string after = ItemText(gWin, field);
+  if (field == 11 && !ReadsAsQuantity(after)) {
+    SetItemText(gWin, field, before);
+    tb::SysBeep(1);
+    return;
+  }
+  const size_t cr = after.find_first_of("\r\n");
+  if (cr != std::string::npos) {
+    after.resize(cr);
+    SetItemText(gWin, field, after);
+    tb::SysBeep(1);
+  }
+  if (gRec->editsPending != 0) {
+    gRec->editsPending = 0;
+    Enable(gWin, 6, true);
+    Enable(gWin, 7, gRec->selected != 0);
+  }
 }
 
 bool SaveCritWin(tb::WindowPtr window) {
