@@ -636,6 +636,8 @@ bool ScriptMenuChoice(int16_t menuId, int16_t item) {
   tb::Rect title{};
   if (!tb::GetMenuTitleRect(menuId, &title)) return false;
   tb::MenuHandle menu = GetSlotMenu(MenuSlotOf(menuId));
+  // Menus outside the program's numbering of slots (the text windows' Edit menu 230) by their id.
+  if (menu == nullptr) menu = tb::GetMenuHandle(menuId);
   tb::Rect itemRect{};
   if (menu == nullptr || !tb::GetPopUpItemRect(menu, 3, static_cast<int16_t>(title.left + 3), 0, item, &itemRect)) {
     return false;
