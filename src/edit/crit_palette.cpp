@@ -88,6 +88,7 @@ void FollowPen(int16_t item) {
 void AskLayer(tb::WindowPtr palette) {
   if (OpenDlg(kLayerListDlg, kPlaceStored) == nullptr) {
     CloseDlg();
+    SelectDlgOfWin(palette);
     tb::SysBeep(1);
     return;
   }

@@ -1,14 +1,16 @@
 // The selection criteria palette (modeless palette dialog 1301): the user turns criteria on (element
-// type, pen, line type, fill, material, font, elevation, name, element ID, layer), and Select or
+// type, pen, line type, fill, material, layer, elevation, name, element ID, font), and Select or
 // Deselect runs find and select with them (edit/select_criteria.h). The palette edits the system's
 // find criteria record, which it keeps across openings.
 //
 // Which item sets which field (check box, then the items that give its value; editing a value item
 // checks its box):
-//   35 / 36 type pop-up -> typeOn, tool     6 / 8 -> penOn, pen          10 / 11 -> lineTypeOn, lineType
-//   12 / 13 -> fillOn, fill (43 its name)   14 / 15 -> materialOn, material
-//   16 / 17 -> fontOn, font (19 its name)   18 / 21, 23, 25 -> elevOn, elevCmp, elev
-//   26 / 28, 30 -> nameMode, namePattern    27 / 29, 31 -> idMode, idPattern     33 / 34 -> layerOn, layer
+//   35 / 36 type pop-up -> typeOn, tool     6 / 8, 9 pen field and pop-up -> penOn, pen
+//   10 / 11 -> lineTypeOn, lineType         12 / 13 -> fillOn, fill (43 its name)
+//   14 / 15 -> materialOn, material         16 / 17 layer list (1305) -> layerOn, layer (19 its name)
+//   18 / 21, 23, 25 -> elevOn, elevCmp, elev
+//   26 / 28, 30 -> nameMode, namePattern (32 the name list, 1306)
+//   27 / 29, 31 -> idMode, idPattern        33 / 34 -> fontOn, font
 // Item 23 shows the elevation above the current story, 25 the absolute one; 22 names the current
 // story; 39 counts the selection; 5 (only with the marquee tool and a marquee drawn) keeps the search
 // inside the marquee; 3 selects and 2 deselects.

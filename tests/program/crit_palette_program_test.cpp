@@ -27,8 +27,6 @@
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/quickdraw.h"
 #include "program/program_rig.h"
-#include "shell/main_loop.h"
-#include "support/test_library.h"
 #include "windows/palettes.h"
 
 namespace crit_palette_program_test {
@@ -319,29 +317,12 @@ void NamePaletteOpen() {
 }
 
 void PlaceDoor() {
-  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
-  Then([] {
-    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+  e2e::PlaceOpeningInWall(kDoorTool, [] {
+    Finding("doors", e2e::CountLiveElems(kDoorType));
+    if (!ClickTool(kArrowTool)) return e2e::QuitByMenu();
     Then([] {
-      if (!ClickPlan(Coord{0, 0}) || !ClickPlan(Coord{5, 0})) return e2e::QuitByMenu();
-      Then([] {
-        if (!ClickTool(kDoorTool)) return e2e::QuitByMenu();
-        Then([] {
-          if (!ClickPlan(Coord{2.5, 0})) return e2e::QuitByMenu();
-          Then([] {
-            // The tool may ask for the side the door opens to.
-            if (LoopState().nesting > 1 && !ClickPlan(Coord{2.5, -1})) return e2e::QuitByMenu();
-            Then([] {
-              Finding("doors", e2e::CountLiveElems(kDoorType));
-              if (!ClickTool(kArrowTool)) return e2e::QuitByMenu();
-              Then([] {
-                if (!e2e::ScriptMenuChoice(kEditMenu, kCriteriaItem)) return e2e::QuitByMenu();
-                Then(NamePaletteOpen);
-              });
-            });
-          });
-        });
-      });
+      if (!e2e::ScriptMenuChoice(kEditMenu, kCriteriaItem)) return e2e::QuitByMenu();
+      Then(NamePaletteOpen);
     });
   });
 }
@@ -350,12 +331,8 @@ class CritPaletteLists : public e2e::ProgramTest {
  protected:
   void SetUp() override {
     e2e::ProgramTest::SetUp();
-    char templ[] = "/tmp/mxcritlistXXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    gLibrary = templ;
-    for (const TestLibPart& part : TestLibraryParts()) {
-      std::filesystem::copy_file(TestLibraryPath() + "/" + part.fileName, gLibrary + "/" + part.fileName);
-    }
+    gLibrary = e2e::CopyTestLibrary("mxcritlist");
+    ASSERT_FALSE(gLibrary.empty());
   }
   void TearDown() override {
     std::filesystem::remove_all(gLibrary);

@@ -19,8 +19,6 @@
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/memory.h"
 #include "program/program_rig.h"
-#include "shell/main_loop.h"
-#include "support/test_library.h"
 #include "windows/text_win_doc.h"
 #include "windows/window_list.h"
 
@@ -28,14 +26,10 @@ namespace lib_reload_program_test {
 
 namespace {
 
-using e2e::ClickPlan;
-using e2e::ClickTool;
 using e2e::Finding;
 using e2e::Then;
 
-constexpr int16_t kWallTool = 3;
 constexpr int16_t kDoorTool = 6;
-constexpr int16_t kWallMethodRef = 1121;
 constexpr int16_t kFileMenu = 129;
 constexpr int16_t kReloadItem = 12;
 constexpr int16_t kMissingReportWin = 41;
@@ -97,27 +91,10 @@ void GoneAndReloaded() {
 
 // A wall from (0, 0) to (5, 0) and a door in it at (2.5, 0); its part file then renamed.
 void PlaceDoorAndLoseItsFile() {
-  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
-  Then([] {
-    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
-    Then([] {
-      if (!ClickPlan(Coord{0, 0}) || !ClickPlan(Coord{5, 0})) return e2e::QuitByMenu();
-      Then([] {
-        if (!ClickTool(kDoorTool)) return e2e::QuitByMenu();
-        Then([] {
-          if (!ClickPlan(Coord{2.5, 0})) return e2e::QuitByMenu();
-          Then([] {
-            // The tool may ask for the side the door opens to.
-            if (LoopState().nesting > 1 && !ClickPlan(Coord{2.5, -1})) return e2e::QuitByMenu();
-            Then([] {
-              NoteDoor("placed");
-              std::rename((gLibrary + "/Test Door.mpd").c_str(), (gLibrary + "/Test Door.old").c_str());
-              Reload(GoneAndReloaded, 0);
-            });
-          });
-        });
-      });
-    });
+  e2e::PlaceOpeningInWall(kDoorTool, [] {
+    NoteDoor("placed");
+    std::rename((gLibrary + "/Test Door.mpd").c_str(), (gLibrary + "/Test Door.old").c_str());
+    Reload(GoneAndReloaded, 0);
   });
 }
 
@@ -125,12 +102,8 @@ class LibReloadProgram : public e2e::ProgramTest {
  protected:
   void SetUp() override {
     e2e::ProgramTest::SetUp();
-    char templ[] = "/tmp/mxreloadXXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    gLibrary = templ;
-    for (const TestLibPart& part : TestLibraryParts()) {
-      std::filesystem::copy_file(TestLibraryPath() + "/" + part.fileName, gLibrary + "/" + part.fileName);
-    }
+    gLibrary = e2e::CopyTestLibrary("mxreload");
+    ASSERT_FALSE(gLibrary.empty());
   }
   void TearDown() override {
     std::filesystem::remove_all(gLibrary);

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -35,6 +36,7 @@
 #include "shell/menu_bar.h"
 #include "shell/app/prefs_file.h"
 #include "shell/app/program_entry.h"
+#include "support/test_library.h"
 #include "support/test_output.h"
 #include "windows/info_box.h"
 #include "windows/palettes.h"
@@ -776,6 +778,42 @@ int32_t FirstLiveElem(ElemTypeCode type) {
     if (h != nullptr && h->state > 0) return i;
   }
   return 0;
+}
+
+void PlaceOpeningInWall(int16_t openingTool, std::function<void()> next) {
+  static std::function<void()> gNext;
+  static int16_t gTool = 0;
+  gNext = std::move(next);
+  gTool = openingTool;
+  constexpr int16_t kWallTool = 3;
+  constexpr int16_t kWallMethodRef = 1121;
+  if (!ClickTool(kWallTool)) return QuitByMenu();
+  Then([] {
+    if (!ClickInfoBoxChoice(kWallMethodRef, 1)) return QuitByMenu();
+    Then([] {
+      if (!ClickPlan(Coord{0, 0}) || !ClickPlan(Coord{5, 0})) return QuitByMenu();
+      Then([] {
+        if (!ClickTool(gTool)) return QuitByMenu();
+        Then([] {
+          if (!ClickPlan(Coord{2.5, 0})) return QuitByMenu();
+          Then([] {
+            // The tool may ask for the side the opening opens to.
+            if (LoopState().nesting > 1 && !ClickPlan(Coord{2.5, -1})) return QuitByMenu();
+            Then([] { gNext(); });
+          });
+        });
+      });
+    });
+  });
+}
+
+std::string CopyTestLibrary(const std::string& prefix) {
+  std::string templ = "/tmp/" + prefix + "XXXXXX";
+  if (mkdtemp(templ.data()) == nullptr) return "";
+  for (const TestLibPart& part : TestLibraryParts()) {
+    std::filesystem::copy_file(TestLibraryPath() + "/" + part.fileName, templ + "/" + part.fileName);
+  }
+  return templ;
 }
 
 }  // namespace e2e

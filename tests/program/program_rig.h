@@ -160,4 +160,12 @@ int32_t CountLiveElems(ElemTypeCode type);
 // The first live element's index of the type, 0 when none.
 int32_t FirstLiveElem(ElemTypeCode type);
 
+// Common scenes. A wall from (0, 0) to (5, 0) by the single-wall method, and an opening of tool
+// openingTool (5 windows, 6 doors) placed in it at (2.5, 0), opening to the side below; then next
+// runs as a step. Quits when a click misses.
+void PlaceOpeningInWall(int16_t openingTool, std::function<void()> next);
+// A copy of the test library's part files in a new folder under /tmp (prefix names it); the caller
+// removes it. Empty when the folder cannot be made.
+std::string CopyTestLibrary(const std::string& prefix);
+
 }  // namespace e2e

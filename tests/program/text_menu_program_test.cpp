@@ -14,8 +14,6 @@
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/menus.h"
 #include "program/program_rig.h"
-#include "shell/main_loop.h"
-#include "support/test_library.h"
 #include "windows/window_list.h"
 #include "windows/window_menu.h"
 
@@ -23,14 +21,10 @@ namespace text_menu_program_test {
 
 namespace {
 
-using e2e::ClickPlan;
-using e2e::ClickTool;
 using e2e::Finding;
 using e2e::Then;
 
-constexpr int16_t kWallTool = 3;
 constexpr int16_t kDoorTool = 6;
-constexpr int16_t kWallMethodRef = 1121;
 constexpr int16_t kFileMenu = 129;
 constexpr int16_t kReloadItem = 12;
 constexpr int16_t kLibListPanel = 170;
@@ -117,27 +111,10 @@ void Reload() {
 }
 
 void PlaceDoorAndLoseItsFile() {
-  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
-  Then([] {
-    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
-    Then([] {
-      if (!ClickPlan(Coord{0, 0}) || !ClickPlan(Coord{5, 0})) return e2e::QuitByMenu();
-      Then([] {
-        if (!ClickTool(kDoorTool)) return e2e::QuitByMenu();
-        Then([] {
-          if (!ClickPlan(Coord{2.5, 0})) return e2e::QuitByMenu();
-          Then([] {
-            // The tool may ask for the side the door opens to.
-            if (LoopState().nesting > 1 && !ClickPlan(Coord{2.5, -1})) return e2e::QuitByMenu();
-            Then([] {
-              Finding("doors", e2e::CountLiveElems(kDoorType));
-              std::rename((gLibrary + "/Test Door.mpd").c_str(), (gLibrary + "/Test Door.old").c_str());
-              Reload();
-            });
-          });
-        });
-      });
-    });
+  e2e::PlaceOpeningInWall(kDoorTool, [] {
+    Finding("doors", e2e::CountLiveElems(kDoorType));
+    std::rename((gLibrary + "/Test Door.mpd").c_str(), (gLibrary + "/Test Door.old").c_str());
+    Reload();
   });
 }
 
@@ -145,12 +122,8 @@ class TextMenuProgram : public e2e::ProgramTest {
  protected:
   void SetUp() override {
     e2e::ProgramTest::SetUp();
-    char templ[] = "/tmp/mxtextmenuXXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    gLibrary = templ;
-    for (const TestLibPart& part : TestLibraryParts()) {
-      std::filesystem::copy_file(TestLibraryPath() + "/" + part.fileName, gLibrary + "/" + part.fileName);
-    }
+    gLibrary = e2e::CopyTestLibrary("mxtextmenu");
+    ASSERT_FALSE(gLibrary.empty());
   }
   void TearDown() override {
     std::filesystem::remove_all(gLibrary);
