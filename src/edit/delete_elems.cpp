@@ -134,7 +134,8 @@ void NoteLastChanged(int16_t kind, int32_t newInd) {
   LastChangedItem().item.index = newInd;
 }
 
-// A copy of a Note for a new owner; its index, 0 when none could be made.
+}  // namespace
+
 int32_t CopyNote(int32_t note, int32_t owner, uint8_t ownerKind) {
   if (!InTable(kNoteType, note)) return 0;
   Note copy;
@@ -146,6 +147,8 @@ int32_t CopyNote(int32_t note, int32_t owner, uint8_t ownerKind) {
   PutNoteRec(ind, &copy);
   return ind;
 }
+
+namespace {
 
 // The camera set of a camera, when it lies in the table.
 int32_t CamSetOf(int32_t camera) {
@@ -350,7 +353,8 @@ void ReplaceByCopy(ElemTypeCode type, int16_t code, int16_t itemKind, int32_t ol
   ImmediateMode() = 0;
 }
 
-// A new record index and a new POLY index; false (abort flag raised) when either cannot be had.
+}  // namespace
+
 bool NewCopySlots(ElemTypeCode type, int32_t* newInd, int32_t* newMemo) {
   *newInd = NewElemIndOfType(type);
   *newMemo = *newInd != 0 ? NewPolyMemoInd() : 0;
@@ -361,7 +365,15 @@ bool NewCopySlots(ElemTypeCode type, int32_t* newInd, int32_t* newMemo) {
   return true;
 }
 
-}  // namespace
+void ReplacePolyElemByCopy(ElemTypeCode type, int32_t oldInd, int32_t newInd) {
+  switch (type) {
+    case kCeilType: ReplaceByCopy(kCeilType, kCeilChange, 11, oldInd, newInd, RmveCeil); break;
+    case kNewRoofType: ReplaceByCopy(kNewRoofType, kNewRoofChange, 15, oldInd, newInd, RmveNewRoof); break;
+    case kHatchType: ReplaceByCopy(kHatchType, kHatchChange, 22, oldInd, newInd, RmveHatch); break;
+    case kRoomType: ReplaceByCopy(kRoomType, kRoomChange, 47, oldInd, newInd, [](int32_t i) { RmveRoom(i); }); break;
+    default: break;
+  }
+}
 
 void DelCeilContour(int32_t ind, int32_t vertex) {
   if (!IsLive(kCeilType, ind)) return;

@@ -56,6 +56,14 @@ void UpdCamSetRange(int32_t camera, bool deleting);
 void DelSectionSelInPlan();
 // Hides the edge of an old-kind roof between two of its points (appended to its hidden edges).
 void HideOldRoofEdge(int32_t roof, int16_t pointA, int16_t pointB);
+// Replacing a slab, roof, fill or room by a changed copy (the contour deletion and the contour
+// transform): a new record index and a new POLY index, false (abort flag raised) when either cannot
+// be had; and the tail once the copy is stored under newInd: the old element is removed undoably,
+// the copy is mapped, logged and drawn.
+bool NewCopySlots(ElemTypeCode type, int32_t* newInd, int32_t* newMemo);
+void ReplacePolyElemByCopy(ElemTypeCode type, int32_t oldInd, int32_t newInd);
+// A copy of a Note for a new owner; its index, 0 when none could be made.
+int32_t CopyNote(int32_t note, int32_t owner, uint8_t ownerKind);
 void DelCeilContour(int32_t ind, int32_t vertex);
 void DelNewRoofContour(int32_t ind, int32_t vertex);
 void DelHatchContour(int32_t ind, int32_t vertex);

@@ -39,7 +39,8 @@ struct EditDimProcs {
   void (*setDimSelFlags)();
   void (*moveSelectedDims)();
   void (*copySelectedDims)(int32_t dimCount, int32_t levDimCount, int32_t angDimCount, int32_t radDimCount);
-  // A room's quantities recomputed into its record copy and parameter list (a room piece of a cut).
+  // A room's wall surfaces and quantities computed again after its polygon changed (into the record
+  // copy and its parameter list: a room piece of a cut, a room whose contour moved).
   bool (*calcRoomWallSurf)(Room* room) = nullptr;
 };
 void SetEditDimProcs(const EditDimProcs& procs);

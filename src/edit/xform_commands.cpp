@@ -9,28 +9,39 @@
 #include "base/cursors.h"
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
+#include "base/screen_mapping.h"
 #include "base/story_lookups.h"
+#include "base/text_measure.h"
 #include "base/tools_typesets.h"
 #include "database/edit_rights.h"
 #include "database/groups.h"
+#include "database/heap_blocks.h"
+#include "database/record_layouts.h"
 #include "database/selection.h"
 #include "database/undo_log.h"
+#include "database/window_services.h"
 #include "edit/resize_grip.h"
 #include "edit/select_criteria.h"
 #include "edit/xform_sel_tests.h"
 #include "edit/xform_selection.h"
 #include "geom/angles_arcs.h"
 #include "geom/elem_edges.h"
+#include "geom/elem_ref_points.h"
 #include "geom/geom_tolerances.h"
 #include "geom/wall_geometry.h"
 #include "platform/toolbox/menus.h"
+#include "platform/toolbox/quickdraw.h"
 #include "shell/point_input.h"
 #include "tools/input_feedback.h"
-#include "tools/rubber_band.h"
+#include "tools/loop_tools.h"
 #include "tools/marquee_services.h"
+#include "tools/rubber_band.h"
+#include "walls/wall_conv_corners.h"
 #include "windows/extent_services.h"
 #include "windows/input_stack.h"
 #include "windows/prompt_stack.h"
+#include "windows/window_list.h"
+#include "windows/window_updates.h"
 
 namespace {
 
@@ -39,7 +50,6 @@ constexpr int16_t kPromptList = 522;
 constexpr int16_t kXformTool = 24;
 
 MultiplySettings gMultiply;
-bool gInPlace = true;
 Coord gStartPt{};
 int16_t gSavedTool = 0;
 bool gInputPushed = false;
@@ -94,6 +104,7 @@ void AppendBox(std::vector<Coord>* pts, const Box& b) {
 bool EmptyBox(const Box& b) { return b.xMin > b.xMax || b.yMin > b.yMax; }
 
 bool gFeedbackSet = false;
+bool gFeedbackArc = false;  // the outline is an arc: centre, begin, end
 
 }  // namespace
 
@@ -133,15 +144,209 @@ bool SetSelBoxFeedback(int16_t op) {
   }
   PutCoordBuf(static_cast<int32_t>(pts.size()), pts.data());
   gFeedbackSet = true;
+  gFeedbackArc = false;
   return true;
+}
+
+namespace {
+
+template <class T>
+const T* LiveRec(ElemTypeCode type, int32_t ind) {
+  if (ind < 1 || ind > CountOf(type)) return nullptr;
+  const ElemHead* h = GetElemRec(type, ind);
+  return h != nullptr && h->state > 0 ? reinterpret_cast<const T*>(h) : nullptr;
+}
+
+void AppendRing(std::vector<Coord>* pts, const Coord* c, int32_t n) {
+  for (int32_t k = 0; k < n; ++k) pts->push_back(c[k]);
+  pts->push_back(c[0]);
+  pts->push_back(Coord{kOutlineBreak, kOutlineBreak});
+}
+
+// The polygon's contours (only the one that holds vertex when vertex > 0), each closed by its own
+// last point, a separator after each.
+void AppendPolyOutline(std::vector<Coord>* pts, int32_t poly, int32_t vertex) {
+  std::vector<Coord> coords;
+  std::vector<int32_t> ends;
+  std::vector<PolyArc> arcs;
+  if (poly <= 0 || !ReadPolyMemo(poly, &coords, &ends, &arcs) || ends.empty()) return;
+  const int32_t n = static_cast<int32_t>(coords.size()) - 1;
+  const int32_t only = vertex > 0 ? GetPolyContourOfVertex(poly, vertex) : 0;
+  for (size_t c = 1; c < ends.size(); ++c) {
+    if (only > 0 && static_cast<int32_t>(c) != only) continue;
+    const int32_t from = ends[c - 1] + 1, to = ends[c];
+    if (from < 1 || to > n || to < from) return;
+    for (int32_t k = from; k <= to; ++k) pts->push_back(coords[static_cast<size_t>(k)]);
+    pts->push_back(Coord{kOutlineBreak, kOutlineBreak});
+  }
+}
+
+// The polygon sub-record of the element of a polygon item kind.
+const PolySubRec* PolyOfItem(const SelItem& it) {
+  switch (it.kind) {
+    case 11:
+    case 12:
+      if (const Ceil* r = LiveRec<Ceil>(kCeilType, it.index)) return &r->poly;
+      return nullptr;
+    case 15:
+    case 16:
+    case 17:
+      if (const NewRoof* r = LiveRec<NewRoof>(kNewRoofType, it.index)) return &r->poly;
+      return nullptr;
+    case 18:
+    case 33:
+    case 47:
+      if (const Room* r = LiveRec<Room>(kRoomType, it.index)) return &r->poly;
+      return nullptr;
+    case 22:
+    case 23:
+      if (const Hatch* r = LiveRec<Hatch>(kHatchType, it.index)) return &r->poly;
+      return nullptr;
+    default: return nullptr;
+  }
+}
+
+// The outline of one selection item by its kind (empty when the kind has none of its own).
+std::vector<Coord> ItemOutline(const SelItem& it, int16_t op, bool* arc) {
+  std::vector<Coord> pts;
+  *arc = false;
+  switch (it.kind) {
+    case 1:
+    case 2:
+    case 3: {
+      Coord c[5];
+      if (CalcWallCorners4(it.index, c)) AppendRing(&pts, c + 1, 4);
+      break;
+    }
+    case 4:
+    case 5:
+    case 7:
+    case 8: {
+      // The opening's piece of its wall.
+      const int16_t kind = it.kind <= 5 ? 2 : 1;
+      const int32_t wall = GetOpeningWall(it.index, kind);
+      if (const Wall* w = LiveRec<Wall>(kWallType, wall)) {
+        Coord c[4];
+        int16_t count = 0;
+        CalcOpeningCorners(it.index, w, c, &count, nullptr, kind);
+        AppendRing(&pts, c, 4);
+      }
+      break;
+    }
+    case 6:
+    case 37:
+      if (const CutPlane* r = LiveRec<CutPlane>(kCutPlaneType, it.index)) {
+        const int32_t n = std::clamp<int32_t>(r->pointCount, 0, 10);
+        for (int32_t k = 0; k < n; ++k) pts.push_back(r->pts[k]);
+      }
+      break;
+    case 10:
+    case 39:
+    case 45: {
+      const int16_t kind = it.kind == 10 ? 3 : it.kind == 39 ? 4 : 5;
+      Coord c[4];
+      if (CalcVisObjCorners(it.index, nullptr, kind, c)) AppendRing(&pts, c, 4);
+      break;
+    }
+    case 11:
+    case 12:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 33:
+    case 47:
+    case 22:
+    case 23:
+      if (const PolySubRec* p = PolyOfItem(it)) AppendPolyOutline(&pts, p->poly, op == kXformOpContour ? it.part : 0);
+      break;
+    case 25:
+    case 26:
+      if (const Line* r = LiveRec<Line>(kLineType, it.index)) pts = {r->beg, r->end};
+      break;
+    case 27:
+    case 28:
+      if (const Arc* r = LiveRec<Arc>(kArcType, it.index)) {
+        pts = {r->centre, r->beg, r->end};
+        *arc = true;
+      }
+      break;
+    case 29:
+    case 30:
+      if (const Circ* r = LiveRec<Circ>(kCircType, it.index)) {
+        const Coord p{r->centre.x + r->radius, r->centre.y};
+        pts = {r->centre, p, p};
+        *arc = true;
+      }
+      break;
+    case 31:
+      if (const PictObj* r = LiveRec<PictObj>(kPictObjType, it.index)) {
+        Coord c[4];
+        GetPictObjCorners(r, c);
+        AppendRing(&pts, c, 4);
+      }
+      break;
+    case 32:
+      if (const Hot* r = LiveRec<Hot>(kHotType, it.index)) {
+        // A square of 4 pixels each side of the point, whatever the zoom.
+        const tb::Point p = CoordToPt(r->pt);
+        const Coord a = PtToCoord(tb::Point{static_cast<int16_t>(p.v - 4), static_cast<int16_t>(p.h - 4)});
+        const Coord b = PtToCoord(tb::Point{static_cast<int16_t>(p.v + 4), static_cast<int16_t>(p.h + 4)});
+        const Coord c[4] = {{a.x, a.y}, {b.x, a.y}, {b.x, b.y}, {a.x, b.y}};
+        AppendRing(&pts, c, 4);
+      }
+      break;
+    case 52:
+      if (const Colu* r = LiveRec<Colu>(kColuType, it.index)) {
+        Coord core[4], veneer[4];
+        CalcColuCorners(r, core, veneer);
+        AppendRing(&pts, veneer, 4);
+      }
+      break;
+    case 54:
+      if (const Word* r = LiveRec<Word>(kWordType, it.index)) {
+        TextBoxRec box{};
+        CalcWordBox(&box, r, false);
+        AppendRing(&pts, box.corners, 4);
+      }
+      break;
+    default: break;
+  }
+  return pts;
+}
+
+bool PutFeedback(const std::vector<Coord>& pts, bool arc) {
+  if (!AllocCoordBuf(static_cast<int32_t>(pts.size()))) {
+    SetMemFullFlag();
+    return false;
+  }
+  PutCoordBuf(static_cast<int32_t>(pts.size()), pts.data());
+  gFeedbackSet = true;
+  gFeedbackArc = arc;
+  return true;
+}
+
+}  // namespace
+
+bool SetSelItemFeedback(int32_t itemNo, int16_t op, int32_t wallInd) {
+  (void)wallInd;
+  SelItem it{};
+  if (!GetSelItem(itemNo, &it) || it.kind == 0) return MemFullFlag() == 0;
+  bool arc = false;
+  const std::vector<Coord> pts = ItemOutline(it, op, &arc);
+  // A kind without an outline of its own shows its box.
+  if (pts.empty()) return SetSelBoxFeedback(op);
+  return PutFeedback(pts, arc);
 }
 
 void ClearXformFeedback() {
   RubberModes().moveShape = 0;
   RubberModes().rotateShape = 0;
   RubberModes().mirrorShape = 0;
+  RubberModes().shapeIsArc = 0;
   if (gFeedbackSet) FreeCoordBuf();
   gFeedbackSet = false;
+  gFeedbackArc = false;
 }
 
 namespace {
@@ -152,8 +357,10 @@ bool PointWithOutline(Coord start, Coord* out, uint8_t RubberModeFlags::*figure)
   const int16_t kindWas = PointInputKind();
   PointInputKind() = 2;
   RubberModes().*figure = 1;
+  RubberModes().shapeIsArc = gFeedbackArc ? 1 : 0;
   const bool ok = PointFrom(start, out);
   RubberModes().*figure = 0;
+  RubberModes().shapeIsArc = 0;
   PointInputKind() = kindWas;
   return ok;
 }
@@ -190,10 +397,26 @@ void XformSelArea() {
 
 MultiplySettings& CurMultiplySettings() { return gMultiply; }
 void ResetMultiplySettings() { gMultiply = MultiplySettings{}; }
-void SetInPlaceFlag(bool inPlace) { gInPlace = inPlace; }
-bool GetInPlaceFlag() { return gInPlace; }
+// The flag lives with the input's copy switch, which the input's context menu clears.
+void SetInPlaceFlag(bool inPlace) { XformCopySwitch().inPlace = inPlace; }
+bool GetInPlaceFlag() { return XformCopySwitch().inPlace; }
 void SetXformStartPt(Coord pt) { gStartPt = pt; }
 void SetXformDialogProcs(const XformDialogProcs& procs) { gDialogs = procs; }
+
+namespace {
+// The arc rubber band of a rotation: the circle about the centre through the start point, swept from
+// the start direction to the cursor.
+void SetRotationArc(Coord centre, Coord start) {
+  RubberCircleRec& c = RubberCircle();
+  c = RubberCircleRec{};
+  c.centre = centre;
+  c.radius = std::hypot(start.x - centre.x, start.y - centre.y);
+  BoxToPixRect(&c.pixRect, centre.x - c.radius, centre.y - c.radius, centre.x + c.radius, centre.y + c.radius);
+  tb::PtToAngle(&c.pixRect, CoordToPt(start), &c.startAngle);
+  c.curAngle = c.startAngle;
+  c.startDir = Coord{start.x - centre.x, start.y - centre.y};
+}
+}  // namespace
 
 bool InputXformRefPt(Coord* pt) {
   const XformKind kind = CurEditXform().kind;
@@ -226,17 +449,29 @@ bool InputXformParams(int16_t op, int32_t wallInd, Coord refPt) {
       PushPrompt(kPromptList, 14, 1);
       ok = PointFrom(refPt, &from);
       PopPrompt();
+      bool clockwise = false;
       if (ok) {
         PushPrompt(kPromptList, 13, 1);
-        RubberCircle().startDir = Coord{from.x - refPt.x, from.y - refPt.y};
+        SetRotationArc(refPt, from);
+        const int16_t kindWas = PointInputKind();
+        PointInputKind() = 2;
+        RubberModes().arcSweep = 1;
         ok = PointWithOutline(refPt, &to, &RubberModeFlags::rotateShape);
+        RubberModes().arcSweep = 0;
+        PointInputKind() = kindWas;
+        // The arc is drawn on the side the cursor went round: past the start direction the other way
+        // it flips, and the turn is clockwise.
+        clockwise = RubberCircle().sweepDir != 0;
         PopPrompt();
       }
       if (!ok) break;
       double a = std::atan2(to.y - refPt.y, to.x - refPt.x) - std::atan2(from.y - refPt.y, from.x - refPt.x);
       if (a < 0.0) a += kTwoPi;
+      // Clockwise the same end is reached by the turn the other way round (negative; the command
+      // brings it back into [0, 2 pi) after a distribution over the copies has used its sense).
+      if (clockwise && a > 0.0) a -= kTwoPi;
       SetRotAngle(a);
-      xf.clockwise = 0;
+      xf.clockwise = clockwise ? 1 : 0;
       break;
     }
     case kXformMirror: {
@@ -354,8 +589,13 @@ void BeginXformCmd(AreaShape* area, int16_t undoNameId, bool useStoredPt, bool a
     return;
   }
   PrepXformSelFlags(mode, *wallInd);
-  // The outline of what takes part follows the cursor while the last point is given.
-  if (mode != kXformOpOpenings) SetSelBoxFeedback(mode);
+  // The outline of what takes part follows the cursor while the last point is given: the shape of
+  // the one editable item (its contour alone for a contour transform), else the boxes.
+  if (mode != kXformOpOpenings) {
+    const int32_t single = FindSelEntry(true, true, false);
+    if (single > 0) SetSelItemFeedback(single, mode, *wallInd);
+    else SetSelBoxFeedback(mode);
+  }
   const bool given = MemFullFlag() == 0 && InputXformParams(mode, *wallInd, ref);
   ClearXformFeedback();
   if (!given) return;
@@ -377,7 +617,19 @@ void EndXformCmd(int16_t undoNameId, int16_t op) {
   if (op != kXformOpNone) PopCursor();
 }
 
+namespace {
+// Edits given in a section or elevation window or in a 3D window are not carried over to the floor
+// plan yet: with such a window in front a transform beeps and changes nothing.
+bool RefusedByFrontWindow() {
+  const int16_t front = CurWinKind();
+  if (front != kSectionWinKind && front != kWinKind3D && front != kWinKind3DLinked) return false;
+  Beep(1);
+  return true;
+}
+}  // namespace
+
 void DoXformCopyCmd(XformKind kind, int32_t count, bool inPlace, bool withElev, bool useStoredPt) {
+  if (RefusedByFrontWindow()) return;
   EditXform& xf = CurEditXform();
   xf.kind = kind;
   XformOp().op = kXformOpNone;
@@ -387,9 +639,12 @@ void DoXformCopyCmd(XformKind kind, int32_t count, bool inPlace, bool withElev, 
   const int16_t undoName = kind >= 1 && kind <= 5 ? (inPlace ? kInPlaceNames[kind] : kCopyNames[kind]) : 0;
   if (!XformOp().marqueePoly) XformOp().firstStory = XformOp().lastStory = GetCurStory();
   SetInPlaceFlag(inPlace);
+  // A single move, rotate or mirror in place may be switched to copying while its points are given.
+  XformCopySwitch().offered = inPlace && count == 1 && (kind == kXformMove || kind == kXformRotate || kind == kXformMirror);
   int32_t wallInd = 0;
   int16_t op = kXformOpNone;
   BeginXformCmd(nullptr, undoName, useStoredPt, false, count, inPlace, &wallInd, &op);
+  XformCopySwitch().offered = false;
   inPlace = GetInPlaceFlag();
   if (op == kXformOpOpenings && !inPlace &&
       (kind == kXformRotate || (kind == kXformMirror && wallInd == 0))) {
@@ -433,6 +688,7 @@ void DoRotateCmd(int32_t count, bool inPlace, bool withElev) {
 void DoMirrorCmd(bool inPlace) { DoXformCopyCmd(kXformMirror, 1, inPlace, false, false); }
 
 void DoElevateCmd(int32_t count, bool ask) {
+  if (RefusedByFrontWindow()) return;
   if (ask) {
     double step = CurEditXform().elevStep;
     if (gDialogs.elevateDlg == nullptr || !gDialogs.elevateDlg(&step)) return;
@@ -443,6 +699,7 @@ void DoElevateCmd(int32_t count, bool ask) {
 }
 
 void DoMultiplyCmd() {
+  if (RefusedByFrontWindow()) return;
   if (gDialogs.multiplyDlg == nullptr || !gDialogs.multiplyDlg(&gMultiply)) return;
   EditXform& xf = CurEditXform();
   xf.elevStep = gMultiply.elevStep;

@@ -33,6 +33,12 @@ void XformSelArea();
 // the input coordinate buffer. False (no outline) when nothing selected has a box, or when the buffer
 // cannot be had (MemFullFlag). ClearXformFeedback drops the outline and its figure flags.
 bool SetSelBoxFeedback(int16_t op);
+// The outline of selection item itemNo alone, by its kind: a wall's or column's corners, an
+// opening's piece of wall, a polygon (with op 4 only the contour of the item's vertex), a line's
+// ends, an arc or circle (drawn as one), the corners of an object, picture or text block, a
+// hotspot's small square, a section line's points; a kind without one shows its box. False when the
+// buffer cannot be had (MemFullFlag).
+bool SetSelItemFeedback(int32_t itemNo, int16_t op, int32_t wallInd);
 void ClearXformFeedback();
 
 // The start point a drag hands to the move command (useStoredPt).

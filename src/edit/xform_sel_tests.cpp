@@ -185,9 +185,11 @@ int16_t GetDragMode(int32_t* opening, int16_t* kind, Coord refPt, int32_t* wall)
   const XformOpState& op = XformOp();
   if (op.firstStory != op.lastStory || op.marqueePoly) return kXformOpGeneral;
   if (NothingSel()) return kXformOpDims;
-  // A single polygon vertex would be edited contour by contour; that operation is not offered yet,
-  // so such a selection is transformed whole.
+  // A hole of one polygon element picked alone (its edge or vertex) is transformed by itself.
   const EditXform& xf = CurEditXform();
+  const int32_t single = FindSelEntry(true, true, false);
+  SelItem item{};
+  if (single > 0 && GetSelItem(single, &item) && item.inHole != 0 && xf.kind != kXformElevate) return kXformOpContour;
   switch (xf.kind) {
     case kXformMove:
     case kXformResize: {

@@ -16,6 +16,7 @@
 #include "base/wall_side_offsets.h"
 #include "database/elem_links.h"
 #include "database/heap_blocks.h"
+#include "database/plan_db.h"
 #include "database/record_heap.h"
 #include "database/element_tables.h"
 #include "database/groups.h"
@@ -24,6 +25,7 @@
 #include "database/selection.h"
 #include "database/undo_log.h"
 #include "database/window_services.h"
+#include "edit/contour_xform.h"
 #include "edit/elem_dup.h"
 #include "edit/split_at_point.h"
 #include "edit/stretch_command.h"
@@ -992,6 +994,161 @@ void XformElDims(int32_t count, bool inPlace, bool redrawEach) {
             });
 }
 
+void UpdDimElemTextOffs(const Note& note) {
+  if (note.ownerKind != 0 || !InTable(kDimElemType, note.owner)) return;
+  DimElem e = Read<DimElem>(kDimElemType, note.owner);
+  if (!InTable(kDimType, e.dim)) return;
+  const Coord u = Read<Dim>(kDimType, e.dim).dir;
+  const Coord d{note.pos.x - e.pt.x, note.pos.y - e.pt.y};
+  const double along = u.x * d.x + u.y * d.y;
+  const double across = -u.y * d.x + u.x * d.y;
+  // The offset is kept along the way the text reads: a dimension line running left or down has its
+  // text turned, so the offset is taken from the text's other end.
+  if (u.x > kEps || (u.x > -kEps && u.y > 0.0)) {
+    e.textOffset[0] = along;
+    e.textOffset[1] = across;
+  } else {
+    e.textOffset[0] = along - note.width * CurDrawScale().factor;
+    e.textOffset[1] = -across;
+  }
+  e.flag193 = 1;
+  PutDimElemRec(note.owner, &e);
+}
+
+namespace {
+
+// Moves the reference of a dimension text's owner from the old Note to k, by owner kind and role.
+void RelinkNoteOwner(const Note& note, int32_t k) {
+  const int32_t owner = note.owner;
+  const uint8_t role = note.ownerSubKind;
+  switch (note.ownerKind) {
+    case 0:
+      if (InTable(kDimElemType, owner)) SetElemField(kDimElemType, owner, role == 1 ? 1206 : 1216, &k);
+      break;
+    case 1:
+      if (InTable(kLevDimType, owner)) SetElemField(kLevDimType, owner, role == 1 ? 1206 : 1216, &k);
+      break;
+    case 2:
+      if (InTable(kElDimType, owner)) SetElemField(kElDimType, owner, 1206, &k);
+      break;
+    case 3:
+      if (InTable(kHatchType, owner)) SetElemField(kHatchType, owner, 1206, &k);
+      break;
+    case 4:
+      if (InTable(kWinDimType, owner) && role >= 1 && role <= 4) {
+        SetElemField(kWinDimType, owner, static_cast<int16_t>(1214 + role), &k);
+      }
+      break;
+    case 5:
+      if (InTable(kAngDimType, owner)) SetElemField(kAngDimType, owner, 1206, &k);
+      break;
+    case 6:
+      if (InTable(kRadDimType, owner)) SetElemField(kRadDimType, owner, 1206, &k);
+      break;
+    default:
+      break;
+  }
+}
+
+// The value text c of a linear dimension moved to where moved says: the dimension is replaced by a
+// whole copy (old one removed undoably) whose point stores the text's new offset. False, with
+// MemFullFlag set, when the copy cannot be made.
+bool MoveDimValueText(int32_t c, const Note& moved) {
+  const int32_t point = moved.owner;
+  if (!InTable(kDimElemType, point)) return true;
+  const int32_t dim = Read<DimElem>(kDimElemType, point).dim;
+  if (!InTable(kDimType, dim)) return true;
+  // The point's place in its chain (the copy keeps the order).
+  int32_t place = 0;
+  bool found = false;
+  const int32_t limit = CountOf(kDimElemType);
+  for (int32_t p = Read<Dim>(kDimType, dim).firstDimElem; InTable(kDimElemType, p) && place < limit; ++place) {
+    if (p == point) {
+      found = true;
+      break;
+    }
+    p = Read<DimElem>(kDimElemType, p).nextLink;
+  }
+  if (!found) return true;
+  Erase(kDimType, dim);
+  int32_t copy = dim;
+  EditDupDimChain(&copy, false, true, false);
+  if (copy <= 0 || MemFullFlag() != 0) {
+    SetMemFullFlag();
+    return false;
+  }
+  int32_t p = Read<Dim>(kDimType, copy).firstDimElem;
+  for (int32_t k = 0; k < place && InTable(kDimElemType, p); ++k) p = Read<DimElem>(kDimElemType, p).nextLink;
+  const int32_t note = InTable(kDimElemType, p) ? Read<DimElem>(kDimElemType, p).note1 : 0;
+  if (InTable(kNoteType, note)) {
+    Note n = Read<Note>(kNoteType, note);
+    n.pos = moved.pos;
+    n.angle = moved.angle;
+    PutNoteRec(note, &n);
+    UpdDimElemTextOffs(n);
+    MapElemIndex(kNoteType, c, note);
+  }
+  MapElemIndex(kDimType, dim, copy);
+  RmveDim(dim);
+  LogElemChange(kDimChange, copy);
+  Draw(kDimType, copy);
+  return true;
+}
+
+}  // namespace
+
+void XformNotes(int32_t count, bool inPlace, bool redrawEach) {
+  if (count > CountOf(kNoteType)) count = CountOf(kNoteType);
+  const bool logging = IsUndoLogging();
+  for (int32_t c = 1; c <= count && MemFullFlag() == 0; ++c) {
+    if (!Selected(kNoteType, c) || GetElemRec(kNoteType, c)->state <= 0) continue;
+    Note n = Read<Note>(kNoteType, c);
+    XformNote(&n);
+    if (!inPlace) {
+      // A copy of a dimension text alone measures nothing: it becomes a free text block.
+      Word w{};
+      uint8_t abort = 0;
+      NoteToWord(&n, &w, &abort);
+      const int32_t k = abort == 0 ? NewWordInd() : 0;
+      if (k == 0) {
+        if (abort == 0 && w.text > 0) DisposeTextMemo(w.text);
+        SetMemFullFlag();
+        break;
+      }
+      w.head.unId = GetNewUnId();
+      w.head.index = 0;
+      PutWordRec(k, &w);
+      if (logging) LogElemChange(kWordChange, k);
+      if (redrawEach) Draw(kWordType, k);
+      continue;
+    }
+    // The value text of a linear dimension: its place along and across the line is kept in its
+    // dimension point, which has to change with it; the whole dimension is renewed so that undo
+    // gives the point back as well.
+    if (logging && n.ownerKind == 0 && n.ownerSubKind == 1) {
+      if (!MoveDimValueText(c, n)) break;
+      continue;
+    }
+    if (redrawEach) Erase(kNoteType, c);
+    int32_t k = c;
+    if (logging) {
+      k = NewNoteInd();
+      if (k == 0) {
+        SetMemFullFlag();
+        break;
+      }
+      RmveNote(c);
+      RelinkNoteOwner(n, k);
+      MapElemIndex(kNoteType, c, k);
+    }
+    PutNoteRec(k, &n);
+    // A linear dimension's value text now stands apart from its place on the line.
+    if (n.ownerKind == 0 && n.ownerSubKind == 1) UpdDimElemTextOffs(n);
+    if (logging) LogElemChange(kNoteChange, k);
+    if (redrawEach) Draw(kNoteType, k);
+  }
+}
+
 void XformCutPlanes(int32_t count, bool inPlace, bool redrawEach) {
   XformEach(TypeOps<CutPlane>{kCutPlaneType, kCutPlaneChange, DupCutPlane, RmveCutPlane}, count, inPlace, redrawEach,
             [](CutPlane* c, int32_t) {
@@ -1170,6 +1327,27 @@ void XformSelection(XformKind kind, int32_t n, bool inPlace, bool withElev, int3
     DrwCamPath();
     EraseMode() = was;
   }
+  if (op == kXformOpContour) {
+    // One contour of one polygon element: the element is replaced by a copy whose contour (or n
+    // copies of it) is transformed; the dimensions follow unless the element is a room.
+    if (!quiet) FlushSelMarks();
+    SelItem item{};
+    const int32_t pos = FindSelEntry(true, false, false);
+    const bool room = pos > 0 && GetSelItem(pos, &item) && item.kind == 18;
+    if (!room) EditUpdDimLinkFlags();
+    XformSelContour(n, inPlace);
+    if (!room && MemFullFlag() == 0) {
+      EditUpdAssocDims(false, false);
+      SetDimsUpdatedInStep(true);
+    }
+    gInProgress = false;
+    if (MemFullFlag() != 0) Beep(2);
+    // The picked item names the copy before the window is brought up to date (which drops items of
+    // removed elements).
+    if (!quiet && MemFullFlag() == 0) RenumberSelList();
+    if (!quiet) UpdPlanWindow();
+    return;
+  }
   int32_t counts[kLastElemType - kFirstElemType + 1];
   for (ElemTypeCode t = kFirstElemType; t <= kLastElemType; ++t) counts[t - kFirstElemType] = CountOf(t);
   auto saved = [&](ElemTypeCode t) { return counts[t - kFirstElemType]; };
@@ -1213,6 +1391,7 @@ void XformSelection(XformKind kind, int32_t n, bool inPlace, bool withElev, int3
       XformArcs(saved(kArcType), inPlace, redrawEach);
       XformCircs(saved(kCircType), inPlace, redrawEach);
       XformHots(saved(kHotType), inPlace, redrawEach);
+      XformNotes(saved(kNoteType), inPlace, redrawEach);
       XformElDims(saved(kElDimType), inPlace, redrawEach);
       XformCutPlanes(saved(kCutPlaneType), inPlace, redrawEach);
       XformWords(saved(kWordType), inPlace, redrawEach);

@@ -75,6 +75,12 @@ void XformSplines(int32_t count, bool inPlace, bool redrawEach);
 void XformPictObjs(int32_t count, bool inPlace, bool redrawEach);
 // Elevation dimensions: the point and the text; a rotation or mirror places the marker again.
 void XformElDims(int32_t count, bool inPlace, bool redrawEach);
+// Dimension texts selected apart from what they measure: in place each is transformed (a new
+// record that its owner then names; a linear dimension's value text keeps its offset from the line);
+// a copy becomes a free text block.
+void XformNotes(int32_t count, bool inPlace, bool redrawEach);
+// The text offset of a linear dimension's value text (role 1) from where it now stands.
+void UpdDimElemTextOffs(const Note& note);
 // Section lines: every point; a mirror turns the side the line looks to. A stretch moves a line only
 // when all its points lie in the area.
 void XformCutPlanes(int32_t count, bool inPlace, bool redrawEach);

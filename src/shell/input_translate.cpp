@@ -464,7 +464,9 @@ InputState ContextMenuToState(int32_t selected, bool* dispatch) {
   if ((s.eventClass == 1 || s.eventClass == 2 || s.eventClass == 3) && s.inDrawArea) {
     if (s.eventClass == 1) {
       if (PointInputRuns()) {
-        menuId = tools.constructionMethod == 1 ? 5004 : tools.constructionMethod == 6 ? 5005 : 5006;
+        // A move, rotate or mirror that may still turn into copying offers the switch.
+        if (XformCopySwitch().offered && XformCopySwitch().inPlace) menuId = kXformInputContextMenu;
+        else menuId = tools.constructionMethod == 1 ? 5004 : tools.constructionMethod == 6 ? 5005 : 5006;
       } else {
         menuId = selected > 0 ? 5001 : 5002;
       }
@@ -498,6 +500,12 @@ InputState ContextMenuToState(int32_t selected, bool* dispatch) {
     if (item == 6) {
       InputContextOption();
       return kStateDone;
+    }
+    if (item == kMakeCopiesItem) {
+      // The input goes on; the command copies when it is done.
+      XformCopySwitch().inPlace = false;
+      *dispatch = false;
+      return kStateNone;
     }
     *dispatch = false;
     return kStateNone;

@@ -33,3 +33,7 @@ bool CycleMenuItem(int16_t menuId, int16_t firstItem, bool fromStart);
 
 constexpr int16_t kCheckMark = 18;
 constexpr int16_t kInputContextMenu = 5100;
+// The context menu of a transform's input, and the input context menu's item that turns the running
+// move, rotate or mirror into making copies.
+constexpr int16_t kXformInputContextMenu = 5007;
+constexpr int16_t kMakeCopiesItem = 7;

@@ -94,6 +94,10 @@ void TrackTextCursor() {
   TextWindowCursor(s.event.where, waiting);
 }
 void InputContextOption() { RecordStandInCall("InputContextOption"); }
+namespace {
+XformCopySwitchState gCopySwitch;
+}  // namespace
+XformCopySwitchState& XformCopySwitch() { return gCopySwitch; }
 void FinishRunningFeedback() { RecordStandInCall("FinishRunningFeedback"); }
 void Show3DCursor(bool on) { RecordStandInCall("Show3DCursor", on ? 1 : 0); }
 void StartGuideFeedback(const Coord&) {

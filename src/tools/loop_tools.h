@@ -30,6 +30,14 @@ void ResetPassToolFlags();
 // event loop, the move detected, the idle cursors of the window parts, then the tracking pass.
 void TrackToolCursor();
 void InputContextOption();
+// The copy switch of a running move, rotate or mirror command: while its input offers it, the input's
+// context menu has "Make Copies", which clears inPlace (the command then copies; its undo step keeps
+// the name it began with). The command reads inPlace back when its input is done.
+struct XformCopySwitchState {
+  bool offered = false;
+  bool inPlace = true;
+};
+XformCopySwitchState& XformCopySwitch();
 void FinishRunningFeedback();
 void Show3DCursor(bool on);
 void StartGuideFeedback(const Coord& from);

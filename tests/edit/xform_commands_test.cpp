@@ -34,6 +34,8 @@
 #include "shell/app/editor_installs.h"
 #include "tools/point_script.h"
 #include "undo_redo_fixture.h"
+#include "windows/section_windows.h"
+#include "windows/window_updates.h"
 
 namespace xform_commands_test {
 
@@ -805,6 +807,215 @@ TEST_F(XformCommandsTest, ARoofSideBlockGrowsWithItsPolygonAndAFailureKeepsTheOl
   EXPECT_EQ(ref, same);
   EXPECT_TRUE(ResizeRoofSideMemo(&ref, 0));
   EXPECT_EQ(ref, 0);
+}
+
+// The slab with a square hole, picked at the hole's edge 7 as the arrow tool picks it.
+int32_t PickedHole() {
+  const int32_t slab = DbOpsFixture::AddSlabWithHole(0, 0, 8);
+  EXPECT_EQ(AppendSelEntry(12, slab, 7), 0);
+  GetSelItemPtr(1)->inHole = 1;
+  return slab;
+}
+
+// The live slabs' contours as the x of their first points; *slab the last live slab.
+std::vector<double> ContourXs(int32_t* slab) {
+  std::vector<double> xs;
+  for (int32_t i = 1; i <= GetElemCount(kCeilType, nullptr, false); ++i) {
+    const Ceil* c = reinterpret_cast<const Ceil*>(GetElemRec(kCeilType, i));
+    if (c->head.state <= 0) continue;
+    *slab = i;
+    std::vector<Coord> coords;
+    std::vector<int32_t> ends;
+    std::vector<PolyArc> arcs;
+    if (!ReadPolyMemo(c->poly.poly, &coords, &ends, &arcs)) return xs;
+    EXPECT_EQ(static_cast<int32_t>(coords.size()) - 1, c->poly.pointCount);
+    EXPECT_EQ(static_cast<int32_t>(ends.size()) - 1, c->poly.contourCount);
+    for (size_t k = 0; k + 1 < ends.size(); ++k) xs.push_back(coords[static_cast<size_t>(ends[k] + 1)].x);
+  }
+  return xs;
+}
+
+TEST_F(XformCommandsTest, AHolePickedAloneIsMovedByItselfAndUndoPutsItBack) {
+  const int32_t slab = PickedHole();
+  const Records before = TakeRecords();
+  pointscript::Give(Coord{2, 2});
+  pointscript::Give(Coord{3, 2.5});
+  ASSERT_TRUE(DoXformMenuItem(22));
+  int32_t now = 0;
+  EXPECT_EQ(ContourXs(&now), (std::vector<double>{0, 3}));
+  EXPECT_NE(now, slab) << "the slab is replaced by a copy";
+  EXPECT_LT(State(kCeilType, slab), 0);
+  EXPECT_EQ(StepNames().back(), 1002);
+  SelItem item{};
+  ASSERT_TRUE(GetSelItem(1, &item));
+  EXPECT_EQ(item.kind, 12);
+  EXPECT_EQ(item.index, now) << "the picked hole follows the copy";
+  const Records moved = TakeRecords();
+  Undo();
+  EXPECT_EQ(OldRecordsDiff(before, TakeRecords()), "");
+  EXPECT_GT(State(kCeilType, slab), 0);
+  Redo();
+  EXPECT_EQ(OldRecordsDiff(moved, TakeRecords()), "");
+}
+
+TEST_F(XformCommandsTest, ThreeCopiesOfAHoleAreAppendedToItsSlabAndOneUndoRemovesThem) {
+  const int32_t slab = PickedHole();
+  SetXformDialogProcs(XformDialogProcs{[](MultiplySettings* s) {
+                                         *s = MultiplySettings{1, 3, 0.0, 0};
+                                         return true;
+                                       },
+                                       nullptr});
+  const Records before = TakeRecords();
+  pointscript::Give(Coord{0, 0});
+  pointscript::Give(Coord{1, 0});
+  ASSERT_TRUE(DoXformMenuItem(29));
+  int32_t now = 0;
+  EXPECT_EQ(ContourXs(&now), (std::vector<double>{0, 2, 3, 4, 5}));
+  EXPECT_EQ(Live<Ceil>(kCeilType).size(), 1u) << "the copies are holes of the one slab";
+  EXPECT_EQ(StepNames().back(), 1007);
+  Undo();
+  EXPECT_EQ(OldRecordsDiff(before, TakeRecords()), "");
+  EXPECT_EQ(ContourXs(&now), (std::vector<double>{0, 2}));
+  EXPECT_EQ(now, slab);
+}
+
+TEST_F(XformCommandsTest, ASlabPickedAtItsOutlineMovesWhole) {
+  const int32_t slab = DbOpsFixture::AddSlabWithHole(0, 0, 8);
+  ASSERT_EQ(AppendSelEntry(12, slab, 2), 0);
+  pointscript::Give(Coord{0, 0});
+  pointscript::Give(Coord{1, 0});
+  ASSERT_TRUE(DoXformMenuItem(22));
+  int32_t now = 0;
+  EXPECT_EQ(ContourXs(&now), (std::vector<double>{1, 3}));
+}
+
+TEST_F(XformCommandsTest, ADimensionTextAloneMovesApartFromItsLineOrIsCopiedAsAText) {
+  // A dimension of two points, (0, 0) and (2, 0); the second carries the value text.
+  const int32_t dim = AddElem(kDimType);
+  const int32_t first = AddElem(kDimElemType);
+  const int32_t e = AddElem(kDimElemType);
+  const int32_t note = AddElem(kNoteType);
+  R<Dim>(kDimType, dim)->firstDimElem = first;
+  R<Dim>(kDimType, dim)->dir = Coord{1, 0};
+  R<DimElem>(kDimElemType, first)->dim = dim;
+  R<DimElem>(kDimElemType, first)->nextLink = e;
+  DimElem* de = R<DimElem>(kDimElemType, e);
+  de->dim = dim;
+  de->prevLink = first;
+  de->note1 = note;
+  de->pt = Coord{2, 0};
+  Note* n = R<Note>(kNoteType, note);
+  n->owner = e;
+  n->ownerKind = 0;
+  n->ownerSubKind = 1;
+  n->pos = Coord{2, 0.3};
+  n->size = 2.0f;
+  n->slant = static_cast<float>(kPi / 2);
+  std::memcpy(n->text, "200", 4);
+  for (ElemTypeCode t = kFirstElemType; t <= kLastElemType; ++t) {
+    for (int32_t i = 1; i <= GetElemCount(t, nullptr, false); ++i) UpdElemCheckSum(GetElemRec(t, i), false);
+  }
+  ASSERT_EQ(AppendSelElem(kNoteType, note, 1), 0);
+  const Records before = TakeRecords();
+  pointscript::Give(Coord{0, 0});
+  pointscript::Give(Coord{1, 1});
+  ASSERT_TRUE(DoXformMenuItem(22));
+  std::vector<Note> notes = Live<Note>(kNoteType);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].pos.x, 3.0);
+  EXPECT_NEAR(notes[0].pos.y, 1.3, 1e-12);
+  EXPECT_LT(State(kNoteType, note), 0) << "the dimension is renewed with its text";
+  EXPECT_LT(State(kDimType, dim), 0);
+  const std::vector<DimElem> points = Live<DimElem>(kDimElemType);
+  ASSERT_EQ(points.size(), 2u);
+  const DimElem& moved = points[1];
+  EXPECT_NE(moved.note1, note) << "the dimension point names the new text";
+  EXPECT_GT(State(kNoteType, moved.note1), 0);
+  EXPECT_EQ(moved.flag193, 1) << "the text keeps its own place";
+  EXPECT_EQ(moved.textOffset[0], 1.0);
+  EXPECT_NEAR(moved.textOffset[1], 1.3, 1e-12);
+  EXPECT_EQ(moved.pt.x, 2.0) << "the dimension stays";
+  SelItem picked{};
+  ASSERT_TRUE(GetSelItem(1, &picked));
+  EXPECT_EQ(picked.index, moved.note1) << "the selection follows the text";
+  EXPECT_EQ(StepNames().back(), 1002);
+  Undo();
+  EXPECT_EQ(OldRecordsDiff(before, TakeRecords()), "");
+
+  // A copy of the text alone is a free text block where the text went; the dimension keeps its own.
+  ClearSelList();
+  ASSERT_EQ(AppendSelElem(kNoteType, note, 1), 0);
+  const size_t wordsBefore = Live<Word>(kWordType).size();
+  pointscript::Give(Coord{0, 0});
+  pointscript::Give(Coord{0, 5});
+  ASSERT_TRUE(DoXformMenuItem(25));
+  const std::vector<Word> words = Live<Word>(kWordType);
+  ASSERT_EQ(words.size(), wordsBefore + 1);
+  EXPECT_EQ(words.back().anchorCode, 7);
+  EXPECT_NEAR(words.back().anchor.y, 5.3, 0.1);
+  EXPECT_EQ(Live<Note>(kNoteType).size(), 1u);
+  EXPECT_EQ(R<DimElem>(kDimElemType, e)->note1, note);
+  EXPECT_EQ(R<Note>(kNoteType, note)->pos.y, 0.3) << "the dimension's own text stays";
+  EXPECT_EQ(StepNames().back(), 1007);
+}
+
+TEST_F(XformCommandsTest, WithASectionWindowInFrontATransformBeepsAndChangesNothing) {
+  const int32_t line = AddLineAt({1, 0}, {2, 0});
+  ASSERT_EQ(AppendSelElem(kLineType, line, 1), 0);
+  const WinRef plan = NewPlanWin();
+  const WinRef sec = OpenElemWin(plan, kSectionWinKind, 15000, false);
+  ActivateWin(sec, true);
+  ASSERT_EQ(CurWinKind(), kSectionWinKind);
+  const size_t steps = StepNames().size();
+  pointscript::Give(Coord{0, 0});
+  pointscript::Give(Coord{1, 0});
+  ASSERT_TRUE(DoXformMenuItem(22));
+  EXPECT_EQ(pointscript::Pending().size(), 2u) << "no point is asked";
+  pointscript::Pending().clear();
+  ActivateWin(plan, true);
+  EXPECT_EQ(StepNames().size(), steps);
+  EXPECT_EQ(R<Line>(kLineType, line)->beg.x, 1.0);
+  CloseSectionWin(sec, false);
+}
+
+TEST_F(XformCommandsTest, TheOneSelectedElementShowsItsOwnOutline) {
+  const int32_t line = AddLineAt({1, 0}, {3, 0});
+  const int32_t slab = DbOpsFixture::AddSlabWithHole(0, 0, 8);
+  struct Case {
+    const char* what;
+    uint8_t kind;
+    int32_t index;
+    int16_t part;
+    uint8_t inHole;
+    int16_t op;
+    std::vector<Coord> outline;  // x of 1e25 separates the pieces
+  };
+  constexpr double kBreak = 1e25;
+  const Case cases[] = {
+      {"a line: its ends", 25, line, 1, 0, 1, {{1, 0}, {3, 0}}},
+      {"a picked hole: its contour alone", 12, slab, 7, 1, 4, {{2, 2}, {4, 2}, {4, 4}, {2, 4}, {2, 2}, {kBreak, kBreak}}},
+      {"a slab moved whole: every contour",
+       11,
+       slab,
+       1,
+       0,
+       1,
+       {{0, 0}, {8, 0}, {8, 8}, {0, 8}, {0, 0}, {kBreak, kBreak}, {2, 2}, {4, 2}, {4, 4}, {2, 4}, {2, 2}, {kBreak, kBreak}}},
+  };
+  for (const Case& c : cases) {
+    ClearSelList();
+    ASSERT_EQ(AppendSelEntry(c.kind, c.index, c.part), 0) << c.what;
+    GetSelItemPtr(1)->inHole = c.inHole;
+    ASSERT_TRUE(SetSelItemFeedback(1, c.op, 0)) << c.what;
+    std::vector<Coord> got(static_cast<size_t>(CoordBufCount()));
+    if (!got.empty()) std::memcpy(got.data(), *CoordBuf(), got.size() * sizeof(Coord));
+    ClearXformFeedback();
+    ASSERT_EQ(got.size(), c.outline.size()) << c.what;
+    for (size_t k = 0; k < got.size(); ++k) {
+      EXPECT_EQ(got[k].x, c.outline[k].x) << c.what << " " << k;
+      EXPECT_EQ(got[k].y, c.outline[k].y) << c.what << " " << k;
+    }
+  }
 }
 
 TEST_F(XformCommandsTest, AMirroredArcKeepsItsArrowheadAtTheSamePoint) {

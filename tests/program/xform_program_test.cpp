@@ -14,6 +14,7 @@
 #include "database/undo_log.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/events.h"
+#include "platform/toolbox/menus.h"
 #include "program/program_rig.h"
 #include "tools/loop_tools.h"
 
@@ -168,7 +169,134 @@ void MoveWithOutline() {
   });
 }
 
+// A wall drawn and selected, Edit > Move with its first point given; a right click opens the input's
+// context menu, whose first item, "Make Copies", is chosen; the second point then makes a copy.
+void MoveSwitchedToCopy() {
+  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan({0, 0}) || !ClickPlan({5, 0})) return e2e::QuitByMenu();
+      Then([] {
+        if (!ClickTool(kArrowTool)) return e2e::QuitByMenu();
+        Then([] {
+          if (!ClickPlan({2.5, 0})) return e2e::QuitByMenu();
+          Then([] {
+            if (!e2e::ScriptMenuChoice(kEditMenu, kMoveItem)) Finding("no move item", "");
+            Then([] {
+              if (!ClickPlan({0, 0})) return e2e::QuitByMenu();
+              tb::Point at{};
+              if (!e2e::PlanPoint({2, 2}, &at)) return e2e::QuitByMenu();
+              // The context menu opens at the click; its items' places from a menu of the same
+              // items (the switch, the cancel, a separator and three of the View menu).
+              tb::MenuHandle replica = tb::NewMenu(4998, reinterpret_cast<const uint8_t*>("\x01x"));
+              for (const char* item : {"Make Copies", "Cancel Input", "-", "a", "b", "c"}) tb::appendmenu(replica, item);
+              tb::Rect first{};
+              const bool placed = tb::GetPopUpItemRect(replica, at.v, at.h, 0, 1, &first);
+              tb::DisposeMenu(replica);
+              if (!placed) return e2e::QuitByMenu();
+              e2e::MoveTo(at);
+              tb::ScriptRightDown();
+              tb::ScriptRightUp();
+              // The menu is up while it waits for the click on its item.
+              const tb::Point item{static_cast<int16_t>((first.top + first.bottom) / 2),
+                                   static_cast<int16_t>((first.left + first.right) / 2)};
+              Then([item] {
+                tb::ScriptMouseMove(item);
+                tb::ScriptMouseDown();
+                tb::ScriptMouseUp();
+                e2e::Pause(tb::GetDblTime() + 1);
+              });
+              Then([] {
+                if (!ClickPlan({1, 0})) return e2e::QuitByMenu();
+                Then([] {
+                  e2e::NoteModals();
+                  Finding("after", Walls());
+                  std::string names;
+                  UndoEntry e{};
+                  for (int32_t i = 0; GetUndoEntry(i, &e); ++i) {
+                    if (e.code == kStepBegCode) names += std::to_string(e.cmdId) + " ";
+                  }
+                  Finding("steps", names);
+                  if (!e2e::ScriptMenuChoice(kEditMenu, 1)) Finding("no undo item", "");
+                  Then([] {
+                    Finding("after undo", Walls());
+                    e2e::QuitByMenu();
+                  });
+                });
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+// A wall drawn and selected, Edit > Multiply answered with rotate, 2 copies, distribute; the centre
+// and the start are clicked, and the mouse goes round clockwise a quarter turn before the end is
+// clicked: the quarter turn clockwise is shared by the two copies.
+void MultiplyTurnedClockwise() {
+  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan({0, 0}) || !ClickPlan({5, 0})) return e2e::QuitByMenu();
+      Then([] {
+        if (!ClickTool(kArrowTool)) return e2e::QuitByMenu();
+        Then([] {
+          if (!ClickPlan({2.5, 0})) return e2e::QuitByMenu();
+          Then([] {
+            tb::AnswerModal(1212, {tb::ClickItem(6), tb::TypeIntoItem(12, "2"), tb::ClickItem(9), tb::PauseModal(30),
+                                   tb::PressModalKey(13)});
+            if (!e2e::ScriptMenuChoice(kEditMenu, 29)) Finding("no multiply item", "");
+            Then([] {
+              if (!ClickPlan({0, 0}) || !ClickPlan({5, 0})) return e2e::QuitByMenu();
+              Then([] {
+                for (Coord c : {Coord{4.9, -1}, Coord{4, -3}, Coord{2, -4.5}}) {
+                  tb::Point p{};
+                  if (!e2e::PlanPoint(c, &p)) return e2e::QuitByMenu();
+                  e2e::MoveTo(p);
+                  e2e::Pause(3);
+                }
+                Then([] {
+                  if (!ClickPlan({0, -5})) return e2e::QuitByMenu();
+                  Then([] {
+                    e2e::NoteModals();
+                    Finding("turned", Walls());
+                    e2e::QuitByMenu();
+                  });
+                });
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
 class XformProgram : public e2e::ProgramTest {};
+
+TEST_F(XformProgram, ARotationGivenClockwiseByItsArcTurnsTheCopiesClockwise) {
+  const e2e::RunResult r = Run(MultiplyTurnedClockwise);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  // A coordinate that rounds to zero may print with its sign.
+  std::string turned = r.Get("turned");
+  for (size_t at = turned.find("-0.00"); at != std::string::npos; at = turned.find("-0.00")) turned.erase(at, 1);
+  EXPECT_EQ(turned, "(0.00 0.00)-(5.00 0.00) (0.00 0.00)-(3.54 -3.54) (0.00 0.00)-(0.00 -5.00) ") << r.Describe();
+}
+
+TEST_F(XformProgram, MakeCopiesFromTheInputsContextMenuTurnsAMoveIntoACopy) {
+  const e2e::RunResult r = Run(MoveSwitchedToCopy);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Get("after"), "(0.00 0.00)-(5.00 0.00) (1.00 0.00)-(6.00 0.00) ") << r.Describe();
+  const std::string steps = r.Get("steps");
+  ASSERT_GE(steps.size(), 2u) << r.Describe();
+  EXPECT_EQ(steps.substr(steps.rfind(' ', steps.size() - 2) + 1), "1002 ")
+      << "the step keeps the name of the move\n" << r.Describe();
+  EXPECT_EQ(r.Get("after undo"), "(0.00 0.00)-(5.00 0.00) ") << r.Describe();
+}
 
 TEST_F(XformProgram, TheOutlineFollowsTheCursorDuringAMoveAndGoesAfterIt) {
   const e2e::RunResult r = Run(MoveWithOutline);

@@ -443,6 +443,9 @@ int32_t Track(Tracker* t, bool sticky) {
   while (StillDown()) t->Update(GetMousePlace());
   const Point pt = GetMousePlace();
   t->Update(pt);
+  // The click that ends an open menu belongs to the menu (as a pop-up menu swallows it): it does not
+  // reach the window under it afterwards.
+  FlushEvents(mDownMask | mUpMask, 0);
   if (onTitle && t->OnOwnTitle(pt)) {
     gChoice = 0;
     return 0;
