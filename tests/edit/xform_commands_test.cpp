@@ -1018,6 +1018,73 @@ TEST_F(XformCommandsTest, TheOneSelectedElementShowsItsOwnOutline) {
   }
 }
 
+TEST_F(XformCommandsTest, CopiesOfARoofsHoleRepeatItsSidesAndAFillsAreaTextFollows) {
+  // A roof whose hole is points 6..10; its side entries hold their point's number.
+  const int32_t roof = AddElem(kNewRoofType);
+  NewRoof* r = R<NewRoof>(kNewRoofType, roof);
+  r->poly.poly = AddPolyBlock(5, 1, 5);
+  r->poly.pointCount = 10;
+  r->poly.contourCount = 2;
+  r->head.story = CurStoryInfo().current;
+  char sides[11 * 16] = {};
+  for (int32_t i = 0; i <= 10; ++i) sides[i * 16] = static_cast<char>(i);
+  r->roofSide = NewRoofSideMemoInd();
+  const int32_t oldSides = r->roofSide;
+  ASSERT_TRUE(PutRoofSideMemoFrom(oldSides, sides, 10));
+  UpdElemCheckSum(r, false);
+  ASSERT_EQ(AppendSelEntry(16, roof, 7), 0);
+  GetSelItemPtr(1)->inHole = 1;
+  SetXformDialogProcs(XformDialogProcs{[](MultiplySettings* s) {
+                                         *s = MultiplySettings{1, 2, 0.0, 0};
+                                         return true;
+                                       },
+                                       nullptr});
+  pointscript::Give(Coord{0, 0});
+  pointscript::Give(Coord{0, 5});
+  ASSERT_TRUE(DoXformMenuItem(29));
+  const std::vector<NewRoof> roofs = Live<NewRoof>(kNewRoofType);
+  ASSERT_EQ(roofs.size(), 1u);
+  EXPECT_EQ(roofs[0].poly.pointCount, 20);
+  EXPECT_EQ(roofs[0].poly.contourCount, 4);
+  ASSERT_EQ(GetRoofSideMemoCount(roofs[0].roofSide), 20);
+  const char* got = GetRoofSideMemoData(roofs[0].roofSide);
+  ASSERT_NE(got, nullptr);
+  for (int32_t i = 0; i <= 20; ++i) {
+    const int32_t expect = i <= 10 ? i : 6 + (i - 11) % 5;
+    EXPECT_EQ(got[i * 16], expect) << i;
+  }
+  EXPECT_NE(roofs[0].roofSide, oldSides) << "a new block; the old one stays with the removed roof";
+
+  // A fill's hole moved alone: its area text is copied for the new fill.
+  ClearSelList();
+  const int32_t fill = AddElem(kHatchType);
+  const int32_t note = AddElem(kNoteType);
+  Hatch* h = R<Hatch>(kHatchType, fill);
+  h->poly.poly = AddPolyBlock(5, 1, 5);
+  h->poly.pointCount = 10;
+  h->poly.contourCount = 2;
+  h->head.story = CurStoryInfo().current;
+  h->areaNote = note;
+  R<Note>(kNoteType, note)->owner = fill;
+  R<Note>(kNoteType, note)->ownerKind = 3;
+  UpdElemCheckSum(h, false);
+  UpdElemCheckSum(R<Note>(kNoteType, note), false);
+  ASSERT_EQ(AppendSelEntry(23, fill, 7), 0);
+  GetSelItemPtr(1)->inHole = 1;
+  const Records before = TakeRecords();
+  pointscript::Give(Coord{0, 0});
+  pointscript::Give(Coord{1, 0});
+  ASSERT_TRUE(DoXformMenuItem(22));
+  const std::vector<Hatch> fills = Live<Hatch>(kHatchType);
+  ASSERT_EQ(fills.size(), 1u);
+  ASSERT_NE(fills[0].areaNote, note);
+  EXPECT_GT(State(kNoteType, fills[0].areaNote), 0);
+  EXPECT_EQ(GetPolyCoords(fills[0].poly.poly)[6].x, 7.0) << "the hole's first point, (6, 0), one metre on";
+  EXPECT_EQ(GetPolyCoords(fills[0].poly.poly)[1].x, 1.0) << "the outline stays";
+  Undo();
+  EXPECT_EQ(OldRecordsDiff(before, TakeRecords()), "");
+}
+
 TEST_F(XformCommandsTest, AMirroredArcKeepsItsArrowheadAtTheSamePoint) {
   // A quarter arc about (2, 0) from (3, 0) to (2, 1), its head at the end (arrow kind 2).
   const int32_t arc = AddElem(kArcType);
