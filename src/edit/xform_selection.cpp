@@ -29,6 +29,7 @@
 #include "edit/elem_dup.h"
 #include "edit/split_at_point.h"
 #include "edit/stretch_command.h"
+#include "edit/undo_redo.h"
 #include "edit/wall_ends.h"
 #include "edit/xform_sel_tests.h"
 #include "geom/angles_arcs.h"
@@ -1017,39 +1018,6 @@ void UpdDimElemTextOffs(const Note& note) {
 
 namespace {
 
-// Moves the reference of a dimension text's owner from the old Note to k, by owner kind and role.
-void RelinkNoteOwner(const Note& note, int32_t k) {
-  const int32_t owner = note.owner;
-  const uint8_t role = note.ownerSubKind;
-  switch (note.ownerKind) {
-    case 0:
-      if (InTable(kDimElemType, owner)) SetElemField(kDimElemType, owner, role == 1 ? 1206 : 1216, &k);
-      break;
-    case 1:
-      if (InTable(kLevDimType, owner)) SetElemField(kLevDimType, owner, role == 1 ? 1206 : 1216, &k);
-      break;
-    case 2:
-      if (InTable(kElDimType, owner)) SetElemField(kElDimType, owner, 1206, &k);
-      break;
-    case 3:
-      if (InTable(kHatchType, owner)) SetElemField(kHatchType, owner, 1206, &k);
-      break;
-    case 4:
-      if (InTable(kWinDimType, owner) && role >= 1 && role <= 4) {
-        SetElemField(kWinDimType, owner, static_cast<int16_t>(1214 + role), &k);
-      }
-      break;
-    case 5:
-      if (InTable(kAngDimType, owner)) SetElemField(kAngDimType, owner, 1206, &k);
-      break;
-    case 6:
-      if (InTable(kRadDimType, owner)) SetElemField(kRadDimType, owner, 1206, &k);
-      break;
-    default:
-      break;
-  }
-}
-
 // The value text c of a linear dimension moved to where moved says: the dimension is replaced by a
 // whole copy (old one removed undoably) whose point stores the text's new offset. False, with
 // MemFullFlag set, when the copy cannot be made.
@@ -1138,10 +1106,11 @@ void XformNotes(int32_t count, bool inPlace, bool redrawEach) {
         break;
       }
       RmveNote(c);
-      RelinkNoteOwner(n, k);
       MapElemIndex(kNoteType, c, k);
     }
     PutNoteRec(k, &n);
+    // The owner names the new record (the replay links the old one back on undo).
+    if (logging) LinkNoteToOwner(k);
     // A linear dimension's value text now stands apart from its place on the line.
     if (n.ownerKind == 0 && n.ownerSubKind == 1) UpdDimElemTextOffs(n);
     if (logging) LogElemChange(kNoteChange, k);

@@ -957,6 +957,31 @@ TEST_F(XformCommandsTest, ADimensionTextAloneMovesApartFromItsLineOrIsCopiedAsAT
   EXPECT_EQ(R<DimElem>(kDimElemType, e)->note1, note);
   EXPECT_EQ(R<Note>(kNoteType, note)->pos.y, 0.3) << "the dimension's own text stays";
   EXPECT_EQ(StepNames().back(), 1007);
+
+  // A fill's area text alone: a new record that the fill names, and undo links the old one back.
+  ClearSelList();
+  const int32_t fill = AddElem(kHatchType);
+  const int32_t area = AddElem(kNoteType);
+  R<Hatch>(kHatchType, fill)->areaNote = area;
+  R<Note>(kNoteType, area)->owner = fill;
+  R<Note>(kNoteType, area)->ownerKind = 3;
+  R<Note>(kNoteType, area)->pos = Coord{4, 4};
+  UpdElemCheckSum(R<Hatch>(kHatchType, fill), false);
+  UpdElemCheckSum(R<Note>(kNoteType, area), false);
+  ASSERT_EQ(AppendSelElem(kNoteType, area, 1), 0);
+  pointscript::Give(Coord{0, 0});
+  pointscript::Give(Coord{1, 0});
+  ASSERT_TRUE(DoXformMenuItem(22));
+  const int32_t renewed = R<Hatch>(kHatchType, fill)->areaNote;
+  EXPECT_NE(renewed, area);
+  ASSERT_GT(State(kNoteType, renewed), 0);
+  EXPECT_EQ(R<Note>(kNoteType, renewed)->pos.x, 5.0);
+  Undo();
+  // (The replay links the old text back through the fill's field, which stamps the fill's time.)
+  EXPECT_EQ(R<Hatch>(kHatchType, fill)->areaNote, area);
+  EXPECT_GT(State(kNoteType, area), 0);
+  EXPECT_EQ(R<Note>(kNoteType, area)->pos.x, 4.0);
+  EXPECT_LT(State(kNoteType, renewed), 0);
 }
 
 TEST_F(XformCommandsTest, WithASectionWindowInFrontATransformBeepsAndChangesNothing) {
