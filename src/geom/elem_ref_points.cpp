@@ -460,6 +460,8 @@ int32_t CountCamChain(int32_t camInd) {
   return n;
 }
 
+int32_t CountSetChainCameras() { return static_cast<int32_t>(SetCameras().size()); }
+
 int32_t GetNthCamInSet(int32_t n) {
   if (n < 1) return 0;
   const std::vector<int32_t> cams = SetCameras();

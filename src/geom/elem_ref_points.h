@@ -53,6 +53,9 @@ Coord CalcCamDirCoord(Coord* out, const Camera* camera);
 Coord CalcCamAngleCoord(Coord* out, const Camera* camera);
 void CalcCamLineEnds(const Camera* camera, Coord* beg, Coord* end, bool full);
 int32_t CountCamChain(int32_t camInd);
+// The number of cameras reached from the current camera set's first camera along the next links; 0
+// without a current set.
+int32_t CountSetChainCameras();
 int32_t GetNthCamInSet(int32_t n);
 bool IsCamInRange(int32_t camInd);
 int32_t GetCamOfFrame(int32_t frameNo);

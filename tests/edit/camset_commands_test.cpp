@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "geom/elem_ref_points.h"
 #include "platform/backend/headless.h"
 #include "support/alert_rig.h"
+#include "plandraw/camera_draw.h"
+#include "views3d/cam_path_dlg.h"
 #include "views3d/name_prompts.h"
 #include "undo_redo_fixture.h"
 
@@ -225,6 +228,103 @@ TEST_F(CamSetCommandsTest, DuplicatedCamerasFollowTheirSources) {
   EXPECT_EQ(R<Camera>(kCameraType, cams[0])->prevCam, -3);
   EXPECT_EQ(CurUndoLog().stepCount, steps + 1);
   EXPECT_EQ(SelListCount(), 2);
+}
+
+
+// The frames of a path: from each camera to the next, and back to the first when closed.
+TEST_F(CamSetCommandsTest, PathFrameCountFollowsTheCamerasAndTheClosedFlag) {
+  const int32_t s = Set(0);
+  Chain(s, 4);
+  SetCurCamSet(s);
+  EXPECT_EQ(CountSetChainCameras(), 4);
+  EXPECT_EQ(PathFrameCount(4, 10, false), 31);
+  EXPECT_EQ(PathFrameCount(4, 10, true), 40);
+  EXPECT_EQ(PathFrameCount(1, 10, true), 0);
+  SetCurCamSet(0);
+  EXPECT_EQ(CountSetChainCameras(), 0) << "no current set, no cameras";
+}
+
+// The answer to the next dialog 1206, a moment before each step so that no two clicks make a double
+// click.
+void AnswerPathDlg(const std::vector<tb::ModalStep>& steps) {
+  std::vector<tb::ModalStep> paced;
+  for (const tb::ModalStep& step : steps) {
+    paced.push_back(tb::PauseModal(60));
+    paced.push_back(step);
+  }
+  tb::AnswerModal(1206, paced);
+}
+
+// Dialog 1206 on the current set: the name is cut to 25 characters, a range typed backwards comes
+// back in order, and the path settings, the pen, the range and the display mode are stored; Cancel
+// changes nothing.
+TEST_F(CamSetCommandsTest, TheSettingsDialogStoresThePathSettings) {
+  StartAlertRig();
+  const int32_t s = Set(0);
+  Chain(s, 4);
+  SetCurCamSet(s);
+  LoadCamSetSettings();
+  CamPathDisplayMode() = 0;
+  const CamSet before = *R<CamSet>(kCamSetType, s);
+
+  AnswerPathDlg({tb::TypeIntoItem(22, "A walk round the garden"), tb::ClickItem(2)});
+  CamSetCmd(1);
+  EXPECT_EQ(std::memcmp(R<CamSet>(kCamSetType, s), &before, sizeof before), 0) << "Cancel keeps the set";
+
+  AnswerPathDlg({tb::TypeIntoItem(22, "A walk round the garden and the house"), tb::TypeIntoItem(8, "12"),
+                         tb::ClickItem(14), tb::ClickItem(12), tb::ClickItem(26), tb::TypeIntoItem(18, "3"),
+                         tb::TypeIntoItem(19, "2"), tb::TypeIntoItem(23, "7"), tb::PickPopupEntry(17, 3),
+                         tb::ClickItem(1)});
+  CamSetCmd(1);
+  const CamSet* set = R<CamSet>(kCamSetType, s);
+  EXPECT_STREQ(set->name, "A walk round the garden a");
+  EXPECT_EQ(set->rsv80, 12) << "frames between cameras";
+  EXPECT_EQ(set->bytes96[0], 1) << "closed";
+  EXPECT_EQ(set->rsv98, 1) << "curved";
+  EXPECT_EQ(set->bytes96[1], 0) << "the target along the curve";
+  EXPECT_EQ(set->rsv100, 2);
+  EXPECT_EQ(set->camCount, 3) << "the range typed 3 to 2 is kept as 2 to 3";
+  EXPECT_EQ(set->head.state, 7) << "the pen";
+  EXPECT_EQ(CamPathDisplayMode(), 2);
+  EXPECT_EQ(CamSetSettings().value80, 12);
+
+  // The straight path moves the target on straight lines; all cameras clears the range.
+  AnswerPathDlg({tb::ClickItem(11), tb::ClickItem(16), tb::ClickItem(1)});
+  CamSetCmd(1);
+  EXPECT_EQ(set->rsv98, 0);
+  EXPECT_EQ(set->bytes96[1], 1);
+  EXPECT_EQ(set->rsv100, 0);
+  EXPECT_EQ(set->camCount, 0);
+  StopAlertRig();
+}
+
+// Only the name changed: the drawing is not reported changed; a range beyond the cameras is shown and
+// returned as all cameras.
+TEST_F(CamSetCommandsTest, TheSettingsDialogReportsWhatChanged) {
+  StartAlertRig();
+  const int32_t s = Set(0);
+  Chain(s, 2);
+  SetCurCamSet(s);
+  char name[32] = "Path";
+  int16_t pen = 3;
+  CamSetSettingsRec settings{};
+  settings.value80 = 5;
+  int32_t range[2] = {1, 9};
+  bool keep = true, changed = true;
+  AnswerPathDlg({tb::TypeIntoItem(22, "Renamed"), tb::ClickItem(1)});
+  ASSERT_TRUE(CamSetSettingsDlg(name, &pen, &settings, range, &keep, &changed));
+  EXPECT_STREQ(name, "Renamed");
+  EXPECT_FALSE(changed);
+  EXPECT_EQ(pen, 3);
+  EXPECT_EQ(settings.value80, 5);
+  EXPECT_EQ(range[0], 0);
+  EXPECT_EQ(range[1], 0);
+
+  AnswerPathDlg({tb::TypeIntoItem(8, "6"), tb::ClickItem(1)});
+  ASSERT_TRUE(CamSetSettingsDlg(name, &pen, &settings, range, &keep, &changed));
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(settings.value80, 6);
+  StopAlertRig();
 }
 
 }  // namespace

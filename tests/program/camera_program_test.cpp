@@ -217,6 +217,46 @@ void ViewValuesFromThePalette() {
   });
 }
 
+// A camera placed makes a path; the path palette's settings button (item 39) opens dialog 1206 on
+// it: the name and the frames typed, the closed path chosen and OK store them in the set; a second
+// opening cancelled keeps them.
+void PathSettingsFromThePalette() {
+  PlaceCamera([] {
+    tb::Point button{};
+    if (!e2e::ToolButtonPoint(kCameraTool, &button)) return e2e::QuitByMenu();
+    e2e::ClickAt(button);
+    e2e::ClickAt(button);
+    Then([] {
+      tb::Point settings{};
+      if (!NavItemPoint(39, &settings)) return e2e::QuitByMenu();
+      tb::AnswerModal(1206, {tb::TypeIntoItem(22, "Front walk"), tb::TypeIntoItem(8, "24"), tb::ClickItem(14),
+                             tb::ClickItem(1)});
+      e2e::ClickAt(settings);
+      e2e::AfterModal(1206, 0, [] {
+        const int32_t set = e2e::FirstLiveElem(kCamSetType);
+        CamSet rec{};
+        if (set > 0) std::memcpy(&rec, GetElemRec(kCamSetType, set), sizeof rec);
+        Finding("name", rec.name);
+        Finding("frames", rec.rsv80);
+        Finding("closed", rec.bytes96[0]);
+        tb::Point again{};
+        if (!NavItemPoint(39, &again)) return e2e::QuitByMenu();
+        tb::AnswerModal(1206, {tb::TypeIntoItem(22, "Back walk"), tb::TypeIntoItem(8, "3"), tb::ClickItem(2)});
+        e2e::ClickAt(again);
+        e2e::AfterModal(1206, 1, [] {
+          const int32_t set = e2e::FirstLiveElem(kCamSetType);
+          CamSet rec{};
+          if (set > 0) std::memcpy(&rec, GetElemRec(kCamSetType, set), sizeof rec);
+          Finding("name after cancel", rec.name);
+          Finding("frames after cancel", rec.rsv80);
+          e2e::NoteModals();
+          e2e::QuitByMenu();
+        });
+      });
+    });
+  });
+}
+
 }  // namespace
 
 using CameraProgramTest = e2e::ProgramTest;
@@ -254,6 +294,16 @@ TEST_F(CameraProgramTest, WithNoCameraSelectedThePaletteChangesTheViewValuesWith
   EXPECT_EQ(r.Real("view distance"), 12.5) << r.Describe();
   EXPECT_EQ(r.Int("entries after"), r.Int("entries before")) << r.Describe();
   EXPECT_EQ(r.Get("distance shown"), "12.50") << r.Describe();
+}
+
+TEST_F(CameraProgramTest, ThePathSettingsDialogStoresTheNameAndTheFramesOfThePath) {
+  const e2e::RunResult r = Run(PathSettingsFromThePalette);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  EXPECT_EQ(r.Get("name"), "Front walk") << r.Describe();
+  EXPECT_EQ(r.Int("frames"), 24) << r.Describe();
+  EXPECT_EQ(r.Int("closed"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("name after cancel"), "Front walk") << r.Describe();
+  EXPECT_EQ(r.Int("frames after cancel"), 24) << r.Describe();
 }
 
 }  // namespace camera_program_test

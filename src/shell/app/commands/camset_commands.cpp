@@ -16,6 +16,8 @@
 #include "plandraw/plan_redraw.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/resources.h"
+#include "plandraw/camera_draw.h"
+#include "views3d/cam_path_dlg.h"
 #include "windows/window_records.h"
 #include "windows/window_list.h"
 
@@ -47,11 +49,7 @@ bool DefaultNewPathSetDlg(char*, bool*) {
   RecordStandInCall("NewPathSetDlg");
   return false;
 }
-bool DefaultCamSetSettingsDlg(char*, CamSetSettingsRec*, int32_t*, bool*, bool*) {
-  RecordStandInCall("CamSetSettingsDlg");
-  return false;
-}
-const CamSetDlgHooks kDefaultDlgs = {DefaultNewCamSetDlg, DefaultNewPathSetDlg, DefaultCamSetSettingsDlg};
+const CamSetDlgHooks kDefaultDlgs = {DefaultNewCamSetDlg, DefaultNewPathSetDlg, CamSetSettingsDlg};
 CamSetDlgHooks gDlgs = kDefaultDlgs;
 
 int32_t CamSetCount() { return GetElemCount(kCamSetType, nullptr, false); }
@@ -101,6 +99,34 @@ int32_t ChooseNextSet(int32_t gone, int16_t kind) {
 
 CamSetSettingsRec& CamSetSettings() { return gSettings; }
 int16_t& CamSetStateMirror() { return gStateMirror; }
+
+bool CamSetSettingsDlg(char* name, int16_t* pen, CamSetSettingsRec* settings, int32_t range[2], bool*,
+                       bool* drawingChanged) {
+  CamPathValues v{};
+  std::memcpy(v.name, name, sizeof v.name - 1);
+  v.pen = *pen;
+  v.framesPerSegment = settings->value80;
+  v.curved = settings->value98;
+  v.closed = settings->byte96;
+  v.straightTarget = settings->byte97;
+  v.rangeFrom = range[0];
+  v.rangeTo = range[1];
+  v.displayMode = static_cast<int8_t>(CamPathDisplayMode());
+  bool pathChanged = false, changed = false;
+  if (!CamPathDlg(&v, &pathChanged, &changed)) return false;
+  std::memcpy(name, v.name, sizeof v.name);
+  name[31] = '\0';
+  *pen = v.pen;
+  settings->value80 = v.framesPerSegment;
+  settings->value98 = v.curved;
+  settings->byte96 = v.closed;
+  settings->byte97 = v.straightTarget;
+  range[0] = v.rangeFrom;
+  range[1] = v.rangeTo;
+  CamPathDisplayMode() = static_cast<uint8_t>(v.displayMode);
+  *drawingChanged = pathChanged || changed;
+  return true;
+}
 CamSetDlgHooks& GetCamSetDlgHooks() { return gDlgs; }
 void ResetCamSetDlgHooks() { gDlgs = kDefaultDlgs; }
 
@@ -210,9 +236,13 @@ void CamSetCmd(int16_t n) {
     name[31] = 0;
     CamSetSettingsRec settings = gSettings;
     int32_t values[2] = {rec->rsv100, rec->camCount};
+    int16_t pen = rec->head.state;
     bool keep = gKeepCamerasSelectable, changed = false;
-    if (!gDlgs.camSetSettingsDlg(name, &settings, values, &keep, &changed)) return;
+    if (!gDlgs.camSetSettingsDlg(name, &pen, &settings, values, &keep, &changed)) return;
     gSettings = settings;
+    // The pen is the set's state byte: a pen it cannot hold (above 127 it would read as deleted)
+    // leaves the pen as it was.
+    gStateMirror = pen >= 1 && pen <= 127 ? pen : rec->head.state;
     gKeepCamerasSelectable = keep;
     if (!keep) DeselectCameras(false);
     CamSet updated;

@@ -22,16 +22,22 @@ struct CamSetSettingsRec {
 static_assert(sizeof(CamSetSettingsRec) == 36 && offsetof(CamSetSettingsRec, value98) == 20 &&
               offsetof(CamSetSettingsRec, byte96) == 23);
 CamSetSettingsRec& CamSetSettings();
-// The current set's state byte (byte 0, sign-extended).
+// The current set's state byte (byte 0, sign-extended): its pen.
 int16_t& CamSetStateMirror();
+// Dialog 1206 on the current set's values: the name, the pen, the path settings (frames between
+// cameras at 80, curved at 98, closed at 96, straight target at 97), the movie's camera range (the
+// set's values at 100 and 104) and the plan's camera display mode, which it sets on OK. drawingChanged
+// when anything but the name changed. The camera-selection option is not the dialog's: it stays.
+bool CamSetSettingsDlg(char* name, int16_t* pen, CamSetSettingsRec* settings, int32_t range[2], bool* keepSelectable,
+                       bool* drawingChanged);
 
 // The dialogs the commands ask with, filled with the 3D views' dialogs; tests put fakes in. Each
 // answers true on OK. The name buffers hold 32 bytes.
 struct CamSetDlgHooks {
   bool (*newCamSetDlg)(char* name, int16_t kind);    // dialog 30302 (kinds 10 and 11)
   bool (*newPathSetDlg)(char* name, bool* copy);     // dialog 1204 (kind 0)
-  bool (*camSetSettingsDlg)(char* name, CamSetSettingsRec* settings, int32_t values[2], bool* keepSelectable,
-                            bool* drawingChanged);   // dialog 1206
+  bool (*camSetSettingsDlg)(char* name, int16_t* pen, CamSetSettingsRec* settings, int32_t range[2],
+                            bool* keepSelectable, bool* drawingChanged);   // dialog 1206
 };
 CamSetDlgHooks& GetCamSetDlgHooks();
 void ResetCamSetDlgHooks();
