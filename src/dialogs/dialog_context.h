@@ -126,6 +126,7 @@ struct DlgInfo {
   uint8_t keysReleased;  // modeless: 1 while the edit field does not hold the keyboard
   tb::Handle dlgRes;     // the 'DLOG' or 'ALRT', unpurgeable while the context lives
   tb::GrafPtr savedPort;
+  tb::Point clickWhere;  // where the last mouse-down was, in the dialog's coordinates
 };
 
 // Makes and selects the context of a dialog; returns the dialog, nil for placement kinds that make

@@ -196,6 +196,7 @@ bool MouseRules(tb::DialogPtr dialog, tb::EventRecord* e, int16_t* itemHit) {
   const int16_t item = static_cast<int16_t>(tb::FindDialogItem(dialog, local) + 1);
   info = CurrDlgInfo();
   info->hitItem = item;
+  info->clickWhere = local;
   *itemHit = item;
   if (item == 0) {
     ReleaseKeyboard(dialog);

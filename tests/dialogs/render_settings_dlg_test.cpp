@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "M/store/env_record.h"
 #include "attributes/dialogs/attr_dialog_common.h"
 #include "base/file_layer.h"
+#include "base/report_lines.h"
+#include "base/standin_calls.h"
 #include "base/string_lists.h"
 #include "base/temp_names.h"
 #include "platform/backend/headless.h"
@@ -21,6 +24,7 @@
 #include "platform/toolbox/pictures.h"
 #include "support/alert_rig.h"
 #include "support/undo_fixture.h"
+#include "views3d/view3d_seams.h"
 #include "windows/window_records.h"
 
 namespace render_settings_dlg_test {
@@ -247,20 +251,25 @@ int16_t FakeBitmapReader(int16_t, tb::Handle* picture) {
 // With a background picture in use the page places it; a zoom of 0 % cannot place it and beeps,
 // and the zoom field takes its old value back. Colours chosen again store no picture but keep its
 // reference.
-TEST_F(RenderSettingsDialog, AZoomOfNothingIsRefused) {
+// The fake reader installed and a bitmap file of that name written in the default folder.
+void MakeFakePictureFile(char* name, int16_t* file) {
   PictFileProcs procs{};
   procs.read['2' - '0'] = FakeBitmapReader;
   SetPictFileProcs(procs);
+  // A file left by an interrupted run goes first.
+  if (MakeFileRef(kDefaultDirRef, name, file) == 0) DeleteFileRef(file);
+  FreeFileRef(file);
+  ASSERT_EQ(CreateFileRef(kDefaultDirRef, name, tb::FourCC("BMPf"), tb::FourCC("????"), file), 0);
+  ASSERT_EQ(OpenFileRef(*file, tb::fsRdWrPerm), 0);
+  const std::string bytes = std::string("BM") + std::string(30, '\0');
+  ASSERT_EQ(WriteFileRef(*file, static_cast<int32_t>(bytes.size()), bytes.data()), 0);
+  CloseFileRef(*file);
+}
+
+TEST_F(RenderSettingsDialog, AZoomOfNothingIsRefused) {
   char name[32] = "background.bmp";
   int16_t file = 0;
-  // A file left by an interrupted run goes first.
-  if (MakeFileRef(kDefaultDirRef, name, &file) == 0) DeleteFileRef(&file);
-  FreeFileRef(&file);
-  ASSERT_EQ(CreateFileRef(kDefaultDirRef, name, tb::FourCC("BMPf"), tb::FourCC("????"), &file), 0);
-  ASSERT_EQ(OpenFileRef(file, tb::fsRdWrPerm), 0);
-  const std::string bytes = std::string("BM") + std::string(30, '\0');
-  ASSERT_EQ(WriteFileRef(file, static_cast<int32_t>(bytes.size()), bytes.data()), 0);
-  CloseFileRef(file);
+  MakeFakePictureFile(name, &file);
 
   EnvSettings s = Stored();
   s.useBgPicture = 1;
@@ -343,6 +352,108 @@ TEST(RenderSettingsPieces, TheProcessMemoryComesFromTheSystem) {
   EXPECT_TRUE(GetMemoryInfo(&partition, &freeBytes, &disk, true));
   EXPECT_GT(partition, 0u);
   EXPECT_FALSE(GetMemoryInfo(&partition, &freeBytes, &disk, false));
+}
+
+// The frame of the rendered picture dragged in the preview moves the picture the other way under it:
+// in zoom mode by the drag in picture pixels (the preview shows 238 pixels for the picture's 200), in
+// fit mode by the drag in rendered pixels (the preview box shows the 300 x 200 picture 135 pixels
+// wide). A drag far off the preview moves the frame only to its edge.
+TEST_F(RenderSettingsDialog, DraggingTheFrameMovesThePictureUnderIt) {
+  char name[32] = "dragged.bmp";
+  int16_t file = 0;
+  MakeFakePictureFile(name, &file);
+  EnvSettings s = Stored();
+  s.useBgPicture = 1;
+  s.useBgPictureCopy = 1;
+  GetDirRefLoc(kDefaultDirRef, &s.bgPictureRef.volume, &s.bgPictureRef.folderId);
+  s.bgPictureRef.name[0] = static_cast<uint8_t>(std::strlen(name));
+  std::memcpy(s.bgPictureRef.name + 1, name, s.bgPictureRef.name[0]);
+  const int16_t placed[4] = {0, 0, 100, 200};
+  std::memcpy(s.bgPictureRect, placed, sizeof placed);
+  SetEnvSettings(s);
+
+  Answer({tb::ClickItem(57), tb::DragInItem(49, 60, 40, 84, 52), tb::ClickItem(1)});
+  DoRenderSettingsDlg(2);
+  auto placedNow = [] {
+    const EnvSettings e = Stored();
+    return std::vector<int16_t>(e.bgPictureRect, e.bgPictureRect + 4);
+  };
+  EXPECT_EQ(placedNow(), (std::vector<int16_t>{-10, -20, 90, 180}))
+      << "24 and 12 preview pixels are 20 and 10 picture pixels";
+
+  // Fit mode: the box of 300 x 200 in 238 x 90 is 135 pixels wide, 0.45 per rendered pixel.
+  Answer({tb::DragInItem(49, 100, 40, 109, 49), tb::ClickItem(1)});
+  DoRenderSettingsDlg(2);
+  EXPECT_EQ(placedNow(), (std::vector<int16_t>{-30, -40, 70, 160}));
+
+  // Without a picture a press in the preview changes nothing.
+  s = Stored();
+  s.useBgPicture = 0;
+  SetEnvSettings(s);
+  Answer({tb::DragInItem(49, 100, 40, 140, 60), tb::ClickItem(1)});
+  DoRenderSettingsDlg(2);
+  EXPECT_EQ(placedNow(), (std::vector<int16_t>{-30, -40, 70, 160}));
+  SetPictFileProcs(PictFileProcs{});
+  DeleteFileRef(&file);
+}
+
+// Without a renderer the estimate still answers: with a light source's option on the user is told
+// first that the model lacks what it needs (note alert 1950), and the renderer is asked with the
+// picture's size; with both options off it is asked without the note.
+TEST_F(RenderSettingsDialog, TheEstimateWithoutARendererAsksAndTellsFirst) {
+  GetRenderSettingsSources().modelReadyForOptions = ModelReadyForOptions;
+  GetRenderSettingsSources().estimateMemory = EstimateRenderMemory;
+  ClearStandInCalls();
+  tb::ClearModalLog();
+  // Source A with its option on.
+  EnvSettings s = Stored();
+  s.sourceBits = 0x3;
+  s.sourceOptAny = 1;
+  SetEnvSettings(s);
+  tb::AnswerModal(1950, {tb::ClickItem(1)});
+  Answer({tb::ClickItem(76), tb::ClickItem(2)});
+  DoRenderSettingsDlg(4);
+  std::string shown;
+  for (const tb::ModalRecord& m : tb::GetModalLog()) shown += std::to_string(m.id) + " ";
+  EXPECT_EQ(shown, "751 1950 ") << "the note comes up over the dialog";
+  ASSERT_EQ(CountStandInCalls("EstimateRenderMemory"), 1);
+  EXPECT_EQ(GetStandInCalls().back().value, 300 * 100000 + 200) << "the picture's width and height";
+
+  tb::ClearModalLog();
+  s.sourceBits = 0x1;
+  s.sourceOptAny = 0;
+  SetEnvSettings(s);
+  Answer({tb::ClickItem(76), tb::ClickItem(2)});
+  DoRenderSettingsDlg(4);
+  shown.clear();
+  for (const tb::ModalRecord& m : tb::GetModalLog()) shown += std::to_string(m.id) + " ";
+  EXPECT_EQ(shown, "751 ") << "no option on: no note";
+  EXPECT_EQ(CountStandInCalls("EstimateRenderMemory"), 2);
+}
+
+// The memory lines a report window begins with: the program's folder and name, then the memory of
+// the program, the free memory and the scratch disk's free space.
+TEST(RenderSettingsPieces, TheMemoryReportWritesFourLines) {
+  static std::vector<std::string> lines;
+  lines.clear();
+  const ReportProcs saved = GetReportProcs();
+  SetReportProcs(nullptr, nullptr, [](const char* text) { lines.emplace_back(text); }, nullptr);
+  ReportMemory();
+  SetReportProcs(saved.errorMsg, saved.statusLine, saved.reportLine, saved.continueTest);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_FALSE(lines[0].empty());
+  EXPECT_EQ(lines[1].rfind("Memory of the program: ", 0), 0u) << lines[1];
+  EXPECT_GT(std::atol(lines[1].c_str() + 23), 0) << lines[1];
+  EXPECT_EQ(lines[2].rfind("Free memory: ", 0), 0u) << lines[2];
+  EXPECT_EQ(lines[3].rfind("Free space of the scratch disk: ", 0), 0u) << lines[3];
+
+  // Without the report nothing is written.
+  lines.clear();
+  SetReportProcs(nullptr, nullptr, [](const char* text) { lines.emplace_back(text); }, nullptr);
+  uint32_t partition = 0, freeBytes = 0, disk = 0;
+  GetMemoryInfo(&partition, &freeBytes, &disk, true);
+  SetReportProcs(saved.errorMsg, saved.statusLine, saved.reportLine, saved.continueTest);
+  EXPECT_TRUE(lines.empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "attributes/dialogs/attr_dialog_common.h"
 #include "base/file_layer.h"
+#include "base/report_lines.h"
 #include "base/string_lists.h"
 #include "base/temp_names.h"
 #include "dialogs/dialog_bracket.h"
@@ -37,6 +38,7 @@ constexpr int16_t kMemoryTexts = 2011;
 constexpr int16_t kTempNames = 10000;
 constexpr int16_t kRendTmpItem = 5;
 constexpr int16_t k3DWinKind = 27;
+constexpr int16_t kDefaultFolderRef = 3;  // the program's default folder
 
 enum : int16_t {
   kOK = 1,
@@ -545,7 +547,8 @@ int32_t BrightnessOfItem(int16_t c) {
   return static_cast<int32_t>(std::trunc(d * d * k + 255.5));
 }
 
-bool GetMemoryInfo(uint32_t* partition, uint32_t* freeBytes, uint32_t* diskFree, bool withProcessInfo) {
+bool GetMemoryInfo(uint32_t* partition, uint32_t* freeBytes, uint32_t* diskFree, bool withProcessInfo,
+                   bool writeReport) {
   *diskFree = GetFreeDiskSpace();
   *partition = 0;
   *freeBytes = static_cast<uint32_t>(std::max<int32_t>(tb::FreeMem(), 0));
@@ -564,7 +567,29 @@ bool GetMemoryInfo(uint32_t* partition, uint32_t* freeBytes, uint32_t* diskFree,
   const uint64_t size = std::min<uint64_t>(sizeKB * 1024, UINT32_MAX);
   *partition = static_cast<uint32_t>(size > 16384 ? size - 16384 : 0);
   *freeBytes = static_cast<uint32_t>(std::min<uint64_t>(availKB * 1024, UINT32_MAX));
+  if (writeReport) {
+    char line[600] = {};
+    char folder[512] = {};
+    if (GetFileRefPath(kDefaultFolderRef, true, folder) != 0) folder[0] = '\0';
+    std::string name;
+    std::ifstream comm("/proc/self/comm");
+    std::getline(comm, name);
+    std::snprintf(line, sizeof line, "%s%s", folder, name.c_str());
+    PutReportLine(line);
+    char text[256];
+    FormatIndStr(text, kStatsTextList, 3, "d", static_cast<int32_t>((uint64_t{*partition} + 512) >> 10));
+    PutReportLine(text);
+    FormatIndStr(text, kStatsTextList, 4, "d", static_cast<int32_t>((uint64_t{*freeBytes} + 512) >> 10));
+    PutReportLine(text);
+    FormatIndStr(text, kStatsTextList, 5, "d", static_cast<int32_t>((uint64_t{*diskFree} + 52428) / 1048576));
+    PutReportLine(text);
+  }
   return true;
+}
+
+void ReportMemory() {
+  uint32_t partition = 0, freeBytes = 0, disk = 0;
+  GetMemoryInfo(&partition, &freeBytes, &disk, true, true);
 }
 
 int16_t RenderOptionsPage() { return RunPageOf(1); }

@@ -63,5 +63,10 @@ int16_t BrightnessItemOf(int32_t b);
 int32_t BrightnessOfItem(int16_t c);
 
 // The process memory: partition and free bytes from the process's information, free bytes of the
-// scratch volume. True when the process information was had.
-bool GetMemoryInfo(uint32_t* partition, uint32_t* freeBytes, uint32_t* diskFree, bool withProcessInfo);
+// scratch volume. True when the process information was had. With writeReport (and the information
+// had) four report lines: the program's folder and name, then the partition and the free memory in
+// kilobytes and the scratch volume's free space in megabytes (string list 2016, entries 3 to 5).
+bool GetMemoryInfo(uint32_t* partition, uint32_t* freeBytes, uint32_t* diskFree, bool withProcessInfo,
+                   bool writeReport = false);
+// The memory lines with which a report window opened anew begins.
+void ReportMemory();

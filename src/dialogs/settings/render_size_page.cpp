@@ -163,22 +163,53 @@ void PaintIn(const tb::Rect& r, const tb::RGBColor& c) {
   tb::ForeColor(tb::blackColor);
 }
 
+bool PictureShown() { return gPage.bgPicture != nullptr && !gPage.noPicture; }
+
+// In zoom mode: the preview's pixels per picture pixel, and the frame of the rendered picture on the
+// picture as the preview shows it.
+double ZoomScale(const tb::Rect& preview) {
+  return Width(gPage.imgRect) > 0 ? static_cast<double>(Width(preview)) / Width(gPage.imgRect) : 1;
+}
+tb::Rect ZoomFrame(const tb::Rect& preview) {
+  const double s = ZoomScale(preview);
+  tb::Rect frame{0, 0, Round16(gPage.outHeight * s), Round16(gPage.outWidth * s)};
+  tb::OffsetRect(&frame, Round16(preview.left - std::lround(gPage.imgRect.left * s)),
+                 Round16(preview.top - std::lround(gPage.imgRect.top * s)));
+  return frame;
+}
+
+// The rectangle drawn inverted with a 2-pixel pen, clipped to the preview; drawn again it is gone.
+void InvertFrame(const tb::Rect& frame, const tb::Rect& preview) {
+  tb::ClipRect(&preview);
+  tb::PenSize(2, 2);
+  tb::PenMode(tb::patXor);
+  tb::FrameRect(&frame);
+  tb::PenNormal();
+  if (tb::DialogPtr dlg = GetCurrDlgWin(); dlg != nullptr) tb::ClipRect(&dlg->portRect);
+}
+
+tb::Rect PreviewRect(tb::DialogPtr dialog) {
+  tb::Rect preview = DItemRectOf(dialog, kPreview);
+  tb::InsetRect(&preview, 1, 1);
+  return preview;
+}
+
 void DrawPreview(tb::DialogPtr dialog, int16_t item) {
   if (tb::FrontWindow() != dialog) return;
   tb::Rect preview = DItemRectOf(dialog, item);
   tb::InsetRect(&preview, 1, 1);
   tb::EraseRect(&preview);
-  if (gPage.bgPicture != nullptr && !gPage.noPicture && !gPage.fitMode) {
+  if (PictureShown() && !gPage.fitMode) {
     const tb::Rect box = FitRectInRect(Width(gPage.imgRect), Height(gPage.imgRect), preview);
     tb::DrawPicture(gPage.bgPicture, &box);
-    const double s = Width(gPage.imgRect) > 0 ? static_cast<double>(Width(preview)) / Width(gPage.imgRect) : 1;
-    tb::Rect frame{0, 0, Round16(gPage.outHeight * s), Round16(gPage.outWidth * s)};
-    tb::OffsetRect(&frame, static_cast<int16_t>(preview.left - std::lround(gPage.imgRect.left * s)),
-                   static_cast<int16_t>(preview.top - std::lround(gPage.imgRect.top * s)));
-    tb::PenSize(2, 2);
-    tb::PenMode(tb::patXor);
-    tb::FrameRect(&frame);
-    tb::PenNormal();
+    tb::Rect frame = ZoomFrame(preview);
+    tb::Rect meets{};
+    if (!tb::SectRect(&frame, &preview, &meets)) {
+      // A frame moved off the preview comes back: the picture's top-left goes to the frame's.
+      tb::OffsetRect(&gPage.imgRect, static_cast<int16_t>(-gPage.imgRect.left), static_cast<int16_t>(-gPage.imgRect.top));
+      frame = ZoomFrame(preview);
+    }
+    InvertFrame(frame, preview);
     return;
   }
   const tb::Rect box = FitRectInRect(gPage.outWidth, gPage.outHeight, preview);
@@ -201,6 +232,54 @@ void DrawPreview(tb::DialogPtr dialog, int16_t item) {
 }
 
 void Redraw() { InvalDItem(kPreview); }
+
+// A press in the preview while a picture is in use: the frame of the rendered picture follows the
+// mouse inside the preview, drawn inverted, while the button is down. On release the picture moves
+// the other way by the frame's movement in picture pixels, so that the frame lies where it was
+// dropped on the picture. In fit mode the frame is the whole preview box.
+void DragPreviewFrame() {
+  tb::DialogPtr dlg = GetCurrDlgWin();
+  if (dlg == nullptr || !PictureShown()) return;
+  const tb::Rect preview = PreviewRect(dlg);
+  double s = 1;
+  tb::Rect frame{};
+  if (gPage.fitMode) {
+    frame = FitRectInRect(gPage.outWidth, gPage.outHeight, preview);
+    if (tb::EmptyRect(&frame)) return;
+    s = static_cast<double>(Width(frame)) / gPage.outWidth;
+    InvertFrame(frame, preview);
+  } else {
+    s = ZoomScale(preview);
+    frame = ZoomFrame(preview);
+  }
+  // The frame moves from where the button went down (the mouse may have moved on since).
+  const tb::Point start = CurrDlgInfo()->clickWhere;
+  tb::Point at = start;
+  auto follow = [&](tb::Point mouse) {
+    mouse.h = std::clamp<int16_t>(mouse.h, preview.left, static_cast<int16_t>(preview.right - 1));
+    mouse.v = std::clamp<int16_t>(mouse.v, preview.top, static_cast<int16_t>(preview.bottom - 1));
+    if (mouse.h == at.h && mouse.v == at.v) return;
+    InvertFrame(frame, preview);
+    tb::OffsetRect(&frame, static_cast<int16_t>(mouse.h - at.h), static_cast<int16_t>(mouse.v - at.v));
+    InvertFrame(frame, preview);
+    at = mouse;
+  };
+  while (tb::StillDown()) {
+    tb::Point mouse{};
+    tb::GetMouse(&mouse);
+    follow(mouse);
+  }
+  tb::Point mouse{};
+  tb::GetMouse(&mouse);
+  follow(mouse);
+  if (gPage.fitMode) InvertFrame(frame, preview);
+  const int32_t dh = -std::lround((at.h - start.h) / s), dv = -std::lround((at.v - start.v) / s);
+  // The placed picture stays within the sides a placement can have.
+  const int32_t left = std::clamp<int32_t>(gPage.imgRect.left + dh, -kMaxPlaced, kMaxPlaced - Width(gPage.imgRect));
+  const int32_t top = std::clamp<int32_t>(gPage.imgRect.top + dv, -kMaxPlaced, kMaxPlaced - Height(gPage.imgRect));
+  tb::OffsetRect(&gPage.imgRect, static_cast<int16_t>(left - gPage.imgRect.left), static_cast<int16_t>(top - gPage.imgRect.top));
+  Redraw();
+}
 
 // ---- Change procedures ----
 
@@ -435,9 +514,10 @@ bool ReadBgPicture(const EnvFileRef& ref, char kind, bool report) {
       tb::Handle picture = nullptr;
       if (k != 0 && ReadPictFile(file, k, &picture) == 0 && picture != nullptr) {
         // Only a picture with a frame that can be placed is kept.
-        const tb::Rect f = reinterpret_cast<tb::PicHandle>(picture)[0]->picFrame;
-        if (tb::GetHandleSize(picture) >= static_cast<int32_t>(sizeof(tb::Picture)) && Width(f) >= 1 &&
-            Height(f) >= 1 && Width(f) <= kMaxPlaced && Height(f) <= kMaxPlaced) {
+        // The frame is read only from a handle that holds a picture record.
+        const bool whole = tb::GetHandleSize(picture) >= static_cast<int32_t>(sizeof(tb::Picture));
+        const tb::Rect f = whole ? reinterpret_cast<tb::PicHandle>(picture)[0]->picFrame : tb::Rect{};
+        if (whole && Width(f) >= 1 && Height(f) >= 1 && Width(f) <= kMaxPlaced && Height(f) <= kMaxPlaced) {
           if (gPage.bgPicture != nullptr) tb::KillPicture(gPage.bgPicture);
           gPage.bgPicture = reinterpret_cast<tb::PicHandle>(picture);
           ok = true;
@@ -597,6 +677,7 @@ int16_t RenderSizePage() {
         if (On(kPicture) && gPage.noPicture) PictureRadioOn();
         break;
       case kKeepProp: gPage.keepProp = On(kKeepProp); break;
+      case kPreview: DragPreviewFrame(); break;
       case kFit:
         if (On(kFit) && !gPage.fitMode) {
           gPage.fitMode = true;

@@ -97,18 +97,27 @@ uint32_t GetHeadlessClipboardMark();
 // dialog; 'A', 'S', 'N', 'C' alerts; 'M' message box), the ParamText texts when it came up and the
 // item that ended it (-1 for an alert that its stage does not draw).
 struct ModalStep {
-  enum class Kind : uint8_t { click, type, pick, key, row, at, wait };
+  enum class Kind : uint8_t { click, type, pick, key, row, at, wait, drag };
   Kind kind = Kind::click;
   int16_t item = 0;
   std::string text;
   int16_t entry = 0;
   uint8_t charCode = 0;
-  Point offset{};  // at: the click's place from the item's top-left corner
+  Point offset{};  // at: the click's place from the item's top-left corner; drag: where it starts
+  Point to{};      // drag: where the button is released, from the item's top-left corner
+  uint16_t modifiers = 0;  // at: the modifier keys held around the click (ScriptModifiedClick)
 };
 ModalStep ClickItem(int16_t item);
 // A click at a place inside an item (h and v from its top-left corner), for items with places of
 // their own (palettes, cell editors).
 ModalStep ClickItemAt(int16_t item, int16_t h, int16_t v);
+// The same click with modifier keys held (the bits of ScriptModifiedClick).
+ModalStep ModifiedClickItemAt(int16_t item, int16_t h, int16_t v, uint16_t modifiers);
+// Two clicks at a place inside an item within the double-click time, then the pause.
+ModalStep DoubleClickItemAt(int16_t item, int16_t h, int16_t v);
+// A press at one place inside an item, moves along the line and the release at another (both from
+// the item's top-left corner), followed by a pause longer than the double-click time.
+ModalStep DragInItem(int16_t item, int16_t fromH, int16_t fromV, int16_t toH, int16_t toV);
 ModalStep TypeIntoItem(int16_t item, const std::string& text);
 ModalStep PickPopupEntry(int16_t item, int16_t entry);
 ModalStep PressModalKey(uint8_t charCode);

@@ -52,7 +52,18 @@ void Play(DialogPtr d, const std::vector<ModalStep>& steps) {
         break;
       case ModalStep::Kind::at:
         if (hasItem) {
-          ScriptClick(Point{static_cast<int16_t>(r.top + s.offset.v), static_cast<int16_t>(r.left + s.offset.h)});
+          const Point at{static_cast<int16_t>(r.top + s.offset.v), static_cast<int16_t>(r.left + s.offset.h)};
+          for (int16_t n = 0; n < std::max<int16_t>(s.entry, 1); ++n) {
+            if (s.modifiers != 0) ScriptModifiedClick(at, s.modifiers);
+            else ScriptClick(at);
+          }
+          ScriptWait(GetDblTime() + 1);
+        }
+        break;
+      case ModalStep::Kind::drag:
+        if (hasItem) {
+          ScriptDrag(Point{static_cast<int16_t>(r.top + s.offset.v), static_cast<int16_t>(r.left + s.offset.h)},
+                     Point{static_cast<int16_t>(r.top + s.to.v), static_cast<int16_t>(r.left + s.to.h)}, 8);
           ScriptWait(GetDblTime() + 1);
         }
         break;
@@ -168,6 +179,27 @@ ModalStep ClickItemAt(int16_t item, int16_t h, int16_t v) {
   s.kind = ModalStep::Kind::at;
   s.item = item;
   s.offset = Point{v, h};
+  return s;
+}
+
+ModalStep ModifiedClickItemAt(int16_t item, int16_t h, int16_t v, uint16_t modifiers) {
+  ModalStep s = ClickItemAt(item, h, v);
+  s.modifiers = modifiers;
+  return s;
+}
+
+ModalStep DoubleClickItemAt(int16_t item, int16_t h, int16_t v) {
+  ModalStep s = ClickItemAt(item, h, v);
+  s.entry = 2;
+  return s;
+}
+
+ModalStep DragInItem(int16_t item, int16_t fromH, int16_t fromV, int16_t toH, int16_t toV) {
+  ModalStep s;
+  s.kind = ModalStep::Kind::drag;
+  s.item = item;
+  s.offset = Point{fromV, fromH};
+  s.to = Point{toV, toH};
   return s;
 }
 

@@ -145,6 +145,9 @@ void InstallEditorHooks() {
   hooks.layerCombMenu = DoLayerCombMenu;
   hooks.renderingSettingsMenu = DoRenderSettingsDlg;
   GetRenderSettingsSources().hasJPEGLib = HasJPEGLib;
+  GetRenderSettingsSources().modelReadyForOptions = ModelReadyForOptions;
+  GetRenderSettingsSources().estimateMemory = EstimateRenderMemory;
+  GetRenderSettingsSources().continueRendering = ContinueRendering;
   GetRenderSettingsSources().getView3DFlags = GetView3DFlags;
   GetRenderSettingsSources().setView3DFlags = SetView3DFlags;
   hooks.specialMenu = DoSpecialMenu;
