@@ -13,12 +13,17 @@
 #include "dialogs/dialog_context.h"
 #include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"
+#include "geom/angles_arcs.h"
 #include "M/cutting_planes.h"
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/events.h"
+#include "platform/toolbox/misc.h"
 #include "platform/toolbox/color.h"
+#include "platform/emulation/ui_settings.h"
 #include "platform/toolbox/quickdraw.h"
+#include "settings/work_prefs.h"
+#include "tools/snap_dirs.h"
 #include "windows/window_records.h"
 
 namespace {
@@ -49,6 +54,14 @@ constexpr int16_t kPushButtonPart = 10;
 // Half the model extent each view shows around the origin, in metres, along its shorter side.
 constexpr double kHalfExtent = 20.0;
 constexpr int16_t kPickDistance = 3;
+// Clicks this soon after a double click deleted a line are the rest of that double click.
+constexpr uint32_t kAfterDeleteTicks = 30;
+// Cursor kinds: the arrow, over a coordinate field, placing a point, over a line, picking a side.
+constexpr int16_t kArrowCursor = 1;
+constexpr int16_t kFieldCursor = 3;
+constexpr int16_t kPointCursor = 5;
+constexpr int16_t kLineCursor = 11;
+constexpr int16_t kSideCursor = 28;
 
 struct CutPane {
   tb::Rect paneRect{};
@@ -76,6 +89,9 @@ struct CutDlgState {
   tb::Point startPix{};
   tb::Point endPix{};  // the rubber line's free end
   int16_t lockedAxis = 0;  // 0 none, else the label item of the locked coordinate (7 X, 8 Y, 9 Z)
+  int16_t hotLine = -1;    // the line under the cursor, -1 none
+  bool deletedOnce = false;
+  uint32_t lastDeleteTick = 0;
 };
 CutDlgState gCut;
 
@@ -164,9 +180,9 @@ bool ClipToPane(tb::Point p1, tb::Point p2, const tb::Rect& r, tb::Point* e1, tb
   return true;
 }
 
-// One line in one view: the segment across the pane and a short tick on its left, the side the
-// plane keeps.
-void DrawCutLine(const CutLineEdit& line, int16_t view) {
+// Two pixels of a line as it shows in a view: its own ends in view A, in its second view two
+// points on the row or column that view shares with view A, in the line's direction.
+void ShownPixels(const CutLineEdit& line, int16_t view, tb::Point* q1, tb::Point* q2) {
   tb::Point p1 = line.p1, p2 = line.p2;
   if (view != line.viewA) {
     // A line shown in its second view lies on the pixel row (views 1 and 2) or column (views 2
@@ -185,6 +201,15 @@ void DrawCutLine(const CutLineEdit& line, int16_t view) {
       p2 = {static_cast<int16_t>(gCut.panes[2].paneRect.top + (line.b2 > line.b1 ? -1 : 1)), line.p1.h};
     }
   }
+  *q1 = p1;
+  *q2 = p2;
+}
+
+// One line in one view: the segment across the pane and a short tick on its left, the side the
+// plane keeps.
+void DrawCutLine(const CutLineEdit& line, int16_t view) {
+  tb::Point p1{}, p2{};
+  ShownPixels(line, view, &p1, &p2);
   const tb::Rect& r = gCut.panes[view - 1].paneRect;
   tb::Point e1{}, e2{};
   if (!ClipToPane(p1, p2, r, &e1, &e2)) return;
@@ -276,21 +301,112 @@ void ShowCoord(int16_t item, double value) {
   SetDItemText(item, LengthToStr(false, text, value));
 }
 
-// The fields of the view under the mouse follow it; on the start pixel's column or row the start
-// point's exact coordinate is shown.
-void MouseMoved(tb::Point pt) {
+void MoveRubberEnd(tb::Point pt) {
+  if (pt.h == gCut.endPix.h && pt.v == gCut.endPix.v) return;
+  DrawRubberInDlg();
+  gCut.endPix = pt;
+  DrawRubberInDlg();
+}
+
+// With Shift, the point from the start point turns to the nearest snap direction: the first entry
+// of the snap directions whose upper bound is not below the mouse's direction (folded into 0..pi),
+// the last when none is; the mouse's point is projected onto the line through the start point in
+// that direction and kept inside the view. False when the snap directions give none.
+bool SnapFromStart(int16_t view, double* a, double* b) {
+  const int16_t count = SnapDirCount();
+  if (count < 1) return false;
+  const Coord from{gCut.startA, gCut.startB}, to{*a, *b};
+  double d = CalcAng(&from, &to);
+  if (d > M_PI) d -= M_PI;
+  double theta = SnapDirAt(static_cast<int16_t>(count - 1))->angle;
+  for (int16_t i = 0; i + 1 < count; ++i) {
+    if (SnapDirAt(i)->midNext >= d) {
+      theta = SnapDirAt(i)->angle;
+      break;
+    }
+  }
+  const double f = std::sin(theta) * (*b - gCut.startB) + std::cos(theta) * (*a - gCut.startA);
+  const CutPane& p = gCut.panes[view - 1];
+  *a = std::clamp(gCut.startA + f * std::cos(theta), p.aMin, p.aMax);
+  *b = std::clamp(gCut.startB + f * std::sin(theta), p.bMin, p.bMax);
+  return true;
+}
+
+// The distance in pixels from pt to the infinite line through q1 and q2, measured to the foot of the
+// perpendicular rounded to whole pixels and rounded itself, halves away from zero.
+int32_t PixelDistanceToLine(tb::Point pt, tb::Point q1, tb::Point q2) {
+  const double dx = q2.h - q1.h, dy = q2.v - q1.v, len2 = dx * dx + dy * dy;
+  if (len2 == 0) return static_cast<int32_t>(std::lround(std::hypot(pt.h - q1.h, pt.v - q1.v)));
+  const double t = ((pt.h - q1.h) * dx + (pt.v - q1.v) * dy) / len2;
+  const double fh = std::round(q1.h + t * dx), fv = std::round(q1.v + t * dy);
+  return static_cast<int32_t>(std::lround(std::hypot(pt.h - fh, pt.v - fv)));
+}
+
+// The lowest line shown in the view that lies less than the pick distance from pt; -1 none.
+int16_t LineNear(int16_t view, tb::Point pt) {
+  for (int16_t i = 0; i < kMaxCuttingLines; ++i) {
+    const CutLineEdit& line = gCut.lines[i];
+    if (line.viewA == 0 || (line.viewA != view && line.viewB != view)) continue;
+    tb::Point q1{}, q2{};
+    ShownPixels(line, view, &q1, &q2);
+    if (PixelDistanceToLine(pt, q1, q2) < kPickDistance) return i;
+  }
+  return -1;
+}
+
+bool OverCoordField(tb::Point pt) {
+  tb::DialogPtr dlg = GetCurrDlgWin();
+  for (int16_t item = kFieldX; dlg != nullptr && item <= kFieldZ; ++item) {
+    tb::Rect r{};
+    GetDItemRect(dlg, item, &r);
+    if (tb::PtInRect(pt, &r)) return true;
+  }
+  return false;
+}
+
+// The rubber line, the line under the cursor, the cursor and the coordinate fields follow the mouse.
+// Exact values replace the pixel's: the start point's on its column or row, the snapped point's under
+// Shift, and a line's own coordinate on the column (row) of a line vertical (horizontal) in pixels.
+void MouseMoved(tb::Point pt, bool shift) {
   const int16_t view = ViewAt(pt);
-  if (view == 0) return;
-  if ((gCut.startPlaced || gCut.sidePending) && view != gCut.curView) return;
   double a = 0, b = 0;
-  FromPix(view, pt, &a, &b);
-  if (gCut.startPlaced && view == gCut.curView) {
-    if (pt.h == gCut.startPix.h) a = gCut.startA;
-    if (pt.v == gCut.startPix.v) b = gCut.startB;
-    if (pt.h != gCut.endPix.h || pt.v != gCut.endPix.v) {
-      DrawRubberInDlg();
-      gCut.endPix = pt;
-      DrawRubberInDlg();
+  bool snapped = false;
+  if (view != 0) FromPix(view, pt, &a, &b);
+  if (gCut.startPlaced && view == gCut.curView && shift && pt.h != gCut.startPix.h && pt.v != gCut.startPix.v &&
+      SnapFromStart(view, &a, &b)) {
+    snapped = true;
+    MoveRubberEnd(ToPix(view, a, b));
+  } else if (gCut.startPlaced) {
+    const tb::Rect& r = gCut.panes[gCut.curView - 1].paneRect;
+    tb::Point end{std::clamp<int16_t>(pt.v, r.top, static_cast<int16_t>(r.bottom - 1)),
+                  std::clamp<int16_t>(pt.h, r.left, static_cast<int16_t>(r.right - 1))};
+    MoveRubberEnd(end);
+  }
+  gCut.hotLine = -1;
+  if (view == 0) {
+    SetCursorKind(OverCoordField(pt) ? kFieldCursor : kArrowCursor);
+    return;
+  }
+  if ((gCut.startPlaced || gCut.sidePending) && view != gCut.curView) {
+    SetCursorKind(kArrowCursor);
+    return;
+  }
+  if (gCut.sidePending) {
+    SetCursorKind(kSideCursor);
+  } else if (!gCut.startPlaced && (gCut.hotLine = LineNear(view, pt)) >= 0) {
+    SetCursorKind(kLineCursor);
+  } else {
+    SetCursorKind(kPointCursor);
+  }
+  if (!snapped) {
+    if (gCut.startPlaced && view == gCut.curView) {
+      if (pt.h == gCut.startPix.h) a = gCut.startA;
+      if (pt.v == gCut.startPix.v) b = gCut.startB;
+    }
+    if (gCut.hotLine >= 0) {
+      const CutLineEdit& line = gCut.lines[gCut.hotLine];
+      if (line.viewA == view && line.p1.h == line.p2.h && pt.h == line.p1.h) a = line.a1;
+      if (line.viewA == view && line.p1.v == line.p2.v && pt.v == line.p1.v) b = line.b1;
     }
   }
   int16_t fa = 0, fb = 0;
@@ -298,6 +414,35 @@ void MouseMoved(tb::Point pt) {
   // A locked coordinate keeps its typed value.
   if (fa != gCut.lockedAxis + 3) ShowCoord(fa, a);
   if (fb != gCut.lockedAxis + 3) ShowCoord(fb, b);
+}
+
+// A line taken out: its slot freed and the views drawn again without it.
+void DeleteCutLine(int16_t index) {
+  if (index < 0 || index >= kMaxCuttingLines || gCut.lines[index].viewA == 0) return;
+  gCut.lines[index] = CutLineEdit{};
+  RedrawPanes();
+}
+
+// A press on the line under the cursor: true when a second press follows within the double-click
+// time (the button released in time and pressed again), which deletes the line.
+bool DoubleClickDeletes(uint32_t firstTick) {
+  if (gCut.hotLine < 0) return false;
+  const uint32_t limit = tb::GetDblTime();
+  while (tb::StillDown()) {
+    if (tb::TickCount() - firstTick > limit) return false;
+  }
+  tb::EventRecord e{};
+  for (;;) {
+    if (tb::TickCount() - firstTick > limit) return false;
+    if (tb::EventAvail(tb::mDownMask, &e)) {
+      if (e.when - firstTick > limit) return false;
+      tb::GetNextEvent(tb::mDownMask, &e);
+      break;
+    }
+  }
+  DeleteCutLine(gCut.hotLine);
+  gCut.hotLine = -1;
+  return true;
 }
 
 // The frame around a locked coordinate's label, black to show the lock, white to take it away.
@@ -411,7 +556,7 @@ void PickLineSide(int16_t view) {
   RedrawPanes();
 }
 
-void CutClick(tb::Point pt, bool fromKey) {
+void CutClick(tb::Point pt, bool mouseDown, bool fromKey, bool shift, uint32_t when) {
   const int16_t view = ViewAt(pt);
   if (view == 0 || ((gCut.startPlaced || gCut.sidePending) && view != gCut.curView)) {
     if (gCut.startPlaced || gCut.sidePending) AbandonLine();
@@ -423,9 +568,16 @@ void CutClick(tb::Point pt, bool fromKey) {
     }
     return;
   }
-  if (!fromKey) MouseMoved(pt);
+  if (!fromKey) MouseMoved(pt, shift);
   if (gCut.startPlaced) return PlaceLineEnd(view);
   if (gCut.sidePending) return PickLineSide(view);
+  if (!mouseDown) return;
+  if (!fromKey && DoubleClickDeletes(when)) {
+    gCut.deletedOnce = true;
+    gCut.lastDeleteTick = tb::TickCount();
+    return;
+  }
+  if (gCut.deletedOnce && when - gCut.lastDeleteTick < kAfterDeleteTicks) return;
   if (FirstFreeSlot() < 0) return Beep(1);
   int16_t fa = 0, fb = 0;
   ViewFields(view, &fa, &fb);
@@ -448,20 +600,26 @@ tb::Boolean CutFilter(tb::DialogPtr dialog, tb::EventRecord* event, int16_t* ite
   tb::Point local = event->where;
   tb::GlobalToLocal(&local);
   tb::SetPort(saved);
+  const bool shift = (event->modifiers & tb::shiftKey) != 0;
   if (event->what == tb::mouseDown) {
     tb::ControlHandle control = nullptr;
-    if (tb::FindControl(local, dialog, &control) != kPushButtonPart) CutClick(local, false);
+    if (tb::FindControl(local, dialog, &control) != kPushButtonPart) CutClick(local, true, false, shift, event->when);
+  } else if (event->what == tb::mouseUp) {
+    // With points also given by releasing the button, a release ends the line being drawn.
+    if (WorkPrefs().pointInputMode == 2 && gCut.startPlaced) CutClick(local, false, false, shift, event->when);
   } else if (event->what == tb::keyDown || event->what == tb::autoKey) {
     const char ch = static_cast<char>(event->message & 0xFF);
     if (ch == 13 || ch == 3) {
       tb::Point mouse{};
       InDlgPort(dialog, [&] { tb::GetMouse(&mouse); });
-      CutClick(mouse, true);
+      CutClick(mouse, true, true, shift, event->when);
       *itemHit = 0;
       return true;
     }
-  } else if (event->what == tb::nullEvent) {
-    MouseMoved(local);
+  } else if (event->what == tb::nullEvent || event->what == tb::osEvt) {
+    // Only these say where the mouse is now: update and activate events keep where it was when
+    // they were posted, and key-ups need no move.
+    MouseMoved(local, shift);
   }
   return DispatchDlgFilter(dialog, event, itemHit);
 }
@@ -560,6 +718,8 @@ bool DoCuttingPlanesDlg() {
   LoadLines();
   ShowDlg();
 
+  // The dialog's filter sets the cursor itself.
+  emu::InhibitCursor(1);
   int16_t hit = 0;
   for (;;) {
     tb::ModalDialog(CutFilter, &hit);
@@ -573,6 +733,8 @@ bool DoCuttingPlanesDlg() {
       RedrawPanes();
     }
   }
+  emu::InhibitCursor(0);
+  SetCursorKind(kArrowCursor);
   if (hit == kOK) {
     const bool own = GetDItemValue(kOwnMaterialsRadio) != 0;
     const int16_t pen = static_cast<int16_t>(std::clamp<int32_t>(GetDItemLong(kPen), 1, 99));

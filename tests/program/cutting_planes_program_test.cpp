@@ -82,7 +82,41 @@ void CuttingPlanesByMenu() {
   });
 }
 
+// A line drawn and deleted again by a double click on it (OK then stores no line, so the second
+// press started none); a line whose end is clicked with Shift a few rows off the start's row snaps
+// to the horizontal.
+void DeleteAndSnap() {
+  Then([] {
+    gDlg = CuttingPlanesDlgId();
+    OpenDialog({tb::ClickItemAt(kSideView, 300, 60), tb::ClickItemAt(kSideView, 50, 60), tb::ClickItemAt(kSideView, 175, 20),
+                tb::DoubleClickItemAt(kSideView, 175, 60), tb::ClickItem(1)},
+               0, "deleted", [] {
+                 OpenDialog({tb::ClickItemAt(kSideView, 50, 60), tb::ModifiedClickItemAt(kSideView, 300, 70, tb::shiftKey),
+                             tb::ClickItemAt(kSideView, 175, 20), tb::ClickItem(1)},
+                            1, "snapped", [] {
+                              OpenDialog({tb::ClickItem(kDeleteAll), tb::ClickItemAt(kSideView, 50, 60),
+                                          tb::ClickItemAt(kSideView, 300, 70), tb::ClickItemAt(kSideView, 175, 20),
+                                          tb::ClickItem(1)},
+                                         2, "slanted", [] { e2e::QuitByMenu(); });
+                            });
+               });
+  });
+}
+
 class CuttingPlanesProgram : public e2e::ProgramTest {};
+
+TEST_F(CuttingPlanesProgram, ADoubleClickDeletesALineAndShiftSnapsItsEnd) {
+  const e2e::RunResult r = Run(DeleteAndSnap);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Int("deleted count"), 0) << r.Describe();
+  ASSERT_EQ(r.Int("snapped count"), 1) << r.Describe();
+  EXPECT_EQ(r.Real("snapped b1"), r.Real("snapped b2")) << "level, though clicked ten rows apart" << r.Describe();
+  EXPECT_EQ(r.Int("snapped kind"), 6) << "level lines also show in the front view" << r.Describe();
+  ASSERT_EQ(r.Int("slanted count"), 1) << r.Describe();
+  EXPECT_NE(r.Real("slanted b1"), r.Real("slanted b2")) << "without Shift the end stays where it was clicked"
+                                                         << r.Describe();
+  EXPECT_EQ(r.Int("slanted kind"), 1) << r.Describe();
+}
 
 TEST_F(CuttingPlanesProgram, ALineDrawnInTheDialogIsThePlansCuttingPlaneAfterOK) {
   const e2e::RunResult r = Run(CuttingPlanesByMenu);
