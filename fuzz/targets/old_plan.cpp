@@ -17,7 +17,10 @@
 #include "planfile/plan_save.h"
 #include "planfile/plan_sections.h"
 #include "database/plan_stream.h"
+#include "M/store/env_record.h"
+#include "planfile/plan_services.h"
 #include "planfile/settings_sects.h"
+#include "settings/default_settings.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/intl.h"
 #include "platform/toolbox/memory.h"
@@ -54,6 +57,9 @@ MX_FUZZ_TARGET(old_plan) {
   mxfuzz::BeginPlanDb();
   ResetPlanStream();
   ResetSettingSects();
+  ResetEnv3D();
+  ResetToolDefaults();
+  ClearFontRemap();
   ClearStories();
   mxfuzz::BuildSmallPlan();
   const std::string before = mxfuzz::SaveDbImage(mxfuzz::DbImageHead{});
@@ -81,6 +87,9 @@ MX_FUZZ_TARGET(old_plan) {
   }
   ResetPlanStream();
   ResetSettingSects();
+  ResetEnv3D();
+  ResetToolDefaults();
+  ClearFontRemap();
   UnpackAddOnData(nullptr);
   SetErrorFlag(false);
   ClearStories();
@@ -95,4 +104,5 @@ MX_FUZZ_SEEDS(old_plan) {
   out.Add("seed-widened-4400", oldplan::WideOldPlan());
   out.Add("seed-lists-4400", oldplan::ListsOldPlan());
   out.Add("seed-settings-4400", oldplan::SettingsOldPlan());
+  out.Add("seed-fonts-attrs-4400", oldplan::FontsAttrsOldPlan());
 }

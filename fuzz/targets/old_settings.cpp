@@ -1,4 +1,5 @@
-// The old settings, story and plan text sections (106 to 298, 1004): the input is the run of
+// The old settings, story, font, attribute, 3D environment and plan text sections (104 to 301,
+// 1003 to 1013): the input is the run of
 // sections after the header block of a Windows plan of version 4100, read by the section loop into an
 // empty floor-plan database (the database check included), with the story services installed as in
 // the program.
@@ -17,7 +18,10 @@
 #include "planfile/plan_header.h"
 #include "planfile/plan_sections.h"
 #include "database/plan_stream.h"
+#include "M/store/env_record.h"
+#include "planfile/plan_services.h"
 #include "planfile/settings_sects.h"
+#include "settings/default_settings.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/intl.h"
 #include "platform/toolbox/memory.h"
@@ -49,6 +53,9 @@ MX_FUZZ_TARGET(old_settings) {
   InstallStoryServices();
   ResetPlanStream();
   ResetSettingSects();
+  ResetEnv3D();
+  ResetToolDefaults();
+  ClearFontRemap();
   SetUnIdCounter(1);
   SetPlanRefNum(ref);
   PlanFileHeader h{};
@@ -61,6 +68,9 @@ MX_FUZZ_TARGET(old_settings) {
   tb::FSClose(ref);
   ResetPlanStream();
   ResetSettingSects();
+  ResetEnv3D();
+  ResetToolDefaults();
+  ClearFontRemap();
   UnpackAddOnData(nullptr);
   SetErrorFlag(false);
   SetUnIdCounter(0);
@@ -98,5 +108,39 @@ MX_FUZZ_SEEDS(old_settings) {
   oldplan::Put16(&view111, 12, 3);
   oldplan::Put16(&view288, 10, 3);
   every += Sect(111, view111) + Sect(288, view288);
+  // The library-part tool defaults, the fonts, the attribute kinds and the older 3D environment.
+  for (int16_t id : {277, 278, 279, 280}) every += Sect(id, oldplan::OldLibDefault(id, 2, 1, 1.0f, "ID"));
+  every += Sect(1003, oldplan::OldFontEntry(40, "Geneva")) + Sect(1003, oldplan::OldFontEntry(41, "Unknown"));
+  const std::string pen = oldplan::OldPen("Pen", 1, 0.2f, 1, 2, 3);
+  std::string city(6, '\0');
+  oldplan::Put16(&city, 0, 47);
+  std::string stnd(16, '\0');
+  oldplan::Put16(&stnd, 0, 6);
+  std::string lcom(6, '\0');
+  oldplan::Put16(&lcom, 0, 1);
+  oldplan::Put16(&lcom, 2, 1);
+  std::string ltyp(8 + 12, '\0');
+  oldplan::PutReal(&ltyp, 0, 1.0f);
+  oldplan::Put16(&ltyp, 6, 1);
+  oldplan::PutReal(&ltyp, 8 + 6, 2.0f);
+  oldplan::Put16(&ltyp, 8 + 10, 0x20);
+  std::string cwal(6 + 6, '\0');
+  oldplan::PutReal(&cwal, 0, 0.3f);
+  oldplan::Put16(&cwal, 4, 1);
+  oldplan::Put16(&cwal, 6, 1);
+  oldplan::PutReal(&cwal, 8, 0.3f);
+  std::string fill(26, '\0');
+  fill[0] = static_cast<char>(0xAA);
+  every += Sect(1005, oldplan::OldAttrSection("CITY", oldplan::OldAttrRec("Town", 1, city)));
+  every += Sect(1006, oldplan::OldAttrSection("CWAL", oldplan::OldAttrRec("Wall", 1, cwal)));
+  every += Sect(1007, oldplan::OldAttrSection("FILL", oldplan::OldAttrRec("Fill", 1, fill)));
+  every += Sect(1008, oldplan::OldAttrSection("LAYE", oldplan::OldAttrRec("Layer", 1)));
+  every += Sect(1009, oldplan::OldAttrSection("LCOM", oldplan::OldAttrRec("Comb", 1, lcom)));
+  every += Sect(1010, oldplan::OldAttrSection("LTYP", oldplan::OldAttrRec("Dash", 1, ltyp)));
+  every += Sect(1011, oldplan::OldAttrSection("MAT#", oldplan::OldAttrRec("Mat", 1, std::string(36, '\1'))));
+  every += Sect(1012, oldplan::OldAttrSection("PEN ", pen));
+  every += Sect(1013, oldplan::OldAttrSection("STND", oldplan::OldAttrRec("Std", 1, stnd)));
+  every += Sect(301, oldplan::OldEnv301(3, 11, 800, 600, true));
   out.Add("seed-every-setting", every + oldplan::StoryEnd() + oldplan::StoryEnd() + oldplan::End());
+  out.Add("seed-fonts-attrs-plan", oldplan::FontsAttrsOldPlan().substr(oldplan::HeaderBlock(block).size()));
 }

@@ -16,7 +16,10 @@
 #include "planfile/plan_header.h"
 #include "planfile/plan_sections.h"
 #include "database/plan_stream.h"
+#include "M/store/env_record.h"
+#include "planfile/plan_services.h"
 #include "planfile/settings_sects.h"
+#include "settings/default_settings.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/intl.h"
 #include "platform/toolbox/memory.h"
@@ -48,6 +51,9 @@ MX_FUZZ_TARGET(old_story_cameras) {
   InstallStoryServices();
   ResetPlanStream();
   ResetSettingSects();
+  ResetEnv3D();
+  ResetToolDefaults();
+  ClearFontRemap();
   SetUnIdCounter(1);
   SetPlanRefNum(ref);
   PlanFileHeader h{};
@@ -60,6 +66,9 @@ MX_FUZZ_TARGET(old_story_cameras) {
   tb::FSClose(ref);
   ResetPlanStream();
   ResetSettingSects();
+  ResetEnv3D();
+  ResetToolDefaults();
+  ClearFontRemap();
   UnpackAddOnData(nullptr);
   SetErrorFlag(false);
   SetUnIdCounter(0);
@@ -80,6 +89,9 @@ MX_FUZZ_SEEDS(old_story_cameras) {
   out.Add("seed-settings-environment",
           Sect(102, oldplan::Old102(250, 30)) + Sect(103, oldplan::Old103(8, 45.0f)) +
               Sect(148, oldplan::Old148(1, 5)) + Sect(60, std::string(512, '\3')) + oldplan::StoryEnd() +
+              oldplan::StoryEnd() + oldplan::End());
+  out.Add("seed-environment-record",
+          Sect(60, oldplan::Env46Record("4.00", 10, 3)) + Sect(60, oldplan::Env46Record("4.03", 2, 5)) +
               oldplan::StoryEnd() + oldplan::End());
   out.Add("seed-views-then-cameras",
           Sect(110, oldplan::OldCamSet(oldplan::OldView("V", 3, 1, 2, 270) + oldplan::OldView("W", 15, 0, 0, 0), "S")) +

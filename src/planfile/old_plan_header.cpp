@@ -11,6 +11,7 @@
 #include "base/system_utils.h"
 #include "database/plan_stream.h"
 #include "planfile/plan_format.h"
+#include "planfile/plan_services.h"
 #include "planfile/settings_sects.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
@@ -247,6 +248,40 @@ void ReadOldPlanTextRes(int16_t volume, int32_t folderId, const unsigned char* n
   }
   tb::CloseResFile(fork);
   tb::UseResFile(previous);
+}
+
+int16_t ReadOldFontRes(int16_t volume, int32_t folderId, const unsigned char* name) {
+  ClearFontRemap();
+  KeepFontRemapForRead();
+  const int16_t previous = tb::CurResFile();
+  const int16_t fork = tb::HOpenResFile(volume, folderId, name, tb::fsRdPerm);
+  if (fork == -1) return 0;  // no fork: no fonts to map
+  const tb::ResType type = tb::FourCC("CVFN");
+  const int16_t count = tb::Count1Resources(type);
+  int16_t err = 0;
+  for (int16_t i = 1; i <= count && err == 0; ++i) {
+    tb::Handle res = tb::Get1IndResource(type, i);
+    if (res == nullptr) continue;
+    int16_t id = 0;
+    tb::ResType got = 0;
+    tb::Str255 resName;
+    tb::GetResInfo(res, &id, &got, resName);
+    // The name's length byte and its characters lie inside the resource.
+    const int32_t size = tb::GetHandleSize(res);
+    unsigned char font[256] = {};
+    if (size >= 1) {
+      const auto* data = reinterpret_cast<const unsigned char*>(*res);
+      const int32_t n = data[0] < size ? data[0] : size - 1;
+      font[0] = static_cast<unsigned char>(n);
+      std::memcpy(font + 1, data + 1, static_cast<size_t>(n));
+      int16_t local = 0;
+      if (MatchFontByName269(id, font, &local)) err = AddFontRemap(id, local);
+    }
+    tb::ReleaseResource(res);
+  }
+  tb::CloseResFile(fork);
+  tb::UseResFile(previous);
+  return err;
 }
 
 void SetOldPlanDefaults() {

@@ -39,6 +39,11 @@ void FixOldFillPatterns();
 // Macintosh plans below 4200: the plan text is the first 'TEXT' resource of the fork (empty when the
 // file has no fork).
 void ReadOldPlanTextRes(int16_t volume, int32_t folderId, const unsigned char* name);
+// Macintosh plans 4100 to 4219: the font map from the 'CVFN' resources of the plan file's fork
+// (each resource's id the file's font number, its data the font's name with a length byte), kept
+// for the sections read next. The map is cleared first; a file without a fork leaves it empty (0).
+// A resource error, or -1 when the map is full; the pairs appended before a failure stay.
+int16_t ReadOldFontRes(int16_t volume, int32_t folderId, const unsigned char* name);
 // Versions below 4180: the settings that appeared with 4180 get their defaults.
 void SetOldPlanDefaults();
 
@@ -49,4 +54,5 @@ constexpr int32_t kOldBlockVersionsFrom = 4180;
 constexpr int32_t kOldFillVersionEnd = 4199;
 constexpr int32_t kOldDefaultsBelow = 4180;
 constexpr int32_t kOldTextResBelow = 4200;
+constexpr int32_t kOldFontResUpTo = 4219;
 constexpr int32_t kOldStoryBlocksUpTo = 4500;

@@ -5,13 +5,18 @@
 
 #include "base/byte_order.h"
 #include "base/handle_utils.h"
+#include "attributes/attr_blocks_io.h"
+#include "attributes/attr_store.h"
 #include "base/string_lists.h"
 #include "database/plan_stream.h"
 #include "database/stories.h"
+#include "planfile/old_env_sects.h"
 #include "planfile/plan_header.h"
+#include "planfile/plan_services.h"
 #include "planfile/settings_sects.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
+#include "settings/default_settings.h"
 #include "windows/plan_text.h"
 
 namespace {
@@ -501,7 +506,118 @@ int16_t ReadOld275(int32_t length) {
   return 0;
 }
 
+// Sections 277 to 280: the old settings of a library-part tool into its 120-byte settings block.
+constexpr int32_t kLibBlockSize = 120;
+static_assert(sizeof(SymbSettings) == kLibBlockSize);
+
+int32_t OldLibDefaultSize(int16_t id) { return id == 279 ? 74 : 76; }
+
+// The block the section fills: the window's (277) and the door's (278) are the records of
+// sections 317 and 318; the object's (279) and the lamp's (280) their tools' settings records.
+void GetLibBlock(int16_t id, uint8_t* block) {
+  if (id == 277 || id == 278) {
+    GetSettingSect(id == 277 ? 317 : 318, block);
+  } else {
+    std::memcpy(block, &ToolDefaults().obj[id == 279 ? 0 : 1], kLibBlockSize);
+  }
+}
+void PutLibBlock(int16_t id, const uint8_t* block) {
+  if (id == 277 || id == 278) {
+    PutSettingSect(id == 277 ? 317 : 318, block);
+  } else {
+    std::memcpy(&ToolDefaults().obj[id == 279 ? 0 : 1], block, kLibBlockSize);
+  }
+}
+
+int16_t ReadOldLibDefault(int16_t id, int32_t length) {
+  const int32_t size = OldLibDefaultSize(id);
+  if (length < size) return -1;
+  uint8_t old[76] = {};
+  const int16_t err = ReadBytes(old, size);
+  if (err != 0) return err;
+  const bool swap = SwapOnRead();
+  auto i16 = [&](int at) {
+    if (swap) SwapShort(old + at);
+    return GetShortAt(old + at);
+  };
+  auto real = [&](int at) {
+    if (swap) SwapLong(old + at);
+    return static_cast<double>(RealIn(old + at));
+  };
+  auto text = [&](int at, uint8_t* to) {
+    char t[16];
+    std::memcpy(t, old + at, 16);
+    t[15] = 0;
+    if (swap) TranslateTextField(t, 16);
+    std::memcpy(to, t, 16);
+  };
+  uint8_t b[kLibBlockSize];
+  GetLibBlock(id, b);
+  if (id == 277 || id == 278) {
+    PutShortAt(b + 0, i16(0));
+    // The opening's side: 6 for a window, 2 for a door when byte 2 is set; bit 0 by byte 3.
+    int16_t side = old[2] != 0 ? (id == 277 ? 6 : 2) : 0;
+    if (old[3] != 0) side |= 1;
+    PutShortAt(b + 2, side);
+    for (int k = 0; k < 4; ++k) PutDoubleIn(b + 8 + 8 * k, real(4 + 4 * k));
+    PutShortAt(b + 6, i16(22));
+    PutShortAt(b + 82, i16(26));
+    text(28, b + 64);
+    b[84] = old[44];
+    b[85] = old[45];
+    for (int k = 0; k < 3; ++k) PutDoubleIn(b + 40 + 8 * k, real(48 + 4 * k));
+  } else {
+    PutShortAt(b + 0, i16(0));
+    PutShortAt(b + 2, i16(2));
+    PutShortAt(b + 4, i16(26));
+    b[6] = old[44];
+    PutDoubleIn(b + 16, real(8));
+    text(28, b + 56);
+    if (id == 280) b[78] = old[45];
+  }
+  PutLibBlock(id, b);
+  return 0;
+}
+
+// The attribute kind of sections 1005 to 1013.
+AttrKind OldAttrKind(int16_t id) {
+  static const AttrKind kinds[] = {kAttrCity,  kAttrComposite,  kAttrFill,     kAttrLayer,      kAttrLayerComb,
+                                   kAttrLineType, kAttrMaterial, kAttrPen, kAttrDimStandard};
+  return id >= 1005 && id <= 1013 ? kinds[id - 1005] : 0;
+}
+
 }  // namespace
+
+int16_t ReadOldFontEntry(int32_t length) {
+  constexpr int32_t kHead = 70;
+  if (length < kHead + 1) return -1;
+  uint8_t head[kHead + 1];
+  int16_t err = ReadBytes(head, kHead + 1);
+  if (err != 0) return err;
+  unsigned char name[256] = {};
+  name[0] = head[kHead];
+  if (kHead + 1 + name[0] > length) return -1;
+  err = ReadBytes(name + 1, name[0]);
+  if (err != 0) return err;
+  const int16_t fileFont = GetShortAt(head);
+  int16_t local = 0;
+  if (!MatchFontByName269(fileFont, name, &local)) return 0;
+  return AddFontRemap(fileFont, local);
+}
+
+bool IsOldAttrSect(int16_t id) { return OldAttrKind(id) != 0; }
+
+int16_t ReadOldAttrSect(int16_t id, int32_t length, bool skipSettings, uint8_t* attrsRead) {
+  if (attrsRead != nullptr) *attrsRead = 1;
+  const AttrKind kind = OldAttrKind(id);
+  if (kind == 0) return StreamSkip(length);
+  const bool optional = kind == kAttrPen || kind == kAttrCity || kind == kAttrLayerComb || kind == kAttrDimStandard;
+  if (optional && (skipSettings || MemReading())) return StreamSkip(length);
+  int16_t err = DisposeAttrBlock(kind);
+  if (err == kAttrNoBlock) err = 0;
+  if (err != 0) return err;
+  return ReadOldAttrSection(PlanRefNum(), kind, length, false);
+}
 
 bool IsOldSettingSect(int16_t id) {
   switch (id) {
@@ -511,6 +627,12 @@ bool IsOldSettingSect(int16_t id) {
     case 275:
     case 288:
     case 289:
+    case 277:
+    case 278:
+    case 279:
+    case 280:
+    case 301:
+    case 1003:
     case 1004: return true;
     default: return FindOldSetting(id) != nullptr;
   }
@@ -519,6 +641,9 @@ bool IsOldSettingSect(int16_t id) {
 int16_t ReadOldSettingSect(int16_t id, int32_t length) {
   if (id == 241 || id == 289) return ReadOldStories(id, length);
   if (id == 1004) return ReadOldPlanText(length);
+  if (id == 1003) return ReadOldFontEntry(length);
+  if (id == 301) return length == 0 ? -1 : ReadOldEnvSection(length, SwapOnRead());
+  if (id >= 277 && id <= 280) return ReadOldLibDefault(id, length);
   if (id == 104) return ReadOld104(length);
   if (id == 275) return ReadOld275(length);
   if (id == 111) return ReadOldView(length, kOld111Size, 12, 14, true);

@@ -13,6 +13,7 @@
 #include "database/record_store.h"
 #include "database/stories.h"
 #include "geom/proj_axes.h"
+#include "planfile/old_env_sects.h"
 #include "planfile/settings_sects.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
@@ -181,14 +182,7 @@ int16_t ReadOldStoryTable(int32_t length) {
   return 0;
 }
 
-int16_t ReadOldEnvSect(int32_t length) {
-  if (length < kOldEnvSize) return -1;
-  tb::Ptr block = tb::NewPtr(kOldEnvSize);
-  if (block == nullptr) return -1111;
-  const int16_t err = ReadBytes(block, kOldEnvSize);
-  tb::DisposePtr(block);
-  return err;
-}
+int16_t ReadOldEnvSect(int32_t length) { return ReadEnv46Section(length); }
 
 int16_t ReadOld102(int32_t length) {
   if (length < kOld102Size) return -1;

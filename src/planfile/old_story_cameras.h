@@ -39,9 +39,8 @@ int16_t ReadOldStoryCamSect(int16_t id, int32_t length, int32_t version);
 // the building, without a name). -1 for a length that is not a multiple of 32 or more entries than
 // a plan can have, the list unchanged.
 int16_t ReadOldStoryTable(int32_t length);
-// Section 60 (versions 4100 to 4178): the 512-byte 3D environment block. The block is read whole;
-// the current environment keeps its own layout, which the old block does not carry, so the plan
-// keeps the default environment. -1 for a section shorter than the block.
+// Section 60 (versions 4100 to 4178): the 512-byte 3D environment block, converted into the 3D
+// environment (ReadEnv46Section). -1 for a section shorter than the block.
 int16_t ReadOldEnvSect(int32_t length);
 // Sections 102, 103, 148 into the settings images of 327, 311 and 459. -1 for a section shorter
 // than its body; nothing is changed on a failed read.

@@ -145,11 +145,17 @@ int16_t ReadPlanFile(int16_t volume, int32_t folderId, const unsigned char* name
         h.layerMaxIndex = layerMax;
       }
     }
+    if (err == 0 && macOld && h.version >= kFirstBlockVersion && h.version <= kOldFontResUpTo) {
+      // The fonts such a writer used are named in the fork; the sections' fonts are mapped by them.
+      err = ReadOldFontRes(volume, folderId, name);
+      if (err != 0) SetErrorFlag(true);
+    }
     if (err == 0) {
       ReadPlanSections(nullptr, h, 0, &failed, headerSize, false,
                        archiveExtraction && h.fileType == kFileTypeArchive, partsMissing, nullptr, &nextWin);
       if (failed != 0) err = LastReadError() != 0 ? LastReadError() : 1;
     }
+    TakeKeptFontRemap();  // a fork's map serves this read only
     if (err == 0 && old) {
       if (h.version >= kFirstBlockVersion && h.version <= kOldFillVersionEnd) FixOldFillPatterns();
       if (macOld && h.version < kOldTextResBelow) ReadOldPlanTextRes(volume, folderId, name);

@@ -110,6 +110,9 @@ int16_t DispatchSection(int16_t id, int32_t length, bool skipSettings, const Pla
   if (header.version >= 0 && header.version <= kOldStoryBlocksUpTo && IsOldSettingSect(id)) {
     return ReadOldSect(length, [&] { return ReadOldSettingSect(id, length); });
   }
+  if (header.version >= 0 && header.version <= kOldStoryBlocksUpTo && IsOldAttrSect(id)) {
+    return ReadOldSect(length, [&] { return ReadOldAttrSect(id, length, skipSettings, attrsRead); });
+  }
   if (header.version >= 0 && header.version <= kOldStoryBlocksUpTo && IsOldListSect(id)) {
     const bool macFile = header.byteOrder != kByteOrderWindows;
     return ReadOldSect(length, [&] { return ReadOldListSect(id, length, macFile); });
@@ -167,7 +170,8 @@ void ReadPlanPrelude(int16_t* layerMax, const PlanFileHeader& header, bool skipS
   (void)skipSettings;
   if (MemReading() || windowIdMode) return;
   if (layerMax != nullptr) *layerMax = static_cast<int16_t>(header.layerMaxIndex);
-  ClearFontRemap();
+  // An old plan's map read from its fork stays; its font entries add to it.
+  if (!TakeKeptFontRemap()) ClearFontRemap();
   if (header.fontTablePos <= 0) return;
   int32_t back = 0;
   if (StreamGetPos(PlanRefNum(), &back) != 0) return;

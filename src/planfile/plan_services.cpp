@@ -39,6 +39,8 @@ InUseRec gInUse{};
 std::vector<int16_t> gOldFonts;  // the font map: stored number and local number, pair by pair
 std::vector<int16_t> gNewFonts;
 bool gHaveFontMap = false;
+// The map was read from an old plan's fork for the read that follows.
+bool gKeepFontMap = false;
 
 // A name given either way as a length-prefixed string (at most 63 characters).
 void ToPName(const void* name, unsigned char out[64]) {
@@ -329,6 +331,36 @@ void GetFontRemap(std::vector<int16_t>* oldIds, std::vector<int16_t>* newIds) {
   newIds->assign(1, 0);
   oldIds->insert(oldIds->end(), gOldFonts.begin(), gOldFonts.end());
   newIds->insert(newIds->end(), gNewFonts.begin(), gNewFonts.end());
+}
+
+bool MatchFontByName269(int16_t fileFont, const unsigned char* pname, int16_t* local) {
+  if (fileFont < 0 || pname == nullptr || local == nullptr) return false;
+  int16_t num = 0;
+  tb::GetFNum(pname, &num);
+  if (num == 0) {
+    // Number 0 answers the system font's own name; any other unknown name is not installed here.
+    tb::Str255 sys;
+    tb::GetFontName(tb::systemFont, sys);
+    if (pname[0] == 0 || tb::IUEqualString(sys, pname) != 0) num = tb::applFont;
+  }
+  *local = num;
+  return num != fileFont;
+}
+
+int16_t AddFontRemap(int16_t fileFont, int16_t local) {
+  if (static_cast<int32_t>(gOldFonts.size()) >= kMaxFontRemap) return -1;
+  gOldFonts.push_back(fileFont);
+  gNewFonts.push_back(local);
+  gHaveFontMap = true;
+  return 0;
+}
+
+void KeepFontRemapForRead() { gKeepFontMap = true; }
+
+bool TakeKeptFontRemap() {
+  const bool kept = gKeepFontMap;
+  gKeepFontMap = false;
+  return kept;
 }
 
 int16_t RemapFont(int16_t oldFont) {

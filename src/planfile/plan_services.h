@@ -81,6 +81,19 @@ int32_t FontRemapCount();
 void GetFontRemap(std::vector<int16_t>* oldIds, std::vector<int16_t>* newIds);
 // The local font of a stored font number; 0 when the map does not know it.
 int16_t RemapFont(int16_t oldFont);
+// The local font of a font of an old plan (its old font entries and the 'CVFN' resources of its
+// fork): false at once for a negative file number; otherwise the installed font of that name
+// (compared without regard to case) or, when none has it, the application font standing in for
+// it, in *local; true when that number differs from the file's.
+bool MatchFontByName269(int16_t fileFont, const unsigned char* pname, int16_t* local);
+// Appends a pair to the font map. -1 when the map already holds the most pairs a plan can have
+// (kMaxFontRemap; its count is a 16-bit value where the database check takes it).
+constexpr int32_t kMaxFontRemap = 32000;
+int16_t AddFontRemap(int16_t fileFont, int16_t local);
+// The font map of an old plan's fork is read before its sections: the next plan read keeps it
+// (the start of a read clears the map otherwise). TakeKeptFontRemap answers and forgets it.
+void KeepFontRemapForRead();
+bool TakeKeptFontRemap();
 // The script of the local font matching an old font; the system script when the map has none.
 int16_t OldFontScript(int16_t oldFont);
 

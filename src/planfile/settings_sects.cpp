@@ -22,6 +22,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/print.h"
+#include "settings/default_settings.h"
 #include "settings/plan_settings.h"
 #include "shell/run_state.h"
 
@@ -628,6 +629,8 @@ void SaveSettingSects(SettingSectsState* state) {
   }
   for (int i = 0; i < 4; ++i) state->handles[i] = CopyOf(*kKeptHandles[i]);
   state->env.assign(Env3DRecBytes(), Env3DRecBytes() + kEnv3DRecSize);
+  const auto* tools = reinterpret_cast<const uint8_t*>(ToolDefaults().obj);
+  state->libTools.assign(tools, tools + sizeof ToolDefaults().obj);
   state->partsBound = gPartsBound;
 }
 
@@ -640,6 +643,10 @@ void RestoreSettingSects(SettingSectsState* state) {
   }
   if (state->env.size() == static_cast<size_t>(kEnv3DRecSize)) SetEnv3DRecRange(0, kEnv3DRecSize, state->env.data());
   state->env.clear();
+  if (state->libTools.size() == sizeof ToolDefaults().obj) {
+    std::memcpy(ToolDefaults().obj, state->libTools.data(), state->libTools.size());
+  }
+  state->libTools.clear();
   gPartsBound = state->partsBound;
   state->images.clear();
 }
@@ -648,6 +655,7 @@ void DropSettingSects(SettingSectsState* state) {
   for (tb::Handle& h : state->handles) Kill(&h);
   state->images.clear();
   state->env.clear();
+  state->libTools.clear();
 }
 
 void ResetSettingSects() {

@@ -84,6 +84,7 @@ struct SettingSectsState {
   std::map<int16_t, std::vector<uint8_t>> images;
   tb::Handle handles[4];  // copies: lists 310 and 332, the library part list
   std::vector<uint8_t> env;  // the 3D environment record
+  std::vector<uint8_t> libTools;  // the object and lamp tools' settings, which old plans set
   bool partsBound;
 };
 void SaveSettingSects(SettingSectsState* state);

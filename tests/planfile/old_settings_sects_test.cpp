@@ -94,8 +94,8 @@ TEST_F(OldSettings, EveryTableFitsItsBodyAndItsRecords) {
     EXPECT_GT(OldSettingBodySize(id), 0) << id;
     EXPECT_TRUE(OldSettingTableFits(id)) << id;
   }
-  for (int16_t id : {241, 289, 1004}) EXPECT_TRUE(IsOldSettingSect(id)) << id;
-  for (int16_t id : {0, 102, 201, 310, 1003}) EXPECT_FALSE(IsOldSettingSect(id)) << id;
+  for (int16_t id : {241, 277, 280, 289, 301, 1003, 1004}) EXPECT_TRUE(IsOldSettingSect(id)) << id;
+  for (int16_t id : {0, 102, 201, 310, 1005}) EXPECT_FALSE(IsOldSettingSect(id)) << id;
 }
 
 TEST_F(OldSettings, TheIdCounterOfNoneBecomesOne) {

@@ -504,6 +504,133 @@ inline std::string SettingsOldPlan() {
   return s;
 }
 
+// Section 1003: a font of the plan, its 70-byte head (the file's font number at 0) and its name
+// with a length byte (lengthByte: as stored, the name's length when negative).
+inline std::string OldFontEntry(int16_t fileFont, const std::string& name, int lengthByte = -1) {
+  std::string s(70, '\0');
+  Put16(&s, 0, fileFont);
+  s += static_cast<char>(lengthByte < 0 ? name.size() : static_cast<size_t>(lengthByte));
+  return s + name;
+}
+
+// Sections 1005 to 1013: the 70-byte old block header (a word, the old tag, a name) and the records.
+inline std::string OldAttrSection(const char* tag, const std::string& records) {
+  std::string s(70, '\0');
+  Put(&s, 2, tag, 4);
+  PutPStr(&s, 6, "Old", 64);
+  return s + records;
+}
+// The 40-byte head of an old attribute record (length, name, index, flags), then `rest`.
+inline std::string OldAttrRec(const std::string& name, int16_t index, const std::string& rest = "",
+                              int16_t flags = 0) {
+  std::string s(40, '\0');
+  Put32(&s, 0, static_cast<int32_t>(40 + rest.size()));
+  PutPStr(&s, 4, name, 32);
+  Put16(&s, 36, index);
+  Put16(&s, 38, flags);
+  return s + rest;
+}
+// An old pen ('PEN ', 56 bytes): its width and colour.
+inline std::string OldPen(const std::string& name, int16_t index, float width, uint16_t r, uint16_t g, uint16_t b) {
+  std::string rest(16, '\0');
+  PutReal(&rest, 0, width);
+  const uint16_t rgb[3] = {r, g, b};
+  Put(&rest, 4, rgb, 6);
+  return OldAttrRec(name, index, rest);
+}
+
+// The library-part tool defaults 277 (window), 278 (door), 279 (object), 280 (lamp): pen at 0,
+// byte 2 and 3 (openings' side) or the layer at 2, a real at 8, the ID text at 28, bytes 44, 45.
+inline std::string OldLibDefault(int16_t id, int16_t pen, int16_t at2, float real8, const std::string& text) {
+  std::string s(id == 279 ? 74 : 76, '\0');
+  Put16(&s, 0, pen);
+  if (id == 277 || id == 278) {
+    s[2] = static_cast<char>(at2 & 0xFF);
+    s[3] = static_cast<char>(at2 >> 8);
+  } else {
+    Put16(&s, 2, at2);
+  }
+  PutReal(&s, 4, 1.5f);
+  PutReal(&s, 8, real8);
+  Put16(&s, 22, 7);
+  Put16(&s, 26, 9);
+  std::memcpy(&s[28], text.data(), text.size() < 15 ? text.size() : 15);
+  s[44] = 1;
+  s[45] = 2;
+  PutReal(&s, 48, 0.25f);
+  return s;
+}
+
+// The 512-byte 3D environment record of section 60 (version text at 16, projection kind at 86,
+// method at 214, light angles in radians at 218 and 222, picture size at 266, background kind at
+// 274 and colour at 276).
+inline std::string Env46Record(const std::string& version, uint8_t kind, int16_t method) {
+  std::string s(512, '\0');
+  std::memcpy(&s[0], "Product ", 8);
+  std::memcpy(&s[8], "Windows ", 8);
+  std::memcpy(&s[16], version.data(), version.size() < 5 ? version.size() : 5);
+  std::memcpy(&s[47], "Maker", 5);
+  s[86] = static_cast<char>(kind);
+  PutReal(&s, 108, 1.0f);   // eye x
+  PutReal(&s, 132, -0.5f);  // vertical axis x, stored negated
+  PutReal(&s, 156, 10.0f);  // distance
+  PutReal(&s, 160, 1.0f);   // tangent of the half cone angle: 45 degrees
+  Put16(&s, 214, method);
+  Put16(&s, 216, 2000);     // hidden-line bands out of range
+  PutReal(&s, 218, 0.0f);
+  PutReal(&s, 222, 0.5235988f);  // 30 degrees
+  Put16(&s, 234, 0x15);
+  Put16(&s, 254, 70);
+  PutReal(&s, 260, 1.0f);
+  Put16(&s, 266, 640);
+  Put16(&s, 268, 480);
+  Put16(&s, 270, 150);
+  Put16(&s, 272, 96);
+  Put16(&s, 274, 1);
+  const uint16_t back[3] = {1000, 2000, 3000};
+  Put(&s, 276, back, 6);
+  PutReal(&s, 328, 3.14159265f);  // view direction 180 degrees
+  return s;
+}
+// Section 301: the tag and the 380-byte record (projection kind at 64, method at 220 of the
+// current layout, i.e. 144 here; picture size at 220 + 42), with the 256-byte path when withPath.
+inline std::string OldEnv301(int16_t kind, int16_t method, int16_t width, int16_t height, bool withPath) {
+  std::string s = "ENV4";
+  std::string r(380, '\0');
+  std::memcpy(&r[0], "Product ", 8);
+  Put16(&r, 64, kind);
+  for (int i = 0; i < 18; ++i) PutReal(&r, 68 + 4 * static_cast<size_t>(i), static_cast<float>(i) * 0.5f);
+  Put16(&r, 144, method);
+  Put16(&r, 220 + 42, width);
+  Put16(&r, 220 + 44, height);
+  Put16(&r, 220 + 46, 72);
+  Put16(&r, 220 + 56, 1);  // a background picture
+  Put16(&r, 336, 7);       // hidden-line bands
+  s += r;
+  if (withPath) s += std::string(256, '\0');
+  return s;
+}
+
+// A plan of version 4400 with its fonts, attribute blocks, library-part tool defaults and the older
+// 3D environment section.
+inline std::string FontsAttrsOldPlan() {
+  Block b;
+  b.real = 104.4f;
+  std::string s = HeaderBlock(b);
+  s += Sect(1003, OldFontEntry(3, "Geneva"));
+  s += Sect(1003, OldFontEntry(77, "No Such Font Here"));
+  s += Sect(1008, OldAttrSection("LAYE", OldAttrRec("Walls", 1) + OldAttrRec("Doors", 2) + OldAttrRec("Notes", 3)));
+  s += Sect(1012, OldAttrSection("PEN ", OldPen("Thin", 1, 0.1f, 0, 0, 0) + OldPen("Red", 2, 0.3f, 65535, 0, 0)));
+  s += Sect(277, OldLibDefault(277, 4, 0x0101, 0.9f, "W-1"));
+  s += Sect(279, OldLibDefault(279, 5, 3, 0.75f, "OBJ"));
+  s += Sect(301, OldEnv301(3, 11, 800, 600, true));
+  s += Sect(201, WideNode(0, 0) + WideNode(5, 0));
+  s += Sect(202, WideWall(1, 2, 11));
+  s += StoryEnd();
+  s += End();
+  return s;
+}
+
 // A whole plan of a 'WW' writer of version 4100 (real 104.1) with two walls of a square's sides,
 // a line and a note (which no dimension claims, so the database check drops it) on story 0; or of version 500 (real 100.5) with the short header.
 inline std::string SmallOldPlan(bool oldest) {
