@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "M/store/env_record.h"
+#include "attributes/attr_store.h"
 #include "database/element_tables.h"
 #include "dialogs/files/folder_dialogs.h"
 #include "platform/backend/headless.h"
@@ -45,8 +47,22 @@ void NoteTitle(const std::string& key) {
   Finding(key + " title", shown.substr(0, shown.find(" : ")));
 }
 
-void OpenOldHouse() {
-  tb::AnswerModal(kOpenDialog, {tb::ClickListRow(kOpenFileList, "oldhouse.mvp")});
+// The layer names and the 3D window's drawing method of the plan now open.
+void NoteAttrsAndEnv(const std::string& key) {
+  std::string names;
+  int16_t max = 0;
+  if (GetAttrMaxInd(kAttrLayer, &max) == 0) {
+    for (int16_t i = 1; i <= max; ++i) {
+      char name[32] = {};
+      if (GetAttrName(kAttrLayer, i, name) == 0) names += std::string(i > 1 ? "," : "") + name;
+    }
+  }
+  Finding(key + " layers", names);
+  Finding(key + " draw method", GetEnvDrawMethod());
+}
+
+void OpenOld(const char* file) {
+  tb::AnswerModal(kOpenDialog, {tb::ClickListRow(kOpenFileList, file)});
   // The old plan's library folder is of the writer's machine: the user confirms the list as it is.
   tb::AnswerModal(kLibListPanel, {tb::ClickItem(1)});
   if (!e2e::ScriptMenuChoice(kFileMenu, kOpenItem)) Finding("no open item", "");
@@ -67,12 +83,16 @@ void OpenOldHouse() {
         Finding("opened walls", e2e::CountLiveElems(kWallType));
         Finding("opened lines", e2e::CountLiveElems(kLineType));
         NoteTitle("opened");
+        NoteAttrsAndEnv("opened");
         e2e::DumpScreen();
         e2e::QuitByMenu();
       });
     });
   });
 }
+
+void OpenOldHouse() { OpenOld("oldhouse.mvp"); }
+void OpenOldFonts() { OpenOld("oldfonts.mvp"); }
 
 // The plan kind's folder starts as the program's folder, which is the test binary's.
 std::string ProgramFolderFile(const char* name) {
@@ -88,13 +108,23 @@ class OldPlanProgram : public e2e::ProgramTest {
  protected:
   void SetUp() override {
     e2e::ProgramTest::SetUp();
-    std::ofstream out(ProgramFolderFile("oldhouse.mvp"), std::ios::binary | std::ios::trunc);
-    const std::string bytes = oldplan::SmallOldPlan(false);
+    Write("oldhouse.mvp", oldplan::SmallOldPlan(false));
+    // A 4.4 plan with its own layers, pens, fonts and 3D environment, whose library folder is of
+    // the writer's machine too.
+    oldplan::Block b;
+    b.real = 104.4f;
+    b.libDirId = 2;
+    b.libPath = "C:\\Library";
+    Write("oldfonts.mvp", oldplan::HeaderBlock(b) + oldplan::FontsAttrsOldPlan().substr(oldplan::HeaderBlock(b).size()));
+  }
+  static void Write(const char* name, const std::string& bytes) {
+    std::ofstream out(ProgramFolderFile(name), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
   void TearDown() override {
-    std::remove(ProgramFolderFile("oldhouse.mvp").c_str());
-    std::remove(ProgramFolderFile("._oldhouse.mvp").c_str());
+    for (const char* name : {"oldhouse.mvp", "._oldhouse.mvp", "oldfonts.mvp", "._oldfonts.mvp"}) {
+      std::remove(ProgramFolderFile(name).c_str());
+    }
     e2e::ProgramTest::TearDown();
   }
 };
@@ -106,6 +136,15 @@ TEST_F(OldPlanProgram, FileOpenOfAVersionFourOnePlanShowsItsWalls) {
   EXPECT_EQ(run.Int("opened walls"), 2) << run.Describe();
   EXPECT_EQ(run.Int("opened lines"), 1) << run.Describe();
   EXPECT_EQ(run.Get("opened title"), "Old Plan") << "the title the plan was saved with\n" << run.Describe();
+}
+
+TEST_F(OldPlanProgram, FileOpenOfAVersionFourFourPlanTakesItsAttributesAndEnvironment) {
+  const e2e::RunResult run = Run(OpenOldFonts);
+  EXPECT_TRUE(run.exited && run.exitStatus == 0) << run.Describe();
+  EXPECT_NE(run.Get("preview version").find("4.4"), std::string::npos) << run.Describe();
+  EXPECT_EQ(run.Int("opened walls"), 1) << run.Describe();
+  EXPECT_EQ(run.Get("opened layers"), "Walls,Doors,Notes") << "the plan's own layers\n" << run.Describe();
+  EXPECT_EQ(run.Int("opened draw method"), 11) << "the plan's 3D environment\n" << run.Describe();
 }
 
 }  // namespace
