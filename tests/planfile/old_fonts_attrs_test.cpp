@@ -308,6 +308,13 @@ TEST_F(OldFontsAttrs, TheOldestEnvironmentRecordIsConverted) {
     }
   }
 
+  // The font map holds at most the pairs whose count the database check can take.
+  ClearFontRemap();
+  for (int32_t i = 0; i < kMaxFontRemap; ++i) ASSERT_EQ(AddFontRemap(static_cast<int16_t>(i), 1), 0);
+  EXPECT_EQ(AddFontRemap(5, 1), -1);
+  EXPECT_EQ(FontRemapCount(), kMaxFontRemap);
+  ClearFontRemap();
+
   // Through the plan reader: section 60 of a 4100 plan.
   oldplan::Block b;
   ASSERT_EQ(Read(oldplan::HeaderBlock(b) + Sect(60, oldplan::Env46Record("4.03", 10, 4)) + oldplan::StoryEnd() +
@@ -366,6 +373,15 @@ TEST_F(OldFontsAttrs, DamagedSectionsFailAndLeaveTheOpenPlan) {
   bad.emplace_back("an empty environment section", Plan(Sect(301, "")));
   bad.emplace_back("an environment section cut inside its record",
                    Plan(Sect(301, oldplan::OldEnv301(3, 11, 800, 600, false))).substr(0, 512 + 6 + 200));
+  // Section 60 of a 4100 plan cut inside its record, and shorter than it.
+  oldplan::Block b4100;
+  const std::string env60 = oldplan::HeaderBlock(b4100) + Sect(60, oldplan::Env46Record("4.03", 10, 4)) +
+                            oldplan::StoryEnd() + oldplan::End();
+  for (size_t cut : {size_t{0}, size_t{6}, size_t{300}, size_t{517}}) {
+    bad.emplace_back("section 60 cut at " + std::to_string(cut), env60.substr(0, oldplan::HeaderBlock(b4100).size() + cut));
+  }
+  bad.emplace_back("section 60 shorter than its record",
+                   oldplan::HeaderBlock(b4100) + Sect(60, std::string(511, '\0')) + oldplan::StoryEnd() + oldplan::End());
   for (const auto& [name, bytes] : bad) {
     EXPECT_NE(Read(bytes), 0) << name;
     EXPECT_EQ(Names(kAttrLayer), layers) << name;
