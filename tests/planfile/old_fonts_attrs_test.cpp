@@ -266,6 +266,52 @@ TEST_F(OldFontsAttrs, TheOlderEnvironmentSectionBecomesTheEnvironment) {
   EXPECT_EQ(GetEnvDrawMethod(), 16) << "the factory environment";
 }
 
+// A section of a Macintosh writer: its head and numbers big-endian.
+std::string MacSect(int16_t id, const std::string& body) {
+  std::string s(6, '\0');
+  s[0] = static_cast<char>(id >> 8);
+  s[1] = static_cast<char>(id);
+  const uint32_t n = static_cast<uint32_t>(body.size());
+  for (int i = 0; i < 4; ++i) s[2 + static_cast<size_t>(i)] = static_cast<char>(n >> (24 - 8 * i));
+  return s + body;
+}
+void PutBE16(std::string* s, size_t at, int16_t v) {
+  (*s)[at] = static_cast<char>(static_cast<uint16_t>(v) >> 8);
+  (*s)[at + 1] = static_cast<char>(v);
+}
+
+TEST_F(OldFontsAttrs, TheOlderEnvironmentOfAMacintoshPlanIsSwapped) {
+  // The record of OldEnv301(3, 11, 800, 600) as a Macintosh writer of 4.5 stored it.
+  std::string rec = oldplan::OldEnv301(0, 0, 0, 0, false);
+  std::fill(rec.begin() + 4 + 64, rec.end(), '\0');
+  PutBE16(&rec, 4 + 64, 3);
+  for (size_t i = 0; i < 18; ++i) {
+    const float f = static_cast<float>(i) * 0.5f;
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    for (size_t k = 0; k < 4; ++k) rec[4 + 68 + 4 * i + k] = static_cast<char>(bits >> (24 - 8 * k));
+  }
+  PutBE16(&rec, 4 + 144, 11);
+  PutBE16(&rec, 4 + 220 + 42, 800);
+  PutBE16(&rec, 4 + 220 + 44, 600);
+  PutBE16(&rec, 4 + 220 + 46, 72);
+  PutBE16(&rec, 4 + 336, 7);
+  oldplan::Block b;
+  b.real = 4.5f;
+  const std::string file = oldplan::HeaderBlock(b) + MacSect(301, rec) + MacSect(0, "") + MacSect(-2, "");
+  ASSERT_EQ(Read(file), 0);
+  const uint8_t* env = Env3DRecBytes();
+  EXPECT_EQ(At<int16_t>(env, 64), 3);
+  EXPECT_DOUBLE_EQ(At<double>(env, 72 + 8 * 5), 2.5);
+  EXPECT_EQ(GetEnvDrawMethod(), 11);
+  EXPECT_EQ(At<int16_t>(env, 412), 7);
+  EnvSettings s{};
+  GetEnvSettings(&s);
+  EXPECT_EQ(s.picWidth, 800);
+  EXPECT_EQ(s.picHeight, 600);
+  EXPECT_EQ(s.picResolution, 72);
+}
+
 TEST_F(OldFontsAttrs, TheOldestEnvironmentRecordIsConverted) {
   struct Case {
     const char* version;
