@@ -578,7 +578,7 @@ struct ElDim {
   uint8_t markerKind; // marker style 0..4
   uint8_t sizeSel;    // 0, 1 or 2: the triangle's width
   uint8_t fill;       // the triangle is filled
-  uint8_t byte87;
+  uint8_t option2;    // the settings dialog's second option, carried for the drawing
   uint8_t markerDir;  // flipped: the marker stands below its point
   uint8_t byte89;
   int16_t pen;        // line pen of the reference line (the state byte is the marker pen)

@@ -92,6 +92,8 @@ ToolDefaultsRec FactoryDefaults() {
   d.roomCategory = 1;
   d.dimText = DimTextSettings{1, 0, 2.0, 1.5707963267948966};
   d.pictLayer = 1;
+  d.labelSlant = 1.5707963267948966;
+  d.labelAngle = 0.0;
   return d;
 }
 

@@ -347,6 +347,11 @@ struct ToolDefaultsRec {
   int16_t pictLayer;            // the layer of new pictures (tool 2)
   uint8_t splineKind;           // the kind of new splines, 0 the first (the only one with end markers)
   int16_t labelGap;             // labels: percent of the text height between the leader's end and the text
+  // The label tool's text slant and text angle (radians). The stored label settings have no field
+  // for either: they are kept for the session (new labels take the slant; the angle is what the
+  // label dialog shows for the tool).
+  double labelSlant;
+  double labelAngle;
 };
 
 ToolDefaultsRec& ToolDefaults();

@@ -463,6 +463,9 @@ void SetTextFontSetting(int16_t index, int16_t font) {
   if (index >= 0 && index < kTextFontSettings) gTextFonts[index] = font;
 }
 double GetTextSizeSetting(int16_t index) { return index >= 0 && index < kTextFontSettings ? gTextSizes[index] : 0.0; }
+void SetTextSizeSetting(int16_t index, double size) {
+  if (index >= 0 && index < kTextFontSettings && std::isfinite(size) && size > 0.0) gTextSizes[index] = size;
+}
 
 bool GetProgramSwitch(int16_t row, int16_t index) {
   return row >= 0 && row < 3 && index >= 0 && index < kSwitchRowLengths[row] && gRows[row][index] != 0;

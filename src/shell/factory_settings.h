@@ -47,9 +47,11 @@ const ParamRosterEntry* ParamRoster(int16_t which, int32_t* count);
 // The three text settings of the program (dimension, text and label fonts): font numbers and sizes
 // in millimetres. Their fonts are renumbered by name when the preferences are read.
 constexpr int16_t kTextFontSettings = 3;
+constexpr int16_t kLabelTextSetting = 2;  // the one labels take
 int16_t GetTextFontSetting(int16_t index);
 void SetTextFontSetting(int16_t index, int16_t font);
 double GetTextSizeSetting(int16_t index);
+void SetTextSizeSetting(int16_t index, double size);
 // The program's three rows of option switches (80, 32 and 32 switches).
 constexpr int16_t kSwitchRowLengths[3] = {80, 32, 32};
 bool GetProgramSwitch(int16_t row, int16_t index);

@@ -1,6 +1,7 @@
 #include "tools/elem_labels.h"
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -23,8 +24,6 @@
 namespace {
 
 constexpr double kHalfPi = 1.5707963267948966;
-// The label font and size are the third of the program's text settings (dimension, text, label).
-constexpr int16_t kLabelTextSetting = 2;
 // The leader kind and text mode of a free label.
 constexpr uint8_t kFreeLeaderKind = 3;
 // The owner's unique id, which the record layout keeps unnamed at 228; byte 171 is the owner flag
@@ -90,7 +89,8 @@ int32_t MakeElemLabel(int32_t ownerIndex, ElemTypeCode ownerType, Coord anchor, 
   l.head.state = static_cast<int8_t>(set.pen);
   l.font = GetTextFontSetting(kLabelTextSetting);
   l.size = static_cast<float>(GetTextSizeSetting(kLabelTextSetting));
-  l.slant = static_cast<float>(kHalfPi);
+  // The label font and size are the third of the program's text settings (dimension, text, label).
+  l.slant = static_cast<float>(std::isfinite(ToolDefaults().labelSlant) ? ToolDefaults().labelSlant : kHalfPi);
   char text[sizeof l.text] = {};
   if (free) CopyCStrClear(text, idText, static_cast<int32_t>(sizeof text));
   else OwnerText(text, sizeof text, set.textMode, idText, unId);

@@ -149,6 +149,7 @@ int32_t MakeElDim(Coord pt) {
   d.sizeSel = gEl.sizeSel;
   d.fill = gEl.fill;
   d.markerDir = gEl.markerDir;
+  d.option2 = gEl.option2;
   d.note = note;
   d.pt = pt;
   d.markerSize = gEl.markerSize;

@@ -34,6 +34,7 @@ struct ElDimSettings {
   double markerSize = 2.0;  // paper millimetres
   double extLeft = 3.0;     // the reference line left and right of the point, paper millimetres
   double extRight = 3.0;
+  uint8_t option2 = 0;      // the settings dialog's second option, carried for the drawing
 };
 ElDimSettings& ElDimDefaults();
 void ResetLevElDimDefaults();

@@ -192,7 +192,7 @@ const FieldRow kFields[] = {
     F(AngDim, textPt, 328, 16), F(AngDim, rsv344, 344, 8),
 
     HEAD(ElDim), F(ElDim, box, 48, 32), F(ElDim, note, 80, 4), F(ElDim, markerKind, 84, 1),
-    F(ElDim, sizeSel, 85, 1), F(ElDim, fill, 86, 1), F(ElDim, byte87, 87, 1), F(ElDim, markerDir, 88, 1), F(ElDim, byte89, 89, 1),
+    F(ElDim, sizeSel, 85, 1), F(ElDim, fill, 86, 1), F(ElDim, option2, 87, 1), F(ElDim, markerDir, 88, 1), F(ElDim, byte89, 89, 1),
     F(ElDim, pen, 90, 2), F(ElDim, rsv92, 92, 4), F(ElDim, pt, 96, 16),
     F(ElDim, markerSize, 112, 8), F(ElDim, extLeft, 120, 8), F(ElDim, extRight, 128, 8), F(ElDim, rsv136, 136, 8),
 

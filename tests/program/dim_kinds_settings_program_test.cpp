@@ -1,7 +1,8 @@
 // The settings of a level dimension through the real program: one drawn with the level dimension
 // tool, selected with Select All under the arrow tool, Options > the settings of the selection
 // answered in the level dimension dialog. OK changes it in one undo step that Edit > Undo takes back
-// byte for byte; Cancel changes nothing and leaves no step.
+// byte for byte; Cancel changes nothing and leaves no step. The same for an elevation dimension in
+// its own dialog.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -34,6 +35,10 @@ constexpr int16_t kOptionsMenu = 131;
 constexpr int16_t kSettingsItem = 22;
 constexpr int16_t kLevDimDlg = 1222;
 constexpr int16_t kMarkerSizeItem = 5;
+constexpr int16_t kElDimTool = 15;
+constexpr int16_t kElDimDlg = 1210;
+constexpr int16_t kElStyleItem = 37;
+constexpr int16_t kElLeftItem = 28;
 
 // The live records of a type as hex, but for the time stamp of their last store.
 std::string Bytes(ElemTypeCode type, size_t size) {
@@ -125,6 +130,75 @@ TEST_F(DimKindsSettingsProgram, TheLevelDimensionDialogChangesItInOneUndoStep) {
 
 TEST_F(DimKindsSettingsProgram, CancelChangesNothingAndLeavesNoStep) {
   const e2e::RunResult r = Run([] { LevDimSettings(2, e2e::QuitByMenu); });
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("before count"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("after bytes"), r.Get("before bytes")) << r.Describe();
+  EXPECT_EQ(r.Get("after steps"), r.Get("before steps")) << r.Describe();
+}
+
+// The live elevation dimension's marker style and left length (tenths of a millimetre), with the
+// bytes of the elevation dimensions and notes.
+void NoteElDims(const std::string& key) {
+  Finding(key + " count", e2e::CountLiveElems(kElDimType));
+  const int32_t ind = e2e::FirstLiveElem(kElDimType);
+  if (ind > 0) {
+    ElDim d;
+    std::memcpy(&d, GetElemRec(kElDimType, ind), sizeof d);
+    Finding(key + " style", d.markerKind);
+    Finding(key + " left", static_cast<int>(d.extLeft * 10.0 + 0.5));
+  }
+  Finding(key + " bytes", Bytes(kElDimType, sizeof(ElDim)) + "|" + Bytes(kNoteType, sizeof(Note)));
+  Finding(key + " steps", Steps());
+}
+
+// An elevation dimension at (2 2) (the tool's single-point method), selected by Select All, its
+// settings answered with the last marker style and a left length of 7.5 mm, then OK or Cancel.
+void ElDimSettings(int16_t answer, void (*after)()) {
+  static int16_t gAnswer = 0;
+  static void (*gAfter)() = nullptr;
+  gAnswer = answer;
+  gAfter = after;
+  if (!ClickTool(kElDimTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!ClickPlan({2, 2})) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickTool(kArrowTool)) return e2e::QuitByMenu();
+      Then([] {
+        e2e::CommandKey('a');
+        Then([] {
+          NoteElDims("before");
+          tb::AnswerModal(kElDimDlg, {tb::PickPopupEntry(kElStyleItem, 5), tb::TypeIntoItem(kElLeftItem, "7.5"),
+                                      tb::ClickItem(gAnswer)});
+          if (!e2e::ScriptMenuChoice(kOptionsMenu, kSettingsItem)) return e2e::QuitByMenu();
+          e2e::AfterModal(kElDimDlg, 0, [] {
+            NoteElDims("after");
+            if (gAnswer != 1) return gAfter();
+            if (!e2e::ScriptMenuChoice(kEditMenu, 1)) Finding("no undo item", "");
+            Then([] {
+              NoteElDims("undone");
+              gAfter();
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+TEST_F(DimKindsSettingsProgram, TheElevationDimensionDialogChangesItInOneUndoStep) {
+  const e2e::RunResult r = Run([] { ElDimSettings(1, e2e::QuitByMenu); });
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("before count"), 1) << r.Describe();
+  EXPECT_NE(r.Int("before style"), 4) << r.Describe();
+  EXPECT_EQ(r.Int("after count"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("after style"), 4) << r.Describe();
+  EXPECT_EQ(r.Int("after left"), 75) << r.Describe();
+  EXPECT_EQ(r.Get("after steps"), r.Get("before steps") + "514 ") << r.Describe();
+  EXPECT_EQ(r.Get("undone bytes"), r.Get("before bytes")) << r.Describe();
+}
+
+TEST_F(DimKindsSettingsProgram, CancelInTheElevationDialogChangesNothing) {
+  const e2e::RunResult r = Run([] { ElDimSettings(2, e2e::QuitByMenu); });
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_EQ(r.Int("before count"), 1) << r.Describe();
   EXPECT_EQ(r.Get("after bytes"), r.Get("before bytes")) << r.Describe();

@@ -15,6 +15,8 @@
 #include "platform/toolbox/events.h"
 #include "program/program_rig.h"
 #include "settings/default_settings.h"
+#include "shell/factory_settings.h"
+#include "tools/lev_el_dim_tool.h"
 
 namespace tool_settings_program_test {
 
@@ -31,6 +33,10 @@ constexpr int16_t kWallThickItem = 33;
 constexpr int16_t kWallRefOffsetItem = 35;
 constexpr int16_t kWallMethodRef = 1121;
 constexpr double kFoot = 0.3048;
+constexpr int16_t kElDimTool = 15;
+constexpr int16_t kElDimDlg = 1210;
+constexpr int16_t kLabelTool = 18;
+constexpr int16_t kLabelDlg = 1252;
 
 // The wall record the wall tool makes walls of now, as hex bytes (both records: the tool keeps one
 // of each type and must leave the other alone).
@@ -55,11 +61,11 @@ void NoteWallDefaults(const std::string& key) {
   Finding(key + " bytes", WallRecordBytes());
 }
 
-// A double click on the wall tool's button: the toolbox opens the tool's settings.
-bool DoubleClickWallTool() {
+// A double click on a tool's button: the toolbox opens the tool's settings.
+bool DoubleClickTool(int16_t tool) {
   tb::Point p{};
-  if (!e2e::ToolButtonPoint(kWallTool, &p)) {
-    Finding("missing tool button", kWallTool);
+  if (!e2e::ToolButtonPoint(tool, &p)) {
+    Finding("missing tool button", tool);
     return false;
   }
   e2e::ClickAt(p);
@@ -72,7 +78,7 @@ bool DoubleClickWallTool() {
 // nth time it was shown, from 0).
 void WallDialogAnswered(int nth, const std::vector<tb::ModalStep>& steps, void (*next)()) {
   tb::AnswerModal(kWallDlg, steps);
-  if (!DoubleClickWallTool()) return e2e::QuitByMenu();
+  if (!DoubleClickTool(kWallTool)) return e2e::QuitByMenu();
   e2e::AfterModal(kWallDlg, nth, [next] {
     e2e::NoteModals();
     next();
@@ -173,6 +179,110 @@ TEST_F(ToolSettingsProgram, AWallDefaultOfACompositeTakesItsNewThickness) {
   ASSERT_EQ(r.Int("wall fill"), -1) << r.Describe();
   // The first skin made 0.5 ft (0.1524 m) thick: the composite, and with it the default, grows.
   EXPECT_GT(r.Real("thick after"), r.Real("thick before") + 0.1) << r.Describe();
+}
+
+// The elevation dimension tool's defaults as hex bytes, with the shared dimension text values.
+std::string ElDimDefaultBytes() {
+  std::string hex;
+  char b[4];
+  const ElDimSettings& el = ElDimDefaults();
+  const auto* p = reinterpret_cast<const unsigned char*>(&el);
+  for (size_t i = 0; i < sizeof el; ++i) std::snprintf(b, sizeof b, "%02x", p[i]), hex += b;
+  const DimTextSettings& t = ToolDefaults().dimText;
+  const auto* q = reinterpret_cast<const unsigned char*>(&t);
+  for (size_t i = 0; i < sizeof t; ++i) std::snprintf(b, sizeof b, "%02x", q[i]), hex += b;
+  return hex;
+}
+
+// A double click on the elevation dimension tool: dialog 1210 answered with the last marker style,
+// the filled marker and a right length of 6 mm, OK; then again with a typed left length and Cancel;
+// then an elevation dimension drawn with the tool (single-point method) at (1 1).
+void ElDimDefaultsThenDraw() {
+  Then([] {
+    Finding("start bytes", ElDimDefaultBytes());
+    tb::AnswerModal(kElDimDlg, {tb::PickPopupEntry(37, 5), tb::PickPopupEntry(39, 2), tb::TypeIntoItem(29, "6"),
+                                tb::ClickItem(1)});
+    if (!DoubleClickTool(kElDimTool)) return e2e::QuitByMenu();
+    e2e::AfterModal(kElDimDlg, 0, [] {
+      Finding("ok bytes", ElDimDefaultBytes());
+      tb::AnswerModal(kElDimDlg, {tb::TypeIntoItem(28, "9"), tb::PickPopupEntry(37, 1), tb::ClickItem(2)});
+      if (!DoubleClickTool(kElDimTool)) return e2e::QuitByMenu();
+      e2e::AfterModal(kElDimDlg, 1, [] {
+        e2e::NoteModals();
+        Finding("cancel bytes", ElDimDefaultBytes());
+        if (!e2e::ClickTool(kElDimTool)) return e2e::QuitByMenu();
+        Then([] {
+          if (!ClickPlan({1, 1})) return e2e::QuitByMenu();
+          Then([] {
+            Finding("el dims", e2e::CountLiveElems(kElDimType));
+            const int32_t ind = e2e::FirstLiveElem(kElDimType);
+            if (ind > 0) {
+              ElDim d;
+              std::memcpy(&d, GetElemRec(kElDimType, ind), sizeof d);
+              Finding("drawn style", d.markerKind);
+              Finding("drawn fill", d.fill);
+              FindingReal("drawn right", d.extRight);
+            }
+            e2e::QuitByMenu();
+          });
+        });
+      });
+    });
+  });
+}
+
+TEST_F(ToolSettingsProgram, DoubleClickedElevationToolTakesItsDialogOnOKOnly) {
+  const e2e::RunResult r = Run(ElDimDefaultsThenDraw);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  std::string shown;
+  for (const std::string& m : r.All("modal")) {
+    if (m.rfind("D 1210 ", 0) == 0) shown += m + ";";
+  }
+  EXPECT_EQ(shown, "D 1210 item 1;D 1210 item 2;") << r.Describe();
+  ASSERT_TRUE(r.Has("ok bytes")) << r.Describe();
+  EXPECT_NE(r.Get("ok bytes"), r.Get("start bytes")) << r.Describe();
+  EXPECT_EQ(r.Get("cancel bytes"), r.Get("ok bytes")) << r.Describe();
+  ASSERT_EQ(r.Int("el dims"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("drawn style"), 4) << r.Describe();
+  EXPECT_EQ(r.Int("drawn fill"), 1) << r.Describe();
+  EXPECT_NEAR(r.Real("drawn right"), 6.0, 1e-9) << r.Describe();
+}
+
+// A double click on the label tool: dialog 1252 with its kind fixed, answered with a frame, a text
+// angle of -30 degrees and a leader pen of 5, OK; then with another pen and Cancel.
+void LabelDefaults() {
+  Then([] {
+    tb::AnswerModal(kLabelDlg, {tb::ClickItem(31), tb::PauseModal(static_cast<int16_t>(tb::GetDblTime() + 1)),
+                                tb::TypeIntoItem(17, "-30"), tb::TypeIntoItem(20, "5"), tb::ClickItem(1)});
+    if (!DoubleClickTool(kLabelTool)) return e2e::QuitByMenu();
+    e2e::AfterModal(kLabelDlg, 0, [] {
+      const ToolDefaultsRec& d = ToolDefaults();
+      Finding("ok frame", d.label.frame);
+      Finding("ok leader pen", d.label.leaderPen);
+      FindingReal("ok angle", d.labelAngle);
+      tb::AnswerModal(kLabelDlg, {tb::TypeIntoItem(20, "9"), tb::ClickItem(2)});
+      if (!DoubleClickTool(kLabelTool)) return e2e::QuitByMenu();
+      e2e::AfterModal(kLabelDlg, 1, [] {
+        e2e::NoteModals();
+        Finding("cancel leader pen", ToolDefaults().label.leaderPen);
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
+TEST_F(ToolSettingsProgram, DoubleClickedLabelToolOpensTheLabelDialog) {
+  const e2e::RunResult r = Run(LabelDefaults);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  std::string shown;
+  for (const std::string& m : r.All("modal")) {
+    if (m.rfind("D 1252 ", 0) == 0) shown += m + ";";
+  }
+  EXPECT_EQ(shown, "D 1252 item 1;D 1252 item 2;") << r.Describe();
+  EXPECT_EQ(r.Int("ok frame"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("ok leader pen"), 5) << r.Describe();
+  EXPECT_NEAR(r.Real("ok angle"), 330.0 / 57.29577951308232, 1e-9) << r.Describe();
+  EXPECT_EQ(r.Int("cancel leader pen"), 5) << r.Describe();
 }
 
 }  // namespace

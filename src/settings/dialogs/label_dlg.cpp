@@ -12,9 +12,11 @@
 #include "dialogs/font_menus.h"
 #include "dialogs/number_fields.h"
 #include "platform/toolbox/quickdraw.h"
+#include "settings/default_settings.h"
 #include "settings/dialogs/dim_dlgs.h"
 #include "settings/dialogs/line_dlgs.h"
 #include "settings/dialogs/settings_dlg_common.h"
+#include "shell/factory_settings.h"
 
 namespace {
 
@@ -212,4 +214,33 @@ bool NoteSettingsDlg(int16_t* font, char* text, size_t textSize, int16_t* pen, d
   CloseDlg();
   RebuildFontList();
   return hit == 1;
+}
+
+void LabelToolSettings() {
+  ToolDefaultsRec& d = ToolDefaults();
+  LabelSettings& set = d.label;
+  int16_t textPen = set.pen, font = GetTextFontSetting(kLabelTextSetting), linePen = set.leaderPen;
+  int16_t auxPen = set.markerPen, markerCode = set.markerType, layer = set.layer;
+  double textSize = GetTextSizeSetting(kLabelTextSetting), slant = d.labelSlant, angle = d.labelAngle;
+  double markerSize = set.markerSize;
+  uint8_t angleMode = 3, labelKind = set.textMode, optionFlag = set.frame;
+  char text[2] = "";
+  const LabelSettingsVals v{&textPen, &font, &textSize, &slant, &angle, text, sizeof text, &linePen, &auxPen,
+                            &markerCode, &markerSize, &layer, &angleMode, &labelKind, &optionFlag};
+  bool redraw = false;
+  int16_t mask = 0;
+  if (!LabelSettingsDlg(v, true, &redraw, &mask, 0, 0)) return;
+  // The text pen is the state byte of new labels, where a value above 127 would read as a deleted
+  // record; the marker pen and code are bytes of the label record.
+  if (textPen >= 1 && textPen <= 127) set.pen = static_cast<uint8_t>(textPen);
+  SetTextFontSetting(kLabelTextSetting, font);
+  SetTextSizeSetting(kLabelTextSetting, textSize);
+  if (std::isfinite(slant)) d.labelSlant = slant;
+  if (std::isfinite(angle)) d.labelAngle = angle;
+  if (linePen >= 1 && linePen <= 255) set.leaderPen = linePen;
+  if (auxPen >= 0 && auxPen <= 255) set.markerPen = static_cast<uint8_t>(auxPen);
+  if (markerCode >= 20 && markerCode <= 41) set.markerType = static_cast<uint8_t>(markerCode);
+  if (std::isfinite(markerSize) && markerSize > 0.0) set.markerSize = markerSize;
+  set.layer = layer;
+  set.frame = optionFlag != 0 ? 1 : 0;
 }

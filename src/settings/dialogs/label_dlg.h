@@ -32,6 +32,11 @@ struct LabelSettingsVals {
 bool LabelSettingsDlg(const LabelSettingsVals& v, bool fixedKind, bool* redraw, int16_t* mask, int32_t count,
                       int32_t editable);
 
+// The label tool's defaults in the dialog (an empty text, kind and angle mode fixed): the pens, the
+// marker, the layer and the frame option of the label settings, the label text font and size of the
+// program's text settings, and the text slant and angle kept with the tool defaults.
+void LabelToolSettings();
+
 // Dialog 1999, the text block of a dimension or area text: font, text (textSize bytes), pen, size,
 // slant and angle (stored within 0 .. 2 pi). Each changed value is written on OK with its bit (16
 // bits): 0x2 size, 0x4 angle, 0x8 slant, 0x10 pen, 0x40 text, 0x80 font; every change redraws.

@@ -10,6 +10,7 @@
 #include "settings/dialogs/dim_dlgs.h"
 #include "settings/dialogs/fill_dlg.h"
 #include "settings/dialogs/hot_section_dlgs.h"
+#include "settings/dialogs/label_dlg.h"
 #include "settings/dialogs/lev_dim_dlg.h"
 #include "settings/dialogs/line_dlgs.h"
 #include "settings/dialogs/slab_roof_dlgs.h"
@@ -113,8 +114,10 @@ void DoToolSettings(int16_t tool) {
     case 12: LinDimToolSettings(); break;
     case 13: RadDimToolSettings(); break;
     case 14: LevDimToolSettings(); break;
+    case 15: ElDimToolSettings(); break;
     case 16: AngDimToolSettings(); break;
     case 17: WordToolSettings(); break;
+    case 18: LabelToolSettings(); break;
     case 19: RecordStandInCall("RoomSettingsDlg", tool); break;
     case 20: FillToolSettings(); break;
     case 21: LineToolSettings(false); break;
@@ -133,7 +136,7 @@ void DoToolSettings(int16_t tool) {
       break;
     }
     case 26: OpenNavPalette(nullptr, 0, 0); break;
-    default: RecordStandInCall("ToolSettingsDlg", tool); break;
+    default: break;
   }
 }
 

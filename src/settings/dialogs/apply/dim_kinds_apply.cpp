@@ -609,7 +609,7 @@ bool ChLevDim_Elem(int32_t mode, int32_t editable, int32_t prime, const Settings
   });
 }
 
-bool ChElDim_Elem(int32_t mode, int32_t, int32_t prime, const SettingsOverride* ovr, tb::Handle list) {
+bool ChElDim_Elem(int32_t mode, int32_t editable, int32_t prime, const SettingsOverride* ovr, tb::Handle list) {
   auto update = [](int32_t dim) {
     DimToolRoutines().updElDimText(dim);
     DimToolRoutines().updElDimGeom(dim);
@@ -631,6 +631,7 @@ bool ChElDim_Elem(int32_t mode, int32_t, int32_t prime, const SettingsOverride* 
       d->sizeSel = s.sizeSel;
       d->fill = s.fill;
       d->markerDir = s.markerDir;
+      d->option2 = s.option2;
       d->markerSize = s.markerSize;
       d->extLeft = s.extLeft;
       d->extRight = s.extRight;
@@ -641,20 +642,40 @@ bool ChElDim_Elem(int32_t mode, int32_t, int32_t prime, const SettingsOverride* 
       return true;
     }, update);
   }
-  if (ovr == nullptr) {
-    // No settings dialog of elevation dimensions yet.
-    Beep(1);
-    return false;
-  }
   const int32_t primeDim = PrimeDim(kEl, prime);
   if (!InTable(kElDimType, primeDim)) return false;
   const ElDim p = ReadElem<ElDim>(kElDimType, primeDim);
-  int16_t layer = p.head.layer;
+  int16_t markerPen = p.head.state, auxPen = p.pen, style = p.markerKind, layer = p.head.layer;
+  int16_t listChoice = p.sizeSel;
+  double markerSize = p.markerSize, length1 = p.extLeft, length2 = p.extRight;
+  uint8_t option1 = p.markerDir, pairChoice = p.fill, option2 = p.option2;
   TextVals tv = TextValsOf(p.note);
-  const SettingsMask mask = OverrideBits(*ovr, 0x200, 0x20, &layer, &tv.size);
+  SettingsMask mask = 0;
+  if (ovr != nullptr) {
+    mask = OverrideBits(*ovr, 0x200, 0x20, &layer, &tv.size);
+  } else {
+    bool redraw = false;
+    int16_t m = 0;
+    if (!ElDimSettingsDlg(&markerPen, &auxPen, &tv.pen, &style, &layer, &tv.font, &markerSize, &tv.size, &tv.slant,
+                          &length1, &length2, &option1, &pairChoice, &listChoice, &option2, &redraw, mode, editable,
+                          &m)) {
+      return false;
+    }
+    mask = static_cast<uint16_t>(m);
+  }
   LastSettingsMask() = mask;
   return ChSelDimKind(kEl, list, [&](ElDim* d, Note* text, int32_t) {
+    if ((mask & 0x2) != 0 && ValidPen(markerPen)) d->head.state = static_cast<int8_t>(markerPen);
+    if ((mask & 0x4) != 0 && auxPen >= 1 && auxPen <= 255) d->pen = auxPen;
+    if ((mask & 0x10) != 0 && markerSize > 0) d->markerSize = markerSize;
+    if ((mask & 0x100) != 0 && style >= 0 && style <= 4) d->markerKind = static_cast<uint8_t>(style);
     if ((mask & 0x200) != 0) d->head.layer = layer;
+    if ((mask & 0x800) != 0) d->extLeft = length1;
+    if ((mask & 0x1000) != 0) d->extRight = length2;
+    if ((mask & 0x400) != 0) d->option2 = option2 != 0 ? 1 : 0;
+    if ((mask & 0x2000) != 0) d->markerDir = option1 != 0 ? 1 : 0;
+    if ((mask & 0x4000) != 0) d->fill = pairChoice != 0 ? 1 : 0;
+    if ((mask & 0x8000) != 0 && listChoice >= 0 && listChoice <= 2) d->sizeSel = static_cast<uint8_t>(listChoice);
     if (text != nullptr) {
       WriteText(text, tv, mask, kElBits);
       if ((mask & 0x200) != 0) text->head.layer = layer;
@@ -662,6 +683,6 @@ bool ChElDim_Elem(int32_t mode, int32_t, int32_t prime, const SettingsOverride* 
     return true;
   }, [&](int32_t dim) {
     if ((mask & 0x400) != 0) DimToolRoutines().updElDimText(dim);
-    if ((mask & 0xc130) != 0) DimToolRoutines().updElDimGeom(dim);
+    if ((mask & 0xd932) != 0) DimToolRoutines().updElDimGeom(dim);
   });
 }

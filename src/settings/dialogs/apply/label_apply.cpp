@@ -24,7 +24,6 @@
 namespace {
 
 constexpr uint8_t kFreeLabelOwner = 9;
-constexpr int16_t kLabelTextSetting = 2;
 constexpr size_t kIdTextAt = offsetof(Wall, idText);
 static_assert(offsetof(Wall2, idText) == kIdTextAt && offsetof(Colu, idText) == kIdTextAt &&
               offsetof(Wind, idText) == kIdTextAt && offsetof(Symb, idText) == kIdTextAt &&
