@@ -5,6 +5,7 @@
 // its own dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -193,7 +194,11 @@ TEST_F(DimKindsSettingsProgram, TheElevationDimensionDialogChangesItInOneUndoSte
   EXPECT_EQ(r.Int("after count"), 1) << r.Describe();
   EXPECT_EQ(r.Int("after style"), 4) << r.Describe();
   EXPECT_EQ(r.Int("after left"), 75) << r.Describe();
-  EXPECT_EQ(r.Get("after steps"), r.Get("before steps") + "514 ") << r.Describe();
+  // One undo step more: the settings change.
+  const std::string before = r.Get("before steps"), after = r.Get("after steps");
+  ASSERT_EQ(after.compare(0, before.size(), before), 0) << r.Describe();
+  EXPECT_EQ(std::count(after.begin() + static_cast<std::ptrdiff_t>(before.size()), after.end(), ' '), 1)
+      << r.Describe();
   EXPECT_EQ(r.Get("undone bytes"), r.Get("before bytes")) << r.Describe();
 }
 

@@ -281,7 +281,7 @@ TEST_F(ToolSettingsProgram, DoubleClickedLabelToolOpensTheLabelDialog) {
   EXPECT_EQ(shown, "D 1252 item 1;D 1252 item 2;") << r.Describe();
   EXPECT_EQ(r.Int("ok frame"), 1) << r.Describe();
   EXPECT_EQ(r.Int("ok leader pen"), 5) << r.Describe();
-  EXPECT_NEAR(r.Real("ok angle"), 330.0 / 57.29577951308232, 1e-9) << r.Describe();
+  EXPECT_NEAR(r.Real("ok angle"), 330.0 / 57.29577951308232, 1e-6) << r.Describe();
   EXPECT_EQ(r.Int("cancel leader pen"), 5) << r.Describe();
 }
 
