@@ -25,8 +25,8 @@
 #include "geom/elem_extents.h"
 #include "geom/points_boxes.h"
 #include "database/plan_read_state.h"
-#include "settings/plan_settings.h"
 #include "database/shell_services.h"
+#include "database/settings_values.h"
 
 namespace {
 
@@ -531,7 +531,8 @@ void RemapFonts(int16_t count, const int16_t* oldFonts, const int16_t* newFonts)
     w.font = font;
     PutWordRec(i, &w);
   }
-  for (int16_t& font : PlanSettings().fonts) font = MapFont(font, count, oldFonts, newFonts);
+  int16_t* planFonts = GetDbSettingsHooks().planFonts();
+  for (int16_t k = 0; k < 3; ++k) planFonts[k] = MapFont(planFonts[k], count, oldFonts, newFonts);
 }
 
 // ---- The whole check ----
@@ -614,8 +615,9 @@ int16_t CheckPlanDb(bool mergeMode, bool fromFile, bool skipUpdates, uint8_t* br
   PopCursor();
   CheckLateMemoRefs(kinds);
   if (version <= 4160) UpdWordMetrics(breakFlag);
-  if (version < 4240) PlanSettings().ArcFitTol = 0.01;
-  if (PlanSettings().ArcFitTol < 0.001) PlanSettings().ArcFitTol = 0.05;
+  const DbSettingsHooks& settings = GetDbSettingsHooks();
+  if (version < 4240) settings.setArcFitTol(0.01);
+  if (settings.arcFitTol() < 0.001) settings.setArcFitTol(0.05);
   NewUnIds(version, revision);
   if (!mergeMode && !skipUpdates && version < 4240) NewCutPlaneIds();
   if (version < 4490 && !skipUpdates) UpdAllExtentsAndBoxes();

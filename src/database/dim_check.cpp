@@ -13,7 +13,7 @@
 #include "database/record_store.h"
 #include "geom/elem_extents.h"
 #include "database/shell_services.h"
-#include "settings/plan_settings.h"
+#include "database/settings_values.h"
 
 namespace {
 
@@ -214,7 +214,7 @@ void ConvertDimTextOffsets() {
     const Note* note = Rec<Note>(kNoteType, e.note1);
     const double t = d.x * (note->pos.x - e.pt.x) + d.y * (note->pos.y - e.pt.y);
     const bool forward = d.x > 0.0001 || (std::fabs(d.x) <= 0.0001 && d.y > 0);
-    e.textOffset[0] = forward ? t : t - note->width * PlanSettings().noteScale;
+    e.textOffset[0] = forward ? t : t - note->width * GetDbSettingsHooks().noteScale();
     PutDimElemRec(i, &e);
   }
 }

@@ -10,8 +10,8 @@
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "database/undo_log.h"
-#include "settings/tool_defaults.h"
 #include "database/window_services.h"
+#include "database/settings_values.h"
 
 namespace {
 
@@ -377,7 +377,7 @@ void InsertStoryAbove(int16_t s) {
   StoryInfo& info = gCur;
   if (!StoryInList(info, s) || info.last == INT16_MAX || info.first == INT16_MIN) return;
   if (!InsertStoryEntry(static_cast<int16_t>(s + 1))) return;
-  double h = DefaultStoryHeight();
+  double h = GetDbSettingsHooks().defaultStoryHeight();
   if (s >= -1) {
     ShiftStoryVars(static_cast<int16_t>(s + 1), info.last, 1);
     ShiftElemStories(static_cast<int16_t>(s + 1));
@@ -397,7 +397,7 @@ void InsertStoryBelow(int16_t s) {
   StoryInfo& info = gCur;
   if (!StoryInList(info, s) || info.last == INT16_MAX || info.first == INT16_MIN) return;
   if (!InsertStoryEntry(s)) return;
-  double h = DefaultStoryHeight();
+  double h = GetDbSettingsHooks().defaultStoryHeight();
   if (s <= 0) {
     ShiftStoryVars(info.first, static_cast<int16_t>(s - 1), -1);
     ShiftElemStories(static_cast<int16_t>(s - 1));

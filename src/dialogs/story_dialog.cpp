@@ -20,7 +20,7 @@
 #include "dialogs/dialog_items.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/lists.h"
-#include "settings/tool_defaults.h"
+#include "settings/default_settings.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "dialogs/alerts.h"
 #include "dimensions/dim_services.h"
 #include "edit/edit_command_services.h"
-#include "settings/composite_defaults.h"
+#include "settings/default_settings.h"
 #include "windows/section_windows.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
@@ -227,27 +227,8 @@ void UpdCompositeUsers(tb::Handle changed) {
   if (!any) return;
   int16_t defFill = DefaultFill();
 
-  WallCompDefaults& wd = WallToolCompDefaults();
-  if (int16_t c = ChangedComposite(wd.fillInd, changed); c != 0) {
-    double t;
-    if (CompositeThickness(c, &t)) {
-      wd.thick = t;
-      if (wd.length2 < t) wd.length2 = 0;
-    } else {
-      wd.fillInd = defFill;
-    }
-  }
-  SlabCompDefaults& sd = SlabToolCompDefaults();
-  if (int16_t c = ChangedComposite(sd.fillInd, changed); c != 0) {
-    double t;
-    if (CompositeThickness(c, &t)) {
-      sd.thick = t;
-      sd.top = t;
-      if (sd.length3 < 0 || sd.length3 > t) sd.length3 = 0;
-    } else {
-      sd.fillInd = defFill;
-    }
-  }
+  UpdDefaultsForComposites(reinterpret_cast<const uint8_t*>(*changed), GetHdlSize(changed), CompositeThickness,
+                           defFill);
 
   WinRef plan = FindWin(kFloorPlanWinKind);
   WinRef front = FrontWin();

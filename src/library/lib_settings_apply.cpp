@@ -30,7 +30,6 @@
 #include "settings/dialogs/tool_settings_dlg.h"
 #include "settings/elem_settings.h"
 #include "settings/lib_defaults.h"
-#include "settings/tool_defaults.h"
 #include "tools/opening_place.h"
 #include "tools/tool_records.h"
 

@@ -22,7 +22,6 @@
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/resources.h"
 #include "settings/lib_defaults.h"
-#include "settings/tool_defaults.h"
 
 namespace {
 

@@ -116,6 +116,52 @@ void ResetToolDefaults() { gDefaults = FactoryDefaults(); }
 
 RoomSettings FactoryRoomSettings() { return FactoryRoom(); }
 
+double DefaultStoryHeight() {
+  const double wall = Wall2Switch() != 0 ? gDefaults.wall2.height : gDefaults.wall.height;
+  return wall + gDefaults.ceil.thick;
+}
+
+namespace {
+
+// The changed composite a fill field names; 0 when it names none.
+int16_t ChangedComposite(int16_t fill, const uint8_t* changed, int32_t count) {
+  if (fill >= 0 || changed == nullptr) return 0;
+  const int32_t c = -int32_t{fill};
+  return c < count && changed[c] != 0 ? static_cast<int16_t>(c) : 0;
+}
+
+}  // namespace
+
+void UpdDefaultsForComposites(const uint8_t* changed, int32_t count, CompositeThicknessProbe thickness,
+                              int16_t fallbackFill) {
+  double t = 0.0;
+  if (int16_t c = ChangedComposite(gDefaults.wall.fill, changed, count); c != 0) {
+    if (thickness(c, &t)) {
+      gDefaults.wall.thick = t;
+      if (gDefaults.wall.offset > t) gDefaults.wall.offset = t;
+    } else {
+      gDefaults.wall.fill = fallbackFill;
+    }
+  }
+  if (int16_t c = ChangedComposite(gDefaults.wall2.fill, changed, count); c != 0) {
+    if (thickness(c, &t)) {
+      gDefaults.wall2.begThick = t;
+      gDefaults.wall2.endThick = t;
+      if (gDefaults.wall2.offset > t) gDefaults.wall2.offset = t;
+    } else {
+      gDefaults.wall2.fill = fallbackFill;
+    }
+  }
+  if (int16_t c = ChangedComposite(gDefaults.ceil.fillOrComp, changed, count); c != 0) {
+    if (thickness(c, &t)) {
+      gDefaults.ceil.thick = t;
+      gDefaults.ceil.topOffset = t;
+    } else {
+      gDefaults.ceil.fillOrComp = fallbackFill;
+    }
+  }
+}
+
 uint8_t CurWallRefKind() { return Wall2Switch() != 0 ? gDefaults.wall2.refKind : gDefaults.wall.refKind; }
 
 void SetCurWallRefKind(uint8_t kind) {

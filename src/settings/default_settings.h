@@ -360,6 +360,18 @@ void ResetToolDefaults();  // the factory values
 // its category when it first needs it), room number 1.
 RoomSettings FactoryRoomSettings();
 
+// The height of a story inserted by the story settings: the height of the wall tool's defaults of
+// the wall type it makes (Wall2Switch) plus the thickness of the slab tool's defaults.
+double DefaultStoryHeight();
+
+// After composites changed (changed: a byte per composite index, count bytes, non-zero for a changed
+// or deleted one): each default record of the wall (both types) and slab tools whose fill field names
+// a changed composite takes its total thickness when thickness finds the composite (the wall's
+// reference offset kept within the new thickness, the slab's top set to it), else fallbackFill.
+using CompositeThicknessProbe = bool (*)(int16_t composite, double* thickness);
+void UpdDefaultsForComposites(const uint8_t* changed, int32_t count, CompositeThicknessProbe thickness,
+                              int16_t fallbackFill);
+
 // The wall tool's current reference kind: of the Wall2 record while the wall tool makes walls of
 // the second type (Wall2Switch), else of the Wall record; and its change.
 uint8_t CurWallRefKind();

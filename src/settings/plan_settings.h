@@ -1,9 +1,6 @@
 // The plan settings that the database check reads and brings up to date for plans of older
 // versions: the arc segmentation tolerance, the plan's three font settings, the factor that turns a
 // note's text width into a model length, and the fractional-font-widths switch.
-//
-// The settings subsystem is not built yet: this keeps those values, with plain built-in defaults,
-// for the settings code (and tests) to change.
 #pragma once
 
 #include <cstdint>
@@ -17,3 +14,7 @@ struct PlanSettingsRec {
 
 PlanSettingsRec& PlanSettings();
 void ResetPlanSettings();  // the built-in values
+
+// Hands the database the settings values it reads (database/settings_values.h): these plan settings
+// and the height of an inserted story from the tools' defaults (DefaultStoryHeight).
+void InstallDbSettingsHooks();

@@ -12,12 +12,6 @@ namespace {
 
 constexpr uint16_t kCutFillFlag = 0x0002;
 
-bool Marked(int16_t fill, const uint8_t* changed, int16_t count) {
-  if (fill >= 0 || fill == INT16_MIN) return false;
-  const int16_t comp = static_cast<int16_t>(-fill);
-  return comp < count && changed[comp] != 0;
-}
-
 // The total thickness of a composite; false when it is not there (or its record is too short).
 bool CompositeTotal(int16_t comp, double* total) {
   const char* rec = GetAttrRec(kAttrComposite, comp);
@@ -53,26 +47,7 @@ int32_t UpdWallsForComposites(const uint8_t* changed, int16_t count) {
   int32_t marked = 0;
   for (int16_t i = 1; i < count; ++i) marked += changed[i] != 0 ? 1 : 0;
   if (marked == 0) return 0;
-  ToolDefaultsRec& d = ToolDefaults();
-  if (Marked(d.wall.fill, changed, count)) {
-    double total = 0.0;
-    if (CompositeTotal(static_cast<int16_t>(-d.wall.fill), &total)) {
-      d.wall.thick = total;
-      if (d.wall.offset > total) d.wall.offset = total;
-    } else {
-      d.wall.fill = FirstCutFill();
-    }
-  }
-  if (Marked(d.wall2.fill, changed, count)) {
-    double total = 0.0;
-    if (CompositeTotal(static_cast<int16_t>(-d.wall2.fill), &total)) {
-      d.wall2.begThick = total;
-      d.wall2.endThick = total;
-      if (d.wall2.offset > total) d.wall2.offset = total;
-    } else {
-      d.wall2.fill = FirstCutFill();
-    }
-  }
+  UpdDefaultsForComposites(changed, count, CompositeTotal, FirstCutFill());
   // The placed walls are the element store's: not built yet.
   RecordStandInCall("ApplyCompositeChanges", marked);
   return marked;

@@ -13,7 +13,6 @@
 #include "dialogs/number_fields.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/misc.h"
-#include "settings/tool_defaults.h"
 #include "support/alert_rig.h"
 #include "support/stories_fixture.h"
 

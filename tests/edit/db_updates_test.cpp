@@ -22,7 +22,7 @@
 #include "dimensions/dim_services.h"
 #include "edit/edit_command_services.h"
 #include "platform/toolbox/misc.h"
-#include "settings/composite_defaults.h"
+#include "settings/default_settings.h"
 #include "support/alert_rig.h"
 #include "undo_redo_fixture.h"
 #include "windows/section_windows.h"
@@ -59,7 +59,7 @@ class DbUpdatesTest : public DbOpsFixture {
  protected:
   void SetUp() override {
     DbOpsFixture::SetUp();
-    ResetCompDefaults();
+    ResetToolDefaults();
     ClearStandInCalls();
     gStoryDims.clear();
     gLabelGeom = 0;
@@ -72,7 +72,7 @@ class DbUpdatesTest : public DbOpsFixture {
   }
   void TearDown() override {
     SetDbUpdateDimProcs(DbUpdateDimProcs{});
-    ResetCompDefaults();
+    ResetToolDefaults();
     DbOpsFixture::TearDown();
   }
   // A cut plane of the plan with a section window number; the section's database gets one element
@@ -207,8 +207,9 @@ TEST_F(DbUpdatesTest, WallsFollowTheirComposites) {
   R<Wall>(kWallType, w4)->thick = 0.3;
   int32_t slab = AddElem(kCeilType);
   R<Ceil>(kCeilType, slab)->poly.fillOrComp = static_cast<int16_t>(-thicker);
-  WallToolCompDefaults().fillInd = static_cast<int16_t>(-thicker);
-  WallToolCompDefaults().length2 = 0.4;
+  ToolDefaults().wall.fill = static_cast<int16_t>(-thicker);
+  ToolDefaults().wall.offset = 0.7;  // beyond the new thickness
+  ToolDefaults().ceil.fillOrComp = static_cast<int16_t>(-gone);
   int16_t fill = 0;
   ASSERT_EQ(AddAttrWith(kAttrFill, "Plain", 0, nullptr, 0, &fill), 0);
   int16_t defFill = 0;
@@ -231,8 +232,9 @@ TEST_F(DbUpdatesTest, WallsFollowTheirComposites) {
   }
   EXPECT_EQ(rebuilt, std::vector<int32_t>{w4});
   EXPECT_NEAR(R<Ceil>(kCeilType, slab)->thick, 0.5, 1e-6);
-  EXPECT_NEAR(WallToolCompDefaults().thick, 0.5, 1e-6);
-  EXPECT_EQ(WallToolCompDefaults().length2, 0.0);
+  EXPECT_NEAR(ToolDefaults().wall.thick, 0.5, 1e-6);
+  EXPECT_NEAR(ToolDefaults().wall.offset, 0.5, 1e-6);  // kept within the thickness
+  EXPECT_EQ(ToolDefaults().ceil.fillOrComp, defFill);  // its composite is gone
   ASSERT_FALSE(gStoryDims.empty());
   EXPECT_EQ(gStoryDims.back().story, kNoStory);
 }

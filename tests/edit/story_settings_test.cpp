@@ -17,7 +17,7 @@
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/misc.h"
 #include "plandraw/selection_marks.h"
-#include "settings/tool_defaults.h"
+#include "settings/default_settings.h"
 #include "database/shell_services.h"
 #include "support/stories_fixture.h"
 #include "database/window_services.h"
@@ -138,8 +138,8 @@ class StorySettings : public StoriesFixture {
     procs.noteAlertStr = FakeNote;
     SetStorySettingsProcs(procs);
     CurDrawScale() = DrawScaleRec{200, 0.2};
-    ToolDefaultRecs().wallHeight = 2.7;
-    ToolDefaultRecs().storyExtraLength = 0.3;
+    ToolDefaults().wall.height = 2.7;
+    ToolDefaults().ceil.thick = 0.3;
     tb::FlushEvents(tb::everyEvent, 0);
   }
   void TearDown() override {

@@ -13,7 +13,6 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"
 #include "program/program_rig.h"
-#include "settings/composite_defaults.h"
 #include "settings/default_settings.h"
 #include "shell/app/app_main.h"
 #include "shell/app/start_settings.h"
@@ -78,8 +77,8 @@ void LookAtTheDefaults() {
     Finding("wall fill", Exists(kAttrFill, d.wall.fill));
     Finding("column fill", Exists(kAttrFill, d.colu.coreFill));
     Finding("arc line type", Exists(kAttrLineType, d.arc.lineType));
-    Finding("wall fill or composite", FillOrCompExists(WallToolCompDefaults().fillInd));
-    Finding("slab fill or composite", FillOrCompExists(SlabToolCompDefaults().fillInd));
+    Finding("wall fill or composite", FillOrCompExists(ToolDefaults().wall.fill));
+    Finding("slab fill or composite", FillOrCompExists(ToolDefaults().ceil.fillOrComp));
     Finding("composite 1", Exists(kAttrComposite, 1));
     e2e::QuitByMenu();
   });

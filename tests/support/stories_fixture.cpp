@@ -5,14 +5,17 @@
 #include "base/memory_blocks.h"
 #include "database/record_store.h"
 #include "edit/story_settings.h"
-#include "settings/tool_defaults.h"
+#include "database/settings_values.h"
+#include "settings/default_settings.h"
+#include "settings/plan_settings.h"
 #include "shared/share_services.h"
 #include "database/shell_services.h"
 #include "shell/main_loop.h"
 
 void StoriesFixture::SetUp() {
   UndoFixture::SetUp();
-  ResetToolDefaultRecs();
+  ResetToolDefaults();
+  InstallDbSettingsHooks();
   ResetStoryOps();
   CurStoryInfo() = StoryInfo{};
   SavedPlanStoryInfo() = StoryInfo{};
@@ -28,7 +31,8 @@ void StoriesFixture::TearDown() {
   SetStoryHooks(StoryHooks{nullptr, nullptr});
   SetStoryNumbering(false);
   DisposeStoryFieldTables();
-  ResetToolDefaultRecs();
+  ResetToolDefaults();
+  ResetDbSettingsHooks();
   ResetShareState();
   ClearUserBreak();
   UndoFixture::TearDown();

@@ -231,6 +231,7 @@ void InstallCoreHooks() {
 void InstallLayerServices() {
   InstallCoreHooks();
   InstallStoryServices();
+  InstallDbSettingsHooks();
   InstallAttrImageHooks();
   InstallStepDbProcs();
   InstallUndoRedo();

@@ -15,6 +15,7 @@
 #include "database/stories.h"
 #include "M/store/model_refs.h"
 #include "database/plan_read_state.h"
+#include "database/settings_values.h"
 #include "platform/toolbox/events.h"
 #include "settings/plan_settings.h"
 #include "shared/share_services.h"
@@ -27,6 +28,7 @@ void PlanCheckFixture::SetUp() {
   ResetPlanCheck();
   ResetPlanReadState();
   ResetPlanSettings();
+  InstallDbSettingsHooks();
   ResetShareState();
   SetModelRefsStale(0);
   ClearUserBreak();
@@ -39,6 +41,7 @@ void PlanCheckFixture::TearDown() {
   ResetPlanCheck();
   ResetPlanReadState();
   ResetPlanSettings();
+  ResetDbSettingsHooks();
   ResetShareState();
   SetModelRefsStale(0);
   ClearUserBreak();

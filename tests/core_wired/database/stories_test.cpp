@@ -11,7 +11,8 @@
 #include "database/stories.h"
 #include "database/undo_log.h"
 #include "platform/toolbox/memory.h"
-#include "settings/tool_defaults.h"
+#include "base/tools_typesets.h"
+#include "settings/default_settings.h"
 #include "support/stories_fixture.h"
 
 namespace stories_test {
@@ -22,9 +23,9 @@ class Stories : public StoriesFixture {
  protected:
   void SetUp() override {
     StoriesFixture::SetUp();
-    ToolDefaultRecs().wallHeight = 2.5;
-    ToolDefaultRecs().slabHeight = 4.0;
-    ToolDefaultRecs().storyExtraLength = 0.5;
+    ToolDefaults().wall.height = 2.5;
+    ToolDefaults().wall2.height = 4.0;
+    ToolDefaults().ceil.thick = 0.5;
   }
 };
 
@@ -40,7 +41,7 @@ TEST_F(Stories, InsertAboveTheTopAddsAStoryAtTheOldTopLevel) {
   EXPECT_EQ(info.last, 3);
   EXPECT_TRUE(IsStoryListSound(info));
   EXPECT_DOUBLE_EQ(Level(3), 9.0);          // the old top level
-  EXPECT_DOUBLE_EQ(Level(4), 9.0 + 3.0);    // the top entry rises by the default height 2.5 + 0.5
+  EXPECT_DOUBLE_EQ(Level(4), 9.0 + 3.0);    // the top entry rises by the wall height 2.5 + slab 0.5
   EXPECT_EQ(Key(3), 5);                     // one above the previous highest key
   EXPECT_EQ(Key(4), kNoStory);
   EXPECT_EQ(info.lastKey, 5);
@@ -49,10 +50,11 @@ TEST_F(Stories, InsertAboveTheTopAddsAStoryAtTheOldTopLevel) {
   EXPECT_EQ(Entry(3).slab, 0);
 }
 
-TEST_F(Stories, InsertedStoryTakesTheSlabHeightWhileTheSlabToolIsCurrent) {
+TEST_F(Stories, InsertedStoryTakesTheHeightOfTheWallTypeTheWallToolMakes) {
   MakeStories(0, 0);
-  ToolDefaultRecs().slabToolCurrent = 1;
+  SetWall2Switch(1);
   InsertStoryAbove(0);
+  SetWall2Switch(0);
   EXPECT_DOUBLE_EQ(Level(1), 3.0);
   EXPECT_DOUBLE_EQ(Level(2), 3.0 + 4.5);
 }
