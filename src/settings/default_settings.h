@@ -292,7 +292,8 @@ enum AutoLabelKind : int {
   kAutoLabelKinds
 };
 
-// The room tool's settings record (96 bytes).
+// The room tool's settings record (128 bytes, the length of its settings section); the bytes after
+// the room number are carried unchanged.
 struct RoomSettings {
   uint8_t pen;            // the new room's state byte
   uint8_t rsv1;
@@ -302,8 +303,9 @@ struct RoomSettings {
   uint8_t rsv9[7];
   char idText[48];        // zero-terminated
   char numberText[32];    // zero-terminated, the room number
+  uint8_t rsv96[32];
 };
-static_assert(sizeof(RoomSettings) == 96);
+static_assert(sizeof(RoomSettings) == kRoomSetsSectLen);
 static_assert(offsetof(RoomSettings, stampPart) == 4 && offsetof(RoomSettings, penUse) == 8 &&
               offsetof(RoomSettings, idText) == 16 && offsetof(RoomSettings, numberText) == 64);
 
