@@ -512,8 +512,11 @@ void RmveCutPlane(int32_t ind) {
 
 void RmveCamera(int32_t ind) {
   if (!IsLive(kCameraType, ind)) return;
+  const int32_t set = Rec<Camera>(kCameraType, ind)->camSet;
+  const bool current = InTable(kCamSetType, set) && Rec<CamSet>(kCamSetType, set)->lastCam == ind;
   NegateCamera(ind);
   LogElemChange(kCameraChange, -ind);
+  if (current) MarkLastUndoEntry(1);
 }
 
 void RmvePictObj(int32_t ind) {

@@ -221,6 +221,14 @@ void LogElemChangeEx(int16_t code, int32_t value, int32_t extra) {
   AppendEntry(entry);
 }
 
+void MarkLastUndoEntry(int16_t aux) {
+  if (!gLogging || gLog.count < 1) return;
+  UndoEntry entry{};
+  if (!GetUndoEntry(gLog.count - 1, &entry)) return;
+  entry.aux = aux;
+  SetUndoEntry(gLog.count - 1, entry);
+}
+
 void LogElemChangeAtStory(int16_t code, int32_t value, int16_t story) {
   if (gProcs.getCurStory == nullptr || gProcs.setCurStory == nullptr) {
     LogElemChange(code, value);

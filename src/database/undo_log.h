@@ -120,6 +120,10 @@ void SetDimsUpdatedInStep(bool on);
 
 void LogElemChange(int16_t code, int32_t value);
 void LogElemChangeEx(int16_t code, int32_t value, int32_t extra);
+// Puts a word into the aux field of the entry just logged (nothing when logging is off). A camera's
+// entry keeps 1 there when the camera is its set's current camera at that point of the step, so that
+// undo and redo give the set its current camera back.
+void MarkLastUndoEntry(int16_t aux);
 void LogElemChangeAtStory(int16_t code, int32_t value, int16_t story);
 void LogStorySwitch();
 

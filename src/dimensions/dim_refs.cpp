@@ -27,6 +27,8 @@
 #include "geom/wall_geometry.h"
 #include "geom/lib_part_geometry.h"
 #include "platform/toolbox/memory.h"
+#include "tools/old_roof_edit.h"
+#include "tools/poly_edit_state.h"
 #include "tools/point_in_poly.h"
 
 namespace {
@@ -147,6 +149,17 @@ bool PolyEditNames(uint8_t kind, int32_t ind) {
   const PolyEditRec& e = CurPolyEdit();
   return e.kind != 0 && PolyKindGroup(e.kind) == PolyKindGroup(kind) && e.elemInd == ind;
 }
+
+}  // namespace
+
+int16_t NetPointAfterMerge(int32_t roof, int16_t part) {
+  const SelItem& e = EditedItem();
+  const int16_t gone = RemovedNetPoint();
+  if (gone <= 0 || e.index != roof || KindToTypeCode(e.kind) != kOldRoofType || part < gone) return part;
+  return part == gone ? e.part : static_cast<int16_t>(part - 1);
+}
+
+namespace {
 
 // Point part (0-based) of a record-heap point list of Coords behind a header (OldRoof _NET points,
 // spline Bezier points); false when the block does not hold it.
@@ -532,10 +545,9 @@ bool RecalcRefPoint(DimRef* ref, uint32_t* unId, Coord* point, DimElem* p) {
         break;
       case 13:
         if (need(kOldRoofType, ind)) {
-          const PolyEditRec& e = CurPolyEdit();
-          if (e.kind == 13 && e.elemInd == ind && e.countChange != 0 && ref->part > e.firstVertex) {
-            ref->part = static_cast<int16_t>(ref->part == e.countChange ? e.firstVertex : ref->part - 1);
-          }
+          // A merge of two points of the roof's net removed the higher number of the two: a reference
+          // to it goes to the kept point, the references above it move down by one.
+          ref->part = NetPointAfterMerge(ind, ref->part);
           Coord c{};
           if (NetPoint(RecAt<OldRoof>(kOldRoofType, ind)->pointBlock, ref->part, &c)) pt = c;
         }

@@ -24,6 +24,9 @@ bool RecalcRefPoint(DimRef* ref, uint32_t* unId, Coord* point, DimElem* p);
 // Follows the last polygon edit (CurPolyEdit) for a vertex reference; false when the vertex is gone
 // from a renumbering table or the part lies outside it.
 bool ShiftPolyVertexRef(DimRef* ref);
+// The number of a point of an old roof's net after the edit of the step: when it merged two points
+// (RemovedNetPoint), the removed number gives the kept one and the numbers above it move down by one.
+int16_t NetPointAfterMerge(int32_t roof, int16_t part);
 
 // Split-list pieces. entry is the 0-based entry (a reference names it as -(entry + 1)); the change
 // code of the entry must be code, otherwise a beep and 0.

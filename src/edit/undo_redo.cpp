@@ -45,6 +45,7 @@ constexpr int16_t kSetNextLink = 1221;
 constexpr int16_t kSetFirstWind = 1230;
 constexpr int16_t kSetFirstDoor = 1231;
 constexpr int16_t kSetFirstCamera = 1225;
+constexpr int16_t kSetCurCamera = 1222;
 constexpr int16_t kSetWinDim = 1211;
 constexpr int16_t kClearWinDim = 2211;
 constexpr int16_t kSetNote1 = 1206;
@@ -268,7 +269,8 @@ void RestoreOpening(int32_t opening, int16_t kind) {
   FlipDep(kLabelType, o->label);
 }
 
-void RestoreCamera(int32_t camera) {
+// current: the camera was its set's current camera when it went (the entry's aux word).
+void RestoreCamera(int32_t camera, bool current) {
   if (!IsDeleted(kCameraType, camera)) return;
   const Camera* cam = Rec<Camera>(kCameraType, camera);
   int32_t prev = cam->prevCam, next = cam->nextCam, set = cam->camSet;
@@ -290,6 +292,7 @@ void RestoreCamera(int32_t camera) {
     }
   }
   Flip(kCameraType, camera);
+  if (current && IsLive(kCamSetType, set)) SetCamSetField(set, kSetCurCamera, &value);
 }
 
 void RestoreCamSetLink(int32_t memo) {
@@ -347,7 +350,7 @@ int16_t UndoKeyToStory(int16_t key) {
   return kNoStory;
 }
 
-void UndoRestoreElem(int32_t index, int16_t code) {
+void UndoRestoreElem(int32_t index, int16_t code, int16_t aux) {
   ResetPlanViewFlags();
   EraseMode() = 0;
   switch (code) {
@@ -509,7 +512,7 @@ void UndoRestoreElem(int32_t index, int16_t code) {
       return;
     case kCameraChange:
       if (!IsDeleted(kCameraType, index)) return;
-      RestoreCamera(index);
+      RestoreCamera(index, aux == 1);
       UpdCamSetRange(index, false);
       DrawIfAllowed(kCameraType, index);
       return;
@@ -1087,7 +1090,7 @@ void DoUndoRedo(int16_t dir, int32_t* pos) {
           }
         }
       }
-      if (e.value < 0) UndoRestoreElem(AbsValue(e.value), e.code);
+      if (e.value < 0) UndoRestoreElem(AbsValue(e.value), e.code, e.aux);
       else if (e.value > 0) UndoRemoveElem(e.value, e.code, k);
     }
     e.value = e.value == INT32_MIN ? INT32_MAX : -e.value;

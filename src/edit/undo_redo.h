@@ -22,9 +22,10 @@
 void DoUndoRedo(int16_t dir, int32_t* pos);
 // The story of a step's key in the database in use; -31000 when there is none.
 int16_t UndoKeyToStory(int16_t key);
-// Makes the logged element live (a removal undone) or deleted (an addition undone) again. entry is
-// the number of the log entry (the hidden roof edge reads its key words).
-void UndoRestoreElem(int32_t index, int16_t code);
+// Makes the logged element live (a removal undone) or deleted (an addition undone) again. aux is the
+// entry's aux word (1 on a camera that was its set's current camera); entry is the number of the log
+// entry (the hidden roof edge reads its key words).
+void UndoRestoreElem(int32_t index, int16_t code, int16_t aux);
 void UndoRemoveElem(int32_t index, int16_t code, int32_t entry);
 // The windows of a step: the current one first, then those its story changes reach (window
 // references in a new handle; count 0 and no list when it cannot be made).

@@ -1098,6 +1098,12 @@ void DrwHatchRun(int32_t first, int32_t last, int16_t arg) {
 
 void DrwHatch(int32_t index, int16_t flag, bool drawAreaText) { DrwHatchElem(index, flag, drawAreaText, nullptr); }
 
+void DrwHatchAreaText(int32_t index) {
+  if (index < 1 || index > GetElemCount(kHatchType, nullptr, false)) return;
+  const Hatch* rec = reinterpret_cast<const Hatch*>(GetElemRec(kHatchType, index));
+  if (rec != nullptr && rec->head.state > 0 && rec->areaNote > 0) DrwDimNote(rec->areaNote);
+}
+
 void InstallBasicElemDrawers() {
   SetElemDrawer(kLineType, [](int32_t i, int16_t) { DrwLine(i); });
   SetElemRunDrawer(kLineType, DrwLineRun);

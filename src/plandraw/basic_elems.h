@@ -26,6 +26,8 @@ void DrwCirc(int32_t index);
 void DrwSpline(int32_t index);
 // flag goes to the polygon fill; with drawAreaText the fill's area text is drawn as well.
 void DrwHatch(int32_t index, int16_t flag, bool drawAreaText);
+// The area text of a live fill alone (nothing for a fill without one).
+void DrwHatchAreaText(int32_t index);
 // Fills the drawer-table entries of lines, arcs, circles, splines and fills, and the grid's pass.
 void InstallBasicElemDrawers();
 

@@ -17,6 +17,7 @@
 #include "geom/elem_record_fields.h"
 #include "geom/elem_ref_points.h"
 #include "geom/points_boxes.h"
+#include "plandraw/camera_draw.h"
 #include "plandraw/plan_draw_services.h"
 #include "plandraw/selection_marks.h"
 #include "platform/toolbox/memory.h"
@@ -163,6 +164,7 @@ int32_t RenewCamera(int32_t camera) {
     }
   }
   LogElemChange(kCameraChange, now);
+  if (wasCurrent) MarkLastUndoEntry(1);  // redo makes the copy current again
   MapStepIndex(kCameraType, camera, now);
   SetElemSelFlag(kCameraType, camera, true);
   RmveCamera(camera);
@@ -395,6 +397,11 @@ void EditCamera(int32_t camera, int16_t sub) {
   PutCameraRec(now, &c);
   if (sub != 5 || kind != kCamSetPath) DrwCamPath();
   DrawCamera(now, false);
+}
+
+bool CameraHitIgnored(const SelItem& hit) {
+  const CamSet* set = Set(GetCurCamSet());
+  return set != nullptr && set->kind == kCamSetPath && CamPathDisplayMode() == 0 && hit.part < 3;
 }
 
 void EditCameraHit(const SelItem& hit) {

@@ -16,6 +16,10 @@
 
 // By the hit: a camera (sub 1..5 and the orbit positions) or a link of the current set.
 void EditCameraHit(const SelItem& hit);
+// True when the camera tool leaves the hit alone before any undo step opens: the current set is a
+// path whose display is off, and the hit is on one of the points that only the shown path offers
+// (sub-index below 3: the path tangent handles).
+bool CameraHitIgnored(const SelItem& hit);
 void EditCamera(int32_t camera, int16_t sub);
 void MoveCamLinkPoint(int32_t set, int32_t link);
 

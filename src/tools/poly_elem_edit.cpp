@@ -21,7 +21,10 @@
 #include "geom/circle_constructions.h"
 #include "geom/elem_extents.h"
 #include "geom/points_boxes.h"
+#include "plandraw/basic_elems.h"
 #include "plandraw/plan_draw_services.h"
+#include "plandraw/plan_primitives.h"
+#include "platform/toolbox/color.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
@@ -451,16 +454,14 @@ void RmveReplacedPolyElem(ElemTypeCode type, int32_t old) {
   if (now > 0) LogElemChange(ChangeCodeOf(type), now);
 }
 
-// The old element drawn away and the new one drawn; hidden: with an empty clip, so that only the
-// drawer's bookkeeping (snap registration) happens.
-void DrwReplacedPolyElem(ElemTypeCode type, int32_t old, bool hidden) {
+// The old element drawn away (its erase pass, which also takes back its snap points) and the new one
+// drawn. A room is drawn by DrwRoomForEdit; a Wall2 is unlinked and the new one linked in between.
+void DrwReplacedPasses(ElemTypeCode type, int32_t old) {
   const int32_t now = MappedIndex(type, old);
-  tb::RgnHandle saved = nullptr;
-  if (hidden) {
-    saved = tb::NewRgn();
-    tb::GetClip(saved);
-    tb::Rect none{0, 0, 0, 0};
-    tb::ClipRect(&none);
+  if (type == kRoomType) {
+    DrwRoomForEdit(old, false, false);
+    DrwRoomForEdit(now, false, true);
+    return;
   }
   const uint8_t savedErase = EraseMode();
   EraseMode() = 1;
@@ -469,10 +470,13 @@ void DrwReplacedPolyElem(ElemTypeCode type, int32_t old, bool hidden) {
   if (type == kWall2Type && now > 0) UpdWall2Links(now, 0, 0);
   if (now > 0) DrwElem(type, now);
   EraseMode() = savedErase;
-  if (hidden) {
-    tb::SetClip(saved);
-    tb::DisposeRgn(saved);
-  }
+}
+
+// The plan window's port rectangle (empty when there is no port).
+tb::Rect PortRect() {
+  tb::GrafPtr port = nullptr;
+  tb::GetPort(&port);
+  return port != nullptr ? port->portRect : tb::Rect{0, 0, 0, 0};
 }
 
 // The point input from start, with the figure the flags chose; false when cancelled.
@@ -502,6 +506,88 @@ double ArcAngleAt(const PolyBufs& p, int32_t v) {
 }
 
 }  // namespace
+
+void DrwReplacedPolyElem(ElemTypeCode type, int32_t old) { DrwReplacedPasses(type, old); }
+
+void DrwReplacedPolyElemHidden(ElemTypeCode type, int32_t old) {
+  tb::RgnHandle saved = nullptr;
+  SaveClipEmpty(&saved);
+  DrwReplacedPasses(type, old);
+  RestoreClip(&saved, nullptr);
+  if (type == kHatchType) {
+    // The fill's pixels stay as they were: nothing of the window waits for an update for it.
+    const tb::Rect r = PortRect();
+    tb::ValidRect(&r);
+  }
+}
+
+void DrwRoomForEdit(int32_t room, bool intoEmptyClip, bool normal) {
+  if (room <= 0) return;
+  tb::RgnHandle saved = nullptr;
+  if (intoEmptyClip) SaveClipEmpty(&saved);
+  const uint8_t savedErase = EraseMode();
+  EraseMode() = normal ? 0 : 1;
+  DrwElem(kRoomType, room);
+  EraseMode() = savedErase;
+  if (intoEmptyClip) RestoreClip(&saved, nullptr);
+}
+
+void DrwVertexMoveArea(ElemTypeCode type, int32_t old, Coord prev, Coord next, Coord newPos, Coord oldPos) {
+  const int32_t now = MappedIndex(type, old);
+  switch (type) {
+    case kCeilType:
+    case kNewRoofType: {
+      // The two old edges go in white at the element's pen width; the old element's erase pass then
+      // runs with the pen hidden (its fill goes, its other edges stay), and the new one is drawn.
+      const PolySubRec* ref = PolyField(type, old);
+      const int16_t width = std::max<int16_t>(1, ref != nullptr ? GetPenPixWidth(ref->pen) : 1);
+      const tb::RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+      tb::RGBColor fore{};
+      tb::GetForeColor(&fore);
+      tb::RGBForeColor(&white);
+      DrwPenLine(width, CoordToPt(prev), CoordToPt(oldPos));
+      DrwPenLine(width, CoordToPt(oldPos), CoordToPt(next));
+      tb::RGBForeColor(&fore);
+      tb::PenNormal();
+      const uint8_t savedErase = EraseMode();
+      EraseMode() = 1;
+      tb::HidePen();
+      DrwElem(type, old);
+      tb::ShowPen();
+      EraseMode() = 0;
+      if (now > 0) DrwElem(type, now);
+      EraseMode() = savedErase;
+      break;
+    }
+    case kHatchType: {
+      // Old and new are drawn for the drawer's bookkeeping only; the area the vertex swept (the
+      // outline prev -> new -> next -> old) is left to the window's update, which redraws it whole.
+      DrwReplacedPolyElemHidden(type, old);
+      const PolySubRec* ref = PolyField(type, now > 0 ? now : old);
+      const int16_t pen = ref != nullptr ? ref->pen2 : 0;
+      const int16_t grow = static_cast<int16_t>(2 + GetPenPixWidth(pen) / 2);
+      tb::RgnHandle area = tb::NewRgn();
+      tb::RgnHandle clip = tb::NewRgn();
+      if (area != nullptr && clip != nullptr) {
+        const tb::Point pts[4] = {CoordToPt(prev), CoordToPt(newPos), CoordToPt(next), CoordToPt(oldPos)};
+        tb::OpenRgn();
+        tb::MoveTo(pts[0].h, pts[0].v);
+        for (int k = 1; k <= 4; ++k) tb::LineTo(pts[k % 4].h, pts[k % 4].v);
+        tb::CloseRgn(area);
+        tb::InsetRgn(area, static_cast<int16_t>(-grow), static_cast<int16_t>(-grow));
+        tb::GetClip(clip);
+        tb::SectRgn(area, clip, area);
+        tb::InvalRgn(area);
+      }
+      if (area != nullptr) tb::DisposeRgn(area);
+      if (clip != nullptr) tb::DisposeRgn(clip);
+      if (now > 0) DrwHatchAreaText(now);
+      break;
+    }
+    case kRoomType: DrwRoomForEdit(now, false, true); break;
+    default: DrwReplacedPasses(type, old); break;
+  }
+}
 
 // The point between prev and next, with rays from the cursor to both.
 bool InputPointBetween(Coord* point, Coord prev, Coord next, double arcPrev, double arcNext) {
@@ -1184,7 +1270,7 @@ void EditElemPoly(bool edgeMode, const SelItem& hitIn, Coord click) {
     // Nothing of the polygon is left: no new element, the old one is removed.
     DisposeCopies(&e, true);
     if (OffsetWarnFlag() != 0) tb::SysBeep(1);
-    DrwReplacedPolyElem(e.type, e.ind, false);
+    DrwReplacedPolyElem(e.type, e.ind);
     RmveReplacedPolyElem(e.type, e.ind);
     DropVertexMark() = 1;
     return;
@@ -1201,9 +1287,16 @@ void EditElemPoly(bool edgeMode, const SelItem& hitIn, Coord click) {
     if (roofMemo > 0) DisposeRoofSideMemo(roofMemo);
     return;
   }
-  (void)oldPos;
-  (void)arcAtVertex;
-  DrwReplacedPolyElem(e.type, e.ind, choice == 0);
+  if (choice == 5 && moveKind == 0 && !arcAtVertex && e.p.PointCount() > 0) {
+    int32_t prev = 0, first = 0, last = 0;
+    Neighbours(e.p, v, &prev, &first, &last);
+    const int32_t next = v + 1 <= last ? v + 1 : first;
+    DrwVertexMoveArea(e.type, e.ind, e.p.coords[prev], e.p.coords[next], point, oldPos);
+  } else if (choice == 0) {
+    DrwReplacedPolyElemHidden(e.type, e.ind);
+  } else {
+    DrwReplacedPolyElem(e.type, e.ind);
+  }
   if (status == kPolyEditSplit) SplitPolyOwner(e.type, now);
   RmveReplacedPolyElem(e.type, e.ind);
   if (now > 0) EditedItem().index = now;
@@ -1238,6 +1331,7 @@ void RenumberBeforeEnd(const SelItem& hit) {
 
 void BeginAction(const SelItem& hit) {
   VertexShift() = 0;
+  RemovedNetPoint() = 0;
   gDropMark = 0;
   ClearPolyEdit();
   EditedItem() = hit;
@@ -1248,6 +1342,7 @@ void EndAction(int16_t name) {
   EditVertexMap().clear();
   CurPolyEdit().hasTable = false;
   VertexShift() = 0;
+  RemovedNetPoint() = 0;
 }
 
 }  // namespace
@@ -1297,7 +1392,7 @@ void MoveHatchAreaText(const SelItem& hit, int32_t index) {
   }
   PolyEditHooks& hooks = PolyEditRoutines();
   if (hooks.updHatchAreaText != nullptr) hooks.updHatchAreaText(now);
-  DrwReplacedPolyElem(kHatchType, index, false);
+  DrwReplacedPolyElem(kHatchType, index);
   RmveReplacedPolyElem(kHatchType, index);
   EditedItem().index = now;
 }
@@ -1388,7 +1483,7 @@ void MoveRoomStamp(int32_t room) {
   Room* r = reinterpret_cast<Room*>(GetElemRec(kRoomType, now));
   const Coord moved{r->pos.x + p.x - start.x, r->pos.y + p.y - start.y};
   StampAt(r, moved);
-  DrwReplacedPolyElem(kRoomType, room, false);
+  DrwReplacedPolyElem(kRoomType, room);
   RmveReplacedPolyElem(kRoomType, room);
   EditedItem().index = now;
 }
@@ -1439,7 +1534,7 @@ bool MovePivotLine(int32_t index, int16_t sub) {
   n->pivotEnd = end;
   n->pivotHeight = height;
   UpdNewRoofExtent(n);
-  DrwReplacedPolyElem(kNewRoofType, index, false);
+  DrwReplacedPolyElem(kNewRoofType, index);
   RmveReplacedPolyElem(kNewRoofType, index);
   EditedItem().index = now;
   return true;
@@ -1454,6 +1549,7 @@ void ToolActOnElem(const SelItem& hit) {
   // Markers that are not the tool's to edit.
   if ((tool == kWindowTool || tool == kDoorTool) && (hit.part < 7 || hit.part > 20)) return;
   if (tool == kRadDimTool && hit.part == 0) return;
+  if (tool == kCameraTool && CameraHitIgnored(hit)) return;
   if (GroupsInForce() && GetSelItemTopGroup(hit) > 0) {
     tb::SysBeep(1);
     return;
@@ -1637,7 +1733,7 @@ void ToolActInPoly(Coord click, const SelItem& hitIn) {
     EndAction(name);
     return;
   }
-  DrwReplacedPolyElem(e.type, e.ind, false);
+  DrwReplacedPolyElem(e.type, e.ind);
   RmveReplacedPolyElem(e.type, e.ind);
   EditedItem().index = now;
   EndAction(name);

@@ -67,6 +67,19 @@ void MoveVertexInPoly(PolyBufs* p, int32_t v, Coord pt, int16_t* kind, int32_t* 
 // Removes contour c: points, end entry and arcs.
 void RemovePolyContour(PolyBufs* p, int32_t c);
 
+// The redraws of an element replaced by an edit (the old one by its index; the new one through the
+// step's old -> new map): the old drawn away and the new drawn; Hidden the same with the clip empty,
+// so that only the drawer's bookkeeping (snap points) happens (a fill's window rectangle is then
+// validated). DrwVertexMoveArea after a plain vertex move with no arc beside it: slab and roof wipe
+// the two old edges and draw the new element over its erased fill; a fill invalidates the area the
+// vertex swept and redraws its area text; a room is drawn anew.
+void DrwReplacedPolyElem(ElemTypeCode type, int32_t old);
+void DrwReplacedPolyElemHidden(ElemTypeCode type, int32_t old);
+void DrwVertexMoveArea(ElemTypeCode type, int32_t old, Coord prev, Coord next, Coord newPos, Coord oldPos);
+// A room drawn (normal) or drawn away (not normal), into an empty clip when asked; nothing for an
+// index of 0.
+void DrwRoomForEdit(int32_t room, bool intoEmptyClip, bool normal);
+
 // The room tool on a room's stamp: the stamp is dragged to a new place and the room replaced by a
 // copy (DupRoomForEdit: polygon, room data and parameters copied, the old -> new map made) whose
 // stamp point moved by the drag and whose stamp offset follows it (StampAt).
