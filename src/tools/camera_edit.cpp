@@ -212,10 +212,12 @@ bool InputCamTangent(int32_t prev, int32_t camera, int32_t next, bool nextSide, 
   *out = nextSide ? end : beg;
   if (!EqualCoord(out, &pos)) AddGuideLine(pos, *out, nullptr, nullptr, true, false, 0);
   RubberModes().bezierHandle = 1;
+  RubberModes().frontHandle = nextSide ? 1 : 0;
   PushPrompt(527, 4, 0);
   const bool done = RunInput(pos, out, buf);
   PopPrompt();
   RubberModes().bezierHandle = 0;
+  RubberModes().frontHandle = 0;
   ClearGuideLines();
   return done;
 }

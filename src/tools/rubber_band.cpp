@@ -268,6 +268,8 @@ void DrawPolySeg(double x, double y, double ax, double ay, double bx, double by,
   }
 }
 
+void DrawNaturalSpline(const std::vector<Coord>& pts, bool closed);
+
 void DrawSpline(const Coord& cursor) {
   const std::vector<Coord>& entered = SnapInputs().inputPts;
   if (entered.empty()) return;
@@ -284,7 +286,13 @@ void DrawSpline(const Coord& cursor) {
   const bool onFirst = std::fabs(cursor.x - first.x) <= kEps && std::fabs(cursor.y - first.y) <= kEps;
   const bool closed = gModes.closedSplineOpt != 0 || onFirst;
   if (gModes.closedSplineOpt != 0 && !onFirst) pts.push_back(first);
+  DrawNaturalSpline(pts, closed);
+}
+
+// The natural spline through the points (a closed one repeats its first point at the end).
+void DrawNaturalSpline(const std::vector<Coord>& pts, bool closed) {
   const auto m = static_cast<int32_t>(pts.size());
+  if (m < 2) return;
   // The eight work arrays of the solver; nothing is drawn when one cannot be had.
   tb::Handle work[8] = {};
   bool ok = true;
@@ -388,6 +396,64 @@ void DrawOvalCentre(tb::Point pf, tb::Point pc) {
   tb::FrameOval(&r);
 }
 
+bool Near(const Coord& a, const Coord& b) { return std::fabs(a.x - b.x) <= kEps && std::fabs(a.y - b.y) <= kEps; }
+
+// The figures of a spline point being edited, from the coordinate buffer its input filled.
+void DrawSplineEditFigures(const Coord& cursor) {
+  const RubberModeFlags& f = gModes;
+  if (CoordBuf() == nullptr || *CoordBuf() == nullptr) return;
+  const Coord* b = reinterpret_cast<const Coord*>(*CoordBuf());
+  const int32_t n = CoordBufCount();
+  auto seg = [](Coord p0, Coord p1, Coord p2, Coord p3) {
+    CubicSegRec r{};
+    r.p[0] = p0;
+    r.p[1] = p1;
+    r.p[2] = p2;
+    r.p[3] = p3;
+    DrwCubic(&r);
+  };
+  if (f.bezierHandle && n == 7) {
+    // Points 0..3 the segment before the edited point 3, points 3..6 the one after it (a missing
+    // segment has all its points on point 3). The handle under the cursor takes it; the opposite one
+    // stays on the same line through the point at its length, or mirrors the cursor when it has none.
+    const Coord pt = b[3];
+    const Coord opp = f.frontHandle != 0 ? b[2] : b[4];
+    const double len = std::hypot(opp.x - pt.x, opp.y - pt.y);
+    const double dl = std::hypot(cursor.x - pt.x, cursor.y - pt.y);
+    Coord other{2 * pt.x - cursor.x, 2 * pt.y - cursor.y};
+    if (len > kEps && dl > kEps) other = {pt.x - (cursor.x - pt.x) / dl * len, pt.y - (cursor.y - pt.y) / dl * len};
+    const Coord back = f.frontHandle != 0 ? other : cursor, front = f.frontHandle != 0 ? cursor : other;
+    if (!Near(b[0], pt)) seg(b[0], b[1], back, pt);
+    if (!Near(b[6], pt)) seg(pt, front, b[5], b[6]);
+  }
+  if (f.bezierPoint && n == 9) {
+    // Points 0..3 and 3..6 the two segments at the edited point 3; its handles move with it.
+    const Coord pt = b[3];
+    const Coord d{cursor.x - pt.x, cursor.y - pt.y};
+    const Coord back{b[7].x + d.x, b[7].y + d.y}, front{b[8].x + d.x, b[8].y + d.y};
+    if (!Near(b[0], pt)) seg(b[0], b[1], back, cursor);
+    if (!Near(b[6], pt)) seg(cursor, front, b[5], b[6]);
+  }
+  if (f.splineVertex && n >= 2) {
+    // The spline's points with vertex k at the cursor; nothing while the cursor is on a neighbour.
+    const int32_t k = f.tangentCount;
+    if (k < 0 || k >= n) return;
+    const bool closed = f.closedSplineOpt != 0;
+    const int32_t prev = k > 0 ? k - 1 : (closed ? n - 1 : -1);
+    const int32_t next = k + 1 < n ? k + 1 : (closed ? 0 : -1);
+    if ((prev >= 0 && prev != k && Near(cursor, b[prev])) || (next >= 0 && next != k && Near(cursor, b[next]))) return;
+    std::vector<Coord> pts(b, b + n);
+    pts[static_cast<size_t>(k)] = cursor;
+    if (closed) pts.push_back(pts.front());
+    if (pts.size() < 3) {
+      MoveToPt(Pix(pts.front()));
+      LineToPt(Pix(pts.back()));
+      return;
+    }
+    DrawNaturalSpline(pts, closed);
+  }
+}
+
 bool AnyFigureFlag() {
   const RubberModeFlags& f = gModes;
   return f.chainArc || f.cornerRect || f.edgeSlide || f.perpCorner || f.arcSweep || f.arcRadius || f.arcThreePt ||
@@ -437,6 +503,7 @@ void DrwRubberBand(const Coord* fixed, const Coord* cursor, const Coord3D* fixed
   // The outline figures of an edited element.
   if (f.edgeOffsetContour || f.edgeOffsetSingle) DrwEdgeOffsetFigure(drawPass, *fixed, *cursor);
   DrwOutlineFigures(*fixed, *cursor);
+  DrawSplineEditFigures(*cursor);
   tb::PenNormal();
 }
 

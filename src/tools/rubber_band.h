@@ -45,6 +45,7 @@ struct RubberModeFlags {
   uint8_t arcOnly;          // arcThreePt: the arc between the two points on the cursor's side
   int16_t tangentCount;     // tangentCircle: 1..3 lines; splineVertex: the moved vertex (0-based)
   uint8_t closedSplineOpt;  // the spline tool's closed-spline setting
+  uint8_t frontHandle;      // bezierHandle: the handle towards the next point follows the cursor
 };
 RubberModeFlags& RubberModes();
 void ClearRubberModes();

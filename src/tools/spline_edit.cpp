@@ -251,8 +251,10 @@ bool InputSplineHandle(const std::vector<Coord>& pts, const std::vector<SplineDi
     AddGuideLine(point, *out, nullptr, nullptr, true, false, 0);
   }
   RubberModes().bezierHandle = 1;
+  RubberModes().frontHandle = nextSide ? 1 : 0;
   const bool done = RunInput(point, out, buf);
   RubberModes().bezierHandle = 0;
+  RubberModes().frontHandle = 0;
   ClearGuideLines();
   return done;
 }

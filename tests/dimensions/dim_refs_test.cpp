@@ -6,6 +6,8 @@
 #include "database/record_heap.h"
 #include "dim_chain_fixture.h"
 #include "platform/toolbox/misc.h"
+#include "tools/old_roof_edit.h"
+#include "tools/poly_edit_state.h"
 
 namespace dim_refs_test {
 
@@ -181,6 +183,24 @@ TEST_F(DimRefs, FacePointFollowsTheWallAndNeedsAPerpendicularDimension) {
   EXPECT_COORD(p->measuredPt, 2, 0.3);
   p = P(Points(along)[1]);
   EXPECT_FALSE(RecalcRefPoint(&p->ref, &p->refValid, &p->measuredPt, p));
+}
+
+// After two points of an old roof's net were merged (point 6 dropped onto point 3 of roof 5), the
+// references to the roof's points follow: the removed number to the kept one, those above it down by
+// one; other roofs, and a step that merged nothing, leave the numbers alone.
+TEST(NetPointMerge, ReferencesFollowTheRemovedPoint) {
+  const SelItem saved = EditedItem();
+  EditedItem() = SelItem{13, 0, 3, 5};
+  RemovedNetPoint() = 6;
+  const struct {
+    int32_t roof;
+    int16_t part, expect;
+  } cases[] = {{5, 1, 1}, {5, 3, 3}, {5, 5, 5}, {5, 6, 3}, {5, 7, 6}, {5, 12, 11}, {4, 6, 6}, {4, 7, 7}};
+  for (const auto& c : cases) EXPECT_EQ(NetPointAfterMerge(c.roof, c.part), c.expect) << c.roof << " " << c.part;
+  RemovedNetPoint() = 0;
+  EXPECT_EQ(NetPointAfterMerge(5, 7), 7);
+  EXPECT_EQ(NetPointAfterMerge(5, 6), 6);
+  EditedItem() = saved;
 }
 
 }  // namespace

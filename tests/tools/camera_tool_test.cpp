@@ -21,6 +21,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/windows.h"
 #include "support/undo_fixture.h"
+#include "tools/camera_edit.h"
 #include "tools/camera_tool.h"
 #include "tools/point_script.h"
 #include "tools/select_click.h"
@@ -359,6 +360,32 @@ TEST_F(CameraToolTest, OrbitPositionsAndSnapsSurviveZeroSteps) {
   EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
   SnapOrbitCamPos(&cam, 5, 5);
   EXPECT_TRUE(std::isfinite(cam.pos.x) && std::isfinite(cam.pos.z));
+}
+
+// The camera tool leaves the handles of a path camera (sub-index below 3) alone while the path is
+// not shown; the other points, a shown path and the other set kinds are edited.
+TEST_F(CameraToolTest, PathHandlesAreIgnoredWhileThePathIsNotShown) {
+  const int32_t path = MakeSet(kCamSetPath);
+  const std::vector<int32_t> cams = MakeChain(path, kCamSetPath, {{0, 0}, {4, 0}});
+  const uint8_t savedMode = CamPathDisplayMode();
+  const struct {
+    uint8_t mode;
+    int16_t setKind, sub;
+    bool ignored;
+  } cases[] = {{0, kCamSetPath, 0, true},     {0, kCamSetPath, 1, true},     {0, kCamSetPath, 2, true},
+               {0, kCamSetPath, 3, false},    {0, kCamSetPath, 4, false},    {2, kCamSetPath, 1, false},
+               {1, kCamSetPath, 1, false},    {0, kCamSetNetwork, 1, false}, {0, kCamSetOrbit, 2, false}};
+  for (const auto& c : cases) {
+    CamPathDisplayMode() = c.mode;
+    reinterpret_cast<CamSet*>(GetCamSetRec(path))->kind = c.setKind;
+    EXPECT_EQ(CameraHitIgnored(SelItem{38, 0, c.sub, cams[0]}), c.ignored) << int(c.mode) << " " << c.setKind << " " << c.sub;
+  }
+  // With no current set nothing is held back.
+  CamPathDisplayMode() = 0;
+  reinterpret_cast<CamSet*>(GetCamSetRec(path))->kind = kCamSetPath;
+  PlanStoryInfo().curCamSet = 0;
+  EXPECT_FALSE(CameraHitIgnored(SelItem{38, 0, 1, cams[0]}));
+  CamPathDisplayMode() = savedMode;
 }
 
 }  // namespace

@@ -142,4 +142,45 @@ TEST_F(RubberEdgeOffset, NothingIsDrawnWithoutASoundPolygon) {
   EXPECT_EQ(InkCount(), 0);
 }
 
+// The figures of a spline point under edit, from the buffer the spline tool's inputs fill: a point
+// dragged takes its two segments along, a handle dragged bends them, a natural spline's vertex moved
+// redraws the curve through it; each erased by drawing it again.
+TEST_F(RubberOutline, SplineEditFiguresFollowTheCursorAndEraseThemselves) {
+  // Segments (20,60)-(60,60) and (60,60)-(100,60) with straight handles: point 3 is (60, 60).
+  const std::vector<Coord> bezier = {Px(20, 60), Px(33, 60), Px(47, 60), Px(60, 60), Px(73, 60), Px(87, 60), Px(100, 60)};
+  std::vector<Coord> withHandles = bezier;
+  withHandles.push_back(Px(47, 60));
+  withHandles.push_back(Px(73, 60));
+  struct Case {
+    const char* what;
+    uint8_t RubberModeFlags::*flag;
+    std::vector<Coord> buf;
+    Coord cursor;
+    int16_t left, top, right, bottom;  // where the bent curve runs now
+  } cases[] = {
+      {"point", &RubberModeFlags::bezierPoint, withHandles, Px(60, 20), 55, 18, 65, 25},
+      // The back handle pulled up to (47, 0): the segment before bulges up to about (47, 33).
+      {"handle", &RubberModeFlags::bezierHandle, bezier, Px(47, 0), 40, 28, 54, 40},
+      {"vertex", &RubberModeFlags::splineVertex, {Px(20, 60), Px(60, 60), Px(100, 60), Px(100, 100)}, Px(60, 20), 55, 18, 65, 25},
+  };
+  for (const Case& c : cases) {
+    ClearRubberModes();
+    RubberModes().*c.flag = 1;
+    RubberModes().tangentCount = 1;
+    SetPolyBuf(c.buf);
+    Band(Px(60, 60), c.cursor);
+    EXPECT_GT(InkIn(c.left, c.top, c.right, c.bottom), 0) << c.what;
+    EXPECT_GT(InkIn(18, 55, 24, 65), 0) << c.what;   // and still starts at the first point
+    Band(Px(60, 60), c.cursor, false);
+    EXPECT_EQ(InkCount(), 0) << c.what;
+  }
+  // A vertex on its neighbour draws nothing.
+  ClearRubberModes();
+  RubberModes().splineVertex = 1;
+  RubberModes().tangentCount = 1;
+  SetPolyBuf({Px(20, 60), Px(60, 60), Px(100, 60)});
+  Band(Px(60, 60), Px(20, 60));
+  EXPECT_EQ(InkCount(), 0);
+}
+
 }  // namespace rubber_outline_test
